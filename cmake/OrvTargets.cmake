@@ -1,0 +1,101 @@
+# Helpers that give every directory the same shape: an interface target
+# (headers only), an implementation target, tests and fuzz targets.
+
+include(GoogleTest)
+if(ORV_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+
+if(ORV_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(ORV_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(ORV_SANITIZE)
+  message(FATAL_ERROR "ORV_SANITIZE must be address or thread")
+endif()
+if(ORV_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "the fuzz tree needs clang (CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# orv_interface(NAME [DEPS targets...])
+# A headers-only target; every header is included from the repository root
+# ("platform/cf/CFString.h").
+function(orv_interface name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+  if(A_DEPS)
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  endif()
+endfunction()
+
+# orv_library(NAME [REGISTERS] SOURCES ... [PUBLIC ...] [PRIVATE ...])
+# A static implementation library.  REGISTERS marks a library whose objects
+# register factories at static initialisation: it is linked whole into every
+# executable that uses it, so the linker never drops a registration.
+function(orv_library name)
+  cmake_parse_arguments(A "REGISTERS" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  if(A_REGISTERS)
+    set(archive ${name}_archive)
+  else()
+    set(archive ${name})
+  endif()
+  add_library(${archive} STATIC ${A_SOURCES})
+  target_include_directories(${archive} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${archive} PRIVATE ORV_ROOT_DEFAULT="${ORV_ROOT}")
+  target_link_libraries(${archive} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
+  if(A_REGISTERS)
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE
+      "$<LINK_LIBRARY:WHOLE_ARCHIVE,${archive}>")
+  endif()
+endfunction()
+
+# orv_test(NAME SOURCES ... LIBS ... [LABELS ...])
+# A GoogleTest executable; each case becomes one ctest test.
+function(orv_test name)
+  if(NOT ORV_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    ORV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${A_LABELS};${name}" TIMEOUT 300)
+endfunction()
+
+# orv_fuzzer(NAME SOURCES ... LIBS ... [CORPUS dir])
+# A libFuzzer target, built only in the clang fuzz tree, run by ctest for
+# ORV_FUZZ_SECONDS.
+function(orv_fuzzer name)
+  if(NOT ORV_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}.corpus)
+  file(MAKE_DIRECTORY ${work})
+  set(seed "")
+  if(A_CORPUS)
+    set(seed ${A_CORPUS})
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${name} -max_total_time=${ORV_FUZZ_SECONDS} -timeout=10
+            -rss_limit_mb=2048 -print_final_stats=1 ${work} ${seed})
+  set_tests_properties(${name} PROPERTIES LABELS fuzz
+    TIMEOUT 600)
+endfunction()
