@@ -70,7 +70,8 @@ function(orv_test name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    ORV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    ORV_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    ORV_BUILD_ROOT="${ORV_BUILD_ROOT}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${A_LABELS};${name}" TIMEOUT 300)
