@@ -1,0 +1,1 @@
+#include "platform/cf/CoreFoundation.h"

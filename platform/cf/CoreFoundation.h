@@ -1,0 +1,18 @@
+// Our Core Foundation subset: everything in one include.
+#ifndef ORV_PLATFORM_CF_COREFOUNDATION_H
+#define ORV_PLATFORM_CF_COREFOUNDATION_H
+
+#include "platform/cf/CFBase.h"
+#include "platform/cf/CFArray.h"
+#include "platform/cf/CFBundle.h"
+#include "platform/cf/CFData.h"
+#include "platform/cf/CFDate.h"
+#include "platform/cf/CFDictionary.h"
+#include "platform/cf/CFError.h"
+#include "platform/cf/CFNumber.h"
+#include "platform/cf/CFPreferences.h"
+#include "platform/cf/CFPropertyList.h"
+#include "platform/cf/CFString.h"
+#include "platform/cf/CFURL.h"
+
+#endif
