@@ -1,0 +1,286 @@
+#include "driver/options/ACupsOptions.h"
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/AOrvString.h"
+
+using com_orv_cups_tessel1_util_1_0::AOrvBadParameterException;
+using com_orv_cups_tessel1_util_1_0::AOrvInternalException;
+using com_orv_cups_tessel1_util_1_0::AOrvNotFoundException;
+using com_orv_cups_tessel1_util_1_0::AOrvString;
+using com_orv_cups_tessel1_util_1_0::kOrvStringCategoryImmutable;
+
+void CupsOptionsForEach(cups_option_t const* options, unsigned long count,
+                        INativeCupsOptionsFunctor& functor) {
+  if (options == nullptr) {
+    return;
+  }
+  for (unsigned long i = 0; i < count; ++i) {
+    functor(options[i].name, options[i].value);
+  }
+}
+
+namespace {
+
+class ACupsOptionsUnionFunctor : public INativeCupsOptionsFunctor {
+ public:
+  explicit ACupsOptionsUnionFunctor(ACupsOptions& target) : target_(target) {}
+  void operator()(char const* name, char const* value) override { target_.Set(name, value); }
+
+ private:
+  ACupsOptions& target_;
+};
+
+class ACupsOptionsSubsetFunctor : public INativeCupsOptionsFunctor {
+ public:
+  ACupsOptionsSubsetFunctor(ACupsOptions& target, char const* prefix)
+      : target_(target), prefix_(prefix), length_(std::strlen(prefix)) {}
+  void operator()(char const* name, char const* value) override {
+    if (std::strncmp(name, prefix_, length_) == 0) {
+      target_.Set(name, value);
+    }
+  }
+
+ private:
+  ACupsOptions& target_;
+  char const* prefix_;
+  size_t length_;
+};
+
+class ACupsOptionsSubtractFunctor : public INativeCupsOptionsFunctor {
+ public:
+  explicit ACupsOptionsSubtractFunctor(ACupsOptions& target) : target_(target) {}
+  void operator()(char const* name, char const*) override { target_.Remove(name); }
+
+ private:
+  ACupsOptions& target_;
+};
+
+class ACupsOptionsEqualityFunctor : public INativeCupsOptionsFunctor {
+ public:
+  ACupsOptionsEqualityFunctor(ACupsOptions const& compared, bool* equal)
+      : compared_(compared), equal_(equal) {}
+  void operator()(char const* name, char const* value) override {
+    if (*equal_) {
+      char const* mine = compared_.Get(name);
+      *equal_ = mine != nullptr && std::strcmp(mine, value) == 0;
+    }
+  }
+
+ private:
+  ACupsOptions const& compared_;
+  bool* equal_;
+};
+
+class ACupsOptionsBridgeFunctor : public INativeCupsOptionsFunctor {
+ public:
+  explicit ACupsOptionsBridgeFunctor(ICupsOptionsFunctor& functor) : functor_(functor) {}
+  void operator()(char const* name, char const* value) override {
+    AOrvString key(name, kOrvStringCategoryImmutable, AOrvString::GetDefaultEncoding());
+    AOrvString text(value, kOrvStringCategoryImmutable, AOrvString::GetDefaultEncoding());
+    functor_(key, text);
+  }
+
+ private:
+  ICupsOptionsFunctor& functor_;
+};
+
+// cupsParseOptions reads a name up to the first blank or equals sign, and
+// an empty name ends its parse.
+bool NameSurvivesParse(char const* name) {
+  if (*name == '\0') {
+    return false;
+  }
+  for (char const* p = name; *p != '\0'; ++p) {
+    if (*p == '=' || *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' ||
+        *p == '\f') {
+      return false;
+    }
+  }
+  return true;
+}
+
+void LogError(std::string const& text) {
+  std::string line = "ERROR: " + text + "\n";
+  ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+  (void)ignored;
+}
+
+}  // namespace
+
+ACupsOptions::ACupsOptions() = default;
+
+ACupsOptions::ACupsOptions(AOrvString const& text) {
+  count_ = cupsParseOptions(text.GetCString(AOrvString::GetDefaultEncoding()), 0, &options_);
+}
+
+ACupsOptions::ACupsOptions(ACupsOptions const& other) { Union(other); }
+
+ACupsOptions& ACupsOptions::operator=(ACupsOptions const& other) {
+  if (this != &other) {
+    Clear();
+    Union(other);
+  }
+  return *this;
+}
+
+ACupsOptions::~ACupsOptions() { Clear(); }
+
+int ACupsOptions::GetCount() const { return count_; }
+
+bool ACupsOptions::IsEmpty() const { return count_ == 0; }
+
+char const* ACupsOptions::Get(char const* name) const {
+  if (name == nullptr) {
+    return nullptr;
+  }
+  return cupsGetOption(name, count_, options_);
+}
+
+AOrvString ACupsOptions::Get(AOrvString const& name) const {
+  char const* value = Get(name.GetCString(AOrvString::GetDefaultEncoding()));
+  if (value == nullptr) {
+    throw AOrvNotFoundException("Value not found");
+  }
+  return AOrvString(value, kOrvStringCategoryImmutable, AOrvString::GetDefaultEncoding());
+}
+
+bool ACupsOptions::operator==(ACupsOptions const& other) const {
+  if (count_ != other.count_) {
+    return false;
+  }
+  bool equal = true;
+  ACupsOptionsEqualityFunctor functor(*this, &equal);
+  CupsOptionsForEach(other.options_, static_cast<unsigned long>(other.count_), functor);
+  return equal;
+}
+
+AOrvString ACupsOptions::GetStringRepresentation() const {
+  if (count_ == 0 || options_ == nullptr) {
+    return AOrvString("", kOrvStringCategoryImmutable, AOrvString::GetDefaultEncoding());
+  }
+  size_t size = 1;
+  for (int i = 0; i < count_; ++i) {
+    size += std::strlen(options_[i].name) + 2 * std::strlen(options_[i].value) + 4;
+  }
+  std::string text;
+  text.reserve(size);
+  for (int i = 0; i < count_; ++i) {
+    char const* name = options_[i].name;
+    if (!NameSurvivesParse(name)) {
+      LogError(std::string("Option name \"") + name + "\" cannot be passed on; left out");
+      continue;
+    }
+    text += name;
+    text += "=\"";
+    for (char const* p = options_[i].value; *p != '\0'; ++p) {
+      if (*p == '"' || *p == '\\') {
+        text += '\\';
+      }
+      text += *p;
+    }
+    text += "\" ";
+  }
+  return AOrvString(text.c_str(), kOrvStringCategoryImmutable, AOrvString::GetDefaultEncoding());
+}
+
+ACupsOptions ACupsOptions::MakeSubset(AOrvString const& prefix) const {
+  ACupsOptions subset;
+  ACupsOptionsSubsetFunctor functor(subset, prefix.GetCString(AOrvString::GetDefaultEncoding()));
+  CupsOptionsForEach(options_, static_cast<unsigned long>(count_), functor);
+  return subset;
+}
+
+void ACupsOptions::ForEach(ICupsOptionsFunctor& functor) const {
+  ACupsOptionsBridgeFunctor bridge(functor);
+  CupsOptionsForEach(options_, static_cast<unsigned long>(count_), bridge);
+}
+
+void ACupsOptions::Set(char const* name, char const* value) {
+  count_ = cupsAddOption(name, value, count_, &options_);
+}
+
+void ACupsOptions::Set(AOrvString const& name, AOrvString const& value) {
+  // Both C strings live in their own strings' caches.
+  Set(name.GetCString(AOrvString::GetDefaultEncoding()),
+      value.GetCString(AOrvString::GetDefaultEncoding()));
+}
+
+void ACupsOptions::Set(AOrvString const& name, char const* format, ...) {
+  if (format == nullptr) {
+    throw AOrvBadParameterException("inFormat is NULL");
+  }
+  char* value = nullptr;
+  va_list arguments;
+  va_start(arguments, format);
+  int length = vasprintf(&value, format, arguments);
+  va_end(arguments);
+  if (length < 0 || value == nullptr) {
+    throw AOrvBadParameterException("Unable to encode passed in parameters to cups option");
+  }
+  try {
+    Set(name.GetCString(AOrvString::GetDefaultEncoding()), value);
+  } catch (...) {
+    std::free(value);
+    throw;
+  }
+  std::free(value);
+}
+
+bool ACupsOptions::Remove(char const* name) {
+  if (options_ == nullptr || count_ == 0 || name == nullptr) {
+    return false;
+  }
+  for (int i = 0; i < count_; ++i) {
+    if (std::strcmp(options_[i].name, name) == 0) {
+      // libcups owns the strings (they come from its string pool): let it
+      // free them.  It matches names without regard to case, and the set
+      // holds no two names that differ only in case, so this entry goes.
+      count_ = cupsRemoveOption(name, count_, &options_);
+      return true;
+    }
+  }
+  return false;
+}
+
+void ACupsOptions::Remove(AOrvString const& name) {
+  if (!Remove(name.GetCString(AOrvString::GetDefaultEncoding()))) {
+    throw AOrvNotFoundException("No suitable key found");
+  }
+}
+
+void ACupsOptions::Clear() {
+  if (count_ > 0) {
+    cupsFreeOptions(count_, options_);
+  } else {
+    // An array whose last entry was removed: cupsFreeOptions ignores it.
+    std::free(options_);
+  }
+  options_ = nullptr;
+  count_ = 0;
+}
+
+ACupsOptions& ACupsOptions::Union(ACupsOptions const& other) {
+  if (&other == this) {
+    return *this;
+  }
+  ACupsOptionsUnionFunctor functor(*this);
+  CupsOptionsForEach(other.options_, static_cast<unsigned long>(other.count_), functor);
+  return *this;
+}
+
+ACupsOptions& ACupsOptions::Subtract(ACupsOptions const& other) {
+  if (&other == this) {
+    Clear();
+    return *this;
+  }
+  ACupsOptionsSubtractFunctor functor(*this);
+  CupsOptionsForEach(other.options_, static_cast<unsigned long>(other.count_), functor);
+  return *this;
+}

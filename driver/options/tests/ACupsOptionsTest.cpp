@@ -1,0 +1,160 @@
+#include "driver/options/ACupsOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/AOrvString.h"
+
+namespace {
+
+using com_orv_cups_tessel1_util_1_0::AOrvNotFoundException;
+using com_orv_cups_tessel1_util_1_0::AOrvString;
+
+std::map<std::string, std::string> Parse(char const* text) {
+  cups_option_t* options = nullptr;
+  int count = cupsParseOptions(text, 0, &options);
+  std::map<std::string, std::string> result;
+  for (int i = 0; i < count; ++i) {
+    result[options[i].name] = options[i].value;
+  }
+  cupsFreeOptions(count, options);
+  return result;
+}
+
+std::map<std::string, std::string> Entries(ACupsOptions const& options) {
+  return Parse(options.GetStringRepresentation().GetCString());
+}
+
+// Parse, write the text form, parse again: the same names and values.
+TEST(ACupsOptionsText, RoundTrips) {
+  char const* const texts[] = {
+      "",
+      "PageSize=A4 copies=2",
+      "title=\"two words\" empty=\"\"",
+      "quote=\"say \\\"hi\\\"\" back=\"a\\\\b\"",
+      "tab='a\tb' nl=\"x\ny\"",
+      "utf8=\"gr\xc3\xbc\xc3\x9f \xe2\x82\xac\"",
+      "collate noduplex",
+      "com.orv.print.PrintSettingsST.x..d.y..n.=3",
+      "k..a.0..s.=v k2..a.2..d.z..b.=TRUE k3..n.=1.50 k4..s.extra=w k5..d.=e",
+      "com.apple.print.subTicket.paper_info_ticket..d.PMPaperName=iso-a4",
+      "brace=\"{not a collection}\" odd=\"'\"",
+  };
+  for (char const* text : texts) {
+    ACupsOptions options{AOrvString(text)};
+    std::map<std::string, std::string> first = Parse(text);
+    EXPECT_EQ(Entries(options), first) << text;
+    ACupsOptions again{options.GetStringRepresentation()};
+    EXPECT_TRUE(again == options) << text;
+  }
+}
+
+TEST(ACupsOptionsText, NoValueInjectsAnotherOption) {
+  ACupsOptions options;
+  options.Set("title", "x\" com.orv.print.PrintSettingsST.secret=\"1");
+  options.Set("path", "C:\\dir\\\" y=\"2");
+  std::map<std::string, std::string> parsed = Entries(options);
+  ASSERT_EQ(parsed.size(), 2u);
+  EXPECT_EQ(parsed["title"], "x\" com.orv.print.PrintSettingsST.secret=\"1");
+  EXPECT_EQ(parsed["path"], "C:\\dir\\\" y=\"2");
+}
+
+TEST(ACupsOptionsText, FormOfPlainEntriesAndUnwritableNames) {
+  ACupsOptions options;
+  EXPECT_STREQ(options.GetStringRepresentation().GetCString(), "");
+  options.Set("media", "A4 borderless");
+  EXPECT_STREQ(options.GetStringRepresentation().GetCString(), "media=\"A4 borderless\" ");
+  // A name cupsParseOptions could not read back is left out, not mangled.
+  options.Set("bad name", "v");
+  options.Set("a=b", "v");
+  EXPECT_STREQ(options.GetStringRepresentation().GetCString(), "media=\"A4 borderless\" ");
+}
+
+TEST(ACupsOptions, SetGetAndRemove) {
+  ACupsOptions options;
+  options.Set("PageSize", "A4");
+  options.Set(AOrvString("copies"), "%d", 3);
+  EXPECT_STREQ(options.Get("copies"), "3");
+  EXPECT_EQ(options.Get(AOrvString("PageSize")), "A4");
+  EXPECT_THROW(options.Get(AOrvString("missing")), AOrvNotFoundException);
+  EXPECT_EQ(options.Get("missing"), nullptr);
+
+  // Names differing in case are one option for libcups, but removal by name
+  // is exact.
+  EXPECT_FALSE(options.Remove("pagesize"));
+  EXPECT_FALSE(options.Remove(static_cast<char const*>(nullptr)));
+  EXPECT_TRUE(options.Remove("PageSize"));
+  try {
+    options.Remove(AOrvString("PageSize"));
+    FAIL();
+  } catch (AOrvNotFoundException const& e) {
+    EXPECT_STREQ(e.what(), "No suitable key found");
+  }
+  EXPECT_TRUE(options.Remove("copies"));
+  EXPECT_TRUE(options.IsEmpty());
+  EXPECT_STREQ(options.GetStringRepresentation().GetCString(), "");
+  options.Set("again", "1");
+  EXPECT_EQ(options.GetCount(), 1);
+}
+
+TEST(ACupsOptions, FormattedSetRefusesNullFormat) {
+  ACupsOptions options;
+  try {
+    options.Set(AOrvString("x"), static_cast<char const*>(nullptr));
+    FAIL();
+  } catch (std::exception const& e) {
+    EXPECT_STREQ(e.what(), "inFormat is NULL");
+  }
+}
+
+TEST(ACupsOptions, SetOperations) {
+  ACupsOptions a{AOrvString("x=1 y=2 com.orv.print.PrintSettingsST.q=3 com.orv.print.PrintSettingsST.r=4")};
+  ACupsOptions b{AOrvString("y=20 z=30")};
+
+  ACupsOptions u(a);
+  u.Union(b);
+  EXPECT_EQ(u.GetCount(), 5);
+  EXPECT_STREQ(u.Get("y"), "20");
+
+  ACupsOptions subset = a.MakeSubset(AOrvString("com.orv.print.PrintSettingsST."));
+  EXPECT_EQ(subset.GetCount(), 2);
+  EXPECT_TRUE(a.MakeSubset(AOrvString("")) == a);
+  EXPECT_TRUE(a.MakeSubset(AOrvString("none.")).IsEmpty());
+
+  ACupsOptions rest(a);
+  rest.Subtract(subset);
+  EXPECT_TRUE(rest == ACupsOptions(AOrvString("y=2 x=1")));
+  ACupsOptions upper{AOrvString("X=9")};
+  rest.Subtract(upper);  // differs in case: stays
+  EXPECT_EQ(rest.GetCount(), 2);
+  rest.Subtract(rest);
+  EXPECT_TRUE(rest.IsEmpty());
+
+  EXPECT_TRUE(ACupsOptions() == ACupsOptions());
+  EXPECT_FALSE(ACupsOptions(AOrvString("x=1 y=2")) == ACupsOptions(AOrvString("x=1 z=2")));
+  EXPECT_FALSE(ACupsOptions(AOrvString("x=1")) == ACupsOptions(AOrvString("x=2")));
+
+  ACupsOptions assigned;
+  assigned = b;
+  EXPECT_TRUE(assigned == b);
+}
+
+class Collect : public ICupsOptionsFunctor {
+ public:
+  void operator()(AOrvString const& key, AOrvString const& value) override {
+    seen += std::string(key.GetCString()) + "=" + value.GetCString() + ";";
+  }
+  std::string seen;
+};
+
+TEST(ACupsOptions, ForEachVisitsInArrayOrder) {
+  ACupsOptions options{AOrvString("b=2 a=1")};
+  Collect collect;
+  options.ForEach(collect);
+  EXPECT_EQ(collect.seen, "a=1;b=2;");  // libcups keeps the array sorted
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+#pragma once
+// Factories of reference-counted components and the class registry of a
+// component family.
+//
+// ABasicClassFactory<T, Protocol>::Create builds a T as its final class
+// AObjectClass, with a count of 1 that belongs to the caller:
+//   1. the block comes from OrvGlobalAlloc ("CRAlloc failed" when it is short);
+//   2. T is constructed in it (a throwing constructor frees the block);
+//   3. T::FinalConstruct(param) runs; if it throws, the object is released
+//      (destroyed exactly once) and the exception goes on to the caller.
+//
+// A family root R derives from AClassRegistry2Base<R>, which owns the
+// family's registry: a map from class name to factory, guarded by the
+// critical region of the registry's lock word and never used outside it.
+// The map is keyed by the full class name (its StringHash first, then its
+// text), so two different names never share an entry.  A factory
+//   static AClassFactory<T> sFactory("T");
+// registers itself under its key at static initialisation and removes its
+// entry when it is destroyed at exit.  Registering a registered factory again
+// changes nothing; another factory registered under the same name replaces
+// the first one without a message.
+//
+// Threads: registration, removal and lookup may run on any thread.
+// Construction runs outside the registry's region, so a component may create
+// components of its own family.
+
+#include <cstdint>
+#include <map>
+#include <new>
+#include <string>
+#include <type_traits>
+
+#include "driver/registry/ACreatable.h"
+#include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/OrvCore.h"
+
+class ClassFactoryProtocol {
+ public:
+  // A new object with a count of 1; param points to the family's
+  // construction record.
+  virtual com_orv_cups_tessel1_util_1_0::CreatableProtocol* Create(void* param) = 0;
+  // Mode 1 only marks the factory unregistered; any other mode also removes
+  // its registry entry.  Never throws.
+  virtual void Unregister(int mode) = 0;
+  virtual ~ClassFactoryProtocol() = default;
+};
+
+template <class Key>
+class ACRKeyMapRegistryModelRoot {
+ public:
+  class KeyClassFactoryProtocol : public ClassFactoryProtocol {
+   public:
+    // Stores the factory's key into *out when out is not null.
+    virtual void GetKey(char const** out) = 0;
+  };
+};
+
+using KeyClassFactoryProtocol = ACRKeyMapRegistryModelRoot<char const* const>::KeyClassFactoryProtocol;
+
+template <class T, class Protocol = ClassFactoryProtocol>
+class ABasicClassFactory : public Protocol {
+ public:
+  class AObjectClass final : public T {
+   public:
+    std::int32_t Retain() override { return this->fRefCount.Increment(); }
+    std::int32_t Release() override {
+      std::int32_t count = this->fRefCount.Decrement();
+      if (count == 0) {
+        try {
+          this->Finalize();
+        } catch (...) {
+          delete this;
+          throw;
+        }
+        delete this;
+      }
+      return count;
+    }
+    std::int32_t GetRetainCount() const override { return this->fRefCount.Get(); }
+  };
+
+  // The typed form of Create.
+  static T* CreateObject(void* param) {
+    void* block = com_orv_cups_tessel1_util_1_0::OrvGlobalAlloc(sizeof(AObjectClass));
+    if (block == nullptr) {
+      throw com_orv_cups_tessel1_util_1_0::AOrvInternalException("CRAlloc failed");
+    }
+    AObjectClass* object;
+    try {
+      object = ::new (block) AObjectClass();
+    } catch (...) {
+      com_orv_cups_tessel1_util_1_0::OrvGlobalFree(block, 0);
+      throw;
+    }
+    try {
+      object->FinalConstruct(static_cast<typename T::AConstructParamType>(param));
+    } catch (...) {
+      object->Release();
+      throw;
+    }
+    return object;
+  }
+
+  com_orv_cups_tessel1_util_1_0::CreatableProtocol* Create(void* param) override {
+    return CreateObject(param);
+  }
+  void Unregister(int) override {}
+};
+
+template <class Key>
+class ACRKeyMapRegistryModel {
+ public:
+  // A registry key: the hash of the class name and the name itself.
+  struct AHashKey {
+    std::uint32_t hash;
+    std::string key;
+
+    explicit AHashKey(char const* text) {
+      if (text == nullptr || *text == '\0') {
+        throw com_orv_cups_tessel1_util_1_0::AOrvBadParameterException(
+            "Empty key passed to 'AHashKey::AHashKey()'");
+      }
+      hash = com_orv_cups_tessel1_util_1_0::StringHash(text);
+      key = text;
+    }
+    bool operator<(AHashKey const& other) const {
+      return hash != other.hash ? hash < other.hash : key < other.key;
+    }
+  };
+
+  // The factory map of one family.  Destroyed at exit after the factories
+  // that registered into it: it only tells the factories still in it that
+  // they are no longer registered.
+  class AFactoryMap : public std::map<AHashKey, KeyClassFactoryProtocol*> {
+   public:
+    AFactoryMap() = default;
+    AFactoryMap(AFactoryMap const&) = delete;
+    AFactoryMap& operator=(AFactoryMap const&) = delete;
+    ~AFactoryMap() {
+      for (auto& entry : *this) {
+        if (entry.second != nullptr) {
+          entry.second->Unregister(1);
+          entry.second = nullptr;
+        }
+      }
+    }
+  };
+};
+
+struct CRKeyMapRegistryModelTag {};
+
+template <class Root>
+class AClassRegistry2Root {
+ public:
+  template <class T, class Protocol>
+  class AClassFactoryRoot : public ABasicClassFactory<T, Protocol> {};
+};
+
+template <class Root, class Model = ALightLockThreadsModel,
+          class RegistryModel = ACRKeyMapRegistryModel<char const* const>,
+          class Tag = CRKeyMapRegistryModelTag>
+class AClassRegistry2Base {
+ public:
+  using AHashKey = typename RegistryModel::AHashKey;
+  using AFactoryMap = typename RegistryModel::AFactoryMap;
+
+  // The registry's lock word.
+  static std::int32_t* CRGetCFDBMutex1() {
+    static std::int32_t sClassCFDBMutex0 = 0;
+    return &sClassCFDBMutex0;
+  }
+
+  // The family's factory map; only used inside the registry's region.
+  static AFactoryMap& CRGetClassFactoryDB1() {
+    static AFactoryMap sFactories0;
+    return sFactories0;
+  }
+
+  // Enters a factory under an explicit key.  Throws AOrvBadParameterException
+  // "NULL pointer for inserted Class Factory" or "Empty key passed to
+  // 'AHashKey::AHashKey()'".
+  static void CRRegister(char const* key, KeyClassFactoryProtocol* factory) {
+    AFactoryMap& map = CRGetClassFactoryDB1();
+    com_orv_cups_tessel1_util_1_0::ACriticalRegion region(CRGetCFDBMutex1());
+    if (factory == nullptr) {
+      throw com_orv_cups_tessel1_util_1_0::AOrvBadParameterException(
+          "NULL pointer for inserted Class Factory");
+    }
+    map[AHashKey(key)] = factory;
+  }
+
+  // The factory registered under the class name.  Throws
+  // AOrvBadParameterException "Empty key passed to 'AHashKey::AHashKey()'"
+  // for an empty name and AOrvNotFoundException "No requested Class Factory"
+  // when there is none.
+  static KeyClassFactoryProtocol* CRFindFactory(char const* key) {
+    AFactoryMap& map = CRGetClassFactoryDB1();
+    com_orv_cups_tessel1_util_1_0::ACriticalRegion region(CRGetCFDBMutex1());
+    auto found = map.find(AHashKey(key));
+    if (found == map.end() || found->second == nullptr) {
+      throw com_orv_cups_tessel1_util_1_0::AOrvNotFoundException("No requested Class Factory");
+    }
+    return found->second;
+  }
+
+  template <class T, class Protocol = KeyClassFactoryProtocol>
+  class AClassFactory : public AClassRegistry2Root<Root>::template AClassFactoryRoot<T, Protocol> {
+    static_assert(std::is_base_of_v<Root, T>, "a registered class belongs to its family");
+
+   public:
+    // Registers the factory under its key (the class name).
+    explicit AClassFactory(char const* key) : key_(key) { Register(); }
+    AClassFactory(AClassFactory const&) = delete;
+    AClassFactory& operator=(AClassFactory const&) = delete;
+    ~AClassFactory() override { Unregister(0); }
+
+    AClassFactory* Register() {
+      if (registered_) {
+        return this;
+      }
+      CRRegister(key_, this);
+      registered_ = true;
+      return this;
+    }
+
+    void Unregister(int mode) override {
+      if (!registered_) {
+        return;
+      }
+      registered_ = false;
+      if (mode == 1) {
+        return;
+      }
+      try {
+        AFactoryMap& map = CRGetClassFactoryDB1();
+        com_orv_cups_tessel1_util_1_0::ACriticalRegion region(CRGetCFDBMutex1());
+        auto found = map.find(AHashKey(key_));
+        // An entry that a later factory of the same name took over stays.
+        if (found != map.end() && found->second == this) {
+          map.erase(found);
+        }
+      } catch (...) {
+        // Unregistering never fails.
+      }
+    }
+
+    void GetKey(char const** out) override {
+      if (out != nullptr) {
+        *out = key_;
+      }
+    }
+
+    bool IsRegistered() const { return registered_; }
+
+   private:
+    bool registered_ = false;
+    char const* key_;
+  };
+};

@@ -1,0 +1,45 @@
+#pragma once
+// A test double of the printer model: every operation throws
+// AOrvNotReadyException naming itself, except those a test mocks.
+
+#include <gmock/gmock.h>
+
+#include <string>
+
+#include "driver/model/IPrinterInformation.h"
+#include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/AOrvString.h"
+
+// Value types of the model's signatures that no layer below this test
+// defines yet; the double needs them complete only to compile its throwing
+// members.
+namespace com_orv_cups_tessel1_util_1_0 {
+class ABuffer {};
+class ASettingValueResource {};
+bool operator<(ASettingValueResource const&, ASettingValueResource const&);
+template <class T>
+class ValuePick {};
+}  // namespace com_orv_cups_tessel1_util_1_0
+class PrinterStatusInfo {};
+
+class PrinterInformationStub : public IPrinterInformation {
+ public:
+  std::int32_t Retain() override { return ++count_; }
+  std::int32_t Release() override { return --count_; }
+  std::int32_t GetRetainCount() const override { return count_; }
+
+#define ORV_THROWING_OPERATION(Result, Name, Parameters, Qualifier) \
+  Result Name Parameters Qualifier override {                      \
+    throw com_orv_cups_tessel1_util_1_0::AOrvNotReadyException(#Name); \
+  }
+  ORV_PRINTER_INFORMATION_OPERATIONS(ORV_THROWING_OPERATION)
+#undef ORV_THROWING_OPERATION
+
+ private:
+  std::int32_t count_ = 1;
+};
+
+class MockPrinterInformation : public PrinterInformationStub {
+ public:
+  MOCK_METHOD(AOrvString, GetRegisteredClass, (AOrvString), (const, override));
+};
