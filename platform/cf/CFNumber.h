@@ -1,9 +1,10 @@
 // Core Foundation subset: numbers and booleans.
 //
 // A number keeps the value either as a 64-bit integer (every integer type)
-// or as a double (the floating types); CFNumberGetType gives the type it
-// was made with (the Create call's type, with CFIndex, Long, LongLong and
-// SInt64 alike stored as 64-bit).
+// or as a double (the floating types).  CFNumberGetType gives the sized
+// type of the Create call's type: Char gives SInt8, Short SInt16, Int
+// SInt32, Long, LongLong and CFIndex SInt64, Float Float32, Double
+// Float64.
 //
 // Equality across types is by value: SInt32 3, SInt64 3 and double 3.0 are
 // equal (and hash alike); double 3.5 equals no integer.  NaN equals NaN

@@ -179,7 +179,7 @@ CFStringRef CFStringCreateByCombiningStrings(CFAllocatorRef alloc,
                                              CFArrayRef strings,
                                              CFStringRef separator);
 
-// Numbers in text.  Leading blanks (space, tab, newline) are skipped, then
+// Numbers in text.  Leading blanks (space, tab, CR, LF) are skipped, then
 // an optional sign and decimal digits are read up to the first other
 // character.  No digits gives 0.  A value beyond the range of SInt32 gives
 // INT32_MAX or INT32_MIN (by sign).
