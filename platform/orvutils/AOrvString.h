@@ -17,8 +17,9 @@
 // text that cannot be represented in the encoding asked of GetCString throws
 // AOrvBadParameterException "AOrvString::GetCString - text cannot be converted";
 // an index or range outside the string throws AOrvBadParameterException
-// "Bad index passed to AOrvString::operator[]" or
-// "Bad range passed to AOrvString::GetSubString". A null C string or null
+// "Bad index passed to AOrvString::operator[]",
+// "Bad range passed to AOrvString::GetSubString" (also for the substring
+// constructor) or "Bad range passed to AOrvString::Erase". A null C string or null
 // CFString is taken as the empty text.
 
 #include "platform/cf/CFString.h"

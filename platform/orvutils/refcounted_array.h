@@ -34,12 +34,14 @@ public:
     // `source` is null), plus the terminating element.
     refcounted_array(const T* source, std::uint32_t count) { Allocate(source, count); }
 
-    refcounted_array(const refcounted_array& other) noexcept : fCount(other.fCount), fData(other.fData)
+    refcounted_array(const refcounted_array& other) noexcept
+        : allocator_type(other), fCount(other.fCount), fData(other.fData)
     {
         if (fData)
             Counter().fetch_add(1, std::memory_order_relaxed);
     }
-    refcounted_array(refcounted_array&& other) noexcept : fCount(other.fCount), fData(other.fData)
+    refcounted_array(refcounted_array&& other) noexcept
+        : allocator_type(other), fCount(other.fCount), fData(other.fData)
     {
         other.fCount = 0;
         other.fData = nullptr;
