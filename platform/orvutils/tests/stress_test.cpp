@@ -1,0 +1,116 @@
+// Many threads on one lock word, one reference count and shared buffers: run
+// under ThreadSanitizer, a missing barrier shows as a reported race, and a
+// lost update as a wrong total.
+
+#include "platform/orvutils/AOrvString.h"
+#include "platform/orvutils/CreatableProtocol.h"
+#include "platform/orvutils/OrvCore.h"
+#include "platform/orvutils/refcounted_array.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+using namespace com_orv_cups_tessel1_util_1_0;
+
+namespace {
+
+constexpr int kThreads = 8;
+constexpr int kRounds = 20000;
+
+template <class Body>
+void RunOnThreads(Body body)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&body, t] { body(t); });
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+} // namespace
+
+TEST(Stress, CriticalRegionGuardsPlainData)
+{
+    std::int32_t word = 0;
+    long long total = 0; // plain: only touched inside the region
+    std::uint32_t otherWord = 0;
+    long long otherTotal = 0;
+    RunOnThreads([&](int t) {
+        for (int i = 0; i < kRounds; ++i) {
+            if (t % 2) {
+                __begin_critical_region(&word);
+                total += 1;
+                __end_critical_region(&word);
+            } else {
+                __begin_critical_region(&otherWord);
+                otherTotal += 2;
+                __end_critical_region(&otherWord);
+            }
+        }
+    });
+    EXPECT_EQ(total, static_cast<long long>(kThreads / 2) * kRounds);
+    EXPECT_EQ(otherTotal, static_cast<long long>(kThreads / 2) * kRounds * 2);
+    EXPECT_EQ(word, 0);
+}
+
+TEST(Stress, ReferenceCountsAndLastReleaseDestroyOnce)
+{
+    struct Component : CreatableProtocol {
+        std::atomic<int>* destroyed;
+        ARefCount count;
+        int payload = 7;
+        explicit Component(std::atomic<int>* d) : destroyed(d) {}
+        ~Component() override { destroyed->fetch_add(1); }
+        std::int32_t Retain() override { return count.Increment(); }
+        std::int32_t Release() override
+        {
+            std::int32_t n = count.Decrement();
+            if (n == 0)
+                delete this;
+            return n;
+        }
+        std::int32_t GetRetainCount() const override { return count.Get(); }
+    };
+    for (int round = 0; round < 50; ++round) {
+        std::atomic<int> destroyed{0};
+        Component* object = new Component(&destroyed);
+        for (int t = 1; t < kThreads; ++t)
+            object->Retain();
+        RunOnThreads([&](int) {
+            for (int i = 0; i < 200; ++i) {
+                object->Retain();
+                EXPECT_EQ(object->payload, 7);
+                object->GetRetainCount();
+                object->Release();
+            }
+            object->Release(); // each thread gives up its own reference
+        });
+        EXPECT_EQ(destroyed.load(), 1);
+    }
+}
+
+TEST(Stress, SharedBuffersAndStringCachesAcrossThreads)
+{
+    const char text[] = "shared buffer";
+    refcounted_array<char, std::allocator> original(text, sizeof text - 1);
+    const AOrvString constant("kPrinterInfoAttr");
+    std::atomic<int> mismatches{0};
+    RunOnThreads([&](int) {
+        for (int i = 0; i < 2000; ++i) {
+            refcounted_array<char, std::allocator> copy(original);
+            refcounted_array<char, std::allocator> second(copy);
+            if (std::strcmp(second.get(), text) != 0)
+                ++mismatches;
+            // Concurrent first use of the caches of one string.
+            AOrvString local(constant);
+            if (std::strcmp(constant.GetCString(), "kPrinterInfoAttr") != 0 || local[1] != 'P')
+                ++mismatches;
+        }
+    });
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(original.use_count(), 1);
+}
