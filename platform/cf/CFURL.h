@@ -108,7 +108,11 @@ CFStringRef CFURLCreateStringByReplacingPercentEscapes(
 //   kCFURLFileOwnerID               number
 // The data of a folder cannot be read.  On failure the function returns
 // false, sets nothing it was asked for, and sets *error_code (when not
-// null) to one of the codes below.
+// null) to one of the codes below: a URL that is not a file URL gives
+// kCFURLUnknownSchemeError; a missing file (ENOENT, ENOTDIR)
+// kCFURLResourceNotFoundError; refused access or a folder where a file is
+// needed (EACCES, EPERM, EISDIR, EEXIST) kCFURLResourceAccessViolationError;
+// anything else kCFURLUnknownError.
 extern const CFStringRef kCFURLFileExists;
 extern const CFStringRef kCFURLFileDirectoryContents;
 extern const CFStringRef kCFURLFileLength;
@@ -137,9 +141,10 @@ Boolean CFURLCreateDataAndPropertiesFromResource(
     SInt32* error_code);
 // Writes data to the file (created with mode 0666 less the umask, or
 // truncated), then applies kCFURLFilePOSIXMode from properties (may be
-// null).  For a directory URL, data must be null or empty and the folder
-// is created (0777 less the umask, then the given mode).  The parent
-// folder must exist.
+// null).  With data null only the properties are applied, to an existing
+// file.  For a directory URL, data must be null or empty and the folder is
+// created (0777 less the umask, then the given mode); an existing folder is
+// kept.  The parent folder must exist.
 Boolean CFURLWriteDataAndPropertiesToResource(CFURLRef url, CFDataRef data,
                                               CFDictionaryRef properties,
                                               SInt32* error_code);

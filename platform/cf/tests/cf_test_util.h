@@ -2,6 +2,9 @@
 #ifndef ORV_PLATFORM_CF_TESTS_CF_TEST_UTIL_H
 #define ORV_PLATFORM_CF_TESTS_CF_TEST_UTIL_H
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -41,6 +44,42 @@ inline Ref<CFNumberRef> Int(SInt64 v) {
 
 inline Ref<CFNumberRef> Real(double v) {
   return Ref<CFNumberRef>(CFNumberCreate(nullptr, kCFNumberDoubleType, &v));
+}
+
+// A private folder, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir() {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/cftest.XXXXXX";
+    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+inline Ref<CFURLRef> PathUrl(const std::string& path, bool is_directory = false) {
+  return Ref<CFURLRef>(CFURLCreateFromFileSystemRepresentation(
+      nullptr, reinterpret_cast<const UInt8*>(path.data()), CFIndex(path.size()),
+      is_directory));
+}
+
+inline Ref<CFDataRef> Bytes(const std::string& bytes) {
+  return Ref<CFDataRef>(CFDataCreate(
+      nullptr, reinterpret_cast<const UInt8*>(bytes.data()), CFIndex(bytes.size())));
+}
+
+inline std::string BytesOf(CFDataRef data) {
+  return std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
+                     size_t(CFDataGetLength(data)));
 }
 
 }  // namespace orv::cf::test

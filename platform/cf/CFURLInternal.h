@@ -1,0 +1,33 @@
+// Internal: the URL object, shared by the URL and resource sources.
+#ifndef ORV_PLATFORM_CF_CFURLINTERNAL_H
+#define ORV_PLATFORM_CF_CFURLINTERNAL_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/cf/CFInternal.h"
+
+struct __CFURL final : orv::cf::Object {
+  __CFURL() : Object(orv::cf::kTypeURL) {}
+  ~__CFURL() override;
+  bool Equal(const Object& other) const override;
+  CFHashCode Hash() const override;
+  void Describe(std::u16string& out) const override;
+
+  CFStringRef string = nullptr;  // as given, ASCII
+  CFURLRef base = nullptr;
+};
+
+namespace orv::cf {
+
+// The decoded path (resolved against the base when asked); null for URLs
+// without one.
+std::optional<std::string> FileSystemPath(CFURLRef url, bool resolve);
+// Whether the resolved URL has this scheme (null: no scheme).
+bool HasScheme(CFURLRef url, const char* scheme);
+CFURLRef UrlFromPathBytes(std::string_view bytes, bool is_directory);
+
+}  // namespace orv::cf
+
+#endif
