@@ -1,12 +1,12 @@
 #include "driver/options/ACupsOptions.h"
 
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "driver/options/OptionLog.h"
+#include "driver/options/OptionTicket.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AOrvString.h"
 
@@ -106,11 +106,6 @@ bool NameSurvivesParse(char const* name) {
   return true;
 }
 
-void LogError(std::string const& text) {
-  std::string line = "ERROR: " + text + "\n";
-  ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
-  (void)ignored;
-}
 
 }  // namespace
 
@@ -174,7 +169,7 @@ AOrvString ACupsOptions::GetStringRepresentation() const {
   for (int i = 0; i < count_; ++i) {
     char const* name = options_[i].name;
     if (!NameSurvivesParse(name)) {
-      LogError(std::string("Option name \"") + name + "\" cannot be passed on; left out");
+      WriteOptionLogLine("ERROR: ", std::string("Option name \"") + name + "\" cannot be passed on; left out");
       continue;
     }
     text += name;
@@ -203,6 +198,11 @@ void ACupsOptions::ForEach(ICupsOptionsFunctor& functor) const {
 }
 
 void ACupsOptions::Set(char const* name, char const* value) {
+  if (count_ == 0 && options_ != nullptr) {
+    // cupsAddOption starts a new array for a count of 0.
+    std::free(options_);
+    options_ = nullptr;
+  }
   count_ = cupsAddOption(name, value, count_, &options_);
 }
 
@@ -283,4 +283,22 @@ ACupsOptions& ACupsOptions::Subtract(ACupsOptions const& other) {
   ACupsOptionsSubtractFunctor functor(*this);
   CupsOptionsForEach(other.options_, static_cast<unsigned long>(other.count_), functor);
   return *this;
+}
+
+__CFDictionary* ACupsOptions::CreateJobDictionary() const {
+  CFMutableDictionaryRef dictionary = nullptr;
+  try {
+    AOrvString text = GetStringRepresentation();
+    AOptionJobDictionary::JobDictionaryHolder tree =
+        AOptionJobDictionary::Create(text.GetCString(AOrvString::GetDefaultEncoding()));
+    if (tree) {
+      dictionary = tree->GetDictionary();
+    }
+  } catch (...) {
+    if (dictionary != nullptr) {
+      CFRelease(dictionary);
+    }
+    return nullptr;
+  }
+  return dictionary;
 }

@@ -55,6 +55,7 @@ AOptionDecoder& AOptionDecoder::Reset(char const* name, char const* value) {
   cursor_ = name;
   value_ = value;
   position_ = name != nullptr ? Position::kName : Position::kDone;
+  keysRead_ = 0;
   return *this;
 }
 
@@ -66,6 +67,9 @@ void AOptionDecoder::RequireName() const {
 
 CFStringRef AOptionDecoder::ReadKey() {
   RequireName();
+  if (++keysRead_ > kOptionPathMaxKeys) {
+    ThrowSyntax();
+  }
   char const* end = std::strstr(cursor_, kEndOfKey);
   char const* next;
   if (end != nullptr) {

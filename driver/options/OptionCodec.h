@@ -19,6 +19,10 @@
 // text) or "Invalid option syntax: unknown entity type".  A value that is
 // not valid UTF-8 reads as null: its leaf gets no value.
 //
+// A name holds at most kOptionPathMaxKeys keys: the tree reads one level of
+// nesting per key, and a longer name (outside input) is refused with
+// "Invalid option syntax".
+//
 // Codec objects have no lock; each serves one thread.
 
 #include <cstdio>
@@ -26,6 +30,8 @@
 #include "driver/options/EntityType.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/CFString.h"
+
+inline constexpr int kOptionPathMaxKeys = 64;
 
 // The reading side; the option tree asks it for keys, types and values.
 class IEntityDecoder {
@@ -65,6 +71,7 @@ class AOptionDecoder : public IEntityDecoder {
   char const* value_;
   char const* cursor_;
   Position position_;
+  int keysRead_;
 };
 
 // The writing side.

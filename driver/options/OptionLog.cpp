@@ -1,0 +1,17 @@
+#include "driver/options/OptionLog.h"
+
+#include <unistd.h>
+
+void WriteOptionLogLine(char const* prefix, std::string const& text) {
+  std::string line = prefix + text + "\n";
+  char const* data = line.data();
+  size_t left = line.size();
+  while (left > 0) {
+    ssize_t written = ::write(STDERR_FILENO, data, left);
+    if (written <= 0) {
+      return;
+    }
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+}
