@@ -137,7 +137,10 @@ TEST(AThread, CancelEndsAThreadBlockedInAWaitOrASleep)
             ~Unlocked() { flag = true; }
         } marker{unlockedOnExit};
         AMutex::ALock lock(mutex);
-        condition.TimedWait(mutex, 60u * 1000 * 1000);
+        // Callers re-test their condition: a wake-up meant for another
+        // waiter of the condition sends this one back to waiting.
+        while (condition.TimedWait(mutex, 60u * 1000 * 1000) == 0) {
+        }
         afterWait = true;
     });
     waiter.Start();
