@@ -1,0 +1,141 @@
+#include "driver/process/AFilter.h"
+
+#include "driver/process/ACUPSLogStream.h"
+#include "driver/process/AParamHolder.h"
+#include "driver/process/LogSafety.h"
+#include "platform/orvutils/AOrvException.h"
+
+#include <sys/wait.h>
+
+#include <sstream>
+
+using namespace com_orv_cups_tessel1_util_1_0;
+
+namespace {
+
+// The same vector with every URI's user-info removed, for the log.
+AParamHolder Redacted(const AParamHolder& vector)
+{
+    AParamHolder copy(static_cast<unsigned long>(vector.size()));
+    for (size_t i = 0; i < vector.size(); ++i)
+        copy.set(i, LogSafety::RedactURIUserInfo(vector.get()[i]).c_str());
+    return copy;
+}
+
+void WriteTime(std::ostream& out, const timeval& time)
+{
+    out << time.tv_sec << "\" " << time.tv_usec << "'";
+}
+
+void WriteUsage(std::ostream& out, const rusage& usage)
+{
+    out << "  user   time    used: ";
+    WriteTime(out, usage.ru_utime);
+    out << "\n  system time    used: ";
+    WriteTime(out, usage.ru_stime);
+    out << "\n"
+        << "  max  resident  size: " << usage.ru_maxrss << "\n"
+        << "  shared memory  size: " << usage.ru_ixrss << "\n"
+        << "  unshared data  size: " << usage.ru_idrss << "\n"
+        << "  unshared stack size: " << usage.ru_isrss << "\n"
+        << "  page     reclaims  : " << usage.ru_minflt << "\n"
+        << "  page     faults    : " << usage.ru_majflt << "\n"
+        << "  swaps              : " << usage.ru_nswap << "\n"
+        << "  block inputs  count: " << usage.ru_inblock << "\n"
+        << "  block outputs count: " << usage.ru_oublock << "\n"
+        << "  messages       sent: " << usage.ru_msgsnd << "\n"
+        << "  messages\treceived: " << usage.ru_msgrcv << "\n"
+        << "  signals    received: " << usage.ru_nsignals << "\n"
+        << "  voluntary  switches: " << usage.ru_nvcsw << "\n"
+        << "  preempted  switches: " << usage.ru_nivcsw << "\n";
+}
+
+}  // namespace
+
+AFilter::AFilter(const AJob& job, const AOrvString& path) : fChildId(kInvalidId), fJob(job)
+{
+    fJob.GetEnvironment().SetExecutablePath(path);
+}
+
+AFilter::~AFilter() = default;
+
+int AFilter::GetId() const
+{
+    return fChildId;
+}
+
+bool AFilter::AdoptJobSettings(const AJobSettingsServer*, IPrinterInformation*)
+{
+    return true;
+}
+
+const char** AFilter::GetEnvironment() const
+{
+    return fJob.GetEnvironment().GetEnvironment(true);
+}
+
+const char** AFilter::GetArguments() const
+{
+    return fJob.GetArguments();
+}
+
+void AFilter::Validate() const
+{
+    fJob.Validate();
+}
+
+std::string AFilter::DescribeStatus(int status)
+{
+    std::ostringstream text;
+    if ((status & 0x7f) == 0) {
+        const int code = status >> 8;
+        if (code == 0)
+            text << " exited with no errors.";
+        else
+            text << " exited with " << code << " status.";
+    } else if ((status & 0x7f) == 0x7f) {
+        text << " stopped with signal " << (status >> 8) << "!";
+    } else {
+        text << " crashed on signal " << (status & 0x7f);
+        if (status & 0x80)
+            text << " core dump created";
+        text << "!";
+    }
+    return text.str();
+}
+
+void AFilter::ProcessSelf()
+{
+    AParamHolder arguments(GetArguments());
+    AParamHolder environment(GetEnvironment());
+    const AOrvString path(GetExecutablePath());
+    const char* cpath = path.GetCString(AOrvString::GetDefaultEncoding());
+
+    fChildId = System::Process::Launch(cpath, arguments.get(), environment.get(), GetStdIn(),
+                                       GetStdOut(), GetStdErr());
+
+    ACUPSLogStream log(ACUPSLogStream::kDebug, System::StdErr);
+    Redacted(arguments).Dump(log, "argv");
+    Redacted(environment).Dump(log, "envp");
+    log << "Started filter: " << cpath << " PID " << fChildId << " for job " << fJob.GetJobId()
+        << std::endl;
+}
+
+void AFilter::OnTerminateSelf(int signal)
+{
+    try {
+        AProcess::OnTerminateSelf(signal);
+        ACUPSLogStream log(ACUPSLogStream::kDebug, System::StdErr);
+        log << "PID " << fChildId << " (" << GetExecutablePath().GetCString() << ") ";
+        try {
+            const int status = GetExitReason();
+            const rusage usage = GetResourceUsage();
+            log << DescribeStatus(status) << "\n";
+            WriteUsage(log, usage);
+        } catch (const AOrvException&) {
+            // Not finished: the rest of the message is dropped.
+        }
+        log << std::flush;
+    } catch (...) {
+    }
+}

@@ -1,0 +1,61 @@
+// An ordered chain of child filters run as a pipeline: each filter's stdout
+// feeds the next one's stdin through a pipe, and the read end of the last
+// pipe replaces the chain's own stdin descriptor.  Run on the driver's
+// descriptor 0, the driver afterwards reads the last filter's output there.
+// Only the first filter gets the job file as its seventh argument.
+//
+// The chain owns its filters.  Its id is AProcess::kGroupId (0), so its
+// usage is that of all waited-for children.
+//
+// After Join the chain's exit reason is 0 when every filter exited with 0;
+// otherwise it is the status word of the first filter that failed, and an
+// "ERROR: " line names each failed filter.  A chain that was terminated
+// keeps the signal as its exit reason and reports no failures.
+#pragma once
+
+#include "driver/process/AFilter.h"
+#include "driver/process/AProcess.h"
+#include "platform/orvutils/AOrvString.h"
+
+#include <memory>
+#include <vector>
+
+class AFilterChain : public AProcess {
+public:
+    using AOrvString = com_orv_cups_tessel1_util_1_0::AOrvString;
+
+    AFilterChain();
+    // Deletes every filter, in order.
+    ~AFilterChain() override;
+
+    // Appends a filter; the chain takes ownership.
+    void push_back(AFilter* filter);
+    void SetJobFilePath(const AOrvString& path) { fJobFilePath = path; }
+    const AOrvString& GetJobFilePath() const { return fJobFilePath; }
+    std::size_t size() const { return fFilters.size(); }
+    AFilter* at(std::size_t index) const { return fFilters.at(index).get(); }
+
+    int GetId() const override;
+    void Terminate(int signal) override;
+    // Throws AOrvNotReadyException only.
+    void Validate() const;
+    // Asks every filter in order; the refusing ones are deleted.  True when
+    // at least one filter remains.  When a filter throws, the chain keeps the
+    // filters kept so far and the ones not yet asked, and the exception
+    // passes.
+    virtual bool AdoptJobSettings(const AFilter::AJobSettingsServer* settings,
+                                  IPrinterInformation* printer);
+
+protected:
+    // Starts the children.  A failing pipe, dup or open throws
+    // AOrvInternalException with the system's text; the chain's descriptors
+    // are closed again.
+    void ProcessSelf() override;
+    void JoinSelf() override;
+    void TerminateSelf(int signal) override;
+
+private:
+    std::vector<std::unique_ptr<AFilter> > fFilters;
+    AOrvString fJobFilePath;
+    bool fTerminated;
+};

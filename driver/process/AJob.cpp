@@ -1,0 +1,111 @@
+#include "driver/process/AJob.h"
+
+#include "driver/process/AParamHolder.h"
+#include "platform/orvutils/AOrvException.h"
+
+#include <cstring>
+
+using namespace com_orv_cups_tessel1_util_1_0;
+
+AJob::AJob(const char** argv, int argc)
+{
+    Construct(argv, argc);
+    Validate();
+}
+
+AJob::AJob(const AEnvironment& environment, const char** argv, int argc) : fEnvironment(environment)
+{
+    Construct(argv, argc);
+    Validate();
+}
+
+AJob& AJob::operator=(const AJob& other)
+{
+    AJob copy(other);
+    swap(copy);
+    return *this;
+}
+
+void AJob::swap(AJob& other) noexcept
+{
+    fEnvironment.swap(other.fEnvironment);
+    ACupsOptions options(fOptions);
+    fOptions = other.fOptions;
+    other.fOptions = options;
+    std::swap(fJobId, other.fJobId);
+    fShortUserName.Swap(other.fShortUserName);
+    fJobTitle.Swap(other.fJobTitle);
+    std::swap(fCopies, other.fCopies);
+    fJobFilePath.Swap(other.fJobFilePath);
+}
+
+void AJob::Construct(const char** argv, int argc)
+{
+    int count = argc;
+    if (count == 0 && argv)
+        while (argv[count])
+            ++count;
+    if (count != 6 && count != 7)
+        throw AOrvBadParameterException(
+            "Usage: printer-id jobId userName jobTitle copies options [file]", 0, nullptr);
+    fJobId = AEnvironment::toNumber(fEnvironment.toString(argv[1]), 0);
+    fShortUserName = fEnvironment.toString(argv[2]);
+    fJobTitle = fEnvironment.toString(argv[3]);
+    fCopies = AEnvironment::toNumber(fEnvironment.toString(argv[4]), 0);
+    SetOptions(ACupsOptions(fEnvironment.toString(argv[5])));
+    if (count == 7) {
+        fJobFilePath = fEnvironment.toString(argv[6]);
+        if (fJobFilePath.IsEmpty())
+            throw AOrvBadParameterException(
+                "'AJob::AJob()' - job file is not a valid file url", 0, nullptr);
+    }
+}
+
+void AJob::Validate() const
+{
+    fEnvironment.Validate();
+    if (fJobId == 0)
+        throw AOrvNotReadyException("'AJob::Validate()' - invalid Job Id", 0, nullptr);
+    if (fShortUserName.IsEmpty())
+        throw AOrvNotReadyException("'AJob::Validate()' - invalid User Name", 0, nullptr);
+    if (fJobTitle.IsEmpty())
+        throw AOrvNotReadyException("'AJob::Validate()' - invalid Job Title", 0, nullptr);
+    if (fCopies == 0)
+        throw AOrvNotReadyException("'AJob::Validate()' - invalid Copies", 0, nullptr);
+}
+
+array_auto_ptr<char> AJob::makeArg(const AOrvString& text) const
+{
+    const char* converted = nullptr;
+    try {
+        converted = text.GetCString(fEnvironment.GetEncoding());
+    } catch (const AOrvException&) {
+        converted = nullptr;
+    }
+    if (!converted)
+        converted = "";
+    const size_t length = std::strlen(converted);
+    char* copy = new char[length + 1];
+    std::memcpy(copy, converted, length + 1);
+    return array_auto_ptr<char>(copy);
+}
+
+const char** AJob::GetArguments() const
+{
+    Validate();
+    const bool withFile = !fJobFilePath.IsEmpty();
+    AParamHolder holder(withFile ? 7UL : 6UL);
+    const char** slots = holder.get();
+    const AOrvString texts[7] = {
+        fEnvironment.GetQueueName(),
+        fEnvironment.toString(fJobId),
+        fShortUserName,
+        fJobTitle,
+        fEnvironment.toString(fCopies),
+        fOptions.GetStringRepresentation(),
+        fJobFilePath,
+    };
+    for (size_t i = 0; i < (withFile ? 7u : 6u); ++i)
+        slots[i] = makeArg(texts[i]).release();
+    return holder.release();
+}

@@ -1,0 +1,36 @@
+// The entry of Tessel1: one executable, four run modes chosen from the
+// command line alone, first match wins:
+//   1. argv[1] is exactly "server"                  -> command server
+//   2. argc 4: argv[1] exactly "kextGen"            -> USB personalities
+//      argc 4 otherwise                             -> CUPS filter
+//   3. argc 3                                       -> PPD generation
+//   4. anything else                                -> CUPS filter
+//
+// Filter mode writes nothing but CUPS log lines; a failure ends with one
+// "ERROR: " line giving the reason and exit code 1.  A tool mode that fails
+// writes one line "ERR " and the reason and returns -1 (exit status 255).
+#pragma once
+
+#include <memory>
+
+class AJob;
+class AProcess;
+
+enum class RunMode { kFilter, kServer, kKextGenerator, kPPDGenerator };
+
+RunMode SelectRunMode(int argc, const char* const* argv);
+
+// The exit code of filter mode from the CUPS filter object's exit reason.
+int DecodeExitReason(int status);
+
+int RunDeviceServer(int argc, const char** argv);
+int RunPPDGenerator(int argc, const char** argv);
+int RunKextGenerator(int argc, const char** argv);
+int RunFilter(int argc, const char** argv);
+
+// The CUPS filter object of a job.  Throws AOrvNotReadyException while the
+// raster filter is not part of the driver.
+std::unique_ptr<AProcess> CreateCUPSFilter(const AJob& job);
+
+// main's body.
+int DriverMain(int argc, const char** argv);

@@ -1,0 +1,110 @@
+// Helpers shared by the process tests: a complete CUPS environment, stderr
+// captured into a file, and counts of open descriptors.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+// The variables a job needs, as cupsd sets them (CUPS_FONTPATH and
+// CFProcessPath are never set on Linux).
+inline const std::vector<std::pair<const char*, const char*> >& CupsVariables()
+{
+    static const std::vector<std::pair<const char*, const char*> > vars = {
+        {"CHARSET", "utf-8"},
+        {"LANG", "en.UTF-8"},
+        {"PPD", "/tmp/orv-process-test/q.ppd"},
+        {"CUPS_SERVERROOT", "/etc/cups"},
+        {"TMPDIR", "/tmp"},
+        {"CUPS_DATADIR", "/usr/share/cups"},
+        {"CUPS_SERVER", "/run/cups/cups.sock"},
+        {"IPP_PORT", "8631"},
+        {"CONTENT_TYPE", "application/pdf"},
+        {"PRINTER", "queue1"},
+        {"DEVICE_URI", "smb://alice:secret@host/queue"},
+    };
+    return vars;
+}
+
+inline void SetCupsEnvironment()
+{
+    for (const auto& [name, value] : CupsVariables())
+        ::setenv(name, value, 1);
+    for (const char* name : {"CLASS", "CLASSIFICATION", "CUPS_FONTPATH", "CFProcessPath"})
+        ::unsetenv(name);
+}
+
+// Redirects descriptor 2 into a temporary file while alive.
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        char name[] = "/tmp/orv-stderr-XXXXXX";
+        fFile = ::mkstemp(name);
+        ::unlink(name);
+        ::fflush(stderr);
+        fSaved = ::dup(2);
+        ::dup2(fFile, 2);
+    }
+    ~StderrCapture()
+    {
+        Stop();
+        ::close(fFile);
+    }
+    void Stop()
+    {
+        if (fSaved >= 0) {
+            ::fflush(stderr);
+            ::dup2(fSaved, 2);
+            ::close(fSaved);
+            fSaved = -1;
+        }
+    }
+    std::string Text() const
+    {
+        std::string text;
+        char buffer[4096];
+        ssize_t n;
+        off_t offset = 0;
+        while ((n = ::pread(fFile, buffer, sizeof buffer, offset)) > 0) {
+            text.append(buffer, static_cast<size_t>(n));
+            offset += n;
+        }
+        return text;
+    }
+
+private:
+    int fFile = -1;
+    int fSaved = -1;
+};
+
+inline std::string ReadAll(int fd)
+{
+    std::string text;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    return text;
+}
+
+inline int CountOpenDescriptors()
+{
+    int count = 0;
+    DIR* dir = ::opendir("/proc/self/fd");
+    while (dirent* entry = ::readdir(dir))
+        if (entry->d_name[0] != '.')
+            ++count;
+    ::closedir(dir);
+    return count - 1;  // the listing's own descriptor
+}
+
+}  // namespace testsupport

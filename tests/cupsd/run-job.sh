@@ -1,0 +1,249 @@
+#!/bin/bash
+# Runs one print job through the driver under a private CUPS scheduler.
+#
+#   run-job.sh --bundle DIR --out DIR [--document FILE] [--option NAME=VALUE]...
+#              [--setenv NAME=VALUE]... [--timeout SECONDS] [--keep]
+#
+# Starts cupsd on a free loopback port with its own folders (the machine's
+# /etc/cups is never touched), copies the driver bundle into a private
+# root-owned tree that is the driver's ORV_ROOT (passed by SetEnv in
+# cups-files.conf), adds a queue whose PPD names the driver as its filter,
+# submits the document, waits for the job to end and stops cupsd.
+#
+# Results in the --out folder:
+#   job-state    the job's final state (completed, aborted, canceled or
+#                processing-stopped)
+#   job-log      every error_log line of the job
+#   error_log    the whole scheduler log
+# Exit status 0 when the job reached an end state, 2 when not root, 1 on a
+# set-up failure or time-out.
+set -u
+
+bundle=""
+out=""
+document=""
+timeout=${ORV_CUPSD_TIMEOUT:-30}
+keep=0
+options=()
+setenvs=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --bundle) bundle=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    --document) document=$2; shift 2 ;;
+    --option) options+=(-o "$2"); shift 2 ;;
+    --setenv) setenvs+=("$2"); shift 2 ;;
+    --timeout) timeout=$2; shift 2 ;;
+    --keep) keep=1; shift ;;
+    *) echo "run-job.sh: unknown argument $1" >&2; exit 1 ;;
+  esac
+done
+if [ "$(id -u)" != 0 ]; then
+  echo "run-job.sh: cupsd needs root to run filters as lp; skipped" >&2
+  exit 2
+fi
+if [ -z "$bundle" ] || [ -z "$out" ] || [ ! -x "$bundle/Contents/MacOS/Tessel1" ]; then
+  echo "run-job.sh: --bundle (with Contents/MacOS/Tessel1) and --out are required" >&2
+  exit 1
+fi
+mkdir -p "$out"
+
+base=$(mktemp -d /tmp/orv-cupsd.XXXXXX) || exit 1
+chmod 755 "$base"
+pid=""
+cleanup() {
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null
+    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null
+  fi
+  [ -f "$base/log/error_log" ] && cp "$base/log/error_log" "$out/error_log"
+  [ "$keep" = 1 ] || rm -rf "$base"
+}
+trap cleanup EXIT
+
+# The driver's root: a root-owned copy of the bundle at its installed place.
+driver_root=$base/root
+bundle_dir=$driver_root/Library/Printers/orv/cups
+mkdir -p "$bundle_dir" "$driver_root/Library/Caches"
+cp -R "$bundle" "$bundle_dir/Tessel1.driver"
+chown -R root:root "$driver_root"
+chmod -R go-w "$driver_root"
+chmod 755 "$driver_root" "$driver_root/Library" "$driver_root/Library/Printers"
+# The driver runs as lp and keeps its caches there.
+chown lp "$driver_root/Library/Caches"
+chmod 700 "$driver_root/Library/Caches"
+driver=$bundle_dir/Tessel1.driver/Contents/MacOS/Tessel1
+
+mkdir -p "$base/etc/ppd" "$base/serverbin/filter" "$base/spool/tmp" "$base/cache" \
+         "$base/state" "$base/log"
+chmod 755 "$base/etc" "$base/serverbin" "$base/serverbin/filter"
+for d in backend cgi-bin daemon driver monitor notifier; do
+  ln -sfn "/usr/lib/cups/$d" "$base/serverbin/$d"
+done
+for f in /usr/lib/cups/filter/*; do ln -sf "$f" "$base/serverbin/filter/"; done
+ln -sf "$driver" "$base/serverbin/filter/Tessel1"
+
+# A free loopback port: nothing answers there.
+port=""
+for _ in $(seq 1 50); do
+  candidate=$((20000 + RANDOM % 40000))
+  if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then
+    port=$candidate
+    break
+  fi
+done
+[ -n "$port" ] || { echo "run-job.sh: no free port" >&2; exit 1; }
+host=127.0.0.1:$port
+
+{
+  echo "ServerRoot $base/etc"
+  echo "ServerBin $base/serverbin"
+  echo "DataDir /usr/share/cups"
+  echo "DocumentRoot /usr/share/cups/doc-root"
+  echo "RequestRoot $base/spool"
+  echo "TempDir $base/spool/tmp"
+  echo "CacheDir $base/cache"
+  echo "StateDir $base/state"
+  echo "ServerKeychain $base/etc/ssl"
+  echo "CreateSelfSignedCerts no"
+  echo "ErrorLog $base/log/error_log"
+  echo "AccessLog $base/log/access_log"
+  echo "PageLog $base/log/page_log"
+  echo "LogFileGroup root"
+  echo "Printcap $base/state/printcap"
+  echo "FileDevice Yes"
+  echo "User lp"
+  echo "Group lp"
+  echo "SystemGroup root lpadmin"
+  echo "SetEnv ORV_ROOT $driver_root"
+  for e in "${setenvs[@]+"${setenvs[@]}"}"; do echo "SetEnv ${e%%=*} ${e#*=}"; done
+} > "$base/cups-files.conf"
+
+cat > "$base/cupsd.conf" <<EOF
+LogLevel debug2
+MaxLogSize 0
+Listen $host
+Listen $base/cups.sock
+Browsing No
+BrowseLocalProtocols none
+WebInterface No
+DefaultAuthType None
+ErrorPolicy abort-job
+PreserveJobFiles No
+PreserveJobHistory Yes
+<Location />
+  Order allow,deny
+  Allow from 127.0.0.1
+</Location>
+<Location /admin>
+  Order allow,deny
+  Allow from 127.0.0.1
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+EOF
+
+cat > "$base/orvtest.ppd" <<'EOF'
+*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "ORVTEST.PPD"
+*Manufacturer: "Orv"
+*Product: "(Orv Test)"
+*ModelName: "Orv Test"
+*ShortNickName: "Orv Test"
+*NickName: "Orv Test"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: True
+*DefaultColorSpace: RGB
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsVersion: 2.4
+*cupsFilter2: "application/pdf application/vnd.cups-orv 0 Tessel1"
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A4/A4: "0 0 595 842"
+*DefaultPaperDimension: A4
+*PaperDimension A4/A4: "595 842"
+*DefaultFont: Courier
+*Font Courier: Standard "(001.004)" Standard ROM
+EOF
+
+if [ -z "$document" ]; then
+  document=$base/document.pdf
+  printf '%%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]>>endobj\ntrailer<</Root 1 0 R>>\n%%%%EOF\n' > "$document"
+fi
+
+cupsd -t -c "$base/cupsd.conf" -s "$base/cups-files.conf" > "$out/cupsd-check" 2>&1 || {
+  echo "run-job.sh: cupsd refused the configuration" >&2; cat "$out/cupsd-check" >&2; exit 1; }
+( cd / && exec env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+    cupsd -f -c "$base/cupsd.conf" -s "$base/cups-files.conf" ) \
+  > "$base/log/cupsd.out" 2>&1 < /dev/null &
+pid=$!
+
+export CUPS_SERVER=$host
+ready=0
+for _ in $(seq 1 100); do
+  if lpstat -h "$host" -r > /dev/null 2>&1; then ready=1; break; fi
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ "$ready" = 1 ] || { echo "run-job.sh: cupsd did not start" >&2; cat "$base/log/cupsd.out" >&2; exit 1; }
+
+lpadmin -h "$host" -p orvtest -E -v file:///dev/null -P "$base/orvtest.ppd" > /dev/null 2>&1 || {
+  echo "run-job.sh: lpadmin failed" >&2; exit 1; }
+request=$(lp -h "$host" -d orvtest -t "orv test job" "${options[@]+"${options[@]}"}" "$document") || {
+  echo "run-job.sh: lp failed" >&2; exit 1; }
+job=$(echo "$request" | sed -n 's/^request id is orvtest-\([0-9]*\).*/\1/p')
+[ -n "$job" ] || { echo "run-job.sh: no job id in: $request" >&2; exit 1; }
+echo "$job" > "$out/job-id"
+
+cat > "$base/get-job.test" <<'EOF'
+{
+  OPERATION Get-Job-Attributes
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri job-uri $uri
+  ATTR name requesting-user-name root
+  ATTR keyword requested-attributes job-state
+  DISPLAY job-state
+}
+EOF
+# A job has ended once it is completed, aborted or canceled, or stopped by a
+# filter failure (processing-stopped: it goes no further by itself).
+state=""
+deadline=$((SECONDS + timeout))
+while [ $SECONDS -lt $deadline ]; do
+  state=$(ipptool -T 5 "ipp://$host/jobs/$job" "$base/get-job.test" 2>/dev/null | tail -n 1 | tr -d ' ')
+  case "$state" in
+    completed|aborted|canceled|processing-stopped) break ;;
+  esac
+  sleep 0.1
+done
+echo "${state:-unknown}" > "$out/job-state"
+# The scheduler writes the job's last lines as it ends it.
+sleep 0.3
+grep -F "[Job $job]" "$base/log/error_log" > "$out/job-log" 2>/dev/null
+case "$state" in
+  completed|aborted|canceled|processing-stopped) exit 0 ;;
+  *) echo "run-job.sh: job $job did not end (state ${state:-unknown})" >&2; exit 1 ;;
+esac
