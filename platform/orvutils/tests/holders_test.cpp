@@ -2,6 +2,7 @@
 #include "platform/orvutils/CreatableProtocol.h"
 #include "platform/orvutils/array_auto_ptr.h"
 #include "platform/orvutils/refcounted_array.h"
+#include "platform/orvutils/tests/CountedComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -12,25 +13,7 @@ using namespace com_orv_cups_tessel1_util_1_0;
 
 namespace {
 
-// A component that counts its destructions.
-class Counted : public CreatableProtocol {
-public:
-    explicit Counted(int* destroyed) : fDestroyed(destroyed) {}
-    ~Counted() override { ++*fDestroyed; }
-    std::int32_t Retain() override { return fCount.Increment(); }
-    std::int32_t Release() override
-    {
-        std::int32_t count = fCount.Decrement();
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    std::int32_t GetRetainCount() const override { return fCount.Get(); }
-
-private:
-    ARefCount fCount;
-    int* fDestroyed;
-};
+typedef orvutils_test::CountedComponent Counted;
 
 // Records the blocks the allocator gives back.
 template <class T>
@@ -50,19 +33,19 @@ struct CountingAllocator : std::allocator<T> {
 
 TEST(CreatableProtocol, CountsStartAtOneAndTheLastReleaseDestroysOnce)
 {
-    int destroyed = 0;
+    std::atomic<int> destroyed{0};
     Counted* object = new Counted(&destroyed);
     EXPECT_EQ(object->GetRetainCount(), 1);
     EXPECT_EQ(object->Retain(), 2);
     EXPECT_EQ(object->Release(), 1);
-    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(destroyed.load(), 0);
     EXPECT_EQ(object->Release(), 0);
-    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(destroyed.load(), 1);
 }
 
 TEST(AutoResource, ResetWithAcquireRetainsNewAndReleasesOld)
 {
-    int destroyed = 0;
+    std::atomic<int> destroyed{0};
     Counted* first = new Counted(&destroyed);
     Counted* second = new Counted(&destroyed);
     first->Retain(); // kept alive by the test as well
@@ -85,7 +68,7 @@ TEST(AutoResource, ResetWithAcquireRetainsNewAndReleasesOld)
     EXPECT_EQ(second->GetRetainCount(), 1);
     EXPECT_EQ(second->Release(), 0);
     EXPECT_EQ(first->Release(), 0);
-    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(destroyed.load(), 2);
 
     AcquireableTraits<Counted>::_Acquire(nullptr);
     AcquireableTraits<Counted>::_Release(nullptr);

@@ -6,6 +6,7 @@
 #include "platform/orvutils/CreatableProtocol.h"
 #include "platform/orvutils/OrvCore.h"
 #include "platform/orvutils/refcounted_array.h"
+#include "platform/orvutils/tests/CountedComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -59,22 +60,7 @@ TEST(Stress, CriticalRegionGuardsPlainData)
 
 TEST(Stress, ReferenceCountsAndLastReleaseDestroyOnce)
 {
-    struct Component : CreatableProtocol {
-        std::atomic<int>* destroyed;
-        ARefCount count;
-        int payload = 7;
-        explicit Component(std::atomic<int>* d) : destroyed(d) {}
-        ~Component() override { destroyed->fetch_add(1); }
-        std::int32_t Retain() override { return count.Increment(); }
-        std::int32_t Release() override
-        {
-            std::int32_t n = count.Decrement();
-            if (n == 0)
-                delete this;
-            return n;
-        }
-        std::int32_t GetRetainCount() const override { return count.Get(); }
-    };
+    typedef orvutils_test::CountedComponent Component;
     for (int round = 0; round < 50; ++round) {
         std::atomic<int> destroyed{0};
         Component* object = new Component(&destroyed);
