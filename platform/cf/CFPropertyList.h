@@ -8,7 +8,9 @@
 // be UTF-8 (with or without a byte-order mark) or UTF-16 with a mark.
 //
 // Reading never crashes on malformed input: the result is null and, where
-// asked, an error is reported.  Integers read back as SInt64 numbers
+// asked, an error is reported.  XML lists are checked strictly first: an
+// unknown element, a key without a value, or an integer, real, date or
+// data text that is not well formed makes the whole list malformed.  Integers read back as SInt64 numbers
 // (SInt32 values stay equal by value); reals as doubles; binary UIDs are
 // refused.  Writing fails (null) for a tree holding anything else, a
 // non-string key, or a string that is not valid Unicode.

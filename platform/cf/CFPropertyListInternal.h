@@ -1,0 +1,27 @@
+// Internal: the old text form of property lists.
+#ifndef ORV_PLATFORM_CF_CFPROPERTYLISTINTERNAL_H
+#define ORV_PLATFORM_CF_CFPROPERTYLISTINTERNAL_H
+
+#include <string>
+#include <string_view>
+
+#include "platform/cf/CFPropertyList.h"
+
+namespace orv::cf {
+
+// Nesting deeper than this is refused by every reader and writer.
+constexpr int kMaxPlistDepth = 512;
+
+// Parses text in the old form, or the bare "key" = "value"; lines of a
+// strings file, into mutable containers with immutable leaves.  Null with
+// *error set ("line N: reason") when the text is malformed.
+CFPropertyListRef ParseOpenStep(std::u16string_view text, std::string* error);
+
+// Whether text is a well-formed XML property list (every element known,
+// every key with a value, numbers and dates well formed); *why (may be
+// null) gets the reason when not.
+bool CheckXmlPlist(const char* text, size_t length, std::string* why);
+
+}  // namespace orv::cf
+
+#endif

@@ -1,0 +1,136 @@
+// A strict structural check of XML property lists before libplist reads
+// them: libplist accepts some malformed lists (a dictionary key without a
+// value, an integer that is not a number) and would hand back a partial
+// tree.
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/cf/CFPropertyListInternal.h"
+
+namespace orv::cf {
+namespace {
+
+bool OnlyText(const pugi::xml_node& n) {
+  for (const pugi::xml_node& c : n.children()) {
+    if (c.type() == pugi::node_element) return false;
+  }
+  return true;
+}
+
+std::string Trimmed(const pugi::xml_node& n) {
+  std::string s = n.child_value();
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+bool IsInteger(const std::string& s) {
+  size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
+  if (s.compare(i, 2, "0x") == 0 || s.compare(i, 2, "0X") == 0) {
+    i += 2;
+    if (i == s.size()) return false;
+    return s.find_first_not_of("0123456789abcdefABCDEF", i) == std::string::npos;
+  }
+  return i < s.size() && s.find_first_not_of("0123456789", i) == std::string::npos;
+}
+
+bool IsReal(const std::string& s) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  std::strtod(s.c_str(), &end);
+  return end && *end == 0;
+}
+
+bool IsDate(const std::string& s) {
+  // YYYY-MM-DDTHH:MM:SSZ
+  static const char shape[] = "dddd-dd-ddTdd:dd:ddZ";
+  if (s.size() != sizeof shape - 1) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (shape[i] == 'd' ? !(s[i] >= '0' && s[i] <= '9') : s[i] != shape[i])
+      return false;
+  }
+  return true;
+}
+
+bool IsBase64(const std::string& s) {
+  return s.find_first_not_of(
+             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/= \t\r\n") ==
+         std::string::npos;
+}
+
+bool CheckValue(const pugi::xml_node& n, int depth, std::string& why) {
+  if (depth > kMaxPlistDepth) {
+    why = "nested too deeply";
+    return false;
+  }
+  std::string name = n.name();
+  auto bad = [&](const char* reason) {
+    why = "<" + name + ">: " + reason;
+    return false;
+  };
+  if (name == "dict") {
+    bool want_key = true;
+    for (const pugi::xml_node& c : n.children()) {
+      if (c.type() != pugi::node_element) continue;
+      if (want_key) {
+        if (std::strcmp(c.name(), "key") != 0) return bad("a key is missing");
+        if (!OnlyText(c)) return bad("a key holds elements");
+      } else if (!CheckValue(c, depth + 1, why)) {
+        return false;
+      }
+      want_key = !want_key;
+    }
+    return want_key ? true : bad("a key has no value");
+  }
+  if (name == "array") {
+    for (const pugi::xml_node& c : n.children()) {
+      if (c.type() == pugi::node_element && !CheckValue(c, depth + 1, why))
+        return false;
+    }
+    return true;
+  }
+  if (!OnlyText(n)) return bad("holds elements");
+  if (name == "string") return true;
+  if (name == "true" || name == "false")
+    return Trimmed(n).empty() ? true : bad("holds text");
+  if (name == "integer") return IsInteger(Trimmed(n)) ? true : bad("not an integer");
+  if (name == "real") return IsReal(Trimmed(n)) ? true : bad("not a number");
+  if (name == "date") return IsDate(Trimmed(n)) ? true : bad("not a date");
+  if (name == "data") return IsBase64(n.child_value()) ? true : bad("not base64");
+  return bad("unknown element");
+}
+
+}  // namespace
+
+bool CheckXmlPlist(const char* text, size_t length, std::string* why) {
+  std::string local;
+  std::string& reason = why ? *why : local;
+  pugi::xml_document doc;
+  pugi::xml_parse_result r = doc.load_buffer(text, length, pugi::parse_default,
+                                             pugi::encoding_utf8);
+  if (!r) {
+    reason = std::string("XML error at offset ") + std::to_string(r.offset) +
+             ": " + r.description();
+    return false;
+  }
+  pugi::xml_node root = doc.document_element();
+  if (std::strcmp(root.name(), "plist") == 0) {
+    pugi::xml_node value;
+    int count = 0;
+    for (const pugi::xml_node& c : root.children()) {
+      if (c.type() == pugi::node_element) value = c, ++count;
+    }
+    if (count != 1) {
+      reason = "<plist> must hold exactly one value";
+      return false;
+    }
+    return CheckValue(value, 0, reason);
+  }
+  return CheckValue(root, 0, reason);
+}
+
+}  // namespace orv::cf

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "platform/cf/tests/cf_test_util.h"
+
+namespace orv::cf::test {
+namespace {
+
+// A tree holding every type a property list can hold.
+Ref<CFDictionaryRef> EveryType(bool fractional_date) {
+  Ref<CFMutableDictionaryRef> d(CFDictionaryCreateMutable(
+      nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  SInt32 small = -42;
+  Ref<CFNumberRef> n32(CFNumberCreate(nullptr, kCFNumberSInt32Type, &small));
+  Ref<CFDateRef> date(CFDateCreate(nullptr, fractional_date ? 599616000.25 : 599616000.0));
+  Ref<CFMutableArrayRef> nested(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+  Ref<CFArrayRef> empty_array(CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks));
+  Ref<CFDictionaryRef> empty_dict(CFDictionaryCreate(nullptr, nullptr, nullptr, 0,
+                                                     &kCFTypeDictionaryKeyCallBacks,
+                                                     &kCFTypeDictionaryValueCallBacks));
+  CFArrayAppendValue(nested, Str("\xF0\x9F\x98\x80 <&> \"q\""));
+  CFArrayAppendValue(nested, empty_array);
+  CFArrayAppendValue(nested, empty_dict);
+  CFArrayAppendValue(nested, kCFBooleanFalse);
+  CFDictionarySetValue(d, CFSTR("string"), Str("Tessel1 \xC3\xA9"));
+  CFDictionarySetValue(d, CFSTR(""), CFSTR(""));
+  CFDictionarySetValue(d, CFSTR("int32"), n32);
+  CFDictionarySetValue(d, CFSTR("int64"), Int(INT64_C(-9000000000000)));
+  CFDictionarySetValue(d, CFSTR("real"), Real(0.1));
+  CFDictionarySetValue(d, CFSTR("huge"), Real(1e300));
+  CFDictionarySetValue(d, CFSTR("true"), kCFBooleanTrue);
+  CFDictionarySetValue(d, CFSTR("date"), date);
+  CFDictionarySetValue(d, CFSTR("data"), Bytes(std::string("\0\x01\xFF", 3)));
+  CFDictionarySetValue(d, CFSTR("array"), nested);
+  CFDictionarySetValue(d, CFSTR("key with \xC3\xA9"), Int(1));
+  return Ref<CFDictionaryRef>(CFDictionaryCreateCopy(nullptr, d));
+}
+
+TEST(CFPropertyListTest, RoundTripsInBothForms) {
+  struct Case {
+    CFPropertyListFormat format;
+    bool fractional_date;  // XML dates keep whole seconds
+    const char* starts_with;
+  } cases[] = {
+      {kCFPropertyListXMLFormat_v1_0, false, "<?xml"},
+      {kCFPropertyListBinaryFormat_v1_0, true, "bplist00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.starts_with);
+    Ref<CFDictionaryRef> tree = EveryType(c.fractional_date);
+    ASSERT_TRUE(CFPropertyListIsValid(tree, c.format));
+    CFErrorRef error = nullptr;
+    Ref<CFDataRef> bytes(CFPropertyListCreateData(nullptr, tree, c.format, 0, &error));
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(error, nullptr);
+    EXPECT_EQ(BytesOf(bytes).rfind(c.starts_with, 0), 0u);
+    CFPropertyListFormat format = CFPropertyListFormat(0);
+    Ref<CFPropertyListRef> back(CFPropertyListCreateWithData(
+        nullptr, bytes, kCFPropertyListImmutable, &format, &error));
+    ASSERT_TRUE(back) << (error ? Describe(error) : "");
+    EXPECT_EQ(format, c.format);
+    EXPECT_TRUE(CFEqual(back, tree)) << Describe(back) << "\n" << Describe(tree);
+    // The older entry point reads the same.
+    Ref<CFPropertyListRef> old(CFPropertyListCreateFromXMLData(
+        nullptr, bytes, kCFPropertyListMutableContainersAndLeaves, nullptr));
+    EXPECT_TRUE(CFEqual(old, tree));
+  }
+}
+
+TEST(CFPropertyListTest, MalformedInputGivesNullAndAReason) {
+  std::string deep(100000, '(');
+  const std::string cases[] = {
+      "",
+      "   ",
+      "<?xml version=\"1.0\"?><plist><dict><key>a</key></dict></plist>",
+      "<?xml version=\"1.0\"?><plist><array><string>x</array>",
+      "<plist><dict><string>no key</string></dict></plist>",
+      "<plist version=\"1.0\"><data>",
+      "<plist><integer>12abc</integer></plist>",
+      "<plist><dict><key>a</key><wrong/></dict></plist>",
+      std::string("bplist00\x00\x01\x02\x03garbage", 19),
+      "bplist01",
+      "bplist00",
+      std::string("\xFF\xFE\x00\xD8", 4),  // UTF-16 with a lone surrogate
+      "\xC3\x28",                          // not UTF-8
+      "{ a = ; }",
+      "{ a = b }",
+      "( 1, 2",
+      "<0a1>",
+      "\"unterminated",
+      "\"key\" = \"value\"",
+      deep,
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.substr(0, 60));
+    CFErrorRef error = nullptr;
+    EXPECT_EQ(CFPropertyListCreateWithData(nullptr, Bytes(text), 0, nullptr, &error),
+              nullptr);
+    ASSERT_NE(error, nullptr);
+    Ref<CFErrorRef> e(error);
+    EXPECT_EQ(Utf8(CFErrorGetDomain(e)), "NSCocoaErrorDomain");
+    Ref<CFStringRef> why(CFErrorCopyDescription(e));
+    EXPECT_GT(CFStringGetLength(why), 0);
+    CFStringRef text_error = nullptr;
+    EXPECT_EQ(CFPropertyListCreateFromXMLData(nullptr, Bytes(text), 0, &text_error),
+              nullptr);
+    EXPECT_NE(text_error, nullptr);
+    if (text_error) CFRelease(text_error);
+  }
+}
+
+TEST(CFPropertyListTest, MalformedFileOnDiskGivesNull) {
+  TempDir dir;
+  std::string path = dir.path() + "/Info.plist";
+  std::ofstream(path) << "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                         "<key>CFBundleIdentifier</key>\n<string>com.orv";
+  CFDataRef data = nullptr;
+  SInt32 err = 0;
+  ASSERT_TRUE(CFURLCreateDataAndPropertiesFromResource(nullptr, PathUrl(path), &data,
+                                                       nullptr, nullptr, &err));
+  Ref<CFDataRef> d(data);
+  CFStringRef why = nullptr;
+  EXPECT_EQ(CFPropertyListCreateFromXMLData(nullptr, d, 0, &why), nullptr);
+  Ref<CFStringRef> w(why);
+  EXPECT_TRUE(w);
+}
+
+TEST(CFPropertyListTest, TreesThatCannotBeWritten) {
+  UniChar lone = 0xD800;
+  Ref<CFStringRef> bad_text(CFStringCreateWithCharacters(nullptr, &lone, 1));
+  const void* null_item[] = {kCFNull};
+  Ref<CFArrayRef> with_null(CFArrayCreate(nullptr, null_item, 1, &kCFTypeArrayCallBacks));
+  const void* k[] = {Int(1).release()};
+  const void* v[] = {CFSTR("x")};
+  Ref<CFDictionaryRef> number_key(CFDictionaryCreate(nullptr, k, v, 1,
+                                                     &kCFTypeDictionaryKeyCallBacks,
+                                                     &kCFTypeDictionaryValueCallBacks));
+  CFRelease(k[0]);
+  Ref<CFDateRef> far(CFDateCreate(nullptr, 1e12));
+  CFTypeRef cases[] = {bad_text, with_null, number_key, far};
+  for (CFTypeRef tree : cases) {
+    for (CFPropertyListFormat f : {kCFPropertyListXMLFormat_v1_0, kCFPropertyListBinaryFormat_v1_0}) {
+      EXPECT_FALSE(CFPropertyListIsValid(tree, f));
+      CFErrorRef error = nullptr;
+      EXPECT_EQ(CFPropertyListCreateData(nullptr, tree, f, 0, &error), nullptr);
+      ASSERT_NE(error, nullptr);
+      CFRelease(error);
+    }
+  }
+  CFErrorRef error = nullptr;
+  EXPECT_EQ(CFPropertyListCreateData(nullptr, CFSTR("x"), kCFPropertyListOpenStepFormat, 0,
+                                     &error),
+            nullptr);
+  ASSERT_NE(error, nullptr);
+  CFRelease(error);
+}
+
+TEST(CFPropertyListTest, TextFormAndStringsFiles) {
+  struct Case {
+    std::string text;
+    const char* description;
+  } cases[] = {
+      {"/* a table */\n\"Paper\" = \"Papier\";\n// a note\n\"a\\\"b\" = \"l1\\nl2\\u00e9\";\n"
+       "\"Same\";\nbare = token.1;\n",
+       "{Paper = Papier; a\"b = l1\nl2\xC3\xA9; Same = Same; bare = token.1; }"},
+      {"{ list = (1, \"two\", <0aff>, ); empty = {}; }",
+       "{list = (1, two, <0aff>); empty = {}; }"},
+      {"\xEF\xBB\xBF\"k\" = \"v\";", "{k = v; }"},
+      {std::string("\xFF\xFE\"\0k\0\"\0=\0\"\0\xE9\0\"\0;\0", 18), "{k = \xC3\xA9; }"},
+      {"( a, b )", "(a, b)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CFPropertyListFormat format = CFPropertyListFormat(0);
+    CFErrorRef error = nullptr;
+    Ref<CFPropertyListRef> p(
+        CFPropertyListCreateWithData(nullptr, Bytes(c.text), 0, &format, &error));
+    ASSERT_TRUE(p) << Describe(error);
+    EXPECT_EQ(format, kCFPropertyListOpenStepFormat);
+    EXPECT_EQ(Describe(p), c.description);
+  }
+}
+
+TEST(CFPropertyListTest, DeepCopyIsEqualAndIndependent) {
+  Ref<CFDictionaryRef> tree = EveryType(true);
+  Ref<CFMutableDictionaryRef> copy(static_cast<CFMutableDictionaryRef>(
+      const_cast<void*>(CFPropertyListCreateDeepCopy(
+          nullptr, tree, kCFPropertyListMutableContainers))));
+  ASSERT_TRUE(copy);
+  EXPECT_TRUE(CFEqual(copy, tree));
+  CFDictionaryRemoveValue(copy, CFSTR("array"));
+  EXPECT_TRUE(CFDictionaryContainsKey(tree, CFSTR("array")));
+  const void* null_item[] = {kCFNull};
+  Ref<CFArrayRef> with_null(CFArrayCreate(nullptr, null_item, 1, &kCFTypeArrayCallBacks));
+  EXPECT_EQ(CFPropertyListCreateDeepCopy(nullptr, with_null, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace orv::cf::test
