@@ -107,6 +107,18 @@ bool NameSurvivesParse(char const* name) {
 }
 
 
+// The text form is one string in the default encoding (UTF-8).
+bool IsUTF8(char const* text) {
+  CFStringRef string =
+      CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<UInt8 const*>(text),
+                              static_cast<CFIndex>(std::strlen(text)), kCFStringEncodingUTF8, false);
+  if (string == nullptr) {
+    return false;
+  }
+  CFRelease(string);
+  return true;
+}
+
 }  // namespace
 
 ACupsOptions::ACupsOptions() = default;
@@ -168,8 +180,13 @@ AOrvString ACupsOptions::GetStringRepresentation() const {
   text.reserve(size);
   for (int i = 0; i < count_; ++i) {
     char const* name = options_[i].name;
-    if (!NameSurvivesParse(name)) {
-      WriteOptionLogLine("ERROR: ", std::string("Option name \"") + name + "\" cannot be passed on; left out");
+    if (!NameSurvivesParse(name) || !IsUTF8(name)) {
+      WriteOptionLogLine("ERROR: ", "An option name that cannot be passed on is left out");
+      continue;
+    }
+    if (!IsUTF8(options_[i].value)) {
+      WriteOptionLogLine("ERROR: ", std::string("Option ") + name +
+                                        " is left out: its value is not UTF-8 text");
       continue;
     }
     text += name;

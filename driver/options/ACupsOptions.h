@@ -14,7 +14,9 @@
 // escaped with a backslash, so cupsParseOptions reads the text back as the
 // very same names and values and no value can start another option.  A name
 // that cupsParseOptions could not read back (empty, or holding a blank or an
-// equals sign) is left out of the text with an "ERROR: " line on stderr.
+// equals sign) is left out of the text with an "ERROR: " line on stderr, and
+// so is an option whose name or value is not UTF-8 text (the text form is a
+// string in the default encoding, UTF-8).
 //
 // Threads: a set has no lock; one thread uses it at a time.
 // Errors: the exceptions of the utility library, as listed per member.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/orvutils/AOrvException.h"
+#include "platform/cf/CFDictionary.h"
 #include "platform/orvutils/AOrvString.h"
 
 namespace {
@@ -70,7 +71,14 @@ TEST(ACupsOptionsText, FormOfPlainEntriesAndUnwritableNames) {
   // A name cupsParseOptions could not read back is left out, not mangled.
   options.Set("bad name", "v");
   options.Set("a=b", "v");
+  // So is an option whose value is not UTF-8 text; the job dictionary keeps
+  // the others.
+  options.Set("title", "caf\xe9");
   EXPECT_STREQ(options.GetStringRepresentation().GetCString(), "media=\"A4 borderless\" ");
+  CFMutableDictionaryRef dictionary = options.CreateJobDictionary();
+  ASSERT_NE(dictionary, nullptr);
+  EXPECT_EQ(CFDictionaryGetCount(dictionary), 1);
+  CFRelease(dictionary);
 }
 
 TEST(ACupsOptions, SetGetAndRemove) {
