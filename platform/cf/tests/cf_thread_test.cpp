@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/cf/tests/cf_test_util.h"
+
+namespace orv::cf::test {
+namespace {
+
+constexpr int kThreads = 8;
+
+template <class F>
+void RunTogether(F body) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back(body, t);
+  for (auto& th : threads) th.join();
+}
+
+TEST(CFThreadTest, CountsSurviveRetainAndReleaseFromManyThreads) {
+  Ref<CFStringRef> s = Str("shared between threads");
+  RunTogether([&](int) {
+    for (int i = 0; i < 20000; ++i) {
+      CFRetain(s);
+      CFRelease(s);
+    }
+  });
+  EXPECT_EQ(CFGetRetainCount(s), 1);
+}
+
+TEST(CFThreadTest, LastReleaseOnAnotherThreadDestroysOnce) {
+  for (int round = 0; round < 50; ++round) {
+    Ref<CFMutableArrayRef> a(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    CFArrayAppendValue(a, Str("x"));
+    for (int t = 0; t < kThreads; ++t) CFRetain(a);
+    RunTogether([&](int) { CFRelease(a); });
+    EXPECT_EQ(CFGetRetainCount(a), 1);
+  }
+}
+
+TEST(CFThreadTest, ConstantStringsAndCachedTextFromManyThreads) {
+  Ref<CFStringRef> s = Str("cached \xC3\xA9");
+  std::vector<const char*> seen(kThreads);
+  std::vector<CFStringRef> constants(kThreads);
+  RunTogether([&](int t) {
+    seen[size_t(t)] = CFStringGetCStringPtr(s, kCFStringEncodingUTF8);
+    constants[size_t(t)] = CFSTR("interned from many threads");
+  });
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(seen[size_t(t)], seen[0]);
+    EXPECT_EQ(constants[size_t(t)], constants[0]);
+  }
+  EXPECT_STREQ(seen[0], "cached \xC3\xA9");
+}
+
+}  // namespace
+}  // namespace orv::cf::test
