@@ -58,7 +58,7 @@ public:
     bool fLoaded = false;
 
 protected:
-    ADefaults() = default;
+    ADefaults() = default;  // the one object comes from Instance()
     ADefaults(const ADefaults&) = delete;
     ADefaults& operator=(const ADefaults&) = delete;
 
@@ -67,7 +67,6 @@ private:
     CFStringRef fIdentifier = nullptr;
     std::uint32_t fVersion = 0;
 
-    friend class ADefaultsTestAccess;
 };
 
 }  // namespace com_orv_cups_tessel1_util_1_0

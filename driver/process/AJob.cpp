@@ -1,9 +1,13 @@
 #include "driver/process/AJob.h"
 
 #include "driver/process/AParamHolder.h"
+#include "driver/process/System.h"
 #include "platform/orvutils/AOrvException.h"
 
+#include <cups/cups.h>
+
 #include <cstring>
+#include <string>
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
@@ -108,4 +112,45 @@ const char** AJob::GetArguments() const
     for (size_t i = 0; i < (withFile ? 7u : 6u); ++i)
         slots[i] = makeArg(texts[i]).release();
     return holder.release();
+}
+
+void AJob::Cancel() const
+{
+    System::Signal::Hold();
+    try {
+        const int port = static_cast<int>(static_cast<unsigned short>(fEnvironment.GetIPPPortNumber()));
+        const std::string host = fEnvironment.GetCUPSServerHost().GetCString();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        http_t* http = httpConnect(host.c_str(), port);
+#pragma GCC diagnostic pop
+        if (!http)
+            throw AOrvException(-9586, "'AJob::CancelJob()' - unable to connect to server", 0,
+                                nullptr);
+        ipp_t* request = ippNew();
+        ippSetOperation(request, IPP_OP_CANCEL_JOB);
+        ippSetRequestId(request, 1);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr,
+                     fEnvironment.GetEncodingName().GetCString());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_LANGUAGE, "attributes-natural-language",
+                     nullptr, fEnvironment.GetLanguage().GetCString());
+        // CUPS_SERVER is a socket path under cupsd: the printer's URI then
+        // names the local host.
+        char uri[1024];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr,
+                         host.empty() || host[0] == '/' ? "localhost" : host.c_str(), port,
+                         "/printers/%s", fEnvironment.GetQueueName().GetCString());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id",
+                      static_cast<int>(fJobId));
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     fShortUserName.GetCString());
+        if (ipp_t* response = cupsDoFileRequest(http, request, "/jobs/", nullptr))
+            ippDelete(response);
+        httpClose(http);
+    } catch (...) {
+        System::Signal::Resume(false);
+        throw;
+    }
+    System::Signal::Resume(false);
 }

@@ -50,6 +50,10 @@ public:
     // caller owns the vector (free it through an AParamHolder).
     const char** GetArguments() const;
     com_orv_cups_tessel1_util_1_0::array_auto_ptr<char> makeArg(const AOrvString& text) const;
+    // Asks the CUPS server to cancel this job (IPP Cancel-Job), with the
+    // signals held.  Throws AOrvException (-9586) when the server cannot be
+    // reached; a refused request is not reported.
+    void Cancel() const;
 
 private:
     AEnvironment fEnvironment;
