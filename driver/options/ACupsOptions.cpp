@@ -9,7 +9,9 @@
 #include "driver/options/OptionTicket.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AOrvString.h"
+#include "platform/pmticket/APelvanoTicket.h"
 
+using com_orv_cups_tessel1_util_1_0::APelvanoTicket;
 using com_orv_cups_tessel1_util_1_0::AOrvBadParameterException;
 using com_orv_cups_tessel1_util_1_0::AOrvInternalException;
 using com_orv_cups_tessel1_util_1_0::AOrvNotFoundException;
@@ -318,4 +320,16 @@ __CFDictionary* ACupsOptions::CreateJobDictionary() const {
     return nullptr;
   }
   return dictionary;
+}
+
+void ACupsOptions::GetJobTicket(APelvanoTicket& ticket) const {
+  try {
+    AOrvString text = GetStringRepresentation();
+    AOptionJobTicket::JobTicketHolder tree =
+        AOptionJobTicket::Create(text.GetCString(AOrvString::GetDefaultEncoding()));
+    PMTicketRef reference = tree->GetPMTicketRef();
+    ticket = APelvanoTicket(reference, true, nullptr);
+  } catch (...) {
+    throw AOrvInternalException("Failed to generate job ticket");
+  }
 }

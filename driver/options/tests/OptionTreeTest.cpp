@@ -9,6 +9,7 @@
 #include "driver/options/OptionTicket.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AOrvString.h"
+#include "platform/pmticket/APelvanoTicket.h"
 
 namespace {
 
@@ -363,6 +364,20 @@ TEST(AOptionTicket, KeyClasses) {
   EXPECT_EQ(AOptionTicket::MapSerializedSubTicketName(nullptr), nullptr);
   EXPECT_EQ(Utf8(AOptionTicket::MapSerializedSubTicketName(__CFStringMakeConstantString(kPageFormatSubTicketEntryKey))),
             "com.apple.print.PageFormatTicket");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ACupsOptions, FillsAJobTicket) {
+  ACupsOptions options;
+  options.Set("PageSize", "A4 \"x\"");
+  com_orv_cups_tessel1_util_1_0::APelvanoTicket ticket;
+  options.GetJobTicket(ticket);
+  ASSERT_NE(ticket.GetTicket(), nullptr);
+  EXPECT_EQ(Item(Sub(ticket.GetTicket(), "com.apple.print.PrintSettingsTicket"), "PageSize"),
+            "\"A4 \"x\"\"");
 }
 
 }  // namespace
