@@ -69,6 +69,11 @@ ACRStatusInterpreter::AClassFactory<AFailingStatusInterpreter> sFailingInterpret
 ACRPDLServer::AClassFactory<ATestPDLServer> sPDLServer("ATestPDLServer");
 ACRPDLServer::AClassFactory<AFailingPDLServer> sFailingPDLServer("AFailingPDLServer");
 
+// Every operation of the model is in the list, in slot order.
+#define ORV_COUNT_OPERATION(Result, Name, Parameters, Qualifier) +1
+static_assert(0 ORV_PRINTER_INFORMATION_OPERATIONS(ORV_COUNT_OPERATION) == 147);
+#undef ORV_COUNT_OPERATION
+
 MATCHER_P(IsRole, role, "") { return arg == role; }
 
 class FamilyRootsTest : public testing::Test {
