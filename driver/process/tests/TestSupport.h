@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -105,6 +106,21 @@ inline int CountOpenDescriptors()
             ++count;
     ::closedir(dir);
     return count - 1;  // the listing's own descriptor
+}
+
+// A new private folder below /tmp (the caller removes it).
+inline std::string MakeTempFolder()
+{
+    char folder[] = "/tmp/orv-process-files.XXXXXX";
+    return ::mkdtemp(folder) ? std::string(folder) : std::string();
+}
+
+// The permission bits of a path (0 when nothing is there); links are not
+// followed.
+inline mode_t ModeOf(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
 }  // namespace testsupport
