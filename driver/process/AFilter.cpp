@@ -117,7 +117,7 @@ void AFilter::ProcessSelf()
     ACUPSLogStream log(ACUPSLogStream::kDebug, System::StdErr);
     Redacted(arguments).Dump(log, "argv");
     Redacted(environment).Dump(log, "envp");
-    log << "Started filter: " << cpath << " PID " << fChildId << " for job " << fJob.GetJobId()
+    log << "Started filter: " << cpath << " PID " << fChildId.load() << " for job " << fJob.GetJobId()
         << std::endl;
 }
 
@@ -126,7 +126,7 @@ void AFilter::OnTerminateSelf(int signal)
     try {
         AProcess::OnTerminateSelf(signal);
         ACUPSLogStream log(ACUPSLogStream::kDebug, System::StdErr);
-        log << "PID " << fChildId << " (" << GetExecutablePath().GetCString() << ") ";
+        log << "PID " << fChildId.load() << " (" << GetExecutablePath().GetCString() << ") ";
         try {
             const int status = GetExitReason();
             const rusage usage = GetResourceUsage();

@@ -11,6 +11,7 @@
 #include "driver/process/AProcess.h"
 #include "platform/orvutils/AOrvString.h"
 
+#include <atomic>
 #include <string>
 
 class IPrinterInformation;
@@ -58,6 +59,6 @@ protected:
     void OnTerminateSelf(int signal) override;
 
 private:
-    int fChildId;
+    std::atomic<int> fChildId;  // read by the signal thread
     AJob fJob;
 };

@@ -17,6 +17,7 @@
 #include "driver/process/AProcess.h"
 #include "platform/orvutils/AOrvString.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -57,5 +58,5 @@ protected:
 private:
     std::vector<std::unique_ptr<AFilter> > fFilters;
     AOrvString fJobFilePath;
-    bool fTerminated;
+    std::atomic<bool> fTerminated;  // set on the signal thread when it cancels
 };
