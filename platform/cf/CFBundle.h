@@ -61,8 +61,8 @@ CFDictionaryRef CFBundleGetInfoDictionary(CFBundleRef bundle);
 CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle,
                                                CFStringRef key);
 CFStringRef CFBundleGetDevelopmentRegion(CFBundleRef bundle);
-// "CFBundleVersion" in the form "major[.minor[.bug]][stage[n]]" (stage
-// d, a, b or fc) packed as major (BCD, 2 digits) << 24 | minor (BCD, 1
+// "CFBundleVersion" in the form "major[.minor[.bug]][stage n]" (stage
+// d, a, b or fc, fc counting as b) packed as major (BCD, 2 digits) << 24 | minor (BCD, 1
 // digit) << 20 | bug (BCD, 1 digit) << 16 | stage << 8 | n, stages d 0x20,
 // a 0x40, b 0x60, release 0x80; 0 when the key is absent or the text does
 // not have that form (e.g. a major above 99 or a minor above 9).  "1.2.3"

@@ -11,7 +11,13 @@
 // $ORV_PREFS_ROOT/Library/Preferences/.  The host is accepted and ignored.
 //
 // kCFPreferencesCurrentApplication is the main bundle's identifier, or
-// the executable's file name when the main bundle has none.
+// the executable's file name when the main bundle has none;
+// kCFPreferencesAnyApplication is the domain ".GlobalPreferences".  An
+// application id holding '/' names no domain (reads give null, sets do
+// nothing).  A user name other than kCFPreferencesAnyUser means the current
+// user.  A value that is not a property list (see CFPropertyList.h) is not
+// stored; stored values are deep copies, so later changes to the caller's
+// containers do not reach the preferences.
 //
 // CFPreferencesCopyAppValue looks in the current user's domain and then in
 // any user's.  Domains are read on first use and kept in memory.  Every

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/cf/tests/cf_test_util.h"
+
+namespace orv::cf::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Write(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string InfoPlist(const std::string& version) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+         "<key>CFBundleIdentifier</key><string>com.orv.test.bundle</string>"
+         "<key>CFBundleVersion</key><string>" + version + "</string>"
+         "<key>CFBundleExecutable</key><string>Test</string>"
+         "<key>CFBundleDevelopmentRegion</key><string>English</string>"
+         "<key>Connections</key><array><string>usb</string></array>"
+         "</dict></plist>";
+}
+
+std::string XmlStrings(const std::string& key, const std::string& value) {
+  return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>" + key +
+         "</key><string>" + value + "</string></dict></plist>";
+}
+
+std::string PathOf(CFURLRef url) {
+  if (!url) return "<null>";
+  Ref<CFStringRef> p(CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle));
+  return Utf8(p);
+}
+
+// A bundle in the Mac layout, languages English (development) and fr.
+class CFBundleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ORV_PREFS_ROOT", (dir_.path() + "/prefs").c_str(), 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    unsetenv("LANG");
+    root_ = dir_.path() + "/Test.bundle";
+    std::string c = root_ + "/Contents";
+    Write(c + "/Info.plist", InfoPlist("1.2.3"));
+    std::string r = c + "/Resources";
+    Write(r + "/English.lproj/Localizable.strings",
+          "/* English */\n\"Hello\" = \"Hello\";\n\"Only English\" = \"E\";\n");
+    Write(r + "/fr.lproj/Localizable.strings", XmlStrings("Hello", "Bonjour"));
+    Write(r + "/fr.lproj/Other.strings", "\"K\" = \"V-fr\";");
+    Write(r + "/icon.png", "plain");
+    Write(r + "/fr.lproj/icon.png", "fr");
+    Write(r + "/Models/b.xml", "b");
+    Write(r + "/Models/a.xml", "a");
+    Write(r + "/Models/notes.txt", "n");
+    Write(r + "/fr.lproj/Models/c.xml", "c");
+    fs::create_directories(c + "/MacOS");
+    fs::copy_file(CF_TEST_PLUGIN, c + "/MacOS/Test",
+                  fs::copy_options::overwrite_existing);
+    bundle_ = Ref<CFBundleRef>(CFBundleCreate(nullptr, PathUrl(root_, true)));
+    ASSERT_TRUE(bundle_);
+  }
+  void TearDown() override {
+    CFPreferencesAppSynchronize(kCFPreferencesCurrentApplication);
+    unsetenv("ORV_PREFS_ROOT");
+  }
+  void PreferLanguage(const char* language) {
+    const void* v[] = {Str(language).release()};
+    Ref<CFArrayRef> list(CFArrayCreate(nullptr, v, 1, &kCFTypeArrayCallBacks));
+    CFRelease(v[0]);
+    CFPreferencesSetAppValue(CFSTR("AppleLanguages"), list, kCFPreferencesCurrentApplication);
+  }
+
+  TempDir dir_;
+  std::string root_;
+  Ref<CFBundleRef> bundle_;
+};
+
+TEST_F(CFBundleTest, InfoValuesAndLayout) {
+  EXPECT_EQ(Utf8(CFBundleGetIdentifier(bundle_)), "com.orv.test.bundle");
+  EXPECT_EQ(CFBundleGetVersionNumber(bundle_), 0x01238000u);
+  EXPECT_EQ(Utf8(CFBundleGetDevelopmentRegion(bundle_)), "English");
+  EXPECT_EQ(Describe(CFBundleGetValueForInfoDictionaryKey(bundle_, CFSTR("Connections"))),
+            "(usb)");
+  EXPECT_EQ(CFBundleGetValueForInfoDictionaryKey(bundle_, CFSTR("Missing")), nullptr);
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyBundleURL(bundle_))), root_);
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyResourcesDirectoryURL(bundle_))),
+            root_ + "/Contents/Resources");
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyExecutableURL(bundle_))),
+            root_ + "/Contents/MacOS/Test");
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyBuiltInPlugInsURL(bundle_))),
+            root_ + "/Contents/PlugIns");
+  EXPECT_EQ(Describe(Ref<CFArrayRef>(CFBundleCopyBundleLocalizations(bundle_))),
+            "(English, fr)");
+  EXPECT_EQ(CFBundleCreate(nullptr, PathUrl(dir_.path() + "/Missing.bundle", true)), nullptr);
+}
+
+TEST_F(CFBundleTest, LocalizedStringsFollowThePreferredLanguage) {
+  struct Case {
+    const char* language;
+    const char* key;
+    const char* value;
+    const char* table;
+    const char* expected;
+  } cases[] = {
+      {"fr", "Hello", nullptr, nullptr, "Bonjour"},
+      {"French", "Hello", nullptr, nullptr, "Bonjour"},
+      {"fr_CA", "Hello", nullptr, nullptr, "Bonjour"},
+      {"fr-CA", "Hello", nullptr, nullptr, "Bonjour"},
+      {"fr", "Only English", nullptr, nullptr, "E"},  // the development region
+      {"de", "Hello", nullptr, nullptr, "Hello"},
+      {"fr", "Missing", "Default", nullptr, "Default"},
+      {"fr", "Missing", "", nullptr, "Missing"},
+      {"fr", "K", nullptr, "Other", "V-fr"},
+      {"en", "K", nullptr, "Other", "K"},
+      {"fr", "Hello", nullptr, "NoSuchTable", "Hello"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.key);
+    PreferLanguage(c.language);
+    Ref<CFStringRef> text(CFBundleCopyLocalizedString(
+        bundle_, Str(c.key), c.value ? Str(c.value).release() : nullptr,
+        c.table ? Str(c.table).release() : nullptr));
+    EXPECT_EQ(Utf8(text), c.expected);
+  }
+}
+
+TEST_F(CFBundleTest, LocaleEnvironmentPicksTheLanguageWithoutAPreference) {
+  setenv("LANG", "fr_FR.UTF-8", 1);
+  Ref<CFStringRef> text(CFBundleCopyLocalizedString(bundle_, CFSTR("Hello"), nullptr, nullptr));
+  EXPECT_EQ(Utf8(text), "Bonjour");
+  unsetenv("LANG");
+}
+
+TEST_F(CFBundleTest, ResourceLookups) {
+  std::string r = root_ + "/Contents/Resources";
+  PreferLanguage("fr");
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyResourceURL(bundle_, CFSTR("icon"), CFSTR("png"), nullptr))),
+            r + "/fr.lproj/icon.png");
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyResourceURL(bundle_, CFSTR("icon.png"), nullptr, nullptr))),
+            r + "/fr.lproj/icon.png");
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyResourceURL(bundle_, CFSTR("a"), CFSTR(".xml"), CFSTR("Models")))),
+            r + "/Models/a.xml");
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyResourceURLForLocalization(
+                bundle_, CFSTR("icon"), CFSTR("png"), nullptr, CFSTR("English")))),
+            "<null>");
+  EXPECT_EQ(CFBundleCopyResourceURL(bundle_, CFSTR("../Info"), CFSTR("plist"), nullptr), nullptr);
+  Ref<CFArrayRef> models(CFBundleCopyResourceURLsOfType(bundle_, CFSTR("xml"), CFSTR("Models")));
+  ASSERT_EQ(CFArrayGetCount(models), 3);
+  const char* expected[] = {"/Models/a.xml", "/Models/b.xml", "/fr.lproj/Models/c.xml"};
+  for (CFIndex i = 0; i < 3; ++i)
+    EXPECT_EQ(PathOf(static_cast<CFURLRef>(CFArrayGetValueAtIndex(models, i))), r + expected[i]);
+
+  PreferLanguage("de");
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyResourceURL(bundle_, CFSTR("icon"), CFSTR("png"), nullptr))),
+            r + "/icon.png");
+  Ref<CFArrayRef> plain(CFBundleCopyResourceURLsOfType(bundle_, CFSTR("xml"), CFSTR("Models")));
+  EXPECT_EQ(CFArrayGetCount(plain), 2);
+}
+
+TEST_F(CFBundleTest, LoadsTheExecutableAndFindsSymbols) {
+  EXPECT_FALSE(CFBundleIsExecutableLoaded(bundle_));
+  auto answer = reinterpret_cast<int (*)()>(
+      CFBundleGetFunctionPointerForName(bundle_, CFSTR("OrvTestPluginAnswer")));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer(), 42);
+  EXPECT_TRUE(CFBundleIsExecutableLoaded(bundle_));
+  auto data = static_cast<int*>(CFBundleGetDataPointerForName(bundle_, CFSTR("orv_test_plugin_data")));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(*data, 7);
+  EXPECT_EQ(CFBundleGetFunctionPointerForName(bundle_, CFSTR("NoSuchSymbol")), nullptr);
+  CFBundleUnloadExecutable(bundle_);
+  EXPECT_FALSE(CFBundleIsExecutableLoaded(bundle_));
+}
+
+TEST_F(CFBundleTest, VersionNumbers) {
+  struct Case {
+    const char* text;
+    UInt32 number;
+  } cases[] = {
+      {"1.2.3", 0x01238000}, {"2.0", 0x02008000},  {"10.1b5", 0x10106005},
+      {"1.0d1", 0x01002001}, {"1.0a12", 0x0100400C}, {"3", 0x03008000},
+      {"1.0fc2", 0x01006002}, {"123", 0},           {"1.10", 0},
+      {"1.2.3.4", 0},        {"abc", 0},           {"", 0},
+      {"1.0b256", 0},
+  };
+  for (const Case& c : cases) {
+    Write(root_ + "/Contents/Info.plist", InfoPlist(c.text));
+    Ref<CFBundleRef> b(CFBundleCreate(nullptr, PathUrl(root_, true)));
+    EXPECT_EQ(CFBundleGetVersionNumber(b), c.number) << c.text;
+  }
+}
+
+TEST_F(CFBundleTest, FlatFolderAndMainBundle) {
+  std::string flat = dir_.path() + "/Flat";
+  Write(flat + "/Info.plist", InfoPlist("1.0"));
+  Write(flat + "/Localizable.strings", "\"a\" = \"b\";");
+  Ref<CFBundleRef> b(CFBundleCreate(nullptr, PathUrl(flat, true)));
+  ASSERT_TRUE(b);
+  EXPECT_EQ(Utf8(CFBundleGetIdentifier(b)), "com.orv.test.bundle");
+  EXPECT_EQ(Utf8(Ref<CFStringRef>(CFBundleCopyLocalizedString(b, CFSTR("a"), nullptr, nullptr))),
+            "b");
+
+  CFBundleRef main = CFBundleGetMainBundle();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main, CFBundleGetMainBundle());
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(n, 0);
+  exe[n] = 0;
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyExecutableURL(main))),
+            fs::canonical(exe).string());
+  EXPECT_NE(CFBundleGetFunctionPointerForName(main, CFSTR("malloc")), nullptr);
+}
+
+}  // namespace
+}  // namespace orv::cf::test
