@@ -128,31 +128,39 @@ TEST(AOptionDecoder, RefusesMalformedNamesAndReadsOutOfOrder) {
 CFNumberRef Int(SInt32 value) { return CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &value); }
 CFNumberRef Real(double value) { return CFNumberCreate(kCFAllocatorDefault, kCFNumberDoubleType, &value); }
 
+// Writes one leaf under the root.
+void WriteLeaf(AOptionEncoder& encoder, CFStringRef key, EntityType type, CFTypeRef value) {
+  encoder.WriteKey(key);
+  encoder.WriteEntityType(type);
+  if (type == kEntityTypeNumber) {
+    encoder.WriteNumberValue(static_cast<CFNumberRef>(value));
+  } else if (type == kEntityTypeBoolean) {
+    encoder.WriteBooleanValue(static_cast<CFBooleanRef>(value));
+  } else {
+    encoder.WriteStringValue(static_cast<CFStringRef>(value));
+  }
+}
+
 TEST(AToStringOptionEncoder, WritesLeavesUnderTheRoot) {
   AToStringOptionEncoder encoder;
-  encoder.WriteKey(CFSTR("a"));
-  encoder.WriteEntityType(kEntityTypeString);
-  encoder.WriteStringValue(CFSTR("1"));
-  encoder.WriteKey(CFSTR("b"));
-  encoder.WriteEntityType(kEntityTypeString);
-  encoder.WriteStringValue(CFSTR("2"));
-  encoder.WriteKey(CFSTR("duplex"));
-  encoder.WriteEntityType(kEntityTypeBoolean);
-  encoder.WriteBooleanValue(kCFBooleanFalse);
-  encoder.WriteKey(CFSTR("collate"));
-  encoder.WriteEntityType(kEntityTypeBoolean);
-  encoder.WriteBooleanValue(kCFBooleanTrue);
   CFNumberRef real = Real(2.0);
   CFNumberRef integer = Int(-12);
-  encoder.WriteKey(CFSTR("r"));
-  encoder.WriteEntityType(kEntityTypeNumber);
-  encoder.WriteNumberValue(real);
-  encoder.WriteKey(CFSTR("i"));
-  encoder.WriteEntityType(kEntityTypeNumber);
-  encoder.WriteNumberValue(integer);
-  encoder.WriteKey(CFSTR("t"));
-  encoder.WriteEntityType(kEntityTypeString);
-  encoder.WriteStringValue(CFSTR("two \"words\""));
+  struct Leaf {
+    CFStringRef key;
+    EntityType type;
+    CFTypeRef value;
+  } const leaves[] = {
+      {CFSTR("a"), kEntityTypeString, CFSTR("1")},
+      {CFSTR("b"), kEntityTypeString, CFSTR("2")},
+      {CFSTR("duplex"), kEntityTypeBoolean, kCFBooleanFalse},
+      {CFSTR("collate"), kEntityTypeBoolean, kCFBooleanTrue},
+      {CFSTR("r"), kEntityTypeNumber, real},
+      {CFSTR("i"), kEntityTypeNumber, integer},
+      {CFSTR("t"), kEntityTypeString, CFSTR("two \"words\"")},
+  };
+  for (Leaf const& leaf : leaves) {
+    WriteLeaf(encoder, leaf.key, leaf.type, leaf.value);
+  }
   CFRelease(real);
   CFRelease(integer);
   CFMutableStringRef text = encoder.ReleaseBuffer();
@@ -204,11 +212,8 @@ TEST(AToFileOptionEncoder, FlushesEveryCompleteOption) {
   std::string path = testing::TempDir() + "options-encoder.txt";
   {
     AToFileOptionEncoder encoder(path.c_str(), "w");
-    encoder.WriteKey(CFSTR("a"));
-    encoder.WriteStringValue(CFSTR("1"));
-    encoder.WriteKey(CFSTR("b"));
-    encoder.WriteEntityType(kEntityTypeBoolean);
-    encoder.WriteBooleanValue(kCFBooleanFalse);
+    WriteLeaf(encoder, CFSTR("a"), kEntityTypeString, CFSTR("1"));
+    WriteLeaf(encoder, CFSTR("b"), kEntityTypeBoolean, kCFBooleanFalse);
   }
   FILE* file = std::fopen(path.c_str(), "r");
   ASSERT_NE(file, nullptr);
