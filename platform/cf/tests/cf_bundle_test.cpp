@@ -125,9 +125,9 @@ TEST_F(CFBundleTest, LocalizedStringsFollowThePreferredLanguage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.language) + " " + c.key);
     PreferLanguage(c.language);
-    Ref<CFStringRef> text(CFBundleCopyLocalizedString(
-        bundle_, Str(c.key), c.value ? Str(c.value).release() : nullptr,
-        c.table ? Str(c.table).release() : nullptr));
+    Ref<CFStringRef> value = c.value ? Str(c.value) : Ref<CFStringRef>();
+    Ref<CFStringRef> table = c.table ? Str(c.table) : Ref<CFStringRef>();
+    Ref<CFStringRef> text(CFBundleCopyLocalizedString(bundle_, Str(c.key), value, table));
     EXPECT_EQ(Utf8(text), c.expected);
   }
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 #include <thread>
@@ -52,6 +53,26 @@ TEST(CFThreadTest, ConstantStringsAndCachedTextFromManyThreads) {
     EXPECT_EQ(constants[size_t(t)], constants[0]);
   }
   EXPECT_STREQ(seen[0], "cached \xC3\xA9");
+}
+
+TEST(CFThreadTest, PreferencesFromManyThreads) {
+  TempDir dir;
+  setenv("ORV_PREFS_ROOT", dir.path().c_str(), 1);
+  const CFStringRef app = CFSTR("com.orv.test.threads");
+  RunTogether([&](int t) {
+    Ref<CFStringRef> key(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("k%d"), t));
+    for (int i = 0; i < 20; ++i) {
+      CFPreferencesSetAppValue(key, Int(i), app);
+      Ref<CFPropertyListRef> v(CFPreferencesCopyAppValue(key, app));
+      EXPECT_TRUE(CFEqual(v, Int(i)));
+      if (i % 5 == 0) CFPreferencesAppSynchronize(app);
+    }
+  });
+  Ref<CFArrayRef> keys(CFPreferencesCopyKeyList(app, kCFPreferencesCurrentUser,
+                                                kCFPreferencesAnyHost));
+  EXPECT_EQ(CFArrayGetCount(keys), kThreads);
+  CFPreferencesAppSynchronize(app);
+  unsetenv("ORV_PREFS_ROOT");
 }
 
 }  // namespace

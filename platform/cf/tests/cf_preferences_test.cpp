@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/cf/tests/cf_test_util.h"
+
+namespace orv::cf::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const CFStringRef kApp = CFSTR("com.orv.test.prefs");
+
+class CFPreferencesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("ORV_PREFS_ROOT", dir_.path().c_str(), 1); }
+  void TearDown() override {
+    CFPreferencesAppSynchronize(kApp);
+    CFPreferencesSynchronize(kApp, kCFPreferencesAnyUser, kCFPreferencesAnyHost);
+    unsetenv("ORV_PREFS_ROOT");
+  }
+  std::string UserFile() const { return dir_.path() + "/User/com.orv.test.prefs.plist"; }
+  std::string SystemFile() const {
+    return dir_.path() + "/Library/Preferences/com.orv.test.prefs.plist";
+  }
+  static void WriteFile(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << text;
+  }
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static Ref<CFPropertyListRef> Get(CFStringRef key) {
+    return Ref<CFPropertyListRef>(CFPreferencesCopyAppValue(key, kApp));
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(CFPreferencesTest, SetWritesThePrivateUserFileAtOnce) {
+  CFPreferencesSetAppValue(CFSTR("ORVLastCanceledJobTimeStamp"), Real(1234.5), kApp);
+  EXPECT_TRUE(CFEqual(Get(CFSTR("ORVLastCanceledJobTimeStamp")), Real(1234.5)));
+  struct stat st;
+  ASSERT_EQ(stat(UserFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  struct stat folder;
+  ASSERT_EQ(stat((dir_.path() + "/User").c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+  EXPECT_NE(ReadFile(UserFile()).find("<key>ORVLastCanceledJobTimeStamp</key>"),
+            std::string::npos);
+  // A fresh read from the file gives the same.
+  ASSERT_TRUE(CFPreferencesAppSynchronize(kApp));
+  EXPECT_TRUE(CFEqual(Get(CFSTR("ORVLastCanceledJobTimeStamp")), Real(1234.5)));
+  CFPreferencesSetAppValue(CFSTR("ORVLastCanceledJobTimeStamp"), nullptr, kApp);
+  EXPECT_FALSE(Get(CFSTR("ORVLastCanceledJobTimeStamp")));
+  EXPECT_EQ(ReadFile(UserFile()).find("ORVLastCanceledJobTimeStamp"), std::string::npos);
+}
+
+TEST_F(CFPreferencesTest, UserValuesOverrideAnyUserValues) {
+  WriteFile(SystemFile(),
+            "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+            "<key>Shared</key><string>system</string>"
+            "<key>Mode</key><string>system</string></dict></plist>");
+  EXPECT_EQ(Describe(Get(CFSTR("Mode"))), "system");
+  CFPreferencesSetAppValue(CFSTR("Mode"), CFSTR("user"), kApp);
+  EXPECT_EQ(Describe(Get(CFSTR("Mode"))), "user");
+  EXPECT_EQ(Describe(Get(CFSTR("Shared"))), "system");
+  Ref<CFPropertyListRef> only_user(CFPreferencesCopyValue(
+      CFSTR("Shared"), kApp, kCFPreferencesCurrentUser, kCFPreferencesAnyHost));
+  EXPECT_FALSE(only_user);
+  CFPreferencesSetValue(CFSTR("Written"), kCFBooleanTrue, kApp, kCFPreferencesAnyUser,
+                        kCFPreferencesCurrentHost);
+  struct stat st;
+  ASSERT_EQ(stat(SystemFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  Ref<CFArrayRef> keys(CFPreferencesCopyKeyList(kApp, kCFPreferencesAnyUser, kCFPreferencesAnyHost));
+  EXPECT_EQ(Describe(keys), "(Mode, Shared, Written)");
+}
+
+TEST_F(CFPreferencesTest, SynchronizeSeesChangesMadeByOthers) {
+  CFPreferencesSetAppValue(CFSTR("k"), CFSTR("mine"), kApp);
+  WriteFile(UserFile(),
+            "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+            "<key>k</key><string>theirs</string></dict></plist>");
+  EXPECT_EQ(Describe(Get(CFSTR("k"))), "mine") << "kept in memory until synchronised";
+  ASSERT_TRUE(CFPreferencesAppSynchronize(kApp));
+  EXPECT_EQ(Describe(Get(CFSTR("k"))), "theirs");
+}
+
+TEST_F(CFPreferencesTest, MalformedFileReadsEmptyAndIsReplaced) {
+  WriteFile(UserFile(), "<?xml version=\"1.0\"?><plist><dict><key>broken");
+  EXPECT_FALSE(Get(CFSTR("broken")));
+  CFPreferencesSetAppValue(CFSTR("fresh"), Int(1), kApp);
+  ASSERT_TRUE(CFPreferencesAppSynchronize(kApp));
+  EXPECT_TRUE(CFEqual(Get(CFSTR("fresh")), Int(1)));
+}
+
+TEST_F(CFPreferencesTest, StoredValuesAreCopiesAndMustBePropertyLists) {
+  Ref<CFMutableArrayRef> list(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+  CFArrayAppendValue(list, CFSTR("fr"));
+  CFPreferencesSetAppValue(CFSTR("AppleLanguages"), list, kApp);
+  CFArrayAppendValue(list, CFSTR("de"));
+  EXPECT_EQ(Describe(Get(CFSTR("AppleLanguages"))), "(fr)");
+  CFPreferencesSetAppValue(CFSTR("null"), kCFNull, kApp);
+  EXPECT_FALSE(Get(CFSTR("null")));
+  CFPreferencesSetAppValue(CFSTR("x"), CFSTR("y"), CFSTR("bad/name"));
+  EXPECT_FALSE(Ref<CFPropertyListRef>(CFPreferencesCopyAppValue(CFSTR("x"), CFSTR("bad/name"))));
+}
+
+TEST_F(CFPreferencesTest, TypedGetters) {
+  struct Case {
+    Ref<CFTypeRef> value;
+    bool boolean, boolean_valid;
+    CFIndex integer;
+    bool integer_valid;
+  } cases[] = {
+      {Ref<CFTypeRef>(CFRetain(kCFBooleanTrue)), true, true, 0, false},
+      {Ref<CFTypeRef>(CFRetain(CFSTR("YES"))), true, true, 0, false},
+      {Ref<CFTypeRef>(CFRetain(CFSTR("no"))), false, true, 0, false},
+      {Ref<CFTypeRef>(Int(0).release()), false, true, 0, true},
+      {Ref<CFTypeRef>(Int(-12).release()), true, true, -12, true},
+      {Ref<CFTypeRef>(CFRetain(CFSTR("42"))), false, false, 42, true},
+      {Ref<CFTypeRef>(CFRetain(CFSTR("4x"))), false, false, 0, false},
+      {Ref<CFTypeRef>(), false, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? Describe(c.value) : "absent");
+    CFPreferencesSetAppValue(CFSTR("v"), c.value, kApp);
+    Boolean valid = 2;
+    EXPECT_EQ(bool(CFPreferencesGetAppBooleanValue(CFSTR("v"), kApp, &valid)), c.boolean);
+    EXPECT_EQ(bool(valid), c.boolean_valid);
+    EXPECT_EQ(CFPreferencesGetAppIntegerValue(CFSTR("v"), kApp, &valid), c.integer);
+    EXPECT_EQ(bool(valid), c.integer_valid);
+  }
+}
+
+TEST_F(CFPreferencesTest, FailedWriteKeepsTheValueAndReportsAtSynchronize) {
+  setenv("ORV_PREFS_ROOT", (dir_.path() + "/not-a-folder").c_str(), 1);
+  WriteFile(dir_.path() + "/not-a-folder", "a file");
+  CFPreferencesSetAppValue(CFSTR("kept"), CFSTR("in memory"), kApp);
+  EXPECT_EQ(Describe(Get(CFSTR("kept"))), "in memory");
+  EXPECT_FALSE(CFPreferencesAppSynchronize(kApp));
+  EXPECT_EQ(Describe(Get(CFSTR("kept"))), "in memory") << "nothing lost";
+  fs::remove(dir_.path() + "/not-a-folder");
+  EXPECT_TRUE(CFPreferencesAppSynchronize(kApp));
+  EXPECT_EQ(Describe(Get(CFSTR("kept"))), "in memory");
+}
+
+TEST_F(CFPreferencesTest, CurrentApplicationAndTheUserFolders) {
+  CFPreferencesSetAppValue(CFSTR("k"), CFSTR("v"), kCFPreferencesCurrentApplication);
+  // The test executable has no bundle identifier: its file name names the
+  // domain.
+  std::string exe = fs::read_symlink("/proc/self/exe").filename().string();
+  EXPECT_TRUE(fs::exists(dir_.path() + "/User/" + exe + ".plist"));
+  CFPreferencesAppSynchronize(kCFPreferencesCurrentApplication);
+
+  unsetenv("ORV_PREFS_ROOT");
+  setenv("XDG_CONFIG_HOME", (dir_.path() + "/xdg").c_str(), 1);
+  CFPreferencesSetAppValue(CFSTR("k"), CFSTR("v"), kApp);
+  EXPECT_TRUE(fs::exists(dir_.path() + "/xdg/com.orv.test.prefs.plist"));
+  CFPreferencesAppSynchronize(kApp);
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace orv::cf::test
