@@ -40,7 +40,7 @@ class AJobSettingsServer;
 class ASettingValueResource;
 class IAttributeMgr;
 template <class T>
-class ValuePick;
+struct ValuePick;
 }  // namespace com_orv_cups_tessel1_util_1_0
 
 // Types of the layers above the model (status, raster, command language,
