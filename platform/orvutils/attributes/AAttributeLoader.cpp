@@ -88,6 +88,46 @@ bool ParseBoolean(const std::string& raw, bool& out)
     return true;
 }
 
+// The offset of the first byte that is not valid UTF-8 (strict: no overlong
+// forms, no encoded surrogates, nothing above U+10FFFF), or -1.
+std::ptrdiff_t InvalidUTF8(const unsigned char* p, std::size_t size)
+{
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char c = p[i];
+        std::size_t length = 0;
+        std::uint32_t value = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0) {
+            length = 2;
+            value = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+            value = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+            value = c & 0x07;
+        } else {
+            return static_cast<std::ptrdiff_t>(i);
+        }
+        if (i + length > size)
+            return static_cast<std::ptrdiff_t>(i);
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return static_cast<std::ptrdiff_t>(i);
+            value = (value << 6) | (p[i + k] & 0x3F);
+        }
+        static const std::uint32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (value < kMinimum[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            return static_cast<std::ptrdiff_t>(i);
+        i += length;
+    }
+    return -1;
+}
+
 std::string ElementPath(pugi::xml_node node)
 {
     std::string path;
@@ -113,8 +153,17 @@ struct AAttributeLoaderImpl {
         throw error;
     }
 
+    // Character references can stand for what UTF-8 cannot hold (a lone
+    // surrogate); such text is refused like invalid bytes.
+    void CheckText(pugi::xml_node node, const std::string& text) const
+    {
+        if (InvalidUTF8(reinterpret_cast<const unsigned char*>(text.data()), text.size()) >= 0)
+            Fail(node, "a character reference that is not a valid character");
+    }
+
     AAttribVal TypedValue(pugi::xml_node node, const std::string& type, const std::string& raw) const
     {
+        CheckText(node, raw);
         if (type.empty() || type == "string")
             return AAttribVal(raw.c_str());
         if (type == "int") {
@@ -164,8 +213,10 @@ struct AAttributeLoaderImpl {
         node->fManager = loader.fManager;
         node->fFile = loader.fFileIndex;
         node->fLine = static_cast<std::uint32_t>(element.offset_debug());  // turned into a line later
-        for (pugi::xml_attribute attribute : element.attributes())
+        for (pugi::xml_attribute attribute : element.attributes()) {
+            CheckText(element, attribute.value());
             node->fXMLAttributes.emplace_back(attribute.name(), attribute.value());
+        }
         const std::string type = element.attribute(kTypeAttribute).value();
 
         bool hasElements = false;
@@ -204,6 +255,7 @@ struct AAttributeLoaderImpl {
                         node->fChildren.push_back(std::move(converted));
                 } else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
                     const std::string text = child.value();
+                    CheckText(element, text);
                     if (Trim(text).empty())
                         continue;
                     std::unique_ptr<AAttribute> run(new AAttribute());
@@ -245,6 +297,7 @@ struct AAttributeLoaderImpl {
         for (pugi::xml_node piece : element.children())
             if (piece.type() == pugi::node_pcdata || piece.type() == pugi::node_cdata)
                 node->fRawText += piece.value();
+        CheckText(element, node->fRawText);
         node->fValue = TypedValue(element, type, node->fRawText);
         return node;
     }
@@ -316,6 +369,10 @@ std::vector<std::unique_ptr<AAttribute>> AAttributeLoader::Parse(const char* dat
 
     if (size > kMaxFileSize)
         fail("larger than " + std::to_string(kMaxFileSize) + " bytes", -1, std::string());
+
+    const std::ptrdiff_t invalid = InvalidUTF8(reinterpret_cast<const unsigned char*>(data), size);
+    if (invalid >= 0)
+        fail("the text is not valid UTF-8", invalid, std::string());
 
     pugi::xml_document document;
     const pugi::xml_parse_result parsed =

@@ -451,6 +451,9 @@ TEST_F(ModelFolder, MalformedFileIsNamedAndTheOthersStillLoad)
         {"typed container", Model("Model_B", "<x type=\"int\"><y/></x>"), "has no value of type \"int\""},
         {"matrix arity", Model("Model_B", "<m matrix-axes=\"A B\"><a.b.c/></m>"), "has 3 key parts for 2 axes"},
         {"empty pick", Model("Model_B", "<p type=\"pick\"/>"), "a pick without items"},
+        {"not UTF-8", Model("Model_B", "<x type=\"float\">1\xff</x>"), "not valid UTF-8"},
+        {"encoded surrogate", Model("Model_B", "<x>\xed\xa0\x80</x>"), "not valid UTF-8"},
+        {"surrogate reference", Model("Model_B", "<x type=\"bytes\">&#xD800;</x>"), "not a valid character"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(root / "Printers");
