@@ -246,15 +246,21 @@ ppd_file_t* AEnvironment::GetCompiledPPD() const
     if (fCompiledPPD)
         return fCompiledPPD.get();
     const char* queue = CStringOrNull(fQueueName, kCFStringEncodingUTF8);
-    if (!queue)
-        return nullptr;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    const char* copy = cupsGetPPD(queue);
+    const char* copy = queue ? cupsGetPPD(queue) : nullptr;
     if (copy) {
         const std::string path(copy);
         fCompiledPPD.reset(ppdOpenFile(path.c_str()));
         ::unlink(path.c_str());
+    }
+    // Without an answer from the scheduler (a direct run, or a scheduler
+    // whose port is not the one its socket reports) the queue's own PPD,
+    // which CUPS names in PPD, is the same file.  It is never deleted.
+    if (!fCompiledPPD) {
+        if (const char* master = CStringOrNull(fMasterPPDPath, kCFStringEncodingUTF8))
+            if (*master)
+                fCompiledPPD.reset(ppdOpenFile(master));
     }
 #pragma GCC diagnostic pop
     return fCompiledPPD.get();

@@ -113,7 +113,9 @@ public:
     const char** GetEnvironment(bool withOthers) const;
 
     // The queue's PPD, opened on the first successful call; the environment
-    // keeps it.  Null when it cannot be had.
+    // keeps it.  Fetched from the scheduler (its temporary copy is deleted at
+    // once); when the scheduler gives none, the file PPD names is opened (and
+    // left in place).  Null when neither can be had.
     ppd_file_t* GetCompiledPPD() const;
 
     // Writing back into the driver's own process environment.

@@ -3,6 +3,7 @@
 #
 #   run-job.sh --bundle DIR --out DIR [--document FILE] [--option NAME=VALUE]...
 #              [--setenv NAME=VALUE]... [--timeout SECONDS] [--keep]
+#              [--no-job] [--run PROGRAM [ARG]...]
 #
 # Starts cupsd on a free loopback port with its own folders (the machine's
 # /etc/cups is never touched), copies the driver bundle into a private
@@ -10,11 +11,18 @@
 # cups-files.conf), adds a queue whose PPD names the driver as its filter,
 # submits the document, waits for the job to end and stops cupsd.
 #
+# With --run, PROGRAM (and the arguments after it, which end the command
+# line) runs while cupsd is up, after the job, with CUPS_SERVER naming the
+# scheduler's socket, PRINTER the queue and PPD the queue's PPD; --no-job
+# skips the job.
+#
 # Results in the --out folder:
 #   job-state    the job's final state (completed, aborted, canceled or
 #                processing-stopped)
 #   job-log      every error_log line of the job
 #   error_log    the whole scheduler log
+#   run-output, run-status   what PROGRAM wrote on stdout and stderr, and its
+#                exit status
 # Exit status 0 when the job reached an end state, 2 when not root, 1 on a
 # set-up failure or time-out.
 set -u
@@ -26,8 +34,12 @@ timeout=${ORV_CUPSD_TIMEOUT:-30}
 keep=0
 options=()
 setenvs=()
+run=()
+job_wanted=1
 while [ $# -gt 0 ]; do
   case "$1" in
+    --run) shift; run=("$@"); break ;;
+    --no-job) job_wanted=0; shift ;;
     --bundle) bundle=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --document) document=$2; shift 2 ;;
@@ -210,12 +222,6 @@ done
 
 lpadmin -h "$host" -p orvtest -E -v file:///dev/null -P "$base/orvtest.ppd" > /dev/null 2>&1 || {
   echo "run-job.sh: lpadmin failed" >&2; exit 1; }
-request=$(lp -h "$host" -d orvtest -t "orv test job" "${options[@]+"${options[@]}"}" "$document") || {
-  echo "run-job.sh: lp failed" >&2; exit 1; }
-job=$(echo "$request" | sed -n 's/^request id is orvtest-\([0-9]*\).*/\1/p')
-[ -n "$job" ] || { echo "run-job.sh: no job id in: $request" >&2; exit 1; }
-echo "$job" > "$out/job-id"
-
 cat > "$base/get-job.test" <<'EOF'
 {
   OPERATION Get-Job-Attributes
@@ -228,22 +234,44 @@ cat > "$base/get-job.test" <<'EOF'
   DISPLAY job-state
 }
 EOF
-# A job has ended once it is completed, aborted or canceled, or stopped by a
-# filter failure (processing-stopped: it goes no further by itself).
-state=""
-deadline=$((SECONDS + timeout))
-while [ $SECONDS -lt $deadline ]; do
-  state=$(ipptool -T 5 "ipp://$host/jobs/$job" "$base/get-job.test" 2>/dev/null | tail -n 1 | tr -d ' ')
+
+# Submits the document and waits until the job has ended: completed,
+# aborted or canceled, or stopped by a filter failure (processing-stopped: it
+# goes no further by itself).
+submit_job() {
+  local request
+  request=$(lp -h "$host" -d orvtest -t "orv test job" "${options[@]+"${options[@]}"}" "$document") || {
+    echo "run-job.sh: lp failed" >&2; return 1; }
+  job=$(echo "$request" | sed -n 's/^request id is orvtest-\([0-9]*\).*/\1/p')
+  [ -n "$job" ] || { echo "run-job.sh: no job id in: $request" >&2; return 1; }
+  echo "$job" > "$out/job-id"
+  state=""
+  local deadline=$((SECONDS + timeout))
+  while [ $SECONDS -lt $deadline ]; do
+    state=$(ipptool -T 5 "ipp://$host/jobs/$job" "$base/get-job.test" 2>/dev/null | tail -n 1 | tr -d ' ')
+    case "$state" in
+      completed|aborted|canceled|processing-stopped) break ;;
+    esac
+    sleep 0.1
+  done
+  echo "${state:-unknown}" > "$out/job-state"
+  # The scheduler writes the job's last lines as it ends it.
+  sleep 0.3
+  grep -F "[Job $job]" "$base/log/error_log" > "$out/job-log" 2>/dev/null
+  return 0
+}
+
+status=0
+if [ "$job_wanted" = 1 ]; then
+  submit_job || exit 1
   case "$state" in
-    completed|aborted|canceled|processing-stopped) break ;;
+    completed|aborted|canceled|processing-stopped) ;;
+    *) echo "run-job.sh: job $job did not end (state ${state:-unknown})" >&2; status=1 ;;
   esac
-  sleep 0.1
-done
-echo "${state:-unknown}" > "$out/job-state"
-# The scheduler writes the job's last lines as it ends it.
-sleep 0.3
-grep -F "[Job $job]" "$base/log/error_log" > "$out/job-log" 2>/dev/null
-case "$state" in
-  completed|aborted|canceled|processing-stopped) exit 0 ;;
-  *) echo "run-job.sh: job $job did not end (state ${state:-unknown})" >&2; exit 1 ;;
-esac
+fi
+if [ ${#run[@]} -gt 0 ]; then
+  CUPS_SERVER=$base/cups.sock PRINTER=orvtest PPD=$base/etc/ppd/orvtest.ppd "${run[@]}" \
+    > "$out/run-output" 2>&1
+  echo $? > "$out/run-status"
+fi
+exit $status

@@ -64,4 +64,22 @@ TEST(CupsdFilter, JobEndsWithTheDriversErrorLine)
     std::system(("rm -rf " + out).c_str());
 }
 
+// The queue's PPD, fetched from the scheduler once per environment; the
+// temporary copy CUPS hands out is deleted at once.
+TEST(CupsdFilter, CompiledPPDComesFromTheScheduler)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a private cupsd needs root";
+    char folder[] = "/tmp/orv-cupsd-result.XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(folder));
+    const std::string out = folder;
+    ASSERT_EQ(0, RunHarness({ORV_SOURCE_DIR "/tests/cupsd/run-job.sh", "--bundle",
+                             ORV_DRIVER_BUNDLE_DIR, "--out", out, "--no-job", "--run",
+                             ORV_PPD_PROBE}));
+    EXPECT_EQ("0\n", ReadFile(out + "/run-status"));
+    EXPECT_EQ("opened: yes\nonce: yes\ncopy has its own: yes\nfiles left: 0\nmodel: Orv Test\n",
+              ReadFile(out + "/run-output"));
+    std::system(("rm -rf " + out).c_str());
+}
+
 }  // namespace

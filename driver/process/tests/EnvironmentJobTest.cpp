@@ -8,6 +8,7 @@
 
 #include <cups/cups.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -145,9 +146,32 @@ TEST_F(EnvironmentTest, CopiesAreIndependent)
     EXPECT_STREQ("queue1", first.GetQueueName().GetCString());
     first.swap(second);
     EXPECT_STREQ("other", first.GetQueueName().GetCString());
-    // Without a scheduler there is no PPD to fetch.
+}
+
+// Without a scheduler the queue's PPD is opened where PPD names it, and is
+// left there.
+TEST_F(EnvironmentTest, CompiledPPDWithoutAScheduler)
+{
     ::setenv("CUPS_SERVER", "/nonexistent/socket", 1);
-    EXPECT_EQ(nullptr, AEnvironment().GetCompiledPPD());
+    const std::string folder = testsupport::MakeTempFolder();
+    const std::string ppd = folder + "/q.ppd";
+    ::setenv("PPD", ppd.c_str(), 1);
+    EXPECT_EQ(nullptr, AEnvironment().GetCompiledPPD());  // no file yet
+    {
+        std::ofstream file(ppd);
+        file << "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+                "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n"
+                "*PCFileName: \"Q.PPD\"\n*Manufacturer: \"Orv\"\n*Product: \"(Q)\"\n"
+                "*ModelName: \"Orv Q\"\n*NickName: \"Orv Q\"\n*ShortNickName: \"Orv Q\"\n";
+    }
+    AEnvironment environment;
+    ppd_file_t* opened = environment.GetCompiledPPD();
+    ASSERT_NE(nullptr, opened);
+    EXPECT_STREQ("Orv Q", opened->modelname);
+    EXPECT_EQ(opened, environment.GetCompiledPPD());
+    EXPECT_NE(0u, testsupport::ModeOf(ppd));  // still there
+    ::unlink(ppd.c_str());
+    ::rmdir(folder.c_str());
 }
 
 TEST_F(EnvironmentTest, JobArgumentsAndValidation)
