@@ -1,0 +1,240 @@
+#include "platform/orvutils/settings/AJobSettingsParser.h"
+
+#include "driver/model/IPrinterInformation.h"
+#include "platform/orvutils/attributes/PrinterInfoDefs.h"
+#include "platform/orvutils/settings/ATypeRegistry.h"
+
+#include <algorithm>
+#include <string>
+
+namespace com_orv_cups_tessel1_util_1_0 {
+
+namespace SM = SettingsModelDefs;
+namespace PI = PrinterInfoDefs;
+
+namespace {
+
+using AValueList = ValuePick<ASettingValueResource>;
+
+[[noreturn]] void ThrowBadSetting(const AOrvString& code, const std::string& reason)
+{
+    throw AOrvBadParameterException("Bad job setting \"" + std::string(code.GetCString()) + "\" in the model: " +
+                                    reason);
+}
+
+AOrvString XMLAttribute(const AAttribute& node, CFStringRef name)
+{
+    const AOrvString key(name);
+    return node.XMLAttributeExists(key) ? node.GetXMLAttributeValue(key) : AOrvString();
+}
+
+bool XMLFlag(const AAttribute& node, CFStringRef name)
+{
+    return XMLAttribute(node, name) == "true";
+}
+
+// The sibling a default marker names: its value as a string, or (a marker
+// holding one child per region) the value of its first child.
+const AAttribute* MarkedNode(const AAttribute& settingNode, const AAttribute& marker)
+{
+    AOrvString name;
+    const AAttribVal value = marker.GetValue(true);
+    if (value.GetType() == kAttribValString)
+        name = value.GetString();
+    if (name.IsEmpty() && marker.GetNumChildren(true) > 0)
+        name = marker.GetIndexedChild(0, true)->GetValue(true).GetString();
+    return settingNode.GetRelativeChild(AAttributePath(name));
+}
+
+// The values of `settingNode`'s children of type `tag`, with the default
+// the marker names (the first marker; later children of that name are
+// values).
+AValueList ReadValueList(const AOrvString& tag, const AAttribute& settingNode)
+{
+    AValueList list;
+    bool found = false;
+    std::int32_t position = 0;
+    const AOrvString markerName(PI::kDefaultTagAttr);
+    const AOrvString matrixName(SM::kMatrixValuesAttr);
+    for (const AAttribute* child : settingNode.GetChildrenByOrder(true)) {
+        if (child->GetName() == matrixName) {
+            // The default matrix of the setting, not a value.
+        } else if (!found && child->GetName() == markerName) {
+            list.value = ASettingValueResource(tag, AAttributeValueDecoder(*MarkedNode(settingNode, *child), position));
+            found = true;
+        } else {
+            list.values.push_back(ASettingValueResource(tag, AAttributeValueDecoder(*child, position)));
+        }
+        ++position;
+    }
+    return list;
+}
+
+// The values of a boolean setting: its own children when it has values,
+// else false and true, with the marker's text ("true", "True" ...) as the
+// default.
+AValueList ReadBooleanList(const AAttribute& settingNode)
+{
+    const AOrvString markerName(PI::kDefaultTagAttr);
+    const AAttribute* marker = nullptr;
+    for (const AAttribute* child : settingNode.GetChildrenByOrder(true)) {
+        if (child->GetName() != markerName)
+            return ReadValueList(AOrvString(ABooleanValue::kTypeName), settingNode);
+        if (!marker)
+            marker = child;
+    }
+    AValueList list;
+    list.values.push_back(OrvSettingValue::BoolToValue(false));
+    list.values.push_back(OrvSettingValue::BoolToValue(true));
+    list.value = list.values[0];
+    if (marker) {
+        const AOrvString text = marker->GetValue(true).GetString();
+        if (text == "true" || text == kPPDTrue)
+            list.value = list.values[1];
+        else if (!(text == "false" || text == kPPDFalse))
+            throw AOrvBadParameterException("Bad boolean default \"" + std::string(text.GetCString()) + "\"");
+    }
+    return list;
+}
+
+// The profiles of every cell of a profile matrix, each once, without the
+// excluded ones.
+AValueList ReadProfileMatrix(const AOrvString& tag, const AAttribute& matrixNode)
+{
+    AValueList list;
+    for (const AAttribute* cell : matrixNode.GetChildrenByOrder(true)) {
+        for (const ASettingValueResource& value : ReadValueList(tag, *cell).values) {
+            AColorSyncProfile* profile = nullptr;
+            if (value_cast_no_throw(value, profile) && profile->IsExcluded())
+                continue;
+            if (std::find(list.values.begin(), list.values.end(), value) == list.values.end())
+                list.values.push_back(value);
+        }
+    }
+    return list;
+}
+
+ASettingMatrix ReadMatrix(const AAttribute& matrixNode)
+{
+    ASettingMatrix matrix;
+    matrixNode.GetMatrixAxes(matrix.axes);
+    std::vector<AMatrixElement> elements;
+    matrixNode.GetMatrixElements(elements);
+    for (const AMatrixElement& element : elements)
+        matrix.cells.push_back({element.first, element.second->GetValue(true).GetString()});
+    return matrix;
+}
+
+AValueList FromSet(const std::set<ASettingValueResource>& set)
+{
+    AValueList list;
+    list.values.assign(set.begin(), set.end());
+    return list;
+}
+
+// The printer information's own list of a shared node, when it has one.
+bool ListFromInformation(IPrinterInformation* info, const AOrvString& path, AValueList& list)
+{
+    if (!info)
+        return false;
+    if (path == PI::kMediaSizeAttr)
+        list = info->GetPaperSizes();
+    else if (path == PI::kMediaTypeAttr)
+        list = info->GetPaperTypes();
+    else if (path == PI::kMediaSrcAttr)
+        list = info->GetPaperSources();
+    else if (path == PI::kPenConfigurationsAttr)
+        list = info->GetPenConfigurations();
+    else if (path == PI::kColorModeAttr)
+        list = info->GetColorModes();
+    else if (path == PI::kPrintQualitiesAttr)
+        list = info->GetPrintQualities();
+    else if (path == PI::kColorSyncProfileListAttr)
+        list = FromSet(info->GetAllColorSyncProfiles());
+    else
+        return false;
+    return true;
+}
+
+std::unique_ptr<ASetting> ParseSetting(const AAttribute& modelNode, const AAttribute& node, IPrinterInformation* info)
+{
+    const AOrvString code = node.GetName();
+    const AOrvString tag = XMLAttribute(node, SM::kTypeXMLAttr);
+    if (tag.IsEmpty())
+        ThrowBadSetting(code, "no type");
+    if (!ATypeRegistry::IsKnownTag(tag))
+        ThrowBadSetting(code, "unknown type \"" + std::string(tag.GetCString()) + "\"");
+
+    auto setting = std::make_unique<ASetting>(code, XMLAttribute(node, SM::kUserNameXMLAttr), tag);
+    setting->SetInstallableOption(XMLFlag(node, SM::kInstallableXMLAttr));
+    setting->SetSynthetic(XMLFlag(node, SM::kSyntheticXMLAttr));
+    setting->SetEnabledStateSetting(XMLFlag(node, SM::kEnabledStateXMLAttr));
+    setting->SetAcceptsCustomSizes(XMLFlag(node, SM::kCustomSizesXMLAttr));
+    setting->SetFollows(XMLAttribute(node, SM::kFollowsXMLAttr));
+    for (const AOrvString& dependency : XMLAttribute(node, SM::kDependsOnXMLAttr).ParseDelimitedString(" "))
+        if (!dependency.IsEmpty())
+            setting->AddDependency(dependency);
+
+    if (const AAttribute* matrix = node.GetNamedChildNoThrow(AOrvString(SM::kMatrixValuesAttr))) {
+        setting->SetDefaultMatrix(ReadMatrix(*matrix));
+        for (const AOrvString& axis : setting->GetDefaultMatrix().axes)
+            setting->AddDependency(axis);
+    }
+
+    AValueList list;
+    const AOrvString source = XMLAttribute(node, SM::kValuesXMLAttr);
+    if (source.IsEmpty()) {
+        list = tag == ABooleanValue::kTypeName ? ReadBooleanList(node) : ReadValueList(tag, node);
+    } else if (!ListFromInformation(info, source, list)) {
+        const AAttribute* shared = modelNode.GetRelativeChildNoThrow(AAttributePath(source));
+        if (!shared)
+            ThrowBadSetting(code, "no values node \"" + std::string(source.GetCString()) + "\"");
+        list = shared->IsMatrix() ? ReadProfileMatrix(tag, *shared) : ReadValueList(tag, *shared);
+    }
+    for (const ASettingValueResource& value : list.values) {
+        if (value.type() != tag)
+            ThrowBadSetting(code, "a value of type \"" + std::string(value.type().GetCString()) + "\"");
+        setting->AddValidValue(value);
+    }
+    ASettingValueResource byDefault = list.value;
+    if (byDefault.empty() && !setting->GetAllValidValues(true).empty())
+        byDefault = setting->GetAllValidValues(true).begin()->second;
+    if (!byDefault.empty() && !setting->IsValueValid(byDefault))
+        ThrowBadSetting(code, "the default is none of its values");
+    setting->SetDefaultValue(byDefault);
+    setting->StoreValue(byDefault);
+    return setting;
+}
+
+} // namespace
+
+AJobSettings* AJobSettingsParser::CreateJobSettings(IPrinterInformation* info, const IAttributeMgr& mgr) const
+{
+    AOrvString rootPath;
+    if (!mgr.GetKeyword(AOrvString(kPrinterRootKeyword), rootPath) || rootPath.IsEmpty())
+        throw AOrvNotFoundException("Printer root keyword is not set");
+    return CreateJobSettings(*mgr.GetAttribute(AAttributePath(rootPath)), info);
+}
+
+AJobSettings* AJobSettingsParser::CreateJobSettings(const AAttribute& modelNode, IPrinterInformation* info) const
+{
+    const AAttribute* node = modelNode.GetNamedChildNoThrow(AOrvString(SM::kJobSettingsAttr));
+    if (!node)
+        throw AOrvNotFoundException("No job settings in the model " + std::string(modelNode.GetPathText().GetCString()));
+    auto settings = std::make_unique<AJobSettings>();
+    for (const AAttribute* child : node->GetChildrenByOrder(true))
+        settings->AddSetting(ParseSetting(modelNode, *child, info));
+    for (const auto& setting : *settings) {
+        if (!setting->GetFollowedCodeName().IsEmpty() &&
+            !settings->SettingFromCodeNameNoThrow(setting->GetFollowedCodeName()))
+            ThrowBadSetting(setting->GetCodeName(), "it follows a setting the model does not have");
+        if (ASettingValueResource byMatrix = setting->GetMatrixValue(*settings); !byMatrix.empty()) {
+            setting->SetDefaultValue(byMatrix);
+            setting->StoreValue(byMatrix);
+        }
+    }
+    settings->MakeValid(false, false);
+    return settings.release();
+}
+
+} // namespace com_orv_cups_tessel1_util_1_0

@@ -1,0 +1,70 @@
+#pragma once
+// Small helpers of the settings library over the Core Foundation layer:
+// owned references, and typed reads and writes of dictionary entries.
+// Internal to the settings library.
+
+#include "platform/cf/CFArray.h"
+#include "platform/cf/CFDictionary.h"
+#include "platform/cf/CFNumber.h"
+#include "platform/cf/CFString.h"
+#include "platform/orvutils/AOrvString.h"
+#include "platform/pmticket/PMTicket.h"
+
+#include <cstdint>
+#include <utility>
+
+namespace com_orv_cups_tessel1_util_1_0 {
+namespace settings_cf {
+
+// Owns one CF reference (or null).
+class ACFRef {
+public:
+    ACFRef() = default;
+    explicit ACFRef(CFTypeRef ref) : fRef(ref) {}
+    ACFRef(const ACFRef&) = delete;
+    ACFRef& operator=(const ACFRef&) = delete;
+    ACFRef(ACFRef&& other) noexcept : fRef(std::exchange(other.fRef, nullptr)) {}
+    ACFRef& operator=(ACFRef&& other) noexcept
+    {
+        std::swap(fRef, other.fRef);
+        return *this;
+    }
+    ~ACFRef()
+    {
+        if (fRef)
+            CFRelease(fRef);
+    }
+    CFTypeRef get() const noexcept { return fRef; }
+    CFTypeRef release() noexcept { return std::exchange(fRef, nullptr); }
+    explicit operator bool() const noexcept { return fRef != nullptr; }
+
+private:
+    CFTypeRef fRef = nullptr;
+};
+
+CFMutableDictionaryRef CreateDictionary();
+CFMutableArrayRef CreateArray();
+
+void SetString(CFMutableDictionaryRef dict, const char* key, const AOrvString& value);
+void SetInt(CFMutableDictionaryRef dict, const char* key, std::int64_t value);
+void SetDouble(CFMutableDictionaryRef dict, const char* key, double value);
+void SetBool(CFMutableDictionaryRef dict, const char* key, bool value);
+void SetValue(CFMutableDictionaryRef dict, const char* key, CFTypeRef value);
+void SetRect(CFMutableDictionaryRef dict, const char* key, const PMRect& rect);
+
+// The entry under `key`, not retained; null when absent.
+CFTypeRef Get(CFDictionaryRef dict, const char* key);
+// Typed reads: a missing entry gives `fallback`; an entry of another type
+// throws AOrvBadParameterException "Bad job-settings data: <key>".
+AOrvString GetString(CFDictionaryRef dict, const char* key, const AOrvString& fallback = AOrvString());
+std::int64_t GetInt(CFDictionaryRef dict, const char* key, std::int64_t fallback = 0);
+double GetDouble(CFDictionaryRef dict, const char* key, double fallback = 0.0);
+bool GetBool(CFDictionaryRef dict, const char* key, bool fallback = false);
+PMRect GetRect(CFDictionaryRef dict, const char* key);
+CFDictionaryRef GetDictionary(CFDictionaryRef dict, const char* key);  // null when absent
+CFArrayRef GetArray(CFDictionaryRef dict, const char* key);            // null when absent
+
+[[noreturn]] void ThrowBadData(const char* what);
+
+} // namespace settings_cf
+} // namespace com_orv_cups_tessel1_util_1_0

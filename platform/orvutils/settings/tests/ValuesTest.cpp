@@ -1,0 +1,163 @@
+// Setting values: the checked casts, equality and order, and the type
+// registry's names and stored forms.
+
+#include "SettingsTestSupport.h"
+
+#include "platform/orvutils/settings/ATypeRegistry.h"
+#include "platform/orvutils/settings/SettingsCF.h"
+
+#include <gtest/gtest.h>
+
+using namespace settings_test;
+
+namespace {
+
+ASettingValueResource Int(std::int32_t n, const char* code, std::int32_t position = -1)
+{
+    AIntegerValue* value = AIntegerValue::CreateFromParameters(n, AOrvString(code));
+    value->SetPosition(position);
+    return ASettingValueResource(value);
+}
+
+TEST(ValueCast, EmptyHandleThrowsTheUninitialisedMessage)
+{
+    ASettingValueResource empty;
+    try {
+        value_cast<APaperSize>(empty);
+        FAIL() << "no exception";
+    } catch (const AOrvBadParameterException& e) {
+        EXPECT_STREQ("Can not perform casting: variant is not initialized", e.what());
+    }
+    ABooleanValue* out = nullptr;
+    EXPECT_FALSE(value_cast_no_throw(empty, out));
+    EXPECT_EQ(nullptr, out);
+}
+
+TEST(ValueCast, OtherTypeThrowsTheBadCastNamingBothTypes)
+{
+    ASettingValueResource number = Int(3, "three");
+    try {
+        value_cast<APaperSize>(number);
+        FAIL() << "no exception";
+    } catch (const AOrvBadCastException& e) {
+        EXPECT_STREQ("Bad cast: expected type \"paper-size\", found type \"int\"", e.what());
+    }
+    ABooleanValue sentinel(true);
+    ABooleanValue* out = &sentinel;
+    EXPECT_FALSE(value_cast_no_throw(number, out));
+    EXPECT_EQ(&sentinel, out);
+    AIntegerValue* typed = nullptr;
+    ASSERT_TRUE(value_cast_no_throw(number, typed));
+    EXPECT_EQ(3, typed->GetValue());
+    EXPECT_EQ(typed, number.get());
+}
+
+TEST(SettingValues, EqualityIgnoresPositionAndUserStringOnly)
+{
+    struct Case {
+        ASettingValueResource a, b;
+        bool equal;
+    };
+    AIntegerValue* named = AIntegerValue::CreateFromParameters(4, AOrvString("normal"), AOrvString("Normal"));
+    const Case cases[] = {
+        {Int(4, "normal", 1), Int(4, "normal", 7), true},
+        {Int(4, "normal"), ASettingValueResource(named), true},
+        {Int(4, "normal"), Int(5, "normal"), false},
+        {Int(4, "normal"), Int(4, "best"), false},
+        {OrvSettingValue::BoolToValue(true), OrvSettingValue::BoolToValue(true), true},
+        {OrvSettingValue::BoolToValue(true), OrvSettingValue::BoolToValue(false), false},
+        {ASettingValueResource(), ASettingValueResource(), true},
+        {ASettingValueResource(), Int(0, "0"), false},
+        {ASettingValueResource(AStringValue::CreateFromParameters(AOrvString("x"))), Int(0, "x"), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.equal, c.a == c.b) << Str(c.a.ToCodeString()) << " / " << Str(c.b.ToCodeString());
+        EXPECT_EQ(c.equal, c.b == c.a);
+    }
+}
+
+TEST(SettingValues, OrderFollowsModelPositionThenContent)
+{
+    // Position first (the model's order), then the type's own order.
+    EXPECT_TRUE(Int(8, "best", 0) < Int(1, "draft", 1));
+    EXPECT_TRUE(Int(1, "draft") < Int(8, "best"));
+    EXPECT_FALSE(Int(1, "draft", 2) < Int(1, "draft", 2));
+    EXPECT_TRUE(OrvSettingValue::BoolToValue(false) < OrvSettingValue::BoolToValue(true));
+    EXPECT_TRUE(ASettingValueResource() < Int(0, "0"));
+    EXPECT_FALSE(Int(0, "0") < ASettingValueResource());
+    // Values of one position that are equal do not order either way.
+    EXPECT_FALSE(Int(4, "normal", 3) < Int(4, "normal", 3));
+}
+
+TEST(TypeRegistry, TagsNameTheirClassesAndUnknownTagsFail)
+{
+    const struct {
+        const char* tag;
+        const char* name;
+    } rows[] = {{"bool", "ABooleanValue"},     {"int", "AIntegerValue"},
+                {"string", "AStringValue"},    {"paper-size", "APaperSize"},
+                {"paper-type", "APaperType"},  {"paper-source", "APaperSource"},
+                {"color-sync-profile", "AColorSyncProfile"}};
+    for (const auto& row : rows)
+        EXPECT_EQ(row.name, Str(ATypeRegistry::TypeNameFromTag(AOrvString(row.tag))));
+    EXPECT_EQ(std::size(rows), ATypeRegistry::GetAllTags().size());
+    EXPECT_THROW(ATypeRegistry::TypeNameFromTag(AOrvString("float")), AOrvNotFoundException);
+}
+
+TEST(TypeRegistry, StoredFormsReadBackEqualForEveryType)
+{
+    APaperSize* size = new APaperSize;
+    size->SetCodeString(AOrvString("A4_Borderless"));
+    size->SetPaperRect(PMRect{0, 0, 841.89, 595.275});
+    size->SetPageRect(PMRect{9, 9, 832.89, 586.275});
+    size->SetBorderless(true);
+    size->SetPPDName(AOrvString("A4.Borderless"));
+    APaperType* type = new APaperType;
+    type->SetCodeString(AOrvString("Plain"));
+    type->SetMarginLimitRect(PMRect{0, 0, 18, 0});
+    APaperSource* source = new APaperSource;
+    source->SetCodeString(AOrvString("AutoSelect"));
+    source->SetSupportsCustomPaperSizes(true);
+    const ASettingValueResource values[] = {
+        ASettingValueResource(size),
+        ASettingValueResource(type),
+        ASettingValueResource(source),
+        ASettingValueResource(AColorSyncProfile::CreateFromParameters(AOrvString("Custom 0"), AOrvString("Custom 0"),
+                                                                      AOrvString("/p"), 100, 0)),
+        ASettingValueResource(ABooleanValue::Create(true)),
+        ASettingValueResource(AIntegerValue::CreateFromParameters(-3, AOrvString("minus"), AOrvString("Less"))),
+        ASettingValueResource(AStringValue::CreateFromParameters(AOrvString("Report"))),
+    };
+    for (const ASettingValueResource& original : values) {
+        settings_cf::ACFRef dict(ATypeRegistry::CreateDictionary(*original.get()));
+        ASettingValueResource back(ATypeRegistry::CreateFromDictionary((CFDictionaryRef)dict.get()));
+        EXPECT_TRUE(back == original) << Str(original.type());
+        EXPECT_EQ(Str(original.ToUserString()), Str(back.ToUserString()));
+        EXPECT_EQ(original.get()->GetPosition(), back.get()->GetPosition());
+    }
+}
+
+TEST(TypeRegistry, DamagedStoredFormsAreRefused)
+{
+    settings_cf::ACFRef dict(settings_cf::CreateDictionary());
+    EXPECT_THROW(ATypeRegistry::CreateFromDictionary((CFDictionaryRef)dict.get()), AOrvBadParameterException);
+    settings_cf::SetString((CFMutableDictionaryRef)dict.get(), "type", AOrvString("int"));
+    settings_cf::SetString((CFMutableDictionaryRef)dict.get(), "int", AOrvString("four"));
+    EXPECT_THROW(ATypeRegistry::CreateFromDictionary((CFDictionaryRef)dict.get()), AOrvBadParameterException);
+    EXPECT_THROW(ATypeRegistry::CreateFromDictionary(nullptr), AOrvBadParameterException);
+}
+
+TEST(SettingValues, PaperRectsScaleWithTheResolution)
+{
+    AutoResource<APaperSize> size(new APaperSize);
+    size->SetPaperRect(PMRect{0, 0, 792, 612});
+    size->SetPageRect(PMRect{9, 9, 756, 603});
+    const PMRect dots = size->GetPageRect(PMResolution{600, 300});
+    EXPECT_DOUBLE_EQ(9 * 300 / 72.0, dots.top);
+    EXPECT_DOUBLE_EQ(9 * 600 / 72.0, dots.left);
+    EXPECT_DOUBLE_EQ(756 * 300 / 72.0, dots.bottom);
+    EXPECT_DOUBLE_EQ(603 * 600 / 72.0, dots.right);
+    EXPECT_EQ("", Str(size->GetTaggedString(AOrvString("other-tag"))));
+}
+
+} // namespace
