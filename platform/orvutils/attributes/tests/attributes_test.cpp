@@ -270,6 +270,12 @@ TEST_F(AttributeTree, ChildValuesAsDictionary)
     CFNumberGetValue(static_cast<CFNumberRef>(CFDictionaryGetValue(inner, CFSTR("leaf"))), kCFNumberSInt32Type, &leaf);
     EXPECT_EQ(leaf, 7);
     CFRelease(values);
+
+    // The same as the caller's ADictionary.
+    std::unique_ptr<ADictionary> owned = model->GetRelativeChild("nested")->GetChildValues();
+    AOrvString text;
+    owned->GetData("text", text);
+    EXPECT_EQ(Text(text), "t");
 }
 
 TEST_F(AttributeTree, XMLAttributes)
