@@ -1,5 +1,7 @@
 #include "tools/modelcheck/ModelCheck.h"
 
+#include "platform/cf/CFNumber.h"
+#include "platform/orvutils/ABundle.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "tools/modelcheck/ModelVocabulary.h"
@@ -670,6 +672,83 @@ std::vector<AModelSummary> CheckModels(const IAttributeMgr& manager, std::vector
     return summaries;
 }
 
+void CheckConnections(const std::string& bundlePath, const IAttributeMgr& manager,
+                      std::vector<AModelProblem>& problems)
+{
+    const std::string plist = bundlePath + "/Contents/Info.plist";
+    auto report = [&](const std::string& element, const std::string& problem) {
+        AModelProblem p;
+        p.file = plist;
+        p.element = element;
+        p.problem = problem;
+        problems.push_back(p);
+    };
+    const ABundle bundle(AUrl(AOrvString(bundlePath.c_str()), true));
+    const CFTypeRef connections = bundle.IsEmpty() ? nullptr : bundle.GetValueForInfoKey(kConnectionInfoKey);
+    if (!connections || CFGetTypeID(connections) != CFDictionaryGetTypeID()) {
+        report(Text(kConnectionInfoKey), "missing; the I/O connections need a dictionary of connection types");
+        return;
+    }
+    const auto dictionary = static_cast<CFDictionaryRef>(connections);
+    std::vector<const void*> names(static_cast<std::size_t>(CFDictionaryGetCount(dictionary)));
+    std::vector<const void*> entries(names.size());
+    CFDictionaryGetKeysAndValues(dictionary, names.data(), entries.data());
+    std::set<std::string> keys;
+    bool generic = false;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (CFGetTypeID(names[i]) != CFStringGetTypeID())
+            continue;
+        const std::string name = Text(static_cast<CFStringRef>(names[i]));
+        const std::string element = Text(kConnectionInfoKey) + " " + name;
+        generic = generic || name == "Generic";
+        if (CFGetTypeID(entries[i]) != CFDictionaryGetTypeID()) {
+            report(element, "must be a dictionary");
+            continue;
+        }
+        const auto entry = static_cast<CFDictionaryRef>(entries[i]);
+        for (CFStringRef field : {kConnectionXMLKeyKey, kConnectionDescriptionKey, kModelKeyKey, kDeviceIDTemplateKey,
+                                  kConnectionURIKey}) {
+            const CFTypeRef value = CFDictionaryGetValue(entry, field);
+            if (!value || CFGetTypeID(value) != CFStringGetTypeID())
+                report(element + " " + Text(field), "missing or not a string");
+        }
+        const CFTypeRef type = CFDictionaryGetValue(entry, kConnectionTypeKey);
+        if (!type || CFGetTypeID(type) != CFNumberGetTypeID())
+            report(element + " " + Text(kConnectionTypeKey), "missing or not a number");
+        const CFTypeRef templ = CFDictionaryGetValue(entry, kDeviceIDTemplateKey);
+        if (templ && CFGetTypeID(templ) == CFStringGetTypeID()) {
+            const std::string text = Text(static_cast<CFStringRef>(templ));
+            const std::string::size_type first = text.find("%@");
+            if (first == std::string::npos || text.find('%', first + 2) != std::string::npos)
+                report(element + " " + Text(kDeviceIDTemplateKey), "must hold one %@ and no other conversion");
+        }
+        const CFTypeRef key = CFDictionaryGetValue(entry, kConnectionXMLKeyKey);
+        if (key && CFGetTypeID(key) == CFStringGetTypeID())
+            keys.insert(Text(static_cast<CFStringRef>(key)));
+    }
+    if (!generic)
+        report(Text(kConnectionInfoKey) + " Generic", "missing; every unknown device URI uses it");
+
+    const AAttribute* models = manager.GetAttributeNoThrow(Defs::kPrinterInfoAttr);
+    if (!models)
+        return;
+    for (const AAttribute* model : models->GetChildrenByOrder()) {
+        const AAttribute* factories =
+            model->GetRelativeChildNoThrow(AAttributePath(Defs::kClassRegistryAttr) + Defs::kIOInterfaceFactoryAttr);
+        if (!factories)
+            continue;
+        for (const AAttribute* factory : factories->GetChildrenByOrder())
+            if (!keys.count(Text(factory->GetName()))) {
+                AModelProblem p;
+                p.file = Text(factory->GetFirstFileForThisAttribute());
+                p.line = factory->GetSourceLine();
+                p.element = Text(factory->GetPathText());
+                p.problem = "is not the key of a connection type of the bundle's Info.plist";
+                problems.push_back(p);
+            }
+    }
+}
+
 int RunModelCheck(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
     namespace fs = std::filesystem;
@@ -691,13 +770,16 @@ int RunModelCheck(const std::vector<std::string>& arguments, std::ostream& out, 
     std::unique_ptr<IAttributeMgr, MgrRelease> manager(AAttributeMgrFactory::Create());
     ASundraAttribLoadPolicy* policy = ASundraAttribLoadPolicy::Create(kQuillanCodeBase, false);
     bool failed = false;
+    std::vector<std::string> bundles;
     const auto start = std::chrono::steady_clock::now();
     for (const std::string& target : targets) {
         try {
             const fs::path path(target);
             const fs::path xmlData = path / "Contents" / "Resources" / Text(kXMLDataFolderName);
-            if (fs::is_directory(xmlData))
+            if (fs::is_directory(xmlData)) {
+                bundles.push_back(target);
                 manager->Load(AOrvString(xmlData.string().c_str()), false, policy, kPrintersDirectoryKey);
+            }
             else if (fs::is_directory(path))
                 manager->Load(AOrvString(target.c_str()), false, policy, nullptr);
             else
@@ -712,6 +794,8 @@ int RunModelCheck(const std::vector<std::string>& arguments, std::ostream& out, 
 
     std::vector<AModelProblem> problems;
     const std::vector<AModelSummary> summaries = CheckModels(*manager, problems);
+    for (const std::string& bundle : bundles)
+        CheckConnections(bundle, *manager, problems);
     for (const AModelSummary& s : summaries)
         out << s.name << " (" << s.file << "): " << s.mediaSizes << " media sizes, " << s.mediaTypes
             << " media types, " << s.mediaSources << " media sources, " << s.penConfigurations

@@ -49,10 +49,16 @@ struct AModelSummary {
 // summaries and appends the problems (none when the models are sound).
 std::vector<AModelSummary> CheckModels(const IAttributeMgr& manager, std::vector<AModelProblem>& problems);
 
+// Checks the "Connections" dictionary of the bundle's Info.plist (every entry
+// with its six fields, "Generic" among them) and that every connection key a
+// model of the manager lists in its I/O factories is the key of an entry.
+void CheckConnections(const std::string& bundlePath, const IAttributeMgr& manager,
+                      std::vector<AModelProblem>& problems);
+
 // The tool: with no argument, checks the driver bundle below $ORV_ROOT (or
 // the compiled-in root); with arguments, each bundle, folder of model files
 // or model file given. Writes one line per model to `out` and every problem
-// (and load error) to `err`; returns 0 when all is sound, 1 on problems, 2 on
+// (and load error) to `err`; bundles also get CheckConnections; returns 0 when all is sound, 1 on problems, 2 on
 // bad usage.
 int RunModelCheck(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 

@@ -170,6 +170,28 @@ TEST_F(ModelCheckTool, DuplicateCodeNamesAndEmptyInput)
     EXPECT_EQ(RunModelCheck({"-x"}, out2, err2), 2);
 }
 
+TEST_F(ModelCheckTool, BundleConnectionsMatchTheModels)
+{
+    const std::filesystem::path source = std::string(ORV_SOURCE_DIR) + "/resources/Tessel1.driver";
+    const std::filesystem::path bundle = folder / "Tessel1.driver";
+    std::filesystem::copy(source, bundle, std::filesystem::copy_options::recursive);
+    std::string plist = Read((source / "Contents/Info.plist").string());
+    // Without the Generic entry, and with a template of two placeholders.
+    const std::string::size_type from = plist.find("\t\t<key>Generic</key>");
+    const std::string::size_type to = plist.find("\t\t<key>USB</key>");
+    plist.erase(from, to - from);
+    plist.replace(plist.find("MDL:%@;CMD:PCL3GUI,PJL"), 6, "MDL:%@%@;");
+    std::ofstream(bundle / "Contents/Info.plist", std::ios::trunc) << plist;
+
+    std::ostringstream out, err;
+    EXPECT_EQ(RunModelCheck({bundle.string()}, out, err), 1);
+    EXPECT_NE(err.str().find("Connections Generic: missing"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("io-interface-factories Generic: is not the key of a connection type"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("device-id-template: must hold one %@"), std::string::npos) << err.str();
+}
+
 TEST(ModelCheckRun, ChecksTheBundleBelowTheRoot)
 {
     ::setenv("ORV_ROOT", ORV_BUILD_ROOT, 1);
