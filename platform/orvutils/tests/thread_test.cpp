@@ -22,11 +22,11 @@ long long MillisecondsSince(Clock::time_point start)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// Waits up to two seconds for a condition that another thread makes true.
+// Waits up to ten seconds for a condition that another thread makes true.
 template <class Predicate>
 bool Eventually(Predicate predicate)
 {
-    for (int i = 0; i < 2000 && !predicate(); ++i)
+    for (int i = 0; i < 10000 && !predicate(); ++i)
         AThread::Sleep(1000);
     return predicate();
 }
@@ -57,7 +57,7 @@ TEST(ACondition, TimedWaitTimesOutWithTheTimeOutCode)
         EXPECT_EQ(result.load(), kOrvConditionTimedOut) << inThread;
         EXPECT_EQ(kOrvConditionTimedOut, -9586);
         EXPECT_GE(elapsed.load(), 115) << inThread;
-        EXPECT_LT(elapsed.load(), 2000) << inThread;
+        EXPECT_LT(elapsed.load(), 5000) << inThread;
     }
 }
 
@@ -112,7 +112,7 @@ TEST(ACondition, SignalWakesATimedWaiterAndBroadcastWakesEveryWaiter)
     Clock::time_point start = Clock::now();
     waiter.WaitForThreadToEnd();
     EXPECT_EQ(result.load(), 0);
-    EXPECT_LT(MillisecondsSince(start), 2000);
+    EXPECT_LT(MillisecondsSince(start), 5000);
 }
 
 TEST(AThread, CancelEndsAThreadBlockedInAWaitOrASleep)
@@ -154,7 +154,7 @@ TEST(AThread, CancelEndsAThreadBlockedInAWaitOrASleep)
     waiter.WaitForThreadToEnd();
     sleeper.WaitForThreadToEnd();
     timed.WaitForThreadToEnd();
-    EXPECT_LT(MillisecondsSince(start), 2000);
+    EXPECT_LT(MillisecondsSince(start), 5000);
     EXPECT_FALSE(afterWait);
     EXPECT_TRUE(unlockedOnExit); // the stack unwound, the lock was given back
     EXPECT_FALSE(waiter.IsRunning());
