@@ -257,3 +257,8 @@ class AClassRegistry2Base {
     char const* key_;
   };
 };
+
+// The registry base of a family keyed by class-name strings, as the printer
+// information root names it.
+template <class Root, class Key = char const* const, class Model = ALightLockThreadsModel>
+using AKeyClassRegistry = AClassRegistry2Base<Root, Model, ACRKeyMapRegistryModel<Key>>;
