@@ -483,7 +483,7 @@ void AJobSettings::MakeValid(bool resetToDefaults, bool strict)
             setting->fValue = setting->fDefault;
         else if (!setting->fValues.empty())
             setting->fValue = setting->fValues.begin()->second;
-        else if (setting->fTypeTag != AStringValue::kTypeName)
+        else
             setting->fValue = ASettingValueResource();
     }
     UpdateEnabledStates();

@@ -73,13 +73,13 @@ AValueList ReadValueList(const AOrvString& tag, const AAttribute& settingNode)
 // The values of a boolean setting: its own children when it has values,
 // else false and true, with the marker's text ("true", "True" ...) as the
 // default.
-AValueList ReadBooleanList(const AAttribute& settingNode)
+AValueList ReadBooleanList(const AAttribute* settingNode)
 {
     const AOrvString markerName(PI::kDefaultTagAttr);
     const AAttribute* marker = nullptr;
-    for (const AAttribute* child : settingNode.GetChildrenByOrder(true)) {
+    for (const AAttribute* child : settingNode ? settingNode->GetChildrenByOrder(true) : std::vector<const AAttribute*>()) {
         if (child->GetName() != markerName)
-            return ReadValueList(AOrvString(ABooleanValue::kTypeName), settingNode);
+            return ReadValueList(AOrvString(ABooleanValue::kTypeName), *settingNode);
         if (!marker)
             marker = child;
     }
@@ -156,35 +156,108 @@ bool ListFromInformation(IPrinterInformation* info, const AOrvString& path, AVal
     return true;
 }
 
-std::unique_ptr<ASetting> ParseSetting(const AAttribute& modelNode, const AAttribute& node, IPrinterInformation* info)
+// The settings every model has. Those with a values node exist when the
+// model has that node; the others always. A node of the same code name in
+// "job-settings" refines one (its attributes and default matrix), or
+// replaces it when it names a value type of its own.
+struct ABuiltInSetting {
+    JobSetting index;
+    const char* type;
+    CFStringRef values;  // null: no values node
+    const char* follows;
+    bool synthetic;
+};
+
+const ABuiltInSetting kBuiltIns[] = {
+    {kJobSettingFromPrintJob, ABooleanValue::kTypeName, nullptr, nullptr, true},
+    {kJobSettingPaperSize, APaperSize::kTypeName, PI::kMediaSizeAttr, nullptr, false},
+    {kJobSettingPhysicalMediaSize, APaperSize::kTypeName, PI::kMediaSizeAttr, "PageSize", true},
+    {kJobSettingSelectedMediaSize, APaperSize::kTypeName, PI::kMediaSizeAttr, "PageSize", true},
+    {kJobSettingMediaType, APaperType::kTypeName, PI::kMediaTypeAttr, nullptr, false},
+    {kJobSettingPaperSource, APaperSource::kTypeName, PI::kMediaSrcAttr, nullptr, false},
+    {kJobSettingPrintQuality, AIntegerValue::kTypeName, PI::kPrintQualitiesAttr, nullptr, false},
+    {kJobSettingColorMode, AIntegerValue::kTypeName, PI::kColorModeAttr, nullptr, false},
+    {kJobSettingPenConfiguration, AIntegerValue::kTypeName, PI::kPenConfigurationsAttr, nullptr, false},
+    {kJobSettingColorSyncProfile, AColorSyncProfile::kTypeName, PI::kColorSyncProfileListAttr, nullptr, false},
+    {kJobSettingRejectPaperSize, ABooleanValue::kTypeName, nullptr, nullptr, true},
+    {kJobSettingJobTitle, AStringValue::kTypeName, nullptr, nullptr, true},
+};
+
+const ABuiltInSetting* FindBuiltIn(const AOrvString& code)
 {
-    const AOrvString code = node.GetName();
-    const AOrvString tag = XMLAttribute(node, SM::kTypeXMLAttr);
+    for (const ABuiltInSetting& builtIn : kBuiltIns)
+        if (code == SettingCodeName(builtIn.index))
+            return &builtIn;
+    return nullptr;
+}
+
+// Attributes of a setting: those of its node, else those of a built-in.
+struct ASettingForm {
+    AOrvString code, tag, user, values, follows, dependsOn;
+    bool installable = false, synthetic = false, enabledState = false, customSizes = false;
+};
+
+ASettingForm FormOf(const AAttribute& node)
+{
+    ASettingForm form;
+    form.code = node.GetName();
+    form.tag = XMLAttribute(node, SM::kTypeXMLAttr);
+    form.user = XMLAttribute(node, SM::kUserNameXMLAttr);
+    form.values = XMLAttribute(node, SM::kValuesXMLAttr);
+    form.follows = XMLAttribute(node, SM::kFollowsXMLAttr);
+    form.dependsOn = XMLAttribute(node, SM::kDependsOnXMLAttr);
+    form.installable = XMLFlag(node, SM::kInstallableXMLAttr);
+    form.synthetic = XMLFlag(node, SM::kSyntheticXMLAttr);
+    form.enabledState = XMLFlag(node, SM::kEnabledStateXMLAttr);
+    form.customSizes = XMLFlag(node, SM::kCustomSizesXMLAttr);
+    return form;
+}
+
+void ApplyBuiltIn(const ABuiltInSetting& builtIn, ASettingForm& form)
+{
+    form.code = AOrvString(SettingCodeName(builtIn.index));
+    form.tag = AOrvString(builtIn.type);
+    if (form.values.IsEmpty() && builtIn.values)
+        form.values = AOrvString(builtIn.values);
+    if (form.follows.IsEmpty() && builtIn.follows)
+        form.follows = AOrvString(builtIn.follows);
+    form.synthetic = form.synthetic || builtIn.synthetic;
+}
+
+std::unique_ptr<ASetting> ParseSetting(const AAttribute& modelNode, const ASettingForm& form, const AAttribute* node,
+                                       IPrinterInformation* info)
+{
+    const AOrvString& code = form.code;
+    const AOrvString& tag = form.tag;
     if (tag.IsEmpty())
         ThrowBadSetting(code, "no type");
     if (!ATypeRegistry::IsKnownTag(tag))
         ThrowBadSetting(code, "unknown type \"" + std::string(tag.GetCString()) + "\"");
 
-    auto setting = std::make_unique<ASetting>(code, XMLAttribute(node, SM::kUserNameXMLAttr), tag);
-    setting->SetInstallableOption(XMLFlag(node, SM::kInstallableXMLAttr));
-    setting->SetSynthetic(XMLFlag(node, SM::kSyntheticXMLAttr));
-    setting->SetEnabledStateSetting(XMLFlag(node, SM::kEnabledStateXMLAttr));
-    setting->SetAcceptsCustomSizes(XMLFlag(node, SM::kCustomSizesXMLAttr));
-    setting->SetFollows(XMLAttribute(node, SM::kFollowsXMLAttr));
-    for (const AOrvString& dependency : XMLAttribute(node, SM::kDependsOnXMLAttr).ParseDelimitedString(" "))
+    auto setting = std::make_unique<ASetting>(code, form.user, tag);
+    setting->SetInstallableOption(form.installable);
+    setting->SetSynthetic(form.synthetic);
+    setting->SetEnabledStateSetting(form.enabledState);
+    setting->SetAcceptsCustomSizes(form.customSizes);
+    setting->SetFollows(form.follows);
+    for (const AOrvString& dependency : form.dependsOn.ParseDelimitedString(" "))
         if (!dependency.IsEmpty())
             setting->AddDependency(dependency);
 
-    if (const AAttribute* matrix = node.GetNamedChildNoThrow(AOrvString(SM::kMatrixValuesAttr))) {
+    const AAttribute* matrix = node ? node->GetNamedChildNoThrow(AOrvString(SM::kMatrixValuesAttr)) : nullptr;
+    if (matrix) {
         setting->SetDefaultMatrix(ReadMatrix(*matrix));
         for (const AOrvString& axis : setting->GetDefaultMatrix().axes)
             setting->AddDependency(axis);
     }
 
     AValueList list;
-    const AOrvString source = XMLAttribute(node, SM::kValuesXMLAttr);
+    const AOrvString& source = form.values;
     if (source.IsEmpty()) {
-        list = tag == ABooleanValue::kTypeName ? ReadBooleanList(node) : ReadValueList(tag, node);
+        if (tag == ABooleanValue::kTypeName)
+            list = ReadBooleanList(node);
+        else if (node)
+            list = ReadValueList(tag, *node);
     } else if (!ListFromInformation(info, source, list)) {
         const AAttribute* shared = modelNode.GetRelativeChildNoThrow(AAttributePath(source));
         if (!shared)
@@ -192,11 +265,17 @@ std::unique_ptr<ASetting> ParseSetting(const AAttribute& modelNode, const AAttri
         list = shared->IsMatrix() ? ReadProfileMatrix(tag, *shared) : ReadValueList(tag, *shared);
     }
     for (const ASettingValueResource& value : list.values) {
+        // A paper size setting takes custom sizes when the model lists one.
+        APaperSize* size = nullptr;
+        if (value_cast_no_throw(value, size) && size->IsCustom())
+            setting->SetAcceptsCustomSizes(true);
         if (value.type() != tag)
             ThrowBadSetting(code, "a value of type \"" + std::string(value.type().GetCString()) + "\"");
         setting->AddValidValue(value);
     }
     ASettingValueResource byDefault = list.value;
+    if (byDefault.empty() && tag == AStringValue::kTypeName)
+        byDefault.reset(AStringValue::CreateFromParameters(AOrvString()));
     if (byDefault.empty() && !setting->GetAllValidValues(true).empty())
         byDefault = setting->GetAllValidValues(true).begin()->second;
     if (!byDefault.empty() && !setting->IsValueValid(byDefault))
@@ -222,8 +301,27 @@ AJobSettings* AJobSettingsParser::CreateJobSettings(const AAttribute& modelNode,
     if (!node)
         throw AOrvNotFoundException("No job settings in the model " + std::string(modelNode.GetPathText().GetCString()));
     auto settings = std::make_unique<AJobSettings>();
-    for (const AAttribute* child : node->GetChildrenByOrder(true))
-        settings->AddSetting(ParseSetting(modelNode, *child, info));
+    const std::vector<const AAttribute*> children = node->GetChildrenByOrder(true);
+    auto nodeNamed = [&](const AOrvString& code) -> const AAttribute* {
+        for (const AAttribute* child : children)
+            if (child->GetName() == code)
+                return child;
+        return nullptr;
+    };
+    for (const ABuiltInSetting& builtIn : kBuiltIns) {
+        const AOrvString code(SettingCodeName(builtIn.index));
+        const AAttribute* own = nodeNamed(code);
+        const bool ownType = own && !XMLAttribute(*own, SM::kTypeXMLAttr).IsEmpty();
+        if (builtIn.values && !ownType && !modelNode.GetNamedChildNoThrow(AOrvString(builtIn.values)))
+            continue;
+        ASettingForm form = own ? FormOf(*own) : ASettingForm();
+        if (!own || form.tag.IsEmpty())
+            ApplyBuiltIn(builtIn, form);
+        settings->AddSetting(ParseSetting(modelNode, form, own, info));
+    }
+    for (const AAttribute* child : children)
+        if (!FindBuiltIn(child->GetName()))
+            settings->AddSetting(ParseSetting(modelNode, FormOf(*child), child, info));
     for (const auto& setting : *settings) {
         if (!setting->GetFollowedCodeName().IsEmpty() &&
             !settings->SettingFromCodeNameNoThrow(setting->GetFollowedCodeName()))

@@ -44,7 +44,7 @@ struct AJobOptions {
 TEST(JobSettingsParser, FixtureGivesValidSettingsWithTheModelDefaults)
 {
     std::unique_ptr<AJobSettings> settings = FixtureSettings();
-    ASSERT_EQ(17u, settings->size());
+    ASSERT_EQ(18u, settings->size());
     for (const auto& setting : *settings) {
         const bool hasValues = !setting->GetAllValidValues(true).empty();
         if (hasValues) {
@@ -57,6 +57,7 @@ TEST(JobSettingsParser, FixtureGivesValidSettingsWithTheModelDefaults)
     } defaults[] = {
         {"PageSize", "Letter"},           // the marker's first region child
         {"OrvPhysicalMediaSize", "Letter"},
+        {"OrvSelectedMediaSize", "Letter"},
         {"MediaType", "Plain"},
         {"OrvPaperSource", "AutoSelect"},
         {"OutputMode", "draft"},          // no marker: the first value

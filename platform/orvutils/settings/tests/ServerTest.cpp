@@ -4,6 +4,7 @@
 
 #include "SettingsTestSupport.h"
 
+#include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "platform/orvutils/settings/AJobSettingsServer.h"
 #include "platform/orvutils/settings/AJobSettingsParser.h"
 #include "platform/orvutils/settings/SettingsCF.h"
@@ -113,6 +114,56 @@ TEST(JobSettingsServer, DisabledSettingsAnswerOffAndRequiredOnesMustExist)
     EXPECT_EQ("", Str(server.GetCUPSColorSyncProfileQualifier()));
     // A setting of the wrong type for its question is a bad cast.
     EXPECT_THROW(server.GetMirrorFlip(), AOrvBadCastException);
+}
+
+// Every question of the server, called for its answer.
+const std::pair<const char*, std::function<void(const AJobSettingsServer&)>> kEveryQuestion[] = {
+#define Q(name) {#name, [](const AJobSettingsServer& s) { (void)s.name(); }}
+    Q(GetLogicalMediaSizeCodeName), Q(GetLogicalMediaSizePaperRect), Q(GetLogicalMediaSizePageRect),
+    Q(IsLogicalMediaSizeCustom), Q(GetPhysicalMediaSizeCodeName), Q(GetPhysicalMediaSizePaperRect),
+    Q(GetPhysicalMediaSizePageRect), Q(IsPhysicalMediaSizeCustom), Q(IsPhysicalMediaSizeBorderless),
+    Q(IsPhysicalMediaSizeBanner), Q(GetSelectedMediaSizeCodeName), Q(GetSelectedMediaSizePaperRect),
+    Q(GetSelectedMediaSizePageRect), Q(GetMediaTypeCodeName), Q(GetMediaTypeMarginLimitRect),
+    Q(GetPaperSourceCodeName), Q(GetPrintQuality), Q(GetAdjustedPrintQuality), Q(GetColorMode),
+    Q(IsColorModeGray), Q(IsColorModeColor), Q(GetGrayscaleMode), Q(GetAMCColorMode), Q(GetColorMatchingMode),
+    Q(GetColorSyncProfileID), Q(GetCUPSColorSyncProfileQualifier), Q(GetPenConfig), Q(GetPenConfigCodeName),
+    Q(GetOversprayScale), Q(GetManualBorderless), Q(GetPrintToDisk), Q(GetDumpRawImage),
+    Q(GetDontSendPCLToDevice), Q(GetDigitalFlash), Q(GetContrastEnhance), Q(GetSmoothing), Q(GetSharpness),
+    Q(GetSmartFocus), Q(GetRedEye), Q(GetSaturationLevel), Q(GetDefaultSaturationLevel), Q(GetBrightnessLevel),
+    Q(GetDefaultBrightnessLevel), Q(GetColorToneLevel), Q(GetDefaultColorToneLevel), Q(GetBlackAdjustmentLevel),
+    Q(GetDefaultBlackAdjustmentLevel), Q(GetCyanAdjustmentLevel), Q(GetDefaultCyanAdjustmentLevel),
+    Q(GetMagentaAdjustmentLevel), Q(GetDefaultMagentaAdjustmentLevel), Q(GetYellowAdjustmentLevel),
+    Q(GetDefaultYellowAdjustmentLevel), Q(GetInkDensityLevel), Q(GetInkDryTime), Q(GetTumbleMode), Q(GetDuplex),
+    Q(GetDuplexFeed), Q(GetTotalSidesImaged), Q(GetPageOrientation), Q(IsMirrorFlipSupport), Q(GetMirrorFlip),
+    Q(GetMediaWidthSensor), Q(IsMinimizeBottomMarginSupport), Q(GetMinimizeBottomMargin), Q(IsQuietModeSupport),
+    Q(GetQuietMode), Q(IsClipContentByMarginsMode), Q(IsTarnwickActive), Q(GetJobTitle),
+#undef Q
+    {"GetManualBorderlessResolutionAdjustment",
+     [](const AJobSettingsServer& s) { (void)s.GetManualBorderlessResolutionAdjustment(1, 1); }},
+};
+
+TEST(JobSettingsServer, EveryQuestionHasAnAnswerForTheFixtureAndEachShippedModel)
+{
+    std::vector<std::pair<std::string, std::unique_ptr<AJobSettings>>> models;
+    models.emplace_back("Settings_Test", FixtureSettings());
+    AutoResource<IAttributeMgr> shipped(AAttributeMgrFactory::Create());
+    shipped->Load(AOrvString(ORV_SOURCE_DIR "/resources/Tessel1.driver/Contents/Resources/XMLData"), false, nullptr,
+                  kPrintersDirectoryKey);
+    for (const AAttribute* model : shipped->GetAttribute(AAttributePath(PrinterInfoDefs::kPrinterInfoAttr))->GetChildrenByOrder(true))
+        models.emplace_back(Str(model->GetName()), std::unique_ptr<AJobSettings>(
+                                                       AJobSettingsParser().CreateJobSettings(*model)));
+    ASSERT_GE(models.size(), 2u);
+    for (const auto& [name, settings] : models) {
+        settings->MakeValid(false, true);  // already valid: nothing to repair
+        const AJobSettingsServer server(*settings);
+        for (const auto& [question, ask] : kEveryQuestion) {
+            try {
+                ask(server);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << name << ": " << question << ": " << e.what();
+            }
+        }
+    }
 }
 
 TEST(JobSettingsServer, KeepsItsOwnCopyOfTheSettings)
