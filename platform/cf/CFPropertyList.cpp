@@ -1,5 +1,6 @@
-// Property lists in XML and binary form (through libplist), and the entry
-// points that pick the form.
+// Property lists: XML read and written and binary written through
+// libplist, binary read by our own checked reader, and the entry points
+// that pick the form.
 #include <plist/plist.h>
 
 #include <cmath>
@@ -144,27 +145,19 @@ CFTypeRef FromPlist(plist_t p, int depth) {
       plist_get_real_val(p, &v);
       return CFNumberCreate(nullptr, kCFNumberDoubleType, &v);
     }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-      char* s = nullptr;
-      if (plist_get_node_type(p) == PLIST_STRING) {
-        plist_get_string_val(p, &s);
-      } else {
-        plist_get_key_val(p, &s);
-      }
+    case PLIST_STRING: {
+      // By pointer and length: a string may hold U+0000.
+      uint64_t len = 0;
+      const char* s = plist_get_string_ptr(p, &len);
       if (!s) return nullptr;
-      CFStringRef str = orv::cf::MakeStringUtf8(s);
-      std::free(s);
-      return str;
+      return CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(s),
+                                     CFIndex(len), kCFStringEncodingUTF8, false);
     }
     case PLIST_DATA: {
-      char* bytes = nullptr;
       uint64_t len = 0;
-      plist_get_data_val(p, &bytes, &len);
-      CFDataRef d = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes),
-                                 bytes ? CFIndex(len) : 0);
-      std::free(bytes);
-      return d;
+      const char* bytes = plist_get_data_ptr(p, &len);
+      return CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes),
+                          bytes ? CFIndex(len) : 0);
     }
     case PLIST_DATE: {
       int32_t sec = 0, usec = 0;
@@ -344,11 +337,7 @@ CFPropertyListRef Read(CFDataRef data, CFOptionFlags options,
       error = "unknown binary property list version";
       return nullptr;
     }
-    plist_t p = nullptr;
-    plist_from_bin(reinterpret_cast<const char*>(b), uint32_t(n), &p);
-    PlistPtr holder(p);
-    tree.reset(FromPlist(p, 0));
-    if (!tree) error = "malformed binary property list";
+    tree.reset(orv::cf::ReadBinaryPlist(b, n, &error));
   } else {
     std::u16string text;
     if (!DecodeText(b, n, text)) {

@@ -2,7 +2,10 @@
 //
 // A property list is a tree of CFString, CFNumber, CFBoolean, CFDate,
 // CFData, CFArray and CFDictionary (string keys only).  XML and binary
-// forms are read and written (through libplist); the old text form
+// forms are read and written (XML through libplist; binary written through
+// libplist and read by our own reader, which checks every offset, refuses
+// a container that contains itself or is shared, and limits nesting to 512
+// levels); the old text form
 // ("OpenStep": { "key" = "value"; }, ( a, b ), <0a1b>, and the bare
 // "key" = "value"; lines of .strings files) is read only.  Text input may
 // be UTF-8 (with or without a byte-order mark) or UTF-16 with a mark.
@@ -12,7 +15,7 @@
 // unknown element, a key without a value, or an integer, real, date or
 // data text that is not well formed makes the whole list malformed.  Integers read back as SInt64 numbers
 // (SInt32 values stay equal by value); reals as doubles; binary UIDs are
-// refused.  Writing fails (null) for a tree holding anything else, a
+// refused; a dictionary key holding U+0000 is cut short there.  Writing fails (null) for a tree holding anything else, a
 // non-string key, or a string that is not valid Unicode.
 #ifndef ORV_PLATFORM_CF_CFPROPERTYLIST_H
 #define ORV_PLATFORM_CF_CFPROPERTYLIST_H

@@ -17,6 +17,10 @@ constexpr int kMaxPlistDepth = 512;
 // *error set ("line N: reason") when the text is malformed.
 CFPropertyListRef ParseOpenStep(std::u16string_view text, std::string* error);
 
+// Reads a binary property list into mutable containers with immutable
+// leaves; null with *error set when it is malformed.
+CFPropertyListRef ReadBinaryPlist(const UInt8* bytes, size_t length, std::string* error);
+
 // Whether text is a well-formed XML property list (every element known,
 // every key with a value, numbers and dates well formed); *why (may be
 // null) gets the reason when not.

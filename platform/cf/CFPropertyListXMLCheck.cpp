@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/cf/CFPropertyListInternal.h"
 
@@ -104,11 +105,31 @@ bool CheckValue(const pugi::xml_node& n, int depth, std::string& why) {
   return bad("unknown element");
 }
 
+// A NUL byte or a character reference to U+0000 (which libplist would
+// carry into keys and strings, where it cannot hold one).
+bool HasNul(const char* text, size_t length) {
+  std::string_view s(text, length);
+  if (s.find('\0') != std::string_view::npos) return true;
+  for (size_t at = s.find("&#"); at != std::string_view::npos; at = s.find("&#", at + 2)) {
+    size_t i = at + 2;
+    bool hex = i < s.size() && (s[i] == 'x' || s[i] == 'X');
+    if (hex) ++i;
+    size_t digits = i;
+    while (i < s.size() && s[i] == '0') ++i;
+    if (i > digits && i < s.size() && s[i] == ';') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool CheckXmlPlist(const char* text, size_t length, std::string* why) {
   std::string local;
   std::string& reason = why ? *why : local;
+  if (HasNul(text, length)) {
+    reason = "the text holds U+0000";
+    return false;
+  }
   pugi::xml_document doc;
   pugi::xml_parse_result r = doc.load_buffer(text, length, pugi::parse_default,
                                              pugi::encoding_utf8);

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/cf/tests/cf_test_util.h"
 
@@ -79,6 +80,7 @@ TEST(CFPropertyListTest, MalformedInputGivesNullAndAReason) {
       "<plist><dict><string>no key</string></dict></plist>",
       "<plist version=\"1.0\"><data>",
       "<plist><integer>12abc</integer></plist>",
+      "<plist><dict><key>a&#0;b</key><string/></dict></plist>",
       "<plist><dict><key>a</key><wrong/></dict></plist>",
       std::string("bplist00\x00\x01\x02\x03garbage", 19),
       "bplist01",
@@ -108,6 +110,63 @@ TEST(CFPropertyListTest, MalformedInputGivesNullAndAReason) {
               nullptr);
     EXPECT_NE(text_error, nullptr);
     if (text_error) CFRelease(text_error);
+  }
+}
+
+// A binary list of the given objects (one-byte offsets and references),
+// the first object at the top.
+std::string Binary(const std::vector<std::string>& objects) {
+  std::string out = "bplist00";
+  std::string offsets;
+  for (const std::string& o : objects) {
+    offsets.push_back(char(out.size()));
+    out += o;
+  }
+  size_t table = out.size();
+  out += offsets;
+  std::string trailer(32, '\0');
+  trailer[6] = 1;  // offset size
+  trailer[7] = 1;  // reference size
+  trailer[15] = char(objects.size());
+  trailer[31] = char(table);
+  return out + trailer;
+}
+
+TEST(CFPropertyListTest, BinaryReaderChecksEveryObject) {
+  std::vector<std::string> shared;  // each array holds the next one twice
+  for (int i = 0; i < 40; ++i)
+    shared.push_back(i < 39 ? std::string{char(0xA2), char(i + 1), char(i + 1)} : "\x09");
+  struct Case {
+    std::string bytes;
+    const char* description;  // null: malformed
+  } cases[] = {
+      {Binary({std::string("\x14") + std::string(15, '\0') + "\x05"}), "5"},
+      {Binary({std::string("\x22\x3f\xc0\x00\x00", 5)}), "1.5"},
+      {Binary({std::string("\x63\x00\xe9\xd8\x3d", 5) + std::string("\xde\x00", 2)}),
+       "\xC3\xA9\xF0\x9F\x98\x80"},
+      {Binary({"\xA1\x00"}), nullptr},                               // contains itself
+      {Binary(shared), nullptr},                                       // shared containers
+      {Binary({"\xD1\x01\x02", "\x10\x05", "\x51x"}), nullptr},  // a number key
+      {Binary({"\x52\xC3\xA9"}), nullptr},                          // not ASCII
+      {Binary({"\xA1\x07"}), nullptr},                               // no object 7
+      {Binary({"\x5F\x10\xFF" "abc"}), nullptr},                   // length past the end
+      {Binary({std::string("\x14\x01") + std::string(15, '\0')}), nullptr},  // above 64 bits
+      {Binary({"\x00"}), nullptr},                                    // null
+      {Binary({"\x80\x01"}), nullptr},                               // a UID
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description ? c.description : "malformed");
+    CFErrorRef error = nullptr;
+    Ref<CFPropertyListRef> p(CFPropertyListCreateWithData(nullptr, Bytes(c.bytes), 0,
+                                                          nullptr, &error));
+    Ref<CFErrorRef> e(error);
+    if (c.description) {
+      ASSERT_TRUE(p) << Describe(error);
+      EXPECT_EQ(Describe(p), c.description);
+    } else {
+      EXPECT_FALSE(p);
+      EXPECT_TRUE(e);
+    }
   }
 }
 
