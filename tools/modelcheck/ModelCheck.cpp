@@ -334,10 +334,14 @@ void AModelChecker::CheckSources()
 
 void AModelChecker::CheckPens()
 {
+    std::set<std::string> dyesOfPens;
     if (const AAttribute* dyeSets = Optional(fModel, Defs::kCartridgeDyeSetsAttr, Kind::Node))
-        for (const AAttribute* pen : dyeSets->GetChildrenByOrder())
+        for (const AAttribute* pen : dyeSets->GetChildrenByOrder()) {
             if (!Contains(kInkColorTags, Text(pen->GetName())))
                 Report(*pen, Text(pen->GetPathText()), "is not an ink colour tag");
+            for (const std::string& dye : ChildNames(*pen, false))
+                dyesOfPens.insert(dye);
+        }
     if (const AAttribute* configs = Optional(fModel, Defs::kPenConfigurationsAttr, Kind::Node)) {
         CheckSetting(*configs);
         for (const AAttribute* config : configs->GetChildrenByOrder()) {
@@ -345,10 +349,18 @@ void AModelChecker::CheckPens()
                 continue;
             ++fSummary.penConfigurations;
             Need(*config, Defs::kPenConfigValueAttr, Kind::Integer);
-            if (const AAttribute* dyes = Need(*config, Defs::kPenConfigDyesAttr, Kind::Node))
-                for (const AAttribute* dye : dyes->GetChildrenByOrder())
-                    if (!dye->XMLAttributeExists("Index"))
+            if (const AAttribute* dyes = Need(*config, Defs::kPenConfigDyesAttr, Kind::Node)) {
+                std::set<std::string> indexes;
+                for (const AAttribute* dye : dyes->GetChildrenByOrder()) {
+                    const std::string index = Text(dye->GetXMLAttributeValue("Index"));
+                    if (index.empty())
                         Report(*dye, Text(dye->GetPathText()), "needs the XML attribute Index");
+                    else if (!indexes.insert(index).second)
+                        Report(*dye, Text(dye->GetPathText()), "repeats the Index " + index);
+                    if (!dyesOfPens.count(Text(dye->GetName())))
+                        Report(*dye, Text(dye->GetPathText()), "is not a dye of any pen of cartridge-dye-sets");
+                }
+            }
         }
     }
     if (const AAttribute* modes = Optional(fModel, Defs::kColorModeAttr, Kind::Node)) {

@@ -75,7 +75,7 @@ AOrvString AXMLItem::GetXMLAttributeValue(const AOrvString& name) const
     for (const auto& attribute : fXMLAttributes)
         if (attribute.first == key)
             return AOrvString(attribute.second.c_str());
-    throw AOrvNotFoundException("XML attribute \"" + key + "\" not found on \"" + fNameUTF8 + "\"", 0, nullptr);
+    return AOrvString();
 }
 
 bool AXMLItem::XMLAttributeExists(const AOrvString& name) const

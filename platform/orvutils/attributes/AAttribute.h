@@ -51,8 +51,9 @@ public:
     const AOrvString& GetName() const noexcept { return fName; }
     bool IsElement() const noexcept { return fIsElement; }
 
-    // The value of the XML attribute `name` of the element; a missing one
-    // throws AOrvNotFoundException.
+    // The value of the XML attribute `name` of the element; the empty string
+    // when the element has no such attribute (XMLAttributeExists tells the
+    // two apart).
     AOrvString GetXMLAttributeValue(const AOrvString& name) const;
     bool XMLAttributeExists(const AOrvString& name) const;
 

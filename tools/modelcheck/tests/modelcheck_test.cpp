@@ -98,6 +98,7 @@ TEST(ModelCheck, FindsWhatReadersWouldMiss)
         {"short name too long", "<short-name>Orv Tessel C620</short-name>",
          "<short-name>Orv Tessel C620 with a name far too long</short-name>", "is longer than 31 characters"},
         {"dye without index", "<K Index=\"0\"/>", "<K/>", "dyes K: needs the XML attribute Index"},
+        {"dye of no pen", "<Y Index=", "<Z Index=", "dyes Z: is not a dye of any pen"},
         {"disallowed type unknown", "<Transparency/>", "<Vellum/>", "Vellum: is not a paper type of the model"},
         {"quality of a paper type differs", "<best type=\"int\">8</best>", "<best type=\"int\">9</best>",
          "must be the integer of the model's quality (8)"},

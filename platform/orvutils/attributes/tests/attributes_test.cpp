@@ -284,7 +284,7 @@ TEST_F(AttributeTree, XMLAttributes)
     EXPECT_EQ(Text(dye->GetXMLAttributeValue("Index")), "3");
     EXPECT_TRUE(dye->XMLAttributeExists("Key"));
     EXPECT_FALSE(dye->XMLAttributeExists("Other"));
-    EXPECT_THROW(dye->GetXMLAttributeValue("Other"), AOrvNotFoundException);
+    EXPECT_TRUE(dye->GetXMLAttributeValue("Other").IsEmpty());  // absent reads as empty
 }
 
 TEST_F(AttributeTree, MatrixAxesElementsAndCells)
