@@ -152,6 +152,10 @@ public:
     // decimal) bound the version, code-bases="1 2" lists the code bases; an
     // absent attribute does not restrict.
     bool IsOSVersionSupported(std::uint32_t version, std::int32_t codeBase) const;
+    static bool IsOSVersionSupported(const AAttribute& node, std::uint32_t version, std::int32_t codeBase)
+    {
+        return node.IsOSVersionSupported(version, codeBase);
+    }
 
 private:
     friend class AAttributeMgr;

@@ -383,6 +383,7 @@ TEST(AttributeLoadPolicy, CodeBasesAndOSVersions)
     const AAttribute* old = two->GetAttribute("printer-info Model_A old-os");
     EXPECT_TRUE(old->IsOSVersionSupported(0x1040, 1));
     EXPECT_FALSE(old->IsOSVersionSupported(0x1050, 1));
+    EXPECT_FALSE(AAttribute::IsOSVersionSupported(*old, 0x1050, kQuillanCodeBase));
     EXPECT_FALSE(base1->IsLoadedForRunningSystem(*old));
     const AAttribute* onlyNew = two->GetAttribute("printer-info Model_A only-new");
     EXPECT_TRUE(onlyNew->IsOSVersionSupported(0x1050, 3));
