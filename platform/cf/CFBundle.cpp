@@ -86,7 +86,9 @@ constexpr LanguageName kLanguageNames[] = {
 };
 
 void AddLanguage(std::vector<std::string>& out, std::string lang) {
-  if (lang.empty()) return;
+  // A name that could leave the Resources folder names no localisation.
+  if (lang.empty() || lang.find('/') != std::string::npos || lang.find("..") != std::string::npos)
+    return;
   auto add = [&](const std::string& l) {
     if (!l.empty() && std::find(out.begin(), out.end(), l) == out.end()) out.push_back(l);
   };
