@@ -14,6 +14,7 @@
 #include "platform/cf/CFBundle.h"
 #include "platform/cf/CFData.h"
 #include "platform/cf/CFURL.h"
+#include "platform/orvutils/ABundle.h"
 #include "platform/orvutils/settings/AJobSettings.h"
 
 #include <sys/types.h>
@@ -75,6 +76,10 @@ public:
     // resources ("..") — logged. Compressed and plain files are both read.
     // Damaged data throw as IJobSettingsStorage::Load.
     static AJobSettings* CreateJobSettings(const AOrvString& cachePath, CFBundleRef bundle);
+    static AJobSettings* CreateJobSettings(const AOrvString& cachePath, const ABundle& bundle)
+    {
+        return CreateJobSettings(cachePath, bundle.GetCFBundle());
+    }
     // The cache path of a model: kJobSettingsCachePath filled with the
     // model name, whose "/" characters become "_".
     static AOrvString GetCachePathForModel(const AOrvString& model);

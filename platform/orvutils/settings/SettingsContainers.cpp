@@ -17,6 +17,16 @@ public:
     }
 };
 
+// The debug dumps write a job's data into files: any user may submit a job
+// with options, so only the queue's PPD (its administrator) turns them on.
+bool IsQueueOnly(const AOrvString& codeName)
+{
+    for (JobSetting setting : {kJobSettingPrintToDisk, kJobSettingDumpRawImage})
+        if (codeName == SettingCodeName(setting))
+            return true;
+    return false;
+}
+
 class ADictionaryContainer : public AContainerBase {
 public:
     ADictionaryContainer(CFTypeRef dict, bool writable) : fDict(CFRetain(dict)), fWritable(writable) {}
@@ -26,6 +36,10 @@ public:
         CFTypeRef value = CFDictionaryGetValue((CFDictionaryRef)fDict.get(), codeName.GetCFString());
         if (!value)
             return nullptr;
+        if (!fWritable && IsQueueOnly(codeName)) {
+            SettingsLog("Job option %s ignored: only the queue sets it", codeName.GetCString());
+            return nullptr;
+        }
         if (!fWritable) {
             const CFTypeID type = CFGetTypeID(value);
             if (type != CFStringGetTypeID() && type != CFBooleanGetTypeID() && type != CFNumberGetTypeID())

@@ -24,6 +24,9 @@ public:
 // A job's options as a dictionary (option name → text): read-only. Only
 // texts, booleans and numbers count as values; entries of any other kind
 // (nested dictionaries and arrays of the job dictionary) are not values.
+// The debug dumps (OrvPrintToDisk, OrvDumpRawImage) are never taken from a
+// job's options (logged): any submitter could otherwise have a job's data
+// written to files; the queue's PPD sets them.
 class APPDDictionarySettingsContainer {
 public:
     static ISettingsContainer* Create(CFDictionaryRef dict);

@@ -243,7 +243,7 @@ TEST(JobSettingsCache, ModelCacheInTheBundleIsReadImmutableAndPathsStayInside)
     cf::ACFRef cfBundle(CFBundleCreate(kCFAllocatorDefault, (CFURLRef)bundleURL.get()));
     ASSERT_TRUE(cfBundle);
     std::unique_ptr<AJobSettings> cached(
-        JobSettingsCacheUtility::CreateJobSettings(cachePath, (CFBundleRef)cfBundle.get()));
+        JobSettingsCacheUtility::CreateJobSettings(cachePath, ABundle((CFBundleRef)cfBundle.get())));
     ASSERT_TRUE(cached);
     EXPECT_TRUE(cached->IsImmutable());
     EXPECT_TRUE(*cached == *original);

@@ -44,7 +44,7 @@ struct AJobOptions {
 TEST(JobSettingsParser, FixtureGivesValidSettingsWithTheModelDefaults)
 {
     std::unique_ptr<AJobSettings> settings = FixtureSettings();
-    ASSERT_EQ(18u, settings->size());
+    ASSERT_EQ(19u, settings->size());
     for (const auto& setting : *settings) {
         const bool hasValues = !setting->GetAllValidValues(true).empty();
         if (hasValues) {
@@ -144,6 +144,7 @@ TEST(JobSettings, JobOptionsSetValuesAndBadOnesAreLoggedAndIgnored)
         const char* code;
         const char* expected;
         bool logged;
+        bool refused = logged;  // an error when read strictly
     } cases[] = {
         {"choice by code string", AJobOptions().Set("MediaType", "PhotoGlossy"), "MediaType", "PhotoGlossy", false},
         {"unknown choice", AJobOptions().Set("MediaType", "Cardboard"), "MediaType", "Plain", true},
@@ -157,6 +158,7 @@ TEST(JobSettings, JobOptionsSetValuesAndBadOnesAreLoggedAndIgnored)
          false},
         {"custom size out of range", AJobOptions().Set("PageSize", "Custom.0x400"), "PageSize", "Letter", true},
         {"custom size with a bad unit", AJobOptions().Set("PageSize", "Custom.3x4ft"), "PageSize", "Letter", true},
+        {"dumps are the queue's", AJobOptions().Set("OrvDumpRawImage", "True"), "OrvDumpRawImage", "False", true, false},
         {"nested entry is no value", AJobOptions().SetCF("MediaType", cf::ACFRef(cf::CreateDictionary()).get()),
          "MediaType", "Plain", false},
     };
@@ -171,7 +173,7 @@ TEST(JobSettings, JobOptionsSetValuesAndBadOnesAreLoggedAndIgnored)
         }
         // Without tolerance the same value is an error.
         std::unique_ptr<AJobSettings> strict = FixtureSettings();
-        if (c.logged) {
+        if (c.refused) {
             EXPECT_THROW(c.options.ReadInto(*strict, false), AOrvBadParameterException) << c.name;
         }
     }
