@@ -4,15 +4,8 @@
 
 #include "platform/cf/CFInternal.h"
 
-namespace {
-
-const void* RetainType(CFAllocatorRef, const void* v) { return CFRetain(v); }
-void ReleaseType(CFAllocatorRef, const void* v) { CFRelease(v); }
-
-}  // namespace
-
-const CFArrayCallBacks kCFTypeArrayCallBacks = {0, RetainType, ReleaseType,
-                                                CFCopyDescription, CFEqual};
+const CFArrayCallBacks kCFTypeArrayCallBacks = {
+    0, orv::cf::RetainCallBack, orv::cf::ReleaseCallBack, CFCopyDescription, CFEqual};
 
 struct __CFArray final : orv::cf::Object {
   __CFArray(const CFArrayCallBacks* cb, bool m)

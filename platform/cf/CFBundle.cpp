@@ -274,7 +274,7 @@ CFBundleRef CFBundleGetMainBundle(void) {
 
 CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundle_url) {
   if (!bundle_url) return nullptr;
-  auto path = orv::cf::FileSystemPath(bundle_url, true);
+  auto path = orv::cf::FileSystemPath(bundle_url, true, false);
   if (!path || path->empty()) return nullptr;
   return Open(*path);
 }

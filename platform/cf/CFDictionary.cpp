@@ -6,8 +6,9 @@
 
 namespace {
 
-const void* RetainType(CFAllocatorRef, const void* v) { return CFRetain(v); }
-void ReleaseType(CFAllocatorRef, const void* v) { CFRelease(v); }
+using orv::cf::ReleaseCallBack;
+using orv::cf::RetainCallBack;
+
 const void* CopyStringKey(CFAllocatorRef, const void* v) {
   if (CFGetTypeID(v) == CFStringGetTypeID())
     return CFStringCreateCopy(nullptr, static_cast<CFStringRef>(v));
@@ -17,11 +18,11 @@ const void* CopyStringKey(CFAllocatorRef, const void* v) {
 }  // namespace
 
 const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {
-    0, RetainType, ReleaseType, CFCopyDescription, CFEqual, CFHash};
+    0, RetainCallBack, ReleaseCallBack, CFCopyDescription, CFEqual, CFHash};
 const CFDictionaryKeyCallBacks kCFCopyStringDictionaryKeyCallBacks = {
-    0, CopyStringKey, ReleaseType, CFCopyDescription, CFEqual, CFHash};
+    0, CopyStringKey, ReleaseCallBack, CFCopyDescription, CFEqual, CFHash};
 const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {
-    0, RetainType, ReleaseType, CFCopyDescription, CFEqual};
+    0, RetainCallBack, ReleaseCallBack, CFCopyDescription, CFEqual};
 
 struct __CFDictionary final : orv::cf::Object {
   using Entry = std::pair<const void*, const void*>;

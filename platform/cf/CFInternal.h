@@ -171,6 +171,10 @@ void DescribePointer(std::u16string& out, const void* v,
 
 CFHashCode HashBytes(const void* bytes, size_t length);
 
+// CFRetain and CFRelease in the shape of container callbacks.
+const void* RetainCallBack(CFAllocatorRef, const void* value);
+void ReleaseCallBack(CFAllocatorRef, const void* value);
+
 // Paths for the layer's files: ORV_ROOT from the environment, else the
 // install root compiled in.
 std::string InstallRoot();

@@ -131,6 +131,9 @@ CFHashCode HashBytes(const void* bytes, size_t length) {
   return static_cast<CFHashCode>(h);
 }
 
+const void* RetainCallBack(CFAllocatorRef, const void* value) { return CFRetain(value); }
+void ReleaseCallBack(CFAllocatorRef, const void* value) { CFRelease(value); }
+
 std::string InstallRoot() {
   const char* env = std::getenv("ORV_ROOT");
   if (env && *env) return env;

@@ -269,7 +269,7 @@ __CFURL::~__CFURL() {
 
 namespace orv::cf {
 
-std::optional<std::string> FileSystemPath(CFURLRef url, bool resolve) {
+std::optional<std::string> FileSystemPath(CFURLRef url, bool resolve, bool utf8) {
   std::string s = Ascii(url->string);
   if (resolve && url->base) s = Resolve(s, Ascii(url->base->string));
   Parts p = Split(s);
@@ -277,7 +277,7 @@ std::optional<std::string> FileSystemPath(CFURLRef url, bool resolve) {
   if (p.has_authority && !p.authority.empty() && p.authority != "localhost")
     return std::nullopt;
   std::string path;
-  if (!PercentDecode(p.path, path) || !Utf8ToUtf16(path)) return std::nullopt;
+  if (!PercentDecode(p.path, path) || (utf8 && !Utf8ToUtf16(path))) return std::nullopt;
   if (path.find('\0') != std::string::npos) return std::nullopt;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
@@ -352,7 +352,7 @@ Boolean CFURLHasDirectoryPath(CFURLRef url) {
 }
 
 CFStringRef CFURLCopyFileSystemPath(CFURLRef url, CFURLPathStyle) {
-  auto path = orv::cf::FileSystemPath(url, false);
+  auto path = orv::cf::FileSystemPath(url, false, true);
   if (!path) return nullptr;
   return orv::cf::MakeStringUtf8(*path);
 }
@@ -360,7 +360,7 @@ CFStringRef CFURLCopyFileSystemPath(CFURLRef url, CFURLPathStyle) {
 Boolean CFURLGetFileSystemRepresentation(CFURLRef url,
                                          Boolean resolve_against_base,
                                          UInt8* buffer, CFIndex max_buf_len) {
-  auto path = orv::cf::FileSystemPath(url, resolve_against_base);
+  auto path = orv::cf::FileSystemPath(url, resolve_against_base, false);
   if (!path || !buffer || path->size() + 1 > size_t(max_buf_len)) return false;
   std::memcpy(buffer, path->c_str(), path->size() + 1);
   return true;

@@ -10,8 +10,10 @@
 // the absolute path ("file:///tmp/a%20b"); a directory URL ends in '/'.
 // A relative file-system path gets the current directory as its base.
 //
-// File-system paths from URLs are percent-decoded and must be valid UTF-8;
-// a trailing '/' is removed except for the root.  Only URLs without a
+// File-system paths from URLs are percent-decoded; as strings they must be
+// valid UTF-8 (CFURLCopyFileSystemPath), as bytes any bytes but 0 will do
+// (CFURLGetFileSystemRepresentation and file access); a trailing '/' is
+// removed except for the root.  Only URLs without a
 // scheme or with the "file" scheme (any host empty or "localhost") have
 // file-system paths; others give null.
 #ifndef ORV_PLATFORM_CF_CFURL_H

@@ -21,9 +21,9 @@ struct __CFURL final : orv::cf::Object {
 
 namespace orv::cf {
 
-// The decoded path (resolved against the base when asked); null for URLs
-// without one.
-std::optional<std::string> FileSystemPath(CFURLRef url, bool resolve);
+// The decoded path bytes (resolved against the base when asked); null for
+// URLs without one, and, when utf8 is asked, for paths that are not UTF-8.
+std::optional<std::string> FileSystemPath(CFURLRef url, bool resolve, bool utf8);
 // Whether the resolved URL has this scheme (null: no scheme).
 bool HasScheme(CFURLRef url, const char* scheme);
 CFURLRef UrlFromPathBytes(std::string_view bytes, bool is_directory);

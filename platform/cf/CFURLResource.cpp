@@ -50,7 +50,7 @@ bool PathOf(CFURLRef url, std::string& path, SInt32& code) {
     code = kCFURLUnknownSchemeError;
     return false;
   }
-  auto p = orv::cf::FileSystemPath(url, true);
+  auto p = orv::cf::FileSystemPath(url, true, false);
   if (!p || p->empty()) {
     code = kCFURLImproperArgumentsError;
     return false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <map>
 #include <string>
@@ -156,6 +157,33 @@ TEST(CFBaseTest, Descriptions) {
   EXPECT_EQ(Utf8(Ref<CFStringRef>(CFCopyTypeIDDescription(CFArrayGetTypeID()))), "CFArray");
   EXPECT_EQ(CFCopyTypeIDDescription(0), nullptr);
   EXPECT_FALSE(CFEqual(CFSTR("1"), Int(1)));
+}
+
+TEST(CFBaseTest, ShowWritesTheDescriptionAndANewline) {
+  struct Case {
+    CFTypeRef object;
+    const char* line;
+  } cases[] = {
+      {CFSTR("........ Unable to get GetDestinationCount"),
+       "........ Unable to get GetDestinationCount\n"},
+      {kCFBooleanTrue, "true\n"},
+      {nullptr, "(null)\n"},
+  };
+  for (const Case& c : cases) {
+    ::testing::internal::CaptureStderr();
+    CFShow(c.object);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+  }
+}
+
+TEST(CFDateTest, AbsoluteTimeCountsFrom2001) {
+  double unix_now = double(time(nullptr));
+  CFAbsoluteTime now = CFAbsoluteTimeGetCurrent();
+  EXPECT_NEAR(now, unix_now - 978307200.0, 2.0);
+  Ref<CFDateRef> a(CFDateCreate(nullptr, now));
+  Ref<CFDateRef> b(CFDateCreate(nullptr, now + 1));
+  EXPECT_EQ(CFDateCompare(a, b, nullptr), kCFCompareLessThan);
+  EXPECT_EQ(CFDateGetAbsoluteTime(b), now + 1);
 }
 
 // Values stored as plain ints in the pointer slot, described with "%d".

@@ -102,6 +102,11 @@ TEST(CFURLTest, InvalidOrForeignUrls) {
       {"FILE:///upper", "/upper"},
   };
   for (const Case& c : cases) EXPECT_EQ(FsPath(Url(c.url)), c.path) << c.url;
+  // A file name that is not UTF-8 still names its file as bytes.
+  UInt8 buf[64];
+  ASSERT_TRUE(CFURLGetFileSystemRepresentation(Url("file:///bad%FF"), true, buf, sizeof buf));
+  EXPECT_STREQ(reinterpret_cast<char*>(buf), "/bad\xFF");
+  EXPECT_FALSE(CFURLGetFileSystemRepresentation(Url("file:///bad%FF"), true, buf, 4));
 }
 
 TEST(CFURLTest, PathComponentsAndExtensions) {
