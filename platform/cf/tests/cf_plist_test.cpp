@@ -70,6 +70,20 @@ TEST(CFPropertyListTest, RoundTripsInBothForms) {
   }
 }
 
+TEST(CFPropertyListTest, XmlInUtf16WithAByteOrderMark) {
+  Ref<CFDictionaryRef> tree = EveryType(false);
+  Ref<CFDataRef> xml(CFPropertyListCreateXMLData(nullptr, tree));
+  Ref<CFStringRef> text(CFStringCreateFromExternalRepresentation(nullptr, xml,
+                                                                 kCFStringEncodingUTF8));
+  Ref<CFDataRef> utf16(CFStringCreateExternalRepresentation(nullptr, text,
+                                                            kCFStringEncodingUTF16, 0));
+  ASSERT_TRUE(utf16);
+  CFPropertyListFormat format = CFPropertyListFormat(0);
+  Ref<CFPropertyListRef> back(CFPropertyListCreateWithData(nullptr, utf16, 0, &format, nullptr));
+  EXPECT_EQ(format, kCFPropertyListXMLFormat_v1_0);
+  EXPECT_TRUE(back && CFEqual(back, tree));
+}
+
 TEST(CFPropertyListTest, MalformedInputGivesNullAndAReason) {
   std::string deep(100000, '(');
   const std::string cases[] = {
