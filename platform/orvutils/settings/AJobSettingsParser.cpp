@@ -274,6 +274,16 @@ std::unique_ptr<ASetting> ParseSetting(const AAttribute& modelNode, const ASetti
         setting->AddValidValue(value);
     }
     ASettingValueResource byDefault = list.value;
+    // A setting whose values come from another node may name its own
+    // default with a marker.
+    const AAttribute* marker = node && !source.IsEmpty()
+                                   ? node->GetNamedChildNoThrow(AOrvString(PI::kDefaultTagAttr))
+                                   : nullptr;
+    if (marker) {
+        byDefault = setting->FindValue(marker->GetValue(true).GetString());
+        if (byDefault.empty())
+            ThrowBadSetting(code, "the default is none of its values");
+    }
     if (byDefault.empty() && tag == AStringValue::kTypeName)
         byDefault.reset(AStringValue::CreateFromParameters(AOrvString()));
     if (byDefault.empty() && !setting->GetAllValidValues(true).empty())

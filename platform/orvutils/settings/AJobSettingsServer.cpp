@@ -31,7 +31,7 @@ const APaperSize& AJobSettingsServer::PaperSize(JobSetting index) const
 std::int32_t AJobSettingsServer::Integer(JobSetting index, std::int32_t fallback) const
 {
     const ASetting* setting = Active(index);
-    return setting ? OrvSettingValue::ValueToInt(setting->GetValue()) : fallback;
+    return setting && !setting->GetValue().empty() ? OrvSettingValue::ValueToInt(setting->GetValue()) : fallback;
 }
 
 std::int32_t AJobSettingsServer::DefaultInteger(JobSetting index) const
@@ -44,7 +44,7 @@ std::int32_t AJobSettingsServer::DefaultInteger(JobSetting index) const
 bool AJobSettingsServer::Boolean(JobSetting index) const
 {
     const ASetting* setting = Active(index);
-    return setting && OrvSettingValue::ValueToBool(setting->GetValue());
+    return setting && !setting->GetValue().empty() && OrvSettingValue::ValueToBool(setting->GetValue());
 }
 
 // --- paper

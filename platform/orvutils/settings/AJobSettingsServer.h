@@ -12,8 +12,8 @@
 //   and the selected paper size fall back to the paper size when the model
 //   has no setting of their own.
 // - Every other question is about a feature the model may not offer: a
-//   missing or disabled setting answers false, 0 or the empty string (the
-//   overspray scale 1).
+//   missing or disabled setting, or one without a value, answers false, 0 or
+//   the empty string (the overspray scale 1).
 // - A setting whose value has another type than the question reads throws
 //   the bad-cast exception of value_cast.
 // Rectangles are PMRect (top, left, bottom, right), in points unless a

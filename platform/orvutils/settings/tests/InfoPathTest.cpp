@@ -116,7 +116,7 @@ TEST(JobSettingsParser, ListsComeFromThePrinterInformationWhenGiven)
         std::size_t count;
     } rows[] = {
         {"PageSize", "A4", 5},           {"OrvPhysicalMediaSize", "A4", 5}, {"MediaType", "Plain", 2},
-        {"OrvPaperSource", "AutoSelect", 2}, {"OrvColorMode", "Color", 3},  {"OutputMode", "draft", 3},
+        {"OrvPaperSource", "AutoSelect", 2}, {"OrvColorMode", "Color", 3},  {"OutputMode", "normal", 3},
         {"OrvPenConfiguration", "BlackAndTriColor", 2},
         // The matrix names the default among the printer information's profiles.
         {"OrvColorSyncProfile", "sRGBPlain", 4},

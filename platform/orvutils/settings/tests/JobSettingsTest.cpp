@@ -60,7 +60,7 @@ TEST(JobSettingsParser, FixtureGivesValidSettingsWithTheModelDefaults)
         {"OrvSelectedMediaSize", "Letter"},
         {"MediaType", "Plain"},
         {"OrvPaperSource", "AutoSelect"},
-        {"OutputMode", "draft"},          // no marker: the first value
+        {"OutputMode", "normal"},         // the refining node's marker
         {"OrvColorMode", "Color"},
         {"OrvPenConfiguration", "BlackAndTriColor"},
         {"OrvColorSyncProfile", "sRGBPlain"},  // from the matrix for Plain
@@ -109,9 +109,13 @@ TEST(JobSettingsParser, BadSettingNodesAreReportedByName)
         {"<A value-type=\"int\" follows=\"B\"><x type=\"int\">1</x></A>",
          "Bad job setting \"A\" in the model: it follows a setting the model does not have"},
         {"<A value-type=\"bool\"><Default>maybe</Default></A>", "Bad boolean default \"maybe\""},
+        {"<OutputMode><Default>fast</Default></OutputMode>",
+         "Bad job setting \"OutputMode\" in the model: the default is none of its values"},
     };
     for (const auto& c : cases) {
-        const std::string xml = std::string("<orv-attributes><printer-info><M><job-settings>") + c.node +
+        const std::string xml = std::string("<orv-attributes><printer-info><M><print-qualities>"
+                                            "<draft type=\"int\">1</draft></print-qualities><job-settings>") +
+                                c.node +
                                 "</job-settings></M></printer-info></orv-attributes>";
         ALoadedModel model = LoadModelText(xml);
         try {
@@ -153,7 +157,7 @@ TEST(JobSettings, JobOptionsSetValuesAndBadOnesAreLoggedAndIgnored)
         {"boolean PPD keyword", AJobOptions().Set("OrvMirrorPrinting", "True"), "OrvMirrorPrinting", "True", false},
         {"not a boolean", AJobOptions().Set("OrvMirrorPrinting", "sometimes"), "OrvMirrorPrinting", "False", true},
         {"number of a choice", AJobOptions().SetCF("OutputMode", eight.get()), "OutputMode", "best", false},
-        {"boolean for a number", AJobOptions().SetCF("OutputMode", kCFBooleanTrue), "OutputMode", "draft", true},
+        {"boolean for a number", AJobOptions().SetCF("OutputMode", kCFBooleanTrue), "OutputMode", "normal", true},
         {"free text", AJobOptions().Set("OrvJobTitle", "Quarterly \"report\""), "OrvJobTitle", "Quarterly \"report\"",
          false},
         {"custom size out of range", AJobOptions().Set("PageSize", "Custom.0x400"), "PageSize", "Letter", true},
