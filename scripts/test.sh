@@ -11,7 +11,7 @@ bash scripts/setup.sh
 jobs=$(nproc)
 
 # Directories each extra tree builds (lower layers they need included).
-asan_dirs="platform/cf;platform/orvutils;platform/orvutils/attributes;platform/orvutils/settings;platform/pmticket;driver/registry;driver/options;driver/model;driver/process"
+asan_dirs="platform/cf;platform/orvutils;platform/orvutils/attributes;platform/orvutils/settings;platform/pmticket;driver/registry;driver/options;driver/model;driver/process;resources;tools/modelcheck"
 tsan_dirs="platform/cf;platform/orvutils;platform/orvutils/attributes;platform/orvutils/settings;platform/pmticket;driver/registry;driver/options;driver/model;driver/process"
 fuzz_dirs="platform/cf;platform/orvutils;platform/orvutils/attributes;platform/orvutils/settings;platform/pmticket;driver/registry;driver/options;driver/model;driver/process"
 
