@@ -276,6 +276,7 @@ std::optional<std::string> FileSystemPath(CFURLRef url, bool resolve, bool utf8)
   if (!p.scheme.empty() && p.scheme != "file") return std::nullopt;
   if (p.has_authority && !p.authority.empty() && p.authority != "localhost")
     return std::nullopt;
+  if (!p.scheme.empty() && p.path.empty()) return std::nullopt;  // "file://"
   std::string path;
   if (!PercentDecode(p.path, path) || (utf8 && !Utf8ToUtf16(path))) return std::nullopt;
   if (path.find('\0') != std::string::npos) return std::nullopt;

@@ -100,6 +100,7 @@ TEST(CFURLTest, InvalidOrForeignUrls) {
       {"file://localhost/x", "/x"},
       {"file:///bad%FF", "<none>"},  // not UTF-8
       {"FILE:///upper", "/upper"},
+      {"file://", "<none>"},
   };
   for (const Case& c : cases) EXPECT_EQ(FsPath(Url(c.url)), c.path) << c.url;
   // A file name that is not UTF-8 still names its file as bytes.
