@@ -52,12 +52,18 @@ void WriteUsage(std::ostream& out, const rusage& usage)
 
 }  // namespace
 
-AFilter::AFilter(const AJob& job, const AOrvString& path) : fChildId(kInvalidId), fJob(job)
+AFilter::AFilter(const AJob& job, const AOrvString& path)
+    : fChildId(kInvalidId), fEndLogged(false), fJob(job)
 {
     fJob.GetEnvironment().SetExecutablePath(path);
 }
 
-AFilter::~AFilter() = default;
+AFilter::~AFilter()
+{
+    // Waits for a dispatch on the signal thread that may still be using this
+    // object, before its members go.
+    System::Process::Forget(this);
+}
 
 int AFilter::GetId() const
 {
@@ -123,18 +129,27 @@ void AFilter::ProcessSelf()
 
 void AFilter::OnTerminateSelf(int signal)
 {
+    AProcess::OnTerminateSelf(signal);
+    LogEnd();
+}
+
+void AFilter::JoinSelf()
+{
+    AProcess::JoinSelf();
+    LogEnd();
+}
+
+void AFilter::LogEnd()
+{
     try {
-        AProcess::OnTerminateSelf(signal);
+        int status = 0;
+        rusage usage{};
+        if (!GetResult(status, usage) || fEndLogged.exchange(true))
+            return;
         ACUPSLogStream log(ACUPSLogStream::kDebug, System::StdErr);
-        log << "PID " << fChildId.load() << " (" << GetExecutablePath().GetCString() << ") ";
-        try {
-            const int status = GetExitReason();
-            const rusage usage = GetResourceUsage();
-            log << DescribeStatus(status) << "\n";
-            WriteUsage(log, usage);
-        } catch (const AOrvException&) {
-            // Not finished: the rest of the message is dropped.
-        }
+        log << "PID " << fChildId.load() << " (" << GetExecutablePath().GetCString() << ") "
+            << DescribeStatus(status) << "\n";
+        WriteUsage(log, usage);
         log << std::flush;
     } catch (...) {
     }

@@ -1,7 +1,9 @@
 // One child filter process: launches one executable with the CUPS filter
 // arguments rebuilt from its own copy of the job, and logs the start and the
 // end of the child (with its resource usage) as DEBUG lines on stderr.  The
-// logged vectors have the user-info of every URI removed.
+// end is logged once, by whichever of the signal thread (on SIGCHLD) and
+// Join collected the child's status.  The logged vectors have the user-info
+// of every URI removed.
 //
 // A sub-filter derives from it, passes its executable's path, and overrides
 // AdoptJobSettings to add its CUPS options to its job copy.
@@ -57,8 +59,14 @@ protected:
     void ProcessSelf() override;
     // Collects the child and logs how it ended.  Never throws.
     void OnTerminateSelf(int signal) override;
+    // Waits for the child; logs how it ended unless the signal thread did.
+    void JoinSelf() override;
 
 private:
+    // The end-of-child lines, once, with the collected status.
+    void LogEnd();
+
     std::atomic<int> fChildId;  // read by the signal thread
+    std::atomic<bool> fEndLogged;
     AJob fJob;
 };

@@ -37,6 +37,7 @@ AFilterChain::AFilterChain() : fTerminated(false)
 
 AFilterChain::~AFilterChain()
 {
+    System::Process::Forget(this);  // no dispatch may still be using the chain
     for (auto& filter : fFilters)
         filter.reset();
     fFilters.clear();
@@ -139,12 +140,9 @@ void AFilterChain::JoinSelf()
     int failure = 0;
     for (auto& filter : fFilters) {
         int status = 0;
-        try {
-            status = filter->GetExitReason();
-        } catch (const AOrvException&) {
-            continue;
-        }
-        if (status == 0)
+        rusage usage{};
+        filter->GetResult(status, usage);
+        if (filter->GetState() != pstaFinished || status == 0)
             continue;
         ACUPSLogStream log(ACUPSLogStream::kError, System::StdErr);
         log << "Sub-filter " << filter->GetExecutablePath().GetCString() << " (PID "

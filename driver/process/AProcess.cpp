@@ -246,6 +246,14 @@ void AProcess::CollectResult(bool noHang)
     }
 }
 
+bool AProcess::GetResult(int& reason, rusage& usage) const
+{
+    std::lock_guard<std::mutex> lock(fResultLock);
+    reason = fExitReason;
+    usage = fUsage;
+    return fStatusCollected;
+}
+
 void AProcess::SetExitReason(int reason)
 {
     std::lock_guard<std::mutex> lock(fResultLock);

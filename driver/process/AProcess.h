@@ -41,7 +41,11 @@ public:
     AProcess();
     AProcess(const AProcess&) = delete;
     AProcess& operator=(const AProcess&) = delete;
-    // Leaves the monitored list, whatever the state.
+    // Leaves the monitored list, whatever the state.  The signal thread may
+    // still be inside OnTerminate of an object that has just finished: a
+    // derived class whose OnTerminate uses its own members calls
+    // System::Process::Forget(this) first in its own destructor, which waits
+    // for that dispatch to end.
     virtual ~AProcess();
 
     // Runs the life cycle on the given descriptors: starting, running, then
@@ -65,6 +69,9 @@ public:
     // Throws AOrvInternalException on a forbidden transition; the state and
     // the signal hold are left as they were.
     void SetState(StateType state);
+    // A consistent copy of the exit reason and usage, safe while another
+    // thread finishes the object; true when they hold a collected status.
+    bool GetResult(int& reason, rusage& usage) const;
     void ConfirmState(StateType state) const;
 
     int GetStdIn() const { return fStdIn; }

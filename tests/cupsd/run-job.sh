@@ -107,6 +107,10 @@ for _ in $(seq 1 50); do
 done
 [ -n "$port" ] || { echo "run-job.sh: no free port" >&2; exit 1; }
 host=127.0.0.1:$port
+# The clients talk to this scheduler through its own socket, so a port taken
+# by another scheduler meanwhile can never mix two of them up.
+socket=$base/cups.sock
+socket_uri=ipp://$(printf '%s' "$socket" | sed 's|/|%2F|g')
 
 {
   echo "ServerRoot $base/etc"
@@ -136,7 +140,7 @@ cat > "$base/cupsd.conf" <<EOF
 LogLevel debug2
 MaxLogSize 0
 Listen $host
-Listen $base/cups.sock
+Listen $socket
 Browsing No
 BrowseLocalProtocols none
 WebInterface No
@@ -211,17 +215,28 @@ cupsd -t -c "$base/cupsd.conf" -s "$base/cups-files.conf" > "$out/cupsd-check" 2
   > "$base/log/cupsd.out" 2>&1 < /dev/null &
 pid=$!
 
-export CUPS_SERVER=$host
+export CUPS_SERVER=$socket
 ready=0
 for _ in $(seq 1 100); do
-  if lpstat -h "$host" -r > /dev/null 2>&1; then ready=1; break; fi
+  if lpstat -h "$socket" -r > /dev/null 2>&1; then ready=1; break; fi
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
 [ "$ready" = 1 ] || { echo "run-job.sh: cupsd did not start" >&2; cat "$base/log/cupsd.out" >&2; exit 1; }
 
-lpadmin -h "$host" -p orvtest -E -v file:///dev/null -P "$base/orvtest.ppd" > /dev/null 2>&1 || {
-  echo "run-job.sh: lpadmin failed" >&2; exit 1; }
+# A scheduler that has just started may still refuse a connection now and
+# then: try a client command a few times.
+retry() {
+  local i
+  for i in $(seq 1 30); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+retry lpadmin -h "$socket" -p orvtest -E -v file:///dev/null -P "$base/orvtest.ppd" \
+    > "$out/lpadmin.out" 2>&1 || {
+  echo "run-job.sh: lpadmin failed:" >&2; cat "$out/lpadmin.out" >&2; exit 1; }
 cat > "$base/get-job.test" <<'EOF'
 {
   OPERATION Get-Job-Attributes
@@ -240,7 +255,7 @@ EOF
 # goes no further by itself).
 submit_job() {
   local request
-  request=$(lp -h "$host" -d orvtest -t "orv test job" "${options[@]+"${options[@]}"}" "$document") || {
+  request=$(retry lp -h "$socket" -d orvtest -t "orv test job" "${options[@]+"${options[@]}"}" "$document") || {
     echo "run-job.sh: lp failed" >&2; return 1; }
   job=$(echo "$request" | sed -n 's/^request id is orvtest-\([0-9]*\).*/\1/p')
   [ -n "$job" ] || { echo "run-job.sh: no job id in: $request" >&2; return 1; }
@@ -248,7 +263,7 @@ submit_job() {
   state=""
   local deadline=$((SECONDS + timeout))
   while [ $SECONDS -lt $deadline ]; do
-    state=$(ipptool -T 5 "ipp://$host/jobs/$job" "$base/get-job.test" 2>/dev/null | tail -n 1 | tr -d ' ')
+    state=$(ipptool -T 5 "$socket_uri/jobs/$job" "$base/get-job.test" 2>/dev/null | tail -n 1 | tr -d ' ')
     case "$state" in
       completed|aborted|canceled|processing-stopped) break ;;
     esac
@@ -270,7 +285,7 @@ if [ "$job_wanted" = 1 ]; then
   esac
 fi
 if [ ${#run[@]} -gt 0 ]; then
-  CUPS_SERVER=$base/cups.sock PRINTER=orvtest PPD=$base/etc/ppd/orvtest.ppd "${run[@]}" \
+  CUPS_SERVER=$socket PRINTER=orvtest PPD=$base/etc/ppd/orvtest.ppd "${run[@]}" \
     > "$out/run-output" 2>&1
   echo $? > "$out/run-status"
 fi

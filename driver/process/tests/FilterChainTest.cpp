@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -207,6 +208,7 @@ TEST(FilterEnd, EndOfChildIsLoggedWithItsUsage)
         const std::string head = "DEBUG: PID " + std::to_string(filter->GetId()) + " (" + kFilter + c.ending;
         const size_t line = log.find(head);
         ASSERT_NE(std::string::npos, line) << log;
+        EXPECT_EQ(line, log.rfind(head));  // once, though Join ran as well
         const std::string rest = log.substr(line + head.size());
         EXPECT_EQ(0u, rest.find("DEBUG:   user   time    used: ")) << rest;
         EXPECT_NE(std::string::npos, rest.find("DEBUG:   messages\treceived: "));
@@ -250,12 +252,40 @@ TEST_F(FilterChainTest, LaunchFailureClosesTheChainsDescriptors)
     ::close(ends[0]);
 }
 
+// A chain that cannot make its pipes says so, and leaves no descriptor of
+// its own open (run in a child process with a tight descriptor limit).
+TEST(FilterChainLimits, PipeFailureIsReported)
+{
+    testsupport::SetCupsEnvironment();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        auto chain = MakeChain({"cat"});
+        // Room for the duplicate of stdin and one more, not for a pipe.
+        testsupport::LeaveFreeDescriptors(2);
+        const int used = testsupport::CountOpenDescriptors();
+        try {
+            chain->Process(0, 1, 2);
+        } catch (const AOrvException& e) {
+            const bool named = std::string(e.what()).rfind(
+                                   "'AFilterChain::ProcessSelf()' - pipe: ", 0) == 0;
+            const bool closed = testsupport::CountOpenDescriptors() == used;
+            ::_exit(named && closed && chain->GetExitReason() == 1 ? 0 : 2);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+}
+
 // A process object standing for the driver's own filter object: a SIGTERM
 // to the driver reaches its OnTerminate through the signal thread, which
 // ends the chain mid-job.
 class CancellableJob : public AProcess {
 public:
     explicit CancellableJob(AFilterChain& chain) : fChain(chain) {}
+    ~CancellableJob() override { System::Process::Forget(this); }
     int GetId() const override { return static_cast<int>(::getpid()); }
     void OnTerminate(int signal) override
     {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,6 +170,7 @@ TEST(SystemProcess, ChildGetsExactlyItsThreeDescriptors)
 // driver's, and it records what the signal thread delivers.
 class SelfProcess : public AProcess {
 public:
+    ~SelfProcess() override { System::Process::Forget(this); }
     int GetId() const override { return static_cast<int>(::getpid()); }
     void OnTerminate(int signal) override { received.store(signal); }
     std::atomic<int> received{0};
@@ -222,6 +224,37 @@ TEST(SignalThread, RecordForNobodyIsDroppedAndFiniEndsTheThread)
         sigaction(signal, nullptr, &action);
         EXPECT_EQ(SIG_DFL, action.sa_handler) << signal;
     }
+}
+
+// Run in a child process whose descriptor limit leaves no room for a pipe:
+// the failure is reported, never a signal machinery that silently loses
+// cancels.
+TEST(SignalInit, FailureToCreateThePipeIsReported)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Sanitizer runtimes open files when they first check a type: let
+        // them do so before the table is full.
+        try {
+            throw AOrvInternalException("first", 0, nullptr);
+        } catch (const AOrvException&) {
+        }
+        testsupport::LeaveFreeDescriptors(1);
+        try {
+            System::Signal::Init();
+        } catch (const AOrvInternalException& e) {
+            const std::string expected =
+                "'System::Signal::Init()' - unable to create the signal pipe: ";
+            ::_exit(std::string(e.what()).rfind(expected, 0) == 0 && !System::Signal::IsRunning()
+                        ? 0
+                        : 2);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -106,6 +108,28 @@ inline int CountOpenDescriptors()
             ++count;
     ::closedir(dir);
     return count - 1;  // the listing's own descriptor
+}
+
+// Fills the descriptor table so that exactly `free` more descriptors can be
+// opened (for failure tests in a child process).
+inline void LeaveFreeDescriptors(int free)
+{
+    int highest = 0;
+    DIR* dir = ::opendir("/proc/self/fd");
+    while (dirent* entry = ::readdir(dir))
+        if (entry->d_name[0] != '.')
+            highest = std::max(highest, std::atoi(entry->d_name));
+    ::closedir(dir);
+    const rlim_t size = static_cast<rlim_t>(highest + 16);
+    rlimit limit{size, size};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    std::vector<int> taken;
+    for (int fd; (fd = ::dup(0)) >= 0;)
+        taken.push_back(fd);
+    for (int i = 0; i < free && !taken.empty(); ++i) {
+        ::close(taken.back());
+        taken.pop_back();
+    }
 }
 
 // A new private folder below /tmp (the caller removes it).
