@@ -135,6 +135,10 @@ void AFilter::OnTerminateSelf(int signal)
 
 void AFilter::JoinSelf()
 {
+    // A filter that was never launched has nothing to wait for and keeps
+    // the exit reason of its failed start.
+    if (fChildId.load() == kInvalidId)
+        return;
     AProcess::JoinSelf();
     LogEnd();
 }

@@ -30,7 +30,7 @@ void CloseIfOpen(int& fd)
 
 }  // namespace
 
-AFilterChain::AFilterChain() : fTerminated(false)
+AFilterChain::AFilterChain() : fTerminated(false), fStartFailed(false)
 {
     fFilters.reserve(2);
 }
@@ -106,6 +106,7 @@ void AFilterChain::ProcessSelf()
         try {
             filter->Process(input, ends[1], GetStdErr());
         } catch (...) {
+            fStartFailed = true;
             CloseIfOpen(input);
             CloseIfOpen(ends[0]);
             CloseIfOpen(ends[1]);
@@ -137,12 +138,13 @@ void AFilterChain::JoinSelf()
         return;
     }
     AProcess::JoinSelf();
-    int failure = 0;
+    // A chain that could not start all its filters stays failed.
+    int failure = fStartFailed ? 1 : 0;
     for (auto& filter : fFilters) {
         int status = 0;
         rusage usage{};
         filter->GetResult(status, usage);
-        if (filter->GetState() != pstaFinished || status == 0)
+        if (filter->GetId() == kInvalidId || filter->GetState() != pstaFinished || status == 0)
             continue;
         ACUPSLogStream log(ACUPSLogStream::kError, System::StdErr);
         log << "Sub-filter " << filter->GetExecutablePath().GetCString() << " (PID "

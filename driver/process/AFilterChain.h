@@ -8,8 +8,9 @@
 // usage is that of all waited-for children.
 //
 // After Join the chain's exit reason is 0 when every filter exited with 0;
-// otherwise it is the status word of the first filter that failed, and an
-// "ERROR: " line names each failed filter.  A chain that was terminated
+// 1 when a filter could not be started; otherwise the status word of the
+// first filter that failed.  An "ERROR: " line names each started filter
+// that failed.  A chain that was terminated
 // keeps the signal as its exit reason and reports no failures.
 #pragma once
 
@@ -59,4 +60,5 @@ private:
     std::vector<std::unique_ptr<AFilter> > fFilters;
     AOrvString fJobFilePath;
     std::atomic<bool> fTerminated;  // set on the signal thread when it cancels
+    bool fStartFailed;              // a filter could not be started
 };

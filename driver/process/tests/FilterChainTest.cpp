@@ -248,8 +248,12 @@ TEST_F(FilterChainTest, LaunchFailureClosesTheChainsDescriptors)
     EXPECT_EQ(openBefore, testsupport::CountOpenDescriptors());
     EXPECT_EQ(1, chain->at(1)->GetExitReason());
     ::close(ends[1]);
-    chain->at(0)->Join();
+    chain->Join();  // waits for the first child; the chain stays failed
     ::close(ends[0]);
+    EXPECT_EQ(1, chain->GetExitReason());
+    EXPECT_EQ(1, chain->at(1)->GetExitReason());
+    EXPECT_EQ(0, chain->at(0)->GetExitReason());
+    EXPECT_TRUE(NoChildLeft());
 }
 
 // A chain that cannot make its pipes says so, and leaves no descriptor of
