@@ -168,24 +168,29 @@ struct ABuiltInSetting {
     bool synthetic;
 };
 
-const ABuiltInSetting kBuiltIns[] = {
-    {kJobSettingFromPrintJob, ABooleanValue::kTypeName, nullptr, nullptr, true},
-    {kJobSettingPaperSize, APaperSize::kTypeName, PI::kMediaSizeAttr, nullptr, false},
-    {kJobSettingPhysicalMediaSize, APaperSize::kTypeName, PI::kMediaSizeAttr, "PageSize", true},
-    {kJobSettingSelectedMediaSize, APaperSize::kTypeName, PI::kMediaSizeAttr, "PageSize", true},
-    {kJobSettingMediaType, APaperType::kTypeName, PI::kMediaTypeAttr, nullptr, false},
-    {kJobSettingPaperSource, APaperSource::kTypeName, PI::kMediaSrcAttr, nullptr, false},
-    {kJobSettingPrintQuality, AIntegerValue::kTypeName, PI::kPrintQualitiesAttr, nullptr, false},
-    {kJobSettingColorMode, AIntegerValue::kTypeName, PI::kColorModeAttr, nullptr, false},
-    {kJobSettingPenConfiguration, AIntegerValue::kTypeName, PI::kPenConfigurationsAttr, nullptr, false},
-    {kJobSettingColorSyncProfile, AColorSyncProfile::kTypeName, PI::kColorSyncProfileListAttr, nullptr, false},
-    {kJobSettingRejectPaperSize, ABooleanValue::kTypeName, nullptr, nullptr, true},
-    {kJobSettingJobTitle, AStringValue::kTypeName, nullptr, nullptr, true},
-};
+// (Made on first use: the name constants are initialised at start-up.)
+const std::vector<ABuiltInSetting>& BuiltIns()
+{
+    static const std::vector<ABuiltInSetting> table = {
+        {kJobSettingFromPrintJob, ABooleanValue::kTypeName, nullptr, nullptr, true},
+        {kJobSettingPaperSize, APaperSize::kTypeName, PI::kMediaSizeAttr, nullptr, false},
+        {kJobSettingPhysicalMediaSize, APaperSize::kTypeName, PI::kMediaSizeAttr, "PageSize", true},
+        {kJobSettingSelectedMediaSize, APaperSize::kTypeName, PI::kMediaSizeAttr, "PageSize", true},
+        {kJobSettingMediaType, APaperType::kTypeName, PI::kMediaTypeAttr, nullptr, false},
+        {kJobSettingPaperSource, APaperSource::kTypeName, PI::kMediaSrcAttr, nullptr, false},
+        {kJobSettingPrintQuality, AIntegerValue::kTypeName, PI::kPrintQualitiesAttr, nullptr, false},
+        {kJobSettingColorMode, AIntegerValue::kTypeName, PI::kColorModeAttr, nullptr, false},
+        {kJobSettingPenConfiguration, AIntegerValue::kTypeName, PI::kPenConfigurationsAttr, nullptr, false},
+        {kJobSettingColorSyncProfile, AColorSyncProfile::kTypeName, PI::kColorSyncProfileListAttr, nullptr, false},
+        {kJobSettingRejectPaperSize, ABooleanValue::kTypeName, nullptr, nullptr, true},
+        {kJobSettingJobTitle, AStringValue::kTypeName, nullptr, nullptr, true},
+    };
+    return table;
+}
 
 const ABuiltInSetting* FindBuiltIn(const AOrvString& code)
 {
-    for (const ABuiltInSetting& builtIn : kBuiltIns)
+    for (const ABuiltInSetting& builtIn : BuiltIns())
         if (code == SettingCodeName(builtIn.index))
             return &builtIn;
     return nullptr;
@@ -318,7 +323,7 @@ AJobSettings* AJobSettingsParser::CreateJobSettings(const AAttribute& modelNode,
                 return child;
         return nullptr;
     };
-    for (const ABuiltInSetting& builtIn : kBuiltIns) {
+    for (const ABuiltInSetting& builtIn : BuiltIns()) {
         const AOrvString code(SettingCodeName(builtIn.index));
         const AAttribute* own = nodeNamed(code);
         const bool ownType = own && !XMLAttribute(*own, SM::kTypeXMLAttr).IsEmpty();
