@@ -43,7 +43,7 @@ cmake --build build-tsan -j "$jobs"
 TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan -L tsan
 
 CC=clang CXX=clang++ configure build-fuzz -DORV_FUZZ=ON -DORV_TESTS=OFF \
-  "-DORV_DIRS=$fuzz_dirs" -DORV_FUZZ_SECONDS="${ORV_FUZZ_SECONDS:-30}"
+  "-DORV_DIRS=$fuzz_dirs" -DORV_FUZZ_SECONDS="${ORV_FUZZ_SECONDS:-60}"
 cmake --build build-fuzz -j "$jobs"
 if [ -n "$(cd build-fuzz && ctest -N -L fuzz | grep 'Test *#')" ]; then
   run_ctest build-fuzz -L fuzz
