@@ -29,9 +29,12 @@ namespace {
 constexpr int kCommandDispatch = 1;
 constexpr size_t kRecordSize = 12;
 
+// The write end of the self-pipe, read by the handlers: a plain lock-free
+// global, so a handler touches nothing that is built on first use.
+constinit std::atomic<int> gCommandWriter{-1};
+
 struct SignalState {
     std::atomic<int> commandReader{-1};
-    std::atomic<int> commandWriter{-1};
     std::recursive_mutex guard;        // the monitored list and the dispatch
     std::vector<AProcess*> processList;
     pthread_t thread{};
@@ -53,7 +56,7 @@ thread_local sigset_t tHoldSignals;
 void WriteRecord(int32_t id, int32_t signal)
 {
     const int saved = errno;
-    int fd = State().commandWriter.load(std::memory_order_relaxed);
+    const int fd = gCommandWriter.load(std::memory_order_relaxed);
     if (fd >= 0) {
         unsigned char record[kRecordSize];
         const int32_t fields[3] = {kCommandDispatch, id, signal};
@@ -207,13 +210,13 @@ void Signal::Init()
     // The handlers never block on a full pipe.
     ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
     state.commandReader.store(fds[0]);
-    state.commandWriter.store(fds[1]);
+    gCommandWriter.store(fds[1]);
 
     // The thread inherits the held mask, so no handler ever runs on it.
     const int error = pthread_create(&state.thread, nullptr, &Signal::sigThreadHandler_, nullptr);
     if (error != 0) {
         state.commandReader.store(-1);
-        state.commandWriter.store(-1);
+        gCommandWriter.store(-1);
         ::close(fds[0]);
         ::close(fds[1]);
         Resume(false);
@@ -257,7 +260,7 @@ void Signal::Fini(bool stopThread)
     if (stopThread) {
         std::lock_guard<std::mutex> lifecycle(state.lifecycle);
         if (state.running) {
-            const int writer = state.commandWriter.exchange(-1);
+            const int writer = gCommandWriter.exchange(-1);
             if (writer >= 0)
                 ::close(writer);
             pthread_join(state.thread, nullptr);
@@ -296,7 +299,9 @@ int Process::Launch(const char* path, const char* const* argv, const char* const
             ::_exit(255);
         if (::dup2(copyIn, 0) < 0 || ::dup2(copyOut, 1) < 0 || ::dup2(copyErr, 2) < 0)
             ::_exit(255);
-        ::close_range(3, ~0U, 0);
+        if (::close_range(3, ~0U, 0) != 0)
+            for (int fd = 3; fd < 65536; ++fd)
+                ::close(fd);
         struct sigaction action;
         std::memset(&action, 0, sizeof action);
         action.sa_handler = SIG_DFL;
