@@ -88,6 +88,31 @@ std::unique_ptr<AProcess> CreateCUPSFilter(const AJob&)
                                 nullptr);
 }
 
+namespace {
+
+// Filter mode never fails silently: CUPS keeps this line in the job's log
+// and shows it as the reason.
+int FilterFailure(const char* message)
+{
+    ACUPSLogStream log(ACUPSLogStream::kError, System::StdErr);
+    log << message << std::endl;
+    return 1;
+}
+
+}  // namespace
+
+int RunFilterObject(AProcess& filter)
+{
+    try {
+        filter.Process(AProcess::IOIn, AProcess::IOOut, AProcess::IOErr);
+        return DecodeExitReason(filter.GetExitReason());
+    } catch (const std::exception& e) {
+        return FilterFailure(e.what());
+    } catch (...) {
+        return FilterFailure("unexpected failure");
+    }
+}
+
 int RunFilter(int argc, const char** argv)
 {
     __orv_register_thread();
@@ -99,19 +124,12 @@ int RunFilter(int argc, const char** argv)
             const AJob job(argv, argc);
             filter = CreateCUPSFilter(job);
         }
-        filter->Process(AProcess::IOIn, AProcess::IOOut, AProcess::IOErr);
-        code = DecodeExitReason(filter->GetExitReason());
+        code = RunFilterObject(*filter);
         filter.reset();
     } catch (const std::exception& e) {
-        // Filter mode never fails silently: CUPS keeps this line in the job's
-        // log and shows it as the reason.
-        ACUPSLogStream log(ACUPSLogStream::kError, System::StdErr);
-        log << e.what() << std::endl;
-        code = 1;
+        code = FilterFailure(e.what());
     } catch (...) {
-        ACUPSLogStream log(ACUPSLogStream::kError, System::StdErr);
-        log << "unexpected failure" << std::endl;
-        code = 1;
+        code = FilterFailure("unexpected failure");
     }
     System::Signal::Fini(true);
     return code;

@@ -28,6 +28,11 @@ int RunPPDGenerator(int argc, const char** argv);
 int RunKextGenerator(int argc, const char** argv);
 int RunFilter(int argc, const char** argv);
 
+// Runs the CUPS filter object on descriptors 0, 1 and 2 and gives the exit
+// code from its exit reason.  An escaping exception gives one "ERROR: " line
+// with its message and exit code 1.
+int RunFilterObject(AProcess& filter);
+
 // The CUPS filter object of a job.  Throws AOrvNotReadyException while the
 // raster filter is not part of the driver.
 std::unique_ptr<AProcess> CreateCUPSFilter(const AJob& job);

@@ -1,6 +1,7 @@
 #include "driver/process/AFilter.h"
 #include "driver/process/AFilterChain.h"
 #include "driver/process/AJob.h"
+#include "driver/process/DriverMain.h"
 #include "driver/process/System.h"
 #include "platform/orvutils/AOrvException.h"
 #include "TestSupport.h"
@@ -378,6 +379,53 @@ TEST(FilterChainSettings, AdoptJobSettings)
             EXPECT_EQ(c.deletedAtOnce, deleted);
         }
         EXPECT_EQ(static_cast<int>(c.answers.size()), deleted);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A stand-in for the CUPS filter object: it runs a chain on its stdin, joins
+// it, and takes the chain's result as its own, as the raster filter does.
+class ChainRunner : public AProcess {
+public:
+    explicit ChainRunner(std::unique_ptr<AFilterChain> chain) : fChain(std::move(chain)) {}
+    ~ChainRunner() override { System::Process::Forget(this); }
+    int GetId() const override { return static_cast<int>(::getpid()); }
+
+protected:
+    void ProcessSelf() override
+    {
+        const int in = ::open("/dev/null", O_RDONLY);
+        fChain->Process(in, System::StdOut, System::StdErr);
+        testsupport::ReadAll(in);
+        ::close(in);
+        fChain->Join();
+        Join();
+        SetExitReason(fChain->GetExitReason());
+    }
+
+private:
+    std::unique_ptr<AFilterChain> fChain;
+};
+
+// A sub-filter that exits non-zero or crashes fails the whole job: a
+// non-zero exit code and an ERROR line.
+TEST_F(FilterChainTest, FailedSubFilterFailsTheJob)
+{
+    struct Case {
+        const char* action;
+        int exitCode;
+    };
+    const Case cases[] = {{"cat", 0}, {"exit3", 3}, {"crash", 1}};
+    for (const Case& c : cases) {
+        testsupport::StderrCapture capture;
+        ChainRunner job(MakeChain({c.action, "cat"}, "/dev/null"));
+        EXPECT_EQ(c.exitCode, RunFilterObject(job)) << c.action;
+        capture.Stop();
+        EXPECT_EQ(c.exitCode != 0, capture.Text().find("ERROR: ") != std::string::npos)
+            << c.action << "\n" << capture.Text();
     }
 }
 
