@@ -250,6 +250,24 @@ cat > "$base/get-job.test" <<'EOF'
 }
 EOF
 
+# The job's state: asked by IPP when ipptool is there, otherwise read from
+# the lines the scheduler logs when it ends a job.
+job_state() {
+  if command -v ipptool > /dev/null; then
+    ipptool -T 5 "$socket_uri/jobs/$1" "$base/get-job.test" 2>/dev/null | tail -n 1 | tr -d ' '
+    return
+  fi
+  local lines
+  lines=$(grep -F "[Job $1]" "$base/log/error_log" 2>/dev/null)
+  case "$lines" in
+    *"Job completed."*) echo completed ;;
+    *"Job stopped due to"*) echo processing-stopped ;;
+    *"Job aborted"*) echo aborted ;;
+    *"Canceled by"*|*"Job canceled"*) echo canceled ;;
+    *) echo processing ;;
+  esac
+}
+
 # Submits the document and waits until the job has ended: completed,
 # aborted or canceled, or stopped by a filter failure (processing-stopped: it
 # goes no further by itself).
@@ -263,7 +281,7 @@ submit_job() {
   state=""
   local deadline=$((SECONDS + timeout))
   while [ $SECONDS -lt $deadline ]; do
-    state=$(ipptool -T 5 "$socket_uri/jobs/$job" "$base/get-job.test" 2>/dev/null | tail -n 1 | tr -d ' ')
+    state=$(job_state "$job")
     case "$state" in
       completed|aborted|canceled|processing-stopped) break ;;
     esac
