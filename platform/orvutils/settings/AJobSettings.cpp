@@ -30,6 +30,16 @@ std::string Text(const AOrvString& s)
     return s.GetCString();
 }
 
+// Text for a message: control characters (of outside text) become "?", so
+// that a message never spans lines of a log.
+std::string Printable(std::string text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return text;
+}
+
 std::string Lower(std::string s)
 {
     for (char& c : s)
@@ -83,8 +93,8 @@ bool ParseCustomSize(const std::string& text, double& width, double& length)
 
 [[noreturn]] void ThrowUnusable(const ASetting& setting, const std::string& what)
 {
-    throw AOrvBadParameterException("Unusable value " + what + " for setting \"" + Text(setting.GetCodeName()) +
-                                    "\"");
+    throw AOrvBadParameterException(Printable("Unusable value " + what + " for setting \"" +
+                                              Text(setting.GetCodeName()) + "\""));
 }
 
 } // namespace
@@ -101,7 +111,9 @@ void SettingsLog(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    gLogFunction(line);
+    // Lines may quote a job's option texts: a control character there must
+    // not start a line of its own on the filter's log stream.
+    gLogFunction(Printable(line).c_str());
 }
 
 // --- ASetting
@@ -162,8 +174,8 @@ void ASetting::SetValue(const ASettingValueResource& value, bool validate, bool 
 {
     CheckMutable();
     if (validate && !IsValueValid(value))
-        throw AOrvBadParameterException("Invalid value \"" + Text(value.ToCodeString()) + "\" for setting \"" +
-                                        Text(fCodeName) + "\"");
+        throw AOrvBadParameterException(Printable("Invalid value \"" + Text(value.ToCodeString()) +
+                                                  "\" for setting \"" + Text(fCodeName) + "\""));
     fValue = value;
     if (propagate && fOwner)
         fOwner->Propagate(*this);

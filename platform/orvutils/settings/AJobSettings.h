@@ -261,6 +261,7 @@ const APaperSize& ValueToPaperSize(const ASettingValueResource& value);
 
 // The lines the settings library logs (values it ignores); by default they go
 // to standard error as "DEBUG: <text>", the form a CUPS filter logs in.
+// Control characters of a line (quoted option texts) become "?".
 using SettingsLogFunction = void (*)(const char* line);
 void SetSettingsLogFunction(SettingsLogFunction function) noexcept;
 void SettingsLog(const char* format, ...) __attribute__((format(printf, 1, 2)));

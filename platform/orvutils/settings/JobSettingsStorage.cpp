@@ -22,6 +22,9 @@ namespace {
 
 constexpr const char kFormatName[] = "orv-job-settings";
 constexpr std::int64_t kFormatVersion = 1;
+// Stored settings of a model are far below this; larger expanded data are
+// refused rather than filling memory.
+constexpr std::size_t kMaxExpandedSize = 16u << 20;
 
 // --- data containers
 
@@ -119,6 +122,10 @@ public:
                 ThrowDamaged();
             }
             out.insert(out.end(), chunk, chunk + (sizeof chunk - stream.avail_out));
+            if (out.size() > kMaxExpandedSize) {
+                inflateEnd(&stream);
+                throw AOrvBadParameterException("Compressed job-settings data too large");
+            }
             if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) {
                 // Input ended before the stream did.
                 inflateEnd(&stream);

@@ -27,7 +27,8 @@ public:
     // (an empty memory container, a file that does not exist). A file that
     // cannot be read throws AOrvException with the CF error code and
     // "Unable to read job-settings data"; damaged compressed data throws
-    // AOrvBadParameterException "Damaged compressed job-settings data".
+    // AOrvBadParameterException "Damaged compressed job-settings data", data
+    // expanding beyond 16 MiB "Compressed job-settings data too large".
     virtual CFDataRef CopyData() const = 0;
     // Replaces the bytes. A file that cannot be written throws AOrvException
     // with the errno value and "Unable to write job-settings data".

@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace settings_test;
 namespace cf = com_orv_cups_tessel1_util_1_0::settings_cf;
@@ -123,6 +124,15 @@ TEST(JobSettingsStorage, MissingAndDamagedDataFail)
                                  CFDataGetLength((CFDataRef)whole.get()) / 2));
     inner->SetData((CFDataRef)half.get());
     EXPECT_THROW(cf::ACFRef(archive->CopyData()), AOrvBadParameterException);
+    // Compressed data expanding beyond any stored settings are refused.
+    {
+        std::vector<UInt8> zeros(32u << 20);
+        cf::ACFRef big(CFDataCreate(kCFAllocatorDefault, zeros.data(), static_cast<CFIndex>(zeros.size())));
+        AutoResource<IDataContainer> packedInner(ADataContainer::Create());
+        AutoResource<IDataContainer> packed(AArchiveDataContainer::Create(packedInner.get()));
+        packed->SetData((CFDataRef)big.get());
+        EXPECT_THROW(cf::ACFRef(packed->CopyData()), AOrvBadParameterException);
+    }
     // A file that is not there holds no data; a folder cannot be read.
     cf::ACFRef missing(CreateFileURL("/nonexistent-orv/settings"));
     AutoResource<IDataContainer> none(AURLDataContainer::Create((CFURLRef)missing.get()));

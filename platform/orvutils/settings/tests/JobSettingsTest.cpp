@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace settings_test;
 namespace cf = com_orv_cups_tessel1_util_1_0::settings_cf;
 
@@ -163,6 +165,8 @@ TEST(JobSettings, JobOptionsSetValuesAndBadOnesAreLoggedAndIgnored)
         {"custom size out of range", AJobOptions().Set("PageSize", "Custom.0x400"), "PageSize", "Letter", true},
         {"custom size with a bad unit", AJobOptions().Set("PageSize", "Custom.3x4ft"), "PageSize", "Letter", true},
         {"dumps are the queue's", AJobOptions().Set("OrvDumpRawImage", "True"), "OrvDumpRawImage", "False", true, false},
+        {"line breaks do not reach the log", AJobOptions().Set("MediaType", "x\nERROR: forged"), "MediaType",
+         "Plain", true},
         {"nested entry is no value", AJobOptions().SetCF("MediaType", cf::ACFRef(cf::CreateDictionary()).get()),
          "MediaType", "Plain", false},
     };
@@ -174,11 +178,17 @@ TEST(JobSettings, JobOptionsSetValuesAndBadOnesAreLoggedAndIgnored)
         EXPECT_EQ(c.logged, !log.Lines().empty()) << c.name;
         if (c.logged && !log.Lines().empty()) {
             EXPECT_NE(std::string::npos, log.Lines()[0].find(c.code)) << log.Lines()[0];
+            EXPECT_EQ(std::string::npos, log.Lines()[0].find('\n')) << log.Lines()[0];
         }
         // Without tolerance the same value is an error.
         std::unique_ptr<AJobSettings> strict = FixtureSettings();
         if (c.refused) {
-            EXPECT_THROW(c.options.ReadInto(*strict, false), AOrvBadParameterException) << c.name;
+            try {
+                c.options.ReadInto(*strict, false);
+                ADD_FAILURE() << c.name;
+            } catch (const AOrvBadParameterException& e) {
+                EXPECT_EQ(nullptr, std::strchr(e.what(), '\n')) << c.name;
+            }
         }
     }
 }
