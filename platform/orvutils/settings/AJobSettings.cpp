@@ -172,7 +172,6 @@ void ASetting::CheckMutable() const
 
 void ASetting::SetValue(const ASettingValueResource& value, bool validate, bool propagate)
 {
-    CheckMutable();
     if (validate && !IsValueValid(value))
         throw AOrvBadParameterException(Printable("Invalid value \"" + Text(value.ToCodeString()) +
                                                   "\" for setting \"" + Text(fCodeName) + "\""));
@@ -205,12 +204,14 @@ std::vector<ASetting*> ASetting::GetOutDependencies() const
 
 void ASetting::AddValidValue(const ASettingValueResource& value)
 {
+    CheckMutable();
     const std::uint32_t id = fValues.empty() ? 0 : fValues.rbegin()->first + 1;
     fValues.emplace(id, value);
 }
 
 void ASetting::SetDefaultValue(const ASettingValueResource& value)
 {
+    CheckMutable();
     fDefault = value;
 }
 
@@ -470,8 +471,6 @@ void AJobSettings::UpdateEnabledStates()
 
 void AJobSettings::MakeValid(bool resetToDefaults, bool strict)
 {
-    if (fImmutable)
-        throw AOrvNotReadyException("Job settings are immutable");
     std::vector<ASetting*> order;
     for (auto& setting : fSettings) {
         if (resetToDefaults)
@@ -503,8 +502,6 @@ void AJobSettings::MakeValid(bool resetToDefaults, bool strict)
 
 void AJobSettings::ReadFromContainer(const ISettingsContainer& container, bool tolerant)
 {
-    if (fImmutable)
-        throw AOrvNotReadyException("Job settings are immutable");
     std::set<const ASetting*> read;
     for (auto& setting : fSettings) {
         try {

@@ -31,8 +31,10 @@
 // \"<code>\" for setting \"<code name>\""; without it the value is stored as
 // given. With `propagate` the followers take the value too.
 //
-// Immutable settings (SetImmutable) refuse every change with
-// AOrvNotReadyException "Job settings are immutable"; a copy of them is
+// Immutable settings (SetImmutable: the model's settings as the parser or a
+// cache made them) keep their form: adding a setting, a valid value or a
+// new default throws AOrvNotReadyException "Job settings are immutable".
+// Their values still change (a job reads its options into them); a copy is
 // mutable.
 //
 // Threads: settings are not locked. Share only immutable settings; each job

@@ -231,7 +231,7 @@ TEST(JobSettings, DependenciesDisableAndTheMatrixFollowsTheJob)
     EXPECT_EQ("sRGBPlain", CodeOf(*chosen, "OrvColorSyncProfile"));
 }
 
-TEST(JobSettings, SetValueChecksPropagatesAndRespectsImmutability)
+TEST(JobSettings, SetValueChecksAndPropagatesAndImmutableSettingsKeepTheirForm)
 {
     std::unique_ptr<AJobSettings> settings = FixtureSettings();
     ASetting* pageSize = settings->SettingFromIndex(kJobSettingPaperSize);
@@ -251,13 +251,20 @@ TEST(JobSettings, SetValueChecksPropagatesAndRespectsImmutability)
     settings->SettingFromIndex(kJobSettingFromPrintJob)->SetValue(OrvSettingValue::BoolToValue(true), false, true);
     EXPECT_TRUE(OrvSettingValue::ValueToBool(settings->GetSettingValue(kJobSettingFromPrintJob)));
 
+    // Immutable settings keep their form; a job still sets their values.
     settings->SetImmutable();
-    EXPECT_THROW(pageSize->SetValue(a4, true, true), AOrvNotReadyException);
-    EXPECT_THROW(settings->MakeValid(false, false), AOrvNotReadyException);
+    EXPECT_THROW(pageSize->AddValidValue(a4), AOrvNotReadyException);
+    EXPECT_THROW(pageSize->SetDefaultValue(a4), AOrvNotReadyException);
+    EXPECT_THROW(settings->AddSetting(std::make_unique<ASetting>(AOrvString("X"), AOrvString(), AOrvString("int"))),
+                 AOrvNotReadyException);
+    AJobOptions().Set("MediaType", "PhotoGlossy").ReadInto(*settings);
+    settings->MakeValid(false, true);
+    EXPECT_EQ("PhotoGlossy", CodeOf(*settings, "MediaType"));
     AJobSettings copy(*settings);
     EXPECT_FALSE(copy.IsImmutable());
     EXPECT_TRUE(copy == *settings);
     copy.SettingFromIndex(kJobSettingPaperSize)->SetValue(a4, true, true);
+    copy.SettingFromIndex(kJobSettingPaperSize)->AddValidValue(a4);
     EXPECT_FALSE(copy == *settings);
     EXPECT_EQ("Letter", CodeOf(*settings, "PageSize"));
 }
