@@ -1,10 +1,12 @@
 #include "driver/process/ACUPSLogStream.h"
 
 #include "driver/process/FdIO.h"
+#include "driver/process/LogSafety.h"
 
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <string_view>
 #include <vector>
 
 const char* const ACUPSLogStream::kStrings[15] = {
@@ -42,6 +44,18 @@ int ACUPSLogBuffer::sync()
     char* end = pptr();
     if (begin == end)
         return 0;
+    // No URI leaves with its user-info (a device URI may carry a password).
+    std::string redacted;
+    if (std::string_view(begin, static_cast<size_t>(end - begin)).find("://") !=
+        std::string_view::npos) {
+        redacted = LogSafety::RedactURIUserInfo(std::string_view(begin, static_cast<size_t>(end - begin)));
+        begin = redacted.data();
+        end = begin + redacted.size();
+        if (begin == end) {
+            str(std::string());
+            return 0;
+        }
+    }
 
     // Two pieces per line: the prefix and the line itself (its newline
     // included).  The last character always ends a line.

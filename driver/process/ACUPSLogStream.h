@@ -6,6 +6,9 @@
 // type's prefix.  End each message with std::endl: text still unflushed when
 // the stream is destroyed is dropped.
 //
+// Every URI in the text loses its user-info on the way out
+// ("smb://user:secret@host/q" is written "smb://host/q").
+//
 // A flush writes every collected line with its prefix by gathered writes:
 // one call when the descriptor takes it all, more when it takes only part or
 // when there are more pieces than one call may carry.  Nothing is dropped

@@ -2,7 +2,6 @@
 
 #include "driver/process/ACUPSLogStream.h"
 #include "driver/process/AParamHolder.h"
-#include "driver/process/LogSafety.h"
 #include "platform/orvutils/AOrvException.h"
 
 #include <sys/wait.h>
@@ -12,15 +11,6 @@
 using namespace com_orv_cups_tessel1_util_1_0;
 
 namespace {
-
-// The same vector with every URI's user-info removed, for the log.
-AParamHolder Redacted(const AParamHolder& vector)
-{
-    AParamHolder copy(static_cast<unsigned long>(vector.size()));
-    for (size_t i = 0; i < vector.size(); ++i)
-        copy.set(i, LogSafety::RedactURIUserInfo(vector.get()[i]).c_str());
-    return copy;
-}
 
 void WriteTime(std::ostream& out, const timeval& time)
 {
@@ -121,8 +111,9 @@ void AFilter::ProcessSelf()
                                        GetStdOut(), GetStdErr());
 
     ACUPSLogStream log(ACUPSLogStream::kDebug, System::StdErr);
-    Redacted(arguments).Dump(log, "argv");
-    Redacted(environment).Dump(log, "envp");
+    // The log stream removes the user-info of the device URI.
+    arguments.Dump(log, "argv");
+    environment.Dump(log, "envp");
     log << "Started filter: " << cpath << " PID " << fChildId.load() << " for job " << fJob.GetJobId()
         << std::endl;
 }

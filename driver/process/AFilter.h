@@ -3,7 +3,7 @@
 // end of the child (with its resource usage) as DEBUG lines on stderr.  The
 // end is logged once, by whichever of the signal thread (on SIGCHLD) and
 // Join collected the child's status.  The logged vectors have the user-info
-// of every URI removed.
+// of every URI removed by the log stream.
 //
 // A sub-filter derives from it, passes its executable's path, and overrides
 // AdoptJobSettings to add its CUPS options to its job copy.

@@ -134,10 +134,3 @@ std::size_t AParamHolder::size() const noexcept
 {
     return CountEntries(fArray);
 }
-
-void AParamHolder::set(std::size_t index, const char* text)
-{
-    char* copy = CopyString(text ? text : "");
-    delete[] fArray[index];
-    fArray[index] = copy;
-}

@@ -40,9 +40,6 @@ public:
     const char** get() const noexcept { return fArray; }
     // The number of entries before the first null.
     std::size_t size() const noexcept;
-    // Stores a copy of `text` in slot `index` (which must lie inside the
-    // array), freeing what was there.
-    void set(std::size_t index, const char* text);
 
 private:
     const char** fArray;

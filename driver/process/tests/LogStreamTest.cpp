@@ -128,6 +128,16 @@ TEST(LogStream, LargeFlushIsWrittenCompletely)
     EXPECT_EQ(expected, received);
 }
 
+TEST(LogStream, NoURILeavesWithItsUserInfo)
+{
+    Pipe pipe;
+    {
+        ACUPSLogStream log(ACUPSLogStream::kError, pipe.write);
+        log << "cannot open smb://alice:secret@host/queue\nnext line" << std::endl;
+    }
+    EXPECT_EQ("ERROR: cannot open smb://host/queue\nERROR: next line\n", pipe.Drain());
+}
+
 struct RedactCase {
     const char* text;
     const char* expected;
