@@ -3,6 +3,7 @@
 #include "driver/process/ACUPSLogStream.h"
 #include "driver/process/AJob.h"
 #include "driver/process/AProcess.h"
+#include "driver/process/LogSafety.h"
 #include "driver/process/System.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/OrvCore.h"
@@ -15,10 +16,11 @@ using namespace com_orv_cups_tessel1_util_1_0;
 
 namespace {
 
-// One "ERR " line for a tool mode that failed.
+// One "ERR " line for a tool mode that failed (a device URI in the message
+// loses its user-info).
 int ToolFailure(const char* message)
 {
-    std::cerr << "ERR " << message << std::endl;
+    std::cerr << "ERR " << LogSafety::RedactURIUserInfo(message) << std::endl;
     return -1;
 }
 
