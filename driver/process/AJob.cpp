@@ -6,10 +6,28 @@
 
 #include <cups/cups.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
 using namespace com_orv_cups_tessel1_util_1_0;
+
+namespace {
+
+// The IPP natural language of a locale name: "en.UTF-8" (as cupsd sets
+// LANG) gives "en", "de_DE.UTF-8" gives "de-de"; C and POSIX give "en".
+// cupsd refuses a request that carries the locale name itself.
+std::string NaturalLanguage(const std::string& locale)
+{
+    std::string tag = locale.substr(0, locale.find_first_of(".@"));
+    if (tag.empty() || tag == "C" || tag == "POSIX")
+        return "en";
+    for (char& c : tag)
+        c = c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tag;
+}
+
+}  // namespace
 
 AJob::AJob(const char** argv, int argc)
 {
@@ -133,7 +151,7 @@ void AJob::Cancel() const
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr,
                      fEnvironment.GetEncodingName().GetCString());
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_LANGUAGE, "attributes-natural-language",
-                     nullptr, fEnvironment.GetLanguage().GetCString());
+                     nullptr, NaturalLanguage(fEnvironment.GetLanguage().GetCString()).c_str());
         // CUPS_SERVER is a socket path under cupsd: the printer's URI then
         // names the local host.
         char uri[1024];

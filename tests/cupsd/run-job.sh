@@ -13,8 +13,8 @@
 #
 # With --run, PROGRAM (and the arguments after it, which end the command
 # line) runs while cupsd is up, after the job, with CUPS_SERVER naming the
-# scheduler's socket, PRINTER the queue and PPD the queue's PPD; --no-job
-# skips the job.
+# scheduler's socket, PRINTER the queue, PPD the queue's PPD and JOB_ID the
+# job's id (empty without a job); --no-job skips the job.
 #
 # Results in the --out folder:
 #   job-state    the job's final state (completed, aborted, canceled or
@@ -303,7 +303,7 @@ if [ "$job_wanted" = 1 ]; then
   esac
 fi
 if [ ${#run[@]} -gt 0 ]; then
-  CUPS_SERVER=$socket PRINTER=orvtest PPD=$base/etc/ppd/orvtest.ppd "${run[@]}" \
+  CUPS_SERVER=$socket PRINTER=orvtest PPD=$base/etc/ppd/orvtest.ppd JOB_ID=${job:-} "${run[@]}" \
     > "$out/run-output" 2>&1
   echo $? > "$out/run-status"
 fi

@@ -82,4 +82,19 @@ TEST(CupsdFilter, CompiledPPDComesFromTheScheduler)
     std::system(("rm -rf " + out).c_str());
 }
 
+// A job cancels itself through the scheduler's socket (CUPS_SERVER is a
+// socket path under cupsd).
+TEST(CupsdFilter, JobCancelsItselfByIPP)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a private cupsd needs root";
+    char folder[] = "/tmp/orv-cupsd-result.XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(folder));
+    const std::string out = folder;
+    ASSERT_EQ(0, RunHarness({ORV_SOURCE_DIR "/tests/cupsd/run-job.sh", "--bundle",
+                             ORV_DRIVER_BUNDLE_DIR, "--out", out, "--run", ORV_CANCEL_PROBE}));
+    EXPECT_EQ("state: canceled\n", ReadFile(out + "/run-output"));
+    std::system(("rm -rf " + out).c_str());
+}
+
 }  // namespace
