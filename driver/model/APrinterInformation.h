@@ -1,0 +1,211 @@
+#pragma once
+// The printer model object: APrinterInformation, the read-only view of one
+// printer model's root node in the model attribute tree together with the
+// job settings of the current job, and ACRPrinterInformation, the family
+// root and registry of printer-information classes that creates it.
+//
+// Creation: ACRPrinterInformation::Create(model, mgr, settings) finds the
+// model's root node (PrinterInfoXMLUtility.h), reads the class the node
+// registers for the role "APrinterInformation", and creates that class
+// through the registry with a count of 1.  The factory runs FinalConstruct:
+// SetAttributeMgr, SetPrinterModel and, with job settings, SetJSServer.
+//
+// Lengths in the tree are integers in 1/2400 inch; a length becomes dots at
+// a resolution {hRes, vRes} as length * res / 2400 (hRes across the page,
+// vRes along it); job pages are in points.
+//
+// Operations that read a model attribute let the utility library's
+// exceptions pass unless their comment names a default.  Operations on the
+// job (those ending in ForJob, the raster rectangles, the PCL media type of
+// the printer) need job settings: without them they throw
+// AOrvNotReadyException "No job settings attached in APrinterInformation::<op>".
+//
+// Operations whose work belongs to the rendering, command, PPD and status
+// layers throw AOrvNotReadyException "APrinterInformation::<op> is not
+// available" until those layers provide them.
+//
+// Threads: the object is set up on one thread (creation, SetJSServer, the
+// setters) and then read from the job's thread and the status reporter
+// thread.  The root node and the code maps are built on first use under
+// the object's own lock, once.
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "driver/model/APrinterInfoMaps.h"
+#include "driver/model/IPrinterInformation.h"
+#include "driver/model/StatusTypes.h"
+#include "driver/registry/AClassFactory.h"
+#include "platform/orvutils/ABuffer.h"
+#include "platform/orvutils/ADictionary.h"
+#include "platform/orvutils/AOrvString.h"
+#include "platform/orvutils/attributes/AAttribute.h"
+#include "platform/orvutils/attributes/AAttributePath.h"
+#include "platform/orvutils/attributes/IAttributeMgr.h"
+#include "platform/orvutils/attributes/ValuePick.h"
+#include "platform/orvutils/settings/AJobSettings.h"
+#include "platform/orvutils/settings/AJobSettingsServer.h"
+#include "platform/orvutils/settings/ISettingValue.h"
+
+// Shared constants of the model code.
+inline constexpr PMResolution k72DPIRes{72.0, 72.0};
+inline constexpr PMResolution k2400DPIRes{2400.0, 2400.0};
+// Points per 1/2400 inch.
+inline constexpr double kPointsPerUnit = 0.03;
+// Delimiters of the parameters of a command template: "$%" and "%$".
+extern const com_orv_cups_tessel1_util_1_0::ABuffer kPCLParamStart;
+extern const com_orv_cups_tessel1_util_1_0::ABuffer kPCLParamEnd;
+
+class ACRPrinterInformationEnvir {
+ public:
+  // The construction record the factory hands to FinalConstruct.
+  struct AConstructParam {
+    com_orv_cups_tessel1_util_1_0::AOrvString const* model;
+    com_orv_cups_tessel1_util_1_0::IAttributeMgr const* attributeMgr;
+    com_orv_cups_tessel1_util_1_0::AJobSettings const* jobSettings;  // may be null
+  };
+};
+
+class ACRPrinterInformation
+    : public ACreatable<IPrinterInformation, ACRPrinterInformationEnvir::AConstructParam*>,
+      public AKeyClassRegistry<ACRPrinterInformation>,
+      public ACRPrinterInformationEnvir {
+ public:
+  // A new printer model object (count 1, the caller releases it) of the
+  // class that the model registers for "APrinterInformation".
+  //   unknown model or no class: AOrvBadParameterException
+  //     "Unknown printer model passed to ACRPrinterInformation::Create: <model>";
+  //   class without factory (or not-found while constructing):
+  //     AOrvNotFoundException "ACRPrinterInformation::Create - not registered: <class>";
+  //   other errors of the construction pass unchanged.
+  static IPrinterInformation* Create(com_orv_cups_tessel1_util_1_0::AOrvString const& model,
+                                     com_orv_cups_tessel1_util_1_0::IAttributeMgr const& mgr,
+                                     com_orv_cups_tessel1_util_1_0::AJobSettings const* settings);
+
+  // The class name at class-registry/<key> of the model's root node; empty
+  // on any error.
+  static com_orv_cups_tessel1_util_1_0::AOrvString _GetRegisteredClass(
+      com_orv_cups_tessel1_util_1_0::IAttributeMgr const& mgr,
+      com_orv_cups_tessel1_util_1_0::AOrvString const& key,
+      com_orv_cups_tessel1_util_1_0::AOrvString const& model);
+  // The model's root node; none throws AOrvNotFoundException
+  // "Printer root tag is not found.".
+  static com_orv_cups_tessel1_util_1_0::AAttribute const* _GetPrinterRootTag(
+      com_orv_cups_tessel1_util_1_0::IAttributeMgr const& mgr,
+      com_orv_cups_tessel1_util_1_0::AOrvString const& model);
+
+ protected:
+  ~ACRPrinterInformation() override {}
+};
+
+class APrinterInformation : public ACRPrinterInformation {
+ public:
+  APrinterInformation();
+  ~APrinterInformation() override;
+  APrinterInformation(APrinterInformation const&) = delete;
+  APrinterInformation& operator=(APrinterInformation const&) = delete;
+
+  // Attaches the manager, selects the model, attaches job settings when the
+  // record has them (all three through the virtual operations).
+  void FinalConstruct(AConstructParam* param);
+
+#define ORV_DECLARE_OVERRIDE(Result, Name, Parameters, Qualifier) \
+  Result Name Parameters Qualifier override;
+  ORV_PRINTER_INFORMATION_OPERATIONS(ORV_DECLARE_OVERRIDE)
+#undef ORV_DECLARE_OVERRIDE
+
+  // --- operations of the object itself
+  // A new provider of the model's extra PPD attributes (the caller releases
+  // it), or null when the model has none.
+  virtual IPPDAttributeProvider* CreatePPDAttributeProvider();
+  virtual long GetDallowCompressionElement(PrintQualityMode quality, AOrvString const& element) const;
+  // The class name of the colour-profile serializer: empty.
+  virtual AOrvString ColorSyncInfoSerializerClass() const;
+  virtual bool GetMultipleCartridgeReportSupported() const;
+  virtual PrinterStatusInfo GetSingleCartridgeStatus(CartridgeStatus const& status, InkColorType color) const;
+  // Retains the new manager, releases the old one, and sets the manager's
+  // kRegionKeyword to GetRegionName().
+  virtual void SetAttributeMgr(IAttributeMgr const* mgr);
+  virtual IAttributeMgr const* GetAttributeMgr() const;
+  // Stores the model, looks its root node up afresh (a second call finds
+  // the new model's node) and sets the manager's kPrinterRootKeyword to the
+  // node's path text.
+  virtual void SetPrinterModel(AOrvString const& model);
+  // The model's root node, found on first use and kept.
+  virtual AAttribute const* GetPrinterRootTag() const;
+  // media-types/<code>/data; an empty name throws AOrvBadParameterException
+  // "Bad media type code name".
+  virtual AAttribute const* GetMediaTypeAttr(AOrvString const& paperType) const;
+  // media-sizes/<code>; an empty name throws AOrvBadParameterException
+  // "Bad media size code name".
+  virtual AAttribute const* GetMediaSizeAttr(AOrvString const& paperSize) const;
+  virtual AAttribute const* GetQualityAttrib(PrintQualityMode quality) const;
+  virtual AAttribute const* GetMediaTypeResolutionAttrib(PrintQualityMode quality, long mediaType,
+                                                         InstalledPensType pens) const;
+  virtual AAttribute const* GetMediaTypeResolutionAttribForJob() const;
+  virtual AAttributePath GetMediaTypeResolutionPath(PrintQualityMode quality, long mediaType,
+                                                    InstalledPensType pens) const;
+  virtual PMResolution GetSpecifiedResolutionForJob(long mediaType, PrintQualityMode quality,
+                                                    InstalledPensType pens, AOrvString const& list,
+                                                    AOrvString const& horizontal,
+                                                    AOrvString const& vertical) const;
+  // The physical custom-size limits and the custom-size margins of a
+  // paper-source node (see the code-name forms).
+  virtual PMRect GetPhysicalCustomPaperSizeConstraints(AAttribute const& source, PMResolution res) const;
+  virtual PMRect GetCustomPaperSizeMargins(AAttribute const& source, PMRect const& page,
+                                           PMResolution res) const;
+  // The raster of the job's physical page lengthened by the model's extra
+  // skip at the top and left margins.
+  virtual PMRect GetRasterRectWithExtraSkip(PMResolution const& res) const;
+  virtual PrintQualityMode MapPrintQualityForJob(PrintQualityMode quality) const;
+
+  // --- readers shared by the members
+  // The values of the setting node at `path` below `parent` (an empty path
+  // names the parent) with the default its marker child names.  A missing
+  // node gives an empty result; a node without children or without marker
+  // throws AOrvInternalException
+  // "No default found in APrinterInformation::GetValueTypeList".
+  ValuePick<ASettingValueResource> GetValueTypeList(AOrvString const& typeName, AAttribute const& parent,
+                                                   AAttributePath path) const;
+  // The default alone; a missing node gives an empty value, a node without
+  // a usable marker throws AOrvInternalException
+  // "No default found in APrinterInformation::GetDefaultValueType".
+  ASettingValueResource GetDefaultValueType(AOrvString const& typeName, AAttribute const& parent,
+                                            AAttributePath path) const;
+  // The default paper size of the running system's region from a paper-size
+  // marker (its first child serves every region without its own child).
+  ASettingValueResource GetDefaultPaperSizeForLocale(AAttribute const& sizes, AAttribute const& marker) const;
+  // The custom-size limits held by the minimum and maximum children of
+  // `node`: top/left the least length/width, bottom/right the greatest.  A
+  // missing value keeps its start (0 for the least); without a maximum the
+  // greatest is the largest listed paper size of the model.
+  PMRect GetCustomPaperSizeMinMax(AAttribute const& node, PMResolution res) const;
+  // Multiplies the overspray by the multiplier set of `scale` (1 to 3);
+  // other scales, or a model without the set, leave it unchanged.
+  void AdjustOversprayRect(PMRect& overspray, int scale) const;
+
+ protected:
+  // The model's root node as SetPrinterModel stored it; throws
+  // AOrvNotReadyException when no model is set.
+  AAttribute const& ModelNode() const;
+  // The attached job settings; throws AOrvNotReadyException naming `op`.
+  AJobSettingsServer const& JobServer(char const* op) const;
+  APrinterInfoMaps const& InfoMaps() const { return infoMaps; }
+
+ private:
+  AOrvString model;
+  mutable AAttribute const* rootTag = nullptr;
+  unsigned long versionNumber = 0;
+  bool biDirectional = false;
+  AOrvString kindString;
+  IAttributeMgr const* attributeMgr = nullptr;
+  std::unique_ptr<AJobSettingsServer> jsServer;
+  AAttribute const* modelNode = nullptr;
+  APrinterInfoMaps infoMaps;
+  mutable std::mutex fLock;  // guards rootTag
+};

@@ -1,0 +1,281 @@
+// The model's settings value lists, the default paper size of the region,
+// the colour profiles, the PPD section and the print-ticket mapping.
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "driver/model/APrinterInformation.h"
+#include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/attributes/PrinterInfoDefs.h"
+#include "platform/orvutils/settings/ATypeRegistry.h"
+#include "platform/orvutils/settings/SettingValues.h"
+
+using namespace com_orv_cups_tessel1_util_1_0;
+
+namespace {
+
+const char kColorSyncMatrixPath[] = "job-settings OrvColorSyncProfile matrix-values";
+const char kAnyValue[] = "_ANY_";
+
+bool IsMarker(AAttribute const& child) { return child.GetName() == AOrvString(PrinterInfoDefs::kDefaultTagAttr); }
+
+// The sibling the marker names, below the setting node.
+AAttribute const* MarkedNode(AAttribute const& setting, AAttribute const& marker) {
+  return setting.GetRelativeChild(AAttributePath(marker.GetValue(true).GetString()));
+}
+
+AAttributePath Path(CFStringRef name) { return AAttributePath(name); }
+
+}  // namespace
+
+// --- value lists
+
+IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource> APrinterInformation::GetValueTypeList(
+    AOrvString const& typeName, AAttribute const& parent, AAttributePath path) const {
+  ValuePick<ASettingValueResource> result;
+  AAttribute const* setting = parent.GetRelativeChildNoThrow(path);
+  if (setting == nullptr) {
+    return result;
+  }
+  bool found = false;
+  std::int32_t position = 0;
+  for (AAttribute const* child : setting->GetChildrenByOrder(true)) {
+    if (!found && IsMarker(*child)) {
+      result.value = ASettingValueResource(typeName, AAttributeValueDecoder(*MarkedNode(*setting, *child), position));
+      found = true;
+    } else {
+      result.values.push_back(ASettingValueResource(typeName, AAttributeValueDecoder(*child, position)));
+    }
+    ++position;
+  }
+  if (!found) {
+    throw AOrvInternalException("No default found in APrinterInformation::GetValueTypeList");
+  }
+  return result;
+}
+
+IPrinterInformation::ASettingValueResource APrinterInformation::GetDefaultValueType(AOrvString const& typeName,
+                                                                                  AAttribute const& parent,
+                                                                                  AAttributePath path) const {
+  ASettingValueResource result;
+  AAttribute const* setting = parent.GetRelativeChildNoThrow(path);
+  if (setting == nullptr) {
+    return result;
+  }
+  std::int32_t position = 0;
+  for (AAttribute const* child : setting->GetChildrenByOrder(true)) {
+    if (IsMarker(*child)) {
+      result.InitializeFromDecoder(typeName, AAttributeValueDecoder(*MarkedNode(*setting, *child), position));
+      break;
+    }
+    ++position;
+  }
+  if (result.empty()) {
+    throw AOrvInternalException("No default found in APrinterInformation::GetDefaultValueType");
+  }
+  return result;
+}
+
+IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource> APrinterInformation::GetPenConfigurations()
+    const {
+  return GetValueTypeList(AOrvString(AIntegerValue::kTypeName), ModelNode(), Path(PrinterInfoDefs::kPenConfigurationsAttr));
+}
+
+IPrinterInformation::ASettingValueResource APrinterInformation::GetDefaultPenConfiguration() const {
+  return GetDefaultValueType(AOrvString(AIntegerValue::kTypeName), ModelNode(),
+                             Path(PrinterInfoDefs::kPenConfigurationsAttr));
+}
+
+IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource> APrinterInformation::GetPaperTypes() const {
+  return GetValueTypeList(AOrvString(APaperType::kTypeName), ModelNode(), Path(PrinterInfoDefs::kMediaTypeAttr));
+}
+
+IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource> APrinterInformation::GetPaperSources()
+    const {
+  return GetValueTypeList(AOrvString(APaperSource::kTypeName), ModelNode(), Path(PrinterInfoDefs::kMediaSrcAttr));
+}
+
+IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource> APrinterInformation::GetPaperSizes() const {
+  ValuePick<ASettingValueResource> result;
+  AOrvString typeName(APaperSize::kTypeName);
+  AAttribute const* sizes = ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kMediaSizeAttr));
+  std::int32_t position = 0;
+  for (AAttribute const* child : sizes->GetChildrenByOrder(true)) {
+    if (IsMarker(*child)) {
+      result.value = GetDefaultPaperSizeForLocale(*sizes, *child);
+    } else {
+      result.values.push_back(ASettingValueResource(typeName, AAttributeValueDecoder(*child, position)));
+    }
+    ++position;
+  }
+  return result;
+}
+
+IPrinterInformation::ASettingValueResource APrinterInformation::GetDefaultPaperSizeForLocale(
+    AAttribute const& sizes, AAttribute const& marker) const {
+  AOrvString region = GetRegionName();
+  AOrvString sizeName;
+  try {
+    AAttributePath path;
+    path.AppendPathComponent(region);
+    sizeName = marker.GetRelativeChild(path)->GetValue(true).GetString();
+  } catch (...) {
+    sizeName.Clear();
+  }
+  if (sizeName.IsEmpty()) {
+    sizeName = marker.GetIndexedChild(0)->GetValue(true).GetString();
+  }
+  AAttributePath sizePath;
+  sizePath.AppendPathComponent(sizeName);
+  return ASettingValueResource(AOrvString(APaperSize::kTypeName),
+                               AAttributeValueDecoder(*sizes.GetRelativeChild(sizePath), 0));
+}
+
+// --- colour profiles
+
+std::unique_ptr<IPrinterInformation::ADictionary> APrinterInformation::GetCustomColorSyncProfilesInfo() const {
+  AAttribute const* custom = ModelNode().GetRelativeChildNoThrow(Path(PrinterInfoDefs::kCustomProfilesAttr));
+  if (custom != nullptr) {
+    return custom->GetChildValues();
+  }
+  return std::make_unique<ADictionary>();
+}
+
+std::set<IPrinterInformation::ASettingValueResource> APrinterInformation::GetAllColorSyncProfiles() const {
+  std::set<ASettingValueResource> profiles;
+  AOrvString typeName(AColorSyncProfile::kTypeName);
+  AAttribute const* list = ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kColorSyncProfileListAttr));
+  for (AAttribute const* cell : list->GetChildrenByOrder(true)) {
+    for (ASettingValueResource const& value : GetValueTypeList(typeName, *cell, AAttributePath()).values) {
+      if (!value_cast<AColorSyncProfile>(value)->IsExcluded()) {
+        profiles.insert(value);
+      }
+    }
+  }
+  try {
+    std::unique_ptr<ADictionary> info = GetCustomColorSyncProfilesInfo();
+    long count = 0;
+    long first = 0;
+    AOrvString url;
+    info->GetData(AOrvString(PrinterInfoDefs::kCustomProfileCount), count);
+    info->GetData(AOrvString(PrinterInfoDefs::kCustomProfileFirstID), first);
+    info->GetData(AOrvString(PrinterInfoDefs::kCustomProfileURL), url);
+    for (long n = 0; n < count; ++n) {
+      AOrvString name(("Custom " + std::to_string(n)).c_str());
+      profiles.insert(ASettingValueResource(AColorSyncProfile::CreateFromParameters(
+          name, name, url, static_cast<std::int32_t>(first + n), 0)));
+    }
+  } catch (AOrvException const&) {
+    // The custom profiles gathered so far stay.
+  }
+  return profiles;
+}
+
+IPrinterInformation::AColorSyncProfileMappings APrinterInformation::GetColorSyncProfileMappings() const {
+  AColorSyncProfileMappings mappings;
+  AOrvString typeName(AColorSyncProfile::kTypeName);
+  std::vector<AMatrixElement> cells;
+  ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kColorSyncProfileListAttr))->GetMatrixElements(cells);
+  for (AMatrixElement const& cell : cells) {
+    mappings[cell.first] = GetValueTypeList(typeName, *cell.second, AAttributePath());
+  }
+  return mappings;
+}
+
+void APrinterInformation::GetPaperTypesCodeNamesForColorSync(std::vector<AOrvString>& out) const {
+  AAttribute const* matrix = ModelNode().GetRelativeChild(AAttributePath(kColorSyncMatrixPath));
+  std::vector<AOrvString> axes;
+  matrix->GetMatrixAxes(axes);
+  AOrvString paperType = AJobSettings::IndexCodeName(kJobSettingMediaType);
+  std::size_t axis = 0;
+  while (axis < axes.size() && !(axes[axis] == paperType)) {
+    ++axis;
+  }
+  if (axis == axes.size()) {
+    return;
+  }
+  std::vector<AOrvString> names;
+  for (AAttribute const* cell : matrix->GetChildrenByOrder(true)) {
+    std::vector<AOrvString> parts = cell->GetName().ParseDelimitedString(".");
+    // A cell name without a part for the paper-type axis names no paper type.
+    if (axis < parts.size() && !(parts[axis] == kAnyValue)) {
+      names.push_back(parts[axis]);
+    }
+  }
+  out.swap(names);
+}
+
+IColorSyncInfoSerializer* APrinterInformation::GetColorSyncInfoSerializer() { return nullptr; }
+
+IPrinterInformation::AOrvString APrinterInformation::ColorSyncInfoSerializerClass() const { return AOrvString(); }
+
+// --- PPD section
+
+IPPDAttributeProvider* APrinterInformation::CreatePPDAttributeProvider() {
+  throw AOrvNotReadyException("APrinterInformation::CreatePPDAttributeProvider is not available");
+}
+
+void APrinterInformation::GetPPDAttributes(std::list<APPDAttribute>& out) {
+  IPPDAttributeProvider* provider = CreatePPDAttributeProvider();
+  if (provider == nullptr) {
+    return;
+  }
+  try {
+    provider->GetAllAttributes(out);
+  } catch (...) {
+    provider->Release();
+    throw;
+  }
+  provider->Release();
+}
+
+namespace {
+
+void ChildNamesAt(IPrinterInformation::AAttribute const& model, AOrvString const& pathText,
+                  std::vector<AOrvString>& out) {
+  out.clear();
+  IPrinterInformation::AAttribute const* node = model.GetRelativeChildNoThrow(AAttributePath(pathText));
+  if (node == nullptr) {
+    return;
+  }
+  out.reserve(node->GetNumChildren(true));
+  for (IPrinterInformation::AAttribute const* child : node->GetChildrenByOrder(true)) {
+    out.push_back(child->GetName());
+  }
+}
+
+AOrvString UpdatersPath() {
+  AOrvString path(PrinterInfoDefs::kPPDAttr);
+  path += " ";
+  path += PrinterInfoDefs::kPPDUpdatersAttr;
+  return path;
+}
+
+}  // namespace
+
+void APrinterInformation::GetPPDUpdaters(std::vector<AOrvString>& out) const {
+  ChildNamesAt(ModelNode(), UpdatersPath(), out);
+}
+
+void APrinterInformation::GetPPDUpdaterKeywords(AOrvString const& updater, std::vector<AOrvString>& out) const {
+  AOrvString path = UpdatersPath();
+  path += " ";
+  path += updater;
+  ChildNamesAt(ModelNode(), path, out);
+}
+
+// --- print-ticket mapping
+
+IPrinterInformation::AOrvString APrinterInformation::GetTicketMapping(long value, AOrvString setting) {
+  AAttributePath path(PrinterInfoDefs::kSarnetSettingsAttr);
+  path += setting;
+  AAttribute const* node = ModelNode().GetRelativeChild(path, true);
+  for (AAttribute const* entry : node->GetChildrenByOrder(true)) {
+    std::int32_t sarnet = entry->GetRelativeChild(Path(PrinterInfoDefs::kSarnetAttr), true)->GetValue(true).GetInteger();
+    if (static_cast<long>(sarnet) == value) {
+      return entry->GetRelativeChild(Path(PrinterInfoDefs::kPelvanoAttr), true)->GetValue(true).GetString();
+    }
+  }
+  throw AOrvNotFoundException("Mapping not found in APrinterInformation::GetTicketMapping");
+}

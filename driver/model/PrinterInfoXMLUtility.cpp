@@ -1,0 +1,138 @@
+#include "driver/model/PrinterInfoXMLUtility.h"
+
+#include <exception>
+#include <vector>
+
+#include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/APMCacheDefaults.h"
+#include "platform/orvutils/FromCFType.h"
+#include "platform/orvutils/attributes/PrinterInfoDefs.h"
+
+using namespace com_orv_cups_tessel1_util_1_0;
+
+namespace {
+
+const char kPrintersInfoCacheKey[] = "com.orv.print.defaults.OrvPrintersInfoCache";
+const char kPrinterRootKey[] = "OrvPrinterRoot";
+const char kPrinterFileNameKey[] = "OrvPrinterFileName";
+
+// Whether one of the node's "MDL" values equals the model.
+bool MatchesMDL(AAttribute const& node, AOrvString const& model) {
+  AAttribute const* pbmInfo = node.GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kPBMInfoAttr));
+  if (pbmInfo == nullptr) {
+    return false;
+  }
+  for (AAttribute const* section : pbmInfo->GetChildrenByOrder(true)) {
+    AAttribute const* mdl = section->GetNamedChildNoThrow(AOrvString(PrinterInfoXMLUtility::kPBMInfoMDLAttr));
+    if (mdl == nullptr) {
+      continue;
+    }
+    for (AAttribute const* name : mdl->GetChildrenByOrder(true)) {
+      if (name->GetValue(true).GetString() == model) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+CFAllocatorRef GetCFAllocator() { return kCFAllocatorDefault; }
+
+void GetModelInfo(AOrvString const& model, ADictionary& out) {
+  APMCacheDefaults& store = APMCacheDefaults::Instance();
+  if (!store.IsLoaded() && store.IsEmpty()) {
+    throw AOrvNotFoundException("WARNING! Unable to get data from defaults storage. It is empty.");
+  }
+  CFTypeRef cache = store.GetValueForKey(AOrvString(kPrintersInfoCacheKey));
+  if (cache == nullptr) {
+    throw AOrvNotFoundException(std::string("No printers information cache in the defaults storage"));
+  }
+  ADictionary models;
+  FromCFType(cache, models);
+  models.GetData(model, out);
+}
+
+void PrinterInfoXMLUtility::GetPrinterRootTagName(IAttributeMgr const& mgr, AOrvString const& model,
+                                                  AOrvString& out) {
+  out.Clear();
+  AAttribute const* models = mgr.GetAttributeNoThrow(AAttributePath(PrinterInfoDefs::kPrinterInfoAttr));
+  try {
+    ADictionary entry;
+    GetModelInfo(model, entry);
+    AOrvString root;
+    entry.GetData(AOrvString(kPrinterRootKey), root);
+    // A cache entry naming a node the tree lacks is stale: the search
+    // below decides instead.
+    if (!root.IsEmpty() && models != nullptr && models->NamedChildExists(root, true)) {
+      out = root;
+    }
+  } catch (...) {
+    out.Clear();
+  }
+  if (!out.IsEmpty() || models == nullptr) {
+    return;
+  }
+  try {
+    for (AAttribute const* node : models->GetChildrenByOrder(true)) {
+      if (MatchesMDL(*node, model) || MakeDefaultModelName(*node) == model || node->GetName() == model) {
+        out = node->GetName();
+        return;
+      }
+    }
+  } catch (std::exception const&) {
+    // A malformed entry ends the search; what was found stays.
+  }
+}
+
+void PrinterInfoXMLUtility::GetPrinterXMLFileName(AOrvString const& model, AOrvString& out) {
+  out.Clear();
+  try {
+    ADictionary entry;
+    GetModelInfo(model, entry);
+    entry.GetData(AOrvString(kPrinterFileNameKey), out);
+  } catch (...) {
+    out.Clear();
+  }
+}
+
+AOrvString PrinterInfoXMLUtility::MakeDefaultModelName(AAttribute const& node) {
+  std::vector<AOrvString> parts = node.GetName().ParseDelimitedString("_");
+  AOrvString name;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) {
+      name += " ";
+    }
+    name += parts[i];
+  }
+  return name;
+}
+
+AAttribute const* PrinterInfoXMLUtility::GetPBMInfoAttribute(AAttribute const& pbmInfo, AOrvString const& section,
+                                                             AOrvString const& child) {
+  AAttribute const* defaultSection = pbmInfo.GetNamedChildNoThrow(AOrvString(kPBMInfoDefaultAttr));
+  AAttribute const* chosen = pbmInfo.GetNamedChildNoThrow(section);
+  if (chosen == nullptr) {
+    chosen = defaultSection;
+  }
+  if (chosen == nullptr) {
+    return nullptr;
+  }
+  if (AAttribute const* found = chosen->GetNamedChildNoThrow(child)) {
+    return found;
+  }
+  if (chosen != defaultSection && defaultSection != nullptr) {
+    return defaultSection->GetNamedChildNoThrow(child);
+  }
+  return nullptr;
+}
+
+CFMutableArrayRef PrinterInfoXMLUtility::CreateMutableArray(unsigned long capacity) {
+  CFMutableArrayRef array =
+      CFArrayCreateMutable(GetCFAllocator(), static_cast<CFIndex>(capacity), &kCFTypeArrayCallBacks);
+  if (array == nullptr) {
+    throw AOrvInternalException("Failed to create the cfArrayOfPrinters array.");
+  }
+  return array;
+}

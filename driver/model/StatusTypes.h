@@ -1,0 +1,41 @@
+#pragma once
+// The status records that the printer model hands to the status side: one
+// interpreted status event, an IPP printer-state reason, a cartridge's
+// condition and an unsupported cartridge.
+
+#include <list>
+
+#include "driver/model/StatusEnums.h"
+#include "platform/orvutils/AOrvString.h"
+
+// One IPP printer-state reason: the keyword written after "STATE: +" or
+// "STATE: -" (and in a PPD "cupsIPPReason" line), that line's quoted help
+// value, and the localisation keys of its message.
+struct AIPPReason {
+  com_orv_cups_tessel1_util_1_0::AOrvString keyword;
+  com_orv_cups_tessel1_util_1_0::AOrvString help;
+  com_orv_cups_tessel1_util_1_0::AOrvString messagePrefix;
+  com_orv_cups_tessel1_util_1_0::AOrvString message;
+  com_orv_cups_tessel1_util_1_0::AOrvString messageSuffix;
+};
+
+// One interpreted status: no error and a normal event by default.
+struct PrinterStatusInfo {
+  StatusError error = kNoError;
+  StatusEventType eventType = kNormalEventType;
+  // Localisation keys whose texts are joined into the status message.
+  std::list<com_orv_cups_tessel1_util_1_0::AOrvString> messageKeys;
+  std::list<AIPPReason> reasons;
+};
+
+// The condition of a cartridge as the status interpreters report it.
+struct CartridgeStatus {
+  CartridgeType type = kCartridgeTypeInvalid;
+  CartridgeState state = kCartridgeStateNormal;
+};
+
+// A cartridge that the model does not support.
+struct Cartridge {
+  CartridgeType type = kCartridgeTypeInvalid;
+  InkColorType color = kPenColorK;
+};

@@ -1,0 +1,87 @@
+#include "driver/model/tests/ModelTestSupport.h"
+
+#include <cstdlib>
+
+#include "platform/orvutils/attributes/PrinterInfoDefs.h"
+#include "platform/orvutils/settings/SettingValues.h"
+
+namespace model_test {
+
+MgrPtr LoadSampleModels() {
+  MgrPtr mgr(AAttributeMgrFactory::Create());
+  mgr->Load(AOrvString(ORV_SOURCE_DIR "/resources/Tessel1.driver/Contents/Resources/XMLData"), false, nullptr,
+            kPrintersDirectoryKey);
+  return mgr;
+}
+
+MgrPtr LoadModels(const std::string& models) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<orv-attributes><printer-info>" + models +
+                    "</printer-info></orv-attributes>\n";
+  MgrPtr mgr(AAttributeMgrFactory::Create());
+  mgr->LoadBuffer(AOrvString("fixture.xml"), xml.data(), xml.size(), nullptr);
+  return mgr;
+}
+
+InfoPtr MakeInfo(const IAttributeMgr& mgr, const char* model, const AJobSettings* settings) {
+  AOrvString name(model);
+  ACRPrinterInformation::AConstructParam param{&name, &mgr, settings};
+  return InfoPtr(ABasicClassFactory<APrinterInformation, KeyClassFactoryProtocol>::CreateObject(&param));
+}
+
+namespace {
+
+void AddSetting(AJobSettings& settings, JobSetting index, const char* type, const ASettingValueResource& value) {
+  auto setting = std::make_unique<ASetting>(AJobSettings::IndexCodeName(index), AOrvString(), AOrvString(type));
+  setting->AddValidValue(value);
+  setting->SetDefaultValue(value);
+  setting->StoreValue(value);
+  settings.AddSetting(std::move(setting));
+}
+
+ASettingValueResource Named(ASettingValueBase* value, const char* code) {
+  value->SetCodeString(AOrvString(code));
+  return ASettingValueResource(value);
+}
+
+}  // namespace
+
+std::unique_ptr<AJobSettings> MakeJobSettings(const JobPage& page) {
+  auto settings = std::make_unique<AJobSettings>();
+  auto* size = new APaperSize();
+  size->SetPaperRect(PMRect{0, 0, page.length, page.width});
+  size->SetPageRect(PMRect{0, 0, page.length, page.width});
+  size->SetBorderless(page.borderless);
+  size->SetCustom(page.custom);
+  ASettingValueResource sizeValue = Named(size, page.size);
+  AddSetting(*settings, kJobSettingFromPrintJob, ABooleanValue::kTypeName, OrvSettingValue::BoolToValue(false));
+  AddSetting(*settings, kJobSettingPaperSize, APaperSize::kTypeName, sizeValue);
+  AddSetting(*settings, kJobSettingMediaType, APaperType::kTypeName, Named(new APaperType(), page.paperType));
+  AddSetting(*settings, kJobSettingPhysicalMediaSize, APaperSize::kTypeName, sizeValue);
+  AddSetting(*settings, kJobSettingPaperSource, APaperSource::kTypeName, Named(new APaperSource(), page.paperSource));
+  AddSetting(*settings, kJobSettingOversprayScale, AIntegerValue::kTypeName,
+             OrvSettingValue::IntToValue(page.oversprayScale));
+  AddSetting(*settings, kJobSettingManualBorderless, ABooleanValue::kTypeName,
+             OrvSettingValue::BoolToValue(page.manualBorderless));
+  AddSetting(*settings, kJobSettingPenConfiguration, AIntegerValue::kTypeName, OrvSettingValue::IntToValue(page.pens));
+  AddSetting(*settings, kJobSettingRejectPaperSize, ABooleanValue::kTypeName, OrvSettingValue::BoolToValue(false));
+  return settings;
+}
+
+ScopedLocale::ScopedLocale(const char* locale) {
+  const char* old = std::getenv("LC_ALL");
+  fHadOld = old != nullptr;
+  if (fHadOld) {
+    fOld = old;
+  }
+  setenv("LC_ALL", locale, 1);
+}
+
+ScopedLocale::~ScopedLocale() {
+  if (fHadOld) {
+    setenv("LC_ALL", fOld.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
+}
+
+}  // namespace model_test

@@ -1,0 +1,98 @@
+#pragma once
+// Shared helpers of the printer model tests: the shipped sample models,
+// small fixture models of the tests' own, printer model objects made
+// straight through their factory, and job settings built in code.
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/model/APrinterInformation.h"
+#include "platform/orvutils/attributes/IAttributeMgr.h"
+#include "platform/orvutils/settings/AJobSettings.h"
+
+namespace model_test {
+
+using namespace com_orv_cups_tessel1_util_1_0;
+
+struct ReleaseMgr {
+  void operator()(IAttributeMgr* mgr) const { mgr->Release(); }
+};
+using MgrPtr = std::unique_ptr<IAttributeMgr, ReleaseMgr>;
+
+struct ReleaseInfo {
+  void operator()(IPrinterInformation* info) const { info->Release(); }
+};
+using InfoPtr = std::unique_ptr<APrinterInformation, ReleaseInfo>;
+
+// The element names of the shipped sample models.
+inline constexpr const char* kSampleModels[] = {"Tessel_C620", "Tessel_H840"};
+
+// A manager holding the shipped sample models.
+MgrPtr LoadSampleModels();
+// A manager holding one model file given as text (below <orv-attributes>
+// <printer-info>): `models` is the XML of the model nodes.
+MgrPtr LoadModels(const std::string& models);
+
+// A printer model object of class APrinterInformation for `model`, made
+// through its factory (the sample models name the subclasses of the
+// command layer, which are not part of these tests).
+InfoPtr MakeInfo(const IAttributeMgr& mgr, const char* model, const AJobSettings* settings = nullptr);
+
+// Job settings for the page and paper questions: a physical paper size
+// with the given page (points), borderless or not, the overspray scale,
+// the paper type, source and pen configuration code names.
+struct JobPage {
+  const char* size = "Letter";
+  double width = 612;
+  double length = 792;
+  bool borderless = false;
+  bool custom = false;
+  int oversprayScale = 1;
+  bool manualBorderless = false;
+  const char* paperType = "Plain";
+  const char* paperSource = "AutoSelect";
+  int pens = 3;
+};
+std::unique_ptr<AJobSettings> MakeJobSettings(const JobPage& page);
+
+// Sets LC_ALL for the life of the object (the region of the process).
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* locale);
+  ~ScopedLocale();
+
+ private:
+  std::string fOld;
+  bool fHadOld;
+};
+
+// The texts of a list of strings.
+inline std::vector<std::string> Texts(const std::vector<AOrvString>& list) {
+  std::vector<std::string> out;
+  for (const AOrvString& s : list) out.push_back(s.GetCString());
+  return out;
+}
+
+inline void ExpectRect(const PMRect& rect, double top, double left, double bottom, double right) {
+  EXPECT_DOUBLE_EQ(rect.top, top);
+  EXPECT_DOUBLE_EQ(rect.left, left);
+  EXPECT_DOUBLE_EQ(rect.bottom, bottom);
+  EXPECT_DOUBLE_EQ(rect.right, right);
+}
+
+// The message of what `call` throws; "no error" when it returns.
+template <class F>
+std::string ErrorOf(F call) {
+  try {
+    call();
+  } catch (std::exception const& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+}  // namespace model_test
