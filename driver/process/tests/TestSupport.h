@@ -45,6 +45,17 @@ inline void SetCupsEnvironment()
         ::unsetenv(name);
 }
 
+// The variables above, but for those a private scheduler's harness sets
+// (CUPS_SERVER, PRINTER) and IPP_PORT, whose default its socket answers for.
+inline void SetCupsEnvironmentBesideScheduler()
+{
+    for (const auto& [name, value] : CupsVariables()) {
+        const std::string variable(name);
+        if (variable != "CUPS_SERVER" && variable != "PRINTER" && variable != "IPP_PORT")
+            ::setenv(name, value, 1);
+    }
+}
+
 // Redirects descriptor 2 into a temporary file while alive.
 class StderrCapture {
 public:

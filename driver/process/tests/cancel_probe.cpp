@@ -13,10 +13,7 @@
 
 int main()
 {
-    for (const auto& [name, value] : testsupport::CupsVariables())
-        if (std::string(name) != "CUPS_SERVER" && std::string(name) != "PRINTER" &&
-            std::string(name) != "IPP_PORT")
-            ::setenv(name, value, 1);
+    testsupport::SetCupsEnvironmentBesideScheduler();
     const char* id = std::getenv("JOB_ID");
     const char* argv[] = {"orvtest", id ? id : "", "root", "title", "1", "", nullptr};
     try {

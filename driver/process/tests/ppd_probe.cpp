@@ -14,11 +14,7 @@
 
 int main()
 {
-    // The variables cupsd would give a filter, but the scheduler's own.
-    for (const auto& [name, value] : testsupport::CupsVariables())
-        if (std::string(name) != "CUPS_SERVER" && std::string(name) != "PRINTER" &&
-            std::string(name) != "IPP_PORT")
-            ::setenv(name, value, 1);
+    testsupport::SetCupsEnvironmentBesideScheduler();
     const std::string temporary = testsupport::MakeTempFolder();
     ::setenv("TMPDIR", temporary.c_str(), 1);
 
