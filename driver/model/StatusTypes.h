@@ -20,7 +20,8 @@ struct AIPPReason {
 };
 
 // One interpreted status: no error and a normal event by default.
-struct PrinterStatusInfo {
+class PrinterStatusInfo {
+ public:
   StatusError error = kNoError;
   StatusEventType eventType = kNormalEventType;
   // Localisation keys whose texts are joined into the status message.
@@ -29,13 +30,15 @@ struct PrinterStatusInfo {
 };
 
 // The condition of a cartridge as the status interpreters report it.
-struct CartridgeStatus {
+class CartridgeStatus {
+ public:
   CartridgeType type = kCartridgeTypeInvalid;
   CartridgeState state = kCartridgeStateNormal;
 };
 
 // A cartridge that the model does not support.
-struct Cartridge {
+class Cartridge {
+ public:
   CartridgeType type = kCartridgeTypeInvalid;
   InkColorType color = kPenColorK;
 };

@@ -139,7 +139,11 @@ TEST_F(PaperValidation, DisabledPaperTypeThenBadSizeLeavesTheSizeError) {
 TEST_F(PaperValidation, MissingArgumentsAndSilentInterpreters) {
   std::unique_ptr<AJobSettings> settings = MakeJobSettings(JobPage{});
   AJobSettings& job = *settings;
-  ISettingsContainer* container = nullptr;
+  CFMutableDictionaryRef dict = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
+                                                          &kCFTypeDictionaryValueCallBacks);
+  std::unique_ptr<ISettingsContainer, void (*)(ISettingsContainer*)> container(
+      ADictionarySettingsContainer::Create(dict), [](ISettingsContainer* c) { c->Release(); });
+  CFRelease(dict);
   const std::pair<std::function<void()>, const char*> cases[] = {
       {[&] { manager.ReadCurrentValuesFromContainer(job, *container, nullptr, &interpreter, false); },
        "Bad parameter in APDEManager::ReadJobTicket"},

@@ -7,19 +7,12 @@
 #include <string>
 
 #include "driver/model/IPrinterInformation.h"
+#include "driver/model/StatusTypes.h"
 #include "platform/orvutils/ABuffer.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AOrvString.h"
 #include "platform/orvutils/attributes/ValuePick.h"
-
-// Value types of the model's signatures that the registry's dependencies do
-// not provide; the double needs them complete only to compile its throwing
-// members.
-namespace com_orv_cups_tessel1_util_1_0 {
-class ASettingValueResource {};
-bool operator<(ASettingValueResource const&, ASettingValueResource const&);
-}  // namespace com_orv_cups_tessel1_util_1_0
-class PrinterStatusInfo {};
+#include "platform/orvutils/settings/ISettingValue.h"
 
 class PrinterInformationStub : public IPrinterInformation {
  public:
