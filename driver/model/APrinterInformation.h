@@ -41,6 +41,7 @@
 #include "driver/model/IPrinterInformation.h"
 #include "driver/model/StatusTypes.h"
 #include "driver/registry/AClassFactory.h"
+#include "platform/orvutils/AArray.h"
 #include "platform/orvutils/ABuffer.h"
 #include "platform/orvutils/ADictionary.h"
 #include "platform/orvutils/AOrvString.h"
@@ -163,6 +164,27 @@ class APrinterInformation : public ACRPrinterInformation {
   // skip at the top and left margins.
   virtual PMRect GetRasterRectWithExtraSkip(PMResolution const& res) const;
   virtual PrintQualityMode MapPrintQualityForJob(PrintQualityMode quality) const;
+
+  // --- the status vocabulary: tag names of the status enumerations, the
+  // names the model files use.  Each lookup answers for every model; a
+  // value or tag outside its table throws AOrvNotFoundException (for
+  // example "Invalid (not mapped to tag name) PrinterState value").
+  // Returned tags stay valid and unchanged until the process ends.
+  static AOrvString const& GetPrinterStateEventTagName(PrinterState value);
+  static PrinterState GetPrinterStateValue(AOrvString const& tag);
+  static StatusError GetStatusErrorValue(AOrvString const& tag);
+  static StatusEventType GetStatusEventTypeValue(AOrvString const& tag);
+  static CartridgeState GetCartridgeStateValue(AOrvString const& tag);
+  static AOrvString const& GetCartridgeStateTagName(CartridgeState value);
+  static InkColorType GetCartridgeColorValue(AOrvString const& tag);
+  static AOrvString const& GetInkColorTypeTagName(InkColorType value);
+  static CartridgeType GetCartridgeTypeValue(AOrvString const& tag);
+  static AOrvString const& GetCartridgeTypeTagName(CartridgeType value);
+  static OrvInternalError GetOrvInternalErrorValue(AOrvString const& tag);
+  static AOrvString const& GetOrvInternalErrorEventTagName(OrvInternalError value);
+  // Appends the colour of each colour tag of the array (null items are
+  // skipped); a tag that is no colour throws, keeping what was appended.
+  static void FillColorTypeList(AArray const& colors, std::list<InkColorType>& out);
 
   // --- readers shared by the members
   // The values of the setting node at `path` below `parent` (an empty path

@@ -27,6 +27,9 @@ TEST(ModelThreads, FirstUseFromManyThreadsBuildsOnce) {
         if (info->GetCodeName() != AOrvString("Tessel_H840")) ++wrong;
         if (info->GetOrvProductType() != 1) ++wrong;
         if (info->GetKCMYMediaType(AOrvString("PhotoGlossy"), kInstalledPens3) != 4) ++wrong;
+        if (APrinterInformation::GetPrinterStateValue(APrinterInformation::GetPrinterStateEventTagName(
+                static_cast<PrinterState>(t * 10))) != t * 10)
+          ++wrong;
         if (maps.GetTPVMediaForKey(AOrvString(t % 2 ? "kPVPlain" : "kPVT2")) != (t % 2 ? 1 : 9)) ++wrong;
       });
     }
