@@ -187,6 +187,10 @@ class APrinterInformation : public ACRPrinterInformation {
   static void FillColorTypeList(AArray const& colors, std::list<InkColorType>& out);
 
   // --- readers shared by the members
+  // The status record of the entry `tag` of the status map `map`; a
+  // recoverable entry carries one IPP reason, its keyword the map's prefix
+  // (default "com.orv") followed by `suffix`.
+  PrinterStatusInfo FillSingleStatusInfo(AOrvString const& map, AOrvString const& tag, AOrvString const& suffix) const;
   // The values of the setting node at `path` below `parent` (an empty path
   // names the parent) with the default its marker child names.  A missing
   // node gives an empty result; a node without children or without marker

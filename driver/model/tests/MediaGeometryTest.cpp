@@ -245,19 +245,14 @@ TEST_F(Geometry, DisallowedTypesTheModelLacksAreDropped) {
 }
 
 // A model object whose job prints RGB at 600 by 1200 dots per inch.
-class RendererResolutionInfo : public APrinterInformation {
+class RendererResolutionInfo : public LocalInfo {
  public:
-  std::int32_t Retain() override { return 1; }
-  std::int32_t Release() override { return 1; }
-  std::int32_t GetRetainCount() const override { return 1; }
   PMResolution GetRGBRendererResolutionForJob() const override { return PMResolution{600, 1200}; }
 };
 
 TEST_F(Geometry, VerticalSkipUnitIsTheRendererRowResolution) {
   RendererResolutionInfo info;
-  AOrvString model("Geo");
-  ACRPrinterInformation::AConstructParam param{&model, mgr.get(), nullptr};
-  info.FinalConstruct(&param);
+  info.Attach(*mgr, "Geo");
   EXPECT_EQ(info.GetVertSkipUnitForPCL(), 1200);
 }
 

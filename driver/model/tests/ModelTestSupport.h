@@ -42,6 +42,20 @@ MgrPtr LoadModels(const std::string& models);
 // command layer, which are not part of these tests).
 InfoPtr MakeInfo(const IAttributeMgr& mgr, const char* model, const AJobSettings* settings = nullptr);
 
+// A model object of the test's own (on the stack, its members overridden
+// by the test): not counted; Attach selects the model.
+class LocalInfo : public APrinterInformation {
+ public:
+  std::int32_t Retain() override { return 1; }
+  std::int32_t Release() override { return 1; }
+  std::int32_t GetRetainCount() const override { return 1; }
+  void Attach(const IAttributeMgr& mgr, const char* model) {
+    AOrvString name(model);
+    AConstructParam param{&name, &mgr, nullptr};
+    FinalConstruct(&param);
+  }
+};
+
 // Job settings for the page and paper questions: a physical paper size
 // with the given page (points), borderless or not, the overspray scale,
 // the paper type, source and pen configuration code names.

@@ -255,7 +255,7 @@ TEST_F(OwnModel, MembersOfOtherLayersAreNotReady) {
       {"CreatePPDAttributeProvider", [&] { bare->CreatePPDAttributeProvider(); }},
       {"GetRasterFlushBufferSize", [&] { bare->GetRasterFlushBufferSize(); }},
       {"GetPrintQualities", [&] { bare->GetPrintQualities(); }},
-      {"GetPrinterStateEvent", [&] { bare->GetPrinterStateEvent(kIdleState); }},
+      {"GetPenRegistry", [&] { bare->GetPenRegistry(); }},
       {"MapPrintQualityForJob", [&] { bare->MapPrintQualityForJob(kPrintQualityMaxDetail); }},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,341 @@
+// The model's status events (printer states, internal errors, cartridge
+// conditions) and its status and cartridge settings.
+//
+// An IPP reason keyword is a prefix ("com.orv" unless the map gives its
+// own) and a suffix made of the condition's numbers: ".s.<state>",
+// ".e.<error>", ".m.<type>.<state>.<colour>".  The PPD lists the same
+// keywords, so both sides build them here.
+
+#include <cstdio>
+#include <string>
+
+#include "driver/model/APrinterInformation.h"
+#include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/attributes/PrinterInfoDefs.h"
+
+using namespace com_orv_cups_tessel1_util_1_0;
+
+namespace {
+
+const char kDefaultOrvReasonPrefix[] = "com.orv";
+const char kCartridgeEventsAttr[] = "cartridge-events";
+const char kMessageTextSeparatorAttr[] = "message-text-separator";
+const char kSeverityLevelAttr[] = "severity-level";
+const char kPrinterStateEventsPath[] = "other-printer-settings printer-status-maps printer-state-events";
+const char kOrvInternalErrorEventsPath[] = "other-printer-settings printer-status-maps orv-internal-error-events";
+const char kCartridgeEventsPath[] = "other-printer-settings printer-status-maps cartridge-events";
+const char kSupportedCartridgesPath[] = "other-printer-settings supported-cartridges";
+const char kUnsupportedCartridgesPath[] = "other-printer-settings unsupported-cartridges";
+
+AOrvString String(AAttribute const& node, CFStringRef child) { return node.GetStringValForChild(AAttributePath(child)); }
+
+AOrvString Formatted(const char* format, int a) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, a);
+  return AOrvString(buffer);
+}
+
+AOrvString Formatted(const char* format, int a, int b) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, format, a, b);
+  return AOrvString(buffer);
+}
+
+AAttributePath Components(std::initializer_list<AOrvString> names) {
+  AAttributePath path;
+  for (AOrvString const& name : names) path.AppendPathComponent(name);
+  return path;
+}
+
+// The prefix of a reason keyword: the string of the node's prefix item, else
+// the default prefix.
+AOrvString ReasonPrefix(AAttribute const& node) {
+  AAttribute const* prefix = node.GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kIPPReasonPrefix));
+  return prefix != nullptr ? prefix->GetValue(true).GetString() : AOrvString(kDefaultOrvReasonPrefix);
+}
+
+// The string of the named child, empty when it is absent.
+AOrvString OptionalString(AAttribute const& node, CFStringRef child) {
+  AAttribute const* found = node.GetNamedChildNoThrow(AOrvString(child));
+  return found != nullptr ? found->GetValue(true).GetString() : AOrvString();
+}
+
+}  // namespace
+
+// --- printer states and internal errors
+
+PrinterStatusInfo APrinterInformation::FillSingleStatusInfo(AOrvString const& map, AOrvString const& tag,
+                                                            AOrvString const& suffix) const {
+  AAttribute const* maps = ModelNode().GetRelativeChild(AAttributePath(PrinterInfoDefs::kPrinterStatusMaps), true);
+  AAttribute const* mapNode = maps->GetRelativeChild(Components({map}), true);
+  AAttribute const* entry = mapNode->GetRelativeChild(Components({tag}), true);
+  PrinterStatusInfo info;
+  info.error = GetStatusErrorValue(String(*entry, PrinterInfoDefs::kErrorCode));
+  info.eventType = GetStatusEventTypeValue(String(*entry, PrinterInfoDefs::kEventType));
+  AOrvString message = String(*entry, PrinterInfoDefs::kMessageText);
+  info.messageKeys.push_back(message);
+  if (info.eventType == kRecoverableEventType) {
+    AIPPReason reason;
+    reason.keyword = ReasonPrefix(*mapNode);
+    reason.keyword += suffix;
+    reason.help = OptionalString(*entry, PrinterInfoDefs::kIPPHelpTag);
+    AAttribute const* ippMessage = entry->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kIPPMessage));
+    reason.message = ippMessage != nullptr ? ippMessage->GetValue(true).GetString() : message;
+    if (!reason.keyword.IsEmpty()) {
+      info.reasons.push_back(reason);
+    }
+  }
+  return info;
+}
+
+PrinterStatusInfo APrinterInformation::GetPrinterStateEvent(PrinterState state) const {
+  AOrvString const& tag = GetPrinterStateEventTagName(state);
+  return FillSingleStatusInfo(AOrvString(PrinterInfoDefs::kPrinterStateEvents), tag, Formatted(".s.%d", state));
+}
+
+PrinterStatusInfo APrinterInformation::GetPrinterStateEventForTag(AOrvString const& tag) const {
+  return GetPrinterStateEvent(GetPrinterStateValue(tag));
+}
+
+PrinterStatusInfo APrinterInformation::GetOrvInternalErrorEvent(OrvInternalError error) const {
+  AOrvString const& tag = GetOrvInternalErrorEventTagName(error);
+  return FillSingleStatusInfo(AOrvString(PrinterInfoDefs::kOrvInternalErrorEvents), tag, Formatted(".e.%d", error));
+}
+
+namespace {
+
+// The entries of a status map whose event type is `type`, converted by
+// `value`.  The map's own reason-prefix item is no entry.
+template <class E, class Convert>
+void EventsOfType(AAttribute const& model, const char* path, StatusEventType type, std::list<E>& out,
+                  Convert value) {
+  AAttribute const* map = model.GetRelativeChild(AAttributePath(path), true);
+  out.clear();
+  AOrvString prefixName(PrinterInfoDefs::kIPPReasonPrefix);
+  for (AOrvString const& name : map->GetChildNames(true)) {
+    if (name == prefixName) {
+      continue;
+    }
+    AAttributePath eventType = Components({name});
+    eventType += PrinterInfoDefs::kEventType;
+    if (APrinterInformation::GetStatusEventTypeValue(map->GetStringValForChild(eventType)) == type) {
+      out.push_back(value(name));
+    }
+  }
+}
+
+}  // namespace
+
+void APrinterInformation::GetPrinterStateEvents(StatusEventType type, std::list<PrinterState>& out) const {
+  EventsOfType(ModelNode(), kPrinterStateEventsPath, type, out, &GetPrinterStateValue);
+}
+
+void APrinterInformation::GetOrvInternalEvents(StatusEventType type, std::list<OrvInternalError>& out) const {
+  EventsOfType(ModelNode(), kOrvInternalErrorEventsPath, type, out, &GetOrvInternalErrorValue);
+}
+
+// --- cartridge conditions
+
+PrinterStatusInfo APrinterInformation::GetSingleCartridgeStatus(CartridgeStatus const& status,
+                                                                InkColorType color) const {
+  AAttributePath path(PrinterInfoDefs::kPrinterStatusMaps);
+  path += PrinterInfoDefs::kPenInkSuplyEvents;
+  path.AppendPathComponent(GetInkColorTypeTagName(color));
+  path.AppendPathComponent(GetCartridgeTypeTagName(status.type));
+  path.AppendPathComponent(GetCartridgeStateTagName(status.state));
+  PrinterStatusInfo info;
+  AAttribute const* entry = ModelNode().GetRelativeChildNoThrow(path, true);
+  if (entry == nullptr) {
+    return info;
+  }
+  AAttribute const* errorCode = entry->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kErrorCode));
+  if (errorCode == nullptr) {
+    return info;
+  }
+  AOrvString message = String(*entry, PrinterInfoDefs::kMessageText);
+  info.eventType = GetStatusEventTypeValue(String(*entry, PrinterInfoDefs::kEventType));
+  info.error = GetStatusErrorValue(errorCode->GetValue(true).GetString());
+  info.messageKeys.push_back(message);
+  return info;
+}
+
+PrinterStatusInfo APrinterInformation::GetMultipleCartridgeStatus(CartridgeStatus const& status,
+                                                                  std::list<InkColorType> const& colors) const {
+  PrinterStatusInfo info;
+  // A condition reported for no colour names nothing.
+  if (colors.empty()) {
+    return info;
+  }
+  AAttribute const* maps = ModelNode().GetRelativeChild(AAttributePath(PrinterInfoDefs::kPrinterStatusMaps), true);
+  AAttribute const* entry = maps->GetRelativeChildNoThrow(
+      Components({AOrvString(kCartridgeEventsAttr), GetCartridgeTypeTagName(status.type),
+                  GetCartridgeStateTagName(status.state)}),
+      true);
+  if (entry == nullptr) {
+    return info;
+  }
+  AAttribute const* multiple = entry->GetNamedChild(AOrvString(PrinterInfoDefs::kMessageMultiple));
+  AOrvString textPrefix = String(*multiple, PrinterInfoDefs::kMessageTextPrefix);
+  AOrvString textSuffix = String(*multiple, PrinterInfoDefs::kMessageTextSuffix);
+  AAttribute const* colorNames = maps->GetNamedChild(AOrvString(PrinterInfoDefs::kCartridgeColors));
+  auto nameKey = [&](InkColorType color) {
+    return colorNames->GetStringValForChild(Components({GetInkColorTypeTagName(color)}));
+  };
+
+  if (GetMultipleCartridgeReportSupported()) {
+    info.error = GetStatusErrorValue(String(*entry, PrinterInfoDefs::kErrorCode));
+    info.eventType = GetStatusEventTypeValue(String(*entry, PrinterInfoDefs::kEventType));
+    AOrvString separator = maps->GetStringValForChild(AAttributePath(kMessageTextSeparatorAttr));
+    info.messageKeys.push_back(textPrefix);
+    std::size_t index = 0;
+    for (InkColorType color : colors) {
+      if (index++ > 0) {
+        info.messageKeys.push_back(separator);
+      }
+      info.messageKeys.push_back(nameKey(color));
+    }
+    info.messageKeys.push_back(textSuffix);
+  } else {
+    info = GetSingleCartridgeStatus(status, colors.front());
+    if (info.messageKeys.empty()) {
+      return info;
+    }
+  }
+
+  if (info.eventType == kRecoverableEventType) {
+    AIPPReason reason;
+    reason.help = OptionalString(*entry, PrinterInfoDefs::kIPPHelpTag);
+    AOrvString base = ReasonPrefix(*entry);
+    base += Formatted(".m.%d.%d", status.type, status.state);
+    AAttribute const* messagePrefix = entry->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kIPPMessagePrefix));
+    AAttribute const* messageSuffix = entry->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kIPPMessageSuffix));
+    if (messagePrefix != nullptr && messageSuffix != nullptr) {
+      reason.messagePrefix = messagePrefix->GetValue(true).GetString();
+      reason.messageSuffix = messageSuffix->GetValue(true).GetString();
+    } else {
+      reason.messagePrefix = textPrefix;
+      reason.messageSuffix = textSuffix;
+    }
+    for (InkColorType color : colors) {
+      AIPPReason one = reason;
+      one.keyword = base;
+      one.keyword += Formatted(".%d", color);
+      one.message = nameKey(color);
+      info.reasons.push_back(one);
+    }
+  }
+  return info;
+}
+
+PrinterStatusInfo APrinterInformation::GetMultipleCartridgeStatus(AOrvString const& typeTag, AOrvString const& stateTag,
+                                                                  AArray const& colorTags) const {
+  CartridgeStatus status;
+  status.state = GetCartridgeStateValue(stateTag);
+  status.type = GetCartridgeTypeValue(typeTag);
+  std::list<InkColorType> colors;
+  FillColorTypeList(colorTags, colors);
+  return GetMultipleCartridgeStatus(status, colors);
+}
+
+long APrinterInformation::GetStatusSeverityLevel(CartridgeStatus const& status) const {
+  static const AAttributePath attrRelativePath(kCartridgeEventsPath);
+  AAttributePath path = attrRelativePath;
+  path.AppendPathComponent(GetCartridgeTypeTagName(status.type));
+  path.AppendPathComponent(GetCartridgeStateTagName(status.state));
+  path.AppendPathComponent(AOrvString(kSeverityLevelAttr));
+  try {
+    return ModelNode().GetIntegerValForChild(path);
+  } catch (AOrvNotFoundException const&) {
+    return 0;
+  }
+}
+
+// --- status and cartridge settings
+
+namespace {
+
+long IntegerOrZero(AAttribute const& model, CFStringRef name) {
+  try {
+    return model.GetRelativeChild(AAttributePath(name), true)->GetValue(true).GetInteger();
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+long APrinterInformation::GetStatusIntervalCount() const {
+  return IntegerOrZero(ModelNode(), PrinterInfoDefs::kStatusIntervalCountAttr);
+}
+
+long APrinterInformation::GetStatusIntervalValue() const {
+  return IntegerOrZero(ModelNode(), PrinterInfoDefs::kStatusIntervalValueAttr);
+}
+
+bool APrinterInformation::GetJobCancelingTimeout(double* out) const {
+  try {
+    double timeout = ModelNode().GetValForChild(AAttributePath(PrinterInfoDefs::kJobCancelingTimeout)).GetFloat();
+    if (out != nullptr) {
+      *out = timeout;
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool APrinterInformation::GetMultipleCartridgeReportSupported() const {
+  AAttribute const* node =
+      ModelNode().GetRelativeChildNoThrow(AAttributePath(PrinterInfoDefs::kDriverSupportsMultInkReport), true);
+  return node != nullptr && node->GetValue(true).GetBoolean();
+}
+
+std::unique_ptr<IPrinterInformation::ADictionary> APrinterInformation::GetDefaultDeviceState() const {
+  return ModelNode().GetNamedChild(AOrvString(PrinterInfoDefs::kStatusDefaultsAttr), true)->GetChildValues();
+}
+
+std::unique_ptr<IPrinterInformation::ADictionary> APrinterInformation::GetZMFStatusConfiguration() const {
+  return ModelNode().GetNamedChild(AOrvString(PrinterInfoDefs::kZMFStatusConfigurationAttr), true)->GetChildValues();
+}
+
+void APrinterInformation::GetSupportedCartridgeTypes(std::set<CartridgeType>& out) const {
+  out.clear();
+  out.insert({kCartridgeTypeInkSupply, kCartridgeTypePrintHead, kCartridgeTypeComboPen});
+}
+
+void APrinterInformation::GetSupportedColorsForCartridgeType(CartridgeType type, std::set<InkColorType>& out) const {
+  AAttributePath path(kSupportedCartridgesPath);
+  if (!ModelNode().RelativeChildExists(path, true)) {
+    for (int color = kPenColorK; color <= kPenColorMK; ++color) {
+      out.insert(static_cast<InkColorType>(color));
+    }
+    return;
+  }
+  path.AppendPathComponent(GetCartridgeTypeTagName(type));
+  AAttribute const* node = ModelNode().GetRelativeChild(path, true);
+  out.clear();
+  for (AOrvString const& name : node->GetChildNames(true)) {
+    out.insert(GetCartridgeColorValue(name));
+  }
+}
+
+std::list<Cartridge> APrinterInformation::GetUnsupportedCartridges() const {
+  std::list<Cartridge> cartridges;
+  AAttribute const* node = ModelNode().GetRelativeChildNoThrow(AAttributePath(kUnsupportedCartridgesPath), true);
+  if (node == nullptr) {
+    return cartridges;
+  }
+  for (std::uint32_t i = 0; i < node->GetNumChildren(true); ++i) {
+    AAttribute const* item = node->GetIndexedChild(i, true);
+    AAttribute const* color = item->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kCartridgeColorAttr));
+    if (color == nullptr) {
+      continue;
+    }
+    Cartridge cartridge;
+    cartridge.color = GetCartridgeColorValue(color->GetValueText());
+    AAttribute const* type = item->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kCartridgeTypeAttr));
+    cartridge.type = type != nullptr ? GetCartridgeTypeValue(type->GetValueText()) : kCartridgeTypeInvalid;
+    cartridges.push_back(cartridge);
+  }
+  return cartridges;
+}
