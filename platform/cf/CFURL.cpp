@@ -217,8 +217,16 @@ CFURLRef FromPathBytes(std::string_view bytes, bool is_directory) {
   while (!is_directory && path.size() > 1 && path.back() == '/') path.pop_back();
   if (is_directory && path.back() != '/') path += '/';
   if (path[0] == '/') return Make("file://" + EncodePath(path), nullptr);
+  // A relative path whose first segment holds a ':' would read as a scheme
+  // ("l:" is the URL scheme "l"): escape the colons of that segment.
+  std::string encoded = EncodePath(path);
+  size_t first_end = encoded.find('/');
+  if (first_end == std::string::npos) first_end = encoded.size();
+  for (size_t colon = encoded.rfind(':', first_end); colon != std::string::npos;
+       colon = colon ? encoded.rfind(':', colon - 1) : std::string::npos)
+    encoded.replace(colon, 1, "%3A");
   Owned<CFURLRef> cwd(CurrentDirectory());
-  return Make(EncodePath(path), cwd.get());
+  return Make(encoded, cwd.get());
 }
 
 std::string LastComponent(std::string path) {

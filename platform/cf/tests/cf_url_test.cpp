@@ -58,6 +58,18 @@ TEST(CFURLTest, RelativeFileSystemPathIsBasedOnTheCurrentFolder) {
   EXPECT_EQ(FsPath(abs), std::string(cwd) + "/sub/x.plist");
 }
 
+// A colon in the first segment of a relative path must not turn it into a
+// scheme ("l:" would read as the URL scheme "l").
+TEST(CFURLTest, RelativePathWithColonKeepsItsPath) {
+  for (const char* path : {"l:", "a:b/c", "x/y:z", "::"}) {
+    Ref<CFURLRef> u(CFURLCreateWithFileSystemPath(
+        nullptr, Str(path),
+        kCFURLPOSIXPathStyle, false));
+    ASSERT_TRUE(u) << path;
+    EXPECT_EQ(FsPath(u), path);
+  }
+}
+
 TEST(CFURLTest, StringsResolveAgainstTheirBase) {
   Ref<CFURLRef> base = Url("file:///a/b/c");
   struct Case {
