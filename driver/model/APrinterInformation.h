@@ -211,6 +211,11 @@ class APrinterInformation : public ACRPrinterInformation {
   // missing value keeps its start (0 for the least); without a maximum the
   // greatest is the largest listed paper size of the model.
   PMRect GetCustomPaperSizeMinMax(AAttribute const& node, PMResolution res) const;
+  // The name of the quality node of a print quality (its first node in
+  // the quality list); none throws AOrvNotFoundException.
+  AOrvString GetNameForPrintQuality(PrintQualityMode quality) const;
+  // One resolution per child of a resolution list, in child order.
+  static std::vector<PMResolution> GetResolutionArray(AAttribute const& list);
   // Multiplies the overspray by the multiplier set of `scale` (1 to 3);
   // other scales, or a model without the set, leave it unchanged.
   void AdjustOversprayRect(PMRect& overspray, int scale) const;
@@ -233,5 +238,7 @@ class APrinterInformation : public ACRPrinterInformation {
   std::unique_ptr<AJobSettingsServer> jsServer;
   AAttribute const* modelNode = nullptr;
   APrinterInfoMaps infoMaps;
-  mutable std::mutex fLock;  // guards rootTag
+  mutable ValuePick<ASettingValueResource> printQualityCache;
+  mutable std::mutex fLock;         // guards rootTag
+  mutable std::mutex fQualityLock;  // guards printQualityCache
 };

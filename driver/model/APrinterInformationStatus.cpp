@@ -304,6 +304,8 @@ void APrinterInformation::GetSupportedCartridgeTypes(std::set<CartridgeType>& ou
 }
 
 void APrinterInformation::GetSupportedColorsForCartridgeType(CartridgeType type, std::set<InkColorType>& out) const {
+  // The set always ends up holding exactly the type's colours.
+  out.clear();
   AAttributePath path(kSupportedCartridgesPath);
   if (!ModelNode().RelativeChildExists(path, true)) {
     for (int color = kPenColorK; color <= kPenColorMK; ++color) {
@@ -313,7 +315,6 @@ void APrinterInformation::GetSupportedColorsForCartridgeType(CartridgeType type,
   }
   path.AppendPathComponent(GetCartridgeTypeTagName(type));
   AAttribute const* node = ModelNode().GetRelativeChild(path, true);
-  out.clear();
   for (AOrvString const& name : node->GetChildNames(true)) {
     out.insert(GetCartridgeColorValue(name));
   }

@@ -63,6 +63,9 @@ std::unique_ptr<AJobSettings> MakeJobSettings(const JobPage& page) {
   AddSetting(*settings, kJobSettingManualBorderless, ABooleanValue::kTypeName,
              OrvSettingValue::BoolToValue(page.manualBorderless));
   AddSetting(*settings, kJobSettingPenConfiguration, AIntegerValue::kTypeName, OrvSettingValue::IntToValue(page.pens));
+  AddSetting(*settings, kJobSettingPrintQuality, AIntegerValue::kTypeName, OrvSettingValue::IntToValue(page.quality));
+  AddSetting(*settings, kJobSettingAdjustedPrintQuality, AIntegerValue::kTypeName,
+             OrvSettingValue::IntToValue(page.adjustedQuality));
   AddSetting(*settings, kJobSettingRejectPaperSize, ABooleanValue::kTypeName, OrvSettingValue::BoolToValue(false));
   return settings;
 }

@@ -70,6 +70,8 @@ struct JobPage {
   const char* paperType = "Plain";
   const char* paperSource = "AutoSelect";
   int pens = 3;
+  int quality = 4;
+  int adjustedQuality = 4;
 };
 std::unique_ptr<AJobSettings> MakeJobSettings(const JobPage& page);
 

@@ -233,15 +233,13 @@ TEST(CustomSizeRange, WidestRangeAndLeastMarginsOverTheSources) {
   ExpectRect(untouched, 1, 2, 3, 4);
 }
 
-// The job settings read the lists of the rendering layer from the printer
-// information once it provides them; here they come from the tree.
 TEST(JobSettingsCreation, SampleModelsGiveImmutableSettings) {
   MgrPtr mgr = LoadSampleModels();
   APDEManager manager;
   for (const char* model : kSampleModels) {
     SCOPED_TRACE(model);
-    InfoPtr info = MakeInfo(*mgr, model);  // sets the manager's model root
-    std::unique_ptr<AJobSettings> settings(manager.CreateJobSettings(nullptr, *mgr));
+    InfoPtr info = MakeInfo(*mgr, model);
+    std::unique_ptr<AJobSettings> settings(manager.CreateJobSettings(info.get(), *mgr));
     EXPECT_TRUE(settings->IsImmutable());
     EXPECT_NE(settings->SettingFromCodeNameNoThrow(AJobSettings::IndexCodeName(kJobSettingMediaType)), nullptr);
   }

@@ -253,10 +253,11 @@ TEST_F(OwnModel, MembersOfOtherLayersAreNotReady) {
   const std::pair<const char*, std::function<void()>> cases[] = {
       {"GetPDLProvider", [&] { bare->GetPDLProvider(); }},
       {"CreatePPDAttributeProvider", [&] { bare->CreatePPDAttributeProvider(); }},
-      {"GetRasterFlushBufferSize", [&] { bare->GetRasterFlushBufferSize(); }},
-      {"GetPrintQualities", [&] { bare->GetPrintQualities(); }},
+      {"GetOrvDataFormatForJob", [&] { bare->GetOrvDataFormatForJob(); }},
+      {"CreateSupportedPixelFormats", [&] { bare->CreateSupportedPixelFormats(); }},
+      {"ModelRequiresReducingKChannelForJob", [&] { bare->ModelRequiresReducingKChannelForJob(); }},
       {"GetPenRegistry", [&] { bare->GetPenRegistry(); }},
-      {"MapPrintQualityForJob", [&] { bare->MapPrintQualityForJob(kPrintQualityMaxDetail); }},
+      {"GetPensConfigRegistry", [&] { bare->GetPensConfigRegistry(); }},
   };
   for (const auto& c : cases) {
     try {
