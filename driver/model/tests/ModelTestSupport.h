@@ -93,6 +93,14 @@ inline std::vector<std::string> Texts(const std::vector<AOrvString>& list) {
   return out;
 }
 
+// The code strings of setting values.
+inline std::string Code(const ASettingValueResource& value) { return value.ToCodeString().GetCString(); }
+inline std::vector<std::string> Codes(const std::vector<ASettingValueResource>& values) {
+  std::vector<std::string> out;
+  for (const ASettingValueResource& v : values) out.push_back(Code(v));
+  return out;
+}
+
 inline void ExpectRect(const PMRect& rect, double top, double left, double bottom, double right) {
   EXPECT_DOUBLE_EQ(rect.top, top);
   EXPECT_DOUBLE_EQ(rect.left, left);

@@ -26,6 +26,7 @@ TEST(ModelThreads, FirstUseFromManyThreadsBuildsOnce) {
         }
         if (info->GetCodeName() != AOrvString("Tessel_H840")) ++wrong;
         if (info->GetOrvProductType() != 1) ++wrong;
+        if (info->GetPrintQualities().values.size() != 4) ++wrong;
         if (info->GetKCMYMediaType(AOrvString("PhotoGlossy"), kInstalledPens3) != 4) ++wrong;
         if (APrinterInformation::GetPrinterStateValue(APrinterInformation::GetPrinterStateEventTagName(
                 static_cast<PrinterState>(t * 10))) != t * 10)

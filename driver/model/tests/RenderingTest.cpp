@@ -14,14 +14,6 @@
 namespace model_test {
 namespace {
 
-std::string Code(const ASettingValueResource& value) { return value.ToCodeString().GetCString(); }
-
-std::vector<std::string> Codes(const std::vector<ASettingValueResource>& values) {
-  std::vector<std::string> out;
-  for (const ASettingValueResource& v : values) out.push_back(Code(v));
-  return out;
-}
-
 void ExpectRes(const PMResolution& res, double h, double v) {
   EXPECT_DOUBLE_EQ(res.hRes, h);
   EXPECT_DOUBLE_EQ(res.vRes, v);
@@ -185,6 +177,86 @@ TEST(RenderingEveryModel, JobParametersAnswerForEachSampleModel) {
       }
     }
   }
+}
+
+const char kRenderingModel[] = R"(
+<Render>
+  <band-height>tall</band-height>
+  <print-qualities><A type="int">1</A><B type="int">2</B><A type="int">3</A><C type="int">4</C></print-qualities>
+  <quality-modes>
+    <q1><print-quality-mode type="int">1</print-quality-mode></q1>
+    <q2><print-quality-mode type="int">2</print-quality-mode></q2>
+    <first4><print-quality-mode type="int">4</print-quality-mode></first4>
+    <second4><print-quality-mode type="int">4</print-quality-mode></second4>
+  </quality-modes>
+  <media-types><Plain><data><pcl-media-type type="int">0</pcl-media-type></data>
+    <paper-print-qualities><C type="int">4</C><A type="int">1</A><C type="int">4</C><Default>A</Default></paper-print-qualities>
+  </Plain><Odd><data><pcl-media-type type="int">0</pcl-media-type></data>
+    <paper-print-qualities><Z type="int">9</Z></paper-print-qualities></Odd></media-types>
+  <renderer-info>
+    <resolutions>
+      <media-type-0>
+        <q1><mapped-print-quality><print-quality-mode>two</print-quality-mode></mapped-print-quality>
+          <to-renderer><rgb-horizontal-res type="int">600</rgb-horizontal-res><rgb-vertical-res type="int">600</rgb-vertical-res>
+            <k-horizontal-res type="int">600</k-horizontal-res><k-vertical-res type="int">600</k-vertical-res></to-renderer></q1>
+        <q2><to-renderer><rgb-horizontal-res type="int">600</rgb-horizontal-res><rgb-vertical-res type="int">300</rgb-vertical-res>
+            <k-horizontal-res type="int">300</k-horizontal-res><k-vertical-res type="int">1200</k-vertical-res></to-renderer></q2>
+        <first4><to-renderer><rgb-horizontal-res type="int">300</rgb-horizontal-res></to-renderer></first4>
+        <second4/>
+      </media-type-0>
+    </resolutions>
+    <resolutions-k><x><y><to-renderer><rgb-horizontal-res type="int">300</rgb-horizontal-res><rgb-vertical-res type="int">300</rgb-vertical-res>
+      <k-horizontal-res type="int">300</k-horizontal-res><k-vertical-res type="int">300</k-vertical-res></to-renderer></y></x></resolutions-k>
+  </renderer-info>
+</Render>
+)";
+
+TEST(OwnRendering, MaximumRendererResolutionsByBothAxesSkippingBadNodes) {
+  MgrPtr mgr = LoadModels(kRenderingModel);
+  InfoPtr info = MakeInfo(*mgr, "Render");
+  std::set<PMResolution> max;
+  info->GetRendererMaxResolutions(max);
+  std::vector<std::pair<double, double>> got;
+  for (const PMResolution& r : max) got.emplace_back(r.hRes, r.vRes);
+  EXPECT_EQ(got, (std::vector<std::pair<double, double>>{{300, 300}, {600, 600}, {600, 1200}}));
+  EXPECT_EQ(info->GetBandHeight(), 75);
+  EXPECT_EQ(info->GetBandHeightMultiply(), 1);
+  EXPECT_EQ(std::string(info->GetNameForPrintQuality(static_cast<PrintQualityMode>(4)).GetCString()), "first4");
+}
+
+TEST(OwnRendering, QualityListsKeepFirstNamesAndModelValues) {
+  MgrPtr mgr = LoadModels(kRenderingModel);
+  InfoPtr info = MakeInfo(*mgr, "Render");
+  auto model = info->GetPrintQualities();
+  EXPECT_EQ(Codes(model.values), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(model.values[2].get()->GetPosition(), 3);
+  EXPECT_EQ(Code(model.value), "A");
+  auto plain = info->GetPrintQualitiesForPaperType(AOrvString("Plain"));
+  EXPECT_EQ(Codes(plain.values), (std::vector<std::string>{"C", "A", "C"}));
+  EXPECT_EQ(plain.values[0].get(), model.values[2].get());  // the model's own values
+  EXPECT_EQ(Code(plain.value), "A");
+  EXPECT_EQ(ErrorOf([&] { info->GetPrintQualitiesForPaperType(AOrvString("Odd")); }),
+            "Invalid print quality found in a paper type's list of supported qualities in "
+            "APrinterInformation::GetPrintQualitiesForPaperType");
+  // A mapped quality that is no integer leaves the quality as asked.
+  JobPage page;
+  page.quality = 1;
+  std::unique_ptr<AJobSettings> settings = MakeJobSettings(page);
+  info->SetJSServer(AJobSettingsServer(*settings));
+  EXPECT_EQ(info->GetPrintQualityForJob(), 1);
+}
+
+TEST(SampleOutputResolutionNames, CellsOfTheReportingMatrix) {
+  MgrPtr mgr = LoadSampleModels();
+  InfoPtr h840 = MakeInfo(*mgr, "Tessel_H840");
+  AOrvString name("kept");
+  EXPECT_FALSE(h840->GetOutputResolutionName(0, kPrintQualityMaxDetail, {AOrvString("best"), AOrvString("Plain")}, name));
+  EXPECT_EQ(std::string(name.GetCString()), "600x600");
+  h840->GetOutputResolutionName(5, kPrintQualityMaxDetail, {AOrvString("best"), AOrvString("PhotoGlossy")}, name);
+  EXPECT_EQ(std::string(name.GetCString()), "1200x1200");
+  InfoPtr c620 = MakeInfo(*mgr, "Tessel_C620");
+  c620->GetOutputResolutionName(0, kPrintQualityMaxDetail, {AOrvString("best"), AOrvString("Plain")}, name);
+  EXPECT_EQ(std::string(name.GetCString()), "1200x1200");
 }
 
 }  // namespace

@@ -15,14 +15,6 @@
 namespace model_test {
 namespace {
 
-std::string Code(const ASettingValueResource& value) { return value.ToCodeString().GetCString(); }
-
-std::vector<std::string> Codes(const std::vector<ASettingValueResource>& values) {
-  std::vector<std::string> out;
-  for (const ASettingValueResource& v : values) out.push_back(Code(v));
-  return out;
-}
-
 TEST(SampleSettingsLists, ListsAndDefaultsOfEachModel) {
   MgrPtr mgr = LoadSampleModels();
   ScopedLocale locale("en_US.UTF-8");
