@@ -131,22 +131,29 @@ namespace {
 struct ResolutionNames {
   CFStringRef list, horizontal, vertical;
 };
-const ResolutionNames kInput{PrinterInfoDefs::kFromConverterAttr, PrinterInfoDefs::kHorizontalResAttr,
-                             PrinterInfoDefs::kVerticalResAttr};
-const ResolutionNames kBlackRenderer{PrinterInfoDefs::kToRendererAttr, PrinterInfoDefs::kResHorizontalKAttr,
-                                     PrinterInfoDefs::kResVerticalKAttr};
-const ResolutionNames kRGBRenderer{PrinterInfoDefs::kToRendererAttr, PrinterInfoDefs::kResHorizontalRGBAttr,
-                                   PrinterInfoDefs::kResVerticalRGBAttr};
-const ResolutionNames kBlackOutput{PrinterInfoDefs::kToDeviceAttr, PrinterInfoDefs::kResHorizontalKAttr,
-                                   PrinterInfoDefs::kResVerticalKAttr};
-const ResolutionNames kCMYOutput{PrinterInfoDefs::kToDeviceAttr, PrinterInfoDefs::kResHorizontalCMYAttr,
-                                 PrinterInfoDefs::kResVerticalCMYAttr};
+// Functions, not constants: the names are themselves made at start-up.
+ResolutionNames Input() {
+  return {PrinterInfoDefs::kFromConverterAttr, PrinterInfoDefs::kHorizontalResAttr, PrinterInfoDefs::kVerticalResAttr};
+}
+ResolutionNames BlackRenderer() {
+  return {PrinterInfoDefs::kToRendererAttr, PrinterInfoDefs::kResHorizontalKAttr, PrinterInfoDefs::kResVerticalKAttr};
+}
+ResolutionNames RGBRenderer() {
+  return {PrinterInfoDefs::kToRendererAttr, PrinterInfoDefs::kResHorizontalRGBAttr, PrinterInfoDefs::kResVerticalRGBAttr};
+}
+ResolutionNames BlackOutput() {
+  return {PrinterInfoDefs::kToDeviceAttr, PrinterInfoDefs::kResHorizontalKAttr, PrinterInfoDefs::kResVerticalKAttr};
+}
+ResolutionNames CMYOutput() {
+  return {PrinterInfoDefs::kToDeviceAttr, PrinterInfoDefs::kResHorizontalCMYAttr, PrinterInfoDefs::kResVerticalCMYAttr};
+}
 
 }  // namespace
 
 // The job's media type number, quality and pens for a resolution.
-#define ORV_JOB_RESOLUTION(names, op)                                                                      \
+#define ORV_JOB_RESOLUTION(which, op)                                                                      \
   do {                                                                                                     \
+    ResolutionNames names = which();                                                                       \
     InstalledPensType pens = JobServer(op).GetPenConfig();                                                 \
     PrintQualityMode quality = GetPrintQualityForJob();                                                    \
     long mediaType = GetPCLMediaType(JobServer(op).GetMediaTypeCodeName(), pens);                          \
@@ -156,33 +163,36 @@ const ResolutionNames kCMYOutput{PrinterInfoDefs::kToDeviceAttr, PrinterInfoDefs
 
 PMResolution APrinterInformation::GetInputResolution(long mediaType, PrintQualityMode quality,
                                                      InstalledPensType pens) const {
-  return GetSpecifiedResolutionForJob(mediaType, quality, pens, AOrvString(kInput.list), AOrvString(kInput.horizontal),
-                                      AOrvString(kInput.vertical));
+  ResolutionNames names = Input();
+  return GetSpecifiedResolutionForJob(mediaType, quality, pens, AOrvString(names.list), AOrvString(names.horizontal),
+                                      AOrvString(names.vertical));
 }
 PMResolution APrinterInformation::GetBlackRendererResolution(long mediaType, PrintQualityMode quality,
                                                              InstalledPensType pens) const {
-  return GetSpecifiedResolutionForJob(mediaType, quality, pens, AOrvString(kBlackRenderer.list),
-                                      AOrvString(kBlackRenderer.horizontal), AOrvString(kBlackRenderer.vertical));
+  ResolutionNames names = BlackRenderer();
+  return GetSpecifiedResolutionForJob(mediaType, quality, pens, AOrvString(names.list), AOrvString(names.horizontal),
+                                      AOrvString(names.vertical));
 }
 PMResolution APrinterInformation::GetCMYOutputResolution(long mediaType, PrintQualityMode quality,
                                                          InstalledPensType pens) const {
-  return GetSpecifiedResolutionForJob(mediaType, quality, pens, AOrvString(kCMYOutput.list),
-                                      AOrvString(kCMYOutput.horizontal), AOrvString(kCMYOutput.vertical));
+  ResolutionNames names = CMYOutput();
+  return GetSpecifiedResolutionForJob(mediaType, quality, pens, AOrvString(names.list), AOrvString(names.horizontal),
+                                      AOrvString(names.vertical));
 }
 PMResolution APrinterInformation::GetInputResolutionForJob() const {
-  ORV_JOB_RESOLUTION(kInput, "GetInputResolutionForJob");
+  ORV_JOB_RESOLUTION(Input, "GetInputResolutionForJob");
 }
 PMResolution APrinterInformation::GetBlackRendererResolutionForJob() const {
-  ORV_JOB_RESOLUTION(kBlackRenderer, "GetBlackRendererResolutionForJob");
+  ORV_JOB_RESOLUTION(BlackRenderer, "GetBlackRendererResolutionForJob");
 }
 PMResolution APrinterInformation::GetRGBRendererResolutionForJob() const {
-  ORV_JOB_RESOLUTION(kRGBRenderer, "GetRGBRendererResolutionForJob");
+  ORV_JOB_RESOLUTION(RGBRenderer, "GetRGBRendererResolutionForJob");
 }
 PMResolution APrinterInformation::GetBlackOutputResolutionForJob() const {
-  ORV_JOB_RESOLUTION(kBlackOutput, "GetBlackOutputResolutionForJob");
+  ORV_JOB_RESOLUTION(BlackOutput, "GetBlackOutputResolutionForJob");
 }
 PMResolution APrinterInformation::GetCMYOutputResolutionForJob() const {
-  ORV_JOB_RESOLUTION(kCMYOutput, "GetCMYOutputResolutionForJob");
+  ORV_JOB_RESOLUTION(CMYOutput, "GetCMYOutputResolutionForJob");
 }
 #undef ORV_JOB_RESOLUTION
 
