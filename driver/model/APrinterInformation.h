@@ -20,14 +20,16 @@
 // the printer) need job settings: without them they throw
 // AOrvNotReadyException "No job settings attached in APrinterInformation::<op>".
 //
-// Operations whose work belongs to the rendering, command, PPD and status
-// layers throw AOrvNotReadyException "APrinterInformation::<op> is not
-// available" until those layers provide them.
+// Operations that hand out objects of the raster, command, PPD and status
+// layers (pixel formats, the command-sequence provider, the PPD attribute
+// provider, the pens models) throw AOrvNotReadyException
+// "APrinterInformation::<op> is not available" until those layers provide
+// them.
 //
 // Threads: the object is set up on one thread (creation, SetJSServer, the
 // setters) and then read from the job's thread and the status reporter
-// thread.  The root node and the code maps are built on first use under
-// the object's own lock, once.
+// thread.  The root node, the code maps and the print-quality list are
+// built on first use under the object's own locks, once and whole.
 
 #include <cstdint>
 #include <list>
