@@ -4,16 +4,13 @@
 #include "SettingsTestSupport.h"
 
 #include "driver/model/IPrinterInformation.h"
+#include "driver/model/StatusTypes.h"
 #include "platform/orvutils/ADictionary.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "platform/orvutils/settings/AJobSettingsParser.h"
 #include "platform/orvutils/settings/ATypeRegistry.h"
 
 #include <gtest/gtest.h>
-
-// The status record is complete only with the status layer; the stand-in
-// lets the throwing members below compile.
-class PrinterStatusInfo {};
 
 namespace {
 
