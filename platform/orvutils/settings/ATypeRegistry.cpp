@@ -37,10 +37,17 @@ double NumberOfChild(const AAttribute& node, const AAttributePath& path, double 
     return value.GetFloat();
 }
 
-bool BoolOfChild(const AAttribute& node, CFStringRef name)
+bool BoolOfChild(const AAttribute& node, CFStringRef name, bool fallback = false)
 {
     const AAttribute* child = Child(node, name);
-    return child && child->GetValue(true).GetBoolean();
+    return child ? child->GetValue(true).GetBoolean() : fallback;
+}
+
+// The names of the children of `node`'s child `name` (none without it).
+std::vector<AOrvString> NamesBelow(const AAttribute& node, CFStringRef name)
+{
+    const AAttribute* list = Child(node, name);
+    return list ? list->GetChildNames() : std::vector<AOrvString>();
 }
 
 void ReadNames(const AAttributeValueDecoder& decoder, ASettingValueBase& value)
@@ -130,6 +137,7 @@ ISettingValue* DecodePaperSize(const AAttributeValueDecoder& decoder)
     size->SetCustom(BoolOfChild(node, SM::kCustomAttr));
     size->SetBorderless(BoolOfChild(node, SM::kBorderlessAttr));
     size->SetBanner(BoolOfChild(node, SM::kBannerAttr));
+    size->SetAutoDuplex(BoolOfChild(node, SM::kAutoDuplexAttr, true));
     if (const AAttribute* name = Child(node, kPaperSizePPDNameTag))
         size->SetPPDName(name->GetValue(true).GetString());
     return size.release();
@@ -139,7 +147,10 @@ ISettingValue* DecodePaperType(const AAttributeValueDecoder& decoder)
 {
     AutoResource<APaperType> type(new APaperType);
     ReadNames(decoder, *type);
-    type->SetMarginLimitRect(MarginsOf(decoder.GetNode()));
+    const AAttribute& node = decoder.GetNode();
+    type->SetMarginLimitRect(MarginsOf(node));
+    type->SetBlackInk(BoolOfChild(node, SM::kBlackInkAttr, true));
+    type->SetAutoDuplex(BoolOfChild(node, SM::kAutoDuplexAttr, true));
     return type.release();
 }
 
@@ -147,7 +158,12 @@ ISettingValue* DecodePaperSource(const AAttributeValueDecoder& decoder)
 {
     AutoResource<APaperSource> source(new APaperSource);
     ReadNames(decoder, *source);
-    source->SetSupportsCustomPaperSizes(Child(decoder.GetNode(), PI::kCustomPaperInfoAttr) != nullptr);
+    const AAttribute& node = decoder.GetNode();
+    source->SetSupportsCustomPaperSizes(Child(node, PI::kCustomPaperInfoAttr) != nullptr);
+    source->SetAllowedMediaSizes(NamesBelow(node, SM::kAllowedMediaSizesAttr));
+    source->SetDisallowedMediaSizes(NamesBelow(node, SM::kDisallowedMediaSizesAttr));
+    source->SetAllowedMediaTypes(NamesBelow(node, SM::kAllowedMediaTypesAttr));
+    source->SetDisallowedMediaTypes(NamesBelow(node, PI::kDisallowedMediaTypesAttr));
     return source.release();
 }
 
@@ -202,6 +218,7 @@ ISettingValue* LoadPaperSize(CFDictionaryRef dict)
     size->SetBorderless(cf::GetBool(dict, "borderless"));
     size->SetBanner(cf::GetBool(dict, "banner"));
     size->SetPPDName(cf::GetString(dict, "ppd-name"));
+    size->SetAutoDuplex(cf::GetBool(dict, "auto-duplex", true));
     return size.release();
 }
 
@@ -209,6 +226,8 @@ ISettingValue* LoadPaperType(CFDictionaryRef dict)
 {
     AutoResource<APaperType> type(WithNames(new APaperType, dict));
     type->SetMarginLimitRect(cf::GetRect(dict, "margin-limits"));
+    type->SetBlackInk(cf::GetBool(dict, "black-ink", true));
+    type->SetAutoDuplex(cf::GetBool(dict, "auto-duplex", true));
     return type.release();
 }
 
@@ -216,6 +235,10 @@ ISettingValue* LoadPaperSource(CFDictionaryRef dict)
 {
     AutoResource<APaperSource> source(WithNames(new APaperSource, dict));
     source->SetSupportsCustomPaperSizes(cf::GetBool(dict, "custom-sizes"));
+    source->SetAllowedMediaSizes(cf::GetStrings(cf::GetArray(dict, "allowed-sizes"), "allowed-sizes"));
+    source->SetDisallowedMediaSizes(cf::GetStrings(cf::GetArray(dict, "disallowed-sizes"), "disallowed-sizes"));
+    source->SetAllowedMediaTypes(cf::GetStrings(cf::GetArray(dict, "allowed-types"), "allowed-types"));
+    source->SetDisallowedMediaTypes(cf::GetStrings(cf::GetArray(dict, "disallowed-types"), "disallowed-types"));
     return source.release();
 }
 

@@ -24,6 +24,16 @@ inline const CFStringRef kBorderlessAttr = CFSTR("borderless");
 inline const CFStringRef kBannerAttr = CFSTR("banner");
 inline const CFStringRef kProfileIDAttr = CFSTR("profile-id");
 inline const CFStringRef kExcludedAttr = CFSTR("excluded");
+// Paper sizes and types: whether the automatic duplexer takes them; paper
+// types: whether black ink may print on them (bool, true when absent).
+inline const CFStringRef kAutoDuplexAttr = CFSTR("auto-duplex");
+inline const CFStringRef kBlackInkAttr = CFSTR("black-ink");
+// Paper sources: the sizes and types they take or refuse (the child names
+// are code names; PrinterInfoDefs::kDisallowedMediaTypesAttr names the
+// refused types).
+inline const CFStringRef kAllowedMediaSizesAttr = CFSTR("allowed-media-sizes");
+inline const CFStringRef kDisallowedMediaSizesAttr = CFSTR("disallowed-media-sizes");
+inline const CFStringRef kAllowedMediaTypesAttr = CFSTR("allowed-media-types");
 // The default matrix of a setting (cells hold value code strings).
 inline const CFStringRef kMatrixValuesAttr = CFSTR("matrix-values");
 // XML attributes of a setting's node ("type" is taken by the value kinds

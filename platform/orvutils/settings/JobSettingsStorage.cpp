@@ -181,26 +181,6 @@ ASettingValueResource ValueEntry(CFDictionaryRef dict, const char* key)
     return encoded ? ASettingValueResource(ATypeRegistry::CreateFromDictionary(encoded)) : ASettingValueResource();
 }
 
-CFMutableArrayRef StringArray(const std::vector<AOrvString>& strings)
-{
-    CFMutableArrayRef array = cf::CreateArray();
-    for (const AOrvString& s : strings)
-        CFArrayAppendValue(array, s.GetCFString());
-    return array;
-}
-
-std::vector<AOrvString> LoadStrings(CFArrayRef array, const char* what)
-{
-    std::vector<AOrvString> strings;
-    for (CFIndex i = 0; array && i < CFArrayGetCount(array); ++i) {
-        CFTypeRef item = CFArrayGetValueAtIndex(array, i);
-        if (!item || CFGetTypeID(item) != CFStringGetTypeID())
-            cf::ThrowBadData(what);
-        strings.emplace_back((CFStringRef)item);
-    }
-    return strings;
-}
-
 CFMutableDictionaryRef CreateSettingDictionary(const ASetting& setting)
 {
     CFMutableDictionaryRef dict = cf::CreateDictionary();
@@ -215,9 +195,7 @@ CFMutableDictionaryRef CreateSettingDictionary(const ASetting& setting)
     cf::SetInt(dict, "weight", setting.GetWeight());
     if (!setting.GetFollowedCodeName().IsEmpty())
         cf::SetString(dict, "follows", setting.GetFollowedCodeName());
-    cf::ACFRef deps(cf::CreateArray());
-    for (const AOrvString& code : setting.GetDependencyCodeNames())
-        CFArrayAppendValue((CFMutableArrayRef)deps.get(), code.GetCFString());
+    cf::ACFRef deps(cf::CreateStringArray(setting.GetDependencyCodeNames()));
     cf::SetValue(dict, "depends-on", deps.get());
     cf::ACFRef values(cf::CreateArray());
     for (const auto& entry : setting.GetAllValidValues(true))
@@ -227,11 +205,11 @@ CFMutableDictionaryRef CreateSettingDictionary(const ASetting& setting)
     SetValueEntry(dict, "value", setting.GetValue());
     const ASettingMatrix& matrix = setting.GetDefaultMatrix();
     if (!matrix.empty()) {
-        cf::ACFRef axes(StringArray(matrix.axes));
+        cf::ACFRef axes(cf::CreateStringArray(matrix.axes));
         cf::ACFRef cells(cf::CreateArray());
         for (const ASettingMatrix::Cell& cell : matrix.cells) {
             cf::ACFRef entry(cf::CreateDictionary());
-            cf::ACFRef keys(StringArray(cell.keys));
+            cf::ACFRef keys(cf::CreateStringArray(cell.keys));
             cf::SetValue((CFMutableDictionaryRef)entry.get(), "keys", keys.get());
             cf::SetString((CFMutableDictionaryRef)entry.get(), "value", cell.value);
             CFArrayAppendValue((CFMutableArrayRef)cells.get(), entry.get());
@@ -261,16 +239,16 @@ std::unique_ptr<ASetting> LoadSetting(CFDictionaryRef dict)
     setting->SetAcceptsCustomSizes(cf::GetBool(dict, "custom-sizes"));
     setting->SetWeight(static_cast<std::int32_t>(cf::GetInt(dict, "weight")));
     setting->SetFollows(cf::GetString(dict, "follows"));
-    for (const AOrvString& code : LoadStrings(cf::GetArray(dict, "depends-on"), "depends-on"))
+    for (const AOrvString& code : cf::GetStrings(cf::GetArray(dict, "depends-on"), "depends-on"))
         setting->AddDependency(code);
     ASettingMatrix matrix;
-    matrix.axes = LoadStrings(cf::GetArray(dict, "matrix-axes"), "matrix-axes");
+    matrix.axes = cf::GetStrings(cf::GetArray(dict, "matrix-axes"), "matrix-axes");
     if (CFArrayRef cells = cf::GetArray(dict, "matrix-cells")) {
         for (CFIndex i = 0; i < CFArrayGetCount(cells); ++i) {
             CFDictionaryRef cell = (CFDictionaryRef)CFArrayGetValueAtIndex(cells, i);
             if (!cell || CFGetTypeID(cell) != CFDictionaryGetTypeID())
                 cf::ThrowBadData("matrix-cells");
-            matrix.cells.push_back({LoadStrings(cf::GetArray(cell, "keys"), "matrix-cells"),
+            matrix.cells.push_back({cf::GetStrings(cf::GetArray(cell, "keys"), "matrix-cells"),
                                     cf::GetString(cell, "value")});
         }
     }

@@ -32,7 +32,7 @@ enum JobSetting : int {
     kJobSettingDontSendPCLToDevice = 10, // bool
     kJobSettingOversprayScale = 11,      // int (1, 2 or 3)
     kJobSettingManualBorderless = 12,    // bool
-    kJobSettingColorMode = 13,           // int: 1 colour, 2 grayscale, 5 ColorSync
+    kJobSettingColorMode = 13,           // int: 2 grayscale, every other mode colour
     kJobSettingPenConfigurationAlias = 14, // the pen configuration again
     kJobSettingPenConfiguration = 15,    // int (InstalledPensType)
     kJobSettingGrayscaleMode = 16,       // int

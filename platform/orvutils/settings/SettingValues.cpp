@@ -230,13 +230,15 @@ void APaperSize::Encode(CFMutableDictionaryRef dict) const
     cf::SetBool(dict, "banner", fBanner);
     if (!fPPDName.IsEmpty())
         cf::SetString(dict, "ppd-name", fPPDName);
+    cf::SetBool(dict, "auto-duplex", fAutoDuplex);
 }
 
 bool APaperSize::IsContentEqual(const ISettingValue& other) const
 {
     const APaperSize& o = static_cast<const APaperSize&>(other);
     return SameRect(fPaper, o.fPaper) && SameRect(fPage, o.fPage) && fCustom == o.fCustom &&
-           fBorderless == o.fBorderless && fBanner == o.fBanner && GetPPDName() == o.GetPPDName();
+           fBorderless == o.fBorderless && fBanner == o.fBanner && fAutoDuplex == o.fAutoDuplex &&
+           GetPPDName() == o.GetPPDName();
 }
 
 // --- paper types
@@ -250,11 +252,14 @@ void APaperType::Encode(CFMutableDictionaryRef dict) const
 {
     ASettingValueBase::Encode(dict);
     cf::SetRect(dict, "margin-limits", fMarginLimits);
+    cf::SetBool(dict, "black-ink", fBlackInk);
+    cf::SetBool(dict, "auto-duplex", fAutoDuplex);
 }
 
 bool APaperType::IsContentEqual(const ISettingValue& other) const
 {
-    return SameRect(fMarginLimits, static_cast<const APaperType&>(other).fMarginLimits);
+    const APaperType& o = static_cast<const APaperType&>(other);
+    return SameRect(fMarginLimits, o.fMarginLimits) && fBlackInk == o.fBlackInk && fAutoDuplex == o.fAutoDuplex;
 }
 
 // --- paper sources
@@ -268,11 +273,25 @@ void APaperSource::Encode(CFMutableDictionaryRef dict) const
 {
     ASettingValueBase::Encode(dict);
     cf::SetBool(dict, "custom-sizes", fCustom);
+    const std::pair<const char*, const std::vector<AOrvString>*> lists[] = {
+        {"allowed-sizes", &fAllowedSizes},
+        {"disallowed-sizes", &fDisallowedSizes},
+        {"allowed-types", &fAllowedTypes},
+        {"disallowed-types", &fDisallowedTypes},
+    };
+    for (const auto& [key, names] : lists) {
+        if (names->empty())
+            continue;
+        cf::ACFRef array(cf::CreateStringArray(*names));
+        cf::SetValue(dict, key, array.get());
+    }
 }
 
 bool APaperSource::IsContentEqual(const ISettingValue& other) const
 {
-    return fCustom == static_cast<const APaperSource&>(other).fCustom;
+    const APaperSource& o = static_cast<const APaperSource&>(other);
+    return fCustom == o.fCustom && fAllowedSizes == o.fAllowedSizes && fDisallowedSizes == o.fDisallowedSizes &&
+           fAllowedTypes == o.fAllowedTypes && fDisallowedTypes == o.fDisallowedTypes;
 }
 
 // --- colour profiles

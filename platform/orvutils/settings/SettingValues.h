@@ -11,6 +11,7 @@
 #include "platform/pmticket/PMTicket.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace com_orv_cups_tessel1_util_1_0 {
 
@@ -120,6 +121,10 @@ public:
     // the model gives none.
     AOrvString GetPPDName() const { return fPPDName.IsEmpty() ? fCode : fPPDName; }
     void SetPPDName(const AOrvString& name) { fPPDName = name; }
+    // Whether the automatic duplexer takes this size (true unless the model
+    // says otherwise).
+    bool GetAutoDuplex() const noexcept { return fAutoDuplex; }
+    void SetAutoDuplex(bool allowed) { fAutoDuplex = allowed; }
 
     AOrvString GetTypeName() const override { return AOrvString(kTypeName); }
     AOrvString GetTaggedString(const AOrvString& tag) const override;
@@ -136,6 +141,7 @@ private:
     bool fCustom = false;
     bool fBorderless = false;
     bool fBanner = false;
+    bool fAutoDuplex = true;
     AOrvString fPPDName;
 };
 
@@ -147,6 +153,12 @@ public:
     // points (top, left, bottom, right); 0 where the model gives none.
     const PMRect& GetMarginLimitRect() const noexcept { return fMarginLimits; }
     void SetMarginLimitRect(const PMRect& rect) { fMarginLimits = rect; }
+    // Whether the printer may use black ink on this paper, and whether the
+    // automatic duplexer takes it (both true unless the model says otherwise).
+    bool GetBlackInk() const noexcept { return fBlackInk; }
+    void SetBlackInk(bool allowed) { fBlackInk = allowed; }
+    bool GetAutoDuplex() const noexcept { return fAutoDuplex; }
+    void SetAutoDuplex(bool allowed) { fAutoDuplex = allowed; }
 
     AOrvString GetTypeName() const override { return AOrvString(kTypeName); }
     ISettingValue* Clone() const override { return new APaperType(*this); }
@@ -158,6 +170,8 @@ protected:
 
 private:
     PMRect fMarginLimits{0, 0, 0, 0};
+    bool fBlackInk = true;
+    bool fAutoDuplex = true;
 };
 
 class APaperSource : public ASettingValueBase {
@@ -166,6 +180,17 @@ public:
 
     bool SupportsCustomPaperSizes() const noexcept { return fCustom; }
     void SetSupportsCustomPaperSizes(bool custom) { fCustom = custom; }
+    // Code names of the paper sizes and types the source takes (allowed:
+    // only those; disallowed: all but those), in model order; empty lists
+    // restrict nothing.
+    const std::vector<AOrvString>& GetAllowedMediaSizes() const noexcept { return fAllowedSizes; }
+    const std::vector<AOrvString>& GetDisallowedMediaSizes() const noexcept { return fDisallowedSizes; }
+    const std::vector<AOrvString>& GetAllowedMediaTypes() const noexcept { return fAllowedTypes; }
+    const std::vector<AOrvString>& GetDisallowedMediaTypes() const noexcept { return fDisallowedTypes; }
+    void SetAllowedMediaSizes(const std::vector<AOrvString>& names) { fAllowedSizes = names; }
+    void SetDisallowedMediaSizes(const std::vector<AOrvString>& names) { fDisallowedSizes = names; }
+    void SetAllowedMediaTypes(const std::vector<AOrvString>& names) { fAllowedTypes = names; }
+    void SetDisallowedMediaTypes(const std::vector<AOrvString>& names) { fDisallowedTypes = names; }
 
     AOrvString GetTypeName() const override { return AOrvString(kTypeName); }
     ISettingValue* Clone() const override { return new APaperSource(*this); }
@@ -177,6 +202,10 @@ protected:
 
 private:
     bool fCustom = false;
+    std::vector<AOrvString> fAllowedSizes;
+    std::vector<AOrvString> fDisallowedSizes;
+    std::vector<AOrvString> fAllowedTypes;
+    std::vector<AOrvString> fDisallowedTypes;
 };
 
 class AColorSyncProfile : public ASettingValueBase {

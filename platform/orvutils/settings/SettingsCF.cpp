@@ -21,6 +21,26 @@ void ThrowBadData(const char* what)
     throw AOrvBadParameterException(std::string("Bad job-settings data: ") + what);
 }
 
+CFMutableArrayRef CreateStringArray(const std::vector<AOrvString>& strings)
+{
+    CFMutableArrayRef array = CreateArray();
+    for (const AOrvString& s : strings)
+        CFArrayAppendValue(array, s.GetCFString());
+    return array;
+}
+
+std::vector<AOrvString> GetStrings(CFArrayRef array, const char* what)
+{
+    std::vector<AOrvString> strings;
+    for (CFIndex i = 0; array && i < CFArrayGetCount(array); ++i) {
+        CFTypeRef item = CFArrayGetValueAtIndex(array, i);
+        if (!item || CFGetTypeID(item) != CFStringGetTypeID())
+            ThrowBadData(what);
+        strings.emplace_back((CFStringRef)item);
+    }
+    return strings;
+}
+
 CFMutableDictionaryRef CreateDictionary()
 {
     return CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFCopyStringDictionaryKeyCallBacks,

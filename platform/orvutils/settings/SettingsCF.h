@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace com_orv_cups_tessel1_util_1_0 {
 namespace settings_cf {
@@ -63,6 +64,11 @@ bool GetBool(CFDictionaryRef dict, const char* key, bool fallback = false);
 PMRect GetRect(CFDictionaryRef dict, const char* key);
 CFDictionaryRef GetDictionary(CFDictionaryRef dict, const char* key);  // null when absent
 CFArrayRef GetArray(CFDictionaryRef dict, const char* key);            // null when absent
+
+// An array of the strings, and the strings of an array (null gives none; an
+// item that is no string throws "Bad job-settings data: <what>").
+CFMutableArrayRef CreateStringArray(const std::vector<AOrvString>& strings);
+std::vector<AOrvString> GetStrings(CFArrayRef array, const char* what);
 
 [[noreturn]] void ThrowBadData(const char* what);
 

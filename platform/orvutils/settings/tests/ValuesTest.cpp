@@ -3,6 +3,7 @@
 
 #include "SettingsTestSupport.h"
 
+#include "platform/orvutils/settings/AJobSettingsParser.h"
 #include "platform/orvutils/settings/ATypeRegistry.h"
 #include "platform/orvutils/settings/SettingsCF.h"
 
@@ -112,12 +113,19 @@ TEST(TypeRegistry, StoredFormsReadBackEqualForEveryType)
     size->SetPageRect(PMRect{9, 9, 832.89, 586.275});
     size->SetBorderless(true);
     size->SetPPDName(AOrvString("A4.Borderless"));
+    size->SetAutoDuplex(false);
     APaperType* type = new APaperType;
     type->SetCodeString(AOrvString("Plain"));
     type->SetMarginLimitRect(PMRect{0, 0, 18, 0});
+    type->SetBlackInk(false);
+    type->SetAutoDuplex(false);
     APaperSource* source = new APaperSource;
     source->SetCodeString(AOrvString("AutoSelect"));
     source->SetSupportsCustomPaperSizes(true);
+    source->SetAllowedMediaSizes({AOrvString("A4"), AOrvString("Letter")});
+    source->SetDisallowedMediaSizes({AOrvString("A6")});
+    source->SetAllowedMediaTypes({AOrvString("Plain")});
+    source->SetDisallowedMediaTypes({AOrvString("Photo"), AOrvString("Film")});
     const ASettingValueResource values[] = {
         ASettingValueResource(size),
         ASettingValueResource(type),
@@ -135,6 +143,63 @@ TEST(TypeRegistry, StoredFormsReadBackEqualForEveryType)
         EXPECT_EQ(Str(original.ToUserString()), Str(back.ToUserString()));
         EXPECT_EQ(original.get()->GetPosition(), back.get()->GetPosition());
     }
+}
+
+// The paper flags and the source lists the PPD constraints are built from:
+// read from the model nodes, and only there; absent flags allow.
+TEST(TypeRegistry, PaperNodesGiveDuplexInkAndSourceLists)
+{
+    ALoadedModel model = LoadModelText(R"(<orv-attributes><printer-info><M>
+      <media-sizes>
+        <A4><size-info><width type="int">19843</width><length type="int">28063</length></size-info></A4>
+        <Banner><auto-duplex type="bool">false</auto-duplex></Banner>
+      </media-sizes>
+      <media-types>
+        <Plain/>
+        <Film><black-ink type="bool">false</black-ink><auto-duplex type="bool">false</auto-duplex></Film>
+      </media-types>
+      <media-sources>
+        <Tray/>
+        <Rear>
+          <allowed-media-sizes><Banner/><A4/></allowed-media-sizes>
+          <disallowed-media-sizes><A6/></disallowed-media-sizes>
+          <allowed-media-types><Plain/></allowed-media-types>
+          <disallowed-media-types><Film/><Photo/></disallowed-media-types>
+        </Rear>
+      </media-sources>
+      <job-settings/>
+    </M></printer-info></orv-attributes>)");
+    std::unique_ptr<AJobSettings> settings(AJobSettingsParser().CreateJobSettings(*model.node));
+    auto value = [&](const char* setting, const char* code) {
+        ASettingValueResource found = settings->SettingFromCodeName(AOrvString(setting))->FindValue(AOrvString(code));
+        EXPECT_FALSE(found.empty()) << setting << " " << code;
+        return found;
+    };
+    EXPECT_TRUE(value_cast<APaperSize>(value("PageSize", "A4"))->GetAutoDuplex());
+    EXPECT_FALSE(value_cast<APaperSize>(value("PageSize", "Banner"))->GetAutoDuplex());
+    const APaperType* plain = value_cast<APaperType>(value("MediaType", "Plain"));
+    const APaperType* film = value_cast<APaperType>(value("MediaType", "Film"));
+    EXPECT_TRUE(plain->GetBlackInk() && plain->GetAutoDuplex());
+    EXPECT_FALSE(film->GetBlackInk() || film->GetAutoDuplex());
+    auto names = [](const std::vector<AOrvString>& list) {
+        std::string joined;
+        for (const AOrvString& name : list)
+            joined += (joined.empty() ? "" : " ") + Str(name);
+        return joined;
+    };
+    const APaperSource* tray = value_cast<APaperSource>(value("OrvPaperSource", "Tray"));
+    EXPECT_TRUE(tray->GetAllowedMediaSizes().empty() && tray->GetDisallowedMediaSizes().empty() &&
+                tray->GetAllowedMediaTypes().empty() && tray->GetDisallowedMediaTypes().empty());
+    const APaperSource* rear = value_cast<APaperSource>(value("OrvPaperSource", "Rear"));
+    EXPECT_EQ("Banner A4", names(rear->GetAllowedMediaSizes()));
+    EXPECT_EQ("A6", names(rear->GetDisallowedMediaSizes()));
+    EXPECT_EQ("Plain", names(rear->GetAllowedMediaTypes()));
+    EXPECT_EQ("Film Photo", names(rear->GetDisallowedMediaTypes()));
+    // The lists are part of the value: a source that refuses other types is
+    // another source.
+    AutoResource<APaperSource> other(static_cast<APaperSource*>(rear->Clone()));
+    other->SetDisallowedMediaTypes({AOrvString("Film")});
+    EXPECT_FALSE(ASettingValueResource(other.release()) == value("OrvPaperSource", "Rear"));
 }
 
 TEST(TypeRegistry, DamagedStoredFormsAreRefused)
