@@ -91,7 +91,10 @@ void APDEManager::ValidateCustomPaperSize(ASettingValueResource const& size, IPr
   PMRect paper = OrvSettingValue::ValueToPaperSize(size).GetPaperRect();
   double height = paper.bottom - paper.top;
   double width = paper.right - paper.left;
-  if (limits.top > height || height > limits.bottom || limits.left > width || width > limits.right) {
+  // A page without length or width is never a size to print on, whatever
+  // the limits say (a source without a minimum has limits of 0).
+  if (!(height > 0) || !(width > 0) || limits.top > height || height > limits.bottom || limits.left > width ||
+      width > limits.right) {
     RecordOrvInternalError(interpreter, kBadCustomMediaSizeError);
   }
 }

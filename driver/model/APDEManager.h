@@ -42,7 +42,8 @@ class APDEManager {
   // otherwise a custom size is validated.
   void CheckIsValidPaperSize(IPrinterInformation* info, IStatusInterpreter* interpreter,
                              com_orv_cups_tessel1_util_1_0::AJobSettings* settings);
-  // Checks a custom size against the limits of the job's paper source.
+  // Checks a custom size against the limits of the job's paper source; a
+  // size without length or width is refused.
   void ValidateCustomPaperSize(com_orv_cups_tessel1_util_1_0::ASettingValueResource const& size,
                                IPrinterInformation* info, IStatusInterpreter* interpreter,
                                com_orv_cups_tessel1_util_1_0::AJobSettings* settings);

@@ -31,12 +31,14 @@
 // thread.  The root node, the code maps and the print-quality list are
 // built on first use under the object's own locks, once and whole.
 
+#include <algorithm>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/model/APrinterInfoMaps.h"
@@ -46,6 +48,7 @@
 #include "platform/orvutils/AArray.h"
 #include "platform/orvutils/ABuffer.h"
 #include "platform/orvutils/ADictionary.h"
+#include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AOrvString.h"
 #include "platform/orvutils/attributes/AAttribute.h"
 #include "platform/orvutils/attributes/AAttributePath.h"
@@ -221,6 +224,13 @@ class APrinterInformation : public ACRPrinterInformation {
   // Multiplies the overspray by the multiplier set of `scale` (1 to 3);
   // other scales, or a model without the set, leave it unchanged.
   void AdjustOversprayRect(PMRect& overspray, int scale) const;
+  // Puts the elements of `array` in the order of their indexes (the index
+  // at the same position), ascending; elements of equal index in their own
+  // ascending order.  An index of -1 read as unsigned sorts last.  Fewer
+  // indexes than elements throws AOrvBadParameterException and leaves the
+  // array as it was.
+  template <class T>
+  static void ReorderArrayWithIndexes(std::vector<T>& array, std::vector<unsigned int> const& indexes);
 
  protected:
   // The model's root node as SetPrinterModel stored it; throws
@@ -244,3 +254,26 @@ class APrinterInformation : public ACRPrinterInformation {
   mutable std::mutex fLock;         // guards rootTag
   mutable std::mutex fQualityLock;  // guards printQualityCache
 };
+
+template <class T>
+void APrinterInformation::ReorderArrayWithIndexes(std::vector<T>& array, std::vector<unsigned int> const& indexes) {
+  if (indexes.size() < array.size()) {
+    throw com_orv_cups_tessel1_util_1_0::AOrvBadParameterException(
+        "Fewer indexes than elements in APrinterInformation::ReorderArrayWithIndexes");
+  }
+  std::vector<std::pair<unsigned int, T>> pairs;
+  pairs.reserve(array.size());
+  for (std::size_t i = 0; i < array.size(); ++i) {
+    pairs.emplace_back(indexes[i], array[i]);
+  }
+  std::sort(pairs.begin(), pairs.end(), [](auto const& a, auto const& b) {
+    if (a.first != b.first) {
+      return a.first < b.first;
+    }
+    return a.second < b.second;
+  });
+  array.clear();
+  for (auto& pair : pairs) {
+    array.push_back(std::move(pair.second));
+  }
+}

@@ -106,6 +106,35 @@ TEST_F(PaperValidation, ModelsThatDoNotValidateStillRefuseFlaggedSizes) {
   EXPECT_EQ(interpreter.errors, std::vector<OrvInternalError>{kBadCustomMediaSizeError});
 }
 
+TEST_F(PaperValidation, SizesWithoutLengthOrWidthAreRefused) {
+  // The source has no minimum: its least length and width are 0.
+  MgrPtr own = LoadModels(R"(<NoMinimum><media-sources><Tray><custom-paper-info>
+    <maximum><width type="int">20400</width><length type="int">33600</length></maximum>
+  </custom-paper-info></Tray></media-sources></NoMinimum>)");
+  InfoPtr noMinimum = MakeInfo(*own, "NoMinimum");
+  struct {
+    double width, length;
+    std::vector<OrvInternalError> errors;
+  } const cases[] = {
+      {300, 500, {}},
+      {0, 500, {kBadCustomMediaSizeError}},
+      {300, 0, {kBadCustomMediaSizeError}},
+      {0, 0, {kBadCustomMediaSizeError}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.length));
+    JobPage page;
+    page.custom = true;
+    page.width = c.width;
+    page.length = c.length;
+    page.paperSource = "Tray";
+    std::unique_ptr<AJobSettings> settings = MakeJobSettings(page);
+    interpreter.errors.clear();
+    manager.CheckIsValidPaperSize(noMinimum.get(), &interpreter, settings.get());
+    EXPECT_EQ(interpreter.errors, c.errors);
+  }
+}
+
 TEST_F(PaperValidation, DisabledPaperTypeThenBadSizeLeavesTheSizeError) {
   JobPage page;
   page.custom = true;

@@ -259,5 +259,34 @@ TEST(SampleOutputResolutionNames, CellsOfTheReportingMatrix) {
   EXPECT_EQ(std::string(name.GetCString()), "1200x1200");
 }
 
+// Dyes of a pen configuration come in the order of their indexes, equal
+// indexes in string order.
+TEST(PenDyeOrder, ReorderArrayWithIndexes) {
+  struct {
+    std::vector<std::string> dyes;
+    std::vector<unsigned int> indexes;
+    std::vector<std::string> expected;
+  } const cases[] = {
+      {{"C", "M", "Y"}, {2, 0, 1}, {"M", "Y", "C"}},
+      {{"Y", "C"}, {1, 1}, {"C", "Y"}},
+      {{"K", "C", "M"}, {static_cast<unsigned int>(-1), 7, 3}, {"M", "C", "K"}},
+      {{"K", "C"}, {0, 5, 9}, {"K", "C"}},
+      {{}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<AOrvString> dyes;
+    for (const std::string& dye : c.dyes) dyes.emplace_back(dye.c_str());
+    APrinterInformation::ReorderArrayWithIndexes(dyes, c.indexes);
+    std::vector<std::string> got;
+    for (const AOrvString& dye : dyes) got.emplace_back(dye.GetCString());
+    EXPECT_EQ(got, c.expected);
+  }
+  std::vector<AOrvString> dyes{AOrvString("C"), AOrvString("M")};
+  EXPECT_EQ(ErrorOf([&] { APrinterInformation::ReorderArrayWithIndexes(dyes, {1}); }),
+            "Fewer indexes than elements in APrinterInformation::ReorderArrayWithIndexes");
+  EXPECT_EQ(dyes.size(), 2u);
+  EXPECT_EQ(dyes[0], AOrvString("C"));
+}
+
 }  // namespace
 }  // namespace model_test
