@@ -4,6 +4,7 @@
 #include "platform/orvutils/settings/SettingsCF.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -23,7 +24,8 @@ void DefaultLog(const char* line)
     std::fprintf(stderr, "DEBUG: %s\n", line);
 }
 
-SettingsLogFunction gLogFunction = DefaultLog;
+// Set by a tool or a test while jobs' settings may log from other threads.
+std::atomic<SettingsLogFunction> gLogFunction{DefaultLog};
 
 std::string Text(const AOrvString& s)
 {
@@ -113,7 +115,7 @@ void SettingsLog(const char* format, ...)
     va_end(args);
     // Lines may quote a job's option texts: a control character there must
     // not start a line of its own on the filter's log stream.
-    gLogFunction(Printable(line).c_str());
+    gLogFunction.load()(Printable(line).c_str());
 }
 
 // --- ASetting

@@ -166,12 +166,15 @@ std::int32_t AJobSettingsServer::GetColorMatchingMode() const
 std::int32_t AJobSettingsServer::GetColorSyncProfileID() const
 {
     const ASetting* setting = Active(kJobSettingColorSyncProfile);
-    return setting ? value_cast<AColorSyncProfile>(setting->GetValue())->GetProfileID() : 0;
+    return setting && !setting->GetValue().empty()
+               ? value_cast<AColorSyncProfile>(setting->GetValue())->GetProfileID()
+               : 0;
 }
 
 AOrvString AJobSettingsServer::GetCUPSColorSyncProfileQualifier() const
 {
-    if (!Active(kJobSettingColorSyncProfile))
+    const ASetting* setting = Active(kJobSettingColorSyncProfile);
+    if (!setting || setting->GetValue().empty())
         return AOrvString();
     char text[16];
     std::snprintf(text, sizeof text, "%d", GetColorSyncProfileID());

@@ -97,6 +97,16 @@ TEST(JobSettingsServer, DisabledSettingsAnswerOffAndRequiredOnesMustExist)
     EXPECT_FALSE(AJobSettingsServer(*settings).GetDuplex());
     EXPECT_EQ(0, AJobSettingsServer(*settings).GetTumbleMode());
 
+    // Optional settings without a value answer off as well.
+    std::unique_ptr<AJobSettings> empty = FixtureSettings();
+    for (JobSetting index : {kJobSettingColorSyncProfile, kJobSettingDigitalFlash, kJobSettingMirrorPrinting})
+        empty->SettingFromIndex(index)->StoreValue(ASettingValueResource());
+    const AJobSettingsServer unset(*empty);
+    EXPECT_EQ(0, unset.GetColorSyncProfileID());
+    EXPECT_EQ("", Str(unset.GetCUPSColorSyncProfileQualifier()));
+    EXPECT_EQ(0, unset.GetDigitalFlash());
+    EXPECT_FALSE(unset.GetMirrorFlip());
+
     ALoadedModel model = LoadModelText("<orv-attributes><printer-info><M><job-settings>"
                                        "<OrvMirrorPrinting value-type=\"int\"><a type=\"int\">1</a></OrvMirrorPrinting>"
                                        "</job-settings></M></printer-info></orv-attributes>");
