@@ -24,24 +24,40 @@ void com_orv_cups_tessel1_util_1_0::AcquireableTraits<ppd_file_t>::_Release(ppd_
     }
 }
 
+const CFStringRef kENV_CHARSET = CFSTR("CHARSET");
+const CFStringRef kENV_LANG = CFSTR("LANG");
+const CFStringRef kENV_PPD = CFSTR("PPD");
+const CFStringRef kENV_CUPS_SERVERROOT = CFSTR("CUPS_SERVERROOT");
+const CFStringRef kENV_TMPDIR = CFSTR("TMPDIR");
+const CFStringRef kENV_CUPS_DATADIR = CFSTR("CUPS_DATADIR");
+const CFStringRef kENV_CUPS_FONTDIR = CFSTR("CUPS_FONTPATH");
+const CFStringRef kENV_CUPS_SERVER = CFSTR("CUPS_SERVER");
+const CFStringRef kENV_IPP_PORT = CFSTR("IPP_PORT");
+const CFStringRef kENV_CONTENT_TYPE = CFSTR("CONTENT_TYPE");
+const CFStringRef kENV_QUEUE_NAME = CFSTR("PRINTER");
+const CFStringRef kENV_CLASS_NAME = CFSTR("CLASS");
+const CFStringRef kENV_DEVICE_URI = CFSTR("DEVICE_URI");
+const CFStringRef kENV_CLASSIFICATION = CFSTR("CLASSIFICATION");
+const CFStringRef kENV_PROCESS_PATH = CFSTR("CFProcessPath");
+
 const AEnvironment::Variable AEnvironment::kVariables[15] = {
-    {"CHARSET", nullptr, false, nullptr},
-    {"LANG", &AEnvironment::fLanguage, true, "no Language set"},
-    {"PPD", &AEnvironment::fMasterPPDPath, true, "no Master PPD URL set"},
-    {"CUPS_SERVERROOT", &AEnvironment::fCUPSRootPath, true, "no CUPS Root Dir URL set"},
-    {"TMPDIR", &AEnvironment::fCUPSTempDirPath, true, "no CUPS Temp Dir URL set"},
-    {"CUPS_DATADIR", &AEnvironment::fCUPSDataDirPath, true, "no CUPS Data Dir URL set"},
+    {&kENV_CHARSET, nullptr, false, nullptr},
+    {&kENV_LANG, &AEnvironment::fLanguage, true, "no Language set"},
+    {&kENV_PPD, &AEnvironment::fMasterPPDPath, true, "no Master PPD URL set"},
+    {&kENV_CUPS_SERVERROOT, &AEnvironment::fCUPSRootPath, true, "no CUPS Root Dir URL set"},
+    {&kENV_TMPDIR, &AEnvironment::fCUPSTempDirPath, true, "no CUPS Temp Dir URL set"},
+    {&kENV_CUPS_DATADIR, &AEnvironment::fCUPSDataDirPath, true, "no CUPS Data Dir URL set"},
     // CUPS 2.4 no longer sets it.
-    {"CUPS_FONTPATH", &AEnvironment::fCUPSFontDirPath, false, "no CUPS Font Dir URL set"},
-    {"CUPS_SERVER", &AEnvironment::fCUPSServerHost, true, "no CUPS Server Host Name set"},
-    {"IPP_PORT", nullptr, false, nullptr},
-    {"CONTENT_TYPE", &AEnvironment::fContentType, true, "no Content Type set"},
-    {"PRINTER", &AEnvironment::fQueueName, true, "no Queue Name set"},
-    {"CLASS", &AEnvironment::fClassName, false, nullptr},
-    {"DEVICE_URI", &AEnvironment::fDeviceURI, true, "no Device URI set"},
-    {"CLASSIFICATION", &AEnvironment::fClassification, false, nullptr},
+    {&kENV_CUPS_FONTDIR, &AEnvironment::fCUPSFontDirPath, false, "no CUPS Font Dir URL set"},
+    {&kENV_CUPS_SERVER, &AEnvironment::fCUPSServerHost, true, "no CUPS Server Host Name set"},
+    {&kENV_IPP_PORT, nullptr, false, nullptr},
+    {&kENV_CONTENT_TYPE, &AEnvironment::fContentType, true, "no Content Type set"},
+    {&kENV_QUEUE_NAME, &AEnvironment::fQueueName, true, "no Queue Name set"},
+    {&kENV_CLASS_NAME, &AEnvironment::fClassName, false, nullptr},
+    {&kENV_DEVICE_URI, &AEnvironment::fDeviceURI, true, "no Device URI set"},
+    {&kENV_CLASSIFICATION, &AEnvironment::fClassification, false, nullptr},
     // Never set on Linux; the executable's own path stands in.
-    {"CFProcessPath", &AEnvironment::fExecutablePath, false, nullptr},
+    {&kENV_PROCESS_PATH, &AEnvironment::fExecutablePath, false, nullptr},
 };
 
 namespace {
@@ -78,12 +94,12 @@ AOrvString OwnExecutablePath()
 AEnvironment::AEnvironment()
     : fEncoding(kCFStringEncodingUTF8), fIPPPort(0), fPPDLock(std::make_unique<std::mutex>())
 {
-    SetEncodingName(getEnv(AOrvString("CHARSET")));
+    SetEncodingName(getEnv(AOrvString(kENV_CHARSET)));
     for (const Variable& variable : kVariables) {
         if (variable.field)
-            this->*variable.field = getEnv(AOrvString(variable.name));
+            this->*variable.field = getEnv(AOrvString(*variable.name));
     }
-    fIPPPort = toNumber(getEnv(AOrvString("IPP_PORT")), ippPort());
+    fIPPPort = toNumber(getEnv(AOrvString(kENV_IPP_PORT)), ippPort());
     if (fExecutablePath.IsEmpty())
         fExecutablePath = OwnExecutablePath();
     Validate();
@@ -216,9 +232,9 @@ const char** AEnvironment::GetEnvironment(bool withOthers) const
             slots[next++] = entry.release();
     };
     for (const Variable& variable : kVariables) {
-        const AOrvString name(variable.name);
+        const AOrvString name(*variable.name);
         if (!variable.field) {
-            store(makeEnv(name, std::strcmp(variable.name, "CHARSET") == 0 ? GetEncodingName()
+            store(makeEnv(name, variable.name == &kENV_CHARSET ? GetEncodingName()
                                                                            : toString(fIPPPort)));
             continue;
         }
@@ -287,9 +303,9 @@ void AEnvironment::Restore() const
 {
     Validate();
     for (const Variable& variable : kVariables) {
-        const AOrvString name(variable.name);
+        const AOrvString name(*variable.name);
         if (!variable.field)
-            setEnv(name, std::strcmp(variable.name, "CHARSET") == 0 ? GetEncodingName()
+            setEnv(name, variable.name == &kENV_CHARSET ? GetEncodingName()
                                                                     : toString(fIPPPort));
         else
             setEnv(name, this->*variable.field);

@@ -44,6 +44,24 @@ struct AcquireableTraits<ppd_file_t> {
 };
 }  // namespace com_orv_cups_tessel1_util_1_0
 
+// The names of the variables, in the order in which they are read and
+// passed on.
+extern const CFStringRef kENV_CHARSET;
+extern const CFStringRef kENV_LANG;
+extern const CFStringRef kENV_PPD;
+extern const CFStringRef kENV_CUPS_SERVERROOT;
+extern const CFStringRef kENV_TMPDIR;
+extern const CFStringRef kENV_CUPS_DATADIR;
+extern const CFStringRef kENV_CUPS_FONTDIR;
+extern const CFStringRef kENV_CUPS_SERVER;
+extern const CFStringRef kENV_IPP_PORT;
+extern const CFStringRef kENV_CONTENT_TYPE;
+extern const CFStringRef kENV_QUEUE_NAME;
+extern const CFStringRef kENV_CLASS_NAME;
+extern const CFStringRef kENV_DEVICE_URI;
+extern const CFStringRef kENV_CLASSIFICATION;
+extern const CFStringRef kENV_PROCESS_PATH;
+
 class AEnvironment {
 public:
     using AOrvString = com_orv_cups_tessel1_util_1_0::AOrvString;
@@ -128,7 +146,7 @@ private:
     // CHARSET and IPP_PORT), whether it is required and the message of
     // Validate when it is missing.
     struct Variable {
-        const char* name;
+        const CFStringRef* name;
         AOrvString AEnvironment::*field;
         bool required;
         const char* missing;

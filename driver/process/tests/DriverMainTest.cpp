@@ -84,6 +84,10 @@ TEST(DriverModes, SelectionTable)
         {{"serverx"}, RunMode::kFilter, 1, usage.c_str()},
         {{"kextGen", "a", "b"}, RunMode::kKextGenerator, 255, "ERR AKextGenerator"},
         {{"KEXTGEN", "a", "b"}, RunMode::kFilter, 1, usage.c_str()},
+        // The argument count decides before the word: kextGen is a tool only
+        // with argc 4.
+        {{"kextGen", "a"}, RunMode::kPPDGenerator, 255, "ERR APPDGenerator"},
+        {{"kextGen", "a", "b", "c"}, RunMode::kFilter, 1, usage.c_str()},
         {{"usb://Orv/Model", "base.ppd"}, RunMode::kPPDGenerator, 255, "ERR APPDGenerator"},
         {{"-h", "x"}, RunMode::kPPDGenerator, 255, "ERR APPDGenerator"},
         {{"1", "u", "t", "1", ""}, RunMode::kFilter, 1,
