@@ -215,19 +215,35 @@ std::string TypeSuffix(CFStringRef type) {
   return t.empty() ? t : "." + t;
 }
 
+// "/sub" for a folder below Resources, without doubled slashes.
 std::string SubDir(CFStringRef sub) {
   std::string s = Utf8(sub);
-  return s.empty() ? s : "/" + s;
+  while (!s.empty() && s.back() == '/') s.pop_back();
+  size_t start = s.find_first_not_of('/');
+  return start == std::string::npos ? std::string() : "/" + s.substr(start);
 }
 
 CFURLRef FileUrl(const std::string& path) {
   return orv::cf::UrlFromPathBytes(path, IsDir(path));
 }
 
+// Whether a relative path has a ".." component, which could lead out of
+// the Resources folder.
+bool ClimbsUp(const std::string& path) {
+  size_t start = 0;
+  for (;;) {
+    size_t end = path.find('/', start);
+    if (path.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0)
+      return true;
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+}
+
 CFURLRef FindResource(CFBundleRef b, CFStringRef name, CFStringRef type, CFStringRef sub,
                       const std::vector<std::string>& lprojs, bool unlocalized) {
   std::string file = Utf8(name) + TypeSuffix(type);
-  if (file.empty() || file.find("..") != std::string::npos) return nullptr;
+  if (file.empty() || ClimbsUp(file) || ClimbsUp(Utf8(sub))) return nullptr;
   for (const std::string& l : lprojs) {
     std::string p = b->Resources() + "/" + l + ".lproj" + SubDir(sub) + "/" + file;
     if (IsFile(p) || IsDir(p)) return FileUrl(p);
@@ -371,6 +387,8 @@ CFURLRef CFBundleCopyResourceURLForLocalization(CFBundleRef bundle,
 
 CFArrayRef CFBundleCopyResourceURLsOfType(CFBundleRef bundle, CFStringRef resource_type,
                                           CFStringRef sub_dir_name) {
+  if (ClimbsUp(Utf8(sub_dir_name)))
+    return CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks);
   std::string suffix = TypeSuffix(resource_type);
   auto matches = [&](const std::string& dir) {
     std::vector<std::string> out;

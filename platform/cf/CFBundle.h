@@ -77,7 +77,8 @@ CFURLRef CFBundleCopyBuiltInPlugInsURL(CFBundleRef bundle);
 CFURLRef CFBundleCopyExecutableURL(CFBundleRef bundle);
 // resource_type may be null (name holds any extension) or start with '.'.
 // sub_dir_name (may be null) is a folder below Resources (and below each
-// .lproj).  Null when not found.
+// .lproj).  Null when not found, and when the name or sub_dir_name has a
+// ".." component (nothing outside Resources is found).
 CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resource_name,
                                  CFStringRef resource_type,
                                  CFStringRef sub_dir_name);

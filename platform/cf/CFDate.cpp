@@ -8,7 +8,8 @@ struct __CFDate final : orv::cf::Object {
     return at == static_cast<const __CFDate&>(other).at;
   }
   CFHashCode Hash() const override {
-    return orv::cf::HashBytes(&at, sizeof at);
+    CFAbsoluteTime t = at == 0 ? 0.0 : at;  // 0.0 and -0.0 are equal
+    return orv::cf::HashBytes(&t, sizeof t);
   }
   void Describe(std::u16string& out) const override {
     orv::cf::AppendAscii(out, orv::cf::FormatDouble(at));

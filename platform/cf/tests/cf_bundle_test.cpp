@@ -151,7 +151,25 @@ TEST_F(CFBundleTest, ResourceLookups) {
   EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyResourceURLForLocalization(
                 bundle_, CFSTR("icon"), CFSTR("png"), nullptr, CFSTR("English")))),
             "<null>");
-  EXPECT_EQ(CFBundleCopyResourceURL(bundle_, CFSTR("../Info"), CFSTR("plist"), nullptr), nullptr);
+  // Nothing outside Resources is found; ".." inside a name is no climb.
+  Write(r + "/notes..txt", "n");
+  struct Escape {
+    CFStringRef name, type, sub;
+    const char* expected;
+  } escapes[] = {
+      {CFSTR("../Info"), CFSTR("plist"), nullptr, "<null>"},
+      {CFSTR("Info"), CFSTR("plist"), CFSTR(".."), "<null>"},
+      {CFSTR("Info"), CFSTR("plist"), CFSTR("Models/../.."), "<null>"},
+      {CFSTR("notes."), CFSTR("txt"), nullptr, "/notes..txt"},
+      {CFSTR("a"), CFSTR("xml"), CFSTR("Models/"), "/Models/a.xml"},
+  };
+  for (const Escape& e : escapes) {
+    Ref<CFURLRef> u(CFBundleCopyResourceURL(bundle_, e.name, e.type, e.sub));
+    EXPECT_EQ(PathOf(u), u ? r + e.expected : e.expected) << Utf8(e.name);
+  }
+  EXPECT_EQ(CFArrayGetCount(Ref<CFArrayRef>(
+                CFBundleCopyResourceURLsOfType(bundle_, CFSTR("plist"), CFSTR("..")))),
+            0);
   Ref<CFArrayRef> models(CFBundleCopyResourceURLsOfType(bundle_, CFSTR("xml"), CFSTR("Models")));
   ASSERT_EQ(CFArrayGetCount(models), 3);
   const char* expected[] = {"/Models/a.xml", "/Models/b.xml", "/fr.lproj/Models/c.xml"};
@@ -218,6 +236,48 @@ TEST_F(CFBundleTest, FlatFolderAndMainBundle) {
   EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyExecutableURL(main))),
             fs::canonical(exe).string());
   EXPECT_NE(CFBundleGetFunctionPointerForName(main, CFSTR("malloc")), nullptr);
+}
+
+// The output of a command, or "<failed>" when it did not exit with 0.
+std::string OutputOf(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return "<failed>";
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  return pclose(p) == 0 ? out : "<failed>";
+}
+
+TEST(CFMainBundleTest, FoundFromTheExecutablesPath) {
+  TempDir dir;
+  std::string root = fs::canonical(dir.path()).string();
+  std::string app = root + "/Probe.app";
+  std::string in_bundle = app + "/Contents/MacOS/Test";  // as Info.plist names it
+  Write(app + "/Contents/Info.plist", InfoPlist("1.0"));
+  Write(app + "/Contents/Resources/Models/m.xml", "m");
+  fs::create_directories(app + "/Contents/MacOS");
+  fs::copy_file(CF_MAIN_BUNDLE_PROBE, in_bundle);
+  fs::create_directories(root + "/bin");
+  fs::create_symlink(in_bundle, root + "/bin/linked");
+  // Outside the Mac layout the executable's folder is a flat bundle.
+  std::string flat = root + "/flat";
+  Write(flat + "/Models/m.xml", "m");
+  fs::copy_file(CF_MAIN_BUNDLE_PROBE, flat + "/probe");
+  const std::string bundle_lines = "com.orv.test.bundle\n" + app + "\n" + in_bundle + "\n" +
+                                   app + "/Contents/Resources/Models\n";
+  struct Case {
+    std::string command;
+    std::string expected;  // identifier, bundle, executable, a resource
+  } cases[] = {
+      {in_bundle, bundle_lines},
+      {root + "/bin/linked", bundle_lines},  // links resolved
+      {flat + "/probe", "<none>\n" + flat + "\n" + flat + "/probe\n" + flat + "/Models\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(OutputOf("'" + c.command + "'"), c.expected);
+  }
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ TEST(CFNumberTest, EqualityIsByValueAcrossTypes) {
       {Num<double>(kCFNumberDoubleType, nan), Num<double>(kCFNumberDoubleType, nan), kCFCompareEqualTo},
       {Num<double>(kCFNumberDoubleType, 1e300), Num<double>(kCFNumberDoubleType, nan), kCFCompareLessThan},
       {Num<SInt32>(kCFNumberSInt32Type, 0), Num<double>(kCFNumberDoubleType, nan), kCFCompareLessThan},
+      {Num<double>(kCFNumberDoubleType, -0.0), Num<SInt32>(kCFNumberSInt32Type, 0), kCFCompareEqualTo},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Describe(c.a) + " vs " + Describe(c.b));
@@ -184,6 +185,10 @@ TEST(CFDateTest, AbsoluteTimeCountsFrom2001) {
   Ref<CFDateRef> b(CFDateCreate(nullptr, now + 1));
   EXPECT_EQ(CFDateCompare(a, b, nullptr), kCFCompareLessThan);
   EXPECT_EQ(CFDateGetAbsoluteTime(b), now + 1);
+  // Equal dates hash alike, the two zeros included.
+  Ref<CFDateRef> zero(CFDateCreate(nullptr, 0.0)), minus_zero(CFDateCreate(nullptr, -0.0));
+  EXPECT_TRUE(CFEqual(zero, minus_zero));
+  EXPECT_EQ(CFHash(zero), CFHash(minus_zero));
 }
 
 // Values stored as plain ints in the pointer slot, described with "%d".
