@@ -178,6 +178,11 @@ TEST_P(ChainFailures, FailedChildFailsTheChain)
         << log;
 }
 
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.action;
+}
+
 INSTANTIATE_TEST_SUITE_P(Children, ChainFailures,
                          ::testing::Values(FailureCase{"exit3", 3 << 8, " exited with 3 status."},
                                            FailureCase{"crash", 9, " crashed on signal 9!"}),
@@ -220,6 +225,48 @@ TEST(FilterEnd, EndOfChildIsLoggedWithItsUsage)
         for (size_t at = rest.find("DEBUG:   "); at != std::string::npos; at = rest.find("DEBUG:   ", at + 1))
             ++lines;
         EXPECT_EQ(16u, lines);
+    }
+}
+
+bool WaitUntilFinished(const AProcess& process)
+{
+    for (int i = 0; i < 500 && process.GetState() != AProcess::pstaFinished; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return process.GetState() == AProcess::pstaFinished;
+}
+
+// Each child's end reaches its own filter through the signal thread, before
+// anybody joins it; the other filter stays running.
+TEST_F(FilterChainTest, ChildEndsReachTheirOwnFilters)
+{
+    testsupport::StderrCapture capture;
+    AFilter first(MakeJob("action=sleep"), AOrvString(kFilter));
+    AFilter second(MakeJob("action=sleep"), AOrvString(kFilter));
+    const int null = ::open("/dev/null", O_RDWR);
+    first.Process(null, null, 2);
+    second.Process(null, null, 2);
+    ::close(null);
+
+    ASSERT_EQ(0, ::kill(first.GetId(), SIGTERM));
+    EXPECT_TRUE(WaitUntilFinished(first));
+    EXPECT_EQ(AProcess::pstaRunning, second.GetState());
+    ASSERT_EQ(0, ::kill(second.GetId(), SIGKILL));
+    EXPECT_TRUE(WaitUntilFinished(second));
+    EXPECT_EQ(SIGTERM, first.GetExitReason());
+    EXPECT_EQ(SIGKILL, second.GetExitReason());
+
+    first.Join();  // nothing left to collect: the statuses stay
+    second.Join();
+    EXPECT_EQ(SIGTERM, first.GetExitReason());
+    EXPECT_EQ(SIGKILL, second.GetExitReason());
+    EXPECT_TRUE(NoChildLeft());
+    capture.Stop();
+    const std::string log = capture.Text();
+    for (const AFilter* filter : {&first, &second}) {
+        const std::string pid = std::to_string(filter->GetId());
+        EXPECT_NE(std::string::npos, log.find("DEBUG: Inercepted signal 17 for PID " + pid + "\n"))
+            << log;
+        EXPECT_NE(std::string::npos, log.find("DEBUG: PID " + pid + " (")) << log;
     }
 }
 
