@@ -67,6 +67,7 @@ AOrvString::AOrvString(const AOrvString& other) : fString(static_cast<CFStringRe
     fCString = other.fCString;
     fBytes = other.fBytes;
     fBytesEncoding = other.fBytesEncoding;
+    fMoreBytes = other.fMoreBytes;
 }
 
 AOrvString::AOrvString(AOrvString&& other) noexcept : fString(RetainedEmpty())
@@ -130,8 +131,9 @@ const char* AOrvString::GetCString(CFStringEncoding encoding) const
         ACriticalRegion region(&fLock);
         if (isDefault && !fCString.empty())
             return fCString.get();
-        if (!isDefault && !fBytes.empty() && fBytesEncoding == encoding)
-            return reinterpret_cast<const char*>(fBytes.get());
+        if (!isDefault)
+            if (const char* cached = CachedBytes(encoding))
+                return cached;
     }
 
     // Convert outside the region, then store the result unless another
@@ -152,11 +154,27 @@ const char* AOrvString::GetCString(CFStringEncoding encoding) const
             fCString = refcounted_array<char, std::allocator>(reinterpret_cast<const char*>(bytes.get()), size);
         return fCString.get();
     }
-    if (fBytes.empty() || fBytesEncoding != encoding) {
+    if (const char* cached = CachedBytes(encoding))
+        return cached;
+    // A text handed out for one encoding stays valid while the string lives,
+    // so a further encoding gets a cache of its own instead of replacing it.
+    if (fBytes.empty()) {
         fBytes = std::move(bytes);
         fBytesEncoding = encoding;
+        return reinterpret_cast<const char*>(fBytes.get());
     }
-    return reinterpret_cast<const char*>(fBytes.get());
+    fMoreBytes.emplace_back(encoding, std::move(bytes));
+    return reinterpret_cast<const char*>(fMoreBytes.back().second.get());
+}
+
+const char* AOrvString::CachedBytes(CFStringEncoding encoding) const noexcept
+{
+    if (!fBytes.empty() && fBytesEncoding == encoding)
+        return reinterpret_cast<const char*>(fBytes.get());
+    for (const auto& more : fMoreBytes)
+        if (more.first == encoding)
+            return reinterpret_cast<const char*>(more.second.get());
+    return nullptr;
 }
 
 CFIndex AOrvString::Length() const noexcept
@@ -206,6 +224,7 @@ void AOrvString::DropCaches() noexcept
     fCString.reset();
     fBytes.reset();
     fBytesEncoding = 0;
+    fMoreBytes.clear();
 }
 
 AOrvString& AOrvString::Append(const AOrvString& other)
@@ -266,6 +285,7 @@ void AOrvString::Swap(AOrvString& other) noexcept
     fCString.swap(other.fCString);
     fBytes.swap(other.fBytes);
     std::swap(fBytesEncoding, other.fBytesEncoding);
+    fMoreBytes.swap(other.fMoreBytes);
 }
 
 int AOrvString::Compare(const char* text, CFStringCompareFlags flags, CFStringEncoding encoding) const

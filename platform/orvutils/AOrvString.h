@@ -2,7 +2,8 @@
 // The library's string: one immutable CFString, owned by the string, and
 // three conversion caches built on demand and shared between copies (the
 // UTF-16 characters, the C string in the default encoding, and the C string
-// in the last other encoding asked for). Copies share the CFString; a change
+// in the first other encoding asked for; further encodings are kept beside
+// it). Copies share the CFString; a change
 // (Append, Assign, Erase ...) makes a new CFString and drops the caches.
 //
 // Lengths and indexes count UTF-16 units. Every comparison is exact:
@@ -27,6 +28,7 @@
 #include "platform/orvutils/refcounted_array.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace com_orv_cups_tessel1_util_1_0 {
@@ -75,7 +77,7 @@ public:
     static CFStringEncoding GetDefaultEncoding() noexcept;
 
     // The text as a C string in `encoding`, valid while the string lives
-    // unchanged.
+    // unchanged (asking for another encoding does not end it).
     const char* GetCString(CFStringEncoding encoding = GetDefaultEncoding()) const;
     // The held CFString, not retained; never null (the empty string has
     // length 0).
@@ -134,12 +136,16 @@ private:
     void SetString(CFStringRef owned) noexcept;
     void DropCaches() noexcept;
     static CFStringRef CreateFromCString(const char* text, CFStringEncoding encoding);
+    // The cached byte form in `encoding`, or null (inside the region).
+    const char* CachedBytes(CFStringEncoding encoding) const noexcept;
 
     CFStringRef fString;
     mutable refcounted_array<unsigned short, std::allocator> fChars;
     mutable refcounted_array<char, std::allocator> fCString;
     mutable refcounted_array<unsigned char, std::allocator> fBytes;
     mutable CFStringEncoding fBytesEncoding = 0;
+    // Byte forms of further encodings asked for (rare), kept like fBytes.
+    mutable std::vector<std::pair<CFStringEncoding, refcounted_array<unsigned char, std::allocator> > > fMoreBytes;
     mutable std::int32_t fLock = 0;
 };
 

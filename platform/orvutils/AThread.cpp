@@ -61,14 +61,19 @@ AThread::~AThread()
     if (fState->started.load() && detail::CurrentThreadState() != fState.get()) {
         Cancel();
         WaitForThreadToEnd();
-    } else if (fState->thread.joinable()) {
+    } else {
         // Destroyed from its own body: let the thread finish on its own.
-        fState->thread.detach();
+        std::lock_guard<std::mutex> guard(fState->joinLock);
+        if (fState->thread.joinable())
+            fState->thread.detach();
     }
 }
 
 void AThread::Start()
 {
+    // Held until the thread exists, so that a WaitForThreadToEnd on another
+    // thread either finds it unstarted or joins it.
+    std::lock_guard<std::mutex> joinGuard(fState->joinLock);
     if (fState->started.exchange(true))
         throw AOrvBadParameterException("AThread::Start - thread already started");
     fState->running.store(true);

@@ -67,9 +67,17 @@ TEST(AOrvString, CStringsInOtherEncodingsAndBadText)
     EXPECT_STREQ(latin.GetCString(kCFStringEncodingISOLatin1), "caf\xE9");
     const char* utf8 = latin.GetCString();
     EXPECT_STREQ(utf8, "caf\xC3\xA9");
-    // Asking for another encoding keeps the default-encoding text valid.
-    latin.GetCString(kCFStringEncodingMacRoman);
+    // Asking for another encoding keeps every text handed out before valid,
+    // also in copies sharing the caches.
+    const char* latinText = latin.GetCString(kCFStringEncodingISOLatin1);
+    const char* macText = latin.GetCString(kCFStringEncodingMacRoman);
+    AOrvString copy(latin);
+    EXPECT_EQ(copy.GetCString(kCFStringEncodingMacRoman), macText);
+    EXPECT_EQ(latin.GetCString(), utf8);
     EXPECT_STREQ(utf8, "caf\xC3\xA9");
+    EXPECT_STREQ(latinText, "caf\xE9");
+    EXPECT_STREQ(macText, "caf\x8E");
+    EXPECT_EQ(latin.GetCString(kCFStringEncodingISOLatin1), latinText);
     EXPECT_THROW(AOrvString("caf\xE9").GetCString(), AOrvBadParameterException); // not UTF-8
     EXPECT_THROW(latin.GetCString(kCFStringEncodingASCII), AOrvBadParameterException);
     EXPECT_TRUE(AOrvString(static_cast<const char*>(nullptr)).IsEmpty());

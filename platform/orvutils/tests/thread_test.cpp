@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <pthread.h>
+#include <thread>
 #include <vector>
 
 using namespace com_orv_cups_tessel1_util_1_0;
@@ -191,6 +192,25 @@ TEST(AThread, NamedThreadIsNamedForTheSystemAndRunsOnce)
     failing.Start();
     failing.WaitForThreadToEnd();
     EXPECT_FALSE(failing.IsRunning());
+}
+
+TEST(AThread, WaitOnAnotherThreadDuringStartWaitsForTheBody)
+{
+    // A thread seen running is waited for, even while Start has not yet
+    // returned on the thread that called it.
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<bool> done{false};
+        AThread thread([&] {
+            AThread::Sleep(2000);
+            done = true;
+        });
+        std::thread starter([&] { thread.Start(); });
+        while (!thread.IsRunning() && !done) {
+        }
+        thread.WaitForThreadToEnd();
+        EXPECT_TRUE(done.load()) << round;
+        starter.join();
+    }
 }
 
 TEST(AThreadController, RunsCancelsAndForgetsThreadsByName)
