@@ -4,6 +4,8 @@
 #ifndef ORV_PLATFORM_CF_CFINTERNAL_H
 #define ORV_PLATFORM_CF_CFINTERNAL_H
 
+#include <locale.h>
+
 #include <atomic>
 #include <optional>
 #include <string>
@@ -174,6 +176,21 @@ CFHashCode HashBytes(const void* bytes, size_t length);
 // CFRetain and CFRelease in the shape of container callbacks.
 const void* RetainCallBack(CFAllocatorRef, const void* value);
 void ReleaseCallBack(CFAllocatorRef, const void* value);
+
+// The "C" locale, for number text that must not follow the process locale
+// ('.' as the decimal point whatever LC_NUMERIC says).
+locale_t CLocale();
+// Switches the calling thread to the "C" locale for its lifetime.
+class InCLocale {
+ public:
+  InCLocale() : previous_(uselocale(CLocale())) {}
+  InCLocale(const InCLocale&) = delete;
+  InCLocale& operator=(const InCLocale&) = delete;
+  ~InCLocale() { uselocale(previous_); }
+
+ private:
+  locale_t previous_;
+};
 
 // Paths for the layer's files: ORV_ROOT from the environment, else the
 // install root compiled in.

@@ -368,7 +368,10 @@ CFPropertyListRef Read(CFDataRef data, CFOptionFlags options,
         return nullptr;
       }
       plist_t p = nullptr;
-      plist_from_xml(utf8->data(), uint32_t(utf8->size()), &p);
+      {
+        orv::cf::InCLocale c_locale;  // reals use '.' in every locale
+        plist_from_xml(utf8->data(), uint32_t(utf8->size()), &p);
+      }
       PlistPtr holder(p);
       tree.reset(FromPlist(p, 0));
       if (!tree) error = "malformed XML property list";
@@ -428,6 +431,7 @@ CFDataRef CFPropertyListCreateData(CFAllocatorRef, CFPropertyListRef property_li
   char* out = nullptr;
   uint32_t len = 0;
   if (format == kCFPropertyListXMLFormat_v1_0) {
+    orv::cf::InCLocale c_locale;  // reals use '.' in every locale
     plist_to_xml(p.get(), &out, &len);
   } else {
     plist_to_bin(p.get(), &out, &len);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cf/CFInternal.h"
 #include "platform/cf/CFPropertyListInternal.h"
 
 namespace orv::cf {
@@ -42,7 +43,7 @@ bool IsInteger(const std::string& s) {
 bool IsReal(const std::string& s) {
   if (s.empty()) return false;
   char* end = nullptr;
-  std::strtod(s.c_str(), &end);
+  strtod_l(s.c_str(), &end, CLocale());
   return end && *end == 0;
 }
 

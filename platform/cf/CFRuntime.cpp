@@ -134,6 +134,11 @@ CFHashCode HashBytes(const void* bytes, size_t length) {
 const void* RetainCallBack(CFAllocatorRef, const void* value) { return CFRetain(value); }
 void ReleaseCallBack(CFAllocatorRef, const void* value) { CFRelease(value); }
 
+locale_t CLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  return c;
+}
+
 std::string InstallRoot() {
   const char* env = std::getenv("ORV_ROOT");
   if (env && *env) return env;

@@ -1,11 +1,9 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -381,9 +379,8 @@ double CFStringGetDoubleValue(CFStringRef str) {
   double value = 0.0;
   auto r = std::from_chars(begin, end, value, std::chars_format::general);
   if (r.ec == std::errc::result_out_of_range) {
-    static locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
     std::string digits(begin, r.ptr);
-    value = strtod_l(digits.c_str(), nullptr, c_locale);
+    value = strtod_l(digits.c_str(), nullptr, orv::cf::CLocale());
   } else if (r.ec != std::errc()) {
     return 0.0;
   }

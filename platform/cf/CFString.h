@@ -106,7 +106,9 @@ CFStringRef CFStringCreateFromExternalRepresentation(CFAllocatorRef alloc,
 //   %C  a UniChar, %S a zero-terminated UniChar array
 // %s takes a UTF-8 C string.  %n is not supported: the conversion is
 // written out literally and consumes no argument.  An unknown conversion
-// is written out literally too.  format_options is ignored.
+// is written out literally too.  format_options is ignored.  Numbers are
+// written as in the "C" locale whatever the process locale: '.' as the
+// decimal point, no grouping for "'".
 CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc,
                                      CFDictionaryRef format_options,
                                      CFStringRef format, ...);

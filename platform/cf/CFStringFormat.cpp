@@ -213,6 +213,7 @@ std::string Printf(const std::string& spec, const Arg& a, char conv) {
   char small[128];
   int n;
   std::string big;
+  orv::cf::InCLocale c_locale;  // '.' as the decimal point, no grouping
   auto run = [&](auto value) {
     n = std::snprintf(small, sizeof small, spec.c_str(), value);
     if (n < 0) return std::string();

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -425,6 +429,62 @@ TEST(CFStringTest, ConstantStringsAreSharedAndPermanent) {
   EXPECT_EQ(CFGetRetainCount(a), before);
   EXPECT_EQ(Utf8(a), "Localizable");
   EXPECT_EQ(Utf8(kCFBundleIdentifierKey), "CFBundleIdentifier");
+}
+
+// A locale whose decimal point is ',' (built into dir when the system has
+// none installed), or 0 when none can be had.
+locale_t CommaLocale(const TempDir& dir) {
+  if (locale_t l = newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t(0))) return l;
+  std::string command = "localedef -i de_DE -f UTF-8 '" + dir.path() +
+                        "/de_DE.UTF-8' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return locale_t(0);
+  // Loaded through setlocale, which (unlike newlocale) does not leak its
+  // copy of LOCPATH.
+  setenv("LOCPATH", dir.path().c_str(), 1);
+  bool loaded = setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+  unsetenv("LOCPATH");
+  if (!loaded) return locale_t(0);
+  locale_t l = duplocale(LC_GLOBAL_LOCALE);
+  setlocale(LC_ALL, "C");
+  return l;
+}
+
+TEST(CFStringTest, NumberTextIgnoresTheProcessLocale) {
+  TempDir dir;
+  locale_t comma = CommaLocale(dir);
+  if (!comma) GTEST_SKIP() << "no de_DE locale can be built here";
+  locale_t previous = uselocale(comma);
+  char check[16];
+  std::snprintf(check, sizeof check, "%.1f", 1.5);
+  EXPECT_STREQ(check, "1,5");  // the locale is in force
+
+  struct Case {
+    Ref<CFStringRef> made;
+    const char* expected;
+  } cases[] = {
+      {Ref<CFStringRef>(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%.2f|%g|%.1e"),
+                                                 1.5, 0.25, 1500.0)),
+       "1.50|0.25|1.5e+03"},
+      {Ref<CFStringRef>(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%'d|%@"), 1234567,
+                                                 Real(0.5).get())),
+       "1234567|0.5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf8(c.made), c.expected);
+  EXPECT_EQ(CFStringGetDoubleValue(CFSTR("1.5")), 1.5);
+
+  // Reals in XML property lists, read and written.
+  Ref<CFPropertyListRef> read(CFPropertyListCreateWithData(
+      nullptr, Bytes("<plist><array><real>1.5</real><real>-2.75e1</real></array></plist>"), 0,
+      nullptr, nullptr));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(Describe(read), "(1.5, -27.5)");
+  Ref<CFDataRef> xml(CFPropertyListCreateXMLData(nullptr, read));
+  EXPECT_NE(BytesOf(xml).find("<real>-27.5</real>"), std::string::npos) << BytesOf(xml);
+  Ref<CFPropertyListRef> again(CFPropertyListCreateWithData(nullptr, xml, 0, nullptr, nullptr));
+  EXPECT_TRUE(again && CFEqual(again, read));
+
+  uselocale(previous);
+  freelocale(comma);
 }
 
 }  // namespace
