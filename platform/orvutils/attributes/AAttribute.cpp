@@ -54,11 +54,13 @@ std::string TypedText(const AAttribVal& value, const std::string& raw)
     }
 }
 
+// "0x1040" (hexadecimal) or "4160" (decimal; a leading 0 is not octal).
 bool ParseVersion(const std::string& text, std::uint32_t& out)
 {
     const char* begin = text.c_str();
+    const bool hex = begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X');
     char* end = nullptr;
-    const unsigned long value = std::strtoul(begin, &end, 0);
+    const unsigned long value = std::strtoul(begin, &end, hex ? 16 : 10);
     if (end == begin)
         return false;
     out = static_cast<std::uint32_t>(value);

@@ -306,7 +306,7 @@ struct AAttributeLoaderImpl {
 AAttributeLoader::AAttributeLoader(const AAttributeMgr* manager, std::uint32_t fileIndex, std::string fileName,
                                    const ASundraAttribLoadPolicy* policy, bool debug)
     : fManager(manager), fFileIndex(fileIndex), fFileName(std::move(fileName)), fPolicy(policy),
-      fDebug(debug || (policy && policy->IsDebug()))
+      fDebug(debug && (!policy || policy->IsDebug()))
 {
 }
 

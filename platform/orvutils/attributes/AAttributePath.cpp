@@ -14,9 +14,13 @@ AAttributePath::AAttributePath(const char* text) { Split(AOrvString(text)); }
 
 AAttributePath::AAttributePath(const AOrvString& text) { Split(text); }
 
-AAttributePath::AAttributePath(const AAttributePath& other)
-    : fComponents(other.fComponents), fPath(other.fPath), fPathValid(other.fPathValid)
+// The other path's text cache may be filled by a reader at the same time, so
+// it is copied under that path's critical region.
+AAttributePath::AAttributePath(const AAttributePath& other) : fComponents(other.fComponents)
 {
+    ACriticalRegion region(&other.fLock);
+    fPath = other.fPath;
+    fPathValid = other.fPathValid;
 }
 
 AAttributePath::AAttributePath(AAttributePath&& other) noexcept
@@ -31,8 +35,15 @@ AAttributePath& AAttributePath::operator=(const AAttributePath& other)
 {
     if (this != &other) {
         fComponents = other.fComponents;
-        fPath = other.fPath;
-        fPathValid = other.fPathValid;
+        AOrvString text;
+        bool valid = false;
+        {
+            ACriticalRegion region(&other.fLock);
+            text = other.fPath;
+            valid = other.fPathValid;
+        }
+        fPath.Swap(text);
+        fPathValid = valid;
     }
     return *this;
 }

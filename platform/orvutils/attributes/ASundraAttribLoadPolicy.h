@@ -6,9 +6,12 @@
 // below it) only when the policy's code base is listed. Elements without
 // the attribute are always loaded.
 //
-// Debug: a load with the flag set (on the policy or in the load call) writes
-// one line per file it reads and per element it leaves out to standard
-// error, each starting "DEBUG: ".
+// Debug: the policy's flag allows debug output and the load call's flag asks
+// for it; a load that has both (or asks with no policy) writes one line per
+// file it reads and per element it leaves out to standard error, each
+// starting "DEBUG: ". A policy made with the flag set thus stays quiet until
+// a load asks (a server whose standard error is its client's channel only
+// writes them when told to).
 //
 // The operating-system version is not checked while loading: a model may be
 // asked about other systems than the running one (AAttribute::

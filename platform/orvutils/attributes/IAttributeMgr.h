@@ -11,8 +11,8 @@
 //
 // Errors: a file that is not well-formed, is truncated, or holds a value that
 // does not read as its declared kind makes the load throw
-// AOrvBadParameterException "Malformed model file <path>: <reason> (line <n>,
-// element "<path in the file>")". A load of a folder reads every other file
+// AOrvBadParameterException "Malformed model file <path>: <reason> (line <n>)
+// at element "<path in the file>"" (line and element when known). A load of a folder reads every other file
 // first, so the tree then holds all models of the good files; the exception
 // names each bad file.
 //
@@ -45,8 +45,9 @@ class IAttributeMgr : public CreatableProtocol {
 public:
     // Loads every "*.xml" file of the folder `root`/`folderKey` (for example
     // the bundle's XMLData folder and kPrintersDirectoryKey); a null key loads
-    // the files of `root` itself. `debug` adds to the policy's flag; a null
-    // policy loads every element.
+    // the files of `root` itself. `debug` asks for the debug lines, which
+    // the policy's flag allows (see ASundraAttribLoadPolicy.h); a null policy
+    // loads every element.
     virtual void Load(const AOrvString& root, bool debug, const ASundraAttribLoadPolicy* policy,
                       CFStringRef folderKey) = 0;
     // Loads one model file.

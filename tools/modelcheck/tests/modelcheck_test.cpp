@@ -181,7 +181,7 @@ TEST_F(ModelCheckTool, BundleConnectionsMatchTheModels)
     const std::string::size_type from = plist.find("\t\t<key>Generic</key>");
     const std::string::size_type to = plist.find("\t\t<key>USB</key>");
     plist.erase(from, to - from);
-    plist.replace(plist.find("MDL:%@;CMD:PCL3GUI,PJL"), 6, "MDL:%@%@;");
+    plist.replace(plist.find("MDL:%@;CMD:PCL,PJL"), 6, "MDL:%@%@;");
     std::ofstream(bundle / "Contents/Info.plist", std::ios::trunc) << plist;
 
     std::ostringstream out, err;

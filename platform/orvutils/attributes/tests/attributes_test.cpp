@@ -62,6 +62,7 @@ const char kSample[] = R"(<?xml version="1.0" encoding="UTF-8"?>
       <nested><inner><leaf type="int">7</leaf></inner><text>t</text></nested>
       <only-new code-bases="2 3">x</only-new>
       <old-os max-os-version="0x1040"/>
+      <decimal-os min-os-version="04160"/>
       <repository>$(PMResources)/Halftoning/$(Region)</repository>
     </Model_A>
   </printer-info>
@@ -385,6 +386,10 @@ TEST(AttributeLoadPolicy, CodeBasesAndOSVersions)
     EXPECT_FALSE(old->IsOSVersionSupported(0x1050, 1));
     EXPECT_FALSE(AAttribute::IsOSVersionSupported(*old, 0x1050, kQuillanCodeBase));
     EXPECT_FALSE(base1->IsLoadedForRunningSystem(*old));
+    // Decimal bounds, also with a leading 0 (4160 is 0x1040).
+    const AAttribute* decimal = two->GetAttribute("printer-info Model_A decimal-os");
+    EXPECT_TRUE(decimal->IsOSVersionSupported(0x1040, 1));
+    EXPECT_FALSE(decimal->IsOSVersionSupported(0x1030, 1));
     const AAttribute* onlyNew = two->GetAttribute("printer-info Model_A only-new");
     EXPECT_TRUE(onlyNew->IsOSVersionSupported(0x1050, 3));
     EXPECT_FALSE(onlyNew->IsOSVersionSupported(0x1050, 1));
@@ -494,6 +499,36 @@ TEST_F(ModelFolder, ErrorsNameTheElementAndLine)
     } catch (const AOrvBadParameterException& e) {
         EXPECT_NE(std::string(e.what()).find("(line 4) at element \"printer-info M x\""), std::string::npos)
             << e.what();
+    }
+}
+
+// The policy's debug flag allows the lines and the load's flag asks for them.
+TEST_F(ModelFolder, DebugLinesNeedTheLoadsFlagAndThePolicysPermission)
+{
+    Write("a.xml", Model("Model_A", "<x code-bases=\"2\">1</x>"));
+    struct Case {
+        int policy;  // -1 none, 0 quiet policy, 1 debug policy
+        bool load;
+        bool lines;
+    } cases[] = {{-1, false, false}, {-1, true, true}, {0, true, false},
+                 {1, false, false},  {1, true, true},  {0, false, false}};
+    for (const Case& c : cases) {
+        ASundraAttribLoadPolicy* policy =
+            c.policy < 0 ? nullptr : ASundraAttribLoadPolicy::Create(kQuillanCodeBase, c.policy == 1);
+        MgrPtr mgr(AAttributeMgrFactory::Create());
+        ::testing::internal::CaptureStderr();
+        mgr->Load(root.string().c_str(), c.load, policy, kPrintersDirectoryKey);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (c.lines) {
+            EXPECT_NE(err.find("DEBUG: loaded model file "), std::string::npos) << c.policy << c.load;
+            if (policy) {
+                EXPECT_NE(err.find("DEBUG: "), err.rfind("DEBUG: ")) << "the left-out element: " << err;
+            }
+        } else {
+            EXPECT_EQ(err, "") << c.policy << c.load;
+        }
+        if (policy)
+            policy->Release();
     }
 }
 

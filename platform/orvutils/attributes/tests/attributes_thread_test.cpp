@@ -57,4 +57,38 @@ TEST(AttributeThreads, ConcurrentReadersAndKeywordChanges)
     mgr->Release();
 }
 
+// Paths shared by several threads (static path constants) are read and
+// copied at once; the first reader fills the text cache that the copies take.
+TEST(AttributeThreads, SharedPathsReadAndCopiedAtOnce)
+{
+    std::vector<AAttributePath> paths;
+    for (int i = 0; i < 500; ++i)
+        paths.emplace_back(("quality-modes q" + std::to_string(i) + " mode").c_str());
+
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                const std::string expected = "quality-modes q" + std::to_string(i) + " mode";
+                std::string text;
+                if (t % 2 == 0) {
+                    text = paths[i].GetPathString().GetCString();
+                } else {
+                    AAttributePath copy(paths[i]);
+                    AAttributePath assigned;
+                    assigned = paths[i];
+                    text = copy.GetPathString().GetCString();
+                    if (std::string(assigned.GetPathString().GetCString()) != expected)
+                        ++failures;
+                }
+                if (text != expected)
+                    ++failures;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
 } // namespace
