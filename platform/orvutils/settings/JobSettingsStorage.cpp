@@ -175,10 +175,17 @@ void SetValueEntry(CFMutableDictionaryRef dict, const char* key, const ASettingV
     cf::SetValue(dict, key, encoded.get());
 }
 
-ASettingValueResource ValueEntry(CFDictionaryRef dict, const char* key)
+// The stored value under `key` (none when absent); a value of another type
+// than the setting's is damaged data.
+ASettingValueResource ValueEntry(CFDictionaryRef dict, const char* key, const AOrvString& type)
 {
     CFDictionaryRef encoded = cf::GetDictionary(dict, key);
-    return encoded ? ASettingValueResource(ATypeRegistry::CreateFromDictionary(encoded)) : ASettingValueResource();
+    if (!encoded)
+        return ASettingValueResource();
+    ASettingValueResource value(ATypeRegistry::CreateFromDictionary(encoded));
+    if (value.type() != type)
+        cf::ThrowBadData(key);
+    return value;
 }
 
 CFMutableDictionaryRef CreateSettingDictionary(const ASetting& setting)
@@ -262,8 +269,8 @@ std::unique_ptr<ASetting> LoadSetting(CFDictionaryRef dict)
             setting->AddValidValue(value);
         }
     }
-    setting->SetDefaultValue(ValueEntry(dict, "default"));
-    setting->StoreValue(ValueEntry(dict, "value"));
+    setting->SetDefaultValue(ValueEntry(dict, "default", type));
+    setting->StoreValue(ValueEntry(dict, "value", type));
     return setting;
 }
 

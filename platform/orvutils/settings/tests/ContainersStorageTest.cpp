@@ -105,7 +105,15 @@ TEST(JobSettingsStorage, MissingAndDamagedDataFail)
 
     const std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>format</key>"
                             "<string>other</string></dict></plist>";
-    const char* damaged[] = {"not a property list", xml.c_str()};
+    // A setting whose value has another type than the setting.
+    const std::string wrongValue =
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+        "<key>format</key><string>orv-job-settings</string><key>version</key><integer>1</integer>"
+        "<key>settings</key><array><dict><key>code</key><string>PageSize</string>"
+        "<key>type</key><string>paper-size</string><key>value</key><dict><key>type</key><string>int</string>"
+        "<key>code</key><string>A4</string><key>int</key><integer>4</integer></dict></dict></array>"
+        "</dict></plist>";
+    const char* damaged[] = {"not a property list", xml.c_str(), wrongValue.c_str()};
     for (const char* text : damaged) {
         cf::ACFRef data(CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(text),
                                      static_cast<CFIndex>(std::strlen(text))));
