@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <barrier>
+#include <memory>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -99,4 +101,29 @@ TEST(Stress, SharedBuffersAndStringCachesAcrossThreads)
     });
     EXPECT_EQ(mismatches.load(), 0);
     EXPECT_EQ(original.use_count(), 1);
+}
+
+TEST(Stress, FirstUseOfTheCachesOfOneStringFromManyThreads)
+{
+    // Each round starts with a fresh string whose caches every thread fills,
+    // reads and shares by copying at once, in the default and other encodings.
+    std::unique_ptr<AOrvString> shared = std::make_unique<AOrvString>("caf\xC3\xA9 Tessel1");
+    auto nextRound = [&]() noexcept { shared = std::make_unique<AOrvString>("caf\xC3\xA9 Tessel1"); };
+    std::barrier<> roundStart(kThreads);
+    std::barrier roundEnd(kThreads, nextRound);
+    std::atomic<int> mismatches{0};
+    RunOnThreads([&](int t) {
+        for (int round = 0; round < 300; ++round) {
+            roundStart.arrive_and_wait();
+            const AOrvString& text = *shared;
+            const CFStringEncoding other = t % 2 ? kCFStringEncodingISOLatin1 : kCFStringEncodingMacRoman;
+            const char* bytes = text.GetCString(other);
+            AOrvString copy(text);
+            if (std::strcmp(text.GetCString(), "caf\xC3\xA9 Tessel1") != 0 || copy[3] != 0xE9 ||
+                text.GetCString(other) != bytes || std::strlen(copy.GetCString(other)) != 12)
+                ++mismatches;
+            roundEnd.arrive_and_wait();
+        }
+    });
+    EXPECT_EQ(mismatches.load(), 0);
 }
