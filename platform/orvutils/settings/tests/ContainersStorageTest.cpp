@@ -193,7 +193,13 @@ TEST(SettingsContainers, CompoundReadsInOrderAndPPDGivesItsChoices)
                               "*MediaType Plain/Plain: \"\"\n*MediaType PhotoGlossy/Glossy: \"\"\n"
                               "*CloseUI: *MediaType\n"
                               "*OpenUI *OutputMode/Quality: PickOne\n*DefaultOutputMode: best\n"
-                              "*OutputMode draft/Draft: \"\"\n*OutputMode best/Best: \"\"\n*CloseUI: *OutputMode\n";
+                              "*OutputMode draft/Draft: \"\"\n*OutputMode best/Best: \"\"\n*CloseUI: *OutputMode\n"
+                              // A choice the model does not know, and a dump only the queue may ask for.
+                              "*OpenUI *OrvColorMode/Color: PickOne\n*DefaultOrvColorMode: Sepia\n"
+                              "*OrvColorMode Sepia/Sepia: \"\"\n*CloseUI: *OrvColorMode\n"
+                              "*OpenUI *OrvDumpRawImage/Dump: Boolean\n*DefaultOrvDumpRawImage: True\n"
+                              "*OrvDumpRawImage True/Yes: \"\"\n*OrvDumpRawImage False/No: \"\"\n"
+                              "*CloseUI: *OrvDumpRawImage\n";
     // ppdOpenFile is how the filter opens the queue's PPD.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -206,9 +212,18 @@ TEST(SettingsContainers, CompoundReadsInOrderAndPPDGivesItsChoices)
     AutoResource<ISettingsContainer> compound(
         ACompoundSettingsContainer::Create({fromJob.get(), nullptr, fromPPD.get()}, {}, false));
     std::unique_ptr<AJobSettings> settings = FixtureSettings();
-    settings->ReadFromContainer(*compound, true);
+    const ASettingValueResource colorMode = settings->GetSettingValue(AOrvString("OrvColorMode"));
+    {
+        ALogCapture log;
+        settings->ReadFromContainer(*compound, true);
+        ASSERT_EQ(1u, log.Lines().size());
+        EXPECT_NE(std::string::npos, log.Lines()[0].find("\"Sepia\"")) << log.Lines()[0];
+    }
     EXPECT_EQ("PhotoGlossy", Str(settings->GetSettingValue(AOrvString("MediaType")).ToCodeString()));
     EXPECT_EQ("draft", Str(settings->GetSettingValue(AOrvString("OutputMode")).ToCodeString()));
+    EXPECT_TRUE(settings->GetSettingValue(AOrvString("OrvColorMode")) == colorMode);
+    EXPECT_TRUE(OrvSettingValue::ValueToBool(settings->GetSettingValue(AOrvString("OrvDumpRawImage"))));
+    EXPECT_THROW(FixtureSettings()->ReadFromContainer(*compound, false), AOrvBadParameterException);
     EXPECT_THROW(compound->SetValueForKey(AOrvString("OutputMode"), CFSTR("best")), AOrvInternalException);
     EXPECT_THROW(fromPPD->SetValueForKey(AOrvString("OutputMode"), CFSTR("best")), AOrvInternalException);
     // A marked choice wins over the PPD default.
