@@ -34,8 +34,9 @@ bool XMLFlag(const AAttribute& node, CFStringRef name)
 }
 
 // The sibling a default marker names: its value as a string, or (a marker
-// holding one child per region) the value of its first child.
-const AAttribute* MarkedNode(const AAttribute& settingNode, const AAttribute& marker)
+// holding one child per region) the value of its first child. A marker
+// naming no sibling is a fault of the model.
+const AAttribute& MarkedNode(const AAttribute& settingNode, const AAttribute& marker)
 {
     AOrvString name;
     const AAttribVal value = marker.GetValue(true);
@@ -43,7 +44,10 @@ const AAttribute* MarkedNode(const AAttribute& settingNode, const AAttribute& ma
         name = value.GetString();
     if (name.IsEmpty() && marker.GetNumChildren(true) > 0)
         name = marker.GetIndexedChild(0, true)->GetValue(true).GetString();
-    return settingNode.GetRelativeChild(AAttributePath(name));
+    const AAttribute* marked = name.IsEmpty() ? nullptr : settingNode.GetNamedChildNoThrow(name);
+    if (!marked || marked == &marker)
+        throw AOrvBadParameterException("the default is none of its values");
+    return *marked;
 }
 
 // The values of `settingNode`'s children of type `tag`, with the default
@@ -60,7 +64,7 @@ AValueList ReadValueList(const AOrvString& tag, const AAttribute& settingNode)
         if (child->GetName() == matrixName) {
             // The default matrix of the setting, not a value.
         } else if (!found && child->GetName() == markerName) {
-            list.value = ASettingValueResource(tag, AAttributeValueDecoder(*MarkedNode(settingNode, *child), position));
+            list.value = ASettingValueResource(tag, AAttributeValueDecoder(MarkedNode(settingNode, *child), position));
             found = true;
         } else {
             list.values.push_back(ASettingValueResource(tag, AAttributeValueDecoder(*child, position)));
@@ -92,7 +96,7 @@ AValueList ReadBooleanList(const AAttribute* settingNode)
         if (text == "true" || text == kPPDTrue)
             list.value = list.values[1];
         else if (!(text == "false" || text == kPPDFalse))
-            throw AOrvBadParameterException("Bad boolean default \"" + std::string(text.GetCString()) + "\"");
+            throw AOrvBadParameterException("bad boolean default \"" + std::string(text.GetCString()) + "\"");
     }
     return list;
 }
@@ -258,16 +262,24 @@ std::unique_ptr<ASetting> ParseSetting(const AAttribute& modelNode, const ASetti
 
     AValueList list;
     const AOrvString& source = form.values;
+    // A value node the model got wrong fails the model, naming the setting.
+    auto readNodes = [&](auto read) {
+        try {
+            list = read();
+        } catch (const AOrvException& e) {
+            ThrowBadSetting(code, e.what());
+        }
+    };
     if (source.IsEmpty()) {
         if (tag == ABooleanValue::kTypeName)
-            list = ReadBooleanList(node);
+            readNodes([&] { return ReadBooleanList(node); });
         else if (node)
-            list = ReadValueList(tag, *node);
+            readNodes([&] { return ReadValueList(tag, *node); });
     } else if (!ListFromInformation(info, source, list)) {
         const AAttribute* shared = modelNode.GetRelativeChildNoThrow(AAttributePath(source));
         if (!shared)
             ThrowBadSetting(code, "no values node \"" + std::string(source.GetCString()) + "\"");
-        list = shared->IsMatrix() ? ReadProfileMatrix(tag, *shared) : ReadValueList(tag, *shared);
+        readNodes([&] { return shared->IsMatrix() ? ReadProfileMatrix(tag, *shared) : ReadValueList(tag, *shared); });
     }
     for (const ASettingValueResource& value : list.values) {
         // A paper size setting takes custom sizes when the model lists one.
