@@ -19,6 +19,8 @@ const char kTypeAttribute[] = "type";
 const char kCodeBasesAttribute[] = "code-bases";
 const char kMatrixAxesAttribute[] = "matrix-axes";
 const char kSelectedAttribute[] = "selected";
+const char kMinOSVersionAttribute[] = "min-os-version";
+const char kMaxOSVersionAttribute[] = "max-os-version";
 
 // The reason a file is refused, with the element it was found at.
 struct ALoadError {
@@ -86,6 +88,35 @@ bool ParseBoolean(const std::string& raw, bool& out)
     else
         return false;
     return true;
+}
+
+// A system version bound: "0x1040" or decimal digits, nothing else.
+bool IsVersionText(const std::string& text)
+{
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    std::uint32_t value = 0;
+    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+    return !digits.empty() && result.ec == std::errc() && result.ptr == digits.data() + digits.size();
+}
+
+// A code-base list: integers separated by blanks.
+bool IsCodeBaseList(const std::string& text)
+{
+    bool any = false;
+    for (std::string::size_type at = 0; at < text.size();) {
+        if (text[at] == ' ') {
+            ++at;
+            continue;
+        }
+        std::int32_t value = 0;
+        const auto result = std::from_chars(text.data() + at, text.data() + text.size(), value);
+        if (result.ec != std::errc() || (result.ptr != text.data() + text.size() && *result.ptr != ' '))
+            return false;
+        at = static_cast<std::string::size_type>(result.ptr - text.data());
+        any = true;
+    }
+    return any;
 }
 
 // The offset of the first byte that is not valid UTF-8 (strict: no overlong
@@ -199,6 +230,13 @@ struct AAttributeLoaderImpl {
         if (depth > AAttributeLoader::kMaxDepth)
             Fail(element, "elements nested deeper than " + std::to_string(AAttributeLoader::kMaxDepth));
         const pugi::xml_attribute codeBases = element.attribute(kCodeBasesAttribute);
+        if (codeBases && !IsCodeBaseList(codeBases.value()))
+            Fail(element, "code-bases \"" + std::string(codeBases.value()) + "\" is not a list of numbers");
+        for (const char* bound : {kMinOSVersionAttribute, kMaxOSVersionAttribute}) {
+            const pugi::xml_attribute version = element.attribute(bound);
+            if (version && !IsVersionText(version.value()))
+                Fail(element, std::string(bound) + " \"" + version.value() + "\" is not a system version");
+        }
         if (codeBases && loader.fPolicy && !loader.fPolicy->AcceptsCodeBases(codeBases.value())) {
             if (loader.fDebug)
                 std::fprintf(stderr, "DEBUG: %s: left out \"%s\" (code bases %s)\n", loader.fFileName.c_str(),

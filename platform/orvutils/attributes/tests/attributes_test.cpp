@@ -465,6 +465,9 @@ TEST_F(ModelFolder, MalformedFileIsNamedAndTheOthersStillLoad)
         {"empty pick", Model("Model_B", "<p type=\"pick\"/>"), "a pick without items"},
         {"not UTF-8", Model("Model_B", "<x type=\"float\">1\xff</x>"), "not valid UTF-8"},
         {"encoded surrogate", Model("Model_B", "<x>\xed\xa0\x80</x>"), "not valid UTF-8"},
+        {"bad version bound", Model("Model_B", "<x min-os-version=\"10.5\">1</x>"),
+         "min-os-version \"10.5\" is not a system version"},
+        {"bad code bases", Model("Model_B", "<x code-bases=\"1,2\">1</x>"), "code-bases \"1,2\" is not a list"},
         {"surrogate reference", Model("Model_B", "<x type=\"bytes\">&#xD800;</x>"), "not a valid character"},
     };
     for (const Case& c : cases) {
