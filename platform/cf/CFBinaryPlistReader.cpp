@@ -99,12 +99,14 @@ class BinaryReader {
         size_t len = size_t(1) << (marker & 0x0F);
         if (len > 16 || !Fits(at + 1, len)) return Fail("bad integer");
         const UInt8* p = b_ + at + 1;
-        if (len == 16) {  // 128-bit: only values that fit 64 bits
-          if (Big(p, 8) != 0) return Fail("integer out of range");
+        if (len == 16) {  // 128-bit, signed: only values that fit SInt64
+          uint64_t high = Big(p, 8);
+          bool negative = (p[8] & 0x80) != 0;
+          if (high != (negative ? ~uint64_t(0) : 0)) return Fail("integer out of range");
           p += 8, len = 8;
         }
         uint64_t u = Big(p, len);
-        SInt64 v = SInt64(u);  // 8 bytes are signed, shorter ones unsigned
+        SInt64 v = SInt64(u);  // 8 and 16 bytes are signed, shorter ones unsigned
         return CFNumberCreate(nullptr, kCFNumberSInt64Type, &v);
       }
       case 0x2: {

@@ -13,11 +13,13 @@
 // Reading never crashes on malformed input: the result is null and, where
 // asked, an error is reported.  XML lists are checked strictly first: an
 // unknown element, a key without a value, or an integer, real, date or
-// data text that is not well formed makes the whole list malformed.  Integers read back as SInt64 numbers
-// (SInt32 values stay equal by value); reals as doubles, written and read
-// with '.' as the decimal point whatever the process locale; binary UIDs are
-// refused; a dictionary key holding U+0000 is cut short there.  Writing fails (null) for a tree holding anything else, a
-// non-string key, or a string that is not valid Unicode.
+// data text that is not well formed makes the whole list malformed.
+// Integers read back as SInt64 numbers (SInt32 values stay equal by value);
+// an integer beyond the SInt64 range makes the list malformed; reals as
+// doubles, written and read with '.' as the decimal point whatever the
+// process locale; binary UIDs are refused; a dictionary key holding U+0000
+// is cut short there.  Writing fails (null) for a tree holding anything
+// else, a non-string key, or a string that is not valid Unicode.
 #ifndef ORV_PLATFORM_CF_CFPROPERTYLIST_H
 #define ORV_PLATFORM_CF_CFPROPERTYLIST_H
 

@@ -4,6 +4,7 @@
 // tree.
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -30,14 +31,32 @@ std::string Trimmed(const pugi::xml_node& n) {
   return s.substr(b, e - b + 1);
 }
 
+// Decimal or "0x" hexadecimal, with an optional sign, within the SInt64
+// range (what a number of the list can hold).
 bool IsInteger(const std::string& s) {
+  bool negative = !s.empty() && s[0] == '-';
   size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
-  if (s.compare(i, 2, "0x") == 0 || s.compare(i, 2, "0X") == 0) {
-    i += 2;
-    if (i == s.size()) return false;
-    return s.find_first_not_of("0123456789abcdefABCDEF", i) == std::string::npos;
+  unsigned base = 10;
+  if (s.compare(i, 2, "0x") == 0 || s.compare(i, 2, "0X") == 0) i += 2, base = 16;
+  if (i == s.size()) return false;
+  const uint64_t limit = negative ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
+  uint64_t magnitude = 0;
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    unsigned digit;
+    if (c >= '0' && c <= '9') {
+      digit = unsigned(c - '0');
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      digit = unsigned(c - 'a' + 10);
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+      digit = unsigned(c - 'A' + 10);
+    } else {
+      return false;
+    }
+    if (magnitude > (limit - digit) / base) return false;  // out of range
+    magnitude = magnitude * base + digit;
   }
-  return i < s.size() && s.find_first_not_of("0123456789", i) == std::string::npos;
+  return true;
 }
 
 bool IsReal(const std::string& s) {
@@ -99,7 +118,7 @@ bool CheckValue(const pugi::xml_node& n, int depth, std::string& why) {
   if (name == "string") return true;
   if (name == "true" || name == "false")
     return Trimmed(n).empty() ? true : bad("holds text");
-  if (name == "integer") return IsInteger(Trimmed(n)) ? true : bad("not an integer");
+  if (name == "integer") return IsInteger(Trimmed(n)) ? true : bad("not an integer within 64 bits");
   if (name == "real") return IsReal(Trimmed(n)) ? true : bad("not a number");
   if (name == "date") return IsDate(Trimmed(n)) ? true : bad("not a date");
   if (name == "data") return IsBase64(n.child_value()) ? true : bad("not base64");

@@ -94,6 +94,9 @@ TEST(CFPropertyListTest, MalformedInputGivesNullAndAReason) {
       "<plist><dict><string>no key</string></dict></plist>",
       "<plist version=\"1.0\"><data>",
       "<plist><integer>12abc</integer></plist>",
+      "<plist><integer>9223372036854775808</integer></plist>",  // beyond SInt64
+      "<plist><integer>-9223372036854775809</integer></plist>",
+      "<plist><integer>0x10000000000000000</integer></plist>",
       "<plist><dict><key>a&#0;b</key><string/></dict></plist>",
       "<plist><dict><key>a</key><wrong/></dict></plist>",
       std::string("bplist00\x00\x01\x02\x03garbage", 19),
@@ -124,6 +127,25 @@ TEST(CFPropertyListTest, MalformedInputGivesNullAndAReason) {
               nullptr);
     EXPECT_NE(text_error, nullptr);
     if (text_error) CFRelease(text_error);
+  }
+}
+
+TEST(CFPropertyListTest, XmlIntegersToTheEdgesOfTheRange) {
+  struct Case {
+    const char* text;
+    const char* description;
+  } cases[] = {
+      {"9223372036854775807", "9223372036854775807"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      {" +42 ", "42"},
+      {"0x7FFFFFFFFFFFFFFF", "9223372036854775807"},
+      {"-0x8000000000000000", "-9223372036854775808"},
+  };
+  for (const Case& c : cases) {
+    std::string xml = std::string("<plist><integer>") + c.text + "</integer></plist>";
+    Ref<CFPropertyListRef> p(CFPropertyListCreateWithData(nullptr, Bytes(xml), 0, nullptr, nullptr));
+    ASSERT_TRUE(p) << c.text;
+    EXPECT_EQ(Describe(p), c.description);
   }
 }
 
@@ -165,6 +187,10 @@ TEST(CFPropertyListTest, BinaryReaderChecksEveryObject) {
       {Binary({"\xA1\x07"}), nullptr},                               // no object 7
       {Binary({"\x5F\x10\xFF" "abc"}), nullptr},                   // length past the end
       {Binary({std::string("\x14\x01") + std::string(15, '\0')}), nullptr},  // above 64 bits
+      // 128-bit integers are signed: 2^64 - 1 does not fit, -1 does.
+      {Binary({std::string("\x14") + std::string(8, '\0') + std::string(8, '\xFF')}), nullptr},
+      {Binary({std::string("\x14") + std::string(16, '\xFF')}), "-1"},
+      {Binary({std::string("\x14") + std::string(8, '\xFF') + std::string(8, '\0')}), nullptr},
       {Binary({"\x00"}), nullptr},                                    // null
       {Binary({"\x80\x01"}), nullptr},                               // a UID
   };
