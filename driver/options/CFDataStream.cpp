@@ -123,7 +123,11 @@ bool ACFDataReadStream::HasDataToRead() { return opened_ && !IsEndOfStream(); }
 
 void ACFDataReadStream::MoveBufferPos(long delta) {
   if (opened_) {
-    position_ = std::max(0L, position_ + delta);
+    long moved = 0;
+    if (__builtin_add_overflow(position_, delta, &moved)) {
+      moved = delta > 0 ? std::numeric_limits<long>::max() : 0;
+    }
+    position_ = std::max(0L, moved);
   }
 }
 

@@ -270,8 +270,14 @@ void AToStringOptionEncoder::WriteBooleanValue(CFBooleanRef value) {
   if (value == nullptr) {
     throw AOrvBadParameterException("NULL pointer for value passed");
   }
+  CFMutableStringRef buffer = GetBuffer();
   if (!CFBooleanGetValue(value)) {
-    CFStringInsert(GetBuffer(), mark_, CFSTR("no"));
+    CFStringInsert(buffer, mark_, CFSTR("no"));
+  } else if (CFStringGetLength(buffer) >= mark_ + 2 &&
+             CFStringGetCharacterAtIndex(buffer, mark_) == 'n' &&
+             CFStringGetCharacterAtIndex(buffer, mark_ + 1) == 'o') {
+    // A bare name that begins with "no" would read back as false.
+    CFStringAppendCString(buffer, "=true", kCFStringEncodingUTF8);
   }
   EndOption();
 }

@@ -107,7 +107,8 @@ class AOptionEncoder : public IEntityEncoder {
 
 // Appends the options to a mutable string, separated by one blank.  A
 // boolean option is the bare name (true) or the name with "no" in front
-// (false), as cupsParseOptions reads them.
+// (false), as cupsParseOptions reads them; a true option whose name itself
+// begins with "no" is written with "=true".
 class AToStringOptionEncoder : public AOptionEncoder {
  public:
   // Appends to `buffer` (retained) or, when it is null, to a new string.

@@ -5,6 +5,7 @@
 #include "driver/model/IPrinterInformation.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AOrvString.h"
+#include "platform/orvutils/AThread.h"
 
 using com_orv_cups_tessel1_util_1_0::ABundle;
 using com_orv_cups_tessel1_util_1_0::AJobSettings;
@@ -12,6 +13,7 @@ using com_orv_cups_tessel1_util_1_0::AOrvBadParameterException;
 using com_orv_cups_tessel1_util_1_0::AOrvException;
 using com_orv_cups_tessel1_util_1_0::AOrvNotFoundException;
 using com_orv_cups_tessel1_util_1_0::AOrvString;
+using com_orv_cups_tessel1_util_1_0::AThreadCancelled;
 
 namespace {
 
@@ -59,6 +61,9 @@ IStatusInterpreter* ACRStatusInterpreter::Create(IPrinterStatus* printerStatus,
   } catch (AOrvNotFoundException const&) {
     throw AOrvNotFoundException(std::string("ACRStatusInterpreter::Create - not registered: ") +
                                 ClassName(name));
+  } catch (AThreadCancelled const&) {
+    // A cancelled thread ends at its own top frame, not here.
+    throw;
   } catch (...) {
     throw AOrvBadParameterException("Bad status interpreter type in ACRStatusInterpreter::Create");
   }

@@ -22,7 +22,8 @@
 //   status interpreter: a class not registered throws AOrvNotFoundException
 //     "ACRStatusInterpreter::Create - not registered: <name>"; an empty name
 //     or any other failure of the factory throws AOrvBadParameterException
-//     "Bad status interpreter type in ACRStatusInterpreter::Create"; a null
+//     "Bad status interpreter type in ACRStatusInterpreter::Create" (a thread
+//     cancellation passes unchanged to the thread's top frame); a null
 //     object from the factory throws AOrvException -108 "CRCreateInstance
 //     returned NULL in ACRStatusInterpreter::Create".
 //

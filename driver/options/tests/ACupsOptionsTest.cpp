@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "driver/options/OptionTicket.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/cf/CFDictionary.h"
 #include "platform/orvutils/AOrvString.h"
@@ -43,6 +44,8 @@ TEST(ACupsOptionsText, RoundTrips) {
       "k..a.0..s.=v k2..a.2..d.z..b.=TRUE k3..n.=1.50 k4..s.extra=w k5..d.=e",
       "com.apple.print.subTicket.paper_info_ticket..d.PMPaperName=iso-a4",
       "brace=\"{not a collection}\" odd=\"'\"",
+      "A..d.B..a.1..d.C..b.=false A..d.B..a.0..n.=-7 A..d.D..s.=\"x \\\"y\\\"\"",
+      "com.apple.print.JobInfo.PMJobName=\"r\xc3\xa9sum\xc3\xa9 v2\" nocom.orv.flag..b.",
   };
   for (char const* text : texts) {
     ACupsOptions options{AOrvString(text)};
@@ -50,6 +53,15 @@ TEST(ACupsOptionsText, RoundTrips) {
     EXPECT_EQ(Entries(options), first) << text;
     ACupsOptions again{options.GetStringRepresentation()};
     EXPECT_TRUE(again == options) << text;
+
+    // The tree read from the text form is the tree of the original text.
+    AOptionJobDictionary::JobDictionaryHolder tree = AOptionJobDictionary::Create(text);
+    CFMutableDictionaryRef original = tree->GetDictionary();
+    CFMutableDictionaryRef passedOn = options.CreateJobDictionary();
+    ASSERT_NE(passedOn, nullptr) << text;
+    EXPECT_TRUE(CFEqual(original, passedOn)) << text;
+    CFRelease(original);
+    CFRelease(passedOn);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "platform/orvutils/AOrvException.h"
@@ -74,6 +75,13 @@ TEST(ACFDataReadStream, ReadsAndMoves) {
   CFRelease(next);
   EXPECT_THROW(stream->OpenWithNewSource(next), AOrvNotReadyException);
   EXPECT_EQ(Take(stream->ReadAll()), "xyz");
+  // Moves by the extremes stay within 0 and the largest position.
+  stream->MoveBufferPos(std::numeric_limits<long>::max());
+  EXPECT_TRUE(stream->IsEndOfStream());
+  EXPECT_EQ(Take(stream->Read(1)), "<null>");
+  stream->MoveBufferPos(std::numeric_limits<long>::min());
+  EXPECT_EQ(stream->GetBufferPos(), 0);
+  EXPECT_EQ(Take(stream->Read(1)), "x");
   stream->Release();
 }
 

@@ -157,6 +157,8 @@ TEST(AToStringOptionEncoder, WritesLeavesUnderTheRoot) {
       {CFSTR("r"), kEntityTypeNumber, real},
       {CFSTR("i"), kEntityTypeNumber, integer},
       {CFSTR("t"), kEntityTypeString, CFSTR("two \"words\"")},
+      {CFSTR("notify"), kEntityTypeBoolean, kCFBooleanTrue},
+      {CFSTR("nothing"), kEntityTypeBoolean, kCFBooleanFalse},
   };
   for (Leaf const& leaf : leaves) {
     WriteLeaf(encoder, leaf.key, leaf.type, leaf.value);
@@ -165,7 +167,8 @@ TEST(AToStringOptionEncoder, WritesLeavesUnderTheRoot) {
   CFRelease(integer);
   CFMutableStringRef text = encoder.ReleaseBuffer();
   EXPECT_EQ(Text(text),
-            "a=1 b=2 noduplex..b. collate..b. r..n.=2.00 i..n.=-12 t=two\\ \\\"words\\\"");
+            "a=1 b=2 noduplex..b. collate..b. r..n.=2.00 i..n.=-12 t=two\\ \\\"words\\\" "
+            "notify..b.=true nonothing..b.");
 
   // The text reads back through cupsParseOptions and the decoder.
   std::string written = Text(text);
@@ -177,7 +180,9 @@ TEST(AToStringOptionEncoder, WritesLeavesUnderTheRoot) {
     decoded += Decode(options[i].name, options[i].value) + ";";
   }
   cupsFreeOptions(count, options);
-  EXPECT_EQ(decoded, "a:0=1;b:0=2;collate:2=true;duplex:2=false;i:1=-12i;r:1=2d;t:0=two \"words\";");
+  EXPECT_EQ(decoded,
+            "a:0=1;b:0=2;collate:2=true;duplex:2=false;i:1=-12i;nothing:2=false;notify:2=true;"
+            "r:1=2d;t:0=two \"words\";");
 
   // After ReleaseBuffer the next option starts a new buffer.
   encoder.WriteKey(CFSTR("x"));

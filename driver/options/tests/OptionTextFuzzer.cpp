@@ -1,7 +1,9 @@
 // Fuzzes the option text: the CUPS option set's text form must read back
 // as the same options, and decoding any text into the job dictionary and
 // the job ticket must neither crash nor leak.  The first input byte picks
-// what else runs; the decoder is also driven over one raw name and value.
+// what else runs; the decoder is also driven over one raw name and value,
+// and a leaf it reads under the root is written again by the string encoder
+// and must read back the same.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,24 +25,94 @@ void RoundTrip(std::string const& text) {
   for (int i = 0; i < count; ++i) {
     first.Set(parsed[i].name, parsed[i].value);
   }
-  cupsFreeOptions(count, parsed);
   // Entries the text form cannot carry are left out; every other one reads
   // back unchanged, and nothing else appears.
   AOrvString written = first.GetStringRepresentation();
   ACupsOptions again{written};
-  struct Same : ICupsOptionsFunctor {
-    ACupsOptions const* original;
-    void operator()(AOrvString const& name, AOrvString const& value) override {
-      char const* was = original->Get(name.GetCString());
-      if (was == nullptr || std::string(was) != value.GetCString()) {
-        std::abort();
-      }
+  for (int i = 0; i < count; ++i) {
+    ACupsOptions single;
+    single.Set(parsed[i].name, first.Get(parsed[i].name));
+    char const* back = again.Get(parsed[i].name);
+    bool carried = *single.GetStringRepresentation().GetCString() != '\0';
+    if (carried ? back == nullptr || std::string(back) != first.Get(parsed[i].name)
+                : back != nullptr) {
+      std::abort();
     }
-  } same;
-  same.original = &first;
-  again.ForEach(same);
+  }
+  cupsFreeOptions(count, parsed);
   if (again.GetCount() > first.GetCount() ||
       !(ACupsOptions(again.GetStringRepresentation()) == again)) {
+    std::abort();
+  }
+}
+
+// Whether cupsParseOptions reads the key back whole as (part of) a name, and
+// a marker after it stays a marker.
+bool KeyIsWritable(CFStringRef key, EntityType type) {
+  CFIndex length = CFStringGetLength(key);
+  if (length == 0) {
+    return false;
+  }
+  for (CFIndex i = 0; i < length; ++i) {
+    UniChar c = CFStringGetCharacterAtIndex(key, i);
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '=') {
+      return false;
+    }
+  }
+  return type == kEntityTypeString || CFStringGetCharacterAtIndex(key, length - 1) != '.';
+}
+
+CFTypeRef ReadLeaf(AOptionDecoder& decoder, EntityType type) {
+  return type == kEntityTypeNumber    ? static_cast<CFTypeRef>(decoder.ReadNumberValue())
+         : type == kEntityTypeBoolean ? static_cast<CFTypeRef>(decoder.ReadBooleanValue())
+                                      : static_cast<CFTypeRef>(decoder.ReadStringValue());
+}
+
+// A leaf under the root written by the string encoder reads back through
+// cupsParseOptions and the decoder as one option with the same key, type and
+// value (a double keeps its type; its digits are cut to two decimals).
+void EncodeAgain(CFStringRef key, EntityType type, CFTypeRef leaf) {
+  AToStringOptionEncoder encoder;
+  encoder.WriteKey(key);
+  encoder.WriteEntityType(type);
+  if (type == kEntityTypeNumber) {
+    encoder.WriteNumberValue(static_cast<CFNumberRef>(leaf));
+  } else if (type == kEntityTypeBoolean) {
+    encoder.WriteBooleanValue(static_cast<CFBooleanRef>(leaf));
+  } else {
+    encoder.WriteStringValue(static_cast<CFStringRef>(leaf));
+  }
+  CFMutableStringRef text = encoder.ReleaseBuffer();
+  std::string bytes(static_cast<size_t>(CFStringGetMaximumSizeForEncoding(
+                        CFStringGetLength(text), kCFStringEncodingUTF8)) + 1, '\0');
+  bool converted =
+      CFStringGetCString(text, bytes.data(), static_cast<CFIndex>(bytes.size()), kCFStringEncodingUTF8);
+  CFRelease(text);
+  if (!converted) {
+    std::abort();
+  }
+  cups_option_t* options = nullptr;
+  int count = cupsParseOptions(bytes.c_str(), 0, &options);
+  bool same = count == 1;
+  if (same) {
+    AOptionDecoder decoder(options[0].name, options[0].value);
+    CFStringRef keyBack = decoder.ReadKey();
+    same = CFEqual(keyBack, key) && decoder.ReadEntityType() == type;
+    CFRelease(keyBack);
+    CFTypeRef back = same ? ReadLeaf(decoder, type) : nullptr;
+    if (back == nullptr) {
+      same = false;
+    } else if (type == kEntityTypeNumber && CFNumberIsFloatType(static_cast<CFNumberRef>(leaf))) {
+      same = CFNumberIsFloatType(static_cast<CFNumberRef>(back));
+    } else {
+      same = CFEqual(back, leaf);
+    }
+    if (back != nullptr) {
+      CFRelease(back);
+    }
+  }
+  cupsFreeOptions(count, options);
+  if (!same) {
     std::abort();
   }
 }
@@ -49,18 +121,27 @@ void RoundTrip(std::string const& text) {
 void WalkDecoder(char const* name, char const* value) {
   AOptionDecoder decoder(name, value);
   try {
-    for (;;) {
-      CFRelease(decoder.ReadKey());
-      EntityType type = decoder.ReadEntityType();
+    for (int depth = 0;; ++depth) {
+      CFStringRef key = decoder.ReadKey();
+      EntityType type;
+      try {
+        type = decoder.ReadEntityType();
+      } catch (...) {
+        CFRelease(key);
+        throw;
+      }
       if (type == kEntityTypeArray || type == kEntityTypeDictionary) {
+        CFRelease(key);
         continue;
       }
-      CFTypeRef leaf = type == kEntityTypeNumber    ? static_cast<CFTypeRef>(decoder.ReadNumberValue())
-                       : type == kEntityTypeBoolean ? static_cast<CFTypeRef>(decoder.ReadBooleanValue())
-                                                    : static_cast<CFTypeRef>(decoder.ReadStringValue());
+      CFTypeRef leaf = ReadLeaf(decoder, type);
       if (leaf != nullptr) {
+        if (depth == 0 && KeyIsWritable(key, type)) {
+          EncodeAgain(key, type, leaf);
+        }
         CFRelease(leaf);
       }
+      CFRelease(key);
       return;
     }
   } catch (std::exception const&) {

@@ -123,6 +123,15 @@ TEST(AOptionJobDictionary, DecodesOptionsText) {
   EXPECT_FALSE(AOptionJobDictionary::Create(nullptr));
 }
 
+TEST(AOptionJobDictionary, FarArrayIndexIsRefusedWithALogLine) {
+  testing::internal::CaptureStderr();
+  std::string got = JobDictionary("x..a.2000000000..s.=v y=1");
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(got, "{y:\"1\"}");
+  EXPECT_EQ(log.rfind("WARNING: ", 0), 0u) << log;
+  EXPECT_NE(log.find("2000000000"), std::string::npos) << log;
+}
+
 TEST(AOptionJobDictionary, CopyIsShallowAndDecodedOnce) {
   AOptionJobDictionary::JobDictionaryHolder tree = AOptionJobDictionary::Create("A..d.B=1 C=2");
   CFMutableDictionaryRef copy = tree->GetDictionary();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/registry/tests/PrinterInformationDouble.h"
+#include "platform/orvutils/AThread.h"
 
 namespace {
 
@@ -44,6 +45,11 @@ class AFailingStatusInterpreter : public ACRStatusInterpreter {
  public:
   void FinalConstruct(AConstructParam*) { throw AOrvInternalException("interpreter failed"); }
 };
+// Construction interrupted by a cancellation of its thread.
+class ACancelledStatusInterpreter : public ACRStatusInterpreter {
+ public:
+  void FinalConstruct(AConstructParam*) { throw com_orv_cups_tessel1_util_1_0::AThreadCancelled(); }
+};
 class ATestPDLServer : public ACRPDLServer {
  public:
   void FinalConstruct(AConstructParam* param) { param_ = *param; }
@@ -66,6 +72,8 @@ ACRRenderer::AClassFactory<AFailingRenderer> sFailingRenderer("AFailingRenderer"
 ACRStatusInterpreter::AClassFactory<ATestStatusInterpreter> sInterpreter("ATestStatusInterpreter");
 ACRStatusInterpreter::AClassFactory<AFailingStatusInterpreter> sFailingInterpreter(
     "AFailingStatusInterpreter");
+ACRStatusInterpreter::AClassFactory<ACancelledStatusInterpreter> sCancelledInterpreter(
+    "ACancelledStatusInterpreter");
 ACRPDLServer::AClassFactory<ATestPDLServer> sPDLServer("ATestPDLServer");
 ACRPDLServer::AClassFactory<AFailingPDLServer> sFailingPDLServer("AFailingPDLServer");
 
@@ -180,6 +188,12 @@ TEST_F(FamilyRootsTest, NullFactoryResultAndModelFailures) {
     EXPECT_EQ(e.GetCode(), -108);
     EXPECT_STREQ(e.what(), "CRCreateInstance returned NULL in ACRStatusInterpreter::Create");
   }
+
+  // A cancellation is not turned into a bad type: it reaches the thread's
+  // top frame.
+  Registers("AStatusInterpreter", "ACancelledStatusInterpreter");
+  EXPECT_THROW(ACRStatusInterpreter::Create(kStatus, &model_),
+               com_orv_cups_tessel1_util_1_0::AThreadCancelled);
 
   // An exception of the model passes unchanged, in every root.
   EXPECT_CALL(model_, GetRegisteredClass(testing::_))
