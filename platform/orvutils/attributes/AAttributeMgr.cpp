@@ -43,14 +43,21 @@ void AAttributeMgr::LoadOne(const std::string& name, const char* data, std::size
     if (index == 0)
         fRoot->fFile = 0;
     for (std::unique_ptr<AAttribute>& node : nodes) {
+        // A node of the same name takes the children when it has children
+        // itself or is an empty element (an empty <printer-info/> of one file
+        // must not hide the models of the next).
         AAttribute* existing = nullptr;
         if (!node->fChildren.empty())
             for (const auto& child : fRoot->fChildren)
-                if (child->fNameUTF8 == node->fNameUTF8 && !child->fChildren.empty()) {
+                if (child->fNameUTF8 == node->fNameUTF8 &&
+                    (!child->fChildren.empty() ||
+                     (child->fRawText.empty() && child->fValue.GetType() == kAttribValString))) {
                     existing = child.get();
                     break;
                 }
         if (existing) {
+            if (existing->fChildren.empty())
+                existing->fValue = AAttribVal();  // a container now
             for (std::unique_ptr<AAttribute>& grandChild : node->fChildren) {
                 grandChild->fParent = existing;
                 existing->fChildren.push_back(std::move(grandChild));

@@ -5,9 +5,10 @@
 // Files: every model file is an XML document whose root element is
 // <orv-attributes>; the children of that element are merged into the tree's
 // root: a top-level node whose name already exists there and that has
-// children adds its children to the existing node (so every file adds its
-// models below "printer-info"); any other node is added as it is. Files of a
-// folder load in the order of their names.
+// children adds its children to the existing node when that one has children
+// or is an empty element (so every file adds its models below
+// "printer-info"); any other node is added as it is. Files of a folder load
+// in the order of their names.
 //
 // Errors: a file that is not well-formed, is truncated, or holds a value that
 // does not read as its declared kind makes the load throw

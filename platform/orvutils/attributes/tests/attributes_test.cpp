@@ -150,6 +150,18 @@ TEST_F(AttributeTree, PickHoldsItemsAndTheSelectedOne)
     EXPECT_EQ(model->GetRelativeChild("mode")->GetNumChildren(), 0u);  // items are the value, not children
 }
 
+TEST(ValuePickTest, EmptyLooksOnlyAtTheListAndClearEmptiesBoth)
+{
+    ValuePick<AAttribVal> pick;
+    pick.value = AAttribVal("chosen");
+    EXPECT_TRUE(pick.empty());  // a value without a list is still empty
+    pick.values = {AAttribVal(std::int32_t(1)), AAttribVal(std::int32_t(2)), AAttribVal(std::int32_t(3))};
+    EXPECT_FALSE(pick.empty());
+    pick.clear();
+    EXPECT_TRUE(pick.empty());
+    EXPECT_TRUE(pick.value.IsNone());
+}
+
 TEST_F(AttributeTree, ValueTextTypedAndRaw)
 {
     const AAttribute* hex = model->GetRelativeChild("hex");
@@ -441,6 +453,19 @@ TEST_F(ModelFolder, FilesMergeIntoOneTreeInNameOrder)
     EXPECT_EQ(Text(mgr->GetAttribute("printer-info")->GetFirstFileForThisAttribute()),
               (root / "Printers" / "a.xml").string());
     EXPECT_EQ(mgr->GetLoadedFiles().size(), 2u);
+}
+
+TEST_F(ModelFolder, AnEmptyTopLevelNodeOfAnEarlierFileTakesTheModelsOfLaterOnes)
+{
+    Write("a.xml", "<orv-attributes><printer-info/><note>text</note></orv-attributes>");
+    Write("b.xml", "<orv-attributes><printer-info><Model_B/></printer-info><note><x/></note></orv-attributes>");
+    MgrPtr mgr(AAttributeMgrFactory::Create());
+    mgr->Load(root.string().c_str(), false, nullptr, kPrintersDirectoryKey);
+    EXPECT_NE(mgr->GetAttributeNoThrow("printer-info Model_B"), nullptr);
+    EXPECT_TRUE(mgr->GetAttribute("printer-info")->GetValue().IsNone());
+    // A node with a value keeps it; the other file's node stands beside it.
+    EXPECT_EQ(Text(mgr->GetAttribute("note")->GetValueText()), "text");
+    EXPECT_EQ(mgr->GetRootAttribute()->GetNumChildren(), 3u);
 }
 
 TEST_F(ModelFolder, MalformedFileIsNamedAndTheOthersStillLoad)
