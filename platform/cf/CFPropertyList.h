@@ -15,7 +15,10 @@
 // unknown element, a key without a value, or an integer, real, date or
 // data text that is not well formed makes the whole list malformed.
 // Integers read back as SInt64 numbers (SInt32 values stay equal by value);
-// an integer beyond the SInt64 range makes the list malformed; reals as
+// an integer beyond the SInt64 range makes the list malformed, and so does
+// a date that is no real time or lies outside 1932-12-13T20:45:52Z to
+// 2069-01-19T03:14:07Z (32-bit seconds from 2001; such dates cannot be
+// written either); reals as
 // doubles, written and read with '.' as the decimal point whatever the
 // process locale; binary UIDs are refused; a dictionary key holding U+0000
 // is cut short there.  Writing fails (null) for a tree holding anything

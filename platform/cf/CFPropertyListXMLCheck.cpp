@@ -4,6 +4,7 @@
 // tree.
 #include <pugixml.hpp>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -66,15 +67,37 @@ bool IsReal(const std::string& s) {
   return end && *end == 0;
 }
 
+// Days from 1970-01-01 to the day m/d of year y (Gregorian calendar).
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// YYYY-MM-DDTHH:MM:SSZ, a real time of day on a real day, within the
+// range the reader keeps exactly (32-bit seconds from 2001-01-01).
 bool IsDate(const std::string& s) {
-  // YYYY-MM-DDTHH:MM:SSZ
   static const char shape[] = "dddd-dd-ddTdd:dd:ddZ";
   if (s.size() != sizeof shape - 1) return false;
   for (size_t i = 0; i < s.size(); ++i) {
     if (shape[i] == 'd' ? !(s[i] >= '0' && s[i] <= '9') : s[i] != shape[i])
       return false;
   }
-  return true;
+  auto field = [&](size_t at, size_t len) { return std::atoi(s.substr(at, len).c_str()); };
+  int year = field(0, 4), month = field(5, 2), day = field(8, 2);
+  int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (month < 1 || month > 12 || day < 1 ||
+      day > kDays[month - 1] + (month == 2 && leap ? 1 : 0) || hour > 23 || minute > 59 ||
+      second > 59)
+    return false;
+  int64_t since_2001 = (DaysFromCivil(year, month, day) - DaysFromCivil(2001, 1, 1)) * 86400 +
+                       hour * 3600 + minute * 60 + second;
+  return since_2001 >= INT32_MIN && since_2001 <= INT32_MAX;
 }
 
 bool IsBase64(const std::string& s) {
@@ -120,7 +143,7 @@ bool CheckValue(const pugi::xml_node& n, int depth, std::string& why) {
     return Trimmed(n).empty() ? true : bad("holds text");
   if (name == "integer") return IsInteger(Trimmed(n)) ? true : bad("not an integer within 64 bits");
   if (name == "real") return IsReal(Trimmed(n)) ? true : bad("not a number");
-  if (name == "date") return IsDate(Trimmed(n)) ? true : bad("not a date");
+  if (name == "date") return IsDate(Trimmed(n)) ? true : bad("not a date that can be read");
   if (name == "data") return IsBase64(n.child_value()) ? true : bad("not base64");
   return bad("unknown element");
 }

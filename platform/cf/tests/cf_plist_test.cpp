@@ -149,6 +149,37 @@ TEST(CFPropertyListTest, XmlIntegersToTheEdgesOfTheRange) {
   }
 }
 
+TEST(CFPropertyListTest, XmlDatesOnlyWhenRealAndInRange) {
+  struct Case {
+    const char* text;
+    const char* description;  // seconds from 2001; null: malformed
+  } cases[] = {
+      {"2001-01-01T00:00:00Z", "0"},
+      {"1970-01-01T00:00:00Z", "-978307200"},
+      {"2024-02-29T23:59:59Z", "730943999"},
+      {"2069-01-19T03:14:07Z", "2147483647"},
+      {"1932-12-13T20:45:52Z", "-2147483648"},
+      {"2069-01-19T03:14:08Z", nullptr},  // beyond 32-bit seconds
+      {"1932-12-13T20:45:51Z", nullptr},
+      {"4001-01-01T00:00:00Z", nullptr},
+      {"2023-02-29T00:00:00Z", nullptr},  // no such day
+      {"2020-13-01T00:00:00Z", nullptr},
+      {"2020-01-01T24:00:00Z", nullptr},
+      {"2020-01-01T00:60:00Z", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string xml = std::string("<plist><date>") + c.text + "</date></plist>";
+    Ref<CFPropertyListRef> p(CFPropertyListCreateWithData(nullptr, Bytes(xml), 0, nullptr, nullptr));
+    if (!c.description) {
+      EXPECT_FALSE(p);
+      continue;
+    }
+    ASSERT_TRUE(p);
+    EXPECT_EQ(Describe(p), c.description);
+  }
+}
+
 // A binary list of the given objects (one-byte offsets and references),
 // the first object at the top.
 std::string Binary(const std::vector<std::string>& objects) {
