@@ -238,7 +238,9 @@ PrinterStatusInfo APrinterInformation::GetMultipleCartridgeStatus(AOrvString con
 }
 
 long APrinterInformation::GetStatusSeverityLevel(CartridgeStatus const& status) const {
-  static const AAttributePath attrRelativePath(kCartridgeEventsPath);
+  // Kept until exit, never destroyed: the status reporter thread may still
+  // ask while the process ends.
+  static const AAttributePath& attrRelativePath = *new AAttributePath(kCartridgeEventsPath);
   AAttributePath path = attrRelativePath;
   path.AppendPathComponent(GetCartridgeTypeTagName(status.type));
   path.AppendPathComponent(GetCartridgeStateTagName(status.state));
