@@ -123,9 +123,10 @@ CFIndex CFStringGetLength(CFStringRef str);
 UniChar CFStringGetCharacterAtIndex(CFStringRef str, CFIndex idx);
 void CFStringGetCharacters(CFStringRef str, CFRange range, UniChar* buffer);
 // Writes the text and a terminating zero into buffer.  False when the text
-// cannot be represented in encoding, holds U+0000, or does not fit in
-// buffer_size bytes (zero included); the buffer then holds an empty string
-// when buffer_size > 0.
+// cannot be represented in encoding, holds U+0000 (or, in the UTF-16 and
+// UTF-32 encodings, any unit with a zero byte: C strings are for byte
+// encodings), or does not fit in buffer_size bytes (zero included); the
+// buffer then holds an empty string when buffer_size > 0.
 Boolean CFStringGetCString(CFStringRef str, char* buffer, CFIndex buffer_size,
                            CFStringEncoding encoding);
 // For an immutable string and UTF-8 (or ASCII, when all of it is ASCII): a
