@@ -46,6 +46,7 @@ TEST(ACupsOptionsText, RoundTrips) {
       "brace=\"{not a collection}\" odd=\"'\"",
       "A..d.B..a.1..d.C..b.=false A..d.B..a.0..n.=-7 A..d.D..s.=\"x \\\"y\\\"\"",
       "com.apple.print.JobInfo.PMJobName=\"r\xc3\xa9sum\xc3\xa9 v2\" nocom.orv.flag..b.",
+      "k..a.x=v ..s.=w k6..=u k7..n.= k8..b.=yes k9..a.1..a.0..n.=2.5",
   };
   for (char const* text : texts) {
     ACupsOptions options{AOrvString(text)};
