@@ -70,6 +70,9 @@ void APrinterInformation::SetPrinterModel(AOrvString const& newModel) {
     // The node found for an earlier model is not this model's node.
     rootTag = nullptr;
   }
+  // A model without a node leaves no node at all: answering for the
+  // earlier model under the new name would be wrong.
+  modelNode = nullptr;
   modelNode = GetPrinterRootTag();
   if (attributeMgr != nullptr) {
     attributeMgr->SetKeyword(AOrvString(kPrinterRootKeyword), modelNode->GetPathText());

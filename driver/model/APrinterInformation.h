@@ -140,7 +140,8 @@ class APrinterInformation : public ACRPrinterInformation {
   virtual IAttributeMgr const* GetAttributeMgr() const;
   // Stores the model, looks its root node up afresh (a second call finds
   // the new model's node) and sets the manager's kPrinterRootKeyword to the
-  // node's path text.
+  // node's path text.  A model without a node throws the lookup's
+  // AOrvNotFoundException and leaves the object without a model node.
   virtual void SetPrinterModel(AOrvString const& model);
   // The model's root node, found on first use and kept.
   virtual AAttribute const* GetPrinterRootTag() const;

@@ -99,6 +99,11 @@ TEST(SampleModels, ASecondModelFindsItsOwnNode) {
   AOrvString root;
   ASSERT_TRUE(mgr->GetKeyword(AOrvString(kPrinterRootKeyword), root));
   EXPECT_EQ(Text(root), "printer-info Tessel_H840");
+
+  // A model the tree lacks leaves no node to answer from, not the old one.
+  EXPECT_EQ(ErrorOf([&] { info->SetPrinterModel(AOrvString("Nowhere")); }), "Printer root tag is not found.");
+  EXPECT_THROW(info->ModelSupportsAutoDuplex(), AOrvNotReadyException);
+  EXPECT_THROW(info->GetCodeName(), AOrvNotFoundException);
 }
 
 TEST(SampleModels, PPDUpdatersAndTicketMapping) {
