@@ -348,14 +348,23 @@ CFPropertyListRef Read(CFDataRef data, CFOptionFlags options,
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t' ||
                                text[i] == '\n' || text[i] == '\r'))
       ++i;
-    // "<?xml", "<!DOCTYPE", "<plist>" and the like are XML; "<0a1b>" is
-    // data in the text form.
+    // "<?xml", "<!DOCTYPE", "<plist>", "<dict>" and the like are XML;
+    // "<0a1b>" and "<ab cd>" (hex digits only) are data in the text form.
     auto is_hex = [](char16_t c) {
       return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
              (c >= 'A' && c <= 'F');
     };
-    if (i + 1 < text.size() && text[i] == '<' && !is_hex(text[i + 1]) &&
-        text[i + 1] != '>' && text[i + 1] != ' ') {
+    auto is_name = [](char16_t c) {
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    bool xml = false;
+    if (i + 1 < text.size() && text[i] == '<') {
+      char16_t first = text[i + 1];
+      xml = first == '?' || first == '!';
+      for (size_t k = i + 1; !xml && k < text.size() && is_name(text[k]); ++k)
+        xml = !is_hex(text[k]);
+    }
+    if (xml) {
       found = kCFPropertyListXMLFormat_v1_0;
       auto utf8 = orv::cf::Utf16ToUtf8(text);
       if (!utf8) {

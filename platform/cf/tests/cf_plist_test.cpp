@@ -130,6 +130,31 @@ TEST(CFPropertyListTest, MalformedInputGivesNullAndAReason) {
   }
 }
 
+TEST(CFPropertyListTest, XmlWithoutThePlistElementAndTextFormData) {
+  struct Case {
+    const char* text;
+    CFPropertyListFormat format;
+    const char* description;
+  } cases[] = {
+      {"<dict><key>a</key><string>b</string></dict>", kCFPropertyListXMLFormat_v1_0, "{a = b; }"},
+      {"<array><integer>1</integer></array>", kCFPropertyListXMLFormat_v1_0, "(1)"},
+      {" <data>AAEC</data>", kCFPropertyListXMLFormat_v1_0, "<000102>"},
+      {"<false/>", kCFPropertyListXMLFormat_v1_0, "false"},
+      {"<0a1B>", kCFPropertyListOpenStepFormat, "<0a1b>"},
+      {"<ab cd>", kCFPropertyListOpenStepFormat, "<abcd>"},
+      {"<>", kCFPropertyListOpenStepFormat, "<>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CFPropertyListFormat format = CFPropertyListFormat(0);
+    Ref<CFPropertyListRef> p(
+        CFPropertyListCreateWithData(nullptr, Bytes(c.text), 0, &format, nullptr));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(format, c.format);
+    EXPECT_EQ(Describe(p), c.description);
+  }
+}
+
 TEST(CFPropertyListTest, XmlIntegersToTheEdgesOfTheRange) {
   struct Case {
     const char* text;
