@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +74,33 @@ TEST(CFThreadTest, PreferencesFromManyThreads) {
                                                 kCFPreferencesAnyHost));
   EXPECT_EQ(CFArrayGetCount(keys), kThreads);
   CFPreferencesAppSynchronize(app);
+  unsetenv("ORV_PREFS_ROOT");
+}
+
+TEST(CFThreadTest, OneBundleFromManyThreads) {
+  TempDir dir;
+  setenv("ORV_PREFS_ROOT", dir.path().c_str(), 1);
+  std::string root = dir.path() + "/Shared.bundle";
+  std::filesystem::create_directories(root + "/Contents/Resources/en.lproj");
+  std::ofstream(root + "/Contents/Info.plist")
+      << "<plist><dict><key>CFBundleIdentifier</key><string>com.orv.test.shared</string>"
+         "</dict></plist>";
+  std::ofstream(root + "/Contents/Resources/en.lproj/Localizable.strings")
+      << "\"Status %d\" = \"State %d at %.1f\";";
+  Ref<CFBundleRef> bundle(CFBundleCreate(nullptr, PathUrl(root, true)));
+  ASSERT_TRUE(bundle);
+  std::vector<std::string> texts(kThreads);
+  RunTogether([&](int t) {
+    for (int i = 0; i < 50; ++i) {
+      // Every thread reads the same table, which the bundle loads once.
+      Ref<CFStringRef> format(
+          CFBundleCopyLocalizedString(bundle, CFSTR("Status %d"), nullptr, nullptr));
+      Ref<CFStringRef> text(CFStringCreateWithFormat(nullptr, nullptr, format, t, 0.5));
+      texts[size_t(t)] = Utf8(text);
+    }
+  });
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(texts[size_t(t)], "State " + std::to_string(t) + " at 0.5");
   unsetenv("ORV_PREFS_ROOT");
 }
 
