@@ -104,7 +104,9 @@ CFStringRef CFStringCreateFromExternalRepresentation(CFAllocatorRef alloc,
 // z t j), positional arguments ("%2$@"), plus
 //   %@  the description of a Core Foundation object ("(null)" for null)
 //   %C  a UniChar, %S a zero-terminated UniChar array
-// %s takes a UTF-8 C string.  %n is not supported: the conversion is
+// %s takes a UTF-8 C string (text that is not UTF-8 is read as ISO Latin
+// 1); its precision counts bytes but never cuts a character in two, and
+// its width counts UTF-16 units.  %n is not supported: the conversion is
 // written out literally and consumes no argument.  An unknown conversion
 // is written out literally too.  format_options is ignored.  Numbers are
 // written as in the "C" locale whatever the process locale: '.' as the

@@ -229,8 +229,6 @@ std::string Printf(const std::string& spec, const Arg& a, char conv) {
       return a.kind == Kind::kLongDouble ? run(a.ld) : run(a.d);
     case 'p':
       return run(a.p);
-    case 's':
-      return run(a.p ? static_cast<const char*>(a.p) : "(null)");
     case 'c':
       return run(int(a.i));
     default:
@@ -304,6 +302,20 @@ std::u16string FormatUnits(std::u16string_view f, va_list* ap) {
       case 'C':
         Pad(out, std::u16string(1, char16_t(a.i)), eff, width);
         break;
+      case 's': {
+        // The precision counts bytes, as in printf, but never cuts a
+        // UTF-8 character in two.
+        std::string text = a.p ? static_cast<const char*>(a.p) : "(null)";
+        if (precision >= 0 && text.size() > size_t(precision)) {
+          size_t keep = size_t(precision);
+          while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+          text.resize(keep);
+        }
+        std::u16string d;
+        AppendUtf8OrLatin1(d, text);
+        Pad(out, std::move(d), eff, width);
+        break;
+      }
       default: {
         std::string spec = "%" + eff.flags;
         if (width >= 0) spec += std::to_string(width);

@@ -347,6 +347,12 @@ TEST(CFStringTest, FormatConversions) {
       {Ref<CFStringRef>(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%zu %ld %g"),
                                                  size_t(5), -6L, 0.5)),
        "5 -6 0.5"},
+      // %s: the precision in bytes stops before a cut character; the width
+      // counts characters; text that is not UTF-8 reads as Latin 1.
+      {Ref<CFStringRef>(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("[%.1s|%.3s|%-3s|%2s|%s]"),
+                                                 "\xC3\xA9", "a\xC3\xA9z", "\xC3\xA9", "\xC3\xA9",
+                                                 "caf\xE9")),
+       "[|a\xC3\xA9|\xC3\xA9  | \xC3\xA9|caf\xC3\xA9]"},
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8(c.made), c.expected);
   CFRelease(seven);
