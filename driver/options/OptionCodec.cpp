@@ -200,7 +200,13 @@ void AOptionEncoder::WriteNumberValue(CFNumberRef value) {
   if (CFNumberIsFloatType(value)) {
     double real = 0;
     CFNumberGetValue(value, kCFNumberDoubleType, &real);
-    std::snprintf(text, sizeof text, "=%-.2f", real);
+    // Two decimals; a number too large for that within the 61 characters
+    // would be cut into a different (and integer-looking) number, so it is
+    // written in exponent form instead.
+    int length = std::snprintf(text, sizeof text, "=%-.2f", real);
+    if (length < 0 || length > 62) {
+      std::snprintf(text, sizeof text, "=%-.17g", real);
+    }
   } else {
     SInt32 integer = 0;
     CFNumberGetValue(value, kCFNumberSInt32Type, &integer);

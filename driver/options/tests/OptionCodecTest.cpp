@@ -145,6 +145,7 @@ TEST(AToStringOptionEncoder, WritesLeavesUnderTheRoot) {
   AToStringOptionEncoder encoder;
   CFNumberRef real = Real(2.0);
   CFNumberRef integer = Int(-12);
+  CFNumberRef huge = Real(1.5e89);
   struct Leaf {
     CFStringRef key;
     EntityType type;
@@ -159,16 +160,18 @@ TEST(AToStringOptionEncoder, WritesLeavesUnderTheRoot) {
       {CFSTR("t"), kEntityTypeString, CFSTR("two \"words\"")},
       {CFSTR("notify"), kEntityTypeBoolean, kCFBooleanTrue},
       {CFSTR("nothing"), kEntityTypeBoolean, kCFBooleanFalse},
+      {CFSTR("h"), kEntityTypeNumber, huge},
   };
   for (Leaf const& leaf : leaves) {
     WriteLeaf(encoder, leaf.key, leaf.type, leaf.value);
   }
   CFRelease(real);
   CFRelease(integer);
+  CFRelease(huge);
   CFMutableStringRef text = encoder.ReleaseBuffer();
   EXPECT_EQ(Text(text),
             "a=1 b=2 noduplex..b. collate..b. r..n.=2.00 i..n.=-12 t=two\\ \\\"words\\\" "
-            "notify..b.=true nonothing..b.");
+            "notify..b.=true nonothing..b. h..n.=1.5000000000000001e+89");
 
   // The text reads back through cupsParseOptions and the decoder.
   std::string written = Text(text);
@@ -181,7 +184,7 @@ TEST(AToStringOptionEncoder, WritesLeavesUnderTheRoot) {
   }
   cupsFreeOptions(count, options);
   EXPECT_EQ(decoded,
-            "a:0=1;b:0=2;collate:2=true;duplex:2=false;i:1=-12i;nothing:2=false;notify:2=true;"
+            "a:0=1;b:0=2;collate:2=true;duplex:2=false;h:1=1.5e+89d;i:1=-12i;nothing:2=false;notify:2=true;"
             "r:1=2d;t:0=two \"words\";");
 
   // After ReleaseBuffer the next option starts a new buffer.
