@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   libplist-dev libpugixml-dev zlib1g-dev
   libcups2-dev libcupsimage2-dev cups cups-client cups-filters cups-ipp-utils
-  ghostscript poppler-utils
+  ghostscript poppler-utils locales
 )
 
 missing=()
