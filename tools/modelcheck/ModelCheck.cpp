@@ -152,7 +152,7 @@ private:
     void CheckProfiles();
     void CheckPPD();
     void CheckStatus();
-    void CheckStatusEntries(const AAttribute& map, const std::vector<std::string>& tags, bool all);
+    void CheckStatusEntries(const AAttribute& map, const std::vector<std::string>& required, TagCheck known);
 
     const AAttribute& fModel;
     std::vector<AModelProblem>& fProblems;
@@ -337,7 +337,7 @@ void AModelChecker::CheckPens()
     std::set<std::string> dyesOfPens;
     if (const AAttribute* dyeSets = Optional(fModel, Defs::kCartridgeDyeSetsAttr, Kind::Node))
         for (const AAttribute* pen : dyeSets->GetChildrenByOrder()) {
-            if (!Contains(kInkColorTags, Text(pen->GetName())))
+            if (!IsInkColorTag(Text(pen->GetName())))
                 Report(*pen, Text(pen->GetPathText()), "is not an ink colour tag");
             for (const std::string& dye : ChildNames(*pen, false))
                 dyesOfPens.insert(dye);
@@ -519,19 +519,19 @@ void AModelChecker::CheckPPD()
             }
 }
 
-void AModelChecker::CheckStatusEntries(const AAttribute& map, const std::vector<std::string>& tags, bool all)
+void AModelChecker::CheckStatusEntries(const AAttribute& map, const std::vector<std::string>& required,
+                                       TagCheck known)
 {
-    if (all)
-        for (const std::string& tag : tags)
-            Need(map, AAttributePath().AppendPathComponent(tag.c_str()), Kind::Node);
+    for (const std::string& tag : required)
+        Need(map, AAttributePath().AppendPathComponent(tag.c_str()), Kind::Node);
     for (const AAttribute* entry : map.GetChildrenByOrder()) {
-        if (!Contains(tags, Text(entry->GetName())))
+        if (!known(Text(entry->GetName())))
             Report(*entry, Text(entry->GetPathText()), "is not a tag of the vocabulary");
         if (const AAttribute* error = Need(*entry, Defs::kErrorCode, Kind::String))
-            if (!Contains(kStatusErrorTags, Text(error->GetValueText())))
+            if (!IsStatusErrorTag(Text(error->GetValueText())))
                 Report(*error, Text(error->GetPathText()), "is not a StatusError tag");
         if (const AAttribute* type = Need(*entry, Defs::kEventType, Kind::String))
-            if (!Contains(kEventTypeTags, Text(type->GetValueText())))
+            if (!IsEventTypeTag(Text(type->GetValueText())))
                 Report(*type, Text(type->GetPathText()), "is not a StatusEventType tag");
         Need(*entry, Defs::kMessageText, Kind::String);
         Optional(*entry, Defs::kIPPHelpTag, Kind::String);
@@ -544,20 +544,20 @@ void AModelChecker::CheckStatus()
     const AAttribute* maps = Need(fModel, Defs::kPrinterStatusMaps, Kind::Node);
     if (maps) {
         if (const AAttribute* states = Need(*maps, Defs::kPrinterStateEvents, Kind::Node)) {
-            CheckStatusEntries(*states, kPrinterStateTags, true);
+            CheckStatusEntries(*states, PrinterStateTags(), IsPrinterStateTag);
             fSummary.printerStates = states->GetNumChildren();
         }
         if (const AAttribute* errors = Need(*maps, Defs::kOrvInternalErrorEvents, Kind::Node))
-            CheckStatusEntries(*errors, kInternalErrorTags, true);
+            CheckStatusEntries(*errors, InternalErrorTags(), IsInternalErrorTag);
         if (const AAttribute* pens = Optional(*maps, Defs::kPenInkSuplyEvents, Kind::Node))
             for (const AAttribute* color : pens->GetChildrenByOrder()) {
-                if (!Contains(kInkColorTags, Text(color->GetName())))
+                if (!IsInkColorTag(Text(color->GetName())))
                     Report(*color, Text(color->GetPathText()), "is not an ink colour tag");
                 for (const AAttribute* type : color->GetChildrenByOrder()) {
-                    if (!Contains(kCartridgeTypeTags, Text(type->GetName())))
+                    if (!IsCartridgeTypeTag(Text(type->GetName())))
                         Report(*type, Text(type->GetPathText()), "is not a cartridge type tag");
                     for (const AAttribute* state : type->GetChildrenByOrder()) {
-                        if (!Contains(kCartridgeStateTags, Text(state->GetName())))
+                        if (!IsCartridgeStateTag(Text(state->GetName())))
                             Report(*state, Text(state->GetPathText()), "is not a cartridge state tag");
                         for (CFStringRef child : {Defs::kErrorCode, Defs::kEventType, Defs::kMessageText})
                             Need(*state, child, Kind::String);
@@ -566,10 +566,10 @@ void AModelChecker::CheckStatus()
             }
         if (const AAttribute* cartridges = Need(*maps, "cartridge-events", Kind::Node))
             for (const AAttribute* type : cartridges->GetChildrenByOrder()) {
-                if (!Contains(kCartridgeTypeTags, Text(type->GetName())))
+                if (!IsCartridgeTypeTag(Text(type->GetName())))
                     Report(*type, Text(type->GetPathText()), "is not a cartridge type tag");
                 for (const AAttribute* state : type->GetChildrenByOrder()) {
-                    if (!Contains(kCartridgeStateTags, Text(state->GetName())))
+                    if (!IsCartridgeStateTag(Text(state->GetName())))
                         Report(*state, Text(state->GetPathText()), "is not a cartridge state tag");
                     Need(*state, Defs::kErrorCode, Kind::String);
                     Need(*state, Defs::kEventType, Kind::String);
@@ -583,25 +583,25 @@ void AModelChecker::CheckStatus()
                 }
             }
         if (const AAttribute* colors = Need(*maps, Defs::kCartridgeColors, Kind::Node))
-            for (const std::string& tag : kInkColorTags)
+            for (const std::string& tag : InkColorTags())
                 Need(*colors, AAttributePath().AppendPathComponent(tag.c_str()), Kind::String);
         Need(*maps, "message-text-separator", Kind::String);
     }
     if (const AAttribute* supported = Need(fModel, "other-printer-settings supported-cartridges", Kind::Node))
         for (const AAttribute* type : supported->GetChildrenByOrder()) {
-            if (!Contains(kCartridgeTypeTags, Text(type->GetName())))
+            if (!IsCartridgeTypeTag(Text(type->GetName())))
                 Report(*type, Text(type->GetPathText()), "is not a cartridge type tag");
             for (const AAttribute* color : type->GetChildrenByOrder())
-                if (!Contains(kInkColorTags, Text(color->GetName())))
+                if (!IsInkColorTag(Text(color->GetName())))
                     Report(*color, Text(color->GetPathText()), "is not an ink colour tag");
         }
     if (const AAttribute* unsupported = Optional(fModel, "other-printer-settings unsupported-cartridges", Kind::Node))
         for (const AAttribute* item : unsupported->GetChildrenByOrder()) {
             if (const AAttribute* color = Need(*item, Defs::kCartridgeColorAttr, Kind::String))
-                if (!Contains(kInkColorTags, Text(color->GetValueText())))
+                if (!IsInkColorTag(Text(color->GetValueText())))
                     Report(*color, Text(color->GetPathText()), "is not an ink colour tag");
             if (const AAttribute* type = Optional(*item, Defs::kCartridgeTypeAttr, Kind::String))
-                if (!Contains(kCartridgeTypeTags, Text(type->GetValueText())))
+                if (!IsCartridgeTypeTag(Text(type->GetValueText())))
                     Report(*type, Text(type->GetPathText()), "is not a cartridge type tag");
         }
     Need(fModel, Defs::kStatusDefaultsAttr, Kind::Node);

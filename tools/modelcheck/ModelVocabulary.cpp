@@ -1,82 +1,78 @@
 #include "tools/modelcheck/ModelVocabulary.h"
 
+#include "driver/model/APrinterInformation.h"
+#include "platform/orvutils/AOrvException.h"
+
 namespace orv_modelcheck {
 
-// The tag names of the status vocabulary, in the order of their values.
-const std::vector<std::string> kPrinterStateTags = {
-    "kIdleState", "kBusyState", "kPrintingState", "kOffState", "kInternalPrintingState", "kCancelingState",
-    "kIncompleteState", "kDryTimeWaitState", "kPenChangingState", "kOutOfPaperState", "kBannerEjectState",
-    "kBannerMismatchState", "kPhotoTrayMismatchState", "kDuplexMismatchState", "kPaperJamState",
-    "kCarriageStallState", "kPaperStallState", "kPenFailureState", "kHardErrorState", "kPoweringDownState",
-    "kFrontPanelTestState", "kMissingCleanoutTrayState", "kOutputBinFullState", "kMediaSizeMismatchState",
-    "kMediaDuplexBlockState", "kServiceStallState", "kOutOfInkState", "kLIOProtoErrorState",
-    "kPumpStallState", "kTrayTwoMissingState", "kDuplexerMissingState", "kRearTrayMissingState",
-    "kPenNotLatchedState", "kBatteryIsVeryLowState", "kWaxSpittoonFullState", "kDisconnectedMetaState",
-    "kPenSupplyMissingMetaState", "kInkLowMetaState", "kInkOutMetaState", "kPageProtectNeededMetaState",
-    "kOutOfMemoryMetaState", "kOffLineMetaState", "kResettingMetaState", "kNeedsAttentionMetaState",
-    "kReserveModePrintingMetaState", "kAlignmentNeededMetaState", "kWaxSpittoonAlmostFullMetaState",
-    "kBatteryUnknownMetaState", "kBatteryFaultyMetaState", "kAerosolAttentionRequiredState",
-    "kOutputTrayClosed", "kTonerOutMissingMetaState", "kLaserPaperJamState", "kFatalOffLineMetaState",
-    "kManualFeedBlockState", "kRearFeedBlockState", "kTray2OutOfPaperState", "kTrayLockedState",
-    "kNonOrvInkState", "kPPCResumeState", "kMediaTypeMismatchState", "kNeedsAttentionState",
-    "kTonerLowMetaState", "kPickMotorStallState", "kInkSupplyFailureState", "kIDSStartupRequiredState",
-    "kIDSStartingUpState", "kCustomMediaMismatchState", "kPenCleaningState", "kPenCheckingState",
-    "kInvalidDuplexerState", "kMechanicErrorState", "kIOInstallState", "kMediaUpsideDownState",
-    "kAIOLanguageMenuState", "kDCProcessingState", "kMediaTooWideState", "kDCProcessingCancelingState",
-    "kDCProcessingErrorState", "kCoverOpenStatus", "kNoInkSuppliesInstalledStatus",
-    "kNoPrintCartridgesInstalledStatus", "kDefectiveBlackPen1PenStatus", "kDefectiveBlackPen2PenStatus",
-    "kDefectiveColorPen1PenStatus", "kDefectiveColorPen2PenStatus", "kInkSupplyCoverOpenStatus",
-    "kWarmUpState", "kOtherState", "kUnknownState", "kOpenSpecialTrayErrorState",
-    "kCloseSpecialTrayErrorState", "kCDTrayMisalignedErrorState", "kCDCarrierNotEngagedErrorState",
-    "kCDMissingErrorState", "kCDUpsideDownErrorState", "kCDMediaSizeMismatchErrorState",
-    "kCDNotPrintableErrorState", "kCDMediaLoadErrorState", "kCDManualLoadRequiredErrorState",
-    "kDeviceStoppedState", "kDeviceSleepingState", "kDeviceCalibratingState", "kDeviceInitializingState",
-    "kDevicePausedState", "kDuplexNotSupportedState", "kPhotoTrayEngageFailedState",
-    "kPhotoTrayDisengageFailedState", "kInvalidPaperSourceState", "kLOIDSensorBlockedState",
-    "kLOIDAerosolFailureState", "kLOIDElectricFailureState", "kGeneralErrorState", "kDiaperAlmostFullState",
-    "kDiaperFullState", "kRealTimeClockFailureState", "kIncorrectPensForBorderlessPrintingState",
-};
+namespace {
 
-const std::vector<std::string> kStatusErrorTags = {
-    "kNoError", "kOutOfPaperError", "kResetError", "kBannerMismatchError", "kPhotoTrayMismatchError",
-    "kDuplexMismatchError", "kPaperJamError", "kPenError", "kHardError", "kCleanoutTrayError", "kInkOutError",
-    "kCoverOpenError", "kCancelingError", "kTurningOffError", "kPenChangingError", "kMediaSizeError",
-    "kMediaTypeError", "kDuplexerError", "kBatteryError", "kSpittoonError", "kReserveModeError",
-    "kAlignmentError", "kAerosolMaintenanceError", "kWriteTimeoutError", "kWriteFailedError", "kInkLowError",
-    "kBadPenError", "kMissingPenError", "kOfflineError", "kDeviceAlertError", "kCartridgeNotSupportedError",
-};
+using com_orv_cups_tessel1_util_1_0::AOrvException;
+using com_orv_cups_tessel1_util_1_0::AOrvString;
 
-const std::vector<std::string> kEventTypeTags = {
-    "kInvalidEventType", "kNormalEventType", "kInformationalEventType", "kWarningEventType",
-    "kRecoverableEventType", "kFatalEventType",
-};
+template <class E, E (*Lookup)(const AOrvString&)>
+bool Known(const std::string& tag)
+{
+    try {
+        Lookup(AOrvString(tag.c_str()));
+        return true;
+    } catch (const AOrvException&) {
+        return false;
+    }
+}
 
-const std::vector<std::string> kCartridgeStateTags = {
-    "kCartridgeStateNormal", "kCartridgeStateBad", "kCartridgeStateNotInstalled",
-    "kCartridgeStateGenuineOrvInstalled", "kCartridgeStateNonOrvInstalled", "kCartridgeStateNearExpiration",
-    "kCartridgeStateExpired", "kCartridgeStateWrongPart", "kCartridgeStateWrongRegion",
-    "kCartridgeStateWrongHostID", "kCartridgeStateNotSupportedBySoftware", "kCartridgeStateWrongSlot",
-    "kCartridgeStateLowOnInk", "kCartridgeStateVeryLowOnInk", "kCartridgeStateOutOfInk",
-    "kCartridgeStateOrvInkDepleted", "kCartridgeStateNonOrvInkDepleted",
-    "kCartridgeStateReserveMode_ReplaceRequired", "kCartridgeStateReserveMode_MidJob",
-    "kCartridgeStateReserveMode_Info", "kCartridgeStateReserveMode_MaxDPI",
-};
+template <class E, const AOrvString& (*Name)(E)>
+std::vector<std::string> All(int count)
+{
+    std::vector<std::string> tags;
+    for (int value = 0; value < count; ++value)
+        tags.emplace_back(Name(static_cast<E>(value)).GetCString());
+    return tags;
+}
 
-const std::vector<std::string> kInkColorTags = {
-    "kPenColorK", "kPenColorC", "kPenColorM", "kPenColorY", "kPenColorLowC", "kPenColorLowM", "kPenColorLowY",
-    "kPenColorCMY", "kPenColorCCMMY", "kPenColorKCM", "kPenColorGZ", "kPenColorBCM", "kPenColorLowG",
-    "kPenColorG", "kPenColorKC", "kPenColorMY", "kPenColorLowCLowM", "kPenColorPK", "kPenColorKY",
-    "kPenColorCM", "kPenColorKCMYPK", "kPenColorSilver", "kPenColorMK",
-};
+} // namespace
 
-const std::vector<std::string> kCartridgeTypeTags = {
-    "kCartridgeTypeInvalid", "kCartridgeTypeInkSupply", "kCartridgeTypePrintHead", "kCartridgeTypeComboPen",
-};
+bool IsPrinterStateTag(const std::string& tag)
+{
+    return Known<PrinterState, &APrinterInformation::GetPrinterStateValue>(tag);
+}
+bool IsStatusErrorTag(const std::string& tag)
+{
+    return Known<StatusError, &APrinterInformation::GetStatusErrorValue>(tag);
+}
+bool IsEventTypeTag(const std::string& tag)
+{
+    return Known<StatusEventType, &APrinterInformation::GetStatusEventTypeValue>(tag);
+}
+bool IsCartridgeStateTag(const std::string& tag)
+{
+    return Known<CartridgeState, &APrinterInformation::GetCartridgeStateValue>(tag);
+}
+bool IsInkColorTag(const std::string& tag)
+{
+    return Known<InkColorType, &APrinterInformation::GetCartridgeColorValue>(tag);
+}
+bool IsCartridgeTypeTag(const std::string& tag)
+{
+    return Known<CartridgeType, &APrinterInformation::GetCartridgeTypeValue>(tag);
+}
+bool IsInternalErrorTag(const std::string& tag)
+{
+    return Known<OrvInternalError, &APrinterInformation::GetOrvInternalErrorValue>(tag);
+}
 
-const std::vector<std::string> kInternalErrorTags = {
-    "kNoOrvInternalError", "kCommunicationTimeoutError", "kCommunicationFailedError", "kDuplexerMissingError",
-    "kOpenFailedError", "kCustomMediaSizeNotSupportedError", "kBadCustomMediaSizeError", "kBadPaperTypeError",
-    "kOpeningPrinterConnectionInternalError",
-};
+std::vector<std::string> PrinterStateTags()
+{
+    return All<PrinterState, &APrinterInformation::GetPrinterStateEventTagName>(kPrinterStateCount);
+}
+std::vector<std::string> InternalErrorTags()
+{
+    return All<OrvInternalError, &APrinterInformation::GetOrvInternalErrorEventTagName>(kOrvInternalErrorCount);
+}
+
+std::vector<std::string> InkColorTags()
+{
+    return All<InkColorType, &APrinterInformation::GetInkColorTypeTagName>(kInkColorTypeCount);
+}
 
 } // namespace orv_modelcheck
