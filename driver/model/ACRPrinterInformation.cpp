@@ -8,12 +8,14 @@
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
-IPrinterInformation* ACRPrinterInformation::Create(AOrvString const& model, IAttributeMgr const& mgr,
+IPrinterInformation* ACRPrinterInformation::Create(AOrvString const& model,
+                                                   IAttributeMgr const& mgr,
                                                    AJobSettings const* settings) {
   AOrvString className = _GetRegisteredClass(mgr, AOrvString("APrinterInformation"), model);
   if (className.IsEmpty()) {
-    throw AOrvBadParameterException(std::string("Unknown printer model passed to ACRPrinterInformation::Create: ") +
-                                    model.GetCString());
+    throw AOrvBadParameterException(
+        std::string("Unknown printer model passed to ACRPrinterInformation::Create: ") +
+        model.GetCString());
   }
   AConstructParam param{&model, &mgr, settings};
   try {
@@ -25,7 +27,8 @@ IPrinterInformation* ACRPrinterInformation::Create(AOrvString const& model, IAtt
   }
 }
 
-AOrvString ACRPrinterInformation::_GetRegisteredClass(IAttributeMgr const& mgr, AOrvString const& key,
+AOrvString ACRPrinterInformation::_GetRegisteredClass(IAttributeMgr const& mgr,
+                                                      AOrvString const& key,
                                                       AOrvString const& model) {
   try {
     AAttribute const* root = _GetPrinterRootTag(mgr, model);
@@ -35,7 +38,8 @@ AOrvString ACRPrinterInformation::_GetRegisteredClass(IAttributeMgr const& mgr, 
   }
 }
 
-AAttribute const* ACRPrinterInformation::_GetPrinterRootTag(IAttributeMgr const& mgr, AOrvString const& model) {
+AAttribute const* ACRPrinterInformation::_GetPrinterRootTag(IAttributeMgr const& mgr,
+                                                            AOrvString const& model) {
   AOrvString name;
   PrinterInfoXMLUtility::GetPrinterRootTagName(mgr, model, name);
   if (name.IsEmpty()) {

@@ -21,16 +21,18 @@ constexpr JobSetting kRejectPaperSize = kJobSettingRejectPaperSize;  // 63
 
 }  // namespace
 
-AJobSettings* APDEManager::CreateJobSettings(IPrinterInformation* info, IAttributeMgr const& mgr) const {
+AJobSettings* APDEManager::CreateJobSettings(IPrinterInformation* info,
+                                             IAttributeMgr const& mgr) const {
   AJobSettingsParser parser;
   AJobSettings* settings = parser.CreateJobSettings(info, mgr);
   settings->SetImmutable(true);
   return settings;
 }
 
-void APDEManager::ReadCurrentValuesFromContainer(AJobSettings& settings, ISettingsContainer const& container,
-                                                 IPrinterInformation* info, IStatusInterpreter* interpreter,
-                                                 bool makeValid) {
+void APDEManager::ReadCurrentValuesFromContainer(AJobSettings& settings,
+                                                 ISettingsContainer const& container,
+                                                 IPrinterInformation* info,
+                                                 IStatusInterpreter* interpreter, bool makeValid) {
   if (info == nullptr || interpreter == nullptr) {
     throw AOrvBadParameterException("Bad parameter in APDEManager::ReadJobTicket");
   }
@@ -49,7 +51,8 @@ void APDEManager::CheckIsValidPaperType(IPrinterInformation* info, IStatusInterp
   if (info == nullptr || interpreter == nullptr || settings == nullptr) {
     throw AOrvBadParameterException("Bad parameter in APDEManager::CheckIsValidPaperType");
   }
-  ASetting* paperType = settings->SettingFromCodeNameNoThrow(AJobSettings::IndexCodeName(kPaperType));
+  ASetting* paperType =
+      settings->SettingFromCodeNameNoThrow(AJobSettings::IndexCodeName(kPaperType));
   if (paperType != nullptr && (paperType->GetEnabledState() & 1) == 0) {
     RecordOrvInternalError(interpreter, kBadPaperTypeError);
   }
@@ -62,7 +65,8 @@ void APDEManager::CheckIsValidPaperSize(IPrinterInformation* info, IStatusInterp
   }
   if (OrvSettingValue::ValueToBool(settings->GetSettingValue(kRejectPaperSize))) {
     RecordOrvInternalError(interpreter, kBadCustomMediaSizeError);
-    if (ASetting* paperSize = settings->SettingFromCodeName(AJobSettings::IndexCodeName(kPaperSize))) {
+    if (ASetting* paperSize =
+            settings->SettingFromCodeName(AJobSettings::IndexCodeName(kPaperSize))) {
       ASettingValueResource original = paperSize->GetDefaultValue();
       paperSize->SetValue(original, false, true);
     }
@@ -74,7 +78,8 @@ void APDEManager::CheckIsValidPaperSize(IPrinterInformation* info, IStatusInterp
   }
 }
 
-void APDEManager::ValidateCustomPaperSize(ASettingValueResource const& size, IPrinterInformation* info,
+void APDEManager::ValidateCustomPaperSize(ASettingValueResource const& size,
+                                          IPrinterInformation* info,
                                           IStatusInterpreter* interpreter, AJobSettings* settings) {
   if (info == nullptr || interpreter == nullptr || settings == nullptr) {
     throw AOrvBadParameterException("Bad parameter in APDEManager::ValidateCustomPaperSize");
@@ -93,13 +98,14 @@ void APDEManager::ValidateCustomPaperSize(ASettingValueResource const& size, IPr
   double width = paper.right - paper.left;
   // A page without length or width is never a size to print on, whatever
   // the limits say (a source without a minimum has limits of 0).
-  if (!(height > 0) || !(width > 0) || limits.top > height || height > limits.bottom || limits.left > width ||
-      width > limits.right) {
+  if (!(height > 0) || !(width > 0) || limits.top > height || height > limits.bottom ||
+      limits.left > width || width > limits.right) {
     RecordOrvInternalError(interpreter, kBadCustomMediaSizeError);
   }
 }
 
-void APDEManager::GetCustomPaperSizeParameters(IPrinterInformation const* info, PMRect& limits, PMRect& margins) {
+void APDEManager::GetCustomPaperSizeParameters(IPrinterInformation const* info, PMRect& limits,
+                                               PMRect& margins) {
   if (info == nullptr) {
     throw AOrvBadParameterException("Bad parameter in APDEManager::GetCustomPaperSizeParameters");
   }
@@ -119,11 +125,13 @@ void APDEManager::GetCustomPaperSizeParameters(IPrinterInformation const* info, 
     }
   }
   if (chosen == nullptr) {
-    throw AOrvNotReadyException("Not support custom paper size for PaperSources in APDEManager::CreateJobTemplate.");
+    throw AOrvNotReadyException(
+        "Not support custom paper size for PaperSources in APDEManager::CreateJobTemplate.");
   }
   // The limits and margins of one source, its margins for a paper of its
   // own greatest size.
-  auto measure = [&](ASettingValueResource const& source, PMRect& sourceLimits, PMRect& sourceMargins) {
+  auto measure = [&](ASettingValueResource const& source, PMRect& sourceLimits,
+                     PMRect& sourceMargins) {
     AOrvString code = source.ToCodeString();
     sourceLimits = info->GetPhysicalCustomPaperSizeConstraints(code, k72DPIRes);
     PMRect page{0, 0, sourceLimits.bottom, sourceLimits.right};

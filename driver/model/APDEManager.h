@@ -30,9 +30,10 @@ class APDEManager {
   // paper type and size, and with `makeValid` makes the settings valid.
   // A null printer information or interpreter throws
   // AOrvBadParameterException "Bad parameter in APDEManager::ReadJobTicket".
-  void ReadCurrentValuesFromContainer(com_orv_cups_tessel1_util_1_0::AJobSettings& settings,
-                                      com_orv_cups_tessel1_util_1_0::ISettingsContainer const& container,
-                                      IPrinterInformation* info, IStatusInterpreter* interpreter, bool makeValid);
+  void ReadCurrentValuesFromContainer(
+      com_orv_cups_tessel1_util_1_0::AJobSettings& settings,
+      com_orv_cups_tessel1_util_1_0::ISettingsContainer const& container, IPrinterInformation* info,
+      IStatusInterpreter* interpreter, bool makeValid);
 
   // Records kBadPaperTypeError when the paper type setting is disabled.
   void CheckIsValidPaperType(IPrinterInformation* info, IStatusInterpreter* interpreter,
@@ -52,5 +53,6 @@ class APDEManager {
   // per side, the least margin any of them needs (points).  No such source
   // throws AOrvNotReadyException "Not support custom paper size for
   // PaperSources in APDEManager::CreateJobTemplate." (rectangles untouched).
-  void GetCustomPaperSizeParameters(IPrinterInformation const* info, PMRect& limits, PMRect& margins);
+  void GetCustomPaperSizeParameters(IPrinterInformation const* info, PMRect& limits,
+                                    PMRect& margins);
 };

@@ -19,7 +19,8 @@ const ABuffer kPCLParamEnd("%$", 2);
 
 namespace {
 
-ACRPrinterInformation::AClassFactory<APrinterInformation> sPrinterInformationFactory("APrinterInformation");
+ACRPrinterInformation::AClassFactory<APrinterInformation> sPrinterInformationFactory(
+    "APrinterInformation");
 
 AAttributePath Path(CFStringRef name) { return AAttributePath(name); }
 
@@ -37,7 +38,8 @@ APrinterInformation::~APrinterInformation() {
 
 void APrinterInformation::FinalConstruct(AConstructParam* param) {
   if (param == nullptr || param->model == nullptr || param->attributeMgr == nullptr) {
-    throw AOrvBadParameterException("Bad construction parameter in APrinterInformation::FinalConstruct");
+    throw AOrvBadParameterException(
+        "Bad construction parameter in APrinterInformation::FinalConstruct");
   }
   SetAttributeMgr(param->attributeMgr);
   SetPrinterModel(*param->model);
@@ -61,7 +63,9 @@ void APrinterInformation::SetAttributeMgr(IAttributeMgr const* mgr) {
   }
 }
 
-IPrinterInformation::IAttributeMgr const* APrinterInformation::GetAttributeMgr() const { return attributeMgr; }
+IPrinterInformation::IAttributeMgr const* APrinterInformation::GetAttributeMgr() const {
+  return attributeMgr;
+}
 
 void APrinterInformation::SetPrinterModel(AOrvString const& newModel) {
   {
@@ -83,7 +87,8 @@ IPrinterInformation::AAttribute const* APrinterInformation::GetPrinterRootTag() 
   std::lock_guard<std::mutex> lock(fLock);
   if (rootTag == nullptr) {
     if (attributeMgr == nullptr) {
-      throw AOrvNotReadyException("No attribute manager attached in APrinterInformation::GetPrinterRootTag");
+      throw AOrvNotReadyException(
+          "No attribute manager attached in APrinterInformation::GetPrinterRootTag");
     }
     rootTag = ACRPrinterInformation::_GetPrinterRootTag(*attributeMgr, model);
   }
@@ -101,11 +106,15 @@ void APrinterInformation::SetJSServer(AJobSettingsServer const& server) {
   jsServer = std::make_unique<AJobSettingsServer>(server);
 }
 
-IPrinterInformation::AJobSettingsServer const* APrinterInformation::GetJSServer() const { return jsServer.get(); }
+IPrinterInformation::AJobSettingsServer const* APrinterInformation::GetJSServer() const {
+  return jsServer.get();
+}
 
-IPrinterInformation::AJobSettingsServer const& APrinterInformation::JobServer(char const* op) const {
+IPrinterInformation::AJobSettingsServer const& APrinterInformation::JobServer(
+    char const* op) const {
   if (!jsServer) {
-    throw AOrvNotReadyException(std::string("No job settings attached in APrinterInformation::") + op);
+    throw AOrvNotReadyException(std::string("No job settings attached in APrinterInformation::") +
+                                op);
   }
   return *jsServer;
 }
@@ -114,11 +123,13 @@ IPrinterInformation::AJobSettingsServer const& APrinterInformation::JobServer(ch
 
 IPrinterInformation::AOrvString APrinterInformation::GetRegisteredClass(AOrvString key) const {
   try {
-    return GetPrinterRootTag()->GetStringValForChild(Path(PrinterInfoDefs::kClassRegistryAttr) + key);
+    return GetPrinterRootTag()->GetStringValForChild(Path(PrinterInfoDefs::kClassRegistryAttr) +
+                                                     key);
   } catch (AOrvNotFoundException const&) {
     // The model registers no class for the role.
   } catch (std::exception const& error) {
-    std::fprintf(stderr, "WARNING: Class of role %s unreadable: %s\n", key.GetCString(), error.what());
+    std::fprintf(stderr, "WARNING: Class of role %s unreadable: %s\n", key.GetCString(),
+                 error.what());
   } catch (...) {
     std::fprintf(stderr, "WARNING: Class of role %s unreadable\n", key.GetCString());
   }
@@ -129,7 +140,8 @@ void APrinterInformation::GetSupportedConnectionTypes(std::vector<AOrvString>& o
   out.clear();
   try {
     AAttribute const* factories = GetPrinterRootTag()->GetRelativeChildNoThrow(
-        Path(PrinterInfoDefs::kClassRegistryAttr) + AOrvString(PrinterInfoDefs::kIOInterfaceFactoryAttr));
+        Path(PrinterInfoDefs::kClassRegistryAttr) +
+        AOrvString(PrinterInfoDefs::kIOInterfaceFactoryAttr));
     if (factories == nullptr) {
       return;
     }
@@ -175,7 +187,9 @@ IPrinterInformation::AOrvString APrinterInformation::GetModel() const {
   return model;
 }
 
-IPrinterInformation::AOrvString APrinterInformation::GetCodeName() const { return GetPrinterRootTag()->GetName(); }
+IPrinterInformation::AOrvString APrinterInformation::GetCodeName() const {
+  return GetPrinterRootTag()->GetName();
+}
 
 IPrinterInformation::AOrvString APrinterInformation::GetSettingsFileName() const {
   try {
@@ -188,8 +202,12 @@ IPrinterInformation::AOrvString APrinterInformation::GetSettingsFileName() const
 IPrinterInformation::AOrvString APrinterInformation::GetPrinterKindString() { return kindString; }
 void APrinterInformation::SetPrinterKindString(AOrvString kind) { kindString = kind; }
 unsigned long APrinterInformation::GetPrinterVersionNumber() { return versionNumber; }
-void APrinterInformation::SetPrinterVersionNumber(unsigned long version) { versionNumber = version; }
-void APrinterInformation::SetBiDirectionalConnectionEnabled(bool enabled) { biDirectional = enabled; }
+void APrinterInformation::SetPrinterVersionNumber(unsigned long version) {
+  versionNumber = version;
+}
+void APrinterInformation::SetBiDirectionalConnectionEnabled(bool enabled) {
+  biDirectional = enabled;
+}
 bool APrinterInformation::IsBiDirectionalConnectionEnabled() const { return biDirectional; }
 
 // --- identity strings
@@ -235,11 +253,13 @@ IPrinterInformation::AOrvString APrinterInformation::GetVMTResourceRepositoryNam
 }
 
 long APrinterInformation::GetOrvProductType() const {
-  return infoMaps.GetTORVProductTypeForKey(ModelNode().GetStringValForChild(Path(PrinterInfoDefs::kProductTypeAttr)));
+  return infoMaps.GetTORVProductTypeForKey(
+      ModelNode().GetStringValForChild(Path(PrinterInfoDefs::kProductTypeAttr)));
 }
 
 long APrinterInformation::GetPVProduct() const {
-  return infoMaps.GetTPVProductForKey(ModelNode().GetStringValForChild(Path(PrinterInfoDefs::kPVProductAttr)));
+  return infoMaps.GetTPVProductForKey(
+      ModelNode().GetStringValForChild(Path(PrinterInfoDefs::kPVProductAttr)));
 }
 
 // --- capability flags
@@ -269,7 +289,8 @@ bool APrinterInformation::ModelSupportsAutoWidthSensor() const {
 }
 bool APrinterInformation::GetNeedsToSendMargins() const { return false; }
 bool APrinterInformation::DontValidateCustomPaperSize() const {
-  return ModelNode().RelativeChildExists(Path(PrinterInfoDefs::kDontValidateCustomPaperSizeAttr), true);
+  return ModelNode().RelativeChildExists(Path(PrinterInfoDefs::kDontValidateCustomPaperSizeAttr),
+                                         true);
 }
 bool APrinterInformation::ModelSupportsBornOnDate() const {
   return ModelNode().GetChildBooleanVal(Path(PrinterInfoDefs::kSupportsBornOnDate), true);
@@ -298,7 +319,8 @@ bool APrinterInformation::GetReversePageOrderDefault() const {
 }
 bool APrinterInformation::NeedsSendAutoCutterCommand() const { return true; }
 bool APrinterInformation::IsDynamicCounterSupported() const {
-  return GetPrinterRootTag()->RelativeChildExists(Path(PrinterInfoDefs::kSupportsDynamicCounterRequest), true);
+  return GetPrinterRootTag()->RelativeChildExists(
+      Path(PrinterInfoDefs::kSupportsDynamicCounterRequest), true);
 }
 bool APrinterInformation::ModelSupportsResolutionReporting() const {
   return ModelNode().RelativeChildExists(Path(PrinterInfoDefs::kSupportsResolutionReporting), true);
@@ -306,5 +328,9 @@ bool APrinterInformation::ModelSupportsResolutionReporting() const {
 bool APrinterInformation::NeedsSkipImageAccess() const {
   return FalseOnError(ModelNode(), PrinterInfoDefs::kSkipImageAccess);
 }
-bool APrinterInformation::NeedsSkipKestrun() const { return FalseOnError(ModelNode(), PrinterInfoDefs::kSkipKestrun); }
-bool APrinterInformation::NeedsSkipDallow() const { return FalseOnError(ModelNode(), PrinterInfoDefs::kSkipDallow); }
+bool APrinterInformation::NeedsSkipKestrun() const {
+  return FalseOnError(ModelNode(), PrinterInfoDefs::kSkipKestrun);
+}
+bool APrinterInformation::NeedsSkipDallow() const {
+  return FalseOnError(ModelNode(), PrinterInfoDefs::kSkipDallow);
+}

@@ -129,11 +129,13 @@ class APrinterInformation : public ACRPrinterInformation {
   // A new provider of the model's extra PPD attributes (the caller releases
   // it), or null when the model has none.
   virtual IPPDAttributeProvider* CreatePPDAttributeProvider();
-  virtual long GetDallowCompressionElement(PrintQualityMode quality, AOrvString const& element) const;
+  virtual long GetDallowCompressionElement(PrintQualityMode quality,
+                                           AOrvString const& element) const;
   // The class name of the colour-profile serializer: empty.
   virtual AOrvString ColorSyncInfoSerializerClass() const;
   virtual bool GetMultipleCartridgeReportSupported() const;
-  virtual PrinterStatusInfo GetSingleCartridgeStatus(CartridgeStatus const& status, InkColorType color) const;
+  virtual PrinterStatusInfo GetSingleCartridgeStatus(CartridgeStatus const& status,
+                                                     InkColorType color) const;
   // Retains the new manager, releases the old one, and sets the manager's
   // kRegionKeyword to GetRegionName().
   virtual void SetAttributeMgr(IAttributeMgr const* mgr);
@@ -163,7 +165,8 @@ class APrinterInformation : public ACRPrinterInformation {
                                                     AOrvString const& vertical) const;
   // The physical custom-size limits and the custom-size margins of a
   // paper-source node (see the code-name forms).
-  virtual PMRect GetPhysicalCustomPaperSizeConstraints(AAttribute const& source, PMResolution res) const;
+  virtual PMRect GetPhysicalCustomPaperSizeConstraints(AAttribute const& source,
+                                                       PMResolution res) const;
   virtual PMRect GetCustomPaperSizeMargins(AAttribute const& source, PMRect const& page,
                                            PMResolution res) const;
   // The raster of the job's physical page lengthened by the model's extra
@@ -196,14 +199,16 @@ class APrinterInformation : public ACRPrinterInformation {
   // The status record of the entry `tag` of the status map `map`; a
   // recoverable entry carries one IPP reason, its keyword the map's prefix
   // (default "com.orv") followed by `suffix`.
-  PrinterStatusInfo FillSingleStatusInfo(AOrvString const& map, AOrvString const& tag, AOrvString const& suffix) const;
+  PrinterStatusInfo FillSingleStatusInfo(AOrvString const& map, AOrvString const& tag,
+                                         AOrvString const& suffix) const;
   // The values of the setting node at `path` below `parent` (an empty path
   // names the parent) with the default its marker child names.  A missing
   // node gives an empty result; a node without children or without marker
   // throws AOrvInternalException
   // "No default found in APrinterInformation::GetValueTypeList".
-  ValuePick<ASettingValueResource> GetValueTypeList(AOrvString const& typeName, AAttribute const& parent,
-                                                   AAttributePath path) const;
+  ValuePick<ASettingValueResource> GetValueTypeList(AOrvString const& typeName,
+                                                    AAttribute const& parent,
+                                                    AAttributePath path) const;
   // The default alone; a missing node gives an empty value, a node without
   // a usable marker throws AOrvInternalException
   // "No default found in APrinterInformation::GetDefaultValueType".
@@ -211,7 +216,8 @@ class APrinterInformation : public ACRPrinterInformation {
                                             AAttributePath path) const;
   // The default paper size of the running system's region from a paper-size
   // marker (its first child serves every region without its own child).
-  ASettingValueResource GetDefaultPaperSizeForLocale(AAttribute const& sizes, AAttribute const& marker) const;
+  ASettingValueResource GetDefaultPaperSizeForLocale(AAttribute const& sizes,
+                                                     AAttribute const& marker) const;
   // The custom-size limits held by the minimum and maximum children of
   // `node`: top/left the least length/width, bottom/right the greatest.  A
   // missing value keeps its start (0 for the least); without a maximum the
@@ -231,7 +237,8 @@ class APrinterInformation : public ACRPrinterInformation {
   // indexes than elements throws AOrvBadParameterException and leaves the
   // array as it was.
   template <class T>
-  static void ReorderArrayWithIndexes(std::vector<T>& array, std::vector<unsigned int> const& indexes);
+  static void ReorderArrayWithIndexes(std::vector<T>& array,
+                                      std::vector<unsigned int> const& indexes);
 
  protected:
   // The model's root node as SetPrinterModel stored it; throws
@@ -257,7 +264,8 @@ class APrinterInformation : public ACRPrinterInformation {
 };
 
 template <class T>
-void APrinterInformation::ReorderArrayWithIndexes(std::vector<T>& array, std::vector<unsigned int> const& indexes) {
+void APrinterInformation::ReorderArrayWithIndexes(std::vector<T>& array,
+                                                  std::vector<unsigned int> const& indexes) {
   if (indexes.size() < array.size()) {
     throw com_orv_cups_tessel1_util_1_0::AOrvBadParameterException(
         "Fewer indexes than elements in APrinterInformation::ReorderArrayWithIndexes");

@@ -8,9 +8,9 @@
 
 using com_orv_cups_tessel1_util_1_0::AOrvNotReadyException;
 
-#define ORV_LATER(Result, Name, Parameters, Qualifier)                                        \
-  Result APrinterInformation::Name Parameters Qualifier {                                     \
-    throw AOrvNotReadyException("APrinterInformation::" #Name " is not available");           \
+#define ORV_LATER(Result, Name, Parameters, Qualifier)                              \
+  Result APrinterInformation::Name Parameters Qualifier {                           \
+    throw AOrvNotReadyException("APrinterInformation::" #Name " is not available"); \
   }
 
 // clang-format off

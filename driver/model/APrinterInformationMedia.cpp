@@ -45,7 +45,8 @@ void WarnSwallowed(char const* op, std::exception const& error) {
 
 // --- media nodes and codes
 
-IPrinterInformation::AAttribute const* APrinterInformation::GetMediaTypeAttr(AOrvString const& paperType) const {
+IPrinterInformation::AAttribute const* APrinterInformation::GetMediaTypeAttr(
+    AOrvString const& paperType) const {
   if (paperType.IsEmpty()) {
     throw AOrvBadParameterException("Bad media type code name");
   }
@@ -54,7 +55,8 @@ IPrinterInformation::AAttribute const* APrinterInformation::GetMediaTypeAttr(AOr
   return ModelNode().GetRelativeChild(path, true);
 }
 
-IPrinterInformation::AAttribute const* APrinterInformation::GetMediaSizeAttr(AOrvString const& paperSize) const {
+IPrinterInformation::AAttribute const* APrinterInformation::GetMediaSizeAttr(
+    AOrvString const& paperSize) const {
   if (paperSize.IsEmpty()) {
     throw AOrvBadParameterException("Bad media size code name");
   }
@@ -62,7 +64,8 @@ IPrinterInformation::AAttribute const* APrinterInformation::GetMediaSizeAttr(AOr
 }
 
 long APrinterInformation::GetPCLMediaType(AOrvString const& paperType, InstalledPensType) const {
-  return GetMediaTypeAttr(paperType)->GetIntegerValForChild(Path(PrinterInfoDefs::kPCLMediaTypeAttr));
+  return GetMediaTypeAttr(paperType)->GetIntegerValForChild(
+      Path(PrinterInfoDefs::kPCLMediaTypeAttr));
 }
 
 long APrinterInformation::GetPCLMediaTypeForPrinter() const {
@@ -93,11 +96,13 @@ long APrinterInformation::GetTPVMediaType(AOrvString const& paperType) const {
 }
 
 long APrinterInformation::GetPCLTVXMediaDriverwareType(AOrvString const& paperType) const {
-  return GetMediaTypeAttr(paperType)->GetIntegerValForChild(Path(PrinterInfoDefs::kTVXPCLMediaDriverwareTypeAttr));
+  return GetMediaTypeAttr(paperType)->GetIntegerValForChild(
+      Path(PrinterInfoDefs::kTVXPCLMediaDriverwareTypeAttr));
 }
 
 long APrinterInformation::GetPCLMediaSize(AOrvString const& paperSize) const {
-  return GetMediaSizeAttr(paperSize)->GetIntegerValForChild(Path(PrinterInfoDefs::kPCLMediaSizeAttr));
+  return GetMediaSizeAttr(paperSize)->GetIntegerValForChild(
+      Path(PrinterInfoDefs::kPCLMediaSizeAttr));
 }
 
 unsigned short APrinterInformation::GetVertSkipUnitForPCL() const {
@@ -105,27 +110,33 @@ unsigned short APrinterInformation::GetVertSkipUnitForPCL() const {
   return static_cast<unsigned short>(rows & 0xFFFF);
 }
 
-IPrinterInformation::AOrvString APrinterInformation::GetPclKeyForPaperSource(AOrvString const& source,
-                                                                            bool banner) const {
-  AAttribute const* sources = ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kMediaSrcAttr), true);
+IPrinterInformation::AOrvString APrinterInformation::GetPclKeyForPaperSource(
+    AOrvString const& source, bool banner) const {
+  AAttribute const* sources =
+      ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kMediaSrcAttr), true);
   AAttributePath sourcePath;
   sourcePath.AppendPathComponent(source);
   AAttribute const* node = sources->GetRelativeChildNoThrow(sourcePath);
   if (node == nullptr) {
     return AOrvString();
   }
-  return node->GetStringValForChild(Path(banner ? PrinterInfoDefs::kPaperSrcBannerKeyAttr : PrinterInfoDefs::kPaperSrcKeyAttr));
+  return node->GetStringValForChild(
+      Path(banner ? PrinterInfoDefs::kPaperSrcBannerKeyAttr : PrinterInfoDefs::kPaperSrcKeyAttr));
 }
 
-void APrinterInformation::GetDisallowedPaperTypeList(AOrvString const& paperSize, std::vector<AOrvString>& out) const {
+void APrinterInformation::GetDisallowedPaperTypeList(AOrvString const& paperSize,
+                                                     std::vector<AOrvString>& out) const {
   if (paperSize.IsEmpty()) {
-    throw AOrvBadParameterException("Empty codename passed to APrinterInformation::GetDisallowedPaperTypeList");
+    throw AOrvBadParameterException(
+        "Empty codename passed to APrinterInformation::GetDisallowedPaperTypeList");
   }
   out.clear();
   try {
-    AAttribute const* size = ModelNode().GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSizeAttr, paperSize));
+    AAttribute const* size =
+        ModelNode().GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSizeAttr, paperSize));
     std::vector<AOrvString> names;
-    if (AAttribute const* list = size->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kDisallowedMediaTypesAttr))) {
+    if (AAttribute const* list =
+            size->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kDisallowedMediaTypesAttr))) {
       list->GetChildNames(names, true);
     }
     AAttribute const* types = ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kMediaTypeAttr));
@@ -143,14 +154,17 @@ void APrinterInformation::GetDisallowedPaperTypeList(AOrvString const& paperSize
 }
 
 void APrinterInformation::GetDisallowedQualitiesForPaperSize(AOrvString const& paperSize,
-                                                            std::vector<AOrvString>& out) const {
+                                                             std::vector<AOrvString>& out) const {
   if (paperSize.IsEmpty()) {
-    throw AOrvBadParameterException("Empty codename passed to APrinterInformation::GetDisallowedQualitiesForPaperSize");
+    throw AOrvBadParameterException(
+        "Empty codename passed to APrinterInformation::GetDisallowedQualitiesForPaperSize");
   }
   out.clear();
   try {
-    AAttribute const* size = ModelNode().GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSizeAttr, paperSize));
-    if (AAttribute const* list = size->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kDisallowedQualitiesAttr))) {
+    AAttribute const* size =
+        ModelNode().GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSizeAttr, paperSize));
+    if (AAttribute const* list =
+            size->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kDisallowedQualitiesAttr))) {
       list->GetChildNames(out, true);
     }
   } catch (AOrvNotFoundException const&) {
@@ -169,12 +183,17 @@ bool APrinterInformation::PaperSourceSupportsCustomPaperSize(AOrvString const& s
 // --- paper dimensions and custom sizes
 
 PMRect APrinterInformation::GetPaperWidthHeight(AOrvString const& paperSize) const {
-  AAttribute const* info = ModelNode()
-                               .GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSizeAttr, paperSize))
-                               ->GetNamedChild(AOrvString(PrinterInfoDefs::kSizeInfoAttr));
+  AAttribute const* info =
+      ModelNode()
+          .GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSizeAttr, paperSize))
+          ->GetNamedChild(AOrvString(PrinterInfoDefs::kSizeInfoAttr));
   PMRect rect{0, 0, 0, 0};
-  rect.right = info->GetNamedChild(AOrvString(PrinterInfoDefs::kPaperWidthAttr))->GetValue(true).GetInteger();
-  rect.bottom = info->GetNamedChild(AOrvString(PrinterInfoDefs::kPaperLengthAttr))->GetValue(true).GetInteger();
+  rect.right = info->GetNamedChild(AOrvString(PrinterInfoDefs::kPaperWidthAttr))
+                   ->GetValue(true)
+                   .GetInteger();
+  rect.bottom = info->GetNamedChild(AOrvString(PrinterInfoDefs::kPaperLengthAttr))
+                    ->GetValue(true)
+                    .GetInteger();
   return rect;
 }
 
@@ -187,7 +206,8 @@ bool APrinterInformation::ModelSupportsCustomPaperSizes() const {
   return false;
 }
 
-PMRect APrinterInformation::GetCustomPaperSizeMinMax(AAttribute const& node, PMResolution res) const {
+PMRect APrinterInformation::GetCustomPaperSizeMinMax(AAttribute const& node,
+                                                     PMResolution res) const {
   // Without a maximum of their own, custom sizes go up to the largest size
   // the model lists (never "no limit"); a model without listed sizes takes
   // none.
@@ -196,41 +216,66 @@ PMRect APrinterInformation::GetCustomPaperSizeMinMax(AAttribute const& node, PMR
   Guarded([&] {
     AAttribute const* sizes = ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kMediaSizeAttr));
     for (AAttribute const* size : sizes->GetChildrenByOrder(true)) {
-      AAttribute const* info = size->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kSizeInfoAttr));
+      AAttribute const* info =
+          size->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kSizeInfoAttr));
       if (info == nullptr) {
         continue;
       }
-      Guarded([&] { largestWidth = std::max(largestWidth, info->GetIntegerValForChild(Path(PrinterInfoDefs::kPaperWidthAttr))); });
-      Guarded([&] { largestLength = std::max(largestLength, info->GetIntegerValForChild(Path(PrinterInfoDefs::kPaperLengthAttr))); });
+      Guarded([&] {
+        largestWidth = std::max(
+            largestWidth, info->GetIntegerValForChild(Path(PrinterInfoDefs::kPaperWidthAttr)));
+      });
+      Guarded([&] {
+        largestLength = std::max(
+            largestLength, info->GetIntegerValForChild(Path(PrinterInfoDefs::kPaperLengthAttr)));
+      });
     }
   });
   PMRect rect{0, 0, Along(largestLength, res), Across(largestWidth, res)};
 
   AAttribute const* minimum = nullptr;
-  Guarded([&] { minimum = node.GetNamedChild(AOrvString(PrinterInfoDefs::kCustomPaperMinimumAttr)); });
+  Guarded(
+      [&] { minimum = node.GetNamedChild(AOrvString(PrinterInfoDefs::kCustomPaperMinimumAttr)); });
   if (minimum != nullptr) {
-    Guarded([&] { rect.top = Along(minimum->GetIntegerValForChild(Path(PrinterInfoDefs::kPaperLengthAttr)), res); });
-    Guarded([&] { rect.left = Across(minimum->GetIntegerValForChild(Path(PrinterInfoDefs::kPaperWidthAttr)), res); });
+    Guarded([&] {
+      rect.top =
+          Along(minimum->GetIntegerValForChild(Path(PrinterInfoDefs::kPaperLengthAttr)), res);
+    });
+    Guarded([&] {
+      rect.left =
+          Across(minimum->GetIntegerValForChild(Path(PrinterInfoDefs::kPaperWidthAttr)), res);
+    });
   }
   AAttribute const* maximum = nullptr;
-  Guarded([&] { maximum = node.GetNamedChild(AOrvString(PrinterInfoDefs::kCustomPaperMaximumAttr)); });
+  Guarded(
+      [&] { maximum = node.GetNamedChild(AOrvString(PrinterInfoDefs::kCustomPaperMaximumAttr)); });
   if (maximum != nullptr) {
-    Guarded([&] { rect.bottom = Along(maximum->GetIntegerValForChild(Path(PrinterInfoDefs::kPaperLengthAttr)), res); });
-    Guarded([&] { rect.right = Across(maximum->GetIntegerValForChild(Path(PrinterInfoDefs::kPaperWidthAttr)), res); });
+    Guarded([&] {
+      rect.bottom =
+          Along(maximum->GetIntegerValForChild(Path(PrinterInfoDefs::kPaperLengthAttr)), res);
+    });
+    Guarded([&] {
+      rect.right =
+          Across(maximum->GetIntegerValForChild(Path(PrinterInfoDefs::kPaperWidthAttr)), res);
+    });
   }
   return rect;
 }
 
-PMRect APrinterInformation::GetCustomPaperSizeMinMax(AOrvString const& source, PMResolution res) const {
-  return GetCustomPaperSizeMinMax(*ModelNode().GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSrcAttr, source), true),
-                                  res);
+PMRect APrinterInformation::GetCustomPaperSizeMinMax(AOrvString const& source,
+                                                     PMResolution res) const {
+  return GetCustomPaperSizeMinMax(
+      *ModelNode().GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSrcAttr, source), true), res);
 }
 
-PMRect APrinterInformation::GetPhysicalCustomPaperSizeConstraints(AAttribute const& source, PMResolution res) const {
-  return GetCustomPaperSizeMinMax(*source.GetRelativeChild(Path(PrinterInfoDefs::kCustomPaperInfoAttr), true), res);
+PMRect APrinterInformation::GetPhysicalCustomPaperSizeConstraints(AAttribute const& source,
+                                                                  PMResolution res) const {
+  return GetCustomPaperSizeMinMax(
+      *source.GetRelativeChild(Path(PrinterInfoDefs::kCustomPaperInfoAttr), true), res);
 }
 
-PMRect APrinterInformation::GetPhysicalCustomPaperSizeConstraints(AOrvString const& source, PMResolution res) const {
+PMRect APrinterInformation::GetPhysicalCustomPaperSizeConstraints(AOrvString const& source,
+                                                                  PMResolution res) const {
   return GetPhysicalCustomPaperSizeConstraints(
       *ModelNode().GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSrcAttr, source), true), res);
 }
@@ -238,17 +283,22 @@ PMRect APrinterInformation::GetPhysicalCustomPaperSizeConstraints(AOrvString con
 PMRect APrinterInformation::GetCustomPaperSizeMargins(AAttribute const& source, PMRect const& page,
                                                       PMResolution res) const {
   PMRect margins{0, 0, 0, 0};
-  AAttribute const* info = source.GetRelativeChild(Path(PrinterInfoDefs::kCustomPaperInfoAttr), true);
+  AAttribute const* info =
+      source.GetRelativeChild(Path(PrinterInfoDefs::kCustomPaperInfoAttr), true);
   try {
     AAttribute const* stored = info->GetNamedChild(AOrvString(PrinterInfoDefs::kMarginInfoAttr));
     margins.top = Along(stored->GetIntegerValForChild(Path(PrinterInfoDefs::kTopMarginAttr)), res);
-    margins.left = Across(stored->GetIntegerValForChild(Path(PrinterInfoDefs::kLeftMarginAttr)), res);
-    margins.bottom = Along(stored->GetIntegerValForChild(Path(PrinterInfoDefs::kBottomMarginAttr)), res);
-    margins.right = Across(stored->GetIntegerValForChild(Path(PrinterInfoDefs::kRightMarginAttr)), res);
+    margins.left =
+        Across(stored->GetIntegerValForChild(Path(PrinterInfoDefs::kLeftMarginAttr)), res);
+    margins.bottom =
+        Along(stored->GetIntegerValForChild(Path(PrinterInfoDefs::kBottomMarginAttr)), res);
+    margins.right =
+        Across(stored->GetIntegerValForChild(Path(PrinterInfoDefs::kRightMarginAttr)), res);
     try {
       // A page wider than the print head covers keeps a swath-wide print
       // area centred on it; the model's own margins stay the least.
-      double swath = Across(ModelNode().GetIntegerValForChild(Path(PrinterInfoDefs::kMaxPrintSwathWidthAttr)), res);
+      double swath = Across(
+          ModelNode().GetIntegerValForChild(Path(PrinterInfoDefs::kMaxPrintSwathWidthAttr)), res);
       double pageWidth = page.right - page.left;
       if (pageWidth - (margins.left + margins.right) > swath) {
         double side = (pageWidth - swath) * 0.5;
@@ -264,15 +314,17 @@ PMRect APrinterInformation::GetCustomPaperSizeMargins(AAttribute const& source, 
 
 PMRect APrinterInformation::GetCustomPaperSizeMargins(AOrvString const& source, PMRect const& page,
                                                       PMResolution res) const {
-  return GetCustomPaperSizeMargins(*ModelNode().GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSrcAttr, source), true),
-                                   page, res);
+  return GetCustomPaperSizeMargins(
+      *ModelNode().GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSrcAttr, source), true), page,
+      res);
 }
 
 // --- raster geometry
 
 PMRect APrinterInformation::GetRasterRectForResolution(PMResolution const& res) const {
   PMRect page = JobServer("GetRasterRectForResolution").GetPhysicalMediaSizePageRect();
-  return PMRect{0, 0, (page.bottom - page.top) / 72.0 * res.vRes, (page.right - page.left) / 72.0 * res.hRes};
+  return PMRect{0, 0, (page.bottom - page.top) / 72.0 * res.vRes,
+                (page.right - page.left) / 72.0 * res.hRes};
 }
 
 PMRect APrinterInformation::GetRasterRectWithOverspray(PMResolution const& res) const {
@@ -280,8 +332,9 @@ PMRect APrinterInformation::GetRasterRectWithOverspray(PMResolution const& res) 
   PMRect raster = GetRasterRectForResolution(res);
   int scale = job.GetOversprayScale();
   PMRect overspray = GetOverspraySizes(job.GetPhysicalMediaSizeCodeName(), scale);
-  return PMRect{0, 0, (raster.bottom - raster.top) + (overspray.top + overspray.bottom) * res.vRes / 2400.0,
-                (raster.right - raster.left) + (overspray.left + overspray.right) * res.hRes / 2400.0};
+  return PMRect{
+      0, 0, (raster.bottom - raster.top) + (overspray.top + overspray.bottom) * res.vRes / 2400.0,
+      (raster.right - raster.left) + (overspray.left + overspray.right) * res.hRes / 2400.0};
 }
 
 PMRect APrinterInformation::GetRasterRectWithExtraSkip(PMResolution const& res) const {
@@ -313,7 +366,8 @@ unsigned long APrinterInformation::GetMaxRasterWidthForResolution(PMResolution c
 }
 
 PMRect APrinterInformation::GetOverspraySizes(AOrvString const& paperSize, int scale) const {
-  AAttribute const* size = ModelNode().GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSizeAttr, paperSize), true);
+  AAttribute const* size =
+      ModelNode().GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSizeAttr, paperSize), true);
   AAttributePath base(PrinterInfoDefs::kOverspraySizeAttr);
   PMRect rect{0, 0, 0, 0};
   rect.left = size->GetChildIntegerVal(base + PrinterInfoDefs::kLeftAttr, 0);
@@ -331,7 +385,8 @@ void APrinterInformation::AdjustOversprayRect(PMRect& overspray, int scale) cons
   try {
     AAttributePath set;
     set.AppendPathComponent(AOrvString(PrinterInfoDefs::kOversprayMultipliersScaleAttr[scale - 1]));
-    AAttribute const* multipliers = ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kOversprayMultipliersAttr));
+    AAttribute const* multipliers =
+        ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kOversprayMultipliersAttr));
     double left = multipliers->GetChildFloatVal(set + PrinterInfoDefs::kLeftAttr, 1.0);
     double top = multipliers->GetChildFloatVal(set + PrinterInfoDefs::kTopAttr, 1.0);
     double right = multipliers->GetChildFloatVal(set + PrinterInfoDefs::kRightAttr, 1.0);
@@ -346,7 +401,8 @@ void APrinterInformation::AdjustOversprayRect(PMRect& overspray, int scale) cons
 }
 
 PMRect APrinterInformation::GetTopLeftMarginExtraSkip(AOrvString const& paperSize) const {
-  AAttribute const* size = ModelNode().GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSizeAttr, paperSize), true);
+  AAttribute const* size =
+      ModelNode().GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSizeAttr, paperSize), true);
   AAttributePath base(PrinterInfoDefs::kTopLeftMarginExtraSkipAttr);
   PMRect rect{0, 0, 0, 0};
   rect.top = size->GetChildIntegerVal(base + PrinterInfoDefs::kTopMarginAttr, 0);
@@ -366,7 +422,8 @@ double APrinterInformation::GetOversprayScalingFactor() const {
   double across = overspray.left + overspray.right;
   double along = overspray.top + overspray.bottom;
   if (job.GetManualBorderless()) {
-    return job.GetManualBorderlessResolutionAdjustment(across * kPointsPerUnit, along * kPointsPerUnit);
+    return job.GetManualBorderlessResolutionAdjustment(across * kPointsPerUnit,
+                                                       along * kPointsPerUnit);
   }
   double vertical = (height + along) / height;
   double horizontal = (width + across) / width;

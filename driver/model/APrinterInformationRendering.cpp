@@ -41,31 +41,34 @@ AOrvString MediaTypeComponent(long mediaType) {
 
 // --- media-type resolution nodes and the print-quality mapping
 
-IPrinterInformation::AAttribute const* APrinterInformation::GetQualityAttrib(PrintQualityMode quality) const {
-  AAttribute const* list = ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kPrintQualityAttr), true);
-  return list->FindAttribByValue(Path(PrinterInfoDefs::kPrintQualityModeAttr), AAttribVal(static_cast<std::int32_t>(quality)));
+IPrinterInformation::AAttribute const* APrinterInformation::GetQualityAttrib(
+    PrintQualityMode quality) const {
+  AAttribute const* list =
+      ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kPrintQualityAttr), true);
+  return list->FindAttribByValue(Path(PrinterInfoDefs::kPrintQualityModeAttr),
+                                 AAttribVal(static_cast<std::int32_t>(quality)));
 }
 
-IPrinterInformation::AOrvString APrinterInformation::GetNameForPrintQuality(PrintQualityMode quality) const {
+IPrinterInformation::AOrvString APrinterInformation::GetNameForPrintQuality(
+    PrintQualityMode quality) const {
   return GetQualityAttrib(quality)->GetName();
 }
 
-IPrinterInformation::AAttributePath APrinterInformation::GetMediaTypeResolutionPath(PrintQualityMode quality,
-                                                                                   long mediaType,
-                                                                                   InstalledPensType) const {
+IPrinterInformation::AAttributePath APrinterInformation::GetMediaTypeResolutionPath(
+    PrintQualityMode quality, long mediaType, InstalledPensType) const {
   AAttributePath path = Path(PrinterInfoDefs::kRendererInfoAttr, PrinterInfoDefs::kResolutionsAttr);
   path.AppendPathComponent(MediaTypeComponent(mediaType));
   path.AppendPathComponent(GetNameForPrintQuality(quality));
   return path;
 }
 
-IPrinterInformation::AAttribute const* APrinterInformation::GetMediaTypeResolutionAttrib(PrintQualityMode quality,
-                                                                                       long mediaType,
-                                                                                       InstalledPensType pens) const {
+IPrinterInformation::AAttribute const* APrinterInformation::GetMediaTypeResolutionAttrib(
+    PrintQualityMode quality, long mediaType, InstalledPensType pens) const {
   return ModelNode().GetRelativeChild(GetMediaTypeResolutionPath(quality, mediaType, pens), true);
 }
 
-IPrinterInformation::AAttribute const* APrinterInformation::GetMediaTypeResolutionAttribForJob() const {
+IPrinterInformation::AAttribute const* APrinterInformation::GetMediaTypeResolutionAttribForJob()
+    const {
   PrintQualityMode quality = GetPrintQualityForJob();
   AJobSettingsServer const& job = JobServer("GetMediaTypeResolutionAttribForJob");
   InstalledPensType pens = job.GetPenConfig();
@@ -80,8 +83,8 @@ PrintQualityMode APrinterInformation::MapPrintQualityForJob(PrintQualityMode qua
     long mediaType = GetPCLMediaType(job.GetMediaTypeCodeName(), pens);
     AAttribute const* node = GetMediaTypeResolutionAttrib(quality, mediaType, pens);
     if (node->NamedChildExists(AOrvString(PrinterInfoDefs::kMappedPrintQuality), true)) {
-      return static_cast<PrintQualityMode>(
-          node->GetIntegerValForChild(Path(PrinterInfoDefs::kMappedPrintQuality, PrinterInfoDefs::kPrintQualityModeAttr)));
+      return static_cast<PrintQualityMode>(node->GetIntegerValForChild(
+          Path(PrinterInfoDefs::kMappedPrintQuality, PrinterInfoDefs::kPrintQualityModeAttr)));
     }
   } catch (...) {
     // The quality stays as asked.
@@ -94,25 +97,28 @@ PrintQualityMode APrinterInformation::GetPrintQualityForJob() const {
 }
 
 PrintQualityMode APrinterInformation::GetAdjustedPrintQualityForPCL() const {
-  return MapPrintQualityForJob(JobServer("GetAdjustedPrintQualityForPCL").GetAdjustedPrintQuality());
+  return MapPrintQualityForJob(
+      JobServer("GetAdjustedPrintQualityForPCL").GetAdjustedPrintQuality());
 }
 
-bool APrinterInformation::NeedsTurnONMaxDetailPJL() const { return GetPrintQualityForJob() == kPrintQualityMaxDetail; }
+bool APrinterInformation::NeedsTurnONMaxDetailPJL() const {
+  return GetPrintQualityForJob() == kPrintQualityMaxDetail;
+}
 
 bool APrinterInformation::NeedsTurnONOptimizePJL() const { return false; }
 
 InstalledPensType APrinterInformation::GetPensInUseForJob() const {
   static const int kPensInUse[] = {2, 0, 1, 3, 3, 0, 3, 3, 4, 5, 5, 6, 3, 3, 7, 3, 3, 8, 7};
   unsigned installed = static_cast<unsigned>(JobServer("GetPensInUseForJob").GetPenConfig());
-  return static_cast<InstalledPensType>(installed < std::size(kPensInUse) ? kPensInUse[installed] : 3);
+  return static_cast<InstalledPensType>(installed < std::size(kPensInUse) ? kPensInUse[installed]
+                                                                          : 3);
 }
 
 // --- resolutions
 
-PMResolution APrinterInformation::GetSpecifiedResolutionForJob(long mediaType, PrintQualityMode quality,
-                                                               InstalledPensType pens, AOrvString const& list,
-                                                               AOrvString const& horizontal,
-                                                               AOrvString const& vertical) const {
+PMResolution APrinterInformation::GetSpecifiedResolutionForJob(
+    long mediaType, PrintQualityMode quality, InstalledPensType pens, AOrvString const& list,
+    AOrvString const& horizontal, AOrvString const& vertical) const {
   AAttribute const* node = GetMediaTypeResolutionAttrib(quality, mediaType, pens);
   PMResolution res{0, 0};
   AAttributePath h;
@@ -133,51 +139,57 @@ struct ResolutionNames {
 };
 // Functions, not constants: the names are themselves made at start-up.
 ResolutionNames Input() {
-  return {PrinterInfoDefs::kFromConverterAttr, PrinterInfoDefs::kHorizontalResAttr, PrinterInfoDefs::kVerticalResAttr};
+  return {PrinterInfoDefs::kFromConverterAttr, PrinterInfoDefs::kHorizontalResAttr,
+          PrinterInfoDefs::kVerticalResAttr};
 }
 ResolutionNames BlackRenderer() {
-  return {PrinterInfoDefs::kToRendererAttr, PrinterInfoDefs::kResHorizontalKAttr, PrinterInfoDefs::kResVerticalKAttr};
+  return {PrinterInfoDefs::kToRendererAttr, PrinterInfoDefs::kResHorizontalKAttr,
+          PrinterInfoDefs::kResVerticalKAttr};
 }
 ResolutionNames RGBRenderer() {
-  return {PrinterInfoDefs::kToRendererAttr, PrinterInfoDefs::kResHorizontalRGBAttr, PrinterInfoDefs::kResVerticalRGBAttr};
+  return {PrinterInfoDefs::kToRendererAttr, PrinterInfoDefs::kResHorizontalRGBAttr,
+          PrinterInfoDefs::kResVerticalRGBAttr};
 }
 ResolutionNames BlackOutput() {
-  return {PrinterInfoDefs::kToDeviceAttr, PrinterInfoDefs::kResHorizontalKAttr, PrinterInfoDefs::kResVerticalKAttr};
+  return {PrinterInfoDefs::kToDeviceAttr, PrinterInfoDefs::kResHorizontalKAttr,
+          PrinterInfoDefs::kResVerticalKAttr};
 }
 ResolutionNames CMYOutput() {
-  return {PrinterInfoDefs::kToDeviceAttr, PrinterInfoDefs::kResHorizontalCMYAttr, PrinterInfoDefs::kResVerticalCMYAttr};
+  return {PrinterInfoDefs::kToDeviceAttr, PrinterInfoDefs::kResHorizontalCMYAttr,
+          PrinterInfoDefs::kResVerticalCMYAttr};
 }
 
 }  // namespace
 
 // The job's media type number, quality and pens for a resolution.
-#define ORV_JOB_RESOLUTION(which, op)                                                                      \
-  do {                                                                                                     \
-    ResolutionNames names = which();                                                                       \
-    InstalledPensType pens = JobServer(op).GetPenConfig();                                                 \
-    PrintQualityMode quality = GetPrintQualityForJob();                                                    \
-    long mediaType = GetPCLMediaType(JobServer(op).GetMediaTypeCodeName(), pens);                          \
-    return GetSpecifiedResolutionForJob(mediaType, quality, pens, AOrvString(names.list),                  \
-                                        AOrvString(names.horizontal), AOrvString(names.vertical));         \
+#define ORV_JOB_RESOLUTION(which, op)                                                              \
+  do {                                                                                             \
+    ResolutionNames names = which();                                                               \
+    InstalledPensType pens = JobServer(op).GetPenConfig();                                         \
+    PrintQualityMode quality = GetPrintQualityForJob();                                            \
+    long mediaType = GetPCLMediaType(JobServer(op).GetMediaTypeCodeName(), pens);                  \
+    return GetSpecifiedResolutionForJob(mediaType, quality, pens, AOrvString(names.list),          \
+                                        AOrvString(names.horizontal), AOrvString(names.vertical)); \
   } while (false)
 
 PMResolution APrinterInformation::GetInputResolution(long mediaType, PrintQualityMode quality,
                                                      InstalledPensType pens) const {
   ResolutionNames names = Input();
-  return GetSpecifiedResolutionForJob(mediaType, quality, pens, AOrvString(names.list), AOrvString(names.horizontal),
-                                      AOrvString(names.vertical));
+  return GetSpecifiedResolutionForJob(mediaType, quality, pens, AOrvString(names.list),
+                                      AOrvString(names.horizontal), AOrvString(names.vertical));
 }
-PMResolution APrinterInformation::GetBlackRendererResolution(long mediaType, PrintQualityMode quality,
+PMResolution APrinterInformation::GetBlackRendererResolution(long mediaType,
+                                                             PrintQualityMode quality,
                                                              InstalledPensType pens) const {
   ResolutionNames names = BlackRenderer();
-  return GetSpecifiedResolutionForJob(mediaType, quality, pens, AOrvString(names.list), AOrvString(names.horizontal),
-                                      AOrvString(names.vertical));
+  return GetSpecifiedResolutionForJob(mediaType, quality, pens, AOrvString(names.list),
+                                      AOrvString(names.horizontal), AOrvString(names.vertical));
 }
 PMResolution APrinterInformation::GetCMYOutputResolution(long mediaType, PrintQualityMode quality,
                                                          InstalledPensType pens) const {
   ResolutionNames names = CMYOutput();
-  return GetSpecifiedResolutionForJob(mediaType, quality, pens, AOrvString(names.list), AOrvString(names.horizontal),
-                                      AOrvString(names.vertical));
+  return GetSpecifiedResolutionForJob(mediaType, quality, pens, AOrvString(names.list),
+                                      AOrvString(names.horizontal), AOrvString(names.vertical));
 }
 PMResolution APrinterInformation::GetInputResolutionForJob() const {
   ORV_JOB_RESOLUTION(Input, "GetInputResolutionForJob");
@@ -199,51 +211,66 @@ PMResolution APrinterInformation::GetCMYOutputResolutionForJob() const {
 std::vector<PMResolution> APrinterInformation::GetResolutionArray(AAttribute const& list) {
   std::vector<PMResolution> out;
   for (AAttribute const* child : list.GetChildrenByOrder(true)) {
-    double h = child->GetNamedChild(AOrvString(PrinterInfoDefs::kHorizontalResAttr), true)->GetValue(true).GetFloat();
-    double v = child->GetNamedChild(AOrvString(PrinterInfoDefs::kVerticalResAttr), true)->GetValue(true).GetFloat();
+    double h = child->GetNamedChild(AOrvString(PrinterInfoDefs::kHorizontalResAttr), true)
+                   ->GetValue(true)
+                   .GetFloat();
+    double v = child->GetNamedChild(AOrvString(PrinterInfoDefs::kVerticalResAttr), true)
+                   ->GetValue(true)
+                   .GetFloat();
     out.push_back(PMResolution{h, v});
   }
   return out;
 }
 
 std::vector<PMResolution> APrinterInformation::GetSuggestedRes() const {
-  return GetResolutionArray(*ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kSuggestedResAttr), true));
+  return GetResolutionArray(
+      *ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kSuggestedResAttr), true));
 }
 std::vector<PMResolution> APrinterInformation::GetMinimumRes() const {
-  return GetResolutionArray(*ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kMinimumResAttr), true));
+  return GetResolutionArray(
+      *ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kMinimumResAttr), true));
 }
 std::vector<PMResolution> APrinterInformation::GetMaximumRes() const {
-  return GetResolutionArray(*ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kMaximumResAttr), true));
+  return GetResolutionArray(
+      *ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kMaximumResAttr), true));
 }
 
 void APrinterInformation::GetRendererMaxResolutions(std::set<PMResolution>& out) const {
   out.clear();
   try {
-    AAttribute const* info = GetPrinterRootTag()->GetRelativeChildNoThrow(Path(PrinterInfoDefs::kRendererInfoAttr), true);
+    AAttribute const* info = GetPrinterRootTag()->GetRelativeChildNoThrow(
+        Path(PrinterInfoDefs::kRendererInfoAttr), true);
     if (info == nullptr) {
       return;
     }
-    for (CFStringRef table : {PrinterInfoDefs::kResolutionsAttr, PrinterInfoDefs::kResolutionsKCMYAttr,
-                              PrinterInfoDefs::kResolutionsKCCMMYAttr, PrinterInfoDefs::kResolutionsKAttr,
-                              PrinterInfoDefs::kResolutionsCMYAttr}) {
+    for (CFStringRef table :
+         {PrinterInfoDefs::kResolutionsAttr, PrinterInfoDefs::kResolutionsKCMYAttr,
+          PrinterInfoDefs::kResolutionsKCCMMYAttr, PrinterInfoDefs::kResolutionsKAttr,
+          PrinterInfoDefs::kResolutionsCMYAttr}) {
       AAttribute const* tableNode = info->GetRelativeChildNoThrow(Path(table), true);
       if (tableNode == nullptr) {
         continue;
       }
       for (AAttribute const* media : tableNode->GetChildrenByOrder(true)) {
         for (AAttribute const* quality : media->GetChildrenByOrder(true)) {
-          AAttribute const* renderer = quality->GetRelativeChildNoThrow(Path(PrinterInfoDefs::kToRendererAttr), true);
+          AAttribute const* renderer =
+              quality->GetRelativeChildNoThrow(Path(PrinterInfoDefs::kToRendererAttr), true);
           if (renderer == nullptr) {
             continue;
           }
           // A quality node that does not read is left out; the others
           // still count.
           try {
-            std::int32_t hRGB = renderer->GetIntegerValForChild(Path(PrinterInfoDefs::kResHorizontalRGBAttr));
-            std::int32_t hK = renderer->GetIntegerValForChild(Path(PrinterInfoDefs::kResHorizontalKAttr));
-            std::int32_t vRGB = renderer->GetIntegerValForChild(Path(PrinterInfoDefs::kResVerticalRGBAttr));
-            std::int32_t vK = renderer->GetIntegerValForChild(Path(PrinterInfoDefs::kResVerticalKAttr));
-            out.insert(PMResolution{static_cast<double>(std::max(hRGB, hK)), static_cast<double>(std::max(vRGB, vK))});
+            std::int32_t hRGB =
+                renderer->GetIntegerValForChild(Path(PrinterInfoDefs::kResHorizontalRGBAttr));
+            std::int32_t hK =
+                renderer->GetIntegerValForChild(Path(PrinterInfoDefs::kResHorizontalKAttr));
+            std::int32_t vRGB =
+                renderer->GetIntegerValForChild(Path(PrinterInfoDefs::kResVerticalRGBAttr));
+            std::int32_t vK =
+                renderer->GetIntegerValForChild(Path(PrinterInfoDefs::kResVerticalKAttr));
+            out.insert(PMResolution{static_cast<double>(std::max(hRGB, hK)),
+                                    static_cast<double>(std::max(vRGB, vK))});
           } catch (AOrvException const&) {
           }
         }
@@ -254,12 +281,14 @@ void APrinterInformation::GetRendererMaxResolutions(std::set<PMResolution>& out)
   }
 }
 
-bool APrinterInformation::GetOutputResolutionName(long, PrintQualityMode, std::vector<AOrvString> const& keys,
+bool APrinterInformation::GetOutputResolutionName(long, PrintQualityMode,
+                                                  std::vector<AOrvString> const& keys,
                                                   AOrvString& out) const {
   try {
-    AAttribute const* matrix = ModelNode()
-                                   .GetRelativeChild(Path(PrinterInfoDefs::kSupportsResolutionReporting), true)
-                                   ->GetRelativeChild(Path(PrinterInfoDefs::kOutputRenderResolutionsAttr), true);
+    AAttribute const* matrix =
+        ModelNode()
+            .GetRelativeChild(Path(PrinterInfoDefs::kSupportsResolutionReporting), true)
+            ->GetRelativeChild(Path(PrinterInfoDefs::kOutputRenderResolutionsAttr), true);
     out = matrix->GetMatrixCell(keys)->GetValue(true).GetString();
   } catch (...) {
   }
@@ -269,7 +298,8 @@ bool APrinterInformation::GetOutputResolutionName(long, PrintQualityMode, std::v
 // --- raster parameters
 
 long APrinterInformation::GetRasterFlushBufferSize() const {
-  return ModelNode().GetIntegerValForChild(Path(PrinterInfoDefs::kRendererInfoAttr, PrinterInfoDefs::kRasterFlushBufferSizeAttr));
+  return ModelNode().GetIntegerValForChild(
+      Path(PrinterInfoDefs::kRendererInfoAttr, PrinterInfoDefs::kRasterFlushBufferSizeAttr));
 }
 
 long APrinterInformation::GetBandHeight() const {
@@ -299,20 +329,22 @@ long APrinterInformation::GetBlackOutputLevelsForJob() const {
 }
 
 double APrinterInformation::GetBlackExtractionAccuracyForJob() const {
-  return GetMediaTypeResolutionAttribForJob()->GetChildFloatVal(Path(PrinterInfoDefs::kBlackExtractionAccuracyAttr), 0.0);
+  return GetMediaTypeResolutionAttribForJob()->GetChildFloatVal(
+      Path(PrinterInfoDefs::kBlackExtractionAccuracyAttr), 0.0);
 }
 
 long APrinterInformation::GetKFortificationForMediaType() const {
   AAttributePath path(PrinterInfoDefs::kKFortificationAttr);
   path.AppendPathComponent(GetNameForPrintQuality(GetPrintQualityForJob()));
-  AAttribute const* media = GetMediaTypeAttr(JobServer("GetKFortificationForMediaType").GetMediaTypeCodeName());
+  AAttribute const* media =
+      GetMediaTypeAttr(JobServer("GetKFortificationForMediaType").GetMediaTypeCodeName());
   return media->GetRelativeChild(path, true)->GetValue(true).GetInteger();
 }
 
 // --- print qualities and colour modes
 
-IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource> APrinterInformation::GetPrintQualities()
-    const {
+IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource>
+APrinterInformation::GetPrintQualities() const {
   std::lock_guard<std::mutex> lock(fQualityLock);
   if (!printQualityCache.values.empty()) {
     return printQualityCache;
@@ -322,9 +354,12 @@ IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource> APrin
   std::set<AOrvString> seen;
   std::int32_t position = 0;
   for (AAttribute const* child :
-       ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kPrintQualitiesAttr), true)->GetChildrenByOrder(true)) {
+       ModelNode()
+           .GetRelativeChild(Path(PrinterInfoDefs::kPrintQualitiesAttr), true)
+           ->GetChildrenByOrder(true)) {
     if (seen.insert(child->GetName()).second) {
-      qualities.values.push_back(ASettingValueResource(typeName, AAttributeValueDecoder(*child, position)));
+      qualities.values.push_back(
+          ASettingValueResource(typeName, AAttributeValueDecoder(*child, position)));
     }
     ++position;
   }
@@ -349,11 +384,13 @@ APrinterInformation::GetPrintQualitiesForPaperType(AOrvString const& paperType) 
   };
   ValuePick<ASettingValueResource> result;
   AOrvString typeName(AIntegerValue::kTypeName);
-  for (AAttribute const* child : ModelNode().GetRelativeChild(path, true)->GetChildrenByOrder(true)) {
+  for (AAttribute const* child :
+       ModelNode().GetRelativeChild(path, true)->GetChildrenByOrder(true)) {
     if (child->GetName() == AOrvString(PrinterInfoDefs::kDefaultTagAttr)) {
       AOrvString code = child->GetValue(true).GetString();
-      auto found = std::find_if(model.values.begin(), model.values.end(),
-                                [&](ASettingValueResource const& v) { return v.ToCodeString() == code; });
+      auto found =
+          std::find_if(model.values.begin(), model.values.end(),
+                       [&](ASettingValueResource const& v) { return v.ToCodeString() == code; });
       if (found == model.values.end()) throw invalid();
       result.value = *found;
     } else {
@@ -366,19 +403,28 @@ APrinterInformation::GetPrintQualitiesForPaperType(AOrvString const& paperType) 
   return result;
 }
 
-IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource> APrinterInformation::GetColorModes() const {
-  return GetValueTypeList(AOrvString(AIntegerValue::kTypeName), ModelNode(), Path(PrinterInfoDefs::kColorModeAttr));
+IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource>
+APrinterInformation::GetColorModes() const {
+  return GetValueTypeList(AOrvString(AIntegerValue::kTypeName), ModelNode(),
+                          Path(PrinterInfoDefs::kColorModeAttr));
 }
 
 long APrinterInformation::GetOrvQualityForPrintQualityForJob(PrintQualityMode quality) const {
-  return GetQualityAttrib(quality)->GetNamedChild(AOrvString(PrinterInfoDefs::kOrvQualityModeAttr), true)->GetValue(true).GetInteger();
+  return GetQualityAttrib(quality)
+      ->GetNamedChild(AOrvString(PrinterInfoDefs::kOrvQualityModeAttr), true)
+      ->GetValue(true)
+      .GetInteger();
 }
 
 long APrinterInformation::GetPVQualityForPrintQuality(PrintQualityMode quality) const {
-  return GetQualityAttrib(quality)->GetNamedChild(AOrvString(PrinterInfoDefs::kPVQualityModeAttr), true)->GetValue(true).GetInteger();
+  return GetQualityAttrib(quality)
+      ->GetNamedChild(AOrvString(PrinterInfoDefs::kPVQualityModeAttr), true)
+      ->GetValue(true)
+      .GetInteger();
 }
 
-IPrinterInformation::AOrvString APrinterInformation::GetPDLCommandKeyForPrintQuality(PrintQualityMode quality) const {
+IPrinterInformation::AOrvString APrinterInformation::GetPDLCommandKeyForPrintQuality(
+    PrintQualityMode quality) const {
   AOrvString key;
   try {
     key = GetQualityAttrib(quality)
@@ -408,7 +454,8 @@ IPrinterInformation::ABuffer APrinterInformation::GetPDLString(AOrvString const&
   return value.GetBuffer();
 }
 
-long APrinterInformation::GetDallowCompressionElement(PrintQualityMode quality, AOrvString const& element) const {
+long APrinterInformation::GetDallowCompressionElement(PrintQualityMode quality,
+                                                      AOrvString const& element) const {
   AAttributePath base(PrinterInfoDefs::kDallowCompressionValuesAttr);
   base.AppendPathComponent(GetNameForPrintQuality(quality));
   AOrvString media = JobServer("GetDallowCompressionElement").GetMediaTypeCodeName();
@@ -446,7 +493,8 @@ long APrinterInformation::GetDallowCompressionElement(PrintQualityMode quality, 
 
 long APrinterInformation::GetDallowCompressionSlope(PrintQualityMode quality) const {
   try {
-    return GetDallowCompressionElement(quality, AOrvString(PrinterInfoDefs::kDallowCompressionSlopeAttr));
+    return GetDallowCompressionElement(quality,
+                                       AOrvString(PrinterInfoDefs::kDallowCompressionSlopeAttr));
   } catch (...) {
     return 0;
   }
@@ -454,7 +502,8 @@ long APrinterInformation::GetDallowCompressionSlope(PrintQualityMode quality) co
 
 long APrinterInformation::GetDallowCompressionIntercept(PrintQualityMode quality) const {
   try {
-    return GetDallowCompressionElement(quality, AOrvString(PrinterInfoDefs::kDallowCompressionInterceptAttr));
+    return GetDallowCompressionElement(
+        quality, AOrvString(PrinterInfoDefs::kDallowCompressionInterceptAttr));
   } catch (...) {
     return 0;
   }

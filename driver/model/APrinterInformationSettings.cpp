@@ -18,7 +18,9 @@ namespace {
 const char kColorSyncMatrixPath[] = "job-settings OrvColorSyncProfile matrix-values";
 const char kAnyValue[] = "_ANY_";
 
-bool IsMarker(AAttribute const& child) { return child.GetName() == AOrvString(PrinterInfoDefs::kDefaultTagAttr); }
+bool IsMarker(AAttribute const& child) {
+  return child.GetName() == AOrvString(PrinterInfoDefs::kDefaultTagAttr);
+}
 
 // The sibling the marker names, below the setting node.
 AAttribute const* MarkedNode(AAttribute const& setting, AAttribute const& marker) {
@@ -31,8 +33,9 @@ AAttributePath Path(CFStringRef name) { return AAttributePath(name); }
 
 // --- value lists
 
-IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource> APrinterInformation::GetValueTypeList(
-    AOrvString const& typeName, AAttribute const& parent, AAttributePath path) const {
+IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource>
+APrinterInformation::GetValueTypeList(AOrvString const& typeName, AAttribute const& parent,
+                                      AAttributePath path) const {
   ValuePick<ASettingValueResource> result;
   AAttribute const* setting = parent.GetRelativeChildNoThrow(path);
   if (setting == nullptr) {
@@ -42,10 +45,12 @@ IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource> APrin
   std::int32_t position = 0;
   for (AAttribute const* child : setting->GetChildrenByOrder(true)) {
     if (!found && IsMarker(*child)) {
-      result.value = ASettingValueResource(typeName, AAttributeValueDecoder(*MarkedNode(*setting, *child), position));
+      result.value = ASettingValueResource(
+          typeName, AAttributeValueDecoder(*MarkedNode(*setting, *child), position));
       found = true;
     } else {
-      result.values.push_back(ASettingValueResource(typeName, AAttributeValueDecoder(*child, position)));
+      result.values.push_back(
+          ASettingValueResource(typeName, AAttributeValueDecoder(*child, position)));
     }
     ++position;
   }
@@ -55,9 +60,8 @@ IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource> APrin
   return result;
 }
 
-IPrinterInformation::ASettingValueResource APrinterInformation::GetDefaultValueType(AOrvString const& typeName,
-                                                                                  AAttribute const& parent,
-                                                                                  AAttributePath path) const {
+IPrinterInformation::ASettingValueResource APrinterInformation::GetDefaultValueType(
+    AOrvString const& typeName, AAttribute const& parent, AAttributePath path) const {
   ASettingValueResource result;
   AAttribute const* setting = parent.GetRelativeChildNoThrow(path);
   if (setting == nullptr) {
@@ -66,7 +70,8 @@ IPrinterInformation::ASettingValueResource APrinterInformation::GetDefaultValueT
   std::int32_t position = 0;
   for (AAttribute const* child : setting->GetChildrenByOrder(true)) {
     if (IsMarker(*child)) {
-      result.InitializeFromDecoder(typeName, AAttributeValueDecoder(*MarkedNode(*setting, *child), position));
+      result.InitializeFromDecoder(typeName,
+                                   AAttributeValueDecoder(*MarkedNode(*setting, *child), position));
       break;
     }
     ++position;
@@ -77,9 +82,10 @@ IPrinterInformation::ASettingValueResource APrinterInformation::GetDefaultValueT
   return result;
 }
 
-IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource> APrinterInformation::GetPenConfigurations()
-    const {
-  return GetValueTypeList(AOrvString(AIntegerValue::kTypeName), ModelNode(), Path(PrinterInfoDefs::kPenConfigurationsAttr));
+IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource>
+APrinterInformation::GetPenConfigurations() const {
+  return GetValueTypeList(AOrvString(AIntegerValue::kTypeName), ModelNode(),
+                          Path(PrinterInfoDefs::kPenConfigurationsAttr));
 }
 
 IPrinterInformation::ASettingValueResource APrinterInformation::GetDefaultPenConfiguration() const {
@@ -87,16 +93,20 @@ IPrinterInformation::ASettingValueResource APrinterInformation::GetDefaultPenCon
                              Path(PrinterInfoDefs::kPenConfigurationsAttr));
 }
 
-IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource> APrinterInformation::GetPaperTypes() const {
-  return GetValueTypeList(AOrvString(APaperType::kTypeName), ModelNode(), Path(PrinterInfoDefs::kMediaTypeAttr));
+IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource>
+APrinterInformation::GetPaperTypes() const {
+  return GetValueTypeList(AOrvString(APaperType::kTypeName), ModelNode(),
+                          Path(PrinterInfoDefs::kMediaTypeAttr));
 }
 
-IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource> APrinterInformation::GetPaperSources()
-    const {
-  return GetValueTypeList(AOrvString(APaperSource::kTypeName), ModelNode(), Path(PrinterInfoDefs::kMediaSrcAttr));
+IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource>
+APrinterInformation::GetPaperSources() const {
+  return GetValueTypeList(AOrvString(APaperSource::kTypeName), ModelNode(),
+                          Path(PrinterInfoDefs::kMediaSrcAttr));
 }
 
-IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource> APrinterInformation::GetPaperSizes() const {
+IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource>
+APrinterInformation::GetPaperSizes() const {
   ValuePick<ASettingValueResource> result;
   AOrvString typeName(APaperSize::kTypeName);
   AAttribute const* sizes = ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kMediaSizeAttr));
@@ -105,7 +115,8 @@ IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource> APrin
     if (IsMarker(*child)) {
       result.value = GetDefaultPaperSizeForLocale(*sizes, *child);
     } else {
-      result.values.push_back(ASettingValueResource(typeName, AAttributeValueDecoder(*child, position)));
+      result.values.push_back(
+          ASettingValueResource(typeName, AAttributeValueDecoder(*child, position)));
     }
     ++position;
   }
@@ -134,20 +145,25 @@ IPrinterInformation::ASettingValueResource APrinterInformation::GetDefaultPaperS
 
 // --- colour profiles
 
-std::unique_ptr<IPrinterInformation::ADictionary> APrinterInformation::GetCustomColorSyncProfilesInfo() const {
-  AAttribute const* custom = ModelNode().GetRelativeChildNoThrow(Path(PrinterInfoDefs::kCustomProfilesAttr));
+std::unique_ptr<IPrinterInformation::ADictionary>
+APrinterInformation::GetCustomColorSyncProfilesInfo() const {
+  AAttribute const* custom =
+      ModelNode().GetRelativeChildNoThrow(Path(PrinterInfoDefs::kCustomProfilesAttr));
   if (custom != nullptr) {
     return custom->GetChildValues();
   }
   return std::make_unique<ADictionary>();
 }
 
-std::set<IPrinterInformation::ASettingValueResource> APrinterInformation::GetAllColorSyncProfiles() const {
+std::set<IPrinterInformation::ASettingValueResource> APrinterInformation::GetAllColorSyncProfiles()
+    const {
   std::set<ASettingValueResource> profiles;
   AOrvString typeName(AColorSyncProfile::kTypeName);
-  AAttribute const* list = ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kColorSyncProfileListAttr));
+  AAttribute const* list =
+      ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kColorSyncProfileListAttr));
   for (AAttribute const* cell : list->GetChildrenByOrder(true)) {
-    for (ASettingValueResource const& value : GetValueTypeList(typeName, *cell, AAttributePath()).values) {
+    for (ASettingValueResource const& value :
+         GetValueTypeList(typeName, *cell, AAttributePath()).values) {
       if (!value_cast<AColorSyncProfile>(value)->IsExcluded()) {
         profiles.insert(value);
       }
@@ -172,11 +188,14 @@ std::set<IPrinterInformation::ASettingValueResource> APrinterInformation::GetAll
   return profiles;
 }
 
-IPrinterInformation::AColorSyncProfileMappings APrinterInformation::GetColorSyncProfileMappings() const {
+IPrinterInformation::AColorSyncProfileMappings APrinterInformation::GetColorSyncProfileMappings()
+    const {
   AColorSyncProfileMappings mappings;
   AOrvString typeName(AColorSyncProfile::kTypeName);
   std::vector<AMatrixElement> cells;
-  ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kColorSyncProfileListAttr))->GetMatrixElements(cells);
+  ModelNode()
+      .GetRelativeChild(Path(PrinterInfoDefs::kColorSyncProfileListAttr))
+      ->GetMatrixElements(cells);
   for (AMatrixElement const& cell : cells) {
     mappings[cell.first] = GetValueTypeList(typeName, *cell.second, AAttributePath());
   }
@@ -208,7 +227,9 @@ void APrinterInformation::GetPaperTypesCodeNamesForColorSync(std::vector<AOrvStr
 
 IColorSyncInfoSerializer* APrinterInformation::GetColorSyncInfoSerializer() { return nullptr; }
 
-IPrinterInformation::AOrvString APrinterInformation::ColorSyncInfoSerializerClass() const { return AOrvString(); }
+IPrinterInformation::AOrvString APrinterInformation::ColorSyncInfoSerializerClass() const {
+  return AOrvString();
+}
 
 // --- PPD section
 
@@ -235,7 +256,8 @@ namespace {
 void ChildNamesAt(IPrinterInformation::AAttribute const& model, AOrvString const& pathText,
                   std::vector<AOrvString>& out) {
   out.clear();
-  IPrinterInformation::AAttribute const* node = model.GetRelativeChildNoThrow(AAttributePath(pathText));
+  IPrinterInformation::AAttribute const* node =
+      model.GetRelativeChildNoThrow(AAttributePath(pathText));
   if (node == nullptr) {
     return;
   }
@@ -258,7 +280,8 @@ void APrinterInformation::GetPPDUpdaters(std::vector<AOrvString>& out) const {
   ChildNamesAt(ModelNode(), UpdatersPath(), out);
 }
 
-void APrinterInformation::GetPPDUpdaterKeywords(AOrvString const& updater, std::vector<AOrvString>& out) const {
+void APrinterInformation::GetPPDUpdaterKeywords(AOrvString const& updater,
+                                                std::vector<AOrvString>& out) const {
   AOrvString path = UpdatersPath();
   path += " ";
   path += updater;
@@ -267,14 +290,19 @@ void APrinterInformation::GetPPDUpdaterKeywords(AOrvString const& updater, std::
 
 // --- print-ticket mapping
 
-IPrinterInformation::AOrvString APrinterInformation::GetTicketMapping(long value, AOrvString setting) {
+IPrinterInformation::AOrvString APrinterInformation::GetTicketMapping(long value,
+                                                                      AOrvString setting) {
   AAttributePath path(PrinterInfoDefs::kSarnetSettingsAttr);
   path += setting;
   AAttribute const* node = ModelNode().GetRelativeChild(path, true);
   for (AAttribute const* entry : node->GetChildrenByOrder(true)) {
-    std::int32_t sarnet = entry->GetRelativeChild(Path(PrinterInfoDefs::kSarnetAttr), true)->GetValue(true).GetInteger();
+    std::int32_t sarnet = entry->GetRelativeChild(Path(PrinterInfoDefs::kSarnetAttr), true)
+                              ->GetValue(true)
+                              .GetInteger();
     if (static_cast<long>(sarnet) == value) {
-      return entry->GetRelativeChild(Path(PrinterInfoDefs::kPelvanoAttr), true)->GetValue(true).GetString();
+      return entry->GetRelativeChild(Path(PrinterInfoDefs::kPelvanoAttr), true)
+          ->GetValue(true)
+          .GetString();
     }
   }
   throw AOrvNotFoundException("Mapping not found in APrinterInformation::GetTicketMapping");

@@ -21,13 +21,17 @@ const char kDefaultOrvReasonPrefix[] = "com.orv";
 const char kCartridgeEventsAttr[] = "cartridge-events";
 const char kMessageTextSeparatorAttr[] = "message-text-separator";
 const char kSeverityLevelAttr[] = "severity-level";
-const char kPrinterStateEventsPath[] = "other-printer-settings printer-status-maps printer-state-events";
-const char kOrvInternalErrorEventsPath[] = "other-printer-settings printer-status-maps orv-internal-error-events";
+const char kPrinterStateEventsPath[] =
+    "other-printer-settings printer-status-maps printer-state-events";
+const char kOrvInternalErrorEventsPath[] =
+    "other-printer-settings printer-status-maps orv-internal-error-events";
 const char kCartridgeEventsPath[] = "other-printer-settings printer-status-maps cartridge-events";
 const char kSupportedCartridgesPath[] = "other-printer-settings supported-cartridges";
 const char kUnsupportedCartridgesPath[] = "other-printer-settings unsupported-cartridges";
 
-AOrvString String(AAttribute const& node, CFStringRef child) { return node.GetStringValForChild(AAttributePath(child)); }
+AOrvString String(AAttribute const& node, CFStringRef child) {
+  return node.GetStringValForChild(AAttributePath(child));
+}
 
 AOrvString Formatted(const char* format, int a) {
   char buffer[64];
@@ -50,8 +54,10 @@ AAttributePath Components(std::initializer_list<AOrvString> names) {
 // The prefix of a reason keyword: the string of the node's prefix item, else
 // the default prefix.
 AOrvString ReasonPrefix(AAttribute const& node) {
-  AAttribute const* prefix = node.GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kIPPReasonPrefix));
-  return prefix != nullptr ? prefix->GetValue(true).GetString() : AOrvString(kDefaultOrvReasonPrefix);
+  AAttribute const* prefix =
+      node.GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kIPPReasonPrefix));
+  return prefix != nullptr ? prefix->GetValue(true).GetString()
+                           : AOrvString(kDefaultOrvReasonPrefix);
 }
 
 // The string of the named child, empty when it is absent.
@@ -64,9 +70,11 @@ AOrvString OptionalString(AAttribute const& node, CFStringRef child) {
 
 // --- printer states and internal errors
 
-PrinterStatusInfo APrinterInformation::FillSingleStatusInfo(AOrvString const& map, AOrvString const& tag,
+PrinterStatusInfo APrinterInformation::FillSingleStatusInfo(AOrvString const& map,
+                                                            AOrvString const& tag,
                                                             AOrvString const& suffix) const {
-  AAttribute const* maps = ModelNode().GetRelativeChild(AAttributePath(PrinterInfoDefs::kPrinterStatusMaps), true);
+  AAttribute const* maps =
+      ModelNode().GetRelativeChild(AAttributePath(PrinterInfoDefs::kPrinterStatusMaps), true);
   AAttribute const* mapNode = maps->GetRelativeChild(Components({map}), true);
   AAttribute const* entry = mapNode->GetRelativeChild(Components({tag}), true);
   PrinterStatusInfo info;
@@ -79,7 +87,8 @@ PrinterStatusInfo APrinterInformation::FillSingleStatusInfo(AOrvString const& ma
     reason.keyword = ReasonPrefix(*mapNode);
     reason.keyword += suffix;
     reason.help = OptionalString(*entry, PrinterInfoDefs::kIPPHelpTag);
-    AAttribute const* ippMessage = entry->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kIPPMessage));
+    AAttribute const* ippMessage =
+        entry->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kIPPMessage));
     reason.message = ippMessage != nullptr ? ippMessage->GetValue(true).GetString() : message;
     if (!reason.keyword.IsEmpty()) {
       info.reasons.push_back(reason);
@@ -90,7 +99,8 @@ PrinterStatusInfo APrinterInformation::FillSingleStatusInfo(AOrvString const& ma
 
 PrinterStatusInfo APrinterInformation::GetPrinterStateEvent(PrinterState state) const {
   AOrvString const& tag = GetPrinterStateEventTagName(state);
-  return FillSingleStatusInfo(AOrvString(PrinterInfoDefs::kPrinterStateEvents), tag, Formatted(".s.%d", state));
+  return FillSingleStatusInfo(AOrvString(PrinterInfoDefs::kPrinterStateEvents), tag,
+                              Formatted(".s.%d", state));
 }
 
 PrinterStatusInfo APrinterInformation::GetPrinterStateEventForTag(AOrvString const& tag) const {
@@ -99,7 +109,8 @@ PrinterStatusInfo APrinterInformation::GetPrinterStateEventForTag(AOrvString con
 
 PrinterStatusInfo APrinterInformation::GetOrvInternalErrorEvent(OrvInternalError error) const {
   AOrvString const& tag = GetOrvInternalErrorEventTagName(error);
-  return FillSingleStatusInfo(AOrvString(PrinterInfoDefs::kOrvInternalErrorEvents), tag, Formatted(".e.%d", error));
+  return FillSingleStatusInfo(AOrvString(PrinterInfoDefs::kOrvInternalErrorEvents), tag,
+                              Formatted(".e.%d", error));
 }
 
 namespace {
@@ -107,8 +118,8 @@ namespace {
 // The entries of a status map whose event type is `type`, converted by
 // `value`.  The map's own reason-prefix item is no entry.
 template <class E, class Convert>
-void EventsOfType(AAttribute const& model, const char* path, StatusEventType type, std::list<E>& out,
-                  Convert value) {
+void EventsOfType(AAttribute const& model, const char* path, StatusEventType type,
+                  std::list<E>& out, Convert value) {
   AAttribute const* map = model.GetRelativeChild(AAttributePath(path), true);
   out.clear();
   AOrvString prefixName(PrinterInfoDefs::kIPPReasonPrefix);
@@ -118,7 +129,8 @@ void EventsOfType(AAttribute const& model, const char* path, StatusEventType typ
     }
     AAttributePath eventType = Components({name});
     eventType += PrinterInfoDefs::kEventType;
-    if (APrinterInformation::GetStatusEventTypeValue(map->GetStringValForChild(eventType)) == type) {
+    if (APrinterInformation::GetStatusEventTypeValue(map->GetStringValForChild(eventType)) ==
+        type) {
       out.push_back(value(name));
     }
   }
@@ -126,11 +138,13 @@ void EventsOfType(AAttribute const& model, const char* path, StatusEventType typ
 
 }  // namespace
 
-void APrinterInformation::GetPrinterStateEvents(StatusEventType type, std::list<PrinterState>& out) const {
+void APrinterInformation::GetPrinterStateEvents(StatusEventType type,
+                                                std::list<PrinterState>& out) const {
   EventsOfType(ModelNode(), kPrinterStateEventsPath, type, out, &GetPrinterStateValue);
 }
 
-void APrinterInformation::GetOrvInternalEvents(StatusEventType type, std::list<OrvInternalError>& out) const {
+void APrinterInformation::GetOrvInternalEvents(StatusEventType type,
+                                               std::list<OrvInternalError>& out) const {
   EventsOfType(ModelNode(), kOrvInternalErrorEventsPath, type, out, &GetOrvInternalErrorValue);
 }
 
@@ -148,7 +162,8 @@ PrinterStatusInfo APrinterInformation::GetSingleCartridgeStatus(CartridgeStatus 
   if (entry == nullptr) {
     return info;
   }
-  AAttribute const* errorCode = entry->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kErrorCode));
+  AAttribute const* errorCode =
+      entry->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kErrorCode));
   if (errorCode == nullptr) {
     return info;
   }
@@ -159,14 +174,15 @@ PrinterStatusInfo APrinterInformation::GetSingleCartridgeStatus(CartridgeStatus 
   return info;
 }
 
-PrinterStatusInfo APrinterInformation::GetMultipleCartridgeStatus(CartridgeStatus const& status,
-                                                                  std::list<InkColorType> const& colors) const {
+PrinterStatusInfo APrinterInformation::GetMultipleCartridgeStatus(
+    CartridgeStatus const& status, std::list<InkColorType> const& colors) const {
   PrinterStatusInfo info;
   // A condition reported for no colour names nothing.
   if (colors.empty()) {
     return info;
   }
-  AAttribute const* maps = ModelNode().GetRelativeChild(AAttributePath(PrinterInfoDefs::kPrinterStatusMaps), true);
+  AAttribute const* maps =
+      ModelNode().GetRelativeChild(AAttributePath(PrinterInfoDefs::kPrinterStatusMaps), true);
   AAttribute const* entry = maps->GetRelativeChildNoThrow(
       Components({AOrvString(kCartridgeEventsAttr), GetCartridgeTypeTagName(status.type),
                   GetCartridgeStateTagName(status.state)}),
@@ -207,8 +223,10 @@ PrinterStatusInfo APrinterInformation::GetMultipleCartridgeStatus(CartridgeStatu
     reason.help = OptionalString(*entry, PrinterInfoDefs::kIPPHelpTag);
     AOrvString base = ReasonPrefix(*entry);
     base += Formatted(".m.%d.%d", status.type, status.state);
-    AAttribute const* messagePrefix = entry->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kIPPMessagePrefix));
-    AAttribute const* messageSuffix = entry->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kIPPMessageSuffix));
+    AAttribute const* messagePrefix =
+        entry->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kIPPMessagePrefix));
+    AAttribute const* messageSuffix =
+        entry->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kIPPMessageSuffix));
     if (messagePrefix != nullptr && messageSuffix != nullptr) {
       reason.messagePrefix = messagePrefix->GetValue(true).GetString();
       reason.messageSuffix = messageSuffix->GetValue(true).GetString();
@@ -227,7 +245,8 @@ PrinterStatusInfo APrinterInformation::GetMultipleCartridgeStatus(CartridgeStatu
   return info;
 }
 
-PrinterStatusInfo APrinterInformation::GetMultipleCartridgeStatus(AOrvString const& typeTag, AOrvString const& stateTag,
+PrinterStatusInfo APrinterInformation::GetMultipleCartridgeStatus(AOrvString const& typeTag,
+                                                                  AOrvString const& stateTag,
                                                                   AArray const& colorTags) const {
   CartridgeStatus status;
   status.state = GetCartridgeStateValue(stateTag);
@@ -276,7 +295,9 @@ long APrinterInformation::GetStatusIntervalValue() const {
 
 bool APrinterInformation::GetJobCancelingTimeout(double* out) const {
   try {
-    double timeout = ModelNode().GetValForChild(AAttributePath(PrinterInfoDefs::kJobCancelingTimeout)).GetFloat();
+    double timeout = ModelNode()
+                         .GetValForChild(AAttributePath(PrinterInfoDefs::kJobCancelingTimeout))
+                         .GetFloat();
     if (out != nullptr) {
       *out = timeout;
     }
@@ -287,17 +308,23 @@ bool APrinterInformation::GetJobCancelingTimeout(double* out) const {
 }
 
 bool APrinterInformation::GetMultipleCartridgeReportSupported() const {
-  AAttribute const* node =
-      ModelNode().GetRelativeChildNoThrow(AAttributePath(PrinterInfoDefs::kDriverSupportsMultInkReport), true);
+  AAttribute const* node = ModelNode().GetRelativeChildNoThrow(
+      AAttributePath(PrinterInfoDefs::kDriverSupportsMultInkReport), true);
   return node != nullptr && node->GetValue(true).GetBoolean();
 }
 
-std::unique_ptr<IPrinterInformation::ADictionary> APrinterInformation::GetDefaultDeviceState() const {
-  return ModelNode().GetNamedChild(AOrvString(PrinterInfoDefs::kStatusDefaultsAttr), true)->GetChildValues();
+std::unique_ptr<IPrinterInformation::ADictionary> APrinterInformation::GetDefaultDeviceState()
+    const {
+  return ModelNode()
+      .GetNamedChild(AOrvString(PrinterInfoDefs::kStatusDefaultsAttr), true)
+      ->GetChildValues();
 }
 
-std::unique_ptr<IPrinterInformation::ADictionary> APrinterInformation::GetZMFStatusConfiguration() const {
-  return ModelNode().GetNamedChild(AOrvString(PrinterInfoDefs::kZMFStatusConfigurationAttr), true)->GetChildValues();
+std::unique_ptr<IPrinterInformation::ADictionary> APrinterInformation::GetZMFStatusConfiguration()
+    const {
+  return ModelNode()
+      .GetNamedChild(AOrvString(PrinterInfoDefs::kZMFStatusConfigurationAttr), true)
+      ->GetChildValues();
 }
 
 void APrinterInformation::GetSupportedCartridgeTypes(std::set<CartridgeType>& out) const {
@@ -305,7 +332,8 @@ void APrinterInformation::GetSupportedCartridgeTypes(std::set<CartridgeType>& ou
   out.insert({kCartridgeTypeInkSupply, kCartridgeTypePrintHead, kCartridgeTypeComboPen});
 }
 
-void APrinterInformation::GetSupportedColorsForCartridgeType(CartridgeType type, std::set<InkColorType>& out) const {
+void APrinterInformation::GetSupportedColorsForCartridgeType(CartridgeType type,
+                                                             std::set<InkColorType>& out) const {
   // The set always ends up holding exactly the type's colours.
   out.clear();
   AAttributePath path(kSupportedCartridgesPath);
@@ -324,20 +352,24 @@ void APrinterInformation::GetSupportedColorsForCartridgeType(CartridgeType type,
 
 std::list<Cartridge> APrinterInformation::GetUnsupportedCartridges() const {
   std::list<Cartridge> cartridges;
-  AAttribute const* node = ModelNode().GetRelativeChildNoThrow(AAttributePath(kUnsupportedCartridgesPath), true);
+  AAttribute const* node =
+      ModelNode().GetRelativeChildNoThrow(AAttributePath(kUnsupportedCartridgesPath), true);
   if (node == nullptr) {
     return cartridges;
   }
   for (std::uint32_t i = 0; i < node->GetNumChildren(true); ++i) {
     AAttribute const* item = node->GetIndexedChild(i, true);
-    AAttribute const* color = item->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kCartridgeColorAttr));
+    AAttribute const* color =
+        item->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kCartridgeColorAttr));
     if (color == nullptr) {
       continue;
     }
     Cartridge cartridge;
     cartridge.color = GetCartridgeColorValue(color->GetValueText());
-    AAttribute const* type = item->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kCartridgeTypeAttr));
-    cartridge.type = type != nullptr ? GetCartridgeTypeValue(type->GetValueText()) : kCartridgeTypeInvalid;
+    AAttribute const* type =
+        item->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kCartridgeTypeAttr));
+    cartridge.type =
+        type != nullptr ? GetCartridgeTypeValue(type->GetValueText()) : kCartridgeTypeInvalid;
     cartridges.push_back(cartridge);
   }
   return cartridges;

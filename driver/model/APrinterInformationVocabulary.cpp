@@ -22,7 +22,8 @@ struct ATagRow {
   const char* tag;
 };
 
-#define ORV_TAG(name) {name, #name}
+#define ORV_TAG(name) \
+  { name, #name }
 // clang-format off
 const ATagRow<PrinterState> kPrinterStateTags[] = {
     ORV_TAG(kIdleState), ORV_TAG(kBusyState), ORV_TAG(kPrintingState), ORV_TAG(kOffState),
@@ -158,42 +159,58 @@ const AVocabulary<E, N>& Vocabulary(const ATagRow<E> (&rows)[N]) {
 
 }  // namespace
 
-const IPrinterInformation::AOrvString& APrinterInformation::GetPrinterStateEventTagName(PrinterState value) {
-  return Vocabulary(kPrinterStateTags).Tag(value, "Invalid (not mapped to tag name) PrinterState value");
+const IPrinterInformation::AOrvString& APrinterInformation::GetPrinterStateEventTagName(
+    PrinterState value) {
+  return Vocabulary(kPrinterStateTags)
+      .Tag(value, "Invalid (not mapped to tag name) PrinterState value");
 }
 PrinterState APrinterInformation::GetPrinterStateValue(AOrvString const& tag) {
-  return Vocabulary(kPrinterStateTags).Value(tag, "Invalid (not mapped to enum value) PrinterState value name");
+  return Vocabulary(kPrinterStateTags)
+      .Value(tag, "Invalid (not mapped to enum value) PrinterState value name");
 }
 StatusError APrinterInformation::GetStatusErrorValue(AOrvString const& tag) {
-  return Vocabulary(kStatusErrorTags).Value(tag, "Invalid (not mapped to enum value) StatusError value name");
+  return Vocabulary(kStatusErrorTags)
+      .Value(tag, "Invalid (not mapped to enum value) StatusError value name");
 }
 StatusEventType APrinterInformation::GetStatusEventTypeValue(AOrvString const& tag) {
-  return Vocabulary(kStatusEventTypeTags).Value(tag, "Invalid (not mapped to enum value) StatusEventType value name");
+  return Vocabulary(kStatusEventTypeTags)
+      .Value(tag, "Invalid (not mapped to enum value) StatusEventType value name");
 }
 CartridgeState APrinterInformation::GetCartridgeStateValue(AOrvString const& tag) {
-  return Vocabulary(kCartridgeStateTags).Value(tag, "Invalid (not mapped to enum value) CartridgeState value name");
+  return Vocabulary(kCartridgeStateTags)
+      .Value(tag, "Invalid (not mapped to enum value) CartridgeState value name");
 }
-const IPrinterInformation::AOrvString& APrinterInformation::GetCartridgeStateTagName(CartridgeState value) {
-  return Vocabulary(kCartridgeStateTags).Tag(value, "Invalid (not mapped to tag name) CartridgeState value");
+const IPrinterInformation::AOrvString& APrinterInformation::GetCartridgeStateTagName(
+    CartridgeState value) {
+  return Vocabulary(kCartridgeStateTags)
+      .Tag(value, "Invalid (not mapped to tag name) CartridgeState value");
 }
 InkColorType APrinterInformation::GetCartridgeColorValue(AOrvString const& tag) {
-  return Vocabulary(kInkColorTypeTags).Value(tag, "Invalid (not mapped to enum value) InkColorType value name");
+  return Vocabulary(kInkColorTypeTags)
+      .Value(tag, "Invalid (not mapped to enum value) InkColorType value name");
 }
-const IPrinterInformation::AOrvString& APrinterInformation::GetInkColorTypeTagName(InkColorType value) {
-  return Vocabulary(kInkColorTypeTags).Tag(value, "Invalid (not mapped to tag name) InkColorType value");
+const IPrinterInformation::AOrvString& APrinterInformation::GetInkColorTypeTagName(
+    InkColorType value) {
+  return Vocabulary(kInkColorTypeTags)
+      .Tag(value, "Invalid (not mapped to tag name) InkColorType value");
 }
 CartridgeType APrinterInformation::GetCartridgeTypeValue(AOrvString const& tag) {
-  return Vocabulary(kCartridgeTypeTags).Value(tag, "Invalid (not mapped to enum value) CartridgeType value name");
+  return Vocabulary(kCartridgeTypeTags)
+      .Value(tag, "Invalid (not mapped to enum value) CartridgeType value name");
 }
-const IPrinterInformation::AOrvString& APrinterInformation::GetCartridgeTypeTagName(CartridgeType value) {
-  return Vocabulary(kCartridgeTypeTags).Tag(value, "Invalid (not mapped to tag name) CartridgeType value");
+const IPrinterInformation::AOrvString& APrinterInformation::GetCartridgeTypeTagName(
+    CartridgeType value) {
+  return Vocabulary(kCartridgeTypeTags)
+      .Tag(value, "Invalid (not mapped to tag name) CartridgeType value");
 }
 OrvInternalError APrinterInformation::GetOrvInternalErrorValue(AOrvString const& tag) {
   return Vocabulary(kOrvInternalErrorTags)
       .Value(tag, "Invalid (not mapped to enum value) OrvInternalError value name");
 }
-const IPrinterInformation::AOrvString& APrinterInformation::GetOrvInternalErrorEventTagName(OrvInternalError value) {
-  return Vocabulary(kOrvInternalErrorTags).Tag(value, "Invalid (not mapped to tag name) OrvInternalError value");
+const IPrinterInformation::AOrvString& APrinterInformation::GetOrvInternalErrorEventTagName(
+    OrvInternalError value) {
+  return Vocabulary(kOrvInternalErrorTags)
+      .Tag(value, "Invalid (not mapped to tag name) OrvInternalError value");
 }
 
 void APrinterInformation::FillColorTypeList(AArray const& colors, std::list<InkColorType>& out) {

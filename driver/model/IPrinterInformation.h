@@ -92,7 +92,6 @@ class IPPDAttributeProvider {
   virtual ~IPPDAttributeProvider() {}
 };
 
-
 // clang-format off
 #define ORV_PRINTER_INFORMATION_OPERATIONS(OP) \
   OP(AOrvString, GetRegisteredClass, (AOrvString /*key*/), const) \

@@ -23,7 +23,8 @@ bool MatchesMDL(AAttribute const& node, AOrvString const& model) {
     return false;
   }
   for (AAttribute const* section : pbmInfo->GetChildrenByOrder(true)) {
-    AAttribute const* mdl = section->GetNamedChildNoThrow(AOrvString(PrinterInfoXMLUtility::kPBMInfoMDLAttr));
+    AAttribute const* mdl =
+        section->GetNamedChildNoThrow(AOrvString(PrinterInfoXMLUtility::kPBMInfoMDLAttr));
     if (mdl == nullptr) {
       continue;
     }
@@ -47,7 +48,8 @@ void GetModelInfo(AOrvString const& model, ADictionary& out) {
   }
   CFTypeRef cache = store.GetValueForKey(AOrvString(kPrintersInfoCacheKey));
   if (cache == nullptr) {
-    throw AOrvNotFoundException(std::string("No printers information cache in the defaults storage"));
+    throw AOrvNotFoundException(
+        std::string("No printers information cache in the defaults storage"));
   }
   ADictionary models;
   FromCFType(cache, models);
@@ -57,7 +59,8 @@ void GetModelInfo(AOrvString const& model, ADictionary& out) {
 void PrinterInfoXMLUtility::GetPrinterRootTagName(IAttributeMgr const& mgr, AOrvString const& model,
                                                   AOrvString& out) {
   out.Clear();
-  AAttribute const* models = mgr.GetAttributeNoThrow(AAttributePath(PrinterInfoDefs::kPrinterInfoAttr));
+  AAttribute const* models =
+      mgr.GetAttributeNoThrow(AAttributePath(PrinterInfoDefs::kPrinterInfoAttr));
   try {
     ADictionary entry;
     GetModelInfo(model, entry);
@@ -76,7 +79,8 @@ void PrinterInfoXMLUtility::GetPrinterRootTagName(IAttributeMgr const& mgr, AOrv
   }
   try {
     for (AAttribute const* node : models->GetChildrenByOrder(true)) {
-      if (MatchesMDL(*node, model) || MakeDefaultModelName(*node) == model || node->GetName() == model) {
+      if (MatchesMDL(*node, model) || MakeDefaultModelName(*node) == model ||
+          node->GetName() == model) {
         out = node->GetName();
         return;
       }
@@ -109,7 +113,8 @@ AOrvString PrinterInfoXMLUtility::MakeDefaultModelName(AAttribute const& node) {
   return name;
 }
 
-AAttribute const* PrinterInfoXMLUtility::GetPBMInfoAttribute(AAttribute const& pbmInfo, AOrvString const& section,
+AAttribute const* PrinterInfoXMLUtility::GetPBMInfoAttribute(AAttribute const& pbmInfo,
+                                                             AOrvString const& section,
                                                              AOrvString const& child) {
   AAttribute const* defaultSection = pbmInfo.GetNamedChildNoThrow(AOrvString(kPBMInfoDefaultAttr));
   AAttribute const* chosen = pbmInfo.GetNamedChildNoThrow(section);
@@ -129,8 +134,8 @@ AAttribute const* PrinterInfoXMLUtility::GetPBMInfoAttribute(AAttribute const& p
 }
 
 CFMutableArrayRef PrinterInfoXMLUtility::CreateMutableArray(unsigned long capacity) {
-  CFMutableArrayRef array =
-      CFArrayCreateMutable(GetCFAllocator(), static_cast<CFIndex>(capacity), &kCFTypeArrayCallBacks);
+  CFMutableArrayRef array = CFArrayCreateMutable(GetCFAllocator(), static_cast<CFIndex>(capacity),
+                                                 &kCFTypeArrayCallBacks);
   if (array == nullptr) {
     throw AOrvInternalException("Failed to create the cfArrayOfPrinters array.");
   }

@@ -11,11 +11,11 @@
 #include "platform/orvutils/AOrvString.h"
 #include "platform/pmticket/APelvanoTicket.h"
 
-using com_orv_cups_tessel1_util_1_0::APelvanoTicket;
 using com_orv_cups_tessel1_util_1_0::AOrvBadParameterException;
 using com_orv_cups_tessel1_util_1_0::AOrvInternalException;
 using com_orv_cups_tessel1_util_1_0::AOrvNotFoundException;
 using com_orv_cups_tessel1_util_1_0::AOrvString;
+using com_orv_cups_tessel1_util_1_0::APelvanoTicket;
 using com_orv_cups_tessel1_util_1_0::kOrvStringCategoryImmutable;
 
 void CupsOptionsForEach(cups_option_t const* options, unsigned long count,
@@ -108,12 +108,11 @@ bool NameSurvivesParse(char const* name) {
   return true;
 }
 
-
 // The text form is one string in the default encoding (UTF-8).
 bool IsUTF8(char const* text) {
-  CFStringRef string =
-      CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<UInt8 const*>(text),
-                              static_cast<CFIndex>(std::strlen(text)), kCFStringEncodingUTF8, false);
+  CFStringRef string = CFStringCreateWithBytes(
+      kCFAllocatorDefault, reinterpret_cast<UInt8 const*>(text),
+      static_cast<CFIndex>(std::strlen(text)), kCFStringEncodingUTF8, false);
   if (string == nullptr) {
     return false;
   }
@@ -187,8 +186,8 @@ AOrvString ACupsOptions::GetStringRepresentation() const {
       continue;
     }
     if (!IsUTF8(options_[i].value)) {
-      WriteOptionLogLine("ERROR: ", std::string("Option ") + name +
-                                        " is left out: its value is not UTF-8 text");
+      WriteOptionLogLine(
+          "ERROR: ", std::string("Option ") + name + " is left out: its value is not UTF-8 text");
       continue;
     }
     text += name;

@@ -10,7 +10,9 @@ using com_orv_cups_tessel1_util_1_0::AOrvNotReadyException;
 
 namespace {
 
-[[noreturn]] void ThrowAlreadyOpened() { throw AOrvNotReadyException("The stream is already opened"); }
+[[noreturn]] void ThrowAlreadyOpened() {
+  throw AOrvNotReadyException("The stream is already opened");
+}
 [[noreturn]] void ThrowNullBuffer() {
   throw AOrvBadParameterException("NULL pointer for a stream's buffer passed");
 }

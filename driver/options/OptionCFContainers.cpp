@@ -33,9 +33,10 @@ void AOptionCFContainer::ArrayValueNeeded() {
 void AOptionCFContainer::DictionaryValueNeeded() {
   AOption::DictionaryValueNeeded();
   if (GetValue() == nullptr) {
-    SetRawValue(CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFCopyStringDictionaryKeyCallBacks,
-                                          &kCFTypeDictionaryValueCallBacks),
-                false);
+    SetRawValue(
+        CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFCopyStringDictionaryKeyCallBacks,
+                                  &kCFTypeDictionaryValueCallBacks),
+        false);
   }
 }
 

@@ -9,12 +9,9 @@ using com_orv_cups_tessel1_util_1_0::AOrvBadParameterException;
 using com_orv_cups_tessel1_util_1_0::AOrvNotReadyException;
 
 AOptionEntityTypeTable::Row const AOptionEntityTypeTable::sTable[] = {
-    {kEntityTypeString, 's', false, "..s."},
-    {kEntityTypeNumber, 'n', false, "..n."},
-    {kEntityTypeBoolean, 'b', false, "..b."},
-    {kEntityTypeArray, 'a', true, "..a."},
-    {kEntityTypeDictionary, 'd', true, "..d."},
-    {-1, 0, false, nullptr},
+    {kEntityTypeString, 's', false, "..s."},    {kEntityTypeNumber, 'n', false, "..n."},
+    {kEntityTypeBoolean, 'b', false, "..b."},   {kEntityTypeArray, 'a', true, "..a."},
+    {kEntityTypeDictionary, 'd', true, "..d."}, {-1, 0, false, nullptr},
 };
 
 AOptionEntityTypeTable::Row const* AOptionEntityTypeTable::LookupByEnum(int type) {
@@ -142,7 +139,8 @@ CFBooleanRef AOptionDecoder::ReadBooleanValue() {
   if (text == nullptr) {
     return nullptr;
   }
-  bool isTrue = CFStringCompare(text, CFSTR("true"), kCFCompareCaseInsensitive) == kCFCompareEqualTo;
+  bool isTrue =
+      CFStringCompare(text, CFSTR("true"), kCFCompareCaseInsensitive) == kCFCompareEqualTo;
   CFRelease(text);
   return static_cast<CFBooleanRef>(CFRetain(isTrue ? kCFBooleanTrue : kCFBooleanFalse));
 }

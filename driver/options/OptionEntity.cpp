@@ -112,7 +112,9 @@ void AOption::RemoveEntry(INamedEntity*) { ThrowUnsupported(); }
 void AOption::InsertEntry(INamedEntity*) { ThrowUnsupported(); }
 INamedEntity::Holder AOption::EntryForKey(CFStringRef) const { ThrowUnsupported(); }
 void AOption::ReadSelf(IEntityDecoder*, INamedEntity*) { ThrowNotImplemented(); }
-AOption::OptionHolder AOption::CreateSubEntry(CFStringRef, EntityType) const { ThrowNotImplemented(); }
+AOption::OptionHolder AOption::CreateSubEntry(CFStringRef, EntityType) const {
+  ThrowNotImplemented();
+}
 
 void AOption::SetValue(CFTypeRef value) { SetRawValue(value, true); }
 

@@ -91,8 +91,8 @@ void AOptionTicket::InsertEntry(INamedEntity* entry) {
   if (entry == nullptr || entry->GetValue() == nullptr) {
     return;
   }
-  Check(PMTicketSetItem(ticket_, Constant(kTicketClientIDDefault), entry->GetKey(), entry->GetValue(),
-                        false),
+  Check(PMTicketSetItem(ticket_, Constant(kTicketClientIDDefault), entry->GetKey(),
+                        entry->GetValue(), false),
         "'PMTicketSetItem()' failure");
 }
 
@@ -140,8 +140,8 @@ PMTicketRef AOptionTicket::ReleasePMTicketRef() {
   return ticket;
 }
 
-AOptionTicket::TicketHolder AOptionTicket::CreateInstance(CFStringRef ticketType, PMTicketRef ticket,
-                                                          bool retain) {
+AOptionTicket::TicketHolder AOptionTicket::CreateInstance(CFStringRef ticketType,
+                                                          PMTicketRef ticket, bool retain) {
   return CreateTicketInstance(nullptr, ticketType, ticket, retain);
 }
 
@@ -156,7 +156,8 @@ AOptionTicket::TicketHolder AOptionTicket::CreateTicketInstance(AOptionTicket co
                                                                 CFStringRef ticketType,
                                                                 PMTicketRef ticket, bool retain) {
   AOptionConstructParam param{ticketType, kEntityTypeDictionary};
-  TicketHolder entity(ABasicClassFactory<AOptionTicket, ClassFactoryProtocol>::CreateObject(&param));
+  TicketHolder entity(
+      ABasicClassFactory<AOptionTicket, ClassFactoryProtocol>::CreateObject(&param));
   if (ticket == nullptr) {
     Check(PMTicketCreate(kCFAllocatorDefault, ticketType, &ticket), "'PMTicketCreate()' failure");
   } else if (retain) {
@@ -233,7 +234,8 @@ AOptionJobTicket::JobTicketHolder AOptionJobTicket::Create(char const* text) {
     return JobTicketHolder();
   }
   AOptionConstructParam param{Constant(kJobTicketType), kEntityTypeDictionary};
-  JobTicketHolder ticket(ABasicClassFactory<AOptionJobTicket, ClassFactoryProtocol>::CreateObject(&param));
+  JobTicketHolder ticket(
+      ABasicClassFactory<AOptionJobTicket, ClassFactoryProtocol>::CreateObject(&param));
   ticket->text_ = CopyText(text);
   return ticket;
 }
@@ -243,7 +245,8 @@ void AOptionJobTicket::PMTicketRefNeeded() {
     return;
   }
   PMTicketRef ticket = nullptr;
-  Check(PMTicketCreate(kCFAllocatorDefault, Constant(kJobTicketType), &ticket), "'PMTicketCreate()' failure");
+  Check(PMTicketCreate(kCFAllocatorDefault, Constant(kJobTicketType), &ticket),
+        "'PMTicketCreate()' failure");
   SetTicket(ticket);
   DecodeOptionsText(text_, this);
 }
@@ -259,9 +262,11 @@ void AOptionJobTicket::ReadSubEntry(IEntityDecoder* reader, CFStringRef key, Ent
     return;
   }
   if (BelongsToPrinterInfoTicket(key)) {
-    CreateSubTicketInstance(this, Constant(kPrinterInfoTicketType))->ReadSubEntry(reader, key, type);
+    CreateSubTicketInstance(this, Constant(kPrinterInfoTicketType))
+        ->ReadSubEntry(reader, key, type);
   } else if (BelongsToPrintSettingsTicket(key)) {
-    CreateSubTicketInstance(this, Constant(kPrintSettingsTicketType))->ReadSubEntry(reader, key, type);
+    CreateSubTicketInstance(this, Constant(kPrintSettingsTicketType))
+        ->ReadSubEntry(reader, key, type);
   } else {
     AOption::ReadSubEntry(reader, key, type);
   }

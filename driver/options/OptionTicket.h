@@ -32,9 +32,11 @@
 
 inline constexpr char kTicketClientIDDefault[] = "com.orv.print.pelvano";
 inline constexpr char kSarnetOptionPrefix[] = "com.";
-inline constexpr char kPageFormatSubTicketEntryKey[] = "com.apple.print.subTicket.page_format_ticket";
+inline constexpr char kPageFormatSubTicketEntryKey[] =
+    "com.apple.print.subTicket.page_format_ticket";
 inline constexpr char kPaperInfoSubTicketEntryKey[] = "com.apple.print.subTicket.paper_info_ticket";
-inline constexpr char kPrinterInfoSubTicketEntryKey[] = "com.apple.print.subTicket.printer_info_ticket";
+inline constexpr char kPrinterInfoSubTicketEntryKey[] =
+    "com.apple.print.subTicket.printer_info_ticket";
 inline constexpr char kTicketTypeEntryKey[] = "com.apple.print.ticket.type";
 inline constexpr char kDummyUnusedTicket[] = "com.apple.print.DummyUnusedTicket";
 

@@ -23,54 +23,54 @@
 #include <string>
 
 class ACUPSLogBuffer : public std::basic_stringbuf<char> {
-public:
-    // With `owned` set the buffer writes to a duplicate of `fd` and closes it
-    // when destroyed; otherwise it writes to `fd` itself and never closes it.
-    ACUPSLogBuffer(const std::string& prefix, int fd, bool owned);
-    ~ACUPSLogBuffer() override;
+ public:
+  // With `owned` set the buffer writes to a duplicate of `fd` and closes it
+  // when destroyed; otherwise it writes to `fd` itself and never closes it.
+  ACUPSLogBuffer(const std::string& prefix, int fd, bool owned);
+  ~ACUPSLogBuffer() override;
 
-    ACUPSLogBuffer(const ACUPSLogBuffer&) = delete;
-    ACUPSLogBuffer& operator=(const ACUPSLogBuffer&) = delete;
+  ACUPSLogBuffer(const ACUPSLogBuffer&) = delete;
+  ACUPSLogBuffer& operator=(const ACUPSLogBuffer&) = delete;
 
-    // The prefix for text written after this call.
-    void ResetPrefix(const std::string& prefix);
+  // The prefix for text written after this call.
+  void ResetPrefix(const std::string& prefix);
 
-protected:
-    int sync() override;
+ protected:
+  int sync() override;
 
-private:
-    std::string fPrefix;
-    int fFd;
-    bool fOwned;
+ private:
+  std::string fPrefix;
+  int fFd;
+  bool fOwned;
 };
 
 class ACUPSLogStream : public std::basic_ostream<char> {
-public:
-    enum MessageType {
-        kAlert = 0,
-        kAttr = 1,
-        kCrit = 2,
-        kDebug = 3,
-        kDebug2 = 4,
-        kEmerg = 5,
-        kError = 6,
-        kInfo = 7,
-        kNotice = 8,
-        kPage = 9,
-        kPageNumber = 10,
-        kState = 11,
-        kStateAdd = 12,
-        kStateRemove = 13,
-        kWarning = 14,
-    };
+ public:
+  enum MessageType {
+    kAlert = 0,
+    kAttr = 1,
+    kCrit = 2,
+    kDebug = 3,
+    kDebug2 = 4,
+    kEmerg = 5,
+    kError = 6,
+    kInfo = 7,
+    kNotice = 8,
+    kPage = 9,
+    kPageNumber = 10,
+    kState = 11,
+    kStateAdd = 12,
+    kStateRemove = 13,
+    kWarning = 14,
+  };
 
-    // The prefix of each type; a type above 14 has the empty prefix.
-    static const char* const kStrings[15];
-    static const char* PrefixFor(int type);
+  // The prefix of each type; a type above 14 has the empty prefix.
+  static const char* const kStrings[15];
+  static const char* PrefixFor(int type);
 
-    ACUPSLogStream(MessageType type, int fd, bool owned = false);
-    ~ACUPSLogStream() override;
+  ACUPSLogStream(MessageType type, int fd, bool owned = false);
+  ~ACUPSLogStream() override;
 
-private:
-    ACUPSLogBuffer fBuffer;
+ private:
+  ACUPSLogBuffer fBuffer;
 };

@@ -29,44 +29,43 @@ extern const char* const kDefaultsVersionKey;           // "com.orv.print.defaul
 extern const char* const kLastCanceledJobTimeStampKey;  // "...ORVLastCanceledJobTimeStamp"
 
 class ADefaults {
-public:
-    static ADefaults& Instance();
+ public:
+  static ADefaults& Instance();
 
-    // Keeps the bundle's identifier and version; must come before Load.
-    void Init(const ABundle& bundle);
-    // True when it started a fresh dictionary; false when it loaded a
-    // compatible file or has no usable location.
-    virtual bool Load();
-    // Writes the dictionary when it is modified; the flag stays set when the
-    // write fails.
-    virtual void Sync();
-    // The file named "<bundle id>.<suffix>"; empty without a location.
-    virtual AUrl MakeURLToDefaults(CFStringRef suffix);
-    virtual mode_t GetPermissionsToDefaultsFile() const;
-    bool IsCompatible() const;
-    // The file may be written over: nothing there, or our own regular file
-    // with the file's permissions.
-    bool IsConsistent() const;
-    // "<bundle id>.<model>" (caller releases).  Throws AOrvInternalException
-    // when it cannot be formed or the model name is not a plain file name.
-    CFStringRef GetDefaultsFileNameForPrinterModel(const AOrvString& model) const;
+  // Keeps the bundle's identifier and version; must come before Load.
+  void Init(const ABundle& bundle);
+  // True when it started a fresh dictionary; false when it loaded a
+  // compatible file or has no usable location.
+  virtual bool Load();
+  // Writes the dictionary when it is modified; the flag stays set when the
+  // write fails.
+  virtual void Sync();
+  // The file named "<bundle id>.<suffix>"; empty without a location.
+  virtual AUrl MakeURLToDefaults(CFStringRef suffix);
+  virtual mode_t GetPermissionsToDefaultsFile() const;
+  bool IsCompatible() const;
+  // The file may be written over: nothing there, or our own regular file
+  // with the file's permissions.
+  bool IsConsistent() const;
+  // "<bundle id>.<model>" (caller releases).  Throws AOrvInternalException
+  // when it cannot be formed or the model name is not a plain file name.
+  CFStringRef GetDefaultsFileNameForPrinterModel(const AOrvString& model) const;
 
-    virtual ~ADefaults();
+  virtual ~ADefaults();
 
-    ADictionary fDictionary;
-    bool fModified = false;
-    bool fLoaded = false;
+  ADictionary fDictionary;
+  bool fModified = false;
+  bool fLoaded = false;
 
-protected:
-    ADefaults() = default;  // the one object comes from Instance()
-    ADefaults(const ADefaults&) = delete;
-    ADefaults& operator=(const ADefaults&) = delete;
+ protected:
+  ADefaults() = default;  // the one object comes from Instance()
+  ADefaults(const ADefaults&) = delete;
+  ADefaults& operator=(const ADefaults&) = delete;
 
-private:
-    AUrl fUrl;
-    CFStringRef fIdentifier = nullptr;
-    std::uint32_t fVersion = 0;
-
+ private:
+  AUrl fUrl;
+  CFStringRef fIdentifier = nullptr;
+  std::uint32_t fVersion = 0;
 };
 
 }  // namespace com_orv_cups_tessel1_util_1_0

@@ -14,14 +14,13 @@
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
-void com_orv_cups_tessel1_util_1_0::AcquireableTraits<ppd_file_t>::_Release(ppd_file_t* ppd)
-{
-    if (ppd) {
+void com_orv_cups_tessel1_util_1_0::AcquireableTraits<ppd_file_t>::_Release(ppd_file_t* ppd) {
+  if (ppd) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        ppdClose(ppd);
+    ppdClose(ppd);
 #pragma GCC diagnostic pop
-    }
+  }
 }
 
 const CFStringRef kENV_CHARSET = CFSTR("CHARSET");
@@ -63,46 +62,55 @@ const AEnvironment::Variable AEnvironment::kVariables[15] = {
 namespace {
 
 const char* const sgOtherEnvironmentKeys[] = {
-    "PATH",          "USER",          "SOFTWARE",       "RIP_MAX_CACHE",    "VG_ARGS",
-    "LD_ASSUME_KERNEL", "LD_LIBRARY_PATH", "LD_PRELOAD", "DYLD_LIBRARY_PATH", "SHLIB_PATH",
-    "NLSPATH",       "TZ",            "CUPS_CACHEDIR",  "CUPS_DOCROOT",     "CUPS_REQUESTROOT",
-    "CUPS_SERVERBIN", "CUPS_STATEDIR", "SERVER_ADMIN",  "FINAL_CONTENT_TYPE",
+    "PATH",
+    "USER",
+    "SOFTWARE",
+    "RIP_MAX_CACHE",
+    "VG_ARGS",
+    "LD_ASSUME_KERNEL",
+    "LD_LIBRARY_PATH",
+    "LD_PRELOAD",
+    "DYLD_LIBRARY_PATH",
+    "SHLIB_PATH",
+    "NLSPATH",
+    "TZ",
+    "CUPS_CACHEDIR",
+    "CUPS_DOCROOT",
+    "CUPS_REQUESTROOT",
+    "CUPS_SERVERBIN",
+    "CUPS_STATEDIR",
+    "SERVER_ADMIN",
+    "FINAL_CONTENT_TYPE",
 };
 
 // A C string in `encoding`, or null when the text cannot be written in it.
-const char* CStringOrNull(const AOrvString& text, CFStringEncoding encoding)
-{
-    try {
-        return text.GetCString(encoding);
-    } catch (const AOrvException&) {
-        return nullptr;
-    }
+const char* CStringOrNull(const AOrvString& text, CFStringEncoding encoding) {
+  try {
+    return text.GetCString(encoding);
+  } catch (const AOrvException&) {
+    return nullptr;
+  }
 }
 
-AOrvString OwnExecutablePath()
-{
-    char path[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return AOrvString();
-    path[n] = '\0';
-    return AOrvString(path);
+AOrvString OwnExecutablePath() {
+  char path[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return AOrvString();
+  path[n] = '\0';
+  return AOrvString(path);
 }
 
 }  // namespace
 
 AEnvironment::AEnvironment()
-    : fEncoding(kCFStringEncodingUTF8), fIPPPort(0), fPPDLock(std::make_unique<std::mutex>())
-{
-    SetEncodingName(getEnv(AOrvString(kENV_CHARSET)));
-    for (const Variable& variable : kVariables) {
-        if (variable.field)
-            this->*variable.field = getEnv(AOrvString(*variable.name));
-    }
-    fIPPPort = toNumber(getEnv(AOrvString(kENV_IPP_PORT)), ippPort());
-    if (fExecutablePath.IsEmpty())
-        fExecutablePath = OwnExecutablePath();
-    Validate();
+    : fEncoding(kCFStringEncodingUTF8), fIPPPort(0), fPPDLock(std::make_unique<std::mutex>()) {
+  SetEncodingName(getEnv(AOrvString(kENV_CHARSET)));
+  for (const Variable& variable : kVariables) {
+    if (variable.field) this->*variable.field = getEnv(AOrvString(*variable.name));
+  }
+  fIPPPort = toNumber(getEnv(AOrvString(kENV_IPP_PORT)), ippPort());
+  if (fExecutablePath.IsEmpty()) fExecutablePath = OwnExecutablePath();
+  Validate();
 }
 
 AEnvironment::AEnvironment(const AEnvironment& other)
@@ -121,193 +129,159 @@ AEnvironment::AEnvironment(const AEnvironment& other)
       fDeviceURI(other.fDeviceURI),
       fClassification(other.fClassification),
       fExecutablePath(other.fExecutablePath),
-      fPPDLock(std::make_unique<std::mutex>())
-{
-}
+      fPPDLock(std::make_unique<std::mutex>()) {}
 
-AEnvironment& AEnvironment::operator=(const AEnvironment& other)
-{
-    AEnvironment copy(other);
-    swap(copy);
-    return *this;
+AEnvironment& AEnvironment::operator=(const AEnvironment& other) {
+  AEnvironment copy(other);
+  swap(copy);
+  return *this;
 }
 
 AEnvironment::~AEnvironment() = default;
 
-void AEnvironment::swap(AEnvironment& other) noexcept
-{
-    std::swap(fEncoding, other.fEncoding);
-    fCompiledPPD.swap(other.fCompiledPPD);
-    for (const Variable& variable : kVariables)
-        if (variable.field)
-            (this->*variable.field).Swap(other.*variable.field);
-    std::swap(fIPPPort, other.fIPPPort);
+void AEnvironment::swap(AEnvironment& other) noexcept {
+  std::swap(fEncoding, other.fEncoding);
+  fCompiledPPD.swap(other.fCompiledPPD);
+  for (const Variable& variable : kVariables)
+    if (variable.field) (this->*variable.field).Swap(other.*variable.field);
+  std::swap(fIPPPort, other.fIPPPort);
 }
 
-void AEnvironment::Validate() const
-{
-    for (const Variable& variable : kVariables) {
-        if (variable.required && (this->*variable.field).IsEmpty())
-            throw AOrvNotReadyException(variable.missing, 0, nullptr);
+void AEnvironment::Validate() const {
+  for (const Variable& variable : kVariables) {
+    if (variable.required && (this->*variable.field).IsEmpty())
+      throw AOrvNotReadyException(variable.missing, 0, nullptr);
+  }
+}
+
+AOrvString AEnvironment::GetEncodingName() const {
+  CFStringRef name = CFStringConvertEncodingToIANACharSetName(fEncoding);
+  return name ? AOrvString(name) : AOrvString();
+}
+
+void AEnvironment::SetEncoding(unsigned long encoding) {
+  if (encoding != kCFStringEncodingInvalidId) fEncoding = static_cast<CFStringEncoding>(encoding);
+}
+
+void AEnvironment::SetEncodingName(const AOrvString& name) {
+  SetEncoding(CFStringConvertIANACharSetNameToEncoding(name.GetCFString()));
+}
+
+AOrvString AEnvironment::getEnv(const AOrvString& name) const {
+  const char* key = CStringOrNull(name, fEncoding);
+  const char* value = key ? std::getenv(key) : nullptr;
+  if (!value) return AOrvString();
+  if (*value == '=') ++value;
+  try {
+    return AOrvString(value, fEncoding);
+  } catch (const AOrvException&) {
+    // Bytes that are not text in the job's encoding are kept as they are.
+    return AOrvString(value, kCFStringEncodingISOLatin1);
+  }
+}
+
+long AEnvironment::toNumber(const AOrvString& text, long fallback) {
+  const char* digits = CStringOrNull(text, AOrvString::GetDefaultEncoding());
+  if (!digits || !*digits) return fallback;
+  char* end = nullptr;
+  const long number = std::strtol(digits, &end, 10);
+  return end == digits ? fallback : number;
+}
+
+AOrvString AEnvironment::toString(const char* text) const {
+  try {
+    return AOrvString(text, fEncoding);
+  } catch (const AOrvException&) {
+    return AOrvString(text, kCFStringEncodingISOLatin1);
+  }
+}
+
+AOrvString AEnvironment::toString(long number) const {
+  return AOrvString(std::to_string(number).c_str());
+}
+
+array_auto_ptr<char> AEnvironment::makeEnv(const AOrvString& name, const AOrvString& value) const {
+  const char* key = CStringOrNull(name, fEncoding);
+  const char* text = CStringOrNull(value, fEncoding);
+  if (!key || !text) return array_auto_ptr<char>();
+  const size_t size = std::strlen(key) + std::strlen(text) + 2;
+  char* entry = new char[size];
+  std::snprintf(entry, size, "%s=%s", key, text);
+  return array_auto_ptr<char>(entry);
+}
+
+const char** AEnvironment::GetEnvironment(bool withOthers) const {
+  Validate();
+  AParamHolder holder(100UL);
+  const char** slots = holder.get();
+  size_t next = 0;
+  auto store = [&](array_auto_ptr<char>&& entry) {
+    if (entry.get()) slots[next++] = entry.release();
+  };
+  for (const Variable& variable : kVariables) {
+    const AOrvString name(*variable.name);
+    if (!variable.field) {
+      store(makeEnv(name, variable.name == &kENV_CHARSET ? GetEncodingName() : toString(fIPPPort)));
+      continue;
     }
-}
-
-AOrvString AEnvironment::GetEncodingName() const
-{
-    CFStringRef name = CFStringConvertEncodingToIANACharSetName(fEncoding);
-    return name ? AOrvString(name) : AOrvString();
-}
-
-void AEnvironment::SetEncoding(unsigned long encoding)
-{
-    if (encoding != kCFStringEncodingInvalidId)
-        fEncoding = static_cast<CFStringEncoding>(encoding);
-}
-
-void AEnvironment::SetEncodingName(const AOrvString& name)
-{
-    SetEncoding(CFStringConvertIANACharSetNameToEncoding(name.GetCFString()));
-}
-
-AOrvString AEnvironment::getEnv(const AOrvString& name) const
-{
-    const char* key = CStringOrNull(name, fEncoding);
-    const char* value = key ? std::getenv(key) : nullptr;
-    if (!value)
-        return AOrvString();
-    if (*value == '=')
-        ++value;
-    try {
-        return AOrvString(value, fEncoding);
-    } catch (const AOrvException&) {
-        // Bytes that are not text in the job's encoding are kept as they are.
-        return AOrvString(value, kCFStringEncodingISOLatin1);
+    const AOrvString& value = this->*variable.field;
+    // An optional variable that is empty is left out rather than passed
+    // on with nothing behind the equals sign.
+    if (!variable.required && value.IsEmpty()) continue;
+    store(makeEnv(name, value));
+  }
+  if (withOthers) {
+    for (const char* key : sgOtherEnvironmentKeys) {
+      const AOrvString name(key);
+      const AOrvString value = getEnv(name);
+      if (!value.IsEmpty()) store(makeEnv(name, value));
     }
+  }
+  return holder.release();
 }
 
-long AEnvironment::toNumber(const AOrvString& text, long fallback)
-{
-    const char* digits = CStringOrNull(text, AOrvString::GetDefaultEncoding());
-    if (!digits || !*digits)
-        return fallback;
-    char* end = nullptr;
-    const long number = std::strtol(digits, &end, 10);
-    return end == digits ? fallback : number;
-}
-
-AOrvString AEnvironment::toString(const char* text) const
-{
-    try {
-        return AOrvString(text, fEncoding);
-    } catch (const AOrvException&) {
-        return AOrvString(text, kCFStringEncodingISOLatin1);
-    }
-}
-
-AOrvString AEnvironment::toString(long number) const
-{
-    return AOrvString(std::to_string(number).c_str());
-}
-
-array_auto_ptr<char> AEnvironment::makeEnv(const AOrvString& name, const AOrvString& value) const
-{
-    const char* key = CStringOrNull(name, fEncoding);
-    const char* text = CStringOrNull(value, fEncoding);
-    if (!key || !text)
-        return array_auto_ptr<char>();
-    const size_t size = std::strlen(key) + std::strlen(text) + 2;
-    char* entry = new char[size];
-    std::snprintf(entry, size, "%s=%s", key, text);
-    return array_auto_ptr<char>(entry);
-}
-
-const char** AEnvironment::GetEnvironment(bool withOthers) const
-{
-    Validate();
-    AParamHolder holder(100UL);
-    const char** slots = holder.get();
-    size_t next = 0;
-    auto store = [&](array_auto_ptr<char>&& entry) {
-        if (entry.get())
-            slots[next++] = entry.release();
-    };
-    for (const Variable& variable : kVariables) {
-        const AOrvString name(*variable.name);
-        if (!variable.field) {
-            store(makeEnv(name, variable.name == &kENV_CHARSET ? GetEncodingName()
-                                                                           : toString(fIPPPort)));
-            continue;
-        }
-        const AOrvString& value = this->*variable.field;
-        // An optional variable that is empty is left out rather than passed
-        // on with nothing behind the equals sign.
-        if (!variable.required && value.IsEmpty())
-            continue;
-        store(makeEnv(name, value));
-    }
-    if (withOthers) {
-        for (const char* key : sgOtherEnvironmentKeys) {
-            const AOrvString name(key);
-            const AOrvString value = getEnv(name);
-            if (!value.IsEmpty())
-                store(makeEnv(name, value));
-        }
-    }
-    return holder.release();
-}
-
-ppd_file_t* AEnvironment::GetCompiledPPD() const
-{
-    std::lock_guard<std::mutex> lock(*fPPDLock);
-    if (fCompiledPPD)
-        return fCompiledPPD.get();
-    const char* queue = CStringOrNull(fQueueName, kCFStringEncodingUTF8);
+ppd_file_t* AEnvironment::GetCompiledPPD() const {
+  std::lock_guard<std::mutex> lock(*fPPDLock);
+  if (fCompiledPPD) return fCompiledPPD.get();
+  const char* queue = CStringOrNull(fQueueName, kCFStringEncodingUTF8);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    const char* copy = queue ? cupsGetPPD(queue) : nullptr;
-    if (copy) {
-        const std::string path(copy);
-        fCompiledPPD.reset(ppdOpenFile(path.c_str()));
-        ::unlink(path.c_str());
-    }
-    // Without an answer from the scheduler (a direct run, or a scheduler
-    // whose port is not the one its socket reports) the queue's own PPD,
-    // which CUPS names in PPD, is the same file.  It is never deleted.
-    if (!fCompiledPPD) {
-        if (const char* master = CStringOrNull(fMasterPPDPath, kCFStringEncodingUTF8))
-            if (*master)
-                fCompiledPPD.reset(ppdOpenFile(master));
-    }
+  const char* copy = queue ? cupsGetPPD(queue) : nullptr;
+  if (copy) {
+    const std::string path(copy);
+    fCompiledPPD.reset(ppdOpenFile(path.c_str()));
+    ::unlink(path.c_str());
+  }
+  // Without an answer from the scheduler (a direct run, or a scheduler
+  // whose port is not the one its socket reports) the queue's own PPD,
+  // which CUPS names in PPD, is the same file.  It is never deleted.
+  if (!fCompiledPPD) {
+    if (const char* master = CStringOrNull(fMasterPPDPath, kCFStringEncodingUTF8))
+      if (*master) fCompiledPPD.reset(ppdOpenFile(master));
+  }
 #pragma GCC diagnostic pop
-    return fCompiledPPD.get();
+  return fCompiledPPD.get();
 }
 
-void AEnvironment::setEnv(const AOrvString& name, const AOrvString& value) const
-{
-    array_auto_ptr<char> entry = makeEnv(name, value);
-    if (!entry.get())
-        return;
-    // The process environment keeps the entry itself.
-    if (::putenv(entry.get()) != 0)
-        throw AOrvException(-108, "Not enough memory", 0, nullptr);
-    entry.release();
+void AEnvironment::setEnv(const AOrvString& name, const AOrvString& value) const {
+  array_auto_ptr<char> entry = makeEnv(name, value);
+  if (!entry.get()) return;
+  // The process environment keeps the entry itself.
+  if (::putenv(entry.get()) != 0) throw AOrvException(-108, "Not enough memory", 0, nullptr);
+  entry.release();
 }
 
-void AEnvironment::unsetEnv(const AOrvString& name) const
-{
-    if (const char* key = CStringOrNull(name, fEncoding))
-        ::unsetenv(key);
+void AEnvironment::unsetEnv(const AOrvString& name) const {
+  if (const char* key = CStringOrNull(name, fEncoding)) ::unsetenv(key);
 }
 
-void AEnvironment::Restore() const
-{
-    Validate();
-    for (const Variable& variable : kVariables) {
-        const AOrvString name(*variable.name);
-        if (!variable.field)
-            setEnv(name, variable.name == &kENV_CHARSET ? GetEncodingName()
-                                                                    : toString(fIPPPort));
-        else
-            setEnv(name, this->*variable.field);
-    }
+void AEnvironment::Restore() const {
+  Validate();
+  for (const Variable& variable : kVariables) {
+    const AOrvString name(*variable.name);
+    if (!variable.field)
+      setEnv(name, variable.name == &kENV_CHARSET ? GetEncodingName() : toString(fIPPPort));
+    else
+      setEnv(name, this->*variable.field);
+  }
 }

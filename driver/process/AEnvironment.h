@@ -39,8 +39,8 @@ namespace com_orv_cups_tessel1_util_1_0 {
 // The environment holds the only reference to its opened PPD.
 template <>
 struct AcquireableTraits<ppd_file_t> {
-    static void _Acquire(ppd_file_t*) {}
-    static void _Release(ppd_file_t* ppd);
+  static void _Acquire(ppd_file_t*) {}
+  static void _Release(ppd_file_t* ppd);
 };
 }  // namespace com_orv_cups_tessel1_util_1_0
 
@@ -63,115 +63,114 @@ extern const CFStringRef kENV_CLASSIFICATION;
 extern const CFStringRef kENV_PROCESS_PATH;
 
 class AEnvironment {
-public:
-    using AOrvString = com_orv_cups_tessel1_util_1_0::AOrvString;
+ public:
+  using AOrvString = com_orv_cups_tessel1_util_1_0::AOrvString;
 
-    // Reads the process environment, then Validate.
-    AEnvironment();
-    // Copies every field but the opened PPD, which the copy opens itself.
-    AEnvironment(const AEnvironment& other);
-    AEnvironment& operator=(const AEnvironment& other);
-    ~AEnvironment();
-    void swap(AEnvironment& other) noexcept;
+  // Reads the process environment, then Validate.
+  AEnvironment();
+  // Copies every field but the opened PPD, which the copy opens itself.
+  AEnvironment(const AEnvironment& other);
+  AEnvironment& operator=(const AEnvironment& other);
+  ~AEnvironment();
+  void swap(AEnvironment& other) noexcept;
 
-    // Throws AOrvNotReadyException for the first required variable that is
-    // empty (see above).
-    void Validate() const;
+  // Throws AOrvNotReadyException for the first required variable that is
+  // empty (see above).
+  void Validate() const;
 
-    CFStringEncoding GetEncoding() const { return fEncoding; }
-    AOrvString GetEncodingName() const;
-    // kCFStringEncodingInvalidId is ignored.
-    void SetEncoding(unsigned long encoding);
-    // An unknown IANA name leaves the encoding unchanged.
-    void SetEncodingName(const AOrvString& name);
+  CFStringEncoding GetEncoding() const { return fEncoding; }
+  AOrvString GetEncodingName() const;
+  // kCFStringEncodingInvalidId is ignored.
+  void SetEncoding(unsigned long encoding);
+  // An unknown IANA name leaves the encoding unchanged.
+  void SetEncodingName(const AOrvString& name);
 
-    const AOrvString& GetLanguage() const { return fLanguage; }
-    void SetLanguage(const AOrvString& v) { fLanguage = v; }
-    const AOrvString& GetMasterPPDPath() const { return fMasterPPDPath; }
-    void SetMasterPPDPath(const AOrvString& v) { fMasterPPDPath = v; }
-    const AOrvString& GetCUPSRootPath() const { return fCUPSRootPath; }
-    void SetCUPSRootPath(const AOrvString& v) { fCUPSRootPath = v; }
-    const AOrvString& GetCUPSTempDirPath() const { return fCUPSTempDirPath; }
-    void SetCUPSTempDirPath(const AOrvString& v) { fCUPSTempDirPath = v; }
-    const AOrvString& GetCUPSDataDirPath() const { return fCUPSDataDirPath; }
-    void SetCUPSDataDirPath(const AOrvString& v) { fCUPSDataDirPath = v; }
-    const AOrvString& GetCUPSFontDirPath() const { return fCUPSFontDirPath; }
-    void SetCUPSFontDirPath(const AOrvString& v) { fCUPSFontDirPath = v; }
-    const AOrvString& GetCUPSServerHost() const { return fCUPSServerHost; }
-    void SetCUPSServerHost(const AOrvString& v) { fCUPSServerHost = v; }
-    long GetIPPPortNumber() const { return fIPPPort; }
-    void SetIPPPortNumber(long v) { fIPPPort = v; }
-    const AOrvString& GetContentType() const { return fContentType; }
-    void SetContentType(const AOrvString& v) { fContentType = v; }
-    const AOrvString& GetQueueName() const { return fQueueName; }
-    void SetQueueName(const AOrvString& v) { fQueueName = v; }
-    const AOrvString& GetClassName() const { return fClassName; }
-    void SetClassName(const AOrvString& v) { fClassName = v; }
-    const AOrvString& GetDeviceURI() const { return fDeviceURI; }
-    void SetDeviceURI(const AOrvString& v) { fDeviceURI = v; }
-    const AOrvString& GetClassification() const { return fClassification; }
-    void SetClassification(const AOrvString& v) { fClassification = v; }
-    const AOrvString& GetExecutablePath() const { return fExecutablePath; }
-    void SetExecutablePath(const AOrvString& v) { fExecutablePath = v; }
+  const AOrvString& GetLanguage() const { return fLanguage; }
+  void SetLanguage(const AOrvString& v) { fLanguage = v; }
+  const AOrvString& GetMasterPPDPath() const { return fMasterPPDPath; }
+  void SetMasterPPDPath(const AOrvString& v) { fMasterPPDPath = v; }
+  const AOrvString& GetCUPSRootPath() const { return fCUPSRootPath; }
+  void SetCUPSRootPath(const AOrvString& v) { fCUPSRootPath = v; }
+  const AOrvString& GetCUPSTempDirPath() const { return fCUPSTempDirPath; }
+  void SetCUPSTempDirPath(const AOrvString& v) { fCUPSTempDirPath = v; }
+  const AOrvString& GetCUPSDataDirPath() const { return fCUPSDataDirPath; }
+  void SetCUPSDataDirPath(const AOrvString& v) { fCUPSDataDirPath = v; }
+  const AOrvString& GetCUPSFontDirPath() const { return fCUPSFontDirPath; }
+  void SetCUPSFontDirPath(const AOrvString& v) { fCUPSFontDirPath = v; }
+  const AOrvString& GetCUPSServerHost() const { return fCUPSServerHost; }
+  void SetCUPSServerHost(const AOrvString& v) { fCUPSServerHost = v; }
+  long GetIPPPortNumber() const { return fIPPPort; }
+  void SetIPPPortNumber(long v) { fIPPPort = v; }
+  const AOrvString& GetContentType() const { return fContentType; }
+  void SetContentType(const AOrvString& v) { fContentType = v; }
+  const AOrvString& GetQueueName() const { return fQueueName; }
+  void SetQueueName(const AOrvString& v) { fQueueName = v; }
+  const AOrvString& GetClassName() const { return fClassName; }
+  void SetClassName(const AOrvString& v) { fClassName = v; }
+  const AOrvString& GetDeviceURI() const { return fDeviceURI; }
+  void SetDeviceURI(const AOrvString& v) { fDeviceURI = v; }
+  const AOrvString& GetClassification() const { return fClassification; }
+  void SetClassification(const AOrvString& v) { fClassification = v; }
+  const AOrvString& GetExecutablePath() const { return fExecutablePath; }
+  void SetExecutablePath(const AOrvString& v) { fExecutablePath = v; }
 
-    // The value of a process variable in the current encoding; "" when
-    // unset.  One leading equals sign is skipped.
-    AOrvString getEnv(const AOrvString& name) const;
-    // The decimal number at the start of `text`, or `fallback`.
-    static long toNumber(const AOrvString& text, long fallback);
-    AOrvString toString(const char* text) const;
-    AOrvString toString(long number) const;
-    // "name=value" in a new buffer; owns nothing when the value gives no C
-    // string in the environment's encoding.
-    com_orv_cups_tessel1_util_1_0::array_auto_ptr<char> makeEnv(const AOrvString& name,
+  // The value of a process variable in the current encoding; "" when
+  // unset.  One leading equals sign is skipped.
+  AOrvString getEnv(const AOrvString& name) const;
+  // The decimal number at the start of `text`, or `fallback`.
+  static long toNumber(const AOrvString& text, long fallback);
+  AOrvString toString(const char* text) const;
+  AOrvString toString(long number) const;
+  // "name=value" in a new buffer; owns nothing when the value gives no C
+  // string in the environment's encoding.
+  com_orv_cups_tessel1_util_1_0::array_auto_ptr<char> makeEnv(const AOrvString& name,
                                                               const AOrvString& value) const;
 
-    // A new environment vector for a child, owned by the caller (free it
-    // through an AParamHolder).  Validates first.
-    const char** GetEnvironment(bool withOthers) const;
+  // A new environment vector for a child, owned by the caller (free it
+  // through an AParamHolder).  Validates first.
+  const char** GetEnvironment(bool withOthers) const;
 
-    // The queue's PPD, opened on the first successful call; the environment
-    // keeps it.  Fetched from the scheduler (its temporary copy is deleted at
-    // once); when the scheduler gives none, the file PPD names is opened (and
-    // left in place).  Null when neither can be had.
-    ppd_file_t* GetCompiledPPD() const;
+  // The queue's PPD, opened on the first successful call; the environment
+  // keeps it.  Fetched from the scheduler (its temporary copy is deleted at
+  // once); when the scheduler gives none, the file PPD names is opened (and
+  // left in place).  Null when neither can be had.
+  ppd_file_t* GetCompiledPPD() const;
 
-    // Writing back into the driver's own process environment.
-    void setEnv(const AOrvString& name, const AOrvString& value) const;
-    void unsetEnv(const AOrvString& name) const;
-    void Restore() const;
+  // Writing back into the driver's own process environment.
+  void setEnv(const AOrvString& name, const AOrvString& value) const;
+  void unsetEnv(const AOrvString& name) const;
+  void Restore() const;
 
-private:
-    // One variable of the table: its name, its string field (null for
-    // CHARSET and IPP_PORT), whether it is required and the message of
-    // Validate when it is missing.
-    struct Variable {
-        const CFStringRef* name;
-        AOrvString AEnvironment::*field;
-        bool required;
-        const char* missing;
-    };
-    static const Variable kVariables[15];
+ private:
+  // One variable of the table: its name, its string field (null for
+  // CHARSET and IPP_PORT), whether it is required and the message of
+  // Validate when it is missing.
+  struct Variable {
+    const CFStringRef* name;
+    AOrvString AEnvironment::*field;
+    bool required;
+    const char* missing;
+  };
+  static const Variable kVariables[15];
 
-    using PPDHolder =
-        com_orv_cups_tessel1_util_1_0::AutoResource<ppd_file_t,
-                                                   com_orv_cups_tessel1_util_1_0::AcquireableTraits<ppd_file_t> >;
+  using PPDHolder = com_orv_cups_tessel1_util_1_0::AutoResource<
+      ppd_file_t, com_orv_cups_tessel1_util_1_0::AcquireableTraits<ppd_file_t> >;
 
-    CFStringEncoding fEncoding;
-    mutable PPDHolder fCompiledPPD;
-    AOrvString fLanguage;
-    AOrvString fMasterPPDPath;
-    AOrvString fCUPSRootPath;
-    AOrvString fCUPSTempDirPath;
-    AOrvString fCUPSDataDirPath;
-    AOrvString fCUPSFontDirPath;
-    AOrvString fCUPSServerHost;
-    long fIPPPort;
-    AOrvString fContentType;
-    AOrvString fQueueName;
-    AOrvString fClassName;
-    AOrvString fDeviceURI;
-    AOrvString fClassification;
-    AOrvString fExecutablePath;
-    mutable std::unique_ptr<std::mutex> fPPDLock;
+  CFStringEncoding fEncoding;
+  mutable PPDHolder fCompiledPPD;
+  AOrvString fLanguage;
+  AOrvString fMasterPPDPath;
+  AOrvString fCUPSRootPath;
+  AOrvString fCUPSTempDirPath;
+  AOrvString fCUPSDataDirPath;
+  AOrvString fCUPSFontDirPath;
+  AOrvString fCUPSServerHost;
+  long fIPPPort;
+  AOrvString fContentType;
+  AOrvString fQueueName;
+  AOrvString fClassName;
+  AOrvString fDeviceURI;
+  AOrvString fClassification;
+  AOrvString fExecutablePath;
+  mutable std::unique_ptr<std::mutex> fPPDLock;
 };

@@ -14,162 +14,137 @@ using namespace com_orv_cups_tessel1_util_1_0;
 
 namespace {
 
-[[noreturn]] void ThrowSystem(const char* what, int error)
-{
-    throw AOrvInternalException(std::string("'AFilterChain::ProcessSelf()' - ") + what + ": " +
-                                    std::strerror(error),
-                                0, nullptr);
+[[noreturn]] void ThrowSystem(const char* what, int error) {
+  throw AOrvInternalException(
+      std::string("'AFilterChain::ProcessSelf()' - ") + what + ": " + std::strerror(error), 0,
+      nullptr);
 }
 
-void CloseIfOpen(int& fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
+void CloseIfOpen(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
 }
 
 }  // namespace
 
-AFilterChain::AFilterChain() : fTerminated(false), fStartFailed(false)
-{
-    fFilters.reserve(2);
+AFilterChain::AFilterChain() : fTerminated(false), fStartFailed(false) { fFilters.reserve(2); }
+
+AFilterChain::~AFilterChain() {
+  System::Process::Forget(this);  // no dispatch may still be using the chain
+  for (auto& filter : fFilters) filter.reset();
+  fFilters.clear();
 }
 
-AFilterChain::~AFilterChain()
-{
-    System::Process::Forget(this);  // no dispatch may still be using the chain
-    for (auto& filter : fFilters)
-        filter.reset();
-    fFilters.clear();
+void AFilterChain::push_back(AFilter* filter) {
+  std::unique_ptr<AFilter> owned(filter);
+  fFilters.push_back(std::move(owned));
 }
 
-void AFilterChain::push_back(AFilter* filter)
-{
-    std::unique_ptr<AFilter> owned(filter);
-    fFilters.push_back(std::move(owned));
-}
+int AFilterChain::GetId() const { return kGroupId; }
 
-int AFilterChain::GetId() const
-{
-    return kGroupId;
-}
-
-void AFilterChain::Validate() const
-{
-    for (const auto& filter : fFilters)
-        filter->Validate();
+void AFilterChain::Validate() const {
+  for (const auto& filter : fFilters) filter->Validate();
 }
 
 bool AFilterChain::AdoptJobSettings(const AFilter::AJobSettingsServer* settings,
-                                    IPrinterInformation* printer)
-{
-    std::vector<std::unique_ptr<AFilter> > kept;
-    kept.reserve(fFilters.size());
-    std::size_t i = 0;
-    try {
-        for (; i < fFilters.size(); ++i) {
-            if (fFilters[i]->AdoptJobSettings(settings, printer))
-                kept.push_back(std::move(fFilters[i]));
-            else
-                fFilters[i].reset();
-        }
-    } catch (...) {
-        for (; i < fFilters.size(); ++i)
-            kept.push_back(std::move(fFilters[i]));
-        fFilters.swap(kept);
-        throw;
+                                    IPrinterInformation* printer) {
+  std::vector<std::unique_ptr<AFilter> > kept;
+  kept.reserve(fFilters.size());
+  std::size_t i = 0;
+  try {
+    for (; i < fFilters.size(); ++i) {
+      if (fFilters[i]->AdoptJobSettings(settings, printer))
+        kept.push_back(std::move(fFilters[i]));
+      else
+        fFilters[i].reset();
     }
+  } catch (...) {
+    for (; i < fFilters.size(); ++i) kept.push_back(std::move(fFilters[i]));
     fFilters.swap(kept);
-    return !fFilters.empty();
+    throw;
+  }
+  fFilters.swap(kept);
+  return !fFilters.empty();
 }
 
-void AFilterChain::ProcessSelf()
-{
-    if (fFilters.empty())
-        return;
-    for (auto& filter : fFilters)
-        filter->SetJobFilePath(AOrvString());
-    fFilters.front()->SetJobFilePath(fJobFilePath);
+void AFilterChain::ProcessSelf() {
+  if (fFilters.empty()) return;
+  for (auto& filter : fFilters) filter->SetJobFilePath(AOrvString());
+  fFilters.front()->SetJobFilePath(fJobFilePath);
 
-    int input = fJobFilePath.IsEmpty() ? ::fcntl(GetStdIn(), F_DUPFD_CLOEXEC, 0)
-                                       : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (input < 0)
-        ThrowSystem(fJobFilePath.IsEmpty() ? "dup" : "open /dev/null", errno);
+  int input = fJobFilePath.IsEmpty() ? ::fcntl(GetStdIn(), F_DUPFD_CLOEXEC, 0)
+                                     : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (input < 0) ThrowSystem(fJobFilePath.IsEmpty() ? "dup" : "open /dev/null", errno);
 
-    for (auto& filter : fFilters) {
-        int ends[2] = {-1, -1};
-        if (::pipe2(ends, O_CLOEXEC) != 0) {
-            const int error = errno;
-            CloseIfOpen(input);
-            ThrowSystem("pipe", error);
-        }
-        try {
-            filter->Process(input, ends[1], GetStdErr());
-        } catch (...) {
-            fStartFailed = true;
-            CloseIfOpen(input);
-            CloseIfOpen(ends[0]);
-            CloseIfOpen(ends[1]);
-            throw;
-        }
-        CloseIfOpen(input);
-        CloseIfOpen(ends[1]);
-        input = ends[0];
+  for (auto& filter : fFilters) {
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+      const int error = errno;
+      CloseIfOpen(input);
+      ThrowSystem("pipe", error);
     }
-    if (::dup2(input, GetStdIn()) < 0) {
-        const int error = errno;
-        CloseIfOpen(input);
-        ThrowSystem("dup2", error);
+    try {
+      filter->Process(input, ends[1], GetStdErr());
+    } catch (...) {
+      fStartFailed = true;
+      CloseIfOpen(input);
+      CloseIfOpen(ends[0]);
+      CloseIfOpen(ends[1]);
+      throw;
     }
     CloseIfOpen(input);
+    CloseIfOpen(ends[1]);
+    input = ends[0];
+  }
+  if (::dup2(input, GetStdIn()) < 0) {
+    const int error = errno;
+    CloseIfOpen(input);
+    ThrowSystem("dup2", error);
+  }
+  CloseIfOpen(input);
 }
 
-void AFilterChain::JoinSelf()
-{
-    for (auto& filter : fFilters) {
-        try {
-            filter->Join();
-        } catch (...) {
-        }
+void AFilterChain::JoinSelf() {
+  for (auto& filter : fFilters) {
+    try {
+      filter->Join();
+    } catch (...) {
     }
-    if (fTerminated) {
-        // Usage of all waited-for children; the signal stays the reason.
-        CollectResult(false);
-        return;
-    }
-    AProcess::JoinSelf();
-    // A chain that could not start all its filters stays failed.
-    int failure = fStartFailed ? 1 : 0;
-    for (auto& filter : fFilters) {
-        int status = 0;
-        rusage usage{};
-        filter->GetResult(status, usage);
-        if (filter->GetId() == kInvalidId || filter->GetState() != pstaFinished || status == 0)
-            continue;
-        ACUPSLogStream log(ACUPSLogStream::kError, System::StdErr);
-        log << "Sub-filter " << filter->GetExecutablePath().GetCString() << " (PID "
-            << filter->GetId() << ")" << AFilter::DescribeStatus(status) << std::endl;
-        if (failure == 0)
-            failure = status;
-    }
-    if (failure != 0)
-        SetExitReason(failure);
+  }
+  if (fTerminated) {
+    // Usage of all waited-for children; the signal stays the reason.
+    CollectResult(false);
+    return;
+  }
+  AProcess::JoinSelf();
+  // A chain that could not start all its filters stays failed.
+  int failure = fStartFailed ? 1 : 0;
+  for (auto& filter : fFilters) {
+    int status = 0;
+    rusage usage{};
+    filter->GetResult(status, usage);
+    if (filter->GetId() == kInvalidId || filter->GetState() != pstaFinished || status == 0)
+      continue;
+    ACUPSLogStream log(ACUPSLogStream::kError, System::StdErr);
+    log << "Sub-filter " << filter->GetExecutablePath().GetCString() << " (PID " << filter->GetId()
+        << ")" << AFilter::DescribeStatus(status) << std::endl;
+    if (failure == 0) failure = status;
+  }
+  if (failure != 0) SetExitReason(failure);
 }
 
-void AFilterChain::Terminate(int signal)
-{
-    SetState(pstaTerminating);
-    fTerminated = true;
-    TerminateSelf(signal);
-    OnTerminate(signal);
+void AFilterChain::Terminate(int signal) {
+  SetState(pstaTerminating);
+  fTerminated = true;
+  TerminateSelf(signal);
+  OnTerminate(signal);
 }
 
-void AFilterChain::TerminateSelf(int signal)
-{
-    for (auto& filter : fFilters) {
-        try {
-            filter->Terminate(signal);
-        } catch (...) {
-        }
+void AFilterChain::TerminateSelf(int signal) {
+  for (auto& filter : fFilters) {
+    try {
+      filter->Terminate(signal);
+    } catch (...) {
     }
+  }
 }

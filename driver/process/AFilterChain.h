@@ -23,42 +23,42 @@
 #include <vector>
 
 class AFilterChain : public AProcess {
-public:
-    using AOrvString = com_orv_cups_tessel1_util_1_0::AOrvString;
+ public:
+  using AOrvString = com_orv_cups_tessel1_util_1_0::AOrvString;
 
-    AFilterChain();
-    // Deletes every filter, in order.
-    ~AFilterChain() override;
+  AFilterChain();
+  // Deletes every filter, in order.
+  ~AFilterChain() override;
 
-    // Appends a filter; the chain takes ownership.
-    void push_back(AFilter* filter);
-    void SetJobFilePath(const AOrvString& path) { fJobFilePath = path; }
-    const AOrvString& GetJobFilePath() const { return fJobFilePath; }
-    std::size_t size() const { return fFilters.size(); }
-    AFilter* at(std::size_t index) const { return fFilters.at(index).get(); }
+  // Appends a filter; the chain takes ownership.
+  void push_back(AFilter* filter);
+  void SetJobFilePath(const AOrvString& path) { fJobFilePath = path; }
+  const AOrvString& GetJobFilePath() const { return fJobFilePath; }
+  std::size_t size() const { return fFilters.size(); }
+  AFilter* at(std::size_t index) const { return fFilters.at(index).get(); }
 
-    int GetId() const override;
-    void Terminate(int signal) override;
-    // Throws AOrvNotReadyException only.
-    void Validate() const;
-    // Asks every filter in order; the refusing ones are deleted.  True when
-    // at least one filter remains.  When a filter throws, the chain keeps the
-    // filters kept so far and the ones not yet asked, and the exception
-    // passes.
-    virtual bool AdoptJobSettings(const AFilter::AJobSettingsServer* settings,
-                                  IPrinterInformation* printer);
+  int GetId() const override;
+  void Terminate(int signal) override;
+  // Throws AOrvNotReadyException only.
+  void Validate() const;
+  // Asks every filter in order; the refusing ones are deleted.  True when
+  // at least one filter remains.  When a filter throws, the chain keeps the
+  // filters kept so far and the ones not yet asked, and the exception
+  // passes.
+  virtual bool AdoptJobSettings(const AFilter::AJobSettingsServer* settings,
+                                IPrinterInformation* printer);
 
-protected:
-    // Starts the children.  A failing pipe, dup or open throws
-    // AOrvInternalException with the system's text; the chain's descriptors
-    // are closed again.
-    void ProcessSelf() override;
-    void JoinSelf() override;
-    void TerminateSelf(int signal) override;
+ protected:
+  // Starts the children.  A failing pipe, dup or open throws
+  // AOrvInternalException with the system's text; the chain's descriptors
+  // are closed again.
+  void ProcessSelf() override;
+  void JoinSelf() override;
+  void TerminateSelf(int signal) override;
 
-private:
-    std::vector<std::unique_ptr<AFilter> > fFilters;
-    AOrvString fJobFilePath;
-    std::atomic<bool> fTerminated;  // set on the signal thread when it cancels
-    bool fStartFailed;              // a filter could not be started
+ private:
+  std::vector<std::unique_ptr<AFilter> > fFilters;
+  AOrvString fJobFilePath;
+  std::atomic<bool> fTerminated;  // set on the signal thread when it cancels
+  bool fStartFailed;              // a filter could not be started
 };

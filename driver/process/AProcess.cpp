@@ -15,30 +15,27 @@ const int AProcess::kInvalidId = System::kProcessInvalidId;
 
 namespace {
 
-const char* StateName(AProcess::StateType state)
-{
-    switch (state) {
+const char* StateName(AProcess::StateType state) {
+  switch (state) {
     case AProcess::pstaReady:
-        return "pstaReady";
+      return "pstaReady";
     case AProcess::pstaStarting:
-        return "pstaStarting";
+      return "pstaStarting";
     case AProcess::pstaRunning:
-        return "pstaRunning";
+      return "pstaRunning";
     case AProcess::pstaTerminating:
-        return "pstaTerminating";
+      return "pstaTerminating";
     case AProcess::pstaFinished:
-        return "pstaFinished";
-    }
-    return "?";
+      return "pstaFinished";
+  }
+  return "?";
 }
 
-[[noreturn]] void RefuseTransition(AProcess::StateType from, AProcess::StateType to)
-{
-    if (from == AProcess::pstaFinished)
-        throw AOrvInternalException("pstaFinished -> <any>: transition not allowed", 0, nullptr);
-    throw AOrvInternalException(
-        std::string(StateName(from)) + "->" + StateName(to) + ": transition not allowed", 0,
-        nullptr);
+[[noreturn]] void RefuseTransition(AProcess::StateType from, AProcess::StateType to) {
+  if (from == AProcess::pstaFinished)
+    throw AOrvInternalException("pstaFinished -> <any>: transition not allowed", 0, nullptr);
+  throw AOrvInternalException(
+      std::string(StateName(from)) + "->" + StateName(to) + ": transition not allowed", 0, nullptr);
 }
 
 }  // namespace
@@ -49,219 +46,169 @@ AProcess::AProcess()
       fStatusCollected(false),
       fStdIn(System::StdIn),
       fStdOut(System::StdOut),
-      fStdErr(System::StdErr)
-{
-    static const rusage sRUsageNull{};
-    fUsage = sRUsageNull;
+      fStdErr(System::StdErr) {
+  static const rusage sRUsageNull{};
+  fUsage = sRUsageNull;
 }
 
-AProcess::~AProcess()
-{
-    System::Process::Forget(this);
-}
+AProcess::~AProcess() { System::Process::Forget(this); }
 
-void AProcess::SetState(StateType state)
-{
-    const StateType from = fState.load();
-    if (from == state)
-        return;
-    System::Signal::Hold();
-    try {
-        switch (from) {
-        case pstaReady:
-            if (state == pstaStarting)
-                BeginCritical();
-            else if (state == pstaRunning)
-                Monitor();
-            break;
-        case pstaStarting:
-            if (state == pstaReady)
-                RefuseTransition(from, state);
-            if (state == pstaRunning) {
-                Monitor();
-                EndCritical();
-            } else if (state == pstaTerminating) {
-                EndCritical();
-            } else if (state == pstaFinished) {
-                EndCritical();
-                Forget();
-            }
-            break;
-        case pstaRunning:
-            if (state == pstaReady || state == pstaStarting)
-                RefuseTransition(from, state);
-            if (state == pstaFinished)
-                Forget();
-            break;
-        case pstaTerminating:
-            if (state != pstaFinished)
-                RefuseTransition(from, state);
-            Forget();
-            break;
-        case pstaFinished:
-            RefuseTransition(from, state);
+void AProcess::SetState(StateType state) {
+  const StateType from = fState.load();
+  if (from == state) return;
+  System::Signal::Hold();
+  try {
+    switch (from) {
+      case pstaReady:
+        if (state == pstaStarting)
+          BeginCritical();
+        else if (state == pstaRunning)
+          Monitor();
+        break;
+      case pstaStarting:
+        if (state == pstaReady) RefuseTransition(from, state);
+        if (state == pstaRunning) {
+          Monitor();
+          EndCritical();
+        } else if (state == pstaTerminating) {
+          EndCritical();
+        } else if (state == pstaFinished) {
+          EndCritical();
+          Forget();
         }
-    } catch (...) {
-        System::Signal::Resume(false);
-        throw;
+        break;
+      case pstaRunning:
+        if (state == pstaReady || state == pstaStarting) RefuseTransition(from, state);
+        if (state == pstaFinished) Forget();
+        break;
+      case pstaTerminating:
+        if (state != pstaFinished) RefuseTransition(from, state);
+        Forget();
+        break;
+      case pstaFinished:
+        RefuseTransition(from, state);
     }
-    fState.store(state);
+  } catch (...) {
     System::Signal::Resume(false);
+    throw;
+  }
+  fState.store(state);
+  System::Signal::Resume(false);
 }
 
-void AProcess::ConfirmState(StateType state) const
-{
-    if (fState.load() != state)
-        throw AOrvNotReadyException("State confirmatin failed", 0, nullptr);
+void AProcess::ConfirmState(StateType state) const {
+  if (fState.load() != state) throw AOrvNotReadyException("State confirmatin failed", 0, nullptr);
 }
 
-const int& AProcess::GetExitReason() const
-{
-    if (fState.load() != pstaFinished)
-        throw AOrvNotReadyException("GetExitReason called on not finished process.", 0, nullptr);
-    std::lock_guard<std::mutex> lock(fResultLock);
-    return fExitReason;
+const int& AProcess::GetExitReason() const {
+  if (fState.load() != pstaFinished)
+    throw AOrvNotReadyException("GetExitReason called on not finished process.", 0, nullptr);
+  std::lock_guard<std::mutex> lock(fResultLock);
+  return fExitReason;
 }
 
-const rusage& AProcess::GetResourceUsage() const
-{
-    if (fState.load() != pstaFinished)
-        throw AOrvNotReadyException("GetResourceUsage called on not finished process.", 0,
-                                    nullptr);
-    std::lock_guard<std::mutex> lock(fResultLock);
-    return fUsage;
+const rusage& AProcess::GetResourceUsage() const {
+  if (fState.load() != pstaFinished)
+    throw AOrvNotReadyException("GetResourceUsage called on not finished process.", 0, nullptr);
+  std::lock_guard<std::mutex> lock(fResultLock);
+  return fUsage;
 }
 
-void AProcess::Process(int in, int out, int err)
-{
-    SetState(pstaStarting);
-    fStdIn = in;
-    fStdOut = out;
-    fStdErr = err;
-    try {
-        SetState(pstaRunning);
-        ProcessSelf();
-    } catch (const AOrvException& e) {
-        try {
-            SetState(pstaFinished);
-        } catch (...) {
-        }
-        SetExitReason(1);
-        throw AOrvException(e.GetCode(), e.GetMessage(), 0, nullptr);
-    }
-}
-
-void AProcess::Join()
-{
-    JoinSelf();
-    SetState(pstaFinished);
-}
-
-void AProcess::Terminate(int signal)
-{
-    SetState(pstaTerminating);
-    TerminateSelf(signal);
-}
-
-bool AProcess::SameProcess(int id) const
-{
-    return id == GetId();
-}
-
-void AProcess::OnTerminate(int signal)
-{
-    SetState(pstaFinished);
-    OnTerminateSelf(signal);
-}
-
-void AProcess::ProcessSelf()
-{
+void AProcess::Process(int in, int out, int err) {
+  SetState(pstaStarting);
+  fStdIn = in;
+  fStdOut = out;
+  fStdErr = err;
+  try {
     SetState(pstaRunning);
-}
-
-void AProcess::JoinSelf()
-{
-    {
-        std::lock_guard<std::mutex> lock(fResultLock);
-        if (!fStatusCollected)
-            fExitReason = 0;
-    }
-    CollectResult(false);
-}
-
-void AProcess::TerminateSelf(int signal)
-{
-    System::Process::Signal(GetId(), signal);
-}
-
-void AProcess::OnTerminateSelf(int signal)
-{
-    {
-        std::lock_guard<std::mutex> lock(fResultLock);
-        if (!fStatusCollected)
-            fExitReason = signal;
-    }
-    CollectResult(true);
-}
-
-void AProcess::BeginCritical()
-{
-    System::Signal::Hold();
-}
-
-void AProcess::EndCritical()
-{
-    System::Signal::Resume(false);
-}
-
-void AProcess::Monitor()
-{
-    System::Process::Monitor(this);
-}
-
-void AProcess::Forget()
-{
-    System::Process::Forget(this);
-}
-
-void AProcess::CollectResult(bool noHang)
-{
-    if (HasCollectedStatus())
-        return;
-    const int id = GetId();
-    int reason = 0;
-    rusage usage{};
+    ProcessSelf();
+  } catch (const AOrvException& e) {
     try {
-        if (!System::Process::Collect(id, noHang, reason, usage))
-            return;
+      SetState(pstaFinished);
     } catch (...) {
-        // Already collected elsewhere, or no such child: keep what we have.
-        return;
     }
-    std::lock_guard<std::mutex> lock(fResultLock);
-    fUsage = usage;
-    if (id != kGroupId && id != static_cast<int>(::getpid())) {
-        fExitReason = reason;
-        fStatusCollected = true;
-    }
+    SetExitReason(1);
+    throw AOrvException(e.GetCode(), e.GetMessage(), 0, nullptr);
+  }
 }
 
-bool AProcess::GetResult(int& reason, rusage& usage) const
-{
-    std::lock_guard<std::mutex> lock(fResultLock);
-    reason = fExitReason;
-    usage = fUsage;
-    return fStatusCollected;
+void AProcess::Join() {
+  JoinSelf();
+  SetState(pstaFinished);
 }
 
-void AProcess::SetExitReason(int reason)
-{
+void AProcess::Terminate(int signal) {
+  SetState(pstaTerminating);
+  TerminateSelf(signal);
+}
+
+bool AProcess::SameProcess(int id) const { return id == GetId(); }
+
+void AProcess::OnTerminate(int signal) {
+  SetState(pstaFinished);
+  OnTerminateSelf(signal);
+}
+
+void AProcess::ProcessSelf() { SetState(pstaRunning); }
+
+void AProcess::JoinSelf() {
+  {
     std::lock_guard<std::mutex> lock(fResultLock);
+    if (!fStatusCollected) fExitReason = 0;
+  }
+  CollectResult(false);
+}
+
+void AProcess::TerminateSelf(int signal) { System::Process::Signal(GetId(), signal); }
+
+void AProcess::OnTerminateSelf(int signal) {
+  {
+    std::lock_guard<std::mutex> lock(fResultLock);
+    if (!fStatusCollected) fExitReason = signal;
+  }
+  CollectResult(true);
+}
+
+void AProcess::BeginCritical() { System::Signal::Hold(); }
+
+void AProcess::EndCritical() { System::Signal::Resume(false); }
+
+void AProcess::Monitor() { System::Process::Monitor(this); }
+
+void AProcess::Forget() { System::Process::Forget(this); }
+
+void AProcess::CollectResult(bool noHang) {
+  if (HasCollectedStatus()) return;
+  const int id = GetId();
+  int reason = 0;
+  rusage usage{};
+  try {
+    if (!System::Process::Collect(id, noHang, reason, usage)) return;
+  } catch (...) {
+    // Already collected elsewhere, or no such child: keep what we have.
+    return;
+  }
+  std::lock_guard<std::mutex> lock(fResultLock);
+  fUsage = usage;
+  if (id != kGroupId && id != static_cast<int>(::getpid())) {
     fExitReason = reason;
+    fStatusCollected = true;
+  }
 }
 
-bool AProcess::HasCollectedStatus() const
-{
-    std::lock_guard<std::mutex> lock(fResultLock);
-    return fStatusCollected;
+bool AProcess::GetResult(int& reason, rusage& usage) const {
+  std::lock_guard<std::mutex> lock(fResultLock);
+  reason = fExitReason;
+  usage = fUsage;
+  return fStatusCollected;
+}
+
+void AProcess::SetExitReason(int reason) {
+  std::lock_guard<std::mutex> lock(fResultLock);
+  fExitReason = reason;
+}
+
+bool AProcess::HasCollectedStatus() const {
+  std::lock_guard<std::mutex> lock(fResultLock);
+  return fStatusCollected;
 }

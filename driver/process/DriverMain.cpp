@@ -18,136 +18,120 @@ namespace {
 
 // One "ERR " line for a tool mode that failed (a device URI in the message
 // loses its user-info).
-int ToolFailure(const char* message)
-{
-    std::cerr << "ERR " << LogSafety::RedactURIUserInfo(message) << std::endl;
-    return -1;
+int ToolFailure(const char* message) {
+  std::cerr << "ERR " << LogSafety::RedactURIUserInfo(message) << std::endl;
+  return -1;
 }
 
 template <class Body>
-int RunTool(Body body)
-{
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        return ToolFailure(e.what());
-    } catch (...) {
-        return -1;
-    }
+int RunTool(Body body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    return ToolFailure(e.what());
+  } catch (...) {
+    return -1;
+  }
 }
 
 }  // namespace
 
-RunMode SelectRunMode(int argc, const char* const* argv)
-{
-    if (argc > 1 && std::strcmp(argv[1], "server") == 0)
-        return RunMode::kServer;
-    if (argc == 4)
-        return std::strcmp(argv[1], "kextGen") == 0 ? RunMode::kKextGenerator : RunMode::kFilter;
-    if (argc == 3)
-        return RunMode::kPPDGenerator;
-    return RunMode::kFilter;
+RunMode SelectRunMode(int argc, const char* const* argv) {
+  if (argc > 1 && std::strcmp(argv[1], "server") == 0) return RunMode::kServer;
+  if (argc == 4)
+    return std::strcmp(argv[1], "kextGen") == 0 ? RunMode::kKextGenerator : RunMode::kFilter;
+  if (argc == 3) return RunMode::kPPDGenerator;
+  return RunMode::kFilter;
 }
 
-int DecodeExitReason(int status)
-{
-    if ((status & 0x7f) == 0)
-        return status >> 8;
-    if ((status & 0x7f) == 0x7f)
-        return status;
-    return 1;
+int DecodeExitReason(int status) {
+  if ((status & 0x7f) == 0) return status >> 8;
+  if ((status & 0x7f) == 0x7f) return status;
+  return 1;
 }
 
-int RunDeviceServer(int, const char**)
-{
-    return RunTool([]() -> int {
-        throw AOrvNotReadyException("ARepositoryServer - the command server is not available yet",
-                                    0, nullptr);
-    });
-}
-
-int RunPPDGenerator(int, const char**)
-{
-    return RunTool([]() -> int {
-        throw AOrvNotReadyException("APPDGenerator - the PPD generator is not available yet", 0,
-                                    nullptr);
-    });
-}
-
-int RunKextGenerator(int, const char**)
-{
-    int result = -1;
-    result = RunTool([]() -> int {
-        throw AOrvNotReadyException(
-            "AKextGenerator - the USB personality generator is not available yet", 0, nullptr);
-    });
-    return result;
-}
-
-std::unique_ptr<AProcess> CreateCUPSFilter(const AJob&)
-{
-    throw AOrvNotReadyException("ARasterFilter - the CUPS filter object is not available yet", 0,
+int RunDeviceServer(int, const char**) {
+  return RunTool([]() -> int {
+    throw AOrvNotReadyException("ARepositoryServer - the command server is not available yet", 0,
                                 nullptr);
+  });
+}
+
+int RunPPDGenerator(int, const char**) {
+  return RunTool([]() -> int {
+    throw AOrvNotReadyException("APPDGenerator - the PPD generator is not available yet", 0,
+                                nullptr);
+  });
+}
+
+int RunKextGenerator(int, const char**) {
+  int result = -1;
+  result = RunTool([]() -> int {
+    throw AOrvNotReadyException(
+        "AKextGenerator - the USB personality generator is not available yet", 0, nullptr);
+  });
+  return result;
+}
+
+std::unique_ptr<AProcess> CreateCUPSFilter(const AJob&) {
+  throw AOrvNotReadyException("ARasterFilter - the CUPS filter object is not available yet", 0,
+                              nullptr);
 }
 
 namespace {
 
 // Filter mode never fails silently: CUPS keeps this line in the job's log
 // and shows it as the reason.
-int FilterFailure(const char* message)
-{
-    ACUPSLogStream log(ACUPSLogStream::kError, System::StdErr);
-    log << message << std::endl;
-    return 1;
+int FilterFailure(const char* message) {
+  ACUPSLogStream log(ACUPSLogStream::kError, System::StdErr);
+  log << message << std::endl;
+  return 1;
 }
 
 }  // namespace
 
-int RunFilterObject(AProcess& filter)
-{
-    try {
-        filter.Process(AProcess::IOIn, AProcess::IOOut, AProcess::IOErr);
-        return DecodeExitReason(filter.GetExitReason());
-    } catch (const std::exception& e) {
-        return FilterFailure(e.what());
-    } catch (...) {
-        return FilterFailure("unexpected failure");
-    }
+int RunFilterObject(AProcess& filter) {
+  try {
+    filter.Process(AProcess::IOIn, AProcess::IOOut, AProcess::IOErr);
+    return DecodeExitReason(filter.GetExitReason());
+  } catch (const std::exception& e) {
+    return FilterFailure(e.what());
+  } catch (...) {
+    return FilterFailure("unexpected failure");
+  }
 }
 
-int RunFilter(int argc, const char** argv)
-{
-    __orv_register_thread();
-    int code = 1;
-    try {
-        System::Signal::Init();
-        std::unique_ptr<AProcess> filter;
-        {
-            const AJob job(argv, argc);
-            filter = CreateCUPSFilter(job);
-        }
-        code = RunFilterObject(*filter);
-        filter.reset();
-    } catch (const std::exception& e) {
-        code = FilterFailure(e.what());
-    } catch (...) {
-        code = FilterFailure("unexpected failure");
+int RunFilter(int argc, const char** argv) {
+  __orv_register_thread();
+  int code = 1;
+  try {
+    System::Signal::Init();
+    std::unique_ptr<AProcess> filter;
+    {
+      const AJob job(argv, argc);
+      filter = CreateCUPSFilter(job);
     }
-    System::Signal::Fini(true);
-    return code;
+    code = RunFilterObject(*filter);
+    filter.reset();
+  } catch (const std::exception& e) {
+    code = FilterFailure(e.what());
+  } catch (...) {
+    code = FilterFailure("unexpected failure");
+  }
+  System::Signal::Fini(true);
+  return code;
 }
 
-int DriverMain(int argc, const char** argv)
-{
-    switch (SelectRunMode(argc, argv)) {
+int DriverMain(int argc, const char** argv) {
+  switch (SelectRunMode(argc, argv)) {
     case RunMode::kServer:
-        return RunDeviceServer(argc, argv);
+      return RunDeviceServer(argc, argv);
     case RunMode::kKextGenerator:
-        return RunKextGenerator(argc, argv);
+      return RunKextGenerator(argc, argv);
     case RunMode::kPPDGenerator:
-        return RunPPDGenerator(argc, argv);
+      return RunPPDGenerator(argc, argv);
     case RunMode::kFilter:
-        break;
-    }
-    return RunFilter(argc, argv);
+      break;
+  }
+  return RunFilter(argc, argv);
 }

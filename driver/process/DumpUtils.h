@@ -27,7 +27,7 @@ extern const char* const kRawImageFolderName;     // "orvrawdump"
 extern const char* const kPCLDumpFileName;        // "orvdebug.pcl"
 extern const char* const kPCLEnableDumpFileName;  // "tempFile"
 // The variable that switches dumps on.
-extern const char* const kDumpSettingVariable;    // "ORV_DEBUG_DUMPS"
+extern const char* const kDumpSettingVariable;  // "ORV_DEBUG_DUMPS"
 
 // Whether the administrator's setting switches dumps of `type` on.
 bool IsDumpEnabled(DumpType type);

@@ -4,7 +4,6 @@
 #include <string>
 
 // One entry of a folder: not empty, no separator, not "." or "..".
-inline bool IsPlainFileName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+inline bool IsPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }

@@ -32,89 +32,89 @@ constexpr int StdErr = 2;
 constexpr int kProcessInvalidId = 1;
 
 class Signal {
-public:
-    // Installs the handlers, creates the self-pipe and starts the signal
-    // thread; the three signals are blocked on the calling thread while it
-    // does so.  Throws AOrvInternalException naming the system's error when
-    // the pipe or the thread cannot be created (cancels would otherwise be
-    // lost silently); nothing is left installed then.  Calling it again while
-    // the machinery runs does nothing.
-    static void Init();
+ public:
+  // Installs the handlers, creates the self-pipe and starts the signal
+  // thread; the three signals are blocked on the calling thread while it
+  // does so.  Throws AOrvInternalException naming the system's error when
+  // the pipe or the thread cannot be created (cancels would otherwise be
+  // lost silently); nothing is left installed then.  Calling it again while
+  // the machinery runs does nothing.
+  static void Init();
 
-    // Restores the default dispositions of the three signals.  With
-    // `stopThread` it also closes the pipe's write end, joins the signal
-    // thread (which closes the read end) and tears down what Init made.
-    // Never throws.
-    static void Fini(bool stopThread);
+  // Restores the default dispositions of the three signals.  With
+  // `stopThread` it also closes the pipe's write end, joins the signal
+  // thread (which closes the read end) and tears down what Init made.
+  // Never throws.
+  static void Fini(bool stopThread);
 
-    // Nested hold of SIGTERM, SIGCHLD and SIGUSR1 on the calling thread.  The
-    // outermost Hold saves the thread's mask; the Resume that ends the
-    // outermost hold restores it.  `force` restores the saved mask at once
-    // and leaves the count alone.
-    static void Hold() noexcept;
-    static void Resume(bool force) noexcept;
+  // Nested hold of SIGTERM, SIGCHLD and SIGUSR1 on the calling thread.  The
+  // outermost Hold saves the thread's mask; the Resume that ends the
+  // outermost hold restores it.  `force` restores the saved mask at once
+  // and leaves the count alone.
+  static void Hold() noexcept;
+  static void Resume(bool force) noexcept;
 
-    // The calling thread's mask from before its outermost hold (its current
-    // mask when it holds nothing).
-    static sigset_t MaskBeforeHold() noexcept;
+  // The calling thread's mask from before its outermost hold (its current
+  // mask when it holds nothing).
+  static sigset_t MaskBeforeHold() noexcept;
 
-    // The set {SIGTERM, SIGCHLD, SIGUSR1}.
-    static sigset_t HeldSet() noexcept;
+  // The set {SIGTERM, SIGCHLD, SIGUSR1}.
+  static sigset_t HeldSet() noexcept;
 
-    // Installs `handler` for `signal` with `mask` blocked while it runs, with
-    // SA_SIGINFO, SA_NOCLDSTOP and SA_RESTART; a null handler restores the
-    // default action.
-    using Handler = void (*)(int, siginfo_t*, void*);
-    static void addHandler_(int signal, Handler handler, const sigset_t& mask) noexcept;
+  // Installs `handler` for `signal` with `mask` blocked while it runs, with
+  // SA_SIGINFO, SA_NOCLDSTOP and SA_RESTART; a null handler restores the
+  // default action.
+  using Handler = void (*)(int, siginfo_t*, void*);
+  static void addHandler_(int signal, Handler handler, const sigset_t& mask) noexcept;
 
-    static void sigTermHandler_(int signal, siginfo_t* info, void* context);
-    static void sigChildHandler_(int signal, siginfo_t* info, void* context);
-    static void* sigThreadHandler_(void*);
+  static void sigTermHandler_(int signal, siginfo_t* info, void* context);
+  static void sigChildHandler_(int signal, siginfo_t* info, void* context);
+  static void* sigThreadHandler_(void*);
 
-    // Whether Init has run and Fini(true) has not.
-    static bool IsRunning() noexcept;
+  // Whether Init has run and Fini(true) has not.
+  static bool IsRunning() noexcept;
 
-    // The predicate that picks the monitored process answering to an id.
-    class AProcessChooser {
-    public:
-        explicit AProcessChooser(int id) : fId(id) {}
-        bool operator()(const AProcess* process) const;
+  // The predicate that picks the monitored process answering to an id.
+  class AProcessChooser {
+   public:
+    explicit AProcessChooser(int id) : fId(id) {}
+    bool operator()(const AProcess* process) const;
 
-    private:
-        int fId;
-    };
+   private:
+    int fId;
+  };
 };
 
 class Process {
-public:
-    // Starts `path` with `argv` and `envp` (null-terminated) on `in`, `out`
-    // and `err` as its descriptors 0, 1 and 2 (any order of the three is
-    // fine).  In the child every descriptor from 3 up is closed, SIGCHLD,
-    // SIGUSR1 and SIGTERM have their default actions, the mask is the
-    // calling thread's mask from before its outermost hold, and a program
-    // that cannot be executed makes the child exit with status 255.  Returns
-    // the child's id.  Throws AOrvException (-108, "Not enough memory") on
-    // ENOMEM, AOrvNotReadyException on EAGAIN, AOrvInternalException
-    // otherwise, each with the system's text.
-    static int Launch(const char* path, const char* const* argv, const char* const* envp, int in,
-                      int out, int err);
+ public:
+  // Starts `path` with `argv` and `envp` (null-terminated) on `in`, `out`
+  // and `err` as its descriptors 0, 1 and 2 (any order of the three is
+  // fine).  In the child every descriptor from 3 up is closed, SIGCHLD,
+  // SIGUSR1 and SIGTERM have their default actions, the mask is the
+  // calling thread's mask from before its outermost hold, and a program
+  // that cannot be executed makes the child exit with status 255.  Returns
+  // the child's id.  Throws AOrvException (-108, "Not enough memory") on
+  // ENOMEM, AOrvNotReadyException on EAGAIN, AOrvInternalException
+  // otherwise, each with the system's text.
+  static int Launch(const char* path, const char* const* argv, const char* const* envp, int in,
+                    int out, int err);
 
-    // Sends `signal` to `id`.  Id 1 (an object without a process) is never
-    // signalled; ids of 0 and below, which would reach a whole process
-    // group, are refused with AOrvBadParameterException.
-    static void Signal(int id, int signal);
+  // Sends `signal` to `id`.  Id 1 (an object without a process) is never
+  // signalled; ids of 0 and below, which would reach a whole process
+  // group, are refused with AOrvBadParameterException.
+  static void Signal(int id, int signal);
 
-    // Id 0: the usage of all waited-for children; the driver's own id: its
-    // own usage; any other id: waits for that child (without blocking when
-    // `noHang`) and stores its status word in `reason` and its usage.  A
-    // child still running under `noHang` stores nothing and returns false;
-    // otherwise returns true.  Throws AOrvNotFoundException when there is no
-    // such unwaited-for child.
-    static bool Collect(int id, bool noHang, int& reason, rusage& usage);
+  // Id 0: the usage of all waited-for children; the driver's own id: its
+  // own usage; any other id: waits for that child (without blocking when
+  // `noHang`) and stores its status word in `reason` and its usage.  A
+  // child still running under `noHang` stores nothing and returns false;
+  // otherwise returns true.  Throws AOrvNotFoundException when there is no
+  // such unwaited-for child.
+  static bool Collect(int id, bool noHang, int& reason, rusage& usage);
 
-    // The monitored list, guarded by the signal lock.
-    static void Monitor(AProcess* process) noexcept;
-    static void Forget(AProcess* process) noexcept;
+  // The monitored list, guarded by the signal lock.
+  static void Monitor(AProcess* process) noexcept;
+  static void Forget(AProcess* process) noexcept;
 };
 
 }  // namespace System

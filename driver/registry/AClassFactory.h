@@ -55,7 +55,8 @@ class ACRKeyMapRegistryModelRoot {
   };
 };
 
-using KeyClassFactoryProtocol = ACRKeyMapRegistryModelRoot<char const* const>::KeyClassFactoryProtocol;
+using KeyClassFactoryProtocol =
+    ACRKeyMapRegistryModelRoot<char const* const>::KeyClassFactoryProtocol;
 
 template <class T, class Protocol = ClassFactoryProtocol>
 class ABasicClassFactory : public Protocol {

@@ -73,8 +73,10 @@ IStatusInterpreter* ACRStatusInterpreter::Create(IPrinterStatus* printerStatus,
   return interpreter;
 }
 
-IPDLServer* ACRPDLServer::Create(IPrinterInformation* printerInformation, AJobSettings* jobSettings) {
-  AOrvString name = RegisteredClass(printerInformation, CFSTR("APDLServer"), "ACRPDLServer::Create");
+IPDLServer* ACRPDLServer::Create(IPrinterInformation* printerInformation,
+                                 AJobSettings* jobSettings) {
+  AOrvString name =
+      RegisteredClass(printerInformation, CFSTR("APDLServer"), "ACRPDLServer::Create");
   char const* className = ClassName(name);
   try {
     KeyClassFactoryProtocol* factory = CRFindFactory(className);

@@ -8,8 +8,7 @@ const CFArrayCallBacks kCFTypeArrayCallBacks = {
     0, orv::cf::RetainCallBack, orv::cf::ReleaseCallBack, CFCopyDescription, CFEqual};
 
 struct __CFArray final : orv::cf::Object {
-  __CFArray(const CFArrayCallBacks* cb, bool m)
-      : Object(orv::cf::kTypeArray), is_mutable(m) {
+  __CFArray(const CFArrayCallBacks* cb, bool m) : Object(orv::cf::kTypeArray), is_mutable(m) {
     if (cb) callbacks = *cb;
   }
   ~__CFArray() override {
@@ -61,20 +60,17 @@ struct __CFArray final : orv::cf::Object {
 };
 
 namespace orv::cf {
-void DescribePointer(std::u16string& out, const void* v,
-                     CFStringRef (*describe)(const void*)) {
+void DescribePointer(std::u16string& out, const void* v, CFStringRef (*describe)(const void*)) {
   __CFArray::DescribeValue(out, v, describe);
 }
 }  // namespace orv::cf
 
 CFTypeID CFArrayGetTypeID(void) { return orv::cf::kTypeArray; }
 
-CFArrayRef CFArrayCreate(CFAllocatorRef, const void** values,
-                         CFIndex num_values,
+CFArrayRef CFArrayCreate(CFAllocatorRef, const void** values, CFIndex num_values,
                          const CFArrayCallBacks* call_backs) {
   auto* a = new __CFArray(call_backs, false);
-  for (CFIndex i = 0; i < num_values; ++i)
-    a->values.push_back(a->Retain(values[i]));
+  for (CFIndex i = 0; i < num_values; ++i) a->values.push_back(a->Retain(values[i]));
   return a;
 }
 
@@ -88,49 +84,41 @@ CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef, CFIndex,
   return new __CFArray(call_backs, true);
 }
 
-CFMutableArrayRef CFArrayCreateMutableCopy(CFAllocatorRef, CFIndex,
-                                           CFArrayRef array) {
+CFMutableArrayRef CFArrayCreateMutableCopy(CFAllocatorRef, CFIndex, CFArrayRef array) {
   auto* a = new __CFArray(&array->callbacks, true);
   for (const void* v : array->values) a->values.push_back(a->Retain(v));
   return a;
 }
 
-CFIndex CFArrayGetCount(CFArrayRef array) {
-  return CFIndex(array->values.size());
-}
+CFIndex CFArrayGetCount(CFArrayRef array) { return CFIndex(array->values.size()); }
 
 const void* CFArrayGetValueAtIndex(CFArrayRef array, CFIndex idx) {
   return array->values[size_t(idx)];
 }
 
 void CFArrayGetValues(CFArrayRef array, CFRange range, const void** values) {
-  for (CFIndex i = 0; i < range.length; ++i)
-    values[i] = array->values[size_t(range.location + i)];
+  for (CFIndex i = 0; i < range.length; ++i) values[i] = array->values[size_t(range.location + i)];
 }
 
-CFIndex CFArrayGetFirstIndexOfValue(CFArrayRef array, CFRange range,
-                                    const void* value) {
+CFIndex CFArrayGetFirstIndexOfValue(CFArrayRef array, CFRange range, const void* value) {
   for (CFIndex i = range.location; i < range.location + range.length; ++i) {
     if (array->Same(array->values[size_t(i)], value)) return i;
   }
   return kCFNotFound;
 }
 
-CFIndex CFArrayGetLastIndexOfValue(CFArrayRef array, CFRange range,
-                                   const void* value) {
+CFIndex CFArrayGetLastIndexOfValue(CFArrayRef array, CFRange range, const void* value) {
   for (CFIndex i = range.location + range.length; i-- > range.location;) {
     if (array->Same(array->values[size_t(i)], value)) return i;
   }
   return kCFNotFound;
 }
 
-Boolean CFArrayContainsValue(CFArrayRef array, CFRange range,
-                             const void* value) {
+Boolean CFArrayContainsValue(CFArrayRef array, CFRange range, const void* value) {
   return CFArrayGetFirstIndexOfValue(array, range, value) != kCFNotFound;
 }
 
-CFIndex CFArrayGetCountOfValue(CFArrayRef array, CFRange range,
-                               const void* value) {
+CFIndex CFArrayGetCountOfValue(CFArrayRef array, CFRange range, const void* value) {
   CFIndex n = 0;
   for (CFIndex i = range.location; i < range.location + range.length; ++i) {
     if (array->Same(array->values[size_t(i)], value)) ++n;
@@ -138,8 +126,8 @@ CFIndex CFArrayGetCountOfValue(CFArrayRef array, CFRange range,
   return n;
 }
 
-void CFArrayApplyFunction(CFArrayRef array, CFRange range,
-                          CFArrayApplierFunction applier, void* context) {
+void CFArrayApplyFunction(CFArrayRef array, CFRange range, CFArrayApplierFunction applier,
+                          void* context) {
   for (CFIndex i = range.location; i < range.location + range.length; ++i)
     applier(array->values[size_t(i)], context);
 }
@@ -148,13 +136,11 @@ void CFArrayAppendValue(CFMutableArrayRef array, const void* value) {
   array->values.push_back(array->Retain(value));
 }
 
-void CFArrayInsertValueAtIndex(CFMutableArrayRef array, CFIndex idx,
-                               const void* value) {
+void CFArrayInsertValueAtIndex(CFMutableArrayRef array, CFIndex idx, const void* value) {
   array->values.insert(array->values.begin() + idx, array->Retain(value));
 }
 
-void CFArraySetValueAtIndex(CFMutableArrayRef array, CFIndex idx,
-                            const void* value) {
+void CFArraySetValueAtIndex(CFMutableArrayRef array, CFIndex idx, const void* value) {
   if (size_t(idx) == array->values.size()) {
     CFArrayAppendValue(array, value);
     return;
@@ -176,24 +162,20 @@ void CFArrayRemoveAllValues(CFMutableArrayRef array) {
   for (const void* v : old) array->Release(v);
 }
 
-void CFArrayExchangeValuesAtIndices(CFMutableArrayRef array, CFIndex idx1,
-                                    CFIndex idx2) {
+void CFArrayExchangeValuesAtIndices(CFMutableArrayRef array, CFIndex idx1, CFIndex idx2) {
   std::swap(array->values[size_t(idx1)], array->values[size_t(idx2)]);
 }
 
-void CFArrayAppendArray(CFMutableArrayRef array, CFArrayRef other,
-                        CFRange other_range) {
+void CFArrayAppendArray(CFMutableArrayRef array, CFArrayRef other, CFRange other_range) {
   std::vector<const void*> add(other->values.begin() + other_range.location,
-                               other->values.begin() + other_range.location +
-                                   other_range.length);
+                               other->values.begin() + other_range.location + other_range.length);
   for (const void* v : add) array->values.push_back(array->Retain(v));
 }
 
-void CFArraySortValues(CFMutableArrayRef array, CFRange range,
-                       CFComparatorFunction comparator, void* context) {
+void CFArraySortValues(CFMutableArrayRef array, CFRange range, CFComparatorFunction comparator,
+                       void* context) {
   auto first = array->values.begin() + range.location;
-  std::stable_sort(first, first + range.length,
-                   [&](const void* a, const void* b) {
-                     return comparator(a, b, context) == kCFCompareLessThan;
-                   });
+  std::stable_sort(first, first + range.length, [&](const void* a, const void* b) {
+    return comparator(a, b, context) == kCFCompareLessThan;
+  });
 }

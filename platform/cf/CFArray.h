@@ -12,13 +12,10 @@
 extern "C" {
 #endif
 
-typedef const void* (*CFArrayRetainCallBack)(CFAllocatorRef allocator,
-                                             const void* value);
-typedef void (*CFArrayReleaseCallBack)(CFAllocatorRef allocator,
-                                       const void* value);
+typedef const void* (*CFArrayRetainCallBack)(CFAllocatorRef allocator, const void* value);
+typedef void (*CFArrayReleaseCallBack)(CFAllocatorRef allocator, const void* value);
 typedef CFStringRef (*CFArrayCopyDescriptionCallBack)(const void* value);
-typedef Boolean (*CFArrayEqualCallBack)(const void* value1,
-                                        const void* value2);
+typedef Boolean (*CFArrayEqualCallBack)(const void* value1, const void* value2);
 typedef struct {
   CFIndex version;
   CFArrayRetainCallBack retain;
@@ -37,48 +34,38 @@ typedef struct __CFArray* CFMutableArrayRef;
 
 CFTypeID CFArrayGetTypeID(void);
 // call_backs null: values are stored as they are.
-CFArrayRef CFArrayCreate(CFAllocatorRef alloc, const void** values,
-                         CFIndex num_values,
+CFArrayRef CFArrayCreate(CFAllocatorRef alloc, const void** values, CFIndex num_values,
                          const CFArrayCallBacks* call_backs);
 CFArrayRef CFArrayCreateCopy(CFAllocatorRef alloc, CFArrayRef array);
 // capacity is a hint; 0 means no limit.
 CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef alloc, CFIndex capacity,
                                        const CFArrayCallBacks* call_backs);
-CFMutableArrayRef CFArrayCreateMutableCopy(CFAllocatorRef alloc,
-                                           CFIndex capacity,
+CFMutableArrayRef CFArrayCreateMutableCopy(CFAllocatorRef alloc, CFIndex capacity,
                                            CFArrayRef array);
 
 CFIndex CFArrayGetCount(CFArrayRef array);
 const void* CFArrayGetValueAtIndex(CFArrayRef array, CFIndex idx);
 void CFArrayGetValues(CFArrayRef array, CFRange range, const void** values);
-Boolean CFArrayContainsValue(CFArrayRef array, CFRange range,
-                             const void* value);
-CFIndex CFArrayGetCountOfValue(CFArrayRef array, CFRange range,
-                               const void* value);
+Boolean CFArrayContainsValue(CFArrayRef array, CFRange range, const void* value);
+CFIndex CFArrayGetCountOfValue(CFArrayRef array, CFRange range, const void* value);
 // kCFNotFound when absent.
-CFIndex CFArrayGetFirstIndexOfValue(CFArrayRef array, CFRange range,
-                                    const void* value);
-CFIndex CFArrayGetLastIndexOfValue(CFArrayRef array, CFRange range,
-                                   const void* value);
-void CFArrayApplyFunction(CFArrayRef array, CFRange range,
-                          CFArrayApplierFunction applier, void* context);
+CFIndex CFArrayGetFirstIndexOfValue(CFArrayRef array, CFRange range, const void* value);
+CFIndex CFArrayGetLastIndexOfValue(CFArrayRef array, CFRange range, const void* value);
+void CFArrayApplyFunction(CFArrayRef array, CFRange range, CFArrayApplierFunction applier,
+                          void* context);
 
 void CFArrayAppendValue(CFMutableArrayRef array, const void* value);
 // idx in [0, count].
-void CFArrayInsertValueAtIndex(CFMutableArrayRef array, CFIndex idx,
-                               const void* value);
+void CFArrayInsertValueAtIndex(CFMutableArrayRef array, CFIndex idx, const void* value);
 // idx in [0, count]; idx == count appends.
-void CFArraySetValueAtIndex(CFMutableArrayRef array, CFIndex idx,
-                            const void* value);
+void CFArraySetValueAtIndex(CFMutableArrayRef array, CFIndex idx, const void* value);
 void CFArrayRemoveValueAtIndex(CFMutableArrayRef array, CFIndex idx);
 void CFArrayRemoveAllValues(CFMutableArrayRef array);
-void CFArrayExchangeValuesAtIndices(CFMutableArrayRef array, CFIndex idx1,
-                                    CFIndex idx2);
-void CFArrayAppendArray(CFMutableArrayRef array, CFArrayRef other,
-                        CFRange other_range);
+void CFArrayExchangeValuesAtIndices(CFMutableArrayRef array, CFIndex idx1, CFIndex idx2);
+void CFArrayAppendArray(CFMutableArrayRef array, CFArrayRef other, CFRange other_range);
 // A stable sort of range by comparator.
-void CFArraySortValues(CFMutableArrayRef array, CFRange range,
-                       CFComparatorFunction comparator, void* context);
+void CFArraySortValues(CFMutableArrayRef array, CFRange range, CFComparatorFunction comparator,
+                       void* context);
 
 #ifdef __cplusplus
 }

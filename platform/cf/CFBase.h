@@ -85,8 +85,7 @@ typedef enum {
   kCFCompareGreaterThan = 1
 } CFComparisonResult;
 
-typedef CFComparisonResult (*CFComparatorFunction)(const void* val1,
-                                                   const void* val2,
+typedef CFComparisonResult (*CFComparatorFunction)(const void* val1, const void* val2,
                                                    void* context);
 
 typedef const void* CFTypeRef;

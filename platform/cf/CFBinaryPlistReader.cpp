@@ -151,8 +151,7 @@ class BinaryReader {
         if (!Count(at, count) || count > table_ / 2 || !Fits(at, count * 2))
           return Fail("bad string");
         std::u16string units;
-        for (uint64_t i = 0; i < count; ++i)
-          units.push_back(char16_t(Big(b_ + at + 2 * i, 2)));
+        for (uint64_t i = 0; i < count; ++i) units.push_back(char16_t(Big(b_ + at + 2 * i, 2)));
         return MakeString(std::move(units));
       }
       case 0xA:
@@ -160,8 +159,7 @@ class BinaryReader {
         bool dict = (marker >> 4) == 0xD;
         uint64_t count;
         std::vector<uint64_t> refs;
-        if (!Count(at, count) || count > table_ ||
-            !Refs(at, dict ? count * 2 : count, refs))
+        if (!Count(at, count) || count > table_ || !Refs(at, dict ? count * 2 : count, refs))
           return Fail(dict ? "bad dictionary" : "bad array");
         in_progress_[size_t(index)] = true;
         CFPropertyListRef out = dict ? Dictionary(refs, count, depth) : Array(refs, depth);

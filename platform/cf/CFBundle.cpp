@@ -1,12 +1,10 @@
 #include "platform/cf/CFInternal.h"
 
-ORV_CF_CONSTANT_STRING(kCFBundleInfoDictionaryVersionKey,
-                       "CFBundleInfoDictionaryVersion");
+ORV_CF_CONSTANT_STRING(kCFBundleInfoDictionaryVersionKey, "CFBundleInfoDictionaryVersion");
 ORV_CF_CONSTANT_STRING(kCFBundleExecutableKey, "CFBundleExecutable");
 ORV_CF_CONSTANT_STRING(kCFBundleIdentifierKey, "CFBundleIdentifier");
 ORV_CF_CONSTANT_STRING(kCFBundleVersionKey, "CFBundleVersion");
-ORV_CF_CONSTANT_STRING(kCFBundleDevelopmentRegionKey,
-                       "CFBundleDevelopmentRegion");
+ORV_CF_CONSTANT_STRING(kCFBundleDevelopmentRegionKey, "CFBundleDevelopmentRegion");
 ORV_CF_CONSTANT_STRING(kCFBundleNameKey, "CFBundleName");
 ORV_CF_CONSTANT_STRING(kCFBundleLocalizationsKey, "CFBundleLocalizations");
 
@@ -14,10 +12,10 @@ ORV_CF_CONSTANT_STRING(kCFBundleLocalizationsKey, "CFBundleLocalizations");
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
 #include <map>
 #include <mutex>
 #include <string>
@@ -63,12 +61,12 @@ CFDictionaryRef EmptyDictionary() {
 CFDictionaryRef ReadDictionary(const std::string& path) {
   Owned<CFURLRef> url(orv::cf::UrlFromPathBytes(path, false));
   CFDataRef data = nullptr;
-  if (!url || !CFURLCreateDataAndPropertiesFromResource(nullptr, url, &data, nullptr,
-                                                        nullptr, nullptr))
+  if (!url ||
+      !CFURLCreateDataAndPropertiesFromResource(nullptr, url, &data, nullptr, nullptr, nullptr))
     return nullptr;
   Owned<CFDataRef> holder(data);
-  CFPropertyListRef p = CFPropertyListCreateWithData(nullptr, data, kCFPropertyListImmutable,
-                                                     nullptr, nullptr);
+  CFPropertyListRef p =
+      CFPropertyListCreateWithData(nullptr, data, kCFPropertyListImmutable, nullptr, nullptr);
   if (p && CFGetTypeID(p) != CFDictionaryGetTypeID()) {
     CFRelease(p);
     return nullptr;
@@ -223,9 +221,7 @@ std::string SubDir(CFStringRef sub) {
   return start == std::string::npos ? std::string() : "/" + s.substr(start);
 }
 
-CFURLRef FileUrl(const std::string& path) {
-  return orv::cf::UrlFromPathBytes(path, IsDir(path));
-}
+CFURLRef FileUrl(const std::string& path) { return orv::cf::UrlFromPathBytes(path, IsDir(path)); }
 
 // Whether a relative path has a ".." component, which could lead out of
 // the Resources folder.
@@ -347,8 +343,8 @@ UInt32 CFBundleGetVersionNumber(CFBundleRef bundle) {
     }
     if (!number(3, build) || build > 255 || i != s.size()) return 0;
   }
-  return UInt32(Bcd(major)) << 24 | UInt32(minor) << 20 | UInt32(bug) << 16 |
-         UInt32(stage) << 8 | UInt32(build);
+  return UInt32(Bcd(major)) << 24 | UInt32(minor) << 20 | UInt32(bug) << 16 | UInt32(stage) << 8 |
+         UInt32(build);
 }
 
 CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle) {
@@ -371,14 +367,12 @@ CFURLRef CFBundleCopyExecutableURL(CFBundleRef bundle) {
 
 CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resource_name,
                                  CFStringRef resource_type, CFStringRef sub_dir_name) {
-  return FindResource(bundle, resource_name, resource_type, sub_dir_name,
-                      bundle->Localizations(), true);
+  return FindResource(bundle, resource_name, resource_type, sub_dir_name, bundle->Localizations(),
+                      true);
 }
 
-CFURLRef CFBundleCopyResourceURLForLocalization(CFBundleRef bundle,
-                                                CFStringRef resource_name,
-                                                CFStringRef resource_type,
-                                                CFStringRef sub_dir_name,
+CFURLRef CFBundleCopyResourceURLForLocalization(CFBundleRef bundle, CFStringRef resource_name,
+                                                CFStringRef resource_type, CFStringRef sub_dir_name,
                                                 CFStringRef localization_name) {
   std::string l = Utf8(localization_name);
   if (l.empty() || l.find('/') != std::string::npos) return nullptr;

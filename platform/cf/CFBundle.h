@@ -58,8 +58,7 @@ CFBundleRef CFBundleCreate(CFAllocatorRef alloc, CFURLRef bundle_url);
 CFStringRef CFBundleGetIdentifier(CFBundleRef bundle);
 // Never null (possibly empty).  Not owned.
 CFDictionaryRef CFBundleGetInfoDictionary(CFBundleRef bundle);
-CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle,
-                                               CFStringRef key);
+CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef key);
 CFStringRef CFBundleGetDevelopmentRegion(CFBundleRef bundle);
 // "CFBundleVersion" in the form "major[.minor[.bug]][stage n]" (stage
 // d, a, b or fc, fc counting as b) packed as major (BCD, 2 digits) << 24 | minor (BCD, 1
@@ -80,20 +79,16 @@ CFURLRef CFBundleCopyExecutableURL(CFBundleRef bundle);
 // .lproj).  Null when not found, and when the name or sub_dir_name has a
 // ".." component (nothing outside Resources is found).
 CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resource_name,
-                                 CFStringRef resource_type,
-                                 CFStringRef sub_dir_name);
+                                 CFStringRef resource_type, CFStringRef sub_dir_name);
 // The resource in one localisation only (the name of its .lproj folder
 // without the extension).
-CFURLRef CFBundleCopyResourceURLForLocalization(CFBundleRef bundle,
-                                                CFStringRef resource_name,
-                                                CFStringRef resource_type,
-                                                CFStringRef sub_dir_name,
+CFURLRef CFBundleCopyResourceURLForLocalization(CFBundleRef bundle, CFStringRef resource_name,
+                                                CFStringRef resource_type, CFStringRef sub_dir_name,
                                                 CFStringRef localization_name);
 // Every resource with the extension (null: every file) in the folder, from
 // the best localisation holding one and the unlocalised folder, sorted by
 // name.  Never null.
-CFArrayRef CFBundleCopyResourceURLsOfType(CFBundleRef bundle,
-                                          CFStringRef resource_type,
+CFArrayRef CFBundleCopyResourceURLsOfType(CFBundleRef bundle, CFStringRef resource_type,
                                           CFStringRef sub_dir_name);
 // The names of the .lproj folders in Resources, sorted.  Never null.
 CFArrayRef CFBundleCopyBundleLocalizations(CFBundleRef bundle);
@@ -102,8 +97,7 @@ CFArrayRef CFBundleCopyBundleLocalizations(CFBundleRef bundle);
 // the best localisation whose table has the key.  When none has it: value
 // when it is non-null and not empty, otherwise key.  Tables may be in any
 // property-list form; each is read once and kept by the bundle.
-CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key,
-                                        CFStringRef value,
+CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFStringRef value,
                                         CFStringRef table_name);
 
 #define CFCopyLocalizedString(key, comment) \
@@ -120,10 +114,8 @@ Boolean CFBundleIsExecutableLoaded(CFBundleRef bundle);
 void CFBundleUnloadExecutable(CFBundleRef bundle);
 // Loads the executable when needed; null when it cannot be loaded or has
 // no such symbol.
-void* CFBundleGetFunctionPointerForName(CFBundleRef bundle,
-                                        CFStringRef function_name);
-void* CFBundleGetDataPointerForName(CFBundleRef bundle,
-                                    CFStringRef symbol_name);
+void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef function_name);
+void* CFBundleGetDataPointerForName(CFBundleRef bundle, CFStringRef symbol_name);
 
 #ifdef __cplusplus
 }

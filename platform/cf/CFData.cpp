@@ -10,9 +10,7 @@ struct __CFData final : orv::cf::Object {
   bool Equal(const Object& other) const override {
     return bytes == static_cast<const __CFData&>(other).bytes;
   }
-  CFHashCode Hash() const override {
-    return orv::cf::HashBytes(bytes.data(), bytes.size());
-  }
+  CFHashCode Hash() const override { return orv::cf::HashBytes(bytes.data(), bytes.size()); }
   void Describe(std::u16string& out) const override {
     static const char digits[] = "0123456789abcdef";
     out.push_back(u'<');
@@ -37,12 +35,10 @@ CFDataRef CFDataCreate(CFAllocatorRef, const UInt8* bytes, CFIndex length) {
   return new __CFData(bytes ? bytes : kEmpty, size_t(length), false);
 }
 
-CFDataRef CFDataCreateWithBytesNoCopy(CFAllocatorRef, const UInt8* bytes,
-                                      CFIndex length,
+CFDataRef CFDataCreateWithBytesNoCopy(CFAllocatorRef, const UInt8* bytes, CFIndex length,
                                       CFAllocatorRef bytes_deallocator) {
   CFDataRef d = CFDataCreate(nullptr, bytes, length);
-  if (d && bytes && bytes_deallocator != kCFAllocatorNull)
-    std::free(const_cast<UInt8*>(bytes));
+  if (d && bytes && bytes_deallocator != kCFAllocatorNull) std::free(const_cast<UInt8*>(bytes));
   return d;
 }
 
@@ -55,8 +51,7 @@ CFMutableDataRef CFDataCreateMutable(CFAllocatorRef, CFIndex) {
   return new __CFData(kEmpty, 0, true);
 }
 
-CFMutableDataRef CFDataCreateMutableCopy(CFAllocatorRef, CFIndex,
-                                         CFDataRef data) {
+CFMutableDataRef CFDataCreateMutableCopy(CFAllocatorRef, CFIndex, CFDataRef data) {
   return new __CFData(CFDataGetBytePtr(data), data->bytes.size(), true);
 }
 
@@ -72,8 +67,7 @@ UInt8* CFDataGetMutableBytePtr(CFMutableDataRef data) {
 
 void CFDataGetBytes(CFDataRef data, CFRange range, UInt8* buffer) {
   if (range.length > 0)
-    std::memcpy(buffer, data->bytes.data() + range.location,
-                size_t(range.length));
+    std::memcpy(buffer, data->bytes.data() + range.location, size_t(range.length));
 }
 
 void CFDataSetLength(CFMutableDataRef data, CFIndex length) {
@@ -84,21 +78,19 @@ void CFDataIncreaseLength(CFMutableDataRef data, CFIndex extra_length) {
   data->bytes.resize(data->bytes.size() + size_t(extra_length), 0);
 }
 
-void CFDataAppendBytes(CFMutableDataRef data, const UInt8* bytes,
-                       CFIndex length) {
+void CFDataAppendBytes(CFMutableDataRef data, const UInt8* bytes, CFIndex length) {
   if (length <= 0) return;
   std::vector<UInt8> piece(bytes, bytes + length);  // bytes may alias data
   data->bytes.insert(data->bytes.end(), piece.begin(), piece.end());
 }
 
-void CFDataReplaceBytes(CFMutableDataRef data, CFRange range,
-                        const UInt8* new_bytes, CFIndex new_length) {
+void CFDataReplaceBytes(CFMutableDataRef data, CFRange range, const UInt8* new_bytes,
+                        CFIndex new_length) {
   std::vector<UInt8> piece;
   if (new_length > 0) piece.assign(new_bytes, new_bytes + new_length);
   auto first = data->bytes.begin() + range.location;
   data->bytes.erase(first, first + range.length);
-  data->bytes.insert(data->bytes.begin() + range.location, piece.begin(),
-                     piece.end());
+  data->bytes.insert(data->bytes.begin() + range.location, piece.begin(), piece.end());
 }
 
 void CFDataDeleteBytes(CFMutableDataRef data, CFRange range) {

@@ -20,15 +20,12 @@ struct __CFDate final : orv::cf::Object {
 CFAbsoluteTime CFAbsoluteTimeGetCurrent(void) {
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
-  return double(ts.tv_sec) - kCFAbsoluteTimeIntervalSince1970 +
-         double(ts.tv_nsec) * 1e-9;
+  return double(ts.tv_sec) - kCFAbsoluteTimeIntervalSince1970 + double(ts.tv_nsec) * 1e-9;
 }
 
 CFTypeID CFDateGetTypeID(void) { return orv::cf::kTypeDate; }
 
-CFDateRef CFDateCreate(CFAllocatorRef, CFAbsoluteTime at) {
-  return new __CFDate(at);
-}
+CFDateRef CFDateCreate(CFAllocatorRef, CFAbsoluteTime at) { return new __CFDate(at); }
 
 CFAbsoluteTime CFDateGetAbsoluteTime(CFDateRef date) { return date->at; }
 

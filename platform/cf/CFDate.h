@@ -24,8 +24,7 @@ typedef const struct __CFDate* CFDateRef;
 CFTypeID CFDateGetTypeID(void);
 CFDateRef CFDateCreate(CFAllocatorRef alloc, CFAbsoluteTime at);
 CFAbsoluteTime CFDateGetAbsoluteTime(CFDateRef date);
-CFComparisonResult CFDateCompare(CFDateRef date, CFDateRef other,
-                                 void* context);
+CFComparisonResult CFDateCompare(CFDateRef date, CFDateRef other, void* context);
 
 #ifdef __cplusplus
 }

@@ -27,8 +27,7 @@ const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {
 struct __CFDictionary final : orv::cf::Object {
   using Entry = std::pair<const void*, const void*>;
 
-  __CFDictionary(const CFDictionaryKeyCallBacks* k,
-                 const CFDictionaryValueCallBacks* v, bool m)
+  __CFDictionary(const CFDictionaryKeyCallBacks* k, const CFDictionaryValueCallBacks* v, bool m)
       : Object(orv::cf::kTypeDictionary), is_mutable(m) {
     if (k) keys = *k;
     if (v) vals = *v;
@@ -36,8 +35,7 @@ struct __CFDictionary final : orv::cf::Object {
   ~__CFDictionary() override { Clear(); }
 
   CFHashCode HashKey(const void* k) const {
-    return keys.hash ? keys.hash(k)
-                     : static_cast<CFHashCode>(reinterpret_cast<uintptr_t>(k));
+    return keys.hash ? keys.hash(k) : static_cast<CFHashCode>(reinterpret_cast<uintptr_t>(k));
   }
   bool SameKey(const void* a, const void* b) const {
     return a == b || (keys.equal && keys.equal(a, b));
@@ -102,8 +100,7 @@ struct __CFDictionary final : orv::cf::Object {
     if (entries.size() != o.entries.size()) return false;
     for (const Entry& e : entries) {
       long at = o.Find(e.first);
-      if (at < 0 || !SameValue(e.second, o.entries[size_t(at)].second))
-        return false;
+      if (at < 0 || !SameValue(e.second, o.entries[size_t(at)].second)) return false;
     }
     return true;
   }
@@ -119,8 +116,7 @@ struct __CFDictionary final : orv::cf::Object {
     out.push_back(u'}');
   }
 
-  CFDictionaryKeyCallBacks keys{0, nullptr, nullptr, nullptr, nullptr,
-                                nullptr};
+  CFDictionaryKeyCallBacks keys{0, nullptr, nullptr, nullptr, nullptr, nullptr};
   CFDictionaryValueCallBacks vals{0, nullptr, nullptr, nullptr, nullptr};
   std::vector<Entry> entries;
   std::unordered_multimap<CFHashCode, size_t> index;
@@ -129,13 +125,12 @@ struct __CFDictionary final : orv::cf::Object {
 
 CFTypeID CFDictionaryGetTypeID(void) { return orv::cf::kTypeDictionary; }
 
-CFDictionaryRef CFDictionaryCreate(
-    CFAllocatorRef, const void** keys, const void** values,
-    CFIndex num_values, const CFDictionaryKeyCallBacks* key_call_backs,
-    const CFDictionaryValueCallBacks* value_call_backs) {
+CFDictionaryRef CFDictionaryCreate(CFAllocatorRef, const void** keys, const void** values,
+                                   CFIndex num_values,
+                                   const CFDictionaryKeyCallBacks* key_call_backs,
+                                   const CFDictionaryValueCallBacks* value_call_backs) {
   auto* d = new __CFDictionary(key_call_backs, value_call_backs, false);
-  for (CFIndex i = 0; i < num_values; ++i)
-    CFDictionarySetValue(d, keys[i], values[i]);
+  for (CFIndex i = 0; i < num_values; ++i) CFDictionarySetValue(d, keys[i], values[i]);
   d->is_mutable = false;
   return d;
 }
@@ -159,9 +154,7 @@ CFMutableDictionaryRef CFDictionaryCreateMutableCopy(CFAllocatorRef, CFIndex,
   return d;
 }
 
-CFIndex CFDictionaryGetCount(CFDictionaryRef dict) {
-  return CFIndex(dict->entries.size());
-}
+CFIndex CFDictionaryGetCount(CFDictionaryRef dict) { return CFIndex(dict->entries.size()); }
 
 CFIndex CFDictionaryGetCountOfKey(CFDictionaryRef dict, const void* key) {
   return dict->Find(key) >= 0 ? 1 : 0;
@@ -188,35 +181,30 @@ const void* CFDictionaryGetValue(CFDictionaryRef dict, const void* key) {
   return at >= 0 ? dict->entries[size_t(at)].second : nullptr;
 }
 
-Boolean CFDictionaryGetValueIfPresent(CFDictionaryRef dict, const void* key,
-                                      const void** value) {
+Boolean CFDictionaryGetValueIfPresent(CFDictionaryRef dict, const void* key, const void** value) {
   long at = dict->Find(key);
   if (at < 0) return false;
   if (value) *value = dict->entries[size_t(at)].second;
   return true;
 }
 
-void CFDictionaryGetKeysAndValues(CFDictionaryRef dict, const void** keys,
-                                  const void** values) {
+void CFDictionaryGetKeysAndValues(CFDictionaryRef dict, const void** keys, const void** values) {
   for (size_t i = 0; i < dict->entries.size(); ++i) {
     if (keys) keys[i] = dict->entries[i].first;
     if (values) values[i] = dict->entries[i].second;
   }
 }
 
-void CFDictionaryApplyFunction(CFDictionaryRef dict,
-                               CFDictionaryApplierFunction applier,
+void CFDictionaryApplyFunction(CFDictionaryRef dict, CFDictionaryApplierFunction applier,
                                void* context) {
   for (const auto& e : dict->entries) applier(e.first, e.second, context);
 }
 
-void CFDictionaryAddValue(CFMutableDictionaryRef dict, const void* key,
-                          const void* value) {
+void CFDictionaryAddValue(CFMutableDictionaryRef dict, const void* key, const void* value) {
   if (dict->Find(key) < 0) dict->Add(key, value);
 }
 
-void CFDictionarySetValue(CFMutableDictionaryRef dict, const void* key,
-                          const void* value) {
+void CFDictionarySetValue(CFMutableDictionaryRef dict, const void* key, const void* value) {
   long at = dict->Find(key);
   if (at >= 0) {
     dict->Replace(size_t(at), value);
@@ -225,8 +213,7 @@ void CFDictionarySetValue(CFMutableDictionaryRef dict, const void* key,
   }
 }
 
-void CFDictionaryReplaceValue(CFMutableDictionaryRef dict, const void* key,
-                              const void* value) {
+void CFDictionaryReplaceValue(CFMutableDictionaryRef dict, const void* key, const void* value) {
   long at = dict->Find(key);
   if (at >= 0) dict->Replace(size_t(at), value);
 }
@@ -236,6 +223,4 @@ void CFDictionaryRemoveValue(CFMutableDictionaryRef dict, const void* key) {
   if (at >= 0) dict->Remove(size_t(at));
 }
 
-void CFDictionaryRemoveAllValues(CFMutableDictionaryRef dict) {
-  dict->Clear();
-}
+void CFDictionaryRemoveAllValues(CFMutableDictionaryRef dict) { dict->Clear(); }

@@ -17,13 +17,10 @@
 extern "C" {
 #endif
 
-typedef const void* (*CFDictionaryRetainCallBack)(CFAllocatorRef allocator,
-                                                  const void* value);
-typedef void (*CFDictionaryReleaseCallBack)(CFAllocatorRef allocator,
-                                            const void* value);
+typedef const void* (*CFDictionaryRetainCallBack)(CFAllocatorRef allocator, const void* value);
+typedef void (*CFDictionaryReleaseCallBack)(CFAllocatorRef allocator, const void* value);
 typedef CFStringRef (*CFDictionaryCopyDescriptionCallBack)(const void* value);
-typedef Boolean (*CFDictionaryEqualCallBack)(const void* value1,
-                                             const void* value2);
+typedef Boolean (*CFDictionaryEqualCallBack)(const void* value1, const void* value2);
 typedef CFHashCode (*CFDictionaryHashCallBack)(const void* value);
 
 typedef struct {
@@ -51,27 +48,23 @@ extern const CFDictionaryKeyCallBacks kCFCopyStringDictionaryKeyCallBacks;
 // Values: CFRetain, CFRelease, CFCopyDescription, CFEqual.
 extern const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks;
 
-typedef void (*CFDictionaryApplierFunction)(const void* key,
-                                            const void* value, void* context);
+typedef void (*CFDictionaryApplierFunction)(const void* key, const void* value, void* context);
 
 typedef const struct __CFDictionary* CFDictionaryRef;
 typedef struct __CFDictionary* CFMutableDictionaryRef;
 
 CFTypeID CFDictionaryGetTypeID(void);
-CFDictionaryRef CFDictionaryCreate(
-    CFAllocatorRef alloc, const void** keys, const void** values,
-    CFIndex num_values, const CFDictionaryKeyCallBacks* key_call_backs,
-    const CFDictionaryValueCallBacks* value_call_backs);
+CFDictionaryRef CFDictionaryCreate(CFAllocatorRef alloc, const void** keys, const void** values,
+                                   CFIndex num_values,
+                                   const CFDictionaryKeyCallBacks* key_call_backs,
+                                   const CFDictionaryValueCallBacks* value_call_backs);
 // Copies share the source's callbacks; keys and values are retained
 // through them (not deep-copied).
-CFDictionaryRef CFDictionaryCreateCopy(CFAllocatorRef alloc,
-                                       CFDictionaryRef dict);
+CFDictionaryRef CFDictionaryCreateCopy(CFAllocatorRef alloc, CFDictionaryRef dict);
 CFMutableDictionaryRef CFDictionaryCreateMutable(
-    CFAllocatorRef alloc, CFIndex capacity,
-    const CFDictionaryKeyCallBacks* key_call_backs,
+    CFAllocatorRef alloc, CFIndex capacity, const CFDictionaryKeyCallBacks* key_call_backs,
     const CFDictionaryValueCallBacks* value_call_backs);
-CFMutableDictionaryRef CFDictionaryCreateMutableCopy(CFAllocatorRef alloc,
-                                                     CFIndex capacity,
+CFMutableDictionaryRef CFDictionaryCreateMutableCopy(CFAllocatorRef alloc, CFIndex capacity,
                                                      CFDictionaryRef dict);
 
 CFIndex CFDictionaryGetCount(CFDictionaryRef dict);
@@ -82,24 +75,18 @@ Boolean CFDictionaryContainsValue(CFDictionaryRef dict, const void* value);
 // Null when absent (indistinguishable from a stored null: use
 // CFDictionaryGetValueIfPresent).
 const void* CFDictionaryGetValue(CFDictionaryRef dict, const void* key);
-Boolean CFDictionaryGetValueIfPresent(CFDictionaryRef dict, const void* key,
-                                      const void** value);
+Boolean CFDictionaryGetValueIfPresent(CFDictionaryRef dict, const void* key, const void** value);
 // Either array may be null; each must hold GetCount entries.
-void CFDictionaryGetKeysAndValues(CFDictionaryRef dict, const void** keys,
-                                  const void** values);
-void CFDictionaryApplyFunction(CFDictionaryRef dict,
-                               CFDictionaryApplierFunction applier,
+void CFDictionaryGetKeysAndValues(CFDictionaryRef dict, const void** keys, const void** values);
+void CFDictionaryApplyFunction(CFDictionaryRef dict, CFDictionaryApplierFunction applier,
                                void* context);
 
 // Adds only when the key is absent.
-void CFDictionaryAddValue(CFMutableDictionaryRef dict, const void* key,
-                          const void* value);
+void CFDictionaryAddValue(CFMutableDictionaryRef dict, const void* key, const void* value);
 // Adds or replaces.
-void CFDictionarySetValue(CFMutableDictionaryRef dict, const void* key,
-                          const void* value);
+void CFDictionarySetValue(CFMutableDictionaryRef dict, const void* key, const void* value);
 // Replaces only when the key is present.
-void CFDictionaryReplaceValue(CFMutableDictionaryRef dict, const void* key,
-                              const void* value);
+void CFDictionaryReplaceValue(CFMutableDictionaryRef dict, const void* key, const void* value);
 void CFDictionaryRemoveValue(CFMutableDictionaryRef dict, const void* key);
 void CFDictionaryRemoveAllValues(CFMutableDictionaryRef dict);
 

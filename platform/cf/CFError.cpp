@@ -19,8 +19,7 @@ struct __CFError final : orv::cf::Object {
   }
   bool Equal(const Object& other) const override {
     const auto& o = static_cast<const __CFError&>(other);
-    return code == o.code && CFEqual(domain, o.domain) &&
-           CFEqual(user_info, o.user_info);
+    return code == o.code && CFEqual(domain, o.domain) && CFEqual(user_info, o.user_info);
   }
   CFHashCode Hash() const override { return CFHashCode(code); }
   void Describe(std::u16string& out) const override {

@@ -27,8 +27,8 @@ enum {
 
 CFTypeID CFErrorGetTypeID(void);
 // user_info may be null; it is copied.
-CFErrorRef CFErrorCreate(CFAllocatorRef alloc, CFStringRef domain,
-                         CFIndex code, CFDictionaryRef user_info);
+CFErrorRef CFErrorCreate(CFAllocatorRef alloc, CFStringRef domain, CFIndex code,
+                         CFDictionaryRef user_info);
 CFStringRef CFErrorGetDomain(CFErrorRef err);
 CFIndex CFErrorGetCode(CFErrorRef err);
 // Never null.  Caller owns.

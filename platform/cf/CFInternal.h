@@ -70,9 +70,7 @@ union Immortal {
   T value;
 };
 
-inline const Object* Obj(CFTypeRef cf) {
-  return static_cast<const Object*>(cf);
-}
+inline const Object* Obj(CFTypeRef cf) { return static_cast<const Object*>(cf); }
 
 // Holds one reference to an object, released at scope exit.
 template <class T>
@@ -146,9 +144,9 @@ struct __CFString final : orv::cf::Object {
 };
 
 // Defines the exported constant string `var` holding the ASCII `text`.
-#define ORV_CF_CONSTANT_STRING(var, text)                                  \
-  constinit ::orv::cf::Immortal<__CFString> var##_storage(                 \
-      u"" text, sizeof(u"" text) / sizeof(char16_t) - 1, "" text);         \
+#define ORV_CF_CONSTANT_STRING(var, text)                          \
+  constinit ::orv::cf::Immortal<__CFString> var##_storage(         \
+      u"" text, sizeof(u"" text) / sizeof(char16_t) - 1, "" text); \
   const CFStringRef var = &var##_storage.value
 
 namespace orv::cf {
@@ -168,8 +166,7 @@ std::string FormatDouble(double v);
 void AppendAscii(std::u16string& out, std::string_view ascii);
 void DescribeInto(std::u16string& out, CFTypeRef cf);
 // A container value through its description callback, or "<0x...>".
-void DescribePointer(std::u16string& out, const void* v,
-                     CFStringRef (*describe)(const void*));
+void DescribePointer(std::u16string& out, const void* v, CFStringRef (*describe)(const void*));
 
 CFHashCode HashBytes(const void* bytes, size_t length);
 

@@ -23,15 +23,22 @@ int CompareMixed(int64_t i, double d) {
 
 CFNumberType Sized(CFNumberType t) {
   switch (t) {
-    case kCFNumberCharType: return kCFNumberSInt8Type;
-    case kCFNumberShortType: return kCFNumberSInt16Type;
-    case kCFNumberIntType: return kCFNumberSInt32Type;
+    case kCFNumberCharType:
+      return kCFNumberSInt8Type;
+    case kCFNumberShortType:
+      return kCFNumberSInt16Type;
+    case kCFNumberIntType:
+      return kCFNumberSInt32Type;
     case kCFNumberLongType:
     case kCFNumberLongLongType:
-    case kCFNumberCFIndexType: return kCFNumberSInt64Type;
-    case kCFNumberFloatType: return kCFNumberFloat32Type;
-    case kCFNumberDoubleType: return kCFNumberFloat64Type;
-    default: return t;
+    case kCFNumberCFIndexType:
+      return kCFNumberSInt64Type;
+    case kCFNumberFloatType:
+      return kCFNumberFloat32Type;
+    case kCFNumberDoubleType:
+      return kCFNumberFloat64Type;
+    default:
+      return t;
   }
 }
 
@@ -59,8 +66,7 @@ struct __CFNumber final : orv::cf::Object {
 
   int Compare(const __CFNumber& o) const {
     if (is_float && o.is_float) {
-      if (std::isnan(d) || std::isnan(o.d))
-        return std::isnan(d) - std::isnan(o.d);
+      if (std::isnan(d) || std::isnan(o.d)) return std::isnan(d) - std::isnan(o.d);
       return Sign(d, o.d);
     }
     if (!is_float && !o.is_float) return i < o.i ? -1 : (i > o.i ? 1 : 0);
@@ -73,15 +79,13 @@ struct __CFNumber final : orv::cf::Object {
     int64_t key = i;
     if (is_float) {
       if (std::isnan(d)) return 0x4e614e;
-      if (d != std::trunc(d) || d >= kTwo63 || d < -kTwo63)
-        return orv::cf::HashBytes(&d, sizeof d);
+      if (d != std::trunc(d) || d >= kTwo63 || d < -kTwo63) return orv::cf::HashBytes(&d, sizeof d);
       key = static_cast<int64_t>(d);
     }
     return orv::cf::HashBytes(&key, sizeof key);
   }
   void Describe(std::u16string& out) const override {
-    orv::cf::AppendAscii(out, is_float ? orv::cf::FormatDouble(d)
-                                       : std::to_string(i));
+    orv::cf::AppendAscii(out, is_float ? orv::cf::FormatDouble(d) : std::to_string(i));
   }
 
   CFNumberType type;
@@ -91,8 +95,7 @@ struct __CFNumber final : orv::cf::Object {
 };
 
 struct __CFBoolean final : orv::cf::Object {
-  constexpr explicit __CFBoolean(bool v)
-      : Object(orv::cf::kTypeBoolean, true), value(v) {}
+  constexpr explicit __CFBoolean(bool v) : Object(orv::cf::kTypeBoolean, true), value(v) {}
   CFHashCode Hash() const override { return value ? 1 : 0; }
   void Describe(std::u16string& out) const override {
     orv::cf::AppendAscii(out, value ? "true" : "false");
@@ -113,17 +116,46 @@ Boolean CFBooleanGetValue(CFBooleanRef boolean) { return boolean->value; }
 
 CFTypeID CFNumberGetTypeID(void) { return orv::cf::kTypeNumber; }
 
-CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType the_type,
-                           const void* value_ptr) {
+CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType the_type, const void* value_ptr) {
   if (!Known(the_type) || !value_ptr) return nullptr;
   auto* n = new __CFNumber(the_type);
   switch (n->type) {
-    case kCFNumberSInt8Type: { int8_t v; std::memcpy(&v, value_ptr, sizeof v); n->i = v; break; }
-    case kCFNumberSInt16Type: { int16_t v; std::memcpy(&v, value_ptr, sizeof v); n->i = v; break; }
-    case kCFNumberSInt32Type: { int32_t v; std::memcpy(&v, value_ptr, sizeof v); n->i = v; break; }
-    case kCFNumberSInt64Type: { int64_t v; std::memcpy(&v, value_ptr, sizeof v); n->i = v; break; }
-    case kCFNumberFloat32Type: { float v; std::memcpy(&v, value_ptr, sizeof v); n->d = v; break; }
-    default: { double v; std::memcpy(&v, value_ptr, sizeof v); n->d = v; break; }
+    case kCFNumberSInt8Type: {
+      int8_t v;
+      std::memcpy(&v, value_ptr, sizeof v);
+      n->i = v;
+      break;
+    }
+    case kCFNumberSInt16Type: {
+      int16_t v;
+      std::memcpy(&v, value_ptr, sizeof v);
+      n->i = v;
+      break;
+    }
+    case kCFNumberSInt32Type: {
+      int32_t v;
+      std::memcpy(&v, value_ptr, sizeof v);
+      n->i = v;
+      break;
+    }
+    case kCFNumberSInt64Type: {
+      int64_t v;
+      std::memcpy(&v, value_ptr, sizeof v);
+      n->i = v;
+      break;
+    }
+    case kCFNumberFloat32Type: {
+      float v;
+      std::memcpy(&v, value_ptr, sizeof v);
+      n->d = v;
+      break;
+    }
+    default: {
+      double v;
+      std::memcpy(&v, value_ptr, sizeof v);
+      n->d = v;
+      break;
+    }
   }
   return n;
 }
@@ -132,24 +164,26 @@ CFNumberType CFNumberGetType(CFNumberRef number) { return number->type; }
 
 CFIndex CFNumberGetByteSize(CFNumberRef number) {
   switch (number->type) {
-    case kCFNumberSInt8Type: return 1;
-    case kCFNumberSInt16Type: return 2;
+    case kCFNumberSInt8Type:
+      return 1;
+    case kCFNumberSInt16Type:
+      return 2;
     case kCFNumberSInt32Type:
-    case kCFNumberFloat32Type: return 4;
-    default: return 8;
+    case kCFNumberFloat32Type:
+      return 4;
+    default:
+      return 8;
   }
 }
 
 Boolean CFNumberIsFloatType(CFNumberRef number) { return number->is_float; }
 
-Boolean CFNumberGetValue(CFNumberRef number, CFNumberType the_type,
-                         void* value_ptr) {
+Boolean CFNumberGetValue(CFNumberRef number, CFNumberType the_type, void* value_ptr) {
   if (!Known(the_type) || !value_ptr) return false;
   CFNumberType t = Sized(the_type);
   if (IsFloat(t)) {
     double v = number->is_float ? number->d : static_cast<double>(number->i);
-    bool exact = number->is_float ||
-                 (v < kTwo63 && static_cast<int64_t>(v) == number->i);
+    bool exact = number->is_float || (v < kTwo63 && static_cast<int64_t>(v) == number->i);
     if (t == kCFNumberFloat32Type) {
       float f = static_cast<float>(v);
       std::memcpy(value_ptr, &f, sizeof f);
@@ -175,17 +209,23 @@ Boolean CFNumberGetValue(CFNumberRef number, CFNumberType the_type,
   }
   bool fits;
   switch (t) {
-    case kCFNumberSInt8Type: fits = StoreInt<int8_t>(v, value_ptr); break;
-    case kCFNumberSInt16Type: fits = StoreInt<int16_t>(v, value_ptr); break;
-    case kCFNumberSInt32Type: fits = StoreInt<int32_t>(v, value_ptr); break;
-    default: fits = StoreInt<int64_t>(v, value_ptr); break;
+    case kCFNumberSInt8Type:
+      fits = StoreInt<int8_t>(v, value_ptr);
+      break;
+    case kCFNumberSInt16Type:
+      fits = StoreInt<int16_t>(v, value_ptr);
+      break;
+    case kCFNumberSInt32Type:
+      fits = StoreInt<int32_t>(v, value_ptr);
+      break;
+    default:
+      fits = StoreInt<int64_t>(v, value_ptr);
+      break;
   }
   return exact && fits;
 }
 
-CFComparisonResult CFNumberCompare(CFNumberRef number, CFNumberRef other,
-                                   void*) {
+CFComparisonResult CFNumberCompare(CFNumberRef number, CFNumberRef other, void*) {
   int c = number->Compare(*other);
-  return c < 0 ? kCFCompareLessThan
-               : (c > 0 ? kCFCompareGreaterThan : kCFCompareEqualTo);
+  return c < 0 ? kCFCompareLessThan : (c > 0 ? kCFCompareGreaterThan : kCFCompareEqualTo);
 }

@@ -42,19 +42,16 @@ typedef enum {
 
 CFTypeID CFNumberGetTypeID(void);
 // value_ptr points to a value of the_type.  Null for an unknown type.
-CFNumberRef CFNumberCreate(CFAllocatorRef alloc, CFNumberType the_type,
-                           const void* value_ptr);
+CFNumberRef CFNumberCreate(CFAllocatorRef alloc, CFNumberType the_type, const void* value_ptr);
 CFNumberType CFNumberGetType(CFNumberRef number);
 CFIndex CFNumberGetByteSize(CFNumberRef number);
 Boolean CFNumberIsFloatType(CFNumberRef number);
 // Stores the value converted to the_type.  Returns true when the
 // conversion is exact; otherwise stores the nearest value (integers
 // saturate, fractions truncate toward zero, NaN gives 0) and returns false.
-Boolean CFNumberGetValue(CFNumberRef number, CFNumberType the_type,
-                         void* value_ptr);
+Boolean CFNumberGetValue(CFNumberRef number, CFNumberType the_type, void* value_ptr);
 // Orders by numeric value across types (exact for every 64-bit integer).
-CFComparisonResult CFNumberCompare(CFNumberRef number, CFNumberRef other,
-                                   void* context);
+CFComparisonResult CFNumberCompare(CFNumberRef number, CFNumberRef other, void* context);
 
 CFTypeID CFBooleanGetTypeID(void);
 extern const CFBooleanRef kCFBooleanTrue;

@@ -9,9 +9,8 @@ namespace {
 using orv::cf::Owned;
 
 bool IsBareChar(char16_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-         (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '+' ||
-         c == '/' || c == ':' || c == '.' || c == '-';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$' || c == '+' || c == '/' || c == ':' || c == '.' || c == '-';
 }
 
 int Hex(char16_t c) {
@@ -23,8 +22,7 @@ int Hex(char16_t c) {
 
 class Parser {
  public:
-  Parser(std::u16string_view text, std::string* error)
-      : s_(text), error_(error) {}
+  Parser(std::u16string_view text, std::string* error) : s_(text), error_(error) {}
 
   CFPropertyListRef Top() {
     SkipSpace();
@@ -55,8 +53,7 @@ class Parser {
 
  private:
   CFPropertyListRef Fail(const char* why) {
-    if (error_ && error_->empty())
-      *error_ = "line " + std::to_string(line_) + ": " + why;
+    if (error_ && error_->empty()) *error_ = "line " + std::to_string(line_) + ": " + why;
     return nullptr;
   }
 
@@ -105,8 +102,7 @@ class Parser {
   // key = value; ... up to '}' (braced) or the end of the text.
   CFPropertyListRef Entries(int depth, bool braced) {
     Owned<CFMutableDictionaryRef> d(CFDictionaryCreateMutable(
-        nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
-        &kCFTypeDictionaryValueCallBacks));
+        nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     for (;;) {
       SkipSpace();
       if (at_ >= s_.size()) {
@@ -137,8 +133,7 @@ class Parser {
   }
 
   CFPropertyListRef List(int depth) {
-    Owned<CFMutableArrayRef> a(
-        CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    Owned<CFMutableArrayRef> a(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     SkipSpace();
     if (at_ < s_.size() && s_[at_] == ')') {
       ++at_;
@@ -207,13 +202,27 @@ class Parser {
       if (at_ >= s_.size()) return static_cast<CFStringRef>(Fail("'\"' is missing"));
       c = s_[at_++];
       switch (c) {
-        case 'n': out.push_back('\n'); break;
-        case 't': out.push_back('\t'); break;
-        case 'r': out.push_back('\r'); break;
-        case 'a': out.push_back('\a'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'v': out.push_back('\v'); break;
+        case 'n':
+          out.push_back('\n');
+          break;
+        case 't':
+          out.push_back('\t');
+          break;
+        case 'r':
+          out.push_back('\r');
+          break;
+        case 'a':
+          out.push_back('\a');
+          break;
+        case 'b':
+          out.push_back('\b');
+          break;
+        case 'f':
+          out.push_back('\f');
+          break;
+        case 'v':
+          out.push_back('\v');
+          break;
         case 'U':
         case 'u': {
           char16_t v = 0;

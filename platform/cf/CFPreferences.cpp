@@ -75,8 +75,7 @@ std::string Folder(bool any_user) {
 // The domain's file, or "" for a name that cannot be a file name.
 std::string DomainPath(CFStringRef app, bool any_user) {
   std::string name = ApplicationName(app);
-  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
-    return "";
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return "";
   return Folder(any_user) + "/" + name + ".plist";
 }
 
@@ -88,8 +87,8 @@ CFMutableDictionaryRef NewDictionary() {
 CFMutableDictionaryRef ReadDomain(const std::string& path) {
   Owned<CFURLRef> url(orv::cf::UrlFromPathBytes(path, false));
   CFDataRef data = nullptr;
-  if (url && CFURLCreateDataAndPropertiesFromResource(nullptr, url, &data, nullptr, nullptr,
-                                                      nullptr)) {
+  if (url &&
+      CFURLCreateDataAndPropertiesFromResource(nullptr, url, &data, nullptr, nullptr, nullptr)) {
     Owned<CFDataRef> holder(data);
     CFPropertyListRef p = CFPropertyListCreateWithData(
         nullptr, data, kCFPropertyListMutableContainers, nullptr, nullptr);
@@ -123,8 +122,8 @@ bool MakeFolders(const std::string& folder, mode_t mode) {
 bool WriteDomain(const std::string& path, CFDictionaryRef values, bool any_user) {
   std::string folder = path.substr(0, path.rfind('/'));
   if (!MakeFolders(folder, any_user ? 0755 : 0700)) return false;
-  Owned<CFDataRef> xml(CFPropertyListCreateData(nullptr, values,
-                                                kCFPropertyListXMLFormat_v1_0, 0, nullptr));
+  Owned<CFDataRef> xml(
+      CFPropertyListCreateData(nullptr, values, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
   if (!xml) return false;
   std::string temp = path + ".XXXXXX";
   int fd = mkstemp(temp.data());
@@ -248,8 +247,8 @@ CFIndex CFPreferencesGetAppIntegerValue(CFStringRef key, CFStringRef application
     auto s = static_cast<CFStringRef>(v.get());
     CFIndex n = CFStringGetLength(s);
     CFIndex i = 0;
-    if (n > 0 && (CFStringGetCharacterAtIndex(s, 0) == '-' ||
-                  CFStringGetCharacterAtIndex(s, 0) == '+'))
+    if (n > 0 &&
+        (CFStringGetCharacterAtIndex(s, 0) == '-' || CFStringGetCharacterAtIndex(s, 0) == '+'))
       i = 1;
     valid = i < n;
     for (; i < n && valid; ++i) {
@@ -267,13 +266,12 @@ CFPropertyListRef CFPreferencesCopyValue(CFStringRef key, CFStringRef applicatio
   return CopyFrom(key, application_id, AnyUser(user_name));
 }
 
-void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value,
-                           CFStringRef application_id, CFStringRef user_name, CFStringRef) {
+void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef application_id,
+                           CFStringRef user_name, CFStringRef) {
   SetIn(key, value, application_id, AnyUser(user_name));
 }
 
-Boolean CFPreferencesSynchronize(CFStringRef application_id, CFStringRef user_name,
-                                 CFStringRef) {
+Boolean CFPreferencesSynchronize(CFStringRef application_id, CFStringRef user_name, CFStringRef) {
   return SyncDomain(application_id, AnyUser(user_name));
 }
 
@@ -290,11 +288,11 @@ CFArrayRef CFPreferencesCopyKeyList(CFStringRef application_id, CFStringRef user
   CFDictionaryGetKeysAndValues(values, keys.data(), nullptr);
   CFMutableArrayRef out = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
   for (const void* k : keys) CFArrayAppendValue(out, k);
-  CFArraySortValues(out, CFRangeMake(0, n),
-                    [](const void* a, const void* b, void*) {
-                      return CFStringCompare(static_cast<CFStringRef>(a),
-                                             static_cast<CFStringRef>(b), 0);
-                    },
-                    nullptr);
+  CFArraySortValues(
+      out, CFRangeMake(0, n),
+      [](const void* a, const void* b, void*) {
+        return CFStringCompare(static_cast<CFStringRef>(a), static_cast<CFStringRef>(b), 0);
+      },
+      nullptr);
   return out;
 }

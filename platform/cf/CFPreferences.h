@@ -51,36 +51,28 @@ extern const CFStringRef kCFPreferencesAnyUser;
 extern const CFStringRef kCFPreferencesCurrentUser;
 
 // Caller owns; null when absent.
-CFPropertyListRef CFPreferencesCopyAppValue(CFStringRef key,
-                                            CFStringRef application_id);
+CFPropertyListRef CFPreferencesCopyAppValue(CFStringRef key, CFStringRef application_id);
 // value null removes the key.
-void CFPreferencesSetAppValue(CFStringRef key, CFPropertyListRef value,
-                              CFStringRef application_id);
+void CFPreferencesSetAppValue(CFStringRef key, CFPropertyListRef value, CFStringRef application_id);
 Boolean CFPreferencesAppSynchronize(CFStringRef application_id);
 // A boolean, or a string "true"/"yes"/"false"/"no" (any case), or a
 // number (non-zero is true).  *key_exists_and_has_valid_format (may be
 // null) tells whether such a value was found.
-Boolean CFPreferencesGetAppBooleanValue(CFStringRef key,
-                                        CFStringRef application_id,
+Boolean CFPreferencesGetAppBooleanValue(CFStringRef key, CFStringRef application_id,
                                         Boolean* key_exists_and_has_valid_format);
 // A number, or a string of an integer, converted to CFIndex.
-CFIndex CFPreferencesGetAppIntegerValue(CFStringRef key,
-                                        CFStringRef application_id,
+CFIndex CFPreferencesGetAppIntegerValue(CFStringRef key, CFStringRef application_id,
                                         Boolean* key_exists_and_has_valid_format);
 
 // One domain exactly (no fall-back to any user).
-CFPropertyListRef CFPreferencesCopyValue(CFStringRef key,
-                                         CFStringRef application_id,
-                                         CFStringRef user_name,
-                                         CFStringRef host_name);
-void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value,
-                           CFStringRef application_id, CFStringRef user_name,
-                           CFStringRef host_name);
-Boolean CFPreferencesSynchronize(CFStringRef application_id,
-                                 CFStringRef user_name, CFStringRef host_name);
+CFPropertyListRef CFPreferencesCopyValue(CFStringRef key, CFStringRef application_id,
+                                         CFStringRef user_name, CFStringRef host_name);
+void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef application_id,
+                           CFStringRef user_name, CFStringRef host_name);
+Boolean CFPreferencesSynchronize(CFStringRef application_id, CFStringRef user_name,
+                                 CFStringRef host_name);
 // The keys of one domain, sorted; null when the domain is empty.
-CFArrayRef CFPreferencesCopyKeyList(CFStringRef application_id,
-                                    CFStringRef user_name,
+CFArrayRef CFPreferencesCopyKeyList(CFStringRef application_id, CFStringRef user_name,
                                     CFStringRef host_name);
 
 #ifdef __cplusplus

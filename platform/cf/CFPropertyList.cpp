@@ -35,9 +35,7 @@ struct Entries {
     CFDictionaryGetKeysAndValues(d, keys.data(), values.data());
   }
   // Whether key i is a string.
-  bool StringKey(size_t i) const {
-    return keys[i] && IsType(keys[i], CFStringGetTypeID());
-  }
+  bool StringKey(size_t i) const { return keys[i] && IsType(keys[i], CFStringGetTypeID()); }
   std::vector<const void*> keys;
   std::vector<const void*> values;
 };
@@ -53,8 +51,7 @@ bool PlistText(CFStringRef s, std::string& out) {
 bool DateParts(CFAbsoluteTime t, int32_t& sec, int32_t& usec) {
   if (!std::isfinite(t)) return false;
   double whole = std::floor(t);
-  if (whole < std::numeric_limits<int32_t>::min() ||
-      whole > std::numeric_limits<int32_t>::max())
+  if (whole < std::numeric_limits<int32_t>::min() || whole > std::numeric_limits<int32_t>::max())
     return false;
   sec = int32_t(whole);
   usec = int32_t(std::lround((t - whole) * 1e6));
@@ -89,8 +86,7 @@ plist_t ToPlist(CFTypeRef cf, int depth) {
   }
   if (t == CFDateGetTypeID()) {
     int32_t sec, usec;
-    if (!DateParts(CFDateGetAbsoluteTime(static_cast<CFDateRef>(cf)), sec, usec))
-      return nullptr;
+    if (!DateParts(CFDateGetAbsoluteTime(static_cast<CFDateRef>(cf)), sec, usec)) return nullptr;
     return plist_new_date(sec, usec);
   }
   if (t == CFDataGetTypeID()) {
@@ -113,8 +109,7 @@ plist_t ToPlist(CFTypeRef cf, int depth) {
     PlistPtr out(plist_new_dict());
     for (size_t i = 0; i < e.keys.size(); ++i) {
       std::string key;
-      if (!e.StringKey(i) || !PlistText(static_cast<CFStringRef>(e.keys[i]), key))
-        return nullptr;
+      if (!e.StringKey(i) || !PlistText(static_cast<CFStringRef>(e.keys[i]), key)) return nullptr;
       plist_t item = ToPlist(e.values[i], depth + 1);
       if (!item) return nullptr;
       plist_dict_set_item(out.get(), key.c_str(), item);
@@ -150,14 +145,13 @@ CFTypeRef FromPlist(plist_t p, int depth) {
       uint64_t len = 0;
       const char* s = plist_get_string_ptr(p, &len);
       if (!s) return nullptr;
-      return CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(s),
-                                     CFIndex(len), kCFStringEncodingUTF8, false);
+      return CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(s), CFIndex(len),
+                                     kCFStringEncodingUTF8, false);
     }
     case PLIST_DATA: {
       uint64_t len = 0;
       const char* bytes = plist_get_data_ptr(p, &len);
-      return CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes),
-                          bytes ? CFIndex(len) : 0);
+      return CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes), bytes ? CFIndex(len) : 0);
     }
     case PLIST_DATE: {
       int32_t sec = 0, usec = 0;
@@ -165,8 +159,7 @@ CFTypeRef FromPlist(plist_t p, int depth) {
       return CFDateCreate(nullptr, double(sec) + double(usec) / 1e6);
     }
     case PLIST_ARRAY: {
-      Owned<CFMutableArrayRef> a(
-          CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+      Owned<CFMutableArrayRef> a(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
       uint32_t n = plist_array_get_size(p);
       for (uint32_t i = 0; i < n; ++i) {
         Owned<CFTypeRef> item(FromPlist(plist_array_get_item(p, i), depth + 1));
@@ -177,8 +170,7 @@ CFTypeRef FromPlist(plist_t p, int depth) {
     }
     case PLIST_DICT: {
       Owned<CFMutableDictionaryRef> d(CFDictionaryCreateMutable(
-          nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
-          &kCFTypeDictionaryValueCallBacks));
+          nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
       plist_dict_iter it = nullptr;
       plist_dict_new_iter(p, &it);
       if (!it) return nullptr;
@@ -212,21 +204,17 @@ CFTypeRef DeepCopy(CFTypeRef cf, CFOptionFlags options, int depth) {
   bool containers = options != kCFPropertyListImmutable;
   if (t == CFStringGetTypeID()) {
     auto s = static_cast<CFStringRef>(cf);
-    return leaves ? CFStringCreateMutableCopy(nullptr, 0, s)
-                  : CFStringCreateCopy(nullptr, s);
+    return leaves ? CFStringCreateMutableCopy(nullptr, 0, s) : CFStringCreateCopy(nullptr, s);
   }
   if (t == CFDataGetTypeID()) {
     auto d = static_cast<CFDataRef>(cf);
-    return leaves ? CFDataCreateMutableCopy(nullptr, 0, d)
-                  : CFDataCreateCopy(nullptr, d);
+    return leaves ? CFDataCreateMutableCopy(nullptr, 0, d) : CFDataCreateCopy(nullptr, d);
   }
-  if (t == CFNumberGetTypeID() || t == CFBooleanGetTypeID() ||
-      t == CFDateGetTypeID())
+  if (t == CFNumberGetTypeID() || t == CFBooleanGetTypeID() || t == CFDateGetTypeID())
     return CFRetain(cf);
   if (t == CFArrayGetTypeID()) {
     auto a = static_cast<CFArrayRef>(cf);
-    Owned<CFMutableArrayRef> out(
-        CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    Owned<CFMutableArrayRef> out(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     for (CFIndex i = 0; i < CFArrayGetCount(a); ++i) {
       Owned<CFTypeRef> item(DeepCopy(CFArrayGetValueAtIndex(a, i), options, depth + 1));
       if (!item) return nullptr;
@@ -238,8 +226,7 @@ CFTypeRef DeepCopy(CFTypeRef cf, CFOptionFlags options, int depth) {
   if (t == CFDictionaryGetTypeID()) {
     Entries e(static_cast<CFDictionaryRef>(cf));
     Owned<CFMutableDictionaryRef> out(CFDictionaryCreateMutable(
-        nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
-        &kCFTypeDictionaryValueCallBacks));
+        nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     for (size_t i = 0; i < e.keys.size(); ++i) {
       if (!e.StringKey(i)) return nullptr;
       Owned<CFStringRef> k(CFStringCreateCopy(nullptr, static_cast<CFStringRef>(e.keys[i])));
@@ -292,8 +279,7 @@ CFErrorRef MakeError(CFIndex code, const std::string& text) {
   const void* k[] = {kCFErrorDescriptionKey};
   const void* v[] = {s.get() ? static_cast<const void*>(s.get())
                              : static_cast<const void*>(CFSTR("error"))};
-  Owned<CFDictionaryRef> info(CFDictionaryCreate(nullptr, k, v, 1,
-                                                 &kCFTypeDictionaryKeyCallBacks,
+  Owned<CFDictionaryRef> info(CFDictionaryCreate(nullptr, k, v, 1, &kCFTypeDictionaryKeyCallBacks,
                                                  &kCFTypeDictionaryValueCallBacks));
   return CFErrorCreate(nullptr, kCFErrorDomainCocoa, code, info);
 }
@@ -314,9 +300,8 @@ bool DecodeText(const UInt8* b, size_t n, std::u16string& out) {
   return true;
 }
 
-CFPropertyListRef Read(CFDataRef data, CFOptionFlags options,
-                       CFPropertyListFormat* format, std::string& error,
-                       CFIndex& code) {
+CFPropertyListRef Read(CFDataRef data, CFOptionFlags options, CFPropertyListFormat* format,
+                       std::string& error, CFIndex& code) {
   code = kCFPropertyListReadCorruptError;
   if (!data) {
     error = "no data";
@@ -345,14 +330,13 @@ CFPropertyListRef Read(CFDataRef data, CFOptionFlags options,
       return nullptr;
     }
     size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' ||
-                               text[i] == '\n' || text[i] == '\r'))
+    while (i < text.size() &&
+           (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
       ++i;
     // "<?xml", "<!DOCTYPE", "<plist>", "<dict>" and the like are XML;
     // "<0a1b>" and "<ab cd>" (hex digits only) are data in the text form.
     auto is_hex = [](char16_t c) {
-      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
-             (c >= 'A' && c <= 'F');
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     };
     auto is_name = [](char16_t c) {
       return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -398,8 +382,7 @@ CFPropertyListRef Read(CFDataRef data, CFOptionFlags options,
 }  // namespace
 
 CFPropertyListRef CFPropertyListCreateWithData(CFAllocatorRef, CFDataRef data,
-                                               CFOptionFlags options,
-                                               CFPropertyListFormat* format,
+                                               CFOptionFlags options, CFPropertyListFormat* format,
                                                CFErrorRef* error) {
   if (error) *error = nullptr;
   std::string text;
@@ -409,8 +392,7 @@ CFPropertyListRef CFPropertyListCreateWithData(CFAllocatorRef, CFDataRef data,
   return p;
 }
 
-CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef,
-                                                  CFDataRef xml_data,
+CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef, CFDataRef xml_data,
                                                   CFOptionFlags mutability_option,
                                                   CFStringRef* error_string) {
   if (error_string) *error_string = nullptr;
@@ -425,15 +407,13 @@ CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef,
 }
 
 CFDataRef CFPropertyListCreateData(CFAllocatorRef, CFPropertyListRef property_list,
-                                   CFPropertyListFormat format, CFOptionFlags,
-                                   CFErrorRef* error) {
+                                   CFPropertyListFormat format, CFOptionFlags, CFErrorRef* error) {
   if (error) *error = nullptr;
   auto fail = [&](const char* why) -> CFDataRef {
     if (error) *error = MakeError(kCFPropertyListWriteStreamError, why);
     return nullptr;
   };
-  if (format != kCFPropertyListXMLFormat_v1_0 &&
-      format != kCFPropertyListBinaryFormat_v1_0)
+  if (format != kCFPropertyListXMLFormat_v1_0 && format != kCFPropertyListBinaryFormat_v1_0)
     return fail("this property list form cannot be written");
   PlistPtr p(ToPlist(property_list, 0));
   if (!p) return fail("the tree holds a value a property list cannot hold");
@@ -456,19 +436,17 @@ CFDataRef CFPropertyListCreateData(CFAllocatorRef, CFPropertyListRef property_li
 }
 
 CFDataRef CFPropertyListCreateXMLData(CFAllocatorRef, CFPropertyListRef property_list) {
-  return CFPropertyListCreateData(nullptr, property_list,
-                                  kCFPropertyListXMLFormat_v1_0, 0, nullptr);
+  return CFPropertyListCreateData(nullptr, property_list, kCFPropertyListXMLFormat_v1_0, 0,
+                                  nullptr);
 }
 
-CFPropertyListRef CFPropertyListCreateDeepCopy(CFAllocatorRef,
-                                               CFPropertyListRef property_list,
+CFPropertyListRef CFPropertyListCreateDeepCopy(CFAllocatorRef, CFPropertyListRef property_list,
                                                CFOptionFlags mutability_option) {
   return DeepCopy(property_list, mutability_option, 0);
 }
 
 Boolean CFPropertyListIsValid(CFPropertyListRef plist, CFPropertyListFormat format) {
-  if (format != kCFPropertyListXMLFormat_v1_0 &&
-      format != kCFPropertyListBinaryFormat_v1_0 &&
+  if (format != kCFPropertyListXMLFormat_v1_0 && format != kCFPropertyListBinaryFormat_v1_0 &&
       format != kCFPropertyListOpenStepFormat)
     return false;
   return Valid(plist, format, 0);

@@ -50,30 +50,27 @@ enum {
 
 // Any of the three forms.  *format (may be null) receives the form read;
 // *error (may be null) receives a CFError the caller owns on failure.
-CFPropertyListRef CFPropertyListCreateWithData(
-    CFAllocatorRef alloc, CFDataRef data,
-    CFOptionFlags options, CFPropertyListFormat* format, CFErrorRef* error);
+CFPropertyListRef CFPropertyListCreateWithData(CFAllocatorRef alloc, CFDataRef data,
+                                               CFOptionFlags options, CFPropertyListFormat* format,
+                                               CFErrorRef* error);
 // The older call: any of the three forms as well; *error_string (may be
 // null) receives a description the caller owns on failure.
-CFPropertyListRef CFPropertyListCreateFromXMLData(
-    CFAllocatorRef alloc, CFDataRef xml_data,
-    CFOptionFlags mutability_option, CFStringRef* error_string);
+CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef alloc, CFDataRef xml_data,
+                                                  CFOptionFlags mutability_option,
+                                                  CFStringRef* error_string);
 
 // XML or binary form; the OpenStep form cannot be written (null, error).
 // options is ignored.
-CFDataRef CFPropertyListCreateData(CFAllocatorRef alloc,
-                                   CFPropertyListRef property_list,
-                                   CFPropertyListFormat format,
-                                   CFOptionFlags options, CFErrorRef* error);
-CFDataRef CFPropertyListCreateXMLData(CFAllocatorRef alloc,
-                                      CFPropertyListRef property_list);
+CFDataRef CFPropertyListCreateData(CFAllocatorRef alloc, CFPropertyListRef property_list,
+                                   CFPropertyListFormat format, CFOptionFlags options,
+                                   CFErrorRef* error);
+CFDataRef CFPropertyListCreateXMLData(CFAllocatorRef alloc, CFPropertyListRef property_list);
 
-CFPropertyListRef CFPropertyListCreateDeepCopy(
-    CFAllocatorRef alloc, CFPropertyListRef property_list,
-    CFOptionFlags mutability_option);
+CFPropertyListRef CFPropertyListCreateDeepCopy(CFAllocatorRef alloc,
+                                               CFPropertyListRef property_list,
+                                               CFOptionFlags mutability_option);
 // True when plist is a valid tree and writable in format.
-Boolean CFPropertyListIsValid(CFPropertyListRef plist,
-                              CFPropertyListFormat format);
+Boolean CFPropertyListIsValid(CFPropertyListRef plist, CFPropertyListFormat format);
 
 #ifdef __cplusplus
 }

@@ -83,17 +83,15 @@ bool IsDate(const std::string& s) {
   static const char shape[] = "dddd-dd-ddTdd:dd:ddZ";
   if (s.size() != sizeof shape - 1) return false;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (shape[i] == 'd' ? !(s[i] >= '0' && s[i] <= '9') : s[i] != shape[i])
-      return false;
+    if (shape[i] == 'd' ? !(s[i] >= '0' && s[i] <= '9') : s[i] != shape[i]) return false;
   }
   auto field = [&](size_t at, size_t len) { return std::atoi(s.substr(at, len).c_str()); };
   int year = field(0, 4), month = field(5, 2), day = field(8, 2);
   int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (month < 1 || month > 12 || day < 1 ||
-      day > kDays[month - 1] + (month == 2 && leap ? 1 : 0) || hour > 23 || minute > 59 ||
-      second > 59)
+  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] + (month == 2 && leap ? 1 : 0) ||
+      hour > 23 || minute > 59 || second > 59)
     return false;
   int64_t since_2001 = (DaysFromCivil(year, month, day) - DaysFromCivil(2001, 1, 1)) * 86400 +
                        hour * 3600 + minute * 60 + second;
@@ -132,15 +130,13 @@ bool CheckValue(const pugi::xml_node& n, int depth, std::string& why) {
   }
   if (name == "array") {
     for (const pugi::xml_node& c : n.children()) {
-      if (c.type() == pugi::node_element && !CheckValue(c, depth + 1, why))
-        return false;
+      if (c.type() == pugi::node_element && !CheckValue(c, depth + 1, why)) return false;
     }
     return true;
   }
   if (!OnlyText(n)) return bad("holds elements");
   if (name == "string") return true;
-  if (name == "true" || name == "false")
-    return Trimmed(n).empty() ? true : bad("holds text");
+  if (name == "true" || name == "false") return Trimmed(n).empty() ? true : bad("holds text");
   if (name == "integer") return IsInteger(Trimmed(n)) ? true : bad("not an integer within 64 bits");
   if (name == "real") return IsReal(Trimmed(n)) ? true : bad("not a number");
   if (name == "date") return IsDate(Trimmed(n)) ? true : bad("not a date that can be read");
@@ -174,11 +170,11 @@ bool CheckXmlPlist(const char* text, size_t length, std::string* why) {
     return false;
   }
   pugi::xml_document doc;
-  pugi::xml_parse_result r = doc.load_buffer(text, length, pugi::parse_default,
-                                             pugi::encoding_utf8);
+  pugi::xml_parse_result r =
+      doc.load_buffer(text, length, pugi::parse_default, pugi::encoding_utf8);
   if (!r) {
-    reason = std::string("XML error at offset ") + std::to_string(r.offset) +
-             ": " + r.description();
+    reason =
+        std::string("XML error at offset ") + std::to_string(r.offset) + ": " + r.description();
     return false;
   }
   pugi::xml_node root = doc.document_element();

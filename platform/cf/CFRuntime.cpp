@@ -10,17 +10,13 @@ using orv::cf::Object;
 
 struct __CFAllocator : Object {
   constexpr __CFAllocator() : Object(orv::cf::kTypeAllocator, true) {}
-  void Describe(std::u16string& out) const override {
-    orv::cf::AppendAscii(out, "<allocator>");
-  }
+  void Describe(std::u16string& out) const override { orv::cf::AppendAscii(out, "<allocator>"); }
 };
 
 struct __CFNull : Object {
   constexpr __CFNull() : Object(orv::cf::kTypeNull, true) {}
   CFHashCode Hash() const override { return 0x6e756c6c; }
-  void Describe(std::u16string& out) const override {
-    orv::cf::AppendAscii(out, "<null>");
-  }
+  void Describe(std::u16string& out) const override { orv::cf::AppendAscii(out, "<null>"); }
 };
 
 namespace {
@@ -64,9 +60,8 @@ CFTypeID CFGetTypeID(CFTypeRef cf) { return Obj(cf)->type(); }
 
 CFStringRef CFCopyTypeIDDescription(CFTypeID type_id) {
   static const char* const names[] = {
-      nullptr,        "CFAllocator", "CFNull", "CFBoolean", "CFNumber",
-      "CFString",     "CFArray",     "CFDictionary", "CFData",  "CFDate",
-      "CFURL",        "CFBundle",    "CFError"};
+      nullptr,        "CFAllocator", "CFNull", "CFBoolean", "CFNumber", "CFString", "CFArray",
+      "CFDictionary", "CFData",      "CFDate", "CFURL",     "CFBundle", "CFError"};
   if (type_id == 0 || type_id >= orv::cf::kTypeLast) return nullptr;
   return orv::cf::MakeStringUtf8(names[type_id]);
 }

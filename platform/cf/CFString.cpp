@@ -21,8 +21,7 @@ char16_t Fold(char16_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return char16_t(c + 32);
   if (c >= 0x100 && c <= 0x17F) {
-    if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F)
-      return c;
+    if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
     if (c == 0x178) return 0xFF;
     bool odd_upper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
     if (odd_upper) return (c & 1) ? char16_t(c + 1) : c;
@@ -45,18 +44,14 @@ int CompareUnits(std::u16string_view a, std::u16string_view b, bool fold) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-bool SameAt(std::u16string_view hay, size_t at, std::u16string_view needle,
-            bool fold) {
+bool SameAt(std::u16string_view hay, size_t at, std::u16string_view needle, bool fold) {
   return CompareUnits(hay.substr(at, needle.size()), needle, fold) == 0;
 }
 
-bool IsBlank(char16_t c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+bool IsBlank(char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 CFComparisonResult ToResult(int c) {
-  return c < 0 ? kCFCompareLessThan
-               : (c > 0 ? kCFCompareGreaterThan : kCFCompareEqualTo);
+  return c < 0 ? kCFCompareLessThan : (c > 0 ? kCFCompareGreaterThan : kCFCompareEqualTo);
 }
 
 }  // namespace
@@ -74,9 +69,7 @@ void __CFString::Describe(std::u16string& out) const { out += view(); }
 
 namespace orv::cf {
 
-CFStringRef MakeString(std::u16string units) {
-  return new __CFString(std::move(units), false);
-}
+CFStringRef MakeString(std::u16string units) { return new __CFString(std::move(units), false); }
 
 CFStringRef MakeStringUtf8(std::string_view utf8) {
   auto units = Utf8ToUtf16(utf8);
@@ -88,8 +81,8 @@ std::string Utf8Lossy(CFStringRef str) {
   std::u16string units(View(str));
   for (size_t i = 0; i < units.size(); ++i) {
     char16_t u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() &&
-        units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
       ++i;
     } else if (u >= 0xD800 && u <= 0xDFFF) {
       units[i] = 0xFFFD;
@@ -111,8 +104,8 @@ CFStringRef __CFStringMakeConstantString(const char* cstr) {
   auto units = orv::cf::Utf8ToUtf16(cstr);
   // A literal that is not UTF-8 is read as Mac Roman rather than lost.
   if (!units) {
-    units = orv::cf::Decode(reinterpret_cast<const uint8_t*>(cstr),
-                            std::strlen(cstr), kCFStringEncodingMacRoman);
+    units = orv::cf::Decode(reinterpret_cast<const uint8_t*>(cstr), std::strlen(cstr),
+                            kCFStringEncodingMacRoman);
   }
   auto* s = new __CFString(std::move(*units), false);
   s->MakeConstant();
@@ -120,16 +113,13 @@ CFStringRef __CFStringMakeConstantString(const char* cstr) {
   return s;
 }
 
-CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cstr,
-                                      CFStringEncoding encoding) {
+CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cstr, CFStringEncoding encoding) {
   if (!cstr) return nullptr;
-  return CFStringCreateWithBytes(nullptr,
-                                 reinterpret_cast<const UInt8*>(cstr),
+  return CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(cstr),
                                  CFIndex(std::strlen(cstr)), encoding, false);
 }
 
-CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes,
-                                    CFIndex num_bytes,
+CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex num_bytes,
                                     CFStringEncoding encoding, Boolean) {
   if (num_bytes < 0 || (!bytes && num_bytes > 0)) return nullptr;
   auto units = orv::cf::Decode(bytes, size_t(num_bytes), encoding);
@@ -137,18 +127,15 @@ CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes,
   return orv::cf::MakeString(std::move(*units));
 }
 
-CFStringRef CFStringCreateWithCharacters(CFAllocatorRef, const UniChar* chars,
-                                         CFIndex num_chars) {
+CFStringRef CFStringCreateWithCharacters(CFAllocatorRef, const UniChar* chars, CFIndex num_chars) {
   if (num_chars < 0 || (!chars && num_chars > 0)) return nullptr;
   return orv::cf::MakeString(
-      std::u16string(reinterpret_cast<const char16_t*>(chars),
-                     size_t(num_chars)));
+      std::u16string(reinterpret_cast<const char16_t*>(chars), size_t(num_chars)));
 }
 
-CFStringRef CFStringCreateWithSubstring(CFAllocatorRef, CFStringRef str,
-                                        CFRange range) {
-  return orv::cf::MakeString(std::u16string(
-      View(str).substr(size_t(range.location), size_t(range.length))));
+CFStringRef CFStringCreateWithSubstring(CFAllocatorRef, CFStringRef str, CFRange range) {
+  return orv::cf::MakeString(
+      std::u16string(View(str).substr(size_t(range.location), size_t(range.length))));
 }
 
 CFStringRef CFStringCreateCopy(CFAllocatorRef, CFStringRef str) {
@@ -156,35 +143,27 @@ CFStringRef CFStringCreateCopy(CFAllocatorRef, CFStringRef str) {
   return orv::cf::MakeString(std::u16string(View(str)));
 }
 
-CFDataRef CFStringCreateExternalRepresentation(CFAllocatorRef,
-                                               CFStringRef str,
-                                               CFStringEncoding encoding,
-                                               UInt8 loss_byte) {
+CFDataRef CFStringCreateExternalRepresentation(CFAllocatorRef, CFStringRef str,
+                                               CFStringEncoding encoding, UInt8 loss_byte) {
   std::string out;
   std::u16string_view v = View(str);
   CFIndex n = orv::cf::Encode(v, encoding, loss_byte, true, &out, -1, nullptr);
-  if (!orv::cf::EncodingKnown(encoding) || size_t(n) != v.size())
-    return nullptr;
-  return CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(out.data()),
-                      CFIndex(out.size()));
+  if (!orv::cf::EncodingKnown(encoding) || size_t(n) != v.size()) return nullptr;
+  return CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(out.data()), CFIndex(out.size()));
 }
 
-CFStringRef CFStringCreateFromExternalRepresentation(CFAllocatorRef,
-                                                     CFDataRef data,
+CFStringRef CFStringCreateFromExternalRepresentation(CFAllocatorRef, CFDataRef data,
                                                      CFStringEncoding encoding) {
-  return CFStringCreateWithBytes(nullptr, CFDataGetBytePtr(data),
-                                 CFDataGetLength(data), encoding, true);
+  return CFStringCreateWithBytes(nullptr, CFDataGetBytePtr(data), CFDataGetLength(data), encoding,
+                                 true);
 }
 
 CFIndex CFStringGetLength(CFStringRef str) { return CFIndex(View(str).size()); }
 
-UniChar CFStringGetCharacterAtIndex(CFStringRef str, CFIndex idx) {
-  return View(str)[size_t(idx)];
-}
+UniChar CFStringGetCharacterAtIndex(CFStringRef str, CFIndex idx) { return View(str)[size_t(idx)]; }
 
 void CFStringGetCharacters(CFStringRef str, CFRange range, UniChar* buffer) {
-  std::u16string_view v =
-      View(str).substr(size_t(range.location), size_t(range.length));
+  std::u16string_view v = View(str).substr(size_t(range.location), size_t(range.length));
   std::copy(v.begin(), v.end(), buffer);
 }
 
@@ -195,8 +174,7 @@ Boolean CFStringGetCString(CFStringRef str, char* buffer, CFIndex buffer_size,
   std::u16string_view v = View(str);
   CFIndex n = orv::cf::Encode(v, encoding, 0, false, &out, -1, nullptr);
   if (!orv::cf::EncodingKnown(encoding) || size_t(n) != v.size() ||
-      out.size() + 1 > size_t(buffer_size) ||
-      out.find('\0') != std::string::npos) {
+      out.size() + 1 > size_t(buffer_size) || out.find('\0') != std::string::npos) {
     buffer[0] = 0;
     return false;
   }
@@ -207,8 +185,7 @@ Boolean CFStringGetCString(CFStringRef str, char* buffer, CFIndex buffer_size,
 
 const char* CFStringGetCStringPtr(CFStringRef str, CFStringEncoding encoding) {
   if (str->mutable_) return nullptr;
-  if (encoding != kCFStringEncodingUTF8 && encoding != kCFStringEncodingASCII)
-    return nullptr;
+  if (encoding != kCFStringEncodingUTF8 && encoding != kCFStringEncodingASCII) return nullptr;
   const char* text = str->static_utf8;
   if (!text) {
     std::string* cached = str->utf8_cache.load(std::memory_order_acquire);
@@ -216,8 +193,7 @@ const char* CFStringGetCStringPtr(CFStringRef str, CFStringEncoding encoding) {
       auto utf8 = orv::cf::Utf16ToUtf8(View(str));
       if (!utf8 || utf8->find('\0') != std::string::npos) return nullptr;
       auto* fresh = new std::string(std::move(*utf8));
-      if (str->utf8_cache.compare_exchange_strong(cached, fresh,
-                                                  std::memory_order_acq_rel)) {
+      if (str->utf8_cache.compare_exchange_strong(cached, fresh, std::memory_order_acq_rel)) {
         cached = fresh;
       } else {
         delete fresh;  // another thread won; cached holds its copy
@@ -233,15 +209,12 @@ const char* CFStringGetCStringPtr(CFStringRef str, CFStringEncoding encoding) {
   return text;
 }
 
-CFIndex CFStringGetBytes(CFStringRef str, CFRange range,
-                         CFStringEncoding encoding, UInt8 loss_byte,
-                         Boolean is_external_representation, UInt8* buffer,
-                         CFIndex max_buf_len, CFIndex* used_buf_len) {
-  std::u16string_view v =
-      View(str).substr(size_t(range.location), size_t(range.length));
+CFIndex CFStringGetBytes(CFStringRef str, CFRange range, CFStringEncoding encoding, UInt8 loss_byte,
+                         Boolean is_external_representation, UInt8* buffer, CFIndex max_buf_len,
+                         CFIndex* used_buf_len) {
+  std::u16string_view v = View(str).substr(size_t(range.location), size_t(range.length));
   std::string out;
-  CFIndex n = orv::cf::Encode(v, encoding, loss_byte,
-                              is_external_representation, &out,
+  CFIndex n = orv::cf::Encode(v, encoding, loss_byte, is_external_representation, &out,
                               buffer ? max_buf_len : -1, used_buf_len);
   if (buffer) std::memcpy(buffer, out.data(), out.size());
   return n;
@@ -249,18 +222,13 @@ CFIndex CFStringGetBytes(CFStringRef str, CFRange range,
 
 CFComparisonResult CFStringCompare(CFStringRef str1, CFStringRef str2,
                                    CFStringCompareFlags options) {
-  return ToResult(CompareUnits(View(str1), View(str2),
-                               options & kCFCompareCaseInsensitive));
+  return ToResult(CompareUnits(View(str1), View(str2), options & kCFCompareCaseInsensitive));
 }
 
-CFComparisonResult CFStringCompareWithOptions(CFStringRef str1,
-                                              CFStringRef str2,
-                                              CFRange range,
+CFComparisonResult CFStringCompareWithOptions(CFStringRef str1, CFStringRef str2, CFRange range,
                                               CFStringCompareFlags options) {
-  std::u16string_view a =
-      View(str1).substr(size_t(range.location), size_t(range.length));
-  return ToResult(
-      CompareUnits(a, View(str2), options & kCFCompareCaseInsensitive));
+  std::u16string_view a = View(str1).substr(size_t(range.location), size_t(range.length));
+  return ToResult(CompareUnits(a, View(str2), options & kCFCompareCaseInsensitive));
 }
 
 Boolean CFStringHasPrefix(CFStringRef str, CFStringRef prefix) {
@@ -271,11 +239,9 @@ Boolean CFStringHasSuffix(CFStringRef str, CFStringRef suffix) {
   return View(str).ends_with(View(suffix));
 }
 
-Boolean CFStringFindWithOptions(CFStringRef str, CFStringRef find,
-                                CFRange range, CFStringCompareFlags options,
-                                CFRange* result) {
-  std::u16string_view hay =
-      View(str).substr(size_t(range.location), size_t(range.length));
+Boolean CFStringFindWithOptions(CFStringRef str, CFStringRef find, CFRange range,
+                                CFStringCompareFlags options, CFRange* result) {
+  std::u16string_view hay = View(str).substr(size_t(range.location), size_t(range.length));
   std::u16string_view needle = View(find);
   bool fold = options & kCFCompareCaseInsensitive;
   bool backwards = options & kCFCompareBackwards;
@@ -283,8 +249,7 @@ Boolean CFStringFindWithOptions(CFStringRef str, CFStringRef find,
   if (needle.empty() || needle.size() > hay.size()) return false;
   size_t last = hay.size() - needle.size();
   auto found = [&](size_t at) {
-    if (result) *result = CFRangeMake(range.location + CFIndex(at),
-                                      CFIndex(needle.size()));
+    if (result) *result = CFRangeMake(range.location + CFIndex(at), CFIndex(needle.size()));
     return true;
   };
   if (anchored) {
@@ -303,20 +268,16 @@ Boolean CFStringFindWithOptions(CFStringRef str, CFStringRef find,
   return false;
 }
 
-CFRange CFStringFind(CFStringRef str, CFStringRef find,
-                     CFStringCompareFlags options) {
+CFRange CFStringFind(CFStringRef str, CFStringRef find, CFStringCompareFlags options) {
   CFRange r = CFRangeMake(kCFNotFound, 0);
   CFRange all = CFRangeMake(0, CFStringGetLength(str));
-  if (!CFStringFindWithOptions(str, find, all, options, &r))
-    r = CFRangeMake(kCFNotFound, 0);
+  if (!CFStringFindWithOptions(str, find, all, options, &r)) r = CFRangeMake(kCFNotFound, 0);
   return r;
 }
 
-CFArrayRef CFStringCreateArrayBySeparatingStrings(CFAllocatorRef,
-                                                  CFStringRef str,
+CFArrayRef CFStringCreateArrayBySeparatingStrings(CFAllocatorRef, CFStringRef str,
                                                   CFStringRef separator) {
-  CFMutableArrayRef out =
-      CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+  CFMutableArrayRef out = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
   std::u16string_view v = View(str);
   std::u16string_view sep = View(separator);
   auto add = [&](std::u16string_view piece) {
@@ -338,8 +299,7 @@ CFArrayRef CFStringCreateArrayBySeparatingStrings(CFAllocatorRef,
   return out;
 }
 
-CFStringRef CFStringCreateByCombiningStrings(CFAllocatorRef,
-                                             CFArrayRef strings,
+CFStringRef CFStringCreateByCombiningStrings(CFAllocatorRef, CFArrayRef strings,
                                              CFStringRef separator) {
   std::u16string out;
   CFIndex n = CFArrayGetCount(strings);
@@ -391,8 +351,7 @@ CFMutableStringRef CFStringCreateMutable(CFAllocatorRef, CFIndex) {
   return new __CFString(std::u16string(), true);
 }
 
-CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef, CFIndex,
-                                             CFStringRef str) {
+CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef, CFIndex, CFStringRef str) {
   return new __CFString(std::u16string(View(str)), true);
 }
 
@@ -401,23 +360,18 @@ void CFStringAppend(CFMutableStringRef str, CFStringRef appended) {
   Mut(str)->units += tail;
 }
 
-void CFStringAppendCharacters(CFMutableStringRef str, const UniChar* chars,
-                              CFIndex num_chars) {
+void CFStringAppendCharacters(CFMutableStringRef str, const UniChar* chars, CFIndex num_chars) {
   if (num_chars <= 0) return;
-  Mut(str)->units.append(reinterpret_cast<const char16_t*>(chars),
-                         size_t(num_chars));
+  Mut(str)->units.append(reinterpret_cast<const char16_t*>(chars), size_t(num_chars));
 }
 
-void CFStringAppendCString(CFMutableStringRef str, const char* cstr,
-                           CFStringEncoding encoding) {
+void CFStringAppendCString(CFMutableStringRef str, const char* cstr, CFStringEncoding encoding) {
   if (!cstr) return;
-  auto units = orv::cf::Decode(reinterpret_cast<const uint8_t*>(cstr),
-                               std::strlen(cstr), encoding);
+  auto units = orv::cf::Decode(reinterpret_cast<const uint8_t*>(cstr), std::strlen(cstr), encoding);
   if (units) Mut(str)->units += *units;
 }
 
-void CFStringInsert(CFMutableStringRef str, CFIndex idx,
-                    CFStringRef inserted) {
+void CFStringInsert(CFMutableStringRef str, CFIndex idx, CFStringRef inserted) {
   std::u16string piece(View(inserted));
   Mut(str)->units.insert(size_t(idx), piece);
 }
@@ -426,8 +380,7 @@ void CFStringDelete(CFMutableStringRef str, CFRange range) {
   Mut(str)->units.erase(size_t(range.location), size_t(range.length));
 }
 
-void CFStringReplace(CFMutableStringRef str, CFRange range,
-                     CFStringRef replacement) {
+void CFStringReplace(CFMutableStringRef str, CFRange range, CFStringRef replacement) {
   std::u16string piece(View(replacement));
   Mut(str)->units.replace(size_t(range.location), size_t(range.length), piece);
 }
@@ -436,9 +389,8 @@ void CFStringReplaceAll(CFMutableStringRef str, CFStringRef replacement) {
   Mut(str)->units = std::u16string(View(replacement));
 }
 
-CFIndex CFStringFindAndReplace(CFMutableStringRef str, CFStringRef target,
-                               CFStringRef replacement, CFRange range,
-                               CFStringCompareFlags options) {
+CFIndex CFStringFindAndReplace(CFMutableStringRef str, CFStringRef target, CFStringRef replacement,
+                               CFRange range, CFStringCompareFlags options) {
   std::u16string repl(View(replacement));
   std::u16string needle(View(target));
   if (needle.empty()) return 0;
@@ -447,8 +399,7 @@ CFIndex CFStringFindAndReplace(CFMutableStringRef str, CFStringRef target,
   CFIndex count = 0;
   CFRange search = range;
   CFRange hit;
-  while (search.length > 0 &&
-         CFStringFindWithOptions(str, find.get(), search, options, &hit)) {
+  while (search.length > 0 && CFStringFindWithOptions(str, find.get(), search, options, &hit)) {
     Mut(str)->units.replace(size_t(hit.location), needle.size(), repl);
     ++count;
     CFIndex consumed = hit.location + CFIndex(needle.size()) - search.location;

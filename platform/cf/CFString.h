@@ -34,8 +34,8 @@
 
 #include <stdarg.h>
 
-#include "platform/cf/CFBase.h"
 #include "platform/cf/CFArray.h"
+#include "platform/cf/CFBase.h"
 #include "platform/cf/CFData.h"
 #include "platform/cf/CFDictionary.h"
 
@@ -78,25 +78,18 @@ CFStringRef __CFStringMakeConstantString(const char* cstr);
 // Creation.  Null on invalid input for the encoding or an unknown encoding.
 CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* cstr,
                                       CFStringEncoding encoding);
-CFStringRef CFStringCreateWithBytes(CFAllocatorRef alloc, const UInt8* bytes,
-                                    CFIndex num_bytes,
-                                    CFStringEncoding encoding,
-                                    Boolean is_external_representation);
-CFStringRef CFStringCreateWithCharacters(CFAllocatorRef alloc,
-                                         const UniChar* chars,
+CFStringRef CFStringCreateWithBytes(CFAllocatorRef alloc, const UInt8* bytes, CFIndex num_bytes,
+                                    CFStringEncoding encoding, Boolean is_external_representation);
+CFStringRef CFStringCreateWithCharacters(CFAllocatorRef alloc, const UniChar* chars,
                                          CFIndex num_chars);
-CFStringRef CFStringCreateWithSubstring(CFAllocatorRef alloc, CFStringRef str,
-                                        CFRange range);
+CFStringRef CFStringCreateWithSubstring(CFAllocatorRef alloc, CFStringRef str, CFRange range);
 CFStringRef CFStringCreateCopy(CFAllocatorRef alloc, CFStringRef str);
 // Bytes of str in encoding, starting with a byte-order mark for the
 // unmarked UTF-16/UTF-32 encodings.  loss_byte 0: null when a unit cannot
 // be represented; otherwise such units become loss_byte.
-CFDataRef CFStringCreateExternalRepresentation(CFAllocatorRef alloc,
-                                               CFStringRef str,
-                                               CFStringEncoding encoding,
-                                               UInt8 loss_byte);
-CFStringRef CFStringCreateFromExternalRepresentation(CFAllocatorRef alloc,
-                                                     CFDataRef data,
+CFDataRef CFStringCreateExternalRepresentation(CFAllocatorRef alloc, CFStringRef str,
+                                               CFStringEncoding encoding, UInt8 loss_byte);
+CFStringRef CFStringCreateFromExternalRepresentation(CFAllocatorRef alloc, CFDataRef data,
                                                      CFStringEncoding encoding);
 
 // Formats: the printf conversions (d i u o x X c s e E f F g G a A p with
@@ -111,12 +104,10 @@ CFStringRef CFStringCreateFromExternalRepresentation(CFAllocatorRef alloc,
 // is written out literally too.  format_options is ignored.  Numbers are
 // written as in the "C" locale whatever the process locale: '.' as the
 // decimal point, no grouping for "'".
-CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc,
-                                     CFDictionaryRef format_options,
+CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc, CFDictionaryRef format_options,
                                      CFStringRef format, ...);
 CFStringRef CFStringCreateWithFormatAndArguments(CFAllocatorRef alloc,
-                                                 CFDictionaryRef format_options,
-                                                 CFStringRef format,
+                                                 CFDictionaryRef format_options, CFStringRef format,
                                                  va_list arguments);
 
 // Access.
@@ -139,13 +130,11 @@ const char* CFStringGetCStringPtr(CFStringRef str, CFStringEncoding encoding);
 // sets *used_buf_len to the bytes written (or needed, when buffer is null).
 // Stops at the first unit that cannot be represented unless loss_byte is
 // non-zero, and at the first unit that does not fit in max_buf_len.
-CFIndex CFStringGetBytes(CFStringRef str, CFRange range,
-                         CFStringEncoding encoding, UInt8 loss_byte,
-                         Boolean is_external_representation, UInt8* buffer,
-                         CFIndex max_buf_len, CFIndex* used_buf_len);
+CFIndex CFStringGetBytes(CFStringRef str, CFRange range, CFStringEncoding encoding, UInt8 loss_byte,
+                         Boolean is_external_representation, UInt8* buffer, CFIndex max_buf_len,
+                         CFIndex* used_buf_len);
 // An upper bound on the bytes for length UTF-16 units (no terminator).
-CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length,
-                                          CFStringEncoding encoding);
+CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encoding);
 CFStringEncoding CFStringGetSystemEncoding(void);  // UTF-8
 Boolean CFStringIsEncodingAvailable(CFStringEncoding encoding);
 
@@ -162,26 +151,21 @@ CFStringRef CFStringConvertEncodingToIANACharSetName(CFStringEncoding encoding);
 // Comparison and search.
 CFComparisonResult CFStringCompare(CFStringRef str1, CFStringRef str2,
                                    CFStringCompareFlags options);
-CFComparisonResult CFStringCompareWithOptions(CFStringRef str1,
-                                              CFStringRef str2,
+CFComparisonResult CFStringCompareWithOptions(CFStringRef str1, CFStringRef str2,
                                               CFRange range_to_compare,
                                               CFStringCompareFlags options);
 Boolean CFStringHasPrefix(CFStringRef str, CFStringRef prefix);
 Boolean CFStringHasSuffix(CFStringRef str, CFStringRef suffix);
 // The range of the first (or, with kCFCompareBackwards, last) occurrence;
 // {kCFNotFound, 0} when there is none or find is empty.
-CFRange CFStringFind(CFStringRef str, CFStringRef find,
-                     CFStringCompareFlags options);
-Boolean CFStringFindWithOptions(CFStringRef str, CFStringRef find,
-                                CFRange range_to_search,
+CFRange CFStringFind(CFStringRef str, CFStringRef find, CFStringCompareFlags options);
+Boolean CFStringFindWithOptions(CFStringRef str, CFStringRef find, CFRange range_to_search,
                                 CFStringCompareFlags options, CFRange* result);
 // The pieces between occurrences of separator (an empty piece where two
 // separators meet); the whole string when separator is empty.
-CFArrayRef CFStringCreateArrayBySeparatingStrings(CFAllocatorRef alloc,
-                                                  CFStringRef str,
+CFArrayRef CFStringCreateArrayBySeparatingStrings(CFAllocatorRef alloc, CFStringRef str,
                                                   CFStringRef separator);
-CFStringRef CFStringCreateByCombiningStrings(CFAllocatorRef alloc,
-                                             CFArrayRef strings,
+CFStringRef CFStringCreateByCombiningStrings(CFAllocatorRef alloc, CFArrayRef strings,
                                              CFStringRef separator);
 
 // Numbers in text.  Leading blanks (space, tab, CR, LF) are skipped, then
@@ -195,34 +179,25 @@ SInt32 CFStringGetIntValue(CFStringRef str);
 double CFStringGetDoubleValue(CFStringRef str);
 
 // Mutable strings.  max_length is ignored (no limit).
-CFMutableStringRef CFStringCreateMutable(CFAllocatorRef alloc,
-                                         CFIndex max_length);
-CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef alloc,
-                                             CFIndex max_length,
+CFMutableStringRef CFStringCreateMutable(CFAllocatorRef alloc, CFIndex max_length);
+CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef alloc, CFIndex max_length,
                                              CFStringRef str);
 void CFStringAppend(CFMutableStringRef str, CFStringRef appended);
-void CFStringAppendCharacters(CFMutableStringRef str, const UniChar* chars,
-                              CFIndex num_chars);
+void CFStringAppendCharacters(CFMutableStringRef str, const UniChar* chars, CFIndex num_chars);
 // Appends nothing when cstr is invalid in encoding.
-void CFStringAppendCString(CFMutableStringRef str, const char* cstr,
-                           CFStringEncoding encoding);
-void CFStringAppendFormat(CFMutableStringRef str,
-                          CFDictionaryRef format_options, CFStringRef format,
-                          ...);
-void CFStringAppendFormatAndArguments(CFMutableStringRef str,
-                                      CFDictionaryRef format_options,
+void CFStringAppendCString(CFMutableStringRef str, const char* cstr, CFStringEncoding encoding);
+void CFStringAppendFormat(CFMutableStringRef str, CFDictionaryRef format_options,
+                          CFStringRef format, ...);
+void CFStringAppendFormatAndArguments(CFMutableStringRef str, CFDictionaryRef format_options,
                                       CFStringRef format, va_list arguments);
 // idx in [0, length].
-void CFStringInsert(CFMutableStringRef str, CFIndex idx,
-                    CFStringRef inserted);
+void CFStringInsert(CFMutableStringRef str, CFIndex idx, CFStringRef inserted);
 void CFStringDelete(CFMutableStringRef str, CFRange range);
-void CFStringReplace(CFMutableStringRef str, CFRange range,
-                     CFStringRef replacement);
+void CFStringReplace(CFMutableStringRef str, CFRange range, CFStringRef replacement);
 void CFStringReplaceAll(CFMutableStringRef str, CFStringRef replacement);
 // Replaces every occurrence of target within range; returns the count.
-CFIndex CFStringFindAndReplace(CFMutableStringRef str, CFStringRef target,
-                               CFStringRef replacement, CFRange range,
-                               CFStringCompareFlags options);
+CFIndex CFStringFindAndReplace(CFMutableStringRef str, CFStringRef target, CFStringRef replacement,
+                               CFRange range, CFStringCompareFlags options);
 
 #ifdef __cplusplus
 }

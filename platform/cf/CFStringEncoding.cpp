@@ -9,31 +9,25 @@ namespace {
 
 // Bytes 0x80-0xFF of Mac Roman.
 constexpr char16_t kMacRoman[128] = {
-    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1,
-    0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8,
-    0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
-    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC,
-    0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x00DF,
-    0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
-    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211,
-    0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8,
-    0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB,
-    0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153,
-    0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA,
-    0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
-    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
-    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4,
-    0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3,
+    0x00E5, 0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
+    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3,
+    0x00A7, 0x2022, 0x00B6, 0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
+    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA,
+    0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB,
+    0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D,
+    0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
+    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1, 0x00CB, 0x00C8, 0x00CD, 0x00CE,
+    0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
     0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
 };
 
 // Bytes 0x80-0x9F of code page 1252 (0: unassigned); 0xA0-0xFF are
 // Latin 1.
 constexpr char16_t kWindows1252[32] = {
-    0x20AC, 0x0000, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x0000, 0x017D, 0x0000,
-    0x0000, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x0000, 0x017E, 0x0178,
+    0x20AC, 0x0000, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x0000, 0x017D, 0x0000, 0x0000, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x0000, 0x017E, 0x0178,
 };
 
 bool IsHigh(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
@@ -85,8 +79,7 @@ std::optional<std::u16string> DecodeUtf8(const uint8_t* b, size_t n) {
   return out;
 }
 
-std::optional<std::u16string> DecodeUtf16(const uint8_t* b, size_t n,
-                                          bool big, bool detect) {
+std::optional<std::u16string> DecodeUtf16(const uint8_t* b, size_t n, bool big, bool detect) {
   if (n % 2) return std::nullopt;
   size_t i = 0;
   if (detect && n >= 2) {
@@ -99,18 +92,16 @@ std::optional<std::u16string> DecodeUtf16(const uint8_t* b, size_t n,
   std::u16string out;
   out.reserve((n - i) / 2);
   for (; i < n; i += 2) {
-    out.push_back(static_cast<char16_t>(big ? (b[i] << 8) | b[i + 1]
-                                            : (b[i + 1] << 8) | b[i]));
+    out.push_back(static_cast<char16_t>(big ? (b[i] << 8) | b[i + 1] : (b[i + 1] << 8) | b[i]));
   }
   return out;
 }
 
-std::optional<std::u16string> DecodeUtf32(const uint8_t* b, size_t n,
-                                          bool big, bool detect) {
+std::optional<std::u16string> DecodeUtf32(const uint8_t* b, size_t n, bool big, bool detect) {
   if (n % 4) return std::nullopt;
   auto read = [&](size_t i) -> char32_t {
-    return big ? (char32_t(b[i]) << 24) | (char32_t(b[i + 1]) << 16) |
-                     (char32_t(b[i + 2]) << 8) | b[i + 3]
+    return big ? (char32_t(b[i]) << 24) | (char32_t(b[i + 1]) << 16) | (char32_t(b[i + 2]) << 8) |
+                     b[i + 3]
                : (char32_t(b[i + 3]) << 24) | (char32_t(b[i + 2]) << 16) |
                      (char32_t(b[i + 1]) << 8) | b[i];
   };
@@ -168,24 +159,15 @@ struct IanaName {
 };
 // The first name of each encoding is its canonical one.
 constexpr IanaName kIanaNames[] = {
-    {"UTF-8", kCFStringEncodingUTF8},
-    {"utf8", kCFStringEncodingUTF8},
-    {"US-ASCII", kCFStringEncodingASCII},
-    {"ascii", kCFStringEncodingASCII},
-    {"ISO-8859-1", kCFStringEncodingISOLatin1},
-    {"latin1", kCFStringEncodingISOLatin1},
-    {"iso_8859-1", kCFStringEncodingISOLatin1},
-    {"windows-1252", kCFStringEncodingWindowsLatin1},
-    {"cp1252", kCFStringEncodingWindowsLatin1},
-    {"macintosh", kCFStringEncodingMacRoman},
-    {"x-mac-roman", kCFStringEncodingMacRoman},
-    {"mac", kCFStringEncodingMacRoman},
-    {"UTF-16", kCFStringEncodingUTF16},
-    {"UTF-16BE", kCFStringEncodingUTF16BE},
-    {"UTF-16LE", kCFStringEncodingUTF16LE},
-    {"UTF-32", kCFStringEncodingUTF32},
-    {"UTF-32BE", kCFStringEncodingUTF32BE},
-    {"UTF-32LE", kCFStringEncodingUTF32LE},
+    {"UTF-8", kCFStringEncodingUTF8},           {"utf8", kCFStringEncodingUTF8},
+    {"US-ASCII", kCFStringEncodingASCII},       {"ascii", kCFStringEncodingASCII},
+    {"ISO-8859-1", kCFStringEncodingISOLatin1}, {"latin1", kCFStringEncodingISOLatin1},
+    {"iso_8859-1", kCFStringEncodingISOLatin1}, {"windows-1252", kCFStringEncodingWindowsLatin1},
+    {"cp1252", kCFStringEncodingWindowsLatin1}, {"macintosh", kCFStringEncodingMacRoman},
+    {"x-mac-roman", kCFStringEncodingMacRoman}, {"mac", kCFStringEncodingMacRoman},
+    {"UTF-16", kCFStringEncodingUTF16},         {"UTF-16BE", kCFStringEncodingUTF16BE},
+    {"UTF-16LE", kCFStringEncodingUTF16LE},     {"UTF-32", kCFStringEncodingUTF32},
+    {"UTF-32BE", kCFStringEncodingUTF32BE},     {"UTF-32LE", kCFStringEncodingUTF32LE},
 };
 
 }  // namespace
@@ -209,8 +191,7 @@ bool EncodingKnown(CFStringEncoding enc) {
   }
 }
 
-std::optional<std::u16string> Decode(const uint8_t* b, size_t n,
-                                     CFStringEncoding enc) {
+std::optional<std::u16string> Decode(const uint8_t* b, size_t n, CFStringEncoding enc) {
   switch (enc) {
     case kCFStringEncodingUTF8:
       return DecodeUtf8(b, n);
@@ -252,9 +233,8 @@ std::optional<std::u16string> Decode(const uint8_t* b, size_t n,
   return out;
 }
 
-CFIndex Encode(std::u16string_view units, CFStringEncoding enc, UInt8 loss,
-               bool external, std::string* out, CFIndex max_bytes,
-               CFIndex* used) {
+CFIndex Encode(std::u16string_view units, CFStringEncoding enc, UInt8 loss, bool external,
+               std::string* out, CFIndex max_bytes, CFIndex* used) {
   std::string local;
   std::string& dst = out ? *out : local;
   const size_t start = dst.size();
@@ -364,14 +344,12 @@ CFIndex MaxBytesPerUnit(CFStringEncoding enc) {
 }
 
 std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
-  return DecodeUtf8(reinterpret_cast<const uint8_t*>(utf8.data()),
-                    utf8.size());
+  return DecodeUtf8(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
 }
 
 std::optional<std::string> Utf16ToUtf8(std::u16string_view units) {
   std::string out;
-  CFIndex n = Encode(units, kCFStringEncodingUTF8, 0, false, &out, -1,
-                     nullptr);
+  CFIndex n = Encode(units, kCFStringEncodingUTF8, 0, false, &out, -1, nullptr);
   if (size_t(n) != units.size()) return std::nullopt;
   return out;
 }
@@ -413,18 +391,30 @@ CFStringEncoding CFStringConvertIANACharSetNameToEncoding(CFStringRef name) {
 
 CFStringRef CFStringConvertEncodingToIANACharSetName(CFStringEncoding enc) {
   switch (enc) {
-    case kCFStringEncodingUTF8: return kNameUtf8;
-    case kCFStringEncodingASCII: return kNameAscii;
-    case kCFStringEncodingISOLatin1: return kNameLatin1;
-    case kCFStringEncodingWindowsLatin1: return kNameWindows;
-    case kCFStringEncodingMacRoman: return kNameMac;
-    case kCFStringEncodingUTF16: return kNameUtf16;
-    case kCFStringEncodingUTF16BE: return kNameUtf16BE;
-    case kCFStringEncodingUTF16LE: return kNameUtf16LE;
-    case kCFStringEncodingUTF32: return kNameUtf32;
-    case kCFStringEncodingUTF32BE: return kNameUtf32BE;
-    case kCFStringEncodingUTF32LE: return kNameUtf32LE;
-    default: return nullptr;
+    case kCFStringEncodingUTF8:
+      return kNameUtf8;
+    case kCFStringEncodingASCII:
+      return kNameAscii;
+    case kCFStringEncodingISOLatin1:
+      return kNameLatin1;
+    case kCFStringEncodingWindowsLatin1:
+      return kNameWindows;
+    case kCFStringEncodingMacRoman:
+      return kNameMac;
+    case kCFStringEncodingUTF16:
+      return kNameUtf16;
+    case kCFStringEncodingUTF16BE:
+      return kNameUtf16BE;
+    case kCFStringEncodingUTF16LE:
+      return kNameUtf16LE;
+    case kCFStringEncodingUTF32:
+      return kNameUtf32;
+    case kCFStringEncodingUTF32BE:
+      return kNameUtf32BE;
+    case kCFStringEncodingUTF32LE:
+      return kNameUtf32LE;
+    default:
+      return nullptr;
   }
 }
 
@@ -432,11 +422,8 @@ Boolean CFStringIsEncodingAvailable(CFStringEncoding encoding) {
   return orv::cf::EncodingKnown(encoding);
 }
 
-CFStringEncoding CFStringGetSystemEncoding(void) {
-  return kCFStringEncodingUTF8;
-}
+CFStringEncoding CFStringGetSystemEncoding(void) { return kCFStringEncodingUTF8; }
 
-CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length,
-                                          CFStringEncoding encoding) {
+CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encoding) {
   return length * orv::cf::MaxBytesPerUnit(encoding);
 }

@@ -72,19 +72,34 @@ int ReadPosition(std::u16string_view f, size_t& i) {
 
 Kind KindFor(char16_t conv, const std::string& length) {
   switch (conv) {
-    case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
       if (length == "l") return Kind::kLong;
       if (length == "ll" || length == "q") return Kind::kLongLong;
       if (length == "z") return Kind::kSize;
       if (length == "t") return Kind::kPtrDiff;
       if (length == "j") return Kind::kIntMax;
       return Kind::kInt;
-    case 'c': case 'C':
+    case 'c':
+    case 'C':
       return Kind::kInt;
-    case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a':
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G':
+    case 'a':
     case 'A':
       return length == "L" ? Kind::kLongDouble : Kind::kDouble;
-    case 's': case 'S': case 'p': case '@':
+    case 's':
+    case 'S':
+    case 'p':
+    case '@':
       return Kind::kPointer;
     default:
       return Kind::kNone;
@@ -115,8 +130,7 @@ std::vector<Spec> Parse(std::u16string_view f, std::vector<Kind>& kinds) {
       continue;
     }
     int pos = ReadPosition(f, i);
-    while (i < f.size() && std::strchr("-+ #0'", char(f[i])) && f[i] < 0x80 &&
-           f[i] != 0) {
+    while (i < f.size() && std::strchr("-+ #0'", char(f[i])) && f[i] < 0x80 && f[i] != 0) {
       s.flags.push_back(char(f[i++]));
     }
     if (i < f.size() && f[i] == '*') {
@@ -138,8 +152,7 @@ std::vector<Spec> Parse(std::u16string_view f, std::vector<Kind>& kinds) {
         s.precision = ReadNumber(f, i);
       }
     }
-    static const char* const lengths[] = {"hh", "h", "ll", "l", "q",
-                                          "L",  "z", "t",  "j"};
+    static const char* const lengths[] = {"hh", "h", "ll", "l", "q", "L", "z", "t", "j"};
     for (const char* l : lengths) {
       size_t n = std::strlen(l);
       bool match = i + n <= f.size();
@@ -177,15 +190,33 @@ std::vector<Arg> Fetch(const std::vector<Kind>& kinds, va_list* ap) {
     a.kind = kinds[k];
     switch (a.kind) {
       case Kind::kNone:  // a gap in positions: read as int
-      case Kind::kInt: a.i = va_arg(*ap, int); break;
-      case Kind::kLong: a.i = va_arg(*ap, long); break;
-      case Kind::kLongLong: a.i = va_arg(*ap, long long); break;
-      case Kind::kSize: a.i = (long long)va_arg(*ap, size_t); break;
-      case Kind::kPtrDiff: a.i = va_arg(*ap, ptrdiff_t); break;
-      case Kind::kIntMax: a.i = (long long)va_arg(*ap, intmax_t); break;
-      case Kind::kDouble: a.d = va_arg(*ap, double); break;
-      case Kind::kLongDouble: a.ld = va_arg(*ap, long double); break;
-      case Kind::kPointer: a.p = va_arg(*ap, const void*); break;
+      case Kind::kInt:
+        a.i = va_arg(*ap, int);
+        break;
+      case Kind::kLong:
+        a.i = va_arg(*ap, long);
+        break;
+      case Kind::kLongLong:
+        a.i = va_arg(*ap, long long);
+        break;
+      case Kind::kSize:
+        a.i = (long long)va_arg(*ap, size_t);
+        break;
+      case Kind::kPtrDiff:
+        a.i = va_arg(*ap, ptrdiff_t);
+        break;
+      case Kind::kIntMax:
+        a.i = (long long)va_arg(*ap, intmax_t);
+        break;
+      case Kind::kDouble:
+        a.d = va_arg(*ap, double);
+        break;
+      case Kind::kLongDouble:
+        a.ld = va_arg(*ap, long double);
+        break;
+      case Kind::kPointer:
+        a.p = va_arg(*ap, const void*);
+        break;
     }
   }
   return args;
@@ -224,7 +255,13 @@ std::string Printf(const std::string& spec, const Arg& a, char conv) {
     return big;
   };
   switch (conv) {
-    case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a':
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G':
+    case 'a':
     case 'A':
       return a.kind == Kind::kLongDouble ? run(a.ld) : run(a.d);
     case 'p':
@@ -292,8 +329,7 @@ std::u16string FormatUnits(std::u16string_view f, va_list* ap) {
           AppendAscii(d, "(null)");
         } else {
           const auto* u = static_cast<const char16_t*>(a.p);
-          for (size_t k = 0; u[k] && (precision < 0 || k < size_t(precision));
-               ++k)
+          for (size_t k = 0; u[k] && (precision < 0 || k < size_t(precision)); ++k)
             d.push_back(u[k]);
         }
         Pad(out, std::move(d), eff, width);
@@ -339,10 +375,8 @@ std::u16string FormatUnits(std::u16string_view f, va_list* ap) {
 
 }  // namespace orv::cf
 
-CFStringRef CFStringCreateWithFormatAndArguments(CFAllocatorRef,
-                                                 CFDictionaryRef,
-                                                 CFStringRef format,
-                                                 va_list arguments) {
+CFStringRef CFStringCreateWithFormatAndArguments(CFAllocatorRef, CFDictionaryRef,
+                                                 CFStringRef format, va_list arguments) {
   va_list ap;
   va_copy(ap, arguments);
   std::u16string out = orv::cf::FormatUnits(orv::cf::View(format), &ap);
@@ -350,19 +384,16 @@ CFStringRef CFStringCreateWithFormatAndArguments(CFAllocatorRef,
   return orv::cf::MakeString(std::move(out));
 }
 
-CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc,
-                                     CFDictionaryRef format_options,
+CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc, CFDictionaryRef format_options,
                                      CFStringRef format, ...) {
   va_list ap;
   va_start(ap, format);
-  CFStringRef s =
-      CFStringCreateWithFormatAndArguments(alloc, format_options, format, ap);
+  CFStringRef s = CFStringCreateWithFormatAndArguments(alloc, format_options, format, ap);
   va_end(ap);
   return s;
 }
 
-void CFStringAppendFormatAndArguments(CFMutableStringRef str,
-                                      CFDictionaryRef, CFStringRef format,
+void CFStringAppendFormatAndArguments(CFMutableStringRef str, CFDictionaryRef, CFStringRef format,
                                       va_list arguments) {
   va_list ap;
   va_copy(ap, arguments);
@@ -371,9 +402,8 @@ void CFStringAppendFormatAndArguments(CFMutableStringRef str,
   str->units += out;
 }
 
-void CFStringAppendFormat(CFMutableStringRef str,
-                          CFDictionaryRef format_options, CFStringRef format,
-                          ...) {
+void CFStringAppendFormat(CFMutableStringRef str, CFDictionaryRef format_options,
+                          CFStringRef format, ...) {
   va_list ap;
   va_start(ap, format);
   CFStringAppendFormatAndArguments(str, format_options, format, ap);

@@ -38,8 +38,8 @@ Parts Split(const std::string& s) {
   size_t i = 0;
   if (!s.empty() && IsAlpha(s[0])) {
     size_t j = 1;
-    while (j < s.size() && (IsAlpha(s[j]) || IsDigit(s[j]) || s[j] == '+' ||
-                            s[j] == '-' || s[j] == '.'))
+    while (j < s.size() &&
+           (IsAlpha(s[j]) || IsDigit(s[j]) || s[j] == '+' || s[j] == '-' || s[j] == '.'))
       ++j;
     if (j < s.size() && s[j] == ':') {
       p.scheme = s.substr(0, j);
@@ -146,8 +146,7 @@ bool Valid(std::u16string_view s) {
     if (c <= 0x20 || c >= 0x7F) return false;
     if (c == '%') {
       if (i + 2 >= s.size()) return false;
-      if (HexValue(char(s[i + 1])) < 0 || HexValue(char(s[i + 2])) < 0)
-        return false;
+      if (HexValue(char(s[i + 1])) < 0 || HexValue(char(s[i + 2])) < 0) return false;
     }
   }
   return true;
@@ -160,8 +159,7 @@ std::string Ascii(CFStringRef s) {
 }
 
 bool KeepInPath(unsigned char c) {
-  return IsAlpha(char(c)) || IsDigit(char(c)) ||
-         (c && std::strchr("-._~/!$&'()*+,;=:@", c));
+  return IsAlpha(char(c)) || IsDigit(char(c)) || (c && std::strchr("-._~/!$&'()*+,;=:@", c));
 }
 
 std::string EncodePath(std::string_view bytes) {
@@ -244,8 +242,7 @@ size_t ExtensionDot(const std::string& path) {
   size_t start = path.rfind('/', end - 1);
   start = start == std::string::npos ? 0 : start + 1;
   size_t dot = path.rfind('.', end - 1);
-  if (dot == std::string::npos || dot <= start || dot + 1 >= end)
-    return std::string::npos;
+  if (dot == std::string::npos || dot <= start || dot + 1 >= end) return std::string::npos;
   return dot;
 }
 
@@ -266,9 +263,7 @@ bool __CFURL::Equal(const Object& other) const {
 
 CFHashCode __CFURL::Hash() const { return CFHash(string); }
 
-void __CFURL::Describe(std::u16string& out) const {
-  out += orv::cf::View(string);
-}
+void __CFURL::Describe(std::u16string& out) const { out += orv::cf::View(string); }
 
 __CFURL::~__CFURL() {
   CFRelease(string);
@@ -282,8 +277,7 @@ std::optional<std::string> FileSystemPath(CFURLRef url, bool resolve, bool utf8)
   if (resolve && url->base) s = Resolve(s, Ascii(url->base->string));
   Parts p = Split(s);
   if (!p.scheme.empty() && p.scheme != "file") return std::nullopt;
-  if (p.has_authority && !p.authority.empty() && p.authority != "localhost")
-    return std::nullopt;
+  if (p.has_authority && !p.authority.empty() && p.authority != "localhost") return std::nullopt;
   if (!p.scheme.empty() && p.path.empty()) return std::nullopt;  // "file://"
   std::string path;
   if (!PercentDecode(p.path, path) || (utf8 && !Utf8ToUtf16(path))) return std::nullopt;
@@ -307,26 +301,23 @@ CFURLRef UrlFromPathBytes(std::string_view bytes, bool is_directory) {
 
 CFTypeID CFURLGetTypeID(void) { return orv::cf::kTypeURL; }
 
-CFURLRef CFURLCreateWithString(CFAllocatorRef, CFStringRef url_string,
-                               CFURLRef base_url) {
+CFURLRef CFURLCreateWithString(CFAllocatorRef, CFStringRef url_string, CFURLRef base_url) {
   if (!url_string || !Valid(orv::cf::View(url_string))) return nullptr;
   std::string s = Ascii(url_string);
   if (!Split(s).scheme.empty()) base_url = nullptr;
   return Make(s, base_url);
 }
 
-CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef, CFStringRef file_path,
-                                       CFURLPathStyle, Boolean is_directory) {
+CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef, CFStringRef file_path, CFURLPathStyle,
+                                       Boolean is_directory) {
   if (!file_path) return nullptr;
   auto utf8 = orv::cf::Utf16ToUtf8(orv::cf::View(file_path));
   if (!utf8) return nullptr;
   return FromPathBytes(*utf8, is_directory);
 }
 
-CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef,
-                                                 const UInt8* buffer,
-                                                 CFIndex buf_len,
-                                                 Boolean is_directory) {
+CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef, const UInt8* buffer,
+                                                 CFIndex buf_len, Boolean is_directory) {
   if (!buffer || buf_len <= 0) return nullptr;
   std::string_view bytes(reinterpret_cast<const char*>(buffer), size_t(buf_len));
   if (bytes.find('\0') != std::string_view::npos) return nullptr;
@@ -335,9 +326,7 @@ CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef,
 
 CFURLRef CFURLCopyAbsoluteURL(CFURLRef relative_url) {
   if (!relative_url->base) return static_cast<CFURLRef>(CFRetain(relative_url));
-  return Make(Resolve(Ascii(relative_url->string),
-                      Ascii(relative_url->base->string)),
-              nullptr);
+  return Make(Resolve(Ascii(relative_url->string), Ascii(relative_url->base->string)), nullptr);
 }
 
 CFStringRef CFURLGetString(CFURLRef url) { return url->string; }
@@ -366,9 +355,8 @@ CFStringRef CFURLCopyFileSystemPath(CFURLRef url, CFURLPathStyle) {
   return orv::cf::MakeStringUtf8(*path);
 }
 
-Boolean CFURLGetFileSystemRepresentation(CFURLRef url,
-                                         Boolean resolve_against_base,
-                                         UInt8* buffer, CFIndex max_buf_len) {
+Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean resolve_against_base, UInt8* buffer,
+                                         CFIndex max_buf_len) {
   auto path = orv::cf::FileSystemPath(url, resolve_against_base, false);
   if (!path || !buffer || path->size() + 1 > size_t(max_buf_len)) return false;
   std::memcpy(buffer, path->c_str(), path->size() + 1);
@@ -393,8 +381,7 @@ CFStringRef CFURLCopyPathExtension(CFURLRef url) {
 }
 
 CFURLRef CFURLCreateCopyAppendingPathComponent(CFAllocatorRef, CFURLRef url,
-                                               CFStringRef path_component,
-                                               Boolean is_directory) {
+                                               CFStringRef path_component, Boolean is_directory) {
   auto utf8 = orv::cf::Utf16ToUtf8(orv::cf::View(path_component));
   if (!utf8) return nullptr;
   std::string path = Split(Ascii(url->string)).path;
@@ -404,8 +391,7 @@ CFURLRef CFURLCreateCopyAppendingPathComponent(CFAllocatorRef, CFURLRef url,
   return WithPath(url, std::move(path));
 }
 
-CFURLRef CFURLCreateCopyDeletingLastPathComponent(CFAllocatorRef,
-                                                  CFURLRef url) {
+CFURLRef CFURLCreateCopyDeletingLastPathComponent(CFAllocatorRef, CFURLRef url) {
   std::string path = Split(Ascii(url->string)).path;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path == "/") return WithPath(url, "/");
@@ -437,9 +423,10 @@ CFURLRef CFURLCreateCopyDeletingPathExtension(CFAllocatorRef, CFURLRef url) {
   return WithPath(url, std::move(path));
 }
 
-CFStringRef CFURLCreateStringByAddingPercentEscapes(
-    CFAllocatorRef, CFStringRef original, CFStringRef leave_unescaped,
-    CFStringRef legal_to_escape, CFStringEncoding encoding) {
+CFStringRef CFURLCreateStringByAddingPercentEscapes(CFAllocatorRef, CFStringRef original,
+                                                    CFStringRef leave_unescaped,
+                                                    CFStringRef legal_to_escape,
+                                                    CFStringEncoding encoding) {
   static const char hex[] = "0123456789ABCDEF";
   std::u16string_view in = orv::cf::View(original);
   std::u16string_view leave =
@@ -458,8 +445,9 @@ CFStringRef CFURLCreateStringByAddingPercentEscapes(
     }
     size_t width = (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size()) ? 2 : 1;
     std::string bytes;
-    if (orv::cf::Encode(in.substr(i, width), encoding, 0, false, &bytes, -1,
-                        nullptr) != CFIndex(width) || bytes.empty())
+    if (orv::cf::Encode(in.substr(i, width), encoding, 0, false, &bytes, -1, nullptr) !=
+            CFIndex(width) ||
+        bytes.empty())
       return nullptr;
     for (unsigned char b : bytes) {
       out.push_back(u'%');
@@ -471,8 +459,8 @@ CFStringRef CFURLCreateStringByAddingPercentEscapes(
   return orv::cf::MakeString(std::move(out));
 }
 
-CFStringRef CFURLCreateStringByReplacingPercentEscapes(
-    CFAllocatorRef, CFStringRef original, CFStringRef chars_to_leave_escaped) {
+CFStringRef CFURLCreateStringByReplacingPercentEscapes(CFAllocatorRef, CFStringRef original,
+                                                       CFStringRef chars_to_leave_escaped) {
   if (!chars_to_leave_escaped) return CFStringCreateCopy(nullptr, original);
   std::u16string_view in = orv::cf::View(original);
   std::u16string_view leave = orv::cf::View(chars_to_leave_escaped);

@@ -35,17 +35,12 @@ typedef enum { kCFURLPOSIXPathStyle = 0 } CFURLPathStyle;
 
 CFTypeID CFURLGetTypeID(void);
 // base_url may be null.  Null when url_string is not a valid URL.
-CFURLRef CFURLCreateWithString(CFAllocatorRef alloc, CFStringRef url_string,
-                               CFURLRef base_url);
-CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef alloc,
-                                       CFStringRef file_path,
-                                       CFURLPathStyle path_style,
-                                       Boolean is_directory);
+CFURLRef CFURLCreateWithString(CFAllocatorRef alloc, CFStringRef url_string, CFURLRef base_url);
+CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef alloc, CFStringRef file_path,
+                                       CFURLPathStyle path_style, Boolean is_directory);
 // buffer holds buf_len bytes of a UTF-8 path (no terminator needed).
-CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef alloc,
-                                                 const UInt8* buffer,
-                                                 CFIndex buf_len,
-                                                 Boolean is_directory);
+CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef alloc, const UInt8* buffer,
+                                                 CFIndex buf_len, Boolean is_directory);
 // The resolved URL (base applied); a copy of url when it has no base.
 CFURLRef CFURLCopyAbsoluteURL(CFURLRef relative_url);
 
@@ -61,9 +56,8 @@ Boolean CFURLHasDirectoryPath(CFURLRef url);
 CFStringRef CFURLCopyFileSystemPath(CFURLRef url, CFURLPathStyle path_style);
 // Writes the zero-terminated UTF-8 path (resolved against the base when
 // asked); false when it has none or it does not fit.
-Boolean CFURLGetFileSystemRepresentation(CFURLRef url,
-                                         Boolean resolve_against_base,
-                                         UInt8* buffer, CFIndex max_buf_len);
+Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean resolve_against_base, UInt8* buffer,
+                                         CFIndex max_buf_len);
 // Decoded; "/" for the root, empty for an empty path.  Caller owns.
 CFStringRef CFURLCopyLastPathComponent(CFURLRef url);
 // The part after the last '.' of the last component (not counting a
@@ -71,17 +65,12 @@ CFStringRef CFURLCopyLastPathComponent(CFURLRef url);
 CFStringRef CFURLCopyPathExtension(CFURLRef url);
 
 // The results are absolute when url is.  A component may hold '/'.
-CFURLRef CFURLCreateCopyAppendingPathComponent(CFAllocatorRef alloc,
-                                               CFURLRef url,
-                                               CFStringRef path_component,
-                                               Boolean is_directory);
-CFURLRef CFURLCreateCopyDeletingLastPathComponent(CFAllocatorRef alloc,
-                                                  CFURLRef url);
-CFURLRef CFURLCreateCopyAppendingPathExtension(CFAllocatorRef alloc,
-                                               CFURLRef url,
+CFURLRef CFURLCreateCopyAppendingPathComponent(CFAllocatorRef alloc, CFURLRef url,
+                                               CFStringRef path_component, Boolean is_directory);
+CFURLRef CFURLCreateCopyDeletingLastPathComponent(CFAllocatorRef alloc, CFURLRef url);
+CFURLRef CFURLCreateCopyAppendingPathExtension(CFAllocatorRef alloc, CFURLRef url,
                                                CFStringRef extension);
-CFURLRef CFURLCreateCopyDeletingPathExtension(CFAllocatorRef alloc,
-                                              CFURLRef url);
+CFURLRef CFURLCreateCopyDeletingPathExtension(CFAllocatorRef alloc, CFURLRef url);
 
 // Percent escapes.  Adding escapes every character outside the URL
 // unreserved and sub-delimiter set ("-._~!$&'()*+,;=:@/") plus those in
@@ -89,12 +78,12 @@ CFURLRef CFURLCreateCopyDeletingPathExtension(CFAllocatorRef alloc,
 // null).  Replacing decodes escapes except of characters in
 // chars_to_leave_escaped (null: decode none; "" decodes all); null when an
 // escape is malformed or not UTF-8.
-CFStringRef CFURLCreateStringByAddingPercentEscapes(
-    CFAllocatorRef alloc, CFStringRef original, CFStringRef leave_unescaped,
-    CFStringRef legal_to_escape, CFStringEncoding encoding);
-CFStringRef CFURLCreateStringByReplacingPercentEscapes(
-    CFAllocatorRef alloc, CFStringRef original,
-    CFStringRef chars_to_leave_escaped);
+CFStringRef CFURLCreateStringByAddingPercentEscapes(CFAllocatorRef alloc, CFStringRef original,
+                                                    CFStringRef leave_unescaped,
+                                                    CFStringRef legal_to_escape,
+                                                    CFStringEncoding encoding);
+CFStringRef CFURLCreateStringByReplacingPercentEscapes(CFAllocatorRef alloc, CFStringRef original,
+                                                       CFStringRef chars_to_leave_escaped);
 
 // Resource access on file URLs.
 //
@@ -137,10 +126,10 @@ enum {
 // data and properties may each be null (not wanted).  kCFURLFileExists is
 // reported (false) for a missing file, which is a success when only
 // properties are asked for.
-Boolean CFURLCreateDataAndPropertiesFromResource(
-    CFAllocatorRef alloc, CFURLRef url, CFDataRef* resource_data,
-    CFDictionaryRef* properties, CFArrayRef desired_properties,
-    SInt32* error_code);
+Boolean CFURLCreateDataAndPropertiesFromResource(CFAllocatorRef alloc, CFURLRef url,
+                                                 CFDataRef* resource_data,
+                                                 CFDictionaryRef* properties,
+                                                 CFArrayRef desired_properties, SInt32* error_code);
 // Writes data to the file (created with mode 0666 less the umask, or
 // truncated), then applies kCFURLFilePOSIXMode from properties (may be
 // null).  With data null only the properties are applied, to an existing
@@ -148,8 +137,7 @@ Boolean CFURLCreateDataAndPropertiesFromResource(
 // created (0777 less the umask, then the given mode); an existing folder is
 // kept.  The parent folder must exist.
 Boolean CFURLWriteDataAndPropertiesToResource(CFURLRef url, CFDataRef data,
-                                              CFDictionaryRef properties,
-                                              SInt32* error_code);
+                                              CFDictionaryRef properties, SInt32* error_code);
 // Removes the file or the empty folder.
 Boolean CFURLDestroyResource(CFURLRef url, SInt32* error_code);
 

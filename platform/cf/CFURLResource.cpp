@@ -12,11 +12,9 @@
 #include "platform/cf/CFURLInternal.h"
 
 ORV_CF_CONSTANT_STRING(kCFURLFileExists, "kCFURLFileExists");
-ORV_CF_CONSTANT_STRING(kCFURLFileDirectoryContents,
-                       "kCFURLFileDirectoryContents");
+ORV_CF_CONSTANT_STRING(kCFURLFileDirectoryContents, "kCFURLFileDirectoryContents");
 ORV_CF_CONSTANT_STRING(kCFURLFileLength, "kCFURLFileLength");
-ORV_CF_CONSTANT_STRING(kCFURLFileLastModificationTime,
-                       "kCFURLFileLastModificationTime");
+ORV_CF_CONSTANT_STRING(kCFURLFileLastModificationTime, "kCFURLFileLastModificationTime");
 ORV_CF_CONSTANT_STRING(kCFURLFilePOSIXMode, "kCFURLFilePOSIXMode");
 ORV_CF_CONSTANT_STRING(kCFURLFileOwnerID, "kCFURLFileOwnerID");
 
@@ -89,8 +87,7 @@ bool ReadAll(const std::string& path, std::string& out, int& err) {
 
 bool Wanted(CFArrayRef desired, CFStringRef key) {
   if (!desired) return key != kCFURLFileDirectoryContents;
-  return CFArrayContainsValue(desired, CFRangeMake(0, CFArrayGetCount(desired)),
-                              key);
+  return CFArrayContainsValue(desired, CFRangeMake(0, CFArrayGetCount(desired)), key);
 }
 
 void SetNumber(CFMutableDictionaryRef d, CFStringRef key, SInt64 v) {
@@ -105,8 +102,7 @@ CFArrayRef ListFolder(const std::string& path) {
       std::string name = e->d_name;
       if (name == "." || name == "..") continue;
       struct stat st;
-      bool is_dir = stat((path + "/" + name).c_str(), &st) == 0 &&
-                    S_ISDIR(st.st_mode);
+      bool is_dir = stat((path + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
       names.emplace_back(name, is_dir);
     }
     closedir(dir);
@@ -133,10 +129,11 @@ bool ModeFrom(CFDictionaryRef properties, mode_t& mode) {
 
 }  // namespace
 
-Boolean CFURLCreateDataAndPropertiesFromResource(
-    CFAllocatorRef, CFURLRef url, CFDataRef* resource_data,
-    CFDictionaryRef* properties, CFArrayRef desired_properties,
-    SInt32* error_code) {
+Boolean CFURLCreateDataAndPropertiesFromResource(CFAllocatorRef, CFURLRef url,
+                                                 CFDataRef* resource_data,
+                                                 CFDictionaryRef* properties,
+                                                 CFArrayRef desired_properties,
+                                                 SInt32* error_code) {
   if (resource_data) *resource_data = nullptr;
   if (properties) *properties = nullptr;
   std::string path;
@@ -147,21 +144,18 @@ Boolean CFURLCreateDataAndPropertiesFromResource(
     std::string bytes;
     int err = 0;
     if (!ReadAll(path, bytes, err)) return Fail(error_code, ErrorFor(err));
-    data.reset(CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
-                            CFIndex(bytes.size())));
+    data.reset(
+        CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()), CFIndex(bytes.size())));
   }
   Owned<CFMutableDictionaryRef> props;
   if (properties) {
-    props.reset(CFDictionaryCreateMutable(nullptr, 0,
-                                          &kCFTypeDictionaryKeyCallBacks,
+    props.reset(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
                                           &kCFTypeDictionaryValueCallBacks));
     struct stat st;
     bool exists = stat(path.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT && errno != ENOTDIR)
-      return Fail(error_code, ErrorFor(errno));
+    if (!exists && errno != ENOENT && errno != ENOTDIR) return Fail(error_code, ErrorFor(errno));
     if (Wanted(desired_properties, kCFURLFileExists))
-      CFDictionarySetValue(props, kCFURLFileExists,
-                           exists ? kCFBooleanTrue : kCFBooleanFalse);
+      CFDictionarySetValue(props, kCFURLFileExists, exists ? kCFBooleanTrue : kCFBooleanFalse);
     if (exists) {
       if (Wanted(desired_properties, kCFURLFileLength))
         SetNumber(props, kCFURLFileLength, SInt64(st.st_size));
@@ -170,13 +164,12 @@ Boolean CFURLCreateDataAndPropertiesFromResource(
       if (Wanted(desired_properties, kCFURLFileOwnerID))
         SetNumber(props, kCFURLFileOwnerID, SInt64(st.st_uid));
       if (Wanted(desired_properties, kCFURLFileLastModificationTime)) {
-        Owned<CFDateRef> when(CFDateCreate(
-            nullptr, double(st.st_mtim.tv_sec) - kCFAbsoluteTimeIntervalSince1970 +
-                         double(st.st_mtim.tv_nsec) * 1e-9));
+        Owned<CFDateRef> when(CFDateCreate(nullptr, double(st.st_mtim.tv_sec) -
+                                                        kCFAbsoluteTimeIntervalSince1970 +
+                                                        double(st.st_mtim.tv_nsec) * 1e-9));
         CFDictionarySetValue(props, kCFURLFileLastModificationTime, when.get());
       }
-      if (S_ISDIR(st.st_mode) &&
-          Wanted(desired_properties, kCFURLFileDirectoryContents)) {
+      if (S_ISDIR(st.st_mode) && Wanted(desired_properties, kCFURLFileDirectoryContents)) {
         Owned<CFArrayRef> list(ListFolder(path));
         CFDictionarySetValue(props, kCFURLFileDirectoryContents, list.get());
       }
@@ -189,8 +182,7 @@ Boolean CFURLCreateDataAndPropertiesFromResource(
 }
 
 Boolean CFURLWriteDataAndPropertiesToResource(CFURLRef url, CFDataRef data,
-                                              CFDictionaryRef properties,
-                                              SInt32* error_code) {
+                                              CFDictionaryRef properties, SInt32* error_code) {
   std::string path;
   SInt32 code = 0;
   if (!PathOf(url, path, code)) return Fail(error_code, code);
@@ -198,19 +190,16 @@ Boolean CFURLWriteDataAndPropertiesToResource(CFURLRef url, CFDataRef data,
   bool set_mode = ModeFrom(properties, mode);
   Owned<CFURLRef> absolute(CFURLCopyAbsoluteURL(url));
   if (CFURLHasDirectoryPath(absolute)) {
-    if (data && CFDataGetLength(data) > 0)
-      return Fail(error_code, kCFURLImproperArgumentsError);
+    if (data && CFDataGetLength(data) > 0) return Fail(error_code, kCFURLImproperArgumentsError);
     if (mkdir(path.c_str(), 0777) != 0) {
       int err = errno;
       struct stat st;
       if (err != EEXIST || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return Fail(error_code, ErrorFor(err));
     }
-    if (set_mode && chmod(path.c_str(), mode) != 0)
-      return Fail(error_code, ErrorFor(errno));
+    if (set_mode && chmod(path.c_str(), mode) != 0) return Fail(error_code, ErrorFor(errno));
   } else if (!data) {
-    if (set_mode && chmod(path.c_str(), mode) != 0)
-      return Fail(error_code, ErrorFor(errno));
+    if (set_mode && chmod(path.c_str(), mode) != 0) return Fail(error_code, ErrorFor(errno));
   } else {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return Fail(error_code, ErrorFor(errno));

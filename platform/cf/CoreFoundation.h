@@ -2,8 +2,8 @@
 #ifndef ORV_PLATFORM_CF_COREFOUNDATION_H
 #define ORV_PLATFORM_CF_COREFOUNDATION_H
 
-#include "platform/cf/CFBase.h"
 #include "platform/cf/CFArray.h"
+#include "platform/cf/CFBase.h"
 #include "platform/cf/CFBundle.h"
 #include "platform/cf/CFData.h"
 #include "platform/cf/CFDate.h"

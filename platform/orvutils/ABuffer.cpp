@@ -6,99 +6,75 @@
 
 namespace com_orv_cups_tessel1_util_1_0 {
 
-ABuffer::ABuffer(std::size_t size)
-{
-    resize(size, false);
-}
+ABuffer::ABuffer(std::size_t size) { resize(size, false); }
 
-ABuffer::ABuffer(const void* bytes, std::size_t size)
-{
-    append(bytes, size);
-}
+ABuffer::ABuffer(const void* bytes, std::size_t size) { append(bytes, size); }
 
 ABuffer::ABuffer(const ABufferRef& ref) : ABuffer(ref.data, ref.size) {}
 
-unsigned char* ABuffer::data() const noexcept
-{
-    return fStorage && !fStorage->empty() ? fStorage->data() : nullptr;
+unsigned char* ABuffer::data() const noexcept {
+  return fStorage && !fStorage->empty() ? fStorage->data() : nullptr;
 }
 
-std::size_t ABuffer::capacity() const noexcept
-{
-    return fStorage ? fStorage->size() : 0;
+std::size_t ABuffer::capacity() const noexcept { return fStorage ? fStorage->size() : 0; }
+
+void ABuffer::MakeUnique() {
+  if (fStorage && fStorage.use_count() > 1)
+    fStorage =
+        std::make_shared<std::vector<unsigned char> >(fStorage->begin(), fStorage->begin() + fSize);
 }
 
-void ABuffer::MakeUnique()
-{
-    if (fStorage && fStorage.use_count() > 1)
-        fStorage = std::make_shared<std::vector<unsigned char> >(fStorage->begin(), fStorage->begin() + fSize);
+void ABuffer::resize(std::size_t size, bool keepContents) {
+  if (!fStorage) {
+    fStorage = std::make_shared<std::vector<unsigned char> >(size);
+  } else {
+    MakeUnique();
+    if (size > fStorage->size()) fStorage->resize(size);
+  }
+  // Bytes that become part of the buffer read as zero.
+  if (size > fSize)
+    std::memset(fStorage->data() + fSize, 0, size - fSize);
+  else if (!keepContents && size)
+    std::memset(fStorage->data(), 0, size);
+  fSize = size;
 }
 
-void ABuffer::resize(std::size_t size, bool keepContents)
-{
-    if (!fStorage) {
-        fStorage = std::make_shared<std::vector<unsigned char> >(size);
-    } else {
-        MakeUnique();
-        if (size > fStorage->size())
-            fStorage->resize(size);
-    }
-    // Bytes that become part of the buffer read as zero.
-    if (size > fSize)
-        std::memset(fStorage->data() + fSize, 0, size - fSize);
-    else if (!keepContents && size)
-        std::memset(fStorage->data(), 0, size);
-    fSize = size;
+void ABuffer::append(const ABuffer& other) {
+  // `other` may be this buffer: keep its storage alive while copying.
+  ABuffer source(other);
+  append(source.data(), source.size());
 }
 
-void ABuffer::append(const ABuffer& other)
-{
-    // `other` may be this buffer: keep its storage alive while copying.
-    ABuffer source(other);
-    append(source.data(), source.size());
+void ABuffer::append(const ABufferRef& ref) { append(ref.data, ref.size); }
+
+void ABuffer::append(const void* bytes, std::size_t size) {
+  if (!bytes || size == 0) return;
+  std::size_t start = fSize;
+  // Bytes inside our own storage stay valid: the storage only grows and is
+  // copied (not moved) when it was shared.
+  std::vector<unsigned char> copy(static_cast<const unsigned char*>(bytes),
+                                  static_cast<const unsigned char*>(bytes) + size);
+  resize(start + size, true);
+  std::memcpy(fStorage->data() + start, copy.data(), size);
 }
 
-void ABuffer::append(const ABufferRef& ref)
-{
-    append(ref.data, ref.size);
+void ABuffer::clear() noexcept {
+  fStorage.reset();
+  fSize = 0;
 }
 
-void ABuffer::append(const void* bytes, std::size_t size)
-{
-    if (!bytes || size == 0)
-        return;
-    std::size_t start = fSize;
-    // Bytes inside our own storage stay valid: the storage only grows and is
-    // copied (not moved) when it was shared.
-    std::vector<unsigned char> copy(static_cast<const unsigned char*>(bytes),
-                                    static_cast<const unsigned char*>(bytes) + size);
-    resize(start + size, true);
-    std::memcpy(fStorage->data() + start, copy.data(), size);
+unsigned char& ABuffer::operator[](std::size_t index) {
+  if (index >= fSize) throw AOrvBadParameterException("Bad index passed to ABuffer::operator[]");
+  return (*fStorage)[index];
 }
 
-void ABuffer::clear() noexcept
-{
-    fStorage.reset();
-    fSize = 0;
+unsigned char ABuffer::operator[](std::size_t index) const {
+  if (index >= fSize) throw AOrvBadParameterException("Bad index passed to ABuffer::operator[]");
+  return (*fStorage)[index];
 }
 
-unsigned char& ABuffer::operator[](std::size_t index)
-{
-    if (index >= fSize)
-        throw AOrvBadParameterException("Bad index passed to ABuffer::operator[]");
-    return (*fStorage)[index];
+bool ABuffer::operator==(const ABuffer& other) const noexcept {
+  return fSize == other.fSize && (fSize == 0 || std::memcmp(data(), other.data(), fSize) == 0);
 }
 
-unsigned char ABuffer::operator[](std::size_t index) const
-{
-    if (index >= fSize)
-        throw AOrvBadParameterException("Bad index passed to ABuffer::operator[]");
-    return (*fStorage)[index];
-}
-
-bool ABuffer::operator==(const ABuffer& other) const noexcept
-{
-    return fSize == other.fSize && (fSize == 0 || std::memcmp(data(), other.data(), fSize) == 0);
-}
-
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

@@ -14,56 +14,54 @@ namespace com_orv_cups_tessel1_util_1_0 {
 // A byte pointer and a size, owning nothing; the pointer is null whenever the
 // size is 0.
 struct ABufferRef {
-    ABufferRef() noexcept = default;
-    ABufferRef(unsigned char* bytes, std::size_t length) noexcept
-        : data(length ? bytes : nullptr), size(bytes ? length : 0)
-    {
-    }
+  ABufferRef() noexcept = default;
+  ABufferRef(unsigned char* bytes, std::size_t length) noexcept
+      : data(length ? bytes : nullptr), size(bytes ? length : 0) {}
 
-    unsigned char* data = nullptr;
-    std::size_t size = 0;
+  unsigned char* data = nullptr;
+  std::size_t size = 0;
 };
 
 class ABuffer {
-public:
-    ABuffer() = default;
-    // `size` zero bytes.
-    explicit ABuffer(std::size_t size);
-    // A copy of `size` bytes at `bytes` (null with size 0 is the empty buffer).
-    ABuffer(const void* bytes, std::size_t size);
-    explicit ABuffer(const ABufferRef& ref);
+ public:
+  ABuffer() = default;
+  // `size` zero bytes.
+  explicit ABuffer(std::size_t size);
+  // A copy of `size` bytes at `bytes` (null with size 0 is the empty buffer).
+  ABuffer(const void* bytes, std::size_t size);
+  explicit ABuffer(const ABufferRef& ref);
 
-    // The bytes (null for a buffer without storage); writes must follow
-    // MakeUnique when the storage may be shared.
-    unsigned char* data() const noexcept;
-    std::size_t size() const noexcept { return fSize; }
-    std::size_t capacity() const noexcept;
-    bool empty() const noexcept { return fSize == 0; }
-    // Number of holders of the storage (0 without storage).
-    long use_count() const noexcept { return fStorage.use_count(); }
-    ABufferRef GetRef() const noexcept { return ABufferRef(data(), fSize); }
+  // The bytes (null for a buffer without storage); writes must follow
+  // MakeUnique when the storage may be shared.
+  unsigned char* data() const noexcept;
+  std::size_t size() const noexcept { return fSize; }
+  std::size_t capacity() const noexcept;
+  bool empty() const noexcept { return fSize == 0; }
+  // Number of holders of the storage (0 without storage).
+  long use_count() const noexcept { return fStorage.use_count(); }
+  ABufferRef GetRef() const noexcept { return ABufferRef(data(), fSize); }
 
-    // Gives the buffer storage of its own when it shares its storage.
-    void MakeUnique();
-    // Makes the size `size` (new bytes are zero). With `keepContents` the
-    // first bytes stay; otherwise the content is unspecified. The storage is
-    // made unique first; it only grows.
-    void resize(std::size_t size, bool keepContents = true);
-    void append(const ABuffer& other);
-    void append(const ABufferRef& ref);
-    void append(const void* bytes, std::size_t size);
-    void clear() noexcept;
+  // Gives the buffer storage of its own when it shares its storage.
+  void MakeUnique();
+  // Makes the size `size` (new bytes are zero). With `keepContents` the
+  // first bytes stay; otherwise the content is unspecified. The storage is
+  // made unique first; it only grows.
+  void resize(std::size_t size, bool keepContents = true);
+  void append(const ABuffer& other);
+  void append(const ABufferRef& ref);
+  void append(const void* bytes, std::size_t size);
+  void clear() noexcept;
 
-    // Throws AOrvBadParameterException "Bad index passed to ABuffer::operator[]"
-    // for an index at or beyond the size.
-    unsigned char& operator[](std::size_t index);
-    unsigned char operator[](std::size_t index) const;
+  // Throws AOrvBadParameterException "Bad index passed to ABuffer::operator[]"
+  // for an index at or beyond the size.
+  unsigned char& operator[](std::size_t index);
+  unsigned char operator[](std::size_t index) const;
 
-    bool operator==(const ABuffer& other) const noexcept;
+  bool operator==(const ABuffer& other) const noexcept;
 
-private:
-    std::shared_ptr<std::vector<unsigned char> > fStorage;
-    std::size_t fSize = 0;
+ private:
+  std::shared_ptr<std::vector<unsigned char> > fStorage;
+  std::size_t fSize = 0;
 };
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

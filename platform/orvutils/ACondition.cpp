@@ -15,114 +15,89 @@ namespace {
 // the latest after this slice.
 constexpr long kCancelSliceNanoseconds = 50L * 1000 * 1000;
 
-struct timespec Now()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now;
+struct timespec Now() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now;
 }
 
-struct timespec AddNanoseconds(struct timespec time, long long nanoseconds)
-{
-    time.tv_sec += static_cast<time_t>(nanoseconds / 1000000000LL);
-    time.tv_nsec += static_cast<long>(nanoseconds % 1000000000LL);
-    if (time.tv_nsec >= 1000000000L) {
-        time.tv_sec += 1;
-        time.tv_nsec -= 1000000000L;
-    }
-    return time;
+struct timespec AddNanoseconds(struct timespec time, long long nanoseconds) {
+  time.tv_sec += static_cast<time_t>(nanoseconds / 1000000000LL);
+  time.tv_nsec += static_cast<long>(nanoseconds % 1000000000LL);
+  if (time.tv_nsec >= 1000000000L) {
+    time.tv_sec += 1;
+    time.tv_nsec -= 1000000000L;
+  }
+  return time;
 }
 
-bool Before(const struct timespec& a, const struct timespec& b)
-{
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+bool Before(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
 // Marks the library thread as waiting on a condition for the scope, so that
 // a cancel can wake it.
 class WaitRegistration {
-public:
-    WaitRegistration(detail::ThreadState* state, pthread_cond_t* condition) : fState(state)
-    {
-        if (!fState)
-            return;
-        std::lock_guard<std::mutex> guard(fState->lock);
-        fState->waitingOn = condition;
-    }
-    ~WaitRegistration()
-    {
-        if (!fState)
-            return;
-        std::lock_guard<std::mutex> guard(fState->lock);
-        fState->waitingOn = nullptr;
-    }
+ public:
+  WaitRegistration(detail::ThreadState* state, pthread_cond_t* condition) : fState(state) {
+    if (!fState) return;
+    std::lock_guard<std::mutex> guard(fState->lock);
+    fState->waitingOn = condition;
+  }
+  ~WaitRegistration() {
+    if (!fState) return;
+    std::lock_guard<std::mutex> guard(fState->lock);
+    fState->waitingOn = nullptr;
+  }
 
-private:
-    detail::ThreadState* fState;
+ private:
+  detail::ThreadState* fState;
 };
 
-} // namespace
+}  // namespace
 
-ACondition::ACondition()
-{
-    pthread_condattr_t attributes;
-    pthread_condattr_init(&attributes);
-    pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
-    int result = pthread_cond_init(&fCondition, &attributes);
-    pthread_condattr_destroy(&attributes);
-    if (result != 0)
-        throw AOrvInternalException("ACondition::ACondition - the condition cannot be made");
+ACondition::ACondition() {
+  pthread_condattr_t attributes;
+  pthread_condattr_init(&attributes);
+  pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+  int result = pthread_cond_init(&fCondition, &attributes);
+  pthread_condattr_destroy(&attributes);
+  if (result != 0)
+    throw AOrvInternalException("ACondition::ACondition - the condition cannot be made");
 }
 
-ACondition::~ACondition()
-{
-    pthread_cond_destroy(&fCondition);
+ACondition::~ACondition() { pthread_cond_destroy(&fCondition); }
+
+PelvanoError ACondition::Wait(AMutex& mutex) { return WaitUntil(mutex, nullptr); }
+
+PelvanoError ACondition::TimedWait(AMutex& mutex, std::uint32_t timeout) {
+  struct timespec deadline = AddNanoseconds(Now(), static_cast<long long>(timeout) * 1000);
+  return WaitUntil(mutex, &deadline);
 }
 
-PelvanoError ACondition::Wait(AMutex& mutex)
-{
-    return WaitUntil(mutex, nullptr);
+PelvanoError ACondition::WaitUntil(AMutex& mutex, const struct timespec* deadline) {
+  detail::ThreadState* state = detail::CurrentThreadState();
+  if (!state) {
+    int result = deadline ? pthread_cond_timedwait(&fCondition, &mutex.fMutex, deadline)
+                          : pthread_cond_wait(&fCondition, &mutex.fMutex);
+    return result == ETIMEDOUT ? kOrvConditionTimedOut : 0;
+  }
+
+  WaitRegistration registration(state, &fCondition);
+  for (;;) {
+    if (state->cancelled.load(std::memory_order_acquire)) throw AThreadCancelled();
+    struct timespec sliceEnd = AddNanoseconds(Now(), kCancelSliceNanoseconds);
+    bool lastSlice = deadline && !Before(sliceEnd, *deadline);
+    int result =
+        pthread_cond_timedwait(&fCondition, &mutex.fMutex, lastSlice ? deadline : &sliceEnd);
+    if (state->cancelled.load(std::memory_order_acquire)) throw AThreadCancelled();
+    if (result != ETIMEDOUT) return 0;
+    if (lastSlice) return kOrvConditionTimedOut;
+  }
 }
 
-PelvanoError ACondition::TimedWait(AMutex& mutex, std::uint32_t timeout)
-{
-    struct timespec deadline = AddNanoseconds(Now(), static_cast<long long>(timeout) * 1000);
-    return WaitUntil(mutex, &deadline);
-}
+void ACondition::Signal() { pthread_cond_signal(&fCondition); }
 
-PelvanoError ACondition::WaitUntil(AMutex& mutex, const struct timespec* deadline)
-{
-    detail::ThreadState* state = detail::CurrentThreadState();
-    if (!state) {
-        int result = deadline ? pthread_cond_timedwait(&fCondition, &mutex.fMutex, deadline)
-                              : pthread_cond_wait(&fCondition, &mutex.fMutex);
-        return result == ETIMEDOUT ? kOrvConditionTimedOut : 0;
-    }
+void ACondition::Broadcast() { pthread_cond_broadcast(&fCondition); }
 
-    WaitRegistration registration(state, &fCondition);
-    for (;;) {
-        if (state->cancelled.load(std::memory_order_acquire))
-            throw AThreadCancelled();
-        struct timespec sliceEnd = AddNanoseconds(Now(), kCancelSliceNanoseconds);
-        bool lastSlice = deadline && !Before(sliceEnd, *deadline);
-        int result = pthread_cond_timedwait(&fCondition, &mutex.fMutex, lastSlice ? deadline : &sliceEnd);
-        if (state->cancelled.load(std::memory_order_acquire))
-            throw AThreadCancelled();
-        if (result != ETIMEDOUT)
-            return 0;
-        if (lastSlice)
-            return kOrvConditionTimedOut;
-    }
-}
-
-void ACondition::Signal()
-{
-    pthread_cond_signal(&fCondition);
-}
-
-void ACondition::Broadcast()
-{
-    pthread_cond_broadcast(&fCondition);
-}
-
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

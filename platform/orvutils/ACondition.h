@@ -9,8 +9,8 @@
 #include "platform/orvutils/AMutex.h"
 #include "platform/orvutils/OrvCore.h"
 
-#include <cstdint>
 #include <pthread.h>
+#include <cstdint>
 
 namespace com_orv_cups_tessel1_util_1_0 {
 
@@ -18,25 +18,25 @@ namespace com_orv_cups_tessel1_util_1_0 {
 constexpr PelvanoError kOrvConditionTimedOut = -9586;
 
 class ACondition {
-public:
-    ACondition();
-    ~ACondition();
-    ACondition(const ACondition&) = delete;
-    ACondition& operator=(const ACondition&) = delete;
+ public:
+  ACondition();
+  ~ACondition();
+  ACondition(const ACondition&) = delete;
+  ACondition& operator=(const ACondition&) = delete;
 
-    // Releases `mutex` (locked once by the caller) while waiting and holds it
-    // again on return; returns 0.
-    PelvanoError Wait(AMutex& mutex);
-    // The same with a limit of `timeout` microseconds: 0 when woken,
-    // kOrvConditionTimedOut (-9586) when the time elapsed.
-    PelvanoError TimedWait(AMutex& mutex, std::uint32_t timeout);
-    // Wake one waiter / every waiter; the mutex may or may not be held.
-    void Signal();
-    void Broadcast();
+  // Releases `mutex` (locked once by the caller) while waiting and holds it
+  // again on return; returns 0.
+  PelvanoError Wait(AMutex& mutex);
+  // The same with a limit of `timeout` microseconds: 0 when woken,
+  // kOrvConditionTimedOut (-9586) when the time elapsed.
+  PelvanoError TimedWait(AMutex& mutex, std::uint32_t timeout);
+  // Wake one waiter / every waiter; the mutex may or may not be held.
+  void Signal();
+  void Broadcast();
 
-private:
-    PelvanoError WaitUntil(AMutex& mutex, const struct timespec* deadline);
-    pthread_cond_t fCondition;
+ private:
+  PelvanoError WaitUntil(AMutex& mutex, const struct timespec* deadline);
+  pthread_cond_t fCondition;
 };
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

@@ -15,68 +15,68 @@ namespace com_orv_cups_tessel1_util_1_0 {
 class AArray;
 
 class ADictionary {
-public:
-    // A new empty mutable dictionary.
-    ADictionary();
-    // A mutable copy of `dictionary` (empty when null).
-    explicit ADictionary(CFDictionaryRef dictionary);
-    ADictionary(const ADictionary& other);
-    ADictionary& operator=(const ADictionary& other);
-    ~ADictionary();
+ public:
+  // A new empty mutable dictionary.
+  ADictionary();
+  // A mutable copy of `dictionary` (empty when null).
+  explicit ADictionary(CFDictionaryRef dictionary);
+  ADictionary(const ADictionary& other);
+  ADictionary& operator=(const ADictionary& other);
+  ~ADictionary();
 
-    bool ContainsKey(const AOrvString& key) const;
-    CFIndex GetCount() const;
+  bool ContainsKey(const AOrvString& key) const;
+  CFIndex GetCount() const;
 
-    // The stored value, not retained; `value` is left untouched and false
-    // returned when the key is absent.
-    bool GetDataAsCFType(const AOrvString& key, CFTypeRef& value) const;
-    // Stores `value` (the dictionary keeps its own reference; kCFNull is a
-    // value like any other). A null value throws AOrvBadParameterException
-    // "Null value passed to ADictionary::SetDataAsCFType".
-    void SetDataAsCFType(const AOrvString& key, CFTypeRef value);
+  // The stored value, not retained; `value` is left untouched and false
+  // returned when the key is absent.
+  bool GetDataAsCFType(const AOrvString& key, CFTypeRef& value) const;
+  // Stores `value` (the dictionary keeps its own reference; kCFNull is a
+  // value like any other). A null value throws AOrvBadParameterException
+  // "Null value passed to ADictionary::SetDataAsCFType".
+  void SetDataAsCFType(const AOrvString& key, CFTypeRef value);
 
-    void SetData(const AOrvString& key, const AOrvString& value);
-    void SetData(const AOrvString& key, const char* value);
-    void SetData(const AOrvString& key, bool value);
-    void SetData(const AOrvString& key, double value);
-    void SetData(const AOrvString& key, int value);
-    void SetData(const AOrvString& key, long value);
-    void SetData(const AOrvString& key, unsigned char value);
-    void SetData(const AOrvString& key, const ADictionary& value);
-    void SetData(const AOrvString& key, const AArray& value);
+  void SetData(const AOrvString& key, const AOrvString& value);
+  void SetData(const AOrvString& key, const char* value);
+  void SetData(const AOrvString& key, bool value);
+  void SetData(const AOrvString& key, double value);
+  void SetData(const AOrvString& key, int value);
+  void SetData(const AOrvString& key, long value);
+  void SetData(const AOrvString& key, unsigned char value);
+  void SetData(const AOrvString& key, const ADictionary& value);
+  void SetData(const AOrvString& key, const AArray& value);
 
-    void GetData(const AOrvString& key, AOrvString& value) const;
-    void GetData(const AOrvString& key, long& value) const;
-    void GetData(const AOrvString& key, unsigned long& value) const;
-    void GetData(const AOrvString& key, bool& value) const;
-    void GetData(const AOrvString& key, double& value) const;
-    void GetData(const AOrvString& key, AArray& value) const;
-    void GetData(const AOrvString& key, ADictionary& value) const;
+  void GetData(const AOrvString& key, AOrvString& value) const;
+  void GetData(const AOrvString& key, long& value) const;
+  void GetData(const AOrvString& key, unsigned long& value) const;
+  void GetData(const AOrvString& key, bool& value) const;
+  void GetData(const AOrvString& key, double& value) const;
+  void GetData(const AOrvString& key, AArray& value) const;
+  void GetData(const AOrvString& key, ADictionary& value) const;
 
-    // Removes the key's entry (nothing when absent).
-    void RemoveData(const AOrvString& key);
-    // Copies every entry of `other` into this dictionary; with `overwrite`
-    // an entry of `other` replaces one of the same key, otherwise the
-    // existing entry stays.
-    void Merge(const ADictionary& other, bool overwrite = true);
+  // Removes the key's entry (nothing when absent).
+  void RemoveData(const AOrvString& key);
+  // Copies every entry of `other` into this dictionary; with `overwrite`
+  // an entry of `other` replaces one of the same key, otherwise the
+  // existing entry stays.
+  void Merge(const ADictionary& other, bool overwrite = true);
 
-    // The dictionary as an XML property list (caller owns); null when it
-    // holds something a property list cannot.
-    CFDataRef GetXML() const;
-    // Replaces the content with the dictionary read from an XML (or binary)
-    // property list; false, and the content left unchanged, when the data is
-    // not a property list whose root is a dictionary.
-    bool FromXML(CFDataRef data);
+  // The dictionary as an XML property list (caller owns); null when it
+  // holds something a property list cannot.
+  CFDataRef GetXML() const;
+  // Replaces the content with the dictionary read from an XML (or binary)
+  // property list; false, and the content left unchanged, when the data is
+  // not a property list whose root is a dictionary.
+  bool FromXML(CFDataRef data);
 
-    // The wrapped dictionary, not retained.
-    CFMutableDictionaryRef GetCFDictionary() const noexcept { return fDictionary; }
-    // Exchanges the wrapped dictionaries.
-    void Swap(ADictionary& other) noexcept;
+  // The wrapped dictionary, not retained.
+  CFMutableDictionaryRef GetCFDictionary() const noexcept { return fDictionary; }
+  // Exchanges the wrapped dictionaries.
+  void Swap(ADictionary& other) noexcept;
 
-private:
-    CFTypeRef Require(const AOrvString& key) const;
+ private:
+  CFTypeRef Require(const AOrvString& key) const;
 
-    CFMutableDictionaryRef fDictionary;
+  CFMutableDictionaryRef fDictionary;
 };
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

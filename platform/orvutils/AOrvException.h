@@ -19,42 +19,43 @@
 namespace com_orv_cups_tessel1_util_1_0 {
 
 class AOrvException : public std::exception {
-public:
-    AOrvException(PelvanoError code, const char* message, int line = 0, const char* file = nullptr);
-    AOrvException(PelvanoError code, const char* message, const char* file, int line);
-    AOrvException(PelvanoError code, const std::string& message, int line = 0, const char* file = nullptr);
-    AOrvException(PelvanoError code, const std::string& message, const char* file, int line);
+ public:
+  AOrvException(PelvanoError code, const char* message, int line = 0, const char* file = nullptr);
+  AOrvException(PelvanoError code, const char* message, const char* file, int line);
+  AOrvException(PelvanoError code, const std::string& message, int line = 0,
+                const char* file = nullptr);
+  AOrvException(PelvanoError code, const std::string& message, const char* file, int line);
 
-    const char* what() const noexcept override;
+  const char* what() const noexcept override;
 
-    PelvanoError GetCode() const noexcept { return fCode; }
-    const char* GetMessage() const noexcept { return fMessage.c_str(); }
-    int GetLine() const noexcept { return fLine; }
-    const char* GetFile() const noexcept { return fHasFile ? fFile.c_str() : nullptr; }
+  PelvanoError GetCode() const noexcept { return fCode; }
+  const char* GetMessage() const noexcept { return fMessage.c_str(); }
+  int GetLine() const noexcept { return fLine; }
+  const char* GetFile() const noexcept { return fHasFile ? fFile.c_str() : nullptr; }
 
-private:
-    void Init(PelvanoError code, const char* message, std::size_t length, const char* file, int line);
+ private:
+  void Init(PelvanoError code, const char* message, std::size_t length, const char* file, int line);
 
-    PelvanoError fCode = 0;
-    std::string fMessage;
-    std::string fFile;
-    bool fHasFile = false;
-    int fLine = 0;
+  PelvanoError fCode = 0;
+  std::string fMessage;
+  std::string fFile;
+  bool fHasFile = false;
+  int fLine = 0;
 };
 
 // The members of the family without a code of their own carry code 0.
-#define ORV_DECLARE_EXCEPTION(Name)                                                        \
-    class Name : public AOrvException {                                                    \
-    public:                                                                                \
-        explicit Name(const char* message, int line = 0, const char* file = nullptr)       \
-            : AOrvException(0, message, line, file) {}                                     \
-        Name(const char* message, const char* file, int line)                              \
-            : AOrvException(0, message, file, line) {}                                     \
-        explicit Name(const std::string& message, int line = 0, const char* file = nullptr) \
-            : AOrvException(0, message, line, file) {}                                     \
-        Name(const std::string& message, const char* file, int line)                       \
-            : AOrvException(0, message, file, line) {}                                     \
-    }
+#define ORV_DECLARE_EXCEPTION(Name)                                                     \
+  class Name : public AOrvException {                                                   \
+   public:                                                                              \
+    explicit Name(const char* message, int line = 0, const char* file = nullptr)        \
+        : AOrvException(0, message, line, file) {}                                      \
+    Name(const char* message, const char* file, int line)                               \
+        : AOrvException(0, message, file, line) {}                                      \
+    explicit Name(const std::string& message, int line = 0, const char* file = nullptr) \
+        : AOrvException(0, message, line, file) {}                                      \
+    Name(const std::string& message, const char* file, int line)                        \
+        : AOrvException(0, message, file, line) {}                                      \
+  }
 
 ORV_DECLARE_EXCEPTION(AOrvBadParameterException);
 ORV_DECLARE_EXCEPTION(AOrvInternalException);
@@ -70,4 +71,4 @@ ORV_DECLARE_EXCEPTION(AOrvBadCastException);
 // Never returns. Null names are taken as "".
 [[noreturn]] void ThrowBadCastException(const char* expectedType, const char* actualType);
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

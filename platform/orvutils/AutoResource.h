@@ -11,69 +11,59 @@ namespace com_orv_cups_tessel1_util_1_0 {
 // both calls are null-safe.
 template <class T>
 struct AcquireableTraits {
-    static void _Acquire(T* object)
-    {
-        if (object)
-            object->Retain();
-    }
-    static void _Release(T* object)
-    {
-        if (object)
-            object->Release();
-    }
+  static void _Acquire(T* object) {
+    if (object) object->Retain();
+  }
+  static void _Release(T* object) {
+    if (object) object->Release();
+  }
 };
 
 template <class T, class Traits = AcquireableTraits<T> >
 class AutoResource {
-public:
-    // Takes over the reference of `object` (or retains it first when
-    // `acquire` is true).
-    explicit AutoResource(T* object = nullptr, bool acquire = false) : fObject(object)
-    {
-        if (acquire)
-            Traits::_Acquire(fObject);
+ public:
+  // Takes over the reference of `object` (or retains it first when
+  // `acquire` is true).
+  explicit AutoResource(T* object = nullptr, bool acquire = false) : fObject(object) {
+    if (acquire) Traits::_Acquire(fObject);
+  }
+  AutoResource(const AutoResource& other) : fObject(other.fObject) { Traits::_Acquire(fObject); }
+  AutoResource(AutoResource&& other) noexcept : fObject(other.fObject) { other.fObject = nullptr; }
+  AutoResource& operator=(const AutoResource& other) {
+    reset(other.fObject, true);
+    return *this;
+  }
+  AutoResource& operator=(AutoResource&& other) noexcept {
+    if (this != &other) {
+      T* old = fObject;
+      fObject = other.fObject;
+      other.fObject = nullptr;
+      Traits::_Release(old);
     }
-    AutoResource(const AutoResource& other) : fObject(other.fObject) { Traits::_Acquire(fObject); }
-    AutoResource(AutoResource&& other) noexcept : fObject(other.fObject) { other.fObject = nullptr; }
-    AutoResource& operator=(const AutoResource& other)
-    {
-        reset(other.fObject, true);
-        return *this;
-    }
-    AutoResource& operator=(AutoResource&& other) noexcept
-    {
-        if (this != &other) {
-            T* old = fObject;
-            fObject = other.fObject;
-            other.fObject = nullptr;
-            Traits::_Release(old);
-        }
-        return *this;
-    }
-    ~AutoResource() { Traits::_Release(fObject); }
+    return *this;
+  }
+  ~AutoResource() { Traits::_Release(fObject); }
 
-    // Retains `object` first when `acquire` is true, stores it, then releases
-    // the object held before (so resetting to the held object is safe).
-    void reset(T* object = nullptr, bool acquire = false)
-    {
-        if (acquire)
-            Traits::_Acquire(object);
-        T* old = fObject;
-        fObject = object;
-        Traits::_Release(old);
-    }
+  // Retains `object` first when `acquire` is true, stores it, then releases
+  // the object held before (so resetting to the held object is safe).
+  void reset(T* object = nullptr, bool acquire = false) {
+    if (acquire) Traits::_Acquire(object);
+    T* old = fObject;
+    fObject = object;
+    Traits::_Release(old);
+  }
 
-    // Gives up the held reference to the caller; the holder becomes null.
-    T* release() noexcept { return std::exchange(fObject, nullptr); }
+  // Gives up the held reference to the caller; the holder becomes null.
+  T* release() noexcept { return std::exchange(fObject, nullptr); }
 
-    T* get() const noexcept { return fObject; }
-    T* operator->() const noexcept { return fObject; }
-    T& operator*() const noexcept { return *fObject; }
-    explicit operator bool() const noexcept { return fObject != nullptr; }
-    void swap(AutoResource& other) noexcept { std::swap(fObject, other.fObject); }
+  T* get() const noexcept { return fObject; }
+  T* operator->() const noexcept { return fObject; }
+  T& operator*() const noexcept { return *fObject; }
+  explicit operator bool() const noexcept { return fObject != nullptr; }
+  void swap(AutoResource& other) noexcept { std::swap(fObject, other.fObject); }
 
-private:
-    T* fObject;
+ private:
+  T* fObject;
 };
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

@@ -12,43 +12,36 @@ namespace com_orv_cups_tessel1_util_1_0 {
 // holds a CFBundleRef.
 template <class T>
 class CF_auto_ptr {
-public:
-    CF_auto_ptr() noexcept : fObject(nullptr) {}
-    // Takes over the reference (Create/Copy rule).
-    explicit CF_auto_ptr(T object) noexcept : fObject(object) {}
-    CF_auto_ptr(const CF_auto_ptr& other) noexcept : fObject(other.fObject)
-    {
-        if (fObject)
-            CFRetain(fObject);
-    }
-    CF_auto_ptr(CF_auto_ptr&& other) noexcept : fObject(std::exchange(other.fObject, nullptr)) {}
-    CF_auto_ptr& operator=(CF_auto_ptr other) noexcept
-    {
-        std::swap(fObject, other.fObject);
-        return *this;
-    }
-    ~CF_auto_ptr()
-    {
-        if (fObject)
-            CFRelease(fObject);
-        fObject = nullptr;
-    }
+ public:
+  CF_auto_ptr() noexcept : fObject(nullptr) {}
+  // Takes over the reference (Create/Copy rule).
+  explicit CF_auto_ptr(T object) noexcept : fObject(object) {}
+  CF_auto_ptr(const CF_auto_ptr& other) noexcept : fObject(other.fObject) {
+    if (fObject) CFRetain(fObject);
+  }
+  CF_auto_ptr(CF_auto_ptr&& other) noexcept : fObject(std::exchange(other.fObject, nullptr)) {}
+  CF_auto_ptr& operator=(CF_auto_ptr other) noexcept {
+    std::swap(fObject, other.fObject);
+    return *this;
+  }
+  ~CF_auto_ptr() {
+    if (fObject) CFRelease(fObject);
+    fObject = nullptr;
+  }
 
-    // Takes over `object` and releases the reference held before.
-    void reset(T object = nullptr) noexcept
-    {
-        T old = fObject;
-        fObject = object;
-        if (old)
-            CFRelease(old);
-    }
-    // Gives the reference to the caller; the holder becomes null.
-    T release() noexcept { return std::exchange(fObject, nullptr); }
-    T get() const noexcept { return fObject; }
-    explicit operator bool() const noexcept { return fObject != nullptr; }
+  // Takes over `object` and releases the reference held before.
+  void reset(T object = nullptr) noexcept {
+    T old = fObject;
+    fObject = object;
+    if (old) CFRelease(old);
+  }
+  // Gives the reference to the caller; the holder becomes null.
+  T release() noexcept { return std::exchange(fObject, nullptr); }
+  T get() const noexcept { return fObject; }
+  explicit operator bool() const noexcept { return fObject != nullptr; }
 
-private:
-    T fObject;
+ private:
+  T fObject;
 };
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

@@ -17,9 +17,9 @@
 #include "platform/cf/CFURL.h"
 #include "platform/orvutils/AOrvString.h"
 
-#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <string>
 
 namespace com_orv_cups_tessel1_util_1_0 {
 
@@ -27,17 +27,17 @@ namespace FilePathUtil {
 
 enum FolderDomain { kLocalFolderDomain = 1, kUserFolderDomain = 2 };
 enum FolderType {
-    kCachesFolderType = 1,
-    kPreferencesFolderType = 2,
-    kDesktopFolderType = 3,
-    kTemporaryItemsFolderType = 4
+  kCachesFolderType = 1,
+  kPreferencesFolderType = 2,
+  kDesktopFolderType = 3,
+  kTemporaryItemsFolderType = 4
 };
 
 // Results of GetURLStatInfo.
 enum URLStatStatus {
-    kURLStatInfoValid = 0,   // the information was filled in
-    kURLStatFailed = 1,      // the path could not be examined; info zeroed
-    kURLStatNothingThere = 2 // nothing exists at the path: nothing to check
+  kURLStatInfoValid = 0,    // the information was filled in
+  kURLStatFailed = 1,       // the path could not be examined; info zeroed
+  kURLStatNothingThere = 2  // nothing exists at the path: nothing to check
 };
 
 // The URL of `path` (POSIX style); null for an empty path.
@@ -73,6 +73,6 @@ CFURLRef GetLocalCachesFolderURL();
 // trailing slash.
 std::string GetInstallRoot();
 
-} // namespace FilePathUtil
+}  // namespace FilePathUtil
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

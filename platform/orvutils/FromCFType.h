@@ -25,4 +25,4 @@ void FromCFType(CFTypeRef value, double& out);
 CFDictionaryRef ToCFType(const ADictionary& dictionary);
 CFArrayRef ToCFType(const AArray& array);
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

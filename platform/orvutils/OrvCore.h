@@ -30,17 +30,16 @@ void __end_critical_region(std::uint32_t* lockWord) noexcept;
 
 // Enters the region of a lock word for the lifetime of the object.
 class ACriticalRegion {
-public:
-    explicit ACriticalRegion(std::int32_t* lockWord) noexcept : fLockWord(lockWord)
-    {
-        __begin_critical_region(fLockWord);
-    }
-    ~ACriticalRegion() { __end_critical_region(fLockWord); }
-    ACriticalRegion(const ACriticalRegion&) = delete;
-    ACriticalRegion& operator=(const ACriticalRegion&) = delete;
+ public:
+  explicit ACriticalRegion(std::int32_t* lockWord) noexcept : fLockWord(lockWord) {
+    __begin_critical_region(fLockWord);
+  }
+  ~ACriticalRegion() { __end_critical_region(fLockWord); }
+  ACriticalRegion(const ACriticalRegion&) = delete;
+  ACriticalRegion& operator=(const ACriticalRegion&) = delete;
 
-private:
-    std::int32_t* fLockWord;
+ private:
+  std::int32_t* fLockWord;
 };
 
 // 32-bit hash of a C string (FNV-1a over its bytes): equal for equal text.
@@ -52,4 +51,4 @@ std::uint32_t StringHash(const char* text) noexcept;
 // again does nothing.
 void __orv_register_thread() noexcept;
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

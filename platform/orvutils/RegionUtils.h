@@ -13,13 +13,13 @@ namespace RegionUtils {
 
 // The region codes that have a name of their own.
 enum RegionCode {
-    kRegionUS = 0,
-    kRegionFrenchCanada = 11,
-    kRegionInternationalEnglish = 37,
-    kRegionJapan = 14,
-    kRegionBrazil = 71,
-    // Every other region (paper of the ISO sizes).
-    kRegionOther = 2
+  kRegionUS = 0,
+  kRegionFrenchCanada = 11,
+  kRegionInternationalEnglish = 37,
+  kRegionJapan = 14,
+  kRegionBrazil = 71,
+  // Every other region (paper of the ISO sizes).
+  kRegionOther = 2
 };
 
 // "US", "FrenchCanada", "InternationalEnglish", "Japan", "Other", "Brazil":
@@ -36,6 +36,6 @@ long GetRegionCodeForLocale(const char* locale);
 // is set and not empty, read as above (0 when none is).
 long GetCurrentRegionCode();
 
-} // namespace RegionUtils
+}  // namespace RegionUtils
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

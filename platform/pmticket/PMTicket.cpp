@@ -6,7 +6,7 @@
 
 struct OpaquePMTicketRef {
   std::atomic<long> count{1};
-  CFStringRef type = nullptr;             // owned
+  CFStringRef type = nullptr;              // owned
   CFMutableDictionaryRef items = nullptr;  // key -> item, both retained
   // ticket type -> sub-ticket; the sub-tickets are held by the pmticket
   // reference count, not by the dictionary.
@@ -63,9 +63,8 @@ OSStatus PMTicketCreate(CFAllocatorRef, CFStringRef ticketType, PMTicketRef* out
   ticket->type = CFStringCreateCopy(kCFAllocatorDefault, ticketType);
   ticket->items = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
                                             &kCFTypeDictionaryValueCallBacks);
-  ticket->subTickets = CFDictionaryCreateMutable(kCFAllocatorDefault, 0,
-                                                 &kCFTypeDictionaryKeyCallBacks,
-                                                 &kTicketValueCallBacks);
+  ticket->subTickets = CFDictionaryCreateMutable(
+      kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kTicketValueCallBacks);
   if (ticket->type == nullptr || ticket->items == nullptr || ticket->subTickets == nullptr) {
     PMTicketRelease(ticket);
     return kPMAllocationFailure;

@@ -8,19 +8,19 @@
 namespace orv_selfreg {
 
 struct Component {
-    virtual ~Component() = default;
-    virtual std::string Name() const = 0;
+  virtual ~Component() = default;
+  virtual std::string Name() const = 0;
 };
 
 using Factory = std::function<std::unique_ptr<Component>()>;
 
 inline std::map<std::string, Factory>& Table() {
-    static std::map<std::string, Factory> table;
-    return table;
+  static std::map<std::string, Factory> table;
+  return table;
 }
 
 struct Registrar {
-    Registrar(const std::string& name, Factory f) { Table()[name] = std::move(f); }
+  Registrar(const std::string& name, Factory f) { Table()[name] = std::move(f); }
 };
 
 }  // namespace orv_selfreg

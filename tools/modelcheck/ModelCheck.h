@@ -22,32 +22,33 @@ using com_orv_cups_tessel1_util_1_0::IAttributeMgr;
 // One problem: the file and line of the nearest node that exists, the path of
 // the node asked for, and what is wrong.
 struct AModelProblem {
-    std::string file;
-    unsigned line = 0;
-    std::string element;
-    std::string problem;
+  std::string file;
+  unsigned line = 0;
+  std::string element;
+  std::string problem;
 
-    // "<file>:<line>: <element>: <problem>"
-    std::string ToString() const;
+  // "<file>:<line>: <element>: <problem>"
+  std::string ToString() const;
 };
 
 // What was found in one model.
 struct AModelSummary {
-    std::string name;
-    std::string file;
-    unsigned mediaSizes = 0;
-    unsigned mediaTypes = 0;
-    unsigned mediaSources = 0;
-    unsigned penConfigurations = 0;
-    unsigned qualities = 0;
-    unsigned colorModes = 0;
-    unsigned commands = 0;
-    unsigned printerStates = 0;
+  std::string name;
+  std::string file;
+  unsigned mediaSizes = 0;
+  unsigned mediaTypes = 0;
+  unsigned mediaSources = 0;
+  unsigned penConfigurations = 0;
+  unsigned qualities = 0;
+  unsigned colorModes = 0;
+  unsigned commands = 0;
+  unsigned printerStates = 0;
 };
 
 // Checks every model below "printer-info" of the manager's tree; returns the
 // summaries and appends the problems (none when the models are sound).
-std::vector<AModelSummary> CheckModels(const IAttributeMgr& manager, std::vector<AModelProblem>& problems);
+std::vector<AModelSummary> CheckModels(const IAttributeMgr& manager,
+                                       std::vector<AModelProblem>& problems);
 
 // Checks the "Connections" dictionary of the bundle's Info.plist (every entry
 // with its six fields, "Generic" among them) and that every connection key a
@@ -58,8 +59,8 @@ void CheckConnections(const std::string& bundlePath, const IAttributeMgr& manage
 // The tool: with no argument, checks the driver bundle below $ORV_ROOT (or
 // the compiled-in root); with arguments, each bundle, folder of model files
 // or model file given. Writes one line per model to `out` and every problem
-// (and load error) to `err`; bundles also get CheckConnections; returns 0 when all is sound, 1 on problems, 2 on
-// bad usage.
+// (and load error) to `err`; bundles also get CheckConnections; returns 0 when all is sound, 1 on
+// problems, 2 on bad usage.
 int RunModelCheck(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
-} // namespace orv_modelcheck
+}  // namespace orv_modelcheck

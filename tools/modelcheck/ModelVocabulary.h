@@ -24,4 +24,4 @@ std::vector<std::string> PrinterStateTags();
 std::vector<std::string> InternalErrorTags();
 std::vector<std::string> InkColorTags();
 
-} // namespace orv_modelcheck
+}  // namespace orv_modelcheck

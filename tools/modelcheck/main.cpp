@@ -3,8 +3,7 @@
 
 #include <iostream>
 
-int main(int argc, char** argv)
-{
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    return orv_modelcheck::RunModelCheck(arguments, std::cout, std::cerr);
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  return orv_modelcheck::RunModelCheck(arguments, std::cout, std::cerr);
 }

@@ -21,7 +21,7 @@ TEST(SampleMediaCodes, PaperTypeCodesWhateverThePens) {
     const char* type;
     long pcl, kcmy, tpv, tvx;
   } const cases[] = {
-      {"Plain", 0, 0, 1, 0},   {"Premium", 2, 2, 9, 2},      {"PhotoGlossy", 4, 4, 10, 4},
+      {"Plain", 0, 0, 1, 0},       {"Premium", 2, 2, 9, 2},      {"PhotoGlossy", 4, 4, 10, 4},
       {"PhotoMatte", 9, 9, 11, 9}, {"Transparency", 3, 3, 0, 3},
   };
   for (const char* model : kSampleModels) {
@@ -39,7 +39,8 @@ TEST(SampleMediaCodes, PaperTypeCodesWhateverThePens) {
     EXPECT_EQ(info->GetPCLMediaSize(AOrvString("Letter")), 2);
     EXPECT_EQ(info->GetPCLMediaSize(AOrvString("A4")), 26);
     ExpectRect(info->GetPaperWidthHeight(AOrvString("Letter")), 0, 0, 26400, 20400);
-    EXPECT_THROW(info->GetPCLMediaType(AOrvString("Cardboard"), kInstalledPens3), AOrvNotFoundException);
+    EXPECT_THROW(info->GetPCLMediaType(AOrvString("Cardboard"), kInstalledPens3),
+                 AOrvNotFoundException);
   }
 }
 
@@ -49,13 +50,23 @@ TEST(SampleMediaCodes, NodeAccessorsAndUnprovidedCodes) {
   const std::pair<std::function<void()>, const char*> cases[] = {
       {[&] { info->GetMediaTypeAttr(AOrvString()); }, "Bad media type code name"},
       {[&] { info->GetMediaSizeAttr(AOrvString()); }, "Bad media size code name"},
-      {[&] { info->GetMediaTypeIDForPrinter(); }, "APrinterInformation::GetMediaTypeIDForPrinter called"},
-      {[&] { info->GetPCLXLMediaType(AOrvString("Plain")); }, "APrinterInformation::GetPCLXLMediaType called"},
-      {[&] { info->GetPCLXLForPaperSource(AOrvString("TrayOne"), false); }, "APrinterInformation::GetPCLXLMediaType called"},
-      {[&] { info->GetPCLMediaTypeForPrinter(); }, "No job settings attached in APrinterInformation::GetPCLMediaTypeForPrinter"},
-      {[&] { std::vector<AOrvString> out; info->GetDisallowedPaperTypeList(AOrvString(), out); },
+      {[&] { info->GetMediaTypeIDForPrinter(); },
+       "APrinterInformation::GetMediaTypeIDForPrinter called"},
+      {[&] { info->GetPCLXLMediaType(AOrvString("Plain")); },
+       "APrinterInformation::GetPCLXLMediaType called"},
+      {[&] { info->GetPCLXLForPaperSource(AOrvString("TrayOne"), false); },
+       "APrinterInformation::GetPCLXLMediaType called"},
+      {[&] { info->GetPCLMediaTypeForPrinter(); },
+       "No job settings attached in APrinterInformation::GetPCLMediaTypeForPrinter"},
+      {[&] {
+         std::vector<AOrvString> out;
+         info->GetDisallowedPaperTypeList(AOrvString(), out);
+       },
        "Empty codename passed to APrinterInformation::GetDisallowedPaperTypeList"},
-      {[&] { std::vector<AOrvString> out; info->GetDisallowedQualitiesForPaperSize(AOrvString(), out); },
+      {[&] {
+         std::vector<AOrvString> out;
+         info->GetDisallowedQualitiesForPaperSize(AOrvString(), out);
+       },
        "Empty codename passed to APrinterInformation::GetDisallowedQualitiesForPaperSize"},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.first), c.second);
@@ -142,16 +153,21 @@ class Geometry : public ::testing::Test {
 
 TEST_F(Geometry, CustomSizeLimitsAtAResolution) {
   InfoPtr info = Info();
-  ExpectRect(info->GetPhysicalCustomPaperSizeConstraints(AOrvString("Limited"), k72DPIRes), 540, 360, 936, 612);
-  ExpectRect(info->GetPhysicalCustomPaperSizeConstraints(AOrvString("Limited"), PMResolution{600, 300}), 2250, 3000,
-             3900, 5100);
+  ExpectRect(info->GetPhysicalCustomPaperSizeConstraints(AOrvString("Limited"), k72DPIRes), 540,
+             360, 936, 612);
+  ExpectRect(
+      info->GetPhysicalCustomPaperSizeConstraints(AOrvString("Limited"), PMResolution{600, 300}),
+      2250, 3000, 3900, 5100);
   // Without a maximum the largest listed size bounds custom sizes.
-  ExpectRect(info->GetPhysicalCustomPaperSizeConstraints(AOrvString("NoMaximum"), k72DPIRes), 540, 360, 1224, 792);
+  ExpectRect(info->GetPhysicalCustomPaperSizeConstraints(AOrvString("NoMaximum"), k72DPIRes), 540,
+             360, 1224, 792);
   // The limits read straight below the source hold none here.
   ExpectRect(info->GetCustomPaperSizeMinMax(AOrvString("Limited"), k72DPIRes), 0, 0, 1224, 792);
-  EXPECT_THROW(info->GetPhysicalCustomPaperSizeConstraints(AOrvString("NoInfo"), k72DPIRes), AOrvNotFoundException);
-  EXPECT_THROW(info->GetCustomPaperSizeMargins(AOrvString("NoInfo"), PMRect{0, 0, 792, 612}, k72DPIRes),
+  EXPECT_THROW(info->GetPhysicalCustomPaperSizeConstraints(AOrvString("NoInfo"), k72DPIRes),
                AOrvNotFoundException);
+  EXPECT_THROW(
+      info->GetCustomPaperSizeMargins(AOrvString("NoInfo"), PMRect{0, 0, 792, 612}, k72DPIRes),
+      AOrvNotFoundException);
 }
 
 TEST_F(Geometry, MarginsKeepAPrintAreaNoWiderThanTheHead) {
@@ -161,18 +177,19 @@ TEST_F(Geometry, MarginsKeepAPrintAreaNoWiderThanTheHead) {
     double pageWidth;
     double top, left, bottom, right;
   } const cases[] = {
-      {"Geo", "M0", 612, 0, 18, 0, 18},        // centred swath on a letter page
-      {"WideHead", "M0", 612, 0, 0, 0, 0},     // the head covers the page
-      {"Geo", "M12", 612, 9, 18, 18, 18},      // 12-point sides grow to 18, never shrink
-      {"Geo", "M30", 612, 0, 30, 0, 18},       // a side wider than needed stays
-      {"Geo", "M0", 500, 0, 0, 0, 0},          // a narrow page
-      {"Geo", "NoMaximum", 612, 0, 0, 0, 0},   // no margins stored: no adjustment
+      {"Geo", "M0", 612, 0, 18, 0, 18},       // centred swath on a letter page
+      {"WideHead", "M0", 612, 0, 0, 0, 0},    // the head covers the page
+      {"Geo", "M12", 612, 9, 18, 18, 18},     // 12-point sides grow to 18, never shrink
+      {"Geo", "M30", 612, 0, 30, 0, 18},      // a side wider than needed stays
+      {"Geo", "M0", 500, 0, 0, 0, 0},         // a narrow page
+      {"Geo", "NoMaximum", 612, 0, 0, 0, 0},  // no margins stored: no adjustment
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " " + c.source + " " + std::to_string(c.pageWidth));
     InfoPtr info = Info(nullptr, c.model);
-    ExpectRect(info->GetCustomPaperSizeMargins(AOrvString(c.source), PMRect{0, 0, 792, c.pageWidth}, k72DPIRes), c.top,
-               c.left, c.bottom, c.right);
+    ExpectRect(info->GetCustomPaperSizeMargins(AOrvString(c.source), PMRect{0, 0, 792, c.pageWidth},
+                                               k72DPIRes),
+               c.top, c.left, c.bottom, c.right);
   }
 }
 
@@ -211,7 +228,8 @@ TEST_F(Geometry, OversprayMultipliersByScale) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scale);
-    ExpectRect(info->GetOverspraySizes(AOrvString("Letter"), c.scale), c.top, c.left, c.bottom, c.right);
+    ExpectRect(info->GetOverspraySizes(AOrvString("Letter"), c.scale), c.top, c.left, c.bottom,
+               c.right);
   }
   ExpectRect(info->GetOverspraySizes(AOrvString("Tabloid"), 2), 0, 0, 0, 0);
   ExpectRect(info->GetTopLeftMarginExtraSkip(AOrvString("Letter")), 240, 120, 0, 0);
@@ -231,7 +249,8 @@ TEST_F(Geometry, AnEmptyPageIsRefusedAndJobQuestionsNeedSettings) {
     noJob->GetRasterRectAdjusted(PMResolution{600, 600});
     FAIL();
   } catch (AOrvNotReadyException const& error) {
-    EXPECT_STREQ(error.what(), "No job settings attached in APrinterInformation::GetRasterRectAdjusted");
+    EXPECT_STREQ(error.what(),
+                 "No job settings attached in APrinterInformation::GetRasterRectAdjusted");
   }
 }
 

@@ -9,8 +9,8 @@
 
 #include "driver/model/PrinterInfoXMLUtility.h"
 #include "driver/model/tests/ModelTestSupport.h"
-#include "platform/orvutils/APMCacheDefaults.h"
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/APMCacheDefaults.h"
 
 namespace model_test {
 namespace {
@@ -75,7 +75,8 @@ TEST_F(ModelLookup, FindsTheFirstNodeByMDLThenDefaultNameThenElementName) {
 }
 
 TEST_F(ModelLookup, CreatesTheRegisteredClassForTheFoundNode) {
-  InfoPtr info(static_cast<APrinterInformation*>(ACRPrinterInformation::Create(AOrvString("Alpha USB"), *mgr, nullptr)));
+  InfoPtr info(static_cast<APrinterInformation*>(
+      ACRPrinterInformation::Create(AOrvString("Alpha USB"), *mgr, nullptr)));
   EXPECT_EQ(info->GetRetainCount(), 1);
   EXPECT_EQ(std::string(info->GetModel().GetCString()), "Alpha USB");
   EXPECT_EQ(std::string(info->GetCodeName().GetCString()), "Alpha_One");
@@ -84,7 +85,8 @@ TEST_F(ModelLookup, CreatesTheRegisteredClassForTheFoundNode) {
 
 TEST_F(ModelLookup, CreationAttachesJobSettingsWhenGiven) {
   std::unique_ptr<AJobSettings> settings = MakeJobSettings(JobPage{});
-  InfoPtr info(static_cast<APrinterInformation*>(ACRPrinterInformation::Create(AOrvString("Delta"), *mgr, settings.get())));
+  InfoPtr info(static_cast<APrinterInformation*>(
+      ACRPrinterInformation::Create(AOrvString("Delta"), *mgr, settings.get())));
   ASSERT_NE(info->GetJSServer(), nullptr);
   EXPECT_EQ(std::string(info->GetJSServer()->GetMediaTypeCodeName().GetCString()), "Plain");
 }
@@ -96,7 +98,8 @@ TEST_F(ModelLookup, CreationFailuresNameTheModelOrTheClass) {
   } const cases[] = {
       {"Nowhere", "Unknown printer model passed to ACRPrinterInformation::Create: Nowhere"},
       {"NoClass", "Unknown printer model passed to ACRPrinterInformation::Create: NoClass"},
-      {"WrongClassType", "Unknown printer model passed to ACRPrinterInformation::Create: WrongClassType"},
+      {"WrongClassType",
+       "Unknown printer model passed to ACRPrinterInformation::Create: WrongClassType"},
       {"Unregistered", "ACRPrinterInformation::Create - not registered: ANoSuchPrinterInformation"},
   };
   for (const FailureCase& c : cases) {
@@ -119,14 +122,16 @@ TEST_F(ModelLookup, UnknownModelRootTagIsNotFound) {
   } catch (AOrvNotFoundException const& error) {
     EXPECT_STREQ(error.what(), "Printer root tag is not found.");
   }
-  EXPECT_TRUE(ACRPrinterInformation::_GetRegisteredClass(*mgr, AOrvString("ARenderer"), AOrvString("Delta")).IsEmpty());
+  EXPECT_TRUE(
+      ACRPrinterInformation::_GetRegisteredClass(*mgr, AOrvString("ARenderer"), AOrvString("Delta"))
+          .IsEmpty());
 }
 
 TEST(ModelLookupSamples, DeviceNamesFindTheShippedModels) {
   MgrPtr mgr = LoadSampleModels();
   const LookupCase cases[] = {
-      {"Tessel C620", "Tessel_C620"},        {"Tessel C620 series", "Tessel_C620"},
-      {"Tessel_H840", "Tessel_H840"},        {"Tessel H840 series", "Tessel_H840"},
+      {"Tessel C620", "Tessel_C620"}, {"Tessel C620 series", "Tessel_C620"},
+      {"Tessel_H840", "Tessel_H840"}, {"Tessel H840 series", "Tessel_H840"},
       {"Orv Tessel H840", ""},
   };
   for (const LookupCase& c : cases) {
@@ -152,7 +157,8 @@ TEST(PBMInfo, SectionValueFallsBackToTheDefaultSection) {
       {"USB", "absent", nullptr},
   };
   for (const auto& c : cases) {
-    const AAttribute* found = PrinterInfoXMLUtility::GetPBMInfoAttribute(pbm, AOrvString(c.section), AOrvString(c.child));
+    const AAttribute* found =
+        PrinterInfoXMLUtility::GetPBMInfoAttribute(pbm, AOrvString(c.section), AOrvString(c.child));
     if (c.value == nullptr) {
       EXPECT_EQ(found, nullptr) << c.section << "/" << c.child;
     } else {
@@ -160,8 +166,10 @@ TEST(PBMInfo, SectionValueFallsBackToTheDefaultSection) {
       EXPECT_EQ(std::string(found->GetValueText().GetCString()), c.value);
     }
   }
-  EXPECT_EQ(std::string(PrinterInfoXMLUtility::MakeDefaultModelName(*mgr->GetAttribute("printer-info M")).GetCString()),
-            "M");
+  EXPECT_EQ(
+      std::string(PrinterInfoXMLUtility::MakeDefaultModelName(*mgr->GetAttribute("printer-info M"))
+                      .GetCString()),
+      "M");
 }
 
 // The printers-information cache, written where the cache defaults store
@@ -171,7 +179,8 @@ class ModelCache : public ::testing::Test {
   void SetUp() override {
     root = std::filesystem::temp_directory_path() / ("model-cache-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root / "Library/Caches");
-    std::ofstream(root / "Library/Caches" / APMCacheDefaults::kFileName) << R"(<?xml version="1.0" encoding="UTF-8"?>
+    std::ofstream(root / "Library/Caches" / APMCacheDefaults::kFileName)
+        << R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0"><dict>
   <key>com.orv.print.defaults.OrvPrintersInfoCache</key>

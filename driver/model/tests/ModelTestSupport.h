@@ -40,7 +40,8 @@ MgrPtr LoadModels(const std::string& models);
 // A printer model object of class APrinterInformation for `model`, made
 // through its factory (the sample models name the subclasses of the
 // command layer, which are not part of these tests).
-InfoPtr MakeInfo(const IAttributeMgr& mgr, const char* model, const AJobSettings* settings = nullptr);
+InfoPtr MakeInfo(const IAttributeMgr& mgr, const char* model,
+                 const AJobSettings* settings = nullptr);
 
 // A model object of the test's own (on the stack, its members overridden
 // by the test): not counted; Attach selects the model.
@@ -94,7 +95,9 @@ inline std::vector<std::string> Texts(const std::vector<AOrvString>& list) {
 }
 
 // The code strings of setting values.
-inline std::string Code(const ASettingValueResource& value) { return value.ToCodeString().GetCString(); }
+inline std::string Code(const ASettingValueResource& value) {
+  return value.ToCodeString().GetCString();
+}
 inline std::vector<std::string> Codes(const std::vector<ASettingValueResource>& values) {
   std::vector<std::string> out;
   for (const ASettingValueResource& v : values) out.push_back(Code(v));

@@ -28,10 +28,12 @@ TEST(ModelThreads, FirstUseFromManyThreadsBuildsOnce) {
         if (info->GetOrvProductType() != 1) ++wrong;
         if (info->GetPrintQualities().values.size() != 4) ++wrong;
         if (info->GetKCMYMediaType(AOrvString("PhotoGlossy"), kInstalledPens3) != 4) ++wrong;
-        if (APrinterInformation::GetPrinterStateValue(APrinterInformation::GetPrinterStateEventTagName(
-                static_cast<PrinterState>(t * 10))) != t * 10)
+        if (APrinterInformation::GetPrinterStateValue(
+                APrinterInformation::GetPrinterStateEventTagName(
+                    static_cast<PrinterState>(t * 10))) != t * 10)
           ++wrong;
-        if (maps.GetTPVMediaForKey(AOrvString(t % 2 ? "kPVPlain" : "kPVT2")) != (t % 2 ? 1 : 9)) ++wrong;
+        if (maps.GetTPVMediaForKey(AOrvString(t % 2 ? "kPVPlain" : "kPVT2")) != (t % 2 ? 1 : 9))
+          ++wrong;
       });
     }
     go = true;

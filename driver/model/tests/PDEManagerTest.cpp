@@ -85,14 +85,16 @@ TEST_F(PaperValidation, RefusedSizeIsRecordedAndPutBackToTheDefault) {
   auto* other = new APaperSize();
   other->SetCodeString(AOrvString("Other"));
   size->StoreValue(ASettingValueResource(other));
-  settings->SettingFromIndex(kJobSettingRejectPaperSize)->StoreValue(OrvSettingValue::BoolToValue(true));
+  settings->SettingFromIndex(kJobSettingRejectPaperSize)
+      ->StoreValue(OrvSettingValue::BoolToValue(true));
   manager.CheckIsValidPaperSize(info.get(), &interpreter, settings.get());
   EXPECT_EQ(interpreter.errors, std::vector<OrvInternalError>{kBadCustomMediaSizeError});
   EXPECT_EQ(size->GetValue(), original);
 }
 
 TEST_F(PaperValidation, ModelsThatDoNotValidateStillRefuseFlaggedSizes) {
-  MgrPtr own = LoadModels(R"(<Lax><dont-validate-custom-paper-size/><media-sources><Tray/></media-sources></Lax>)");
+  MgrPtr own = LoadModels(
+      R"(<Lax><dont-validate-custom-paper-size/><media-sources><Tray/></media-sources></Lax>)");
   InfoPtr lax = MakeInfo(*own, "Lax");
   JobPage page;
   page.custom = true;
@@ -101,7 +103,8 @@ TEST_F(PaperValidation, ModelsThatDoNotValidateStillRefuseFlaggedSizes) {
   std::unique_ptr<AJobSettings> settings = MakeJobSettings(page);
   manager.CheckIsValidPaperSize(lax.get(), &interpreter, settings.get());
   EXPECT_TRUE(interpreter.errors.empty());
-  settings->SettingFromIndex(kJobSettingRejectPaperSize)->StoreValue(OrvSettingValue::BoolToValue(true));
+  settings->SettingFromIndex(kJobSettingRejectPaperSize)
+      ->StoreValue(OrvSettingValue::BoolToValue(true));
   manager.CheckIsValidPaperSize(lax.get(), &interpreter, settings.get());
   EXPECT_EQ(interpreter.errors, std::vector<OrvInternalError>{kBadCustomMediaSizeError});
 }
@@ -141,21 +144,23 @@ TEST_F(PaperValidation, DisabledPaperTypeThenBadSizeLeavesTheSizeError) {
   page.width = 100;
   std::unique_ptr<AJobSettings> settings = MakeJobSettings(page);
   // The paper type needs the photo options, which are off.
-  auto photo = std::make_unique<ASetting>(AJobSettings::IndexCodeName(kJobSettingPhotoOptions), AOrvString(),
-                                          AOrvString(ABooleanValue::kTypeName));
+  auto photo = std::make_unique<ASetting>(AJobSettings::IndexCodeName(kJobSettingPhotoOptions),
+                                          AOrvString(), AOrvString(ABooleanValue::kTypeName));
   photo->AddValidValue(OrvSettingValue::BoolToValue(false));
   photo->AddValidValue(OrvSettingValue::BoolToValue(true));
   photo->SetDefaultValue(OrvSettingValue::BoolToValue(false));
   photo->StoreValue(OrvSettingValue::BoolToValue(false));
   settings->AddSetting(std::move(photo));
-  settings->SettingFromIndex(kJobSettingMediaType)->AddDependency(AJobSettings::IndexCodeName(kJobSettingPhotoOptions));
-  CFMutableDictionaryRef dict = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
-                                                          &kCFTypeDictionaryValueCallBacks);
+  settings->SettingFromIndex(kJobSettingMediaType)
+      ->AddDependency(AJobSettings::IndexCodeName(kJobSettingPhotoOptions));
+  CFMutableDictionaryRef dict = CFDictionaryCreateMutable(
+      kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
   ISettingsContainer* container = ADictionarySettingsContainer::Create(dict);
   CFRelease(dict);
   manager.ReadCurrentValuesFromContainer(*settings, *container, info.get(), &interpreter, false);
   container->Release();
-  EXPECT_EQ(interpreter.errors, (std::vector<OrvInternalError>{kBadPaperTypeError, kBadCustomMediaSizeError}));
+  EXPECT_EQ(interpreter.errors,
+            (std::vector<OrvInternalError>{kBadPaperTypeError, kBadCustomMediaSizeError}));
   EXPECT_EQ(interpreter.GetOrvInternalError(), kBadCustomMediaSizeError);
   EXPECT_TRUE(OrvSettingValue::ValueToBool(settings->GetSettingValue(kJobSettingFromPrintJob)));
 
@@ -168,13 +173,15 @@ TEST_F(PaperValidation, DisabledPaperTypeThenBadSizeLeavesTheSizeError) {
 TEST_F(PaperValidation, MissingArgumentsAndSilentInterpreters) {
   std::unique_ptr<AJobSettings> settings = MakeJobSettings(JobPage{});
   AJobSettings& job = *settings;
-  CFMutableDictionaryRef dict = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
-                                                          &kCFTypeDictionaryValueCallBacks);
+  CFMutableDictionaryRef dict = CFDictionaryCreateMutable(
+      kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
   std::unique_ptr<ISettingsContainer, void (*)(ISettingsContainer*)> container(
       ADictionarySettingsContainer::Create(dict), [](ISettingsContainer* c) { c->Release(); });
   CFRelease(dict);
   const std::pair<std::function<void()>, const char*> cases[] = {
-      {[&] { manager.ReadCurrentValuesFromContainer(job, *container, nullptr, &interpreter, false); },
+      {[&] {
+         manager.ReadCurrentValuesFromContainer(job, *container, nullptr, &interpreter, false);
+       },
        "Bad parameter in APDEManager::ReadJobTicket"},
       {[&] { manager.ReadCurrentValuesFromContainer(job, *container, info.get(), nullptr, false); },
        "Bad parameter in APDEManager::ReadJobTicket"},
@@ -182,7 +189,10 @@ TEST_F(PaperValidation, MissingArgumentsAndSilentInterpreters) {
        "Bad parameter in APDEManager::CheckIsValidPaperType"},
       {[&] { manager.CheckIsValidPaperSize(nullptr, &interpreter, &job); },
        "Bad parameter in APDEManager::ValidateCustomPaperSize"},
-      {[&] { manager.ValidateCustomPaperSize(job.GetSettingValue(kJobSettingPaperSize), info.get(), nullptr, &job); },
+      {[&] {
+         manager.ValidateCustomPaperSize(job.GetSettingValue(kJobSettingPaperSize), info.get(),
+                                         nullptr, &job);
+       },
        "Bad parameter in APDEManager::ValidateCustomPaperSize"},
   };
   for (const auto& c : cases) {
@@ -222,7 +232,8 @@ std::string Model(const char* name, const std::string& sources, const char* defa
 
 const std::string kSourceModels = Model("Sources", kManual + kSourceA + kSourceB, "Manual") +
                                   Model("OneSource", kManual + kSourceA, "Manual") +
-                                  Model("DefaultA", kManual + kSourceA, "A") + Model("NoCustom", kManual, "Manual");
+                                  Model("DefaultA", kManual + kSourceA, "A") +
+                                  Model("NoCustom", kManual, "Manual");
 
 TEST(CustomSizeRange, WidestRangeAndLeastMarginsOverTheSources) {
   MgrPtr samples = LoadSampleModels();
@@ -257,7 +268,9 @@ TEST(CustomSizeRange, WidestRangeAndLeastMarginsOverTheSources) {
     manager.GetCustomPaperSizeParameters(none.get(), untouched, untouched);
     FAIL();
   } catch (AOrvNotReadyException const& error) {
-    EXPECT_STREQ(error.what(), "Not support custom paper size for PaperSources in APDEManager::CreateJobTemplate.");
+    EXPECT_STREQ(
+        error.what(),
+        "Not support custom paper size for PaperSources in APDEManager::CreateJobTemplate.");
   }
   ExpectRect(untouched, 1, 2, 3, 4);
 }
@@ -270,7 +283,9 @@ TEST(JobSettingsCreation, SampleModelsGiveImmutableSettings) {
     InfoPtr info = MakeInfo(*mgr, model);
     std::unique_ptr<AJobSettings> settings(manager.CreateJobSettings(info.get(), *mgr));
     EXPECT_TRUE(settings->IsImmutable());
-    EXPECT_NE(settings->SettingFromCodeNameNoThrow(AJobSettings::IndexCodeName(kJobSettingMediaType)), nullptr);
+    EXPECT_NE(
+        settings->SettingFromCodeNameNoThrow(AJobSettings::IndexCodeName(kJobSettingMediaType)),
+        nullptr);
   }
 }
 

@@ -28,19 +28,47 @@ struct SampleFacts {
   long pvProduct;
   std::vector<std::string> connections;
   const char* repository;
-  bool duplex, reversePages, optimization, maxDetail, duplexerCustom, dynamicCounter, resolutionReporting,
-      persistentDryTime, skipDallow;
+  bool duplex, reversePages, optimization, maxDetail, duplexerCustom, dynamicCounter,
+      resolutionReporting, persistentDryTime, skipDallow;
 };
 
 TEST(SampleModels, AnswerTheirIdentityAndCapabilities) {
   MgrPtr mgr = LoadSampleModels();
   const SampleFacts cases[] = {
-      {"Tessel_C620", "Orv Tessel C620", "Tessel_C620.icns", "Tessel_C620.xml", 0, 1,
-       {"Generic", "USB", "Network", "Vessik"}, "",
-       false, false, false, false, false, true, false, true, false},
-      {"Tessel H840 series", "Orv Tessel H840", "Tessel_H840.icns", "Tessel_H840.xml", 1, 2,
-       {"Generic", "USB", "Network", "Vessik", "Bluetooth"}, "$(PMResources)/Halftoning/Tessel_H840",
-       true, true, true, true, true, false, true, false, true},
+      {"Tessel_C620",
+       "Orv Tessel C620",
+       "Tessel_C620.icns",
+       "Tessel_C620.xml",
+       0,
+       1,
+       {"Generic", "USB", "Network", "Vessik"},
+       "",
+       false,
+       false,
+       false,
+       false,
+       false,
+       true,
+       false,
+       true,
+       false},
+      {"Tessel H840 series",
+       "Orv Tessel H840",
+       "Tessel_H840.icns",
+       "Tessel_H840.xml",
+       1,
+       2,
+       {"Generic", "USB", "Network", "Vessik", "Bluetooth"},
+       "$(PMResources)/Halftoning/Tessel_H840",
+       true,
+       true,
+       true,
+       true,
+       true,
+       false,
+       true,
+       false,
+       true},
   };
   for (const SampleFacts& c : cases) {
     SCOPED_TRACE(c.model);
@@ -101,7 +129,8 @@ TEST(SampleModels, ASecondModelFindsItsOwnNode) {
   EXPECT_EQ(Text(root), "printer-info Tessel_H840");
 
   // A model the tree lacks leaves no node to answer from, not the old one.
-  EXPECT_EQ(ErrorOf([&] { info->SetPrinterModel(AOrvString("Nowhere")); }), "Printer root tag is not found.");
+  EXPECT_EQ(ErrorOf([&] { info->SetPrinterModel(AOrvString("Nowhere")); }),
+            "Printer root tag is not found.");
   EXPECT_THROW(info->ModelSupportsAutoDuplex(), AOrvNotReadyException);
   EXPECT_THROW(info->GetCodeName(), AOrvNotFoundException);
 }
@@ -120,7 +149,8 @@ TEST(SampleModels, PPDUpdatersAndTicketMapping) {
     EXPECT_EQ(Texts(names), std::vector<std::string>{"AInstallableOptionsUpdater"});
     info->GetPPDUpdaterKeywords(AOrvString("AInstallableOptionsUpdater"), names);
     EXPECT_EQ(Texts(names), keywords);
-    EXPECT_EQ(Text(info->GetTicketMapping(8, AOrvString("OutputMode"))), "com.orv.print.quality.best");
+    EXPECT_EQ(Text(info->GetTicketMapping(8, AOrvString("OutputMode"))),
+              "com.orv.print.quality.best");
   }
 }
 
@@ -162,11 +192,20 @@ TEST_F(OwnModel, FlagsOfANodeWithoutAttributes) {
   EXPECT_TRUE(bare->ModelSupportsBornOnDate());
   EXPECT_TRUE(bare->GetReversePageOrderDefault());
   const bool attributeFlags[] = {
-      bare->ModelSupportsAutoDuplex(),   bare->ModelSupportsAutoWidthSensor(),     bare->DontValidateCustomPaperSize(),
-      bare->PersistentDryTime(),         bare->ModelNeedsFixImageOverBlack(),      bare->DuplexerSupportsCustomPaperSize(),
-      bare->ModelSupportsAutoCutter(),   bare->ModelSupportsOptimization(),        bare->ModelSupportsMaxDetail(),
-      bare->IsDynamicCounterSupported(), bare->ModelSupportsResolutionReporting(), bare->NeedsSkipImageAccess(),
-      bare->NeedsSkipKestrun(),          bare->NeedsSkipDallow(),
+      bare->ModelSupportsAutoDuplex(),
+      bare->ModelSupportsAutoWidthSensor(),
+      bare->DontValidateCustomPaperSize(),
+      bare->PersistentDryTime(),
+      bare->ModelNeedsFixImageOverBlack(),
+      bare->DuplexerSupportsCustomPaperSize(),
+      bare->ModelSupportsAutoCutter(),
+      bare->ModelSupportsOptimization(),
+      bare->ModelSupportsMaxDetail(),
+      bare->IsDynamicCounterSupported(),
+      bare->ModelSupportsResolutionReporting(),
+      bare->NeedsSkipImageAccess(),
+      bare->NeedsSkipKestrun(),
+      bare->NeedsSkipDallow(),
   };
   for (bool flag : attributeFlags) EXPECT_FALSE(flag);
   EXPECT_TRUE(bare->ModelCanSupportIOSuspended());
@@ -178,7 +217,8 @@ TEST_F(OwnModel, FlagsOfANodeWithoutAttributes) {
 
 TEST_F(OwnModel, FlagsOfValuesOfAnotherType) {
   EXPECT_EQ(ErrorOf([&] { odd->ModelSupportsColor(); }), "Invalid type in AAttribVal::GetBoolean");
-  EXPECT_EQ(ErrorOf([&] { odd->ModelSupportsAutoDuplex(); }), "Invalid type in AAttribVal::GetBoolean");
+  EXPECT_EQ(ErrorOf([&] { odd->ModelSupportsAutoDuplex(); }),
+            "Invalid type in AAttribVal::GetBoolean");
   EXPECT_FALSE(odd->NeedsSkipImageAccess());
   EXPECT_TRUE(odd->ModelSupportsMaxDetail());  // an empty element is present
   EXPECT_TRUE(odd->PersistentDryTime());       // presence, whatever the value
@@ -194,7 +234,8 @@ TEST_F(OwnModel, IdentityStringsOfANodeWithoutThemAreEmpty) {
   EXPECT_TRUE(connections.empty());
   EXPECT_TRUE(odd->GetRegisteredClass(AOrvString("ARenderer")).IsEmpty());
   EXPECT_THROW(bare->GetOrvProductType(), AOrvNotFoundException);
-  EXPECT_EQ(ErrorOf([&] { odd->GetOrvProductType(); }), "EXCEPTION. The key [kOrvtesselc620] is not found.");
+  EXPECT_EQ(ErrorOf([&] { odd->GetOrvProductType(); }),
+            "EXCEPTION. The key [kOrvtesselc620] is not found.");
 }
 
 TEST_F(OwnModel, PPDUpdatersInDocumentOrder) {
@@ -221,7 +262,9 @@ TEST_F(OwnModel, TicketMappingTakesTheFirstMatchInDocumentOrder) {
   } const cases[] = {
       {0, "Quality", "zero"},
       {4, "Quality", "four-first"},
-      {9, "Quality", "Attribute \"sarnet-value\" not found below \"printer-info Odd ticket-mapping Quality broken\""},
+      {9, "Quality",
+       "Attribute \"sarnet-value\" not found below \"printer-info Odd ticket-mapping Quality "
+       "broken\""},
       {5, "Empty", "Mapping not found in APrinterInformation::GetTicketMapping"},
       {5, "Missing", "Attribute \"ticket-mapping Missing\" not found below \"printer-info Odd\""},
   };
@@ -269,7 +312,8 @@ TEST_F(OwnModel, MembersOfOtherLayersAreNotReady) {
       c.second();
       ADD_FAILURE() << c.first;
     } catch (AOrvNotReadyException const& error) {
-      EXPECT_EQ(std::string(error.what()), std::string("APrinterInformation::") + c.first + " is not available");
+      EXPECT_EQ(std::string(error.what()),
+                std::string("APrinterInformation::") + c.first + " is not available");
     }
   }
   EXPECT_EQ(bare->GetColorSyncInfoSerializer(), nullptr);
@@ -278,8 +322,12 @@ TEST_F(OwnModel, MembersOfOtherLayersAreNotReady) {
 
 TEST(Region, RegionNameFollowsTheLocale) {
   const std::pair<const char*, const char*> cases[] = {
-      {"en_US.UTF-8", "US"},   {"fr_CA.UTF-8", "FrenchCanada"}, {"en_GB.UTF-8", "InternationalEnglish"},
-      {"ja_JP.UTF-8", "Japan"}, {"pt_BR.UTF-8", "Brazil"},       {"de_DE.UTF-8", "Other"},
+      {"en_US.UTF-8", "US"},
+      {"fr_CA.UTF-8", "FrenchCanada"},
+      {"en_GB.UTF-8", "InternationalEnglish"},
+      {"ja_JP.UTF-8", "Japan"},
+      {"pt_BR.UTF-8", "Brazil"},
+      {"de_DE.UTF-8", "Other"},
   };
   MgrPtr mgr = LoadModels(kFlagModels);
   InfoPtr info = MakeInfo(*mgr, "Bare");
@@ -315,7 +363,8 @@ TEST(CodeMaps, TablesHoldTheirRowsAndCodes) {
   // Product codes are used once each: 1 to 15 and 0 to 30.
   std::set<int> pv, product;
   for (unsigned long i = 0; i < kTPVProductMapSize; ++i) pv.insert(kTPVProductMap[i].value);
-  for (unsigned long i = 0; i < kTORVProductTypeMapSize; ++i) product.insert(kTORVProductTypeMap[i].value);
+  for (unsigned long i = 0; i < kTORVProductTypeMapSize; ++i)
+    product.insert(kTORVProductTypeMap[i].value);
   EXPECT_EQ(pv.size(), 15u);
   EXPECT_EQ(*pv.begin(), 1);
   EXPECT_EQ(*pv.rbegin(), 15);
@@ -332,11 +381,13 @@ TEST(CodeMaps, LookupsByKeyAndMisses) {
   EXPECT_EQ(maps.GetTPVMediaForKey(AOrvString("kPVPhotoPorous_100PL")), 27);
   EXPECT_EQ(maps.GetTORVProductTypeForKey(AOrvString("kOrvTesselH840")), 1);
   EXPECT_EQ(maps.GetTPVProductForKey(AOrvString("kPVTesselH840")), 2);
-  AMapStringToInt* built = maps.GetMapForTypeAndData(APrinterInfoMaps::kTPVMedia, kTPVMediaMap, kTPVMediaMapSize);
+  AMapStringToInt* built =
+      maps.GetMapForTypeAndData(APrinterInfoMaps::kTPVMedia, kTPVMediaMap, kTPVMediaMapSize);
   EXPECT_EQ(ErrorOf([&] { maps.GetTPVMediaForKey(AOrvString("kpvplain")); }),
             "EXCEPTION. The key [kpvplain] is not found.");
   EXPECT_EQ(maps.GetTPVMediaForKey(AOrvString("kPVCanvas")), 22);
-  EXPECT_EQ(maps.GetMapForTypeAndData(APrinterInfoMaps::kTPVMedia, kTPVMediaMap, kTPVMediaMapSize), built);
+  EXPECT_EQ(maps.GetMapForTypeAndData(APrinterInfoMaps::kTPVMedia, kTPVMediaMap, kTPVMediaMapSize),
+            built);
 }
 
 }  // namespace

@@ -46,11 +46,16 @@ TEST_F(SampleRendering, JobResolutionsComeFromTheMediaTypeAndQualityNode) {
   EXPECT_DOUBLE_EQ(draft->GetBlackExtractionAccuracyForJob(), 0.85);
   EXPECT_EQ(draft->GetVertSkipUnitForPCL(), 300);
   // The explicit forms ignore the job: media type 0 in normal quality.
-  ExpectRes(draft->GetInputResolution(0, static_cast<PrintQualityMode>(4), kInstalledPens1), 600, 600);
-  ExpectRes(draft->GetInputResolution(0, static_cast<PrintQualityMode>(4), kInstalledPens3), 600, 600);
-  EXPECT_THROW(draft->GetInputResolution(77, static_cast<PrintQualityMode>(4), kInstalledPens3), AOrvNotFoundException);
-  AAttributePath path = draft->GetMediaTypeResolutionPath(static_cast<PrintQualityMode>(1), -1, kInstalledPens3);
-  EXPECT_EQ(std::string(path.GetPathString().GetCString()), "renderer-info resolutions media-type--1 draft");
+  ExpectRes(draft->GetInputResolution(0, static_cast<PrintQualityMode>(4), kInstalledPens1), 600,
+            600);
+  ExpectRes(draft->GetInputResolution(0, static_cast<PrintQualityMode>(4), kInstalledPens3), 600,
+            600);
+  EXPECT_THROW(draft->GetInputResolution(77, static_cast<PrintQualityMode>(4), kInstalledPens3),
+               AOrvNotFoundException);
+  AAttributePath path =
+      draft->GetMediaTypeResolutionPath(static_cast<PrintQualityMode>(1), -1, kInstalledPens3);
+  EXPECT_EQ(std::string(path.GetPathString().GetCString()),
+            "renderer-info resolutions media-type--1 draft");
 }
 
 TEST_F(SampleRendering, QualitiesAreMappedOncePerMediaType) {
@@ -70,8 +75,9 @@ TEST_F(SampleRendering, QualitiesAreMappedOncePerMediaType) {
 }
 
 TEST_F(SampleRendering, PensInUseOfEachInstalledPenSet) {
-  const std::pair<int, int> cases[] = {{0, 2}, {1, 0}, {2, 1}, {3, 3}, {4, 3}, {5, 0},  {8, 4},
-                                       {9, 5}, {11, 6}, {14, 7}, {17, 8}, {18, 7}, {19, 3}, {-1, 3}};
+  const std::pair<int, int> cases[] = {{0, 2},  {1, 0},  {2, 1},  {3, 3},  {4, 3},
+                                       {5, 0},  {8, 4},  {9, 5},  {11, 6}, {14, 7},
+                                       {17, 8}, {18, 7}, {19, 3}, {-1, 3}};
   for (const auto& [installed, inUse] : cases) {
     EXPECT_EQ(Job("Plain", 4, installed)->GetPensInUseForJob(), inUse) << installed;
   }
@@ -105,7 +111,8 @@ TEST_F(SampleRendering, ModelResolutionListsAndRasterParameters) {
 TEST_F(SampleRendering, QualityListsAndCodes) {
   InfoPtr info = Job("Plain", 4);
   auto qualities = info->GetPrintQualities();
-  EXPECT_EQ(Codes(qualities.values), (std::vector<std::string>{"draft", "normal", "best", "maxdpi"}));
+  EXPECT_EQ(Codes(qualities.values),
+            (std::vector<std::string>{"draft", "normal", "best", "maxdpi"}));
   EXPECT_EQ(Code(qualities.value), "draft");
   auto plain = info->GetPrintQualitiesForPaperType(AOrvString("Plain"));
   EXPECT_EQ(Codes(plain.values), (std::vector<std::string>{"draft", "normal", "best"}));
@@ -134,7 +141,9 @@ TEST_F(SampleRendering, CommandStringsAndDallowValues) {
   InfoPtr info = Job("Plain", 1);
   ABuffer reset = info->GetPDLString(AOrvString("pdl-pcl-reset"));
   ASSERT_EQ(reset.size(), 2u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reset.data()), 2), "\x1b" "E");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reset.data()), 2),
+            "\x1b"
+            "E");
   EXPECT_THROW(info->GetPDLString(AOrvString("pdl-no-such-key")), AOrvNotFoundException);
   struct {
     const char* paperType;
@@ -147,8 +156,10 @@ TEST_F(SampleRendering, CommandStringsAndDallowValues) {
   };
   for (const auto& c : cases) {
     InfoPtr job = Job(c.paperType, 1);
-    EXPECT_EQ(job->GetDallowCompressionSlope(static_cast<PrintQualityMode>(1)), c.slope) << c.paperType;
-    EXPECT_EQ(job->GetDallowCompressionIntercept(static_cast<PrintQualityMode>(1)), c.intercept) << c.paperType;
+    EXPECT_EQ(job->GetDallowCompressionSlope(static_cast<PrintQualityMode>(1)), c.slope)
+        << c.paperType;
+    EXPECT_EQ(job->GetDallowCompressionIntercept(static_cast<PrintQualityMode>(1)), c.intercept)
+        << c.paperType;
   }
   EXPECT_EQ(info->GetDallowCompressionSlope(static_cast<PrintQualityMode>(99)), 0);
 }
@@ -221,7 +232,9 @@ TEST(OwnRendering, MaximumRendererResolutionsByBothAxesSkippingBadNodes) {
   EXPECT_EQ(got, (std::vector<std::pair<double, double>>{{300, 300}, {600, 600}, {600, 1200}}));
   EXPECT_EQ(info->GetBandHeight(), 75);
   EXPECT_EQ(info->GetBandHeightMultiply(), 1);
-  EXPECT_EQ(std::string(info->GetNameForPrintQuality(static_cast<PrintQualityMode>(4)).GetCString()), "first4");
+  EXPECT_EQ(
+      std::string(info->GetNameForPrintQuality(static_cast<PrintQualityMode>(4)).GetCString()),
+      "first4");
 }
 
 TEST(OwnRendering, QualityListsKeepFirstNamesAndModelValues) {
@@ -250,12 +263,15 @@ TEST(SampleOutputResolutionNames, CellsOfTheReportingMatrix) {
   MgrPtr mgr = LoadSampleModels();
   InfoPtr h840 = MakeInfo(*mgr, "Tessel_H840");
   AOrvString name("kept");
-  EXPECT_FALSE(h840->GetOutputResolutionName(0, kPrintQualityMaxDetail, {AOrvString("best"), AOrvString("Plain")}, name));
+  EXPECT_FALSE(h840->GetOutputResolutionName(0, kPrintQualityMaxDetail,
+                                             {AOrvString("best"), AOrvString("Plain")}, name));
   EXPECT_EQ(std::string(name.GetCString()), "600x600");
-  h840->GetOutputResolutionName(5, kPrintQualityMaxDetail, {AOrvString("best"), AOrvString("PhotoGlossy")}, name);
+  h840->GetOutputResolutionName(5, kPrintQualityMaxDetail,
+                                {AOrvString("best"), AOrvString("PhotoGlossy")}, name);
   EXPECT_EQ(std::string(name.GetCString()), "1200x1200");
   InfoPtr c620 = MakeInfo(*mgr, "Tessel_C620");
-  c620->GetOutputResolutionName(0, kPrintQualityMaxDetail, {AOrvString("best"), AOrvString("Plain")}, name);
+  c620->GetOutputResolutionName(0, kPrintQualityMaxDetail,
+                                {AOrvString("best"), AOrvString("Plain")}, name);
   EXPECT_EQ(std::string(name.GetCString()), "1200x1200");
 }
 

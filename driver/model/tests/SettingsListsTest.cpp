@@ -112,7 +112,8 @@ TEST_F(OwnLists, MarkerRulesOfTheGenericReader) {
   }
   // The first marker names the default; a second one is an ordinary value;
   // positions count every child.
-  auto modes = lists->GetValueTypeList(AOrvString(AIntegerValue::kTypeName), *mgr->GetAttribute("printer-info Lists"),
+  auto modes = lists->GetValueTypeList(AOrvString(AIntegerValue::kTypeName),
+                                       *mgr->GetAttribute("printer-info Lists"),
                                        AAttributePath("color-modes"));
   EXPECT_EQ(Codes(modes.values), (std::vector<std::string>{"Color", "Gray", "Default", "Mono"}));
   EXPECT_EQ(Code(modes.value), "Gray");
@@ -121,7 +122,9 @@ TEST_F(OwnLists, MarkerRulesOfTheGenericReader) {
   EXPECT_EQ(modes.values[0].get()->GetPosition(), 0);
   // An empty path names the parent node itself.
   const AAttribute& modesNode = *mgr->GetAttribute("printer-info Lists color-modes");
-  EXPECT_EQ(Code(lists->GetDefaultValueType(AOrvString(AIntegerValue::kTypeName), modesNode, AAttributePath())), "Gray");
+  EXPECT_EQ(Code(lists->GetDefaultValueType(AOrvString(AIntegerValue::kTypeName), modesNode,
+                                            AAttributePath())),
+            "Gray");
 }
 
 TEST_F(OwnLists, PaperSizesTakeTheLastMarkerAndTheirRealPositions) {
@@ -136,7 +139,8 @@ TEST_F(OwnLists, PaperSizesTakeTheLastMarkerAndTheirRealPositions) {
   for (const auto& c : cases) {
     ScopedLocale locale(c.locale);
     auto sizes = lists->GetPaperSizes();
-    EXPECT_EQ(Codes(sizes.values), (std::vector<std::string>{"First", "Second", "Third", "Fourth"}));
+    EXPECT_EQ(Codes(sizes.values),
+              (std::vector<std::string>{"First", "Second", "Third", "Fourth"}));
     EXPECT_EQ(sizes.values[2].get()->GetPosition(), 3);
     EXPECT_EQ(Code(sizes.value), c.size) << c.locale;
     EXPECT_EQ(sizes.value.get()->GetPosition(), 0);
@@ -227,15 +231,18 @@ TEST(OwnColorProfiles, CustomSlotsAndExcludedProfiles) {
   MgrPtr mgr = LoadModels(kProfileModels);
   InfoPtr three = MakeInfo(*mgr, "Custom3");
   auto profiles = three->GetAllColorSyncProfiles();
-  EXPECT_EQ(Profiles(profiles), (std::vector<std::pair<std::string, int>>{
-                                    {"p1", 1}, {"Custom 0", 100}, {"Custom 1", 101}, {"Custom 2", 102}}));
+  EXPECT_EQ(Profiles(profiles),
+            (std::vector<std::pair<std::string, int>>{
+                {"p1", 1}, {"Custom 0", 100}, {"Custom 1", 101}, {"Custom 2", 102}}));
   for (const ASettingValueResource& value : profiles) {
     if (Code(value).rfind("Custom", 0) == 0) {
-      EXPECT_EQ(std::string(value_cast<AColorSyncProfile>(value)->GetURL().GetCString()), "/icc/custom");
+      EXPECT_EQ(std::string(value_cast<AColorSyncProfile>(value)->GetURL().GetCString()),
+                "/icc/custom");
     }
   }
   InfoPtr zero = MakeInfo(*mgr, "Custom0");
-  EXPECT_EQ(Profiles(zero->GetAllColorSyncProfiles()), (std::vector<std::pair<std::string, int>>{{"p1", 1}}));
+  EXPECT_EQ(Profiles(zero->GetAllColorSyncProfiles()),
+            (std::vector<std::pair<std::string, int>>{{"p1", 1}}));
   InfoPtr none = MakeInfo(*mgr, "NoProfiles");
   EXPECT_THROW(none->GetAllColorSyncProfiles(), AOrvNotFoundException);
   EXPECT_THROW(none->GetColorSyncProfileMappings(), AOrvNotFoundException);

@@ -24,8 +24,9 @@ std::vector<std::string> Keys(const PrinterStatusInfo& info) {
 std::vector<std::string> Reasons(const PrinterStatusInfo& info) {
   std::vector<std::string> out;
   for (const AIPPReason& r : info.reasons) {
-    out.push_back(std::string(r.keyword.GetCString()) + "|" + r.help.GetCString() + "|" + r.messagePrefix.GetCString() +
-                  "|" + r.message.GetCString() + "|" + r.messageSuffix.GetCString());
+    out.push_back(std::string(r.keyword.GetCString()) + "|" + r.help.GetCString() + "|" +
+                  r.messagePrefix.GetCString() + "|" + r.message.GetCString() + "|" +
+                  r.messageSuffix.GetCString());
   }
   return out;
 }
@@ -52,8 +53,11 @@ TEST(SampleStatusEvents, EveryStateAndInternalErrorHasItsEvent) {
       EXPECT_EQ(event.messageKeys.size(), 1u) << state;
       EXPECT_EQ(event.reasons.size(), event.eventType == kRecoverableEventType ? 1u : 0u) << state;
     }
-    for (int error = kNoOrvInternalError; error <= kOpeningPrinterConnectionInternalError; ++error) {
-      EXPECT_EQ(info->GetOrvInternalErrorEvent(static_cast<OrvInternalError>(error)).messageKeys.size(), 1u);
+    for (int error = kNoOrvInternalError; error <= kOpeningPrinterConnectionInternalError;
+         ++error) {
+      EXPECT_EQ(
+          info->GetOrvInternalErrorEvent(static_cast<OrvInternalError>(error)).messageKeys.size(),
+          1u);
     }
     std::list<PrinterState> recoverable{kIdleState};
     info->GetPrinterStateEvents(kRecoverableEventType, recoverable);
@@ -63,8 +67,8 @@ TEST(SampleStatusEvents, EveryStateAndInternalErrorHasItsEvent) {
     }
     std::list<OrvInternalError> fatal;
     info->GetOrvInternalEvents(kFatalEventType, fatal);
-    EXPECT_EQ(fatal, (std::list<OrvInternalError>{kCustomMediaSizeNotSupportedError, kBadCustomMediaSizeError,
-                                                  kBadPaperTypeError}));
+    EXPECT_EQ(fatal, (std::list<OrvInternalError>{kCustomMediaSizeNotSupportedError,
+                                                  kBadCustomMediaSizeError, kBadPaperTypeError}));
   }
 }
 
@@ -75,13 +79,16 @@ TEST(SampleStatusEvents, RecordsOfOneStateAndOneInternalError) {
   EXPECT_EQ(jam.error, kPaperJamError);
   EXPECT_EQ(jam.eventType, kRecoverableEventType);
   EXPECT_EQ(Keys(jam), std::vector<std::string>{"Paper jam"});
-  EXPECT_EQ(Reasons(jam), std::vector<std::string>{"com.orv.s.14|help/PaperJamState.html||Paper jam.|"});
+  EXPECT_EQ(Reasons(jam),
+            std::vector<std::string>{"com.orv.s.14|help/PaperJamState.html||Paper jam.|"});
   EXPECT_EQ(Reasons(info->GetPrinterStateEventForTag(AOrvString("kPaperJamState"))), Reasons(jam));
-  EXPECT_THROW(info->GetPrinterStateEventForTag(AOrvString("kpaperjamstate")), AOrvNotFoundException);
+  EXPECT_THROW(info->GetPrinterStateEventForTag(AOrvString("kpaperjamstate")),
+               AOrvNotFoundException);
   PrinterStatusInfo timeout = info->GetOrvInternalErrorEvent(kCommunicationTimeoutError);
   EXPECT_EQ(timeout.error, kWriteTimeoutError);
   EXPECT_EQ(Reasons(timeout),
-            std::vector<std::string>{"com.orv.e.1|help/CommunicationTimeoutError.html||Communication timeout.|"});
+            std::vector<std::string>{
+                "com.orv.e.1|help/CommunicationTimeoutError.html||Communication timeout.|"});
   PrinterStatusInfo badPaper = info->GetOrvInternalErrorEvent(kBadPaperTypeError);
   EXPECT_EQ(badPaper.eventType, kFatalEventType);
   EXPECT_TRUE(badPaper.reasons.empty());
@@ -91,31 +98,37 @@ TEST(SampleStatusEvents, CartridgeConditionsAndSettings) {
   MgrPtr mgr = LoadSampleModels();
   InfoPtr info = MakeInfo(*mgr, "Tessel_C620");
   ASSERT_TRUE(info->GetMultipleCartridgeReportSupported());
-  PrinterStatusInfo low = info->GetMultipleCartridgeStatus(Condition(kCartridgeTypePrintHead, kCartridgeStateLowOnInk),
-                                                           {kPenColorK, kPenColorCMY});
+  PrinterStatusInfo low = info->GetMultipleCartridgeStatus(
+      Condition(kCartridgeTypePrintHead, kCartridgeStateLowOnInk), {kPenColorK, kPenColorCMY});
   EXPECT_EQ(low.error, kInkLowError);
-  EXPECT_EQ(Keys(low), (std::vector<std::string>{"The following cartridges need attention:", "Black", ", ",
-                                                 "Tri-color", "(ink is low)"}));
+  EXPECT_EQ(Keys(low), (std::vector<std::string>{"The following cartridges need attention:",
+                                                 "Black", ", ", "Tri-color", "(ink is low)"}));
   EXPECT_TRUE(low.reasons.empty());  // a warning
-  PrinterStatusInfo out = info->GetMultipleCartridgeStatus(Condition(kCartridgeTypePrintHead, kCartridgeStateOutOfInk),
-                                                           {kPenColorK, kPenColorCMY});
-  EXPECT_EQ(Reasons(out),
-            (std::vector<std::string>{
-                "com.orv.supply.m.2.14.0|help/CartridgeStateOutOfInk.html|Cartridge|Black|ink is out",
-                "com.orv.supply.m.2.14.7|help/CartridgeStateOutOfInk.html|Cartridge|Tri-color|ink is out"}));
-  EXPECT_TRUE(IsDefault(info->GetMultipleCartridgeStatus(Condition(kCartridgeTypeInkSupply, kCartridgeStateLowOnInk),
-                                                         {kPenColorK})));
-  EXPECT_TRUE(IsDefault(info->GetMultipleCartridgeStatus(Condition(kCartridgeTypePrintHead, kCartridgeStateOutOfInk), {})));
+  PrinterStatusInfo out = info->GetMultipleCartridgeStatus(
+      Condition(kCartridgeTypePrintHead, kCartridgeStateOutOfInk), {kPenColorK, kPenColorCMY});
+  EXPECT_EQ(
+      Reasons(out),
+      (std::vector<std::string>{
+          "com.orv.supply.m.2.14.0|help/CartridgeStateOutOfInk.html|Cartridge|Black|ink is out",
+          "com.orv.supply.m.2.14.7|help/CartridgeStateOutOfInk.html|Cartridge|Tri-color|ink is "
+          "out"}));
+  EXPECT_TRUE(IsDefault(info->GetMultipleCartridgeStatus(
+      Condition(kCartridgeTypeInkSupply, kCartridgeStateLowOnInk), {kPenColorK})));
+  EXPECT_TRUE(IsDefault(info->GetMultipleCartridgeStatus(
+      Condition(kCartridgeTypePrintHead, kCartridgeStateOutOfInk), {})));
 
   struct {
     CartridgeState state;
     long level;
-  } const levels[] = {{kCartridgeStateLowOnInk, 1}, {kCartridgeStateBad, 5}, {kCartridgeStateNormal, 0}};
+  } const levels[] = {
+      {kCartridgeStateLowOnInk, 1}, {kCartridgeStateBad, 5}, {kCartridgeStateNormal, 0}};
   for (const auto& l : levels) {
-    EXPECT_EQ(info->GetStatusSeverityLevel(Condition(kCartridgeTypePrintHead, l.state)), l.level) << l.state;
+    EXPECT_EQ(info->GetStatusSeverityLevel(Condition(kCartridgeTypePrintHead, l.state)), l.level)
+        << l.state;
   }
-  EXPECT_THROW(info->GetStatusSeverityLevel(Condition(static_cast<CartridgeType>(4), kCartridgeStateBad)),
-               AOrvNotFoundException);
+  EXPECT_THROW(
+      info->GetStatusSeverityLevel(Condition(static_cast<CartridgeType>(4), kCartridgeStateBad)),
+      AOrvNotFoundException);
 
   std::list<Cartridge> unsupported = info->GetUnsupportedCartridges();
   ASSERT_EQ(unsupported.size(), 1u);
@@ -124,10 +137,12 @@ TEST(SampleStatusEvents, CartridgeConditionsAndSettings) {
   std::set<InkColorType> colors{kPenColorMK};
   info->GetSupportedColorsForCartridgeType(kCartridgeTypePrintHead, colors);
   EXPECT_EQ(colors, (std::set<InkColorType>{kPenColorK, kPenColorCMY}));
-  EXPECT_THROW(info->GetSupportedColorsForCartridgeType(kCartridgeTypeInkSupply, colors), AOrvNotFoundException);
+  EXPECT_THROW(info->GetSupportedColorsForCartridgeType(kCartridgeTypeInkSupply, colors),
+               AOrvNotFoundException);
   std::set<CartridgeType> types{kCartridgeTypeInvalid};
   info->GetSupportedCartridgeTypes(types);
-  EXPECT_EQ(types, (std::set<CartridgeType>{kCartridgeTypeInkSupply, kCartridgeTypePrintHead, kCartridgeTypeComboPen}));
+  EXPECT_EQ(types, (std::set<CartridgeType>{kCartridgeTypeInkSupply, kCartridgeTypePrintHead,
+                                            kCartridgeTypeComboPen}));
 
   EXPECT_EQ(info->GetStatusIntervalCount(), 10);
   EXPECT_EQ(info->GetStatusIntervalValue(), 200000);
@@ -204,7 +219,8 @@ TEST_F(OwnStatus, ReasonsOfRecoverableEntriesOnly) {
   EXPECT_THROW(own->GetPrinterStateEvent(kOffState), AOrvNotFoundException);
   EXPECT_EQ(ErrorOf([&] { own->GetPrinterStateEvent(static_cast<PrinterState>(117)); }),
             "Invalid (not mapped to tag name) PrinterState value");
-  EXPECT_EQ(Reasons(own->GetOrvInternalErrorEvent(kNoOrvInternalError)), std::vector<std::string>{"com.orv.e.0|||None|"});
+  EXPECT_EQ(Reasons(own->GetOrvInternalErrorEvent(kNoOrvInternalError)),
+            std::vector<std::string>{"com.orv.e.0|||None|"});
 }
 
 TEST_F(OwnStatus, EventListsSkipTheMapsPrefixAndFailOnUnknownTypes) {
@@ -221,7 +237,8 @@ TEST_F(OwnStatus, EventListsSkipTheMapsPrefixAndFailOnUnknownTypes) {
 
 TEST_F(OwnStatus, SingleReportTakesTheFirstColoursEntry) {
   // "yes" is no boolean: the model cannot say whether it reports inks together.
-  EXPECT_EQ(ErrorOf([&] { own->GetMultipleCartridgeReportSupported(); }), "Invalid type in AAttribVal::GetBoolean");
+  EXPECT_EQ(ErrorOf([&] { own->GetMultipleCartridgeReportSupported(); }),
+            "Invalid type in AAttribVal::GetBoolean");
   // A model object that reports one cartridge at a time.
   class SingleReport : public LocalInfo {
    public:
@@ -233,10 +250,11 @@ TEST_F(OwnStatus, SingleReportTakesTheFirstColoursEntry) {
   EXPECT_EQ(Keys(mk), std::vector<std::string>{"Magenta out"});
   // Only one of the message pair: both come from the multiple message.
   EXPECT_EQ(Reasons(mk), (std::vector<std::string>{"com.orv.m.1.14.2||Out:|Magenta|(out)",
-                                                    "com.orv.m.1.14.0||Out:|Black|(out)"}));
+                                                   "com.orv.m.1.14.0||Out:|Black|(out)"}));
   EXPECT_TRUE(IsDefault(single.GetMultipleCartridgeStatus(out, {kPenColorK, kPenColorM})));
   EXPECT_TRUE(IsDefault(single.GetSingleCartridgeStatus(out, kPenColorK)));
-  EXPECT_EQ(Keys(single.GetSingleCartridgeStatus(out, kPenColorM)), std::vector<std::string>{"Magenta out"});
+  EXPECT_EQ(Keys(single.GetSingleCartridgeStatus(out, kPenColorM)),
+            std::vector<std::string>{"Magenta out"});
 }
 
 TEST_F(OwnStatus, SettingsWithTheirFallbacks) {

@@ -101,28 +101,35 @@ struct Vocabulary {
   const char* tagMessage;    // for an unknown value; null when left open
 };
 
-#define ORV_VOCABULARY(E, ValueOp, TagOp, valueMessage, tagMessage)                          \
-  Vocabulary {                                                                             \
-    #E, k##E##Names, std::size(k##E##Names),                                              \
-        [](const AOrvString& t) { return static_cast<int>(APrinterInformation::ValueOp(t)); }, \
-        TagOp, valueMessage, tagMessage                                                    \
+#define ORV_VOCABULARY(E, ValueOp, TagOp, valueMessage, tagMessage)                         \
+  Vocabulary {                                                                              \
+#E, k##E##Names, std::size(k##E##Names),                                                \
+        [](const AOrvString&                                                                \
+               t) { return static_cast<int>(APrinterInformation::ValueOp(t)); }, TagOp,     \
+                                                                              valueMessage, \
+                                                                              tagMessage    \
   }
-#define ORV_TAG_OF(E, TagOp) [](int v) -> const AOrvString& { return APrinterInformation::TagOp(static_cast<E>(v)); }
+#define ORV_TAG_OF(E, TagOp) \
+  [](int v) -> const AOrvString& { return APrinterInformation::TagOp(static_cast<E>(v)); }
 
 std::vector<Vocabulary> AllVocabularies() {
   return {
-      ORV_VOCABULARY(PrinterState, GetPrinterStateValue, ORV_TAG_OF(PrinterState, GetPrinterStateEventTagName),
-                     nullptr, "Invalid (not mapped to tag name) PrinterState value"),
+      ORV_VOCABULARY(PrinterState, GetPrinterStateValue,
+                     ORV_TAG_OF(PrinterState, GetPrinterStateEventTagName), nullptr,
+                     "Invalid (not mapped to tag name) PrinterState value"),
       ORV_VOCABULARY(StatusError, GetStatusErrorValue, nullptr,
                      "Invalid (not mapped to enum value) StatusError value name", nullptr),
       ORV_VOCABULARY(StatusEventType, GetStatusEventTypeValue, nullptr,
                      "Invalid (not mapped to enum value) StatusEventType value name", nullptr),
-      ORV_VOCABULARY(CartridgeState, GetCartridgeStateValue, ORV_TAG_OF(CartridgeState, GetCartridgeStateTagName),
+      ORV_VOCABULARY(CartridgeState, GetCartridgeStateValue,
+                     ORV_TAG_OF(CartridgeState, GetCartridgeStateTagName),
                      "Invalid (not mapped to enum value) CartridgeState value name", nullptr),
-      ORV_VOCABULARY(InkColorType, GetCartridgeColorValue, ORV_TAG_OF(InkColorType, GetInkColorTypeTagName),
+      ORV_VOCABULARY(InkColorType, GetCartridgeColorValue,
+                     ORV_TAG_OF(InkColorType, GetInkColorTypeTagName),
                      "Invalid (not mapped to enum value) InkColorType value name",
                      "Invalid (not mapped to tag name) InkColorType value"),
-      ORV_VOCABULARY(CartridgeType, GetCartridgeTypeValue, ORV_TAG_OF(CartridgeType, GetCartridgeTypeTagName),
+      ORV_VOCABULARY(CartridgeType, GetCartridgeTypeValue,
+                     ORV_TAG_OF(CartridgeType, GetCartridgeTypeTagName),
                      "Invalid (not mapped to enum value) CartridgeType value name",
                      "Invalid (not mapped to tag name) CartridgeType value"),
       ORV_VOCABULARY(OrvInternalError, GetOrvInternalErrorValue,
@@ -180,9 +187,11 @@ TEST(StatusVocabulary, TagsAreExactAndValuesBounded) {
       }
     }
   }
-  EXPECT_THROW(APrinterInformation::GetOrvInternalErrorValue(AOrvString("kNoError")), AOrvNotFoundException);
-  EXPECT_EQ(ErrorOf([] { APrinterInformation::GetStatusErrorValue(AOrvString("kNoOrvInternalError")); }),
-            "Invalid (not mapped to enum value) StatusError value name");
+  EXPECT_THROW(APrinterInformation::GetOrvInternalErrorValue(AOrvString("kNoError")),
+               AOrvNotFoundException);
+  EXPECT_EQ(
+      ErrorOf([] { APrinterInformation::GetStatusErrorValue(AOrvString("kNoOrvInternalError")); }),
+      "Invalid (not mapped to enum value) StatusError value name");
 }
 
 TEST(StatusVocabulary, FirstLookupsFromManyThreadsSeeWholeTables) {
@@ -219,7 +228,9 @@ TEST(StatusVocabulary, ColorListsFromArraysOfTags) {
   fill({CFSTR("kPenColorY"), kCFNull, CFSTR("kPenColorK"), CFSTR("kPenColorY")}, out);
   EXPECT_EQ(out, (std::list<InkColorType>{kPenColorMK, kPenColorY, kPenColorK, kPenColorY}));
   std::list<InkColorType> partial;
-  EXPECT_EQ(ErrorOf([&] { fill({CFSTR("kPenColorK"), CFSTR("kPenColorBlue")}, partial); }),
+  EXPECT_EQ(ErrorOf([&] {
+              fill({CFSTR("kPenColorK"), CFSTR("kPenColorBlue")}, partial);
+            }),
             "Invalid (not mapped to enum value) InkColorType value name");
   EXPECT_EQ(partial, std::list<InkColorType>{kPenColorK});
 }

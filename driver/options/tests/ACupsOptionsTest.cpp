@@ -6,8 +6,8 @@
 #include <string>
 
 #include "driver/options/OptionTicket.h"
-#include "platform/orvutils/AOrvException.h"
 #include "platform/cf/CFDictionary.h"
+#include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AOrvString.h"
 
 namespace {
@@ -132,7 +132,8 @@ TEST(ACupsOptions, FormattedSetRefusesNullFormat) {
 }
 
 TEST(ACupsOptions, SetOperations) {
-  ACupsOptions a{AOrvString("x=1 y=2 com.orv.print.PrintSettingsST.q=3 com.orv.print.PrintSettingsST.r=4")};
+  ACupsOptions a{
+      AOrvString("x=1 y=2 com.orv.print.PrintSettingsST.q=3 com.orv.print.PrintSettingsST.r=4")};
   ACupsOptions b{AOrvString("y=20 z=30")};
 
   ACupsOptions u(a);

@@ -114,7 +114,8 @@ TEST(ACFDataWriteStream, AppendsToItsDestination) {
   EXPECT_EQ(own->WriteAvailable(nullptr), 0u);
   EXPECT_EQ(CFDataGetLength(own->GetBuffer()), 2);
   EXPECT_TRUE(own->IsEndOfStream());
-  EXPECT_EQ(Message([](IStream* s) { s->ReadAll(); }, own), "The stream does not support read operation");
+  EXPECT_EQ(Message([](IStream* s) { s->ReadAll(); }, own),
+            "The stream does not support read operation");
   own->Release();
 
   // A caller's destination holds everything written after Close.
@@ -122,17 +123,18 @@ TEST(ACFDataWriteStream, AppendsToItsDestination) {
   ACFDataWriteStream* stream = ACFDataWriteStream::CreateStream(destination);
   EXPECT_FALSE(stream->CanWrite());
   stream->Write(nullptr);  // closed, but nothing to write: no failure
-  EXPECT_EQ(Message([](IStream* s) {
-              CFDataRef data = Bytes("x");
-              try {
-                s->Write(data);
-              } catch (...) {
-                CFRelease(data);
-                throw;
-              }
-              CFRelease(data);
-            },
-                    stream),
+  EXPECT_EQ(Message(
+                [](IStream* s) {
+                  CFDataRef data = Bytes("x");
+                  try {
+                    s->Write(data);
+                  } catch (...) {
+                    CFRelease(data);
+                    throw;
+                  }
+                  CFRelease(data);
+                },
+                stream),
             "The stream is not opened");
   stream->Open();
   stream->Write(piece);

@@ -12,7 +12,8 @@ namespace {
 
 std::string Text(CFStringRef string) {
   char buffer[512];
-  if (string == nullptr || !CFStringGetCString(string, buffer, sizeof buffer, kCFStringEncodingUTF8)) {
+  if (string == nullptr ||
+      !CFStringGetCString(string, buffer, sizeof buffer, kCFStringEncodingUTF8)) {
     return "<null>";
   }
   return buffer;
@@ -125,8 +126,12 @@ TEST(AOptionDecoder, RefusesMalformedNamesAndReadsOutOfOrder) {
   EXPECT_THROW(decoder.ReadStringValue(), com_orv_cups_tessel1_util_1_0::AOrvBadParameterException);
 }
 
-CFNumberRef Int(SInt32 value) { return CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &value); }
-CFNumberRef Real(double value) { return CFNumberCreate(kCFAllocatorDefault, kCFNumberDoubleType, &value); }
+CFNumberRef Int(SInt32 value) {
+  return CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &value);
+}
+CFNumberRef Real(double value) {
+  return CFNumberCreate(kCFAllocatorDefault, kCFNumberDoubleType, &value);
+}
 
 // Writes one leaf under the root.
 void WriteLeaf(AOptionEncoder& encoder, CFStringRef key, EntityType type, CFTypeRef value) {
@@ -184,7 +189,8 @@ TEST(AToStringOptionEncoder, WritesLeavesUnderTheRoot) {
   }
   cupsFreeOptions(count, options);
   EXPECT_EQ(decoded,
-            "a:0=1;b:0=2;collate:2=true;duplex:2=false;h:1=1.5e+89d;i:1=-12i;nothing:2=false;notify:2=true;"
+            "a:0=1;b:0=2;collate:2=true;duplex:2=false;h:1=1.5e+89d;i:1=-12i;nothing:2=false;"
+            "notify:2=true;"
             "r:1=2d;t:0=two \"words\";");
 
   // After ReleaseBuffer the next option starts a new buffer.
@@ -200,9 +206,12 @@ TEST(AToStringOptionEncoder, RefusesNullsAndUnknownTypes) {
     void (*write)(AToStringOptionEncoder&);
   } const cases[] = {
       {"NULL pointer for key passed", [](AToStringOptionEncoder& e) { e.WriteKey(nullptr); }},
-      {"NULL pointer for value passed", [](AToStringOptionEncoder& e) { e.WriteStringValue(nullptr); }},
-      {"NULL pointer for value passed", [](AToStringOptionEncoder& e) { e.WriteNumberValue(nullptr); }},
-      {"NULL pointer for value passed", [](AToStringOptionEncoder& e) { e.WriteBooleanValue(nullptr); }},
+      {"NULL pointer for value passed",
+       [](AToStringOptionEncoder& e) { e.WriteStringValue(nullptr); }},
+      {"NULL pointer for value passed",
+       [](AToStringOptionEncoder& e) { e.WriteNumberValue(nullptr); }},
+      {"NULL pointer for value passed",
+       [](AToStringOptionEncoder& e) { e.WriteBooleanValue(nullptr); }},
       {"Invalid option syntax: unknown entity type",
        [](AToStringOptionEncoder& e) { e.WriteEntityType(kEntityTypeTicket); }},
   };
@@ -231,7 +240,8 @@ TEST(AToFileOptionEncoder, FlushesEveryCompleteOption) {
   std::remove(path.c_str());
   EXPECT_EQ(std::string(buffer, length), " a=1 nob..b.");
 
-  EXPECT_THROW(AToFileOptionEncoder(nullptr, "w"), com_orv_cups_tessel1_util_1_0::AOrvBadParameterException);
+  EXPECT_THROW(AToFileOptionEncoder(nullptr, "w"),
+               com_orv_cups_tessel1_util_1_0::AOrvBadParameterException);
   AToFileOptionEncoder unopenable("/nonexistent-dir/x", "w");
   EXPECT_THROW(unopenable.GetOutputStream(), com_orv_cups_tessel1_util_1_0::AOrvNotReadyException);
 }

@@ -83,10 +83,12 @@ void EncodeAgain(CFStringRef key, EntityType type, CFTypeRef leaf) {
     encoder.WriteStringValue(static_cast<CFStringRef>(leaf));
   }
   CFMutableStringRef text = encoder.ReleaseBuffer();
-  std::string bytes(static_cast<size_t>(CFStringGetMaximumSizeForEncoding(
-                        CFStringGetLength(text), kCFStringEncodingUTF8)) + 1, '\0');
-  bool converted =
-      CFStringGetCString(text, bytes.data(), static_cast<CFIndex>(bytes.size()), kCFStringEncodingUTF8);
+  std::string bytes(static_cast<size_t>(CFStringGetMaximumSizeForEncoding(CFStringGetLength(text),
+                                                                          kCFStringEncodingUTF8)) +
+                        1,
+                    '\0');
+  bool converted = CFStringGetCString(text, bytes.data(), static_cast<CFIndex>(bytes.size()),
+                                      kCFStringEncodingUTF8);
   CFRelease(text);
   if (!converted) {
     std::abort();

@@ -99,7 +99,8 @@ TEST(AOptionJobDictionary, DecodesOptionsText) {
       {"x..a.1..n.=7 x..a.0=a", "{x:[\"a\",7i]}"},
       {"a..a.0..a.1..n.=5", "{a:[[null,5i]]}"},
       {"k..d.=e", "{k:{:\"e\"}}"},
-      {"title=\"two words\" noduplex collate", "{collate:\"true\",duplex:\"false\",title:\"two words\"}"},
+      {"title=\"two words\" noduplex collate",
+       "{collate:\"true\",duplex:\"false\",title:\"two words\"}"},
       // The first of two names that reach the same leaf wins.
       {"same=first same..s.=second", "{same:\"first\"}"},
       // Malformed names are skipped and the rest is read.
@@ -136,8 +137,8 @@ TEST(AOptionJobDictionary, CopyIsShallowAndDecodedOnce) {
   AOptionJobDictionary::JobDictionaryHolder tree = AOptionJobDictionary::Create("A..d.B=1 C=2");
   CFMutableDictionaryRef copy = tree->GetDictionary();
   CFDictionaryRemoveValue(copy, CFSTR("C"));
-  CFMutableDictionaryRef inner =
-      static_cast<CFMutableDictionaryRef>(const_cast<void*>(CFDictionaryGetValue(copy, CFSTR("A"))));
+  CFMutableDictionaryRef inner = static_cast<CFMutableDictionaryRef>(
+      const_cast<void*>(CFDictionaryGetValue(copy, CFSTR("A"))));
   CFDictionarySetValue(inner, CFSTR("X"), CFSTR("shared"));
   EXPECT_EQ(Canon(tree->GetDictionaryValue()), "{A:{B:\"1\",X:\"shared\"},C:\"2\"}");
   CFRelease(copy);
@@ -254,7 +255,8 @@ TEST(AOptionCFArray, PlaceholdersAndIndexes) {
 }
 
 TEST(AOptionCFDictionary, CopiesKeysAndSkipsEmptyEntries) {
-  AOption::OptionHolder dictionary = AOptionCFContainer::CreateInstance(CFSTR("d"), kEntityTypeDictionary);
+  AOption::OptionHolder dictionary =
+      AOptionCFContainer::CreateInstance(CFSTR("d"), kEntityTypeDictionary);
   EXPECT_EQ(Canon(dictionary->GetDictionaryValue()), "{}");
   CFMutableStringRef key = CFStringCreateMutable(kCFAllocatorDefault, 0);
   CFStringAppendCString(key, "key", kCFStringEncodingUTF8);
@@ -272,7 +274,8 @@ TEST(AOptionCFDictionary, CopiesKeysAndSkipsEmptyEntries) {
 
 std::string Item(PMTicketRef ticket, char const* key) {
   CFTypeRef item = nullptr;
-  if (ticket == nullptr || PMTicketGetItem(ticket, 0, 0, __CFStringMakeConstantString(key), &item) != 0) {
+  if (ticket == nullptr ||
+      PMTicketGetItem(ticket, 0, 0, __CFStringMakeConstantString(key), &item) != 0) {
     return "<none>";
   }
   return Canon(item);
@@ -371,7 +374,8 @@ TEST(AOptionTicket, KeyClasses) {
     EXPECT_EQ(AOptionTicket::BelongsToDocumentTicket(key), c.document) << c.key;
   }
   EXPECT_EQ(AOptionTicket::MapSerializedSubTicketName(nullptr), nullptr);
-  EXPECT_EQ(Utf8(AOptionTicket::MapSerializedSubTicketName(__CFStringMakeConstantString(kPageFormatSubTicketEntryKey))),
+  EXPECT_EQ(Utf8(AOptionTicket::MapSerializedSubTicketName(
+                __CFStringMakeConstantString(kPageFormatSubTicketEntryKey))),
             "com.apple.print.PageFormatTicket");
 }
 

@@ -1,5 +1,5 @@
-#include "driver/process/DriverMain.h"
 #include "TestSupport.h"
+#include "driver/process/DriverMain.h"
 
 #include <gtest/gtest.h>
 
@@ -15,108 +15,107 @@ namespace {
 const char* const kDriver = ORV_DRIVER_EXECUTABLE;
 
 struct DriverRun {
-    int exitCode;
-    std::string out;
-    std::string err;
+  int exitCode;
+  std::string out;
+  std::string err;
 };
 
 // Runs the real executable with `args` and the given environment.
-DriverRun RunDriver(const std::vector<const char*>& args, const std::vector<std::string>& env)
-{
-    int out[2], err[2];
-    EXPECT_EQ(0, ::pipe(out));
-    EXPECT_EQ(0, ::pipe(err));
-    std::vector<const char*> argv = {kDriver};
-    argv.insert(argv.end(), args.begin(), args.end());
-    argv.push_back(nullptr);
-    std::vector<const char*> envp;
-    for (const std::string& e : env)
-        envp.push_back(e.c_str());
-    envp.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, 0);
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        ::execve(kDriver, const_cast<char* const*>(argv.data()),
-                 const_cast<char* const*>(envp.data()));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    DriverRun run;
-    run.out = testsupport::ReadAll(out[0]);
-    run.err = testsupport::ReadAll(err[0]);
-    ::close(out[0]);
-    ::close(err[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
+DriverRun RunDriver(const std::vector<const char*>& args, const std::vector<std::string>& env) {
+  int out[2], err[2];
+  EXPECT_EQ(0, ::pipe(out));
+  EXPECT_EQ(0, ::pipe(err));
+  std::vector<const char*> argv = {kDriver};
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.push_back(nullptr);
+  std::vector<const char*> envp;
+  for (const std::string& e : env) envp.push_back(e.c_str());
+  envp.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    ::execve(kDriver, const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp.data()));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  DriverRun run;
+  run.out = testsupport::ReadAll(out[0]);
+  run.err = testsupport::ReadAll(err[0]);
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
 }
 
-std::vector<std::string> CupsEnvironment()
-{
-    std::vector<std::string> env;
-    for (const auto& [name, value] : testsupport::CupsVariables())
-        env.push_back(std::string(name) + "=" + value);
-    return env;
+std::vector<std::string> CupsEnvironment() {
+  std::vector<std::string> env;
+  for (const auto& [name, value] : testsupport::CupsVariables())
+    env.push_back(std::string(name) + "=" + value);
+  return env;
 }
 
 struct ModeCase {
-    std::vector<const char*> args;
-    RunMode mode;
-    int exitCode;
-    const char* errBegins;  // first text on stderr
+  std::vector<const char*> args;
+  RunMode mode;
+  int exitCode;
+  const char* errBegins;  // first text on stderr
 };
 
 // The mode table on the real executable: each mode answers in its own way
 // until the objects of the later subsystems are part of the driver.
-TEST(DriverModes, SelectionTable)
-{
-    const std::string usage = "ERROR: Usage: printer-id jobId userName jobTitle copies options [file]\n";
-    const ModeCase cases[] = {
-        {{}, RunMode::kFilter, 1, usage.c_str()},
-        {{"server"}, RunMode::kServer, 255, "ERR ARepositoryServer"},
-        {{"server", "x"}, RunMode::kServer, 255, "ERR ARepositoryServer"},
-        {{"server", "x", "y"}, RunMode::kServer, 255, "ERR ARepositoryServer"},
-        {{"serverx"}, RunMode::kFilter, 1, usage.c_str()},
-        {{"kextGen", "a", "b"}, RunMode::kKextGenerator, 255, "ERR AKextGenerator"},
-        {{"KEXTGEN", "a", "b"}, RunMode::kFilter, 1, usage.c_str()},
-        // The argument count decides before the word: kextGen is a tool only
-        // with argc 4.
-        {{"kextGen", "a"}, RunMode::kPPDGenerator, 255, "ERR APPDGenerator"},
-        {{"kextGen", "a", "b", "c"}, RunMode::kFilter, 1, usage.c_str()},
-        {{"usb://Orv/Model", "base.ppd"}, RunMode::kPPDGenerator, 255, "ERR APPDGenerator"},
-        {{"-h", "x"}, RunMode::kPPDGenerator, 255, "ERR APPDGenerator"},
-        {{"1", "u", "t", "1", ""}, RunMode::kFilter, 1,
-         "ERROR: ARasterFilter - the CUPS filter object is not available yet\n"},
-        {{"1", "u", "t", "1", "", "/tmp/f"}, RunMode::kFilter, 1,
-         "ERROR: ARasterFilter - the CUPS filter object is not available yet\n"},
-    };
-    for (const ModeCase& c : cases) {
-        std::vector<const char*> argv = {kDriver};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        argv.push_back(nullptr);
-        const std::string label = c.args.empty() ? "(none)" : c.args[0];
-        EXPECT_EQ(c.mode, SelectRunMode(static_cast<int>(argv.size() - 1), argv.data())) << label;
-        const DriverRun run = RunDriver(c.args, CupsEnvironment());
-        EXPECT_EQ(c.exitCode, run.exitCode) << label;
-        EXPECT_EQ(0u, run.err.find(c.errBegins)) << label << ": " << run.err;
-        EXPECT_EQ("", run.out) << label;
-    }
+TEST(DriverModes, SelectionTable) {
+  const std::string usage =
+      "ERROR: Usage: printer-id jobId userName jobTitle copies options [file]\n";
+  const ModeCase cases[] = {
+      {{}, RunMode::kFilter, 1, usage.c_str()},
+      {{"server"}, RunMode::kServer, 255, "ERR ARepositoryServer"},
+      {{"server", "x"}, RunMode::kServer, 255, "ERR ARepositoryServer"},
+      {{"server", "x", "y"}, RunMode::kServer, 255, "ERR ARepositoryServer"},
+      {{"serverx"}, RunMode::kFilter, 1, usage.c_str()},
+      {{"kextGen", "a", "b"}, RunMode::kKextGenerator, 255, "ERR AKextGenerator"},
+      {{"KEXTGEN", "a", "b"}, RunMode::kFilter, 1, usage.c_str()},
+      // The argument count decides before the word: kextGen is a tool only
+      // with argc 4.
+      {{"kextGen", "a"}, RunMode::kPPDGenerator, 255, "ERR APPDGenerator"},
+      {{"kextGen", "a", "b", "c"}, RunMode::kFilter, 1, usage.c_str()},
+      {{"usb://Orv/Model", "base.ppd"}, RunMode::kPPDGenerator, 255, "ERR APPDGenerator"},
+      {{"-h", "x"}, RunMode::kPPDGenerator, 255, "ERR APPDGenerator"},
+      {{"1", "u", "t", "1", ""},
+       RunMode::kFilter,
+       1,
+       "ERROR: ARasterFilter - the CUPS filter object is not available yet\n"},
+      {{"1", "u", "t", "1", "", "/tmp/f"},
+       RunMode::kFilter,
+       1,
+       "ERROR: ARasterFilter - the CUPS filter object is not available yet\n"},
+  };
+  for (const ModeCase& c : cases) {
+    std::vector<const char*> argv = {kDriver};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.push_back(nullptr);
+    const std::string label = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(c.mode, SelectRunMode(static_cast<int>(argv.size() - 1), argv.data())) << label;
+    const DriverRun run = RunDriver(c.args, CupsEnvironment());
+    EXPECT_EQ(c.exitCode, run.exitCode) << label;
+    EXPECT_EQ(0u, run.err.find(c.errBegins)) << label << ": " << run.err;
+    EXPECT_EQ("", run.out) << label;
+  }
 }
 
 // A filter call with a variable missing fails with the reason on an ERROR
 // line, never silently.
-TEST(DriverModes, FilterModeReportsMissingEnvironment)
-{
-    std::vector<std::string> env = CupsEnvironment();
-    std::erase_if(env, [](const std::string& e) { return e.rfind("DEVICE_URI=", 0) == 0; });
-    const DriverRun run = RunDriver({"1", "u", "t", "1", ""}, env);
-    EXPECT_EQ(1, run.exitCode);
-    EXPECT_EQ("ERROR: no Device URI set\n", run.err);
+TEST(DriverModes, FilterModeReportsMissingEnvironment) {
+  std::vector<std::string> env = CupsEnvironment();
+  std::erase_if(env, [](const std::string& e) { return e.rfind("DEVICE_URI=", 0) == 0; });
+  const DriverRun run = RunDriver({"1", "u", "t", "1", ""}, env);
+  EXPECT_EQ(1, run.exitCode);
+  EXPECT_EQ("ERROR: no Device URI set\n", run.err);
 }
 
 }  // namespace

@@ -15,38 +15,32 @@ using namespace com_orv_cups_tessel1_util_1_0;
 namespace {
 
 class TestProcess : public AProcess {
-public:
-    int GetId() const override { return kInvalidId; }
-    std::function<void()> body;
-    using AProcess::SetState;
+ public:
+  int GetId() const override { return kInvalidId; }
+  std::function<void()> body;
+  using AProcess::SetState;
 
-protected:
-    void ProcessSelf() override
-    {
-        if (body)
-            body();
-    }
+ protected:
+  void ProcessSelf() override {
+    if (body) body();
+  }
 };
 
-bool SignalsHeld()
-{
-    sigset_t mask;
-    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
-    return sigismember(&mask, SIGTERM) && sigismember(&mask, SIGCHLD) &&
-           sigismember(&mask, SIGUSR1);
+bool SignalsHeld() {
+  sigset_t mask;
+  pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+  return sigismember(&mask, SIGTERM) && sigismember(&mask, SIGCHLD) && sigismember(&mask, SIGUSR1);
 }
 
 // Brings a fresh object into `state` the shortest legal way.
-void Reach(TestProcess& p, AProcess::StateType state)
-{
-    if (state != AProcess::pstaReady)
-        p.SetState(state);
+void Reach(TestProcess& p, AProcess::StateType state) {
+  if (state != AProcess::pstaReady) p.SetState(state);
 }
 
 struct Transition {
-    AProcess::StateType from;
-    AProcess::StateType to;
-    const char* refusal;  // null when allowed
+  AProcess::StateType from;
+  AProcess::StateType to;
+  const char* refusal;  // null when allowed
 };
 
 const Transition kTransitions[] = {
@@ -54,150 +48,150 @@ const Transition kTransitions[] = {
     {AProcess::pstaReady, AProcess::pstaRunning, nullptr},
     {AProcess::pstaReady, AProcess::pstaTerminating, nullptr},
     {AProcess::pstaReady, AProcess::pstaFinished, nullptr},
-    {AProcess::pstaStarting, AProcess::pstaReady, "pstaStarting->pstaReady: transition not allowed"},
+    {AProcess::pstaStarting, AProcess::pstaReady,
+     "pstaStarting->pstaReady: transition not allowed"},
     {AProcess::pstaStarting, AProcess::pstaRunning, nullptr},
     {AProcess::pstaStarting, AProcess::pstaTerminating, nullptr},
     {AProcess::pstaStarting, AProcess::pstaFinished, nullptr},
     {AProcess::pstaRunning, AProcess::pstaReady, "pstaRunning->pstaReady: transition not allowed"},
-    {AProcess::pstaRunning, AProcess::pstaStarting, "pstaRunning->pstaStarting: transition not allowed"},
+    {AProcess::pstaRunning, AProcess::pstaStarting,
+     "pstaRunning->pstaStarting: transition not allowed"},
     {AProcess::pstaRunning, AProcess::pstaTerminating, nullptr},
     {AProcess::pstaRunning, AProcess::pstaFinished, nullptr},
-    {AProcess::pstaTerminating, AProcess::pstaReady, "pstaTerminating->pstaReady: transition not allowed"},
-    {AProcess::pstaTerminating, AProcess::pstaStarting, "pstaTerminating->pstaStarting: transition not allowed"},
-    {AProcess::pstaTerminating, AProcess::pstaRunning, "pstaTerminating->pstaRunning: transition not allowed"},
+    {AProcess::pstaTerminating, AProcess::pstaReady,
+     "pstaTerminating->pstaReady: transition not allowed"},
+    {AProcess::pstaTerminating, AProcess::pstaStarting,
+     "pstaTerminating->pstaStarting: transition not allowed"},
+    {AProcess::pstaTerminating, AProcess::pstaRunning,
+     "pstaTerminating->pstaRunning: transition not allowed"},
     {AProcess::pstaTerminating, AProcess::pstaFinished, nullptr},
     {AProcess::pstaFinished, AProcess::pstaReady, "pstaFinished -> <any>: transition not allowed"},
-    {AProcess::pstaFinished, AProcess::pstaStarting, "pstaFinished -> <any>: transition not allowed"},
-    {AProcess::pstaFinished, AProcess::pstaRunning, "pstaFinished -> <any>: transition not allowed"},
-    {AProcess::pstaFinished, AProcess::pstaTerminating, "pstaFinished -> <any>: transition not allowed"},
+    {AProcess::pstaFinished, AProcess::pstaStarting,
+     "pstaFinished -> <any>: transition not allowed"},
+    {AProcess::pstaFinished, AProcess::pstaRunning,
+     "pstaFinished -> <any>: transition not allowed"},
+    {AProcess::pstaFinished, AProcess::pstaTerminating,
+     "pstaFinished -> <any>: transition not allowed"},
 };
 
 // Every pair of states: allowed ones change the state, refused ones throw
 // the exact message and change nothing; the signal hold is balanced in both
 // cases (only the starting state keeps signals held).
-TEST(ProcessStateMachine, TransitionTable)
-{
-    ASSERT_FALSE(SignalsHeld());
-    for (const Transition& t : kTransitions) {
-        SCOPED_TRACE(std::to_string(t.from) + " -> " + std::to_string(t.to));
-        TestProcess p;
-        Reach(p, t.from);
-        EXPECT_EQ(t.from == AProcess::pstaStarting, SignalsHeld());
-        if (t.refusal) {
-            try {
-                p.SetState(t.to);
-                ADD_FAILURE() << "transition accepted";
-            } catch (const AOrvInternalException& e) {
-                EXPECT_STREQ(t.refusal, e.what());
-            }
-            EXPECT_EQ(t.from, p.GetState());
-        } else {
-            p.SetState(t.to);
-            EXPECT_EQ(t.to, p.GetState());
-        }
-        EXPECT_EQ(p.GetState() == AProcess::pstaStarting, SignalsHeld());
-        if (p.GetState() == AProcess::pstaStarting)
-            p.SetState(AProcess::pstaFinished);
-        EXPECT_FALSE(SignalsHeld());
-    }
-}
-
-TEST(ProcessStateMachine, ProcessTwiceIsRefused)
-{
-    TestProcess running;
-    running.Process(0, 1, 2);
-    EXPECT_EQ(AProcess::pstaRunning, running.GetState());
-    EXPECT_THROW(
-        {
-            try {
-                running.Process(0, 1, 2);
-            } catch (const AOrvInternalException& e) {
-                EXPECT_STREQ("pstaRunning->pstaStarting: transition not allowed", e.what());
-                throw;
-            }
-        },
-        AOrvInternalException);
-    running.Join();
-    try {
-        running.Process(0, 1, 2);
-        ADD_FAILURE();
-    } catch (const AOrvInternalException& e) {
-        EXPECT_STREQ("pstaFinished -> <any>: transition not allowed", e.what());
-    }
-}
-
-TEST(ProcessStateMachine, FailureInProcessSelfBecomesPlainExceptionWithExitReasonOne)
-{
+TEST(ProcessStateMachine, TransitionTable) {
+  ASSERT_FALSE(SignalsHeld());
+  for (const Transition& t : kTransitions) {
+    SCOPED_TRACE(std::to_string(t.from) + " -> " + std::to_string(t.to));
     TestProcess p;
-    p.body = [] { throw AOrvNotFoundException("nothing here", 0, nullptr); };
-    try {
-        p.Process(0, 1, 2);
-        ADD_FAILURE();
-    } catch (const AOrvException& e) {
-        EXPECT_EQ(typeid(AOrvException), typeid(e));
-        EXPECT_STREQ("nothing here", e.what());
+    Reach(p, t.from);
+    EXPECT_EQ(t.from == AProcess::pstaStarting, SignalsHeld());
+    if (t.refusal) {
+      try {
+        p.SetState(t.to);
+        ADD_FAILURE() << "transition accepted";
+      } catch (const AOrvInternalException& e) {
+        EXPECT_STREQ(t.refusal, e.what());
+      }
+      EXPECT_EQ(t.from, p.GetState());
+    } else {
+      p.SetState(t.to);
+      EXPECT_EQ(t.to, p.GetState());
     }
-    EXPECT_EQ(AProcess::pstaFinished, p.GetState());
-    EXPECT_EQ(1, p.GetExitReason());
+    EXPECT_EQ(p.GetState() == AProcess::pstaStarting, SignalsHeld());
+    if (p.GetState() == AProcess::pstaStarting) p.SetState(AProcess::pstaFinished);
     EXPECT_FALSE(SignalsHeld());
+  }
 }
 
-TEST(ProcessStateMachine, OtherExceptionsPassUnchanged)
-{
-    TestProcess p;
-    p.body = [] { throw std::runtime_error("other"); };
-    EXPECT_THROW(p.Process(0, 1, 2), std::runtime_error);
-    EXPECT_EQ(AProcess::pstaRunning, p.GetState());
+TEST(ProcessStateMachine, ProcessTwiceIsRefused) {
+  TestProcess running;
+  running.Process(0, 1, 2);
+  EXPECT_EQ(AProcess::pstaRunning, running.GetState());
+  EXPECT_THROW(
+      {
+        try {
+          running.Process(0, 1, 2);
+        } catch (const AOrvInternalException& e) {
+          EXPECT_STREQ("pstaRunning->pstaStarting: transition not allowed", e.what());
+          throw;
+        }
+      },
+      AOrvInternalException);
+  running.Join();
+  try {
+    running.Process(0, 1, 2);
+    ADD_FAILURE();
+  } catch (const AOrvInternalException& e) {
+    EXPECT_STREQ("pstaFinished -> <any>: transition not allowed", e.what());
+  }
 }
 
-TEST(ProcessStateMachine, ResultsOnlyWhenFinished)
-{
-    TestProcess p;
-    p.Terminate(SIGTERM);  // id 1 is never signalled
-    try {
-        (void)p.GetExitReason();
-        ADD_FAILURE();
-    } catch (const AOrvNotReadyException& e) {
-        EXPECT_STREQ("GetExitReason called on not finished process.", e.what());
-    }
-    try {
-        (void)p.GetResourceUsage();
-        ADD_FAILURE();
-    } catch (const AOrvNotReadyException& e) {
-        EXPECT_STREQ("GetResourceUsage called on not finished process.", e.what());
-    }
-    p.SetState(AProcess::pstaTerminating);  // same state: nothing
-    p.OnTerminate(SIGTERM);
-    EXPECT_EQ(SIGTERM, p.GetExitReason());
-    p.Join();  // finished to finished; nothing was collected
-    EXPECT_EQ(0, p.GetExitReason());
+TEST(ProcessStateMachine, FailureInProcessSelfBecomesPlainExceptionWithExitReasonOne) {
+  TestProcess p;
+  p.body = [] { throw AOrvNotFoundException("nothing here", 0, nullptr); };
+  try {
+    p.Process(0, 1, 2);
+    ADD_FAILURE();
+  } catch (const AOrvException& e) {
+    EXPECT_EQ(typeid(AOrvException), typeid(e));
+    EXPECT_STREQ("nothing here", e.what());
+  }
+  EXPECT_EQ(AProcess::pstaFinished, p.GetState());
+  EXPECT_EQ(1, p.GetExitReason());
+  EXPECT_FALSE(SignalsHeld());
 }
 
-TEST(ProcessStateMachine, ConfirmState)
-{
-    TestProcess p;
-    EXPECT_NO_THROW(p.ConfirmState(AProcess::pstaReady));
-    try {
-        p.ConfirmState(AProcess::pstaRunning);
-        ADD_FAILURE();
-    } catch (const AOrvNotReadyException& e) {
-        EXPECT_STREQ("State confirmatin failed", e.what());
-    }
+TEST(ProcessStateMachine, OtherExceptionsPassUnchanged) {
+  TestProcess p;
+  p.body = [] { throw std::runtime_error("other"); };
+  EXPECT_THROW(p.Process(0, 1, 2), std::runtime_error);
+  EXPECT_EQ(AProcess::pstaRunning, p.GetState());
+}
+
+TEST(ProcessStateMachine, ResultsOnlyWhenFinished) {
+  TestProcess p;
+  p.Terminate(SIGTERM);  // id 1 is never signalled
+  try {
+    (void)p.GetExitReason();
+    ADD_FAILURE();
+  } catch (const AOrvNotReadyException& e) {
+    EXPECT_STREQ("GetExitReason called on not finished process.", e.what());
+  }
+  try {
+    (void)p.GetResourceUsage();
+    ADD_FAILURE();
+  } catch (const AOrvNotReadyException& e) {
+    EXPECT_STREQ("GetResourceUsage called on not finished process.", e.what());
+  }
+  p.SetState(AProcess::pstaTerminating);  // same state: nothing
+  p.OnTerminate(SIGTERM);
+  EXPECT_EQ(SIGTERM, p.GetExitReason());
+  p.Join();  // finished to finished; nothing was collected
+  EXPECT_EQ(0, p.GetExitReason());
+}
+
+TEST(ProcessStateMachine, ConfirmState) {
+  TestProcess p;
+  EXPECT_NO_THROW(p.ConfirmState(AProcess::pstaReady));
+  try {
+    p.ConfirmState(AProcess::pstaRunning);
+    ADD_FAILURE();
+  } catch (const AOrvNotReadyException& e) {
+    EXPECT_STREQ("State confirmatin failed", e.what());
+  }
 }
 
 struct Decode {
-    int status;
-    int code;
+  int status;
+  int code;
 };
 
-TEST(ExitCode, DecodedFromTheExitReason)
-{
-    const Decode cases[] = {
-        {0, 0},       {0x0100, 1},  {0x0300, 3},  {0x000f, 1},
-        {0x0009, 1},  {0x0089, 1},  {0x137f, 0x137f}, {0xff00, 255},
-    };
-    for (const Decode& c : cases)
-        EXPECT_EQ(c.code, DecodeExitReason(c.status)) << std::hex << c.status;
+TEST(ExitCode, DecodedFromTheExitReason) {
+  const Decode cases[] = {
+      {0, 0},      {0x0100, 1}, {0x0300, 3},      {0x000f, 1},
+      {0x0009, 1}, {0x0089, 1}, {0x137f, 0x137f}, {0xff00, 255},
+  };
+  for (const Decode& c : cases)
+    EXPECT_EQ(c.code, DecodeExitReason(c.status)) << std::hex << c.status;
 }
 
 }  // namespace

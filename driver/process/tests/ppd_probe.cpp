@@ -3,8 +3,8 @@
 // CUPS_SERVER and PRINTER naming the private scheduler's queue (the socket
 // answers for the default port).  PPD names no file, so what opens comes
 // from the scheduler.
-#include "driver/process/AEnvironment.h"
 #include "TestSupport.h"
+#include "driver/process/AEnvironment.h"
 
 #include <dirent.h>
 
@@ -12,29 +12,27 @@
 #include <cstdlib>
 #include <string>
 
-int main()
-{
-    testsupport::SetCupsEnvironmentBesideScheduler();
-    const std::string temporary = testsupport::MakeTempFolder();
-    ::setenv("TMPDIR", temporary.c_str(), 1);
+int main() {
+  testsupport::SetCupsEnvironmentBesideScheduler();
+  const std::string temporary = testsupport::MakeTempFolder();
+  ::setenv("TMPDIR", temporary.c_str(), 1);
 
-    AEnvironment environment;
-    ppd_file_t* first = environment.GetCompiledPPD();
-    ppd_file_t* second = environment.GetCompiledPPD();
-    AEnvironment copy(environment);
-    ppd_file_t* own = copy.GetCompiledPPD();
+  AEnvironment environment;
+  ppd_file_t* first = environment.GetCompiledPPD();
+  ppd_file_t* second = environment.GetCompiledPPD();
+  AEnvironment copy(environment);
+  ppd_file_t* own = copy.GetCompiledPPD();
 
-    int left = 0;
-    if (DIR* dir = ::opendir(temporary.c_str())) {
-        while (dirent* entry = ::readdir(dir))
-            if (entry->d_name[0] != '.')
-                ++left;
-        ::closedir(dir);
-    }
-    ::rmdir(temporary.c_str());
-    std::printf("opened: %s\nonce: %s\ncopy has its own: %s\nfiles left: %d\nmodel: %s\n",
-                first ? "yes" : "no", first && first == second ? "yes" : "no",
-                own && own != first ? "yes" : "no", left,
-                first && first->modelname ? first->modelname : "-");
-    return first ? 0 : 1;
+  int left = 0;
+  if (DIR* dir = ::opendir(temporary.c_str())) {
+    while (dirent* entry = ::readdir(dir))
+      if (entry->d_name[0] != '.') ++left;
+    ::closedir(dir);
+  }
+  ::rmdir(temporary.c_str());
+  std::printf("opened: %s\nonce: %s\ncopy has its own: %s\nfiles left: %d\nmodel: %s\n",
+              first ? "yes" : "no", first && first == second ? "yes" : "no",
+              own && own != first ? "yes" : "no", left,
+              first && first->modelname ? first->modelname : "-");
+  return first ? 0 : 1;
 }

@@ -21,75 +21,62 @@ extern char** environ;
 
 namespace {
 
-std::string Action(int argc, char** argv)
-{
-    if (argc < 6)
-        return "cat";
-    const char* found = std::strstr(argv[5], "action=");
-    if (!found)
-        return "cat";
-    found += 7;
-    if (*found == '"')
-        ++found;
-    std::string action;
-    while (*found && *found != '"' && *found != ' ')
-        action += *found++;
-    return action;
+std::string Action(int argc, char** argv) {
+  if (argc < 6) return "cat";
+  const char* found = std::strstr(argv[5], "action=");
+  if (!found) return "cat";
+  found += 7;
+  if (*found == '"') ++found;
+  std::string action;
+  while (*found && *found != '"' && *found != ' ') action += *found++;
+  return action;
 }
 
-int Copy(int argc, char** argv)
-{
-    int in = 0;
-    if (argc >= 7) {
-        in = open(argv[6], O_RDONLY);
-        if (in < 0)
-            return 2;
+int Copy(int argc, char** argv) {
+  int in = 0;
+  if (argc >= 7) {
+    in = open(argv[6], O_RDONLY);
+    if (in < 0) return 2;
+  }
+  char buffer[65536];
+  ssize_t n;
+  while ((n = read(in, buffer, sizeof buffer)) > 0) {
+    const char* p = buffer;
+    while (n > 0) {
+      ssize_t w = write(1, p, static_cast<size_t>(n));
+      if (w < 0) return 2;
+      p += w;
+      n -= w;
     }
-    char buffer[65536];
-    ssize_t n;
-    while ((n = read(in, buffer, sizeof buffer)) > 0) {
-        const char* p = buffer;
-        while (n > 0) {
-            ssize_t w = write(1, p, static_cast<size_t>(n));
-            if (w < 0)
-                return 2;
-            p += w;
-            n -= w;
-        }
-    }
-    return 0;
+  }
+  return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    const std::string action = Action(argc, argv);
-    if (action == "crash") {
-        kill(getpid(), SIGKILL);
-        return 0;
-    }
-    if (action == "sleep") {
-        for (;;)
-            pause();
-    }
-    if (action == "fds") {
-        // Read the list before printing, so the listing's own descriptor is
-        // not counted.
-        std::string list;
-        for (int fd = 0; fd < 1024; ++fd)
-            if (fcntl(fd, F_GETFD) >= 0)
-                list += std::to_string(fd) + " ";
-        std::printf("%s\n", list.c_str());
-        return 0;
-    }
-    if (action == "env") {
-        for (char** e = environ; *e; ++e)
-            std::printf("%s\n", *e);
-        return 0;
-    }
-    const int result = Copy(argc, argv);
-    if (result != 0)
-        return result;
-    return action == "exit3" ? 3 : 0;
+int main(int argc, char** argv) {
+  const std::string action = Action(argc, argv);
+  if (action == "crash") {
+    kill(getpid(), SIGKILL);
+    return 0;
+  }
+  if (action == "sleep") {
+    for (;;) pause();
+  }
+  if (action == "fds") {
+    // Read the list before printing, so the listing's own descriptor is
+    // not counted.
+    std::string list;
+    for (int fd = 0; fd < 1024; ++fd)
+      if (fcntl(fd, F_GETFD) >= 0) list += std::to_string(fd) + " ";
+    std::printf("%s\n", list.c_str());
+    return 0;
+  }
+  if (action == "env") {
+    for (char** e = environ; *e; ++e) std::printf("%s\n", *e);
+    return 0;
+  }
+  const int result = Copy(argc, argv);
+  if (result != 0) return result;
+  return action == "exit3" ? 3 : 0;
 }

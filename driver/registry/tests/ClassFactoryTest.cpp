@@ -31,7 +31,8 @@ struct Events {
 };
 Events gEvents;
 
-class ATestRoot : public ACreatable<ITestComponent, TestParam*>, public AClassRegistry2Base<ATestRoot> {};
+class ATestRoot : public ACreatable<ITestComponent, TestParam*>,
+                  public AClassRegistry2Base<ATestRoot> {};
 
 class ATestComponent : public ATestRoot {
  public:
@@ -113,7 +114,7 @@ TEST_F(ClassFactoryTest, RegistrationAndRemoval) {
     ITestComponent* object = Make("AOtherComponent", {});
     EXPECT_EQ(object->Value(), -1);
     object->Release();
-    other.Register();  // registered already: nothing changes
+    other.Register();     // registered already: nothing changes
     other.Unregister(1);  // marks it only; the entry stays
     EXPECT_EQ(ATestRoot::CRFindFactory("AOtherComponent"), &other);
     other.Register();

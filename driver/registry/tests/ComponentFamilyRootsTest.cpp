@@ -14,9 +14,9 @@ using com_orv_cups_tessel1_util_1_0::ABundle;
 using com_orv_cups_tessel1_util_1_0::AJobSettings;
 using com_orv_cups_tessel1_util_1_0::AOrvBadParameterException;
 using com_orv_cups_tessel1_util_1_0::AOrvException;
+using com_orv_cups_tessel1_util_1_0::AOrvInternalException;
 using com_orv_cups_tessel1_util_1_0::AOrvNotFoundException;
 using com_orv_cups_tessel1_util_1_0::AOrvString;
-using com_orv_cups_tessel1_util_1_0::AOrvInternalException;
 using testing::Return;
 using testing::Throw;
 
@@ -87,14 +87,16 @@ MATCHER_P(IsRole, role, "") { return arg == role; }
 class FamilyRootsTest : public testing::Test {
  protected:
   void Registers(char const* role, char const* className) {
-    EXPECT_CALL(model_, GetRegisteredClass(IsRole(role))).WillRepeatedly(Return(AOrvString(className)));
+    EXPECT_CALL(model_, GetRegisteredClass(IsRole(role)))
+        .WillRepeatedly(Return(AOrvString(className)));
   }
   testing::StrictMock<MockPrinterInformation> model_;
 };
 
 TEST_F(FamilyRootsTest, CreatesTheClassTheModelRegisters) {
   Registers("ARenderer", "ATestRenderer");
-  IRenderer* renderer = ACRRenderer::Create(kSettings, kSender, &model_, kStatus, kConnection, Bundle());
+  IRenderer* renderer =
+      ACRRenderer::Create(kSettings, kSender, &model_, kStatus, kConnection, Bundle());
   auto* made = dynamic_cast<ATestRenderer*>(renderer);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(renderer->GetRetainCount(), 1);
@@ -156,23 +158,26 @@ TEST_P(FamilyRootsFailureTest, ReportsTheExactMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Roots, FamilyRootsFailureTest,
-    testing::Values(
-        FailureCase{"ARenderer", "ATVXRenderer", "ACRRenderer::Create - not registered: ATVXRenderer"},
-        FailureCase{"ARenderer", "", "Empty key passed to 'AHashKey::AHashKey()'"},
-        FailureCase{"ARenderer", "AFailingRenderer", "renderer failed"},
-        FailureCase{"APDLServer", "APCLServer", "ACRPDLServer::Create - not registered: APCLServer"},
-        FailureCase{"APDLServer", "", "Empty key passed to 'AHashKey::AHashKey()'"},
-        // A lookup that fails inside the factory is reported as the class.
-        FailureCase{"APDLServer", "AFailingPDLServer",
-                    "ACRPDLServer::Create - not registered: AFailingPDLServer"},
-        FailureCase{"AStatusInterpreter", "AZMFStatusInterpreter",
-                    "ACRStatusInterpreter::Create - not registered: AZMFStatusInterpreter"},
-        FailureCase{"AStatusInterpreter", "", "Bad status interpreter type in ACRStatusInterpreter::Create"},
-        FailureCase{"AStatusInterpreter", "AFailingStatusInterpreter",
-                    "Bad status interpreter type in ACRStatusInterpreter::Create"},
-        // Names of another family are not found in this one.
-        FailureCase{"AStatusInterpreter", "ATestRenderer",
-                    "ACRStatusInterpreter::Create - not registered: ATestRenderer"}),
+    testing::Values(FailureCase{"ARenderer", "ATVXRenderer",
+                                "ACRRenderer::Create - not registered: ATVXRenderer"},
+                    FailureCase{"ARenderer", "", "Empty key passed to 'AHashKey::AHashKey()'"},
+                    FailureCase{"ARenderer", "AFailingRenderer", "renderer failed"},
+                    FailureCase{"APDLServer", "APCLServer",
+                                "ACRPDLServer::Create - not registered: APCLServer"},
+                    FailureCase{"APDLServer", "", "Empty key passed to 'AHashKey::AHashKey()'"},
+                    // A lookup that fails inside the factory is reported as the class.
+                    FailureCase{"APDLServer", "AFailingPDLServer",
+                                "ACRPDLServer::Create - not registered: AFailingPDLServer"},
+                    FailureCase{
+                        "AStatusInterpreter", "AZMFStatusInterpreter",
+                        "ACRStatusInterpreter::Create - not registered: AZMFStatusInterpreter"},
+                    FailureCase{"AStatusInterpreter", "",
+                                "Bad status interpreter type in ACRStatusInterpreter::Create"},
+                    FailureCase{"AStatusInterpreter", "AFailingStatusInterpreter",
+                                "Bad status interpreter type in ACRStatusInterpreter::Create"},
+                    // Names of another family are not found in this one.
+                    FailureCase{"AStatusInterpreter", "ATestRenderer",
+                                "ACRStatusInterpreter::Create - not registered: ATestRenderer"}),
     [](testing::TestParamInfo<FailureCase> const& info) {
       std::string name = std::string(info.param.role) + "_" + info.param.className;
       return name.back() == '_' ? name + "empty" : name;

@@ -20,8 +20,8 @@ class PrinterInformationStub : public IPrinterInformation {
   std::int32_t Release() override { return --count_; }
   std::int32_t GetRetainCount() const override { return count_; }
 
-#define ORV_THROWING_OPERATION(Result, Name, Parameters, Qualifier) \
-  Result Name Parameters Qualifier override {                      \
+#define ORV_THROWING_OPERATION(Result, Name, Parameters, Qualifier)    \
+  Result Name Parameters Qualifier override {                          \
     throw com_orv_cups_tessel1_util_1_0::AOrvNotReadyException(#Name); \
   }
   ORV_PRINTER_INFORMATION_OPERATIONS(ORV_THROWING_OPERATION)

@@ -20,7 +20,8 @@ std::atomic<int> gLive{0};
 
 class IStressComponent : public CreatableProtocol {};
 
-class AStressRoot : public ACreatable<IStressComponent, void*>, public AClassRegistry2Base<AStressRoot> {};
+class AStressRoot : public ACreatable<IStressComponent, void*>,
+                    public AClassRegistry2Base<AStressRoot> {};
 
 class AStressComponent : public AStressRoot {
  public:

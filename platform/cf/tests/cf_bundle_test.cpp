@@ -21,7 +21,9 @@ void Write(const std::string& path, const std::string& text) {
 std::string InfoPlist(const std::string& version) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
          "<key>CFBundleIdentifier</key><string>com.orv.test.bundle</string>"
-         "<key>CFBundleVersion</key><string>" + version + "</string>"
+         "<key>CFBundleVersion</key><string>" +
+         version +
+         "</string>"
          "<key>CFBundleExecutable</key><string>Test</string>"
          "<key>CFBundleDevelopmentRegion</key><string>English</string>"
          "<key>Connections</key><array><string>usb</string></array>"
@@ -29,8 +31,8 @@ std::string InfoPlist(const std::string& version) {
 }
 
 std::string XmlStrings(const std::string& key, const std::string& value) {
-  return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>" + key +
-         "</key><string>" + value + "</string></dict></plist>";
+  return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>" + key + "</key><string>" +
+         value + "</string></dict></plist>";
 }
 
 std::string PathOf(CFURLRef url) {
@@ -62,8 +64,7 @@ class CFBundleTest : public ::testing::Test {
     Write(r + "/Models/notes.txt", "n");
     Write(r + "/fr.lproj/Models/c.xml", "c");
     fs::create_directories(c + "/MacOS");
-    fs::copy_file(CF_TEST_PLUGIN, c + "/MacOS/Test",
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(CF_TEST_PLUGIN, c + "/MacOS/Test", fs::copy_options::overwrite_existing);
     bundle_ = Ref<CFBundleRef>(CFBundleCreate(nullptr, PathUrl(root_, true)));
     ASSERT_TRUE(bundle_);
   }
@@ -87,8 +88,7 @@ TEST_F(CFBundleTest, InfoValuesAndLayout) {
   EXPECT_EQ(Utf8(CFBundleGetIdentifier(bundle_)), "com.orv.test.bundle");
   EXPECT_EQ(CFBundleGetVersionNumber(bundle_), 0x01238000u);
   EXPECT_EQ(Utf8(CFBundleGetDevelopmentRegion(bundle_)), "English");
-  EXPECT_EQ(Describe(CFBundleGetValueForInfoDictionaryKey(bundle_, CFSTR("Connections"))),
-            "(usb)");
+  EXPECT_EQ(Describe(CFBundleGetValueForInfoDictionaryKey(bundle_, CFSTR("Connections"))), "(usb)");
   EXPECT_EQ(CFBundleGetValueForInfoDictionaryKey(bundle_, CFSTR("Missing")), nullptr);
   EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyBundleURL(bundle_))), root_);
   EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyResourcesDirectoryURL(bundle_))),
@@ -97,8 +97,7 @@ TEST_F(CFBundleTest, InfoValuesAndLayout) {
             root_ + "/Contents/MacOS/Test");
   EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyBuiltInPlugInsURL(bundle_))),
             root_ + "/Contents/PlugIns");
-  EXPECT_EQ(Describe(Ref<CFArrayRef>(CFBundleCopyBundleLocalizations(bundle_))),
-            "(English, fr)");
+  EXPECT_EQ(Describe(Ref<CFArrayRef>(CFBundleCopyBundleLocalizations(bundle_))), "(English, fr)");
   EXPECT_EQ(CFBundleCreate(nullptr, PathUrl(dir_.path() + "/Missing.bundle", true)), nullptr);
 }
 
@@ -142,11 +141,14 @@ TEST_F(CFBundleTest, LocaleEnvironmentPicksTheLanguageWithoutAPreference) {
 TEST_F(CFBundleTest, ResourceLookups) {
   std::string r = root_ + "/Contents/Resources";
   PreferLanguage("fr");
-  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyResourceURL(bundle_, CFSTR("icon"), CFSTR("png"), nullptr))),
-            r + "/fr.lproj/icon.png");
-  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyResourceURL(bundle_, CFSTR("icon.png"), nullptr, nullptr))),
-            r + "/fr.lproj/icon.png");
-  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyResourceURL(bundle_, CFSTR("a"), CFSTR(".xml"), CFSTR("Models")))),
+  EXPECT_EQ(
+      PathOf(Ref<CFURLRef>(CFBundleCopyResourceURL(bundle_, CFSTR("icon"), CFSTR("png"), nullptr))),
+      r + "/fr.lproj/icon.png");
+  EXPECT_EQ(
+      PathOf(Ref<CFURLRef>(CFBundleCopyResourceURL(bundle_, CFSTR("icon.png"), nullptr, nullptr))),
+      r + "/fr.lproj/icon.png");
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(
+                CFBundleCopyResourceURL(bundle_, CFSTR("a"), CFSTR(".xml"), CFSTR("Models")))),
             r + "/Models/a.xml");
   EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyResourceURLForLocalization(
                 bundle_, CFSTR("icon"), CFSTR("png"), nullptr, CFSTR("English")))),
@@ -177,8 +179,9 @@ TEST_F(CFBundleTest, ResourceLookups) {
     EXPECT_EQ(PathOf(static_cast<CFURLRef>(CFArrayGetValueAtIndex(models, i))), r + expected[i]);
 
   PreferLanguage("de");
-  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyResourceURL(bundle_, CFSTR("icon"), CFSTR("png"), nullptr))),
-            r + "/icon.png");
+  EXPECT_EQ(
+      PathOf(Ref<CFURLRef>(CFBundleCopyResourceURL(bundle_, CFSTR("icon"), CFSTR("png"), nullptr))),
+      r + "/icon.png");
   Ref<CFArrayRef> plain(CFBundleCopyResourceURLsOfType(bundle_, CFSTR("xml"), CFSTR("Models")));
   EXPECT_EQ(CFArrayGetCount(plain), 2);
 }
@@ -190,7 +193,8 @@ TEST_F(CFBundleTest, LoadsTheExecutableAndFindsSymbols) {
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(answer(), 42);
   EXPECT_TRUE(CFBundleIsExecutableLoaded(bundle_));
-  auto data = static_cast<int*>(CFBundleGetDataPointerForName(bundle_, CFSTR("orv_test_plugin_data")));
+  auto data =
+      static_cast<int*>(CFBundleGetDataPointerForName(bundle_, CFSTR("orv_test_plugin_data")));
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(*data, 7);
   EXPECT_EQ(CFBundleGetFunctionPointerForName(bundle_, CFSTR("NoSuchSymbol")), nullptr);
@@ -203,10 +207,18 @@ TEST_F(CFBundleTest, VersionNumbers) {
     const char* text;
     UInt32 number;
   } cases[] = {
-      {"1.2.3", 0x01238000}, {"2.0", 0x02008000},  {"10.1b5", 0x10106005},
-      {"1.0d1", 0x01002001}, {"1.0a12", 0x0100400C}, {"3", 0x03008000},
-      {"1.0fc2", 0x01006002}, {"123", 0},           {"1.10", 0},
-      {"1.2.3.4", 0},        {"abc", 0},           {"", 0},
+      {"1.2.3", 0x01238000},
+      {"2.0", 0x02008000},
+      {"10.1b5", 0x10106005},
+      {"1.0d1", 0x01002001},
+      {"1.0a12", 0x0100400C},
+      {"3", 0x03008000},
+      {"1.0fc2", 0x01006002},
+      {"123", 0},
+      {"1.10", 0},
+      {"1.2.3.4", 0},
+      {"abc", 0},
+      {"", 0},
       {"1.0b256", 0},
   };
   for (const Case& c : cases) {
@@ -233,8 +245,7 @@ TEST_F(CFBundleTest, FlatFolderAndMainBundle) {
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   ASSERT_GT(n, 0);
   exe[n] = 0;
-  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyExecutableURL(main))),
-            fs::canonical(exe).string());
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyExecutableURL(main))), fs::canonical(exe).string());
   EXPECT_NE(CFBundleGetFunctionPointerForName(main, CFSTR("malloc")), nullptr);
 }
 
@@ -264,8 +275,8 @@ TEST(CFMainBundleTest, FoundFromTheExecutablesPath) {
   std::string flat = root + "/flat";
   Write(flat + "/Models/m.xml", "m");
   fs::copy_file(CF_MAIN_BUNDLE_PROBE, flat + "/probe");
-  const std::string bundle_lines = "com.orv.test.bundle\n" + app + "\n" + in_bundle + "\n" +
-                                   app + "/Contents/Resources/Models\n";
+  const std::string bundle_lines = "com.orv.test.bundle\n" + app + "\n" + in_bundle + "\n" + app +
+                                   "/Contents/Resources/Models\n";
   struct Case {
     std::string command;
     std::string expected;  // identifier, bundle, executable, a resource

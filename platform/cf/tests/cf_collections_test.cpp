@@ -21,9 +21,7 @@ template <class T>
 Ref<CFTypeRef> Any(const Ref<T>& r) {
   return Ref<CFTypeRef>(CFRetain(r.get()));
 }
-inline Ref<CFTypeRef> Any(CFTypeRef constant) {
-  return Ref<CFTypeRef>(CFRetain(constant));
-}
+inline Ref<CFTypeRef> Any(CFTypeRef constant) { return Ref<CFTypeRef>(CFRetain(constant)); }
 
 template <class T>
 Ref<CFNumberRef> Num(CFNumberType type, T v) {
@@ -36,22 +34,30 @@ TEST(CFNumberTest, EqualityIsByValueAcrossTypes) {
     Ref<CFNumberRef> a, b;
     CFComparisonResult order;
   } cases[] = {
-      {Num<SInt32>(kCFNumberSInt32Type, 3), Num<double>(kCFNumberDoubleType, 3.0), kCFCompareEqualTo},
+      {Num<SInt32>(kCFNumberSInt32Type, 3), Num<double>(kCFNumberDoubleType, 3.0),
+       kCFCompareEqualTo},
       {Num<SInt64>(kCFNumberSInt64Type, 3), Num<SInt32>(kCFNumberIntType, 3), kCFCompareEqualTo},
       {Num<SInt8>(kCFNumberSInt8Type, -1), Num<long>(kCFNumberLongType, -1), kCFCompareEqualTo},
-      {Num<float>(kCFNumberFloatType, 0.5f), Num<double>(kCFNumberFloat64Type, 0.5), kCFCompareEqualTo},
-      {Num<SInt64>(kCFNumberSInt64Type, 3), Num<double>(kCFNumberDoubleType, 3.5), kCFCompareLessThan},
-      {Num<SInt64>(kCFNumberSInt64Type, -4), Num<double>(kCFNumberDoubleType, -3.5), kCFCompareLessThan},
-      // 2^63 is above every SInt64, including the largest.
-      {Num<SInt64>(kCFNumberSInt64Type, INT64_MAX), Num<double>(kCFNumberDoubleType, 9223372036854775808.0),
+      {Num<float>(kCFNumberFloatType, 0.5f), Num<double>(kCFNumberFloat64Type, 0.5),
+       kCFCompareEqualTo},
+      {Num<SInt64>(kCFNumberSInt64Type, 3), Num<double>(kCFNumberDoubleType, 3.5),
        kCFCompareLessThan},
+      {Num<SInt64>(kCFNumberSInt64Type, -4), Num<double>(kCFNumberDoubleType, -3.5),
+       kCFCompareLessThan},
+      // 2^63 is above every SInt64, including the largest.
+      {Num<SInt64>(kCFNumberSInt64Type, INT64_MAX),
+       Num<double>(kCFNumberDoubleType, 9223372036854775808.0), kCFCompareLessThan},
       // Exact even where a double cannot tell the two apart.
       {Num<SInt64>(kCFNumberSInt64Type, (INT64_C(1) << 53) + 1),
        Num<double>(kCFNumberDoubleType, 9007199254740992.0), kCFCompareGreaterThan},
-      {Num<double>(kCFNumberDoubleType, nan), Num<double>(kCFNumberDoubleType, nan), kCFCompareEqualTo},
-      {Num<double>(kCFNumberDoubleType, 1e300), Num<double>(kCFNumberDoubleType, nan), kCFCompareLessThan},
-      {Num<SInt32>(kCFNumberSInt32Type, 0), Num<double>(kCFNumberDoubleType, nan), kCFCompareLessThan},
-      {Num<double>(kCFNumberDoubleType, -0.0), Num<SInt32>(kCFNumberSInt32Type, 0), kCFCompareEqualTo},
+      {Num<double>(kCFNumberDoubleType, nan), Num<double>(kCFNumberDoubleType, nan),
+       kCFCompareEqualTo},
+      {Num<double>(kCFNumberDoubleType, 1e300), Num<double>(kCFNumberDoubleType, nan),
+       kCFCompareLessThan},
+      {Num<SInt32>(kCFNumberSInt32Type, 0), Num<double>(kCFNumberDoubleType, nan),
+       kCFCompareLessThan},
+      {Num<double>(kCFNumberDoubleType, -0.0), Num<SInt32>(kCFNumberSInt32Type, 0),
+       kCFCompareEqualTo},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Describe(c.a) + " vs " + Describe(c.b));
@@ -91,12 +97,37 @@ TEST(CFNumberTest, GetValueConvertsAndTellsWhetherExact) {
     double got = 0;
     bool exact = false;
     switch (c.to) {
-      case kCFNumberSInt8Type: { SInt8 v; exact = CFNumberGetValue(c.n, c.to, &v); got = v; break; }
-      case kCFNumberSInt16Type: { SInt16 v; exact = CFNumberGetValue(c.n, c.to, &v); got = v; break; }
-      case kCFNumberSInt32Type: { SInt32 v; exact = CFNumberGetValue(c.n, c.to, &v); got = v; break; }
+      case kCFNumberSInt8Type: {
+        SInt8 v;
+        exact = CFNumberGetValue(c.n, c.to, &v);
+        got = v;
+        break;
+      }
+      case kCFNumberSInt16Type: {
+        SInt16 v;
+        exact = CFNumberGetValue(c.n, c.to, &v);
+        got = v;
+        break;
+      }
+      case kCFNumberSInt32Type: {
+        SInt32 v;
+        exact = CFNumberGetValue(c.n, c.to, &v);
+        got = v;
+        break;
+      }
       case kCFNumberFloat32Type:
-      case kCFNumberFloatType: { float v; exact = CFNumberGetValue(c.n, c.to, &v); got = v; break; }
-      default: { double v; exact = CFNumberGetValue(c.n, c.to, &v); got = v; break; }
+      case kCFNumberFloatType: {
+        float v;
+        exact = CFNumberGetValue(c.n, c.to, &v);
+        got = v;
+        break;
+      }
+      default: {
+        double v;
+        exact = CFNumberGetValue(c.n, c.to, &v);
+        got = v;
+        break;
+      }
     }
     EXPECT_EQ(got, c.expected);
     EXPECT_EQ(exact, c.exact);
@@ -196,8 +227,7 @@ CFStringRef DescribeInt(const void* value) {
   return CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%d"),
                                   int(reinterpret_cast<intptr_t>(value)));
 }
-const CFDictionaryValueCallBacks kIntValueCallBacks = {0, nullptr, nullptr, DescribeInt,
-                                                       nullptr};
+const CFDictionaryValueCallBacks kIntValueCallBacks = {0, nullptr, nullptr, DescribeInt, nullptr};
 
 const void* AsValue(intptr_t v) { return reinterpret_cast<const void*>(v); }
 
@@ -256,7 +286,7 @@ TEST(CFDictionaryTest, CallBacksAreBalancedThroughEveryOperation) {
     CFDictionaryAddValue(d, CFSTR("a"), Int(1));
     CFDictionaryAddValue(d, CFSTR("a"), Int(2));  // present: ignored
     EXPECT_TRUE(CFEqual(CFDictionaryGetValue(d, CFSTR("a")), Int(1)));
-    CFDictionarySetValue(d, CFSTR("a"), Int(3));  // replaces
+    CFDictionarySetValue(d, CFSTR("a"), Int(3));      // replaces
     CFDictionaryReplaceValue(d, CFSTR("b"), Int(4));  // absent: ignored
     EXPECT_FALSE(CFDictionaryContainsKey(d, CFSTR("b")));
     CFDictionarySetValue(d, CFSTR("b"), Int(5));
@@ -321,12 +351,12 @@ TEST(CFArrayTest, EditingKeepsOrderAndCounts) {
   EXPECT_EQ(Describe(a), "(shared, b, a)");
   Ref<CFArrayRef> copy(CFArrayCreateCopy(nullptr, a));
   CFArrayAppendArray(a, copy, CFRangeMake(1, 2));
-  CFArraySortValues(a, CFRangeMake(0, CFArrayGetCount(a)),
-                    [](const void* x, const void* y, void*) {
-                      return CFStringCompare(static_cast<CFStringRef>(x),
-                                             static_cast<CFStringRef>(y), 0);
-                    },
-                    nullptr);
+  CFArraySortValues(
+      a, CFRangeMake(0, CFArrayGetCount(a)),
+      [](const void* x, const void* y, void*) {
+        return CFStringCompare(static_cast<CFStringRef>(x), static_cast<CFStringRef>(y), 0);
+      },
+      nullptr);
   EXPECT_EQ(Describe(a), "(a, a, b, b, shared)");
   CFArrayRemoveAllValues(a);
   copy = Ref<CFArrayRef>();

@@ -58,8 +58,8 @@ TEST(CFPropertyListTest, RoundTripsInBothForms) {
     EXPECT_EQ(error, nullptr);
     EXPECT_EQ(BytesOf(bytes).rfind(c.starts_with, 0), 0u);
     CFPropertyListFormat format = CFPropertyListFormat(0);
-    Ref<CFPropertyListRef> back(CFPropertyListCreateWithData(
-        nullptr, bytes, kCFPropertyListImmutable, &format, &error));
+    Ref<CFPropertyListRef> back(
+        CFPropertyListCreateWithData(nullptr, bytes, kCFPropertyListImmutable, &format, &error));
     ASSERT_TRUE(back) << (error ? Describe(error) : "");
     EXPECT_EQ(format, c.format);
     EXPECT_TRUE(CFEqual(back, tree)) << Describe(back) << "\n" << Describe(tree);
@@ -73,10 +73,10 @@ TEST(CFPropertyListTest, RoundTripsInBothForms) {
 TEST(CFPropertyListTest, XmlInUtf16WithAByteOrderMark) {
   Ref<CFDictionaryRef> tree = EveryType(false);
   Ref<CFDataRef> xml(CFPropertyListCreateXMLData(nullptr, tree));
-  Ref<CFStringRef> text(CFStringCreateFromExternalRepresentation(nullptr, xml,
-                                                                 kCFStringEncodingUTF8));
-  Ref<CFDataRef> utf16(CFStringCreateExternalRepresentation(nullptr, text,
-                                                            kCFStringEncodingUTF16, 0));
+  Ref<CFStringRef> text(
+      CFStringCreateFromExternalRepresentation(nullptr, xml, kCFStringEncodingUTF8));
+  Ref<CFDataRef> utf16(
+      CFStringCreateExternalRepresentation(nullptr, text, kCFStringEncodingUTF16, 0));
   ASSERT_TRUE(utf16);
   CFPropertyListFormat format = CFPropertyListFormat(0);
   Ref<CFPropertyListRef> back(CFPropertyListCreateWithData(nullptr, utf16, 0, &format, nullptr));
@@ -115,16 +115,14 @@ TEST(CFPropertyListTest, MalformedInputGivesNullAndAReason) {
   for (const std::string& text : cases) {
     SCOPED_TRACE(text.substr(0, 60));
     CFErrorRef error = nullptr;
-    EXPECT_EQ(CFPropertyListCreateWithData(nullptr, Bytes(text), 0, nullptr, &error),
-              nullptr);
+    EXPECT_EQ(CFPropertyListCreateWithData(nullptr, Bytes(text), 0, nullptr, &error), nullptr);
     ASSERT_NE(error, nullptr);
     Ref<CFErrorRef> e(error);
     EXPECT_EQ(Utf8(CFErrorGetDomain(e)), "NSCocoaErrorDomain");
     Ref<CFStringRef> why(CFErrorCopyDescription(e));
     EXPECT_GT(CFStringGetLength(why), 0);
     CFStringRef text_error = nullptr;
-    EXPECT_EQ(CFPropertyListCreateFromXMLData(nullptr, Bytes(text), 0, &text_error),
-              nullptr);
+    EXPECT_EQ(CFPropertyListCreateFromXMLData(nullptr, Bytes(text), 0, &text_error), nullptr);
     EXPECT_NE(text_error, nullptr);
     if (text_error) CFRelease(text_error);
   }
@@ -168,7 +166,8 @@ TEST(CFPropertyListTest, XmlIntegersToTheEdgesOfTheRange) {
   };
   for (const Case& c : cases) {
     std::string xml = std::string("<plist><integer>") + c.text + "</integer></plist>";
-    Ref<CFPropertyListRef> p(CFPropertyListCreateWithData(nullptr, Bytes(xml), 0, nullptr, nullptr));
+    Ref<CFPropertyListRef> p(
+        CFPropertyListCreateWithData(nullptr, Bytes(xml), 0, nullptr, nullptr));
     ASSERT_TRUE(p) << c.text;
     EXPECT_EQ(Describe(p), c.description);
   }
@@ -195,7 +194,8 @@ TEST(CFPropertyListTest, XmlDatesOnlyWhenRealAndInRange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::string xml = std::string("<plist><date>") + c.text + "</date></plist>";
-    Ref<CFPropertyListRef> p(CFPropertyListCreateWithData(nullptr, Bytes(xml), 0, nullptr, nullptr));
+    Ref<CFPropertyListRef> p(
+        CFPropertyListCreateWithData(nullptr, Bytes(xml), 0, nullptr, nullptr));
     if (!c.description) {
       EXPECT_FALSE(p);
       continue;
@@ -236,25 +236,27 @@ TEST(CFPropertyListTest, BinaryReaderChecksEveryObject) {
       {Binary({std::string("\x22\x3f\xc0\x00\x00", 5)}), "1.5"},
       {Binary({std::string("\x63\x00\xe9\xd8\x3d", 5) + std::string("\xde\x00", 2)}),
        "\xC3\xA9\xF0\x9F\x98\x80"},
-      {Binary({"\xA1\x00"}), nullptr},                               // contains itself
-      {Binary(shared), nullptr},                                       // shared containers
+      {Binary({"\xA1\x00"}), nullptr},                           // contains itself
+      {Binary(shared), nullptr},                                 // shared containers
       {Binary({"\xD1\x01\x02", "\x10\x05", "\x51x"}), nullptr},  // a number key
-      {Binary({"\x52\xC3\xA9"}), nullptr},                          // not ASCII
-      {Binary({"\xA1\x07"}), nullptr},                               // no object 7
-      {Binary({"\x5F\x10\xFF" "abc"}), nullptr},                   // length past the end
+      {Binary({"\x52\xC3\xA9"}), nullptr},                       // not ASCII
+      {Binary({"\xA1\x07"}), nullptr},                           // no object 7
+      {Binary({"\x5F\x10\xFF"
+               "abc"}),
+       nullptr},                                                             // length past the end
       {Binary({std::string("\x14\x01") + std::string(15, '\0')}), nullptr},  // above 64 bits
       // 128-bit integers are signed: 2^64 - 1 does not fit, -1 does.
       {Binary({std::string("\x14") + std::string(8, '\0') + std::string(8, '\xFF')}), nullptr},
       {Binary({std::string("\x14") + std::string(16, '\xFF')}), "-1"},
       {Binary({std::string("\x14") + std::string(8, '\xFF') + std::string(8, '\0')}), nullptr},
-      {Binary({"\x00"}), nullptr},                                    // null
-      {Binary({"\x80\x01"}), nullptr},                               // a UID
+      {Binary({"\x00"}), nullptr},      // null
+      {Binary({"\x80\x01"}), nullptr},  // a UID
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.description ? c.description : "malformed");
     CFErrorRef error = nullptr;
-    Ref<CFPropertyListRef> p(CFPropertyListCreateWithData(nullptr, Bytes(c.bytes), 0,
-                                                          nullptr, &error));
+    Ref<CFPropertyListRef> p(
+        CFPropertyListCreateWithData(nullptr, Bytes(c.bytes), 0, nullptr, &error));
     Ref<CFErrorRef> e(error);
     if (c.description) {
       ASSERT_TRUE(p) << Describe(error);
@@ -273,8 +275,8 @@ TEST(CFPropertyListTest, MalformedFileOnDiskGivesNull) {
                          "<key>CFBundleIdentifier</key>\n<string>com.orv";
   CFDataRef data = nullptr;
   SInt32 err = 0;
-  ASSERT_TRUE(CFURLCreateDataAndPropertiesFromResource(nullptr, PathUrl(path), &data,
-                                                       nullptr, nullptr, &err));
+  ASSERT_TRUE(CFURLCreateDataAndPropertiesFromResource(nullptr, PathUrl(path), &data, nullptr,
+                                                       nullptr, &err));
   Ref<CFDataRef> d(data);
   CFStringRef why = nullptr;
   EXPECT_EQ(CFPropertyListCreateFromXMLData(nullptr, d, 0, &why), nullptr);
@@ -289,14 +291,14 @@ TEST(CFPropertyListTest, TreesThatCannotBeWritten) {
   Ref<CFArrayRef> with_null(CFArrayCreate(nullptr, null_item, 1, &kCFTypeArrayCallBacks));
   const void* k[] = {Int(1).release()};
   const void* v[] = {CFSTR("x")};
-  Ref<CFDictionaryRef> number_key(CFDictionaryCreate(nullptr, k, v, 1,
-                                                     &kCFTypeDictionaryKeyCallBacks,
-                                                     &kCFTypeDictionaryValueCallBacks));
+  Ref<CFDictionaryRef> number_key(CFDictionaryCreate(
+      nullptr, k, v, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
   CFRelease(k[0]);
   Ref<CFDateRef> far(CFDateCreate(nullptr, 1e12));
   CFTypeRef cases[] = {bad_text, with_null, number_key, far};
   for (CFTypeRef tree : cases) {
-    for (CFPropertyListFormat f : {kCFPropertyListXMLFormat_v1_0, kCFPropertyListBinaryFormat_v1_0}) {
+    for (CFPropertyListFormat f :
+         {kCFPropertyListXMLFormat_v1_0, kCFPropertyListBinaryFormat_v1_0}) {
       EXPECT_FALSE(CFPropertyListIsValid(tree, f));
       CFErrorRef error = nullptr;
       EXPECT_EQ(CFPropertyListCreateData(nullptr, tree, f, 0, &error), nullptr);
@@ -305,8 +307,7 @@ TEST(CFPropertyListTest, TreesThatCannotBeWritten) {
     }
   }
   CFErrorRef error = nullptr;
-  EXPECT_EQ(CFPropertyListCreateData(nullptr, CFSTR("x"), kCFPropertyListOpenStepFormat, 0,
-                                     &error),
+  EXPECT_EQ(CFPropertyListCreateData(nullptr, CFSTR("x"), kCFPropertyListOpenStepFormat, 0, &error),
             nullptr);
   ASSERT_NE(error, nullptr);
   CFRelease(error);
@@ -320,8 +321,7 @@ TEST(CFPropertyListTest, TextFormAndStringsFiles) {
       {"/* a table */\n\"Paper\" = \"Papier\";\n// a note\n\"a\\\"b\" = \"l1\\nl2\\u00e9\";\n"
        "\"Same\";\nbare = token.1;\n",
        "{Paper = Papier; a\"b = l1\nl2\xC3\xA9; Same = Same; bare = token.1; }"},
-      {"{ list = (1, \"two\", <0aff>, ); empty = {}; }",
-       "{list = (1, two, <0aff>); empty = {}; }"},
+      {"{ list = (1, \"two\", <0aff>, ); empty = {}; }", "{list = (1, two, <0aff>); empty = {}; }"},
       {"\xEF\xBB\xBF\"k\" = \"v\";", "{k = v; }"},
       {std::string("\xFF\xFE\"\0k\0\"\0=\0\"\0\xE9\0\"\0;\0", 18), "{k = \xC3\xA9; }"},
       {"( a, b )", "(a, b)"},
@@ -340,9 +340,8 @@ TEST(CFPropertyListTest, TextFormAndStringsFiles) {
 
 TEST(CFPropertyListTest, DeepCopyIsEqualAndIndependent) {
   Ref<CFDictionaryRef> tree = EveryType(true);
-  Ref<CFMutableDictionaryRef> copy(static_cast<CFMutableDictionaryRef>(
-      const_cast<void*>(CFPropertyListCreateDeepCopy(
-          nullptr, tree, kCFPropertyListMutableContainers))));
+  Ref<CFMutableDictionaryRef> copy(static_cast<CFMutableDictionaryRef>(const_cast<void*>(
+      CFPropertyListCreateDeepCopy(nullptr, tree, kCFPropertyListMutableContainers))));
   ASSERT_TRUE(copy);
   EXPECT_TRUE(CFEqual(copy, tree));
   CFDictionaryRemoveValue(copy, CFSTR("array"));

@@ -51,8 +51,7 @@ TEST_F(CFPreferencesTest, SetWritesThePrivateUserFileAtOnce) {
   struct stat folder;
   ASSERT_EQ(stat((dir_.path() + "/User").c_str(), &folder), 0);
   EXPECT_EQ(folder.st_mode & 0777, 0700u);
-  EXPECT_NE(ReadFile(UserFile()).find("<key>ORVLastCanceledJobTimeStamp</key>"),
-            std::string::npos);
+  EXPECT_NE(ReadFile(UserFile()).find("<key>ORVLastCanceledJobTimeStamp</key>"), std::string::npos);
   // A fresh read from the file gives the same.
   ASSERT_TRUE(CFPreferencesAppSynchronize(kApp));
   EXPECT_TRUE(CFEqual(Get(CFSTR("ORVLastCanceledJobTimeStamp")), Real(1234.5)));
@@ -78,7 +77,8 @@ TEST_F(CFPreferencesTest, UserValuesOverrideAnyUserValues) {
   struct stat st;
   ASSERT_EQ(stat(SystemFile().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
-  Ref<CFArrayRef> keys(CFPreferencesCopyKeyList(kApp, kCFPreferencesAnyUser, kCFPreferencesAnyHost));
+  Ref<CFArrayRef> keys(
+      CFPreferencesCopyKeyList(kApp, kCFPreferencesAnyUser, kCFPreferencesAnyHost));
   EXPECT_EQ(Describe(keys), "(Mode, Shared, Written)");
 }
 

@@ -33,8 +33,7 @@ std::string Unhex(const std::string& hex) {
 
 Ref<CFStringRef> FromUnits(std::u16string units) {
   return Ref<CFStringRef>(CFStringCreateWithCharacters(
-      nullptr, reinterpret_cast<const UniChar*>(units.data()),
-      CFIndex(units.size())));
+      nullptr, reinterpret_cast<const UniChar*>(units.data()), CFIndex(units.size())));
 }
 
 TEST(CFStringTest, LengthAndIndexCountUtf16Units) {
@@ -46,10 +45,12 @@ TEST(CFStringTest, LengthAndIndexCountUtf16Units) {
   } cases[] = {
       {"", 0, -1, 0},
       {"abc", 3, 2, 'c'},
-      {"\xC3\xA9t\xC3\xA9", 3, 0, 0x00E9},           // été
-      {"\xE2\x82\xAC", 1, 0, 0x20AC},                // euro sign
-      {"\xF0\x9F\x98\x80", 2, 1, 0xDE00},            // U+1F600
-      {"a\xF0\x9D\x84\x9E" "b", 4, 3, 'b'},          // a U+1D11E b
+      {"\xC3\xA9t\xC3\xA9", 3, 0, 0x00E9},  // été
+      {"\xE2\x82\xAC", 1, 0, 0x20AC},       // euro sign
+      {"\xF0\x9F\x98\x80", 2, 1, 0xDE00},   // U+1F600
+      {"a\xF0\x9D\x84\x9E"
+       "b",
+       4, 3, 'b'},  // a U+1D11E b
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -70,11 +71,11 @@ TEST(CFStringTest, CompareOrdersByUtf16CodeUnit) {
     CFComparisonResult expected;
   } cases[] = {
       {u"a", u"b", 0, kCFCompareLessThan},
-      {u"B", u"a", 0, kCFCompareLessThan},      // upper case first
+      {u"B", u"a", 0, kCFCompareLessThan},  // upper case first
       {u"Z", u"a", 0, kCFCompareLessThan},
       {u"z", u"\u00E9", 0, kCFCompareLessThan},  // é after every ASCII
       {u"\u00E9", u"\u00C9", 0, kCFCompareGreaterThan},
-      {u"ab", u"abc", 0, kCFCompareLessThan},    // a proper prefix first
+      {u"ab", u"abc", 0, kCFCompareLessThan},  // a proper prefix first
       {u"", u"a", 0, kCFCompareLessThan},
       {u"same", u"same", 0, kCFCompareEqualTo},
       // A surrogate pair (0xD83D...) orders before U+FFFF, unlike code
@@ -82,17 +83,14 @@ TEST(CFStringTest, CompareOrdersByUtf16CodeUnit) {
       {u"\U0001F600", u"\uFFFF", 0, kCFCompareLessThan},
       {u"\u00E9", u"\U0001F600", 0, kCFCompareLessThan},
       {u"ABC", u"abc", kCFCompareCaseInsensitive, kCFCompareEqualTo},
-      {u"\u00C9t\u00C9", u"\u00E9t\u00E9", kCFCompareCaseInsensitive,
-       kCFCompareEqualTo},
+      {u"\u00C9t\u00C9", u"\u00E9t\u00E9", kCFCompareCaseInsensitive, kCFCompareEqualTo},
       {u"\u0416", u"\u0436", kCFCompareCaseInsensitive, kCFCompareEqualTo},
       {u"a", u"B", kCFCompareCaseInsensitive, kCFCompareLessThan},
   };
   for (const Case& c : cases) {
     Ref<CFStringRef> a = FromUnits(c.a), b = FromUnits(c.b);
-    EXPECT_EQ(CFStringCompare(a, b, c.flags), c.expected)
-        << Utf8(a) << " vs " << Utf8(b);
-    EXPECT_EQ(CFStringCompare(b, a, c.flags),
-              CFComparisonResult(-int(c.expected)));
+    EXPECT_EQ(CFStringCompare(a, b, c.flags), c.expected) << Utf8(a) << " vs " << Utf8(b);
+    EXPECT_EQ(CFStringCompare(b, a, c.flags), CFComparisonResult(-int(c.expected)));
   }
 }
 
@@ -123,15 +121,14 @@ TEST(CFStringTest, EncodingsRoundTrip) {
     CFIndex length = CFStringGetLength(s);
     std::string out(size_t(CFStringGetMaximumSizeForEncoding(length, c.encoding)), '\0');
     EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(0, length), c.encoding, 0, false,
-                               reinterpret_cast<UInt8*>(out.data()),
-                               CFIndex(out.size()), &used),
+                               reinterpret_cast<UInt8*>(out.data()), CFIndex(out.size()), &used),
               length);
     out.resize(size_t(used));
     EXPECT_EQ(Hex(out), c.hex);
     std::string bytes = Unhex(c.hex);
-    Ref<CFStringRef> back(CFStringCreateWithBytes(
-        nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
-        CFIndex(bytes.size()), c.encoding, false));
+    Ref<CFStringRef> back(CFStringCreateWithBytes(nullptr,
+                                                  reinterpret_cast<const UInt8*>(bytes.data()),
+                                                  CFIndex(bytes.size()), c.encoding, false));
     ASSERT_TRUE(back);
     EXPECT_TRUE(CFEqual(back, s));
   }
@@ -139,24 +136,23 @@ TEST(CFStringTest, EncodingsRoundTrip) {
 
 TEST(CFStringTest, InvalidBytesGiveNull) {
   const EncodingCase cases[] = {
-      {kCFStringEncodingUTF8, "", "c0af"},          // overlong '/'
-      {kCFStringEncodingUTF8, "", "e282"},          // cut short
-      {kCFStringEncodingUTF8, "", "eda080"},        // an encoded surrogate
-      {kCFStringEncodingUTF8, "", "f4908080"},      // above U+10FFFF
-      {kCFStringEncodingUTF8, "", "6180"},          // a stray continuation
+      {kCFStringEncodingUTF8, "", "c0af"},      // overlong '/'
+      {kCFStringEncodingUTF8, "", "e282"},      // cut short
+      {kCFStringEncodingUTF8, "", "eda080"},    // an encoded surrogate
+      {kCFStringEncodingUTF8, "", "f4908080"},  // above U+10FFFF
+      {kCFStringEncodingUTF8, "", "6180"},      // a stray continuation
       {kCFStringEncodingUTF8, "", "ff"},
       {kCFStringEncodingASCII, "", "41c3"},
-      {kCFStringEncodingWindowsLatin1, "", "81"},   // unassigned
-      {kCFStringEncodingUTF16BE, "", "006100"},     // odd length
-      {kCFStringEncodingUTF32BE, "", "00110000"},   // above U+10FFFF
-      {kCFStringEncodingUTF32LE, "", "00d80000"},   // a surrogate
-      {0x12345, "", "61"},                          // unknown encoding
+      {kCFStringEncodingWindowsLatin1, "", "81"},  // unassigned
+      {kCFStringEncodingUTF16BE, "", "006100"},    // odd length
+      {kCFStringEncodingUTF32BE, "", "00110000"},  // above U+10FFFF
+      {kCFStringEncodingUTF32LE, "", "00d80000"},  // a surrogate
+      {0x12345, "", "61"},                         // unknown encoding
   };
   for (const EncodingCase& c : cases) {
     SCOPED_TRACE(c.hex);
     std::string bytes = Unhex(c.hex);
-    EXPECT_EQ(CFStringCreateWithBytes(nullptr,
-                                      reinterpret_cast<const UInt8*>(bytes.data()),
+    EXPECT_EQ(CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
                                       CFIndex(bytes.size()), c.encoding, false),
               nullptr);
   }
@@ -183,12 +179,12 @@ TEST(CFStringTest, UnrepresentableTextFailsClearly) {
     UInt8 out[64];
     CFIndex used = -1;
     // Without a loss byte the conversion stops before the first bad unit.
-    CFIndex converted = CFStringGetBytes(s, CFRangeMake(0, length), c.encoding,
-                                         0, false, out, sizeof out, &used);
+    CFIndex converted =
+        CFStringGetBytes(s, CFRangeMake(0, length), c.encoding, 0, false, out, sizeof out, &used);
     EXPECT_LT(converted, length);
     EXPECT_EQ(used, CFIndex(c.text[0] < 0x80 ? 1 : 0));
-    converted = CFStringGetBytes(s, CFRangeMake(0, length), c.encoding, '?',
-                                 false, out, sizeof out, &used);
+    converted =
+        CFStringGetBytes(s, CFRangeMake(0, length), c.encoding, '?', false, out, sizeof out, &used);
     EXPECT_EQ(converted, length);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), size_t(used)), c.with_loss);
     EXPECT_EQ(CFStringCreateExternalRepresentation(nullptr, s, c.encoding, 0), nullptr);
@@ -204,8 +200,7 @@ TEST(CFStringTest, GetCStringNeedsRoomForTheTerminator) {
   // GetBytes stops at the last whole character that fits.
   UInt8 out[8];
   CFIndex used = 0;
-  EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(0, 3), kCFStringEncodingUTF8, 0,
-                             false, out, 4, &used),
+  EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(0, 3), kCFStringEncodingUTF8, 0, false, out, 4, &used),
             2);
   EXPECT_EQ(used, 3);
 }
@@ -218,7 +213,7 @@ TEST(CFStringTest, UnmarkedUtf16AndUtf32HonourAByteOrderMark) {
   } cases[] = {
       {kCFStringEncodingUTF16, "feff0061", u"a"},
       {kCFStringEncodingUTF16, "fffe6100", u"a"},
-      {kCFStringEncodingUTF16, "0061", u"a"},            // big-endian default
+      {kCFStringEncodingUTF16, "0061", u"a"},              // big-endian default
       {kCFStringEncodingUTF16BE, "feff0061", u"\uFEFFa"},  // kept
       {kCFStringEncodingUTF32, "fffe000061000000", u"a"},
       {kCFStringEncodingUTF8, "efbbbf61", u"\uFEFFa"},
@@ -226,20 +221,20 @@ TEST(CFStringTest, UnmarkedUtf16AndUtf32HonourAByteOrderMark) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hex);
     std::string bytes = Unhex(c.hex);
-    Ref<CFStringRef> s(CFStringCreateWithBytes(
-        nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
-        CFIndex(bytes.size()), c.encoding, true));
+    Ref<CFStringRef> s(CFStringCreateWithBytes(nullptr,
+                                               reinterpret_cast<const UInt8*>(bytes.data()),
+                                               CFIndex(bytes.size()), c.encoding, true));
     ASSERT_TRUE(s);
     EXPECT_TRUE(CFEqual(s, FromUnits(c.expected)));
   }
-  Ref<CFDataRef> ext(CFStringCreateExternalRepresentation(
-      nullptr, CFSTR("a"), kCFStringEncodingUTF16, 0));
+  Ref<CFDataRef> ext(
+      CFStringCreateExternalRepresentation(nullptr, CFSTR("a"), kCFStringEncodingUTF16, 0));
   ASSERT_TRUE(ext);
   EXPECT_EQ(Hex(std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(ext)),
                             size_t(CFDataGetLength(ext)))),
             "feff0061");
-  Ref<CFStringRef> back(CFStringCreateFromExternalRepresentation(
-      nullptr, ext, kCFStringEncodingUTF16));
+  Ref<CFStringRef> back(
+      CFStringCreateFromExternalRepresentation(nullptr, ext, kCFStringEncodingUTF16));
   EXPECT_TRUE(CFEqual(back, CFSTR("a")));
 }
 
@@ -262,18 +257,15 @@ TEST(CFStringTest, IanaNamesInAnyLetterCase) {
       {"", kCFStringEncodingInvalidId},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CFStringConvertIANACharSetNameToEncoding(Str(c.name)), c.encoding)
-        << c.name;
+    EXPECT_EQ(CFStringConvertIANACharSetNameToEncoding(Str(c.name)), c.encoding) << c.name;
     if (c.encoding == kCFStringEncodingInvalidId) continue;
     // The canonical name converts back to the same encoding.
     CFStringRef canonical = CFStringConvertEncodingToIANACharSetName(c.encoding);
     ASSERT_NE(canonical, nullptr);
     EXPECT_EQ(CFStringConvertIANACharSetNameToEncoding(canonical), c.encoding);
   }
-  EXPECT_EQ(Utf8(CFStringConvertEncodingToIANACharSetName(kCFStringEncodingUTF8)),
-            "UTF-8");
-  EXPECT_EQ(CFStringConvertEncodingToIANACharSetName(kCFStringEncodingInvalidId),
-            nullptr);
+  EXPECT_EQ(Utf8(CFStringConvertEncodingToIANACharSetName(kCFStringEncodingUTF8)), "UTF-8");
+  EXPECT_EQ(CFStringConvertEncodingToIANACharSetName(kCFStringEncodingInvalidId), nullptr);
 }
 
 TEST(CFStringTest, IntValueSkipsBlanksStopsAtJunkAndSaturates) {
@@ -294,8 +286,7 @@ TEST(CFStringTest, IntValueSkipsBlanksStopsAtJunkAndSaturates) {
       {"-2147483649", INT32_MIN},
       {"99999999999999999999999", INT32_MAX},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(CFStringGetIntValue(Str(c.text)), c.expected) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(CFStringGetIntValue(Str(c.text)), c.expected) << c.text;
 }
 
 TEST(CFStringTest, DoubleValue) {
@@ -303,12 +294,10 @@ TEST(CFStringTest, DoubleValue) {
     const char* text;
     double expected;
   } cases[] = {
-      {"1.5", 1.5},    {" -2e3", -2000.0}, {".5", 0.5},
-      {"3.25xyz", 3.25}, {"abc", 0.0},    {"", 0.0},
-      {"+7", 7.0},     {"1e400", HUGE_VAL}, {"-1e400", -HUGE_VAL},
+      {"1.5", 1.5}, {" -2e3", -2000.0}, {".5", 0.5},         {"3.25xyz", 3.25},     {"abc", 0.0},
+      {"", 0.0},    {"+7", 7.0},        {"1e400", HUGE_VAL}, {"-1e400", -HUGE_VAL},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(CFStringGetDoubleValue(Str(c.text)), c.expected) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(CFStringGetDoubleValue(Str(c.text)), c.expected) << c.text;
 }
 
 TEST(CFStringTest, FormatConversions) {
@@ -319,33 +308,32 @@ TEST(CFStringTest, FormatConversions) {
   };
   UniChar wide[] = {'h', 0x00E9, 0};
   Case cases[] = {
-      {Ref<CFStringRef>(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%@.%@"),
-                                                 CFSTR("Tessel1"), CFSTR("ppd"))),
+      {Ref<CFStringRef>(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%@.%@"), CFSTR("Tessel1"),
+                                                 CFSTR("ppd"))),
        "Tessel1.ppd"},
       {Ref<CFStringRef>(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("Custom %d"), 12)),
        "Custom 12"},
-      {Ref<CFStringRef>(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("[%5.2f|%-4d|%04x]"),
-                                                 3.14159, 7, 255)),
+      {Ref<CFStringRef>(
+           CFStringCreateWithFormat(nullptr, nullptr, CFSTR("[%5.2f|%-4d|%04x]"), 3.14159, 7, 255)),
        "[ 3.14|7   |00ff]"},
       {Ref<CFStringRef>(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%2$@ %1$@"),
                                                  CFSTR("world"), CFSTR("hello"))),
        "hello world"},
-      {Ref<CFStringRef>(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%s/%C/%S"),
-                                                 "\xC3\xA9", UniChar(0x20AC), wide)),
+      {Ref<CFStringRef>(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%s/%C/%S"), "\xC3\xA9",
+                                                 UniChar(0x20AC), wide)),
        "\xC3\xA9/\xE2\x82\xAC/h\xC3\xA9"},
       {Ref<CFStringRef>(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("100%% %n %q"))),
        "100% %n %q"},
-      {Ref<CFStringRef>(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%@ %@"),
-                                                 nullptr, seven)),
+      {Ref<CFStringRef>(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%@ %@"), nullptr, seven)),
        "(null) 7"},
       {Ref<CFStringRef>(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%lld %hhd %u"),
                                                  (long long)INT64_MIN, 300, -1)),
        "-9223372036854775808 44 4294967295"},
-      {Ref<CFStringRef>(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("[%*d|%-*d|%.*s]"),
-                                                 4, 1, 3, 2, 2, "abc")),
+      {Ref<CFStringRef>(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("[%*d|%-*d|%.*s]"), 4, 1,
+                                                 3, 2, 2, "abc")),
        "[   1|2  |ab]"},
-      {Ref<CFStringRef>(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%zu %ld %g"),
-                                                 size_t(5), -6L, 0.5)),
+      {Ref<CFStringRef>(
+           CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%zu %ld %g"), size_t(5), -6L, 0.5)),
        "5 -6 0.5"},
       // %s: the precision in bytes stops before a cut character; the width
       // counts characters; text that is not UTF-8 reads as Latin 1.
@@ -359,7 +347,9 @@ TEST(CFStringTest, FormatConversions) {
 }
 
 TEST(CFStringTest, FindPrefixSuffix) {
-  Ref<CFStringRef> s = Str("abcABC\xF0\x9F\x98\x80" "abc");  // length 11
+  Ref<CFStringRef> s =
+      Str("abcABC\xF0\x9F\x98\x80"
+          "abc");  // length 11
   struct Case {
     const char* find;
     CFStringCompareFlags flags;
@@ -381,7 +371,8 @@ TEST(CFStringTest, FindPrefixSuffix) {
   }
   EXPECT_TRUE(CFStringHasPrefix(s, CFSTR("abcA")));
   EXPECT_FALSE(CFStringHasPrefix(s, CFSTR("abcabc")));
-  EXPECT_TRUE(CFStringHasSuffix(s, Str("\xF0\x9F\x98\x80" "abc")));
+  EXPECT_TRUE(CFStringHasSuffix(s, Str("\xF0\x9F\x98\x80"
+                                       "abc")));
   EXPECT_TRUE(CFStringHasPrefix(s, CFSTR("")));
 }
 
@@ -395,8 +386,7 @@ TEST(CFStringTest, MutableEditing) {
   CFStringDelete(s, CFRangeMake(2, 5));
   CFStringReplace(s, CFRangeMake(0, 2), CFSTR("\xC3\xA9"));
   EXPECT_EQ(Utf8(s), "\xC3\xA9noPaper");
-  EXPECT_EQ(CFStringFindAndReplace(s, CFSTR("p"), CFSTR("pp"),
-                                   CFRangeMake(0, CFStringGetLength(s)),
+  EXPECT_EQ(CFStringFindAndReplace(s, CFSTR("p"), CFSTR("pp"), CFRangeMake(0, CFStringGetLength(s)),
                                    kCFCompareCaseInsensitive),
             2);
   EXPECT_EQ(Utf8(s), "\xC3\xA9noppapper");
@@ -415,13 +405,12 @@ TEST(CFStringTest, MutableEditing) {
 }
 
 TEST(CFStringTest, SeparateAndCombine) {
-  Ref<CFArrayRef> parts(CFStringCreateArrayBySeparatingStrings(
-      nullptr, CFSTR("a::::b::"), CFSTR("::")));
+  Ref<CFArrayRef> parts(
+      CFStringCreateArrayBySeparatingStrings(nullptr, CFSTR("a::::b::"), CFSTR("::")));
   ASSERT_EQ(CFArrayGetCount(parts), 4);
   const char* expected[] = {"a", "", "b", ""};
   for (CFIndex i = 0; i < 4; ++i)
-    EXPECT_EQ(Utf8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(parts, i))),
-              expected[i]);
+    EXPECT_EQ(Utf8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(parts, i))), expected[i]);
   Ref<CFStringRef> joined(CFStringCreateByCombiningStrings(nullptr, parts, CFSTR("::")));
   EXPECT_EQ(Utf8(joined), "a::::b::");
 }
@@ -441,8 +430,8 @@ TEST(CFStringTest, ConstantStringsAreSharedAndPermanent) {
 // none installed), or 0 when none can be had.
 locale_t CommaLocale(const TempDir& dir) {
   if (locale_t l = newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t(0))) return l;
-  std::string command = "localedef -i de_DE -f UTF-8 '" + dir.path() +
-                        "/de_DE.UTF-8' >/dev/null 2>&1";
+  std::string command =
+      "localedef -i de_DE -f UTF-8 '" + dir.path() + "/de_DE.UTF-8' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return locale_t(0);
   // Loaded through setlocale, which (unlike newlocale) does not leak its
   // copy of LOCPATH.
@@ -468,11 +457,11 @@ TEST(CFStringTest, NumberTextIgnoresTheProcessLocale) {
     Ref<CFStringRef> made;
     const char* expected;
   } cases[] = {
-      {Ref<CFStringRef>(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%.2f|%g|%.1e"),
-                                                 1.5, 0.25, 1500.0)),
+      {Ref<CFStringRef>(
+           CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%.2f|%g|%.1e"), 1.5, 0.25, 1500.0)),
        "1.50|0.25|1.5e+03"},
-      {Ref<CFStringRef>(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%'d|%@"), 1234567,
-                                                 Real(0.5).get())),
+      {Ref<CFStringRef>(
+           CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%'d|%@"), 1234567, Real(0.5).get())),
        "1234567|0.5"},
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8(c.made), c.expected);

@@ -17,18 +17,16 @@ template <class T>
 using Ref = orv::cf::Owned<T>;
 
 inline Ref<CFStringRef> Str(const std::string& utf8) {
-  return Ref<CFStringRef>(
-      CFStringCreateWithCString(nullptr, utf8.c_str(), kCFStringEncodingUTF8));
+  return Ref<CFStringRef>(CFStringCreateWithCString(nullptr, utf8.c_str(), kCFStringEncodingUTF8));
 }
 
 // UTF-8 of str ("<unconvertible>" when it has no UTF-8 form).
 inline std::string Utf8(CFStringRef str) {
   if (!str) return "<null>";
-  CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(str),
-                                                   kCFStringEncodingUTF8) + 1;
+  CFIndex size =
+      CFStringGetMaximumSizeForEncoding(CFStringGetLength(str), kCFStringEncodingUTF8) + 1;
   std::string buf(size_t(size), '\0');
-  if (!CFStringGetCString(str, buf.data(), size, kCFStringEncodingUTF8))
-    return "<unconvertible>";
+  if (!CFStringGetCString(str, buf.data(), size, kCFStringEncodingUTF8)) return "<unconvertible>";
   buf.resize(std::char_traits<char>::length(buf.c_str()));
   return buf;
 }
@@ -68,13 +66,12 @@ class TempDir {
 
 inline Ref<CFURLRef> PathUrl(const std::string& path, bool is_directory = false) {
   return Ref<CFURLRef>(CFURLCreateFromFileSystemRepresentation(
-      nullptr, reinterpret_cast<const UInt8*>(path.data()), CFIndex(path.size()),
-      is_directory));
+      nullptr, reinterpret_cast<const UInt8*>(path.data()), CFIndex(path.size()), is_directory));
 }
 
 inline Ref<CFDataRef> Bytes(const std::string& bytes) {
-  return Ref<CFDataRef>(CFDataCreate(
-      nullptr, reinterpret_cast<const UInt8*>(bytes.data()), CFIndex(bytes.size())));
+  return Ref<CFDataRef>(
+      CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()), CFIndex(bytes.size())));
 }
 
 inline std::string BytesOf(CFDataRef data) {

@@ -15,8 +15,7 @@ void RoundTrip(const uint8_t* data, size_t size, CFStringEncoding enc) {
   if (!s) return;
   CFIndex length = CFStringGetLength(s);
   CFIndex used = 0;
-  CFIndex converted = CFStringGetBytes(s, CFRangeMake(0, length), enc, 0, false,
-                                       nullptr, 0, &used);
+  CFIndex converted = CFStringGetBytes(s, CFRangeMake(0, length), enc, 0, false, nullptr, 0, &used);
   if (converted != length || used != CFIndex(size)) std::abort();
   auto* out = static_cast<UInt8*>(std::malloc(size + 1));
   CFStringGetBytes(s, CFRangeMake(0, length), enc, 0, false, out, CFIndex(size), &used);
@@ -29,13 +28,13 @@ void RoundTrip(const uint8_t* data, size_t size, CFStringEncoding enc) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CFStringEncoding exact[] = {
-      kCFStringEncodingUTF8,    kCFStringEncodingASCII,     kCFStringEncodingISOLatin1,
+      kCFStringEncodingUTF8,     kCFStringEncodingASCII,         kCFStringEncodingISOLatin1,
       kCFStringEncodingMacRoman, kCFStringEncodingWindowsLatin1, kCFStringEncodingUTF16BE,
-      kCFStringEncodingUTF16LE, kCFStringEncodingUTF32BE,   kCFStringEncodingUTF32LE};
+      kCFStringEncodingUTF16LE,  kCFStringEncodingUTF32BE,       kCFStringEncodingUTF32LE};
   for (CFStringEncoding enc : exact) RoundTrip(data, size, enc);
 
-  CFStringRef text = CFStringCreateWithBytes(nullptr, data, CFIndex(size),
-                                             kCFStringEncodingISOLatin1, false);
+  CFStringRef text =
+      CFStringCreateWithBytes(nullptr, data, CFIndex(size), kCFStringEncodingISOLatin1, false);
   CFStringRef base_text = CFSTR("file:///a/b/c");
   CFURLRef base = CFURLCreateWithString(nullptr, base_text, nullptr);
   if (CFURLRef url = CFURLCreateWithString(nullptr, text, base)) {

@@ -70,8 +70,8 @@ TEST(CFThreadTest, PreferencesFromManyThreads) {
       if (i % 5 == 0) CFPreferencesAppSynchronize(app);
     }
   });
-  Ref<CFArrayRef> keys(CFPreferencesCopyKeyList(app, kCFPreferencesCurrentUser,
-                                                kCFPreferencesAnyHost));
+  Ref<CFArrayRef> keys(
+      CFPreferencesCopyKeyList(app, kCFPreferencesCurrentUser, kCFPreferencesAnyHost));
   EXPECT_EQ(CFArrayGetCount(keys), kThreads);
   CFPreferencesAppSynchronize(app);
   unsetenv("ORV_PREFS_ROOT");

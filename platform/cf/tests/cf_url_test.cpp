@@ -33,9 +33,8 @@ TEST(CFURLTest, FileSystemPathsBothWays) {
       {"/", true, "file:///", "/"},
   };
   for (const Case& c : cases) {
-    Ref<CFURLRef> u(CFURLCreateWithFileSystemPath(nullptr, Str(c.path),
-                                                  kCFURLPOSIXPathStyle,
-                                                  c.is_directory));
+    Ref<CFURLRef> u(
+        CFURLCreateWithFileSystemPath(nullptr, Str(c.path), kCFURLPOSIXPathStyle, c.is_directory));
     ASSERT_TRUE(u) << c.path;
     EXPECT_EQ(Utf8(CFURLGetString(u)), c.url);
     EXPECT_EQ(CFURLHasDirectoryPath(u), c.is_directory);
@@ -47,8 +46,8 @@ TEST(CFURLTest, FileSystemPathsBothWays) {
 }
 
 TEST(CFURLTest, RelativeFileSystemPathIsBasedOnTheCurrentFolder) {
-  Ref<CFURLRef> u(CFURLCreateWithFileSystemPath(nullptr, CFSTR("sub/x.plist"),
-                                                kCFURLPOSIXPathStyle, false));
+  Ref<CFURLRef> u(
+      CFURLCreateWithFileSystemPath(nullptr, CFSTR("sub/x.plist"), kCFURLPOSIXPathStyle, false));
   ASSERT_TRUE(u);
   ASSERT_NE(CFURLGetBaseURL(u), nullptr);
   EXPECT_EQ(FsPath(u), "sub/x.plist");
@@ -62,9 +61,7 @@ TEST(CFURLTest, RelativeFileSystemPathIsBasedOnTheCurrentFolder) {
 // scheme ("l:" would read as the URL scheme "l").
 TEST(CFURLTest, RelativePathWithColonKeepsItsPath) {
   for (const char* path : {"l:", "a:b/c", "x/y:z", "::"}) {
-    Ref<CFURLRef> u(CFURLCreateWithFileSystemPath(
-        nullptr, Str(path),
-        kCFURLPOSIXPathStyle, false));
+    Ref<CFURLRef> u(CFURLCreateWithFileSystemPath(nullptr, Str(path), kCFURLPOSIXPathStyle, false));
     ASSERT_TRUE(u) << path;
     EXPECT_EQ(FsPath(u), path);
   }
@@ -76,14 +73,9 @@ TEST(CFURLTest, StringsResolveAgainstTheirBase) {
     const char* relative;
     const char* absolute;
   } cases[] = {
-      {"d", "file:///a/b/d"},
-      {"../d", "file:///a/d"},
-      {"../../../d", "file:///d"},
-      {"/x/./y", "file:///x/y"},
-      {"./", "file:///a/b/"},
-      {"d%20e/", "file:///a/b/d%20e/"},
-      {"file:///z", "file:///z"},
-      {"", "file:///a/b/c"},
+      {"d", "file:///a/b/d"},     {"../d", "file:///a/d"}, {"../../../d", "file:///d"},
+      {"/x/./y", "file:///x/y"},  {"./", "file:///a/b/"},  {"d%20e/", "file:///a/b/d%20e/"},
+      {"file:///z", "file:///z"}, {"", "file:///a/b/c"},
   };
   for (const Case& c : cases) {
     Ref<CFURLRef> rel = Url(c.relative, base);
@@ -99,20 +91,17 @@ TEST(CFURLTest, StringsResolveAgainstTheirBase) {
 }
 
 TEST(CFURLTest, InvalidOrForeignUrls) {
-  for (const char* bad : {"file:///a b", "file:///%zz", "file:///%4", "\xC3\xA9",
-                          "file:///tab\there"}) {
+  for (const char* bad :
+       {"file:///a b", "file:///%zz", "file:///%4", "\xC3\xA9", "file:///tab\there"}) {
     EXPECT_EQ(CFURLCreateWithString(nullptr, Str(bad), nullptr), nullptr) << bad;
   }
   struct Case {
     const char* url;
     const char* path;
   } cases[] = {
-      {"http://host/x", "<none>"},
-      {"file://otherhost/x", "<none>"},
-      {"file://localhost/x", "/x"},
-      {"file:///bad%FF", "<none>"},  // not UTF-8
-      {"FILE:///upper", "/upper"},
-      {"file://", "<none>"},
+      {"http://host/x", "<none>"},  {"file://otherhost/x", "<none>"},
+      {"file://localhost/x", "/x"}, {"file:///bad%FF", "<none>"},  // not UTF-8
+      {"FILE:///upper", "/upper"},  {"file://", "<none>"},
   };
   for (const Case& c : cases) EXPECT_EQ(FsPath(Url(c.url)), c.path) << c.url;
   // A file name that is not UTF-8 still names its file as bytes.
@@ -163,18 +152,16 @@ TEST(CFURLTest, PercentEscapes) {
   Ref<CFStringRef> added(CFURLCreateStringByAddingPercentEscapes(
       nullptr, Str("a b/\xC3\xA9?&%"), nullptr, CFSTR("&"), kCFStringEncodingUTF8));
   EXPECT_EQ(Utf8(added), "a%20b/%C3%A9%3F%26%25");
-  Ref<CFStringRef> kept(CFURLCreateStringByAddingPercentEscapes(
-      nullptr, CFSTR("a b"), CFSTR(" "), nullptr, kCFStringEncodingUTF8));
+  Ref<CFStringRef> kept(CFURLCreateStringByAddingPercentEscapes(nullptr, CFSTR("a b"), CFSTR(" "),
+                                                                nullptr, kCFStringEncodingUTF8));
   EXPECT_EQ(Utf8(kept), "a b");
   Ref<CFStringRef> back(CFURLCreateStringByReplacingPercentEscapes(nullptr, added, CFSTR("")));
   EXPECT_EQ(Utf8(back), "a b/\xC3\xA9?&%");
-  Ref<CFStringRef> partly(CFURLCreateStringByReplacingPercentEscapes(
-      nullptr, CFSTR("%2F%20"), CFSTR("/")));
+  Ref<CFStringRef> partly(
+      CFURLCreateStringByReplacingPercentEscapes(nullptr, CFSTR("%2F%20"), CFSTR("/")));
   EXPECT_EQ(Utf8(partly), "%2F ");
-  EXPECT_EQ(CFURLCreateStringByReplacingPercentEscapes(nullptr, CFSTR("%FF"), CFSTR("")),
-            nullptr);
-  EXPECT_EQ(CFURLCreateStringByReplacingPercentEscapes(nullptr, CFSTR("%2"), CFSTR("")),
-            nullptr);
+  EXPECT_EQ(CFURLCreateStringByReplacingPercentEscapes(nullptr, CFSTR("%FF"), CFSTR("")), nullptr);
+  EXPECT_EQ(CFURLCreateStringByReplacingPercentEscapes(nullptr, CFSTR("%2"), CFSTR("")), nullptr);
 }
 
 class CFURLResourceTest : public ::testing::Test {
@@ -188,8 +175,7 @@ TEST_F(CFURLResourceTest, WriteThenReadDataAndProperties) {
   Ref<CFNumberRef> m(CFNumberCreate(nullptr, kCFNumberSInt32Type, &mode));
   const void* k[] = {kCFURLFilePOSIXMode};
   const void* v[] = {m.get()};
-  Ref<CFDictionaryRef> props(CFDictionaryCreate(nullptr, k, v, 1,
-                                                &kCFTypeDictionaryKeyCallBacks,
+  Ref<CFDictionaryRef> props(CFDictionaryCreate(nullptr, k, v, 1, &kCFTypeDictionaryKeyCallBacks,
                                                 &kCFTypeDictionaryValueCallBacks));
   SInt32 err = 99;
   ASSERT_TRUE(CFURLWriteDataAndPropertiesToResource(u, Bytes("hello"), props, &err));
@@ -200,8 +186,7 @@ TEST_F(CFURLResourceTest, WriteThenReadDataAndProperties) {
 
   CFDataRef data = nullptr;
   CFDictionaryRef got = nullptr;
-  ASSERT_TRUE(CFURLCreateDataAndPropertiesFromResource(nullptr, u, &data, &got,
-                                                       nullptr, &err));
+  ASSERT_TRUE(CFURLCreateDataAndPropertiesFromResource(nullptr, u, &data, &got, nullptr, &err));
   Ref<CFDataRef> d(data);
   Ref<CFDictionaryRef> p(got);
   EXPECT_EQ(BytesOf(d), "hello");
@@ -212,8 +197,7 @@ TEST_F(CFURLResourceTest, WriteThenReadDataAndProperties) {
 
   // Writing again truncates.
   ASSERT_TRUE(CFURLWriteDataAndPropertiesToResource(u, Bytes("x"), nullptr, &err));
-  ASSERT_TRUE(CFURLCreateDataAndPropertiesFromResource(nullptr, u, &data, nullptr,
-                                                       nullptr, &err));
+  ASSERT_TRUE(CFURLCreateDataAndPropertiesFromResource(nullptr, u, &data, nullptr, nullptr, &err));
   EXPECT_EQ(BytesOf(Ref<CFDataRef>(data)), "x");
   ASSERT_TRUE(CFURLDestroyResource(u, &err));
   EXPECT_FALSE(CFURLDestroyResource(u, &err));
@@ -226,16 +210,15 @@ TEST_F(CFURLResourceTest, FolderListingIsSortedAndMarksFolders) {
   ASSERT_TRUE(CFURLWriteDataAndPropertiesToResource(folder, nullptr, nullptr, &err));
   ASSERT_TRUE(CFURLWriteDataAndPropertiesToResource(folder, nullptr, nullptr, &err))
       << "an existing folder is kept";
-  for (const char* name : {"b.xml", "a.xml"})
-    std::ofstream(dir_.path() + "/models/" + name) << "x";
+  for (const char* name : {"b.xml", "a.xml"}) std::ofstream(dir_.path() + "/models/" + name) << "x";
   Ref<CFURLRef> sub = PathUrl(dir_.path() + "/models/c", true);
   ASSERT_TRUE(CFURLWriteDataAndPropertiesToResource(sub, nullptr, nullptr, &err));
 
   const void* want[] = {kCFURLFileDirectoryContents};
   Ref<CFArrayRef> desired(CFArrayCreate(nullptr, want, 1, &kCFTypeArrayCallBacks));
   CFDictionaryRef got = nullptr;
-  ASSERT_TRUE(CFURLCreateDataAndPropertiesFromResource(nullptr, folder, nullptr, &got,
-                                                       desired, &err));
+  ASSERT_TRUE(
+      CFURLCreateDataAndPropertiesFromResource(nullptr, folder, nullptr, &got, desired, &err));
   Ref<CFDictionaryRef> p(got);
   auto list = static_cast<CFArrayRef>(CFDictionaryGetValue(p, kCFURLFileDirectoryContents));
   ASSERT_NE(list, nullptr);
@@ -282,8 +265,8 @@ TEST_F(CFURLResourceTest, FailuresReportCodes) {
     }
   }
   SInt32 err = 0;
-  EXPECT_FALSE(CFURLWriteDataAndPropertiesToResource(
-      PathUrl(dir_.path() + "/no/such/folder"), Bytes("x"), nullptr, &err));
+  EXPECT_FALSE(CFURLWriteDataAndPropertiesToResource(PathUrl(dir_.path() + "/no/such/folder"),
+                                                     Bytes("x"), nullptr, &err));
   EXPECT_EQ(err, kCFURLResourceNotFoundError);
 }
 

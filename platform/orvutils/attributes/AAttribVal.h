@@ -23,66 +23,66 @@
 namespace com_orv_cups_tessel1_util_1_0 {
 
 enum AttribValType : std::int32_t {
-    kAttribValNone = 0,
-    kAttribValFloat = 1,
-    kAttribValInteger = 2,
-    kAttribValString = 3,
-    kAttribValBoolean = 4,
-    kAttribValPick = 7
+  kAttribValNone = 0,
+  kAttribValFloat = 1,
+  kAttribValInteger = 2,
+  kAttribValString = 3,
+  kAttribValBoolean = 4,
+  kAttribValPick = 7
 };
 
 class AAttribVal {
-public:
-    AAttribVal();
-    explicit AAttribVal(double value);
-    explicit AAttribVal(std::int32_t value);
-    explicit AAttribVal(bool value);
-    explicit AAttribVal(const AOrvString& value);
-    explicit AAttribVal(const char* value);
-    explicit AAttribVal(const ValuePick<AAttribVal>& pick);
-    // A kind-7 value carrying the bytes (shared with `bytes` and every copy).
-    static AAttribVal FromBytes(const ABuffer& bytes);
+ public:
+  AAttribVal();
+  explicit AAttribVal(double value);
+  explicit AAttribVal(std::int32_t value);
+  explicit AAttribVal(bool value);
+  explicit AAttribVal(const AOrvString& value);
+  explicit AAttribVal(const char* value);
+  explicit AAttribVal(const ValuePick<AAttribVal>& pick);
+  // A kind-7 value carrying the bytes (shared with `bytes` and every copy).
+  static AAttribVal FromBytes(const ABuffer& bytes);
 
-    AAttribVal(const AAttribVal&) = default;
-    AAttribVal(AAttribVal&&) noexcept = default;
-    AAttribVal& operator=(const AAttribVal&) = default;
-    AAttribVal& operator=(AAttribVal&&) noexcept = default;
-    ~AAttribVal();
+  AAttribVal(const AAttribVal&) = default;
+  AAttribVal(AAttribVal&&) noexcept = default;
+  AAttribVal& operator=(const AAttribVal&) = default;
+  AAttribVal& operator=(AAttribVal&&) noexcept = default;
+  ~AAttribVal();
 
-    std::int32_t GetType() const noexcept { return fType; }
-    bool IsNone() const noexcept { return fType == kAttribValNone; }
+  std::int32_t GetType() const noexcept { return fType; }
+  bool IsNone() const noexcept { return fType == kAttribValNone; }
 
-    double GetFloat() const;
-    std::int32_t GetInteger() const;
-    AOrvString GetString() const;
-    bool GetBoolean() const;
-    const ValuePick<AAttribVal>& GetPick() const;
-    // The command bytes of a kind-7 byte value; copies of the buffer share
-    // the value's storage. A pick or a value of another kind throws
-    // "Invalid type in AAttribVal::GetPick".
-    const ABuffer& GetBuffer() const;
-    bool HoldsBytes() const noexcept;
+  double GetFloat() const;
+  std::int32_t GetInteger() const;
+  AOrvString GetString() const;
+  bool GetBoolean() const;
+  const ValuePick<AAttribVal>& GetPick() const;
+  // The command bytes of a kind-7 byte value; copies of the buffer share
+  // the value's storage. A pick or a value of another kind throws
+  // "Invalid type in AAttribVal::GetPick".
+  const ABuffer& GetBuffer() const;
+  bool HoldsBytes() const noexcept;
 
-    // The value as a Core Foundation object, not retained: valid while this
-    // value (or a copy of it) lives. Strings give CFString, integers and
-    // floats CFNumber, booleans CFBoolean, bytes CFData, picks a CFArray of
-    // their values; a value without a kind gives kCFNull.
-    CFTypeRef GetCFType() const;
+  // The value as a Core Foundation object, not retained: valid while this
+  // value (or a copy of it) lives. Strings give CFString, integers and
+  // floats CFNumber, booleans CFBoolean, bytes CFData, picks a CFArray of
+  // their values; a value without a kind gives kCFNull.
+  CFTypeRef GetCFType() const;
 
-    // Same kind and equal content (floats compare by value, strings exactly).
-    bool operator==(const AAttribVal& other) const;
-    bool operator!=(const AAttribVal& other) const { return !(*this == other); }
+  // Same kind and equal content (floats compare by value, strings exactly).
+  bool operator==(const AAttribVal& other) const;
+  bool operator!=(const AAttribVal& other) const { return !(*this == other); }
 
-private:
-    struct Payload;
-    void MakePayload();
+ private:
+  struct Payload;
+  void MakePayload();
 
-    std::int32_t fType = kAttribValNone;
-    AOrvString fString;
-    double fFloat = 0.0;
-    bool fBoolean = false;
-    std::int32_t fInteger = 0;
-    std::shared_ptr<const Payload> fPayload;  // pick, bytes and the CF form
+  std::int32_t fType = kAttribValNone;
+  AOrvString fString;
+  double fFloat = 0.0;
+  bool fBoolean = false;
+  std::int32_t fInteger = 0;
+  std::shared_ptr<const Payload> fPayload;  // pick, bytes and the CF form
 };
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

@@ -6,25 +6,24 @@
 
 namespace com_orv_cups_tessel1_util_1_0 {
 
-std::unique_ptr<ADictionary> AAttribute::GetChildValues() const
-{
-    CFMutableDictionaryRef values = CreateChildValuesDictionary();
-    std::unique_ptr<ADictionary> dictionary;
-    try {
-        dictionary = std::make_unique<ADictionary>(values);
-    } catch (...) {
-        CFRelease(values);
-        throw;
-    }
+std::unique_ptr<ADictionary> AAttribute::GetChildValues() const {
+  CFMutableDictionaryRef values = CreateChildValuesDictionary();
+  std::unique_ptr<ADictionary> dictionary;
+  try {
+    dictionary = std::make_unique<ADictionary>(values);
+  } catch (...) {
     CFRelease(values);
-    return dictionary;
+    throw;
+  }
+  CFRelease(values);
+  return dictionary;
 }
 
 IAttributeMgr* AttributeMgrHelper::CreateAttributeMgr(const ABundle& bundle, int loadType,
                                                       const ASundraAttribLoadPolicy* policy,
-                                                      const AOrvString& productFile)
-{
-    return CreateAttributeMgr(bundle.GetBundleUrl().GetFileSystemPath(), loadType, policy, productFile);
+                                                      const AOrvString& productFile) {
+  return CreateAttributeMgr(bundle.GetBundleUrl().GetFileSystemPath(), loadType, policy,
+                            productFile);
 }
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

@@ -13,30 +13,31 @@
 namespace com_orv_cups_tessel1_util_1_0 {
 
 class AAttributeLoader {
-public:
-    // Limits on what a model file may hold.
-    static constexpr std::size_t kMaxFileSize = 16u << 20;
-    static constexpr int kMaxDepth = 64;
+ public:
+  // Limits on what a model file may hold.
+  static constexpr std::size_t kMaxFileSize = 16u << 20;
+  static constexpr int kMaxDepth = 64;
 
-    AAttributeLoader(const AAttributeMgr* manager, std::uint32_t fileIndex, std::string fileName,
-                     const ASundraAttribLoadPolicy* policy, bool debug);
+  AAttributeLoader(const AAttributeMgr* manager, std::uint32_t fileIndex, std::string fileName,
+                   const ASundraAttribLoadPolicy* policy, bool debug);
 
-    // The top-level nodes of the file (the children of its <orv-attributes>
-    // element), or AOrvBadParameterException "Malformed model file ...".
-    std::vector<std::unique_ptr<AAttribute>> Parse(const char* data, std::size_t size);
+  // The top-level nodes of the file (the children of its <orv-attributes>
+  // element), or AOrvBadParameterException "Malformed model file ...".
+  std::vector<std::unique_ptr<AAttribute>> Parse(const char* data, std::size_t size);
 
-    // Decodes the escapes of a byte value: \\ \n \r \t \f \e \0 and \xHH.
-    // False (with the reason) on an unknown escape or a bad hex pair.
-    static bool DecodeBytes(const std::string& text, std::vector<unsigned char>& out, std::string& reason);
+  // Decodes the escapes of a byte value: \\ \n \r \t \f \e \0 and \xHH.
+  // False (with the reason) on an unknown escape or a bad hex pair.
+  static bool DecodeBytes(const std::string& text, std::vector<unsigned char>& out,
+                          std::string& reason);
 
-private:
-    friend struct AAttributeLoaderImpl;
+ private:
+  friend struct AAttributeLoaderImpl;
 
-    const AAttributeMgr* fManager;
-    std::uint32_t fFileIndex;
-    std::string fFileName;
-    const ASundraAttribLoadPolicy* fPolicy;
-    bool fDebug;
+  const AAttributeMgr* fManager;
+  std::uint32_t fFileIndex;
+  std::string fFileName;
+  const ASundraAttribLoadPolicy* fPolicy;
+  bool fDebug;
 };
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

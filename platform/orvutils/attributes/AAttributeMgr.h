@@ -14,49 +14,49 @@
 namespace com_orv_cups_tessel1_util_1_0 {
 
 class AAttributeMgr final : public IAttributeMgr {
-public:
-    AAttributeMgr();
+ public:
+  AAttributeMgr();
 
-    std::int32_t Retain() override { return fCount.Increment(); }
-    std::int32_t Release() override;
-    std::int32_t GetRetainCount() const override { return fCount.Get(); }
+  std::int32_t Retain() override { return fCount.Increment(); }
+  std::int32_t Release() override;
+  std::int32_t GetRetainCount() const override { return fCount.Get(); }
 
-    void Load(const AOrvString& root, bool debug, const ASundraAttribLoadPolicy* policy,
-              CFStringRef folderKey) override;
-    void LoadFile(const AOrvString& path, const ASundraAttribLoadPolicy* policy) override;
-    void LoadBuffer(const AOrvString& name, const void* data, std::size_t size,
-                    const ASundraAttribLoadPolicy* policy) override;
+  void Load(const AOrvString& root, bool debug, const ASundraAttribLoadPolicy* policy,
+            CFStringRef folderKey) override;
+  void LoadFile(const AOrvString& path, const ASundraAttribLoadPolicy* policy) override;
+  void LoadBuffer(const AOrvString& name, const void* data, std::size_t size,
+                  const ASundraAttribLoadPolicy* policy) override;
 
-    const AAttribute* GetRootAttribute() const noexcept override { return fRoot.get(); }
-    const AAttribute* GetAttribute(const AAttributePath& path) const override;
-    const AAttribute* GetAttributeNoThrow(const AAttributePath& path) const noexcept override;
+  const AAttribute* GetRootAttribute() const noexcept override { return fRoot.get(); }
+  const AAttribute* GetAttribute(const AAttributePath& path) const override;
+  const AAttribute* GetAttributeNoThrow(const AAttributePath& path) const noexcept override;
 
-    void SetKeyword(const AOrvString& keyword, const AOrvString& value) const override;
-    bool GetKeyword(const AOrvString& keyword, AOrvString& value) const override;
-    void SetSpecialLocation(const AOrvString& prefix, const AOrvString& folder) const override;
-    void ResolveString(AOrvString& text) const override;
+  void SetKeyword(const AOrvString& keyword, const AOrvString& value) const override;
+  bool GetKeyword(const AOrvString& keyword, AOrvString& value) const override;
+  void SetSpecialLocation(const AOrvString& prefix, const AOrvString& folder) const override;
+  void ResolveString(AOrvString& text) const override;
 
-    AOrvString GetFirstFileForThisAttribute(const AAttribute& node) const override;
-    std::vector<AOrvString> GetLoadedFiles() const override;
+  AOrvString GetFirstFileForThisAttribute(const AAttribute& node) const override;
+  std::vector<AOrvString> GetLoadedFiles() const override;
 
-    // The file name of a node's file index.
-    AOrvString FileName(std::uint32_t index) const;
+  // The file name of a node's file index.
+  AOrvString FileName(std::uint32_t index) const;
 
-private:
-    ~AAttributeMgr() override;
+ private:
+  ~AAttributeMgr() override;
 
-    // Reads one file into the tree; a malformed file throws and adds nothing.
-    void LoadOne(const std::string& name, const char* data, std::size_t size,
-                 const ASundraAttribLoadPolicy* policy, bool debug);
-    void ReadAndLoad(const std::string& path, const ASundraAttribLoadPolicy* policy, bool debug);
+  // Reads one file into the tree; a malformed file throws and adds nothing.
+  void LoadOne(const std::string& name, const char* data, std::size_t size,
+               const ASundraAttribLoadPolicy* policy, bool debug);
+  void ReadAndLoad(const std::string& path, const ASundraAttribLoadPolicy* policy, bool debug);
 
-    ARefCount fCount;
-    std::unique_ptr<AAttribute> fRoot;
-    std::vector<AOrvString> fFiles;
+  ARefCount fCount;
+  std::unique_ptr<AAttribute> fRoot;
+  std::vector<AOrvString> fFiles;
 
-    mutable std::mutex fKeywordLock;
-    mutable std::map<std::string, std::string> fKeywords;
-    mutable std::vector<std::pair<std::string, std::string>> fLocations;
+  mutable std::mutex fKeywordLock;
+  mutable std::map<std::string, std::string> fKeywords;
+  mutable std::vector<std::pair<std::string, std::string>> fLocations;
 };
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

@@ -22,46 +22,46 @@
 namespace com_orv_cups_tessel1_util_1_0 {
 
 class AAttributePath {
-public:
-    AAttributePath();
-    AAttributePath(CFStringRef text);
-    AAttributePath(const char* text);
-    AAttributePath(const AOrvString& text);
-    AAttributePath(const AAttributePath& other);
-    AAttributePath(AAttributePath&& other) noexcept;
-    ~AAttributePath();
+ public:
+  AAttributePath();
+  AAttributePath(CFStringRef text);
+  AAttributePath(const char* text);
+  AAttributePath(const AOrvString& text);
+  AAttributePath(const AAttributePath& other);
+  AAttributePath(AAttributePath&& other) noexcept;
+  ~AAttributePath();
 
-    // Assigns the components, then the cached text.
-    AAttributePath& operator=(const AAttributePath& other);
-    AAttributePath& operator=(AAttributePath&& other) noexcept;
+  // Assigns the components, then the cached text.
+  AAttributePath& operator=(const AAttributePath& other);
+  AAttributePath& operator=(AAttributePath&& other) noexcept;
 
-    // Appends one component (never split); returns the path.
-    AAttributePath& AppendPathComponent(const AOrvString& component);
-    AAttributePath& operator+=(CFStringRef component);
-    AAttributePath& operator+=(const AOrvString& component);
-    // Drops the component at `index`; an index past the end throws
-    // AOrvBadParameterException "Bad index passed to AAttributePath::RemovePathComponent".
-    AAttributePath& RemovePathComponent(std::size_t index);
+  // Appends one component (never split); returns the path.
+  AAttributePath& AppendPathComponent(const AOrvString& component);
+  AAttributePath& operator+=(CFStringRef component);
+  AAttributePath& operator+=(const AOrvString& component);
+  // Drops the component at `index`; an index past the end throws
+  // AOrvBadParameterException "Bad index passed to AAttributePath::RemovePathComponent".
+  AAttributePath& RemovePathComponent(std::size_t index);
 
-    std::size_t GetNumComponents() const noexcept { return fComponents.size(); }
-    bool IsEmpty() const noexcept { return fComponents.empty(); }
-    const AOrvString& GetComponent(std::size_t index) const;
-    const std::vector<AOrvString>& GetComponents() const noexcept { return fComponents; }
+  std::size_t GetNumComponents() const noexcept { return fComponents.size(); }
+  bool IsEmpty() const noexcept { return fComponents.empty(); }
+  const AOrvString& GetComponent(std::size_t index) const;
+  const std::vector<AOrvString>& GetComponents() const noexcept { return fComponents; }
 
-    // The components joined by single blanks.
-    const AOrvString& GetPathString() const;
-    // True while the text cache is empty (nothing asked since the last change).
-    bool IsPathCacheEmpty() const noexcept { return !fPathValid; }
+  // The components joined by single blanks.
+  const AOrvString& GetPathString() const;
+  // True while the text cache is empty (nothing asked since the last change).
+  bool IsPathCacheEmpty() const noexcept { return !fPathValid; }
 
-    bool operator==(const AAttributePath& other) const { return fComponents == other.fComponents; }
+  bool operator==(const AAttributePath& other) const { return fComponents == other.fComponents; }
 
-private:
-    void Split(const AOrvString& text);
+ private:
+  void Split(const AOrvString& text);
 
-    std::vector<AOrvString> fComponents;
-    mutable AOrvString fPath;
-    mutable bool fPathValid = false;
-    mutable std::int32_t fLock = 0;
+  std::vector<AOrvString> fComponents;
+  mutable AOrvString fPath;
+  mutable bool fPathValid = false;
+  mutable std::int32_t fLock = 0;
 };
 
 // A copy of the path with `component` appended as one component.
@@ -71,4 +71,4 @@ AAttributePath operator+(const AAttributePath& path, const char* component);
 // The components of `left` followed by those of `right`.
 AAttributePath operator+(const AAttributePath& left, const AAttributePath& right);
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

@@ -27,34 +27,34 @@ namespace com_orv_cups_tessel1_util_1_0 {
 class AAttribute;
 
 class ASundraAttribLoadPolicy : public CreatableProtocol {
-public:
-    // A new policy with a retain count of 1 (the caller releases it).
-    static ASundraAttribLoadPolicy* Create(std::int32_t codeBase, bool debug);
+ public:
+  // A new policy with a retain count of 1 (the caller releases it).
+  static ASundraAttribLoadPolicy* Create(std::int32_t codeBase, bool debug);
 
-    std::int32_t Retain() override { return fCount.Increment(); }
-    std::int32_t Release() override;
-    std::int32_t GetRetainCount() const override { return fCount.Get(); }
+  std::int32_t Retain() override { return fCount.Increment(); }
+  std::int32_t Release() override;
+  std::int32_t GetRetainCount() const override { return fCount.Get(); }
 
-    std::int32_t GetCodeBase() const noexcept { return fCodeBase; }
-    bool IsDebug() const noexcept { return fDebug; }
+  std::int32_t GetCodeBase() const noexcept { return fCodeBase; }
+  bool IsDebug() const noexcept { return fDebug; }
 
-    // Whether an element listing `codeBases` (the text of its code-bases
-    // attribute, blank-separated numbers; null when absent) is loaded.
-    bool AcceptsCodeBases(const char* codeBases) const noexcept;
-    // Whether the blank-separated list of numbers holds `codeBase`.
-    static bool ListsCodeBase(const char* codeBases, std::int32_t codeBase) noexcept;
+  // Whether an element listing `codeBases` (the text of its code-bases
+  // attribute, blank-separated numbers; null when absent) is loaded.
+  bool AcceptsCodeBases(const char* codeBases) const noexcept;
+  // Whether the blank-separated list of numbers holds `codeBase`.
+  static bool ListsCodeBase(const char* codeBases, std::int32_t codeBase) noexcept;
 
-    // The node's IsOSVersionSupported for kCurrentSystemVersion and this
-    // policy's code base.
-    bool IsLoadedForRunningSystem(const AAttribute& node) const;
+  // The node's IsOSVersionSupported for kCurrentSystemVersion and this
+  // policy's code base.
+  bool IsLoadedForRunningSystem(const AAttribute& node) const;
 
-private:
-    ASundraAttribLoadPolicy(std::int32_t codeBase, bool debug) : fCodeBase(codeBase), fDebug(debug) {}
-    ~ASundraAttribLoadPolicy() override = default;
+ private:
+  ASundraAttribLoadPolicy(std::int32_t codeBase, bool debug) : fCodeBase(codeBase), fDebug(debug) {}
+  ~ASundraAttribLoadPolicy() override = default;
 
-    ARefCount fCount;
-    std::int32_t fCodeBase;
-    bool fDebug;
+  ARefCount fCount;
+  std::int32_t fCodeBase;
+  bool fDebug;
 };
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

@@ -13,9 +13,9 @@
 // Errors: a file that is not well-formed, is truncated, or holds a value that
 // does not read as its declared kind makes the load throw
 // AOrvBadParameterException "Malformed model file <path>: <reason> (line <n>)
-// at element "<path in the file>"" (line and element when known). A load of a folder reads every other file
-// first, so the tree then holds all models of the good files; the exception
-// names each bad file.
+// at element "<path in the file>"" (line and element when known). A load of a folder reads every
+// other file first, so the tree then holds all models of the good files; the exception names each
+// bad file.
 //
 // Keywords (ResolveString): a string may hold keywords "$(Name)". Special
 // locations are tried first: when the text starts with a registered prefix
@@ -43,66 +43,66 @@
 namespace com_orv_cups_tessel1_util_1_0 {
 
 class IAttributeMgr : public CreatableProtocol {
-public:
-    // Loads every "*.xml" file of the folder `root`/`folderKey` (for example
-    // the bundle's XMLData folder and kPrintersDirectoryKey); a null key loads
-    // the files of `root` itself. `debug` asks for the debug lines, which
-    // the policy's flag allows (see ASundraAttribLoadPolicy.h); a null policy
-    // loads every element.
-    virtual void Load(const AOrvString& root, bool debug, const ASundraAttribLoadPolicy* policy,
-                      CFStringRef folderKey) = 0;
-    // Loads one model file.
-    virtual void LoadFile(const AOrvString& path, const ASundraAttribLoadPolicy* policy) = 0;
-    // Loads a model file held in memory; `name` stands for its path in
-    // messages and in GetFirstFileForThisAttribute.
-    virtual void LoadBuffer(const AOrvString& name, const void* data, std::size_t size,
-                            const ASundraAttribLoadPolicy* policy) = 0;
+ public:
+  // Loads every "*.xml" file of the folder `root`/`folderKey` (for example
+  // the bundle's XMLData folder and kPrintersDirectoryKey); a null key loads
+  // the files of `root` itself. `debug` asks for the debug lines, which
+  // the policy's flag allows (see ASundraAttribLoadPolicy.h); a null policy
+  // loads every element.
+  virtual void Load(const AOrvString& root, bool debug, const ASundraAttribLoadPolicy* policy,
+                    CFStringRef folderKey) = 0;
+  // Loads one model file.
+  virtual void LoadFile(const AOrvString& path, const ASundraAttribLoadPolicy* policy) = 0;
+  // Loads a model file held in memory; `name` stands for its path in
+  // messages and in GetFirstFileForThisAttribute.
+  virtual void LoadBuffer(const AOrvString& name, const void* data, std::size_t size,
+                          const ASundraAttribLoadPolicy* policy) = 0;
 
-    // The root of the tree (no name; its children are the top-level nodes).
-    virtual const AAttribute* GetRootAttribute() const noexcept = 0;
-    // The node at `path` from the root; missing throws AOrvNotFoundException.
-    virtual const AAttribute* GetAttribute(const AAttributePath& path) const = 0;
-    virtual const AAttribute* GetAttributeNoThrow(const AAttributePath& path) const noexcept = 0;
+  // The root of the tree (no name; its children are the top-level nodes).
+  virtual const AAttribute* GetRootAttribute() const noexcept = 0;
+  // The node at `path` from the root; missing throws AOrvNotFoundException.
+  virtual const AAttribute* GetAttribute(const AAttributePath& path) const = 0;
+  virtual const AAttribute* GetAttributeNoThrow(const AAttributePath& path) const noexcept = 0;
 
-    // Sets the keyword's value (the full text, e.g. kRegionKeyword).
-    virtual void SetKeyword(const AOrvString& keyword, const AOrvString& value) const = 0;
-    // The keyword's value; false when it is not set.
-    virtual bool GetKeyword(const AOrvString& keyword, AOrvString& value) const = 0;
-    // Registers a special location: strings starting with `prefix` (such as
-    // kPMResourcesSpecialLocationKeyword + "/ICCProfiles") resolve into
-    // `folder`.
-    virtual void SetSpecialLocation(const AOrvString& prefix, const AOrvString& folder) const = 0;
-    // Resolves the special locations and keywords in `text`, in place.
-    virtual void ResolveString(AOrvString& text) const = 0;
+  // Sets the keyword's value (the full text, e.g. kRegionKeyword).
+  virtual void SetKeyword(const AOrvString& keyword, const AOrvString& value) const = 0;
+  // The keyword's value; false when it is not set.
+  virtual bool GetKeyword(const AOrvString& keyword, AOrvString& value) const = 0;
+  // Registers a special location: strings starting with `prefix` (such as
+  // kPMResourcesSpecialLocationKeyword + "/ICCProfiles") resolve into
+  // `folder`.
+  virtual void SetSpecialLocation(const AOrvString& prefix, const AOrvString& folder) const = 0;
+  // Resolves the special locations and keywords in `text`, in place.
+  virtual void ResolveString(AOrvString& text) const = 0;
 
-    // The first file `node` was loaded from (empty for the root of an empty
-    // tree).
-    virtual AOrvString GetFirstFileForThisAttribute(const AAttribute& node) const = 0;
-    // Every file loaded, in load order.
-    virtual std::vector<AOrvString> GetLoadedFiles() const = 0;
+  // The first file `node` was loaded from (empty for the root of an empty
+  // tree).
+  virtual AOrvString GetFirstFileForThisAttribute(const AAttribute& node) const = 0;
+  // Every file loaded, in load order.
+  virtual std::vector<AOrvString> GetLoadedFiles() const = 0;
 };
 
 // Creates empty managers.
 class AAttributeMgrFactory {
-public:
-    // A new empty manager with a retain count of 1.
-    static IAttributeMgr* Create();
+ public:
+  // A new empty manager with a retain count of 1.
+  static IAttributeMgr* Create();
 };
 
 class AttributeMgrHelper {
-public:
-    // A new manager (count 1) loaded for one driver job. Load type 0 reads the
-    // one model file `productFile`; a relative path is taken below the
-    // bundle's Contents/Resources/XMLData folder. Other load types throw
-    // AOrvBadParameterException "Unknown load type passed to
-    // AttributeMgrHelper::CreateAttributeMgr".
-    static IAttributeMgr* CreateAttributeMgr(const ABundle& bundle, int loadType,
-                                             const ASundraAttribLoadPolicy* policy,
-                                             const AOrvString& productFile);
-    // The same with the bundle given by its folder.
-    static IAttributeMgr* CreateAttributeMgr(const AOrvString& bundlePath, int loadType,
-                                             const ASundraAttribLoadPolicy* policy,
-                                             const AOrvString& productFile);
+ public:
+  // A new manager (count 1) loaded for one driver job. Load type 0 reads the
+  // one model file `productFile`; a relative path is taken below the
+  // bundle's Contents/Resources/XMLData folder. Other load types throw
+  // AOrvBadParameterException "Unknown load type passed to
+  // AttributeMgrHelper::CreateAttributeMgr".
+  static IAttributeMgr* CreateAttributeMgr(const ABundle& bundle, int loadType,
+                                           const ASundraAttribLoadPolicy* policy,
+                                           const AOrvString& productFile);
+  // The same with the bundle given by its folder.
+  static IAttributeMgr* CreateAttributeMgr(const AOrvString& bundlePath, int loadType,
+                                           const ASundraAttribLoadPolicy* policy,
+                                           const AOrvString& productFile);
 };
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

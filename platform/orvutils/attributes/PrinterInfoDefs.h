@@ -297,8 +297,8 @@ namespace com_orv_cups_tessel1_util_1_0 {
 
 // One row of the constant tables: the constant's name and its text.
 struct ANamedConstant {
-    const char* name;
-    const char* text;
+  const char* name;
+  const char* text;
 };
 
 namespace PrinterInfoDefs {
@@ -311,18 +311,19 @@ inline const CFStringRef kOversprayMultipliersScaleAttr[3] = {CFSTR("scale-1"), 
                                                               CFSTR("scale-3")};
 
 inline constexpr ANamedConstant kTreeNames[] = {
-    ORV_PRINTER_INFO_TREE_NAMES(ORV_CONSTANT_TABLE_ROW)
-    {"kOversprayMultipliersScaleAttr[0]", "scale-1"},
+    ORV_PRINTER_INFO_TREE_NAMES(ORV_CONSTANT_TABLE_ROW){"kOversprayMultipliersScaleAttr[0]",
+                                                        "scale-1"},
     {"kOversprayMultipliersScaleAttr[1]", "scale-2"},
     {"kOversprayMultipliersScaleAttr[2]", "scale-3"},
 };
 inline constexpr ANamedConstant kStatusKeys[] = {ORV_STATUS_KEYS(ORV_CONSTANT_TABLE_ROW)};
-} // namespace PrinterInfoDefs
+}  // namespace PrinterInfoDefs
 
 ORV_ATTRIBUTE_KEYWORDS(ORV_DEFINE_CFSTRING_CONSTANT)
 ORV_DRIVER_KEYS(ORV_DEFINE_CFSTRING_CONSTANT)
 
-inline constexpr ANamedConstant kAttributeKeywords[] = {ORV_ATTRIBUTE_KEYWORDS(ORV_CONSTANT_TABLE_ROW)};
+inline constexpr ANamedConstant kAttributeKeywords[] = {
+    ORV_ATTRIBUTE_KEYWORDS(ORV_CONSTANT_TABLE_ROW)};
 inline constexpr ANamedConstant kOtherKeys[] = {ORV_DRIVER_KEYS(ORV_CONSTANT_TABLE_ROW)};
 
 #undef ORV_DEFINE_CFSTRING_CONSTANT
@@ -337,4 +338,4 @@ inline constexpr std::int32_t kQuillanCodeBase = 1;
 // target stands for.
 inline constexpr std::uint32_t kCurrentSystemVersion = 0x1050;
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

@@ -9,17 +9,16 @@ namespace com_orv_cups_tessel1_util_1_0 {
 
 template <class T>
 struct ValuePick {
-    std::vector<T> values;
-    T value;
+  std::vector<T> values;
+  T value;
 
-    // True when the list is empty; `value` is not looked at.
-    bool empty() const { return values.empty(); }
-    // Erases every value and gives `value` an empty T.
-    void clear()
-    {
-        values.clear();
-        value = T();
-    }
+  // True when the list is empty; `value` is not looked at.
+  bool empty() const { return values.empty(); }
+  // Erases every value and gives `value` an empty T.
+  void clear() {
+    values.clear();
+    value = T();
+  }
 };
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

@@ -8,24 +8,22 @@ namespace com_orv_cups_tessel1_util_1_0 {
 
 template <class Interface>
 class ACounted : public Interface {
-public:
-    std::int32_t Retain() override { return fCount.Increment(); }
-    std::int32_t Release() override
-    {
-        const std::int32_t count = fCount.Decrement();
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    std::int32_t GetRetainCount() const override { return fCount.Get(); }
+ public:
+  std::int32_t Retain() override { return fCount.Increment(); }
+  std::int32_t Release() override {
+    const std::int32_t count = fCount.Decrement();
+    if (count == 0) delete this;
+    return count;
+  }
+  std::int32_t GetRetainCount() const override { return fCount.Get(); }
 
-protected:
-    ACounted() = default;
-    // A copy starts with its own count of 1.
-    ACounted(const ACounted&) : Interface() {}
+ protected:
+  ACounted() = default;
+  // A copy starts with its own count of 1.
+  ACounted(const ACounted&) : Interface() {}
 
-private:
-    ARefCount fCount;
+ private:
+  ARefCount fCount;
 };
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

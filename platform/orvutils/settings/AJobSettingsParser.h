@@ -25,12 +25,13 @@ class IPrinterInformation;
 namespace com_orv_cups_tessel1_util_1_0 {
 
 class AJobSettingsParser {
-public:
-    // The model node is the node of the manager's kPrinterRootKeyword (set
-    // by the printer information when it found its model); without it the
-    // parser throws AOrvNotFoundException "Printer root keyword is not set".
-    AJobSettings* CreateJobSettings(IPrinterInformation* info, const IAttributeMgr& mgr) const;
-    AJobSettings* CreateJobSettings(const AAttribute& modelNode, IPrinterInformation* info = nullptr) const;
+ public:
+  // The model node is the node of the manager's kPrinterRootKeyword (set
+  // by the printer information when it found its model); without it the
+  // parser throws AOrvNotFoundException "Printer root keyword is not set".
+  AJobSettings* CreateJobSettings(IPrinterInformation* info, const IAttributeMgr& mgr) const;
+  AJobSettings* CreateJobSettings(const AAttribute& modelNode,
+                                  IPrinterInformation* info = nullptr) const;
 };
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

@@ -47,40 +47,42 @@ inline const CFStringRef kInstallableXMLAttr = CFSTR("installable");
 inline const CFStringRef kSyntheticXMLAttr = CFSTR("synthetic");
 inline const CFStringRef kEnabledStateXMLAttr = CFSTR("enabled-state");
 inline const CFStringRef kCustomSizesXMLAttr = CFSTR("custom-sizes");
-} // namespace SettingsModelDefs
+}  // namespace SettingsModelDefs
 
 // One value node of the model tree and the node's position among its
 // siblings (the default marker counted).
 class AAttributeValueDecoder {
-public:
-    AAttributeValueDecoder(const AAttribute& node, std::int32_t position) : fNode(&node), fPosition(position) {}
-    const AAttribute& GetNode() const noexcept { return *fNode; }
-    std::int32_t GetPosition() const noexcept { return fPosition; }
+ public:
+  AAttributeValueDecoder(const AAttribute& node, std::int32_t position)
+      : fNode(&node), fPosition(position) {}
+  const AAttribute& GetNode() const noexcept { return *fNode; }
+  std::int32_t GetPosition() const noexcept { return fPosition; }
 
-private:
-    const AAttribute* fNode;
-    std::int32_t fPosition;
+ private:
+  const AAttribute* fNode;
+  std::int32_t fPosition;
 };
 
 class ATypeRegistry {
-public:
-    // The name of the value class of a type tag ("ABooleanValue" for
-    // ABooleanValue::kTypeName); an unknown tag throws AOrvNotFoundException
-    // "Unknown setting type tag \"<tag>\"".
-    static AOrvString TypeNameFromTag(const AOrvString& tag);
-    static bool IsKnownTag(const AOrvString& tag);
-    // Every type tag, in a fixed order.
-    static std::vector<AOrvString> GetAllTags();
+ public:
+  // The name of the value class of a type tag ("ABooleanValue" for
+  // ABooleanValue::kTypeName); an unknown tag throws AOrvNotFoundException
+  // "Unknown setting type tag \"<tag>\"".
+  static AOrvString TypeNameFromTag(const AOrvString& tag);
+  static bool IsKnownTag(const AOrvString& tag);
+  // Every type tag, in a fixed order.
+  static std::vector<AOrvString> GetAllTags();
 
-    // A new value (count 1) of the type `tag` read from a model node.
-    // An unknown tag throws as TypeNameFromTag; a node whose data does not
-    // read as the type throws the attribute tree's exception.
-    static ISettingValue* CreateFromDecoder(const AOrvString& tag, const AAttributeValueDecoder& decoder);
-    // A new value (count 1) from its stored form; a form that is not one
-    // throws AOrvBadParameterException "Bad job-settings data: <what>".
-    static ISettingValue* CreateFromDictionary(CFDictionaryRef dict);
-    // A new dictionary (caller releases) holding the stored form of `value`.
-    static CFMutableDictionaryRef CreateDictionary(const ISettingValue& value);
+  // A new value (count 1) of the type `tag` read from a model node.
+  // An unknown tag throws as TypeNameFromTag; a node whose data does not
+  // read as the type throws the attribute tree's exception.
+  static ISettingValue* CreateFromDecoder(const AOrvString& tag,
+                                          const AAttributeValueDecoder& decoder);
+  // A new value (count 1) from its stored form; a form that is not one
+  // throws AOrvBadParameterException "Bad job-settings data: <what>".
+  static ISettingValue* CreateFromDictionary(CFDictionaryRef dict);
+  // A new dictionary (caller releases) holding the stored form of `value`.
+  static CFMutableDictionaryRef CreateDictionary(const ISettingValue& value);
 };
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

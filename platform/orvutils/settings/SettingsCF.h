@@ -19,28 +19,25 @@ namespace settings_cf {
 
 // Owns one CF reference (or null).
 class ACFRef {
-public:
-    ACFRef() = default;
-    explicit ACFRef(CFTypeRef ref) : fRef(ref) {}
-    ACFRef(const ACFRef&) = delete;
-    ACFRef& operator=(const ACFRef&) = delete;
-    ACFRef(ACFRef&& other) noexcept : fRef(std::exchange(other.fRef, nullptr)) {}
-    ACFRef& operator=(ACFRef&& other) noexcept
-    {
-        std::swap(fRef, other.fRef);
-        return *this;
-    }
-    ~ACFRef()
-    {
-        if (fRef)
-            CFRelease(fRef);
-    }
-    CFTypeRef get() const noexcept { return fRef; }
-    CFTypeRef release() noexcept { return std::exchange(fRef, nullptr); }
-    explicit operator bool() const noexcept { return fRef != nullptr; }
+ public:
+  ACFRef() = default;
+  explicit ACFRef(CFTypeRef ref) : fRef(ref) {}
+  ACFRef(const ACFRef&) = delete;
+  ACFRef& operator=(const ACFRef&) = delete;
+  ACFRef(ACFRef&& other) noexcept : fRef(std::exchange(other.fRef, nullptr)) {}
+  ACFRef& operator=(ACFRef&& other) noexcept {
+    std::swap(fRef, other.fRef);
+    return *this;
+  }
+  ~ACFRef() {
+    if (fRef) CFRelease(fRef);
+  }
+  CFTypeRef get() const noexcept { return fRef; }
+  CFTypeRef release() noexcept { return std::exchange(fRef, nullptr); }
+  explicit operator bool() const noexcept { return fRef != nullptr; }
 
-private:
-    CFTypeRef fRef = nullptr;
+ private:
+  CFTypeRef fRef = nullptr;
 };
 
 CFMutableDictionaryRef CreateDictionary();
@@ -57,7 +54,8 @@ void SetRect(CFMutableDictionaryRef dict, const char* key, const PMRect& rect);
 CFTypeRef Get(CFDictionaryRef dict, const char* key);
 // Typed reads: a missing entry gives `fallback`; an entry of another type
 // throws AOrvBadParameterException "Bad job-settings data: <key>".
-AOrvString GetString(CFDictionaryRef dict, const char* key, const AOrvString& fallback = AOrvString());
+AOrvString GetString(CFDictionaryRef dict, const char* key,
+                     const AOrvString& fallback = AOrvString());
 std::int64_t GetInt(CFDictionaryRef dict, const char* key, std::int64_t fallback = 0);
 double GetDouble(CFDictionaryRef dict, const char* key, double fallback = 0.0);
 bool GetBool(CFDictionaryRef dict, const char* key, bool fallback = false);
@@ -72,5 +70,5 @@ std::vector<AOrvString> GetStrings(CFArrayRef array, const char* what);
 
 [[noreturn]] void ThrowBadData(const char* what);
 
-} // namespace settings_cf
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace settings_cf
+}  // namespace com_orv_cups_tessel1_util_1_0

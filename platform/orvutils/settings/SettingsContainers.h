@@ -17,8 +17,8 @@ namespace com_orv_cups_tessel1_util_1_0 {
 // Values by code name in a mutable dictionary, in their stored form: what
 // SetValueForKey stores, CopyValueForKey gives back.
 class ADictionarySettingsContainer {
-public:
-    static ISettingsContainer* Create(CFMutableDictionaryRef dict);
+ public:
+  static ISettingsContainer* Create(CFMutableDictionaryRef dict);
 };
 
 // A job's options as a dictionary (option name → text): read-only. Only
@@ -28,8 +28,8 @@ public:
 // job's options (logged): any submitter could otherwise have a job's data
 // written to files; the queue's PPD sets them.
 class APPDDictionarySettingsContainer {
-public:
-    static ISettingsContainer* Create(CFDictionaryRef dict);
+ public:
+  static ISettingsContainer* Create(CFDictionaryRef dict);
 };
 
 // The choices of an open PPD: read-only. The value of a code name is the
@@ -37,8 +37,8 @@ public:
 // choice. The container does not own the PPD: it must stay open while the
 // container is used.
 class APPDFileSettingsContainer {
-public:
-    static ISettingsContainer* Create(ppd_file_t* ppd);
+ public:
+  static ISettingsContainer* Create(ppd_file_t* ppd);
 };
 
 // Several containers read as one: a value comes from the first of `readers`
@@ -46,9 +46,10 @@ public:
 // also into the first reader when `writeToFirstReader` is set; without any
 // the compound is read-only. Null entries are skipped.
 class ACompoundSettingsContainer {
-public:
-    static ISettingsContainer* Create(const std::vector<ISettingsContainer*>& readers,
-                                      const std::vector<ISettingsContainer*>& writers, bool writeToFirstReader);
+ public:
+  static ISettingsContainer* Create(const std::vector<ISettingsContainer*>& readers,
+                                    const std::vector<ISettingsContainer*>& writers,
+                                    bool writeToFirstReader);
 };
 
-} // namespace com_orv_cups_tessel1_util_1_0
+}  // namespace com_orv_cups_tessel1_util_1_0

@@ -11,192 +11,206 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
 using orvutils_test::TempTree;
 
-TEST(RegionUtils, NamesInPositionOrderAndTheLocaleRule)
-{
-    std::vector<AOrvString> names = RegionUtils::GetPossibleRegionNames();
-    const char* expected[] = {"US", "FrenchCanada", "InternationalEnglish", "Japan", "Other", "Brazil"};
-    ASSERT_EQ(names.size(), std::size(expected));
-    for (std::size_t i = 0; i < names.size(); ++i)
-        EXPECT_EQ(names[i], expected[i]) << i;
+TEST(RegionUtils, NamesInPositionOrderAndTheLocaleRule) {
+  std::vector<AOrvString> names = RegionUtils::GetPossibleRegionNames();
+  const char* expected[] = {"US",    "FrenchCanada", "InternationalEnglish",
+                            "Japan", "Other",        "Brazil"};
+  ASSERT_EQ(names.size(), std::size(expected));
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], expected[i]) << i;
 
-    struct Case {
-        const char* locale;
-        long region;
-    };
-    const Case cases[] = {{"en_US.UTF-8", 0}, {"fr_CA.UTF-8", 11}, {"en_CA", 0},       {"en_GB.UTF-8", 37},
-                          {"en_IE", 37},      {"ja_JP.eucJP", 14}, {"pt_BR.UTF-8", 71}, {"de_DE@euro", 2},
-                          {"fr_FR", 2},       {"en.UTF-8", 0},     {"ja", 14},          {"de", 2},
-                          {"C", 0},           {"POSIX", 0},        {"", 0},             {nullptr, 0}};
-    for (const Case& c : cases)
-        EXPECT_EQ(RegionUtils::GetRegionCodeForLocale(c.locale), c.region) << (c.locale ? c.locale : "(null)");
+  struct Case {
+    const char* locale;
+    long region;
+  };
+  const Case cases[] = {{"en_US.UTF-8", 0},
+                        {"fr_CA.UTF-8", 11},
+                        {"en_CA", 0},
+                        {"en_GB.UTF-8", 37},
+                        {"en_IE", 37},
+                        {"ja_JP.eucJP", 14},
+                        {"pt_BR.UTF-8", 71},
+                        {"de_DE@euro", 2},
+                        {"fr_FR", 2},
+                        {"en.UTF-8", 0},
+                        {"ja", 14},
+                        {"de", 2},
+                        {"C", 0},
+                        {"POSIX", 0},
+                        {"", 0},
+                        {nullptr, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(RegionUtils::GetRegionCodeForLocale(c.locale), c.region)
+        << (c.locale ? c.locale : "(null)");
 }
 
-TEST_F(TempTree, CurrentRegionTakesTheFirstSetLocaleVariable)
-{
-    EXPECT_EQ(RegionUtils::GetCurrentRegionCode(), 0);
-    setenv("LANG", "ja_JP.UTF-8", 1);
-    EXPECT_EQ(RegionUtils::GetCurrentRegionCode(), 14);
-    setenv("LC_PAPER", "pt_BR.UTF-8", 1);
-    EXPECT_EQ(RegionUtils::GetCurrentRegionCode(), 71);
-    setenv("LC_ALL", "", 1); // empty counts as not set
-    EXPECT_EQ(RegionUtils::GetCurrentRegionCode(), 71);
-    setenv("LC_ALL", "fr_CA", 1);
-    EXPECT_EQ(RegionUtils::GetCurrentRegionCode(), 11);
+TEST_F(TempTree, CurrentRegionTakesTheFirstSetLocaleVariable) {
+  EXPECT_EQ(RegionUtils::GetCurrentRegionCode(), 0);
+  setenv("LANG", "ja_JP.UTF-8", 1);
+  EXPECT_EQ(RegionUtils::GetCurrentRegionCode(), 14);
+  setenv("LC_PAPER", "pt_BR.UTF-8", 1);
+  EXPECT_EQ(RegionUtils::GetCurrentRegionCode(), 71);
+  setenv("LC_ALL", "", 1);  // empty counts as not set
+  EXPECT_EQ(RegionUtils::GetCurrentRegionCode(), 71);
+  setenv("LC_ALL", "fr_CA", 1);
+  EXPECT_EQ(RegionUtils::GetCurrentRegionCode(), 11);
 }
 
-TEST_F(TempTree, FoldersByRoleFollowTheRootAndTheUserVariables)
-{
-    struct Case {
-        FilePathUtil::FolderDomain domain;
-        FilePathUtil::FolderType type;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {FilePathUtil::kLocalFolderDomain, FilePathUtil::kCachesFolderType, fRoot + "/root/Library/Caches"},
-        {FilePathUtil::kLocalFolderDomain, FilePathUtil::kPreferencesFolderType, fRoot + "/root/Library/Preferences"},
-        {FilePathUtil::kUserFolderDomain, FilePathUtil::kCachesFolderType, fRoot + "/home/.cache"},
-        {FilePathUtil::kUserFolderDomain, FilePathUtil::kPreferencesFolderType, fRoot + "/home/.config"},
-        {FilePathUtil::kUserFolderDomain, FilePathUtil::kDesktopFolderType, fRoot + "/home/Desktop"},
-        {FilePathUtil::kUserFolderDomain, FilePathUtil::kTemporaryItemsFolderType,
-         fRoot + "/tmp/orv-" + std::to_string(getuid())},
-    };
-    for (const Case& c : cases) {
-        CF_auto_ptr<CFURLRef> url(FilePathUtil::SearchURLInDomainForType(c.domain, c.type, true));
-        ASSERT_TRUE(url) << c.expected;
-        EXPECT_EQ(PathOf(url.get()), c.expected);
-        EXPECT_TRUE(FilePathUtil::IsDirectoryExistsAtURL(url.get())) << c.expected;
+TEST_F(TempTree, FoldersByRoleFollowTheRootAndTheUserVariables) {
+  struct Case {
+    FilePathUtil::FolderDomain domain;
+    FilePathUtil::FolderType type;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {FilePathUtil::kLocalFolderDomain, FilePathUtil::kCachesFolderType,
+       fRoot + "/root/Library/Caches"},
+      {FilePathUtil::kLocalFolderDomain, FilePathUtil::kPreferencesFolderType,
+       fRoot + "/root/Library/Preferences"},
+      {FilePathUtil::kUserFolderDomain, FilePathUtil::kCachesFolderType, fRoot + "/home/.cache"},
+      {FilePathUtil::kUserFolderDomain, FilePathUtil::kPreferencesFolderType,
+       fRoot + "/home/.config"},
+      {FilePathUtil::kUserFolderDomain, FilePathUtil::kDesktopFolderType, fRoot + "/home/Desktop"},
+      {FilePathUtil::kUserFolderDomain, FilePathUtil::kTemporaryItemsFolderType,
+       fRoot + "/tmp/orv-" + std::to_string(getuid())},
+  };
+  for (const Case& c : cases) {
+    CF_auto_ptr<CFURLRef> url(FilePathUtil::SearchURLInDomainForType(c.domain, c.type, true));
+    ASSERT_TRUE(url) << c.expected;
+    EXPECT_EQ(PathOf(url.get()), c.expected);
+    EXPECT_TRUE(FilePathUtil::IsDirectoryExistsAtURL(url.get())) << c.expected;
+  }
+  EXPECT_EQ(ModeOf(fRoot + "/tmp/orv-" + std::to_string(getuid())), 0700u);
+  EXPECT_EQ(FilePathUtil::SearchURLInDomainForType(FilePathUtil::kLocalFolderDomain,
+                                                   FilePathUtil::kDesktopFolderType, false),
+            nullptr);
+
+  setenv("XDG_CACHE_HOME", (fRoot + "/xdg-cache").c_str(), 1);
+  setenv("XDG_DESKTOP_DIR", (fRoot + "/desk").c_str(), 1);
+  CF_auto_ptr<CFURLRef> cache(FilePathUtil::SearchURLInDomainForType(
+      FilePathUtil::kUserFolderDomain, FilePathUtil::kCachesFolderType, false));
+  EXPECT_EQ(PathOf(cache.get()), fRoot + "/xdg-cache");
+  CF_auto_ptr<CFURLRef> desk(FilePathUtil::SearchURLInDomainForType(
+      FilePathUtil::kUserFolderDomain, FilePathUtil::kDesktopFolderType, false));
+  EXPECT_EQ(PathOf(desk.get()), fRoot + "/desk");
+
+  CF_auto_ptr<CFURLRef> local(FilePathUtil::GetLocalCachesFolderURL());
+  EXPECT_EQ(PathOf(local.get()), fRoot + "/root/Library/Caches");
+}
+
+TEST_F(TempTree, PrivateTemporaryFolderRefusesALinkOrAnotherMode) {
+  std::string folder = fRoot + "/tmp/orv-" + std::to_string(getuid());
+  ASSERT_EQ(symlink((fRoot + "/home").c_str(), folder.c_str()), 0);
+  EXPECT_EQ(FilePathUtil::SearchURLInDomainForType(FilePathUtil::kUserFolderDomain,
+                                                   FilePathUtil::kTemporaryItemsFolderType, false),
+            nullptr);
+  unlink(folder.c_str());
+  mkdir(folder.c_str(), 0777);
+  chmod(folder.c_str(), 0777);
+  CF_auto_ptr<CFURLRef> url(FilePathUtil::SearchURLInDomainForType(
+      FilePathUtil::kLocalFolderDomain, FilePathUtil::kTemporaryItemsFolderType, false));
+  ASSERT_TRUE(url);
+  EXPECT_EQ(ModeOf(folder), 0700u);  // made private again
+}
+
+TEST_F(TempTree, FilesAndFoldersAtUrls) {
+  auto folder = Url(fRoot + "/a/b/c", true);
+  EXPECT_FALSE(FilePathUtil::CreateDirectoryAtURL(folder.get(), 0700, false));  // parents missing
+  EXPECT_TRUE(FilePathUtil::CreateDirectoryAtURL(folder.get(), 0700, true));
+  EXPECT_TRUE(FilePathUtil::IsDirectoryExistsAtURL(folder.get()));
+  EXPECT_FALSE(FilePathUtil::IsFileExistsAtURL(folder.get()));
+
+  auto file = Url(fRoot + "/a/b/c/orvdebug.pcl");
+  EXPECT_FALSE(FilePathUtil::IsFileExistsAtURL(file.get()));
+  EXPECT_TRUE(FilePathUtil::CreateFileAtURL(file.get(), 0600));
+  EXPECT_TRUE(FilePathUtil::IsFileExistsAtURL(file.get()));
+  EXPECT_TRUE(FilePathUtil::CreateFileAtURL(file.get(), 0600));  // already there
+  EXPECT_EQ(ModeOf(fRoot + "/a/b/c/orvdebug.pcl"), 0600u);
+
+  // A link planted in a file's place is never followed.
+  std::string target = fRoot + "/target";
+  auto link = Url(fRoot + "/a/link");
+  ASSERT_EQ(symlink(target.c_str(), (fRoot + "/a/link").c_str()), 0);
+  EXPECT_FALSE(FilePathUtil::CreateFileAtURL(link.get(), 0600));
+  EXPECT_NE(access(target.c_str(), F_OK), 0);
+
+  struct stat info;
+  EXPECT_EQ(FilePathUtil::GetURLStatInfo(file.get(), info), FilePathUtil::kURLStatInfoValid);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(FilePathUtil::GetURLStatInfo(link.get(), info), FilePathUtil::kURLStatInfoValid);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  auto missing = Url(fRoot + "/nothing");
+  EXPECT_EQ(FilePathUtil::GetURLStatInfo(missing.get(), info), FilePathUtil::kURLStatNothingThere);
+  EXPECT_EQ(FilePathUtil::GetURLStatInfo(nullptr, info), FilePathUtil::kURLStatFailed);
+
+  EXPECT_TRUE(FilePathUtil::DeleteFileAtURL(file.get()));
+  EXPECT_FALSE(FilePathUtil::IsFileExistsAtURL(file.get()));
+  EXPECT_TRUE(FilePathUtil::DeleteFileAtURL(folder.get()));
+  EXPECT_FALSE(FilePathUtil::IsDirectoryExistsAtURL(folder.get()));
+  EXPECT_EQ(FilePathUtil::CreateURLForFileSystemPath(AOrvString(), false), nullptr);
+  EXPECT_TRUE(FilePathUtil::GetFileSystemPathForURL(nullptr).IsEmpty());
+}
+
+TEST_F(TempTree, UrlDataWithPermissionsAndBundleOfAnExecutable) {
+  AUrl url(AOrvString((fRoot + "/data.defaults").c_str()), false, kCFURLPOSIXPathStyle);
+  EXPECT_FALSE(url.Exists());
+  EXPECT_EQ(url.CreateData(), nullptr);
+
+  const char text[] = "content";
+  CF_auto_ptr<CFDataRef> data(
+      CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(text), 7));
+  SInt32 mode = 0666;
+  CF_auto_ptr<CFNumberRef> modeNumber(
+      CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &mode));
+  const void* keys[] = {kCFURLFilePOSIXMode};
+  const void* values[] = {modeNumber.get()};
+  CF_auto_ptr<CFDictionaryRef> properties(CFDictionaryCreate(kCFAllocatorDefault, keys, values, 1,
+                                                             &kCFTypeDictionaryKeyCallBacks,
+                                                             &kCFTypeDictionaryValueCallBacks));
+  ASSERT_TRUE(url.WriteDataWithProperties(data.get(), properties.get()));
+  EXPECT_TRUE(url.Exists());
+  EXPECT_EQ(ModeOf(fRoot + "/data.defaults"), 0666u);
+  CF_auto_ptr<CFDataRef> read(url.CreateData());
+  ASSERT_TRUE(read);
+  ASSERT_EQ(CFDataGetLength(read.get()), 7);
+  EXPECT_EQ(std::memcmp(CFDataGetBytePtr(read.get()), text, 7), 0);
+  EXPECT_EQ(url.GetFileSystemPath(), (fRoot + "/data.defaults").c_str());
+  EXPECT_EQ(
+      AUrl(AOrvString(fRoot.c_str()), true).AppendPathComponent("x.txt", false).GetFileSystemPath(),
+      (fRoot + "/x.txt").c_str());
+
+  struct Case {
+    const char* executable;
+    const char* bundle;  // null: not inside a bundle
+  };
+  const Case cases[] = {
+      {"/Library/Printers/orv/cups/Tessel1.driver/Contents/MacOS/Tessel1",
+       "/Library/Printers/orv/cups/Tessel1.driver"},
+      {"/usr/bin/tool", nullptr},
+      {"/Contents/MacOS/x", nullptr},
+      {"/a.driver/Contents/MacOS/sub/x", nullptr},
+  };
+  for (const Case& c : cases) {
+    AUrl executable(AOrvString(c.executable), false);
+    if (c.bundle) {
+      EXPECT_EQ(executable.GetBundlePathFromExecutable().GetFileSystemPath(), c.bundle);
+    } else {
+      EXPECT_THROW(executable.GetBundlePathFromExecutable(), AOrvNotFoundException) << c.executable;
     }
-    EXPECT_EQ(ModeOf(fRoot + "/tmp/orv-" + std::to_string(getuid())), 0700u);
-    EXPECT_EQ(FilePathUtil::SearchURLInDomainForType(FilePathUtil::kLocalFolderDomain,
-                                                     FilePathUtil::kDesktopFolderType, false),
-              nullptr);
-
-    setenv("XDG_CACHE_HOME", (fRoot + "/xdg-cache").c_str(), 1);
-    setenv("XDG_DESKTOP_DIR", (fRoot + "/desk").c_str(), 1);
-    CF_auto_ptr<CFURLRef> cache(FilePathUtil::SearchURLInDomainForType(FilePathUtil::kUserFolderDomain,
-                                                                       FilePathUtil::kCachesFolderType, false));
-    EXPECT_EQ(PathOf(cache.get()), fRoot + "/xdg-cache");
-    CF_auto_ptr<CFURLRef> desk(FilePathUtil::SearchURLInDomainForType(FilePathUtil::kUserFolderDomain,
-                                                                      FilePathUtil::kDesktopFolderType, false));
-    EXPECT_EQ(PathOf(desk.get()), fRoot + "/desk");
-
-    CF_auto_ptr<CFURLRef> local(FilePathUtil::GetLocalCachesFolderURL());
-    EXPECT_EQ(PathOf(local.get()), fRoot + "/root/Library/Caches");
-}
-
-TEST_F(TempTree, PrivateTemporaryFolderRefusesALinkOrAnotherMode)
-{
-    std::string folder = fRoot + "/tmp/orv-" + std::to_string(getuid());
-    ASSERT_EQ(symlink((fRoot + "/home").c_str(), folder.c_str()), 0);
-    EXPECT_EQ(FilePathUtil::SearchURLInDomainForType(FilePathUtil::kUserFolderDomain,
-                                                     FilePathUtil::kTemporaryItemsFolderType, false),
-              nullptr);
-    unlink(folder.c_str());
-    mkdir(folder.c_str(), 0777);
-    chmod(folder.c_str(), 0777);
-    CF_auto_ptr<CFURLRef> url(FilePathUtil::SearchURLInDomainForType(FilePathUtil::kLocalFolderDomain,
-                                                                     FilePathUtil::kTemporaryItemsFolderType, false));
-    ASSERT_TRUE(url);
-    EXPECT_EQ(ModeOf(folder), 0700u); // made private again
-}
-
-TEST_F(TempTree, FilesAndFoldersAtUrls)
-{
-    auto folder = Url(fRoot + "/a/b/c", true);
-    EXPECT_FALSE(FilePathUtil::CreateDirectoryAtURL(folder.get(), 0700, false)); // parents missing
-    EXPECT_TRUE(FilePathUtil::CreateDirectoryAtURL(folder.get(), 0700, true));
-    EXPECT_TRUE(FilePathUtil::IsDirectoryExistsAtURL(folder.get()));
-    EXPECT_FALSE(FilePathUtil::IsFileExistsAtURL(folder.get()));
-
-    auto file = Url(fRoot + "/a/b/c/orvdebug.pcl");
-    EXPECT_FALSE(FilePathUtil::IsFileExistsAtURL(file.get()));
-    EXPECT_TRUE(FilePathUtil::CreateFileAtURL(file.get(), 0600));
-    EXPECT_TRUE(FilePathUtil::IsFileExistsAtURL(file.get()));
-    EXPECT_TRUE(FilePathUtil::CreateFileAtURL(file.get(), 0600)); // already there
-    EXPECT_EQ(ModeOf(fRoot + "/a/b/c/orvdebug.pcl"), 0600u);
-
-    // A link planted in a file's place is never followed.
-    std::string target = fRoot + "/target";
-    auto link = Url(fRoot + "/a/link");
-    ASSERT_EQ(symlink(target.c_str(), (fRoot + "/a/link").c_str()), 0);
-    EXPECT_FALSE(FilePathUtil::CreateFileAtURL(link.get(), 0600));
-    EXPECT_NE(access(target.c_str(), F_OK), 0);
-
-    struct stat info;
-    EXPECT_EQ(FilePathUtil::GetURLStatInfo(file.get(), info), FilePathUtil::kURLStatInfoValid);
-    EXPECT_TRUE(S_ISREG(info.st_mode));
-    EXPECT_EQ(FilePathUtil::GetURLStatInfo(link.get(), info), FilePathUtil::kURLStatInfoValid);
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
-    auto missing = Url(fRoot + "/nothing");
-    EXPECT_EQ(FilePathUtil::GetURLStatInfo(missing.get(), info), FilePathUtil::kURLStatNothingThere);
-    EXPECT_EQ(FilePathUtil::GetURLStatInfo(nullptr, info), FilePathUtil::kURLStatFailed);
-
-    EXPECT_TRUE(FilePathUtil::DeleteFileAtURL(file.get()));
-    EXPECT_FALSE(FilePathUtil::IsFileExistsAtURL(file.get()));
-    EXPECT_TRUE(FilePathUtil::DeleteFileAtURL(folder.get()));
-    EXPECT_FALSE(FilePathUtil::IsDirectoryExistsAtURL(folder.get()));
-    EXPECT_EQ(FilePathUtil::CreateURLForFileSystemPath(AOrvString(), false), nullptr);
-    EXPECT_TRUE(FilePathUtil::GetFileSystemPathForURL(nullptr).IsEmpty());
-}
-
-TEST_F(TempTree, UrlDataWithPermissionsAndBundleOfAnExecutable)
-{
-    AUrl url(AOrvString((fRoot + "/data.defaults").c_str()), false, kCFURLPOSIXPathStyle);
-    EXPECT_FALSE(url.Exists());
-    EXPECT_EQ(url.CreateData(), nullptr);
-
-    const char text[] = "content";
-    CF_auto_ptr<CFDataRef> data(CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(text), 7));
-    SInt32 mode = 0666;
-    CF_auto_ptr<CFNumberRef> modeNumber(CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &mode));
-    const void* keys[] = {kCFURLFilePOSIXMode};
-    const void* values[] = {modeNumber.get()};
-    CF_auto_ptr<CFDictionaryRef> properties(CFDictionaryCreate(kCFAllocatorDefault, keys, values, 1,
-                                                               &kCFTypeDictionaryKeyCallBacks,
-                                                               &kCFTypeDictionaryValueCallBacks));
-    ASSERT_TRUE(url.WriteDataWithProperties(data.get(), properties.get()));
-    EXPECT_TRUE(url.Exists());
-    EXPECT_EQ(ModeOf(fRoot + "/data.defaults"), 0666u);
-    CF_auto_ptr<CFDataRef> read(url.CreateData());
-    ASSERT_TRUE(read);
-    ASSERT_EQ(CFDataGetLength(read.get()), 7);
-    EXPECT_EQ(std::memcmp(CFDataGetBytePtr(read.get()), text, 7), 0);
-    EXPECT_EQ(url.GetFileSystemPath(), (fRoot + "/data.defaults").c_str());
-    EXPECT_EQ(AUrl(AOrvString(fRoot.c_str()), true).AppendPathComponent("x.txt", false).GetFileSystemPath(),
-              (fRoot + "/x.txt").c_str());
-
-    struct Case {
-        const char* executable;
-        const char* bundle; // null: not inside a bundle
-    };
-    const Case cases[] = {
-        {"/Library/Printers/orv/cups/Tessel1.driver/Contents/MacOS/Tessel1", "/Library/Printers/orv/cups/Tessel1.driver"},
-        {"/usr/bin/tool", nullptr},
-        {"/Contents/MacOS/x", nullptr},
-        {"/a.driver/Contents/MacOS/sub/x", nullptr},
-    };
-    for (const Case& c : cases) {
-        AUrl executable(AOrvString(c.executable), false);
-        if (c.bundle) {
-            EXPECT_EQ(executable.GetBundlePathFromExecutable().GetFileSystemPath(), c.bundle);
-        } else {
-            EXPECT_THROW(executable.GetBundlePathFromExecutable(), AOrvNotFoundException) << c.executable;
-        }
-    }
-    EXPECT_FALSE(AUrl::GetRunningExecutableUrl().GetFileSystemPath().IsEmpty());
-    EXPECT_TRUE(AUrl::GetRunningExecutableUrl().Exists());
+  }
+  EXPECT_FALSE(AUrl::GetRunningExecutableUrl().GetFileSystemPath().IsEmpty());
+  EXPECT_TRUE(AUrl::GetRunningExecutableUrl().Exists());
 }

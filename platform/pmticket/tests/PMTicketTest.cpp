@@ -31,7 +31,8 @@ TEST(PMTicket, ItemIsTheStoredObjectUntilReleased) {
   ASSERT_EQ(PMTicketGetItem(ticket.ref, 0, 0, CFSTR("k"), &again), kPMNoError);
   EXPECT_EQ(CFDictionaryGetCount(static_cast<CFDictionaryRef>(again)), 1);
 
-  ASSERT_EQ(PMTicketSetItem(ticket.ref, CFSTR("client"), CFSTR("k"), CFSTR("v"), false), kPMNoError);
+  ASSERT_EQ(PMTicketSetItem(ticket.ref, CFSTR("client"), CFSTR("k"), CFSTR("v"), false),
+            kPMNoError);
   ASSERT_EQ(PMTicketGetItem(ticket.ref, 0, 0, CFSTR("k"), &got), kPMNoError);
   EXPECT_TRUE(CFEqual(got, CFSTR("v")));
 
@@ -78,7 +79,8 @@ TEST(PMTicket, RefusesBadArgumentsAndCycles) {
     OSStatus status;
     OSStatus expected;
   } const cases[] = {
-      {"create without type", PMTicketCreate(kCFAllocatorDefault, nullptr, &sub), kPMInvalidParameter},
+      {"create without type", PMTicketCreate(kCFAllocatorDefault, nullptr, &sub),
+       kPMInvalidParameter},
       {"create without out", PMTicketCreate(kCFAllocatorDefault, CFSTR("t"), nullptr),
        kPMInvalidParameter},
       {"retain null", PMTicketRetain(nullptr), kPMInvalidTicket},

@@ -6,5 +6,5 @@
 // out, and its registration with it.  This is why registering libraries are
 // declared with REGISTERS; if this ever changes, the guard is still harmless.
 TEST(StaticRegistration, PlainArchiveLinkDropsTheRegistration) {
-    EXPECT_EQ(orv_selfreg::Table().count("SampleComponent"), 0u);
+  EXPECT_EQ(orv_selfreg::Table().count("SampleComponent"), 0u);
 }

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <cstring>
 #include <string>
 
 #include <unistd.h>
@@ -19,186 +19,183 @@ namespace {
 const std::string kPrinters =
     std::string(ORV_SOURCE_DIR) + "/resources/Tessel1.driver/Contents/Resources/XMLData/Printers/";
 
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 struct MgrRelease {
-    void operator()(IAttributeMgr* mgr) const { mgr->Release(); }
+  void operator()(IAttributeMgr* mgr) const { mgr->Release(); }
 };
 
-std::vector<AModelProblem> Check(const std::string& xml, std::vector<AModelSummary>* summaries = nullptr)
-{
-    std::unique_ptr<IAttributeMgr, MgrRelease> mgr(AAttributeMgrFactory::Create());
-    mgr->LoadBuffer("fixture.xml", xml.data(), xml.size(), nullptr);
-    std::vector<AModelProblem> problems;
-    std::vector<AModelSummary> found = CheckModels(*mgr, problems);
-    if (summaries)
-        *summaries = found;
-    return problems;
+std::vector<AModelProblem> Check(const std::string& xml,
+                                 std::vector<AModelSummary>* summaries = nullptr) {
+  std::unique_ptr<IAttributeMgr, MgrRelease> mgr(AAttributeMgrFactory::Create());
+  mgr->LoadBuffer("fixture.xml", xml.data(), xml.size(), nullptr);
+  std::vector<AModelProblem> problems;
+  std::vector<AModelSummary> found = CheckModels(*mgr, problems);
+  if (summaries) *summaries = found;
+  return problems;
 }
 
-std::string Joined(const std::vector<AModelProblem>& problems)
-{
-    std::string all;
-    for (const AModelProblem& p : problems)
-        all += p.ToString() + "\n";
-    return all;
+std::string Joined(const std::vector<AModelProblem>& problems) {
+  std::string all;
+  for (const AModelProblem& p : problems) all += p.ToString() + "\n";
+  return all;
 }
 
-TEST(ModelCheck, ShippedModelsAreSound)
-{
-    for (const char* file : {"Tessel_C620.xml", "Tessel_H840.xml"}) {
-        std::vector<AModelSummary> summaries;
-        const std::vector<AModelProblem> problems = Check(Read(kPrinters + file), &summaries);
-        EXPECT_TRUE(problems.empty()) << file << "\n" << Joined(problems);
-        ASSERT_EQ(summaries.size(), 1u) << file;
-        EXPECT_GE(summaries[0].mediaSizes, 3u);
-        EXPECT_GE(summaries[0].mediaTypes, 2u);
-        EXPECT_EQ(summaries[0].printerStates, 117u);
-    }
+TEST(ModelCheck, ShippedModelsAreSound) {
+  for (const char* file : {"Tessel_C620.xml", "Tessel_H840.xml"}) {
+    std::vector<AModelSummary> summaries;
+    const std::vector<AModelProblem> problems = Check(Read(kPrinters + file), &summaries);
+    EXPECT_TRUE(problems.empty()) << file << "\n" << Joined(problems);
+    ASSERT_EQ(summaries.size(), 1u) << file;
+    EXPECT_GE(summaries[0].mediaSizes, 3u);
+    EXPECT_GE(summaries[0].mediaTypes, 2u);
+    EXPECT_EQ(summaries[0].printerStates, 117u);
+  }
 }
 
 // Each fixture is the C620 model with one change (at every place the text
 // occurs) that a reader would trip on.
-TEST(ModelCheck, FindsWhatReadersWouldMiss)
-{
-    const std::string good = Read(kPrinters + "Tessel_C620.xml");
-    struct Case {
-        const char* what;
-        const char* find;
-        const char* replace;
-        const char* expected;
-    } cases[] = {
-        {"colour flag missing", "<supports-color type=\"bool\">true</supports-color>", "",
-         "Tessel_C620 supports-color: missing; a reader requires a boolean"},
-        {"colour flag not a boolean", "<supports-color type=\"bool\">true</supports-color>",
-         "<supports-color>true</supports-color>", "supports-color: must be a boolean"},
-        {"default names no value", "<Default>Plain</Default>", "<Default>Vellum</Default>",
-         "media-types Default: names \"Vellum\", which is not a value of the setting"},
-        {"no default marker", "<Default>AutoSelect</Default>", "",
-         "media-sources: has no default marker"},
-        {"region default names no size", "<US>Letter</US>", "<US>Tabloid</US>",
-         "media-sizes Default US: names \"Tabloid\""},
-        {"size without width", "<width type=\"int\">20400</width>", "",
-         "media-sizes Letter size-info width: missing"},
-        {"resolution node missing", "<pcl-media-type type=\"int\">4</pcl-media-type>",
-         "<pcl-media-type type=\"int\">44</pcl-media-type>", "renderer-info resolutions media-type-44 draft: missing"},
-        {"sequence names an unknown command", "<pdl-pjl-job-name/>", "<pdl-pjl-job-title/>",
-         "begin-job pjl-job-header pdl-pjl-job-title: is not a command key of pdl-commands"},
-        {"command not bytes", "<pdl-reset type=\"bytes\">", "<pdl-reset>", "pdl-commands pdl-reset: must be command bytes"},
-        {"state entry missing", "kPaperJamState>", "kPaperJamStateX>",
-         "printer-state-events kPaperJamState: missing"},
-        {"unknown event type", "<event-type>kRecoverableEventType</event-type>",
-         "<event-type>kRecoverable</event-type>", "is not a StatusEventType tag"},
-        {"short name too long", "<short-name>Orv Tessel C620</short-name>",
-         "<short-name>Orv Tessel C620 with a name far too long</short-name>", "is longer than 31 characters"},
-        {"dye without index", "<K Index=\"0\"/>", "<K/>", "dyes K: needs the XML attribute Index"},
-        {"dye of no pen", "<Y Index=", "<Z Index=", "dyes Z: is not a dye of any pen"},
-        {"disallowed type unknown", "<Transparency/>", "<Vellum/>", "Vellum: is not a paper type of the model"},
-        {"quality of a paper type differs", "<best type=\"int\">8</best>", "<best type=\"int\">9</best>",
-         "must be the integer of the model's quality (8)"},
-        {"profiles not a matrix", "<color-sync-profiles matrix-axes=\"MediaType OutputMode\">",
-         "<color-sync-profiles>", "color-sync-profiles: must be a matrix"},
-        {"role missing", "<ARenderer>ATVXRenderer</ARenderer>", "", "class-registry ARenderer: missing"},
-    };
-    for (const Case& c : cases) {
-        std::string xml = good;
-        ASSERT_NE(xml.find(c.find), std::string::npos) << c.what;
-        for (std::string::size_type at = xml.find(c.find); at != std::string::npos;
-             at = xml.find(c.find, at + std::strlen(c.replace)))
-            xml.replace(at, std::strlen(c.find), c.replace);
-        const std::string problems = Joined(Check(xml));
-        EXPECT_NE(problems.find(c.expected), std::string::npos) << c.what << ":\n" << problems;
-        EXPECT_NE(problems.find("fixture.xml:"), std::string::npos) << c.what;  // names the file
-    }
+TEST(ModelCheck, FindsWhatReadersWouldMiss) {
+  const std::string good = Read(kPrinters + "Tessel_C620.xml");
+  struct Case {
+    const char* what;
+    const char* find;
+    const char* replace;
+    const char* expected;
+  } cases[] = {
+      {"colour flag missing", "<supports-color type=\"bool\">true</supports-color>", "",
+       "Tessel_C620 supports-color: missing; a reader requires a boolean"},
+      {"colour flag not a boolean", "<supports-color type=\"bool\">true</supports-color>",
+       "<supports-color>true</supports-color>", "supports-color: must be a boolean"},
+      {"default names no value", "<Default>Plain</Default>", "<Default>Vellum</Default>",
+       "media-types Default: names \"Vellum\", which is not a value of the setting"},
+      {"no default marker", "<Default>AutoSelect</Default>", "",
+       "media-sources: has no default marker"},
+      {"region default names no size", "<US>Letter</US>", "<US>Tabloid</US>",
+       "media-sizes Default US: names \"Tabloid\""},
+      {"size without width", "<width type=\"int\">20400</width>", "",
+       "media-sizes Letter size-info width: missing"},
+      {"resolution node missing", "<pcl-media-type type=\"int\">4</pcl-media-type>",
+       "<pcl-media-type type=\"int\">44</pcl-media-type>",
+       "renderer-info resolutions media-type-44 draft: missing"},
+      {"sequence names an unknown command", "<pdl-pjl-job-name/>", "<pdl-pjl-job-title/>",
+       "begin-job pjl-job-header pdl-pjl-job-title: is not a command key of pdl-commands"},
+      {"command not bytes", "<pdl-reset type=\"bytes\">", "<pdl-reset>",
+       "pdl-commands pdl-reset: must be command bytes"},
+      {"state entry missing", "kPaperJamState>", "kPaperJamStateX>",
+       "printer-state-events kPaperJamState: missing"},
+      {"unknown event type", "<event-type>kRecoverableEventType</event-type>",
+       "<event-type>kRecoverable</event-type>", "is not a StatusEventType tag"},
+      {"short name too long", "<short-name>Orv Tessel C620</short-name>",
+       "<short-name>Orv Tessel C620 with a name far too long</short-name>",
+       "is longer than 31 characters"},
+      {"dye without index", "<K Index=\"0\"/>", "<K/>", "dyes K: needs the XML attribute Index"},
+      {"dye of no pen", "<Y Index=", "<Z Index=", "dyes Z: is not a dye of any pen"},
+      {"disallowed type unknown", "<Transparency/>", "<Vellum/>",
+       "Vellum: is not a paper type of the model"},
+      {"quality of a paper type differs", "<best type=\"int\">8</best>",
+       "<best type=\"int\">9</best>", "must be the integer of the model's quality (8)"},
+      {"profiles not a matrix", "<color-sync-profiles matrix-axes=\"MediaType OutputMode\">",
+       "<color-sync-profiles>", "color-sync-profiles: must be a matrix"},
+      {"role missing", "<ARenderer>ATVXRenderer</ARenderer>", "",
+       "class-registry ARenderer: missing"},
+  };
+  for (const Case& c : cases) {
+    std::string xml = good;
+    ASSERT_NE(xml.find(c.find), std::string::npos) << c.what;
+    for (std::string::size_type at = xml.find(c.find); at != std::string::npos;
+         at = xml.find(c.find, at + std::strlen(c.replace)))
+      xml.replace(at, std::strlen(c.find), c.replace);
+    const std::string problems = Joined(Check(xml));
+    EXPECT_NE(problems.find(c.expected), std::string::npos) << c.what << ":\n" << problems;
+    EXPECT_NE(problems.find("fixture.xml:"), std::string::npos) << c.what;  // names the file
+  }
 }
 
-TEST(ModelCheck, ProblemsNameFileAndLine)
-{
-    std::string xml = Read(kPrinters + "Tessel_C620.xml");
-    xml.replace(xml.find("<pdl-reset type=\"bytes\">"), 24, "<pdl-reset>");
-    const std::vector<AModelProblem> problems = Check(xml);
-    ASSERT_EQ(problems.size(), 1u) << Joined(problems);
-    // The line of the element in the file.
-    const std::string::size_type at = xml.find("<pdl-reset>");
-    const std::size_t line = 1 + static_cast<std::size_t>(std::count(xml.begin(), xml.begin() + at, '\n'));
-    EXPECT_EQ(problems[0].line, line);
-    EXPECT_EQ(problems[0].file, "fixture.xml");
+TEST(ModelCheck, ProblemsNameFileAndLine) {
+  std::string xml = Read(kPrinters + "Tessel_C620.xml");
+  xml.replace(xml.find("<pdl-reset type=\"bytes\">"), 24, "<pdl-reset>");
+  const std::vector<AModelProblem> problems = Check(xml);
+  ASSERT_EQ(problems.size(), 1u) << Joined(problems);
+  // The line of the element in the file.
+  const std::string::size_type at = xml.find("<pdl-reset>");
+  const std::size_t line =
+      1 + static_cast<std::size_t>(std::count(xml.begin(), xml.begin() + at, '\n'));
+  EXPECT_EQ(problems[0].line, line);
+  EXPECT_EQ(problems[0].file, "fixture.xml");
 }
 
 class ModelCheckTool : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        folder = std::filesystem::temp_directory_path() / ("orv-modelcheck-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-    std::filesystem::path folder;
-};
-
-TEST_F(ModelCheckTool, MalformedFileFailsNamingItWhileTheOthersAreChecked)
-{
-    std::filesystem::copy_file(kPrinters + "Tessel_H840.xml", folder / "a.xml");
-    const std::string good = Read(kPrinters + "Tessel_C620.xml");
-    std::ofstream(folder / "b.xml") << good.substr(0, good.size() / 2);
-    std::ostringstream out, err;
-    EXPECT_EQ(RunModelCheck({folder.string()}, out, err), 1);
-    EXPECT_NE(err.str().find("Malformed model file " + (folder / "b.xml").string()), std::string::npos) << err.str();
-    EXPECT_NE(out.str().find("Tessel_H840 ("), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("1 model(s) loaded"), std::string::npos) << out.str();
-}
-
-TEST_F(ModelCheckTool, DuplicateCodeNamesAndEmptyInput)
-{
-    std::filesystem::copy_file(kPrinters + "Tessel_H840.xml", folder / "a.xml");
-    std::filesystem::copy_file(kPrinters + "Tessel_H840.xml", folder / "b.xml");
-    std::ostringstream out, err;
-    EXPECT_EQ(RunModelCheck({folder.string()}, out, err), 1);
-    EXPECT_NE(err.str().find("a second model of this code name"), std::string::npos) << err.str();
-
+ protected:
+  void SetUp() override {
+    folder =
+        std::filesystem::temp_directory_path() / ("orv-modelcheck-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    std::ostringstream out2, err2;
-    EXPECT_EQ(RunModelCheck({folder.string()}, out2, err2), 1);
-    EXPECT_NE(err2.str().find("no printer model was loaded"), std::string::npos);
-    EXPECT_EQ(RunModelCheck({"-x"}, out2, err2), 2);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+  std::filesystem::path folder;
+};
+
+TEST_F(ModelCheckTool, MalformedFileFailsNamingItWhileTheOthersAreChecked) {
+  std::filesystem::copy_file(kPrinters + "Tessel_H840.xml", folder / "a.xml");
+  const std::string good = Read(kPrinters + "Tessel_C620.xml");
+  std::ofstream(folder / "b.xml") << good.substr(0, good.size() / 2);
+  std::ostringstream out, err;
+  EXPECT_EQ(RunModelCheck({folder.string()}, out, err), 1);
+  EXPECT_NE(err.str().find("Malformed model file " + (folder / "b.xml").string()),
+            std::string::npos)
+      << err.str();
+  EXPECT_NE(out.str().find("Tessel_H840 ("), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("1 model(s) loaded"), std::string::npos) << out.str();
 }
 
-TEST_F(ModelCheckTool, BundleConnectionsMatchTheModels)
-{
-    const std::filesystem::path source = std::string(ORV_SOURCE_DIR) + "/resources/Tessel1.driver";
-    const std::filesystem::path bundle = folder / "Tessel1.driver";
-    std::filesystem::copy(source, bundle, std::filesystem::copy_options::recursive);
-    std::string plist = Read((source / "Contents/Info.plist").string());
-    // Without the Generic entry, and with a template of two placeholders.
-    const std::string::size_type from = plist.find("\t\t<key>Generic</key>");
-    const std::string::size_type to = plist.find("\t\t<key>USB</key>");
-    plist.erase(from, to - from);
-    plist.replace(plist.find("MDL:%@;CMD:PCL,PJL"), 6, "MDL:%@%@;");
-    std::ofstream(bundle / "Contents/Info.plist", std::ios::trunc) << plist;
+TEST_F(ModelCheckTool, DuplicateCodeNamesAndEmptyInput) {
+  std::filesystem::copy_file(kPrinters + "Tessel_H840.xml", folder / "a.xml");
+  std::filesystem::copy_file(kPrinters + "Tessel_H840.xml", folder / "b.xml");
+  std::ostringstream out, err;
+  EXPECT_EQ(RunModelCheck({folder.string()}, out, err), 1);
+  EXPECT_NE(err.str().find("a second model of this code name"), std::string::npos) << err.str();
 
-    std::ostringstream out, err;
-    EXPECT_EQ(RunModelCheck({bundle.string()}, out, err), 1);
-    EXPECT_NE(err.str().find("Connections Generic: missing"), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find("io-interface-factories Generic: is not the key of a connection type"),
-              std::string::npos)
-        << err.str();
-    EXPECT_NE(err.str().find("device-id-template: must hold one %@"), std::string::npos) << err.str();
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::ostringstream out2, err2;
+  EXPECT_EQ(RunModelCheck({folder.string()}, out2, err2), 1);
+  EXPECT_NE(err2.str().find("no printer model was loaded"), std::string::npos);
+  EXPECT_EQ(RunModelCheck({"-x"}, out2, err2), 2);
 }
 
-TEST(ModelCheckRun, ChecksTheBundleBelowTheRoot)
-{
-    ::setenv("ORV_ROOT", ORV_BUILD_ROOT, 1);
-    std::ostringstream out, err;
-    EXPECT_EQ(RunModelCheck({}, out, err), 0) << err.str();
-    EXPECT_NE(out.str().find("2 model(s) loaded"), std::string::npos) << out.str();
+TEST_F(ModelCheckTool, BundleConnectionsMatchTheModels) {
+  const std::filesystem::path source = std::string(ORV_SOURCE_DIR) + "/resources/Tessel1.driver";
+  const std::filesystem::path bundle = folder / "Tessel1.driver";
+  std::filesystem::copy(source, bundle, std::filesystem::copy_options::recursive);
+  std::string plist = Read((source / "Contents/Info.plist").string());
+  // Without the Generic entry, and with a template of two placeholders.
+  const std::string::size_type from = plist.find("\t\t<key>Generic</key>");
+  const std::string::size_type to = plist.find("\t\t<key>USB</key>");
+  plist.erase(from, to - from);
+  plist.replace(plist.find("MDL:%@;CMD:PCL,PJL"), 6, "MDL:%@%@;");
+  std::ofstream(bundle / "Contents/Info.plist", std::ios::trunc) << plist;
+
+  std::ostringstream out, err;
+  EXPECT_EQ(RunModelCheck({bundle.string()}, out, err), 1);
+  EXPECT_NE(err.str().find("Connections Generic: missing"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("io-interface-factories Generic: is not the key of a connection type"),
+            std::string::npos)
+      << err.str();
+  EXPECT_NE(err.str().find("device-id-template: must hold one %@"), std::string::npos) << err.str();
 }
 
-} // namespace
+TEST(ModelCheckRun, ChecksTheBundleBelowTheRoot) {
+  ::setenv("ORV_ROOT", ORV_BUILD_ROOT, 1);
+  std::ostringstream out, err;
+  EXPECT_EQ(RunModelCheck({}, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("2 model(s) loaded"), std::string::npos) << out.str();
+}
+
+}  // namespace

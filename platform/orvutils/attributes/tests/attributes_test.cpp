@@ -21,15 +21,15 @@ using namespace com_orv_cups_tessel1_util_1_0;
 namespace {
 
 struct MgrDeleter {
-    void operator()(IAttributeMgr* mgr) const { mgr->Release(); }
+  void operator()(IAttributeMgr* mgr) const { mgr->Release(); }
 };
 using MgrPtr = std::unique_ptr<IAttributeMgr, MgrDeleter>;
 
-MgrPtr Load(const std::string& xml, const char* name = "test.xml", const ASundraAttribLoadPolicy* policy = nullptr)
-{
-    MgrPtr mgr(AAttributeMgrFactory::Create());
-    mgr->LoadBuffer(AOrvString(name), xml.data(), xml.size(), policy);
-    return mgr;
+MgrPtr Load(const std::string& xml, const char* name = "test.xml",
+            const ASundraAttribLoadPolicy* policy = nullptr) {
+  MgrPtr mgr(AAttributeMgrFactory::Create());
+  mgr->LoadBuffer(AOrvString(name), xml.data(), xml.size(), policy);
+  return mgr;
 }
 
 std::string Text(const AOrvString& s) { return s.GetCString(); }
@@ -70,555 +70,555 @@ const char kSample[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 class AttributeTree : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        mgr = Load(kSample);
-        model = mgr->GetAttribute("printer-info Model_A");
-    }
-    MgrPtr mgr;
-    const AAttribute* model = nullptr;
+ protected:
+  void SetUp() override {
+    mgr = Load(kSample);
+    model = mgr->GetAttribute("printer-info Model_A");
+  }
+  MgrPtr mgr;
+  const AAttribute* model = nullptr;
 };
 
 // ---------------------------------------------------------------- values
 
-TEST_F(AttributeTree, ValuesHaveTheirDeclaredKind)
-{
-    struct Case {
-        const char* path;
-        std::int32_t kind;
-    } cases[] = {{"name", kAttribValString},  {"count", kAttribValInteger}, {"ratio", kAttribValFloat},
-                 {"flag", kAttribValBoolean}, {"cmd", kAttribValPick},      {"mode", kAttribValPick},
-                 {"list", kAttribValNone},    {"blank", kAttribValString}};
-    for (const Case& c : cases)
-        EXPECT_EQ(model->GetValForChild(c.path).GetType(), c.kind) << c.path;
+TEST_F(AttributeTree, ValuesHaveTheirDeclaredKind) {
+  struct Case {
+    const char* path;
+    std::int32_t kind;
+  } cases[] = {{"name", kAttribValString}, {"count", kAttribValInteger},
+               {"ratio", kAttribValFloat}, {"flag", kAttribValBoolean},
+               {"cmd", kAttribValPick},    {"mode", kAttribValPick},
+               {"list", kAttribValNone},   {"blank", kAttribValString}};
+  for (const Case& c : cases) EXPECT_EQ(model->GetValForChild(c.path).GetType(), c.kind) << c.path;
 
-    EXPECT_EQ(model->GetIntegerValForChild("count"), -42);
-    EXPECT_EQ(model->GetIntegerValForChild("hex"), 0x1B);
-    EXPECT_DOUBLE_EQ(model->GetValForChild("ratio").GetFloat(), 0.85);
-    EXPECT_TRUE(model->GetChildBooleanVal("flag"));
-    EXPECT_EQ(Text(model->GetStringValForChild("blank")), " ");  // strings are kept exactly
+  EXPECT_EQ(model->GetIntegerValForChild("count"), -42);
+  EXPECT_EQ(model->GetIntegerValForChild("hex"), 0x1B);
+  EXPECT_DOUBLE_EQ(model->GetValForChild("ratio").GetFloat(), 0.85);
+  EXPECT_TRUE(model->GetChildBooleanVal("flag"));
+  EXPECT_EQ(Text(model->GetStringValForChild("blank")), " ");  // strings are kept exactly
 }
 
-TEST_F(AttributeTree, WrongKindThrowsTheGettersMessage)
-{
-    struct Case {
-        const char* path;
-        void (*read)(const AAttribVal&);
-        const char* message;
-    } cases[] = {
-        {"name", [](const AAttribVal& v) { v.GetInteger(); }, "Invalid type in AAttribVal::GetInteger"},
-        {"count", [](const AAttribVal& v) { v.GetString(); }, "Invalid type in AAttribVal::GetString"},
-        {"count", [](const AAttribVal& v) { v.GetFloat(); }, "Invalid type in AAttribVal::GetFloat"},
-        {"ratio", [](const AAttribVal& v) { v.GetBoolean(); }, "Invalid type in AAttribVal::GetBoolean"},
-        {"name", [](const AAttribVal& v) { v.GetPick(); }, "Invalid type in AAttribVal::GetPick"},
-        {"mode", [](const AAttribVal& v) { v.GetBuffer(); }, "Invalid type in AAttribVal::GetPick"},
-        {"cmd", [](const AAttribVal& v) { v.GetPick(); }, "Invalid type in AAttribVal::GetPick"},
-    };
-    for (const Case& c : cases) {
-        try {
-            c.read(model->GetValForChild(c.path));
-            ADD_FAILURE() << c.path << " did not throw";
-        } catch (const AOrvNotReadyException& e) {
-            EXPECT_STREQ(e.what(), c.message) << c.path;
-        }
+TEST_F(AttributeTree, WrongKindThrowsTheGettersMessage) {
+  struct Case {
+    const char* path;
+    void (*read)(const AAttribVal&);
+    const char* message;
+  } cases[] = {
+      {"name", [](const AAttribVal& v) { v.GetInteger(); },
+       "Invalid type in AAttribVal::GetInteger"},
+      {"count", [](const AAttribVal& v) { v.GetString(); },
+       "Invalid type in AAttribVal::GetString"},
+      {"count", [](const AAttribVal& v) { v.GetFloat(); }, "Invalid type in AAttribVal::GetFloat"},
+      {"ratio", [](const AAttribVal& v) { v.GetBoolean(); },
+       "Invalid type in AAttribVal::GetBoolean"},
+      {"name", [](const AAttribVal& v) { v.GetPick(); }, "Invalid type in AAttribVal::GetPick"},
+      {"mode", [](const AAttribVal& v) { v.GetBuffer(); }, "Invalid type in AAttribVal::GetPick"},
+      {"cmd", [](const AAttribVal& v) { v.GetPick(); }, "Invalid type in AAttribVal::GetPick"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.read(model->GetValForChild(c.path));
+      ADD_FAILURE() << c.path << " did not throw";
+    } catch (const AOrvNotReadyException& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.path;
     }
+  }
 }
 
-TEST_F(AttributeTree, BytesDecodeEscapesAndShareStorage)
-{
-    const AAttribVal value = model->GetValForChild("cmd");
-    const unsigned char expected[] = {0x1b, '*', 'b', '$', '%', '1', '%', '$', 'W', 0x00, 0x7f, '\\'};
-    ASSERT_EQ(value.GetBuffer().size(), sizeof expected);
-    EXPECT_EQ(std::memcmp(value.GetBuffer().data(), expected, sizeof expected), 0);
+TEST_F(AttributeTree, BytesDecodeEscapesAndShareStorage) {
+  const AAttribVal value = model->GetValForChild("cmd");
+  const unsigned char expected[] = {0x1b, '*', 'b', '$', '%', '1', '%', '$', 'W', 0x00, 0x7f, '\\'};
+  ASSERT_EQ(value.GetBuffer().size(), sizeof expected);
+  EXPECT_EQ(std::memcmp(value.GetBuffer().data(), expected, sizeof expected), 0);
 
-    const ABuffer first = model->GetValForChild("cmd").GetBuffer();
-    const ABuffer second = model->GetValForChild("cmd").GetBuffer();
-    EXPECT_EQ(first.data(), second.data());  // no copy of the bytes
-    EXPECT_EQ(CFDataGetLength(static_cast<CFDataRef>(value.GetCFType())), static_cast<CFIndex>(sizeof expected));
-    // The escaped form stays readable as text.
-    EXPECT_EQ(Text(model->GetRelativeChild("cmd")->GetValueText(true)), "\\e*b$%1%$W\\0\\x7f\\\\");
+  const ABuffer first = model->GetValForChild("cmd").GetBuffer();
+  const ABuffer second = model->GetValForChild("cmd").GetBuffer();
+  EXPECT_EQ(first.data(), second.data());  // no copy of the bytes
+  EXPECT_EQ(CFDataGetLength(static_cast<CFDataRef>(value.GetCFType())),
+            static_cast<CFIndex>(sizeof expected));
+  // The escaped form stays readable as text.
+  EXPECT_EQ(Text(model->GetRelativeChild("cmd")->GetValueText(true)), "\\e*b$%1%$W\\0\\x7f\\\\");
 }
 
-TEST_F(AttributeTree, PickHoldsItemsAndTheSelectedOne)
-{
-    const ValuePick<AAttribVal>& pick = model->GetValForChild("mode").GetPick();
-    ASSERT_EQ(pick.values.size(), 2u);
-    EXPECT_EQ(Text(pick.values[0].GetString()), "low");
-    EXPECT_EQ(Text(pick.value.GetString()), "high");
-    EXPECT_EQ(Text(model->GetRelativeChild("mode")->GetValueText(true)), "high");
-    EXPECT_EQ(model->GetRelativeChild("mode")->GetNumChildren(), 0u);  // items are the value, not children
+TEST_F(AttributeTree, PickHoldsItemsAndTheSelectedOne) {
+  const ValuePick<AAttribVal>& pick = model->GetValForChild("mode").GetPick();
+  ASSERT_EQ(pick.values.size(), 2u);
+  EXPECT_EQ(Text(pick.values[0].GetString()), "low");
+  EXPECT_EQ(Text(pick.value.GetString()), "high");
+  EXPECT_EQ(Text(model->GetRelativeChild("mode")->GetValueText(true)), "high");
+  EXPECT_EQ(model->GetRelativeChild("mode")->GetNumChildren(),
+            0u);  // items are the value, not children
 }
 
-TEST(ValuePickTest, EmptyLooksOnlyAtTheListAndClearEmptiesBoth)
-{
-    ValuePick<AAttribVal> pick;
-    pick.value = AAttribVal("chosen");
-    EXPECT_TRUE(pick.empty());  // a value without a list is still empty
-    pick.values = {AAttribVal(std::int32_t(1)), AAttribVal(std::int32_t(2)), AAttribVal(std::int32_t(3))};
-    EXPECT_FALSE(pick.empty());
-    pick.clear();
-    EXPECT_TRUE(pick.empty());
-    EXPECT_TRUE(pick.value.IsNone());
+TEST(ValuePickTest, EmptyLooksOnlyAtTheListAndClearEmptiesBoth) {
+  ValuePick<AAttribVal> pick;
+  pick.value = AAttribVal("chosen");
+  EXPECT_TRUE(pick.empty());  // a value without a list is still empty
+  pick.values = {AAttribVal(std::int32_t(1)), AAttribVal(std::int32_t(2)),
+                 AAttribVal(std::int32_t(3))};
+  EXPECT_FALSE(pick.empty());
+  pick.clear();
+  EXPECT_TRUE(pick.empty());
+  EXPECT_TRUE(pick.value.IsNone());
 }
 
-TEST_F(AttributeTree, ValueTextTypedAndRaw)
-{
-    const AAttribute* hex = model->GetRelativeChild("hex");
-    EXPECT_EQ(Text(hex->GetValueText(true)), "27");
-    EXPECT_EQ(Text(hex->GetValueText(false)), "0x1B");
-    EXPECT_EQ(hex->GetValue(false).GetType(), kAttribValString);
-    EXPECT_EQ(Text(model->GetRelativeChild("flag")->GetValueText(true)), "true");
+TEST_F(AttributeTree, ValueTextTypedAndRaw) {
+  const AAttribute* hex = model->GetRelativeChild("hex");
+  EXPECT_EQ(Text(hex->GetValueText(true)), "27");
+  EXPECT_EQ(Text(hex->GetValueText(false)), "0x1B");
+  EXPECT_EQ(hex->GetValue(false).GetType(), kAttribValString);
+  EXPECT_EQ(Text(model->GetRelativeChild("flag")->GetValueText(true)), "true");
 }
 
-TEST_F(AttributeTree, CoreFoundationForms)
-{
-    SInt32 number = 0;
-    ASSERT_TRUE(CFNumberGetValue(static_cast<CFNumberRef>(model->GetValForChild("count").GetCFType()),
-                                 kCFNumberSInt32Type, &number));
-    EXPECT_EQ(number, -42);
-    EXPECT_EQ(model->GetValForChild("flag").GetCFType(), kCFBooleanTrue);
-    EXPECT_EQ(model->GetValForChild("list").GetCFType(), kCFNull);
+TEST_F(AttributeTree, CoreFoundationForms) {
+  SInt32 number = 0;
+  ASSERT_TRUE(CFNumberGetValue(static_cast<CFNumberRef>(model->GetValForChild("count").GetCFType()),
+                               kCFNumberSInt32Type, &number));
+  EXPECT_EQ(number, -42);
+  EXPECT_EQ(model->GetValForChild("flag").GetCFType(), kCFBooleanTrue);
+  EXPECT_EQ(model->GetValForChild("list").GetCFType(), kCFNull);
 }
 
 // --------------------------------------------------------------- lookups
 
-TEST_F(AttributeTree, MissingChildThrowsNotFoundWithPathsAndNoThrowGivesNull)
-{
-    try {
-        model->GetRelativeChild("nested missing", true);
-        FAIL();
-    } catch (const AOrvNotFoundException& e) {
-        EXPECT_STREQ(e.what(), "Attribute \"nested missing\" not found below \"printer-info Model_A\"");
-    }
-    EXPECT_THROW(model->GetNamedChild("none"), AOrvNotFoundException);
-    EXPECT_THROW(model->GetValForChild("none"), AOrvNotFoundException);
-    EXPECT_THROW(mgr->GetAttribute("printer-info Model_B"), AOrvNotFoundException);
-    EXPECT_EQ(model->GetRelativeChildNoThrow("nested missing"), nullptr);
-    EXPECT_EQ(model->GetNamedChildNoThrow("none"), nullptr);
-    EXPECT_EQ(mgr->GetAttributeNoThrow("printer-info Model_B"), nullptr);
-    EXPECT_FALSE(model->RelativeChildExists("none"));
-    EXPECT_TRUE(model->RelativeChildExists("nested inner leaf"));
+TEST_F(AttributeTree, MissingChildThrowsNotFoundWithPathsAndNoThrowGivesNull) {
+  try {
+    model->GetRelativeChild("nested missing", true);
+    FAIL();
+  } catch (const AOrvNotFoundException& e) {
+    EXPECT_STREQ(e.what(), "Attribute \"nested missing\" not found below \"printer-info Model_A\"");
+  }
+  EXPECT_THROW(model->GetNamedChild("none"), AOrvNotFoundException);
+  EXPECT_THROW(model->GetValForChild("none"), AOrvNotFoundException);
+  EXPECT_THROW(mgr->GetAttribute("printer-info Model_B"), AOrvNotFoundException);
+  EXPECT_EQ(model->GetRelativeChildNoThrow("nested missing"), nullptr);
+  EXPECT_EQ(model->GetNamedChildNoThrow("none"), nullptr);
+  EXPECT_EQ(mgr->GetAttributeNoThrow("printer-info Model_B"), nullptr);
+  EXPECT_FALSE(model->RelativeChildExists("none"));
+  EXPECT_TRUE(model->RelativeChildExists("nested inner leaf"));
 }
 
-TEST_F(AttributeTree, PathsSplitAtBlanksButNamesAndComponentsNever)
-{
-    EXPECT_EQ(model->GetIntegerValForChild("nested inner leaf"), 7);
-    EXPECT_EQ(model->GetIntegerValForChild(CFSTR("nested inner leaf")), 7);
-    EXPECT_EQ(model->GetNamedChildNoThrow("nested inner"), nullptr);  // one name, not a path
+TEST_F(AttributeTree, PathsSplitAtBlanksButNamesAndComponentsNever) {
+  EXPECT_EQ(model->GetIntegerValForChild("nested inner leaf"), 7);
+  EXPECT_EQ(model->GetIntegerValForChild(CFSTR("nested inner leaf")), 7);
+  EXPECT_EQ(model->GetNamedChildNoThrow("nested inner"), nullptr);  // one name, not a path
 
-    AAttributePath path("nested");
-    path.AppendPathComponent("inner leaf");
-    EXPECT_EQ(path.GetNumComponents(), 2u);
-    EXPECT_EQ(model->GetRelativeChildNoThrow(path), nullptr);
+  AAttributePath path("nested");
+  path.AppendPathComponent("inner leaf");
+  EXPECT_EQ(path.GetNumComponents(), 2u);
+  EXPECT_EQ(model->GetRelativeChildNoThrow(path), nullptr);
 
-    AAttributePath two;
-    two += CFSTR("a b");
-    two += CFSTR("c");
-    EXPECT_EQ(two.GetNumComponents(), 2u);
-    EXPECT_TRUE(two.IsPathCacheEmpty());
-    EXPECT_EQ(Text(two.GetPathString()), "a b c");
+  AAttributePath two;
+  two += CFSTR("a b");
+  two += CFSTR("c");
+  EXPECT_EQ(two.GetNumComponents(), 2u);
+  EXPECT_TRUE(two.IsPathCacheEmpty());
+  EXPECT_EQ(Text(two.GetPathString()), "a b c");
 
-    EXPECT_EQ(AAttributePath("a  b").GetNumComponents(), 3u);  // an empty component in the middle
-    EXPECT_EQ(AAttributePath("").GetNumComponents(), 0u);
-    EXPECT_EQ(model->GetRelativeChild(AAttributePath()), model);  // the empty path is the node itself
+  EXPECT_EQ(AAttributePath("a  b").GetNumComponents(), 3u);  // an empty component in the middle
+  EXPECT_EQ(AAttributePath("").GetNumComponents(), 0u);
+  EXPECT_EQ(model->GetRelativeChild(AAttributePath()), model);  // the empty path is the node itself
 
-    AAttributePath joined = AAttributePath("x y") + AAttributePath("z");
-    EXPECT_EQ(Text(joined.GetPathString()), "x y z");
-    joined.RemovePathComponent(1);
-    EXPECT_EQ(Text(joined.GetPathString()), "x z");
-    EXPECT_THROW(joined.RemovePathComponent(2), AOrvBadParameterException);
+  AAttributePath joined = AAttributePath("x y") + AAttributePath("z");
+  EXPECT_EQ(Text(joined.GetPathString()), "x y z");
+  joined.RemovePathComponent(1);
+  EXPECT_EQ(Text(joined.GetPathString()), "x z");
+  EXPECT_THROW(joined.RemovePathComponent(2), AOrvBadParameterException);
 }
 
-TEST_F(AttributeTree, ChildrenInDocumentOrderWithTheElementsOnlyFlag)
-{
-    const AAttribute* list = model->GetRelativeChild("list");
-    std::vector<AOrvString> names;
-    list->GetChildNames(names);
-    ASSERT_EQ(names.size(), 4u);
-    EXPECT_EQ(Text(names[1]), "Default");
-    EXPECT_EQ(Text(list->GetIndexedChild(2)->GetName()), "second");
-    EXPECT_THROW(list->GetIndexedChild(4), AOrvNotFoundException);
-    // The first of two children of one name is the one found.
-    EXPECT_EQ(Text(list->GetStringValForChild("Default")), "second");
+TEST_F(AttributeTree, ChildrenInDocumentOrderWithTheElementsOnlyFlag) {
+  const AAttribute* list = model->GetRelativeChild("list");
+  std::vector<AOrvString> names;
+  list->GetChildNames(names);
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(Text(names[1]), "Default");
+  EXPECT_EQ(Text(list->GetIndexedChild(2)->GetName()), "second");
+  EXPECT_THROW(list->GetIndexedChild(4), AOrvNotFoundException);
+  // The first of two children of one name is the one found.
+  EXPECT_EQ(Text(list->GetStringValForChild("Default")), "second");
 
-    const AAttribute* mixed = model->GetRelativeChild("mixed");
-    EXPECT_EQ(mixed->GetNumChildren(true), 1u);
-    EXPECT_EQ(mixed->GetNumChildren(false), 3u);
-    const AAttribute* text = mixed->GetIndexedChild(0, false);
-    EXPECT_FALSE(text->IsElement());
-    EXPECT_EQ(Text(text->GetValForChild(AAttributePath()).GetString()), "text before");
-    EXPECT_EQ(mixed->GetChildrenByOrder(false).size(), 3u);
-    EXPECT_EQ(mixed->GetChildrenByOrder(true).size(), 1u);
+  const AAttribute* mixed = model->GetRelativeChild("mixed");
+  EXPECT_EQ(mixed->GetNumChildren(true), 1u);
+  EXPECT_EQ(mixed->GetNumChildren(false), 3u);
+  const AAttribute* text = mixed->GetIndexedChild(0, false);
+  EXPECT_FALSE(text->IsElement());
+  EXPECT_EQ(Text(text->GetValForChild(AAttributePath()).GetString()), "text before");
+  EXPECT_EQ(mixed->GetChildrenByOrder(false).size(), 3u);
+  EXPECT_EQ(mixed->GetChildrenByOrder(true).size(), 1u);
 }
 
-TEST_F(AttributeTree, DefaultsApplyOnlyToMissingChildren)
-{
-    EXPECT_FALSE(model->GetChildBooleanVal("none", false));
-    EXPECT_TRUE(model->GetChildBooleanVal("flag", false));
-    EXPECT_DOUBLE_EQ(model->GetChildFloatVal("none", 1.0), 1.0);
-    EXPECT_EQ(model->GetChildIntegerVal("none", 75), 75);
-    EXPECT_THROW(model->GetChildFloatVal("count", 1.0), AOrvNotReadyException);  // present, not a float
-    EXPECT_THROW(model->GetChildBooleanVal("none"), AOrvNotFoundException);   // no default: required
+TEST_F(AttributeTree, DefaultsApplyOnlyToMissingChildren) {
+  EXPECT_FALSE(model->GetChildBooleanVal("none", false));
+  EXPECT_TRUE(model->GetChildBooleanVal("flag", false));
+  EXPECT_DOUBLE_EQ(model->GetChildFloatVal("none", 1.0), 1.0);
+  EXPECT_EQ(model->GetChildIntegerVal("none", 75), 75);
+  EXPECT_THROW(model->GetChildFloatVal("count", 1.0),
+               AOrvNotReadyException);                                     // present, not a float
+  EXPECT_THROW(model->GetChildBooleanVal("none"), AOrvNotFoundException);  // no default: required
 }
 
-TEST_F(AttributeTree, FindAttribByValue)
-{
-    const AAttribute* list = model->GetRelativeChild("list");
-    EXPECT_EQ(Text(list->FindAttribByValue(AAttributePath(), AAttribVal(std::int32_t(2)))->GetName()), "second");
-    EXPECT_EQ(Text(model->FindAttribByValue("inner leaf", AAttribVal(std::int32_t(7)))->GetName()), "nested");
-    EXPECT_THROW(list->FindAttribByValue(AAttributePath(), AAttribVal(std::int32_t(3))), AOrvNotFoundException);
-    // Values of another kind are never equal: "2" the string is not 2.
-    EXPECT_THROW(list->FindAttribByValue(AAttributePath(), AAttribVal("2")), AOrvNotFoundException);
+TEST_F(AttributeTree, FindAttribByValue) {
+  const AAttribute* list = model->GetRelativeChild("list");
+  EXPECT_EQ(Text(list->FindAttribByValue(AAttributePath(), AAttribVal(std::int32_t(2)))->GetName()),
+            "second");
+  EXPECT_EQ(Text(model->FindAttribByValue("inner leaf", AAttribVal(std::int32_t(7)))->GetName()),
+            "nested");
+  EXPECT_THROW(list->FindAttribByValue(AAttributePath(), AAttribVal(std::int32_t(3))),
+               AOrvNotFoundException);
+  // Values of another kind are never equal: "2" the string is not 2.
+  EXPECT_THROW(list->FindAttribByValue(AAttributePath(), AAttribVal("2")), AOrvNotFoundException);
 }
 
-TEST_F(AttributeTree, ChildValuesAsDictionary)
-{
-    CFMutableDictionaryRef values = model->GetRelativeChild("nested")->CreateChildValuesDictionary();
-    EXPECT_EQ(CFDictionaryGetCount(values), 2);
-    EXPECT_TRUE(CFEqual(CFDictionaryGetValue(values, CFSTR("text")), CFSTR("t")));
-    const auto inner = static_cast<CFDictionaryRef>(CFDictionaryGetValue(values, CFSTR("inner")));
-    ASSERT_NE(inner, nullptr);
-    SInt32 leaf = 0;
-    CFNumberGetValue(static_cast<CFNumberRef>(CFDictionaryGetValue(inner, CFSTR("leaf"))), kCFNumberSInt32Type, &leaf);
-    EXPECT_EQ(leaf, 7);
-    CFRelease(values);
+TEST_F(AttributeTree, ChildValuesAsDictionary) {
+  CFMutableDictionaryRef values = model->GetRelativeChild("nested")->CreateChildValuesDictionary();
+  EXPECT_EQ(CFDictionaryGetCount(values), 2);
+  EXPECT_TRUE(CFEqual(CFDictionaryGetValue(values, CFSTR("text")), CFSTR("t")));
+  const auto inner = static_cast<CFDictionaryRef>(CFDictionaryGetValue(values, CFSTR("inner")));
+  ASSERT_NE(inner, nullptr);
+  SInt32 leaf = 0;
+  CFNumberGetValue(static_cast<CFNumberRef>(CFDictionaryGetValue(inner, CFSTR("leaf"))),
+                   kCFNumberSInt32Type, &leaf);
+  EXPECT_EQ(leaf, 7);
+  CFRelease(values);
 
-    // The same as the caller's ADictionary.
-    std::unique_ptr<ADictionary> owned = model->GetRelativeChild("nested")->GetChildValues();
-    AOrvString text;
-    owned->GetData("text", text);
-    EXPECT_EQ(Text(text), "t");
+  // The same as the caller's ADictionary.
+  std::unique_ptr<ADictionary> owned = model->GetRelativeChild("nested")->GetChildValues();
+  AOrvString text;
+  owned->GetData("text", text);
+  EXPECT_EQ(Text(text), "t");
 }
 
-TEST_F(AttributeTree, XMLAttributes)
-{
-    const AAttribute* dye = model->GetRelativeChild("pens dye");
-    EXPECT_EQ(Text(dye->GetXMLAttributeValue("Index")), "3");
-    EXPECT_TRUE(dye->XMLAttributeExists("Key"));
-    EXPECT_FALSE(dye->XMLAttributeExists("Other"));
-    EXPECT_TRUE(dye->GetXMLAttributeValue("Other").IsEmpty());  // absent reads as empty
+TEST_F(AttributeTree, XMLAttributes) {
+  const AAttribute* dye = model->GetRelativeChild("pens dye");
+  EXPECT_EQ(Text(dye->GetXMLAttributeValue("Index")), "3");
+  EXPECT_TRUE(dye->XMLAttributeExists("Key"));
+  EXPECT_FALSE(dye->XMLAttributeExists("Other"));
+  EXPECT_TRUE(dye->GetXMLAttributeValue("Other").IsEmpty());  // absent reads as empty
 }
 
-TEST_F(AttributeTree, MatrixAxesElementsAndCells)
-{
-    const AAttribute* grid = model->GetRelativeChild("grid");
-    std::vector<AOrvString> axes;
-    grid->GetMatrixAxes(axes);
-    ASSERT_EQ(axes.size(), 2u);
-    EXPECT_EQ(Text(axes[1]), "Quality");
+TEST_F(AttributeTree, MatrixAxesElementsAndCells) {
+  const AAttribute* grid = model->GetRelativeChild("grid");
+  std::vector<AOrvString> axes;
+  grid->GetMatrixAxes(axes);
+  ASSERT_EQ(axes.size(), 2u);
+  EXPECT_EQ(Text(axes[1]), "Quality");
 
-    std::vector<AMatrixElement> elements;
-    grid->GetMatrixElements(elements);
-    ASSERT_EQ(elements.size(), 3u);
-    EXPECT_EQ(Text(elements[1].first[0]), "_ANY_");
-    EXPECT_EQ(Text(elements[1].first[1]), "best");
+  std::vector<AMatrixElement> elements;
+  grid->GetMatrixElements(elements);
+  ASSERT_EQ(elements.size(), 3u);
+  EXPECT_EQ(Text(elements[1].first[0]), "_ANY_");
+  EXPECT_EQ(Text(elements[1].first[1]), "best");
 
-    struct Case {
-        const char* media;
-        const char* quality;
-        const char* cell;
-    } cases[] = {{"Plain", "best", "p-b"}, {"Photo", "best", "any-b"}, {"Plain", "draft", "p-any"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(Text(grid->GetMatrixCell({AOrvString(c.media), AOrvString(c.quality)})->GetValueText()), c.cell)
-            << c.media << "." << c.quality;
-    EXPECT_THROW(grid->GetMatrixCell({AOrvString("Photo"), AOrvString("draft")}), AOrvNotFoundException);
-    EXPECT_THROW(grid->GetMatrixCell({AOrvString("Plain")}), AOrvNotFoundException);
-    EXPECT_THROW(model->GetMatrixAxes(axes), AOrvNotFoundException);
+  struct Case {
+    const char* media;
+    const char* quality;
+    const char* cell;
+  } cases[] = {{"Plain", "best", "p-b"}, {"Photo", "best", "any-b"}, {"Plain", "draft", "p-any"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(
+        Text(grid->GetMatrixCell({AOrvString(c.media), AOrvString(c.quality)})->GetValueText()),
+        c.cell)
+        << c.media << "." << c.quality;
+  EXPECT_THROW(grid->GetMatrixCell({AOrvString("Photo"), AOrvString("draft")}),
+               AOrvNotFoundException);
+  EXPECT_THROW(grid->GetMatrixCell({AOrvString("Plain")}), AOrvNotFoundException);
+  EXPECT_THROW(model->GetMatrixAxes(axes), AOrvNotFoundException);
 }
 
-TEST_F(AttributeTree, NodePathAndFile)
-{
-    const AAttribute* leaf = model->GetRelativeChild("nested inner leaf");
-    EXPECT_EQ(Text(leaf->GetPathText()), "printer-info Model_A nested inner leaf");
-    EXPECT_EQ(mgr->GetAttribute(leaf->GetAttributePath()), leaf);
-    EXPECT_EQ(Text(leaf->GetFirstFileForThisAttribute()), "test.xml");
-    EXPECT_EQ(Text(mgr->GetFirstFileForThisAttribute(*model)), "test.xml");
-    EXPECT_EQ(model->GetSourceLine(), 4u);
+TEST_F(AttributeTree, NodePathAndFile) {
+  const AAttribute* leaf = model->GetRelativeChild("nested inner leaf");
+  EXPECT_EQ(Text(leaf->GetPathText()), "printer-info Model_A nested inner leaf");
+  EXPECT_EQ(mgr->GetAttribute(leaf->GetAttributePath()), leaf);
+  EXPECT_EQ(Text(leaf->GetFirstFileForThisAttribute()), "test.xml");
+  EXPECT_EQ(Text(mgr->GetFirstFileForThisAttribute(*model)), "test.xml");
+  EXPECT_EQ(model->GetSourceLine(), 4u);
 }
 
 // ------------------------------------------------------ keywords and policy
 
-TEST_F(AttributeTree, ResolveStringWithKeywordsAndSpecialLocations)
-{
-    mgr->SetKeyword(kRegionKeyword, "US");
-    mgr->SetSpecialLocation(kPMResourcesSpecialLocationKeyword, "/bundle/Resources");
-    mgr->SetSpecialLocation(AOrvString(kPMResourcesSpecialLocationKeyword) + "/ICCProfiles", "/Library/Profiles");
+TEST_F(AttributeTree, ResolveStringWithKeywordsAndSpecialLocations) {
+  mgr->SetKeyword(kRegionKeyword, "US");
+  mgr->SetSpecialLocation(kPMResourcesSpecialLocationKeyword, "/bundle/Resources");
+  mgr->SetSpecialLocation(AOrvString(kPMResourcesSpecialLocationKeyword) + "/ICCProfiles",
+                          "/Library/Profiles");
 
-    struct Case {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"$(PMResources)/Halftoning/$(Region)", "/bundle/Resources/Halftoning/US"},
-        {"$(PMResources)/ICCProfiles/a.icc", "/Library/Profiles/a.icc"},  // the longest prefix wins
-        {"$(PMResources)/ICCProfilesX", "/bundle/Resources/ICCProfilesX"},
-        {"plain text", "plain text"},
-        {"unterminated $(Region", "unterminated $(Region"},
-        {"$(Region)-$(Region)", "US-US"},
-    };
-    for (const Case& c : cases) {
-        AOrvString text(c.in);
-        mgr->ResolveString(text);
-        EXPECT_EQ(Text(text), c.out) << c.in;
-    }
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"$(PMResources)/Halftoning/$(Region)", "/bundle/Resources/Halftoning/US"},
+      {"$(PMResources)/ICCProfiles/a.icc", "/Library/Profiles/a.icc"},  // the longest prefix wins
+      {"$(PMResources)/ICCProfilesX", "/bundle/Resources/ICCProfilesX"},
+      {"plain text", "plain text"},
+      {"unterminated $(Region", "unterminated $(Region"},
+      {"$(Region)-$(Region)", "US-US"},
+  };
+  for (const Case& c : cases) {
+    AOrvString text(c.in);
+    mgr->ResolveString(text);
+    EXPECT_EQ(Text(text), c.out) << c.in;
+  }
 
-    AOrvString unknown("$(PrinterRoot) pdl-commands");
-    try {
-        mgr->ResolveString(unknown);
-        FAIL();
-    } catch (const AOrvNotFoundException& e) {
-        EXPECT_STREQ(e.what(), "Unresolved keyword $(PrinterRoot) in \"$(PrinterRoot) pdl-commands\"");
-    }
-    EXPECT_EQ(Text(unknown), "$(PrinterRoot) pdl-commands");  // left as it was
+  AOrvString unknown("$(PrinterRoot) pdl-commands");
+  try {
+    mgr->ResolveString(unknown);
+    FAIL();
+  } catch (const AOrvNotFoundException& e) {
+    EXPECT_STREQ(e.what(), "Unresolved keyword $(PrinterRoot) in \"$(PrinterRoot) pdl-commands\"");
+  }
+  EXPECT_EQ(Text(unknown), "$(PrinterRoot) pdl-commands");  // left as it was
 
-    // The model path as keyword value resolves into a usable path.
-    mgr->SetKeyword(kPrinterRootKeyword, model->GetPathText());
-    AOrvString reference("$(PrinterRoot) nested inner leaf");
-    mgr->ResolveString(reference);
-    EXPECT_EQ(mgr->GetAttribute(reference)->GetValForChild(AAttributePath()).GetInteger(), 7);
-    // A keyword value holding "$(" is not resolved again.
-    mgr->SetKeyword(kRegionKeyword, "$(Region)");
-    AOrvString once("$(Region)");
-    mgr->ResolveString(once);
-    EXPECT_EQ(Text(once), "$(Region)");
+  // The model path as keyword value resolves into a usable path.
+  mgr->SetKeyword(kPrinterRootKeyword, model->GetPathText());
+  AOrvString reference("$(PrinterRoot) nested inner leaf");
+  mgr->ResolveString(reference);
+  EXPECT_EQ(mgr->GetAttribute(reference)->GetValForChild(AAttributePath()).GetInteger(), 7);
+  // A keyword value holding "$(" is not resolved again.
+  mgr->SetKeyword(kRegionKeyword, "$(Region)");
+  AOrvString once("$(Region)");
+  mgr->ResolveString(once);
+  EXPECT_EQ(Text(once), "$(Region)");
 }
 
-TEST(AttributeLoadPolicy, CodeBasesAndOSVersions)
-{
-    ASundraAttribLoadPolicy* base1 = ASundraAttribLoadPolicy::Create(kQuillanCodeBase, false);
-    ASundraAttribLoadPolicy* base2 = ASundraAttribLoadPolicy::Create(2, false);
-    MgrPtr one = Load(kSample, "one.xml", base1);
-    MgrPtr two = Load(kSample, "two.xml", base2);
-    EXPECT_FALSE(one->GetAttribute("printer-info Model_A")->RelativeChildExists("only-new"));
-    EXPECT_TRUE(two->GetAttribute("printer-info Model_A")->RelativeChildExists("only-new"));
-    EXPECT_TRUE(Load(kSample)->GetAttribute("printer-info Model_A")->RelativeChildExists("only-new"));
+TEST(AttributeLoadPolicy, CodeBasesAndOSVersions) {
+  ASundraAttribLoadPolicy* base1 = ASundraAttribLoadPolicy::Create(kQuillanCodeBase, false);
+  ASundraAttribLoadPolicy* base2 = ASundraAttribLoadPolicy::Create(2, false);
+  MgrPtr one = Load(kSample, "one.xml", base1);
+  MgrPtr two = Load(kSample, "two.xml", base2);
+  EXPECT_FALSE(one->GetAttribute("printer-info Model_A")->RelativeChildExists("only-new"));
+  EXPECT_TRUE(two->GetAttribute("printer-info Model_A")->RelativeChildExists("only-new"));
+  EXPECT_TRUE(Load(kSample)->GetAttribute("printer-info Model_A")->RelativeChildExists("only-new"));
 
-    const AAttribute* old = two->GetAttribute("printer-info Model_A old-os");
-    EXPECT_TRUE(old->IsOSVersionSupported(0x1040, 1));
-    EXPECT_FALSE(old->IsOSVersionSupported(0x1050, 1));
-    EXPECT_FALSE(AAttribute::IsOSVersionSupported(*old, 0x1050, kQuillanCodeBase));
-    EXPECT_FALSE(base1->IsLoadedForRunningSystem(*old));
-    // Decimal bounds, also with a leading 0 (4160 is 0x1040).
-    const AAttribute* decimal = two->GetAttribute("printer-info Model_A decimal-os");
-    EXPECT_TRUE(decimal->IsOSVersionSupported(0x1040, 1));
-    EXPECT_FALSE(decimal->IsOSVersionSupported(0x1030, 1));
-    const AAttribute* onlyNew = two->GetAttribute("printer-info Model_A only-new");
-    EXPECT_TRUE(onlyNew->IsOSVersionSupported(0x1050, 3));
-    EXPECT_FALSE(onlyNew->IsOSVersionSupported(0x1050, 1));
-    base1->Release();
-    base2->Release();
+  const AAttribute* old = two->GetAttribute("printer-info Model_A old-os");
+  EXPECT_TRUE(old->IsOSVersionSupported(0x1040, 1));
+  EXPECT_FALSE(old->IsOSVersionSupported(0x1050, 1));
+  EXPECT_FALSE(AAttribute::IsOSVersionSupported(*old, 0x1050, kQuillanCodeBase));
+  EXPECT_FALSE(base1->IsLoadedForRunningSystem(*old));
+  // Decimal bounds, also with a leading 0 (4160 is 0x1040).
+  const AAttribute* decimal = two->GetAttribute("printer-info Model_A decimal-os");
+  EXPECT_TRUE(decimal->IsOSVersionSupported(0x1040, 1));
+  EXPECT_FALSE(decimal->IsOSVersionSupported(0x1030, 1));
+  const AAttribute* onlyNew = two->GetAttribute("printer-info Model_A only-new");
+  EXPECT_TRUE(onlyNew->IsOSVersionSupported(0x1050, 3));
+  EXPECT_FALSE(onlyNew->IsOSVersionSupported(0x1050, 1));
+  base1->Release();
+  base2->Release();
 }
 
 // ------------------------------------------------------- files and errors
 
 class ModelFolder : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        root = std::filesystem::temp_directory_path() /
-               ("orv-attributes-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root / "Printers");
-    }
-    void TearDown() override { std::filesystem::remove_all(root); }
-    void Write(const std::string& name, const std::string& text)
-    {
-        std::ofstream(root / "Printers" / name) << text;
-    }
-    static std::string Model(const std::string& name, const std::string& body = "<x type=\"int\">1</x>")
-    {
-        return "<orv-attributes><printer-info><" + name + ">" + body + "</" + name +
-               "></printer-info><shared><from-" + name + "/></shared></orv-attributes>";
-    }
-    std::filesystem::path root;
+ protected:
+  void SetUp() override {
+    root = std::filesystem::temp_directory_path() /
+           ("orv-attributes-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "Printers");
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(root / "Printers" / name) << text;
+  }
+  static std::string Model(const std::string& name,
+                           const std::string& body = "<x type=\"int\">1</x>") {
+    return "<orv-attributes><printer-info><" + name + ">" + body + "</" + name +
+           "></printer-info><shared><from-" + name + "/></shared></orv-attributes>";
+  }
+  std::filesystem::path root;
 };
 
-TEST_F(ModelFolder, FilesMergeIntoOneTreeInNameOrder)
-{
-    Write("b.xml", Model("Model_B"));
+TEST_F(ModelFolder, FilesMergeIntoOneTreeInNameOrder) {
+  Write("b.xml", Model("Model_B"));
+  Write("a.xml", Model("Model_A"));
+  Write("notes.txt", "not a model");
+  MgrPtr mgr(AAttributeMgrFactory::Create());
+  mgr->Load(root.string().c_str(), false, nullptr, kPrintersDirectoryKey);
+  std::vector<AOrvString> names;
+  mgr->GetAttribute(PrinterInfoDefs::kPrinterInfoAttr)->GetChildNames(names);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(Text(names[0]), "Model_A");
+  EXPECT_EQ(mgr->GetAttribute("shared")->GetNumChildren(), 2u);
+  EXPECT_EQ(mgr->GetRootAttribute()->GetNumChildren(), 2u);
+  EXPECT_EQ(Text(mgr->GetAttribute("printer-info Model_B")->GetFirstFileForThisAttribute()),
+            (root / "Printers" / "b.xml").string());
+  // A merged node keeps the first file that brought it.
+  EXPECT_EQ(Text(mgr->GetAttribute("printer-info")->GetFirstFileForThisAttribute()),
+            (root / "Printers" / "a.xml").string());
+  EXPECT_EQ(mgr->GetLoadedFiles().size(), 2u);
+}
+
+TEST_F(ModelFolder, AnEmptyTopLevelNodeOfAnEarlierFileTakesTheModelsOfLaterOnes) {
+  Write("a.xml", "<orv-attributes><printer-info/><note>text</note></orv-attributes>");
+  Write(
+      "b.xml",
+      "<orv-attributes><printer-info><Model_B/></printer-info><note><x/></note></orv-attributes>");
+  MgrPtr mgr(AAttributeMgrFactory::Create());
+  mgr->Load(root.string().c_str(), false, nullptr, kPrintersDirectoryKey);
+  EXPECT_NE(mgr->GetAttributeNoThrow("printer-info Model_B"), nullptr);
+  EXPECT_TRUE(mgr->GetAttribute("printer-info")->GetValue().IsNone());
+  // A node with a value keeps it; the other file's node stands beside it.
+  EXPECT_EQ(Text(mgr->GetAttribute("note")->GetValueText()), "text");
+  EXPECT_EQ(mgr->GetRootAttribute()->GetNumChildren(), 3u);
+}
+
+TEST_F(ModelFolder, MalformedFileIsNamedAndTheOthersStillLoad) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"truncated", Model("Model_B").substr(0, 40), "line 1"},
+      {"not xml", "just text", "No document element"},
+      {"wrong root", "<attributes/>", "not <orv-attributes>"},
+      {"bad integer", Model("Model_B", "<x type=\"int\">12a</x>"),
+       "\"12a\" is not a 32-bit integer"},
+      {"integer overflow", Model("Model_B", "<x type=\"int\">2147483648</x>"),
+       "is not a 32-bit integer"},
+      {"bad float", Model("Model_B", "<x type=\"float\">nan</x>"), "is not a finite number"},
+      {"bad boolean", Model("Model_B", "<x type=\"bool\">yes</x>"), "\"yes\" is not true or false"},
+      {"unknown type", Model("Model_B", "<x type=\"list\">1</x>"), "unknown value type \"list\""},
+      {"bad escape", Model("Model_B", "<x type=\"bytes\">\\q</x>"), "unknown escape \\q"},
+      {"short hex", Model("Model_B", "<x type=\"bytes\">\\x4</x>"), "\\x needs two hex digits"},
+      {"typed container", Model("Model_B", "<x type=\"int\"><y/></x>"),
+       "has no value of type \"int\""},
+      {"matrix arity", Model("Model_B", "<m matrix-axes=\"A B\"><a.b.c/></m>"),
+       "has 3 key parts for 2 axes"},
+      {"empty pick", Model("Model_B", "<p type=\"pick\"/>"), "a pick without items"},
+      {"not UTF-8", Model("Model_B", "<x type=\"float\">1\xff</x>"), "not valid UTF-8"},
+      {"encoded surrogate", Model("Model_B", "<x>\xed\xa0\x80</x>"), "not valid UTF-8"},
+      {"bad version bound", Model("Model_B", "<x min-os-version=\"10.5\">1</x>"),
+       "min-os-version \"10.5\" is not a system version"},
+      {"bad code bases", Model("Model_B", "<x code-bases=\"1,2\">1</x>"),
+       "code-bases \"1,2\" is not a list"},
+      {"surrogate reference", Model("Model_B", "<x type=\"bytes\">&#xD800;</x>"),
+       "not a valid character"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(root / "Printers");
+    std::filesystem::create_directories(root / "Printers");
     Write("a.xml", Model("Model_A"));
-    Write("notes.txt", "not a model");
-    MgrPtr mgr(AAttributeMgrFactory::Create());
-    mgr->Load(root.string().c_str(), false, nullptr, kPrintersDirectoryKey);
-    std::vector<AOrvString> names;
-    mgr->GetAttribute(PrinterInfoDefs::kPrinterInfoAttr)->GetChildNames(names);
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(Text(names[0]), "Model_A");
-    EXPECT_EQ(mgr->GetAttribute("shared")->GetNumChildren(), 2u);
-    EXPECT_EQ(mgr->GetRootAttribute()->GetNumChildren(), 2u);
-    EXPECT_EQ(Text(mgr->GetAttribute("printer-info Model_B")->GetFirstFileForThisAttribute()),
-              (root / "Printers" / "b.xml").string());
-    // A merged node keeps the first file that brought it.
-    EXPECT_EQ(Text(mgr->GetAttribute("printer-info")->GetFirstFileForThisAttribute()),
-              (root / "Printers" / "a.xml").string());
-    EXPECT_EQ(mgr->GetLoadedFiles().size(), 2u);
-}
-
-TEST_F(ModelFolder, AnEmptyTopLevelNodeOfAnEarlierFileTakesTheModelsOfLaterOnes)
-{
-    Write("a.xml", "<orv-attributes><printer-info/><note>text</note></orv-attributes>");
-    Write("b.xml", "<orv-attributes><printer-info><Model_B/></printer-info><note><x/></note></orv-attributes>");
-    MgrPtr mgr(AAttributeMgrFactory::Create());
-    mgr->Load(root.string().c_str(), false, nullptr, kPrintersDirectoryKey);
-    EXPECT_NE(mgr->GetAttributeNoThrow("printer-info Model_B"), nullptr);
-    EXPECT_TRUE(mgr->GetAttribute("printer-info")->GetValue().IsNone());
-    // A node with a value keeps it; the other file's node stands beside it.
-    EXPECT_EQ(Text(mgr->GetAttribute("note")->GetValueText()), "text");
-    EXPECT_EQ(mgr->GetRootAttribute()->GetNumChildren(), 3u);
-}
-
-TEST_F(ModelFolder, MalformedFileIsNamedAndTheOthersStillLoad)
-{
-    struct Case {
-        const char* what;
-        std::string text;
-        const char* reason;
-    } cases[] = {
-        {"truncated", Model("Model_B").substr(0, 40), "line 1"},
-        {"not xml", "just text", "No document element"},
-        {"wrong root", "<attributes/>", "not <orv-attributes>"},
-        {"bad integer", Model("Model_B", "<x type=\"int\">12a</x>"), "\"12a\" is not a 32-bit integer"},
-        {"integer overflow", Model("Model_B", "<x type=\"int\">2147483648</x>"), "is not a 32-bit integer"},
-        {"bad float", Model("Model_B", "<x type=\"float\">nan</x>"), "is not a finite number"},
-        {"bad boolean", Model("Model_B", "<x type=\"bool\">yes</x>"), "\"yes\" is not true or false"},
-        {"unknown type", Model("Model_B", "<x type=\"list\">1</x>"), "unknown value type \"list\""},
-        {"bad escape", Model("Model_B", "<x type=\"bytes\">\\q</x>"), "unknown escape \\q"},
-        {"short hex", Model("Model_B", "<x type=\"bytes\">\\x4</x>"), "\\x needs two hex digits"},
-        {"typed container", Model("Model_B", "<x type=\"int\"><y/></x>"), "has no value of type \"int\""},
-        {"matrix arity", Model("Model_B", "<m matrix-axes=\"A B\"><a.b.c/></m>"), "has 3 key parts for 2 axes"},
-        {"empty pick", Model("Model_B", "<p type=\"pick\"/>"), "a pick without items"},
-        {"not UTF-8", Model("Model_B", "<x type=\"float\">1\xff</x>"), "not valid UTF-8"},
-        {"encoded surrogate", Model("Model_B", "<x>\xed\xa0\x80</x>"), "not valid UTF-8"},
-        {"bad version bound", Model("Model_B", "<x min-os-version=\"10.5\">1</x>"),
-         "min-os-version \"10.5\" is not a system version"},
-        {"bad code bases", Model("Model_B", "<x code-bases=\"1,2\">1</x>"), "code-bases \"1,2\" is not a list"},
-        {"surrogate reference", Model("Model_B", "<x type=\"bytes\">&#xD800;</x>"), "not a valid character"},
-    };
-    for (const Case& c : cases) {
-        std::filesystem::remove_all(root / "Printers");
-        std::filesystem::create_directories(root / "Printers");
-        Write("a.xml", Model("Model_A"));
-        Write("b.xml", c.text);
-        Write("c.xml", Model("Model_C"));
-        MgrPtr mgr(AAttributeMgrFactory::Create());
-        try {
-            mgr->Load(root.string().c_str(), false, nullptr, kPrintersDirectoryKey);
-            ADD_FAILURE() << c.what << ": no exception";
-        } catch (const AOrvBadParameterException& e) {
-            const std::string message = e.what();
-            EXPECT_NE(message.find("Malformed model file " + (root / "Printers" / "b.xml").string()), std::string::npos)
-                << c.what << ": " << message;
-            EXPECT_NE(message.find(c.reason), std::string::npos) << c.what << ": " << message;
-        }
-        EXPECT_NE(mgr->GetAttributeNoThrow("printer-info Model_A"), nullptr) << c.what;
-        EXPECT_NE(mgr->GetAttributeNoThrow("printer-info Model_C"), nullptr) << c.what;
-        EXPECT_EQ(mgr->GetAttributeNoThrow("printer-info Model_B"), nullptr) << c.what;  // nothing of a bad file
-    }
-}
-
-TEST_F(ModelFolder, ErrorsNameTheElementAndLine)
-{
-    Write("a.xml", "<orv-attributes>\n<printer-info>\n<M>\n<x type=\"int\">z</x>\n</M>\n</printer-info>\n</orv-attributes>");
+    Write("b.xml", c.text);
+    Write("c.xml", Model("Model_C"));
     MgrPtr mgr(AAttributeMgrFactory::Create());
     try {
-        mgr->Load(root.string().c_str(), false, nullptr, kPrintersDirectoryKey);
-        FAIL();
+      mgr->Load(root.string().c_str(), false, nullptr, kPrintersDirectoryKey);
+      ADD_FAILURE() << c.what << ": no exception";
     } catch (const AOrvBadParameterException& e) {
-        EXPECT_NE(std::string(e.what()).find("(line 4) at element \"printer-info M x\""), std::string::npos)
-            << e.what();
+      const std::string message = e.what();
+      EXPECT_NE(message.find("Malformed model file " + (root / "Printers" / "b.xml").string()),
+                std::string::npos)
+          << c.what << ": " << message;
+      EXPECT_NE(message.find(c.reason), std::string::npos) << c.what << ": " << message;
     }
+    EXPECT_NE(mgr->GetAttributeNoThrow("printer-info Model_A"), nullptr) << c.what;
+    EXPECT_NE(mgr->GetAttributeNoThrow("printer-info Model_C"), nullptr) << c.what;
+    EXPECT_EQ(mgr->GetAttributeNoThrow("printer-info Model_B"), nullptr)
+        << c.what;  // nothing of a bad file
+  }
+}
+
+TEST_F(ModelFolder, ErrorsNameTheElementAndLine) {
+  Write("a.xml",
+        "<orv-attributes>\n<printer-info>\n<M>\n<x "
+        "type=\"int\">z</x>\n</M>\n</printer-info>\n</orv-attributes>");
+  MgrPtr mgr(AAttributeMgrFactory::Create());
+  try {
+    mgr->Load(root.string().c_str(), false, nullptr, kPrintersDirectoryKey);
+    FAIL();
+  } catch (const AOrvBadParameterException& e) {
+    EXPECT_NE(std::string(e.what()).find("(line 4) at element \"printer-info M x\""),
+              std::string::npos)
+        << e.what();
+  }
 }
 
 // The policy's debug flag allows the lines and the load's flag asks for them.
-TEST_F(ModelFolder, DebugLinesNeedTheLoadsFlagAndThePolicysPermission)
-{
-    Write("a.xml", Model("Model_A", "<x code-bases=\"2\">1</x>"));
-    struct Case {
-        int policy;  // -1 none, 0 quiet policy, 1 debug policy
-        bool load;
-        bool lines;
-    } cases[] = {{-1, false, false}, {-1, true, true}, {0, true, false},
-                 {1, false, false},  {1, true, true},  {0, false, false}};
-    for (const Case& c : cases) {
-        ASundraAttribLoadPolicy* policy =
-            c.policy < 0 ? nullptr : ASundraAttribLoadPolicy::Create(kQuillanCodeBase, c.policy == 1);
-        MgrPtr mgr(AAttributeMgrFactory::Create());
-        ::testing::internal::CaptureStderr();
-        mgr->Load(root.string().c_str(), c.load, policy, kPrintersDirectoryKey);
-        const std::string err = ::testing::internal::GetCapturedStderr();
-        if (c.lines) {
-            EXPECT_NE(err.find("DEBUG: loaded model file "), std::string::npos) << c.policy << c.load;
-            if (policy) {
-                EXPECT_NE(err.find("DEBUG: "), err.rfind("DEBUG: ")) << "the left-out element: " << err;
-            }
-        } else {
-            EXPECT_EQ(err, "") << c.policy << c.load;
-        }
-        if (policy)
-            policy->Release();
-    }
-}
-
-TEST_F(ModelFolder, MissingFolderAndFile)
-{
+TEST_F(ModelFolder, DebugLinesNeedTheLoadsFlagAndThePolicysPermission) {
+  Write("a.xml", Model("Model_A", "<x code-bases=\"2\">1</x>"));
+  struct Case {
+    int policy;  // -1 none, 0 quiet policy, 1 debug policy
+    bool load;
+    bool lines;
+  } cases[] = {{-1, false, false}, {-1, true, true}, {0, true, false},
+               {1, false, false},  {1, true, true},  {0, false, false}};
+  for (const Case& c : cases) {
+    ASundraAttribLoadPolicy* policy =
+        c.policy < 0 ? nullptr : ASundraAttribLoadPolicy::Create(kQuillanCodeBase, c.policy == 1);
     MgrPtr mgr(AAttributeMgrFactory::Create());
-    EXPECT_THROW(mgr->Load((root / "nothing").string().c_str(), false, nullptr, kPrintersDirectoryKey),
-                 AOrvNotFoundException);
-    EXPECT_THROW(mgr->LoadFile((root / "none.xml").string().c_str(), nullptr), AOrvNotFoundException);
+    ::testing::internal::CaptureStderr();
+    mgr->Load(root.string().c_str(), c.load, policy, kPrintersDirectoryKey);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (c.lines) {
+      EXPECT_NE(err.find("DEBUG: loaded model file "), std::string::npos) << c.policy << c.load;
+      if (policy) {
+        EXPECT_NE(err.find("DEBUG: "), err.rfind("DEBUG: ")) << "the left-out element: " << err;
+      }
+    } else {
+      EXPECT_EQ(err, "") << c.policy << c.load;
+    }
+    if (policy) policy->Release();
+  }
 }
 
-TEST_F(ModelFolder, HelperLoadsOneProductFileOfTheBundle)
-{
-    const std::filesystem::path bundle = root / "Tessel1.driver";
-    std::filesystem::create_directories(bundle / "Contents/Resources/XMLData/Printers");
-    std::ofstream(bundle / "Contents/Resources/XMLData/Printers/m.xml") << Model("Model_M");
-    IAttributeMgr* mgr = AttributeMgrHelper::CreateAttributeMgr(AOrvString(bundle.string().c_str()), 0, nullptr,
-                                                                "Printers/m.xml");
-    EXPECT_NE(mgr->GetAttributeNoThrow("printer-info Model_M"), nullptr);
-    EXPECT_EQ(mgr->GetRetainCount(), 1);
-    mgr->Release();
-    EXPECT_THROW(AttributeMgrHelper::CreateAttributeMgr(AOrvString(bundle.string().c_str()), 1, nullptr, "m.xml"),
-                 AOrvBadParameterException);
+TEST_F(ModelFolder, MissingFolderAndFile) {
+  MgrPtr mgr(AAttributeMgrFactory::Create());
+  EXPECT_THROW(
+      mgr->Load((root / "nothing").string().c_str(), false, nullptr, kPrintersDirectoryKey),
+      AOrvNotFoundException);
+  EXPECT_THROW(mgr->LoadFile((root / "none.xml").string().c_str(), nullptr), AOrvNotFoundException);
+}
+
+TEST_F(ModelFolder, HelperLoadsOneProductFileOfTheBundle) {
+  const std::filesystem::path bundle = root / "Tessel1.driver";
+  std::filesystem::create_directories(bundle / "Contents/Resources/XMLData/Printers");
+  std::ofstream(bundle / "Contents/Resources/XMLData/Printers/m.xml") << Model("Model_M");
+  IAttributeMgr* mgr = AttributeMgrHelper::CreateAttributeMgr(AOrvString(bundle.string().c_str()),
+                                                              0, nullptr, "Printers/m.xml");
+  EXPECT_NE(mgr->GetAttributeNoThrow("printer-info Model_M"), nullptr);
+  EXPECT_EQ(mgr->GetRetainCount(), 1);
+  mgr->Release();
+  EXPECT_THROW(AttributeMgrHelper::CreateAttributeMgr(AOrvString(bundle.string().c_str()), 1,
+                                                      nullptr, "m.xml"),
+               AOrvBadParameterException);
 }
 
 // --------------------------------------------------------------- constants
 
-TEST(PrinterInfoDefs, TreeNamesAreDistinctAndWellFormed)
-{
-    std::set<std::string> seen;
-    for (const ANamedConstant& c : PrinterInfoDefs::kTreeNames) {
-        const std::string text = c.text;
-        // The discovery section "Default" is the default marker by design.
-        if (std::string(c.name) != "kPBMInfoDefaultAttr") {
-            EXPECT_TRUE(seen.insert(text).second) << c.name << " repeats \"" << text << "\"";
-        }
-        ASSERT_FALSE(text.empty()) << c.name;
-        EXPECT_EQ(text.find("  "), std::string::npos) << c.name;
-        EXPECT_NE(text.front(), ' ') << c.name;
+TEST(PrinterInfoDefs, TreeNamesAreDistinctAndWellFormed) {
+  std::set<std::string> seen;
+  for (const ANamedConstant& c : PrinterInfoDefs::kTreeNames) {
+    const std::string text = c.text;
+    // The discovery section "Default" is the default marker by design.
+    if (std::string(c.name) != "kPBMInfoDefaultAttr") {
+      EXPECT_TRUE(seen.insert(text).second) << c.name << " repeats \"" << text << "\"";
     }
-    EXPECT_EQ(AAttributePath(PrinterInfoDefs::kPrinterStatusMaps).GetNumComponents(), 2u);
-    EXPECT_TRUE(AOrvString(PrinterInfoDefs::kDefaultTagAttr) == "Default");
+    ASSERT_FALSE(text.empty()) << c.name;
+    EXPECT_EQ(text.find("  "), std::string::npos) << c.name;
+    EXPECT_NE(text.front(), ' ') << c.name;
+  }
+  EXPECT_EQ(AAttributePath(PrinterInfoDefs::kPrinterStatusMaps).GetNumComponents(), 2u);
+  EXPECT_TRUE(AOrvString(PrinterInfoDefs::kDefaultTagAttr) == "Default");
 }
 
-TEST(PrinterInfoDefs, EveryConstantIsDocumented)
-{
-    std::ifstream in(std::string(ORV_SOURCE_DIR) + "/docs/model-files.md");
-    ASSERT_TRUE(in) << "docs/model-files.md";
-    const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto check = [&](const ANamedConstant* begin, const ANamedConstant* end) {
-        for (const ANamedConstant* c = begin; c != end; ++c) {
-            std::string name = c->name;
-            name = name.substr(0, name.find('['));
-            EXPECT_NE(doc.find("`" + name), std::string::npos) << c->name << " is not in docs/model-files.md";
-            EXPECT_NE(doc.find(std::string("\"") + c->text + "\""), std::string::npos)
-                << c->name << " text \"" << c->text << "\" is not in docs/model-files.md";
-        }
-    };
-    check(std::begin(PrinterInfoDefs::kTreeNames), std::end(PrinterInfoDefs::kTreeNames));
-    check(std::begin(PrinterInfoDefs::kStatusKeys), std::end(PrinterInfoDefs::kStatusKeys));
-    check(std::begin(kAttributeKeywords), std::end(kAttributeKeywords));
-    check(std::begin(kOtherKeys), std::end(kOtherKeys));
+TEST(PrinterInfoDefs, EveryConstantIsDocumented) {
+  std::ifstream in(std::string(ORV_SOURCE_DIR) + "/docs/model-files.md");
+  ASSERT_TRUE(in) << "docs/model-files.md";
+  const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto check = [&](const ANamedConstant* begin, const ANamedConstant* end) {
+    for (const ANamedConstant* c = begin; c != end; ++c) {
+      std::string name = c->name;
+      name = name.substr(0, name.find('['));
+      EXPECT_NE(doc.find("`" + name), std::string::npos)
+          << c->name << " is not in docs/model-files.md";
+      EXPECT_NE(doc.find(std::string("\"") + c->text + "\""), std::string::npos)
+          << c->name << " text \"" << c->text << "\" is not in docs/model-files.md";
+    }
+  };
+  check(std::begin(PrinterInfoDefs::kTreeNames), std::end(PrinterInfoDefs::kTreeNames));
+  check(std::begin(PrinterInfoDefs::kStatusKeys), std::end(PrinterInfoDefs::kStatusKeys));
+  check(std::begin(kAttributeKeywords), std::end(kAttributeKeywords));
+  check(std::begin(kOtherKeys), std::end(kOtherKeys));
 }
 
-} // namespace
+}  // namespace

@@ -22,83 +22,79 @@ namespace {
 
 void Quiet(const char*) {}
 
-const AJobSettings& Fixture()
-{
-    static const std::unique_ptr<AJobSettings> settings = [] {
-        SetSettingsLogFunction(Quiet);
-        AutoResource<IAttributeMgr> manager(AAttributeMgrFactory::Create());
-        manager->LoadFile(AOrvString(ORV_SOURCE_DIR "/platform/orvutils/settings/tests/fixtures/Settings_Test.xml"),
-                          nullptr);
-        return std::unique_ptr<AJobSettings>(AJobSettingsParser().CreateJobSettings(
-            *manager->GetAttribute(AAttributePath("printer-info Settings_Test"))));
-    }();
-    return *settings;
+const AJobSettings& Fixture() {
+  static const std::unique_ptr<AJobSettings> settings = [] {
+    SetSettingsLogFunction(Quiet);
+    AutoResource<IAttributeMgr> manager(AAttributeMgrFactory::Create());
+    manager->LoadFile(
+        AOrvString(ORV_SOURCE_DIR "/platform/orvutils/settings/tests/fixtures/Settings_Test.xml"),
+        nullptr);
+    return std::unique_ptr<AJobSettings>(AJobSettingsParser().CreateJobSettings(
+        *manager->GetAttribute(AAttributePath("printer-info Settings_Test"))));
+  }();
+  return *settings;
 }
 
-void LoadStored(const std::uint8_t* data, std::size_t size, bool compressed)
-{
-    cf::ACFRef bytes(CFDataCreate(kCFAllocatorDefault, data, static_cast<CFIndex>(size)));
-    AutoResource<IDataContainer> memory(ADataContainer::Create((CFDataRef)bytes.get()));
-    AutoResource<IDataContainer> container(compressed ? AArchiveDataContainer::Create(memory.get())
-                                                      : AutoResource<IDataContainer>(memory.get(), true).release());
-    AutoResource<IJobSettingsStorage> storage(AJobSettingsDictionaryStorage::Create(container.get()));
-    AJobSettings loaded;
-    try {
-        storage->Load(loaded);
-    } catch (const AOrvException&) {
-        return;
+void LoadStored(const std::uint8_t* data, std::size_t size, bool compressed) {
+  cf::ACFRef bytes(CFDataCreate(kCFAllocatorDefault, data, static_cast<CFIndex>(size)));
+  AutoResource<IDataContainer> memory(ADataContainer::Create((CFDataRef)bytes.get()));
+  AutoResource<IDataContainer> container(
+      compressed ? AArchiveDataContainer::Create(memory.get())
+                 : AutoResource<IDataContainer>(memory.get(), true).release());
+  AutoResource<IJobSettingsStorage> storage(AJobSettingsDictionaryStorage::Create(container.get()));
+  AJobSettings loaded;
+  try {
+    storage->Load(loaded);
+  } catch (const AOrvException&) {
+    return;
+  }
+  AutoResource<IDataContainer> again(ADataContainer::Create());
+  AutoResource<IJobSettingsStorage> second(AJobSettingsDictionaryStorage::Create(again.get()));
+  second->Store(loaded);
+  AJobSettings back;
+  second->Load(back);
+  if (!(back == loaded)) std::abort();
+}
+
+void ReadOptions(const std::uint8_t* data, std::size_t size) {
+  cf::ACFRef dict(cf::CreateDictionary());
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) {
+      cf::ACFRef key(CFStringCreateWithCString(kCFAllocatorDefault, line.substr(0, equals).c_str(),
+                                               kCFStringEncodingUTF8));
+      cf::ACFRef value(CFStringCreateWithCString(
+          kCFAllocatorDefault, line.substr(equals + 1).c_str(), kCFStringEncodingUTF8));
+      if (key && value)
+        CFDictionarySetValue((CFMutableDictionaryRef)dict.get(), key.get(), value.get());
     }
-    AutoResource<IDataContainer> again(ADataContainer::Create());
-    AutoResource<IJobSettingsStorage> second(AJobSettingsDictionaryStorage::Create(again.get()));
-    second->Store(loaded);
-    AJobSettings back;
-    second->Load(back);
-    if (!(back == loaded))
-        std::abort();
+    start = end + 1;
+  }
+  AJobSettings settings(Fixture());
+  AutoResource<ISettingsContainer> container(
+      APPDDictionarySettingsContainer::Create((CFDictionaryRef)dict.get()));
+  settings.ReadFromContainer(*container, true);
+  settings.MakeValid(false, false);
+  settings.MakeValid(false, true);
+  const AJobSettingsServer server(settings);
+  server.GetPhysicalMediaSizePageRect(PMResolution{600, 600});
+  server.GetManualBorderlessResolutionAdjustment(10, 10);
+  server.GetColorSyncProfileID();
+  server.GetPrintQuality();
 }
 
-void ReadOptions(const std::uint8_t* data, std::size_t size)
-{
-    cf::ACFRef dict(cf::CreateDictionary());
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        const std::size_t equals = line.find('=');
-        if (equals != std::string::npos) {
-            cf::ACFRef key(CFStringCreateWithCString(kCFAllocatorDefault, line.substr(0, equals).c_str(),
-                                                     kCFStringEncodingUTF8));
-            cf::ACFRef value(CFStringCreateWithCString(kCFAllocatorDefault, line.substr(equals + 1).c_str(),
-                                                       kCFStringEncodingUTF8));
-            if (key && value)
-                CFDictionarySetValue((CFMutableDictionaryRef)dict.get(), key.get(), value.get());
-        }
-        start = end + 1;
-    }
-    AJobSettings settings(Fixture());
-    AutoResource<ISettingsContainer> container(APPDDictionarySettingsContainer::Create((CFDictionaryRef)dict.get()));
-    settings.ReadFromContainer(*container, true);
-    settings.MakeValid(false, false);
-    settings.MakeValid(false, true);
-    const AJobSettingsServer server(settings);
-    server.GetPhysicalMediaSizePageRect(PMResolution{600, 600});
-    server.GetManualBorderlessResolutionAdjustment(10, 10);
-    server.GetColorSyncProfileID();
-    server.GetPrintQuality();
-}
+}  // namespace
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    if (size == 0)
-        return 0;
-    if (data[0] == 0 || data[0] == 1)
-        LoadStored(data + 1, size - 1, data[0] == 1);
-    else
-        ReadOptions(data + 1, size - 1);
-    return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  if (data[0] == 0 || data[0] == 1)
+    LoadStored(data + 1, size - 1, data[0] == 1);
+  else
+    ReadOptions(data + 1, size - 1);
+  return 0;
 }

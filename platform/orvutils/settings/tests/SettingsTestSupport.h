@@ -15,8 +15,8 @@ using namespace com_orv_cups_tessel1_util_1_0;
 
 // A loaded model: the manager keeps the nodes alive.
 struct ALoadedModel {
-    AutoResource<IAttributeMgr> manager;
-    const AAttribute* node = nullptr;
+  AutoResource<IAttributeMgr> manager;
+  const AAttribute* node = nullptr;
 };
 
 // The fixture model of this directory ("Settings_Test").
@@ -28,12 +28,12 @@ std::unique_ptr<AJobSettings> FixtureSettings();
 
 // Collects the settings library's log lines while it lives.
 class ALogCapture {
-public:
-    ALogCapture();
-    ~ALogCapture();
-    const std::vector<std::string>& Lines() const;
+ public:
+  ALogCapture();
+  ~ALogCapture();
+  const std::vector<std::string>& Lines() const;
 };
 
 std::string Str(const AOrvString& s);
 
-} // namespace settings_test
+}  // namespace settings_test
