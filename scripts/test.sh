@@ -11,9 +11,9 @@ bash scripts/setup.sh
 jobs=$(nproc)
 
 # Directories each extra tree builds (lower layers they need included).
-asan_dirs="platform/cf;platform/orvutils;platform/orvutils/attributes;platform/orvutils/settings;platform/pmticket;driver/registry;driver/options;driver/model;driver/process;resources;tools/modelcheck"
-tsan_dirs="platform/cf;platform/orvutils;platform/orvutils/attributes;platform/orvutils/settings;platform/pmticket;driver/registry;driver/options;driver/model;driver/process"
-fuzz_dirs="platform/cf;platform/orvutils;platform/orvutils/attributes;platform/orvutils/settings;platform/pmticket;driver/registry;driver/options;driver/model;driver/process"
+asan_dirs="platform/cf;platform/orvutils;platform/orvutils/attributes;platform/orvutils/settings;platform/pmticket;tests/support;driver/registry;driver/options;driver/model;driver/process;driver/raster;driver/pdl;driver/status;resources;tools/modelcheck"
+tsan_dirs="platform/cf;platform/orvutils;platform/orvutils/attributes;platform/orvutils/settings;platform/pmticket;tests/support;driver/registry;driver/options;driver/model;driver/process;driver/raster;driver/pdl;driver/status"
+fuzz_dirs="platform/cf;platform/orvutils;platform/orvutils/attributes;platform/orvutils/settings;platform/pmticket;tests/support;driver/registry;driver/options;driver/model;driver/process;driver/raster;driver/pdl;driver/status"
 
 configure() {  # dir, extra cmake args...
   local dir=$1; shift

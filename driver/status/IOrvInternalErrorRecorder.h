@@ -3,8 +3,7 @@
 // side reports for a job whose settings the driver refused (a bad paper
 // choice, a lost connection).
 //
-// ADAPTER: the status interpreter interface (driver/registry's
-// IStatusInterpreter) does not declare SetOrvInternalError and
+// ADAPTER: the status interpreter interface (IStatusInterpreter) does not declare SetOrvInternalError and
 // GetOrvInternalError yet.  Until it does, a status interpreter implements
 // this interface beside it, and RecordOrvInternalError reaches it through
 // the interpreter.  Once the interpreter interface declares the two
@@ -12,7 +11,7 @@
 // goes away.
 
 #include "driver/model/StatusEnums.h"
-#include "driver/registry/ComponentInterfaces.h"
+#include "driver/status/IStatusInterpreter.h"
 #include "platform/orvutils/AOrvException.h"
 
 class IOrvInternalErrorRecorder {

@@ -14,6 +14,11 @@
 #include "platform/orvutils/attributes/ValuePick.h"
 #include "platform/orvutils/settings/ISettingValue.h"
 
+// Every operation of the model is in the list, in slot order.
+#define ORV_COUNT_OPERATION(Result, Name, Parameters, Qualifier) +1
+static_assert(0 ORV_PRINTER_INFORMATION_OPERATIONS(ORV_COUNT_OPERATION) == 147);
+#undef ORV_COUNT_OPERATION
+
 class PrinterInformationStub : public IPrinterInformation {
  public:
   std::int32_t Retain() override { return ++count_; }
@@ -33,5 +38,23 @@ class PrinterInformationStub : public IPrinterInformation {
 
 class MockPrinterInformation : public PrinterInformationStub {
  public:
-  MOCK_METHOD(AOrvString, GetRegisteredClass, (AOrvString), (const, override));
+  MOCK_METHOD(com_orv_cups_tessel1_util_1_0::AOrvString, GetRegisteredClass,
+              (com_orv_cups_tessel1_util_1_0::AOrvString), (const, override));
+
+  // The model registers `className` for `role`.
+  void Registers(char const* role, char const* className) {
+    EXPECT_CALL(*this, GetRegisteredClass(testing::Eq(com_orv_cups_tessel1_util_1_0::AOrvString(role))))
+        .WillRepeatedly(testing::Return(com_orv_cups_tessel1_util_1_0::AOrvString(className)));
+  }
 };
+
+// The message of the exception `create` throws ("no exception" when none).
+template <typename Create>
+std::string MessageOf(Create&& create) {
+  try {
+    create();
+  } catch (std::exception const& e) {
+    return e.what();
+  }
+  return "no exception";
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The renderer family: IRenderer, the component that turns a job's raster
+// into printer commands, and its family root ACRRenderer, which creates the
+// class the printer model registers for the role "ARenderer".
+//
+// The construction record lives only during the factory call: FinalConstruct
+// copies what it keeps.  The caller owns the one reference of the returned
+// object.  There is no fallback: a class the model names but the driver
+// lacks fails.
+//
+// Errors of Create: an exception of GetRegisteredClass passes unchanged; an
+// empty class name throws AOrvBadParameterException "Empty key passed to
+// 'AHashKey::AHashKey()'"; a class not registered throws
+// AOrvNotFoundException "ACRRenderer::Create - not registered: <name>";
+// other failures of the factory pass unchanged.
+//
+// Threads: only the lookup runs inside the registry's region, so building a
+// renderer may create components of the same family.
+
+#include <string>
+
+#include "driver/model/RegisteredClass.h"
+#include "driver/registry/AClassFactory.h"
+#include "platform/orvutils/CreatableProtocol.h"
+
+namespace com_orv_cups_tessel1_util_1_0 {
+class AJobSettings;
+class ABundle;
+}  // namespace com_orv_cups_tessel1_util_1_0
+
+class IPrinterInformation;
+class IPrinterStatus;
+class IIOConnection;
+class ACommandSender;
+
+// The renderer of a job.
+class IRenderer : public com_orv_cups_tessel1_util_1_0::CreatableProtocol {
+ protected:
+  ~IRenderer() override {}
+};
+
+class ACRRendererEnvir {
+ public:
+  struct AConstructParam {
+    com_orv_cups_tessel1_util_1_0::AJobSettings* jobSettings;
+    ACommandSender* commandSender;
+    IPrinterInformation* printerInformation;
+    IPrinterStatus* printerStatus;
+    IIOConnection* ioConnection;
+    com_orv_cups_tessel1_util_1_0::ABundle const* driverBundle;
+  };
+};
+
+class ACRRenderer : public ACreatable<IRenderer, ACRRendererEnvir::AConstructParam*>,
+                    public ACRRendererEnvir,
+                    public AClassRegistry2Base<ACRRenderer> {
+ public:
+  static IRenderer* Create(com_orv_cups_tessel1_util_1_0::AJobSettings* jobSettings,
+                           ACommandSender* commandSender, IPrinterInformation* printerInformation,
+                           IPrinterStatus* printerStatus, IIOConnection* ioConnection,
+                           com_orv_cups_tessel1_util_1_0::ABundle const& driverBundle) {
+    com_orv_cups_tessel1_util_1_0::AOrvString name =
+        RegisteredClassForRole(printerInformation, CFSTR("ARenderer"), "ACRRenderer::Create");
+    char const* className = RegistryKey(name);
+    try {
+      KeyClassFactoryProtocol* factory = CRFindFactory(className);
+      AConstructParam param{jobSettings,   commandSender, printerInformation,
+                            printerStatus, ioConnection,  &driverBundle};
+      return static_cast<ACRRenderer*>(factory->Create(&param));
+    } catch (com_orv_cups_tessel1_util_1_0::AOrvNotFoundException const&) {
+      throw com_orv_cups_tessel1_util_1_0::AOrvNotFoundException(
+          std::string("ACRRenderer::Create - not registered: ") + className);
+    }
+  }
+};

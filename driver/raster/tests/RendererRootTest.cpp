@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/raster/IRenderer.h"
+#include "tests/support/PrinterInformationDouble.h"
+
+namespace {
+
+using com_orv_cups_tessel1_util_1_0::ABundle;
+using com_orv_cups_tessel1_util_1_0::AJobSettings;
+using com_orv_cups_tessel1_util_1_0::AOrvBadParameterException;
+using com_orv_cups_tessel1_util_1_0::AOrvInternalException;
+using com_orv_cups_tessel1_util_1_0::AOrvNotFoundException;
+
+IPrinterStatus* const kStatus = reinterpret_cast<IPrinterStatus*>(0x10);
+ACommandSender* const kSender = reinterpret_cast<ACommandSender*>(0x20);
+IIOConnection* const kConnection = reinterpret_cast<IIOConnection*>(0x30);
+AJobSettings* const kSettings = reinterpret_cast<AJobSettings*>(0x40);
+ABundle const& Bundle() { return *reinterpret_cast<ABundle const*>(0x50); }
+
+// A renderer that keeps its construction record.
+class ATestRenderer : public ACRRenderer {
+ public:
+  void FinalConstruct(AConstructParam* param) { param_ = *param; }
+  AConstructParam param_{};
+};
+class AFailingRenderer : public ACRRenderer {
+ public:
+  void FinalConstruct(AConstructParam*) { throw AOrvInternalException("renderer failed"); }
+};
+ACRRenderer::AClassFactory<ATestRenderer> sRenderer("ATestRenderer");
+ACRRenderer::AClassFactory<AFailingRenderer> sFailingRenderer("AFailingRenderer");
+
+IRenderer* Create(IPrinterInformation* model) {
+  return ACRRenderer::Create(kSettings, kSender, model, kStatus, kConnection, Bundle());
+}
+
+TEST(RendererRootTest, CreatesTheClassTheModelRegistersWithItsRecord) {
+  testing::StrictMock<MockPrinterInformation> model;
+  model.Registers("ARenderer", "ATestRenderer");
+  IRenderer* renderer = Create(&model);
+  auto* made = dynamic_cast<ATestRenderer*>(renderer);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(renderer->GetRetainCount(), 1);
+  EXPECT_EQ(made->param_.jobSettings, kSettings);
+  EXPECT_EQ(made->param_.commandSender, kSender);
+  EXPECT_EQ(made->param_.printerInformation, &model);
+  EXPECT_EQ(made->param_.printerStatus, kStatus);
+  EXPECT_EQ(made->param_.ioConnection, kConnection);
+  EXPECT_EQ(made->param_.driverBundle, &Bundle());
+  renderer->Release();
+}
+
+TEST(RendererRootTest, ReportsEachFailureWithItsMessage) {
+  struct Case {
+    char const* className;
+    char const* message;
+  } const cases[] = {
+      {"ATVXRenderer", "ACRRenderer::Create - not registered: ATVXRenderer"},
+      {"", "Empty key passed to 'AHashKey::AHashKey()'"},
+      {"AFailingRenderer", "renderer failed"},
+  };
+  for (Case const& c : cases) {
+    testing::StrictMock<MockPrinterInformation> model;
+    model.Registers("ARenderer", c.className);
+    EXPECT_EQ(MessageOf([&] { Create(&model)->Release(); }), c.message) << c.className;
+  }
+
+  testing::StrictMock<MockPrinterInformation> failing;
+  EXPECT_CALL(failing, GetRegisteredClass(testing::_))
+      .WillOnce(testing::Throw(AOrvNotFoundException("no such node")));
+  EXPECT_EQ(MessageOf([&] { Create(&failing); }), "no such node");
+  EXPECT_THROW(Create(nullptr), AOrvBadParameterException);
+}
+
+}  // namespace
