@@ -43,7 +43,8 @@ class MockPrinterInformation : public PrinterInformationStub {
 
   // The model registers `className` for `role`.
   void Registers(char const* role, char const* className) {
-    EXPECT_CALL(*this, GetRegisteredClass(testing::Eq(com_orv_cups_tessel1_util_1_0::AOrvString(role))))
+    EXPECT_CALL(*this,
+                GetRegisteredClass(testing::Eq(com_orv_cups_tessel1_util_1_0::AOrvString(role))))
         .WillRepeatedly(testing::Return(com_orv_cups_tessel1_util_1_0::AOrvString(className)));
   }
 };
