@@ -8,7 +8,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -198,6 +197,19 @@ std::string Patterns(const Row& row) {
   return text;
 }
 
+// The name of a quoted include on `line` (`#  include "name"`), if any.
+std::optional<std::string> QuotedInclude(const std::string& line) {
+  std::size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos || line[at] != '#') return std::nullopt;
+  at = line.find_first_not_of(" \t", at + 1);
+  if (at == std::string::npos || line.compare(at, 7, "include") != 0) return std::nullopt;
+  at = line.find_first_not_of(" \t", at + 7);
+  if (at == std::string::npos || line[at] != '"') return std::nullopt;
+  const std::size_t end = line.find('"', at + 1);
+  if (end == std::string::npos) return std::nullopt;
+  return line.substr(at + 1, end - at - 1);
+}
+
 std::vector<std::string> Sources(const fs::path& root) {
   std::vector<std::string> files;
   std::error_code error;
@@ -240,7 +252,6 @@ std::vector<std::string> CheckTree(const std::string& rootText, const std::strin
   const Table table(tablePath, tableName, problems);
   if (!problems.empty()) return problems;
 
-  static const std::regex kInclude(R"re(^\s*#\s*include\s*"([^"]+)")re");
   std::set<std::string> unknownDirs;
   for (const std::string& file : Sources(root)) {
     const std::string dir = DirOf(file);
@@ -276,9 +287,9 @@ std::vector<std::string> CheckTree(const std::string& rootText, const std::strin
     std::ifstream in(root / file);
     std::string text;
     for (int number = 1; std::getline(in, text); ++number) {
-      std::smatch match;
-      if (!std::regex_search(text, match, kInclude)) continue;
-      const std::string include = match[1];
+      const std::optional<std::string> quoted = QuotedInclude(text);
+      if (!quoted) continue;
+      const std::string& include = *quoted;
       const std::string where = file + ":" + std::to_string(number) + ": ";
       const std::optional<std::string> target = Resolve(root, file, include);
       if (!target) {
