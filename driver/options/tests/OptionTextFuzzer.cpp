@@ -13,6 +13,7 @@
 #include <strings.h>
 
 #include "driver/options/ACupsOptions.h"
+#include "driver/options/OptionLog.h"
 #include "driver/options/OptionTicket.h"
 #include "platform/orvutils/AOrvString.h"
 
@@ -166,6 +167,14 @@ void WalkDecoder(char const* name, char const* value) {
 }
 
 }  // namespace
+
+// The code under test logs every refused option; the log is no finding.
+static void Quiet(char const*, std::string const&) {}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SetOptionLogSink(Quiet);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   std::string text(reinterpret_cast<char const*>(data), size);

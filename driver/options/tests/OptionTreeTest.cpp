@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/options/ACupsOptions.h"
+#include "driver/options/OptionLog.h"
 #include "driver/options/OptionTicket.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AOrvString.h"
@@ -217,6 +218,22 @@ TEST(AOptionJobDictionary, ArrayIndexesBeyondTheLimitsAreRefusedWithALogLine) {
       EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     }
   }
+}
+
+std::string gSunk;
+
+TEST(AOptionJobDictionary, LogLinesGoToTheSinkSet) {
+  OptionLogSink before = SetOptionLogSink(
+      [](char const* prefix, std::string const& text) { gSunk += prefix + text + "\n"; });
+  testing::internal::CaptureStderr();
+  JobDictionary("x..a.-1=v");
+  std::string log = testing::internal::GetCapturedStderr();
+  SetOptionLogSink(before);
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(gSunk, "WARNING: Option array index \"-1\" is below 0; the entry is ignored\n");
+  testing::internal::CaptureStderr();
+  JobDictionary("x..a.-1=v");
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(AOptionJobDictionary, CopyIsShallowAndDecodedOnce) {
