@@ -96,7 +96,7 @@ function(orv_fuzzer name)
   endif()
   add_test(NAME ${name}
     COMMAND ${name} -max_total_time=${ORV_FUZZ_SECONDS} -timeout=10
-            -rss_limit_mb=2048 -print_final_stats=1 ${work} ${seed})
+            -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 ${work} ${seed})
   set_tests_properties(${name} PROPERTIES LABELS fuzz
     TIMEOUT 600)
 endfunction()
