@@ -19,7 +19,7 @@ namespace {
 // One "ERR " line for a tool mode that failed (a device URI in the message
 // loses its user-info).
 int ToolFailure(const char* message) {
-  std::cerr << "ERR " << LogSafety::RedactURIUserInfo(message) << std::endl;
+  std::cerr << "ERR " << LogSafety::RedactLine(message) << std::endl;
   return -1;
 }
 
