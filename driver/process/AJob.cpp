@@ -127,7 +127,8 @@ void AJob::Cancel() const {
     http_t* http = httpConnect(host.c_str(), port);
 #pragma GCC diagnostic pop
     if (!http)
-      throw AOrvException(-9586, "'AJob::CancelJob()' - unable to connect to server", 0, nullptr);
+      throw AOrvException(System::kRequestFailedError,
+                          "'AJob::CancelJob()' - unable to connect to server", 0, nullptr);
     ipp_t* request = ippNew();
     ippSetOperation(request, IPP_OP_CANCEL_JOB);
     ippSetRequestId(request, 1);

@@ -30,7 +30,7 @@ int RunTool(Body body) {
   } catch (const std::exception& e) {
     return ToolFailure(e.what());
   } catch (...) {
-    return -1;
+    return ToolFailure("unexpected failure");
   }
 }
 

@@ -28,6 +28,11 @@ constexpr int StdIn = 0;
 constexpr int StdOut = 1;
 constexpr int StdErr = 2;
 
+// The code of the AOrvException for a request the system or the scheduler
+// refused or could not take (a signal without permission, a cancel without
+// a connection).
+constexpr int kRequestFailedError = -9586;
+
 // The id of a process object that has no process yet; never signalled.
 constexpr int kProcessInvalidId = 1;
 
@@ -99,7 +104,8 @@ class Process {
   static int Launch(const char* path, const char* const* argv, const char* const* envp, int in,
                     int out, int err);
 
-  // Sends `signal` to `id`.  Id 1 (an object without a process) is never
+  // Sends `signal` to `id`; throws AOrvException (kRequestFailedError)
+  // without the permission to.  Id 1 (an object without a process) is never
   // signalled; ids of 0 and below, which would reach a whole process
   // group, are refused with AOrvBadParameterException.
   static void Signal(int id, int signal);
@@ -115,6 +121,8 @@ class Process {
   // The monitored list, guarded by the signal lock.
   static void Monitor(AProcess* process) noexcept;
   static void Forget(AProcess* process) noexcept;
+  // Whether `process` is on the monitored list (for tests).
+  static bool IsMonitored(const AProcess* process) noexcept;
 };
 
 }  // namespace System

@@ -5,6 +5,7 @@
 #include "driver/process/DriverMain.h"
 #include "driver/process/System.h"
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/AThread.h"
 
 #include <gtest/gtest.h>
 
@@ -429,6 +430,30 @@ class ChainRunner : public AProcess {
  private:
   std::unique_ptr<AFilterChain> fChain;
 };
+
+// A filter whose Join or Terminate is cancelled (its thread is being
+// cancelled).
+class CancelledFilter : public AFilter {
+ public:
+  CancelledFilter() : AFilter(MakeJob("action=cat"), AOrvString(kFilter)) {}
+  void Join() override { throw AThreadCancelled(); }
+  void Terminate(int) override { throw AThreadCancelled(); }
+};
+
+// The chain ignores a filter's failure to join or terminate, but never a
+// cancellation of the thread running it.
+TEST_F(FilterChainTest, CancellationPassesThroughTheChain) {
+  {
+    AFilterChain chain;
+    chain.push_back(new CancelledFilter);
+    EXPECT_THROW(chain.Join(), AThreadCancelled);
+  }
+  {
+    AFilterChain chain;
+    chain.push_back(new CancelledFilter);
+    EXPECT_THROW(chain.Terminate(SIGTERM), AThreadCancelled);
+  }
+}
 
 // A sub-filter that exits non-zero or crashes fails the whole job: a
 // non-zero exit code and an ERROR line.
