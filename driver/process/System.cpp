@@ -279,6 +279,9 @@ int Process::Launch(const char* path, const char* const* argv, const char* const
     ::sigaction(SIGCHLD, &action, nullptr);
     ::sigaction(SIGUSR1, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    // The driver ignores SIGPIPE, and an ignored signal stays ignored
+    // across exec.
+    ::sigaction(SIGPIPE, &action, nullptr);
     ::sigprocmask(SIG_SETMASK, &childMask, nullptr);
     ::execve(path, const_cast<char* const*>(argv), const_cast<char* const*>(envp));
     ::_exit(255);

@@ -95,7 +95,7 @@ class Process {
   // Starts `path` with `argv` and `envp` (null-terminated) on `in`, `out`
   // and `err` as its descriptors 0, 1 and 2 (any order of the three is
   // fine).  In the child every descriptor from 3 up is closed, SIGCHLD,
-  // SIGUSR1 and SIGTERM have their default actions, the mask is the
+  // SIGUSR1, SIGTERM and SIGPIPE have their default actions, the mask is the
   // calling thread's mask from before its outermost hold, and a program
   // that cannot be executed makes the child exit with status 255.  Returns
   // the child's id.  Throws AOrvException (-108, "Not enough memory") on

@@ -264,6 +264,21 @@ TEST_F(FilterChainTest, ChildSeesOnlyItsDescriptorsAndTheJobEnvironment) {
   EXPECT_EQ(std::string::npos, environment.find("CLASS="));
 }
 
+// The driver ignores SIGPIPE; its children get the default action back
+// (an ignored signal would stay ignored across exec).
+TEST_F(FilterChainTest, ChildSeesSIGPIPEAtItsDefault) {
+  testsupport::StderrCapture capture;
+  struct sigaction ignore {
+  }, saved{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, &saved);
+  auto chain = MakeChain({"sigpipe"});
+  const std::string answer = RunChain(*chain, "");
+  ::sigaction(SIGPIPE, &saved, nullptr);
+  EXPECT_EQ("default\n", answer);
+}
+
 TEST_F(FilterChainTest, LaunchFailureClosesTheChainsDescriptors) {
   auto chain = std::make_unique<AFilterChain>();
   chain->push_back(new AFilter(MakeJob("action=cat"), AOrvString(kFilter)));
