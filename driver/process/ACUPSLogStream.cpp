@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <exception>
 #include <string_view>
 
 const char* const ACUPSLogStream::kStrings[15] = {
@@ -22,8 +23,12 @@ ACUPSLogBuffer::ACUPSLogBuffer(const std::string& prefix, int fd, bool owned)
 
 ACUPSLogBuffer::~ACUPSLogBuffer() {
   if (!fPending.empty()) {
-    fPending.push_back('\n');
-    WriteLines(fPending);
+    try {
+      fPending.push_back('\n');
+      WriteLines(fPending);
+    } catch (const std::exception&) {
+      // Out of memory in a destructor: the line is lost, the driver is not.
+    }
   }
   if (fOwned && fFd >= 0) ::close(fFd);
 }
