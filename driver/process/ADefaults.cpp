@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -124,7 +125,8 @@ bool ADefaults::IsCompatible() const {
   unsigned long stored = ~static_cast<unsigned long>(fVersion);
   try {
     fDictionary.GetData(AOrvString(kDefaultsVersionKey), stored);
-  } catch (...) {
+  } catch (const std::exception&) {
+    // No version, or not a number: incompatible.
   }
   return stored == fVersion;
 }
