@@ -224,6 +224,14 @@ TEST_F(AttributeTree, PathsSplitAtBlanksButNamesAndComponentsNever) {
   EXPECT_EQ(Text(two.GetPathString()), "a b c");
 
   EXPECT_EQ(AAttributePath("a  b").GetNumComponents(), 3u);  // an empty component in the middle
+  // A trailing blank ends in an empty component: the path names no node and
+  // its text keeps the blank.
+  const AAttributePath trailing("nested inner leaf ");
+  ASSERT_EQ(trailing.GetNumComponents(), 4u);
+  EXPECT_EQ(Text(trailing.GetComponent(3)), "");
+  EXPECT_EQ(Text(trailing.GetPathString()), "nested inner leaf ");
+  EXPECT_EQ(model->GetRelativeChildNoThrow(trailing), nullptr);
+  EXPECT_THROW(model->GetIntegerValForChild("nested inner leaf "), AOrvNotFoundException);
   EXPECT_EQ(AAttributePath("").GetNumComponents(), 0u);
   EXPECT_EQ(model->GetRelativeChild(AAttributePath()), model);  // the empty path is the node itself
 
