@@ -7,6 +7,7 @@
 // keywords, so both sides build them here.
 
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "driver/model/APrinterInformation.h"
@@ -278,7 +279,7 @@ namespace {
 long IntegerOrZero(AAttribute const& model, CFStringRef name) {
   try {
     return model.GetRelativeChild(AAttributePath(name), true)->GetValue(true).GetInteger();
-  } catch (...) {
+  } catch (std::exception const&) {
     return 0;
   }
 }
@@ -302,7 +303,7 @@ bool APrinterInformation::GetJobCancelingTimeout(double* out) const {
       *out = timeout;
     }
     return true;
-  } catch (...) {
+  } catch (std::exception const&) {
     return false;
   }
 }
