@@ -47,6 +47,7 @@ TEST(DecoderTest, ReportsBadStreams) {
       {'9', {0x78}, 40, "method 9: data ends inside a literal offset (data byte 1)"},
       {'9', {0x78, 255, 255}, 600, "method 9: data ends inside a literal offset (data byte 3)"},
       {'9', {0x9F}, 40, "method 9: data ends inside a run count (data byte 1)"},
+      {'9', {0x78, 0, 1}, 3, "method 9: a command runs past the row of 3 bytes (data byte 2)"},
       {'9', {0x82, 1}, 3, "method 9: a command runs past the row of 3 bytes (data byte 1)"},
       {'9',
        {0x08, 1, 0x08, 1},

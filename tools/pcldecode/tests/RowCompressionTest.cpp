@@ -177,6 +177,12 @@ TEST(TamselTest, GivesTheFormatsBytes) {
       // A run of the cached white: no colour bytes.
       {"white run", Repeat(0xFFFFFE, 4), Repeat(0x000000, 4), {0xE2}},
       {"run of 9", Repeat(0x808080, 9), Repeat(0, 9), {0x87, 0x40, 0x40, 0x40, 0x00}},
+      // The literal stops before the pixel that the seed holds to its
+      // right; that pixel starts a literal with the north-east colour.
+      {"north-east",
+       Pixels({0x808080, 0x404040, 0x202020, 0x101010}),
+       Pixels({0, 0, 0x404040, 0}),
+       {0x00, 0x40, 0x40, 0x40, 0x42, 0x10, 0x10, 0x10, 0x08, 0x08, 0x08}},
   };
   for (Case const& c : cases) {
     EXPECT_EQ(Tamsel(c.row, c.seed), c.expected) << c.name;
