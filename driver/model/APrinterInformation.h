@@ -261,6 +261,12 @@ class APrinterInformation : public ACRPrinterInformation {
   mutable ValuePick<ASettingValueResource> printQualityCache;
   mutable std::mutex fLock;         // guards rootTag
   mutable std::mutex fQualityLock;  // guards printQualityCache
+  // The command-sequence provider, built on first use (APrinterInformationPDL.cpp).
+  struct PDLProviderDelete {
+    void operator()(IPDLProvider* provider) const;
+  };
+  std::unique_ptr<IPDLProvider, PDLProviderDelete> pdlProvider;
+  std::mutex fPDLProviderLock;  // guards pdlProvider
 };
 
 template <class T>
