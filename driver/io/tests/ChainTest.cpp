@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/io/AIOBufferedInterface.h"
+#include "driver/io/AIOInterface.h"
+#include "driver/io/tests/IOTestLinks.h"
+
+namespace {
+
+using com_orv_cups_tessel1_util_1_0::ABucket;
+using com_orv_cups_tessel1_util_1_0::AOrvNotFoundException;
+using com_orv_cups_tessel1_util_1_0::AOrvString;
+
+ANullConnection gConnection;
+alignas(16) char gNoBasicIO[16];
+ABasicIO const& NoBasicIO() { return *reinterpret_cast<ABasicIO const*>(gNoBasicIO); }
+
+IIOInterface* Create(char const* key) {
+  return ACRIOInterface::Create(AOrvString(key), gConnection, NoBasicIO(), nullptr);
+}
+
+TEST(ChainTest, ALoneForwardingLinkReportsTheChainEndDefaultsAndDropsWrites) {
+  IIOInterface* link = Create("AIOInterface");
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->GetNextInterface(), nullptr);
+  EXPECT_EQ(link->GetWriteTimeout(), 0xFFFFFFFFul);
+  EXPECT_EQ(link->GetWriteTryCount(), 1ul);
+  EXPECT_EQ(link->GetMinIOBufferSize(), 1ul);
+  EXPECT_EQ(link->GetMaxIOBufferSize(), 4096ul);
+  EXPECT_EQ(link->GetCommunicationTimeout(), 180000000ul);
+  EXPECT_EQ(link->GetReservedBufferSize(), 16ul);
+  EXPECT_EQ(link->GetReservedBytesNumberToSendAfterTimeout(), 1ul);
+  EXPECT_FALSE(link->HasInternalBuffering());
+  ABucket bucket;
+  link->OpenIO(bucket);
+  EXPECT_TRUE(link->IOIsOpen());
+  link->ToDevice("abc", 3, kCmdStateNone);
+  char buffer[4] = {'x', 'x', 'x', 'x'};
+  unsigned long length = sizeof buffer;
+  EXPECT_EQ(link->FromDevice(buffer, &length), 0);
+  EXPECT_EQ(length, sizeof buffer);
+  EXPECT_EQ(buffer[0], 'x');
+  AOrvString status("kept");
+  link->ReadDeviceStatus(status);
+  EXPECT_EQ(status, AOrvString("kept"));
+  link->CloseIO();
+  EXPECT_FALSE(link->IOIsOpen());
+  link->Release();
+}
+
+TEST(ChainTest, EveryOperationGoesToTheNextLink) {
+  IIOInterface* head = Create("AIOInterface");
+  ARecordingLink* next = ARecordingLink::Make();
+  next->capacity = 100;
+  next->reserve = 7;
+  head->SetNextInterface(next);
+  EXPECT_EQ(next->GetRetainCount(), 2);
+  EXPECT_EQ(head->GetNextInterface(), next);
+  EXPECT_EQ(head->GetMaxIOBufferSize(), 100ul);
+  EXPECT_EQ(head->GetReservedBufferSize(), 7ul);
+  ABucket bucket;
+  head->OpenIO(bucket);
+  EXPECT_TRUE(next->IOIsOpen());
+  head->ToDevice("abc", 3, kCmdStateEnd);
+  head->FlushIO(true);
+  head->OnCancelPrinting(true);
+  ASSERT_EQ(next->Runs().size(), 1u);
+  EXPECT_EQ(next->Runs()[0].bytes, "abc");
+  EXPECT_EQ(next->Runs()[0].state, kCmdStateEnd);
+  EXPECT_EQ(next->Flushes(), std::vector<bool>{true});
+  EXPECT_EQ(next->Cancels(), std::vector<bool>{true});
+
+  // Releasing the open head closes the chain before freeing it.
+  head->Release();
+  EXPECT_EQ(next->Closes(), 1);
+  EXPECT_EQ(next->GetRetainCount(), 1);
+  next->Release();
+}
+
+TEST(ChainTest, ReleasingAClosedChainDoesNotCloseItAgain) {
+  IIOInterface* head = Create("AIOInterface");
+  ARecordingLink* next = ARecordingLink::Make();
+  head->SetNextInterface(next);
+  ABucket bucket;
+  head->OpenIO(bucket);
+  head->CloseIO();
+  head->Release();
+  EXPECT_EQ(next->Closes(), 1);
+  next->Release();
+}
+
+TEST(ChainTest, BadKeysAreReportedAsNotRegistered) {
+  for (char const* key : {"", "ANoSuchInterface", "aiointerface", "AIOInterface "}) {
+    SCOPED_TRACE(key);
+    try {
+      Create(key);
+      ADD_FAILURE() << "created";
+    } catch (AOrvNotFoundException const& e) {
+      EXPECT_EQ(std::string(e.what()),
+                std::string("ACRIOInterface::Create - not registered: ") + key);
+    }
+  }
+}
+
+TEST(ChainTest, ALaterRegistrationWins) {
+  {
+    ACRIOInterface::AClassFactory<AIOBufferedInterface> later("AIOInterface");
+    IIOInterface* link = Create("AIOInterface");
+    EXPECT_TRUE(link->HasInternalBuffering());
+    link->Release();
+  }
+  AIOInterface::sFactory.Unregister(0);
+  AIOInterface::sFactory.Register();
+  IIOInterface* link = Create("AIOInterface");
+  EXPECT_FALSE(link->HasInternalBuffering());
+  link->Release();
+}
+
+}  // namespace
