@@ -106,10 +106,11 @@ void ABasicIOImpl::Close() {
   if (fDumpChannel) fDumpChannel->Close();
 }
 
-void ABasicIOImpl::WriteToDevice(char const* bytes, unsigned long length) {
+unsigned long ABasicIOImpl::WriteToDevice(char const* bytes, unsigned long length) {
   if (!fDataChannel) throw AOrvInternalException("EXCEPTION. I/O operation isn't allowed.");
   unsigned long written = fDataChannel->WriteCounted(bytes, length);
   if (fDumpChannel && written > 0) fDumpChannel->Write(bytes, written);
+  return written;
 }
 
 void ABasicIOImpl::ReadFromDevice(char* buffer, unsigned long* length) {

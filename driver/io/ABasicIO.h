@@ -51,7 +51,9 @@ class ABasicIOImpl {
   void Close();
   void Flush() {}
   void Abort() { Close(); }
-  void WriteToDevice(char const* bytes, unsigned long length);
+  // The bytes that reached the device (fewer when the channel was
+  // cancelled during the write).
+  unsigned long WriteToDevice(char const* bytes, unsigned long length);
   void ReadFromDevice(char* buffer, unsigned long* length);
   void GetStatus(com_orv_cups_tessel1_util_1_0::AOrvString& deviceID);
   void GetAttribute(char const* name, com_orv_cups_tessel1_util_1_0::AOrvString& value);

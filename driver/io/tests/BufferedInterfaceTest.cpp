@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "driver/io/ABasicIO.h"
 #include "driver/io/AIOBufferedInterface.h"
 #include "driver/io/tests/IOTestLinks.h"
 
@@ -16,15 +17,14 @@ using com_orv_cups_tessel1_util_1_0::AOrvException;
 using com_orv_cups_tessel1_util_1_0::AOrvString;
 
 ANullConnection gConnection;
-alignas(16) char gNoBasicIO[16];
 
 // A buffered link in front of a recording link.
 class BufferedTest : public testing::Test {
  protected:
   void Open(unsigned long capacity = 4096, unsigned long reserve = 16,
             unsigned long idleTimeout = 180000000, unsigned long perIdle = 1) {
-    link_ = ACRIOInterface::Create(AOrvString("AIOBufferedInterface"), gConnection,
-                                   *reinterpret_cast<ABasicIO const*>(gNoBasicIO), nullptr);
+    link_ =
+        ACRIOInterface::Create(AOrvString("AIOBufferedInterface"), gConnection, basicIO_, nullptr);
     next_ = ARecordingLink::Make();
     next_->capacity = capacity;
     next_->reserve = reserve;
@@ -55,6 +55,7 @@ class BufferedTest : public testing::Test {
     return next_->Stream().size() >= size;
   }
 
+  ABasicIO basicIO_{new ABasicIOImpl(ABucket())};
   IIOInterface* link_ = nullptr;
   ARecordingLink* next_ = nullptr;
   std::string stream_;

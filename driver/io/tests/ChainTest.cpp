@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "driver/io/ABasicIO.h"
 #include "driver/io/AIOBufferedInterface.h"
+#include "driver/io/AIODeviceInterfaces.h"
 #include "driver/io/AIOInterface.h"
 #include "driver/io/tests/IOTestLinks.h"
 
@@ -13,8 +15,10 @@ using com_orv_cups_tessel1_util_1_0::AOrvNotFoundException;
 using com_orv_cups_tessel1_util_1_0::AOrvString;
 
 ANullConnection gConnection;
-alignas(16) char gNoBasicIO[16];
-ABasicIO const& NoBasicIO() { return *reinterpret_cast<ABasicIO const*>(gNoBasicIO); }
+ABasicIO const& NoBasicIO() {
+  static ABasicIO sBasicIO(new ABasicIOImpl(ABucket()));
+  return sBasicIO;
+}
 
 IIOInterface* Create(char const* key) {
   return ACRIOInterface::Create(AOrvString(key), gConnection, NoBasicIO(), nullptr);
@@ -88,6 +92,69 @@ TEST(ChainTest, ReleasingAClosedChainDoesNotCloseItAgain) {
   head->Release();
   EXPECT_EQ(next->Closes(), 1);
   next->Release();
+}
+
+TEST(ChainTest, EveryRegisteredKeyGivesItsLinkAlone) {
+  struct Case {
+    char const* key;
+    bool (*isExpected)(IIOInterface*);
+    bool buffers;
+  };
+  Case const cases[] = {
+      {"AIOInterface",
+       [](IIOInterface* l) {
+         return dynamic_cast<AIOBufferedInterface*>(l) == nullptr &&
+                dynamic_cast<AIODirectInterface*>(l) == nullptr;
+       },
+       false},
+      {"AIOBufferedInterface",
+       [](IIOInterface* l) { return dynamic_cast<AIOBufferedInterface*>(l) != nullptr; }, true},
+      {"AIOUSBInterface",
+       [](IIOInterface* l) {
+         return dynamic_cast<AIOUSBInterface*>(l) != nullptr &&
+                dynamic_cast<AIOBluetoothInterface*>(l) == nullptr &&
+                dynamic_cast<AIOVessikInterface*>(l) == nullptr;
+       },
+       false},
+      {"AIOThreadedUSBInterfaceFactory",
+       [](IIOInterface* l) {
+         return dynamic_cast<AIOUSBInterface*>(l) != nullptr &&
+                dynamic_cast<AIOBluetoothInterface*>(l) == nullptr &&
+                dynamic_cast<AIOVessikInterface*>(l) == nullptr;
+       },
+       false},
+      {"AIOBluetoothInterface",
+       [](IIOInterface* l) { return dynamic_cast<AIOBluetoothInterface*>(l) != nullptr; }, false},
+      {"AIOThreadedBluetoothInterfaceFactory",
+       [](IIOInterface* l) { return dynamic_cast<AIOBluetoothInterface*>(l) != nullptr; }, false},
+      {"AIOVessikInterface",
+       [](IIOInterface* l) { return dynamic_cast<AIOVessikInterface*>(l) != nullptr; }, false},
+      {"AIOThreadedVessikInterfaceFactory",
+       [](IIOInterface* l) { return dynamic_cast<AIOVessikInterface*>(l) != nullptr; }, false},
+      {"AIORendezvousInterface",
+       [](IIOInterface* l) { return dynamic_cast<AIORendezvousInterface*>(l) != nullptr; }, false},
+      {"AIOThreadedRendezvousInterfaceFactory",
+       [](IIOInterface* l) { return dynamic_cast<AIORendezvousInterface*>(l) != nullptr; }, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.key);
+    IIOInterface* link = Create(c.key);
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(c.isExpected(link));
+    EXPECT_EQ(link->GetNextInterface(), nullptr);
+    EXPECT_EQ(link->GetRetainCount(), 1);
+    EXPECT_EQ(link->HasInternalBuffering(), c.buffers);
+    EXPECT_FALSE(link->IOIsOpen());
+    EXPECT_EQ(link->GetMinIOBufferSize(), 1ul);
+    EXPECT_EQ(link->GetMaxIOBufferSize(), 4096ul);
+    EXPECT_EQ(link->GetCommunicationTimeout(), 180000000ul);
+    EXPECT_EQ(link->GetReservedBufferSize(), 16ul);
+    EXPECT_EQ(link->GetReservedBytesNumberToSendAfterTimeout(), 1ul);
+    EXPECT_EQ(link->GetWriteTimeout(), 0xFFFFFFFFul);
+    link->Release();
+  }
+  // The end of a chain has no abstract factory of its own.
+  EXPECT_THROW(Create("AIODirectInterface"), AOrvNotFoundException);
 }
 
 TEST(ChainTest, BadKeysAreReportedAsNotRegistered) {
