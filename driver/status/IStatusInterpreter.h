@@ -20,6 +20,7 @@
 #include <string>
 
 #include "driver/model/RegisteredClass.h"
+#include "driver/model/StatusEnums.h"
 #include "driver/registry/AClassFactory.h"
 #include "platform/orvutils/AThread.h"
 #include "platform/orvutils/CreatableProtocol.h"
@@ -29,6 +30,23 @@ class IPrinterStatus;
 
 // The status interpreter of a printer.
 class IStatusInterpreter : public com_orv_cups_tessel1_util_1_0::CreatableProtocol {
+ public:
+  // The printer reports an error it recovers from by itself or through the
+  // user (out of paper, a jam, a cover open): the job is held, not failed.
+  // An interpreter that does not implement it throws AOrvNotReadyException
+  // "IStatusInterpreter::InRecoverableErrorState is not available".
+  virtual bool InRecoverableErrorState() const {
+    throw com_orv_cups_tessel1_util_1_0::AOrvNotReadyException(
+        "IStatusInterpreter::InRecoverableErrorState is not available");
+  }
+  // Stores the driver's own error of the job (a lost connection, ...).  An
+  // interpreter that does not implement it throws AOrvNotReadyException
+  // "IStatusInterpreter::SetOrvInternalError is not available".
+  virtual void SetOrvInternalError(OrvInternalError) {
+    throw com_orv_cups_tessel1_util_1_0::AOrvNotReadyException(
+        "IStatusInterpreter::SetOrvInternalError is not available");
+  }
+
  protected:
   ~IStatusInterpreter() override {}
 };
