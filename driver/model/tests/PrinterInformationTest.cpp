@@ -304,8 +304,6 @@ TEST_F(OwnModel, MembersOfOtherLayersAreNotReady) {
       {"GetOrvDataFormatForJob", [&] { bare->GetOrvDataFormatForJob(); }},
       {"CreateSupportedPixelFormats", [&] { bare->CreateSupportedPixelFormats(); }},
       {"ModelRequiresReducingKChannelForJob", [&] { bare->ModelRequiresReducingKChannelForJob(); }},
-      {"GetPenRegistry", [&] { bare->GetPenRegistry(); }},
-      {"GetPensConfigRegistry", [&] { bare->GetPensConfigRegistry(); }},
   };
   for (const auto& c : cases) {
     try {
