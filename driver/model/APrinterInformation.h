@@ -45,6 +45,7 @@
 #include "driver/model/IPrinterInformation.h"
 #include "driver/model/StatusTypes.h"
 #include "driver/registry/AClassFactory.h"
+#include "driver/status/pens/IPens.h"
 #include "platform/orvutils/AArray.h"
 #include "platform/orvutils/ABuffer.h"
 #include "platform/orvutils/ADictionary.h"
@@ -267,6 +268,11 @@ class APrinterInformation : public ACRPrinterInformation {
   };
   std::unique_ptr<IPDLProvider, PDLProviderDelete> pdlProvider;
   std::mutex fPDLProviderLock;  // guards pdlProvider
+  // The pens registries, built on first request under fPensLock; the pen
+  // registry is released first.
+  mutable std::mutex fPensLock;
+  mutable APublishedPensObject<IPensConfigRegistry> pensConfigRegistry;
+  mutable APublishedPensObject<IPenRegistry> penRegistry;
 };
 
 template <class T>

@@ -306,8 +306,6 @@ TEST_F(OwnModel, MembersOfOtherLayersAreNotReady) {
       {"GetOrvDataFormatForJob", [&] { bare->GetOrvDataFormatForJob(); }},
       {"CreateSupportedPixelFormats", [&] { bare->CreateSupportedPixelFormats(); }},
       {"ModelRequiresReducingKChannelForJob", [&] { bare->ModelRequiresReducingKChannelForJob(); }},
-      {"GetPenRegistry", [&] { bare->GetPenRegistry(); }},
-      {"GetPensConfigRegistry", [&] { bare->GetPensConfigRegistry(); }},
   };
   for (const auto& c : cases) {
     try {
