@@ -180,14 +180,24 @@ class AClassRegistry2Base {
   // Enters a factory under an explicit key.  Throws AOrvBadParameterException
   // "NULL pointer for inserted Class Factory" or "Empty key passed to
   // 'AHashKey::AHashKey()'".
+  // The map's node is built before the region is entered, so only the
+  // link into the tree happens inside it; a replaced entry keeps its node
+  // and the spare one is freed after the region.
   static void CRRegister(char const* key, KeyClassFactoryProtocol* factory) {
     AFactoryMap& map = CRGetClassFactoryDB1();
-    com_orv_cups_tessel1_util_1_0::ACriticalRegion region(CRGetCFDBMutex1());
     if (factory == nullptr) {
       throw com_orv_cups_tessel1_util_1_0::AOrvBadParameterException(
           "NULL pointer for inserted Class Factory");
     }
-    map[AHashKey(key)] = factory;
+    std::map<AHashKey, KeyClassFactoryProtocol*> spare;
+    spare.emplace(AHashKey(key), factory);
+    auto node = spare.extract(spare.begin());
+    typename AFactoryMap::insert_return_type inserted;
+    {
+      com_orv_cups_tessel1_util_1_0::ACriticalRegion region(CRGetCFDBMutex1());
+      inserted = map.insert(std::move(node));
+      if (!inserted.inserted) inserted.position->second = factory;
+    }
   }
 
   // The factory registered under the class name.  Throws
@@ -196,8 +206,9 @@ class AClassRegistry2Base {
   // when there is none.
   static KeyClassFactoryProtocol* CRFindFactory(char const* key) {
     AFactoryMap& map = CRGetClassFactoryDB1();
+    AHashKey const wanted(key);
     com_orv_cups_tessel1_util_1_0::ACriticalRegion region(CRGetCFDBMutex1());
-    auto found = map.find(AHashKey(key));
+    auto found = map.find(wanted);
     if (found == map.end() || found->second == nullptr) {
       throw com_orv_cups_tessel1_util_1_0::AOrvNotFoundException("No requested Class Factory");
     }
@@ -234,13 +245,15 @@ class AClassRegistry2Base {
       }
       try {
         AFactoryMap& map = CRGetClassFactoryDB1();
+        AHashKey const key(key_);
+        typename AFactoryMap::node_type removed;  // freed after the region
         com_orv_cups_tessel1_util_1_0::ACriticalRegion region(CRGetCFDBMutex1());
-        auto found = map.find(AHashKey(key_));
+        auto found = map.find(key);
         // An entry that a later factory of the same name took over stays.
         if (found != map.end() && found->second == this) {
-          map.erase(found);
+          removed = map.extract(found);
         }
-      } catch (...) {
+      } catch (std::exception const&) {
         // Unregistering never fails.
       }
     }
@@ -344,12 +357,15 @@ class AAggregateKeyClassRegistry : public AKeyClassRegistry<Root, Key, Model> {
       }
       try {
         auto& map = Registry::CRGetClassFactoryDB1();
+        typename Registry::AHashKey const key(key_);
+        typename std::remove_reference_t<decltype(map)>::node_type
+            removed;  // freed after the region
         com_orv_cups_tessel1_util_1_0::ACriticalRegion region(Registry::CRGetCFDBMutex1());
-        auto found = map.find(typename Registry::AHashKey(key_));
+        auto found = map.find(key);
         if (found != map.end() && found->second == this) {
-          map.erase(found);
+          removed = map.extract(found);
         }
-      } catch (...) {
+      } catch (std::exception const&) {
         // Unregistering never fails.
       }
     }
