@@ -75,9 +75,21 @@ function(orv_test name)
   if("tsan" IN_LIST A_LABELS)
     set_property(GLOBAL APPEND PROPERTY ORV_TSAN_TESTS ${name})
   endif()
+  # Every case carries its executable's name as a label, beside the labels
+  # given.  Discovery passes its PROPERTIES on as a flat list, which cannot
+  # hold a list value, so the labels are set by a file ctest reads after
+  # the discovered cases.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${A_LABELS};${name}" TIMEOUT 300)
+    TEST_LIST ${name}_CASES
+    PROPERTIES TIMEOUT 300)
+  set(labels ${A_LABELS} ${name})
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+  file(WRITE "${script}"
+    "if(${name}_CASES)\n"
+    "  set_tests_properties(\${${name}_CASES} PROPERTIES LABELS \"${labels}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
 # orv_fuzzer(NAME SOURCES ... LIBS ... [CORPUS dir])
@@ -102,7 +114,7 @@ function(orv_fuzzer name)
   endif()
   add_test(NAME ${name}
     COMMAND ${name} -max_total_time=${ORV_FUZZ_SECONDS} -timeout=10
-            -rss_limit_mb=2048 -print_final_stats=1 ${work} ${seed})
+            -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 ${work} ${seed})
   set_tests_properties(${name} PROPERTIES LABELS fuzz
     TIMEOUT 600)
 endfunction()

@@ -151,10 +151,6 @@ void APrinterInformation::GetSupportedConnectionTypes(std::vector<AOrvString>& o
   }
 }
 
-IPDLProvider* APrinterInformation::GetPDLProvider() {
-  throw AOrvNotReadyException("APrinterInformation::GetPDLProvider is not available");
-}
-
 IPrinterInformation::AOrvString APrinterInformation::GetRegionName() const {
   std::vector<AOrvString> names = RegionUtils::GetPossibleRegionNames();
   std::size_t index = 4;

@@ -233,10 +233,6 @@ IPrinterInformation::AOrvString APrinterInformation::ColorSyncInfoSerializerClas
 
 // --- PPD section
 
-IPPDAttributeProvider* APrinterInformation::CreatePPDAttributeProvider() {
-  throw AOrvNotReadyException("APrinterInformation::CreatePPDAttributeProvider is not available");
-}
-
 void APrinterInformation::GetPPDAttributes(std::list<APPDAttribute>& out) {
   IPPDAttributeProvider* provider = CreatePPDAttributeProvider();
   if (provider == nullptr) {
