@@ -1,7 +1,7 @@
-// Members that hand out objects of the raster layer (pixel formats) and of
-// the status layer (the pens models): each throws AOrvNotReadyException
-// "APrinterInformation::<operation> is not available" until those layers
-// provide the objects.
+// Members that hand out objects of the status layer (the pens models): each
+// throws AOrvNotReadyException
+// "APrinterInformation::<operation> is not available" until that layer
+// provides the objects.
 
 #include "driver/model/APrinterInformation.h"
 #include "platform/orvutils/AOrvException.h"
@@ -14,10 +14,6 @@ using com_orv_cups_tessel1_util_1_0::AOrvNotReadyException;
   }
 
 // clang-format off
-ORV_LATER(std::set<IRasterFormat*>, CreateSupportedPixelFormats, (), const)
-ORV_LATER(IRasterFormat*, GetOrvDataFormatForJob, (), const)
-ORV_LATER(bool, ModelRequiresBlackExtractionForJob, (), const)
-ORV_LATER(bool, ModelRequiresReducingKChannelForJob, (), const)
 ORV_LATER(IPenRegistry*, GetPenRegistry, (), const)
 ORV_LATER(IPensConfigRegistry*, GetPensConfigRegistry, (), const)
 // clang-format on

@@ -301,9 +301,6 @@ TEST_F(OwnModel, MembersOfOtherLayersAreNotReady) {
   const std::pair<const char*, std::function<void()>> cases[] = {
       {"GetPDLProvider", [&] { bare->GetPDLProvider(); }},
       {"CreatePPDAttributeProvider", [&] { bare->CreatePPDAttributeProvider(); }},
-      {"GetOrvDataFormatForJob", [&] { bare->GetOrvDataFormatForJob(); }},
-      {"CreateSupportedPixelFormats", [&] { bare->CreateSupportedPixelFormats(); }},
-      {"ModelRequiresReducingKChannelForJob", [&] { bare->ModelRequiresReducingKChannelForJob(); }},
       {"GetPenRegistry", [&] { bare->GetPenRegistry(); }},
       {"GetPensConfigRegistry", [&] { bare->GetPensConfigRegistry(); }},
   };
