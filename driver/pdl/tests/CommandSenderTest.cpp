@@ -93,6 +93,7 @@ TEST(NotBufferedSenderTest, WritesWholeCommandsInBlocks) {
   } const cases[] = {
       {"no command is split", {3000, 3000, 3000}, {3000, 3000, 3000}},
       {"one batch, one write", {1000, 1000, 1000}, {3000}},
+      {"a block filled exactly", {2048, 2048, 2048}, {4096, 2048}},
       {"a larger command gets its own block", {10000}, {10000}},
   };
   for (Case const& c : cases) {
