@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "driver/io/IConnectionInfo.h"
+#include "driver/io/IIOConnection.h"
 #include "driver/status/IStatusInterpreter.h"
 #include "platform/orvutils/AOrvException.h"
 
@@ -45,6 +47,15 @@ void AIODirectInterface::OpenIO(ABucket& parameters) {
   unsigned long timeout = GetOpenTimeout();
   parameters.Remove(kIOTimeoutKey);
   parameters.Set(kIOTimeoutKey, timeout);
+  if (!parameters.Contains(kIODeviceIDTemplateKey) && GetIOConnection() != nullptr) {
+    try {
+      if (IConnectionInfo const* info = GetIOConnection()->GetConnectionInfo()) {
+        parameters.Set(kIODeviceIDTemplateKey, info->DecorateModelName(AOrvString("%@")));
+      }
+    } catch (AOrvException const&) {
+      // No connection type: the bare answer is the device ID.
+    }
+  }
   fBasicIO.Open(parameters);
   {
     AMutex::ALock lock(fMutex);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kDefaultRawPort = 9100;
 constexpr int kConnectTimeoutMs = 5000;
-constexpr int kQueryTimeoutMs = 5000;
+constexpr int kQueryTimeoutMs = 2000;
 constexpr int kCloseWaitMs = 5000;
 constexpr double kSideChannelTimeout = 1.0;
 
