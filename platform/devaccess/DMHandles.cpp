@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/devaccess/TcpTransport.h"
+#include "platform/devaccess/UsbTransport.h"
 
 namespace com_orv_cups_tessel1_util_1_0::devaccess {
 
@@ -146,6 +147,81 @@ class SideChannelDeviceIDEngine : public DeviceIDEngine {
   }
 };
 
+constexpr int kLibusbTimeout = -7;  // LIBUSB_ERROR_TIMEOUT
+constexpr unsigned kUsbTransferTimeoutMs = 5000;
+
+class UsbDataChannel : public DataChannel {
+ public:
+  explicit UsbDataChannel(DeviceAddress address)
+      : fAddress(std::move(address)), fBackend(GetUsbBackend()) {}
+  ~UsbDataChannel() override { Close(); }
+  void Open() override {
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fHandle > 0 || !FindUsbPrinter(*fBackend, fAddress.rest, fPrinter)) return;
+    long handle = fBackend->Open(fPrinter);
+    if (handle > 0) fHandle = handle;
+  }
+  void Close() override {
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fHandle > 0) fBackend->Close(fHandle);
+    fHandle = 0;
+  }
+  bool IsOpen() override {
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fHandle > 0;
+  }
+  CFIndex Write(UInt8 const* bytes, CFIndex length) override {
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fHandle <= 0) return -1;
+    CFIndex written = 0;
+    while (written < length) {
+      int moved = 0;
+      int result =
+          fBackend->BulkTransfer(fHandle, fPrinter.bulkOut, const_cast<UInt8*>(bytes) + written,
+                                 static_cast<int>(length - written), &moved, kUsbTransferTimeoutMs);
+      if (moved > 0) written += moved;
+      if (result == 0 || (result == kLibusbTimeout && moved > 0)) continue;
+      break;
+    }
+    return written;
+  }
+  CFIndex Read(UInt8* buffer, CFIndex length, double timeout) override {
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fHandle <= 0 || fPrinter.bulkIn == 0) return -1;
+    int moved = 0;
+    int result = fBackend->BulkTransfer(fHandle, fPrinter.bulkIn, buffer, static_cast<int>(length),
+                                        &moved, static_cast<unsigned>(timeout * 1000) + 1);
+    if (result == 0 || result == kLibusbTimeout) return moved;
+    return -1;
+  }
+
+ private:
+  DeviceAddress const fAddress;
+  std::shared_ptr<IUsbBackend> const fBackend;
+  std::mutex fMutex;
+  UsbPrinter fPrinter;
+  long fHandle = 0;
+};
+
+class UsbDeviceIDEngine : public DeviceIDEngine {
+ public:
+  explicit UsbDeviceIDEngine(DeviceAddress address)
+      : fAddress(std::move(address)), fBackend(GetUsbBackend()) {}
+  CFStringRef CreateDeviceID() override {
+    UsbPrinter printer;
+    if (!FindUsbPrinter(*fBackend, fAddress.rest, printer)) return nullptr;
+    long handle = fBackend->Open(printer);
+    if (handle <= 0) return nullptr;
+    std::string id = UsbDeviceID(*fBackend, handle, printer);
+    fBackend->Close(handle);
+    return id.empty() ? nullptr : FromUTF8(id);
+  }
+
+ private:
+  DeviceAddress const fAddress;
+  std::shared_ptr<IUsbBackend> const fBackend;
+};
+
 }  // namespace
 
 bool ParseDeviceURI(std::string const& uri, DeviceAddress& address) {
@@ -224,6 +300,9 @@ DMEngineRef CreateDataChannel(ServiceInfo& info) {
   if (info.Address().scheme == "socket") {
     return static_cast<DMHandle*>(new TcpDataChannel(info.Address()));
   }
+  if (info.Address().scheme == "usb") {
+    return static_cast<DMHandle*>(new UsbDataChannel(info.Address()));
+  }
   return nullptr;
 }
 
@@ -234,6 +313,9 @@ DMEngineRef CreateDeviceIDEngine(ServiceInfo& info) {
   }
   if (info.Address().scheme == "socket") {
     return static_cast<DMHandle*>(new PJLDeviceIDEngine(info));
+  }
+  if (info.Address().scheme == "usb") {
+    return static_cast<DMHandle*>(new UsbDeviceIDEngine(info.Address()));
   }
   return nullptr;
 }
