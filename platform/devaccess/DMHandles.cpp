@@ -41,35 +41,6 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// The answer line of "@PJL INFO ID": the first line after the echo,
-// without its quotes; empty when there is none.
-std::string ParsePJLInfoID(std::string const& reply) {
-  std::size_t echo = Lower(reply).find("@pjl info id");
-  if (echo == std::string::npos) return {};
-  std::size_t start = reply.find('\n', echo);
-  if (start == std::string::npos) return {};
-  ++start;
-  std::size_t end = reply.find_first_of("\r\n\f", start);
-  std::string line =
-      reply.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-  while (!line.empty() && blank(line.back())) line.pop_back();
-  std::size_t first = 0;
-  while (first < line.size() && blank(line[first])) ++first;
-  line.erase(0, first);
-  if (line.size() >= 2 && line.front() == '"' && line.back() == '"') {
-    line = line.substr(1, line.size() - 2);
-  }
-  return line;
-}
-
-std::string Decorate(std::string const& idTemplate, std::string const& model) {
-  if (idTemplate.empty()) return model;
-  std::size_t at = idTemplate.find("%@");
-  if (at == std::string::npos) return idTemplate;
-  return idTemplate.substr(0, at) + model + idTemplate.substr(at + 2);
-}
-
 class TcpDataChannel : public DataChannel {
  public:
   explicit TcpDataChannel(DeviceAddress address) : fAddress(std::move(address)) {}
@@ -223,6 +194,33 @@ class UsbDeviceIDEngine : public DeviceIDEngine {
 };
 
 }  // namespace
+
+std::string ParsePJLInfoID(std::string const& reply) {
+  std::size_t echo = Lower(reply).find("@pjl info id");
+  if (echo == std::string::npos) return {};
+  std::size_t start = reply.find('\n', echo);
+  if (start == std::string::npos) return {};
+  ++start;
+  std::size_t end = reply.find_first_of("\r\n\f", start);
+  std::string line =
+      reply.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+  while (!line.empty() && blank(line.back())) line.pop_back();
+  std::size_t first = 0;
+  while (first < line.size() && blank(line[first])) ++first;
+  line.erase(0, first);
+  if (line.size() >= 2 && line.front() == '"' && line.back() == '"') {
+    line = line.substr(1, line.size() - 2);
+  }
+  return line;
+}
+
+std::string Decorate(std::string const& idTemplate, std::string const& model) {
+  if (idTemplate.empty()) return model;
+  std::size_t at = idTemplate.find("%@");
+  if (at == std::string::npos) return idTemplate;
+  return idTemplate.substr(0, at) + model + idTemplate.substr(at + 2);
+}
 
 bool ParseDeviceURI(std::string const& uri, DeviceAddress& address) {
   address = DeviceAddress();

@@ -25,6 +25,13 @@ struct DeviceAddress {
   std::string rest;    // usb: what follows "usb://"
 };
 
+// The model line of an "@PJL INFO ID" reply (the first line after the
+// echo, without its quotes); empty when there is none.
+std::string ParsePJLInfoID(std::string const& reply);
+// The device-ID template with its first "%@" replaced by the model (the
+// bare model without a template).
+std::string Decorate(std::string const& idTemplate, std::string const& model);
+
 // Parses a URI; false when no transport serves it.
 bool ParseDeviceURI(std::string const& uri, DeviceAddress& address);
 
