@@ -1,6 +1,9 @@
 #include "platform/devaccess/DMHandles.h"
 
+#include <cups/cups.h>
 #include <cups/sidechannel.h>
+
+#include <poll.h>
 
 #include <algorithm>
 #include <cctype>
@@ -275,6 +278,81 @@ void ServiceInfo::SetIDTemplate(CFStringRef idTemplate) {
 std::string ServiceInfo::IDTemplate() const {
   std::lock_guard<std::mutex> lock(fMutex);
   return fIDTemplate;
+}
+
+bool ParseStatusBlock(std::string const& block, std::string const& echo,
+                      std::vector<std::pair<std::string, std::string>>& values) {
+  values.clear();
+  std::size_t end = block.find('\f');
+  if (end == std::string::npos || block.compare(0, echo.size(), echo) != 0) return false;
+  std::vector<std::pair<std::string, std::string>> parsed;
+  std::size_t start = block.find('\n');
+  while (start != std::string::npos && start < end) {
+    ++start;
+    std::size_t next = block.find('\n', start);
+    std::string line = block.substr(start, std::min(next, end) - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) {
+      std::size_t equals = line.find('=');
+      if (equals == std::string::npos || equals == 0) return false;
+      parsed.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+    }
+    start = next;
+  }
+  values = std::move(parsed);
+  return true;
+}
+
+void StatusProcessor::StartNewSession() {
+  std::lock_guard<std::mutex> lock(fMutex);
+  std::string reply;
+  if (fMode == DMRunMode::kFilter) {
+    // What the printer sent on the back channel since the last session;
+    // the last complete block answers.
+    char buffer[4096];
+    for (;;) {
+      // The back-channel read waits in read(2) once its time-out has
+      // passed, so it is called only when fd 3 has something.
+      pollfd ready{3, POLLIN, 0};
+      if (::poll(&ready, 1, 0) <= 0 || !(ready.revents & (POLLIN | POLLHUP))) break;
+      ssize_t n = cupsBackChannelRead(buffer, sizeof buffer, 0.0);
+      if (n <= 0) break;
+      fPending.append(buffer, static_cast<std::size_t>(n));
+      if (fPending.size() > 65536) fPending.erase(0, fPending.size() - 65536);
+    }
+    static char const kEcho[] = "@PJL USTATUS DEVICE";
+    std::size_t last = fPending.rfind('\f');
+    if (last == std::string::npos) return;  // nothing new: the last answers stay
+    std::size_t begin = fPending.rfind(kEcho, last);
+    reply = begin == std::string::npos ? std::string() : fPending.substr(begin, last + 1 - begin);
+    fPending.erase(0, last + 1);
+    ParseStatusBlock(reply, kEcho, fValues);
+    return;
+  }
+  if (fAddress.scheme != "socket" ||
+      !TcpQuery(fAddress.host, fAddress.port, "\x1b%-12345X@PJL INFO STATUS\r\n\x1b%-12345X",
+                kQueryTimeoutMs, reply)) {
+    fValues.clear();
+    return;
+  }
+  std::size_t begin = Lower(reply).find("@pjl info status");
+  ParseStatusBlock(begin == std::string::npos ? std::string() : reply.substr(begin),
+                   "@PJL INFO STATUS", fValues);
+}
+
+bool StatusProcessor::Value(std::string const& key, std::string& value) const {
+  std::lock_guard<std::mutex> lock(fMutex);
+  for (auto const& [name, text] : fValues) {
+    if (name == key) {
+      value = text;
+      return true;
+    }
+  }
+  return false;
+}
+
+StatusProcessor* AsStatusProcessor(DMEngineRef handle) {
+  return dynamic_cast<StatusProcessor*>(static_cast<DMHandle*>(handle));
 }
 
 ServiceInfo* AsServiceInfo(DMEngineRef handle) {

@@ -186,6 +186,51 @@ TEST(SimulatorDeviceIDTest, TheBackEndsSideChannelAnswersAndALateAnswerIsDropped
   }
 }
 
+std::string StatusStep(char const* when, char const* state) {
+  return std::string("<dict><key>after-ms</key><integer>") + when +
+         "</integer><key>status</key><dict><key>printer-state</key><string>" + state +
+         "</string></dict></dict>";
+}
+
+TEST(SimulatorStatusTest, TheStatusKeysThePrinterReports) {
+  {
+    // Tool modes: asked over TCP.
+    Simulator printer(StatusStep("0", "kOutOfPaperState"));
+    int port = printer.StartAppSocket();
+    using namespace com_orv_cups_tessel1_util_1_0;
+    AZMFAccessorBundle accessor{ABundle()};
+    CFStringRef uri =
+        CFStringCreateWithCString(nullptr, Socket(port).c_str(), kCFStringEncodingUTF8);
+    void const* keys[] = {CFSTR("status-protocol")};
+    void const* values[] = {CFSTR("pjl-ustatus")};
+    CFDictionaryRef configuration = CFDictionaryCreate(
+        nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    DMEngineRef processor = accessor.DMCreateStatusTemplateProcessor(uri, configuration, nullptr);
+    accessor.DMStatusTemplateStartNewSession(processor, true);
+    CFTypeRef state = accessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(AOrvString(static_cast<CFStringRef>(state)), AOrvString("kOutOfPaperState"));
+    CFRelease(state);
+    EXPECT_EQ(accessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("pens-error")), nullptr);
+    accessor.DMEngineRelease(processor);
+    CFRelease(configuration);
+    CFRelease(uri);
+  }
+  {
+    // Filter mode: the job header turns on unsolicited blocks on fd 3.
+    Simulator backend(StatusStep("0", "kPaperJamState"));
+    EXPECT_EQ(
+        backend.RunBackend({IO_FILTER_PROBE, "usb://Orv/Tessel", "status", "printer-state", "300"}),
+        "STATUS kPaperJamState\n");
+  }
+  {
+    Simulator backend("");
+    EXPECT_EQ(
+        backend.RunBackend({IO_FILTER_PROBE, "usb://Orv/Tessel", "status", "printer-state", "300"}),
+        "STATUS null\n");
+  }
+}
+
 // A chain end writing to the AppSocket printer over a TCP connection (the
 // socket back end's part).
 class SimulatorChainTest : public testing::Test {

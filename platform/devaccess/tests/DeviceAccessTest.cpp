@@ -3,8 +3,10 @@
 #include <libusb.h>
 
 #include <mutex>
+
 #include <string>
 #include <vector>
+#include "platform/orvutils/AOrvException.h"
 
 #include "platform/devaccess/AZMFAccessorBundle.h"
 #include "platform/devaccess/DMHandles.h"
@@ -222,6 +224,58 @@ TEST_F(UsbTest, AFilterAndAFileHaveNoUsbChannel) {
   AZMFAccessorBundle::SetRunMode(DMRunMode::kTool);
   accessor_.DMEngineRelease(usb);
   EXPECT_TRUE(usb_->calls.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StatusBlockTest, KeyValueLinesOfOneBlockOrNothing) {
+  using Values = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    char const* block;
+    bool parses;
+    Values values;
+  };
+  for (Case const& c :
+       {Case{"@PJL USTATUS DEVICE\r\nprinter-state=kIdleState\r\nink=low=ish\r\n\f",
+             true,
+             {{"printer-state", "kIdleState"}, {"ink", "low=ish"}}},
+        Case{"@PJL USTATUS DEVICE\nprinter-state=\n\f", true, {{"printer-state", ""}}},
+        Case{"@PJL USTATUS DEVICE\r\n\f", true, {}},
+        Case{"@PJL USTATUS DEVICE\r\nprinter-state kIdleState\r\n\f", false, {}},
+        Case{"@PJL USTATUS DEVICE\r\n=kIdleState\r\n\f", false, {}},
+        Case{"@PJL USTATUS DEVICE\r\nprinter-state=kIdleState\r\n", false, {}},
+        Case{"@PJL INFO STATUS\r\nprinter-state=kIdleState\r\n\f", false, {}},
+        Case{"", false, {}}}) {
+    SCOPED_TRACE(c.block);
+    Values values = {{"stale", "value"}};
+    EXPECT_EQ(ParseStatusBlock(c.block, "@PJL USTATUS DEVICE", values), c.parses);
+    EXPECT_EQ(values, c.values);
+  }
+}
+
+TEST(StatusBlockTest, OnlyTheOwnProtocolAndARealDeviceGetAProcessor) {
+  AZMFAccessorBundle accessor{ABundle()};
+  CFStringRef uri = CFSTR("socket://127.0.0.1:9");
+  EXPECT_THROW(accessor.DMCreateStatusTemplateProcessor(uri, nullptr, nullptr), AOrvException);
+  void const* keys[] = {CFSTR("status-protocol")};
+  void const* other[] = {CFSTR("snmp")};
+  void const* ours[] = {CFSTR("pjl-ustatus")};
+  CFDictionaryRef snmp = CFDictionaryCreate(nullptr, keys, other, 1, &kCFTypeDictionaryKeyCallBacks,
+                                            &kCFTypeDictionaryValueCallBacks);
+  CFDictionaryRef pjl = CFDictionaryCreate(nullptr, keys, ours, 1, &kCFTypeDictionaryKeyCallBacks,
+                                           &kCFTypeDictionaryValueCallBacks);
+  EXPECT_THROW(accessor.DMCreateStatusTemplateProcessor(uri, snmp, nullptr), AOrvException);
+  EXPECT_THROW(accessor.DMCreateStatusTemplateProcessor(CFSTR("file:///x"), pjl, nullptr),
+               AOrvException);
+  // Nobody listens on the discard port: the session answers nothing.
+  DMEngineRef processor = accessor.DMCreateStatusTemplateProcessor(uri, pjl, nullptr);
+  accessor.DMStatusTemplateStartNewSession(processor, true);
+  EXPECT_EQ(accessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state")), nullptr);
+  accessor.DMEngineRelease(processor);
+  CFRelease(snmp);
+  CFRelease(pjl);
 }
 
 }  // namespace
