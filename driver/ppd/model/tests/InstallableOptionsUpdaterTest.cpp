@@ -28,10 +28,11 @@ std::set<std::string> OpenDescriptors() {
 
 CFTypeRef Bool(bool b) { return b ? kCFBooleanTrue : kCFBooleanFalse; }
 
+// A number for the tests' stores; the stores keep their own reference.
 CFTypeRef Int(int n) {
-  static std::vector<CFNumberRef> kept;
+  static std::vector<CFNumberRef>* kept = new std::vector<CFNumberRef>();
   CFNumberRef number = CFNumberCreate(nullptr, kCFNumberIntType, &n);
-  kept.push_back(number);
+  kept->push_back(number);
   return number;
 }
 

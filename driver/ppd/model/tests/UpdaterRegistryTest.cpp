@@ -82,6 +82,8 @@ TEST(UpdaterRegistry, KeywordMap) {
 TEST(UpdaterRegistry, UnregisteringWithModeOneKeepsTheEntry) {
   sKeptFactory.Unregister(1);
   EXPECT_EQ(ErrorOf("AKeptUpdater", nullptr), "");
+  // Registered again, so that its destruction at exit removes the entry.
+  sKeptFactory.Register();
   sGoneFactory.Unregister(0);
   EXPECT_EQ(ErrorOf("AGoneUpdater", nullptr),
             "ACRPPDUpdater::Create - not registered: AGoneUpdater");
