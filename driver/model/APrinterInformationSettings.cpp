@@ -131,7 +131,7 @@ IPrinterInformation::ASettingValueResource APrinterInformation::GetDefaultPaperS
     AAttributePath path;
     path.AppendPathComponent(region);
     sizeName = marker.GetRelativeChild(path)->GetValue(true).GetString();
-  } catch (...) {
+  } catch (std::exception const&) {
     sizeName.Clear();
   }
   if (sizeName.IsEmpty()) {
@@ -232,10 +232,6 @@ IPrinterInformation::AOrvString APrinterInformation::ColorSyncInfoSerializerClas
 }
 
 // --- PPD section
-
-IPPDAttributeProvider* APrinterInformation::CreatePPDAttributeProvider() {
-  throw AOrvNotReadyException("APrinterInformation::CreatePPDAttributeProvider is not available");
-}
 
 void APrinterInformation::GetPPDAttributes(std::list<APPDAttribute>& out) {
   IPPDAttributeProvider* provider = CreatePPDAttributeProvider();

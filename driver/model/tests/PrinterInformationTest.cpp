@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "driver/model/tests/ModelTestSupport.h"
+#include "driver/ppd/model/APPDAttribute.h"
+#include "driver/ppd/model/PPDAttributeProviderHook.h"
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/AThread.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 
 namespace model_test {
@@ -139,7 +142,7 @@ TEST(SampleModels, PPDUpdatersAndTicketMapping) {
   MgrPtr mgr = LoadSampleModels();
   const std::pair<const char*, std::vector<std::string>> cases[] = {
       {"Tessel_C620", {"OrvPenConfiguration"}},
-      {"Tessel_H840", {"OrvDuplexer", "OrvLowerTray", "OrvPenConfiguration"}},
+      {"Tessel_H840", {"OrvAutoDuplexer", "OrvLowerTray", "OrvPenConfiguration"}},
   };
   for (const auto& [model, keywords] : cases) {
     SCOPED_TRACE(model);
@@ -300,12 +303,9 @@ TEST_F(OwnModel, ObjectSettersAndJobSettings) {
 TEST_F(OwnModel, MembersOfOtherLayersAreNotReady) {
   const std::pair<const char*, std::function<void()>> cases[] = {
       {"GetPDLProvider", [&] { bare->GetPDLProvider(); }},
-      {"CreatePPDAttributeProvider", [&] { bare->CreatePPDAttributeProvider(); }},
       {"GetOrvDataFormatForJob", [&] { bare->GetOrvDataFormatForJob(); }},
       {"CreateSupportedPixelFormats", [&] { bare->CreateSupportedPixelFormats(); }},
       {"ModelRequiresReducingKChannelForJob", [&] { bare->ModelRequiresReducingKChannelForJob(); }},
-      {"GetPenRegistry", [&] { bare->GetPenRegistry(); }},
-      {"GetPensConfigRegistry", [&] { bare->GetPensConfigRegistry(); }},
   };
   for (const auto& c : cases) {
     try {
@@ -318,6 +318,102 @@ TEST_F(OwnModel, MembersOfOtherLayersAreNotReady) {
   }
   EXPECT_EQ(bare->GetColorSyncInfoSerializer(), nullptr);
   EXPECT_TRUE(bare->ColorSyncInfoSerializerClass().IsEmpty());
+}
+
+// --- the model's extra PPD attributes
+
+const char kPPDAttributeModels[] = R"(
+<Listed><ppd><attributes>
+  <a1><name>OrvFirst</name><value>1</value><spec>S</spec><translation>T</translation></a1>
+  <a2><name>OrvPlain</name><value>2</value></a2>
+  <a3><name>OrvNoValue</name><value></value></a3>
+  <a4><value>4</value></a4>
+  <a5><name></name><value>5</value></a5>
+  <a6><name>OrvNoValueChild</name></a6>
+  <a7><name>OrvLast</name><value>7</value><translation>Last</translation></a7>
+</attributes></ppd></Listed>
+<Empty><ppd><attributes/></ppd></Empty>
+<NoAttributes><ppd><updaters/></ppd></NoAttributes>
+<NoPPD/>
+)";
+
+std::vector<std::string> Rows(const std::list<APPDAttribute>& attributes) {
+  std::vector<std::string> rows;
+  for (const APPDAttribute& a : attributes) {
+    rows.push_back(Text(a.GetName()) + "|" + Text(a.GetValue()) + "|" + Text(a.GetSpec()) + "|" +
+                   Text(a.GetTranslation()));
+  }
+  return rows;
+}
+
+TEST(PPDAttributes, ProviderCases) {
+  MgrPtr samples = LoadSampleModels();
+  MgrPtr own = LoadModels(kPPDAttributeModels);
+  const std::vector<std::string> sampleRows = {
+      "OrvInkCapacity|Standard||Ink capacity", "cupsIPPSupplies|true||",
+      "OrvHelpURL|https://support.orv.example/tessel||Help"};
+  struct Case {
+    const IAttributeMgr* mgr;
+    const char* model;
+    bool provider;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {samples.get(), "Tessel_C620", true, sampleRows},
+      {samples.get(), "Tessel_H840", true, sampleRows},
+      {own.get(), "Listed", true, {"OrvFirst|1|S|T", "OrvPlain|2||", "OrvLast|7||Last"}},
+      {own.get(), "Empty", true, {}},
+      {own.get(), "NoAttributes", false, {}},
+      {own.get(), "NoPPD", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    InfoPtr info = MakeInfo(*c.mgr, c.model);
+    IPPDAttributeProvider* provider = info->CreatePPDAttributeProvider();
+    EXPECT_EQ(provider != nullptr, c.provider);
+    if (provider != nullptr) {
+      std::list<APPDAttribute> list{
+          APPDAttribute(AOrvString("Held"), AOrvString("v"), AOrvString(), AOrvString())};
+      provider->GetAllAttributes(list);
+      provider->GetAllAttributes(list);
+      std::vector<std::string> expected = c.rows;
+      expected.insert(expected.end(), c.rows.begin(), c.rows.end());
+      expected.push_back("Held|v||");
+      EXPECT_EQ(Rows(list), expected);
+      EXPECT_EQ(provider->AddRef(), 2);
+      EXPECT_EQ(provider->Release(), 1);
+      EXPECT_EQ(provider->Release(), 0);
+    }
+    std::list<APPDAttribute> held{
+        APPDAttribute(AOrvString("Held"), AOrvString("v"), AOrvString("s"), AOrvString("t"))};
+    info->GetPPDAttributes(held);
+    std::vector<std::string> expected = c.rows;
+    expected.push_back("Held|v|s|t");
+    EXPECT_EQ(Rows(held), expected);
+  }
+}
+
+TEST(PPDAttributes, WithoutThePPDLayerTheProviderIsNotReady) {
+  MgrPtr own = LoadModels(kPPDAttributeModels);
+  InfoPtr info = MakeInfo(*own, "Listed");
+  PPDAttributeProviderMaker linked = PPDAttributeProviderHook();
+  ASSERT_NE(linked, nullptr) << "the attribute provider's library was dropped by the linker";
+  PPDAttributeProviderHook() = nullptr;
+  EXPECT_EQ(ErrorOf([&] { info->CreatePPDAttributeProvider(); }),
+            "APrinterInformation::CreatePPDAttributeProvider is not available");
+  PPDAttributeProviderHook() = linked;
+}
+
+TEST(PPDAttributes, ValueTypeTakesTheValueSecond) {
+  APPDAttribute attribute(AOrvString("keyword"), AOrvString("value"), AOrvString("spec"),
+                          AOrvString("translation"));
+  EXPECT_EQ(Text(attribute.GetValue()), "value");
+  EXPECT_EQ(Text(attribute.GetSpec()), "spec");
+  APPDAttribute copy;
+  EXPECT_TRUE(copy.GetName().IsEmpty());
+  copy = attribute;
+  copy.SetTranslation(AOrvString("other"));
+  EXPECT_EQ(Text(attribute.GetTranslation()), "translation");
+  EXPECT_EQ(Text(copy.GetName()), "keyword");
 }
 
 TEST(Region, RegionNameFollowsTheLocale) {
@@ -388,6 +484,49 @@ TEST(CodeMaps, LookupsByKeyAndMisses) {
   EXPECT_EQ(maps.GetTPVMediaForKey(AOrvString("kPVCanvas")), 22);
   EXPECT_EQ(maps.GetMapForTypeAndData(APrinterInfoMaps::kTPVMedia, kTPVMediaMap, kTPVMediaMapSize),
             built);
+}
+
+// A model object whose root-tag and PCL media-type lookups throw what the
+// test chooses, once it chooses.
+class FailingLookupInfo : public LocalInfo {
+ public:
+  AAttribute const* GetPrinterRootTag() const override {
+    if (fail) fail();
+    return LocalInfo::GetPrinterRootTag();
+  }
+  long GetPCLMediaType(AOrvString const& paperType, InstalledPensType pens) const override {
+    if (fail) fail();
+    return LocalInfo::GetPCLMediaType(paperType, pens);
+  }
+  std::function<void()> fail;
+};
+
+// Operations that ignore a failure to read the model still let a
+// cancellation of the calling thread pass.
+TEST(PrinterInformation, IgnoredFailuresLetACancellationPass) {
+  MgrPtr mgr = LoadSampleModels();
+  std::unique_ptr<AJobSettings> settings = MakeJobSettings(JobPage());
+  FailingLookupInfo info;
+  info.Attach(*mgr, "Tessel_C620");
+  info.SetJSServer(AJobSettingsServer(*settings));
+  const PrintQualityMode asked = static_cast<PrintQualityMode>(2);
+  std::vector<AOrvString> types;
+  const struct {
+    const char* operation;
+    std::function<void()> call;
+  } cases[] = {
+      {"GetRegisteredClass",
+       [&] { EXPECT_TRUE(info.GetRegisteredClass(AOrvString("Renderer")).IsEmpty()); }},
+      {"GetSupportedConnectionTypes", [&] { info.GetSupportedConnectionTypes(types); }},
+      {"GetSettingsFileName", [&] { EXPECT_TRUE(info.GetSettingsFileName().IsEmpty()); }},
+      {"MapPrintQualityForJob", [&] { EXPECT_EQ(info.MapPrintQualityForJob(asked), asked); }},
+  };
+  for (const auto& c : cases) {
+    info.fail = [] { throw AOrvInternalException("unreadable"); };
+    EXPECT_NO_THROW(c.call()) << c.operation;
+    info.fail = [] { throw AThreadCancelled(); };
+    EXPECT_THROW(c.call(), AThreadCancelled) << c.operation;
+  }
 }
 
 }  // namespace

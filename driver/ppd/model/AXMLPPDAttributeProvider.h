@@ -1,0 +1,43 @@
+#pragma once
+// The extra PPD attributes of a printer model, read once from the model's
+// "ppd attributes" node.  Each child of the node is one attribute: its
+// children "name", "value", "spec" and "translation" give the fields; a
+// child without a name or a value is left out.
+//
+// The printer model hands providers out through CreateSharedObject below
+// (reached through the hook of PPDAttributeProviderHook.h): a counted
+// holder whose count starts at 1 and whose last Release deletes it.  The
+// count is atomic.
+
+#include <list>
+
+#include "driver/model/IPrinterInformation.h"
+#include "driver/ppd/model/APPDAttribute.h"
+#include "platform/orvutils/attributes/AAttribute.h"
+
+class AXMLPPDAttributeProvider : public IPPDAttributeProvider {
+ public:
+  using AAttribute = com_orv_cups_tessel1_util_1_0::AAttribute;
+  using AOrvString = com_orv_cups_tessel1_util_1_0::AOrvString;
+
+  // Throws AOrvNotFoundException "Cannot read PPD attributes from xml data."
+  // when the node cannot be read.
+  explicit AXMLPPDAttributeProvider(const AAttribute& node);
+  ~AXMLPPDAttributeProvider() override;
+
+  // Inserts copies of the attributes, in model order, ahead of what the
+  // list holds.
+  void GetAllAttributes(std::list<APPDAttribute>& out) override;
+  // The text of the node's child of that name; empty when missing.
+  static AOrvString GetAttributeValue(const AAttribute& node, const AOrvString& key);
+
+ protected:
+  AXMLPPDAttributeProvider(const AXMLPPDAttributeProvider&) = default;
+
+ private:
+  std::list<APPDAttribute> fAttributes;
+};
+
+// A counted provider over the node, or null when it cannot be made.
+AXMLPPDAttributeProvider* CreateSharedObject(
+    const com_orv_cups_tessel1_util_1_0::AAttribute& node) noexcept;
