@@ -1,3 +1,0 @@
-#include "driver/process/DriverMain.h"
-
-int main(int argc, char** argv) { return DriverMain(argc, const_cast<const char**>(argv)); }
