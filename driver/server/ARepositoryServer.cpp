@@ -161,9 +161,9 @@ IRepositoryServer::AOrvString ARepositoryServer::GetModulePath() const {
   return AOrvString(fOptions.modulePath.c_str());
 }
 
-AStreamWarningsProxy& ARepositoryServer::GetStreamProxy() { return fPPD->Proxy(); }
+AStreamWarningsProxy& ARepositoryServer::GetStreamProxy() { return fPPD->proxy; }
 
-const AStringTable& ARepositoryServer::GetStringTable() const { return fPPD->Table(); }
+const AStringTable& ARepositoryServer::GetStringTable() const { return fPPD->table; }
 
 const AAttribute* ARepositoryServer::GetPrinterRootTag(const AOrvString& codeName) const {
   const auto found = fPrinters.find(codeName);

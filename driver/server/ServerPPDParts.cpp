@@ -1,25 +1,10 @@
 #include "driver/server/ServerPPDParts.h"
 
-#include "platform/orvutils/AOrvException.h"
+#include <iostream>
 
-using namespace com_orv_cups_tessel1_util_1_0;
-
-// The PPD document model is not part of the driver yet: the option values
-// are kept, and what needs the model answers that it is not available.
-namespace {
-
-[[noreturn]] void NotAvailable() {
-  throw AOrvNotReadyException("AStringTable - the PPD document model is not available yet");
+ARepositoryServer::APPDParts::APPDParts(const AServerOptions& options) {
+  for (const std::string& root : options.localizationRoots) table.AddData(root.c_str(), nullptr);
+  for (const std::string& file : options.nonLocalizableStrings)
+    table.AddNonLocalizableStrings(file.c_str());
+  proxy.SetWriteStream(std::cout);
 }
-
-}  // namespace
-
-ARepositoryServer::APPDParts::APPDParts(const AServerOptions& options)
-    : localizationRoots(options.localizationRoots),
-      nonLocalizableStrings(options.nonLocalizableStrings) {}
-
-AStreamWarningsProxy& ARepositoryServer::APPDParts::Proxy() { NotAvailable(); }
-
-const AStringTable& ARepositoryServer::APPDParts::Table() const { NotAvailable(); }
-
-std::set<AOrvString> ARepositoryServer::APPDParts::LanguageNames() const { NotAvailable(); }

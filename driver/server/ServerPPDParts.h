@@ -1,24 +1,22 @@
 #pragma once
 // The server's parts that come from the PPD document model: the string
 // table of "-localization-root" and "-non-localizable-strings" and the PPD
-// writer's stream proxy.  Kept behind this one record so the rest of the
-// server does not depend on how they are built.
+// writer's stream proxy (warning mode, writing to standard output).
 
 #include <set>
-#include <string>
-#include <vector>
 
+#include "driver/ppd/model/AStreamWarningsProxy.h"
+#include "driver/ppd/model/AStringTable.h"
 #include "driver/server/ARepositoryServer.h"
 
 struct ARepositoryServer::APPDParts {
-  // Loads the tables the options name.
+  // Loads the tables the options name; a root or file that cannot be read
+  // is a warning line, never a failure.
   explicit APPDParts(const AServerOptions& options);
 
-  AStreamWarningsProxy& Proxy();
-  const AStringTable& Table() const;
   // The languages of the loaded tables, ascending.
-  std::set<AOrvString> LanguageNames() const;
+  std::set<AOrvString> LanguageNames() const { return table.GetPossibleLanguageNames(); }
 
-  std::vector<std::string> localizationRoots;
-  std::vector<std::string> nonLocalizableStrings;
+  AStringTable table;
+  AStreamWarningsProxy proxy{true};
 };

@@ -144,8 +144,7 @@ TEST(ServerList, Table) {
       {"options read before the subject", "LIST printers -x", "",
        "ERR Invalid arguments for LIST command."},
       {"no subject", "LIST", "", "ERR Invalid arguments for LIST command."},
-      {"languages need the string table", "LIST languages", "",
-       "ERR AStringTable - the PPD document model is not available yet"},
+      {"no localisation root: English alone", "LIST languages", "English\n", "FIN LIST"},
   };
   ServerProcess server(Driver(), {FixtureTree()});
   for (const ListCase& c : cases) {
@@ -153,6 +152,19 @@ TEST(ServerList, Table) {
     EXPECT_EQ(c.payload, reply.payload) << c.label;
     EXPECT_EQ(c.status, reply.status) << c.label;
   }
+}
+
+TEST(ServerList, LanguagesOfTheLocalizationRoots) {
+  // English.lproj and fr.lproj hold the default table, Japanese.lproj
+  // another one only; a root that cannot be listed is a warning.
+  ServerProcess server(Driver(), {"-localization-root", Fixture("lproj"), "-localization-root",
+                                  "/nonexistent", FixtureTree()});
+  const Reply reply = server.Send("LIST languages");
+  EXPECT_EQ("WAR Unable to get file directory content. (/nonexistent)\nEnglish\nFrench\n",
+            reply.payload);
+  EXPECT_EQ("FIN LIST", reply.status);
+  EXPECT_EQ("ERR Invalid arguments for LIST command: use \"-m\" option only with \"models\"",
+            server.Send("LIST languages -m").status);
 }
 
 TEST(ServerList, MarketingNameOfAnotherTypeFails) {
