@@ -210,7 +210,10 @@ __CFBundle* Open(const std::string& path) {
 std::string TypeSuffix(CFStringRef type) {
   std::string t = Utf8(type);
   if (!t.empty() && t[0] == '.') t.erase(0, 1);
-  return t.empty() ? t : "." + t;
+  if (t.empty()) return t;
+  std::string suffix = ".";
+  suffix.append(t);
+  return suffix;
 }
 
 // "/sub" for a folder below Resources, without doubled slashes.
@@ -218,7 +221,12 @@ std::string SubDir(CFStringRef sub) {
   std::string s = Utf8(sub);
   while (!s.empty() && s.back() == '/') s.pop_back();
   size_t start = s.find_first_not_of('/');
-  return start == std::string::npos ? std::string() : "/" + s.substr(start);
+  if (start == std::string::npos) return std::string();
+  // Appended rather than "/" + s.substr(): g++ 12 at -O3 warns (wrongly)
+  // of an overlapping copy in the operator+ form.
+  std::string dir = "/";
+  dir.append(s, start, std::string::npos);
+  return dir;
 }
 
 CFURLRef FileUrl(const std::string& path) { return orv::cf::UrlFromPathBytes(path, IsDir(path)); }
