@@ -29,41 +29,32 @@ bool AMode2Compressor::EncodeLineMode2(unsigned char const* input, unsigned char
   }
   unsigned char* out = output;
   std::size_t i = 0;
-  std::size_t literalStart = 0;
-  std::size_t literalLength = 0;
-  auto flushLiteral = [&] {
-    if (literalLength > 0) {
-      *out++ = static_cast<unsigned char>(literalLength - 1);
-      std::memcpy(out, input + literalStart, literalLength);
-      out += literalLength;
-      literalLength = 0;
-    }
-  };
   while (i < length) {
+    // No literal is open here: two equal bytes start a repeat.
     std::size_t run = 1;
     while (i + run < length && run < 128 && input[i + run] == input[i]) {
       ++run;
     }
-    if (run >= 3 || (run == 2 && literalLength == 0)) {
-      flushLiteral();
+    if (run >= 2) {
       *out++ = static_cast<unsigned char>(-static_cast<int>(run - 1));
       *out++ = input[i];
       i += run;
       continue;
     }
-    // One byte, or a pair inside a literal, joins the literal.
-    for (std::size_t k = 0; k < run; ++k) {
-      if (literalLength == 0) {
-        literalStart = i;
-      }
-      ++literalLength;
-      ++i;
-      if (literalLength == 128) {
-        flushLiteral();
-      }
+    // A literal: a pair stays in it; it ends before three equal bytes, at
+    // 128 bytes or at the row's end.
+    std::size_t const start = i;
+    std::size_t const limit = length - start < 128 ? length : start + 128;
+    std::size_t j = start + 1;
+    while (j < limit && !(j + 2 < length && input[j] == input[j + 1] && input[j] == input[j + 2])) {
+      ++j;
     }
+    std::size_t const literal = j - start;
+    *out++ = static_cast<unsigned char>(literal - 1);
+    std::memcpy(out, input + start, literal);
+    out += literal;
+    i = j;
   }
-  flushLiteral();
   outLength = static_cast<std::size_t>(out - output);
   return outLength > 0;
 }

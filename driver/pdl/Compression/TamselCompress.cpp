@@ -1,7 +1,9 @@
 #include "driver/pdl/Compression/TamselCompress.h"
 
+#include <bit>
 #include <cstring>
 
+#include "driver/pdl/Compression/SeedScan.h"
 #include "platform/orvutils/AOrvException.h"
 
 using com_orv_cups_tessel1_util_1_0::ABuffer;
@@ -19,10 +21,20 @@ inline std::uint32_t PixelAt(unsigned char const* pixels, std::size_t index) {
          kTamselPixelMask;
 }
 
+// The same for a pixel that is not the row's last one: one 4-byte load.
+inline std::uint32_t InnerPixelAt(unsigned char const* pixels, std::size_t index) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint32_t v;
+    std::memcpy(&v, pixels + 3 * index, sizeof v);
+    return (v << 8) & kTamselPixelMask;
+  } else {
+    return PixelAt(pixels, index);
+  }
+}
+
 class TamselWriter {
  public:
-  TamselWriter(unsigned char const* row, unsigned char const* seed, unsigned char* out)
-      : fRow(row), fSeed(seed), fOut(out), fStart(out) {}
+  explicit TamselWriter(unsigned char* out) : fOut(out), fStart(out) {}
 
   std::size_t Written() const { return static_cast<std::size_t>(fOut - fStart); }
 
@@ -34,23 +46,26 @@ class TamselWriter {
     *fOut++ = static_cast<unsigned char>(value);
   }
 
-  // The colour of row pixel `x` relative to the seed pixel at `x`.
-  void Colour(std::size_t x) {
-    unsigned char const* p = fRow + 3 * x;
-    unsigned char const* s = fSeed + 3 * x;
-    int const dr = int{p[0]} - int{s[0]};
-    int const dg = int{p[1]} - int{s[1]};
-    int const db = int{p[2] & 0xFE} - int{s[2] & 0xFE};
+  // A colour (a masked pixel value) relative to the seed's at its position.
+  void Colour(std::uint32_t pixel, std::uint32_t seed) {
+    int const p0 = static_cast<int>((pixel >> 8) & 0xFF);
+    int const p1 = static_cast<int>((pixel >> 16) & 0xFF);
+    int const p2 = static_cast<int>(pixel >> 24);
+    int const dr = p0 - static_cast<int>((seed >> 8) & 0xFF);
+    int const dg = p1 - static_cast<int>((seed >> 16) & 0xFF);
+    int const db = p2 - static_cast<int>(seed >> 24);
     if (dr >= -16 && dr <= 15 && dg >= -16 && dg <= 15 && db >= -32 && db <= 30) {
       unsigned const v = 0x8000u | static_cast<unsigned>(dr & 0x1F) << 10 |
                          static_cast<unsigned>(dg & 0x1F) << 5 |
                          static_cast<unsigned>((db / 2) & 0x1F);
-      *fOut++ = static_cast<unsigned char>(v >> 8);
-      *fOut++ = static_cast<unsigned char>(v);
+      fOut[0] = static_cast<unsigned char>(v >> 8);
+      fOut[1] = static_cast<unsigned char>(v);
+      fOut += 2;
     } else {
-      *fOut++ = static_cast<unsigned char>(p[0] >> 1);
-      *fOut++ = static_cast<unsigned char>((p[0] << 7 | p[1] >> 1) & 0xFF);
-      *fOut++ = static_cast<unsigned char>((p[1] << 7 | p[2] >> 1) & 0xFF);
+      fOut[0] = static_cast<unsigned char>(p0 >> 1);
+      fOut[1] = static_cast<unsigned char>((p0 << 7 | p1 >> 1) & 0xFF);
+      fOut[2] = static_cast<unsigned char>((p1 << 7 | p2 >> 1) & 0xFF);
+      fOut += 3;
     }
   }
 
@@ -62,35 +77,55 @@ class TamselWriter {
     }
   }
 
-  void Run(Source source, std::size_t offset, std::size_t x, std::size_t count) {
+  void Run(Source source, std::size_t offset, std::uint32_t colour, std::uint32_t seed,
+           std::size_t count) {
     Command(true, source, offset, count - 2 < 7 ? count - 2 : 7);
     if (source == kNew) {
-      Colour(x);
+      Colour(colour, seed);
     }
     if (count >= 9) {
       Extension(count - 9);
     }
   }
 
-  void Literal(Source source, std::size_t offset, std::size_t x, std::size_t count) {
-    Command(false, source, offset, count - 1 < 7 ? count - 1 : 7);
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i > 0 || source == kNew) {
-        Colour(x + i);
+  // A literal is written while it grows: its command byte and its bytes of
+  // pixels still to come are filled in as the count becomes known.
+  void BeginLiteral(Source source, std::size_t offset, std::uint32_t colour, std::uint32_t seed) {
+    fCommand = fOut;
+    Command(false, source, offset, 0);
+    fCount = 1;
+    fUntilCountByte = 7;
+    fCountByte = nullptr;
+    if (source == kNew) {
+      Colour(colour, seed);
+    }
+  }
+  void AddToLiteral(std::uint32_t colour, std::uint32_t seed) {
+    Colour(colour, seed);
+    ++fCount;
+    // A byte of pixels still to come after the 8th and every further 255th.
+    if (--fUntilCountByte == 0) {
+      if (fCountByte != nullptr) {
+        *fCountByte = 255;
       }
-      std::size_t const sent = i + 1;
-      if (sent >= 8 && (sent - 8) % 255 == 0) {
-        std::size_t const toCome = count - sent;
-        *fOut++ = static_cast<unsigned char>(toCome < 255 ? toCome : 255);
-      }
+      fCountByte = fOut++;
+      fUntilCountByte = 255;
+    }
+  }
+  void EndLiteral() {
+    *fCommand |= static_cast<unsigned char>(fCount - 1 < 7 ? fCount - 1 : 7);
+    if (fCountByte != nullptr) {
+      *fCountByte = static_cast<unsigned char>((fCount - 8) % 255);
     }
   }
 
  private:
-  unsigned char const* fRow;
-  unsigned char const* fSeed;
   unsigned char* fOut;
   unsigned char* const fStart;
+  unsigned char* fCommand = nullptr;
+  unsigned char* fCountByte = nullptr;
+  std::size_t fCount = 0;
+  std::size_t fUntilCountByte = 0;  // pixels until the next count byte
 };
 
 }  // namespace
@@ -127,7 +162,7 @@ std::size_t TamselCompress(unsigned char* row, ABuffer const& seedRow, ABuffer& 
   }
   output.MakeUnique();
   unsigned char const* const seed = seedRow.data();
-  TamselWriter out(row, seed, output.data());
+  TamselWriter out(output.data());
   std::size_t const L = n - 1;
 
   // The last pixel is made to differ from its left neighbour and from the
@@ -143,71 +178,81 @@ std::size_t TamselCompress(unsigned char* row, ABuffer const& seedRow, ABuffer& 
     putPixel(row, L, 3, v);
   }
 
+  // Every pixel but the last is read with one 4-byte load.
+  auto rowPixel = [&](std::size_t i) { return i < L ? InnerPixelAt(row, i) : PixelAt(row, i); };
+  auto seedPixel = [&](std::size_t i) { return i < L ? InnerPixelAt(seed, i) : PixelAt(seed, i); };
+
   std::uint32_t cached = kWhite;
   auto chooseSource = [&](std::uint32_t colour, std::size_t x) {
     if (colour == cached) {
       return kCached;
     }
-    if (colour == PixelAt(seed, x + 1)) {
+    if (colour == seedPixel(x + 1)) {
       return kNorthEast;
     }
-    if (x > 0 && colour == PixelAt(row, x - 1)) {
+    if (x > 0 && colour == rowPixel(x - 1)) {
       return kWest;
     }
     cached = colour;
     return kNew;
   };
 
-  try {
-    std::size_t p = 0;
-    while (p <= L) {
-      std::size_t x = p;
-      while (PixelAt(row, x) == PixelAt(seed, x)) {
-        ++x;
+  std::size_t p = 0;
+  while (p <= L) {
+    // Equal bytes are equal pixels; the last pixel differs from the seed.
+    std::size_t x =
+        p + pdl_compression::CountEqualBytes(row + 3 * p, seed + 3 * p, 3 * (L - p)) / 3;
+    while (x < L && InnerPixelAt(row, x) == InnerPixelAt(seed, x)) {
+      ++x;
+    }
+    std::size_t const offset = x - p;
+    if (x == L) {
+      restore();
+      if (last != PixelAt(seed, L)) {
+        out.BeginLiteral(kNew, offset, last, PixelAt(seed, L));
+        out.EndLiteral();
       }
-      std::size_t const offset = x - p;
-      if (x == L) {
+      break;
+    }
+    std::uint32_t const colour = InnerPixelAt(row, x);
+    if (rowPixel(x + 1) == colour) {
+      std::size_t end = x + 1;
+      while (rowPixel(end + 1) == colour) {
+        ++end;
+      }
+      if (end + 1 == L && last == colour) {
         restore();
-        if (last != PixelAt(seed, L)) {
-          out.Literal(kNew, offset, L, 1);
-        }
-        break;
-      }
-      std::uint32_t const colour = PixelAt(row, x);
-      if (PixelAt(row, x + 1) == colour) {
-        std::size_t end = x + 1;
-        while (PixelAt(row, end + 1) == colour) {
-          ++end;
-        }
-        if (end + 1 == L && last == colour) {
-          restore();
-          end = L;
-        }
-        Source const source = chooseSource(colour, x);
-        out.Run(source, offset, x, end - x + 1);
-        p = end + 1;
-        continue;
+        end = L;
       }
       Source const source = chooseSource(colour, x);
-      std::size_t i = x + 1;
-      for (;; ++i) {
-        if (i == L) {
-          restore();
-          ++i;
-          break;
-        }
-        std::uint32_t const c = PixelAt(row, i);
-        if (c == PixelAt(row, i + 1) || c == PixelAt(seed, i) || c == PixelAt(seed, i + 1) ||
-            c == cached) {
-          break;
-        }
-      }
-      out.Literal(source, offset, x, i - x);
-      p = i;
+      out.Run(source, offset, colour, InnerPixelAt(seed, x), end - x + 1);
+      p = end + 1;
+      continue;
     }
-  } catch (...) {
-    restore();
-    throw;
+    Source const source = chooseSource(colour, x);
+    out.BeginLiteral(source, offset, colour, InnerPixelAt(seed, x));
+    std::size_t i = x + 1;
+    std::uint32_t c = rowPixel(i);
+    std::uint32_t seedHere = seedPixel(i);
+    for (;;) {
+      if (i == L) {
+        restore();
+        out.AddToLiteral(last, seedHere);
+        ++i;
+        break;
+      }
+      std::uint32_t const next = rowPixel(i + 1);
+      std::uint32_t const seedNext = seedPixel(i + 1);
+      if (c == next || c == seedHere || c == seedNext || c == cached) {
+        break;
+      }
+      out.AddToLiteral(c, seedHere);
+      c = next;
+      seedHere = seedNext;
+      ++i;
+    }
+    out.EndLiteral();
+    p = i;
   }
   restore();
   return out.Written();

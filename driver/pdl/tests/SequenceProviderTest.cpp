@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/model/APrinterInformation.h"
@@ -140,6 +141,21 @@ TEST(SequenceProviderTest, IsNullWithoutARootNodeAndRetriesLater) {
     std::int32_t GetRetainCount() const override { return 1; }
   } bare;
   EXPECT_EQ(bare.GetPDLProvider(), nullptr);
+}
+
+TEST(SequenceProviderTest, ThreadsAskingAtOnceGetOneProvider) {
+  MgrPtr mgr = LoadSampleModels();
+  InfoPtr info = MakeInfo(*mgr, "Tessel_C620");
+  std::vector<IPDLProvider*> seen(8, nullptr);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    threads.emplace_back([&, i] { seen[i] = info->GetPDLProvider(); });
+  }
+  for (std::thread& t : threads) t.join();
+  ASSERT_NE(seen[0], nullptr);
+  for (IPDLProvider* provider : seen) {
+    EXPECT_EQ(provider, seen[0]);
+  }
 }
 
 }  // namespace

@@ -81,6 +81,18 @@ TEST(Mode9Test, GivesTheFormatsBytes) {
   }
 }
 
+Bytes Counting(std::size_t from, std::size_t to) {
+  Bytes b;
+  for (std::size_t v = from; v <= to; ++v) b.push_back(static_cast<std::uint8_t>(v));
+  return b;
+}
+
+Bytes Joined(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (Bytes const& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
 TEST(Mode2Test, GivesTheFormatsBytes) {
   struct Case {
     char const* name;
@@ -95,6 +107,7 @@ TEST(Mode2Test, GivesTheFormatsBytes) {
       {"a pair after a repeat repeats", {3, 3, 3, 4, 4}, {0xFE, 3, 0xFF, 4}},
       {"repeat of 128", Bytes(128, 9), {0x81, 9}},
       {"repeat of 130", Bytes(130, 9), {0x81, 9, 0xFF, 9}},
+      {"literal of 130", Counting(1, 130), Joined({{127}, Counting(1, 128), {1, 129, 130}})},
   };
   for (Case const& c : cases) {
     EXPECT_EQ(Mode2(c.row), c.expected) << c.name;
