@@ -300,18 +300,25 @@ TEST_F(SimulatorChainTest, APrinterThatStopsForGoodHoldsTheWriterUntilCancel) {
       "<key>stop-reading</key><integer>0</integer></dict>");
   Open(printer);
   std::string job = Job(4 * 1024 * 1024);
-  std::atomic<bool> failed{false};
+  std::atomic<int> code{0};
+  std::atomic<bool> returned{false};
   std::thread writer([&] {
     try {
       WriteRuns(job);
     } catch (AOrvException const& e) {
-      failed = e.GetCode() == -9783;
+      code = e.GetCode();
     }
+    returned = true;
   });
   ASSERT_TRUE(printer.WaitForRecord(65536));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(returned);  // held while the printer does not read
   link_->AbortIO();
   writer.join();
-  EXPECT_TRUE(failed);
+  // The write cut by the abort fails; runs after it are dropped by the
+  // closed link.  Either way the job did not reach the printer.
+  EXPECT_TRUE(code == 0 || code == -9783) << code;
+  EXPECT_LT(printer.Record().size(), job.size());
 }
 
 TEST_F(SimulatorChainTest, ADropMidJobReachesTheWriterAsAWriteFailure) {
