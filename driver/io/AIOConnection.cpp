@@ -1,5 +1,6 @@
 #include "driver/io/AIOConnection.h"
 
+#include <cctype>
 #include <string>
 
 #include "driver/io/ABasicIO.h"
@@ -28,8 +29,23 @@ AIOConnection* NewConnection() {
   return ABasicClassFactory<AIOConnection, ClassFactoryProtocol>::CreateObject(nullptr);
 }
 
-// The user information of a URI: printer name and model in the AppleTalk
-// form scheme://name:model@host/...
+std::string PercentDecode(std::string const& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The user information of a URI, escapes removed: printer name and model in
+// the AppleTalk form scheme://name:model@host/...
 bool SplitUserInfo(std::string const& uri, std::string& user, std::string& password,
                    bool& hasPassword) {
   std::size_t start = uri.find("://");
@@ -43,9 +59,9 @@ bool SplitUserInfo(std::string const& uri, std::string& user, std::string& passw
   if (at == std::string::npos) return true;
   std::string info = authority.substr(0, at);
   std::size_t colon = info.find(':');
-  user = info.substr(0, colon);
+  user = PercentDecode(info.substr(0, colon));
   if (colon != std::string::npos) {
-    password = info.substr(colon + 1);
+    password = PercentDecode(info.substr(colon + 1));
     hasPassword = true;
   }
   return true;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/devaccess/AvahiResolver.h"
 #include "platform/devaccess/TcpTransport.h"
 #include "platform/devaccess/UsbTransport.h"
 
@@ -44,13 +45,34 @@ std::string Lower(std::string text) {
   return text;
 }
 
+constexpr int kResolveTimeoutMs = 5000;
+
+// The TCP address of a socket URI, or of a DNS-SD service resolved now.
+bool TcpAddress(DeviceAddress const& address, std::string& host, int& port) {
+  if (address.scheme == "socket") {
+    host = address.host;
+    port = address.port;
+    return true;
+  }
+  ServiceInstance service;
+  return SplitServiceInstance(address.host, service) &&
+         ResolveService(service, kResolveTimeoutMs, host, port);
+}
+
+bool IsTcpScheme(std::string const& scheme) {
+  return scheme == "socket" || scheme == "dnssd" || scheme == "mdns";
+}
+
 class TcpDataChannel : public DataChannel {
  public:
   explicit TcpDataChannel(DeviceAddress address) : fAddress(std::move(address)) {}
   ~TcpDataChannel() override { Close(); }
   void Open() override {
     std::lock_guard<std::mutex> lock(fMutex);
-    if (fFd < 0) fFd = TcpConnect(fAddress.host, fAddress.port, kConnectTimeoutMs);
+    std::string host;
+    int port = 0;
+    if (fFd < 0 && TcpAddress(fAddress, host, port))
+      fFd = TcpConnect(host, port, kConnectTimeoutMs);
   }
   void Close() override {
     std::lock_guard<std::mutex> lock(fMutex);
@@ -84,8 +106,10 @@ class PJLDeviceIDEngine : public DeviceIDEngine {
   explicit PJLDeviceIDEngine(ServiceInfo& info) : fInfo(info) {}
   CFStringRef CreateDeviceID() override {
     static char const kRequest[] = "\x1b%-12345X@PJL INFO ID\r\n\x1b%-12345X";
-    std::string reply;
-    if (!TcpQuery(fInfo.Address().host, fInfo.Address().port, kRequest, kQueryTimeoutMs, reply)) {
+    std::string reply, host;
+    int port = 0;
+    if (!TcpAddress(fInfo.Address(), host, port) ||
+        !TcpQuery(host, port, kRequest, kQueryTimeoutMs, reply)) {
       return nullptr;
     }
     std::string model = ParsePJLInfoID(reply);
@@ -329,9 +353,11 @@ void StatusProcessor::StartNewSession() {
     ParseStatusBlock(reply, kEcho, fValues);
     return;
   }
-  if (fAddress.scheme != "socket" ||
-      !TcpQuery(fAddress.host, fAddress.port, "\x1b%-12345X@PJL INFO STATUS\r\n\x1b%-12345X",
-                kQueryTimeoutMs, reply)) {
+  std::string host;
+  int port = 0;
+  if (!IsTcpScheme(fAddress.scheme) || !TcpAddress(fAddress, host, port) ||
+      !TcpQuery(host, port, "\x1b%-12345X@PJL INFO STATUS\r\n\x1b%-12345X", kQueryTimeoutMs,
+                reply)) {
     fValues.clear();
     return;
   }
@@ -373,7 +399,7 @@ DMEngineRef CreateServiceInfo(CFStringRef uri, DMRunMode mode) {
 
 DMEngineRef CreateDataChannel(ServiceInfo& info) {
   if (info.Mode() == DMRunMode::kFilter) return nullptr;  // the back end owns the device
-  if (info.Address().scheme == "socket") {
+  if (IsTcpScheme(info.Address().scheme)) {
     return static_cast<DMHandle*>(new TcpDataChannel(info.Address()));
   }
   if (info.Address().scheme == "usb") {
@@ -387,7 +413,7 @@ DMEngineRef CreateDeviceIDEngine(ServiceInfo& info) {
   if (info.Mode() == DMRunMode::kFilter) {
     return static_cast<DMHandle*>(new SideChannelDeviceIDEngine());
   }
-  if (info.Address().scheme == "socket") {
+  if (IsTcpScheme(info.Address().scheme)) {
     return static_cast<DMHandle*>(new PJLDeviceIDEngine(info));
   }
   if (info.Address().scheme == "usb") {

@@ -70,16 +70,19 @@ TEST(BasicIOTest, OpenTriesTenTimesASecondOfTheTimeOutRoundedUp) {
   struct Case {
     unsigned long timeout;
     int attempts;
+    int form;  // 0: an unsigned long, 1: absent, 2: text (counts as absent)
   };
-  for (Case c : {Case{0, 0}, Case{1, 10}, Case{1000000, 10}, Case{2500000, 30}}) {
-    SCOPED_TRACE(c.timeout);
+  for (Case c : {Case{0, 0, 0}, Case{1, 10, 0}, Case{1000000, 10, 0}, Case{2500000, 30, 0},
+                 Case{0, 1500, 1}, Case{0, 1500, 2}}) {
+    SCOPED_TRACE(std::to_string(c.timeout) + " form " + std::to_string(c.form));
     ABasicIOImpl impl{ABucket()};
     int attempts = 0;
     std::vector<std::uint64_t> sleeps;
     impl.SetDataChannelForTesting(std::make_unique<ANeverOpenChannel>(&attempts));
     impl.SetSleepForTesting([&](std::uint64_t us) { sleeps.push_back(us); });
     ABucket bucket;
-    bucket.Set(kIOTimeoutKey, c.timeout);
+    if (c.form == 0) bucket.Set(kIOTimeoutKey, c.timeout);
+    if (c.form == 2) bucket.Set(kIOTimeoutKey, std::string("2500000"));
     try {
       impl.Open(bucket);
       ADD_FAILURE() << "opened";
@@ -336,6 +339,17 @@ TEST(CUPSChannelTest, ALostReaderIsAWriteFailure) {
   } catch (AOrvException const& e) {
     EXPECT_EQ(e.GetCode(), -9783);
     EXPECT_STREQ(e.what(), "ABasicIOImpl::WriteTo - unable to write data");
+  }
+  // A dead descriptor fails instead of going round again.
+  int dead = ::dup(device.fds[1]);
+  AUniCUPSDataChannelService deadChannel(dead);
+  deadChannel.Open();
+  ::close(dead);
+  try {
+    deadChannel.Write("abc", 3);
+    ADD_FAILURE() << "written";
+  } catch (AOrvException const& e) {
+    EXPECT_EQ(e.GetCode(), -9783);
   }
   AUniCUPSDataChannelService none(-1);
   EXPECT_THROW(none.Write("a", 1), AOrvInternalException);

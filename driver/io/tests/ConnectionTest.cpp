@@ -11,6 +11,7 @@
 #include "driver/io/AConnectionInfo.h"
 #include "driver/io/AIOConnection.h"
 #include "driver/io/AIODeviceInterfaces.h"
+#include "platform/cf/CFData.h"
 #include "platform/orvutils/ABucket.h"
 #include "platform/orvutils/AUrl.h"
 
@@ -204,6 +205,41 @@ TEST_F(ConnectionTest, TheCUPSPathHasNoPrinterAddress) {
   }
   EXPECT_EQ(connection->GetPrinterModel(), AOrvString("Tessel H840"));
   connection->Release();
+}
+
+TEST_F(ConnectionTest, APrinterAddressGivesTheURIAndTheModelByTheTypesModelKey) {
+  Entry network{"Network", "Network", "mdns"};
+  ABundle bundle = bundles_->Make("address", {kGeneric, network});
+  // The "Network" entry of this fixture reads its model from the URI ("=").
+  std::string plist =
+      "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Printer URI</key>"
+      "<string>mdns://Front%20Desk:Tessel%20H840@printer/</string></dict></plist>";
+  CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<UInt8 const*>(plist.data()),
+                                static_cast<CFIndex>(plist.size()));
+  IIOConnection* connection = AIOConnection::CreateForSarnetPrinter(data, bundle);
+  EXPECT_EQ(connection->GetConnectionInfo()->GetConnectionNameString(), AOrvString("Network"));
+  EXPECT_EQ(connection->GetPrinterURIString(),
+            AOrvString("mdns://Front%20Desk:Tessel%20H840@printer/"));
+  EXPECT_EQ(connection->GetPrinterModel(), AOrvString("Tessel H840"));
+  EXPECT_NE(connection->GetPrinterAddressDictionary(), nullptr);
+  connection->Release();
+  CFRelease(data);
+
+  try {
+    AIOConnection::CreateForSarnetPrinter(nullptr, bundle);
+    ADD_FAILURE() << "created";
+  } catch (AOrvBadParameterException const& e) {
+    EXPECT_STREQ(e.what(), "Printer address is NULL");
+  }
+  CFDataRef bad = CFDataCreate(nullptr, reinterpret_cast<UInt8 const*>("not a plist"), 11);
+  try {
+    AIOConnection::CreateForSarnetPrinter(bad, bundle);
+    ADD_FAILURE() << "created";
+  } catch (AOrvBadParameterException const& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Error parsing printer address property list ", 0), 0u)
+        << e.what();
+  }
+  CFRelease(bad);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "driver/io/ABasicIO.h"
+#include "driver/io/ABiDiZMFDataChannelService.h"
+#include "driver/io/ACUPSDataChannels.h"
 #include "driver/io/AIODeviceInterfaces.h"
 #include "driver/io/tests/IOTestLinks.h"
 #include "platform/devaccess/TcpTransport.h"
@@ -231,6 +234,55 @@ TEST(SimulatorStatusTest, TheStatusKeysThePrinterReports) {
   }
 }
 
+TEST(SimulatorTwoWayTest, TheDeviceModelChannelTalksToThePrinterItself) {
+  Simulator printer("");
+  int port = printer.StartAppSocket();
+  std::string uri = Socket(port);
+  {
+    ABiDiZMFDataChannelService channel(AOrvString(uri.c_str()), ABundle());
+    EXPECT_FALSE(channel.IsOpened());
+    channel.Open();
+    ASSERT_TRUE(channel.IsOpened());
+    channel.Write("two-way", 7);
+    char buffer[16];
+    unsigned long length = sizeof buffer;
+    channel.Read(buffer, &length);  // the printer sends nothing: no bytes, no error
+    EXPECT_EQ(length, 0u);
+    channel.Close();
+    EXPECT_FALSE(channel.IsOpened());
+    length = sizeof buffer;
+    try {
+      channel.Read(buffer, &length);
+      ADD_FAILURE() << "read";
+    } catch (AOrvException const& e) {
+      EXPECT_EQ(e.GetCode(), -9782);
+      EXPECT_STREQ(e.what(), "Connection is not opened or unexpectedly closed...");
+    }
+  }
+  ASSERT_TRUE(printer.WaitForRecord(7));
+  EXPECT_EQ(printer.Record(), "two-way");
+
+  // Asked for two ways in a process without a back-channel read, the facade
+  // takes the device-model channel of the URI and keeps the kind.
+  ABiDiCUPSDataChannelService::SetLookupForTesting(
+      []() -> ABiDiCUPSDataChannelService::BackChannelRead { return nullptr; });
+  {
+    ABasicIO io(new ABasicIOImpl(ABucket()));
+    ABucket bucket;
+    bucket.Set(kIOTypeKey, kIOTypeBiDi);
+    bucket.Set(kIODeviceURIKey, AOrvString(uri.c_str()));
+    io.Open(bucket);
+    EXPECT_EQ(bucket.Find<EIOTypeValue>(kIOTypeKey), kIOTypeBiDi);
+    io.WriteToDevice(" facade", 7);
+    io.Close();
+  }
+  ABiDiCUPSDataChannelService::SetLookupForTesting(nullptr);
+  ASSERT_TRUE(printer.WaitForRecord(14));
+  EXPECT_EQ(printer.Record(), "two-way facade");
+  // Standard output was not closed on the way.
+  EXPECT_NE(::fcntl(1, F_GETFD), -1);
+}
+
 // A chain end writing to the AppSocket printer over a TCP connection (the
 // socket back end's part).
 class SimulatorChainTest : public testing::Test {
@@ -300,18 +352,25 @@ TEST_F(SimulatorChainTest, APrinterThatStopsForGoodHoldsTheWriterUntilCancel) {
       "<key>stop-reading</key><integer>0</integer></dict>");
   Open(printer);
   std::string job = Job(4 * 1024 * 1024);
-  std::atomic<bool> failed{false};
+  std::atomic<int> code{0};
+  std::atomic<bool> returned{false};
   std::thread writer([&] {
     try {
       WriteRuns(job);
     } catch (AOrvException const& e) {
-      failed = e.GetCode() == -9783;
+      code = e.GetCode();
     }
+    returned = true;
   });
   ASSERT_TRUE(printer.WaitForRecord(65536));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(returned);  // held while the printer does not read
   link_->AbortIO();
   writer.join();
-  EXPECT_TRUE(failed);
+  // The write cut by the abort fails; runs after it are dropped by the
+  // closed link.  Either way the job did not reach the printer.
+  EXPECT_TRUE(code == 0 || code == -9783) << code;
+  EXPECT_LT(printer.Record().size(), job.size());
 }
 
 TEST_F(SimulatorChainTest, ADropMidJobReachesTheWriterAsAWriteFailure) {

@@ -1,6 +1,6 @@
 // Outside input of the device access: device URIs (into service
 // information), PJL replies, USB device-ID replies and side-channel
-// replies.  The first byte picks the parser.
+// replies and status blocks.  The first byte picks the parser.
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -53,7 +53,7 @@ class ReplyUsb : public IUsbBackend {
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
   if (size == 0) return 0;
   std::string input(reinterpret_cast<char const*>(data) + 1, size - 1);
-  switch (data[0] % 4) {
+  switch (data[0] % 5) {
     case 0: {
       CFStringRef uri = CFStringCreateWithBytes(nullptr, data + 1, static_cast<CFIndex>(size - 1),
                                                 kCFStringEncodingUTF8, false);
@@ -73,6 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
       ReplyUsb usb(input);
       UsbPrinter printer = usb.ListPrinters().front();
       (void)UsbDeviceID(usb, 1, printer);
+      break;
+    }
+    case 4: {
+      std::vector<std::pair<std::string, std::string>> values;
+      (void)ParseStatusBlock(input, "@PJL USTATUS DEVICE", values);
       break;
     }
     case 3: {

@@ -279,3 +279,34 @@ TEST(StatusBlockTest, OnlyTheOwnProtocolAndARealDeviceGetAProcessor) {
 }
 
 }  // namespace
+
+#include "platform/devaccess/AvahiResolver.h"
+
+namespace {
+
+TEST(ServiceInstanceTest, NameTypeAndDomainOfADNSSDInstance) {
+  struct Case {
+    char const* instance;
+    bool valid;
+    char const* name;
+    char const* type;
+    char const* domain;
+  };
+  for (Case c :
+       {Case{"Tessel%20H840._pdl-datastream._tcp.local./?uuid=1", true, "Tessel H840",
+             "_pdl-datastream._tcp", "local"},
+        Case{"Office._ipp._tcp.example.com", true, "Office", "_ipp._tcp", "example.com"},
+        Case{"Office._pdl-datastream._tcp", true, "Office", "_pdl-datastream._tcp", "local"},
+        Case{"Office", false, "", "", ""}, Case{"._ipp._tcp.local", false, "", "", ""},
+        Case{"Office._ipp", false, "", "", ""}, Case{"Office._ipp.tcp.local", false, "", "", ""}}) {
+    SCOPED_TRACE(c.instance);
+    ServiceInstance service;
+    ASSERT_EQ(SplitServiceInstance(c.instance, service), c.valid);
+    if (!c.valid) continue;
+    EXPECT_EQ(service.name, c.name);
+    EXPECT_EQ(service.type, c.type);
+    EXPECT_EQ(service.domain, c.domain);
+  }
+}
+
+}  // namespace
