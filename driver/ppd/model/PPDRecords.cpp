@@ -20,7 +20,7 @@ constexpr unsigned long kMaxNameBytes = 40;
 const char* const kOptionWarned = "\n\":/";
 const char* const kOptionRefused = "\":/ ";
 const char* const kKeywordWarned = "/|\"\n\t";
-const char* const kKeywordRefused = "/|\": ";
+const char* const kKeywordRefused = "/|\": .";
 
 void WarnKeyword(AStreamWarningsProxy& sink, const AOrvString& keyword, unsigned long limit) {
   sink.ReportBadSymbols(keyword, true, kKeywordWarned);
@@ -52,7 +52,8 @@ bool AOption::CheckIfValid(AStreamWarningsProxy& sink) const {
   bool accepted = true;
   if (!fName.IsEmpty()) {
     AOrvString written = fName + fSuffix;
-    accepted &= sink.RequireLength("Option", written, kMaxNameBytes);
+    // A reader counts the "*" or "^" before the name.
+    accepted &= sink.RequireLength("Option", written, kMaxNameBytes - (fType != kPlainOption));
     accepted &= sink.RequireSymbols("Option", written, kOptionRefused);
   }
   return !tooLong && !badSymbols && accepted && ATranslationSupporter::CheckIfValid(sink);

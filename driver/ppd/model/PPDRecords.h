@@ -8,9 +8,10 @@
 // of the sink (and PPD::Commit then writes nothing):
 // - a keyword longer than 40 bytes counted with its "Default", "Param" or
 //   "?" prefix, or with the longest "ll." prefix of its translation lines;
-// - an option longer than 40 bytes;
+// - an option longer than 40 bytes, counted with its "*" or "^";
 // - a keyword or option holding a control byte, a byte above 126 or a
-//   prohibited character (keyword: / | " : blank; option: " : / blank), or
+//   prohibited character (keyword: / | " : . blank, the point belonging to
+//   translation lines; option: " : / blank), or
 //   an empty keyword, or one that starts with "%".
 // *Default lines carry no translation.
 
@@ -80,7 +81,7 @@ class AQueryKeyWord {
  public:
   explicit AQueryKeyWord(const AQuotedValue& value) : fValue(value) {}
   bool IsEmpty() const { return fValue.IsEmpty(); }
-  bool CheckIfValid(AStreamWarningsProxy&) const { return true; }
+  bool CheckIfValid(AStreamWarningsProxy& sink) const { return fValue.CheckIfValid(sink); }
   AStreamWarningsProxy& Write(AStreamWarningsProxy& sink, const AOrvString& keyword) const;
 
   static const char* const kPrefixString;

@@ -36,9 +36,14 @@ bool IsSevenBit(const AOrvString& text) {
 
 }  // namespace
 
+// A colon or a double quote ends a translation early and "<" opens a hex
+// section for a reader.
+bool HasBreakingCharacter(const AOrvString& text) {
+  return HasControlByte(text) || std::strpbrk(text.GetCString(), ":<>\"") != nullptr;
+}
+
 bool IsUsableTranslation(const AOrvString& text) {
-  return Utf8Length(text) <= kMaxLocalizationLength && !HasControlByte(text) &&
-         std::strchr(text.GetCString(), ':') == nullptr;
+  return Utf8Length(text) <= kMaxLocalizationLength && !HasBreakingCharacter(text);
 }
 
 ATranslationHolder::ATranslationHolder(const AOrvString& text) : fParts{text} {}
@@ -106,8 +111,7 @@ AOrvString ATranslationHolder::Translate(AStreamWarningsProxy& sink,
     if (answer.IsEmpty()) {
       sink.ReportLocalization("Not localized:", part, report, AStreamWarningsProxy::kNoNumber);
       result.Append(part);
-    } else if (HasControlByte(answer) || std::strchr(answer.GetCString(), ':') != nullptr) {
-      // A line break or a colon would end the translation early.
+    } else if (HasBreakingCharacter(answer)) {
       sink.ReportLocalization("Localization contains line feed", part, report,
                               AStreamWarningsProxy::kNoNumber);
       rejected = true;

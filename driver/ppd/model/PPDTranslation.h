@@ -7,7 +7,7 @@
 // Rules of the texts that a holder hands out (a PPD reader refuses or
 // misreads anything else):
 // - a translation has at most kMaxLocalizationLength UTF-8 bytes, no control
-//   byte and no colon; a rejected or over-long translation is reported, then
+//   byte, no colon, double quote, "<" or ">"; a rejected or over-long translation is reported, then
 //   treated as missing: the untranslated text stands (when it passes the
 //   same rule; otherwise that language gets no text);
 // - the main line is 7-bit ASCII: a text with a byte above 126 goes to the

@@ -17,12 +17,22 @@ const char* const AEndSupporter::kEndString = "\n*End";
 namespace {
 const char* const kQuotedSet = "<>\"";
 
-bool HasControlByte(const std::string& bytes) {
+bool HasControlByte(const std::string& bytes, char allowed = 0) {
   for (unsigned char b : bytes) {
-    if (b < 32) {
+    if (b < 32 && b != static_cast<unsigned char>(allowed)) {
       return true;
     }
   }
+  return false;
+}
+
+// A reader drops the control bytes of a quoted text, line breaks aside.
+bool CheckQuotedBytes(AStreamWarningsProxy& sink, const char* what, const AOrvString& text) {
+  if (!HasControlByte(text.GetCString(), '\n')) {
+    return true;
+  }
+  sink.ReportError("%s \"%s\" contains characters under the #32.", what,
+                   AStreamWarningsProxy::Printable(text).c_str());
   return false;
 }
 }  // namespace
@@ -67,7 +77,14 @@ AStreamWarningsProxy& AInvocationValue::Write(AStreamWarningsProxy& sink) const 
   return sink;
 }
 
+bool AQuotedValue::CheckIfValid(AStreamWarningsProxy& sink) const {
+  return CheckQuotedBytes(sink, "QuotedValue", fText);
+}
+
 bool AInvocationValue::CheckIfValid(AStreamWarningsProxy& sink) const {
+  if (!CheckQuotedBytes(sink, "InvocationValue", fText)) {
+    return false;
+  }
   if (std::strchr(fText.GetCString(), '"') == nullptr) {
     return true;
   }

@@ -5,8 +5,10 @@
 //
 // CheckIfValid reports through the sink and returns false for what the PPD
 // syntax warns about; what a PPD reader refuses is an error of the sink
-// (an invocation holding a double quote; a string value with a control byte
-// or starting with a double quote or caret; a symbol with a control byte).
+// (a quoted value or an invocation with a control byte other than a line
+// break; an invocation holding a double quote; a string value with a control
+// byte or starting with a double quote or caret; a symbol with a control
+// byte).
 
 #include <string>
 
@@ -42,7 +44,7 @@ class AQuotedValue : public ABaseValue {
   explicit AQuotedValue(const char* text);
   AStreamWarningsProxy& Write(AStreamWarningsProxy& sink) const override;
   ABaseValue* Clone() const override { return new AQuotedValue(*this); }
-  bool CheckIfValid(AStreamWarningsProxy&) const override { return true; }
+  bool CheckIfValid(AStreamWarningsProxy& sink) const override;
   bool IsEmpty() const override { return fText.IsEmpty(); }
   const AOrvString& GetText() const { return fText; }
 

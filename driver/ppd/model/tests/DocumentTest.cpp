@@ -147,6 +147,12 @@ TEST(Constraints, PairsBothWays) {
   }
 }
 
+struct Comma : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
 // Number texts do not follow the process locale.
 class PageSizes : public ::testing::TestWithParam<const char*> {
  protected:
@@ -156,7 +162,9 @@ class PageSizes : public ::testing::TestWithParam<const char*> {
         GTEST_SKIP() << "no " << GetParam() << " locale here";
       }
       std::setlocale(LC_ALL, GetParam());
-      std::locale::global(std::locale(GetParam()));
+      // The C++ side with the German decimal comma (std::locale by name
+      // would copy LOCPATH and keep it).
+      std::locale::global(std::locale(std::locale::classic(), new Comma));
     }
   }
   void TearDown() override {

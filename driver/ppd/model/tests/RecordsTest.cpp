@@ -153,6 +153,7 @@ TEST(Records, RefusedNamesAreErrorsOthersWarnings) {
       {"Page Size", "A4", false, nullptr},
       {"Page:Size", "A4", false, nullptr},
       {"%Comment", "A4", false, "ERR Keyword \"%Comment\" cannot start a PPD line.\n"},
+      {"fr.PageSize", "A4", false, nullptr},
       {"", "A4", false, nullptr},
   };
   std::string longOption(41, 'o');
@@ -170,8 +171,18 @@ TEST(Records, RefusedNamesAreErrorsOthersWarnings) {
   }
   AKeyWordRecorder tooLong("PageSize");
   tooLong.CreateNextMain(AInvocationValue("v"), Opt(longOption));
-  SinkCapture quiet(true);
-  EXPECT_FALSE(PPD::Commit(quiet.sink(), tooLong));
+  {
+    SinkCapture quiet(true);
+    EXPECT_FALSE(PPD::Commit(quiet.sink(), tooLong));
+  }
+  // "*" counts in the option of an *OpenUI line.
+  for (std::size_t bytes : {39, 40}) {
+    AKeyWordRecorder ui("OrvUI");
+    ui.CreateNextMain(AInvocationValue("v"),
+                      Opt(std::string(bytes, 'u'), "", AOption::kKeywordOption));
+    SinkCapture capture(true);
+    EXPECT_EQ(PPD::Commit(capture.sink(), ui), bytes == 39) << bytes;
+  }
 }
 
 TEST(Records, OptionWarningsInCheckAndWrite) {

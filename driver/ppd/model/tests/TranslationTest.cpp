@@ -28,6 +28,8 @@ class Translations : public ::testing::Test {
                                                              {"Break", "a\\rb"},
                                                              {"Feed", "a\\nb"},
                                                              {"Colon", "a:b"},
+                                                             {"Quote", "a\\\"b"},
+                                                             {"Hex", "a<b"},
                                                              {"Orv", "Non"},
                                                              {"Head ", "T\xC3\xAAte "}}));
     dir.Write("r/de.lproj/Localizable.strings",
@@ -104,6 +106,14 @@ TEST_F(Translations, LinesPerLanguage) {
        {"fr"},
        "*PageSize A4/Colon: \" \"\n*fr.PageSize A4/Colon:\"\"\n",
        "WAR Localization contains line feed: Colon ( fr)\nWAR Not localized:: Colon ( en)\n"},
+      {{"Quote"},
+       {"fr"},
+       "*PageSize A4/Quote: \" \"\n*fr.PageSize A4/Quote:\"\"\n",
+       "WAR Localization contains line feed: Quote ( fr)\nWAR Not localized:: Quote ( en)\n"},
+      {{"Hex"},
+       {"fr"},
+       "*PageSize A4/Hex: \" \"\n*fr.PageSize A4/Hex:\"\"\n",
+       "WAR Localization contains line feed: Hex ( fr)\nWAR Not localized:: Hex ( en)\n"},
       // Parts are translated one by one.
       {{"Head ", "Paper"},
        {"fr"},

@@ -69,6 +69,13 @@ TEST(Values, ChecksAndTheirReports) {
       {std::make_unique<AStringValue>("a\rb", none), false, 1, nullptr,
        "ERR String value (a?b) contains characters under the #32.\n"},
       {std::make_unique<AStringValue>("1.2", none), true, 0, ": 1.2\n", ""},
+      // A reader drops control bytes of quoted text; line breaks stay.
+      {std::make_unique<AQuotedValue>("a\x1A"
+                                      "b"),
+       false, 1, nullptr, "ERR QuotedValue \"a?b\" contains characters under the #32.\n"},
+      {std::make_unique<AInvocationValue>("a\tb"), false, 1, nullptr,
+       "ERR InvocationValue \"a?b\" contains characters under the #32.\n"},
+      {std::make_unique<AQuotedValue>("a\nb"), true, 0, nullptr, ""},
   };
   for (Case& c : cases) {
     SinkCapture capture;
