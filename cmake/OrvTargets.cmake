@@ -72,12 +72,28 @@ function(orv_test name)
     ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ORV_BINARY_DIR="${PROJECT_BINARY_DIR}"
     ORV_BUILD_ROOT="${ORV_BUILD_ROOT}")
+  if("tsan" IN_LIST A_LABELS)
+    set_property(GLOBAL APPEND PROPERTY ORV_TSAN_TESTS ${name})
+  endif()
+  # Every case carries its executable's name as a label, beside the labels
+  # given.  Discovery passes its PROPERTIES on as a flat list, which cannot
+  # hold a list value, so the labels are set by a file ctest reads after
+  # the discovered cases.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${A_LABELS};${name}" TIMEOUT 300)
+    TEST_LIST ${name}_CASES
+    PROPERTIES TIMEOUT 300)
+  set(labels ${A_LABELS} ${name})
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+  file(WRITE "${script}"
+    "if(${name}_CASES)\n"
+    "  set_tests_properties(\${${name}_CASES} PROPERTIES LABELS \"${labels}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
 # orv_fuzzer(NAME SOURCES ... LIBS ... [CORPUS dir])
+# The sources see ORV_SOURCE_DIR, as the tests do.
 # A libFuzzer target, built only in the clang fuzz tree, run by ctest for
 # ORV_FUZZ_SECONDS.
 function(orv_fuzzer name)
@@ -88,6 +104,8 @@ function(orv_fuzzer name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_compile_definitions(${name} PRIVATE ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set_property(GLOBAL APPEND PROPERTY ORV_FUZZERS ${name})
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}.corpus)
   file(MAKE_DIRECTORY ${work})
   set(seed "")
@@ -96,7 +114,18 @@ function(orv_fuzzer name)
   endif()
   add_test(NAME ${name}
     COMMAND ${name} -max_total_time=${ORV_FUZZ_SECONDS} -timeout=10
-            -rss_limit_mb=2048 -print_final_stats=1 ${work} ${seed})
+            -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 ${work} ${seed})
   set_tests_properties(${name} PROPERTIES LABELS fuzz
     TIMEOUT 600)
+endfunction()
+
+# orv_collect_target(TARGET PROPERTY)
+# A target that builds every executable the orv_* functions recorded in the
+# global PROPERTY (called once, after every directory is added).
+function(orv_collect_target target property)
+  get_property(members GLOBAL PROPERTY ${property})
+  add_custom_target(${target})
+  if(members)
+    add_dependencies(${target} ${members})
+  endif()
 endfunction()

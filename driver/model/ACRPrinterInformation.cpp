@@ -33,7 +33,7 @@ AOrvString ACRPrinterInformation::_GetRegisteredClass(IAttributeMgr const& mgr,
   try {
     AAttribute const* root = _GetPrinterRootTag(mgr, model);
     return root->GetStringValForChild(AAttributePath(PrinterInfoDefs::kClassRegistryAttr) + key);
-  } catch (...) {
+  } catch (std::exception const&) {
     return AOrvString();
   }
 }

@@ -11,7 +11,7 @@
 // the last error recorded stands.  Sizes are compared in points, limits
 // inclusive.
 
-#include "driver/status/IOrvInternalErrorRecorder.h"
+#include "driver/status/IStatusInterpreter.h"
 #include "driver/model/IPrinterInformation.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
 #include "platform/orvutils/settings/AJobSettings.h"

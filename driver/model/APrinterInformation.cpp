@@ -130,8 +130,6 @@ IPrinterInformation::AOrvString APrinterInformation::GetRegisteredClass(AOrvStri
   } catch (std::exception const& error) {
     std::fprintf(stderr, "WARNING: Class of role %s unreadable: %s\n", key.GetCString(),
                  error.what());
-  } catch (...) {
-    std::fprintf(stderr, "WARNING: Class of role %s unreadable\n", key.GetCString());
   }
   return AOrvString();
 }
@@ -148,13 +146,9 @@ void APrinterInformation::GetSupportedConnectionTypes(std::vector<AOrvString>& o
     for (AAttribute const* child : factories->GetChildrenByOrder(true)) {
       out.push_back(child->GetName());
     }
-  } catch (...) {
+  } catch (std::exception const&) {
     // What was filled stays.
   }
-}
-
-IPDLProvider* APrinterInformation::GetPDLProvider() {
-  throw AOrvNotReadyException("APrinterInformation::GetPDLProvider is not available");
 }
 
 IPrinterInformation::AOrvString APrinterInformation::GetRegionName() const {
@@ -194,7 +188,7 @@ IPrinterInformation::AOrvString APrinterInformation::GetCodeName() const {
 IPrinterInformation::AOrvString APrinterInformation::GetSettingsFileName() const {
   try {
     return GetPrinterRootTag()->GetFirstFileForThisAttribute();
-  } catch (...) {
+  } catch (std::exception const&) {
     return AOrvString();
   }
 }
@@ -269,7 +263,7 @@ namespace {
 bool FalseOnError(IPrinterInformation::AAttribute const& node, CFStringRef name) {
   try {
     return node.GetChildBooleanVal(AAttributePath(name));
-  } catch (...) {
+  } catch (std::exception const&) {
     return false;
   }
 }

@@ -45,6 +45,7 @@
 #include "driver/model/IPrinterInformation.h"
 #include "driver/model/StatusTypes.h"
 #include "driver/registry/AClassFactory.h"
+#include "driver/status/pens/IPens.h"
 #include "platform/orvutils/AArray.h"
 #include "platform/orvutils/ABuffer.h"
 #include "platform/orvutils/ADictionary.h"
@@ -261,6 +262,17 @@ class APrinterInformation : public ACRPrinterInformation {
   mutable ValuePick<ASettingValueResource> printQualityCache;
   mutable std::mutex fLock;         // guards rootTag
   mutable std::mutex fQualityLock;  // guards printQualityCache
+  // The command-sequence provider, built on first use (APrinterInformationPDL.cpp).
+  struct PDLProviderDelete {
+    void operator()(IPDLProvider* provider) const;
+  };
+  std::unique_ptr<IPDLProvider, PDLProviderDelete> pdlProvider;
+  std::mutex fPDLProviderLock;  // guards pdlProvider
+  // The pens registries, built on first request under fPensLock; the pen
+  // registry is released first.
+  mutable std::mutex fPensLock;
+  mutable APublishedPensObject<IPensConfigRegistry> pensConfigRegistry;
+  mutable APublishedPensObject<IPenRegistry> penRegistry;
 };
 
 template <class T>

@@ -1,5 +1,5 @@
-// Members that hand out objects of the raster layer (pixel formats) and of
-// the status layer (the pens models): each throws AOrvNotReadyException
+// Members that hand out objects of the raster layer (pixel formats): each
+// throws AOrvNotReadyException
 // "APrinterInformation::<operation> is not available" until those layers
 // provide the objects.
 
@@ -18,7 +18,5 @@ ORV_LATER(std::set<IRasterFormat*>, CreateSupportedPixelFormats, (), const)
 ORV_LATER(IRasterFormat*, GetOrvDataFormatForJob, (), const)
 ORV_LATER(bool, ModelRequiresBlackExtractionForJob, (), const)
 ORV_LATER(bool, ModelRequiresReducingKChannelForJob, (), const)
-ORV_LATER(IPenRegistry*, GetPenRegistry, (), const)
-ORV_LATER(IPensConfigRegistry*, GetPensConfigRegistry, (), const)
 // clang-format on
 #undef ORV_LATER

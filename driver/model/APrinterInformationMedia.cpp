@@ -33,7 +33,7 @@ template <class F>
 void Guarded(F read) {
   try {
     read();
-  } catch (...) {
+  } catch (std::exception const&) {
   }
 }
 
@@ -149,7 +149,6 @@ void APrinterInformation::GetDisallowedPaperTypeList(AOrvString const& paperSize
     // A size or list the model does not define gives what was collected.
   } catch (std::exception const& error) {
     WarnSwallowed("GetDisallowedPaperTypeList", error);
-  } catch (...) {
   }
 }
 
@@ -170,7 +169,6 @@ void APrinterInformation::GetDisallowedQualitiesForPaperSize(AOrvString const& p
   } catch (AOrvNotFoundException const&) {
   } catch (std::exception const& error) {
     WarnSwallowed("GetDisallowedQualitiesForPaperSize", error);
-  } catch (...) {
   }
 }
 
@@ -305,9 +303,9 @@ PMRect APrinterInformation::GetCustomPaperSizeMargins(AAttribute const& source, 
         margins.left = std::max(margins.left, side);
         margins.right = std::max(margins.right, side);
       }
-    } catch (...) {
+    } catch (std::exception const&) {
     }
-  } catch (...) {
+  } catch (std::exception const&) {
   }
   return margins;
 }

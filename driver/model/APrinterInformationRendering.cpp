@@ -8,6 +8,7 @@
 // set.
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
 #include <set>
 #include <string>
@@ -86,7 +87,7 @@ PrintQualityMode APrinterInformation::MapPrintQualityForJob(PrintQualityMode qua
       return static_cast<PrintQualityMode>(node->GetIntegerValForChild(
           Path(PrinterInfoDefs::kMappedPrintQuality, PrinterInfoDefs::kPrintQualityModeAttr)));
     }
-  } catch (...) {
+  } catch (std::exception const&) {
     // The quality stays as asked.
   }
   return quality;
@@ -276,7 +277,7 @@ void APrinterInformation::GetRendererMaxResolutions(std::set<PMResolution>& out)
         }
       }
     }
-  } catch (...) {
+  } catch (std::exception const&) {
     // What was gathered stays.
   }
 }
@@ -290,7 +291,7 @@ bool APrinterInformation::GetOutputResolutionName(long, PrintQualityMode,
             .GetRelativeChild(Path(PrinterInfoDefs::kSupportsResolutionReporting), true)
             ->GetRelativeChild(Path(PrinterInfoDefs::kOutputRenderResolutionsAttr), true);
     out = matrix->GetMatrixCell(keys)->GetValue(true).GetString();
-  } catch (...) {
+  } catch (std::exception const&) {
   }
   return out.IsEmpty();
 }
@@ -305,7 +306,7 @@ long APrinterInformation::GetRasterFlushBufferSize() const {
 long APrinterInformation::GetBandHeight() const {
   try {
     return ModelNode().GetIntegerValForChild(Path(PrinterInfoDefs::kBandHeightAttr));
-  } catch (...) {
+  } catch (std::exception const&) {
     return 75;
   }
 }
@@ -313,7 +314,7 @@ long APrinterInformation::GetBandHeight() const {
 long APrinterInformation::GetBandHeightMultiply() const {
   try {
     return ModelNode().GetIntegerValForChild(Path(PrinterInfoDefs::kBandHeightMultiplyAttr));
-  } catch (...) {
+  } catch (std::exception const&) {
     return 1;
   }
 }
@@ -431,7 +432,7 @@ IPrinterInformation::AOrvString APrinterInformation::GetPDLCommandKeyForPrintQua
               ->GetNamedChild(AOrvString(PrinterInfoDefs::kPDLQualityCommandKeyAttr), true)
               ->GetValue(true)
               .GetString();
-  } catch (...) {
+  } catch (std::exception const&) {
     key.Clear();
   }
   return key;
@@ -495,7 +496,7 @@ long APrinterInformation::GetDallowCompressionSlope(PrintQualityMode quality) co
   try {
     return GetDallowCompressionElement(quality,
                                        AOrvString(PrinterInfoDefs::kDallowCompressionSlopeAttr));
-  } catch (...) {
+  } catch (std::exception const&) {
     return 0;
   }
 }
@@ -504,7 +505,7 @@ long APrinterInformation::GetDallowCompressionIntercept(PrintQualityMode quality
   try {
     return GetDallowCompressionElement(
         quality, AOrvString(PrinterInfoDefs::kDallowCompressionInterceptAttr));
-  } catch (...) {
+  } catch (std::exception const&) {
     return 0;
   }
 }

@@ -131,7 +131,7 @@ IPrinterInformation::ASettingValueResource APrinterInformation::GetDefaultPaperS
     AAttributePath path;
     path.AppendPathComponent(region);
     sizeName = marker.GetRelativeChild(path)->GetValue(true).GetString();
-  } catch (...) {
+  } catch (std::exception const&) {
     sizeName.Clear();
   }
   if (sizeName.IsEmpty()) {

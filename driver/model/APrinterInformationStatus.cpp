@@ -7,6 +7,7 @@
 // keywords, so both sides build them here.
 
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "driver/model/APrinterInformation.h"
@@ -78,20 +79,20 @@ PrinterStatusInfo APrinterInformation::FillSingleStatusInfo(AOrvString const& ma
   AAttribute const* mapNode = maps->GetRelativeChild(Components({map}), true);
   AAttribute const* entry = mapNode->GetRelativeChild(Components({tag}), true);
   PrinterStatusInfo info;
-  info.error = GetStatusErrorValue(String(*entry, PrinterInfoDefs::kErrorCode));
+  info.statusError = GetStatusErrorValue(String(*entry, PrinterInfoDefs::kErrorCode));
   info.eventType = GetStatusEventTypeValue(String(*entry, PrinterInfoDefs::kEventType));
   AOrvString message = String(*entry, PrinterInfoDefs::kMessageText);
   info.messageKeys.push_back(message);
   if (info.eventType == kRecoverableEventType) {
     AIPPReason reason;
-    reason.keyword = ReasonPrefix(*mapNode);
-    reason.keyword += suffix;
-    reason.help = OptionalString(*entry, PrinterInfoDefs::kIPPHelpTag);
+    reason.reason = ReasonPrefix(*mapNode);
+    reason.reason += suffix;
+    reason.helpTag = OptionalString(*entry, PrinterInfoDefs::kIPPHelpTag);
     AAttribute const* ippMessage =
         entry->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kIPPMessage));
     reason.message = ippMessage != nullptr ? ippMessage->GetValue(true).GetString() : message;
-    if (!reason.keyword.IsEmpty()) {
-      info.reasons.push_back(reason);
+    if (!reason.reason.IsEmpty()) {
+      info.ippReasons.push_back(reason);
     }
   }
   return info;
@@ -169,7 +170,7 @@ PrinterStatusInfo APrinterInformation::GetSingleCartridgeStatus(CartridgeStatus 
   }
   AOrvString message = String(*entry, PrinterInfoDefs::kMessageText);
   info.eventType = GetStatusEventTypeValue(String(*entry, PrinterInfoDefs::kEventType));
-  info.error = GetStatusErrorValue(errorCode->GetValue(true).GetString());
+  info.statusError = GetStatusErrorValue(errorCode->GetValue(true).GetString());
   info.messageKeys.push_back(message);
   return info;
 }
@@ -199,7 +200,7 @@ PrinterStatusInfo APrinterInformation::GetMultipleCartridgeStatus(
   };
 
   if (GetMultipleCartridgeReportSupported()) {
-    info.error = GetStatusErrorValue(String(*entry, PrinterInfoDefs::kErrorCode));
+    info.statusError = GetStatusErrorValue(String(*entry, PrinterInfoDefs::kErrorCode));
     info.eventType = GetStatusEventTypeValue(String(*entry, PrinterInfoDefs::kEventType));
     AOrvString separator = maps->GetStringValForChild(AAttributePath(kMessageTextSeparatorAttr));
     info.messageKeys.push_back(textPrefix);
@@ -220,7 +221,7 @@ PrinterStatusInfo APrinterInformation::GetMultipleCartridgeStatus(
 
   if (info.eventType == kRecoverableEventType) {
     AIPPReason reason;
-    reason.help = OptionalString(*entry, PrinterInfoDefs::kIPPHelpTag);
+    reason.helpTag = OptionalString(*entry, PrinterInfoDefs::kIPPHelpTag);
     AOrvString base = ReasonPrefix(*entry);
     base += Formatted(".m.%d.%d", status.type, status.state);
     AAttribute const* messagePrefix =
@@ -236,10 +237,10 @@ PrinterStatusInfo APrinterInformation::GetMultipleCartridgeStatus(
     }
     for (InkColorType color : colors) {
       AIPPReason one = reason;
-      one.keyword = base;
-      one.keyword += Formatted(".%d", color);
+      one.reason = base;
+      one.reason += Formatted(".%d", color);
       one.message = nameKey(color);
-      info.reasons.push_back(one);
+      info.ippReasons.push_back(one);
     }
   }
   return info;
@@ -278,7 +279,7 @@ namespace {
 long IntegerOrZero(AAttribute const& model, CFStringRef name) {
   try {
     return model.GetRelativeChild(AAttributePath(name), true)->GetValue(true).GetInteger();
-  } catch (...) {
+  } catch (std::exception const&) {
     return 0;
   }
 }
@@ -302,7 +303,7 @@ bool APrinterInformation::GetJobCancelingTimeout(double* out) const {
       *out = timeout;
     }
     return true;
-  } catch (...) {
+  } catch (std::exception const&) {
     return false;
   }
 }

@@ -27,6 +27,7 @@
 
 #include "driver/model/StatusEnums.h"
 #include "platform/orvutils/CreatableProtocol.h"
+#include "platform/orvutils/settings/IJobSettingsLists.h"
 #include "platform/pmticket/PMTicket.h"
 
 namespace com_orv_cups_tessel1_util_1_0 {
@@ -243,7 +244,11 @@ class IPPDAttributeProvider {
   OP(std::unique_ptr<ADictionary>, GetZMFStatusConfiguration, (), const)
 // clang-format on
 
-class IPrinterInformation : public com_orv_cups_tessel1_util_1_0::CreatableProtocol {
+// The job settings' value lists (IJobSettingsLists) are operations of the
+// list too; deriving from that interface lets the settings layer ask for
+// them without knowing the printer model.
+class IPrinterInformation : public com_orv_cups_tessel1_util_1_0::CreatableProtocol,
+                            public com_orv_cups_tessel1_util_1_0::IJobSettingsLists {
  public:
   // The utility types of the signatures, by their short names.
   using AArray = com_orv_cups_tessel1_util_1_0::AArray;

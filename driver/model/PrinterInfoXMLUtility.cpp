@@ -71,7 +71,7 @@ void PrinterInfoXMLUtility::GetPrinterRootTagName(IAttributeMgr const& mgr, AOrv
     if (!root.IsEmpty() && models != nullptr && models->NamedChildExists(root, true)) {
       out = root;
     }
-  } catch (...) {
+  } catch (std::exception const&) {
     out.Clear();
   }
   if (!out.IsEmpty() || models == nullptr) {
@@ -96,7 +96,7 @@ void PrinterInfoXMLUtility::GetPrinterXMLFileName(AOrvString const& model, AOrvS
     ADictionary entry;
     GetModelInfo(model, entry);
     entry.GetData(AOrvString(kPrinterFileNameKey), out);
-  } catch (...) {
+  } catch (std::exception const&) {
     out.Clear();
   }
 }

@@ -9,6 +9,7 @@
 #include "driver/options/OptionTicket.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AOrvString.h"
+#include "platform/orvutils/CF_auto_ptr.h"
 #include "platform/pmticket/APelvanoTicket.h"
 
 using com_orv_cups_tessel1_util_1_0::AOrvBadParameterException;
@@ -16,6 +17,7 @@ using com_orv_cups_tessel1_util_1_0::AOrvInternalException;
 using com_orv_cups_tessel1_util_1_0::AOrvNotFoundException;
 using com_orv_cups_tessel1_util_1_0::AOrvString;
 using com_orv_cups_tessel1_util_1_0::APelvanoTicket;
+using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
 using com_orv_cups_tessel1_util_1_0::kOrvStringCategoryImmutable;
 
 void CupsOptionsForEach(cups_option_t const* options, unsigned long count,
@@ -110,14 +112,10 @@ bool NameSurvivesParse(char const* name) {
 
 // The text form is one string in the default encoding (UTF-8).
 bool IsUTF8(char const* text) {
-  CFStringRef string = CFStringCreateWithBytes(
+  CF_auto_ptr<CFStringRef> string(CFStringCreateWithBytes(
       kCFAllocatorDefault, reinterpret_cast<UInt8 const*>(text),
-      static_cast<CFIndex>(std::strlen(text)), kCFStringEncodingUTF8, false);
-  if (string == nullptr) {
-    return false;
-  }
-  CFRelease(string);
-  return true;
+      static_cast<CFIndex>(std::strlen(text)), kCFStringEncodingUTF8, false));
+  return static_cast<bool>(string);
 }
 
 }  // namespace
@@ -304,21 +302,18 @@ ACupsOptions& ACupsOptions::Subtract(ACupsOptions const& other) {
 }
 
 __CFDictionary* ACupsOptions::CreateJobDictionary() const {
-  CFMutableDictionaryRef dictionary = nullptr;
+  CF_auto_ptr<CFMutableDictionaryRef> dictionary;
   try {
     AOrvString text = GetStringRepresentation();
     AOptionJobDictionary::JobDictionaryHolder tree =
         AOptionJobDictionary::Create(text.GetCString(AOrvString::GetDefaultEncoding()));
     if (tree) {
-      dictionary = tree->GetDictionary();
+      dictionary.reset(tree->GetDictionary());
     }
   } catch (...) {
-    if (dictionary != nullptr) {
-      CFRelease(dictionary);
-    }
     return nullptr;
   }
-  return dictionary;
+  return dictionary.release();
 }
 
 void ACupsOptions::GetJobTicket(APelvanoTicket& ticket) const {

@@ -28,32 +28,23 @@ AMapStringToInt::AMapStringToInt(tagMapStringToIntPair const* pairs, unsigned lo
   InitWithData(pairs, count);
 }
 
-AMapStringToInt::~AMapStringToInt() {
-  if (dictionary_ != nullptr) {
-    CFRelease(dictionary_);
-  }
-}
-
 void AMapStringToInt::InitWithData(tagMapStringToIntPair const* pairs, unsigned long count) {
   CFMutableDictionaryRef dictionary =
       CFDictionaryCreateMutable(kCFAllocatorDefault, static_cast<CFIndex>(count),
                                 &kCFTypeDictionaryKeyCallBacks, &kMapStringToIntValueCallBacks);
-  if (dictionary_ != nullptr) {
-    CFRelease(dictionary_);
-  }
-  dictionary_ = dictionary;
-  if (dictionary_ == nullptr) {
+  dictionary_.reset(dictionary);
+  if (!dictionary_) {
     throw AOrvInternalException("EXCEPTION. Could't create CFDictionary object");
   }
   for (unsigned long i = 0; i < count; ++i) {
-    CFDictionarySetValue(dictionary_, pairs[i].key,
+    CFDictionarySetValue(dictionary_.get(), pairs[i].key,
                          reinterpret_cast<const void*>(static_cast<intptr_t>(pairs[i].value)));
   }
 }
 
 std::int32_t AMapStringToInt::GetValueForKey(CFStringRef key) const {
   const void* value = nullptr;
-  if (key != nullptr && CFDictionaryGetValueIfPresent(dictionary_, key, &value)) {
+  if (key != nullptr && CFDictionaryGetValueIfPresent(dictionary_.get(), key, &value)) {
     return static_cast<std::int32_t>(reinterpret_cast<intptr_t>(value));
   }
   std::string message = "EXCEPTION. The key [";

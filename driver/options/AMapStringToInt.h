@@ -13,6 +13,7 @@
 
 #include "platform/cf/CFDictionary.h"
 #include "platform/cf/CFString.h"
+#include "platform/orvutils/CF_auto_ptr.h"
 
 struct tagMapStringToIntPair {
   CFStringRef key;
@@ -25,7 +26,6 @@ extern const CFDictionaryValueCallBacks kMapStringToIntValueCallBacks;
 class AMapStringToInt {
  public:
   AMapStringToInt(tagMapStringToIntPair const* pairs, unsigned long count);
-  ~AMapStringToInt();
   AMapStringToInt(AMapStringToInt const&) = delete;
   AMapStringToInt& operator=(AMapStringToInt const&) = delete;
 
@@ -34,5 +34,5 @@ class AMapStringToInt {
   std::int32_t GetValueForKey(CFStringRef key) const;
 
  private:
-  CFMutableDictionaryRef dictionary_ = nullptr;
+  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFMutableDictionaryRef> dictionary_;
 };

@@ -34,15 +34,9 @@ Stream* CreateAndOpen(Data data) {
 
 // ---- read stream ----
 
-ACFDataReadStream::~ACFDataReadStream() {
-  if (source_ != nullptr) {
-    CFRelease(source_);
-  }
-}
-
 void ACFDataReadStream::FinalConstruct(ACFDataReadStreamConstructParam* param) {
   CFRetain(param->source);
-  source_ = param->source;
+  source_.reset(param->source);
 }
 
 ACFDataReadStream* ACFDataReadStream::CreateStream(CFDataRef source) {
@@ -61,7 +55,7 @@ void ACFDataReadStream::Open() {
   if (opened_) {
     ThrowAlreadyOpened();
   }
-  if (source_ == nullptr) {
+  if (!source_) {
     throw AOrvBadParameterException("No data source is set");
   }
   opened_ = true;
@@ -75,10 +69,7 @@ void ACFDataReadStream::OpenWithNewSource(CFDataRef source) {
     ThrowNullBuffer();
   }
   CFRetain(source);
-  if (source_ != nullptr) {
-    CFRelease(source_);
-  }
-  source_ = source;
+  source_.reset(source);
   position_ = 0;
   opened_ = true;
 }
@@ -93,22 +84,20 @@ void ACFDataReadStream::Close() {
   if (!opened_) {
     return;
   }
-  if (source_ != nullptr) {
-    CFRelease(source_);
-    source_ = nullptr;
-  }
+  source_.reset();
   opened_ = false;
 }
 
 CFDataRef ACFDataReadStream::Read(unsigned long count) {
   TestOpened();
-  long length = CFDataGetLength(source_);
+  long length = CFDataGetLength(source_.get());
   if (position_ >= length) {
     return nullptr;
   }
   unsigned long left = static_cast<unsigned long>(length - position_);
   long taken = static_cast<long>(std::min(count, left));
-  CFDataRef data = CFDataCreate(kCFAllocatorDefault, CFDataGetBytePtr(source_) + position_, taken);
+  CFDataRef data =
+      CFDataCreate(kCFAllocatorDefault, CFDataGetBytePtr(source_.get()) + position_, taken);
   position_ += taken;
   return data;
 }
@@ -118,7 +107,7 @@ CFDataRef ACFDataReadStream::ReadAll() { return Read(std::numeric_limits<unsigne
 CFDataRef ACFDataReadStream::ReadAvailable() { return ReadAll(); }
 
 bool ACFDataReadStream::IsEndOfStream() const {
-  return source_ == nullptr || position_ >= CFDataGetLength(source_);
+  return !source_ || position_ >= CFDataGetLength(source_.get());
 }
 
 bool ACFDataReadStream::HasDataToRead() { return opened_ && !IsEndOfStream(); }
@@ -143,12 +132,6 @@ unsigned long ACFDataReadStream::WriteAvailable(CFDataRef) {
 
 // ---- write stream ----
 
-ACFDataWriteStream::~ACFDataWriteStream() {
-  if (destination_ != nullptr) {
-    CFRelease(destination_);
-  }
-}
-
 void ACFDataWriteStream::FinalConstruct(ACFDataWriteStreamConstructParam* param) {
   SetBuffer(param->destination, true);
 }
@@ -166,22 +149,18 @@ void ACFDataWriteStream::SetBuffer(CFMutableDataRef destination, bool retain) {
   if (retain && destination != nullptr) {
     CFRetain(destination);
   }
-  CFMutableDataRef old = destination_;
-  destination_ = destination;
-  if (old != nullptr) {
-    CFRelease(old);
-  }
+  destination_.reset(destination);
 }
 
 CFMutableDataRef ACFDataWriteStream::GetBufferCreateIfNeeded() {
-  if (destination_ == nullptr) {
+  if (!destination_) {
     CFMutableDataRef data = CFDataCreateMutable(kCFAllocatorDefault, 0);
     if (data == nullptr) {
       throw AOrvNotReadyException("Cannot perform local memory allocation");
     }
     SetBuffer(data, false);
   }
-  return destination_;
+  return destination_.get();
 }
 
 void ACFDataWriteStream::Open() {
@@ -223,7 +202,7 @@ void ACFDataWriteStream::Write(CFDataRef data) {
     return;
   }
   TestOpened();
-  CFDataAppendBytes(destination_, CFDataGetBytePtr(data), CFDataGetLength(data));
+  CFDataAppendBytes(destination_.get(), CFDataGetBytePtr(data), CFDataGetLength(data));
 }
 
 unsigned long ACFDataWriteStream::WriteAvailable(CFDataRef data) {

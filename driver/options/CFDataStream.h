@@ -19,6 +19,7 @@
 
 #include "driver/registry/AClassFactory.h"
 #include "platform/cf/CFData.h"
+#include "platform/orvutils/CF_auto_ptr.h"
 
 class IStream : public com_orv_cups_tessel1_util_1_0::CreatableProtocol {
  public:
@@ -50,8 +51,6 @@ struct ACFDataWriteStreamConstructParam {
 
 class ACFDataReadStream : public ACreatable<IStream, ACFDataReadStreamConstructParam*> {
  public:
-  ~ACFDataReadStream() override;
-
   // A new closed stream over the data (not null).
   static ACFDataReadStream* CreateStream(CFDataRef source);
   // CreateStream, then Open.
@@ -73,7 +72,7 @@ class ACFDataReadStream : public ACreatable<IStream, ACFDataReadStreamConstructP
   bool IsOpened() const { return opened_; }
   void TestOpened() const;
   // The source, not retained.
-  CFDataRef GetBuffer() const { return source_; }
+  CFDataRef GetBuffer() const { return source_.get(); }
   long GetBufferPos() const { return position_; }
   // Moves the read position while open; never below 0.
   void MoveBufferPos(long delta);
@@ -86,13 +85,11 @@ class ACFDataReadStream : public ACreatable<IStream, ACFDataReadStreamConstructP
  private:
   bool opened_ = false;
   long position_ = 0;
-  CFDataRef source_ = nullptr;
+  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFDataRef> source_;
 };
 
 class ACFDataWriteStream : public ACreatable<IStream, ACFDataWriteStreamConstructParam*> {
  public:
-  ~ACFDataWriteStream() override;
-
   // A new closed stream; a null destination is made on Open.
   static ACFDataWriteStream* CreateStream(CFMutableDataRef destination);
   static ACFDataWriteStream* OpenStream(CFMutableDataRef destination);
@@ -115,7 +112,7 @@ class ACFDataWriteStream : public ACreatable<IStream, ACFDataWriteStreamConstruc
   bool IsOpened() const { return opened_; }
   void TestOpened() const;
   // The destination, not retained.
-  CFMutableDataRef GetBuffer() const { return destination_; }
+  CFMutableDataRef GetBuffer() const { return destination_.get(); }
   // A new destination, retained when `retain` is true; the old one is released.
   void SetBuffer(CFMutableDataRef destination, bool retain);
   void SetOpenFlag() { opened_ = true; }
@@ -126,5 +123,5 @@ class ACFDataWriteStream : public ACreatable<IStream, ACFDataWriteStreamConstruc
 
  private:
   bool opened_ = false;
-  CFMutableDataRef destination_ = nullptr;
+  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFMutableDataRef> destination_;
 };

@@ -42,6 +42,56 @@ void AOptionCFContainer::DictionaryValueNeeded() {
 
 namespace {
 
+thread_local AOptionSlotBudget* tOpenBudget = nullptr;
+
+}  // namespace
+
+AOptionSlotBudget::AOptionSlotBudget(long slots) : size_(slots), left_(slots), outer_(tOpenBudget) {
+  tOpenBudget = this;
+}
+
+AOptionSlotBudget::~AOptionSlotBudget() { tOpenBudget = outer_; }
+
+bool AOptionSlotBudget::Take(long slots) {
+  if (tOpenBudget == nullptr) {
+    return true;
+  }
+  if (slots > tOpenBudget->left_) {
+    return false;
+  }
+  tOpenBudget->left_ -= slots;
+  return true;
+}
+
+long AOptionSlotBudget::Size() { return tOpenBudget != nullptr ? tOpenBudget->size_ : 0; }
+
+namespace {
+
+// The key as written, for a log line: at most 64 bytes of its UTF-8, with
+// control characters shown as "?".
+std::string Quoted(CFStringRef key) {
+  CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(key), kCFStringEncodingUTF8);
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  if (!CFStringGetCString(key, text.data(), size + 1, kCFStringEncodingUTF8)) {
+    return "?";
+  }
+  text.resize(std::char_traits<char>::length(text.c_str()));
+  if (text.size() > 64) {
+    text = text.substr(0, 64) + "...";
+  }
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      c = '?';
+    }
+  }
+  return "\"" + text + "\"";
+}
+
+void WarnIgnoredIndex(CFStringRef key, std::string const& why) {
+  WriteOptionLogLine("WARNING: ",
+                     "Option array index " + Quoted(key) + " " + why + "; the entry is ignored");
+}
+
 CFIndex IndexOf(CFStringRef key) { return key == nullptr ? -1 : CFStringGetIntValue(key); }
 
 CFMutableArrayRef StoredArray(AOption const* container) {
@@ -70,13 +120,12 @@ void AOptionCFArray::InsertEntry(INamedEntity* entry) {
   }
   CFIndex index = IndexOf(entry->GetKey());
   if (index < 0) {
+    WarnIgnoredIndex(entry->GetKey(), "is below 0");
     return;
   }
   if (index >= kOptionArrayMaxElements) {
-    WriteOptionLogLine("WARNING: ", "Option array index " + std::to_string(index) +
-                                        " is beyond the limit of " +
-                                        std::to_string(kOptionArrayMaxElements) +
-                                        " elements; the entry is ignored");
+    WarnIgnoredIndex(entry->GetKey(), "is beyond the limit of " +
+                                          std::to_string(kOptionArrayMaxElements) + " elements");
     throw AOrvBadParameterException("Array index beyond the option array limit");
   }
   CFMutableArrayRef array = GetArrayValue();
@@ -84,6 +133,12 @@ void AOptionCFArray::InsertEntry(INamedEntity* entry) {
   if (index < count) {
     CFArraySetValueAtIndex(array, index, entry->GetValue());
     return;
+  }
+  if (!AOptionSlotBudget::Take(index + 1 - count)) {
+    WarnIgnoredIndex(entry->GetKey(), "is beyond the limit of " +
+                                          std::to_string(AOptionSlotBudget::Size()) +
+                                          " array elements of all options");
+    throw AOrvBadParameterException("Array index beyond the option array limit");
   }
   for (; count < index; ++count) {
     CFArrayAppendValue(array, kCFNull);

@@ -8,17 +8,44 @@
 // plain property list.  The collection is created empty on first need.
 //
 // Arrays: the key of an entry is its index in decimal (text that does not
-// start with a number reads as 0; an index below 0 is ignored).  An index
-// that holds no entry holds kCFNull.  Inserting beyond the end pads with
-// kCFNull up to the index, but an array never grows beyond
-// kOptionArrayMaxElements: an entry with a larger index is refused with
-// AOrvBadParameterException "Array index beyond the option array limit" and
-// a "WARNING: " line on stderr (the index comes from outside input).
+// start with a number reads as 0).  An index that holds no entry holds
+// kCFNull.  Inserting beyond the end pads with kCFNull up to the index, but
+// an array never grows beyond kOptionArrayMaxElements, and while a slot
+// budget is open (AOptionSlotBudget, one per decode of an options text) all
+// arrays together grow by no more slots than it holds.  The index comes from
+// outside input: an entry beyond either limit is refused with
+// AOrvBadParameterException "Array index beyond the option array limit", and
+// an entry with an index below 0 is ignored; each with a "WARNING: " line on
+// stderr that quotes the index as written.
 
 #include "driver/options/OptionEntity.h"
 
 // The largest number of elements of an option array.
 inline constexpr long kOptionArrayMaxElements = 4096;
+// The largest number of array slots of one decode of an options text, over
+// all its arrays.
+inline constexpr long kOptionTextMaxArraySlots = 65536;
+
+// The slot budget of one decode, open on this thread while the object
+// lives; an inner budget stands in for the outer one until it goes.
+class AOptionSlotBudget {
+ public:
+  explicit AOptionSlotBudget(long slots = kOptionTextMaxArraySlots);
+  ~AOptionSlotBudget();
+  AOptionSlotBudget(AOptionSlotBudget const&) = delete;
+  AOptionSlotBudget& operator=(AOptionSlotBudget const&) = delete;
+
+  // Takes the slots from the open budget; false, taking nothing, when it
+  // holds fewer.  True when no budget is open.
+  static bool Take(long slots);
+  // The size of the open budget, or 0 when none is open.
+  static long Size();
+
+ private:
+  long size_;
+  long left_;
+  AOptionSlotBudget* outer_;
+};
 
 class AOptionCFContainer : public AOptionContainer {
  public:

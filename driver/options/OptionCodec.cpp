@@ -7,6 +7,7 @@
 
 using com_orv_cups_tessel1_util_1_0::AOrvBadParameterException;
 using com_orv_cups_tessel1_util_1_0::AOrvNotReadyException;
+using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
 
 AOptionEntityTypeTable::Row const AOptionEntityTypeTable::sTable[] = {
     {kEntityTypeString, 's', false, "..s."},    {kEntityTypeNumber, 'n', false, "..n."},
@@ -117,31 +118,29 @@ CFStringRef AOptionDecoder::ReadStringValue() {
 }
 
 CFNumberRef AOptionDecoder::ReadNumberValue() {
-  CFStringRef text = ReadStringValue();
-  if (text == nullptr) {
+  CF_auto_ptr<CFStringRef> text(ReadStringValue());
+  if (!text) {
     return nullptr;
   }
   char const* value = value_ != nullptr ? value_ : "";
   CFNumberRef number;
   if (value[std::strspn(value, "0123456789-+")] == '\0') {
-    SInt32 integer = CFStringGetIntValue(text);
+    SInt32 integer = CFStringGetIntValue(text.get());
     number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &integer);
   } else {
-    double real = CFStringGetDoubleValue(text);
+    double real = CFStringGetDoubleValue(text.get());
     number = CFNumberCreate(kCFAllocatorDefault, kCFNumberDoubleType, &real);
   }
-  CFRelease(text);
   return number;
 }
 
 CFBooleanRef AOptionDecoder::ReadBooleanValue() {
-  CFStringRef text = ReadStringValue();
-  if (text == nullptr) {
+  CF_auto_ptr<CFStringRef> text(ReadStringValue());
+  if (!text) {
     return nullptr;
   }
   bool isTrue =
-      CFStringCompare(text, CFSTR("true"), kCFCompareCaseInsensitive) == kCFCompareEqualTo;
-  CFRelease(text);
+      CFStringCompare(text.get(), CFSTR("true"), kCFCompareCaseInsensitive) == kCFCompareEqualTo;
   return static_cast<CFBooleanRef>(CFRetain(isTrue ? kCFBooleanTrue : kCFBooleanFalse));
 }
 
@@ -171,8 +170,8 @@ void AOptionEncoder::WriteStringValue(CFStringRef value) {
   }
   WriteCString("=");
   // Escape what would end the value or start a quoted or collection value.
-  CFMutableStringRef escaped = CFStringCreateMutable(kCFAllocatorDefault, 0);
-  if (escaped == nullptr) {
+  CF_auto_ptr<CFMutableStringRef> escaped(CFStringCreateMutable(kCFAllocatorDefault, 0));
+  if (!escaped) {
     throw AOrvNotReadyException("Cannot create buffer");
   }
   CFIndex length = CFStringGetLength(value);
@@ -181,12 +180,11 @@ void AOptionEncoder::WriteStringValue(CFStringRef value) {
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '"' ||
         c == '\'' || c == '\\' || c == '{') {
       UniChar backslash = '\\';
-      CFStringAppendCharacters(escaped, &backslash, 1);
+      CFStringAppendCharacters(escaped.get(), &backslash, 1);
     }
-    CFStringAppendCharacters(escaped, &c, 1);
+    CFStringAppendCharacters(escaped.get(), &c, 1);
   }
-  WriteString(escaped);
-  CFRelease(escaped);
+  WriteString(escaped.get());
   EndOption();
 }
 
@@ -223,36 +221,29 @@ void AOptionEncoder::WriteBooleanValue(CFBooleanRef value) {
   EndOption();
 }
 
-AToStringOptionEncoder::AToStringOptionEncoder(CFMutableStringRef buffer)
-    : buffer_(buffer), mark_(0) {
-  if (buffer_ != nullptr) {
-    CFRetain(buffer_);
-    mark_ = CFStringGetLength(buffer_);
-  }
-}
-
-AToStringOptionEncoder::~AToStringOptionEncoder() {
-  if (buffer_ != nullptr) {
-    CFRelease(buffer_);
+AToStringOptionEncoder::AToStringOptionEncoder(CFMutableStringRef buffer) : mark_(0) {
+  if (buffer != nullptr) {
+    CFRetain(buffer);
+    buffer_.reset(buffer);
+    mark_ = CFStringGetLength(buffer);
   }
 }
 
 CFMutableStringRef AToStringOptionEncoder::GetBuffer() {
-  if (buffer_ == nullptr) {
-    buffer_ = CFStringCreateMutable(kCFAllocatorDefault, 0);
+  if (!buffer_) {
+    buffer_.reset(CFStringCreateMutable(kCFAllocatorDefault, 0));
     mark_ = 0;
-    if (buffer_ == nullptr) {
+    if (!buffer_) {
       throw AOrvNotReadyException("Cannot create buffer");
     }
   }
-  return buffer_;
+  return buffer_.get();
 }
 
 CFMutableStringRef AToStringOptionEncoder::ReleaseBuffer() {
-  CFMutableStringRef buffer = GetBuffer();
-  buffer_ = nullptr;
+  GetBuffer();
   mark_ = 0;
-  return buffer;
+  return buffer_.release();
 }
 
 void AToStringOptionEncoder::BeginOption() {

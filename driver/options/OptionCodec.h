@@ -30,6 +30,7 @@
 #include "driver/options/EntityType.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/CFString.h"
+#include "platform/orvutils/CF_auto_ptr.h"
 
 inline constexpr int kOptionPathMaxKeys = 64;
 
@@ -113,7 +114,6 @@ class AToStringOptionEncoder : public AOptionEncoder {
  public:
   // Appends to `buffer` (retained) or, when it is null, to a new string.
   explicit AToStringOptionEncoder(CFMutableStringRef buffer = nullptr);
-  ~AToStringOptionEncoder() override;
   AToStringOptionEncoder(AToStringOptionEncoder const&) = delete;
   AToStringOptionEncoder& operator=(AToStringOptionEncoder const&) = delete;
 
@@ -131,7 +131,7 @@ class AToStringOptionEncoder : public AOptionEncoder {
   void WriteCString(char const* text) override;
 
  protected:
-  CFMutableStringRef buffer_;
+  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFMutableStringRef> buffer_;
   CFIndex mark_;
 };
 

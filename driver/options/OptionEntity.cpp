@@ -6,6 +6,7 @@
 
 using com_orv_cups_tessel1_util_1_0::AOrvBadParameterException;
 using com_orv_cups_tessel1_util_1_0::AOrvNotReadyException;
+using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
 
 namespace {
 
@@ -17,51 +18,19 @@ namespace {
   throw AOrvNotReadyException("The method not implemented for the class AOption");
 }
 
-// Releases a string that the reader handed over.
-class OwnedKey {
- public:
-  explicit OwnedKey(CFStringRef key) : key_(key) {}
-  ~OwnedKey() {
-    if (key_ != nullptr) {
-      CFRelease(key_);
-    }
-  }
-  OwnedKey(OwnedKey const&) = delete;
-  OwnedKey& operator=(OwnedKey const&) = delete;
-  CFStringRef get() const { return key_; }
-
- private:
-  CFStringRef key_;
-};
-
 // Stores a value the reader handed over: the entity keeps one reference.
 void StoreReadValue(AOption* entity, CFTypeRef value) {
-  entity->SetValue(value);
-  if (value != nullptr) {
-    CFRelease(value);
-  }
+  CF_auto_ptr<CFTypeRef> held(value);
+  entity->SetValue(held.get());
 }
 
 }  // namespace
 
-AOption::~AOption() {
-  if (value_ != nullptr) {
-    CFRelease(value_);
-  }
-  if (key_ != nullptr) {
-    CFRelease(key_);
-  }
-}
-
 void AOption::FinalConstruct(AOptionConstructParam* param) {
-  CFStringRef old = key_;
-  key_ = param->key;
-  if (key_ != nullptr) {
-    CFRetain(key_);
+  if (param->key != nullptr) {
+    CFRetain(param->key);
   }
-  if (old != nullptr) {
-    CFRelease(old);
-  }
+  key_.reset(param->key);
   type_ = param->type;
 }
 
@@ -69,31 +38,31 @@ CFStringRef AOption::GetStringValue() const {
   if (type_ != kEntityTypeString) {
     ThrowWrongType();
   }
-  return static_cast<CFStringRef>(value_);
+  return static_cast<CFStringRef>(value_.get());
 }
 
 CFNumberRef AOption::GetNumberValue() const {
   if (type_ != kEntityTypeNumber) {
     ThrowWrongType();
   }
-  return static_cast<CFNumberRef>(value_);
+  return static_cast<CFNumberRef>(value_.get());
 }
 
 CFBooleanRef AOption::GetBooleanValue() const {
   if (type_ != kEntityTypeBoolean) {
     ThrowWrongType();
   }
-  return static_cast<CFBooleanRef>(value_);
+  return static_cast<CFBooleanRef>(value_.get());
 }
 
 CFMutableArrayRef AOption::GetArrayValue() {
   ArrayValueNeeded();
-  return static_cast<CFMutableArrayRef>(const_cast<void*>(value_));
+  return static_cast<CFMutableArrayRef>(const_cast<void*>(value_.get()));
 }
 
 CFMutableDictionaryRef AOption::GetDictionaryValue() {
   DictionaryValueNeeded();
-  return static_cast<CFMutableDictionaryRef>(const_cast<void*>(value_));
+  return static_cast<CFMutableDictionaryRef>(const_cast<void*>(value_.get()));
 }
 
 void AOption::ArrayValueNeeded() {
@@ -122,11 +91,7 @@ void AOption::SetRawValue(CFTypeRef value, bool retain) {
   if (retain && value != nullptr) {
     CFRetain(value);
   }
-  CFTypeRef old = value_;
-  value_ = value;
-  if (old != nullptr) {
-    CFRelease(old);
-  }
+  value_.reset(value);
 }
 
 void AOption::ReadSubEntry(IEntityDecoder* reader, CFStringRef key, EntityType type) {
@@ -201,7 +166,7 @@ void AOptionBoolean::ReadSelf(IEntityDecoder* reader, INamedEntity*) {
 }
 
 void AOptionContainer::ReadSelf(IEntityDecoder* reader, INamedEntity*) {
-  OwnedKey key(reader->ReadKey());
+  CF_auto_ptr<CFStringRef> key(reader->ReadKey());
   EntityType type = reader->ReadEntityType();
   ReadSubEntry(reader, key.get(), type);
 }

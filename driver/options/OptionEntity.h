@@ -30,6 +30,7 @@
 #include "platform/cf/CFArray.h"
 #include "platform/cf/CFDictionary.h"
 #include "platform/orvutils/AutoResource.h"
+#include "platform/orvutils/CF_auto_ptr.h"
 
 class INamedEntity : public com_orv_cups_tessel1_util_1_0::CreatableProtocol {
  public:
@@ -66,11 +67,9 @@ class AOption : public ACreatable<INamedEntity, AOptionConstructParam*> {
  public:
   using OptionHolder = com_orv_cups_tessel1_util_1_0::AutoResource<AOption>;
 
-  ~AOption() override;
-
-  CFStringRef GetKey() const override { return key_; }
+  CFStringRef GetKey() const override { return key_.get(); }
   EntityType GetType() const override { return type_; }
-  CFTypeRef GetValue() const override { return value_; }
+  CFTypeRef GetValue() const override { return value_.get(); }
   CFStringRef GetStringValue() const override;
   CFNumberRef GetNumberValue() const override;
   CFBooleanRef GetBooleanValue() const override;
@@ -109,9 +108,9 @@ class AOption : public ACreatable<INamedEntity, AOptionConstructParam*> {
   static EntityType MapCFType(CFTypeRef value);
 
  private:
-  CFStringRef key_ = nullptr;
+  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFStringRef> key_;
   EntityType type_ = kEntityTypeNone;
-  CFTypeRef value_ = nullptr;
+  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFTypeRef> value_;
 };
 
 class AOptionString : public AOption {

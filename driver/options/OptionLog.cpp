@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 
-void WriteOptionLogLine(char const* prefix, std::string const& text) {
+#include <atomic>
+
+namespace {
+
+void WriteToStderr(char const* prefix, std::string const& text) {
   std::string line = prefix + text + "\n";
   char const* data = line.data();
   size_t left = line.size();
@@ -15,3 +19,13 @@ void WriteOptionLogLine(char const* prefix, std::string const& text) {
     left -= static_cast<size_t>(written);
   }
 }
+
+std::atomic<OptionLogSink> gSink{WriteToStderr};
+
+}  // namespace
+
+OptionLogSink SetOptionLogSink(OptionLogSink sink) noexcept {
+  return gSink.exchange(sink != nullptr ? sink : WriteToStderr);
+}
+
+void WriteOptionLogLine(char const* prefix, std::string const& text) { gSink.load()(prefix, text); }

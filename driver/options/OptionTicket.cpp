@@ -35,9 +35,10 @@ bool HasPrefix(CFStringRef key, char const* prefix) {
   return key != nullptr && CFStringHasPrefix(key, Constant(prefix));
 }
 
-// Reads every option of the text into the root; an option whose reading
-// throws a standard exception is skipped.
+// Reads every option of the text into the root, within one slot budget; an
+// option whose reading throws a standard exception is skipped.
 void DecodeOptionsText(char const* text, INamedEntity* root) {
+  AOptionSlotBudget budget;
   cups_option_t* options = nullptr;
   int count = cupsParseOptions(text, 0, &options);
   try {

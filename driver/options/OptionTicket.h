@@ -20,7 +20,8 @@
 // printer-information, document and job-information item.
 //
 // Decoding parses the text with cupsParseOptions and reads each option in
-// turn; an option whose reading throws a standard exception is skipped.
+// turn, all within one slot budget (AOptionSlotBudget); an option whose
+// reading throws a standard exception is skipped.
 // Ticket failures throw AOrvException with the ticket status as its code:
 // "'PMTicketCreate()' failure", "'PMTicketSetTicket()' failure",
 // "'PMTicketSetItem()' failure", "'PMTicketReleaseItem()' failure".

@@ -17,6 +17,9 @@
 
 #include "driver/model/RegisteredClass.h"
 #include "driver/registry/AClassFactory.h"
+#include "platform/orvutils/ABuffer.h"
+#include "platform/orvutils/ADictionary.h"
+#include "platform/orvutils/AOrvString.h"
 #include "platform/orvutils/CreatableProtocol.h"
 
 namespace com_orv_cups_tessel1_util_1_0 {
@@ -25,8 +28,18 @@ class AJobSettings;
 
 class IPrinterInformation;
 
-// The command provider that turns command keys into device bytes.
+// The command provider that turns command keys into device bytes.  Used
+// from the job's main thread only.
 class IPDLServer : public com_orv_cups_tessel1_util_1_0::CreatableProtocol {
+ public:
+  // Merges named job parameters (such as "DynamicCounterValue") into the
+  // provider's parameters; a key given again replaces its value.
+  virtual void SetPDLParameters(com_orv_cups_tessel1_util_1_0::ADictionary const& parameters) = 0;
+  // The bytes of the command `key`: empty for a key without handler; the
+  // handler's exceptions pass unchanged.
+  virtual com_orv_cups_tessel1_util_1_0::ABuffer GetPDL(
+      com_orv_cups_tessel1_util_1_0::AOrvString const& key) = 0;
+
  protected:
   ~IPDLServer() override {}
 };

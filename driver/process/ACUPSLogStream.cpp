@@ -3,11 +3,10 @@
 #include "driver/process/FdIO.h"
 #include "driver/process/LogSafety.h"
 
-#include <sys/uio.h>
 #include <unistd.h>
 
+#include <exception>
 #include <string_view>
-#include <vector>
 
 const char* const ACUPSLogStream::kStrings[15] = {
     "ALERT: ",  "ATTR: ", "CRIT: ",  "DEBUG: ", "DEBUG2: ",  "EMERG: ",   "ERROR: ",   "INFO: ",
@@ -23,45 +22,44 @@ ACUPSLogBuffer::ACUPSLogBuffer(const std::string& prefix, int fd, bool owned)
     : fPrefix(prefix), fFd(owned ? ::dup(fd) : fd), fOwned(owned) {}
 
 ACUPSLogBuffer::~ACUPSLogBuffer() {
+  if (!fPending.empty()) {
+    try {
+      fPending.push_back('\n');
+      WriteLines(fPending);
+    } catch (const std::exception&) {
+      // Out of memory in a destructor: the line is lost, the driver is not.
+    }
+  }
   if (fOwned && fFd >= 0) ::close(fFd);
 }
 
 void ACUPSLogBuffer::ResetPrefix(const std::string& prefix) { fPrefix = prefix; }
 
+void ACUPSLogBuffer::WriteLines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8 + fPrefix.size());
+  size_t line = 0;
+  while (line < text.size()) {
+    const size_t newline = text.find('\n', line);
+    out += fPrefix;
+    // No secret leaves: the device URI may carry a password.
+    out += LogSafety::RedactLine(text.substr(line, newline - line));
+    out += '\n';
+    line = newline + 1;
+  }
+  FdIO::WriteAll(fFd, out.data(), out.size());
+}
+
 int ACUPSLogBuffer::sync() {
-  char* begin = pbase();
-  char* end = pptr();
-  if (begin == end) return 0;
-  // No URI leaves with its user-info (a device URI may carry a password).
-  std::string redacted;
-  if (std::string_view(begin, static_cast<size_t>(end - begin)).find("://") !=
-      std::string_view::npos) {
-    redacted =
-        LogSafety::RedactURIUserInfo(std::string_view(begin, static_cast<size_t>(end - begin)));
-    begin = redacted.data();
-    end = begin + redacted.size();
-    if (begin == end) {
-      str(std::string());
-      return 0;
-    }
+  if (pbase() != pptr()) {
+    fPending.append(pbase(), static_cast<size_t>(pptr() - pbase()));
+    // Empty the put area: its text is now pending.
+    str(std::string());
   }
-
-  // Two pieces per line: the prefix and the line itself (its newline
-  // included).  The last character always ends a line.
-  std::vector<iovec> pieces;
-  char* line = begin;
-  for (char* p = begin; p != end; ++p) {
-    if (*p == '\n' || p + 1 == end) {
-      if (!fPrefix.empty()) pieces.push_back({const_cast<char*>(fPrefix.data()), fPrefix.size()});
-      pieces.push_back({line, static_cast<size_t>(p + 1 - line)});
-      line = p + 1;
-    }
-  }
-  FdIO::WriteVectorAll(fFd, pieces.data(), pieces.size());
-
-  // Empty the put area: the text has gone out (or the descriptor refused
-  // it for good).
-  str(std::string());
+  const size_t last = fPending.rfind('\n');
+  if (last == std::string::npos) return 0;
+  WriteLines(std::string_view(fPending).substr(0, last + 1));
+  fPending.erase(0, last + 1);
   return 0;
 }
 

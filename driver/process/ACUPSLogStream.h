@@ -2,17 +2,21 @@
 //
 // CUPS reads a filter's stderr line by line and takes each line's leading
 // keyword as the kind of message.  An ACUPSLogStream is made on the spot for
-// one message type and one descriptor; every line it flushes carries that
-// type's prefix.  End each message with std::endl: text still unflushed when
+// one message type and one descriptor; every line it writes carries that
+// type's prefix.  End each message with std::endl: text never flushed when
 // the stream is destroyed is dropped.
 //
-// Every URI in the text loses its user-info on the way out
-// ("smb://user:secret@host/q" is written "smb://host/q").
+// A flush writes the complete lines collected so far; a flushed line still
+// missing its newline waits for it (so a message flushed in pieces is one
+// line with one prefix) and is written, ended, when the stream is
+// destroyed.  Each line is redacted whole on the way out: every URI loses
+// its user-info and the job's device URI's user-info is removed wherever it
+// appears ("smb://user:secret@host/q" is written "smb://host/q"; see
+// LogSafety.h).
 //
-// A flush writes every collected line with its prefix by gathered writes:
-// one call when the descriptor takes it all, more when it takes only part or
-// when there are more pieces than one call may carry.  Nothing is dropped
-// unless the descriptor reports a hard error.
+// The lines of one flush go out in one write when the descriptor takes it
+// all, in more when it takes only part.  Nothing is dropped unless the
+// descriptor reports a hard error.
 //
 // A stream is used by one thread; several threads may each have their own
 // stream on the same descriptor.
@@ -21,6 +25,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 class ACUPSLogBuffer : public std::basic_stringbuf<char> {
  public:
@@ -32,14 +37,20 @@ class ACUPSLogBuffer : public std::basic_stringbuf<char> {
   ACUPSLogBuffer(const ACUPSLogBuffer&) = delete;
   ACUPSLogBuffer& operator=(const ACUPSLogBuffer&) = delete;
 
-  // The prefix for text written after this call.
+  // The prefix of every line written out after this call (a pending
+  // partial line included).
   void ResetPrefix(const std::string& prefix);
 
  protected:
   int sync() override;
 
  private:
+  // Writes each line of `text` (each ends with a newline) redacted and
+  // prefixed.
+  void WriteLines(std::string_view text);
+
   std::string fPrefix;
+  std::string fPending;  // flushed text after the last newline
   int fFd;
   bool fOwned;
 };

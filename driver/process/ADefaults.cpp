@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -102,9 +103,7 @@ AUrl ADefaults::MakeURLToDefaults(CFStringRef suffix) {
   const std::string folder =
       FilePathUtil::GetUTF8FileSystemPathForURL(caches.get()) + "/" + identifier;
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return AUrl();
-  struct stat info;
-  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-    return AUrl();
+  if (!FilePathUtil::IsPrivateFolder(folder)) return AUrl();
   return AUrl(AOrvString((folder + "/" + name).c_str()), false);
 }
 
@@ -124,7 +123,8 @@ bool ADefaults::IsCompatible() const {
   unsigned long stored = ~static_cast<unsigned long>(fVersion);
   try {
     fDictionary.GetData(AOrvString(kDefaultsVersionKey), stored);
-  } catch (...) {
+  } catch (const std::exception&) {
+    // No version, or not a number: incompatible.
   }
   return stored == fVersion;
 }

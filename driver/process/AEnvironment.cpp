@@ -92,6 +92,10 @@ const char* CStringOrNull(const AOrvString& text, CFStringEncoding encoding) {
   }
 }
 
+// Variable names are ASCII and looked up as they are, whatever the job's
+// charset.
+const char* NameOf(const AOrvString& name) { return CStringOrNull(name, kCFStringEncodingUTF8); }
+
 AOrvString OwnExecutablePath() {
   char path[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -167,13 +171,27 @@ void AEnvironment::SetEncodingName(const AOrvString& name) {
   SetEncoding(CFStringConvertIANACharSetNameToEncoding(name.GetCFString()));
 }
 
+CFStringEncoding AEnvironment::GetTextEncoding() const {
+  switch (fEncoding) {
+    case kCFStringEncodingUTF16:
+    case kCFStringEncodingUTF16BE:
+    case kCFStringEncodingUTF16LE:
+    case kCFStringEncodingUTF32:
+    case kCFStringEncodingUTF32BE:
+    case kCFStringEncodingUTF32LE:
+      return kCFStringEncodingUTF8;
+    default:
+      return fEncoding;
+  }
+}
+
 AOrvString AEnvironment::getEnv(const AOrvString& name) const {
-  const char* key = CStringOrNull(name, fEncoding);
+  const char* key = NameOf(name);
   const char* value = key ? std::getenv(key) : nullptr;
   if (!value) return AOrvString();
   if (*value == '=') ++value;
   try {
-    return AOrvString(value, fEncoding);
+    return AOrvString(value, GetTextEncoding());
   } catch (const AOrvException&) {
     // Bytes that are not text in the job's encoding are kept as they are.
     return AOrvString(value, kCFStringEncodingISOLatin1);
@@ -190,7 +208,7 @@ long AEnvironment::toNumber(const AOrvString& text, long fallback) {
 
 AOrvString AEnvironment::toString(const char* text) const {
   try {
-    return AOrvString(text, fEncoding);
+    return AOrvString(text, GetTextEncoding());
   } catch (const AOrvException&) {
     return AOrvString(text, kCFStringEncodingISOLatin1);
   }
@@ -201,8 +219,8 @@ AOrvString AEnvironment::toString(long number) const {
 }
 
 array_auto_ptr<char> AEnvironment::makeEnv(const AOrvString& name, const AOrvString& value) const {
-  const char* key = CStringOrNull(name, fEncoding);
-  const char* text = CStringOrNull(value, fEncoding);
+  const char* key = NameOf(name);
+  const char* text = CStringOrNull(value, GetTextEncoding());
   if (!key || !text) return array_auto_ptr<char>();
   const size_t size = std::strlen(key) + std::strlen(text) + 2;
   char* entry = new char[size];
@@ -272,7 +290,7 @@ void AEnvironment::setEnv(const AOrvString& name, const AOrvString& value) const
 }
 
 void AEnvironment::unsetEnv(const AOrvString& name) const {
-  if (const char* key = CStringOrNull(name, fEncoding)) ::unsetenv(key);
+  if (const char* key = NameOf(name)) ::unsetenv(key);
 }
 
 void AEnvironment::Restore() const {

@@ -78,7 +78,12 @@ class AEnvironment {
   // empty (see above).
   void Validate() const;
 
+  // The job's charset.
   CFStringEncoding GetEncoding() const { return fEncoding; }
+  // The encoding of the texts in the process environment and the job's
+  // arguments: the job's charset, or UTF-8 when that is a wide one (UTF-16
+  // or UTF-32), whose text cannot be a C string.
+  CFStringEncoding GetTextEncoding() const;
   AOrvString GetEncodingName() const;
   // kCFStringEncodingInvalidId is ignored.
   void SetEncoding(unsigned long encoding);
@@ -114,15 +119,16 @@ class AEnvironment {
   const AOrvString& GetExecutablePath() const { return fExecutablePath; }
   void SetExecutablePath(const AOrvString& v) { fExecutablePath = v; }
 
-  // The value of a process variable in the current encoding; "" when
-  // unset.  One leading equals sign is skipped.
+  // The value of a process variable in the text encoding; "" when unset.
+  // The name is ASCII and looked up as it is.  One leading equals sign is
+  // skipped.
   AOrvString getEnv(const AOrvString& name) const;
   // The decimal number at the start of `text`, or `fallback`.
   static long toNumber(const AOrvString& text, long fallback);
   AOrvString toString(const char* text) const;
   AOrvString toString(long number) const;
-  // "name=value" in a new buffer; owns nothing when the value gives no C
-  // string in the environment's encoding.
+  // "name=value" in a new buffer (the name as it is, the value in the text
+  // encoding); owns nothing when the value gives no C string in it.
   com_orv_cups_tessel1_util_1_0::array_auto_ptr<char> makeEnv(const AOrvString& name,
                                                               const AOrvString& value) const;
 

@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <exception>
 #include <sstream>
 
 using namespace com_orv_cups_tessel1_util_1_0;
@@ -119,6 +120,7 @@ void AFilter::LogEnd() {
         << DescribeStatus(status) << "\n";
     WriteUsage(log, usage);
     log << std::flush;
-  } catch (...) {
+  } catch (const std::exception&) {
+    // The end of a filter is logged at best effort.
   }
 }

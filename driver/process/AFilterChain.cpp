@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <string>
 
 using namespace com_orv_cups_tessel1_util_1_0;
@@ -108,7 +109,8 @@ void AFilterChain::JoinSelf() {
   for (auto& filter : fFilters) {
     try {
       filter->Join();
-    } catch (...) {
+    } catch (const std::exception&) {
+      // One filter that cannot be joined keeps none of the others waiting.
     }
   }
   if (fTerminated) {
@@ -144,7 +146,8 @@ void AFilterChain::TerminateSelf(int signal) {
   for (auto& filter : fFilters) {
     try {
       filter->Terminate(signal);
-    } catch (...) {
+    } catch (const std::exception&) {
+      // Finished already, or gone: the others are still terminated.
     }
   }
 }

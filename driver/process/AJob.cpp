@@ -7,6 +7,7 @@
 #include <cups/cups.h>
 
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -78,7 +79,10 @@ void AJob::Construct(const char** argv, int argc) {
 
 void AJob::Validate() const {
   fEnvironment.Validate();
-  if (fJobId == 0) throw AOrvNotReadyException("'AJob::Validate()' - invalid Job Id", 0, nullptr);
+  // A job id is a positive IPP integer: a larger text saturates and must
+  // not reach a cancel request.
+  if (fJobId <= 0 || fJobId > INT_MAX)
+    throw AOrvNotReadyException("'AJob::Validate()' - invalid Job Id", 0, nullptr);
   if (fShortUserName.IsEmpty())
     throw AOrvNotReadyException("'AJob::Validate()' - invalid User Name", 0, nullptr);
   if (fJobTitle.IsEmpty())
@@ -89,7 +93,7 @@ void AJob::Validate() const {
 array_auto_ptr<char> AJob::makeArg(const AOrvString& text) const {
   const char* converted = nullptr;
   try {
-    converted = text.GetCString(fEnvironment.GetEncoding());
+    converted = text.GetCString(fEnvironment.GetTextEncoding());
   } catch (const AOrvException&) {
     converted = nullptr;
   }
@@ -123,7 +127,8 @@ void AJob::Cancel() const {
     http_t* http = httpConnect(host.c_str(), port);
 #pragma GCC diagnostic pop
     if (!http)
-      throw AOrvException(-9586, "'AJob::CancelJob()' - unable to connect to server", 0, nullptr);
+      throw AOrvException(System::kRequestFailedError,
+                          "'AJob::CancelJob()' - unable to connect to server", 0, nullptr);
     ipp_t* request = ippNew();
     ippSetOperation(request, IPP_OP_CANCEL_JOB);
     ippSetRequestId(request, 1);

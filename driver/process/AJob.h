@@ -51,7 +51,7 @@ class AJob {
   const char** GetArguments() const;
   com_orv_cups_tessel1_util_1_0::array_auto_ptr<char> makeArg(const AOrvString& text) const;
   // Asks the CUPS server to cancel this job (IPP Cancel-Job), with the
-  // signals held.  Throws AOrvException (-9586) when the server cannot be
+  // signals held.  Throws AOrvException (System::kRequestFailedError) when the server cannot be
   // reached; a refused request is not reported.
   void Cancel() const;
 

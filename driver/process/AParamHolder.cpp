@@ -77,7 +77,7 @@ const char** AParamHolder::clone() const noexcept {
   try {
     copy = NewSlots(count + 1);
     for (; copied < count; ++copied) copy[copied] = CopyString(fArray[copied]);
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     if (copy) {
       for (std::size_t i = 0; i < copied; ++i) delete[] copy[i];
       delete[] copy;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <exception>
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
@@ -53,61 +54,88 @@ AProcess::AProcess()
 
 AProcess::~AProcess() { System::Process::Forget(this); }
 
-void AProcess::SetState(StateType state) {
-  const StateType from = fState.load();
-  if (from == state) return;
-  System::Signal::Hold();
-  try {
-    switch (from) {
-      case pstaReady:
-        if (state == pstaStarting)
-          BeginCritical();
-        else if (state == pstaRunning)
-          Monitor();
-        break;
-      case pstaStarting:
-        if (state == pstaReady) RefuseTransition(from, state);
-        if (state == pstaRunning) {
-          Monitor();
-          EndCritical();
-        } else if (state == pstaTerminating) {
-          EndCritical();
-        } else if (state == pstaFinished) {
-          EndCritical();
-          Forget();
-        }
-        break;
-      case pstaRunning:
-        if (state == pstaReady || state == pstaStarting) RefuseTransition(from, state);
-        if (state == pstaFinished) Forget();
-        break;
-      case pstaTerminating:
-        if (state != pstaFinished) RefuseTransition(from, state);
-        Forget();
-        break;
-      case pstaFinished:
-        RefuseTransition(from, state);
-    }
-  } catch (...) {
-    System::Signal::Resume(false);
-    throw;
+namespace {
+
+// Throws the refusal of a forbidden transition.
+void CheckTransition(AProcess::StateType from, AProcess::StateType to) {
+  switch (from) {
+    case AProcess::pstaReady:
+      return;
+    case AProcess::pstaStarting:
+      if (to == AProcess::pstaReady) RefuseTransition(from, to);
+      return;
+    case AProcess::pstaRunning:
+      if (to == AProcess::pstaReady || to == AProcess::pstaStarting) RefuseTransition(from, to);
+      return;
+    case AProcess::pstaTerminating:
+      if (to != AProcess::pstaFinished) RefuseTransition(from, to);
+      return;
+    case AProcess::pstaFinished:
+      RefuseTransition(from, to);
   }
-  fState.store(state);
-  System::Signal::Resume(false);
+}
+
+// The signal hold of the calling thread for one scope.
+struct SignalHold {
+  SignalHold() { System::Signal::Hold(); }
+  ~SignalHold() { System::Signal::Resume(false); }
+  SignalHold(const SignalHold&) = delete;
+  SignalHold& operator=(const SignalHold&) = delete;
+};
+
+}  // namespace
+
+void AProcess::SetState(StateType state) {
+  const SignalHold hold;
+  // The check and the store are one exchange: when another thread moves
+  // the object meanwhile (the signal thread finishing it while this one
+  // terminates it), the transition is judged again on what that thread
+  // stored, and only the winner acts.
+  StateType from = fState.load();
+  do {
+    if (from == state) return;
+    CheckTransition(from, state);
+  } while (!fState.compare_exchange_weak(from, state));
+
+  switch (from) {
+    case pstaReady:
+      if (state == pstaStarting)
+        BeginCritical();
+      else if (state == pstaRunning)
+        Monitor();
+      break;
+    case pstaStarting:
+      if (state == pstaRunning) {
+        Monitor();
+        EndCritical();
+      } else {
+        EndCritical();
+        if (state == pstaFinished) Forget();
+      }
+      break;
+    case pstaRunning:
+      if (state == pstaFinished) Forget();
+      break;
+    case pstaTerminating:
+      Forget();
+      break;
+    case pstaFinished:
+      break;
+  }
 }
 
 void AProcess::ConfirmState(StateType state) const {
   if (fState.load() != state) throw AOrvNotReadyException("State confirmatin failed", 0, nullptr);
 }
 
-const int& AProcess::GetExitReason() const {
+int AProcess::GetExitReason() const {
   if (fState.load() != pstaFinished)
     throw AOrvNotReadyException("GetExitReason called on not finished process.", 0, nullptr);
   std::lock_guard<std::mutex> lock(fResultLock);
   return fExitReason;
 }
 
-const rusage& AProcess::GetResourceUsage() const {
+rusage AProcess::GetResourceUsage() const {
   if (fState.load() != pstaFinished)
     throw AOrvNotReadyException("GetResourceUsage called on not finished process.", 0, nullptr);
   std::lock_guard<std::mutex> lock(fResultLock);
@@ -125,7 +153,8 @@ void AProcess::Process(int in, int out, int err) {
   } catch (const AOrvException& e) {
     try {
       SetState(pstaFinished);
-    } catch (...) {
+    } catch (const std::exception&) {
+      // Already finished by the signal thread.
     }
     SetExitReason(1);
     throw AOrvException(e.GetCode(), e.GetMessage(), 0, nullptr);
@@ -159,7 +188,12 @@ void AProcess::JoinSelf() {
   CollectResult(false);
 }
 
-void AProcess::TerminateSelf(int signal) { System::Process::Signal(GetId(), signal); }
+void AProcess::TerminateSelf(int signal) {
+  // A process whose status is collected may no longer exist: its id could
+  // be another's by now.
+  if (HasCollectedStatus()) return;
+  System::Process::Signal(GetId(), signal);
+}
 
 void AProcess::OnTerminateSelf(int signal) {
   {
@@ -184,7 +218,7 @@ void AProcess::CollectResult(bool noHang) {
   rusage usage{};
   try {
     if (!System::Process::Collect(id, noHang, reason, usage)) return;
-  } catch (...) {
+  } catch (const std::exception&) {
     // Already collected elsewhere, or no such child: keep what we have.
     return;
   }

@@ -63,11 +63,13 @@ class AProcess {
   virtual int GetId() const = 0;
 
   StateType GetState() const { return fState.load(); }
-  // Both only in pstaFinished; AOrvNotReadyException otherwise.
-  const int& GetExitReason() const;
-  const rusage& GetResourceUsage() const;
-  // Throws AOrvInternalException on a forbidden transition; the state and
-  // the signal hold are left as they were.
+  // Copies, both only in pstaFinished; AOrvNotReadyException otherwise.
+  int GetExitReason() const;
+  rusage GetResourceUsage() const;
+  // Checks and stores the transition in one atomic exchange, then acts on
+  // it (signal hold, monitored list).  Throws AOrvInternalException on a
+  // forbidden transition; the state and the signal hold are left as they
+  // were.
   void SetState(StateType state);
   // A consistent copy of the exit reason and usage, safe while another
   // thread finishes the object; true when they hold a collected status.

@@ -8,6 +8,7 @@
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/OrvCore.h"
 
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -19,7 +20,7 @@ namespace {
 // One "ERR " line for a tool mode that failed (a device URI in the message
 // loses its user-info).
 int ToolFailure(const char* message) {
-  std::cerr << "ERR " << LogSafety::RedactURIUserInfo(message) << std::endl;
+  std::cerr << "ERR " << LogSafety::RedactLine(message) << std::endl;
   return -1;
 }
 
@@ -30,7 +31,7 @@ int RunTool(Body body) {
   } catch (const std::exception& e) {
     return ToolFailure(e.what());
   } catch (...) {
-    return -1;
+    return ToolFailure("unexpected failure");
   }
 }
 
@@ -123,6 +124,10 @@ int RunFilter(int argc, const char** argv) {
 }
 
 int DriverMain(int argc, const char** argv) {
+  // A log or device that is a pipe whose reader has gone must give a
+  // failed write (EPIPE) and the error path, not end the driver without a
+  // word.  Children get the default action back (System::Process::Launch).
+  ::signal(SIGPIPE, SIG_IGN);
   switch (SelectRunMode(argc, argv)) {
     case RunMode::kServer:
       return RunDeviceServer(argc, argv);

@@ -33,13 +33,6 @@ const char* FolderName(DumpType type) {
   return nullptr;
 }
 
-// The folder exists as our own private folder (not a link).
-bool IsPrivateFolder(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-         (info.st_mode & 077) == 0;
-}
-
 // The path of the user's folder of `type`; empty when there is none.
 std::string UserFolderPath(FilePathUtil::FolderType type, bool create) {
   CF_auto_ptr<CFURLRef> folder(
@@ -90,7 +83,7 @@ CFURLRef GetFileInsideFolder(DumpType type, const AOrvString& name, bool create)
   if (!folder.get()) return nullptr;
   const std::string path = FilePathUtil::GetUTF8FileSystemPathForURL(folder.get()) + "/" + file;
   CFURLRef url = FilePathUtil::CreateURLForFileSystemPath(AOrvString(path.c_str()), false);
-  if (create && IsPrivateFolder(FilePathUtil::GetUTF8FileSystemPathForURL(folder.get())) &&
+  if (create && FilePathUtil::IsPrivateFolder(FilePathUtil::GetUTF8FileSystemPathForURL(folder.get())) &&
       !FilePathUtil::IsFileExistsAtURL(url))
     FilePathUtil::CreateFileAtURL(url, 0600);
   return url;
@@ -102,7 +95,7 @@ int GetFileInsideFolderDesc(DumpType type, const AOrvString& name, std::uint16_t
   const std::string path = FilePathUtil::GetUTF8FileSystemPathForURL(url.get());
   const std::string folder = path.substr(0, path.rfind('/'));
   // Someone else's or a shared folder could hold a planted file.
-  if (!IsPrivateFolder(folder)) return -1;
+  if (!FilePathUtil::IsPrivateFolder(folder)) return -1;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   // Dumps hold job content: readable by the owner only.

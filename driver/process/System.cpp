@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,9 @@ int Process::Launch(const char* path, const char* const* argv, const char* const
     ::sigaction(SIGCHLD, &action, nullptr);
     ::sigaction(SIGUSR1, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    // The driver ignores SIGPIPE, and an ignored signal stays ignored
+    // across exec.
+    ::sigaction(SIGPIPE, &action, nullptr);
     ::sigprocmask(SIG_SETMASK, &childMask, nullptr);
     ::execve(path, const_cast<char* const*>(argv), const_cast<char* const*>(envp));
     ::_exit(255);
@@ -296,7 +300,8 @@ void Process::Signal(int id, int signal) {
   if (::kill(id, signal) == 0) return;
   switch (errno) {
     case EPERM:
-      throw AOrvException(-9586, "'System::Process::Signal()' - unable to send signal", 0, nullptr);
+      throw AOrvException(kRequestFailedError,
+                          "'System::Process::Signal()' - unable to send signal", 0, nullptr);
     case EINVAL:
       throw AOrvBadParameterException("'System::Process::Signal()' - param 'who' is invalid", 0,
                                       nullptr);
@@ -341,7 +346,7 @@ void Process::Monitor(AProcess* process) noexcept {
   std::lock_guard<std::recursive_mutex> lock(state.guard);
   try {
     state.processList.push_back(process);
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     // Out of memory: the object stays unmonitored; its Join still
     // collects it.
   }
@@ -352,6 +357,13 @@ void Process::Forget(AProcess* process) noexcept {
   std::lock_guard<std::recursive_mutex> lock(state.guard);
   auto found = std::find(state.processList.begin(), state.processList.end(), process);
   if (found != state.processList.end()) state.processList.erase(found);
+}
+
+bool Process::IsMonitored(const AProcess* process) noexcept {
+  SignalState& state = State();
+  std::lock_guard<std::recursive_mutex> lock(state.guard);
+  return std::find(state.processList.begin(), state.processList.end(), process) !=
+         state.processList.end();
 }
 
 }  // namespace System

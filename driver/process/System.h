@@ -28,6 +28,11 @@ constexpr int StdIn = 0;
 constexpr int StdOut = 1;
 constexpr int StdErr = 2;
 
+// The code of the AOrvException for a request the system or the scheduler
+// refused or could not take (a signal without permission, a cancel without
+// a connection).
+constexpr int kRequestFailedError = -9586;
+
 // The id of a process object that has no process yet; never signalled.
 constexpr int kProcessInvalidId = 1;
 
@@ -90,7 +95,7 @@ class Process {
   // Starts `path` with `argv` and `envp` (null-terminated) on `in`, `out`
   // and `err` as its descriptors 0, 1 and 2 (any order of the three is
   // fine).  In the child every descriptor from 3 up is closed, SIGCHLD,
-  // SIGUSR1 and SIGTERM have their default actions, the mask is the
+  // SIGUSR1, SIGTERM and SIGPIPE have their default actions, the mask is the
   // calling thread's mask from before its outermost hold, and a program
   // that cannot be executed makes the child exit with status 255.  Returns
   // the child's id.  Throws AOrvException (-108, "Not enough memory") on
@@ -99,7 +104,8 @@ class Process {
   static int Launch(const char* path, const char* const* argv, const char* const* envp, int in,
                     int out, int err);
 
-  // Sends `signal` to `id`.  Id 1 (an object without a process) is never
+  // Sends `signal` to `id`; throws AOrvException (kRequestFailedError)
+  // without the permission to.  Id 1 (an object without a process) is never
   // signalled; ids of 0 and below, which would reach a whole process
   // group, are refused with AOrvBadParameterException.
   static void Signal(int id, int signal);
@@ -115,6 +121,8 @@ class Process {
   // The monitored list, guarded by the signal lock.
   static void Monitor(AProcess* process) noexcept;
   static void Forget(AProcess* process) noexcept;
+  // Whether `process` is on the monitored list (for tests).
+  static bool IsMonitored(const AProcess* process) noexcept;
 };
 
 }  // namespace System

@@ -180,14 +180,24 @@ class AClassRegistry2Base {
   // Enters a factory under an explicit key.  Throws AOrvBadParameterException
   // "NULL pointer for inserted Class Factory" or "Empty key passed to
   // 'AHashKey::AHashKey()'".
+  // The map's node is built before the region is entered, so only the
+  // link into the tree happens inside it; a replaced entry keeps its node
+  // and the spare one is freed after the region.
   static void CRRegister(char const* key, KeyClassFactoryProtocol* factory) {
     AFactoryMap& map = CRGetClassFactoryDB1();
-    com_orv_cups_tessel1_util_1_0::ACriticalRegion region(CRGetCFDBMutex1());
     if (factory == nullptr) {
       throw com_orv_cups_tessel1_util_1_0::AOrvBadParameterException(
           "NULL pointer for inserted Class Factory");
     }
-    map[AHashKey(key)] = factory;
+    std::map<AHashKey, KeyClassFactoryProtocol*> spare;
+    spare.emplace(AHashKey(key), factory);
+    auto node = spare.extract(spare.begin());
+    typename AFactoryMap::insert_return_type inserted;
+    {
+      com_orv_cups_tessel1_util_1_0::ACriticalRegion region(CRGetCFDBMutex1());
+      inserted = map.insert(std::move(node));
+      if (!inserted.inserted) inserted.position->second = factory;
+    }
   }
 
   // The factory registered under the class name.  Throws
@@ -196,8 +206,9 @@ class AClassRegistry2Base {
   // when there is none.
   static KeyClassFactoryProtocol* CRFindFactory(char const* key) {
     AFactoryMap& map = CRGetClassFactoryDB1();
+    AHashKey const wanted(key);
     com_orv_cups_tessel1_util_1_0::ACriticalRegion region(CRGetCFDBMutex1());
-    auto found = map.find(AHashKey(key));
+    auto found = map.find(wanted);
     if (found == map.end() || found->second == nullptr) {
       throw com_orv_cups_tessel1_util_1_0::AOrvNotFoundException("No requested Class Factory");
     }
@@ -234,13 +245,15 @@ class AClassRegistry2Base {
       }
       try {
         AFactoryMap& map = CRGetClassFactoryDB1();
+        AHashKey const key(key_);
+        typename AFactoryMap::node_type removed;  // freed after the region
         com_orv_cups_tessel1_util_1_0::ACriticalRegion region(CRGetCFDBMutex1());
-        auto found = map.find(AHashKey(key_));
+        auto found = map.find(key);
         // An entry that a later factory of the same name took over stays.
         if (found != map.end() && found->second == this) {
-          map.erase(found);
+          removed = map.extract(found);
         }
-      } catch (...) {
+      } catch (std::exception const&) {
         // Unregistering never fails.
       }
     }
@@ -263,3 +276,116 @@ class AClassRegistry2Base {
 // information root names it.
 template <class Root, class Key = char const* const, class Model = ALightLockThreadsModel>
 using AKeyClassRegistry = AClassRegistry2Base<Root, Model, ACRKeyMapRegistryModel<Key>>;
+
+// The registry base of a family whose keys may also name a chain of its
+// components.  An aggregate factory is registered under its own key and
+// holds a list of component keys: Create builds one component per key, in
+// list order, each looked up in the family's registry and created with the
+// same parameter, links each one behind the one before
+// (Root::SetNextInterface, which takes its own reference) and returns the
+// head, holding the caller's reference.  An empty list gives null.  A
+// component key that is missing or empty raises the registry's lookup
+// error; on any error the components built so far are released and the
+// error goes on.  Lookups take the registry's region, the creations run
+// outside it.
+//
+// Registration, replacement by a later factory of the same key and removal
+// are those of AClassFactory.  The factory does not copy its keys: they
+// are string literals or live as long as the factory.
+template <class Root, class Key = char const* const, class Model = ALightLockThreadsModel>
+class AAggregateKeyClassRegistry : public AKeyClassRegistry<Root, Key, Model> {
+ public:
+  using Registry = AKeyClassRegistry<Root, Key, Model>;
+
+  class AAggregateClassFactory : public KeyClassFactoryProtocol {
+   public:
+    AAggregateClassFactory(char const* key, char const* const* componentKeys, std::int32_t count)
+        : key_(key), componentKeys_(componentKeys), count_(count) {
+      Register();
+    }
+    AAggregateClassFactory(AAggregateClassFactory const&) = delete;
+    AAggregateClassFactory& operator=(AAggregateClassFactory const&) = delete;
+    ~AAggregateClassFactory() override { Unregister(0); }
+
+    AAggregateClassFactory* Register() {
+      if (registered_) {
+        return this;
+      }
+      Registry::CRRegister(key_, this);
+      registered_ = true;
+      return this;
+    }
+
+    com_orv_cups_tessel1_util_1_0::CreatableProtocol* Create(void* param) override {
+      if (count_ <= 0) {
+        return nullptr;
+      }
+      Root* head = CreateComponent(componentKeys_[0], param);
+      try {
+        Root* last = head;
+        for (std::int32_t i = 1; i < count_; ++i) {
+          Root* next = CreateComponent(componentKeys_[i], param);
+          try {
+            last->SetNextInterface(next);
+          } catch (...) {
+            next->Release();
+            throw;
+          }
+          next->Release();  // the link before holds it now
+          last = next;
+        }
+      } catch (...) {
+        head->Release();
+        throw;
+      }
+      return head;
+    }
+
+    void GetKey(char const** out) override {
+      if (out != nullptr) {
+        *out = key_;
+      }
+    }
+
+    void Unregister(int atExit) override {
+      if (!registered_) {
+        return;
+      }
+      registered_ = false;
+      if (atExit == 1) {
+        return;
+      }
+      try {
+        auto& map = Registry::CRGetClassFactoryDB1();
+        typename Registry::AHashKey const key(key_);
+        typename std::remove_reference_t<decltype(map)>::node_type
+            removed;  // freed after the region
+        com_orv_cups_tessel1_util_1_0::ACriticalRegion region(Registry::CRGetCFDBMutex1());
+        auto found = map.find(key);
+        if (found != map.end() && found->second == this) {
+          removed = map.extract(found);
+        }
+      } catch (std::exception const&) {
+        // Unregistering never fails.
+      }
+    }
+
+    bool IsRegistered() const { return registered_; }
+
+   private:
+    static Root* CreateComponent(char const* key, void* param) {
+      KeyClassFactoryProtocol* factory = Registry::CRFindFactory(key);
+      com_orv_cups_tessel1_util_1_0::CreatableProtocol* made = factory->Create(param);
+      if (made == nullptr) {
+        // A component key naming an empty aggregate gives no component.
+        throw com_orv_cups_tessel1_util_1_0::AOrvNotFoundException("No requested Class Factory");
+      }
+      return static_cast<Root*>(made);
+    }
+
+    bool registered_ = false;
+    char const* key_;
+    char const* const* componentKeys_;
+    std::int32_t count_;
+  };
+};

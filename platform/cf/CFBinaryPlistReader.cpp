@@ -1,6 +1,15 @@
 // Reads binary property lists ("bplist00") with every offset, size and
 // reference checked before use.  (libplist's reader is not used for input:
 // its accessors abort on some malformed lists.)
+//
+// Objects may be shared, and each visit of a shared object makes a copy, so
+// what one read makes is bounded twice: by the number of visits (one more
+// than the input's size) and by a byte budget, the larger of
+// kBinaryPlistMinBudget and kBinaryPlistBudgetPerByte times the input size.
+// The budget counts the bytes of data, two bytes per string unit (ASCII
+// strings too) and eight per container entry (sixteen per dictionary pair),
+// at every visit.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -11,6 +20,9 @@
 
 namespace orv::cf {
 namespace {
+
+constexpr uint64_t kBinaryPlistMinBudget = uint64_t(16) << 20;
+constexpr uint64_t kBinaryPlistBudgetPerByte = 8;
 
 class BinaryReader {
  public:
@@ -33,6 +45,7 @@ class BinaryReader {
     table_ = table;
     objects_ = objects;
     visits_left_ = n_ + 1;
+    budget_left_ = std::max(kBinaryPlistMinBudget, kBinaryPlistBudgetPerByte * uint64_t(n_));
     in_progress_.assign(size_t(objects), false);
     return Object(top, 0);
   }
@@ -42,6 +55,15 @@ class BinaryReader {
     if (error_ && error_->empty()) *error_ = std::string("binary property list: ") + why;
     return nullptr;
   }
+
+  // Takes `bytes` from the budget; false when it does not hold them.
+  bool Spend(uint64_t bytes) {
+    if (bytes > budget_left_) return false;
+    budget_left_ -= bytes;
+    return true;
+  }
+
+  CFPropertyListRef OverBudget() { return Fail("shared objects would take too much memory"); }
 
   static uint64_t Big(const UInt8* p, size_t len) {
     uint64_t v = 0;
@@ -134,11 +156,13 @@ class BinaryReader {
       case 0x4: {
         uint64_t count;
         if (!Count(at, count) || !Fits(at, count)) return Fail("bad data");
+        if (!Spend(count)) return OverBudget();
         return CFDataCreate(nullptr, b_ + at, CFIndex(count));
       }
       case 0x5: {
         uint64_t count;
         if (!Count(at, count) || !Fits(at, count)) return Fail("bad string");
+        if (!Spend(2 * count)) return OverBudget();
         std::u16string units;
         for (uint64_t i = 0; i < count; ++i) {
           if (b_[at + i] >= 0x80) return Fail("an ASCII string holds a non-ASCII byte");
@@ -150,6 +174,7 @@ class BinaryReader {
         uint64_t count;
         if (!Count(at, count) || count > table_ / 2 || !Fits(at, count * 2))
           return Fail("bad string");
+        if (!Spend(2 * count)) return OverBudget();
         std::u16string units;
         for (uint64_t i = 0; i < count; ++i) units.push_back(char16_t(Big(b_ + at + 2 * i, 2)));
         return MakeString(std::move(units));
@@ -161,6 +186,7 @@ class BinaryReader {
         std::vector<uint64_t> refs;
         if (!Count(at, count) || count > table_ || !Refs(at, dict ? count * 2 : count, refs))
           return Fail(dict ? "bad dictionary" : "bad array");
+        if (!Spend(8 * refs.size())) return OverBudget();
         in_progress_[size_t(index)] = true;
         CFPropertyListRef out = dict ? Dictionary(refs, count, depth) : Array(refs, depth);
         in_progress_[size_t(index)] = false;
@@ -203,6 +229,7 @@ class BinaryReader {
   uint64_t table_ = 0;
   uint64_t objects_ = 0;
   uint64_t visits_left_ = 0;
+  uint64_t budget_left_ = 0;
   std::vector<bool> in_progress_;
 };
 

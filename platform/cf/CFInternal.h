@@ -189,10 +189,6 @@ class InCLocale {
   locale_t previous_;
 };
 
-// Paths for the layer's files: ORV_ROOT from the environment, else the
-// install root compiled in.
-std::string InstallRoot();
-
 }  // namespace orv::cf
 
 #endif

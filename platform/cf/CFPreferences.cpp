@@ -13,6 +13,7 @@
 
 #include "platform/cf/CFInternal.h"
 #include "platform/cf/CFURLInternal.h"
+#include "platform/cf/OrvRoot.h"
 
 ORV_CF_CONSTANT_STRING(kCFPreferencesAnyApplication, "kCFPreferencesAnyApplication");
 ORV_CF_CONSTANT_STRING(kCFPreferencesCurrentApplication, "kCFPreferencesCurrentApplication");
@@ -66,7 +67,7 @@ bool AnyUser(CFStringRef user) { return user == kCFPreferencesAnyUser; }
 std::string Folder(bool any_user) {
   std::string root = Env("ORV_PREFS_ROOT");
   if (!root.empty()) return root + (any_user ? "/Library/Preferences" : "/User");
-  if (any_user) return orv::cf::InstallRoot() + "/Library/Preferences";
+  if (any_user) return orv::GetOrvRoot() + "/Library/Preferences";
   std::string config = Env("XDG_CONFIG_HOME");
   if (!config.empty()) return config;
   return Env("HOME") + "/.config";

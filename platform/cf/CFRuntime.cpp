@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/cf/CFInternal.h"
+#include "platform/cf/OrvRoot.h"
 
 using orv::cf::Obj;
 using orv::cf::Object;
@@ -134,14 +135,23 @@ locale_t CLocale() {
   return c;
 }
 
-std::string InstallRoot() {
-  const char* env = std::getenv("ORV_ROOT");
-  if (env && *env) return env;
+}  // namespace orv::cf
+
+namespace orv {
+
+const char* GetCompiledOrvRoot() noexcept {
 #ifdef ORV_ROOT_DEFAULT
   return ORV_ROOT_DEFAULT;
 #else
-  return "";
+  return "/usr/local";
 #endif
 }
 
-}  // namespace orv::cf
+std::string GetOrvRoot() {
+  const char* env = std::getenv("ORV_ROOT");
+  std::string root = env && *env ? env : GetCompiledOrvRoot();
+  while (!root.empty() && root.back() == '/') root.pop_back();
+  return root;
+}
+
+}  // namespace orv

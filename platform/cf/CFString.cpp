@@ -27,7 +27,7 @@ char16_t Fold(char16_t c) {
     if (odd_upper) return (c & 1) ? char16_t(c + 1) : c;
     return (c & 1) ? c : char16_t(c + 1);
   }
-  if (c >= 0x391 && c <= 0x3AB) return char16_t(c + 32);
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return char16_t(c + 32);  // U+03A2: no letter
   if (c >= 0x410 && c <= 0x42F) return char16_t(c + 32);
   if (c >= 0x400 && c <= 0x40F) return char16_t(c + 80);
   return c;

@@ -27,8 +27,11 @@
 // Comparison without flags orders by UTF-16 code unit, unit by unit; a
 // proper prefix orders first.  So "Z" < "a" < "é" and U+FFFF orders after
 // U+10000 (a surrogate pair, 0xD800...).  kCFCompareCaseInsensitive folds
-// letters of ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic to lower
-// case unit by unit before comparing.
+// capital letters to their small letters unit by unit before comparing:
+// those of ASCII, Latin-1, Latin Extended-A (not U+0130, whose small letter
+// is ASCII), the basic Greek capitals (U+0391-U+03AB) and the basic
+// Cyrillic capitals (U+0400-U+042F).  Nothing else folds (not U+00D7, nor
+// unassigned U+03A2).
 #ifndef ORV_PLATFORM_CF_CFSTRING_H
 #define ORV_PLATFORM_CF_CFSTRING_H
 

@@ -37,7 +37,8 @@ class AMutex : public ILockable {
 
   // Scoped lock: locks in the constructor and unlocks in the destructor,
   // also when an exception passes. A lock that cannot be taken within the
-  // time-out throws AOrvException with code -9586 ("AMutex::ALock timed out").
+  // time-out throws AOrvException with code kOrvConditionTimedOut
+  // (ACondition.h; "AMutex::ALock timed out").
   class ALock {
    public:
     explicit ALock(AMutex& mutex, std::uint32_t timeout = kOrvWaitForever);

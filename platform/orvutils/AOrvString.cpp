@@ -48,6 +48,7 @@ AOrvString::AOrvString(const AOrvString& other, CFIndex start, CFIndex length) :
 
 AOrvString::AOrvString(const AOrvString& other)
     : fString(static_cast<CFStringRef>(CFRetain(other.fString))) {
+  // Handle copies only: counts go up, nothing is allocated or freed here.
   ACriticalRegion region(&other.fLock);
   fChars = other.fChars;
   fCString = other.fCString;
@@ -117,30 +118,41 @@ const char* AOrvString::GetCString(CFStringEncoding encoding) const {
   CFIndex used = 0;
   CFStringGetBytes(fString, CFRangeMake(0, length), encoding, 0, false, bytes.get(), needed, &used);
 
+  // Everything the cache may take is built here; the region below only
+  // stores handles, and what it does not take is freed after it.
+  refcounted_array<char, std::allocator> text;
+  std::shared_ptr<AMoreBytes> more;
+  if (isDefault) {
+    text = refcounted_array<char, std::allocator>(reinterpret_cast<const char*>(bytes.get()), size);
+  } else {
+    more = std::make_shared<AMoreBytes>();
+    more->encoding = encoding;
+    more->bytes.swap(bytes);
+  }
+
   ACriticalRegion region(&fLock);
   if (isDefault) {
-    if (fCString.empty())
-      fCString =
-          refcounted_array<char, std::allocator>(reinterpret_cast<const char*>(bytes.get()), size);
+    if (fCString.empty()) fCString.swap(text);
     return fCString.get();
   }
   if (const char* cached = CachedBytes(encoding)) return cached;
   // A text handed out for one encoding stays valid while the string lives,
   // so a further encoding gets a cache of its own instead of replacing it.
   if (fBytes.empty()) {
-    fBytes = std::move(bytes);
+    fBytes.swap(more->bytes);
     fBytesEncoding = encoding;
     return reinterpret_cast<const char*>(fBytes.get());
   }
-  fMoreBytes.emplace_back(encoding, std::move(bytes));
-  return reinterpret_cast<const char*>(fMoreBytes.back().second.get());
+  more->next.swap(fMoreBytes);
+  fMoreBytes = std::move(more);
+  return reinterpret_cast<const char*>(fMoreBytes->bytes.get());
 }
 
 const char* AOrvString::CachedBytes(CFStringEncoding encoding) const noexcept {
   if (!fBytes.empty() && fBytesEncoding == encoding)
     return reinterpret_cast<const char*>(fBytes.get());
-  for (const auto& more : fMoreBytes)
-    if (more.first == encoding) return reinterpret_cast<const char*>(more.second.get());
+  for (const AMoreBytes* more = fMoreBytes.get(); more; more = more->next.get())
+    if (more->encoding == encoding) return reinterpret_cast<const char*>(more->bytes.get());
   return nullptr;
 }
 
@@ -177,7 +189,7 @@ void AOrvString::DropCaches() noexcept {
   fCString.reset();
   fBytes.reset();
   fBytesEncoding = 0;
-  fMoreBytes.clear();
+  fMoreBytes.reset();
 }
 
 AOrvString& AOrvString::Append(const AOrvString& other) { return Append(other.fString); }

@@ -28,6 +28,7 @@
 #include "platform/orvutils/refcounted_array.h"
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -146,10 +147,15 @@ class AOrvString {
   mutable refcounted_array<char, std::allocator> fCString;
   mutable refcounted_array<unsigned char, std::allocator> fBytes;
   mutable CFStringEncoding fBytesEncoding = 0;
-  // Byte forms of further encodings asked for (rare), kept like fBytes.
-  mutable std::vector<
-      std::pair<CFStringEncoding, refcounted_array<unsigned char, std::allocator> > >
-      fMoreBytes;
+  // Byte forms of further encodings asked for (rare), kept like fBytes: a
+  // chain that only grows at its head, so that copies share it and a new
+  // link, built outside the region, is put in with two pointer stores.
+  struct AMoreBytes {
+    CFStringEncoding encoding = 0;
+    refcounted_array<unsigned char, std::allocator> bytes;
+    std::shared_ptr<const AMoreBytes> next;
+  };
+  mutable std::shared_ptr<const AMoreBytes> fMoreBytes;
   mutable std::int32_t fLock = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/orvutils/FilePathUtil.h"
 
+#include "platform/cf/OrvRoot.h"
 #include "platform/orvutils/CF_auto_ptr.h"
 
 #include <fcntl.h>
@@ -8,10 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-
-#ifndef ORV_ROOT_DEFAULT
-#define ORV_ROOT_DEFAULT "/usr/local"
-#endif
 
 namespace com_orv_cups_tessel1_util_1_0 {
 
@@ -68,13 +65,14 @@ std::string PrivateTemporaryFolder() {
   std::string base = Environment("TMPDIR");
   if (base.empty()) base = "/tmp";
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  std::string folder = base + "/orv-" + std::to_string(getuid());
+  const std::string folder = base + "/orv-" + std::to_string(geteuid());
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
   struct stat info;
-  if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
-    return std::string();
-  if ((info.st_mode & 07777) != 0700 && chmod(folder.c_str(), 0700) != 0) return std::string();
-  return folder;
+  // Our own real folder left open to others (an older umask) is closed first.
+  if (lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+      (info.st_mode & 07777) != 0700)
+    chmod(folder.c_str(), 0700);
+  return IsPrivateFolder(folder) ? folder : std::string();
 }
 
 std::string FolderPath(FolderDomain domain, FolderType type) {
@@ -106,11 +104,12 @@ std::string FolderPath(FolderDomain domain, FolderType type) {
 
 }  // namespace
 
-std::string GetInstallRoot() {
-  std::string root = Environment("ORV_ROOT");
-  if (root.empty()) root = ORV_ROOT_DEFAULT;
-  while (!root.empty() && root.back() == '/') root.pop_back();
-  return root;
+std::string GetInstallRoot() { return orv::GetOrvRoot(); }
+
+bool IsPrivateFolder(const std::string& path) noexcept {
+  struct stat info;
+  return !path.empty() && lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 CFURLRef CreateURLForFileSystemPath(const AOrvString& path, bool isDirectory) {

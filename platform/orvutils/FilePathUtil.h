@@ -9,7 +9,7 @@
 //   user domain, caches        $XDG_CACHE_HOME, else ~/.cache
 //   user domain, preferences   $XDG_CONFIG_HOME, else ~/.config
 //   user domain, desktop       $XDG_DESKTOP_DIR, else ~/Desktop
-//   temporary items (any domain)  $TMPDIR (else /tmp)/orv-<uid>, a private
+//   temporary items (any domain)  $TMPDIR (else /tmp)/orv-<euid>, a private
 //                              folder created with the permissions 0700 and
 //                              refused when it is a link or another user's.
 // URLs returned by Create/Search/Get...URL functions are owned by the caller.
@@ -70,8 +70,14 @@ CFURLRef SearchURLInDomainForType(FolderDomain domain, FolderType type, bool cre
 CFURLRef GetLocalCachesFolderURL();
 
 // The installation root (ORV_ROOT, else the compiled-in prefix), without a
-// trailing slash.
+// trailing slash: orv::GetOrvRoot (platform/cf/OrvRoot.h).
 std::string GetInstallRoot();
+
+// Whether `path` is a private folder of this process: a real folder (not a
+// link to one), owned by the effective user, that neither its group nor
+// others may write. Every check of a folder the process keeps to itself
+// uses this one.
+bool IsPrivateFolder(const std::string& path) noexcept;
 
 }  // namespace FilePathUtil
 

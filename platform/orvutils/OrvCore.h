@@ -22,7 +22,9 @@ void OrvGlobalFree(void* block, int flags) noexcept;
 // A short critical region named by a 32-bit lock word that starts at 0: one
 // thread at a time is inside the region of one word; regions on different
 // words do not exclude each other. The region is not recursive. The word is
-// 0 whenever no thread is inside. Hold it only around a few instructions.
+// 0 whenever no thread is inside. Hold it only around a few instructions:
+// callers build what they store outside the region and inside only read,
+// store or swap values and handles, never allocating or freeing there.
 void __begin_critical_region(std::int32_t* lockWord) noexcept;
 void __end_critical_region(std::int32_t* lockWord) noexcept;
 void __begin_critical_region(std::uint32_t* lockWord) noexcept;

@@ -24,8 +24,24 @@
 #   run-output, run-status   what PROGRAM wrote on stdout and stderr, and its
 #                exit status
 # Exit status 0 when the job reached an end state, 2 when not root, 1 on a
-# set-up failure or time-out.
+# set-up failure, a bad command line or time-out.
+#
+# The scheduler never outlives the script: it is stopped on every exit, on
+# SIGTERM, SIGINT and SIGHUP, and it runs under a time limit
+# (ORV_CUPSD_LIFETIME seconds, by default three times the job's time-out
+# plus a minute) that ends it even when the script is killed outright.
 set -u
+
+usage() {
+  echo "usage: run-job.sh --bundle DIR --out DIR [--document FILE] [--option NAME=VALUE]..." >&2
+  echo "                  [--setenv NAME=VALUE]... [--timeout SECONDS] [--keep]" >&2
+  echo "                  [--no-job] [--run PROGRAM [ARG]...]" >&2
+  exit 1
+}
+# An option that takes a value must have one.
+value_of() {
+  [ $# -ge 2 ] || { echo "run-job.sh: $1 needs a value" >&2; usage; }
+}
 
 bundle=""
 out=""
@@ -38,7 +54,11 @@ run=()
 job_wanted=1
 while [ $# -gt 0 ]; do
   case "$1" in
-    --run) shift; run=("$@"); break ;;
+    --bundle|--out|--document|--option|--setenv|--timeout) value_of "$@" ;;
+  esac
+  case "$1" in
+    --run) shift; [ $# -gt 0 ] || { echo "run-job.sh: --run needs a program" >&2; usage; }
+      run=("$@"); break ;;
     --no-job) job_wanted=0; shift ;;
     --bundle) bundle=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
@@ -47,23 +67,29 @@ while [ $# -gt 0 ]; do
     --setenv) setenvs+=("$2"); shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     --keep) keep=1; shift ;;
-    *) echo "run-job.sh: unknown argument $1" >&2; exit 1 ;;
+    *) echo "run-job.sh: unknown argument $1" >&2; usage ;;
   esac
 done
+case "$timeout" in
+  ''|*[!0-9]*) echo "run-job.sh: --timeout needs a number of seconds" >&2; usage ;;
+esac
+lifetime=${ORV_CUPSD_LIFETIME:-$((timeout * 3 + 60))}
 if [ "$(id -u)" != 0 ]; then
   echo "run-job.sh: cupsd needs root to run filters as lp; skipped" >&2
   exit 2
 fi
 if [ -z "$bundle" ] || [ -z "$out" ] || [ ! -x "$bundle/Contents/MacOS/Tessel1" ]; then
   echo "run-job.sh: --bundle (with Contents/MacOS/Tessel1) and --out are required" >&2
-  exit 1
+  usage
 fi
 mkdir -p "$out"
 
 base=$(mktemp -d /tmp/orv-cupsd.XXXXXX) || exit 1
 chmod 755 "$base"
 pid=""
+run_pid=""
 cleanup() {
+  [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
   if [ -n "$pid" ]; then
     kill "$pid" 2>/dev/null
     for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -73,6 +99,11 @@ cleanup() {
   [ "$keep" = 1 ] || rm -rf "$base"
 }
 trap cleanup EXIT
+# A signal ends the script through its exit path, and so stops the
+# scheduler.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # The driver's root: a root-owned copy of the bundle at its installed place.
 driver_root=$base/root
@@ -210,8 +241,10 @@ fi
 
 cupsd -t -c "$base/cupsd.conf" -s "$base/cups-files.conf" > "$out/cupsd-check" 2>&1 || {
   echo "run-job.sh: cupsd refused the configuration" >&2; cat "$out/cupsd-check" >&2; exit 1; }
+# Under its time limit (timeout passes a SIGTERM on to it); $pid is the
+# limit's process.
 ( cd / && exec env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-    cupsd -f -c "$base/cupsd.conf" -s "$base/cups-files.conf" ) \
+    timeout -k 5 "$lifetime" cupsd -f -c "$base/cupsd.conf" -s "$base/cups-files.conf" ) \
   > "$base/log/cupsd.out" 2>&1 < /dev/null &
 pid=$!
 
@@ -303,8 +336,13 @@ if [ "$job_wanted" = 1 ]; then
   esac
 fi
 if [ ${#run[@]} -gt 0 ]; then
+  # In the background, so that a signal to the script is handled at once
+  # rather than after the program.
   CUPS_SERVER=$socket PRINTER=orvtest PPD=$base/etc/ppd/orvtest.ppd JOB_ID=${job:-} "${run[@]}" \
-    > "$out/run-output" 2>&1
+    > "$out/run-output" 2>&1 < /dev/null &
+  run_pid=$!
+  wait "$run_pid"
   echo $? > "$out/run-status"
+  run_pid=""
 fi
 exit $status

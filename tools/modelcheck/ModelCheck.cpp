@@ -1,6 +1,7 @@
 #include "tools/modelcheck/ModelCheck.h"
 
 #include "platform/cf/CFNumber.h"
+#include "platform/cf/OrvRoot.h"
 #include "platform/orvutils/ABundle.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
@@ -654,17 +655,23 @@ AModelSummary AModelChecker::Run() {
 }  // namespace
 
 std::string AModelProblem::ToString() const {
-  return file + ":" + std::to_string(line) + ": " + element + ": " + problem;
+  const std::string where = file.empty() ? std::string()
+                            : line == 0  ? file + ": "
+                                         : file + ":" + std::to_string(line) + ": ";
+  return where + element + ": " + problem;
 }
 
 std::vector<AModelSummary> CheckModels(const IAttributeMgr& manager,
-                                       std::vector<AModelProblem>& problems) {
+                                       std::vector<AModelProblem>& problems,
+                                       const std::vector<std::string>& searched) {
   std::vector<AModelSummary> summaries;
   const AAttribute* models = manager.GetAttributeNoThrow(Defs::kPrinterInfoAttr);
   if (!models || models->GetNumChildren() == 0) {
     AModelProblem problem;
     problem.element = Text(Defs::kPrinterInfoAttr);
     problem.problem = "no printer model was loaded";
+    for (std::size_t i = 0; i < searched.size(); ++i)
+      problem.problem += (i == 0 ? " from " : ", ") + searched[i];
     problems.push_back(problem);
     return summaries;
   }
@@ -765,11 +772,8 @@ void CheckConnections(const std::string& bundlePath, const IAttributeMgr& manage
 int RunModelCheck(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   namespace fs = std::filesystem;
   std::vector<std::string> targets = arguments;
-  if (targets.empty()) {
-    const char* root = std::getenv("ORV_ROOT");
-    targets.push_back(std::string(root && *root ? root : ORV_ROOT_DEFAULT) +
-                      "/Library/Printers/orv/cups/Tessel1.driver");
-  }
+  if (targets.empty())
+    targets.push_back(orv::GetOrvRoot() + "/Library/Printers/orv/cups/Tessel1.driver");
   for (const std::string& target : targets)
     if (!target.empty() && target[0] == '-') {
       err << "usage: orv-modelcheck [bundle | folder | model file ...]\n";
@@ -781,30 +785,45 @@ int RunModelCheck(const std::vector<std::string>& arguments, std::ostream& out, 
   };
   std::unique_ptr<IAttributeMgr, MgrRelease> manager(AAttributeMgrFactory::Create());
   ASundraAttribLoadPolicy* policy = ASundraAttribLoadPolicy::Create(kQuillanCodeBase, false);
-  bool failed = false;
+  std::size_t loadErrors = 0;
   std::vector<std::string> bundles;
+  std::vector<std::string> searched;
   const auto start = std::chrono::steady_clock::now();
   for (const std::string& target : targets) {
     try {
       const fs::path path(target);
       const fs::path xmlData = path / "Contents" / "Resources" / Text(kXMLDataFolderName);
+      std::error_code error;
       if (fs::is_directory(xmlData)) {
         bundles.push_back(target);
+        searched.push_back((xmlData / Text(kPrintersDirectoryKey)).string());
         manager->Load(AOrvString(xmlData.string().c_str()), false, policy, kPrintersDirectoryKey);
-      } else if (fs::is_directory(path))
+      } else if (fs::is_directory(path)) {
+        searched.push_back(target);
         manager->Load(AOrvString(target.c_str()), false, policy, nullptr);
-      else
+      } else if (fs::symlink_status(path, error).type() == fs::file_type::not_found) {
+        err << target << ": no bundle, folder or model file is there\n";
+        ++loadErrors;
+      } else {
+        searched.push_back(target);
         manager->LoadFile(AOrvString(target.c_str()), policy);
+      }
+    } catch (const AModelFolderLoadException& e) {
+      for (const std::string& failure : e.GetFailures()) err << failure << "\n";
+      loadErrors += e.GetFailures().size();
+    } catch (const AOrvException& e) {
+      err << e.what() << "\n";  // the manager's messages name the file or folder
+      ++loadErrors;
     } catch (const std::exception& e) {
       err << target << ": " << e.what() << "\n";
-      failed = true;
+      ++loadErrors;
     }
   }
   const auto loaded = std::chrono::steady_clock::now();
   policy->Release();
 
   std::vector<AModelProblem> problems;
-  const std::vector<AModelSummary> summaries = CheckModels(*manager, problems);
+  const std::vector<AModelSummary> summaries = CheckModels(*manager, problems, searched);
   for (const std::string& bundle : bundles) CheckConnections(bundle, *manager, problems);
   for (const AModelSummary& s : summaries)
     out << s.name << " (" << s.file << "): " << s.mediaSizes << " media sizes, " << s.mediaTypes
@@ -814,9 +833,9 @@ int RunModelCheck(const std::vector<std::string>& arguments, std::ostream& out, 
         << " printer states\n";
   for (const AModelProblem& problem : problems) err << problem.ToString() << "\n";
   const double ms = std::chrono::duration<double, std::milli>(loaded - start).count();
-  out << summaries.size() << " model(s) loaded in " << ms << " ms; " << problems.size()
-      << " problem(s)\n";
-  return failed || !problems.empty() ? 1 : 0;
+  const std::size_t total = problems.size() + loadErrors;
+  out << summaries.size() << " model(s) loaded in " << ms << " ms; " << total << " problem(s)\n";
+  return total ? 1 : 0;
 }
 
 }  // namespace orv_modelcheck

@@ -27,7 +27,8 @@ struct AModelProblem {
   std::string element;
   std::string problem;
 
-  // "<file>:<line>: <element>: <problem>"
+  // "<file>:<line>: <element>: <problem>" ("<file>: " without a line,
+  // nothing before the element without a file)
   std::string ToString() const;
 };
 
@@ -46,9 +47,11 @@ struct AModelSummary {
 };
 
 // Checks every model below "printer-info" of the manager's tree; returns the
-// summaries and appends the problems (none when the models are sound).
+// summaries and appends the problems (none when the models are sound). With
+// no model at all, the problem names the folders and files `searched`.
 std::vector<AModelSummary> CheckModels(const IAttributeMgr& manager,
-                                       std::vector<AModelProblem>& problems);
+                                       std::vector<AModelProblem>& problems,
+                                       const std::vector<std::string>& searched = {});
 
 // Checks the "Connections" dictionary of the bundle's Info.plist (every entry
 // with its six fields, "Generic" among them) and that every connection key a
@@ -56,11 +59,13 @@ std::vector<AModelSummary> CheckModels(const IAttributeMgr& manager,
 void CheckConnections(const std::string& bundlePath, const IAttributeMgr& manager,
                       std::vector<AModelProblem>& problems);
 
-// The tool: with no argument, checks the driver bundle below $ORV_ROOT (or
-// the compiled-in root); with arguments, each bundle, folder of model files
-// or model file given. Writes one line per model to `out` and every problem
-// (and load error) to `err`; bundles also get CheckConnections; returns 0 when all is sound, 1 on
-// problems, 2 on bad usage.
+// The tool: with no argument, checks the driver bundle below the root
+// (orv::GetOrvRoot); with arguments, each bundle, folder of model files or
+// model file given. Writes one line per model to `out` and every problem
+// and load error (one per file that failed, and a path where nothing is) to
+// `err`; bundles also get CheckConnections. The last line of `out` counts
+// the models and the problems, load errors included. Returns 0 when all is
+// sound, 1 on problems, 2 on bad usage.
 int RunModelCheck(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace orv_modelcheck

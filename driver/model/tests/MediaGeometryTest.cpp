@@ -177,10 +177,13 @@ TEST_F(Geometry, MarginsKeepAPrintAreaNoWiderThanTheHead) {
     double pageWidth;
     double top, left, bottom, right;
   } const cases[] = {
-      {"Geo", "M0", 612, 0, 18, 0, 18},       // centred swath on a letter page
-      {"WideHead", "M0", 612, 0, 0, 0, 0},    // the head covers the page
-      {"Geo", "M12", 612, 9, 18, 18, 18},     // 12-point sides grow to 18, never shrink
-      {"Geo", "M30", 612, 0, 30, 0, 18},      // a side wider than needed stays
+      {"Geo", "M0", 612, 0, 18, 0, 18},     // centred swath on a letter page
+      {"WideHead", "M0", 612, 0, 0, 0, 0},  // the head covers the page
+      {"Geo", "M12", 612, 9, 18, 18, 18},   // 12-point sides grow to 18, never shrink
+      {"Geo", "M30", 612, 0, 30, 0, 18},    // a side wider than needed stays
+      // A print area that already fits the head keeps the model's margins.
+      {"Geo", "M30", 606, 0, 30, 0, 0},       // as wide as the head
+      {"Geo", "M30", 600, 0, 30, 0, 0},       // narrower than the head
       {"Geo", "M0", 500, 0, 0, 0, 0},         // a narrow page
       {"Geo", "NoMaximum", 612, 0, 0, 0, 0},  // no margins stored: no adjustment
   };

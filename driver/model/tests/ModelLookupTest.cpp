@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <optional>
 
 #include "driver/model/PrinterInfoXMLUtility.h"
 #include "driver/model/tests/ModelTestSupport.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/APMCacheDefaults.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
 
 namespace model_test {
 namespace {
@@ -177,10 +178,8 @@ TEST(PBMInfo, SectionValueFallsBackToTheDefaultSection) {
 class ModelCache : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = std::filesystem::temp_directory_path() / ("model-cache-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root / "Library/Caches");
-    std::ofstream(root / "Library/Caches" / APMCacheDefaults::kFileName)
-        << R"(<?xml version="1.0" encoding="UTF-8"?>
+    root.Write(std::string("Library/Caches/") + APMCacheDefaults::kFileName,
+               R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0"><dict>
   <key>com.orv.print.defaults.OrvPrintersInfoCache</key>
@@ -190,26 +189,17 @@ class ModelCache : public ::testing::Test {
     <key>Beta</key><dict><key>OrvPrinterRoot</key><string>Removed_Model</string></dict>
   </dict>
 </dict></plist>
-)";
-    const char* old = std::getenv("ORV_ROOT");
-    hadRoot = old != nullptr;
-    if (hadRoot) oldRoot = old;
-    setenv("ORV_ROOT", root.c_str(), 1);
+)");
+    environment.emplace("ORV_ROOT", root.Path());
     APMCacheDefaults::Instance().Reload();
   }
   void TearDown() override {
-    if (hadRoot) {
-      setenv("ORV_ROOT", oldRoot.c_str(), 1);
-    } else {
-      unsetenv("ORV_ROOT");
-    }
+    environment.reset();
     APMCacheDefaults::Instance().Reload();
-    std::filesystem::remove_all(root);
   }
 
-  std::filesystem::path root;
-  std::string oldRoot;
-  bool hadRoot = false;
+  orv_test::TempFolder root{"model-cache"};
+  std::optional<orv_test::EnvironmentScope> environment;
   MgrPtr mgr = LoadModels(kLookupModels);
 };
 
@@ -232,10 +222,12 @@ TEST_F(ModelCache, AnEntryNamingAnExistingNodeWinsOverTheSearch) {
 }
 
 TEST(ModelCacheEmpty, AnEmptyStoreIsReported) {
+  // A private root without a cache defaults file, whatever the machine has.
   APMCacheDefaults& store = APMCacheDefaults::Instance();
-  if (store.IsLoaded() || !store.IsEmpty()) {
-    GTEST_SKIP() << "the machine has a cache defaults file";
-  }
+  orv_test::TempFolder root("model-cache-empty");
+  std::optional<orv_test::EnvironmentScope> environment(std::in_place, "ORV_ROOT", root.Path());
+  store.Reload();
+  ASSERT_TRUE(!store.IsLoaded() && store.IsEmpty());
   ADictionary entry;
   try {
     GetModelInfo(AOrvString("Delta"), entry);
@@ -243,6 +235,8 @@ TEST(ModelCacheEmpty, AnEmptyStoreIsReported) {
   } catch (AOrvNotFoundException const& error) {
     EXPECT_STREQ(error.what(), "WARNING! Unable to get data from defaults storage. It is empty.");
   }
+  environment.reset();
+  store.Reload();
 }
 
 }  // namespace

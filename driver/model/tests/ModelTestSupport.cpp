@@ -79,21 +79,4 @@ std::unique_ptr<AJobSettings> MakeJobSettings(const JobPage& page) {
   return settings;
 }
 
-ScopedLocale::ScopedLocale(const char* locale) {
-  const char* old = std::getenv("LC_ALL");
-  fHadOld = old != nullptr;
-  if (fHadOld) {
-    fOld = old;
-  }
-  setenv("LC_ALL", locale, 1);
-}
-
-ScopedLocale::~ScopedLocale() {
-  if (fHadOld) {
-    setenv("LC_ALL", fOld.c_str(), 1);
-  } else {
-    unsetenv("LC_ALL");
-  }
-}
-
 }  // namespace model_test

@@ -13,6 +13,7 @@
 #include "driver/model/APrinterInformation.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
 #include "platform/orvutils/settings/AJobSettings.h"
+#include "tests/support/EnvironmentScope.h"
 
 namespace model_test {
 
@@ -79,12 +80,10 @@ std::unique_ptr<AJobSettings> MakeJobSettings(const JobPage& page);
 // Sets LC_ALL for the life of the object (the region of the process).
 class ScopedLocale {
  public:
-  explicit ScopedLocale(const char* locale);
-  ~ScopedLocale();
+  explicit ScopedLocale(const char* locale) : fEnvironment("LC_ALL", locale) {}
 
  private:
-  std::string fOld;
-  bool fHadOld;
+  orv_test::EnvironmentScope fEnvironment;
 };
 
 // The texts of a list of strings.

@@ -18,7 +18,7 @@ namespace model_test {
 namespace {
 
 // Records every internal error it is given.
-class RecordingInterpreter : public IStatusInterpreter, public IOrvInternalErrorRecorder {
+class RecordingInterpreter : public IStatusInterpreter {
  public:
   std::int32_t Retain() override { return 1; }
   std::int32_t Release() override { return 1; }
@@ -28,14 +28,6 @@ class RecordingInterpreter : public IStatusInterpreter, public IOrvInternalError
     return errors.empty() ? kNoOrvInternalError : errors.back();
   }
   std::vector<OrvInternalError> errors;
-};
-
-// An interpreter that cannot record internal errors.
-class SilentInterpreter : public IStatusInterpreter {
- public:
-  std::int32_t Retain() override { return 1; }
-  std::int32_t Release() override { return 1; }
-  std::int32_t GetRetainCount() const override { return 1; }
 };
 
 class PaperValidation : public ::testing::Test {
@@ -170,7 +162,7 @@ TEST_F(PaperValidation, DisabledPaperTypeThenBadSizeLeavesTheSizeError) {
   EXPECT_TRUE(interpreter.errors.empty());
 }
 
-TEST_F(PaperValidation, MissingArgumentsAndSilentInterpreters) {
+TEST_F(PaperValidation, MissingArgumentsAndTheRecordedError) {
   std::unique_ptr<AJobSettings> settings = MakeJobSettings(JobPage{});
   AJobSettings& job = *settings;
   CFMutableDictionaryRef dict = CFDictionaryCreateMutable(
@@ -201,11 +193,12 @@ TEST_F(PaperValidation, MissingArgumentsAndSilentInterpreters) {
   }
   EXPECT_FALSE(OrvSettingValue::ValueToBool(job.GetSettingValue(kJobSettingFromPrintJob)));
 
-  // An interpreter that cannot take the error makes the check fail instead
-  // of losing it.
+  // A disabled paper type is recorded on the interpreter, which reads it back.
   job.SettingFromIndex(kJobSettingMediaType)->SetEnabledState(kSettingDisabled);
-  SilentInterpreter silent;
-  EXPECT_THROW(manager.CheckIsValidPaperType(info.get(), &silent, &job), AOrvInternalException);
+  interpreter.errors.clear();
+  manager.CheckIsValidPaperType(info.get(), &interpreter, &job);
+  IStatusInterpreter const& recorded = interpreter;
+  EXPECT_EQ(recorded.GetOrvInternalError(), kBadPaperTypeError);
 }
 
 // --- custom size range over the sources

@@ -12,6 +12,7 @@
 #include "driver/ppd/model/APPDAttribute.h"
 #include "driver/ppd/model/PPDAttributeProviderHook.h"
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/AThread.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 
 namespace model_test {
@@ -305,8 +306,6 @@ TEST_F(OwnModel, MembersOfOtherLayersAreNotReady) {
       {"GetOrvDataFormatForJob", [&] { bare->GetOrvDataFormatForJob(); }},
       {"CreateSupportedPixelFormats", [&] { bare->CreateSupportedPixelFormats(); }},
       {"ModelRequiresReducingKChannelForJob", [&] { bare->ModelRequiresReducingKChannelForJob(); }},
-      {"GetPenRegistry", [&] { bare->GetPenRegistry(); }},
-      {"GetPensConfigRegistry", [&] { bare->GetPensConfigRegistry(); }},
   };
   for (const auto& c : cases) {
     try {
@@ -485,6 +484,49 @@ TEST(CodeMaps, LookupsByKeyAndMisses) {
   EXPECT_EQ(maps.GetTPVMediaForKey(AOrvString("kPVCanvas")), 22);
   EXPECT_EQ(maps.GetMapForTypeAndData(APrinterInfoMaps::kTPVMedia, kTPVMediaMap, kTPVMediaMapSize),
             built);
+}
+
+// A model object whose root-tag and PCL media-type lookups throw what the
+// test chooses, once it chooses.
+class FailingLookupInfo : public LocalInfo {
+ public:
+  AAttribute const* GetPrinterRootTag() const override {
+    if (fail) fail();
+    return LocalInfo::GetPrinterRootTag();
+  }
+  long GetPCLMediaType(AOrvString const& paperType, InstalledPensType pens) const override {
+    if (fail) fail();
+    return LocalInfo::GetPCLMediaType(paperType, pens);
+  }
+  std::function<void()> fail;
+};
+
+// Operations that ignore a failure to read the model still let a
+// cancellation of the calling thread pass.
+TEST(PrinterInformation, IgnoredFailuresLetACancellationPass) {
+  MgrPtr mgr = LoadSampleModels();
+  std::unique_ptr<AJobSettings> settings = MakeJobSettings(JobPage());
+  FailingLookupInfo info;
+  info.Attach(*mgr, "Tessel_C620");
+  info.SetJSServer(AJobSettingsServer(*settings));
+  const PrintQualityMode asked = static_cast<PrintQualityMode>(2);
+  std::vector<AOrvString> types;
+  const struct {
+    const char* operation;
+    std::function<void()> call;
+  } cases[] = {
+      {"GetRegisteredClass",
+       [&] { EXPECT_TRUE(info.GetRegisteredClass(AOrvString("Renderer")).IsEmpty()); }},
+      {"GetSupportedConnectionTypes", [&] { info.GetSupportedConnectionTypes(types); }},
+      {"GetSettingsFileName", [&] { EXPECT_TRUE(info.GetSettingsFileName().IsEmpty()); }},
+      {"MapPrintQualityForJob", [&] { EXPECT_EQ(info.MapPrintQualityForJob(asked), asked); }},
+  };
+  for (const auto& c : cases) {
+    info.fail = [] { throw AOrvInternalException("unreadable"); };
+    EXPECT_NO_THROW(c.call()) << c.operation;
+    info.fail = [] { throw AThreadCancelled(); };
+    EXPECT_THROW(c.call(), AThreadCancelled) << c.operation;
+  }
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ std::vector<std::string> Keys(const PrinterStatusInfo& info) {
 // keyword|help|prefix|message|suffix of each reason.
 std::vector<std::string> Reasons(const PrinterStatusInfo& info) {
   std::vector<std::string> out;
-  for (const AIPPReason& r : info.reasons) {
-    out.push_back(std::string(r.keyword.GetCString()) + "|" + r.help.GetCString() + "|" +
+  for (const AIPPReason& r : info.ippReasons) {
+    out.push_back(std::string(r.reason.GetCString()) + "|" + r.helpTag.GetCString() + "|" +
                   r.messagePrefix.GetCString() + "|" + r.message.GetCString() + "|" +
                   r.messageSuffix.GetCString());
   }
@@ -32,8 +32,8 @@ std::vector<std::string> Reasons(const PrinterStatusInfo& info) {
 }
 
 bool IsDefault(const PrinterStatusInfo& info) {
-  return info.error == kNoError && info.eventType == kNormalEventType && info.messageKeys.empty() &&
-         info.reasons.empty();
+  return info.statusError == kNoError && info.eventType == kNormalEventType && info.messageKeys.empty() &&
+         info.ippReasons.empty();
 }
 
 CartridgeStatus Condition(CartridgeType type, CartridgeState state) {
@@ -51,7 +51,7 @@ TEST(SampleStatusEvents, EveryStateAndInternalErrorHasItsEvent) {
     for (int state = kIdleState; state <= kIncorrectPensForBorderlessPrintingState; ++state) {
       PrinterStatusInfo event = info->GetPrinterStateEvent(static_cast<PrinterState>(state));
       EXPECT_EQ(event.messageKeys.size(), 1u) << state;
-      EXPECT_EQ(event.reasons.size(), event.eventType == kRecoverableEventType ? 1u : 0u) << state;
+      EXPECT_EQ(event.ippReasons.size(), event.eventType == kRecoverableEventType ? 1u : 0u) << state;
     }
     for (int error = kNoOrvInternalError; error <= kOpeningPrinterConnectionInternalError;
          ++error) {
@@ -76,7 +76,7 @@ TEST(SampleStatusEvents, RecordsOfOneStateAndOneInternalError) {
   MgrPtr mgr = LoadSampleModels();
   InfoPtr info = MakeInfo(*mgr, "Tessel_C620");
   PrinterStatusInfo jam = info->GetPrinterStateEvent(kPaperJamState);
-  EXPECT_EQ(jam.error, kPaperJamError);
+  EXPECT_EQ(jam.statusError, kPaperJamError);
   EXPECT_EQ(jam.eventType, kRecoverableEventType);
   EXPECT_EQ(Keys(jam), std::vector<std::string>{"Paper jam"});
   EXPECT_EQ(Reasons(jam),
@@ -85,13 +85,13 @@ TEST(SampleStatusEvents, RecordsOfOneStateAndOneInternalError) {
   EXPECT_THROW(info->GetPrinterStateEventForTag(AOrvString("kpaperjamstate")),
                AOrvNotFoundException);
   PrinterStatusInfo timeout = info->GetOrvInternalErrorEvent(kCommunicationTimeoutError);
-  EXPECT_EQ(timeout.error, kWriteTimeoutError);
+  EXPECT_EQ(timeout.statusError, kWriteTimeoutError);
   EXPECT_EQ(Reasons(timeout),
             std::vector<std::string>{
                 "com.orv.e.1|help/CommunicationTimeoutError.html||Communication timeout.|"});
   PrinterStatusInfo badPaper = info->GetOrvInternalErrorEvent(kBadPaperTypeError);
   EXPECT_EQ(badPaper.eventType, kFatalEventType);
-  EXPECT_TRUE(badPaper.reasons.empty());
+  EXPECT_TRUE(badPaper.ippReasons.empty());
 }
 
 TEST(SampleStatusEvents, CartridgeConditionsAndSettings) {
@@ -100,10 +100,10 @@ TEST(SampleStatusEvents, CartridgeConditionsAndSettings) {
   ASSERT_TRUE(info->GetMultipleCartridgeReportSupported());
   PrinterStatusInfo low = info->GetMultipleCartridgeStatus(
       Condition(kCartridgeTypePrintHead, kCartridgeStateLowOnInk), {kPenColorK, kPenColorCMY});
-  EXPECT_EQ(low.error, kInkLowError);
+  EXPECT_EQ(low.statusError, kInkLowError);
   EXPECT_EQ(Keys(low), (std::vector<std::string>{"The following cartridges need attention:",
                                                  "Black", ", ", "Tri-color", "(ink is low)"}));
-  EXPECT_TRUE(low.reasons.empty());  // a warning
+  EXPECT_TRUE(low.ippReasons.empty());  // a warning
   PrinterStatusInfo out = info->GetMultipleCartridgeStatus(
       Condition(kCartridgeTypePrintHead, kCartridgeStateOutOfInk), {kPenColorK, kPenColorCMY});
   EXPECT_EQ(
@@ -214,7 +214,7 @@ TEST_F(OwnStatus, ReasonsOfRecoverableEntriesOnly) {
   // is not read.
   EXPECT_EQ(Reasons(idle), std::vector<std::string>{".s.0|||Idle|"});
   PrinterStatusInfo busy = own->GetPrinterStateEvent(kBusyState);
-  EXPECT_TRUE(busy.reasons.empty());
+  EXPECT_TRUE(busy.ippReasons.empty());
   EXPECT_EQ(Keys(busy), std::vector<std::string>{"Busy"});
   EXPECT_THROW(own->GetPrinterStateEvent(kOffState), AOrvNotFoundException);
   EXPECT_EQ(ErrorOf([&] { own->GetPrinterStateEvent(static_cast<PrinterState>(117)); }),

@@ -44,6 +44,7 @@ TEST(ACupsOptionsText, RoundTrips) {
       "k..a.0..s.=v k2..a.2..d.z..b.=TRUE k3..n.=1.50 k4..s.extra=w k5..d.=e",
       "com.apple.print.subTicket.paper_info_ticket..d.PMPaperName=iso-a4",
       "brace=\"{not a collection}\" odd=\"'\"",
+      "open=\\{a next=1",  // a value opening a collection, then another option
       "A..d.B..a.1..d.C..b.=false A..d.B..a.0..n.=-7 A..d.D..s.=\"x \\\"y\\\"\"",
       "com.apple.print.JobInfo.PMJobName=\"r\xc3\xa9sum\xc3\xa9 v2\" nocom.orv.flag..b.",
       "k..a.x=v ..s.=w k6..=u k7..n.= k8..b.=yes k9..a.1..a.0..n.=2.5",

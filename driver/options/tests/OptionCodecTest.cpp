@@ -158,6 +158,8 @@ TEST(AToStringOptionEncoder, WritesLeavesUnderTheRoot) {
   } const leaves[] = {
       {CFSTR("a"), kEntityTypeString, CFSTR("1")},
       {CFSTR("b"), kEntityTypeString, CFSTR("2")},
+      // A value opening a collection, followed by another option.
+      {CFSTR("c"), kEntityTypeString, CFSTR("{a")},
       {CFSTR("duplex"), kEntityTypeBoolean, kCFBooleanFalse},
       {CFSTR("collate"), kEntityTypeBoolean, kCFBooleanTrue},
       {CFSTR("r"), kEntityTypeNumber, real},
@@ -175,7 +177,7 @@ TEST(AToStringOptionEncoder, WritesLeavesUnderTheRoot) {
   CFRelease(huge);
   CFMutableStringRef text = encoder.ReleaseBuffer();
   EXPECT_EQ(Text(text),
-            "a=1 b=2 noduplex..b. collate..b. r..n.=2.00 i..n.=-12 t=two\\ \\\"words\\\" "
+            "a=1 b=2 c=\\{a noduplex..b. collate..b. r..n.=2.00 i..n.=-12 t=two\\ \\\"words\\\" "
             "notify..b.=true nonothing..b. h..n.=1.5000000000000001e+89");
 
   // The text reads back through cupsParseOptions and the decoder.
@@ -188,10 +190,11 @@ TEST(AToStringOptionEncoder, WritesLeavesUnderTheRoot) {
     decoded += Decode(options[i].name, options[i].value) + ";";
   }
   cupsFreeOptions(count, options);
-  EXPECT_EQ(decoded,
-            "a:0=1;b:0=2;collate:2=true;duplex:2=false;h:1=1.5e+89d;i:1=-12i;nothing:2=false;"
-            "notify:2=true;"
-            "r:1=2d;t:0=two \"words\";");
+  EXPECT_EQ(
+      decoded,
+      "a:0=1;b:0=2;c:0={a;collate:2=true;duplex:2=false;h:1=1.5e+89d;i:1=-12i;nothing:2=false;"
+      "notify:2=true;"
+      "r:1=2d;t:0=two \"words\";");
 
   // After ReleaseBuffer the next option starts a new buffer.
   encoder.WriteKey(CFSTR("x"));
@@ -223,6 +226,30 @@ TEST(AToStringOptionEncoder, RefusesNullsAndUnknownTypes) {
       EXPECT_STREQ(e.what(), c.message);
     }
   }
+}
+
+// Keeps one reference to the first text it is asked to write, then fails.
+class FailingWriteEncoder : public AOptionEncoder {
+ public:
+  ~FailingWriteEncoder() override {
+    if (kept_ != nullptr) {
+      CFRelease(kept_);
+    }
+  }
+  void WriteString(CFStringRef text) override {
+    kept_ = static_cast<CFStringRef>(CFRetain(text));
+    throw com_orv_cups_tessel1_util_1_0::AOrvNotReadyException("Cannot create buffer");
+  }
+  CFStringRef kept_ = nullptr;
+};
+
+TEST(AOptionEncoder, TextBeingWrittenIsReleasedWhenTheWriteThrows) {
+  FailingWriteEncoder encoder;
+  EXPECT_THROW(encoder.WriteStringValue(CFSTR("a b")),
+               com_orv_cups_tessel1_util_1_0::AOrvNotReadyException);
+  ASSERT_NE(encoder.kept_, nullptr);
+  EXPECT_EQ(Text(encoder.kept_), "a\\ b");
+  EXPECT_EQ(CFGetRetainCount(encoder.kept_), 1);  // only the encoder's own
 }
 
 TEST(AToFileOptionEncoder, FlushesEveryCompleteOption) {

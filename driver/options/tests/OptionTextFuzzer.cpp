@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <string>
 
+#include <strings.h>
+
 #include "driver/options/ACupsOptions.h"
+#include "driver/options/OptionLog.h"
 #include "driver/options/OptionTicket.h"
 #include "platform/orvutils/AOrvString.h"
 
@@ -68,10 +71,17 @@ CFTypeRef ReadLeaf(AOptionDecoder& decoder, EntityType type) {
                                       : static_cast<CFTypeRef>(decoder.ReadStringValue());
 }
 
-// A leaf under the root written by the string encoder reads back through
-// cupsParseOptions and the decoder as one option with the same key, type and
-// value (a double keeps its type; its digits are cut to two decimals).
+// A leaf under the root written by the string encoder, followed by a fixed
+// sentinel leaf, reads back through cupsParseOptions and the decoder as two
+// options: one with the same key, type and value (a double keeps its type;
+// its digits are cut to two decimals), and the sentinel whole.
 void EncodeAgain(CFStringRef key, EntityType type, CFTypeRef leaf) {
+  // cupsParseOptions matches names without regard to case.
+  CFStringRef sentinel =
+      CFStringCompare(key, CFSTR("sentinel"), kCFCompareCaseInsensitive) == kCFCompareEqualTo
+          ? CFSTR("sentinel2")
+          : CFSTR("sentinel");
+  char const* sentinelName = sentinel == CFSTR("sentinel") ? "sentinel" : "sentinel2";
   AToStringOptionEncoder encoder;
   encoder.WriteKey(key);
   encoder.WriteEntityType(type);
@@ -82,6 +92,9 @@ void EncodeAgain(CFStringRef key, EntityType type, CFTypeRef leaf) {
   } else {
     encoder.WriteStringValue(static_cast<CFStringRef>(leaf));
   }
+  encoder.WriteKey(sentinel);
+  encoder.WriteEntityType(kEntityTypeString);
+  encoder.WriteStringValue(CFSTR("end"));
   CFMutableStringRef text = encoder.ReleaseBuffer();
   std::string bytes(static_cast<size_t>(CFStringGetMaximumSizeForEncoding(CFStringGetLength(text),
                                                                           kCFStringEncodingUTF8)) +
@@ -95,9 +108,12 @@ void EncodeAgain(CFStringRef key, EntityType type, CFTypeRef leaf) {
   }
   cups_option_t* options = nullptr;
   int count = cupsParseOptions(bytes.c_str(), 0, &options);
-  bool same = count == 1;
+  char const* end = cupsGetOption(sentinelName, count, options);
+  bool same = count == 2 && end != nullptr && std::string(end) == "end";
   if (same) {
-    AOptionDecoder decoder(options[0].name, options[0].value);
+    cups_option_t const& fuzzed =
+        strcasecmp(options[0].name, sentinelName) != 0 ? options[0] : options[1];
+    AOptionDecoder decoder(fuzzed.name, fuzzed.value);
     CFStringRef keyBack = decoder.ReadKey();
     same = CFEqual(keyBack, key) && decoder.ReadEntityType() == type;
     CFRelease(keyBack);
@@ -151,6 +167,14 @@ void WalkDecoder(char const* name, char const* value) {
 }
 
 }  // namespace
+
+// The code under test logs every refused option; the log is no finding.
+static void Quiet(char const*, std::string const&) {}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SetOptionLogSink(Quiet);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   std::string text(reinterpret_cast<char const*>(data), size);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/options/ACupsOptions.h"
+#include "driver/options/OptionLog.h"
 #include "driver/options/OptionTicket.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AOrvString.h"
@@ -124,13 +125,115 @@ TEST(AOptionJobDictionary, DecodesOptionsText) {
   EXPECT_FALSE(AOptionJobDictionary::Create(nullptr));
 }
 
-TEST(AOptionJobDictionary, FarArrayIndexIsRefusedWithALogLine) {
+// The top-level keys of the decoded text and the number of array slots
+// they hold.
+std::string KeysAndSlots(char const* text) {
+  AOptionJobDictionary::JobDictionaryHolder tree = AOptionJobDictionary::Create(text);
+  CFMutableDictionaryRef dictionary = tree->GetDictionary();
+  CFIndex count = CFDictionaryGetCount(dictionary);
+  std::vector<void const*> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
+  CFDictionaryGetKeysAndValues(dictionary, keys.data(), values.data());
+  std::vector<std::string> names;
+  long slots = 0;
+  for (CFIndex i = 0; i < count; ++i) {
+    names.push_back(Utf8(static_cast<CFStringRef>(keys[i])));
+    std::vector<CFTypeRef> open{values[i]};
+    while (!open.empty()) {
+      CFTypeRef value = open.back();
+      open.pop_back();
+      if (CFGetTypeID(value) == CFArrayGetTypeID()) {
+        CFArrayRef array = static_cast<CFArrayRef>(value);
+        slots += CFArrayGetCount(array);
+        for (CFIndex j = 0; j < CFArrayGetCount(array); ++j) {
+          open.push_back(CFArrayGetValueAtIndex(array, j));
+        }
+      }
+    }
+  }
+  CFRelease(dictionary);
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (std::string const& name : names) {
+    out += name + ",";
+  }
+  return out + std::to_string(slots);
+}
+
+// `arrays` options a00, a01 ... each naming its array at index 4095
+// (cupsParseOptions sorts options by name; the decode reads them so).
+std::string FullArrays(int arrays) {
+  std::string text;
+  for (int i = 0; i < arrays; ++i) {
+    text += (i < 10 ? "a0" : "a") + std::to_string(i) + "..a.4095=v ";
+  }
+  return text;
+}
+
+// The names FullArrays gives, as KeysAndSlots lists them.
+std::string ArrayNames(int arrays) {
+  std::string names;
+  for (int i = 0; i < arrays; ++i) {
+    names += (i < 10 ? "a0" : "a") + std::to_string(i) + ",";
+  }
+  return names;
+}
+
+TEST(AOptionJobDictionary, ArrayIndexesBeyondTheLimitsAreRefusedWithALogLine) {
+  std::string sixteen = FullArrays(16);  // 65,536 slots: the whole budget
+  std::string sixteenNames = ArrayNames(16) + "65536";
+  struct Case {
+    std::string text;
+    std::string keysAndSlots;
+    char const* warning;  // what the one "WARNING: " line says, or null: none
+  } const cases[] = {
+      {"x..a.4095=v", "x,4096", nullptr},
+      {"x..a.4096=v ok=1", "ok,0", "\"4096\" is beyond the limit of 4096 elements"},
+      {"x..a.2000000000..s.=v y=1", "y,0", "\"2000000000\" is beyond the limit of 4096"},
+      {"x..a.99999999999999999999=v", "0", "\"99999999999999999999\" is beyond"},
+      {"x..a.-1=v y=1", "y,0", "\"-1\" is below 0"},
+      {"x..a.-99999999999=v", "0", "\"-99999999999\" is below 0"},
+      {sixteen, sixteenNames, nullptr},
+      // Slots that already exist cost nothing more.
+      {sixteen + "a00..a.7=w a15..a.4095=w", sixteenNames, nullptr},
+      {sixteen + "b..a.0=w ok=1", ArrayNames(16) + "ok,65536",
+       "\"0\" is beyond the limit of 65536 array elements of all options"},
+      {FullArrays(17), sixteenNames, "\"4095\" is beyond the limit of 65536"},
+      // Inner arrays count too: 8 x (4096 + 4096), then one slot more.
+      {FullArrays(0) + "n0..a.4095..a.4095=v n1..a.4095..a.4095=v n2..a.4095..a.4095=v "
+                       "n3..a.4095..a.4095=v n4..a.4095..a.4095=v n5..a.4095..a.4095=v "
+                       "n6..a.4095..a.4095=v n7..a.4095..a.4095=v n8..a.0..a.0=v",
+       "n0,n1,n2,n3,n4,n5,n6,n7,65536", "\"0\" is beyond the limit of 65536"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
+    testing::internal::CaptureStderr();
+    std::string got = KeysAndSlots(c.text.c_str());
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(got, c.keysAndSlots);
+    if (c.warning == nullptr) {
+      EXPECT_EQ(log, "");
+    } else {
+      EXPECT_EQ(log.rfind("WARNING: Option array index ", 0), 0u) << log;
+      EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+      EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    }
+  }
+}
+
+std::string gSunk;
+
+TEST(AOptionJobDictionary, LogLinesGoToTheSinkSet) {
+  OptionLogSink before = SetOptionLogSink(
+      [](char const* prefix, std::string const& text) { gSunk += prefix + text + "\n"; });
   testing::internal::CaptureStderr();
-  std::string got = JobDictionary("x..a.2000000000..s.=v y=1");
+  JobDictionary("x..a.-1=v");
   std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(got, "{y:\"1\"}");
-  EXPECT_EQ(log.rfind("WARNING: ", 0), 0u) << log;
-  EXPECT_NE(log.find("2000000000"), std::string::npos) << log;
+  SetOptionLogSink(before);
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(gSunk, "WARNING: Option array index \"-1\" is below 0; the entry is ignored\n");
+  testing::internal::CaptureStderr();
+  JobDictionary("x..a.-1=v");
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(AOptionJobDictionary, CopyIsShallowAndDecodedOnce) {

@@ -17,9 +17,14 @@ AJobSettings* const kSettings = reinterpret_cast<AJobSettings*>(0x40);
 class ATestPDLServer : public ACRPDLServer {
  public:
   void FinalConstruct(AConstructParam* param) { param_ = *param; }
+  void SetPDLParameters(com_orv_cups_tessel1_util_1_0::ADictionary const&) override {}
+  com_orv_cups_tessel1_util_1_0::ABuffer GetPDL(
+      com_orv_cups_tessel1_util_1_0::AOrvString const&) override {
+    return {};
+  }
   AConstructParam param_{};
 };
-class AFailingPDLServer : public ACRPDLServer {
+class AFailingPDLServer : public ATestPDLServer {
  public:
   void FinalConstruct(AConstructParam*) { throw AOrvNotFoundException("deep lookup failed"); }
 };

@@ -20,11 +20,23 @@ struct DriverRun {
   std::string err;
 };
 
-// Runs the real executable with `args` and the given environment.
-DriverRun RunDriver(const std::vector<const char*>& args, const std::vector<std::string>& env) {
+enum class Broken { kNone, kOut, kErr };
+
+// Runs the real executable with `args` and the given environment; a broken
+// stream is a pipe whose reader is gone before the driver starts.
+DriverRun RunDriver(const std::vector<const char*>& args, const std::vector<std::string>& env,
+                    Broken broken = Broken::kNone) {
   int out[2], err[2];
   EXPECT_EQ(0, ::pipe(out));
   EXPECT_EQ(0, ::pipe(err));
+  if (broken == Broken::kOut) {
+    ::close(out[0]);
+    out[0] = ::open("/dev/null", O_RDONLY);
+  }
+  if (broken == Broken::kErr) {
+    ::close(err[0]);
+    err[0] = ::open("/dev/null", O_RDONLY);
+  }
   std::vector<const char*> argv = {kDriver};
   argv.insert(argv.end(), args.begin(), args.end());
   argv.push_back(nullptr);
@@ -116,6 +128,30 @@ TEST(DriverModes, FilterModeReportsMissingEnvironment) {
   const DriverRun run = RunDriver({"1", "u", "t", "1", ""}, env);
   EXPECT_EQ(1, run.exitCode);
   EXPECT_EQ("ERROR: no Device URI set\n", run.err);
+}
+
+// With its log or its output a pipe nobody reads, the driver ends with its
+// error status, never killed by SIGPIPE; what it can still write says why.
+TEST(DriverModes, BrokenPipeIsAnErrorNotASignal) {
+  struct Case {
+    std::vector<const char*> args;
+    Broken broken;
+    int exitCode;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"1", "u", "t", "1", ""}, Broken::kErr, 1, ""},
+      {{"server"}, Broken::kErr, 255, ""},
+      {{"1", "u", "t", "1", ""},
+       Broken::kOut,
+       1,
+       "ERROR: ARasterFilter - the CUPS filter object is not available yet\n"},
+  };
+  for (const Case& c : cases) {
+    const DriverRun run = RunDriver(c.args, CupsEnvironment(), c.broken);
+    EXPECT_EQ(c.exitCode, run.exitCode) << c.args[0] << " (128 + 13 is SIGPIPE)";
+    EXPECT_EQ(c.err, run.err);
+  }
 }
 
 }  // namespace

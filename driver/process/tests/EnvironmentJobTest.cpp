@@ -8,6 +8,7 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -89,6 +90,12 @@ TEST_F(EnvironmentTest, ValueParsing) {
       {"ISO-8859-1", "abc", "fr", "ISO-8859-1", ippPort(), "fr"},
       {nullptr, "631x", "en", "UTF-8", 631, "en"},
       {"UTF-8", "-5", "en", "UTF-8", -5, "en"},
+      // Names are ASCII whatever the charset; the environment's texts
+      // cannot be wide, so they are read as UTF-8 then.
+      {"utf-16", "8631", "en", "UTF-16", 8631, "en"},
+      {"utf-16be", "8631", "de", "UTF-16BE", 8631, "de"},
+      {"utf-16le", "8631", "fr", "UTF-16LE", 8631, "fr"},
+      {"utf-32", "8631", "en", "UTF-32", 8631, "en"},
   };
   for (const Case& c : cases) {
     if (c.charset)
@@ -101,6 +108,10 @@ TEST_F(EnvironmentTest, ValueParsing) {
     EXPECT_STREQ(c.encodingName, environment.GetEncodingName().GetCString());
     EXPECT_EQ(c.expectedPort, environment.GetIPPPortNumber()) << c.port;
     EXPECT_STREQ(c.expectedLang, environment.GetLanguage().GetCString());
+    EXPECT_STREQ("queue1", environment.GetQueueName().GetCString()) << c.charset;
+    // A child gets the same variables back.
+    const std::vector<std::string> child = Entries(environment.GetEnvironment(false));
+    EXPECT_NE(child.end(), std::find(child.begin(), child.end(), "PRINTER=queue1")) << c.charset;
   }
 }
 
@@ -186,6 +197,13 @@ TEST_F(EnvironmentTest, JobArgumentsAndValidation) {
        -1,
        "'AJob::AJob()' - job file is not a valid file url"},
       {{"p", "x42", "alice", "title", "1", ""}, -1, "'AJob::Validate()' - invalid Job Id"},
+      {{"p", "-5", "alice", "title", "1", ""}, -1, "'AJob::Validate()' - invalid Job Id"},
+      {{"p", "0", "alice", "title", "1", ""}, -1, "'AJob::Validate()' - invalid Job Id"},
+      {{"p", "2147483647", "alice", "title", "1", ""}, -1, nullptr},
+      {{"p", "2147483648", "alice", "title", "1", ""}, -1, "'AJob::Validate()' - invalid Job Id"},
+      {{"p", "99999999999999999999", "alice", "title", "1", ""},
+       -1,
+       "'AJob::Validate()' - invalid Job Id"},
       {{"p", "42", "", "", "1", ""}, -1, "'AJob::Validate()' - invalid User Name"},
       {{"p", "42", "alice", "", "1", ""}, -1, "'AJob::Validate()' - invalid Job Title"},
       {{"p", "42", "alice", "title", "0", ""}, -1, "'AJob::Validate()' - invalid Copies"},

@@ -5,6 +5,7 @@
 #include "driver/process/DriverMain.h"
 #include "driver/process/System.h"
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/AThread.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,21 @@ TEST_F(FilterChainTest, ChildSeesOnlyItsDescriptorsAndTheJobEnvironment) {
   EXPECT_EQ(std::string::npos, environment.find("CLASS="));
 }
 
+// The driver ignores SIGPIPE; its children get the default action back
+// (an ignored signal would stay ignored across exec).
+TEST_F(FilterChainTest, ChildSeesSIGPIPEAtItsDefault) {
+  testsupport::StderrCapture capture;
+  struct sigaction ignore {
+  }, saved{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, &saved);
+  auto chain = MakeChain({"sigpipe"});
+  const std::string answer = RunChain(*chain, "");
+  ::sigaction(SIGPIPE, &saved, nullptr);
+  EXPECT_EQ("default\n", answer);
+}
+
 TEST_F(FilterChainTest, LaunchFailureClosesTheChainsDescriptors) {
   auto chain = std::make_unique<AFilterChain>();
   chain->push_back(new AFilter(MakeJob("action=cat"), AOrvString(kFilter)));
@@ -429,6 +445,30 @@ class ChainRunner : public AProcess {
  private:
   std::unique_ptr<AFilterChain> fChain;
 };
+
+// A filter whose Join or Terminate is cancelled (its thread is being
+// cancelled).
+class CancelledFilter : public AFilter {
+ public:
+  CancelledFilter() : AFilter(MakeJob("action=cat"), AOrvString(kFilter)) {}
+  void Join() override { throw AThreadCancelled(); }
+  void Terminate(int) override { throw AThreadCancelled(); }
+};
+
+// The chain ignores a filter's failure to join or terminate, but never a
+// cancellation of the thread running it.
+TEST_F(FilterChainTest, CancellationPassesThroughTheChain) {
+  {
+    AFilterChain chain;
+    chain.push_back(new CancelledFilter);
+    EXPECT_THROW(chain.Join(), AThreadCancelled);
+  }
+  {
+    AFilterChain chain;
+    chain.push_back(new CancelledFilter);
+    EXPECT_THROW(chain.Terminate(SIGTERM), AThreadCancelled);
+  }
+}
 
 // A sub-filter that exits non-zero or crashes fails the whole job: a
 // non-zero exit code and an ERROR line.

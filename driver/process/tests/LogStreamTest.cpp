@@ -62,21 +62,26 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, LogStreamCases,
     ::testing::Values(LogCase{3, "abc\n", true, "DEBUG: abc\n"},
                       LogCase{6, "one\ntwo\n", true, "ERROR: one\nERROR: two\n"},
-                      LogCase{3, "a", true, "DEBUG: a"}, LogCase{10, "5 1\n", true, "PAGE: #5 1\n"},
+                      LogCase{3, "a", true, "DEBUG: a\n"},
+                      LogCase{10, "5 1\n", true, "PAGE: #5 1\n"},
                       LogCase{15, "plain\n", true, "plain\n"}, LogCase{3, "\n", true, "DEBUG: \n"},
                       LogCase{3, "", true, ""}, LogCase{3, "lost\n", false, ""}),
     [](const ::testing::TestParamInfo<LogCase>& info) {
       return "case" + std::to_string(info.index);
     });
 
-TEST(LogStream, TextAfterAPartialLineGetsThePrefixAgain) {
+// A message flushed in pieces is one line: one prefix, and a URI split
+// between the pieces is redacted whole.
+TEST(LogStream, PiecesOfALineAreWrittenAsOneLine) {
   Pipe pipe;
   {
     ACUPSLogStream log(ACUPSLogStream::kDebug, pipe.write);
     log << "a" << std::flush;
     log << "b" << std::endl;
+    log << "open smb://alice:s3" << std::flush;
+    log << "c/r3t@host/q\ntail" << std::flush;
   }
-  EXPECT_EQ("DEBUG: aDEBUG: b\n", pipe.Drain());
+  EXPECT_EQ("DEBUG: ab\nDEBUG: open smb://host/q\nDEBUG: tail\n", pipe.Drain());
 }
 
 TEST(LogStream, OwnedDuplicateLeavesCallersDescriptorOpen) {
@@ -142,13 +147,64 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RedactCase{"DEVICE_URI=smb://alice:secret@host/queue", "DEVICE_URI=smb://host/queue"},
         RedactCase{"ipp://u:p@h:631", "ipp://h:631"},
-        RedactCase{"socket://u@h/?x=a@b", "socket://h/?x=a@b"},
+        // The user-info runs to the last '@': a query holding one loses more.
+        RedactCase{"socket://u@h/?x=a@b", "socket://b"},
         RedactCase{"usb://Orv/Model?serial=1", "usb://Orv/Model?serial=1"},
         RedactCase{"a=\"ipp://x:y@h/p\" b=\"lpd://k:l@m\"", "a=\"ipp://h/p\" b=\"lpd://m\""},
         RedactCase{"user:pw@host without scheme", "user:pw@host without scheme"},
-        RedactCase{"ipp://weird:pa@ss@host/q", "ipp://host/q"}),
+        RedactCase{"ipp://weird:pa@ss@host/q", "ipp://host/q"},
+        // Passwords holding what ends a path, a blank or a quote.
+        RedactCase{"smb://user:s3c/r3t@host/q", "smb://host/q"},
+        RedactCase{"smb://user:s3c?r3t@host/q", "smb://host/q"},
+        RedactCase{"smb://user:s3c#r3t@host/q", "smb://host/q"},
+        RedactCase{"open smb://user:s3c r3t@host/q now", "open smb://host/q now"},
+        RedactCase{"uri='smb://u:a'b\"c@host/q'", "uri='smb://host/q'"},
+        // Each URI is its own token; each line is redacted alone.
+        RedactCase{"ipp://a:b@h1 and lpd://c:d@h2", "ipp://h1 and lpd://h2"},
+        RedactCase{"x ipp://h/p\nuser@host", "x ipp://h/p\nuser@host"},
+        RedactCase{"ipp://a@b\nlpd://c@d", "ipp://b\nlpd://d"}),
     [](const ::testing::TestParamInfo<RedactCase>& info) {
       return "case" + std::to_string(info.index);
     });
+
+struct LineCase {
+  const char* deviceURI;
+  const char* line;
+  const char* expected;
+};
+
+class LineRedaction : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LineRedaction, RemovesTheDeviceURIsUserInfoEverywhere) {
+  const LineCase& c = GetParam();
+  EXPECT_EQ(c.expected, LogSafety::RedactLine(c.line, c.deviceURI));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineRedaction,
+    ::testing::Values(
+        LineCase{"smb://alice:s3c r3t@host/q", "login alice:s3c r3t refused", "login  refused"},
+        LineCase{"smb://alice:s3c r3t@host/q", "a alice:s3c r3t b alice:s3c r3t", "a  b "},
+        LineCase{"smb://alice:s3c r3t@host/q", "smb://alice:s3c r3t@host/q", "smb://host/q"},
+        LineCase{"smb://al:x@y@host/q", "creds al:x@y", "creds "},
+        LineCase{"usb://Orv/Model?serial=1", "usb://Orv/Model?serial=1",
+                 "usb://Orv/Model?serial=1"},
+        LineCase{"", "plain alice:secret", "plain alice:secret"},
+        LineCase{"smb://host/q", "ipp://a:b@h", "ipp://h"}),
+    [](const ::testing::TestParamInfo<LineCase>& info) {
+      return "case" + std::to_string(info.index);
+    });
+
+TEST(LogStream, TheDeviceURIsUserInfoIsRemovedFromEveryLine) {
+  const std::string saved = LogSafety::DeviceURI();
+  LogSafety::SetDeviceURI("smb://alice:pa ss@host/q");
+  Pipe pipe;
+  {
+    ACUPSLogStream log(ACUPSLogStream::kError, pipe.write);
+    log << "refused alice:pa" << std::flush << " ss at host" << std::endl;
+  }
+  LogSafety::SetDeviceURI(saved);
+  EXPECT_EQ("ERROR: refused  at host\n", pipe.Drain());
+}
 
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <string>
+#include <thread>
 #include <typeinfo>
+#include <vector>
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
@@ -178,6 +181,73 @@ TEST(ProcessStateMachine, ConfirmState) {
   } catch (const AOrvNotReadyException& e) {
     EXPECT_STREQ("State confirmatin failed", e.what());
   }
+}
+
+// An object is on the signal thread's list exactly from running until
+// finished, along every path through the states.
+TEST(ProcessStateMachine, MonitoredFromRunningUntilFinished) {
+  using S = AProcess::StateType;
+  const std::vector<std::vector<S> > paths = {
+      {AProcess::pstaStarting, AProcess::pstaRunning, AProcess::pstaTerminating,
+       AProcess::pstaFinished},
+      {AProcess::pstaStarting, AProcess::pstaRunning, AProcess::pstaFinished},
+      {AProcess::pstaRunning, AProcess::pstaTerminating, AProcess::pstaFinished},
+      {AProcess::pstaRunning, AProcess::pstaFinished},
+      {AProcess::pstaStarting, AProcess::pstaTerminating, AProcess::pstaFinished},
+      {AProcess::pstaStarting, AProcess::pstaFinished},
+      {AProcess::pstaTerminating, AProcess::pstaFinished},
+  };
+  for (const auto& path : paths) {
+    TestProcess p;
+    EXPECT_FALSE(System::Process::IsMonitored(&p));
+    bool ran = false;
+    for (S state : path) {
+      p.SetState(state);
+      ran = ran || state == AProcess::pstaRunning;
+      EXPECT_EQ(ran && state != AProcess::pstaFinished, System::Process::IsMonitored(&p))
+          << "path from " << path.front() << ", in state " << state;
+    }
+  }
+}
+
+// A process the signal thread finishes while the main thread is half-way
+// through terminating it: the second transition is judged on the state the
+// first stored, so "finished" is never overwritten.
+class RacedProcess : public TestProcess {
+ public:
+  std::function<void()> onEndCritical;  // run once, on the thread that set it up
+  std::thread::id hookThread;
+  std::atomic<int> signalled{0};
+
+ protected:
+  void EndCritical() override {
+    if (onEndCritical && std::this_thread::get_id() == hookThread) {
+      auto hook = std::move(onEndCritical);
+      onEndCritical = nullptr;
+      hook();
+    }
+    TestProcess::EndCritical();
+  }
+  void TerminateSelf(int) override { ++signalled; }
+};
+
+TEST(ProcessStateMachine, TransitionsRacingEachOtherNeverOverwriteFinished) {
+  RacedProcess p;
+  p.SetState(AProcess::pstaStarting);
+  p.hookThread = std::this_thread::get_id();
+  // Inside the main thread's transition, the signal thread finishes the
+  // object.
+  p.onEndCritical = [&p] { std::thread([&p] { p.OnTerminate(SIGCHLD); }).join(); };
+  try {
+    p.Terminate(SIGTERM);
+  } catch (const AOrvInternalException& e) {
+    // Lost the race: refused as any transition out of finished is.
+    EXPECT_STREQ("pstaFinished -> <any>: transition not allowed", e.what());
+    EXPECT_EQ(0, p.signalled.load());
+  }
+  EXPECT_EQ(AProcess::pstaFinished, p.GetState());
+  EXPECT_FALSE(System::Process::IsMonitored(&p));
+  EXPECT_FALSE(SignalsHeld());
 }
 
 struct Decode {

@@ -7,6 +7,8 @@
 //   sleep    sleep until a signal ends it
 //   fds      write the list of its open descriptors instead of copying
 //   env      write its environment, one entry a line, instead of copying
+//   sigpipe  write "default", "ignored" or "caught" for its SIGPIPE action
+//            instead of copying
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -70,6 +72,14 @@ int main(int argc, char** argv) {
     for (int fd = 0; fd < 1024; ++fd)
       if (fcntl(fd, F_GETFD) >= 0) list += std::to_string(fd) + " ";
     std::printf("%s\n", list.c_str());
+    return 0;
+  }
+  if (action == "sigpipe") {
+    struct sigaction current;
+    sigaction(SIGPIPE, nullptr, &current);
+    std::printf("%s\n", current.sa_handler == SIG_DFL   ? "default"
+                        : current.sa_handler == SIG_IGN ? "ignored"
+                                                        : "caught");
     return 0;
   }
   if (action == "env") {

@@ -224,36 +224,65 @@ std::string Binary(const std::vector<std::string>& objects) {
   return out + trailer;
 }
 
+// The reason of a failed read, or "" when none was given.
+std::string Reason(CFErrorRef error) {
+  if (!error) return "";
+  Ref<CFStringRef> why(CFErrorCopyDescription(error));
+  return Utf8(why);
+}
+
 TEST(CFPropertyListTest, BinaryReaderChecksEveryObject) {
   std::vector<std::string> shared;  // each array holds the next one twice
   for (int i = 0; i < 40; ++i)
     shared.push_back(i < 39 ? std::string{char(0xA2), char(i + 1), char(i + 1)} : "\x09");
+  std::string offset_past = Binary({"\x09"});
+  offset_past[9] = 9;  // the only offset points at the offset table
+  std::string top_past = Binary({"\x09"});
+  top_past[top_past.size() - 9] = 1;  // top object 1 of 1
   struct Case {
     std::string bytes;
     const char* description;  // null: malformed
+    const char* reason;       // for a malformed list: what the error says
   } cases[] = {
-      {Binary({std::string("\x14") + std::string(15, '\0') + "\x05"}), "5"},
-      {Binary({std::string("\x22\x3f\xc0\x00\x00", 5)}), "1.5"},
+      {Binary({std::string("\x14") + std::string(15, '\0') + "\x05"}), "5", nullptr},
+      {Binary({std::string("\x22\x3f\xc0\x00\x00", 5)}), "1.5", nullptr},
       {Binary({std::string("\x63\x00\xe9\xd8\x3d", 5) + std::string("\xde\x00", 2)}),
-       "\xC3\xA9\xF0\x9F\x98\x80"},
-      {Binary({"\xA1\x00"}), nullptr},                           // contains itself
-      {Binary(shared), nullptr},                                 // shared containers
-      {Binary({"\xD1\x01\x02", "\x10\x05", "\x51x"}), nullptr},  // a number key
-      {Binary({"\x52\xC3\xA9"}), nullptr},                       // not ASCII
-      {Binary({"\xA1\x07"}), nullptr},                           // no object 7
+       "\xC3\xA9\xF0\x9F\x98\x80", nullptr},
+      {Binary({std::string("\xA1\x00", 2)}), nullptr, "an object contains itself"},
+      {Binary(shared), nullptr, "containers are shared"},
+      {Binary({"\xD1\x01\x02", "\x10\x05", "\x51x"}), nullptr, "a key is not a string"},
+      {Binary({"\x52\xC3\xA9"}), nullptr, "an ASCII string holds a non-ASCII byte"},
+      {Binary({"\xA1\x07"}), nullptr, "bad array"},  // no object 7
       {Binary({"\x5F\x10\xFF"
                "abc"}),
-       nullptr},                                                             // length past the end
-      {Binary({std::string("\x14\x01") + std::string(15, '\0')}), nullptr},  // above 64 bits
+       nullptr, "bad string"},  // length past the end
+      // UTF-16 units past the objects: 5 units, 4 bytes there (and 255).
+      {Binary({std::string("\x65\x00"
+                           "a\x00"
+                           "b",
+                           5)}),
+       nullptr, "bad string"},
+      {Binary({std::string("\x6F\x10\xFF\x00"
+                           "a\x00"
+                           "b",
+                           7)}),
+       nullptr, "bad string"},
+      {offset_past, nullptr, "an object offset is out of range"},
+      {top_past, nullptr, "bad object table"},
+      {Binary({std::string("\x14\x01") + std::string(15, '\0')}), nullptr,
+       "integer out of range"},  // above 64 bits
       // 128-bit integers are signed: 2^64 - 1 does not fit, -1 does.
-      {Binary({std::string("\x14") + std::string(8, '\0') + std::string(8, '\xFF')}), nullptr},
-      {Binary({std::string("\x14") + std::string(16, '\xFF')}), "-1"},
-      {Binary({std::string("\x14") + std::string(8, '\xFF') + std::string(8, '\0')}), nullptr},
-      {Binary({"\x00"}), nullptr},      // null
-      {Binary({"\x80\x01"}), nullptr},  // a UID
+      {Binary({std::string("\x14") + std::string(8, '\0') + std::string(8, '\xFF')}), nullptr,
+       "integer out of range"},
+      {Binary({std::string("\x14") + std::string(16, '\xFF')}), "-1", nullptr},
+      {Binary({std::string("\x14") + std::string(8, '\xFF') + std::string(8, '\0')}), nullptr,
+       "integer out of range"},
+      {Binary({std::string(1, '\0')}), nullptr,
+       "null and fill objects are not property-list values"},
+      {Binary({"\x80\x01"}), nullptr, "an object of a kind property lists do not hold"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.description ? c.description : "malformed");
+    SCOPED_TRACE(c.description ? c.description : c.reason);
     CFErrorRef error = nullptr;
     Ref<CFPropertyListRef> p(
         CFPropertyListCreateWithData(nullptr, Bytes(c.bytes), 0, nullptr, &error));
@@ -263,9 +292,69 @@ TEST(CFPropertyListTest, BinaryReaderChecksEveryObject) {
       EXPECT_EQ(Describe(p), c.description);
     } else {
       EXPECT_FALSE(p);
-      EXPECT_TRUE(e);
+      EXPECT_NE(Reason(e).find(std::string("binary property list: ") + c.reason), std::string::npos)
+          << Reason(e);
     }
   }
+}
+
+// Every visit of a shared leaf copies it: what one read makes is bounded by
+// a budget, the larger of 16 MiB and 8 times the input size.
+TEST(CFPropertyListTest, SharedLeavesStayWithinTheByteBudget) {
+  struct Case {
+    const char* container;
+    const char* kind;
+    unsigned refs, units, inner;
+    bool read;
+  } cases[] = {
+      // The shapes of plist_corpus/shared_*.bplist: hundreds of megabytes.
+      {"array", "data", 20000, 20000, 0, false},
+      {"array", "ascii", 20000, 20000, 0, false},
+      {"array", "utf16", 20000, 10000, 0, false},
+      {"dict", "data", 10000, 20000, 0, false},
+      {"dict", "ascii", 10000, 20000, 0, false},
+      {"dict", "utf16", 10000, 10000, 0, false},
+      {"nested", "data", 100, 20000, 200, false},
+      {"nested", "ascii", 100, 20000, 200, false},
+      {"nested", "utf16", 100, 10000, 200, false},
+      // Sharing within the budget reads.
+      {"array", "data", 100, 100, 0, true},
+      {"array", "utf16", 100, 100, 0, true},
+      {"dict", "ascii", 100, 100, 0, true},
+      {"nested", "ascii", 10, 100, 10, true},
+      // 4096 entries of 8 bytes and 4096 copies of 4088 bytes: exactly 16 MiB.
+      {"array", "data", 4096, 4088, 0, true},
+      {"array", "data", 4096, 4089, 0, false},
+      // Strings cost two bytes a unit, ASCII too.
+      {"array", "ascii", 4096, 2044, 0, true},
+      {"array", "ascii", 4096, 2045, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.container) + " " + c.kind + " " + std::to_string(c.refs) + "x" +
+                 std::to_string(c.units));
+    CFErrorRef error = nullptr;
+    Ref<CFPropertyListRef> p(CFPropertyListCreateWithData(
+        nullptr, Bytes(SharedLeafPlist(c.container, c.kind, c.refs, c.units, c.inner)), 0, nullptr,
+        &error));
+    Ref<CFErrorRef> e(error);
+    if (c.read) {
+      ASSERT_TRUE(p) << Reason(e);
+      CFIndex top = CFGetTypeID(p) == CFArrayGetTypeID()
+                        ? CFArrayGetCount(static_cast<CFArrayRef>(p.get()))
+                        : CFDictionaryGetCount(static_cast<CFDictionaryRef>(p.get()));
+      EXPECT_EQ(top, std::string(c.container) == "dict" ? 1 : CFIndex(c.refs));
+    } else {
+      EXPECT_FALSE(p);
+      EXPECT_EQ(Reason(e), "binary property list: shared objects would take too much memory");
+    }
+  }
+}
+
+TEST(CFPropertyListTest, SharedLeafCorpusFileIsTheShapeBuiltHere) {
+  std::ifstream in(std::string(CF_PLIST_CORPUS) + "/shared_data_array.bplist", std::ios::binary);
+  std::string file((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(file.size(), 40052u);
+  EXPECT_TRUE(file == SharedLeafPlist("array", "data", 20000, 20000));
 }
 
 TEST(CFPropertyListTest, MalformedFileOnDiskGivesNull) {

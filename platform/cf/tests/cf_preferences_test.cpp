@@ -93,11 +93,23 @@ TEST_F(CFPreferencesTest, SynchronizeSeesChangesMadeByOthers) {
 }
 
 TEST_F(CFPreferencesTest, MalformedFileReadsEmptyAndIsReplaced) {
-  WriteFile(UserFile(), "<?xml version=\"1.0\"?><plist><dict><key>broken");
-  EXPECT_FALSE(Get(CFSTR("broken")));
-  CFPreferencesSetAppValue(CFSTR("fresh"), Int(1), kApp);
-  ASSERT_TRUE(CFPreferencesAppSynchronize(kApp));
-  EXPECT_TRUE(CFEqual(Get(CFSTR("fresh")), Int(1)));
+  struct Case {
+    std::string text;
+    CFStringRef key;
+  } cases[] = {
+      {"<?xml version=\"1.0\"?><plist><dict><key>broken", CFSTR("broken")},
+      // 10,000 copies of one 20,000-byte value under one key: beyond the
+      // reader's budget.
+      {SharedLeafPlist("dict", "data", 10000, 20000), CFSTR("k")},
+  };
+  for (const Case& c : cases) {
+    WriteFile(UserFile(), c.text);
+    ASSERT_TRUE(CFPreferencesAppSynchronize(kApp));
+    EXPECT_FALSE(Get(c.key));
+    CFPreferencesSetAppValue(CFSTR("fresh"), Int(1), kApp);
+    ASSERT_TRUE(CFPreferencesAppSynchronize(kApp));
+    EXPECT_TRUE(CFEqual(Get(CFSTR("fresh")), Int(1)));
+  }
 }
 
 TEST_F(CFPreferencesTest, StoredValuesAreCopiesAndMustBePropertyLists) {

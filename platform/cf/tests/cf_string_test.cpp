@@ -2,6 +2,7 @@
 
 #include <locale.h>
 #include <stdlib.h>
+#include <wctype.h>
 
 #include <climits>
 #include <cmath>
@@ -86,12 +87,56 @@ TEST(CFStringTest, CompareOrdersByUtf16CodeUnit) {
       {u"\u00C9t\u00C9", u"\u00E9t\u00E9", kCFCompareCaseInsensitive, kCFCompareEqualTo},
       {u"\u0416", u"\u0436", kCFCompareCaseInsensitive, kCFCompareEqualTo},
       {u"a", u"B", kCFCompareCaseInsensitive, kCFCompareLessThan},
+      // Only letters fold: U+00D7 and U+00F7 sit where a capital and its
+      // small letter would.
+      {u"\u00D7", u"\u00F7", kCFCompareCaseInsensitive, kCFCompareLessThan},
   };
   for (const Case& c : cases) {
     Ref<CFStringRef> a = FromUnits(c.a), b = FromUnits(c.b);
     EXPECT_EQ(CFStringCompare(a, b, c.flags), c.expected) << Utf8(a) << " vs " << Utf8(b);
     EXPECT_EQ(CFStringCompare(b, a, c.flags), CFComparisonResult(-int(c.expected)));
   }
+}
+
+// The fold the header promises, the slow way: the C library's lower case
+// (C.UTF-8, independent of the process locale) for the letters of ASCII,
+// Latin-1, Latin Extended-A (not U+0130, whose small letter is ASCII), the
+// basic Greek capitals (U+0391-U+03AB) and the basic Cyrillic capitals
+// (U+0400-U+042F); every other unit as it is.
+char16_t ReferenceFold(char16_t c, locale_t utf8) {
+  bool covered =
+      (c <= 0x17F && c != 0x130) || (c >= 0x391 && c <= 0x3AB) || (c >= 0x400 && c <= 0x42F);
+  return covered ? char16_t(towlower_l(wint_t(c), utf8)) : c;
+}
+
+TEST(CFStringTest, CaseInsensitiveCompareFoldsAsTheReference) {
+  locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+  if (!utf8) GTEST_SKIP() << "no C.UTF-8 locale";
+  auto one = [](char16_t c) { return FromUnits(std::u16string(1, c)); };
+  int mismatches = 0;
+  // Every unit equals its reference fold, and orders against its neighbours
+  // at the distances the fold's ranges use as their folds do.
+  for (unsigned u = 0; u <= 0xFFFF && mismatches < 10; ++u) {
+    char16_t c = char16_t(u);
+    Ref<CFStringRef> a = one(c);
+    Ref<CFStringRef> folded = one(ReferenceFold(c, utf8));
+    if (CFStringCompare(a, folded, kCFCompareCaseInsensitive) != kCFCompareEqualTo) {
+      ADD_FAILURE() << std::hex << "U+" << u << " does not equal its fold";
+      ++mismatches;
+    }
+    for (unsigned d : {1u, 32u, 80u}) {
+      if (u + d > 0xFFFF) continue;
+      char16_t n = char16_t(u + d);
+      int want = ReferenceFold(c, utf8) < ReferenceFold(n, utf8)   ? -1
+                 : ReferenceFold(c, utf8) > ReferenceFold(n, utf8) ? 1
+                                                                   : 0;
+      if (CFStringCompare(a, one(n), kCFCompareCaseInsensitive) != want) {
+        ADD_FAILURE() << std::hex << "U+" << u << " against U+" << u + d;
+        ++mismatches;
+      }
+    }
+  }
+  freelocale(utf8);
 }
 
 struct EncodingCase {

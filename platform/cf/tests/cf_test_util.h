@@ -4,9 +4,11 @@
 
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/cf/CFInternal.h"
 #include "platform/cf/CoreFoundation.h"
@@ -77,6 +79,56 @@ inline Ref<CFDataRef> Bytes(const std::string& bytes) {
 inline std::string BytesOf(CFDataRef data) {
   return std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
                      size_t(CFDataGetLength(data)));
+}
+
+// A binary property list whose entries all refer to one leaf, built as
+// make_shared_leaf_plists.py builds the files of plist_corpus/: a container
+// ("array" of `refs` references, "dict" of `refs` pairs of one key and the
+// leaf, or "nested": `refs` references to an array of `inner` references)
+// over one leaf ("data" or "ascii" of `units` bytes, "utf16" of `units`
+// units).  One-byte references; offsets as wide as they need.
+inline std::string SharedLeafPlist(const std::string& container, const std::string& kind,
+                                   unsigned refs, unsigned units, unsigned inner = 0) {
+  auto count = [](unsigned marker, unsigned n) {
+    if (n < 15) return std::string(1, char(marker | n));
+    return std::string{char(marker | 0x0F), char(0x11), char(n >> 8), char(n & 0xFF)};
+  };
+  std::string leaf;
+  if (kind == "data") {
+    leaf = count(0x40, units);
+    for (unsigned i = 0; i < units; ++i) leaf.push_back(char(i % 251));
+  } else if (kind == "ascii") {
+    leaf = count(0x50, units) + std::string(units, 'a');
+  } else {
+    leaf = count(0x60, units);
+    for (unsigned i = 0; i < units; ++i) leaf += std::string("\x00\xE9", 2);  // U+00E9
+  }
+  std::vector<std::string> objects;
+  if (container == "array") {
+    objects = {count(0xA0, refs) + std::string(refs, '\x01'), leaf};
+  } else if (container == "dict") {
+    objects = {count(0xD0, refs) + std::string(refs, '\x01') + std::string(refs, '\x02'), "\x51k",
+               leaf};
+  } else {
+    objects = {count(0xA0, refs) + std::string(refs, '\x01'),
+               count(0xA0, inner) + std::string(inner, '\x02'), leaf};
+  }
+  std::string out = "bplist00";
+  std::vector<size_t> offsets;
+  for (const std::string& o : objects) {
+    offsets.push_back(out.size());
+    out += o;
+  }
+  size_t table = out.size();
+  int size = table < 0x100 ? 1 : table < 0x10000 ? 2 : 4;
+  for (size_t off : offsets)
+    for (int b = size - 1; b >= 0; --b) out.push_back(char((off >> (8 * b)) & 0xFF));
+  std::string trailer(32, '\0');
+  trailer[6] = char(size);
+  trailer[7] = 1;
+  trailer[15] = char(objects.size());
+  for (int b = 0; b < 8; ++b) trailer[24 + b] = char((uint64_t(table) >> (8 * (7 - b))) & 0xFF);
+  return out + trailer;
 }
 
 }  // namespace orv::cf::test

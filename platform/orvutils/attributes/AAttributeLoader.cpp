@@ -159,6 +159,29 @@ std::string ElementPath(pugi::xml_node node) {
 struct AAttributeLoaderImpl {
   const AAttributeLoader& loader;
 
+  // Counts the nodes of the parsed document before any is built (elements,
+  // and text runs that stand beside other children; the text of a leaf is
+  // its value, not a node), failing at the first one beyond the limit.
+  void CheckNodeCount(pugi::xml_node top) const {
+    std::size_t count = 0;
+    pugi::xml_node node = top.first_child();
+    while (node && node != top) {
+      const pugi::xml_node_type type = node.type();
+      const bool isText = type == pugi::node_pcdata || type == pugi::node_cdata;
+      if (type == pugi::node_element ||
+          (isText && (node.previous_sibling() || node.next_sibling()) &&
+           !Trim(node.value()).empty()))
+        if (++count > loader.fMaxNodes)
+          Fail(node, "more than " + std::to_string(loader.fMaxNodes) + " nodes");
+      if (node.first_child()) {
+        node = node.first_child();
+        continue;
+      }
+      while (node && node != top && !node.next_sibling()) node = node.parent();
+      if (node && node != top) node = node.next_sibling();
+    }
+  }
+
   [[noreturn]] void Fail(pugi::xml_node node, const std::string& reason) const {
     ALoadError error;
     error.reason = reason;
@@ -316,12 +339,13 @@ struct AAttributeLoaderImpl {
 
 AAttributeLoader::AAttributeLoader(const AAttributeMgr* manager, std::uint32_t fileIndex,
                                    std::string fileName, const ASundraAttribLoadPolicy* policy,
-                                   bool debug)
+                                   bool debug, std::size_t maxNodes)
     : fManager(manager),
       fFileIndex(fileIndex),
       fFileName(std::move(fileName)),
       fPolicy(policy),
-      fDebug(debug && (!policy || policy->IsDebug())) {}
+      fDebug(debug && (!policy || policy->IsDebug())),
+      fMaxNodes(maxNodes) {}
 
 bool AAttributeLoader::DecodeBytes(const std::string& text, std::vector<unsigned char>& out,
                                    std::string& reason) {
@@ -412,6 +436,7 @@ std::vector<std::unique_ptr<AAttribute>> AAttributeLoader::Parse(const char* dat
   std::vector<std::unique_ptr<AAttribute>> nodes;
   AAttributeLoaderImpl impl{*this};
   try {
+    impl.CheckNodeCount(top);
     for (pugi::xml_node child : top.children()) {
       if (child.type() == pugi::node_element) {
         if (std::unique_ptr<AAttribute> node = impl.Convert(child, nullptr, 1))

@@ -17,9 +17,12 @@ class AAttributeLoader {
   // Limits on what a model file may hold.
   static constexpr std::size_t kMaxFileSize = 16u << 20;
   static constexpr int kMaxDepth = 64;
+  // Nodes: elements, and the text runs beside child elements.
+  static constexpr std::size_t kMaxNodes = 1000000;
 
   AAttributeLoader(const AAttributeMgr* manager, std::uint32_t fileIndex, std::string fileName,
-                   const ASundraAttribLoadPolicy* policy, bool debug);
+                   const ASundraAttribLoadPolicy* policy, bool debug,
+                   std::size_t maxNodes = kMaxNodes);
 
   // The top-level nodes of the file (the children of its <orv-attributes>
   // element), or AOrvBadParameterException "Malformed model file ...".
@@ -38,6 +41,7 @@ class AAttributeLoader {
   std::string fFileName;
   const ASundraAttribLoadPolicy* fPolicy;
   bool fDebug;
+  std::size_t fMaxNodes;
 };
 
 }  // namespace com_orv_cups_tessel1_util_1_0

@@ -4,9 +4,13 @@
 #include "platform/orvutils/attributes/AAttributeLoader.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -16,22 +20,26 @@ namespace {
 
 std::string Text(const AOrvString& string) { return string.GetCString(); }
 
+std::string JoinFailures(const std::vector<std::string>& failures) {
+  std::string joined;
+  for (const std::string& failure : failures) joined += (joined.empty() ? "" : "; ") + failure;
+  return joined;
+}
+
 }  // namespace
+
+AModelFolderLoadException::AModelFolderLoadException(std::vector<std::string> failures)
+    : AOrvBadParameterException(JoinFailures(failures), 0, nullptr),
+      fFailures(std::move(failures)) {}
 
 AAttributeMgr::AAttributeMgr() : fRoot(new AAttribute()) { fRoot->fManager = this; }
 
 AAttributeMgr::~AAttributeMgr() = default;
 
-std::int32_t AAttributeMgr::Release() {
-  const std::int32_t count = fCount.Decrement();
-  if (count == 0) delete this;
-  return count;
-}
-
 void AAttributeMgr::LoadOne(const std::string& name, const char* data, std::size_t size,
                             const ASundraAttribLoadPolicy* policy, bool debug) {
   const std::uint32_t index = static_cast<std::uint32_t>(fFiles.size());
-  AAttributeLoader loader(this, index, name, policy, debug);
+  AAttributeLoader loader(this, index, name, policy, debug, fNodeLimit);
   std::vector<std::unique_ptr<AAttribute>> nodes =
       loader.Parse(data, size);  // throws before any change
   fFiles.emplace_back(name.c_str());
@@ -62,19 +70,52 @@ void AAttributeMgr::LoadOne(const std::string& name, const char* data, std::size
   }
 }
 
+namespace {
+
+[[noreturn]] void NotRegular(const std::string& path) {
+  throw AOrvBadParameterException("Model file " + path + " is not a regular file", 0, nullptr);
+}
+
+// Closes the descriptor on every way out.
+struct AFileDescriptor {
+  int fd;
+  ~AFileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
 void AAttributeMgr::ReadAndLoad(const std::string& path, const ASundraAttribLoadPolicy* policy,
                                 bool debug) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw AOrvNotFoundException("Model file " + path + " cannot be opened", 0, nullptr);
+  // What is not a regular file is refused before it is opened (opening a
+  // device may act on it) and again after (the entry may change in
+  // between); the open never blocks, so a FIFO without a writer cannot hang
+  // the load. Links are followed: a link to a model file is that file.
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) NotRegular(path);
+  } else if (::lstat(path.c_str(), &info) == 0) {
+    NotRegular(path);  // a dangling link or a loop of links
+  }
+  AFileDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+  if (file.fd < 0) {
+    if ((errno == ENOENT || errno == ELOOP) && ::lstat(path.c_str(), &info) == 0) NotRegular(path);
+    throw AOrvNotFoundException("Model file " + path + " cannot be opened", 0, nullptr);
+  }
+  if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) NotRegular(path);
+
   std::string data;
   char chunk[65536];
-  while (in) {
-    in.read(chunk, sizeof chunk);
-    data.append(chunk, static_cast<std::size_t>(in.gcount()));
+  for (;;) {
+    const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw AOrvNotFoundException("Model file " + path + " cannot be read", 0, nullptr);
+    if (got == 0) break;
+    data.append(chunk, static_cast<std::size_t>(got));
     if (data.size() > AAttributeLoader::kMaxFileSize)
       break;  // the loader refuses it with its size message
   }
-  if (in.bad()) throw AOrvNotFoundException("Model file " + path + " cannot be read", 0, nullptr);
   LoadOne(path, data.data(), data.size(), policy, debug);
 }
 
@@ -83,32 +124,30 @@ void AAttributeMgr::Load(const AOrvString& root, bool debug, const ASundraAttrib
   std::filesystem::path folder(Text(root));
   if (folderKey) folder /= Text(AOrvString(folderKey));
 
+  // Every visible "*.xml" entry is a model file, whatever it is: one that is
+  // not a regular file fails as that file instead of vanishing.
   std::error_code error;
   std::vector<std::string> files;
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
        it.increment(error)) {
     const std::string fileName = it->path().filename().string();
     if (fileName.empty() || fileName[0] == '.' || it->path().extension() != ".xml") continue;
-    std::error_code statError;
-    if (it->is_regular_file(statError)) files.push_back(it->path().string());
+    files.push_back(it->path().string());
   }
   if (error)
     throw AOrvNotFoundException(
         "Model folder " + folder.string() + " cannot be read: " + error.message(), 0, nullptr);
   std::sort(files.begin(), files.end());
 
-  std::string failures;
-  std::size_t failed = 0;
+  std::vector<std::string> failures;
   for (const std::string& file : files) {
     try {
       ReadAndLoad(file, policy, debug);
     } catch (const AOrvException& exception) {
-      failures += failures.empty() ? "" : "; ";
-      failures += exception.what();
-      ++failed;
+      failures.push_back(exception.what());
     }
   }
-  if (failed) throw AOrvBadParameterException(failures, 0, nullptr);
+  if (!failures.empty()) throw AModelFolderLoadException(std::move(failures));
 }
 
 void AAttributeMgr::LoadFile(const AOrvString& path, const ASundraAttribLoadPolicy* policy) {

@@ -2,7 +2,11 @@
 // The attribute manager's implementation (used inside this directory and by
 // its tests; everyone else goes through IAttributeMgr).
 
+#include "platform/orvutils/ACounted.h"
+#include "platform/orvutils/attributes/AAttributeLoader.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
+
+#include <cstddef>
 
 #include <map>
 #include <memory>
@@ -13,13 +17,9 @@
 
 namespace com_orv_cups_tessel1_util_1_0 {
 
-class AAttributeMgr final : public IAttributeMgr {
+class AAttributeMgr final : public ACounted<IAttributeMgr> {
  public:
   AAttributeMgr();
-
-  std::int32_t Retain() override { return fCount.Increment(); }
-  std::int32_t Release() override;
-  std::int32_t GetRetainCount() const override { return fCount.Get(); }
 
   void Load(const AOrvString& root, bool debug, const ASundraAttribLoadPolicy* policy,
             CFStringRef folderKey) override;
@@ -42,6 +42,10 @@ class AAttributeMgr final : public IAttributeMgr {
   // The file name of a node's file index.
   AOrvString FileName(std::uint32_t index) const;
 
+  // The most nodes one model file may hold (AAttributeLoader::kMaxNodes
+  // unless set; tests set a small one).
+  void SetNodeLimit(std::size_t limit) noexcept { fNodeLimit = limit; }
+
  private:
   ~AAttributeMgr() override;
 
@@ -50,7 +54,7 @@ class AAttributeMgr final : public IAttributeMgr {
                const ASundraAttribLoadPolicy* policy, bool debug);
   void ReadAndLoad(const std::string& path, const ASundraAttribLoadPolicy* policy, bool debug);
 
-  ARefCount fCount;
+  std::size_t fNodeLimit = AAttributeLoader::kMaxNodes;
   std::unique_ptr<AAttribute> fRoot;
   std::vector<AOrvString> fFiles;
 

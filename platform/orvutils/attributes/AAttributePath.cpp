@@ -105,13 +105,19 @@ const AOrvString& AAttributePath::GetComponent(std::size_t index) const {
 }
 
 const AOrvString& AAttributePath::GetPathString() const {
+  {
+    ACriticalRegion region(&fLock);
+    if (fPathValid) return fPath;
+  }
+  // Joined outside the region; the region only swaps it in (unless another
+  // reader did meanwhile), and the string swapped out is freed after it.
+  AOrvString joined;
+  for (std::size_t i = 0; i < fComponents.size(); ++i) {
+    if (i) joined += " ";
+    joined += fComponents[i];
+  }
   ACriticalRegion region(&fLock);
   if (!fPathValid) {
-    AOrvString joined;
-    for (std::size_t i = 0; i < fComponents.size(); ++i) {
-      if (i) joined += " ";
-      joined += fComponents[i];
-    }
     fPath.Swap(joined);
     fPathValid = true;
   }

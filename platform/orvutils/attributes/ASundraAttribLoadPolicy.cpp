@@ -12,12 +12,6 @@ ASundraAttribLoadPolicy* ASundraAttribLoadPolicy::Create(std::int32_t codeBase, 
   return new ASundraAttribLoadPolicy(codeBase, debug);
 }
 
-std::int32_t ASundraAttribLoadPolicy::Release() {
-  const std::int32_t count = fCount.Decrement();
-  if (count == 0) delete this;
-  return count;
-}
-
 bool ASundraAttribLoadPolicy::AcceptsCodeBases(const char* codeBases) const noexcept {
   return !codeBases || ListsCodeBase(codeBases, fCodeBase);
 }

@@ -18,7 +18,7 @@
 // IsOSVersionSupported). IsLoadedForRunningSystem tells a node's answer for
 // the running system, kCurrentSystemVersion (see PrinterInfoDefs.h).
 
-#include "platform/orvutils/CreatableProtocol.h"
+#include "platform/orvutils/ACounted.h"
 
 #include <cstdint>
 
@@ -26,14 +26,10 @@ namespace com_orv_cups_tessel1_util_1_0 {
 
 class AAttribute;
 
-class ASundraAttribLoadPolicy : public CreatableProtocol {
+class ASundraAttribLoadPolicy : public ACounted<CreatableProtocol> {
  public:
   // A new policy with a retain count of 1 (the caller releases it).
   static ASundraAttribLoadPolicy* Create(std::int32_t codeBase, bool debug);
-
-  std::int32_t Retain() override { return fCount.Increment(); }
-  std::int32_t Release() override;
-  std::int32_t GetRetainCount() const override { return fCount.Get(); }
 
   std::int32_t GetCodeBase() const noexcept { return fCodeBase; }
   bool IsDebug() const noexcept { return fDebug; }
@@ -52,7 +48,6 @@ class ASundraAttribLoadPolicy : public CreatableProtocol {
   ASundraAttribLoadPolicy(std::int32_t codeBase, bool debug) : fCodeBase(codeBase), fDebug(debug) {}
   ~ASundraAttribLoadPolicy() override = default;
 
-  ARefCount fCount;
   std::int32_t fCodeBase;
   bool fDebug;
 };

@@ -10,12 +10,20 @@
 // "printer-info"); any other node is added as it is. Files of a folder load
 // in the order of their names.
 //
-// Errors: a file that is not well-formed, is truncated, or holds a value that
-// does not read as its declared kind makes the load throw
-// AOrvBadParameterException "Malformed model file <path>: <reason> (line <n>)
-// at element "<path in the file>"" (line and element when known). A load of a folder reads every
-// other file first, so the tree then holds all models of the good files; the exception names each
-// bad file.
+// Errors: a file that is not well-formed, is truncated, holds more than
+// 1,000,000 nodes (elements, and text runs beside elements) or holds a value
+// that does not read as its declared kind makes the load throw
+// AOrvBadParameterException
+// "Malformed model file <path>: <reason> (line <n>) at element "<path in the
+// file>"" (line and element when known). A model file that is not a regular
+// file (a folder, a FIFO, a device, a dangling link or a loop of links)
+// throws AOrvBadParameterException "Model file <path> is not a regular file"
+// without being read; files are opened without blocking and links to regular
+// files are followed. A load of a folder takes every "*.xml" entry whose name
+// does not start with "." (whatever kind of entry it is) and reads every
+// other file first, so the tree then holds all models of the good files; it
+// then throws AModelFolderLoadException, whose message names each bad file
+// and whose GetFailures() lists them one per file.
 //
 // Keywords (ResolveString): a string may hold keywords "$(Name)". Special
 // locations are tried first: when the text starts with a registered prefix
@@ -32,12 +40,14 @@
 // creator). Nodes live as long as the manager.
 
 #include "platform/orvutils/ABundle.h"
+#include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AOrvString.h"
 #include "platform/orvutils/CreatableProtocol.h"
 #include "platform/orvutils/attributes/AAttribute.h"
 #include "platform/orvutils/attributes/AAttributePath.h"
 #include "platform/orvutils/attributes/ASundraAttribLoadPolicy.h"
 
+#include <string>
 #include <vector>
 
 namespace com_orv_cups_tessel1_util_1_0 {
@@ -80,6 +90,17 @@ class IAttributeMgr : public CreatableProtocol {
   virtual AOrvString GetFirstFileForThisAttribute(const AAttribute& node) const = 0;
   // Every file loaded, in load order.
   virtual std::vector<AOrvString> GetLoadedFiles() const = 0;
+};
+
+// The failures of a folder load, one message per file that failed; what()
+// joins them with "; ".
+class AModelFolderLoadException : public AOrvBadParameterException {
+ public:
+  explicit AModelFolderLoadException(std::vector<std::string> failures);
+  const std::vector<std::string>& GetFailures() const noexcept { return fFailures; }
+
+ private:
+  std::vector<std::string> fFailures;
 };
 
 // Creates empty managers.

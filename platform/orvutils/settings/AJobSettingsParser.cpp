@@ -1,6 +1,5 @@
 #include "platform/orvutils/settings/AJobSettingsParser.h"
 
-#include "driver/model/IPrinterInformation.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "platform/orvutils/settings/ATypeRegistry.h"
 
@@ -127,8 +126,8 @@ AValueList FromSet(const std::set<ASettingValueResource>& set) {
   return list;
 }
 
-// The printer information's own list of a shared node, when it has one.
-bool ListFromInformation(IPrinterInformation* info, const AOrvString& path, AValueList& list) {
+// The source's own list of a shared node, when it has one.
+bool ListFromInformation(const IJobSettingsLists* info, const AOrvString& path, AValueList& list) {
   if (!info) return false;
   if (path == PI::kMediaSizeAttr)
     list = info->GetPaperSizes();
@@ -218,7 +217,7 @@ void ApplyBuiltIn(const ABuiltInSetting& builtIn, ASettingForm& form) {
 }
 
 std::unique_ptr<ASetting> ParseSetting(const AAttribute& modelNode, const ASettingForm& form,
-                                       const AAttribute* node, IPrinterInformation* info) {
+                                       const AAttribute* node, const IJobSettingsLists* info) {
   const AOrvString& code = form.code;
   const AOrvString& tag = form.tag;
   if (tag.IsEmpty()) ThrowBadSetting(code, "no type");
@@ -295,7 +294,7 @@ std::unique_ptr<ASetting> ParseSetting(const AAttribute& modelNode, const ASetti
 
 }  // namespace
 
-AJobSettings* AJobSettingsParser::CreateJobSettings(IPrinterInformation* info,
+AJobSettings* AJobSettingsParser::CreateJobSettings(const IJobSettingsLists* info,
                                                     const IAttributeMgr& mgr) const {
   AOrvString rootPath;
   if (!mgr.GetKeyword(AOrvString(kPrinterRootKeyword), rootPath) || rootPath.IsEmpty())
@@ -304,7 +303,7 @@ AJobSettings* AJobSettingsParser::CreateJobSettings(IPrinterInformation* info,
 }
 
 AJobSettings* AJobSettingsParser::CreateJobSettings(const AAttribute& modelNode,
-                                                    IPrinterInformation* info) const {
+                                                    const IJobSettingsLists* info) const {
   const AAttribute* node = modelNode.GetNamedChildNoThrow(AOrvString(SM::kJobSettingsAttr));
   if (!node)
     throw AOrvNotFoundException("No job settings in the model " +

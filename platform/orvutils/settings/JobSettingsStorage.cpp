@@ -1,7 +1,7 @@
 #include "platform/orvutils/settings/JobSettingsStorage.h"
 
 #include "platform/cf/CFPropertyList.h"
-#include "platform/orvutils/settings/ACounted.h"
+#include "platform/orvutils/ACounted.h"
 #include "platform/orvutils/settings/ATypeRegistry.h"
 #include "platform/orvutils/settings/SettingsCF.h"
 

@@ -6,7 +6,7 @@
 // Rectangles are PMRect (top, left, bottom, right) kept in points (1/72
 // inch); the getters with a resolution give them in dots of that resolution.
 
-#include "platform/orvutils/settings/ACounted.h"
+#include "platform/orvutils/ACounted.h"
 #include "platform/orvutils/settings/ISettingValue.h"
 #include "platform/pmticket/PMTicket.h"
 

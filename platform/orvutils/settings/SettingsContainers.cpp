@@ -1,6 +1,6 @@
 #include "platform/orvutils/settings/SettingsContainers.h"
 
-#include "platform/orvutils/settings/ACounted.h"
+#include "platform/orvutils/ACounted.h"
 #include "platform/orvutils/settings/SettingsCF.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+#include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/AThread.h"
 #include "platform/orvutils/OrvCore.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +69,23 @@ TEST(CriticalRegion, LeavesTheWordAtZeroAndIsReenterable) {
   EXPECT_EQ(unsignedWord, 0u);
 }
 
+// Registration builds the thread support once: a second call keeps the same
+// controller with the threads it knows, and the main thread stays an
+// ordinary thread that is never cancelled.
 TEST(OrvRegisterThread, CanBeCalledMoreThanOnce) {
   __orv_register_thread();
+  AThreadController& controller = AThreadController::Instance();
+  controller.CreateThread("registered-before", [] {});
   __orv_register_thread();
+  EXPECT_EQ(&AThreadController::Instance(), &controller);
+  EXPECT_THROW(controller.CreateThread("registered-before", [] {}), AOrvBadParameterException);
+  EXPECT_NO_THROW(AThread::TestCancel());
+  EXPECT_NO_THROW(AThread::Sleep(0));
+  controller.WaitForThreadToEnd("registered-before");  // never started: forgotten at once
+  EXPECT_FALSE(controller.IsRunning("registered-before"));
+  // The main thread takes no name among the library's threads.
+  for (const char* name : {"main", "Main", ""}) {
+    EXPECT_NO_THROW(controller.CreateThread(name, [] {})) << name;
+    controller.WaitForThreadToEnd(name);
+  }
 }

@@ -1,4 +1,5 @@
 #include "platform/cf/CFNumber.h"
+#include "platform/cf/OrvRoot.h"
 #include "platform/orvutils/ABundle.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/APMCacheDefaults.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,6 +46,8 @@ TEST(RegionUtils, NamesInPositionOrderAndTheLocaleRule) {
                         {"ja_JP.eucJP", 14},
                         {"pt_BR.UTF-8", 71},
                         {"de_DE@euro", 2},
+                        {"en_IE@euro", 37},
+                        {"fr_CA.UTF-8@x", 11},
                         {"fr_FR", 2},
                         {"en.UTF-8", 0},
                         {"ja", 14},
@@ -85,7 +89,7 @@ TEST_F(TempTree, FoldersByRoleFollowTheRootAndTheUserVariables) {
        fRoot + "/home/.config"},
       {FilePathUtil::kUserFolderDomain, FilePathUtil::kDesktopFolderType, fRoot + "/home/Desktop"},
       {FilePathUtil::kUserFolderDomain, FilePathUtil::kTemporaryItemsFolderType,
-       fRoot + "/tmp/orv-" + std::to_string(getuid())},
+       fRoot + "/tmp/orv-" + std::to_string(geteuid())},
   };
   for (const Case& c : cases) {
     CF_auto_ptr<CFURLRef> url(FilePathUtil::SearchURLInDomainForType(c.domain, c.type, true));
@@ -93,7 +97,7 @@ TEST_F(TempTree, FoldersByRoleFollowTheRootAndTheUserVariables) {
     EXPECT_EQ(PathOf(url.get()), c.expected);
     EXPECT_TRUE(FilePathUtil::IsDirectoryExistsAtURL(url.get())) << c.expected;
   }
-  EXPECT_EQ(ModeOf(fRoot + "/tmp/orv-" + std::to_string(getuid())), 0700u);
+  EXPECT_EQ(ModeOf(fRoot + "/tmp/orv-" + std::to_string(geteuid())), 0700u);
   EXPECT_EQ(FilePathUtil::SearchURLInDomainForType(FilePathUtil::kLocalFolderDomain,
                                                    FilePathUtil::kDesktopFolderType, false),
             nullptr);
@@ -111,8 +115,90 @@ TEST_F(TempTree, FoldersByRoleFollowTheRootAndTheUserVariables) {
   EXPECT_EQ(PathOf(local.get()), fRoot + "/root/Library/Caches");
 }
 
+// The one rule of the root, as every layer reads it.
+TEST_F(TempTree, RootIsTheVariableWhenSetElseTheCompiledDefault) {
+  EXPECT_STREQ(orv::GetCompiledOrvRoot(), ORV_ROOT_CONFIGURED);
+  std::string configured = ORV_ROOT_CONFIGURED;
+  while (!configured.empty() && configured.back() == '/') configured.pop_back();
+  struct Case {
+    const char* value;  // null: unset
+    std::string expected;
+  } cases[] = {{"/srv/orv", "/srv/orv"},
+               {"/srv/orv//", "/srv/orv"},
+               {"relative/root", "relative/root"},
+               {"", configured},
+               {nullptr, configured}};
+  for (const Case& c : cases) {
+    if (c.value)
+      setenv("ORV_ROOT", c.value, 1);
+    else
+      unsetenv("ORV_ROOT");
+    const char* label = c.value ? c.value : "(unset)";
+    EXPECT_EQ(orv::GetOrvRoot(), c.expected) << label;
+    EXPECT_EQ(FilePathUtil::GetInstallRoot(), c.expected) << label;
+    CF_auto_ptr<CFURLRef> caches(FilePathUtil::SearchURLInDomainForType(
+        FilePathUtil::kLocalFolderDomain, FilePathUtil::kCachesFolderType, false));
+    EXPECT_EQ(PathOf(caches.get()), c.expected + "/Library/Caches") << label;
+  }
+}
+
+TEST_F(TempTree, PrivateFolderIsARealFolderOfOursThatNoOtherMayWrite) {
+  const std::string base = fRoot + "/private";
+  mkdir(base.c_str(), 0700);
+  struct Case {
+    const char* what;
+    std::function<std::string()> make;
+    bool isPrivate;
+  } cases[] = {
+      {"0700 folder", [&] { return base; }, true},
+      {"0755 folder (others read only)",
+       [&] {
+         mkdir((base + "/r").c_str(), 0700);
+         chmod((base + "/r").c_str(), 0755);
+         return base + "/r";
+       },
+       true},
+      {"group may write",
+       [&] {
+         mkdir((base + "/g").c_str(), 0700);
+         chmod((base + "/g").c_str(), 0770);
+         return base + "/g";
+       },
+       false},
+      {"others may write",
+       [&] {
+         mkdir((base + "/o").c_str(), 0700);
+         chmod((base + "/o").c_str(), 0702);
+         return base + "/o";
+       },
+       false},
+      {"link to a private folder",
+       [&] {
+         symlink(base.c_str(), (fRoot + "/link").c_str());
+         return fRoot + "/link";
+       },
+       false},
+      {"regular file",
+       [&] {
+         WriteFile(base + "/file", "x");
+         return base + "/file";
+       },
+       false},
+      {"nothing there", [&] { return base + "/none"; }, false},
+      {"empty path", [] { return std::string(); }, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FilePathUtil::IsPrivateFolder(c.make()), c.isPrivate) << c.what;
+  // Another user's folder (only root can make one).
+  if (geteuid() == 0) {
+    mkdir((base + "/theirs").c_str(), 0700);
+    ASSERT_EQ(chown((base + "/theirs").c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(FilePathUtil::IsPrivateFolder(base + "/theirs"));
+  }
+}
+
 TEST_F(TempTree, PrivateTemporaryFolderRefusesALinkOrAnotherMode) {
-  std::string folder = fRoot + "/tmp/orv-" + std::to_string(getuid());
+  std::string folder = fRoot + "/tmp/orv-" + std::to_string(geteuid());
   ASSERT_EQ(symlink((fRoot + "/home").c_str(), folder.c_str()), 0);
   EXPECT_EQ(FilePathUtil::SearchURLInDomainForType(FilePathUtil::kUserFolderDomain,
                                                    FilePathUtil::kTemporaryItemsFolderType, false),

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace com_orv_cups_tessel1_util_1_0;
@@ -133,10 +135,11 @@ TEST(ModelCheck, ProblemsNameFileAndLine) {
 class ModelCheckTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder =
-        std::filesystem::temp_directory_path() / ("orv-modelcheck-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    // A private folder of this test alone (0700, fresh name).
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "orv-modelcheck-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
   }
   void TearDown() override { std::filesystem::remove_all(folder); }
   std::filesystem::path folder;
@@ -153,6 +156,56 @@ TEST_F(ModelCheckTool, MalformedFileFailsNamingItWhileTheOthersAreChecked) {
       << err.str();
   EXPECT_NE(out.str().find("Tessel_H840 ("), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("1 model(s) loaded"), std::string::npos) << out.str();
+  // The file that did not load counts as a problem, one per file.
+  EXPECT_NE(out.str().find("; 1 problem(s)\n"), std::string::npos) << out.str();
+  std::ofstream(folder / "c.xml") << "<orv-attributes>";
+  std::ostringstream out2, err2;
+  EXPECT_EQ(RunModelCheck({folder.string()}, out2, err2), 1);
+  EXPECT_NE(out2.str().find("; 2 problem(s)\n"), std::string::npos) << out2.str();
+  EXPECT_NE(err2.str().find("\nMalformed model file " + (folder / "c.xml").string()),
+            std::string::npos)
+      << "one line per file: " << err2.str();
+}
+
+// A model file that is a FIFO without a writer fails as that file, named in
+// a folder or given alone; the check runs in a child whose alarm ends it
+// should the read block.
+TEST_F(ModelCheckTool, AFifoFailsAsItsFileAndNeverBlocks) {
+  std::filesystem::copy_file(kPrinters + "Tessel_H840.xml", folder / "a.xml");
+  ASSERT_EQ(::mkfifo((folder / "b.xml").c_str(), 0600), 0);
+  struct Case {
+    std::string target;
+    const char* summary;  // the file alone leaves no model either
+  } cases[] = {{folder.string(), "; 1 problem(s)"},
+               {(folder / "b.xml").string(), "; 2 problem(s)"}};
+  for (const Case& c : cases) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(10);
+      std::ostringstream out, err;
+      const int result = RunModelCheck({c.target}, out, err);
+      const std::string text = out.str() + err.str();
+      if (::write(pipeFds[1], text.data(), text.size()) < 0) ::_exit(99);
+      ::_exit(result);
+    }
+    ::close(pipeFds[1]);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, got);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << c.target << ": the check blocked on the FIFO";
+    EXPECT_EQ(WEXITSTATUS(status), 1) << text;
+    EXPECT_NE(text.find("\nModel file " + (folder / "b.xml").string() + " is not a regular file\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(c.summary), std::string::npos) << text;
+    EXPECT_EQ(text.find("; 0 problem(s)"), std::string::npos) << text;
+  }
 }
 
 TEST_F(ModelCheckTool, DuplicateCodeNamesAndEmptyInput) {
@@ -166,8 +219,18 @@ TEST_F(ModelCheckTool, DuplicateCodeNamesAndEmptyInput) {
   std::filesystem::create_directories(folder);
   std::ostringstream out2, err2;
   EXPECT_EQ(RunModelCheck({folder.string()}, out2, err2), 1);
-  EXPECT_NE(err2.str().find("no printer model was loaded"), std::string::npos);
+  // The folders searched are named, with no empty place before them.
+  EXPECT_EQ(err2.str(), "printer-info: no printer model was loaded from " + folder.string() + "\n");
   EXPECT_EQ(RunModelCheck({"-x"}, out2, err2), 2);
+
+  // A path where nothing is says so, and counts.
+  std::ostringstream out3, err3;
+  EXPECT_EQ(RunModelCheck({(folder / "nothing").string(), folder.string()}, out3, err3), 1);
+  EXPECT_NE(err3.str().find((folder / "nothing").string() +
+                            ": no bundle, folder or model file is there\n"),
+            std::string::npos)
+      << err3.str();
+  EXPECT_NE(out3.str().find("; 2 problem(s)"), std::string::npos) << out3.str();
 }
 
 TEST_F(ModelCheckTool, BundleConnectionsMatchTheModels) {

@@ -1,4 +1,6 @@
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/attributes/AAttributeLoader.h"
+#include "platform/orvutils/attributes/AAttributeMgr.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 
@@ -7,13 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace com_orv_cups_tessel1_util_1_0;
@@ -216,6 +224,14 @@ TEST_F(AttributeTree, PathsSplitAtBlanksButNamesAndComponentsNever) {
   EXPECT_EQ(Text(two.GetPathString()), "a b c");
 
   EXPECT_EQ(AAttributePath("a  b").GetNumComponents(), 3u);  // an empty component in the middle
+  // A trailing blank ends in an empty component: the path names no node and
+  // its text keeps the blank.
+  const AAttributePath trailing("nested inner leaf ");
+  ASSERT_EQ(trailing.GetNumComponents(), 4u);
+  EXPECT_EQ(Text(trailing.GetComponent(3)), "");
+  EXPECT_EQ(Text(trailing.GetPathString()), "nested inner leaf ");
+  EXPECT_EQ(model->GetRelativeChildNoThrow(trailing), nullptr);
+  EXPECT_THROW(model->GetIntegerValForChild("nested inner leaf "), AOrvNotFoundException);
   EXPECT_EQ(AAttributePath("").GetNumComponents(), 0u);
   EXPECT_EQ(model->GetRelativeChild(AAttributePath()), model);  // the empty path is the node itself
 
@@ -410,10 +426,11 @@ TEST(AttributeLoadPolicy, CodeBasesAndOSVersions) {
 class ModelFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = std::filesystem::temp_directory_path() /
-           ("orv-attributes-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root);
+    // A private folder of this test alone (0700, fresh name).
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "orv-attributes-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
     std::filesystem::create_directories(root / "Printers");
   }
   void TearDown() override { std::filesystem::remove_all(root); }
@@ -515,6 +532,139 @@ TEST_F(ModelFolder, MalformedFileIsNamedAndTheOthersStillLoad) {
     EXPECT_NE(mgr->GetAttributeNoThrow("printer-info Model_C"), nullptr) << c.what;
     EXPECT_EQ(mgr->GetAttributeNoThrow("printer-info Model_B"), nullptr)
         << c.what;  // nothing of a bad file
+  }
+}
+
+// Runs `load` with a bounded wait: a load that blocks on the FIFO at `entry`
+// is freed by a writer that comes and goes (its reader then sees the end),
+// and fails the case instead of hanging the test.
+void RunBounded(const std::string& what, const std::filesystem::path& entry,
+                const std::function<void()>& load) {
+  auto done = std::async(std::launch::async, load);
+  while (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << what << ": the load blocks";
+    const int writer = ::open(entry.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  done.get();
+}
+
+// Every visible "*.xml" entry is a model file: one that is not a regular
+// file fails as that file (and never blocks the load); hidden and other
+// names stay out without a word.
+TEST_F(ModelFolder, EntriesThatAreNoRegularFileFailAsThatFile) {
+  const std::filesystem::path printers = root / "Printers";
+  struct Case {
+    const char* what;
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    bool fails;
+  } cases[] = {
+      {"dangling link", "b.xml",
+       [&](const std::filesystem::path& at) { std::filesystem::create_symlink(root / "none", at); },
+       true},
+      {"link to itself", "b.xml",
+       [](const std::filesystem::path& at) { std::filesystem::create_symlink(at, at); }, true},
+      {"FIFO", "b.xml",
+       [](const std::filesystem::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, true},
+      {"device", "b.xml",
+       [](const std::filesystem::path& at) {
+         // A device node of our own where we may make one, else a link to one.
+         if (::mknod(at.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) != 0)
+           std::filesystem::create_symlink("/dev/null", at);
+       },
+       true},
+      {"folder", "b.xml",
+       [](const std::filesystem::path& at) { std::filesystem::create_directory(at); }, true},
+      {"link to a model file", "b.xml",
+       [&](const std::filesystem::path& at) {
+         std::ofstream(root / "model") << Model("Model_B");
+         std::filesystem::create_symlink(root / "model", at);
+       },
+       false},
+      {"hidden FIFO", ".b.xml",
+       [](const std::filesystem::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, false},
+      {"FIFO of another name", "b.txt",
+       [](const std::filesystem::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(printers);
+    std::filesystem::remove_all(root / "model");
+    std::filesystem::create_directories(printers);
+    Write("a.xml", Model("Model_A"));
+    Write("c.xml", Model("Model_C"));
+    const std::filesystem::path entry = printers / c.name;
+    c.make(entry);
+    MgrPtr mgr(AAttributeMgrFactory::Create());
+    std::vector<std::string> failures;
+    RunBounded(c.what, entry, [&] {
+      try {
+        mgr->Load(root.string().c_str(), false, nullptr, kPrintersDirectoryKey);
+      } catch (const AModelFolderLoadException& e) {
+        failures = e.GetFailures();
+      }
+    });
+    if (c.fails) {
+      ASSERT_EQ(failures.size(), 1u) << c.what;
+      EXPECT_EQ(failures[0], "Model file " + entry.string() + " is not a regular file") << c.what;
+    } else {
+      EXPECT_TRUE(failures.empty()) << c.what << ": " << (failures.empty() ? "" : failures[0]);
+    }
+    EXPECT_NE(mgr->GetAttributeNoThrow("printer-info Model_A"), nullptr) << c.what;
+    EXPECT_NE(mgr->GetAttributeNoThrow("printer-info Model_C"), nullptr) << c.what;
+    EXPECT_EQ(mgr->GetAttributeNoThrow("printer-info Model_B") != nullptr,
+              std::string(c.what) == "link to a model file")
+        << c.what;
+  }
+  // One file named directly is refused the same way.
+  std::filesystem::remove_all(printers);
+  std::filesystem::create_directories(printers);
+  ASSERT_EQ(::mkfifo((printers / "f.xml").c_str(), 0600), 0);
+  MgrPtr mgr(AAttributeMgrFactory::Create());
+  RunBounded("FIFO named directly", printers / "f.xml", [&] {
+    try {
+      mgr->LoadFile((printers / "f.xml").string().c_str(), nullptr);
+      ADD_FAILURE() << "a FIFO loaded";
+    } catch (const AOrvBadParameterException& e) {
+      EXPECT_STREQ(
+          e.what(),
+          ("Model file " + (printers / "f.xml").string() + " is not a regular file").c_str());
+    }
+  });
+}
+
+// The node limit: a file of exactly the limit loads, one more node is
+// refused like any malformed file, naming the line of the first node beyond.
+TEST(ModelNodeLimit, OneNodeOverTheLimitIsMalformed) {
+  struct Case {
+    std::size_t limit;
+    std::size_t leaves;  // below <orv-attributes><m>, so the file has leaves + 1 nodes
+    bool loads;
+  } cases[] = {{10, 9, true},
+               {10, 10, false},
+               {1, 0, true},
+               {1, 1, false},
+               {AAttributeLoader::kMaxNodes, AAttributeLoader::kMaxNodes, false}};
+  for (const Case& c : cases) {
+    std::string xml = "<orv-attributes>\n<m>\n";
+    for (std::size_t i = 0; i < c.leaves; ++i) xml += "<a/>\n";
+    xml += "</m></orv-attributes>";
+    AAttributeMgr* mgr = new AAttributeMgr();
+    if (c.limit != AAttributeLoader::kMaxNodes) mgr->SetNodeLimit(c.limit);  // else the default
+    try {
+      mgr->LoadBuffer("many.xml", xml.data(), xml.size(), nullptr);
+      EXPECT_TRUE(c.loads) << c.limit << " " << c.leaves;
+      EXPECT_EQ(mgr->GetAttribute("m")->GetNumChildren(), c.leaves);
+    } catch (const AOrvBadParameterException& e) {
+      EXPECT_FALSE(c.loads) << c.limit << " " << c.leaves << ": " << e.what();
+      // The first node beyond the limit is leaf number `limit` on line limit + 2.
+      EXPECT_EQ(std::string(e.what()), "Malformed model file many.xml: more than " +
+                                           std::to_string(c.limit) + " nodes (line " +
+                                           std::to_string(c.limit + 2) + ") at element \"m a\"")
+          << c.limit;
+      EXPECT_EQ(mgr->GetAttributeNoThrow("m"), nullptr);
+    }
+    mgr->Release();
   }
 }
 

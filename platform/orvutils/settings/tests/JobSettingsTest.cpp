@@ -69,6 +69,24 @@ TEST(JobSettingsParser, FixtureGivesValidSettingsWithTheModelDefaults) {
   };
   for (const auto& row : defaults) EXPECT_EQ(row.value, CodeOf(*settings, row.code)) << row.code;
 
+  // A job that changes them, then MakeValid(true, ...): every setting is
+  // back at its default, followers too.
+  std::unique_ptr<AJobSettings> reset = FixtureSettings();
+  AJobOptions()
+      .Set("PageSize", "A4")
+      .Set("MediaType", "PhotoGlossy")
+      .Set("OutputMode", "best")
+      .Set("OrvAutoDuplexer", "False")
+      .Set("OrvMirrorPrinting", "True")
+      .Set("OrvJobTitle", "report")
+      .ReadInto(*reset);
+  ASSERT_EQ("A4", CodeOf(*reset, "OrvPhysicalMediaSize"));
+  reset->MakeValid(true, false);
+  for (const auto& row : defaults)
+    EXPECT_EQ(row.value, CodeOf(*reset, row.code)) << "after the reset: " << row.code;
+  for (const auto& setting : *reset)
+    EXPECT_TRUE(setting->GetValue() == setting->GetDefaultValue()) << Str(setting->GetCodeName());
+
   const ASetting* pageSize = settings->SettingFromCodeName(AOrvString("PageSize"));
   EXPECT_EQ("Paper Size", Str(pageSize->GetUserName()));
   EXPECT_EQ("paper-size", Str(pageSize->GetTypeTag()));
@@ -203,6 +221,32 @@ TEST(JobSettings, JobOptionsSetValuesAndBadOnesAreLoggedAndIgnored) {
         EXPECT_EQ(nullptr, std::strchr(e.what(), '\n')) << c.name;
       }
     }
+  }
+}
+
+// MakeValid settles heavier settings first: a follower without a value
+// takes the value its followed setting was settled to only when that one is
+// heavier (settled before it); otherwise it falls back to its own default.
+TEST(JobSettings, MakeValidSettlesHeavierSettingsFirst) {
+  const struct {
+    std::int32_t pageSizeWeight;
+    std::int32_t followerWeight;
+    const char* follower;
+  } cases[] = {{10, 0, "A4"}, {0, 10, "Letter"}, {-1, -2, "A4"}, {-2, -1, "Letter"}};
+  for (const auto& c : cases) {
+    std::unique_ptr<AJobSettings> settings = FixtureSettings();
+    ASetting* pageSize = settings->SettingFromCodeName(AOrvString("PageSize"));
+    ASetting* follower = settings->SettingFromCodeName(AOrvString("OrvPhysicalMediaSize"));
+    pageSize->SetDefaultValue(pageSize->FindValue(AOrvString("A4")));
+    pageSize->SetWeight(c.pageSizeWeight);
+    follower->SetWeight(c.followerWeight);
+    // An invalid page size and no value for its follower.
+    pageSize->SetValue(OrvSettingValue::BoolToValue(true), false, false);
+    follower->SetValue(ASettingValueResource(), false, false);
+    settings->MakeValid(false, false);
+    EXPECT_EQ("A4", CodeOf(*settings, "PageSize")) << c.pageSizeWeight;
+    EXPECT_EQ(c.follower, CodeOf(*settings, "OrvPhysicalMediaSize"))
+        << c.pageSizeWeight << " " << c.followerWeight;
   }
 }
 

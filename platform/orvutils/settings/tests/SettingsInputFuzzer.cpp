@@ -20,11 +20,11 @@ namespace cf = com_orv_cups_tessel1_util_1_0::settings_cf;
 
 namespace {
 
+// The settings log every refused input; the log is no finding.
 void Quiet(const char*) {}
 
 const AJobSettings& Fixture() {
   static const std::unique_ptr<AJobSettings> settings = [] {
-    SetSettingsLogFunction(Quiet);
     AutoResource<IAttributeMgr> manager(AAttributeMgrFactory::Create());
     manager->LoadFile(
         AOrvString(ORV_SOURCE_DIR "/platform/orvutils/settings/tests/fixtures/Settings_Test.xml"),
@@ -89,6 +89,11 @@ void ReadOptions(const std::uint8_t* data, std::size_t size) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SetSettingsLogFunction(Quiet);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -1,6 +1,8 @@
 #pragma once
-// The reference count of the settings library's components: Retain,
-// Release (deleting the object at 0) and GetRetainCount over an ARefCount.
+// The one reference count of the library's components: Retain, Release
+// (deleting the object at 0) and GetRetainCount over an ARefCount, for any
+// interface of the CreatableProtocol family. A component derives from
+// ACounted<ItsInterface> instead of counting for itself.
 
 #include "platform/orvutils/CreatableProtocol.h"
 

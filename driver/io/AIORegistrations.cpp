@@ -1,0 +1,35 @@
+// The factories of the I/O links, registered at static initialisation.
+// This library is linked whole, so no executable loses a registration.
+
+#include "driver/io/AIOBufferedInterface.h"
+#include "driver/io/AIODeviceInterfaces.h"
+#include "driver/io/AIOInterface.h"
+
+namespace {
+
+char const* const kUSBComponents[] = {"AIOUSBInterface"};
+char const* const kBluetoothComponents[] = {"AIOBluetoothInterface"};
+char const* const kVessikComponents[] = {"AIOVessikInterface"};
+char const* const kRendezvousComponents[] = {"AIORendezvousInterface"};
+
+}  // namespace
+
+ACRIOInterface::AClassFactory<AIOInterface> AIOInterface::sFactory("AIOInterface");
+ACRIOInterface::AClassFactory<AIOBufferedInterface> AIOBufferedInterface::sFactory(
+    "AIOBufferedInterface");
+ACRIOInterface::AClassFactory<AIOUSBInterface> AIOUSBInterface::sFactory("AIOUSBInterface");
+ACRIOInterface::AClassFactory<AIOBluetoothInterface> AIOBluetoothInterface::sFactory(
+    "AIOBluetoothInterface");
+ACRIOInterface::AClassFactory<AIOVessikInterface> AIOVessikInterface::sFactory(
+    "AIOVessikInterface");
+ACRIOInterface::AClassFactory<AIORendezvousInterface> AIORendezvousInterface::sFactory(
+    "AIORendezvousInterface");
+
+ACRIOInterface::AAggregateClassFactory AIOUSBInterface::sAggregateFactory(
+    "AIOThreadedUSBInterfaceFactory", kUSBComponents, 1);
+ACRIOInterface::AAggregateClassFactory AIOBluetoothInterface::sAggregateFactory(
+    "AIOThreadedBluetoothInterfaceFactory", kBluetoothComponents, 1);
+ACRIOInterface::AAggregateClassFactory AIOVessikInterface::sAggregateFactory(
+    "AIOThreadedVessikInterfaceFactory", kVessikComponents, 1);
+ACRIOInterface::AAggregateClassFactory AIORendezvousInterface::sAggregateFactory(
+    "AIOThreadedRendezvousInterfaceFactory", kRendezvousComponents, 1);

@@ -1,0 +1,67 @@
+#include "driver/io/AZMFService.h"
+
+#include "platform/cf/CFBase.h"
+#include "platform/orvutils/AOrvException.h"
+
+using namespace com_orv_cups_tessel1_util_1_0;
+
+AZMFService::AZMFService(AOrvString const& printerURI, ABundle const& driverBundle)
+    : fPrinterURI(printerURI), fBundle(driverBundle) {}
+
+AZMFService::~AZMFService() {
+  if (fAccessor) {
+    if (fServiceInfo != nullptr) {
+      try {
+        fAccessor->DMEngineRelease(fServiceInfo);
+      } catch (...) {
+      }
+    }
+    fAccessor.reset();
+  }
+}
+
+AZMFAccessorBundle& AZMFService::GetZMFAccessor() const {
+  if (!fAccessor) fAccessor = std::make_unique<AZMFAccessorBundle>(fBundle);
+  return *fAccessor;
+}
+
+DMEngineRef AZMFService::GetServiceInfo() const {
+  if (fServiceInfo == nullptr) {
+    DMEngineRef info = GetZMFAccessor().DMCreateServiceInfo(fPrinterURI.GetCFString());
+    if (info == nullptr) throw AOrvInternalException("Failed to create ServiceInfo");
+    fServiceInfo = info;
+  }
+  return fServiceInfo;
+}
+
+ADeviceIDService::~ADeviceIDService() {
+  if (fEngine != nullptr) {
+    try {
+      GetZMFAccessor().DMEngineRelease(fEngine);
+    } catch (...) {
+    }
+  }
+}
+
+DMEngineRef ADeviceIDService::GetDeviceIDEngine() const {
+  if (fEngine == nullptr) {
+    DMEngineRef engine = GetZMFAccessor().DMCreateDeviceIDEngine(GetServiceInfo());
+    if (engine == nullptr) throw AOrvInternalException("Failed to retrieve DeivceIDEngine");
+    fEngine = engine;
+  }
+  return fEngine;
+}
+
+void ADeviceIDService::GetStatus(AOrvString& deviceID) const {
+  deviceID = AOrvString();
+  CFStringRef text = nullptr;
+  try {
+    text = GetZMFAccessor().DMCreateDeviceIDString(GetDeviceIDEngine(), kCFAllocatorDefault);
+  } catch (...) {
+    throw AOrvException(-9786, "No DeviceIDService was created for this connection type");
+  }
+  if (text == nullptr) throw AOrvException(-9786, "Failed to retrieve device ID");
+  AOrvString value(text);
+  CFRelease(text);
+  deviceID = AOrvString(value.GetCString(AOrvString::GetDefaultEncoding()));
+}

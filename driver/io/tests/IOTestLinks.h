@@ -1,0 +1,107 @@
+#pragma once
+// Doubles for the I/O link tests: a link that records what reaches it, and
+// a connection that answers nothing.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "driver/io/AIOInterface.h"
+#include "driver/io/IIOConnection.h"
+#include "platform/orvutils/ABucket.h"
+
+// A next link that records every run and flush, and reports the sizes and
+// time-outs a test gives it.
+class ARecordingLink : public AIOInterface {
+ public:
+  struct Run {
+    std::string bytes;
+    CmdState state;
+  };
+
+  static ARecordingLink* Make() {
+    AConstructParam param{nullptr, nullptr, nullptr};
+    return ABasicClassFactory<ARecordingLink, KeyClassFactoryProtocol>::CreateObject(&param);
+  }
+
+  void ToDevice(char const* bytes, unsigned long length, CmdState state) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failWrites) throw com_orv_cups_tessel1_util_1_0::AOrvException(-9783, "recorded failure");
+    runs_.push_back({std::string(bytes, length), state});
+    stream_.append(bytes, length);
+  }
+  void FlushIO(bool final) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    flushes_.push_back(final);
+  }
+  void OnCancelPrinting(bool ioBlocked) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancels_.push_back(ioBlocked);
+  }
+  void CloseIO() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++closes_;
+    AIOInterface::CloseIO();
+  }
+  unsigned long GetMaxIOBufferSize() const override { return capacity; }
+  unsigned long GetReservedBufferSize() const override { return reserve; }
+  unsigned long GetCommunicationTimeout() const override { return idleTimeout; }
+  unsigned long GetReservedBytesNumberToSendAfterTimeout() const override { return perIdle; }
+
+  std::vector<Run> Runs() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return runs_;
+  }
+  std::string Stream() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stream_;
+  }
+  std::vector<bool> Flushes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return flushes_;
+  }
+  std::vector<bool> Cancels() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cancels_;
+  }
+  int Closes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return closes_;
+  }
+
+  unsigned long capacity = 4096;
+  unsigned long reserve = 16;
+  unsigned long idleTimeout = 180000000;
+  unsigned long perIdle = 1;
+  bool failWrites = false;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Run> runs_;
+  std::string stream_;
+  std::vector<bool> flushes_;
+  std::vector<bool> cancels_;
+  int closes_ = 0;
+};
+
+// A connection that only has to exist.
+class ANullConnection : public IIOConnection {
+ public:
+  std::int32_t Retain() override { return 1; }
+  std::int32_t Release() override { return 1; }
+  std::int32_t GetRetainCount() const override { return 1; }
+  void InitializeForJob(com_orv_cups_tessel1_util_1_0::ABucket&,
+                        com_orv_cups_tessel1_util_1_0::AOrvString const&,
+                        IStatusInterpreter*) override {}
+  void OpenIO(com_orv_cups_tessel1_util_1_0::ABucket&) override {}
+  void CloseIO(com_orv_cups_tessel1_util_1_0::ABucket&) override {}
+  IIOInterface* GetIOInterface() override { return nullptr; }
+  IConnectionInfo const* GetConnectionInfo() const override { return nullptr; }
+  com_orv_cups_tessel1_util_1_0::AOrvString GetIOInterfaceXMLFactoryKey() const override {
+    return {};
+  }
+  com_orv_cups_tessel1_util_1_0::ABundle GetDriverBundle() const override { return {}; }
+  com_orv_cups_tessel1_util_1_0::AOrvString GetPrinterModel() const override { return {}; }
+  com_orv_cups_tessel1_util_1_0::AOrvString GetPrinterURIString() const override { return {}; }
+  CFDictionaryRef GetPrinterAddressDictionary() const override { return nullptr; }
+};

@@ -1,0 +1,108 @@
+#include "driver/pdl/Compression/AMode9Compression.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "driver/pdl/Compression/SeedScan.h"
+#include "platform/orvutils/AOrvException.h"
+
+using com_orv_cups_tessel1_util_1_0::ABuffer;
+using com_orv_cups_tessel1_util_1_0::AOrvBadParameterException;
+
+void AMode9Compression::Mode9Compress(unsigned char const* row, std::size_t length,
+                                      std::size_t& outLength, ABuffer const& seed,
+                                      ABuffer& output) {
+  outLength = 0;
+  if (length == 0) {
+    return;
+  }
+  if (seed.size() < length) {
+    throw AOrvBadParameterException("Seed row shorter than the row in AMode9Compression");
+  }
+  if (output.size() < MaxMode9Size(length)) {
+    output.resize(MaxMode9Size(length), false);
+  }
+  output.MakeUnique();
+  unsigned char* const start = output.data();
+  fRow = row;
+  fSeed = seed.data();
+  fOut = start;
+  fRemaining = length;
+  while (fRemaining > 0) {
+    fOffset = pdl_compression::CountEqualBytes(fRow, fSeed, fRemaining);
+    if (fOffset == fRemaining) {
+      break;
+    }
+    fRow += fOffset;
+    fSeed += fOffset;
+    fRemaining -= fOffset;
+    if (fRemaining == 1 || fRow[0] != fRow[1]) {
+      Mode0Compression();
+    } else {
+      Mode1Compression();
+    }
+  }
+  outLength = static_cast<std::size_t>(fOut - start);
+}
+
+void AMode9Compression::WriteExtension(std::size_t value) {
+  while (value >= 255) {
+    *fOut++ = 255;
+    value -= 255;
+  }
+  *fOut++ = static_cast<unsigned char>(value);
+}
+
+void AMode9Compression::Mode0Compression() {
+  unsigned char const* const literal = fRow;
+  fCount = 1;
+  fLast = literal[0];
+  while (fCount < fRemaining) {
+    unsigned char const next = literal[fCount];
+    if (next == fSeed[fCount]) {
+      break;
+    }
+    if (next == fLast) {
+      // The last byte starts the run that follows.
+      --fCount;
+      break;
+    }
+    fLast = next;
+    ++fCount;
+  }
+  fCommand = static_cast<unsigned char>((fOffset < 15 ? fOffset : 15) << 3);
+  fCommand |= static_cast<unsigned char>(fCount - 1 < 7 ? fCount - 1 : 7);
+  *fOut++ = fCommand;
+  if (fOffset >= 15) {
+    WriteExtension(fOffset - 15);
+  }
+  if (fCount >= 8) {
+    WriteExtension(fCount - 8);
+  }
+  std::memcpy(fOut, literal, fCount);
+  fOut += fCount;
+  fRow += fCount;
+  fSeed += fCount;
+  fRemaining -= fCount;
+}
+
+void AMode9Compression::Mode1Compression() {
+  fLast = fRow[0];
+  fCount = 2;
+  while (fCount < fRemaining && fRow[fCount] == fLast) {
+    ++fCount;
+  }
+  fCommand = static_cast<unsigned char>(0x80 | (fOffset < 3 ? fOffset : 3) << 5);
+  fCommand |= static_cast<unsigned char>(fCount - 2 < 31 ? fCount - 2 : 31);
+  *fOut++ = fCommand;
+  if (fOffset >= 3) {
+    WriteExtension(fOffset - 3);
+  }
+  if (fCount >= 33) {
+    WriteExtension(fCount - 33);
+  }
+  *fOut++ = fLast;
+  fRow += fCount;
+  fSeed += fCount;
+  fRemaining -= fCount;
+}

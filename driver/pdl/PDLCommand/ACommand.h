@@ -1,0 +1,113 @@
+#pragma once
+// One printer command as a list of byte sections in sending order, and the
+// sections themselves.  A command shares its sections when copied (the
+// queues of the command sender store copies); an owning section shares the
+// bytes of an ABuffer, a non-owning one borrows bytes that the caller keeps
+// valid until the command has been written.
+//
+// Threads: a command is built on one thread and, once handed to the
+// sender, only read; sections are never changed after construction.
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/orvutils/ABuffer.h"
+
+class ACommandSection {
+ public:
+  virtual ~ACommandSection() = default;
+  unsigned long GetLength() const { return GetLengthImpl(); }
+  unsigned char const* GetData() const { return GetDataImpl(); }
+
+ protected:
+  virtual unsigned long GetLengthImpl() const = 0;
+  virtual unsigned char const* GetDataImpl() const = 0;
+};
+
+// Shares the bytes of a buffer: they stay valid while the section lives.
+class ACommandSectionOwning : public ACommandSection {
+ public:
+  explicit ACommandSectionOwning(com_orv_cups_tessel1_util_1_0::ABuffer const& buffer)
+      : fBuffer(buffer) {}
+
+ protected:
+  unsigned long GetLengthImpl() const override { return fBuffer.size(); }
+  unsigned char const* GetDataImpl() const override { return fBuffer.data(); }
+
+ private:
+  com_orv_cups_tessel1_util_1_0::ABuffer fBuffer;
+};
+
+// Borrows the caller's bytes.
+class ACommandSectionNonOwning : public ACommandSection {
+ public:
+  ACommandSectionNonOwning(unsigned char const* bytes, unsigned long length)
+      : fBytes(bytes), fLength(length) {}
+
+ protected:
+  unsigned long GetLengthImpl() const override { return fLength; }
+  unsigned char const* GetDataImpl() const override { return fBytes; }
+
+ private:
+  unsigned char const* fBytes;
+  unsigned long fLength;
+};
+
+class ACommand {
+ public:
+  using Sections = std::vector<std::shared_ptr<ACommandSection>>;
+
+  // Appends a section sharing the buffer's bytes; an empty buffer adds
+  // nothing.
+  void Add(com_orv_cups_tessel1_util_1_0::ABuffer const& buffer) {
+    if (buffer.size() == 0) {
+      return;
+    }
+    fSections.push_back(std::make_shared<ACommandSectionOwning>(buffer));
+    fTotal += buffer.size();
+  }
+
+  // Appends a copy of `length` bytes; null or 0 adds nothing.
+  void AddByCopy(unsigned char const* bytes, unsigned long length) {
+    if (bytes == nullptr || length == 0) {
+      return;
+    }
+    Add(com_orv_cups_tessel1_util_1_0::ABuffer(bytes, length));
+  }
+
+  // Appends a section borrowing the caller's bytes; false (nothing added)
+  // for null or 0.
+  bool Add(unsigned char const* bytes, unsigned long length) {
+    if (bytes == nullptr || length == 0) {
+      return false;
+    }
+    fSections.push_back(std::make_shared<ACommandSectionNonOwning>(bytes, length));
+    fTotal += length;
+    return true;
+  }
+
+  // Copies the sections' bytes, in order, to `destination`: at most
+  // `length` bytes (a shorter destination gets the command's first bytes).
+  void CopyOutData(unsigned char* destination, unsigned long length) const {
+    for (auto const& section : fSections) {
+      if (length == 0) {
+        return;
+      }
+      unsigned long n = section->GetLength();
+      if (n > length) {
+        n = length;
+      }
+      std::memcpy(destination, section->GetData(), n);
+      destination += n;
+      length -= n;
+    }
+  }
+
+  unsigned long GetTotal() const { return fTotal; }
+  Sections const& GetSections() const { return fSections; }
+
+ private:
+  Sections fSections;
+  unsigned long fTotal = 0;
+};

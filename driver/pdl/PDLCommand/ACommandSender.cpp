@@ -1,0 +1,383 @@
+#include "driver/pdl/PDLCommand/ACommandSender.h"
+
+#include <utility>
+#include <vector>
+
+using com_orv_cups_tessel1_util_1_0::AMutex;
+using com_orv_cups_tessel1_util_1_0::AThread;
+using com_orv_cups_tessel1_util_1_0::AThreadCancelled;
+
+namespace {
+
+constexpr unsigned long kBlockGranule = 4096;
+
+}  // namespace
+
+ACommandSender::ACommandSender(IIOInterface& io)
+    : fIO(&io), fInputQueue(&fQueues[0]), fWorkQueue(&fQueues[1]) {
+  fIO->Retain();
+  try {
+    fBuffered = fIO->HasInternalBuffering();
+    fMaxIOBufferSize = fIO->GetMaxIOBufferSize();
+    bool const buffered = fBuffered;
+    fThread =
+        std::make_unique<AThread>("ACommandSender", [this, buffered] { ThreadMain(buffered); });
+    fThread->Start();
+  } catch (...) {
+    // Without a thread every command is written synchronously.
+    fThread.reset();
+  }
+}
+
+ACommandSender::~ACommandSender() {
+  if (fThread != nullptr && !fThreadJoined) {
+    {
+      AMutex::ALock work(fWorkMutex);
+      AMutex::ALock queue(fQueueMutex);
+      fInputQueue->clear();
+      fWorkQueue->clear();
+      fSessionEnding = true;
+      fWakeRequested = true;
+      fQueueCondition.Broadcast();
+    }
+    fThread->Cancel();
+    fThread->WaitForThreadToEnd();
+  }
+  fThread.reset();
+  fIO->Release();
+}
+
+// --- the producer's side
+
+void ACommandSender::SendCommand(ACommand const& command) {
+  if (command.GetTotal() == 0) {
+    return;
+  }
+  Enqueue(command);
+}
+
+void ACommandSender::Enqueue(ACommand const& command) {
+  if (fSuspended) {
+    return;
+  }
+  unsigned long const total = command.GetTotal();
+  if (fThread == nullptr) {
+    std::vector<unsigned char> bytes(total);
+    command.CopyOutData(bytes.data(), total);
+    fIO->ToDevice(reinterpret_cast<char const*>(bytes.data()), total, kCmdStateNone);
+    return;
+  }
+  PreEnqueueCommand(total);
+  bool queued = false;
+  {
+    AMutex::ALock lock(fQueueMutex);
+    if (!fSuspended) {
+      fInputQueue->push_back(command);
+      queued = true;
+      if (fBuffered) {
+        WakeThread();
+      } else {
+        fBytesSinceSwap += total;
+        if (fBytesSinceSwap >= fMaxIOBufferSize) {
+          WakeThread();
+        }
+      }
+    }
+  }
+  if (!queued) {
+    // Suspended between the two locks: the bytes were counted but are not
+    // queued.
+    PostDequeueData(total);
+  }
+}
+
+void ACommandSender::PreEnqueueCommand(unsigned long total) {
+  AMutex::ALock lock(fDataSizeMutex);
+  ThrowIfFailed();
+  WaitIfQueueOverflow();
+  ThrowIfFailed();
+  fPendingBytes += total;
+}
+
+void ACommandSender::WaitIfQueueOverflow() {
+  if (fPendingBytes < kQueueHoldBytes || fSuspended) {
+    return;
+  }
+  fWaitingForRoom = true;
+  {
+    AMutex::ALock queue(fQueueMutex);
+    WakeThread();
+  }
+  unsigned long const clears = fClears;
+  while (fPendingBytes > kQueueReleaseBytes && !fSuspended && !fThreadEnded && fClears == clears) {
+    fDataSizeCondition.Wait(fDataSizeMutex);
+  }
+  fWaitingForRoom = false;
+}
+
+void ACommandSender::FlushIO(bool final) {
+  if (fThread != nullptr) {
+    AMutex::ALock lock(fDataSizeMutex);
+    if (fPendingBytes > 0 && fError == nullptr) {
+      if (!fBuffered) {
+        AMutex::ALock queue(fQueueMutex);
+        WakeThread();
+      }
+      fWaitingForFlush = true;
+      unsigned long const clears = fClears;
+      while (fPendingBytes > 0 && !fSuspended && !fThreadEnded && fClears == clears) {
+        fDataSizeCondition.Wait(fDataSizeMutex);
+      }
+      fWaitingForFlush = false;
+    }
+    ThrowIfFailed();
+  }
+  fIO->FlushIO(final);
+}
+
+bool ACommandSender::Empty() {
+  if (fThread == nullptr) {
+    return true;
+  }
+  AMutex::ALock work(fWorkMutex);
+  AMutex::ALock queue(fQueueMutex);
+  return fInputQueue->empty() && fWorkQueue->empty();
+}
+
+void ACommandSender::Suspend() {
+  {
+    AMutex::ALock lock(fDataSizeMutex);
+    fSuspended = true;
+  }
+  ForceWakeUpDataSizeCondtion();
+}
+
+void ACommandSender::Resume() { fSuspended = false; }
+
+void ACommandSender::Clear(bool keepTaken) {
+  if (fThread != nullptr) {
+    ClearCommandQueue(keepTaken);
+  } else {
+    fSessionEnding = false;
+    fCleared = true;
+  }
+}
+
+void ACommandSender::ClearCommandQueue(bool keepTaken) {
+  {
+    std::unique_ptr<AMutex::ALock> work;
+    if (!keepTaken) {
+      work = std::make_unique<AMutex::ALock>(fWorkMutex);
+    }
+    AMutex::ALock queue(fQueueMutex);
+    fSessionEnding = false;
+    fInputQueue->clear();
+    fBytesSinceSwap = 0;
+    if (!keepTaken) {
+      fWorkQueue->clear();
+    }
+    fCleared = true;
+  }
+  NotifyQueueIsCleared();
+}
+
+void ACommandSender::EndSession() {
+  {
+    AMutex::ALock lock(fQueueMutex);
+    if (fSessionEnding) {
+      return;
+    }
+    fSessionEnding = true;
+    if (fThread != nullptr) {
+      WakeThread();
+    }
+  }
+  if (fThread != nullptr) {
+    fThread->WaitForThreadToEnd();
+    fThreadJoined = true;
+  }
+}
+
+void ACommandSender::KillSession() {
+  {
+    AMutex::ALock lock(fQueueMutex);
+    if (fSessionEnding) {
+      return;
+    }
+    fSessionEnding = true;
+    if (fThread != nullptr) {
+      WakeThread();
+    }
+  }
+  if (fThread != nullptr) {
+    fThread->Cancel();
+  }
+}
+
+// --- flow control
+
+void ACommandSender::PostDequeueData(unsigned long written) {
+  AMutex::ALock lock(fDataSizeMutex);
+  fPendingBytes = fPendingBytes > written ? fPendingBytes - written : 0;
+  NotifyIfReadyToContinue();
+}
+
+void ACommandSender::NotifyIfReadyToContinue() {
+  if ((fWaitingForRoom && fPendingBytes <= kQueueReleaseBytes) ||
+      (fWaitingForFlush && fPendingBytes == 0)) {
+    fDataSizeCondition.Broadcast();
+  }
+}
+
+void ACommandSender::NotifyQueueIsCleared() {
+  AMutex::ALock lock(fDataSizeMutex);
+  fPendingBytes = 0;
+  ++fClears;
+  fDataSizeCondition.Broadcast();
+}
+
+void ACommandSender::ForceWakeUpDataSizeCondtion() {
+  AMutex::ALock lock(fDataSizeMutex);
+  if (fWaitingForRoom || fWaitingForFlush) {
+    fDataSizeCondition.Broadcast();
+  }
+}
+
+void ACommandSender::WakeThread() {
+  fWakeRequested = true;
+  fQueueCondition.Broadcast();
+}
+
+void ACommandSender::ThrowIfFailed() {
+  if (fError != nullptr) {
+    std::rethrow_exception(fError);
+  }
+}
+
+void ACommandSender::KeepError(std::exception_ptr error) {
+  AMutex::ALock lock(fDataSizeMutex);
+  if (fError == nullptr) {
+    fError = std::move(error);
+  }
+}
+
+void ACommandSender::ThreadEnded() {
+  AMutex::ALock lock(fDataSizeMutex);
+  fThreadEnded = true;
+  fDataSizeCondition.Broadcast();
+}
+
+// --- the thread
+
+void ACommandSender::ThreadMain(bool buffered) {
+  struct EndGuard {
+    ACommandSender* sender;
+    ~EndGuard() { sender->ThreadEnded(); }
+  } const guard{this};
+  try {
+    if (buffered) {
+      DequeueThreadProcForBufferedIO();
+    } else {
+      DequeueThreadProcForNotBufferedIO();
+    }
+  } catch (AThreadCancelled const&) {
+    throw;
+  } catch (...) {
+    KeepError(std::current_exception());
+  }
+}
+
+bool ACommandSender::TakeInputQueue(bool buffered) {
+  AMutex::ALock lock(fQueueMutex);
+  // Interfaces without buffering wait for a block's worth (or a flush).
+  while (!fSessionEnding && (fInputQueue->empty() || (!buffered && !fWakeRequested))) {
+    fQueueCondition.Wait(fQueueMutex);
+  }
+  fWakeRequested = false;
+  bool const taken = !fInputQueue->empty();
+  // The work queue is empty here: the thread wrote all of it.  Only this
+  // thread changes the two pointers, under the queue lock, where every
+  // other reader of them holds it.
+  std::swap(fInputQueue, fWorkQueue);
+  fBytesSinceSwap = 0;
+  return taken;
+}
+
+void ACommandSender::DequeueThreadProcForNotBufferedIO() {
+  std::vector<unsigned char> block(fMaxIOBufferSize);
+  unsigned long fill = 0;
+  auto write = [&] {
+    fIO->ToDevice(reinterpret_cast<char const*>(block.data()), fill, kCmdStateNone);
+    unsigned long const written = fill;
+    fill = 0;
+    PostDequeueData(written);
+  };
+  for (;;) {
+    if (fSessionEnding && Empty()) {
+      if (fill > 0) {
+        try {
+          write();
+        } catch (...) {
+          // The session ends either way.
+        }
+      }
+      return;
+    }
+    TakeInputQueue(false);
+    for (;;) {
+      bool blockFull = false;
+      {
+        AMutex::ALock work(fWorkMutex);
+        while (!fWorkQueue->empty()) {
+          ACommand const& command = fWorkQueue->front();
+          unsigned long const n = command.GetTotal();
+          if (fill == 0 && block.size() < n) {
+            block.assign((n + kBlockGranule - 1) / kBlockGranule * kBlockGranule, 0);
+          }
+          if (block.size() - fill < n) {
+            blockFull = true;
+            break;
+          }
+          command.CopyOutData(block.data() + fill, n);
+          fill += n;
+          fWorkQueue->pop_front();
+        }
+      }
+      if (!blockFull) {
+        break;
+      }
+      // Written without the lock, so that producers can queue meanwhile.
+      write();
+    }
+    if (fill > 0) {
+      write();
+    }
+  }
+}
+
+void ACommandSender::DequeueThreadProcForBufferedIO() {
+  for (;;) {
+    if (fSessionEnding && Empty()) {
+      return;
+    }
+    if (!TakeInputQueue(true)) {
+      continue;
+    }
+    for (;;) {
+      ACommand command;
+      {
+        AMutex::ALock work(fWorkMutex);
+        if (fWorkQueue->empty()) {
+          break;
+        }
+        command = fWorkQueue->front();
+        fWorkQueue->pop_front();
+      }
+      for (auto const& section : command.GetSections()) {
+        fIO->ToDevice(reinterpret_cast<char const*>(section->GetData()), section->GetLength(),
+                      kCmdStateNone);
+      }
+      PostDequeueData(command.GetTotal());
+    }
+  }
+}

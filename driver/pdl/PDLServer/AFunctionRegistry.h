@@ -1,0 +1,40 @@
+#pragma once
+// A registry of callables by key: keys ordered by exact, case-sensitive
+// comparison of their text.  Registering a key again replaces its callable.
+
+#include <map>
+
+#include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/AOrvString.h"
+
+template <class Function>
+class AFunctionRegistry {
+ public:
+  virtual ~AFunctionRegistry() = default;
+
+  void Register(com_orv_cups_tessel1_util_1_0::AOrvString const& key, Function const& function) {
+    auto entry = fFunctions.find(key);
+    if (entry == fFunctions.end()) {
+      entry = fFunctions.emplace(key, Function()).first;
+    }
+    entry->second = function;
+  }
+
+  bool Contains(com_orv_cups_tessel1_util_1_0::AOrvString const& key) const {
+    return fFunctions.find(key) != fFunctions.end();
+  }
+
+  // A copy of the callable of `key`; a key without one throws
+  // AOrvNotFoundException "Key not found in AFunctionRegistry::Create".
+  Function Create(com_orv_cups_tessel1_util_1_0::AOrvString const& key) const {
+    auto entry = fFunctions.find(key);
+    if (entry == fFunctions.end()) {
+      throw com_orv_cups_tessel1_util_1_0::AOrvNotFoundException(
+          "Key not found in AFunctionRegistry::Create");
+    }
+    return entry->second;
+  }
+
+ private:
+  std::map<com_orv_cups_tessel1_util_1_0::AOrvString, Function> fFunctions;
+};

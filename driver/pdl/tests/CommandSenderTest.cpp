@@ -1,0 +1,399 @@
+// The command sender over a recording fake of the I/O interface, with and
+// without internal buffering.  Deadlines below only keep a broken sender
+// from hanging the run; no test measures a time.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/pdl/PDLCommand/ACommandSender.h"
+#include "driver/pdl/tests/RecordingIO.h"
+
+namespace {
+
+using com_orv_cups_tessel1_util_1_0::ABuffer;
+using com_orv_cups_tessel1_util_1_0::AOrvException;
+
+constexpr auto kDeadline = std::chrono::seconds(20);
+
+ACommand Command(std::size_t size, char fill) {
+  ACommand command;
+  command.Add(ABuffer(std::string(size, fill).data(), size));
+  return command;
+}
+
+bool Finishes(std::future<void>& work) {
+  return work.wait_for(kDeadline) == std::future_status::ready;
+}
+
+bool StillRunning(std::future<void>& work) {
+  return work.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout;
+}
+
+// The message of the exception that `work` ended with.
+std::string ErrorOf(std::future<void>& work) {
+  try {
+    work.get();
+  } catch (AOrvException const& error) {
+    return error.what();
+  }
+  return "no exception";
+}
+
+class SenderTest : public testing::TestWithParam<bool> {
+ protected:
+  bool Buffered() const { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(BufferedOrNot, SenderTest, testing::Bool(),
+                         [](testing::TestParamInfo<bool> const& info) {
+                           return info.param ? "Buffered" : "NotBuffered";
+                         });
+
+TEST_P(SenderTest, DropsEmptyAndSuspendedCommands) {
+  RecordingIO io(Buffered(), 4096);
+  {
+    ACommandSender sender(io);
+    EXPECT_EQ(io.Count(), 2);  // retained
+    sender.SendCommand(ACommand());
+    EXPECT_TRUE(sender.Empty());
+    sender.Suspend();
+    EXPECT_TRUE(sender.Suspended());
+    sender.SendCommand(Command(100, 's'));
+    EXPECT_TRUE(sender.Empty());
+    sender.Resume();
+    sender.SendCommand(Command(10, 'r'));
+    sender.FlushIO(true);
+    sender.EndSession();
+    EXPECT_FALSE(sender.WasCleared());
+  }
+  EXPECT_EQ(io.Count(), 1);  // released
+  EXPECT_EQ(io.Written(), std::string(10, 'r'));
+}
+
+TEST(NotBufferedSenderTest, WritesWholeCommandsInBlocks) {
+  struct Case {
+    char const* name;
+    std::vector<std::size_t> commands;
+    std::vector<std::size_t> writes;
+  } const cases[] = {
+      {"no command is split", {3000, 3000, 3000}, {3000, 3000, 3000}},
+      {"one batch, one write", {1000, 1000, 1000}, {3000}},
+      {"a larger command gets its own block", {10000}, {10000}},
+  };
+  for (Case const& c : cases) {
+    RecordingIO io(false, 4096);
+    ACommandSender sender(io);
+    std::string expected;
+    char fill = 'a';
+    for (std::size_t size : c.commands) {
+      sender.SendCommand(Command(size, fill));
+      expected += std::string(size, fill++);
+    }
+    sender.FlushIO(true);
+    sender.EndSession();
+    EXPECT_EQ(io.WriteSizes(), c.writes) << c.name;
+    EXPECT_EQ(io.Written(), expected) << c.name;
+  }
+}
+
+TEST(BufferedSenderTest, WritesEachSection) {
+  RecordingIO io(true, 4096);
+  ACommandSender sender(io);
+  ACommand command = Command(3, 'a');
+  command.Add(ABuffer("bcde", 4));
+  sender.SendCommand(command);
+  sender.SendCommand(Command(2, 'f'));
+  sender.FlushIO(false);
+  sender.EndSession();
+  EXPECT_EQ(io.WriteSizes(), (std::vector<std::size_t>{3, 4, 2}));
+  EXPECT_EQ(io.Written(), "aaabcdeff");
+}
+
+TEST_P(SenderTest, FlushesAfterTheLastPendingByte) {
+  RecordingIO io(Buffered(), 4096);
+  ACommandSender sender(io);
+  sender.FlushIO(false);  // nothing pending: at once
+  ASSERT_EQ(io.Events().size(), 1u);
+  EXPECT_TRUE(io.Events()[0].flush);
+
+  io.CloseGate();
+  sender.SendCommand(Command(100, 'a'));
+  sender.SendCommand(Command(200, 'b'));
+  auto flush = std::async(std::launch::async, [&] { sender.FlushIO(true); });
+  ASSERT_TRUE(io.WaitForWritesStarted(1));
+  EXPECT_TRUE(StillRunning(flush));
+  io.Allow(-1);
+  ASSERT_TRUE(Finishes(flush));
+  flush.get();
+  std::vector<RecordingIO::Event> const events = io.Events();
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_TRUE(events.back().flush);
+  EXPECT_TRUE(events.back().final);
+  EXPECT_EQ(io.Written(), std::string(100, 'a') + std::string(200, 'b'));
+  for (auto const& e : events) {
+    EXPECT_EQ(e.state, kCmdStateNone);
+  }
+  sender.EndSession();
+}
+
+// Commands A, B, C, D of 1000 bytes (one block each): A is being written,
+// B is being written from the taken batch [B, C], D waits in the input
+// queue.  Clear(true) keeps C, Clear(false) drops it; both drop D and let a
+// waiting flusher go.
+TEST_P(SenderTest, ClearKeepsOrDropsTheTakenBatch) {
+  for (bool keepTaken : {true, false}) {
+    RecordingIO io(Buffered(), 1000);
+    ACommandSender sender(io);
+    io.CloseGate();
+    sender.SendCommand(Command(1000, 'A'));
+    ASSERT_TRUE(io.WaitForWritesStarted(1));
+    sender.SendCommand(Command(1000, 'B'));
+    sender.SendCommand(Command(1000, 'C'));
+    io.Allow(1);
+    ASSERT_TRUE(io.WaitForWritesStarted(2));
+    sender.SendCommand(Command(1000, 'D'));
+    EXPECT_FALSE(sender.Empty());
+    auto flush = std::async(std::launch::async, [&] { sender.FlushIO(false); });
+    EXPECT_TRUE(StillRunning(flush));
+
+    sender.Clear(keepTaken);
+    EXPECT_TRUE(sender.WasCleared());
+    ASSERT_TRUE(Finishes(flush)) << keepTaken;
+    flush.get();
+    EXPECT_EQ(sender.Empty(), !keepTaken);
+    io.Allow(-1);
+    sender.FlushIO(true);
+    sender.EndSession();
+    std::string expected = std::string(1000, 'A') + std::string(1000, 'B');
+    if (keepTaken) {
+      expected += std::string(1000, 'C');
+    }
+    EXPECT_EQ(io.Written(), expected) << keepTaken;
+  }
+}
+
+TEST(NoThreadSenderTest, WritesSynchronously) {
+  RecordingIO io(true, 4096);
+  io.SetCannotTellBuffering();
+  ACommandSender sender(io);
+  ACommand command = Command(3, 'a');
+  command.Add(ABuffer("bc", 2));
+  sender.SendCommand(command);
+  // Written at once, as one run of the command's bytes.
+  ASSERT_EQ(io.Events().size(), 1u);
+  EXPECT_EQ(io.Events()[0].bytes, "aaabc");
+  EXPECT_TRUE(sender.Empty());
+  sender.FlushIO(true);
+  ASSERT_EQ(io.Events().size(), 2u);
+  EXPECT_TRUE(io.Events()[1].flush);
+
+  io.FailOnWrite(2);
+  try {
+    sender.SendCommand(Command(1, 'x'));
+    ADD_FAILURE() << "the write error did not reach the caller";
+  } catch (AOrvException const& error) {
+    EXPECT_STREQ(error.what(), "write 2 failed");
+  }
+  sender.Clear(false);
+  EXPECT_TRUE(sender.WasCleared());
+  sender.EndSession();
+}
+
+// Fills the queue to `pending` bytes behind a closed gate: a first command
+// of 1 MiB - 1 bytes, 1 MiB commands, and a last one that makes the sum.
+void FillQueue(ACommandSender& sender, RecordingIO& io, unsigned long pending) {
+  unsigned long const mib = 1 << 20;
+  ABuffer const big(mib);
+  io.CloseGate();
+  ACommand first;
+  first.Add(ABuffer(mib - 1));
+  sender.SendCommand(first);
+  unsigned long sent = mib - 1;
+  while (pending - sent >= mib) {
+    ACommand command;
+    command.Add(big);
+    sender.SendCommand(command);
+    sent += mib;
+  }
+  if (pending > sent) {
+    sender.SendCommand(Command(pending - sent, 'z'));
+  }
+}
+
+TEST_P(SenderTest, HoldsTheProducerFrom64MiBUntil63MiB) {
+  RecordingIO io(Buffered(), 1 << 20);
+  ACommandSender sender(io);
+  // 64 MiB - 1 pending: the next command still goes in.
+  FillQueue(sender, io, ACommandSender::kQueueHoldBytes - 1);
+  sender.SendCommand(Command(1, 'y'));
+  // 64 MiB pending: held.
+  auto producer = std::async(std::launch::async, [&] { sender.SendCommand(Command(1, 'w')); });
+  EXPECT_TRUE(StillRunning(producer));
+  // The first write (1 MiB - 1) leaves 63 MiB + 1: still held.
+  io.Allow(1);
+  ASSERT_TRUE(io.WaitForWritesStarted(2));
+  EXPECT_TRUE(StillRunning(producer));
+  // The second leaves less than 63 MiB.
+  io.Allow(1);
+  ASSERT_TRUE(Finishes(producer));
+  producer.get();
+  io.Allow(-1);
+  sender.FlushIO(true);
+  sender.EndSession();
+  EXPECT_EQ(io.Written().size(), ACommandSender::kQueueHoldBytes + 1);
+}
+
+TEST_P(SenderTest, SuspendReleasesAHeldProducerAndFlusher) {
+  RecordingIO io(Buffered(), 1 << 20);
+  ACommandSender sender(io);
+  FillQueue(sender, io, ACommandSender::kQueueHoldBytes);
+  auto producer = std::async(std::launch::async, [&] { sender.SendCommand(Command(1, 'w')); });
+  auto flush = std::async(std::launch::async, [&] { sender.FlushIO(false); });
+  EXPECT_TRUE(StillRunning(producer));
+  std::thread([&] { sender.Suspend(); }).join();
+  ASSERT_TRUE(Finishes(producer));
+  ASSERT_TRUE(Finishes(flush));
+  producer.get();
+  flush.get();
+  // Queued commands are still written; the held one was dropped.
+  io.Allow(-1);
+  sender.Resume();
+  sender.FlushIO(true);
+  sender.EndSession();
+  EXPECT_EQ(io.Written().size(), ACommandSender::kQueueHoldBytes);
+}
+
+TEST_P(SenderTest, AWriteErrorReleasesWaitersWithThatError) {
+  {
+    // A held producer.
+    RecordingIO io(Buffered(), 1 << 20);
+    ACommandSender sender(io);
+    FillQueue(sender, io, ACommandSender::kQueueHoldBytes);
+    auto producer = std::async(std::launch::async, [&] { sender.SendCommand(Command(1, 'w')); });
+    EXPECT_TRUE(StillRunning(producer));
+    // The write in progress fails: no room is made.
+    io.FailOnWrite(1);
+    io.Allow(-1);
+    ASSERT_TRUE(Finishes(producer));
+    EXPECT_EQ(ErrorOf(producer), "write 1 failed");
+    EXPECT_THROW(sender.FlushIO(true), AOrvException);
+    sender.EndSession();
+  }
+  {
+    // A waiting flusher.
+    RecordingIO io(Buffered(), 1000);
+    ACommandSender sender(io);
+    io.CloseGate();
+    io.FailOnWrite(2);
+    for (char c : {'a', 'b', 'c'}) {
+      sender.SendCommand(Command(1000, c));
+    }
+    auto flush = std::async(std::launch::async, [&] { sender.FlushIO(true); });
+    EXPECT_TRUE(StillRunning(flush));
+    io.Allow(-1);
+    ASSERT_TRUE(Finishes(flush));
+    EXPECT_EQ(ErrorOf(flush), "write 2 failed");
+    // The job fails from now on instead of queueing for nobody.
+    try {
+      sender.SendCommand(Command(1, 'd'));
+      ADD_FAILURE() << "SendCommand after the error";
+    } catch (AOrvException const& error) {
+      EXPECT_STREQ(error.what(), "write 2 failed");
+    }
+    EXPECT_EQ(io.Written(), std::string(1000, 'a'));
+    for (auto const& e : io.Events()) {
+      EXPECT_FALSE(e.flush) << "the interface was flushed after the error";
+    }
+    sender.EndSession();
+  }
+}
+
+TEST_P(SenderTest, ADestructorWithTheSessionOpenStopsTheThread) {
+  RecordingIO io(Buffered(), 1000);
+  {
+    auto sender = std::make_unique<ACommandSender>(io);
+    io.CloseGate();
+    sender->SendCommand(Command(1000, 'a'));
+    ASSERT_TRUE(io.WaitForWritesStarted(1));
+    sender->SendCommand(Command(1000, 'b'));
+    auto destroy = std::async(std::launch::async, [&] { sender.reset(); });
+    EXPECT_TRUE(StillRunning(destroy));  // the write in progress ends first
+    io.Allow(-1);
+    ASSERT_TRUE(Finishes(destroy));
+  }
+  EXPECT_EQ(io.Count(), 1);
+  // What was queued behind the write in progress was discarded.
+  EXPECT_EQ(io.Written(), std::string(1000, 'a'));
+}
+
+// A command numbered `id` of `size` bytes: its number, its size, then the
+// number's low byte repeated.
+ACommand Numbered(std::uint32_t id, std::size_t size) {
+  std::string bytes;
+  for (int shift : {24, 16, 8, 0}) bytes += static_cast<char>(id >> shift);
+  bytes += static_cast<char>(size >> 8);
+  bytes += static_cast<char>(size);
+  bytes += std::string(size, static_cast<char>(id));
+  ACommand command;
+  command.Add(ABuffer(bytes.data(), bytes.size() / 2));
+  command.Add(ABuffer(bytes.data() + bytes.size() / 2, bytes.size() - bytes.size() / 2));
+  return command;
+}
+
+// A slow device, a producer, a flusher and a cancel from a third thread:
+// nothing hangs, and what reaches the device are whole commands in order.
+TEST_P(SenderTest, ProducerFlusherAndCancelTogether) {
+  RecordingIO io(Buffered(), 4096);
+  io.SetWriteDelay(std::chrono::microseconds(20));
+  ACommandSender sender(io);
+  std::atomic<bool> produced{false};
+  auto producer = std::async(std::launch::async, [&] {
+    for (std::uint32_t id = 1; id <= 3000; ++id) {
+      sender.SendCommand(Numbered(id, 1 + (id * 37) % 3000));
+    }
+    produced = true;
+  });
+  auto flusher = std::async(std::launch::async, [&] {
+    while (!produced) {
+      sender.FlushIO(false);
+      sender.Empty();
+    }
+  });
+  auto cancel = std::async(std::launch::async, [&] {
+    io.WaitForWritesStarted(50);
+    sender.Suspend();
+  });
+  ASSERT_TRUE(Finishes(producer));
+  ASSERT_TRUE(Finishes(flusher));
+  ASSERT_TRUE(Finishes(cancel));
+  producer.get();
+  flusher.get();
+  sender.FlushIO(true);
+  sender.EndSession();
+
+  std::string const written = io.Written();
+  std::size_t pos = 0;
+  std::uint32_t last = 0;
+  while (pos < written.size()) {
+    ASSERT_LE(pos + 6, written.size());
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(written[pos + i]); };
+    std::uint32_t const id = std::uint32_t{byte(0)} << 24 | std::uint32_t{byte(1)} << 16 |
+                             std::uint32_t{byte(2)} << 8 | byte(3);
+    std::size_t const size = std::size_t{byte(4)} << 8 | byte(5);
+    ASSERT_GT(id, last);
+    ASSERT_EQ(size, 1 + (id * 37) % 3000);
+    ASSERT_LE(pos + 6 + size, written.size());
+    ASSERT_EQ(written.substr(pos + 6, size), std::string(size, static_cast<char>(id)));
+    last = id;
+    pos += 6 + size;
+  }
+  EXPECT_GE(last, 1u);
+}
+
+}  // namespace

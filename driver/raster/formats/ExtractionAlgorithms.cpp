@@ -1,0 +1,321 @@
+#include "driver/raster/formats/ExtractionAlgorithms.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "driver/raster/formats/RowScanning.h"
+#include "platform/orvutils/ASharedObject.h"
+
+namespace util = com_orv_cups_tessel1_util_1_0;
+
+namespace {
+
+enum { kK = 0, kColor = 1 };
+
+// Runs the common frame over the rows of `view`: input row i × v, the white
+// test and fill when the view keeps white flags, `convert` otherwise.
+template <class WhiteTest, class Convert>
+void ForEachRow(const ARasterBand& band, ARasterBand& view, unsigned long v, unsigned char fill,
+                WhiteTest isWhite, Convert convert) {
+  if (v == 0) v = 1;
+  const unsigned long rows = std::min(view.GetHeight(), (band.GetHeight() + v - 1) / v);
+  const unsigned long outBytes = view.GetPixelBytes();
+  for (unsigned long i = 0; i < rows; ++i) {
+    const unsigned char* in = band.GetBytesPtr(i * v);
+    unsigned char* out = view.GetMutableBytesPtr(i);
+    if (view.HasWhiteInfo()) {
+      unsigned char* flag = view.GetMutableWhiteInfoPtr(i);
+      if (isWhite(in)) {
+        std::memset(out, fill, outBytes);
+        *flag = 0xFF;
+        continue;
+      }
+      *flag = 0;
+    }
+    convert(in, out, i);
+  }
+}
+
+unsigned long HLevel(const std::vector<ARasterInfo>& infos, int plane) {
+  return infos.size() > static_cast<std::size_t>(plane) ? infos[plane].GetHSubsamplingLevel() : 1;
+}
+unsigned long VLevel(const std::vector<ARasterInfo>& infos, int plane) {
+  return infos.size() > static_cast<std::size_t>(plane) ? infos[plane].GetVSubsamplingLevel() : 1;
+}
+
+// Pixels that a plane row of `view` takes from the input at level h.
+unsigned long PixelsFor(const ARasterBand& band, const ARasterBand& view, unsigned long h) {
+  return std::min(view.GetWidth(), (band.GetWidth() + h - 1) / h);
+}
+
+class AK8FromW8ExtractionAlgorithm : public AExtractionAlgorithm {
+ public:
+  unsigned Extract(const ARasterBand& band, std::vector<ARasterBand>& views,
+                   const std::vector<ARasterInfo>& infos, bool) const override {
+    ARasterBand& view = views[kK];
+    const unsigned long h = HLevel(infos, kK);
+    if (h != 1 && h != 2) return static_cast<unsigned>(band.GetHeight());
+    const unsigned long inBytes = band.GetPixelBytes();
+    const unsigned long pixels = PixelsFor(band, view, h);
+    ForEachRow(
+        band, view, VLevel(infos, kK), 0,
+        [&](const unsigned char* in) { return !find_if_not_uint8(in, 0, inBytes); },
+        [&](const unsigned char* in, unsigned char* out, unsigned long) {
+          if (h == 1) {
+            std::memcpy(out, in, pixels);
+          } else {
+            for (unsigned long j = 0; j < pixels; ++j) out[j] = in[2 * j];
+          }
+        });
+    return static_cast<unsigned>(band.GetHeight());
+  }
+};
+
+class AK8FromRGB24ExtractionAlgorithm : public AExtractionAlgorithm {
+ public:
+  unsigned Extract(const ARasterBand& band, std::vector<ARasterBand>& views,
+                   const std::vector<ARasterInfo>&, bool) const override {
+    ARasterBand& view = views[kK];
+    const unsigned long inBytes = band.GetPixelBytes();
+    const unsigned long pixels = PixelsFor(band, view, 1);
+    ForEachRow(
+        band, view, 1, 255,
+        [&](const unsigned char* in) { return !find_if_not_uint8(in, 255, inBytes); },
+        [&](const unsigned char* in, unsigned char* out, unsigned long) {
+          for (unsigned long j = 0; j < pixels; ++j) out[j] = in[3 * j];
+        });
+    return static_cast<unsigned>(band.GetHeight());
+  }
+};
+
+// Colour from 3-byte or 4-byte input into 3-byte or 4-byte output.  Input
+// colour bytes start at `inSkip` of each input pixel, output colour bytes at
+// `outSkip` of each output pixel; an output padding byte gets 0xFF.
+template <unsigned kInSize, unsigned kOutSize, unsigned kInSkip, unsigned kOutSkip>
+class AColorExtraction : public AExtractionAlgorithm {
+ public:
+  unsigned Extract(const ARasterBand& band, std::vector<ARasterBand>& views,
+                   const std::vector<ARasterInfo>& infos, bool) const override {
+    ARasterBand& view = views[kColor];
+    const unsigned long h = HLevel(infos, kColor);
+    if (h != 1 && h != 2) return static_cast<unsigned>(band.GetHeight());
+    const unsigned long inPixels = band.GetWidth();
+    const unsigned long pixels = PixelsFor(band, view, h);
+    ForEachRow(
+        band, view, VLevel(infos, kColor), 255,
+        [&](const unsigned char* in) {
+          if (kInSize == 3) return !find_if_not_uint8(in, 255, inPixels * 3);
+          return !find_if_not_uint32_by_mask_0x00FFFFFF(in, 0xFFFFFFFFu, inPixels);
+        },
+        [&](const unsigned char* in, unsigned char* out, unsigned long) {
+          if (kInSize == kOutSize && kInSkip == kOutSkip && h == 1) {
+            std::memcpy(out, in, pixels * kOutSize);
+            return;
+          }
+          const unsigned long stride = h * kInSize;
+          for (unsigned long j = 0; j < pixels; ++j, in += stride, out += kOutSize) {
+            if (kOutSize == 4) out[0] = 0xFF;
+            out[kOutSkip] = in[kInSkip];
+            out[kOutSkip + 1] = in[kInSkip + 1];
+            out[kOutSkip + 2] = in[kInSkip + 2];
+          }
+        });
+    return static_cast<unsigned>(band.GetHeight());
+  }
+};
+
+typedef AColorExtraction<3, 4, 0, 1> ARGB32FromRGB24ExtractionAlgorithm;
+typedef AColorExtraction<3, 3, 0, 0> ARGB24FromRGB24ExtractionAlgorithm;
+typedef AColorExtraction<4, 4, 0, 1> ARGB32FromRGBW32ExtractionAlgorithm;
+typedef AColorExtraction<4, 3, 0, 0> ARGB24FromRGBW32ExtractionAlgorithm;
+
+class ARGB48FromRGB48ExtractionAlgorithm : public AExtractionAlgorithm {
+ public:
+  unsigned Extract(const ARasterBand& band, std::vector<ARasterBand>& views,
+                   const std::vector<ARasterInfo>& infos, bool) const override {
+    ARasterBand& view = views[kColor];
+    if (HLevel(infos, kColor) != 1) return static_cast<unsigned>(band.GetHeight());
+    const unsigned long inBytes = band.GetPixelBytes();
+    const unsigned long bytes = std::min(view.GetPixelBytes(), inBytes);
+    ForEachRow(
+        band, view, VLevel(infos, kColor), 255,
+        [&](const unsigned char* in) { return !find_if_not_uint8(in, 255, inBytes); },
+        [&](const unsigned char* in, unsigned char* out, unsigned long) {
+          std::memcpy(out, in, bytes);
+        });
+    return static_cast<unsigned>(band.GetHeight());
+  }
+};
+
+// Black from the W byte of RGBW input: W = 0 sets the K bit, W = 255 leaves
+// it clear, anything between darkens the colour pixel by 255 − W.  Walks the
+// colour view when the format has one, otherwise the K view.
+class AK1FromRGBW32ExtractionAlgorithm : public AExtractionAlgorithm {
+ public:
+  unsigned Extract(const ARasterBand& band, std::vector<ARasterBand>& views,
+                   const std::vector<ARasterInfo>& infos, bool) const override {
+    ARasterBand& kView = views[kK];
+    ARasterBand* colorView =
+        views.size() > 1 && !views[kColor].IsEmpty() ? &views[kColor] : nullptr;
+    if (kView.IsEmpty()) return static_cast<unsigned>(band.GetHeight());
+    const int geometry = colorView ? kColor : kK;
+    const unsigned long h = std::max<unsigned long>(HLevel(infos, geometry), 1);
+    unsigned long v = std::max<unsigned long>(VLevel(infos, geometry), 1);
+    unsigned long pixels = PixelsFor(band, kView, h);
+    unsigned long rows = std::min(kView.GetHeight(), (band.GetHeight() + v - 1) / v);
+    unsigned long colorSize = 0, colorSkip = 0;
+    if (colorView) {
+      pixels = std::min(pixels, colorView->GetWidth());
+      rows = std::min(rows, colorView->GetHeight());
+      colorSize = colorView->GetBitsPerPixel() / 8;
+      colorSkip = colorView->GetComponents() == 4 ? 1 : 0;
+    }
+    const unsigned long inPixels = band.GetWidth();
+    const unsigned long offset = kView.GetBitOffset();
+    for (unsigned long i = 0; i < rows; ++i) {
+      const unsigned char* in = band.GetBytesPtr(i * v);
+      unsigned char* k = kView.GetMutableBytesPtr(i);
+      if (kView.HasWhiteInfo()) {
+        unsigned char* flag = kView.GetMutableWhiteInfoPtr(i);
+        if (!find_if_not_uint32_by_mask_0xFF000000(in, 0xFFFFFFFFu, inPixels)) {
+          std::memset(k, 0, (offset + kView.GetWidth() + 7) / 8);
+          *flag = 0xFF;
+          continue;
+        }
+        *flag = 0;
+      }
+      unsigned char* color = colorView ? colorView->GetMutableBytesPtr(i) + colorSkip : nullptr;
+      bool changed = false;
+      unsigned mask = 0x80u >> offset;
+      unsigned acc = 0;
+      const unsigned char* pixel = in;
+      for (unsigned long j = 0; j < pixels; ++j, pixel += 4 * h) {
+        if (mask == 0) {
+          *k++ = static_cast<unsigned char>(acc);
+          acc = 0;
+          mask = 0x80;
+        }
+        const unsigned w = pixel[3];
+        if (w == 0) {
+          acc |= mask;
+        } else if (w != 255 && color) {
+          const unsigned d = 255 - w;
+          unsigned char* c = color + j * colorSize;
+          for (int n = 0; n < 3; ++n)
+            c[n] = static_cast<unsigned char>(pixel[n] < d ? 0 : pixel[n] - d);
+          changed = true;
+        }
+        mask >>= 1;
+      }
+      if (pixels > 0) {
+        if (mask == 0) {
+          *k = static_cast<unsigned char>(acc);
+        } else {
+          unsigned end = static_cast<unsigned>((offset + pixels) % 8);
+          unsigned char keep = static_cast<unsigned char>(0xFFu >> end);
+          *k = static_cast<unsigned char>((acc & ~keep) | (*k & keep));
+        }
+      }
+      if (changed && colorView->HasWhiteInfo()) *colorView->GetMutableWhiteInfoPtr(i) = 0;
+    }
+    return static_cast<unsigned>(band.GetHeight());
+  }
+};
+
+template <class T>
+IExtractionAlgorithm* Make() {
+  return util::ASharedObject<T>::Create();
+}
+
+}  // namespace
+
+IExtractionAlgorithm* CreateRGB32FromRGB24ExtractionAlgorithm() {
+  return Make<ARGB32FromRGB24ExtractionAlgorithm>();
+}
+IExtractionAlgorithm* CreateRGB24FromRGB24ExtractionAlgorithm() {
+  return Make<ARGB24FromRGB24ExtractionAlgorithm>();
+}
+IExtractionAlgorithm* CreateRGB32FromRGBW32ExtractionAlgorithm() {
+  return Make<ARGB32FromRGBW32ExtractionAlgorithm>();
+}
+IExtractionAlgorithm* CreateRGB24FromRGBW32ExtractionAlgorithm() {
+  return Make<ARGB24FromRGBW32ExtractionAlgorithm>();
+}
+IExtractionAlgorithm* CreateRGB48FromRGB48ExtractionAlgorithm() {
+  return Make<ARGB48FromRGB48ExtractionAlgorithm>();
+}
+IExtractionAlgorithm* CreateK1FromRGBW32ExtractionAlgorithm() {
+  return Make<AK1FromRGBW32ExtractionAlgorithm>();
+}
+IExtractionAlgorithm* CreateK8FromW8ExtractionAlgorithm() {
+  return Make<AK8FromW8ExtractionAlgorithm>();
+}
+IExtractionAlgorithm* CreateK8FromRGB24ExtractionAlgorithm() {
+  return Make<AK8FromRGB24ExtractionAlgorithm>();
+}
+
+AExtractionAlgorithmFactory& AExtractionAlgorithmFactory::Instance() {
+  static AExtractionAlgorithmFactory factory;
+  return factory;
+}
+
+AExtractionAlgorithmFactory::AExtractionAlgorithmFactory() {
+  typedef IRasterFormat F;
+  struct Entry {
+    ExtractionType type;
+    std::uint32_t input;
+    std::vector<F::RasterDataFormat> outputs;
+    ExtractionAlgorithmCreator creator;
+  };
+  const Entry entries[] = {
+      {kColorExtraction,
+       kPixelFormatRGB24,
+       {F::kRasterDataXRGB32, F::kRasterDataXRGB32K1},
+       CreateRGB32FromRGB24ExtractionAlgorithm},
+      {kColorExtraction,
+       kPixelFormatRGB24,
+       {F::kRasterDataRGB24, F::kRasterDataRGB24K1, F::kRasterDataRGB24K8,
+        F::kRasterDataRGB24AltK8},
+       CreateRGB24FromRGB24ExtractionAlgorithm},
+      {kColorExtraction,
+       kPixelFormatRGBX32SepGray8,
+       {F::kRasterDataXRGB32, F::kRasterDataXRGB32K1},
+       CreateRGB32FromRGBW32ExtractionAlgorithm},
+      {kColorExtraction,
+       kPixelFormatRGBX32SepGray8,
+       {F::kRasterDataRGB24, F::kRasterDataRGB24K1, F::kRasterDataRGB24K8,
+        F::kRasterDataRGB24AltK8},
+       CreateRGB24FromRGBW32ExtractionAlgorithm},
+      {kColorExtraction,
+       kPixelFormatRGB48,
+       {F::kRasterDataRGB48},
+       CreateRGB48FromRGB48ExtractionAlgorithm},
+      {kBlackExtraction,
+       kPixelFormatRGBX32SepGray8,
+       {F::kRasterDataK1, F::kRasterDataRGB24K1, F::kRasterDataXRGB32K1},
+       CreateK1FromRGBW32ExtractionAlgorithm},
+      {kBlackExtraction,
+       kPixelFormatGray8,
+       {F::kRasterDataK8, F::kRasterDataRGB24K8, F::kRasterDataRGB24AltK8},
+       CreateK8FromW8ExtractionAlgorithm},
+      {kBlackExtraction,
+       kPixelFormatRGB24,
+       {F::kRasterDataK8, F::kRasterDataRGB24K8, F::kRasterDataRGB24AltK8},
+       CreateK8FromRGB24ExtractionAlgorithm},
+  };
+  for (const Entry& entry : entries)
+    for (F::RasterDataFormat output : entry.outputs)
+      Register(Key(entry.type, entry.input, output), entry.creator);
+}
+
+void AExtractionAlgorithmFactory::Register(const Key& key, ExtractionAlgorithmCreator creator) {
+  fCreators[key] = creator;
+}
+
+IExtractionAlgorithm* AExtractionAlgorithmFactory::CreateExtractionAlgorithm(
+    const IRasterFormat& input, const IRasterFormat& output, bool black) const {
+  auto found = fCreators.find(Key(black ? kBlackExtraction : kColorExtraction,
+                                  input.GetPixelFormat(), output.GetRasterDataFormat()));
+  if (found == fCreators.end() || !found->second) return nullptr;
+  return found->second();
+}

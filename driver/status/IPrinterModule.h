@@ -1,0 +1,14 @@
+#pragma once
+// The job as the status reporter sees it (the raster filter implements it).
+// Called from the reporter's thread.
+
+class IPrinterModule {
+ public:
+  virtual ~IPrinterModule() {}
+  // Cancels the job in abort mode (a fatal printer error).
+  virtual void AbortJob() = 0;
+  // True once a cancel of the job is under way.
+  virtual bool IsStopping() const = 0;
+  // Cancels the job in consume mode (the printer cancels it).
+  virtual void ConsumeJob() = 0;
+};

@@ -1,0 +1,164 @@
+#include "driver/status/pens/APens.h"
+
+#include <iterator>
+
+using com_orv_cups_tessel1_util_1_0::AOrvString;
+
+namespace {
+
+// The tag names of the ink colours, in the order of InkColorType.
+constexpr char const* kColorTagNames[] = {
+    "kPenColorK",      "kPenColorC",        "kPenColorM",    "kPenColorY",     "kPenColorLowC",
+    "kPenColorLowM",   "kPenColorLowY",     "kPenColorCMY",  "kPenColorCCMMY", "kPenColorKCM",
+    "kPenColorGZ",     "kPenColorBCM",      "kPenColorLowG", "kPenColorG",     "kPenColorKC",
+    "kPenColorMY",     "kPenColorLowCLowM", "kPenColorPK",   "kPenColorKY",    "kPenColorCM",
+    "kPenColorKCMYPK", "kPenColorSilver",   "kPenColorMK"};
+static_assert(std::size(kColorTagNames) == kInkColorTypeCount);
+
+}  // namespace
+
+IPen* IPen::Create(AOrvString const& codeName, std::set<AOrvString> const& dyes) {
+  return CreateSharedObject<APen>(codeName, dyes);
+}
+IPenRegistry* IPenRegistry::Create() { return CreateSharedObject<APenRegistry>(); }
+IPensConfig* IPensConfig::Create(AOrvString const& codeName, std::vector<AOrvString> const& dyes,
+                                 InstalledPensType installedPens) {
+  return CreateSharedObject<APensConfig>(codeName, dyes, installedPens);
+}
+IPensConfigRegistry* IPensConfigRegistry::Create() {
+  return CreateSharedObject<APensConfigRegistry>();
+}
+IPenSet* IPenSet::Create() { return CreateSharedObject<APenSet>(); }
+
+// A copy holds its own references on the pens it shares.
+APenRegistry::APenRegistry(APenRegistry const& other)
+    : fPensByCodeName(other.fPensByCodeName),
+      fPensByColor(other.fPensByColor),
+      fColorTable(other.fColorTable) {
+  for (auto const& entry : fPensByColor) {
+    entry.second->AddRef();
+  }
+}
+
+APenRegistry::~APenRegistry() {
+  for (auto const& entry : fPensByColor) {
+    entry.second->Release();
+  }
+}
+
+int APenRegistry::GetEnumValueForCodename(AOrvString const& codeName) {
+  if (fColorTable.empty()) {
+    for (int color = 0; color < kInkColorTypeCount; ++color) {
+      fColorTable.emplace(AOrvString(kColorTagNames[color]), color);
+    }
+  }
+  auto found = fColorTable.find(codeName);
+  return found == fColorTable.end() ? kNoInkColor : found->second;
+}
+
+void APenRegistry::RegisterPen(IPen const* pen) {
+  if (pen == nullptr) {
+    return;
+  }
+  AOrvString codeName = pen->GetCodeName();
+  int color = GetEnumValueForCodename(codeName);
+  // A code name names one colour, so both maps hold a pen for it or neither.
+  if (color == kNoInkColor || fPensByColor.count(color) != 0) {
+    return;
+  }
+  fPensByColor.emplace(color, pen);
+  fPensByCodeName.emplace(codeName, pen);
+  pen->AddRef();
+}
+
+IPen const* APenRegistry::GetPenForCodeName(AOrvString const& codeName) {
+  auto found = fPensByCodeName.find(codeName);
+  return found == fPensByCodeName.end() ? nullptr : found->second;
+}
+
+IPen const* APenRegistry::GetPenForInkColorTypeEnum(InkColorType color) const {
+  auto found = fPensByColor.find(color);
+  return found == fPensByColor.end() ? nullptr : found->second;
+}
+
+APensConfig::APensConfig(APensConfig const& other)
+    : IPensConfig(),
+      fCodeName(other.fCodeName),
+      fOrderedDyes(other.fOrderedDyes),
+      fInstalledPens(other.fInstalledPens) {
+  std::lock_guard<std::mutex> lock(other.fVolumesLock);
+  fDropVolumes = other.fDropVolumes;
+}
+
+int APensConfig::GetDropVolumeForDye(AOrvString const& dye) const {
+  std::lock_guard<std::mutex> lock(fVolumesLock);
+  auto found = fDropVolumes.find(dye);
+  return found == fDropVolumes.end() ? -1 : found->second;
+}
+
+int APensConfig::SetDropVolumeForDye(AOrvString const& dye, int volume) {
+  std::lock_guard<std::mutex> lock(fVolumesLock);
+  fDropVolumes[dye] = volume;
+  return volume;
+}
+
+APensConfigRegistry::APensConfigRegistry(APensConfigRegistry const& other)
+    : IPensConfigRegistry(),
+      fByDyeSet(other.fByDyeSet),
+      fByInstalledPens(other.fByInstalledPens),
+      fByCodeName(other.fByCodeName),
+      fKept(other.fKept) {
+  for (IPensConfig* config : fKept) {
+    config->AddRef();
+  }
+}
+
+APensConfigRegistry::~APensConfigRegistry() {
+  for (IPensConfig* config : fKept) {
+    config->Release();
+  }
+}
+
+void APensConfigRegistry::RegisterPensConfiguration(IPensConfig* config) {
+  if (config == nullptr) {
+    return;
+  }
+  std::vector<AOrvString> ordered = config->GetOrderedDyes();
+  std::set<AOrvString> dyes(ordered.begin(), ordered.end());
+  bool kept = fByDyeSet.emplace(dyes, config).second;
+  kept = fByInstalledPens.emplace(config->GetInstalledPens(), config).second || kept;
+  kept = fByCodeName.emplace(config->GetCodeName(), config).second || kept;
+  if (kept) {
+    fKept.push_back(config);
+    config->AddRef();
+  }
+}
+
+IPensConfig* APensConfigRegistry::GetPensConfigForPenSet(IPenSet const* penSet) const {
+  if (penSet == nullptr) {
+    return nullptr;
+  }
+  auto found = fByDyeSet.find(penSet->GetDyeCodeNames());
+  return found == fByDyeSet.end() ? nullptr : found->second;
+}
+
+IPensConfig* APensConfigRegistry::GetPensConfigForCodeName(AOrvString const& codeName) const {
+  auto found = fByCodeName.find(codeName);
+  return found == fByCodeName.end() ? nullptr : found->second;
+}
+
+IPensConfig* APensConfigRegistry::GetPensConfigForInstalledPens(
+    InstalledPensType installedPens) const {
+  auto found = fByInstalledPens.find(installedPens);
+  return found == fByInstalledPens.end() ? nullptr : found->second;
+}
+
+void APenSet::AddPen(IPen const* pen) {
+  if (pen == nullptr) {
+    return;
+  }
+  fPens.insert(pen->GetCodeName());
+  for (AOrvString const& dye : pen->GetDyeCodeNames()) {
+    fDyes.insert(dye);
+  }
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The objects of the pens model (IPens.h) and ASharedObject, the wrapper
+// that gives them their reference count.
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <new>
+#include <set>
+#include <vector>
+
+#include "driver/status/pens/IPens.h"
+
+// Derives from `T` and adds an atomic reference count (1 after creation),
+// AddRef, Release (which destroys the object at 0) and Clone.
+template <class T>
+class ASharedObject final : public T {
+ public:
+  template <class... Args>
+  explicit ASharedObject(Args&&... args) : T(std::forward<Args>(args)...) {}
+
+  void AddRef() const override { fCount.fetch_add(1, std::memory_order_relaxed); }
+  void Release() const override {
+    if (fCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      delete this;
+    }
+  }
+  // A new object of the same class with the same contents, or null.
+  ASharedObject* Clone() const {
+    try {
+      return new ASharedObject(static_cast<T const&>(*this));
+    } catch (...) {
+      return nullptr;
+    }
+  }
+  long GetCount() const { return fCount.load(); }
+
+ private:
+  mutable std::atomic<long> fCount{1};
+};
+
+// Makes a new shared object, or null when it cannot be made.
+template <class T, class... Args>
+T* CreateSharedObject(Args&&... args) {
+  try {
+    return new ASharedObject<T>(std::forward<Args>(args)...);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+class APen : public IPen {
+ public:
+  APen(AOrvString const& codeName, std::set<AOrvString> const& dyes)
+      : fCodeName(codeName), fDyes(dyes) {}
+  AOrvString GetCodeName() const override { return fCodeName; }
+  std::set<AOrvString> GetDyeCodeNames() const override { return fDyes; }
+
+ private:
+  AOrvString fCodeName;
+  std::set<AOrvString> fDyes;
+};
+
+class APenRegistry : public IPenRegistry {
+ public:
+  APenRegistry() = default;
+  APenRegistry(APenRegistry const& other);
+  APenRegistry& operator=(APenRegistry const&) = delete;
+  ~APenRegistry() override;
+  void RegisterPen(IPen const* pen) override;
+  IPen const* GetPenForCodeName(AOrvString const& codeName) override;
+  IPen const* GetPenForInkColorTypeEnum(InkColorType color) const override;
+
+  // The colour whose tag name is `codeName`, or kNoInkColor.
+  int GetEnumValueForCodename(AOrvString const& codeName);
+  std::size_t GetColorTableSize() const { return fColorTable.size(); }
+
+ private:
+  std::map<AOrvString, IPen const*> fPensByCodeName;
+  std::map<int, IPen const*> fPensByColor;  // holds the references
+  std::map<AOrvString, int> fColorTable;
+};
+
+class APensConfig : public IPensConfig {
+ public:
+  APensConfig(AOrvString const& codeName, std::vector<AOrvString> const& dyes,
+              InstalledPensType installedPens)
+      : fCodeName(codeName), fOrderedDyes(dyes), fInstalledPens(installedPens) {}
+  APensConfig(APensConfig const& other);
+  AOrvString GetCodeName() const override { return fCodeName; }
+  int GetDropVolumeForDye(AOrvString const& dye) const override;
+  int SetDropVolumeForDye(AOrvString const& dye, int volume) override;
+  std::vector<AOrvString> GetOrderedDyes() const override { return fOrderedDyes; }
+  InstalledPensType GetInstalledPens() const override { return fInstalledPens; }
+  int GetVMTPensInUseEnum() const override { return 0; }
+
+ private:
+  AOrvString fCodeName;
+  std::vector<AOrvString> fOrderedDyes;
+  mutable std::mutex fVolumesLock;  // volumes are set on the polling thread
+  std::map<AOrvString, int> fDropVolumes;
+  InstalledPensType fInstalledPens;
+};
+
+class APensConfigRegistry : public IPensConfigRegistry {
+ public:
+  APensConfigRegistry() = default;
+  APensConfigRegistry(APensConfigRegistry const& other);
+  APensConfigRegistry& operator=(APensConfigRegistry const&) = delete;
+  ~APensConfigRegistry() override;
+  void RegisterPensConfiguration(IPensConfig* config) override;
+  IPensConfig* GetPensConfigForPenSet(IPenSet const* penSet) const override;
+  IPensConfig* GetPensConfigForCodeName(AOrvString const& codeName) const override;
+  IPensConfig* GetPensConfigForInstalledPens(InstalledPensType installedPens) const override;
+
+ private:
+  std::map<std::set<AOrvString>, IPensConfig*> fByDyeSet;
+  std::map<InstalledPensType, IPensConfig*> fByInstalledPens;
+  std::map<AOrvString, IPensConfig*> fByCodeName;
+  std::vector<IPensConfig*> fKept;  // each holds one reference
+};
+
+class APenSet : public IPenSet {
+ public:
+  std::set<AOrvString> GetPenCodeNames() const override { return fPens; }
+  std::set<AOrvString> GetDyeCodeNames() const override { return fDyes; }
+  void AddPen(IPen const* pen) override;
+
+ private:
+  std::set<AOrvString> fPens;
+  std::set<AOrvString> fDyes;
+};

@@ -1,0 +1,241 @@
+#include "platform/devaccess/DMHandles.h"
+
+#include <cups/sidechannel.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <mutex>
+
+#include "platform/devaccess/TcpTransport.h"
+
+namespace com_orv_cups_tessel1_util_1_0::devaccess {
+
+namespace {
+
+constexpr int kDefaultRawPort = 9100;
+constexpr int kConnectTimeoutMs = 5000;
+constexpr int kQueryTimeoutMs = 5000;
+constexpr int kCloseWaitMs = 5000;
+constexpr double kSideChannelTimeout = 1.0;
+
+std::string ToUTF8(CFStringRef text) {
+  if (text == nullptr) return {};
+  CFIndex size =
+      CFStringGetMaximumSizeForEncoding(CFStringGetLength(text), kCFStringEncodingUTF8) + 1;
+  std::string buffer(static_cast<std::size_t>(size), '\0');
+  if (!CFStringGetCString(text, buffer.data(), size, kCFStringEncodingUTF8)) return {};
+  buffer.resize(std::strlen(buffer.c_str()));
+  return buffer;
+}
+
+CFStringRef FromUTF8(std::string const& text) {
+  return CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<UInt8 const*>(text.data()),
+                                 static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8, false);
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// The answer line of "@PJL INFO ID": the first line after the echo,
+// without its quotes; empty when there is none.
+std::string ParsePJLInfoID(std::string const& reply) {
+  std::size_t echo = Lower(reply).find("@pjl info id");
+  if (echo == std::string::npos) return {};
+  std::size_t start = reply.find('\n', echo);
+  if (start == std::string::npos) return {};
+  ++start;
+  std::size_t end = reply.find_first_of("\r\n\f", start);
+  std::string line =
+      reply.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+  while (!line.empty() && blank(line.back())) line.pop_back();
+  std::size_t first = 0;
+  while (first < line.size() && blank(line[first])) ++first;
+  line.erase(0, first);
+  if (line.size() >= 2 && line.front() == '"' && line.back() == '"') {
+    line = line.substr(1, line.size() - 2);
+  }
+  return line;
+}
+
+std::string Decorate(std::string const& idTemplate, std::string const& model) {
+  if (idTemplate.empty()) return model;
+  std::size_t at = idTemplate.find("%@");
+  if (at == std::string::npos) return idTemplate;
+  return idTemplate.substr(0, at) + model + idTemplate.substr(at + 2);
+}
+
+class TcpDataChannel : public DataChannel {
+ public:
+  explicit TcpDataChannel(DeviceAddress address) : fAddress(std::move(address)) {}
+  ~TcpDataChannel() override { Close(); }
+  void Open() override {
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fFd < 0) fFd = TcpConnect(fAddress.host, fAddress.port, kConnectTimeoutMs);
+  }
+  void Close() override {
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fFd >= 0) TcpClose(fFd, kCloseWaitMs);
+    fFd = -1;
+  }
+  bool IsOpen() override {
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fFd >= 0;
+  }
+  CFIndex Write(UInt8 const* bytes, CFIndex length) override {
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fFd < 0) return -1;
+    return static_cast<CFIndex>(TcpWriteAll(fFd, bytes, static_cast<std::size_t>(length)));
+  }
+  CFIndex Read(UInt8* buffer, CFIndex length, double timeout) override {
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fFd < 0) return -1;
+    return TcpRead(fFd, buffer, static_cast<std::size_t>(length), static_cast<int>(timeout * 1000));
+  }
+
+ private:
+  DeviceAddress const fAddress;
+  std::mutex fMutex;
+  int fFd = -1;
+};
+
+// The device ID over TCP: the answer of "@PJL INFO ID" in the template.
+class PJLDeviceIDEngine : public DeviceIDEngine {
+ public:
+  explicit PJLDeviceIDEngine(ServiceInfo& info) : fInfo(info) {}
+  CFStringRef CreateDeviceID() override {
+    static char const kRequest[] = "\x1b%-12345X@PJL INFO ID\r\n\x1b%-12345X";
+    std::string reply;
+    if (!TcpQuery(fInfo.Address().host, fInfo.Address().port, kRequest, kQueryTimeoutMs, reply)) {
+      return nullptr;
+    }
+    std::string model = ParsePJLInfoID(reply);
+    if (model.empty()) return nullptr;
+    return FromUTF8(Decorate(fInfo.IDTemplate(), model));
+  }
+
+ private:
+  ServiceInfo& fInfo;
+};
+
+// The device ID from the CUPS back end's side channel (filter mode).
+// Requests are serialised; an answer that came after its request gave up
+// is read and dropped before the next request.
+class SideChannelDeviceIDEngine : public DeviceIDEngine {
+ public:
+  CFStringRef CreateDeviceID() override {
+    static std::mutex sMutex;
+    std::lock_guard<std::mutex> lock(sMutex);
+    for (;;) {
+      cups_sc_command_t command;
+      cups_sc_status_t status;
+      char drop[1024];
+      int length = sizeof drop;
+      if (cupsSideChannelRead(&command, &status, drop, &length, 0.0) != 0) break;
+    }
+    char buffer[1024];
+    int length = sizeof buffer - 1;
+    cups_sc_status_t status =
+        cupsSideChannelDoRequest(CUPS_SC_CMD_GET_DEVICE_ID, buffer, &length, kSideChannelTimeout);
+    if (status != CUPS_SC_STATUS_OK || length <= 0) return nullptr;
+    return FromUTF8(std::string(buffer, static_cast<std::size_t>(length)));
+  }
+};
+
+}  // namespace
+
+bool ParseDeviceURI(std::string const& uri, DeviceAddress& address) {
+  address = DeviceAddress();
+  address.uri = uri;
+  std::size_t colon = uri.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  address.scheme = Lower(uri.substr(0, colon));
+  if (address.scheme == "file") return true;
+  if (uri.compare(colon, 3, "://") != 0) return false;
+  std::string rest = uri.substr(colon + 3);
+  if (address.scheme == "usb") {
+    address.rest = rest;
+    return !rest.empty();
+  }
+  std::size_t end = rest.find_first_of("/?#");
+  std::string authority = rest.substr(0, end);
+  if (authority.find('@') != std::string::npos) authority.erase(0, authority.rfind('@') + 1);
+  if (address.scheme == "dnssd" || address.scheme == "mdns") {
+    address.host = authority;
+    return !authority.empty();
+  }
+  if (address.scheme != "socket") return false;
+  std::string port;
+  if (!authority.empty() && authority.front() == '[') {
+    std::size_t close = authority.find(']');
+    if (close == std::string::npos) return false;
+    address.host = authority.substr(1, close - 1);
+    if (close + 1 < authority.size()) {
+      if (authority[close + 1] != ':') return false;
+      port = authority.substr(close + 2);
+    }
+  } else {
+    std::size_t separator = authority.rfind(':');
+    address.host = authority.substr(0, separator);
+    if (separator != std::string::npos) port = authority.substr(separator + 1);
+  }
+  if (address.host.empty()) return false;
+  address.port = kDefaultRawPort;
+  if (!port.empty()) {
+    if (port.size() > 5 || !std::all_of(port.begin(), port.end(), ::isdigit)) return false;
+    address.port = std::stoi(port);
+    if (address.port < 1 || address.port > 65535) return false;
+  }
+  return true;
+}
+
+void ServiceInfo::SetIDTemplate(CFStringRef idTemplate) {
+  std::lock_guard<std::mutex> lock(fMutex);
+  fIDTemplate = ToUTF8(idTemplate);
+}
+
+std::string ServiceInfo::IDTemplate() const {
+  std::lock_guard<std::mutex> lock(fMutex);
+  return fIDTemplate;
+}
+
+ServiceInfo* AsServiceInfo(DMEngineRef handle) {
+  return dynamic_cast<ServiceInfo*>(static_cast<DMHandle*>(handle));
+}
+DataChannel* AsDataChannel(DMEngineRef handle) {
+  return dynamic_cast<DataChannel*>(static_cast<DMHandle*>(handle));
+}
+DeviceIDEngine* AsDeviceIDEngine(DMEngineRef handle) {
+  return dynamic_cast<DeviceIDEngine*>(static_cast<DMHandle*>(handle));
+}
+
+DMEngineRef CreateServiceInfo(CFStringRef uri, DMRunMode mode) {
+  DeviceAddress address;
+  if (!ParseDeviceURI(ToUTF8(uri), address)) return nullptr;
+  return static_cast<DMHandle*>(new ServiceInfo(std::move(address), mode));
+}
+
+DMEngineRef CreateDataChannel(ServiceInfo& info) {
+  if (info.Mode() == DMRunMode::kFilter) return nullptr;  // the back end owns the device
+  if (info.Address().scheme == "socket") {
+    return static_cast<DMHandle*>(new TcpDataChannel(info.Address()));
+  }
+  return nullptr;
+}
+
+DMEngineRef CreateDeviceIDEngine(ServiceInfo& info) {
+  if (info.Address().scheme == "file") return nullptr;  // no back end, no device
+  if (info.Mode() == DMRunMode::kFilter) {
+    return static_cast<DMHandle*>(new SideChannelDeviceIDEngine());
+  }
+  if (info.Address().scheme == "socket") {
+    return static_cast<DMHandle*>(new PJLDeviceIDEngine(info));
+  }
+  return nullptr;
+}
+
+}  // namespace com_orv_cups_tessel1_util_1_0::devaccess

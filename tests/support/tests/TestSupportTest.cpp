@@ -1,0 +1,106 @@
+// The shared test support: the private folder, the environment scope and the
+// printer model double driven by a table.
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/ListedPrinterInformation.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using com_orv_cups_tessel1_util_1_0::AOrvNotReadyException;
+using com_orv_cups_tessel1_util_1_0::AOrvString;
+using orv_test::EnvironmentScope;
+using orv_test::ListedPrinterInformation;
+using orv_test::TempFolder;
+
+const char* Env(const char* name) { return std::getenv(name); }
+
+TEST(TempFolder, IsPrivateBelowTmpdirAndGoesWithEverythingInIt) {
+  TempFolder outer("support-outer");
+  std::string path;
+  {
+    EnvironmentScope env("TMPDIR", outer.Path());
+    TempFolder folder("support");
+    path = folder.Path();
+    EXPECT_EQ(std::filesystem::path(path).parent_path(), outer.Path());
+    EXPECT_EQ(std::filesystem::path(path).filename().string().rfind("support.", 0), 0u);
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    folder.Write("a/b/file.txt", "text");
+    // A folder the test locked: removed all the same.
+    folder.MakeFolder("locked/inner");
+    folder.Write("locked/inner/file", "x");
+    ASSERT_EQ(::chmod(folder.PathOf("locked").c_str(), 0), 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(TempFolder, AnEmptyTmpdirMeansTmp) {
+  EnvironmentScope env("TMPDIR", "");
+  TempFolder folder;
+  EXPECT_EQ(std::filesystem::path(folder.Path()).parent_path(), "/tmp");
+}
+
+TEST(EnvironmentScope, PutsBackWhatWasThereBeforeTheFirstChange) {
+  ::setenv("ORV_SUPPORT_SET", "before", 1);
+  ::unsetenv("ORV_SUPPORT_UNSET");
+  {
+    EnvironmentScope env;
+    env.Set("ORV_SUPPORT_SET", "one").Set("ORV_SUPPORT_SET", "two");
+    env.Set("ORV_SUPPORT_UNSET", "value");
+    env.Unset("ORV_SUPPORT_SET");
+    EXPECT_EQ(Env("ORV_SUPPORT_SET"), nullptr);
+    EXPECT_STREQ(Env("ORV_SUPPORT_UNSET"), "value");
+  }
+  EXPECT_STREQ(Env("ORV_SUPPORT_SET"), "before");
+  EXPECT_EQ(Env("ORV_SUPPORT_UNSET"), nullptr);
+  ::unsetenv("ORV_SUPPORT_SET");
+}
+
+TEST(ListedPrinterInformation, AnswersFromItsTableAndNamesWhatItLacks) {
+  ListedPrinterInformation info;
+  info.Answer("GetModel", AOrvString("Tessel C620"))
+      .Answer("GetRasterFlushBufferSize", 4096L)
+      .AnswerWith("GetZMFStatusConfiguration",
+                  [] { return std::make_unique<com_orv_cups_tessel1_util_1_0::ADictionary>(); })
+      .Accept("GetSupportedConnectionTypes");
+  IPrinterInformation& model = info;
+  EXPECT_STREQ(model.GetModel().GetCString(), "Tessel C620");
+  EXPECT_EQ(model.GetRasterFlushBufferSize(), 4096);
+  EXPECT_NE(model.GetZMFStatusConfiguration(), nullptr);
+  std::vector<AOrvString> types;
+  EXPECT_NO_THROW(model.GetSupportedConnectionTypes(types));
+
+  struct Case {
+    const char* operation;
+    std::function<void()> call;
+    const char* message;
+  } cases[] = {
+      {"an operation without an answer", [&] { model.GetCodeName(); }, "GetCodeName"},
+      {"an answer of another type", [&] { info.Answer("GetBandHeight", 75).GetBandHeight(); },
+       "ListedPrinterInformation: the answer of GetBandHeight is not of its result type"},
+      {"a forgotten answer", [&] { info.Forget("GetModel").GetModel(); }, "GetModel"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << c.operation << ": no exception";
+    } catch (const AOrvNotReadyException& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.operation;
+    } catch (const std::logic_error& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.operation;
+    }
+  }
+}
+
+}  // namespace

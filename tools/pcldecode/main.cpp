@@ -1,0 +1,112 @@
+// orv-pcldecode: decodes the rows of a stream of compressed rows.
+//
+//   orv-pcldecode --method 9|2|tamsel --width BYTES [--white-seed] [FILE]
+//
+// The stream (FILE or standard input) is a sequence of rows, each a 4-byte
+// big-endian length followed by that many bytes of compressed row.  The
+// decoded rows, each BYTES long, go to standard output.  For method 9 and
+// Tamsel each decoded row is the seed of the next; the first seed is zero
+// bytes, or white (0xFF bytes) with --white-seed.  Exit status: 0 when every
+// row decoded, 1 on a bad stream (the reason on standard error), 2 on a
+// usage error.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/pcldecode/PCLRowDecoders.h"
+
+namespace {
+
+int Usage() {
+  std::cerr << "usage: orv-pcldecode --method 9|2|tamsel --width BYTES [--white-seed] [FILE]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string method;
+  std::size_t width = 0;
+  bool whiteSeed = false;
+  char const* path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    std::string const arg = argv[i];
+    if (arg == "--method" && i + 1 < argc) {
+      method = argv[++i];
+    } else if (arg == "--width" && i + 1 < argc) {
+      char* end = nullptr;
+      unsigned long long const value = std::strtoull(argv[++i], &end, 10);
+      if (*end != '\0' || value == 0 || value > (1u << 24)) {
+        return Usage();
+      }
+      width = static_cast<std::size_t>(value);
+    } else if (arg == "--white-seed") {
+      whiteSeed = true;
+    } else if (path == nullptr && arg.rfind("--", 0) != 0) {
+      path = argv[i];
+    } else {
+      return Usage();
+    }
+  }
+  if ((method != "9" && method != "2" && method != "tamsel") || width == 0 ||
+      (method == "tamsel" && width % 3 != 0)) {
+    return Usage();
+  }
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  if (path != nullptr) {
+    file.open(path, std::ios::binary);
+    if (!file) {
+      std::cerr << "orv-pcldecode: cannot open " << path << "\n";
+      return 1;
+    }
+    in = &file;
+  }
+  std::vector<std::uint8_t> const stream((std::istreambuf_iterator<char>(*in)),
+                                         std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> seed(width, whiteSeed ? 0xFF : 0x00);
+  std::vector<std::uint8_t> row(width);
+  std::size_t pos = 0;
+  std::size_t rowNumber = 0;
+  try {
+    while (pos < stream.size()) {
+      if (stream.size() - pos < 4) {
+        throw pcldecode::DecodeError("the stream ends inside a row length");
+      }
+      std::size_t const length = std::size_t{stream[pos]} << 24 |
+                                 std::size_t{stream[pos + 1]} << 16 |
+                                 std::size_t{stream[pos + 2]} << 8 | stream[pos + 3];
+      pos += 4;
+      if (stream.size() - pos < length) {
+        throw pcldecode::DecodeError("the stream ends inside a row");
+      }
+      std::uint8_t const* data = stream.data() + pos;
+      if (method == "9") {
+        row = seed;
+        pcldecode::DecodeMode9(data, length, row);
+        seed = row;
+      } else if (method == "2") {
+        pcldecode::DecodeMode2(data, length, row);
+      } else {
+        pcldecode::DecodeTamsel(data, length, seed, row);
+        seed = row;
+      }
+      std::cout.write(reinterpret_cast<char const*>(row.data()),
+                      static_cast<std::streamsize>(row.size()));
+      pos += length;
+      ++rowNumber;
+    }
+  } catch (pcldecode::DecodeError const& error) {
+    std::cerr << "orv-pcldecode: row " << rowNumber << ": " << error.what() << "\n";
+    return 1;
+  }
+  std::cout.flush();
+  return std::cout ? 0 : 1;
+}
