@@ -9,6 +9,10 @@ packages=(
   libplist-dev libpugixml-dev zlib1g-dev
   libcups2-dev libcupsimage2-dev cups cups-client cups-filters cups-ipp-utils
   ghostscript poppler-utils locales
+  libusb-1.0-0-dev
+  libavahi-client-dev
+  avahi-daemon
+  avahi-utils
 )
 
 missing=()

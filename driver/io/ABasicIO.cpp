@@ -88,7 +88,9 @@ void ABasicIOImpl::Open(ABucket& parameters) {
     if (!fDeviceIDService) {
       try {
         AOrvString uri = parameters.Find<AOrvString>(kIODeviceURIKey);
-        fDeviceIDService = std::make_unique<ADeviceIDService>(uri, fBundle);
+        AOrvString idTemplate =
+            FindOr<AOrvString>(parameters, kIODeviceIDTemplateKey, AOrvString());
+        fDeviceIDService = std::make_unique<ADeviceIDService>(uri, fBundle, idTemplate);
       } catch (...) {
       }
     }

@@ -95,9 +95,32 @@ void AUniCUPSDataChannelService::Read(char*, unsigned long* length) {
 
 namespace {
 
+std::atomic<ABiDiCUPSDataChannelService::BackChannelRead> gCupsBackChannelRead{nullptr};
+
+// The library's back-channel read goes on to read(2) once its time-out has
+// passed, which waits until the back end writes: it is called only when
+// the back channel (fd 3) has something to read.
+ssize_t ReadBackChannelWhenReady(char* buffer, size_t bytes, double timeout) {
+  pollfd ready{3, POLLIN, 0};
+  int result = ::poll(&ready, 1, static_cast<int>(timeout * 1000));
+  if (result < 0) return -1;
+  if (result == 0 || !(ready.revents & (POLLIN | POLLHUP))) {
+    if (ready.revents & (POLLNVAL | POLLERR)) {
+      errno = EBADF;
+      return -1;
+    }
+    errno = EAGAIN;
+    return -1;
+  }
+  return gCupsBackChannelRead.load()(buffer, bytes, 0.0);
+}
+
 ABiDiCUPSDataChannelService::BackChannelRead LookUpInProcess() {
-  return reinterpret_cast<ABiDiCUPSDataChannelService::BackChannelRead>(
+  auto found = reinterpret_cast<ABiDiCUPSDataChannelService::BackChannelRead>(
       ::dlsym(RTLD_DEFAULT, "cupsBackChannelRead"));
+  if (found == nullptr) return nullptr;
+  gCupsBackChannelRead.store(found);
+  return &ReadBackChannelWhenReady;
 }
 
 std::atomic<ABiDiCUPSDataChannelService::Lookup> gLookup{&LookUpInProcess};

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "driver/io/IConnectionInfo.h"
+#include "driver/io/IIOConnection.h"
 #include "driver/status/IStatusInterpreter.h"
 #include "platform/orvutils/AOrvException.h"
 
@@ -13,6 +15,17 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kRecoverablePollMicroseconds = 10000;
 constexpr std::uint32_t kCancelWriteTimeout = 10000000;
+constexpr auto kSpin = std::chrono::microseconds(50);
+
+// Watches `counter` for a moment until it moves past `seen`.
+void SpinWhile(std::atomic<std::uint64_t> const& counter, std::uint64_t seen) {
+  Clock::time_point end = Clock::now() + kSpin;
+  while (counter.load(std::memory_order_acquire) == seen && Clock::now() < end) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
 
 }  // namespace
 
@@ -45,6 +58,15 @@ void AIODirectInterface::OpenIO(ABucket& parameters) {
   unsigned long timeout = GetOpenTimeout();
   parameters.Remove(kIOTimeoutKey);
   parameters.Set(kIOTimeoutKey, timeout);
+  if (!parameters.Contains(kIODeviceIDTemplateKey) && GetIOConnection() != nullptr) {
+    try {
+      if (IConnectionInfo const* info = GetIOConnection()->GetConnectionInfo()) {
+        parameters.Set(kIODeviceIDTemplateKey, info->DecorateModelName(AOrvString("%@")));
+      }
+    } catch (AOrvException const&) {
+      // No connection type: the bare answer is the device ID.
+    }
+  }
   fBasicIO.Open(parameters);
   {
     AMutex::ALock lock(fMutex);
@@ -58,6 +80,12 @@ void AIODirectInterface::OpenIO(ABucket& parameters) {
 void AIODirectInterface::WriteThreadProc() {
   AMutex::ALock lock(fMutex);
   while (!fStop) {
+    if (!fRequest && !fStop) {
+      std::uint64_t seen = fRequestsPosted.load();
+      fMutex.Unlock();
+      SpinWhile(fRequestsPosted, seen);
+      fMutex.Lock();
+    }
     while (!fRequest && !fStop) fRequestCondition.Wait(fMutex);
     if (fStop) break;
     std::vector<char> run;
@@ -81,6 +109,7 @@ void AIODirectInterface::WriteThreadProc() {
     fRequest = false;
     fResult = result;
     fDone = true;
+    fWritesFinished.fetch_add(1, std::memory_order_release);
     if (result != 0) {
       fFailure = result;
       break;
@@ -123,7 +152,12 @@ void AIODirectInterface::ToDevice(char const* bytes, unsigned long length, CmdSt
       fResult = 0;
       fDone = false;
       fRequest = true;
+      std::uint64_t finished = fWritesFinished.load();
+      fRequestsPosted.fetch_add(1, std::memory_order_release);
       fRequestCondition.Signal();
+      fMutex.Unlock();
+      SpinWhile(fWritesFinished, finished);
+      fMutex.Lock();
     } else if (!fRequest) {
       continue;
     }

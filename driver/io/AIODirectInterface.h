@@ -99,4 +99,9 @@ class AIODirectInterface : public AIOInterface {
   PelvanoError fFailure = 0;  // the error that ended the write thread
   bool fStarted = false;
   std::atomic<std::uint32_t> fWriteTimeout{0};
+  // Counts of requests handed over and writes finished: each side watches
+  // the other's for a moment before it sleeps on its condition, which
+  // spares two wake-ups per run while the job streams.
+  std::atomic<std::uint64_t> fRequestsPosted{0};
+  std::atomic<std::uint64_t> fWritesFinished{0};
 };

@@ -45,7 +45,9 @@ ADeviceIDService::~ADeviceIDService() {
 
 DMEngineRef ADeviceIDService::GetDeviceIDEngine() const {
   if (fEngine == nullptr) {
-    DMEngineRef engine = GetZMFAccessor().DMCreateDeviceIDEngine(GetServiceInfo());
+    DMEngineRef info = GetServiceInfo();
+    if (!fTemplate.IsEmpty()) GetZMFAccessor().SetDeviceIDTemplate(info, fTemplate.GetCFString());
+    DMEngineRef engine = GetZMFAccessor().DMCreateDeviceIDEngine(info);
     if (engine == nullptr) throw AOrvInternalException("Failed to retrieve DeivceIDEngine");
     fEngine = engine;
   }

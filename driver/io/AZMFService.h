@@ -44,11 +44,17 @@ class AZMFService {
 class ADeviceIDService : public AZMFService {
  public:
   using AZMFService::AZMFService;
+  // The same with the connection type's device-ID template.
+  ADeviceIDService(com_orv_cups_tessel1_util_1_0::AOrvString const& printerURI,
+                   com_orv_cups_tessel1_util_1_0::ABundle const& driverBundle,
+                   com_orv_cups_tessel1_util_1_0::AOrvString const& idTemplate)
+      : AZMFService(printerURI, driverBundle), fTemplate(idTemplate) {}
   ~ADeviceIDService() override;
 
   com_orv_cups_tessel1_util_1_0::DMEngineRef GetDeviceIDEngine() const;
   void GetStatus(com_orv_cups_tessel1_util_1_0::AOrvString& deviceID) const;
 
  private:
+  com_orv_cups_tessel1_util_1_0::AOrvString fTemplate;
   mutable com_orv_cups_tessel1_util_1_0::DMEngineRef fEngine = nullptr;
 };

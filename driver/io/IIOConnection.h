@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "driver/registry/ACreatable.h"
 #include "platform/cf/CFDictionary.h"
 #include "platform/orvutils/ABundle.h"
 #include "platform/orvutils/AOrvException.h"
@@ -52,7 +53,8 @@ class IIOConnection : public com_orv_cups_tessel1_util_1_0::CreatableProtocol {
   ~IIOConnection() override {}
 };
 
-class ACRIOConnection {
+// The family root of the connections.
+class ACRIOConnection : public ACreatable<IIOConnection, void*, ALightLockThreadsModel> {
  public:
   using CUPSPrinterHook =
       IIOConnection* (*)(com_orv_cups_tessel1_util_1_0::AOrvString const& productName,

@@ -14,6 +14,9 @@ inline constexpr char kIOTypeKey[] = "IOTypeKey";
 inline constexpr char kIODeviceURIKey[] = "IODeviceURIKey";
 // File descriptor of the dump copy (int; -1 or absent: none).
 inline constexpr char kIOTeeOutFdKey[] = "IOTeeOutFdKey";
+// The connection type's device-ID template (AOrvString, "%@" for the model
+// name a network printer answers); set by the chain end from its connection.
+inline constexpr char kIODeviceIDTemplateKey[] = "IODeviceIDTemplate";
 // How long opening the data channel may take (unsigned long, microseconds;
 // default 150000000).
 inline constexpr char kIOTimeoutKey[] = "IOTimeout";

@@ -174,6 +174,10 @@ class APrinterInformation : public ACRPrinterInformation {
   // skip at the top and left margins.
   virtual PMRect GetRasterRectWithExtraSkip(PMResolution const& res) const;
   virtual PrintQualityMode MapPrintQualityForJob(PrintQualityMode quality) const;
+  // Whether a colour mode may ask for its own pixel format (grayscale).
+  // Always true: the system versions that could not print it (10.0 to
+  // 10.2.4) do not exist on Linux.
+  bool CanRequestGrayscale() const;
 
   // --- the status vocabulary: tag names of the status enumerations, the
   // names the model files use.  Each lookup answers for every model; a

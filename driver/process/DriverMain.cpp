@@ -51,32 +51,62 @@ int DecodeExitReason(int status) {
   return 1;
 }
 
-int RunDeviceServer(int, const char**) {
-  return RunTool([]() -> int {
-    throw AOrvNotReadyException("ARepositoryServer - the command server is not available yet", 0,
+namespace {
+
+// Constant-initialised, so registrations made at static initialisation in
+// any file are never overwritten.
+ModeHook gServerHook = nullptr;
+ModeHook gKextHook = nullptr;
+ModeHook gPPDHook = nullptr;
+CUPSFilterHook gFilterHook = nullptr;
+
+int RunModeHook(ModeHook hook, int argc, const char** argv, const char* notAvailable) {
+  return RunTool([&]() -> int {
+    if (hook == nullptr) throw AOrvNotReadyException(notAvailable, 0, nullptr);
+    return hook(argc, argv);
+  });
+}
+
+}  // namespace
+
+void SetModeHook(RunMode mode, ModeHook hook) noexcept {
+  switch (mode) {
+    case RunMode::kServer:
+      gServerHook = hook;
+      break;
+    case RunMode::kKextGenerator:
+      gKextHook = hook;
+      break;
+    case RunMode::kPPDGenerator:
+      gPPDHook = hook;
+      break;
+    case RunMode::kFilter:
+      break;
+  }
+}
+
+void SetCUPSFilterHook(CUPSFilterHook hook) noexcept { gFilterHook = hook; }
+
+int RunDeviceServer(int argc, const char** argv) {
+  return RunModeHook(gServerHook, argc, argv,
+                     "ARepositoryServer - the command server is not available yet");
+}
+
+int RunPPDGenerator(int argc, const char** argv) {
+  return RunModeHook(gPPDHook, argc, argv,
+                     "APPDGenerator - the PPD generator is not available yet");
+}
+
+int RunKextGenerator(int argc, const char** argv) {
+  return RunModeHook(gKextHook, argc, argv,
+                     "AKextGenerator - the USB personality generator is not available yet");
+}
+
+std::unique_ptr<AProcess> CreateCUPSFilter(const AJob& job) {
+  if (gFilterHook == nullptr)
+    throw AOrvNotReadyException("ARasterFilter - the CUPS filter object is not available yet", 0,
                                 nullptr);
-  });
-}
-
-int RunPPDGenerator(int, const char**) {
-  return RunTool([]() -> int {
-    throw AOrvNotReadyException("APPDGenerator - the PPD generator is not available yet", 0,
-                                nullptr);
-  });
-}
-
-int RunKextGenerator(int, const char**) {
-  int result = -1;
-  result = RunTool([]() -> int {
-    throw AOrvNotReadyException(
-        "AKextGenerator - the USB personality generator is not available yet", 0, nullptr);
-  });
-  return result;
-}
-
-std::unique_ptr<AProcess> CreateCUPSFilter(const AJob&) {
-  throw AOrvNotReadyException("ARasterFilter - the CUPS filter object is not available yet", 0,
-                              nullptr);
+  return gFilterHook(job);
 }
 
 namespace {

@@ -20,6 +20,25 @@ enum class RunMode { kFilter, kServer, kKextGenerator, kPPDGenerator };
 
 RunMode SelectRunMode(int argc, const char* const* argv);
 
+// The body of a tool mode (server, kext generator, PPD generator): main's
+// argc and argv unchanged; the result is the exit status.  A standard
+// exception that leaves it gives the mode's "ERR " line and -1.
+using ModeHook = int (*)(int argc, const char** argv);
+// The CUPS filter object of a job (filter mode).
+using CUPSFilterHook = std::unique_ptr<AProcess> (*)(const AJob& job);
+
+// Sets the body of a tool mode (kFilter is not a tool mode: ignored); a
+// null hook restores the not-available answer.  Call at static
+// initialisation or before DriverMain, never while a mode runs.
+void SetModeHook(RunMode mode, ModeHook hook) noexcept;
+void SetCUPSFilterHook(CUPSFilterHook hook) noexcept;
+
+// Registers a hook from a static object of the implementing library.
+struct ModeHookRegistration {
+  ModeHookRegistration(RunMode mode, ModeHook hook) noexcept { SetModeHook(mode, hook); }
+  explicit ModeHookRegistration(CUPSFilterHook hook) noexcept { SetCUPSFilterHook(hook); }
+};
+
 // The exit code of filter mode from the CUPS filter object's exit reason.
 int DecodeExitReason(int status);
 
@@ -33,8 +52,9 @@ int RunFilter(int argc, const char** argv);
 // with its message and exit code 1.
 int RunFilterObject(AProcess& filter);
 
-// The CUPS filter object of a job.  Throws AOrvNotReadyException while the
-// raster filter is not part of the driver.
+// The CUPS filter object of a job from its hook.  Throws
+// AOrvNotReadyException "ARasterFilter - the CUPS filter object is not
+// available yet" while none is registered.
 std::unique_ptr<AProcess> CreateCUPSFilter(const AJob& job);
 
 // main's body.

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "driver/model/RegisteredClass.h"
+#include "driver/raster/formats/RasterTypes.h"
 #include "driver/registry/AClassFactory.h"
 #include "platform/orvutils/CreatableProtocol.h"
 
@@ -33,8 +34,16 @@ class IPrinterStatus;
 class IIOConnection;
 class ACommandSender;
 
-// The renderer of a job.
+// The renderer of a job.  The raster page reader asks it, when a job
+// starts, whether white bands may be skipped, what a padded input row width
+// must be a multiple of, and (in the clip-content-by-margins mode) the crop
+// rectangle in input pixels.
 class IRenderer : public com_orv_cups_tessel1_util_1_0::CreatableProtocol {
+ public:
+  virtual bool CanSkipWhiteSpaces() const = 0;
+  virtual std::int32_t GetUnpaddingMultiplierForInputBandWidth() const = 0;
+  virtual void GetPageConstraints(AIntPoint& offset, PMRect& crop) const = 0;
+
  protected:
   ~IRenderer() override {}
 };

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/devaccess/DMHandles.h"
+#include "platform/orvutils/AOrvException.h"
 
 namespace com_orv_cups_tessel1_util_1_0 {
 
@@ -70,6 +71,44 @@ DMEngineRef AZMFAccessorBundle::DMCreateDeviceIDEngine(DMEngineRef serviceInfo) 
 CFStringRef AZMFAccessorBundle::DMCreateDeviceIDString(DMEngineRef engine, CFAllocatorRef) {
   auto* ids = devaccess::AsDeviceIDEngine(engine);
   return ids != nullptr ? ids->CreateDeviceID() : nullptr;
+}
+
+DMEngineRef AZMFAccessorBundle::DMCreateStatusTemplateProcessor(CFStringRef deviceURI,
+                                                                CFDictionaryRef configuration,
+                                                                CFDictionaryRef) {
+  CFTypeRef protocol = configuration != nullptr
+                           ? CFDictionaryGetValue(configuration, CFSTR("status-protocol"))
+                           : nullptr;
+  if (protocol == nullptr || CFGetTypeID(protocol) != CFStringGetTypeID() ||
+      CFStringCompare(static_cast<CFStringRef>(protocol), CFSTR("pjl-ustatus"), 0) !=
+          kCFCompareEqualTo) {
+    throw AOrvInternalException("Unknown status protocol");
+  }
+  DMEngineRef info = DMCreateServiceInfo(deviceURI);
+  auto* service = devaccess::AsServiceInfo(info);
+  if (service == nullptr || service->Address().scheme == "file") {
+    DMEngineRelease(info);
+    throw AOrvInternalException("No status for this device");
+  }
+  auto* processor = new devaccess::StatusProcessor(service->Address(), service->Mode());
+  DMEngineRelease(info);
+  return static_cast<devaccess::DMHandle*>(processor);
+}
+
+void AZMFAccessorBundle::DMStatusTemplateStartNewSession(DMEngineRef processor, bool) {
+  if (auto* status = devaccess::AsStatusProcessor(processor)) status->StartNewSession();
+}
+
+CFTypeRef AZMFAccessorBundle::DMCreateStatusTemplateValueForKey(DMEngineRef processor,
+                                                                CFStringRef key) {
+  auto* status = devaccess::AsStatusProcessor(processor);
+  if (status == nullptr || key == nullptr) return nullptr;
+  char name[256];
+  if (!CFStringGetCString(key, name, sizeof name, kCFStringEncodingUTF8)) return nullptr;
+  std::string value;
+  if (!status->Value(name, value)) return nullptr;
+  return CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<UInt8 const*>(value.data()),
+                                 static_cast<CFIndex>(value.size()), kCFStringEncodingUTF8, false);
 }
 
 void AZMFAccessorBundle::DMEngineRelease(DMEngineRef handle) {

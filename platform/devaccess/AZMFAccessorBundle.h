@@ -83,6 +83,20 @@ class AZMFAccessorBundle {
   // device gives none.
   CFStringRef DMCreateDeviceIDString(DMEngineRef engine, CFAllocatorRef allocator);
 
+  // A status processor for the device, speaking the protocol the model's
+  // status configuration names in "status-protocol" ("pjl-ustatus",
+  // docs/device-status.md).  Another protocol, or a configuration without
+  // one, raises AOrvInternalException "Unknown status protocol"; a URI no
+  // transport serves raises AOrvInternalException "No status for this
+  // device".  `engineInput` is kept for the processor (may be null).
+  DMEngineRef DMCreateStatusTemplateProcessor(CFStringRef deviceURI, CFDictionaryRef configuration,
+                                              CFDictionaryRef engineInput);
+  // Asks the device again (tool modes) or takes what it sent since
+  // (filter mode); a reply that does not parse leaves every key unanswered.
+  void DMStatusTemplateStartNewSession(DMEngineRef processor, bool force);
+  // The key's value in the current session as a new string, or null.
+  CFTypeRef DMCreateStatusTemplateValueForKey(DMEngineRef processor, CFStringRef key);
+
   void DMEngineRelease(DMEngineRef handle);
 
  private:

@@ -1,6 +1,9 @@
 #include "platform/devaccess/DMHandles.h"
 
+#include <cups/cups.h>
 #include <cups/sidechannel.h>
+
+#include <poll.h>
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +11,7 @@
 #include <mutex>
 
 #include "platform/devaccess/TcpTransport.h"
+#include "platform/devaccess/UsbTransport.h"
 
 namespace com_orv_cups_tessel1_util_1_0::devaccess {
 
@@ -15,7 +19,7 @@ namespace {
 
 constexpr int kDefaultRawPort = 9100;
 constexpr int kConnectTimeoutMs = 5000;
-constexpr int kQueryTimeoutMs = 5000;
+constexpr int kQueryTimeoutMs = 2000;
 constexpr int kCloseWaitMs = 5000;
 constexpr double kSideChannelTimeout = 1.0;
 
@@ -38,35 +42,6 @@ std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
-}
-
-// The answer line of "@PJL INFO ID": the first line after the echo,
-// without its quotes; empty when there is none.
-std::string ParsePJLInfoID(std::string const& reply) {
-  std::size_t echo = Lower(reply).find("@pjl info id");
-  if (echo == std::string::npos) return {};
-  std::size_t start = reply.find('\n', echo);
-  if (start == std::string::npos) return {};
-  ++start;
-  std::size_t end = reply.find_first_of("\r\n\f", start);
-  std::string line =
-      reply.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-  while (!line.empty() && blank(line.back())) line.pop_back();
-  std::size_t first = 0;
-  while (first < line.size() && blank(line[first])) ++first;
-  line.erase(0, first);
-  if (line.size() >= 2 && line.front() == '"' && line.back() == '"') {
-    line = line.substr(1, line.size() - 2);
-  }
-  return line;
-}
-
-std::string Decorate(std::string const& idTemplate, std::string const& model) {
-  if (idTemplate.empty()) return model;
-  std::size_t at = idTemplate.find("%@");
-  if (at == std::string::npos) return idTemplate;
-  return idTemplate.substr(0, at) + model + idTemplate.substr(at + 2);
 }
 
 class TcpDataChannel : public DataChannel {
@@ -146,7 +121,109 @@ class SideChannelDeviceIDEngine : public DeviceIDEngine {
   }
 };
 
+constexpr int kLibusbTimeout = -7;  // LIBUSB_ERROR_TIMEOUT
+constexpr unsigned kUsbTransferTimeoutMs = 5000;
+
+class UsbDataChannel : public DataChannel {
+ public:
+  explicit UsbDataChannel(DeviceAddress address)
+      : fAddress(std::move(address)), fBackend(GetUsbBackend()) {}
+  ~UsbDataChannel() override { Close(); }
+  void Open() override {
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fHandle > 0 || !FindUsbPrinter(*fBackend, fAddress.rest, fPrinter)) return;
+    long handle = fBackend->Open(fPrinter);
+    if (handle > 0) fHandle = handle;
+  }
+  void Close() override {
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fHandle > 0) fBackend->Close(fHandle);
+    fHandle = 0;
+  }
+  bool IsOpen() override {
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fHandle > 0;
+  }
+  CFIndex Write(UInt8 const* bytes, CFIndex length) override {
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fHandle <= 0) return -1;
+    CFIndex written = 0;
+    while (written < length) {
+      int moved = 0;
+      int result =
+          fBackend->BulkTransfer(fHandle, fPrinter.bulkOut, const_cast<UInt8*>(bytes) + written,
+                                 static_cast<int>(length - written), &moved, kUsbTransferTimeoutMs);
+      if (moved > 0) written += moved;
+      if (result == 0 || (result == kLibusbTimeout && moved > 0)) continue;
+      break;
+    }
+    return written;
+  }
+  CFIndex Read(UInt8* buffer, CFIndex length, double timeout) override {
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fHandle <= 0 || fPrinter.bulkIn == 0) return -1;
+    int moved = 0;
+    int result = fBackend->BulkTransfer(fHandle, fPrinter.bulkIn, buffer, static_cast<int>(length),
+                                        &moved, static_cast<unsigned>(timeout * 1000) + 1);
+    if (result == 0 || result == kLibusbTimeout) return moved;
+    return -1;
+  }
+
+ private:
+  DeviceAddress const fAddress;
+  std::shared_ptr<IUsbBackend> const fBackend;
+  std::mutex fMutex;
+  UsbPrinter fPrinter;
+  long fHandle = 0;
+};
+
+class UsbDeviceIDEngine : public DeviceIDEngine {
+ public:
+  explicit UsbDeviceIDEngine(DeviceAddress address)
+      : fAddress(std::move(address)), fBackend(GetUsbBackend()) {}
+  CFStringRef CreateDeviceID() override {
+    UsbPrinter printer;
+    if (!FindUsbPrinter(*fBackend, fAddress.rest, printer)) return nullptr;
+    long handle = fBackend->Open(printer);
+    if (handle <= 0) return nullptr;
+    std::string id = UsbDeviceID(*fBackend, handle, printer);
+    fBackend->Close(handle);
+    return id.empty() ? nullptr : FromUTF8(id);
+  }
+
+ private:
+  DeviceAddress const fAddress;
+  std::shared_ptr<IUsbBackend> const fBackend;
+};
+
 }  // namespace
+
+std::string ParsePJLInfoID(std::string const& reply) {
+  std::size_t echo = Lower(reply).find("@pjl info id");
+  if (echo == std::string::npos) return {};
+  std::size_t start = reply.find('\n', echo);
+  if (start == std::string::npos) return {};
+  ++start;
+  std::size_t end = reply.find_first_of("\r\n\f", start);
+  std::string line =
+      reply.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+  while (!line.empty() && blank(line.back())) line.pop_back();
+  std::size_t first = 0;
+  while (first < line.size() && blank(line[first])) ++first;
+  line.erase(0, first);
+  if (line.size() >= 2 && line.front() == '"' && line.back() == '"') {
+    line = line.substr(1, line.size() - 2);
+  }
+  return line;
+}
+
+std::string Decorate(std::string const& idTemplate, std::string const& model) {
+  if (idTemplate.empty()) return model;
+  std::size_t at = idTemplate.find("%@");
+  if (at == std::string::npos) return idTemplate;
+  return idTemplate.substr(0, at) + model + idTemplate.substr(at + 2);
+}
 
 bool ParseDeviceURI(std::string const& uri, DeviceAddress& address) {
   address = DeviceAddress();
@@ -203,6 +280,81 @@ std::string ServiceInfo::IDTemplate() const {
   return fIDTemplate;
 }
 
+bool ParseStatusBlock(std::string const& block, std::string const& echo,
+                      std::vector<std::pair<std::string, std::string>>& values) {
+  values.clear();
+  std::size_t end = block.find('\f');
+  if (end == std::string::npos || block.compare(0, echo.size(), echo) != 0) return false;
+  std::vector<std::pair<std::string, std::string>> parsed;
+  std::size_t start = block.find('\n');
+  while (start != std::string::npos && start < end) {
+    ++start;
+    std::size_t next = block.find('\n', start);
+    std::string line = block.substr(start, std::min(next, end) - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) {
+      std::size_t equals = line.find('=');
+      if (equals == std::string::npos || equals == 0) return false;
+      parsed.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+    }
+    start = next;
+  }
+  values = std::move(parsed);
+  return true;
+}
+
+void StatusProcessor::StartNewSession() {
+  std::lock_guard<std::mutex> lock(fMutex);
+  std::string reply;
+  if (fMode == DMRunMode::kFilter) {
+    // What the printer sent on the back channel since the last session;
+    // the last complete block answers.
+    char buffer[4096];
+    for (;;) {
+      // The back-channel read waits in read(2) once its time-out has
+      // passed, so it is called only when fd 3 has something.
+      pollfd ready{3, POLLIN, 0};
+      if (::poll(&ready, 1, 0) <= 0 || !(ready.revents & (POLLIN | POLLHUP))) break;
+      ssize_t n = cupsBackChannelRead(buffer, sizeof buffer, 0.0);
+      if (n <= 0) break;
+      fPending.append(buffer, static_cast<std::size_t>(n));
+      if (fPending.size() > 65536) fPending.erase(0, fPending.size() - 65536);
+    }
+    static char const kEcho[] = "@PJL USTATUS DEVICE";
+    std::size_t last = fPending.rfind('\f');
+    if (last == std::string::npos) return;  // nothing new: the last answers stay
+    std::size_t begin = fPending.rfind(kEcho, last);
+    reply = begin == std::string::npos ? std::string() : fPending.substr(begin, last + 1 - begin);
+    fPending.erase(0, last + 1);
+    ParseStatusBlock(reply, kEcho, fValues);
+    return;
+  }
+  if (fAddress.scheme != "socket" ||
+      !TcpQuery(fAddress.host, fAddress.port, "\x1b%-12345X@PJL INFO STATUS\r\n\x1b%-12345X",
+                kQueryTimeoutMs, reply)) {
+    fValues.clear();
+    return;
+  }
+  std::size_t begin = Lower(reply).find("@pjl info status");
+  ParseStatusBlock(begin == std::string::npos ? std::string() : reply.substr(begin),
+                   "@PJL INFO STATUS", fValues);
+}
+
+bool StatusProcessor::Value(std::string const& key, std::string& value) const {
+  std::lock_guard<std::mutex> lock(fMutex);
+  for (auto const& [name, text] : fValues) {
+    if (name == key) {
+      value = text;
+      return true;
+    }
+  }
+  return false;
+}
+
+StatusProcessor* AsStatusProcessor(DMEngineRef handle) {
+  return dynamic_cast<StatusProcessor*>(static_cast<DMHandle*>(handle));
+}
+
 ServiceInfo* AsServiceInfo(DMEngineRef handle) {
   return dynamic_cast<ServiceInfo*>(static_cast<DMHandle*>(handle));
 }
@@ -224,6 +376,9 @@ DMEngineRef CreateDataChannel(ServiceInfo& info) {
   if (info.Address().scheme == "socket") {
     return static_cast<DMHandle*>(new TcpDataChannel(info.Address()));
   }
+  if (info.Address().scheme == "usb") {
+    return static_cast<DMHandle*>(new UsbDataChannel(info.Address()));
+  }
   return nullptr;
 }
 
@@ -234,6 +389,9 @@ DMEngineRef CreateDeviceIDEngine(ServiceInfo& info) {
   }
   if (info.Address().scheme == "socket") {
     return static_cast<DMHandle*>(new PJLDeviceIDEngine(info));
+  }
+  if (info.Address().scheme == "usb") {
+    return static_cast<DMHandle*>(new UsbDeviceIDEngine(info.Address()));
   }
   return nullptr;
 }

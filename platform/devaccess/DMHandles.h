@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/cf/CFString.h"
 #include "platform/devaccess/AZMFAccessorBundle.h"
@@ -24,6 +26,13 @@ struct DeviceAddress {
   int port = 0;        // socket: the port (9100 when none)
   std::string rest;    // usb: what follows "usb://"
 };
+
+// The model line of an "@PJL INFO ID" reply (the first line after the
+// echo, without its quotes); empty when there is none.
+std::string ParsePJLInfoID(std::string const& reply);
+// The device-ID template with its first "%@" replaced by the model (the
+// bare model without a template).
+std::string Decorate(std::string const& idTemplate, std::string const& model);
 
 // Parses a URI; false when no transport serves it.
 bool ParseDeviceURI(std::string const& uri, DeviceAddress& address);
@@ -60,7 +69,30 @@ class DeviceIDEngine : public DMHandle {
   virtual CFStringRef CreateDeviceID() = 0;
 };
 
+// The status of a device in the "pjl-ustatus" protocol.
+class StatusProcessor : public DMHandle {
+ public:
+  explicit StatusProcessor(DeviceAddress address, DMRunMode mode)
+      : fAddress(std::move(address)), fMode(mode) {}
+  void StartNewSession();
+  // The value of `key` in the current session; false when unanswered.
+  bool Value(std::string const& key, std::string& value) const;
+
+ private:
+  DeviceAddress const fAddress;
+  DMRunMode const fMode;
+  mutable std::mutex fMutex;
+  std::string fPending;  // filter mode: back-channel bytes not yet parsed
+  std::vector<std::pair<std::string, std::string>> fValues;
+};
+
+// The KEY=VALUE lines of one status block that starts with `echo` and ends
+// with a form feed; false (and no values) when it does not parse.
+bool ParseStatusBlock(std::string const& block, std::string const& echo,
+                      std::vector<std::pair<std::string, std::string>>& values);
+
 ServiceInfo* AsServiceInfo(DMEngineRef handle);
+StatusProcessor* AsStatusProcessor(DMEngineRef handle);
 DataChannel* AsDataChannel(DMEngineRef handle);
 DeviceIDEngine* AsDeviceIDEngine(DMEngineRef handle);
 

@@ -1,5 +1,6 @@
 #include "platform/orvutils/RegionUtils.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -41,7 +42,19 @@ long GetRegionCodeForLocale(const char* locale) {
   return kRegionOther;
 }
 
+namespace {
+
+std::atomic<long> gRegionOverride{-1};
+
+}  // namespace
+
+void SetScriptManagerVariable(int selector, long value) noexcept {
+  if (selector == kScriptManagerRegionCode) gRegionOverride.store(value < 0 ? -1 : value);
+}
+
 long GetCurrentRegionCode() {
+  const long override = gRegionOverride.load();
+  if (override >= 0) return override;
   for (const char* variable : {"LC_ALL", "LC_PAPER", "LANG"}) {
     const char* value = std::getenv(variable);
     if (value && *value) return GetRegionCodeForLocale(value);

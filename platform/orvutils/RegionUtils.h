@@ -32,9 +32,20 @@ std::vector<AOrvString> GetPossibleRegionNames();
 // 0, ja 14, any other 2); an empty name, "C" and "POSIX" give 0.
 long GetRegionCodeForLocale(const char* locale);
 
-// The region of this process: the first of LC_ALL, LC_PAPER and LANG that
-// is set and not empty, read as above (0 when none is).
+// The region of this process: the override of SetScriptManagerVariable
+// when one is set; otherwise the first of LC_ALL, LC_PAPER and LANG that is
+// set and not empty, read as above (0 when none is).
 long GetCurrentRegionCode();
+
+// The Script Manager variable of the region code.
+inline constexpr int kScriptManagerRegionCode = 40;
+
+// Sets a process-wide Script Manager variable.  Only the region code is
+// kept: a code of 0 or more overrides the locale's region for every later
+// GetCurrentRegionCode (objects built afterwards see it), a negative code
+// removes the override.  Other selectors are ignored.  Tool modes (the
+// command server) set it; filter mode never does.  Any thread.
+void SetScriptManagerVariable(int selector, long value) noexcept;
 
 }  // namespace RegionUtils
 

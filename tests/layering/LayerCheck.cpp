@@ -22,8 +22,7 @@ struct Item {
 };
 
 struct Row {
-  std::string dir;  // without "/**"
-  bool subtree = false;
+  std::string dir;
   int line = 0;
   std::size_t order = 0;
   std::vector<Item> items;
@@ -115,10 +114,6 @@ class Table {
       Row row;
       row.dir = Trim(line.substr(0, colon));
       row.line = number;
-      if (row.dir.size() > 3 && row.dir.compare(row.dir.size() - 3, 3, "/**") == 0) {
-        row.dir.resize(row.dir.size() - 3);
-        row.subtree = true;
-      }
       if (rowsByDir_.count(row.dir) != 0) {
         problems.push_back(where + "a second row for " + row.dir);
         current = nullptr;
@@ -149,15 +144,13 @@ class Table {
     const auto found = rowsByDir_.find(dir);
     return found == rowsByDir_.end() ? nullptr : &rows_[found->second];
   }
-  // The row of a directory: its own, or the nearest "/**" row above it.
+  // The row of a directory: its own, or that of the nearest folder above
+  // it with a row.
   const Row* Find(const std::string& dir) const {
-    if (const Row* row = Exact(dir)) return row;
-    for (std::string up = dir; !up.empty();) {
-      up = DirOf(up);
-      const Row* row = Exact(up);
-      if (row != nullptr && row->subtree) return row;
+    for (std::string at = dir;; at = DirOf(at)) {
+      if (const Row* row = Exact(at)) return row;
+      if (at.empty()) return nullptr;
     }
-    return nullptr;
   }
 
  private:
@@ -178,8 +171,8 @@ class Table {
 };
 
 // Whether `file` (relative to the root) is one of the interface headers of
-// `row`: with an "interface:" line, the headers it lists; without, every
-// header.
+// `row`: with an "interface:" line, the headers whose file names it lists;
+// without, every header.
 bool IsInterface(const Row& row, const std::string& file) {
   if (!IsHeader(file)) return false;
   if (!row.split) return true;

@@ -2,6 +2,8 @@
 //
 //   orv-pcldecode --method 9|2|tamsel --width BYTES [--white-seed] [FILE]
 //
+// (The listing of a whole stream, --list and --encode: ListMain.cpp.)
+//
 // The stream (FILE or standard input) is a sequence of rows, each a 4-byte
 // big-endian length followed by that many bytes of compressed row.  The
 // decoded rows, each BYTES long, go to standard output.  For method 9 and
@@ -31,7 +33,12 @@ int Usage() {
 
 }  // namespace
 
+int ListMain(int argc, char** argv);  // ListMain.cpp
+
 int main(int argc, char** argv) {
+  if (argc > 1 && (std::string(argv[1]) == "--list" || std::string(argv[1]) == "--encode")) {
+    return ListMain(argc, argv);
+  }
   std::string method;
   std::size_t width = 0;
   bool whiteSeed = false;

@@ -192,6 +192,32 @@ TEST(BasicIOTest, TwoWayAskedForWithAndWithoutABackChannel) {
   EXPECT_THROW(ABiDiCUPSDataChannelService(1, nullptr), AOrvInternalException);
 }
 
+TEST(BasicIOTest, TheProcessBackChannelReadReturnsAtOnceWhenEmpty) {
+  // The back channel is fd 3: a pipe the test writes.
+  Pipe back;
+  int saved = ::dup(3);
+  ASSERT_GE(::dup2(back.fds[0], 3), 0);
+  {
+    ABiDiCUPSDataChannelService channel(1);  // the library's read, looked up in the process
+    channel.Open();
+    char buffer[16];
+    unsigned long length = sizeof buffer;
+    channel.Read(buffer, &length);
+    EXPECT_EQ(length, 0u);
+    ASSERT_EQ(::write(back.fds[1], "ready", 5), 5);
+    length = sizeof buffer;
+    channel.Read(buffer, &length);
+    EXPECT_EQ(std::string(buffer, length), "ready");
+    channel.Close();
+  }
+  if (saved >= 0) {
+    ::dup2(saved, 3);
+    ::close(saved);
+  } else {
+    ::close(3);
+  }
+}
+
 TEST(BasicIOTest, DeviceIDQuestionsWithoutAServiceAndWithAWrongName) {
   Pipe device;
   ABasicIO io(new ABasicIOImpl(ABucket()));

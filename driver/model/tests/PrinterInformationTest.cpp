@@ -303,9 +303,6 @@ TEST_F(OwnModel, ObjectSettersAndJobSettings) {
 TEST_F(OwnModel, MembersOfOtherLayersAreNotReady) {
   const std::pair<const char*, std::function<void()>> cases[] = {
       {"GetPDLProvider", [&] { bare->GetPDLProvider(); }},
-      {"GetOrvDataFormatForJob", [&] { bare->GetOrvDataFormatForJob(); }},
-      {"CreateSupportedPixelFormats", [&] { bare->CreateSupportedPixelFormats(); }},
-      {"ModelRequiresReducingKChannelForJob", [&] { bare->ModelRequiresReducingKChannelForJob(); }},
   };
   for (const auto& c : cases) {
     try {

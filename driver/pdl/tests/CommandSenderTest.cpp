@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <thread>
@@ -27,8 +29,15 @@ ACommand Command(std::size_t size, char fill) {
   return command;
 }
 
+// A sender that never lets `work` finish would also hang the future's
+// destructor: the run stops here instead.
 bool Finishes(std::future<void>& work) {
-  return work.wait_for(kDeadline) == std::future_status::ready;
+  if (work.wait_for(kDeadline) != std::future_status::ready) {
+    std::fprintf(stderr, "FAILED: %s did not finish\n",
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::abort();
+  }
+  return true;
 }
 
 bool StillRunning(std::future<void>& work) {
@@ -84,6 +93,7 @@ TEST(NotBufferedSenderTest, WritesWholeCommandsInBlocks) {
   } const cases[] = {
       {"no command is split", {3000, 3000, 3000}, {3000, 3000, 3000}},
       {"one batch, one write", {1000, 1000, 1000}, {3000}},
+      {"a block filled exactly", {2048, 2048, 2048}, {4096, 2048}},
       {"a larger command gets its own block", {10000}, {10000}},
   };
   for (Case const& c : cases) {
@@ -205,16 +215,19 @@ TEST(NoThreadSenderTest, WritesSynchronously) {
   sender.EndSession();
 }
 
-// Fills the queue to `pending` bytes behind a closed gate: a first command
-// of 1 MiB - 1 bytes, 1 MiB commands, and a last one that makes the sum.
+// The block size of the flow-control tests: the first command fills a block.
+constexpr unsigned long kBlock = (1 << 20) - 1;
+
+// Fills the queue to `pending` bytes behind a closed gate, so that the
+// first write is of kBlock bytes, the second of 1 byte, the others of
+// 1 MiB, and the last one makes the sum.
 void FillQueue(ACommandSender& sender, RecordingIO& io, unsigned long pending) {
   unsigned long const mib = 1 << 20;
   ABuffer const big(mib);
   io.CloseGate();
-  ACommand first;
-  first.Add(ABuffer(mib - 1));
-  sender.SendCommand(first);
-  unsigned long sent = mib - 1;
+  sender.SendCommand(Command(kBlock, 'a'));
+  sender.SendCommand(Command(1, 'b'));
+  unsigned long sent = mib;
   while (pending - sent >= mib) {
     ACommand command;
     command.Add(big);
@@ -227,19 +240,20 @@ void FillQueue(ACommandSender& sender, RecordingIO& io, unsigned long pending) {
 }
 
 TEST_P(SenderTest, HoldsTheProducerFrom64MiBUntil63MiB) {
-  RecordingIO io(Buffered(), 1 << 20);
+  RecordingIO io(Buffered(), kBlock);
   ACommandSender sender(io);
   // 64 MiB - 1 pending: the next command still goes in.
   FillQueue(sender, io, ACommandSender::kQueueHoldBytes - 1);
-  sender.SendCommand(Command(1, 'y'));
+  auto last = std::async(std::launch::async, [&] { sender.SendCommand(Command(1, 'y')); });
+  ASSERT_TRUE(Finishes(last));
   // 64 MiB pending: held.
   auto producer = std::async(std::launch::async, [&] { sender.SendCommand(Command(1, 'w')); });
   EXPECT_TRUE(StillRunning(producer));
-  // The first write (1 MiB - 1) leaves 63 MiB + 1: still held.
+  // The first write leaves 63 MiB + 1: still held.
   io.Allow(1);
   ASSERT_TRUE(io.WaitForWritesStarted(2));
   EXPECT_TRUE(StillRunning(producer));
-  // The second leaves less than 63 MiB.
+  // The second (1 byte) leaves 63 MiB: let go.
   io.Allow(1);
   ASSERT_TRUE(Finishes(producer));
   producer.get();
@@ -250,7 +264,7 @@ TEST_P(SenderTest, HoldsTheProducerFrom64MiBUntil63MiB) {
 }
 
 TEST_P(SenderTest, SuspendReleasesAHeldProducerAndFlusher) {
-  RecordingIO io(Buffered(), 1 << 20);
+  RecordingIO io(Buffered(), kBlock);
   ACommandSender sender(io);
   FillQueue(sender, io, ACommandSender::kQueueHoldBytes);
   auto producer = std::async(std::launch::async, [&] { sender.SendCommand(Command(1, 'w')); });
@@ -262,9 +276,11 @@ TEST_P(SenderTest, SuspendReleasesAHeldProducerAndFlusher) {
   producer.get();
   flush.get();
   // Queued commands are still written; the held one was dropped.
+  // The held command's bytes are not left pending: the flush ends.
   io.Allow(-1);
   sender.Resume();
-  sender.FlushIO(true);
+  auto last = std::async(std::launch::async, [&] { sender.FlushIO(true); });
+  ASSERT_TRUE(Finishes(last));
   sender.EndSession();
   EXPECT_EQ(io.Written().size(), ACommandSender::kQueueHoldBytes);
 }
@@ -272,7 +288,7 @@ TEST_P(SenderTest, SuspendReleasesAHeldProducerAndFlusher) {
 TEST_P(SenderTest, AWriteErrorReleasesWaitersWithThatError) {
   {
     // A held producer.
-    RecordingIO io(Buffered(), 1 << 20);
+    RecordingIO io(Buffered(), kBlock);
     ACommandSender sender(io);
     FillQueue(sender, io, ACommandSender::kQueueHoldBytes);
     auto producer = std::async(std::launch::async, [&] { sender.SendCommand(Command(1, 'w')); });

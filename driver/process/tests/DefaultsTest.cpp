@@ -28,15 +28,13 @@ class DefaultsTest : public ::testing::Test {
   struct TestDefaults : ADefaults {};
 
   void SetUp() override {
-    fRoot = testsupport::MakeTempFolder();
-    ::setenv("ORV_ROOT", fRoot.c_str(), 1);
+    fEnvironment.Set("ORV_ROOT", fRoot);
     fBundle = fRoot + "/Test.driver";
     ::mkdir(fBundle.c_str(), 0755);
     ::mkdir((fBundle + "/Contents").c_str(), 0755);
     WriteBundle("1.0");
     fFile = fRoot + "/Library/Caches/com.orv.test.driver/com.orv.test.driver.defaults";
   }
-  void TearDown() override { std::system(("rm -rf " + fRoot).c_str()); }
 
   void WriteBundle(const char* version) {
     std::ofstream(fBundle + "/Contents/Info.plist")
@@ -52,7 +50,10 @@ class DefaultsTest : public ::testing::Test {
     defaults.Init(ABundle(AUrl(AOrvString(fBundle.c_str()), true)));
   }
 
-  std::string fRoot, fBundle, fFile;
+  testsupport::TempFolder fFolder{"orv-process-files"};
+  std::string fRoot = fFolder.Path();
+  std::string fBundle, fFile;
+  orv_test::EnvironmentScope fEnvironment;
 };
 
 TEST_F(DefaultsTest, LoadSyncAndVersions) {

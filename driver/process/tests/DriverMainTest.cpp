@@ -77,20 +77,30 @@ struct ModeCase {
   RunMode mode;
   int exitCode;
   const char* errBegins;  // first text on stderr
+  // The server's start-up errors after it has pointed stderr at its reply
+  // pipe (standard output) come there.
+  bool onReplyPipe = false;
 };
 
-// The mode table on the real executable: each mode answers in its own way
-// until the objects of the later subsystems are part of the driver.
+// The mode table on the real executable: each mode answers in its own way.
+// The server and kext generator rows answer with their own start-up errors,
+// never the not-available fallback: a dropped mode registration fails here.
 TEST(DriverModes, SelectionTable) {
   const std::string usage =
       "ERROR: Usage: printer-id jobId userName jobTitle copies options [file]\n";
   const ModeCase cases[] = {
       {{}, RunMode::kFilter, 1, usage.c_str()},
-      {{"server"}, RunMode::kServer, 255, "ERR ARepositoryServer"},
-      {{"server", "x"}, RunMode::kServer, 255, "ERR ARepositoryServer"},
-      {{"server", "x", "y"}, RunMode::kServer, 255, "ERR ARepositoryServer"},
+      {{"server"},
+       RunMode::kServer,
+       255,
+       "ERR Invalid command line arguments in ARepositoryServer::ARepositoryServer\n"},
+      {{"server", "x"}, RunMode::kServer, 255, "ERR Model folder x/Printers cannot be read", true},
+      {{"server", "x", "y"}, RunMode::kServer, 255, "ERR Invalid command line arguments.\n"},
       {{"serverx"}, RunMode::kFilter, 1, usage.c_str()},
-      {{"kextGen", "a", "b"}, RunMode::kKextGenerator, 255, "ERR AKextGenerator"},
+      {{"kextGen", "a", "b"},
+       RunMode::kKextGenerator,
+       255,
+       "ERR Unable to read the property list b\n"},
       {{"KEXTGEN", "a", "b"}, RunMode::kFilter, 1, usage.c_str()},
       // The argument count decides before the word: kextGen is a tool only
       // with argc 4.
@@ -115,8 +125,9 @@ TEST(DriverModes, SelectionTable) {
     EXPECT_EQ(c.mode, SelectRunMode(static_cast<int>(argv.size() - 1), argv.data())) << label;
     const DriverRun run = RunDriver(c.args, CupsEnvironment());
     EXPECT_EQ(c.exitCode, run.exitCode) << label;
-    EXPECT_EQ(0u, run.err.find(c.errBegins)) << label << ": " << run.err;
-    EXPECT_EQ("", run.out) << label;
+    const std::string& errors = c.onReplyPipe ? run.out : run.err;
+    EXPECT_EQ(0u, errors.find(c.errBegins)) << label << ": " << errors;
+    EXPECT_EQ("", c.onReplyPipe ? run.err : run.out) << label;
   }
 }
 

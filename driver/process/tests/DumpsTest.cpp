@@ -23,12 +23,12 @@ namespace {
 class DumpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fTemp = testsupport::MakeTempFolder();
-    ::setenv("TMPDIR", fTemp.c_str(), 1);
+    fEnvironment.Set("TMPDIR", fTemp);
     ::umask(022);
   }
-  void TearDown() override { std::system(("rm -rf " + fTemp).c_str()); }
-  std::string fTemp;
+  testsupport::TempFolder fFolder{"orv-process-files"};
+  std::string fTemp = fFolder.Path();
+  orv_test::EnvironmentScope fEnvironment;
 };
 
 TEST_F(DumpTest, SwitchedOnOnlyByTheAdministratorsSetting) {
@@ -42,13 +42,12 @@ TEST_F(DumpTest, SwitchedOnOnlyByTheAdministratorsSetting) {
                         {"pclx", false, false}};
   for (const Case& c : cases) {
     if (c.setting)
-      ::setenv(DumpUtils::kDumpSettingVariable, c.setting, 1);
+      fEnvironment.Set(DumpUtils::kDumpSettingVariable, c.setting);
     else
-      ::unsetenv(DumpUtils::kDumpSettingVariable);
+      fEnvironment.Unset(DumpUtils::kDumpSettingVariable);
     EXPECT_EQ(c.pcl, DumpUtils::IsDumpEnabled(DumpUtils::kPCLDump)) << c.setting;
     EXPECT_EQ(c.raw, DumpUtils::IsDumpEnabled(DumpUtils::kRawImageDump)) << c.setting;
   }
-  ::unsetenv(DumpUtils::kDumpSettingVariable);
 }
 
 TEST_F(DumpTest, FoldersAndFilesArePrivate) {

@@ -155,8 +155,8 @@ TEST_F(EnvironmentTest, CopiesAreIndependent) {
 // left there.
 TEST_F(EnvironmentTest, CompiledPPDWithoutAScheduler) {
   ::setenv("CUPS_SERVER", "/nonexistent/socket", 1);
-  const std::string folder = testsupport::MakeTempFolder();
-  const std::string ppd = folder + "/q.ppd";
+  const testsupport::TempFolder folder("orv-process-files");
+  const std::string ppd = folder.PathOf("q.ppd");
   ::setenv("PPD", ppd.c_str(), 1);
   EXPECT_EQ(nullptr, AEnvironment().GetCompiledPPD());  // no file yet
   {
@@ -172,8 +172,6 @@ TEST_F(EnvironmentTest, CompiledPPDWithoutAScheduler) {
   EXPECT_STREQ("Orv Q", opened->modelname);
   EXPECT_EQ(opened, environment.GetCompiledPPD());
   EXPECT_NE(0u, testsupport::ModeOf(ppd));  // still there
-  ::unlink(ppd.c_str());
-  ::rmdir(folder.c_str());
 }
 
 TEST_F(EnvironmentTest, JobArgumentsAndValidation) {

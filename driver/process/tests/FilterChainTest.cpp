@@ -107,15 +107,13 @@ TEST_F(FilterChainTest, BytesMoveEndToEndWithoutLeaks) {
 }
 
 TEST_F(FilterChainTest, OnlyTheFirstFilterReadsTheFile) {
-  const std::string folder = testsupport::MakeTempFolder();
-  const std::string path = folder + "/input";
+  const testsupport::TempFolder folder("orv-process-files");
+  const std::string path = folder.PathOf("input");
   std::ofstream(path) << "from the file";
   testsupport::StderrCapture capture;
   auto chain = MakeChain({"cat", "cat"}, path.c_str());
   EXPECT_EQ("from the file", RunChain(*chain, "from stdin"));
   capture.Stop();
-  ::unlink(path.c_str());
-  ::rmdir(folder.c_str());
   const std::string log = capture.Text();
   // The first child has seven arguments, the second six.
   EXPECT_NE(std::string::npos, log.find("DEBUG: argv[6]=\"" + path + "\""));

@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
+
 namespace testsupport {
 
 // The variables a job needs, as cupsd sets them (CUPS_FONTPATH and
@@ -128,11 +131,8 @@ inline void LeaveFreeDescriptors(int free) {
   }
 }
 
-// A new private folder below /tmp (the caller removes it).
-inline std::string MakeTempFolder() {
-  char folder[] = "/tmp/orv-process-files.XXXXXX";
-  return ::mkdtemp(folder) ? std::string(folder) : std::string();
-}
+// A new private folder below $TMPDIR (or /tmp), removed with its object.
+using TempFolder = orv_test::TempFolder;
 
 // The permission bits of a path (0 when nothing is there); links are not
 // followed.

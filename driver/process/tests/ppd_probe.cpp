@@ -14,7 +14,8 @@
 
 int main() {
   testsupport::SetCupsEnvironmentBesideScheduler();
-  const std::string temporary = testsupport::MakeTempFolder();
+  const testsupport::TempFolder folder("orv-process-files");
+  const std::string temporary = folder.Path();
   ::setenv("TMPDIR", temporary.c_str(), 1);
 
   AEnvironment environment;
@@ -29,7 +30,6 @@ int main() {
       if (entry->d_name[0] != '.') ++left;
     ::closedir(dir);
   }
-  ::rmdir(temporary.c_str());
   std::printf("opened: %s\nonce: %s\ncopy has its own: %s\nfiles left: %d\nmodel: %s\n",
               first ? "yes" : "no", first && first == second ? "yes" : "no",
               own && own != first ? "yes" : "no", left,

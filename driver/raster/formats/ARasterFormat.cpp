@@ -89,10 +89,13 @@ bool ARasterFormat::IsBWBand(const ARasterBand&) const {
 
 bool ARasterFormatRGB24AltK8::IsBWBand(const ARasterBand& band) const {
   if (band.IsEmpty()) return false;
+  // Pixels of fewer than three bytes carry no colour.
+  const unsigned long size = band.GetBitsPerPixel() / 8;
+  if (size < 3) return true;
   const unsigned long pixels = band.GetWidth();
   for (unsigned long row = 0; row < band.GetHeight(); ++row) {
     const unsigned char* p = band.GetBytesPtr(row) + band.GetBitOffset() / 8;
-    for (unsigned long j = 0; j < pixels; ++j, p += 3) {
+    for (unsigned long j = 0; j < pixels; ++j, p += size) {
       if (p[0] != p[1] || p[1] != p[2] || (p[0] != 0 && p[0] != 255)) return false;
     }
   }

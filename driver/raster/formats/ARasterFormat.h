@@ -99,7 +99,9 @@ class ARasterFormatRGB24AltK8 : public ARasterFormat {
  public:
   using ARasterFormat::ARasterFormat;
   unsigned char GetWhiteFillerForK() const override { return 255; }
-  // True when every pixel of every row has three equal bytes, 0 or 255.
+  // True when every pixel of every row has three equal colour bytes, 0 or
+  // 255 (the first three bytes of larger pixels); always for pixels of one
+  // or two bytes, which carry no colour.
   bool IsBWBand(const ARasterBand& band) const override;
   // Empties the colour planes of a black-and-white band, the K planes of
   // any other.

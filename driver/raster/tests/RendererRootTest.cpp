@@ -19,13 +19,21 @@ IIOConnection* const kConnection = reinterpret_cast<IIOConnection*>(0x30);
 AJobSettings* const kSettings = reinterpret_cast<AJobSettings*>(0x40);
 ABundle const& Bundle() { return *reinterpret_cast<ABundle const*>(0x50); }
 
+// Answers of the page reader's questions that these tests never ask.
+class ARootTestRenderer : public ACRRenderer {
+ public:
+  bool CanSkipWhiteSpaces() const override { return true; }
+  std::int32_t GetUnpaddingMultiplierForInputBandWidth() const override { return 1; }
+  void GetPageConstraints(AIntPoint&, PMRect&) const override {}
+};
+
 // A renderer that keeps its construction record.
-class ATestRenderer : public ACRRenderer {
+class ATestRenderer : public ARootTestRenderer {
  public:
   void FinalConstruct(AConstructParam* param) { param_ = *param; }
   AConstructParam param_{};
 };
-class AFailingRenderer : public ACRRenderer {
+class AFailingRenderer : public ARootTestRenderer {
  public:
   void FinalConstruct(AConstructParam*) { throw AOrvInternalException("renderer failed"); }
 };

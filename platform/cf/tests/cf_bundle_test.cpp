@@ -45,10 +45,10 @@ std::string PathOf(CFURLRef url) {
 class CFBundleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("ORV_PREFS_ROOT", (dir_.path() + "/prefs").c_str(), 1);
-    unsetenv("LC_ALL");
-    unsetenv("LC_MESSAGES");
-    unsetenv("LANG");
+    env_.Set("ORV_PREFS_ROOT", dir_.path() + "/prefs")
+        .Unset("LC_ALL")
+        .Unset("LC_MESSAGES")
+        .Unset("LANG");
     root_ = dir_.path() + "/Test.bundle";
     std::string c = root_ + "/Contents";
     Write(c + "/Info.plist", InfoPlist("1.2.3"));
@@ -68,10 +68,7 @@ class CFBundleTest : public ::testing::Test {
     bundle_ = Ref<CFBundleRef>(CFBundleCreate(nullptr, PathUrl(root_, true)));
     ASSERT_TRUE(bundle_);
   }
-  void TearDown() override {
-    CFPreferencesAppSynchronize(kCFPreferencesCurrentApplication);
-    unsetenv("ORV_PREFS_ROOT");
-  }
+  void TearDown() override { CFPreferencesAppSynchronize(kCFPreferencesCurrentApplication); }
   void PreferLanguage(const char* language) {
     const void* v[] = {Str(language).release()};
     Ref<CFArrayRef> list(CFArrayCreate(nullptr, v, 1, &kCFTypeArrayCallBacks));
@@ -80,6 +77,7 @@ class CFBundleTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  orv_test::EnvironmentScope env_;
   std::string root_;
   Ref<CFBundleRef> bundle_;
 };
@@ -132,10 +130,9 @@ TEST_F(CFBundleTest, LocalizedStringsFollowThePreferredLanguage) {
 }
 
 TEST_F(CFBundleTest, LocaleEnvironmentPicksTheLanguageWithoutAPreference) {
-  setenv("LANG", "fr_FR.UTF-8", 1);
+  env_.Set("LANG", "fr_FR.UTF-8");
   Ref<CFStringRef> text(CFBundleCopyLocalizedString(bundle_, CFSTR("Hello"), nullptr, nullptr));
   EXPECT_EQ(Utf8(text), "Bonjour");
-  unsetenv("LANG");
 }
 
 TEST_F(CFBundleTest, ResourceLookups) {

@@ -17,11 +17,10 @@ const CFStringRef kApp = CFSTR("com.orv.test.prefs");
 
 class CFPreferencesTest : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("ORV_PREFS_ROOT", dir_.path().c_str(), 1); }
+  void SetUp() override { env_.Set("ORV_PREFS_ROOT", dir_.path()); }
   void TearDown() override {
     CFPreferencesAppSynchronize(kApp);
     CFPreferencesSynchronize(kApp, kCFPreferencesAnyUser, kCFPreferencesAnyHost);
-    unsetenv("ORV_PREFS_ROOT");
   }
   std::string UserFile() const { return dir_.path() + "/User/com.orv.test.prefs.plist"; }
   std::string SystemFile() const {
@@ -40,6 +39,7 @@ class CFPreferencesTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  orv_test::EnvironmentScope env_;
 };
 
 TEST_F(CFPreferencesTest, SetWritesThePrivateUserFileAtOnce) {
@@ -152,7 +152,7 @@ TEST_F(CFPreferencesTest, TypedGetters) {
 }
 
 TEST_F(CFPreferencesTest, FailedWriteKeepsTheValueAndReportsAtSynchronize) {
-  setenv("ORV_PREFS_ROOT", (dir_.path() + "/not-a-folder").c_str(), 1);
+  env_.Set("ORV_PREFS_ROOT", dir_.path() + "/not-a-folder");
   WriteFile(dir_.path() + "/not-a-folder", "a file");
   CFPreferencesSetAppValue(CFSTR("kept"), CFSTR("in memory"), kApp);
   EXPECT_EQ(Describe(Get(CFSTR("kept"))), "in memory");
@@ -171,12 +171,10 @@ TEST_F(CFPreferencesTest, CurrentApplicationAndTheUserFolders) {
   EXPECT_TRUE(fs::exists(dir_.path() + "/User/" + exe + ".plist"));
   CFPreferencesAppSynchronize(kCFPreferencesCurrentApplication);
 
-  unsetenv("ORV_PREFS_ROOT");
-  setenv("XDG_CONFIG_HOME", (dir_.path() + "/xdg").c_str(), 1);
+  env_.Unset("ORV_PREFS_ROOT").Set("XDG_CONFIG_HOME", dir_.path() + "/xdg");
   CFPreferencesSetAppValue(CFSTR("k"), CFSTR("v"), kApp);
   EXPECT_TRUE(fs::exists(dir_.path() + "/xdg/com.orv.test.prefs.plist"));
   CFPreferencesAppSynchronize(kApp);
-  unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

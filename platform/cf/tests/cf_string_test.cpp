@@ -480,9 +480,11 @@ locale_t CommaLocale(const TempDir& dir) {
   if (std::system(command.c_str()) != 0) return locale_t(0);
   // Loaded through setlocale, which (unlike newlocale) does not leak its
   // copy of LOCPATH.
-  setenv("LOCPATH", dir.path().c_str(), 1);
-  bool loaded = setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-  unsetenv("LOCPATH");
+  bool loaded;
+  {
+    orv_test::EnvironmentScope env("LOCPATH", dir.path());
+    loaded = setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+  }
   if (!loaded) return locale_t(0);
   locale_t l = duplocale(LC_GLOBAL_LOCALE);
   setlocale(LC_ALL, "C");

@@ -12,6 +12,8 @@
 
 #include "platform/cf/CFInternal.h"
 #include "platform/cf/CoreFoundation.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
 
 namespace orv::cf::test {
 
@@ -47,23 +49,10 @@ inline Ref<CFNumberRef> Real(double v) {
 }
 
 // A private folder, removed with everything in it at the end.
-class TempDir {
+class TempDir : public orv_test::TempFolder {
  public:
-  TempDir() {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/cftest.XXXXXX";
-    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
+  TempDir() : TempFolder("cftest") {}
+  const std::string& path() const { return Path(); }
 };
 
 inline Ref<CFURLRef> PathUrl(const std::string& path, bool is_directory = false) {

@@ -59,7 +59,7 @@ TEST(CFThreadTest, ConstantStringsAndCachedTextFromManyThreads) {
 
 TEST(CFThreadTest, PreferencesFromManyThreads) {
   TempDir dir;
-  setenv("ORV_PREFS_ROOT", dir.path().c_str(), 1);
+  orv_test::EnvironmentScope env("ORV_PREFS_ROOT", dir.path());
   const CFStringRef app = CFSTR("com.orv.test.threads");
   RunTogether([&](int t) {
     Ref<CFStringRef> key(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("k%d"), t));
@@ -74,12 +74,11 @@ TEST(CFThreadTest, PreferencesFromManyThreads) {
       CFPreferencesCopyKeyList(app, kCFPreferencesCurrentUser, kCFPreferencesAnyHost));
   EXPECT_EQ(CFArrayGetCount(keys), kThreads);
   CFPreferencesAppSynchronize(app);
-  unsetenv("ORV_PREFS_ROOT");
 }
 
 TEST(CFThreadTest, OneBundleFromManyThreads) {
   TempDir dir;
-  setenv("ORV_PREFS_ROOT", dir.path().c_str(), 1);
+  orv_test::EnvironmentScope env("ORV_PREFS_ROOT", dir.path());
   std::string root = dir.path() + "/Shared.bundle";
   std::filesystem::create_directories(root + "/Contents/Resources/en.lproj");
   std::ofstream(root + "/Contents/Info.plist")
@@ -101,7 +100,6 @@ TEST(CFThreadTest, OneBundleFromManyThreads) {
   });
   for (int t = 0; t < kThreads; ++t)
     EXPECT_EQ(texts[size_t(t)], "State " + std::to_string(t) + " at 0.5");
-  unsetenv("ORV_PREFS_ROOT");
 }
 
 }  // namespace

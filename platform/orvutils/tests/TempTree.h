@@ -4,6 +4,8 @@
 
 #include "platform/orvutils/CF_auto_ptr.h"
 #include "platform/orvutils/FilePathUtil.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,30 +23,16 @@ namespace orvutils_test {
 // the previous environment comes back afterwards.
 class TempTree : public ::testing::Test {
  protected:
+  // Tests may set any of these variables again: the scope puts them back.
   void SetUp() override {
-    char pattern[] = "/tmp/orvutils-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    fRoot = pattern;
     for (const char* name : {"ORV_ROOT", "HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME",
                              "XDG_DESKTOP_DIR", "TMPDIR", "LC_ALL", "LC_PAPER", "LANG"}) {
-      const char* value = std::getenv(name);
-      fSaved[name] = value ? std::optional<std::string>(value) : std::nullopt;
-      unsetenv(name);
+      fEnvironment.Unset(name);
     }
-    setenv("ORV_ROOT", (fRoot + "/root").c_str(), 1);
-    setenv("HOME", (fRoot + "/home").c_str(), 1);
-    setenv("TMPDIR", (fRoot + "/tmp").c_str(), 1);
+    fEnvironment.Set("ORV_ROOT", fRoot + "/root")
+        .Set("HOME", fRoot + "/home")
+        .Set("TMPDIR", fRoot + "/tmp");
     mkdir((fRoot + "/tmp").c_str(), 0755);
-  }
-  void TearDown() override {
-    for (auto& [name, value] : fSaved) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-    std::string command = "rm -rf '" + fRoot + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
   }
 
   std::string PathOf(CFURLRef url) {
@@ -64,8 +52,9 @@ class TempTree : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << content;
   }
 
-  std::string fRoot;
-  std::map<std::string, std::optional<std::string> > fSaved;
+  orv_test::TempFolder fFolder{"orvutils-files"};
+  std::string fRoot = fFolder.Path();
+  orv_test::EnvironmentScope fEnvironment;
 };
 
 }  // namespace orvutils_test

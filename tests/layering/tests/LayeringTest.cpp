@@ -82,9 +82,9 @@ TEST(Layering, NamesEachBrokenRuleWithItsLine) {
        {{"other/Tool.cpp", "#include \"low/ILow.h\"\n"}},
        "other/Tool.cpp:1: the directory other has no row in layers.txt: add one naming the "
        "directories it may include from"},
-      {"a folder below a row that is not its tests",
-       {{"low/detail/Part.cpp", "\n"}},
-       "low/detail/Part.cpp:1: the directory low/detail has no row in layers.txt"},
+      {"a folder below a directory, which keeps to the directory's row",
+       {{"low/detail/Part.cpp", "#include \"low/ILow.h\"\n#include \"high/IHigh.h\"\n"}},
+       "low/detail/Part.cpp:2: includes \"high/IHigh.h\", but low may not include from high"},
       {"a test file of another directory",
        {{"high/AHigh.cpp", "#include \"low/tests/Helper.h\"\n"}},
        "high/AHigh.cpp:1: includes \"low/tests/Helper.h\", a test file of low; share it through "

@@ -1,4 +1,6 @@
 #include "tools/modelcheck/ModelCheck.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -134,15 +136,9 @@ TEST(ModelCheck, ProblemsNameFileAndLine) {
 
 class ModelCheckTool : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // A private folder of this test alone (0700, fresh name).
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "orv-modelcheck-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-  std::filesystem::path folder;
+  // A private folder of this test alone.
+  orv_test::TempFolder temp{"orv-modelcheck"};
+  std::filesystem::path folder{temp.Path()};
 };
 
 TEST_F(ModelCheckTool, MalformedFileFailsNamingItWhileTheOthersAreChecked) {
@@ -255,7 +251,7 @@ TEST_F(ModelCheckTool, BundleConnectionsMatchTheModels) {
 }
 
 TEST(ModelCheckRun, ChecksTheBundleBelowTheRoot) {
-  ::setenv("ORV_ROOT", ORV_BUILD_ROOT, 1);
+  orv_test::EnvironmentScope env("ORV_ROOT", ORV_BUILD_ROOT);
   std::ostringstream out, err;
   EXPECT_EQ(RunModelCheck({}, out, err), 0) << err.str();
   EXPECT_NE(out.str().find("2 model(s) loaded"), std::string::npos) << out.str();

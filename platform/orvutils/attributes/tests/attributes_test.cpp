@@ -6,6 +6,7 @@
 
 #include "platform/cf/CFData.h"
 #include "platform/cf/CFNumber.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -425,15 +426,7 @@ TEST(AttributeLoadPolicy, CodeBasesAndOSVersions) {
 
 class ModelFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // A private folder of this test alone (0700, fresh name).
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "orv-attributes-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    std::filesystem::create_directories(root / "Printers");
-  }
-  void TearDown() override { std::filesystem::remove_all(root); }
+  void SetUp() override { std::filesystem::create_directories(root / "Printers"); }
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(root / "Printers" / name) << text;
   }
@@ -442,7 +435,9 @@ class ModelFolder : public ::testing::Test {
     return "<orv-attributes><printer-info><" + name + ">" + body + "</" + name +
            "></printer-info><shared><from-" + name + "/></shared></orv-attributes>";
   }
-  std::filesystem::path root;
+  // A private folder of this test alone.
+  orv_test::TempFolder folder{"orv-attributes"};
+  std::filesystem::path root{folder.Path()};
 };
 
 TEST_F(ModelFolder, FilesMergeIntoOneTreeInNameOrder) {

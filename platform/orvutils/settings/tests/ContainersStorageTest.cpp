@@ -8,6 +8,7 @@
 #include "platform/orvutils/settings/JobSettingsStorage.h"
 #include "platform/orvutils/settings/SettingsCF.h"
 #include "platform/orvutils/settings/SettingsContainers.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,20 +25,6 @@ using namespace settings_test;
 namespace cf = com_orv_cups_tessel1_util_1_0::settings_cf;
 
 namespace {
-
-// A private folder removed at the end of the test.
-class ATempDir {
- public:
-  ATempDir() {
-    char pattern[] = "/tmp/orv-settings-XXXXXX";
-    fPath = mkdtemp(pattern);
-  }
-  ~ATempDir() { std::system(("rm -rf '" + fPath + "'").c_str()); }
-  const std::string& Path() const { return fPath; }
-
- private:
-  std::string fPath;
-};
 
 CFURLRef CreateFileURL(const std::string& path) {
   return CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault,
@@ -64,7 +51,7 @@ std::unique_ptr<AJobSettings> ChangedSettings() {
 }
 
 TEST(JobSettingsStorage, EveryStorageFormReadsBackEqualSettings) {
-  ATempDir dir;
+  orv_test::TempFolder dir("orv-settings");
   std::unique_ptr<AJobSettings> original = ChangedSettings();
   cf::ACFRef plainURL(CreateFileURL(dir.Path() + "/plain.jobsettings"));
   cf::ACFRef packedURL(CreateFileURL(dir.Path() + "/packed.jobsettings.gz"));
@@ -185,7 +172,7 @@ TEST(DictionarySettingsContainer, EveryValidValueOfEverySettingReadsBackEqual) {
 }
 
 TEST(SettingsContainers, CompoundReadsInOrderAndPPDGivesItsChoices) {
-  ATempDir dir;
+  orv_test::TempFolder dir("orv-settings");
   const std::string ppdPath = dir.Path() + "/test.ppd";
   std::ofstream(ppdPath)
       << "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
@@ -267,7 +254,7 @@ TEST(SettingsContainers, CompoundReadsInOrderAndPPDGivesItsChoices) {
 }
 
 TEST(JobSettingsCache, ModelCacheInTheBundleIsReadImmutableAndPathsStayInside) {
-  ATempDir dir;
+  orv_test::TempFolder dir("orv-settings");
   const std::string bundle = dir.Path() + "/T.driver";
   const std::string resources = bundle + "/Contents/Resources";
   ASSERT_EQ(0, std::system(("mkdir -p '" + resources + "/JobSettings'").c_str()));

@@ -1,14 +1,13 @@
-// Settings built with printer information: the shared lists come from the
-// printer information (so its region's paper size is the default).
+// Settings built with a source of lists (the printer information): the
+// shared lists come from it (so its region's paper size is the default).
 
 #include "SettingsTestSupport.h"
 
-#include "driver/model/IPrinterInformation.h"
-#include "driver/model/StatusTypes.h"
 #include "platform/orvutils/ADictionary.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "platform/orvutils/settings/AJobSettingsParser.h"
 #include "platform/orvutils/settings/ATypeRegistry.h"
+#include "platform/orvutils/settings/IJobSettingsLists.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +15,10 @@ namespace {
 
 using namespace settings_test;
 
-class AInformationStub : public IPrinterInformation {
- public:
-  std::int32_t Retain() override { return 1; }
-  std::int32_t Release() override { return 1; }
-  std::int32_t GetRetainCount() const override { return 1; }
-#define ORV_THROWING(Result, Name, Parameters, Qualifier) \
-  Result Name Parameters Qualifier override { throw AOrvNotReadyException(#Name); }
-  ORV_PRINTER_INFORMATION_OPERATIONS(ORV_THROWING)
-#undef ORV_THROWING
-};
-
 // Answers the lists from the model node, as the printer information does,
 // with the paper-size default of the region "Other" (A4) and one more
 // profile than the tree lists.
-class AInformation : public AInformationStub {
+class AInformation : public IJobSettingsLists {
  public:
   explicit AInformation(const AAttribute& model) : fModel(model) {}
 

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/io/AConnectionInfo.h"
+#include "driver/io/AIOConnection.h"
+#include "driver/io/AIODeviceInterfaces.h"
+#include "platform/orvutils/ABucket.h"
+#include "platform/orvutils/AUrl.h"
+
+namespace {
+
+using com_orv_cups_tessel1_util_1_0::ABucket;
+using com_orv_cups_tessel1_util_1_0::ABundle;
+using com_orv_cups_tessel1_util_1_0::AOrvBadParameterException;
+using com_orv_cups_tessel1_util_1_0::AOrvException;
+using com_orv_cups_tessel1_util_1_0::AOrvNotReadyException;
+using com_orv_cups_tessel1_util_1_0::AOrvString;
+using com_orv_cups_tessel1_util_1_0::AUrl;
+
+struct Entry {
+  std::string name, key, scheme;
+  bool withTemplate = true;
+};
+
+std::string EntryXML(Entry const& e) {
+  std::string xml = "<key>" + e.name + "</key><dict><key>key</key><string>" + e.key +
+                    "</string><key>description</key><string>" + e.name +
+                    " link</string><key>model-key</key><string>=</string>";
+  if (e.withTemplate) {
+    xml += "<key>device-id-template</key><string>MFG:Orv;MDL:%@;</string>";
+  }
+  xml += "<key>uri-scheme</key><string>" + e.scheme +
+         "</string><key>type</key><integer>7</integer></dict>";
+  return xml;
+}
+
+// A driver bundle whose Info.plist lists the given connection types.
+class Bundles {
+ public:
+  Bundles() {
+    char pattern[] = "/tmp/io-connections-XXXXXX";
+    root_ = ::mkdtemp(pattern);
+  }
+  ~Bundles() { std::filesystem::remove_all(root_); }
+  ABundle Make(std::string const& name, std::vector<Entry> const& entries) {
+    std::string dir = root_ + "/" + name + ".driver";
+    std::filesystem::create_directories(dir + "/Contents");
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+        "<key>CFBundleIdentifier</key><string>com.orv.test." +
+        name + "</string><key>Connections</key><dict>";
+    for (Entry const& e : entries) xml += EntryXML(e);
+    xml += "</dict></dict></plist>";
+    std::ofstream(dir + "/Contents/Info.plist") << xml;
+    return ABundle(AUrl(AOrvString(dir.c_str()), true));
+  }
+
+ private:
+  std::string root_;
+};
+
+Entry const kGeneric{"Generic", "Generic", "file"};
+Entry const kUSB{"USB", "USB", "usb"};
+Entry const kNetwork{"Network", "Network", "mdns"};
+
+class ConnectionTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    bundles_ = new Bundles;
+    (*fixtures_)["full"] = bundles_->Make("full", {kGeneric, kUSB, kNetwork});
+    (*fixtures_)["missing-field"] =
+        bundles_->Make("missing", {kGeneric, Entry{"USB", "USB", "usb", false}});
+    (*fixtures_)["empty-scheme"] = bundles_->Make("empty", {kGeneric, kUSB, {"Path", "Path", ""}});
+    (*fixtures_)["no-generic"] = bundles_->Make("nogeneric", {kUSB, kNetwork});
+  }
+  static void TearDownTestSuite() {
+    fixtures_->clear();
+    delete bundles_;
+  }
+  static IIOConnection* Connect(char const* fixture, char const* uri,
+                                std::vector<AOrvString> const& supported = {}) {
+    return ACRIOConnection::CreateForCUPSPrinter(AOrvString("Tessel H840"), AOrvString(uri),
+                                                 supported, fixtures_->at(fixture));
+  }
+
+  static Bundles* bundles_;
+  static std::map<std::string, ABundle>* fixtures_;
+};
+Bundles* ConnectionTest::bundles_ = nullptr;
+std::map<std::string, ABundle>* ConnectionTest::fixtures_ = new std::map<std::string, ABundle>;
+
+TEST_F(ConnectionTest, TheURIAndTheModelsListChooseTheConnectionType) {
+  struct Case {
+    char const* fixture;
+    char const* uri;
+    std::vector<AOrvString> supported;
+    char const* expected;  // a connection name, or the error's message
+  };
+  std::vector<Case> const cases = {
+      {"full", "usb://Orv/Tessel%20H840?serial=1", {}, "USB"},
+      {"full", "usb://Orv/Tessel", {AOrvString("USB")}, "USB"},
+      {"full", "usb://Orv/Tessel", {AOrvString("Network")}, "Generic"},
+      {"full", "USB://Orv/Tessel", {}, "Generic"},
+      {"full", "/dev/usb/lp0", {}, "Generic"},
+      {"full", "socket://127.0.0.1:9100/?snmp=false", {}, "Generic"},
+      {"full", "mdns://Tessel._pdl-datastream._tcp.local", {AOrvString("Network")}, "Network"},
+      {"missing-field", "usb://Orv/Tessel", {}, "Generic"},
+      {"empty-scheme", "/dev/usb/lp0", {}, "Path"},
+      {"empty-scheme", "usb://Orv/Tessel", {}, "USB"},
+      {"no-generic", "usb://Orv/Tessel", {}, "USB"},
+      {"no-generic",
+       "socket://127.0.0.1",
+       {},
+       "Cannot find connection info object for specified name"},
+      {"no-generic",
+       "usb://Orv/Tessel",
+       {AOrvString("Network")},
+       "Cannot find connection info object for specified name"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + " " + c.uri);
+    IIOConnection* connection = Connect(c.fixture, c.uri, c.supported);
+    std::string got;
+    try {
+      got = connection->GetConnectionInfo()->GetConnectionNameString().GetCString();
+      EXPECT_EQ(std::string(connection->GetIOInterfaceXMLFactoryKey().GetCString()),
+                std::string("io-interface-factories ") + c.expected);
+    } catch (AOrvException const& e) {
+      got = e.what();
+      // Nothing is kept: the next call asks again.
+      EXPECT_THROW(connection->GetConnectionInfo(), AOrvException);
+    }
+    EXPECT_EQ(got, c.expected);
+    connection->Release();
+  }
+}
+
+TEST_F(ConnectionTest, LookupsByNameSchemeAndKey) {
+  ABundle const& bundle = fixtures_->at("missing-field");
+  EXPECT_THROW(ACRConnectionInfo::GetConnectionInfoForName(AOrvString("USB"), bundle),
+               AOrvException);
+  EXPECT_THROW(ACRConnectionInfo::GetConnectionInfoForURIScheme(AOrvString("usb"), bundle),
+               AOrvException);
+  EXPECT_THROW(ACRConnectionInfo::GetConnectionInfoForXMLKey(AOrvString("USB"), bundle),
+               AOrvException);
+  auto info =
+      ACRConnectionInfo::GetConnectionInfoForXMLKey(AOrvString("Network"), fixtures_->at("full"));
+  EXPECT_EQ(info->GetURISchemeString(), AOrvString("mdns"));
+  EXPECT_EQ(info->GetDescriptionString(), AOrvString("Network link"));
+  EXPECT_EQ(info->GetModelKeyString(), AOrvString("="));
+  EXPECT_EQ(info->GetType(), 7);
+  EXPECT_EQ(info->DecorateModelName(AOrvString("Tessel %d H840")),
+            AOrvString("MFG:Orv;MDL:Tessel %d H840;"));
+  try {
+    ACRConnectionInfo::GetConnectionInfoForURIScheme(AOrvString("USB"), fixtures_->at("full"));
+    ADD_FAILURE() << "found";
+  } catch (AOrvException const& e) {
+    EXPECT_STREQ(e.what(), "Cannot find connection info object for specified URI scheme");
+  }
+  EXPECT_TRUE(ACRConnectionInfo::GetAvailableConnectionNames(ABundle()).empty());
+}
+
+TEST_F(ConnectionTest, AJobGetsAChainEndingInADirectLinkOnly) {
+  IIOConnection* connection = Connect("full", "usb://Orv/Tessel");
+  ABucket bucket;
+  try {
+    connection->OpenIO(bucket);
+    ADD_FAILURE() << "opened";
+  } catch (AOrvNotReadyException const& e) {
+    EXPECT_STREQ(e.what(), "IO interface is not initialized.");
+  }
+  for (char const* refused : {"AIOBufferedInterface", "AIOInterface"}) {
+    try {
+      connection->InitializeForJob(bucket, AOrvString(refused), nullptr);
+      ADD_FAILURE() << "accepted " << refused;
+    } catch (AOrvBadParameterException const& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("Unable to create IOInterface for ") + refused);
+    }
+  }
+  connection->InitializeForJob(bucket, AOrvString("AIOThreadedUSBInterfaceFactory"), nullptr);
+  IIOInterface* chain = connection->GetIOInterface();
+  EXPECT_NE(dynamic_cast<AIOUSBInterface*>(chain), nullptr);
+  EXPECT_EQ(dynamic_cast<AIOInterface*>(chain)->GetIOConnection(), connection);
+  EXPECT_THROW(connection->InitializeForJob(bucket, AOrvString("ANoSuchLink"), nullptr),
+               AOrvException);
+  EXPECT_EQ(connection->GetIOInterface(), chain);  // a failed call keeps the chain
+  connection->Release();
+}
+
+TEST_F(ConnectionTest, TheCUPSPathHasNoPrinterAddress) {
+  IIOConnection* connection = Connect("full", "");
+  try {
+    connection->GetPrinterURIString();
+    ADD_FAILURE() << "answered";
+  } catch (AOrvNotReadyException const& e) {
+    EXPECT_STREQ(e.what(), "PrinterAddressDictionary was not set");
+  }
+  EXPECT_EQ(connection->GetPrinterModel(), AOrvString("Tessel H840"));
+  connection->Release();
+}
+
+}  // namespace

@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/io/ABasicIO.h"
+#include "driver/io/AIODeviceInterfaces.h"
+#include "driver/io/tests/IOTestLinks.h"
+#include "platform/devaccess/TcpTransport.h"
+
+namespace {
+
+using com_orv_cups_tessel1_util_1_0::ABucket;
+using com_orv_cups_tessel1_util_1_0::ABundle;
+using com_orv_cups_tessel1_util_1_0::AOrvException;
+using com_orv_cups_tessel1_util_1_0::AOrvString;
+namespace devaccess = com_orv_cups_tessel1_util_1_0::devaccess;
+
+class IgnoreSigpipe : public testing::Environment {
+ public:
+  void SetUp() override { ::signal(SIGPIPE, SIG_IGN); }
+};
+testing::Environment* const gSigpipe = testing::AddGlobalTestEnvironment(new IgnoreSigpipe);
+
+std::string ReadFile(std::string const& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// One run of the simulator in a private folder; stopped at the end.
+class Simulator {
+ public:
+  explicit Simulator(std::string const& steps) {
+    char pattern[] = "/tmp/io-sim-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    std::ofstream(dir_ + "/script.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><array>" << steps
+        << "</array></plist>";
+  }
+  ~Simulator() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    std::filesystem::remove_all(dir_);
+  }
+  // Starts the AppSocket printer and gives its port.
+  int StartAppSocket() {
+    Spawn({"appsocket", "--script", Path("script.plist"), "--record", Path("record"), "--port-file",
+           Path("port")});
+    for (int i = 0; i < 5000 && !std::filesystem::exists(Path("port")); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return std::stoi(ReadFile(Path("port")));
+  }
+  // Runs the stand-in back end over `command` to its end; gives what the
+  // command wrote on standard error.
+  std::string RunBackend(std::vector<std::string> command) {
+    std::vector<std::string> args = {"backend",  "--script",     Path("script.plist"),
+                                     "--record", Path("record"), "--"};
+    args.insert(args.end(), command.begin(), command.end());
+    Spawn(args, Path("stderr"));
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return ReadFile(Path("stderr"));
+  }
+  std::string Record() const { return ReadFile(Path("record")); }
+  // Waits until the printer has received `size` bytes.
+  bool WaitForRecord(size_t size) const {
+    for (int i = 0; i < 30000; ++i) {
+      if (std::filesystem::exists(Path("record")) &&
+          std::filesystem::file_size(Path("record")) >= size) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  std::string Path(char const* name) const { return dir_ + "/" + name; }
+
+ private:
+  void Spawn(std::vector<std::string> const& args, std::string const& errorFile = "") {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::signal(SIGPIPE, SIG_DFL);
+      if (!errorFile.empty()) {
+        FILE* error = std::fopen(errorFile.c_str(), "w");
+        ::dup2(::fileno(error), 2);
+      }
+      std::vector<char*> argv = {const_cast<char*>(PRINTER_SIM)};
+      for (auto const& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      ::execv(PRINTER_SIM, argv.data());
+      ::_exit(127);
+    }
+  }
+
+  std::string dir_;
+  pid_t pid_ = -1;
+};
+
+std::string DeviceIDStep(char const* value) {
+  return std::string("<dict><key>after-ms</key><integer>0</integer><key>device-id</key><string>") +
+         value + "</string></dict>";
+}
+
+std::string Socket(int port) {
+  return "socket://127.0.0.1:" + std::to_string(port) + "/?snmp=false";
+}
+
+TEST(SimulatorDeviceIDTest, OverTCPTheAnswerGoesIntoTheTemplateAndEachQueryAsksAgain) {
+  Simulator printer(DeviceIDStep("Tessel H840"));
+  int port = printer.StartAppSocket();
+  ADeviceIDService service(AOrvString(Socket(port).c_str()), ABundle(),
+                           AOrvString("MFG:Orv;MDL:%@;CMD:PCL,PJL;"));
+  for (int i = 0; i < 2; ++i) {
+    AOrvString id;
+    service.GetStatus(id);
+    EXPECT_EQ(std::string(id.GetCString()), "MFG:Orv;MDL:Tessel H840;CMD:PCL,PJL;");
+  }
+  std::string record = printer.Record();
+  size_t first = record.find("@PJL INFO ID");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(record.find("@PJL INFO ID", first + 1), std::string::npos);
+}
+
+TEST(SimulatorDeviceIDTest, NoAnswerAndNoDeviceAreNoDeviceID) {
+  struct Case {
+    char const* script;
+    bool fileURI;
+    char const* message;
+  };
+  for (Case c : {Case{"never", false, "Failed to retrieve device ID"},
+                 Case{"never", true, "No DeviceIDService was created for this connection type"}}) {
+    SCOPED_TRACE(c.message);
+    Simulator printer(DeviceIDStep(c.script));
+    int port = printer.StartAppSocket();
+    std::string uri = c.fileURI ? "file:///dev/null" : Socket(port);
+    ADeviceIDService service(AOrvString(uri.c_str()), ABundle());
+    AOrvString id("left over");
+    try {
+      service.GetStatus(id);
+      ADD_FAILURE() << "answered";
+    } catch (AOrvException const& e) {
+      EXPECT_EQ(e.GetCode(), -9786);
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_TRUE(id.IsEmpty());
+  }
+}
+
+TEST(SimulatorDeviceIDTest, TheBackEndsSideChannelAnswersAndALateAnswerIsDropped) {
+  {
+    Simulator backend(DeviceIDStep("MFG:Orv;MDL:Side;"));
+    EXPECT_EQ(backend.RunBackend({IO_FILTER_PROBE, "usb://Orv/Tessel", "2", "0"}),
+              "ID MFG:Orv;MDL:Side;\nID MFG:Orv;MDL:Side;\n");
+  }
+  {
+    // The first answer comes after the driver gave up; the second query
+    // must not take it for its own.
+    Simulator backend(DeviceIDStep("late") +
+                      "<dict><key>after-ms</key><integer>2000</integer><key>device-id</key>"
+                      "<string>MFG:Orv;MDL:Side;</string></dict>");
+    EXPECT_EQ(backend.RunBackend({IO_FILTER_PROBE, "usb://Orv/Tessel", "2", "3500"}),
+              "ERR -9786 Failed to retrieve device ID\nID MFG:Orv;MDL:Side;\n");
+  }
+  {
+    Simulator backend(DeviceIDStep("never"));
+    EXPECT_EQ(backend.RunBackend({IO_FILTER_PROBE, "file:///tmp/out", "1", "0"}),
+              "ERR -9786 No DeviceIDService was created for this connection type\n");
+  }
+}
+
+std::string StatusStep(char const* when, char const* state) {
+  return std::string("<dict><key>after-ms</key><integer>") + when +
+         "</integer><key>status</key><dict><key>printer-state</key><string>" + state +
+         "</string></dict></dict>";
+}
+
+TEST(SimulatorStatusTest, TheStatusKeysThePrinterReports) {
+  {
+    // Tool modes: asked over TCP.
+    Simulator printer(StatusStep("0", "kOutOfPaperState"));
+    int port = printer.StartAppSocket();
+    using namespace com_orv_cups_tessel1_util_1_0;
+    AZMFAccessorBundle accessor{ABundle()};
+    CFStringRef uri =
+        CFStringCreateWithCString(nullptr, Socket(port).c_str(), kCFStringEncodingUTF8);
+    void const* keys[] = {CFSTR("status-protocol")};
+    void const* values[] = {CFSTR("pjl-ustatus")};
+    CFDictionaryRef configuration = CFDictionaryCreate(
+        nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    DMEngineRef processor = accessor.DMCreateStatusTemplateProcessor(uri, configuration, nullptr);
+    accessor.DMStatusTemplateStartNewSession(processor, true);
+    CFTypeRef state = accessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(AOrvString(static_cast<CFStringRef>(state)), AOrvString("kOutOfPaperState"));
+    CFRelease(state);
+    EXPECT_EQ(accessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("pens-error")), nullptr);
+    accessor.DMEngineRelease(processor);
+    CFRelease(configuration);
+    CFRelease(uri);
+  }
+  {
+    // Filter mode: the job header turns on unsolicited blocks on fd 3.
+    Simulator backend(StatusStep("0", "kPaperJamState"));
+    EXPECT_EQ(
+        backend.RunBackend({IO_FILTER_PROBE, "usb://Orv/Tessel", "status", "printer-state", "300"}),
+        "STATUS kPaperJamState\n");
+  }
+  {
+    Simulator backend("");
+    EXPECT_EQ(
+        backend.RunBackend({IO_FILTER_PROBE, "usb://Orv/Tessel", "status", "printer-state", "300"}),
+        "STATUS null\n");
+  }
+}
+
+// A chain end writing to the AppSocket printer over a TCP connection (the
+// socket back end's part).
+class SimulatorChainTest : public testing::Test {
+ protected:
+  AIODirectInterface* Open(Simulator& printer) {
+    int port = printer.StartAppSocket();
+    fd_ = devaccess::TcpConnect("127.0.0.1", port, 5000);
+    EXPECT_GE(fd_, 0);
+    int small = 8192;
+    ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    ABasicIO basicIO(new ABasicIOImpl(ABucket()));
+    link_ = dynamic_cast<AIODirectInterface*>(ACRIOInterface::Create(
+        AOrvString("AIOThreadedRendezvousInterfaceFactory"), connection_, basicIO, nullptr));
+    ABucket bucket;
+    bucket.Set(kIOStdOutFdKey, fd_);
+    link_->OpenIO(bucket);
+    return link_;
+  }
+  void TearDown() override {
+    if (link_ != nullptr) link_->Release();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  static std::string Job(size_t size) {
+    std::mt19937 random(11);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+  }
+  void WriteRuns(std::string const& job) {
+    for (size_t at = 0; at < job.size(); at += 4096) {
+      link_->ToDevice(job.data() + at, std::min<size_t>(4096, job.size() - at), kCmdStateNone);
+    }
+  }
+
+  ANullConnection connection_;
+  AIODirectInterface* link_ = nullptr;
+  int fd_ = -1;
+};
+
+TEST_F(SimulatorChainTest, BytesArriveUnchangedAlsoAtASlowPrinter) {
+  Simulator printer(
+      "<dict><key>after-bytes</key><integer>65536</integer>"
+      "<key>delay-ms</key><integer>1</integer></dict>");
+  Open(printer);
+  std::string job = Job(512 * 1024);
+  WriteRuns(job);
+  link_->CloseIO();
+  ASSERT_TRUE(printer.WaitForRecord(job.size()));
+  EXPECT_TRUE(printer.Record() == job);
+}
+
+TEST_F(SimulatorChainTest, APrinterThatStopsReadingHoldsTheWriterUntilItReadsAgain) {
+  Simulator printer(
+      "<dict><key>after-bytes</key><integer>65536</integer>"
+      "<key>stop-reading</key><integer>300</integer></dict>");
+  Open(printer);
+  std::string job = Job(1024 * 1024);
+  WriteRuns(job);
+  link_->CloseIO();
+  ASSERT_TRUE(printer.WaitForRecord(job.size()));
+  EXPECT_TRUE(printer.Record() == job);
+}
+
+TEST_F(SimulatorChainTest, APrinterThatStopsForGoodHoldsTheWriterUntilCancel) {
+  Simulator printer(
+      "<dict><key>after-bytes</key><integer>65536</integer>"
+      "<key>stop-reading</key><integer>0</integer></dict>");
+  Open(printer);
+  std::string job = Job(4 * 1024 * 1024);
+  std::atomic<bool> failed{false};
+  std::thread writer([&] {
+    try {
+      WriteRuns(job);
+    } catch (AOrvException const& e) {
+      failed = e.GetCode() == -9783;
+    }
+  });
+  ASSERT_TRUE(printer.WaitForRecord(65536));
+  link_->AbortIO();
+  writer.join();
+  EXPECT_TRUE(failed);
+}
+
+TEST_F(SimulatorChainTest, ADropMidJobReachesTheWriterAsAWriteFailure) {
+  for (char const* drop : {"rst", "fin"}) {
+    SCOPED_TRACE(drop);
+    TearDown();
+    link_ = nullptr;
+    fd_ = -1;
+    Simulator printer(std::string("<dict><key>after-bytes</key><integer>262144</integer>"
+                                  "<key>drop</key><string>") +
+                      drop + "</string></dict>");
+    Open(printer);
+    std::string job = Job(8 * 1024 * 1024);
+    try {
+      WriteRuns(job);
+      ADD_FAILURE() << "the whole job was written";
+    } catch (AOrvException const& e) {
+      EXPECT_EQ(e.GetCode(), -9783);
+      EXPECT_STREQ(e.what(), "PMIOWriteProc returned an error in AIODirectInterface::ToDevice");
+    }
+  }
+}
+
+}  // namespace

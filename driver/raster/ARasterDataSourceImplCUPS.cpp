@@ -1,0 +1,406 @@
+#include "driver/raster/ARasterDataSourceImplCUPS.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "driver/raster/formats/RowScanning.h"
+
+namespace util = com_orv_cups_tessel1_util_1_0;
+
+namespace {
+enum { kBlack = 0, kColor = 1 };
+const PMResolution kIdentity{1.0, 1.0};
+}  // namespace
+
+ARasterDataSourceImplCUPS::ARasterDataSourceImplCUPS(IRasterBandProvider* provider)
+    : fProvider(provider) {}
+
+ARasterDataSourceImplCUPS::~ARasterDataSourceImplCUPS() = default;
+
+IRasterFormat* ARasterDataSourceImplCUPS::GetInputFormat() const {
+  return fSetup ? fSetup->GetInputRasterFormat() : nullptr;
+}
+
+IRasterFormat* ARasterDataSourceImplCUPS::GetOutputFormat() const {
+  return fSetup ? fSetup->GetOutputRasterFormat() : nullptr;
+}
+
+bool ARasterDataSourceImplCUPS::AtEOF() const {
+  return fPageDone || (fProvider.IsDone() && fCarriedSteps == 0 && fInputCarryRows == 0);
+}
+
+void ARasterDataSourceImplCUPS::ResetCarry() {
+  fCarriedSteps = fCarriedFrom = 0;
+  fInputCarryRows = 0;
+  fInputCarry.clear();
+}
+
+void ARasterDataSourceImplCUPS::SetupInfo(Plane& plane, const PMResolution& scale,
+                                          std::uint32_t bits) {
+  plane.info.Compute(*fSetup, scale, bits);
+}
+
+bool ARasterDataSourceImplCUPS::BeginPage(IRasterDataSourceSetup* setup) {
+  if (setup) fSetup = setup;
+  if (!fSetup || !fSetup->BeginPage()) return false;
+  IRasterFormat* output = fSetup->GetOutputRasterFormat();
+  PMRect padding = fSetup->GetPaddingSizesInPixels(kIdentity);
+  fCanSkipWhite = fSetup->CanSkipWhiteSpace();
+  fPerformDallow = fSetup->ShouldPerformDallow() && output->HasColor();
+  fBandHeightMax = fSetup->GetOutputBandHeightMax();
+  fBandHeightMultiply = std::max<std::uint32_t>(fSetup->GetOutputBandHeightMultiply(), 1);
+  fTopPaddingRows = SaturatingCeil(padding.top);
+
+  Plane& color = fPlanes[kColor];
+  Plane& black = fPlanes[kBlack];
+  color.active = output->HasColor();
+  black.active = output->HasK();
+  fStep = 1;
+  if (color.active) {
+    SetupInfo(color, fSetup->GetRGBScaling(), output->GetColorBitsPerPixel());
+    color.filler = output->GetWhiteFillerForColor();
+    color.components = output->HasX() ? 4 : 3;
+    fStep = std::lcm(fStep, std::max<std::uint32_t>(color.info.GetVSubsamplingLevel(), 1));
+  }
+  if (black.active) {
+    SetupInfo(black, fSetup->GetKScaling(), output->GetKBitsPerPixel());
+    black.filler = output->GetWhiteFillerForK();
+    black.components = 1;
+    fStep = std::lcm(fStep, std::max<std::uint32_t>(black.info.GetVSubsamplingLevel(), 1));
+  }
+  for (Plane& plane : fPlanes) {
+    if (!plane.active) {
+      plane.info = ARasterInfo();
+      plane.vStep = 0;
+      continue;
+    }
+    plane.info.SetVSubsamplingLevel(std::max<std::uint32_t>(plane.info.GetVSubsamplingLevel(), 1));
+    plane.vStep = fStep / plane.info.GetVSubsamplingLevel();
+    plane.info.SetVStep(static_cast<std::uint32_t>(plane.vStep));
+    plane.info.SetVStepRowBytes(static_cast<std::uint32_t>(plane.vStep) * plane.info.GetRowBytes());
+  }
+  fTopPaddingRows = (fTopPaddingRows + fStep - 1) / fStep * fStep;
+  fBandHeightMax = std::max(fBandHeightMax / fStep * fStep, fStep * fBandHeightMultiply);
+
+  DestroyDallowFilter();
+  CreateDallowFilter();
+
+  PMRect clip = fSetup->GetClippingRectInPixels(kIdentity);
+  const std::uint32_t top = SaturatingFloor(clip.top), left = SaturatingFloor(clip.left);
+  const std::uint32_t bottom = SaturatingCeil(clip.bottom), right = SaturatingCeil(clip.right);
+  fProvider.BeginPage(top, left, bottom > top ? bottom - top : 0, right > left ? right - left : 0,
+                      1);
+  ResetCarry();
+  fFirstBand = true;
+  fPageDone = false;
+  fOutput.bands.clear();
+  return true;
+}
+
+void ARasterDataSourceImplCUPS::EndPage(bool abort) {
+  DestroyDallowFilter();
+  fOutput.bands.clear();
+  ResetCarry();
+  fPageDone = true;
+  fProvider.EndPage(abort);
+  if (fSetup) fSetup->EndPage();
+}
+
+void ARasterDataSourceImplCUPS::CreateDallowFilter() {
+  const Plane& color = fPlanes[kColor];
+  if (!fPerformDallow || !color.active || color.info.GetWidth() <= 4) return;
+  const std::int32_t threshold = fSetup->GetDallowThreshold();
+  fDallow.reset(new TDallowFilter(static_cast<int>(color.info.GetWidth()),
+                                  GetOutputFormat()->HasX() ? 4 : 3,
+                                  static_cast<unsigned>(std::max(threshold, 0))));
+}
+
+void ARasterDataSourceImplCUPS::DestroyDallowFilter() { fDallow.reset(); }
+
+MultiRasterBand* ARasterDataSourceImplCUPS::GetBandRef() {
+  ConvertNextBand(fOutput);
+  return &fOutput;
+}
+
+unsigned char ARasterDataSourceImplCUPS::InputWhite() const {
+  IRasterFormat* input = GetInputFormat();
+  return input && input->IsGray() ? 0x00 : 0xFF;
+}
+
+// Makes room for `steps` steps in both planes; the first fCarriedSteps
+// steps are those carried from the previous band and keep their content.
+void ARasterDataSourceImplCUPS::PrepareStorage(unsigned long steps) {
+  for (Plane& plane : fPlanes) {
+    if (!plane.active) continue;
+    const unsigned long stepBytes = plane.vStep * plane.info.GetRowBytes();
+    if (fCarriedSteps > 0 && fCarriedFrom > 0) {
+      plane.storage.MakeUnique();
+      std::memmove(plane.storage.data(), plane.storage.data() + fCarriedFrom * stepBytes,
+                   fCarriedSteps * stepBytes);
+      if (fCanSkipWhite) {
+        plane.flags.MakeUnique();
+        std::memmove(plane.flags.data(), plane.flags.data() + fCarriedFrom * plane.vStep,
+                     fCarriedSteps * plane.vStep);
+      }
+    }
+    plane.storage.resize(steps * stepBytes, true);
+    plane.storage.MakeUnique();
+    if (fCanSkipWhite) {
+      plane.flags.resize(steps * plane.vStep, true);
+      plane.flags.MakeUnique();
+    }
+  }
+  fCarriedFrom = 0;
+}
+
+// Paints whole plane rows of the steps with the white filler, flags 0xFF.
+void ARasterDataSourceImplCUPS::PaintSteps(unsigned long first, unsigned long count) {
+  if (count == 0) return;
+  for (Plane& plane : fPlanes) {
+    if (!plane.active) continue;
+    const unsigned long rowBytes = plane.info.GetRowBytes();
+    std::memset(plane.storage.data() + first * plane.vStep * rowBytes, plane.filler,
+                count * plane.vStep * rowBytes);
+    if (fCanSkipWhite)
+      std::memset(plane.flags.data() + first * plane.vStep, 0xFF, count * plane.vStep);
+  }
+}
+
+// The content window of plane `index` over `count` steps from step `first`:
+// paddings painted, white flags attached when kept.  Empty for a plane
+// without content.
+ARasterBand ARasterDataSourceImplCUPS::PlaneWindow(int index, unsigned long first,
+                                                   unsigned long count) {
+  Plane& plane = fPlanes[index];
+  if (!plane.active || count == 0) return ARasterBand();
+  const ARasterInfo& info = plane.info;
+  const unsigned long bits = info.GetPixelSizeInBits();
+  ARasterBand window(info.GetFullWidth(), count * plane.vStep, plane.components,
+                     bits / plane.components, info.GetRowBytes());
+  const unsigned long row = first * plane.vStep;
+  window.AttachStorage(plane.storage.data() + row * info.GetRowBytes(), plane.filler);
+  if (fCanSkipWhite) window.AttachWhiteInfoStorage(plane.flags.data() + row);
+  if (info.GetWidth() == 0) return ARasterBand();
+  window.SkipLeftPixels(-static_cast<long>(info.GetLeftPadding()), plane.filler);
+  window.LimitWidth(-static_cast<long>(info.GetWidth()), plane.filler);
+  return window;
+}
+
+void ARasterDataSourceImplCUPS::ConvertSteps(const ARasterBand& input, unsigned long first,
+                                             unsigned long count) {
+  if (count == 0) return;
+  // Rows start white; planes without content stay so.
+  PaintSteps(first, count);
+  std::vector<ARasterBand> windows(2), planes(2);
+  for (int p = 0; p < 2; ++p) {
+    windows[p] = PlaneWindow(p, first, count);
+    planes[p] = windows[p];
+  }
+  std::vector<ARasterInfo> infos = {fPlanes[kBlack].info, fPlanes[kColor].info};
+  GetOutputFormat()->ConvertRasterFromFormat(*GetInputFormat(), input, windows, planes, infos);
+}
+
+// An input band over the carried rows (padded white to a whole step).
+ARasterBand ARasterDataSourceImplCUPS::CarryBand(unsigned long rows) {
+  fInputCarry.resize(fStep * fInputRowBytes, InputWhite());
+  if (rows < fStep)
+    std::memset(fInputCarry.data() + rows * fInputRowBytes, InputWhite(),
+                (fStep - rows) * fInputRowBytes);
+  ARasterBand band(fInputWidth, fStep, fInputComponents, fInputBitsPerComponent, fInputRowBytes);
+  band.AttachStorage(fInputCarry.data(), 0xFF);
+  return band;
+}
+
+void ARasterDataSourceImplCUPS::ConvertNextBand(MultiRasterBand& out) {
+  out.bands.clear();
+  if (fPageDone) return;
+  const bool hadCarry = fCarriedSteps > 0 || fInputCarryRows > 0;
+  ARasterBand input;
+  if (!fProvider.IsDone()) fProvider.FillNextBand(input);
+  const bool empty = input.IsEmpty();
+  const bool last = fProvider.IsDone();
+  if (empty && !hadCarry) {
+    if (last) fPageDone = true;
+    return;
+  }
+  if (!empty) {
+    fInputWidth = input.GetWidth();
+    fInputComponents = input.GetComponents();
+    fInputBitsPerComponent = input.GetBitsPerComponent();
+    fInputRowBytes = input.GetPixelBytes();
+  }
+  const unsigned long inRows = empty ? 0 : input.GetHeight();
+
+  // Rows that complete a step begun in the previous band.
+  unsigned long used = 0, junction = 0;
+  if (fInputCarryRows > 0) {
+    const unsigned long need = fStep - fInputCarryRows;
+    used = std::min(need, inRows);
+    fInputCarry.resize((fInputCarryRows + used) * fInputRowBytes);
+    for (unsigned long r = 0; r < used; ++r)
+      std::memcpy(fInputCarry.data() + (fInputCarryRows + r) * fInputRowBytes,
+                  input.GetBytesPtr(r) + input.GetBitOffset() / 8, fInputRowBytes);
+    fInputCarryRows += used;
+    if (fInputCarryRows == fStep || last) junction = 1;
+  }
+  const unsigned long mainSteps = (inRows - used) / fStep;
+  const unsigned long rest = inRows - used - mainSteps * fStep;
+  const unsigned long tail = last && rest > 0 ? 1 : 0;
+  const unsigned long topSteps = fFirstBand ? fTopPaddingRows / fStep : 0;
+  const unsigned long reserve = last ? fBandHeightMultiply : 0;
+  const unsigned long carried = fCarriedSteps;
+  const unsigned long total = carried + topSteps + junction + mainSteps + tail;
+  PrepareStorage(total + reserve);
+
+  unsigned long s = carried;
+  PaintSteps(s, topSteps);
+  s += topSteps;
+  const unsigned long firstNew = s;
+  if (junction) {
+    ConvertSteps(CarryBand(fInputCarryRows), s, 1);
+    fInputCarryRows = 0;
+    s += 1;
+  }
+  if (mainSteps > 0) {
+    ARasterBand view = input;
+    if (used > 0) view.SkipHeadLines(static_cast<long>(used), 0xFF);
+    view.LimitHeight(static_cast<long>(mainSteps * fStep), 0xFF);
+    ConvertSteps(view, s, mainSteps);
+    s += mainSteps;
+  }
+  if (rest > 0) {
+    fInputCarry.resize(rest * fInputRowBytes);
+    const unsigned long from = used + mainSteps * fStep;
+    for (unsigned long r = 0; r < rest; ++r)
+      std::memcpy(fInputCarry.data() + r * fInputRowBytes,
+                  input.GetBytesPtr(from + r) + input.GetBitOffset() / 8, fInputRowBytes);
+    fInputCarryRows = rest;
+    if (tail) {
+      ConvertSteps(CarryBand(rest), s, 1);
+      fInputCarryRows = 0;
+      s += 1;
+    }
+  }
+  PaintSteps(s, reserve);
+  if (fDallow) DallowProcess(firstNew, s - firstNew);
+  fFirstBand = false;
+
+  const unsigned long undelivered = SliceOutputBands(out, s, last);
+  fCarriedSteps = undelivered;
+  fCarriedFrom = s - undelivered;
+  if (last) {
+    fCarriedSteps = 0;
+    fInputCarryRows = 0;
+    fPageDone = true;
+  }
+}
+
+void ARasterDataSourceImplCUPS::DallowProcess(unsigned long first, unsigned long count) {
+  ARasterBand window = PlaneWindow(kColor, first, count);
+  if (window.IsEmpty()) return;
+  const bool hasX = GetOutputFormat()->HasX();
+  const unsigned long rows = window.GetHeight();
+  const bool flags = window.HasWhiteInfo();
+  for (unsigned long r = 0; r < rows; ++r) {
+    if (flags && r % 4 == 0) {
+      const unsigned long n = std::min<unsigned long>(4, rows - r);
+      if (!find_if_not_uint8(window.GetWhiteInfoPtr(r), 0xFF, n)) {
+        r += n - 1;
+        continue;
+      }
+    }
+    fDallow->submitRowToFilter(window.GetMutableBytesPtr(r));
+  }
+  fDallow->writeBufferedRows();
+  // A row flagged white stays so only while it still is white after the
+  // filter has written it back.
+  if (!flags) return;
+  for (unsigned long r = 0; r < rows; ++r) {
+    unsigned char* flag = window.GetMutableWhiteInfoPtr(r);
+    if (*flag != 0xFF) continue;
+    const unsigned char* row = window.GetBytesPtr(r);
+    const bool white =
+        hasX ? !find_if_not_uint32_by_mask_0xFFFFFF00(row, 0xFFFFFFFFu, window.GetWidth())
+             : !find_if_not_uint8(row, 0xFF, window.GetPixelBytes());
+    if (!white) *flag = 0;
+  }
+}
+
+// Cuts the planes' first `steps` steps into printing bands; returns the
+// steps left undelivered at the end (carried into the next band), 0 when
+// `last`, where the final run is completed with the white steps reserved
+// after `steps`.
+unsigned long ARasterDataSourceImplCUPS::SliceOutputBands(MultiRasterBand& out, unsigned long steps,
+                                                          bool last) {
+  const int mainIndex = fPlanes[kColor].active ? kColor : kBlack;
+  const bool hasOther = mainIndex == kColor && fPlanes[kBlack].active;
+  const Plane& main = fPlanes[mainIndex];
+  const Plane& other = fPlanes[kBlack];
+
+  fStepFlags.assign(steps, 0);
+  if (fCanSkipWhite) {
+    for (unsigned long i = 0; i < steps; ++i) {
+      bool white = !find_if_not_uint8(main.flags.data() + i * main.vStep, 0xFF, main.vStep);
+      if (white && hasOther)
+        white = !find_if_not_uint8(other.flags.data() + i * other.vStep, 0xFF, other.vStep);
+      fStepFlags[i] = white ? 0xFF : 0;
+    }
+  }
+  const unsigned long multiple = fBandHeightMultiply;
+  const unsigned long maxSteps = std::max<unsigned long>(fBandHeightMax / fStep, multiple);
+  out.bands.reserve(steps / multiple + 2);
+
+  auto emit = [&](unsigned long start, unsigned long count, unsigned char flag) {
+    RasterBand band;
+    band.mainLines = static_cast<std::uint32_t>(count * main.vStep);
+    band.mainWidth = main.info.GetFullWidth();
+    band.mainRowBytes = main.info.GetRowBytes();
+    band.mainBitsPerPixel = main.info.GetPixelSizeInBits();
+    band.mainDataSize = band.mainLines * band.mainRowBytes;
+    band.mainData = band.mainDataSize ? const_cast<unsigned char*>(main.storage.data()) +
+                                            start * main.vStep * band.mainRowBytes
+                                      : nullptr;
+    band.mainLeftPadding = main.info.GetLeftPadding();
+    band.mainRightPadding = main.info.GetRightPadding();
+    if (hasOther) {
+      band.blackLines = static_cast<std::uint32_t>(count * other.vStep);
+      band.blackWidth = other.info.GetFullWidth();
+      band.blackRowBytes = other.info.GetRowBytes();
+      band.blackBitsPerPixel = other.info.GetPixelSizeInBits();
+      band.blackDataSize = band.blackLines * band.blackRowBytes;
+      band.blackData = band.blackDataSize ? const_cast<unsigned char*>(other.storage.data()) +
+                                                start * other.vStep * band.blackRowBytes
+                                          : nullptr;
+      band.blackLeftPadding = other.info.GetLeftPadding();
+      band.blackRightPadding = other.info.GetRightPadding();
+    }
+    band.isWhite = fCanSkipWhite ? flag : 0;
+    out.bands.push_back(band);
+  };
+
+  unsigned long start = 0, h = 0;
+  unsigned char runFlag = 0;
+  for (unsigned long i = 0; i < steps; ++i) {
+    const unsigned char f = fStepFlags[i];
+    if (h > 0 && (f != runFlag || h >= maxSteps) && h >= multiple) {
+      const unsigned long e = h - h % multiple;
+      emit(start, e, runFlag);
+      start += e;
+      h -= e;
+    }
+    runFlag = h == 0 ? f : static_cast<unsigned char>(runFlag & f);
+    ++h;
+  }
+  if (h >= multiple) {
+    const unsigned long e = h - h % multiple;
+    emit(start, e, runFlag);
+    start += e;
+    h -= e;
+  }
+  if (h == 0) return 0;
+  if (!last) return h;
+  // The reserved steps after the content are white.
+  emit(start, multiple, runFlag);
+  return 0;
+}

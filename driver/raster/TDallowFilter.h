@@ -1,0 +1,48 @@
+#pragma once
+// The Dallow row filter: a lossy smoothing of colour rows for better
+// compression.  Rows are taken in groups of four; neighbouring pixels whose
+// colours differ by less than a threshold (halved at each level) are
+// replaced by their average, in pairs, then 2×2, 4×1, 1×4, 4×2, 2×4, 4×4
+// and 8×4 blocks.  The block grid shifts from one group to the next.
+//
+// Submitted rows are rewritten in place when their group completes or at
+// writeBufferedRows; they must stay valid until then.  Byte 0 of 4-byte
+// pixels is never changed.  One filter serves one page on one thread.
+
+#include <cstdint>
+#include <vector>
+
+class TDallowFilter {
+ public:
+  // `pixelTypes` is the bytes per input pixel: 3 or 4.
+  TDallowFilter(int width, std::uint8_t pixelTypes, unsigned threshold);
+
+  void submitRowToFilter(unsigned char* row);
+  // Filters and writes back the rows of an incomplete group.
+  void writeBufferedRows();
+
+  int GetBufferedRows() const { return fBufferedRows; }
+
+ private:
+  typedef std::uint32_t Pixel;
+
+  void Filter1RawRow(Pixel* row, long count, std::uint32_t* flags);
+  void Filter2RawRows(Pixel* lowerRow, Pixel* upperRow, long count, std::uint32_t* flags);
+  void Filter2PairsOfFilteredRows(Pixel* row0, Pixel* row1, Pixel* row2, Pixel* row3);
+  void Filter3FilteredRows(Pixel* row0, Pixel* row1, Pixel* row2);
+  void TryPair(Pixel* row, long i, std::uint32_t* flags, bool upper);
+  bool LowerCases(Pixel* row1, Pixel* row2, long& i);
+  std::size_t CopyRowOut(unsigned char* destination, const Pixel* source,
+                         std::uint8_t bytesPerPixel, long count);
+  long Count(unsigned offset) const;
+
+  std::vector<Pixel> fRows[4];
+  unsigned char* fCallerRows[4] = {nullptr, nullptr, nullptr, nullptr};
+  std::vector<std::uint32_t> fFlags[2];
+  int fBufferedRows = 0;
+  static constexpr unsigned kStartOffsets[8] = {0, 5, 2, 7, 1, 4, 6, 3};
+  int fOffsetIndex = 0;
+  long fWidth;
+  std::uint8_t fInputBytesPerPixel;
+  unsigned fThreshold;
+};

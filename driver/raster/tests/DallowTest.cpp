@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "driver/raster/TDallowFilter.h"
+
+namespace {
+
+typedef std::vector<unsigned char> Row;
+
+// A 3-byte row of `width` pixels; R = r(x), G = 100, B = 101 (odd, so a
+// merge shows by clearing its low bit).
+template <class F>
+Row MakeRow(unsigned width, F r) {
+  Row row;
+  for (unsigned x = 0; x < width; ++x)
+    row.insert(row.end(), {static_cast<unsigned char>(r(x)), 100, 101});
+  return row;
+}
+
+std::vector<Row> Filter(std::vector<Row> rows, unsigned threshold, unsigned width,
+                        unsigned char pixelTypes = 3) {
+  TDallowFilter filter(static_cast<int>(width), pixelTypes, threshold);
+  for (Row& row : rows) filter.submitRowToFilter(row.data());
+  filter.writeBufferedRows();
+  return rows;
+}
+
+TEST(Dallow, LevelsOfTwoIdenticalRows) {
+  struct Case {
+    unsigned threshold;
+    std::vector<int> red;
+    int blue;
+  } cases[] = {
+      {2, {100, 101, 102, 103}, 101},  // no merge at all
+      {3, {100, 101, 102, 103}, 100},  // vertical merges only
+      {5, {100, 101, 102, 103}, 100},
+      {6, {100, 100, 103, 103}, 100},  // 2×2 blocks, rounding by bit 1
+      {11, {100, 100, 103, 103}, 100},
+      {12, {101, 101, 101, 101}, 100},  // one 4×2 block
+  };
+  for (const Case& c : cases) {
+    Row row = MakeRow(8, [](unsigned x) { return 100 + x % 4; });
+    std::vector<Row> out = Filter({row, row}, c.threshold, 8);
+    for (int r = 0; r < 2; ++r)
+      for (unsigned x = 0; x < 4; ++x) {
+        EXPECT_EQ(out[r][x * 3], c.red[x]) << c.threshold << " " << x;
+        EXPECT_EQ(out[r][x * 3 + 2], c.blue) << c.threshold << " " << x;
+      }
+  }
+}
+
+TEST(Dallow, WhiteIsLeftAlone) {
+  Row white(8 * 3, 0xFF);
+  for (unsigned x = 0; x < 8; ++x) white[x * 3 + 2] = x % 2 ? 0xFE : 0xFF;
+  std::vector<Row> out = Filter({white, white, white, white}, 100, 8);
+  for (const Row& row : out) EXPECT_EQ(row, white);
+  // A white column (blue 0xFE) is not merged, so its grey neighbour does not
+  // join it in a block.
+  Row mixed = {0xFF, 0xFF, 0xFE, 250, 250, 250, 250, 250, 250, 250, 250, 250};
+  std::vector<Row> two = Filter({mixed, mixed}, 100, 4);
+  EXPECT_EQ(two[0][0], 0xFF);
+  EXPECT_EQ(two[0][3], 250);
+}
+
+TEST(Dallow, GroupsShiftTheirStartAndLeaveEarlierColumns) {
+  // Eight rows: the second group starts its pairs at column 5, so columns 0
+  // to 4 of rows 4 to 7 only take part in the group pass over whole
+  // columns, not in pairs.
+  Row row = MakeRow(16, [](unsigned x) { return x % 2 ? 140 : 100; });
+  Row odd = MakeRow(16, [](unsigned x) { return x % 2 ? 100 : 140; });
+  std::vector<Row> out = Filter({row, odd, row, odd, row, odd, row, odd}, 200, 16);
+  // Group 1: column 0 pairs with 1 horizontally in each row.
+  EXPECT_EQ(out[0][0], out[0][3]);
+  // Group 2: columns 0 and 1 are before the start offset: untouched.
+  EXPECT_EQ(out[4][0], 100);
+  EXPECT_EQ(out[4][3], 140);
+  EXPECT_EQ(out[5][0], 140);
+  // Column 5 and 6 are the group's first pair.
+  EXPECT_EQ(out[4][15], out[4][18]);
+}
+
+TEST(Dallow, RowsComeBackWhenTheirGroupCompletesOrAtTheFlush) {
+  Row row = MakeRow(8, [](unsigned) { return 50; });
+  std::vector<Row> rows(6, row);
+  TDallowFilter filter(8, 3, 10);
+  for (int r = 0; r < 6; ++r) filter.submitRowToFilter(rows[r].data());
+  EXPECT_EQ(rows[0][2], 100);  // written back: blue's low bit cleared
+  EXPECT_EQ(rows[3][2], 100);
+  EXPECT_EQ(rows[4][17], 101);  // still buffered (column 5: the group starts there)
+  EXPECT_EQ(filter.GetBufferedRows(), 2);
+  filter.writeBufferedRows();
+  EXPECT_EQ(rows[4][17], 100);
+  EXPECT_EQ(rows[4][2], 101);  // before the start offset
+  EXPECT_EQ(filter.GetBufferedRows(), 0);
+  // A lone row and a group of three are filtered at the flush too.
+  for (int n : {1, 3}) {
+    std::vector<Row> some(static_cast<std::size_t>(n),
+                          MakeRow(8, [](unsigned x) { return 100 + x % 2; }));
+    std::vector<Row> out = Filter(some, 10, 8);
+    EXPECT_EQ(out.back()[0], out.back()[3]) << n;
+  }
+}
+
+TEST(Dallow, FourBytePixelsKeepTheirFirstByte) {
+  Row row;
+  for (unsigned x = 0; x < 8; ++x)
+    row.insert(row.end(), {static_cast<unsigned char>(x), 60, 60, 61});
+  std::vector<Row> out = Filter({row, row, row, row}, 30, 8, 4);
+  for (const Row& r : out)
+    for (unsigned x = 0; x < 8; ++x) {
+      EXPECT_EQ(r[x * 4], x);
+      EXPECT_EQ(r[x * 4 + 3], 60);
+    }
+}
+
+TEST(Dallow, NarrowRowsBeyondTheStartOffset) {
+  // Width 5: the second group's start offset 5 leaves nothing to pair.
+  Row row = MakeRow(5, [](unsigned x) { return 90 + x; });
+  std::vector<Row> rows(12, row);
+  std::vector<Row> out = Filter(rows, 50, 5);
+  EXPECT_EQ(out[4], row);  // second group: nothing before column 5 pairs
+  EXPECT_NE(out[0], row);
+}
+
+}  // namespace

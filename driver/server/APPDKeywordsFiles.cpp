@@ -1,0 +1,93 @@
+#include "driver/server/APPDKeywordsFiles.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "driver/server/FileReplace.h"
+#include "platform/cf/CFData.h"
+#include "platform/cf/CFPropertyList.h"
+#include "platform/cf/CFString.h"
+#include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/AUrl.h"
+
+using namespace com_orv_cups_tessel1_util_1_0;
+
+namespace {
+
+const CFStringRef kKeysSupported = CFSTR("PMPPDKeysSupported");
+
+}  // namespace
+
+ASimpleListFile::ASimpleListFile(const std::string& path) : fPath(path) {
+  std::ifstream in(path);
+  std::string word;
+  while (in >> word) fKeys.insert(AOrvString(word.c_str()));
+}
+
+bool ASimpleListFile::InsertPPDKey(const AOrvString& key) {
+  if (!fKeys.insert(key).second) return false;
+  fDirty = true;
+  return true;
+}
+
+void ASimpleListFile::Flush() {
+  if (!fDirty) return;
+  std::string text;
+  for (const AOrvString& key : fKeys) {
+    text += key.GetCString();
+    text += '\n';
+  }
+  ReplaceFileContents(fPath, text.data(), text.size());
+  fDirty = false;
+}
+
+APlistFile::APlistFile(const std::string& path) : fPath(path) {
+  const AUrl url(AOrvString(path.c_str()), false);
+  if (url.IsEmpty()) throw AOrvException(-1, "Failed to create URL.");
+  CF_auto_ptr<CFDataRef> data(url.CreateData());
+  if (data) {
+    CFPropertyListRef plist = CFPropertyListCreateWithData(
+        nullptr, data.get(), kCFPropertyListMutableContainersAndLeaves, nullptr, nullptr);
+    if (plist == nullptr || CFGetTypeID(plist) != CFDictionaryGetTypeID()) {
+      if (plist) CFRelease(plist);
+      throw AOrvException(-1, "Failed to create property list from XML data.");
+    }
+    fPlist.reset(static_cast<CFMutableDictionaryRef>(const_cast<void*>(plist)));
+    const void* keys = CFDictionaryGetValue(fPlist.get(), kKeysSupported);
+    if (keys != nullptr && CFGetTypeID(keys) == CFArrayGetTypeID()) {
+      CFArrayRef array = static_cast<CFArrayRef>(keys);
+      for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) {
+        const void* value = CFArrayGetValueAtIndex(array, i);
+        if (value != nullptr && CFGetTypeID(value) == CFStringGetTypeID())
+          fKeys.insert(AOrvString(static_cast<CFStringRef>(value)));
+      }
+    }
+  } else {
+    fPlist.reset(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                           &kCFTypeDictionaryValueCallBacks));
+    if (!fPlist) throw AOrvException(-1, "Failed to create property list.");
+  }
+}
+
+bool APlistFile::InsertPPDKey(const AOrvString& key) {
+  if (!fKeys.insert(key).second) return false;
+  fDirty = true;
+  return true;
+}
+
+void APlistFile::Flush() {
+  if (!fDirty) return;
+  if (fKeys.empty()) {
+    CFDictionaryRemoveValue(fPlist.get(), kKeysSupported);
+  } else {
+    CF_auto_ptr<CFMutableArrayRef> array(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    for (const AOrvString& key : fKeys) CFArrayAppendValue(array.get(), key.GetCFString());
+    CFDictionarySetValue(fPlist.get(), kKeysSupported, array.get());
+  }
+  CF_auto_ptr<CFDataRef> xml(
+      CFPropertyListCreateData(nullptr, fPlist.get(), kCFPropertyListXMLFormat_v1_0, 0, nullptr));
+  if (!xml) throw AOrvException(-1, "Failed to create property list.");
+  ReplaceFileContents(fPath, CFDataGetBytePtr(xml.get()),
+                      static_cast<std::size_t>(CFDataGetLength(xml.get())));
+  fDirty = false;
+}

@@ -1,0 +1,241 @@
+#include "driver/status/AStatusReporter.h"
+
+#include <chrono>
+
+using namespace com_orv_cups_tessel1_util_1_0;
+
+char const* const kStatusThreadKey = "StatusReporter";
+
+namespace {
+
+bool SameStatus(PrinterStatusInfo const& a, PrinterStatusInfo const& b) {
+  return a.statusError == b.statusError && a.eventType == b.eventType &&
+         a.messageKeys == b.messageKeys;
+}
+
+// Holds an AMutex from lock() to unlock() or its end.
+class AHeldLock {
+ public:
+  explicit AHeldLock(AMutex& mutex) : fMutex(mutex) {}
+  AHeldLock(AHeldLock const&) = delete;
+  AHeldLock& operator=(AHeldLock const&) = delete;
+  ~AHeldLock() {
+    if (fHeld) fMutex.Unlock();
+  }
+  void lock() {
+    fMutex.Lock();
+    fHeld = true;
+  }
+  void unlock() {
+    fHeld = false;
+    fMutex.Unlock();
+  }
+  bool owns_lock() const { return fHeld; }
+
+ private:
+  AMutex& fMutex;
+  bool fHeld = false;
+};
+
+}  // namespace
+
+std::uint64_t ASystemReporterClock::UpTimeMicroseconds() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+void ASystemReporterClock::Sleep(std::uint64_t microseconds) {
+  std::unique_lock<std::mutex> lock(fLock);
+  fWoken.wait_for(lock, std::chrono::microseconds(microseconds), [this] { return fAwake; });
+}
+
+void ASystemReporterClock::Wake() {
+  {
+    std::lock_guard<std::mutex> lock(fLock);
+    fAwake = true;
+  }
+  fWoken.notify_all();
+}
+
+AStatusReporterImpl::AStatusReporterImpl(IPrinterModule& job, IStatusInterpreter& interpreter,
+                                         IStatusNotification& notification,
+                                         std::unique_ptr<IStatusReporterClock> clock)
+    : fJob(job),
+      fInterpreter(interpreter),
+      fNotification(notification),
+      fClock(clock ? std::move(clock) : std::make_unique<ASystemReporterClock>()),
+      fThread(kStatusThreadKey, [this] { Run(); }) {
+  fThread.Start();
+  std::unique_lock<std::mutex> lock(fStartLock);
+  fStarted.wait(lock, [this] { return fFirstReport; });
+}
+
+AStatusReporterImpl::~AStatusReporterImpl() { Stop(); }
+
+void AStatusReporterImpl::MarkFirstReport() {
+  {
+    std::lock_guard<std::mutex> lock(fStartLock);
+    fFirstReport = true;
+  }
+  fStarted.notify_all();
+}
+
+void AStatusReporterImpl::Run() {
+  while (!IsStopping()) {
+    try {
+      fInterpreter.UpdateStatus();
+      PrinterStatusInfo status = fInterpreter.GetStatus();
+      ReportStatus(status);
+      if (status.statusError == kCancelingError && !fJob.IsStopping()) {
+        fJob.ConsumeJob();
+        break;
+      }
+      MarkFirstReport();
+      if (IsStopping()) break;
+    } catch (...) {
+      // Nothing is reported for this poll.
+      MarkFirstReport();
+    }
+    std::uint32_t count = 0;
+    std::uint64_t length = 0;
+    try {
+      count = fInterpreter.GetStatusIntervalCount();
+      length = fInterpreter.GetStatusIntervalValue();
+    } catch (...) {
+      count = 0;
+    }
+    for (std::uint32_t slice = 0; slice < count && !IsStopping(); ++slice) {
+      fClock->Sleep(length);
+    }
+  }
+  fThreadEnded.store(true);
+  {
+    AMutex::ALock lock(fJobLock);
+    fJobCondition.Broadcast();
+  }
+  MarkFirstReport();
+}
+
+void AStatusReporterImpl::ReportStatus(PrinterStatusInfo const& status) {
+  PrinterStatusInfo last = GetStatus();
+  std::uint64_t now = 0;
+  if (SameStatus(status, last)) {
+    if (status.eventType != kNormalEventType && status.eventType != kInformationalEventType &&
+        status.eventType != kWarningEventType) {
+      now = fClock->UpTimeMicroseconds();
+      if (fRepeatTime == 0 || now < fRepeatTime) return;
+    }
+  }
+  if (now == 0) now = fClock->UpTimeMicroseconds();
+  fRepeatTime = now + kRepeatInterval;
+
+  bool const wasNormal = last.eventType == kNormalEventType;
+  bool const isNormal = status.eventType == kNormalEventType;
+  bool const isFatal = status.eventType == kFatalEventType;
+  bool signal = false;
+  if (!wasNormal) {
+    if (isNormal) {
+      // A normal status after a text that is not normal keeps that text;
+      // after a recoverable error it ends the error.
+      if (last.eventType != kRecoverableEventType) return;
+      signal = true;
+    } else {
+      signal = isFatal;
+    }
+  }
+
+  AHeldLock fatalLock(fFatalLock);
+  AHeldLock jobLock(fJobLock);
+  try {
+    if (isFatal) {
+      fatalLock.lock();
+      fStopping.store(true);
+      fJob.AbortJob();
+    }
+    if (!isNormal || signal) {
+      // Waits until the job thread has left its progress section.
+      jobLock.lock();
+    }
+    if (isFatal) {
+      if (jobLock.owns_lock()) {
+        fJobCondition.Broadcast();
+        jobLock.unlock();
+      }
+      // The fatal line is the job's last: it waits until the job has been
+      // torn down (ReportFatalError) or the reporter is stopped.
+      while (!fFatalReleased && !fStopRequested.load()) fFatalCondition.Wait(fFatalLock);
+      if (!fFatalReleased) return;
+    }
+    if (!wasNormal && isNormal) {
+      fNotification.ClearRecoverableError(last.statusError);
+    } else {
+      fNotification.NotifyEvent(status);
+    }
+    {
+      AMutex::ALock lock(fStatusLock);
+      fLastStatus = status;
+    }
+    // Every change of the last status may end a job thread's wait.
+    if (jobLock.owns_lock()) {
+      fJobCondition.Broadcast();
+    } else {
+      AMutex::ALock lock(fJobLock);
+      fJobCondition.Broadcast();
+    }
+  } catch (...) {
+    // The status is not stored as reported: the next poll tries again.
+  }
+}
+
+PrinterStatusInfo AStatusReporterImpl::GetStatus() const {
+  AMutex::ALock lock(fStatusLock);
+  return fLastStatus;
+}
+
+bool AStatusReporterImpl::BlockForJobProgress() {
+  if (IsStopping()) return false;
+  fJobLock.Lock();
+  try {
+    while (GetStatus().eventType == kRecoverableEventType && !IsStopping() &&
+           !fThreadEnded.load()) {
+      fJobCondition.Wait(fJobLock);
+    }
+    if (!IsStopping() && GetStatus().eventType != kFatalEventType) {
+      fJobInProgress.store(true);
+      return true;
+    }
+  } catch (...) {
+    fJobLock.Unlock();
+    throw;
+  }
+  fJobLock.Unlock();
+  fJobInProgress.store(false);
+  return false;
+}
+
+void AStatusReporterImpl::UnblockAfterJobProgress() {
+  fJobInProgress.store(false);
+  fJobLock.Unlock();
+}
+
+void AStatusReporterImpl::ReportFatalError() {
+  AMutex::ALock lock(fFatalLock);
+  fFatalReleased = true;
+  fFatalCondition.Broadcast();
+}
+
+void AStatusReporterImpl::Stop() {
+  fStopRequested.store(true);
+  fStopping.store(true);
+  {
+    AMutex::ALock lock(fJobLock);
+    fJobCondition.Broadcast();
+  }
+  {
+    AMutex::ALock lock(fFatalLock);
+    fFatalCondition.Broadcast();
+  }
+  fClock->Wake();
+  fThread.WaitForThreadToEnd();
+}

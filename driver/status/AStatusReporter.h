@@ -1,0 +1,144 @@
+#pragma once
+// The status reporter: one thread per job that polls the printer's status
+// through the job's status interpreter, writes every change through the
+// status notification, holds the job while the printer reports an error the
+// user can clear, aborts it on a fatal error and consumes it when the
+// printer cancels it.
+//
+// Polls are count x length microseconds apart (the interpreter's interval),
+// slept slice by slice through the reporter's clock.  An unchanged status is
+// written again at every poll when it is normal, informational or a warning,
+// and every 30 minutes otherwise.
+//
+// Threads and locks: the reporter thread polls and reports; the job's thread
+// calls BlockForJobProgress / UnblockAfterJobProgress around each progress
+// line, GetStatus, ReportFatalError and (through the destructor) Stop.  Lock
+// order: fatal lock, then job-progress lock, then status lock.  The job
+// thread holds the job-progress lock across its progress section, so a
+// status that is not normal is never written in the middle of it.
+//
+// Stopping is cooperative: Stop sets the flags, wakes the job condition, the
+// fatal wait and the slice sleep, and returns once the thread has ended (a
+// line being written is finished first).  Stop must not be called from the
+// reporter's own thread, nor by a job thread inside its progress section.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "driver/model/StatusTypes.h"
+#include "driver/status/IPrinterModule.h"
+#include "driver/status/IStatusInterpreter.h"
+#include "driver/status/IStatusNotification.h"
+#include "platform/orvutils/ACondition.h"
+#include "platform/orvutils/AMutex.h"
+#include "platform/orvutils/AThread.h"
+
+// The reporter's time: the microseconds since system start, and the sleep of
+// one slice, which Wake ends at once (and every later one too).
+class IStatusReporterClock {
+ public:
+  virtual std::uint64_t UpTimeMicroseconds() = 0;
+  virtual void Sleep(std::uint64_t microseconds) = 0;
+  virtual void Wake() = 0;
+  virtual ~IStatusReporterClock() {}
+};
+
+// The system's monotonic clock; Sleep waits on a condition that Wake ends.
+class ASystemReporterClock : public IStatusReporterClock {
+ public:
+  std::uint64_t UpTimeMicroseconds() override;
+  void Sleep(std::uint64_t microseconds) override;
+  void Wake() override;
+
+ private:
+  std::mutex fLock;
+  std::condition_variable fWoken;
+  bool fAwake = false;
+};
+
+extern char const* const kStatusThreadKey;  // "StatusReporter"
+
+class AStatusReporterImpl {
+ public:
+  // Starts the thread and returns once it has made its first report or has
+  // ended.  The job, interpreter and notification are not owned and must
+  // outlive the reporter.  `clock` null: the system clock.
+  AStatusReporterImpl(IPrinterModule& job, IStatusInterpreter& interpreter,
+                      IStatusNotification& notification,
+                      std::unique_ptr<IStatusReporterClock> clock = nullptr);
+  AStatusReporterImpl(AStatusReporterImpl const&) = delete;
+  AStatusReporterImpl& operator=(AStatusReporterImpl const&) = delete;
+  virtual ~AStatusReporterImpl();
+
+  // A copy of the last reported status.
+  PrinterStatusInfo GetStatus() const;
+  // Waits while the last reported status is recoverable and the reporter
+  // runs.  True: the job may report progress; the caller holds the
+  // job-progress lock and must call UnblockAfterJobProgress.  False once the
+  // reporter stops or the last status is fatal.
+  bool BlockForJobProgress();
+  void UnblockAfterJobProgress();
+  // Lets the reporter write the fatal status it holds back.
+  void ReportFatalError();
+  void Stop();
+
+  // Microseconds after a report before an unchanged grave status is written
+  // again.
+  static constexpr std::uint64_t kRepeatInterval = 1800000000;
+
+ private:
+  void Run();
+  void MarkFirstReport();
+  void ReportStatus(PrinterStatusInfo const& status);
+  bool IsStopping() const { return fStopping.load(); }
+
+  IPrinterModule& fJob;
+  IStatusInterpreter& fInterpreter;
+  IStatusNotification& fNotification;
+  std::unique_ptr<IStatusReporterClock> fClock;
+
+  mutable com_orv_cups_tessel1_util_1_0::AMutex fStatusLock;
+  com_orv_cups_tessel1_util_1_0::AMutex fJobLock;
+  com_orv_cups_tessel1_util_1_0::AMutex fFatalLock;
+  com_orv_cups_tessel1_util_1_0::ACondition fJobCondition;
+  com_orv_cups_tessel1_util_1_0::ACondition fFatalCondition;
+  PrinterStatusInfo fLastStatus;  // under fStatusLock
+  std::uint64_t fRepeatTime = 0;  // reporter thread only
+
+  std::atomic<bool> fStopping{false};       // Stop or a fatal status
+  std::atomic<bool> fStopRequested{false};  // Stop
+  std::atomic<bool> fJobInProgress{false};
+  std::atomic<bool> fThreadEnded{false};
+  bool fFatalReleased = false;  // under fFatalLock
+
+  std::mutex fStartLock;
+  std::condition_variable fStarted;
+  bool fFirstReport = false;  // under fStartLock, also set when the thread ends
+
+  com_orv_cups_tessel1_util_1_0::AThread fThread;
+};
+
+// The job's handle of the reporter; owns the implementation, whose
+// destructor stops it.
+class AStatusReporter {
+ public:
+  explicit AStatusReporter(AStatusReporterImpl* impl) : fImpl(impl) {}
+  virtual ~AStatusReporter() = default;
+
+  void Stop() {
+    fStopping = true;
+    fImpl->Stop();
+  }
+  bool IsStopping() const { return fStopping; }
+  void ReportFatalError() { fImpl->ReportFatalError(); }
+  PrinterStatusInfo GetStatus() const { return fImpl->GetStatus(); }
+  bool BlockForJobProgress() { return fImpl->BlockForJobProgress(); }
+  void UnblockAfterJobProgress() { fImpl->UnblockAfterJobProgress(); }
+
+ private:
+  std::unique_ptr<AStatusReporterImpl> fImpl;
+  std::atomic<bool> fStopping{false};
+};

@@ -1,0 +1,193 @@
+// The reporter poll by poll: which statuses are written and when, holding
+// and releasing the job, the fatal status held back until the job is torn
+// down, consuming a job the printer cancels, and stopping.
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "driver/status/tests/ReporterTestSupport.h"
+
+namespace status_test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+PrinterStatusInfo const kNormal = Status(kNormalEventType, kNoError, "Idle");
+PrinterStatusInfo const kWarning = Status(kWarningEventType, kInkLowError, "Low");
+PrinterStatusInfo const kInfo = Status(kInformationalEventType, kNoError, "Info");
+PrinterStatusInfo const kPaperOut = Status(kRecoverableEventType, kOutOfPaperError, "Paper");
+PrinterStatusInfo const kJam = Status(kRecoverableEventType, kPaperJamError, "Jam");
+PrinterStatusInfo const kHard = Status(kFatalEventType, kHardError, "Hard");
+PrinterStatusInfo const kCanceling = Status(kInformationalEventType, kCancelingError, "Cancel");
+
+// Each status is written at the first poll that sees it; the table gives the
+// statuses of successive polls and the lines after each.
+TEST(StatusReporter, WritesEachChangeAtTheFirstPollAfterIt) {
+  struct Case {
+    char const* name;
+    std::vector<PrinterStatusInfo> polls;
+    std::vector<Lines> after;
+  } const cases[] = {
+      {"a warning is written at every poll",
+       {kWarning, kWarning},
+       {{"event 3 25 Low"}, {"event 3 25 Low"}}},
+      {"a normal status after a warning writes nothing",
+       {kWarning, kNormal, kNormal},
+       {{"event 3 25 Low"}, {}, {}}},
+      {"a recoverable error is written once",
+       {kPaperOut, kPaperOut, kPaperOut},
+       {{"event 4 1 Paper"}, {}, {}}},
+      {"the end of a recoverable error clears it",
+       {kNormal, kPaperOut, kNormal, kNormal},
+       {{"event 1 0 Idle"}, {"event 4 1 Paper"}, {"clear 1"}, {"event 1 0 Idle"}}},
+      {"one recoverable error after another",
+       {kPaperOut, kJam, kNormal},
+       {{"event 4 1 Paper"}, {"event 4 6 Jam"}, {"clear 6"}}},
+      {"an illegal event type is tried again at the next poll",
+       {Status(static_cast<StatusEventType>(0)), Status(static_cast<StatusEventType>(0)), kInfo},
+       {{}, {}, {"event 2 0 Info"}}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReporterHarness harness;
+    harness.Start({c.polls.front()});
+    EXPECT_EQ(harness.notification.Take(), c.after.front());
+    for (std::size_t i = 1; i < c.polls.size(); ++i) {
+      harness.interpreter.Answer(c.polls[i]);
+      harness.Step();
+      EXPECT_EQ(harness.notification.Take(), c.after[i]) << "poll " << i;
+    }
+  }
+}
+
+TEST(StatusReporter, AnUnchangedGraveStatusIsWrittenAgainAfterThirtyMinutes) {
+  ReporterHarness harness;
+  harness.Start({kPaperOut});
+  harness.notification.Take();
+  harness.Advance(AStatusReporterImpl::kRepeatInterval - 1);
+  harness.Step();
+  EXPECT_EQ(harness.notification.Take(), Lines{});
+  harness.Advance(1);
+  harness.Step();
+  EXPECT_EQ(harness.notification.Take(), Lines{"event 4 1 Paper"});
+  harness.Step();
+  EXPECT_EQ(harness.notification.Take(), Lines{});
+}
+
+TEST(StatusReporter, TheJobWaitsWhileTheLastStatusIsRecoverable) {
+  for (PrinterStatusInfo const& release : {kNormal, kWarning, kInfo}) {
+    ReporterHarness harness;
+    harness.Start({kNormal});
+    ASSERT_TRUE(harness.reporter->BlockForJobProgress());
+    harness.reporter->UnblockAfterJobProgress();
+    harness.interpreter.Answer(kPaperOut);
+    harness.Step();
+    std::promise<bool> answered;
+    std::thread jobThread([&] {
+      bool progress = harness.reporter->BlockForJobProgress();
+      if (progress) harness.reporter->UnblockAfterJobProgress();
+      answered.set_value(progress);
+    });
+    auto answer = answered.get_future();
+    // Held across polls of the same error.
+    harness.Step();
+    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    harness.interpreter.Answer(release);
+    harness.Step();
+    bool released = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(released) << release.eventType;
+    if (!released) harness.reporter->Stop();
+    jobThread.join();
+    if (released) {
+      EXPECT_TRUE(answer.get());
+    }
+  }
+}
+
+TEST(StatusReporter, AFatalStatusAbortsTheJobAndIsWrittenAfterTheTearDown) {
+  ReporterHarness harness;
+  harness.Start({kPaperOut});
+  std::promise<bool> answered;
+  std::thread jobThread([&] { answered.set_value(harness.reporter->BlockForJobProgress()); });
+  harness.interpreter.Answer(kHard);
+  harness.Step();
+  EXPECT_FALSE(answered.get_future().get());
+  jobThread.join();
+  EXPECT_EQ(harness.job.aborts.load(), 1);
+  EXPECT_EQ(harness.notification.Lines(), Lines{"event 4 1 Paper"});
+  EXPECT_FALSE(harness.reporter->BlockForJobProgress());
+  harness.reporter->ReportFatalError();
+  harness.reporter->Stop();
+  EXPECT_EQ(harness.notification.Lines(), (Lines{"event 4 1 Paper", "event 5 8 Hard"}));
+  EXPECT_EQ(harness.reporter->GetStatus().eventType, kFatalEventType);
+}
+
+TEST(StatusReporter, AFatalStatusNeverReleasedEndsWithStopUnwritten) {
+  ReporterHarness harness;
+  harness.Start({kNormal});
+  harness.interpreter.Answer(kHard);
+  harness.Step();
+  EXPECT_EQ(harness.job.aborts.load(), 1);
+  harness.reporter->Stop();  // ends the fatal wait
+  EXPECT_EQ(harness.notification.Lines(), Lines{"event 1 0 Idle"});
+}
+
+TEST(StatusReporter, ThePrinterCancellingConsumesTheJobOnce) {
+  {
+    ReporterHarness harness;
+    harness.interpreter.SetScript({kCanceling});
+    // The first poll consumes and the thread ends: the constructor returns.
+    AStatusReporterImpl reporter(harness.job, harness.interpreter, harness.notification,
+                                 std::make_unique<SteppedClock>(harness.clock));
+    EXPECT_EQ(harness.job.consumes.load(), 1);
+    EXPECT_EQ(harness.interpreter.Polls(), 1u);
+  }
+  {
+    ReporterHarness harness;
+    harness.job.stopping = true;  // a cancel of the job is under way already
+    harness.Start({kCanceling});
+    harness.Step();
+    EXPECT_EQ(harness.job.consumes.load(), 0);
+    EXPECT_GE(harness.interpreter.Polls(), 2u);
+  }
+}
+
+TEST(StatusReporter, FailingPollsReportNothingAndPollingGoesOn) {
+  ReporterHarness harness;
+  harness.interpreter.SetThrowing(true);
+  harness.Start({kWarning});
+  EXPECT_EQ(harness.notification.Take(), Lines{});
+  harness.interpreter.SetThrowing(false);
+  harness.Step();
+  EXPECT_EQ(harness.notification.Take(), Lines{"event 3 25 Low"});
+}
+
+TEST(StatusReporter, SliceCountZeroPollsWithoutPause) {
+  ReporterHarness harness;
+  harness.interpreter.fCount = 0;
+  harness.Start({kNormal});
+  while (harness.interpreter.Polls() < 50) std::this_thread::yield();
+  harness.reporter->Stop();
+  std::lock_guard<std::mutex> lock(harness.clock->lock);
+  EXPECT_EQ(harness.clock->entered, 0u);
+}
+
+TEST(StatusReporter, StopWakesTheSliceSleepAndEndsTheThread) {
+  ScriptedInterpreter interpreter;
+  interpreter.fCount = 1000000;  // a poll every 200000 s
+  RecordingNotification notification;
+  RecordingJob job;
+  auto reporter = std::make_unique<AStatusReporterImpl>(job, interpreter, notification);
+  EXPECT_EQ(interpreter.Polls(), 1u);
+  reporter->Stop();
+  reporter->Stop();  // a second Stop does nothing
+  EXPECT_FALSE(reporter->BlockForJobProgress());
+  AStatusReporter handle(reporter.release());
+  handle.Stop();
+  EXPECT_TRUE(handle.IsStopping());
+}
+
+}  // namespace
+}  // namespace status_test

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <libusb.h>
+
+#include <mutex>
+
+#include <string>
+#include <vector>
+#include "platform/orvutils/AOrvException.h"
+
+#include "platform/devaccess/AZMFAccessorBundle.h"
+#include "platform/devaccess/DMHandles.h"
+#include "platform/devaccess/UsbTransport.h"
+
+namespace {
+
+using namespace com_orv_cups_tessel1_util_1_0;
+using namespace com_orv_cups_tessel1_util_1_0::devaccess;
+
+TEST(DeviceURITest, SchemesHostsAndPorts) {
+  struct Case {
+    char const* uri;
+    bool served;
+    char const* scheme;
+    char const* host;
+    int port;
+  };
+  for (Case c :
+       {Case{"socket://127.0.0.1:9101/?snmp=false", true, "socket", "127.0.0.1", 9101},
+        Case{"socket://printer.local", true, "socket", "printer.local", 9100},
+        Case{"socket://user:secret@printer:9102", true, "socket", "printer", 9102},
+        Case{"socket://[::1]:9103", true, "socket", "::1", 9103},
+        Case{"socket://[::1]", true, "socket", "::1", 9100},
+        Case{"SOCKET://host", true, "socket", "host", 9100},
+        Case{"socket://host:0", false, "", "", 0}, Case{"socket://host:65536", false, "", "", 0},
+        Case{"socket://host:12ab", false, "", "", 0}, Case{"socket://:9100", false, "", "", 0},
+        Case{"socket://[::1", false, "", "", 0},
+        Case{"usb://Orv/Tessel%20H840?serial=42", true, "usb", "", 0},
+        Case{"usb://", false, "", "", 0},
+        Case{"dnssd://Tessel._pdl-datastream._tcp.local./", true, "dnssd",
+             "Tessel._pdl-datastream._tcp.local.", 0},
+        Case{"mdns://Tessel", true, "mdns", "Tessel", 0},
+        Case{"file:///dev/null", true, "file", "", 0},
+        Case{"ipp://host/printers/x", false, "", "", 0}, Case{"/dev/usb/lp0", false, "", "", 0},
+        Case{"", false, "", "", 0}}) {
+    SCOPED_TRACE(c.uri);
+    DeviceAddress address;
+    ASSERT_EQ(ParseDeviceURI(c.uri, address), c.served);
+    if (!c.served) continue;
+    EXPECT_EQ(address.scheme, c.scheme);
+    EXPECT_EQ(address.host, c.host);
+    EXPECT_EQ(address.port, c.port);
+  }
+}
+
+// A USB bus with one printer that records every call.
+class RecordingUsb : public IUsbBackend {
+ public:
+  std::vector<UsbPrinter> ListPrinters() override {
+    Log("list");
+    return printers;
+  }
+  long Open(UsbPrinter const& printer) override {
+    Log("open " + printer.serial);
+    return openResult;
+  }
+  void Close(long handle) override { Log("close " + std::to_string(handle)); }
+  int BulkTransfer(long, std::uint8_t endpoint, std::uint8_t* data, int length, int* moved,
+                   unsigned) override {
+    Log("bulk " + std::to_string(endpoint) + " " + std::to_string(length));
+    if (endpoint & 0x80) {
+      std::string reply = "@PJL USTATUS DEVICE\r\n\f";
+      *moved = std::min<int>(length, reply.size());
+      std::memcpy(data, reply.data(), *moved);
+      return 0;
+    }
+    if (failAfter >= 0 && static_cast<int>(received.size()) >= failAfter) {
+      *moved = 0;
+      return LIBUSB_ERROR_NO_DEVICE;
+    }
+    *moved = std::min(length, maxPerTransfer);
+    received.append(reinterpret_cast<char*>(data), *moved);
+    // A transfer that timed out after moving some bytes.
+    return *moved < length && timeOutPartly ? LIBUSB_ERROR_TIMEOUT : 0;
+  }
+  int ControlTransfer(long, std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
+                      std::uint16_t index, std::uint8_t* data, std::uint16_t length,
+                      unsigned) override {
+    Log("control " + std::to_string(requestType) + " " + std::to_string(request) + " " +
+        std::to_string(value) + " " + std::to_string(index) + " " + std::to_string(length));
+    std::string id = deviceID;
+    std::size_t total = id.size() + 2;
+    data[0] = static_cast<std::uint8_t>(total >> 8);
+    data[1] = static_cast<std::uint8_t>(total & 0xFF);
+    std::memcpy(data + 2, id.data(), id.size());
+    return static_cast<int>(total);
+  }
+  void Log(std::string const& call) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls.push_back(call);
+  }
+
+  std::vector<UsbPrinter> printers;
+  std::vector<std::string> calls;
+  std::string received;
+  std::string deviceID = "MFG:Orv;MDL:Tessel H840;CMD:PCL,PJL;CLS:PRINTER;";
+  long openResult = 7;
+  int maxPerTransfer = 4096;
+  bool timeOutPartly = false;
+  int failAfter = -1;
+
+ private:
+  std::mutex mutex_;
+};
+
+class UsbTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    usb_ = std::make_shared<RecordingUsb>();
+    UsbPrinter printer;
+    printer.serial = "42";
+    printer.configuration = 1;
+    printer.interface = 2;
+    printer.alternate = 1;
+    printer.bulkOut = 0x01;
+    printer.bulkIn = 0x82;
+    usb_->printers = {printer};
+    SetUsbBackendForTesting(usb_);
+  }
+  void TearDown() override { SetUsbBackendForTesting(nullptr); }
+  CFStringRef URI(char const* text) {
+    uri_ = CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8);
+    return uri_;
+  }
+  ~UsbTest() override {
+    if (uri_ != nullptr) CFRelease(uri_);
+  }
+
+  std::shared_ptr<RecordingUsb> usb_;
+  AZMFAccessorBundle accessor_{ABundle()};
+  CFStringRef uri_ = nullptr;
+};
+
+std::string Text(CFStringRef text) {
+  char buffer[1024];
+  CFStringGetCString(text, buffer, sizeof buffer, kCFStringEncodingUTF8);
+  return buffer;
+}
+
+TEST_F(UsbTest, TheDeviceIDIsTheClassRequestOfThePrintersInterface) {
+  DMEngineRef info = accessor_.DMCreateServiceInfo(URI("usb://Orv/Tessel%20H840?serial=42"));
+  ASSERT_NE(info, nullptr);
+  DMEngineRef engine = accessor_.DMCreateDeviceIDEngine(info);
+  CFStringRef id = accessor_.DMCreateDeviceIDString(engine, nullptr);
+  ASSERT_NE(id, nullptr);
+  EXPECT_EQ(Text(id), usb_->deviceID);
+  CFRelease(id);
+  // Found by serial; GET_DEVICE_ID: 0xA1, request 0, configuration,
+  // interface << 8 | alternate.
+  EXPECT_EQ(usb_->calls,
+            (std::vector<std::string>{"list", "open 42", "control 161 0 1 513 1024", "close 7"}));
+  accessor_.DMEngineRelease(engine);
+  accessor_.DMEngineRelease(info);
+}
+
+TEST_F(UsbTest, WithoutASerialThePrinterIsFoundByMakeAndModel) {
+  for (auto [uri, found] :
+       {std::pair{"usb://Orv/Tessel%20H840", true}, std::pair{"usb://Orv/Tessel%20C620", false},
+        std::pair{"usb://Orv/Tessel%20H840?serial=43", false}}) {
+    SCOPED_TRACE(uri);
+    DMEngineRef info = accessor_.DMCreateServiceInfo(URI(uri));
+    DMEngineRef engine = accessor_.DMCreateDeviceIDEngine(info);
+    CFStringRef id = accessor_.DMCreateDeviceIDString(engine, nullptr);
+    EXPECT_EQ(id != nullptr, found);
+    if (id != nullptr) CFRelease(id);
+    accessor_.DMEngineRelease(engine);
+    accessor_.DMEngineRelease(info);
+    CFRelease(uri_);
+    uri_ = nullptr;
+  }
+}
+
+TEST_F(UsbTest, WritesLoopOverBulkTransfersUntilDoneOrAnError) {
+  DMEngineRef info = accessor_.DMCreateServiceInfo(URI("usb://Orv/Tessel?serial=42"));
+  DMEngineRef channel = accessor_.DMCreateDataChannelEngine(info, 0);
+  ASSERT_NE(channel, nullptr);
+  EXPECT_FALSE(accessor_.DMIsOpenedDataChannel(channel));
+  accessor_.DMOpenDataChannel(channel);
+  EXPECT_TRUE(accessor_.DMIsOpenedDataChannel(channel));
+  std::string job(10000, 'j');
+  for (std::size_t i = 0; i < job.size(); ++i) job[i] = static_cast<char>(i * 7);
+  CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<UInt8 const*>(job.data()), job.size());
+  usb_->timeOutPartly = true;
+  EXPECT_EQ(accessor_.DMWriteDataDataChannel(channel, data, job.size()),
+            static_cast<CFIndex>(job.size()));
+  EXPECT_TRUE(usb_->received == job);
+  EXPECT_EQ(std::count(usb_->calls.begin(), usb_->calls.end(), "bulk 1 10000"), 1);
+  EXPECT_EQ(std::count(usb_->calls.begin(), usb_->calls.end(), "bulk 1 1808"), 1);
+  // A lost device ends the write short.
+  usb_->failAfter = 12000;
+  EXPECT_EQ(accessor_.DMWriteDataDataChannel(channel, data, job.size()), 4096);
+  CFRelease(data);
+  CFMutableDataRef buffer = CFDataCreateMutable(nullptr, 0);
+  CFIndex n = accessor_.DMReadDataDataChannel(channel, buffer, 64, 0.1);
+  EXPECT_EQ(n, 22);
+  EXPECT_EQ(CFDataGetLength(buffer), 22);
+  CFRelease(buffer);
+  accessor_.DMCloseDataChannel(channel);
+  EXPECT_FALSE(accessor_.DMIsOpenedDataChannel(channel));
+  EXPECT_EQ(usb_->calls.back(), "close 7");
+  accessor_.DMEngineRelease(channel);
+  accessor_.DMEngineRelease(info);
+}
+
+TEST_F(UsbTest, AFilterAndAFileHaveNoUsbChannel) {
+  DMEngineRef file = accessor_.DMCreateServiceInfo(URI("file:///dev/null"));
+  EXPECT_EQ(accessor_.DMCreateDeviceIDEngine(file), nullptr);
+  EXPECT_EQ(accessor_.DMCreateDataChannelEngine(file, 0), nullptr);
+  accessor_.DMEngineRelease(file);
+  AZMFAccessorBundle::SetRunMode(DMRunMode::kFilter);
+  CFRelease(uri_);
+  DMEngineRef usb = accessor_.DMCreateServiceInfo(URI("usb://Orv/Tessel?serial=42"));
+  EXPECT_EQ(accessor_.DMCreateDataChannelEngine(usb, 0), nullptr);  // the back end owns it
+  AZMFAccessorBundle::SetRunMode(DMRunMode::kTool);
+  accessor_.DMEngineRelease(usb);
+  EXPECT_TRUE(usb_->calls.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StatusBlockTest, KeyValueLinesOfOneBlockOrNothing) {
+  using Values = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    char const* block;
+    bool parses;
+    Values values;
+  };
+  for (Case const& c :
+       {Case{"@PJL USTATUS DEVICE\r\nprinter-state=kIdleState\r\nink=low=ish\r\n\f",
+             true,
+             {{"printer-state", "kIdleState"}, {"ink", "low=ish"}}},
+        Case{"@PJL USTATUS DEVICE\nprinter-state=\n\f", true, {{"printer-state", ""}}},
+        Case{"@PJL USTATUS DEVICE\r\n\f", true, {}},
+        Case{"@PJL USTATUS DEVICE\r\nprinter-state kIdleState\r\n\f", false, {}},
+        Case{"@PJL USTATUS DEVICE\r\n=kIdleState\r\n\f", false, {}},
+        Case{"@PJL USTATUS DEVICE\r\nprinter-state=kIdleState\r\n", false, {}},
+        Case{"@PJL INFO STATUS\r\nprinter-state=kIdleState\r\n\f", false, {}},
+        Case{"", false, {}}}) {
+    SCOPED_TRACE(c.block);
+    Values values = {{"stale", "value"}};
+    EXPECT_EQ(ParseStatusBlock(c.block, "@PJL USTATUS DEVICE", values), c.parses);
+    EXPECT_EQ(values, c.values);
+  }
+}
+
+TEST(StatusBlockTest, OnlyTheOwnProtocolAndARealDeviceGetAProcessor) {
+  AZMFAccessorBundle accessor{ABundle()};
+  CFStringRef uri = CFSTR("socket://127.0.0.1:9");
+  EXPECT_THROW(accessor.DMCreateStatusTemplateProcessor(uri, nullptr, nullptr), AOrvException);
+  void const* keys[] = {CFSTR("status-protocol")};
+  void const* other[] = {CFSTR("snmp")};
+  void const* ours[] = {CFSTR("pjl-ustatus")};
+  CFDictionaryRef snmp = CFDictionaryCreate(nullptr, keys, other, 1, &kCFTypeDictionaryKeyCallBacks,
+                                            &kCFTypeDictionaryValueCallBacks);
+  CFDictionaryRef pjl = CFDictionaryCreate(nullptr, keys, ours, 1, &kCFTypeDictionaryKeyCallBacks,
+                                           &kCFTypeDictionaryValueCallBacks);
+  EXPECT_THROW(accessor.DMCreateStatusTemplateProcessor(uri, snmp, nullptr), AOrvException);
+  EXPECT_THROW(accessor.DMCreateStatusTemplateProcessor(CFSTR("file:///x"), pjl, nullptr),
+               AOrvException);
+  // Nobody listens on the discard port: the session answers nothing.
+  DMEngineRef processor = accessor.DMCreateStatusTemplateProcessor(uri, pjl, nullptr);
+  accessor.DMStatusTemplateStartNewSession(processor, true);
+  EXPECT_EQ(accessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state")), nullptr);
+  accessor.DMEngineRelease(processor);
+  CFRelease(snmp);
+  CFRelease(pjl);
+}
+
+}  // namespace
