@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev
+  libbenchmark-dev
   libplist-dev libpugixml-dev zlib1g-dev
   libcups2-dev libcupsimage2-dev cups cups-client cups-filters cups-ipp-utils
   ghostscript poppler-utils locales
