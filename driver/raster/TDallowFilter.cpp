@@ -13,7 +13,7 @@ inline int B(Pixel p) { return static_cast<int>((p >> 24) & 0xFE); }
 inline bool IsWhite(Pixel p) { return (p & 0xFEFFFF00u) == 0xFEFFFF00u; }
 inline int Luma(Pixel p) { return 5 * R(p) + 9 * G(p) + 2 * B(p); }
 
-bool Similar(Pixel x, Pixel y, unsigned t) {
+[[gnu::always_inline]] inline bool Similar(Pixel x, Pixel y, unsigned t) {
   const int yx = Luma(x), yy = Luma(y);
   const unsigned d1 = static_cast<unsigned>(std::abs(yx - yy)) >> 4;
   const unsigned d2 = static_cast<unsigned>(std::abs((16 * R(x) - yx) - (16 * R(y) - yy))) >> 5;
@@ -22,7 +22,7 @@ bool Similar(Pixel x, Pixel y, unsigned t) {
 }
 
 // The colour of the average of two values, without byte 0.
-Pixel Average(Pixel a, Pixel b, bool roundRedBlueUp) {
+[[gnu::always_inline]] inline Pixel Average(Pixel a, Pixel b, bool roundRedBlueUp) {
   int r, g, bl;
   if (roundRedBlueUp) {
     r = (R(a) + R(b) + 1) / 2;

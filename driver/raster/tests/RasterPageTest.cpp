@@ -69,8 +69,9 @@ TEST(RasterPage, BandsOfAtMost128RowsWithTheirPositions) {
   }
 }
 
-std::string BeginPageMessage(const PageSpec& spec, std::size_t cut = static_cast<std::size_t>(-1)) {
-  Reader reader({spec}, true, cut);
+std::string BeginPageMessage(const PageSpec& spec, std::size_t cut = static_cast<std::size_t>(-1),
+                             bool compressed = true) {
+  Reader reader({spec}, compressed, cut);
   try {
     if (!reader.page.BeginPage()) return "no page";
     ARasterBand band;
@@ -156,7 +157,9 @@ TEST(RasterPage, WrongBytesPerLineIsRefusedByTheRasterLibrary) {
   // libcups refuses the header itself: no page is read.
   PageSpec spec;
   spec.bytesPerLine = 25;
-  EXPECT_EQ(BeginPageMessage(spec), "no page");
+  // (Written uncompressed: libcups's compressing writer reads such rows
+  // past their end.)
+  EXPECT_EQ(BeginPageMessage(spec, static_cast<std::size_t>(-1), false), "no page");
 }
 
 TEST(RasterPage, APageCutShortDeliversItsRowsThenFails) {
