@@ -13,7 +13,7 @@
 #include "driver/raster/ARasterDataSourceImplCUPS.h"
 #include "driver/raster/ARasterPage.h"
 #include "driver/raster/formats/ARasterFormat.h"
-#include "driver/raster/tests/RasterFixtures.h"
+#include "tests/support/RasterFixtures.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"

@@ -11,7 +11,7 @@
 
 #include "driver/raster/ARasterPage.h"
 #include "driver/raster/formats/ARasterFormat.h"
-#include "driver/raster/tests/RasterFixtures.h"
+#include "tests/support/RasterFixtures.h"
 #include "platform/orvutils/AOrvException.h"
 
 namespace util = com_orv_cups_tessel1_util_1_0;

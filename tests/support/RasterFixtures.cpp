@@ -1,4 +1,4 @@
-#include "driver/raster/tests/RasterFixtures.h"
+#include "tests/support/RasterFixtures.h"
 
 #include <algorithm>
 #include <cstring>
