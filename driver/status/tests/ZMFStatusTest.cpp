@@ -160,7 +160,7 @@ TEST_F(ZMFPrinterStatus, DropVolumesReplaceWhatTheVectorHeld) {
   status.GetDropVolForPens(volumes);
   EXPECT_EQ(volumes, (std::vector<long>{4, 5}));
   status.Update();
-  accessor.Answer(Plist("<key>drop-volumes</key><string>x</string>"));
+  accessor.Answer(Plist("<key>drop-volumes</key><integer>3</integer>"));
   status.GetDropVolForPens(volumes);
   EXPECT_TRUE(volumes.empty());
 }
