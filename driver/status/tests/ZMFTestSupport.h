@@ -2,6 +2,7 @@
 // A counting fake of the device-model accessor and a plain connection, for
 // the ZMF source, printer status and interpreter tests.
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -39,6 +40,7 @@ class CountingAccessor : public IZMFStatusAccessor {
   void DMStatusTemplateStartNewSession(Processor, bool) override {
     std::lock_guard<std::mutex> lock(fLock);
     ++sessions;
+    if (failSessions) throw AOrvException(-3, "no status answer");
   }
   void DMEngineRelease(Processor) override {
     std::lock_guard<std::mutex> lock(fLock);
@@ -60,6 +62,7 @@ class CountingAccessor : public IZMFStatusAccessor {
   std::string createdFor;
   bool hadConfiguration = false, hadEngineInput = false;
   bool failCreate = false, refuse = false, throwOnAsk = false;
+  std::atomic<bool> failSessions{false};
 
  private:
   std::mutex fLock;
