@@ -171,22 +171,31 @@ class StatusRoad : public ::testing::Test {
   std::future<bool> heldAnswer;
 };
 
-TEST_F(StatusRoad, OutOfPaperRecovered) {
+class RecoveredRoad : public StatusRoad,
+                      public ::testing::WithParamInterface<std::pair<char const*, PrinterState>> {};
+
+TEST_P(RecoveredRoad, AReasonHoldsTheJobUntilItIsRemoved) {
+  auto const [tag, state] = GetParam();
   Start("2.4");
   std::string opening = Read();
   EXPECT_NE(opening.find("STATE: + "), std::string::npos) << opening;  // the connection reason
   Poll(Answers("kIdleState"));
   EXPECT_EQ(Read().substr(0, 9), "STATE: - ");
-  Poll(Answers("kOutOfPaperState"));
-  EXPECT_EQ(Read(), Reason(kOutOfPaperState, '+'));
+  Poll(Answers(tag));
+  EXPECT_EQ(Read(), Reason(state, '+'));
   EXPECT_FALSE(JobGoesOn());
-  Poll(Answers("kOutOfPaperState"));
+  Poll(Answers(tag));
   EXPECT_EQ(Read(), "");
   Poll(Answers("kPrintingState"));
   EXPECT_TRUE(Released());
-  EXPECT_EQ(Read(), Reason(kOutOfPaperState, '-'));
+  EXPECT_EQ(Read(), Reason(state, '-'));
   EXPECT_TRUE(JobGoesOn());
 }
+
+INSTANTIATE_TEST_SUITE_P(States, RecoveredRoad,
+                         ::testing::Values(std::make_pair("kOutOfPaperState", kOutOfPaperState),
+                                           std::make_pair("kCoverOpenStatus", kCoverOpenStatus)),
+                         [](auto const& info) { return std::string(info.param.first + 1); });
 
 TEST_F(StatusRoad, OutOfPaperWithAnOldCupsVersionGoesAsText) {
   Start("1.1");
