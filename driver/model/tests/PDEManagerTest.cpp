@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/model/APDEManager.h"
-#include "driver/model/tests/ModelTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 #include "platform/cf/CFDictionary.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/settings/SettingValues.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/model/tests/ModelTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 #include "driver/process/ADefaults.h"
 #include "driver/status/AStatusInterpreter.h"
 #include "driver/status/tests/StatusTestSupport.h"

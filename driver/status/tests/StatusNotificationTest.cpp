@@ -263,7 +263,7 @@ TEST_F(Notification, AFullOrClosedDescriptorDropsLines) {
 }  // namespace
 }  // namespace status_test
 
-#include "driver/model/tests/ModelTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 #include "driver/status/PPDReasonLines.h"
 
 namespace status_test {

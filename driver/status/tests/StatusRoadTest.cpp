@@ -14,7 +14,7 @@
 #include <future>
 #include <thread>
 
-#include "driver/model/tests/ModelTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 #include "driver/process/ADefaults.h"
 #include "driver/status/AStatusNotificationCUPS.h"
 #include "driver/status/AZMFPrinterStatus.h"

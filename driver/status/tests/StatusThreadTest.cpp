@@ -7,7 +7,7 @@
 #include <random>
 #include <thread>
 
-#include "driver/model/tests/ModelTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 #include "driver/status/AZMFPrinterStatus.h"
 #include "driver/status/tests/ReporterTestSupport.h"
 #include "driver/status/tests/ZMFTestSupport.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/model/tests/ModelTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 #include "driver/process/ADefaults.h"
 #include "driver/status/AZMFPrinterStatus.h"
 #include "driver/status/AZMFStatusInterpreter.h"
