@@ -72,7 +72,7 @@ struct JobPage {
   int oversprayScale = 1;
   bool manualBorderless = false;
   const char* paperType = "Plain";
-  const char* paperSource = "AutoSelect";
+  const char* paperSource = "Autoselect";
   int pens = 3;
   int quality = 4;
   int adjustedQuality = 4;
