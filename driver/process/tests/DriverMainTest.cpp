@@ -104,10 +104,13 @@ TEST(DriverModes, SelectionTable) {
       {{"KEXTGEN", "a", "b"}, RunMode::kFilter, 1, usage.c_str()},
       // The argument count decides before the word: kextGen is a tool only
       // with argc 4.
-      {{"kextGen", "a"}, RunMode::kPPDGenerator, 255, "ERR APPDGenerator"},
+      {{"kextGen", "a"}, RunMode::kPPDGenerator, 255, "ERR Cannot open the PPD file.\n"},
       {{"kextGen", "a", "b", "c"}, RunMode::kFilter, 1, usage.c_str()},
-      {{"usb://Orv/Model", "base.ppd"}, RunMode::kPPDGenerator, 255, "ERR APPDGenerator"},
-      {{"-h", "x"}, RunMode::kPPDGenerator, 255, "ERR APPDGenerator"},
+      {{"usb://Orv/Model", "base.ppd"},
+       RunMode::kPPDGenerator,
+       255,
+       "ERR Cannot open the PPD file.\n"},
+      {{"-h", "x"}, RunMode::kPPDGenerator, 255, "ERR Cannot open the PPD file.\n"},
       {{"1", "u", "t", "1", ""},
        RunMode::kFilter,
        1,

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "driver/ppd/generator/APPDGenerator.h"
+#include "platform/orvutils/AOrvException.h"
+
+namespace {
+
+using com_orv_cups_tessel1_util_1_0::AOrvException;
+using com_orv_cups_tessel1_util_1_0::AOrvString;
+namespace fs = std::filesystem;
+
+const std::string kBundle = ORV_TEST_BUNDLE;
+const std::string kExecutable = kBundle + "/Contents/MacOS/Tessel1";
+
+// A private folder with base PPDs written by the tests.
+class BasePPDs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ppdgen-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(pattern));
+    fFolder = pattern;
+    sink.SetQuiet(true);
+    sink.SetWriteStream(fLines);
+  }
+  void TearDown() override { fs::remove_all(fFolder); }
+
+  std::string Write(const std::string& name, const std::string& body) {
+    const std::string path = fFolder + "/" + name;
+    std::ofstream(path) << "*PPD-Adobe: \"4.3\"\n" << body;
+    return path;
+  }
+  std::string WriteGzip(const std::string& name, const std::string& body) {
+    const std::string path = fFolder + "/" + name;
+    gzFile gz = gzopen(path.c_str(), "wb");
+    const std::string text = "*PPD-Adobe: \"4.3\"\n" + body;
+    gzwrite(gz, text.data(), static_cast<unsigned>(text.size()));
+    gzclose(gz);
+    return path;
+  }
+  std::string ConstructionFailure(const std::string& path) {
+    try {
+      APPDGenerator generator(AOrvString(kExecutable.c_str()), AOrvString(),
+                              AOrvString(path.c_str()), table, sink);
+    } catch (const AOrvException& e) {
+      return e.GetMessage();
+    }
+    return "(built)";
+  }
+
+  std::string fFolder;
+  std::ostringstream fLines;
+  AStringTable table;
+  AStreamWarningsProxy sink{true};
+};
+
+// Calls the sections one by one.
+class SectionGenerator : public APPDGenerator {
+ public:
+  using APPDGenerator::APPDGenerator;
+  using APPDGenerator::SendComponentsInfo;
+  using APPDGenerator::SendHeader;
+  using APPDGenerator::SendNames;
+  using APPDGenerator::SendXMLStorageInfo;
+};
+
+TEST_F(BasePPDs, ConstructionFailuresNameTheirCause) {
+  EXPECT_EQ("Cannot open the PPD file.", ConstructionFailure(fFolder + "/missing.ppd"));
+  EXPECT_EQ("Model name is not found in base ppd file.",
+            ConstructionFailure(Write("a.ppd", "*cupsVersion: 1.2\n")));
+  EXPECT_EQ("Model Nope is not supported by this driver.",
+            ConstructionFailure(Write("b.ppd", "*OrvProductName: \"Nope\"\n")));
+}
+
+TEST_F(BasePPDs, GzipBasePPDIsReadThroughATemporaryFileThatGoes) {
+  const std::string path =
+      WriteGzip("g.ppd.gz", "*OrvProductName: \"Tessel_C620\"\n*cupsVersion: 1.2\n");
+  // The temporary copy goes to a folder of this test alone.
+  const std::string tmp = fFolder + "/tmp";
+  fs::create_directory(tmp);
+  const char* saved = std::getenv("TMPDIR");
+  const std::string savedText = saved != nullptr ? saved : "";
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+  APPDGenerator generator(AOrvString(kExecutable.c_str()), AOrvString(), AOrvString(path.c_str()),
+                          table, sink);
+  if (saved != nullptr)
+    ::setenv("TMPDIR", savedText.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  EXPECT_EQ(288, generator.GetCUPSVersion());
+  EXPECT_TRUE(fs::is_empty(tmp));
+  // Bytes that are neither a PPD nor gzip.
+  std::ofstream(fFolder + "/junk") << "\x1f\x8b garbage";
+  EXPECT_EQ(nullptr, APPDGenerator::OpenPPDFile((fFolder + "/junk").c_str()));
+}
+
+TEST_F(BasePPDs, BasePPDKeywordsSetVersionLanguagesAndFilter) {
+  struct Case {
+    const char* body;
+    int cups;
+    const char* languages;
+    const char* fileVersion;
+    bool reasons;
+  };
+  const Case cases[] = {
+      {"*cupsVersion: 1.2\n*cupsLanguages: \"fr de\"\n*OrvFileVersion: \"3.1\"\n", 288, "fr,de,",
+       "3.1", false},
+      {"*cupsVersion: 1.20\n*cupsLanguages: \"fr de\"\n*FileVersion: \"2.0\"\n", 272, "", "2.0",
+       false},
+      {"*cupsVersion: 1.1\n*cupsIPPReason com.orv-x/Text: \"help\"\n", 272, "", "1.0", true},
+      {"", 272, "", "1.0", false},
+  };
+  for (const Case& c : cases) {
+    const std::string path =
+        Write("c.ppd", std::string("*OrvProductName: \"Tessel_C620\"\n") + c.body);
+    APPDGenerator generator(AOrvString(kExecutable.c_str()), AOrvString(), AOrvString(path.c_str()),
+                            table, sink);
+    EXPECT_EQ(c.cups, generator.GetCUPSVersion()) << c.body;
+    std::string languages;
+    for (const AOrvString& l : generator.GetLanguages())
+      languages += std::string(l.GetCString()) + ",";
+    EXPECT_EQ(c.languages, languages) << c.body;
+    EXPECT_STREQ(c.fileVersion, generator.GetFileVersion().GetCString()) << c.body;
+    EXPECT_EQ(c.reasons, generator.GetWriteIPPReasons()) << c.body;
+  }
+}
+
+TEST_F(BasePPDs, HeaderNamesAndComponentsLines) {
+  const std::string path = Write("h.ppd",
+                                 "*OrvProductName: \"Tessel_C620\"\n*cupsVersion: 1.2\n"
+                                 "*cupsLanguages: \"fr de\"\n");
+  SectionGenerator generator(AOrvString(kExecutable.c_str()), AOrvString(),
+                             AOrvString(path.c_str()), table, sink);
+  generator.SendHeader();
+  generator.SendNames();
+  generator.SendXMLStorageInfo();
+  generator.SendComponentsInfo();
+  sink.Flush(false);
+  const std::string text = fLines.str();
+  const char* const expected[] = {
+      "*PPD-Adobe: \"4.3\"\n*% =================================\n",
+      "*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*OrvFileVersion: \"1.0\"\n"
+      "*LanguageEncoding: ISOLatin1\n*LanguageVersion: English\n*cupsLanguages: \"fr de\"\n",
+      "*cupsVersion: 1.2\n*cupsManualCopies: True\n*Manufacturer: \"Orv\"\n",
+      "*Product: \"(Tessel C620)\"\n*Product: \"(Tessel C620 series)\"\n"
+      "*OrvProductName: \"Tessel_C620\"\n*ModelName: \"Orv Tessel C620\"\n"
+      "*NickName: \"Orv Tessel C620, Tessel1 driver\"\n*ShortNickName: \"Orv Tessel C620\"\n",
+      "*OrvJobSettingsCache: \"JobSettings/",
+  };
+  for (const char* part : expected) EXPECT_NE(std::string::npos, text.find(part)) << part << text;
+  const std::string filter =
+      "*cupsFilter2: \"application/vnd.cups-pdf application/vnd.cups-orv 0 " + kExecutable + "\"\n";
+  EXPECT_NE(std::string::npos, text.find(filter)) << text;
+  EXPECT_EQ(std::string::npos, text.find("*cupsFilter:")) << text;
+  EXPECT_NE(std::string::npos, text.find("*OrvDriverLocalizationBundlePath: \"" + kBundle + "\"\n"))
+      << text;
+  EXPECT_NE(std::string::npos, text.find("*DefaultColorSpace: \"RGB\"\n"));
+}
+
+TEST_F(BasePPDs, CUPS11HeaderAndBareVersionLines) {
+  const std::string path =
+      Write("h1.ppd", "*OrvProductName: \"Tessel_C620\"\n*cupsLanguages: \"fr de\"\n");
+  SectionGenerator generator(AOrvString(kExecutable.c_str()), AOrvString(),
+                             AOrvString(path.c_str()), table, sink);
+  generator.SendHeader();
+  generator.SendNames();
+  sink.Flush(true);
+  const std::string text = fLines.str();
+  EXPECT_NE(std::string::npos, text.find("*LanguageEncoding: UTF-8\n"));
+  EXPECT_EQ(std::string::npos, text.find("cupsLanguages"));
+  EXPECT_NE(std::string::npos, text.find("*cupsVersion: 1.1\n"));
+  // Product keeps "(name)" under CUPS 1.1 too: a PPD reader refuses the bare form.
+  EXPECT_NE(std::string::npos, text.find("*Product: \"(Tessel C620)\"\n"));
+}
+
+}  // namespace
