@@ -19,8 +19,10 @@
 // One thread: build, run and destroy on the caller's thread.
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <list>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -56,6 +58,11 @@ class APPDGenerator : public IPPDGeneratorContext {
   using IAttributeMgr = com_orv_cups_tessel1_util_1_0::IAttributeMgr;
   using JobSetting = com_orv_cups_tessel1_util_1_0::JobSetting;
   using ValuePickType = com_orv_cups_tessel1_util_1_0::ValuePick<ASettingValueResource>;
+  // Names in descending order.
+  struct AGreater {
+    bool operator()(const AOrvString& a, const AOrvString& b) const { return b < a; }
+  };
+  using ProfileNameSet = std::set<AOrvString, AGreater>;
 
   // Auto-setup entry.  Throws AOrvException (-1) "Cannot open the PPD
   // file.", "Model name is not found in base ppd file." or "Model <name> is
@@ -140,6 +147,54 @@ class APPDGenerator : public IPPDGeneratorContext {
   void SendIPPReasons();
   void AddIPPReasons(PPD::AKeyWordRecorder& recorder, const std::list<AIPPReason>& reasons);
   void SendInstallableOptions();
+  // Options of the main group.
+  void SendPaperTypes(PPD::AGroup& group);
+  void SendQualities(PPD::AGroup& group);
+  void SendColorModes(PPD::AGroup& group);
+  void SendColorModels(PPD::AGroup& group);
+  void SendPaperSources(PPD::AGroup& group);
+  void SendOutputSources(PPD::AGroup& group);
+  void SendOptimization(PPD::AGroup& group);
+  void SendAutoCutter(PPD::AGroup& group);
+  void SendResolutions(PPD::AGroup& group);
+  void SendMirror(PPD::AGroup& group);
+  void SendGrayscaleOptionsAndConstraints(PPD::AGroup& group);
+  void SendICCProfiles(PPD::AGroup& group, ProfileNameSet& customProfiles);
+  void SendAutoDuplex();
+  void SendDigitalPhoto();
+  // Constraint families.
+  void SendCnstOnPaperSrcAndInstalledPaperSrc(PPD::AGroup& group);
+  void SendCnstOnPaperSrcAndPaperSizes(PPD::AGroup& group);
+  void SendCnstOnPaperSrcAndMediaType(PPD::AGroup& group);
+  void SendCnstOnQualitiesAndPaperSizes(PPD::AGroup& group);
+  void SendCnstOnQualitiesAndPaperTypes(PPD::AGroup& group);
+  void SendCnstOnMediaTypeAndColorMode(PPD::AGroup& group);
+  void SendCnstOnTrueBlackAndMediaTypes(PPD::AGroup& group, const ASettingValueResource& trueBlack);
+  void SendCnstOnColorModeAndQuality(PPD::AGroup& group);
+  void SendCnstOnDuplexAndPaperSizes();
+  void SendCnstOnDuplexAndPaperTypes();
+  void SendCnstOnAutoCutterAndPaperSources();
+  // Every choice of list 1 against every choice of list 2.
+  void AddConstraintsToGroup(PPD::AGroup& group, const AOrvString& keyword1,
+                             const AOrvString& keyword2, const std::vector<AOrvString>& choices1,
+                             const std::vector<AOrvString>& choices2);
+  // A pair in the group, or committed at once; left out unless both
+  // keywords and the named choices were written, the keywords differ and
+  // the pair is new.
+  void AddConstraint(PPD::AGroup& group, const AOrvString& keyword1, const AOrvString& keyword2,
+                     const AOrvString& choice1, const AOrvString& choice2, bool nonUI);
+  void CommitConstraint(const AOrvString& keyword1, const AOrvString& keyword2,
+                        const AOrvString& choice1, const AOrvString& choice2, bool nonUI);
+  // Adds a copy of `built` to the group when it has a choice: each choice
+  // name once (a warning for a repeat), the default `defaultChoice` when it
+  // is one of them, else the first choice.  Records the written choices.
+  PPD::AUI* PlaceUI(PPD::AGroup& group, const PPD::AUI& built, PPD::AUI::EUIType type,
+                    const AOrvString& defaultChoice);
+  // The keyword was written as an option; with a choice, that choice too.
+  bool IsWritten(const AOrvString& keyword, const AOrvString& choice) const;
+  // The choice name of a profile in OrvICCProfileId.
+  static AOrvString CupsICCProfileQualifier(const ASettingValueResource& profile);
+  void SendPageSizes(const AOrvString& keyword);
   void SendStandardPaperSizes();
   void SendCustomPaperSizes();
   void SendOptionGroups();
@@ -148,6 +203,22 @@ class APPDGenerator : public IPPDGeneratorContext {
   void WriteSections();
 
  private:
+  // One non-custom paper size as a PageSize choice.
+  struct APaperChoice {
+    const com_orv_cups_tessel1_util_1_0::APaperSize* paper;
+    AOrvString name;      // PPD name
+    AOrvString codeName;  // translation and overspray key
+  };
+  // The sizes of the list, custom ones left out, each PPD name once.
+  std::vector<APaperChoice> PaperSizeChoices() const;
+  // The default's PPD name (its code name when it has none).
+  AOrvString PaperSizeDefaultName() const;
+  // The default's name when it is one of the choices, else the first.
+  AOrvString PaperSizeDefault(const std::vector<APaperChoice>& choices) const;
+  double BorderlessScalingFactor(const APaperChoice& choice) const;
+  bool AcceptConstraint(const AOrvString& keyword1, const AOrvString& keyword2,
+                        const AOrvString& choice1, const AOrvString& choice2, bool nonUI);
+
   void InitFromBasePPD(ppd_file_t* ppd, const AOrvString& basePPDPath);
   void FillValueLists(bool getPPDOrder);
 
@@ -181,6 +252,9 @@ class APPDGenerator : public IPPDGeneratorContext {
   bool hasColorSyncMode = false;
   bool writeIPPReasons = false;
   bool registerSystemProfiles = true;
+  // Options written so far with their choices, and the constraint pairs.
+  std::map<AOrvString, std::set<AOrvString>> writtenChoices;
+  std::set<std::string> writtenConstraints;
   com_orv_cups_tessel1_util_1_0::ABundle filterBundle;
   AStreamWarningsProxy& proxy;
 };

@@ -128,23 +128,6 @@ void APPDGenerator::WriteSections() {
   SendOptionGroups();
 }
 
-// The option groups and the duplex, photo and colour sections.
-void APPDGenerator::SendOptionGroups() {
-  throw AOrvNotReadyException("APPDGenerator::SendOptionGroups - not available yet");
-}
-
-void APPDGenerator::SendInstallableOptions() {
-  throw AOrvNotReadyException("APPDGenerator::SendInstallableOptions - not available yet");
-}
-
-void APPDGenerator::SendStandardPaperSizes() {
-  throw AOrvNotReadyException("APPDGenerator::SendStandardPaperSizes - not available yet");
-}
-
-void APPDGenerator::SendCustomPaperSizes() {
-  throw AOrvNotReadyException("APPDGenerator::SendCustomPaperSizes - not available yet");
-}
-
 // ---------------------------------------------------------------------------
 // Header, names and components
 
@@ -311,7 +294,12 @@ void APPDGenerator::SendIPPReasons() {
   printerInformation->GetSupportedCartridgeTypes(types);
   for (CartridgeType type : types) {
     std::set<InkColorType> colorSet;
-    printerInformation->GetSupportedColorsForCartridgeType(type, colorSet);
+    try {
+      printerInformation->GetSupportedColorsForCartridgeType(type, colorSet);
+    } catch (const AOrvNotFoundException&) {
+      // A model that lists no colours for the type: none.
+      colorSet.clear();
+    }
     const std::list<InkColorType> colors(colorSet.begin(), colorSet.end());
     std::list<CartridgeState> legal;
     CartridgeStatus::GetLegalStatesForType(type, legal);

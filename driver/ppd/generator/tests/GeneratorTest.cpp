@@ -1,3 +1,4 @@
+#include <cups/ppd.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -179,6 +180,102 @@ TEST_F(BasePPDs, CUPS11HeaderAndBareVersionLines) {
   EXPECT_NE(std::string::npos, text.find("*cupsVersion: 1.1\n"));
   // Product keeps "(name)" under CUPS 1.1 too: a PPD reader refuses the bare form.
   EXPECT_NE(std::string::npos, text.find("*Product: \"(Tessel C620)\"\n"));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Whole files of every shipped model and base PPD
+
+namespace {
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+// ppdMarkDefaults then ppdConflicts; -1 when the file does not open.
+int DefaultConflicts(const std::string& path) {
+  ppd_file_t* ppd = ppdOpenFile(path.c_str());
+  if (ppd == nullptr) return -1;
+  ppdMarkDefaults(ppd);
+  const int conflicts = ppdConflicts(ppd);
+  ppdClose(ppd);
+  return conflicts;
+}
+#pragma GCC diagnostic pop
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return "(popen failed)";
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+    out.append(buffer, got);
+  ::pclose(pipe);
+  return out;
+}
+
+struct BaseCase {
+  const char* label;
+  const char* body;
+  bool gzip;
+};
+
+const BaseCase kBaseCases[] = {
+    {"1.2 with languages", "*cupsVersion: 1.2\n*cupsLanguages: \"fr de\"\n", false},
+    {"1.2 alone", "*cupsVersion: 1.2\n", false},
+    {"no cupsVersion", "", false},
+    {"gzip", "*cupsVersion: 1.2\n*cupsLanguages: \"fr de\"\n", true},
+    {"IPP reasons", "*cupsVersion: 1.2\n*cupsIPPReason com.orv-x/Text: \"help\"\n", false},
+};
+const char* const kModels[] = {"Tessel_C620", "Tessel_H840"};
+
+class GeneratedFiles : public BasePPDs {
+ protected:
+  void SetUp() override {
+    BasePPDs::SetUp();
+    ::setenv("ORV_ROOT", ORV_BUILD_ROOT, 1);
+  }
+  // Runs a generator on the base PPD; "" when the run failed.
+  std::string Generate(const std::string& model, const BaseCase& c) {
+    const std::string body = "*OrvProductName: \"" + model + "\"\n" + c.body;
+    const std::string base = c.gzip ? WriteGzip("base.ppd.gz", body) : Write("base.ppd", body);
+    AStringTable localTable;
+    AStreamWarningsProxy localSink(true);
+    localSink.SetQuiet(true);
+    APPDGenerator generator(AOrvString(kExecutable.c_str()), AOrvString(), AOrvString(base.c_str()),
+                            localTable, localSink);
+    std::ostringstream out;
+    if (generator.Run(out) != 0) return "";
+    return out.str();
+  }
+};
+
+TEST_F(GeneratedFiles, EveryModelAndBasePPDPassesTheCheckerWithoutConflicts) {
+  for (const char* model : kModels) {
+    for (const BaseCase& c : kBaseCases) {
+      const std::string label = std::string(model) + " / " + c.label;
+      const std::string text = Generate(model, c);
+      ASSERT_FALSE(text.empty()) << label;
+      const std::string path = fFolder + "/out.ppd";
+      std::ofstream(path) << text;
+      const std::string report = RunCommand("cupstestppd '" + path + "' 2>&1");
+      EXPECT_EQ(std::string::npos, report.find("FAIL")) << label << "\n" << report;
+      EXPECT_EQ(0, DefaultConflicts(path)) << label;
+      // The same bytes on a second run.
+      EXPECT_EQ(text, Generate(model, c)) << label;
+    }
+  }
+}
+
+TEST_F(GeneratedFiles, LanguagesReasonsAndVersionShowInTheFile) {
+  const std::string withLanguages = Generate("Tessel_C620", kBaseCases[0]);
+  EXPECT_NE(std::string::npos, withLanguages.find("*cupsLanguages: \"fr de\"\n"));
+  EXPECT_NE(std::string::npos, withLanguages.find("*fr.Translation"));
+  const std::string old = Generate("Tessel_C620", kBaseCases[2]);
+  EXPECT_NE(std::string::npos, old.find("*cupsVersion: 1.1\n"));
+  EXPECT_EQ(std::string::npos, old.find("*fr."));
+  const std::string reasons = Generate("Tessel_C620", kBaseCases[4]);
+  EXPECT_NE(std::string::npos, reasons.find("*cupsIPPReason ")) << reasons;
+  EXPECT_EQ(std::string::npos, withLanguages.find("*cupsIPPReason "));
 }
 
 }  // namespace
