@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "driver/ppd/generator/APPDGenerator.h"
 #include "platform/orvutils/AOrvException.h"
@@ -66,7 +67,9 @@ class BasePPDs : public ::testing::Test {
 // Calls the sections one by one.
 class SectionGenerator : public APPDGenerator {
  public:
+  using APPDGenerator::AddConstraint;
   using APPDGenerator::APPDGenerator;
+  using APPDGenerator::PlaceUI;
   using APPDGenerator::SendComponentsInfo;
   using APPDGenerator::SendHeader;
   using APPDGenerator::SendNames;
@@ -90,6 +93,7 @@ TEST_F(BasePPDs, GzipBasePPDIsReadThroughATemporaryFileThatGoes) {
   const char* saved = std::getenv("TMPDIR");
   const std::string savedText = saved != nullptr ? saved : "";
   ::setenv("TMPDIR", tmp.c_str(), 1);
+  ::setenv("TMPDIR", tmp.c_str(), 1);
   APPDGenerator generator(AOrvString(kExecutable.c_str()), AOrvString(), AOrvString(path.c_str()),
                           table, sink);
   if (saved != nullptr)
@@ -97,6 +101,15 @@ TEST_F(BasePPDs, GzipBasePPDIsReadThroughATemporaryFileThatGoes) {
   else
     ::unsetenv("TMPDIR");
   EXPECT_EQ(288, generator.GetCUPSVersion());
+  // libcups reads TMPDIR once per thread: a fresh thread sees this one.
+  std::thread([&] {
+    ppd_file_t* ppd = APPDGenerator::OpenPPDFile(path.c_str());
+    EXPECT_NE(nullptr, ppd);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    ppdClose(ppd);
+#pragma GCC diagnostic pop
+  }).join();
   EXPECT_TRUE(fs::is_empty(tmp));
   // Bytes that are neither a PPD nor gzip.
   std::ofstream(fFolder + "/junk") << "\x1f\x8b garbage";
@@ -166,6 +179,63 @@ TEST_F(BasePPDs, HeaderNamesAndComponentsLines) {
   EXPECT_NE(std::string::npos, text.find("*DefaultColorSpace: \"RGB\"\n"));
 }
 
+// Choices and defaults of a UI, and the pairs that may bind it.
+TEST_F(BasePPDs, UIsKeepWrittenChoicesAndConstraintsBindOnlyThem) {
+  const std::string path = Write("u.ppd", "*OrvProductName: \"Tessel_C620\"\n*cupsVersion: 1.2\n");
+  SectionGenerator generator(AOrvString(kExecutable.c_str()), AOrvString(),
+                             AOrvString(path.c_str()), table, sink);
+  PPD::AGroup group(PPD::AStringValue(AOrvString("G"), PPD::ATranslationHolder(AOrvString())));
+  auto ui = [](const char* keyword, std::initializer_list<const char*> choices) {
+    PPD::AUI built(PPD::AOption(keyword, PPD::ATranslationHolder(AOrvString())),
+                   PPD::AUI::kPickOne);
+    for (const char* choice : choices)
+      built.CreateNextMain(PPD::AInvocationValue(" "),
+                           PPD::AOption(choice, PPD::ATranslationHolder(AOrvString())), false);
+    return built;
+  };
+  // An unlisted default falls back to the first choice; a repeat is written once.
+  PPD::AUI* a = generator.PlaceUI(group, ui("Alpha", {"one", "two", "one"}), PPD::AUI::kPickOne,
+                                  AOrvString("three"));
+  ASSERT_NE(nullptr, a);
+  EXPECT_STREQ("one", a->GetRecorder().GetDefault().GetOption().GetName().GetCString());
+  EXPECT_EQ(2u, a->GetRecorder().GetMains().size());
+  PPD::AUI* b =
+      generator.PlaceUI(group, ui("Beta", {"x", "y"}), PPD::AUI::kPickOne, AOrvString("y"));
+  ASSERT_NE(nullptr, b);
+  EXPECT_STREQ("y", b->GetRecorder().GetDefault().GetOption().GetName().GetCString());
+  // No choice, no UI.
+  EXPECT_EQ(nullptr, generator.PlaceUI(group, ui("Gamma", {}), PPD::AUI::kPickOne, AOrvString()));
+
+  struct Pair {
+    const char *k1, *k2, *c1, *c2;
+    bool written;
+  };
+  const Pair pairs[] = {
+      {"Alpha", "Beta", "one", "x", true},     {"Beta", "Alpha", "x", "one", false},  // same pair
+      {"Alpha", "Beta", "three", "x", false},  {"Alpha", "Gamma", "one", "", false},
+      {"Alpha", "Alpha", "one", "two", false}, {"Alpha", "Beta", "", "y", true},
+  };
+  std::size_t expected = 0;
+  for (const Pair& p : pairs) {
+    generator.AddConstraint(group, AOrvString(p.k1), AOrvString(p.k2), AOrvString(p.c1),
+                            AOrvString(p.c2), false);
+    if (p.written) ++expected;
+  }
+  std::ostringstream lines;
+  AStreamWarningsProxy out(true);
+  out.SetWriteStream(lines);
+  group.Write(out, AOrvString());
+  out.Flush(false);
+  const std::string text = lines.str();
+  std::size_t count = 0;
+  for (std::size_t at = text.find("*UIConstraints:"); at != std::string::npos;
+       at = text.find("*UIConstraints:", at + 1))
+    ++count;
+  EXPECT_EQ(2 * expected, count) << text;
+  EXPECT_NE(std::string::npos, text.find("*UIConstraints: *Alpha one *Beta x\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("*UIConstraints: *Alpha *Beta y\n")) << text;
+}
+
 TEST_F(BasePPDs, CUPS11HeaderAndBareVersionLines) {
   const std::string path =
       Write("h1.ppd", "*OrvProductName: \"Tessel_C620\"\n*cupsLanguages: \"fr de\"\n");
@@ -199,6 +269,42 @@ int DefaultConflicts(const std::string& path) {
   const int conflicts = ppdConflicts(ppd);
   ppdClose(ppd);
   return conflicts;
+}
+// Every constraint line names two different keywords that the file offers
+// (as options, or CustomPageSize as its keyword) and choices of them; and
+// marking a pair's two choices gives a conflict.  The first failure, or "".
+std::string CheckConstraints(const std::string& path) {
+  ppd_file_t* ppd = ppdOpenFile(path.c_str());
+  if (ppd == nullptr) return "does not open";
+  std::string failure;
+  for (int i = 0; i < ppd->num_consts && failure.empty(); ++i) {
+    const ppd_const_t& c = ppd->consts[i];
+    const std::string pair =
+        std::string(c.option1) + " " + c.choice1 + " / " + c.option2 + " " + c.choice2;
+    if (std::string(c.option1) == c.option2) {
+      failure = "self pair " + pair;
+      break;
+    }
+    ppd_option_t* first = ppdFindOption(ppd, c.option1);
+    ppd_option_t* second = ppdFindOption(ppd, c.option2);
+    const bool custom1 = std::string(c.option1) == "CustomPageSize";
+    const bool custom2 = std::string(c.option2) == "CustomPageSize";
+    if ((first == nullptr && !custom1) || (second == nullptr && !custom2)) {
+      failure = "unwritten option in " + pair;
+      break;
+    }
+    if (custom1 || custom2 || c.choice1[0] == '\0' || c.choice2[0] == '\0') continue;
+    if (ppdFindChoice(first, c.choice1) == nullptr || ppdFindChoice(second, c.choice2) == nullptr) {
+      failure = "unwritten choice in " + pair;
+      break;
+    }
+    ppdMarkDefaults(ppd);
+    ppdMarkOption(ppd, c.option1, c.choice1);
+    ppdMarkOption(ppd, c.option2, c.choice2);
+    if (ppdConflicts(ppd) == 0) failure = "no conflict for " + pair;
+  }
+  ppdClose(ppd);
+  return failure;
 }
 #pragma GCC diagnostic pop
 
@@ -260,6 +366,7 @@ TEST_F(GeneratedFiles, EveryModelAndBasePPDPassesTheCheckerWithoutConflicts) {
       const std::string report = RunCommand("cupstestppd '" + path + "' 2>&1");
       EXPECT_EQ(std::string::npos, report.find("FAIL")) << label << "\n" << report;
       EXPECT_EQ(0, DefaultConflicts(path)) << label;
+      EXPECT_EQ("", CheckConstraints(path)) << label;
       // The same bytes on a second run.
       EXPECT_EQ(text, Generate(model, c)) << label;
     }
