@@ -385,4 +385,28 @@ TEST_F(GeneratedFiles, LanguagesReasonsAndVersionShowInTheFile) {
   EXPECT_EQ(std::string::npos, withLanguages.find("*cupsIPPReason "));
 }
 
+// A French user of the queue reads fr.lproj's texts.
+TEST_F(GeneratedFiles, FrenchUsersReadTheFrenchTables) {
+  const std::string path = fFolder + "/fr.ppd";
+  std::ofstream(path) << Generate("Tessel_C620", kBaseCases[0]);
+  std::string mediaType, group;
+  // libcups takes the language once per thread: a fresh thread sees LANG.
+  ::setenv("LANG", "fr_FR.UTF-8", 1);
+  std::thread([&] {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    ppd_file_t* ppd = ppdOpenFile(path.c_str());
+    ASSERT_NE(nullptr, ppd);
+    ppdLocalize(ppd);
+    if (ppd_option_t* option = ppdFindOption(ppd, "MediaType")) mediaType = option->text;
+    for (int i = 0; i < ppd->num_groups; ++i)
+      if (std::string(ppd->groups[i].name) == "OrvPaper") group = ppd->groups[i].text;
+    ppdClose(ppd);
+#pragma GCC diagnostic pop
+  }).join();
+  ::unsetenv("LANG");
+  EXPECT_EQ("Type de papier", mediaType);
+  EXPECT_EQ("Papier", group);
+}
+
 }  // namespace
