@@ -27,6 +27,7 @@
 #include "platform/orvutils/attributes/ASundraAttribLoadPolicy.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "platform/orvutils/settings/JobSettingsStorage.h"
+#include "platform/orvutils/settings/SettingValues.h"
 
 using namespace com_orv_cups_tessel1_util_1_0;
 namespace keys = PPDGeneratorKeys;
@@ -243,9 +244,18 @@ void APPDGenerator::InitFromBasePPD(ppd_file_t* ppd, const AOrvString&) {
 
   FillValueLists(false);
 
-  // The system profiles are registered by the ICC-profile section, which
-  // is not part of this generator yet.
+  // The standard profiles become choices when the base PPD offered one of
+  // the system profiles 1, 3 or 7.
   registerSystemProfiles = false;
+  if (cupsVersion >= 288) {
+    for (const ASettingValueResource& value : printerInformation->GetAllColorSyncProfiles()) {
+      if (registerSystemProfiles) break;
+      const std::int32_t number = value_cast<AColorSyncProfile>(value)->GetProfileID();
+      if (number == 1 || number == 3 || number == 7)
+        registerSystemProfiles = FindMatchingAttributeOrOptionInPPD(
+            ppd, AOrvString(keys::kPPDOrvICCProfileId), CupsICCProfileQualifier(value));
+    }
+  }
 }
 
 APPDGenerator::APPDGenerator(std::istream& in, IRepositoryServer& server)
@@ -334,8 +344,6 @@ APPDGenerator::APPDGenerator(std::istream& in, IRepositoryServer& server)
   }
 
   FillValueLists(true);
-  // See the auto-setup entry: no system profiles until their section exists.
-  registerSystemProfiles = false;
 }
 
 void APPDGenerator::FillValueLists(bool getPPDOrder) {

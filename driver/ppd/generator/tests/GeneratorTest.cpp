@@ -331,6 +331,7 @@ const BaseCase kBaseCases[] = {
     {"no cupsVersion", "", false},
     {"gzip", "*cupsVersion: 1.2\n*cupsLanguages: \"fr de\"\n", true},
     {"IPP reasons", "*cupsVersion: 1.2\n*cupsIPPReason com.orv-x/Text: \"help\"\n", false},
+    {"system profile 1", "*cupsVersion: 1.2\n*OrvICCProfileId 1: \"\"\n", false},
 };
 const char* const kModels[] = {"Tessel_C620", "Tessel_H840"};
 
@@ -383,6 +384,16 @@ TEST_F(GeneratedFiles, LanguagesReasonsAndVersionShowInTheFile) {
   const std::string reasons = Generate("Tessel_C620", kBaseCases[4]);
   EXPECT_NE(std::string::npos, reasons.find("*cupsIPPReason ")) << reasons;
   EXPECT_EQ(std::string::npos, withLanguages.find("*cupsIPPReason "));
+  // A base PPD that offered system profile 1 gets the standard profiles,
+  // sRGB ones first (the last of them in set order leading), each line
+  // naming a file of the profile folder.
+  const std::string profiles = Generate("Tessel_C620", kBaseCases[5]);
+  EXPECT_NE(std::string::npos, profiles.find("*DefaultOrvICCProfileId: 5\n")) << profiles;
+  EXPECT_NE(std::string::npos,
+            profiles.find(std::string(": \"") + ORV_BUILD_ROOT +
+                          "/Library/Printers/orv/Profiles/TesselC620_Plain.icc\"\n"))
+      << profiles;
+  EXPECT_NE(std::string::npos, withLanguages.find("*DefaultOrvICCProfileId: None\n"));
 }
 
 // A French user of the queue reads fr.lproj's texts.
