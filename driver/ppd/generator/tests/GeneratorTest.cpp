@@ -396,6 +396,27 @@ TEST_F(GeneratedFiles, LanguagesReasonsAndVersionShowInTheFile) {
   EXPECT_NE(std::string::npos, withLanguages.find("*DefaultOrvICCProfileId: None\n"));
 }
 
+// The shipped base PPDs make a queue's PPD.
+TEST_F(GeneratedFiles, ShippedBasePPDsGiveCheckedFiles) {
+  int count = 0;
+  for (const auto& entry :
+       fs::directory_iterator(std::string(ORV_SOURCE_DIR) + "/resources/ppd/base")) {
+    ++count;
+    AStringTable localTable;
+    AStreamWarningsProxy localSink(true);
+    localSink.SetQuiet(true);
+    APPDGenerator generator(AOrvString(kExecutable.c_str()), AOrvString(),
+                            AOrvString(entry.path().c_str()), localTable, localSink);
+    std::ostringstream out;
+    ASSERT_EQ(0, generator.Run(out)) << entry.path();
+    const std::string path = fFolder + "/queue.ppd";
+    std::ofstream(path) << out.str();
+    const std::string report = RunCommand("cupstestppd '" + path + "' 2>&1");
+    EXPECT_EQ(std::string::npos, report.find("FAIL")) << entry.path() << "\n" << report;
+  }
+  EXPECT_EQ(2, count);
+}
+
 // A French user of the queue reads fr.lproj's texts.
 TEST_F(GeneratedFiles, FrenchUsersReadTheFrenchTables) {
   const std::string path = fFolder + "/fr.ppd";
