@@ -11,8 +11,11 @@
 #include <string>
 #include <thread>
 
+#include "driver/model/APDEManager.h"
+#include "driver/model/APrinterInformation.h"
 #include "driver/ppd/generator/APPDGenerator.h"
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/attributes/PrinterInfoDefs.h"
 
 namespace {
 
@@ -439,6 +442,113 @@ TEST_F(GeneratedFiles, FrenchUsersReadTheFrenchTables) {
   ::unsetenv("LANG");
   EXPECT_EQ("Type de papier", mediaType);
   EXPECT_EQ("Papier", group);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// GETPPD
+
+namespace {
+
+// A command server whose model cache holds one model of the driver bundle.
+class CacheServer : public IRepositoryServer {
+ public:
+  CacheServer() : fMgr(com_orv_cups_tessel1_util_1_0::AAttributeMgrFactory::Create()) {
+    fMgr->Load(AOrvString((kBundle + "/Contents/Resources/XMLData").c_str()), false, nullptr,
+               com_orv_cups_tessel1_util_1_0::kPrintersDirectoryKey);
+    fMgr->SetSpecialLocation(
+        AOrvString(com_orv_cups_tessel1_util_1_0::kPMResourcesSpecialLocationKeyword) +
+            "/ICCProfiles",
+        AOrvString((std::string(ORV_BUILD_ROOT) + "/Library/Printers/orv/Profiles").c_str()));
+    fSink.SetQuiet(true);
+    fSink.SetWriteStream(fOut);
+  }
+  ~CacheServer() override {
+    delete fSettings;
+    if (fInfo != nullptr) fInfo->Release();
+    fMgr->Release();
+  }
+  AOrvString GetModulePath() const override { return AOrvString("/opt/x/Tessel1"); }
+  int GetCUPSVersion() const override { return fCUPS; }
+  const IAttributeMgr& GetAttributeMgr() const override { return *fMgr; }
+  const AOrvString& GetPrinterKind() const override { return fEmpty; }
+  const AOrvString& GetICCRoot() const override { return fEmpty; }
+  AStreamWarningsProxy& GetStreamProxy() override { return fSink; }
+  const AStringTable& GetStringTable() const override { return fTable; }
+  void GetModelInfo(const AOrvString& model, const AOrvString& region, const AOrvString& version,
+                    IPrinterInformation** info, AJobSettings** settings) override {
+    fAsked =
+        std::string(model.GetCString()) + "|" + region.GetCString() + "|" + version.GetCString();
+    if (fInfo == nullptr) {
+      fInfo = ACRPrinterInformation::Create(model, *fMgr, nullptr);
+      fSettings = APDEManager().CreateJobSettings(fInfo, *fMgr);
+    }
+    *info = fInfo;
+    *settings = fSettings;
+  }
+  const AAttribute* GetPrinterRootTag(const AOrvString&) const override { return nullptr; }
+  long GetRegionCode(const AOrvString&) const override { return 0; }
+
+  int fCUPS = kCUPS12;
+  std::string fAsked;
+  std::ostringstream fOut;
+
+ private:
+  IAttributeMgr* fMgr;
+  IPrinterInformation* fInfo = nullptr;
+  AJobSettings* fSettings = nullptr;
+  AOrvString fEmpty;
+  AStringTable fTable;
+  AStreamWarningsProxy fSink{true};
+};
+
+TEST(GetPPD, SwitchesSetTheGeneratorAndUnknownWordsFail) {
+  ::setenv("ORV_ROOT", ORV_BUILD_ROOT, 1);
+  {
+    CacheServer server;
+    std::istringstream args(
+        "\"Tessel_C620\" -r US -v 2.5 -l \"English French German\" -filter \"application/pdf 0 f\" "
+        "-ipp_reasons -ppd_err2war -js-cache x -skip_system_profiles");
+    APPDGenerator generator(args, server);
+    EXPECT_EQ("Tessel_C620|US|2.5", server.fAsked);
+    EXPECT_EQ(288, generator.GetCUPSVersion());
+    std::string languages;
+    for (const AOrvString& l : generator.GetLanguages())
+      languages += std::string(l.GetCString()) + ",";
+    EXPECT_EQ("fr,de,", languages);
+    EXPECT_TRUE(generator.GetWriteIPPReasons());
+    EXPECT_FALSE(generator.GetRegisterSystemProfiles());
+    EXPECT_EQ(std::string(ORV_BUILD_ROOT) +
+                  "/Library/Printers/orv/cups/Tessel1.driver/Contents/MacOS/Tessel1",
+              generator.GetExecutablePath().GetCString());
+    std::ostringstream out;
+    EXPECT_EQ(0, generator.Run(out));
+    EXPECT_NE(std::string::npos, out.str().find("*cupsFilter: \"application/pdf 0 f\"\n"));
+    EXPECT_NE(std::string::npos, out.str().find("*cupsIPPReason "));
+  }
+  {
+    CacheServer server;
+    server.fCUPS = IRepositoryServer::kCUPS11;
+    std::istringstream args("Tessel_C620 -register_system_profiles");
+    APPDGenerator generator(args, server);
+    EXPECT_EQ("Tessel_C620||1.0", server.fAsked);
+    EXPECT_FALSE(generator.GetRegisterSystemProfiles());
+    EXPECT_TRUE(generator.GetLanguages().empty());
+  }
+  for (const char* line : {"Tessel_C620 -x", "Tessel_C620 -o", "", "Tessel_C620 -r"}) {
+    CacheServer server;
+    std::istringstream args(line);
+    EXPECT_THROW(APPDGenerator(args, server), std::exception) << line;
+  }
+  CacheServer server;
+  std::istringstream args("Tessel_C620 bogus");
+  try {
+    APPDGenerator generator(args, server);
+    ADD_FAILURE();
+  } catch (const AOrvException& e) {
+    EXPECT_STREQ("Invalid arguments for GETPPD command.", e.GetMessage());
+  }
 }
 
 }  // namespace
