@@ -16,6 +16,8 @@
 #include "driver/ppd/generator/APPDGenerator.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
+#include "platform/orvutils/settings/SettingValues.h"
+#include "platform/orvutils/settings/SettingsContainers.h"
 
 namespace {
 
@@ -549,6 +551,83 @@ TEST(GetPPD, SwitchesSetTheGeneratorAndUnknownWordsFail) {
   } catch (const AOrvException& e) {
     EXPECT_STREQ("Invalid arguments for GETPPD command.", e.GetMessage());
   }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Round trip: the choices a queue's user marks read back as the settings'
+// values.
+
+namespace {
+
+using com_orv_cups_tessel1_util_1_0::AJobSettings;
+using com_orv_cups_tessel1_util_1_0::IAttributeMgr;
+using com_orv_cups_tessel1_util_1_0::APaperSize;
+using com_orv_cups_tessel1_util_1_0::ASetting;
+using com_orv_cups_tessel1_util_1_0::ASettingValueResource;
+
+// The text by which a PPD names the value.
+std::string ChoiceOf(const ASetting& setting, const ASettingValueResource& value) {
+  APaperSize* size = nullptr;
+  if (com_orv_cups_tessel1_util_1_0::value_cast_no_throw(value, size))
+    return size->GetPPDName().GetCString();
+  return value.ToValueString().GetCString();
+  (void)setting;
+}
+
+TEST_F(GeneratedFiles, MarkedChoicesReadBackAsTheSettingsValues) {
+  const std::string path = fFolder + "/rt.ppd";
+  std::ofstream(path) << Generate("Tessel_C620", kBaseCases[1]);
+  IAttributeMgr* mgr = com_orv_cups_tessel1_util_1_0::AAttributeMgrFactory::Create();
+  mgr->Load(AOrvString((kBundle + "/Contents/Resources/XMLData").c_str()), false, nullptr,
+            com_orv_cups_tessel1_util_1_0::kPrintersDirectoryKey);
+  IPrinterInformation* info =
+      ACRPrinterInformation::Create(AOrvString("Tessel_C620"), *mgr, nullptr);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  ppd_file_t* ppd = ppdOpenFile(path.c_str());
+  ASSERT_NE(nullptr, ppd);
+  int checked = 0;
+  for (int g = 0; g < ppd->num_groups; ++g) {
+    for (int o = 0; o < ppd->groups[g].num_options; ++o) {
+      const ppd_option_t& option = ppd->groups[g].options[o];
+      std::unique_ptr<AJobSettings> probe(APDEManager().CreateJobSettings(info, *mgr));
+      // Options that no setting names (Resolution, ColorModel ...) are not settings.
+      if (probe->SettingFromCodeNameNoThrow(AOrvString(option.keyword)) == nullptr) continue;
+      for (int c = 0; c < option.num_choices; ++c) {
+        std::unique_ptr<AJobSettings> settings(APDEManager().CreateJobSettings(info, *mgr));
+        ppdMarkDefaults(ppd);
+        ppdMarkOption(ppd, option.keyword, option.choices[c].choice);
+        com_orv_cups_tessel1_util_1_0::AutoResource<
+            com_orv_cups_tessel1_util_1_0::ISettingsContainer>
+            container(com_orv_cups_tessel1_util_1_0::APPDFileSettingsContainer::Create(ppd));
+        settings->ReadFromContainer(*container, true);
+        const ASetting* setting = settings->SettingFromCodeName(AOrvString(option.keyword));
+        EXPECT_EQ(option.choices[c].choice, ChoiceOf(*setting, setting->GetValue()))
+            << option.keyword;
+        ++checked;
+      }
+    }
+  }
+  // Marked defaults give the model's defaults.
+  std::unique_ptr<AJobSettings> settings(APDEManager().CreateJobSettings(info, *mgr));
+  std::unique_ptr<AJobSettings> model(APDEManager().CreateJobSettings(info, *mgr));
+  ppdMarkDefaults(ppd);
+  com_orv_cups_tessel1_util_1_0::AutoResource<com_orv_cups_tessel1_util_1_0::ISettingsContainer>
+      container(com_orv_cups_tessel1_util_1_0::APPDFileSettingsContainer::Create(ppd));
+  settings->ReadFromContainer(*container, true);
+  for (const char* keyword :
+       {"PageSize", "MediaType", "OutputMode", "OrvPaperSource", "OrvColorMode"}) {
+    const ASetting* read = settings->SettingFromCodeName(AOrvString(keyword));
+    const ASetting* own = model->SettingFromCodeName(AOrvString(keyword));
+    EXPECT_EQ(ChoiceOf(*own, own->GetDefaultValue()), ChoiceOf(*read, read->GetValue())) << keyword;
+  }
+  ppdClose(ppd);
+#pragma GCC diagnostic pop
+  EXPECT_GT(checked, 20);
+  info->Release();
+  mgr->Release();
 }
 
 }  // namespace
