@@ -543,6 +543,21 @@ TEST(GetPPD, SwitchesSetTheGeneratorAndUnknownWordsFail) {
     std::istringstream args(line);
     EXPECT_THROW(APPDGenerator(args, server), std::exception) << line;
   }
+  {
+    // A run that fails part way writes nothing of the PPD, one ERR line
+    // (the sink is quiet) and no finish line.
+    CacheServer server;
+    server.fCUPS = 300;
+    std::istringstream args("Tessel_C620");
+    APPDGenerator generator(args, server);
+    std::ostringstream out;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(-1, generator.Run(out));
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ("", out.str());
+    EXPECT_EQ("", server.fOut.str());
+    EXPECT_EQ("ERR Exception thrown in HandleGetPPD:Unsupported CUPS version.\n", errors);
+  }
   CacheServer server;
   std::istringstream args("Tessel_C620 bogus");
   try {
@@ -562,10 +577,10 @@ TEST(GetPPD, SwitchesSetTheGeneratorAndUnknownWordsFail) {
 namespace {
 
 using com_orv_cups_tessel1_util_1_0::AJobSettings;
-using com_orv_cups_tessel1_util_1_0::IAttributeMgr;
 using com_orv_cups_tessel1_util_1_0::APaperSize;
 using com_orv_cups_tessel1_util_1_0::ASetting;
 using com_orv_cups_tessel1_util_1_0::ASettingValueResource;
+using com_orv_cups_tessel1_util_1_0::IAttributeMgr;
 
 // The text by which a PPD names the value.
 std::string ChoiceOf(const ASetting& setting, const ASettingValueResource& value) {
