@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,35 @@ TEST(DriverModes, FilterModeReportsMissingEnvironment) {
   const DriverRun run = RunDriver({"1", "u", "t", "1", ""}, env);
   EXPECT_EQ(1, run.exitCode);
   EXPECT_EQ("ERROR: no Device URI set\n", run.err);
+}
+
+// PPD mode: a base PPD that names no model, or one the driver does not
+// know, ends with exit status 255, one ERR line and nothing on stdout.
+TEST(DriverModes, PPDModeFailuresWriteOneErrorLine) {
+  char folder[] = "/tmp/driver-ppd-XXXXXX";
+  ASSERT_NE(nullptr, ::mkdtemp(folder));
+  const struct {
+    const char* body;
+    const char* error;
+  } cases[] = {
+      {"*PPD-Adobe: \"4.3\"\n*cupsVersion: 1.2\n",
+       "ERR Model name is not found in base ppd file.\n"},
+      {"*PPD-Adobe: \"4.3\"\n*OrvProductName: \"Nope\"\n",
+       "ERR Model Nope is not supported by this driver.\n"},
+  };
+  const std::string path = std::string(folder) + "/base.ppd";
+  for (const auto& c : cases) {
+    FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(nullptr, file);
+    std::fputs(c.body, file);
+    std::fclose(file);
+    const DriverRun run = RunDriver({"usb://Orv/Model", path.c_str()}, CupsEnvironment());
+    EXPECT_EQ(255, run.exitCode) << c.body;
+    EXPECT_EQ(c.error, run.err) << c.body;
+    EXPECT_EQ("", run.out) << c.body;
+  }
+  ::unlink(path.c_str());
+  ::rmdir(folder);
 }
 
 // With its log or its output a pipe nobody reads, the driver ends with its
