@@ -538,7 +538,8 @@ TEST(GetPPD, SwitchesSetTheGeneratorAndUnknownWordsFail) {
     EXPECT_FALSE(generator.GetRegisterSystemProfiles());
     EXPECT_TRUE(generator.GetLanguages().empty());
   }
-  for (const char* line : {"Tessel_C620 -x", "Tessel_C620 -o", "", "Tessel_C620 -r"}) {
+  for (const char* line : {"Tessel_C620 -x", "Tessel_C620 -o", "", "Tessel_C620 -r",
+                           "Tessel_C620 -o /nonexistent-folder/out.ppd"}) {
     CacheServer server;
     std::istringstream args(line);
     EXPECT_THROW(APPDGenerator(args, server), std::exception) << line;
