@@ -91,6 +91,9 @@ void ARenderer::GetPageConstraints(AIntPoint& offset, PMRect& crop) const {
 
 std::uint32_t ARenderer::GetInputDataFormat() const {
   IRasterFormat* format = fPrinterInformation->GetOrvDataFormatForJob();
+  if (format == nullptr) {
+    throw AOrvInternalException("ARenderer::GetInputDataFormat - no data format for the job");
+  }
   std::uint32_t pixelFormat = 0;
   try {
     pixelFormat = format->GetPixelFormat();
