@@ -88,8 +88,8 @@ inline bool operator==(PMResolution const& a, PMResolution const& b) {
 class IPPDAttributeProvider {
  public:
   virtual void GetAllAttributes(std::list<APPDAttribute>& out) = 0;
-  virtual long AddRef() const = 0;
-  virtual long Release() const = 0;
+  virtual int AddRef() const = 0;
+  virtual int Release() const = 0;
   virtual ~IPPDAttributeProvider() {}
 };
 
