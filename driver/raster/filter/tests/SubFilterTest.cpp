@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/process/AFilterChain.h"
 #include "driver/raster/filter/AImager.h"
 #include "driver/raster/filter/ARasterizer.h"
 #include "driver/raster/formats/ARasterFormat.h"
@@ -269,6 +270,48 @@ TEST_F(SubFilterFixture, RasterizerIsTheConfiguredExecutable) {
       EXPECT_STREQ(made->GetExecutablePath().GetCString(), c.path);
     }
   }
+}
+
+// A stand-in rasteriser started by the chain writes back its arguments: the
+// options it received as its fifth and the document as its sixth.
+TEST_F(SubFilterFixture, TheRasterizerChildReceivesItsOptions) {
+  orv_test::TempFolder folder;
+  std::string const script = folder.PathOf("rasterizer");
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s|%s' \"$4\" \"$5\" \"$6\"\n";
+  ::chmod(script.c_str(), 0755);
+  orv_test::EnvironmentScope scope(ARasterizer::kRasterizerVariable, script);
+
+  char const* argv[] = {"Tessel1",      "42",   "alice",
+                        "title",        "2",    "com.orv.print.PrintSettingsST.Secret=1 keep=yes",
+                        "/tmp/doc.pdf", nullptr};
+  AJob const job(argv, 7);
+  std::unique_ptr<ARasterizer> rasterizer(ARasterizer::Create(job));
+  ASSERT_NE(rasterizer, nullptr);
+  Adopted(*rasterizer, {{"OrvDuplex", "OrvDuplexOnTop"}});
+  AFilterChain chain;
+  chain.push_back(rasterizer.release());
+  chain.SetJobFilePath(AOrvString("/tmp/doc.pdf"));
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[1]);
+  chain.Process(ends[0], 1, 2);
+  std::string output;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;) output.append(chunk, n);
+  ::close(ends[0]);
+  chain.Join();
+  EXPECT_EQ(chain.GetExitReason(), 0);
+
+  std::size_t const bar = output.find('|');
+  ASSERT_NE(bar, std::string::npos) << output;
+  EXPECT_EQ(output.substr(0, bar), "2");
+  EXPECT_EQ(output.substr(output.rfind('|') + 1), "/tmp/doc.pdf");
+  ACupsOptions const got(AOrvString(output.substr(bar + 1, output.rfind('|') - bar - 1).c_str()));
+  EXPECT_STREQ(got.Get("Resolution"), "600x300dpi");
+  EXPECT_STREQ(got.Get("ColorModel"), "RGB");
+  EXPECT_STREQ(got.Get("sides"), "two-sided-long-edge");
+  EXPECT_STREQ(got.Get("keep"), "yes");
+  EXPECT_EQ(got.Get("com.orv.print.PrintSettingsST.Secret"), nullptr);
 }
 
 TEST_F(SubFilterFixture, PreFilterOnlyWhenSomethingAsksForIt) {
