@@ -16,6 +16,7 @@
 #include "driver/process/AFilterChain.h"
 #include "driver/raster/filter/AImager.h"
 #include "driver/raster/filter/ARasterizer.h"
+#include "driver/raster/filter/SubFilterChain.h"
 #include "driver/raster/formats/ARasterFormat.h"
 #include "platform/orvutils/attributes/AAttributePath.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
@@ -312,6 +313,25 @@ TEST_F(SubFilterFixture, TheRasterizerChildReceivesItsOptions) {
   EXPECT_STREQ(got.Get("sides"), "two-sided-long-edge");
   EXPECT_STREQ(got.Get("keep"), "yes");
   EXPECT_EQ(got.Get("com.orv.print.PrintSettingsST.Secret"), nullptr);
+}
+
+TEST_F(SubFilterFixture, ChainOfTheRasterizerAloneWithoutPreFilter) {
+  for (bool skip : {false, true}) {
+    orv_test::EnvironmentScope scope(ARasterizer::kRasterizerVariable, "/bin/true");
+    bool skipPreFilter = skip;
+    std::unique_ptr<AFilterChain> chain(
+        orv_filter::CreateFilterChain(Job(""), AOrvString("/tmp/doc.pdf"), skipPreFilter));
+    EXPECT_TRUE(skipPreFilter);  // the test bundle has no pre-filter
+    ASSERT_EQ(chain->size(), 1u);
+    EXPECT_NE(dynamic_cast<ARasterizer*>(chain->at(0)), nullptr);
+    EXPECT_STREQ(chain->GetJobFilePath().GetCString(), "/tmp/doc.pdf");
+  }
+  orv_test::EnvironmentScope scope(ARasterizer::kRasterizerVariable, "/nonexistent");
+  bool skipPreFilter = false;
+  EXPECT_EQ(MessageOf([&] {
+              delete orv_filter::CreateFilterChain(Job(""), AOrvString(""), skipPreFilter);
+            }),
+            "Unable to create filters chain");
 }
 
 TEST_F(SubFilterFixture, PreFilterOnlyWhenSomethingAsksForIt) {
