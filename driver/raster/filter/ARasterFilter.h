@@ -1,0 +1,121 @@
+#pragma once
+// The object that prints one CUPS job in the driver's own process: it runs
+// the print road (Initialize, Connect, BeginJob, the pages, EndJob,
+// Disconnect, Finalize), records where it is in the job state, and takes
+// cancel, consume and abort requests from the signal thread (SIGTERM) and
+// from the status reporter thread through the running state.
+//
+// The exit code is 1 after a failed Initialize, Connect, BeginJob or page,
+// or an abort, each announced by one "ERROR: " line naming the step; 0 for
+// a printed or a cancelled job.  "PAGE: " lines are written only for pages
+// that were opened.
+//
+// Waits that depend on another thread are bounded: the reporter's abort in
+// IsAborting, and the termination signal Finalize waits for after an
+// abort.  A SIGTERM first sets the I/O cancel token, without the state's
+// lock (Connect may hold it while opening retries), then cancels.
+//
+// Threads: the road runs on the main thread; OnTerminate on the signal
+// thread; AbortJob, ConsumeJob and IsStopping on the reporter thread.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "driver/process/AFilter.h"
+#include "driver/raster/filter/ARasterFilterState.h"
+#include "driver/status/IPrinterModule.h"
+
+class IStatusNotification;
+
+class ARasterFilter : public AFilter, public IPrinterModule {
+ public:
+  enum ECancelType : std::int32_t {
+    kCancelTerminate = 0,  // CUPS cancels the job (SIGTERM)
+    kCancelConsume = 1,    // the printer discards the rest of the job
+    kCancelAbort = 2,      // a fatal printer error
+  };
+  // Error states of the interpreted printer status.
+  enum EErrorState : std::int32_t { kErrorNone = 0, kErrorRecoverable = 1, kErrorFatal = 2 };
+
+  // Bounds of the waits on other threads, in milliseconds.
+  struct AWaitBounds {
+    std::uint32_t reporterAbort = 10000;      // IsAborting waiting for AbortJob
+    std::uint32_t terminationSignal = 60000;  // Finalize after an abort
+  };
+
+  explicit ARasterFilter(AJob const& job);
+  // Leaves the signal thread's list before anything is torn down.
+  ~ARasterFilter() override;
+
+  int GetId() const override;
+  // SIGTERM only: sets the I/O cancel token, then lets Finalize go on when
+  // it waits for the signal, or cancels the job.  SIGALRM (the cancel's
+  // alarm ran out) aborts the job.  Other signals do nothing.
+  void OnTerminate(int signal) override;
+
+  void AbortJob() override;
+  bool IsStopping() const override;
+  void ConsumeJob() override;
+  // Raises the running state for the request and, when it rose, stops what
+  // the job state has running.  Never throws.
+  void CancelJob(ECancelType type);
+  // Whether the job is being stopped; with `wait`, a fatal printer status
+  // first waits (bounded) for the reporter's abort.
+  bool IsAborting(bool wait) const;
+
+  ARasterFilterState& GetFilterState() { return fState; }
+  void SetWaitBounds(AWaitBounds const& bounds) { fBounds = bounds; }
+
+ protected:
+  void ProcessSelf() override;
+  void JoinSelf() override;
+  void TerminateSelf(int signal) override;
+
+  // The steps of the road; each catches its own failures and answers by
+  // its result.
+  virtual bool Initialize();
+  virtual bool Connect();
+  virtual bool BeginJob();
+  // Opens the next page (data source and renderer); false when there is
+  // none.  BeginPage runs it under the state's lock and reports the page.
+  virtual bool OpenNextPage();
+  // The current page's number.
+  virtual std::int32_t CurrentPageNumber() const;
+  virtual bool PrintPage();
+  virtual void ClosePage();
+  virtual void WaitJobCompletion();
+  virtual void EndJob();
+  virtual void Disconnect();
+  // Releases the components of the job.
+  virtual void ReleaseComponents();
+  // Removes what the job left (spool file).
+  virtual void RemoveJobFiles();
+
+  // What a cancel stops: the sub-filter chain (job state 2), the output of
+  // an open job (job states 3 to 5).
+  virtual void TerminateSubFilters(int signal);
+  virtual void StopJobOutput(bool blocked);
+  virtual EErrorState GetErrorState() const;
+  virtual bool IsIOBlocked() const;
+  // Lets the status reporter write the fatal error it holds back.
+  virtual void ReportFatalError();
+  // Arms the ten-second alarm of a cancel.
+  virtual void ArmCancelAlarm();
+
+  // The notification the status lines go through (owned; may be null).
+  void SetNotification(std::unique_ptr<IStatusNotification> notification);
+  IStatusNotification* GetNotification() const { return fNotification.get(); }
+
+ private:
+  bool BeginPage();
+  void EndPage();
+  void Finalize();
+  void Fail(char const* step);
+
+  ARasterFilterState fState;
+  std::unique_ptr<IStatusNotification> fNotification;
+  std::atomic<bool> fCancelNotified{false};
+  std::atomic<bool> fFailed{false};
+  AWaitBounds fBounds;
+};

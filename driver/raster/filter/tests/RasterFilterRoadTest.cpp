@@ -1,0 +1,337 @@
+// The print road of the CUPS filter object with its steps replaced by
+// doubles: which steps run after an injected failure, the exit code, the
+// "ERROR: " and "PAGE: " lines; and the cancel requests by job state.
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/io/IOKeys.h"
+#include "driver/process/AJob.h"
+#include "driver/raster/filter/ARasterFilter.h"
+#include "driver/status/IStatusNotification.h"
+
+namespace {
+
+using AState = ARasterFilterState;
+
+// Records the status lines as CUPS would read them.
+class RecordingNotification : public IStatusNotification {
+ public:
+  explicit RecordingNotification(std::vector<std::string>& lines) : fLines(lines) {}
+  void ClearRecoverableError(long) override {}
+  void NotifyEvent(StatusEventType, char const* format, ...) override {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    fLines.push_back(std::string("INFO: ") + text);
+  }
+  void NotifyEvent(PrinterStatusInfo const&) override {}
+  long NotifyPageCount(unsigned long page, unsigned long copies) override {
+    fLines.push_back("PAGE: " + std::to_string(page) + " " + std::to_string(copies));
+    return 0;
+  }
+
+ private:
+  std::vector<std::string>& fLines;
+};
+
+AJob MakeJob() {
+  // What cupsd gives a filter (docs/cups-filter-contract.md).
+  for (auto const& [name, value] : {std::pair<char const*, char const*>{"CHARSET", "utf-8"},
+                                    {"LANG", "en.UTF-8"},
+                                    {"PPD", "/tmp/orv-road-test/q.ppd"},
+                                    {"CUPS_SERVERROOT", "/etc/cups"},
+                                    {"TMPDIR", "/tmp"},
+                                    {"CUPS_DATADIR", "/usr/share/cups"},
+                                    {"CUPS_SERVER", "/run/cups/cups.sock"},
+                                    {"IPP_PORT", "8631"},
+                                    {"CONTENT_TYPE", "application/pdf"},
+                                    {"PRINTER", "queue1"},
+                                    {"DEVICE_URI", "file:///dev/null"}}) {
+    ::setenv(name, value, 1);
+  }
+  char const* argv[] = {"Tessel1", "42", "alice", "title", "1", "", "/tmp/doc.pdf", nullptr};
+  return AJob(argv, 7);
+}
+
+// A filter whose steps record themselves and fail where the case says.
+class RoadFilter : public ARasterFilter {
+ public:
+  struct Plan {
+    char const* failing = "";  // "Initialize", "Connect", "BeginJob" or "PrintPage"
+    int pages = 2;
+    int failingPage = 0;  // with "PrintPage"
+    bool blocked = false;
+    EErrorState error = kErrorNone;
+    int abortOnPage = 0;  // the reporter aborts while this page prints
+  };
+
+  RoadFilter(AJob const& job, Plan plan) : ARasterFilter(job), fPlan(plan) {
+    SetNotification(std::make_unique<RecordingNotification>(lines));
+    AWaitBounds bounds;
+    bounds.reporterAbort = 20;
+    bounds.terminationSignal = 20;
+    SetWaitBounds(bounds);
+  }
+
+  std::vector<std::string> steps;
+  std::vector<std::string> lines;
+  std::vector<std::string> actions;
+
+ protected:
+  bool Step(char const* name) {
+    steps.push_back(name);
+    return std::string(fPlan.failing) != name;
+  }
+  bool Initialize() override {
+    bool const ok = Step("Initialize");
+    if (ok) GetFilterState().EnterJobState(AState::kJobStateInitialized);
+    return ok;
+  }
+  bool Connect() override {
+    bool const ok = Step("Connect");
+    if (ok) GetFilterState().EnterJobState(AState::kJobStateConnected);
+    return ok;
+  }
+  bool BeginJob() override {
+    bool const ok = Step("BeginJob");
+    if (ok) GetFilterState().EnterJobState(AState::kJobStateJobBegun);
+    return ok;
+  }
+  bool OpenNextPage() override {
+    if (fPage == fPlan.pages) return false;
+    ++fPage;
+    steps.push_back("BeginPage");
+    return true;
+  }
+  std::int32_t CurrentPageNumber() const override { return fPage; }
+  bool PrintPage() override {
+    steps.push_back("PrintPage");
+    if (fPage == fPlan.abortOnPage) AbortJob();
+    return !(std::string(fPlan.failing) == "PrintPage" && fPage == fPlan.failingPage);
+  }
+  void ClosePage() override { steps.push_back("EndPage"); }
+  void WaitJobCompletion() override { steps.push_back("WaitJobCompletion"); }
+  void EndJob() override { steps.push_back("EndJob"); }
+  void Disconnect() override { steps.push_back("Disconnect"); }
+  void ReleaseComponents() override { steps.push_back("Finalize"); }
+  void TerminateSubFilters(int signal) override {
+    actions.push_back("chain " + std::to_string(signal));
+  }
+  void StopJobOutput(bool blocked) override {
+    actions.push_back(std::string("output ") + (blocked ? "blocked" : "free"));
+  }
+  EErrorState GetErrorState() const override { return fPlan.error; }
+  bool IsIOBlocked() const override { return fPlan.blocked; }
+  void ArmCancelAlarm() override { actions.push_back("alarm"); }
+
+ private:
+  Plan fPlan;
+  int fPage = 0;
+};
+
+// Runs the filter as the driver does; the exit code and the "ERROR: "
+// lines of its standard error.
+struct RoadResult {
+  int exitCode;
+  std::vector<std::string> errors;
+};
+
+RoadResult RunRoad(RoadFilter& filter) {
+  FILE* err = std::tmpfile();
+  filter.Process(0, 1, fileno(err));
+  RoadResult result{filter.GetExitReason(), {}};
+  std::rewind(err);
+  char line[512];
+  while (std::fgets(line, sizeof line, err) != nullptr) {
+    std::string text(line);
+    if (text.rfind("ERROR: ", 0) == 0) result.errors.push_back(text.substr(0, text.size() - 1));
+  }
+  std::fclose(err);
+  return result;
+}
+
+std::string Join(std::vector<std::string> const& items) {
+  std::string text;
+  for (std::string const& item : items) text += (text.empty() ? "" : ",") + item;
+  return text;
+}
+
+struct RoadCase {
+  char const* name;
+  RoadFilter::Plan plan;
+  char const* steps;
+  int exitCode;
+  char const* error;  // "" for none
+  char const* pageLines;
+};
+
+TEST(RasterFilterRoadTest, InjectedFailuresRunTheRemainingStepsAndSetTheExitCode) {
+  RoadFilter::Plan printed;
+  RoadFilter::Plan noInit = printed;
+  noInit.failing = "Initialize";
+  RoadFilter::Plan noConnect = printed;
+  noConnect.failing = "Connect";
+  RoadFilter::Plan noJob = printed;
+  noJob.failing = "BeginJob";
+  RoadFilter::Plan badPage = printed;
+  badPage.failing = "PrintPage";
+  badPage.pages = 3;
+  badPage.failingPage = 2;
+  RoadFilter::Plan empty = printed;
+  empty.pages = 0;
+  RoadFilter::Plan aborted = printed;
+  aborted.abortOnPage = 1;
+  RoadCase const cases[] = {
+      {"printed", printed,
+       "Initialize,Connect,BeginJob,BeginPage,PrintPage,EndPage,BeginPage,PrintPage,EndPage,"
+       "WaitJobCompletion,EndJob,Disconnect,Finalize",
+       0, "", "PAGE: 1 1,PAGE: 2 1"},
+      {"initialize fails", noInit, "Initialize", 1, "ERROR: Initialize failed", ""},
+      {"connect fails", noConnect, "Initialize,Connect,Finalize", 1, "ERROR: Connect failed", ""},
+      {"begin job fails", noJob, "Initialize,Connect,BeginJob,Disconnect,Finalize", 1,
+       "ERROR: BeginJob failed", ""},
+      {"a page fails", badPage,
+       "Initialize,Connect,BeginJob,BeginPage,PrintPage,EndPage,BeginPage,PrintPage,EndPage,"
+       "WaitJobCompletion,EndJob,Disconnect,Finalize",
+       1, "ERROR: Printing page 2 failed", "PAGE: 1 1,PAGE: 2 1"},
+      {"no page", empty, "Initialize,Connect,BeginJob,WaitJobCompletion,EndJob,Disconnect,Finalize",
+       0, "", ""},
+      {"aborted", aborted,
+       "Initialize,Connect,BeginJob,BeginPage,PrintPage,EndPage,WaitJobCompletion,EndJob,"
+       "Disconnect,Finalize",
+       1, "ERROR: The job was aborted after a printer error", "PAGE: 1 1"},
+  };
+  for (RoadCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    RoadFilter filter(MakeJob(), c.plan);
+    RoadResult const result = RunRoad(filter);
+    EXPECT_EQ(Join(filter.steps), c.steps);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(Join(result.errors), c.error);
+    EXPECT_EQ(Join(filter.lines), c.pageLines);
+    EXPECT_EQ(filter.GetFilterState().GetJobState() == AState::kJobStateFinalized,
+              std::string(c.steps).find("Finalize") != std::string::npos);
+  }
+}
+
+TEST(RasterFilterRoadTest, AFatalStatusWithoutTheReportersAbortStopsTheJobInBoundedTime) {
+  RoadFilter::Plan plan;
+  plan.error = RoadFilter::kErrorFatal;
+  RoadFilter filter(MakeJob(), plan);
+  RoadResult const result = RunRoad(filter);
+  EXPECT_EQ(Join(filter.steps), "Initialize,Finalize");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(Join(result.errors), "ERROR: The job was aborted after a printer error");
+}
+
+struct CancelCase {
+  char const* name;
+  AState::EJobStateType job;
+  char const* request;  // "SIGTERM", "consume" or "abort"
+  bool blocked;
+  AState::ERunningStateType running;
+  char const* actions;
+  int cancelingLines;
+};
+
+void Request(RoadFilter& filter, std::string const& request) {
+  if (request == "SIGTERM") {
+    filter.OnTerminate(SIGTERM);
+  } else if (request == "consume") {
+    filter.ConsumeJob();
+  } else {
+    filter.AbortJob();
+  }
+}
+
+TEST(RasterFilterRoadTest, CancelRequestsActOnTheJobStateOnce) {
+  using S = AState;
+  CancelCase const cases[] = {
+      {"SIGTERM, sub-filters", S::kJobStateConnected, "SIGTERM", false, S::kRunningStateCancelled,
+       "alarm,chain 15", 1},
+      {"SIGTERM, page, free", S::kJobStatePageBegun, "SIGTERM", false, S::kRunningStateCancelled,
+       "alarm,output free", 1},
+      {"SIGTERM, page, blocked", S::kJobStatePageBegun, "SIGTERM", true, S::kRunningStateAborted,
+       "alarm,output blocked", 1},
+      {"SIGTERM, job begun", S::kJobStateJobBegun, "SIGTERM", false, S::kRunningStateCancelled,
+       "alarm,output free", 1},
+      {"SIGTERM, page ended", S::kJobStatePageEnded, "SIGTERM", false, S::kRunningStateCancelled,
+       "alarm,output free", 1},
+      {"SIGTERM, initialised", S::kJobStateInitialized, "SIGTERM", false, S::kRunningStateCancelled,
+       "alarm", 1},
+      {"consume, sub-filters", S::kJobStateConnected, "consume", false, S::kRunningStateCancelled,
+       "chain 15", 0},
+      {"consume, page, free", S::kJobStatePageBegun, "consume", false, S::kRunningStateCancelled,
+       "output free", 0},
+      {"consume, page, blocked", S::kJobStatePageBegun, "consume", true, S::kRunningStateAborted,
+       "output blocked", 0},
+      {"abort, sub-filters", S::kJobStateConnected, "abort", false, S::kRunningStateAborted,
+       "chain 15", 0},
+      {"abort, page", S::kJobStatePageEnded, "abort", false, S::kRunningStateAborted,
+       "output blocked", 0},
+      {"abort, job completed", S::kJobStateJobCompleted, "abort", false, S::kRunningStateAborted,
+       "", 0},
+  };
+  for (CancelCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    IOCancelToken().store(false);
+    RoadFilter::Plan plan;
+    plan.blocked = c.blocked;
+    RoadFilter filter(MakeJob(), plan);
+    filter.GetFilterState().EnterJobState(c.job);
+    Request(filter, c.request);
+    EXPECT_EQ(filter.GetFilterState().GetRunningState(), c.running);
+    EXPECT_EQ(Join(filter.actions), c.actions);
+    EXPECT_EQ(IOCancelToken().load(), std::string(c.request) == "SIGTERM");
+    // A repeat changes nothing.
+    Request(filter, c.request);
+    EXPECT_EQ(filter.GetFilterState().GetRunningState(), c.running);
+    EXPECT_EQ(Join(filter.actions), c.actions);
+    int canceling = 0;
+    for (std::string const& line : filter.lines) canceling += line == "INFO: Canceling job";
+    EXPECT_EQ(canceling, c.cancelingLines);
+  }
+  IOCancelToken().store(false);
+}
+
+TEST(RasterFilterRoadTest, OtherSignalsDoNothingAndSIGTERMReleasesTheWaitAfterAnAbort) {
+  IOCancelToken().store(false);
+  RoadFilter filter(MakeJob(), RoadFilter::Plan{});
+  filter.GetFilterState().EnterJobState(AState::kJobStatePageBegun);
+  filter.OnTerminate(SIGUSR1);
+  filter.OnTerminate(SIGHUP);
+  EXPECT_EQ(filter.GetFilterState().GetRunningState(), AState::kRunningStateRunning);
+  EXPECT_TRUE(filter.actions.empty());
+  EXPECT_FALSE(IOCancelToken().load());
+
+  filter.GetFilterState().EnterRunningState(AState::kRunningStateAwaitingTermination);
+  filter.OnTerminate(SIGTERM);
+  EXPECT_EQ(filter.GetFilterState().GetRunningState(), AState::kRunningStateTerminated);
+  EXPECT_TRUE(filter.actions.empty());
+  IOCancelToken().store(false);
+}
+
+TEST(RasterFilterRoadTest, TheCancelAlarmStopsTheOutputAsBlocked) {
+  IOCancelToken().store(false);
+  RoadFilter filter(MakeJob(), RoadFilter::Plan{});
+  filter.GetFilterState().EnterJobState(AState::kJobStatePageBegun);
+  filter.OnTerminate(SIGTERM);
+  filter.OnTerminate(SIGALRM);
+  EXPECT_EQ(filter.GetFilterState().GetRunningState(), AState::kRunningStateTerminated);
+  EXPECT_EQ(Join(filter.actions), "alarm,output free,output blocked");
+  IOCancelToken().store(false);
+}
+
+}  // namespace
