@@ -98,7 +98,7 @@ void BM_PlainWriteIntoPipe(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * kRunsPerIteration * kRun);
 }
-BENCHMARK(BM_PlainWriteIntoPipe)->UseRealTime();
+BENCHMARK(BM_PlainWriteIntoPipe)->Name("BM_USBChainIntoPipe_reference")->UseRealTime();
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "driver/raster/formats/ExtractionAlgorithms.h"
 #include "driver/raster/formats/RowScanning.h"
 
 namespace util = com_orv_cups_tessel1_util_1_0;
@@ -83,6 +84,7 @@ bool ARasterDataSourceImplCUPS::BeginPage(IRasterDataSourceSetup* setup) {
   fTopPaddingRows = (fTopPaddingRows + fStep - 1) / fStep * fStep;
   fBandHeightMax = std::max(fBandHeightMax / fStep * fStep, fStep * fBandHeightMultiply);
 
+  DecideWrittenPlanes();
   DestroyDallowFilter();
   CreateDallowFilter();
 
@@ -155,15 +157,56 @@ void ARasterDataSourceImplCUPS::PrepareStorage(unsigned long steps) {
 }
 
 // Paints whole plane rows of the steps with the white filler, flags 0xFF.
+void ARasterDataSourceImplCUPS::PaintPlaneSteps(Plane& plane, unsigned long first,
+                                                unsigned long count) {
+  if (count == 0 || !plane.active) return;
+  const unsigned long rowBytes = plane.info.GetRowBytes();
+  std::memset(plane.storage.data() + first * plane.vStep * rowBytes, plane.filler,
+              count * plane.vStep * rowBytes);
+  if (fCanSkipWhite)
+    std::memset(plane.flags.data() + first * plane.vStep, 0xFF, count * plane.vStep);
+}
+
 void ARasterDataSourceImplCUPS::PaintSteps(unsigned long first, unsigned long count) {
-  if (count == 0) return;
-  for (Plane& plane : fPlanes) {
-    if (!plane.active) continue;
-    const unsigned long rowBytes = plane.info.GetRowBytes();
-    std::memset(plane.storage.data() + first * plane.vStep * rowBytes, plane.filler,
-                count * plane.vStep * rowBytes);
-    if (fCanSkipWhite)
-      std::memset(plane.flags.data() + first * plane.vStep, 0xFF, count * plane.vStep);
+  for (Plane& plane : fPlanes) PaintPlaneSteps(plane, first, count);
+}
+
+// Which planes the conversion fills completely (every content row and
+// pixel, white rows included), so that they need no white paint first: an
+// extraction exists, handles the plane's subsampling and covers the plane's
+// rows.  The alternate-K format drops one plane per band: always painted.
+void ARasterDataSourceImplCUPS::DecideWrittenPlanes() {
+  const IRasterFormat* input = GetInputFormat();
+  const IRasterFormat* output = GetOutputFormat();
+  for (Plane& plane : fPlanes) plane.written = false;
+  if (!input || !output || output->GetRasterDataFormat() == IRasterFormat::kRasterDataRGB24AltK8)
+    return;
+  auto has = [&](bool black) {
+    IExtractionAlgorithm* algorithm =
+        AExtractionAlgorithmFactory::Instance().CreateExtractionAlgorithm(*input, *output, black);
+    if (algorithm) algorithm->Release();
+    return algorithm != nullptr;
+  };
+  Plane& color = fPlanes[kColor];
+  Plane& black = fPlanes[kBlack];
+  const std::uint32_t pixel = input->GetPixelFormat();
+  if (color.active && color.info.GetWidth() > 0 && has(false)) {
+    const std::uint32_t h = color.info.GetHSubsamplingLevel();
+    color.written = h == 1 || (h == 2 && pixel != kPixelFormatRGB48);
+  }
+  if (black.active && black.info.GetWidth() > 0 && has(true)) {
+    const std::uint32_t h = black.info.GetHSubsamplingLevel();
+    const std::uint32_t v = black.info.GetVSubsamplingLevel();
+    if (pixel == kPixelFormatGray8) {
+      black.written = h == 1 || h == 2;
+    } else if (pixel == kPixelFormatRGB24) {
+      black.written = h == 1 && v == 1;
+    } else if (pixel == kPixelFormatRGBX32SepGray8) {
+      // The black extraction walks the colour plane's geometry.
+      black.written = !color.active || (color.info.GetHSubsamplingLevel() == h &&
+                                        color.info.GetVSubsamplingLevel() == v &&
+                                        color.info.GetWidth() == black.info.GetWidth());
+    }
   }
 }
 
@@ -190,8 +233,9 @@ ARasterBand ARasterDataSourceImplCUPS::PlaneWindow(int index, unsigned long firs
 void ARasterDataSourceImplCUPS::ConvertSteps(const ARasterBand& input, unsigned long first,
                                              unsigned long count) {
   if (count == 0) return;
-  // Rows start white; planes without content stay so.
-  PaintSteps(first, count);
+  // Planes the conversion does not fill completely start white.
+  for (Plane& plane : fPlanes)
+    if (!plane.written) PaintPlaneSteps(plane, first, count);
   std::vector<ARasterBand> windows(2), planes(2);
   for (int p = 0; p < 2; ++p) {
     windows[p] = PlaneWindow(p, first, count);

@@ -59,6 +59,7 @@ class ARasterDataSourceImplCUPS : public IRasterDataSource {
  private:
   struct Plane {
     bool active = false;
+    bool written = false;  // the conversion writes every row of its content
     ARasterInfo info;
     unsigned char filler = 0;
     unsigned long components = 0;
@@ -71,6 +72,8 @@ class ARasterDataSourceImplCUPS : public IRasterDataSource {
   void ConvertNextBand(MultiRasterBand& out);
   void PrepareStorage(unsigned long steps);
   void PaintSteps(unsigned long first, unsigned long count);
+  void PaintPlaneSteps(Plane& plane, unsigned long first, unsigned long count);
+  void DecideWrittenPlanes();
   void ConvertSteps(const ARasterBand& input, unsigned long first, unsigned long count);
   ARasterBand PlaneWindow(int index, unsigned long first, unsigned long count);
   void DallowProcess(unsigned long first, unsigned long count);

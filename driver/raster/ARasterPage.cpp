@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -31,44 +32,76 @@ std::ostream& Named(std::ostream& out, unsigned value, const char* const* names,
   return out << prefix << "UNKNOWN_" << value;
 }
 
+// A header field of enumeration type as its stored number: a damaged header
+// may hold values outside the enumeration.
+template <class E>
+unsigned Raw(const E& field) {
+  static_assert(sizeof(E) == sizeof(unsigned));
+  unsigned value;
+  std::memcpy(&value, &field, sizeof value);
+  return value;
+}
+
+std::ostream& PrintBool(std::ostream& out, unsigned value);
+std::ostream& PrintJog(std::ostream& out, unsigned value);
+std::ostream& PrintOrient(std::ostream& out, unsigned value);
+std::ostream& PrintCut(std::ostream& out, unsigned value);
+std::ostream& PrintAdvance(std::ostream& out, unsigned value);
+std::ostream& PrintEdge(std::ostream& out, unsigned value);
+std::ostream& PrintOrder(std::ostream& out, unsigned value);
+std::ostream& PrintColorSpace(std::ostream& out, unsigned value);
+
 }  // namespace
 
-std::ostream& operator<<(std::ostream& out, cups_bool_t value) {
+std::ostream& operator<<(std::ostream& out, cups_bool_t value) { return PrintBool(out, value); }
+std::ostream& operator<<(std::ostream& out, cups_jog_t value) { return PrintJog(out, value); }
+std::ostream& operator<<(std::ostream& out, cups_orient_t value) { return PrintOrient(out, value); }
+std::ostream& operator<<(std::ostream& out, cups_cut_t value) { return PrintCut(out, value); }
+std::ostream& operator<<(std::ostream& out, cups_adv_t value) { return PrintAdvance(out, value); }
+std::ostream& operator<<(std::ostream& out, cups_edge_t value) { return PrintEdge(out, value); }
+std::ostream& operator<<(std::ostream& out, cups_order_t value) { return PrintOrder(out, value); }
+std::ostream& operator<<(std::ostream& out, cups_cspace_t value) {
+  return PrintColorSpace(out, value);
+}
+
+namespace {
+
+std::ostream& PrintBool(std::ostream& out, unsigned value) {
   static const char* const sg_cups_bool_t_vals[] = {"CUPS_FALSE", "CUPS_TRUE"};
   return Named(out, value, sg_cups_bool_t_vals, 2, "CUPS_BOOL_");
 }
-std::ostream& operator<<(std::ostream& out, cups_jog_t value) {
+std::ostream& PrintJog(std::ostream& out, unsigned value) {
   static const char* const sg_cups_jog_t_vals[] = {"CUPS_JOG_NONE", "CUPS_JOG_FILE", "CUPS_JOG_JOB",
                                                    "CUPS_JOG_SET"};
   return Named(out, value, sg_cups_jog_t_vals, 4, "CUPS_JOG_");
 }
-std::ostream& operator<<(std::ostream& out, cups_orient_t value) {
+std::ostream& PrintOrient(std::ostream& out, unsigned value) {
   static const char* const sg_cups_orient_t_vals[] = {"CUPS_ORIENT_0", "CUPS_ORIENT_90",
                                                       "CUPS_ORIENT_180", "CUPS_ORIENT_270"};
   return Named(out, value, sg_cups_orient_t_vals, 4, "CUPS_ORIENT_");
 }
-std::ostream& operator<<(std::ostream& out, cups_cut_t value) {
+std::ostream& PrintCut(std::ostream& out, unsigned value) {
   static const char* const sg_cups_cut_t_vals[] = {"CUPS_CUT_NONE", "CUPS_CUT_FILE", "CUPS_CUT_JOB",
                                                    "CUPS_CUT_SET", "CUPS_CUT_PAGE"};
   return Named(out, value, sg_cups_cut_t_vals, 5, "CUPS_CUT_");
 }
-std::ostream& operator<<(std::ostream& out, cups_adv_t value) {
+std::ostream& PrintAdvance(std::ostream& out, unsigned value) {
   static const char* const sg_cups_adv_t_vals[] = {"CUPS_ADVANCE_NONE", "CUPS_ADVANCE_FILE",
                                                    "CUPS_ADVANCE_JOB", "CUPS_ADVANCE_SET",
                                                    "CUPS_ADVANCE_PAGE"};
   return Named(out, value, sg_cups_adv_t_vals, 5, "CUPS_ADVANCE_");
 }
-std::ostream& operator<<(std::ostream& out, cups_edge_t value) {
+std::ostream& PrintEdge(std::ostream& out, unsigned value) {
   static const char* const sg_cups_edge_t_vals[] = {"CUPS_EDGE_TOP", "CUPS_EDGE_RIGHT",
                                                     "CUPS_EDGE_BOTTOM", "CUPS_EDGE_LEFT"};
   return Named(out, value, sg_cups_edge_t_vals, 4, "CUPS_EDGE_");
 }
-std::ostream& operator<<(std::ostream& out, cups_order_t value) {
+std::ostream& PrintOrder(std::ostream& out, unsigned value) {
   static const char* const sg_cups_order_t_vals[] = {"CUPS_ORDER_CHUNKED", "CUPS_ORDER_BANDED",
                                                      "CUPS_ORDER_PLANAR"};
   return Named(out, value, sg_cups_order_t_vals, 3, "CUPS_ORDER_");
 }
-std::ostream& operator<<(std::ostream& out, cups_cspace_t value) {
+std::ostream& PrintColorSpace(std::ostream& out, unsigned value) {
   static const char* const sg_cups_cspace_t_vals[] = {
       "CUPS_CSPACE_W",      "CUPS_CSPACE_RGB",    "CUPS_CSPACE_RGBA",   "CUPS_CSPACE_K",
       "CUPS_CSPACE_CMY",    "CUPS_CSPACE_YMC",    "CUPS_CSPACE_CMYK",   "CUPS_CSPACE_YMCK",
@@ -76,12 +109,14 @@ std::ostream& operator<<(std::ostream& out, cups_cspace_t value) {
       "CUPS_CSPACE_WHITE",  "CUPS_CSPACE_GOLD",   "CUPS_CSPACE_SILVER", "CUPS_CSPACE_CIEXYZ",
       "CUPS_CSPACE_CIELab", "CUPS_CSPACE_RGBW",   "CUPS_CSPACE_SW"};
   static const char kHex[] = "123456789ABCDEF";
-  unsigned v = value;
+  const unsigned v = value;
   if (v <= 18) return out << sg_cups_cspace_t_vals[v];
   if (v >= 32 && v <= 46) return out << "CUPS_CSPACE_ICC" << kHex[v - 32];
   if (v >= 48 && v <= 62) return out << "CUPS_CSPACE_DEVICE" << kHex[v - 48];
   return out << "CUPS_CSPACE_UNKNOWN_" << v;
 }
+
+}  // namespace
 
 std::ostream& operator<<(std::ostream& out, const cups_page_header_t& h) {
   out << "Media Class:      " << h.MediaClass << std::endl;
@@ -89,39 +124,56 @@ std::ostream& operator<<(std::ostream& out, const cups_page_header_t& h) {
   out << "Media Type:       " << h.MediaType << std::endl;
   out << "Output Type:      " << h.OutputType << std::endl;
   out << "Advance Distance: " << h.AdvanceDistance << " (pt)" << std::endl;
-  out << "Advance Media:    " << h.AdvanceMedia << std::endl;
-  out << "Collate:          " << h.Collate << std::endl;
-  out << "Cut Media:        " << h.CutMedia << std::endl;
-  out << "Duplex:           " << h.Duplex << std::endl;
+  out << "Advance Media:    ";
+  PrintAdvance(out, Raw(h.AdvanceMedia)) << std::endl;
+  out << "Collate:          ";
+  PrintBool(out, Raw(h.Collate)) << std::endl;
+  out << "Cut Media:        ";
+  PrintCut(out, Raw(h.CutMedia)) << std::endl;
+  out << "Duplex:           ";
+  PrintBool(out, Raw(h.Duplex)) << std::endl;
   out << "HW Resolution:    " << h.HWResolution[0] << "x" << h.HWResolution[1] << "(dpi)"
       << std::endl;
   out << "Imaging Box:      (" << h.ImagingBoundingBox[0] << ", " << h.ImagingBoundingBox[1]
       << ") - (" << h.ImagingBoundingBox[2] << ", " << h.ImagingBoundingBox[3] << ")" << std::endl;
-  out << "Insert Sheet:     " << h.InsertSheet << std::endl;
-  out << "Jog:              " << h.Jog << std::endl;
-  out << "Leading Edge:     " << h.LeadingEdge << std::endl;
+  out << "Insert Sheet:     ";
+  PrintBool(out, Raw(h.InsertSheet)) << std::endl;
+  out << "Jog:              ";
+  PrintJog(out, Raw(h.Jog)) << std::endl;
+  out << "Leading Edge:     ";
+  PrintEdge(out, Raw(h.LeadingEdge)) << std::endl;
   out << "Margins:          (" << h.Margins[0] << ", " << h.Margins[1] << ") - (..., ...)"
       << std::endl;
-  out << "Manual Feed:      " << h.ManualFeed << std::endl;
+  out << "Manual Feed:      ";
+  PrintBool(out, Raw(h.ManualFeed)) << std::endl;
   out << "Media Position:   " << h.MediaPosition << std::endl;
   out << "Media Weight:     " << h.MediaWeight << "(g/m^2)" << std::endl;
-  out << "Mirror Print:     " << h.MirrorPrint << std::endl;
-  out << "Negative Print:   " << h.NegativePrint << std::endl;
+  out << "Mirror Print:     ";
+  PrintBool(out, Raw(h.MirrorPrint)) << std::endl;
+  out << "Negative Print:   ";
+  PrintBool(out, Raw(h.NegativePrint)) << std::endl;
   out << "Copies:           " << h.NumCopies << std::endl;
-  out << "Orientation:      " << h.Orientation << std::endl;
-  out << "Face Up:          " << h.OutputFaceUp << std::endl;
+  out << "Orientation:      ";
+  PrintOrient(out, Raw(h.Orientation)) << std::endl;
+  out << "Face Up:          ";
+  PrintBool(out, Raw(h.OutputFaceUp)) << std::endl;
   out << "Page Size:        " << h.PageSize[0] << "x" << h.PageSize[1] << "(pt)" << std::endl;
-  out << "Separations:      " << h.Separations << std::endl;
-  out << "Tray Switch:      " << h.TraySwitch << std::endl;
-  out << "Tumble:           " << h.Tumble << std::endl;
+  out << "Separations:      ";
+  PrintBool(out, Raw(h.Separations)) << std::endl;
+  out << "Tray Switch:      ";
+  PrintBool(out, Raw(h.TraySwitch)) << std::endl;
+  out << "Tumble:           ";
+  PrintBool(out, Raw(h.Tumble)) << std::endl;
   out << "cupsWidth:        " << h.cupsWidth << "(pixels)" << std::endl;
   out << "cupsHeight:       " << h.cupsHeight << "(pixels)" << std::endl;
   out << "cupsMediaType:    " << h.cupsMediaType << std::endl;
   out << "cupsBitsPerColor: " << h.cupsBitsPerColor << std::endl;
   out << "cupsBitsPerPixel: " << h.cupsBitsPerPixel << std::endl;
   out << "cupsBytesPerLine: " << h.cupsBytesPerLine << std::endl;
-  out << "cupsColorOrder:   " << h.cupsColorOrder << std::endl;
-  out << "cupsColorSpace:   " << h.cupsColorSpace << std::endl;
+  out << "cupsColorOrder:   ";
+  PrintOrder(out, Raw(h.cupsColorOrder)) << std::endl;
+  out << "cupsColorSpace:   ";
+  PrintColorSpace(out, Raw(h.cupsColorSpace)) << std::endl;
   out << "cupsCompression:  " << h.cupsCompression << std::endl;
   out << "cupsRowCount:     " << h.cupsRowCount << std::endl;
   out << "cupsRowFeed:      " << h.cupsRowFeed << std::endl;
@@ -130,9 +182,9 @@ std::ostream& operator<<(std::ostream& out, const cups_page_header_t& h) {
 }
 
 std::uint32_t GetCUPSInputPixelFormat(const cups_page_header_t& h) {
-  if (h.cupsColorOrder != CUPS_ORDER_CHUNKED) return kPixelFormatAny;
+  if (Raw(h.cupsColorOrder) != CUPS_ORDER_CHUNKED) return kPixelFormatAny;
   const unsigned bpc = h.cupsBitsPerColor, bpp = h.cupsBitsPerPixel;
-  switch (h.cupsColorSpace) {
+  switch (Raw(h.cupsColorSpace)) {
     case CUPS_CSPACE_K:
       // Only 8-bit black is read as Gray8; other depths would be read
       // with the wrong row length.
@@ -234,9 +286,10 @@ void ARasterPage::CheckHeader() const {
   const cups_page_header_t& h = fHeader;
   if (GetCUPSInputPixelFormat(h) == kPixelFormatAny) {
     std::ostringstream text;
-    text << "Page " << fPageNumber << ": unsupported raster layout (color space "
-         << h.cupsColorSpace << ", color order " << h.cupsColorOrder << ", " << h.cupsBitsPerColor
-         << " bits per color, " << h.cupsBitsPerPixel << " bits per pixel)";
+    text << "Page " << fPageNumber << ": unsupported raster layout (color space ";
+    PrintColorSpace(text, Raw(h.cupsColorSpace)) << ", color order ";
+    PrintOrder(text, Raw(h.cupsColorOrder)) << ", " << h.cupsBitsPerColor << " bits per color, "
+                                            << h.cupsBitsPerPixel << " bits per pixel)";
     throw util::AOrvBadParameterException(text.str());
   }
   const std::uint64_t lineBits = std::uint64_t{h.cupsWidth} * h.cupsBitsPerPixel;
@@ -311,7 +364,7 @@ void ARasterPage::CalculatePageConstraints() {
     pad.left -= clip.left;
     clip.left = 0;
   }
-  if (fPageNumber % 2 == 0 && fHeader.Duplex == 1 && fHeader.Tumble == 0)
+  if (fPageNumber % 2 == 0 && Raw(fHeader.Duplex) == 1 && Raw(fHeader.Tumble) == 0)
     pad.top = std::max(0.0, (P.bottom - R.bottom) * v / 72 - (R.top - P.top) * v / 72 + pad.top);
   clip.right = clip.left + cw + ow;
   clip.bottom = clip.top + ch + oh;

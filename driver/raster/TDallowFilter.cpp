@@ -11,18 +11,19 @@ inline int R(Pixel p) { return static_cast<int>((p >> 8) & 0xFF); }
 inline int G(Pixel p) { return static_cast<int>((p >> 16) & 0xFF); }
 inline int B(Pixel p) { return static_cast<int>((p >> 24) & 0xFE); }
 inline bool IsWhite(Pixel p) { return (p & 0xFEFFFF00u) == 0xFEFFFF00u; }
-inline int Luma(Pixel p) { return 5 * R(p) + 9 * G(p) + 2 * B(p); }
 
-bool Similar(Pixel x, Pixel y, unsigned t) {
-  const int yx = Luma(x), yy = Luma(y);
-  const unsigned d1 = static_cast<unsigned>(std::abs(yx - yy)) >> 4;
-  const unsigned d2 = static_cast<unsigned>(std::abs((16 * R(x) - yx) - (16 * R(y) - yy))) >> 5;
-  const unsigned d3 = static_cast<unsigned>(std::abs((16 * B(x) - yx) - (16 * B(y) - yy))) >> 6;
-  return d1 <= t && d2 <= t && d3 <= t;
+// The three conditions are linear in the components, so they are computed
+// from the differences: (16Rx − Yx) − (16Ry − Yy) = 16ΔR − ΔY.
+[[gnu::always_inline]] inline bool Similar(Pixel x, Pixel y, unsigned t) {
+  const int dr = R(x) - R(y), dg = G(x) - G(y), db = B(x) - B(y);
+  const int dy = 5 * dr + 9 * dg + 2 * db;
+  return (static_cast<unsigned>(std::abs(dy)) >> 4) <= t &&
+         (static_cast<unsigned>(std::abs(16 * dr - dy)) >> 5) <= t &&
+         (static_cast<unsigned>(std::abs(16 * db - dy)) >> 6) <= t;
 }
 
 // The colour of the average of two values, without byte 0.
-Pixel Average(Pixel a, Pixel b, bool roundRedBlueUp) {
+[[gnu::always_inline]] inline Pixel Average(Pixel a, Pixel b, bool roundRedBlueUp) {
   int r, g, bl;
   if (roundRedBlueUp) {
     r = (R(a) + R(b) + 1) / 2;

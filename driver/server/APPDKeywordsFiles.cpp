@@ -91,3 +91,18 @@ void APlistFile::Flush() {
                       static_cast<std::size_t>(CFDataGetLength(xml.get())));
   fDirty = false;
 }
+
+bool AKeywordsFileChoice::Offer(const std::string& option, const std::string& path) {
+  if (option != "-k" && option != "-k-plist") return false;
+  if (fPath.empty() && !path.empty()) {
+    fOption = option;
+    fPath = path;
+  }
+  return true;
+}
+
+std::unique_ptr<IPPDKeywordsFile> AKeywordsFileChoice::Open() const {
+  if (fPath.empty()) return nullptr;
+  if (fOption == "-k") return std::make_unique<ASimpleListFile>(fPath);
+  return std::make_unique<APlistFile>(fPath);
+}

@@ -7,6 +7,7 @@
 //     written back as it was.
 // Both read the existing file when made (a missing file is an empty set).
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -40,4 +41,22 @@ class APlistFile : public IPPDKeywordsFile {
   com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFMutableDictionaryRef> fPlist;
   std::set<com_orv_cups_tessel1_util_1_0::AOrvString> fKeys;
   bool fDirty = false;
+};
+
+// The keyword file a "GETPPD" command asks for: its options "-k PATH" (a
+// simple list) and "-k-plist PATH" (a property list) are offered in command
+// order; the first with a non-empty path takes effect, later ones are
+// ignored.
+class AKeywordsFileChoice {
+ public:
+  // True when the option is one of the two (its path is then taken or
+  // ignored); false for any other option.
+  bool Offer(const std::string& option, const std::string& path);
+  // The chosen file, read; null when none was chosen.  Throws as the
+  // file's constructor.
+  std::unique_ptr<IPPDKeywordsFile> Open() const;
+
+ private:
+  std::string fOption;
+  std::string fPath;
 };

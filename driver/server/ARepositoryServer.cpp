@@ -11,6 +11,7 @@
 #include "driver/model/APrinterInformation.h"
 #include "driver/server/AAttributeMgrUtils.h"
 #include "driver/server/AProcessIOContext.h"
+#include "driver/server/JobSettingsCacheBlock.h"
 #include "driver/server/ServerPPDParts.h"
 #include "driver/server/ServerText.h"
 #include "platform/orvutils/ABundle.h"
@@ -96,6 +97,7 @@ ARepositoryServer::ARepositoryServer(int argc, const char** argv)
 }
 
 ARepositoryServer::~ARepositoryServer() {
+  fCachedForms.reset();
   fCachedSettings.reset();
   fCachedInfo.reset();
 }
@@ -187,6 +189,7 @@ void ARepositoryServer::ResetModelCache(const AOrvString& model, const AOrvStrin
                                         const AOrvString& version) {
   // An unknown region fails before the cache changes.
   const long code = region.IsEmpty() ? 0 : GetRegionCode(region);
+  fCachedForms.reset();
   fCachedSettings.reset();
   fCachedInfo.reset();
   fCachedModel = model;
@@ -235,4 +238,17 @@ std::unique_ptr<AJobSettings> ARepositoryServer::BuildJobSettings(IPrinterInform
 AJobSettings* ARepositoryServer::GetModelCacheJobSettings() {
   if (!fCachedSettings) fCachedSettings = BuildJobSettings(GetModelCachePrinterInfo());
   return fCachedSettings.get();
+}
+
+const ARepositoryServer::AStoredForms& ARepositoryServer::GetModelCacheStoredForms() {
+  AJobSettings* settings = GetModelCacheJobSettings();
+  if (!fCachedForms || !settings->IsImmutable()) {
+    auto forms = std::make_unique<AStoredForms>();
+    forms->stored = StoreJobSettings(*settings);
+    std::ostringstream block;
+    WriteJobSettingsBlock(block, forms->stored.get());
+    forms->block = block.str();
+    fCachedForms = std::move(forms);
+  }
+  return *fCachedForms;
 }

@@ -23,7 +23,9 @@
 
 #include "driver/server/IRepositoryServer.h"
 #include "driver/server/ServerArguments.h"
+#include "platform/cf/CFData.h"
 #include "platform/orvutils/AutoResource.h"
+#include "platform/orvutils/CF_auto_ptr.h"
 
 class ARepositoryServer : public IRepositoryServer {
  public:
@@ -89,6 +91,14 @@ class ARepositoryServer : public IRepositoryServer {
 
   IPrinterInformation* GetModelCachePrinterInfo();
   AJobSettings* GetModelCacheJobSettings();
+  // The cached settings' stored bytes and PPD block, made once per cache
+  // key while the settings are immutable (they always are: built and
+  // pre-built settings both are), else made again for each call.
+  struct AStoredForms {
+    com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFDataRef> stored;
+    std::string block;
+  };
+  const AStoredForms& GetModelCacheStoredForms();
   std::unique_ptr<AJobSettings> BuildJobSettings(IPrinterInformation* info) const;
 
   std::map<std::string, Handler> fCommands;
@@ -103,5 +113,6 @@ class ARepositoryServer : public IRepositoryServer {
   AOrvString fCachedVersion;
   com_orv_cups_tessel1_util_1_0::AutoResource<IPrinterInformation> fCachedInfo;
   std::unique_ptr<AJobSettings> fCachedSettings;
+  std::unique_ptr<AStoredForms> fCachedForms;
   std::unique_ptr<IAttributeMgr, ReleaseMgr> fMgr;
 };

@@ -24,26 +24,27 @@ constexpr std::string_view kEndMarker = "\n*%ORVCACHE END";
 constexpr std::string_view kLinePrefix = "*%PLIST ";
 const CFStringRef kJobSettingsEntry = CFSTR("Job Settings");
 
-CF_auto_ptr<CFDataRef> StoreSettings(const AJobSettings& settings) {
-  AutoResource<IDataContainer> container(ADataContainer::Create());
-  AutoResource<IJobSettingsStorage> storage(AJobSettingsDictionaryStorage::Create(container.get()));
-  storage->Store(settings);
-  return CF_auto_ptr<CFDataRef>(container->CopyData());
-}
-
 [[noreturn]] void BadBlock() {
   throw AOrvException(-1, "Invalid format of Job Template in PPD file");
 }
 
 }  // namespace
 
+CF_auto_ptr<CFDataRef> StoreJobSettings(const AJobSettings& settings) {
+  AutoResource<IDataContainer> container(ADataContainer::Create());
+  AutoResource<IJobSettingsStorage> storage(AJobSettingsDictionaryStorage::Create(container.get()));
+  storage->Store(settings);
+  return CF_auto_ptr<CFDataRef>(container->CopyData());
+}
+
 void SerializeJobSettingsToPPD(std::ostream& out, const AJobSettings& settings) {
-  CF_auto_ptr<CFDataRef> stored = StoreSettings(settings);
+  WriteJobSettingsBlock(out, StoreJobSettings(settings).get());
+}
+
+void WriteJobSettingsBlock(std::ostream& out, CFDataRef stored) {
   CF_auto_ptr<CFMutableDictionaryRef> dict(CFDictionaryCreateMutable(
       nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
-  if (stored) {
-    CFDictionarySetValue(dict.get(), kJobSettingsEntry, stored.get());
-  }
+  if (stored) CFDictionarySetValue(dict.get(), kJobSettingsEntry, stored);
   CF_auto_ptr<CFDataRef> xml(
       CFPropertyListCreateData(nullptr, dict.get(), kCFPropertyListXMLFormat_v1_0, 0, nullptr));
   if (!xml) throw AOrvException(-1, "Unable to create property list");
@@ -61,7 +62,7 @@ void SerializeJobSettingsToPPD(std::ostream& out, const AJobSettings& settings) 
 }
 
 void SerializeJobSettingsToPLIST(std::ostream& out, const AJobSettings& settings) {
-  CF_auto_ptr<CFDataRef> stored = StoreSettings(settings);
+  CF_auto_ptr<CFDataRef> stored = StoreJobSettings(settings);
   if (!stored) return;
   out.write(reinterpret_cast<const char*>(CFDataGetBytePtr(stored.get())),
             static_cast<std::streamsize>(CFDataGetLength(stored.get())));

@@ -15,8 +15,17 @@
 #include <memory>
 #include <ostream>
 
+#include "platform/cf/CFData.h"
 #include "platform/cf/CFURL.h"
+#include "platform/orvutils/CF_auto_ptr.h"
 #include "platform/orvutils/settings/AJobSettings.h"
+
+// The bytes the job-settings storage stores for `settings` (null when it
+// gives none).
+com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFDataRef> StoreJobSettings(
+    const com_orv_cups_tessel1_util_1_0::AJobSettings& settings);
+// Writes the block of stored bytes (an empty entry-less dictionary for null).
+void WriteJobSettingsBlock(std::ostream& out, CFDataRef stored);
 
 // Writes the block.
 void SerializeJobSettingsToPPD(std::ostream& out,

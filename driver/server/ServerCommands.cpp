@@ -69,23 +69,23 @@ int ARepositoryServer::HandleGetPPD(std::istream& in) {
 int ARepositoryServer::HandleGetJS(std::istream& in) {
   const AGetJSArguments args = ReadGetJSArguments(in);
   AProcessIOContext::Instance().RedirectOutput(args.output.c_str());
-  AJobSettings* settings = nullptr;
   GetModelInfo(AOrvString(args.model.c_str()), AOrvString(args.region.c_str()),
-               AOrvString(args.version.c_str()), nullptr, &settings);
+               AOrvString(args.version.c_str()), nullptr, nullptr);
+  const AStoredForms& forms = GetModelCacheStoredForms();
   if (!args.format.empty() && args.format != "plist") {
     if (args.format != "ppd") throw AOrvException(-1, "Invalid -f option value for GETJS command.");
-    SerializeJobSettingsToPPD(std::cout, *settings);
+    std::cout << forms.block;
   } else if (args.output.empty()) {
     // No file to write: the stored settings go to the reply pipe.
-    SerializeJobSettingsToPLIST(std::cout, *settings);
+    if (forms.stored)
+      std::cout.write(reinterpret_cast<const char*>(CFDataGetBytePtr(forms.stored.get())),
+                      CFDataGetLength(forms.stored.get()));
   } else {
     const AUrl url(AOrvString(args.output.c_str()), false);
     AutoResource<IDataContainer> container(AURLDataContainer::Create(url.GetCFURL(), 0644));
     if (!container) throw AOrvException(-1, "Invalid output path for GETJS command.");
     if (args.compression == "gz") container.reset(AArchiveDataContainer::Create(container.get()));
-    AutoResource<IJobSettingsStorage> storage(
-        AJobSettingsDictionaryStorage::Create(container.get()));
-    storage->Store(*settings);
+    container->SetData(forms.stored.get());
   }
   WriteFinish("GETJS");
   return 0;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "driver/model/IPrinterInformation.h"
+#include "driver/status/StatusValueText.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/CF_auto_ptr.h"
 
@@ -72,6 +73,10 @@ CFTypeRef AZMFKeyValueInfo::ZMFValueForKey(AOrvString const& key) const {
   CFTypeRef value = nullptr;
   if (!fSession.GetDataAsCFType(key, value)) {
     CF_auto_ptr<CFTypeRef> fetched(fAccessor->DMCreateStatusTemplateValueForKey(fProcessor, key));
+    // A channel that carries text gives strings: each key takes its type.
+    if (fetched.get() != nullptr && CFGetTypeID(fetched.get()) == CFStringGetTypeID()) {
+      fetched.reset(CreateStatusValueFromText(key, static_cast<CFStringRef>(fetched.get())));
+    }
     fSession.SetDataAsCFType(key, fetched.get() != nullptr ? fetched.get() : kCFNull);
     fSession.GetDataAsCFType(key, value);
   }

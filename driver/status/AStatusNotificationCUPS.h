@@ -37,8 +37,9 @@ class AStatusNotificationCUPS : public IStatusNotification {
  public:
   using PPDSource = std::function<ppd_file_t*()>;
 
-  // Writes to `descriptor`; the PPD is the job's compiled PPD, the texts
-  // those of the bundle that holds the running executable.
+  // Writes to `descriptor` (not owned); the PPD is the job's compiled PPD,
+  // the texts those of the bundle that holds the running executable.  The
+  // job must outlive the notification.
   AStatusNotificationCUPS(int descriptor, AJob const& job);
   // The same with the PPD and the bundle given (the PPD stays the source's).
   AStatusNotificationCUPS(int descriptor, PPDSource ppd,

@@ -1,6 +1,8 @@
 #pragma once
 // The job as the status reporter sees it (the raster filter implements it).
-// Called from the reporter's thread.
+// Called from the reporter's thread, AbortJob while the reporter holds its
+// fatal lock: it must not wait for the job's thread nor call
+// ReportFatalError itself.
 
 class IPrinterModule {
  public:

@@ -6,6 +6,18 @@
 
 namespace com_orv_cups_tessel1_util_1_0 {
 
+ABuffer::StorageRef::StorageRef(std::vector<unsigned char> bytes)
+    : fStorage(new Storage(std::move(bytes))) {}
+
+ABuffer::StorageRef::StorageRef(const StorageRef& other) noexcept : fStorage(other.fStorage) {
+  if (fStorage) fStorage->count.fetch_add(1, std::memory_order_relaxed);
+}
+
+ABuffer::StorageRef::~StorageRef() {
+  // The last holder frees the storage after every other holder's accesses.
+  if (fStorage && fStorage->count.fetch_sub(1, std::memory_order_acq_rel) == 1) delete fStorage;
+}
+
 ABuffer::ABuffer(std::size_t size) { resize(size, false); }
 
 ABuffer::ABuffer(const void* bytes, std::size_t size) { append(bytes, size); }
@@ -20,13 +32,13 @@ std::size_t ABuffer::capacity() const noexcept { return fStorage ? fStorage->siz
 
 void ABuffer::MakeUnique() {
   if (fStorage && fStorage.use_count() > 1)
-    fStorage =
-        std::make_shared<std::vector<unsigned char> >(fStorage->begin(), fStorage->begin() + fSize);
+    fStorage = StorageRef(std::vector<unsigned char>(fStorage->begin(),
+                                                     fStorage->begin() + static_cast<long>(fSize)));
 }
 
 void ABuffer::resize(std::size_t size, bool keepContents) {
   if (!fStorage) {
-    fStorage = std::make_shared<std::vector<unsigned char> >(size);
+    fStorage = StorageRef(std::vector<unsigned char>(size));
   } else {
     MakeUnique();
     if (size > fStorage->size()) fStorage->resize(size);
@@ -65,12 +77,12 @@ void ABuffer::clear() noexcept {
 
 unsigned char& ABuffer::operator[](std::size_t index) {
   if (index >= fSize) throw AOrvBadParameterException("Bad index passed to ABuffer::operator[]");
-  return (*fStorage)[index];
+  return fStorage->data()[index];
 }
 
 unsigned char ABuffer::operator[](std::size_t index) const {
   if (index >= fSize) throw AOrvBadParameterException("Bad index passed to ABuffer::operator[]");
-  return (*fStorage)[index];
+  return fStorage->data()[index];
 }
 
 bool ABuffer::operator==(const ABuffer& other) const noexcept {

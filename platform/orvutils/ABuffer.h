@@ -4,9 +4,16 @@
 // is written, so a write never shows through another holder. The last holder
 // frees the storage. Handles sharing storage may live on different threads;
 // one handle is not to be used by two threads at once.
+//
+// The storage keeps its own count of holders: a new holder counts up
+// (relaxed), a holder that goes away counts down (acquire-release), and
+// use_count reads the count with acquire.  So a holder that finds itself the
+// only one (use_count() == 1, the test of MakeUnique and of buffer pools)
+// sees every read the other holders made before they let go, and may write.
 
+#include <atomic>
 #include <cstddef>
-#include <memory>
+#include <utility>
 #include <vector>
 
 namespace com_orv_cups_tessel1_util_1_0 {
@@ -60,7 +67,36 @@ class ABuffer {
   bool operator==(const ABuffer& other) const noexcept;
 
  private:
-  std::shared_ptr<std::vector<unsigned char> > fStorage;
+  struct Storage {
+    explicit Storage(std::vector<unsigned char> initial) : bytes(std::move(initial)) {}
+    std::atomic<long> count{1};
+    std::vector<unsigned char> bytes;
+  };
+  // A counted reference to a storage.
+  class StorageRef {
+   public:
+    StorageRef() noexcept = default;
+    explicit StorageRef(std::vector<unsigned char> bytes);
+    StorageRef(const StorageRef& other) noexcept;
+    StorageRef(StorageRef&& other) noexcept : fStorage(other.fStorage) { other.fStorage = nullptr; }
+    StorageRef& operator=(StorageRef other) noexcept {
+      std::swap(fStorage, other.fStorage);
+      return *this;
+    }
+    ~StorageRef();
+    explicit operator bool() const noexcept { return fStorage != nullptr; }
+    std::vector<unsigned char>* operator->() const noexcept { return &fStorage->bytes; }
+    long use_count() const noexcept {
+      return fStorage ? fStorage->count.load(std::memory_order_acquire) : 0;
+    }
+    void reset() noexcept { StorageRef().Swap(*this); }
+    void Swap(StorageRef& other) noexcept { std::swap(fStorage, other.fStorage); }
+
+   private:
+    Storage* fStorage = nullptr;
+  };
+
+  StorageRef fStorage;
   std::size_t fSize = 0;
 };
 

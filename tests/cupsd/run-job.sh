@@ -3,6 +3,7 @@
 #
 #   run-job.sh --bundle DIR --out DIR [--document FILE] [--option NAME=VALUE]...
 #              [--setenv NAME=VALUE]... [--timeout SECONDS] [--keep]
+#              [--ppd FILE] [--device URI] [--watch]
 #              [--no-job] [--run PROGRAM [ARG]...]
 #
 # Starts cupsd on a free loopback port with its own folders (the machine's
@@ -10,6 +11,11 @@
 # root-owned tree that is the driver's ORV_ROOT (passed by SetEnv in
 # cups-files.conf), adds a queue whose PPD names the driver as its filter,
 # submits the document, waits for the job to end and stops cupsd.
+#
+# --ppd gives the queue's PPD (it must name Tessel1 in *cupsFilter2; the
+# default is a small PPD of the script's own), --device its device URI (the
+# default is file:///dev/null).  --watch samples the queue and the job every
+# 0.2 s while the job runs.
 #
 # With --run, PROGRAM (and the arguments after it, which end the command
 # line) runs while cupsd is up, after the job, with CUPS_SERVER naming the
@@ -23,6 +29,10 @@
 #   error_log    the whole scheduler log
 #   run-output, run-status   what PROGRAM wrote on stdout and stderr, and its
 #                exit status
+#   watch        with --watch, one line per sample, tab-separated:
+#                  <ms since submission> reasons=<printer-state-reasons>
+#                  message=<printer-state-message> job=<job-state>
+#                  bytes=<size of the device file for a file: device, else ->
 # Exit status 0 when the job reached an end state, 2 when not root, 1 on a
 # set-up failure, a bad command line or time-out.
 #
@@ -35,6 +45,7 @@ set -u
 usage() {
   echo "usage: run-job.sh --bundle DIR --out DIR [--document FILE] [--option NAME=VALUE]..." >&2
   echo "                  [--setenv NAME=VALUE]... [--timeout SECONDS] [--keep]" >&2
+  echo "                  [--ppd FILE] [--device URI] [--watch]" >&2
   echo "                  [--no-job] [--run PROGRAM [ARG]...]" >&2
   exit 1
 }
@@ -52,9 +63,12 @@ options=()
 setenvs=()
 run=()
 job_wanted=1
+ppd=""
+device=file:///dev/null
+watch=0
 while [ $# -gt 0 ]; do
   case "$1" in
-    --bundle|--out|--document|--option|--setenv|--timeout) value_of "$@" ;;
+    --bundle|--out|--document|--option|--setenv|--timeout|--ppd|--device) value_of "$@" ;;
   esac
   case "$1" in
     --run) shift; [ $# -gt 0 ] || { echo "run-job.sh: --run needs a program" >&2; usage; }
@@ -67,6 +81,9 @@ while [ $# -gt 0 ]; do
     --setenv) setenvs+=("$2"); shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     --keep) keep=1; shift ;;
+    --ppd) ppd=$2; shift 2 ;;
+    --device) device=$2; shift 2 ;;
+    --watch) watch=1; shift ;;
     *) echo "run-job.sh: unknown argument $1" >&2; usage ;;
   esac
 done
@@ -234,6 +251,10 @@ cat > "$base/orvtest.ppd" <<'EOF'
 *Font Courier: Standard "(001.004)" Standard ROM
 EOF
 
+if [ -n "$ppd" ]; then
+  cp "$ppd" "$base/orvtest.ppd" || { echo "run-job.sh: cannot read $ppd" >&2; exit 1; }
+fi
+
 if [ -z "$document" ]; then
   document=$base/document.pdf
   printf '%%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]>>endobj\ntrailer<</Root 1 0 R>>\n%%%%EOF\n' > "$document"
@@ -267,7 +288,7 @@ retry() {
   done
   return 1
 }
-retry lpadmin -h "$socket" -p orvtest -E -v file:///dev/null -P "$base/orvtest.ppd" \
+retry lpadmin -h "$socket" -p orvtest -E -v "$device" -P "$base/orvtest.ppd" \
     > "$out/lpadmin.out" 2>&1 || {
   echo "run-job.sh: lpadmin failed:" >&2; cat "$out/lpadmin.out" >&2; exit 1; }
 cat > "$base/get-job.test" <<'EOF'
@@ -282,6 +303,47 @@ cat > "$base/get-job.test" <<'EOF'
   DISPLAY job-state
 }
 EOF
+
+for attribute in printer-state-reasons printer-state-message; do
+  cat > "$base/get-$attribute.test" <<EOF
+{
+  OPERATION Get-Printer-Attributes
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri printer-uri \$uri
+  ATTR name requesting-user-name root
+  ATTR keyword requested-attributes $attribute
+  DISPLAY $attribute
+}
+EOF
+done
+
+# One printer attribute, as ipptool's table shows it (its last line).
+printer_attribute() {
+  ipptool -T 2 "$socket_uri/printers/orvtest" "$base/get-$1.test" 2>/dev/null |
+    tail -n 1 | sed 's/ *$//; /^-*$/d'
+}
+
+# With --watch: samples the queue and job $1 every 0.2 s until the job ends.
+watch_job() {
+  local start=$SECONDS started_ns file="" reasons message jstate bytes now
+  started_ns=$(date +%s%N)
+  case "$device" in file:*) file=${device#file:}; file=${file#//} ;; esac
+  while :; do
+    reasons=$(printer_attribute printer-state-reasons)
+    message=$(printer_attribute printer-state-message)
+    jstate=$(job_state "$1")
+    bytes=-
+    if [ -n "$file" ] && [ -f "$file" ]; then bytes=$(stat -c %s "$file"); fi
+    now=$(( ($(date +%s%N) - started_ns) / 1000000 ))
+    printf '%s\treasons=%s\tmessage=%s\tjob=%s\tbytes=%s\n' \
+      "$now" "$reasons" "$message" "$jstate" "$bytes" >> "$out/watch"
+    case "$jstate" in completed|aborted|canceled|processing-stopped) break ;; esac
+    [ $((SECONDS - start)) -ge "$timeout" ] && break
+    sleep 0.2
+  done
+}
 
 # The job's state: asked by IPP when ipptool is there, otherwise read from
 # the lines the scheduler logs when it ends a job.
@@ -311,6 +373,12 @@ submit_job() {
   job=$(echo "$request" | sed -n 's/^request id is orvtest-\([0-9]*\).*/\1/p')
   [ -n "$job" ] || { echo "run-job.sh: no job id in: $request" >&2; return 1; }
   echo "$job" > "$out/job-id"
+  local watcher=""
+  if [ "$watch" = 1 ]; then
+    : > "$out/watch"
+    watch_job "$job" &
+    watcher=$!
+  fi
   state=""
   local deadline=$((SECONDS + timeout))
   while [ $SECONDS -lt $deadline ]; do
@@ -321,6 +389,7 @@ submit_job() {
     sleep 0.1
   done
   echo "${state:-unknown}" > "$out/job-state"
+  [ -n "$watcher" ] && wait "$watcher"
   # The scheduler writes the job's last lines as it ends it.
   sleep 0.3
   grep -F "[Job $job]" "$base/log/error_log" > "$out/job-log" 2>/dev/null

@@ -6,6 +6,7 @@
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "tools/modelcheck/ModelVocabulary.h"
+#include "tools/modelcheck/PDLHandlerKeys.h"
 
 #include <algorithm>
 #include <chrono>
@@ -154,6 +155,9 @@ class AModelChecker {
   void CheckQualities();
   void CheckResolutions();
   void CheckCommands();
+  void CheckHandlers();
+  bool ReadsOwnTemplate(const std::string& key) const;
+  bool Flag(CFStringRef name) const;
   void CheckDallow();
   void CheckProfiles();
   void CheckPPD();
@@ -452,7 +456,8 @@ void AModelChecker::CheckCommands() {
     for (const AAttribute* child : node->GetChildrenByOrder()) {
       if (child->GetNumChildren() > 0) {
         pending.push_back(child);
-      } else if (!fCommands.count(Text(child->GetName()))) {
+      } else if (!fCommands.count(Text(child->GetName())) &&
+                 ReadsOwnTemplate(Text(child->GetName()))) {
         Report(*child, Text(child->GetPathText()), "is not a command key of pdl-commands");
       }
     }
@@ -466,6 +471,153 @@ void AModelChecker::CheckCommands() {
     required.insert(required.end(), {"begin-job common-header", "begin-job pcl-job-header-tw",
                                      "begin-page-tw", "end-page-tw"});
   for (const char* sequence : required) Need(*sequences, sequence, Kind::Node);
+}
+
+bool AModelChecker::ReadsOwnTemplate(const std::string& key) const {
+  const AAttribute* server =
+      fModel.GetRelativeChildNoThrow(AAttributePath(Defs::kClassRegistryAttr) + "APDLServer");
+  const std::map<std::string, int>* handlers =
+      server ? PDLHandlerKeys(Text(server->GetValueText())) : nullptr;
+  if (!handlers) return true;
+  auto found = handlers->find(key);
+  return found == handlers->end() || found->second != kNoOwnTemplate;
+}
+
+bool AModelChecker::Flag(CFStringRef name) const {
+  const AAttribute* flag = fModel.GetRelativeChildNoThrow(name);
+  return flag && flag->GetTypedValue().GetType() == kAttribValBoolean &&
+         flag->GetTypedValue().GetBoolean();
+}
+
+// The keys the renderer sends (the sequences and the TVX renderers' fixed
+// lists) need a handler of the model's command provider; every template of
+// a handled key holds exactly the markers its handler fills; and every
+// template a sent key's handler reaches with the model's settings exists
+// (a missing one fails the job).
+void AModelChecker::CheckHandlers() {
+  const AAttribute* server =
+      fModel.GetRelativeChildNoThrow(AAttributePath(Defs::kClassRegistryAttr) + "APDLServer");
+  const std::string serverClass = server ? Text(server->GetValueText()) : std::string();
+  const std::map<std::string, int>* handlers = PDLHandlerKeys(serverClass);
+  if (!handlers) return;
+  const AAttribute* commands = fModel.GetRelativeChildNoThrow(Defs::kPDLCommandsAttr);
+
+  // Markers of every handled template.
+  if (commands)
+    for (const AAttribute* command : commands->GetChildrenByOrder()) {
+      auto handler = handlers->find(Text(command->GetName()));
+      if (handler == handlers->end() || handler->second < 0 ||
+          !command->GetTypedValue().HoldsBytes())
+        continue;
+      const ABuffer& bytes = command->GetTypedValue().GetBuffer();
+      const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      std::set<long> numbers;
+      bool bad = false;
+      for (std::size_t at = text.find("$%"); at != std::string::npos;
+           at = text.find("$%", at + 2)) {
+        const std::size_t end = text.find("%$", at + 2);
+        if (end == std::string::npos) break;
+        const std::string digits = text.substr(at + 2, end - at - 2);
+        if (digits.empty() || digits.size() > 6 ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
+          bad = bad || digits.empty();
+          continue;
+        }
+        numbers.insert(std::stol(digits));
+      }
+      std::set<long> expected;
+      for (long i = 1; i <= handler->second; ++i) expected.insert(i);
+      if (bad || numbers != expected) {
+        std::string found;
+        for (long n : numbers) found += (found.empty() ? "" : ", ") + std::to_string(n);
+        Report(*command, Text(command->GetPathText()),
+               "has the markers {" + found + "} but its handler in " + serverClass + " fills " +
+                   std::to_string(handler->second) + " parameter(s)");
+      }
+    }
+
+  // The keys sent, with the node that names them.
+  std::vector<std::pair<std::string, const AAttribute*>> sent;
+  const AAttribute* sequences = fModel.GetRelativeChildNoThrow(
+      AAttributePath(Defs::kRendererInfoAttr) + Defs::kPDLJobCommandsAttr);
+  std::vector<const AAttribute*> pending;
+  if (sequences) pending.push_back(sequences);
+  while (!pending.empty()) {
+    const AAttribute* node = pending.back();
+    pending.pop_back();
+    for (const AAttribute* child : node->GetChildrenByOrder()) {
+      if (child->GetNumChildren() > 0)
+        pending.push_back(child);
+      else
+        sent.emplace_back(Text(child->GetName()), child);
+    }
+  }
+  const AAttribute* renderer =
+      fModel.GetRelativeChildNoThrow(AAttributePath(Defs::kClassRegistryAttr) + "ARenderer");
+  const std::string rendererClass = renderer ? Text(renderer->GetValueText()) : std::string();
+  const bool duplex = Flag(Defs::kSupportsAutoDuplex);
+  if (renderer && (rendererClass == "ATVXRenderer" || rendererClass == "ATVXTarnwickRenderer")) {
+    if (duplex)
+      for (const char* key : kBlankBackSideKeys) sent.emplace_back(key, renderer);
+    for (const char* key : kJobEndKeys) sent.emplace_back(key, renderer);
+  }
+
+  auto need = [&](const std::string& key, const AAttribute& by, const std::string& why) {
+    if (!fCommands.count(key))
+      Report(by, Text(by.GetPathText()),
+             why + " reaches the template \"" + key + "\", which is not in pdl-commands");
+  };
+  auto hasSetting = [&](const char* name) {
+    return fModel.GetRelativeChildNoThrow(AAttributePath("job-settings") + name) != nullptr;
+  };
+  std::set<std::string> done;
+  for (const auto& [key, node] : sent) {
+    auto handler = handlers->find(key);
+    if (handler == handlers->end()) {
+      Report(*node, Text(node->GetPathText()) + (node == renderer ? " " + key : ""),
+             "has no handler in " + serverClass + ": nothing is sent for it");
+      continue;
+    }
+    if (!done.insert(key).second) continue;
+    if (node == renderer && handler->second >= 0)
+      need(key, *node, "the job end of " + rendererClass);
+    if (key == "pdl-media-source" || key == "pdl-media-source-preload") {
+      need("pdl-media-source", *node, key);
+    }
+    if (key == "pdl-media-source") {
+      if (const AAttribute* sources = fModel.GetRelativeChildNoThrow(Defs::kMediaSrcAttr))
+        for (const std::string& name : ChildNames(*sources)) {
+          const ASourceKeys keys = SourceKeys(name);
+          need(keys.subKey, *node, "the paper source " + name);
+          if (*keys.appended) need(keys.appended, *node, "the paper source " + name);
+        }
+    } else if (key == "pdl-color-space-mode") {
+      for (const char* sub :
+           {"pdl-color-space-sRGB", "pdl-color-space-AdobeRGB", "pdl-color-space-ColorSync-ICM"})
+        need(sub, *node, key);
+    } else if (key == "pdl-page-orientation") {
+      need("pdl-page-orientation-portrait", *node, key);
+      if (hasSetting("OrvPageOrientation"))
+        for (const char* sub :
+             {"pdl-page-orientation-landscape", "pdl-page-orientation-reverse-portrait",
+              "pdl-page-orientation-reverse-landscape"})
+          need(sub, *node, "the page orientation setting");
+    } else if (key == "pdl-duplex-mode" && duplex) {
+      need("pdl-duplex-mode-automatic", *node, "automatic duplex");
+    } else if (key == "pdl-vertical-skip") {
+      need("pdl-resolution", *node, key);
+    } else if (key == "pdl-minimize-bottom-margin" && hasSetting("OrvMinimizeBottomMargin")) {
+      need("pdl-minimize-bottom-margin-on", *node, "the minimized bottom margin setting");
+      need("pdl-minimize-bottom-margin-off", *node, "the minimized bottom margin setting");
+    } else if (key == "pdl-quiet-mode" && hasSetting("OrvQuietMode")) {
+      need("pdl-quiet-mode-on", *node, "the quiet mode setting");
+      need("pdl-quiet-mode-off", *node, "the quiet mode setting");
+    } else if ((key == "pdl-media-sensor-on-off" || key == "pdl-media-sensor-quessel-on-off") &&
+               Flag(Defs::kSupportsAutoWidthSensor)) {
+      need(key + "-on", *node, "the media-width sensor");
+      need(key + "-off", *node, "the media-width sensor");
+    }
+  }
 }
 
 void AModelChecker::CheckDallow() {
@@ -630,6 +782,7 @@ AModelSummary AModelChecker::Run() {
   CheckPens();
   CheckResolutions();
   CheckCommands();
+  CheckHandlers();
   CheckDallow();
   CheckProfiles();
   CheckPPD();

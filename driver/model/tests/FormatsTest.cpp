@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "driver/model/tests/ModelTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 #include "driver/raster/formats/IRasterFormat.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/settings/SettingValues.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/model/tests/ModelTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 #include "platform/orvutils/AOrvException.h"
 
 namespace model_test {
@@ -54,7 +54,7 @@ TEST(SampleMediaCodes, NodeAccessorsAndUnprovidedCodes) {
        "APrinterInformation::GetMediaTypeIDForPrinter called"},
       {[&] { info->GetPCLXLMediaType(AOrvString("Plain")); },
        "APrinterInformation::GetPCLXLMediaType called"},
-      {[&] { info->GetPCLXLForPaperSource(AOrvString("TrayOne"), false); },
+      {[&] { info->GetPCLXLForPaperSource(AOrvString("Tray1"), false); },
        "APrinterInformation::GetPCLXLMediaType called"},
       {[&] { info->GetPCLMediaTypeForPrinter(); },
        "No job settings attached in APrinterInformation::GetPCLMediaTypeForPrinter"},
@@ -77,12 +77,12 @@ TEST(SampleMediaCodes, NodeAccessorsAndUnprovidedCodes) {
 TEST(SampleMediaCodes, PaperSourcesAndDisallowedLists) {
   MgrPtr mgr = LoadSampleModels();
   InfoPtr info = MakeInfo(*mgr, "Tessel_C620");
-  EXPECT_EQ(std::string(info->GetPclKeyForPaperSource(AOrvString("TrayOne"), false).GetCString()),
+  EXPECT_EQ(std::string(info->GetPclKeyForPaperSource(AOrvString("Tray1"), false).GetCString()),
             "pdl-media-source-tray-one");
-  EXPECT_EQ(std::string(info->GetPclKeyForPaperSource(AOrvString("TrayOne"), true).GetCString()),
+  EXPECT_EQ(std::string(info->GetPclKeyForPaperSource(AOrvString("Tray1"), true).GetCString()),
             "pdl-media-source-tray-one-banner");
   EXPECT_TRUE(info->GetPclKeyForPaperSource(AOrvString("Nowhere"), false).IsEmpty());
-  EXPECT_TRUE(info->PaperSourceSupportsCustomPaperSize(AOrvString("AutoSelect")));
+  EXPECT_TRUE(info->PaperSourceSupportsCustomPaperSize(AOrvString("Autoselect")));
   EXPECT_FALSE(info->PaperSourceSupportsCustomPaperSize(AOrvString("ManualFeed")));
 
   std::vector<AOrvString> out{AOrvString("stale")};

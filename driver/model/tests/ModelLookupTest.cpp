@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "driver/model/PrinterInfoXMLUtility.h"
-#include "driver/model/tests/ModelTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/APMCacheDefaults.h"
 #include "tests/support/EnvironmentScope.h"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/model/tests/ModelTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 
 namespace model_test {
 namespace {

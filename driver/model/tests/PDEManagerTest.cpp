@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/model/APDEManager.h"
-#include "driver/model/tests/ModelTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 #include "platform/cf/CFDictionary.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/settings/SettingValues.h"
@@ -39,21 +39,21 @@ class PaperValidation : public ::testing::Test {
 };
 
 TEST_F(PaperValidation, CustomSizesWithinTheSourcesLimitsPass) {
-  // AutoSelect takes 216 to 612 points across and 360 to 1008 along.
+  // Autoselect takes 216 to 612 points across and 360 to 1008 along.
   struct {
     double width, length;
     const char* source;
     bool custom;
     std::vector<OrvInternalError> errors;
   } const cases[] = {
-      {216, 360, "AutoSelect", true, {}},
-      {612, 1008, "AutoSelect", true, {}},
-      {215, 500, "AutoSelect", true, {kBadCustomMediaSizeError}},
-      {613, 500, "AutoSelect", true, {kBadCustomMediaSizeError}},
-      {300, 359, "AutoSelect", true, {kBadCustomMediaSizeError}},
-      {300, 1009, "AutoSelect", true, {kBadCustomMediaSizeError}},
+      {216, 360, "Autoselect", true, {}},
+      {612, 1008, "Autoselect", true, {}},
+      {215, 500, "Autoselect", true, {kBadCustomMediaSizeError}},
+      {613, 500, "Autoselect", true, {kBadCustomMediaSizeError}},
+      {300, 359, "Autoselect", true, {kBadCustomMediaSizeError}},
+      {300, 1009, "Autoselect", true, {kBadCustomMediaSizeError}},
       {300, 500, "ManualFeed", true, {kCustomMediaSizeNotSupportedError}},
-      {2000, 3000, "AutoSelect", false, {}},  // a standard size is not checked
+      {2000, 3000, "Autoselect", false, {}},  // a standard size is not checked
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.length) + " " + c.source);

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/model/tests/ModelTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 #include "driver/status/pens/IPens.h"
 
 namespace model_test {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/model/tests/ModelTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 #include "driver/ppd/model/APPDAttribute.h"
 #include "driver/ppd/model/PPDAttributeProviderHook.h"
 #include "platform/orvutils/AOrvException.h"

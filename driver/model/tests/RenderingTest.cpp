@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/model/tests/ModelTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 #include "platform/orvutils/AOrvException.h"
 
 namespace model_test {
@@ -139,11 +139,11 @@ TEST_F(SampleRendering, QualityListsAndCodes) {
 
 TEST_F(SampleRendering, CommandStringsAndDallowValues) {
   InfoPtr info = Job("Plain", 1);
-  ABuffer reset = info->GetPDLString(AOrvString("pdl-pcl-reset"));
-  ASSERT_EQ(reset.size(), 2u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reset.data()), 2),
+  ABuffer end = info->GetPDLString(AOrvString("pdl-raster-end"));
+  ASSERT_EQ(end.size(), 4u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(end.data()), 4),
             "\x1b"
-            "E");
+            "*rC");
   EXPECT_THROW(info->GetPDLString(AOrvString("pdl-no-such-key")), AOrvNotFoundException);
   struct {
     const char* paperType;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/model/tests/ModelTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/settings/SettingValues.h"
 
@@ -29,7 +29,7 @@ TEST(SampleSettingsLists, ListsAndDefaultsOfEachModel) {
     EXPECT_EQ(Code(types.value), "Plain");
     auto sources = info->GetPaperSources();
     EXPECT_FALSE(sources.values.empty());
-    EXPECT_EQ(Code(sources.value), "AutoSelect");
+    EXPECT_EQ(Code(sources.value), "Autoselect");
     auto pens = info->GetPenConfigurations();
     EXPECT_FALSE(pens.values.empty());
     EXPECT_FALSE(pens.value.empty());

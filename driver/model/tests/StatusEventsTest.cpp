@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/model/tests/ModelTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 #include "platform/orvutils/AOrvException.h"
 
 namespace model_test {

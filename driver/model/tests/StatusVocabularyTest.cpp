@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/model/tests/ModelTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 #include "platform/cf/CFArray.h"
 #include "platform/orvutils/AArray.h"
 #include "platform/orvutils/AOrvException.h"

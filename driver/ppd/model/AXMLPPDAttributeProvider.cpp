@@ -1,35 +1,16 @@
 #include "driver/ppd/model/AXMLPPDAttributeProvider.h"
 
-#include <atomic>
-#include <new>
-
 #include "driver/ppd/model/PPDAttributeProviderHook.h"
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/CreateSharedObject.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
 namespace {
 
-// The counted holder of a provider.
-class ASharedProvider final : public AXMLPPDAttributeProvider {
- public:
-  explicit ASharedProvider(const AAttribute& node) : AXMLPPDAttributeProvider(node) {}
-  long AddRef() const override { return ++fCount; }
-  long Release() const override {
-    long count = --fCount;
-    if (count == 0) {
-      delete this;
-    }
-    return count;
-  }
-
- private:
-  mutable std::atomic<long> fCount{1};
-};
-
 IPPDAttributeProvider* MakeProvider(const AAttribute& node) noexcept {
-  return CreateSharedObject(node);
+  return CreateSharedObject<AXMLPPDAttributeProvider>(node);
 }
 
 const bool sHookSet = (PPDAttributeProviderHook() = &MakeProvider, true);
@@ -75,12 +56,4 @@ AOrvString AXMLPPDAttributeProvider::GetAttributeValue(const AAttribute& node,
     result = AOrvString();
   }
   return result;
-}
-
-AXMLPPDAttributeProvider* CreateSharedObject(const AAttribute& node) noexcept {
-  try {
-    return new ASharedProvider(node);
-  } catch (...) {
-    return nullptr;
-  }
 }

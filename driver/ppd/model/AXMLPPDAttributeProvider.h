@@ -4,10 +4,10 @@
 // children "name", "value", "spec" and "translation" give the fields; a
 // child without a name or a value is left out.
 //
-// The printer model hands providers out through CreateSharedObject below
-// (reached through the hook of PPDAttributeProviderHook.h): a counted
-// holder whose count starts at 1 and whose last Release deletes it.  The
-// count is atomic.
+// The printer model gets providers (through the hook of
+// PPDAttributeProviderHook.h) made by CreateSharedObject: an
+// ASharedObject<AXMLPPDAttributeProvider> whose count starts at 1 and whose
+// last Release deletes it.  The count is atomic.
 
 #include <list>
 
@@ -24,15 +24,13 @@ class AXMLPPDAttributeProvider : public IPPDAttributeProvider {
   // when the node cannot be read.
   explicit AXMLPPDAttributeProvider(const AAttribute& node);
   ~AXMLPPDAttributeProvider() override;
+  AXMLPPDAttributeProvider(const AXMLPPDAttributeProvider&) = default;
 
   // Inserts copies of the attributes, in model order, ahead of what the
   // list holds.
   void GetAllAttributes(std::list<APPDAttribute>& out) override;
   // The text of the node's child of that name; empty when missing.
   static AOrvString GetAttributeValue(const AAttribute& node, const AOrvString& key);
-
- protected:
-  AXMLPPDAttributeProvider(const AXMLPPDAttributeProvider&) = default;
 
  private:
   std::list<APPDAttribute> fAttributes;

@@ -113,7 +113,30 @@ class AColorExtraction : public AExtractionAlgorithm {
             return;
           }
           const unsigned long stride = h * kInSize;
-          for (unsigned long j = 0; j < pixels; ++j, in += stride, out += kOutSize) {
+          unsigned long j = 0;
+          if (h == 1 && pixels > 1) {
+            // Whole words; the last pixel below, so that nothing is read
+            // or written past either row.
+            for (; j + 1 < pixels; ++j, in += stride, out += kOutSize) {
+              if (kInSize == 4 && kOutSize == 3) {
+                std::memcpy(out, in, 4);
+              } else if (kInSize == 3 && kOutSize == 4) {
+                std::uint32_t word;
+                std::memcpy(&word, in, 4);
+                unsigned char* b = reinterpret_cast<unsigned char*>(&word);
+                out[0] = 0xFF;
+                out[1] = b[0];
+                out[2] = b[1];
+                out[3] = b[2];
+              } else {
+                if (kOutSize == 4) out[0] = 0xFF;
+                out[kOutSkip] = in[kInSkip];
+                out[kOutSkip + 1] = in[kInSkip + 1];
+                out[kOutSkip + 2] = in[kInSkip + 2];
+              }
+            }
+          }
+          for (; j < pixels; ++j, in += stride, out += kOutSize) {
             if (kOutSize == 4) out[0] = 0xFF;
             out[kOutSkip] = in[kInSkip];
             out[kOutSkip + 1] = in[kInSkip + 1];
@@ -186,35 +209,52 @@ class AK1FromRGBW32ExtractionAlgorithm : public AExtractionAlgorithm {
       }
       unsigned char* color = colorView ? colorView->GetMutableBytesPtr(i) + colorSkip : nullptr;
       bool changed = false;
-      unsigned mask = 0x80u >> offset;
-      unsigned acc = 0;
-      const unsigned char* pixel = in;
-      for (unsigned long j = 0; j < pixels; ++j, pixel += 4 * h) {
-        if (mask == 0) {
-          *k++ = static_cast<unsigned char>(acc);
-          acc = 0;
-          mask = 0x80;
-        }
+      // K bits gather most significant first; the first byte starts with
+      // `offset` zero bits.
+      unsigned acc = 0, bits = static_cast<unsigned>(offset);
+      const unsigned long stride = 4 * h;
+      auto darken = [&](const unsigned char* pixel, unsigned long j) {
         const unsigned w = pixel[3];
-        if (w == 0) {
-          acc |= mask;
-        } else if (w != 255 && color) {
+        if (static_cast<unsigned char>(w - 1) < 254 && color) {
           const unsigned d = 255 - w;
           unsigned char* c = color + j * colorSize;
-          for (int n = 0; n < 3; ++n)
-            c[n] = static_cast<unsigned char>(pixel[n] < d ? 0 : pixel[n] - d);
+          c[0] = static_cast<unsigned char>(pixel[0] < d ? 0 : pixel[0] - d);
+          c[1] = static_cast<unsigned char>(pixel[1] < d ? 0 : pixel[1] - d);
+          c[2] = static_cast<unsigned char>(pixel[2] < d ? 0 : pixel[2] - d);
           changed = true;
         }
-        mask >>= 1;
-      }
-      if (pixels > 0) {
-        if (mask == 0) {
-          *k = static_cast<unsigned char>(acc);
-        } else {
-          unsigned end = static_cast<unsigned>((offset + pixels) % 8);
-          unsigned char keep = static_cast<unsigned char>(0xFFu >> end);
-          *k = static_cast<unsigned char>((acc & ~keep) | (*k & keep));
+      };
+      auto one = [&](unsigned long j) {
+        const unsigned char* pixel = in + j * stride;
+        acc = (acc << 1) | (pixel[3] == 0 ? 1u : 0u);
+        darken(pixel, j);
+        if (++bits == 8) {
+          *k++ = static_cast<unsigned char>(acc);
+          acc = 0;
+          bits = 0;
         }
+      };
+      unsigned long j = 0;
+      while (j < pixels && bits != 0) one(j++);
+      // Whole K bytes: eight pixels at a time, darkening only where some W
+      // lies strictly between 0 and 255.
+      for (; j + 8 <= pixels; j += 8) {
+        const unsigned char* pixel = in + j * stride;
+        unsigned byte = 0, between = 0;
+        for (unsigned t = 0; t < 8; ++t) {
+          const unsigned w = pixel[t * stride + 3];
+          byte |= (w == 0 ? 0x80u : 0u) >> t;
+          between |= static_cast<unsigned char>(w - 1) < 254 ? 1u : 0u;
+        }
+        *k++ = static_cast<unsigned char>(byte);
+        if (between)
+          for (unsigned t = 0; t < 8; ++t) darken(pixel + t * stride, j + t);
+      }
+      while (j < pixels) one(j++);
+      if (bits > 0 && pixels > 0) {
+        // The row ends inside this byte: its later bits keep their value.
+        const unsigned char keep = static_cast<unsigned char>(0xFFu >> bits);
+        *k = static_cast<unsigned char>(((acc << (8 - bits)) & ~keep) | (*k & keep));
       }
       if (changed && colorView->HasWhiteInfo()) *colorView->GetMutableWhiteInfoPtr(i) = 0;
     }

@@ -7,7 +7,7 @@
 #include "driver/raster/ARasterDataSourceImplCUPS.h"
 #include "driver/raster/ARasterPage.h"
 #include "driver/raster/formats/ARasterFormat.h"
-#include "driver/raster/tests/RasterFixtures.h"
+#include "tests/support/RasterFixtures.h"
 
 using rasterfixtures::MemoryRaster;
 using rasterfixtures::PageSpec;

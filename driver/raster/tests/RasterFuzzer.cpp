@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -12,7 +13,7 @@
 #include "driver/raster/ARasterDataSourceImplCUPS.h"
 #include "driver/raster/ARasterPage.h"
 #include "driver/raster/formats/ARasterFormat.h"
-#include "driver/raster/tests/RasterFixtures.h"
+#include "tests/support/RasterFixtures.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
@@ -52,6 +53,24 @@ struct Model {
 
 }  // namespace
 
+// libcups allocates a page header's bytes per line before it checks the
+// header, so a damaged header asks for up to 4 GiB that are never touched
+// and freed at once.  The fuzzer's own limit on one allocation (by default
+// its RSS limit) would report that as running out of memory; raise it,
+// unless the command line sets it.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static std::vector<char*> args;
+  static char limit[] = "-malloc_limit_mb=8192";
+  for (int i = 0; i < *argc; ++i)
+    if (std::strncmp((*argv)[i], "-malloc_limit_mb=", 17) == 0) return 0;
+  args.assign(*argv, *argv + *argc);
+  args.push_back(limit);
+  args.push_back(nullptr);
+  *argc += 1;
+  *argv = args.data();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const Model model;
   if (size < 1) return 0;
@@ -62,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   job.rgbScaling = job.kScaling = PMResolution{1.0, (data[0] & 4) ? 0.5 : 1.0};
   IRasterFormat* output = ARasterFormatFactory::Instance().CreateRasterFormatWithPixelFormat(
       formats.empty() ? kPixelFormatRGB24 : formats[(data[0] >> 3) % formats.size()]);
-  rasterfixtures::MemoryRaster raster(std::vector<unsigned char>(data + 1, data + size));
+  rasterfixtures::MemoryRaster raster(data + 1, size - 1);
   if (!raster.get()) {
     output->Release();
     return 0;

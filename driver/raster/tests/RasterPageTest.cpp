@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "driver/raster/ARasterPage.h"
 #include "driver/raster/formats/ARasterFormat.h"
-#include "driver/raster/tests/RasterFixtures.h"
+#include "tests/support/RasterFixtures.h"
 #include "platform/orvutils/AOrvException.h"
 
 namespace util = com_orv_cups_tessel1_util_1_0;
@@ -69,8 +75,9 @@ TEST(RasterPage, BandsOfAtMost128RowsWithTheirPositions) {
   }
 }
 
-std::string BeginPageMessage(const PageSpec& spec, std::size_t cut = static_cast<std::size_t>(-1)) {
-  Reader reader({spec}, true, cut);
+std::string BeginPageMessage(const PageSpec& spec, std::size_t cut = static_cast<std::size_t>(-1),
+                             bool compressed = true) {
+  Reader reader({spec}, compressed, cut);
   try {
     if (!reader.page.BeginPage()) return "no page";
     ARasterBand band;
@@ -156,7 +163,9 @@ TEST(RasterPage, WrongBytesPerLineIsRefusedByTheRasterLibrary) {
   // libcups refuses the header itself: no page is read.
   PageSpec spec;
   spec.bytesPerLine = 25;
-  EXPECT_EQ(BeginPageMessage(spec), "no page");
+  // (Written uncompressed: libcups's compressing writer reads such rows
+  // past their end.)
+  EXPECT_EQ(BeginPageMessage(spec, static_cast<std::size_t>(-1), false), "no page");
 }
 
 TEST(RasterPage, APageCutShortDeliversItsRowsThenFails) {
@@ -322,6 +331,42 @@ TEST(RasterPage, PixelRectanglesRoundInward) {
   PMRect padding = page.GetPaddingSizesInPixels(PMResolution{1, 1});
   EXPECT_DOUBLE_EQ(padding.top, 0);  // 0.3 rounds down
   EXPECT_DOUBLE_EQ(padding.left, 0);
+}
+
+TEST(RasterPage, RawDumpHoldsThePageBytes) {
+  char folder[] = "/tmp/rasterdumpXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const char* oldTmp = std::getenv("TMPDIR");
+  std::string savedTmp = oldTmp ? oldTmp : "";
+  setenv("TMPDIR", folder, 1);
+  setenv("ORV_DEBUG_DUMPS", "raw", 1);
+  PageSpec spec;
+  spec.height = 130;
+  Reader reader({spec});
+  CUPS::ARasterPageJob job = WholePage(spec.width, spec.height);
+  job.jobId = 77;
+  job.dumpRawImage = true;
+  reader.page.Configure(job, CreateRasterFormatRGB24());
+  ASSERT_TRUE(reader.page.BeginPage());
+  ARasterBand band;
+  do {
+    reader.page.FillNextBand(band);
+  } while (!band.IsLast());
+  reader.page.EndPage();
+  unsetenv("ORV_DEBUG_DUMPS");
+  if (oldTmp) {
+    setenv("TMPDIR", savedTmp.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  const std::string path =
+      std::string(folder) + "/orv-" + std::to_string(getuid()) + "/orvrawdump/77(1)-8x130.3.raw";
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in.good()) << path;
+  std::vector<unsigned char> dumped((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+  EXPECT_EQ(dumped, rasterfixtures::PagePixels(spec));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(RasterPage, DallowThreshold) {

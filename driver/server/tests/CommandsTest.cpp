@@ -182,15 +182,17 @@ TEST(ServerList, MarketingNameOfAnotherTypeFails) {
 TEST(ServerList, OutputFileThenThePipeAgain) {
   TempDir dir;
   const std::string out = dir / "models list.txt";
+  // Without a umask, the file's mode is the server's own choice.
+  const mode_t mask = ::umask(0);
   ServerProcess server(Driver(), {FixtureTree()});
+  ::umask(mask);
   const Reply filed = server.Send("LIST models -o \"" + out + "\"");
   EXPECT_EQ("", filed.payload);
   EXPECT_EQ("FIN LIST", filed.status);
   EXPECT_EQ("Alpha_One\nBeta\nGamma\n", ReadFile(out));
   struct stat st;
   ASSERT_EQ(0, ::stat(out.c_str(), &st));
-  EXPECT_EQ(0644u & ~0022u, st.st_mode & 0777 & ~0022u);  // others may read it
-  EXPECT_EQ(0u, st.st_mode & 0133);
+  EXPECT_EQ(0644u, st.st_mode & 0777);  // others may read it, not write it
   const Reply plain = server.Send("LIST models -c 1.1");
   EXPECT_EQ("Alpha_One\nGamma\n", plain.payload);
   // A failed command with "-o" leaves the pipe for the next one too.

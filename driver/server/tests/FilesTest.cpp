@@ -152,6 +152,35 @@ TEST_F(Files, PlistKeepsOtherKeysAndSortsTheArray) {
   }
 }
 
+TEST_F(Files, TheFirstKeywordOptionWithAPathWins) {
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> options;
+    const char* content;  // after inserting "K" and flushing; null: no file
+  };
+  const std::string path = Path("keys");
+  const Case cases[] = {
+      {"-k before -k-plist", {{"-k", path}, {"-k-plist", path + ".plist"}}, "K\n"},
+      {"-k-plist before -k", {{"-k-plist", path}, {"-k", path + ".txt"}}, "<?xml"},
+      {"an empty path does not count", {{"-k", ""}, {"-k-plist", path}}, "<?xml"},
+      {"none", {{"-o", path}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    AKeywordsFileChoice choice;
+    for (const auto& [option, value] : c.options)
+      EXPECT_EQ(option != "-o", choice.Offer(option, value)) << c.label;
+    std::unique_ptr<IPPDKeywordsFile> file = choice.Open();
+    ASSERT_EQ(c.content == nullptr, file == nullptr) << c.label;
+    if (!file) continue;
+    file->InsertPPDKey(AOrvString("K"));
+    file->Flush();
+    EXPECT_EQ(0u, Read(path).find(c.content)) << c.label;
+    EXPECT_EQ(1u, Entries()) << c.label;
+  }
+}
+
 TEST(DescHolder, ResetToFileAndBack) {
   int pipe[2];
   ASSERT_EQ(0, ::pipe(pipe));

@@ -18,7 +18,7 @@ namespace servertest {
 
 namespace {
 
-constexpr int kTimeoutMs = 60000;
+constexpr int kTimeoutMs = 20000;
 
 pid_t Spawn(const std::string& executable, const std::vector<std::string>& args, int in, int out,
             int err, const std::string& workDir) {
@@ -65,7 +65,11 @@ ServerProcess::ServerProcess(const std::string& executable, const std::vector<st
   EXPECT_EQ(0, ::pipe2(out, O_CLOEXEC));
   std::vector<std::string> all = {"server"};
   all.insert(all.end(), args.begin(), args.end());
-  fPid = Spawn(executable, all, in[0], out[1], out[1], workDir);
+  // Standard error leads nowhere: status lines reach the reply pipe only
+  // because the server points its standard error there.
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  fPid = Spawn(executable, all, in[0], out[1], null, workDir);
+  ::close(null);
   ::close(in[0]);
   ::close(out[1]);
   fIn = in[1];

@@ -16,6 +16,7 @@ struct Reply {
 
 class ServerProcess {
  public:
+  // Standard output is the reply pipe; standard error goes to /dev/null.
   ServerProcess(const std::string& executable, const std::vector<std::string>& args,
                 const std::string& workDir = "");
   ServerProcess(const ServerProcess&) = delete;

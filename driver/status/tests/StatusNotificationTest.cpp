@@ -262,3 +262,32 @@ TEST_F(Notification, AFullOrClosedDescriptorDropsLines) {
 
 }  // namespace
 }  // namespace status_test
+
+#include "tests/support/ModelTestSupport.h"
+#include "driver/status/PPDReasonLines.h"
+
+namespace status_test {
+namespace {
+
+// The reasons of the model's recoverable entries are declared in the PPD,
+// so the notification sends them as reasons.
+TEST_F(Notification, TheModelsRecoverableReasonsAreDeclared) {
+  model_test::MgrPtr mgr = model_test::LoadSampleModels();
+  model_test::InfoPtr info = model_test::MakeInfo(*mgr, "Tessel_C620");
+  std::string lines = CupsIPPReasonLines(*info);
+  PrinterStatusInfo paper = info->GetPrinterStateEvent(kOutOfPaperState);
+  ASSERT_EQ(paper.ippReasons.size(), 1u);
+  std::string keyword = paper.ippReasons.front().reason.GetCString();
+  EXPECT_NE(
+      lines.find("*cupsIPPReason " + keyword + "/Out of paper.: \"help/OutOfPaperState.html\"\n"),
+      std::string::npos)
+      << lines;
+  auto notification = Make(("*cupsVersion: 2.4\n" + lines).c_str());
+  notification->NotifyEvent(paper);
+  EXPECT_EQ(Read(), "STATE: + " + keyword + "\n");
+  PrinterStatusInfo warning = info->GetPrinterStateEvent(kOffState);
+  EXPECT_TRUE(warning.ippReasons.empty());
+}
+
+}  // namespace
+}  // namespace status_test

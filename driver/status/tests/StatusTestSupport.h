@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/model/StatusTypes.h"
 #include "driver/status/AKeyValueInfo.h"
 #include "driver/status/APrinterStatusBase.h"
 #include "platform/cf/CFPropertyList.h"

@@ -7,7 +7,10 @@
 #include <random>
 #include <thread>
 
+#include "tests/support/ModelTestSupport.h"
+#include "driver/status/AZMFPrinterStatus.h"
 #include "driver/status/tests/ReporterTestSupport.h"
+#include "driver/status/tests/ZMFTestSupport.h"
 
 namespace status_test {
 namespace {
@@ -71,6 +74,43 @@ TEST(StatusThreads, AFatalStatusWhileTheJobLoops) {
   reporter.Stop();
   EXPECT_EQ(job.aborts.load(), 1);
   EXPECT_EQ(notification.Lines().back(), "event 5 8 Hard");
+}
+
+}  // namespace
+}  // namespace status_test
+
+namespace status_test {
+namespace {
+
+// The job's thread installs and replaces the key/value source while the
+// reporter's thread updates and reads it.
+TEST(StatusThreads, InitializeStatusInfoRacingUpdate) {
+  model_test::MgrPtr mgr = model_test::LoadSampleModels();
+  model_test::InfoPtr info = model_test::MakeInfo(*mgr, "Tessel_H840");
+  CountingAccessor accessor;
+  accessor.Answer(Plist("<key>printer-state</key><string>kPrintingState</string>"));
+  PlainConnection connection;
+  connection.accessor = &accessor;
+  auto* status =
+      ABasicClassFactory<AZMFPrinterStatus, KeyClassFactoryProtocol>::CreateObject(nullptr);
+  std::atomic<bool> done{false};
+  std::thread reporter([&] {
+    while (!done.load()) {
+      status->Update();
+      if (status->GetStatusSupported()) {
+        try {
+          APrinterStatusSnapshot snapshot = status->GetSnapshot();
+          snapshot.TryGetValueForKey<AOrvString>(CFSTR("printer-state"), AOrvString());
+        } catch (AOrvException const&) {
+        }
+      }
+    }
+  });
+  for (int i = 0; i < 200; ++i) status->InitializeStatusInfo(connection, *info);
+  done = true;
+  reporter.join();
+  EXPECT_TRUE(status->GetStatusSupported());
+  status->Release();
 }
 
 }  // namespace

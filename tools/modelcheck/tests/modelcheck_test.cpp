@@ -78,7 +78,7 @@ TEST(ModelCheck, FindsWhatReadersWouldMiss) {
        "<supports-color>true</supports-color>", "supports-color: must be a boolean"},
       {"default names no value", "<Default>Plain</Default>", "<Default>Vellum</Default>",
        "media-types Default: names \"Vellum\", which is not a value of the setting"},
-      {"no default marker", "<Default>AutoSelect</Default>", "",
+      {"no default marker", "<Default>Autoselect</Default>", "",
        "media-sources: has no default marker"},
       {"region default names no size", "<US>Letter</US>", "<US>Tabloid</US>",
        "media-sizes Default US: names \"Tabloid\""},
@@ -87,7 +87,7 @@ TEST(ModelCheck, FindsWhatReadersWouldMiss) {
       {"resolution node missing", "<pcl-media-type type=\"int\">4</pcl-media-type>",
        "<pcl-media-type type=\"int\">44</pcl-media-type>",
        "renderer-info resolutions media-type-44 draft: missing"},
-      {"sequence names an unknown command", "<pdl-pjl-job-name/>", "<pdl-pjl-job-title/>",
+      {"sequence names an unknown command", "<pdl-pjl-born-on-date/>", "<pdl-pjl-job-title/>",
        "begin-job pjl-job-header pdl-pjl-job-title: is not a command key of pdl-commands"},
       {"command not bytes", "<pdl-reset type=\"bytes\">", "<pdl-reset>",
        "pdl-commands pdl-reset: must be command bytes"},
@@ -108,6 +108,28 @@ TEST(ModelCheck, FindsWhatReadersWouldMiss) {
        "<color-sync-profiles>", "color-sync-profiles: must be a matrix"},
       {"role missing", "<ARenderer>ATVXRenderer</ARenderer>", "",
        "class-registry ARenderer: missing"},
+      {"sequence key without handler", "<pdl-media-type/>", "<pdl-media-source-auto-select/>",
+       "pcl-job-header pdl-media-source-auto-select: has no handler in ATVXPCLServer"},
+      {"more markers than parameters", "\\e*o6W\\x0e\\x02$%1%$$%2%$</pdl-full-bleed-oversprays>",
+       "\\e*o6W\\x0e\\x02$%1%$$%2%$$%3%$$%4%$</pdl-full-bleed-oversprays>",
+       "pdl-commands pdl-full-bleed-oversprays: has the markers {1, 2, 3, 4} but its handler in "
+       "ATVXPCLServer fills 2 parameter(s)"},
+      {"a payload without marker", "\\e*g$%1%$W$%2%$</pdl-raster-data-format>",
+       "\\e*g$%1%$W</pdl-raster-data-format>",
+       "pdl-raster-data-format: has the markers {1} but its handler in ATVXPCLServer fills 2"},
+      {"a plain key with a marker", "<pdl-reset type=\"bytes\">\\e%-12345X</pdl-reset>",
+       "<pdl-reset type=\"bytes\">\\e%-12345X$%1%$</pdl-reset>",
+       "pdl-reset: has the markers {1} but its handler in ATVXPCLServer fills 0"},
+      {"a colour space the model lacks",
+       "<pdl-color-space-AdobeRGB type=\"bytes\">\\x01</pdl-color-space-AdobeRGB>", "",
+       "pcl-job-header pdl-color-space-mode: pdl-color-space-mode reaches the template "
+       "\"pdl-color-space-AdobeRGB\", which is not in pdl-commands"},
+      {"a source whose keys the model lacks", "ManualFeed>", "CDTray>",
+       "the paper source CDTray reaches the template \"pdl-media-source-cd-tray\""},
+      {"a job-end key the model lacks",
+       "<pdl-end-job type=\"bytes\">@PJL EOJ\\r\\n\\e%-12345X</pdl-end-job>", "",
+       "class-registry ARenderer: the job end of ATVXRenderer reaches the template "
+       "\"pdl-end-job\", which is not in pdl-commands"},
   };
   for (const Case& c : cases) {
     std::string xml = good;
@@ -119,6 +141,20 @@ TEST(ModelCheck, FindsWhatReadersWouldMiss) {
     EXPECT_NE(problems.find(c.expected), std::string::npos) << c.what << ":\n" << problems;
     EXPECT_NE(problems.find("fixture.xml:"), std::string::npos) << c.what;  // names the file
   }
+}
+
+// H840 prints duplex: the blank back side of an odd job needs the preload
+// template.
+TEST(ModelCheck, FindsTheBlankBackSidesTemplate) {
+  std::string xml = Read(kPrinters + "Tessel_H840.xml");
+  const std::string preload =
+      "        <pdl-media-source-preload type=\"bytes\">5</pdl-media-source-preload>\n";
+  ASSERT_NE(xml.find(preload), std::string::npos);
+  xml.erase(xml.find(preload), preload.size());
+  EXPECT_EQ(Joined(Check(xml)),
+            "fixture.xml:33: printer-info Tessel_H840 class-registry ARenderer: the job end of "
+            "ATVXTarnwickRenderer reaches the template \"pdl-media-source-preload\", which is "
+            "not in pdl-commands\n");
 }
 
 TEST(ModelCheck, ProblemsNameFileAndLine) {

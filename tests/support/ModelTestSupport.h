@@ -39,8 +39,10 @@ MgrPtr LoadSampleModels();
 MgrPtr LoadModels(const std::string& models);
 
 // A printer model object of class APrinterInformation for `model`, made
-// through its factory (the sample models name the subclasses of the
-// command layer, which are not part of these tests).
+// through its factory: these tests check the base class.  The sample models
+// name the TVX subclasses (ATVXPrinterInformation,
+// ATVXTarnwickPrinterInformation), which live in driver/pdl/TVX and are
+// created by ACRPrinterInformation::Create where that library is linked.
 InfoPtr MakeInfo(const IAttributeMgr& mgr, const char* model,
                  const AJobSettings* settings = nullptr);
 
@@ -70,7 +72,7 @@ struct JobPage {
   int oversprayScale = 1;
   bool manualBorderless = false;
   const char* paperType = "Plain";
-  const char* paperSource = "AutoSelect";
+  const char* paperSource = "Autoselect";
   int pens = 3;
   int quality = 4;
   int adjustedQuality = 4;

@@ -1,4 +1,4 @@
-#include "driver/raster/tests/RasterFixtures.h"
+#include "tests/support/RasterFixtures.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,7 +58,13 @@ std::vector<unsigned char> WriteRaster(const std::vector<PageSpec>& pages, bool 
   return bytes;
 }
 
-MemoryRaster::MemoryRaster(std::vector<unsigned char> bytes) : fBytes(std::move(bytes)) {
+MemoryRaster::MemoryRaster(std::vector<unsigned char> bytes)
+    : fOwned(std::move(bytes)), fBytes(fOwned.data()), fSize(fOwned.size()) {
+  fRaster = cupsRasterOpenIO(Read, this, CUPS_RASTER_READ);
+}
+
+MemoryRaster::MemoryRaster(const unsigned char* bytes, std::size_t size)
+    : fBytes(bytes), fSize(size) {
   fRaster = cupsRasterOpenIO(Read, this, CUPS_RASTER_READ);
 }
 
@@ -68,8 +74,8 @@ MemoryRaster::~MemoryRaster() {
 
 ssize_t MemoryRaster::Read(void* context, unsigned char* buffer, size_t length) {
   auto* self = static_cast<MemoryRaster*>(context);
-  const std::size_t n = std::min(length, self->fBytes.size() - self->fPosition);
-  std::memcpy(buffer, self->fBytes.data() + self->fPosition, n);
+  const std::size_t n = std::min(length, self->fSize - self->fPosition);
+  if (n > 0) std::memcpy(buffer, self->fBytes + self->fPosition, n);
   self->fPosition += n;
   return static_cast<ssize_t>(n);
 }

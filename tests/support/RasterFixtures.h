@@ -33,10 +33,12 @@ std::vector<unsigned char> PagePixels(const PageSpec& page);
 std::vector<unsigned char> WriteRaster(const std::vector<PageSpec>& pages, bool compressed,
                                        std::size_t cutAfter = static_cast<std::size_t>(-1));
 
-// A raster opened for reading over bytes it keeps.
+// A raster opened for reading over bytes it keeps, or over bytes of the
+// caller's that outlive it.
 class MemoryRaster {
  public:
   explicit MemoryRaster(std::vector<unsigned char> bytes);
+  MemoryRaster(const unsigned char* bytes, std::size_t size);
   ~MemoryRaster();
   MemoryRaster(const MemoryRaster&) = delete;
   MemoryRaster& operator=(const MemoryRaster&) = delete;
@@ -44,7 +46,9 @@ class MemoryRaster {
 
  private:
   static ssize_t Read(void* context, unsigned char* buffer, size_t length);
-  std::vector<unsigned char> fBytes;
+  std::vector<unsigned char> fOwned;
+  const unsigned char* fBytes = nullptr;
+  std::size_t fSize = 0;
   std::size_t fPosition = 0;
   cups_raster_t* fRaster = nullptr;
 };

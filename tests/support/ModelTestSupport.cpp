@@ -1,4 +1,4 @@
-#include "driver/model/tests/ModelTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 
 #include <cstdlib>
 

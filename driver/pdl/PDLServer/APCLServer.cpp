@@ -1,0 +1,457 @@
+#include "driver/pdl/PDLServer/APCLServer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "driver/model/IPrinterInformation.h"
+#include "driver/pdl/PDLServer/APCLClock.h"
+#include "platform/cf/CFNumber.h"
+#include "platform/orvutils/settings/AJobSettingsServer.h"
+
+using com_orv_cups_tessel1_util_1_0::ABuffer;
+using com_orv_cups_tessel1_util_1_0::AOrvString;
+
+namespace {
+ACRPDLServer::AClassFactory<APCLServer> sPCLServerFactory("APCLServer");
+}  // namespace
+
+APCLServer::~APCLServer() = default;
+
+ABuffer APCLServer::TwoBytes(unsigned long value) {
+  unsigned char const bytes[2] = {static_cast<unsigned char>(value >> 8 & 0xFF),
+                                  static_cast<unsigned char>(value & 0xFF)};
+  return ABuffer(bytes, 2);
+}
+
+ABuffer APCLServer::ClampedTwoBytes(double value) {
+  if (!(value > 0)) {
+    return TwoBytes(0);
+  }
+  if (value >= 65535) {
+    return TwoBytes(65535);
+  }
+  return TwoBytes(static_cast<unsigned long>(value));
+}
+
+void APCLServer::RegisterKey(char const* key, HandlerFxn handler) {
+  AOrvString const name(key);
+  RegisterHandler(name, [this, handler, name] { return (this->*handler)(name); });
+}
+
+void APCLServer::RegisterHandlerFxns() {
+  RegisterKey("pdl-language-version", &APCLServer::GetLanguageVersionPDL);
+  RegisterKey("pdl-pcl-born-on-date", &APCLServer::GetBornOnDatePCL);
+  RegisterKey("pdl-pjl-born-on-date", &APCLServer::GetBornOnDatePJL);
+  RegisterKey("pdl-flush-raster", &APCLServer::GetFlushRasterPDL);
+  RegisterKey("pdl-reset", &APCLServer::GetResetPDL);
+  RegisterKey("pdl-end-job", &APCLServer::GetEndOfJobPDL);
+  RegisterKey("pdl-end-job-pjl", &APCLServer::GetEndOfJobPDL);
+  RegisterKey("pdl-form-feed", &APCLServer::GetFormFeedPDL);
+  RegisterKey("pdl-cancel", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-form-feed-banner", &APCLServer::GetBannerFormFeedPDL);
+  RegisterKey("pdl-set-margins", &APCLServer::GetSetMarginsPDL);
+  RegisterKey("pdl-media-size", &APCLServer::GetMediaSizePDL);
+  RegisterKey("pdl-paper-width-height", &APCLServer::GetPaperWidthHeightPDL);
+  RegisterKey("pdl-media-type", &APCLServer::GetMediaTypePDL);
+  RegisterKey("pdl-media-type-sub-type", &APCLServer::GetMediaTypeSubTypePDL);
+  RegisterKey("pdl-print-quality", &APCLServer::GetPrintQualityPDL);
+  RegisterKey("pdl-media-source", &APCLServer::GetMediaSourcePDL);
+  RegisterKey("pdl-media-source-preload", &APCLServer::GetMediaSourcePreLoadPDL);
+  RegisterKey("pdl-media-source-auto-pick", &APCLServer::GetMediaSourceAutoPickPDL);
+  RegisterKey("pdl-color-space-mode", &APCLServer::GetColorSpaceModePDL);
+  RegisterKey("pdl-ink-dry-time", &APCLServer::GetDryTimePDL);
+  RegisterKey("pdl-duplex-mode", &APCLServer::GetDuplexModePDL);
+  RegisterKey("pdl-vertical-skip", &APCLServer::GetVerticalSkipPDL);
+  RegisterKey("pdl-max-raster-width", &APCLServer::GetMaxRasterWidthPDL);
+  RegisterKey("pdl-raster-data-format", &APCLServer::GetRasterDataFormatPDL);
+  RegisterKey("pdl-raster-cmd-start", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-media-size-perf-skip-full", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-raster-begin", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-raster-end", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-raster-plane-size-begin", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-raster-plane-size-end", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-raster-plane-size-end-final", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-raster-data-format-plotvera-rgb",
+              &APCLServer::GetPlotveraRasterDataFormatRGBPDL);
+  RegisterKey("pdl-raster-cmd-skip", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-raster-cmd-end", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-raster-cmd-skip-last", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-raster-cmd-transfer-row", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-raster-compression-level-0", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-raster-compression-level-2", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-move-cap-vertical-begin", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-move-cap-vertical-end", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-uni-directional-printing", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-media-sensor-on", &APCLServer::GetMediaWidthSensorPDL);
+  RegisterKey("pdl-raster-cmd-skip-zero-vert", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-velsk-special1", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-velsk-special2", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-velsk-depletion0", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-velsk-depletion3ch", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-velsk-shingling3", &APCLServer::GetSimplePDL);
+  RegisterKey("pdl-page-count", &APCLServer::GetPageCountPDL);
+  RegisterKey("pdl-resolution", &APCLServer::GetJobResolutionPDL);
+  RegisterKey("pdl-color-tone", &APCLServer::GetColorTonePDL);
+  RegisterKey("pdl-color-brightness", &APCLServer::GetColorBrightnessPDL);
+  RegisterKey("pdl-color-saturation", &APCLServer::GetColorSaturationPDL);
+  RegisterKey("pdl-ink-density", &APCLServer::GetInkDensityPDL);
+  RegisterKey("pdl-color-on-page", &APCLServer::GetColorOnPagePDL);
+  RegisterKey("pdl-full-bleed-oversprays", &APCLServer::GetFullBleedOverspraysPDL);
+  RegisterKey("pdl-minimize-bottom-margin", &APCLServer::GetMinimizeBottomMarginPDL);
+  RegisterKey("pdl-page-orientation", &APCLServer::GetPageOrientationPDL);
+}
+
+ABuffer APCLServer::Raw(char const* key) const {
+  return GetPDLString(AOrvString(key).GetCFString());
+}
+
+ABuffer APCLServer::WithSubKey(AOrvString const& key, char const* subKey) const {
+  return GetPDLString(key, Raw(subKey));
+}
+
+bool APCLServer::NumberParameter(char const* name, long long& value) const {
+  CFTypeRef stored = nullptr;
+  if (!GetPDLParameters().GetDataAsCFType(AOrvString(name), stored) || stored == nullptr ||
+      CFGetTypeID(stored) != CFNumberGetTypeID()) {
+    return false;
+  }
+  return CFNumberGetValue(static_cast<CFNumberRef>(stored), kCFNumberLongLongType, &value);
+}
+
+bool APCLServer::DuplexFeedOne() const {
+  return GetJobSettingsServer()->GetDuplex() && GetJobSettingsServer()->GetDuplexFeed() == 1;
+}
+
+// --- job-level and colour keys
+
+ABuffer APCLServer::GetSimplePDL(AOrvString const& key) { return GetPDLString(key.GetCFString()); }
+ABuffer APCLServer::GetLanguageVersionPDL(AOrvString const& key) { return GetSimplePDL(key); }
+ABuffer APCLServer::GetResetPDL(AOrvString const& key) { return GetSimplePDL(key); }
+ABuffer APCLServer::GetEndOfJobPDL(AOrvString const& key) { return GetSimplePDL(key); }
+ABuffer APCLServer::GetFormFeedPDL(AOrvString const& key) { return GetSimplePDL(key); }
+ABuffer APCLServer::GetMediaSourceAutoPickPDL(AOrvString const& key) { return GetSimplePDL(key); }
+
+ABuffer APCLServer::GetBannerFormFeedPDL(AOrvString const& key) {
+  return GetJobSettingsServer()->IsPhysicalMediaSizeBanner() ? GetSimplePDL(key) : ABuffer();
+}
+
+ABuffer APCLServer::GetBornOnDatePJL(AOrvString const& key) {
+  std::tm const now = APCLClock::LocalNow();
+  char text[64];
+  std::snprintf(text, sizeof text, "%4d%02d%02d%02d%02d%02d", now.tm_year + 1900, now.tm_mon + 1,
+                now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+  return GetPDLString(key, static_cast<char const*>(text));
+}
+
+ABuffer APCLServer::GetBornOnDatePCL(AOrvString const& key) {
+  if (!GetPrinterInformation()->ModelSupportsBornOnDate()) {
+    return ABuffer();
+  }
+  std::tm const now = APCLClock::LocalNow();
+  auto byte = [](int value) { return static_cast<unsigned char>(value); };
+  return GetPDLString(key, byte(now.tm_year % 100), byte(now.tm_mon + 1), byte(now.tm_mday),
+                      byte(now.tm_wday + 1), byte(now.tm_hour), byte(now.tm_min), byte(now.tm_sec));
+}
+
+ABuffer APCLServer::GetPageCountPDL(AOrvString const& key) {
+  auto const* job = GetJobSettingsServer();
+  long const sides = job->GetTotalSidesImaged();
+  unsigned long const count =
+      job->GetDuplex() || sides >= 65536 ? 0 : static_cast<unsigned long>(sides);
+  return GetPDLString(key, TwoBytes(count));
+}
+
+ABuffer APCLServer::GetColorTonePDL(AOrvString const& key) {
+  return GetPDLString(key, static_cast<unsigned char>(4));
+}
+
+ABuffer APCLServer::GetColorSaturationPDL(AOrvString const& key) {
+  return GetPDLString(key, static_cast<unsigned char>(4));
+}
+
+ABuffer APCLServer::GetColorBrightnessPDL(AOrvString const& key) {
+  auto const* job = GetJobSettingsServer();
+  bool const defaults =
+      job->GetSaturationLevel() == job->GetDefaultSaturationLevel() &&
+      job->GetBrightnessLevel() == job->GetDefaultBrightnessLevel() &&
+      job->GetColorToneLevel() == job->GetDefaultColorToneLevel() &&
+      job->GetBlackAdjustmentLevel() == job->GetDefaultBlackAdjustmentLevel() &&
+      job->GetCyanAdjustmentLevel() == job->GetDefaultCyanAdjustmentLevel() &&
+      job->GetMagentaAdjustmentLevel() == job->GetDefaultMagentaAdjustmentLevel() &&
+      job->GetYellowAdjustmentLevel() == job->GetDefaultYellowAdjustmentLevel();
+  return GetPDLString(key, static_cast<unsigned char>(defaults ? 4 : 0));
+}
+
+ABuffer APCLServer::GetInkDensityPDL(AOrvString const& key) {
+  long const level = GetJobSettingsServer()->GetInkDensityLevel();
+  return GetPDLString(key, static_cast<unsigned char>((level + 4) & 0xFF));
+}
+
+ABuffer APCLServer::GetColorOnPagePDL(AOrvString const& key) {
+  return GetPDLString(key, static_cast<unsigned char>(1));
+}
+
+ABuffer APCLServer::GetColorSpaceModePDL(AOrvString const& key) {
+  auto const* job = GetJobSettingsServer();
+  char const* subKey = "pdl-color-space-sRGB";
+  if (job->GetColorMode() == 5) {
+    subKey = "pdl-color-space-ColorSync-ICM";
+  } else {
+    long const profile = job->GetColorSyncProfileID();
+    if (profile == 3 || profile == 7) {
+      subKey = "pdl-color-space-AdobeRGB";
+    } else if (profile > 7) {
+      subKey = "pdl-color-space-ColorSync-ICM";
+    }
+  }
+  return WithSubKey(key, subKey);
+}
+
+ABuffer APCLServer::GetPrintQualityPDL(AOrvString const& key) {
+  IPrinterInformation* model = GetPrinterInformation();
+  AOrvString const subKey =
+      model->GetPDLCommandKeyForPrintQuality(model->GetAdjustedPrintQualityForPCL());
+  if (subKey.IsEmpty()) {
+    return ABuffer();
+  }
+  return GetPDLString(key, GetPDLString(subKey.GetCFString()));
+}
+
+// --- page and media keys
+
+ABuffer APCLServer::GetMediaSizePDL(AOrvString const& key) {
+  auto const* job = GetJobSettingsServer();
+  long const code =
+      job->IsPhysicalMediaSizeCustom()
+          ? 101
+          : GetPrinterInformation()->GetPCLMediaSize(job->GetPhysicalMediaSizeCodeName());
+  char text[32];
+  std::snprintf(text, sizeof text, "%+04ld", code);
+  ABuffer const perfSkip =
+      job->IsPhysicalMediaSizeBanner() ? Raw("pdl-media-size-perf-skip") : ABuffer();
+  return GetPDLString(key, static_cast<char const*>(text), perfSkip);
+}
+
+ABuffer APCLServer::GetPaperWidthHeightPDL(AOrvString const& key) {
+  auto const* job = GetJobSettingsServer();
+  if (!job->IsPhysicalMediaSizeCustom() &&
+      GetPrinterInformation()->GetPCLMediaSize(job->GetPhysicalMediaSizeCodeName()) != 101) {
+    return ABuffer();
+  }
+  PMRect const paper =
+      job->GetPhysicalMediaSizePaperRect(GetPrinterInformation()->GetInputResolutionForJob());
+  return GetPDLString(key, ClampedTwoBytes(paper.right - paper.left),
+                      ClampedTwoBytes(paper.bottom - paper.top));
+}
+
+ABuffer APCLServer::GetSetMarginsPDL(AOrvString const& key) {
+  if (!GetJobSettingsServer()->IsPhysicalMediaSizeBanner() &&
+      !GetPrinterInformation()->GetNeedsToSendMargins()) {
+    return ABuffer();
+  }
+  return GetPDLString(key, 0ul);
+}
+
+ABuffer APCLServer::GetMediaTypePDL(AOrvString const& key) {
+  return GetPDLString(key, static_cast<long>(GetPrinterInformation()->GetPCLMediaTypeForPrinter()));
+}
+
+ABuffer APCLServer::GetMediaTypeSubTypePDL(AOrvString const& key) {
+  long const type = GetPrinterInformation()->GetPCLTVXMediaDriverwareType(
+      GetJobSettingsServer()->GetMediaTypeCodeName());
+  return GetPDLString(key, TwoBytes(static_cast<unsigned long>(type)));
+}
+
+ABuffer APCLServer::GetMediaSourcePDL(AOrvString const& key) {
+  struct Source {
+    char const* name;
+    char const* subKey;
+    char const* appended;
+  };
+  static Source const sources[] = {
+      {"Tray1", "pdl-media-source-tray-one", nullptr},
+      {"Tray2", "pdl-media-source-tray-two", nullptr},
+      {"Hagaki", "pdl-media-source-hagaki", nullptr},
+      {"ManualFeed", "pdl-media-source-manual-feed", nullptr},
+      {"RearManualFeed", "pdl-media-source-manual-feed", "pdl-media-source-auto-pick-disabled"},
+      {"Autoselect", "pdl-media-source-auto-select", nullptr},
+      {"UpperThenLower", "pdl-media-source-upper-then-lower", "pdl-media-source-auto-pick"},
+      {"LowerThenUpper", "pdl-media-source-lower-then-upper", "pdl-media-source-auto-pick"},
+      {"PhotoTray", "pdl-media-source-photo-tray", "pdl-media-source-auto-pick"},
+      {"CDTray", "pdl-media-source-cd-tray", "pdl-media-source-auto-pick-disabled"},
+      {"SpecialTray", "pdl-media-source-manual-feed", "pdl-media-source-auto-pick-disabled"},
+  };
+  auto const* job = GetJobSettingsServer();
+  if (job->IsPhysicalMediaSizeBanner()) {
+    return WithSubKey(key, "pdl-media-source-tray-one-banner");
+  }
+  AOrvString const source = job->GetPaperSourceCodeName();
+  for (Source const& s : sources) {
+    if (source == AOrvString(s.name)) {
+      ABuffer result = WithSubKey(key, s.subKey);
+      if (s.appended != nullptr) {
+        result.append(Raw(s.appended));
+      }
+      return result;
+    }
+  }
+  return WithSubKey(key, "pdl-media-source-tray-one");
+}
+
+ABuffer APCLServer::GetMediaSourcePreLoadPDL(AOrvString const& key) {
+  return GetPDLString(AOrvString("pdl-media-source"), GetPDLString(key.GetCFString()));
+}
+
+ABuffer APCLServer::GetDryTimePDL(AOrvString const& key) {
+  if (!GetPrinterInformation()->PersistentDryTime() && !DuplexFeedOne()) {
+    return ABuffer();
+  }
+  long const dryTime = GetJobSettingsServer()->GetInkDryTime();
+  signed char const value = dryTime >= -15 && dryTime <= 30 ? static_cast<signed char>(dryTime) : 0;
+  return GetPDLString(key, value);
+}
+
+ABuffer APCLServer::GetDuplexModePDL(AOrvString const&) {
+  return DuplexFeedOne() ? Raw("pdl-duplex-mode-automatic") : ABuffer();
+}
+
+ABuffer APCLServer::GetMediaWidthSensorPDL(AOrvString const& key) {
+  return GetPrinterInformation()->ModelSupportsAutoWidthSensor() &&
+                 GetJobSettingsServer()->GetMediaWidthSensor()
+             ? GetSimplePDL(key)
+             : ABuffer();
+}
+
+ABuffer APCLServer::GetFullBleedOverspraysPDL(AOrvString const& key) {
+  auto const* job = GetJobSettingsServer();
+  if (!job->IsPhysicalMediaSizeBorderless()) {
+    return ABuffer();
+  }
+  IPrinterInformation* model = GetPrinterInformation();
+  PMRect const overspray =
+      model->GetOverspraySizes(job->GetPhysicalMediaSizeCodeName(), job->GetOversprayScale());
+  PMResolution const resolution = model->GetInputResolutionForJob();
+  return GetPDLString(key, ClampedTwoBytes(overspray.top * resolution.vRes / 2400 + 0.5),
+                      ClampedTwoBytes(overspray.left * resolution.hRes / 2400 + 0.5));
+}
+
+ABuffer APCLServer::GetMinimizeBottomMarginPDL(AOrvString const& key) {
+  auto const* job = GetJobSettingsServer();
+  if (!job->IsMinimizeBottomMarginSupport()) {
+    return ABuffer();
+  }
+  return WithSubKey(key, job->GetMinimizeBottomMargin() ? "pdl-minimize-bottom-margin-on"
+                                                        : "pdl-minimize-bottom-margin-off");
+}
+
+ABuffer APCLServer::GetPageOrientationPDL(AOrvString const& key) {
+  switch (GetJobSettingsServer()->GetPageOrientation()) {
+    case 1:
+      return WithSubKey(key, "pdl-page-orientation-landscape");
+    case 2:
+      return WithSubKey(key, "pdl-page-orientation-reverse-portrait");
+    case 3:
+      return WithSubKey(key, "pdl-page-orientation-reverse-landscape");
+    default:
+      return WithSubKey(key, "pdl-page-orientation-portrait");
+  }
+}
+
+// --- raster keys
+
+ABuffer APCLServer::GetRasterDataFormatPDL(AOrvString const& key) {
+  IPrinterInformation* model = GetPrinterInformation();
+  long const pens = model->GetPensInUseForJob();
+  if (pens < 0 || pens > 8) {
+    return ABuffer();
+  }
+  // The components in order: true for black, false for colour.
+  std::vector<bool> components;
+  auto add = [&components](bool black, int n) { components.insert(components.end(), n, black); };
+  switch (pens) {
+    case 0:
+      add(true, 1);
+      break;
+    case 1:
+    case 4:
+      add(false, 3);
+      break;
+    case 2:
+      add(true, 1);
+      add(false, 3);
+      break;
+    case 3:
+    case 5:
+    case 7:
+      add(true, 1);
+      add(false, 5);
+      break;
+    default:  // 6 and 8
+      if (model->GetOrvProductType() == 26) {
+        add(true, 1);
+        add(false, 7);
+      } else {
+        add(true, 1);
+        add(false, 5);
+        add(true, 1);
+        add(false, 3);
+      }
+      break;
+  }
+  ABuffer payload;
+  unsigned char const head[2] = {2, static_cast<unsigned char>(components.size())};
+  payload.append(head, 2);
+  PMResolution blackResolution{};
+  PMResolution colourResolution{};
+  long blackLevels = 0;
+  long colourLevels = 0;
+  bool const anyBlack = components.front();
+  if (anyBlack) {
+    blackResolution = model->GetBlackOutputResolutionForJob();
+    blackLevels = model->GetBlackOutputLevelsForJob();
+  }
+  if (components.size() > 1 || !anyBlack) {
+    colourResolution = model->GetCMYOutputResolutionForJob();
+    colourLevels = model->GetCMYOutputLevelsForJob();
+  }
+  auto low16 = [](double value) {
+    return static_cast<unsigned long>(static_cast<long long>(value)) & 0xFFFF;
+  };
+  for (bool black : components) {
+    PMResolution const& resolution = black ? blackResolution : colourResolution;
+    payload.append(TwoBytes(low16(resolution.hRes)));
+    payload.append(TwoBytes(low16(resolution.vRes)));
+    payload.append(TwoBytes(static_cast<unsigned long>(black ? blackLevels : colourLevels)));
+  }
+  return GetPDLString(key, static_cast<unsigned long>(payload.size()), payload);
+}
+
+ABuffer APCLServer::GetPlotveraRasterDataFormatRGBPDL(AOrvString const& key) {
+  PMResolution const resolution = GetPrinterInformation()->GetInputResolutionForJob();
+  return GetPDLString(key, ClampedTwoBytes(resolution.hRes), ClampedTwoBytes(resolution.vRes));
+}
+
+ABuffer APCLServer::GetJobResolutionPDL(AOrvString const& key) {
+  return GetPDLString(key, GetPrinterInformation()->GetInputResolutionForJob().hRes);
+}
+
+ABuffer APCLServer::GetVerticalSkipPDL(AOrvString const&) {
+  return GetPDLString(AOrvString("pdl-resolution"),
+                      static_cast<unsigned long>(GetPrinterInformation()->GetVertSkipUnitForPCL()));
+}
+
+ABuffer APCLServer::GetMaxRasterWidthPDL(AOrvString const& key) {
+  long long width = 0;
+  if (!NumberParameter("RasterWidth", width) || width == 0) {
+    IPrinterInformation* model = GetPrinterInformation();
+    return GetPDLString(key,
+                        model->GetMaxRasterWidthForResolution(model->GetInputResolutionForJob()));
+  }
+  return GetPDLString(key, static_cast<unsigned long>(width));
+}
+
+ABuffer APCLServer::GetFlushRasterPDL(AOrvString const&) {
+  long const size = GetPrinterInformation()->GetRasterFlushBufferSize();
+  return size > 0 ? ABuffer(static_cast<std::size_t>(size)) : ABuffer();
+}

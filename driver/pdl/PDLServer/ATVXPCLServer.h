@@ -1,0 +1,40 @@
+#pragma once
+// The command provider of the TVX printers, registered as "ATVXPCLServer":
+// every key of the PCL server and sixteen of its own (born-on dates, the
+// media-width sensor switches, vertical flip, colour mode, resource
+// packets, the KRGB and RGB data formats, the dynamic counter request,
+// quiet mode, the platform configuration commands).  A switched-off
+// capability or setting gives empty bytes, never an error.
+//
+// "pdl-born-on-date-gmt" is recognised by the born-on handler but not
+// registered: no model names it.  "pdl-sliders-brindware" waits for the
+// resource packets and throws AOrvNotReadyException until they exist.
+//
+// Threads: the job's main thread only.
+
+#include "driver/pdl/PDLServer/APCLServer.h"
+
+class ATVXPCLServer : public APCLServer {
+ public:
+  ATVXPCLServer() = default;
+  ~ATVXPCLServer() override;
+
+  void RegisterHandlerFxns() override;
+
+ public:
+  // The handlers, each bound to the key it is asked for.
+  ABuffer GetBornOnDateMobilePDL(AOrvString const& key);
+  ABuffer GetBornOnDateInstallTimePDL(AOrvString const& key);
+  ABuffer GetMediaWidthSensorOnOffPDL(AOrvString const& key);
+  ABuffer GetMediaWidthSensorQuesselOnOffPDL(AOrvString const& key);
+  ABuffer GetFlipVerticalPDL(AOrvString const& key);
+  ABuffer GetColorModePDL(AOrvString const& key);
+  ABuffer GetSlidersBrindwarePDL(AOrvString const& key);
+  ABuffer GetTVXRasterDataFormatKRGBPDL(AOrvString const& key);
+  ABuffer GetTVXRasterDataFormatRGBPDL(AOrvString const& key);
+  ABuffer GetDynamicCounterValuePDL(AOrvString const& key);
+  ABuffer GetQuietModePDL(AOrvString const& key);
+
+ private:
+  ABuffer SensorOnOff(AOrvString const& key, char const* on, char const* off);
+};

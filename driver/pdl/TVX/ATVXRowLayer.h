@@ -1,0 +1,87 @@
+#pragma once
+// The row layer of the TVX renderer: per raster row one K plane (1 bit a
+// pixel, PCL method 9 against the K seed) and one RGB plane (3 bytes a
+// pixel, Tamsel against the RGB seed), white runs as one skip, and a band's
+// rows.  Everything goes out through one sink with the contract of the
+// renderer's SendData: the parts of one command as kCmdStateBegin,
+// kCmdStateContinue … kCmdStateEnd, or one kCmdStateWhole.
+//
+// A row is two commands: the K count, the plane-end bytes and the K data,
+// then the RGB count, the transfer-row bytes and the RGB data.  A white run
+// is one command: plane-begin, the row count, the skip bytes; it resets
+// both seeds.  Compressed rows and counts are built in pooled buffers sized
+// by the real row (the compressors' worst cases), so nothing is allocated
+// per row once the pool is warm.  A row longer than its seed resizes and
+// resets the seed (K to 0x00, RGB to white 0xFF); the seeds are never read
+// past their end.
+//
+// Threads: the renderer's thread; the buffers sent are read by the command
+// sender's thread while the layer takes others from the pool.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+#include "driver/io/IIOInterface.h"
+#include "driver/pdl/Compression/AMode9Compression.h"
+#include "driver/pdl/TVX/ABufferPool.h"
+#include "platform/orvutils/ABuffer.h"
+
+class ATVXRowLayer {
+ public:
+  using ABuffer = com_orv_cups_tessel1_util_1_0::ABuffer;
+  using Sink = std::function<void(ABuffer const&, CmdState)>;
+
+  // The four command strings the rows are framed with.
+  struct Commands {
+    ABuffer transferRow;  // "pdl-raster-cmd-transfer-row"
+    ABuffer planeBegin;   // "pdl-raster-plane-size-begin"
+    ABuffer planeEnd;     // "pdl-raster-plane-size-end"
+    ABuffer skip;         // "pdl-raster-cmd-skip-last"
+  };
+
+  ATVXRowLayer(Commands commands, Sink sink, std::size_t poolLimit = 32);
+
+  // A new method 9 compressor for the job; CloseJob deletes it.
+  void OpenJob();
+  void CloseJob();
+
+  // One row: the K row (null for none) and the RGB row (changed while it
+  // is compressed and restored, then kept as the RGB seed).
+  void PrintKRGBBuffer(unsigned char const* kRow, std::size_t kBytes, unsigned char* rgbRow,
+                       std::size_t rgbBytes);
+  void PrintKBuffer(unsigned char const* row, std::size_t bytes);
+  void PrintRGBBuffer(unsigned char* row, std::size_t bytes);
+  // `rows` white rows as one skip command; both seeds reset.
+  void PrintWhiteRun(unsigned long rows);
+  // A band: the plane-begin bytes as one whole command, then `rows` rows,
+  // the row pointers advanced by their strides (a null plane stays null);
+  // `aborted` is asked before each row and ends the band.  The number of
+  // rows printed.
+  std::size_t PrintBandRows(unsigned char const* kData, std::size_t kStride, std::size_t kBytes,
+                            unsigned char* rgbData, std::size_t rgbStride, std::size_t rgbBytes,
+                            std::size_t rows, std::function<bool()> const& aborted);
+
+  void ResetKSeed();
+  void ResetRGBSeed();
+  void UpdateKSeedRow(unsigned char const* row, std::size_t length);
+  void UpdateRGBSeedRow(unsigned char const* row, std::size_t length);
+
+  ABuffer const& KSeed() const { return fKSeed; }
+  ABuffer const& RGBSeed() const { return fRGBSeed; }
+  ABufferPool& Pool() { return fPool; }
+
+ private:
+  // The count in decimal, in a pooled buffer.
+  ABuffer const& Count(unsigned long value);
+  // Makes `seed` at least `length` bytes, resetting it to `fill` when it
+  // grows.
+  static void FitSeed(ABuffer& seed, std::size_t length, unsigned char fill);
+
+  Commands fCommands;
+  Sink fSink;
+  ABufferPool fPool;
+  std::unique_ptr<AMode9Compression> fMode9;
+  ABuffer fKSeed;
+  ABuffer fRGBSeed;
+};

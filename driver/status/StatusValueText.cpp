@@ -1,0 +1,131 @@
+#include "driver/status/StatusValueText.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/cf/CFNumber.h"
+#include "platform/orvutils/AArray.h"
+#include "platform/orvutils/ADictionary.h"
+#include "platform/orvutils/CF_auto_ptr.h"
+
+using namespace com_orv_cups_tessel1_util_1_0;
+
+namespace {
+
+enum class Form { kText, kUnsigned, kBoolean, kTags, kCartridgeError, kSupplies, kNumbers };
+
+Form FormOf(std::string const& key) {
+  static std::map<std::string, Form> const forms = {
+      {"check-sequence", Form::kTags},
+      {"missing-pens", Form::kTags},
+      {"missing-supplies", Form::kTags},
+      {"unsupported-cartridges", Form::kTags},
+      {"pens-count", Form::kUnsigned},
+      {"supplies-count", Form::kUnsigned},
+      {"reserve-mode-supported", Form::kBoolean},
+      {"pens-error", Form::kCartridgeError},
+      {"supplies-error", Form::kCartridgeError},
+      {"supplies-configuration", Form::kSupplies},
+      {"drop-volumes", Form::kNumbers},
+  };
+  auto found = forms.find(key);
+  return found == forms.end() ? Form::kText : found->second;
+}
+
+std::vector<std::string> Words(std::string const& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+bool Number(std::string const& text, long& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtol(text.c_str(), &end, 10);
+  return errno == 0 && end != nullptr && *end == '\0';
+}
+
+CFTypeRef Retained(CFTypeRef value) { return value != nullptr ? CFRetain(value) : nullptr; }
+
+CFTypeRef NumberValue(long value) { return CFNumberCreate(nullptr, kCFNumberLongType, &value); }
+
+AArray TagArray(std::vector<std::string> const& words, std::size_t from) {
+  AArray array;
+  for (std::size_t i = from; i < words.size(); ++i) {
+    CF_auto_ptr<CFStringRef> tag(
+        CFStringCreateWithCString(nullptr, words[i].c_str(), kCFStringEncodingUTF8));
+    if (tag.get() != nullptr) array.Append(tag.get());
+  }
+  return array;
+}
+
+}  // namespace
+
+CFTypeRef CreateStatusValueFromText(AOrvString const& key, CFStringRef text) {
+  if (text == nullptr) return nullptr;
+  std::string value;
+  try {
+    value = AOrvString(text).GetCString(kCFStringEncodingUTF8);
+  } catch (...) {
+    return nullptr;
+  }
+  std::vector<std::string> words = Words(value);
+  switch (FormOf(key.GetCString(kCFStringEncodingUTF8))) {
+    case Form::kText:
+      return CFRetain(text);
+    case Form::kUnsigned: {
+      long number = 0;
+      if (words.size() != 1 || !Number(words[0], number)) return nullptr;
+      if (number < 0) return nullptr;
+      return NumberValue(number);
+    }
+    case Form::kBoolean:
+      if (words.size() == 1 && words[0] == "true") return CFRetain(kCFBooleanTrue);
+      if (words.size() == 1 && words[0] == "false") return CFRetain(kCFBooleanFalse);
+      return nullptr;
+    case Form::kTags:
+      return Retained(TagArray(words, 0).GetCFArray());
+    case Form::kCartridgeError: {
+      ADictionary error;
+      if (!words.empty()) {
+        error.SetData(AOrvString("state"), AOrvString(words[0].c_str(), kCFStringEncodingUTF8));
+        error.SetData(AOrvString("colors"), TagArray(words, 1));
+      }
+      return Retained(error.GetCFDictionary());
+    }
+    case Form::kSupplies: {
+      AArray supplies;
+      for (std::string const& word : words) {
+        ADictionary supply;
+        std::size_t colon = word.find(':');
+        std::string pen = word.substr(0, colon);
+        if (pen.empty()) return nullptr;
+        supply.SetData(AOrvString("color"), AOrvString(pen.c_str(), kCFStringEncodingUTF8));
+        if (colon != std::string::npos) {
+          long volume = 0;
+          if (!Number(word.substr(colon + 1), volume)) return nullptr;
+          supply.SetData(AOrvString("drop-volume"), volume);
+        }
+        supplies.Append(supply.GetCFDictionary());
+      }
+      return Retained(supplies.GetCFArray());
+    }
+    case Form::kNumbers: {
+      AArray numbers;
+      for (std::string const& word : words) {
+        long number = 0;
+        if (!Number(word, number)) return nullptr;
+        CF_auto_ptr<CFTypeRef> item(NumberValue(number));
+        numbers.Append(item.get());
+      }
+      return Retained(numbers.GetCFArray());
+    }
+  }
+  return nullptr;
+}

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in the Release tree build-bench/ and runs them.
+# Prints one line per benchmark: its CPU time per iteration, the CPU time of
+# its reference (the benchmark named <name>_reference, measured in the same
+# run) and the ratio of the two.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+# Release at -O2: g++ 12 at -O3 raises false -Wrestrict errors in string code.
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DORV_BENCH=ON -DORV_TESTS=OFF >/dev/null
+if ! cmake --build build-bench -j "${ORV_BENCH_JOBS:-6}" >build-bench/build.log 2>&1; then
+  tail -n 40 build-bench/build.log >&2
+  exit 1
+fi
+while read -r bench; do
+  [ -n "$bench" ] || continue
+  exe=$(find build-bench -type f -name "$bench" -perm -u+x | head -n 1)
+  "$exe" --benchmark_format=csv 2>/dev/null | awk -F, '
+    # A benchmark <name> is compared with <name>_reference by CPU time, or
+    # by throughput when it reports bytes per second; one that carries its
+    # own reference as the counters GBps and memcpy_GBps is shown with them.
+    $1 ~ /^"?name"?$/ {
+      for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); col[h] = i }
+      next
+    }
+    col["name"] && $1 != "" {
+      name = $1; gsub(/"/, "", name)
+      cpu[name] = $(col["cpu_time"]); unit[name] = $(col["time_unit"])
+      bps[name] = ("bytes_per_second" in col) ? $(col["bytes_per_second"]) : ""
+      gbps[name] = ("GBps" in col) ? $(col["GBps"]) : ""
+      mgbps[name] = ("memcpy_GBps" in col) ? $(col["memcpy_GBps"]) : ""
+      order[++n] = name
+    }
+    END {
+      for (i = 1; i <= n; i++) {
+        name = order[i]
+        if (name ~ /_reference$/) continue
+        ref = name "_reference"
+        if (gbps[name] != "" && mgbps[name] != "") {
+          printf "%s: %.2f GB/s, reference memcpy %.2f GB/s, ratio %.3f\n", name, gbps[name],
+                 mgbps[name], gbps[name] / mgbps[name]
+        } else if (!(ref in cpu)) {
+          printf "%s: %.3f %s CPU\n", name, cpu[name], unit[name]
+        } else if (bps[name] != "" && bps[ref] != "") {
+          printf "%s: %.1f MB/s, reference %.1f MB/s, ratio %.2f\n", name, bps[name] / 1e6,
+                 bps[ref] / 1e6, bps[name] / bps[ref]
+        } else {
+          printf "%s: %.3f %s CPU, reference %.3f %s, ratio %.2f\n", name, cpu[name], unit[name],
+                 cpu[ref], unit[ref], cpu[name] / cpu[ref]
+        }
+      }
+    }'
+done < build-bench/bench/benchmarks.txt
