@@ -136,6 +136,7 @@ struct DyeState {
   uint16_t levels = 2, hdpi = 0, vdpi = 0;
   uint64_t capPixels = 0, capBytes = 0;
   uint16_t rowBytes = 0;                 // bytes of a row of the latest band
+  uint32_t errWidth = 0;                 // pixels the error rows were last written for
   uint16_t lut[256];                     // contone value to 12-bit tone
   std::vector<int32_t> errCur, errNext;  // sixteenths of a tone step
   uint64_t produced = 0;                 // rows of the page made so far
@@ -145,7 +146,6 @@ struct DyeState {
   size_t pendingRows = 0;
   std::vector<uint32_t> columnMap;  // dye column to input column
   uint32_t mapWidth = 0, mapHdpi = 0;
-  std::vector<uint16_t> tone;
 };
 
 enum class Phase { kCreated, kJob, kPage };
@@ -355,10 +355,11 @@ void SeparateRow(__TOrvHalftone& h, const __TOrvBand* rgb, const __TOrvBand* k, 
           kk = limit;
           cc = mm = yy = 0;
         } else {
-          int room = limit - kk, sum = cc + mm + yy;
-          cc = cc * room / sum;
-          mm = mm * room / sum;
-          yy = yy * room / sum;
+          const int room = limit - kk, sum = cc + mm + yy;
+          const int scale = (room << 16) / sum;  // below 1.0 in 16.16
+          cc = (cc * scale) >> 16;
+          mm = (mm * scale) >> 16;
+          yy = (yy * scale) >> 16;
         }
       }
       lk = uint8_t(kk);
@@ -373,44 +374,69 @@ void SeparateRow(__TOrvHalftone& h, const __TOrvBand* rgb, const __TOrvBand* k, 
   }
 }
 
-// Diffuses one dye row of `w` tones into its planes (bits rows of capBytes,
-// zeroed by the caller).
-void DiffuseRow(DyeState& d, const uint16_t* tone, uint32_t w, bool rightToLeft, uint8_t* out) {
-  int32_t* cur = d.errCur.data() + 1;
+// Diffuses one dye row of `w` pixels into its planes (bits rows of capBytes,
+// zeroed by the caller).  The tone of pixel x is lut[src[x]] (src[map[x]]
+// when the dye's resolution differs from the input's).  The error of a pixel
+// goes 7/16 to the next pixel of the row and 3, 5, 1 sixteenths to the row
+// below; the row below's entries are written once each, when complete.
+template <bool kIdentity, bool kTwoLevels>
+void DiffuseRowT(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t w, bool rightToLeft,
+                 uint8_t* out) {
+  const int32_t* cur = d.errCur.data() + 1;
   int32_t* next = d.errNext.data() + 1;
-  const int levels = d.levels;
-  const int steps = levels - 1;
+  const uint16_t* lut = d.lut;
+  const int steps = d.levels - 1;
   const unsigned bits = d.bits;
   const uint64_t capBytes = d.capBytes;
   int x = rightToLeft ? int(w) - 1 : 0;
   const int dir = rightToLeft ? -1 : 1;
+  int32_t right = 0;                        // 7/16 of the previous pixel's error, in sixteenths
+  int32_t p1 = 0, p2 = 0;                   // errors of the previous two pixels
+  const int flushAt = rightToLeft ? 0 : 7;  // the bit that ends a byte
+  unsigned acc = 0;                         // bits of the current byte
   for (uint32_t n = 0; n < w; ++n, x += dir) {
-    int t = tone[x];
-    if (t == 0) continue;  // white: no ink, and its error is dropped
-    int v = t + (cur[x] >> 4);
-    int q;
-    int outValue;
-    if (steps == 1) {
-      q = v >= 2048 ? 1 : 0;
-      outValue = q ? 4095 : 0;
-    } else {
-      q = (v * steps + 2047) / 4095;
-      q = q < 0 ? 0 : (q > steps ? steps : q);
-      outValue = q * 4095 / steps;
+    const int t = lut[src[kIdentity ? x : map[x]]];
+    int32_t e = 0;
+    if (t != 0) {  // white: no ink, and the error that reached it is dropped
+      const int v = t + ((cur[x] + right) >> 4);
+      if (kTwoLevels) {
+        const int q = v >= 2048;
+        e = v - (q ? 4095 : 0);
+        acc |= unsigned(q) << (7 - (x & 7));
+      } else {
+        int q = (v * steps + 2047) / 4095;
+        q = q < 0 ? 0 : (q > steps ? steps : q);
+        e = v - q * 4095 / steps;
+        if (q != 0) {
+          const uint8_t mask = uint8_t(0x80u >> (x & 7));
+          for (unsigned b = 0; b < bits; ++b)
+            if ((q >> (bits - 1 - b)) & 1) out[b * capBytes + (unsigned(x) >> 3)] |= mask;
+        }
+      }
     }
-    int e = v - outValue;
-    cur[x + dir] += 7 * e;
-    next[x - dir] += 3 * e;
-    next[x] += 5 * e;
-    next[x + dir] += e;
-    if (q != 0) {
-      uint8_t mask = uint8_t(0x80u >> (x & 7));
-      for (unsigned b = 0; b < bits; ++b)
-        if ((q >> (bits - 1 - b)) & 1) out[b * capBytes + (unsigned(x) >> 3)] |= mask;
+    right = 7 * e;
+    if (n != 0) next[x - dir] = p2 + 5 * p1 + 3 * e;
+    p2 = p1;
+    p1 = e;
+    if (kTwoLevels && ((x & 7) == flushAt || n + 1 == w)) {
+      out[unsigned(x) >> 3] = uint8_t(acc);
+      acc = 0;
     }
   }
-  std::fill(d.errCur.begin(), d.errCur.end(), 0);
+  if (w != 0) next[x - dir] = p2 + 5 * p1;
   d.errCur.swap(d.errNext);
+}
+
+void DiffuseRow(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t w, bool rightToLeft,
+                uint8_t* out) {
+  const bool identity = map == nullptr;
+  if (d.levels == 2) {
+    identity ? DiffuseRowT<true, true>(d, src, map, w, rightToLeft, out)
+             : DiffuseRowT<false, true>(d, src, map, w, rightToLeft, out);
+  } else {
+    identity ? DiffuseRowT<true, false>(d, src, map, w, rightToLeft, out)
+             : DiffuseRowT<false, false>(d, src, map, w, rightToLeft, out);
+  }
 }
 
 uint8_t* AppendRow(DyeState& d, uint16_t size) {
@@ -637,14 +663,17 @@ TOrvStatus TOrvHalftoneProcessBand(TOrvHalftoneRef h, TOrvBandRef kBand, TOrvBan
           d.columnMap[x] = uint32_t(uint64_t(x) * grid->hdpi / d.hdpi);
         d.mapWidth = w;
         d.mapHdpi = grid->hdpi;
-        d.tone.resize(w);
       }
       const uint8_t* src = h->contone[d.ink].data();
-      bool same = d.hdpi == grid->hdpi;
-      for (uint32_t x = 0; x < w; ++x) d.tone[x] = d.lut[src[same ? x : d.columnMap[x]]];
+      const uint32_t* map = d.hdpi == grid->hdpi ? nullptr : d.columnMap.data();
+      if (d.errWidth != w) {  // errors of a row of another width do not carry
+        std::fill(d.errCur.begin(), d.errCur.end(), 0);
+        std::fill(d.errNext.begin(), d.errNext.end(), 0);
+        d.errWidth = w;
+      }
       while (d.produced < end) {
         uint8_t* row = AppendRow(d, uint16_t((w + 7) / 8));
-        DiffuseRow(d, d.tone.data(), w, (d.produced & 1) != 0, row);
+        DiffuseRow(d, src, map, w, (d.produced & 1) != 0, row);
         ++d.produced;
       }
     }
