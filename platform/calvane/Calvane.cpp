@@ -522,9 +522,6 @@ void StartGrid(__TOrvHalftone& h, uint32_t vdpi) {
       while (d.produced < have) AppendWhiteRow(d);
     }
     h.pendingSkip = 0;
-  } else if (vdpi != h.inV) {
-    h.inRow = (h.inRow * vdpi + h.inV / 2) / h.inV;
-    h.inV = vdpi;
   }
 }
 
@@ -633,6 +630,8 @@ TOrvStatus TOrvHalftoneProcessBand(TOrvHalftoneRef h, TOrvBandRef kBand, TOrvBan
     if (px > d.capPixels || (d.ink != kInkEmpty && (px + 7) / 8 > out->planeCapacity[i]))
       return kTOrvStatusOversized;
   }
+  // The rows of a page keep the vertical resolution of its first band.
+  if (h->inV != 0 && grid->vdpi != h->inV) return kTOrvStatusBadResolution;
   h->started = true;
   for (auto& d : h->dyes)
     d.rowBytes = uint16_t(((gridW * d.hdpi + grid->hdpi - 1) / grid->hdpi + 7) / 8);

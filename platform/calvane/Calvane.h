@@ -23,8 +23,10 @@ enum {
   kTOrvStatusOutOfOrder = -2,     // a call outside the order above
   kTOrvStatusNoDyes = -3,         // a configuration without dyes
   kTOrvStatusBadDye = -4,         // a dye code this framework cannot separate
-  kTOrvStatusBadResolution = -5,  // a zero resolution, or a vertical one that
-                                  // is not a multiple of the lowest
+  kTOrvStatusBadResolution = -5,  // a zero resolution, a vertical one that is
+                                  // not a multiple of the lowest, or an input
+                                  // band whose vertical resolution is not
+                                  // that of the page's first band
   kTOrvStatusOversized = -6,      // levels above 16, a row wider than the
                                   // band width, a plane above 65535 bytes, an
                                   // output band too small for its rasters

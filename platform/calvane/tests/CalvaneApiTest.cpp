@@ -138,6 +138,13 @@ TEST_F(OpenPage, BandsThatDoNotFitAreRefused) {
   EXPECT_EQ(Process(64, 8, Kcmy(600, 600, 3)), kTOrvStatusBandMismatch);
   EXPECT_EQ(Process(64, 8, dyes), kTOrvStatusOK);
   EXPECT_EQ(TOrvHalftoneProcessBand(t.h, nullptr, nullptr, nullptr), kTOrvStatusNullArgument);
+  // The page's rows keep the vertical resolution of its first band.
+  std::vector<uint8_t> buffer(TOrvBandCalculateOutputBandSize(dyes.data(), 4, 64, 8));
+  TOrvBandRef out = TOrvBandCreateWithBuffer(dyes.data(), 4, 64, 8, buffer.data(), 0);
+  TOrvBandRef other = TOrvRGBBandCreateWithBuffer(64, 2, 600, 300, img.Row(0), 1);
+  EXPECT_EQ(TOrvHalftoneProcessBand(t.h, nullptr, other, out), kTOrvStatusBadResolution);
+  TOrvBandDelete(other);
+  TOrvBandDelete(out);
 }
 
 TEST(CalvaneBand, SizeAndCursorContracts) {
