@@ -290,7 +290,10 @@ TEST_F(EngineRoad, BlackOnlyPensSizeTheBandFromTheBlackPlane) {
   engine.PrintRGBK(b, bucket);
   ASSERT_EQ(consumer.rasters.size(), 8u);
   EXPECT_EQ(consumer.rasters[0][0], std::vector<uint8_t>(4, 0xFF));
-  // Without black lines or width the colour plane sizes it.
+  // Without black lines or width the colour plane sizes it (on a page of its
+  // own: a page's rows keep one vertical resolution).
+  engine.ClosePage(bucket);
+  engine.OpenPage(bucket);
   RasterBand none = Band(2, 0xFFFFFF);
   engine.PrintRGBK(none, bucket);
   EXPECT_EQ(consumer.rasters.size(), 10u);
