@@ -98,14 +98,16 @@ class ACRRenderer : public ACreatable<IRenderer, ACRRendererEnvir::AConstructPar
     com_orv_cups_tessel1_util_1_0::AOrvString name =
         RegisteredClassForRole(printerInformation, CFSTR("ARenderer"), "ACRRenderer::Create");
     char const* className = RegistryKey(name);
+    KeyClassFactoryProtocol* factory = nullptr;
     try {
-      KeyClassFactoryProtocol* factory = CRFindFactory(className);
-      AConstructParam param{jobSettings,   commandSender, printerInformation,
-                            printerStatus, ioConnection,  &driverBundle};
-      return static_cast<ACRRenderer*>(factory->Create(&param));
+      factory = CRFindFactory(className);
     } catch (com_orv_cups_tessel1_util_1_0::AOrvNotFoundException const&) {
       throw com_orv_cups_tessel1_util_1_0::AOrvNotFoundException(
           std::string("ACRRenderer::Create - not registered: ") + className);
     }
+    // What the renderer's own construction throws passes unchanged.
+    AConstructParam param{jobSettings,   commandSender, printerInformation,
+                          printerStatus, ioConnection,  &driverBundle};
+    return static_cast<ACRRenderer*>(factory->Create(&param));
   }
 };

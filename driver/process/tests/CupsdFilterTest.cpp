@@ -60,11 +60,10 @@ class CupsdFilter : public ::testing::Test {
 TEST_F(CupsdFilter, JobEndsWithTheDriversErrorLine) {
   ASSERT_EQ(0, Harness({"--option", "PageSize=A4"})) << Result("error_log");
   const std::string log = Result("job-log");
-  // Until the CUPS filter object is part of the driver, the job fails, and
+  // The script's own PPD names no model of the driver: the job fails, and
   // says why.
   EXPECT_NE("completed\n", Result("job-state"));
-  EXPECT_NE(std::string::npos,
-            log.find("] ARasterFilter - the CUPS filter object is not available yet\n"))
+  EXPECT_NE(std::string::npos, log.find("] Initialize failed: Attribute not found in ppd\n"))
       << log;
   EXPECT_NE(std::string::npos, log.find("/Tessel1) stopped with status 1.")) << log;
 }

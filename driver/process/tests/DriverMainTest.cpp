@@ -115,11 +115,11 @@ TEST(DriverModes, SelectionTable) {
       {{"1", "u", "t", "1", ""},
        RunMode::kFilter,
        1,
-       "ERROR: ARasterFilter - the CUPS filter object is not available yet\n"},
+       "ERROR: Initialize failed: Attribute not found in ppd\n"},
       {{"1", "u", "t", "1", "", "/tmp/f"},
        RunMode::kFilter,
        1,
-       "ERROR: ARasterFilter - the CUPS filter object is not available yet\n"},
+       "ERROR: Initialize failed: Attribute not found in ppd\n"},
   };
   for (const ModeCase& c : cases) {
     std::vector<const char*> argv = {kDriver};
@@ -189,7 +189,7 @@ TEST(DriverModes, BrokenPipeIsAnErrorNotASignal) {
       {{"1", "u", "t", "1", ""},
        Broken::kOut,
        1,
-       "ERROR: ARasterFilter - the CUPS filter object is not available yet\n"},
+       "ERROR: Initialize failed: Attribute not found in ppd\n"},
   };
   for (const Case& c : cases) {
     const DriverRun run = RunDriver(c.args, CupsEnvironment(), c.broken);

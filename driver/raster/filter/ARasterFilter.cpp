@@ -1,29 +1,90 @@
 #include "driver/raster/filter/ARasterFilter.h"
 
+#include <cups/ppd.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <exception>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "driver/io/IConnectionInfo.h"
+#include "driver/io/IIOConnection.h"
+#include "driver/io/IIOInterface.h"
 #include "driver/io/IOKeys.h"
+#include "driver/model/APDEManager.h"
+#include "driver/model/APrinterInformation.h"
+#include "driver/model/IPrinterInformation.h"
+#include "driver/pdl/PDLCommand/ACommandSender.h"
 #include "driver/process/ACUPSLogStream.h"
+#include "driver/process/ADefaults.h"
+#include "driver/process/DriverMain.h"
+#include "driver/process/DumpUtils.h"
 #include "driver/process/System.h"
+#include "driver/raster/ARasterDataSourceImplCUPS.h"
+#include "driver/raster/IRenderer.h"
+#include "driver/raster/filter/StdinSpool.h"
+#include "driver/raster/filter/SubFilterChain.h"
+#include "driver/status/AStatusNotificationCUPS.h"
+#include "driver/status/AStatusReporter.h"
+#include "driver/status/IPrinterStatus.h"
+#include "driver/status/IStatusInterpreter.h"
 #include "driver/status/IStatusNotification.h"
+#include "driver/status/pens/IPens.h"
+#include "platform/orvutils/ABucket.h"
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/AUrl.h"
+#include "platform/orvutils/attributes/IAttributeMgr.h"
+#include "platform/orvutils/attributes/PrinterInfoDefs.h"
+#include "platform/orvutils/settings/AJobSettings.h"
+#include "platform/orvutils/settings/AJobSettingsServer.h"
+#include "platform/orvutils/settings/JobSettingsStorage.h"
+#include "platform/orvutils/settings/SettingCodeNames.h"
+#include "platform/orvutils/settings/SettingValues.h"
+#include "platform/orvutils/settings/SettingsContainers.h"
 
-using com_orv_cups_tessel1_util_1_0::AOrvNotReadyException;
+using namespace com_orv_cups_tessel1_util_1_0;
 
 namespace {
 
 using AState = ARasterFilterState;
 
+// How long Connect waits for the printer to name its installed pens.
+constexpr int kInstalledPensWaitSeconds = 10;
+
+ABundle BundleOfExecutable(AOrvString const& path) {
+  try {
+    return ABundle(AUrl(path, false).GetBundlePathFromExecutable());
+  } catch (AOrvException const&) {
+    return ABundle();  // an executable outside a bundle
+  }
+}
+
 }  // namespace
 
 ARasterFilter::ARasterFilter(AJob const& job)
-    : AFilter(job, job.GetEnvironment().GetExecutablePath()) {}
+    : AFilter(job, job.GetEnvironment().GetExecutablePath()),
+      fFilterBundle(BundleOfExecutable(job.GetEnvironment().GetExecutablePath())) {}
 
-ARasterFilter::~ARasterFilter() { System::Process::Forget(this); }
+ARasterFilter::~ARasterFilter() {
+  System::Process::Forget(this);
+  // The reporter's thread uses the notification, the interpreter and this
+  // object: it ends first.
+  fReporter.reset();
+  fDataSource.reset();
+  fRenderer.reset();
+  fSender.reset();
+  fChain.reset();
+  if (fRaster != nullptr) {
+    cupsRasterClose(fRaster);
+  }
+  if (!fSpoolPath.empty()) {
+    ::unlink(fSpoolPath.c_str());
+  }
+}
 
 int ARasterFilter::GetId() const { return static_cast<int>(::getpid()); }
 
@@ -33,7 +94,19 @@ void ARasterFilter::SetNotification(std::unique_ptr<IStatusNotification> notific
 
 void ARasterFilter::Fail(char const* step) {
   fFailed = true;
-  ACUPSLogStream(ACUPSLogStream::kError, GetStdErr()) << step << std::endl;
+  ACUPSLogStream log(ACUPSLogStream::kError, GetStdErr());
+  log << step;
+  if (!fFailureReason.empty()) {
+    log << ": " << fFailureReason;
+    fFailureReason.clear();
+  }
+  log << std::endl;
+}
+
+void ARasterFilter::NoteFailure(std::exception const& error) {
+  if (fFailureReason.empty()) {
+    fFailureReason = error.what();
+  }
 }
 
 void ARasterFilter::ProcessSelf() {
@@ -42,11 +115,13 @@ void ARasterFilter::ProcessSelf() {
   } else {
     if (!IsAborting(true)) {
       if (!Connect()) {
-        Fail("Connect failed");
+        // A cancel that stopped the sub-filters is no failure; an abort
+        // is reported by Finalize.
+        if (!IsAborting(false)) Fail("Connect failed");
       } else {
         if (!IsAborting(true)) {
           if (!BeginJob()) {
-            Fail("BeginJob failed");
+            if (!IsAborting(false)) Fail("BeginJob failed");
           } else {
             while (!IsAborting(true) && BeginPage()) {
               bool const printed = PrintPage();
@@ -93,8 +168,9 @@ bool ARasterFilter::BeginPage() {
       return false;
     }
     fState.EnterJobState(AState::kJobStatePageBegun);
-    if (!IsAborting(true) && fNotification != nullptr) {
+    if (!IsAborting(true) && fNotification != nullptr && BeginProgress()) {
       fNotification->NotifyPageCount(static_cast<unsigned long>(CurrentPageNumber()), 1);
+      EndProgress();
     }
   } catch (...) {
     // The page stays open when it was opened: EndPage closes it.
@@ -217,22 +293,562 @@ bool ARasterFilter::IsAborting(bool wait) const {
   return fState.GetRunningState() != AState::kRunningStateRunning;
 }
 
-// The steps without components: a filter that cannot print reports it.
-bool ARasterFilter::Initialize() { return false; }
-bool ARasterFilter::Connect() { return false; }
-bool ARasterFilter::BeginJob() { return false; }
-bool ARasterFilter::OpenNextPage() { return false; }
-std::int32_t ARasterFilter::CurrentPageNumber() const { return 0; }
-bool ARasterFilter::PrintPage() { return !IsAborting(true); }
-void ARasterFilter::ClosePage() {}
-void ARasterFilter::WaitJobCompletion() { fState.EnterJobState(AState::kJobStateJobCompleted); }
-void ARasterFilter::EndJob() { fState.EnterJobState(AState::kJobStateJobEnded); }
-void ARasterFilter::Disconnect() { fState.EnterJobState(AState::kJobStateDisconnected); }
-void ARasterFilter::ReleaseComponents() {}
-void ARasterFilter::RemoveJobFiles() {}
-void ARasterFilter::TerminateSubFilters(int) {}
-void ARasterFilter::StopJobOutput(bool) {}
-ARasterFilter::EErrorState ARasterFilter::GetErrorState() const { return kErrorNone; }
-bool ARasterFilter::IsIOBlocked() const { return GetErrorState() == kErrorFatal; }
-void ARasterFilter::ReportFatalError() {}
+// The components of the job, in their order.  The printer information gets
+// the job settings' server only once both exist.
+void ARasterFilter::CreateModelComponents() {
+  AOrvString const productFile = GetPPDAttribute("OrvPrinterFile");
+  AOrvString const productName = GetPPDAttribute("OrvProductName");
+  if (fFilterBundle.IsEmpty()) {
+    throw AOrvNotReadyException("ARasterFilter - the driver is not inside its bundle");
+  }
+  AOrvString const resources = fFilterBundle.GetResourcesUrl().GetFileSystemPath();
+  if (!fAttributeMgr) {
+    fAttributeMgr.reset(AAttributeMgrFactory::Create());
+    fAttributeMgr->Load(resources + "/" + AOrvString(kXMLDataFolderName), false, nullptr,
+                        kPrintersDirectoryKey);
+    fAttributeMgr->SetSpecialLocation(AOrvString(kPMResourcesSpecialLocationKeyword), resources);
+  }
+  if (!fPrinterInformation) {
+    fPrinterInformation.reset(ACRPrinterInformation::Create(productName, *fAttributeMgr, nullptr));
+    fPrinterInformation->SetPrinterVersionNumber(fFilterBundle.GetVersionNumber());
+  }
+  if (fJobSettings == nullptr) {
+    AOrvString const cache = GetPPDAttribute(AOrvString(kJobSettingsCacheKey).GetCString());
+    fJobSettings.reset(JobSettingsCacheUtility::CreateJobSettings(cache, fFilterBundle));
+    if (fJobSettings == nullptr) {
+      fJobSettings.reset(
+          APDEManager().CreateJobSettings(fPrinterInformation.get(), *fAttributeMgr));
+    }
+    if (fJobSettings == nullptr) {
+      throw AOrvNotReadyException("Unable to create Job Settings");
+    }
+  }
+  fPrinterInformation->SetJSServer(AJobSettingsServer(*fJobSettings));
+  if (!fIOConnection) {
+    std::vector<AOrvString> types;
+    fPrinterInformation->GetSupportedConnectionTypes(types);
+    fIOConnection.reset(ACRIOConnection::CreateForCUPSPrinter(
+        productName, GetJob().GetEnvironment().GetDeviceURI(), types, fFilterBundle));
+  }
+  if (!fPrinterStatus) {
+    fPrinterStatus.reset(ACRPrinterStatus::Create(*fPrinterInformation));
+  }
+  if (!fStatusInterpreter) {
+    fStatusInterpreter.reset(
+        ACRStatusInterpreter::Create(fPrinterStatus.get(), fPrinterInformation.get()));
+  }
+}
+
+AOrvString ARasterFilter::GetPPDAttribute(char const* name) const {
+  ppd_file_t* ppd = GetJob().GetEnvironment().GetCompiledPPD();
+// libcups marks the PPD calls deprecated; the queue's PPD is what CUPS gives
+// a filter.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  ppd_attr_t* attr = ppd == nullptr ? nullptr : ppdFindAttr(ppd, name, nullptr);
+#pragma GCC diagnostic pop
+  if (attr == nullptr || attr->value == nullptr) {
+    throw AOrvNotFoundException("Attribute not found in ppd");
+  }
+  return AOrvString(attr->value);
+}
+
+ISettingsContainer* ARasterFilter::CreateSettingsContainer() const {
+  try {
+    std::vector<ISettingsContainer*> readers;
+    if (CFDictionaryRef options = GetJob().GetOptions().CreateJobDictionary()) {
+      try {
+        readers.push_back(APPDDictionarySettingsContainer::Create(options));
+      } catch (AOrvException const&) {
+        // Left out.
+      }
+      CFRelease(options);
+    }
+    if (ppd_file_t* ppd = GetJob().GetEnvironment().GetCompiledPPD()) {
+      try {
+        readers.push_back(APPDFileSettingsContainer::Create(ppd));
+      } catch (AOrvException const&) {
+        // Left out.
+      }
+    }
+    std::erase(readers, nullptr);
+    if (readers.empty()) {
+      return nullptr;
+    }
+    ISettingsContainer* compound = nullptr;
+    try {
+      compound = ACompoundSettingsContainer::Create(readers, {}, false);
+    } catch (...) {
+      for (ISettingsContainer* reader : readers) reader->Release();
+      throw;
+    }
+    for (ISettingsContainer* reader : readers) reader->Release();
+    return compound;
+  } catch (std::exception const&) {
+    return nullptr;
+  }
+}
+
+void ARasterFilter::UpdateJobSettings(AJobSettings& settings) {
+  AutoResource<ISettingsContainer> container(CreateSettingsContainer());
+  if (container) {
+    APDEManager().ReadCurrentValuesFromContainer(settings, *container, fPrinterInformation.get(),
+                                                  fStatusInterpreter.get(), false);
+  }
+  settings.MakeValid(false, false);
+  try {
+    // A custom size: the imageable area starts at the origin, the sheet
+    // reaches beyond it by the model's margins.
+    APaperSize const* paper = value_cast<APaperSize>(settings.GetSettingValue(kJobSettingPaperSize));
+    if (paper != nullptr && paper->IsCustom() && fPrinterInformation) {
+      PMRect const sheet = paper->GetPaperRect();
+      PMRect const margins = fPrinterInformation->GetCustomPaperSizeMargins(
+          AJobSettingsServer(settings).GetPaperSourceCodeName(), sheet, PMResolution{72.0, 72.0});
+      double const height = sheet.bottom - sheet.top;
+      double const width = sheet.right - sheet.left;
+      auto* copy = static_cast<APaperSize*>(paper->Clone());
+      ASettingValueResource value(copy);
+      copy->SetPaperRect(PMRect{-margins.top, -margins.left, height - margins.top,
+                                width - margins.left});
+      copy->SetPageRect(PMRect{0, 0, height - margins.top - margins.bottom,
+                               width - margins.left - margins.right});
+      for (JobSetting index :
+           {kJobSettingPaperSize, kJobSettingSelectedMediaSize, kJobSettingPhysicalMediaSize}) {
+        settings.SettingFromIndex(index)->SetValue(value, false, false);
+      }
+    }
+  } catch (std::exception const&) {
+    // The size stays as the settings have it.
+  }
+  settings.SettingFromIndex(kJobSettingJobTitle)
+      ->SetValue(ASettingValueResource(AStringValue::CreateFromParameters(GetJob().GetJobTitle())),
+                 false, true);
+}
+
+bool ARasterFilter::Initialize() {
+  try {
+    CreateModelComponents();
+    if (IConnectionInfo const* info = fIOConnection->GetConnectionInfo()) {
+      fPrinterInformation->SetPrinterKindString(info->GetDescriptionString());
+    }
+    fStatusInterpreter->SetOrvInternalError(kOpeningPrinterConnectionInternalError);
+    UpdateJobSettings(*fJobSettings);
+    ADefaults::Instance();
+    SetNotification(std::make_unique<AStatusNotificationCUPS>(GetStdErr(), GetJob()));
+    fReporter = std::make_unique<AStatusReporter>(
+        new AStatusReporterImpl(*this, *fStatusInterpreter, *GetNotification()));
+    Validate();
+    fState.EnterJobState(AState::kJobStateInitialized);
+    return true;
+  } catch (std::exception const& e) {
+    NoteFailure(e);
+    return false;
+  }
+}
+
+void ARasterFilter::InitializeIOConnection() {
+  if (AJobSettingsServer(*fJobSettings).GetDontSendPCLToDevice()) {
+    int const null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      ::dup2(null, STDOUT_FILENO);
+      ::close(null);
+    }
+  }
+  ABucket none;
+  fIOConnection->InitializeForJob(
+      none, fPrinterInformation->GetRegisteredClass(fIOConnection->GetIOInterfaceXMLFactoryKey()),
+      fStatusInterpreter.get());
+}
+
+int ARasterFilter::CreatePCLDumpFileIfNeeded() const {
+  try {
+    if (!DumpUtils::IsDumpEnabled(DumpUtils::kPCLDump)) {
+      return -1;
+    }
+    return DumpUtils::GetFileInsideFolderDesc(DumpUtils::kPCLDump,
+                                              AOrvString(DumpUtils::kPCLDumpFileName), 0600);
+  } catch (...) {
+    return -1;
+  }
+}
+
+void ARasterFilter::OpenIOConnection() {
+  fStatusInterpreter->SetOrvInternalError(kOpeningPrinterConnectionInternalError);
+  ABucket parameters;
+  parameters.Set(::kIODeviceURIKey, GetJob().GetEnvironment().GetDeviceURI());
+  parameters.Set(::kIOStdOutFdKey, STDOUT_FILENO);
+  parameters.Set(::kIOTeeOutFdKey, CreatePCLDumpFileIfNeeded());
+  if (AJobSettingsServer(*fJobSettings).GetDontSendPCLToDevice()) {
+    parameters.Set(::kIOTypeKey, kIOTypeUni);
+  }
+  fIOConnection->OpenIO(parameters);
+  fStatusInterpreter->SetOrvInternalError(kNoOrvInternalError);
+}
+
+void ARasterFilter::InitializeInstalledPens(bool wait) {
+  AOrvString const jobPens = AJobSettingsServer(*fJobSettings).GetPenConfigCodeName();
+  auto setDefault = [&] {
+    IPensConfigRegistry* registry = fPrinterInformation->GetPensConfigRegistry();
+    fPrinterStatus->SetDefaultPensConfig(
+        registry == nullptr ? nullptr : registry->GetPensConfigForCodeName(jobPens));
+    return fPrinterStatus->GetPensConfig();
+  };
+  IPensConfig* installed = setDefault();
+  // Only a printer that answers status can name its pens; the wait is
+  // bounded, then the job's own pens are used.
+  wait = wait && fPrinterStatus->GetStatusSupported();
+  for (int second = 0; wait && installed == nullptr; ++second) {
+    if (IsStopping()) {
+      throw AOrvInternalException("Stopping.");
+    }
+    if (second == kInstalledPensWaitSeconds) {
+      ACUPSLogStream(ACUPSLogStream::kWarning, GetStdErr())
+          << "The printer did not report its installed pens; printing for the job's pens"
+          << std::endl;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    installed = setDefault();
+  }
+  if (installed != nullptr && installed->GetCodeName() != jobPens) {
+    try {
+      ASetting* setting = fJobSettings->SettingFromIndex(kJobSettingPenConfigurationAlias);
+      ASettingValueResource value = setting->FindValue(installed->GetCodeName());
+      if (!value.empty()) {
+        setting->SetValue(value, false, true);
+        setting->SetWeight(10000);
+        fJobSettings->MakeValid(false, false);
+      }
+    } catch (std::exception const&) {
+      // The job keeps its pens.
+    }
+  }
+  fStatusInterpreter->SetRequiredPen(fPrinterInformation->GetRequiredPen());
+}
+
+bool ARasterFilter::Connect() {
+  try {
+    {
+      AState::ACriticalSection section(fState);
+      try {
+        InitializeIOConnection();
+        try {
+          fPrinterStatus->InitializeStatusInfo(*fIOConnection, *fPrinterInformation);
+        } catch (AOrvNotReadyException const& e) {
+          // No status source for this connection: the job prints without
+          // the printer's answers.
+          ACUPSLogStream(ACUPSLogStream::kDebug, GetStdErr()) << e.what() << std::endl;
+        }
+        OpenIOConnection();
+        fSender = std::make_unique<ACommandSender>(*fIOConnection->GetIOInterface());
+        fState.EnterJobState(AState::kJobStateConnected);
+      } catch (std::exception const&) {
+        fStatusInterpreter->SetOrvInternalError(kOpenFailedError);
+        throw;
+      }
+    }
+    fPrinterInformation->SetBiDirectionalConnectionEnabled(fPrinterStatus->GetStatusSupported());
+    InitializeInstalledPens(fReporter != nullptr);
+    RunSubFiltersChain();
+    if (fRaster == nullptr) {
+      return false;  // stopped while the chain started
+    }
+    Validate();
+    return true;
+  } catch (std::exception const& e) {
+    NoteFailure(e);
+    return false;
+  }
+}
+
+void ARasterFilter::RunSubFiltersChain() {
+  if (GetJobFilePath().IsEmpty()) {
+    fSpoolPath = orv_filter::SpoolToTempFile(GetStdIn(), GetStdErr());
+    SetJobFilePath(AOrvString(fSpoolPath.c_str()));
+  }
+  AJobSettingsServer const server(*fJobSettings);
+  bool skipPreFilter = false;
+  for (;;) {
+    std::unique_ptr<AFilterChain> chain(
+        orv_filter::CreateFilterChain(GetJob(), GetJobFilePath(), skipPreFilter));
+    chain->AdoptJobSettings(&server, fPrinterInformation.get());
+    {
+      AState::ACriticalSection section(fState);
+      fChain = std::move(chain);
+    }
+    if (IsAborting(false)) {
+      return;
+    }
+    int in = GetStdIn();
+    fChain->Process(in, GetStdOut(), GetStdErr());
+    CheckDeviceState();
+    fRaster = cupsRasterOpen(GetStdIn(), CUPS_RASTER_READ);
+    if (fRaster != nullptr || IsAborting(true)) {
+      return;
+    }
+    if (skipPreFilter) {
+      fStatusInterpreter->SetOrvInternalError(kOpenFailedError);
+      throw AOrvInternalException("Unable to open CUPS raster for reading");
+    }
+    ACUPSLogStream(ACUPSLogStream::kDebug, GetStdErr()) << "Skipping pre-filter for job"
+                                                        << std::endl;
+    // Nobody reads the chain's pipe any more: its children must not block
+    // on it while they are joined.
+    ::close(GetStdIn());
+    fChain->Join();
+    skipPreFilter = true;
+  }
+}
+
+void ARasterFilter::CheckDeviceState() const {
+  if (fReporter == nullptr) {
+    return;
+  }
+  auto recoverable = [](PrinterStatusInfo const& status) {
+    return status.statusError != kNoError && status.eventType == kRecoverableEventType;
+  };
+  try {
+    fStatusInterpreter->UpdateStatus();
+    while (!IsStopping() && recoverable(fReporter->GetStatus())) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+  } catch (std::exception const&) {
+    // The printer's answer is read again by the reporter.
+  }
+}
+
+bool ARasterFilter::BeginJob() {
+  try {
+    IRenderer* renderer =
+        ACRRenderer::Create(fJobSettings.get(), fSender.get(), fPrinterInformation.get(),
+                            fPrinterStatus.get(), fIOConnection.get(), fFilterBundle);
+    {
+      AState::ACriticalSection section(fState);
+      fRenderer.reset(renderer);
+    }
+    AJobSettingsServer const server(*fJobSettings);
+    fPage.Initialize(GetJob(), server, *fPrinterInformation, *fRenderer);
+    fPage.Attach(fRaster);
+    fDataSource = std::make_unique<ARasterDataSourceImplCUPS>(this);
+    {
+      AState::ACriticalSection section(fState);
+      fRenderer->OpenJob();
+      fState.EnterJobState(AState::kJobStateJobBegun);
+    }
+    Validate();
+    return true;
+  } catch (std::exception const& e) {
+    NoteFailure(e);
+    return false;
+  }
+}
+
+bool ARasterFilter::OpenNextPage() {
+  if (!fDataSource || !fRenderer || !fDataSource->BeginPage(&fPage)) {
+    return false;
+  }
+  fRenderer->OpenPage();
+  return true;
+}
+
+std::int32_t ARasterFilter::CurrentPageNumber() const { return fPage.GetCurrentPageNo(); }
+
+bool ARasterFilter::PrintPage() {
+  try {
+    while (!IsAborting(true) && !fDataSource->AtEOF()) {
+      fRenderer->ProcessOneSystemBand(fDataSource.get());
+    }
+    return !IsAborting(true);
+  } catch (std::exception const& e) {
+    NoteFailure(e);
+    return false;
+  }
+}
+
+void ARasterFilter::ClosePage() {
+  if (fSender && !fSender->Suspended() && fRenderer) {
+    fRenderer->ClosePage();
+  }
+  if (fDataSource) {
+    fDataSource->EndPage(IsAborting(false));
+  }
+}
+
+bool ARasterFilter::BeginProgress() { return fReporter == nullptr || fReporter->BlockForJobProgress(); }
+
+void ARasterFilter::EndProgress() {
+  if (fReporter != nullptr) {
+    fReporter->UnblockAfterJobProgress();
+  }
+}
+
+void ARasterFilter::FillNextBand(ARasterBand& band) {
+  fPage.FillNextBand(band);
+  std::uint32_t const height = fPage.GetHeight();
+  if (height == 0 || fNotification == nullptr || !BeginProgress()) {
+    return;
+  }
+  try {
+    std::uint32_t const done =
+        static_cast<std::uint32_t>((std::uint64_t{height} - fPage.GetLinesLeft()) * 100 / height);
+    fNotification->NotifyEvent(kInformationalEventType, "Printing page %d, %d%% complete...",
+                               static_cast<int>(fPage.GetCurrentPageNo()), static_cast<int>(done));
+  } catch (...) {
+    // The band is filled all the same.
+  }
+  EndProgress();
+}
+
+void ARasterFilter::WaitJobCompletion() {
+  try {
+    if (fSender && !fSender->Suspended()) {
+      while (!fSender->Empty() && !fSender->Suspended()) {
+        fSender->FlushIO(true);
+      }
+      fSender->FlushIO(true);
+    }
+  } catch (std::exception const& e) {
+    Fail((std::string("Sending the job failed: ") + e.what()).c_str());
+  }
+  AState::ACriticalSection section(fState);
+  if (fSender && fSender->Suspended() && !IsIOBlocked()) {
+    fSender->Resume();
+  }
+  fState.EnterJobState(AState::kJobStateJobCompleted);
+}
+
+void ARasterFilter::EndJob() {
+  try {
+    fPage.Detach();
+    if (fRenderer) {
+      if (fSender && fSender->WasCleared()) {
+        fRenderer->ClosePage();
+      }
+      if (!IsIOBlocked()) {
+        fRenderer->CloseJob();
+      }
+    }
+  } catch (std::exception const& e) {
+    Fail((std::string("Ending the job failed: ") + e.what()).c_str());
+  }
+  AState::ACriticalSection section(fState);
+  fState.EnterJobState(AState::kJobStateJobEnded);
+  fRenderer.reset();
+}
+
+void ARasterFilter::Disconnect() {
+  try {
+    if (fSender) {
+      IIOInterface* io = fIOConnection->GetIOInterface();
+      if (IsIOBlocked()) {
+        io->AbortIO();
+        fSender->EndSession();
+      } else {
+        try {
+          fSender->FlushIO(true);
+        } catch (std::exception const& e) {
+          Fail((std::string("Sending the job failed: ") + e.what()).c_str());
+        }
+        fSender->EndSession();
+        io->CloseIO();
+      }
+    }
+  } catch (std::exception const& e) {
+    Fail((std::string("Closing the printer connection failed: ") + e.what()).c_str());
+  }
+  AState::ACriticalSection section(fState);
+  fSender.reset();
+  fState.EnterJobState(AState::kJobStateDisconnected);
+}
+
+void ARasterFilter::ReleaseComponents() {
+  if (fRaster != nullptr) {
+    cupsRasterClose(fRaster);
+    fRaster = nullptr;
+  }
+  ::close(GetStdIn());
+  if (fReporter != nullptr) {
+    // The reporter's thread ends before what it uses goes.
+    fReporter->Stop();
+    fReporter.reset();
+  }
+  AState::ACriticalSection section(fState);
+  fIOConnection.reset();
+  fStatusInterpreter.reset();
+  fPrinterStatus.reset();
+}
+
+void ARasterFilter::RemoveJobFiles() {
+  if (!fSpoolPath.empty()) {
+    ::unlink(fSpoolPath.c_str());
+    fSpoolPath.clear();
+  }
+}
+
+void ARasterFilter::TerminateSubFilters(int signal) {
+  if (fChain) {
+    fChain->Terminate(signal);
+  }
+}
+
+void ARasterFilter::StopJobOutput(bool blocked) {
+  if (fSender && (blocked || fPrinterInformation->ModelCanSupportIOSuspended())) {
+    fSender->Suspend();
+  }
+  if (fIOConnection) {
+    if (IIOInterface* io = fIOConnection->GetIOInterface()) {
+      io->OnCancelPrinting(blocked);
+    }
+  }
+  if (fRenderer) {
+    fRenderer->AbortPrinting(blocked);
+  }
+}
+
+ARasterFilter::EErrorState ARasterFilter::GetErrorState() const {
+  try {
+    if (!fStatusInterpreter) {
+      return kErrorNone;
+    }
+    StatusEventType const type = fStatusInterpreter->GetStatus().eventType;
+    if (type == kFatalEventType) return kErrorFatal;
+    if (type == kRecoverableEventType) return kErrorRecoverable;
+  } catch (...) {
+    // Unknown: no error.
+  }
+  return kErrorNone;
+}
+
+bool ARasterFilter::IsIOBlocked() const {
+  switch (GetErrorState()) {
+    case kErrorFatal:
+      return true;
+    case kErrorRecoverable:
+      try {
+        return fPrinterInformation && !fPrinterInformation->ModelSupportsIODuringErrors();
+      } catch (...) {
+        return true;
+      }
+    case kErrorNone:
+      break;
+  }
+  return false;
+}
+
+void ARasterFilter::ReportFatalError() {
+  if (fReporter != nullptr) {
+    fReporter->ReportFatalError();
+  }
+}
+
 void ARasterFilter::ArmCancelAlarm() { ::alarm(10); }
+
+namespace {
+
+std::unique_ptr<AProcess> CreateRasterFilter(AJob const& job) {
+  return std::make_unique<ARasterFilter>(job);
+}
+
+[[maybe_unused]] ModeHookRegistration const kFilterHook(&CreateRasterFilter);
+
+}  // namespace

@@ -18,17 +18,42 @@
 // Threads: the road runs on the main thread; OnTerminate on the signal
 // thread; AbortJob, ConsumeJob and IsStopping on the reporter thread.
 
+#include <cups/raster.h>
+
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <string>
 
 #include "driver/process/AFilter.h"
+#include "driver/process/AFilterChain.h"
+#include "driver/raster/ARasterPage.h"
 #include "driver/raster/filter/ARasterFilterState.h"
 #include "driver/status/IPrinterModule.h"
+#include "platform/orvutils/ABundle.h"
+#include "platform/orvutils/AutoResource.h"
 
+class ACommandSender;
+class ARasterDataSourceImplCUPS;
+class AStatusReporter;
+class IIOConnection;
+class IPrinterInformation;
+class IPrinterStatus;
+class IRenderer;
+class IStatusInterpreter;
 class IStatusNotification;
+namespace com_orv_cups_tessel1_util_1_0 {
+class AJobSettings;
+class IAttributeMgr;
+class ISettingsContainer;
+}  // namespace com_orv_cups_tessel1_util_1_0
 
-class ARasterFilter : public AFilter, public IPrinterModule {
+// Components are made in a fixed order by Initialize (attribute manager,
+// printer information, job settings, I/O connection, printer status,
+// status interpreter, notification, reporter), Connect (command sender,
+// sub-filter chain, raster stream) and BeginJob (renderer, data source).
+class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandProvider {
  public:
   enum ECancelType : std::int32_t {
     kCancelTerminate = 0,  // CUPS cancels the job (SIGTERM)
@@ -66,6 +91,18 @@ class ARasterFilter : public AFilter, public IPrinterModule {
 
   ARasterFilterState& GetFilterState() { return fState; }
   void SetWaitBounds(AWaitBounds const& bounds) { fBounds = bounds; }
+
+  // The page's band, then the page's progress line.
+  void FillNextBand(ARasterBand& band) override;
+  // Reads the job's options and PPD into `settings`, makes them valid and
+  // gives them the job's title.
+  virtual void UpdateJobSettings(com_orv_cups_tessel1_util_1_0::AJobSettings& settings);
+  // The job's options over the job's PPD; null when neither can be read.
+  com_orv_cups_tessel1_util_1_0::ISettingsContainer* CreateSettingsContainer() const;
+  // The value of a PPD attribute; AOrvNotFoundException "Attribute not
+  // found in ppd" when the PPD lacks it.
+  com_orv_cups_tessel1_util_1_0::AOrvString GetPPDAttribute(char const* name) const;
+  com_orv_cups_tessel1_util_1_0::ABundle const& GetFilterBundle() const { return fFilterBundle; }
 
  protected:
   void ProcessSelf() override;
@@ -111,9 +148,42 @@ class ARasterFilter : public AFilter, public IPrinterModule {
   bool BeginPage();
   void EndPage();
   void Finalize();
+  // One "ERROR: " line naming the failed step, with the reason noted by
+  // the step when it has one.
   void Fail(char const* step);
+  void NoteFailure(std::exception const& error);
+
+  // Initialize's components, in their order.
+  void CreateModelComponents();
+  void InitializeIOConnection();
+  void OpenIOConnection();
+  int CreatePCLDumpFileIfNeeded() const;
+  void InitializeInstalledPens(bool wait);
+  void RunSubFiltersChain();
+  void CheckDeviceState() const;
+  // The progress section of the status reporter: true when a line may be
+  // written (always without a reporter); EndProgress closes it.
+  bool BeginProgress();
+  void EndProgress();
 
   ARasterFilterState fState;
+  com_orv_cups_tessel1_util_1_0::ABundle fFilterBundle;
+  com_orv_cups_tessel1_util_1_0::AutoResource<com_orv_cups_tessel1_util_1_0::IAttributeMgr>
+      fAttributeMgr;
+  com_orv_cups_tessel1_util_1_0::AutoResource<IPrinterInformation> fPrinterInformation;
+  std::unique_ptr<com_orv_cups_tessel1_util_1_0::AJobSettings> fJobSettings;
+  com_orv_cups_tessel1_util_1_0::AutoResource<IIOConnection> fIOConnection;
+  com_orv_cups_tessel1_util_1_0::AutoResource<IPrinterStatus> fPrinterStatus;
+  com_orv_cups_tessel1_util_1_0::AutoResource<IStatusInterpreter> fStatusInterpreter;
+  std::unique_ptr<AStatusReporter> fReporter;
+  std::unique_ptr<ACommandSender> fSender;
+  std::unique_ptr<AFilterChain> fChain;
+  com_orv_cups_tessel1_util_1_0::AutoResource<IRenderer> fRenderer;
+  std::unique_ptr<ARasterDataSourceImplCUPS> fDataSource;
+  cups_raster_t* fRaster = nullptr;
+  CUPS::ARasterPage fPage;
+  std::string fSpoolPath;
+  std::string fFailureReason;  // main thread
   std::unique_ptr<IStatusNotification> fNotification;
   std::atomic<bool> fCancelNotified{false};
   std::atomic<bool> fFailed{false};

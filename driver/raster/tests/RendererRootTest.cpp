@@ -53,7 +53,13 @@ class AFailingRenderer : public ARootTestRenderer {
  public:
   void FinalConstruct(AConstructParam*) { throw AOrvInternalException("renderer failed"); }
 };
+// A renderer whose model lacks a part it needs.
+class AIncompleteRenderer : public ARootTestRenderer {
+ public:
+  void FinalConstruct(AConstructParam*) { throw AOrvNotFoundException("no pen table"); }
+};
 ACRRenderer::AClassFactory<ATestRenderer> sRenderer("ATestRenderer");
+ACRRenderer::AClassFactory<AIncompleteRenderer> sIncompleteRenderer("AIncompleteRenderer");
 ACRRenderer::AClassFactory<AFailingRenderer> sFailingRenderer("AFailingRenderer");
 
 IRenderer* Create(IPrinterInformation* model) {
@@ -84,6 +90,7 @@ TEST(RendererRootTest, ReportsEachFailureWithItsMessage) {
       {"ATVXRenderer", "ACRRenderer::Create - not registered: ATVXRenderer"},
       {"", "Empty key passed to 'AHashKey::AHashKey()'"},
       {"AFailingRenderer", "renderer failed"},
+      {"AIncompleteRenderer", "no pen table"},
   };
   for (Case const& c : cases) {
     testing::StrictMock<MockPrinterInformation> model;
