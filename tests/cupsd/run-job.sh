@@ -3,7 +3,7 @@
 #
 #   run-job.sh --bundle DIR --out DIR [--document FILE] [--option NAME=VALUE]...
 #              [--setenv NAME=VALUE]... [--timeout SECONDS] [--keep]
-#              [--ppd FILE] [--device URI] [--watch]
+#              [--ppd FILE] [--device URI] [--watch] [--cancel-after-page N]
 #              [--no-job] [--run PROGRAM [ARG]...]
 #
 # Starts cupsd on a free loopback port with its own folders (the machine's
@@ -15,7 +15,8 @@
 # --ppd gives the queue's PPD (it must name Tessel1 in *cupsFilter2; the
 # default is a small PPD of the script's own), --device its device URI (the
 # default is file:///dev/null).  --watch samples the queue and the job every
-# 0.2 s while the job runs.
+# 0.2 s while the job runs.  --cancel-after-page cancels the job (the
+# cancel command) once the driver has announced page N.
 #
 # With --run, PROGRAM (and the arguments after it, which end the command
 # line) runs while cupsd is up, after the job, with CUPS_SERVER naming the
@@ -28,6 +29,10 @@
 #                processing-stopped)
 #   job-log      every error_log line of the job
 #   error_log    the whole scheduler log
+#   page_log     the scheduler's page log (one line per page it counted)
+#   spool-tmp    the files left in the scheduler's temporary folder
+#   cancel-ms    with --cancel-after-page, the milliseconds from the cancel
+#                to the job's end state
 #   run-output, run-status   what PROGRAM wrote on stdout and stderr, and its
 #                exit status
 #   watch        with --watch, one line per sample, tab-separated:
@@ -46,7 +51,7 @@ set -u
 usage() {
   echo "usage: run-job.sh --bundle DIR --out DIR [--document FILE] [--option NAME=VALUE]..." >&2
   echo "                  [--setenv NAME=VALUE]... [--timeout SECONDS] [--keep]" >&2
-  echo "                  [--ppd FILE] [--device URI] [--watch]" >&2
+  echo "                  [--ppd FILE] [--device URI] [--watch] [--cancel-after-page N]" >&2
   echo "                  [--no-job] [--run PROGRAM [ARG]...]" >&2
   exit 1
 }
@@ -67,9 +72,11 @@ job_wanted=1
 ppd=""
 device=file:///dev/null
 watch=0
+cancel_page=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    --bundle|--out|--document|--option|--setenv|--timeout|--ppd|--device) value_of "$@" ;;
+    --bundle|--out|--document|--option|--setenv|--timeout|--ppd|--device|--cancel-after-page)
+      value_of "$@" ;;
   esac
   case "$1" in
     --run) shift; [ $# -gt 0 ] || { echo "run-job.sh: --run needs a program" >&2; usage; }
@@ -85,11 +92,15 @@ while [ $# -gt 0 ]; do
     --ppd) ppd=$2; shift 2 ;;
     --device) device=$2; shift 2 ;;
     --watch) watch=1; shift ;;
+    --cancel-after-page) cancel_page=$2; shift 2 ;;
     *) echo "run-job.sh: unknown argument $1" >&2; usage ;;
   esac
 done
 case "$timeout" in
   ''|*[!0-9]*) echo "run-job.sh: --timeout needs a number of seconds" >&2; usage ;;
+esac
+case "$cancel_page" in
+  *[!0-9]*) echo "run-job.sh: --cancel-after-page needs a page number" >&2; usage ;;
 esac
 lifetime=${ORV_CUPSD_LIFETIME:-$((timeout * 3 + 60))}
 if [ "$(id -u)" != 0 ]; then
@@ -381,19 +392,29 @@ submit_job() {
     watcher=$!
   fi
   state=""
-  local deadline=$((SECONDS + timeout))
+  local deadline=$((SECONDS + timeout)) cancelled_ns=""
   while [ $SECONDS -lt $deadline ]; do
     state=$(job_state "$job")
     case "$state" in
       completed|aborted|canceled|processing-stopped) break ;;
     esac
+    if [ -n "$cancel_page" ] && [ -z "$cancelled_ns" ] &&
+       grep -qF "[Job $job] PAGE: $cancel_page " "$base/log/error_log" 2>/dev/null; then
+      cancelled_ns=$(date +%s%N)
+      cancel -h "$socket" "orvtest-$job" || echo "run-job.sh: cancel failed" >&2
+    fi
     sleep 0.1
   done
   echo "${state:-unknown}" > "$out/job-state"
+  if [ -n "$cancelled_ns" ]; then
+    echo $(( ($(date +%s%N) - cancelled_ns) / 1000000 )) > "$out/cancel-ms"
+  fi
   [ -n "$watcher" ] && wait "$watcher"
   # The scheduler writes the job's last lines as it ends it.
   sleep 0.3
   grep -F "[Job $job]" "$base/log/error_log" > "$out/job-log" 2>/dev/null
+  cat "$base/log/page_log" > "$out/page_log" 2>/dev/null || : > "$out/page_log"
+  ls -A "$base/spool/tmp" > "$out/spool-tmp" 2>/dev/null
   return 0
 }
 

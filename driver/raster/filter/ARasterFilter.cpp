@@ -103,6 +103,14 @@ void ARasterFilter::Fail(char const* step) {
   log << std::endl;
 }
 
+void ARasterFilter::FailUnlessStopping(char const* what, std::exception const& error) {
+  // Once the job is being stopped, its output may fail (CUPS ends the back
+  // end first): that is the cancel's doing.
+  if (!IsAborting(false)) {
+    Fail((std::string(what) + error.what()).c_str());
+  }
+}
+
 void ARasterFilter::NoteFailure(std::exception const& error) {
   if (fFailureReason.empty()) {
     fFailureReason = error.what();
@@ -708,7 +716,7 @@ void ARasterFilter::WaitJobCompletion() {
       fSender->FlushIO(true);
     }
   } catch (std::exception const& e) {
-    Fail((std::string("Sending the job failed: ") + e.what()).c_str());
+    FailUnlessStopping("Sending the job failed: ", e);
   }
   AState::ACriticalSection section(fState);
   if (fSender && fSender->Suspended() && !IsIOBlocked()) {
@@ -729,7 +737,7 @@ void ARasterFilter::EndJob() {
       }
     }
   } catch (std::exception const& e) {
-    Fail((std::string("Ending the job failed: ") + e.what()).c_str());
+    FailUnlessStopping("Ending the job failed: ", e);
   }
   AState::ACriticalSection section(fState);
   fState.EnterJobState(AState::kJobStateJobEnded);
@@ -747,14 +755,14 @@ void ARasterFilter::Disconnect() {
         try {
           fSender->FlushIO(true);
         } catch (std::exception const& e) {
-          Fail((std::string("Sending the job failed: ") + e.what()).c_str());
+          FailUnlessStopping("Sending the job failed: ", e);
         }
         fSender->EndSession();
         io->CloseIO();
       }
     }
   } catch (std::exception const& e) {
-    Fail((std::string("Closing the printer connection failed: ") + e.what()).c_str());
+    FailUnlessStopping("Closing the printer connection failed: ", e);
   }
   AState::ACriticalSection section(fState);
   fSender.reset();

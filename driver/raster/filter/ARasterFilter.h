@@ -152,6 +152,7 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   // the step when it has one.
   void Fail(char const* step);
   void NoteFailure(std::exception const& error);
+  void FailUnlessStopping(char const* what, std::exception const& error);
 
   // Initialize's components, in their order.
   void CreateModelComponents();

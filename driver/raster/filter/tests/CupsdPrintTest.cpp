@@ -1,0 +1,249 @@
+// Tessel1 printing under a private cupsd (tests/cupsd/run-job.sh) on a
+// Tessel_C620 queue, on a file: device and on the simulated printer
+// (socket://): the job's end state, the pages the scheduler counted, the
+// pages the device received, the driver's own end, and after a cancel no
+// child or spool file left behind.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(std::string const& path, std::string const& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs `argv` with only descriptors 0 to 2 (cupsd hands inherited ones on
+// to its filters); the exit status.
+int RunProgram(std::vector<std::string> const& args, std::string const& output = "/dev/null") {
+  std::vector<char const*> argv;
+  for (std::string const& arg : args) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  pid_t const child = ::fork();
+  if (child == 0) {
+    if (std::freopen(output.c_str(), "w", stdout) == nullptr) ::_exit(126);
+    ::close_range(3, ~0U, 0);
+    ::execvp(argv[0], const_cast<char* const*>(argv.data()));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+// Text pages of Letter size, made with ghostscript's ps2pdf.
+std::string MakePages(std::string const& folder, int pages) {
+  std::string const ps = folder + "/pages" + std::to_string(pages) + ".ps";
+  std::string const pdf = folder + "/pages" + std::to_string(pages) + ".pdf";
+  WriteFile(ps, "%!PS\n/Helvetica findfont 24 scalefont setfont\n1 1 " + std::to_string(pages) +
+                    " { /n exch def 72 700 moveto (Page ) show n 3 string cvs show showpage } "
+                    "for\n");
+  EXPECT_EQ(0, RunProgram({"ps2pdf", "-sPAPERSIZE=letter", ps, pdf}));
+  return pdf;
+}
+
+enum class Document { kOnePage, kThreePages, kTwoPages, kNoPage, kTruncated, kLong };
+
+struct PrintCase {
+  char const* name;
+  Document document;
+  std::vector<std::string> options;
+  int cancelAfterPage;    // 0: no cancel
+  char const* jobState;   // the job's end state
+  int countedPages;       // the scheduler's page log ("total N"); -1: not checked
+  int devicePages;        // pages the device received; -1: not checked
+  char const* logLine;    // a line the job log must hold
+};
+
+void PrintTo(PrintCase const& c, std::ostream* out) { *out << c.name; }
+
+// The device of a row: a file, or the simulated printer over AppSocket.
+enum class Device { kFile, kSocket };
+
+void PrintTo(Device device, std::ostream* out) {
+  *out << (device == Device::kFile ? "file" : "socket");
+}
+
+class CupsdPrint : public testing::TestWithParam<std::tuple<PrintCase, Device>> {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "a private cupsd that runs filters as lp needs root";
+    char folder[] = "/tmp/orv-cupsd-print.XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(folder));
+    fFolder = folder;
+  }
+  void TearDown() override {
+    if (fPrinter > 0) {
+      ::kill(fPrinter, SIGTERM);
+      ::waitpid(fPrinter, nullptr, 0);
+    }
+    if (!fFolder.empty()) std::system(("rm -rf " + fFolder).c_str());
+  }
+
+  std::string Document(::Document which) {
+    switch (which) {
+      case Document::kOnePage:
+        return MakePages(fFolder, 1);
+      case Document::kTwoPages:
+        return MakePages(fFolder, 2);
+      case Document::kThreePages:
+        return MakePages(fFolder, 3);
+      case Document::kLong:
+        return MakePages(fFolder, 20);
+      case Document::kNoPage: {
+        std::string const path = fFolder + "/empty.pdf";
+        WriteFile(path,
+                  "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                  "2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n");
+        return path;
+      }
+      case Document::kTruncated: {
+        std::string const path = fFolder + "/truncated.pdf";
+        WriteFile(path, ReadFile(MakePages(fFolder, 3)).substr(0, 1500));
+        return path;
+      }
+    }
+    return "";
+  }
+
+  // Starts the simulated printer; its device URI.
+  std::string StartPrinter() {
+    std::string const script = fFolder + "/printer.plist";
+    std::string const port = fFolder + "/printer.port";
+    WriteFile(script, "<plist version=\"1.0\"><array/></plist>\n");
+    fPrinter = ::fork();
+    if (fPrinter == 0) {
+      ::close_range(3, ~0U, 0);
+      ::execl(PRINTER_SIM, PRINTER_SIM, "appsocket", "--script", script.c_str(), "--record",
+              Received().c_str(), "--port-file", port.c_str(), nullptr);
+      ::_exit(127);
+    }
+    for (int i = 0; i < 100 && ReadFile(port).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string number = ReadFile(port);
+    while (!number.empty() && number.back() == '\n') number.pop_back();
+    return "socket://127.0.0.1:" + number + "/?snmp=false";
+  }
+
+  std::string Received() const { return fFolder + "/received.prn"; }
+  std::string Result(char const* name) const { return ReadFile(fFolder + "/out/" + name); }
+
+  // Pages in a device stream: one raster start each.
+  static int DevicePages(std::string const& stream) {
+    std::string const path = "/tmp/orv-print-listing." + std::to_string(::getpid());
+    WriteFile(path + ".prn", stream);
+    RunProgram({ORV_PCLDECODE, "--list", path + ".prn"}, path + ".txt");
+    std::string const listing = ReadFile(path + ".txt");
+    ::unlink((path + ".prn").c_str());
+    ::unlink((path + ".txt").c_str());
+    int pages = 0;
+    for (std::size_t at = 0; (at = listing.find("ESC *r 1A\n", at)) != std::string::npos; ++at)
+      ++pages;
+    return pages;
+  }
+
+  std::string fFolder;
+  pid_t fPrinter = 0;
+};
+
+TEST_P(CupsdPrint, JobEndsAsTheRowSays) {
+  auto const& [c, device] = GetParam();
+  std::string const uri =
+      device == Device::kFile ? "file://" + fFolder + "/out/device.prn" : StartPrinter();
+  std::vector<std::string> args = {"/bin/bash",    ORV_SOURCE_DIR "/tests/cupsd/run-job.sh",
+                                   "--bundle",     ORV_DRIVER_BUNDLE_DIR,
+                                   "--out",        fFolder + "/out",
+                                   "--ppd",        ORV_SOURCE_DIR "/resources/ppd/Tessel_C620.ppd",
+                                   "--device",     uri,
+                                   "--document",   Document(c.document),
+                                   "--timeout",    "60"};
+  for (std::string const& option : c.options) {
+    args.push_back("--option");
+    args.push_back(option);
+  }
+  if (c.cancelAfterPage > 0) {
+    args.push_back("--cancel-after-page");
+    args.push_back(std::to_string(c.cancelAfterPage));
+  }
+  ASSERT_EQ(0, RunProgram(args)) << Result("error_log");
+  std::string const log = Result("job-log");
+  EXPECT_EQ(std::string(c.jobState) + "\n", Result("job-state")) << log;
+  EXPECT_NE(std::string::npos, log.find(c.logLine)) << log;
+  // The driver ends by itself, neither killed by its alarm nor crashed.
+  EXPECT_TRUE(std::regex_search(log, std::regex("/Tessel1\\) exited with no errors\\.")))
+      << "cancel to end: " << Result("cancel-ms") << " ms\n"
+      << log;
+  if (c.countedPages >= 0) {
+    EXPECT_NE(std::string::npos,
+              Result("page_log").find(" total " + std::to_string(c.countedPages) + " "))
+        << Result("page_log");
+  }
+  if (c.devicePages >= 0) {
+    if (device == Device::kSocket) {
+      ::kill(fPrinter, SIGTERM);
+      ::waitpid(fPrinter, nullptr, 0);
+      fPrinter = 0;
+    }
+    std::string const stream =
+        ReadFile(device == Device::kFile ? fFolder + "/out/device.prn" : Received());
+    EXPECT_EQ(c.devicePages, DevicePages(stream));
+  }
+  // Every child the driver started has ended, and its copy of the job is
+  // gone.
+  std::smatch match;
+  std::regex const started("Started filter: \\S+ PID (\\d+)");
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), started);
+       it != std::sregex_iterator(); ++it) {
+    std::string const pid = (*it)[1];
+    std::string const stat = ReadFile("/proc/" + pid + "/cmdline");
+    EXPECT_EQ(std::string::npos, stat.find("gstoraster")) << "child " << pid << " left";
+  }
+  if (std::regex_search(log, match, std::regex("temp print file \\\\\".*/([^/\\\\]+)\\\\\""))) {
+    EXPECT_EQ(std::string::npos, Result("spool-tmp").find(match[1].str())) << match[1] << " left";
+  } else {
+    ADD_FAILURE() << "the driver spooled no copy of the job\n" << log;
+  }
+}
+
+PrintCase const kCases[] = {
+    {"OnePage", Document::kOnePage, {}, 0, "completed", 1, 1, "PAGE: 1 1"},
+    {"ThreePages", Document::kThreePages, {}, 0, "completed", 3, 3, "PAGE: 3 1"},
+    {"NoPage", Document::kNoPage, {}, 0, "completed", 0, 0, "Tessel1"},
+    {"TruncatedDocument", Document::kTruncated, {}, 0, "processing-stopped", 0, 0,
+     "/pdftopdf) stopped with status"},
+    // pdftopdf makes the copies: the driver and its rasteriser never
+    // repeat them.
+    {"TwoCopies", Document::kTwoPages, {"copies=2"}, 0, "completed", 4, 4, "PAGE: 4 1"},
+    {"PageRange", Document::kThreePages, {"page-ranges=2"}, 0, "completed", 1, 1, "PAGE: 1 1"},
+    {"CancelMidJob", Document::kLong, {}, 2, "canceled", -1, -1, "Canceling job"},
+};
+
+std::string RowName(testing::TestParamInfo<std::tuple<PrintCase, Device>> const& info) {
+  return std::string(std::get<0>(info.param).name) +
+         (std::get<1>(info.param) == Device::kFile ? "OnFile" : "OnSocket");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CupsdPrint,
+                         testing::Combine(testing::ValuesIn(kCases),
+                                          testing::Values(Device::kFile, Device::kSocket)),
+                         RowName);
+
+}  // namespace
