@@ -4,33 +4,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "driver/pdl/Compression/SeedScan.h"
+
 using com_orv_cups_tessel1_util_1_0::ABufferRef;
 
 namespace {
 
-constexpr std::size_t kWord = sizeof(std::uint64_t);
-
-inline std::uint64_t Load(unsigned char const* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// The high bit of each byte of `x` that is zero, and no other bit.
-inline std::uint64_t ZeroBytes(std::uint64_t x) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-  return ~(((x & kLow7) + kLow7) | x) & ~kLow7;
-}
-
-// The index, in memory order, of the first byte of a loaded word in which
-// `mask` has a bit set (`mask` is not zero).
-inline std::size_t FirstSetByte(std::uint64_t mask) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
-  } else {
-    return static_cast<std::size_t>(std::countl_zero(mask)) / 8;
-  }
-}
+using pdl_compression::FirstSetByte;
+using pdl_compression::kWord;
+using pdl_compression::ZeroBytes;
+constexpr auto Load = pdl_compression::LoadWord;
 
 // How many bytes from `i` (at least 1, at most 128) equal input[i].
 std::size_t RunLength(unsigned char const* input, std::size_t i, std::size_t length) {

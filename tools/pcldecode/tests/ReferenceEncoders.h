@@ -44,4 +44,75 @@ inline bool EncodeLineMode2(unsigned char const* input, unsigned char* output, s
   return outLength > 0;
 }
 
+// Method 9 as its first loops wrote it: `out` holds MaxMode9Size(length).
+inline std::size_t Mode9Compress(unsigned char const* row, unsigned char const* seed,
+                                 std::size_t length, unsigned char* out) {
+  unsigned char* const start = out;
+  auto extension = [&](std::size_t value) {
+    while (value >= 255) {
+      *out++ = 255;
+      value -= 255;
+    }
+    *out++ = static_cast<unsigned char>(value);
+  };
+  std::size_t remaining = length;
+  while (remaining > 0) {
+    std::size_t offset = 0;
+    while (offset < remaining && row[offset] == seed[offset]) {
+      ++offset;
+    }
+    if (offset == remaining) {
+      break;
+    }
+    row += offset;
+    seed += offset;
+    remaining -= offset;
+    std::size_t count;
+    if (remaining == 1 || row[0] != row[1]) {
+      count = 1;
+      unsigned char last = row[0];
+      while (count < remaining) {
+        unsigned char const next = row[count];
+        if (next == seed[count]) {
+          break;
+        }
+        if (next == last) {
+          --count;
+          break;
+        }
+        last = next;
+        ++count;
+      }
+      *out++ = static_cast<unsigned char>((offset < 15 ? offset : 15) << 3 |
+                                          (count - 1 < 7 ? count - 1 : 7));
+      if (offset >= 15) {
+        extension(offset - 15);
+      }
+      if (count >= 8) {
+        extension(count - 8);
+      }
+      std::memcpy(out, row, count);
+      out += count;
+    } else {
+      count = 2;
+      while (count < remaining && row[count] == row[0]) {
+        ++count;
+      }
+      *out++ = static_cast<unsigned char>(0x80 | (offset < 3 ? offset : 3) << 5 |
+                                          (count - 2 < 31 ? count - 2 : 31));
+      if (offset >= 3) {
+        extension(offset - 3);
+      }
+      if (count >= 33) {
+        extension(count - 33);
+      }
+      *out++ = row[0];
+    }
+    row += count;
+    seed += count;
+    remaining -= count;
+  }
+  return static_cast<std::size_t>(out - start);
+}
+
 }  // namespace reference_encoders

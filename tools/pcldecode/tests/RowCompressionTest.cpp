@@ -482,4 +482,24 @@ TEST(EquivalenceTest, Mode2MatchesTheByteLoop) {
   }
 }
 
+// The seed is the row with pieces of its own kind changed, so that offsets,
+// literals stopped by a seed byte and runs meet the word bounds everywhere.
+TEST(EquivalenceTest, Mode9MatchesTheByteLoop) {
+  std::mt19937 random(17);
+  for (int round = 0; round < 20000; ++round) {
+    std::size_t const length = random() % 700;
+    Bytes const row = PieceRow(random, length);
+    Bytes seed = random() % 4 == 0 ? PieceRow(random, length) : row;
+    for (std::size_t changes = random() % 30; changes > 0 && length > 0; --changes) {
+      std::size_t const at = random() % length;
+      std::size_t const n = std::min<std::size_t>(length - at, 1 + random() % 20);
+      for (std::size_t k = at; k < at + n; ++k) seed[k] = static_cast<std::uint8_t>(random() % 3);
+    }
+    Bytes expected(MaxMode9Size(length));
+    expected.resize(
+        reference_encoders::Mode9Compress(row.data(), seed.data(), length, expected.data()));
+    ASSERT_EQ(Mode9(row, seed), expected) << "round " << round << ", " << length << " bytes";
+  }
+}
+
 }  // namespace equivalence
