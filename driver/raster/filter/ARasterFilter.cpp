@@ -2,6 +2,7 @@
 
 #include <cups/ppd.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -157,6 +158,24 @@ void ARasterFilter::JoinSelf() {
   AProcess::JoinSelf();
   AFilter::OnTerminateSelf(0);
   SetExitReason(fFailed ? 1 : 0);
+  LogOwnUsage();
+}
+
+void ARasterFilter::LogOwnUsage() const {
+  rusage usage{};
+  if (::getrusage(RUSAGE_SELF, &usage) != 0) {
+    return;
+  }
+  auto time = [](timeval const& value) {
+    return std::to_string(value.tv_sec) + "\" " + std::to_string(value.tv_usec) + "'";
+  };
+  ACUPSLogStream(ACUPSLogStream::kDebug, GetStdErr())
+      << "PID " << ::getpid() << " (" << GetExecutablePath().GetCString()
+      << ") used, without its children:\n"
+      << "  user   time    used: " << time(usage.ru_utime) << "\n"
+      << "  system time    used: " << time(usage.ru_stime) << "\n"
+      << "  max  resident  size: " << usage.ru_maxrss << "\n"
+      << std::flush;
 }
 
 void ARasterFilter::TerminateSelf(int signal) {

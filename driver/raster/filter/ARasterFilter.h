@@ -151,6 +151,8 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   // One "ERROR: " line naming the failed step, with the reason noted by
   // the step when it has one.
   void Fail(char const* step);
+  // The driver's own CPU time and peak memory, as a DEBUG block.
+  void LogOwnUsage() const;
   void NoteFailure(std::exception const& error);
   void FailUnlessStopping(char const* what, std::exception const& error);
 
