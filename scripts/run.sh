@@ -4,7 +4,8 @@
 #
 # Builds the project, starts the simulated printer (tests/printer-sim) on a
 # loopback port and a private CUPS scheduler (tests/cupsd/run-job.sh) with
-# a Tessel_C620 queue on it, prints resources/samples/sample.pdf with lp,
+# a Tessel_C620 queue on it (the driver writes the queue's PPD from
+# resources/ppd/base/Tessel_C620.ppd), prints resources/samples/sample.pdf with lp,
 # shows the job's progress and the driver's status lines while it prints,
 # then decodes the bytes the printer received into one PNG per page under
 # build/run/ and reports the files, pages, resolution, bytes, and the
@@ -24,7 +25,6 @@ fi
 bundle=$PWD/build/root/Library/Printers/orv/cups/Tessel1.driver
 sim=$PWD/build/tests/printer-sim/printer-sim
 decoder=$PWD/build/tools/pcldecode/orv-pcldecode
-ppd=${ORV_RUN_PPD:-$PWD/resources/ppd/Tessel_C620.ppd}
 document=$PWD/resources/samples/sample.pdf
 run=$PWD/build/run
 rm -rf "$run"
@@ -58,9 +58,9 @@ port=$(cat "$run/printer.port" 2>/dev/null || true)
 [ -n "$port" ] || { echo "run: the simulated printer did not start" >&2; cat "$run/printer.log" >&2; exit 1; }
 uri="socket://127.0.0.1:$port/?snmp=false"
 echo "run: simulated printer on $uri"
-echo "run: printing $document on a Tessel_C620 queue ($ppd)"
+echo "run: printing $document on a Tessel_C620 queue (its PPD written by the driver)"
 
-$sudo bash tests/cupsd/run-job.sh --bundle "$bundle" --out "$run/cupsd" --ppd "$ppd" \
+$sudo bash tests/cupsd/run-job.sh --bundle "$bundle" --out "$run/cupsd" --model Tessel_C620 \
   --device "$uri" --document "$document" --timeout 120 --watch > "$run/run-job.log" 2>&1 &
 job=$!
 # The job's progress and the driver's status lines, as the queue shows

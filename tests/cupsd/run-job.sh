@@ -3,8 +3,8 @@
 #
 #   run-job.sh --bundle DIR --out DIR [--document FILE] [--option NAME=VALUE]...
 #              [--setenv NAME=VALUE]... [--timeout SECONDS] [--keep]
-#              [--ppd FILE] [--device URI] [--watch] [--cancel-after-page N]
-#              [--no-job] [--run PROGRAM [ARG]...]
+#              [--ppd FILE | --model NAME] [--device URI] [--watch]
+#              [--cancel-after-page N] [--no-job] [--run PROGRAM [ARG]...]
 #
 # Starts cupsd on a free loopback port with its own folders (the machine's
 # /etc/cups is never touched), copies the driver bundle into a private
@@ -13,7 +13,11 @@
 # submits the document, waits for the job to end and stops cupsd.
 #
 # --ppd gives the queue's PPD (it must name Tessel1 in *cupsFilter2; the
-# default is a small PPD of the script's own), --device its device URI (the
+# default is a small PPD of the script's own); --model NAME instead writes
+# it with the installed copy of the driver in its PPD mode from the base PPD
+# resources/ppd/base/NAME.ppd (the model's OrvProductName and cupsVersion;
+# the generator gets no device URI, so it never contacts the printer);
+# --device its device URI (the
 # default is file:///dev/null).  --watch samples the queue and the job every
 # 0.2 s while the job runs.  --cancel-after-page cancels the job (the
 # cancel command) once the driver has announced page N.
@@ -31,6 +35,8 @@
 #   error_log    the whole scheduler log
 #   page_log     the scheduler's page log (one line per page it counted)
 #   spool-tmp    the files left in the scheduler's temporary folder
+#   queue.ppd, ppd-generator   with --model, the PPD the driver wrote and
+#                what it said on stderr
 #   cancel-ms    with --cancel-after-page, the milliseconds from the cancel
 #                to the job's end state
 #   run-output, run-status   what PROGRAM wrote on stdout and stderr, and its
@@ -51,7 +57,8 @@ set -u
 usage() {
   echo "usage: run-job.sh --bundle DIR --out DIR [--document FILE] [--option NAME=VALUE]..." >&2
   echo "                  [--setenv NAME=VALUE]... [--timeout SECONDS] [--keep]" >&2
-  echo "                  [--ppd FILE] [--device URI] [--watch] [--cancel-after-page N]" >&2
+  echo "                  [--ppd FILE | --model NAME] [--device URI] [--watch]" >&2
+  echo "                  [--cancel-after-page N]" >&2
   echo "                  [--no-job] [--run PROGRAM [ARG]...]" >&2
   exit 1
 }
@@ -73,9 +80,11 @@ ppd=""
 device=file:///dev/null
 watch=0
 cancel_page=""
+model=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    --bundle|--out|--document|--option|--setenv|--timeout|--ppd|--device|--cancel-after-page)
+    --bundle|--out|--document|--option|--setenv|--timeout|--ppd|--model|--device|\
+    --cancel-after-page)
       value_of "$@" ;;
   esac
   case "$1" in
@@ -90,6 +99,7 @@ while [ $# -gt 0 ]; do
     --timeout) timeout=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     --ppd) ppd=$2; shift 2 ;;
+    --model) model=$2; shift 2 ;;
     --device) device=$2; shift 2 ;;
     --watch) watch=1; shift ;;
     --cancel-after-page) cancel_page=$2; shift 2 ;;
@@ -98,6 +108,12 @@ while [ $# -gt 0 ]; do
 done
 case "$timeout" in
   ''|*[!0-9]*) echo "run-job.sh: --timeout needs a number of seconds" >&2; usage ;;
+esac
+if [ -n "$ppd" ] && [ -n "$model" ]; then
+  echo "run-job.sh: --ppd and --model exclude each other" >&2; usage
+fi
+case "$model" in
+  */*|.*) echo "run-job.sh: --model needs a model name" >&2; usage ;;
 esac
 case "$cancel_page" in
   *[!0-9]*) echo "run-job.sh: --cancel-after-page needs a page number" >&2; usage ;;
@@ -265,6 +281,13 @@ EOF
 
 if [ -n "$ppd" ]; then
   cp "$ppd" "$base/orvtest.ppd" || { echo "run-job.sh: cannot read $ppd" >&2; exit 1; }
+fi
+if [ -n "$model" ]; then
+  base_ppd=$(cd "$(dirname "$0")/../.." && pwd)/resources/ppd/base/$model.ppd
+  [ -f "$base_ppd" ] || { echo "run-job.sh: no base PPD $base_ppd" >&2; exit 1; }
+  ORV_ROOT=$driver_root "$driver" "" "$base_ppd" > "$base/orvtest.ppd" 2> "$out/ppd-generator" || {
+    echo "run-job.sh: the driver wrote no PPD for $model:" >&2; cat "$out/ppd-generator" >&2; exit 1; }
+  cp "$base/orvtest.ppd" "$out/queue.ppd"
 fi
 
 if [ -z "$document" ]; then

@@ -1,5 +1,5 @@
 // Tessel1 printing under a private cupsd (tests/cupsd/run-job.sh) on a
-// Tessel_C620 queue, on a file: device and on the simulated printer
+// Tessel_C620 queue whose PPD the driver wrote, on a file: device and on the simulated printer
 // (socket://): the job's end state, the pages the scheduler counted, the
 // pages the device received, the driver's own end, and after a cancel no
 // child or spool file left behind.
@@ -171,7 +171,7 @@ TEST_P(CupsdPrint, JobEndsAsTheRowSays) {
   std::vector<std::string> args = {"/bin/bash",    ORV_SOURCE_DIR "/tests/cupsd/run-job.sh",
                                    "--bundle",     ORV_DRIVER_BUNDLE_DIR,
                                    "--out",        fFolder + "/out",
-                                   "--ppd",        ORV_SOURCE_DIR "/resources/ppd/Tessel_C620.ppd",
+                                   "--model",      "Tessel_C620",
                                    "--device",     uri,
                                    "--document",   Document(c.document),
                                    "--timeout",    "60"};

@@ -1,20 +1,24 @@
-// The hand-written PPDs of the sample models: what the filter reads from
-// them, their reason lines equal to what the model's recoverable entries
-// give, and choices the rasteriser can honour (each resolution one the
-// model reads, each colour model chunky in a colour space the page reader
-// takes).
+// The queue PPDs the driver writes from the base PPDs of the sample models
+// (its PPD mode, as tests/cupsd/run-job.sh --model uses it): what the filter
+// reads from them, the filter line that lets pdftopdf make the copies, and
+// choices the rasteriser can honour (the resolution and data format of the
+// model's default job among them, each colour model chunky in a colour
+// space the page reader takes).
 
 #include <cups/ppd.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <fstream>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "driver/status/PPDReasonLines.h"
+#include "driver/model/APDEManager.h"
+#include "driver/raster/formats/IRasterFormat.h"
+#include "platform/orvutils/settings/AJobSettingsServer.h"
 #include "tests/support/ModelTestSupport.h"
 
 // libcups marks its PPD calls deprecated; a queue's PPD is still what CUPS
@@ -23,64 +27,73 @@
 
 namespace {
 
+using namespace com_orv_cups_tessel1_util_1_0;
+
 struct ClosePPD {
   void operator()(ppd_file_t* ppd) const { ppdClose(ppd); }
 };
 using PPDPtr = std::unique_ptr<ppd_file_t, ClosePPD>;
 
-std::string Value(ppd_file_t* ppd, char const* name, char const* spec = nullptr) {
-  ppd_attr_t* attr = ppdFindAttr(ppd, name, spec);
+std::string Value(ppd_file_t* ppd, char const* name) {
+  ppd_attr_t* attr = ppdFindAttr(ppd, name, nullptr);
   return attr != nullptr && attr->value != nullptr ? attr->value : "(missing)";
 }
 
-// The PPD's "*cupsIPPReason" lines, as written.
-std::string ReasonLines(std::string const& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::string out;
-  while (std::getline(in, line)) {
-    if (line.rfind("*cupsIPPReason ", 0) == 0) out += line + "\n";
+constexpr char kDriver[] = ORV_BUILD_ROOT
+    "/Library/Printers/orv/cups/Tessel1.driver/Contents/MacOS/Tessel1";
+
+// The driver's PPD for `model`, written into `path`; its exit status.
+int WritePPD(char const* model, std::string const& path) {
+  std::string const base = std::string(ORV_SOURCE_DIR "/resources/ppd/base/") + model + ".ppd";
+  pid_t const child = ::fork();
+  if (child == 0) {
+    if (std::freopen(path.c_str(), "w", stdout) == nullptr ||
+        std::freopen("/dev/null", "w", stderr) == nullptr)
+      ::_exit(126);
+    ::setenv("ORV_ROOT", ORV_BUILD_ROOT, 1);
+    ::execl(kDriver, kDriver, "", base.c_str(), nullptr);
+    ::_exit(127);
   }
-  return out;
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
-struct Sample {
-  char const* model;
-  char const* product;
-  std::vector<std::string> resolutions;
-};
+std::string Description(IRasterFormat* format) {
+  AOrvString text;
+  format->GetDescription(text);
+  format->Release();
+  return text.GetCString();
+}
 
-TEST(SamplePPDs, HoldWhatTheFilterAndTheRasteriserRead) {
-  Sample const samples[] = {
-      {"Tessel_C620", "Tessel C620", {"300x300dpi", "600x600dpi"}},
-      {"Tessel_H840", "Tessel H840", {"300x300dpi", "600x600dpi"}},
-  };
+TEST(GeneratedPPDs, HoldWhatTheFilterAndTheRasteriserRead) {
   model_test::MgrPtr mgr = model_test::LoadSampleModels();
-  for (Sample const& s : samples) {
-    std::string const path = std::string(ORV_SOURCE_DIR "/resources/ppd/") + s.model + ".ppd";
+  for (char const* model : model_test::kSampleModels) {
+    SCOPED_TRACE(model);
+    std::string const path = "/tmp/orv-ppd-test." + std::to_string(::getpid()) + ".ppd";
+    ASSERT_EQ(0, WritePPD(model, path));
     PPDPtr ppd(ppdOpenFile(path.c_str()));
-    ASSERT_NE(ppd, nullptr) << path << ": " << ppdErrorString(ppdLastError(nullptr));
-    EXPECT_EQ(Value(ppd.get(), "OrvPrinterFile"), std::string(s.model) + ".xml");
-    EXPECT_EQ(Value(ppd.get(), "OrvProductName"), s.product);
-    EXPECT_EQ(Value(ppd.get(), "OrvJobSettingsCache"),
-              std::string("JobSettings/") + s.product + ".jobsettings");
+    ::unlink(path.c_str());
+    ASSERT_NE(ppd, nullptr) << ppdErrorString(ppdLastError(nullptr));
+    EXPECT_TRUE(std::filesystem::is_regular_file(Value(ppd.get(), "OrvPrinterFile")));
+    EXPECT_EQ(Value(ppd.get(), "OrvProductName"), model);
+    EXPECT_NE(Value(ppd.get(), "OrvJobSettingsCache"), "(missing)");
     EXPECT_EQ(Value(ppd.get(), "cupsVersion"), "1.2");
     EXPECT_EQ(Value(ppd.get(), "cupsManualCopies"), "True");
     EXPECT_EQ(Value(ppd.get(), "cupsFilter2"),
-              "application/vnd.cups-pdf application/vnd.cups-orv 0 Tessel1");
+              std::string("application/vnd.cups-pdf application/vnd.cups-orv 0 ") + kDriver);
 
-    model_test::InfoPtr info = model_test::MakeInfo(*mgr, s.model);
-    EXPECT_EQ(ReasonLines(path), CupsIPPReasonLines(*info)) << s.model;
+    // What the rasteriser is asked for under the model's default job.
+    model_test::InfoPtr info = model_test::MakeInfo(*mgr, model);
+    std::unique_ptr<AJobSettings> settings(APDEManager().CreateJobSettings(info.get(), *mgr));
+    ASSERT_NE(settings, nullptr);
+    info->SetJSServer(AJobSettingsServer(*settings));
+    PMResolution const input = info->GetInputResolutionForJob();
+    std::string const resolution = std::to_string(static_cast<int>(input.hRes)) + "x" +
+                                   std::to_string(static_cast<int>(input.vRes)) + "dpi";
+    EXPECT_NE(ppdFindChoice(ppdFindOption(ppd.get(), "Resolution"), resolution.c_str()), nullptr)
+        << resolution;
 
-    ppd_option_t* resolution = ppdFindOption(ppd.get(), "Resolution");
-    ASSERT_NE(resolution, nullptr);
-    std::vector<std::string> choices;
-    for (int i = 0; i < resolution->num_choices; ++i)
-      choices.push_back(resolution->choices[i].choice);
-    EXPECT_EQ(choices, s.resolutions) << s.model;
-
-    // Each colour model names a data format description and sets a chunky
-    // RGB, black or RGBW raster.
     ppd_option_t* color = ppdFindOption(ppd.get(), "ColorModel");
     ASSERT_NE(color, nullptr);
     std::set<std::string> names;
@@ -93,7 +106,7 @@ TEST(SamplePPDs, HoldWhatTheFilterAndTheRasteriserRead) {
                            code.find("/cupsColorSpace 17/") != std::string::npos;
       EXPECT_TRUE(allowed) << code;
     }
-    EXPECT_EQ(names, (std::set<std::string>{"Gray", "RGB", "RGB48", "RGBW", "RGBW64"}));
+    EXPECT_EQ(names.count(Description(info->GetOrvDataFormatForJob())), 1u);
   }
 }
 
