@@ -82,6 +82,7 @@ sigset_t Signal::HeldSet() noexcept {
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGCHLD);
   sigaddset(&set, SIGUSR1);
+  sigaddset(&set, SIGALRM);
   return set;
 }
 
@@ -221,6 +222,10 @@ void Signal::Init() {
   sigaddset(&mask, SIGTERM);
   sigaddset(&mask, SIGCHLD);
   addHandler_(SIGUSR1, &Signal::sigTermHandler_, mask);
+  // The alarm a cancel arms reaches the filter object like SIGTERM, so the
+  // job still ends through its cleanup (children reaped, spool removed).
+  sigaddset(&mask, SIGUSR1);
+  addHandler_(SIGALRM, &Signal::sigTermHandler_, mask);
 
   state.running = true;
   Resume(false);
@@ -234,6 +239,7 @@ void Signal::Fini(bool stopThread) {
   addHandler_(SIGCHLD, nullptr, none);
   addHandler_(SIGUSR1, nullptr, none);
   addHandler_(SIGTERM, nullptr, none);
+  addHandler_(SIGALRM, nullptr, none);
   if (stopThread) {
     std::lock_guard<std::mutex> lifecycle(state.lifecycle);
     if (state.running) {
@@ -257,7 +263,7 @@ int Process::Launch(const char* path, const char* const* argv, const char* const
 
   const sigset_t childMask = Signal::MaskBeforeHold();
   // No handler of ours may run in the child before its dispositions are
-  // reset: keep the three signals blocked across the fork.
+  // reset: keep the held signals blocked across the fork.
   sigset_t held = Signal::HeldSet();
   sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &held, &previous);
@@ -279,6 +285,7 @@ int Process::Launch(const char* path, const char* const* argv, const char* const
     ::sigaction(SIGCHLD, &action, nullptr);
     ::sigaction(SIGUSR1, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGALRM, &action, nullptr);
     // The driver ignores SIGPIPE, and an ignored signal stays ignored
     // across exec.
     ::sigaction(SIGPIPE, &action, nullptr);

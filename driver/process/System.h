@@ -1,11 +1,11 @@
 // The driver's link to the operating system's processes and signals.
 //
-// System::Signal catches SIGTERM, SIGUSR1 and SIGCHLD.  A handler only
+// System::Signal catches SIGTERM, SIGUSR1, SIGALRM and SIGCHLD.  A handler only
 // writes a 12-byte record (command 1, a process id, the signal number) to a
 // self-pipe; the signal thread reads whole records and, under the signal
 // lock, calls OnTerminate of the first monitored process object whose
-// SameProcess is true for the record's id.  SIGTERM and SIGUSR1 carry the
-// driver's own id, SIGCHLD the id of the child that ended.
+// SameProcess is true for the record's id.  SIGTERM, SIGUSR1 and SIGALRM
+// carry the driver's own id, SIGCHLD the id of the child that ended.
 //
 // The signal hold (Hold/Resume) is per thread: each thread has its own
 // nesting count and its own saved mask, so the main thread and the signal
@@ -39,20 +39,20 @@ constexpr int kProcessInvalidId = 1;
 class Signal {
  public:
   // Installs the handlers, creates the self-pipe and starts the signal
-  // thread; the three signals are blocked on the calling thread while it
+  // thread; the caught signals are blocked on the calling thread while it
   // does so.  Throws AOrvInternalException naming the system's error when
   // the pipe or the thread cannot be created (cancels would otherwise be
   // lost silently); nothing is left installed then.  Calling it again while
   // the machinery runs does nothing.
   static void Init();
 
-  // Restores the default dispositions of the three signals.  With
+  // Restores the default dispositions of the caught signals.  With
   // `stopThread` it also closes the pipe's write end, joins the signal
   // thread (which closes the read end) and tears down what Init made.
   // Never throws.
   static void Fini(bool stopThread);
 
-  // Nested hold of SIGTERM, SIGCHLD and SIGUSR1 on the calling thread.  The
+  // Nested hold of SIGTERM, SIGCHLD, SIGUSR1 and SIGALRM on the calling thread.  The
   // outermost Hold saves the thread's mask; the Resume that ends the
   // outermost hold restores it.  `force` restores the saved mask at once
   // and leaves the count alone.
@@ -63,7 +63,7 @@ class Signal {
   // mask when it holds nothing).
   static sigset_t MaskBeforeHold() noexcept;
 
-  // The set {SIGTERM, SIGCHLD, SIGUSR1}.
+  // The set {SIGTERM, SIGCHLD, SIGUSR1, SIGALRM}.
   static sigset_t HeldSet() noexcept;
 
   // Installs `handler` for `signal` with `mask` blocked while it runs, with
@@ -95,7 +95,7 @@ class Process {
   // Starts `path` with `argv` and `envp` (null-terminated) on `in`, `out`
   // and `err` as its descriptors 0, 1 and 2 (any order of the three is
   // fine).  In the child every descriptor from 3 up is closed, SIGCHLD,
-  // SIGUSR1, SIGTERM and SIGPIPE have their default actions, the mask is the
+  // SIGUSR1, SIGTERM, SIGALRM and SIGPIPE have their default actions, the mask is the
   // calling thread's mask from before its outermost hold, and a program
   // that cannot be executed makes the child exit with status 255.  Returns
   // the child's id.  Throws AOrvException (-108, "Not enough memory") on

@@ -194,7 +194,11 @@ TEST(DriverModes, BrokenPipeIsAnErrorNotASignal) {
   for (const Case& c : cases) {
     const DriverRun run = RunDriver(c.args, CupsEnvironment(), c.broken);
     EXPECT_EQ(c.exitCode, run.exitCode) << c.args[0] << " (128 + 13 is SIGPIPE)";
-    EXPECT_EQ(c.err, run.err);
+    // The reason comes first (the filter's usage lines may follow).
+    if (*c.err == '\0')
+      EXPECT_EQ("", run.err);
+    else
+      EXPECT_EQ(0u, run.err.find(c.err)) << run.err;
   }
 }
 

@@ -3,10 +3,12 @@
 #include <cups/ppd.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <thread>
@@ -260,6 +262,9 @@ void ARasterFilter::OnTerminate(int signal) {
       }
     } catch (...) {
       // Nothing more to stop.
+    }
+    if (!fState.AwaitJobState(AState::kJobStateFinalized, fBounds.alarmGrace)) {
+      EndAfterAlarm();
     }
     return;
   }
@@ -592,6 +597,10 @@ void ARasterFilter::RunSubFiltersChain() {
   if (GetJobFilePath().IsEmpty()) {
     fSpoolPath = orv_filter::SpoolToTempFile(GetStdIn(), GetStdErr());
     SetJobFilePath(AOrvString(fSpoolPath.c_str()));
+    if (fSpoolPath.size() < sizeof fAlarmSpoolPath) {
+      std::memcpy(fAlarmSpoolPath, fSpoolPath.c_str(), fSpoolPath.size() + 1);
+      fAlarmSpoolPathSet.store(true, std::memory_order_release);
+    }
   }
   AJobSettingsServer const server(*fJobSettings);
   bool skipPreFilter = false;
@@ -869,6 +878,33 @@ void ARasterFilter::ReportFatalError() {
 }
 
 void ARasterFilter::ArmCancelAlarm() { ::alarm(10); }
+
+void ARasterFilter::EndAfterAlarm() {
+  ACUPSLogStream(ACUPSLogStream::kDebug, GetStdErr())
+      << "The cancelled job did not end within its time; ending the driver" << std::endl;
+  // The chain is not deleted before Finalize, which cannot run now.
+  auto reap = [](int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+      pid_t const child = ::waitpid(-1, nullptr, WNOHANG);
+      if (child < 0) return true;  // no child left
+      if (child == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  try {
+    TerminateSubFilters(SIGTERM);
+    if (!reap(40)) {
+      TerminateSubFilters(SIGKILL);
+      reap(40);
+    }
+  } catch (...) {
+    // Nothing more to end.
+  }
+  if (fAlarmSpoolPathSet.load(std::memory_order_acquire)) {
+    ::unlink(fAlarmSpoolPath);
+  }
+  ::_exit(0);
+}
 
 namespace {
 

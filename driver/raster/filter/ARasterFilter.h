@@ -67,6 +67,7 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   struct AWaitBounds {
     std::uint32_t reporterAbort = 10000;      // IsAborting waiting for AbortJob
     std::uint32_t terminationSignal = 60000;  // Finalize after an abort
+    std::uint32_t alarmGrace = 2000;          // the road's own end after the alarm
   };
 
   explicit ARasterFilter(AJob const& job);
@@ -76,7 +77,9 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   int GetId() const override;
   // SIGTERM only: sets the I/O cancel token, then lets Finalize go on when
   // it waits for the signal, or cancels the job.  SIGALRM (the cancel's
-  // alarm ran out) aborts the job.  Other signals do nothing.
+  // alarm ran out) stops the job as if I/O were blocked; when the road has
+  // not ended within the grace bound after that (a write the device never
+  // takes), EndAfterAlarm ends the driver.  Other signals do nothing.
   void OnTerminate(int signal) override;
 
   void AbortJob() override;
@@ -139,6 +142,10 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   virtual void ReportFatalError();
   // Arms the ten-second alarm of a cancel.
   virtual void ArmCancelAlarm();
+  // On the signal thread, when the road is stuck after the alarm: ends the
+  // sub-filters (SIGTERM, then SIGKILL), reaps them, removes the spool file
+  // and exits with 0 (the job was cancelled).
+  virtual void EndAfterAlarm();
 
   // The notification the status lines go through (owned; may be null).
   void SetNotification(std::unique_ptr<IStatusNotification> notification);
@@ -186,6 +193,9 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   cups_raster_t* fRaster = nullptr;
   CUPS::ARasterPage fPage;
   std::string fSpoolPath;
+  // A copy for the signal thread, published before the sub-filters start.
+  char fAlarmSpoolPath[4096] = {};
+  std::atomic<bool> fAlarmSpoolPathSet{false};
   std::string fFailureReason;  // main thread
   std::unique_ptr<IStatusNotification> fNotification;
   std::atomic<bool> fCancelNotified{false};

@@ -10,6 +10,20 @@ void ARasterFilterState::EnterJobState(EJobStateType state) {
   fJobStateCondition.Broadcast();
 }
 
+bool ARasterFilterState::AwaitJobState(EJobStateType state, std::uint32_t milliseconds) {
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  AMutex::ALock lock(fMutex);
+  while (fJobState < state) {
+    auto const left = std::chrono::duration_cast<std::chrono::microseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      return false;
+    }
+    fJobStateCondition.TimedWait(fMutex, static_cast<std::uint32_t>(left.count()));
+  }
+  return true;
+}
+
 ARasterFilterState::EJobStateType ARasterFilterState::GetJobState() const {
   AMutex::ALock lock(fMutex);
   return fJobState;

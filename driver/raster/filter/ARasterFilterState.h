@@ -53,6 +53,9 @@ class ARasterFilterState {
 
   void EnterJobState(EJobStateType state);
   EJobStateType GetJobState() const;
+  // Waits at most `milliseconds` until the job state is at least `state`;
+  // true when it was reached.
+  bool AwaitJobState(EJobStateType state, std::uint32_t milliseconds);
   // Raises the running state to `state`; false (nothing changed) when it is
   // already that high.
   bool EnterRunningState(ERunningStateType state);

@@ -82,6 +82,7 @@ class RoadFilter : public ARasterFilter {
     AWaitBounds bounds;
     bounds.reporterAbort = 20;
     bounds.terminationSignal = 20;
+    bounds.alarmGrace = 20;
     SetWaitBounds(bounds);
   }
 
@@ -135,6 +136,7 @@ class RoadFilter : public ARasterFilter {
   EErrorState GetErrorState() const override { return fPlan.error; }
   bool IsIOBlocked() const override { return fPlan.blocked; }
   void ArmCancelAlarm() override { actions.push_back("alarm"); }
+  void EndAfterAlarm() override { actions.push_back("ended"); }
 
  private:
   Plan fPlan;
@@ -323,6 +325,8 @@ TEST(RasterFilterRoadTest, OtherSignalsDoNothingAndSIGTERMReleasesTheWaitAfterAn
   IOCancelToken().store(false);
 }
 
+// The alarm stops the output as blocked; a road that still has not ended
+// after the grace bound (a write the device never takes) ends the driver.
 TEST(RasterFilterRoadTest, TheCancelAlarmStopsTheOutputAsBlocked) {
   IOCancelToken().store(false);
   RoadFilter filter(MakeJob(), RoadFilter::Plan{});
@@ -330,7 +334,14 @@ TEST(RasterFilterRoadTest, TheCancelAlarmStopsTheOutputAsBlocked) {
   filter.OnTerminate(SIGTERM);
   filter.OnTerminate(SIGALRM);
   EXPECT_EQ(filter.GetFilterState().GetRunningState(), AState::kRunningStateTerminated);
-  EXPECT_EQ(Join(filter.actions), "alarm,output free,output blocked");
+  EXPECT_EQ(Join(filter.actions), "alarm,output free,output blocked,ended");
+  IOCancelToken().store(false);
+
+  RoadFilter finished(MakeJob(), RoadFilter::Plan{});
+  finished.OnTerminate(SIGTERM);
+  finished.GetFilterState().EnterJobState(AState::kJobStateFinalized);
+  finished.OnTerminate(SIGALRM);
+  EXPECT_EQ(Join(finished.actions), "alarm");
   IOCancelToken().store(false);
 }
 
