@@ -25,12 +25,19 @@ while read -r bench; do
       next
     }
     col["name"] && $1 != "" {
-      name = $1; gsub(/"/, "", name); sub(/\/real_time$/, "", name)
+      name = $1; gsub(/"/, "", name); sub(/\/(real|manual)_time$/, "", name)
+      sub(/\/iterations:[0-9]+$/, "", name)
       cpu[name] = $(col["cpu_time"]); unit[name] = $(col["time_unit"])
       bps[name] = ("bytes_per_second" in col) ? $(col["bytes_per_second"]) : ""
       gbps[name] = ("GBps" in col) ? $(col["GBps"]) : ""
       mgbps[name] = ("memcpy_GBps" in col) ? $(col["memcpy_GBps"]) : ""
       order[++n] = name
+      # The print pipeline also reports the driver beside its rasteriser.
+      if ("driver_cpu_s_per_page" in col && $(col["driver_cpu_s_per_page"]) != "")
+        extra[name] = sprintf("%s: driver CPU %.3f s/page (target 0.1), peak RSS %.1f MiB " \
+                              "(target 64); its rasteriser CPU %.3f s/page, peak RSS %.1f MiB",
+                              name, $(col["driver_cpu_s_per_page"]), $(col["driver_rss_MiB"]),
+                              $(col["rasterizer_cpu_s_per_page"]), $(col["rasterizer_rss_MiB"]))
     }
     END {
       for (i = 1; i <= n; i++) {
@@ -49,6 +56,7 @@ while read -r bench; do
           printf "%s: %.3f %s CPU, reference %.3f %s, ratio %.4g\n", name, cpu[name], unit[name],
                  cpu[ref], unit[ref], cpu[name] / cpu[ref]
         }
+        if (name in extra) print extra[name]
       }
     }'
 done < build-bench/bench/benchmarks.txt

@@ -1,0 +1,205 @@
+// The print pipeline as cupsd runs it, without a scheduler: pdftopdf |
+// Tessel1, the driver running its rasteriser as its sub-filter, on a
+// generated 10-page Letter document (text and photo pages alternating),
+// contone at 600 dpi, into a sink that keeps up (/dev/null).  Each process
+// gets the variables cupsd sets (docs/cups-filter-contract.md).
+//
+// FilterPipeline is the whole job's wall time; FilterPipeline_reference the
+// rasteriser alone (pdftopdf | rasteriser, with the options the driver gave
+// it) on the same pages.  Both report the raster bytes per second, so their
+// ratio is the rasteriser's wall time over the job's.  The counters give,
+// from the usage blocks the driver logs, the driver's own CPU time per page
+// and peak RSS beside its rasteriser's.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPages = 10;
+constexpr char kDriver[] = ORV_DRIVER_BUNDLE "/Contents/MacOS/Tessel1";
+constexpr char kPDFToPDF[] = "/usr/lib/cups/filter/pdftopdf";
+
+std::string ReadFile(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string RasterizerPath() {
+  char const* path = std::getenv("ORV_RASTERIZER");
+  return path != nullptr && *path != '\0' ? path : "/usr/lib/cups/filter/gstoraster";
+}
+
+struct Process {
+  std::string path;
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+};
+
+// Runs the processes as a pipeline from `in` into /dev/null, each one's
+// stderr into its own file; the wall time in seconds.
+double RunPipeline(std::vector<Process> const& stages, std::string const& in,
+                   std::vector<std::string> const& logs) {
+  auto const start = std::chrono::steady_clock::now();
+  int input = ::open(in.c_str(), O_RDONLY);
+  std::vector<pid_t> children;
+  for (std::size_t i = 0; i < stages.size(); ++i) {
+    int next[2] = {-1, -1};
+    bool const last = i + 1 == stages.size();
+    if (!last && ::pipe(next) != 0) throw std::runtime_error("pipe");
+    int const output = last ? ::open("/dev/null", O_WRONLY) : next[1];
+    pid_t const child = ::fork();
+    if (child == 0) {
+      int const log = ::open(logs[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(log, 2) < 0) ::_exit(126);
+      ::close_range(3, ~0U, 0);
+      std::vector<char const*> argv{stages[i].path.c_str()};
+      for (std::string const& arg : stages[i].args) argv.push_back(arg.c_str());
+      argv.push_back(nullptr);
+      std::vector<char const*> envp;
+      for (std::string const& e : stages[i].env) envp.push_back(e.c_str());
+      envp.push_back(nullptr);
+      ::execve(argv[0], const_cast<char* const*>(argv.data()),
+               const_cast<char* const*>(envp.data()));
+      ::_exit(127);
+    }
+    children.push_back(child);
+    ::close(input);
+    ::close(output);
+    input = next[0];
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      throw std::runtime_error("a stage of the pipeline failed");
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The document, the queue's PPD, and what cupsd gives each filter.
+struct Job {
+  Job() {
+    char folder[] = "/tmp/orv-pipeline-bench.XXXXXX";
+    if (::mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp");
+    dir = folder;
+    document = dir + "/document.pdf";
+    // Five copies of the sample (a text page, then a photo page) as one
+    // document.
+    std::string command = "gs -q -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -o " + document;
+    for (int i = 0; i < kPages / 2; ++i) command += " " ORV_SOURCE_DIR "/resources/samples/sample.pdf";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("gs could not join the pages");
+    ppd = dir + "/queue.ppd";
+    std::string const generate = std::string("ORV_ROOT=") + ORV_BUILD_ROOT + " " + kDriver +
+                                 " '' " ORV_SOURCE_DIR "/resources/ppd/base/Tessel_C620.ppd > " +
+                                 ppd + " 2>/dev/null";
+    if (std::system(generate.c_str()) != 0) throw std::runtime_error("no PPD");
+  }
+  ~Job() { std::system(("rm -rf " + dir).c_str()); }
+
+  std::vector<std::string> Environment(char const* contentType) const {
+    return {"PATH=/usr/bin:/bin",
+            "ORV_ROOT=" ORV_BUILD_ROOT,
+            "PPD=" + ppd,
+            "DEVICE_URI=file:///dev/null",
+            std::string("CONTENT_TYPE=") + contentType,
+            "FINAL_CONTENT_TYPE=application/vnd.cups-orv",
+            "PRINTER=orvbench",
+            "CHARSET=utf-8",
+            "LANG=en_US.UTF-8",
+            "TMPDIR=" + dir,
+            "CUPS_SERVERROOT=/etc/cups",
+            "CUPS_DATADIR=/usr/share/cups",
+            "CUPS_SERVER=/run/cups/cups.sock",
+            "IPP_PORT=631",
+            "ORV_RASTERIZER=" + RasterizerPath()};
+  }
+  Process PDFToPDF() const {
+    return {kPDFToPDF, {"1", "bench", "bench", "1", "", document}, Environment("application/pdf")};
+  }
+
+  std::string dir, document, ppd;
+  std::string rasterizerOptions;  // what the driver gave its rasteriser
+};
+
+Job& TheJob() {
+  static Job job;
+  return job;
+}
+
+double Seconds(std::string const& text, char const* what) {
+  std::smatch match;
+  std::regex const line(std::string(what) + " time    used: (\\d+)\" (\\d+)'");
+  if (!std::regex_search(text, match, line)) return -1;
+  return std::stod(match[1]) + std::stod(match[2]) / 1e6;
+}
+
+long Kilobytes(std::string const& text) {
+  std::smatch match;
+  if (!std::regex_search(text, match, std::regex("max  resident  size: (\\d+)"))) return -1;
+  return std::stol(match[1]);
+}
+
+constexpr double kRasterBytesPerPage = 5100.0 * 6600 * 3;  // Letter, 600 dpi, RGB
+
+void FilterPipeline(benchmark::State& state) {
+  Job& job = TheJob();
+  std::vector<std::string> const logs = {job.dir + "/pdftopdf.log", job.dir + "/driver.log"};
+  std::string driverLog;
+  for (auto _ : state) {
+    state.SetIterationTime(RunPipeline(
+        {job.PDFToPDF(), {kDriver, {"1", "bench", "bench", "1", ""},
+                          job.Environment("application/vnd.cups-pdf")}},
+        job.document, logs));
+    driverLog = ReadFile(logs[1]);
+  }
+  // The driver's own block, and its rasteriser's (the child it reaped).
+  std::size_t const own = driverLog.find("used, without its children:");
+  std::size_t const child = driverLog.find(RasterizerPath() + ")  exited with no errors.");
+  if (own == std::string::npos || child == std::string::npos) {
+    state.SkipWithError("the driver logged no usage blocks");
+    return;
+  }
+  std::string const ownBlock = driverLog.substr(own);
+  std::string const childBlock = driverLog.substr(child, own > child ? own - child : std::string::npos);
+  double const driverCPU = Seconds(ownBlock, "user  ") + Seconds(ownBlock, "system");
+  double const rasterizerCPU = Seconds(childBlock, "user  ") + Seconds(childBlock, "system");
+  state.counters["driver_cpu_s_per_page"] = driverCPU / kPages;
+  state.counters["driver_rss_MiB"] = static_cast<double>(Kilobytes(ownBlock)) / 1024;
+  state.counters["rasterizer_cpu_s_per_page"] = rasterizerCPU / kPages;
+  state.counters["rasterizer_rss_MiB"] = static_cast<double>(Kilobytes(childBlock)) / 1024;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPages * kRasterBytesPerPage));
+  std::smatch match;
+  if (std::regex_search(driverLog, match, std::regex("DEBUG: argv\\[5\\]=\"(.*)\"\n")))
+    job.rasterizerOptions = match[1];
+}
+
+void FilterPipeline_reference(benchmark::State& state) {
+  Job& job = TheJob();
+  std::vector<std::string> const logs = {job.dir + "/pdftopdf.log", job.dir + "/rasterizer.log"};
+  for (auto _ : state) {
+    state.SetIterationTime(RunPipeline(
+        {job.PDFToPDF(), {RasterizerPath(), {"1", "bench", "bench", "1", job.rasterizerOptions},
+                          job.Environment("application/vnd.cups-pdf")}},
+        job.document, logs));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPages * kRasterBytesPerPage));
+}
+
+BENCHMARK(FilterPipeline)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
+BENCHMARK(FilterPipeline_reference)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
+
+}  // namespace
