@@ -157,6 +157,21 @@ void ARasterFilter::ProcessSelf() {
 }
 
 void ARasterFilter::JoinSelf() {
+  if (fChain) {
+    try {
+      // A failed job may leave a rasteriser writing into the pipe Finalize
+      // closed: it is ended, never waited for.
+      if (fFailed) fChain->Terminate(SIGTERM);
+      fChain->Join();
+      // A rasteriser that failed may have ended its raster early: the pages
+      // printed are not the job.
+      if (!fFailed && !IsAborting(false) && fChain->GetExitReason() != 0) {
+        Fail("The sub-filters failed");
+      }
+    } catch (std::exception const&) {
+      // The chain has ended on its own.
+    }
+  }
   AProcess::JoinSelf();
   AFilter::OnTerminateSelf(0);
   SetExitReason(fFailed ? 1 : 0);

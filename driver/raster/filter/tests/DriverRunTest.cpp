@@ -1,0 +1,168 @@
+// The built Tessel1 run on the sample as cupsd runs it (the document on its
+// standard input, the variables cupsd sets, a queue PPD from its own PPD
+// mode): a rasteriser that fails after its first page fails the job; a
+// cancel while the output is a pipe nobody reads (a device that never takes
+// the bytes) is ended by the ten-second alarm with exit status 0, the
+// sub-filters ended and reaped and the spool copy of the job removed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr char kDriver[] = ORV_BUILD_ROOT
+    "/Library/Printers/orv/cups/Tessel1.driver/Contents/MacOS/Tessel1";
+
+std::string ReadFile(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Starts the driver with `args`, the file `in` on its standard input, `out`
+// as its standard output and `err` for its log.
+pid_t StartDriver(std::vector<std::string> const& args, std::vector<std::string> const& env,
+                  char const* in, int out, std::string const& err) {
+  std::vector<char const*> argv{kDriver};
+  for (std::string const& arg : args) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  std::vector<char const*> envp;
+  for (std::string const& e : env) envp.push_back(e.c_str());
+  envp.push_back(nullptr);
+  pid_t const child = ::fork();
+  if (child == 0) {
+    int const input = ::open(in, O_RDONLY);
+    int const log = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (input < 0 || log < 0 || ::dup2(input, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(log, 2) < 0)
+      ::_exit(126);
+    ::close_range(3, ~0U, 0);
+    ::execve(kDriver, const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp.data()));
+    ::_exit(127);
+  }
+  return child;
+}
+
+bool WaitFor(std::string const& path, std::string const& text, int seconds) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (ReadFile(path).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+class DriverRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (::access("/usr/lib/cups/filter/gstoraster", X_OK) != 0)
+      GTEST_SKIP() << "no rasteriser (cups-filters)";
+    char folder[] = "/tmp/orv-driver-run.XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(folder));
+    dir = folder;
+    ppd = dir + "/queue.ppd";
+    log = dir + "/log";
+    env = {"ORV_ROOT=" ORV_BUILD_ROOT, "PPD=" + ppd, "DEVICE_URI=socket://127.0.0.1:9/",
+           "CONTENT_TYPE=application/pdf", "FINAL_CONTENT_TYPE=application/vnd.cups-orv",
+           "PRINTER=q", "CHARSET=utf-8", "LANG=en_US.UTF-8", "TMPDIR=" + dir,
+           "CUPS_SERVERROOT=/etc/cups", "CUPS_DATADIR=/usr/share/cups",
+           "CUPS_SERVER=/run/cups/cups.sock", "IPP_PORT=631", "PATH=/usr/bin:/bin"};
+    // The queue's PPD, from the driver's PPD mode.
+    int const ppdOut = ::open(ppd.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(ppdOut, 0);
+    pid_t const generator =
+        StartDriver({"", ORV_SOURCE_DIR "/resources/ppd/base/Tessel_C620.ppd"}, env, "/dev/null",
+                    ppdOut, dir + "/ppd-log");
+    ::close(ppdOut);
+    int status = 0;
+    ::waitpid(generator, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(dir + "/ppd-log");
+  }
+  void TearDown() override {
+    if (!dir.empty()) std::system(("rm -rf " + dir).c_str());
+  }
+  pid_t Start(int out) {
+    return StartDriver({"1", "alice", "title", "1", ""}, env,
+                       ORV_SOURCE_DIR "/resources/samples/sample.pdf", out, log);
+  }
+  // Every child the driver started has ended, and its copy of the job is
+  // gone.
+  void ExpectNothingLeft(std::string const& text) {
+    std::regex const started("Started filter: \\S+ PID (\\d+)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), started);
+         it != std::sregex_iterator(); ++it) {
+      std::string const pid = (*it)[1];
+      EXPECT_EQ(std::string::npos, ReadFile("/proc/" + pid + "/cmdline").find("raster"))
+          << "child " << pid << " left";
+    }
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(text, match, std::regex("temp print file \"([^\"]+)\"")))
+        << text;
+    EXPECT_NE(0, ::access(match[1].str().c_str(), F_OK)) << match[1] << " left";
+  }
+
+  std::string dir, ppd, log;
+  std::vector<std::string> env;
+};
+
+// The rasteriser writes the whole raster, then reports a failure.
+TEST_F(DriverRun, AFailingRasteriserFailsTheJob) {
+  std::string const rasterizer = dir + "/rasterizer";
+  std::ofstream(rasterizer) << "#!/bin/sh\n/usr/lib/cups/filter/gstoraster \"$@\"\nexit 3\n";
+  ::chmod(rasterizer.c_str(), 0755);
+  env.push_back("ORV_RASTERIZER=" + rasterizer);
+  int const out = ::open("/dev/null", O_WRONLY);
+  pid_t const driver = Start(out);
+  ::close(out);
+  int status = 0;
+  ::waitpid(driver, &status, 0);
+  std::string const text = ReadFile(log);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n"
+                                                             << text;
+  EXPECT_NE(std::string::npos, text.find("ERROR: The sub-filters failed\n")) << text;
+  ExpectNothingLeft(text);
+}
+
+TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
+  int status = 0;
+  int device[2];
+  ASSERT_EQ(0, ::pipe(device));
+  pid_t const driver = Start(device[1]);
+  ::close(device[1]);
+  // The photo page fills the pipe: the driver waits in a write that never
+  // returns when CUPS cancels it.
+  bool const printing = WaitFor(log, "PAGE: 2 1", 60);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ::kill(driver, SIGTERM);
+  int waited = 0;
+  pid_t ended = 0;
+  while ((ended = ::waitpid(driver, &status, WNOHANG)) == 0 && waited++ < 600)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (ended == 0) {
+    ::kill(driver, SIGKILL);  // a hang: the test fails below
+    ::waitpid(driver, &status, 0);
+  }
+  ::close(device[0]);
+  std::string const text = ReadFile(log);
+  EXPECT_TRUE(printing) << text;
+  EXPECT_NE(0, ended) << "the driver hung after the cancel";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
+                                                             << text;
+  EXPECT_NE(std::string::npos, text.find("INFO: Canceling job")) << text;
+
+  ExpectNothingLeft(text);
+}
+
+}  // namespace
