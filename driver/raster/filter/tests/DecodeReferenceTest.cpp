@@ -1,0 +1,186 @@
+// What the printer receives, decoded by our own decoder, equals pixel for
+// pixel the rasteriser's own raster of each page (same PPD, same options)
+// passed through a small reference of the extraction: the sample's text
+// page and photo page at 600 dpi Letter, RGBW input on the C620 with the
+// Dallow filter off.  Reference: W = 0 sets the black bit, W = 255 leaves
+// it clear, both keeping the pixel's R, G, B in the colour plane; any W in
+// between leaves the bit clear and darkens each colour byte by 255 - W (not
+// below 0).  Tamsel never sends the lowest bit of a pixel's third byte: it
+// is masked.  The page sits at the padding the driver logs; rows it does
+// not send are white.
+#include <cups/raster.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/pcldecode/PCLPages.h"
+
+namespace {
+
+std::string ReadFile(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs `argv` with `env`, standard output into `out` and standard error
+// into `err`; the exit status.
+int RunProgram(std::vector<std::string> const& args, std::vector<std::string> const& env,
+        std::string const& out, std::string const& err) {
+  std::vector<char const*> argv;
+  for (std::string const& arg : args) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  std::vector<char const*> envp;
+  for (std::string const& e : env) envp.push_back(e.c_str());
+  envp.push_back(nullptr);
+  pid_t const child = ::fork();
+  if (child == 0) {
+    int const input = ::open("/dev/null", O_RDONLY);
+    int const output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int const log = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (input < 0 || output < 0 || log < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
+        ::dup2(log, 2) < 0)
+      ::_exit(126);
+    ::close_range(3, ~0U, 0);
+    ::execve(argv[0], const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp.data()));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+struct RasterPage {
+  cups_page_header2_t header;
+  std::vector<unsigned char> pixels;
+};
+
+std::vector<RasterPage> ReadRaster(std::string const& path) {
+  std::vector<RasterPage> pages;
+  int const fd = ::open(path.c_str(), O_RDONLY);
+  cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_READ);
+  if (raster == nullptr) return pages;
+  RasterPage page;
+  while (cupsRasterReadHeader2(raster, &page.header)) {
+    page.pixels.resize(std::size_t{page.header.cupsBytesPerLine} * page.header.cupsHeight);
+    unsigned const read = cupsRasterReadPixels(raster, page.pixels.data(),
+                                               static_cast<unsigned>(page.pixels.size()));
+    if (read != page.pixels.size()) break;
+    pages.push_back(page);
+  }
+  cupsRasterClose(raster);
+  ::close(fd);
+  return pages;
+}
+
+TEST(DecodeReference, ThePrinterGetsTheRastersPixels) {
+  char const* const rasterizer = "/usr/lib/cups/filter/gstoraster";
+  if (::access(rasterizer, X_OK) != 0) GTEST_SKIP() << "no rasteriser (cups-filters)";
+  char folder[] = "/tmp/orv-decode-ref.XXXXXX";
+  ASSERT_NE(nullptr, ::mkdtemp(folder));
+  std::string const dir = folder;
+  struct RemoveAtEnd {
+    std::string path;
+    ~RemoveAtEnd() { std::system(("rm -rf " + path).c_str()); }
+  } const removeAtEnd{dir};
+  // A copy of the installed tree whose C620 skips the Dallow filter.
+  std::string const root = dir + "/root";
+  std::string const model =
+      root + "/Library/Printers/orv/cups/Tessel1.driver/Contents/Resources/XMLData/Printers/"
+             "Tessel_C620.xml";
+  ASSERT_EQ(0, std::system(("cp -a " ORV_BUILD_ROOT " " + root).c_str()));
+  std::string text = ReadFile(model);
+  std::string const on = "<skip-dallow type=\"bool\">false</skip-dallow>";
+  ASSERT_NE(std::string::npos, text.find(on));
+  text.replace(text.find(on), on.size(), "<skip-dallow type=\"bool\">true</skip-dallow>");
+  std::ofstream(model) << text;
+
+  std::string const driver = root + "/Library/Printers/orv/cups/Tessel1.driver/Contents/MacOS/Tessel1";
+  std::string const ppd = dir + "/queue.ppd";
+  std::string const document = ORV_SOURCE_DIR "/resources/samples/sample.pdf";
+  std::vector<std::string> const env = {
+      "ORV_ROOT=" + root, "PPD=" + ppd, "DEVICE_URI=file:///dev/null",
+      "CONTENT_TYPE=application/pdf", "FINAL_CONTENT_TYPE=application/vnd.cups-orv",
+      "PRINTER=q", "CHARSET=utf-8", "LANG=en_US.UTF-8", "TMPDIR=" + dir,
+      "CUPS_SERVERROOT=/etc/cups", "CUPS_DATADIR=/usr/share/cups",
+      "CUPS_SERVER=/run/cups/cups.sock", "IPP_PORT=631", "PATH=/usr/bin:/bin"};
+  ASSERT_EQ(0, RunProgram({driver, "", ORV_SOURCE_DIR "/resources/ppd/base/Tessel_C620.ppd"}, env, ppd,
+                   dir + "/ppd.log"));
+  ASSERT_EQ(0, RunProgram({driver, "1", "alice", "title", "1", "", document}, env, dir + "/job.prn",
+                   dir + "/job.log"));
+  std::string const log = ReadFile(dir + "/job.log");
+
+  // The rasteriser again, with what the driver gave it.
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(log, match, std::regex("DEBUG: argv\\[5\\]=\"(.*)\"\n"))) << log;
+  std::string const options = match[1];
+  ASSERT_EQ(0, RunProgram({rasterizer, "1", "alice", "title", "1", options, document}, env,
+                   dir + "/job.ras", dir + "/ras.log"));
+  std::vector<RasterPage> const raster = ReadRaster(dir + "/job.ras");
+  ASSERT_EQ(raster.size(), 2u);
+
+  std::vector<std::pair<std::size_t, std::size_t>> padding;  // left, top per page
+  std::regex const sizes("Padding Sizes: top= (\\d+) left= (\\d+) bottom= \\d+ right= (\\d+)");
+  std::size_t right = 0;
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), sizes); it != std::sregex_iterator();
+       ++it) {
+    padding.emplace_back(std::stoul((*it)[2]), std::stoul((*it)[1]));
+    right = std::stoul((*it)[3]);
+  }
+  ASSERT_EQ(padding.size(), raster.size()) << log;
+
+  std::string const stream = ReadFile(dir + "/job.prn");
+  std::vector<pcldecode::RowPage> decoded;
+  pcldecode::ForEachRowPage(reinterpret_cast<std::uint8_t const*>(stream.data()), stream.size(),
+                            raster[0].header.cupsWidth + padding[0].first + right,
+                            [&](pcldecode::RowPage const& page) { decoded.push_back(page); });
+  ASSERT_EQ(decoded.size(), raster.size());
+
+  for (std::size_t p = 0; p < raster.size(); ++p) {
+    cups_page_header2_t const& header = raster[p].header;
+    ASSERT_EQ(header.cupsColorSpace, CUPS_CSPACE_RGBW);
+    ASSERT_EQ(header.cupsBitsPerPixel, 32u);
+    EXPECT_EQ(decoded[p].xdpi, header.HWResolution[0]);
+    auto const [left, top] = padding[p];
+    std::size_t mismatches = 0;
+    std::string first;
+    for (std::size_t y = 0; y < header.cupsHeight; ++y) {
+      unsigned char const* row = raster[p].pixels.data() + y * header.cupsBytesPerLine;
+      for (std::size_t x = 0; x < header.cupsWidth; ++x) {
+        unsigned char const* in = row + 4 * x;
+        int const darken = in[3] == 0 ? 0 : 255 - in[3];
+        int want[3];
+        for (int c = 0; c < 3; ++c) want[c] = in[c] < darken ? 0 : in[c] - darken;
+        bool const wantBlack = in[3] == 0;
+        int got[3] = {255, 255, 255};
+        bool black = false;
+        if (y + top < decoded[p].height) {
+          std::uint8_t const* pixel = decoded[p].Pixel(x + left, y + top);
+          for (int c = 0; c < 3; ++c) got[c] = pixel[c];
+          black = decoded[p].Black(x + left, y + top);
+        }
+        if (black != wantBlack || got[0] != want[0] || got[1] != want[1] ||
+            (got[2] ^ want[2]) & 0xFE) {
+          if (mismatches++ == 0)
+            first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): raster " +
+                    std::to_string(in[0]) + " " + std::to_string(in[1]) + " " +
+                    std::to_string(in[2]) + " W " + std::to_string(in[3]) + ", decoded " +
+                    std::to_string(got[0]) + " " + std::to_string(got[1]) + " " +
+                    std::to_string(got[2]) + (black ? " black" : "");
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0u) << "page " << p + 1 << ", first at " << first;
+  }
+}
+
+}  // namespace
