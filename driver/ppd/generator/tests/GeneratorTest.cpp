@@ -5,11 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "driver/model/APDEManager.h"
 #include "driver/model/APrinterInformation.h"
@@ -347,13 +349,14 @@ class GeneratedFiles : public BasePPDs {
     ::setenv("ORV_ROOT", ORV_BUILD_ROOT, 1);
   }
   // Runs a generator on the base PPD; "" when the run failed.
-  std::string Generate(const std::string& model, const BaseCase& c) {
+  std::string Generate(const std::string& model, const BaseCase& c,
+                       const std::string& executable = kExecutable) {
     const std::string body = "*OrvProductName: \"" + model + "\"\n" + c.body;
     const std::string base = c.gzip ? WriteGzip("base.ppd.gz", body) : Write("base.ppd", body);
     AStringTable localTable;
     AStreamWarningsProxy localSink(true);
     localSink.SetQuiet(true);
-    APPDGenerator generator(AOrvString(kExecutable.c_str()), AOrvString(), AOrvString(base.c_str()),
+    APPDGenerator generator(AOrvString(executable.c_str()), AOrvString(), AOrvString(base.c_str()),
                             localTable, localSink);
     std::ostringstream out;
     if (generator.Run(out) != 0) return "";
@@ -644,6 +647,206 @@ TEST_F(GeneratedFiles, MarkedChoicesReadBackAsTheSettingsValues) {
   EXPECT_GT(checked, 20);
   info->Release();
   mgr->Release();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Small test models: what the shipped models lack (custom sizes the duplexer
+// refuses, a roll with a cutter, a true-black mode, two sizes, 16-bit
+// formats), each a shipped model file with a few edits, in a private copy of
+// the driver bundle.
+
+namespace {
+
+// The text with one edit made; the edit must find its anchor.
+struct Edit {
+  const char* find;
+  const char* replace;  // nullptr: remove from find up to and with `to`
+  const char* to;
+};
+
+std::string Edited(std::string text, const std::vector<Edit>& edits, std::string& failure) {
+  for (const Edit& e : edits) {
+    const std::size_t at = text.find(e.find);
+    if (at == std::string::npos) {
+      failure += std::string("no anchor ") + e.find + "\n";
+      continue;
+    }
+    if (e.replace != nullptr) {
+      text.replace(at, std::strlen(e.find), e.replace);
+    } else {
+      const std::size_t end = text.find(e.to, at);
+      if (end == std::string::npos) {
+        failure += std::string("no end ") + e.to + "\n";
+        continue;
+      }
+      text.erase(at, end + std::strlen(e.to) - at);
+    }
+  }
+  return text;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A marked pair of choices: 0 when the two do not conflict.  "Custom.WxL"
+// marks a custom page size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+int MarkedConflicts(const std::string& path, const char* o1, const char* c1, const char* o2,
+                    const char* c2) {
+  ppd_file_t* ppd = ppdOpenFile(path.c_str());
+  if (ppd == nullptr) return -1;
+  ppdMarkDefaults(ppd);
+  ppdMarkOption(ppd, o1, c1);
+  ppdMarkOption(ppd, o2, c2);
+  const int conflicts = ppdConflicts(ppd);
+  ppdClose(ppd);
+  return conflicts;
+}
+#pragma GCC diagnostic pop
+
+struct MarkedPair {
+  const char *o1, *c1, *o2, *c2;
+  bool conflicts;
+};
+
+struct TestModel {
+  const char* name;
+  const char* from;
+  std::vector<Edit> edits;
+  std::vector<const char*> lines;  // lines the file holds (1.2 base PPDs)
+  std::vector<MarkedPair> pairs;   // each written pair, and its unwritten neighbour
+};
+
+const char kCustomSize[] =
+    "<Custom><custom type=\"bool\">true</custom><ppd-name>Custom</ppd-name></Custom>\n"
+    "      </media-sizes>";
+
+const std::vector<TestModel>& TestModels() {
+  static const std::vector<TestModel> models = {
+      {"Tessel_TD",
+       "Tessel_H840",
+       {{"<duplexer-custom-paper-info>", nullptr, "</duplexer-custom-paper-info>"},
+        {"</media-sizes>", kCustomSize, nullptr},
+        {"<ppd-name>Legal</ppd-name>",
+         "<ppd-name>Legal</ppd-name><auto-duplex type=\"bool\">false</auto-duplex>", nullptr}},
+       {"*CustomPageSize True:", "*NonUIConstraints: *CustomPageSize True *OrvDuplex\n",
+        "*UIConstraints: *OrvDuplex *PageSize Legal\n"},
+       {{"PageSize", "Custom.300x400", "OrvDuplex", "OrvDuplexOnSide", true},
+        {"PageSize", "Custom.300x400", "OrvDuplex", "None", false},
+        {"PageSize", "Legal", "OrvDuplex", "OrvDuplexOnTop", true},
+        {"PageSize", "Letter", "OrvDuplex", "OrvDuplexOnTop", false},
+        {"OrvPaperSource", "Tray2", "OrvLowerTray", "False", true},
+        {"OrvPaperSource", "Tray2", "OrvLowerTray", "True", false}}},
+      {"Tessel_TR",
+       "Tessel_C620",
+       {{"<supports-auto-cutter type=\"bool\">false", "<supports-auto-cutter type=\"bool\">true",
+         nullptr},
+        {"<ManualFeed>",
+         "<Roll><pdl-source-key>pdl-media-source-tray-one</pdl-source-key></Roll>\n"
+         "        <ManualFeed>",
+         nullptr},
+        {"</job-settings>",
+         "  <OrvAutoCutter value-type=\"bool\" user-name=\"Cutter\"><Default>true</Default>"
+         "</OrvAutoCutter>\n      </job-settings>",
+         nullptr}},
+       {"*OpenUI *CutMedia/", "*DefaultCutMedia: None\n", "*OrvPaperSource Roll/",
+        "*UIConstraints: *OrvPaperSource Tray1 *CutMedia\n"},
+       {{"OrvPaperSource", "Tray1", "CutMedia", "EndOfJob", true},
+        {"OrvPaperSource", "Roll", "CutMedia", "EndOfJob", false}}},
+      {"Tessel_TK",
+       "Tessel_C620",
+       {{"<Grayscale type=\"int\">2</Grayscale>",
+         "<Grayscale type=\"int\">2</Grayscale>\n        <true-black type=\"int\">3</true-black>",
+         nullptr},
+        {"<PhotoGlossy>\n", "<PhotoGlossy>\n<black-ink type=\"bool\">false</black-ink>\n",
+         nullptr}},
+       {"*OrvColorMode true-black/",
+        "*UIConstraints: *OrvColorMode true-black *MediaType PhotoGlossy\n"},
+       {{"OrvColorMode", "true-black", "MediaType", "PhotoGlossy", true},
+        {"OrvColorMode", "true-black", "MediaType", "Plain", false}}},
+      {"Tessel_T2",
+       "Tessel_C620",
+       {{"<Legal>", nullptr, "</Legal>"},
+        {"<Executive>", nullptr, "</Executive>"},
+        {"<A5>", nullptr, "</A5>"},
+        {"<B5>", nullptr, "</B5>"},
+        {"<Photo4x6>", nullptr, "</Photo4x6>"},
+        {"<Photo5x7>", nullptr, "</Photo5x7>"},
+        {"<Envelope10>", nullptr, "</Envelope10>"},
+        {"<EnvelopeDL>", nullptr, "</EnvelopeDL>"},
+        {"<Hagaki>", nullptr, "</Hagaki>"}},
+       {"*PageSize Letter/", "*PageSize A4/"},
+       {}},
+      {"Tessel_T16",
+       "Tessel_C620",
+       {{"<data-format type=\"int\">64</data-format>",
+         "<data-format type=\"int\">256</data-format>", nullptr},
+        {"<data-format type=\"int\">64</data-format>",
+         "<data-format type=\"int\">512</data-format>", nullptr}},
+       {"*ColorModel RGB48/", "*ColorModel RGBW64/", "*ColorModel RGBW/"},
+       {}},
+  };
+  return models;
+}
+
+// A copy of the driver bundle whose model folder holds the test models: the
+// executable, Info.plist and string tables are links to the built ones.
+class TestModelFiles : public GeneratedFiles {
+ protected:
+  void SetUp() override {
+    GeneratedFiles::SetUp();
+    const std::string contents = fFolder + "/Test.driver/Contents";
+    fs::create_directories(contents + "/MacOS");
+    fs::create_directories(contents + "/Resources/XMLData/Printers");
+    fs::create_symlink(kExecutable, contents + "/MacOS/Tessel1");
+    fs::create_symlink(kBundle + "/Contents/Info.plist", contents + "/Info.plist");
+    for (const char* folder : {"English.lproj", "fr.lproj", "de.lproj"})
+      fs::create_symlink(kBundle + "/Contents/Resources/" + folder,
+                         contents + "/Resources/" + folder);
+    const std::string models = kBundle + "/Contents/Resources/XMLData/Printers/";
+    for (const TestModel& model : TestModels()) {
+      std::string text = ReadFile(models + model.from + ".xml");
+      ASSERT_FALSE(text.empty()) << model.from;
+      std::string failure;
+      text = Edited(text, model.edits, failure);
+      ASSERT_EQ("", failure) << model.name;
+      for (std::size_t at = 0; (at = text.find(model.from, at)) != std::string::npos;)
+        text.replace(at, std::strlen(model.from), model.name);
+      std::ofstream(contents + "/Resources/XMLData/Printers/" + model.name + ".xml") << text;
+    }
+    fExecutable = contents + "/MacOS/Tessel1";
+  }
+  std::string fExecutable;
+};
+
+TEST_F(TestModelFiles, EveryTestModelAndBasePPDPassesTheCheckerAndItsPairsBind) {
+  for (const TestModel& model : TestModels()) {
+    for (const BaseCase& c : kBaseCases) {
+      const std::string label = std::string(model.name) + " / " + c.label;
+      const std::string text = Generate(model.name, c, fExecutable);
+      ASSERT_FALSE(text.empty()) << label;
+      const std::string path = fFolder + "/out.ppd";
+      std::ofstream(path) << text;
+      const std::string report = RunCommand("cupstestppd '" + path + "' 2>&1");
+      EXPECT_EQ(std::string::npos, report.find("FAIL")) << label << "\n" << report;
+      EXPECT_EQ(0, DefaultConflicts(path)) << label;
+      EXPECT_EQ("", CheckConstraints(path)) << label;
+      EXPECT_EQ(text, Generate(model.name, c, fExecutable)) << label;
+      if (std::string(c.body).find("1.2") == std::string::npos) continue;
+      for (const char* line : model.lines)
+        EXPECT_NE(std::string::npos, text.find(line)) << label << ": " << line << "\n" << text;
+      for (const MarkedPair& p : model.pairs)
+        EXPECT_EQ(p.conflicts, MarkedConflicts(path, p.o1, p.c1, p.o2, p.c2) > 0)
+            << label << ": " << p.o1 << " " << p.c1 << " / " << p.o2 << " " << p.c2;
+    }
+  }
 }
 
 }  // namespace
