@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "platform/orvutils/settings/SettingValues.h"
 #include "platform/orvutils/settings/SettingsContainers.h"
+#include "tests/support/EnvironmentScope.h"
 
 namespace {
 
@@ -353,6 +355,9 @@ class GeneratedFiles : public BasePPDs {
                        const std::string& executable = kExecutable) {
     const std::string body = "*OrvProductName: \"" + model + "\"\n" + c.body;
     const std::string base = c.gzip ? WriteGzip("base.ppd.gz", body) : Write("base.ppd", body);
+    return GenerateFrom(base, executable);
+  }
+  std::string GenerateFrom(const std::string& base, const std::string& executable = kExecutable) {
     AStringTable localTable;
     AStreamWarningsProxy localSink(true);
     localSink.SetQuiet(true);
@@ -402,6 +407,48 @@ TEST_F(GeneratedFiles, LanguagesReasonsAndVersionShowInTheFile) {
                           "/Library/Printers/orv/Profiles/TesselC620_Plain.icc\"\n"))
       << profiles;
   EXPECT_NE(std::string::npos, withLanguages.find("*DefaultOrvICCProfileId: None\n"));
+}
+
+// A generated file given back as the base PPD gives the same file.
+TEST_F(GeneratedFiles, TheOutputAsBasePPDGivesTheSameBytes) {
+  for (const char* model : kModels) {
+    for (const BaseCase& c : kBaseCases) {
+      const std::string text = Generate(model, c);
+      const std::string path = fFolder + "/again.ppd";
+      std::ofstream(path) << text;
+      EXPECT_EQ(text, GenerateFrom(path)) << model << " / " << c.label;
+    }
+  }
+}
+
+// Sets the process locale to de_DE, whose decimal point is ',' (built into
+// the folder when the system has none installed); false when none can be
+// had.
+bool SetCommaLocale(const std::string& folder) {
+  if (::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return false;
+    orv_test::EnvironmentScope env("LOCPATH", folder);
+    if (::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) return false;
+  }
+  char check[16];
+  std::snprintf(check, sizeof check, "%.1f", 1.5);
+  if (std::string(check) == "1,5") return true;
+  ::setlocale(LC_ALL, "C");
+  return false;
+}
+
+TEST_F(GeneratedFiles, SameBytesUnderACommaLocale) {
+  std::vector<std::string> plain;
+  for (const char* model : kModels)
+    for (const BaseCase& c : kBaseCases) plain.push_back(Generate(model, c));
+  if (!SetCommaLocale(fFolder)) GTEST_SKIP() << "no de_DE locale can be built here";
+  std::size_t at = 0;
+  for (const char* model : kModels)
+    for (const BaseCase& c : kBaseCases)
+      EXPECT_EQ(plain[at++], Generate(model, c)) << model << " / " << c.label;
+  ::setlocale(LC_ALL, "C");
 }
 
 // The shipped base PPDs make a queue's PPD.
