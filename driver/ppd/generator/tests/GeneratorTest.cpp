@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -893,6 +894,109 @@ TEST_F(TestModelFiles, EveryTestModelAndBasePPDPassesTheCheckerAndItsPairsBind) 
         EXPECT_EQ(p.conflicts, MarkedConflicts(path, p.o1, p.c1, p.o2, p.c2) > 0)
             << label << ": " << p.o1 << " " << p.c1 << " / " << p.o2 << " " << p.c2;
     }
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// A private scheduler takes every generated file as a queue's PPD, and a
+// client asking through its loopback port lists exactly the file's options
+// and defaults.
+
+namespace {
+
+// Keyword -> default choice of every option of the file but PageRegion
+// (none when it does not open).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+std::map<std::string, std::string> OptionDefaults(const std::string& path) {
+  std::map<std::string, std::string> defaults;
+  ppd_file_t* ppd = ppdOpenFile(path.c_str());
+  if (ppd == nullptr) return defaults;
+  ppdMarkDefaults(ppd);
+  for (ppd_option_t* option = ppdFirstOption(ppd); option != nullptr; option = ppdNextOption(ppd)) {
+    // Clients show PageRegion as PageSize.
+    if (std::string(option->keyword) == "PageRegion") continue;
+    const ppd_choice_t* marked = ppdFindMarkedChoice(ppd, option->keyword);
+    defaults[option->keyword] = marked != nullptr ? marked->choice : "";
+  }
+  ppdClose(ppd);
+  return defaults;
+}
+#pragma GCC diagnostic pop
+
+// Keyword -> marked choice of each line "Keyword/Text: a *b c" of lpoptions -l.
+std::map<std::string, std::string> ListedDefaults(const std::string& text, std::string& failure) {
+  std::map<std::string, std::string> listed;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t colon = line.find(':');
+    const std::size_t end = std::min(line.find('/'), colon);
+    if (colon == std::string::npos || end == 0) {
+      failure += "odd line: " + line + "\n";
+      continue;
+    }
+    std::string marked;
+    std::istringstream choices(line.substr(colon + 1));
+    for (std::string choice; choices >> choice;)
+      if (choice[0] == '*') marked = choice.substr(1);
+    if (!listed.emplace(line.substr(0, end), marked).second)
+      failure += "listed twice: " + line + "\n";
+  }
+  return listed;
+}
+
+TEST_F(TestModelFiles, APrivateSchedulerTakesEveryFileAndListsItsOptionsAndDefaults) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the private scheduler needs root";
+  if (RunCommand("for p in cupsd lpadmin lpoptions; do command -v $p; done | wc -l") != "3\n")
+    GTEST_SKIP() << "cupsd, lpadmin or lpoptions is not installed";
+  std::vector<std::string> files, labels;
+  std::vector<std::pair<std::string, std::string>> models;
+  for (const char* model : kModels) models.emplace_back(model, kExecutable);
+  for (const TestModel& model : TestModels()) models.emplace_back(model.name, fExecutable);
+  for (const auto& [model, executable] : models) {
+    for (const BaseCase& c : kBaseCases) {
+      const std::string path = fFolder + "/queue" + std::to_string(files.size()) + ".ppd";
+      const std::string text = Generate(model, c, executable);
+      ASSERT_FALSE(text.empty()) << model << " / " << c.label;
+      std::ofstream(path) << text;
+      files.push_back(path);
+      labels.push_back(model + " / " + c.label);
+    }
+  }
+  // Each file becomes a queue of its own; lpoptions asks through the
+  // scheduler's port (over its socket it fetches no PPD and lists nothing).
+  const std::string rows = fFolder + "/rows";
+  fs::create_directory(rows);
+  std::ofstream(fFolder + "/rows.sh")
+      << "out=$1; shift; n=0\n"
+         "for ppd in \"$@\"; do\n"
+         "  lpadmin -h \"$CUPS_SERVER\" -p q$n -E -v file:///dev/null -P \"$ppd\" "
+         "> \"$out/lpadmin-$n\" 2>&1; echo $? > \"$out/lpadmin-status-$n\"\n"
+         "  lpoptions -h \"$ORV_CUPSD_HOST\" -p q$n -l > \"$out/lpoptions-$n\" "
+         "2> \"$out/lpoptions-err-$n\"\n"
+         "  n=$((n + 1))\n"
+         "done\n";
+  std::string command = "bash '" + std::string(ORV_SOURCE_DIR) +
+                        "/tests/cupsd/run-job.sh' --bundle '" + kBundle + "' --out '" + fFolder +
+                        "/cupsd' --no-job --run sh '" + fFolder + "/rows.sh' '" + rows + "'";
+  for (const std::string& file : files) command += " '" + file + "'";
+  const std::string report = RunCommand(command + " 2>&1; echo status=$?");
+  if (report.find("status=2") != std::string::npos) GTEST_SKIP() << report;
+  ASSERT_NE(std::string::npos, report.find("status=0")) << report;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_EQ("0\n", ReadFile(rows + "/lpadmin-status-" + n)) << labels[i] << "\n"
+                                                              << ReadFile(rows + "/lpadmin-" + n);
+    const std::string listing = ReadFile(rows + "/lpoptions-" + n);
+    ASSERT_FALSE(listing.empty()) << labels[i] << "\n" << ReadFile(rows + "/lpoptions-err-" + n);
+    std::string failure;
+    const std::map<std::string, std::string> listed = ListedDefaults(listing, failure);
+    EXPECT_EQ("", failure) << labels[i];
+    const std::map<std::string, std::string> own = OptionDefaults(files[i]);
+    EXPECT_FALSE(own.empty()) << labels[i];
+    EXPECT_EQ(own, listed) << labels[i] << "\n" << listing;
   }
 }
 
