@@ -123,8 +123,10 @@ IPrinterInformation::AJobSettingsServer const& APrinterInformation::JobServer(
 
 IPrinterInformation::AOrvString APrinterInformation::GetRegisteredClass(AOrvString key) const {
   try {
+    // A key of several blank-separated names ("io-interface-factories USB")
+    // is a path below the registry.
     return GetPrinterRootTag()->GetStringValForChild(Path(PrinterInfoDefs::kClassRegistryAttr) +
-                                                     key);
+                                                     AAttributePath(key));
   } catch (AOrvNotFoundException const&) {
     // The model registers no class for the role.
   } catch (std::exception const& error) {

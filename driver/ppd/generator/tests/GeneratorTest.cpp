@@ -1,8 +1,10 @@
 #include <cups/ppd.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -18,6 +21,8 @@
 #include "driver/model/APDEManager.h"
 #include "driver/model/APrinterInformation.h"
 #include "driver/ppd/generator/APPDGenerator.h"
+#include "driver/ppd/model/AInstallableOptionsUpdater.h"
+#include "tests/support/SimulatedPrinter.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "platform/orvutils/settings/SettingValues.h"
@@ -507,8 +512,9 @@ namespace {
 // A command server whose model cache holds one model of the driver bundle.
 class CacheServer : public IRepositoryServer {
  public:
-  CacheServer() : fMgr(com_orv_cups_tessel1_util_1_0::AAttributeMgrFactory::Create()) {
-    fMgr->Load(AOrvString((kBundle + "/Contents/Resources/XMLData").c_str()), false, nullptr,
+  explicit CacheServer(const std::string& bundle = kBundle)
+      : fMgr(com_orv_cups_tessel1_util_1_0::AAttributeMgrFactory::Create()) {
+    fMgr->Load(AOrvString((bundle + "/Contents/Resources/XMLData").c_str()), false, nullptr,
                com_orv_cups_tessel1_util_1_0::kPrintersDirectoryKey);
     fMgr->SetSpecialLocation(
         AOrvString(com_orv_cups_tessel1_util_1_0::kPMResourcesSpecialLocationKeyword) +
@@ -844,32 +850,38 @@ const std::vector<TestModel>& TestModels() {
   return models;
 }
 
-// A copy of the driver bundle whose model folder holds the test models: the
-// executable, Info.plist and string tables are links to the built ones.
+// A copy of the driver bundle in the folder whose model folder holds the
+// models: the executable, Info.plist and string tables are links to the
+// built ones.  Gives the copy's executable, or "" with the failure told.
+std::string WriteTestBundle(const std::string& folder, const std::vector<TestModel>& models,
+                            std::string& failure) {
+  const std::string contents = folder + "/Test.driver/Contents";
+  fs::create_directories(contents + "/MacOS");
+  fs::create_directories(contents + "/Resources/XMLData/Printers");
+  fs::create_symlink(kExecutable, contents + "/MacOS/Tessel1");
+  fs::create_symlink(kBundle + "/Contents/Info.plist", contents + "/Info.plist");
+  for (const char* lproj : {"English.lproj", "fr.lproj", "de.lproj"})
+    fs::create_symlink(kBundle + "/Contents/Resources/" + lproj, contents + "/Resources/" + lproj);
+  const std::string shipped = kBundle + "/Contents/Resources/XMLData/Printers/";
+  for (const TestModel& model : models) {
+    std::string text = ReadFile(shipped + model.from + ".xml");
+    if (text.empty()) failure += std::string("no model ") + model.from + "\n";
+    text = Edited(text, model.edits, failure);
+    for (std::size_t at = 0; (at = text.find(model.from, at)) != std::string::npos;)
+      text.replace(at, std::strlen(model.from), model.name);
+    std::ofstream(contents + "/Resources/XMLData/Printers/" + model.name + ".xml") << text;
+  }
+  return failure.empty() ? contents + "/MacOS/Tessel1" : "";
+}
+
+// The test models in a copy of the driver bundle.
 class TestModelFiles : public GeneratedFiles {
  protected:
   void SetUp() override {
     GeneratedFiles::SetUp();
-    const std::string contents = fFolder + "/Test.driver/Contents";
-    fs::create_directories(contents + "/MacOS");
-    fs::create_directories(contents + "/Resources/XMLData/Printers");
-    fs::create_symlink(kExecutable, contents + "/MacOS/Tessel1");
-    fs::create_symlink(kBundle + "/Contents/Info.plist", contents + "/Info.plist");
-    for (const char* folder : {"English.lproj", "fr.lproj", "de.lproj"})
-      fs::create_symlink(kBundle + "/Contents/Resources/" + folder,
-                         contents + "/Resources/" + folder);
-    const std::string models = kBundle + "/Contents/Resources/XMLData/Printers/";
-    for (const TestModel& model : TestModels()) {
-      std::string text = ReadFile(models + model.from + ".xml");
-      ASSERT_FALSE(text.empty()) << model.from;
-      std::string failure;
-      text = Edited(text, model.edits, failure);
-      ASSERT_EQ("", failure) << model.name;
-      for (std::size_t at = 0; (at = text.find(model.from, at)) != std::string::npos;)
-        text.replace(at, std::strlen(model.from), model.name);
-      std::ofstream(contents + "/Resources/XMLData/Printers/" + model.name + ".xml") << text;
-    }
-    fExecutable = contents + "/MacOS/Tessel1";
+    std::string failure;
+    fExecutable = WriteTestBundle(fFolder, TestModels(), failure);
+    ASSERT_EQ("", failure);
   }
   std::string fExecutable;
 };
@@ -998,6 +1010,140 @@ TEST_F(TestModelFiles, APrivateSchedulerTakesEveryFileAndListsItsOptionsAndDefau
     EXPECT_FALSE(own.empty()) << labels[i];
     EXPECT_EQ(own, listed) << labels[i] << "\n" << listing;
   }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Installed options of a connected printer: a model whose printer status is
+// the tests' own, reading the simulated printer's status block.
+
+namespace {
+
+using orv_test::Key;
+using orv_test::SeenBySimStatus;
+using orv_test::Simulator;
+using orv_test::StatusStep;
+
+class IgnoreSigpipe : public testing::Environment {
+ public:
+  void SetUp() override { ::signal(SIGPIPE, SIG_IGN); }
+};
+testing::Environment* const gSigpipe = testing::AddGlobalTestEnvironment(new IgnoreSigpipe);
+
+// The duplex model (settings' defaults: duplexer and lower tray installed).
+const TestModel kSimulatedModel = {
+    "Tessel_TI",
+    "Tessel_H840",
+    {{"<APrinterStatus>AZMFPrinterStatus</APrinterStatus>",
+      "<APrinterStatus>ASimPrinterStatus</APrinterStatus>", nullptr}},
+    {},
+    {}};
+
+// The default written for a keyword ("" when there is none).
+std::string DefaultOf(const std::string& text, const std::string& keyword) {
+  const std::string line = "*Default" + keyword + ": ";
+  const std::size_t at = text.find(line);
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + line.size();
+  return text.substr(from, text.find('\n', from) - from);
+}
+
+// Status objects bound to a connection so far.
+int StatusObjectsConnected() {
+  std::lock_guard<std::mutex> guard(SeenBySimStatus().lock);
+  return SeenBySimStatus().initialized;
+}
+
+class InstalledOptions : public GeneratedFiles {
+ protected:
+  void SetUp() override {
+    GeneratedFiles::SetUp();
+    std::string failure;
+    fExecutable = WriteTestBundle(fFolder, {kSimulatedModel}, failure);
+    ASSERT_EQ("", failure);
+    fBase = Write("base.ppd", "*OrvProductName: \"Tessel_TI\"\n*cupsVersion: 1.2\n");
+  }
+  void TearDown() override {
+    AInstallableOptionsUpdater::SetPrinterContactLimitForTesting(
+        AInstallableOptionsUpdater::kPrinterContactLimit);
+    GeneratedFiles::TearDown();
+  }
+  // The file generated for the device URI; "" when the run failed.
+  std::string GenerateFor(const std::string& uri) {
+    AStringTable localTable;
+    AStreamWarningsProxy localSink(true);
+    localSink.SetQuiet(true);
+    APPDGenerator generator(AOrvString(fExecutable.c_str()), AOrvString(uri.c_str()),
+                            AOrvString(fBase.c_str()), localTable, localSink);
+    std::ostringstream out;
+    if (generator.Run(out) != 0) return "";
+    return out.str();
+  }
+  std::string fExecutable, fBase;
+};
+
+TEST_F(InstalledOptions, DefaultsAreWhatTheConnectedPrinterReports) {
+  // The silent printer reads nothing for 3 s: an updater that waited for it
+  // would take its "not installed".
+  const std::string stopReading =
+      "<dict><key>after-ms</key><integer>0</integer><key>stop-reading</key>"
+      "<integer>3000</integer></dict>";
+  struct Case {
+    const char* name;
+    std::string steps;
+    bool silent;
+    const char* duplexer;
+    const char* tray;
+  };
+  const Case cases[] = {
+      {"duplexer in, lower tray out",
+       StatusStep(Key("duplexer-present", "true") + Key("mediasource-info", "2:true 1:false")),
+       false, "True", "False"},
+      {"duplexer out, lower tray in",
+       StatusStep(Key("duplexer-present", "false") + Key("mediasource-info", "2:false 1:true")),
+       false, "False", "True"},
+      {"silent printer: the settings' defaults",
+       StatusStep(Key("duplexer-present", "false") + Key("mediasource-info", "1:false")) +
+           stopReading,
+       true, "True", "True"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.silent)
+      AInstallableOptionsUpdater::SetPrinterContactLimitForTesting(std::chrono::milliseconds(200));
+    Simulator printer(c.steps);
+    const int before = StatusObjectsConnected();
+    const std::string text = GenerateFor(printer.URI());
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(c.duplexer, DefaultOf(text, "OrvAutoDuplexer"));
+    EXPECT_EQ(c.tray, DefaultOf(text, "OrvLowerTray"));
+    EXPECT_LT(before, StatusObjectsConnected());
+    if (!c.silent) {
+      EXPECT_NE(std::string::npos, printer.Record().find("@PJL INFO STATUS"));
+    }
+  }
+}
+
+// Neither GETPPD nor a run without a device URI asks a printer, even one
+// that the environment names.
+TEST_F(InstalledOptions, NoDeviceURINoPrinterContact) {
+  Simulator printer(
+      StatusStep(Key("duplexer-present", "false") + Key("mediasource-info", "1:false")));
+  orv_test::EnvironmentScope uri("DEVICE_URI", printer.URI());
+  const int before = StatusObjectsConnected();
+  const std::string text = GenerateFor("");
+  EXPECT_EQ("True", DefaultOf(text, "OrvAutoDuplexer"));
+  EXPECT_EQ("True", DefaultOf(text, "OrvLowerTray"));
+  CacheServer server(fFolder + "/Test.driver");
+  std::istringstream args("Tessel_TI");
+  APPDGenerator generator(args, server);
+  std::ostringstream out;
+  ASSERT_EQ(0, generator.Run(out));
+  EXPECT_EQ("True", DefaultOf(out.str(), "OrvAutoDuplexer"));
+  EXPECT_EQ("True", DefaultOf(out.str(), "OrvLowerTray"));
+  EXPECT_EQ(before, StatusObjectsConnected());
+  EXPECT_EQ("", printer.Record());
 }
 
 }  // namespace
