@@ -22,12 +22,12 @@
 #include "driver/model/APrinterInformation.h"
 #include "driver/ppd/generator/APPDGenerator.h"
 #include "driver/ppd/model/AInstallableOptionsUpdater.h"
-#include "tests/support/SimulatedPrinter.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "platform/orvutils/settings/SettingValues.h"
 #include "platform/orvutils/settings/SettingsContainers.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/SimulatedPrinter.h"
 
 namespace {
 

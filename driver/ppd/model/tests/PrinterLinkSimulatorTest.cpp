@@ -14,11 +14,11 @@
 
 #include "driver/ppd/model/AInstallableOptionsUpdater.h"
 #include "driver/ppd/model/IPPDUpdater.h"
-#include "tests/support/SimulatedPrinter.h"
 #include "platform/orvutils/AUrl.h"
 #include "platform/orvutils/settings/AJobSettings.h"
 #include "platform/orvutils/settings/SettingValues.h"
 #include "tests/support/PrinterInformationDouble.h"
+#include "tests/support/SimulatedPrinter.h"
 
 namespace ppd_test {
 namespace {
