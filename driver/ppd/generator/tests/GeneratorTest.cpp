@@ -534,7 +534,7 @@ class CacheServer : public IRepositoryServer {
   const AOrvString& GetPrinterKind() const override { return fEmpty; }
   const AOrvString& GetICCRoot() const override { return fEmpty; }
   AStreamWarningsProxy& GetStreamProxy() override { return fSink; }
-  const AStringTable& GetStringTable() const override { return fTable; }
+  AStringTable& GetStringTable() override { return fTable; }
   void GetModelInfo(const AOrvString& model, const AOrvString& region, const AOrvString& version,
                     IPrinterInformation** info, AJobSettings** settings) override {
     fAsked =
