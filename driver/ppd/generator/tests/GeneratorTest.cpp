@@ -1147,3 +1147,30 @@ TEST_F(InstalledOptions, NoDeviceURINoPrinterContact) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// A model without a setting the file needs: the generator is not built,
+// and the failure names the setting (the PPD mode writes it as its one ERR
+// line).
+
+namespace {
+
+TEST_F(GeneratedFiles, AModelWithoutARequiredSettingNamesIt) {
+  const TestModel model = {
+      "Tessel_TM", "Tessel_C620", {{"<color-modes>", nullptr, "</color-modes>"}}, {}, {}};
+  std::string failure;
+  const std::string executable = WriteTestBundle(fFolder, {model}, failure);
+  ASSERT_EQ("", failure);
+  const std::string base = Write("base.ppd", "*OrvProductName: \"Tessel_TM\"\n*cupsVersion: 1.2\n");
+  try {
+    APPDGenerator generator(AOrvString(executable.c_str()), AOrvString(), AOrvString(base.c_str()),
+                            table, sink);
+    ADD_FAILURE() << "built";
+  } catch (const AOrvException& e) {
+    EXPECT_STREQ("Codename \"OrvColorMode\" not found for PPDGenerator", e.GetMessage());
+  }
+  sink.Flush(false);
+  EXPECT_EQ("", fLines.str());
+}
+
+}  // namespace
