@@ -8,6 +8,7 @@
 #include <cups/ppd.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -171,6 +172,7 @@ std::string Generate(const std::string& executable, const std::string& base) {
 
 struct Case {
   std::string name, model, body, executable;
+  bool gzip;
   std::string base, output;  // written at the first use
   bool tried = false;
 };
@@ -184,8 +186,15 @@ bool Prepare(Case& c) {
       static const std::string synthetic = SyntheticBundle();
       c.executable = synthetic;
     }
-    c.base = TempFile(c.name + ".base.ppd",
-                      "*PPD-Adobe: \"4.3\"\n*OrvProductName: \"" + c.model + "\"\n" + c.body);
+    const std::string base = "*PPD-Adobe: \"4.3\"\n*OrvProductName: \"" + c.model + "\"\n" + c.body;
+    if (c.gzip) {
+      c.base = Folder() + "/" + c.name + ".base.ppd.gz";
+      gzFile gz = gzopen(c.base.c_str(), "wb");
+      gzwrite(gz, base.data(), static_cast<unsigned>(base.size()));
+      gzclose(gz);
+    } else {
+      c.base = TempFile(c.name + ".base.ppd", base);
+    }
     try {
       const std::string text = Generate(c.executable, c.base);
       if (!text.empty()) c.output = TempFile(c.name + ".ppd", text);
@@ -240,13 +249,15 @@ void Reference(benchmark::State& state, Case* c) {
 struct BaseCase {
   const char* label;
   const char* body;
+  bool gzip;
 };
 const BaseCase kBaseCases[] = {
-    {"12_languages", "*cupsVersion: 1.2\n*cupsLanguages: \"fr de\"\n"},
-    {"12", "*cupsVersion: 1.2\n"},
-    {"11", ""},
-    {"12_reasons", "*cupsVersion: 1.2\n*cupsIPPReason com.orv-x/Text: \"help\"\n"},
-    {"12_system_profile", "*cupsVersion: 1.2\n*OrvICCProfileId 1: \"\"\n"},
+    {"12_languages", "*cupsVersion: 1.2\n*cupsLanguages: \"fr de\"\n", false},
+    {"12", "*cupsVersion: 1.2\n", false},
+    {"11", "", false},
+    {"12_languages_gzip", "*cupsVersion: 1.2\n*cupsLanguages: \"fr de\"\n", true},
+    {"12_reasons", "*cupsVersion: 1.2\n*cupsIPPReason com.orv-x/Text: \"help\"\n", false},
+    {"12_system_profile", "*cupsVersion: 1.2\n*OrvICCProfileId 1: \"\"\n", false},
 };
 
 // Registers each case's pair.
@@ -263,7 +274,7 @@ const bool kRegistered = [] {
   for (const Model& model : models) {
     for (const BaseCase& b : kBaseCases) {
       const std::string name = std::string(model.label) + "_" + b.label;
-      auto* c = new Case{name, model.name, b.body, model.executable, "", "", false};
+      auto* c = new Case{name, model.name, b.body, model.executable, b.gzip, "", "", false};
       benchmark::RegisterBenchmark(("PPDGeneration/" + name).c_str(), Generation, c)
           ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(("PPDGeneration/" + name + "_reference").c_str(), Reference, c)
