@@ -1055,6 +1055,20 @@ int StatusObjectsConnected() {
   return SeenBySimStatus().initialized;
 }
 
+// Waits (a generous guard) until the updaters' workers have let go of
+// every status object: a worker left waiting for a silent printer ends
+// once the printer is gone.
+bool StatusObjectsGone() {
+  for (int i = 0; i < 600; ++i) {
+    {
+      std::lock_guard<std::mutex> guard(SeenBySimStatus().lock);
+      if (SeenBySimStatus().alive == 0) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
 class InstalledOptions : public GeneratedFiles {
  protected:
   void SetUp() override {
@@ -1123,6 +1137,7 @@ TEST_F(InstalledOptions, DefaultsAreWhatTheConnectedPrinterReports) {
       EXPECT_NE(std::string::npos, printer.Record().find("@PJL INFO STATUS"));
     }
   }
+  EXPECT_TRUE(StatusObjectsGone());
 }
 
 // Neither GETPPD nor a run without a device URI asks a printer, even one
