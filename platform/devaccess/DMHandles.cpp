@@ -402,7 +402,12 @@ DeviceIDEngine* AsDeviceIDEngine(DMEngineRef handle) {
 
 DMEngineRef CreateServiceInfo(CFStringRef uri, DMRunMode mode) {
   DeviceAddress address;
-  if (!ParseDeviceURI(ToUTF8(uri), address)) return nullptr;
+  // In filter mode the CUPS back end owns the device whatever its scheme
+  // (Bluetooth's too): only its side and back channels are used.
+  if (!ParseDeviceURI(ToUTF8(uri), address) &&
+      (mode != DMRunMode::kFilter || address.scheme.empty())) {
+    return nullptr;
+  }
   return static_cast<DMHandle*>(new ServiceInfo(std::move(address), mode));
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,6 +86,17 @@ class Simulator {
       if (!errorFile.empty()) {
         FILE* error = std::fopen(errorFile.c_str(), "w");
         ::dup2(::fileno(error), 2);
+        std::fclose(error);
+      }
+      // The back end puts its channels on 3 and 4: the simulator's own files
+      // must not start there.
+      for (int fd = 3; fd <= 4; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1) continue;
+        int null = ::open("/dev/null", O_RDWR);
+        if (null != fd) {
+          ::dup2(null, fd);
+          ::close(null);
+        }
       }
       std::vector<char*> argv = {const_cast<char*>(PRINTER_SIM)};
       for (auto const& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

@@ -66,16 +66,18 @@ TEST(SimulatorDeviceIDTest, OverTCPTheAnswerGoesIntoTheTemplateAndEachQueryAsksA
 
 TEST(SimulatorDeviceIDTest, NoAnswerAndNoDeviceAreNoDeviceID) {
   struct Case {
-    char const* script;
-    bool fileURI;
+    char const* uri;  // null: the simulated printer's
     char const* message;
   };
-  for (Case c : {Case{"never", false, "Failed to retrieve device ID"},
-                 Case{"never", true, "No DeviceIDService was created for this connection type"}}) {
+  for (Case c : {Case{nullptr, "Failed to retrieve device ID"},
+                 Case{"file:///dev/null", "No DeviceIDService was created for this connection type"},
+                 // No Bluetooth transport of our own.
+                 Case{"bluetooth://00:1B:DC:0F:12:34/",
+                      "No DeviceIDService was created for this connection type"}}) {
     SCOPED_TRACE(c.message);
-    Simulator printer(DeviceIDStep(c.script));
+    Simulator printer(DeviceIDStep("never"));
     int port = printer.StartAppSocket();
-    std::string uri = c.fileURI ? "file:///dev/null" : Socket(port);
+    std::string uri = c.uri != nullptr ? c.uri : Socket(port);
     ADeviceIDService service(AOrvString(uri.c_str()), ABundle());
     AOrvString id("left over");
     try {
@@ -108,6 +110,30 @@ TEST(SimulatorDeviceIDTest, TheBackEndsSideChannelAnswersAndALateAnswerIsDropped
     Simulator backend(DeviceIDStep("never"));
     EXPECT_EQ(backend.RunBackend({IO_FILTER_PROBE, "file:///tmp/out", "1", "0"}),
               "ERR -9786 No DeviceIDService was created for this connection type\n");
+  }
+}
+
+// Through a CUPS back end a Bluetooth queue prints as any other: the
+// connection type of its scheme, its chain on the filter's standard output,
+// and the device ID from the back end's side channel.
+TEST(SimulatorDeviceIDTest, AJobThroughTheBackEndOfABluetoothOrUSBQueue) {
+  struct Case {
+    char const* uri;
+    char const* chain;
+    char const* connection;
+  };
+  for (Case c : {Case{"bluetooth://00:1B:DC:0F:12:34/", "AIOThreadedBluetoothInterfaceFactory",
+                      "Bluetooth"},
+                 Case{"usb://Orv/Tessel%20H840?serial=1", "AIOThreadedUSBInterfaceFactory", "USB"}}) {
+    SCOPED_TRACE(c.uri);
+    Simulator backend(DeviceIDStep("MFG:Orv;MDL:Tessel H840;"));
+    std::size_t const size = 300000;
+    EXPECT_EQ(backend.RunBackend({IO_FILTER_PROBE, c.uri, "job", ORV_DRIVER_BUNDLE_DIR, c.chain,
+                                  std::to_string(size)}),
+              std::string("CONNECTION ") + c.connection + "\nID MFG:Orv;MDL:Tessel H840;\n");
+    std::string job;
+    for (std::size_t i = 0; i < size; ++i) job += static_cast<char>(i * 7 + i / 4096);
+    EXPECT_TRUE(backend.Record() == job) << backend.Record().size();
   }
 }
 
