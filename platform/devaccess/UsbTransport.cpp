@@ -279,7 +279,8 @@ bool UsbQuery(IUsbBackend& backend, std::string const& rest, std::string const& 
       unsigned left = msLeft();
       if (left == 0) break;
       int moved = 0;
-      int result = backend.BulkTransfer(handle, printer.bulkIn, buffer, sizeof buffer, &moved, left);
+      int result =
+          backend.BulkTransfer(handle, printer.bulkIn, buffer, sizeof buffer, &moved, left);
       if (moved > 0) reply.append(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(moved));
       complete = reply.find('\f') != std::string::npos;
       // A transfer that timed out with nothing waited out the time left.

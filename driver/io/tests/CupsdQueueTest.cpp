@@ -33,8 +33,8 @@ class CupsdQueueTest : public testing::Test {
     fs::create_directories(contents / "MacOS");
     fs::copy_file(ORV_DRIVER_BUNDLE_DIR "/Contents/Info.plist", contents / "Info.plist");
     fs::copy_file(IO_CUPSD_QUEUE_PROBE, contents / "MacOS" / "Tessel1");
-    for (fs::path const& p : {fs::path(fDir), fs::path(fDir) / "Tessel1.driver", contents,
-                              contents / "MacOS"}) {
+    for (fs::path const& p :
+         {fs::path(fDir), fs::path(fDir) / "Tessel1.driver", contents, contents / "MacOS"}) {
       ::chmod(p.c_str(), 0755);
     }
   }
@@ -47,16 +47,11 @@ class CupsdQueueTest : public testing::Test {
   int RunJob(std::string const& document, std::string const& uri) {
     std::string path = fDir + "/document.pdf";
     std::ofstream(path, std::ios::binary) << document;
-    std::vector<std::string> args = {"/bin/bash",
-                                     ORV_SOURCE_DIR "/tests/cupsd/run-job.sh",
-                                     "--bundle",
-                                     fDir + "/Tessel1.driver",
-                                     "--out",
-                                     fDir + "/out",
-                                     "--document",
-                                     path,
-                                     "--device",
-                                     uri};
+    std::vector<std::string> args = {"/bin/bash",  ORV_SOURCE_DIR "/tests/cupsd/run-job.sh",
+                                     "--bundle",   fDir + "/Tessel1.driver",
+                                     "--out",      fDir + "/out",
+                                     "--document", path,
+                                     "--device",   uri};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -101,8 +96,7 @@ TEST_F(CupsdQueueTest, TheSocketQueueDeliversTheJobUnchanged) {
     ASSERT_EQ(RunJob(document, "socket://127.0.0.1:" + std::to_string(port) + "/?snmp=false"), 0)
         << Result("error_log");
     EXPECT_EQ(Result("job-state"), "completed\n") << Result("job-log");
-    EXPECT_NE(Result("job-log").find("connection Generic"), std::string::npos)
-        << Result("job-log");
+    EXPECT_NE(Result("job-log").find("connection Generic"), std::string::npos) << Result("job-log");
     ASSERT_TRUE(printer.WaitForRecord(document.size()));
     EXPECT_EQ(printer.Record().size(), document.size());
     EXPECT_TRUE(printer.Record() == document);

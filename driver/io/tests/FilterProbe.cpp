@@ -60,8 +60,8 @@ int ReportStatus(char const* uri, char const* key, int pauseMs) {
 int RunJob(char const* uri, char const* bundlePath, char const* chainKey, std::size_t size) {
   try {
     ABundle bundle(AUrl(AOrvString(bundlePath), true));
-    AutoResource<IIOConnection> connection(
-        ACRIOConnection::CreateForCUPSPrinter(AOrvString("Tessel H840"), AOrvString(uri), {}, bundle));
+    AutoResource<IIOConnection> connection(ACRIOConnection::CreateForCUPSPrinter(
+        AOrvString("Tessel H840"), AOrvString(uri), {}, bundle));
     std::string name = connection->GetConnectionInfo()->GetConnectionNameString().GetCString();
     std::fprintf(stderr, "CONNECTION %s\n", name.c_str());
     ABucket parameters;

@@ -69,11 +69,12 @@ TEST(SimulatorDeviceIDTest, NoAnswerAndNoDeviceAreNoDeviceID) {
     char const* uri;  // null: the simulated printer's
     char const* message;
   };
-  for (Case c : {Case{nullptr, "Failed to retrieve device ID"},
-                 Case{"file:///dev/null", "No DeviceIDService was created for this connection type"},
-                 // No Bluetooth transport of our own.
-                 Case{"bluetooth://00:1B:DC:0F:12:34/",
-                      "No DeviceIDService was created for this connection type"}}) {
+  for (Case c :
+       {Case{nullptr, "Failed to retrieve device ID"},
+        Case{"file:///dev/null", "No DeviceIDService was created for this connection type"},
+        // No Bluetooth transport of our own.
+        Case{"bluetooth://00:1B:DC:0F:12:34/",
+             "No DeviceIDService was created for this connection type"}}) {
     SCOPED_TRACE(c.message);
     Simulator printer(DeviceIDStep("never"));
     int port = printer.StartAppSocket();
@@ -122,9 +123,9 @@ TEST(SimulatorDeviceIDTest, AJobThroughTheBackEndOfABluetoothOrUSBQueue) {
     char const* chain;
     char const* connection;
   };
-  for (Case c : {Case{"bluetooth://00:1B:DC:0F:12:34/", "AIOThreadedBluetoothInterfaceFactory",
-                      "Bluetooth"},
-                 Case{"usb://Orv/Tessel%20H840?serial=1", "AIOThreadedUSBInterfaceFactory", "USB"}}) {
+  for (Case c :
+       {Case{"bluetooth://00:1B:DC:0F:12:34/", "AIOThreadedBluetoothInterfaceFactory", "Bluetooth"},
+        Case{"usb://Orv/Tessel%20H840?serial=1", "AIOThreadedUSBInterfaceFactory", "USB"}}) {
     SCOPED_TRACE(c.uri);
     Simulator backend(DeviceIDStep("MFG:Orv;MDL:Tessel H840;"));
     std::size_t const size = 300000;

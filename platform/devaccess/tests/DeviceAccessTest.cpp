@@ -248,7 +248,8 @@ TEST_F(UsbTest, TheStatusIsAskedOnTheBulkEndpoints) {
     fUsb->maxPerTransfer = c.perTransfer;
     DMEngineRef processor = StatusProcessor();
     fAccessor.DMStatusTemplateStartNewSession(processor, true);
-    CFTypeRef state = fAccessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state"));
+    CFTypeRef state =
+        fAccessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state"));
     EXPECT_EQ(state != nullptr, c.state != nullptr);
     if (state != nullptr) {
       EXPECT_EQ(Text(static_cast<CFStringRef>(state)), c.state);
@@ -265,7 +266,8 @@ TEST_F(UsbTest, TheStatusIsAskedOnTheBulkEndpoints) {
   fUsb->calls.clear();
   DMEngineRef processor = StatusProcessor();
   fAccessor.DMStatusTemplateStartNewSession(processor, true);
-  EXPECT_EQ(fAccessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state")), nullptr);
+  EXPECT_EQ(fAccessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state")),
+            nullptr);
   EXPECT_EQ(fUsb->calls, std::vector<std::string>{"list"});
   fAccessor.DMEngineRelease(processor);
 }
