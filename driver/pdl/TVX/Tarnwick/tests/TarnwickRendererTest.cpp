@@ -258,7 +258,7 @@ DecodedPage Decode(std::vector<std::string> const& commands, TarnwickJob& job) {
 }
 
 // A page of patches 64 pixels square, 4 across and 3 down, at 600 dpi; then
-// a white gap and the first row of patches again.
+// a white gap, the first row of patches again and a white foot.
 struct Patch {
   std::uint8_t r, g, b;
 };
@@ -267,13 +267,13 @@ Patch const kPatches[3][4] = {
     {{255, 64, 192}, {64, 255, 128}, {200, 200, 100}, {100, 150, 200}},
     {{240, 240, 240}, {30, 60, 90}, {180, 120, 60}, {0, 255, 255}},
 };
-constexpr unsigned kSide = 64, kAcross = 4, kDown = 3, kGap = 2500;
-constexpr unsigned kWidth = kSide * kAcross, kHeight = kSide * (kDown + 1) + kGap;
+constexpr unsigned kSide = 64, kAcross = 4, kDown = 3, kGap = 2500, kFoot = 100;
+constexpr unsigned kWidth = kSide * kAcross, kHeight = kSide * (kDown + 1) + kGap + kFoot;
 
 // The patch at page row `y`, column `x` (null in the gap).
 Patch const* PatchAt(unsigned y, unsigned x) {
   if (y < kSide * kDown) return &kPatches[y / kSide][x / kSide];
-  if (y < kSide * kDown + kGap) return nullptr;
+  if (y < kSide * kDown + kGap || y >= kHeight - kFoot) return nullptr;
   return &kPatches[0][x / kSide];
 }
 
@@ -337,13 +337,14 @@ TEST_F(TarnwickJob, APageOfPatchesComesBackAsItsInks) {
       }
     }
   }
-  ASSERT_EQ(bottom - top + 1, kHeight);
+  ASSERT_EQ(bottom - top + 1, kHeight - kFoot);
   ASSERT_EQ(right - left + 1, kWidth);
   for (auto const& row : page.rows) EXPECT_TRUE(row.empty() || row.size() == 4);
 
   // Each patch, blurred to its mean over its inner 48 x 48 pixels.
   for (unsigned py = 0; py < kHeight; py += kSide) {
-    if (PatchAt(py, 0) == nullptr) py = kSide * kDown + kGap;
+    if (py == kSide * kDown) py += kGap;
+    if (py >= kHeight - kFoot) break;
     for (unsigned px = 0; px < kWidth; px += kSide) {
       std::vector<double> const expected = Expected(*PatchAt(py, px));
       for (std::size_t plane = 0; plane < 4; ++plane) {
@@ -363,8 +364,8 @@ TEST_F(TarnwickJob, APageOfPatchesComesBackAsItsInks) {
     }
   }
   // The gap reached the printer as moves of at most 1000 rows, nothing
-  // inked in it.
-  EXPECT_EQ(page.moves, (std::vector<unsigned long>{1000, 1000, 500}));
+  // inked in it; the foot as one more move at the page's end.
+  EXPECT_EQ(page.moves, (std::vector<unsigned long>{1000, 1000, 500, kFoot}));
   for (unsigned y = kSide * kDown; y < kSide * kDown + kGap; ++y) {
     for (std::size_t plane = 0; plane < 4; ++plane) {
       for (unsigned x = 0; x < kWidth; ++x) ASSERT_FALSE(page.Dot(top + y, plane, left + x)) << y;
