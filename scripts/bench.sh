@@ -25,7 +25,7 @@ while read -r bench; do
       next
     }
     col["name"] && $1 != "" {
-      name = $1; gsub(/"/, "", name)
+      name = $1; gsub(/"/, "", name); sub(/\/real_time$/, "", name)
       cpu[name] = $(col["cpu_time"]); unit[name] = $(col["time_unit"])
       bps[name] = ("bytes_per_second" in col) ? $(col["bytes_per_second"]) : ""
       gbps[name] = ("GBps" in col) ? $(col["GBps"]) : ""
@@ -46,7 +46,7 @@ while read -r bench; do
           printf "%s: %.1f MB/s, reference %.1f MB/s, ratio %.2f\n", name, bps[name] / 1e6,
                  bps[ref] / 1e6, bps[name] / bps[ref]
         } else {
-          printf "%s: %.3f %s CPU, reference %.3f %s, ratio %.2f\n", name, cpu[name], unit[name],
+          printf "%s: %.3f %s CPU, reference %.3f %s, ratio %.4g\n", name, cpu[name], unit[name],
                  cpu[ref], unit[ref], cpu[name] / cpu[ref]
         }
       }

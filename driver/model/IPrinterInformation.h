@@ -272,5 +272,8 @@ class IPrinterInformation : public com_orv_cups_tessel1_util_1_0::CreatableProto
 #undef ORV_DECLARE_PURE
 
  protected:
-  ~IPrinterInformation() override {}
+  // Not marked override: the operations above that the settings lists
+  // declare first cannot be marked in the shared list, and clang wants a
+  // class to mark all of its overrides or none.
+  virtual ~IPrinterInformation() {}
 };

@@ -34,65 +34,65 @@ namespace {
 
 class ACupsOptionsUnionFunctor : public INativeCupsOptionsFunctor {
  public:
-  explicit ACupsOptionsUnionFunctor(ACupsOptions& target) : target_(target) {}
-  void operator()(char const* name, char const* value) override { target_.Set(name, value); }
+  explicit ACupsOptionsUnionFunctor(ACupsOptions& target) : fTarget(target) {}
+  void operator()(char const* name, char const* value) override { fTarget.Set(name, value); }
 
  private:
-  ACupsOptions& target_;
+  ACupsOptions& fTarget;
 };
 
 class ACupsOptionsSubsetFunctor : public INativeCupsOptionsFunctor {
  public:
   ACupsOptionsSubsetFunctor(ACupsOptions& target, char const* prefix)
-      : target_(target), prefix_(prefix), length_(std::strlen(prefix)) {}
+      : fTarget(target), fPrefix(prefix), fLength(std::strlen(prefix)) {}
   void operator()(char const* name, char const* value) override {
-    if (std::strncmp(name, prefix_, length_) == 0) {
-      target_.Set(name, value);
+    if (std::strncmp(name, fPrefix, fLength) == 0) {
+      fTarget.Set(name, value);
     }
   }
 
  private:
-  ACupsOptions& target_;
-  char const* prefix_;
-  size_t length_;
+  ACupsOptions& fTarget;
+  char const* fPrefix;
+  size_t fLength;
 };
 
 class ACupsOptionsSubtractFunctor : public INativeCupsOptionsFunctor {
  public:
-  explicit ACupsOptionsSubtractFunctor(ACupsOptions& target) : target_(target) {}
-  void operator()(char const* name, char const*) override { target_.Remove(name); }
+  explicit ACupsOptionsSubtractFunctor(ACupsOptions& target) : fTarget(target) {}
+  void operator()(char const* name, char const*) override { fTarget.Remove(name); }
 
  private:
-  ACupsOptions& target_;
+  ACupsOptions& fTarget;
 };
 
 class ACupsOptionsEqualityFunctor : public INativeCupsOptionsFunctor {
  public:
   ACupsOptionsEqualityFunctor(ACupsOptions const& compared, bool* equal)
-      : compared_(compared), equal_(equal) {}
+      : fCompared(compared), fEqual(equal) {}
   void operator()(char const* name, char const* value) override {
-    if (*equal_) {
-      char const* mine = compared_.Get(name);
-      *equal_ = mine != nullptr && std::strcmp(mine, value) == 0;
+    if (*fEqual) {
+      char const* mine = fCompared.Get(name);
+      *fEqual = mine != nullptr && std::strcmp(mine, value) == 0;
     }
   }
 
  private:
-  ACupsOptions const& compared_;
-  bool* equal_;
+  ACupsOptions const& fCompared;
+  bool* fEqual;
 };
 
 class ACupsOptionsBridgeFunctor : public INativeCupsOptionsFunctor {
  public:
-  explicit ACupsOptionsBridgeFunctor(ICupsOptionsFunctor& functor) : functor_(functor) {}
+  explicit ACupsOptionsBridgeFunctor(ICupsOptionsFunctor& functor) : fFunctor(functor) {}
   void operator()(char const* name, char const* value) override {
     AOrvString key(name, kOrvStringCategoryImmutable, AOrvString::GetDefaultEncoding());
     AOrvString text(value, kOrvStringCategoryImmutable, AOrvString::GetDefaultEncoding());
-    functor_(key, text);
+    fFunctor(key, text);
   }
 
  private:
-  ICupsOptionsFunctor& functor_;
+  ICupsOptionsFunctor& fFunctor;
 };
 
 // cupsParseOptions reads a name up to the first blank or equals sign, and
@@ -123,7 +123,7 @@ bool IsUTF8(char const* text) {
 ACupsOptions::ACupsOptions() = default;
 
 ACupsOptions::ACupsOptions(AOrvString const& text) {
-  count_ = cupsParseOptions(text.GetCString(AOrvString::GetDefaultEncoding()), 0, &options_);
+  fCount = cupsParseOptions(text.GetCString(AOrvString::GetDefaultEncoding()), 0, &fOptions);
 }
 
 ACupsOptions::ACupsOptions(ACupsOptions const& other) { Union(other); }
@@ -138,15 +138,15 @@ ACupsOptions& ACupsOptions::operator=(ACupsOptions const& other) {
 
 ACupsOptions::~ACupsOptions() { Clear(); }
 
-int ACupsOptions::GetCount() const { return count_; }
+int ACupsOptions::GetCount() const { return fCount; }
 
-bool ACupsOptions::IsEmpty() const { return count_ == 0; }
+bool ACupsOptions::IsEmpty() const { return fCount == 0; }
 
 char const* ACupsOptions::Get(char const* name) const {
   if (name == nullptr) {
     return nullptr;
   }
-  return cupsGetOption(name, count_, options_);
+  return cupsGetOption(name, fCount, fOptions);
 }
 
 AOrvString ACupsOptions::Get(AOrvString const& name) const {
@@ -158,39 +158,39 @@ AOrvString ACupsOptions::Get(AOrvString const& name) const {
 }
 
 bool ACupsOptions::operator==(ACupsOptions const& other) const {
-  if (count_ != other.count_) {
+  if (fCount != other.fCount) {
     return false;
   }
   bool equal = true;
   ACupsOptionsEqualityFunctor functor(*this, &equal);
-  CupsOptionsForEach(other.options_, static_cast<unsigned long>(other.count_), functor);
+  CupsOptionsForEach(other.fOptions, static_cast<unsigned long>(other.fCount), functor);
   return equal;
 }
 
 AOrvString ACupsOptions::GetStringRepresentation() const {
-  if (count_ == 0 || options_ == nullptr) {
+  if (fCount == 0 || fOptions == nullptr) {
     return AOrvString("", kOrvStringCategoryImmutable, AOrvString::GetDefaultEncoding());
   }
   size_t size = 1;
-  for (int i = 0; i < count_; ++i) {
-    size += std::strlen(options_[i].name) + 2 * std::strlen(options_[i].value) + 4;
+  for (int i = 0; i < fCount; ++i) {
+    size += std::strlen(fOptions[i].name) + 2 * std::strlen(fOptions[i].value) + 4;
   }
   std::string text;
   text.reserve(size);
-  for (int i = 0; i < count_; ++i) {
-    char const* name = options_[i].name;
+  for (int i = 0; i < fCount; ++i) {
+    char const* name = fOptions[i].name;
     if (!NameSurvivesParse(name) || !IsUTF8(name)) {
       WriteOptionLogLine("ERROR: ", "An option name that cannot be passed on is left out");
       continue;
     }
-    if (!IsUTF8(options_[i].value)) {
+    if (!IsUTF8(fOptions[i].value)) {
       WriteOptionLogLine(
           "ERROR: ", std::string("Option ") + name + " is left out: its value is not UTF-8 text");
       continue;
     }
     text += name;
     text += "=\"";
-    for (char const* p = options_[i].value; *p != '\0'; ++p) {
+    for (char const* p = fOptions[i].value; *p != '\0'; ++p) {
       if (*p == '"' || *p == '\\') {
         text += '\\';
       }
@@ -204,22 +204,22 @@ AOrvString ACupsOptions::GetStringRepresentation() const {
 ACupsOptions ACupsOptions::MakeSubset(AOrvString const& prefix) const {
   ACupsOptions subset;
   ACupsOptionsSubsetFunctor functor(subset, prefix.GetCString(AOrvString::GetDefaultEncoding()));
-  CupsOptionsForEach(options_, static_cast<unsigned long>(count_), functor);
+  CupsOptionsForEach(fOptions, static_cast<unsigned long>(fCount), functor);
   return subset;
 }
 
 void ACupsOptions::ForEach(ICupsOptionsFunctor& functor) const {
   ACupsOptionsBridgeFunctor bridge(functor);
-  CupsOptionsForEach(options_, static_cast<unsigned long>(count_), bridge);
+  CupsOptionsForEach(fOptions, static_cast<unsigned long>(fCount), bridge);
 }
 
 void ACupsOptions::Set(char const* name, char const* value) {
-  if (count_ == 0 && options_ != nullptr) {
+  if (fCount == 0 && fOptions != nullptr) {
     // cupsAddOption starts a new array for a count of 0.
-    std::free(options_);
-    options_ = nullptr;
+    std::free(fOptions);
+    fOptions = nullptr;
   }
-  count_ = cupsAddOption(name, value, count_, &options_);
+  fCount = cupsAddOption(name, value, fCount, &fOptions);
 }
 
 void ACupsOptions::Set(AOrvString const& name, AOrvString const& value) {
@@ -250,15 +250,15 @@ void ACupsOptions::Set(AOrvString const& name, char const* format, ...) {
 }
 
 bool ACupsOptions::Remove(char const* name) {
-  if (options_ == nullptr || count_ == 0 || name == nullptr) {
+  if (fOptions == nullptr || fCount == 0 || name == nullptr) {
     return false;
   }
-  for (int i = 0; i < count_; ++i) {
-    if (std::strcmp(options_[i].name, name) == 0) {
+  for (int i = 0; i < fCount; ++i) {
+    if (std::strcmp(fOptions[i].name, name) == 0) {
       // libcups owns the strings (they come from its string pool): let it
       // free them.  It matches names without regard to case, and the set
       // holds no two names that differ only in case, so this entry goes.
-      count_ = cupsRemoveOption(name, count_, &options_);
+      fCount = cupsRemoveOption(name, fCount, &fOptions);
       return true;
     }
   }
@@ -272,14 +272,14 @@ void ACupsOptions::Remove(AOrvString const& name) {
 }
 
 void ACupsOptions::Clear() {
-  if (count_ > 0) {
-    cupsFreeOptions(count_, options_);
+  if (fCount > 0) {
+    cupsFreeOptions(fCount, fOptions);
   } else {
     // An array whose last entry was removed: cupsFreeOptions ignores it.
-    std::free(options_);
+    std::free(fOptions);
   }
-  options_ = nullptr;
-  count_ = 0;
+  fOptions = nullptr;
+  fCount = 0;
 }
 
 ACupsOptions& ACupsOptions::Union(ACupsOptions const& other) {
@@ -287,7 +287,7 @@ ACupsOptions& ACupsOptions::Union(ACupsOptions const& other) {
     return *this;
   }
   ACupsOptionsUnionFunctor functor(*this);
-  CupsOptionsForEach(other.options_, static_cast<unsigned long>(other.count_), functor);
+  CupsOptionsForEach(other.fOptions, static_cast<unsigned long>(other.fCount), functor);
   return *this;
 }
 
@@ -297,7 +297,7 @@ ACupsOptions& ACupsOptions::Subtract(ACupsOptions const& other) {
     return *this;
   }
   ACupsOptionsSubtractFunctor functor(*this);
-  CupsOptionsForEach(other.options_, static_cast<unsigned long>(other.count_), functor);
+  CupsOptionsForEach(other.fOptions, static_cast<unsigned long>(other.fCount), functor);
   return *this;
 }
 

@@ -102,6 +102,6 @@ class ACupsOptions {
   ACupsOptions& Subtract(ACupsOptions const& other);
 
  private:
-  cups_option_t* options_ = nullptr;
-  int count_ = 0;
+  cups_option_t* fOptions = nullptr;
+  int fCount = 0;
 };

@@ -32,19 +32,19 @@ void AMapStringToInt::InitWithData(tagMapStringToIntPair const* pairs, unsigned 
   CFMutableDictionaryRef dictionary =
       CFDictionaryCreateMutable(kCFAllocatorDefault, static_cast<CFIndex>(count),
                                 &kCFTypeDictionaryKeyCallBacks, &kMapStringToIntValueCallBacks);
-  dictionary_.reset(dictionary);
-  if (!dictionary_) {
+  fDictionary.reset(dictionary);
+  if (!fDictionary) {
     throw AOrvInternalException("EXCEPTION. Could't create CFDictionary object");
   }
   for (unsigned long i = 0; i < count; ++i) {
-    CFDictionarySetValue(dictionary_.get(), pairs[i].key,
+    CFDictionarySetValue(fDictionary.get(), pairs[i].key,
                          reinterpret_cast<const void*>(static_cast<intptr_t>(pairs[i].value)));
   }
 }
 
 std::int32_t AMapStringToInt::GetValueForKey(CFStringRef key) const {
   const void* value = nullptr;
-  if (key != nullptr && CFDictionaryGetValueIfPresent(dictionary_.get(), key, &value)) {
+  if (key != nullptr && CFDictionaryGetValueIfPresent(fDictionary.get(), key, &value)) {
     return static_cast<std::int32_t>(reinterpret_cast<intptr_t>(value));
   }
   std::string message = "EXCEPTION. The key [";

@@ -34,5 +34,5 @@ class AMapStringToInt {
   std::int32_t GetValueForKey(CFStringRef key) const;
 
  private:
-  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFMutableDictionaryRef> dictionary_;
+  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFMutableDictionaryRef> fDictionary;
 };

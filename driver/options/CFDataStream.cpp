@@ -36,7 +36,7 @@ Stream* CreateAndOpen(Data data) {
 
 void ACFDataReadStream::FinalConstruct(ACFDataReadStreamConstructParam* param) {
   CFRetain(param->source);
-  source_.reset(param->source);
+  fSource.reset(param->source);
 }
 
 ACFDataReadStream* ACFDataReadStream::CreateStream(CFDataRef source) {
@@ -52,53 +52,53 @@ ACFDataReadStream* ACFDataReadStream::OpenStream(CFDataRef source) {
 }
 
 void ACFDataReadStream::Open() {
-  if (opened_) {
+  if (fOpened) {
     ThrowAlreadyOpened();
   }
-  if (!source_) {
+  if (!fSource) {
     throw AOrvBadParameterException("No data source is set");
   }
-  opened_ = true;
+  fOpened = true;
 }
 
 void ACFDataReadStream::OpenWithNewSource(CFDataRef source) {
-  if (opened_) {
+  if (fOpened) {
     ThrowAlreadyOpened();
   }
   if (source == nullptr) {
     ThrowNullBuffer();
   }
   CFRetain(source);
-  source_.reset(source);
-  position_ = 0;
-  opened_ = true;
+  fSource.reset(source);
+  fPosition = 0;
+  fOpened = true;
 }
 
 void ACFDataReadStream::TestOpened() const {
-  if (!opened_) {
+  if (!fOpened) {
     throw AOrvNotReadyException("The stream is not opened");
   }
 }
 
 void ACFDataReadStream::Close() {
-  if (!opened_) {
+  if (!fOpened) {
     return;
   }
-  source_.reset();
-  opened_ = false;
+  fSource.reset();
+  fOpened = false;
 }
 
 CFDataRef ACFDataReadStream::Read(unsigned long count) {
   TestOpened();
-  long length = CFDataGetLength(source_.get());
-  if (position_ >= length) {
+  long length = CFDataGetLength(fSource.get());
+  if (fPosition >= length) {
     return nullptr;
   }
-  unsigned long left = static_cast<unsigned long>(length - position_);
+  unsigned long left = static_cast<unsigned long>(length - fPosition);
   long taken = static_cast<long>(std::min(count, left));
   CFDataRef data =
-      CFDataCreate(kCFAllocatorDefault, CFDataGetBytePtr(source_.get()) + position_, taken);
-  position_ += taken;
+      CFDataCreate(kCFAllocatorDefault, CFDataGetBytePtr(fSource.get()) + fPosition, taken);
+  fPosition += taken;
   return data;
 }
 
@@ -107,18 +107,18 @@ CFDataRef ACFDataReadStream::ReadAll() { return Read(std::numeric_limits<unsigne
 CFDataRef ACFDataReadStream::ReadAvailable() { return ReadAll(); }
 
 bool ACFDataReadStream::IsEndOfStream() const {
-  return !source_ || position_ >= CFDataGetLength(source_.get());
+  return !fSource || fPosition >= CFDataGetLength(fSource.get());
 }
 
-bool ACFDataReadStream::HasDataToRead() { return opened_ && !IsEndOfStream(); }
+bool ACFDataReadStream::HasDataToRead() { return fOpened && !IsEndOfStream(); }
 
 void ACFDataReadStream::MoveBufferPos(long delta) {
-  if (opened_) {
+  if (fOpened) {
     long moved = 0;
-    if (__builtin_add_overflow(position_, delta, &moved)) {
+    if (__builtin_add_overflow(fPosition, delta, &moved)) {
       moved = delta > 0 ? std::numeric_limits<long>::max() : 0;
     }
-    position_ = std::max(0L, moved);
+    fPosition = std::max(0L, moved);
   }
 }
 
@@ -149,52 +149,52 @@ void ACFDataWriteStream::SetBuffer(CFMutableDataRef destination, bool retain) {
   if (retain && destination != nullptr) {
     CFRetain(destination);
   }
-  destination_.reset(destination);
+  fDestination.reset(destination);
 }
 
 CFMutableDataRef ACFDataWriteStream::GetBufferCreateIfNeeded() {
-  if (!destination_) {
+  if (!fDestination) {
     CFMutableDataRef data = CFDataCreateMutable(kCFAllocatorDefault, 0);
     if (data == nullptr) {
       throw AOrvNotReadyException("Cannot perform local memory allocation");
     }
     SetBuffer(data, false);
   }
-  return destination_.get();
+  return fDestination.get();
 }
 
 void ACFDataWriteStream::Open() {
-  if (opened_) {
+  if (fOpened) {
     ThrowAlreadyOpened();
   }
   GetBufferCreateIfNeeded();
-  opened_ = true;
+  fOpened = true;
 }
 
 void ACFDataWriteStream::OpenWithNewDestination(CFMutableDataRef destination) {
-  if (opened_) {
+  if (fOpened) {
     ThrowAlreadyOpened();
   }
   if (destination == nullptr) {
     ThrowNullBuffer();
   }
   SetBuffer(destination, true);
-  opened_ = true;
+  fOpened = true;
 }
 
 void ACFDataWriteStream::TestOpened() const {
-  if (!opened_) {
+  if (!fOpened) {
     throw AOrvNotReadyException("The stream is not opened");
   }
 }
 
 void ACFDataWriteStream::Close() {
-  if (!opened_) {
+  if (!fOpened) {
     return;
   }
   Flush();
   SetBuffer(nullptr, false);
-  opened_ = false;
+  fOpened = false;
 }
 
 void ACFDataWriteStream::Write(CFDataRef data) {
@@ -202,7 +202,7 @@ void ACFDataWriteStream::Write(CFDataRef data) {
     return;
   }
   TestOpened();
-  CFDataAppendBytes(destination_.get(), CFDataGetBytePtr(data), CFDataGetLength(data));
+  CFDataAppendBytes(fDestination.get(), CFDataGetBytePtr(data), CFDataGetLength(data));
 }
 
 unsigned long ACFDataWriteStream::WriteAvailable(CFDataRef data) {

@@ -69,23 +69,23 @@ class ACFDataReadStream : public ACreatable<IStream, ACFDataReadStreamConstructP
 
   void Open();
   void OpenWithNewSource(CFDataRef source);
-  bool IsOpened() const { return opened_; }
+  bool IsOpened() const { return fOpened; }
   void TestOpened() const;
   // The source, not retained.
-  CFDataRef GetBuffer() const { return source_.get(); }
-  long GetBufferPos() const { return position_; }
+  CFDataRef GetBuffer() const { return fSource.get(); }
+  long GetBufferPos() const { return fPosition; }
   // Moves the read position while open; never below 0.
   void MoveBufferPos(long delta);
-  void SetOpenFlag() { opened_ = true; }
-  void ClearOpenFlag() { opened_ = false; }
+  void SetOpenFlag() { fOpened = true; }
+  void ClearOpenFlag() { fOpened = false; }
 
   void FinalConstruct(ACFDataReadStreamConstructParam* param);
   void Finalize() { Close(); }
 
  private:
-  bool opened_ = false;
-  long position_ = 0;
-  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFDataRef> source_;
+  bool fOpened = false;
+  long fPosition = 0;
+  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFDataRef> fSource;
 };
 
 class ACFDataWriteStream : public ACreatable<IStream, ACFDataWriteStreamConstructParam*> {
@@ -102,26 +102,26 @@ class ACFDataWriteStream : public ACreatable<IStream, ACFDataWriteStreamConstruc
   bool HasDataToRead() override { return false; }
   void Write(CFDataRef data) override;
   unsigned long WriteAvailable(CFDataRef data) override;
-  bool CanWrite() override { return opened_; }
+  bool CanWrite() override { return fOpened; }
   void Flush() override {}
 
   // The destination, made (and owned by the stream) when there is none.
   CFMutableDataRef GetBufferCreateIfNeeded();
   void Open();
   void OpenWithNewDestination(CFMutableDataRef destination);
-  bool IsOpened() const { return opened_; }
+  bool IsOpened() const { return fOpened; }
   void TestOpened() const;
   // The destination, not retained.
-  CFMutableDataRef GetBuffer() const { return destination_.get(); }
+  CFMutableDataRef GetBuffer() const { return fDestination.get(); }
   // A new destination, retained when `retain` is true; the old one is released.
   void SetBuffer(CFMutableDataRef destination, bool retain);
-  void SetOpenFlag() { opened_ = true; }
-  void ClearOpenFlag() { opened_ = false; }
+  void SetOpenFlag() { fOpened = true; }
+  void ClearOpenFlag() { fOpened = false; }
 
   void FinalConstruct(ACFDataWriteStreamConstructParam* param);
   void Finalize() { Close(); }
 
  private:
-  bool opened_ = false;
-  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFMutableDataRef> destination_;
+  bool fOpened = false;
+  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFMutableDataRef> fDestination;
 };

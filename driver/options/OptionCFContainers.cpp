@@ -46,24 +46,24 @@ thread_local AOptionSlotBudget* tOpenBudget = nullptr;
 
 }  // namespace
 
-AOptionSlotBudget::AOptionSlotBudget(long slots) : size_(slots), left_(slots), outer_(tOpenBudget) {
+AOptionSlotBudget::AOptionSlotBudget(long slots) : fSize(slots), fLeft(slots), fOuter(tOpenBudget) {
   tOpenBudget = this;
 }
 
-AOptionSlotBudget::~AOptionSlotBudget() { tOpenBudget = outer_; }
+AOptionSlotBudget::~AOptionSlotBudget() { tOpenBudget = fOuter; }
 
 bool AOptionSlotBudget::Take(long slots) {
   if (tOpenBudget == nullptr) {
     return true;
   }
-  if (slots > tOpenBudget->left_) {
+  if (slots > tOpenBudget->fLeft) {
     return false;
   }
-  tOpenBudget->left_ -= slots;
+  tOpenBudget->fLeft -= slots;
   return true;
 }
 
-long AOptionSlotBudget::Size() { return tOpenBudget != nullptr ? tOpenBudget->size_ : 0; }
+long AOptionSlotBudget::Size() { return tOpenBudget != nullptr ? tOpenBudget->fSize : 0; }
 
 namespace {
 

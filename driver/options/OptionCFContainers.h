@@ -42,9 +42,9 @@ class AOptionSlotBudget {
   static long Size();
 
  private:
-  long size_;
-  long left_;
-  AOptionSlotBudget* outer_;
+  long fSize;
+  long fLeft;
+  AOptionSlotBudget* fOuter;
 };
 
 class AOptionCFContainer : public AOptionContainer {

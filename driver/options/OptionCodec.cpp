@@ -49,58 +49,58 @@ CFStringRef CreateUTF8String(char const* bytes, size_t length) {
 AOptionDecoder::AOptionDecoder(char const* name, char const* value) { Reset(name, value); }
 
 AOptionDecoder& AOptionDecoder::Reset(char const* name, char const* value) {
-  start_ = name;
-  cursor_ = name;
-  value_ = value;
-  position_ = name != nullptr ? Position::kName : Position::kDone;
-  keysRead_ = 0;
+  fStart = name;
+  fCursor = name;
+  fValue = value;
+  fPosition = name != nullptr ? Position::kName : Position::kDone;
+  fKeysRead = 0;
   return *this;
 }
 
 void AOptionDecoder::RequireName() const {
-  if (position_ != Position::kName || cursor_ == nullptr) {
+  if (fPosition != Position::kName || fCursor == nullptr) {
     ThrowSyntax();
   }
 }
 
 CFStringRef AOptionDecoder::ReadKey() {
   RequireName();
-  if (++keysRead_ > kOptionPathMaxKeys) {
+  if (++fKeysRead > kOptionPathMaxKeys) {
     ThrowSyntax();
   }
-  char const* end = std::strstr(cursor_, kEndOfKey);
+  char const* end = std::strstr(fCursor, kEndOfKey);
   char const* next;
   if (end != nullptr) {
     next = end + std::strlen(kEndOfKey);
   } else {
-    end = cursor_ + std::strlen(cursor_);
+    end = fCursor + std::strlen(fCursor);
     next = end;
   }
-  CFStringRef key = CreateUTF8String(cursor_, static_cast<size_t>(end - cursor_));
+  CFStringRef key = CreateUTF8String(fCursor, static_cast<size_t>(end - fCursor));
   if (key == nullptr) {
     ThrowSyntax();
   }
-  cursor_ = next;
+  fCursor = next;
   return key;
 }
 
 EntityType AOptionDecoder::ReadEntityType() {
   RequireName();
-  char letter = cursor_[0];
+  char letter = fCursor[0];
   if (letter == '\0') {
-    position_ = Position::kValue;
+    fPosition = Position::kValue;
     return GetEntityTypeDefault();
   }
-  if (cursor_[1] != '.') {
+  if (fCursor[1] != '.') {
     ThrowSyntax();
   }
-  cursor_ += 2;
+  fCursor += 2;
   AOptionEntityTypeTable::Row const* row = AOptionEntityTypeTable::LookupBySym(letter);
   if (row == nullptr) {
     throw AOrvBadParameterException("Invalid option syntax: unknown entity type");
   }
   if (!row->holdsEntries) {
-    position_ = Position::kValue;
+    fPosition = Position::kValue;
   }
   return static_cast<EntityType>(row->type);
 }
@@ -108,12 +108,12 @@ EntityType AOptionDecoder::ReadEntityType() {
 EntityType AOptionDecoder::GetEntityTypeDefault() { return kEntityTypeString; }
 
 CFStringRef AOptionDecoder::ReadStringValue() {
-  if (position_ != Position::kValue) {
+  if (fPosition != Position::kValue) {
     ThrowSyntax();
   }
-  position_ = Position::kDone;
-  cursor_ = nullptr;
-  char const* value = value_ != nullptr ? value_ : "";
+  fPosition = Position::kDone;
+  fCursor = nullptr;
+  char const* value = fValue != nullptr ? fValue : "";
   return CreateUTF8String(value, std::strlen(value));
 }
 
@@ -122,7 +122,7 @@ CFNumberRef AOptionDecoder::ReadNumberValue() {
   if (!text) {
     return nullptr;
   }
-  char const* value = value_ != nullptr ? value_ : "";
+  char const* value = fValue != nullptr ? fValue : "";
   CFNumberRef number;
   if (value[std::strspn(value, "0123456789-+")] == '\0') {
     SInt32 integer = CFStringGetIntValue(text.get());
@@ -221,37 +221,37 @@ void AOptionEncoder::WriteBooleanValue(CFBooleanRef value) {
   EndOption();
 }
 
-AToStringOptionEncoder::AToStringOptionEncoder(CFMutableStringRef buffer) : mark_(0) {
+AToStringOptionEncoder::AToStringOptionEncoder(CFMutableStringRef buffer) : fMark(0) {
   if (buffer != nullptr) {
     CFRetain(buffer);
-    buffer_.reset(buffer);
-    mark_ = CFStringGetLength(buffer);
+    fBuffer.reset(buffer);
+    fMark = CFStringGetLength(buffer);
   }
 }
 
 CFMutableStringRef AToStringOptionEncoder::GetBuffer() {
-  if (!buffer_) {
-    buffer_.reset(CFStringCreateMutable(kCFAllocatorDefault, 0));
-    mark_ = 0;
-    if (!buffer_) {
+  if (!fBuffer) {
+    fBuffer.reset(CFStringCreateMutable(kCFAllocatorDefault, 0));
+    fMark = 0;
+    if (!fBuffer) {
       throw AOrvNotReadyException("Cannot create buffer");
     }
   }
-  return buffer_.get();
+  return fBuffer.get();
 }
 
 CFMutableStringRef AToStringOptionEncoder::ReleaseBuffer() {
   GetBuffer();
-  mark_ = 0;
-  return buffer_.release();
+  fMark = 0;
+  return fBuffer.release();
 }
 
 void AToStringOptionEncoder::BeginOption() {
   CFMutableStringRef buffer = GetBuffer();
-  mark_ = CFStringGetLength(buffer);
-  if (mark_ != 0) {
+  fMark = CFStringGetLength(buffer);
+  if (fMark != 0) {
     CFStringAppendCString(buffer, " ", kCFStringEncodingUTF8);
-    ++mark_;
+    ++fMark;
   }
 }
 
@@ -267,10 +267,10 @@ void AToStringOptionEncoder::WriteBooleanValue(CFBooleanRef value) {
   }
   CFMutableStringRef buffer = GetBuffer();
   if (!CFBooleanGetValue(value)) {
-    CFStringInsert(buffer, mark_, CFSTR("no"));
-  } else if (CFStringGetLength(buffer) >= mark_ + 2 &&
-             CFStringGetCharacterAtIndex(buffer, mark_) == 'n' &&
-             CFStringGetCharacterAtIndex(buffer, mark_ + 1) == 'o') {
+    CFStringInsert(buffer, fMark, CFSTR("no"));
+  } else if (CFStringGetLength(buffer) >= fMark + 2 &&
+             CFStringGetCharacterAtIndex(buffer, fMark) == 'n' &&
+             CFStringGetCharacterAtIndex(buffer, fMark + 1) == 'o') {
     // A bare name that begins with "no" would read back as false.
     CFStringAppendCString(buffer, "=true", kCFStringEncodingUTF8);
   }
@@ -278,32 +278,32 @@ void AToStringOptionEncoder::WriteBooleanValue(CFBooleanRef value) {
 }
 
 AToFileOptionEncoder::AToFileOptionEncoder(char const* path, char const* mode)
-    : path_(path), mode_(mode) {
+    : fPath(path), fMode(mode) {
   if (path == nullptr || mode == nullptr) {
     throw AOrvBadParameterException("NULL pointer for path or mode passed");
   }
 }
 
 AToFileOptionEncoder::~AToFileOptionEncoder() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
+  if (fFile != nullptr) {
+    std::fclose(fFile);
   }
 }
 
 FILE* AToFileOptionEncoder::GetOutputStream() {
-  if (file_ == nullptr) {
-    file_ = std::fopen(path_, mode_);
-    if (file_ == nullptr) {
+  if (fFile == nullptr) {
+    fFile = std::fopen(fPath, fMode);
+    if (fFile == nullptr) {
       throw AOrvNotReadyException("Cannot open output stream");
     }
   }
-  return file_;
+  return fFile;
 }
 
 void AToFileOptionEncoder::BeginOption() {
   CFMutableStringRef buffer = GetBuffer();
   CFStringAppendCString(buffer, " ", kCFStringEncodingUTF8);
-  mark_ = CFStringGetLength(buffer);
+  fMark = CFStringGetLength(buffer);
 }
 
 void AToFileOptionEncoder::EndOption() { Flush(); }
@@ -320,5 +320,5 @@ void AToFileOptionEncoder::Flush() {
     std::fputs(bytes.c_str(), GetOutputStream());
   }
   CFStringDelete(buffer, CFRangeMake(0, length));
-  mark_ = 0;
+  fMark = 0;
 }

@@ -68,11 +68,11 @@ class AOptionDecoder : public IEntityDecoder {
 
   void RequireName() const;
 
-  char const* start_;
-  char const* value_;
-  char const* cursor_;
-  Position position_;
-  int keysRead_;
+  char const* fStart;
+  char const* fValue;
+  char const* fCursor;
+  Position fPosition;
+  int fKeysRead;
 };
 
 // The writing side.
@@ -131,8 +131,8 @@ class AToStringOptionEncoder : public AOptionEncoder {
   void WriteCString(char const* text) override;
 
  protected:
-  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFMutableStringRef> buffer_;
-  CFIndex mark_;
+  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFMutableStringRef> fBuffer;
+  CFIndex fMark;
 };
 
 // Writes the options into a file, each preceded by one blank and flushed as
@@ -153,7 +153,7 @@ class AToFileOptionEncoder : public AToStringOptionEncoder {
   void EndOption() override;
 
  private:
-  char const* path_;
-  char const* mode_;
-  FILE* file_ = nullptr;
+  char const* fPath;
+  char const* fMode;
+  FILE* fFile = nullptr;
 };

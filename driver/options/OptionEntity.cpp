@@ -30,49 +30,49 @@ void AOption::FinalConstruct(AOptionConstructParam* param) {
   if (param->key != nullptr) {
     CFRetain(param->key);
   }
-  key_.reset(param->key);
-  type_ = param->type;
+  fKey.reset(param->key);
+  fType = param->type;
 }
 
 CFStringRef AOption::GetStringValue() const {
-  if (type_ != kEntityTypeString) {
+  if (fType != kEntityTypeString) {
     ThrowWrongType();
   }
-  return static_cast<CFStringRef>(value_.get());
+  return static_cast<CFStringRef>(fValue.get());
 }
 
 CFNumberRef AOption::GetNumberValue() const {
-  if (type_ != kEntityTypeNumber) {
+  if (fType != kEntityTypeNumber) {
     ThrowWrongType();
   }
-  return static_cast<CFNumberRef>(value_.get());
+  return static_cast<CFNumberRef>(fValue.get());
 }
 
 CFBooleanRef AOption::GetBooleanValue() const {
-  if (type_ != kEntityTypeBoolean) {
+  if (fType != kEntityTypeBoolean) {
     ThrowWrongType();
   }
-  return static_cast<CFBooleanRef>(value_.get());
+  return static_cast<CFBooleanRef>(fValue.get());
 }
 
 CFMutableArrayRef AOption::GetArrayValue() {
   ArrayValueNeeded();
-  return static_cast<CFMutableArrayRef>(const_cast<void*>(value_.get()));
+  return static_cast<CFMutableArrayRef>(const_cast<void*>(fValue.get()));
 }
 
 CFMutableDictionaryRef AOption::GetDictionaryValue() {
   DictionaryValueNeeded();
-  return static_cast<CFMutableDictionaryRef>(const_cast<void*>(value_.get()));
+  return static_cast<CFMutableDictionaryRef>(const_cast<void*>(fValue.get()));
 }
 
 void AOption::ArrayValueNeeded() {
-  if (type_ != kEntityTypeArray) {
+  if (fType != kEntityTypeArray) {
     ThrowWrongType();
   }
 }
 
 void AOption::DictionaryValueNeeded() {
-  if (type_ != kEntityTypeDictionary) {
+  if (fType != kEntityTypeDictionary) {
     ThrowWrongType();
   }
 }
@@ -91,7 +91,7 @@ void AOption::SetRawValue(CFTypeRef value, bool retain) {
   if (retain && value != nullptr) {
     CFRetain(value);
   }
-  value_.reset(value);
+  fValue.reset(value);
 }
 
 void AOption::ReadSubEntry(IEntityDecoder* reader, CFStringRef key, EntityType type) {

@@ -67,9 +67,9 @@ class AOption : public ACreatable<INamedEntity, AOptionConstructParam*> {
  public:
   using OptionHolder = com_orv_cups_tessel1_util_1_0::AutoResource<AOption>;
 
-  CFStringRef GetKey() const override { return key_.get(); }
-  EntityType GetType() const override { return type_; }
-  CFTypeRef GetValue() const override { return value_.get(); }
+  CFStringRef GetKey() const override { return fKey.get(); }
+  EntityType GetType() const override { return fType; }
+  CFTypeRef GetValue() const override { return fValue.get(); }
   CFStringRef GetStringValue() const override;
   CFNumberRef GetNumberValue() const override;
   CFBooleanRef GetBooleanValue() const override;
@@ -108,9 +108,9 @@ class AOption : public ACreatable<INamedEntity, AOptionConstructParam*> {
   static EntityType MapCFType(CFTypeRef value);
 
  private:
-  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFStringRef> key_;
-  EntityType type_ = kEntityTypeNone;
-  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFTypeRef> value_;
+  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFStringRef> fKey;
+  EntityType fType = kEntityTypeNone;
+  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFTypeRef> fValue;
 };
 
 class AOptionString : public AOption {

@@ -81,8 +81,8 @@ void CopyItem(PMTicketRef from, PMTicketRef to, CFStringRef key) {
 AOptionTicket::~AOptionTicket() { SetTicket(nullptr); }
 
 void AOptionTicket::SetTicket(PMTicketRef ticket) {
-  PMTicketRef old = ticket_;
-  ticket_ = ticket;
+  PMTicketRef old = fTicket;
+  fTicket = ticket;
   if (old != nullptr) {
     PMTicketRelease(old);
   }
@@ -92,7 +92,7 @@ void AOptionTicket::InsertEntry(INamedEntity* entry) {
   if (entry == nullptr || entry->GetValue() == nullptr) {
     return;
   }
-  Check(PMTicketSetItem(ticket_, Constant(kTicketClientIDDefault), entry->GetKey(),
+  Check(PMTicketSetItem(fTicket, Constant(kTicketClientIDDefault), entry->GetKey(),
                         entry->GetValue(), false),
         "'PMTicketSetItem()' failure");
 }
@@ -101,7 +101,7 @@ void AOptionTicket::RemoveEntry(INamedEntity* entry) {
   if (entry == nullptr || entry->GetValue() == nullptr) {
     return;
   }
-  Check(PMTicketReleaseItem(ticket_, entry->GetKey()), "'PMTicketReleaseItem()' failure");
+  Check(PMTicketReleaseItem(fTicket, entry->GetKey()), "'PMTicketReleaseItem()' failure");
 }
 
 INamedEntity::Holder AOptionTicket::EntryForKey(CFStringRef key) const {
@@ -116,7 +116,7 @@ INamedEntity::Holder AOptionTicket::EntryForKey(CFStringRef key) const {
         CreateSubEntryWithValue(key, kEntityTypeString, Constant(kDummyUnusedTicket)).release());
   }
   CFTypeRef item = nullptr;
-  if (PMTicketGetItem(ticket_, 0, 0, key, &item) != kPMNoError || item == nullptr) {
+  if (PMTicketGetItem(fTicket, 0, 0, key, &item) != kPMNoError || item == nullptr) {
     return Holder();
   }
   return Holder(CreateSubEntryWithValue(key, MapCFType(item), item).release());
@@ -128,16 +128,16 @@ AOption::OptionHolder AOptionTicket::CreateSubEntry(CFStringRef key, EntityType 
 
 PMTicketRef AOptionTicket::GetPMTicketRef() {
   PMTicketRefNeeded();
-  if (ticket_ != nullptr) {
-    PMTicketRetain(ticket_);
+  if (fTicket != nullptr) {
+    PMTicketRetain(fTicket);
   }
-  return ticket_;
+  return fTicket;
 }
 
 PMTicketRef AOptionTicket::ReleasePMTicketRef() {
   PMTicketRefNeeded();
-  PMTicketRef ticket = ticket_;
-  ticket_ = nullptr;
+  PMTicketRef ticket = fTicket;
+  fTicket = nullptr;
   return ticket;
 }
 
@@ -166,7 +166,7 @@ AOptionTicket::TicketHolder AOptionTicket::CreateTicketInstance(AOptionTicket co
   }
   entity->SetTicket(ticket);
   if (parent != nullptr) {
-    Check(PMTicketSetTicket(parent->ticket_, ticket, 0), "'PMTicketSetTicket()' failure");
+    Check(PMTicketSetTicket(parent->fTicket, ticket, 0), "'PMTicketSetTicket()' failure");
   }
   return entity;
 }
@@ -174,7 +174,7 @@ AOptionTicket::TicketHolder AOptionTicket::CreateTicketInstance(AOptionTicket co
 AOptionTicket::TicketHolder AOptionTicket::CreateSubTicketInstance(AOptionTicket const* parent,
                                                                    CFStringRef ticketType) {
   PMTicketRef sub = nullptr;
-  if (PMTicketGetTicket(parent->ticket_, ticketType, 0, &sub) != kPMNoError) {
+  if (PMTicketGetTicket(parent->fTicket, ticketType, 0, &sub) != kPMNoError) {
     sub = nullptr;
   }
   return CreateTicketInstance(parent, ticketType, sub, true);
@@ -228,7 +228,7 @@ CFStringRef AOptionTicket::MapSerializedSubTicketName(CFStringRef key) {
 
 // ---- AOptionJobTicket ----
 
-AOptionJobTicket::~AOptionJobTicket() { std::free(text_); }
+AOptionJobTicket::~AOptionJobTicket() { std::free(fText); }
 
 AOptionJobTicket::JobTicketHolder AOptionJobTicket::Create(char const* text) {
   if (text == nullptr) {
@@ -237,19 +237,19 @@ AOptionJobTicket::JobTicketHolder AOptionJobTicket::Create(char const* text) {
   AOptionConstructParam param{Constant(kJobTicketType), kEntityTypeDictionary};
   JobTicketHolder ticket(
       ABasicClassFactory<AOptionJobTicket, ClassFactoryProtocol>::CreateObject(&param));
-  ticket->text_ = CopyText(text);
+  ticket->fText = CopyText(text);
   return ticket;
 }
 
 void AOptionJobTicket::PMTicketRefNeeded() {
-  if (static_cast<PMTicketRef>(*this) != nullptr || text_ == nullptr) {
+  if (static_cast<PMTicketRef>(*this) != nullptr || fText == nullptr) {
     return;
   }
   PMTicketRef ticket = nullptr;
   Check(PMTicketCreate(kCFAllocatorDefault, Constant(kJobTicketType), &ticket),
         "'PMTicketCreate()' failure");
   SetTicket(ticket);
-  DecodeOptionsText(text_, this);
+  DecodeOptionsText(fText, this);
 }
 
 void AOptionJobTicket::ReadSubEntry(IEntityDecoder* reader, CFStringRef key, EntityType type) {
@@ -286,7 +286,7 @@ void AOptionJobTicket::ReadSubEntry(IEntityDecoder* reader, CFStringRef key, Ent
 
 // ---- AOptionJobDictionary ----
 
-AOptionJobDictionary::~AOptionJobDictionary() { std::free(text_); }
+AOptionJobDictionary::~AOptionJobDictionary() { std::free(fText); }
 
 AOptionJobDictionary::JobDictionaryHolder AOptionJobDictionary::Create(char const* text) {
   if (text == nullptr) {
@@ -295,16 +295,16 @@ AOptionJobDictionary::JobDictionaryHolder AOptionJobDictionary::Create(char cons
   AOptionConstructParam param{Constant(kJobTicketType), kEntityTypeDictionary};
   JobDictionaryHolder dictionary(
       ABasicClassFactory<AOptionJobDictionary, ClassFactoryProtocol>::CreateObject(&param));
-  dictionary->text_ = CopyText(text);
+  dictionary->fText = CopyText(text);
   return dictionary;
 }
 
 void AOptionJobDictionary::DictionaryValueNeeded() {
-  if (GetValue() != nullptr || text_ == nullptr) {
+  if (GetValue() != nullptr || fText == nullptr) {
     return;
   }
   AOptionCFContainer::DictionaryValueNeeded();
-  DecodeOptionsText(text_, this);
+  DecodeOptionsText(fText, this);
 }
 
 CFMutableDictionaryRef AOptionJobDictionary::GetDictionary() {

@@ -62,7 +62,7 @@ class AOptionTicket : public AOptionCFDictionary {
   // Hands the entity's own reference to the caller and forgets the ticket.
   PMTicketRef ReleasePMTicketRef();
   // The ticket, without a new reference and without making one.
-  operator PMTicketRef() const { return ticket_; }
+  operator PMTicketRef() const { return fTicket; }
 
   // A ticket entity without a parent: CreateTicketInstance(null, ...).
   static TicketHolder CreateInstance(CFStringRef ticketType, PMTicketRef ticket, bool retain);
@@ -92,7 +92,7 @@ class AOptionTicket : public AOptionCFDictionary {
   void SetTicket(PMTicketRef ticket);
 
  private:
-  PMTicketRef ticket_ = nullptr;
+  PMTicketRef fTicket = nullptr;
 };
 
 class AOptionJobTicket : public AOptionTicket {
@@ -109,7 +109,7 @@ class AOptionJobTicket : public AOptionTicket {
   void PMTicketRefNeeded() override;
 
  private:
-  char* text_ = nullptr;
+  char* fText = nullptr;
 };
 
 class AOptionJobDictionary : public AOptionCFDictionary {
@@ -127,5 +127,5 @@ class AOptionJobDictionary : public AOptionCFDictionary {
   void DictionaryValueNeeded() override;
 
  private:
-  char* text_ = nullptr;
+  char* fText = nullptr;
 };

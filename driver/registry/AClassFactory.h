@@ -221,34 +221,34 @@ class AClassRegistry2Base {
 
    public:
     // Registers the factory under its key (the class name).
-    explicit AClassFactory(char const* key) : key_(key) { Register(); }
+    explicit AClassFactory(char const* className) : key(className) { Register(); }
     AClassFactory(AClassFactory const&) = delete;
     AClassFactory& operator=(AClassFactory const&) = delete;
     ~AClassFactory() override { Unregister(0); }
 
     AClassFactory* Register() {
-      if (registered_) {
+      if (registered) {
         return this;
       }
-      CRRegister(key_, this);
-      registered_ = true;
+      CRRegister(key, this);
+      registered = true;
       return this;
     }
 
     void Unregister(int mode) override {
-      if (!registered_) {
+      if (!registered) {
         return;
       }
-      registered_ = false;
+      registered = false;
       if (mode == 1) {
         return;
       }
       try {
         AFactoryMap& map = CRGetClassFactoryDB1();
-        AHashKey const key(key_);
+        AHashKey const wanted(key);
         typename AFactoryMap::node_type removed;  // freed after the region
         com_orv_cups_tessel1_util_1_0::ACriticalRegion region(CRGetCFDBMutex1());
-        auto found = map.find(key);
+        auto found = map.find(wanted);
         // An entry that a later factory of the same name took over stays.
         if (found != map.end() && found->second == this) {
           removed = map.extract(found);
@@ -260,15 +260,15 @@ class AClassRegistry2Base {
 
     void GetKey(char const** out) override {
       if (out != nullptr) {
-        *out = key_;
+        *out = key;
       }
     }
 
-    bool IsRegistered() const { return registered_; }
+    bool IsRegistered() const { return registered; }
 
    private:
-    bool registered_ = false;
-    char const* key_;
+    bool registered = false;
+    char const* key;
   };
 };
 
@@ -300,7 +300,7 @@ class AAggregateKeyClassRegistry : public AKeyClassRegistry<Root, Key, Model> {
   class AAggregateClassFactory : public KeyClassFactoryProtocol {
    public:
     AAggregateClassFactory(char const* key, char const* const* componentKeys, std::int32_t count)
-        : key_(key), componentKeys_(componentKeys), count_(count) {
+        : fKey(key), fComponentKeys(componentKeys), fCount(count) {
       Register();
     }
     AAggregateClassFactory(AAggregateClassFactory const&) = delete;
@@ -308,23 +308,23 @@ class AAggregateKeyClassRegistry : public AKeyClassRegistry<Root, Key, Model> {
     ~AAggregateClassFactory() override { Unregister(0); }
 
     AAggregateClassFactory* Register() {
-      if (registered_) {
+      if (fRegistered) {
         return this;
       }
-      Registry::CRRegister(key_, this);
-      registered_ = true;
+      Registry::CRRegister(fKey, this);
+      fRegistered = true;
       return this;
     }
 
     com_orv_cups_tessel1_util_1_0::CreatableProtocol* Create(void* param) override {
-      if (count_ <= 0) {
+      if (fCount <= 0) {
         return nullptr;
       }
-      Root* head = CreateComponent(componentKeys_[0], param);
+      Root* head = CreateComponent(fComponentKeys[0], param);
       try {
         Root* last = head;
-        for (std::int32_t i = 1; i < count_; ++i) {
-          Root* next = CreateComponent(componentKeys_[i], param);
+        for (std::int32_t i = 1; i < fCount; ++i) {
+          Root* next = CreateComponent(fComponentKeys[i], param);
           try {
             last->SetNextInterface(next);
           } catch (...) {
@@ -343,21 +343,21 @@ class AAggregateKeyClassRegistry : public AKeyClassRegistry<Root, Key, Model> {
 
     void GetKey(char const** out) override {
       if (out != nullptr) {
-        *out = key_;
+        *out = fKey;
       }
     }
 
     void Unregister(int atExit) override {
-      if (!registered_) {
+      if (!fRegistered) {
         return;
       }
-      registered_ = false;
+      fRegistered = false;
       if (atExit == 1) {
         return;
       }
       try {
         auto& map = Registry::CRGetClassFactoryDB1();
-        typename Registry::AHashKey const key(key_);
+        typename Registry::AHashKey const key(fKey);
         typename std::remove_reference_t<decltype(map)>::node_type
             removed;  // freed after the region
         com_orv_cups_tessel1_util_1_0::ACriticalRegion region(Registry::CRGetCFDBMutex1());
@@ -370,7 +370,7 @@ class AAggregateKeyClassRegistry : public AKeyClassRegistry<Root, Key, Model> {
       }
     }
 
-    bool IsRegistered() const { return registered_; }
+    bool IsRegistered() const { return fRegistered; }
 
    private:
     static Root* CreateComponent(char const* key, void* param) {
@@ -383,9 +383,9 @@ class AAggregateKeyClassRegistry : public AKeyClassRegistry<Root, Key, Model> {
       return static_cast<Root*>(made);
     }
 
-    bool registered_ = false;
-    char const* key_;
-    char const* const* componentKeys_;
-    std::int32_t count_;
+    bool fRegistered = false;
+    char const* fKey;
+    char const* const* fComponentKeys;
+    std::int32_t fCount;
   };
 };

@@ -26,40 +26,40 @@ constexpr uint64_t kBinaryPlistBudgetPerByte = 8;
 
 class BinaryReader {
  public:
-  BinaryReader(const UInt8* b, size_t n, std::string* error) : b_(b), n_(n), error_(error) {}
+  BinaryReader(const UInt8* b, size_t n, std::string* error) : fBytes(b), fSize(n), fError(error) {}
 
   CFPropertyListRef Read() {
-    if (n_ < 8 + 32 || std::memcmp(b_, "bplist00", 8) != 0)
+    if (fSize < 8 + 32 || std::memcmp(fBytes, "bplist00", 8) != 0)
       return Fail("too short for a binary property list");
-    const UInt8* t = b_ + n_ - 32;
-    offset_size_ = t[6];
-    ref_size_ = t[7];
+    const UInt8* t = fBytes + fSize - 32;
+    fOffsetSize = t[6];
+    fRefSize = t[7];
     uint64_t objects = Big(t + 8, 8);
     uint64_t top = Big(t + 16, 8);
     uint64_t table = Big(t + 24, 8);
-    if (offset_size_ < 1 || offset_size_ > 8 || ref_size_ < 1 || ref_size_ > 8)
+    if (fOffsetSize < 1 || fOffsetSize > 8 || fRefSize < 1 || fRefSize > 8)
       return Fail("bad integer sizes in the trailer");
-    if (objects == 0 || top >= objects || table < 8 || table >= n_ - 32 ||
-        objects > (n_ - 32 - table) / offset_size_)
+    if (objects == 0 || top >= objects || table < 8 || table >= fSize - 32 ||
+        objects > (fSize - 32 - table) / fOffsetSize)
       return Fail("bad object table");
-    table_ = table;
-    objects_ = objects;
-    visits_left_ = n_ + 1;
-    budget_left_ = std::max(kBinaryPlistMinBudget, kBinaryPlistBudgetPerByte * uint64_t(n_));
-    in_progress_.assign(size_t(objects), false);
+    fTable = table;
+    fObjects = objects;
+    fVisitsLeft = fSize + 1;
+    fBudgetLeft = std::max(kBinaryPlistMinBudget, kBinaryPlistBudgetPerByte * uint64_t(fSize));
+    fInProgress.assign(size_t(objects), false);
     return Object(top, 0);
   }
 
  private:
   CFPropertyListRef Fail(const char* why) {
-    if (error_ && error_->empty()) *error_ = std::string("binary property list: ") + why;
+    if (fError && fError->empty()) *fError = std::string("binary property list: ") + why;
     return nullptr;
   }
 
   // Takes `bytes` from the budget; false when it does not hold them.
   bool Spend(uint64_t bytes) {
-    if (bytes > budget_left_) return false;
-    budget_left_ -= bytes;
+    if (bytes > fBudgetLeft) return false;
+    fBudgetLeft -= bytes;
     return true;
   }
 
@@ -73,45 +73,45 @@ class BinaryReader {
 
   // Offset of object i, or 0 when out of range.
   uint64_t OffsetOf(uint64_t i) const {
-    uint64_t off = Big(b_ + table_ + i * offset_size_, offset_size_);
-    return off >= 8 && off < table_ ? off : 0;
+    uint64_t off = Big(fBytes + fTable + i * fOffsetSize, fOffsetSize);
+    return off >= 8 && off < fTable ? off : 0;
   }
 
   // Whether len bytes from at lie inside the object area.
-  bool Fits(uint64_t at, uint64_t len) const { return at <= table_ && len <= table_ - at; }
+  bool Fits(uint64_t at, uint64_t len) const { return at <= fTable && len <= fTable - at; }
 
   // The count of the marker at `at` (the low nibble, or a following
   // integer when it is 0xF); `at` moves past it.
   bool Count(uint64_t& at, uint64_t& count) const {
-    count = b_[at] & 0x0F;
+    count = fBytes[at] & 0x0F;
     ++at;
     if (count != 0x0F) return true;
-    if (!Fits(at, 1) || (b_[at] & 0xF0) != 0x10) return false;
-    size_t len = size_t(1) << (b_[at] & 0x0F);
+    if (!Fits(at, 1) || (fBytes[at] & 0xF0) != 0x10) return false;
+    size_t len = size_t(1) << (fBytes[at] & 0x0F);
     ++at;
     if (len > 8 || !Fits(at, len)) return false;
-    count = Big(b_ + at, len);
+    count = Big(fBytes + at, len);
     at += len;
     return true;
   }
 
   bool Refs(uint64_t at, uint64_t count, std::vector<uint64_t>& out) const {
-    if (count > table_ / ref_size_ || !Fits(at, count * ref_size_)) return false;
+    if (count > fTable / fRefSize || !Fits(at, count * fRefSize)) return false;
     out.resize(size_t(count));
     for (uint64_t i = 0; i < count; ++i) {
-      out[size_t(i)] = Big(b_ + at + i * ref_size_, ref_size_);
-      if (out[size_t(i)] >= objects_) return false;
+      out[size_t(i)] = Big(fBytes + at + i * fRefSize, fRefSize);
+      if (out[size_t(i)] >= fObjects) return false;
     }
     return true;
   }
 
   CFPropertyListRef Object(uint64_t index, int depth) {
     if (depth > kMaxPlistDepth) return Fail("nested too deeply");
-    if (visits_left_-- == 0) return Fail("containers are shared");
-    if (in_progress_[size_t(index)]) return Fail("an object contains itself");
+    if (fVisitsLeft-- == 0) return Fail("containers are shared");
+    if (fInProgress[size_t(index)]) return Fail("an object contains itself");
     uint64_t at = OffsetOf(index);
     if (!at) return Fail("an object offset is out of range");
-    UInt8 marker = b_[at];
+    UInt8 marker = fBytes[at];
     switch (marker >> 4) {
       case 0x0:
         if (marker == 0x08) return kCFBooleanFalse;
@@ -120,7 +120,7 @@ class BinaryReader {
       case 0x1: {
         size_t len = size_t(1) << (marker & 0x0F);
         if (len > 16 || !Fits(at + 1, len)) return Fail("bad integer");
-        const UInt8* p = b_ + at + 1;
+        const UInt8* p = fBytes + at + 1;
         if (len == 16) {  // 128-bit, signed: only values that fit SInt64
           uint64_t high = Big(p, 8);
           bool negative = (p[8] & 0x80) != 0;
@@ -135,7 +135,7 @@ class BinaryReader {
         size_t len = size_t(1) << (marker & 0x0F);
         if ((len != 4 && len != 8) || !Fits(at + 1, len)) return Fail("bad real");
         double d;
-        uint64_t bits = Big(b_ + at + 1, len);
+        uint64_t bits = Big(fBytes + at + 1, len);
         if (len == 4) {
           uint32_t b32 = uint32_t(bits);
           float f;
@@ -148,7 +148,7 @@ class BinaryReader {
       }
       case 0x3: {
         if (marker != 0x33 || !Fits(at + 1, 8)) return Fail("bad date");
-        uint64_t bits = Big(b_ + at + 1, 8);
+        uint64_t bits = Big(fBytes + at + 1, 8);
         double d;
         std::memcpy(&d, &bits, 8);
         return CFDateCreate(nullptr, d);
@@ -157,7 +157,7 @@ class BinaryReader {
         uint64_t count;
         if (!Count(at, count) || !Fits(at, count)) return Fail("bad data");
         if (!Spend(count)) return OverBudget();
-        return CFDataCreate(nullptr, b_ + at, CFIndex(count));
+        return CFDataCreate(nullptr, fBytes + at, CFIndex(count));
       }
       case 0x5: {
         uint64_t count;
@@ -165,18 +165,18 @@ class BinaryReader {
         if (!Spend(2 * count)) return OverBudget();
         std::u16string units;
         for (uint64_t i = 0; i < count; ++i) {
-          if (b_[at + i] >= 0x80) return Fail("an ASCII string holds a non-ASCII byte");
-          units.push_back(b_[at + i]);
+          if (fBytes[at + i] >= 0x80) return Fail("an ASCII string holds a non-ASCII byte");
+          units.push_back(fBytes[at + i]);
         }
         return MakeString(std::move(units));
       }
       case 0x6: {
         uint64_t count;
-        if (!Count(at, count) || count > table_ / 2 || !Fits(at, count * 2))
+        if (!Count(at, count) || count > fTable / 2 || !Fits(at, count * 2))
           return Fail("bad string");
         if (!Spend(2 * count)) return OverBudget();
         std::u16string units;
-        for (uint64_t i = 0; i < count; ++i) units.push_back(char16_t(Big(b_ + at + 2 * i, 2)));
+        for (uint64_t i = 0; i < count; ++i) units.push_back(char16_t(Big(fBytes + at + 2 * i, 2)));
         return MakeString(std::move(units));
       }
       case 0xA:
@@ -184,12 +184,12 @@ class BinaryReader {
         bool dict = (marker >> 4) == 0xD;
         uint64_t count;
         std::vector<uint64_t> refs;
-        if (!Count(at, count) || count > table_ || !Refs(at, dict ? count * 2 : count, refs))
+        if (!Count(at, count) || count > fTable || !Refs(at, dict ? count * 2 : count, refs))
           return Fail(dict ? "bad dictionary" : "bad array");
         if (!Spend(8 * refs.size())) return OverBudget();
-        in_progress_[size_t(index)] = true;
+        fInProgress[size_t(index)] = true;
         CFPropertyListRef out = dict ? Dictionary(refs, count, depth) : Array(refs, depth);
-        in_progress_[size_t(index)] = false;
+        fInProgress[size_t(index)] = false;
         return out;
       }
       default:
@@ -221,16 +221,16 @@ class BinaryReader {
     return d.release();
   }
 
-  const UInt8* b_;
-  size_t n_;
-  std::string* error_;
-  size_t offset_size_ = 0;
-  size_t ref_size_ = 0;
-  uint64_t table_ = 0;
-  uint64_t objects_ = 0;
-  uint64_t visits_left_ = 0;
-  uint64_t budget_left_ = 0;
-  std::vector<bool> in_progress_;
+  const UInt8* fBytes;
+  size_t fSize;
+  std::string* fError;
+  size_t fOffsetSize = 0;
+  size_t fRefSize = 0;
+  uint64_t fTable = 0;
+  uint64_t fObjects = 0;
+  uint64_t fVisitsLeft = 0;
+  uint64_t fBudgetLeft = 0;
+  std::vector<bool> fInProgress;
 };
 
 }  // namespace

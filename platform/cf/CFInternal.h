@@ -36,12 +36,12 @@ enum TypeId : CFTypeID {
 class Object {
  public:
   constexpr explicit Object(CFTypeID type, bool constant = false)
-      : type_(type), constant_(constant) {}
+      : fType(type), fConstant(constant) {}
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
   virtual ~Object() = default;
 
-  CFTypeID type() const { return type_; }
+  CFTypeID type() const { return fType; }
   // other has the same type id.
   virtual bool Equal(const Object& other) const { return this == &other; }
   virtual CFHashCode Hash() const {
@@ -50,14 +50,14 @@ class Object {
   virtual void Describe(std::u16string& out) const = 0;
 
   // Marks a constant: never destroyed, counts ignored.
-  void MakeConstant() { constant_ = true; }
-  bool constant() const { return constant_; }
-  std::atomic<long>& refs() const { return refs_; }
+  void MakeConstant() { fConstant = true; }
+  bool constant() const { return fConstant; }
+  std::atomic<long>& refs() const { return fRefs; }
 
  private:
-  const CFTypeID type_;
-  bool constant_ = false;
-  mutable std::atomic<long> refs_{1};
+  const CFTypeID fType;
+  bool fConstant = false;
+  mutable std::atomic<long> fRefs{1};
 };
 
 // Storage for a constant object: built at compile time (usable from any
@@ -77,34 +77,34 @@ template <class T>
 class Owned {
  public:
   Owned() = default;
-  explicit Owned(T p) : p_(p) {}
+  explicit Owned(T p) : fPointer(p) {}
   Owned(const Owned&) = delete;
   Owned& operator=(const Owned&) = delete;
-  Owned(Owned&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  Owned(Owned&& o) noexcept : fPointer(o.fPointer) { o.fPointer = nullptr; }
   Owned& operator=(Owned&& o) noexcept {
     if (this != &o) {
       reset();
-      p_ = o.p_;
-      o.p_ = nullptr;
+      fPointer = o.fPointer;
+      o.fPointer = nullptr;
     }
     return *this;
   }
   ~Owned() { reset(); }
   void reset(T p = nullptr) {
-    if (p_) CFRelease(p_);
-    p_ = p;
+    if (fPointer) CFRelease(fPointer);
+    fPointer = p;
   }
-  T get() const { return p_; }
-  operator T() const { return p_; }
+  T get() const { return fPointer; }
+  operator T() const { return fPointer; }
   T release() {
-    T p = p_;
-    p_ = nullptr;
+    T p = fPointer;
+    fPointer = nullptr;
     return p;
   }
-  explicit operator bool() const { return p_ != nullptr; }
+  explicit operator bool() const { return fPointer != nullptr; }
 
  private:
-  T p_ = nullptr;
+  T fPointer = nullptr;
 };
 
 }  // namespace orv::cf
@@ -116,9 +116,9 @@ struct __CFString final : orv::cf::Object {
         static_text(text),
         static_length(length),
         static_utf8(utf8),
-        none_(0) {}
+        fNone(0) {}
   __CFString(std::u16string u, bool is_mutable)
-      : Object(orv::cf::kTypeString), units(std::move(u)), mutable_(is_mutable) {}
+      : Object(orv::cf::kTypeString), units(std::move(u)), fMutable(is_mutable) {}
   ~__CFString() override {
     delete utf8_cache.load();
     if (!static_text) units.~basic_string();
@@ -136,10 +136,10 @@ struct __CFString final : orv::cf::Object {
   size_t static_length = 0;
   const char* static_utf8 = nullptr;
   union {
-    char none_;
+    char fNone;
     std::u16string units;  // only when not static
   };
-  bool mutable_ = false;
+  bool fMutable = false;
   mutable std::atomic<std::string*> utf8_cache{nullptr};
 };
 
@@ -180,13 +180,13 @@ locale_t CLocale();
 // Switches the calling thread to the "C" locale for its lifetime.
 class InCLocale {
  public:
-  InCLocale() : previous_(uselocale(CLocale())) {}
+  InCLocale() : fPrevious(uselocale(CLocale())) {}
   InCLocale(const InCLocale&) = delete;
   InCLocale& operator=(const InCLocale&) = delete;
-  ~InCLocale() { uselocale(previous_); }
+  ~InCLocale() { uselocale(fPrevious); }
 
  private:
-  locale_t previous_;
+  locale_t fPrevious;
 };
 
 }  // namespace orv::cf

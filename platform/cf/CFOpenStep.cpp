@@ -22,29 +22,29 @@ int Hex(char16_t c) {
 
 class Parser {
  public:
-  Parser(std::u16string_view text, std::string* error) : s_(text), error_(error) {}
+  Parser(std::u16string_view text, std::string* error) : fText(text), fError(error) {}
 
   CFPropertyListRef Top() {
     SkipSpace();
-    if (at_ == s_.size()) return Fail("empty text");
-    size_t start = at_;
+    if (fAt == fText.size()) return Fail("empty text");
+    size_t start = fAt;
     // A strings file: a bare key followed by '=' or ';'.
-    if (s_[at_] != '{' && s_[at_] != '(' && s_[at_] != '<') {
+    if (fText[fAt] != '{' && fText[fAt] != '(' && fText[fAt] != '<') {
       Owned<CFStringRef> first(String());
       if (!first) return nullptr;
       SkipSpace();
-      if (at_ < s_.size() && (s_[at_] == '=' || s_[at_] == ';')) {
-        at_ = start;
-        line_ = 1;
+      if (fAt < fText.size() && (fText[fAt] == '=' || fText[fAt] == ';')) {
+        fAt = start;
+        fLine = 1;
         return Entries(0, false);
       }
-      at_ = start;
-      line_ = 1;
+      fAt = start;
+      fLine = 1;
     }
     CFPropertyListRef v = Value(0);
     if (!v) return nullptr;
     SkipSpace();
-    if (at_ != s_.size()) {
+    if (fAt != fText.size()) {
       CFRelease(v);
       return Fail("text after the end of the property list");
     }
@@ -53,26 +53,26 @@ class Parser {
 
  private:
   CFPropertyListRef Fail(const char* why) {
-    if (error_ && error_->empty()) *error_ = "line " + std::to_string(line_) + ": " + why;
+    if (fError && fError->empty()) *fError = "line " + std::to_string(fLine) + ": " + why;
     return nullptr;
   }
 
   void SkipSpace() {
-    while (at_ < s_.size()) {
-      char16_t c = s_[at_];
+    while (fAt < fText.size()) {
+      char16_t c = fText[fAt];
       if (c == '\n') {
-        ++line_, ++at_;
+        ++fLine, ++fAt;
       } else if (c == ' ' || c == '\t' || c == '\r' || c == 0xFEFF) {
-        ++at_;
-      } else if (c == '/' && at_ + 1 < s_.size() && s_[at_ + 1] == '/') {
-        while (at_ < s_.size() && s_[at_] != '\n') ++at_;
-      } else if (c == '/' && at_ + 1 < s_.size() && s_[at_ + 1] == '*') {
-        size_t end = s_.find(u"*/", at_ + 2);
-        if (end == std::u16string_view::npos) end = s_.size() - 2;
-        for (size_t k = at_; k < end + 2 && k < s_.size(); ++k) {
-          if (s_[k] == '\n') ++line_;
+        ++fAt;
+      } else if (c == '/' && fAt + 1 < fText.size() && fText[fAt + 1] == '/') {
+        while (fAt < fText.size() && fText[fAt] != '\n') ++fAt;
+      } else if (c == '/' && fAt + 1 < fText.size() && fText[fAt + 1] == '*') {
+        size_t end = fText.find(u"*/", fAt + 2);
+        if (end == std::u16string_view::npos) end = fText.size() - 2;
+        for (size_t k = fAt; k < end + 2 && k < fText.size(); ++k) {
+          if (fText[k] == '\n') ++fLine;
         }
-        at_ = end + 2;
+        fAt = end + 2;
       } else {
         break;
       }
@@ -82,17 +82,17 @@ class Parser {
   CFPropertyListRef Value(int depth) {
     if (depth > orv::cf::kMaxPlistDepth) return Fail("nested too deeply");
     SkipSpace();
-    if (at_ >= s_.size()) return Fail("a value is missing");
-    switch (s_[at_]) {
+    if (fAt >= fText.size()) return Fail("a value is missing");
+    switch (fText[fAt]) {
       case '{': {
-        ++at_;
+        ++fAt;
         return Entries(depth + 1, true);
       }
       case '(':
-        ++at_;
+        ++fAt;
         return List(depth + 1);
       case '<':
-        ++at_;
+        ++fAt;
         return Data();
       default:
         return String();
@@ -105,29 +105,29 @@ class Parser {
         nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     for (;;) {
       SkipSpace();
-      if (at_ >= s_.size()) {
+      if (fAt >= fText.size()) {
         if (braced) return Fail("'}' is missing");
         return d.release();
       }
-      if (braced && s_[at_] == '}') {
-        ++at_;
+      if (braced && fText[fAt] == '}') {
+        ++fAt;
         return d.release();
       }
       Owned<CFStringRef> key(String());
       if (!key) return nullptr;
       SkipSpace();
       Owned<CFTypeRef> value;
-      if (!braced && at_ < s_.size() && s_[at_] == ';') {
+      if (!braced && fAt < fText.size() && fText[fAt] == ';') {
         value.reset(CFRetain(key.get()));  // "key"; stands for "key" = "key";
       } else {
-        if (at_ >= s_.size() || s_[at_] != '=') return Fail("'=' is missing");
-        ++at_;
+        if (fAt >= fText.size() || fText[fAt] != '=') return Fail("'=' is missing");
+        ++fAt;
         value.reset(Value(depth));
         if (!value) return nullptr;
         SkipSpace();
       }
-      if (at_ >= s_.size() || s_[at_] != ';') return Fail("';' is missing");
-      ++at_;
+      if (fAt >= fText.size() || fText[fAt] != ';') return Fail("';' is missing");
+      ++fAt;
       CFDictionarySetValue(d, key.get(), value.get());
     }
   }
@@ -135,8 +135,8 @@ class Parser {
   CFPropertyListRef List(int depth) {
     Owned<CFMutableArrayRef> a(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     SkipSpace();
-    if (at_ < s_.size() && s_[at_] == ')') {
-      ++at_;
+    if (fAt < fText.size() && fText[fAt] == ')') {
+      ++fAt;
       return a.release();
     }
     for (;;) {
@@ -144,16 +144,16 @@ class Parser {
       if (!v) return nullptr;
       CFArrayAppendValue(a, v.get());
       SkipSpace();
-      if (at_ >= s_.size()) return Fail("')' is missing");
-      if (s_[at_] == ')') {
-        ++at_;
+      if (fAt >= fText.size()) return Fail("')' is missing");
+      if (fText[fAt] == ')') {
+        ++fAt;
         return a.release();
       }
-      if (s_[at_] != ',') return Fail("',' is missing");
-      ++at_;
+      if (fText[fAt] != ',') return Fail("',' is missing");
+      ++fAt;
       SkipSpace();
-      if (at_ < s_.size() && s_[at_] == ')') {
-        ++at_;
+      if (fAt < fText.size() && fText[fAt] == ')') {
+        ++fAt;
         return a.release();
       }
     }
@@ -164,8 +164,8 @@ class Parser {
     int high = -1;
     for (;;) {
       SkipSpace();
-      if (at_ >= s_.size()) return Fail("'>' is missing");
-      char16_t c = s_[at_++];
+      if (fAt >= fText.size()) return Fail("'>' is missing");
+      char16_t c = fText[fAt++];
       if (c == '>') break;
       int v = Hex(c);
       if (v < 0) return Fail("a data byte is not hexadecimal");
@@ -182,25 +182,25 @@ class Parser {
   }
 
   CFStringRef String() {
-    if (at_ >= s_.size()) return static_cast<CFStringRef>(Fail("a string is missing"));
+    if (fAt >= fText.size()) return static_cast<CFStringRef>(Fail("a string is missing"));
     std::u16string out;
-    if (s_[at_] != '"') {
-      while (at_ < s_.size() && IsBareChar(s_[at_])) out.push_back(s_[at_++]);
+    if (fText[fAt] != '"') {
+      while (fAt < fText.size() && IsBareChar(fText[fAt])) out.push_back(fText[fAt++]);
       if (out.empty()) return static_cast<CFStringRef>(Fail("unexpected character"));
       return orv::cf::MakeString(std::move(out));
     }
-    ++at_;
+    ++fAt;
     for (;;) {
-      if (at_ >= s_.size()) return static_cast<CFStringRef>(Fail("'\"' is missing"));
-      char16_t c = s_[at_++];
+      if (fAt >= fText.size()) return static_cast<CFStringRef>(Fail("'\"' is missing"));
+      char16_t c = fText[fAt++];
       if (c == '"') break;
-      if (c == '\n') ++line_;
+      if (c == '\n') ++fLine;
       if (c != '\\') {
         out.push_back(c);
         continue;
       }
-      if (at_ >= s_.size()) return static_cast<CFStringRef>(Fail("'\"' is missing"));
-      c = s_[at_++];
+      if (fAt >= fText.size()) return static_cast<CFStringRef>(Fail("'\"' is missing"));
+      c = fText[fAt++];
       switch (c) {
         case 'n':
           out.push_back('\n');
@@ -227,10 +227,10 @@ class Parser {
         case 'u': {
           char16_t v = 0;
           for (int k = 0; k < 4; ++k) {
-            int h = at_ < s_.size() ? Hex(s_[at_]) : -1;
+            int h = fAt < fText.size() ? Hex(fText[fAt]) : -1;
             if (h < 0) return static_cast<CFStringRef>(Fail("bad \\u escape"));
             v = char16_t(v * 16 + h);
-            ++at_;
+            ++fAt;
           }
           out.push_back(v);
           break;
@@ -238,8 +238,9 @@ class Parser {
         default:
           if (c >= '0' && c <= '7') {
             int v = c - '0';
-            for (int k = 0; k < 2 && at_ < s_.size() && s_[at_] >= '0' && s_[at_] <= '7'; ++k)
-              v = v * 8 + (s_[at_++] - '0');
+            for (int k = 0; k < 2 && fAt < fText.size() && fText[fAt] >= '0' && fText[fAt] <= '7';
+                 ++k)
+              v = v * 8 + (fText[fAt++] - '0');
             out.push_back(char16_t(v & 0xFF));
           } else {
             out.push_back(c);  // \" \\ and any other character itself
@@ -249,10 +250,10 @@ class Parser {
     return orv::cf::MakeString(std::move(out));
   }
 
-  std::u16string_view s_;
-  std::string* error_;
-  size_t at_ = 0;
-  int line_ = 1;
+  std::u16string_view fText;
+  std::string* fError;
+  size_t fAt = 0;
+  int fLine = 1;
 };
 
 }  // namespace

@@ -139,7 +139,7 @@ CFStringRef CFStringCreateWithSubstring(CFAllocatorRef, CFStringRef str, CFRange
 }
 
 CFStringRef CFStringCreateCopy(CFAllocatorRef, CFStringRef str) {
-  if (!str->mutable_) return static_cast<CFStringRef>(CFRetain(str));
+  if (!str->fMutable) return static_cast<CFStringRef>(CFRetain(str));
   return orv::cf::MakeString(std::u16string(View(str)));
 }
 
@@ -184,7 +184,7 @@ Boolean CFStringGetCString(CFStringRef str, char* buffer, CFIndex buffer_size,
 }
 
 const char* CFStringGetCStringPtr(CFStringRef str, CFStringEncoding encoding) {
-  if (str->mutable_) return nullptr;
+  if (str->fMutable) return nullptr;
   if (encoding != kCFStringEncodingUTF8 && encoding != kCFStringEncodingASCII) return nullptr;
   const char* text = str->static_utf8;
   if (!text) {

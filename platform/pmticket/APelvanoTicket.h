@@ -19,35 +19,35 @@ class APelvanoTicket {
   // Holds `ticket`: takes over the caller's reference when `adopt` is true,
   // otherwise takes a reference of its own.
   APelvanoTicket(PMTicketRef ticket, bool adopt, char const* name)
-      : ticket_(ticket), name_(name != nullptr ? name : "") {
-    if (ticket_ != nullptr && !adopt) {
-      PMTicketRetain(ticket_);
+      : fTicket(ticket), fName(name != nullptr ? name : "") {
+    if (fTicket != nullptr && !adopt) {
+      PMTicketRetain(fTicket);
     }
   }
-  APelvanoTicket(APelvanoTicket const& other) : ticket_(other.ticket_), name_(other.name_) {
-    if (ticket_ != nullptr) {
-      PMTicketRetain(ticket_);
+  APelvanoTicket(APelvanoTicket const& other) : fTicket(other.fTicket), fName(other.fName) {
+    if (fTicket != nullptr) {
+      PMTicketRetain(fTicket);
     }
   }
   APelvanoTicket& operator=(APelvanoTicket const& other) {
     APelvanoTicket copy(other);
-    std::swap(ticket_, copy.ticket_);
-    std::swap(name_, copy.name_);
+    std::swap(fTicket, copy.fTicket);
+    std::swap(fName, copy.fName);
     return *this;
   }
   ~APelvanoTicket() {
-    if (ticket_ != nullptr) {
-      PMTicketRelease(ticket_);
+    if (fTicket != nullptr) {
+      PMTicketRelease(fTicket);
     }
   }
 
   // The ticket, not retained, or null.
-  PMTicketRef GetTicket() const { return ticket_; }
-  std::string const& GetName() const { return name_; }
+  PMTicketRef GetTicket() const { return fTicket; }
+  std::string const& GetName() const { return fName; }
 
  private:
-  PMTicketRef ticket_ = nullptr;
-  std::string name_;
+  PMTicketRef fTicket = nullptr;
+  std::string fName;
 };
 
 }  // namespace com_orv_cups_tessel1_util_1_0

@@ -21,7 +21,7 @@ class EnvironmentScope {
   EnvironmentScope(const EnvironmentScope&) = delete;
   EnvironmentScope& operator=(const EnvironmentScope&) = delete;
   ~EnvironmentScope() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+    for (auto it = fSaved.rbegin(); it != fSaved.rend(); ++it) {
       if (it->second) {
         ::setenv(it->first.c_str(), it->second->c_str(), 1);
       } else {
@@ -43,14 +43,14 @@ class EnvironmentScope {
 
  private:
   void Save(const std::string& name) {
-    for (const auto& entry : saved_) {
+    for (const auto& entry : fSaved) {
       if (entry.first == name) return;  // the first value before the scope is kept
     }
     const char* value = std::getenv(name.c_str());
-    saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    fSaved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
   }
 
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> fSaved;
 };
 
 }  // namespace orv_test

@@ -40,7 +40,7 @@ class ListedPrinterInformation : public IPrinterInformation {
   // `operation` answers a copy of `value`.
   template <class T>
   ListedPrinterInformation& Answer(const std::string& operation, T value) {
-    answers_[operation] = std::function<T()>([value] { return value; });
+    fAnswers[operation] = std::function<T()>([value] { return value; });
     return *this;
   }
   // `operation` answers what `make` returns at each call (results that
@@ -48,7 +48,7 @@ class ListedPrinterInformation : public IPrinterInformation {
   template <class F>
   ListedPrinterInformation& AnswerWith(const std::string& operation, F make) {
     using Result = std::invoke_result_t<F&>;
-    answers_[operation] = std::function<Result()>(std::move(make));
+    fAnswers[operation] = std::function<Result()>(std::move(make));
     return *this;
   }
   // A void operation that returns without doing anything.
@@ -57,13 +57,13 @@ class ListedPrinterInformation : public IPrinterInformation {
   }
   // Takes the answer of `operation` out of the table.
   ListedPrinterInformation& Forget(const std::string& operation) {
-    answers_.erase(operation);
+    fAnswers.erase(operation);
     return *this;
   }
 
-  std::int32_t Retain() override { return ++count_; }
-  std::int32_t Release() override { return --count_; }
-  std::int32_t GetRetainCount() const override { return count_; }
+  std::int32_t Retain() override { return ++fCount; }
+  std::int32_t Release() override { return --fCount; }
+  std::int32_t GetRetainCount() const override { return fCount; }
 
 #define ORV_LISTED_OPERATION(Result, Name, Parameters, Qualifier) \
   Result Name Parameters Qualifier override { return Respond<Result>(#Name); }
@@ -73,8 +73,8 @@ class ListedPrinterInformation : public IPrinterInformation {
  private:
   template <class Result>
   Result Respond(const char* operation) const {
-    const auto entry = answers_.find(operation);
-    if (entry == answers_.end()) {
+    const auto entry = fAnswers.find(operation);
+    if (entry == fAnswers.end()) {
       throw com_orv_cups_tessel1_util_1_0::AOrvNotReadyException(operation);
     }
     if (const auto* answer = std::any_cast<std::function<Result()>>(&entry->second)) {
@@ -84,8 +84,8 @@ class ListedPrinterInformation : public IPrinterInformation {
                            " is not of its result type");
   }
 
-  std::map<std::string, std::any, std::less<>> answers_;
-  std::int32_t count_ = 1;
+  std::map<std::string, std::any, std::less<>> fAnswers;
+  std::int32_t fCount = 1;
 };
 
 }  // namespace orv_test

@@ -26,17 +26,17 @@ class TempFolder {
     if (::mkdtemp(pattern.data()) == nullptr) {
       throw std::runtime_error("TempFolder: cannot make " + pattern + ": " + std::strerror(errno));
     }
-    path_ = pattern;
+    fPath = pattern;
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder() { Remove(path_); }
+  ~TempFolder() { Remove(fPath); }
 
   // The folder itself.
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return fPath; }
   // A path inside the folder ("" gives the folder).
   std::string PathOf(const std::string& relative) const {
-    return relative.empty() ? path_ : path_ + "/" + relative;
+    return relative.empty() ? fPath : fPath + "/" + relative;
   }
   // Writes `content` to a file inside the folder, making the folders on its
   // way; returns its path.
@@ -77,7 +77,7 @@ class TempFolder {
     }
   }
 
-  std::string path_;
+  std::string fPath;
 };
 
 }  // namespace orv_test

@@ -232,24 +232,24 @@ TEST(AToStringOptionEncoder, RefusesNullsAndUnknownTypes) {
 class FailingWriteEncoder : public AOptionEncoder {
  public:
   ~FailingWriteEncoder() override {
-    if (kept_ != nullptr) {
-      CFRelease(kept_);
+    if (fKept != nullptr) {
+      CFRelease(fKept);
     }
   }
   void WriteString(CFStringRef text) override {
-    kept_ = static_cast<CFStringRef>(CFRetain(text));
+    fKept = static_cast<CFStringRef>(CFRetain(text));
     throw com_orv_cups_tessel1_util_1_0::AOrvNotReadyException("Cannot create buffer");
   }
-  CFStringRef kept_ = nullptr;
+  CFStringRef fKept = nullptr;
 };
 
 TEST(AOptionEncoder, TextBeingWrittenIsReleasedWhenTheWriteThrows) {
   FailingWriteEncoder encoder;
   EXPECT_THROW(encoder.WriteStringValue(CFSTR("a b")),
                com_orv_cups_tessel1_util_1_0::AOrvNotReadyException);
-  ASSERT_NE(encoder.kept_, nullptr);
-  EXPECT_EQ(Text(encoder.kept_), "a\\ b");
-  EXPECT_EQ(CFGetRetainCount(encoder.kept_), 1);  // only the encoder's own
+  ASSERT_NE(encoder.fKept, nullptr);
+  EXPECT_EQ(Text(encoder.fKept), "a\\ b");
+  EXPECT_EQ(CFGetRetainCount(encoder.fKept), 1);  // only the encoder's own
 }
 
 TEST(AToFileOptionEncoder, FlushesEveryCompleteOption) {

@@ -30,18 +30,18 @@ class ALinkRoot : public ACreatable<ILink, LinkParam*>,
                   public AAggregateKeyClassRegistry<ALinkRoot> {
  public:
   ~ALinkRoot() override {
-    if (next_ != nullptr) next_->Release();
+    if (fNext != nullptr) fNext->Release();
     ++gDestroyed;
   }
   void SetNextInterface(ILink* next) override {
     if (next != nullptr) next->Retain();
-    if (next_ != nullptr) next_->Release();
-    next_ = next;
+    if (fNext != nullptr) fNext->Release();
+    fNext = next;
   }
-  ILink* GetNext() const override { return next_; }
+  ILink* GetNext() const override { return fNext; }
 
  private:
-  ILink* next_ = nullptr;
+  ILink* fNext = nullptr;
 };
 
 template <char const* kName>

@@ -41,13 +41,13 @@ class ATestComponent : public ATestRoot {
     if (param->failFinalConstruct) {
       throw AOrvBadParameterException("FinalConstruct failed");
     }
-    value_ = param->value;
+    fValue = param->value;
   }
   void Finalize() { ++gEvents.finalized; }
-  int Value() const override { return value_; }
+  int Value() const override { return fValue; }
 
  private:
-  int value_ = 0;
+  int fValue = 0;
 };
 
 class AOtherComponent : public ATestRoot {

@@ -45,12 +45,12 @@ std::string PathOf(CFURLRef url) {
 class CFBundleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    env_.Set("ORV_PREFS_ROOT", dir_.path() + "/prefs")
+    fEnv.Set("ORV_PREFS_ROOT", fDir.path() + "/prefs")
         .Unset("LC_ALL")
         .Unset("LC_MESSAGES")
         .Unset("LANG");
-    root_ = dir_.path() + "/Test.bundle";
-    std::string c = root_ + "/Contents";
+    fRoot = fDir.path() + "/Test.bundle";
+    std::string c = fRoot + "/Contents";
     Write(c + "/Info.plist", InfoPlist("1.2.3"));
     std::string r = c + "/Resources";
     Write(r + "/English.lproj/Localizable.strings",
@@ -65,8 +65,8 @@ class CFBundleTest : public ::testing::Test {
     Write(r + "/fr.lproj/Models/c.xml", "c");
     fs::create_directories(c + "/MacOS");
     fs::copy_file(CF_TEST_PLUGIN, c + "/MacOS/Test", fs::copy_options::overwrite_existing);
-    bundle_ = Ref<CFBundleRef>(CFBundleCreate(nullptr, PathUrl(root_, true)));
-    ASSERT_TRUE(bundle_);
+    fBundle = Ref<CFBundleRef>(CFBundleCreate(nullptr, PathUrl(fRoot, true)));
+    ASSERT_TRUE(fBundle);
   }
   void TearDown() override { CFPreferencesAppSynchronize(kCFPreferencesCurrentApplication); }
   void PreferLanguage(const char* language) {
@@ -76,27 +76,27 @@ class CFBundleTest : public ::testing::Test {
     CFPreferencesSetAppValue(CFSTR("AppleLanguages"), list, kCFPreferencesCurrentApplication);
   }
 
-  TempDir dir_;
-  orv_test::EnvironmentScope env_;
-  std::string root_;
-  Ref<CFBundleRef> bundle_;
+  TempDir fDir;
+  orv_test::EnvironmentScope fEnv;
+  std::string fRoot;
+  Ref<CFBundleRef> fBundle;
 };
 
 TEST_F(CFBundleTest, InfoValuesAndLayout) {
-  EXPECT_EQ(Utf8(CFBundleGetIdentifier(bundle_)), "com.orv.test.bundle");
-  EXPECT_EQ(CFBundleGetVersionNumber(bundle_), 0x01238000u);
-  EXPECT_EQ(Utf8(CFBundleGetDevelopmentRegion(bundle_)), "English");
-  EXPECT_EQ(Describe(CFBundleGetValueForInfoDictionaryKey(bundle_, CFSTR("Connections"))), "(usb)");
-  EXPECT_EQ(CFBundleGetValueForInfoDictionaryKey(bundle_, CFSTR("Missing")), nullptr);
-  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyBundleURL(bundle_))), root_);
-  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyResourcesDirectoryURL(bundle_))),
-            root_ + "/Contents/Resources");
-  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyExecutableURL(bundle_))),
-            root_ + "/Contents/MacOS/Test");
-  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyBuiltInPlugInsURL(bundle_))),
-            root_ + "/Contents/PlugIns");
-  EXPECT_EQ(Describe(Ref<CFArrayRef>(CFBundleCopyBundleLocalizations(bundle_))), "(English, fr)");
-  EXPECT_EQ(CFBundleCreate(nullptr, PathUrl(dir_.path() + "/Missing.bundle", true)), nullptr);
+  EXPECT_EQ(Utf8(CFBundleGetIdentifier(fBundle)), "com.orv.test.bundle");
+  EXPECT_EQ(CFBundleGetVersionNumber(fBundle), 0x01238000u);
+  EXPECT_EQ(Utf8(CFBundleGetDevelopmentRegion(fBundle)), "English");
+  EXPECT_EQ(Describe(CFBundleGetValueForInfoDictionaryKey(fBundle, CFSTR("Connections"))), "(usb)");
+  EXPECT_EQ(CFBundleGetValueForInfoDictionaryKey(fBundle, CFSTR("Missing")), nullptr);
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyBundleURL(fBundle))), fRoot);
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyResourcesDirectoryURL(fBundle))),
+            fRoot + "/Contents/Resources");
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyExecutableURL(fBundle))),
+            fRoot + "/Contents/MacOS/Test");
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyBuiltInPlugInsURL(fBundle))),
+            fRoot + "/Contents/PlugIns");
+  EXPECT_EQ(Describe(Ref<CFArrayRef>(CFBundleCopyBundleLocalizations(fBundle))), "(English, fr)");
+  EXPECT_EQ(CFBundleCreate(nullptr, PathUrl(fDir.path() + "/Missing.bundle", true)), nullptr);
 }
 
 TEST_F(CFBundleTest, LocalizedStringsFollowThePreferredLanguage) {
@@ -124,31 +124,31 @@ TEST_F(CFBundleTest, LocalizedStringsFollowThePreferredLanguage) {
     PreferLanguage(c.language);
     Ref<CFStringRef> value = c.value ? Str(c.value) : Ref<CFStringRef>();
     Ref<CFStringRef> table = c.table ? Str(c.table) : Ref<CFStringRef>();
-    Ref<CFStringRef> text(CFBundleCopyLocalizedString(bundle_, Str(c.key), value, table));
+    Ref<CFStringRef> text(CFBundleCopyLocalizedString(fBundle, Str(c.key), value, table));
     EXPECT_EQ(Utf8(text), c.expected);
   }
 }
 
 TEST_F(CFBundleTest, LocaleEnvironmentPicksTheLanguageWithoutAPreference) {
-  env_.Set("LANG", "fr_FR.UTF-8");
-  Ref<CFStringRef> text(CFBundleCopyLocalizedString(bundle_, CFSTR("Hello"), nullptr, nullptr));
+  fEnv.Set("LANG", "fr_FR.UTF-8");
+  Ref<CFStringRef> text(CFBundleCopyLocalizedString(fBundle, CFSTR("Hello"), nullptr, nullptr));
   EXPECT_EQ(Utf8(text), "Bonjour");
 }
 
 TEST_F(CFBundleTest, ResourceLookups) {
-  std::string r = root_ + "/Contents/Resources";
+  std::string r = fRoot + "/Contents/Resources";
   PreferLanguage("fr");
   EXPECT_EQ(
-      PathOf(Ref<CFURLRef>(CFBundleCopyResourceURL(bundle_, CFSTR("icon"), CFSTR("png"), nullptr))),
+      PathOf(Ref<CFURLRef>(CFBundleCopyResourceURL(fBundle, CFSTR("icon"), CFSTR("png"), nullptr))),
       r + "/fr.lproj/icon.png");
   EXPECT_EQ(
-      PathOf(Ref<CFURLRef>(CFBundleCopyResourceURL(bundle_, CFSTR("icon.png"), nullptr, nullptr))),
+      PathOf(Ref<CFURLRef>(CFBundleCopyResourceURL(fBundle, CFSTR("icon.png"), nullptr, nullptr))),
       r + "/fr.lproj/icon.png");
   EXPECT_EQ(PathOf(Ref<CFURLRef>(
-                CFBundleCopyResourceURL(bundle_, CFSTR("a"), CFSTR(".xml"), CFSTR("Models")))),
+                CFBundleCopyResourceURL(fBundle, CFSTR("a"), CFSTR(".xml"), CFSTR("Models")))),
             r + "/Models/a.xml");
   EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyResourceURLForLocalization(
-                bundle_, CFSTR("icon"), CFSTR("png"), nullptr, CFSTR("English")))),
+                fBundle, CFSTR("icon"), CFSTR("png"), nullptr, CFSTR("English")))),
             "<null>");
   // Nothing outside Resources is found; ".." inside a name is no climb.
   Write(r + "/notes..txt", "n");
@@ -163,13 +163,13 @@ TEST_F(CFBundleTest, ResourceLookups) {
       {CFSTR("a"), CFSTR("xml"), CFSTR("Models/"), "/Models/a.xml"},
   };
   for (const Escape& e : escapes) {
-    Ref<CFURLRef> u(CFBundleCopyResourceURL(bundle_, e.name, e.type, e.sub));
+    Ref<CFURLRef> u(CFBundleCopyResourceURL(fBundle, e.name, e.type, e.sub));
     EXPECT_EQ(PathOf(u), u ? r + e.expected : e.expected) << Utf8(e.name);
   }
   EXPECT_EQ(CFArrayGetCount(Ref<CFArrayRef>(
-                CFBundleCopyResourceURLsOfType(bundle_, CFSTR("plist"), CFSTR("..")))),
+                CFBundleCopyResourceURLsOfType(fBundle, CFSTR("plist"), CFSTR("..")))),
             0);
-  Ref<CFArrayRef> models(CFBundleCopyResourceURLsOfType(bundle_, CFSTR("xml"), CFSTR("Models")));
+  Ref<CFArrayRef> models(CFBundleCopyResourceURLsOfType(fBundle, CFSTR("xml"), CFSTR("Models")));
   ASSERT_EQ(CFArrayGetCount(models), 3);
   const char* expected[] = {"/Models/a.xml", "/Models/b.xml", "/fr.lproj/Models/c.xml"};
   for (CFIndex i = 0; i < 3; ++i)
@@ -177,26 +177,26 @@ TEST_F(CFBundleTest, ResourceLookups) {
 
   PreferLanguage("de");
   EXPECT_EQ(
-      PathOf(Ref<CFURLRef>(CFBundleCopyResourceURL(bundle_, CFSTR("icon"), CFSTR("png"), nullptr))),
+      PathOf(Ref<CFURLRef>(CFBundleCopyResourceURL(fBundle, CFSTR("icon"), CFSTR("png"), nullptr))),
       r + "/icon.png");
-  Ref<CFArrayRef> plain(CFBundleCopyResourceURLsOfType(bundle_, CFSTR("xml"), CFSTR("Models")));
+  Ref<CFArrayRef> plain(CFBundleCopyResourceURLsOfType(fBundle, CFSTR("xml"), CFSTR("Models")));
   EXPECT_EQ(CFArrayGetCount(plain), 2);
 }
 
 TEST_F(CFBundleTest, LoadsTheExecutableAndFindsSymbols) {
-  EXPECT_FALSE(CFBundleIsExecutableLoaded(bundle_));
+  EXPECT_FALSE(CFBundleIsExecutableLoaded(fBundle));
   auto answer = reinterpret_cast<int (*)()>(
-      CFBundleGetFunctionPointerForName(bundle_, CFSTR("OrvTestPluginAnswer")));
+      CFBundleGetFunctionPointerForName(fBundle, CFSTR("OrvTestPluginAnswer")));
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(answer(), 42);
-  EXPECT_TRUE(CFBundleIsExecutableLoaded(bundle_));
+  EXPECT_TRUE(CFBundleIsExecutableLoaded(fBundle));
   auto data =
-      static_cast<int*>(CFBundleGetDataPointerForName(bundle_, CFSTR("orv_test_plugin_data")));
+      static_cast<int*>(CFBundleGetDataPointerForName(fBundle, CFSTR("orv_test_plugin_data")));
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(*data, 7);
-  EXPECT_EQ(CFBundleGetFunctionPointerForName(bundle_, CFSTR("NoSuchSymbol")), nullptr);
-  CFBundleUnloadExecutable(bundle_);
-  EXPECT_FALSE(CFBundleIsExecutableLoaded(bundle_));
+  EXPECT_EQ(CFBundleGetFunctionPointerForName(fBundle, CFSTR("NoSuchSymbol")), nullptr);
+  CFBundleUnloadExecutable(fBundle);
+  EXPECT_FALSE(CFBundleIsExecutableLoaded(fBundle));
 }
 
 TEST_F(CFBundleTest, VersionNumbers) {
@@ -219,14 +219,14 @@ TEST_F(CFBundleTest, VersionNumbers) {
       {"1.0b256", 0},
   };
   for (const Case& c : cases) {
-    Write(root_ + "/Contents/Info.plist", InfoPlist(c.text));
-    Ref<CFBundleRef> b(CFBundleCreate(nullptr, PathUrl(root_, true)));
+    Write(fRoot + "/Contents/Info.plist", InfoPlist(c.text));
+    Ref<CFBundleRef> b(CFBundleCreate(nullptr, PathUrl(fRoot, true)));
     EXPECT_EQ(CFBundleGetVersionNumber(b), c.number) << c.text;
   }
 }
 
 TEST_F(CFBundleTest, FlatFolderAndMainBundle) {
-  std::string flat = dir_.path() + "/Flat";
+  std::string flat = fDir.path() + "/Flat";
   Write(flat + "/Info.plist", InfoPlist("1.0"));
   Write(flat + "/Localizable.strings", "\"a\" = \"b\";");
   Ref<CFBundleRef> b(CFBundleCreate(nullptr, PathUrl(flat, true)));

@@ -17,14 +17,14 @@ const CFStringRef kApp = CFSTR("com.orv.test.prefs");
 
 class CFPreferencesTest : public ::testing::Test {
  protected:
-  void SetUp() override { env_.Set("ORV_PREFS_ROOT", dir_.path()); }
+  void SetUp() override { fEnv.Set("ORV_PREFS_ROOT", fDir.path()); }
   void TearDown() override {
     CFPreferencesAppSynchronize(kApp);
     CFPreferencesSynchronize(kApp, kCFPreferencesAnyUser, kCFPreferencesAnyHost);
   }
-  std::string UserFile() const { return dir_.path() + "/User/com.orv.test.prefs.plist"; }
+  std::string UserFile() const { return fDir.path() + "/User/com.orv.test.prefs.plist"; }
   std::string SystemFile() const {
-    return dir_.path() + "/Library/Preferences/com.orv.test.prefs.plist";
+    return fDir.path() + "/Library/Preferences/com.orv.test.prefs.plist";
   }
   static void WriteFile(const std::string& path, const std::string& text) {
     fs::create_directories(fs::path(path).parent_path());
@@ -38,8 +38,8 @@ class CFPreferencesTest : public ::testing::Test {
     return Ref<CFPropertyListRef>(CFPreferencesCopyAppValue(key, kApp));
   }
 
-  TempDir dir_;
-  orv_test::EnvironmentScope env_;
+  TempDir fDir;
+  orv_test::EnvironmentScope fEnv;
 };
 
 TEST_F(CFPreferencesTest, SetWritesThePrivateUserFileAtOnce) {
@@ -49,7 +49,7 @@ TEST_F(CFPreferencesTest, SetWritesThePrivateUserFileAtOnce) {
   ASSERT_EQ(stat(UserFile().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   struct stat folder;
-  ASSERT_EQ(stat((dir_.path() + "/User").c_str(), &folder), 0);
+  ASSERT_EQ(stat((fDir.path() + "/User").c_str(), &folder), 0);
   EXPECT_EQ(folder.st_mode & 0777, 0700u);
   EXPECT_NE(ReadFile(UserFile()).find("<key>ORVLastCanceledJobTimeStamp</key>"), std::string::npos);
   // A fresh read from the file gives the same.
@@ -152,13 +152,13 @@ TEST_F(CFPreferencesTest, TypedGetters) {
 }
 
 TEST_F(CFPreferencesTest, FailedWriteKeepsTheValueAndReportsAtSynchronize) {
-  env_.Set("ORV_PREFS_ROOT", dir_.path() + "/not-a-folder");
-  WriteFile(dir_.path() + "/not-a-folder", "a file");
+  fEnv.Set("ORV_PREFS_ROOT", fDir.path() + "/not-a-folder");
+  WriteFile(fDir.path() + "/not-a-folder", "a file");
   CFPreferencesSetAppValue(CFSTR("kept"), CFSTR("in memory"), kApp);
   EXPECT_EQ(Describe(Get(CFSTR("kept"))), "in memory");
   EXPECT_FALSE(CFPreferencesAppSynchronize(kApp));
   EXPECT_EQ(Describe(Get(CFSTR("kept"))), "in memory") << "nothing lost";
-  fs::remove(dir_.path() + "/not-a-folder");
+  fs::remove(fDir.path() + "/not-a-folder");
   EXPECT_TRUE(CFPreferencesAppSynchronize(kApp));
   EXPECT_EQ(Describe(Get(CFSTR("kept"))), "in memory");
 }
@@ -168,12 +168,12 @@ TEST_F(CFPreferencesTest, CurrentApplicationAndTheUserFolders) {
   // The test executable has no bundle identifier: its file name names the
   // domain.
   std::string exe = fs::read_symlink("/proc/self/exe").filename().string();
-  EXPECT_TRUE(fs::exists(dir_.path() + "/User/" + exe + ".plist"));
+  EXPECT_TRUE(fs::exists(fDir.path() + "/User/" + exe + ".plist"));
   CFPreferencesAppSynchronize(kCFPreferencesCurrentApplication);
 
-  env_.Unset("ORV_PREFS_ROOT").Set("XDG_CONFIG_HOME", dir_.path() + "/xdg");
+  fEnv.Unset("ORV_PREFS_ROOT").Set("XDG_CONFIG_HOME", fDir.path() + "/xdg");
   CFPreferencesSetAppValue(CFSTR("k"), CFSTR("v"), kApp);
-  EXPECT_TRUE(fs::exists(dir_.path() + "/xdg/com.orv.test.prefs.plist"));
+  EXPECT_TRUE(fs::exists(fDir.path() + "/xdg/com.orv.test.prefs.plist"));
   CFPreferencesAppSynchronize(kApp);
 }
 

@@ -166,11 +166,11 @@ TEST(CFURLTest, PercentEscapes) {
 
 class CFURLResourceTest : public ::testing::Test {
  protected:
-  TempDir dir_;
+  TempDir fDir;
 };
 
 TEST_F(CFURLResourceTest, WriteThenReadDataAndProperties) {
-  Ref<CFURLRef> u = PathUrl(dir_.path() + "/defaults.plist");
+  Ref<CFURLRef> u = PathUrl(fDir.path() + "/defaults.plist");
   SInt32 mode = 0640;
   Ref<CFNumberRef> m(CFNumberCreate(nullptr, kCFNumberSInt32Type, &mode));
   const void* k[] = {kCFURLFilePOSIXMode};
@@ -181,7 +181,7 @@ TEST_F(CFURLResourceTest, WriteThenReadDataAndProperties) {
   ASSERT_TRUE(CFURLWriteDataAndPropertiesToResource(u, Bytes("hello"), props, &err));
   EXPECT_EQ(err, 0);
   struct stat st;
-  ASSERT_EQ(stat((dir_.path() + "/defaults.plist").c_str(), &st), 0);
+  ASSERT_EQ(stat((fDir.path() + "/defaults.plist").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 
   CFDataRef data = nullptr;
@@ -205,13 +205,13 @@ TEST_F(CFURLResourceTest, WriteThenReadDataAndProperties) {
 }
 
 TEST_F(CFURLResourceTest, FolderListingIsSortedAndMarksFolders) {
-  Ref<CFURLRef> folder = PathUrl(dir_.path() + "/models", true);
+  Ref<CFURLRef> folder = PathUrl(fDir.path() + "/models", true);
   SInt32 err = 0;
   ASSERT_TRUE(CFURLWriteDataAndPropertiesToResource(folder, nullptr, nullptr, &err));
   ASSERT_TRUE(CFURLWriteDataAndPropertiesToResource(folder, nullptr, nullptr, &err))
       << "an existing folder is kept";
-  for (const char* name : {"b.xml", "a.xml"}) std::ofstream(dir_.path() + "/models/" + name) << "x";
-  Ref<CFURLRef> sub = PathUrl(dir_.path() + "/models/c", true);
+  for (const char* name : {"b.xml", "a.xml"}) std::ofstream(fDir.path() + "/models/" + name) << "x";
+  Ref<CFURLRef> sub = PathUrl(fDir.path() + "/models/c", true);
   ASSERT_TRUE(CFURLWriteDataAndPropertiesToResource(sub, nullptr, nullptr, &err));
 
   const void* want[] = {kCFURLFileDirectoryContents};
@@ -226,7 +226,7 @@ TEST_F(CFURLResourceTest, FolderListingIsSortedAndMarksFolders) {
   const char* names[] = {"a.xml", "b.xml", "c"};
   for (CFIndex i = 0; i < 3; ++i) {
     auto entry = static_cast<CFURLRef>(CFArrayGetValueAtIndex(list, i));
-    EXPECT_EQ(FsPath(entry), dir_.path() + "/models/" + names[i]);
+    EXPECT_EQ(FsPath(entry), fDir.path() + "/models/" + names[i]);
     EXPECT_EQ(CFURLHasDirectoryPath(entry), i == 2);
   }
   EXPECT_FALSE(CFDictionaryContainsKey(p, kCFURLFileLength)) << "only what was asked";
@@ -239,11 +239,11 @@ TEST_F(CFURLResourceTest, FailuresReportCodes) {
     bool ok;
     SInt32 code;
   } cases[] = {
-      {PathUrl(dir_.path() + "/missing"), true, false, kCFURLResourceNotFoundError},
-      {PathUrl(dir_.path() + "/missing/deeper"), true, false, kCFURLResourceNotFoundError},
-      {PathUrl(dir_.path(), true), true, false, kCFURLResourceAccessViolationError},
+      {PathUrl(fDir.path() + "/missing"), true, false, kCFURLResourceNotFoundError},
+      {PathUrl(fDir.path() + "/missing/deeper"), true, false, kCFURLResourceNotFoundError},
+      {PathUrl(fDir.path(), true), true, false, kCFURLResourceAccessViolationError},
       {Url("http://example.invalid/x"), true, false, kCFURLUnknownSchemeError},
-      {PathUrl(dir_.path() + "/missing"), false, true, 0},  // properties only
+      {PathUrl(fDir.path() + "/missing"), false, true, 0},  // properties only
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf8(CFURLGetString(c.url)));
@@ -265,7 +265,7 @@ TEST_F(CFURLResourceTest, FailuresReportCodes) {
     }
   }
   SInt32 err = 0;
-  EXPECT_FALSE(CFURLWriteDataAndPropertiesToResource(PathUrl(dir_.path() + "/no/such/folder"),
+  EXPECT_FALSE(CFURLWriteDataAndPropertiesToResource(PathUrl(fDir.path() + "/no/such/folder"),
                                                      Bytes("x"), nullptr, &err));
   EXPECT_EQ(err, kCFURLResourceNotFoundError);
 }
