@@ -27,6 +27,7 @@
 #include "driver/io/IIOConnection.h"
 #include "driver/ppd/model/AInstallableOptionsUpdater.h"
 #include "driver/ppd/model/IPPDUpdater.h"
+#include "driver/ppd/model/tests/AppSocketSimulator.h"
 #include "driver/status/IKeyValueInfo.h"
 #include "driver/status/IPrinterStatus.h"
 #include "driver/status/pens/IPens.h"
@@ -50,11 +51,6 @@ class IgnoreSigpipe : public testing::Environment {
 };
 testing::Environment* const gSigpipe = testing::AddGlobalTestEnvironment(new IgnoreSigpipe);
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 std::set<std::string> OpenDescriptors() {
   std::set<std::string> names;
   if (DIR* dir = opendir("/proc/self/fd")) {
@@ -64,41 +60,7 @@ std::set<std::string> OpenDescriptors() {
   return names;
 }
 
-// The AppSocket printer of one test, in a private folder; stopped at the end.
-class Simulator {
- public:
-  explicit Simulator(const std::string& steps) {
-    char pattern[] = "/tmp/ppd-sim-XXXXXX";
-    fDir = ::mkdtemp(pattern);
-    std::ofstream(fDir + "/script.plist")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><array>" << steps
-        << "</array></plist>";
-    fPid = ::fork();
-    if (fPid == 0) {
-      ::signal(SIGPIPE, SIG_DFL);
-      std::string script = fDir + "/script.plist", record = fDir + "/record", port = fDir + "/port";
-      ::execl(PRINTER_SIM, PRINTER_SIM, "appsocket", "--script", script.c_str(), "--record",
-              record.c_str(), "--port-file", port.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    for (int i = 0; i < 5000 && !std::filesystem::exists(fDir + "/port"); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    fPort = std::stoi(ReadFile(fDir + "/port"));
-  }
-  ~Simulator() {
-    ::kill(fPid, SIGTERM);
-    ::waitpid(fPid, nullptr, 0);
-    std::filesystem::remove_all(fDir);
-  }
-  std::string URI() const { return "socket://127.0.0.1:" + std::to_string(fPort) + "/?snmp=false"; }
-  std::string Record() const { return ReadFile(fDir + "/record"); }
-
- private:
-  std::string fDir;
-  pid_t fPid = -1;
-  int fPort = 0;
-};
+using Simulator = AppSocketSimulator;
 
 // One status block of the printer at `uri`, or "" when it does not answer
 // within the guard (a generous bound: the updater gives up long before).
@@ -307,14 +269,6 @@ class SimGenerator : public IPPDGeneratorContext {
   ABundle fBundle;
   mutable ASetting fPens;
 };
-
-std::string StatusStep(const std::string& lines) {
-  return "<dict><key>after-ms</key><integer>0</integer><key>status</key><dict>" + lines +
-         "</dict></dict>";
-}
-std::string Key(const char* key, const char* value) {
-  return std::string("<key>") + key + "</key><string>" + value + "</string>";
-}
 
 class PrinterLinkSimulator : public testing::Test {
  protected:
