@@ -9,10 +9,11 @@
 //
 // The result file gets one line:
 // "<end> held=<0|1> held-writes=<n> written=<bytes>", where <end> is
-// completed, consumed, aborted or canceled, held tells whether a
-// recoverable error was reported during the job, and held-writes counts the
-// runs of bytes that went out while it was (none when the job is held).  --cancel-when-held
-// raises SIGTERM (what cupsd sends on a cancel) once the job is held.
+// completed, consumed, aborted, canceled or stuck (still running after a
+// minute), held tells whether a recoverable error was reported during the
+// job, and held-writes counts the runs of bytes that went out while it was
+// (none when the job is held).  --cancel-when-held raises SIGTERM (what
+// cupsd sends on a cancel) once the job is held.
 
 #include <cups/ppd.h>
 #include <signal.h>
@@ -138,9 +139,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<IStatusInterpreter, Releaser<IStatusInterpreter>> interpreter(
         ACRStatusInterpreter::Create(status.get(), info.get()));
     ABucket parameters;
-    // The link class the sample model registers for its USB connections.
-    connection->InitializeForJob(parameters, AOrvString("AIOThreadedUSBInterfaceFactory"),
-                                 interpreter.get());
+    // The link class the model registers for the connection's type, as the
+    // filter asks it.
+    connection->InitializeForJob(
+        parameters, info->GetRegisteredClass(connection->GetIOInterfaceXMLFactoryKey()),
+        interpreter.get());
     status->InitializeStatusInfo(*connection, *info);
     connection->OpenIO(parameters);
     IIOInterface* chain = connection->GetIOInterface();
@@ -153,14 +156,17 @@ int main(int argc, char** argv) {
     // Watches the reported status for a recoverable error (it lasts far
     // longer than a look), raises the cancel when asked, and does what the
     // filter's signal handling does on a cancel.
-    std::atomic<bool> jobDone{false}, metRecoverable{false};
+    // A job held far longer than any script holds it is stopped as stuck.
+    std::atomic<bool> jobDone{false}, metRecoverable{false}, stuck{false};
     std::thread canceller([&] {
+      auto const giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (!jobDone.load()) {
         if (!metRecoverable.load() && reporter->GetStatus().eventType == kRecoverableEventType) {
           metRecoverable.store(true);
           if (cancelWhenHeld) ::raise(SIGTERM);
         }
-        if (gTerminated.load()) {
+        if (std::chrono::steady_clock::now() > giveUp) stuck.store(true);
+        if (gTerminated.load() || stuck.load()) {
           reporter->Stop();
           return;
         }
@@ -194,7 +200,10 @@ int main(int argc, char** argv) {
       reporter->UnblockAfterJobProgress();
       std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
-    if (job.aborted.load()) {
+    if (stuck.load()) {
+      end = "stuck";
+      exitCode = 4;
+    } else if (job.aborted.load()) {
       end = "aborted";
       exitCode = 1;
     } else if (job.consumed.load()) {
@@ -202,7 +211,7 @@ int main(int argc, char** argv) {
     } else if (gTerminated.load()) {
       end = "canceled";
     }
-    if (!gTerminated.load() && !job.consumed.load() && !job.aborted.load()) {
+    if (!gTerminated.load() && !stuck.load() && !job.consumed.load() && !job.aborted.load()) {
       chain->FlushIO(true);
     }
     connection->CloseIO(parameters);
