@@ -2,7 +2,8 @@
 //
 //   orv-pcldecode --method 9|2|tamsel --width BYTES [--white-seed] [FILE]
 //
-// (The listing of a whole stream, --list and --encode: ListMain.cpp.)
+// (The listing of a whole stream, --list and --encode: ListMain.cpp; page
+// images, --png: PNGMain.cpp.)
 //
 // The stream (FILE or standard input) is a sequence of rows, each a 4-byte
 // big-endian length followed by that many bytes of compressed row.  The
@@ -34,10 +35,14 @@ int Usage() {
 }  // namespace
 
 int ListMain(int argc, char** argv);  // ListMain.cpp
+int PNGMain(int argc, char** argv);   // PNGMain.cpp
 
 int main(int argc, char** argv) {
   if (argc > 1 && (std::string(argv[1]) == "--list" || std::string(argv[1]) == "--encode")) {
     return ListMain(argc, argv);
+  }
+  if (argc > 1 && std::string(argv[1]) == "--png") {
+    return PNGMain(argc, argv);
   }
   std::string method;
   std::size_t width = 0;

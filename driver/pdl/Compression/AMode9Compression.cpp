@@ -57,7 +57,27 @@ void AMode9Compression::Mode0Compression() {
   unsigned char const* const literal = fRow;
   fCount = 1;
   fLast = literal[0];
-  while (fCount < fRemaining) {
+  // Eight bytes at a time: the first that equals its seed byte or the byte
+  // before it ends the literal, as in the byte loop below.
+  bool ended = false;
+  while (!ended && fCount + pdl_compression::kWord <= fRemaining) {
+    std::uint64_t const bytes = pdl_compression::LoadWord(literal + fCount);
+    std::uint64_t const stops =
+        pdl_compression::ZeroBytes(bytes ^ pdl_compression::LoadWord(fSeed + fCount)) |
+        pdl_compression::ZeroBytes(bytes ^ pdl_compression::LoadWord(literal + fCount - 1));
+    if (stops == 0) {
+      fCount += pdl_compression::kWord;
+      continue;
+    }
+    fCount += pdl_compression::FirstSetByte(stops);
+    if (literal[fCount] != fSeed[fCount]) {
+      // The last byte starts the run that follows.
+      --fCount;
+    }
+    ended = true;
+  }
+  fLast = literal[fCount - 1];
+  while (!ended && fCount < fRemaining) {
     unsigned char const next = literal[fCount];
     if (next == fSeed[fCount]) {
       break;
@@ -88,10 +108,7 @@ void AMode9Compression::Mode0Compression() {
 
 void AMode9Compression::Mode1Compression() {
   fLast = fRow[0];
-  fCount = 2;
-  while (fCount < fRemaining && fRow[fCount] == fLast) {
-    ++fCount;
-  }
+  fCount = 2 + pdl_compression::CountBytesEqualTo(fRow + 2, fLast, fRemaining - 2);
   fCommand = static_cast<unsigned char>(0x80 | (fOffset < 3 ? fOffset : 3) << 5);
   fCommand |= static_cast<unsigned char>(fCount - 2 < 31 ? fCount - 2 : 31);
   *fOut++ = fCommand;

@@ -10,6 +10,7 @@
 
 #include "tools/pcldecode/PCLRowDecoders.h"
 #include "tools/pcldecode/tests/CompressionTestSupport.h"
+#include "tools/pcldecode/tests/ReferenceEncoders.h"
 
 namespace {
 
@@ -437,3 +438,68 @@ TEST(RandomRowTest, RoundTrip) {
 }
 
 }  // namespace
+
+// --- the word-at-a-time loops against their byte-at-a-time reference
+
+namespace equivalence {
+
+// Rows of pieces that put runs, pairs, triples and their ends at every
+// position of a machine word: runs of up to 300 bytes, few-valued noise,
+// full noise and trailing zeros.
+Bytes PieceRow(std::mt19937& random, std::size_t length) {
+  Bytes row(length);
+  std::size_t i = 0;
+  while (i < length) {
+    std::size_t const longest = random() % 8 == 0 ? 300 : 12;
+    std::size_t const piece = std::min<std::size_t>(length - i, 1 + random() % longest);
+    std::uint8_t const value = random() % 2 == 0 ? 0 : static_cast<std::uint8_t>(random());
+    switch (random() % 3) {
+      case 0:
+        std::fill(row.begin() + long(i), row.begin() + long(i + piece), value);
+        break;
+      case 1:
+        for (std::size_t k = i; k < i + piece; ++k)
+          row[k] = static_cast<std::uint8_t>(random() % 3);
+        break;
+      default:
+        for (std::size_t k = i; k < i + piece; ++k) row[k] = static_cast<std::uint8_t>(random());
+        break;
+    }
+    i += piece;
+  }
+  return row;
+}
+
+TEST(EquivalenceTest, Mode2MatchesTheByteLoop) {
+  std::mt19937 random(15);
+  for (int round = 0; round < 20000; ++round) {
+    Bytes const row = PieceRow(random, random() % 700);
+    Bytes expected(MaxMode2Size(row.size()));
+    std::size_t expectedLength = 0;
+    reference_encoders::EncodeLineMode2(row.data(), expected.data(), row.size(), expectedLength);
+    expected.resize(expectedLength);
+    ASSERT_EQ(Mode2(row), expected) << "round " << round << ", " << row.size() << " bytes";
+  }
+}
+
+// The seed is the row with pieces of its own kind changed, so that offsets,
+// literals stopped by a seed byte and runs meet the word bounds everywhere.
+TEST(EquivalenceTest, Mode9MatchesTheByteLoop) {
+  std::mt19937 random(17);
+  for (int round = 0; round < 20000; ++round) {
+    std::size_t const length = random() % 700;
+    Bytes const row = PieceRow(random, length);
+    Bytes seed = random() % 4 == 0 ? PieceRow(random, length) : row;
+    for (std::size_t changes = random() % 30; changes > 0 && length > 0; --changes) {
+      std::size_t const at = random() % length;
+      std::size_t const n = std::min<std::size_t>(length - at, 1 + random() % 20);
+      for (std::size_t k = at; k < at + n; ++k) seed[k] = static_cast<std::uint8_t>(random() % 3);
+    }
+    Bytes expected(MaxMode9Size(length));
+    expected.resize(
+        reference_encoders::Mode9Compress(row.data(), seed.data(), length, expected.data()));
+    ASSERT_EQ(Mode9(row, seed), expected) << "round " << round << ", " << length << " bytes";
+  }
+}
+
+}  // namespace equivalence
