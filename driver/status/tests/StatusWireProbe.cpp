@@ -56,10 +56,10 @@ void OnTerminate(int) { gTerminated.store(true); }
 
 class Job : public IPrinterModule {
  public:
-  void AbortJob() override { aborted.store(true); }
+  void AbortJob() override { fAborted.store(true); }
   bool IsStopping() const override { return gTerminated.load(); }
-  void ConsumeJob() override { consumed.store(true); }
-  std::atomic<bool> aborted{false}, consumed{false};
+  void ConsumeJob() override { fConsumed.store(true); }
+  std::atomic<bool> fAborted{false}, fConsumed{false};
 };
 
 // The system clock with each slice a tenth as long.
@@ -131,9 +131,8 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   try {
     std::unique_ptr<IIOConnection, Releaser<IIOConnection>> connection(
-        ACRIOConnection::CreateForCUPSPrinter(AOrvString("Tessel H840"),
-                                              AOrvString("usb://Orv/Tessel%20H840"), types,
-                                              bundle));
+        ACRIOConnection::CreateForCUPSPrinter(
+            AOrvString("Tessel H840"), AOrvString("usb://Orv/Tessel%20H840"), types, bundle));
     std::unique_ptr<IPrinterStatus, Releaser<IPrinterStatus>> status(
         ACRPrinterStatus::Create(*info));
     std::unique_ptr<IStatusInterpreter, Releaser<IStatusInterpreter>> interpreter(
@@ -184,7 +183,7 @@ int main(int argc, char** argv) {
 
     std::string bytes = JobBytes();
     for (std::size_t at = 0; at < bytes.size(); at += kRunBytes) {
-      if (job.consumed.load()) break;  // the printer dropped the job: nothing more goes
+      if (job.fConsumed.load()) break;  // the printer dropped the job: nothing more goes
       if (!reporter->BlockForJobProgress()) break;
       // Inside the section no error can be reported: a recoverable status
       // here went through the hold.
@@ -203,15 +202,15 @@ int main(int argc, char** argv) {
     if (stuck.load()) {
       end = "stuck";
       exitCode = 4;
-    } else if (job.aborted.load()) {
+    } else if (job.fAborted.load()) {
       end = "aborted";
       exitCode = 1;
-    } else if (job.consumed.load()) {
+    } else if (job.fConsumed.load()) {
       end = "consumed";
     } else if (gTerminated.load()) {
       end = "canceled";
     }
-    if (!gTerminated.load() && !stuck.load() && !job.consumed.load() && !job.aborted.load()) {
+    if (!gTerminated.load() && !stuck.load() && !job.fConsumed.load() && !job.fAborted.load()) {
       chain->FlushIO(true);
     }
     connection->CloseIO(parameters);

@@ -49,31 +49,32 @@ class StatusWire : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/status-wire-XXXXXX";
-    dir = ::mkdtemp(pattern);
+    fDir = ::mkdtemp(pattern);
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void TearDown() override { std::filesystem::remove_all(fDir); }
 
   // Runs the probe job behind the simulator with `script`; the queue's PPD
   // declares the model's reasons and carries `cupsVersion`.
   JobRun RunJob(char const* script, char const* cupsVersion, bool cancelWhenHeld = false) {
-    std::ofstream(dir + "/queue.ppd")
+    std::ofstream(fDir + "/queue.ppd")
         << "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
            "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n"
            "*PCFileName: \"T.PPD\"\n*Manufacturer: \"Orv\"\n*Product: \"(T)\"\n"
            "*ModelName: \"T\"\n*ShortNickName: \"T\"\n*NickName: \"T\"\n"
            "*PSVersion: \"(3010.000) 0\"\n*cupsVersion: "
         << cupsVersion << "\n"
-        << CupsIPPReasonLines(*info);
+        << CupsIPPReasonLines(*fInfo);
     std::string scriptPath =
         std::string(ORV_SOURCE_DIR "/tests/printer-sim/scripts/") + script + ".plist";
-    std::vector<std::string> args = {PRINTER_SIM, "backend", "--script", scriptPath, "--record",
-                                     dir + "/record", "--", STATUS_WIRE_PROBE, "--ppd",
-                                     dir + "/queue.ppd", "--result", dir + "/result"};
+    std::vector<std::string> args = {
+        PRINTER_SIM, "backend",           "--script", scriptPath,
+        "--record",  fDir + "/record",    "--",       STATUS_WIRE_PROBE,
+        "--ppd",     fDir + "/queue.ppd", "--result", fDir + "/result"};
     if (cancelWhenHeld) args.push_back("--cancel-when-held");
-    std::filesystem::remove(dir + "/record");  // the simulator appends to it
+    std::filesystem::remove(fDir + "/record");  // the simulator appends to it
     pid_t pid = ::fork();
     if (pid == 0) {
-      FILE* error = std::fopen((dir + "/stderr").c_str(), "w");
+      FILE* error = std::fopen((fDir + "/stderr").c_str(), "w");
       ::dup2(::fileno(error), 2);
       std::fclose(error);
       std::vector<char*> argv;
@@ -86,23 +87,23 @@ class StatusWire : public ::testing::Test {
     ::waitpid(pid, &status, 0);
     JobRun run;
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.lines = Lines(ReadFile(dir + "/stderr"));
+    run.lines = Lines(ReadFile(fDir + "/stderr"));
     // "<end> held=<0|1> held-writes=<n> written=<bytes>": no bytes ever go
     // out while a recoverable error is reported.
-    std::string result = ReadFile(dir + "/result");
+    std::string result = ReadFile(fDir + "/result");
     std::size_t heldWrites = result.find(" held-writes=");
     run.result = result.substr(0, heldWrites);
     EXPECT_EQ(result.substr(heldWrites, result.find(" written=") - heldWrites), " held-writes=0")
         << script;
-    run.record = ReadFile(dir + "/record");
+    run.record = ReadFile(fDir + "/record");
     return run;
   }
 
   std::string ReasonOf(PrinterState state) {
-    return info->GetPrinterStateEvent(state).ippReasons.front().reason.GetCString();
+    return fInfo->GetPrinterStateEvent(state).ippReasons.front().reason.GetCString();
   }
   std::string ReasonOf(OrvInternalError error) {
-    return info->GetOrvInternalErrorEvent(error).ippReasons.front().reason.GetCString();
+    return fInfo->GetOrvInternalErrorEvent(error).ippReasons.front().reason.GetCString();
   }
   // The text line of a record ("INFO: <keys>").
   static std::string Text(char const* prefix, PrinterStatusInfo const& record) {
@@ -118,8 +119,7 @@ class StatusWire : public ::testing::Test {
     for (std::string const& line : lines) {
       if (line.rfind("STATE: + ", 0) != 0) continue;
       std::string reason = line.substr(9);
-      EXPECT_EQ(Count(lines, "STATE: + " + reason), Count(lines, "STATE: - " + reason))
-          << reason;
+      EXPECT_EQ(Count(lines, "STATE: + " + reason), Count(lines, "STATE: - " + reason)) << reason;
     }
   }
   // The bytes of a job that nothing disturbed.
@@ -128,9 +128,9 @@ class StatusWire : public ::testing::Test {
     return bytes;
   }
 
-  model_test::MgrPtr mgr = model_test::LoadSampleModels();
-  model_test::InfoPtr info = model_test::MakeInfo(*mgr, "Tessel_H840");
-  std::string dir;
+  model_test::MgrPtr fMgr = model_test::LoadSampleModels();
+  model_test::InfoPtr fInfo = model_test::MakeInfo(*fMgr, "Tessel_H840");
+  std::string fDir;
 };
 
 TEST_F(StatusWire, ARecoveredErrorIsAReasonThatHoldsTheJobUntilItIsRemoved) {
@@ -145,7 +145,7 @@ TEST_F(StatusWire, ARecoveredErrorIsAReasonThatHoldsTheJobUntilItIsRemoved) {
     std::string const reason = ReasonOf(c.state);
     EXPECT_EQ(Count(run.lines, "STATE: + " + reason), 1);
     EXPECT_EQ(Count(run.lines, "STATE: - " + reason), 1);
-    EXPECT_EQ(Count(run.lines, Text("INFO: recoverable", info->GetPrinterStateEvent(c.state))), 0);
+    EXPECT_EQ(Count(run.lines, Text("INFO: recoverable", fInfo->GetPrinterStateEvent(c.state))), 0);
     ExpectNoReasonLeft(run.lines);
     EXPECT_EQ(run.result, "completed held=1");
     EXPECT_EQ(run.exitStatus, 0);
@@ -157,7 +157,7 @@ TEST_F(StatusWire, InkLowIsItsInfoTextAndDoesNotHold) {
   JobRun run = RunJob("status-ink-low", "2.4");
   AArray colors;
   colors.Append(CFSTR("kPenColorK"));
-  PrinterStatusInfo low = info->GetMultipleCartridgeStatus(
+  PrinterStatusInfo low = fInfo->GetMultipleCartridgeStatus(
       AOrvString("kCartridgeTypeInkSupply"), AOrvString("kCartridgeStateLowOnInk"), colors);
   EXPECT_GE(Count(run.lines, Text("INFO", low)), 1);
   EXPECT_EQ(run.result, "completed held=0");
@@ -166,8 +166,9 @@ TEST_F(StatusWire, InkLowIsItsInfoTextAndDoesNotHold) {
 
 TEST_F(StatusWire, OutOfPaperUnderAnOldCupsVersionIsTextOnly) {
   JobRun run = RunJob("status-out-of-paper-recovered", "1.1");
-  EXPECT_EQ(Count(run.lines, Text("INFO: recoverable", info->GetPrinterStateEvent(kOutOfPaperState))),
-            1);
+  EXPECT_EQ(
+      Count(run.lines, Text("INFO: recoverable", fInfo->GetPrinterStateEvent(kOutOfPaperState))),
+      1);
   EXPECT_EQ(Count(run.lines, "STATE: + " + ReasonOf(kOutOfPaperState)), 0);
   EXPECT_GE(Count(run.lines, "WARNING: recovered:  "), 1);
   EXPECT_EQ(run.result, "completed held=1");
@@ -195,7 +196,7 @@ TEST_F(StatusWire, ThePrinterCancellingConsumesTheJob) {
 TEST_F(StatusWire, AHardErrorAbortsTheJobAndIsTheLastLine) {
   JobRun run = RunJob("status-hard-error", "2.4");
   ASSERT_FALSE(run.lines.empty());
-  EXPECT_EQ(run.lines.back(), Text("ERROR", info->GetPrinterStateEvent(kHardErrorState)));
+  EXPECT_EQ(run.lines.back(), Text("ERROR", fInfo->GetPrinterStateEvent(kHardErrorState)));
   EXPECT_EQ(run.result, "aborted held=0");
   EXPECT_NE(run.exitStatus, 0);
 }

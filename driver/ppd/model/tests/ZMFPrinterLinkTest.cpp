@@ -70,8 +70,8 @@ TEST(ZMFPrinterLink, TheUpdaterAnswersWhatThePrinterReports) {
        StatusStep(Key("duplexer-present", "yes") + Key("mediasource-info", "1:yes") +
                   Key("supplies-configuration", "kPenColorK:x")),
        "-", "-", "-"},
-      {"no lower tray among the sources", StatusStep(Key("mediasource-info", "2:true 3:true")),
-       "-", "-", "-"},
+      {"no lower tray among the sources", StatusStep(Key("mediasource-info", "2:true 3:true")), "-",
+       "-", "-"},
       {"nothing reported", StatusStep(""), "-", "-", "-"},
       {"answers that do not parse",
        "<dict><key>after-ms</key><integer>0</integer><key>status</key><string>garbled</string>"
