@@ -186,12 +186,14 @@ struct Printer {
   // stream seen so far.
   bool TakeRequest(char const* name) {
     std::size_t at = seen.find(name);
-    if (at == std::string::npos) {
-      if (seen.size() > 64) seen.erase(0, seen.size() - 64);
-      return false;
-    }
-    seen.erase(0, at + std::strlen(name));
+    if (at == std::string::npos) return false;
+    seen.erase(at, std::strlen(name));
     return true;
+  }
+  // After the requests of one read are taken: only a tail that may begin a
+  // request split across reads is kept.
+  void KeepTail() {
+    if (seen.size() > 64) seen.erase(0, seen.size() - 64);
   }
   std::string StatusLines() const {
     if (garbled) return "printer-state kIdleState\r\n";  // a line without "="
@@ -217,8 +219,14 @@ struct PendingReply {
 void ServeConnection(int fd) {
   std::vector<PendingReply> pending;
   char buffer[4096];
+  bool reportStatus = false;  // the job asked for unsolicited status
   for (;;) {
     gPrinter.Fire();
+    if (reportStatus && gPrinter.statusChanged) {
+      std::string block = "@PJL USTATUS DEVICE\r\n" + gPrinter.StatusLines() + "\f";
+      ::send(fd, block.data(), block.size(), MSG_NOSIGNAL);
+      gPrinter.statusChanged = false;
+    }
     if (!gPrinter.drop.empty()) {
       if (gPrinter.drop == "rst") {
         linger hard{1, 0};
@@ -261,6 +269,11 @@ void ServeConnection(int fd) {
     if (gPrinter.TakeRequest("@PJL INFO STATUS")) {
       pending.push_back({Clock::now(), "@PJL INFO STATUS\r\n" + gPrinter.StatusLines() + "\f"});
     }
+    if (gPrinter.TakeRequest("@PJL USTATUS DEVICE=ON")) {
+      reportStatus = true;
+      gPrinter.statusChanged = true;
+    }
+    gPrinter.KeepTail();
   }
 }
 
@@ -383,6 +396,7 @@ int RunBackend(char** command) {
         reportStatus = true;
         gPrinter.statusChanged = true;
       }
+      gPrinter.KeepTail();
     }
   }
   int status = 0;

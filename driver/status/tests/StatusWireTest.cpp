@@ -5,9 +5,16 @@
 // CUPS reads on standard error, what became of the job, and the bytes the
 // printer received.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <cstdio>
@@ -207,6 +214,58 @@ TEST_F(StatusWire, CancelledWhileOutOfPaperLeavesNoReason) {
   ExpectNoReasonLeft(run.lines);
   EXPECT_EQ(run.result, "canceled held=1");
   EXPECT_EQ(run.exitStatus, 0);
+}
+
+// The same scripts serve a queue whose device is the simulator's AppSocket
+// printer: the job's request for unsolicited status gets the status block
+// at once and again at each change, on the job's own connection.
+TEST(StatusWireAppSocket, UnsolicitedStatusComesOnTheJobsConnection) {
+  char pattern[] = "/tmp/status-wire-XXXXXX";
+  std::string dir = ::mkdtemp(pattern);
+  std::string const script =
+      std::string(ORV_SOURCE_DIR "/tests/printer-sim/scripts/status-out-of-paper.plist");
+  std::string const port = dir + "/port", record = dir + "/record";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl(PRINTER_SIM, PRINTER_SIM, "appsocket", "--script", script.c_str(), "--record",
+            record.c_str(), "--port-file", port.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  for (int i = 0; i < 5000 && !std::filesystem::exists(port); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(std::stoi(ReadFile(port))));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval guard{10, 0};  // only against a hang
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+  std::string answers;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    std::string job = "\x1b%-12345X@PJL USTATUS DEVICE=ON\r\n" + std::string(70000, 'a');
+    for (std::size_t at = 0; at < job.size();) {
+      ssize_t sent = ::send(fd, job.data() + at, job.size() - at, MSG_NOSIGNAL);
+      if (sent <= 0) break;
+      at += static_cast<std::size_t>(sent);
+    }
+    char buffer[4096];
+    ssize_t got;
+    while (std::count(answers.begin(), answers.end(), '\f') < 2 &&
+           (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+      answers.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(fd);
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  std::filesystem::remove_all(dir);
+  std::size_t first = answers.find('\f');
+  ASSERT_NE(first, std::string::npos) << answers;
+  EXPECT_EQ(answers.rfind("@PJL USTATUS DEVICE\r\n", 0), 0u) << answers;
+  EXPECT_NE(answers.substr(0, first).find("printer-state=kPrintingState\r\n"), std::string::npos);
+  EXPECT_NE(answers.substr(first).find("printer-state=kOutOfPaperState\r\n"), std::string::npos)
+      << answers;
 }
 
 }  // namespace
