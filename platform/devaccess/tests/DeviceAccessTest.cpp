@@ -75,10 +75,12 @@ class RecordingUsb : public IUsbBackend {
                    unsigned) override {
     Log("bulk " + std::to_string(endpoint) + " " + std::to_string(length));
     if (endpoint & 0x80) {
-      std::string reply = "@PJL USTATUS DEVICE\r\n\f";
-      *moved = std::min<int>(length, reply.size());
-      std::memcpy(data, reply.data(), *moved);
-      return 0;
+      // What the printer has to say, at most maxPerTransfer bytes a time;
+      // nothing left: the transfer times out empty.
+      *moved = std::min({length, maxPerTransfer, static_cast<int>(inbound.size())});
+      std::memcpy(data, inbound.data(), *moved);
+      inbound.erase(0, *moved);
+      return *moved > 0 ? 0 : LIBUSB_ERROR_TIMEOUT;
     }
     if (failAfter >= 0 && static_cast<int>(received.size()) >= failAfter) {
       *moved = 0;
@@ -109,6 +111,7 @@ class RecordingUsb : public IUsbBackend {
   std::vector<UsbPrinter> printers;
   std::vector<std::string> calls;
   std::string received;
+  std::string inbound = "@PJL USTATUS DEVICE\r\n\f";
   std::string deviceID = "MFG:Orv;MDL:Tessel H840;CMD:PCL,PJL;CLS:PRINTER;";
   long openResult = 7;
   int maxPerTransfer = 4096;
@@ -140,6 +143,17 @@ class UsbTest : public testing::Test {
   }
   ~UsbTest() override {
     if (fUri != nullptr) CFRelease(fUri);
+  }
+  // A "pjl-ustatus" processor for the printer on the bus.
+  DMEngineRef StatusProcessor() {
+    void const* keys[] = {CFSTR("status-protocol")};
+    void const* values[] = {CFSTR("pjl-ustatus")};
+    CFDictionaryRef configuration = CFDictionaryCreate(
+        nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    DMEngineRef processor = fAccessor.DMCreateStatusTemplateProcessor(
+        CFSTR("usb://Orv/Tessel?serial=42"), configuration, nullptr);
+    CFRelease(configuration);
+    return processor;
   }
 
   std::shared_ptr<RecordingUsb> fUsb;
@@ -216,6 +230,52 @@ TEST_F(UsbTest, WritesLoopOverBulkTransfersUntilDoneOrAnError) {
   EXPECT_EQ(fUsb->calls.back(), "close 7");
   fAccessor.DMEngineRelease(channel);
   fAccessor.DMEngineRelease(info);
+}
+
+// The tool modes ask a USB printer for its status on its bulk endpoints
+// and read the reply up to its form feed, over as many transfers as it
+// takes.
+TEST_F(UsbTest, TheStatusIsAskedOnTheBulkEndpoints) {
+  struct Case {
+    char const* name;
+    std::string reply;
+    int perTransfer;
+    char const* state;  // null: unanswered
+  };
+  std::string const block = "@PJL INFO STATUS\r\nprinter-state=kOutOfPaperState\r\n\f";
+  for (Case const& c : {Case{"one transfer", block, 4096, "kOutOfPaperState"},
+                        Case{"in pieces", "\x1b%-12345X" + block + "@PJL", 5, "kOutOfPaperState"},
+                        Case{"no form feed", block.substr(0, block.size() - 1), 4096, nullptr},
+                        Case{"silent", "", 4096, nullptr}}) {
+    SCOPED_TRACE(c.name);
+    fUsb->calls.clear();
+    fUsb->received.clear();
+    fUsb->inbound = c.reply;
+    fUsb->maxPerTransfer = c.perTransfer;
+    DMEngineRef processor = StatusProcessor();
+    fAccessor.DMStatusTemplateStartNewSession(processor, true);
+    CFTypeRef state =
+        fAccessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state"));
+    EXPECT_EQ(state != nullptr, c.state != nullptr);
+    if (state != nullptr) {
+      EXPECT_EQ(Text(static_cast<CFStringRef>(state)), c.state);
+      CFRelease(state);
+    }
+    EXPECT_EQ(fUsb->received, "\x1b%-12345X@PJL INFO STATUS\r\n\x1b%-12345X");
+    ASSERT_GE(fUsb->calls.size(), 2u);
+    EXPECT_EQ(fUsb->calls.front(), "list");
+    EXPECT_EQ(fUsb->calls.back(), "close 7");
+    fAccessor.DMEngineRelease(processor);
+  }
+  // No such printer: nothing is asked and nothing answered.
+  fUsb->printers.clear();
+  fUsb->calls.clear();
+  DMEngineRef processor = StatusProcessor();
+  fAccessor.DMStatusTemplateStartNewSession(processor, true);
+  EXPECT_EQ(fAccessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state")),
+            nullptr);
+  EXPECT_EQ(fUsb->calls, std::vector<std::string>{"list"});
+  fAccessor.DMEngineRelease(processor);
 }
 
 TEST_F(UsbTest, AFilterAndAFileHaveNoUsbChannel) {
