@@ -340,7 +340,7 @@ bool ParseStatusBlock(std::string const& block, std::string const& echo,
   return true;
 }
 
-void StatusProcessor::StartNewSession() {
+bool StatusProcessor::StartNewSession() {
   std::lock_guard<std::mutex> lock(fMutex);
   std::string reply;
   if (fMode == DMRunMode::kFilter) {
@@ -359,20 +359,22 @@ void StatusProcessor::StartNewSession() {
     }
     static char const kEcho[] = "@PJL USTATUS DEVICE";
     std::size_t last = fPending.rfind('\f');
-    if (last == std::string::npos) return;  // nothing new: the last answers stay
+    if (last == std::string::npos) return !fGarbled;  // nothing new: the last answers stay
     std::size_t begin = fPending.rfind(kEcho, last);
     reply = begin == std::string::npos ? std::string() : fPending.substr(begin, last + 1 - begin);
     fPending.erase(0, last + 1);
-    ParseStatusBlock(reply, kEcho, fValues);
-    return;
+    fGarbled = !ParseStatusBlock(reply, kEcho, fValues);
+    return !fGarbled;
   }
   if (!QueryStatus(fAddress, reply)) {
-    fValues.clear();
-    return;
+    fValues.clear();  // no answer: nothing is known, which is no fault of the answer
+    fGarbled = false;
+    return true;
   }
   std::size_t begin = Lower(reply).find("@pjl info status");
-  ParseStatusBlock(begin == std::string::npos ? std::string() : reply.substr(begin),
-                   "@PJL INFO STATUS", fValues);
+  fGarbled = !ParseStatusBlock(begin == std::string::npos ? std::string() : reply.substr(begin),
+                               "@PJL INFO STATUS", fValues);
+  return !fGarbled;
 }
 
 bool StatusProcessor::Value(std::string const& key, std::string& value) const {

@@ -2,6 +2,12 @@
 
 #include <libusb.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include <string>
@@ -335,6 +341,77 @@ TEST(StatusBlockTest, OnlyTheOwnProtocolAndARealDeviceGetAProcessor) {
   EXPECT_EQ(accessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state")), nullptr);
   accessor.DMEngineRelease(processor);
   CFRelease(snmp);
+  CFRelease(pjl);
+}
+
+// Over TCP, against the simulated printer answering `status` (a plist
+// value: a dictionary of keys, or "garbled").
+class StatusPrinter {
+ public:
+  explicit StatusPrinter(std::string const& status) {
+    char pattern[] = "/tmp/devaccess-sim-XXXXXX";
+    fDir = ::mkdtemp(pattern);
+    std::ofstream(fDir + "/script.plist")
+        << "<plist version=\"1.0\"><array><dict><key>after-ms</key><integer>0</integer>"
+           "<key>status</key>"
+        << status << "</dict></array></plist>";
+    std::string script = fDir + "/script.plist", record = fDir + "/record", port = fDir + "/port";
+    fPid = ::fork();
+    if (fPid == 0) {
+      ::execl(PRINTER_SIM, PRINTER_SIM, "appsocket", "--script", script.c_str(), "--record",
+              record.c_str(), "--port-file", port.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int i = 0; i < 5000 && !std::filesystem::exists(port); ++i) ::usleep(1000);
+    std::ifstream in(port);
+    in >> fPort;
+  }
+  ~StatusPrinter() {
+    ::kill(fPid, SIGTERM);
+    ::waitpid(fPid, nullptr, 0);
+    std::filesystem::remove_all(fDir);
+  }
+  std::string URI() const { return "socket://127.0.0.1:" + std::to_string(fPort); }
+
+ private:
+  std::string fDir;
+  pid_t fPid = -1;
+  int fPort = 0;
+};
+
+TEST(StatusBlockTest, AnAnswerThatDoesNotParseFailsItsSession) {
+  AZMFAccessorBundle accessor{ABundle()};
+  void const* keys[] = {CFSTR("status-protocol")};
+  void const* ours[] = {CFSTR("pjl-ustatus")};
+  CFDictionaryRef pjl = CFDictionaryCreate(nullptr, keys, ours, 1, &kCFTypeDictionaryKeyCallBacks,
+                                           &kCFTypeDictionaryValueCallBacks);
+  struct Case {
+    char const* status;
+    bool fails;
+    char const* state;  // the value of "printer-state", null: none
+  };
+  for (Case const& c : {Case{"<dict><key>printer-state</key><string>kIdleState</string></dict>",
+                             false, "kIdleState"},
+                        Case{"<string>garbled</string>", true, nullptr}}) {
+    SCOPED_TRACE(c.status);
+    StatusPrinter printer(c.status);
+    AOrvString uri(printer.URI().c_str());
+    DMEngineRef processor =
+        accessor.DMCreateStatusTemplateProcessor(uri.GetCFString(), pjl, nullptr);
+    int code = 0;
+    try {
+      accessor.DMStatusTemplateStartNewSession(processor, true);
+    } catch (AOrvException const& e) {
+      code = e.GetCode();
+    }
+    EXPECT_EQ(code, c.fails ? -9782 : 0);
+    CFTypeRef value = accessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state"));
+    EXPECT_EQ(value != nullptr ? AOrvString(static_cast<CFStringRef>(value)).GetCString()
+                               : std::string("(none)"),
+              c.state != nullptr ? c.state : "(none)");
+    if (value != nullptr) CFRelease(value);
+    accessor.DMEngineRelease(processor);
+  }
   CFRelease(pjl);
 }
 
