@@ -11,11 +11,11 @@
 #include <string>
 
 #include "driver/ppd/model/IPPDUpdater.h"
-#include "driver/ppd/model/tests/AppSocketSimulator.h"
 #include "platform/orvutils/AUrl.h"
 #include "platform/orvutils/settings/AJobSettings.h"
 #include "platform/orvutils/settings/SettingValues.h"
 #include "tests/support/ModelTestSupport.h"
+#include "tests/support/SimulatedPrinter.h"
 
 namespace ppd_test {
 namespace {
@@ -59,20 +59,24 @@ TEST(ZMFPrinterLink, TheUpdaterAnswersWhatThePrinterReports) {
   };
   const Case cases[] = {
       {"duplexer, lower tray and four inks",
-       StatusStep(Key("duplexer-present", "true") + Key("mediasource-info", "2:false 1:true") +
-                  Key("supplies-configuration", "kPenColorK kPenColorC:4 kPenColorM kPenColorY")),
+       orv_test::StatusStep(orv_test::Key("duplexer-present", "true") +
+                            orv_test::Key("mediasource-info", "2:false 1:true") +
+                            orv_test::Key("supplies-configuration",
+                                          "kPenColorK kPenColorC:4 kPenColorM kPenColorY")),
        "True", "True", "FourInks"},
       {"neither, black only",
-       StatusStep(Key("duplexer-present", "false") + Key("mediasource-info", "1:false") +
-                  Key("supplies-configuration", "kPenColorK")),
+       orv_test::StatusStep(orv_test::Key("duplexer-present", "false") +
+                            orv_test::Key("mediasource-info", "1:false") +
+                            orv_test::Key("supplies-configuration", "kPenColorK")),
        "False", "False", "BlackOnly"},
       {"values out of form",
-       StatusStep(Key("duplexer-present", "yes") + Key("mediasource-info", "1:yes") +
-                  Key("supplies-configuration", "kPenColorK:x")),
+       orv_test::StatusStep(orv_test::Key("duplexer-present", "yes") +
+                            orv_test::Key("mediasource-info", "1:yes") +
+                            orv_test::Key("supplies-configuration", "kPenColorK:x")),
        "-", "-", "-"},
-      {"no lower tray among the sources", StatusStep(Key("mediasource-info", "2:true 3:true")), "-",
-       "-", "-"},
-      {"nothing reported", StatusStep(""), "-", "-", "-"},
+      {"no lower tray among the sources",
+       orv_test::StatusStep(orv_test::Key("mediasource-info", "2:true 3:true")), "-", "-", "-"},
+      {"nothing reported", orv_test::StatusStep(""), "-", "-", "-"},
       {"answers that do not parse",
        "<dict><key>after-ms</key><integer>0</integer><key>status</key><string>garbled</string>"
        "</dict>",
@@ -80,7 +84,7 @@ TEST(ZMFPrinterLink, TheUpdaterAnswersWhatThePrinterReports) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    AppSocketSimulator printer(c.script);
+    orv_test::Simulator printer(c.script);
     ModelGenerator generator(*model, printer.URI());
     IPPDUpdater* updater =
         ACRPPDUpdater::Create(AOrvString("AInstallableOptionsUpdater"), &generator);
