@@ -2,16 +2,29 @@
 // of 128 rows: to the H840's normal planes (K, C, M, Y, one bit, 600 dpi),
 // beside the same page's extraction alone (the CUPS raster stream read and
 // cut into XRGB32 printing bands) as the reference; and, reported alone, to
-// its best planes (colour at 1200 dpi, black at 600).
+// its best planes (colour at 1200 dpi, black at 600), and the whole road of
+// the H840's halftoning renderer (engine, band walk, command generator,
+// command sender) to a sink that counts the bytes, at normal and best
+// quality.
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
+#include "driver/io/IIOInterface.h"
+#include "driver/model/APDEManager.h"
+#include "driver/model/APrinterInformation.h"
+#include "driver/pdl/PDLCommand/ACommandSender.h"
 #include "driver/raster/ARasterDataSourceImplCUPS.h"
+#include "driver/raster/IRenderer.h"
 #include "driver/raster/ARasterPage.h"
 #include "driver/raster/formats/ARasterFormat.h"
 #include "platform/calvane/Calvane.h"
+#include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/attributes/IAttributeMgr.h"
+#include "platform/orvutils/attributes/PrinterInfoDefs.h"
+#include "platform/orvutils/settings/AJobSettingsServer.h"
 #include "tests/support/RasterFixtures.h"
 
 namespace {
@@ -127,12 +140,108 @@ void Extract(benchmark::State& state) {
   }
 }
 
+namespace util = com_orv_cups_tessel1_util_1_0;
+
+// The device end of the command sender: counts what it is given.  It cannot
+// tell whether it buffers, so the sender writes each command on the caller's
+// thread.
+class ACountingSink : public IIOInterface {
+ public:
+  std::size_t bytes = 0;
+  std::int32_t Retain() override { return 1; }
+  std::int32_t Release() override { return 1; }
+  std::int32_t GetRetainCount() const override { return 1; }
+  void ToDevice(char const*, unsigned long length, CmdState) override { bytes += length; }
+  void FlushIO(bool) override {}
+  bool HasInternalBuffering() const override { throw util::AOrvNotReadyException("cannot tell"); }
+  unsigned long GetMaxIOBufferSize() const override { return 4096; }
+  void OpenIO(util::ABucket&) override {}
+  void CloseIO() override {}
+  void AbortIO() override {}
+  PelvanoError FromDevice(char*, unsigned long* length) override {
+    *length = 0;
+    return 0;
+  }
+  void OnCancelPrinting(bool) override {}
+  bool IOIsOpen() const override { return true; }
+  void SetNextInterface(IIOInterface*) override {}
+  IIOInterface* GetNextInterface() const override { return nullptr; }
+  unsigned long GetWriteTimeout() const override { return 0xFFFFFFFF; }
+  unsigned long GetWriteTryCount() const override { return 1; }
+  unsigned long GetMinIOBufferSize() const override { return 1; }
+  unsigned long GetCommunicationTimeout() const override { return 0; }
+  unsigned long GetReservedBufferSize() const override { return 0; }
+  unsigned long GetReservedBytesNumberToSendAfterTimeout() const override { return 0; }
+  void ReadDeviceStatus(util::AOrvString&) override {}
+  void GetPenAlignmentValuesFromPrinter(IPenAlignment*) override {}
+};
+
+// The page's printing bands of 128 rows, one at a time.
+class APageBands : public IRasterDataSource {
+ public:
+  MultiRasterBand* GetBandRef() override {
+    const auto& page = XRGBPage();
+    RasterBand band;
+    band.mainLines = std::min(kBand, kHeight - fRow);
+    band.mainWidth = kWidth;
+    band.mainRowBytes = kWidth * 4;
+    band.mainBitsPerPixel = 32;
+    band.mainData = const_cast<unsigned char*>(page.data()) + std::size_t{fRow} * kWidth * 4;
+    band.mainDataSize = band.mainLines * band.mainRowBytes;
+    fRow += band.mainLines;
+    fBands.bands = {band};
+    return &fBands;
+  }
+  bool AtEOF() const override { return fRow >= kHeight; }
+
+ private:
+  unsigned fRow = 0;
+  MultiRasterBand fBands;
+};
+
+// The H840 with Tarnwick on, at `quality`, through its renderer.
+void Road(benchmark::State& state, const char* quality) {
+  util::AutoResource<util::IAttributeMgr> mgr(util::AAttributeMgrFactory::Create());
+  mgr->Load(util::AOrvString(ORV_DRIVER_BUNDLE "/Contents/Resources/XMLData"), false, nullptr,
+            util::kPrintersDirectoryKey);
+  mgr->SetSpecialLocation(util::AOrvString(util::kPMResourcesSpecialLocationKeyword),
+                          util::AOrvString(ORV_DRIVER_BUNDLE "/Contents/Resources"));
+  util::AutoResource<IPrinterInformation> info(
+      ACRPrinterInformation::Create(util::AOrvString("Tessel_H840"), *mgr, nullptr));
+  std::unique_ptr<util::AJobSettings> settings(APDEManager().CreateJobSettings(info.get(), *mgr));
+  util::ASetting* mode = settings->SettingFromCodeName(util::AOrvString("OutputMode"));
+  mode->SetValue(mode->FindValue(util::AOrvString(quality)), false, true);
+  info->SetJSServer(util::AJobSettingsServer(*settings));
+  info->SetBiDirectionalConnectionEnabled(true);
+  util::ABundle bundle;
+  XRGBPage();  // made once, outside the measured loop
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    ACountingSink sink;
+    ACommandSender sender(sink);
+    util::AutoResource<IRenderer> renderer(ACRRenderer::Create(
+        settings.get(), &sender, info.get(), nullptr, nullptr, bundle));
+    renderer->OpenJob();
+    renderer->OpenPage();
+    APageBands bands;
+    while (!bands.AtEOF()) renderer->ProcessOneSystemBand(&bands);
+    renderer->ClosePage();
+    renderer->CloseJob();
+    bytes = sink.bytes;
+  }
+  state.counters["stream_bytes"] = double(bytes);
+}
+
 void BM_Halftone_XRGB32_to_KCMY600(benchmark::State& state) { Halftone(state, 600); }
 void BM_Halftone_XRGB32_to_KCMY600_reference(benchmark::State& state) { Extract(state); }
 void BM_Halftone_XRGB32_to_K600_CMY1200(benchmark::State& state) { Halftone(state, 1200); }
+void BM_Halftone_H840_road_normal(benchmark::State& state) { Road(state, "normal"); }
+void BM_Halftone_H840_road_best(benchmark::State& state) { Road(state, "best"); }
 
 }  // namespace
 
 BENCHMARK(BM_Halftone_XRGB32_to_KCMY600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Halftone_XRGB32_to_KCMY600_reference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Halftone_XRGB32_to_K600_CMY1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Halftone_H840_road_normal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Halftone_H840_road_best)->Unit(benchmark::kMillisecond);

@@ -4,11 +4,14 @@
 // the chain reports, the conversion of its channel's error codes, and the
 // device-ID read.  Everything else is AIODirectInterface's.
 //
-//                      open time-out   write field  MapError / MapStatusError
-//   AIOUSBInterface     20 s            0xFFFFFFFF   USB codes -> -9783 / -9784 (and -9787 ->
-//   -9784) AIOBluetoothInterface  0xFFFFFFFF   0xFFFFFFFF   USB's AIOVessikInterface  30 min
-//   0xFFFFFFFF   -9780 -> -9783 / -9784 AIORendezvousInterface 30 min       0 (asks
-//   GetWriteTimeout)  unchanged
+//   AIOUSBInterface: open time-out 20 s, write field 0xFFFFFFFF; the USB
+//     codes become -9783 (MapError) and -9784 (MapStatusError, also -9787).
+//   AIOBluetoothInterface: open time-out 0xFFFFFFFF, write field
+//     0xFFFFFFFF; USB's conversions.
+//   AIOVessikInterface: open time-out 30 min, write field 0xFFFFFFFF;
+//     -9780 becomes -9783 / -9784.
+//   AIORendezvousInterface: open time-out 30 min, write field 0 (asks
+//     GetWriteTimeout); no conversion.
 // All report write time-out 0xFFFFFFFF and 0x7FFFFFFF write attempts.
 //
 // ReadDeviceStatus: a link that is not open raises AOrvException -9781

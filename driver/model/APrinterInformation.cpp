@@ -123,12 +123,10 @@ IPrinterInformation::AJobSettingsServer const& APrinterInformation::JobServer(
 
 IPrinterInformation::AOrvString APrinterInformation::GetRegisteredClass(AOrvString key) const {
   try {
-    // A key of several words ("io-interface-factories Generic") names a
-    // node below the registry, one word per level.
-    AAttributePath path = Path(PrinterInfoDefs::kClassRegistryAttr);
-    AAttributePath const below(key);
-    for (AOrvString const& component : below.GetComponents()) path += component;
-    return GetPrinterRootTag()->GetStringValForChild(path);
+    // A key of several blank-separated names ("io-interface-factories USB")
+    // is a path below the registry.
+    return GetPrinterRootTag()->GetStringValForChild(Path(PrinterInfoDefs::kClassRegistryAttr) +
+                                                     AAttributePath(key));
   } catch (AOrvNotFoundException const&) {
     // The model registers no class for the role.
   } catch (std::exception const& error) {

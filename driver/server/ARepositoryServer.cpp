@@ -165,7 +165,7 @@ IRepositoryServer::AOrvString ARepositoryServer::GetModulePath() const {
 
 AStreamWarningsProxy& ARepositoryServer::GetStreamProxy() { return fPPD->proxy; }
 
-const AStringTable& ARepositoryServer::GetStringTable() const { return fPPD->table; }
+AStringTable& ARepositoryServer::GetStringTable() { return fPPD->table; }
 
 const AAttribute* ARepositoryServer::GetPrinterRootTag(const AOrvString& codeName) const {
   const auto found = fPrinters.find(codeName);

@@ -51,7 +51,7 @@ class ARepositoryServer : public IRepositoryServer {
   const AOrvString& GetPrinterKind() const override { return fKind; }
   const AOrvString& GetICCRoot() const override { return fICCRoot; }
   AStreamWarningsProxy& GetStreamProxy() override;
-  const AStringTable& GetStringTable() const override;
+  AStringTable& GetStringTable() override;
   void GetModelInfo(const AOrvString& model, const AOrvString& region, const AOrvString& version,
                     IPrinterInformation** info, AJobSettings** settings) override;
   const AAttribute* GetPrinterRootTag(const AOrvString& codeName) const override;

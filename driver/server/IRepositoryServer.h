@@ -45,9 +45,10 @@ class IRepositoryServer {
   virtual const AOrvString& GetICCRoot() const = 0;
   // The PPD writer's proxy (warning mode, writing to standard output) and
   // the localisation tables of "-localization-root" and
-  // "-non-localizable-strings".
+  // "-non-localizable-strings" (the PPD generator sets its current
+  // language).
   virtual AStreamWarningsProxy& GetStreamProxy() = 0;
-  virtual const AStringTable& GetStringTable() const = 0;
+  virtual AStringTable& GetStringTable() = 0;
 
   // Makes the one-model cache hold (model, region, version) and hands out
   // its objects through the non-null out-parameters.  An empty region or

@@ -1,6 +1,7 @@
 #include "driver/status/AKeyValueInfo.h"
 
 #include <memory>
+#include <utility>
 
 #include "driver/model/IPrinterInformation.h"
 #include "driver/status/StatusValueText.h"
@@ -41,8 +42,9 @@ void ADictionaryKeyValueInfo::StoreData(ADictionary const& data) {
 void ADictionaryKeyValueInfo::Reset() { ADictionary().Swap(fDictionary); }
 
 AZMFKeyValueInfo::AZMFKeyValueInfo(AOrvString const& printerURI, IPrinterInformation const& model,
-                                   ADictionary const& engineInput, IZMFStatusAccessor* accessor)
-    : fAccessor(accessor) {
+                                   ADictionary const& engineInput,
+                                   std::shared_ptr<IZMFStatusAccessor> accessor)
+    : fAccessor(std::move(accessor)) {
   try {
     std::unique_ptr<ADictionary> configuration = model.GetZMFStatusConfiguration();
     CFDictionaryRef input = engineInput.GetCount() > 0 ? engineInput.GetCFDictionary() : nullptr;

@@ -40,11 +40,11 @@ class AZMFKeyValueInfo : public IMutableKeyValueInfo {
   using AOrvString = com_orv_cups_tessel1_util_1_0::AOrvString;
   using ADictionary = com_orv_cups_tessel1_util_1_0::ADictionary;
 
-  // `accessor` must outlive the source (it may be null: no processor).  An
+  // The source keeps `accessor` (it may be null: no processor).  An
   // AOrvException while making the processor leaves the source without one.
   // An empty `engineInput` reaches the processor as null.
   AZMFKeyValueInfo(AOrvString const& printerURI, IPrinterInformation const& model,
-                   ADictionary const& engineInput, IZMFStatusAccessor* accessor);
+                   ADictionary const& engineInput, std::shared_ptr<IZMFStatusAccessor> accessor);
   AZMFKeyValueInfo(AZMFKeyValueInfo const&) = delete;
   AZMFKeyValueInfo& operator=(AZMFKeyValueInfo const&) = delete;
   ~AZMFKeyValueInfo() override;
@@ -60,7 +60,7 @@ class AZMFKeyValueInfo : public IMutableKeyValueInfo {
 
  private:
   mutable ADictionary fSession;
-  IZMFStatusAccessor* fAccessor;
+  std::shared_ptr<IZMFStatusAccessor> fAccessor;
   IZMFStatusAccessor::Processor fProcessor = nullptr;
   ADictionaryKeyValueInfo fLastKnown;
 };

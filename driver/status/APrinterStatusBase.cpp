@@ -2,6 +2,7 @@
 
 #include "driver/io/IIOInterface.h"
 #include "driver/model/IPrinterInformation.h"
+#include "driver/status/AIOStatusConnection.h"
 #include "driver/status/pens/IPens.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AThread.h"
@@ -15,8 +16,10 @@ APrinterStatusBase::~APrinterStatusBase() {
   if (fIOInterface != nullptr) fIOInterface->Release();
 }
 
-void APrinterStatusBase::InitializeStatusInfo(IIOConnection&, IPrinterInformation const&) {
-  throw AOrvNotReadyException("APrinterStatusBase::InitializeStatusInfo is not available");
+void APrinterStatusBase::InitializeStatusInfo(IIOConnection& connection,
+                                              IPrinterInformation const& model) {
+  AIOStatusConnection view(connection);
+  InitializeStatusInfo(view, model);
 }
 
 void APrinterStatusBase::InitializeStatusInfo(IStatusConnection& connection,

@@ -16,9 +16,7 @@ class APrinterStatusBase : public ACRPrinterStatus {
   ~APrinterStatusBase() override;
   void FinalConstruct(AConstructParam*) {}
 
-  // The connection's form waits for the I/O layer's connection object: it
-  // throws AOrvNotReadyException
-  // "APrinterStatusBase::InitializeStatusInfo is not available".
+  // The connection seen through AIOStatusConnection.
   void InitializeStatusInfo(IIOConnection& connection, IPrinterInformation const& model) override;
   // Keeps the link chain, the connection type, the printer URI and the
   // model's pen registries.

@@ -16,7 +16,16 @@ using namespace com_orv_cups_tessel1_util_1_0;
 
 namespace {
 
-enum class Form { kText, kUnsigned, kBoolean, kTags, kCartridgeError, kSupplies, kNumbers };
+enum class Form {
+  kText,
+  kUnsigned,
+  kBoolean,
+  kTags,
+  kCartridgeError,
+  kSupplies,
+  kNumbers,
+  kMediaSources
+};
 
 Form FormOf(std::string const& key) {
   static std::map<std::string, Form> const forms = {
@@ -27,10 +36,12 @@ Form FormOf(std::string const& key) {
       {"pens-count", Form::kUnsigned},
       {"supplies-count", Form::kUnsigned},
       {"reserve-mode-supported", Form::kBoolean},
+      {"duplexer-present", Form::kBoolean},
       {"pens-error", Form::kCartridgeError},
       {"supplies-error", Form::kCartridgeError},
       {"supplies-configuration", Form::kSupplies},
       {"drop-volumes", Form::kNumbers},
+      {"mediasource-info", Form::kMediaSources},
   };
   auto found = forms.find(key);
   return found == forms.end() ? Form::kText : found->second;
@@ -49,6 +60,13 @@ bool Number(std::string const& text, long& value) {
   errno = 0;
   value = std::strtol(text.c_str(), &end, 10);
   return errno == 0 && end != nullptr && *end == '\0';
+}
+
+// "true" or "false".
+bool BooleanText(std::string const& text, bool& value) {
+  if (text != "true" && text != "false") return false;
+  value = text == "true";
+  return true;
 }
 
 CFTypeRef Retained(CFTypeRef value) { return value != nullptr ? CFRetain(value) : nullptr; }
@@ -85,10 +103,11 @@ CFTypeRef CreateStatusValueFromText(AOrvString const& key, CFStringRef text) {
       if (number < 0) return nullptr;
       return NumberValue(number);
     }
-    case Form::kBoolean:
-      if (words.size() == 1 && words[0] == "true") return CFRetain(kCFBooleanTrue);
-      if (words.size() == 1 && words[0] == "false") return CFRetain(kCFBooleanFalse);
-      return nullptr;
+    case Form::kBoolean: {
+      bool flag = false;
+      if (words.size() != 1 || !BooleanText(words[0], flag)) return nullptr;
+      return CFRetain(flag ? kCFBooleanTrue : kCFBooleanFalse);
+    }
     case Form::kTags:
       return Retained(TagArray(words, 0).GetCFArray());
     case Form::kCartridgeError: {
@@ -115,6 +134,23 @@ CFTypeRef CreateStatusValueFromText(AOrvString const& key, CFStringRef text) {
         supplies.Append(supply.GetCFDictionary());
       }
       return Retained(supplies.GetCFArray());
+    }
+    case Form::kMediaSources: {
+      AArray sources;
+      for (std::string const& word : words) {
+        ADictionary source;
+        std::size_t colon = word.find(':');
+        long type = 0;
+        if (!Number(word.substr(0, colon), type)) return nullptr;
+        source.SetData(AOrvString("mediasource-type"), type);
+        if (colon != std::string::npos) {
+          bool present = false;
+          if (!BooleanText(word.substr(colon + 1), present)) return nullptr;
+          source.SetData(AOrvString("mediasource-present"), present);
+        }
+        sources.Append(source.GetCFDictionary());
+      }
+      return Retained(sources.GetCFArray());
     }
     case Form::kNumbers: {
       AArray numbers;

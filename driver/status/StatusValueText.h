@@ -5,11 +5,14 @@
 //
 //   string keys                  the text as it is
 //   integer keys                 a decimal number
-//   boolean keys                 "true" or "false"
+//   boolean keys                 "true" or "false" ("reserve-mode-supported",
+//                                "duplexer-present")
 //   tag lists                    tags separated by blanks
 //   "pens-error", "supplies-error"   the state tag, then the colour tags
 //   "supplies-configuration"     one "<pen>[:<drop volume>]" per pen, blank-separated
 //   "drop-volumes"               decimal numbers separated by blanks
+//   "mediasource-info"           one "<type>[:<present>]" per media source,
+//                                blank-separated ("1:true 2:false")
 //
 // A text that does not have its key's form gives no value.
 

@@ -427,16 +427,99 @@ void DiffuseRowT(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t 
   d.errCur.swap(d.errNext);
 }
 
+// DiffuseRowT<kIdentity, true> byte by byte: the eight pixels of a whole
+// byte need no test for the byte's end, and a row's first pixel, which has
+// no left neighbour below, goes alone.
+template <bool kIdentity, bool kRightToLeft>
+void DiffuseTwoLevelRow(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t w,
+                        uint8_t* out) {
+  const int32_t* cur = d.errCur.data() + 1;
+  int32_t* next = d.errNext.data() + 1;
+  const uint16_t* lut = d.lut;
+  constexpr int dir = kRightToLeft ? -1 : 1;
+  int32_t right = 0, p1 = 0, p2 = 0;
+  unsigned acc = 0;
+  // One pixel: its dot into acc, its error on.
+  auto step = [&](int x) {
+    const int t = lut[src[kIdentity ? x : map[x]]];
+    int32_t e = 0;
+    if (t != 0) {  // white: no ink, and the error that reached it is dropped
+      const int v = t + ((cur[x] + right) >> 4);
+      const int q = v >= 2048;
+      e = v - (q ? 4095 : 0);
+      acc |= unsigned(q) << (7 - (x & 7));
+    }
+    right = 7 * e;
+    next[x - dir] = p2 + 5 * p1 + 3 * e;
+    p2 = p1;
+    p1 = e;
+  };
+  if (w == 0) {
+    d.errCur.swap(d.errNext);
+    return;
+  }
+  int x = kRightToLeft ? int(w) - 1 : 0;
+  {  // the first pixel: nothing to its left below
+    const int t = lut[src[kIdentity ? x : map[x]]];
+    int32_t e = 0;
+    if (t != 0) {
+      const int v = t + (cur[x] >> 4);
+      const int q = v >= 2048;
+      e = v - (q ? 4095 : 0);
+      acc |= unsigned(q) << (7 - (x & 7));
+    }
+    right = 7 * e;
+    p1 = e;
+  }
+  if constexpr (kRightToLeft) {
+    // The rest of the last, possibly partial, byte; then whole bytes.
+    for (--x; x >= 0 && (x & 7) != 7; --x) step(x);
+    out[unsigned(x + 1) >> 3] = uint8_t(acc);
+    acc = 0;
+    for (; x >= 7; x -= 8) {
+      step(x), step(x - 1), step(x - 2), step(x - 3);
+      step(x - 4), step(x - 5), step(x - 6), step(x - 7);
+      out[unsigned(x) >> 3] = uint8_t(acc);
+      acc = 0;
+    }
+    x = 0;
+  } else {
+    const int whole = int(w) & ~7;
+    ++x;
+    for (; x < 8 && x < int(w); ++x) step(x);
+    if (int(w) >= 8) {
+      out[0] = uint8_t(acc);
+      acc = 0;
+      for (; x < whole; x += 8) {
+        step(x), step(x + 1), step(x + 2), step(x + 3);
+        step(x + 4), step(x + 5), step(x + 6), step(x + 7);
+        out[unsigned(x) >> 3] = uint8_t(acc);
+        acc = 0;
+      }
+      for (; x < int(w); ++x) step(x);
+    }
+    if ((w & 7) != 0) out[(w - 1) >> 3] = uint8_t(acc);
+    x = int(w) - 1;
+  }
+  next[x] = p2 + 5 * p1;
+  d.errCur.swap(d.errNext);
+}
+
 void DiffuseRow(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t w, bool rightToLeft,
                 uint8_t* out) {
   const bool identity = map == nullptr;
   if (d.levels == 2) {
-    identity ? DiffuseRowT<true, true>(d, src, map, w, rightToLeft, out)
-             : DiffuseRowT<false, true>(d, src, map, w, rightToLeft, out);
-  } else {
-    identity ? DiffuseRowT<true, false>(d, src, map, w, rightToLeft, out)
-             : DiffuseRowT<false, false>(d, src, map, w, rightToLeft, out);
+    if (rightToLeft) {
+      identity ? DiffuseTwoLevelRow<true, true>(d, src, map, w, out)
+               : DiffuseTwoLevelRow<false, true>(d, src, map, w, out);
+    } else {
+      identity ? DiffuseTwoLevelRow<true, false>(d, src, map, w, out)
+               : DiffuseTwoLevelRow<false, false>(d, src, map, w, out);
+    }
+    return;
   }
+  identity ? DiffuseRowT<true, false>(d, src, map, w, rightToLeft, out)
+           : DiffuseRowT<false, false>(d, src, map, w, rightToLeft, out);
 }
 
 uint8_t* AppendRow(DyeState& d, uint16_t size) {

@@ -96,7 +96,10 @@ DMEngineRef AZMFAccessorBundle::DMCreateStatusTemplateProcessor(CFStringRef devi
 }
 
 void AZMFAccessorBundle::DMStatusTemplateStartNewSession(DMEngineRef processor, bool) {
-  if (auto* status = devaccess::AsStatusProcessor(processor)) status->StartNewSession();
+  auto* status = devaccess::AsStatusProcessor(processor);
+  if (status != nullptr && !status->StartNewSession()) {
+    throw AOrvException(-9782, "The printer's status answer does not parse");
+  }
 }
 
 CFTypeRef AZMFAccessorBundle::DMCreateStatusTemplateValueForKey(DMEngineRef processor,

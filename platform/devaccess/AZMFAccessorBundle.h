@@ -92,7 +92,11 @@ class AZMFAccessorBundle {
   DMEngineRef DMCreateStatusTemplateProcessor(CFStringRef deviceURI, CFDictionaryRef configuration,
                                               CFDictionaryRef engineInput);
   // Asks the device again (tool modes) or takes what it sent since
-  // (filter mode); a reply that does not parse leaves every key unanswered.
+  // (filter mode).  A reply that does not parse leaves every key unanswered
+  // and raises AOrvException -9782 "The printer's status answer does not
+  // parse"; in filter mode every session raises it until a block that
+  // parses arrives.  No reply at all (tool modes) is no error: every key is
+  // unanswered.
   void DMStatusTemplateStartNewSession(DMEngineRef processor, bool force);
   // The key's value in the current session as a new string, or null.
   CFTypeRef DMCreateStatusTemplateValueForKey(DMEngineRef processor, CFStringRef key);

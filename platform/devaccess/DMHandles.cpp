@@ -63,6 +63,19 @@ bool IsTcpScheme(std::string const& scheme) {
   return scheme == "socket" || scheme == "dnssd" || scheme == "mdns";
 }
 
+// The tool modes' status question: over TCP on a connection of its own,
+// over USB on the printer's bulk endpoints.
+bool QueryStatus(DeviceAddress const& address, std::string& reply) {
+  static char const kRequest[] = "\x1b%-12345X@PJL INFO STATUS\r\n\x1b%-12345X";
+  if (address.scheme == "usb") {
+    return UsbQuery(*GetUsbBackend(), address.rest, kRequest, kQueryTimeoutMs, reply);
+  }
+  std::string host;
+  int port = 0;
+  return IsTcpScheme(address.scheme) && TcpAddress(address, host, port) &&
+         TcpQuery(host, port, kRequest, kQueryTimeoutMs, reply);
+}
+
 class TcpDataChannel : public DataChannel {
  public:
   explicit TcpDataChannel(DeviceAddress address) : fAddress(std::move(address)) {}
@@ -327,7 +340,7 @@ bool ParseStatusBlock(std::string const& block, std::string const& echo,
   return true;
 }
 
-void StatusProcessor::StartNewSession() {
+bool StatusProcessor::StartNewSession() {
   std::lock_guard<std::mutex> lock(fMutex);
   std::string reply;
   if (fMode == DMRunMode::kFilter) {
@@ -346,24 +359,22 @@ void StatusProcessor::StartNewSession() {
     }
     static char const kEcho[] = "@PJL USTATUS DEVICE";
     std::size_t last = fPending.rfind('\f');
-    if (last == std::string::npos) return;  // nothing new: the last answers stay
+    if (last == std::string::npos) return !fGarbled;  // nothing new: the last answers stay
     std::size_t begin = fPending.rfind(kEcho, last);
     reply = begin == std::string::npos ? std::string() : fPending.substr(begin, last + 1 - begin);
     fPending.erase(0, last + 1);
-    ParseStatusBlock(reply, kEcho, fValues);
-    return;
+    fGarbled = !ParseStatusBlock(reply, kEcho, fValues);
+    return !fGarbled;
   }
-  std::string host;
-  int port = 0;
-  if (!IsTcpScheme(fAddress.scheme) || !TcpAddress(fAddress, host, port) ||
-      !TcpQuery(host, port, "\x1b%-12345X@PJL INFO STATUS\r\n\x1b%-12345X", kQueryTimeoutMs,
-                reply)) {
-    fValues.clear();
-    return;
+  if (!QueryStatus(fAddress, reply)) {
+    fValues.clear();  // no answer: nothing is known, which is no fault of the answer
+    fGarbled = false;
+    return true;
   }
   std::size_t begin = Lower(reply).find("@pjl info status");
-  ParseStatusBlock(begin == std::string::npos ? std::string() : reply.substr(begin),
-                   "@PJL INFO STATUS", fValues);
+  fGarbled = !ParseStatusBlock(begin == std::string::npos ? std::string() : reply.substr(begin),
+                               "@PJL INFO STATUS", fValues);
+  return !fGarbled;
 }
 
 bool StatusProcessor::Value(std::string const& key, std::string& value) const {
@@ -393,7 +404,12 @@ DeviceIDEngine* AsDeviceIDEngine(DMEngineRef handle) {
 
 DMEngineRef CreateServiceInfo(CFStringRef uri, DMRunMode mode) {
   DeviceAddress address;
-  if (!ParseDeviceURI(ToUTF8(uri), address)) return nullptr;
+  // In filter mode the CUPS back end owns the device whatever its scheme
+  // (Bluetooth's too): only its side and back channels are used.
+  if (!ParseDeviceURI(ToUTF8(uri), address) &&
+      (mode != DMRunMode::kFilter || address.scheme.empty())) {
+    return nullptr;
+  }
   return static_cast<DMHandle*>(new ServiceInfo(std::move(address), mode));
 }
 

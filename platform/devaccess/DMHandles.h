@@ -74,7 +74,10 @@ class StatusProcessor : public DMHandle {
  public:
   explicit StatusProcessor(DeviceAddress address, DMRunMode mode)
       : fAddress(std::move(address)), fMode(mode) {}
-  void StartNewSession();
+  // False when the last answer the device gave does not parse (its keys
+  // are then unanswered); in filter mode that lasts until a block that
+  // parses arrives.
+  bool StartNewSession();
   // The value of `key` in the current session; false when unanswered.
   bool Value(std::string const& key, std::string& value) const;
 
@@ -84,6 +87,7 @@ class StatusProcessor : public DMHandle {
   mutable std::mutex fMutex;
   std::string fPending;  // filter mode: back-channel bytes not yet parsed
   std::vector<std::pair<std::string, std::string>> fValues;
+  bool fGarbled = false;  // the last answer did not parse
 };
 
 // The KEY=VALUE lines of one status block that starts with `echo` and ends

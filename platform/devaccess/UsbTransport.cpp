@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <map>
 #include <mutex>
 
@@ -246,6 +247,49 @@ bool FindUsbPrinter(IUsbBackend& backend, std::string const& rest, UsbPrinter& f
     }
   }
   return false;
+}
+
+bool UsbQuery(IUsbBackend& backend, std::string const& rest, std::string const& request,
+              int timeoutMs, std::string& reply) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point const deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto msLeft = [&deadline] {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<unsigned>(left.count()) : 0u;
+  };
+  reply.clear();
+  UsbPrinter printer;
+  if (!FindUsbPrinter(backend, rest, printer) || printer.bulkIn == 0) return false;
+  long handle = backend.Open(printer);
+  if (handle <= 0) return false;
+  std::string out = request;
+  std::size_t sent = 0;
+  while (sent < out.size() && msLeft() > 0) {
+    int moved = 0;
+    int result = backend.BulkTransfer(handle, printer.bulkOut,
+                                      reinterpret_cast<std::uint8_t*>(out.data()) + sent,
+                                      static_cast<int>(out.size() - sent), &moved, msLeft());
+    if (moved > 0) sent += static_cast<std::size_t>(moved);
+    if (result != 0 && !(result == LIBUSB_ERROR_TIMEOUT && moved > 0)) break;
+  }
+  bool complete = false;
+  if (sent == out.size()) {
+    std::uint8_t buffer[1024];
+    while (!complete && reply.size() < 65536) {
+      unsigned left = msLeft();
+      if (left == 0) break;
+      int moved = 0;
+      int result =
+          backend.BulkTransfer(handle, printer.bulkIn, buffer, sizeof buffer, &moved, left);
+      if (moved > 0) reply.append(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(moved));
+      complete = reply.find('\f') != std::string::npos;
+      // A transfer that timed out with nothing waited out the time left.
+      if (result != 0 && !(result == LIBUSB_ERROR_TIMEOUT && moved > 0)) break;
+    }
+  }
+  backend.Close(handle);
+  if (complete) reply.erase(reply.find('\f') + 1);
+  return complete;
 }
 
 }  // namespace com_orv_cups_tessel1_util_1_0::devaccess

@@ -57,5 +57,13 @@ void SetUsbBackendForTesting(std::shared_ptr<IUsbBackend> backend);
 bool FindUsbPrinter(IUsbBackend& backend, std::string const& rest, UsbPrinter& found);
 // The device ID of an open printer; empty when it gives none.
 std::string UsbDeviceID(IUsbBackend& backend, long handle, UsbPrinter const& printer);
+// Sends `request` to the printer of a "usb://" URI's rest on its bulk OUT
+// endpoint and reads its bulk IN endpoint until a form feed has come,
+// within `timeoutMs` in all (at most 64 KiB).  The reply ends at its first
+// form feed; false (reply empty or incomplete) when there is no such
+// printer, it has no IN endpoint, the request did not go out whole or no
+// form feed came.
+bool UsbQuery(IUsbBackend& backend, std::string const& rest, std::string const& request,
+              int timeoutMs, std::string& reply);
 
 }  // namespace com_orv_cups_tessel1_util_1_0::devaccess

@@ -75,23 +75,27 @@ PelvanoError ACondition::TimedWait(AMutex& mutex, std::uint32_t timeout) {
   return WaitUntil(mutex, &deadline);
 }
 
+// A wait without limit lasts one slice at most and then returns as a
+// wake-up, so the caller tests its condition again: that bounds what a
+// wake-up lost inside the C library costs (glibc 2.36 now and then loses a
+// signal to a waiter that timed out before).  A timed wait slices only for
+// cancels and returns at its deadline.
 PelvanoError ACondition::WaitUntil(AMutex& mutex, const struct timespec* deadline) {
   detail::ThreadState* state = detail::CurrentThreadState();
-  if (!state) {
-    int result = deadline ? pthread_cond_timedwait(&fCondition, &mutex.fMutex, deadline)
-                          : pthread_cond_wait(&fCondition, &mutex.fMutex);
+  if (!state && deadline) {
+    int result = pthread_cond_timedwait(&fCondition, &mutex.fMutex, deadline);
     return result == ETIMEDOUT ? kOrvConditionTimedOut : 0;
   }
 
   WaitRegistration registration(state, &fCondition);
   for (;;) {
-    if (state->cancelled.load(std::memory_order_acquire)) throw AThreadCancelled();
+    if (state && state->cancelled.load(std::memory_order_acquire)) throw AThreadCancelled();
     struct timespec sliceEnd = AddNanoseconds(Now(), kCancelSliceNanoseconds);
     bool lastSlice = deadline && !Before(sliceEnd, *deadline);
     int result =
         pthread_cond_timedwait(&fCondition, &mutex.fMutex, lastSlice ? deadline : &sliceEnd);
-    if (state->cancelled.load(std::memory_order_acquire)) throw AThreadCancelled();
-    if (result != ETIMEDOUT) return 0;
+    if (state && state->cancelled.load(std::memory_order_acquire)) throw AThreadCancelled();
+    if (result != ETIMEDOUT || !deadline) return 0;
     if (lastSlice) return kOrvConditionTimedOut;
   }
 }

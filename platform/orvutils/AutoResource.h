@@ -7,8 +7,13 @@
 
 namespace com_orv_cups_tessel1_util_1_0 {
 
+template <class T>
+struct AcquireableTraits;
+template <class T, class Traits = AcquireableTraits<T> >
+class AutoResource;
+
 // Traits of any type with Retain()/Release() (the CreatableProtocol family):
-// both calls are null-safe.
+// every call is null-safe.
 template <class T>
 struct AcquireableTraits {
   static void _Acquire(T* object) {
@@ -17,9 +22,18 @@ struct AcquireableTraits {
   static void _Release(T* object) {
     if (object) object->Release();
   }
+  // One more reference to the object `holder` holds, for the caller to own
+  // (null for an empty holder); the holder keeps its own.
+  static T* _Grab(const AutoResource<T, AcquireableTraits>& holder) {
+    T* object = holder.get();
+    _Acquire(object);
+    return object;
+  }
+  // Forgets a held pointer without releasing it.
+  static void _Invalidate(T*& object) { object = nullptr; }
 };
 
-template <class T, class Traits = AcquireableTraits<T> >
+template <class T, class Traits>
 class AutoResource {
  public:
   // Takes over the reference of `object` (or retains it first when
@@ -53,8 +67,17 @@ class AutoResource {
     Traits::_Release(old);
   }
 
-  // Gives up the held reference to the caller; the holder becomes null.
-  T* release() noexcept { return std::exchange(fObject, nullptr); }
+  // Gives up the held reference to the caller; the holder becomes null
+  // (through the traits' _Invalidate when they have one).
+  T* release() noexcept {
+    T* object = fObject;
+    if constexpr (requires { Traits::_Invalidate(fObject); }) {
+      Traits::_Invalidate(fObject);
+    } else {
+      fObject = nullptr;
+    }
+    return object;
+  }
 
   T* get() const noexcept { return fObject; }
   T* operator->() const noexcept { return fObject; }

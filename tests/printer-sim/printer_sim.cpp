@@ -56,6 +56,7 @@ long long Number(CFTypeRef value) {
 
 struct Step {
   bool byBytes = false;
+  bool sincePrevious = false;  // "after-step-ms"
   long long at = 0;
   bool fired = false;
   bool hasDeviceID = false;
@@ -64,6 +65,7 @@ struct Step {
   std::string drop;
   long long delayMs = -1;
   bool hasStatus = false;
+  bool garbled = false;
   std::vector<std::pair<std::string, std::string>> status;
 };
 
@@ -90,8 +92,9 @@ std::vector<Step> LoadScript(std::string const& path) {
     for (CFIndex k = 0; k < count; ++k) {
       std::string key = Text(keys[k]);
       CFTypeRef value = values[k];
-      if (key == "after-bytes" || key == "after-ms") {
+      if (key == "after-bytes" || key == "after-ms" || key == "after-step-ms") {
         step.byBytes = key == "after-bytes";
+        step.sincePrevious = key == "after-step-ms";
         step.at = Number(value);
         ++triggers;
       } else if (key == "device-id") {
@@ -104,6 +107,10 @@ std::vector<Step> LoadScript(std::string const& path) {
         if (step.drop != "fin" && step.drop != "rst") Fail("drop is fin or rst");
       } else if (key == "delay-ms") {
         step.delayMs = Number(value);
+      } else if (key == "status" && CFGetTypeID(value) == CFStringGetTypeID()) {
+        if (Text(value) != "garbled") Fail("status is a dictionary or \"garbled\"");
+        step.hasStatus = true;
+        step.garbled = true;
       } else if (key == "status") {
         if (CFGetTypeID(value) != CFDictionaryGetTypeID()) Fail("status is a dictionary");
         auto status = static_cast<CFDictionaryRef>(value);
@@ -127,6 +134,7 @@ std::vector<Step> LoadScript(std::string const& path) {
 struct Printer {
   std::vector<Step> steps;
   Clock::time_point start = Clock::now();
+  Clock::time_point lastFired = start;
   long long received = 0;
   std::string deviceID = "MFG:Orv;MDL:Tessel Sim;CMD:PCL,PJL;CLS:PRINTER;";
   Clock::time_point readAgainAt = Clock::time_point::min();
@@ -134,16 +142,25 @@ struct Printer {
   std::string drop;
   long long delayMs = 0;
   std::vector<std::pair<std::string, std::string>> status;
+  bool garbled = false;  // the status answer does not parse
   bool statusChanged = false;
   FILE* record = nullptr;
   std::string seen;  // the stream's tail, for requests split across reads
 
+  // Steps fire in array order: a step waits for the one before it.
   void Fire() {
-    long long ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    Clock::time_point now = Clock::now();
+    auto since = [&](Clock::time_point from) {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(now - from).count();
+    };
     for (Step& step : steps) {
-      if (step.fired || (step.byBytes ? received < step.at : ms < step.at)) continue;
+      if (step.fired) continue;
+      bool reached = step.byBytes         ? received >= step.at
+                     : step.sincePrevious ? since(lastFired) >= step.at
+                                          : since(start) >= step.at;
+      if (!reached) break;
       step.fired = true;
+      lastFired = now;
       if (step.hasDeviceID) deviceID = step.deviceID;
       if (step.stopReading == 0) stoppedForGood = true;
       if (step.stopReading > 0) {
@@ -153,6 +170,7 @@ struct Printer {
       if (step.delayMs >= 0) delayMs = step.delayMs;
       if (step.hasStatus) {
         status = step.status;
+        garbled = step.garbled;
         statusChanged = true;
       }
     }
@@ -168,14 +186,17 @@ struct Printer {
   // stream seen so far.
   bool TakeRequest(char const* name) {
     std::size_t at = seen.find(name);
-    if (at == std::string::npos) {
-      if (seen.size() > 64) seen.erase(0, seen.size() - 64);
-      return false;
-    }
-    seen.erase(0, at + std::strlen(name));
+    if (at == std::string::npos) return false;
+    seen.erase(at, std::strlen(name));
     return true;
   }
+  // After the requests of one read are taken: only a tail that may begin a
+  // request split across reads is kept.
+  void KeepTail() {
+    if (seen.size() > 64) seen.erase(0, seen.size() - 64);
+  }
   std::string StatusLines() const {
+    if (garbled) return "printer-state kIdleState\r\n";  // a line without "="
     std::string lines;
     for (auto const& [key, value] : status) lines += key + "=" + value + "\r\n";
     return lines;
@@ -198,8 +219,14 @@ struct PendingReply {
 void ServeConnection(int fd) {
   std::vector<PendingReply> pending;
   char buffer[4096];
+  bool reportStatus = false;  // the job asked for unsolicited status
   for (;;) {
     gPrinter.Fire();
+    if (reportStatus && gPrinter.statusChanged) {
+      std::string block = "@PJL USTATUS DEVICE\r\n" + gPrinter.StatusLines() + "\f";
+      ::send(fd, block.data(), block.size(), MSG_NOSIGNAL);
+      gPrinter.statusChanged = false;
+    }
     if (!gPrinter.drop.empty()) {
       if (gPrinter.drop == "rst") {
         linger hard{1, 0};
@@ -242,6 +269,11 @@ void ServeConnection(int fd) {
     if (gPrinter.TakeRequest("@PJL INFO STATUS")) {
       pending.push_back({Clock::now(), "@PJL INFO STATUS\r\n" + gPrinter.StatusLines() + "\f"});
     }
+    if (gPrinter.TakeRequest("@PJL USTATUS DEVICE=ON")) {
+      reportStatus = true;
+      gPrinter.statusChanged = true;
+    }
+    gPrinter.KeepTail();
   }
 }
 
@@ -282,14 +314,20 @@ int RunBackend(char** command) {
   if (::pipe(data) != 0 || ::pipe(back) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, side) != 0) {
     Fail("cannot make the back end's channels");
   }
+  // Above the numbers the channels take (1, 3 and 4), so that no dup2 below
+  // closes another channel's end.
+  for (int* fd : {&data[0], &data[1], &back[0], &back[1], &side[0], &side[1]}) {
+    int high = ::fcntl(*fd, F_DUPFD, 10);
+    if (high < 0) Fail("cannot move the back end's channels");
+    ::close(*fd);
+    *fd = high;
+  }
   pid_t child = ::fork();
   if (child == 0) {
     ::dup2(data[1], 1);
     ::dup2(back[0], 3);
     ::dup2(side[1], 4);
-    for (int fd : {data[0], data[1], back[0], back[1], side[0], side[1]}) {
-      if (fd > 4) ::close(fd);
-    }
+    for (int fd : {data[0], data[1], back[0], back[1], side[0], side[1]}) ::close(fd);
     ::execvp(command[0], command);
     std::perror("printer-sim: exec");
     ::_exit(127);
@@ -298,7 +336,7 @@ int RunBackend(char** command) {
   ::close(back[0]);
   ::close(side[1]);
   ::dup2(side[0], CUPS_SC_FD);  // the side-channel calls use fd 4
-  if (side[0] != CUPS_SC_FD) ::close(side[0]);
+  ::close(side[0]);
   ::signal(SIGPIPE, SIG_IGN);
   std::vector<Clock::time_point> lateAnswers;
   bool dataOpen = true, reportStatus = false;
@@ -358,6 +396,7 @@ int RunBackend(char** command) {
         reportStatus = true;
         gPrinter.statusChanged = true;
       }
+      gPrinter.KeepTail();
     }
   }
   int status = 0;
@@ -390,7 +429,12 @@ int main(int argc, char** argv) {
   }
   if (record.empty()) Fail("--record is required");
   if (!script.empty()) gPrinter.steps = LoadScript(script);
-  gPrinter.record = std::fopen(record.c_str(), "ab");
+  // Above the numbers the back end's channels take (1, 3 and 4), and not
+  // inherited by the job.
+  int recordFd = ::open(record.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int highFd = recordFd < 0 ? -1 : ::fcntl(recordFd, F_DUPFD_CLOEXEC, 10);
+  if (recordFd >= 0) ::close(recordFd);
+  gPrinter.record = highFd < 0 ? nullptr : ::fdopen(highFd, "ab");
   if (gPrinter.record == nullptr) Fail("cannot write " + record);
   if (mode == "appsocket") return RunAppSocket(portFile);
   if (mode == "backend") {

@@ -22,6 +22,7 @@
 #include "driver/io/ACUPSDataChannels.h"
 #include "driver/io/AIODeviceInterfaces.h"
 #include "driver/io/tests/IOTestLinks.h"
+#include "driver/io/tests/PrinterSimulator.h"
 #include "platform/devaccess/TcpTransport.h"
 
 namespace {
@@ -37,85 +38,6 @@ class IgnoreSigpipe : public testing::Environment {
   void SetUp() override { ::signal(SIGPIPE, SIG_IGN); }
 };
 testing::Environment* const gSigpipe = testing::AddGlobalTestEnvironment(new IgnoreSigpipe);
-
-std::string ReadFile(std::string const& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-// One run of the simulator in a private folder; stopped at the end.
-class Simulator {
- public:
-  explicit Simulator(std::string const& steps) {
-    char pattern[] = "/tmp/io-sim-XXXXXX";
-    fDir = ::mkdtemp(pattern);
-    std::ofstream(fDir + "/script.plist")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><array>" << steps
-        << "</array></plist>";
-  }
-  ~Simulator() {
-    if (fPid > 0) {
-      ::kill(fPid, SIGTERM);
-      ::waitpid(fPid, nullptr, 0);
-    }
-    std::filesystem::remove_all(fDir);
-  }
-  // Starts the AppSocket printer and gives its port.
-  int StartAppSocket() {
-    Spawn({"appsocket", "--script", Path("script.plist"), "--record", Path("record"), "--port-file",
-           Path("port")});
-    for (int i = 0; i < 5000 && !std::filesystem::exists(Path("port")); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return std::stoi(ReadFile(Path("port")));
-  }
-  // Runs the stand-in back end over `command` to its end; gives what the
-  // command wrote on standard error.
-  std::string RunBackend(std::vector<std::string> command) {
-    std::vector<std::string> args = {"backend",  "--script",     Path("script.plist"),
-                                     "--record", Path("record"), "--"};
-    args.insert(args.end(), command.begin(), command.end());
-    Spawn(args, Path("stderr"));
-    int status = 0;
-    ::waitpid(fPid, &status, 0);
-    fPid = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return ReadFile(Path("stderr"));
-  }
-  std::string Record() const { return ReadFile(Path("record")); }
-  // Waits until the printer has received `size` bytes.
-  bool WaitForRecord(size_t size) const {
-    for (int i = 0; i < 30000; ++i) {
-      if (std::filesystem::exists(Path("record")) &&
-          std::filesystem::file_size(Path("record")) >= size) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
-  std::string Path(char const* name) const { return fDir + "/" + name; }
-
- private:
-  void Spawn(std::vector<std::string> const& args, std::string const& errorFile = "") {
-    fPid = ::fork();
-    if (fPid == 0) {
-      ::signal(SIGPIPE, SIG_DFL);
-      if (!errorFile.empty()) {
-        FILE* error = std::fopen(errorFile.c_str(), "w");
-        ::dup2(::fileno(error), 2);
-      }
-      std::vector<char*> argv = {const_cast<char*>(PRINTER_SIM)};
-      for (auto const& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      ::execv(PRINTER_SIM, argv.data());
-      ::_exit(127);
-    }
-  }
-
-  std::string fDir;
-  pid_t fPid = -1;
-};
 
 std::string DeviceIDStep(char const* value) {
   return std::string("<dict><key>after-ms</key><integer>0</integer><key>device-id</key><string>") +
@@ -144,16 +66,19 @@ TEST(SimulatorDeviceIDTest, OverTCPTheAnswerGoesIntoTheTemplateAndEachQueryAsksA
 
 TEST(SimulatorDeviceIDTest, NoAnswerAndNoDeviceAreNoDeviceID) {
   struct Case {
-    char const* script;
-    bool fileURI;
+    char const* uri;  // null: the simulated printer's
     char const* message;
   };
-  for (Case c : {Case{"never", false, "Failed to retrieve device ID"},
-                 Case{"never", true, "No DeviceIDService was created for this connection type"}}) {
+  for (Case c :
+       {Case{nullptr, "Failed to retrieve device ID"},
+        Case{"file:///dev/null", "No DeviceIDService was created for this connection type"},
+        // No Bluetooth transport of our own.
+        Case{"bluetooth://00:1B:DC:0F:12:34/",
+             "No DeviceIDService was created for this connection type"}}) {
     SCOPED_TRACE(c.message);
-    Simulator printer(DeviceIDStep(c.script));
+    Simulator printer(DeviceIDStep("never"));
     int port = printer.StartAppSocket();
-    std::string uri = c.fileURI ? "file:///dev/null" : Socket(port);
+    std::string uri = c.uri != nullptr ? c.uri : Socket(port);
     ADeviceIDService service(AOrvString(uri.c_str()), ABundle());
     AOrvString id("left over");
     try {
@@ -186,6 +111,30 @@ TEST(SimulatorDeviceIDTest, TheBackEndsSideChannelAnswersAndALateAnswerIsDropped
     Simulator backend(DeviceIDStep("never"));
     EXPECT_EQ(backend.RunBackend({IO_FILTER_PROBE, "file:///tmp/out", "1", "0"}),
               "ERR -9786 No DeviceIDService was created for this connection type\n");
+  }
+}
+
+// Through a CUPS back end a Bluetooth queue prints as any other: the
+// connection type of its scheme, its chain on the filter's standard output,
+// and the device ID from the back end's side channel.
+TEST(SimulatorDeviceIDTest, AJobThroughTheBackEndOfABluetoothOrUSBQueue) {
+  struct Case {
+    char const* uri;
+    char const* chain;
+    char const* connection;
+  };
+  for (Case c :
+       {Case{"bluetooth://00:1B:DC:0F:12:34/", "AIOThreadedBluetoothInterfaceFactory", "Bluetooth"},
+        Case{"usb://Orv/Tessel%20H840?serial=1", "AIOThreadedUSBInterfaceFactory", "USB"}}) {
+    SCOPED_TRACE(c.uri);
+    Simulator backend(DeviceIDStep("MFG:Orv;MDL:Tessel H840;"));
+    std::size_t const size = 300000;
+    EXPECT_EQ(backend.RunBackend({IO_FILTER_PROBE, c.uri, "job", ORV_DRIVER_BUNDLE_DIR, c.chain,
+                                  std::to_string(size)}),
+              std::string("CONNECTION ") + c.connection + "\nID MFG:Orv;MDL:Tessel H840;\n");
+    std::string job;
+    for (std::size_t i = 0; i < size; ++i) job += static_cast<char>(i * 7 + i / 4096);
+    EXPECT_TRUE(backend.Record() == job) << backend.Record().size();
   }
 }
 

@@ -90,7 +90,7 @@ TEST(SampleModels, AnswerTheirIdentityAndCapabilities) {
     EXPECT_EQ(Text(info->GetVMTResourceRepositoryName()), c.repository);
     EXPECT_FALSE(info->GetRegisteredClass(AOrvString("ARenderer")).IsEmpty());
     EXPECT_TRUE(info->GetRegisteredClass(AOrvString("ANoSuchRole")).IsEmpty());
-    EXPECT_FALSE(info->GetRegisteredClass(AOrvString("io-interface-factories USB")).IsEmpty());
+    EXPECT_FALSE(info->GetRegisteredClass(AOrvString("io-interface-factories Generic")).IsEmpty());
 
     EXPECT_TRUE(info->ModelSupportsColor());
     EXPECT_EQ(info->ModelSupportsAutoDuplex(), c.duplex);

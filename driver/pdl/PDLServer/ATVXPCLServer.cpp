@@ -1,14 +1,17 @@
 #include "driver/pdl/PDLServer/ATVXPCLServer.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "driver/model/IPrinterInformation.h"
 #include "driver/pdl/PDLServer/APCLClock.h"
+#include "driver/pdl/PDLServer/AProvisorCalls.h"
+#include "driver/raster/RasterMappers.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/settings/AJobSettingsServer.h"
 
 using com_orv_cups_tessel1_util_1_0::ABuffer;
-using com_orv_cups_tessel1_util_1_0::AOrvNotReadyException;
 using com_orv_cups_tessel1_util_1_0::AOrvString;
 
 namespace {
@@ -114,8 +117,86 @@ ABuffer ATVXPCLServer::GetColorModePDL(AOrvString const& key) {
   return GetPDLString(key, mode);
 }
 
+namespace {
+
+// A slider level as the record stores it: its low byte, and 0 for a level
+// outside -50..50 (a wrapped byte would be another level).
+std::int8_t SliderByte(std::int32_t level) {
+  return level >= -50 && level <= 50 ? static_cast<std::int8_t>(level) : 0;
+}
+
+// Deletes the framework's handle however the handler leaves.
+class AResourceMgr {
+ public:
+  AResourceMgr(AProvisorCalls const& calls, OrvResourceMgrRef mgr) : fCalls(calls), fMgr(mgr) {}
+  ~AResourceMgr() {
+    if (fMgr != nullptr) fCalls.destroy(fMgr);
+  }
+  AResourceMgr(AResourceMgr const&) = delete;
+  AResourceMgr& operator=(AResourceMgr const&) = delete;
+  OrvResourceMgrRef get() const { return fMgr; }
+
+ private:
+  AProvisorCalls const& fCalls;
+  OrvResourceMgrRef fMgr;
+};
+
+char const* const kPacketKeys[3] = {"pdl-brindware-resource-mgr-resources",
+                                    "pdl-brindware-slider-values",
+                                    "pdl-brindware-media-signatures"};
+
+}  // namespace
+
+TPVConfiguration ATVXPCLServer::GetResourceConfiguration() const {
+  IPrinterInformation const* info = GetPrinterInformation();
+  auto const* job = GetJobSettingsServer();
+  TPVConfiguration config{};
+  config.structureSize = sizeof(TPVConfiguration);
+  config.product = static_cast<std::int32_t>(info->GetPVProduct());
+  config.media = static_cast<std::int32_t>(info->GetTPVMediaType(job->GetMediaTypeCodeName()));
+  config.quality =
+      static_cast<std::int32_t>(info->GetPVQualityForPrintQuality(info->GetPrintQualityForJob()));
+  config.colorTone = SliderByte(job->GetColorToneLevel());
+  config.brightness = SliderByte(job->GetBrightnessLevel());
+  config.saturation = SliderByte(job->GetSaturationLevel());
+  config.inkDensity = static_cast<std::uint32_t>(job->GetInkDensityLevel());
+  unsigned const profile =
+      job->GetAMCColorMode() == 1 ? 0u : static_cast<unsigned>(job->GetColorSyncProfileID());
+  config.colorSpace = static_cast<std::int32_t>(CalvaneUtil::MapColorSpace(profile));
+  config.inkSet = ProvisorUtils::MapInkSet(job->GetPenConfig());
+  config.blackAdjustment = SliderByte(job->GetBlackAdjustmentLevel());
+  config.cyanAdjustment = SliderByte(job->GetCyanAdjustmentLevel());
+  config.magentaAdjustment = SliderByte(job->GetMagentaAdjustmentLevel());
+  config.yellowAdjustment = SliderByte(job->GetYellowAdjustmentLevel());
+  return config;
+}
+
 ABuffer ATVXPCLServer::GetSlidersBrindwarePDL(AOrvString const&) {
-  throw AOrvNotReadyException("ATVXPCLServer::GetSlidersBrindwarePDL is not available");
+  ABuffer result;
+  TPVConfiguration const config = GetResourceConfiguration();
+  AProvisorCalls const& calls = AProvisorCalls::Current();
+  std::int32_t status = 0;
+  AResourceMgr const mgr(calls, calls.create(&status));
+  if (mgr.get() == nullptr) {
+    return result;
+  }
+  calls.configure(mgr.get(), &config);
+  for (std::size_t kind = 0; kind < 3; ++kind) {
+    AProvisorCalls::Kind const& k = calls.kinds[kind];
+    if (k.download(mgr.get()) == 0) {
+      continue;
+    }
+    std::uint32_t const size = k.size(mgr.get());
+    ABuffer packet(static_cast<std::size_t>(size));
+    if (k.fill(mgr.get(), size == 0 ? nullptr : packet.data(), size) != 0) {
+      continue;
+    }
+    result.append(GetPDL(AOrvString("pdl-brindware-begin")));
+    result.append(GetPDLString(AOrvString(kPacketKeys[kind]), static_cast<long>(size)));
+    result.append(packet);
+    result.append(GetPDL(AOrvString("pdl-brindware-end")));
+  }
+  return result;
 }
 
 ABuffer ATVXPCLServer::GetTVXRasterDataFormatKRGBPDL(AOrvString const& key) {

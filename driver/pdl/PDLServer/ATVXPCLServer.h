@@ -7,12 +7,17 @@
 // capability or setting gives empty bytes, never an error.
 //
 // "pdl-born-on-date-gmt" is recognised by the born-on handler but not
-// registered: no model names it.  "pdl-sliders-brindware" waits for the
-// resource packets and throws AOrvNotReadyException until they exist.
+// registered: no model names it.  "pdl-sliders-brindware" asks the
+// resource-download framework afresh at each call for its resource, slider
+// and media-signature packets and frames each packet it gets between
+// "pdl-brindware-begin" and "pdl-brindware-end", the kind's template (with
+// the packet size) ahead of the packet bytes; nothing when the framework
+// gives no handle or no packet.
 //
 // Threads: the job's main thread only.
 
 #include "driver/pdl/PDLServer/APCLServer.h"
+#include "platform/provisor/Provisor.h"
 
 class ATVXPCLServer : public APCLServer {
  public:
@@ -34,6 +39,9 @@ class ATVXPCLServer : public APCLServer {
   ABuffer GetTVXRasterDataFormatRGBPDL(AOrvString const& key);
   ABuffer GetDynamicCounterValuePDL(AOrvString const& key);
   ABuffer GetQuietModePDL(AOrvString const& key);
+
+ // The framework's record for the job: slider levels outside -50..50 as 0.
+  TPVConfiguration GetResourceConfiguration() const;
 
  private:
   ABuffer SensorOnOff(AOrvString const& key, char const* on, char const* off);

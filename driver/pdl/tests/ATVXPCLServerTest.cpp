@@ -1,7 +1,7 @@
 // The TVX server's own keys on the fixture model: born-on dates in two
 // zones, sensor and quiet-mode switches, colour mode, data formats, the
 // dynamic counter request, the keys it keeps from its base and the one it
-// leaves unregistered.
+// leaves unregistered (the resource packets have their own tests).
 
 #include <gtest/gtest.h>
 
@@ -50,8 +50,6 @@ TEST_F(PCLServerFixture, TVXKeys) {
             {"grayscale mode 1", "pdl-color-mode", gray(1), "color-mode(<" + B({2}) + ">)"},
             {"grayscale mode 2", "pdl-color-mode", gray(2), "color-mode(<" + B({3}) + ">)"},
             {"grayscale mode 0", "pdl-color-mode", gray(0), "color-mode(<" + B({1}) + ">)"},
-            {"resource packets wait for their issue", "pdl-sliders-brindware", nullptr,
-             "error: ATVXPCLServer::GetSlidersBrindwarePDL is not available"},
             {"resource begin", "pdl-brindware-begin", nullptr, "brindware-begin()"},
             {"resource end", "pdl-brindware-end", nullptr, "brindware-end()"},
             {"KRGB at 600 x 300", "pdl-raster-data-format-krgb", nullptr,

@@ -149,7 +149,13 @@ APPDGenerator::APPDGenerator(const AOrvString& executable, const AOrvString& uri
     : stringTable(table), executablePath(executable), deviceURI(uri), proxy(sink) {
   PPDHandle ppd(OpenPPDFile(Text(basePPDPath).c_str()));
   if (!ppd) throw AOrvException(-1, "Cannot open the PPD file.");
-  InitFromBasePPD(ppd.get(), basePPDPath);
+  try {
+    InitFromBasePPD(ppd.get(), basePPDPath);
+  } catch (...) {
+    // No destructor runs for a generator that was not built.
+    if (ownsJobSettings) delete jobSettings;
+    throw;
+  }
 }
 
 void APPDGenerator::InitFromBasePPD(ppd_file_t* ppd, const AOrvString&) {
@@ -261,7 +267,7 @@ void APPDGenerator::InitFromBasePPD(ppd_file_t* ppd, const AOrvString&) {
 APPDGenerator::APPDGenerator(std::istream& in, IRepositoryServer& server)
     // The server's table is the one the server loaded at start; only its
     // current language changes, as in the auto-setup entry.
-    : stringTable(const_cast<AStringTable&>(server.GetStringTable())),
+    : stringTable(server.GetStringTable()),
       proxy(server.GetStreamProxy()) {
   AOrvString model;
   ReadBracketedString(in, model);

@@ -246,13 +246,13 @@ TEST_F(InkjetInterpreter, MissingOrMistypedKeysFailThePoll) {
 // A model that names one class for every role.
 class NamingModel : public PrinterInformationStub {
  public:
-  explicit NamingModel(char const* name) : name_(name) {}
-  AOrvString GetRegisteredClass(AOrvString) const override { return AOrvString(name_); }
+  explicit NamingModel(char const* name) : fName(name) {}
+  AOrvString GetRegisteredClass(AOrvString) const override { return AOrvString(fName); }
   long GetStatusIntervalCount() const override { return 0; }
   long GetStatusIntervalValue() const override { return 0; }
 
  private:
-  char const* name_;
+  char const* fName;
 };
 
 TEST(StatusRegistrations, TheInterpretersAndThePrinterStatusAreRegistered) {

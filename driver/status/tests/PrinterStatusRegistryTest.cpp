@@ -14,11 +14,11 @@ namespace {
 
 class NamingModel : public PrinterInformationStub {
  public:
-  explicit NamingModel(char const* name) : name_(name) {}
-  AOrvString GetRegisteredClass(AOrvString) const override { return AOrvString(name_); }
+  explicit NamingModel(char const* name) : fName(name) {}
+  AOrvString GetRegisteredClass(AOrvString) const override { return AOrvString(fName); }
 
  private:
-  char const* name_;
+  char const* fName;
 };
 
 TEST(PrinterStatusRegistry, CreatesTheRegisteredClassOrSaysWhichIsMissing) {

@@ -18,8 +18,8 @@ IPrinterStatus* const kStatus = reinterpret_cast<IPrinterStatus*>(0x10);
 // An interpreter that keeps its construction record.
 class ATestStatusInterpreter : public ACRStatusInterpreter {
  public:
-  void FinalConstruct(AConstructParam* param) { param_ = *param; }
-  AConstructParam param_{};
+  void FinalConstruct(AConstructParam* param) { fParam = *param; }
+  AConstructParam fParam{};
 };
 class AFailingStatusInterpreter : public ACRStatusInterpreter {
  public:
@@ -50,8 +50,8 @@ TEST(StatusInterpreterRootTest, CreatesTheClassTheModelRegistersWithItsRecord) {
   auto* made = dynamic_cast<ATestStatusInterpreter*>(interpreter);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(interpreter->GetRetainCount(), 1);
-  EXPECT_EQ(made->param_.printerStatus, kStatus);
-  EXPECT_EQ(made->param_.printerInformation, &model);
+  EXPECT_EQ(made->fParam.printerStatus, kStatus);
+  EXPECT_EQ(made->fParam.printerInformation, &model);
   interpreter->Release();
 }
 

@@ -29,19 +29,19 @@ class TempFolder {
  public:
   TempFolder() {
     char pattern[] = "/tmp/status-test-XXXXXX";
-    path_ = mkdtemp(pattern);
+    fPath = mkdtemp(pattern);
   }
-  ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  ~TempFolder() { std::system(("rm -rf '" + fPath + "'").c_str()); }
   std::string Write(std::string const& name, std::string const& text) const {
-    std::string file = path_ + "/" + name;
+    std::string file = fPath + "/" + name;
     std::system(("mkdir -p \"$(dirname '" + file + "')\"").c_str());
     std::ofstream(file) << text;
     return file;
   }
-  std::string const& path() const { return path_; }
+  std::string const& path() const { return fPath; }
 
  private:
-  std::string path_;
+  std::string fPath;
 };
 
 // A PPD with `extra` lines ("*cupsVersion: 1.2", reason declarations).

@@ -44,6 +44,19 @@ TEST(StatusValueText, EachKeyTakesItsForm) {
       {"supplies-configuration", ":7", nullptr},
       {"drop-volumes", "3 -4", "<array><integer>3</integer><integer>-4</integer></array>"},
       {"drop-volumes", "3 x", nullptr},
+      {"duplexer-present", "true", "<true/>"},
+      {"duplexer-present", "false", "<false/>"},
+      {"duplexer-present", "1", nullptr},
+      {"mediasource-info", "2:false 1:true 4",
+       "<array><dict><key>mediasource-type</key><integer>2</integer>"
+       "<key>mediasource-present</key><false/></dict>"
+       "<dict><key>mediasource-type</key><integer>1</integer>"
+       "<key>mediasource-present</key><true/></dict>"
+       "<dict><key>mediasource-type</key><integer>4</integer></dict></array>"},
+      {"mediasource-info", "", "<array/>"},
+      {"mediasource-info", "1:yes", nullptr},
+      {"mediasource-info", ":true", nullptr},
+      {"mediasource-info", "tray:true", nullptr},
   };
   for (Case const& c : cases) {
     CF_auto_ptr<CFStringRef> text(

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/ModelTestSupport.h"
+#include "driver/io/IConnectionInfo.h"
+#include "driver/io/IIOConnection.h"
 #include "driver/process/ADefaults.h"
 #include "driver/status/AZMFPrinterStatus.h"
 #include "driver/status/AZMFStatusInterpreter.h"
 #include "driver/status/pens/IPens.h"
 #include "driver/status/tests/ZMFTestSupport.h"
 #include "platform/cf/CFDate.h"
+#include "platform/orvutils/ABucket.h"
+#include "tests/support/ModelTestSupport.h"
 #include "tests/support/PrinterInformationDouble.h"
 
 namespace status_test {
@@ -53,7 +56,7 @@ class ZMFSource : public ::testing::Test {
 };
 
 TEST_F(ZMFSource, AsksEachKeyOncePerSessionAndRemembersTheLastValue) {
-  AZMFKeyValueInfo source(AOrvString("usb://x"), *info, ADictionary(), &accessor);
+  AZMFKeyValueInfo source(AOrvString("usb://x"), *info, ADictionary(), Unowned(accessor));
   ASSERT_TRUE(source.ZMFInfoSupported());
   EXPECT_TRUE(accessor.hadConfiguration);
   EXPECT_FALSE(accessor.hadEngineInput);  // an empty input goes as null
@@ -81,7 +84,7 @@ TEST_F(ZMFSource, WithoutAProcessorNothingIsReported) {
     failing.failCreate = mode == 0;
     failing.refuse = mode == 1;
     AZMFKeyValueInfo source(AOrvString("usb://x"), *info, ADictionary(),
-                            mode == 2 ? nullptr : &failing);
+                            mode == 2 ? nullptr : Unowned(failing));
     EXPECT_FALSE(source.ZMFInfoSupported());
     EXPECT_EQ(source.GetValueForKey(AOrvString("state")), nullptr);
     source.Reset();
@@ -90,14 +93,14 @@ TEST_F(ZMFSource, WithoutAProcessorNothingIsReported) {
   // A model without a status configuration.
   model_test::MgrPtr bare = model_test::LoadModels("<Bare/>");
   model_test::InfoPtr bareInfo = model_test::MakeInfo(*bare, "Bare");
-  AZMFKeyValueInfo source(AOrvString("usb://x"), *bareInfo, ADictionary(), &accessor);
+  AZMFKeyValueInfo source(AOrvString("usb://x"), *bareInfo, ADictionary(), Unowned(accessor));
   EXPECT_FALSE(source.ZMFInfoSupported());
 }
 
 TEST_F(ZMFSource, ReleasesItsProcessor) {
   {
     ADictionary input = Plist(Str("PaperSourceCodeName", "Tray"));
-    AZMFKeyValueInfo source(AOrvString("usb://x"), *info, input, &accessor);
+    AZMFKeyValueInfo source(AOrvString("usb://x"), *info, input, Unowned(accessor));
     EXPECT_TRUE(accessor.hadEngineInput);
   }
   EXPECT_EQ(accessor.released, 1);
@@ -144,6 +147,70 @@ TEST_F(ZMFPrinterStatus, BluetoothGetsNoSourceButBluetoothInLowerCaseDoes) {
   Initialize();
   EXPECT_TRUE(status.GetStatusSupported());
   EXPECT_EQ(accessor.createdFor, "usb://Orv/Tessel");
+}
+
+// A job's I/O connection of one connection type, without a chain.
+class NamedConnectionInfo : public IConnectionInfo {
+ public:
+  explicit NamedConnectionInfo(char const* name) : fName(name) {}
+  AOrvString GetConnectionNameString() const override { return AOrvString(fName); }
+  AOrvString GetXMLKeyString() const override { return AOrvString(fName); }
+  AOrvString GetDescriptionString() const override { return AOrvString(); }
+  AOrvString GetURISchemeString() const override { return AOrvString(); }
+  AOrvString GetModelKeyString() const override { return AOrvString("="); }
+  AOrvString DecorateModelName(AOrvString const& model) const override { return model; }
+  std::int32_t GetType() const override { return 5; }
+
+ private:
+  char const* fName;
+};
+
+class FakeIOConnection : public IIOConnection {
+ public:
+  FakeIOConnection(char const* name, char const* uri) : fInfo(name), fURI(uri) {}
+  std::int32_t Retain() override { return 1; }
+  std::int32_t Release() override { return 1; }
+  std::int32_t GetRetainCount() const override { return 1; }
+  void InitializeForJob(ABucket&, AOrvString const&, IStatusInterpreter*) override {}
+  void OpenIO(ABucket&) override {}
+  void CloseIO(ABucket&) override {}
+  IIOInterface* GetIOInterface() override { return nullptr; }
+  IConnectionInfo const* GetConnectionInfo() const override { return &fInfo; }
+  AOrvString GetIOInterfaceXMLFactoryKey() const override { return AOrvString(); }
+  ABundle GetDriverBundle() const override { return ABundle(); }
+  AOrvString GetPrinterModel() const override { return AOrvString("Tessel H840"); }
+  AOrvString GetPrinterURIString() const override { return AOrvString(fURI); }
+  CFDictionaryRef GetPrinterAddressDictionary() const override { return nullptr; }
+
+ private:
+  NamedConnectionInfo fInfo;
+  char const* fURI;
+};
+
+TEST_F(ZMFPrinterStatus, TheJobsIOConnectionGivesTypeURIAndTheDeviceModelAccessor) {
+  struct Case {
+    char const* name;
+    char const* uri;
+    bool source;     // a key/value source was made
+    bool supported;  // the accessor made a status processor
+  };
+  for (Case c : {Case{"Bluetooth", "usb://Orv/Tessel", false, false},
+                 Case{"USB", "file:///tmp/no-device", true, false},
+                 Case{"USB", "usb://Orv/Tessel", true, true}}) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.uri);
+    AZMFPrinterStatus& fresh =
+        *ABasicClassFactory<AZMFPrinterStatus, KeyClassFactoryProtocol>::CreateObject(nullptr);
+    FakeIOConnection io(c.name, c.uri);
+    IPrinterStatus& asInterface = fresh;
+    asInterface.InitializeStatusInfo(static_cast<IIOConnection&>(io), *info);
+    EXPECT_EQ(fresh.GetConnectionType(), 5);
+    EXPECT_EQ(fresh.GetPrinterURI(), c.uri);
+    EXPECT_EQ(fresh.GetStatusSupported(), c.supported);
+    EXPECT_EQ(MessageOf([&] { fresh.GetSnapshot(); }),
+              c.source ? "no exception" : "Status is not initialized");
+    fresh.Update();  // a session of the device-model accessor, or nothing
+    fresh.Release();
+  }
 }
 
 TEST_F(ZMFPrinterStatus, DropVolumesReplaceWhatTheVectorHeld) {

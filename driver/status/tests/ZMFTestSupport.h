@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -68,6 +69,11 @@ class CountingAccessor : public IZMFStatusAccessor {
   std::mutex fLock;
 };
 
+// A reference to an accessor the test keeps: owns nothing.
+inline std::shared_ptr<IZMFStatusAccessor> Unowned(IZMFStatusAccessor& accessor) {
+  return std::shared_ptr<IZMFStatusAccessor>(&accessor, [](IZMFStatusAccessor*) {});
+}
+
 class PlainConnection : public IStatusConnection {
  public:
   IIOInterface* GetIOInterface() override { return nullptr; }
@@ -75,7 +81,9 @@ class PlainConnection : public IStatusConnection {
   AOrvString GetConnectionNameString() const override { return AOrvString(name.c_str()); }
   AOrvString GetPrinterURIString() const override { return AOrvString("usb://Orv/Tessel"); }
   ABundle GetDriverBundle() const override { return ABundle(); }
-  IZMFStatusAccessor* GetStatusAccessor() override { return accessor; }
+  std::shared_ptr<IZMFStatusAccessor> GetStatusAccessor() override {
+    return accessor != nullptr ? Unowned(*accessor) : nullptr;
+  }
   std::string name = "USB";
   IZMFStatusAccessor* accessor = nullptr;
 };

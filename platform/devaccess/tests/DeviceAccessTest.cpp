@@ -2,6 +2,12 @@
 
 #include <libusb.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include <string>
@@ -69,10 +75,12 @@ class RecordingUsb : public IUsbBackend {
                    unsigned) override {
     Log("bulk " + std::to_string(endpoint) + " " + std::to_string(length));
     if (endpoint & 0x80) {
-      std::string reply = "@PJL USTATUS DEVICE\r\n\f";
-      *moved = std::min<int>(length, reply.size());
-      std::memcpy(data, reply.data(), *moved);
-      return 0;
+      // What the printer has to say, at most maxPerTransfer bytes a time;
+      // nothing left: the transfer times out empty.
+      *moved = std::min({length, maxPerTransfer, static_cast<int>(inbound.size())});
+      std::memcpy(data, inbound.data(), *moved);
+      inbound.erase(0, *moved);
+      return *moved > 0 ? 0 : LIBUSB_ERROR_TIMEOUT;
     }
     if (failAfter >= 0 && static_cast<int>(received.size()) >= failAfter) {
       *moved = 0;
@@ -103,6 +111,7 @@ class RecordingUsb : public IUsbBackend {
   std::vector<UsbPrinter> printers;
   std::vector<std::string> calls;
   std::string received;
+  std::string inbound = "@PJL USTATUS DEVICE\r\n\f";
   std::string deviceID = "MFG:Orv;MDL:Tessel H840;CMD:PCL,PJL;CLS:PRINTER;";
   long openResult = 7;
   int maxPerTransfer = 4096;
@@ -134,6 +143,17 @@ class UsbTest : public testing::Test {
   }
   ~UsbTest() override {
     if (fUri != nullptr) CFRelease(fUri);
+  }
+  // A "pjl-ustatus" processor for the printer on the bus.
+  DMEngineRef StatusProcessor() {
+    void const* keys[] = {CFSTR("status-protocol")};
+    void const* values[] = {CFSTR("pjl-ustatus")};
+    CFDictionaryRef configuration = CFDictionaryCreate(
+        nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    DMEngineRef processor = fAccessor.DMCreateStatusTemplateProcessor(
+        CFSTR("usb://Orv/Tessel?serial=42"), configuration, nullptr);
+    CFRelease(configuration);
+    return processor;
   }
 
   std::shared_ptr<RecordingUsb> fUsb;
@@ -212,6 +232,52 @@ TEST_F(UsbTest, WritesLoopOverBulkTransfersUntilDoneOrAnError) {
   fAccessor.DMEngineRelease(info);
 }
 
+// The tool modes ask a USB printer for its status on its bulk endpoints
+// and read the reply up to its form feed, over as many transfers as it
+// takes.
+TEST_F(UsbTest, TheStatusIsAskedOnTheBulkEndpoints) {
+  struct Case {
+    char const* name;
+    std::string reply;
+    int perTransfer;
+    char const* state;  // null: unanswered
+  };
+  std::string const block = "@PJL INFO STATUS\r\nprinter-state=kOutOfPaperState\r\n\f";
+  for (Case const& c : {Case{"one transfer", block, 4096, "kOutOfPaperState"},
+                        Case{"in pieces", "\x1b%-12345X" + block + "@PJL", 5, "kOutOfPaperState"},
+                        Case{"no form feed", block.substr(0, block.size() - 1), 4096, nullptr},
+                        Case{"silent", "", 4096, nullptr}}) {
+    SCOPED_TRACE(c.name);
+    fUsb->calls.clear();
+    fUsb->received.clear();
+    fUsb->inbound = c.reply;
+    fUsb->maxPerTransfer = c.perTransfer;
+    DMEngineRef processor = StatusProcessor();
+    fAccessor.DMStatusTemplateStartNewSession(processor, true);
+    CFTypeRef state =
+        fAccessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state"));
+    EXPECT_EQ(state != nullptr, c.state != nullptr);
+    if (state != nullptr) {
+      EXPECT_EQ(Text(static_cast<CFStringRef>(state)), c.state);
+      CFRelease(state);
+    }
+    EXPECT_EQ(fUsb->received, "\x1b%-12345X@PJL INFO STATUS\r\n\x1b%-12345X");
+    ASSERT_GE(fUsb->calls.size(), 2u);
+    EXPECT_EQ(fUsb->calls.front(), "list");
+    EXPECT_EQ(fUsb->calls.back(), "close 7");
+    fAccessor.DMEngineRelease(processor);
+  }
+  // No such printer: nothing is asked and nothing answered.
+  fUsb->printers.clear();
+  fUsb->calls.clear();
+  DMEngineRef processor = StatusProcessor();
+  fAccessor.DMStatusTemplateStartNewSession(processor, true);
+  EXPECT_EQ(fAccessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state")),
+            nullptr);
+  EXPECT_EQ(fUsb->calls, std::vector<std::string>{"list"});
+  fAccessor.DMEngineRelease(processor);
+}
+
 TEST_F(UsbTest, AFilterAndAFileHaveNoUsbChannel) {
   DMEngineRef file = fAccessor.DMCreateServiceInfo(URI("file:///dev/null"));
   EXPECT_EQ(fAccessor.DMCreateDeviceIDEngine(file), nullptr);
@@ -275,6 +341,77 @@ TEST(StatusBlockTest, OnlyTheOwnProtocolAndARealDeviceGetAProcessor) {
   EXPECT_EQ(accessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state")), nullptr);
   accessor.DMEngineRelease(processor);
   CFRelease(snmp);
+  CFRelease(pjl);
+}
+
+// Over TCP, against the simulated printer answering `status` (a plist
+// value: a dictionary of keys, or "garbled").
+class StatusPrinter {
+ public:
+  explicit StatusPrinter(std::string const& status) {
+    char pattern[] = "/tmp/devaccess-sim-XXXXXX";
+    fDir = ::mkdtemp(pattern);
+    std::ofstream(fDir + "/script.plist")
+        << "<plist version=\"1.0\"><array><dict><key>after-ms</key><integer>0</integer>"
+           "<key>status</key>"
+        << status << "</dict></array></plist>";
+    std::string script = fDir + "/script.plist", record = fDir + "/record", port = fDir + "/port";
+    fPid = ::fork();
+    if (fPid == 0) {
+      ::execl(PRINTER_SIM, PRINTER_SIM, "appsocket", "--script", script.c_str(), "--record",
+              record.c_str(), "--port-file", port.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int i = 0; i < 5000 && !std::filesystem::exists(port); ++i) ::usleep(1000);
+    std::ifstream in(port);
+    in >> fPort;
+  }
+  ~StatusPrinter() {
+    ::kill(fPid, SIGTERM);
+    ::waitpid(fPid, nullptr, 0);
+    std::filesystem::remove_all(fDir);
+  }
+  std::string URI() const { return "socket://127.0.0.1:" + std::to_string(fPort); }
+
+ private:
+  std::string fDir;
+  pid_t fPid = -1;
+  int fPort = 0;
+};
+
+TEST(StatusBlockTest, AnAnswerThatDoesNotParseFailsItsSession) {
+  AZMFAccessorBundle accessor{ABundle()};
+  void const* keys[] = {CFSTR("status-protocol")};
+  void const* ours[] = {CFSTR("pjl-ustatus")};
+  CFDictionaryRef pjl = CFDictionaryCreate(nullptr, keys, ours, 1, &kCFTypeDictionaryKeyCallBacks,
+                                           &kCFTypeDictionaryValueCallBacks);
+  struct Case {
+    char const* status;
+    bool fails;
+    char const* state;  // the value of "printer-state", null: none
+  };
+  for (Case const& c : {Case{"<dict><key>printer-state</key><string>kIdleState</string></dict>",
+                             false, "kIdleState"},
+                        Case{"<string>garbled</string>", true, nullptr}}) {
+    SCOPED_TRACE(c.status);
+    StatusPrinter printer(c.status);
+    AOrvString uri(printer.URI().c_str());
+    DMEngineRef processor =
+        accessor.DMCreateStatusTemplateProcessor(uri.GetCFString(), pjl, nullptr);
+    int code = 0;
+    try {
+      accessor.DMStatusTemplateStartNewSession(processor, true);
+    } catch (AOrvException const& e) {
+      code = e.GetCode();
+    }
+    EXPECT_EQ(code, c.fails ? -9782 : 0);
+    CFTypeRef value = accessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state"));
+    EXPECT_EQ(value != nullptr ? AOrvString(static_cast<CFStringRef>(value)).GetCString()
+                               : std::string("(none)"),
+              c.state != nullptr ? c.state : "(none)");
+    if (value != nullptr) CFRelease(value);
+    accessor.DMEngineRelease(processor);
+  }
   CFRelease(pjl);
 }
 

@@ -74,6 +74,34 @@ TEST(AutoResource, ResetWithAcquireRetainsNewAndReleasesOld) {
   EXPECT_FALSE(empty);
 }
 
+TEST(AutoResource, GrabGivesTheCallerAReferenceAndReleaseForgetsWithoutReleasing) {
+  std::atomic<int> destroyed{0};
+  Counted* object = new Counted(&destroyed);
+  Counted* grabbed = nullptr;
+  {
+    AutoResource<Counted> holder(object);
+    grabbed = AcquireableTraits<Counted>::_Grab(holder);
+    EXPECT_EQ(grabbed, object);
+    EXPECT_EQ(object->GetRetainCount(), 2);
+    EXPECT_EQ(holder.get(), object);
+    EXPECT_EQ(AcquireableTraits<Counted>::_Grab(AutoResource<Counted>()), nullptr);
+  }
+  // The grabbed reference outlives the holder.
+  EXPECT_EQ(destroyed.load(), 0);
+  EXPECT_EQ(grabbed->GetRetainCount(), 1);
+
+  AutoResource<Counted> holder(grabbed);
+  EXPECT_EQ(holder.release(), object);
+  EXPECT_FALSE(holder);
+  EXPECT_EQ(object->GetRetainCount(), 1);  // released to the caller, not released
+  Counted* pointer = object;
+  AcquireableTraits<Counted>::_Invalidate(pointer);
+  EXPECT_EQ(pointer, nullptr);
+  EXPECT_EQ(object->GetRetainCount(), 1);
+  EXPECT_EQ(object->Release(), 0);
+  EXPECT_EQ(destroyed.load(), 1);
+}
+
 TEST(RefcountedArray, SharedBlockLivesUntilTheLastHandleAndKeepsItsLayout) {
   typedef refcounted_array<unsigned short, CountingAllocator> Chars;
   CountingAllocator<unsigned char>::freed = 0;

@@ -108,6 +108,38 @@ TEST(ACondition, SignalWakesATimedWaiterAndBroadcastWakesEveryWaiter) {
   EXPECT_LT(MillisecondsSince(start), 5000);
 }
 
+TEST(ACondition, AWaitWithoutLimitReturnsAgainWhenItsSignalIsLost) {
+  // The condition becomes true without a signal (as when the C library
+  // loses one): the waiter still sees it, on a plain thread and on a
+  // library thread.
+  for (bool library : {false, true}) {
+    AMutex mutex;
+    ACondition condition;
+    std::atomic<bool> ready{false}, done{false};
+    auto wait = [&] {
+      AMutex::ALock lock(mutex);
+      while (!ready.load()) condition.Wait(mutex);
+      done = true;
+    };
+    std::thread plain;
+    AThread thread(wait);
+    if (library) {
+      thread.Start();
+    } else {
+      plain = std::thread(wait);
+    }
+    AThread::Sleep(20000);
+    ready = true;  // no Signal
+    EXPECT_TRUE(Eventually([&] { return done.load(); })) << library;
+    condition.Broadcast();  // lets a waiter that missed it end
+    if (library) {
+      thread.WaitForThreadToEnd();
+    } else {
+      plain.join();
+    }
+  }
+}
+
 TEST(AThread, CancelEndsAThreadBlockedInAWaitOrASleep) {
   AMutex mutex;
   ACondition condition;

@@ -1,23 +1,33 @@
 #include <cups/ppd.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "driver/model/APDEManager.h"
 #include "driver/model/APrinterInformation.h"
 #include "driver/ppd/generator/APPDGenerator.h"
+#include "driver/ppd/model/AInstallableOptionsUpdater.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "platform/orvutils/settings/SettingValues.h"
 #include "platform/orvutils/settings/SettingsContainers.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/SimulatedPrinter.h"
 
 namespace {
 
@@ -347,13 +357,17 @@ class GeneratedFiles : public BasePPDs {
     ::setenv("ORV_ROOT", ORV_BUILD_ROOT, 1);
   }
   // Runs a generator on the base PPD; "" when the run failed.
-  std::string Generate(const std::string& model, const BaseCase& c) {
+  std::string Generate(const std::string& model, const BaseCase& c,
+                       const std::string& executable = kExecutable) {
     const std::string body = "*OrvProductName: \"" + model + "\"\n" + c.body;
     const std::string base = c.gzip ? WriteGzip("base.ppd.gz", body) : Write("base.ppd", body);
+    return GenerateFrom(base, executable);
+  }
+  std::string GenerateFrom(const std::string& base, const std::string& executable = kExecutable) {
     AStringTable localTable;
     AStreamWarningsProxy localSink(true);
     localSink.SetQuiet(true);
-    APPDGenerator generator(AOrvString(kExecutable.c_str()), AOrvString(), AOrvString(base.c_str()),
+    APPDGenerator generator(AOrvString(executable.c_str()), AOrvString(), AOrvString(base.c_str()),
                             localTable, localSink);
     std::ostringstream out;
     if (generator.Run(out) != 0) return "";
@@ -399,6 +413,48 @@ TEST_F(GeneratedFiles, LanguagesReasonsAndVersionShowInTheFile) {
                           "/Library/Printers/orv/Profiles/TesselC620_Plain.icc\"\n"))
       << profiles;
   EXPECT_NE(std::string::npos, withLanguages.find("*DefaultOrvICCProfileId: None\n"));
+}
+
+// A generated file given back as the base PPD gives the same file.
+TEST_F(GeneratedFiles, TheOutputAsBasePPDGivesTheSameBytes) {
+  for (const char* model : kModels) {
+    for (const BaseCase& c : kBaseCases) {
+      const std::string text = Generate(model, c);
+      const std::string path = fFolder + "/again.ppd";
+      std::ofstream(path) << text;
+      EXPECT_EQ(text, GenerateFrom(path)) << model << " / " << c.label;
+    }
+  }
+}
+
+// Sets the process locale to de_DE, whose decimal point is ',' (built into
+// the folder when the system has none installed); false when none can be
+// had.
+bool SetCommaLocale(const std::string& folder) {
+  if (::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return false;
+    orv_test::EnvironmentScope env("LOCPATH", folder);
+    if (::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) return false;
+  }
+  char check[16];
+  std::snprintf(check, sizeof check, "%.1f", 1.5);
+  if (std::string(check) == "1,5") return true;
+  ::setlocale(LC_ALL, "C");
+  return false;
+}
+
+TEST_F(GeneratedFiles, SameBytesUnderACommaLocale) {
+  std::vector<std::string> plain;
+  for (const char* model : kModels)
+    for (const BaseCase& c : kBaseCases) plain.push_back(Generate(model, c));
+  if (!SetCommaLocale(fFolder)) GTEST_SKIP() << "no de_DE locale can be built here";
+  std::size_t at = 0;
+  for (const char* model : kModels)
+    for (const BaseCase& c : kBaseCases)
+      EXPECT_EQ(plain[at++], Generate(model, c)) << model << " / " << c.label;
+  ::setlocale(LC_ALL, "C");
 }
 
 // The shipped base PPDs make a queue's PPD.
@@ -456,8 +512,9 @@ namespace {
 // A command server whose model cache holds one model of the driver bundle.
 class CacheServer : public IRepositoryServer {
  public:
-  CacheServer() : fMgr(com_orv_cups_tessel1_util_1_0::AAttributeMgrFactory::Create()) {
-    fMgr->Load(AOrvString((kBundle + "/Contents/Resources/XMLData").c_str()), false, nullptr,
+  explicit CacheServer(const std::string& bundle = kBundle)
+      : fMgr(com_orv_cups_tessel1_util_1_0::AAttributeMgrFactory::Create()) {
+    fMgr->Load(AOrvString((bundle + "/Contents/Resources/XMLData").c_str()), false, nullptr,
                com_orv_cups_tessel1_util_1_0::kPrintersDirectoryKey);
     fMgr->SetSpecialLocation(
         AOrvString(com_orv_cups_tessel1_util_1_0::kPMResourcesSpecialLocationKeyword) +
@@ -477,7 +534,7 @@ class CacheServer : public IRepositoryServer {
   const AOrvString& GetPrinterKind() const override { return fEmpty; }
   const AOrvString& GetICCRoot() const override { return fEmpty; }
   AStreamWarningsProxy& GetStreamProxy() override { return fSink; }
-  const AStringTable& GetStringTable() const override { return fTable; }
+  AStringTable& GetStringTable() override { return fTable; }
   void GetModelInfo(const AOrvString& model, const AOrvString& region, const AOrvString& version,
                     IPrinterInformation** info, AJobSettings** settings) override {
     fAsked =
@@ -644,6 +701,491 @@ TEST_F(GeneratedFiles, MarkedChoicesReadBackAsTheSettingsValues) {
   EXPECT_GT(checked, 20);
   info->Release();
   mgr->Release();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Small test models: what the shipped models lack (custom sizes the duplexer
+// refuses, a roll with a cutter, a true-black mode, two sizes, 16-bit
+// formats), each a shipped model file with a few edits, in a private copy of
+// the driver bundle.
+
+namespace {
+
+// The text with one edit made; the edit must find its anchor.
+struct Edit {
+  const char* find;
+  const char* replace;  // nullptr: remove from find up to and with `to`
+  const char* to;
+};
+
+std::string Edited(std::string text, const std::vector<Edit>& edits, std::string& failure) {
+  for (const Edit& e : edits) {
+    const std::size_t at = text.find(e.find);
+    if (at == std::string::npos) {
+      failure += std::string("no anchor ") + e.find + "\n";
+      continue;
+    }
+    if (e.replace != nullptr) {
+      text.replace(at, std::strlen(e.find), e.replace);
+    } else {
+      const std::size_t end = text.find(e.to, at);
+      if (end == std::string::npos) {
+        failure += std::string("no end ") + e.to + "\n";
+        continue;
+      }
+      text.erase(at, end + std::strlen(e.to) - at);
+    }
+  }
+  return text;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A marked pair of choices: 0 when the two do not conflict.  "Custom.WxL"
+// marks a custom page size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+int MarkedConflicts(const std::string& path, const char* o1, const char* c1, const char* o2,
+                    const char* c2) {
+  ppd_file_t* ppd = ppdOpenFile(path.c_str());
+  if (ppd == nullptr) return -1;
+  ppdMarkDefaults(ppd);
+  ppdMarkOption(ppd, o1, c1);
+  ppdMarkOption(ppd, o2, c2);
+  const int conflicts = ppdConflicts(ppd);
+  ppdClose(ppd);
+  return conflicts;
+}
+#pragma GCC diagnostic pop
+
+struct MarkedPair {
+  const char *o1, *c1, *o2, *c2;
+  bool conflicts;
+};
+
+struct TestModel {
+  const char* name;
+  const char* from;
+  std::vector<Edit> edits;
+  std::vector<const char*> lines;  // lines the file holds (1.2 base PPDs)
+  std::vector<MarkedPair> pairs;   // each written pair, and its unwritten neighbour
+};
+
+const char kCustomSize[] =
+    "<Custom><custom type=\"bool\">true</custom><ppd-name>Custom</ppd-name></Custom>\n"
+    "      </media-sizes>";
+
+const std::vector<TestModel>& TestModels() {
+  static const std::vector<TestModel> models = {
+      {"Tessel_TD",
+       "Tessel_H840",
+       {{"<duplexer-custom-paper-info>", nullptr, "</duplexer-custom-paper-info>"},
+        {"</media-sizes>", kCustomSize, nullptr},
+        {"<ppd-name>Legal</ppd-name>",
+         "<ppd-name>Legal</ppd-name><auto-duplex type=\"bool\">false</auto-duplex>", nullptr}},
+       {"*CustomPageSize True:", "*NonUIConstraints: *CustomPageSize True *OrvDuplex\n",
+        "*UIConstraints: *OrvDuplex *PageSize Legal\n"},
+       {{"PageSize", "Custom.300x400", "OrvDuplex", "OrvDuplexOnSide", true},
+        {"PageSize", "Custom.300x400", "OrvDuplex", "None", false},
+        {"PageSize", "Legal", "OrvDuplex", "OrvDuplexOnTop", true},
+        {"PageSize", "Letter", "OrvDuplex", "OrvDuplexOnTop", false},
+        {"OrvPaperSource", "Tray2", "OrvLowerTray", "False", true},
+        {"OrvPaperSource", "Tray2", "OrvLowerTray", "True", false}}},
+      {"Tessel_TR",
+       "Tessel_C620",
+       {{"<supports-auto-cutter type=\"bool\">false", "<supports-auto-cutter type=\"bool\">true",
+         nullptr},
+        {"<ManualFeed>",
+         "<Roll><pdl-source-key>pdl-media-source-tray-one</pdl-source-key></Roll>\n"
+         "        <ManualFeed>",
+         nullptr},
+        {"</job-settings>",
+         "  <OrvAutoCutter value-type=\"bool\" user-name=\"Cutter\"><Default>true</Default>"
+         "</OrvAutoCutter>\n      </job-settings>",
+         nullptr}},
+       {"*OpenUI *CutMedia/", "*DefaultCutMedia: None\n", "*OrvPaperSource Roll/",
+        "*UIConstraints: *OrvPaperSource Tray1 *CutMedia\n"},
+       {{"OrvPaperSource", "Tray1", "CutMedia", "EndOfJob", true},
+        {"OrvPaperSource", "Roll", "CutMedia", "EndOfJob", false}}},
+      {"Tessel_TK",
+       "Tessel_C620",
+       {{"<Grayscale type=\"int\">2</Grayscale>",
+         "<Grayscale type=\"int\">2</Grayscale>\n        <true-black type=\"int\">3</true-black>",
+         nullptr},
+        {"<PhotoGlossy>\n", "<PhotoGlossy>\n<black-ink type=\"bool\">false</black-ink>\n",
+         nullptr}},
+       {"*OrvColorMode true-black/",
+        "*UIConstraints: *OrvColorMode true-black *MediaType PhotoGlossy\n"},
+       {{"OrvColorMode", "true-black", "MediaType", "PhotoGlossy", true},
+        {"OrvColorMode", "true-black", "MediaType", "Plain", false}}},
+      {"Tessel_T2",
+       "Tessel_C620",
+       {{"<Legal>", nullptr, "</Legal>"},
+        {"<Executive>", nullptr, "</Executive>"},
+        {"<A5>", nullptr, "</A5>"},
+        {"<B5>", nullptr, "</B5>"},
+        {"<Photo4x6>", nullptr, "</Photo4x6>"},
+        {"<Photo5x7>", nullptr, "</Photo5x7>"},
+        {"<Envelope10>", nullptr, "</Envelope10>"},
+        {"<EnvelopeDL>", nullptr, "</EnvelopeDL>"},
+        {"<Hagaki>", nullptr, "</Hagaki>"}},
+       {"*PageSize Letter/", "*PageSize A4/"},
+       {}},
+      {"Tessel_T16",
+       "Tessel_C620",
+       {{"<data-format type=\"int\">64</data-format>",
+         "<data-format type=\"int\">256</data-format>", nullptr},
+        {"<data-format type=\"int\">64</data-format>",
+         "<data-format type=\"int\">512</data-format>", nullptr}},
+       {"*ColorModel RGB48/", "*ColorModel RGBW64/", "*ColorModel RGBW/"},
+       {}},
+  };
+  return models;
+}
+
+// A copy of the driver bundle in the folder whose model folder holds the
+// models: the executable, Info.plist and string tables are links to the
+// built ones.  Gives the copy's executable, or "" with the failure told.
+std::string WriteTestBundle(const std::string& folder, const std::vector<TestModel>& models,
+                            std::string& failure) {
+  const std::string contents = folder + "/Test.driver/Contents";
+  fs::create_directories(contents + "/MacOS");
+  fs::create_directories(contents + "/Resources/XMLData/Printers");
+  fs::create_symlink(kExecutable, contents + "/MacOS/Tessel1");
+  fs::create_symlink(kBundle + "/Contents/Info.plist", contents + "/Info.plist");
+  for (const char* lproj : {"English.lproj", "fr.lproj", "de.lproj"})
+    fs::create_symlink(kBundle + "/Contents/Resources/" + lproj, contents + "/Resources/" + lproj);
+  const std::string shipped = kBundle + "/Contents/Resources/XMLData/Printers/";
+  for (const TestModel& model : models) {
+    std::string text = ReadFile(shipped + model.from + ".xml");
+    if (text.empty()) failure += std::string("no model ") + model.from + "\n";
+    text = Edited(text, model.edits, failure);
+    for (std::size_t at = 0; (at = text.find(model.from, at)) != std::string::npos;)
+      text.replace(at, std::strlen(model.from), model.name);
+    std::ofstream(contents + "/Resources/XMLData/Printers/" + model.name + ".xml") << text;
+  }
+  return failure.empty() ? contents + "/MacOS/Tessel1" : "";
+}
+
+// The test models in a copy of the driver bundle.
+class TestModelFiles : public GeneratedFiles {
+ protected:
+  void SetUp() override {
+    GeneratedFiles::SetUp();
+    std::string failure;
+    fExecutable = WriteTestBundle(fFolder, TestModels(), failure);
+    ASSERT_EQ("", failure);
+  }
+  std::string fExecutable;
+};
+
+TEST_F(TestModelFiles, EveryTestModelAndBasePPDPassesTheCheckerAndItsPairsBind) {
+  for (const TestModel& model : TestModels()) {
+    for (const BaseCase& c : kBaseCases) {
+      const std::string label = std::string(model.name) + " / " + c.label;
+      const std::string text = Generate(model.name, c, fExecutable);
+      ASSERT_FALSE(text.empty()) << label;
+      const std::string path = fFolder + "/out.ppd";
+      std::ofstream(path) << text;
+      const std::string report = RunCommand("cupstestppd '" + path + "' 2>&1");
+      EXPECT_EQ(std::string::npos, report.find("FAIL")) << label << "\n" << report;
+      EXPECT_EQ(0, DefaultConflicts(path)) << label;
+      EXPECT_EQ("", CheckConstraints(path)) << label;
+      EXPECT_EQ(text, Generate(model.name, c, fExecutable)) << label;
+      if (std::string(c.body).find("1.2") == std::string::npos) continue;
+      for (const char* line : model.lines)
+        EXPECT_NE(std::string::npos, text.find(line)) << label << ": " << line << "\n" << text;
+      for (const MarkedPair& p : model.pairs)
+        EXPECT_EQ(p.conflicts, MarkedConflicts(path, p.o1, p.c1, p.o2, p.c2) > 0)
+            << label << ": " << p.o1 << " " << p.c1 << " / " << p.o2 << " " << p.c2;
+    }
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// A private scheduler takes every generated file as a queue's PPD, and a
+// client asking through its loopback port lists exactly the file's options
+// and defaults.
+
+namespace {
+
+// Keyword -> default choice of every option of the file but PageRegion
+// (none when it does not open).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+std::map<std::string, std::string> OptionDefaults(const std::string& path) {
+  std::map<std::string, std::string> defaults;
+  ppd_file_t* ppd = ppdOpenFile(path.c_str());
+  if (ppd == nullptr) return defaults;
+  ppdMarkDefaults(ppd);
+  for (ppd_option_t* option = ppdFirstOption(ppd); option != nullptr; option = ppdNextOption(ppd)) {
+    // Clients show PageRegion as PageSize.
+    if (std::string(option->keyword) == "PageRegion") continue;
+    const ppd_choice_t* marked = ppdFindMarkedChoice(ppd, option->keyword);
+    defaults[option->keyword] = marked != nullptr ? marked->choice : "";
+  }
+  ppdClose(ppd);
+  return defaults;
+}
+#pragma GCC diagnostic pop
+
+// Keyword -> marked choice of each line "Keyword/Text: a *b c" of lpoptions -l.
+std::map<std::string, std::string> ListedDefaults(const std::string& text, std::string& failure) {
+  std::map<std::string, std::string> listed;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t colon = line.find(':');
+    const std::size_t end = std::min(line.find('/'), colon);
+    if (colon == std::string::npos || end == 0) {
+      failure += "odd line: " + line + "\n";
+      continue;
+    }
+    std::string marked;
+    std::istringstream choices(line.substr(colon + 1));
+    for (std::string choice; choices >> choice;)
+      if (choice[0] == '*') marked = choice.substr(1);
+    if (!listed.emplace(line.substr(0, end), marked).second)
+      failure += "listed twice: " + line + "\n";
+  }
+  return listed;
+}
+
+TEST_F(TestModelFiles, APrivateSchedulerTakesEveryFileAndListsItsOptionsAndDefaults) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the private scheduler needs root";
+  if (RunCommand("for p in cupsd lpadmin lpoptions; do command -v $p; done | wc -l") != "3\n")
+    GTEST_SKIP() << "cupsd, lpadmin or lpoptions is not installed";
+  std::vector<std::string> files, labels;
+  std::vector<std::pair<std::string, std::string>> models;
+  for (const char* model : kModels) models.emplace_back(model, kExecutable);
+  for (const TestModel& model : TestModels()) models.emplace_back(model.name, fExecutable);
+  for (const auto& [model, executable] : models) {
+    for (const BaseCase& c : kBaseCases) {
+      const std::string path = fFolder + "/queue" + std::to_string(files.size()) + ".ppd";
+      const std::string text = Generate(model, c, executable);
+      ASSERT_FALSE(text.empty()) << model << " / " << c.label;
+      std::ofstream(path) << text;
+      files.push_back(path);
+      labels.push_back(model + " / " + c.label);
+    }
+  }
+  // Each file becomes a queue of its own; lpoptions asks through the
+  // scheduler's port (over its socket it fetches no PPD and lists nothing).
+  const std::string rows = fFolder + "/rows";
+  fs::create_directory(rows);
+  std::ofstream(fFolder + "/rows.sh")
+      << "out=$1; shift; n=0\n"
+         "for ppd in \"$@\"; do\n"
+         "  lpadmin -h \"$CUPS_SERVER\" -p q$n -E -v file:///dev/null -P \"$ppd\" "
+         "> \"$out/lpadmin-$n\" 2>&1; echo $? > \"$out/lpadmin-status-$n\"\n"
+         "  lpoptions -h \"$ORV_CUPSD_HOST\" -p q$n -l > \"$out/lpoptions-$n\" "
+         "2> \"$out/lpoptions-err-$n\"\n"
+         "  n=$((n + 1))\n"
+         "done\n";
+  std::string command = "bash '" + std::string(ORV_SOURCE_DIR) +
+                        "/tests/cupsd/run-job.sh' --bundle '" + kBundle + "' --out '" + fFolder +
+                        "/cupsd' --no-job --run sh '" + fFolder + "/rows.sh' '" + rows + "'";
+  for (const std::string& file : files) command += " '" + file + "'";
+  const std::string report = RunCommand(command + " 2>&1; echo status=$?");
+  if (report.find("status=2") != std::string::npos) GTEST_SKIP() << report;
+  ASSERT_NE(std::string::npos, report.find("status=0")) << report;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_EQ("0\n", ReadFile(rows + "/lpadmin-status-" + n)) << labels[i] << "\n"
+                                                              << ReadFile(rows + "/lpadmin-" + n);
+    const std::string listing = ReadFile(rows + "/lpoptions-" + n);
+    ASSERT_FALSE(listing.empty()) << labels[i] << "\n" << ReadFile(rows + "/lpoptions-err-" + n);
+    std::string failure;
+    const std::map<std::string, std::string> listed = ListedDefaults(listing, failure);
+    EXPECT_EQ("", failure) << labels[i];
+    const std::map<std::string, std::string> own = OptionDefaults(files[i]);
+    EXPECT_FALSE(own.empty()) << labels[i];
+    EXPECT_EQ(own, listed) << labels[i] << "\n" << listing;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Installed options of a connected printer: a model whose printer status is
+// the tests' own, reading the simulated printer's status block.
+
+namespace {
+
+using orv_test::Key;
+using orv_test::SeenBySimStatus;
+using orv_test::Simulator;
+using orv_test::StatusStep;
+
+class IgnoreSigpipe : public testing::Environment {
+ public:
+  void SetUp() override { ::signal(SIGPIPE, SIG_IGN); }
+};
+testing::Environment* const gSigpipe = testing::AddGlobalTestEnvironment(new IgnoreSigpipe);
+
+// The duplex model (settings' defaults: duplexer and lower tray installed).
+const TestModel kSimulatedModel = {
+    "Tessel_TI",
+    "Tessel_H840",
+    {{"<APrinterStatus>AZMFPrinterStatus</APrinterStatus>",
+      "<APrinterStatus>ASimPrinterStatus</APrinterStatus>", nullptr}},
+    {},
+    {}};
+
+// The default written for a keyword ("" when there is none).
+std::string DefaultOf(const std::string& text, const std::string& keyword) {
+  const std::string line = "*Default" + keyword + ": ";
+  const std::size_t at = text.find(line);
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + line.size();
+  return text.substr(from, text.find('\n', from) - from);
+}
+
+// Status objects bound to a connection so far.
+int StatusObjectsConnected() {
+  std::lock_guard<std::mutex> guard(SeenBySimStatus().lock);
+  return SeenBySimStatus().initialized;
+}
+
+// Waits (a generous guard) until the updaters' workers have let go of
+// every status object: a worker left waiting for a silent printer ends
+// once the printer is gone.
+bool StatusObjectsGone() {
+  for (int i = 0; i < 600; ++i) {
+    {
+      std::lock_guard<std::mutex> guard(SeenBySimStatus().lock);
+      if (SeenBySimStatus().alive == 0) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+class InstalledOptions : public GeneratedFiles {
+ protected:
+  void SetUp() override {
+    GeneratedFiles::SetUp();
+    std::string failure;
+    fExecutable = WriteTestBundle(fFolder, {kSimulatedModel}, failure);
+    ASSERT_EQ("", failure);
+    fBase = Write("base.ppd", "*OrvProductName: \"Tessel_TI\"\n*cupsVersion: 1.2\n");
+  }
+  void TearDown() override {
+    AInstallableOptionsUpdater::SetPrinterContactLimitForTesting(
+        AInstallableOptionsUpdater::kPrinterContactLimit);
+    GeneratedFiles::TearDown();
+  }
+  // The file generated for the device URI; "" when the run failed.
+  std::string GenerateFor(const std::string& uri) {
+    AStringTable localTable;
+    AStreamWarningsProxy localSink(true);
+    localSink.SetQuiet(true);
+    APPDGenerator generator(AOrvString(fExecutable.c_str()), AOrvString(uri.c_str()),
+                            AOrvString(fBase.c_str()), localTable, localSink);
+    std::ostringstream out;
+    if (generator.Run(out) != 0) return "";
+    return out.str();
+  }
+  std::string fExecutable, fBase;
+};
+
+TEST_F(InstalledOptions, DefaultsAreWhatTheConnectedPrinterReports) {
+  // The silent printer reads nothing for 3 s: an updater that waited for it
+  // would take its "not installed".
+  const std::string stopReading =
+      "<dict><key>after-ms</key><integer>0</integer><key>stop-reading</key>"
+      "<integer>3000</integer></dict>";
+  struct Case {
+    const char* name;
+    std::string steps;
+    bool silent;
+    const char* duplexer;
+    const char* tray;
+  };
+  const Case cases[] = {
+      {"duplexer in, lower tray out",
+       StatusStep(Key("duplexer-present", "true") + Key("mediasource-info", "2:true 1:false")),
+       false, "True", "False"},
+      {"duplexer out, lower tray in",
+       StatusStep(Key("duplexer-present", "false") + Key("mediasource-info", "2:false 1:true")),
+       false, "False", "True"},
+      {"silent printer: the settings' defaults",
+       StatusStep(Key("duplexer-present", "false") + Key("mediasource-info", "1:false")) +
+           stopReading,
+       true, "True", "True"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.silent)
+      AInstallableOptionsUpdater::SetPrinterContactLimitForTesting(std::chrono::milliseconds(200));
+    Simulator printer(c.steps);
+    const int before = StatusObjectsConnected();
+    const std::string text = GenerateFor(printer.URI());
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(c.duplexer, DefaultOf(text, "OrvAutoDuplexer"));
+    EXPECT_EQ(c.tray, DefaultOf(text, "OrvLowerTray"));
+    EXPECT_LT(before, StatusObjectsConnected());
+    if (!c.silent) {
+      EXPECT_NE(std::string::npos, printer.Record().find("@PJL INFO STATUS"));
+    }
+  }
+  EXPECT_TRUE(StatusObjectsGone());
+}
+
+// Neither GETPPD nor a run without a device URI asks a printer, even one
+// that the environment names.
+TEST_F(InstalledOptions, NoDeviceURINoPrinterContact) {
+  Simulator printer(
+      StatusStep(Key("duplexer-present", "false") + Key("mediasource-info", "1:false")));
+  orv_test::EnvironmentScope uri("DEVICE_URI", printer.URI());
+  const int before = StatusObjectsConnected();
+  const std::string text = GenerateFor("");
+  EXPECT_EQ("True", DefaultOf(text, "OrvAutoDuplexer"));
+  EXPECT_EQ("True", DefaultOf(text, "OrvLowerTray"));
+  CacheServer server(fFolder + "/Test.driver");
+  std::istringstream args("Tessel_TI");
+  APPDGenerator generator(args, server);
+  std::ostringstream out;
+  ASSERT_EQ(0, generator.Run(out));
+  EXPECT_EQ("True", DefaultOf(out.str(), "OrvAutoDuplexer"));
+  EXPECT_EQ("True", DefaultOf(out.str(), "OrvLowerTray"));
+  EXPECT_EQ(before, StatusObjectsConnected());
+  EXPECT_EQ("", printer.Record());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// A model without a setting the file needs: the generator is not built,
+// and the failure names the setting (the PPD mode writes it as its one ERR
+// line).
+
+namespace {
+
+TEST_F(GeneratedFiles, AModelWithoutARequiredSettingNamesIt) {
+  const TestModel model = {
+      "Tessel_TM", "Tessel_C620", {{"<color-modes>", nullptr, "</color-modes>"}}, {}, {}};
+  std::string failure;
+  const std::string executable = WriteTestBundle(fFolder, {model}, failure);
+  ASSERT_EQ("", failure);
+  const std::string base = Write("base.ppd", "*OrvProductName: \"Tessel_TM\"\n*cupsVersion: 1.2\n");
+  try {
+    APPDGenerator generator(AOrvString(executable.c_str()), AOrvString(), AOrvString(base.c_str()),
+                            table, sink);
+    ADD_FAILURE() << "built";
+  } catch (const AOrvException& e) {
+    EXPECT_STREQ("Codename \"OrvColorMode\" not found for PPDGenerator", e.GetMessage());
+  }
+  sink.Flush(false);
+  EXPECT_EQ("", fLines.str());
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class NoModelServer : public IRepositoryServer {
   const AOrvString& GetPrinterKind() const override { return fEmpty; }
   const AOrvString& GetICCRoot() const override { return fEmpty; }
   AStreamWarningsProxy& GetStreamProxy() override { return fSink; }
-  const AStringTable& GetStringTable() const override { return fTable; }
+  AStringTable& GetStringTable() override { return fTable; }
   void GetModelInfo(const AOrvString&, const AOrvString&, const AOrvString&, IPrinterInformation**,
                     AJobSettings**) override {
     throw AOrvException(-1, "Unknow printer model.");

@@ -1,0 +1,50 @@
+#pragma once
+// Turns the halftoned planes of a band into raster commands: the band opens
+// with the raster begin and compression level 2; each plane goes as its
+// size, the plane-size end (the final one for a row's last plane) and its
+// bytes, preceded by a level command and the plane-size begin only when
+// the level changes; the band closes with the raster end.  A plane goes
+// compressed (method 2) only when that is shorter than its own bytes; an
+// empty or all-zero plane goes as size 0 at the level in force.  Skipped
+// rows become one vertical move.  Every fixed byte is a command of the
+// model, asked of the command provider, which also receives the commands.
+//
+// Threads: the renderer's thread only.
+
+#include <memory>
+
+#include "driver/pdl/Compression/AMode2Compressor.h"
+#include "driver/raster/halftone/IHalftonedBandConsumer.h"
+#include "driver/raster/render/IPDLCommandProvider.h"
+#include "platform/orvutils/ABuffer.h"
+
+class AKCMYPDLGenerator : public IHalftonedBandConsumer {
+ public:
+  // `provider` is not owned and must outlive the generator.
+  explicit AKCMYPDLGenerator(IPDLCommandProvider* provider);
+  ~AKCMYPDLGenerator() override;
+  AKCMYPDLGenerator(AKCMYPDLGenerator const&) = delete;
+  AKCMYPDLGenerator& operator=(AKCMYPDLGenerator const&) = delete;
+
+  IDyeConsumer* ShouldSubIterateThroughtDyes() override { return nullptr; }
+  void WillStartBandIteration(IBandIterationState const& state) override;
+  void DidStartRow(IBandIterationState const&) override {}
+  void ConsumePlane(com_orv_cups_tessel1_util_1_0::ABufferRef const& plane,
+                    IBandIterationState const& state) override;
+  void DidEndRow(IBandIterationState const&) override {}
+  void DidFinishBandIteration(IBandIterationState const& state) override;
+  void SkipRows(unsigned long rows) override;
+
+  // True while planes go at compression level 2.
+  bool IsCompressing() const { return fCompressing; }
+
+ private:
+  void GeneratePlanePDL(com_orv_cups_tessel1_util_1_0::ABufferRef const& data, bool compressed,
+                        bool last);
+  com_orv_cups_tessel1_util_1_0::ABuffer Command(char const* key) const;
+  void SendCommand(char const* key);
+
+  bool fCompressing = false;
+  std::unique_ptr<AMode2Compressor> fCompressor;
+  IPDLCommandProvider* fProvider;
+};

@@ -1,0 +1,48 @@
+#include "driver/status/AIOStatusConnection.h"
+
+#include "driver/io/IConnectionInfo.h"
+#include "platform/devaccess/AZMFAccessorBundle.h"
+#include "platform/orvutils/AOrvException.h"
+
+using namespace com_orv_cups_tessel1_util_1_0;
+
+IZMFStatusAccessor::Processor AZMFServiceStatusAccessor::DMCreateStatusTemplateProcessor(
+    AOrvString const& uri, CFDictionaryRef configuration, CFDictionaryRef engineInput) {
+  return fService.GetZMFAccessor().DMCreateStatusTemplateProcessor(uri.GetCFString(), configuration,
+                                                                   engineInput);
+}
+
+CFTypeRef AZMFServiceStatusAccessor::DMCreateStatusTemplateValueForKey(Processor processor,
+                                                                       AOrvString const& key) {
+  return fService.GetZMFAccessor().DMCreateStatusTemplateValueForKey(processor, key.GetCFString());
+}
+
+void AZMFServiceStatusAccessor::DMStatusTemplateStartNewSession(Processor processor, bool refresh) {
+  fService.GetZMFAccessor().DMStatusTemplateStartNewSession(processor, refresh);
+}
+
+void AZMFServiceStatusAccessor::DMEngineRelease(Processor processor) {
+  fService.GetZMFAccessor().DMEngineRelease(processor);
+}
+
+namespace {
+
+IConnectionInfo const& InfoOf(IIOConnection const& connection) {
+  IConnectionInfo const* info = connection.GetConnectionInfo();
+  if (info == nullptr) {
+    throw AOrvInternalException("AIOStatusConnection - the connection has no connection type");
+  }
+  return *info;
+}
+
+}  // namespace
+
+int AIOStatusConnection::GetConnectionType() const { return InfoOf(fConnection).GetType(); }
+
+AOrvString AIOStatusConnection::GetConnectionNameString() const {
+  return InfoOf(fConnection).GetConnectionNameString();
+}
+
+std::shared_ptr<IZMFStatusAccessor> AIOStatusConnection::GetStatusAccessor() {
+  return std::make_shared<AZMFServiceStatusAccessor>(GetPrinterURIString(), GetDriverBundle());
+}

@@ -1,0 +1,249 @@
+#include "tests/support/SimulatedPrinter.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "driver/io/IIOConnection.h"
+#include "driver/status/IKeyValueInfo.h"
+#include "driver/status/IPrinterStatus.h"
+#include "driver/status/pens/IPens.h"
+#include "platform/cf/CFArray.h"
+#include "platform/cf/CFDictionary.h"
+#include "platform/cf/CFNumber.h"
+#include "platform/orvutils/AMutex.h"
+
+namespace orv_test {
+
+using namespace com_orv_cups_tessel1_util_1_0;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// One status block of the printer at `uri`, or "" when it does not answer
+// within the guard (a generous bound: the updater gives up long before).
+std::string AskStatus(const std::string& uri) {
+  size_t colon = uri.rfind(':');
+  int port = std::stoi(uri.substr(colon + 1));
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval guard{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+  std::string block;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    const std::string request = "\x1b%-12345X@PJL INFO STATUS\r\n\x1b%-12345X";
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+        static_cast<ssize_t>(request.size())) {
+      char buffer[4096];
+      ssize_t got;
+      while (block.find('\f') == std::string::npos &&
+             (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+        block.append(buffer, static_cast<size_t>(got));
+      }
+    }
+  }
+  ::close(fd);
+  return block.find('\f') == std::string::npos ? std::string() : block;
+}
+
+CFNumberRef Number(int n) { return CFNumberCreate(nullptr, kCFNumberIntType, &n); }
+
+// The keys of a status block (see Key).
+CFMutableDictionaryRef StoreOf(const std::string& block) {
+  CFMutableDictionaryRef store = CFDictionaryCreateMutable(
+      nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  std::istringstream lines(block);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t equal = line.find('=');
+    if (equal == std::string::npos) continue;
+    std::string key = line.substr(0, equal), value = line.substr(equal + 1);
+    AOrvString name(key.c_str());
+    if (key == "duplexer-present") {
+      CFDictionarySetValue(store, name.GetCFString(),
+                           value == "true" ? kCFBooleanTrue : kCFBooleanFalse);
+    } else if (key == "mediasource-info") {
+      CFMutableArrayRef sources = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+      std::istringstream words(value);
+      std::string word;
+      while (words >> word) {
+        CFMutableDictionaryRef source = CFDictionaryCreateMutable(
+            nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+        CFNumberRef type = Number(std::stoi(word));
+        CFDictionarySetValue(source, CFSTR("mediasource-type"), type);
+        CFRelease(type);
+        CFDictionarySetValue(source, CFSTR("mediasource-present"),
+                             word.ends_with(":true") ? kCFBooleanTrue : kCFBooleanFalse);
+        CFArrayAppendValue(sources, source);
+        CFRelease(source);
+      }
+      CFDictionarySetValue(store, name.GetCFString(), sources);
+      CFRelease(sources);
+    } else {
+      CFDictionarySetValue(store, name.GetCFString(), AOrvString(value.c_str()).GetCFString());
+    }
+  }
+  return store;
+}
+
+class AStore : public IKeyValueInfo {
+ public:
+  ~AStore() override {
+    if (fData != nullptr) CFRelease(fData);
+  }
+  bool ContainsKey(const AOrvString& key) const override {
+    return fData != nullptr && CFDictionaryContainsKey(fData, key.GetCFString());
+  }
+  CFTypeRef GetValueForKey(const AOrvString& key) const override {
+    return fData != nullptr ? CFDictionaryGetValue(fData, key.GetCFString()) : nullptr;
+  }
+  void Replace(CFDictionaryRef data) {
+    if (fData != nullptr) CFRelease(fData);
+    fData = data;
+  }
+
+ private:
+  CFDictionaryRef fData = nullptr;
+};
+
+class ASimPrinterStatus : public ACRPrinterStatus {
+ public:
+  ASimPrinterStatus() : fMutex(true) {
+    std::lock_guard<std::mutex> guard(SeenBySimStatus().lock);
+    ++SeenBySimStatus().created;
+    ++SeenBySimStatus().alive;
+  }
+  ~ASimPrinterStatus() override {
+    if (fPens != nullptr) fPens->Release();
+    std::lock_guard<std::mutex> guard(SeenBySimStatus().lock);
+    --SeenBySimStatus().alive;
+  }
+  void FinalConstruct(AConstructParam*) {}
+
+  void InitializeStatusInfo(IIOConnection& connection, const IPrinterInformation&) override {
+    fURI = connection.GetPrinterURIString();
+    fSupported = true;
+    std::lock_guard<std::mutex> guard(SeenBySimStatus().lock);
+    SeenBySimStatus().uri = fURI.GetCString();
+    ++SeenBySimStatus().initialized;
+  }
+  bool GetStatusSupported() const override { return fSupported; }
+  void Update() override {
+    CFMutableDictionaryRef store = StoreOf(AskStatus(fURI.GetCString()));
+    AMutex::ALock region(fMutex);
+    fStore.Replace(store);
+  }
+  void SetDefaultPensConfig(IPensConfig* fallback) override {
+    try {
+      Update();
+    } catch (...) {
+    }
+    IPensConfig* config = fallback;
+    {
+      AMutex::ALock region(fMutex);
+      CFTypeRef name = fStore.GetValueForKey(AOrvString("pens"));
+      if (name != nullptr) {
+        config = IPensConfig::Create(AOrvString(static_cast<CFStringRef>(name)), {},
+                                     static_cast<InstalledPensType>(0));
+      } else if (config != nullptr) {
+        config->AddRef();
+      }
+    }
+    if (fPens != nullptr) fPens->Release();
+    fPens = config;
+  }
+  IPensConfig* GetPensConfig() const override { return fPens; }
+  APrinterStatusSnapshot GetSnapshot() const override {
+    return APrinterStatusSnapshot(fStore, fMutex);
+  }
+
+  long GetNextDynamicCounterRequest(bool) override { return -1; }
+  long GetMaxResId() override { return -1; }
+  void GetPenAlignmentValuesFromPrinter(IPenAlignment*) override {}
+  bool GetIOBusy() override { return false; }
+  void GetDropVolForPens(std::vector<long>&) override {}
+  int GetCartridgeID(unsigned long) const override { return 0; }
+  const AOrvString& GetPrinterURI() const override { return fURI; }
+  int GetConnectionType() const override { return 0; }
+  IIOInterface* GetIOInterface() const override { return nullptr; }
+  IPensConfig* GetPenConfigFromDevice() const override { return nullptr; }
+  void SetPensConfig(IPensConfig*) const override {}
+  IPenRegistry* GetPenRegistry() const override { return nullptr; }
+  IPensConfigRegistry* GetPensConfigRegistry() const override { return nullptr; }
+
+ private:
+  AOrvString fURI;
+  bool fSupported = false;
+  AStore fStore;
+  mutable AMutex fMutex;
+  IPensConfig* fPens = nullptr;
+};
+
+ACRPrinterStatus::AClassFactory<ASimPrinterStatus> sSimStatusFactory("ASimPrinterStatus");
+
+}  // namespace
+
+SimStatusSeen& SeenBySimStatus() {
+  static SimStatusSeen* seen = new SimStatusSeen;
+  return *seen;
+}
+
+Simulator::Simulator(const std::string& steps) {
+  char pattern[] = "/tmp/ppd-sim-XXXXXX";
+  fDir = ::mkdtemp(pattern);
+  std::ofstream(fDir + "/script.plist")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><array>" << steps
+      << "</array></plist>";
+  fPid = ::fork();
+  if (fPid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    std::string script = fDir + "/script.plist", record = fDir + "/record", port = fDir + "/port";
+    ::execl(PRINTER_SIM, PRINTER_SIM, "appsocket", "--script", script.c_str(), "--record",
+            record.c_str(), "--port-file", port.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  for (int i = 0; i < 5000 && !std::filesystem::exists(fDir + "/port"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  fPort = std::stoi(ReadFile(fDir + "/port"));
+}
+
+Simulator::~Simulator() {
+  ::kill(fPid, SIGTERM);
+  ::waitpid(fPid, nullptr, 0);
+  std::filesystem::remove_all(fDir);
+}
+
+std::string Simulator::URI() const {
+  return "socket://127.0.0.1:" + std::to_string(fPort) + "/?snmp=false";
+}
+std::string Simulator::Record() const { return ReadFile(fDir + "/record"); }
+
+std::string StatusStep(const std::string& keys) {
+  return "<dict><key>after-ms</key><integer>0</integer><key>status</key><dict>" + keys +
+         "</dict></dict>";
+}
+std::string Key(const char* key, const char* value) {
+  return std::string("<key>") + key + "</key><string>" + value + "</string>";
+}
+
+}  // namespace orv_test
