@@ -7,7 +7,7 @@
 // between leaves the bit clear and darkens each colour byte by 255 - W (not
 // below 0).  Tamsel never sends the lowest bit of a pixel's third byte: it
 // is masked.  The page sits at the padding the driver logs; rows it does
-// not send are white.
+// not send are white.  The driver's progress lines rise to 100 % a page.
 #include <cups/raster.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -118,6 +118,19 @@ TEST(DecodeReference, ThePrinterGetsTheRastersPixels) {
   ASSERT_EQ(0, RunProgram({driver, "1", "alice", "title", "1", "", document}, env, dir + "/job.prn",
                    dir + "/job.log"));
   std::string const log = ReadFile(dir + "/job.log");
+  // Each page's progress rises band by band to 100 %.
+  std::regex const progress("INFO: Printing page (\\d+), (\\d+)% complete\\.\\.\\.\n");
+  std::vector<int> last(3, -1);
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), progress);
+       it != std::sregex_iterator(); ++it) {
+    std::size_t const page = std::stoul((*it)[1]);
+    int const percent = std::stoi((*it)[2]);
+    ASSERT_TRUE(page == 1 || page == 2) << (*it)[0];
+    EXPECT_GT(percent, last[page]) << (*it)[0];
+    last[page] = percent;
+  }
+  EXPECT_EQ(last[1], 100);
+  EXPECT_EQ(last[2], 100);
 
   // The rasteriser again, with what the driver gave it.
   std::smatch match;
