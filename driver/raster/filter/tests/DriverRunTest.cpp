@@ -1,6 +1,6 @@
 // The built Tessel1 run on the sample as cupsd runs it (the document on its
 // standard input, the variables cupsd sets, a queue PPD from its own PPD
-// mode): a rasteriser that fails after its first page fails the job; a
+// mode): a rasteriser that fails, or writes no raster, fails the job; a
 // cancel while the output is a pipe nobody reads (a device that never takes
 // the bytes) is ended by the ten-second alarm with exit status 0, the
 // sub-filters ended and reaped and the spool copy of the job removed.
@@ -117,22 +117,46 @@ class DriverRun : public testing::Test {
   std::vector<std::string> env;
 };
 
-// The rasteriser writes the whole raster, then reports a failure.
+// Rasteriser stand-ins that fail the job: one that writes the whole raster
+// and then reports a failure, and one that writes endless bytes that are no
+// raster (the driver ends it and fails, instead of waiting for it).
 TEST_F(DriverRun, AFailingRasteriserFailsTheJob) {
-  std::string const rasterizer = dir + "/rasterizer";
-  std::ofstream(rasterizer) << "#!/bin/sh\n/usr/lib/cups/filter/gstoraster \"$@\"\nexit 3\n";
-  ::chmod(rasterizer.c_str(), 0755);
-  env.push_back("ORV_RASTERIZER=" + rasterizer);
-  int const out = ::open("/dev/null", O_WRONLY);
-  pid_t const driver = Start(out);
-  ::close(out);
-  int status = 0;
-  ::waitpid(driver, &status, 0);
-  std::string const text = ReadFile(log);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n"
-                                                             << text;
-  EXPECT_NE(std::string::npos, text.find("ERROR: The sub-filters failed\n")) << text;
-  ExpectNothingLeft(text);
+  struct Case {
+    char const* name;
+    char const* script;
+    char const* error;
+  } const cases[] = {
+      {"FailsAfterTheRaster", "/usr/lib/cups/filter/gstoraster \"$@\"\nexit 3\n",
+       "ERROR: The sub-filters failed\n"},
+      {"EndlessNonRaster", "exec yes no-raster\n",
+       "ERROR: Connect failed: Unable to open CUPS raster for reading\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const rasterizer = dir + "/" + c.name;
+    std::ofstream(rasterizer) << "#!/bin/sh\n" << c.script;
+    ::chmod(rasterizer.c_str(), 0755);
+    env.push_back("ORV_RASTERIZER=" + rasterizer);
+    int const out = ::open("/dev/null", O_WRONLY);
+    pid_t const driver = Start(out);
+    ::close(out);
+    env.pop_back();
+    int status = 0;
+    int waited = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(driver, &status, WNOHANG)) == 0 && waited++ < 600)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (ended == 0) {
+      ::kill(driver, SIGKILL);  // a hang: the test fails below
+      ::waitpid(driver, &status, 0);
+    }
+    std::string const text = ReadFile(log);
+    EXPECT_NE(0, ended) << "the driver hung";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n"
+                                                               << text;
+    EXPECT_NE(std::string::npos, text.find(c.error)) << text;
+    ExpectNothingLeft(text);
+  }
 }
 
 TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
