@@ -1,7 +1,9 @@
 #include "driver/raster/TDallowFilter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -60,7 +62,10 @@ void TDallowFilter::submitRowToFilter(unsigned char* row) {
   const int n = fBufferedRows;
   fCallerRows[n] = row;
   Pixel* work = fRows[n].data();
-  if (fInputBytesPerPixel == 4) {
+  if (fInputBytesPerPixel == 4 && std::endian::native == std::endian::little) {
+    // The work pixel is the input's four bytes read as one little-endian word.
+    std::memcpy(work, row, static_cast<std::size_t>(fWidth) * 4);
+  } else if (fInputBytesPerPixel == 4) {
     for (long i = 0; i < fWidth; ++i, row += 4)
       work[i] = Pixel{row[0]} | Pixel{row[1]} << 8 | Pixel{row[2]} << 16 | Pixel{row[3]} << 24;
   } else {
@@ -103,7 +108,9 @@ void TDallowFilter::writeBufferedRows() {
 
 std::size_t TDallowFilter::CopyRowOut(unsigned char* destination, const Pixel* source,
                                       std::uint8_t bytesPerPixel, long count) {
-  if (bytesPerPixel == 4) {
+  if (bytesPerPixel == 4 && std::endian::native == std::endian::little) {
+    std::memcpy(destination, source, static_cast<std::size_t>(count) * 4);
+  } else if (bytesPerPixel == 4) {
     for (long i = 0; i < count; ++i, destination += 4) {
       destination[0] = static_cast<unsigned char>(source[i]);
       destination[1] = static_cast<unsigned char>(source[i] >> 8);

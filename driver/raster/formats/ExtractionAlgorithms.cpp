@@ -170,6 +170,53 @@ class ARGB48FromRGB48ExtractionAlgorithm : public AExtractionAlgorithm {
   }
 };
 
+// The whole K bytes of a row from pixel `j` (a multiple of 8 past the
+// row's first bit) on, pixels `kStride` bytes apart: one byte per eight
+// pixels, bit set where W = 0; where a W lies strictly between 0 and 255 the
+// colour pixel takes the input's colour darkened by 255 − W.  Branch free
+// inside a byte, so photo noise in W costs no mispredictions.  Returns the
+// first pixel not done.
+struct WClassTable {
+  constexpr WClassTable() : entries() {
+    entries[0] = 1;
+    for (unsigned w = 1; w < 255; ++w) entries[w] = 2;
+  }
+  unsigned char entries[256];
+};
+constexpr WClassTable kWClass;
+
+template <unsigned long kStride>
+unsigned long KBytes(const unsigned char* in, unsigned char*& k, unsigned char* color,
+                     unsigned long colorSize, unsigned long j, unsigned long pixels,
+                     bool& changed) {
+  for (; j + 8 <= pixels; j += 8) {
+    const unsigned char* pixel = in + j * kStride;
+    // Bit 0 of an entry: W = 0; bit 1: W strictly between 0 and 255.
+    // Read from a table and combined by shifts, so that no W is a branch.
+    const auto e = [&](unsigned t) { return unsigned{kWClass.entries[pixel[t * kStride + 3]]}; };
+    const unsigned e0 = e(0), e1 = e(1), e2 = e(2), e3 = e(3), e4 = e(4), e5 = e(5), e6 = e(6),
+                   e7 = e(7);
+    const unsigned byte = (e0 & 1) << 7 | (e1 & 1) << 6 | (e2 & 1) << 5 | (e3 & 1) << 4 |
+                          (e4 & 1) << 3 | (e5 & 1) << 2 | (e6 & 1) << 1 | (e7 & 1);
+    const unsigned between = (e0 | e1 | e2 | e3 | e4 | e5 | e6 | e7) & 2;
+    *k++ = static_cast<unsigned char>(byte);
+    if (!between || !color) continue;
+    changed = true;
+    unsigned char* c = color + j * colorSize;
+    for (unsigned t = 0; t < 8; ++t, c += colorSize) {
+      const unsigned char* p = pixel + t * kStride;
+      const unsigned w = p[3];
+      const bool dark = static_cast<unsigned char>(w - 1) < 254;
+      const int d = 255 - static_cast<int>(w);
+      for (unsigned n = 0; n < 3; ++n) {
+        const int v = p[n] - d;
+        c[n] = dark ? static_cast<unsigned char>(v < 0 ? 0 : v) : c[n];
+      }
+    }
+  }
+  return j;
+}
+
 // Black from the W byte of RGBW input: W = 0 sets the K bit, W = 255 leaves
 // it clear, anything between darkens the colour pixel by 255 − W.  Walks the
 // colour view when the format has one, otherwise the K view.
@@ -236,20 +283,12 @@ class AK1FromRGBW32ExtractionAlgorithm : public AExtractionAlgorithm {
       };
       unsigned long j = 0;
       while (j < pixels && bits != 0) one(j++);
-      // Whole K bytes: eight pixels at a time, darkening only where some W
-      // lies strictly between 0 and 255.
-      for (; j + 8 <= pixels; j += 8) {
-        const unsigned char* pixel = in + j * stride;
-        unsigned byte = 0, between = 0;
-        for (unsigned t = 0; t < 8; ++t) {
-          const unsigned w = pixel[t * stride + 3];
-          byte |= (w == 0 ? 0x80u : 0u) >> t;
-          between |= static_cast<unsigned char>(w - 1) < 254 ? 1u : 0u;
-        }
-        *k++ = static_cast<unsigned char>(byte);
-        if (between)
-          for (unsigned t = 0; t < 8; ++t) darken(pixel + t * stride, j + t);
-      }
+      // Whole K bytes at the usual levels; any other level takes the
+      // pixel-by-pixel road below.
+      if (h == 1)
+        j = KBytes<4>(in, k, color, colorSize, j, pixels, changed);
+      else if (h == 2)
+        j = KBytes<8>(in, k, color, colorSize, j, pixels, changed);
       while (j < pixels) one(j++);
       if (bits > 0 && pixels > 0) {
         // The row ends inside this byte: its later bits keep their value.
