@@ -176,14 +176,30 @@ class ARGB48FromRGB48ExtractionAlgorithm : public AExtractionAlgorithm {
 // colour pixel takes the input's colour darkened by 255 − W.  Branch free
 // inside a byte, so photo noise in W costs no mispredictions.  Returns the
 // first pixel not done.
-struct WClassTable {
-  constexpr WClassTable() : entries() {
-    entries[0] = 1;
-    for (unsigned w = 1; w < 255; ++w) entries[w] = 2;
+// For each position t in a K byte and each W: the K bit at 0x80 >> t when
+// W = 0, and 0x100 when W lies strictly between 0 and 255.  The entries of
+// a byte's eight pixels OR together into the byte and its "darken" mark.
+struct WBitTable {
+  constexpr WBitTable() : entries() {
+    for (unsigned t = 0; t < 8; ++t) {
+      entries[t][0] = static_cast<std::uint16_t>(0x80u >> t);
+      for (unsigned w = 1; w < 255; ++w) entries[t][w] = 0x100;
+    }
   }
-  unsigned char entries[256];
+  std::uint16_t entries[8][256];
 };
-constexpr WClassTable kWClass;
+constexpr WBitTable kWBits;
+
+// A colour value darkened by 255 − W, floored at 0, for each W and value.
+struct DarkenTable {
+  constexpr DarkenTable() : entries() {
+    for (int w = 0; w < 256; ++w)
+      for (int v = 0; v < 256; ++v)
+        entries[w][v] = static_cast<unsigned char>(v < 255 - w ? 0 : v - (255 - w));
+  }
+  unsigned char entries[256][256];
+};
+constexpr DarkenTable kDarken;
 
 template <unsigned long kStride>
 unsigned long KBytes(const unsigned char* in, unsigned char*& k, unsigned char* color,
@@ -191,14 +207,10 @@ unsigned long KBytes(const unsigned char* in, unsigned char*& k, unsigned char* 
                      bool& changed) {
   for (; j + 8 <= pixels; j += 8) {
     const unsigned char* pixel = in + j * kStride;
-    // Bit 0 of an entry: W = 0; bit 1: W strictly between 0 and 255.
-    // Read from a table and combined by shifts, so that no W is a branch.
-    const auto e = [&](unsigned t) { return unsigned{kWClass.entries[pixel[t * kStride + 3]]}; };
-    const unsigned e0 = e(0), e1 = e(1), e2 = e(2), e3 = e(3), e4 = e(4), e5 = e(5), e6 = e(6),
-                   e7 = e(7);
-    const unsigned byte = (e0 & 1) << 7 | (e1 & 1) << 6 | (e2 & 1) << 5 | (e3 & 1) << 4 |
-                          (e4 & 1) << 3 | (e5 & 1) << 2 | (e6 & 1) << 1 | (e7 & 1);
-    const unsigned between = (e0 | e1 | e2 | e3 | e4 | e5 | e6 | e7) & 2;
+    // Table reads combined by OR, so that no W is a branch.
+    const auto e = [&](unsigned t) { return unsigned{kWBits.entries[t][pixel[t * kStride + 3]]}; };
+    const unsigned bits = e(0) | e(1) | e(2) | e(3) | e(4) | e(5) | e(6) | e(7);
+    const unsigned byte = bits & 0xFF, between = bits & 0x100;
     *k++ = static_cast<unsigned char>(byte);
     if (!between || !color) continue;
     changed = true;
@@ -206,12 +218,12 @@ unsigned long KBytes(const unsigned char* in, unsigned char*& k, unsigned char* 
     for (unsigned t = 0; t < 8; ++t, c += colorSize) {
       const unsigned char* p = pixel + t * kStride;
       const unsigned w = p[3];
-      const bool dark = static_cast<unsigned char>(w - 1) < 254;
-      const int d = 255 - static_cast<int>(w);
-      for (unsigned n = 0; n < 3; ++n) {
-        const int v = p[n] - d;
-        c[n] = dark ? static_cast<unsigned char>(v < 0 ? 0 : v) : c[n];
-      }
+      // keep: 0xFF where this pixel keeps its colour (W is 0 or 255).
+      const unsigned keep = (kWBits.entries[0][w] >> 8) - 1u;
+      const unsigned char* dark = kDarken.entries[w];
+      c[0] = static_cast<unsigned char>((dark[p[0]] & ~keep) | (c[0] & keep));
+      c[1] = static_cast<unsigned char>((dark[p[1]] & ~keep) | (c[1] & keep));
+      c[2] = static_cast<unsigned char>((dark[p[2]] & ~keep) | (c[2] & keep));
     }
   }
   return j;
