@@ -69,7 +69,17 @@ void TDallowFilter::submitRowToFilter(unsigned char* row) {
     for (long i = 0; i < fWidth; ++i, row += 4)
       work[i] = Pixel{row[0]} | Pixel{row[1]} << 8 | Pixel{row[2]} << 16 | Pixel{row[3]} << 24;
   } else {
-    for (long i = 0; i < fWidth; ++i, row += 3)
+    long i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // A word read at each pixel holds its three bytes low; all but the
+      // last pixel, so that nothing past the row is read.
+      for (; i + 1 < fWidth; ++i, row += 3) {
+        std::uint32_t word;
+        std::memcpy(&word, row, 4);
+        work[i] = word << 8;
+      }
+    }
+    for (; i < fWidth; ++i, row += 3)
       work[i] = Pixel{row[0]} << 8 | Pixel{row[1]} << 16 | Pixel{row[2]} << 24;
   }
   fBufferedRows = n + 1;
@@ -118,7 +128,16 @@ std::size_t TDallowFilter::CopyRowOut(unsigned char* destination, const Pixel* s
       destination[3] = static_cast<unsigned char>(source[i] >> 24);
     }
   } else {
-    for (long i = 0; i < count; ++i, destination += 3) {
+    long i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Each word written spills one byte that the next pixel overwrites;
+      // the last pixel below, so that nothing past the row is written.
+      for (; i + 1 < count; ++i, destination += 3) {
+        const std::uint32_t word = source[i] >> 8;
+        std::memcpy(destination, &word, 4);
+      }
+    }
+    for (; i < count; ++i, destination += 3) {
       destination[0] = static_cast<unsigned char>(source[i] >> 8);
       destination[1] = static_cast<unsigned char>(source[i] >> 16);
       destination[2] = static_cast<unsigned char>(source[i] >> 24);

@@ -123,4 +123,28 @@ TEST(Dallow, NarrowRowsBeyondTheStartOffset) {
   EXPECT_NE(out[0], row);
 }
 
+TEST(Dallow, BytesPastTheRowAreNeitherReadIntoPixelsNorWritten) {
+  // Rows followed by sentinel bytes filter as the exact rows do and keep
+  // the sentinels, for both pixel sizes and widths around the word copies.
+  for (unsigned char size : {3, 4})
+    for (unsigned width : {1u, 2u, 3u, 7u, 9u}) {
+      std::vector<Row> exact, padded;
+      for (unsigned r = 0; r < 4; ++r) {
+        Row row;
+        for (unsigned x = 0; x < width * size; ++x)
+          row.push_back(static_cast<unsigned char>(100 + (x * 7 + r * 3) % 9));
+        exact.push_back(row);
+        row.insert(row.end(), {0xA5, 0x5A, 0xC3, 0x3C});
+        padded.push_back(row);
+      }
+      exact = Filter(exact, 40, width, size);
+      padded = Filter(padded, 40, width, size);
+      for (unsigned r = 0; r < 4; ++r) {
+        EXPECT_EQ(Row(padded[r].begin(), padded[r].end() - 4), exact[r]) << width;
+        EXPECT_EQ(Row(padded[r].end() - 4, padded[r].end()), (Row{0xA5, 0x5A, 0xC3, 0x3C}))
+            << unsigned{size} << " " << width;
+      }
+    }
+}
+
 }  // namespace
