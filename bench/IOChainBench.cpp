@@ -28,23 +28,23 @@ constexpr int kRunsPerIteration = 256;  // 1 MiB
 class DrainedPipe {
  public:
   DrainedPipe() {
-    if (::pipe2(fds_, O_CLOEXEC) != 0) std::abort();
-    reader_ = std::thread([this] {
+    if (::pipe2(fFds, O_CLOEXEC) != 0) std::abort();
+    fReader = std::thread([this] {
       char buffer[1 << 16];
-      while (::read(fds_[0], buffer, sizeof buffer) > 0) {
+      while (::read(fFds[0], buffer, sizeof buffer) > 0) {
       }
     });
   }
   ~DrainedPipe() {
-    ::close(fds_[1]);
-    reader_.join();
-    ::close(fds_[0]);
+    ::close(fFds[1]);
+    fReader.join();
+    ::close(fFds[0]);
   }
-  int WriteEnd() const { return fds_[1]; }
+  int WriteEnd() const { return fFds[1]; }
 
  private:
-  int fds_[2];
-  std::thread reader_;
+  int fFds[2];
+  std::thread fReader;
 };
 
 class ANoConnection : public IIOConnection {

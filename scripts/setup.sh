@@ -8,7 +8,8 @@ packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev
   libplist-dev libpugixml-dev zlib1g-dev
-  libcups2-dev libcupsimage2-dev cups cups-client cups-filters cups-ipp-utils
+  libcups2-dev libcupsimage2-dev cups cups-client cups-daemon cups-filters cups-ipp-utils
+  liblcms2-dev
   ghostscript poppler-utils locales
   libusb-1.0-0-dev
   libavahi-client-dev

@@ -26,6 +26,7 @@
 
 namespace com_orv_cups_tessel1_util_1_0 {
 class AJobSettings;
+class AJobSettingsServer;
 class ABundle;
 }  // namespace com_orv_cups_tessel1_util_1_0
 
@@ -33,6 +34,13 @@ class IPrinterInformation;
 class IPrinterStatus;
 class IIOConnection;
 class ACommandSender;
+class IRasterDataSource;
+
+// A size in points: width, height.
+struct ADoubleSize {
+  double width = 0;
+  double height = 0;
+};
 
 // The renderer of a job.  The raster page reader asks it, when a job
 // starts, whether white bands may be skipped, what a padded input row width
@@ -40,9 +48,28 @@ class ACommandSender;
 // rectangle in input pixels.
 class IRenderer : public com_orv_cups_tessel1_util_1_0::CreatableProtocol {
  public:
+  // Job and page brackets, called by the filter on its main thread.
+  virtual void OpenJob() = 0;
+  virtual void CloseJob() = 0;
+  virtual void OpenPage() = 0;
+  virtual void ClosePage() = 0;
+  // Renders every band the source has ready for the current page.
+  virtual void ProcessOneSystemBand(IRasterDataSource* source) = 0;
+  // Stops the band loops at the next band or row; `immediate` also drops
+  // what the command sender has queued.  May come from the cancel path.
+  virtual void AbortPrinting(bool immediate) = 0;
   virtual bool CanSkipWhiteSpaces() const = 0;
   virtual std::int32_t GetUnpaddingMultiplierForInputBandWidth() const = 0;
+  // The largest printout in points (the model's raster area with overspray).
+  virtual ADoubleSize GetMaxAllowablePrintoutSize() const = 0;
+  virtual float GetExtraWidthFactorForInputBandWidth() const = 0;
   virtual void GetPageConstraints(AIntPoint& offset, PMRect& crop) const = 0;
+  virtual std::uint32_t GetInputDataFormat() const = 0;
+  virtual PMResolution GetInputResolution() const = 0;
+  virtual PMResolution GetRGBResolution() const = 0;
+  virtual PMResolution GetKResolution() const = 0;
+  virtual com_orv_cups_tessel1_util_1_0::AJobSettingsServer* GetJobSettingsServer() const = 0;
+  virtual std::int32_t GetCurrentPageNo() const = 0;
 
  protected:
   ~IRenderer() override {}

@@ -19,8 +19,9 @@
 #
 # With --run, PROGRAM (and the arguments after it, which end the command
 # line) runs while cupsd is up, after the job, with CUPS_SERVER naming the
-# scheduler's socket, PRINTER the queue, PPD the queue's PPD and JOB_ID the
-# job's id (empty without a job); --no-job skips the job.
+# scheduler's socket, ORV_CUPSD_HOST its loopback address (127.0.0.1:PORT),
+# PRINTER the queue, PPD the queue's PPD and JOB_ID the job's id (empty
+# without a job); --no-job skips the job.
 #
 # Results in the --out folder:
 #   job-state    the job's final state (completed, aborted, canceled or
@@ -407,7 +408,7 @@ fi
 if [ ${#run[@]} -gt 0 ]; then
   # In the background, so that a signal to the script is handled at once
   # rather than after the program.
-  CUPS_SERVER=$socket PRINTER=orvtest PPD=$base/etc/ppd/orvtest.ppd JOB_ID=${job:-} "${run[@]}" \
+  CUPS_SERVER=$socket ORV_CUPSD_HOST=$host PRINTER=orvtest PPD=$base/etc/ppd/orvtest.ppd JOB_ID=${job:-} "${run[@]}" \
     > "$out/run-output" 2>&1 < /dev/null &
   run_pid=$!
   wait "$run_pid"

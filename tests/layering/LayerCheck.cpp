@@ -114,18 +114,18 @@ class Table {
       Row row;
       row.dir = Trim(line.substr(0, colon));
       row.line = number;
-      if (rowsByDir_.count(row.dir) != 0) {
+      if (fRowsByDir.count(row.dir) != 0) {
         problems.push_back(where + "a second row for " + row.dir);
         current = nullptr;
         continue;
       }
-      row.order = rows_.size();
+      row.order = fRows.size();
       AddItems(row, line.substr(colon + 1));
-      rowsByDir_[row.dir] = rows_.size();
-      rows_.push_back(row);
-      current = &rows_.back();
+      fRowsByDir[row.dir] = fRows.size();
+      fRows.push_back(row);
+      current = &fRows.back();
     }
-    for (const Row& row : rows_) {
+    for (const Row& row : fRows) {
       const std::string where = name + ":" + std::to_string(row.line) + ": ";
       const bool test = TestBase(row.dir).has_value();
       for (const Item& item : row.items) {
@@ -141,8 +141,8 @@ class Table {
   }
 
   const Row* Exact(const std::string& dir) const {
-    const auto found = rowsByDir_.find(dir);
-    return found == rowsByDir_.end() ? nullptr : &rows_[found->second];
+    const auto found = fRowsByDir.find(dir);
+    return found == fRowsByDir.end() ? nullptr : &fRows[found->second];
   }
   // The row of a directory: its own, or that of the nearest folder above
   // it with a row.
@@ -166,8 +166,8 @@ class Table {
     }
   }
 
-  std::vector<Row> rows_;
-  std::map<std::string, std::size_t> rowsByDir_;
+  std::vector<Row> fRows;
+  std::map<std::string, std::size_t> fRowsByDir;
 };
 
 // Whether `file` (relative to the root) is one of the interface headers of

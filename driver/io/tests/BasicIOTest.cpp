@@ -55,15 +55,15 @@ testing::Environment* const gSigpipe = testing::AddGlobalTestEnvironment(new Ign
 // A channel that never opens and counts its attempts.
 class ANeverOpenChannel : public IDataChannelService {
  public:
-  explicit ANeverOpenChannel(int* attempts) : attempts_(attempts) {}
-  void Open() override { ++*attempts_; }
+  explicit ANeverOpenChannel(int* attempts) : fAttempts(attempts) {}
+  void Open() override { ++*fAttempts; }
   bool IsOpened() const override { return false; }
   void Close() override {}
   void Write(char const*, unsigned long) override {}
   void Read(char*, unsigned long* length) override { *length = 0; }
 
  private:
-  int* attempts_;
+  int* fAttempts;
 };
 
 TEST(BasicIOTest, OpenTriesTenTimesASecondOfTheTimeOutRoundedUp) {

@@ -23,42 +23,42 @@ class BufferedTest : public testing::Test {
  protected:
   void Open(unsigned long capacity = 4096, unsigned long reserve = 16,
             unsigned long idleTimeout = 180000000, unsigned long perIdle = 1) {
-    link_ =
-        ACRIOInterface::Create(AOrvString("AIOBufferedInterface"), gConnection, basicIO_, nullptr);
-    next_ = ARecordingLink::Make();
-    next_->capacity = capacity;
-    next_->reserve = reserve;
-    next_->idleTimeout = idleTimeout;
-    next_->perIdle = perIdle;
-    link_->SetNextInterface(next_);
+    fLink =
+        ACRIOInterface::Create(AOrvString("AIOBufferedInterface"), gConnection, fBasicIO, nullptr);
+    fNext = ARecordingLink::Make();
+    fNext->capacity = capacity;
+    fNext->reserve = reserve;
+    fNext->idleTimeout = idleTimeout;
+    fNext->perIdle = perIdle;
+    fLink->SetNextInterface(fNext);
     ABucket bucket;
-    link_->OpenIO(bucket);
+    fLink->OpenIO(bucket);
   }
   void TearDown() override {
-    if (link_ != nullptr) link_->Release();
-    if (next_ != nullptr) next_->Release();
+    if (fLink != nullptr) fLink->Release();
+    if (fNext != nullptr) fNext->Release();
   }
   void Write(std::string const& bytes, CmdState state = kCmdStateWhole) {
-    link_->ToDevice(bytes.data(), bytes.size(), state);
-    stream_ += bytes;
+    fLink->ToDevice(bytes.data(), bytes.size(), state);
+    fStream += bytes;
   }
   std::vector<size_t> RunSizes() const {
     std::vector<size_t> sizes;
-    for (auto const& run : next_->Runs()) sizes.push_back(run.bytes.size());
+    for (auto const& run : fNext->Runs()) sizes.push_back(run.bytes.size());
     return sizes;
   }
   // Waits until the next link has `size` bytes (the keeper sends them).
   bool WaitForStream(size_t size) {
-    for (int i = 0; i < 20000 && next_->Stream().size() < size; ++i) {
+    for (int i = 0; i < 20000 && fNext->Stream().size() < size; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return next_->Stream().size() >= size;
+    return fNext->Stream().size() >= size;
   }
 
-  ABasicIO basicIO_{new ABasicIOImpl(ABucket())};
-  IIOInterface* link_ = nullptr;
-  ARecordingLink* next_ = nullptr;
-  std::string stream_;
+  ABasicIO fBasicIO{new ABasicIOImpl(ABucket())};
+  IIOInterface* fLink = nullptr;
+  ARecordingLink* fNext = nullptr;
+  std::string fStream;
 };
 
 std::string Bytes(size_t n, char first = 'a') {
@@ -69,25 +69,25 @@ std::string Bytes(size_t n, char first = 'a') {
 
 TEST_F(BufferedTest, ASmallRunIsStoredAndTheFitTestIsStrict) {
   Open();
-  EXPECT_TRUE(link_->HasInternalBuffering());
+  EXPECT_TRUE(fLink->HasInternalBuffering());
   Write(Bytes(10));
-  EXPECT_TRUE(next_->Runs().empty());
+  EXPECT_TRUE(fNext->Runs().empty());
   Write(Bytes(4085));  // fill 4095: still stored
-  EXPECT_TRUE(next_->Runs().empty());
+  EXPECT_TRUE(fNext->Runs().empty());
   Write(Bytes(1));  // fill would be exactly 4096: the sending way
   EXPECT_EQ(RunSizes(), std::vector<size_t>{4096 - 16});
-  link_->FlushIO(true);
-  EXPECT_EQ(next_->Stream(), stream_);
+  fLink->FlushIO(true);
+  EXPECT_EQ(fNext->Stream(), fStream);
 }
 
 TEST_F(BufferedTest, ALargeRunPassesOnAllButTheReserveInOneCall) {
   Open();
   Write(Bytes(10000));
   EXPECT_EQ(RunSizes(), std::vector<size_t>{9984});
-  EXPECT_EQ(next_->Stream(), stream_.substr(0, 9984));
-  link_->FlushIO(true);
+  EXPECT_EQ(fNext->Stream(), fStream.substr(0, 9984));
+  fLink->FlushIO(true);
   EXPECT_EQ(RunSizes(), (std::vector<size_t>{9984, 16}));
-  EXPECT_EQ(next_->Stream(), stream_);
+  EXPECT_EQ(fNext->Stream(), fStream);
 }
 
 TEST_F(BufferedTest, ASmallRunThatDoesNotFitKeepsTheLastStoredBytesWithIt) {
@@ -97,58 +97,58 @@ TEST_F(BufferedTest, ASmallRunThatDoesNotFitKeepsTheLastStoredBytesWithIt) {
   // Held 4090: all but the last 8 stored bytes go on; the reserve is those
   // 8 and the 8 new ones.
   EXPECT_EQ(RunSizes(), std::vector<size_t>{4082});
-  link_->FlushIO(true);
+  fLink->FlushIO(true);
   EXPECT_EQ(RunSizes(), (std::vector<size_t>{4082, 16}));
-  EXPECT_EQ(next_->Runs()[1].bytes, stream_.substr(4082));
+  EXPECT_EQ(fNext->Runs()[1].bytes, fStream.substr(4082));
 }
 
 TEST_F(BufferedTest, FlushesKeepOrSendTheReserveAndAreForwarded) {
   Open();
   Write(Bytes(16));
-  link_->FlushIO(false);
-  EXPECT_TRUE(next_->Runs().empty());
+  fLink->FlushIO(false);
+  EXPECT_TRUE(fNext->Runs().empty());
   Write(Bytes(5));
-  link_->FlushIO(false);  // 21 held: 5 go on, 16 stay
+  fLink->FlushIO(false);  // 21 held: 5 go on, 16 stay
   EXPECT_EQ(RunSizes(), std::vector<size_t>{5});
-  link_->FlushIO(true);
+  fLink->FlushIO(true);
   EXPECT_EQ(RunSizes(), (std::vector<size_t>{5, 16}));
-  link_->FlushIO(true);  // nothing left
+  fLink->FlushIO(true);  // nothing left
   EXPECT_EQ(RunSizes(), (std::vector<size_t>{5, 16}));
-  EXPECT_EQ(next_->Flushes(), (std::vector<bool>{false, false, true, true}));
-  EXPECT_EQ(next_->Stream(), stream_);
-  for (auto const& run : next_->Runs()) EXPECT_EQ(run.state, kCmdStateNone);
+  EXPECT_EQ(fNext->Flushes(), (std::vector<bool>{false, false, true, true}));
+  EXPECT_EQ(fNext->Stream(), fStream);
+  for (auto const& run : fNext->Runs()) EXPECT_EQ(run.state, kCmdStateNone);
 }
 
 TEST_F(BufferedTest, CancelFlushesOnlyWhenIOIsNotBlocked) {
   Open();
   Write(Bytes(30));
-  link_->OnCancelPrinting(true);
-  EXPECT_TRUE(next_->Runs().empty());
-  link_->OnCancelPrinting(false);
-  EXPECT_EQ(next_->Stream(), stream_);
-  EXPECT_EQ(next_->Cancels(), (std::vector<bool>{true, false}));
+  fLink->OnCancelPrinting(true);
+  EXPECT_TRUE(fNext->Runs().empty());
+  fLink->OnCancelPrinting(false);
+  EXPECT_EQ(fNext->Stream(), fStream);
+  EXPECT_EQ(fNext->Cancels(), (std::vector<bool>{true, false}));
 }
 
 TEST_F(BufferedTest, CloseSendsEverythingOnceAndASecondCloseSendsNothing) {
   Open();
   Write(Bytes(100));
-  link_->CloseIO();
-  EXPECT_FALSE(link_->IOIsOpen());
-  EXPECT_EQ(next_->Stream(), stream_);
-  EXPECT_EQ(next_->Closes(), 1);
-  link_->CloseIO();
-  EXPECT_EQ(next_->Stream(), stream_);
+  fLink->CloseIO();
+  EXPECT_FALSE(fLink->IOIsOpen());
+  EXPECT_EQ(fNext->Stream(), fStream);
+  EXPECT_EQ(fNext->Closes(), 1);
+  fLink->CloseIO();
+  EXPECT_EQ(fNext->Stream(), fStream);
 }
 
 TEST_F(BufferedTest, AFailedPassLeavesTheHeldBytesAsTheyWere) {
   Open();
   Write(Bytes(10));
-  next_->failWrites = true;
+  fNext->failWrites = true;
   std::string big = Bytes(5000, 'B');
-  EXPECT_THROW(link_->ToDevice(big.data(), big.size(), kCmdStateNone), AOrvException);
-  next_->failWrites = false;
-  link_->FlushIO(true);
-  EXPECT_EQ(next_->Stream(), stream_);
+  EXPECT_THROW(fLink->ToDevice(big.data(), big.size(), kCmdStateNone), AOrvException);
+  fNext->failWrites = false;
+  fLink->FlushIO(true);
+  EXPECT_EQ(fNext->Stream(), fStream);
 }
 
 TEST_F(BufferedTest, TheKeeperSendsHeldBytesAFewAtATimeWhenIdle) {
@@ -157,7 +157,7 @@ TEST_F(BufferedTest, TheKeeperSendsHeldBytesAFewAtATimeWhenIdle) {
   ASSERT_TRUE(WaitForStream(5000));
   // 4984 at once, then the 16 held bytes in idle sends of 3 (the last of 1).
   EXPECT_EQ(RunSizes(), (std::vector<size_t>{4984, 3, 3, 3, 3, 3, 1}));
-  EXPECT_EQ(next_->Stream(), stream_);
+  EXPECT_EQ(fNext->Stream(), fStream);
 }
 
 TEST_F(BufferedTest, BytesTheKeeperSentAreNeverPartOfTheNextReserve) {
@@ -165,8 +165,8 @@ TEST_F(BufferedTest, BytesTheKeeperSentAreNeverPartOfTheNextReserve) {
   Write(Bytes(20));
   ASSERT_TRUE(WaitForStream(20));
   Write(Bytes(12, 'K'));  // does not fit; nothing held is left to complete the reserve
-  link_->FlushIO(true);
-  EXPECT_EQ(next_->Stream(), stream_);
+  fLink->FlushIO(true);
+  EXPECT_EQ(fNext->Stream(), fStream);
 }
 
 TEST_F(BufferedTest, RandomRunsAndFlushesReachTheNextLinkOnceInOrder) {
@@ -174,17 +174,17 @@ TEST_F(BufferedTest, RandomRunsAndFlushesReachTheNextLinkOnceInOrder) {
   for (unsigned long capacity : {1ul, 2ul, 17ul, 64ul, 4096ul}) {
     SCOPED_TRACE(capacity);
     TearDown();
-    next_ = nullptr;
-    stream_.clear();
+    fNext = nullptr;
+    fStream.clear();
     Open(capacity, 16);
     for (int i = 0; i < 400; ++i) {
       Write(Bytes(random() % 150, static_cast<char>('a' + i % 20)));
-      if (random() % 7 == 0) link_->FlushIO(random() % 2 == 0);
+      if (random() % 7 == 0) fLink->FlushIO(random() % 2 == 0);
     }
-    link_->FlushIO(true);
-    EXPECT_EQ(next_->Stream(), stream_);
-    link_->Release();
-    link_ = nullptr;
+    fLink->FlushIO(true);
+    EXPECT_EQ(fNext->Stream(), fStream);
+    fLink->Release();
+    fLink = nullptr;
   }
 }
 
@@ -195,15 +195,15 @@ TEST_F(BufferedTest, WritesRaceTheKeeperCancelAndClose) {
     std::mt19937 random(3);
     for (int i = 0; i < 3000; ++i) {
       std::string run = Bytes(random() % 40, static_cast<char>('a' + i % 20));
-      link_->ToDevice(run.data(), run.size(), kCmdStateNone);
-      stream_ += run;
+      fLink->ToDevice(run.data(), run.size(), kCmdStateNone);
+      fStream += run;
     }
     done = true;
   });
-  while (!done) link_->OnCancelPrinting(false);
+  while (!done) fLink->OnCancelPrinting(false);
   writer.join();
-  link_->CloseIO();
-  EXPECT_EQ(next_->Stream(), stream_);
+  fLink->CloseIO();
+  EXPECT_EQ(fNext->Stream(), fStream);
 }
 
 }  // namespace

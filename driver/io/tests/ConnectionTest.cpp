@@ -47,11 +47,11 @@ class Bundles {
  public:
   Bundles() {
     char pattern[] = "/tmp/io-connections-XXXXXX";
-    root_ = ::mkdtemp(pattern);
+    fRoot = ::mkdtemp(pattern);
   }
-  ~Bundles() { std::filesystem::remove_all(root_); }
+  ~Bundles() { std::filesystem::remove_all(fRoot); }
   ABundle Make(std::string const& name, std::vector<Entry> const& entries) {
-    std::string dir = root_ + "/" + name + ".driver";
+    std::string dir = fRoot + "/" + name + ".driver";
     std::filesystem::create_directories(dir + "/Contents");
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
@@ -64,7 +64,7 @@ class Bundles {
   }
 
  private:
-  std::string root_;
+  std::string fRoot;
 };
 
 Entry const kGeneric{"Generic", "Generic", "file"};
@@ -74,28 +74,28 @@ Entry const kNetwork{"Network", "Network", "mdns"};
 class ConnectionTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    bundles_ = new Bundles;
-    (*fixtures_)["full"] = bundles_->Make("full", {kGeneric, kUSB, kNetwork});
-    (*fixtures_)["missing-field"] =
-        bundles_->Make("missing", {kGeneric, Entry{"USB", "USB", "usb", false}});
-    (*fixtures_)["empty-scheme"] = bundles_->Make("empty", {kGeneric, kUSB, {"Path", "Path", ""}});
-    (*fixtures_)["no-generic"] = bundles_->Make("nogeneric", {kUSB, kNetwork});
+    fBundles = new Bundles;
+    (*fFixtures)["full"] = fBundles->Make("full", {kGeneric, kUSB, kNetwork});
+    (*fFixtures)["missing-field"] =
+        fBundles->Make("missing", {kGeneric, Entry{"USB", "USB", "usb", false}});
+    (*fFixtures)["empty-scheme"] = fBundles->Make("empty", {kGeneric, kUSB, {"Path", "Path", ""}});
+    (*fFixtures)["no-generic"] = fBundles->Make("nogeneric", {kUSB, kNetwork});
   }
   static void TearDownTestSuite() {
-    fixtures_->clear();
-    delete bundles_;
+    fFixtures->clear();
+    delete fBundles;
   }
   static IIOConnection* Connect(char const* fixture, char const* uri,
                                 std::vector<AOrvString> const& supported = {}) {
     return ACRIOConnection::CreateForCUPSPrinter(AOrvString("Tessel H840"), AOrvString(uri),
-                                                 supported, fixtures_->at(fixture));
+                                                 supported, fFixtures->at(fixture));
   }
 
-  static Bundles* bundles_;
-  static std::map<std::string, ABundle>* fixtures_;
+  static Bundles* fBundles;
+  static std::map<std::string, ABundle>* fFixtures;
 };
-Bundles* ConnectionTest::bundles_ = nullptr;
-std::map<std::string, ABundle>* ConnectionTest::fixtures_ = new std::map<std::string, ABundle>;
+Bundles* ConnectionTest::fBundles = nullptr;
+std::map<std::string, ABundle>* ConnectionTest::fFixtures = new std::map<std::string, ABundle>;
 
 TEST_F(ConnectionTest, TheURIAndTheModelsListChooseTheConnectionType) {
   struct Case {
@@ -144,7 +144,7 @@ TEST_F(ConnectionTest, TheURIAndTheModelsListChooseTheConnectionType) {
 }
 
 TEST_F(ConnectionTest, LookupsByNameSchemeAndKey) {
-  ABundle const& bundle = fixtures_->at("missing-field");
+  ABundle const& bundle = fFixtures->at("missing-field");
   EXPECT_THROW(ACRConnectionInfo::GetConnectionInfoForName(AOrvString("USB"), bundle),
                AOrvException);
   EXPECT_THROW(ACRConnectionInfo::GetConnectionInfoForURIScheme(AOrvString("usb"), bundle),
@@ -152,7 +152,7 @@ TEST_F(ConnectionTest, LookupsByNameSchemeAndKey) {
   EXPECT_THROW(ACRConnectionInfo::GetConnectionInfoForXMLKey(AOrvString("USB"), bundle),
                AOrvException);
   auto info =
-      ACRConnectionInfo::GetConnectionInfoForXMLKey(AOrvString("Network"), fixtures_->at("full"));
+      ACRConnectionInfo::GetConnectionInfoForXMLKey(AOrvString("Network"), fFixtures->at("full"));
   EXPECT_EQ(info->GetURISchemeString(), AOrvString("mdns"));
   EXPECT_EQ(info->GetDescriptionString(), AOrvString("Network link"));
   EXPECT_EQ(info->GetModelKeyString(), AOrvString("="));
@@ -160,7 +160,7 @@ TEST_F(ConnectionTest, LookupsByNameSchemeAndKey) {
   EXPECT_EQ(info->DecorateModelName(AOrvString("Tessel %d H840")),
             AOrvString("MFG:Orv;MDL:Tessel %d H840;"));
   try {
-    ACRConnectionInfo::GetConnectionInfoForURIScheme(AOrvString("USB"), fixtures_->at("full"));
+    ACRConnectionInfo::GetConnectionInfoForURIScheme(AOrvString("USB"), fFixtures->at("full"));
     ADD_FAILURE() << "found";
   } catch (AOrvException const& e) {
     EXPECT_STREQ(e.what(), "Cannot find connection info object for specified URI scheme");
@@ -209,7 +209,7 @@ TEST_F(ConnectionTest, TheCUPSPathHasNoPrinterAddress) {
 
 TEST_F(ConnectionTest, APrinterAddressGivesTheURIAndTheModelByTheTypesModelKey) {
   Entry network{"Network", "Network", "mdns"};
-  ABundle bundle = bundles_->Make("address", {kGeneric, network});
+  ABundle bundle = fBundles->Make("address", {kGeneric, network});
   // The "Network" entry of this fixture reads its model from the URI ("=").
   std::string plist =
       "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Printer URI</key>"

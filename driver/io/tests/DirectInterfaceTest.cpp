@@ -38,19 +38,19 @@ class ATestInterpreter : public IStatusInterpreter {
     return recoverable.load();
   }
   void SetOrvInternalError(OrvInternalError error) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    errors_.push_back(error);
+    std::lock_guard<std::mutex> lock(fMutex);
+    fErrors.push_back(error);
   }
   std::vector<OrvInternalError> Errors() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return errors_;
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fErrors;
   }
   std::atomic<bool> recoverable{false};
   mutable std::atomic<int> asked{0};
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<OrvInternalError> errors_;
+  mutable std::mutex fMutex;
+  std::vector<OrvInternalError> fErrors;
 };
 
 ANullConnection gConnection;
@@ -60,14 +60,14 @@ ANullConnection gConnection;
 class DirectTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_), 0);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fFds), 0);
     int small = 4096;
-    ::setsockopt(fds_[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    ::setsockopt(fds_[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ::setsockopt(fFds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    ::setsockopt(fFds[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
   }
   void TearDown() override {
-    if (link_ != nullptr) link_->Release();
-    for (int fd : fds_)
+    if (fLink != nullptr) fLink->Release();
+    for (int fd : fFds)
       if (fd >= 0) ::close(fd);
   }
   AIODirectInterface* Open(char const* key, IStatusInterpreter* interpreter,
@@ -75,26 +75,26 @@ class DirectTest : public testing::Test {
     ABasicIO basicIO(new ABasicIOImpl(ABucket()));
     IIOInterface* chain =
         ACRIOInterface::Create(AOrvString(key), gConnection, basicIO, interpreter);
-    link_ = dynamic_cast<AIODirectInterface*>(chain);
-    EXPECT_NE(link_, nullptr);
-    if (writeTimeout != 0) link_->SetWriteTimeout(writeTimeout);
-    bucket_.Set(kIOStdOutFdKey, fds_[0]);
-    link_->OpenIO(bucket_);
-    return link_;
+    fLink = dynamic_cast<AIODirectInterface*>(chain);
+    EXPECT_NE(fLink, nullptr);
+    if (writeTimeout != 0) fLink->SetWriteTimeout(writeTimeout);
+    fBucket.Set(kIOStdOutFdKey, fFds[0]);
+    fLink->OpenIO(fBucket);
+    return fLink;
   }
   std::string Receive(size_t size) {
     std::string bytes;
     char buffer[65536];
     while (bytes.size() < size) {
-      ssize_t n = ::read(fds_[1], buffer, sizeof buffer);
+      ssize_t n = ::read(fFds[1], buffer, sizeof buffer);
       if (n <= 0) break;
       bytes.append(buffer, n);
     }
     return bytes;
   }
   void ClosePrinter() {
-    ::close(fds_[1]);
-    fds_[1] = -1;
+    ::close(fFds[1]);
+    fFds[1] = -1;
   }
   static void ExpectError(std::function<void()> call, int code, std::string const& message) {
     try {
@@ -106,9 +106,9 @@ class DirectTest : public testing::Test {
     }
   }
 
-  int fds_[2] = {-1, -1};
-  AIODirectInterface* link_ = nullptr;
-  ABucket bucket_;
+  int fFds[2] = {-1, -1};
+  AIODirectInterface* fLink = nullptr;
+  ABucket fBucket;
 };
 
 std::string const kBig(1 << 20, 'p');
@@ -117,20 +117,20 @@ TEST_F(DirectTest, RunsReachThePrinterUnchanged) {
   Open("AIORendezvousInterface", nullptr);
   std::string sent;
   std::thread printer([&] { EXPECT_EQ(Receive(3 + kBig.size()), "abc" + kBig); });
-  link_->ToDevice("abc", 3, kCmdStateBegin);
-  link_->ToDevice(kBig.data(), kBig.size(), kCmdStateNone);
+  fLink->ToDevice("abc", 3, kCmdStateBegin);
+  fLink->ToDevice(kBig.data(), kBig.size(), kCmdStateNone);
   printer.join();
-  link_->FlushIO(true);
-  link_->CloseIO();
-  EXPECT_FALSE(link_->IOIsOpen());
+  fLink->FlushIO(true);
+  fLink->CloseIO();
+  EXPECT_FALSE(fLink->IOIsOpen());
 }
 
 TEST_F(DirectTest, WithoutAnInterpreterAnOverdueWriteTimesOut) {
   Open("AIORendezvousInterface", nullptr, 20000);
-  ExpectError([&] { link_->ToDevice(kBig.data(), kBig.size(), kCmdStateNone); }, -9586,
+  ExpectError([&] { fLink->ToDevice(kBig.data(), kBig.size(), kCmdStateNone); }, -9586,
               "AIODirectInterface::ToDevice - Write Thread Timed out!");
   // The write still blocked in the channel is cancelled by the close.
-  link_->CloseIO();
+  fLink->CloseIO();
 }
 
 TEST_F(DirectTest, ARecoverableErrorHoldsTheWriteUntilItClears) {
@@ -139,7 +139,7 @@ TEST_F(DirectTest, ARecoverableErrorHoldsTheWriteUntilItClears) {
   Open("AIOUSBInterface", &interpreter, 5000);
   std::atomic<bool> returned{false};
   std::thread writer([&] {
-    ExpectError([&] { link_->ToDevice(kBig.data(), kBig.size(), kCmdStateNone); }, -9586,
+    ExpectError([&] { fLink->ToDevice(kBig.data(), kBig.size(), kCmdStateNone); }, -9586,
                 "AIODirectInterface::ToDevice - Write Thread Timed out!");
     returned = true;
   });
@@ -150,19 +150,19 @@ TEST_F(DirectTest, ARecoverableErrorHoldsTheWriteUntilItClears) {
   interpreter.recoverable = false;
   writer.join();
   EXPECT_EQ(interpreter.Errors(), std::vector<OrvInternalError>{kCommunicationFailedError});
-  link_->AbortIO();
+  fLink->AbortIO();
 }
 
 TEST_F(DirectTest, AHeldWriteCompletesWhenThePrinterReadsAgain) {
   ATestInterpreter interpreter;
   interpreter.recoverable = true;
   Open("AIOUSBInterface", &interpreter, 5000);
-  std::thread writer([&] { link_->ToDevice(kBig.data(), kBig.size(), kCmdStateNone); });
+  std::thread writer([&] { fLink->ToDevice(kBig.data(), kBig.size(), kCmdStateNone); });
   while (interpreter.asked < 5) std::this_thread::yield();
   EXPECT_EQ(Receive(kBig.size()), kBig);
   writer.join();
   EXPECT_TRUE(interpreter.Errors().empty());
-  link_->CloseIO();
+  fLink->CloseIO();
 }
 
 TEST_F(DirectTest, AfterAFailedWriteEveryWriteFailsAtOnce) {
@@ -170,71 +170,71 @@ TEST_F(DirectTest, AfterAFailedWriteEveryWriteFailsAtOnce) {
   Open("AIORendezvousInterface", &interpreter);
   ClosePrinter();
   std::string const message = "PMIOWriteProc returned an error in AIODirectInterface::ToDevice";
-  ExpectError([&] { link_->ToDevice("abc", 3, kCmdStateNone); }, -9783, message);
+  ExpectError([&] { fLink->ToDevice("abc", 3, kCmdStateNone); }, -9783, message);
   // The write time-out is 71 minutes: only an immediate answer passes.
-  ExpectError([&] { link_->ToDevice("def", 3, kCmdStateNone); }, -9783, message);
+  ExpectError([&] { fLink->ToDevice("def", 3, kCmdStateNone); }, -9783, message);
   EXPECT_EQ(interpreter.Errors(),
             (std::vector<OrvInternalError>{kCommunicationFailedError, kCommunicationFailedError}));
-  link_->CloseIO();
+  fLink->CloseIO();
 }
 
 TEST_F(DirectTest, AbortAndCloseReturnWhileAWriteIsBlocked) {
   for (bool abort : {true, false}) {
     SCOPED_TRACE(abort ? "abort" : "close");
     TearDown();
-    link_ = nullptr;
+    fLink = nullptr;
     SetUp();
     Open("AIORendezvousInterface", nullptr);
     std::atomic<bool> started{false};
     std::thread writer([&] {
       started = true;
       // The run never wholly reaches the printer: never a success.
-      EXPECT_THROW(link_->ToDevice(kBig.data(), kBig.size(), kCmdStateNone), AOrvException);
+      EXPECT_THROW(fLink->ToDevice(kBig.data(), kBig.size(), kCmdStateNone), AOrvException);
     });
     while (!started) std::this_thread::yield();
     Receive(1);  // the write thread is writing
     if (abort) {
-      link_->AbortIO();
+      fLink->AbortIO();
     } else {
-      link_->CloseIO();
+      fLink->CloseIO();
     }
     writer.join();
-    EXPECT_FALSE(link_->IOIsOpen());
-    link_->ToDevice("x", 1, kCmdStateNone);  // closed: dropped
+    EXPECT_FALSE(fLink->IOIsOpen());
+    fLink->ToDevice("x", 1, kCmdStateNone);  // closed: dropped
   }
 }
 
 TEST_F(DirectTest, BadArgumentsAndWhatTheEndOfAChainRefuses) {
   Open("AIOUSBInterface", nullptr);
-  ExpectError([&] { link_->ToDevice(nullptr, 3, kCmdStateNone); }, -9783,
+  ExpectError([&] { fLink->ToDevice(nullptr, 3, kCmdStateNone); }, -9783,
               "Invalid Params in AIODirectInterface::ToDevice");
-  ExpectError([&] { link_->ToDevice("a", 0, kCmdStateNone); }, -9783,
+  ExpectError([&] { fLink->ToDevice("a", 0, kCmdStateNone); }, -9783,
               "Invalid Params in AIODirectInterface::ToDevice");
   unsigned long length = 4;
-  ExpectError([&] { link_->FromDevice(nullptr, &length); }, -9782,
+  ExpectError([&] { fLink->FromDevice(nullptr, &length); }, -9782,
               "Invalid Params in AIODirectInterface::FromDevice");
   char buffer[4];
-  ExpectError([&] { link_->FromDevice(buffer, nullptr); }, -9782,
+  ExpectError([&] { fLink->FromDevice(buffer, nullptr); }, -9782,
               "Invalid Params in AIODirectInterface::FromDevice");
-  EXPECT_EQ(link_->FromDevice(buffer, &length), 0);
+  EXPECT_EQ(fLink->FromDevice(buffer, &length), 0);
   EXPECT_EQ(length, 0u);  // the write-only channel reads nothing
-  EXPECT_THROW(link_->SetNextInterface(nullptr), AOrvInternalException);
+  EXPECT_THROW(fLink->SetNextInterface(nullptr), AOrvInternalException);
   // Opening again changes nothing and leaves the bucket untouched.
   ABucket other;
-  link_->OpenIO(other);
+  fLink->OpenIO(other);
   EXPECT_EQ(other.size(), 0u);
-  link_->CloseIO();
-  link_->CloseIO();
-  link_->AbortIO();
+  fLink->CloseIO();
+  fLink->CloseIO();
+  fLink->AbortIO();
 }
 
 TEST_F(DirectTest, CancelLimitsLaterWritesToTenSeconds) {
   Open("AIORendezvousInterface", nullptr);
-  link_->OnCancelPrinting(true);
+  fLink->OnCancelPrinting(true);
   // The 10-s limit applies: a printer that stops reading fails the write.
-  ExpectError([&] { link_->ToDevice(kBig.data(), kBig.size(), kCmdStateNone); }, -9586,
+  ExpectError([&] { fLink->ToDevice(kBig.data(), kBig.size(), kCmdStateNone); }, -9586,
               "AIODirectInterface::ToDevice - Write Thread Timed out!");
-  link_->AbortIO();
+  fLink->AbortIO();
 }
 
 TEST(DeviceInterfacesTest, OpenTimeOutsWriteLimitsAndCodes) {

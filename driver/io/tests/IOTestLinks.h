@@ -25,22 +25,22 @@ class ARecordingLink : public AIOInterface {
   }
 
   void ToDevice(char const* bytes, unsigned long length, CmdState state) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(fMutex);
     if (failWrites) throw com_orv_cups_tessel1_util_1_0::AOrvException(-9783, "recorded failure");
-    runs_.push_back({std::string(bytes, length), state});
-    stream_.append(bytes, length);
+    fRuns.push_back({std::string(bytes, length), state});
+    fStream.append(bytes, length);
   }
   void FlushIO(bool final) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    flushes_.push_back(final);
+    std::lock_guard<std::mutex> lock(fMutex);
+    fFlushes.push_back(final);
   }
   void OnCancelPrinting(bool ioBlocked) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    cancels_.push_back(ioBlocked);
+    std::lock_guard<std::mutex> lock(fMutex);
+    fCancels.push_back(ioBlocked);
   }
   void CloseIO() override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++closes_;
+    std::lock_guard<std::mutex> lock(fMutex);
+    ++fCloses;
     AIOInterface::CloseIO();
   }
   unsigned long GetMaxIOBufferSize() const override { return capacity; }
@@ -49,24 +49,24 @@ class ARecordingLink : public AIOInterface {
   unsigned long GetReservedBytesNumberToSendAfterTimeout() const override { return perIdle; }
 
   std::vector<Run> Runs() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return runs_;
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fRuns;
   }
   std::string Stream() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return stream_;
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fStream;
   }
   std::vector<bool> Flushes() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return flushes_;
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fFlushes;
   }
   std::vector<bool> Cancels() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return cancels_;
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fCancels;
   }
   int Closes() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return closes_;
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fCloses;
   }
 
   unsigned long capacity = 4096;
@@ -76,12 +76,12 @@ class ARecordingLink : public AIOInterface {
   bool failWrites = false;
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<Run> runs_;
-  std::string stream_;
-  std::vector<bool> flushes_;
-  std::vector<bool> cancels_;
-  int closes_ = 0;
+  mutable std::mutex fMutex;
+  std::vector<Run> fRuns;
+  std::string fStream;
+  std::vector<bool> fFlushes;
+  std::vector<bool> fCancels;
+  int fCloses = 0;
 };
 
 // A connection that only has to exist.

@@ -48,17 +48,17 @@ class Simulator {
  public:
   explicit Simulator(std::string const& steps) {
     char pattern[] = "/tmp/io-sim-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-    std::ofstream(dir_ + "/script.plist")
+    fDir = ::mkdtemp(pattern);
+    std::ofstream(fDir + "/script.plist")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><array>" << steps
         << "</array></plist>";
   }
   ~Simulator() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
+    if (fPid > 0) {
+      ::kill(fPid, SIGTERM);
+      ::waitpid(fPid, nullptr, 0);
     }
-    std::filesystem::remove_all(dir_);
+    std::filesystem::remove_all(fDir);
   }
   // Starts the AppSocket printer and gives its port.
   int StartAppSocket() {
@@ -77,8 +77,8 @@ class Simulator {
     args.insert(args.end(), command.begin(), command.end());
     Spawn(args, Path("stderr"));
     int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
+    ::waitpid(fPid, &status, 0);
+    fPid = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     return ReadFile(Path("stderr"));
   }
@@ -94,12 +94,12 @@ class Simulator {
     }
     return false;
   }
-  std::string Path(char const* name) const { return dir_ + "/" + name; }
+  std::string Path(char const* name) const { return fDir + "/" + name; }
 
  private:
   void Spawn(std::vector<std::string> const& args, std::string const& errorFile = "") {
-    pid_ = ::fork();
-    if (pid_ == 0) {
+    fPid = ::fork();
+    if (fPid == 0) {
       ::signal(SIGPIPE, SIG_DFL);
       if (!errorFile.empty()) {
         FILE* error = std::fopen(errorFile.c_str(), "w");
@@ -113,8 +113,8 @@ class Simulator {
     }
   }
 
-  std::string dir_;
-  pid_t pid_ = -1;
+  std::string fDir;
+  pid_t fPid = -1;
 };
 
 std::string DeviceIDStep(char const* value) {
@@ -289,21 +289,21 @@ class SimulatorChainTest : public testing::Test {
  protected:
   AIODirectInterface* Open(Simulator& printer) {
     int port = printer.StartAppSocket();
-    fd_ = devaccess::TcpConnect("127.0.0.1", port, 5000);
-    EXPECT_GE(fd_, 0);
+    fFd = devaccess::TcpConnect("127.0.0.1", port, 5000);
+    EXPECT_GE(fFd, 0);
     int small = 8192;
-    ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    ::setsockopt(fFd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     ABasicIO basicIO(new ABasicIOImpl(ABucket()));
-    link_ = dynamic_cast<AIODirectInterface*>(ACRIOInterface::Create(
-        AOrvString("AIOThreadedRendezvousInterfaceFactory"), connection_, basicIO, nullptr));
+    fLink = dynamic_cast<AIODirectInterface*>(ACRIOInterface::Create(
+        AOrvString("AIOThreadedRendezvousInterfaceFactory"), fConnection, basicIO, nullptr));
     ABucket bucket;
-    bucket.Set(kIOStdOutFdKey, fd_);
-    link_->OpenIO(bucket);
-    return link_;
+    bucket.Set(kIOStdOutFdKey, fFd);
+    fLink->OpenIO(bucket);
+    return fLink;
   }
   void TearDown() override {
-    if (link_ != nullptr) link_->Release();
-    if (fd_ >= 0) ::close(fd_);
+    if (fLink != nullptr) fLink->Release();
+    if (fFd >= 0) ::close(fFd);
   }
   static std::string Job(size_t size) {
     std::mt19937 random(11);
@@ -313,13 +313,13 @@ class SimulatorChainTest : public testing::Test {
   }
   void WriteRuns(std::string const& job) {
     for (size_t at = 0; at < job.size(); at += 4096) {
-      link_->ToDevice(job.data() + at, std::min<size_t>(4096, job.size() - at), kCmdStateNone);
+      fLink->ToDevice(job.data() + at, std::min<size_t>(4096, job.size() - at), kCmdStateNone);
     }
   }
 
-  ANullConnection connection_;
-  AIODirectInterface* link_ = nullptr;
-  int fd_ = -1;
+  ANullConnection fConnection;
+  AIODirectInterface* fLink = nullptr;
+  int fFd = -1;
 };
 
 TEST_F(SimulatorChainTest, BytesArriveUnchangedAlsoAtASlowPrinter) {
@@ -329,7 +329,7 @@ TEST_F(SimulatorChainTest, BytesArriveUnchangedAlsoAtASlowPrinter) {
   Open(printer);
   std::string job = Job(512 * 1024);
   WriteRuns(job);
-  link_->CloseIO();
+  fLink->CloseIO();
   ASSERT_TRUE(printer.WaitForRecord(job.size()));
   EXPECT_TRUE(printer.Record() == job);
 }
@@ -341,7 +341,7 @@ TEST_F(SimulatorChainTest, APrinterThatStopsReadingHoldsTheWriterUntilItReadsAga
   Open(printer);
   std::string job = Job(1024 * 1024);
   WriteRuns(job);
-  link_->CloseIO();
+  fLink->CloseIO();
   ASSERT_TRUE(printer.WaitForRecord(job.size()));
   EXPECT_TRUE(printer.Record() == job);
 }
@@ -365,7 +365,7 @@ TEST_F(SimulatorChainTest, APrinterThatStopsForGoodHoldsTheWriterUntilCancel) {
   ASSERT_TRUE(printer.WaitForRecord(65536));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(returned);  // held while the printer does not read
-  link_->AbortIO();
+  fLink->AbortIO();
   writer.join();
   // The write cut by the abort fails; runs after it are dropped by the
   // closed link.  Either way the job did not reach the printer.
@@ -377,8 +377,8 @@ TEST_F(SimulatorChainTest, ADropMidJobReachesTheWriterAsAWriteFailure) {
   for (char const* drop : {"rst", "fin"}) {
     SCOPED_TRACE(drop);
     TearDown();
-    link_ = nullptr;
-    fd_ = -1;
+    fLink = nullptr;
+    fFd = -1;
     Simulator printer(std::string("<dict><key>after-bytes</key><integer>262144</integer>"
                                   "<key>drop</key><string>") +
                       drop + "</string></dict>");

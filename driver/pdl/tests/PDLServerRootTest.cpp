@@ -16,13 +16,13 @@ AJobSettings* const kSettings = reinterpret_cast<AJobSettings*>(0x40);
 // A command provider that keeps its construction record.
 class ATestPDLServer : public ACRPDLServer {
  public:
-  void FinalConstruct(AConstructParam* param) { param_ = *param; }
+  void FinalConstruct(AConstructParam* param) { fParam = *param; }
   void SetPDLParameters(com_orv_cups_tessel1_util_1_0::ADictionary const&) override {}
   com_orv_cups_tessel1_util_1_0::ABuffer GetPDL(
       com_orv_cups_tessel1_util_1_0::AOrvString const&) override {
     return {};
   }
-  AConstructParam param_{};
+  AConstructParam fParam{};
 };
 class AFailingPDLServer : public ATestPDLServer {
  public:
@@ -38,8 +38,8 @@ TEST(PDLServerRootTest, CreatesTheClassTheModelRegistersWithItsRecord) {
   auto* made = dynamic_cast<ATestPDLServer*>(server);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(server->GetRetainCount(), 1);
-  EXPECT_EQ(made->param_.printerInformation, &model);
-  EXPECT_EQ(made->param_.jobSettings, kSettings);
+  EXPECT_EQ(made->fParam.printerInformation, &model);
+  EXPECT_EQ(made->fParam.jobSettings, kSettings);
   server->Release();
 }
 

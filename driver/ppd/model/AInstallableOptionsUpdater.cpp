@@ -28,9 +28,10 @@ struct AInstallableOptionsUpdater::AContact {
   AContact(const AContact&) = delete;
   AContact& operator=(const AContact&) = delete;
   ~AContact() {
-    // Released after the connection, whose I/O layer may write to it.
-    connection.reset();
+    // The status object goes before the connection it was bound to; the
+    // descriptor after both, as the I/O layer may write to it until then.
     status.reset();
+    connection.reset();
     if (nullFd >= 0) {
       close(nullFd);
     }

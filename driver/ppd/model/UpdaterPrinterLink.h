@@ -1,9 +1,10 @@
 #pragma once
 // What the installable-options updater needs of the printer: an I/O
 // connection, a printer status object with its snapshots, and the factory
-// that makes both for a model.  The I/O layer's IIOConnection and the
-// status layer's IPrinterStatus are adapted to these where they register
-// their factory (UpdaterPrinterLinkHook); tests register doubles.
+// that makes both for a model.  AUpdaterPrinterLink.cpp adapts the I/O
+// layer's IIOConnection and the status layer's IPrinterStatus to these and
+// sets its link at static initialisation (UpdaterPrinterLinkHook); tests
+// set doubles.
 //
 // Every operation may block on the printer; the updater calls them on a
 // worker thread of its own and gives up after its contact limit, so an

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -104,10 +105,13 @@ TEST(DriverModes, SelectionTable) {
       {{"KEXTGEN", "a", "b"}, RunMode::kFilter, 1, usage.c_str()},
       // The argument count decides before the word: kextGen is a tool only
       // with argc 4.
-      {{"kextGen", "a"}, RunMode::kPPDGenerator, 255, "ERR APPDGenerator"},
+      {{"kextGen", "a"}, RunMode::kPPDGenerator, 255, "ERR Cannot open the PPD file.\n"},
       {{"kextGen", "a", "b", "c"}, RunMode::kFilter, 1, usage.c_str()},
-      {{"usb://Orv/Model", "base.ppd"}, RunMode::kPPDGenerator, 255, "ERR APPDGenerator"},
-      {{"-h", "x"}, RunMode::kPPDGenerator, 255, "ERR APPDGenerator"},
+      {{"usb://Orv/Model", "base.ppd"},
+       RunMode::kPPDGenerator,
+       255,
+       "ERR Cannot open the PPD file.\n"},
+      {{"-h", "x"}, RunMode::kPPDGenerator, 255, "ERR Cannot open the PPD file.\n"},
       {{"1", "u", "t", "1", ""},
        RunMode::kFilter,
        1,
@@ -139,6 +143,35 @@ TEST(DriverModes, FilterModeReportsMissingEnvironment) {
   const DriverRun run = RunDriver({"1", "u", "t", "1", ""}, env);
   EXPECT_EQ(1, run.exitCode);
   EXPECT_EQ("ERROR: no Device URI set\n", run.err);
+}
+
+// PPD mode: a base PPD that names no model, or one the driver does not
+// know, ends with exit status 255, one ERR line and nothing on stdout.
+TEST(DriverModes, PPDModeFailuresWriteOneErrorLine) {
+  char folder[] = "/tmp/driver-ppd-XXXXXX";
+  ASSERT_NE(nullptr, ::mkdtemp(folder));
+  const struct {
+    const char* body;
+    const char* error;
+  } cases[] = {
+      {"*PPD-Adobe: \"4.3\"\n*cupsVersion: 1.2\n",
+       "ERR Model name is not found in base ppd file.\n"},
+      {"*PPD-Adobe: \"4.3\"\n*OrvProductName: \"Nope\"\n",
+       "ERR Model Nope is not supported by this driver.\n"},
+  };
+  const std::string path = std::string(folder) + "/base.ppd";
+  for (const auto& c : cases) {
+    FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(nullptr, file);
+    std::fputs(c.body, file);
+    std::fclose(file);
+    const DriverRun run = RunDriver({"usb://Orv/Model", path.c_str()}, CupsEnvironment());
+    EXPECT_EQ(255, run.exitCode) << c.body;
+    EXPECT_EQ(c.error, run.err) << c.body;
+    EXPECT_EQ("", run.out) << c.body;
+  }
+  ::unlink(path.c_str());
+  ::rmdir(folder);
 }
 
 // With its log or its output a pipe nobody reads, the driver ends with its

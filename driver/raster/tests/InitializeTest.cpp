@@ -65,6 +65,22 @@ class Renderer : public IRenderer {
   std::int32_t Retain() override { return 1; }
   std::int32_t Release() override { return 1; }
   std::int32_t GetRetainCount() const override { return 1; }
+  void OpenJob() override {}
+  void CloseJob() override {}
+  void OpenPage() override {}
+  void ClosePage() override {}
+  void ProcessOneSystemBand(IRasterDataSource*) override {}
+  void AbortPrinting(bool) override {}
+  ADoubleSize GetMaxAllowablePrintoutSize() const override { return {}; }
+  float GetExtraWidthFactorForInputBandWidth() const override { return 1; }
+  std::uint32_t GetInputDataFormat() const override { return 0; }
+  PMResolution GetInputResolution() const override { return {}; }
+  PMResolution GetRGBResolution() const override { return {}; }
+  PMResolution GetKResolution() const override { return {}; }
+  com_orv_cups_tessel1_util_1_0::AJobSettingsServer* GetJobSettingsServer() const override {
+    return nullptr;
+  }
+  std::int32_t GetCurrentPageNo() const override { return 0; }
   bool CanSkipWhiteSpaces() const override { return false; }
   std::int32_t GetUnpaddingMultiplierForInputBandWidth() const override { return 8; }
   void GetPageConstraints(AIntPoint& offset, PMRect& crop) const override {

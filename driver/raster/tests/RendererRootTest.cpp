@@ -22,9 +22,25 @@ ABundle const& Bundle() { return *reinterpret_cast<ABundle const*>(0x50); }
 // Answers of the page reader's questions that these tests never ask.
 class ARootTestRenderer : public ACRRenderer {
  public:
+  void OpenJob() override {}
+  void CloseJob() override {}
+  void OpenPage() override {}
+  void ClosePage() override {}
+  void ProcessOneSystemBand(IRasterDataSource*) override {}
+  void AbortPrinting(bool) override {}
   bool CanSkipWhiteSpaces() const override { return true; }
   std::int32_t GetUnpaddingMultiplierForInputBandWidth() const override { return 1; }
+  ADoubleSize GetMaxAllowablePrintoutSize() const override { return {}; }
+  float GetExtraWidthFactorForInputBandWidth() const override { return 1; }
   void GetPageConstraints(AIntPoint&, PMRect&) const override {}
+  std::uint32_t GetInputDataFormat() const override { return 0; }
+  PMResolution GetInputResolution() const override { return {}; }
+  PMResolution GetRGBResolution() const override { return {}; }
+  PMResolution GetKResolution() const override { return {}; }
+  com_orv_cups_tessel1_util_1_0::AJobSettingsServer* GetJobSettingsServer() const override {
+    return nullptr;
+  }
+  std::int32_t GetCurrentPageNo() const override { return 0; }
 };
 
 // A renderer that keeps its construction record.

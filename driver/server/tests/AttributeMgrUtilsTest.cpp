@@ -24,16 +24,16 @@ class DiscoveryNames : public ::testing::Test {
     const std::string xml = "<orv-attributes><printer-info><Model_X_100>" +
                             (discovery.empty() ? "" : "<pbm-info>" + discovery + "</pbm-info>") +
                             "</Model_X_100></printer-info></orv-attributes>";
-    mgr_.reset(AAttributeMgrFactory::Create());
-    mgr_->LoadBuffer(AOrvString("test.xml"), xml.data(), xml.size(), nullptr);
-    return *mgr_->GetAttribute(AAttributePath(PrinterInfoDefs::kPrinterInfoAttr) + "Model_X_100");
+    fMgr.reset(AAttributeMgrFactory::Create());
+    fMgr->LoadBuffer(AOrvString("test.xml"), xml.data(), xml.size(), nullptr);
+    return *fMgr->GetAttribute(AAttributePath(PrinterInfoDefs::kPrinterInfoAttr) + "Model_X_100");
   }
   static std::string Names(const AAttributeMgrUtils::NameSet& names) {
     std::string text;
     for (const AOrvString& name : names) text += std::string(name.GetCString()) + "|";
     return text;
   }
-  std::unique_ptr<IAttributeMgr, ReleaseMgr> mgr_;
+  std::unique_ptr<IAttributeMgr, ReleaseMgr> fMgr;
 };
 
 TEST_F(DiscoveryNames, Table) {

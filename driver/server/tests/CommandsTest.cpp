@@ -209,18 +209,18 @@ TEST(ServerList, OutputFileThenThePipeAgain) {
 
 class ServerGetJS : public ::testing::Test {
  protected:
-  void SetUp() override { probe_ = MakeBundleCopy(dir_.path()); }
-  std::string Resources() const { return dir_ / "Tessel1.driver/Contents/Resources"; }
+  void SetUp() override { fProbe = MakeBundleCopy(fDir.path()); }
+  std::string Resources() const { return fDir / "Tessel1.driver/Contents/Resources"; }
   std::string Prebuilt(const char* model) const {
     return Resources() + "/JobSettings/" + model + ".jobsettings";
   }
   std::string Root() const { return Resources() + "/XMLData"; }
-  TempDir dir_;
-  std::string probe_;
+  TempDir fDir;
+  std::string fProbe;
 };
 
 TEST_F(ServerGetJS, PPDBlockReadsBackEqualAndPassesCupstestppd) {
-  ServerProcess server(probe_, {Root()});
+  ServerProcess server(fProbe, {Root()});
   for (const char* model : {"Tessel_C620", "Tessel_H840"}) {
     const Reply reply = server.Send(std::string("GETJS ") + model + " -f ppd");
     ASSERT_EQ("FIN GETJS", reply.status) << model;
@@ -233,7 +233,7 @@ TEST_F(ServerGetJS, PPDBlockReadsBackEqualAndPassesCupstestppd) {
     // Pasted after a PPD's first line, as a PPD carries it.
     std::string ppd = ReadFile(Fixture("specifiers.ppd"));
     ppd.insert(ppd.find('\n') + 1, reply.payload);
-    const std::string path = dir_ / (std::string(model) + ".ppd");
+    const std::string path = fDir / (std::string(model) + ".ppd");
     WriteFile(path, ppd);
     const AUrl url(AOrvString(path.c_str()), false);
     std::unique_ptr<AJobSettings> back(DeserializeJobSettigsFromPPD(url.GetCFURL()));
@@ -245,9 +245,9 @@ TEST_F(ServerGetJS, PPDBlockReadsBackEqualAndPassesCupstestppd) {
 
 TEST_F(ServerGetJS, PlistFormsToFileCompressedAndToThePipe) {
   const auto computed = ComputedSettings("Tessel_C620");
-  ServerProcess server(probe_, {Root()});
-  const std::string plain = dir_ / "plain.plist";
-  const std::string packed = dir_ / "packed.plist.gz";
+  ServerProcess server(fProbe, {Root()});
+  const std::string plain = fDir / "plain.plist";
+  const std::string packed = fDir / "packed.plist.gz";
   EXPECT_EQ("FIN GETJS", server.Send("GETJS Tessel_C620 -o " + plain).status);
   EXPECT_EQ("FIN GETJS", server.Send("GETJS Tessel_C620 -o " + packed + " -c gz").status);
   EXPECT_EQ("FIN GETJS",
@@ -278,7 +278,7 @@ TEST_F(ServerGetJS, PrebuiltSettingsWinAndTheCacheKeyDecidesRebuilds) {
   ASSERT_FALSE(*first == *computed);
   ASSERT_FALSE(*first == *second);
   WriteSettingsFile(Prebuilt("Tessel_H840"), *first);
-  ServerProcess server(probe_, {Root()});
+  ServerProcess server(fProbe, {Root()});
   const auto get = [&](const std::string& line) {
     const Reply reply = server.Send(line + " -f ppd");
     EXPECT_EQ("FIN GETJS", reply.status) << line << ": " << reply.payload;
@@ -308,8 +308,8 @@ TEST_F(ServerGetJS, PrebuiltSettingsWinAndTheCacheKeyDecidesRebuilds) {
 }
 
 TEST_F(ServerGetJS, Errors) {
-  ServerProcess server(probe_, {Root()});
-  const std::string out = dir_ / "out.plist";
+  ServerProcess server(fProbe, {Root()});
+  const std::string out = fDir / "out.plist";
   EXPECT_EQ("ERR Invalid -f option value for GETJS command.",
             server.Send("GETJS Tessel_C620 -f xml -o " + out).status);
   EXPECT_TRUE(FileExists(out));
@@ -467,8 +467,8 @@ TEST_F(ServerGetJS, GetAttributeAnswersAsThePPDReaderAndLeavesTheCache) {
   const auto computed = ComputedSettings("Tessel_H840");
   const auto first = Changed(*computed, 0);
   WriteSettingsFile(Prebuilt("Tessel_H840"), *first);
-  ServerProcess server(probe_, {Root()});
-  EXPECT_EQ("FIN GETJS", server.Send("GETJS Tessel_H840 -o " + (dir_ / "js")).status);
+  ServerProcess server(fProbe, {Root()});
+  EXPECT_EQ("FIN GETJS", server.Send("GETJS Tessel_H840 -o " + (fDir / "js")).status);
   std::filesystem::remove(Prebuilt("Tessel_H840"));
   for (const ListCase& c : cases) {
     const Reply reply = server.Send(c.line);

@@ -23,10 +23,10 @@ class Files : public ::testing::Test {
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "orv-files-XXXXXX").string();
     ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    dir_ = pattern;
+    fDir = pattern;
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  void TearDown() override { fs::remove_all(fDir); }
+  std::string Path(const char* name) const { return (fDir / name).string(); }
   static std::string Read(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -48,9 +48,9 @@ class Files : public ::testing::Test {
   }
   std::size_t Entries() const {
     return static_cast<std::size_t>(
-        std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+        std::distance(fs::directory_iterator(fDir), fs::directory_iterator()));
   }
-  fs::path dir_;
+  fs::path fDir;
 };
 
 template <class File>
@@ -82,7 +82,7 @@ TEST_F(Files, SimpleListAccumulatesSortedWithoutDuplicates) {
 
 TEST_F(Files, UnwritableListFailsAndKeepsTheOldFile) {
   // A folder in the way of the file, and a folder that does not exist.
-  fs::create_directories(dir_ / "taken/x");
+  fs::create_directories(fDir / "taken/x");
   for (const std::string& path : {Path("taken"), Path("missing/keys.txt")}) {
     ASimpleListFile list(path);
     list.InsertPPDKey(AOrvString("B"));
@@ -91,7 +91,7 @@ TEST_F(Files, UnwritableListFailsAndKeepsTheOldFile) {
     plist.InsertPPDKey(AOrvString("B"));
     EXPECT_THROW(plist.Flush(), com_orv_cups_tessel1_util_1_0::AOrvException) << path;
   }
-  EXPECT_TRUE(fs::is_directory(dir_ / "taken/x"));
+  EXPECT_TRUE(fs::is_directory(fDir / "taken/x"));
   EXPECT_EQ(1u, Entries());
 }
 
@@ -166,8 +166,8 @@ TEST_F(Files, TheFirstKeywordOptionWithAPathWins) {
       {"none", {{"-o", path}}, nullptr},
   };
   for (const Case& c : cases) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    fs::remove_all(fDir);
+    fs::create_directories(fDir);
     AKeywordsFileChoice choice;
     for (const auto& [option, value] : c.options)
       EXPECT_EQ(option != "-o", choice.Offer(option, value)) << c.label;

@@ -60,24 +60,24 @@ long GetNumber(CFDictionaryRef dict, const char* key) {
 class KextGen : public ::testing::Test {
  protected:
   void SetUp() override {
-    probe_ = MakeBundleCopy(dir_.path());
-    plist_ = dir_ / "Info.plist";
-    fs::copy_file(Fixture("kext-Info.plist"), plist_);
+    fProbe = MakeBundleCopy(fDir.path());
+    fPlist = fDir / "Info.plist";
+    fs::copy_file(Fixture("kext-Info.plist"), fPlist);
   }
   std::string Printers() const {
-    return dir_ / "Tessel1.driver/Contents/Resources/XMLData/Printers";
+    return fDir / "Tessel1.driver/Contents/Resources/XMLData/Printers";
   }
-  RunResult Run() { return RunOnce(probe_, {"kextGen", "OrvUSBClass", plist_}); }
-  TempDir dir_;
-  std::string probe_;
-  std::string plist_;
+  RunResult Run() { return RunOnce(fProbe, {"kextGen", "OrvUSBClass", fPlist}); }
+  TempDir fDir;
+  std::string fProbe;
+  std::string fPlist;
 };
 
 TEST_F(KextGen, PersonalitiesOfTheModelsOtherKeysKept) {
   const RunResult run = Run();
   EXPECT_EQ(0, run.exitCode) << run.err;
   EXPECT_EQ("", run.err);
-  const auto plist = ReadPlist(plist_);
+  const auto plist = ReadPlist(fPlist);
   EXPECT_EQ("com.orv.print.Tessel1USB", GetString(plist.get(), "CFBundleIdentifier"));
   EXPECT_EQ("8.0", GetString(plist.get(), "CFBundleVersion"));
   EXPECT_EQ("1.8",
@@ -103,7 +103,7 @@ TEST_F(KextGen, NoModelWithTheNodeGivesAnEmptyDictionary) {
   fs::copy(Fixture("tree/Printers"), Printers());
   const RunResult run = Run();
   EXPECT_EQ(0, run.exitCode) << run.err;
-  const auto plist = ReadPlist(plist_);
+  const auto plist = ReadPlist(fPlist);
   CFDictionaryRef personalities = GetDict(plist.get(), "IOKitPersonalities");
   ASSERT_NE(nullptr, personalities);
   EXPECT_EQ(0, CFDictionaryGetCount(personalities));
@@ -118,7 +118,7 @@ TEST_F(KextGen, AFailedModelIsNamedAndCounted) {
   const RunResult run = Run();
   EXPECT_EQ(1, run.exitCode);
   EXPECT_EQ(0u, run.err.find("ERR Broken_Model: ")) << run.err;
-  const auto plist = ReadPlist(plist_);
+  const auto plist = ReadPlist(fPlist);
   CFDictionaryRef personalities = GetDict(plist.get(), "IOKitPersonalities");
   EXPECT_EQ(2, personalities ? CFDictionaryGetCount(personalities) : -1);
 }
@@ -146,34 +146,34 @@ TEST_F(KextGen, ABadPlistIsLeftUnchanged) {
       {"not a dictionary", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>"},
   };
   for (const Case& c : cases) {
-    WriteFile(plist_, c.content);
+    WriteFile(fPlist, c.content);
     const RunResult run = Run();
     EXPECT_EQ(255, run.exitCode) << c.label;
     EXPECT_EQ(0u, run.err.find("ERR ")) << c.label << ": " << run.err;
-    EXPECT_EQ(c.content, ReadFile(plist_)) << c.label;
+    EXPECT_EQ(c.content, ReadFile(fPlist)) << c.label;
   }
-  fs::remove(plist_);
+  fs::remove(fPlist);
   EXPECT_EQ(255, Run().exitCode);
-  EXPECT_FALSE(FileExists(plist_));
+  EXPECT_FALSE(FileExists(fPlist));
 }
 
 TEST_F(KextGen, MissingModelFolderFails) {
-  fs::remove_all(dir_ / "Tessel1.driver/Contents/Resources/XMLData");
-  const std::string before = ReadFile(plist_);
+  fs::remove_all(fDir / "Tessel1.driver/Contents/Resources/XMLData");
+  const std::string before = ReadFile(fPlist);
   const RunResult run = Run();
   EXPECT_EQ(255, run.exitCode);
   EXPECT_EQ(0u, run.err.find("ERR AKextGenerator - no model folder")) << run.err;
-  EXPECT_EQ(before, ReadFile(plist_));
+  EXPECT_EQ(before, ReadFile(fPlist));
 }
 
 TEST_F(KextGen, ThePlistKeepsItsModeAndNoTemporaryIsLeft) {
-  ASSERT_EQ(0, ::chmod(plist_.c_str(), 0600));
+  ASSERT_EQ(0, ::chmod(fPlist.c_str(), 0600));
   EXPECT_EQ(0, Run().exitCode);
   struct stat st;
-  ASSERT_EQ(0, ::stat(plist_.c_str(), &st));
+  ASSERT_EQ(0, ::stat(fPlist.c_str(), &st));
   EXPECT_EQ(0600u, st.st_mode & 0777);
   std::size_t entries = 0;
-  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+  for (const auto& entry : fs::directory_iterator(fDir.path())) {
     (void)entry;
     ++entries;
   }

@@ -122,8 +122,6 @@ TEST(ServerLoop, EveryLineIsAnsweredAndTheNextCommandServed) {
       {"restart", "RESTART", "ERR RESTART command is not implemented"},
       {"unclosed quote", "GETJS \"Tessel_C620", "ERR Unclosed quote in argument"},
       {"missing argument", "GETDPN", "ERR Missing argument"},
-      {"getppd", "GETPPD Tessel_C620",
-       "ERR APPDGenerator - the PPD generator is not available yet"},
   };
   ServerProcess server(Driver(), {SampleRoot()});
   for (const LoopCase& c : cases) {
@@ -134,6 +132,12 @@ TEST(ServerLoop, EveryLineIsAnsweredAndTheNextCommandServed) {
     EXPECT_EQ(kModels, next.payload) << c.label;
     EXPECT_EQ("FIN LIST", next.status) << c.label;
   }
+  // GETPPD runs the generator through its hook; the loop goes on after it.
+  const Reply ppd = server.Send("GETPPD Tessel_C620");
+  EXPECT_EQ("FIN GETPPD", ppd.status);
+  EXPECT_NE(std::string::npos, ppd.payload.find("*PPD-Adobe: \"4.3\""));
+  const Reply next = server.Send("LIST models");
+  EXPECT_EQ(kModels, next.payload);
   EXPECT_EQ(0, server.Close());
 }
 

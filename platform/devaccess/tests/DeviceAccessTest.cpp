@@ -96,7 +96,7 @@ class RecordingUsb : public IUsbBackend {
     return static_cast<int>(total);
   }
   void Log(std::string const& call) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(fMutex);
     calls.push_back(call);
   }
 
@@ -110,13 +110,13 @@ class RecordingUsb : public IUsbBackend {
   int failAfter = -1;
 
  private:
-  std::mutex mutex_;
+  std::mutex fMutex;
 };
 
 class UsbTest : public testing::Test {
  protected:
   void SetUp() override {
-    usb_ = std::make_shared<RecordingUsb>();
+    fUsb = std::make_shared<RecordingUsb>();
     UsbPrinter printer;
     printer.serial = "42";
     printer.configuration = 1;
@@ -124,21 +124,21 @@ class UsbTest : public testing::Test {
     printer.alternate = 1;
     printer.bulkOut = 0x01;
     printer.bulkIn = 0x82;
-    usb_->printers = {printer};
-    SetUsbBackendForTesting(usb_);
+    fUsb->printers = {printer};
+    SetUsbBackendForTesting(fUsb);
   }
   void TearDown() override { SetUsbBackendForTesting(nullptr); }
   CFStringRef URI(char const* text) {
-    uri_ = CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8);
-    return uri_;
+    fUri = CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8);
+    return fUri;
   }
   ~UsbTest() override {
-    if (uri_ != nullptr) CFRelease(uri_);
+    if (fUri != nullptr) CFRelease(fUri);
   }
 
-  std::shared_ptr<RecordingUsb> usb_;
-  AZMFAccessorBundle accessor_{ABundle()};
-  CFStringRef uri_ = nullptr;
+  std::shared_ptr<RecordingUsb> fUsb;
+  AZMFAccessorBundle fAccessor{ABundle()};
+  CFStringRef fUri = nullptr;
 };
 
 std::string Text(CFStringRef text) {
@@ -148,19 +148,19 @@ std::string Text(CFStringRef text) {
 }
 
 TEST_F(UsbTest, TheDeviceIDIsTheClassRequestOfThePrintersInterface) {
-  DMEngineRef info = accessor_.DMCreateServiceInfo(URI("usb://Orv/Tessel%20H840?serial=42"));
+  DMEngineRef info = fAccessor.DMCreateServiceInfo(URI("usb://Orv/Tessel%20H840?serial=42"));
   ASSERT_NE(info, nullptr);
-  DMEngineRef engine = accessor_.DMCreateDeviceIDEngine(info);
-  CFStringRef id = accessor_.DMCreateDeviceIDString(engine, nullptr);
+  DMEngineRef engine = fAccessor.DMCreateDeviceIDEngine(info);
+  CFStringRef id = fAccessor.DMCreateDeviceIDString(engine, nullptr);
   ASSERT_NE(id, nullptr);
-  EXPECT_EQ(Text(id), usb_->deviceID);
+  EXPECT_EQ(Text(id), fUsb->deviceID);
   CFRelease(id);
   // Found by serial; GET_DEVICE_ID: 0xA1, request 0, configuration,
   // interface << 8 | alternate.
-  EXPECT_EQ(usb_->calls,
+  EXPECT_EQ(fUsb->calls,
             (std::vector<std::string>{"list", "open 42", "control 161 0 1 513 1024", "close 7"}));
-  accessor_.DMEngineRelease(engine);
-  accessor_.DMEngineRelease(info);
+  fAccessor.DMEngineRelease(engine);
+  fAccessor.DMEngineRelease(info);
 }
 
 TEST_F(UsbTest, WithoutASerialThePrinterIsFoundByMakeAndModel) {
@@ -168,62 +168,62 @@ TEST_F(UsbTest, WithoutASerialThePrinterIsFoundByMakeAndModel) {
        {std::pair{"usb://Orv/Tessel%20H840", true}, std::pair{"usb://Orv/Tessel%20C620", false},
         std::pair{"usb://Orv/Tessel%20H840?serial=43", false}}) {
     SCOPED_TRACE(uri);
-    DMEngineRef info = accessor_.DMCreateServiceInfo(URI(uri));
-    DMEngineRef engine = accessor_.DMCreateDeviceIDEngine(info);
-    CFStringRef id = accessor_.DMCreateDeviceIDString(engine, nullptr);
+    DMEngineRef info = fAccessor.DMCreateServiceInfo(URI(uri));
+    DMEngineRef engine = fAccessor.DMCreateDeviceIDEngine(info);
+    CFStringRef id = fAccessor.DMCreateDeviceIDString(engine, nullptr);
     EXPECT_EQ(id != nullptr, found);
     if (id != nullptr) CFRelease(id);
-    accessor_.DMEngineRelease(engine);
-    accessor_.DMEngineRelease(info);
-    CFRelease(uri_);
-    uri_ = nullptr;
+    fAccessor.DMEngineRelease(engine);
+    fAccessor.DMEngineRelease(info);
+    CFRelease(fUri);
+    fUri = nullptr;
   }
 }
 
 TEST_F(UsbTest, WritesLoopOverBulkTransfersUntilDoneOrAnError) {
-  DMEngineRef info = accessor_.DMCreateServiceInfo(URI("usb://Orv/Tessel?serial=42"));
-  DMEngineRef channel = accessor_.DMCreateDataChannelEngine(info, 0);
+  DMEngineRef info = fAccessor.DMCreateServiceInfo(URI("usb://Orv/Tessel?serial=42"));
+  DMEngineRef channel = fAccessor.DMCreateDataChannelEngine(info, 0);
   ASSERT_NE(channel, nullptr);
-  EXPECT_FALSE(accessor_.DMIsOpenedDataChannel(channel));
-  accessor_.DMOpenDataChannel(channel);
-  EXPECT_TRUE(accessor_.DMIsOpenedDataChannel(channel));
+  EXPECT_FALSE(fAccessor.DMIsOpenedDataChannel(channel));
+  fAccessor.DMOpenDataChannel(channel);
+  EXPECT_TRUE(fAccessor.DMIsOpenedDataChannel(channel));
   std::string job(10000, 'j');
   for (std::size_t i = 0; i < job.size(); ++i) job[i] = static_cast<char>(i * 7);
   CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<UInt8 const*>(job.data()), job.size());
-  usb_->timeOutPartly = true;
-  EXPECT_EQ(accessor_.DMWriteDataDataChannel(channel, data, job.size()),
+  fUsb->timeOutPartly = true;
+  EXPECT_EQ(fAccessor.DMWriteDataDataChannel(channel, data, job.size()),
             static_cast<CFIndex>(job.size()));
-  EXPECT_TRUE(usb_->received == job);
-  EXPECT_EQ(std::count(usb_->calls.begin(), usb_->calls.end(), "bulk 1 10000"), 1);
-  EXPECT_EQ(std::count(usb_->calls.begin(), usb_->calls.end(), "bulk 1 1808"), 1);
+  EXPECT_TRUE(fUsb->received == job);
+  EXPECT_EQ(std::count(fUsb->calls.begin(), fUsb->calls.end(), "bulk 1 10000"), 1);
+  EXPECT_EQ(std::count(fUsb->calls.begin(), fUsb->calls.end(), "bulk 1 1808"), 1);
   // A lost device ends the write short.
-  usb_->failAfter = 12000;
-  EXPECT_EQ(accessor_.DMWriteDataDataChannel(channel, data, job.size()), 4096);
+  fUsb->failAfter = 12000;
+  EXPECT_EQ(fAccessor.DMWriteDataDataChannel(channel, data, job.size()), 4096);
   CFRelease(data);
   CFMutableDataRef buffer = CFDataCreateMutable(nullptr, 0);
-  CFIndex n = accessor_.DMReadDataDataChannel(channel, buffer, 64, 0.1);
+  CFIndex n = fAccessor.DMReadDataDataChannel(channel, buffer, 64, 0.1);
   EXPECT_EQ(n, 22);
   EXPECT_EQ(CFDataGetLength(buffer), 22);
   CFRelease(buffer);
-  accessor_.DMCloseDataChannel(channel);
-  EXPECT_FALSE(accessor_.DMIsOpenedDataChannel(channel));
-  EXPECT_EQ(usb_->calls.back(), "close 7");
-  accessor_.DMEngineRelease(channel);
-  accessor_.DMEngineRelease(info);
+  fAccessor.DMCloseDataChannel(channel);
+  EXPECT_FALSE(fAccessor.DMIsOpenedDataChannel(channel));
+  EXPECT_EQ(fUsb->calls.back(), "close 7");
+  fAccessor.DMEngineRelease(channel);
+  fAccessor.DMEngineRelease(info);
 }
 
 TEST_F(UsbTest, AFilterAndAFileHaveNoUsbChannel) {
-  DMEngineRef file = accessor_.DMCreateServiceInfo(URI("file:///dev/null"));
-  EXPECT_EQ(accessor_.DMCreateDeviceIDEngine(file), nullptr);
-  EXPECT_EQ(accessor_.DMCreateDataChannelEngine(file, 0), nullptr);
-  accessor_.DMEngineRelease(file);
+  DMEngineRef file = fAccessor.DMCreateServiceInfo(URI("file:///dev/null"));
+  EXPECT_EQ(fAccessor.DMCreateDeviceIDEngine(file), nullptr);
+  EXPECT_EQ(fAccessor.DMCreateDataChannelEngine(file, 0), nullptr);
+  fAccessor.DMEngineRelease(file);
   AZMFAccessorBundle::SetRunMode(DMRunMode::kFilter);
-  CFRelease(uri_);
-  DMEngineRef usb = accessor_.DMCreateServiceInfo(URI("usb://Orv/Tessel?serial=42"));
-  EXPECT_EQ(accessor_.DMCreateDataChannelEngine(usb, 0), nullptr);  // the back end owns it
+  CFRelease(fUri);
+  DMEngineRef usb = fAccessor.DMCreateServiceInfo(URI("usb://Orv/Tessel?serial=42"));
+  EXPECT_EQ(fAccessor.DMCreateDataChannelEngine(usb, 0), nullptr);  // the back end owns it
   AZMFAccessorBundle::SetRunMode(DMRunMode::kTool);
-  accessor_.DMEngineRelease(usb);
-  EXPECT_TRUE(usb_->calls.empty());
+  fAccessor.DMEngineRelease(usb);
+  EXPECT_TRUE(fUsb->calls.empty());
 }
 
 }  // namespace

@@ -191,6 +191,16 @@ ASettingValueResource ASetting::ValueFromText(const AOrvString& text) const {
   if (fTypeTag == AStringValue::kTypeName)
     return ASettingValueResource(AStringValue::CreateFromParameters(text));
   if (ASettingValueResource found = FindValue(text); !found.empty()) return found;
+  // A PPD names a paper size by its PPD name ("4x6", "Env10"), which may
+  // differ from its code string.
+  if (fTypeTag == APaperSize::kTypeName) {
+    for (const auto& entry : fValues) {
+      APaperSize* size = nullptr;
+      if (value_cast_no_throw(entry.second, size) && !size->IsCustom() &&
+          size->GetPPDName().Compare(text) == 0)
+        return entry.second;
+    }
+  }
   const std::string raw = Text(text);
   if (fTypeTag == ABooleanValue::kTypeName) {
     const int flag = ParseBoolean(raw);

@@ -24,15 +24,15 @@ class ToolTest : public testing::Test {
  protected:
   ToolTest() {
     char pattern[] = "/tmp/orv-pcldecode-test-XXXXXX";
-    dir_ = mkdtemp(pattern);
+    fDir = mkdtemp(pattern);
   }
-  ~ToolTest() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  ~ToolTest() override { std::system(("rm -rf '" + fDir + "'").c_str()); }
 
   // Writes `rows` as a stream, runs the tool with `arguments`, and returns
   // its exit status; its output is in `output`.
   int Run(std::vector<Bytes> const& rows, std::string const& arguments, Bytes& output) {
-    std::string const in = dir_ + "/in";
-    std::string const out = dir_ + "/out";
+    std::string const in = fDir + "/in";
+    std::string const out = fDir + "/out";
     {
       std::ofstream file(in, std::ios::binary);
       for (Bytes const& row : rows) {
@@ -50,7 +50,7 @@ class ToolTest : public testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  std::string dir_;
+  std::string fDir;
 };
 
 TEST_F(ToolTest, DecodesTheRowsOfAStream) {

@@ -189,6 +189,8 @@ TEST(JobSettings, JobOptionsSetValuesAndBadOnesAreLoggedAndIgnored) {
        "normal", true},
       {"free text", AJobOptions().Set("OrvJobTitle", "Quarterly \"report\""), "OrvJobTitle",
        "Quarterly \"report\"", false},
+      {"size by its PPD name", AJobOptions().Set("PageSize", "A4.Borderless"), "PageSize",
+       "A4_Borderless", false},
       {"custom size out of range", AJobOptions().Set("PageSize", "Custom.0x400"), "PageSize",
        "Letter", true},
       {"custom size with a bad unit", AJobOptions().Set("PageSize", "Custom.3x4ft"), "PageSize",

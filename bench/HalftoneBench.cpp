@@ -1,0 +1,138 @@
+// Halftoning a 5100 × 6600 XRGB32 photo page (Letter at 600 dpi) in bands
+// of 128 rows: to the H840's normal planes (K, C, M, Y, one bit, 600 dpi),
+// beside the same page's extraction alone (the CUPS raster stream read and
+// cut into XRGB32 printing bands) as the reference; and, reported alone, to
+// its best planes (colour at 1200 dpi, black at 600).
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "driver/raster/ARasterDataSourceImplCUPS.h"
+#include "driver/raster/ARasterPage.h"
+#include "driver/raster/formats/ARasterFormat.h"
+#include "platform/calvane/Calvane.h"
+#include "tests/support/RasterFixtures.h"
+
+namespace {
+
+const unsigned kWidth = 5100, kHeight = 6600, kBand = 128;
+
+// The photo-like pattern of the raster benchmark: gradients with noise.
+void Pixel(unsigned x, unsigned y, unsigned& seed, unsigned char* rgb) {
+  seed = seed * 1103515245u + 12345u;
+  const unsigned noise = (seed >> 16) & 7;
+  rgb[0] = static_cast<unsigned char>((x * 255 / kWidth + noise) & 0xFF);
+  rgb[1] = static_cast<unsigned char>((y * 255 / kHeight + noise) & 0xFF);
+  rgb[2] = static_cast<unsigned char>(((x + y) / 40 + noise) & 0xFF);
+}
+
+const std::vector<unsigned char>& XRGBPage() {
+  static const std::vector<unsigned char> page = [] {
+    std::vector<unsigned char> p(std::size_t{kWidth} * kHeight * 4, 0);
+    unsigned seed = 1;
+    for (unsigned y = 0; y < kHeight; ++y)
+      for (unsigned x = 0; x < kWidth; ++x)
+        Pixel(x, y, seed, &p[(std::size_t{y} * kWidth + x) * 4 + 1]);
+    return p;
+  }();
+  return page;
+}
+
+const std::vector<unsigned char>& RGBStream() {
+  static const std::vector<unsigned char> stream = [] {
+    rasterfixtures::PageSpec spec;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.resolution = 600;
+    spec.colorSpace = CUPS_CSPACE_RGB;
+    spec.bitsPerPixel = 24;
+    spec.pixels.resize(std::size_t{kWidth} * kHeight * 3);
+    unsigned seed = 1;
+    for (unsigned y = 0; y < kHeight; ++y)
+      for (unsigned x = 0; x < kWidth; ++x)
+        Pixel(x, y, seed, &spec.pixels[(std::size_t{y} * kWidth + x) * 3]);
+    return rasterfixtures::WriteRaster({spec}, false);
+  }();
+  return stream;
+}
+
+TOrvDyeFormat Dye(int32_t code, uint16_t res) {
+  TOrvDyeFormat d{};
+  d.dyeCode = code;
+  d.levels = 2;
+  d.horizontalResolution = d.verticalResolution = res;
+  d.dropVolume = -1;
+  return d;
+}
+
+void Halftone(benchmark::State& state, uint16_t colourRes) {
+  const auto& page = XRGBPage();
+  std::vector<TOrvDyeFormat> dyes{Dye(0, 600), Dye(2, colourRes), Dye(4, colourRes),
+                                  Dye(6, colourRes)};
+  const uint32_t width = kWidth * colourRes / 600, height = kBand * colourRes / 600;
+  std::vector<unsigned char> buffer(TOrvBandCalculateOutputBandSize(dyes.data(), 4, width, height));
+  for (auto _ : state) {
+    TOrvHalftoneRef h = TOrvHalftoneCreate();
+    TOrvHalftoneStartJob(h);
+    TOrvHalftoneStartPage(h);
+    TOrvConfig c{};
+    c.recordSize = sizeof c;
+    c.dyeFormats = dyes.data();
+    c.dyeCount = 4;
+    c.bandWidth = uint16_t(width + 50);
+    TOrvHalftoneConfigure(h, &c);
+    std::size_t bytes = 0;
+    for (unsigned y = 0; y < kHeight; y += kBand) {
+      TOrvBandRef out = TOrvBandCreateWithBuffer(dyes.data(), 4, width, height, buffer.data(), 0);
+      TOrvBandRef rgb = TOrvRGBBandCreateWithBuffer(uint16_t(kWidth), uint16_t(kBand), 600, 600,
+                                                    page.data() + std::size_t{y} * kWidth * 4, 1);
+      TOrvHalftoneProcessBand(h, nullptr, rgb, out);
+      TOrvBandReset(out);
+      for (unsigned r = 0; r < TOrvBandGetHeight(out); ++r) {
+        const TOrvRasterDescription* d = TOrvBandDescribeCurrentRaster(out);
+        for (unsigned p = 0; p < d->numPlanes; ++p) {
+          bytes += TOrvBandGetCurrentPlaneSize(out);
+          TOrvBandGotoNextPlane(out);
+        }
+      }
+      TOrvBandDelete(rgb);
+      TOrvBandDelete(out);
+    }
+    TOrvHalftoneEndPage(h, nullptr);
+    TOrvHalftoneEndJob(h);
+    TOrvHalftoneDelete(h);
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+
+void Extract(benchmark::State& state) {
+  const auto& stream = RGBStream();
+  for (auto _ : state) {
+    rasterfixtures::MemoryRaster raster(stream.data(), stream.size());
+    CUPS::ARasterPageJob job;
+    job.inputResolution = PMResolution{600, 600};
+    job.paperRect = job.pageRect = PMRect{0, 0, 792, 612};
+    job.bandHeightMax = kBand;
+    job.bandHeightMultiply = 8;
+    CUPS::ARasterPage reader;
+    reader.Configure(job, CreateRasterFormatXRGB32());
+    reader.Attach(raster.get());
+    ARasterDataSourceImplCUPS source(&reader);
+    source.BeginPage(&reader);
+    std::size_t bands = 0;
+    while (!source.AtEOF()) bands += source.GetBandRef()->bands.size();
+    source.EndPage(false);
+    benchmark::DoNotOptimize(bands);
+  }
+}
+
+void BM_Halftone_XRGB32_to_KCMY600(benchmark::State& state) { Halftone(state, 600); }
+void BM_Halftone_XRGB32_to_KCMY600_reference(benchmark::State& state) { Extract(state); }
+void BM_Halftone_XRGB32_to_K600_CMY1200(benchmark::State& state) { Halftone(state, 1200); }
+
+}  // namespace
+
+BENCHMARK(BM_Halftone_XRGB32_to_KCMY600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Halftone_XRGB32_to_KCMY600_reference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Halftone_XRGB32_to_K600_CMY1200)->Unit(benchmark::kMillisecond);

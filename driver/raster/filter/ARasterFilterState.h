@@ -1,0 +1,71 @@
+#pragma once
+// Where the CUPS filter object is in its job (the job state, set by the
+// steps of the road) and whether it is being stopped (the running state,
+// raised by cancel, consume and abort requests from other threads).  One
+// recursive lock guards both; the steps that a cancel must not interleave
+// with hold it through ACriticalSection.
+//
+// The running state only rises: a request of the same or a lower level
+// changes nothing, so a repeated cancel acts once.
+//
+// Threads: any thread.  The waits must not be called with the lock held
+// more than once by the caller (a condition releases one level only).
+
+#include <cstdint>
+
+#include "platform/orvutils/ACondition.h"
+#include "platform/orvutils/AMutex.h"
+
+class ARasterFilterState {
+ public:
+  enum EJobStateType : std::int32_t {
+    kJobStateNone = 0,
+    kJobStateInitialized = 1,
+    kJobStateConnected = 2,
+    kJobStateJobBegun = 3,
+    kJobStatePageBegun = 4,
+    kJobStatePageEnded = 5,
+    kJobStateJobCompleted = 6,
+    kJobStateJobEnded = 7,
+    kJobStateDisconnected = 8,
+    kJobStateFinalized = 9,
+  };
+  enum ERunningStateType : std::int32_t {
+    kRunningStateRunning = 0,
+    kRunningStateCancelled = 1,
+    kRunningStateAborted = 2,
+    kRunningStateAwaitingTermination = 3,
+    kRunningStateTerminated = 4,
+  };
+
+  ARasterFilterState() = default;
+  ARasterFilterState(ARasterFilterState const&) = delete;
+  ARasterFilterState& operator=(ARasterFilterState const&) = delete;
+
+  // Holds the state's lock for its lifetime.
+  class ACriticalSection {
+   public:
+    explicit ACriticalSection(ARasterFilterState& state) : fLock(state.fMutex) {}
+
+   private:
+    com_orv_cups_tessel1_util_1_0::AMutex::ALock fLock;
+  };
+
+  void EnterJobState(EJobStateType state);
+  EJobStateType GetJobState() const;
+  // Raises the running state to `state`; false (nothing changed) when it is
+  // already that high.
+  bool EnterRunningState(ERunningStateType state);
+  ERunningStateType GetRunningState() const;
+  // Waits until the running state is at least `state`.
+  void AwaitRunningState(ERunningStateType state);
+  // The same for at most `milliseconds`; true when the state was reached.
+  bool AwaitRunningState(ERunningStateType state, std::uint32_t milliseconds);
+
+ private:
+  mutable com_orv_cups_tessel1_util_1_0::AMutex fMutex{true};
+  com_orv_cups_tessel1_util_1_0::ACondition fJobStateCondition;
+  EJobStateType fJobState = kJobStateNone;
+  com_orv_cups_tessel1_util_1_0::ACondition fRunningStateCondition;
+  ERunningStateType fRunningState = kRunningStateRunning;
+};

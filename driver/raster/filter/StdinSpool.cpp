@@ -1,0 +1,77 @@
+#include "driver/raster/filter/StdinSpool.h"
+
+#include <cups/cups.h>
+#include <errno.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "driver/process/ACUPSLogStream.h"
+#include "platform/orvutils/AOrvException.h"
+
+namespace orv_filter {
+
+namespace {
+
+// Writes all `length` bytes; false on an error other than an interruption.
+bool WriteAll(int fd, char const* bytes, std::size_t length) {
+  while (length > 0) {
+    ssize_t const written = ::write(fd, bytes, length);
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Copies `in` to `out` up to the end of `in`; false on any error.
+bool CopyAll(int in, int out) {
+  char chunk[4096];
+  for (;;) {
+    ssize_t const got = ::read(in, chunk, sizeof chunk);
+    if (got == 0) {
+      return true;
+    }
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    if (!WriteAll(out, chunk, static_cast<std::size_t>(got))) {
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+std::string SpoolToTempFile(int fd, int logFd) {
+  char name[1024] = "";
+  std::string path;
+  int const out = cupsTempFd(name, sizeof name);
+  if (out >= 0) {
+    bool const copied = CopyAll(fd, out);
+    bool const closed = ::close(out) == 0;
+    if (copied && closed) {
+      path = name;
+    } else {
+      ::unlink(name);
+    }
+  }
+  if (path.empty()) {
+    std::string const message = "Cannot save stdin data to temporary file \"" + path + "\"";
+    ACUPSLogStream(ACUPSLogStream::kError, logFd) << message << std::endl;
+    throw com_orv_cups_tessel1_util_1_0::AOrvInternalException(message);
+  }
+  ACUPSLogStream(ACUPSLogStream::kDebug, logFd)
+      << "copying stdin data to temp print file \"" << path << "\"" << std::endl;
+  return path;
+}
+
+}  // namespace orv_filter

@@ -1,0 +1,84 @@
+#pragma once
+// The halftone engine: printing bands of a job into halftoned dye planes
+// through the halftoning framework, handed to the parameter client's
+// consumer band by band.
+
+#include <cstdint>
+#include <vector>
+
+#include "driver/raster/formats/RasterTypes.h"
+#include "driver/raster/halftone/IVMTClientInterface.h"
+#include "platform/calvane/Calvane.h"
+#include "platform/orvutils/ABucket.h"
+#include "platform/orvutils/ABuffer.h"
+
+class AHalftoneEngineImplBase {
+ public:
+  AHalftoneEngineImplBase() = default;
+  AHalftoneEngineImplBase(const AHalftoneEngineImplBase&) = delete;
+  AHalftoneEngineImplBase& operator=(const AHalftoneEngineImplBase&) = delete;
+  virtual ~AHalftoneEngineImplBase() = default;
+
+  // The measured volume when unknown (-1) or strictly within 0.6 to 1.4
+  // times nominal (the bounds 0.5999999940395355 and 1.4000000059604645),
+  // else nominal.
+  static int32_t AdjustDropVolume(int32_t measured, int32_t nominal);
+  // The element at `index`, -1 beyond the vector.
+  static int32_t GetDropVolumeValueForIndex(std::size_t index, const std::vector<int32_t>& volumes);
+  void SetupSliderValues(TOrvConfig* config) const;
+
+ protected:
+  int32_t fLastStatus = 0;
+  IVMTClientInterface* fClient = nullptr;
+};
+
+class AHalftoneEngineImpl : public AHalftoneEngineImplBase {
+ public:
+  AHalftoneEngineImpl();
+  ~AHalftoneEngineImpl() override;
+
+  void Initialize(IVMTClientInterface* client, com_orv_cups_tessel1_util_1_0::ABucket& parameters);
+  void OpenJob(com_orv_cups_tessel1_util_1_0::ABucket& parameters);
+  void CloseJob(com_orv_cups_tessel1_util_1_0::ABucket& parameters);
+  void OpenPage(com_orv_cups_tessel1_util_1_0::ABucket& parameters);
+  void ClosePage(com_orv_cups_tessel1_util_1_0::ABucket& parameters);
+  void PrintRGBK(const RasterBand& band, com_orv_cups_tessel1_util_1_0::ABucket& parameters);
+  void SkipWhiteRows(unsigned long rows, com_orv_cups_tessel1_util_1_0::ABucket& parameters);
+
+  const TOrvConfig& GetConfig() const { return *fConfig; }
+  const std::vector<TOrvDyeFormat>& GetDyeFormats() const { return fDyeFormats; }
+  int32_t GetLastStatus() const { return fLastStatus; }
+
+ private:
+  void FillDyeInfo(com_orv_cups_tessel1_util_1_0::ABucket& parameters);
+  void FillLinTableData(TOrvDyeFormat& entry);
+  __TOrvBand* CreateORVBandRef(uint32_t width, uint32_t height);
+  __TOrvBand* ConvertRGBToCMYKBand(const RasterBand& band);
+  void EmitORVBand(__TOrvBand* band);
+
+  TOrvConfig* fConfig = nullptr;
+  std::vector<TOrvDyeFormat> fDyeFormats;
+  TOrvHalftoneRef fHalftone = nullptr;
+  com_orv_cups_tessel1_util_1_0::ABuffer* fOutputBuffer = nullptr;
+};
+
+class AHalftoneEngine {
+ public:
+  AHalftoneEngine();
+  AHalftoneEngine(const AHalftoneEngine&) = delete;
+  AHalftoneEngine& operator=(const AHalftoneEngine&) = delete;
+  virtual ~AHalftoneEngine();
+
+  void Initialize(IVMTClientInterface* client, com_orv_cups_tessel1_util_1_0::ABucket& parameters);
+  void OpenJob(com_orv_cups_tessel1_util_1_0::ABucket& parameters);
+  void CloseJob(com_orv_cups_tessel1_util_1_0::ABucket& parameters);
+  void OpenPage(com_orv_cups_tessel1_util_1_0::ABucket& parameters);
+  void ClosePage(com_orv_cups_tessel1_util_1_0::ABucket& parameters);
+  void PrintRGBK(const RasterBand& band, com_orv_cups_tessel1_util_1_0::ABucket& parameters);
+  void SkipWhiteRows(unsigned long rows, com_orv_cups_tessel1_util_1_0::ABucket& parameters);
+
+  const AHalftoneEngineImpl& GetImpl() const { return *fImpl; }
+
+ private:
+  AHalftoneEngineImpl* fImpl;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// How components that are not renderers get command bytes for a key and
+// send bytes to the device through a renderer's command path.
+
+#include "platform/orvutils/ABuffer.h"
+#include "platform/orvutils/AOrvString.h"
+
+class IPDLCommandProvider {
+ public:
+  virtual ~IPDLCommandProvider() = default;
+  // The bytes of the command `key` (empty for an unknown key).
+  virtual com_orv_cups_tessel1_util_1_0::ABuffer GetPDLCommandForKey(
+      com_orv_cups_tessel1_util_1_0::AOrvString const& key) = 0;
+  // Sends `bytes` as one whole command; `key` names it for the reader.
+  virtual void SendPDLCommandToDevice(com_orv_cups_tessel1_util_1_0::AOrvString const& key,
+                                      com_orv_cups_tessel1_util_1_0::ABuffer const& bytes) = 0;
+};
