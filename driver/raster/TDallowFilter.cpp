@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 typedef std::uint32_t Pixel;
@@ -52,6 +56,9 @@ TDallowFilter::TDallowFilter(int width, std::uint8_t pixelTypes, unsigned thresh
     : fWidth(width > 0 ? width : 0), fInputBytesPerPixel(pixelTypes), fThreshold(threshold) {
   for (auto& row : fRows) row.assign(static_cast<std::size_t>(fWidth), 0);
   for (auto& flags : fFlags) flags.assign(static_cast<std::size_t>(fWidth), 0);
+  fMarks.assign(static_cast<std::size_t>(fWidth), 0);
+  fAverages.assign(static_cast<std::size_t>(fWidth), 0);
+  fBlocks.assign(static_cast<std::size_t>(fWidth), 0);
 }
 
 long TDallowFilter::Count(unsigned offset) const {
@@ -177,26 +184,235 @@ void TDallowFilter::Filter1RawRow(Pixel* row, long count, std::uint32_t* flags) 
   }
 }
 
+// Marks of a column in the pair pass's table.
+namespace {
+enum : unsigned char { kBothWhite = 1, kVerticalSimilar = 2, kPairSimilar = 4 };
+
+#if defined(__SSE2__)
+// Four pixels at a time in SSE2 registers.  Components as 16-bit lanes:
+// after clearing B's low bit, a pixel word shifted right by 8 in each
+// 16-bit half holds R in its low lane and B′ in its high lane.
+const __m128i kKeep = _mm_set1_epi32(static_cast<int>(0xFEFFFF00u));
+
+struct Parts {
+  __m128i rb;  // R, B′ as 16-bit lanes
+  __m128i g;   // G as 32-bit lanes
+};
+inline Parts Split(__m128i x) {
+  x = _mm_and_si128(x, kKeep);
+  return {_mm_srli_epi16(x, 8), _mm_and_si128(_mm_srli_epi32(x, 16), _mm_set1_epi32(0xFF))};
+}
+
+// True lanes where v lies outside −limit … limit.
+inline __m128i Outside(__m128i v, __m128i limit) {
+  return _mm_or_si128(_mm_cmpgt_epi32(v, limit),
+                      _mm_cmpgt_epi32(_mm_sub_epi32(_mm_setzero_si128(), limit), v));
+}
+
+// Lanes all ones where the pixels are similar at t (t ≤ 0xFFFF).  |d| ÷ 2^k
+// ≤ t is |d| ≤ t · 2^k + 2^k − 1.
+inline __m128i VSimilar(const Parts& x, const Parts& y, std::int32_t t) {
+  const __m128i drb = _mm_sub_epi16(x.rb, y.rb);
+  const __m128i dg = _mm_sub_epi32(x.g, y.g);
+  const __m128i dy = _mm_add_epi32(_mm_madd_epi16(drb, _mm_set1_epi32(5 | 2 << 16)),
+                                   _mm_add_epi32(_mm_slli_epi32(dg, 3), dg));
+  const __m128i red = _mm_sub_epi32(_mm_madd_epi16(drb, _mm_set1_epi32(16)), dy);
+  const __m128i blue = _mm_sub_epi32(_mm_madd_epi16(drb, _mm_set1_epi32(16 << 16)), dy);
+  const __m128i outside =
+      _mm_or_si128(_mm_or_si128(Outside(dy, _mm_set1_epi32(t << 4 | 15)),
+                                Outside(red, _mm_set1_epi32(t << 5 | 31))),
+                   Outside(blue, _mm_set1_epi32(t << 6 | 63)));
+  return _mm_xor_si128(outside, _mm_set1_epi32(-1));
+}
+
+// The averages, red and blue rounded up where `up` (per lane: 1 in both
+// 16-bit halves) holds 1, green where it holds 0.
+inline __m128i VAverage(const Parts& x, const Parts& y, __m128i up) {
+  const __m128i rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x.rb, y.rb), up), 1);
+  const __m128i downG = _mm_xor_si128(_mm_and_si128(up, _mm_set1_epi32(1)), _mm_set1_epi32(1));
+  const __m128i g = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x.g, y.g), downG), 1);
+  return _mm_or_si128(_mm_slli_epi16(rb, 8), _mm_slli_epi32(g, 16));
+}
+
+inline int Bits(__m128i mask) { return _mm_movemask_ps(_mm_castsi128_ps(mask)); }
+
+// Four mark bytes from four lane bits (x86 is little-endian).
+struct Spread {
+  constexpr Spread() : bytes() {
+    for (unsigned b = 0; b < 16; ++b)
+      for (unsigned j = 0; j < 4; ++j) bytes[b] |= ((b >> j) & 1u) << (8 * j);
+  }
+  std::uint32_t bytes[16];
+};
+constexpr Spread kSpread;
+#endif
+
+}  // namespace
+
+// For columns 0 … count − 1 of the two rows: whether both pixels are white,
+// whether they are similar at T and their vertical average; for each pair
+// of columns (2m, 2m + 1), marked at the odd column, whether their averages
+// are similar at T ÷ 2 and, at index m of the block table, the average of
+// the two (the 2×2 block value).
+void TDallowFilter::MarkColumns(const Pixel* lower, const Pixel* upper, long count) {
+  const unsigned t = fThreshold;
+  const bool vertical = t > 2, pairs = t > 5;
+  unsigned char* marks = fMarks.data();
+  Pixel* averages = fAverages.data();
+  Pixel* blocks = fBlocks.data();
+  long i = 0;
+#if defined(__SSE2__)
+  // Beyond 0xFFFF every pair of pixels is similar, as it is at 0xFFFF.
+  const std::int32_t t0 = static_cast<std::int32_t>(std::min(t, 0xFFFFu)), t1 = t0 >> 1;
+  const __m128i alternate = _mm_set_epi32(0x10001, 0, 0x10001, 0);
+  const __m128i byPair = _mm_set_epi32(0x10001, 0x10001, 0, 0);
+  for (; i + 4 <= count; i += 4) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i));
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i));
+    const int white = Bits(_mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(u, kKeep), kKeep),
+                                         _mm_cmpeq_epi32(_mm_and_si128(l, kKeep), kKeep)));
+    const Parts pu = Split(u), pl = Split(l);
+    const __m128i average = VAverage(pu, pl, alternate);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(averages + i), average);
+    const int similar = vertical ? Bits(VSimilar(pu, pl, t0)) : 0;
+    int pair = 0;
+    if (pairs) {
+      // Lanes 0 and 2 against lanes 1 and 3.
+      const Parts even = Split(average), odd = Split(_mm_srli_epi64(average, 32));
+      pair = (Bits(VSimilar(even, odd, t1)) & 5) << 1;
+      const __m128i block = VAverage(even, odd, byPair);
+      blocks[i / 2] = static_cast<Pixel>(_mm_cvtsi128_si32(block));
+      blocks[i / 2 + 1] = static_cast<Pixel>(_mm_cvtsi128_si32(_mm_srli_si128(block, 8)));
+    }
+    const std::uint32_t m = kSpread.bytes[white] | kSpread.bytes[similar] << 1 |
+                            kSpread.bytes[pair] << 2;
+    std::memcpy(marks + i, &m, 4);
+  }
+#endif
+  for (; i < count; ++i) {
+    const Pixel u = upper[i], l = lower[i];
+    const Pixel average = Average(u, l, i & 1);
+    averages[i] = average;
+    marks[i] = static_cast<unsigned char>((IsWhite(u) && IsWhite(l) ? kBothWhite : 0) |
+                                          (vertical && Similar(u, l, t) ? kVerticalSimilar : 0));
+    if ((i & 1) && pairs) {
+      if (Similar(averages[i - 1], average, t >> 1)) marks[i] |= kPairSimilar;
+      blocks[i / 2] = Average(averages[i - 1], average, (i >> 1) & 1);
+    }
+  }
+}
+
+// For columns 0 … count − 1: whether a[i] and b[i] are similar at t
+// (kVerticalSimilar) and their average, rounded by bit 0 of i.
+void TDallowFilter::MarkVertical(const Pixel* a, const Pixel* b, long count, unsigned t) {
+  unsigned char* marks = fMarks.data();
+  Pixel* averages = fAverages.data();
+  long i = 0;
+#if defined(__SSE2__)
+  const std::int32_t tt = static_cast<std::int32_t>(std::min(t, 0xFFFFu));
+  const __m128i alternate = _mm_set_epi32(0x10001, 0, 0x10001, 0);
+  for (; i + 4 <= count; i += 4) {
+    const Parts pa = Split(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)));
+    const Parts pb = Split(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(averages + i), VAverage(pa, pb, alternate));
+    const std::uint32_t m = kSpread.bytes[Bits(VSimilar(pa, pb, tt))] << 1;
+    std::memcpy(marks + i, &m, 4);
+  }
+#endif
+  for (; i < count; ++i) {
+    averages[i] = Average(a[i], b[i], i & 1);
+    marks[i] = Similar(a[i], b[i], t) ? kVerticalSimilar : 0;
+  }
+}
+
+// Four columns from i (a multiple of 4 from the start) whose pixels are all
+// merged vertically: each pair of columns is a 2×2 block or two vertical
+// averages, and two blocks may make a 4×2 block.
+[[gnu::always_inline]] inline void TDallowFilter::MergeGroup(Pixel* lower, Pixel* upper, long i, std::uint32_t* flags) {
+  const unsigned t = fThreshold;
+  const Pixel* averages = fAverages.data() + i;
+  const Pixel* blocks = fBlocks.data() + i / 2;
+  const unsigned pairs = (fMarks[i + 1] & kPairSimilar ? 1u : 0u) |
+                         (fMarks[i + 3] & kPairSimilar ? 2u : 0u);
+  if (pairs == 3 && t > 11 && Similar(blocks[1], blocks[0], t >> 2)) {
+    // A 4×2 block.
+    const Pixel v = Average(blocks[1], blocks[0], ((i + 3) >> 2) & 1);
+    for (long c = i; c < i + 4; ++c) {
+      Put(upper[c], v);
+      Put(lower[c], v);
+      flags[c] = c == i ? 0x80000 : 0x100000;
+    }
+    return;
+  }
+#if defined(__SSE2__)
+  // Per pair of columns: the block value in both, or each its average.
+  alignas(16) static constexpr std::uint32_t kSelect[4][4] = {
+      {0, 0, 0, 0}, {~0u, ~0u, 0, 0}, {0, 0, ~0u, ~0u}, {~0u, ~0u, ~0u, ~0u}};
+  alignas(16) static constexpr std::uint32_t kFlags[4][4] = {
+      {4, 4, 4, 4}, {0x200, 0x400, 4, 4}, {4, 4, 0x200, 0x400}, {0x200, 0x400, 0x200, 0x400}};
+  const __m128i select = _mm_load_si128(reinterpret_cast<const __m128i*>(kSelect[pairs]));
+  const __m128i twoBlocks = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(blocks));
+  const __m128i v =
+      _mm_or_si128(_mm_and_si128(select, _mm_unpacklo_epi32(twoBlocks, twoBlocks)),
+                   _mm_andnot_si128(select, _mm_loadu_si128(
+                                                reinterpret_cast<const __m128i*>(averages))));
+  const __m128i byte0 = _mm_set1_epi32(0xFF);
+  for (Pixel* row : {upper + i, lower + i}) {
+    __m128i* at = reinterpret_cast<__m128i*>(row);
+    _mm_storeu_si128(at, _mm_or_si128(v, _mm_and_si128(_mm_loadu_si128(at), byte0)));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + i),
+                   _mm_load_si128(reinterpret_cast<const __m128i*>(kFlags[pairs])));
+#else
+  const bool first = pairs & 1, second = pairs & 2;
+  const Pixel v[4] = {first ? blocks[0] : averages[0], first ? blocks[0] : averages[1],
+                      second ? blocks[1] : averages[2], second ? blocks[1] : averages[3]};
+  for (int c = 0; c < 4; ++c) {
+    Put(upper[i + c], v[c]);
+    Put(lower[i + c], v[c]);
+  }
+  flags[i] = first ? 0x200 : 4;
+  flags[i + 1] = first ? 0x400 : 4;
+  flags[i + 2] = second ? 0x200 : 4;
+  flags[i + 3] = second ? 0x400 : 4;
+#endif
+}
+
 void TDallowFilter::Filter2RawRows(Pixel* lower, Pixel* upper, long count, std::uint32_t* flags) {
   const unsigned t = fThreshold;
+  MarkColumns(lower, upper, count);
+  const unsigned char* marks = fMarks.data();
+  const Pixel* averages = fAverages.data();
+  const Pixel* blocks = fBlocks.data();
   bool previousMerged = false, groupMark = false;
-  Pixel previousAverage = 0;
   for (long i = 0; i < count; ++i) {
-    if (i % 4 == 0) groupMark = false;
-    const Pixel u = upper[i], l = lower[i];
-    if (IsWhite(u) && IsWhite(l)) {
+    if (i % 4 == 0) {
+      groupMark = false;
+      // A group whose four columns all merge vertically at once.  The
+      // group's first column does not depend on the one before it.
+      std::uint32_t four;
+      if (i + 4 <= count && (std::memcpy(&four, marks + i, 4),
+                             (four & 0x03030303u) == 0x02020202u)) {
+        MergeGroup(lower, upper, i, flags);
+        previousMerged = true;
+        i += 3;
+        continue;
+      }
+    }
+    const unsigned mark = marks[i];
+    if (mark & kBothWhite) {
       flags[i] = 0;
       previousMerged = false;
       continue;
     }
     flags[i] = 3;
-    if (t > 2 && Similar(u, l, t)) {
+    if (mark & kVerticalSimilar) {
       flags[i] = 4;
-      const Pixel average = Average(u, l, i & 1);
-      if ((i & 1) && previousMerged && t > 5 && Similar(previousAverage, average, t >> 1)) {
+      // A 2×2 block with the previous column, when it was merged too.
+      if ((i & 1) && previousMerged && (mark & kPairSimilar)) {
         flags[i - 1] = 0x200;
         flags[i] = 0x400;
-        const Pixel block = Average(previousAverage, average, (i >> 1) & 1);
+        const Pixel block = blocks[i / 2];
         if (i % 4 == 3 && groupMark && t > 11 && Similar(block, upper[i - 3], t >> 2)) {
           const Pixel wide = Average(block, upper[i - 3], (i >> 2) & 1);
           flags[i - 3] = 0x80000;
@@ -213,11 +429,10 @@ void TDallowFilter::Filter2RawRows(Pixel* lower, Pixel* upper, long count, std::
         }
         groupMark = true;
       } else {
-        Put(upper[i], average);
-        Put(lower[i], average);
+        Put(upper[i], averages[i]);
+        Put(lower[i], averages[i]);
       }
       previousMerged = true;
-      previousAverage = average;
       continue;
     }
     const bool before = previousMerged;
@@ -284,6 +499,11 @@ void TDallowFilter::Filter2PairsOfFilteredRows(Pixel* row0, Pixel* row1, Pixel* 
     for (Pixel* row : rows)
       for (long c = from; c < to; ++c) Put(row[c], v);
   };
+  // Rows 0 and 2 as they stand after the pair passes: a column's values
+  // change only once the loop has passed it.
+  if (t > 5) MarkVertical(row0, row2, fWidth, t >> 1);
+  const unsigned char* marks = fMarks.data();
+  const Pixel* averages = fAverages.data();
   for (long i = 0; i < fWidth - 3;) {
     if ((f0[i] & 0x80000) && (f1[i] & 0x80000)) {
       if (t > 23 && Similar(row0[i], row2[i], t >> 3)) {
@@ -321,8 +541,8 @@ void TDallowFilter::Filter2PairsOfFilteredRows(Pixel* row0, Pixel* row1, Pixel* 
       continue;
     }
     if ((f0[i] & 4) && (f1[i] & 4)) {
-      if (t > 5 && Similar(row0[i], row2[i], t >> 1)) {
-        fill(i, i + 1, Average(row0[i], row2[i], i & 1));
+      if (t > 5 && (marks[i] & kVerticalSimilar)) {
+        fill(i, i + 1, averages[i]);
         f0[i] |= 8;
         f1[i] |= 16;
       }
