@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "driver/raster/formats/RowScanning.h"
 #include "platform/orvutils/ASharedObject.h"
 
@@ -201,6 +205,54 @@ struct DarkenTable {
 };
 constexpr DarkenTable kDarken;
 
+#if defined(__SSE2__)
+// Each byte with its bits in reverse order.
+struct BitReversal {
+  constexpr BitReversal() : bytes() {
+    for (unsigned b = 0; b < 256; ++b)
+      for (unsigned n = 0; n < 8; ++n)
+        if (b & (1u << n)) bytes[b] = static_cast<unsigned char>(bytes[b] | (0x80u >> n));
+  }
+  unsigned char bytes[256];
+};
+constexpr BitReversal kReversed;
+
+// KBytes for adjacent pixels, sixteen at a time: their W bytes gathered
+// into one register, compared with 0 and 255 at once.
+unsigned long KBytes16(const unsigned char* in, unsigned char*& k, unsigned char* color,
+                       unsigned long colorSize, unsigned long j, unsigned long pixels,
+                       bool& changed) {
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
+  for (; j + 16 <= pixels; j += 16) {
+    const unsigned char* pixel = in + j * 4;
+    const auto w = [&](int n) {
+      return _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + 16 * n)),
+                            24);
+    };
+    const __m128i ws =
+        _mm_packus_epi16(_mm_packs_epi32(w(0), w(1)), _mm_packs_epi32(w(2), w(3)));
+    const unsigned black = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(ws, zero)));
+    const unsigned none = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(ws, full)));
+    k[0] = kReversed.bytes[black & 0xFF];
+    k[1] = kReversed.bytes[black >> 8];
+    k += 2;
+    unsigned between = ~(black | none) & 0xFFFFu;
+    if (!between || !color) continue;
+    changed = true;
+    for (; between; between &= between - 1) {
+      const unsigned t = static_cast<unsigned>(__builtin_ctz(between));
+      const unsigned char* p = pixel + 4 * t;
+      const unsigned char* dark = kDarken.entries[p[3]];
+      unsigned char* c = color + (j + t) * colorSize;
+      c[0] = dark[p[0]];
+      c[1] = dark[p[1]];
+      c[2] = dark[p[2]];
+    }
+  }
+  return j;
+}
+#endif
+
 template <unsigned long kStride>
 unsigned long KBytes(const unsigned char* in, unsigned char*& k, unsigned char* color,
                      unsigned long colorSize, unsigned long j, unsigned long pixels,
@@ -297,8 +349,12 @@ class AK1FromRGBW32ExtractionAlgorithm : public AExtractionAlgorithm {
       while (j < pixels && bits != 0) one(j++);
       // Whole K bytes at the usual levels; any other level takes the
       // pixel-by-pixel road below.
-      if (h == 1)
+      if (h == 1) {
+#if defined(__SSE2__)
+        j = KBytes16(in, k, color, colorSize, j, pixels, changed);
+#endif
         j = KBytes<4>(in, k, color, colorSize, j, pixels, changed);
+      }
       else if (h == 2)
         j = KBytes<8>(in, k, color, colorSize, j, pixels, changed);
       while (j < pixels) one(j++);
