@@ -161,7 +161,7 @@ TEST(Extraction, BlackFromRGBWMatchesThePixelRuleOnRandomRows) {
     Input band(width, 1, 4, bytes);
     const bool x = round % 2;
     const unsigned size = x ? 4 : 3, skip = x ? 1 : 0;
-    Plane k(pixels, 1, 1, 1, 0x00), color(pixels, 1, size, 8);
+    Plane k(pixels, 1, 1, 1, 0xFF), color(pixels, 1, size, 8);
     Convert(CreateRasterFormatRGBX32SepGray8,
             x ? CreateRasterFormatXRGB32K1 : CreateRasterFormatRGB24K1, band.band, &k, &color,
             Infos(1, 1, h, 1));
@@ -181,6 +181,11 @@ TEST(Extraction, BlackFromRGBWMatchesThePixelRuleOnRandomRows) {
       }
     }
     EXPECT_EQ(k.white[0], allWhite ? 0xFF : 0) << round;
+    if (!allWhite && pixels % 8) {
+      // Bits past the row's end keep their value.
+      const unsigned past = 0xFFu >> (pixels % 8);
+      EXPECT_EQ(k.bytes[pixels / 8] & past, past) << round;
+    }
     if (anyBetween) {
       EXPECT_EQ(color.white[0], 0) << round;
     }
