@@ -302,26 +302,48 @@ void TDallowFilter::MarkColumns(const Pixel* lower, const Pixel* upper, long cou
   }
 }
 
-// For columns 0 … count − 1: whether a[i] and b[i] are similar at t
-// (kVerticalSimilar) and their average, rounded by bit 0 of i.
-void TDallowFilter::MarkVertical(const Pixel* a, const Pixel* b, long count, unsigned t) {
-  unsigned char* marks = fMarks.data();
-  Pixel* averages = fAverages.data();
+// The group pass's merges of whole columns (case 3): over columns
+// 0 … count − 1, where both flag arrays show a vertical merge, the four
+// pixels take the average of rows 0 and 2 when those are similar at T ÷ 2.
+// Such a column is never covered by a block, pair or run that the group
+// pass meets first, and no other case reads it, so these merges are done
+// apart from the walk over the other cases.
+void TDallowFilter::MergeWholeColumns(Pixel* const rows[4], long count) {
+  const unsigned t = fThreshold >> 1;
+  std::uint32_t* f0 = fFlags[0].data();
+  std::uint32_t* f1 = fFlags[1].data();
   long i = 0;
 #if defined(__SSE2__)
   const std::int32_t tt = static_cast<std::int32_t>(std::min(t, 0xFFFFu));
   const __m128i alternate = _mm_set_epi32(0x10001, 0, 0x10001, 0);
+  const __m128i four = _mm_set1_epi32(4), byte0 = _mm_set1_epi32(0xFF);
   for (; i + 4 <= count; i += 4) {
-    const Parts pa = Split(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)));
-    const Parts pb = Split(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(averages + i), VAverage(pa, pb, alternate));
-    const std::uint32_t m = kSpread.bytes[Bits(VSimilar(pa, pb, tt))] << 1;
-    std::memcpy(marks + i, &m, 4);
+    __m128i* a0 = reinterpret_cast<__m128i*>(f0 + i);
+    __m128i* a1 = reinterpret_cast<__m128i*>(f1 + i);
+    const __m128i flags0 = _mm_loadu_si128(a0), flags1 = _mm_loadu_si128(a1);
+    const __m128i both = _mm_cmpeq_epi32(_mm_and_si128(_mm_and_si128(flags0, flags1), four), four);
+    if (!Bits(both)) continue;
+    const Parts p0 = Split(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[0] + i)));
+    const Parts p2 = Split(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2] + i)));
+    const __m128i merge = _mm_and_si128(both, VSimilar(p0, p2, tt));
+    if (!Bits(merge)) continue;
+    const __m128i average = VAverage(p0, p2, alternate);
+    for (int r = 0; r < 4; ++r) {
+      __m128i* at = reinterpret_cast<__m128i*>(rows[r] + i);
+      const __m128i old = _mm_loadu_si128(at);
+      const __m128i put = _mm_or_si128(average, _mm_and_si128(old, byte0));
+      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(merge, put), _mm_andnot_si128(merge, old)));
+    }
+    _mm_storeu_si128(a0, _mm_or_si128(flags0, _mm_and_si128(merge, _mm_set1_epi32(8))));
+    _mm_storeu_si128(a1, _mm_or_si128(flags1, _mm_and_si128(merge, _mm_set1_epi32(16))));
   }
 #endif
   for (; i < count; ++i) {
-    averages[i] = Average(a[i], b[i], i & 1);
-    marks[i] = Similar(a[i], b[i], t) ? kVerticalSimilar : 0;
+    if (!((f0[i] & 4) && (f1[i] & 4)) || !Similar(rows[0][i], rows[2][i], t)) continue;
+    const Pixel v = Average(rows[0][i], rows[2][i], i & 1);
+    for (int r = 0; r < 4; ++r) Put(rows[r][i], v);
+    f0[i] |= 8;
+    f1[i] |= 16;
   }
 }
 
@@ -490,6 +512,11 @@ bool TDallowFilter::LowerCases(Pixel* row1, Pixel* row2, long& i) {
   return false;
 }
 
+// The group pass.  Every case covers only columns that no case matches
+// (the other columns of its block, pair or run), so looking at every column
+// in turn gives what stepping over the covered ones gives; this lets the
+// whole-column merges go first and the other cases be found four columns
+// at a time.
 void TDallowFilter::Filter2PairsOfFilteredRows(Pixel* row0, Pixel* row1, Pixel* row2, Pixel* row3) {
   const unsigned t = fThreshold;
   std::uint32_t* f0 = fFlags[0].data();
@@ -499,12 +526,9 @@ void TDallowFilter::Filter2PairsOfFilteredRows(Pixel* row0, Pixel* row1, Pixel* 
     for (Pixel* row : rows)
       for (long c = from; c < to; ++c) Put(row[c], v);
   };
-  // Rows 0 and 2 as they stand after the pair passes: a column's values
-  // change only once the loop has passed it.
-  if (t > 5) MarkVertical(row0, row2, fWidth, t >> 1);
-  const unsigned char* marks = fMarks.data();
-  const Pixel* averages = fAverages.data();
-  for (long i = 0; i < fWidth - 3;) {
+  const long end = fWidth - 3;
+  if (t > 5) MergeWholeColumns(rows, end);
+  auto at = [&](long i) {
     if ((f0[i] & 0x80000) && (f1[i] & 0x80000)) {
       if (t > 23 && Similar(row0[i], row2[i], t >> 3)) {
         const Pixel v = Average(row0[i], row2[i], (i >> 2) & 1);
@@ -526,8 +550,7 @@ void TDallowFilter::Filter2PairsOfFilteredRows(Pixel* row0, Pixel* row1, Pixel* 
           }
         }
       }
-      i += 4;
-      continue;
+      return;
     }
     if ((f0[i] & 0x200) && (f1[i] & 0x200)) {
       if (t > 11 && Similar(row0[i], row2[i], t >> 2)) {
@@ -537,20 +560,35 @@ void TDallowFilter::Filter2PairsOfFilteredRows(Pixel* row0, Pixel* row1, Pixel* 
         f1[i] |= 0x2000;
         f1[i + 1] |= 0x4000;
       }
-      i += 2;
-      continue;
+      return;
     }
-    if ((f0[i] & 4) && (f1[i] & 4)) {
-      if (t > 5 && (marks[i] & kVerticalSimilar)) {
-        fill(i, i + 1, averages[i]);
-        f0[i] |= 8;
-        f1[i] |= 16;
-      }
-      i += 1;
-      continue;
-    }
-    if (!LowerCases(row1, row2, i)) ++i;
+    // Whole columns (both 4) were done by MergeWholeColumns.
+    if ((f0[i] & 4) && (f1[i] & 4)) return;
+    LowerCases(row1, row2, i);
+  };
+  long i = 0;
+#if defined(__SSE2__)
+  // Columns where a case other than the whole-column merge may merge at
+  // this threshold: a 4×2 or a 2×2 block in both arrays, or a run, a pair
+  // or an unmerged pixel in row 1 over one in row 2 (array 0's bits
+  // 0x20000, 0x80 and 2 shifted onto array 1's 0x8000, 0x20 and 1).  A
+  // case that cannot merge does nothing, so its columns need no look.
+  const __m128i blocks = _mm_set1_epi32((t > 23 ? 0x80000 : 0) | (t > 11 ? 0x200 : 0));
+  const __m128i runsAndPairs = _mm_set1_epi32((t > 11 ? 0x8000 : 0) | (t > 5 ? 0x20 : 0));
+  const __m128i single = _mm_set1_epi32(t > 2 ? 1 : 0), zero = _mm_setzero_si128();
+  for (; i + 4 <= end; i += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f0 + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f1 + i));
+    const __m128i any = _mm_or_si128(
+        _mm_and_si128(_mm_and_si128(a, b), blocks),
+        _mm_and_si128(b, _mm_or_si128(_mm_and_si128(_mm_srli_epi32(a, 2), runsAndPairs),
+                                      _mm_and_si128(_mm_srli_epi32(a, 1), single))));
+    for (unsigned found = ~static_cast<unsigned>(Bits(_mm_cmpeq_epi32(any, zero))) & 0xF; found;
+         found &= found - 1)
+      at(i + __builtin_ctz(found));
   }
+#endif
+  for (; i < end; ++i) at(i);
 }
 
 void TDallowFilter::Filter3FilteredRows(Pixel*, Pixel* row1, Pixel* row2) {
