@@ -77,6 +77,22 @@ void TDallowFilter::submitRowToFilter(unsigned char* row) {
       work[i] = Pixel{row[0]} | Pixel{row[1]} << 8 | Pixel{row[2]} << 16 | Pixel{row[3]} << 24;
   } else {
     long i = 0;
+#if defined(__SSE2__)
+    // Four pixels from twelve bytes: each moved up into its own word, one
+    // byte up for the first, two for the second …  The sixteen bytes read
+    // stay inside the row.
+    const __m128i lane0 = _mm_set_epi32(0, 0, 0, -256), lane1 = _mm_set_epi32(0, 0, -256, 0);
+    const __m128i lane2 = _mm_set_epi32(0, -256, 0, 0), lane3 = _mm_set_epi32(-256, 0, 0, 0);
+    for (; i + 6 <= fWidth; i += 4, row += 12) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+      const __m128i words = _mm_or_si128(
+          _mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 1), lane0),
+                       _mm_and_si128(_mm_slli_si128(v, 2), lane1)),
+          _mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 3), lane2),
+                       _mm_and_si128(_mm_slli_si128(v, 4), lane3)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(work + i), words);
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
       // A word read at each pixel holds its three bytes low; all but the
       // last pixel, so that nothing past the row is read.
@@ -136,6 +152,25 @@ std::size_t TDallowFilter::CopyRowOut(unsigned char* destination, const Pixel* s
     }
   } else {
     long i = 0;
+#if defined(__SSE2__)
+    // Four pixels into twelve bytes, each word's top three bytes moved down
+    // to its place; the four bytes after them, zero, belong to the next
+    // pixels and are written again, and the sixteen bytes stored stay
+    // inside the row.
+    const __m128i pixel0 = _mm_set_epi32(0, 0, 0, 0xFFFFFF);
+    const __m128i pixel1 = _mm_set_epi32(0, 0, 0xFFFF, static_cast<int>(0xFF000000u));
+    const __m128i pixel2 = _mm_set_epi32(0, 0xFF, static_cast<int>(0xFFFF0000u), 0);
+    const __m128i pixel3 = _mm_set_epi32(0, static_cast<int>(0xFFFFFF00u), 0, 0);
+    for (; i + 6 <= count; i += 4, destination += 12) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+      const __m128i bytes = _mm_or_si128(
+          _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 1), pixel0),
+                       _mm_and_si128(_mm_srli_si128(v, 2), pixel1)),
+          _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 3), pixel2),
+                       _mm_and_si128(_mm_srli_si128(v, 4), pixel3)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), bytes);
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
       // Each word written spills one byte that the next pixel overwrites;
       // the last pixel below, so that nothing past the row is written.
