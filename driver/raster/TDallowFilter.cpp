@@ -221,7 +221,7 @@ void TDallowFilter::Filter1RawRow(Pixel* row, long count, std::uint32_t* flags) 
 
 // Marks of a column in the pair pass's table.
 namespace {
-enum : unsigned char { kBothWhite = 1, kVerticalSimilar = 2, kPairSimilar = 4 };
+enum : unsigned char { kBothWhite = 1, kVerticalSimilar = 2, kPairSimilar = 4, kGroupDone = 8 };
 
 #if defined(__SSE2__)
 // Four pixels at a time in SSE2 registers.  Components as 16-bit lanes:
@@ -280,6 +280,14 @@ struct Spread {
   std::uint32_t bytes[16];
 };
 constexpr Spread kSpread;
+
+// A group of four columns that all merge vertically, by its 2×2 blocks
+// (bit 0: columns 0 and 1, bit 1: columns 2 and 3): where the block value
+// replaces the column's average, and the columns' flags.
+alignas(16) constexpr std::uint32_t kBlockLanes[4][4] = {
+    {0, 0, 0, 0}, {~0u, ~0u, 0, 0}, {0, 0, ~0u, ~0u}, {~0u, ~0u, ~0u, ~0u}};
+alignas(16) constexpr std::uint32_t kGroupFlags[4][4] = {
+    {4, 4, 4, 4}, {0x200, 0x400, 4, 4}, {4, 4, 0x200, 0x400}, {0x200, 0x400, 0x200, 0x400}};
 #endif
 
 }  // namespace
@@ -288,8 +296,11 @@ constexpr Spread kSpread;
 // whether they are similar at T and their vertical average; for each pair
 // of columns (2m, 2m + 1), marked at the odd column, whether their averages
 // are similar at T ÷ 2 and, at index m of the block table, the average of
-// the two (the 2×2 block value).
-void TDallowFilter::MarkColumns(const Pixel* lower, const Pixel* upper, long count) {
+// the two (the 2×2 block value).  With SSE2, a group of four columns that
+// all merge vertically is merged here at once and marked done: its
+// outcome depends on its own pixels only (its first column does not look
+// at the one before), and nothing before it reads the columns after.
+void TDallowFilter::MarkColumns(Pixel* lower, Pixel* upper, long count, std::uint32_t* flags) {
   const unsigned t = fThreshold;
   const bool vertical = t > 2, pairs = t > 5;
   unsigned char* marks = fMarks.data();
@@ -301,28 +312,59 @@ void TDallowFilter::MarkColumns(const Pixel* lower, const Pixel* upper, long cou
   const std::int32_t t0 = static_cast<std::int32_t>(std::min(t, 0xFFFFu)), t1 = t0 >> 1;
   const __m128i alternate = _mm_set_epi32(0x10001, 0, 0x10001, 0);
   const __m128i byPair = _mm_set_epi32(0x10001, 0x10001, 0, 0);
+  const __m128i byte0 = _mm_set1_epi32(0xFF);
   for (; i + 4 <= count; i += 4) {
-    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i));
-    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i));
+    __m128i* up = reinterpret_cast<__m128i*>(upper + i);
+    __m128i* low = reinterpret_cast<__m128i*>(lower + i);
+    const __m128i u = _mm_loadu_si128(up), l = _mm_loadu_si128(low);
     const int white = Bits(_mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(u, kKeep), kKeep),
                                          _mm_cmpeq_epi32(_mm_and_si128(l, kKeep), kKeep)));
     const Parts pu = Split(u), pl = Split(l);
     const __m128i average = VAverage(pu, pl, alternate);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(averages + i), average);
     const int similar = vertical ? Bits(VSimilar(pu, pl, t0)) : 0;
     int pair = 0;
+    __m128i block = average;
     if (pairs) {
       // Lanes 0 and 2 against lanes 1 and 3.
       const Parts even = Split(average), odd = Split(_mm_srli_epi64(average, 32));
       pair = (Bits(VSimilar(even, odd, t1)) & 5) << 1;
-      const __m128i block = VAverage(even, odd, byPair);
-      blocks[i / 2] = static_cast<Pixel>(_mm_cvtsi128_si32(block));
-      blocks[i / 2 + 1] = static_cast<Pixel>(_mm_cvtsi128_si32(_mm_srli_si128(block, 8)));
+      block = VAverage(even, odd, byPair);
     }
+    const Pixel block0 = static_cast<Pixel>(_mm_cvtsi128_si32(block));
+    const Pixel block1 = static_cast<Pixel>(_mm_cvtsi128_si32(_mm_srli_si128(block, 8)));
+    if (white == 0 && similar == 0xF) {
+      const int twoByTwo = (pair >> 1 & 1) | (pair >> 2 & 2);
+      if (twoByTwo == 3 && t > 11 && Similar(block1, block0, t >> 2)) {
+        // A 4×2 block.
+        const Pixel v = Average(block1, block0, ((i + 3) >> 2) & 1);
+        for (long c = i; c < i + 4; ++c) {
+          Put(upper[c], v);
+          Put(lower[c], v);
+          flags[c] = c == i ? 0x80000 : 0x100000;
+        }
+      } else {
+        const __m128i lanes =
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kBlockLanes[twoByTwo]));
+        const __m128i v =
+            _mm_or_si128(_mm_and_si128(lanes, _mm_shuffle_epi32(block, _MM_SHUFFLE(2, 2, 0, 0))),
+                         _mm_andnot_si128(lanes, average));
+        _mm_storeu_si128(up, _mm_or_si128(v, _mm_and_si128(u, byte0)));
+        _mm_storeu_si128(low, _mm_or_si128(v, _mm_and_si128(l, byte0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + i),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(kGroupFlags[twoByTwo])));
+      }
+      marks[i] = kGroupDone;
+      continue;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(averages + i), average);
+    blocks[i / 2] = block0;
+    blocks[i / 2 + 1] = block1;
     const std::uint32_t m = kSpread.bytes[white] | kSpread.bytes[similar] << 1 |
                             kSpread.bytes[pair] << 2;
     std::memcpy(marks + i, &m, 4);
   }
+#else
+  (void)flags;
 #endif
   for (; i < count; ++i) {
     const Pixel u = upper[i], l = lower[i];
@@ -382,16 +424,16 @@ void TDallowFilter::MergeWholeColumns(Pixel* const rows[4], long count) {
   }
 }
 
+#if !defined(__SSE2__)
 // Four columns from i (a multiple of 4 from the start) whose pixels are all
 // merged vertically: each pair of columns is a 2×2 block or two vertical
 // averages, and two blocks may make a 4×2 block.
-[[gnu::always_inline]] inline void TDallowFilter::MergeGroup(Pixel* lower, Pixel* upper, long i, std::uint32_t* flags) {
+void TDallowFilter::MergeGroup(Pixel* lower, Pixel* upper, long i, std::uint32_t* flags) {
   const unsigned t = fThreshold;
   const Pixel* averages = fAverages.data() + i;
   const Pixel* blocks = fBlocks.data() + i / 2;
-  const unsigned pairs = (fMarks[i + 1] & kPairSimilar ? 1u : 0u) |
-                         (fMarks[i + 3] & kPairSimilar ? 2u : 0u);
-  if (pairs == 3 && t > 11 && Similar(blocks[1], blocks[0], t >> 2)) {
+  const bool first = fMarks[i + 1] & kPairSimilar, second = fMarks[i + 3] & kPairSimilar;
+  if (first && second && t > 11 && Similar(blocks[1], blocks[0], t >> 2)) {
     // A 4×2 block.
     const Pixel v = Average(blocks[1], blocks[0], ((i + 3) >> 2) & 1);
     for (long c = i; c < i + 4; ++c) {
@@ -401,27 +443,6 @@ void TDallowFilter::MergeWholeColumns(Pixel* const rows[4], long count) {
     }
     return;
   }
-#if defined(__SSE2__)
-  // Per pair of columns: the block value in both, or each its average.
-  alignas(16) static constexpr std::uint32_t kSelect[4][4] = {
-      {0, 0, 0, 0}, {~0u, ~0u, 0, 0}, {0, 0, ~0u, ~0u}, {~0u, ~0u, ~0u, ~0u}};
-  alignas(16) static constexpr std::uint32_t kFlags[4][4] = {
-      {4, 4, 4, 4}, {0x200, 0x400, 4, 4}, {4, 4, 0x200, 0x400}, {0x200, 0x400, 0x200, 0x400}};
-  const __m128i select = _mm_load_si128(reinterpret_cast<const __m128i*>(kSelect[pairs]));
-  const __m128i twoBlocks = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(blocks));
-  const __m128i v =
-      _mm_or_si128(_mm_and_si128(select, _mm_unpacklo_epi32(twoBlocks, twoBlocks)),
-                   _mm_andnot_si128(select, _mm_loadu_si128(
-                                                reinterpret_cast<const __m128i*>(averages))));
-  const __m128i byte0 = _mm_set1_epi32(0xFF);
-  for (Pixel* row : {upper + i, lower + i}) {
-    __m128i* at = reinterpret_cast<__m128i*>(row);
-    _mm_storeu_si128(at, _mm_or_si128(v, _mm_and_si128(_mm_loadu_si128(at), byte0)));
-  }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + i),
-                   _mm_load_si128(reinterpret_cast<const __m128i*>(kFlags[pairs])));
-#else
-  const bool first = pairs & 1, second = pairs & 2;
   const Pixel v[4] = {first ? blocks[0] : averages[0], first ? blocks[0] : averages[1],
                       second ? blocks[1] : averages[2], second ? blocks[1] : averages[3]};
   for (int c = 0; c < 4; ++c) {
@@ -432,12 +453,12 @@ void TDallowFilter::MergeWholeColumns(Pixel* const rows[4], long count) {
   flags[i + 1] = first ? 0x400 : 4;
   flags[i + 2] = second ? 0x200 : 4;
   flags[i + 3] = second ? 0x400 : 4;
-#endif
 }
+#endif
 
 void TDallowFilter::Filter2RawRows(Pixel* lower, Pixel* upper, long count, std::uint32_t* flags) {
   const unsigned t = fThreshold;
-  MarkColumns(lower, upper, count);
+  MarkColumns(lower, upper, count, flags);
   const unsigned char* marks = fMarks.data();
   const Pixel* averages = fAverages.data();
   const Pixel* blocks = fBlocks.data();
@@ -447,10 +468,14 @@ void TDallowFilter::Filter2RawRows(Pixel* lower, Pixel* upper, long count, std::
       groupMark = false;
       // A group whose four columns all merge vertically at once.  The
       // group's first column does not depend on the one before it.
+#if defined(__SSE2__)
+      if (marks[i] & kGroupDone) {
+#else
       std::uint32_t four;
       if (i + 4 <= count && (std::memcpy(&four, marks + i, 4),
                              (four & 0x03030303u) == 0x02020202u)) {
         MergeGroup(lower, upper, i, flags);
+#endif
         previousMerged = true;
         i += 3;
         continue;

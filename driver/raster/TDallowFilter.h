@@ -30,7 +30,7 @@ class TDallowFilter {
   void Filter2RawRows(Pixel* lowerRow, Pixel* upperRow, long count, std::uint32_t* flags);
   void Filter2PairsOfFilteredRows(Pixel* row0, Pixel* row1, Pixel* row2, Pixel* row3);
   void Filter3FilteredRows(Pixel* row0, Pixel* row1, Pixel* row2);
-  void MarkColumns(const Pixel* lowerRow, const Pixel* upperRow, long count);
+  void MarkColumns(Pixel* lowerRow, Pixel* upperRow, long count, std::uint32_t* flags);
   void MergeWholeColumns(Pixel* const rows[4], long count);
   void MergeGroup(Pixel* lowerRow, Pixel* upperRow, long i, std::uint32_t* flags);
   void TryPair(Pixel* row, long i, std::uint32_t* flags, bool upper);
