@@ -118,6 +118,27 @@ class AColorExtraction : public AExtractionAlgorithm {
           }
           const unsigned long stride = h * kInSize;
           unsigned long j = 0;
+#if defined(__SSE2__)
+          if (kInSize == 4 && kOutSize == 3 && h == 1) {
+            // Four pixels' first three bytes each moved down to their
+            // place; the four bytes after them belong to the next pixels
+            // and are written again, and the sixteen bytes stored stay
+            // inside the row.
+            const __m128i pixel0 = _mm_set_epi32(0, 0, 0, 0xFFFFFF);
+            const __m128i pixel1 = _mm_set_epi32(0, 0, 0xFFFF, static_cast<int>(0xFF000000u));
+            const __m128i pixel2 = _mm_set_epi32(0, 0xFF, static_cast<int>(0xFFFF0000u), 0);
+            const __m128i pixel3 = _mm_set_epi32(0, static_cast<int>(0xFFFFFF00u), 0, 0);
+            for (; j + 6 <= pixels; j += 4, in += 16, out += 12) {
+              const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+              const __m128i bytes =
+                  _mm_or_si128(_mm_or_si128(_mm_and_si128(v, pixel0),
+                                            _mm_and_si128(_mm_srli_si128(v, 1), pixel1)),
+                               _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2), pixel2),
+                                            _mm_and_si128(_mm_srli_si128(v, 3), pixel3)));
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+            }
+          }
+#endif
           if (h == 1 && pixels > 1) {
             // Whole words; the last pixel below, so that nothing is read
             // or written past either row.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -161,7 +162,9 @@ TEST(Extraction, BlackFromRGBWMatchesThePixelRuleOnRandomRows) {
     Input band(width, 1, 4, bytes);
     const bool x = round % 2;
     const unsigned size = x ? 4 : 3, skip = x ? 1 : 0;
-    Plane k(pixels, 1, 1, 1, 0xFF), color(pixels, 1, size, 8);
+    // Two rows of planes for one input row: the second shows any byte
+    // written past the first.
+    Plane k(pixels, 2, 1, 1, 0xFF), color(pixels, 2, size, 8);
     Convert(CreateRasterFormatRGBX32SepGray8,
             x ? CreateRasterFormatXRGB32K1 : CreateRasterFormatRGB24K1, band.band, &k, &color,
             Infos(1, 1, h, 1));
@@ -181,6 +184,12 @@ TEST(Extraction, BlackFromRGBWMatchesThePixelRuleOnRandomRows) {
       }
     }
     EXPECT_EQ(k.white[0], allWhite ? 0xFF : 0) << round;
+    EXPECT_EQ(std::count(color.bytes.begin() + pixels * size, color.bytes.end(), 0xAA),
+              color.bytes.end() - color.bytes.begin() - static_cast<long>(pixels * size))
+        << round;
+    EXPECT_EQ(std::count(k.bytes.begin() + (pixels + 7) / 8, k.bytes.end(), 0xFF),
+              k.bytes.end() - k.bytes.begin() - static_cast<long>((pixels + 7) / 8))
+        << round;
     if (!allWhite && pixels % 8) {
       // Bits past the row's end keep their value.
       const unsigned past = 0xFFu >> (pixels % 8);
