@@ -52,6 +52,21 @@ unsigned long PixelsFor(const ARasterBand& band, const ARasterBand& view, unsign
   return std::min(view.GetWidth(), (band.GetWidth() + h - 1) / h);
 }
 
+#if defined(__SSE2__)
+// The first three bytes of four 4-byte pixels, as twelve bytes; the last
+// four bytes are zero.
+inline __m128i Pack3(__m128i v) {
+  const __m128i pixel0 = _mm_set_epi32(0, 0, 0, 0xFFFFFF);
+  const __m128i pixel1 = _mm_set_epi32(0, 0, 0xFFFF, static_cast<int>(0xFF000000u));
+  const __m128i pixel2 = _mm_set_epi32(0, 0xFF, static_cast<int>(0xFFFF0000u), 0);
+  const __m128i pixel3 = _mm_set_epi32(0, static_cast<int>(0xFFFFFF00u), 0, 0);
+  return _mm_or_si128(_mm_or_si128(_mm_and_si128(v, pixel0),
+                                   _mm_and_si128(_mm_srli_si128(v, 1), pixel1)),
+                      _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2), pixel2),
+                                   _mm_and_si128(_mm_srli_si128(v, 3), pixel3)));
+}
+#endif
+
 class AK8FromW8ExtractionAlgorithm : public AExtractionAlgorithm {
  public:
   unsigned Extract(const ARasterBand& band, std::vector<ARasterBand>& views,
@@ -120,23 +135,12 @@ class AColorExtraction : public AExtractionAlgorithm {
           unsigned long j = 0;
 #if defined(__SSE2__)
           if (kInSize == 4 && kOutSize == 3 && h == 1) {
-            // Four pixels' first three bytes each moved down to their
-            // place; the four bytes after them belong to the next pixels
-            // and are written again, and the sixteen bytes stored stay
-            // inside the row.
-            const __m128i pixel0 = _mm_set_epi32(0, 0, 0, 0xFFFFFF);
-            const __m128i pixel1 = _mm_set_epi32(0, 0, 0xFFFF, static_cast<int>(0xFF000000u));
-            const __m128i pixel2 = _mm_set_epi32(0, 0xFF, static_cast<int>(0xFFFF0000u), 0);
-            const __m128i pixel3 = _mm_set_epi32(0, static_cast<int>(0xFFFFFF00u), 0, 0);
-            for (; j + 6 <= pixels; j += 4, in += 16, out += 12) {
-              const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-              const __m128i bytes =
-                  _mm_or_si128(_mm_or_si128(_mm_and_si128(v, pixel0),
-                                            _mm_and_si128(_mm_srli_si128(v, 1), pixel1)),
-                               _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2), pixel2),
-                                            _mm_and_si128(_mm_srli_si128(v, 3), pixel3)));
-              _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-            }
+            // Four pixels' first three bytes; the four bytes after them
+            // belong to the next pixels and are written again, and the
+            // sixteen bytes stored stay inside the row.
+            for (; j + 6 <= pixels; j += 4, in += 16, out += 12)
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                               Pack3(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))));
           }
 #endif
           if (h == 1 && pixels > 1) {
@@ -260,6 +264,28 @@ unsigned long KBytes16(const unsigned char* in, unsigned char*& k, unsigned char
     unsigned between = ~(black | none) & 0xFFFFu;
     if (!between || !color) continue;
     changed = true;
+    if (colorSize == 3) {
+      // Four pixels at a time: each colour byte minus 255 − W, floored at
+      // 0, moved into 3-byte pixels and put where W lies between; the
+      // sixteen bytes read and stored stay inside the row.
+      const __m128i laneBits = _mm_set_epi32(8, 4, 2, 1);
+      for (unsigned n = 0; n < 4 && j + 4 * n + 6 <= pixels; ++n) {
+        const unsigned four = between >> (4 * n) & 0xF;
+        if (!four) continue;
+        between &= ~(0xFu << (4 * n));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + 16 * n));
+        const __m128i d = _mm_srli_epi32(_mm_xor_si128(v, full), 24);
+        const __m128i dark =
+            _mm_subs_epu8(v, _mm_or_si128(d, _mm_or_si128(_mm_slli_epi32(d, 8), _mm_slli_epi32(d, 16))));
+        const __m128i lanes = _mm_cmpeq_epi32(
+            _mm_and_si128(_mm_set1_epi32(static_cast<int>(four)), laneBits), laneBits);
+        unsigned char* c = color + (j + 4 * n) * 3;
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+        const __m128i put = Pack3(lanes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c),
+                         _mm_or_si128(_mm_and_si128(put, Pack3(dark)), _mm_andnot_si128(put, old)));
+      }
+    }
     for (; between; between &= between - 1) {
       const unsigned t = static_cast<unsigned>(__builtin_ctz(between));
       const unsigned char* p = pixel + 4 * t;
