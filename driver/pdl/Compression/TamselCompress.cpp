@@ -88,44 +88,67 @@ class TamselWriter {
     }
   }
 
-  // A literal is written while it grows: its command byte and its bytes of
-  // pixels still to come are filled in as the count becomes known.
-  void BeginLiteral(Source source, std::size_t offset, std::uint32_t colour, std::uint32_t seed) {
-    fCommand = fOut;
-    Command(false, source, offset, 0);
-    fCount = 1;
-    fUntilCountByte = 7;
-    fCountByte = nullptr;
+  // A literal of `count` pixels from pixel `x` of `row`: the command, the
+  // first colour when it is new, then every further pixel's colour, with a
+  // byte of pixels still to come after the 8th and after every further 255.
+  void Literal(Source source, std::size_t offset, std::size_t count, unsigned char const* row,
+               unsigned char const* seed, std::size_t x) {
+    Command(false, source, offset, count - 1 < 7 ? count - 1 : 7);
     if (source == kNew) {
-      Colour(colour, seed);
+      Colour(InnerPixelAt(row, x), InnerPixelAt(seed, x));
     }
-  }
-  void AddToLiteral(std::uint32_t colour, std::uint32_t seed) {
-    Colour(colour, seed);
-    ++fCount;
-    // A byte of pixels still to come after the 8th and every further 255th.
-    if (--fUntilCountByte == 0) {
-      if (fCountByte != nullptr) {
-        *fCountByte = 255;
+    std::size_t const first = count < 8 ? count : 8;
+    unsigned char* out = Colours(fOut, row, seed, x + 1, x + first);
+    if (count >= 8) {
+      std::size_t i = x + 8;
+      std::size_t rest = count - 8;
+      for (;;) {
+        std::size_t const chunk = rest < 255 ? rest : 255;
+        *out++ = static_cast<unsigned char>(rest < 255 ? rest : 255);
+        out = Colours(out, row, seed, i, i + chunk);
+        i += chunk;
+        rest -= chunk;
+        if (chunk < 255) break;
       }
-      fCountByte = fOut++;
-      fUntilCountByte = 255;
     }
+    fOut = out;
   }
-  void EndLiteral() {
-    *fCommand |= static_cast<unsigned char>(fCount - 1 < 7 ? fCount - 1 : 7);
-    if (fCountByte != nullptr) {
-      *fCountByte = static_cast<unsigned char>((fCount - 8) % 255);
+
+  // The colours of pixels [from, to) against the seed, read byte by byte.
+  static unsigned char* Colours(unsigned char* out, unsigned char const* row,
+                                unsigned char const* seed, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      unsigned char const* p = row + 3 * i;
+      unsigned char const* s = seed + 3 * i;
+      int const p0 = p[0];
+      int const p1 = p[1];
+      int const p2 = p[2] & 0xFE;
+      int const dr = p0 - s[0];
+      int const dg = p1 - s[1];
+      int const db = p2 - (s[2] & 0xFE);
+      // All three differences in range (db is even, so at most 30).
+      unsigned const range = static_cast<unsigned>(dr + 16) | static_cast<unsigned>(dg + 16) |
+                             static_cast<unsigned>(db + 32) >> 1;
+      if (range < 32) {
+        unsigned const v = 0x8000u | static_cast<unsigned>(dr & 0x1F) << 10 |
+                           static_cast<unsigned>(dg & 0x1F) << 5 |
+                           static_cast<unsigned>((db >> 1) & 0x1F);
+        out[0] = static_cast<unsigned char>(v >> 8);
+        out[1] = static_cast<unsigned char>(v);
+        out += 2;
+      } else {
+        out[0] = static_cast<unsigned char>(p0 >> 1);
+        out[1] = static_cast<unsigned char>((p0 << 7 | p1 >> 1) & 0xFF);
+        out[2] = static_cast<unsigned char>((p1 << 7 | p2 >> 1) & 0xFF);
+        out += 3;
+      }
     }
+    return out;
   }
 
  private:
   unsigned char* fOut;
   unsigned char* const fStart;
-  unsigned char* fCommand = nullptr;
-  unsigned char* fCountByte = nullptr;
-  std::size_t fCount = 0;
-  std::size_t fUntilCountByte = 0;  // pixels until the next count byte
 };
 
 }  // namespace
@@ -199,18 +222,25 @@ std::size_t TamselCompress(unsigned char* row, ABuffer const& seedRow, ABuffer& 
 
   std::size_t p = 0;
   while (p <= L) {
-    // Equal bytes are equal pixels; the last pixel differs from the seed.
-    std::size_t x =
-        p + pdl_compression::CountEqualBytes(row + 3 * p, seed + 3 * p, 3 * (L - p)) / 3;
-    while (x < L && InnerPixelAt(row, x) == InnerPixelAt(seed, x)) {
+    // The pixels equal to the seed's: most offsets are short, so the first
+    // few are compared a pixel at a time, longer ones a word at a time
+    // (equal bytes are equal pixels).  The last pixel differs from the seed.
+    std::size_t x = p;
+    while (x < L && x < p + 4 && InnerPixelAt(row, x) == InnerPixelAt(seed, x)) {
       ++x;
+    }
+    if (x == p + 4) {
+      x += pdl_compression::CountEqualBytes(row + 3 * x, seed + 3 * x, 3 * (L - x)) / 3;
+      while (x < L && InnerPixelAt(row, x) == InnerPixelAt(seed, x)) {
+        ++x;
+      }
     }
     std::size_t const offset = x - p;
     if (x == L) {
       restore();
       if (last != PixelAt(seed, L)) {
-        out.BeginLiteral(kNew, offset, last, PixelAt(seed, L));
-        out.EndLiteral();
+        out.Command(false, kNew, offset, 0);
+        out.Colour(last, PixelAt(seed, L));
       }
       break;
     }
@@ -230,28 +260,40 @@ std::size_t TamselCompress(unsigned char* row, ABuffer const& seedRow, ABuffer& 
       continue;
     }
     Source const source = chooseSource(colour, x);
-    out.BeginLiteral(source, offset, colour, InnerPixelAt(seed, x));
+    // The literal ends before the first pixel that equals the next one, the
+    // seed's here or to the north-east, or the cached colour; the last
+    // pixel always joins it.  Its colours are written once its end is known.
     std::size_t i = x + 1;
-    std::uint32_t c = rowPixel(i);
-    std::uint32_t seedHere = seedPixel(i);
-    for (;;) {
-      if (i == L) {
-        restore();
-        out.AddToLiteral(last, seedHere);
+    bool stopped = false;
+    if (i < L) {
+      std::uint32_t c = InnerPixelAt(row, i);
+      std::uint32_t seedHere = InnerPixelAt(seed, i);
+      while (i + 1 < L) {
+        std::uint32_t const next = InnerPixelAt(row, i + 1);
+        std::uint32_t const seedNext = InnerPixelAt(seed, i + 1);
+        if (c == next || c == seedHere || c == seedNext || c == cached) {
+          stopped = true;
+          break;
+        }
+        c = next;
+        seedHere = seedNext;
         ++i;
-        break;
       }
-      std::uint32_t const next = rowPixel(i + 1);
-      std::uint32_t const seedNext = seedPixel(i + 1);
-      if (c == next || c == seedHere || c == seedNext || c == cached) {
-        break;
+      if (!stopped) {
+        std::uint32_t const next = PixelAt(row, L);
+        std::uint32_t const seedNext = PixelAt(seed, L);
+        if (c == next || c == seedHere || c == seedNext || c == cached) {
+          stopped = true;
+        } else {
+          ++i;
+        }
       }
-      out.AddToLiteral(c, seedHere);
-      c = next;
-      seedHere = seedNext;
+    }
+    if (!stopped) {
+      restore();
       ++i;
     }
-    out.EndLiteral();
+    out.Literal(source, offset, i - x, row, seed, x);
     p = i;
   }
   restore();
