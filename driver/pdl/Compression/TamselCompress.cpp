@@ -2,6 +2,9 @@
 
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "driver/pdl/Compression/SeedScan.h"
 #include "platform/orvutils/AOrvException.h"
@@ -31,6 +34,109 @@ inline std::uint32_t InnerPixelAt(unsigned char const* pixels, std::size_t index
     return PixelAt(pixels, index);
   }
 }
+
+// The fields of the 2-byte colour form (1 rrrrr ggggg bbbbb: red and green
+// differences -16..15, the blue difference -32..30 halved) by difference +
+// 255, the top bit in each; a difference out of range gives kTooFar.
+constexpr std::uint32_t kTooFar = 0x10000u;
+struct DifferenceFields {
+  std::uint32_t red[511];
+  std::uint32_t green[511];
+  std::uint32_t blue[511];
+};
+constexpr DifferenceFields MakeFields() {
+  DifferenceFields f{};
+  for (int d = -255; d <= 255; ++d) {
+    auto const five = static_cast<std::uint32_t>(d & 0x1F);
+    f.red[d + 255] = d >= -16 && d <= 15 ? 0x8000u | five << 10 : kTooFar;
+    f.green[d + 255] = d >= -16 && d <= 15 ? 0x8000u | five << 5 : kTooFar;
+    f.blue[d + 255] = d >= -32 && d <= 30 ? 0x8000u | static_cast<std::uint32_t>((d / 2) & 0x1F)
+                                          : kTooFar;
+  }
+  return f;
+}
+inline DifferenceFields const& Fields() {
+  static constexpr DifferenceFields kFields = MakeFields();
+  return kFields;
+}
+
+// The pixels at which a literal ends, sixteen at a time: bit 3k is set when
+// pixel k of the 48 bytes at `row` equals the next pixel, the seed's pixel
+// there or to the north-east, or the cached colour (all masked).  Reads 51
+// bytes of the row and of the seed.
+class StopScan {
+ public:
+#if defined(__SSE2__)
+  StopScan() {
+    for (int k = 0; k < 48; ++k) fMaskBytes[k] = k % 3 == 2 ? 0xFE : 0xFF;
+    for (int r = 0; r < 3; ++r) {
+      fMask[r] = _mm_loadu_si128(reinterpret_cast<__m128i const*>(fMaskBytes + 16 * r));
+    }
+  }
+
+  std::uint64_t Stops(unsigned char const* row, unsigned char const* seed, std::uint32_t cached) {
+    if (cached != fCachedFor || !fHaveCached) {
+      unsigned char bytes[48];
+      for (int k = 0; k < 48; k += 3) {
+        bytes[k] = static_cast<unsigned char>(cached >> 8);
+        bytes[k + 1] = static_cast<unsigned char>(cached >> 16);
+        bytes[k + 2] = static_cast<unsigned char>(cached >> 24);
+      }
+      for (int r = 0; r < 3; ++r) {
+        fCached[r] = _mm_loadu_si128(reinterpret_cast<__m128i const*>(bytes + 16 * r));
+      }
+      fCachedFor = cached;
+      fHaveCached = true;
+    }
+    std::uint64_t next = 0;
+    std::uint64_t here = 0;
+    std::uint64_t northEast = 0;
+    std::uint64_t same = 0;
+    for (int r = 0; r < 3; ++r) {
+      __m128i const c = _mm_and_si128(Load(row + 16 * r), fMask[r]);
+      __m128i const n = _mm_and_si128(Load(row + 3 + 16 * r), fMask[r]);
+      __m128i const s = _mm_and_si128(Load(seed + 16 * r), fMask[r]);
+      __m128i const e = _mm_and_si128(Load(seed + 3 + 16 * r), fMask[r]);
+      int const shift = 16 * r;
+      next |= Bits(_mm_cmpeq_epi8(c, n)) << shift;
+      here |= Bits(_mm_cmpeq_epi8(c, s)) << shift;
+      northEast |= Bits(_mm_cmpeq_epi8(c, e)) << shift;
+      same |= Bits(_mm_cmpeq_epi8(c, fCached[r])) << shift;
+    }
+    return Whole(next) | Whole(here) | Whole(northEast) | Whole(same);
+  }
+
+ private:
+  static __m128i Load(unsigned char const* p) {
+    return _mm_loadu_si128(reinterpret_cast<__m128i const*>(p));
+  }
+  static std::uint64_t Bits(__m128i equal) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(equal)));
+  }
+  // Bit 3k where bytes 3k, 3k + 1 and 3k + 2 are all equal.
+  static std::uint64_t Whole(std::uint64_t bytes) {
+    return bytes & bytes >> 1 & bytes >> 2 & 0x0000249249249249u;
+  }
+
+  unsigned char fMaskBytes[48];
+  __m128i fMask[3];
+  __m128i fCached[3];
+  std::uint32_t fCachedFor = 0;
+  bool fHaveCached = false;
+#else
+  std::uint64_t Stops(unsigned char const* row, unsigned char const* seed, std::uint32_t cached) {
+    std::uint64_t stops = 0;
+    for (std::size_t k = 0; k < 16; ++k) {
+      std::uint32_t const c = InnerPixelAt(row, k);
+      if (c == InnerPixelAt(row, k + 1) || c == InnerPixelAt(seed, k) ||
+          c == InnerPixelAt(seed, k + 1) || c == cached) {
+        stops |= std::uint64_t{1} << (3 * k);
+      }
+    }
+    return stops;
+  }
+#endif
+};
 
 class TamselWriter {
  public:
@@ -115,24 +221,20 @@ class TamselWriter {
   }
 
   // The colours of pixels [from, to) against the seed, read byte by byte.
+  // Each difference is looked up as its field of the 2-byte form, or as
+  // kTooFar when it does not fit there.
   static unsigned char* Colours(unsigned char* out, unsigned char const* row,
                                 unsigned char const* seed, std::size_t from, std::size_t to) {
+    DifferenceFields const& fields = Fields();
     for (std::size_t i = from; i < to; ++i) {
       unsigned char const* p = row + 3 * i;
       unsigned char const* s = seed + 3 * i;
       int const p0 = p[0];
       int const p1 = p[1];
       int const p2 = p[2] & 0xFE;
-      int const dr = p0 - s[0];
-      int const dg = p1 - s[1];
-      int const db = p2 - (s[2] & 0xFE);
-      // All three differences in range (db is even, so at most 30).
-      unsigned const range = static_cast<unsigned>(dr + 16) | static_cast<unsigned>(dg + 16) |
-                             static_cast<unsigned>(db + 32) >> 1;
-      if (range < 32) {
-        unsigned const v = 0x8000u | static_cast<unsigned>(dr & 0x1F) << 10 |
-                           static_cast<unsigned>(dg & 0x1F) << 5 |
-                           static_cast<unsigned>((db >> 1) & 0x1F);
+      std::uint32_t const v = fields.red[p0 - s[0] + 255] | fields.green[p1 - s[1] + 255] |
+                              fields.blue[p2 - (s[2] & 0xFE) + 255];
+      if (v < kTooFar) {
         out[0] = static_cast<unsigned char>(v >> 8);
         out[1] = static_cast<unsigned char>(v);
         out += 2;
@@ -220,6 +322,7 @@ std::size_t TamselCompress(unsigned char* row, ABuffer const& seedRow, ABuffer& 
     return kNew;
   };
 
+  StopScan scan;
   std::size_t p = 0;
   while (p <= L) {
     // The pixels equal to the seed's: most offsets are short, so the first
@@ -265,7 +368,17 @@ std::size_t TamselCompress(unsigned char* row, ABuffer const& seedRow, ABuffer& 
     // pixel always joins it.  Its colours are written once its end is known.
     std::size_t i = x + 1;
     bool stopped = false;
-    if (i < L) {
+    // Sixteen pixels at a time while pixel i + 16 is not the last.
+    while (i + 17 <= L) {
+      std::uint64_t const stops = scan.Stops(row + 3 * i, seed + 3 * i, cached);
+      if (stops != 0) {
+        i += static_cast<std::size_t>(std::countr_zero(stops)) / 3;
+        stopped = true;
+        break;
+      }
+      i += 16;
+    }
+    if (!stopped && i < L) {
       std::uint32_t c = InnerPixelAt(row, i);
       std::uint32_t seedHere = InnerPixelAt(seed, i);
       while (i + 1 < L) {
