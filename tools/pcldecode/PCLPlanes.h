@@ -19,9 +19,9 @@
 namespace pcldecode {
 
 struct PlanePage {
-  std::size_t number = 0;               // 1 for the stream's first page
-  std::size_t height = 0;               // rows
-  std::vector<std::size_t> planeBytes;  // bytes of a row of each plane, in row order
+  std::size_t number = 0;                         // 1 for the stream's first page
+  std::size_t height = 0;                         // rows
+  std::vector<std::size_t> planeBytes;            // bytes of a row of each plane, in row order
   std::vector<std::vector<std::uint8_t>> planes;  // height rows of planeBytes[i] each
 
   // Whether plane `i` has a dot at pixel x of row y (most significant bit

@@ -94,7 +94,8 @@ WhiteReference ReadWhiteReference(std::string const& path) {
   reference.white.resize(reference.width * reference.height);
   for (std::size_t i = 0; i < reference.white.size(); ++i) {
     bool white = true;
-    for (std::size_t c = 0; c < channels; ++c) white = white && bytes[pos + i * channels + c] == 255;
+    for (std::size_t c = 0; c < channels; ++c)
+      white = white && bytes[pos + i * channels + c] == 255;
     reference.white[i] = white;
   }
   return reference;
@@ -118,7 +119,8 @@ PlaneStatistics Measure(InkPlane const& plane, std::size_t tile, WhiteReference 
       unsigned const value = plane.Ink(x, y);
       tiles[x / tile] += value;
       total += value;
-      if (reference && reference->white[ry * reference->width + x * reference->width / plane.width]) {
+      if (reference &&
+          reference->white[ry * reference->width + x * reference->width / plane.width]) {
         ++s.whitePixels;
         if (value > 0) ++s.dotsOnWhite;
       }

@@ -24,9 +24,9 @@ struct InkPlane {
   Kind kind = kBits;
   std::uint8_t const* data = nullptr;
   std::size_t rowBytes = 0;
-  std::size_t step = 0;       // channel: bytes a pixel
-  std::size_t offset = 0;     // channel: the channel's byte in a pixel
-  std::uint8_t orMask = 0;    // channel: bits that are not carried (read as set)
+  std::size_t step = 0;     // channel: bytes a pixel
+  std::size_t offset = 0;   // channel: the channel's byte in a pixel
+  std::uint8_t orMask = 0;  // channel: bits that are not carried (read as set)
 
   unsigned Ink(std::size_t x, std::size_t y) const {  // 0 … 255
     if (kind == kBits) return (data[y * rowBytes + x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
@@ -55,8 +55,8 @@ struct PlaneStatistics {
   std::size_t width = 0;
   std::size_t height = 0;
   std::size_t tile = 0;
-  std::size_t columns = 0;  // tiles across
-  std::size_t rows = 0;     // tiles down
+  std::size_t columns = 0;      // tiles across
+  std::size_t rows = 0;         // tiles down
   std::vector<double> density;  // per tile, row-major: ink / (255 × pixels of the tile)
   double mean = 0;              // over the whole plane
   bool whiteChecked = false;

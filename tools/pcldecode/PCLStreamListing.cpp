@@ -94,7 +94,7 @@ bool IsDataParameter(std::string const& group, char character) {
 std::vector<StreamItem> ParseStream(std::uint8_t const* data, std::size_t size, bool barePlanes) {
   std::vector<StreamItem> items;
   bool pjl = false;
-  bool raster = false;     // between a raster start and its end
+  bool raster = false;      // between a raster start and its end
   bool afterPlane = false;  // the last unit was a "*b" escape
   // The parameters of one escape from `p` on; false when none is there.
   auto parameters = [&](StreamItem& item, std::size_t& p) {

@@ -28,7 +28,7 @@ struct StreamItem {
   };
   Kind kind = kText;
   bool bare = false;  // a "*b" escape without ESC *b of its own
-  std::string text;  // the PJL line without its end, the text, or the escape's p and g
+  std::string text;   // the PJL line without its end, the text, or the escape's p and g
   std::vector<Parameter> parameters;
 };
 

@@ -35,8 +35,8 @@ int Usage() {
 
 }  // namespace
 
-int ListMain(int argc, char** argv);  // ListMain.cpp
-int PNGMain(int argc, char** argv);   // PNGMain.cpp
+int ListMain(int argc, char** argv);   // ListMain.cpp
+int PNGMain(int argc, char** argv);    // PNGMain.cpp
 int StatsMain(int argc, char** argv);  // StatsMain.cpp
 
 int main(int argc, char** argv) {

@@ -50,8 +50,8 @@ constexpr DifferenceFields MakeFields() {
     auto const five = static_cast<std::uint32_t>(d & 0x1F);
     f.red[d + 255] = d >= -16 && d <= 15 ? 0x8000u | five << 10 : kTooFar;
     f.green[d + 255] = d >= -16 && d <= 15 ? 0x8000u | five << 5 : kTooFar;
-    f.blue[d + 255] = d >= -32 && d <= 30 ? 0x8000u | static_cast<std::uint32_t>((d / 2) & 0x1F)
-                                          : kTooFar;
+    f.blue[d + 255] =
+        d >= -32 && d <= 30 ? 0x8000u | static_cast<std::uint32_t>((d / 2) & 0x1F) : kTooFar;
   }
   return f;
 }

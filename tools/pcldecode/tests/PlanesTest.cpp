@@ -28,8 +28,8 @@ using namespace std::string_literals;
 // blank rows, a band of one row; page 2: two blank rows only.
 std::string const kBand1 =
     "\x1b*r1A\x1b*b2M"
-    "3v\x01\xf0\x0f"           // K: a literal of 2
-    "0v"                       // C: empty
+    "3v\x01\xf0\x0f"            // K: a literal of 2
+    "0v"                        // C: empty
     "\x1b*b0M\x1b*b2v\xaa\x55"  // M: as it is
     "\x1b*b2M\x1b*b2W\x00\xff"  // Y: FF, the zero byte after it not carried
     "3v\x01\x00\x80"
@@ -46,7 +46,8 @@ std::string const kStream = std::string("\x1b*o4W\x0d\x03\x00\x00", 9) +  // dat
 std::vector<pcldecode::PlanePage> Pages(std::string const& stream, std::size_t width) {
   std::vector<pcldecode::PlanePage> pages;
   pcldecode::ForEachPlanePage(reinterpret_cast<std::uint8_t const*>(stream.data()), stream.size(),
-                              width, [&](pcldecode::PlanePage const& page) { pages.push_back(page); });
+                              width,
+                              [&](pcldecode::PlanePage const& page) { pages.push_back(page); });
   return pages;
 }
 
@@ -82,12 +83,21 @@ TEST(PlanesTest, BadStreamsAndWhatIsNoPlane) {
     std::size_t pages;  // when it decodes
     char const* error;  // else a part of the message
   } const cases[] = {
-      {"a count outside a raster is text", "\x1b*b2M" "3v\x01\xf0\x0f\x0c", 0, nullptr},
+      {"a count outside a raster is text",
+       "\x1b*b2M"
+       "3v\x01\xf0\x0f\x0c",
+       0, nullptr},
       {"a count after text is text", "\x1b*r1A\x1b*b2Mx3v\x01\xf0\x0f\x1b*rC\x0c", 1, nullptr},
-      {"compression 3", "\x1b*r1A\x1b*b3M" "0W\x0c", 0, "compression 3"},
+      {"compression 3",
+       "\x1b*r1A\x1b*b3M"
+       "0W\x0c",
+       0, "compression 3"},
       {"a plane longer than the width", "\x1b*r1A\x1b*b0M\x1b*b3W\x01\x02\x03\x0c", 0,
        "longer than 2"},
-      {"method 2 data cut short", "\x1b*r1A\x1b*b2M" "2W\x05\x01\x0c", 0, "method 2"},
+      {"method 2 data cut short",
+       "\x1b*r1A\x1b*b2M"
+       "2W\x05\x01\x0c",
+       0, "method 2"},
       {"a move by no rows", "\x1b*r1A\x1b*p+Y\x0c", 0, "vertical move"},
   };
   for (Case const& c : cases) {
@@ -195,8 +205,7 @@ TEST_F(PlanesToolTest, PlanesGoToBitmapsAndStatisticsCheckTheWhite) {
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 8; ++x) pgm += (x < 4 && y < 1) ? '\x80' : '\xff';
   std::ofstream(fDir + "/white.pgm", std::ios::binary) << pgm;
-  ASSERT_EQ(Run(kStream,
-                "--stats --halftoned --width 16 --tile 8 --white '" + fDir + "/white.pgm'",
+  ASSERT_EQ(Run(kStream, "--stats --halftoned --width 16 --tile 8 --white '" + fDir + "/white.pgm'",
                 output),
             3);
   EXPECT_EQ(output,
@@ -214,7 +223,9 @@ TEST_F(PlanesToolTest, PlanesGoToBitmapsAndStatisticsCheckTheWhite) {
             "page 1 plane 4 white 80 dots-on-white 0\n");
 
   // Without dots on white the status is 0; a bad reference is an error.
-  std::string const clean = "\x1b*r1A\x1b*b2M" "2W\x00\x80\x1b*rC\x0c"s;
+  std::string const clean =
+      "\x1b*r1A\x1b*b2M"
+      "2W\x00\x80\x1b*rC\x0c"s;
   EXPECT_EQ(Run(clean, "--stats --halftoned --width 16 --white '" + fDir + "/white.pgm'", output),
             0);
   std::ofstream(fDir + "/bad.pgm") << "P2\n1 1\n255\n0\n";

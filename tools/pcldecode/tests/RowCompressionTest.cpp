@@ -512,7 +512,8 @@ TEST(EquivalenceTest, TamselMatchesThePixelLoop) {
     Bytes row = seed;
     std::size_t x = 0;
     while (x < pixels) {
-      std::size_t const piece = std::min<std::size_t>(pixels - x, 1 + random() % (random() % 8 == 0 ? 600 : 12));
+      std::size_t const piece =
+          std::min<std::size_t>(pixels - x, 1 + random() % (random() % 8 == 0 ? 600 : 12));
       unsigned const kind = random() % 4;
       std::uint8_t const value = static_cast<std::uint8_t>(random());
       for (std::size_t k = 3 * x; k < 3 * (x + piece); ++k) {
