@@ -29,7 +29,8 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: orv-pcldecode --method 9|2|tamsel --width BYTES [--white-seed] [FILE]\n";
+  std::cerr << "usage: orv-pcldecode --method 9|2|tamsel --width BYTES [--white-seed] [FILE]\n"
+               "       (also --list, --encode, --png, --planes, --stats: see the README)\n";
   return 2;
 }
 
