@@ -76,15 +76,19 @@ class StopScan {
 
   std::uint64_t Stops(unsigned char const* row, unsigned char const* seed, std::uint32_t cached) {
     if (cached != fCachedFor || !fHaveCached) {
-      unsigned char bytes[48];
-      for (int k = 0; k < 48; k += 3) {
-        bytes[k] = static_cast<unsigned char>(cached >> 8);
-        bytes[k + 1] = static_cast<unsigned char>(cached >> 16);
-        bytes[k + 2] = static_cast<unsigned char>(cached >> 24);
-      }
-      for (int r = 0; r < 3; ++r) {
-        fCached[r] = _mm_loadu_si128(reinterpret_cast<__m128i const*>(bytes + 16 * r));
-      }
+      // The colour's three bytes repeated, as 8-byte pieces that start at
+      // each of its bytes (x86 is little-endian: the low byte comes first).
+      std::uint64_t const v = cached >> 8;
+      auto repeat = [](std::uint64_t three) { return three | three << 24 | three << 48; };
+      auto piece = [](std::uint64_t bytes) { return static_cast<long long>(bytes); };
+      std::uint64_t const from0 = repeat(v);
+      std::uint64_t const from1 = repeat(v >> 8 | (v & 0xFF) << 16);
+      std::uint64_t const from2 = repeat(v >> 16 | (v & 0xFFFF) << 8);
+      // Bytes 0, 8, 16, 24, 32 and 40 of the 48 fall on colour bytes 0, 2, 1,
+      // 0, 2 and 1.
+      fCached[0] = _mm_set_epi64x(piece(from2), piece(from0));
+      fCached[1] = _mm_set_epi64x(piece(from0), piece(from1));
+      fCached[2] = _mm_set_epi64x(piece(from1), piece(from2));
       fCachedFor = cached;
       fHaveCached = true;
     }
