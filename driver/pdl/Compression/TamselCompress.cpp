@@ -5,6 +5,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ORV_TAMSEL_SHUFFLES 1
+#else
+#define ORV_TAMSEL_SHUFFLES 0
+#endif
 
 #include "driver/pdl/Compression/SeedScan.h"
 #include "platform/orvutils/AOrvException.h"
@@ -202,20 +208,20 @@ class TamselWriter {
   // first colour when it is new, then every further pixel's colour, with a
   // byte of pixels still to come after the 8th and after every further 255.
   void Literal(Source source, std::size_t offset, std::size_t count, unsigned char const* row,
-               unsigned char const* seed, std::size_t x) {
+               unsigned char const* seed, std::size_t x, std::size_t pixels) {
     Command(false, source, offset, count - 1 < 7 ? count - 1 : 7);
     if (source == kNew) {
       Colour(InnerPixelAt(row, x), InnerPixelAt(seed, x));
     }
     std::size_t const first = count < 8 ? count : 8;
-    unsigned char* out = Colours(fOut, row, seed, x + 1, x + first);
+    unsigned char* out = Colours(fOut, row, seed, x + 1, x + first, pixels);
     if (count >= 8) {
       std::size_t i = x + 8;
       std::size_t rest = count - 8;
       for (;;) {
         std::size_t const chunk = rest < 255 ? rest : 255;
         *out++ = static_cast<unsigned char>(rest < 255 ? rest : 255);
-        out = Colours(out, row, seed, i, i + chunk);
+        out = Colours(out, row, seed, i, i + chunk, pixels);
         i += chunk;
         rest -= chunk;
         if (chunk < 255) break;
@@ -224,33 +230,94 @@ class TamselWriter {
     fOut = out;
   }
 
-  // The colours of pixels [from, to) against the seed, read byte by byte.
-  // Each difference is looked up as its field of the 2-byte form, or as
-  // kTooFar when it does not fit there.
+  // The colours of pixels [from, to) against the seed, in rows of `pixels`
+  // pixels.  Where the vector unit has byte shuffles, near colours go four
+  // at a time while 16 bytes can be read; after four that are not all near,
+  // the next sixteen go one at a time.
   static unsigned char* Colours(unsigned char* out, unsigned char const* row,
-                                unsigned char const* seed, std::size_t from, std::size_t to) {
+                                unsigned char const* seed, std::size_t from, std::size_t to,
+                                std::size_t pixels) {
     DifferenceFields const& fields = Fields();
-    for (std::size_t i = from; i < to; ++i) {
-      unsigned char const* p = row + 3 * i;
-      unsigned char const* s = seed + 3 * i;
-      int const p0 = p[0];
-      int const p1 = p[1];
-      int const p2 = p[2] & 0xFE;
-      std::uint32_t const v = fields.red[p0 - s[0] + 255] | fields.green[p1 - s[1] + 255] |
-                              fields.blue[p2 - (s[2] & 0xFE) + 255];
-      if (v < kTooFar) {
-        out[0] = static_cast<unsigned char>(v >> 8);
-        out[1] = static_cast<unsigned char>(v);
-        out += 2;
-      } else {
-        out[0] = static_cast<unsigned char>(p0 >> 1);
-        out[1] = static_cast<unsigned char>((p0 << 7 | p1 >> 1) & 0xFF);
-        out[2] = static_cast<unsigned char>((p1 << 7 | p2 >> 1) & 0xFF);
-        out += 3;
+    std::size_t i = from;
+    while (i < to) {
+#if ORV_TAMSEL_SHUFFLES
+      if (HaveShuffles()) {
+        out = NearColours4(out, row, seed, i, to, pixels);
+      }
+#endif
+      std::size_t const end = to - i < 16 ? to : i + 16;
+      for (; i < end; ++i) {
+        out = Colour(out, fields, row + 3 * i, seed + 3 * i);
       }
     }
     return out;
   }
+
+  // One colour, its bytes read one by one: each difference is looked up as
+  // its field of the 2-byte form, or as kTooFar when it does not fit there.
+  static unsigned char* Colour(unsigned char* out, DifferenceFields const& fields,
+                               unsigned char const* p, unsigned char const* s) {
+    int const p0 = p[0];
+    int const p1 = p[1];
+    int const p2 = p[2] & 0xFE;
+    std::uint32_t const v = fields.red[p0 - s[0] + 255] | fields.green[p1 - s[1] + 255] |
+                            fields.blue[p2 - (s[2] & 0xFE) + 255];
+    if (v < kTooFar) {
+      out[0] = static_cast<unsigned char>(v >> 8);
+      out[1] = static_cast<unsigned char>(v);
+      return out + 2;
+    }
+    out[0] = static_cast<unsigned char>(p0 >> 1);
+    out[1] = static_cast<unsigned char>((p0 << 7 | p1 >> 1) & 0xFF);
+    out[2] = static_cast<unsigned char>((p1 << 7 | p2 >> 1) & 0xFF);
+    return out + 3;
+  }
+
+#if ORV_TAMSEL_SHUFFLES
+  static bool HaveShuffles() {
+    static bool const kHave = __builtin_cpu_supports("ssse3");
+    return kHave;
+  }
+
+  // The 2-byte colours of pixels i, i + 1, … four at a time, while all four
+  // are near their seed pixels, before `to` and with 16 bytes to read.
+  __attribute__((target("ssse3"))) static unsigned char* NearColours4(
+      unsigned char* out, unsigned char const* row, unsigned char const* seed, std::size_t& i,
+      std::size_t to, std::size_t pixels) {
+    __m128i const split01 = _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 1, -1, 4, -1, 7, -1, 10, -1);
+    __m128i const split2 =
+        _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    __m128i const notCarried = _mm_set1_epi16(0xFE);
+    __m128i const bias01 = _mm_set1_epi16(16);
+    __m128i const bias2 = _mm_set1_epi16(32);
+    __m128i const outside01 = _mm_set1_epi16(~31);
+    __m128i const outside2 = _mm_set1_epi16(~63);
+    __m128i const five = _mm_set1_epi16(31);
+    __m128i const top = _mm_set1_epi16(static_cast<short>(0x8000));
+    while (to - i >= 4 && pixels - i >= 6) {
+      __m128i const r = _mm_loadu_si128(reinterpret_cast<__m128i const*>(row + 3 * i));
+      __m128i const s = _mm_loadu_si128(reinterpret_cast<__m128i const*>(seed + 3 * i));
+      // Lanes 0-3: the differences of byte 0 of the four pixels, 4-7: of
+      // byte 1; and of byte 2 (its bit 0 not carried).
+      __m128i const d01 = _mm_sub_epi16(_mm_shuffle_epi8(r, split01), _mm_shuffle_epi8(s, split01));
+      __m128i const d2 = _mm_sub_epi16(_mm_and_si128(_mm_shuffle_epi8(r, split2), notCarried),
+                                       _mm_and_si128(_mm_shuffle_epi8(s, split2), notCarried));
+      __m128i const outside = _mm_or_si128(_mm_and_si128(_mm_add_epi16(d01, bias01), outside01),
+                                           _mm_and_si128(_mm_add_epi16(d2, bias2), outside2));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, _mm_setzero_si128())) != 0xFFFF) break;
+      __m128i const f01 = _mm_and_si128(d01, five);
+      __m128i code =
+          _mm_or_si128(_mm_slli_epi16(f01, 10), _mm_srli_si128(_mm_slli_epi16(f01, 5), 8));
+      code = _mm_or_si128(code, _mm_and_si128(_mm_srai_epi16(d2, 1), five));
+      code = _mm_or_si128(code, top);
+      code = _mm_or_si128(_mm_slli_epi16(code, 8), _mm_srli_epi16(code, 8));  // high byte first
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), code);
+      out += 8;
+      i += 4;
+    }
+    return out;
+  }
+#endif
 
  private:
   unsigned char* fOut;
@@ -410,7 +477,7 @@ std::size_t TamselCompress(unsigned char* row, ABuffer const& seedRow, ABuffer& 
       restore();
       ++i;
     }
-    out.Literal(source, offset, i - x, row, seed, x);
+    out.Literal(source, offset, i - x, row, seed, x, n);
     p = i;
   }
   restore();
