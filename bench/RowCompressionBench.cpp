@@ -1,14 +1,15 @@
 // The row encoders on the rows of a 600 dpi Letter page (5100 pixels: K
 // rows of 638 bytes at 1 bit a pixel, RGB rows of 15300 bytes), streamed
 // from a page-sized buffer with the previous row as the seed.  Each line
-// gives the encoder's GB/s on one core, memcpy of the same rows measured in
-// the same run, and their ratio.  Row sets: text-like (white pages with
-// sparse strokes), photo-like (smooth tones with small noise) and noisy
-// (random bytes, reported only).
+// gives the encoder's GB/s of CPU time on one core, memcpy of the same rows
+// measured in the same run (also by CPU time), and their ratio.  Row sets:
+// text-like (white pages with sparse strokes), photo-like (smooth tones with
+// small noise) and noisy (random bytes, reported only).
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -96,19 +97,26 @@ std::vector<std::uint8_t> RGBPage(Kind kind) {
   return page;
 }
 
-// memcpy of the same rows from the same page, in GB/s.
+// The CPU time of this thread in seconds: like the encoders' figures, the
+// reference is not slowed by other work on a shared machine.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// memcpy of the same rows from the same page, in GB/s of CPU time.
 double MemcpyGBps(std::vector<std::uint8_t> const& page, std::size_t rowBytes) {
   std::vector<std::uint8_t> row(rowBytes);
   double best = 0;
   for (int pass = 0; pass < 5; ++pass) {
-    auto const start = std::chrono::steady_clock::now();
+    double const start = ThreadSeconds();
     for (std::size_t y = 0; y < kRows; ++y) {
       std::memcpy(row.data(), page.data() + y * rowBytes, rowBytes);
       benchmark::DoNotOptimize(row.data());
       benchmark::ClobberMemory();
     }
-    double const seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double const seconds = ThreadSeconds() - start;
     best = std::max(best, double(page.size()) / seconds / 1e9);
   }
   return best;

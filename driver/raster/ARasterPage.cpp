@@ -356,6 +356,11 @@ void ARasterPage::CalculatePageConstraints() {
     clip.left = (W - (cw + ow)) / 2;
     clip.top = (H - (ch + oh)) / 2;
   }
+  // The content's far edges come from where it starts in the raster, before
+  // a start above or left of the raster moves into the padding: the padding
+  // takes what the raster lacks, so each row stays cw + ow wide in all.
+  clip.right = clip.left + cw + ow;
+  clip.bottom = clip.top + ch + oh;
   if (clip.top < 0) {
     pad.top -= clip.top;
     clip.top = 0;
@@ -366,8 +371,6 @@ void ARasterPage::CalculatePageConstraints() {
   }
   if (fPageNumber % 2 == 0 && Raw(fHeader.Duplex) == 1 && Raw(fHeader.Tumble) == 0)
     pad.top = std::max(0.0, (P.bottom - R.bottom) * v / 72 - (R.top - P.top) * v / 72 + pad.top);
-  clip.right = clip.left + cw + ow;
-  clip.bottom = clip.top + ch + oh;
   if (clip.bottom > H) {
     pad.bottom += clip.bottom - H;
     clip.bottom = H;

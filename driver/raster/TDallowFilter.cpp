@@ -1,7 +1,13 @@
 #include "driver/raster/TDallowFilter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -50,6 +56,9 @@ TDallowFilter::TDallowFilter(int width, std::uint8_t pixelTypes, unsigned thresh
     : fWidth(width > 0 ? width : 0), fInputBytesPerPixel(pixelTypes), fThreshold(threshold) {
   for (auto& row : fRows) row.assign(static_cast<std::size_t>(fWidth), 0);
   for (auto& flags : fFlags) flags.assign(static_cast<std::size_t>(fWidth), 0);
+  fMarks.assign(static_cast<std::size_t>(fWidth), 0);
+  fAverages.assign(static_cast<std::size_t>(fWidth), 0);
+  fBlocks.assign(static_cast<std::size_t>(fWidth), 0);
 }
 
 long TDallowFilter::Count(unsigned offset) const {
@@ -60,11 +69,40 @@ void TDallowFilter::submitRowToFilter(unsigned char* row) {
   const int n = fBufferedRows;
   fCallerRows[n] = row;
   Pixel* work = fRows[n].data();
-  if (fInputBytesPerPixel == 4) {
+  if (fInputBytesPerPixel == 4 && std::endian::native == std::endian::little) {
+    // The work pixel is the input's four bytes read as one little-endian word.
+    std::memcpy(work, row, static_cast<std::size_t>(fWidth) * 4);
+  } else if (fInputBytesPerPixel == 4) {
     for (long i = 0; i < fWidth; ++i, row += 4)
       work[i] = Pixel{row[0]} | Pixel{row[1]} << 8 | Pixel{row[2]} << 16 | Pixel{row[3]} << 24;
   } else {
-    for (long i = 0; i < fWidth; ++i, row += 3)
+    long i = 0;
+#if defined(__SSE2__)
+    // Four pixels from twelve bytes: each moved up into its own word, one
+    // byte up for the first, two for the second …  The sixteen bytes read
+    // stay inside the row.
+    const __m128i lane0 = _mm_set_epi32(0, 0, 0, -256), lane1 = _mm_set_epi32(0, 0, -256, 0);
+    const __m128i lane2 = _mm_set_epi32(0, -256, 0, 0), lane3 = _mm_set_epi32(-256, 0, 0, 0);
+    for (; i + 6 <= fWidth; i += 4, row += 12) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+      const __m128i words = _mm_or_si128(
+          _mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 1), lane0),
+                       _mm_and_si128(_mm_slli_si128(v, 2), lane1)),
+          _mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 3), lane2),
+                       _mm_and_si128(_mm_slli_si128(v, 4), lane3)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(work + i), words);
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+      // A word read at each pixel holds its three bytes low; all but the
+      // last pixel, so that nothing past the row is read.
+      for (; i + 1 < fWidth; ++i, row += 3) {
+        std::uint32_t word;
+        std::memcpy(&word, row, 4);
+        work[i] = word << 8;
+      }
+    }
+    for (; i < fWidth; ++i, row += 3)
       work[i] = Pixel{row[0]} << 8 | Pixel{row[1]} << 16 | Pixel{row[2]} << 24;
   }
   fBufferedRows = n + 1;
@@ -103,7 +141,9 @@ void TDallowFilter::writeBufferedRows() {
 
 std::size_t TDallowFilter::CopyRowOut(unsigned char* destination, const Pixel* source,
                                       std::uint8_t bytesPerPixel, long count) {
-  if (bytesPerPixel == 4) {
+  if (bytesPerPixel == 4 && std::endian::native == std::endian::little) {
+    std::memcpy(destination, source, static_cast<std::size_t>(count) * 4);
+  } else if (bytesPerPixel == 4) {
     for (long i = 0; i < count; ++i, destination += 4) {
       destination[0] = static_cast<unsigned char>(source[i]);
       destination[1] = static_cast<unsigned char>(source[i] >> 8);
@@ -111,7 +151,35 @@ std::size_t TDallowFilter::CopyRowOut(unsigned char* destination, const Pixel* s
       destination[3] = static_cast<unsigned char>(source[i] >> 24);
     }
   } else {
-    for (long i = 0; i < count; ++i, destination += 3) {
+    long i = 0;
+#if defined(__SSE2__)
+    // Four pixels into twelve bytes, each word's top three bytes moved down
+    // to its place; the four bytes after them, zero, belong to the next
+    // pixels and are written again, and the sixteen bytes stored stay
+    // inside the row.
+    const __m128i pixel0 = _mm_set_epi32(0, 0, 0, 0xFFFFFF);
+    const __m128i pixel1 = _mm_set_epi32(0, 0, 0xFFFF, static_cast<int>(0xFF000000u));
+    const __m128i pixel2 = _mm_set_epi32(0, 0xFF, static_cast<int>(0xFFFF0000u), 0);
+    const __m128i pixel3 = _mm_set_epi32(0, static_cast<int>(0xFFFFFF00u), 0, 0);
+    for (; i + 6 <= count; i += 4, destination += 12) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+      const __m128i bytes = _mm_or_si128(
+          _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 1), pixel0),
+                       _mm_and_si128(_mm_srli_si128(v, 2), pixel1)),
+          _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 3), pixel2),
+                       _mm_and_si128(_mm_srli_si128(v, 4), pixel3)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), bytes);
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+      // Each word written spills one byte that the next pixel overwrites;
+      // the last pixel below, so that nothing past the row is written.
+      for (; i + 1 < count; ++i, destination += 3) {
+        const std::uint32_t word = source[i] >> 8;
+        std::memcpy(destination, &word, 4);
+      }
+    }
+    for (; i < count; ++i, destination += 3) {
       destination[0] = static_cast<unsigned char>(source[i] >> 8);
       destination[1] = static_cast<unsigned char>(source[i] >> 16);
       destination[2] = static_cast<unsigned char>(source[i] >> 24);
@@ -151,26 +219,282 @@ void TDallowFilter::Filter1RawRow(Pixel* row, long count, std::uint32_t* flags) 
   }
 }
 
+// Marks of a column in the pair pass's table.
+namespace {
+enum : unsigned char { kBothWhite = 1, kVerticalSimilar = 2, kPairSimilar = 4, kGroupDone = 8 };
+
+#if defined(__SSE2__)
+// Four pixels at a time in SSE2 registers.  Components as 16-bit lanes:
+// after clearing B's low bit, a pixel word shifted right by 8 in each
+// 16-bit half holds R in its low lane and B′ in its high lane.
+const __m128i kKeep = _mm_set1_epi32(static_cast<int>(0xFEFFFF00u));
+
+struct Parts {
+  __m128i rb;  // R, B′ as 16-bit lanes
+  __m128i g;   // G as 32-bit lanes
+};
+inline Parts Split(__m128i x) {
+  x = _mm_and_si128(x, kKeep);
+  return {_mm_srli_epi16(x, 8), _mm_and_si128(_mm_srli_epi32(x, 16), _mm_set1_epi32(0xFF))};
+}
+
+// True lanes where v lies outside −limit … limit.
+inline __m128i Outside(__m128i v, __m128i limit) {
+  return _mm_or_si128(_mm_cmpgt_epi32(v, limit),
+                      _mm_cmpgt_epi32(_mm_sub_epi32(_mm_setzero_si128(), limit), v));
+}
+
+// Lanes all ones where the pixels are similar at t (t ≤ 0xFFFF).  |d| ÷ 2^k
+// ≤ t is |d| ≤ t · 2^k + 2^k − 1.
+inline __m128i VSimilar(const Parts& x, const Parts& y, std::int32_t t) {
+  const __m128i drb = _mm_sub_epi16(x.rb, y.rb);
+  const __m128i dg = _mm_sub_epi32(x.g, y.g);
+  const __m128i dy = _mm_add_epi32(_mm_madd_epi16(drb, _mm_set1_epi32(5 | 2 << 16)),
+                                   _mm_add_epi32(_mm_slli_epi32(dg, 3), dg));
+  const __m128i red = _mm_sub_epi32(_mm_madd_epi16(drb, _mm_set1_epi32(16)), dy);
+  const __m128i blue = _mm_sub_epi32(_mm_madd_epi16(drb, _mm_set1_epi32(16 << 16)), dy);
+  const __m128i outside =
+      _mm_or_si128(_mm_or_si128(Outside(dy, _mm_set1_epi32(t << 4 | 15)),
+                                Outside(red, _mm_set1_epi32(t << 5 | 31))),
+                   Outside(blue, _mm_set1_epi32(t << 6 | 63)));
+  return _mm_xor_si128(outside, _mm_set1_epi32(-1));
+}
+
+// The averages, red and blue rounded up where `up` (per lane: 1 in both
+// 16-bit halves) holds 1, green where it holds 0.
+inline __m128i VAverage(const Parts& x, const Parts& y, __m128i up) {
+  const __m128i rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x.rb, y.rb), up), 1);
+  const __m128i downG = _mm_xor_si128(_mm_and_si128(up, _mm_set1_epi32(1)), _mm_set1_epi32(1));
+  const __m128i g = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x.g, y.g), downG), 1);
+  return _mm_or_si128(_mm_slli_epi16(rb, 8), _mm_slli_epi32(g, 16));
+}
+
+inline int Bits(__m128i mask) { return _mm_movemask_ps(_mm_castsi128_ps(mask)); }
+
+// Four mark bytes from four lane bits (x86 is little-endian).
+struct Spread {
+  constexpr Spread() : bytes() {
+    for (unsigned b = 0; b < 16; ++b)
+      for (unsigned j = 0; j < 4; ++j) bytes[b] |= ((b >> j) & 1u) << (8 * j);
+  }
+  std::uint32_t bytes[16];
+};
+constexpr Spread kSpread;
+
+// A group of four columns that all merge vertically, by its 2×2 blocks
+// (bit 0: columns 0 and 1, bit 1: columns 2 and 3): where the block value
+// replaces the column's average, and the columns' flags.
+alignas(16) constexpr std::uint32_t kBlockLanes[4][4] = {
+    {0, 0, 0, 0}, {~0u, ~0u, 0, 0}, {0, 0, ~0u, ~0u}, {~0u, ~0u, ~0u, ~0u}};
+alignas(16) constexpr std::uint32_t kGroupFlags[4][4] = {
+    {4, 4, 4, 4}, {0x200, 0x400, 4, 4}, {4, 4, 0x200, 0x400}, {0x200, 0x400, 0x200, 0x400}};
+#endif
+
+}  // namespace
+
+// For columns 0 … count − 1 of the two rows: whether both pixels are white,
+// whether they are similar at T and their vertical average; for each pair
+// of columns (2m, 2m + 1), marked at the odd column, whether their averages
+// are similar at T ÷ 2 and, at index m of the block table, the average of
+// the two (the 2×2 block value).  With SSE2, a group of four columns that
+// all merge vertically is merged here at once and marked done: its
+// outcome depends on its own pixels only (its first column does not look
+// at the one before), and nothing before it reads the columns after.
+void TDallowFilter::MarkColumns(Pixel* lower, Pixel* upper, long count, std::uint32_t* flags) {
+  const unsigned t = fThreshold;
+  const bool vertical = t > 2, pairs = t > 5;
+  unsigned char* marks = fMarks.data();
+  Pixel* averages = fAverages.data();
+  Pixel* blocks = fBlocks.data();
+  long i = 0;
+#if defined(__SSE2__)
+  // Beyond 0xFFFF every pair of pixels is similar, as it is at 0xFFFF.
+  const std::int32_t t0 = static_cast<std::int32_t>(std::min(t, 0xFFFFu)), t1 = t0 >> 1;
+  const __m128i alternate = _mm_set_epi32(0x10001, 0, 0x10001, 0);
+  const __m128i byPair = _mm_set_epi32(0x10001, 0x10001, 0, 0);
+  const __m128i byte0 = _mm_set1_epi32(0xFF);
+  for (; i + 4 <= count; i += 4) {
+    __m128i* up = reinterpret_cast<__m128i*>(upper + i);
+    __m128i* low = reinterpret_cast<__m128i*>(lower + i);
+    const __m128i u = _mm_loadu_si128(up), l = _mm_loadu_si128(low);
+    const int white = Bits(_mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(u, kKeep), kKeep),
+                                         _mm_cmpeq_epi32(_mm_and_si128(l, kKeep), kKeep)));
+    const Parts pu = Split(u), pl = Split(l);
+    const __m128i average = VAverage(pu, pl, alternate);
+    const int similar = vertical ? Bits(VSimilar(pu, pl, t0)) : 0;
+    int pair = 0;
+    __m128i block = average;
+    if (pairs) {
+      // Lanes 0 and 2 against lanes 1 and 3.
+      const Parts even = Split(average), odd = Split(_mm_srli_epi64(average, 32));
+      pair = (Bits(VSimilar(even, odd, t1)) & 5) << 1;
+      block = VAverage(even, odd, byPair);
+    }
+    const Pixel block0 = static_cast<Pixel>(_mm_cvtsi128_si32(block));
+    const Pixel block1 = static_cast<Pixel>(_mm_cvtsi128_si32(_mm_srli_si128(block, 8)));
+    if (white == 0 && similar == 0xF) {
+      const int twoByTwo = (pair >> 1 & 1) | (pair >> 2 & 2);
+      if (twoByTwo == 3 && t > 11 && Similar(block1, block0, t >> 2)) {
+        // A 4×2 block.
+        const Pixel v = Average(block1, block0, ((i + 3) >> 2) & 1);
+        for (long c = i; c < i + 4; ++c) {
+          Put(upper[c], v);
+          Put(lower[c], v);
+          flags[c] = c == i ? 0x80000 : 0x100000;
+        }
+      } else {
+        const __m128i lanes =
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kBlockLanes[twoByTwo]));
+        const __m128i v =
+            _mm_or_si128(_mm_and_si128(lanes, _mm_shuffle_epi32(block, _MM_SHUFFLE(2, 2, 0, 0))),
+                         _mm_andnot_si128(lanes, average));
+        _mm_storeu_si128(up, _mm_or_si128(v, _mm_and_si128(u, byte0)));
+        _mm_storeu_si128(low, _mm_or_si128(v, _mm_and_si128(l, byte0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + i),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(kGroupFlags[twoByTwo])));
+      }
+      marks[i] = kGroupDone;
+      continue;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(averages + i), average);
+    blocks[i / 2] = block0;
+    blocks[i / 2 + 1] = block1;
+    const std::uint32_t m = kSpread.bytes[white] | kSpread.bytes[similar] << 1 |
+                            kSpread.bytes[pair] << 2;
+    std::memcpy(marks + i, &m, 4);
+  }
+#else
+  (void)flags;
+#endif
+  for (; i < count; ++i) {
+    const Pixel u = upper[i], l = lower[i];
+    const Pixel average = Average(u, l, i & 1);
+    averages[i] = average;
+    marks[i] = static_cast<unsigned char>((IsWhite(u) && IsWhite(l) ? kBothWhite : 0) |
+                                          (vertical && Similar(u, l, t) ? kVerticalSimilar : 0));
+    if ((i & 1) && pairs) {
+      if (Similar(averages[i - 1], average, t >> 1)) marks[i] |= kPairSimilar;
+      blocks[i / 2] = Average(averages[i - 1], average, (i >> 1) & 1);
+    }
+  }
+}
+
+// The group pass's merges of whole columns (case 3): over columns
+// 0 … count − 1, where both flag arrays show a vertical merge, the four
+// pixels take the average of rows 0 and 2 when those are similar at T ÷ 2.
+// Such a column is never covered by a block, pair or run that the group
+// pass meets first, and no other case reads it, so these merges are done
+// apart from the walk over the other cases.
+void TDallowFilter::MergeWholeColumns(Pixel* const rows[4], long count) {
+  const unsigned t = fThreshold >> 1;
+  std::uint32_t* f0 = fFlags[0].data();
+  std::uint32_t* f1 = fFlags[1].data();
+  long i = 0;
+#if defined(__SSE2__)
+  const std::int32_t tt = static_cast<std::int32_t>(std::min(t, 0xFFFFu));
+  const __m128i alternate = _mm_set_epi32(0x10001, 0, 0x10001, 0);
+  const __m128i four = _mm_set1_epi32(4), byte0 = _mm_set1_epi32(0xFF);
+  for (; i + 4 <= count; i += 4) {
+    __m128i* a0 = reinterpret_cast<__m128i*>(f0 + i);
+    __m128i* a1 = reinterpret_cast<__m128i*>(f1 + i);
+    const __m128i flags0 = _mm_loadu_si128(a0), flags1 = _mm_loadu_si128(a1);
+    const __m128i both = _mm_cmpeq_epi32(_mm_and_si128(_mm_and_si128(flags0, flags1), four), four);
+    if (!Bits(both)) continue;
+    const Parts p0 = Split(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[0] + i)));
+    const Parts p2 = Split(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2] + i)));
+    const __m128i merge = _mm_and_si128(both, VSimilar(p0, p2, tt));
+    if (!Bits(merge)) continue;
+    const __m128i average = VAverage(p0, p2, alternate);
+    for (int r = 0; r < 4; ++r) {
+      __m128i* at = reinterpret_cast<__m128i*>(rows[r] + i);
+      const __m128i old = _mm_loadu_si128(at);
+      const __m128i put = _mm_or_si128(average, _mm_and_si128(old, byte0));
+      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(merge, put), _mm_andnot_si128(merge, old)));
+    }
+    _mm_storeu_si128(a0, _mm_or_si128(flags0, _mm_and_si128(merge, _mm_set1_epi32(8))));
+    _mm_storeu_si128(a1, _mm_or_si128(flags1, _mm_and_si128(merge, _mm_set1_epi32(16))));
+  }
+#endif
+  for (; i < count; ++i) {
+    if (!((f0[i] & 4) && (f1[i] & 4)) || !Similar(rows[0][i], rows[2][i], t)) continue;
+    const Pixel v = Average(rows[0][i], rows[2][i], i & 1);
+    for (int r = 0; r < 4; ++r) Put(rows[r][i], v);
+    f0[i] |= 8;
+    f1[i] |= 16;
+  }
+}
+
+#if !defined(__SSE2__)
+// Four columns from i (a multiple of 4 from the start) whose pixels are all
+// merged vertically: each pair of columns is a 2×2 block or two vertical
+// averages, and two blocks may make a 4×2 block.
+void TDallowFilter::MergeGroup(Pixel* lower, Pixel* upper, long i, std::uint32_t* flags) {
+  const unsigned t = fThreshold;
+  const Pixel* averages = fAverages.data() + i;
+  const Pixel* blocks = fBlocks.data() + i / 2;
+  const bool first = fMarks[i + 1] & kPairSimilar, second = fMarks[i + 3] & kPairSimilar;
+  if (first && second && t > 11 && Similar(blocks[1], blocks[0], t >> 2)) {
+    // A 4×2 block.
+    const Pixel v = Average(blocks[1], blocks[0], ((i + 3) >> 2) & 1);
+    for (long c = i; c < i + 4; ++c) {
+      Put(upper[c], v);
+      Put(lower[c], v);
+      flags[c] = c == i ? 0x80000 : 0x100000;
+    }
+    return;
+  }
+  const Pixel v[4] = {first ? blocks[0] : averages[0], first ? blocks[0] : averages[1],
+                      second ? blocks[1] : averages[2], second ? blocks[1] : averages[3]};
+  for (int c = 0; c < 4; ++c) {
+    Put(upper[i + c], v[c]);
+    Put(lower[i + c], v[c]);
+  }
+  flags[i] = first ? 0x200 : 4;
+  flags[i + 1] = first ? 0x400 : 4;
+  flags[i + 2] = second ? 0x200 : 4;
+  flags[i + 3] = second ? 0x400 : 4;
+}
+#endif
+
 void TDallowFilter::Filter2RawRows(Pixel* lower, Pixel* upper, long count, std::uint32_t* flags) {
   const unsigned t = fThreshold;
+  MarkColumns(lower, upper, count, flags);
+  const unsigned char* marks = fMarks.data();
+  const Pixel* averages = fAverages.data();
+  const Pixel* blocks = fBlocks.data();
   bool previousMerged = false, groupMark = false;
-  Pixel previousAverage = 0;
   for (long i = 0; i < count; ++i) {
-    if (i % 4 == 0) groupMark = false;
-    const Pixel u = upper[i], l = lower[i];
-    if (IsWhite(u) && IsWhite(l)) {
+    if (i % 4 == 0) {
+      groupMark = false;
+      // A group whose four columns all merge vertically at once.  The
+      // group's first column does not depend on the one before it.
+#if defined(__SSE2__)
+      if (marks[i] & kGroupDone) {
+#else
+      std::uint32_t four;
+      if (i + 4 <= count && (std::memcpy(&four, marks + i, 4),
+                             (four & 0x03030303u) == 0x02020202u)) {
+        MergeGroup(lower, upper, i, flags);
+#endif
+        previousMerged = true;
+        i += 3;
+        continue;
+      }
+    }
+    const unsigned mark = marks[i];
+    if (mark & kBothWhite) {
       flags[i] = 0;
       previousMerged = false;
       continue;
     }
     flags[i] = 3;
-    if (t > 2 && Similar(u, l, t)) {
+    if (mark & kVerticalSimilar) {
       flags[i] = 4;
-      const Pixel average = Average(u, l, i & 1);
-      if ((i & 1) && previousMerged && t > 5 && Similar(previousAverage, average, t >> 1)) {
+      // A 2×2 block with the previous column, when it was merged too.
+      if ((i & 1) && previousMerged && (mark & kPairSimilar)) {
         flags[i - 1] = 0x200;
         flags[i] = 0x400;
-        const Pixel block = Average(previousAverage, average, (i >> 1) & 1);
+        const Pixel block = blocks[i / 2];
         if (i % 4 == 3 && groupMark && t > 11 && Similar(block, upper[i - 3], t >> 2)) {
           const Pixel wide = Average(block, upper[i - 3], (i >> 2) & 1);
           flags[i - 3] = 0x80000;
@@ -187,11 +511,10 @@ void TDallowFilter::Filter2RawRows(Pixel* lower, Pixel* upper, long count, std::
         }
         groupMark = true;
       } else {
-        Put(upper[i], average);
-        Put(lower[i], average);
+        Put(upper[i], averages[i]);
+        Put(lower[i], averages[i]);
       }
       previousMerged = true;
-      previousAverage = average;
       continue;
     }
     const bool before = previousMerged;
@@ -249,6 +572,11 @@ bool TDallowFilter::LowerCases(Pixel* row1, Pixel* row2, long& i) {
   return false;
 }
 
+// The group pass.  Every case covers only columns that no case matches
+// (the other columns of its block, pair or run), so looking at every column
+// in turn gives what stepping over the covered ones gives; this lets the
+// whole-column merges go first and the other cases be found four columns
+// at a time.
 void TDallowFilter::Filter2PairsOfFilteredRows(Pixel* row0, Pixel* row1, Pixel* row2, Pixel* row3) {
   const unsigned t = fThreshold;
   std::uint32_t* f0 = fFlags[0].data();
@@ -258,7 +586,9 @@ void TDallowFilter::Filter2PairsOfFilteredRows(Pixel* row0, Pixel* row1, Pixel* 
     for (Pixel* row : rows)
       for (long c = from; c < to; ++c) Put(row[c], v);
   };
-  for (long i = 0; i < fWidth - 3;) {
+  const long end = fWidth - 3;
+  if (t > 5) MergeWholeColumns(rows, end);
+  auto at = [&](long i) {
     if ((f0[i] & 0x80000) && (f1[i] & 0x80000)) {
       if (t > 23 && Similar(row0[i], row2[i], t >> 3)) {
         const Pixel v = Average(row0[i], row2[i], (i >> 2) & 1);
@@ -280,8 +610,7 @@ void TDallowFilter::Filter2PairsOfFilteredRows(Pixel* row0, Pixel* row1, Pixel* 
           }
         }
       }
-      i += 4;
-      continue;
+      return;
     }
     if ((f0[i] & 0x200) && (f1[i] & 0x200)) {
       if (t > 11 && Similar(row0[i], row2[i], t >> 2)) {
@@ -291,20 +620,35 @@ void TDallowFilter::Filter2PairsOfFilteredRows(Pixel* row0, Pixel* row1, Pixel* 
         f1[i] |= 0x2000;
         f1[i + 1] |= 0x4000;
       }
-      i += 2;
-      continue;
+      return;
     }
-    if ((f0[i] & 4) && (f1[i] & 4)) {
-      if (t > 5 && Similar(row0[i], row2[i], t >> 1)) {
-        fill(i, i + 1, Average(row0[i], row2[i], i & 1));
-        f0[i] |= 8;
-        f1[i] |= 16;
-      }
-      i += 1;
-      continue;
-    }
-    if (!LowerCases(row1, row2, i)) ++i;
+    // Whole columns (both 4) were done by MergeWholeColumns.
+    if ((f0[i] & 4) && (f1[i] & 4)) return;
+    LowerCases(row1, row2, i);
+  };
+  long i = 0;
+#if defined(__SSE2__)
+  // Columns where a case other than the whole-column merge may merge at
+  // this threshold: a 4×2 or a 2×2 block in both arrays, or a run, a pair
+  // or an unmerged pixel in row 1 over one in row 2 (array 0's bits
+  // 0x20000, 0x80 and 2 shifted onto array 1's 0x8000, 0x20 and 1).  A
+  // case that cannot merge does nothing, so its columns need no look.
+  const __m128i blocks = _mm_set1_epi32((t > 23 ? 0x80000 : 0) | (t > 11 ? 0x200 : 0));
+  const __m128i runsAndPairs = _mm_set1_epi32((t > 11 ? 0x8000 : 0) | (t > 5 ? 0x20 : 0));
+  const __m128i single = _mm_set1_epi32(t > 2 ? 1 : 0), zero = _mm_setzero_si128();
+  for (; i + 4 <= end; i += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f0 + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f1 + i));
+    const __m128i any = _mm_or_si128(
+        _mm_and_si128(_mm_and_si128(a, b), blocks),
+        _mm_and_si128(b, _mm_or_si128(_mm_and_si128(_mm_srli_epi32(a, 2), runsAndPairs),
+                                      _mm_and_si128(_mm_srli_epi32(a, 1), single))));
+    for (unsigned found = ~static_cast<unsigned>(Bits(_mm_cmpeq_epi32(any, zero))) & 0xF; found;
+         found &= found - 1)
+      at(i + __builtin_ctz(found));
   }
+#endif
+  for (; i < end; ++i) at(i);
 }
 
 void TDallowFilter::Filter3FilteredRows(Pixel*, Pixel* row1, Pixel* row2) {

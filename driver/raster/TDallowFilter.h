@@ -30,6 +30,9 @@ class TDallowFilter {
   void Filter2RawRows(Pixel* lowerRow, Pixel* upperRow, long count, std::uint32_t* flags);
   void Filter2PairsOfFilteredRows(Pixel* row0, Pixel* row1, Pixel* row2, Pixel* row3);
   void Filter3FilteredRows(Pixel* row0, Pixel* row1, Pixel* row2);
+  void MarkColumns(Pixel* lowerRow, Pixel* upperRow, long count, std::uint32_t* flags);
+  void MergeWholeColumns(Pixel* const rows[4], long count);
+  void MergeGroup(Pixel* lowerRow, Pixel* upperRow, long i, std::uint32_t* flags);
   void TryPair(Pixel* row, long i, std::uint32_t* flags, bool upper);
   bool LowerCases(Pixel* row1, Pixel* row2, long& i);
   std::size_t CopyRowOut(unsigned char* destination, const Pixel* source,
@@ -39,6 +42,9 @@ class TDallowFilter {
   std::vector<Pixel> fRows[4];
   unsigned char* fCallerRows[4] = {nullptr, nullptr, nullptr, nullptr};
   std::vector<std::uint32_t> fFlags[2];
+  // The pair pass's per-column table (MarkColumns).
+  std::vector<unsigned char> fMarks;
+  std::vector<Pixel> fAverages, fBlocks;
   int fBufferedRows = 0;
   static constexpr unsigned kStartOffsets[8] = {0, 5, 2, 7, 1, 4, 6, 3};
   int fOffsetIndex = 0;

@@ -20,7 +20,9 @@ std::size_t Number(std::string const& text) {
   return value;
 }
 
-bool IsWhitePixel(std::uint8_t const* p) { return p[0] == 0xFF && p[1] == 0xFF && (p[2] | 1) == 0xFF; }
+bool IsWhitePixel(std::uint8_t const* p) {
+  return p[0] == 0xFF && p[1] == 0xFF && (p[2] | 1) == 0xFF;
+}
 
 // Walks the rows of a stream at a given width, with the seeds reset as the
 // renderer resets them, and hands each event to `Sink`.

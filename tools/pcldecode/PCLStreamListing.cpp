@@ -91,9 +91,41 @@ bool IsDataParameter(std::string const& group, char character) {
   return c == 'w' || (c == 'v' && group == "*b");
 }
 
-std::vector<StreamItem> ParseStream(std::uint8_t const* data, std::size_t size) {
+std::vector<StreamItem> ParseStream(std::uint8_t const* data, std::size_t size, bool barePlanes) {
   std::vector<StreamItem> items;
   bool pjl = false;
+  bool raster = false;      // between a raster start and its end
+  bool afterPlane = false;  // the last unit was a "*b" escape
+  // The parameters of one escape from `p` on; false when none is there.
+  auto parameters = [&](StreamItem& item, std::size_t& p) {
+    StreamItem::Parameter parameter;
+    while (ParseParameter(data, size, p, parameter)) {
+      if (IsDataParameter(item.text, parameter.character)) {
+        std::size_t const count = ByteCount(parameter, p);
+        if (count > size - p) {
+          throw DecodeError("the data of a parameter runs past the stream's end (stream byte " +
+                            std::to_string(p) + ")");
+        }
+        parameter.data.assign(data + p, data + p + count);
+        p += count;
+      }
+      bool const last = Ends(parameter.character);
+      item.parameters.push_back(std::move(parameter));
+      parameter = {};
+      if (last) break;
+    }
+    return !item.parameters.empty();
+  };
+  auto note = [&](StreamItem const& item) {
+    afterPlane = item.kind == StreamItem::kEscape && item.text == "*b";
+    if (item.kind == StreamItem::kEscape && item.text == "*r") {
+      for (auto const& parameter : item.parameters) {
+        char const c = Lower(parameter.character);
+        if (c == 'a') raster = true;
+        if (c == 'b' || c == 'c') raster = false;
+      }
+    }
+  };
   std::size_t pos = 0;
   auto appendText = [&](std::size_t from, std::size_t to) {
     if (!items.empty() && items.back().kind == StreamItem::kText) {
@@ -107,7 +139,8 @@ std::vector<StreamItem> ParseStream(std::uint8_t const* data, std::size_t size) 
   };
   while (pos < size) {
     if (StartsWith(data, size, pos, kUEL)) {
-      items.push_back(StreamItem{StreamItem::kUEL, {}, {}});
+      items.push_back(StreamItem{StreamItem::kUEL, false, {}, {}});
+      afterPlane = false;
       pos += kUELSize;
       pjl = true;
       continue;
@@ -128,6 +161,7 @@ std::vector<StreamItem> ParseStream(std::uint8_t const* data, std::size_t size) 
           pjl = false;
         }
         items.push_back(std::move(item));
+        afterPlane = false;
         pos = end + 1;
         continue;
       }
@@ -139,6 +173,7 @@ std::vector<StreamItem> ParseStream(std::uint8_t const* data, std::size_t size) 
         item.kind = StreamItem::kEscape2;
         item.text.assign(1, static_cast<char>(c));
         items.push_back(std::move(item));
+        afterPlane = false;
         pos += 2;
         continue;
       }
@@ -151,34 +186,35 @@ std::vector<StreamItem> ParseStream(std::uint8_t const* data, std::size_t size) 
           item.text += static_cast<char>(data[p]);
           ++p;
         }
-        StreamItem::Parameter parameter;
-        while (ParseParameter(data, size, p, parameter)) {
-          if (IsDataParameter(item.text, parameter.character)) {
-            std::size_t const count = ByteCount(parameter, p);
-            if (count > size - p) {
-              throw DecodeError("the data of a parameter runs past the stream's end (stream byte " +
-                                std::to_string(p) + ")");
-            }
-            parameter.data.assign(data + p, data + p + count);
-            p += count;
-          }
-          bool const last = Ends(parameter.character);
-          item.parameters.push_back(std::move(parameter));
-          parameter = {};
-          if (last) break;
-        }
-        if (!item.parameters.empty()) {
+        if (parameters(item, p)) {
+          note(item);
           items.push_back(std::move(item));
           pos = p;
           continue;
         }
       }
     }
+    if (barePlanes && raster && afterPlane && IsDigit(data[pos])) {
+      StreamItem item;
+      item.kind = StreamItem::kEscape;
+      item.bare = true;
+      item.text = "*b";
+      std::size_t p = pos;
+      StreamItem::Parameter first;
+      std::size_t probe = p;
+      if (ParseParameter(data, size, probe, first) && IsDataParameter("*b", first.character) &&
+          parameters(item, p)) {
+        note(item);
+        items.push_back(std::move(item));
+        pos = p;
+        continue;
+      }
+    }
     // Text up to the next escape (at least this byte), or in PJL mode up to
     // the end of the line.
     std::size_t end = pos + 1;
     while (end < size && data[end] != kEsc && !(pjl && data[end - 1] == '\n')) ++end;
-    appendText(pos, end);
+    appendText(pos, end);  // it runs to the next ESC: no plane follows it
     pos = end;
   }
   return items;

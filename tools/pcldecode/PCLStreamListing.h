@@ -27,12 +27,19 @@ struct StreamItem {
     std::vector<std::uint8_t> data;  // the data of a data parameter
   };
   Kind kind = kText;
-  std::string text;  // the PJL line without its end, the text, or the escape's p and g
+  bool bare = false;  // a "*b" escape without ESC *b of its own
+  std::string text;   // the PJL line without its end, the text, or the escape's p and g
   std::vector<Parameter> parameters;
 };
 
 // The stream's units in order; DecodeError for data that runs past the end.
-std::vector<StreamItem> ParseStream(std::uint8_t const* data, std::size_t size);
+// With `barePlanes`, inside a raster (from `*r…A` to `*r…B`/`C`) a count
+// and a plane character (`v`, `w`, `V`, `W`) that follow a `*b` escape
+// without an `ESC *b` of their own carry a plane as well (the halftoned
+// planes' framing, README.md): each such run is an escape item of the group
+// "*b" with `bare` set.
+std::vector<StreamItem> ParseStream(std::uint8_t const* data, std::size_t size,
+                                    bool barePlanes = false);
 
 // The listing of the stream.  A plane row that does not decode is a
 // DecodeError too.

@@ -3,7 +3,8 @@
 //   orv-pcldecode --method 9|2|tamsel --width BYTES [--white-seed] [FILE]
 //
 // (The listing of a whole stream, --list and --encode: ListMain.cpp; page
-// images, --png: PNGMain.cpp.)
+// images, --png: PNGMain.cpp; statistics and halftoned planes, --stats and
+// --planes: StatsMain.cpp.)
 //
 // The stream (FILE or standard input) is a sequence of rows, each a 4-byte
 // big-endian length followed by that many bytes of compressed row.  The
@@ -28,14 +29,16 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: orv-pcldecode --method 9|2|tamsel --width BYTES [--white-seed] [FILE]\n";
+  std::cerr << "usage: orv-pcldecode --method 9|2|tamsel --width BYTES [--white-seed] [FILE]\n"
+               "       (also --list, --encode, --png, --planes, --stats: see the README)\n";
   return 2;
 }
 
 }  // namespace
 
-int ListMain(int argc, char** argv);  // ListMain.cpp
-int PNGMain(int argc, char** argv);   // PNGMain.cpp
+int ListMain(int argc, char** argv);   // ListMain.cpp
+int PNGMain(int argc, char** argv);    // PNGMain.cpp
+int StatsMain(int argc, char** argv);  // StatsMain.cpp
 
 int main(int argc, char** argv) {
   if (argc > 1 && (std::string(argv[1]) == "--list" || std::string(argv[1]) == "--encode")) {
@@ -43,6 +46,9 @@ int main(int argc, char** argv) {
   }
   if (argc > 1 && std::string(argv[1]) == "--png") {
     return PNGMain(argc, argv);
+  }
+  if (argc > 1 && (std::string(argv[1]) == "--stats" || std::string(argv[1]) == "--planes")) {
+    return StatsMain(argc, argv);
   }
   std::string method;
   std::size_t width = 0;

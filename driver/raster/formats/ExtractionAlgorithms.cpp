@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "driver/raster/formats/RowScanning.h"
 #include "platform/orvutils/ASharedObject.h"
 
@@ -47,6 +51,21 @@ unsigned long VLevel(const std::vector<ARasterInfo>& infos, int plane) {
 unsigned long PixelsFor(const ARasterBand& band, const ARasterBand& view, unsigned long h) {
   return std::min(view.GetWidth(), (band.GetWidth() + h - 1) / h);
 }
+
+#if defined(__SSE2__)
+// The first three bytes of four 4-byte pixels, as twelve bytes; the last
+// four bytes are zero.
+inline __m128i Pack3(__m128i v) {
+  const __m128i pixel0 = _mm_set_epi32(0, 0, 0, 0xFFFFFF);
+  const __m128i pixel1 = _mm_set_epi32(0, 0, 0xFFFF, static_cast<int>(0xFF000000u));
+  const __m128i pixel2 = _mm_set_epi32(0, 0xFF, static_cast<int>(0xFFFF0000u), 0);
+  const __m128i pixel3 = _mm_set_epi32(0, static_cast<int>(0xFFFFFF00u), 0, 0);
+  return _mm_or_si128(_mm_or_si128(_mm_and_si128(v, pixel0),
+                                   _mm_and_si128(_mm_srli_si128(v, 1), pixel1)),
+                      _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2), pixel2),
+                                   _mm_and_si128(_mm_srli_si128(v, 3), pixel3)));
+}
+#endif
 
 class AK8FromW8ExtractionAlgorithm : public AExtractionAlgorithm {
  public:
@@ -114,6 +133,16 @@ class AColorExtraction : public AExtractionAlgorithm {
           }
           const unsigned long stride = h * kInSize;
           unsigned long j = 0;
+#if defined(__SSE2__)
+          if (kInSize == 4 && kOutSize == 3 && h == 1) {
+            // Four pixels' first three bytes; the four bytes after them
+            // belong to the next pixels and are written again, and the
+            // sixteen bytes stored stay inside the row.
+            for (; j + 6 <= pixels; j += 4, in += 16, out += 12)
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                               Pack3(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))));
+          }
+#endif
           if (h == 1 && pixels > 1) {
             // Whole words; the last pixel below, so that nothing is read
             // or written past either row.
@@ -169,6 +198,135 @@ class ARGB48FromRGB48ExtractionAlgorithm : public AExtractionAlgorithm {
     return static_cast<unsigned>(band.GetHeight());
   }
 };
+
+// The whole K bytes of a row from pixel `j` (a multiple of 8 past the
+// row's first bit) on, pixels `kStride` bytes apart: one byte per eight
+// pixels, bit set where W = 0; where a W lies strictly between 0 and 255 the
+// colour pixel takes the input's colour darkened by 255 − W.  Branch free
+// inside a byte, so photo noise in W costs no mispredictions.  Returns the
+// first pixel not done.
+// For each position t in a K byte and each W: the K bit at 0x80 >> t when
+// W = 0, and 0x100 when W lies strictly between 0 and 255.  The entries of
+// a byte's eight pixels OR together into the byte and its "darken" mark.
+struct WBitTable {
+  constexpr WBitTable() : entries() {
+    for (unsigned t = 0; t < 8; ++t) {
+      entries[t][0] = static_cast<std::uint16_t>(0x80u >> t);
+      for (unsigned w = 1; w < 255; ++w) entries[t][w] = 0x100;
+    }
+  }
+  std::uint16_t entries[8][256];
+};
+constexpr WBitTable kWBits;
+
+// A colour value darkened by 255 − W, floored at 0, for each W and value.
+struct DarkenTable {
+  constexpr DarkenTable() : entries() {
+    for (int w = 0; w < 256; ++w)
+      for (int v = 0; v < 256; ++v)
+        entries[w][v] = static_cast<unsigned char>(v < 255 - w ? 0 : v - (255 - w));
+  }
+  unsigned char entries[256][256];
+};
+constexpr DarkenTable kDarken;
+
+#if defined(__SSE2__)
+// Each byte with its bits in reverse order.
+struct BitReversal {
+  constexpr BitReversal() : bytes() {
+    for (unsigned b = 0; b < 256; ++b)
+      for (unsigned n = 0; n < 8; ++n)
+        if (b & (1u << n)) bytes[b] = static_cast<unsigned char>(bytes[b] | (0x80u >> n));
+  }
+  unsigned char bytes[256];
+};
+constexpr BitReversal kReversed;
+
+// KBytes for adjacent pixels, sixteen at a time: their W bytes gathered
+// into one register, compared with 0 and 255 at once.
+unsigned long KBytes16(const unsigned char* in, unsigned char*& k, unsigned char* color,
+                       unsigned long colorSize, unsigned long j, unsigned long pixels,
+                       bool& changed) {
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
+  for (; j + 16 <= pixels; j += 16) {
+    const unsigned char* pixel = in + j * 4;
+    const auto w = [&](int n) {
+      return _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + 16 * n)),
+                            24);
+    };
+    const __m128i ws =
+        _mm_packus_epi16(_mm_packs_epi32(w(0), w(1)), _mm_packs_epi32(w(2), w(3)));
+    const unsigned black = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(ws, zero)));
+    const unsigned none = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(ws, full)));
+    k[0] = kReversed.bytes[black & 0xFF];
+    k[1] = kReversed.bytes[black >> 8];
+    k += 2;
+    unsigned between = ~(black | none) & 0xFFFFu;
+    if (!between || !color) continue;
+    changed = true;
+    if (colorSize == 3) {
+      // Four pixels at a time: each colour byte minus 255 − W, floored at
+      // 0, moved into 3-byte pixels and put where W lies between; the
+      // sixteen bytes read and stored stay inside the row.
+      const __m128i laneBits = _mm_set_epi32(8, 4, 2, 1);
+      for (unsigned n = 0; n < 4 && j + 4 * n + 6 <= pixels; ++n) {
+        const unsigned four = between >> (4 * n) & 0xF;
+        if (!four) continue;
+        between &= ~(0xFu << (4 * n));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + 16 * n));
+        const __m128i d = _mm_srli_epi32(_mm_xor_si128(v, full), 24);
+        const __m128i dark =
+            _mm_subs_epu8(v, _mm_or_si128(d, _mm_or_si128(_mm_slli_epi32(d, 8), _mm_slli_epi32(d, 16))));
+        const __m128i lanes = _mm_cmpeq_epi32(
+            _mm_and_si128(_mm_set1_epi32(static_cast<int>(four)), laneBits), laneBits);
+        unsigned char* c = color + (j + 4 * n) * 3;
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+        const __m128i put = Pack3(lanes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c),
+                         _mm_or_si128(_mm_and_si128(put, Pack3(dark)), _mm_andnot_si128(put, old)));
+      }
+    }
+    for (; between; between &= between - 1) {
+      const unsigned t = static_cast<unsigned>(__builtin_ctz(between));
+      const unsigned char* p = pixel + 4 * t;
+      const unsigned char* dark = kDarken.entries[p[3]];
+      unsigned char* c = color + (j + t) * colorSize;
+      c[0] = dark[p[0]];
+      c[1] = dark[p[1]];
+      c[2] = dark[p[2]];
+    }
+  }
+  return j;
+}
+#endif
+
+template <unsigned long kStride>
+unsigned long KBytes(const unsigned char* in, unsigned char*& k, unsigned char* color,
+                     unsigned long colorSize, unsigned long j, unsigned long pixels,
+                     bool& changed) {
+  for (; j + 8 <= pixels; j += 8) {
+    const unsigned char* pixel = in + j * kStride;
+    // Table reads combined by OR, so that no W is a branch.
+    const auto e = [&](unsigned t) { return unsigned{kWBits.entries[t][pixel[t * kStride + 3]]}; };
+    const unsigned bits = e(0) | e(1) | e(2) | e(3) | e(4) | e(5) | e(6) | e(7);
+    const unsigned byte = bits & 0xFF, between = bits & 0x100;
+    *k++ = static_cast<unsigned char>(byte);
+    if (!between || !color) continue;
+    changed = true;
+    unsigned char* c = color + j * colorSize;
+    for (unsigned t = 0; t < 8; ++t, c += colorSize) {
+      const unsigned char* p = pixel + t * kStride;
+      const unsigned w = p[3];
+      // keep: 0xFF where this pixel keeps its colour (W is 0 or 255).
+      const unsigned keep = (kWBits.entries[0][w] >> 8) - 1u;
+      const unsigned char* dark = kDarken.entries[w];
+      c[0] = static_cast<unsigned char>((dark[p[0]] & ~keep) | (c[0] & keep));
+      c[1] = static_cast<unsigned char>((dark[p[1]] & ~keep) | (c[1] & keep));
+      c[2] = static_cast<unsigned char>((dark[p[2]] & ~keep) | (c[2] & keep));
+    }
+  }
+  return j;
+}
 
 // Black from the W byte of RGBW input: W = 0 sets the K bit, W = 255 leaves
 // it clear, anything between darkens the colour pixel by 255 − W.  Walks the
@@ -236,20 +394,16 @@ class AK1FromRGBW32ExtractionAlgorithm : public AExtractionAlgorithm {
       };
       unsigned long j = 0;
       while (j < pixels && bits != 0) one(j++);
-      // Whole K bytes: eight pixels at a time, darkening only where some W
-      // lies strictly between 0 and 255.
-      for (; j + 8 <= pixels; j += 8) {
-        const unsigned char* pixel = in + j * stride;
-        unsigned byte = 0, between = 0;
-        for (unsigned t = 0; t < 8; ++t) {
-          const unsigned w = pixel[t * stride + 3];
-          byte |= (w == 0 ? 0x80u : 0u) >> t;
-          between |= static_cast<unsigned char>(w - 1) < 254 ? 1u : 0u;
-        }
-        *k++ = static_cast<unsigned char>(byte);
-        if (between)
-          for (unsigned t = 0; t < 8; ++t) darken(pixel + t * stride, j + t);
+      // Whole K bytes at the usual levels; any other level takes the
+      // pixel-by-pixel road below.
+      if (h == 1) {
+#if defined(__SSE2__)
+        j = KBytes16(in, k, color, colorSize, j, pixels, changed);
+#endif
+        j = KBytes<4>(in, k, color, colorSize, j, pixels, changed);
       }
+      else if (h == 2)
+        j = KBytes<8>(in, k, color, colorSize, j, pixels, changed);
       while (j < pixels) one(j++);
       if (bits > 0 && pixels > 0) {
         // The row ends inside this byte: its later bits keep their value.

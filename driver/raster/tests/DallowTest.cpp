@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "driver/raster/TDallowFilter.h"
@@ -121,6 +123,86 @@ TEST(Dallow, NarrowRowsBeyondTheStartOffset) {
   std::vector<Row> out = Filter(rows, 50, 5);
   EXPECT_EQ(out[4], row);  // second group: nothing before column 5 pairs
   EXPECT_NE(out[0], row);
+}
+
+TEST(Dallow, BytesPastTheRowAreNeitherReadIntoPixelsNorWritten) {
+  // Rows followed by sentinel bytes filter as the exact rows do and keep
+  // the sentinels, for both pixel sizes and widths around the word copies.
+  for (unsigned char size : {3, 4})
+    for (unsigned width : {1u, 2u, 3u, 7u, 9u}) {
+      std::vector<Row> exact, padded;
+      for (unsigned r = 0; r < 4; ++r) {
+        Row row;
+        for (unsigned x = 0; x < width * size; ++x)
+          row.push_back(static_cast<unsigned char>(100 + (x * 7 + r * 3) % 9));
+        exact.push_back(row);
+        row.insert(row.end(), {0xA5, 0x5A, 0xC3, 0x3C});
+        padded.push_back(row);
+      }
+      exact = Filter(exact, 40, width, size);
+      padded = Filter(padded, 40, width, size);
+      for (unsigned r = 0; r < 4; ++r) {
+        EXPECT_EQ(Row(padded[r].begin(), padded[r].end() - 4), exact[r]) << width;
+        EXPECT_EQ(Row(padded[r].end() - 4, padded[r].end()), (Row{0xA5, 0x5A, 0xC3, 0x3C}))
+            << unsigned{size} << " " << width;
+      }
+    }
+}
+
+// The filtered bytes of mixed rows (white, white with B = 0xFE, smooth,
+// fine and coarse noise, random), for thresholds at both sides of every
+// level's bound, widths with and without a last partial group of four, 1 to
+// 32 rows (every flush) and both pixel sizes, hashed per threshold.  The
+// values were recorded from a plain pixel-by-pixel implementation of the
+// rules; the filter is tuned for speed and must keep every byte.
+std::uint64_t FilteredHash(unsigned threshold, unsigned width, unsigned rowCount,
+                           unsigned char size) {
+  std::uint32_t seed = threshold * 7919u + width * 31u + rowCount * 7u + size;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  std::vector<Row> rows(rowCount);
+  for (unsigned r = 0; r < rowCount; ++r)
+    for (unsigned x = 0; x < width; ++x) {
+      const unsigned kind = (x / 13 + r / 3) % 6;
+      for (unsigned n = 0; n < size; ++n) {
+        int v = 120 + static_cast<int>((x * 3 + r * 5 + n * 40) % 90);
+        if (kind == 0) v = 255;
+        else if (kind == 1) v += static_cast<int>(next() % 3);
+        else if (kind == 2) v += static_cast<int>(next() % 9) - 4;
+        else if (kind == 3) v += static_cast<int>(next() % 40) - 20;
+        else if (kind == 4) v = static_cast<int>(next() % 256);
+        if (kind == 5) v = n == size - 1u ? 0xFE : 255;
+        rows[r].push_back(static_cast<unsigned char>(std::clamp(v, 0, 255)));
+      }
+    }
+  rows = Filter(rows, threshold, width, size);
+  std::uint64_t h = 1469598103934665603ull;
+  for (const Row& row : rows)
+    for (unsigned char b : row) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+TEST(Dallow, OutputKeepsEveryByteOfThePixelRules) {
+  const struct {
+    unsigned threshold;
+    std::uint64_t hash;
+  } cases[] = {
+      {2u, 0x5111f8ae2486a077ull},  {5u, 0x1e3484ea82d899f7ull},
+      {6u, 0x80e71df304c1c1b9ull},  {11u, 0xe54e6fc463a8b22aull},
+      {12u, 0x64a9bbcec7b46d50ull}, {23u, 0x111730af203e21c6ull},
+      {24u, 0xca79f7b1514d1558ull}, {47u, 0xf970efc3861b5511ull},
+      {48u, 0x4a08dce6288c939full}, {100u, 0xfc99f3a6f456bec6ull},
+      {4000000000u, 0xc21fd5d40c269059ull},
+  };
+  for (const auto& c : cases) {
+    std::uint64_t h = 0;
+    for (unsigned width : {5u, 6u, 7u, 13u, 64u, 203u})
+      for (unsigned rows : {1u, 3u, 4u, 6u, 11u, 32u})
+        for (unsigned char size : {3, 4}) h = h * 31 + FilteredHash(c.threshold, width, rows, size);
+    EXPECT_EQ(h, c.hash) << "threshold " << c.threshold;
+  }
 }
 
 }  // namespace

@@ -280,8 +280,27 @@ TEST(RasterPage, PageConstraints) {
   EXPECT_DOUBLE_EQ(page.GetClipRect().left, 0);
   EXPECT_DOUBLE_EQ(page.GetPaddingSizes().left, 5);
   EXPECT_DOUBLE_EQ(page.GetClipRect().right, 100);
-  // The right edge is taken from the clip before its move: 0 + 110 − 100.
-  EXPECT_DOUBLE_EQ(page.GetPaddingSizes().right, 10);
+  // The right edge is taken from where the content starts, −5 + 110 − 100:
+  // padding and raster together stay as wide as the content.
+  EXPECT_DOUBLE_EQ(page.GetPaddingSizes().right, 5);
+  EXPECT_DOUBLE_EQ(page.GetPaddingSizes().left + 100 + page.GetPaddingSizes().right, 110);
+
+  // Borderless, clipped by the margins: the overspray (0.1 inch each side,
+  // 14.4 pixels in all) starts left of the raster; half of it goes to each
+  // side, and the row is the content and its overspray, no wider.
+  PageSpec full;
+  full.width = 100;
+  full.height = 200;
+  MemoryRaster bleed(WriteRaster({full}, true));
+  CUPS::ARasterPageJob borderless = WholePage(100, 200);
+  borderless.clipContentByMargins = true;
+  borderless.overspraySizes = PMRect{0, 240, 0, 240};
+  CUPS::ARasterPage oversprayed;
+  ASSERT_TRUE(Constrained(oversprayed, borderless, bleed).BeginPage());
+  EXPECT_DOUBLE_EQ(oversprayed.GetClipRect().left, 0);
+  EXPECT_DOUBLE_EQ(oversprayed.GetClipRect().right, 100);
+  EXPECT_DOUBLE_EQ(oversprayed.GetPaddingSizes().left, 7.2);
+  EXPECT_DOUBLE_EQ(oversprayed.GetPaddingSizes().right, 7.2);
 
   // The back of a long-edge duplex sheet starts at the front's bottom
   // margin: 0.5 inch bottom, 0.25 inch top at 600 dpi grow the top padding

@@ -46,8 +46,8 @@ class ARootTestRenderer : public ACRRenderer {
 // A renderer that keeps its construction record.
 class ATestRenderer : public ARootTestRenderer {
  public:
-  void FinalConstruct(AConstructParam* param) { param_ = *param; }
-  AConstructParam param_{};
+  void FinalConstruct(AConstructParam* param) { fParam = *param; }
+  AConstructParam fParam{};
 };
 class AFailingRenderer : public ARootTestRenderer {
  public:
@@ -73,12 +73,12 @@ TEST(RendererRootTest, CreatesTheClassTheModelRegistersWithItsRecord) {
   auto* made = dynamic_cast<ATestRenderer*>(renderer);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(renderer->GetRetainCount(), 1);
-  EXPECT_EQ(made->param_.jobSettings, kSettings);
-  EXPECT_EQ(made->param_.commandSender, kSender);
-  EXPECT_EQ(made->param_.printerInformation, &model);
-  EXPECT_EQ(made->param_.printerStatus, kStatus);
-  EXPECT_EQ(made->param_.ioConnection, kConnection);
-  EXPECT_EQ(made->param_.driverBundle, &Bundle());
+  EXPECT_EQ(made->fParam.jobSettings, kSettings);
+  EXPECT_EQ(made->fParam.commandSender, kSender);
+  EXPECT_EQ(made->fParam.printerInformation, &model);
+  EXPECT_EQ(made->fParam.printerStatus, kStatus);
+  EXPECT_EQ(made->fParam.ioConnection, kConnection);
+  EXPECT_EQ(made->fParam.driverBundle, &Bundle());
   renderer->Release();
 }
 

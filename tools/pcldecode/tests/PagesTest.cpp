@@ -79,9 +79,9 @@ Bytes White(std::size_t pixels) { return Bytes(pixels * 3, 0xFF); }
 
 // 10 pixels: two K bytes, one RGB row with colour at pixels 1 and 8.
 Bytes const kK = {0x40, 0x80};  // pixels 1 and 8
-Bytes const kRGB = {0xFF, 0xFF, 0xFF, 0x10, 0x20, 0x30, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                    0x01, 0x02, 0x03, 0xFF, 0xFF, 0xFF};
+Bytes const kRGB = {0xFF, 0xFF, 0xFF, 0x10, 0x20, 0x30, 0xFF, 0xFF, 0xFF, 0xFF,
+                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                    0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x02, 0x03, 0xFF, 0xFF, 0xFF};
 
 TEST(PagesTest, RowsSkipsAndPagesComeBackAsTheRendererSentThem) {
   Bytes rgb2 = kRGB;
@@ -144,11 +144,15 @@ TEST(PagesTest, WithoutAWidthThePagesAreAsWideAsTheirRowsReach) {
     std::size_t width;
   } const cases[] = {
       {"a black pixel", {0x00, 0x00}, {0x00, 0x20}, White(16), 11},
-      {"a coloured pixel", {0x00, 0x00}, {0x00, 0x00}, [] {
+      {"a coloured pixel",
+       {0x00, 0x00},
+       {0x00, 0x00},
+       [] {
          Bytes row = White(16);
          row[3 * 12] = 0;
          return row;
-       }(), 13},
+       }(),
+       13},
       {"the last pixel", {0x00, 0x00}, {0x00, 0x01}, White(16), 16},
       // The second row clears pixel 0 with a run over both bytes.
       {"a command beyond the content", {0x80, 0x00}, {0x00, 0x00}, White(16), 9},
@@ -270,9 +274,9 @@ TEST_F(PNGTest, AnImageReadsBackWithItsRowsAndResolution) {
     std::string const path = fDir + "/image.png";
     auto pixel = [](std::size_t x, std::size_t y, int i) {
       // Hashed, so that the deflated rows stay large.
-      std::uint32_t const h = static_cast<std::uint32_t>((x * 3 + static_cast<std::size_t>(i)) *
-                                                         2654435761u) ^
-                              static_cast<std::uint32_t>(y * 40503u);
+      std::uint32_t const h =
+          static_cast<std::uint32_t>((x * 3 + static_cast<std::size_t>(i)) * 2654435761u) ^
+          static_cast<std::uint32_t>(y * 40503u);
       return static_cast<std::uint8_t>(h >> 13);
     };
     pcldecode::WritePNG(path, c.width, c.height, c.xdpi, c.ydpi,
@@ -291,9 +295,9 @@ TEST_F(PNGTest, AnImageReadsBackWithItsRowsAndResolution) {
         for (int i = 0; i < 3; ++i) expected.push_back(pixel(x, y, i));
     EXPECT_EQ(png.rows, expected) << c.width << "x" << c.height;
   }
-  EXPECT_THROW(pcldecode::WritePNG(fDir + "/no/such/dir.png", 1, 1, 0, 0,
-                                   [](std::size_t, std::uint8_t*) {}),
-               std::runtime_error);
+  EXPECT_THROW(
+      pcldecode::WritePNG(fDir + "/no/such/dir.png", 1, 1, 0, 0, [](std::size_t, std::uint8_t*) {}),
+      std::runtime_error);
 }
 
 TEST_F(PNGTest, TheToolWritesOnePagePerRasterAndSaysWhat) {

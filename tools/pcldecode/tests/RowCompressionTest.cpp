@@ -502,4 +502,34 @@ TEST(EquivalenceTest, Mode9MatchesTheByteLoop) {
   }
 }
 
+// Pixel rows of pieces: runs, copies of the seed, near and far colours, so
+// that offsets, runs, literals and their count bytes meet at every length.
+TEST(EquivalenceTest, TamselMatchesThePixelLoop) {
+  std::mt19937 random(19);
+  for (int round = 0; round < 8000; ++round) {
+    std::size_t const pixels = random() % 700;
+    Bytes seed = PieceRow(random, 3 * pixels);
+    Bytes row = seed;
+    std::size_t x = 0;
+    while (x < pixels) {
+      std::size_t const piece =
+          std::min<std::size_t>(pixels - x, 1 + random() % (random() % 8 == 0 ? 600 : 12));
+      unsigned const kind = random() % 4;
+      std::uint8_t const value = static_cast<std::uint8_t>(random());
+      for (std::size_t k = 3 * x; k < 3 * (x + piece); ++k) {
+        if (kind == 0) row[k] = value;                                                  // a run
+        if (kind == 1) row[k] = static_cast<std::uint8_t>(seed[k] + random() % 9 - 4);  // near
+        if (kind == 2) row[k] = static_cast<std::uint8_t>(random());                    // far
+      }  // kind 3: the seed's
+      x += piece;
+    }
+    Bytes expected(MaxTamselSize(pixels));
+    Bytes given = row;
+    expected.resize(
+        reference_encoders::TamselCompress(given.data(), seed.data(), pixels, expected.data()));
+    ASSERT_EQ(given, row);
+    ASSERT_EQ(Tamsel(row, seed), expected) << "round " << round << ", " << pixels << " pixels";
+  }
+}
+
 }  // namespace equivalence

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "driver/raster/formats/ARasterFormat.h"
@@ -135,6 +137,67 @@ TEST(Extraction, BlackFromRGBW) {
     EXPECT_EQ(k.bytes[1] & 0xC0, (bits & 3) << 6);
     EXPECT_EQ(k.white[0], 0);
     EXPECT_EQ(color.white[0], 0);
+  }
+}
+
+// Random rows through the black extraction against the per-pixel rule:
+// widths across whole and partial K bytes, both pixel levels, W drawn from
+// 0, 255 and the values between, so that whole bytes mix every kind.
+TEST(Extraction, BlackFromRGBWMatchesThePixelRuleOnRandomRows) {
+  std::mt19937 random(14);
+  for (int round = 0; round < 300; ++round) {
+    const unsigned long width = 1 + random() % 70, h = 1 + random() % 2;
+    const unsigned long pixels = (width + h - 1) / h;
+    std::vector<unsigned char> bytes;
+    const bool noBetween = random() % 4 == 0;  // some rows hold only 0 and 255
+    for (unsigned long j = 0; j < width; ++j) {
+      const unsigned pick = random() % 8;
+      unsigned char w = static_cast<unsigned char>(random());
+      if (pick < 3) w = 0;
+      if (pick >= 3 && (pick < 6 || noBetween)) w = 255;
+      bytes.insert(bytes.end(),
+                   {static_cast<unsigned char>(random()), static_cast<unsigned char>(random()),
+                    static_cast<unsigned char>(random()), w});
+    }
+    Input band(width, 1, 4, bytes);
+    const bool x = round % 2;
+    const unsigned size = x ? 4 : 3, skip = x ? 1 : 0;
+    // Two rows of planes for one input row: the second shows any byte
+    // written past the first.
+    Plane k(pixels, 2, 1, 1, 0xFF), color(pixels, 2, size, 8);
+    Convert(CreateRasterFormatRGBX32SepGray8,
+            x ? CreateRasterFormatXRGB32K1 : CreateRasterFormatRGB24K1, band.band, &k, &color,
+            Infos(1, 1, h, 1));
+    bool anyBetween = false, allWhite = true;
+    for (unsigned long j = 0; j < width; ++j) allWhite &= bytes[4 * j + 3] == 255;
+    for (unsigned long j = 0; j < pixels; ++j) {
+      const unsigned char* p = &bytes[4 * j * h];
+      const unsigned w = p[3];
+      const bool bit = (k.bytes[j / 8] >> (7 - j % 8)) & 1;
+      EXPECT_EQ(bit, w == 0) << round << " " << j;
+      const bool between = w != 0 && w != 255;
+      anyBetween |= between;
+      const int d = 255 - static_cast<int>(w);
+      for (unsigned n = 0; n < 3; ++n) {
+        const unsigned want = between ? (p[n] < d ? 0 : p[n] - d) : p[n];
+        EXPECT_EQ(color.bytes[j * size + skip + n], want) << round << " " << j << " " << n;
+      }
+    }
+    EXPECT_EQ(k.white[0], allWhite ? 0xFF : 0) << round;
+    EXPECT_EQ(std::count(color.bytes.begin() + pixels * size, color.bytes.end(), 0xAA),
+              color.bytes.end() - color.bytes.begin() - static_cast<long>(pixels * size))
+        << round;
+    EXPECT_EQ(std::count(k.bytes.begin() + (pixels + 7) / 8, k.bytes.end(), 0xFF),
+              k.bytes.end() - k.bytes.begin() - static_cast<long>((pixels + 7) / 8))
+        << round;
+    if (!allWhite && pixels % 8) {
+      // Bits past the row's end keep their value.
+      const unsigned past = 0xFFu >> (pixels % 8);
+      EXPECT_EQ(k.bytes[pixels / 8] & past, past) << round;
+    }
+    if (anyBetween) {
+      EXPECT_EQ(color.white[0], 0) << round;
+    }
   }
 }
 
