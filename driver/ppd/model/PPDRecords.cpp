@@ -1,6 +1,7 @@
 #include "driver/ppd/model/PPDRecords.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 using com_orv_cups_tessel1_util_1_0::AOrvString;
@@ -57,6 +58,17 @@ bool AOption::CheckIfValid(AStreamWarningsProxy& sink) const {
     accepted &= sink.RequireSymbols("Option", written, kOptionRefused);
   }
   return !tooLong && !badSymbols && accepted && ATranslationSupporter::CheckIfValid(sink);
+}
+
+bool AOption::IsReservedChoiceName() const {
+  if (fType != kPlainOption) {
+    return false;
+  }
+  std::string name = (fName + fSuffix).GetCString();
+  for (char& c : name) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return name == "custom" || name.rfind("custom.", 0) == 0;
 }
 
 AStreamWarningsProxy& AOption::Write(AStreamWarningsProxy& sink, bool withoutTranslation) const {
@@ -122,6 +134,11 @@ bool AMainKeyWord::IsEmpty() const {
 
 bool AMainKeyWord::CheckIfValid(AStreamWarningsProxy& sink) const {
   if (!fOption.CheckIfValid(sink)) {
+    return false;
+  }
+  if (fOption.IsReservedChoiceName()) {
+    sink.ReportError("Option \"%s\" is kept by PPD readers for custom values.",
+                     fOption.GetName().GetCString());
     return false;
   }
   return fValue != nullptr && fValue->CheckIfValid(sink);

@@ -45,6 +45,10 @@ class AOption : public ATranslationSupporter {
   bool IsEmpty() const { return fName.IsEmpty(); }
   void ChangeType(OptionsTypesT type) { fType = type; }
   OptionsTypesT GetType() const { return fType; }
+  // A PPD reader keeps the choice names "custom" and "custom.<text>" (any
+  // letter case) for custom values: a line with such a choice is read
+  // under another name.
+  bool IsReservedChoiceName() const;
   bool CheckIfValid(AStreamWarningsProxy& sink) const;
   // " ", the type's prefix, the name and, unless withoutTranslation, "/"
   // and the main-line translation.  Nothing for an empty name.

@@ -154,6 +154,14 @@ TEST(Records, RefusedNamesAreErrorsOthersWarnings) {
       {"Page:Size", "A4", false, nullptr},
       {"%Comment", "A4", false, "ERR Keyword \"%Comment\" cannot start a PPD line.\n"},
       {"fr.PageSize", "A4", false, nullptr},
+      // Names a PPD reader keeps for custom values: the line would be read
+      // under another name.
+      {"OrvMode", "Custom", false,
+       "ERR Option \"Custom\" is kept by PPD readers for custom values.\n"},
+      {"OrvMode", "custom", false, nullptr},
+      {"OrvMode", "CUSTOM.1", false, nullptr},
+      {"OrvMode", "CustomX", true, nullptr},
+      {"OrvMode", "MyCustom", true, nullptr},
       {"", "A4", false, nullptr},
   };
   std::string longOption(41, 'o');
