@@ -405,8 +405,13 @@ void putPixel(unsigned char* row, std::size_t index, std::size_t bytesPerPixel,
   }
 }
 
-std::size_t TamselCompress(unsigned char* row, ABuffer const& seedRow, ABuffer& output,
-                           std::size_t length, std::size_t bytesPerPixel) {
+namespace {
+
+using Encoder = std::size_t (*)(unsigned char*, unsigned char const*, std::size_t, unsigned char*,
+                                unsigned char*);
+
+std::size_t Encode(Encoder encoder, unsigned char* row, ABuffer const& seedRow, ABuffer& output,
+                   std::size_t length, std::size_t bytesPerPixel) {
   if (bytesPerPixel != 3) {
     throw AOrvBadParameterException("TamselCompress codes 3 bytes a pixel only");
   }
@@ -422,11 +427,22 @@ std::size_t TamselCompress(unsigned char* row, ABuffer const& seedRow, ABuffer& 
   }
   output.MakeUnique();
   unsigned char* const start = output.data();
-  unsigned char* const limit = start + MaxTamselSize(n);
+  return encoder(row, seedRow.data(), n, start, start + MaxTamselSize(n));
+}
+
+}  // namespace
+
+std::size_t TamselCompress(unsigned char* row, ABuffer const& seedRow, ABuffer& output,
+                           std::size_t length, std::size_t bytesPerPixel) {
 #if ORV_TAMSEL_AVX2
   if (VectorBlocks::Available()) {
-    return EncodeVector(row, seedRow.data(), n, start, limit);
+    return Encode(EncodeVector, row, seedRow, output, length, bytesPerPixel);
   }
 #endif
-  return EncodePlain(row, seedRow.data(), n, start, limit);
+  return Encode(EncodePlain, row, seedRow, output, length, bytesPerPixel);
+}
+
+std::size_t TamselCompressPlainScans(unsigned char* row, ABuffer const& seedRow, ABuffer& output,
+                                     std::size_t length, std::size_t bytesPerPixel) {
+  return Encode(EncodePlain, row, seedRow, output, length, bytesPerPixel);
 }

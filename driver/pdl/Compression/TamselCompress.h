@@ -21,6 +21,9 @@
 // per 255), and a literal's from 8 on (one per 255), so no command exceeds
 // 4 bytes for each pixel it covers or skips.
 //
+// Speed: a literal is scanned eight pixels a block, with AVX2 where the
+// processor has it and a pixel at a time elsewhere; both give the same bytes.
+//
 // Threads: one row per call; no state between calls.
 
 #include <cstddef>
@@ -50,3 +53,10 @@ void putPixel(unsigned char* row, std::size_t index, std::size_t bytesPerPixel,
 std::size_t TamselCompress(unsigned char* row, com_orv_cups_tessel1_util_1_0::ABuffer const& seed,
                            com_orv_cups_tessel1_util_1_0::ABuffer& output, std::size_t length,
                            std::size_t bytesPerPixel);
+
+// TamselCompress with the pixel-at-a-time block scans, whatever the
+// processor has: the same bytes, so that tests hold both scans to them.
+std::size_t TamselCompressPlainScans(unsigned char* row,
+                                     com_orv_cups_tessel1_util_1_0::ABuffer const& seed,
+                                     com_orv_cups_tessel1_util_1_0::ABuffer& output,
+                                     std::size_t length, std::size_t bytesPerPixel);
