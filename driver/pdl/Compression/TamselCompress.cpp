@@ -104,6 +104,18 @@ struct PlainBlocks {
     std::memcpy(out, codes + (fromSecond ? 2 : 0), fromSecond ? 14 : 16);
     return scan;
   }
+
+  // The 3-byte colours of pixels 0-7 of `row`: 24 bytes at `out`.
+  static void Full(unsigned char const* row, unsigned char* out) {
+    for (unsigned k = 0; k < 8; ++k) {
+      unsigned const p0 = row[3 * k];
+      unsigned const p1 = row[3 * k + 1];
+      unsigned const p2 = row[3 * k + 2] & 0xFEu;
+      out[3 * k] = static_cast<unsigned char>(p0 >> 1);
+      out[3 * k + 1] = static_cast<unsigned char>((p0 << 7 | p1 >> 1) & 0xFF);
+      out[3 * k + 2] = static_cast<unsigned char>((p1 << 7 | p2 >> 1) & 0xFF);
+    }
+  }
 };
 
 #if ORV_TAMSEL_AVX2
@@ -169,6 +181,22 @@ struct VectorBlocks {
         codes, _mm_loadu_si128(reinterpret_cast<__m128i const*>(kShift[fromSecond ? 1 : 0])));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), codes);
     return {Bits(stop), Bits(_mm256_cmpeq_epi32(outside, _mm256_setzero_si256())) ^ 0xFFu};
+  }
+
+  // The 3-byte colours of pixels 0-7 of `row`: the 23 bits b0 b1 b2 >> 1 of
+  // each, high byte first; 24 bytes at `out` (it writes 28).
+  __attribute__((target("avx2"))) static void Full(unsigned char const* row, unsigned char* out) {
+    __m256i const c = Pixels(row);
+    __m256i const byte = _mm256_set1_epi32(0xFF);
+    __m256i const bits = _mm256_or_si256(
+        _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(c, byte), 15),
+                        _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(c, 8), byte), 7)),
+        _mm256_srli_epi32(c, 17));
+    __m256i const order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
+                                           2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    __m256i const bytes = _mm256_shuffle_epi8(bits, order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(bytes, 1));
   }
 };
 #endif
@@ -307,7 +335,10 @@ template <class Blocks>
       std::uint32_t const stops = scan.stops & 0xFEu;
       std::size_t const taken = stops != 0 ? static_cast<std::size_t>(std::countr_zero(stops)) : 8;
       std::uint32_t const sent = ((1u << taken) - 1) & (sendFirst ? 0xFFu : 0xFEu);
-      if ((scan.far & sent) != 0) {
+      if ((scan.far & sent) == sent && sent != 0 && limit - out >= 32) {
+        Blocks::Full(row + 3 * (sendFirst ? x : x + 1), out);
+        out += 3 * taken - (sendFirst ? 0 : 3);
+      } else if ((scan.far & sent) != 0) {
         out = Colours(out, row, seed, sendFirst ? x : x + 1, x + taken);
       } else {
         out += 2 * taken - (sendFirst ? 0 : 2);
@@ -322,7 +353,11 @@ template <class Blocks>
           std::uint32_t const nextStops = next.stops & ((1u << room) - 1);
           std::size_t const k =
               nextStops != 0 ? static_cast<std::size_t>(std::countr_zero(nextStops)) : room;
-          if ((next.far & ((1u << k) - 1)) != 0) {
+          std::uint32_t const sent = (1u << k) - 1;
+          if ((next.far & sent) == sent && k != 0 && limit - out >= 32) {
+            Blocks::Full(row + 3 * i, out);
+            out += 3 * k;
+          } else if ((next.far & sent) != 0) {
             out = Colours(out, row, seed, i, i + k);
           } else {
             out += 2 * k;
