@@ -201,8 +201,8 @@ struct VectorBlocks {
 };
 #endif
 
-// The row's colours by the table of 2-byte difference fields: the slow
-// path of a block that holds far pixels.
+// The colours of pixels [from, to) one at a time: the path of a block that
+// holds both near and far pixels.
 unsigned char* Colours(unsigned char* out, unsigned char const* row, unsigned char const* seed,
                        std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < to; ++i) {
