@@ -2,14 +2,11 @@
 
 #include <bit>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
-#define ORV_TAMSEL_SHUFFLES 1
+#define ORV_TAMSEL_AVX2 1
 #else
-#define ORV_TAMSEL_SHUFFLES 0
+#define ORV_TAMSEL_AVX2 0
 #endif
 
 #include "driver/pdl/Compression/SeedScan.h"
@@ -41,326 +38,187 @@ inline std::uint32_t InnerPixelAt(unsigned char const* pixels, std::size_t index
   }
 }
 
-// The fields of the 2-byte colour form (1 rrrrr ggggg bbbbb: red and green
-// differences -16..15, the blue difference -32..30 halved) by difference +
-// 255, the top bit in each; a difference out of range gives kTooFar.
-constexpr std::uint32_t kTooFar = 0x10000u;
-struct DifferenceFields {
-  std::uint32_t red[511];
-  std::uint32_t green[511];
-  std::uint32_t blue[511];
+inline unsigned char* Extension(unsigned char* out, std::size_t value) {
+  while (value >= 255) {
+    *out++ = 255;
+    value -= 255;
+  }
+  *out++ = static_cast<unsigned char>(value);
+  return out;
+}
+
+// A colour (a masked pixel value) relative to the seed's at its position:
+// the 2-byte difference (high byte first) when red and green differ by
+// -16..15 and blue by -32..30, else the 3-byte 23-bit colour.
+inline unsigned char* Colour(unsigned char* out, std::uint32_t pixel, std::uint32_t seed) {
+  int const p0 = static_cast<int>((pixel >> 8) & 0xFF);
+  int const p1 = static_cast<int>((pixel >> 16) & 0xFF);
+  int const p2 = static_cast<int>(pixel >> 24);
+  int const dr = p0 - static_cast<int>((seed >> 8) & 0xFF);
+  int const dg = p1 - static_cast<int>((seed >> 16) & 0xFF);
+  int const db = p2 - static_cast<int>(seed >> 24);
+  if (dr >= -16 && dr <= 15 && dg >= -16 && dg <= 15 && db >= -32 && db <= 30) {
+    unsigned const v = 0x8000u | static_cast<unsigned>(dr & 0x1F) << 10 |
+                       static_cast<unsigned>(dg & 0x1F) << 5 |
+                       static_cast<unsigned>((db / 2) & 0x1F);
+    out[0] = static_cast<unsigned char>(v >> 8);
+    out[1] = static_cast<unsigned char>(v);
+    return out + 2;
+  }
+  out[0] = static_cast<unsigned char>(p0 >> 1);
+  out[1] = static_cast<unsigned char>((p0 << 7 | p1 >> 1) & 0xFF);
+  out[2] = static_cast<unsigned char>((p1 << 7 | p2 >> 1) & 0xFF);
+  return out + 3;
+}
+
+// The scans of a literal go eight pixels at a time.  A block of pixels
+// 0-7 from `row` and `seed` gives:
+//   - the stops: bit k set when pixel k equals pixel k + 1, the seed's pixel
+//     k or k + 1, or the cached colour (`cached` is the masked value >> 8);
+//   - the far pixels: bit k set when pixel k's colour needs the 3-byte form;
+//   - 16 bytes at `out`: the 2-byte colours of pixels 0-7 (those of far
+//     pixels are of no use), or with `fromSecond` those of pixels 1-7 first.
+// It reads 31 bytes of the row and of the seed, and writes 16 at `out`.
+struct BlockScan {
+  std::uint32_t stops;
+  std::uint32_t far;
 };
-constexpr DifferenceFields MakeFields() {
-  DifferenceFields f{};
-  for (int d = -255; d <= 255; ++d) {
-    auto const five = static_cast<std::uint32_t>(d & 0x1F);
-    f.red[d + 255] = d >= -16 && d <= 15 ? 0x8000u | five << 10 : kTooFar;
-    f.green[d + 255] = d >= -16 && d <= 15 ? 0x8000u | five << 5 : kTooFar;
-    f.blue[d + 255] =
-        d >= -32 && d <= 30 ? 0x8000u | static_cast<std::uint32_t>((d / 2) & 0x1F) : kTooFar;
-  }
-  return f;
-}
-inline DifferenceFields const& Fields() {
-  static constexpr DifferenceFields kFields = MakeFields();
-  return kFields;
-}
 
-// The pixels at which a literal ends, sixteen at a time: bit 3k is set when
-// pixel k of the 48 bytes at `row` equals the next pixel, the seed's pixel
-// there or to the north-east, or the cached colour (all masked).  Reads 51
-// bytes of the row and of the seed.
-class StopScan {
- public:
-#if defined(__SSE2__)
-  StopScan() {
-    for (int k = 0; k < 48; ++k) fMaskBytes[k] = k % 3 == 2 ? 0xFE : 0xFF;
-    for (int r = 0; r < 3; ++r) {
-      fMask[r] = _mm_loadu_si128(reinterpret_cast<__m128i const*>(fMaskBytes + 16 * r));
-    }
-  }
-
-  std::uint64_t Stops(unsigned char const* row, unsigned char const* seed, std::uint32_t cached) {
-    if (cached != fCachedFor || !fHaveCached) {
-      // The colour's three bytes repeated, as 8-byte pieces that start at
-      // each of its bytes (x86 is little-endian: the low byte comes first).
-      std::uint64_t const v = cached >> 8;
-      auto repeat = [](std::uint64_t three) { return three | three << 24 | three << 48; };
-      auto piece = [](std::uint64_t bytes) { return static_cast<long long>(bytes); };
-      std::uint64_t const from0 = repeat(v);
-      std::uint64_t const from1 = repeat(v >> 8 | (v & 0xFF) << 16);
-      std::uint64_t const from2 = repeat(v >> 16 | (v & 0xFFFF) << 8);
-      // Bytes 0, 8, 16, 24, 32 and 40 of the 48 fall on colour bytes 0, 2, 1,
-      // 0, 2 and 1.
-      fCached[0] = _mm_set_epi64x(piece(from2), piece(from0));
-      fCached[1] = _mm_set_epi64x(piece(from0), piece(from1));
-      fCached[2] = _mm_set_epi64x(piece(from1), piece(from2));
-      fCachedFor = cached;
-      fHaveCached = true;
-    }
-    std::uint64_t next = 0;
-    std::uint64_t here = 0;
-    std::uint64_t northEast = 0;
-    std::uint64_t same = 0;
-    for (int r = 0; r < 3; ++r) {
-      __m128i const c = _mm_and_si128(Load(row + 16 * r), fMask[r]);
-      __m128i const n = _mm_and_si128(Load(row + 3 + 16 * r), fMask[r]);
-      __m128i const s = _mm_and_si128(Load(seed + 16 * r), fMask[r]);
-      __m128i const e = _mm_and_si128(Load(seed + 3 + 16 * r), fMask[r]);
-      int const shift = 16 * r;
-      next |= Bits(_mm_cmpeq_epi8(c, n)) << shift;
-      here |= Bits(_mm_cmpeq_epi8(c, s)) << shift;
-      northEast |= Bits(_mm_cmpeq_epi8(c, e)) << shift;
-      same |= Bits(_mm_cmpeq_epi8(c, fCached[r])) << shift;
-    }
-    return Whole(next) | Whole(here) | Whole(northEast) | Whole(same);
-  }
-
- private:
-  static __m128i Load(unsigned char const* p) {
-    return _mm_loadu_si128(reinterpret_cast<__m128i const*>(p));
-  }
-  static std::uint64_t Bits(__m128i equal) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(equal)));
-  }
-  // Bit 3k where bytes 3k, 3k + 1 and 3k + 2 are all equal.
-  static std::uint64_t Whole(std::uint64_t bytes) {
-    return bytes & bytes >> 1 & bytes >> 2 & 0x0000249249249249u;
-  }
-
-  unsigned char fMaskBytes[48];
-  __m128i fMask[3];
-  __m128i fCached[3];
-  std::uint32_t fCachedFor = 0;
-  bool fHaveCached = false;
-#else
-  std::uint64_t Stops(unsigned char const* row, unsigned char const* seed, std::uint32_t cached) {
-    std::uint64_t stops = 0;
-    for (std::size_t k = 0; k < 16; ++k) {
+// One pixel at a time, for processors without the vector kernel.
+struct PlainBlocks {
+  static BlockScan Scan(unsigned char const* row, unsigned char const* seed, std::uint32_t cached,
+                        bool fromSecond, unsigned char* out) {
+    BlockScan scan{0, 0};
+    unsigned char codes[17];  // a far pixel 7 writes 3 bytes
+    for (unsigned k = 0; k < 8; ++k) {
       std::uint32_t const c = InnerPixelAt(row, k);
-      if (c == InnerPixelAt(row, k + 1) || c == InnerPixelAt(seed, k) ||
-          c == InnerPixelAt(seed, k + 1) || c == cached) {
-        stops |= std::uint64_t{1} << (3 * k);
+      std::uint32_t const s = InnerPixelAt(seed, k);
+      if (c == InnerPixelAt(row, k + 1) || c == s || c == InnerPixelAt(seed, k + 1) ||
+          c == cached << 8) {
+        scan.stops |= 1u << k;
+      }
+      if (Colour(codes + 2 * k, c, s) != codes + 2 * k + 2) {
+        scan.far |= 1u << k;
       }
     }
-    return stops;
+    std::memcpy(out, codes + (fromSecond ? 2 : 0), fromSecond ? 14 : 16);
+    return scan;
   }
-#endif
+
+  // The 3-byte colours of pixels 0-7 of `row`: 24 bytes at `out`.
+  static void Full(unsigned char const* row, unsigned char* out) {
+    for (unsigned k = 0; k < 8; ++k) {
+      unsigned const p0 = row[3 * k];
+      unsigned const p1 = row[3 * k + 1];
+      unsigned const p2 = row[3 * k + 2] & 0xFEu;
+      out[3 * k] = static_cast<unsigned char>(p0 >> 1);
+      out[3 * k + 1] = static_cast<unsigned char>((p0 << 7 | p1 >> 1) & 0xFF);
+      out[3 * k + 2] = static_cast<unsigned char>((p1 << 7 | p2 >> 1) & 0xFF);
+    }
+  }
 };
 
-class TamselWriter {
- public:
-  explicit TamselWriter(unsigned char* out) : fOut(out), fStart(out) {}
-
-  std::size_t Written() const { return static_cast<std::size_t>(fOut - fStart); }
-
-  void Extension(std::size_t value) {
-    while (value >= 255) {
-      *fOut++ = 255;
-      value -= 255;
-    }
-    *fOut++ = static_cast<unsigned char>(value);
-  }
-
-  // A colour (a masked pixel value) relative to the seed's at its position.
-  void Colour(std::uint32_t pixel, std::uint32_t seed) {
-    int const p0 = static_cast<int>((pixel >> 8) & 0xFF);
-    int const p1 = static_cast<int>((pixel >> 16) & 0xFF);
-    int const p2 = static_cast<int>(pixel >> 24);
-    int const dr = p0 - static_cast<int>((seed >> 8) & 0xFF);
-    int const dg = p1 - static_cast<int>((seed >> 16) & 0xFF);
-    int const db = p2 - static_cast<int>(seed >> 24);
-    if (dr >= -16 && dr <= 15 && dg >= -16 && dg <= 15 && db >= -32 && db <= 30) {
-      unsigned const v = 0x8000u | static_cast<unsigned>(dr & 0x1F) << 10 |
-                         static_cast<unsigned>(dg & 0x1F) << 5 |
-                         static_cast<unsigned>((db / 2) & 0x1F);
-      fOut[0] = static_cast<unsigned char>(v >> 8);
-      fOut[1] = static_cast<unsigned char>(v);
-      fOut += 2;
-    } else {
-      fOut[0] = static_cast<unsigned char>(p0 >> 1);
-      fOut[1] = static_cast<unsigned char>((p0 << 7 | p1 >> 1) & 0xFF);
-      fOut[2] = static_cast<unsigned char>((p1 << 7 | p2 >> 1) & 0xFF);
-      fOut += 3;
-    }
-  }
-
-  void Command(bool run, Source source, std::size_t offset, std::size_t countField) {
-    *fOut++ = static_cast<unsigned char>((run ? 0x80 : 0) | source << 5 |
-                                         (offset < 3 ? offset : 3) << 3 | countField);
-    if (offset >= 3) {
-      Extension(offset - 3);
-    }
-  }
-
-  void Run(Source source, std::size_t offset, std::uint32_t colour, std::uint32_t seed,
-           std::size_t count) {
-    Command(true, source, offset, count - 2 < 7 ? count - 2 : 7);
-    if (source == kNew) {
-      Colour(colour, seed);
-    }
-    if (count >= 9) {
-      Extension(count - 9);
-    }
-  }
-
-  // A literal of `count` pixels from pixel `x` of `row`: the command, the
-  // first colour when it is new, then every further pixel's colour, with a
-  // byte of pixels still to come after the 8th and after every further 255.
-  void Literal(Source source, std::size_t offset, std::size_t count, unsigned char const* row,
-               unsigned char const* seed, std::size_t x, std::size_t pixels) {
-    Command(false, source, offset, count - 1 < 7 ? count - 1 : 7);
-    if (source == kNew) {
-      Colour(InnerPixelAt(row, x), InnerPixelAt(seed, x));
-    }
-    std::size_t const first = count < 8 ? count : 8;
-    unsigned char* out = Colours(fOut, row, seed, x + 1, x + first, pixels);
-    if (count >= 8) {
-      std::size_t i = x + 8;
-      std::size_t rest = count - 8;
-      for (;;) {
-        std::size_t const chunk = rest < 255 ? rest : 255;
-        *out++ = static_cast<unsigned char>(rest < 255 ? rest : 255);
-        out = Colours(out, row, seed, i, i + chunk, pixels);
-        i += chunk;
-        rest -= chunk;
-        if (chunk < 255) break;
-      }
-    }
-    fOut = out;
-  }
-
-  // The colours of pixels [from, to) against the seed, in rows of `pixels`
-  // pixels.  Where the vector unit has byte shuffles, near colours go four
-  // at a time while 16 bytes can be read; after four that are not all near,
-  // the next sixteen go one at a time.
-  static unsigned char* Colours(unsigned char* out, unsigned char const* row,
-                                unsigned char const* seed, std::size_t from, std::size_t to,
-                                std::size_t pixels) {
-    DifferenceFields const& fields = Fields();
-    std::size_t i = from;
-    while (i < to) {
-#if ORV_TAMSEL_SHUFFLES
-      if (HaveShuffles()) {
-        out = NearColours4(out, row, seed, i, to, pixels);
-      }
-#endif
-      std::size_t const end = to - i < 16 ? to : i + 16;
-      for (; i < end; ++i) {
-        out = Colour(out, fields, row + 3 * i, seed + 3 * i);
-      }
-    }
-    return out;
-  }
-
-  // One colour, its bytes read one by one: each difference is looked up as
-  // its field of the 2-byte form, or as kTooFar when it does not fit there.
-  static unsigned char* Colour(unsigned char* out, DifferenceFields const& fields,
-                               unsigned char const* p, unsigned char const* s) {
-    int const p0 = p[0];
-    int const p1 = p[1];
-    int const p2 = p[2] & 0xFE;
-    std::uint32_t const v = fields.red[p0 - s[0] + 255] | fields.green[p1 - s[1] + 255] |
-                            fields.blue[p2 - (s[2] & 0xFE) + 255];
-    if (v < kTooFar) {
-      out[0] = static_cast<unsigned char>(v >> 8);
-      out[1] = static_cast<unsigned char>(v);
-      return out + 2;
-    }
-    out[0] = static_cast<unsigned char>(p0 >> 1);
-    out[1] = static_cast<unsigned char>((p0 << 7 | p1 >> 1) & 0xFF);
-    out[2] = static_cast<unsigned char>((p1 << 7 | p2 >> 1) & 0xFF);
-    return out + 3;
-  }
-
-#if ORV_TAMSEL_SHUFFLES
-  static bool HaveShuffles() {
-    static bool const kHave = __builtin_cpu_supports("ssse3");
+#if ORV_TAMSEL_AVX2
+// The same with 256-bit vectors: the eight pixels as 32-bit lanes (byte 0,
+// byte 1, byte 2 without its bit 0), four in each half.
+struct VectorBlocks {
+  static bool Available() {
+    static bool const kHave = __builtin_cpu_supports("avx2");
     return kHave;
   }
 
-  // The 2-byte colours of pixels i, i + 1, … four at a time, while all four
-  // are near their seed pixels, before `to` and with 16 bytes to read.
-  __attribute__((target("ssse3"))) static unsigned char* NearColours4(
-      unsigned char* out, unsigned char const* row, unsigned char const* seed, std::size_t& i,
-      std::size_t to, std::size_t pixels) {
-    __m128i const split01 = _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 1, -1, 4, -1, 7, -1, 10, -1);
-    __m128i const split2 =
-        _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    __m128i const notCarried = _mm_set1_epi16(0xFE);
-    __m128i const bias01 = _mm_set1_epi16(16);
-    __m128i const bias2 = _mm_set1_epi16(32);
-    __m128i const outside01 = _mm_set1_epi16(~31);
-    __m128i const outside2 = _mm_set1_epi16(~63);
-    __m128i const five = _mm_set1_epi16(31);
-    __m128i const top = _mm_set1_epi16(static_cast<short>(0x8000));
-    while (to - i >= 4 && pixels - i >= 6) {
-      __m128i const r = _mm_loadu_si128(reinterpret_cast<__m128i const*>(row + 3 * i));
-      __m128i const s = _mm_loadu_si128(reinterpret_cast<__m128i const*>(seed + 3 * i));
-      // Lanes 0-3: the differences of byte 0 of the four pixels, 4-7: of
-      // byte 1; and of byte 2 (its bit 0 not carried).
-      __m128i const d01 = _mm_sub_epi16(_mm_shuffle_epi8(r, split01), _mm_shuffle_epi8(s, split01));
-      __m128i const d2 = _mm_sub_epi16(_mm_and_si128(_mm_shuffle_epi8(r, split2), notCarried),
-                                       _mm_and_si128(_mm_shuffle_epi8(s, split2), notCarried));
-      __m128i const outside = _mm_or_si128(_mm_and_si128(_mm_add_epi16(d01, bias01), outside01),
-                                           _mm_and_si128(_mm_add_epi16(d2, bias2), outside2));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, _mm_setzero_si128())) != 0xFFFF) break;
-      __m128i const f01 = _mm_and_si128(d01, five);
-      __m128i code =
-          _mm_or_si128(_mm_slli_epi16(f01, 10), _mm_srli_si128(_mm_slli_epi16(f01, 5), 8));
-      code = _mm_or_si128(code, _mm_and_si128(_mm_srai_epi16(d2, 1), five));
-      code = _mm_or_si128(code, top);
-      code = _mm_or_si128(_mm_slli_epi16(code, 8), _mm_srli_epi16(code, 8));  // high byte first
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), code);
-      out += 8;
-      i += 4;
-    }
-    return out;
+  __attribute__((target("avx2"))) static __m256i Pixels(unsigned char const* p) {
+    __m256i const spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                            1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    __m128i const low = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p));
+    __m128i const high = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p + 12));
+    __m256i const v = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    return _mm256_and_si256(_mm256_shuffle_epi8(v, spread), _mm256_set1_epi32(0x00FEFFFF));
   }
+
+  __attribute__((target("avx2"))) static std::uint32_t Bits(__m256i lanes) {
+    return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
+  }
+
+  __attribute__((target("avx2"))) static BlockScan Scan(unsigned char const* row,
+                                                        unsigned char const* seed,
+                                                        std::uint32_t cached, bool fromSecond,
+                                                        unsigned char* out) {
+    __m256i const c = Pixels(row);
+    __m256i const s = Pixels(seed);
+    __m256i const stop = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi32(c, Pixels(row + 3)), _mm256_cmpeq_epi32(c, s)),
+        _mm256_or_si256(_mm256_cmpeq_epi32(c, Pixels(seed + 3)),
+                        _mm256_cmpeq_epi32(c, _mm256_set1_epi32(static_cast<int>(cached)))));
+    // The differences of the three bytes, each in its lane.
+    __m256i const byte = _mm256_set1_epi32(0xFF);
+    __m256i const d0 = _mm256_sub_epi32(_mm256_and_si256(c, byte), _mm256_and_si256(s, byte));
+    __m256i const d1 = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(c, 8), byte),
+                                        _mm256_and_si256(_mm256_srli_epi32(s, 8), byte));
+    __m256i const d2 = _mm256_sub_epi32(_mm256_srli_epi32(c, 16), _mm256_srli_epi32(s, 16));
+    // Near: d0 + 16 and d1 + 16 in 0..31, d2 + 32 in 0..63.
+    __m256i const outside = _mm256_or_si256(
+        _mm256_andnot_si256(_mm256_set1_epi32(31),
+                            _mm256_or_si256(_mm256_add_epi32(d0, _mm256_set1_epi32(16)),
+                                            _mm256_add_epi32(d1, _mm256_set1_epi32(16)))),
+        _mm256_andnot_si256(_mm256_set1_epi32(63), _mm256_add_epi32(d2, _mm256_set1_epi32(32))));
+    __m256i const five = _mm256_set1_epi32(31);
+    __m256i code = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(d0, five), 10),
+                                   _mm256_slli_epi32(_mm256_and_si256(d1, five), 5));
+    code = _mm256_or_si256(code, _mm256_and_si256(_mm256_srai_epi32(d2, 1), five));
+    code = _mm256_or_si256(code, _mm256_set1_epi32(0x8000));
+    // High byte first, the four codes of each half in its low 8 bytes, then
+    // both halves in the low 16 bytes.
+    __m256i const order =
+        _mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1, 1, 0, 5, 4, 9, 8,
+                         13, 12, -1, -1, -1, -1, -1, -1, -1, -1);
+    __m128i codes =
+        _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_shuffle_epi8(code, order), 0x08));
+    static constexpr unsigned char kShift[2][16] = {
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+        {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0x80, 0x80}};
+    codes = _mm_shuffle_epi8(
+        codes, _mm_loadu_si128(reinterpret_cast<__m128i const*>(kShift[fromSecond ? 1 : 0])));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), codes);
+    return {Bits(stop), Bits(_mm256_cmpeq_epi32(outside, _mm256_setzero_si256())) ^ 0xFFu};
+  }
+
+  // The 3-byte colours of pixels 0-7 of `row`: the 23 bits b0 b1 b2 >> 1 of
+  // each, high byte first; 24 bytes at `out` (it writes 28).
+  __attribute__((target("avx2"))) static void Full(unsigned char const* row, unsigned char* out) {
+    __m256i const c = Pixels(row);
+    __m256i const byte = _mm256_set1_epi32(0xFF);
+    __m256i const bits = _mm256_or_si256(
+        _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(c, byte), 15),
+                        _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(c, 8), byte), 7)),
+        _mm256_srli_epi32(c, 17));
+    __m256i const order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
+                                           2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    __m256i const bytes = _mm256_shuffle_epi8(bits, order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(bytes, 1));
+  }
+};
 #endif
 
- private:
-  unsigned char* fOut;
-  unsigned char* const fStart;
-};
-
-}  // namespace
-
-void putPixel(unsigned char* row, std::size_t index, std::size_t bytesPerPixel,
-              std::uint32_t value) {
-  if (bytesPerPixel == 3) {
-    unsigned char* p = row + 3 * index;
-    p[0] = static_cast<unsigned char>(value >> 8);
-    p[1] = static_cast<unsigned char>(value >> 16);
-    p[2] = static_cast<unsigned char>(value >> 24) & 0xFE;
-  } else {
-    unsigned char* p = row + 4 * index;
-    p[1] = static_cast<unsigned char>(value >> 8);
-    p[2] = static_cast<unsigned char>(value >> 16);
-    p[3] = static_cast<unsigned char>(value >> 24);
+// The colours of pixels [from, to) one at a time: the path of a block that
+// holds both near and far pixels.
+unsigned char* Colours(unsigned char* out, unsigned char const* row, unsigned char const* seed,
+                       std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
+    out = Colour(out, InnerPixelAt(row, i), InnerPixelAt(seed, i));
   }
+  return out;
 }
 
-std::size_t TamselCompress(unsigned char* row, ABuffer const& seedRow, ABuffer& output,
-                           std::size_t length, std::size_t bytesPerPixel) {
-  if (bytesPerPixel != 3) {
-    throw AOrvBadParameterException("TamselCompress codes 3 bytes a pixel only");
-  }
-  std::size_t const n = length / 3;
-  if (n == 0) {
-    return 0;
-  }
-  if (seedRow.size() < 3 * n) {
-    throw AOrvBadParameterException("Seed row shorter than the row in TamselCompress");
-  }
-  if (output.size() < MaxTamselSize(n)) {
-    output.resize(MaxTamselSize(n), false);
-  }
-  output.MakeUnique();
-  unsigned char const* const seed = seedRow.data();
-  TamselWriter out(output.data());
+// Encodes pixels 0 .. n - 1 (n >= 1) of `row` against `seed` from `start`,
+// writing nothing at or past `limit` (start + MaxTamselSize(n)); returns
+// the number of bytes written.
+template <class Blocks>
+[[gnu::always_inline]] inline std::size_t EncodeRow(unsigned char* row, unsigned char const* seed,
+                                                    std::size_t n, unsigned char* const start,
+                                                    unsigned char* const limit) {
   std::size_t const L = n - 1;
-
   // The last pixel is made to differ from its left neighbour and from the
   // seed, so that every scan below ends at it; its own bytes come back when
   // the encoding reaches it.
@@ -392,8 +250,15 @@ std::size_t TamselCompress(unsigned char* row, ABuffer const& seedRow, ABuffer& 
     cached = colour;
     return kNew;
   };
+  auto command = [](unsigned char* out, bool run, Source source, std::size_t offset) {
+    *out++ =
+        static_cast<unsigned char>((run ? 0x80 : 0) | source << 5 | (offset < 3 ? offset : 3) << 3);
+    return offset >= 3 ? Extension(out, offset - 3) : out;
+  };
+  // A block of eight pixels from pixel i reads up to byte 3 * i + 30.
+  auto blockFits = [n](std::size_t i) { return i + 11 <= n; };
 
-  StopScan scan;
+  unsigned char* out = start;
   std::size_t p = 0;
   while (p <= L) {
     // The pixels equal to the seed's: most offsets are short, so the first
@@ -413,8 +278,8 @@ std::size_t TamselCompress(unsigned char* row, ABuffer const& seedRow, ABuffer& 
     if (x == L) {
       restore();
       if (last != PixelAt(seed, L)) {
-        out.Command(false, kNew, offset, 0);
-        out.Colour(last, PixelAt(seed, L));
+        out = command(out, false, kNew, offset);
+        out = Colour(out, last, PixelAt(seed, L));
       }
       break;
     }
@@ -429,57 +294,190 @@ std::size_t TamselCompress(unsigned char* row, ABuffer const& seedRow, ABuffer& 
         end = L;
       }
       Source const source = chooseSource(colour, x);
-      out.Run(source, offset, colour, InnerPixelAt(seed, x), end - x + 1);
+      std::size_t const count = end - x + 1;
+      unsigned char* const commandByte = out;
+      out = command(out, true, source, offset);
+      *commandByte |= static_cast<unsigned char>(count - 2 < 7 ? count - 2 : 7);
+      if (source == kNew) {
+        out = Colour(out, colour, InnerPixelAt(seed, x));
+      }
+      if (count >= 9) {
+        out = Extension(out, count - 9);
+      }
       p = end + 1;
       continue;
     }
+
+    // A literal from x: it ends before the first pixel that equals the next
+    // one, the seed's here or to the north-east, or the cached colour; the
+    // last pixel always joins it.  Its colours are written as it grows,
+    // with a byte of pixels still to come after the 8th and after every
+    // further 255, filled in once its end is known.
     Source const source = chooseSource(colour, x);
-    // The literal ends before the first pixel that equals the next one, the
-    // seed's here or to the north-east, or the cached colour; the last
-    // pixel always joins it.  Its colours are written once its end is known.
-    std::size_t i = x + 1;
-    bool stopped = false;
-    // Sixteen pixels at a time while pixel i + 16 is not the last.
-    while (i + 17 <= L) {
-      std::uint64_t const stops = scan.Stops(row + 3 * i, seed + 3 * i, cached);
-      if (stops != 0) {
-        i += static_cast<std::size_t>(std::countr_zero(stops)) / 3;
-        stopped = true;
+    bool const sendFirst = source == kNew;
+    unsigned char* const commandByte = out;
+    out = command(out, false, source, offset);
+    std::uint32_t const cachedBytes = cached >> 8;
+    std::size_t i = x + 1;           // the next pixel to take
+    std::size_t untilCount = 7;      // pixels to take before the next count byte
+    unsigned char* count = nullptr;  // the last count byte
+    auto countByte = [&] {
+      if (count != nullptr) {
+        *count = 255;
+      }
+      count = out++;
+      untilCount = 255;
+    };
+    bool ended = false;
+    if (blockFits(x) && limit - out >= 16) {
+      // The first block holds the first pixel, which never stops the literal.
+      BlockScan const scan = Blocks::Scan(row + 3 * x, seed + 3 * x, cachedBytes, !sendFirst, out);
+      std::uint32_t const stops = scan.stops & 0xFEu;
+      std::size_t const taken = stops != 0 ? static_cast<std::size_t>(std::countr_zero(stops)) : 8;
+      std::uint32_t const sent = ((1u << taken) - 1) & (sendFirst ? 0xFFu : 0xFEu);
+      if ((scan.far & sent) == sent && sent != 0 && limit - out >= 32) {
+        Blocks::Full(row + 3 * (sendFirst ? x : x + 1), out);
+        out += 3 * taken - (sendFirst ? 0 : 3);
+      } else if ((scan.far & sent) != 0) {
+        out = Colours(out, row, seed, sendFirst ? x : x + 1, x + taken);
+      } else {
+        out += 2 * taken - (sendFirst ? 0 : 2);
+      }
+      i = x + taken;
+      ended = stops != 0;
+      if (!ended) {
+        countByte();
+        while (blockFits(i) && limit - out >= 16) {
+          std::size_t const room = untilCount < 8 ? untilCount : 8;
+          BlockScan const next = Blocks::Scan(row + 3 * i, seed + 3 * i, cachedBytes, false, out);
+          std::uint32_t const nextStops = next.stops & ((1u << room) - 1);
+          std::size_t const k =
+              nextStops != 0 ? static_cast<std::size_t>(std::countr_zero(nextStops)) : room;
+          std::uint32_t const sent = (1u << k) - 1;
+          if ((next.far & sent) == sent && k != 0 && limit - out >= 32) {
+            Blocks::Full(row + 3 * i, out);
+            out += 3 * k;
+          } else if ((next.far & sent) != 0) {
+            out = Colours(out, row, seed, i, i + k);
+          } else {
+            out += 2 * k;
+          }
+          i += k;
+          if (nextStops != 0) {
+            ended = true;
+            break;
+          }
+          untilCount -= k;
+          if (untilCount == 0) {
+            countByte();
+          }
+        }
+      }
+    } else if (sendFirst) {
+      out = Colour(out, colour, InnerPixelAt(seed, x));
+    }
+    // Near the row's end (or the output's), a pixel at a time.
+    while (!ended) {
+      if (i == L) {
+        restore();
+        out = Colour(out, last, PixelAt(seed, L));
+        ++i;
+        if (--untilCount == 0) {
+          countByte();
+        }
         break;
       }
-      i += 16;
-    }
-    if (!stopped && i < L) {
-      std::uint32_t c = InnerPixelAt(row, i);
-      std::uint32_t seedHere = InnerPixelAt(seed, i);
-      while (i + 1 < L) {
-        std::uint32_t const next = InnerPixelAt(row, i + 1);
-        std::uint32_t const seedNext = InnerPixelAt(seed, i + 1);
-        if (c == next || c == seedHere || c == seedNext || c == cached) {
-          stopped = true;
-          break;
-        }
-        c = next;
-        seedHere = seedNext;
-        ++i;
+      std::uint32_t const c = InnerPixelAt(row, i);
+      std::uint32_t const s = InnerPixelAt(seed, i);
+      if (c == rowPixel(i + 1) || c == s || c == seedPixel(i + 1) || c == cached) {
+        break;
       }
-      if (!stopped) {
-        std::uint32_t const next = PixelAt(row, L);
-        std::uint32_t const seedNext = PixelAt(seed, L);
-        if (c == next || c == seedHere || c == seedNext || c == cached) {
-          stopped = true;
-        } else {
-          ++i;
-        }
-      }
-    }
-    if (!stopped) {
-      restore();
+      out = Colour(out, c, s);
       ++i;
+      if (--untilCount == 0) {
+        countByte();
+      }
     }
-    out.Literal(source, offset, i - x, row, seed, x, n);
+    std::size_t const pixels = i - x;
+    *commandByte |= static_cast<unsigned char>(pixels - 1 < 7 ? pixels - 1 : 7);
+    if (count != nullptr) {
+      *count = static_cast<unsigned char>((pixels - 8) % 255);
+    }
     p = i;
   }
   restore();
-  return out.Written();
+  return static_cast<std::size_t>(out - start);
+}
+
+std::size_t EncodePlain(unsigned char* row, unsigned char const* seed, std::size_t n,
+                        unsigned char* start, unsigned char* limit) {
+  return EncodeRow<PlainBlocks>(row, seed, n, start, limit);
+}
+
+#if ORV_TAMSEL_AVX2
+__attribute__((target("avx2"))) std::size_t EncodeVector(unsigned char* row,
+                                                         unsigned char const* seed, std::size_t n,
+                                                         unsigned char* start,
+                                                         unsigned char* limit) {
+  return EncodeRow<VectorBlocks>(row, seed, n, start, limit);
+}
+#endif
+
+}  // namespace
+
+void putPixel(unsigned char* row, std::size_t index, std::size_t bytesPerPixel,
+              std::uint32_t value) {
+  if (bytesPerPixel == 3) {
+    unsigned char* p = row + 3 * index;
+    p[0] = static_cast<unsigned char>(value >> 8);
+    p[1] = static_cast<unsigned char>(value >> 16);
+    p[2] = static_cast<unsigned char>(value >> 24) & 0xFE;
+  } else {
+    unsigned char* p = row + 4 * index;
+    p[1] = static_cast<unsigned char>(value >> 8);
+    p[2] = static_cast<unsigned char>(value >> 16);
+    p[3] = static_cast<unsigned char>(value >> 24);
+  }
+}
+
+namespace {
+
+using Encoder = std::size_t (*)(unsigned char*, unsigned char const*, std::size_t, unsigned char*,
+                                unsigned char*);
+
+std::size_t Encode(Encoder encoder, unsigned char* row, ABuffer const& seedRow, ABuffer& output,
+                   std::size_t length, std::size_t bytesPerPixel) {
+  if (bytesPerPixel != 3) {
+    throw AOrvBadParameterException("TamselCompress codes 3 bytes a pixel only");
+  }
+  std::size_t const n = length / 3;
+  if (n == 0) {
+    return 0;
+  }
+  if (seedRow.size() < 3 * n) {
+    throw AOrvBadParameterException("Seed row shorter than the row in TamselCompress");
+  }
+  if (output.size() < MaxTamselSize(n)) {
+    output.resize(MaxTamselSize(n), false);
+  }
+  output.MakeUnique();
+  unsigned char* const start = output.data();
+  return encoder(row, seedRow.data(), n, start, start + MaxTamselSize(n));
+}
+
+}  // namespace
+
+std::size_t TamselCompress(unsigned char* row, ABuffer const& seedRow, ABuffer& output,
+                           std::size_t length, std::size_t bytesPerPixel) {
+#if ORV_TAMSEL_AVX2
+  if (VectorBlocks::Available()) {
+    return Encode(EncodeVector, row, seedRow, output, length, bytesPerPixel);
+  }
+#endif
+  return Encode(EncodePlain, row, seedRow, output, length, bytesPerPixel);
+}
+
+std::size_t TamselCompressPlainScans(unsigned char* row, ABuffer const& seedRow, ABuffer& output,
+                                     std::size_t length, std::size_t bytesPerPixel) {
+  return Encode(EncodePlain, row, seedRow, output, length, bytesPerPixel);
 }

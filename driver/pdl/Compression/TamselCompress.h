@@ -21,6 +21,9 @@
 // per 255), and a literal's from 8 on (one per 255), so no command exceeds
 // 4 bytes for each pixel it covers or skips.
 //
+// Speed: a literal is scanned eight pixels a block, with AVX2 where the
+// processor has it and a pixel at a time elsewhere; both give the same bytes.
+//
 // Threads: one row per call; no state between calls.
 
 #include <cstddef>
@@ -42,11 +45,19 @@ void putPixel(unsigned char* row, std::size_t index, std::size_t bytesPerPixel,
 // Encodes the `length` bytes of `row` (length / 3 pixels) against `seed`
 // (at least as long) into `output` from its start and returns the number of
 // bytes written.  An output smaller than MaxTamselSize(pixels) is grown
-// first; nothing is written past its size.  The row's last pixel is changed
-// while encoding and restored exactly before the call returns; the seed is
-// not changed.  A row of 0 pixels gives nothing, one of 1 pixel nothing or
+// first; nothing is written past that bound, but the bytes between the
+// result's end and the bound may be overwritten.  The row's last pixel is
+// changed while encoding and restored exactly before the call returns; the
+// seed is not changed.  A row of 0 pixels gives nothing, one of 1 pixel nothing or
 // one literal.  Only 3 bytes a pixel are coded: any other `bytesPerPixel`,
 // or a seed shorter than the row, throws AOrvBadParameterException.
 std::size_t TamselCompress(unsigned char* row, com_orv_cups_tessel1_util_1_0::ABuffer const& seed,
                            com_orv_cups_tessel1_util_1_0::ABuffer& output, std::size_t length,
                            std::size_t bytesPerPixel);
+
+// TamselCompress with the pixel-at-a-time block scans, whatever the
+// processor has: the same bytes, so that tests hold both scans to them.
+std::size_t TamselCompressPlainScans(unsigned char* row,
+                                     com_orv_cups_tessel1_util_1_0::ABuffer const& seed,
+                                     com_orv_cups_tessel1_util_1_0::ABuffer& output,
+                                     std::size_t length, std::size_t bytesPerPixel);

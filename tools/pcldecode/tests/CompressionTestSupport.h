@@ -51,13 +51,16 @@ inline Bytes Mode2(Bytes const& row) {
   return Bytes(out.data(), out.data() + written);
 }
 
+using TamselEncoder = std::size_t (*)(unsigned char*, ABuffer const&, ABuffer&, std::size_t,
+                                      std::size_t);
+
 // Also checks that the row comes back exactly as it was given.
-inline Bytes Tamsel(Bytes row, Bytes const& seed) {
+inline Bytes Tamsel(Bytes row, Bytes const& seed, TamselEncoder encode = TamselCompress) {
   Bytes const given = row;
   std::size_t const bound = MaxTamselSize(row.size() / 3);
   ABuffer out = GuardedOutput(bound);
   std::size_t const written =
-      TamselCompress(row.data(), ABuffer(seed.data(), seed.size()), out, row.size(), 3);
+      encode(row.data(), ABuffer(seed.data(), seed.size()), out, row.size(), 3);
   ExpectGuardKept(out, bound, written);
   EXPECT_EQ(row, given) << "the row was left changed";
   return Bytes(out.data(), out.data() + written);

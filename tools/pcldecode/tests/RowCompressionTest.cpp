@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -502,24 +503,29 @@ TEST(EquivalenceTest, Mode9MatchesTheByteLoop) {
   }
 }
 
-// Pixel rows of pieces: runs, copies of the seed, near and far colours, so
-// that offsets, runs, literals and their count bytes meet at every length.
+// Pixel rows of pieces: runs, copies of the seed, near and far colours and
+// pixels of a small palette (equal to their neighbours, the seed's or the
+// cached colour here and there), so that offsets, runs, literals and their
+// count bytes meet at every length and at every place of a scanned block.
+// Both block scans give the pixel loop's bytes.
 TEST(EquivalenceTest, TamselMatchesThePixelLoop) {
   std::mt19937 random(19);
   for (int round = 0; round < 8000; ++round) {
     std::size_t const pixels = random() % 700;
     Bytes seed = PieceRow(random, 3 * pixels);
     Bytes row = seed;
+    std::uint8_t const palette[3][3] = {{0xFF, 0xFF, 0xFE}, {0x10, 0x80, 0x40}, {0x12, 0x82, 0x43}};
     std::size_t x = 0;
     while (x < pixels) {
       std::size_t const piece =
           std::min<std::size_t>(pixels - x, 1 + random() % (random() % 8 == 0 ? 600 : 12));
-      unsigned const kind = random() % 4;
+      unsigned const kind = random() % 5;
       std::uint8_t const value = static_cast<std::uint8_t>(random());
       for (std::size_t k = 3 * x; k < 3 * (x + piece); ++k) {
         if (kind == 0) row[k] = value;                                                  // a run
         if (kind == 1) row[k] = static_cast<std::uint8_t>(seed[k] + random() % 9 - 4);  // near
         if (kind == 2) row[k] = static_cast<std::uint8_t>(random());                    // far
+        if (kind == 4 && k % 3 == 0) std::memcpy(&row[k], palette[random() % 3], 3);
       }  // kind 3: the seed's
       x += piece;
     }
@@ -529,6 +535,8 @@ TEST(EquivalenceTest, TamselMatchesThePixelLoop) {
         reference_encoders::TamselCompress(given.data(), seed.data(), pixels, expected.data()));
     ASSERT_EQ(given, row);
     ASSERT_EQ(Tamsel(row, seed), expected) << "round " << round << ", " << pixels << " pixels";
+    ASSERT_EQ(Tamsel(row, seed, TamselCompressPlainScans), expected)
+        << "plain scans, round " << round << ", " << pixels << " pixels";
   }
 }
 
