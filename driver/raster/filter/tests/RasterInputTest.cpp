@@ -148,32 +148,38 @@ TEST(RasterInput, ServesAcrossSignalsAndTellsTheEndFromAnError) {
   struct sigaction saved = {};
   action.sa_handler = OnSignal;
   ::sigaction(SIGUSR2, &action, &saved);
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  orv_filter::ARasterInput input(fds[0], 4);
-  unsigned char buffer[16] = {};
-  ssize_t got = -2;
-  std::thread reader([&] { got = input.Read(buffer, 10); });
-  ::usleep(20000);  // the reader waits on the empty pipe
-  ::pthread_kill(reader.native_handle(), SIGUSR2);
-  ::usleep(20000);
-  ASSERT_EQ(::write(fds[1], "abc", 3), 3);
-  ::usleep(20000);
-  ::pthread_kill(reader.native_handle(), SIGUSR2);
-  ::usleep(20000);
-  ASSERT_EQ(::write(fds[1], "defghijkl", 9), 9);
-  reader.join();
+  // A request of 10 bytes larger than the buffer is read straight into the
+  // caller's memory, a smaller one through the buffer.
+  for (std::size_t const capacity : {std::size_t{4}, std::size_t{16}}) {
+    SCOPED_TRACE(::testing::Message() << "capacity " << capacity);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    orv_filter::ARasterInput input(fds[0], capacity);
+    unsigned char buffer[16] = {};
+    ssize_t got = -2;
+    std::thread reader([&] { got = input.Read(buffer, 10); });
+    ::usleep(20000);  // the reader waits on the empty pipe
+    ::pthread_kill(reader.native_handle(), SIGUSR2);
+    ::usleep(20000);
+    ASSERT_EQ(::write(fds[1], "abc", 3), 3);
+    ::usleep(20000);
+    ::pthread_kill(reader.native_handle(), SIGUSR2);
+    ::usleep(20000);
+    ASSERT_EQ(::write(fds[1], "defghijkl", 9), 9);
+    reader.join();
+    // Served in full although the bytes came in two writes around signals.
+    EXPECT_EQ(got, 10);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 10), "abcdefghij");
+    // The stream ends short of a request: what is left, then the end.
+    ::close(fds[1]);
+    EXPECT_EQ(input.Read(buffer, 10), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 2), "kl");
+    EXPECT_EQ(input.Read(buffer, 10), 0);
+    ::close(fds[0]);
+  }
   ::sigaction(SIGUSR2, &saved, nullptr);
-  // Served in full although the bytes came in two writes around signals.
-  EXPECT_EQ(got, 10);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 10), "abcdefghij");
-  // The stream ends short of a request: what is left, then the end.
-  ::close(fds[1]);
-  EXPECT_EQ(input.Read(buffer, 10), 2);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 2), "kl");
-  EXPECT_EQ(input.Read(buffer, 10), 0);
-  ::close(fds[0]);
 
+  unsigned char buffer[16] = {};
   // A descriptor that cannot be read is an error, not an end.
   int const writeOnly = ::open("/dev/null", O_WRONLY);
   orv_filter::ARasterInput failing(writeOnly, 4);
