@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -188,7 +187,7 @@ TEST_P(CupsdPrint, JobEndsAsTheRowSays) {
   EXPECT_EQ(std::string(c.jobState) + "\n", Result("job-state")) << log;
   EXPECT_NE(std::string::npos, log.find(c.logLine)) << log;
   // The driver ends by itself, neither killed by its alarm nor crashed.
-  EXPECT_TRUE(std::regex_search(log, std::regex("/Tessel1\\) exited with no errors\\.")))
+  EXPECT_NE(std::string::npos, log.find("/Tessel1) exited with no errors."))
       << "cancel to end: " << Result("cancel-ms") << " ms\n"
       << log;
   if (c.countedPages >= 0) {
@@ -208,16 +207,27 @@ TEST_P(CupsdPrint, JobEndsAsTheRowSays) {
   }
   // Every child the driver started has ended, and its copy of the job is
   // gone.
-  std::smatch match;
-  std::regex const started("Started filter: \\S+ PID (\\d+)");
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), started);
-       it != std::sregex_iterator(); ++it) {
-    std::string const pid = (*it)[1];
-    std::string const stat = ReadFile("/proc/" + pid + "/cmdline");
-    EXPECT_EQ(std::string::npos, stat.find("gstoraster")) << "child " << pid << " left";
+  std::string spooled;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t const started = line.find("Started filter: ");
+    std::size_t const pid = line.find(" PID ", started);
+    if (started != std::string::npos && pid != std::string::npos) {
+      std::string const number = std::to_string(std::stol(line.substr(pid + 5)));
+      std::string const stat = ReadFile("/proc/" + number + "/cmdline");
+      EXPECT_EQ(std::string::npos, stat.find("gstoraster")) << "child " << number << " left";
+    }
+    // cupsd writes the file name between escaped quotes.
+    std::string const mark = "temp print file \\\"";
+    std::size_t const temp = line.find(mark);
+    std::size_t const end = line.find("\\\"", temp + mark.size());
+    if (spooled.empty() && temp != std::string::npos && end != std::string::npos) {
+      std::string const path = line.substr(temp + mark.size(), end - temp - mark.size());
+      spooled = path.substr(path.rfind('/') + 1);
+    }
   }
-  if (std::regex_search(log, match, std::regex("temp print file \\\\\".*/([^/\\\\]+)\\\\\""))) {
-    EXPECT_EQ(std::string::npos, Result("spool-tmp").find(match[1].str())) << match[1] << " left";
+  if (!spooled.empty()) {
+    EXPECT_EQ(std::string::npos, Result("spool-tmp").find(spooled)) << spooled << " left";
   } else {
     ADD_FAILURE() << "the driver spooled no copy of the job\n" << log;
   }

@@ -13,10 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,7 +35,7 @@ std::string ReadFile(std::string const& path) {
 // Runs `argv` with `env`, standard output into `out` and standard error
 // into `err`; the exit status.
 int RunProgram(std::vector<std::string> const& args, std::vector<std::string> const& env,
-        std::string const& out, std::string const& err) {
+               std::string const& out, std::string const& err) {
   std::vector<char const*> argv;
   for (std::string const& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
@@ -72,8 +72,8 @@ std::vector<RasterPage> ReadRaster(std::string const& path) {
   RasterPage page;
   while (cupsRasterReadHeader2(raster, &page.header)) {
     page.pixels.resize(std::size_t{page.header.cupsBytesPerLine} * page.header.cupsHeight);
-    unsigned const read = cupsRasterReadPixels(raster, page.pixels.data(),
-                                               static_cast<unsigned>(page.pixels.size()));
+    unsigned const read =
+        cupsRasterReadPixels(raster, page.pixels.data(), static_cast<unsigned>(page.pixels.size()));
     if (read != page.pixels.size()) break;
     pages.push_back(page);
   }
@@ -95,8 +95,9 @@ TEST(DecodeReference, ThePrinterGetsTheRastersPixels) {
   // A copy of the installed tree whose C620 skips the Dallow filter.
   std::string const root = dir + "/root";
   std::string const model =
-      root + "/Library/Printers/orv/cups/Tessel1.driver/Contents/Resources/XMLData/Printers/"
-             "Tessel_C620.xml";
+      root +
+      "/Library/Printers/orv/cups/Tessel1.driver/Contents/Resources/XMLData/Printers/"
+      "Tessel_C620.xml";
   ASSERT_EQ(0, std::system(("cp -a " ORV_BUILD_ROOT " " + root).c_str()));
   std::string text = ReadFile(model);
   std::string const on = "<skip-dallow type=\"bool\">false</skip-dallow>";
@@ -104,51 +105,70 @@ TEST(DecodeReference, ThePrinterGetsTheRastersPixels) {
   text.replace(text.find(on), on.size(), "<skip-dallow type=\"bool\">true</skip-dallow>");
   std::ofstream(model) << text;
 
-  std::string const driver = root + "/Library/Printers/orv/cups/Tessel1.driver/Contents/MacOS/Tessel1";
+  std::string const driver =
+      root + "/Library/Printers/orv/cups/Tessel1.driver/Contents/MacOS/Tessel1";
   std::string const ppd = dir + "/queue.ppd";
   std::string const document = ORV_SOURCE_DIR "/resources/samples/sample.pdf";
-  std::vector<std::string> const env = {
-      "ORV_ROOT=" + root, "PPD=" + ppd, "DEVICE_URI=file:///dev/null",
-      "CONTENT_TYPE=application/pdf", "FINAL_CONTENT_TYPE=application/vnd.cups-orv",
-      "PRINTER=q", "CHARSET=utf-8", "LANG=en_US.UTF-8", "TMPDIR=" + dir,
-      "CUPS_SERVERROOT=/etc/cups", "CUPS_DATADIR=/usr/share/cups",
-      "CUPS_SERVER=/run/cups/cups.sock", "IPP_PORT=631", "PATH=/usr/bin:/bin"};
-  ASSERT_EQ(0, RunProgram({driver, "", ORV_SOURCE_DIR "/resources/ppd/base/Tessel_C620.ppd"}, env, ppd,
-                   dir + "/ppd.log"));
+  std::vector<std::string> const env = {"ORV_ROOT=" + root,
+                                        "PPD=" + ppd,
+                                        "DEVICE_URI=file:///dev/null",
+                                        "CONTENT_TYPE=application/pdf",
+                                        "FINAL_CONTENT_TYPE=application/vnd.cups-orv",
+                                        "PRINTER=q",
+                                        "CHARSET=utf-8",
+                                        "LANG=en_US.UTF-8",
+                                        "TMPDIR=" + dir,
+                                        "CUPS_SERVERROOT=/etc/cups",
+                                        "CUPS_DATADIR=/usr/share/cups",
+                                        "CUPS_SERVER=/run/cups/cups.sock",
+                                        "IPP_PORT=631",
+                                        "PATH=/usr/bin:/bin"};
+  ASSERT_EQ(0, RunProgram({driver, "", ORV_SOURCE_DIR "/resources/ppd/base/Tessel_C620.ppd"}, env,
+                          ppd, dir + "/ppd.log"));
   ASSERT_EQ(0, RunProgram({driver, "1", "alice", "title", "1", "", document}, env, dir + "/job.prn",
-                   dir + "/job.log"));
+                          dir + "/job.log"));
   std::string const log = ReadFile(dir + "/job.log");
-  // Each page's progress rises band by band to 100 %.
-  std::regex const progress("INFO: Printing page (\\d+), (\\d+)% complete\\.\\.\\.\n");
+  // Each page's progress rises band by band to 100 %; the rasteriser's
+  // options and each page's padding are in the log too.
   std::vector<int> last(3, -1);
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), progress);
-       it != std::sregex_iterator(); ++it) {
-    std::size_t const page = std::stoul((*it)[1]);
-    int const percent = std::stoi((*it)[2]);
-    ASSERT_TRUE(page == 1 || page == 2) << (*it)[0];
-    EXPECT_GT(percent, last[page]) << (*it)[0];
-    last[page] = percent;
+  std::vector<std::pair<std::size_t, std::size_t>> padding;  // left, top per page
+  std::size_t right = 0;
+  std::string options;
+  bool haveOptions = false;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t page = 0, top = 0, left = 0, bottom = 0, far = 0;
+    int percent = 0, used = 0;
+    if (std::sscanf(line.c_str(), "INFO: Printing page %zu, %d%% complete...%n", &page, &percent,
+                    &used) == 2 &&
+        static_cast<std::size_t>(used) == line.size()) {
+      ASSERT_TRUE(page == 1 || page == 2) << line;
+      EXPECT_GT(percent, last[page]) << line;
+      last[page] = percent;
+    }
+    std::size_t const argv5 = line.find("DEBUG: argv[5]=\"");
+    if (argv5 != std::string::npos && !haveOptions && line.back() == '"') {
+      options = line.substr(argv5 + 16, line.size() - argv5 - 17);
+      haveOptions = true;
+    }
+    std::size_t const sizes = line.find("Padding Sizes: ");
+    if (sizes != std::string::npos &&
+        std::sscanf(line.c_str() + sizes,
+                    "Padding Sizes: top= %zu left= %zu bottom= %zu right= %zu", &top, &left,
+                    &bottom, &far) == 4) {
+      padding.emplace_back(left, top);
+      right = far;
+    }
   }
   EXPECT_EQ(last[1], 100);
   EXPECT_EQ(last[2], 100);
 
   // The rasteriser again, with what the driver gave it.
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(log, match, std::regex("DEBUG: argv\\[5\\]=\"(.*)\"\n"))) << log;
-  std::string const options = match[1];
+  ASSERT_TRUE(haveOptions) << log;
   ASSERT_EQ(0, RunProgram({rasterizer, "1", "alice", "title", "1", options, document}, env,
-                   dir + "/job.ras", dir + "/ras.log"));
+                          dir + "/job.ras", dir + "/ras.log"));
   std::vector<RasterPage> const raster = ReadRaster(dir + "/job.ras");
   ASSERT_EQ(raster.size(), 2u);
-
-  std::vector<std::pair<std::size_t, std::size_t>> padding;  // left, top per page
-  std::regex const sizes("Padding Sizes: top= (\\d+) left= (\\d+) bottom= \\d+ right= (\\d+)");
-  std::size_t right = 0;
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), sizes); it != std::sregex_iterator();
-       ++it) {
-    padding.emplace_back(std::stoul((*it)[2]), std::stoul((*it)[1]));
-    right = std::stoul((*it)[3]);
-  }
   ASSERT_EQ(padding.size(), raster.size()) << log;
 
   std::string const stream = ReadFile(dir + "/job.prn");

@@ -7,15 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,8 +22,8 @@
 
 namespace {
 
-constexpr char kDriver[] = ORV_BUILD_ROOT
-    "/Library/Printers/orv/cups/Tessel1.driver/Contents/MacOS/Tessel1";
+constexpr char kDriver[] =
+    ORV_BUILD_ROOT "/Library/Printers/orv/cups/Tessel1.driver/Contents/MacOS/Tessel1";
 
 std::string ReadFile(std::string const& path) {
   std::ifstream in(path, std::ios::binary);
@@ -74,17 +73,25 @@ class DriverRun : public testing::Test {
     dir = folder;
     ppd = dir + "/queue.ppd";
     log = dir + "/log";
-    env = {"ORV_ROOT=" ORV_BUILD_ROOT, "PPD=" + ppd, "DEVICE_URI=socket://127.0.0.1:9/",
-           "CONTENT_TYPE=application/pdf", "FINAL_CONTENT_TYPE=application/vnd.cups-orv",
-           "PRINTER=q", "CHARSET=utf-8", "LANG=en_US.UTF-8", "TMPDIR=" + dir,
-           "CUPS_SERVERROOT=/etc/cups", "CUPS_DATADIR=/usr/share/cups",
-           "CUPS_SERVER=/run/cups/cups.sock", "IPP_PORT=631", "PATH=/usr/bin:/bin"};
+    env = {"ORV_ROOT=" ORV_BUILD_ROOT,
+           "PPD=" + ppd,
+           "DEVICE_URI=socket://127.0.0.1:9/",
+           "CONTENT_TYPE=application/pdf",
+           "FINAL_CONTENT_TYPE=application/vnd.cups-orv",
+           "PRINTER=q",
+           "CHARSET=utf-8",
+           "LANG=en_US.UTF-8",
+           "TMPDIR=" + dir,
+           "CUPS_SERVERROOT=/etc/cups",
+           "CUPS_DATADIR=/usr/share/cups",
+           "CUPS_SERVER=/run/cups/cups.sock",
+           "IPP_PORT=631",
+           "PATH=/usr/bin:/bin"};
     // The queue's PPD, from the driver's PPD mode.
     int const ppdOut = ::open(ppd.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(ppdOut, 0);
-    pid_t const generator =
-        StartDriver({"", ORV_SOURCE_DIR "/resources/ppd/base/Tessel_C620.ppd"}, env, "/dev/null",
-                    ppdOut, dir + "/ppd-log");
+    pid_t const generator = StartDriver({"", ORV_SOURCE_DIR "/resources/ppd/base/Tessel_C620.ppd"},
+                                        env, "/dev/null", ppdOut, dir + "/ppd-log");
     ::close(ppdOut);
     int status = 0;
     ::waitpid(generator, &status, 0);
@@ -100,17 +107,24 @@ class DriverRun : public testing::Test {
   // Every child the driver started has ended, and its copy of the job is
   // gone.
   void ExpectNothingLeft(std::string const& text) {
-    std::regex const started("Started filter: \\S+ PID (\\d+)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), started);
-         it != std::sregex_iterator(); ++it) {
-      std::string const pid = (*it)[1];
-      EXPECT_EQ(std::string::npos, ReadFile("/proc/" + pid + "/cmdline").find("raster"))
-          << "child " << pid << " left";
+    std::istringstream lines(text);
+    std::string line, spool;
+    while (std::getline(lines, line)) {
+      std::size_t const started = line.find("Started filter: ");
+      std::size_t const pid = line.find(" PID ", started);
+      if (started != std::string::npos && pid != std::string::npos) {
+        std::string const number = std::to_string(std::stol(line.substr(pid + 5)));
+        EXPECT_EQ(std::string::npos, ReadFile("/proc/" + number + "/cmdline").find("raster"))
+            << "child " << number << " left";
+      }
+      std::size_t const temp = line.find("temp print file \"");
+      if (temp != std::string::npos && spool.empty()) {
+        std::size_t const from = temp + 17, to = line.find('"', from);
+        if (to != std::string::npos) spool = line.substr(from, to - from);
+      }
     }
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(text, match, std::regex("temp print file \"([^\"]+)\"")))
-        << text;
-    EXPECT_NE(0, ::access(match[1].str().c_str(), F_OK)) << match[1] << " left";
+    ASSERT_FALSE(spool.empty()) << text;
+    EXPECT_NE(0, ::access(spool.c_str(), F_OK)) << spool << " left";
   }
 
   std::string dir, ppd, log;
@@ -182,8 +196,7 @@ TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
   std::string const text = ReadFile(log);
   EXPECT_TRUE(printing) << text;
   EXPECT_NE(0, ended) << "the driver hung after the cancel";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
-                                                             << text;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << text;
   EXPECT_NE(std::string::npos, text.find("INFO: Canceling job")) << text;
 
   ExpectNothingLeft(text);
