@@ -37,6 +37,11 @@ summarise() {
                               "(target 64); its rasteriser CPU %.3f s/page, peak RSS %.1f MiB",
                               name, $(col["driver_cpu_s_per_page"]), $(col["driver_rss_MiB"]),
                               $(col["rasterizer_cpu_s_per_page"]), $(col["rasterizer_rss_MiB"]))
+      if ("rasterizer_into_pipe_s" in col && $(col["rasterizer_into_pipe_s"]) != "")
+        extra[name] = extra[name] sprintf("\n%s: job wall %.2f s (best run), the rasteriser " \
+                                          "into a pipe that is only read %.2f s, ratio %.2f", name,
+                                          $(col["job_s"]), $(col["rasterizer_into_pipe_s"]),
+                                          $(col["job_s"]) / $(col["rasterizer_into_pipe_s"]))
     }
     END {
       for (i = 1; i <= n; i++) {
