@@ -9,12 +9,15 @@
 // it) on the same pages.  Both report the raster bytes per second, so their
 // ratio is the rasteriser's wall time over the job's.  The counters give,
 // from the usage blocks the driver logs, the driver's own CPU time per page
-// and peak RSS beside its rasteriser's.
+// and peak RSS beside its rasteriser's, the job's best wall time, and the
+// best wall time of the rasteriser whose raster a plain reader takes through
+// a pipe (the cost of moving the raster, without the driver's work).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -159,11 +162,14 @@ void FilterPipeline(benchmark::State& state) {
   Job& job = TheJob();
   std::vector<std::string> const logs = {job.dir + "/pdftopdf.log", job.dir + "/driver.log"};
   std::string driverLog;
+  double best = 0;
   for (auto _ : state) {
-    state.SetIterationTime(RunPipeline(
+    double const wall = RunPipeline(
         {job.PDFToPDF(), {kDriver, {"1", "bench", "bench", "1", ""},
                           job.Environment("application/vnd.cups-pdf")}},
-        job.document, logs));
+        job.document, logs);
+    state.SetIterationTime(wall);
+    best = best == 0 ? wall : std::min(best, wall);
     driverLog = ReadFile(logs[1]);
   }
   // The driver's own block, and its rasteriser's (the child it reaped).
@@ -185,6 +191,20 @@ void FilterPipeline(benchmark::State& state) {
   std::smatch match;
   if (std::regex_search(driverLog, match, std::regex("DEBUG: argv\\[5\\]=\"(.*)\"\n")))
     job.rasterizerOptions = match[1];
+  // The rasteriser's raster taken by a reader that only reads it: what
+  // moving the raster through a pipe costs without the driver.
+  double piped = 0;
+  for (int run = 0; run < 2; ++run) {
+    double const wall = RunPipeline(
+        {job.PDFToPDF(),
+         {RasterizerPath(), {"1", "bench", "bench", "1", job.rasterizerOptions},
+          job.Environment("application/vnd.cups-pdf")},
+         {"/bin/cat", {}, job.Environment("application/vnd.cups-raster")}},
+        job.document, {logs[0], job.dir + "/rasterizer.log", job.dir + "/cat.log"});
+    piped = piped == 0 ? wall : std::min(piped, wall);
+  }
+  state.counters["job_s"] = best;
+  state.counters["rasterizer_into_pipe_s"] = piped;
 }
 
 void FilterPipeline_reference(benchmark::State& state) {

@@ -13,10 +13,9 @@ if ! cmake --build build-bench -j "${ORV_BENCH_JOBS:-6}" >build-bench/build.log 
   tail -n 40 build-bench/build.log >&2
   exit 1
 fi
-while read -r bench; do
-  [ -n "$bench" ] || continue
-  exe=$(find build-bench -type f -name "$bench" -perm -u+x | head -n 1)
-  "$exe" --benchmark_format=csv 2>/dev/null | awk -F, '
+# Reads one run's CSV output; prints its lines.
+summarise() {
+  awk -F, '
     # A benchmark <name> is compared with <name>_reference by CPU time, or
     # by throughput when it reports bytes per second; one that carries its
     # own reference as the counters GBps and memcpy_GBps is shown with them.
@@ -38,6 +37,11 @@ while read -r bench; do
                               "(target 64); its rasteriser CPU %.3f s/page, peak RSS %.1f MiB",
                               name, $(col["driver_cpu_s_per_page"]), $(col["driver_rss_MiB"]),
                               $(col["rasterizer_cpu_s_per_page"]), $(col["rasterizer_rss_MiB"]))
+      if ("rasterizer_into_pipe_s" in col && $(col["rasterizer_into_pipe_s"]) != "")
+        extra[name] = extra[name] sprintf("\n%s: job wall %.2f s (best run), the rasteriser " \
+                                          "into a pipe that is only read %.2f s, ratio %.2f", name,
+                                          $(col["job_s"]), $(col["rasterizer_into_pipe_s"]),
+                                          $(col["job_s"]) / $(col["rasterizer_into_pipe_s"]))
     }
     END {
       for (i = 1; i <= n; i++) {
@@ -59,4 +63,24 @@ while read -r bench; do
         if (name in extra) print extra[name]
       }
     }'
+}
+# Each benchmark runs with its reference alone: the CSV output requires
+# every counter in the first result it prints, and a benchmark that fails
+# stops only its own line.
+status=0
+while read -r bench; do
+  [ -n "$bench" ] || continue
+  exe=$(find build-bench -type f -name "$bench" -perm -u+x | head -n 1)
+  names=$("$exe" --benchmark_list_tests 2>/dev/null | sed 's#/.*##' | grep -v '_reference$' |
+          awk '!seen[$0]++') || true
+  for name in $names; do
+    out=$("$exe" --benchmark_format=csv --benchmark_filter="^${name}(_reference)?(/|\$)" \
+          2>/dev/null) && rc=0 || rc=$?
+    if [ "$rc" -ne 0 ]; then
+      echo "$name: FAILED (exit status $rc)"
+      status=1
+    fi
+    printf '%s\n' "$out" | summarise
+  done
 done < build-bench/bench/benchmarks.txt
+exit $status

@@ -47,7 +47,17 @@ std::uint64_t ASystemReporterClock::UpTimeMicroseconds() {
 
 void ASystemReporterClock::Sleep(std::uint64_t microseconds) {
   std::unique_lock<std::mutex> lock(fLock);
-  fWoken.wait_for(lock, std::chrono::microseconds(microseconds), [this] { return fAwake; });
+  fWoken.wait_for(lock, std::chrono::microseconds(microseconds),
+                  [this] { return fAwake || fInterrupted; });
+  fInterrupted = false;
+}
+
+void ASystemReporterClock::Interrupt() {
+  {
+    std::lock_guard<std::mutex> lock(fLock);
+    fInterrupted = true;
+  }
+  fWoken.notify_all();
 }
 
 void ASystemReporterClock::Wake() {
@@ -105,7 +115,8 @@ void AStatusReporterImpl::Run() {
     } catch (...) {
       count = 0;
     }
-    for (std::uint32_t slice = 0; slice < count && !IsStopping(); ++slice) {
+    for (std::uint32_t slice = 0;
+         slice < count && !IsStopping() && !fPollRequested.exchange(false); ++slice) {
       fClock->Sleep(length);
     }
   }
@@ -223,6 +234,11 @@ void AStatusReporterImpl::ReportFatalError() {
   AMutex::ALock lock(fFatalLock);
   fFatalReleased = true;
   fFatalCondition.Broadcast();
+}
+
+void AStatusReporterImpl::PollNow() {
+  fPollRequested.store(true);
+  fClock->Interrupt();
 }
 
 void AStatusReporterImpl::Stop() {

@@ -43,6 +43,8 @@ class IStatusReporterClock {
   virtual std::uint64_t UpTimeMicroseconds() = 0;
   virtual void Sleep(std::uint64_t microseconds) = 0;
   virtual void Wake() = 0;
+  // Ends the slice sleep in progress, or else the next one, once.
+  virtual void Interrupt() {}
   virtual ~IStatusReporterClock() {}
 };
 
@@ -52,11 +54,13 @@ class ASystemReporterClock : public IStatusReporterClock {
   std::uint64_t UpTimeMicroseconds() override;
   void Sleep(std::uint64_t microseconds) override;
   void Wake() override;
+  void Interrupt() override;
 
  private:
   std::mutex fLock;
   std::condition_variable fWoken;
   bool fAwake = false;
+  bool fInterrupted = false;
 };
 
 extern char const* const kStatusThreadKey;  // "StatusReporter"
@@ -83,6 +87,9 @@ class AStatusReporterImpl {
   void UnblockAfterJobProgress();
   // Lets the reporter write the fatal status it holds back.
   void ReportFatalError();
+  // The job changed what the interpreter reports (its own error is over):
+  // the reporter polls at once instead of at the end of its interval.
+  void PollNow();
   void Stop();
 
   // Microseconds after a report before an unchanged grave status is written
@@ -112,6 +119,7 @@ class AStatusReporterImpl {
   std::atomic<bool> fStopRequested{false};  // Stop
   std::atomic<bool> fJobInProgress{false};
   std::atomic<bool> fThreadEnded{false};
+  std::atomic<bool> fPollRequested{false};
   bool fFatalReleased = false;  // under fFatalLock
 
   std::mutex fStartLock;
@@ -134,6 +142,7 @@ class AStatusReporter {
   }
   bool IsStopping() const { return fStopping; }
   void ReportFatalError() { fImpl->ReportFatalError(); }
+  void PollNow() { fImpl->PollNow(); }
   PrinterStatusInfo GetStatus() const { return fImpl->GetStatus(); }
   bool BlockForJobProgress() { return fImpl->BlockForJobProgress(); }
   void UnblockAfterJobProgress() { fImpl->UnblockAfterJobProgress(); }

@@ -57,6 +57,7 @@ using AState = ARasterFilterState;
 
 // How long Connect waits for the printer to name its installed pens.
 constexpr int kInstalledPensWaitSeconds = 10;
+constexpr int kRasterPipeBytes = 1 << 20;
 
 ABundle BundleOfExecutable(AOrvString const& path) {
   try {
@@ -530,6 +531,11 @@ void ARasterFilter::OpenIOConnection() {
   }
   fIOConnection->OpenIO(parameters);
   fStatusInterpreter->SetOrvInternalError(kNoOrvInternalError);
+  if (fReporter != nullptr) {
+    // Its last report still says the connection is opening, which holds
+    // the job's progress until the next poll.
+    fReporter->PollNow();
+  }
 }
 
 void ARasterFilter::InitializeInstalledPens(bool wait) {
@@ -633,7 +639,7 @@ void ARasterFilter::RunSubFiltersChain() {
     int in = GetStdIn();
     fChain->Process(in, GetStdOut(), GetStdErr());
     CheckDeviceState();
-    fRaster = cupsRasterOpen(GetStdIn(), CUPS_RASTER_READ);
+    OpenRaster();
     if (fRaster != nullptr || IsAborting(true)) {
       return;
     }
@@ -651,6 +657,14 @@ void ARasterFilter::RunSubFiltersChain() {
   }
 }
 
+void ARasterFilter::OpenRaster() {
+  // A larger pipe lets the rasteriser run further ahead of the driver; the
+  // system may refuse it.
+  ::fcntl(GetStdIn(), F_SETPIPE_SZ, kRasterPipeBytes);
+  fRasterInput = std::make_unique<orv_filter::ARasterInput>(GetStdIn());
+  fRaster = fRasterInput->Open();
+}
+
 void ARasterFilter::CheckDeviceState() const {
   if (fReporter == nullptr) {
     return;
@@ -660,8 +674,12 @@ void ARasterFilter::CheckDeviceState() const {
   };
   try {
     fStatusInterpreter->UpdateStatus();
-    while (!IsStopping() && recoverable(fReporter->GetStatus())) {
-      std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The reporter's last status may be older than the opened connection
+    // (it still says "opening"): the job waits only while the printer's
+    // current status, which the reporter's polls refresh, is recoverable too.
+    while (!IsStopping() && recoverable(fReporter->GetStatus()) &&
+           recoverable(fStatusInterpreter->GetStatus())) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   } catch (std::exception const&) {
     // The printer's answer is read again by the reporter.

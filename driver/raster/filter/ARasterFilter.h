@@ -30,6 +30,7 @@
 #include "driver/process/AFilterChain.h"
 #include "driver/raster/ARasterPage.h"
 #include "driver/raster/filter/ARasterFilterState.h"
+#include "driver/raster/filter/RasterInput.h"
 #include "driver/status/IPrinterModule.h"
 #include "platform/orvutils/ABundle.h"
 #include "platform/orvutils/AutoResource.h"
@@ -170,6 +171,7 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   int CreatePCLDumpFileIfNeeded() const;
   void InitializeInstalledPens(bool wait);
   void RunSubFiltersChain();
+  void OpenRaster();
   void CheckDeviceState() const;
   // The progress section of the status reporter: true when a line may be
   // written (always without a reporter); EndProgress closes it.
@@ -190,6 +192,8 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   std::unique_ptr<AFilterChain> fChain;
   com_orv_cups_tessel1_util_1_0::AutoResource<IRenderer> fRenderer;
   std::unique_ptr<ARasterDataSourceImplCUPS> fDataSource;
+  // The raster stream draws on fRasterInput, which outlives it.
+  std::unique_ptr<orv_filter::ARasterInput> fRasterInput;
   cups_raster_t* fRaster = nullptr;
   CUPS::ARasterPage fPage;
   std::string fSpoolPath;

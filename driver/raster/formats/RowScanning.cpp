@@ -1,5 +1,6 @@
 #include "driver/raster/formats/RowScanning.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -13,11 +14,33 @@ inline std::uint32_t Load32(const unsigned char* p) {
          std::uint32_t{b[3]} << 24;
 }
 
+inline std::uint64_t Load64(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// Blocks of 64 bytes are compared whole, without a branch inside a block,
+// so that the compiler can use the vector unit; a difference is found at
+// the end of its block.
+constexpr std::size_t kBlockBytes = 64;
+
 template <std::uint32_t kMask>
 bool FindIfNotMasked(const void* elements, std::uint32_t value, std::size_t count) {
   const unsigned char* p = static_cast<const unsigned char*>(elements);
   const std::uint32_t want = value & kMask;
   std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kMask64 = std::uint64_t{kMask} << 32 | kMask;
+    const std::uint64_t want64 = std::uint64_t{want} << 32 | want;
+    for (; i + kBlockBytes / 4 <= count; i += kBlockBytes / 4) {
+      std::uint64_t differ = 0;
+      for (std::size_t k = 0; k < kBlockBytes; k += 8) {
+        differ |= (Load64(p + 4 * i + k) & kMask64) ^ want64;
+      }
+      if (differ != 0) return true;
+    }
+  }
   for (; i + 4 <= count; i += 4) {
     std::uint32_t a = Load32(p + 4 * i), b = Load32(p + 4 * i + 4), c = Load32(p + 4 * i + 8),
                   d = Load32(p + 4 * i + 12);
@@ -37,6 +60,13 @@ bool find_if_not_uint8(const unsigned char* bytes, unsigned char value, std::siz
   std::size_t i = 0;
   if (count >= 8) {
     std::uint64_t pattern = 0x0101010101010101ull * value;
+    for (; i + kBlockBytes <= count; i += kBlockBytes) {
+      std::uint64_t differ = 0;
+      for (std::size_t k = 0; k < kBlockBytes; k += 8) {
+        differ |= Load64(bytes + i + k) ^ pattern;
+      }
+      if (differ != 0) return true;
+    }
     for (; i + 8 <= count; i += 8) {
       std::uint64_t word;
       std::memcpy(&word, bytes + i, 8);

@@ -174,6 +174,39 @@ TEST(StatusReporter, SliceCountZeroPollsWithoutPause) {
   EXPECT_EQ(harness.clock->entered, 0u);
 }
 
+// The job asks for a poll when it has cleared its own error: the reporter
+// polls at once instead of at the end of its interval, each time it is
+// asked, and the job sees the new status.
+TEST(StatusReporter, PollNowPollsAtOnceEachTimeItIsAsked) {
+  ScriptedInterpreter interpreter;
+  interpreter.fCount = 1000000;  // a poll every 200000 s
+  interpreter.SetScript({kPaperOut});
+  RecordingNotification notification;
+  RecordingJob job;
+  AStatusReporterImpl reporter(job, interpreter, notification);
+  EXPECT_EQ(interpreter.Polls(), 1u);
+  auto waitForPolls = [&](std::size_t polls) {
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (interpreter.Polls() < polls && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return interpreter.Polls();
+  };
+  for (std::size_t polls = 2; polls <= 3; ++polls) {
+    interpreter.Answer(polls == 2 ? kNormal : kWarning);
+    reporter.PollNow();
+    EXPECT_EQ(waitForPolls(polls), polls);
+  }
+  // The status reported by the last requested poll is the one the job sees.
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (reporter.GetStatus().eventType != kWarningEventType &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(reporter.GetStatus().eventType, kWarningEventType);
+  reporter.Stop();
+}
+
 TEST(StatusReporter, StopWakesTheSliceSleepAndEndsTheThread) {
   ScriptedInterpreter interpreter;
   interpreter.fCount = 1000000;  // a poll every 200000 s

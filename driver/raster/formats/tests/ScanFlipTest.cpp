@@ -13,12 +13,13 @@ namespace util = com_orv_cups_tessel1_util_1_0;
 
 namespace {
 
-// Every count up to 40 at every start alignment, with the one differing
-// byte at every place: the scanners agree with a plain loop.
+// Every count up to 160 (past two blocks of 64 bytes) at every start
+// alignment, with the one differing byte at every place: the scanners agree
+// with a plain loop.
 TEST(Scanners, AgreeWithAPlainLoop) {
   std::vector<unsigned char> buffer(200, 0xFF);
   for (std::size_t start = 0; start < 4; ++start) {
-    for (std::size_t count = 0; count < 40; ++count) {
+    for (std::size_t count = 0; count < 160; ++count) {
       unsigned char* p = buffer.data() + start;
       EXPECT_FALSE(find_if_not_uint8(p, 0xFF, count));
       EXPECT_FALSE(find_if_not_uint32(p, 0xFFFFFFFFu, count / 4));
