@@ -31,6 +31,7 @@
 #include "driver/raster/IRenderer.h"
 #include "driver/raster/filter/StdinSpool.h"
 #include "driver/raster/filter/SubFilterChain.h"
+#include "platform/devaccess/AZMFAccessorBundle.h"
 #include "driver/status/AStatusNotificationCUPS.h"
 #include "driver/status/AStatusReporter.h"
 #include "driver/status/IPrinterStatus.h"
@@ -924,6 +925,11 @@ void ARasterFilter::EndAfterAlarm() {
 namespace {
 
 std::unique_ptr<AProcess> CreateRasterFilter(AJob const& job) {
+  // Under cupsd the back end owns the device: the printer's identity comes
+  // on the side channel and its status on the back channel, never over a
+  // connection of the driver's own (which a one-connection printer would
+  // serve only after the job).
+  AZMFAccessorBundle::SetRunMode(DMRunMode::kFilter);
   return std::make_unique<ARasterFilter>(job);
 }
 
