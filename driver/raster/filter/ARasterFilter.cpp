@@ -243,7 +243,10 @@ void ARasterFilter::Finalize() {
   }
   if (fState.GetRunningState() == AState::kRunningStateAborted) {
     ReportFatalError();
-    if (!fCancelNotified && fState.EnterRunningState(AState::kRunningStateAwaitingTermination) &&
+    // cupsd sends no SIGTERM after a printer error: by default the job ends
+    // at once.
+    if (fBounds.terminationSignal > 0 && !fCancelNotified &&
+        fState.EnterRunningState(AState::kRunningStateAwaitingTermination) &&
         !fState.AwaitRunningState(AState::kRunningStateTerminated, fBounds.terminationSignal)) {
       ACUPSLogStream(ACUPSLogStream::kWarning, GetStdErr())
           << "No cancel arrived after the printer's error; ending the job" << std::endl;
