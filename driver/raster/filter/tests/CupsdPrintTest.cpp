@@ -90,11 +90,14 @@ void PrintTo(Device device, std::ostream* out) {
 }
 
 // The reference of the decoder's white check for every page made here:
-// the text sits in the top tenth of the page, so everything below the top
-// third must stay without a dot.
+// the text sits in the top tenth of the page and its left quarter, so
+// everything else must stay without a dot, the rest of the text's own rows
+// too.
 std::string WriteWhiteReference(std::string const& path) {
   std::string image = "P5\n100 100\n255\n";
-  image += std::string(30 * 100, '\0') + std::string(70 * 100, '\xff');
+  for (int row = 0; row < 100; ++row) {
+    for (int column = 0; column < 100; ++column) image += row < 30 && column < 40 ? '\0' : '\xff';
+  }
   WriteFile(path, image);
   return path;
 }
@@ -180,7 +183,10 @@ class CupsdPrint
     Decoded decoded;
     decoded.halftoned = ReadFile(path + ".txt").find("PVSL") != std::string::npos;
     std::vector<std::string> args = {ORV_PCLDECODE, "--stats"};
-    if (halftoned) args.push_back("--halftoned");
+    // A halftoned row ends at its last dot: the planes' width is the H840's
+    // printable Letter width at 600 dpi, so that they line up with the
+    // reference.
+    if (halftoned) args.insert(args.end(), {"--halftoned", "--width", "4816"});
     args.insert(args.end(), {"--white", WriteWhiteReference(fFolder + "/white.pgm")});
     EXPECT_EQ(0, RunProgram(args, path + ".stats", path + ".prn")) << ReadFile(path + ".stats");
     std::string const stats = ReadFile(path + ".stats");
