@@ -103,6 +103,11 @@ void AStatusReporterImpl::Run() {
       }
       MarkFirstReport();
       if (IsStopping()) break;
+      if (status.eventType == kRecoverableEventType && fJob.IsStopping()) {
+        // A job held by this status is waiting: let it see that it stops.
+        AMutex::ALock lock(fJobLock);
+        fJobCondition.Broadcast();
+      }
     } catch (...) {
       // Nothing is reported for this poll.
       MarkFirstReport();
@@ -208,11 +213,12 @@ bool AStatusReporterImpl::BlockForJobProgress() {
   if (IsStopping()) return false;
   fJobLock.Lock();
   try {
+    // A job being cancelled or aborted waits no longer: it has to end.
     while (GetStatus().eventType == kRecoverableEventType && !IsStopping() &&
-           !fThreadEnded.load()) {
+           !fThreadEnded.load() && !fJob.IsStopping()) {
       fJobCondition.Wait(fJobLock);
     }
-    if (!IsStopping() && GetStatus().eventType != kFatalEventType) {
+    if (!IsStopping() && !fJob.IsStopping() && GetStatus().eventType != kFatalEventType) {
       fJobInProgress.store(true);
       return true;
     }

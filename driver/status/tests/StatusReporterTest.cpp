@@ -106,6 +106,30 @@ TEST(StatusReporter, TheJobWaitsWhileTheLastStatusIsRecoverable) {
   }
 }
 
+// A job cancelled while a recoverable error holds it is let go at the next
+// poll, and asks for no more progress.
+TEST(StatusReporter, AJobThatStopsIsReleasedFromTheHold) {
+  ReporterHarness harness;
+  harness.Start({kPaperOut});
+  std::promise<bool> answered;
+  std::thread jobThread([&] { answered.set_value(harness.reporter->BlockForJobProgress()); });
+  auto answer = answered.get_future();
+  harness.Step();
+  EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  harness.job.stopping.store(true);
+  harness.Step();
+  bool released = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(released);
+  if (!released) harness.reporter->Stop();
+  jobThread.join();
+  if (released) {
+    EXPECT_FALSE(answer.get());
+  }
+  harness.interpreter.Answer(kNormal);
+  harness.Step();
+  EXPECT_FALSE(harness.reporter->BlockForJobProgress());
+}
+
 TEST(StatusReporter, AFatalStatusAbortsTheJobAndIsWrittenAfterTheTearDown) {
   ReporterHarness harness;
   harness.Start({kPaperOut});

@@ -226,7 +226,8 @@ TEST_P(CupsdStatus, TheQueueShowsThePrintersStatusAndTheJobEndsAsTheRowSays) {
     if (first == samples.size()) first = i;
     last = i;
   }
-  if (!reason.empty() || c.held) {
+  // A job cancelled on its reason may end before a sample sees the reason.
+  if ((!reason.empty() || c.held) && !c.cancelOnReason) {
     ASSERT_LT(first, samples.size()) << "never shown: " << reason << message << "\n" << watch;
   }
   // The driver's text reaches the scheduler at its level: an INFO text
@@ -270,10 +271,12 @@ TEST_P(CupsdStatus, TheQueueShowsThePrintersStatusAndTheJobEndsAsTheRowSays) {
       EXPECT_EQ(samples[first].message.find("recoverable"), std::string::npos) << watch;
     }
     // Held: the bytes stop once the status shows (the first sample may
-    // still see the last of the bytes on their way).
+    // still see the last of the bytes on their way, and the last one the
+    // first bytes after the recovery, which the scheduler may learn of
+    // before it takes the reason away).
     if (c.held) {
       EXPECT_LT(first + 1, last) << watch;
-      for (std::size_t i = first + 1; i <= last; ++i) {
+      for (std::size_t i = first + 1; i < last; ++i) {
         EXPECT_EQ(samples[first + 1].bytes, samples[i].bytes) << "sample " << i << "\n" << watch;
       }
     } else if (!c.cancelOnReason) {
@@ -308,6 +311,10 @@ StatusCase const kCases[] = {
      true, false, "completed", true, false},
     {"HardError", "status-hard-error", false, "", "Hard", "ERROR", false, false,
      "processing-stopped", false, true},
+    // Cancelled as soon as the reason shows: the job ends at once, so no
+    // hold can be watched.
+    {"CancelledWhileOutOfPaper", "status-out-of-paper", false, "com.orv.s.9", "", "", false, true,
+     "canceled", false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, CupsdStatus, testing::ValuesIn(kCases),
