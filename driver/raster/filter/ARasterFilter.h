@@ -148,6 +148,15 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   // and exits with 0 (the job was cancelled).
   virtual void EndAfterAlarm();
 
+  // Initialize's model components, in their order: attribute manager,
+  // printer information, job settings, I/O connection, printer status,
+  // status interpreter.  The getters answer null before it ran.
+  void CreateModelComponents();
+  com_orv_cups_tessel1_util_1_0::IAttributeMgr* GetAttributeManager() const {
+    return fAttributeMgr.get();
+  }
+  IPrinterInformation* GetPrinterInformation() const { return fPrinterInformation.get(); }
+
   // The notification the status lines go through (owned; may be null).
   void SetNotification(std::unique_ptr<IStatusNotification> notification);
   IStatusNotification* GetNotification() const { return fNotification.get(); }
@@ -164,8 +173,6 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   void NoteFailure(std::exception const& error);
   void FailUnlessStopping(char const* what, std::exception const& error);
 
-  // Initialize's components, in their order.
-  void CreateModelComponents();
   void InitializeIOConnection();
   void OpenIOConnection();
   int CreatePCLDumpFileIfNeeded() const;
