@@ -437,6 +437,12 @@ ISettingsContainer* ARasterFilter::CreateSettingsContainer() const {
   }
 }
 
+PMRect ARasterFilter::GetCustomPaperMargins(AJobSettings const& settings,
+                                            PMRect const& sheet) const {
+  return fPrinterInformation->GetCustomPaperSizeMargins(
+      AJobSettingsServer(settings).GetPaperSourceCodeName(), sheet, PMResolution{72.0, 72.0});
+}
+
 void ARasterFilter::UpdateJobSettings(AJobSettings& settings) {
   AutoResource<ISettingsContainer> container(CreateSettingsContainer());
   if (container) {
@@ -450,8 +456,7 @@ void ARasterFilter::UpdateJobSettings(AJobSettings& settings) {
     APaperSize const* paper = value_cast<APaperSize>(settings.GetSettingValue(kJobSettingPaperSize));
     if (paper != nullptr && paper->IsCustom() && fPrinterInformation) {
       PMRect const sheet = paper->GetPaperRect();
-      PMRect const margins = fPrinterInformation->GetCustomPaperSizeMargins(
-          AJobSettingsServer(settings).GetPaperSourceCodeName(), sheet, PMResolution{72.0, 72.0});
+      PMRect const margins = GetCustomPaperMargins(settings, sheet);
       double const height = sheet.bottom - sheet.top;
       double const width = sheet.right - sheet.left;
       auto* copy = static_cast<APaperSize*>(paper->Clone());

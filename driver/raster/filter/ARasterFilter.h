@@ -34,6 +34,7 @@
 #include "driver/status/IPrinterModule.h"
 #include "platform/orvutils/ABundle.h"
 #include "platform/orvutils/AutoResource.h"
+#include "platform/pmticket/PMTicket.h"
 
 class ACommandSender;
 class ARasterDataSourceImplCUPS;
@@ -156,6 +157,11 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
     return fAttributeMgr.get();
   }
   IPrinterInformation* GetPrinterInformation() const { return fPrinterInformation.get(); }
+
+  // The model's margins, in points, of the custom paper size `sheet` for
+  // the paper source of `settings`.
+  virtual PMRect GetCustomPaperMargins(com_orv_cups_tessel1_util_1_0::AJobSettings const& settings,
+                                       PMRect const& sheet) const;
 
   // The notification the status lines go through (owned; may be null).
   void SetNotification(std::unique_ptr<IStatusNotification> notification);

@@ -2,99 +2,47 @@
 // own job-settings update (options over the queue's PPD, made valid, a
 // custom paper size given the model's margins, the job's title), then
 // adopted by the rasteriser and the pre-filter.  The filter is made once,
-// from the C620 model of the driver bundle in the source tree and a queue
-// PPD written from the base PPD; each input gets a fresh job and fresh
-// settings, which take custom paper sizes.  Nothing may crash or leak; exceptions of the driver's own
-// kinds are answers.
-
-#include <unistd.h>
+// from the C620 model; each input gets a fresh job and fresh settings,
+// which take custom paper sizes.  Nothing may crash or leak; exceptions of
+// the driver's own kinds are answers.
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 
-#include "driver/model/APDEManager.h"
-#include "driver/model/APrinterInformation.h"
 #include "driver/raster/filter/AImager.h"
-#include "driver/raster/filter/ARasterFilter.h"
 #include "driver/raster/filter/ARasterizer.h"
+#include "driver/raster/filter/tests/ModelFilter.h"
 #include "platform/orvutils/AOrvException.h"
-#include "platform/orvutils/attributes/IAttributeMgr.h"
-#include "platform/orvutils/attributes/PrinterInfoDefs.h"
-#include "platform/orvutils/settings/AJobSettings.h"
-#include "platform/orvutils/settings/AJobSettingsServer.h"
-#include "platform/orvutils/settings/JobSettingsStorage.h"
-#include "platform/orvutils/settings/SettingCodeNames.h"
 #include "platform/orvutils/settings/SettingValues.h"
 
 using namespace com_orv_cups_tessel1_util_1_0;
+using namespace orv_filter_test;
 
 namespace {
 
-std::string gFolder;
-
-void RemoveQueueFiles() {
-  std::remove((gFolder + "/q.ppd").c_str());
-  ::rmdir(gFolder.c_str());
-}
-
-// The queue's PPD: the base PPD with the lines the driver's PPD mode adds
-// for the filter (its model file and job-settings cache; the cache is not
-// in the source bundle, so the settings come from the model).
-void WriteQueue() {
-  char folder[] = "/tmp/orv-options-fuzz.XXXXXX";
-  if (::mkdtemp(folder) == nullptr) {
-    std::abort();
-  }
-  gFolder = folder;
-  std::atexit(RemoveQueueFiles);
-  std::ifstream base(ORV_SOURCE_DIR "/resources/ppd/base/Tessel_C620.ppd");
-  std::ostringstream text;
-  text << base.rdbuf();
-  std::ofstream(gFolder + "/q.ppd")
-      << text.str() << "*OrvPrinterFile: \"Tessel_C620.xml\"\n*"
-      << AOrvString(kJobSettingsCacheKey).GetCString() << ": \"JobSettings/Tessel_C620\"\n";
-}
-
-AJob MakeJob(char const* options) {
-  char const* argv[] = {"Tessel1", "7", "fuzz", "title", "1", options, "/tmp/doc.pdf", nullptr};
-  return AJob(argv, 7);
-}
-
-class Filter : public ARasterFilter {
+class Filter : public AModelFilter {
  public:
-  Filter() : ARasterFilter(MakeJob("")) { CreateModelComponents(); }
-
   // The input's job and settings through the update and both sub-filters;
   // false when the settings cannot be made.
   bool Run(char const* options) {
     GetJob() = MakeJob(options);
-    IPrinterInformation* info = GetPrinterInformation();
-    std::unique_ptr<AJobSettings> settings(
-        APDEManager().CreateJobSettings(info, *GetAttributeManager()));
+    // The previous input's settings stay alive until the printer
+    // information no longer answers from them.
+    std::unique_ptr<AJobSettings> settings = FreshSettings();
     if (settings == nullptr) {
       return false;
     }
-    // No shipped model lists a custom paper size; these settings take one
-    // ("PageSize=Custom.<w>x<l>"), so the update's custom-size step (the
-    // model's margins for the job's paper source) is reached.
-    settings->SettingFromIndex(kJobSettingPaperSize)->SetAcceptsCustomSizes(true);
-    // As in the filter, the printer information answers from the job's
-    // settings; the previous input's stay alive until it no longer does.
-    info->SetJSServer(AJobSettingsServer(*settings));
     fSettings = std::move(settings);
     UpdateJobSettings(*fSettings);
     CheckCustomPaper(*fSettings);
     AJobSettingsServer const server(*fSettings);
     ARasterizer rasterizer(GetJob(), AOrvString("/bin/true"));
-    rasterizer.AdoptJobSettings(&server, info);
+    rasterizer.AdoptJobSettings(&server, GetPrinterInformation());
     AImager imager(GetJob(), AOrvString("/bin/true"));
-    imager.AdoptJobSettings(&server, info);
+    imager.AdoptJobSettings(&server, GetPrinterInformation());
     return true;
   }
 
@@ -130,30 +78,9 @@ class Filter : public ARasterFilter {
 int gAdopted = 0;
 
 Filter& TheFilter() {
-  static Filter* filter = [] {
-    ::setenv("TZ", "UTC0", 1);
-    WriteQueue();
-    for (auto const& [name, value] :
-         {std::pair<char const*, std::string>{"CHARSET", "utf-8"},
-          {"LANG", "en.UTF-8"},
-          {"PPD", gFolder + "/q.ppd"},
-          {"CUPS_SERVERROOT", "/etc/cups"},
-          {"TMPDIR", "/tmp"},
-          {"CUPS_DATADIR", "/usr/share/cups"},
-          // No scheduler: the queue's PPD is the one PPD names.
-          {"CUPS_SERVER", gFolder + "/no-scheduler.sock"},
-          {"IPP_PORT", "8631"},
-          {"CONTENT_TYPE", "application/pdf"},
-          {"PRINTER", "orv-options-fuzz"},
-          {"DEVICE_URI", "file:///dev/null"},
-          // The driver's executable inside the bundle in the source tree.
-          {"CFProcessPath", ORV_SOURCE_DIR "/resources/Tessel1.driver/Contents/MacOS/Tessel1"}}) {
-      ::setenv(name, value.c_str(), 1);
-    }
-    // Lives as long as the process: the fuzzer never returns from its loop.
-    return new Filter();
-  }();
-  return *filter;
+  static AModelQueue queue;
+  static Filter filter;
+  return filter;
 }
 
 }  // namespace
