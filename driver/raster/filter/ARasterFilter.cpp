@@ -55,8 +55,6 @@ namespace {
 
 using AState = ARasterFilterState;
 
-// How long Connect waits for the printer to name its installed pens.
-constexpr int kInstalledPensWaitSeconds = 10;
 constexpr int kRasterPipeBytes = 1 << 20;
 
 ABundle BundleOfExecutable(AOrvString const& path) {
@@ -543,6 +541,8 @@ void ARasterFilter::OpenIOConnection() {
   }
 }
 
+void ARasterFilter::SetPrinterStatus(IPrinterStatus* status) { fPrinterStatus.reset(status); }
+
 void ARasterFilter::InitializeInstalledPens(bool wait) {
   AOrvString const jobPens = AJobSettingsServer(*fJobSettings).GetPenConfigCodeName();
   auto setDefault = [&] {
@@ -559,7 +559,7 @@ void ARasterFilter::InitializeInstalledPens(bool wait) {
     if (IsStopping()) {
       throw AOrvInternalException("Stopping.");
     }
-    if (second == kInstalledPensWaitSeconds) {
+    if (second == static_cast<int>(fBounds.installedPens)) {
       ACUPSLogStream(ACUPSLogStream::kWarning, GetStdErr())
           << "The printer did not report its installed pens; printing for the job's pens"
           << std::endl;

@@ -70,6 +70,7 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
     std::uint32_t reporterAbort = 10000;      // IsAborting waiting for AbortJob
     std::uint32_t terminationSignal = 60000;  // Finalize after an abort
     std::uint32_t alarmGrace = 2000;          // the road's own end after the alarm
+    std::uint32_t installedPens = 10;         // seconds Connect waits for the pens
   };
 
   explicit ARasterFilter(AJob const& job);
@@ -163,6 +164,12 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   virtual PMRect GetCustomPaperMargins(com_orv_cups_tessel1_util_1_0::AJobSettings const& settings,
                                        PMRect const& sheet) const;
 
+  // The printer's installed pens, waited for (bounded) with `wait` when the
+  // printer answers status; at the bound the job's pens, with a warning.
+  void InitializeInstalledPens(bool wait);
+  // Replaces the printer status, taking the reference of `status`.
+  void SetPrinterStatus(IPrinterStatus* status);
+
   // The notification the status lines go through (owned; may be null).
   void SetNotification(std::unique_ptr<IStatusNotification> notification);
   IStatusNotification* GetNotification() const { return fNotification.get(); }
@@ -182,7 +189,6 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   void InitializeIOConnection();
   void OpenIOConnection();
   int CreatePCLDumpFileIfNeeded() const;
-  void InitializeInstalledPens(bool wait);
   void RunSubFiltersChain();
   void OpenRaster();
   void CheckDeviceState() const;
