@@ -56,8 +56,6 @@ namespace {
 
 using AState = ARasterFilterState;
 
-// How long Connect waits for the printer to name its installed pens.
-constexpr int kInstalledPensWaitSeconds = 10;
 constexpr int kRasterPipeBytes = 1 << 20;
 
 ABundle BundleOfExecutable(AOrvString const& path) {
@@ -441,6 +439,12 @@ ISettingsContainer* ARasterFilter::CreateSettingsContainer() const {
   }
 }
 
+PMRect ARasterFilter::GetCustomPaperMargins(AJobSettings const& settings,
+                                            PMRect const& sheet) const {
+  return fPrinterInformation->GetCustomPaperSizeMargins(
+      AJobSettingsServer(settings).GetPaperSourceCodeName(), sheet, PMResolution{72.0, 72.0});
+}
+
 void ARasterFilter::UpdateJobSettings(AJobSettings& settings) {
   AutoResource<ISettingsContainer> container(CreateSettingsContainer());
   if (container) {
@@ -454,8 +458,7 @@ void ARasterFilter::UpdateJobSettings(AJobSettings& settings) {
     APaperSize const* paper = value_cast<APaperSize>(settings.GetSettingValue(kJobSettingPaperSize));
     if (paper != nullptr && paper->IsCustom() && fPrinterInformation) {
       PMRect const sheet = paper->GetPaperRect();
-      PMRect const margins = fPrinterInformation->GetCustomPaperSizeMargins(
-          AJobSettingsServer(settings).GetPaperSourceCodeName(), sheet, PMResolution{72.0, 72.0});
+      PMRect const margins = GetCustomPaperMargins(settings, sheet);
       double const height = sheet.bottom - sheet.top;
       double const width = sheet.right - sheet.left;
       auto* copy = static_cast<APaperSize*>(paper->Clone());
@@ -542,6 +545,8 @@ void ARasterFilter::OpenIOConnection() {
   }
 }
 
+void ARasterFilter::SetPrinterStatus(IPrinterStatus* status) { fPrinterStatus.reset(status); }
+
 void ARasterFilter::InitializeInstalledPens(bool wait) {
   AOrvString const jobPens = AJobSettingsServer(*fJobSettings).GetPenConfigCodeName();
   auto setDefault = [&] {
@@ -558,7 +563,7 @@ void ARasterFilter::InitializeInstalledPens(bool wait) {
     if (IsStopping()) {
       throw AOrvInternalException("Stopping.");
     }
-    if (second == kInstalledPensWaitSeconds) {
+    if (second == static_cast<int>(fBounds.installedPens)) {
       ACUPSLogStream(ACUPSLogStream::kWarning, GetStdErr())
           << "The printer did not report its installed pens; printing for the job's pens"
           << std::endl;

@@ -34,6 +34,7 @@
 #include "driver/status/IPrinterModule.h"
 #include "platform/orvutils/ABundle.h"
 #include "platform/orvutils/AutoResource.h"
+#include "platform/pmticket/PMTicket.h"
 
 class ACommandSender;
 class ARasterDataSourceImplCUPS;
@@ -69,6 +70,7 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
     std::uint32_t reporterAbort = 10000;      // IsAborting waiting for AbortJob
     std::uint32_t terminationSignal = 0;      // Finalize after an abort; 0: no wait
     std::uint32_t alarmGrace = 2000;          // the road's own end after the alarm
+    std::uint32_t installedPens = 10;         // seconds Connect waits for the pens
   };
 
   explicit ARasterFilter(AJob const& job);
@@ -148,6 +150,26 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   // and exits with 0 (the job was cancelled).
   virtual void EndAfterAlarm();
 
+  // Initialize's model components, in their order: attribute manager,
+  // printer information, job settings, I/O connection, printer status,
+  // status interpreter.  The getters answer null before it ran.
+  void CreateModelComponents();
+  com_orv_cups_tessel1_util_1_0::IAttributeMgr* GetAttributeManager() const {
+    return fAttributeMgr.get();
+  }
+  IPrinterInformation* GetPrinterInformation() const { return fPrinterInformation.get(); }
+
+  // The model's margins, in points, of the custom paper size `sheet` for
+  // the paper source of `settings`.
+  virtual PMRect GetCustomPaperMargins(com_orv_cups_tessel1_util_1_0::AJobSettings const& settings,
+                                       PMRect const& sheet) const;
+
+  // The printer's installed pens, waited for (bounded) with `wait` when the
+  // printer answers status; at the bound the job's pens, with a warning.
+  void InitializeInstalledPens(bool wait);
+  // Replaces the printer status, taking the reference of `status`.
+  void SetPrinterStatus(IPrinterStatus* status);
+
   // The notification the status lines go through (owned; may be null).
   void SetNotification(std::unique_ptr<IStatusNotification> notification);
   IStatusNotification* GetNotification() const { return fNotification.get(); }
@@ -164,12 +186,9 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   void NoteFailure(std::exception const& error);
   void FailUnlessStopping(char const* what, std::exception const& error);
 
-  // Initialize's components, in their order.
-  void CreateModelComponents();
   void InitializeIOConnection();
   void OpenIOConnection();
   int CreatePCLDumpFileIfNeeded() const;
-  void InitializeInstalledPens(bool wait);
   void RunSubFiltersChain();
   void OpenRaster();
   void CheckDeviceState() const;

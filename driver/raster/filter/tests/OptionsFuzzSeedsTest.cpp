@@ -11,6 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size);
 int OptionsFuzzerAdopted();
+int OptionsFuzzerCustomSizes();
 
 TEST(OptionsFuzzSeeds, SeedsAndTheirCutsRunThrough) {
   int seeds = 0;
@@ -32,4 +33,6 @@ TEST(OptionsFuzzSeeds, SeedsAndTheirCutsRunThrough) {
   EXPECT_GE(seeds, 4);
   // Most inputs get through to both sub-filters.
   EXPECT_GT(OptionsFuzzerAdopted(), seeds * 4);
+  // The custom-size seed reaches the model's margins.
+  EXPECT_GT(OptionsFuzzerCustomSizes(), 0);
 }

@@ -1,97 +1,107 @@
-// The job's option text (argv[5]) as CUPS hands it: read into the job and
-// its settings of the C620 sample model, made valid, then adopted by the
-// rasteriser and the pre-filter.  Nothing may crash or leak; exceptions of
+// The job's option text (argv[5]) as CUPS hands it, through the filter's
+// own job-settings update (options over the queue's PPD, made valid, a
+// custom paper size given the model's margins, the job's title), then
+// adopted by the rasteriser and the pre-filter.  The filter is made once,
+// from the C620 model; each input gets a fresh job and fresh settings,
+// which take custom paper sizes.  Nothing may crash or leak; exceptions of
 // the driver's own kinds are answers.
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
-#include "driver/model/APDEManager.h"
-#include "driver/model/APrinterInformation.h"
 #include "driver/raster/filter/AImager.h"
 #include "driver/raster/filter/ARasterizer.h"
+#include "driver/raster/filter/tests/ModelFilter.h"
 #include "platform/orvutils/AOrvException.h"
-#include "platform/orvutils/attributes/IAttributeMgr.h"
-#include "platform/orvutils/attributes/PrinterInfoDefs.h"
-#include "platform/orvutils/settings/AJobSettingsServer.h"
-#include "platform/orvutils/settings/SettingsContainers.h"
+#include "platform/orvutils/settings/SettingValues.h"
 
 using namespace com_orv_cups_tessel1_util_1_0;
+using namespace orv_filter_test;
 
 namespace {
 
-struct Model {
-  Model() {
-    ::setenv("TZ", "UTC0", 1);
-    for (auto const& [name, value] : {std::pair{"CHARSET", "utf-8"},
-                                      {"LANG", "en.UTF-8"},
-                                      {"PPD", "/tmp/orv-fuzz/q.ppd"},
-                                      {"CUPS_SERVERROOT", "/etc/cups"},
-                                      {"TMPDIR", "/tmp"},
-                                      {"CUPS_DATADIR", "/usr/share/cups"},
-                                      {"CUPS_SERVER", "/run/cups/cups.sock"},
-                                      {"IPP_PORT", "8631"},
-                                      {"CONTENT_TYPE", "application/pdf"},
-                                      {"PRINTER", "queue1"},
-                                      {"DEVICE_URI", "file:///dev/null"}}) {
-      ::setenv(name, value, 1);
+class Filter : public AModelFilter {
+ public:
+  // The input's job and settings through the update and both sub-filters;
+  // false when the settings cannot be made.
+  bool Run(char const* options) {
+    GetJob() = MakeJob(options);
+    // The previous input's settings stay alive until the printer
+    // information no longer answers from them.
+    std::unique_ptr<AJobSettings> settings = FreshSettings();
+    if (settings == nullptr) {
+      return false;
     }
-    mgr.reset(AAttributeMgrFactory::Create());
-    mgr->Load(AOrvString(ORV_SOURCE_DIR "/resources/Tessel1.driver/Contents/Resources/XMLData"),
-              false, nullptr, kPrintersDirectoryKey);
-    info.reset(ACRPrinterInformation::Create(AOrvString("Tessel_C620"), *mgr, nullptr));
+    fSettings = std::move(settings);
+    UpdateJobSettings(*fSettings);
+    CheckCustomPaper(*fSettings);
+    AJobSettingsServer const server(*fSettings);
+    ARasterizer rasterizer(GetJob(), AOrvString("/bin/true"));
+    rasterizer.AdoptJobSettings(&server, GetPrinterInformation());
+    AImager imager(GetJob(), AOrvString("/bin/true"));
+    imager.AdoptJobSettings(&server, GetPrinterInformation());
+    return true;
   }
-  AutoResource<IAttributeMgr> mgr;
-  AutoResource<IPrinterInformation> info;
+
+  int CustomSizes() const { return fCustomSizes; }
+
+ private:
+  // A custom size: its imageable area starts at the origin, the sheet
+  // reaches beyond it on every side by the model's margins, and the
+  // selected and physical media sizes are the same size.
+  void CheckCustomPaper(AJobSettings const& settings) {
+    ASettingValueResource const& value = settings.GetSettingValue(kJobSettingPaperSize);
+    auto const* paper = value_cast<APaperSize>(value);
+    if (paper == nullptr || !paper->IsCustom()) {
+      return;
+    }
+    PMRect const page = paper->GetPageRect();
+    PMRect const sheet = paper->GetPaperRect();
+    if (page.top != 0 || page.left != 0 || sheet.top > 0 || sheet.left > 0 ||
+        sheet.bottom < page.bottom || sheet.right < page.right ||
+        !(settings.GetSettingValue(kJobSettingSelectedMediaSize) == value) ||
+        !(settings.GetSettingValue(kJobSettingPhysicalMediaSize) == value)) {
+      std::abort();
+    }
+    if (sheet.top < 0 || sheet.left < 0) {
+      ++fCustomSizes;
+    }
+  }
+
+  std::unique_ptr<AJobSettings> fSettings;
+  int fCustomSizes = 0;
 };
 
 int gAdopted = 0;
 
-Model& TheModel() {
-  static Model model;
-  return model;
+Filter& TheFilter() {
+  static AModelQueue queue;
+  static Filter filter;
+  return filter;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
-  Model& model = TheModel();
+  Filter& filter = TheFilter();
   std::string const options(reinterpret_cast<char const*>(data), size);
   if (options.find('\0') != std::string::npos) {
     return 0;  // an argument cannot hold one
   }
   try {
-    char const* argv[] = {"Tessel1",      "7",    "fuzz", "title", "1", options.c_str(),
-                          "/tmp/doc.pdf", nullptr};
-    AJob job(argv, 7);
-    std::unique_ptr<AJobSettings> settings(
-        APDEManager().CreateJobSettings(model.info.get(), *model.mgr));
-    if (settings == nullptr) {
-      return 0;
+    if (filter.Run(options.c_str())) {
+      ++gAdopted;
     }
-    CFDictionaryRef dict = job.GetOptions().CreateJobDictionary();
-    if (dict != nullptr) {
-      AutoResource<ISettingsContainer> container(APPDDictionarySettingsContainer::Create(dict));
-      CFRelease(dict);
-      if (container) {
-        settings->ReadFromContainer(*container, true);
-      }
-    }
-    settings->MakeValid(false, false);
-    model.info->SetJSServer(AJobSettingsServer(*settings));
-    AJobSettingsServer const server(*settings);
-    ARasterizer rasterizer(job, AOrvString("/bin/true"));
-    rasterizer.AdoptJobSettings(&server, model.info.get());
-    AImager imager(job, AOrvString("/bin/true"));
-    imager.AdoptJobSettings(&server, model.info.get());
-    ++gAdopted;
   } catch (AOrvException const&) {
     // A refused option text or setting is an answer.
   }
   return 0;
 }
 
-// How many inputs reached both sub-filters (for the seeds test).
+// How many inputs reached both sub-filters, and how many of them had a
+// custom paper size given the model's margins (for the seeds test).
 int OptionsFuzzerAdopted() { return gAdopted; }
+int OptionsFuzzerCustomSizes() { return TheFilter().CustomSizes(); }

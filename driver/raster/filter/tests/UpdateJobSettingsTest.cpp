@@ -1,0 +1,127 @@
+// The filter's job-settings update on the C620 model: a custom paper size
+// is given the model's margins (a double answers them) so that its
+// imageable area starts at the origin and the sheet reaches beyond it, in
+// the paper size and both media sizes; other sizes keep their own
+// rectangles; the job's title is set.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/raster/filter/tests/ModelFilter.h"
+#include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/settings/SettingValues.h"
+
+namespace {
+
+using namespace com_orv_cups_tessel1_util_1_0;
+using namespace orv_filter_test;
+
+// Answers the margins it is given (none: throws) and records the sheets and
+// paper sources it was asked about.
+class MarginsFilter : public AModelFilter {
+ public:
+  explicit MarginsFilter(std::optional<PMRect> margins) : fMargins(margins) {}
+
+  PMRect GetCustomPaperMargins(AJobSettings const& settings, PMRect const& sheet) const override {
+    fSheets.push_back(sheet);
+    fSources.push_back(AJobSettingsServer(settings).GetPaperSourceCodeName().GetCString());
+    if (!fMargins) {
+      throw AOrvNotFoundException("no margins");
+    }
+    return *fMargins;
+  }
+
+  std::optional<PMRect> fMargins;
+  mutable std::vector<PMRect> fSheets;
+  mutable std::vector<std::string> fSources;
+};
+
+void ExpectRect(PMRect const& rect, PMRect const& expected, char const* what) {
+  EXPECT_DOUBLE_EQ(rect.top, expected.top) << what;
+  EXPECT_DOUBLE_EQ(rect.left, expected.left) << what;
+  EXPECT_DOUBLE_EQ(rect.bottom, expected.bottom) << what;
+  EXPECT_DOUBLE_EQ(rect.right, expected.right) << what;
+}
+
+class UpdateJobSettings : public testing::Test {
+ protected:
+  AModelQueue fQueue;
+};
+
+TEST_F(UpdateJobSettings, CustomSizesTakeTheModelsMargins) {
+  // Rectangles are top, left, bottom, right, in points.
+  struct Case {
+    char const* options;
+    std::optional<PMRect> margins;
+    PMRect sheetAsked;  // the custom size as the job asks for it
+    std::string source;
+    PMRect paper, page;  // what the three paper-size settings hold
+  } const cases[] = {
+      {"PageSize=Custom.300x500 OrvPaperSource=Tray1", PMRect{10, 20, 30, 40},
+       PMRect{0, 0, 500, 300}, "Tray1", PMRect{-10, -20, 490, 280}, PMRect{0, 0, 460, 240}},
+      {"PageSize=Custom.4x6in OrvPaperSource=Autoselect", PMRect{9, 4.5, 36, 13.5},
+       PMRect{0, 0, 432, 288}, "Autoselect", PMRect{-9, -4.5, 423, 283.5},
+       PMRect{0, 0, 387, 270}},
+      {"PageSize=Custom.300x500 OrvPaperSource=Tray1", PMRect{0, 0, 0, 0},
+       PMRect{0, 0, 500, 300}, "Tray1", PMRect{0, 0, 500, 300}, PMRect{0, 0, 500, 300}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.options);
+    MarginsFilter filter(c.margins);
+    filter.GetJob() = MakeJob(c.options);
+    std::unique_ptr<AJobSettings> settings = filter.FreshSettings();
+    ASSERT_NE(settings, nullptr);
+    filter.UpdateJobSettings(*settings);
+    ASSERT_EQ(filter.fSheets.size(), 1u);
+    ExpectRect(filter.fSheets[0], c.sheetAsked, "sheet asked");
+    EXPECT_EQ(filter.fSources[0], c.source);
+    for (JobSetting index :
+         {kJobSettingPaperSize, kJobSettingSelectedMediaSize, kJobSettingPhysicalMediaSize}) {
+      SCOPED_TRACE(index);
+      auto const* size = value_cast<APaperSize>(settings->GetSettingValue(index));
+      ASSERT_NE(size, nullptr);
+      EXPECT_TRUE(size->IsCustom());
+      ExpectRect(size->GetPaperRect(), c.paper, "paper");
+      ExpectRect(size->GetPageRect(), c.page, "page");
+    }
+  }
+}
+
+// Without the model's margins, or for a listed size, the size keeps the
+// rectangles it was read with; the title is the job's all the same.
+TEST_F(UpdateJobSettings, OtherSizesKeepTheirOwnRectangles) {
+  struct Case {
+    char const* options;
+    std::optional<PMRect> margins;
+    std::size_t asked;
+    PMRect paper, page;
+  } const cases[] = {
+      // The margins cannot be had: the size as read, margins of none.
+      {"PageSize=Custom.300x500", std::nullopt, 1, PMRect{0, 0, 500, 300},
+       PMRect{0, 0, 500, 300}},
+      // Letter as the model lists it, whatever the custom margins.
+      {"PageSize=Letter", PMRect{10, 20, 30, 40}, 0, PMRect{0, 0, 792, 612},
+       PMRect{0, 0, 792, 612}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.options);
+    MarginsFilter filter(c.margins);
+    filter.GetJob() = MakeJob(c.options);
+    std::unique_ptr<AJobSettings> settings = filter.FreshSettings();
+    ASSERT_NE(settings, nullptr);
+    filter.UpdateJobSettings(*settings);
+    EXPECT_EQ(filter.fSheets.size(), c.asked);
+    auto const* size = value_cast<APaperSize>(settings->GetSettingValue(kJobSettingPaperSize));
+    ASSERT_NE(size, nullptr);
+    ExpectRect(size->GetPaperRect(), c.paper, "paper");
+    ExpectRect(size->GetPageRect(), c.page, "page");
+    EXPECT_STREQ(settings->GetSettingValue(kJobSettingJobTitle).ToCodeString().GetCString(),
+                 "title");
+  }
+}
+
+}  // namespace
