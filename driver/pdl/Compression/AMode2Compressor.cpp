@@ -104,9 +104,22 @@ inline std::uint64_t Window(std::uint64_t const* mask, std::size_t at) {
   return mask[word] >> shift | (mask[word + 1] << 1) << (63 - shift);
 }
 
+// One past the last non-zero byte of `input` below `top`, scanning back
+// no further than `floor` (`floor` when those bytes are all zero).
+inline std::size_t BackToNonZero(unsigned char const* input, std::size_t top, std::size_t floor) {
+  while (top >= floor + kWord && Load(input + top - kWord) == 0) {
+    top -= kWord;
+  }
+  while (top > floor && input[top - 1] == 0) {
+    --top;
+  }
+  return top;
+}
+
 // One past the last non-zero byte of the `length` bytes at `input` (0 when
-// all are zero): trailing zero bytes are not encoded.  The row is read
-// forward, a word at a time, which the processor's prefetch follows.
+// all are zero): trailing zero bytes are not encoded.  When the last word
+// is zero, the row is first read forward 64 bytes at a time with SSE2 (which
+// the processor's prefetch follows) for its last block that is not zero.
 std::size_t EndOfNonZero(unsigned char const* input, std::size_t length) {
   if (length >= kWord) {
     std::uint64_t const last = Load(input + length - kWord);
@@ -114,17 +127,19 @@ std::size_t EndOfNonZero(unsigned char const* input, std::size_t length) {
       return length - ZeroBytesAtEnd(last);
     }
   }
-  std::size_t end = 0;
-  std::size_t k = 0;
-  for (; k + kWord <= length; k += kWord) {
-    std::uint64_t const word = Load(input + k);
-    std::size_t const wordEnd = k + kWord - ZeroBytesAtEnd(word);
-    end = word != 0 ? wordEnd : end;
+  std::size_t blocks = 0;     // bytes read in blocks
+  std::size_t blockEnd = 0;   // the end of the last block that is not zero
+#if ORV_MODE2_SSE2
+  for (; blocks + 64 <= length; blocks += 64) {
+    auto const* p = reinterpret_cast<__m128i const*>(input + blocks);
+    __m128i const any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+    bool const zero = _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+    blockEnd = zero ? blockEnd : blocks + 64;
   }
-  for (; k < length; ++k) {
-    end = input[k] != 0 ? k + 1 : end;
-  }
-  return end;
+#endif
+  std::size_t const end = BackToNonZero(input, length, blocks);
+  return end > blocks ? end : BackToNonZero(input, blockEnd, 0);
 }
 
 }  // namespace
