@@ -2,16 +2,19 @@
 # The run command: prints the sample document as a user would, and shows
 # what the printer received.
 #
-# Builds the project, starts the simulated printer (tests/printer-sim) on a
-# loopback port and a private CUPS scheduler (tests/cupsd/run-job.sh) with
-# a Tessel_C620 queue on it (the driver writes the queue's PPD from
-# resources/ppd/base/Tessel_C620.ppd), prints resources/samples/sample.pdf with lp,
-# shows the job's progress and the driver's status lines while it prints,
-# then decodes the bytes the printer received into one PNG per page under
-# build/run/ and reports the files, pages, resolution, bytes, and the
-# driver's CPU time and peak memory (from the usage block the driver logs
-# at its end).  It leaves nothing running.  The scheduler part needs root:
-# without it, it runs through sudo.
+# Builds the project, then for each model, Tessel_C620 and Tessel_H840:
+# starts the simulated printer (tests/printer-sim) on a loopback port and a
+# private CUPS scheduler (tests/cupsd/run-job.sh) with a queue for the model
+# on it (the driver writes the queue's PPD from resources/ppd/base/), prints
+# resources/samples/sample.pdf with lp, shows the job's progress and the
+# driver's status lines while it prints, then decodes the bytes the printer
+# received under build/run/<model>/ and reports the files, pages,
+# resolution, bytes, and the driver's CPU time and peak memory (from the
+# usage block the driver logs at its end).  The C620 prints contone rows:
+# one PNG per page.  The H840 reads its printer's status (a two-way link),
+# so it halftones: one bitmap per page and ink plane, with each plane's ink
+# density.  It leaves nothing running.  The scheduler part needs root: without it, it runs
+# through sudo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -26,9 +29,9 @@ bundle=$PWD/build/root/Library/Printers/orv/cups/Tessel1.driver
 sim=$PWD/build/tests/printer-sim/printer-sim
 decoder=$PWD/build/tools/pcldecode/orv-pcldecode
 document=$PWD/resources/samples/sample.pdf
-run=$PWD/build/run
-rm -rf "$run"
-mkdir -p "$run"
+runs=$PWD/build/run
+rm -rf "$runs"
+mkdir -p "$runs"
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
@@ -48,75 +51,113 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-# The simulated printer: records every byte it receives.
-echo '<plist version="1.0"><array/></plist>' > "$run/printer.plist"
-"$sim" appsocket --script "$run/printer.plist" --record "$run/received.prn" \
-  --port-file "$run/printer.port" > "$run/printer.log" 2>&1 &
-printer=$!
-for _ in $(seq 1 100); do [ -s "$run/printer.port" ] && break; sleep 0.05; done
-port=$(cat "$run/printer.port" 2>/dev/null || true)
-[ -n "$port" ] || { echo "run: the simulated printer did not start" >&2; cat "$run/printer.log" >&2; exit 1; }
-uri="socket://127.0.0.1:$port/?snmp=false"
-echo "run: simulated printer on $uri"
-echo "run: printing $document on a Tessel_C620 queue (its PPD written by the driver)"
+# Prints the sample on a queue for model $1 and reports what the printer
+# received, under build/run/$1/.
+print_on() {
+  local model=$1 run=$runs/$1 port uri shown line status state bytes pages resolution
+  local usage user system rss
+  mkdir -p "$run"
+  echo
+  echo "run: === $model ==="
+  # The simulated printer: records every byte it receives.
+  echo '<plist version="1.0"><array/></plist>' > "$run/printer.plist"
+  "$sim" appsocket --script "$run/printer.plist" --record "$run/received.prn" \
+    --port-file "$run/printer.port" > "$run/printer.log" 2>&1 &
+  printer=$!
+  for _ in $(seq 1 100); do [ -s "$run/printer.port" ] && break; sleep 0.05; done
+  port=$(cat "$run/printer.port" 2>/dev/null || true)
+  [ -n "$port" ] || { echo "run: the simulated printer did not start" >&2; cat "$run/printer.log" >&2; return 1; }
+  uri="socket://127.0.0.1:$port/?snmp=false"
+  echo "run: simulated printer on $uri"
+  echo "run: printing $document on a $model queue (its PPD written by the driver)"
 
-$sudo bash tests/cupsd/run-job.sh --bundle "$bundle" --out "$run/cupsd" --model Tessel_C620 \
-  --device "$uri" --document "$document" --timeout 120 --watch > "$run/run-job.log" 2>&1 &
-job=$!
-# The job's progress and the driver's status lines, as the queue shows
-# them while the job prints (one line for each change).
-shown=""
-while kill -0 "$job" 2>/dev/null; do
-  if [ -f "$run/cupsd/watch" ]; then
-    while IFS=$'\t' read -r ms reasons message state _; do
-      line="${state#job=}  ${message#message=}  (${reasons#reasons=})"
-      [ "$line" = "$shown" ] && continue
-      printf '  %6s ms  %s\n' "$ms" "$line"
-      shown=$line
-    done < <(tail -n 1 "$run/cupsd/watch" 2>/dev/null)
+  $sudo bash tests/cupsd/run-job.sh --bundle "$bundle" --out "$run/cupsd" --model "$model" \
+    --device "$uri" --document "$document" --timeout 120 --watch > "$run/run-job.log" 2>&1 &
+  job=$!
+  # The job's progress and the driver's status lines, as the queue shows
+  # them while the job prints (one line for each change).
+  shown=""
+  while kill -0 "$job" 2>/dev/null; do
+    if [ -f "$run/cupsd/watch" ]; then
+      while IFS=$'\t' read -r ms reasons message state _; do
+        line="${state#job=}  ${message#message=}  (${reasons#reasons=})"
+        [ "$line" = "$shown" ] && continue
+        printf '  %6s ms  %s\n' "$ms" "$line"
+        shown=$line
+      done < <(tail -n 1 "$run/cupsd/watch" 2>/dev/null)
+    fi
+    sleep 0.2
+  done
+  set +e
+  wait "$job"
+  status=$?
+  set -e
+  job=""
+  kill "$printer" 2>/dev/null || true
+  wait "$printer" 2>/dev/null || true
+  printer=""
+  if [ "$status" -ne 0 ]; then
+    echo "run: the print job could not be run (status $status):" >&2
+    cat "$run/run-job.log" >&2
+    return 1
   fi
-  sleep 0.2
-done
-set +e
-wait "$job"
-status=$?
-set -e
-job=""
-kill "$printer" 2>/dev/null || true
-wait "$printer" 2>/dev/null || true
-printer=""
-if [ "$status" -ne 0 ]; then
-  echo "run: the print job could not be run (status $status):" >&2
-  cat "$run/run-job.log" >&2
-  exit 1
-fi
-$sudo chown -R "$(id -u):$(id -g)" "$run/cupsd" 2>/dev/null || true
+  $sudo chown -R "$(id -u):$(id -g)" "$run/cupsd" 2>/dev/null || true
 
-state=$(cat "$run/cupsd/job-state")
-echo "run: job state: $state"
-grep -E '\] (ERROR|WARNING): ' "$run/cupsd/job-log" | sed 's/^[A-Z] \[[^]]*\] \[Job [0-9]*\] /  driver: /' || true
-[ "$state" = completed ] || { echo "run: the job did not complete; see $run/cupsd/job-log" >&2; exit 1; }
+  state=$(cat "$run/cupsd/job-state")
+  echo "run: job state: $state"
+  grep -E '\] (ERROR|WARNING): ' "$run/cupsd/job-log" | sed 's/^[A-Z] \[[^]]*\] \[Job [0-9]*\] /  driver: /' || true
+  [ "$state" = completed ] || { echo "run: the job did not complete; see $run/cupsd/job-log" >&2; return 1; }
 
-bytes=$(stat -c %s "$run/received.prn" 2>/dev/null || echo 0)
-echo "run: the printer received $bytes bytes: $run/received.prn"
-"$decoder" --png "$run" "$run/received.prn" | tee "$run/pages.txt"
-pages=$(grep -c 'page-[0-9]*\.png' "$run/pages.txt" || true)
-resolution=$(sed -n 's/.*pixels, \(.*\)$/\1/p' "$run/pages.txt" | sort -u | paste -sd, -)
-echo "run: $pages pages at ${resolution:-unknown resolution}"
+  bytes=$(stat -c %s "$run/received.prn" 2>/dev/null || echo 0)
+  echo "run: the printer received $bytes bytes: $run/received.prn"
+  local files
+  if grep -aq PVSL "$run/received.prn"; then
+    # The halftoning road: its resource packets head the job.
+    echo "run: the driver halftoned the job (a two-way link to the printer)"
+    "$decoder" --planes "$run" "$run/received.prn" | tee "$run/pages.txt"
+    pages=$(sed -n 's|.*/page-\([0-9]*\)-plane-[0-9]*\.pbm:.*|\1|p' "$run/pages.txt" | sort -u | wc -l)
+    # A plane without a dot on its page has no width in the stream.
+    resolution=$(sed -n 's/.*: \([0-9]*x[0-9]*\) pixels.*/\1/p' "$run/pages.txt" | sort -n | tail -n 1)
+    local dpi
+    dpi=$(sed -n 's/^\*DefaultResolution: *//p' "$run/cupsd/queue.ppd" 2>/dev/null | head -n 1)
+    echo "run: $pages pages, planes of up to ${resolution:-no} pixels at ${dpi:-the queue resolution}; each plane's ink density:"
+    set +e
+    "$decoder" --stats --halftoned "$run/received.prn" > "$run/stats.txt"
+    set -e
+    grep -E '^page [0-9]+ plane [0-9]+ size' "$run/stats.txt" |
+      sed 's/^page \([0-9]*\) plane \([0-9]*\) size \([^ ]*\) tile.*density \(.*\)$/  page \1 plane \2: density \4/'
+    files="$run/page-*-plane-*.pbm (their statistics per tile: $run/stats.txt)"
+  else
+    echo "run: the driver sent contone rows"
+    "$decoder" --png "$run" "$run/received.prn" | tee "$run/pages.txt"
+    pages=$(grep -c 'page-[0-9]*\.png' "$run/pages.txt" || true)
+    resolution=$(sed -n 's/.*pixels, \(.*\)$/\1/p' "$run/pages.txt" | sort -u | paste -sd, -)
+    echo "run: $pages pages at ${resolution:-unknown resolution}"
+    files="$run/page-*.png"
+  fi
 
-# The driver's own usage block, logged at its end.
-usage=$(grep -A3 'Tessel1) used, without its children:' "$run/cupsd/job-log" || true)
-user=$(echo "$usage" | sed -n 's/.*user   time    used: \([0-9]*\)\\*" \([0-9]*\).*/\1.\2/p')
-system=$(echo "$usage" | sed -n 's/.*system time    used: \([0-9]*\)\\*" \([0-9]*\).*/\1.\2/p')
-rss=$(echo "$usage" | sed -n 's/.*max  resident  size: \([0-9]*\).*/\1/p')
-if [ -n "$user" ] && [ -n "$system" ] && [ -n "$rss" ]; then
-  awk -v u="$user" -v s="$system" -v r="$rss" 'BEGIN {
-    split(u, a, "."); split(s, b, ".");
-    printf "run: driver CPU %.3f s (user %.3f, system %.3f), peak memory %.1f MiB\n",
-      a[1] + a[2] / 1e6 + b[1] + b[2] / 1e6, a[1] + a[2] / 1e6, b[1] + b[2] / 1e6, r / 1024 }'
-else
-  echo "run: the driver logged no usage block" >&2
-  exit 1
-fi
-[ "$pages" -gt 0 ] || { echo "run: no page was decoded" >&2; exit 1; }
-echo "run: files: $run/page-*.png, the job's log $run/cupsd/job-log"
+  # The driver's own usage block, logged at its end.
+  usage=$(grep -A3 'Tessel1) used, without its children:' "$run/cupsd/job-log" || true)
+  user=$(echo "$usage" | sed -n 's/.*user   time    used: \([0-9]*\)\\*" \([0-9]*\).*/\1.\2/p')
+  system=$(echo "$usage" | sed -n 's/.*system time    used: \([0-9]*\)\\*" \([0-9]*\).*/\1.\2/p')
+  rss=$(echo "$usage" | sed -n 's/.*max  resident  size: \([0-9]*\).*/\1/p')
+  if [ -n "$user" ] && [ -n "$system" ] && [ -n "$rss" ]; then
+    awk -v u="$user" -v s="$system" -v r="$rss" 'BEGIN {
+      split(u, a, "."); split(s, b, ".");
+      printf "run: driver CPU %.3f s (user %.3f, system %.3f), peak memory %.1f MiB\n",
+        a[1] + a[2] / 1e6 + b[1] + b[2] / 1e6, a[1] + a[2] / 1e6, b[1] + b[2] / 1e6, r / 1024 }'
+  else
+    echo "run: the driver logged no usage block" >&2
+    return 1
+  fi
+  [ "$pages" -gt 0 ] || { echo "run: no page was decoded" >&2; return 1; }
+  if grep -q '^\*DefaultOutputOrder: Reverse' "$run/cupsd/queue.ppd" 2>/dev/null; then
+    echo "run: the model stacks its pages face up: they were sent last page first"
+  fi
+  echo "run: files: $files, the job's log $run/cupsd/job-log"
+}
+
+print_on Tessel_C620
+print_on Tessel_H840
+echo
+echo "run: done; everything is under $runs"

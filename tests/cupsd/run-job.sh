@@ -3,8 +3,9 @@
 #
 #   run-job.sh --bundle DIR --out DIR [--document FILE] [--option NAME=VALUE]...
 #              [--setenv NAME=VALUE]... [--timeout SECONDS] [--keep]
-#              [--ppd FILE | --model NAME] [--device URI] [--watch]
-#              [--cancel-after-page N] [--no-job] [--run PROGRAM [ARG]...]
+#              [--ppd FILE | --model NAME | --base-ppd FILE] [--device URI]
+#              [--watch] [--device-bytes FILE] [--cancel-after-page N]
+#              [--cancel-on-reason KEYWORD] [--no-job] [--run PROGRAM [ARG]...]
 #
 # Starts cupsd on a free loopback port with its own folders (the machine's
 # /etc/cups is never touched), copies the driver bundle into a private
@@ -17,10 +18,14 @@
 # it with the installed copy of the driver in its PPD mode from the base PPD
 # resources/ppd/base/NAME.ppd (the model's OrvProductName and cupsVersion;
 # the generator gets no device URI, so it never contacts the printer);
-# --device its device URI (the
-# default is file:///dev/null).  --watch samples the queue and the job every
-# 0.2 s while the job runs.  --cancel-after-page cancels the job (the
-# cancel command) once the driver has announced page N.
+# --base-ppd FILE does the same from any base PPD (a copy with another
+# cupsVersion, say).  --device gives its device URI (the default is
+# file:///dev/null).  --watch samples the queue and the job every 0.2 s
+# while the job runs; --device-bytes names the file whose size the samples
+# show as the bytes the device received (a simulated printer's record).
+# --cancel-after-page cancels the job (the cancel command) once the driver
+# has announced page N; --cancel-on-reason once the queue's state reasons
+# hold KEYWORD.
 #
 # With --run, PROGRAM (and the arguments after it, which end the command
 # line) runs while cupsd is up, after the job, with CUPS_SERVER naming the
@@ -42,9 +47,13 @@
 #   run-output, run-status   what PROGRAM wrote on stdout and stderr, and its
 #                exit status
 #   watch        with --watch, one line per sample, tab-separated:
-#                  <ms since submission> reasons=<printer-state-reasons>
+#                  <ms since submission> reasons=<the queue's state reasons>
 #                  message=<printer-state-message> job=<job-state>
-#                  bytes=<size of the device file for a file: device, else ->
+#                  bytes=<size of --device-bytes or of a file: device, else ->
+#   queue-reasons, queue-message   the queue's state reasons (lpstat -l -p:
+#                the keywords of its "Alerts:" line, blank-separated, or
+#                none) and its printer-state-message (IPP), once the job has
+#                ended
 # Exit status 0 when the job reached an end state, 2 when not root, 1 on a
 # set-up failure, a bad command line or time-out.
 #
@@ -57,8 +66,9 @@ set -u
 usage() {
   echo "usage: run-job.sh --bundle DIR --out DIR [--document FILE] [--option NAME=VALUE]..." >&2
   echo "                  [--setenv NAME=VALUE]... [--timeout SECONDS] [--keep]" >&2
-  echo "                  [--ppd FILE | --model NAME] [--device URI] [--watch]" >&2
-  echo "                  [--cancel-after-page N]" >&2
+  echo "                  [--ppd FILE | --model NAME | --base-ppd FILE] [--device URI]" >&2
+  echo "                  [--watch] [--device-bytes FILE] [--cancel-after-page N]" >&2
+  echo "                  [--cancel-on-reason KEYWORD]" >&2
   echo "                  [--no-job] [--run PROGRAM [ARG]...]" >&2
   exit 1
 }
@@ -80,11 +90,14 @@ ppd=""
 device=file:///dev/null
 watch=0
 cancel_page=""
+cancel_reason=""
 model=""
+base_ppd=""
+device_bytes=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --bundle|--out|--document|--option|--setenv|--timeout|--ppd|--model|--device|\
-    --cancel-after-page)
+    --cancel-after-page|--cancel-on-reason|--base-ppd|--device-bytes)
       value_of "$@" ;;
   esac
   case "$1" in
@@ -103,14 +116,18 @@ while [ $# -gt 0 ]; do
     --device) device=$2; shift 2 ;;
     --watch) watch=1; shift ;;
     --cancel-after-page) cancel_page=$2; shift 2 ;;
+    --cancel-on-reason) cancel_reason=$2; shift 2 ;;
+    --base-ppd) base_ppd=$2; shift 2 ;;
+    --device-bytes) device_bytes=$2; shift 2 ;;
     *) echo "run-job.sh: unknown argument $1" >&2; usage ;;
   esac
 done
 case "$timeout" in
   ''|*[!0-9]*) echo "run-job.sh: --timeout needs a number of seconds" >&2; usage ;;
 esac
-if [ -n "$ppd" ] && [ -n "$model" ]; then
-  echo "run-job.sh: --ppd and --model exclude each other" >&2; usage
+given=${ppd:+x}${model:+x}${base_ppd:+x}
+if [ ${#given} -gt 1 ]; then
+  echo "run-job.sh: --ppd, --model and --base-ppd exclude each other" >&2; usage
 fi
 case "$model" in
   */*|.*) echo "run-job.sh: --model needs a model name" >&2; usage ;;
@@ -284,9 +301,11 @@ if [ -n "$ppd" ]; then
 fi
 if [ -n "$model" ]; then
   base_ppd=$(cd "$(dirname "$0")/../.." && pwd)/resources/ppd/base/$model.ppd
+fi
+if [ -n "$base_ppd" ]; then
   [ -f "$base_ppd" ] || { echo "run-job.sh: no base PPD $base_ppd" >&2; exit 1; }
   ORV_ROOT=$driver_root "$driver" "" "$base_ppd" > "$base/orvtest.ppd" 2> "$out/ppd-generator" || {
-    echo "run-job.sh: the driver wrote no PPD for $model:" >&2; cat "$out/ppd-generator" >&2; exit 1; }
+    echo "run-job.sh: the driver wrote no PPD from $base_ppd:" >&2; cat "$out/ppd-generator" >&2; exit 1; }
   cp "$base/orvtest.ppd" "$out/queue.ppd"
 fi
 
@@ -360,13 +379,24 @@ printer_attribute() {
     tail -n 1 | sed 's/ *$//; /^-*$/d'
 }
 
+# The queue's state reasons as lpstat -l -p shows them: the keywords of its
+# "Alerts:" line, blank-separated, or none.
+queue_reasons() {
+  local alerts
+  alerts=$(lpstat -h "$socket" -l -p orvtest 2>/dev/null | sed -n 's/^[[:space:]]*Alerts: *//p' |
+           tr -s ', ' '  ' | sed 's/ *$//')
+  echo "${alerts:-none}"
+}
+
 # With --watch: samples the queue and job $1 every 0.2 s until the job ends.
 watch_job() {
-  local start=$SECONDS started_ns file="" reasons message jstate bytes now
+  local start=$SECONDS started_ns file="$device_bytes" reasons message jstate bytes now
   started_ns=$(date +%s%N)
-  case "$device" in file:*) file=${device#file:}; file=${file#//} ;; esac
+  if [ -z "$file" ]; then
+    case "$device" in file:*) file=${device#file:}; file=${file#//} ;; esac
+  fi
   while :; do
-    reasons=$(printer_attribute printer-state-reasons)
+    reasons=$(queue_reasons)
     message=$(printer_attribute printer-state-message)
     jstate=$(job_state "$1")
     bytes=-
@@ -421,8 +451,10 @@ submit_job() {
     case "$state" in
       completed|aborted|canceled|processing-stopped) break ;;
     esac
-    if [ -n "$cancel_page" ] && [ -z "$cancelled_ns" ] &&
-       grep -qF "[Job $job] PAGE: $cancel_page " "$base/log/error_log" 2>/dev/null; then
+    if [ -z "$cancelled_ns" ] &&
+       { { [ -n "$cancel_page" ] &&
+           grep -qF "[Job $job] PAGE: $cancel_page " "$base/log/error_log" 2>/dev/null; } ||
+         { [ -n "$cancel_reason" ] && [[ " $(queue_reasons) " == *" $cancel_reason "* ]]; }; }; then
       cancelled_ns=$(date +%s%N)
       cancel -h "$socket" "orvtest-$job" || echo "run-job.sh: cancel failed" >&2
     fi
@@ -433,9 +465,20 @@ submit_job() {
     echo $(( ($(date +%s%N) - cancelled_ns) / 1000000 )) > "$out/cancel-ms"
   fi
   [ -n "$watcher" ] && wait "$watcher"
-  # The scheduler writes the job's last lines as it ends it.
+  # The scheduler writes the job's last lines as it ends it; a canceled
+  # job's end state comes before its filters have ended, and what they
+  # write until then (the driver's last reason lines) still counts.
   sleep 0.3
+  for _ in $(seq 1 100); do
+    grep -qE "\[Job $job\] PID [0-9]+ \(.*/Tessel1\) (exited|stopped|crashed)" \
+      "$base/log/error_log" 2>/dev/null && break
+    grep -qF "[Job $job] Started filter" "$base/log/error_log" 2>/dev/null &&
+      grep -q "Tessel1 (PID" "$base/log/error_log" 2>/dev/null || break
+    sleep 0.1
+  done
   grep -F "[Job $job]" "$base/log/error_log" > "$out/job-log" 2>/dev/null
+  queue_reasons > "$out/queue-reasons"
+  printer_attribute printer-state-message > "$out/queue-message"
   cat "$base/log/page_log" > "$out/page_log" 2>/dev/null || : > "$out/page_log"
   ls -A "$base/spool/tmp" > "$out/spool-tmp" 2>/dev/null
   return 0

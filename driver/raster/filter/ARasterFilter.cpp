@@ -31,6 +31,7 @@
 #include "driver/raster/IRenderer.h"
 #include "driver/raster/filter/StdinSpool.h"
 #include "driver/raster/filter/SubFilterChain.h"
+#include "platform/devaccess/AZMFAccessorBundle.h"
 #include "driver/status/AStatusNotificationCUPS.h"
 #include "driver/status/AStatusReporter.h"
 #include "driver/status/IPrinterStatus.h"
@@ -243,7 +244,10 @@ void ARasterFilter::Finalize() {
   }
   if (fState.GetRunningState() == AState::kRunningStateAborted) {
     ReportFatalError();
-    if (!fCancelNotified && fState.EnterRunningState(AState::kRunningStateAwaitingTermination) &&
+    // cupsd sends no SIGTERM after a printer error: by default the job ends
+    // at once.
+    if (fBounds.terminationSignal > 0 && !fCancelNotified &&
+        fState.EnterRunningState(AState::kRunningStateAwaitingTermination) &&
         !fState.AwaitRunningState(AState::kRunningStateTerminated, fBounds.terminationSignal)) {
       ACUPSLogStream(ACUPSLogStream::kWarning, GetStdErr())
           << "No cancel arrived after the printer's error; ending the job" << std::endl;
@@ -942,6 +946,11 @@ void ARasterFilter::EndAfterAlarm() {
 namespace {
 
 std::unique_ptr<AProcess> CreateRasterFilter(AJob const& job) {
+  // Under cupsd the back end owns the device: the printer's identity comes
+  // on the side channel and its status on the back channel, never over a
+  // connection of the driver's own (which a one-connection printer would
+  // serve only after the job).
+  AZMFAccessorBundle::SetRunMode(DMRunMode::kFilter);
   return std::make_unique<ARasterFilter>(job);
 }
 

@@ -67,7 +67,7 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   // Bounds of the waits on other threads, in milliseconds.
   struct AWaitBounds {
     std::uint32_t reporterAbort = 10000;      // IsAborting waiting for AbortJob
-    std::uint32_t terminationSignal = 60000;  // Finalize after an abort
+    std::uint32_t terminationSignal = 0;      // Finalize after an abort; 0: no wait
     std::uint32_t alarmGrace = 2000;          // the road's own end after the alarm
   };
 

@@ -1,8 +1,11 @@
 // Tessel1 printing under a private cupsd (tests/cupsd/run-job.sh) on a
-// Tessel_C620 queue whose PPD the driver wrote, on a file: device and on the simulated printer
-// (socket://): the job's end state, the pages the scheduler counted, the
-// pages the device received, the driver's own end, and after a cancel no
-// child or spool file left behind.
+// Tessel_C620 and a Tessel_H840 queue whose PPD the driver wrote, on a
+// file: device and on the simulated printer (socket://): the job's end
+// state, the pages the scheduler counted, the pages the device received
+// (decoded, with no dot where the page is white), the driver's own end, and
+// after a cancel no child or spool file left behind.  The H840 halftones
+// only on a two-way link: on the simulated printer, whose status it reads,
+// never on a file.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,11 +13,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -32,13 +38,15 @@ void WriteFile(std::string const& path, std::string const& text) {
 
 // Runs `argv` with only descriptors 0 to 2 (cupsd hands inherited ones on
 // to its filters); the exit status.
-int RunProgram(std::vector<std::string> const& args, std::string const& output = "/dev/null") {
+int RunProgram(std::vector<std::string> const& args, std::string const& output = "/dev/null",
+               std::string const& input = "/dev/null") {
   std::vector<char const*> argv;
   for (std::string const& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
   pid_t const child = ::fork();
   if (child == 0) {
     if (std::freopen(output.c_str(), "w", stdout) == nullptr) ::_exit(126);
+    if (std::freopen(input.c_str(), "r", stdin) == nullptr) ::_exit(126);
     ::close_range(3, ~0U, 0);
     ::execvp(argv[0], const_cast<char* const*>(argv.data()));
     ::_exit(127);
@@ -81,7 +89,21 @@ void PrintTo(Device device, std::ostream* out) {
   *out << (device == Device::kFile ? "file" : "socket");
 }
 
-class CupsdPrint : public testing::TestWithParam<std::tuple<PrintCase, Device>> {
+// The reference of the decoder's white check for every page made here:
+// the text sits in the top tenth of the page and its left quarter, so
+// everything else must stay without a dot, the rest of the text's own rows
+// too.
+std::string WriteWhiteReference(std::string const& path) {
+  std::string image = "P5\n100 100\n255\n";
+  for (int row = 0; row < 100; ++row) {
+    for (int column = 0; column < 100; ++column) image += row < 30 && column < 40 ? '\0' : '\xff';
+  }
+  WriteFile(path, image);
+  return path;
+}
+
+class CupsdPrint
+    : public testing::TestWithParam<std::tuple<PrintCase, Device, char const*>> {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "a private cupsd that runs filters as lp needs root";
@@ -145,18 +167,43 @@ class CupsdPrint : public testing::TestWithParam<std::tuple<PrintCase, Device>> 
   std::string Received() const { return fFolder + "/received.prn"; }
   std::string Result(char const* name) const { return ReadFile(fFolder + "/out/" + name); }
 
-  // Pages in a device stream: one raster start each.
-  static int DevicePages(std::string const& stream) {
-    std::string const path = "/tmp/orv-print-listing." + std::to_string(::getpid());
-    WriteFile(path + ".prn", stream);
-    RunProgram({ORV_PCLDECODE, "--list", path + ".prn"}, path + ".txt");
-    std::string const listing = ReadFile(path + ".txt");
-    ::unlink((path + ".prn").c_str());
-    ::unlink((path + ".txt").c_str());
+  // Pages in a device stream, as the decoder's statistics find them
+  // (halftoned planes, or a row renderer's K, R, G, B), each with ink and
+  // without a dot where the page is white; whether the stream carries the
+  // halftoning road's resource packets.
+  struct Decoded {
     int pages = 0;
-    for (std::size_t at = 0; (at = listing.find("ESC *r 1A\n", at)) != std::string::npos; ++at)
-      ++pages;
-    return pages;
+    bool inked = true;
+    bool halftoned = false;
+  };
+  Decoded Decode(std::string const& stream, bool halftoned) {
+    std::string const path = fFolder + "/decoded";
+    WriteFile(path + ".prn", stream);
+    EXPECT_EQ(0, RunProgram({ORV_PCLDECODE, "--list", path + ".prn"}, path + ".txt"));
+    Decoded decoded;
+    decoded.halftoned = ReadFile(path + ".txt").find("PVSL") != std::string::npos;
+    std::vector<std::string> args = {ORV_PCLDECODE, "--stats"};
+    // A halftoned row ends at its last dot: the planes' width is the H840's
+    // printable Letter width at 600 dpi, so that they line up with the
+    // reference.
+    if (halftoned) args.insert(args.end(), {"--halftoned", "--width", "4816"});
+    args.insert(args.end(), {"--white", WriteWhiteReference(fFolder + "/white.pgm")});
+    EXPECT_EQ(0, RunProgram(args, path + ".stats", path + ".prn")) << ReadFile(path + ".stats");
+    std::string const stats = ReadFile(path + ".stats");
+    // One line per page and plane: the page has ink when any plane has.
+    std::map<int, double> ink;
+    std::istringstream lines(stats);
+    for (std::string line; std::getline(lines, line);) {
+      int page = 0, used = 0;
+      if (std::sscanf(line.c_str(), "page %d plane %*s size %*s tile %*d tiles %*s density %n",
+                      &page, &used) == 1 &&
+          used > 0) {
+        ink[page] += std::stod(line.substr(static_cast<std::size_t>(used)));
+      }
+    }
+    decoded.pages = static_cast<int>(ink.size());
+    for (auto const& [page, density] : ink) decoded.inked = decoded.inked && density > 0;
+    return decoded;
   }
 
   std::string fFolder;
@@ -164,13 +211,13 @@ class CupsdPrint : public testing::TestWithParam<std::tuple<PrintCase, Device>> 
 };
 
 TEST_P(CupsdPrint, JobEndsAsTheRowSays) {
-  auto const& [c, device] = GetParam();
+  auto const& [c, device, model] = GetParam();
   std::string const uri =
       device == Device::kFile ? "file://" + fFolder + "/out/device.prn" : StartPrinter();
   std::vector<std::string> args = {"/bin/bash",    ORV_SOURCE_DIR "/tests/cupsd/run-job.sh",
                                    "--bundle",     ORV_DRIVER_BUNDLE_DIR,
                                    "--out",        fFolder + "/out",
-                                   "--model",      "Tessel_C620",
+                                   "--model",      model,
                                    "--device",     uri,
                                    "--document",   Document(c.document),
                                    "--timeout",    "60"};
@@ -203,7 +250,12 @@ TEST_P(CupsdPrint, JobEndsAsTheRowSays) {
     }
     std::string const stream =
         ReadFile(device == Device::kFile ? fFolder + "/out/device.prn" : Received());
-    EXPECT_EQ(c.devicePages, DevicePages(stream));
+    // The H840 takes the halftoning road on a two-way link only.
+    bool const halftoned = std::string(model) == "Tessel_H840" && device == Device::kSocket;
+    Decoded const decoded = Decode(stream, halftoned);
+    EXPECT_EQ(c.devicePages, decoded.pages);
+    EXPECT_TRUE(decoded.inked);
+    EXPECT_EQ(halftoned, decoded.halftoned);
   }
   // Every child the driver started has ended, and its copy of the job is
   // gone.
@@ -246,14 +298,18 @@ PrintCase const kCases[] = {
     {"CancelMidJob", Document::kLong, {}, 2, "canceled", -1, -1, "Canceling job"},
 };
 
-std::string RowName(testing::TestParamInfo<std::tuple<PrintCase, Device>> const& info) {
+std::string RowName(
+    testing::TestParamInfo<std::tuple<PrintCase, Device, char const*>> const& info) {
+  std::string const model = std::get<2>(info.param);
   return std::string(std::get<0>(info.param).name) +
-         (std::get<1>(info.param) == Device::kFile ? "OnFile" : "OnSocket");
+         (std::get<1>(info.param) == Device::kFile ? "OnFile" : "OnSocket") +
+         model.substr(model.find('_') + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CupsdPrint,
                          testing::Combine(testing::ValuesIn(kCases),
-                                          testing::Values(Device::kFile, Device::kSocket)),
+                                          testing::Values(Device::kFile, Device::kSocket),
+                                          testing::Values("Tessel_C620", "Tessel_H840")),
                          RowName);
 
 }  // namespace

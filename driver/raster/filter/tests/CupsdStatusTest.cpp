@@ -1,0 +1,318 @@
+// The printer's status end to end: Tessel1 under a private cupsd
+// (tests/cupsd/run-job.sh) prints on a queue whose device is the simulated
+// printer (socket://), which plays one status script of tests/printer-sim
+// while the job runs.  Checked, as the queue shows them while the job
+// prints: the queue's state reasons (lpstat -l -p), its message (IPP), the
+// bytes the printer received, then the job's end state, and no reason of
+// the driver left on the queue once the job has ended.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(std::string const& path, std::string const& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// Runs `args` with only descriptors 0 to 2 (cupsd hands inherited ones on
+// to its filters); the exit status.
+int RunProgram(std::vector<std::string> const& args) {
+  std::vector<char const*> argv;
+  for (std::string const& arg : args) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  pid_t const child = ::fork();
+  if (child == 0) {
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);
+    ::close_range(3, ~0U, 0);
+    ::execvp(argv[0], const_cast<char* const*>(argv.data()));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+// What the queue showed at one moment of the job.
+struct Sample {
+  std::string reasons;  // blank-separated keywords, or "none"
+  std::string message;
+  std::string job;
+  long bytes = 0;  // bytes the printer had received
+};
+
+std::vector<Sample> Samples(std::string const& watch) {
+  std::vector<Sample> samples;
+  std::istringstream in(watch);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+    if (fields.size() != 5) continue;
+    auto value = [](std::string const& field) { return field.substr(field.find('=') + 1); };
+    Sample sample{value(fields[1]), value(fields[2]), value(fields[3]), 0};
+    std::string const bytes = value(fields[4]);
+    sample.bytes = bytes == "-" ? 0 : std::atol(bytes.c_str());
+    samples.push_back(sample);
+  }
+  return samples;
+}
+
+bool HasReason(Sample const& sample, std::string const& reason) {
+  return (" " + sample.reasons + " ").find(" " + reason + " ") != std::string::npos;
+}
+
+// The driver's reasons: the model's keywords, all under this prefix.
+constexpr char kDriverReasons[] = "com.orv.";
+constexpr char kOpeningReason[] = "com.orv.e.8";
+
+// Three Letter pages of coarse colour noise (the printer receives well
+// over the 64 KiB after which every script changes the status, and the job
+// lasts longer than the driver's 2 s between status polls), made with
+// ghostscript's ps2pdf.
+std::string MakeDocument(std::string const& folder) {
+  std::string const ps = folder + "/noise.ps", pdf = folder + "/noise.pdf";
+  WriteFile(ps,
+            "%!PS\n/rnd { rand -16 bitshift 255 and } def\n"
+            "1 1 3 { /n exch def gsave 36 400 translate 540 356 scale\n"
+            "540 356 8 [540 0 0 -356 0 356] { 1620 string dup length 1 sub 0 1 3 -1 roll\n"
+            "{ 1 index exch rnd put } for } false 3 colorimage grestore\n"
+            "/Helvetica findfont 24 scalefont setfont 72 300 moveto (Status page ) show\n"
+            "n 3 string cvs show showpage } for\n");
+  EXPECT_EQ(0, RunProgram({"ps2pdf", "-sPAPERSIZE=letter", ps, pdf}));
+  return pdf;
+}
+
+// The base PPD of a model, or a copy of it whose "cupsVersion" is 1.1 and
+// that declares no reasons.
+std::string BasePPD(std::string const& folder, std::string const& model, bool oldCups) {
+  std::string const base = ORV_SOURCE_DIR "/resources/ppd/base/" + model + ".ppd";
+  if (!oldCups) return base;
+  std::istringstream in(ReadFile(base));
+  std::string copy;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("*cupsIPPReason", 0) == 0) continue;
+    copy += (line.rfind("*cupsVersion:", 0) == 0 ? "*cupsVersion: 1.1" : line) + "\n";
+  }
+  std::string const path = folder + "/" + model + "-cups11.ppd";
+  WriteFile(path, copy);
+  return path;
+}
+
+struct StatusCase {
+  char const* name;
+  char const* script;    // tests/printer-sim/scripts/<script>.plist
+  bool oldCups;          // the queue's PPD has cupsVersion 1.1, no reasons
+  char const* reason;    // the reason the queue shows while the job prints; "": none
+  char const* message;   // a text the driver makes the queue's message; "": none
+  char const* level;     // the level of that message
+  bool held;             // no byte goes out while the reason (or message) shows
+  bool cancelOnReason;   // the user cancels the job once the reason shows
+  char const* jobState;  // the job's end state
+  bool recovered;        // the reason (or message) goes again before the job ends
+  bool consumed;         // the printer gets less than the whole job
+};
+
+void PrintTo(StatusCase const& c, std::ostream* out) { *out << c.name; }
+
+// The model whose status the scripts tell: four ink supplies.
+constexpr char kModel[] = "Tessel_H840";
+
+class CupsdStatus : public testing::TestWithParam<StatusCase> {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "a private cupsd that runs filters as lp needs root";
+    char folder[] = "/tmp/orv-cupsd-status.XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(folder));
+    fFolder = folder;
+  }
+  void TearDown() override {
+    StopPrinter();
+    if (!fFolder.empty()) std::system(("rm -rf " + fFolder).c_str());
+  }
+
+  // Starts the simulated printer on `script`; its device URI.
+  std::string StartPrinter(std::string const& script) {
+    std::string const port = fFolder + "/printer.port";
+    fPrinter = ::fork();
+    if (fPrinter == 0) {
+      ::close_range(3, ~0U, 0);
+      ::execl(PRINTER_SIM, PRINTER_SIM, "appsocket", "--script", script.c_str(), "--record",
+              Received().c_str(), "--port-file", port.c_str(), nullptr);
+      ::_exit(127);
+    }
+    for (int i = 0; i < 100 && ReadFile(port).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return "socket://127.0.0.1:" + Trimmed(ReadFile(port)) + "/?snmp=false";
+  }
+  void StopPrinter() {
+    if (fPrinter <= 0) return;
+    ::kill(fPrinter, SIGTERM);
+    ::waitpid(fPrinter, nullptr, 0);
+    fPrinter = 0;
+  }
+
+  // Prints the document on `model`'s queue while the printer plays
+  // `script`; the results are in Result().
+  void PrintJob(StatusCase const& c, std::string const& model, std::string const& out) {
+    std::string const uri =
+        StartPrinter(ORV_SOURCE_DIR "/tests/printer-sim/scripts/" + std::string(c.script) + ".plist");
+    std::vector<std::string> args = {"/bin/bash",    ORV_SOURCE_DIR "/tests/cupsd/run-job.sh",
+                                     "--bundle",     ORV_DRIVER_BUNDLE_DIR,
+                                     "--out",        out,
+                                     "--base-ppd",   BasePPD(fFolder, model, c.oldCups),
+                                     "--device",     uri,
+                                     "--document",   MakeDocument(fFolder),
+                                     "--watch",      "--device-bytes",
+                                     Received(),     "--timeout",
+                                     "60"};
+    if (c.cancelOnReason) {
+      args.push_back("--cancel-on-reason");
+      args.push_back(c.reason);
+    }
+    ASSERT_EQ(0, RunProgram(args)) << ReadFile(out + "/error_log");
+    StopPrinter();
+  }
+
+  std::string Received() const { return fFolder + "/received.prn"; }
+
+  std::string fFolder;
+  pid_t fPrinter = 0;
+};
+
+TEST_P(CupsdStatus, TheQueueShowsThePrintersStatusAndTheJobEndsAsTheRowSays) {
+  StatusCase const& c = GetParam();
+  std::string const out = fFolder + "/out";
+  PrintJob(c, kModel, out);
+  std::string const log = ReadFile(out + "/job-log");
+  std::string const watch = ReadFile(out + "/watch");
+  std::vector<Sample> const samples = Samples(watch);
+  ASSERT_FALSE(samples.empty()) << log;
+
+  // The status as the queue shows it while the job prints.
+  std::string const reason = c.reason;
+  std::string const message = c.message;
+  // A held job shows its reason, or under an old cupsVersion its text, for
+  // as long as it is held.
+  auto shows = [&](Sample const& s) {
+    return !reason.empty() ? HasReason(s, reason)
+                           : c.held && s.message.find(message) != std::string::npos;
+  };
+  std::size_t first = samples.size(), last = samples.size();
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (!shows(samples[i])) continue;
+    if (first == samples.size()) first = i;
+    last = i;
+  }
+  if (!reason.empty() || c.held) {
+    ASSERT_LT(first, samples.size()) << "never shown: " << reason << message << "\n" << watch;
+  }
+  // The driver's text reaches the scheduler at its level: an INFO text
+  // becomes the queue's message, an ERROR is logged as an error (the
+  // rasteriser's progress lines may replace either before a sample sees
+  // it).
+  if (*c.level != '\0') {
+    bool logged = false;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line) && !logged;) {
+      if (std::string(c.level) == "ERROR") {
+        // "E [date] [Job N] ... message"
+        logged = line.rfind("E [", 0) == 0 && line.find("] [Job ") != std::string::npos &&
+                 line.find(message) != std::string::npos;
+      } else {
+        // Set job-printer-state-message to "...message...", current level=LEVEL
+        std::string const set = "Set job-printer-state-message to \"";
+        std::string const level = "\", current level=" + std::string(c.level);
+        std::size_t const from = line.find(set);
+        std::size_t const to = line.find(level, from == std::string::npos ? 0 : from);
+        logged = from != std::string::npos && to != std::string::npos &&
+                 line.substr(from + set.size(), to - from - set.size()).find(message) !=
+                     std::string::npos;
+      }
+    }
+    EXPECT_TRUE(logged) << message << " at " << c.level << "\n" << log;
+  }
+  // The driver's reasons on the queue: the row's, and the one it shows
+  // while it opens the printer connection.  Under an old cupsVersion, text
+  // only.
+  for (Sample const& s : samples) {
+    std::istringstream keywords(s.reasons);
+    for (std::string keyword; keywords >> keyword;) {
+      if (keyword.rfind(kDriverReasons, 0) != 0) continue;
+      EXPECT_FALSE(c.oldCups) << keyword << "\n" << watch;
+      EXPECT_TRUE(keyword == reason || keyword == kOpeningReason) << keyword << "\n" << watch;
+    }
+  }
+  if (first < samples.size()) {
+    if (!reason.empty()) {
+      EXPECT_EQ(samples[first].message.find("recoverable"), std::string::npos) << watch;
+    }
+    // Held: the bytes stop once the status shows (the first sample may
+    // still see the last of the bytes on their way).
+    if (c.held) {
+      EXPECT_LT(first + 1, last) << watch;
+      for (std::size_t i = first + 1; i <= last; ++i) {
+        EXPECT_EQ(samples[first + 1].bytes, samples[i].bytes) << "sample " << i << "\n" << watch;
+      }
+    } else if (!c.cancelOnReason) {
+      EXPECT_LT(samples[first].bytes, samples.back().bytes) << watch;
+    }
+    EXPECT_EQ(c.recovered, last + 1 < samples.size() && samples[last + 1].job == "processing")
+        << watch;
+  }
+
+  // The printer got the whole job unless it discarded the rest.
+  long const whole = 19000000;  // three pages of noise on this model: 19.8 MB
+  EXPECT_EQ(c.consumed, samples.back().bytes < whole) << samples.back().bytes;
+
+  // The job's end, and no reason of the driver left on the queue.
+  EXPECT_EQ(std::string(c.jobState) + "\n", ReadFile(out + "/job-state")) << watch << log;
+  EXPECT_EQ(std::string::npos, ReadFile(out + "/queue-reasons").find(kDriverReasons))
+      << ReadFile(out + "/queue-reasons");
+}
+
+// A job whose driver exits 1 is stopped by cupsd 2.4 ("Job stopped due to
+// filter errors"): processing-stopped, its end after a hard error.
+StatusCase const kCases[] = {
+    {"OutOfPaperRecovered", "status-out-of-paper-recovered", false, "com.orv.s.9", "", "", true,
+     false, "completed", true, false},
+    {"CoverOpenRecovered", "status-cover-open-recovered", false, "com.orv.s.79", "", "", true,
+     false, "completed", true, false},
+    {"InkLow", "status-ink-low", false, "", "ink is low", "INFO", false, false, "completed", false,
+     false},
+    {"OutOfPaperOldCups", "status-out-of-paper-recovered", true, "", "Out of paper", "", true,
+     false, "completed", true, false},
+    {"StatusAnswersFailThenResume", "status-answers-fail-resume", false, "com.orv.e.2", "", "",
+     true, false, "completed", true, false},
+    {"HardError", "status-hard-error", false, "", "Hard", "ERROR", false, false,
+     "processing-stopped", false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, CupsdStatus, testing::ValuesIn(kCases),
+                         [](testing::TestParamInfo<StatusCase> const& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
