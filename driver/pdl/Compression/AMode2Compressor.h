@@ -15,6 +15,11 @@
 // pair inside a literal stays in it), which costs one byte less than it
 // covers and so pays for that literal's control byte.
 //
+// Speed: repeats and literal ends are found from bit masks of equal
+// neighbouring bytes, 64 bytes a word (SSE2 where the processor has it), and
+// literal bytes are copied 16 at a time; the bytes are those of a plain
+// byte-at-a-time loop.
+//
 // Threads: one object per thread.
 
 #include <cstddef>

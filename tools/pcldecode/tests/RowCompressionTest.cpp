@@ -471,10 +471,11 @@ Bytes PieceRow(std::mt19937& random, std::size_t length) {
   return row;
 }
 
+// Every 16th row is long enough to be encoded in several stretches.
 TEST(EquivalenceTest, Mode2MatchesTheByteLoop) {
   std::mt19937 random(15);
   for (int round = 0; round < 20000; ++round) {
-    Bytes const row = PieceRow(random, random() % 700);
+    Bytes const row = PieceRow(random, random() % (round % 16 == 0 ? 13000 : 700));
     Bytes expected(MaxMode2Size(row.size()));
     std::size_t expectedLength = 0;
     reference_encoders::EncodeLineMode2(row.data(), expected.data(), row.size(), expectedLength);
