@@ -59,13 +59,13 @@ function(orv_library name)
   endif()
 endfunction()
 
-# orv_test(NAME SOURCES ... LIBS ... [LABELS ...])
+# orv_test(NAME [SERIAL] SOURCES ... LIBS ... [LABELS ...])
 # A GoogleTest executable; each case becomes one ctest test.
 function(orv_test name)
   if(NOT ORV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
@@ -83,11 +83,17 @@ function(orv_test name)
     DISCOVERY_TIMEOUT 60
     TEST_LIST ${name}_CASES
     PROPERTIES TIMEOUT 300)
+  # SERIAL: the cases watch real time (a scheduler's queue sampled while a
+  # job prints), so each runs while nothing else does.
   set(labels ${A_LABELS} ${name})
+  set(serial "")
+  if(A_SERIAL)
+    set(serial " RUN_SERIAL TRUE")
+  endif()
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
   file(WRITE "${script}"
     "if(${name}_CASES)\n"
-    "  set_tests_properties(\${${name}_CASES} PROPERTIES LABELS \"${labels}\")\n"
+    "  set_tests_properties(\${${name}_CASES} PROPERTIES LABELS \"${labels}\"${serial})\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
