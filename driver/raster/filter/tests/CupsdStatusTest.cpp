@@ -88,15 +88,16 @@ bool HasReason(Sample const& sample, std::string const& reason) {
 constexpr char kDriverReasons[] = "com.orv.";
 constexpr char kOpeningReason[] = "com.orv.e.8";
 
-// Three Letter pages of coarse colour noise (the printer receives well
+// Twelve Letter pages of coarse colour noise (the printer receives well
 // over the 64 KiB after which every script changes the status, and the job
-// lasts longer than the driver's 2 s between status polls), made with
+// lasts well beyond the driver's 2 s between status polls even on a fast,
+// idle machine, where three pages print in about 1.3 s), made with
 // ghostscript's ps2pdf.
 std::string MakeDocument(std::string const& folder) {
   std::string const ps = folder + "/noise.ps", pdf = folder + "/noise.pdf";
   WriteFile(ps,
             "%!PS\n/rnd { rand -16 bitshift 255 and } def\n"
-            "1 1 3 { /n exch def gsave 36 400 translate 540 356 scale\n"
+            "1 1 12 { /n exch def gsave 36 400 translate 540 356 scale\n"
             "540 356 8 [540 0 0 -356 0 356] { 1620 string dup length 1 sub 0 1 3 -1 roll\n"
             "{ 1 index exch rnd put } for } false 3 colorimage grestore\n"
             "/Helvetica findfont 24 scalefont setfont 72 300 moveto (Status page ) show\n"
@@ -287,7 +288,7 @@ TEST_P(CupsdStatus, TheQueueShowsThePrintersStatusAndTheJobEndsAsTheRowSays) {
   }
 
   // The printer got the whole job unless it discarded the rest.
-  long const whole = 19000000;  // three pages of noise on this model: 19.8 MB
+  long const whole = 76000000;  // twelve pages of noise on this model: 79 MB
   EXPECT_EQ(c.consumed, samples.back().bytes < whole) << samples.back().bytes;
 
   // The job's end, and no reason of the driver left on the queue.
