@@ -20,7 +20,7 @@ using namespace tarnwicktest;
 using namespace com_orv_cups_tessel1_util_1_0;
 
 // A page with no white row: a colour ramp, 256 pixels across.
-constexpr unsigned kWidth = 256, kHeight = 600;
+constexpr unsigned kWidth = 256, kHeight = 320;
 
 std::vector<unsigned char> RampPage() {
   rasterfixtures::PageSpec spec;

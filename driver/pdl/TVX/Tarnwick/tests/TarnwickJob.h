@@ -27,6 +27,7 @@
 #include "platform/orvutils/settings/AJobSettingsServer.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/RasterFixtures.h"
+#include "tests/support/StubIO.h"
 
 namespace tarnwicktest {
 
@@ -34,41 +35,16 @@ using namespace com_orv_cups_tessel1_util_1_0;
 // An I/O interface that records each write and cannot say whether it
 // buffers, so a command sender over it writes each command synchronously as
 // one write.
-class ARecordingIO : public IIOInterface {
+class ARecordingIO : public orv_test::AStubIO {
  public:
   std::vector<std::string> writes;
   // Called after each write with the number of writes so far.
   std::function<void(std::size_t)> afterWrite;
 
-  std::int32_t Retain() override { return 1; }
-  std::int32_t Release() override { return 1; }
-  std::int32_t GetRetainCount() const override { return 1; }
   void ToDevice(char const* bytes, unsigned long length, CmdState) override {
     writes.emplace_back(bytes, length);
     if (afterWrite) afterWrite(writes.size());
   }
-  void FlushIO(bool) override {}
-  bool HasInternalBuffering() const override { throw AOrvNotReadyException("cannot tell"); }
-  unsigned long GetMaxIOBufferSize() const override { return 4096; }
-  void OpenIO(ABucket&) override {}
-  void CloseIO() override {}
-  void AbortIO() override {}
-  PelvanoError FromDevice(char*, unsigned long* length) override {
-    *length = 0;
-    return 0;
-  }
-  void OnCancelPrinting(bool) override {}
-  bool IOIsOpen() const override { return true; }
-  void SetNextInterface(IIOInterface*) override {}
-  IIOInterface* GetNextInterface() const override { return nullptr; }
-  unsigned long GetWriteTimeout() const override { return 0xFFFFFFFF; }
-  unsigned long GetWriteTryCount() const override { return 1; }
-  unsigned long GetMinIOBufferSize() const override { return 1; }
-  unsigned long GetCommunicationTimeout() const override { return 0; }
-  unsigned long GetReservedBufferSize() const override { return 0; }
-  unsigned long GetReservedBytesNumberToSendAfterTimeout() const override { return 0; }
-  void ReadDeviceStatus(AOrvString&) override {}
-  void GetPenAlignmentValuesFromPrinter(IPenAlignment*) override {}
 };
 
 // The recording interface and a command sender over it.
