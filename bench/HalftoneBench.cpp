@@ -26,6 +26,7 @@
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "platform/orvutils/settings/AJobSettingsServer.h"
 #include "tests/support/RasterFixtures.h"
+#include "tests/support/StubIO.h"
 
 namespace {
 
@@ -145,35 +146,10 @@ namespace util = com_orv_cups_tessel1_util_1_0;
 // The device end of the command sender: counts what it is given.  It cannot
 // tell whether it buffers, so the sender writes each command on the caller's
 // thread.
-class ACountingSink : public IIOInterface {
+class ACountingSink : public orv_test::AStubIO {
  public:
   std::size_t bytes = 0;
-  std::int32_t Retain() override { return 1; }
-  std::int32_t Release() override { return 1; }
-  std::int32_t GetRetainCount() const override { return 1; }
   void ToDevice(char const*, unsigned long length, CmdState) override { bytes += length; }
-  void FlushIO(bool) override {}
-  bool HasInternalBuffering() const override { throw util::AOrvNotReadyException("cannot tell"); }
-  unsigned long GetMaxIOBufferSize() const override { return 4096; }
-  void OpenIO(util::ABucket&) override {}
-  void CloseIO() override {}
-  void AbortIO() override {}
-  PelvanoError FromDevice(char*, unsigned long* length) override {
-    *length = 0;
-    return 0;
-  }
-  void OnCancelPrinting(bool) override {}
-  bool IOIsOpen() const override { return true; }
-  void SetNextInterface(IIOInterface*) override {}
-  IIOInterface* GetNextInterface() const override { return nullptr; }
-  unsigned long GetWriteTimeout() const override { return 0xFFFFFFFF; }
-  unsigned long GetWriteTryCount() const override { return 1; }
-  unsigned long GetMinIOBufferSize() const override { return 1; }
-  unsigned long GetCommunicationTimeout() const override { return 0; }
-  unsigned long GetReservedBufferSize() const override { return 0; }
-  unsigned long GetReservedBytesNumberToSendAfterTimeout() const override { return 0; }
-  void ReadDeviceStatus(util::AOrvString&) override {}
-  void GetPenAlignmentValuesFromPrinter(IPenAlignment*) override {}
 };
 
 // The page's printing bands of 128 rows, one at a time.

@@ -14,8 +14,9 @@
 
 #include "driver/io/IIOInterface.h"
 #include "platform/orvutils/AOrvException.h"
+#include "tests/support/StubIO.h"
 
-class RecordingIO : public IIOInterface {
+class RecordingIO : public orv_test::AStubIO {
  public:
   struct Event {
     bool flush;  // a FlushIO (its flag in `final`) or a write
@@ -105,26 +106,6 @@ class RecordingIO : public IIOInterface {
     return fBuffered;
   }
   unsigned long GetMaxIOBufferSize() const override { return fMaxSize; }
-
-  void OpenIO(com_orv_cups_tessel1_util_1_0::ABucket&) override {}
-  void CloseIO() override {}
-  void AbortIO() override {}
-  PelvanoError FromDevice(char*, unsigned long* length) override {
-    *length = 0;
-    return 0;
-  }
-  void OnCancelPrinting(bool) override {}
-  bool IOIsOpen() const override { return true; }
-  void SetNextInterface(IIOInterface*) override {}
-  IIOInterface* GetNextInterface() const override { return nullptr; }
-  unsigned long GetWriteTimeout() const override { return 0xFFFFFFFF; }
-  unsigned long GetWriteTryCount() const override { return 1; }
-  unsigned long GetMinIOBufferSize() const override { return 1; }
-  unsigned long GetCommunicationTimeout() const override { return 0; }
-  unsigned long GetReservedBufferSize() const override { return 0; }
-  unsigned long GetReservedBytesNumberToSendAfterTimeout() const override { return 0; }
-  void ReadDeviceStatus(com_orv_cups_tessel1_util_1_0::AOrvString&) override {}
-  void GetPenAlignmentValuesFromPrinter(IPenAlignment*) override {}
 
  private:
   bool const fBuffered;

@@ -16,6 +16,7 @@
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
 #include "platform/orvutils/settings/AJobSettings.h"
+#include "tests/support/StubIO.h"
 
 namespace render_test {
 
@@ -42,7 +43,7 @@ class ABandSource : public IRasterDataSource {
 // An I/O interface that records each write and cannot say whether it
 // buffers, so a command sender over it has no thread and writes each
 // command synchronously as one write.
-class ARecordingIO : public IIOInterface {
+class ARecordingIO : public orv_test::AStubIO {
  public:
   std::vector<std::string> writes;
 
@@ -52,30 +53,6 @@ class ARecordingIO : public IIOInterface {
   void ToDevice(char const* bytes, unsigned long length, CmdState) override {
     writes.emplace_back(bytes, length);
   }
-  void FlushIO(bool) override {}
-  bool HasInternalBuffering() const override {
-    throw com_orv_cups_tessel1_util_1_0::AOrvNotReadyException("cannot tell");
-  }
-  unsigned long GetMaxIOBufferSize() const override { return 4096; }
-  void OpenIO(com_orv_cups_tessel1_util_1_0::ABucket&) override {}
-  void CloseIO() override {}
-  void AbortIO() override {}
-  PelvanoError FromDevice(char*, unsigned long* length) override {
-    *length = 0;
-    return 0;
-  }
-  void OnCancelPrinting(bool) override {}
-  bool IOIsOpen() const override { return true; }
-  void SetNextInterface(IIOInterface*) override {}
-  IIOInterface* GetNextInterface() const override { return nullptr; }
-  unsigned long GetWriteTimeout() const override { return 0xFFFFFFFF; }
-  unsigned long GetWriteTryCount() const override { return 1; }
-  unsigned long GetMinIOBufferSize() const override { return 1; }
-  unsigned long GetCommunicationTimeout() const override { return 0; }
-  unsigned long GetReservedBufferSize() const override { return 0; }
-  unsigned long GetReservedBytesNumberToSendAfterTimeout() const override { return 0; }
-  void ReadDeviceStatus(com_orv_cups_tessel1_util_1_0::AOrvString&) override {}
-  void GetPenAlignmentValuesFromPrinter(IPenAlignment*) override {}
 
  private:
   std::int32_t fCount = 1;
