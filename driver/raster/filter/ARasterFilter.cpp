@@ -672,6 +672,9 @@ void ARasterFilter::OpenRaster() {
   ::fcntl(GetStdIn(), F_SETPIPE_SZ, kRasterPipeBytes);
   fRasterInput = std::make_unique<orv_filter::ARasterInput>(GetStdIn());
   fRaster = fRasterInput->Open();
+  if (fRaster == nullptr) {
+    fRasterInput.reset();  // its thread reads no more from the pipe
+  }
 }
 
 void ARasterFilter::CheckDeviceState() const {
@@ -844,6 +847,7 @@ void ARasterFilter::ReleaseComponents() {
     cupsRasterClose(fRaster);
     fRaster = nullptr;
   }
+  fRasterInput.reset();  // its thread ends before the pipe closes
   ::close(GetStdIn());
   if (fReporter != nullptr) {
     // The reporter's thread ends before what it uses goes.

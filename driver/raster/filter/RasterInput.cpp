@@ -1,16 +1,61 @@
 #include "driver/raster/filter/RasterInput.h"
 
 #include <errno.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 namespace orv_filter {
 
 ARasterInput::ARasterInput(int fd, std::size_t capacity)
-    : fFd(fd), fCapacity(std::max<std::size_t>(capacity, 1)),
-      fBuffer(new unsigned char[fCapacity]) {}
+    : fFd(fd),
+      fCapacity(std::max<std::size_t>(capacity, 1)),
+      fPieceLimit(std::max<std::size_t>(fCapacity / 4, 1)),
+      fRing(new unsigned char[fCapacity]) {
+  fWake = ::eventfd(0, EFD_CLOEXEC);
+  if (fWake < 0) {
+    throw std::system_error(errno, std::generic_category(), "the raster read-ahead's eventfd");
+  }
+  // The thread starts with every signal blocked.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  try {
+    fThread = std::thread(&ARasterInput::ReadAhead, this);
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::close(fWake);
+    throw;
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+ARasterInput::~ARasterInput() {
+  Stop();
+  ::close(fWake);
+}
+
+void ARasterInput::Stop() {
+  if (!fThread.joinable()) {
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(fLock);
+    fStopping = true;
+  }
+  fDrained.notify_one();
+  std::uint64_t const one = 1;
+  ssize_t const written = ::write(fWake, &one, sizeof one);
+  (void)written;  // an eventfd far from its limit takes it
+  fThread.join();
+}
 
 cups_raster_t* ARasterInput::Open() {
   return cupsRasterOpenIO(&ARasterInput::ReadCallback, this, CUPS_RASTER_READ);
@@ -21,12 +66,87 @@ ssize_t ARasterInput::ReadCallback(void* context, unsigned char* buffer, std::si
 }
 
 ssize_t ARasterInput::ReadOnce(unsigned char* buffer, std::size_t length) {
+  pollfd fds[2] = {{fFd, POLLIN, 0}, {fWake, POLLIN, 0}};
+  for (;;) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return -1;
+    }
+    if (fds[1].revents != 0) {
+      return -2;
+    }
+    if (fds[0].revents != 0) {
+      break;  // data, the end or an error: read(2) tells which
+    }
+  }
   for (;;) {
     ssize_t const got = ::read(fFd, buffer, length);
     if (got >= 0 || errno != EINTR) {
       return got;
     }
   }
+}
+
+void ARasterInput::ReadAhead() {
+  for (;;) {
+    std::size_t at = 0;
+    std::size_t room = 0;
+    {
+      std::unique_lock<std::mutex> lock(fLock);
+      fDrained.wait(lock, [this] { return fStopping || fProduced - fReleased < fCapacity; });
+      if (fStopping) {
+        break;
+      }
+      at = static_cast<std::size_t>(fProduced % fCapacity);
+      // The free bytes from `at` up to the ring's end.
+      room = std::min(fCapacity - static_cast<std::size_t>(fProduced - fReleased), fCapacity - at);
+    }
+    ssize_t const got = ReadOnce(fRing.get() + at, room);
+    int const error = got == -1 ? errno : 0;
+    if (got == -2) {
+      break;
+    }
+    {
+      std::lock_guard<std::mutex> lock(fLock);
+      if (got > 0) {
+        fProduced += static_cast<std::uint64_t>(got);
+      } else {
+        fEnded = true;
+        fError = error;
+      }
+    }
+    fFilled.notify_one();
+    if (got <= 0) {
+      return;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(fLock);
+    fEnded = true;
+  }
+  fFilled.notify_one();
+}
+
+bool ARasterInput::TakePiece(int& error) {
+  std::unique_lock<std::mutex> lock(fLock);
+  if (fEnd != fPieceBegin) {
+    fReleased += fEnd - fPieceBegin;
+    fDrained.notify_one();
+  }
+  fPieceBegin = fBegin = fEnd = 0;
+  fFilled.wait(lock, [this] { return fProduced != fReleased || fEnded; });
+  if (fProduced == fReleased) {
+    error = fError;
+    return false;
+  }
+  std::size_t const at = static_cast<std::size_t>(fReleased % fCapacity);
+  std::size_t const ready = std::min(
+      {static_cast<std::size_t>(fProduced - fReleased), fCapacity - at, fPieceLimit});
+  fPieceBegin = fBegin = at;
+  fEnd = at + ready;
+  return true;
 }
 
 ssize_t ARasterInput::Read(unsigned char* buffer, std::size_t length) {
@@ -36,32 +156,18 @@ ssize_t ARasterInput::Read(unsigned char* buffer, std::size_t length) {
       if (fAtEnd) {
         break;
       }
-      std::size_t const wanted = length - served;
-      if (wanted >= fCapacity) {
-        ssize_t const got = ReadOnce(buffer + served, wanted);
-        if (got <= 0) {
-          fAtEnd = true;
-          if (got < 0 && served == 0) {
-            return -1;
-          }
-          break;
-        }
-        served += static_cast<std::size_t>(got);
-        continue;
-      }
-      ssize_t const got = ReadOnce(fBuffer.get(), fCapacity);
-      if (got <= 0) {
+      int error = 0;
+      if (!TakePiece(error)) {
         fAtEnd = true;
-        if (got < 0 && served == 0) {
+        if (error != 0 && served == 0) {
+          errno = error;
           return -1;
         }
         break;
       }
-      fBegin = 0;
-      fEnd = static_cast<std::size_t>(got);
     }
     std::size_t const count = std::min(length - served, fEnd - fBegin);
-    std::memcpy(buffer + served, fBuffer.get() + fBegin, count);
+    std::memcpy(buffer + served, fRing.get() + fBegin, count);
     fBegin += count;
     served += count;
   }

@@ -1,27 +1,44 @@
 #pragma once
-// The job's CUPS raster read from a descriptor through a large buffer of
-// our own.  The raster library asks for its compressed stream a few bytes
-// at a time (a row's run headers, a row's bytes); reading the descriptor
-// for each request costs one system call per raster row.  ARasterInput
-// serves the requests from its buffer, refilled by one read(2) of up to its
-// capacity; a request at least as large as the capacity, with the buffer
-// empty, reads straight into the caller's memory.  Reads interrupted by a
-// signal are retried and short reads are continued until the request is
-// served or the stream ends.  One thread.
+// The job's CUPS raster read from a descriptor ahead of the driver.  The
+// raster library asks for its stream a few bytes at a time (a row's run
+// headers, a row's bytes); the driver renders between its requests.  So that
+// the rasteriser never waits on a driver busy rendering, a read-ahead thread
+// of ARasterInput fills a ring of bytes from the descriptor (one read(2) of
+// as much as the ring has room for) while the caller's requests are served
+// from what it has read.  The ring bounds the memory: when it is full the
+// thread waits for the caller to take its bytes.
+//
+// Reads interrupted by a signal are retried, short reads are continued until
+// a request is served or the stream ends; the stream's end and a read error
+// (its errno) reach the caller after every byte read before them.  The
+// read-ahead thread runs with every signal blocked: signals keep going to
+// the threads that had them.
+//
+// Threads: Read (and the raster stream that draws on it) on one thread at a
+// time; Stop and the destructor on any one thread.
 
 #include <cups/raster.h>
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace orv_filter {
 
 class ARasterInput {
  public:
-  static constexpr std::size_t kDefaultCapacity = std::size_t{1} << 20;
+  // The ring's bytes; the caller holds at most a quarter of them at a time,
+  // so the thread refills the rest while the caller works.
+  static constexpr std::size_t kDefaultCapacity = std::size_t{4} << 20;
 
+  // Starts the read-ahead thread on `fd`, which must stay open until Stop
+  // returns.  Throws std::system_error when the thread cannot start.
   explicit ARasterInput(int fd, std::size_t capacity = kDefaultCapacity);
+  ~ARasterInput();  // Stop()
   ARasterInput(ARasterInput const&) = delete;
   ARasterInput& operator=(ARasterInput const&) = delete;
 
@@ -32,22 +49,54 @@ class ARasterInput {
 
   // Up to `length` bytes into `buffer`: all of them unless the stream ends
   // or fails first.  0 at the end of the stream, -1 on a read error with
-  // nothing served.
+  // nothing served (errno the read's).
   ssize_t Read(unsigned char* buffer, std::size_t length);
 
   // The raster library's read callback; `context` is an ARasterInput.
   static ssize_t ReadCallback(void* context, unsigned char* buffer, std::size_t length);
 
+  // Ends the read-ahead and joins its thread, whether it waits on a silent
+  // descriptor or on a caller that no longer reads.  Afterwards the
+  // descriptor is no longer used (it may be closed), and Read serves what
+  // was read ahead, then the end of the stream.  A second call does
+  // nothing.
+  void Stop();
+
  private:
-  // One read(2) of the descriptor, retried when interrupted.
+  // The read-ahead thread's loop.
+  void ReadAhead();
+  // One read(2) of the descriptor once it can be read, retried when
+  // interrupted; -2 when Stop wakes the thread first.
   ssize_t ReadOnce(unsigned char* buffer, std::size_t length);
+  // Gives back the bytes the caller has taken and waits for the next piece
+  // of the ring; false at the end of the stream, with the read's errno in
+  // `error` when it failed.
+  bool TakePiece(int& error);
 
   int fFd;
   std::size_t fCapacity;
-  std::unique_ptr<unsigned char[]> fBuffer;
-  std::size_t fBegin = 0;  // first byte not yet served
-  std::size_t fEnd = 0;    // one past the last byte read
-  bool fAtEnd = false;     // the descriptor reported its end or an error
+  std::size_t fPieceLimit;  // the most the caller takes from the ring at once
+  std::unique_ptr<unsigned char[]> fRing;
+  int fWake = -1;  // an eventfd: Stop wakes the thread's wait for the descriptor
+
+  // The caller's piece of the ring: [fPieceBegin, fEnd), served up to fBegin.
+  std::size_t fPieceBegin = 0;
+  std::size_t fBegin = 0;
+  std::size_t fEnd = 0;
+  bool fAtEnd = false;  // the caller was given the end or the error
+
+  std::mutex fLock;
+  std::condition_variable fFilled;   // bytes were read, or the thread ended
+  std::condition_variable fDrained;  // the caller gave bytes back, or Stop
+  // Guarded by fLock.  The ring holds the bytes [fReleased, fProduced) of
+  // the stream, at their offset modulo the capacity.
+  std::uint64_t fProduced = 0;
+  std::uint64_t fReleased = 0;
+  bool fEnded = false;     // the thread reads no more
+  int fError = 0;          // errno of the failed read that ended it, else 0
+  bool fStopping = false;  // Stop was asked
+
+  std::thread fThread;  // last: started once everything above is set
 };
 
 }  // namespace orv_filter

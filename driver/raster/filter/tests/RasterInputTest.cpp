@@ -1,10 +1,11 @@
-// The job's raster read through the filter's own buffer: every page and
-// pixel arrive whatever the buffer's size and however the writer splits its
-// output, across interrupting signals, and the stream's end and read errors
-// are told apart.
+// The job's raster read through the filter's own ring: every page and
+// pixel arrive whatever the ring's size and however the writer splits its
+// output, across signals to the reading thread, and the stream's end and
+// read errors are told apart.
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -88,11 +89,11 @@ TEST(RasterInput, ReadsEveryPageWhateverTheBufferAndTheWritersPieces) {
     std::size_t piece;  // the writer's writes: the reader's reads come short
   };
   Case const cases[] = {
-      {CUPS_RASTER_WRITE_COMPRESSED, 1, 1000},
-      {CUPS_RASTER_WRITE_COMPRESSED, 7, 333},
+      {CUPS_RASTER_WRITE_COMPRESSED, 64, 1000},
+      {CUPS_RASTER_WRITE_COMPRESSED, 333, 333},
       {CUPS_RASTER_WRITE_COMPRESSED, 4096, 100000},
       {CUPS_RASTER_WRITE_COMPRESSED, orv_filter::ARasterInput::kDefaultCapacity, 5000},
-      {CUPS_RASTER_WRITE, 7, 1000},
+      {CUPS_RASTER_WRITE, 64, 1000},
       {CUPS_RASTER_WRITE, 4096, 777},
       {CUPS_RASTER_WRITE, orv_filter::ARasterInput::kDefaultCapacity, 65536},
   };
@@ -143,13 +144,12 @@ TEST(RasterInput, NoRasterInTheStreamOpensNothing) {
 void OnSignal(int) {}
 
 TEST(RasterInput, ServesAcrossSignalsAndTellsTheEndFromAnError) {
-  // A handler without SA_RESTART: the signal interrupts a waiting read.
+  // A handler without SA_RESTART: the signal interrupts a waiting caller.
   struct sigaction action = {};
   struct sigaction saved = {};
   action.sa_handler = OnSignal;
   ::sigaction(SIGUSR2, &action, &saved);
-  // A request of 10 bytes larger than the buffer is read straight into the
-  // caller's memory, a smaller one through the buffer.
+  // A request of 10 bytes larger than the ring, and a smaller one.
   for (std::size_t const capacity : {std::size_t{4}, std::size_t{16}}) {
     SCOPED_TRACE(::testing::Message() << "capacity " << capacity);
     int fds[2];
@@ -183,7 +183,10 @@ TEST(RasterInput, ServesAcrossSignalsAndTellsTheEndFromAnError) {
   // A descriptor that cannot be read is an error, not an end.
   int const writeOnly = ::open("/dev/null", O_WRONLY);
   orv_filter::ARasterInput failing(writeOnly, 4);
+  errno = 0;
   EXPECT_EQ(failing.Read(buffer, 2), -1);
+  EXPECT_EQ(errno, EBADF);
+  EXPECT_EQ(failing.Read(buffer, 2), 0);
   orv_filter::ARasterInput failingLarge(writeOnly, 4);
   EXPECT_EQ(failingLarge.Read(buffer, 8), -1);
   ::close(writeOnly);

@@ -1,0 +1,227 @@
+// The raster read ahead of the driver: every byte arrives in order whatever
+// the ring's size, the writer's pieces and the caller's requests, the end
+// at a ring boundary included; a read error reaches the caller after the
+// bytes before it; a caller that stops reading stops the thread, whether it
+// waits on a full ring or on a silent writer, and loses no byte of the pipe.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <errno.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "driver/raster/filter/RasterInput.h"
+
+namespace {
+
+std::string Pattern(std::size_t length) {
+  std::string bytes(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) {
+    bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+  }
+  return bytes;
+}
+
+// Writes `bytes` into `fd` in pieces of `piece` bytes, then closes it.  A
+// reader that closes its end early ends the writing.
+std::thread Feed(int fd, std::string const& bytes, std::size_t piece) {
+  return std::thread([fd, &bytes, piece] {
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    for (std::size_t at = 0; at < bytes.size();) {
+      ssize_t const put = ::write(fd, bytes.data() + at, std::min(piece, bytes.size() - at));
+      if (put <= 0) break;
+      at += static_cast<std::size_t>(put);
+    }
+    ::close(fd);
+  });
+}
+
+// Everything `input` serves in requests of `request` bytes, up to `limit`
+// bytes; `last` is the last answer.
+std::string Drain(orv_filter::ARasterInput& input, std::size_t request, ssize_t& last,
+                  std::size_t limit = std::string::npos) {
+  std::string got;
+  std::string buffer(request, '\0');
+  while (got.size() < limit) {
+    std::size_t const wanted = std::min(request, limit - got.size());
+    last = input.Read(reinterpret_cast<unsigned char*>(buffer.data()), wanted);
+    if (last <= 0) break;
+    got.append(buffer, 0, static_cast<std::size_t>(last));
+  }
+  return got;
+}
+
+std::size_t ThreadCount() {
+  std::size_t count = 0;
+  if (DIR* tasks = ::opendir("/proc/self/task")) {
+    while (dirent* entry = ::readdir(tasks)) {
+      count += entry->d_name[0] != '.';
+    }
+    ::closedir(tasks);
+  }
+  return count;
+}
+
+TEST(RasterReadAhead, ServesEveryByteInOrderToTheEnd) {
+  struct Case {
+    std::size_t capacity;
+    std::size_t length;   // the stream's bytes
+    std::size_t piece;    // the writer's writes
+    std::size_t request;  // the caller's requests
+  };
+  Case const cases[] = {
+      // The end exactly at a ring or piece boundary, and one byte either side.
+      {4096, 4096, 4096, 1000},
+      {4096, 4 * 4096, 65536, 1024},
+      {4096, 4 * 4096 - 1, 65536, 1024},
+      {4096, 4 * 4096 + 1, 65536, 1024},
+      {4096, 3 * 1024, 512, 1024},
+      // Requests larger than the ring, smaller than a piece, of one byte.
+      {4096, 100000, 777, 3 * 4096 + 1},
+      {4096, 100000, 100000, 1},
+      {7, 1000, 3, 5},
+      {1, 300, 300, 2},
+      {orv_filter::ARasterInput::kDefaultCapacity, 3 * orv_filter::ARasterInput::kDefaultCapacity,
+       65536, 300000},
+      // Nothing at all.
+      {4096, 0, 1, 10},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "capacity " << c.capacity << " length " << c.length
+                                      << " piece " << c.piece << " request " << c.request);
+    std::string const stream = Pattern(c.length);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::thread writer = Feed(fds[1], stream, c.piece);
+    {
+      orv_filter::ARasterInput input(fds[0], c.capacity);
+      ssize_t last = -2;
+      EXPECT_TRUE(Drain(input, c.request, last) == stream);
+      EXPECT_EQ(last, 0);
+      unsigned char byte = 0;
+      EXPECT_EQ(input.Read(&byte, 1), 0);  // the end stays the end
+    }
+    writer.join();
+    ::close(fds[0]);
+  }
+}
+
+TEST(RasterReadAhead, AReadErrorComesAfterTheBytesBeforeIt) {
+  // A stream socket whose peer closes with bytes of its own unread: its
+  // bytes come first, then ECONNRESET, once.
+  std::string const stream = Pattern(3 * 4096 + 2048);
+  for (bool const errorStartsARequest : {true, false}) {
+    SCOPED_TRACE(::testing::Message() << "error starts a request " << errorStartsARequest);
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    ASSERT_EQ(::write(fds[1], stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
+    ASSERT_EQ(::write(fds[0], "z", 1), 1);
+    orv_filter::ARasterInput input(fds[0], 4096);
+    ::close(fds[1]);
+    ssize_t last = -2;
+    unsigned char byte = 0;
+    if (errorStartsARequest) {
+      EXPECT_TRUE(Drain(input, 1000, last, stream.size()) == stream);
+      errno = 0;
+      EXPECT_EQ(input.Read(&byte, 1), -1);
+      EXPECT_EQ(errno, ECONNRESET);
+    } else {
+      // A request served in part gets its part; the error is not repeated.
+      std::string buffer(stream.size() + 10, '\0');
+      EXPECT_EQ(input.Read(reinterpret_cast<unsigned char*>(buffer.data()), buffer.size()),
+                static_cast<ssize_t>(stream.size()));
+      EXPECT_TRUE(buffer.compare(0, stream.size(), stream) == 0);
+    }
+    EXPECT_EQ(input.Read(&byte, 1), 0);
+    ::close(fds[0]);
+  }
+}
+
+TEST(RasterReadAhead, ACallerThatStopsReadingStopsTheThreadAndLosesNoByte) {
+  struct Case {
+    char const* what;
+    std::size_t taken;  // bytes the caller reads before it stops
+    bool silent;        // the writer keeps its end open and writes no more
+  };
+  Case const cases[] = {
+      {"full ring, nothing read", 0, false},
+      {"full ring, inside a piece", 5000, false},
+      {"silent writer, nothing read", 0, true},
+      {"silent writer, all read", 3000, true},
+  };
+  constexpr std::size_t kCapacity = 4096;
+  // Far more than the ring and the pipe hold: the writer still waits when
+  // the caller stops.
+  std::string const stream = Pattern(64 * kCapacity);
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::thread writer;
+    std::size_t written = stream.size();
+    if (c.silent) {
+      written = 3000;
+      ASSERT_EQ(::write(fds[1], stream.data(), written), static_cast<ssize_t>(written));
+    } else {
+      writer = Feed(fds[1], stream, 8192);
+    }
+    std::size_t const threads = ThreadCount();
+    std::string got;
+    {
+      orv_filter::ARasterInput input(fds[0], kCapacity);
+      ssize_t last = -2;
+      got = Drain(input, 1000, last, c.taken);
+      input.Stop();
+      EXPECT_EQ(ThreadCount(), threads);
+      // What was read ahead, at most the ring, then the end.
+      std::string const ahead = Drain(input, 1000, last);
+      EXPECT_LE(ahead.size(), kCapacity);
+      EXPECT_EQ(last, 0);
+      got += ahead;
+      input.Stop();
+    }
+    // The rest is still in the pipe.
+    if (c.silent) {
+      ::close(fds[1]);
+    }
+    char chunk[8192];
+    ssize_t n;
+    while ((n = ::read(fds[0], chunk, sizeof chunk)) > 0) got.append(chunk, n);
+    if (writer.joinable()) writer.join();
+    ::close(fds[0]);
+    EXPECT_TRUE(got == stream.substr(0, written)) << got.size() << " bytes of " << written;
+  }
+}
+
+TEST(RasterReadAhead, StopWakesACallerWaitingOnASilentWriter) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  orv_filter::ARasterInput input(fds[0], 4096);
+  ASSERT_EQ(::write(fds[1], "abc", 3), 3);
+  unsigned char buffer[10] = {};
+  ssize_t first = -2;
+  ssize_t second = -2;
+  std::thread reader([&] {
+    first = input.Read(buffer, 3);
+    second = input.Read(buffer + 3, 7);  // waits for bytes that never come
+  });
+  ::usleep(20000);
+  input.Stop();
+  reader.join();
+  EXPECT_EQ(first, 3);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 3), "abc");
+  ::close(fds[1]);
+  ::close(fds[0]);
+}
+
+}  // namespace
