@@ -90,6 +90,7 @@ ssize_t ARasterInput::ReadOnce(unsigned char* buffer, std::size_t length) {
 }
 
 void ARasterInput::ReadAhead() {
+  pthread_setname_np(pthread_self(), "RasterReadAhead");
   for (;;) {
     std::size_t at = 0;
     std::size_t room = 0;

@@ -32,8 +32,10 @@ namespace orv_filter {
 class ARasterInput {
  public:
   // The ring's bytes; the caller holds at most a quarter of them at a time,
-  // so the thread refills the rest while the caller works.
-  static constexpr std::size_t kDefaultCapacity = std::size_t{4} << 20;
+  // so the thread refills the rest while the caller works.  The rasteriser
+  // writes a page in bursts of bands; 16 MiB let it go on with the next
+  // bands while the driver renders the last ones.
+  static constexpr std::size_t kDefaultCapacity = std::size_t{16} << 20;
 
   // Starts the read-ahead thread on `fd`, which must stay open until Stop
   // returns.  Throws std::system_error when the thread cannot start.

@@ -90,7 +90,7 @@ TEST(RasterReadAhead, ServesEveryByteInOrderToTheEnd) {
       {4096, 100000, 100000, 1},
       {7, 1000, 3, 5},
       {1, 300, 300, 2},
-      {orv_filter::ARasterInput::kDefaultCapacity, 3 * orv_filter::ARasterInput::kDefaultCapacity,
+      {orv_filter::ARasterInput::kDefaultCapacity, 2 * orv_filter::ARasterInput::kDefaultCapacity + 1,
        65536, 300000},
       // Nothing at all.
       {4096, 0, 1, 10},
