@@ -31,6 +31,9 @@
 namespace {
 
 constexpr int kPages = 10;
+// Runs of each pipeline; the best is kept.  A shared machine's load moves
+// single runs by a fifth or more.
+constexpr int kRuns = 4;
 constexpr char kDriver[] = ORV_DRIVER_BUNDLE "/Contents/MacOS/Tessel1";
 constexpr char kPDFToPDF[] = "/usr/lib/cups/filter/pdftopdf";
 
@@ -163,6 +166,7 @@ void FilterPipeline(benchmark::State& state) {
   std::vector<std::string> const logs = {job.dir + "/pdftopdf.log", job.dir + "/driver.log"};
   std::string driverLog;
   double best = 0;
+  double piped = 0;
   for (auto _ : state) {
     double const wall = RunPipeline(
         {job.PDFToPDF(), {kDriver, {"1", "bench", "bench", "1", ""},
@@ -171,6 +175,19 @@ void FilterPipeline(benchmark::State& state) {
     state.SetIterationTime(wall);
     best = best == 0 ? wall : std::min(best, wall);
     driverLog = ReadFile(logs[1]);
+    std::smatch match;
+    if (std::regex_search(driverLog, match, std::regex("DEBUG: argv\\[5\\]=\"(.*)\"\n")))
+      job.rasterizerOptions = match[1];
+    // The rasteriser's raster taken by a reader that only reads it: what
+    // moving the raster through a pipe costs without the driver.  Run
+    // between the jobs, so both see the machine's load alike.
+    double const into = RunPipeline(
+        {job.PDFToPDF(),
+         {RasterizerPath(), {"1", "bench", "bench", "1", job.rasterizerOptions},
+          job.Environment("application/vnd.cups-pdf")},
+         {"/bin/cat", {}, job.Environment("application/vnd.cups-raster")}},
+        job.document, {logs[0], job.dir + "/rasterizer.log", job.dir + "/cat.log"});
+    piped = piped == 0 ? into : std::min(piped, into);
   }
   // The driver's own block, and its rasteriser's (the child it reaped).
   std::size_t const own = driverLog.find("used, without its children:");
@@ -188,21 +205,6 @@ void FilterPipeline(benchmark::State& state) {
   state.counters["rasterizer_cpu_s_per_page"] = rasterizerCPU / kPages;
   state.counters["rasterizer_rss_MiB"] = static_cast<double>(Kilobytes(childBlock)) / 1024;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPages * kRasterBytesPerPage));
-  std::smatch match;
-  if (std::regex_search(driverLog, match, std::regex("DEBUG: argv\\[5\\]=\"(.*)\"\n")))
-    job.rasterizerOptions = match[1];
-  // The rasteriser's raster taken by a reader that only reads it: what
-  // moving the raster through a pipe costs without the driver.
-  double piped = 0;
-  for (int run = 0; run < 2; ++run) {
-    double const wall = RunPipeline(
-        {job.PDFToPDF(),
-         {RasterizerPath(), {"1", "bench", "bench", "1", job.rasterizerOptions},
-          job.Environment("application/vnd.cups-pdf")},
-         {"/bin/cat", {}, job.Environment("application/vnd.cups-raster")}},
-        job.document, {logs[0], job.dir + "/rasterizer.log", job.dir + "/cat.log"});
-    piped = piped == 0 ? wall : std::min(piped, wall);
-  }
   state.counters["job_s"] = best;
   state.counters["rasterizer_into_pipe_s"] = piped;
 }
@@ -219,7 +221,7 @@ void FilterPipeline_reference(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPages * kRasterBytesPerPage));
 }
 
-BENCHMARK(FilterPipeline)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
-BENCHMARK(FilterPipeline_reference)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
+BENCHMARK(FilterPipeline)->UseManualTime()->Iterations(kRuns)->Unit(benchmark::kSecond);
+BENCHMARK(FilterPipeline_reference)->UseManualTime()->Iterations(kRuns)->Unit(benchmark::kSecond);
 
 }  // namespace
