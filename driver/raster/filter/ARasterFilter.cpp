@@ -488,7 +488,10 @@ bool ARasterFilter::Initialize() {
     }
     fStatusInterpreter->SetOrvInternalError(kOpeningPrinterConnectionInternalError);
     UpdateJobSettings(*fJobSettings);
-    ADefaults::Instance();
+    // The defaults file is named after the driver bundle: without it the
+    // status interpreter cannot store when the printer last cancelled, and
+    // a printer's canceling state never reaches the job.
+    ADefaults::Instance().Init(fFilterBundle);
     SetNotification(std::make_unique<AStatusNotificationCUPS>(GetStdErr(), GetJob()));
     fReporter = std::make_unique<AStatusReporter>(
         new AStatusReporterImpl(*this, *fStatusInterpreter, *GetNotification()));

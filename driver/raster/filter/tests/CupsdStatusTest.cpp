@@ -310,6 +310,8 @@ StatusCase const kCases[] = {
      false, "completed", true, false},
     {"StatusAnswersFailThenResume", "status-answers-fail-resume", false, "com.orv.e.2", "", "",
      true, false, "completed", true, false},
+    {"PrinterCancels", "status-printer-cancels", false, "", "", "", false, false, "completed",
+     false, true},
     {"HardError", "status-hard-error", false, "", "Hard", "ERROR", false, false,
      "processing-stopped", false, true},
     // Cancelled as soon as the reason shows: the job ends at once, so no
