@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -53,6 +54,26 @@ pid_t StartDriver(std::vector<std::string> const& args, std::vector<std::string>
     ::_exit(127);
   }
   return child;
+}
+
+// The processes of process group `group` that have not ended (zombies
+// count as ended).
+std::vector<int> GroupMembers(int group) {
+  std::vector<int> members;
+  for (auto const& entry : std::filesystem::directory_iterator("/proc")) {
+    std::string const name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // "pid (command) state ppid pgrp ...": the command may hold blanks.
+    std::string const stat = ReadFile("/proc/" + name + "/stat");
+    std::size_t const close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    char state = 0;
+    int parent = 0, pgrp = 0;
+    fields >> state >> parent >> pgrp;
+    if (pgrp == group && state != 'Z') members.push_back(std::stoi(name));
+  }
+  return members;
 }
 
 bool WaitFor(std::string const& path, std::string const& text, int seconds) {
@@ -104,8 +125,8 @@ class DriverRun : public testing::Test {
     return StartDriver({"1", "alice", "title", "1", ""}, env,
                        ORV_SOURCE_DIR "/resources/samples/sample.pdf", out, log);
   }
-  // Every child the driver started has ended, and its copy of the job is
-  // gone.
+  // Every child the driver started has ended, with every process of its
+  // process group, and its copy of the job is gone.
   void ExpectNothingLeft(std::string const& text) {
     std::istringstream lines(text);
     std::string line, spool;
@@ -116,6 +137,10 @@ class DriverRun : public testing::Test {
         std::string const number = std::to_string(std::stol(line.substr(pid + 5)));
         EXPECT_EQ(std::string::npos, ReadFile("/proc/" + number + "/cmdline").find("raster"))
             << "child " << number << " left";
+        for (int const process : GroupMembers(std::stoi(number))) {
+          ADD_FAILURE() << "process " << process << " of child " << number << "'s group left: "
+                        << ReadFile("/proc/" + std::to_string(process) + "/cmdline");
+        }
       }
       std::size_t const temp = line.find("temp print file \"");
       if (temp != std::string::npos && spool.empty()) {
@@ -174,6 +199,14 @@ TEST_F(DriverRun, AFailingRasteriserFailsTheJob) {
 }
 
 TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
+  // The rasteriser leaves a child of its own running: it ends with the
+  // rasteriser's group.
+  std::string const rasterizer = dir + "/with-child";
+  std::string const grandchild = dir + "/grandchild";
+  std::ofstream(rasterizer) << "#!/bin/sh\nsleep 300 &\necho $! > " << grandchild
+                            << "\nexec /usr/lib/cups/filter/gstoraster \"$@\"\n";
+  ::chmod(rasterizer.c_str(), 0755);
+  env.push_back("ORV_RASTERIZER=" + rasterizer);
   int status = 0;
   int device[2];
   ASSERT_EQ(0, ::pipe(device));
@@ -200,6 +233,10 @@ TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
   EXPECT_NE(std::string::npos, text.find("INFO: Canceling job")) << text;
 
   ExpectNothingLeft(text);
+  ASSERT_FALSE(ReadFile(grandchild).empty());
+  int const sleeper = std::stoi(ReadFile(grandchild));
+  std::string const stat = ReadFile("/proc/" + std::to_string(sleeper) + "/stat");
+  EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << stat;
 }
 
 }  // namespace
