@@ -588,9 +588,9 @@ void ARasterFilter::OpenIOConnection() {
   fIOConnection->OpenIO(parameters);
   fStatusInterpreter->SetOrvInternalError(kNoOrvInternalError);
   if (fReporter != nullptr) {
-    // Its last report still says the connection is opening, which holds
-    // the job's progress until the next poll.
-    fReporter->PollNow();
+    // Its last report still says the connection is opening: it polls at
+    // once, and Connect waits for that report (outside the state lock).
+    fOpenedPoll = fReporter->PollNow();
   }
 }
 
@@ -657,6 +657,10 @@ bool ARasterFilter::Connect() {
         fStatusInterpreter->SetOrvInternalError(kOpenFailedError);
         throw;
       }
+    }
+    if (fReporter != nullptr && fOpenedPoll != 0) {
+      // The queue shows the connection as opening for no longer than it is.
+      fReporter->AwaitPoll(fOpenedPoll, std::chrono::milliseconds(fBounds.openedReport));
     }
     fPrinterInformation->SetBiDirectionalConnectionEnabled(fPrinterStatus->GetStatusSupported());
     InitializeInstalledPens(fReporter != nullptr);

@@ -239,6 +239,16 @@ TEST_P(CupsdStatus, TheQueueShowsThePrintersStatusAndTheJobEndsAsTheRowSays) {
     }
     EXPECT_TRUE(logged) << message << " at " << c.level << "\n" << log;
   }
+  // The reason the driver shows while it opens the printer connection goes
+  // as soon as the connection is open, before the sub-filters start (not
+  // at the reporter's next poll).
+  if (!c.oldCups) {
+    std::size_t const shown = log.find("STATE: + " + std::string(kOpeningReason));
+    std::size_t const gone = log.find("STATE: - " + std::string(kOpeningReason));
+    std::size_t const started = log.find("] Started filter: ");
+    EXPECT_NE(shown, std::string::npos) << log;
+    EXPECT_LT(gone, started) << log;
+  }
   // The driver's reasons on the queue: the row's, and the one it shows
   // while it opens the printer connection.  Under an old cupsVersion, text
   // only.
