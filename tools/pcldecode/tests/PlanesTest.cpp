@@ -4,11 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,6 +13,7 @@
 
 #include "tools/pcldecode/PCLPlanes.h"
 #include "tools/pcldecode/PCLStatistics.h"
+#include "tools/pcldecode/tests/ToolRun.h"
 
 namespace {
 
@@ -163,28 +161,7 @@ TEST(StatisticsTest, DensityPerTileAndDotsOnWhite) {
   EXPECT_EQ(means, (std::vector<double>{0.5, 128.0 / 510, 255.0 / 510, 0.0}));
 }
 
-class PlanesToolTest : public testing::Test {
- protected:
-  PlanesToolTest() {
-    char pattern[] = "/tmp/orv-pcldecode-planes-XXXXXX";
-    fDir = mkdtemp(pattern);
-  }
-  ~PlanesToolTest() override { std::filesystem::remove_all(fDir); }
-
-  int Run(std::string const& stream, std::string const& arguments, std::string& output) {
-    std::string const in = fDir + "/in";
-    std::string const out = fDir + "/out";
-    std::ofstream(in, std::ios::binary) << stream;
-    std::string const command = std::string(ORV_BINARY_DIR "/tools/pcldecode/orv-pcldecode ") +
-                                arguments + " '" + in + "' > '" + out + "' 2>/dev/null";
-    int const status = std::system(command.c_str());
-    std::ifstream result(out);
-    output.assign(std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  std::string fDir;
-};
+using PlanesToolTest = pcldecode_test::ToolRun;
 
 TEST_F(PlanesToolTest, PlanesGoToBitmapsAndStatisticsCheckTheWhite) {
   std::string output;
