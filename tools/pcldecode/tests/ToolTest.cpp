@@ -110,12 +110,13 @@ TEST_F(ListToolTest, TheListingModesTakeTheirWidthsAndOneInput) {
     EXPECT_EQ(output, c.listing != nullptr ? *c.listing : "") << c.arguments;
   }
 
-  // The way back, from a FILE and from standard input; a FILE that cannot
-  // be opened.
+  // Standard input without a FILE; the way back; a FILE that cannot be
+  // opened.
   std::string output;
+  std::string const in = fFolder.Write("in", stream);
+  EXPECT_EQ(RunOn("--list --k-width 2 --rgb-width 2 < '" + in + "'", output), 0);
+  EXPECT_EQ(output, planes);
   EXPECT_EQ(Run(plain, "--encode", output), 0);
-  EXPECT_EQ(output, stream);
-  EXPECT_EQ(RunOn("--encode < '" + fFolder.PathOf("in") + "'", output), 0);
   EXPECT_EQ(output, stream);
   EXPECT_EQ(RunOn("--list '" + fFolder.PathOf("missing") + "'", output), 1);
 }
