@@ -85,7 +85,13 @@ int StatsMain(int argc, char** argv) {
           out.write(reinterpret_cast<char const*>(page.planes[p].data()),
                     static_cast<std::streamsize>(page.planes[p].size()));
           if (!out) throw std::runtime_error("cannot write " + name.string());
-          std::cout << name.string() << ": " << pixels << "x" << page.height << " pixels\n";
+          std::cout << name.string() << ": ";
+          if (pixels == 0) {
+            // Not a dot in the plane on the page, so no width either.
+            std::cout << "empty, no dots sent (" << page.height << " rows of 0 pixels)\n";
+          } else {
+            std::cout << pixels << "x" << page.height << " pixels\n";
+          }
         }
       });
     } else if (halftoned) {

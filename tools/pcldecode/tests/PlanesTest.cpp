@@ -175,6 +175,14 @@ TEST_F(PlanesToolTest, PlanesGoToBitmapsAndStatisticsCheckTheWhite) {
   std::string const k((std::istreambuf_iterator<char>(bitmap)), std::istreambuf_iterator<char>());
   EXPECT_EQ(k, std::string("P4\n16 6\n\xf0\x0f\x00\x80\0\0\0\0\0\0\xff\xff", 20));
 
+  // Without the width each plane is as wide as its longest row; C has no
+  // dot, so no width.
+  ASSERT_EQ(Run(kStream, "--planes '" + fDir + "/planes'", output), 0);
+  std::string const planes = fDir + "/planes/page-1-plane-";
+  EXPECT_EQ(output, planes + "1.pbm: 16x6 pixels\n" + planes +
+                        "2.pbm: empty, no dots sent (6 rows of 0 pixels)\n" + planes +
+                        "3.pbm: 16x6 pixels\n" + planes + "4.pbm: 8x6 pixels\n");
+
   // A reference of 8 × 3 (half the resolution) white but for the left half
   // of its top row, which covers plane rows 0-1 and pixels 0-7: of K's 25
   // dots the 4 there are not on white, of M's 8 the 4 there.
