@@ -346,6 +346,7 @@ void ARasterDataSourceImplCUPS::DallowProcess(unsigned long first, unsigned long
   const bool hasX = GetOutputFormat()->HasX();
   const unsigned long rows = window.GetHeight();
   const bool flags = window.HasWhiteInfo();
+  // Groups of four rows all flagged white go past the filter untouched.
   for (unsigned long r = 0; r < rows; ++r) {
     if (flags && r % 4 == 0) {
       const unsigned long n = std::min<unsigned long>(4, rows - r);
@@ -358,9 +359,18 @@ void ARasterDataSourceImplCUPS::DallowProcess(unsigned long first, unsigned long
   }
   fDallow->writeBufferedRows();
   // A row flagged white stays so only while it still is white after the
-  // filter has written it back.
+  // filter has written it back; rows the filter never saw are as they were.
+  // Groups the filter did not see still have all flags white: the test
+  // above, once more, skips them (it clears no flag of another group).
   if (!flags) return;
   for (unsigned long r = 0; r < rows; ++r) {
+    if (r % 4 == 0) {
+      const unsigned long n = std::min<unsigned long>(4, rows - r);
+      if (!find_if_not_uint8(window.GetWhiteInfoPtr(r), 0xFF, n)) {
+        r += n - 1;
+        continue;
+      }
+    }
     unsigned char* flag = window.GetMutableWhiteInfoPtr(r);
     if (*flag != 0xFF) continue;
     const unsigned char* row = window.GetBytesPtr(r);

@@ -131,18 +131,12 @@ class AColorExtraction : public AExtractionAlgorithm {
             std::memcpy(out, in, pixels * kOutSize);
             return;
           }
+          if (kInSize == 4 && kOutSize == 3 && kInSkip == 0 && h == 1) {
+            copy_RGBA_to_RGB(out, in, pixels);
+            return;
+          }
           const unsigned long stride = h * kInSize;
           unsigned long j = 0;
-#if defined(__SSE2__)
-          if (kInSize == 4 && kOutSize == 3 && h == 1) {
-            // Four pixels' first three bytes; the four bytes after them
-            // belong to the next pixels and are written again, and the
-            // sixteen bytes stored stay inside the row.
-            for (; j + 6 <= pixels; j += 4, in += 16, out += 12)
-              _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                               Pack3(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))));
-          }
-#endif
           if (h == 1 && pixels > 1) {
             // Whole words; the last pixel below, so that nothing is read
             // or written past either row.

@@ -410,4 +410,38 @@ TEST(DataSource, DallowSmoothsColourRowsAndLeavesWhiteGroups) {
   source.EndPage(false);
 }
 
+// A white row in a group with near-white rows below it takes their average
+// and is no longer white: its one-row band prints.  The white group above
+// stays white.
+TEST(DataSource, DallowRowMadeNonWhitePrints) {
+  PageSpec spec;
+  spec.width = 16;
+  spec.height = 8;
+  spec.pixels.assign(16 * 8 * 3, 0xFF);
+  for (unsigned i = 5 * 16 * 3; i < spec.pixels.size(); i += 3) spec.pixels[i] = 250;
+  MemoryRaster raster(rasterfixtures::WriteRaster({spec}, true));
+  CUPS::ARasterPageJob job;
+  job.inputResolution = PMResolution{600, 600};
+  job.paperRect = job.pageRect = PMRect{0, 0, 8 * 72 / 600.0, 16 * 72 / 600.0};
+  job.performDallow = true;
+  job.dallowSlope = 1000;  // threshold 6
+  job.bandHeightMax = 1;
+  job.bandHeightMultiply = 1;
+  CUPS::ARasterPage page;
+  page.Configure(job, CreateRasterFormatRGB24());
+  page.Attach(raster.get());
+  ARasterDataSourceImplCUPS source(&page);
+  ASSERT_TRUE(source.BeginPage(&page));
+  std::vector<unsigned char> isWhite, firstRed;
+  while (!source.AtEOF())
+    for (const RasterBand& band : source.GetBandRef()->bands)
+      for (std::uint32_t r = 0; r < band.mainLines; ++r) {
+        isWhite.push_back(band.isWhite);
+        firstRed.push_back(band.mainData[r * band.mainRowBytes]);
+      }
+  source.EndPage(false);
+  EXPECT_EQ(isWhite, (std::vector<unsigned char>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
+  EXPECT_EQ(firstRed, (std::vector<unsigned char>{0xFF, 0xFF, 0xFF, 0xFF, 252, 252, 250, 250}));
+}
+
 }  // namespace
