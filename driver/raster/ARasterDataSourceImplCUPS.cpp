@@ -242,7 +242,20 @@ void ARasterDataSourceImplCUPS::ConvertSteps(const ARasterBand& input, unsigned 
     planes[p] = windows[p];
   }
   std::vector<ARasterInfo> infos = {fPlanes[kBlack].info, fPlanes[kColor].info};
-  GetOutputFormat()->ConvertRasterFromFormat(*GetInputFormat(), input, windows, planes, infos);
+  if (!fCanSkipWhite) {
+    GetOutputFormat()->ConvertRasterFromFormat(*GetInputFormat(), input, windows, planes, infos);
+    return;
+  }
+  // Input rows whose bytes are all white, found once for both planes'
+  // extractions (each would otherwise scan them for its own part).
+  ARasterBand flagged = input;
+  const unsigned long rows = input.GetHeight(), bytes = input.GetPixelBytes();
+  const unsigned char white = InputWhite();
+  fInputFlags.resize(rows);
+  for (unsigned long r = 0; r < rows; ++r)
+    fInputFlags[r] = find_if_not_uint8(input.GetBytesPtr(r), white, bytes) ? 0 : 0xFF;
+  flagged.AttachWhiteInfoStorage(fInputFlags.data());
+  GetOutputFormat()->ConvertRasterFromFormat(*GetInputFormat(), flagged, windows, planes, infos);
 }
 
 // An input band over the carried rows (padded white to a whole step).

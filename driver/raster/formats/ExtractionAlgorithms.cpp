@@ -16,6 +16,13 @@ namespace {
 
 enum { kK = 0, kColor = 1 };
 
+// True when input row `row` is flagged white: all its bytes are the
+// input's white.  Then every plane's own white test holds; unflagged rows
+// are tested by each extraction.
+inline bool FlaggedWhite(const ARasterBand& band, unsigned long row) {
+  return band.HasWhiteInfo() && *band.GetWhiteInfoPtr(row) == 0xFF;
+}
+
 // Runs the common frame over the rows of `view`: input row i × v, the white
 // test and fill when the view keeps white flags, `convert` otherwise.
 template <class WhiteTest, class Convert>
@@ -29,7 +36,7 @@ void ForEachRow(const ARasterBand& band, ARasterBand& view, unsigned long v, uns
     unsigned char* out = view.GetMutableBytesPtr(i);
     if (view.HasWhiteInfo()) {
       unsigned char* flag = view.GetMutableWhiteInfoPtr(i);
-      if (isWhite(in)) {
+      if (FlaggedWhite(band, i * v) || isWhite(in)) {
         std::memset(out, fill, outBytes);
         *flag = 0xFF;
         continue;
@@ -352,7 +359,8 @@ class AK1FromRGBW32ExtractionAlgorithm : public AExtractionAlgorithm {
       unsigned char* k = kView.GetMutableBytesPtr(i);
       if (kView.HasWhiteInfo()) {
         unsigned char* flag = kView.GetMutableWhiteInfoPtr(i);
-        if (!find_if_not_uint32_by_mask_0xFF000000(in, 0xFFFFFFFFu, inPixels)) {
+        if (FlaggedWhite(band, i * v) ||
+            !find_if_not_uint32_by_mask_0xFF000000(in, 0xFFFFFFFFu, inPixels)) {
           std::memset(k, 0, (offset + kView.GetWidth() + 7) / 8);
           *flag = 0xFF;
           continue;

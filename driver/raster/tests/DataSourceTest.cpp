@@ -46,7 +46,8 @@ struct Case {
 };
 
 // Input pixels with runs of white rows (white for the input: 0xFF, or 0 for
-// black) and, for RGBW, every kind of W.
+// black), now and then a row white but for one byte of its last pixel (for
+// RGBW its red, or its W alone) and, for RGBW, every kind of W.
 std::vector<unsigned char> MakePixels(const Case& c) {
   const Layout& layout = kLayouts[c.input];
   const unsigned pixelBytes = layout.bitsPerPixel / 8;
@@ -57,6 +58,10 @@ std::vector<unsigned char> MakePixels(const Case& c) {
     unsigned char* row = pixels.data() + std::size_t{r} * bpl;
     if ((r / 7) % 3 == 0) {
       std::memset(row, white, bpl);
+      if (r % 7 == 3) {
+        const bool w = c.input == kRGBW && r % 2 == 0;
+        row[bpl - 1 - (c.input == kRGBW && !w ? 3 : 0)] ^= w ? 0xFF : 1;
+      }
       continue;
     }
     for (unsigned x = 0; x < bpl; ++x) row[x] = static_cast<unsigned char>(r * 31 + x * 7);
