@@ -69,7 +69,8 @@ TEST(Scanners, CopiesAndInvert) {
 // Rows of white or black, with a few bytes changed at random places, at
 // every start alignment of a 256-bit load and lengths over several of the
 // wide paths' 128-byte blocks: the scanners, with whatever wide path the
-// processor lets them take, find what the plain code finds.
+// processor lets them take, find what the plain code finds, and nothing
+// outside the row.
 TEST(Scanners, WidePathsAgreeWithThePlainCode) {
   std::mt19937 random(19);
   std::vector<unsigned char> buffer(1200);
@@ -82,7 +83,10 @@ TEST(Scanners, WidePathsAgreeWithThePlainCode) {
     const unsigned char value = round % 3 == 2 ? 0x00 : 0xFF;
     const std::size_t start = random() % 32, count = random() % 1100;
     unsigned char* p = buffer.data() + start;
-    std::fill(buffer.begin(), buffer.end(), value);
+    // Bytes before and after the range differ: a scanner reading them
+    // finds them.
+    std::fill(buffer.begin(), buffer.end(), static_cast<unsigned char>(~value));
+    std::fill(p, p + count, value);
     for (unsigned changes = random() % 3; changes > 0 && count > 0; --changes) {
       // Often in the last block, where the wide paths hand over.
       const std::size_t at = random() % 2
@@ -112,7 +116,9 @@ TEST(Scanners, WideCopiesAgreeWithThePlainCode) {
   for (int c = 0; c < 3; ++c)
     for (std::size_t pixels = 0; pixels <= 300; ++pixels)
       for (std::size_t start = 0; start < 4; ++start) {
-        std::vector<unsigned char> source(pixels * sizes[c][0] + 40),
+        // The source ends with the pixels (a read past them is a sanitizer
+        // error); the destination has bytes around them to keep.
+        std::vector<unsigned char> source(start + pixels * sizes[c][0]),
             wide(pixels * sizes[c][1] + 40);
         for (unsigned char& b : source) b = static_cast<unsigned char>(random());
         for (unsigned char& b : wide) b = static_cast<unsigned char>(random());
