@@ -242,7 +242,7 @@ void ARasterDataSourceImplCUPS::ConvertSteps(const ARasterBand& input, unsigned 
     planes[p] = windows[p];
   }
   std::vector<ARasterInfo> infos = {fPlanes[kBlack].info, fPlanes[kColor].info};
-  if (!fCanSkipWhite) {
+  if (!fCanSkipWhite || input.IsEmpty()) {
     GetOutputFormat()->ConvertRasterFromFormat(*GetInputFormat(), input, windows, planes, infos);
     return;
   }
