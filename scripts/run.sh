@@ -110,6 +110,11 @@ print_on() {
 
   bytes=$(stat -c %s "$run/received.prn" 2>/dev/null || echo 0)
   echo "run: the printer received $bytes bytes: $run/received.prn"
+  # Pages are numbered below in the order the printer received them.
+  if grep -q '^\*DefaultOutputOrder: Reverse' "$run/cupsd/queue.ppd" 2>/dev/null; then
+    echo "run: the model stacks its pages face up, so the driver sent them last page first:" \
+      "page 1 below is the document's last page"
+  fi
   local files
   if grep -aq PVSL "$run/received.prn"; then
     # The halftoning road: its resource packets head the job.
@@ -120,12 +125,14 @@ print_on() {
     resolution=$(sed -n 's/.*: \([0-9]*x[0-9]*\) pixels.*/\1/p' "$run/pages.txt" | sort -n | tail -n 1)
     local dpi
     dpi=$(sed -n 's/^\*DefaultResolution: *//p' "$run/cupsd/queue.ppd" 2>/dev/null | head -n 1)
-    echo "run: $pages pages, planes of up to ${resolution:-no} pixels at ${dpi:-the queue resolution}; each plane's ink density:"
+    echo "run: $pages pages, planes of up to ${resolution:-no} pixels at ${dpi:-the queue resolution};" \
+      "each plane's ink density (planes in the order sent: K, C, M, Y):"
     set +e
     "$decoder" --stats --halftoned "$run/received.prn" > "$run/stats.txt"
     set -e
     grep -E '^page [0-9]+ plane [0-9]+ size' "$run/stats.txt" |
-      sed 's/^page \([0-9]*\) plane \([0-9]*\) size \([^ ]*\) tile.*density \(.*\)$/  page \1 plane \2: density \4/'
+      sed -e 's/^page \([0-9]*\) plane \([0-9]*\) size 0x.*$/  page \1 plane \2: empty, no dots sent/' -e t \
+        -e 's/^page \([0-9]*\) plane \([0-9]*\) size \([^ ]*\) tile.*density \(.*\)$/  page \1 plane \2: density \4/'
     files="$run/page-*-plane-*.pbm (their statistics per tile: $run/stats.txt)"
   else
     echo "run: the driver sent contone rows"
@@ -151,9 +158,6 @@ print_on() {
     return 1
   fi
   [ "$pages" -gt 0 ] || { echo "run: no page was decoded" >&2; return 1; }
-  if grep -q '^\*DefaultOutputOrder: Reverse' "$run/cupsd/queue.ppd" 2>/dev/null; then
-    echo "run: the model stacks its pages face up: they were sent last page first"
-  fi
   echo "run: files: $files, the job's log $run/cupsd/job-log"
 }
 

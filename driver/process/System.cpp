@@ -270,7 +270,10 @@ int Process::Launch(const char* path, const char* const* argv, const char* const
 
   const pid_t child = ::fork();
   if (child == 0) {
-    // Only async-signal-safe calls from here on.
+    // Only async-signal-safe calls from here on.  The child leads a process
+    // group of its own, which its children join, so that one signal to the
+    // group ends them all (as cupsd ends a job's filters).
+    ::setpgid(0, 0);
     const int copyIn = ::fcntl(in, F_DUPFD, 3);
     const int copyOut = ::fcntl(out, F_DUPFD, 3);
     const int copyErr = ::fcntl(err, F_DUPFD, 3);
@@ -296,6 +299,9 @@ int Process::Launch(const char* path, const char* const* argv, const char* const
   const int error = errno;
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (child < 0) ThrowSystemError(error);
+  // Also from here, so that the group exists before the caller signals it
+  // (after the child's exec this fails, the child having done it).
+  ::setpgid(child, child);
   return static_cast<int>(child);
 }
 

@@ -94,7 +94,8 @@ class Process {
  public:
   // Starts `path` with `argv` and `envp` (null-terminated) on `in`, `out`
   // and `err` as its descriptors 0, 1 and 2 (any order of the three is
-  // fine).  In the child every descriptor from 3 up is closed, SIGCHLD,
+  // fine).  The child leads a process group of its own (its id is the
+  // child's).  In the child every descriptor from 3 up is closed, SIGCHLD,
   // SIGUSR1, SIGTERM, SIGALRM and SIGPIPE have their default actions, the mask is the
   // calling thread's mask from before its outermost hold, and a program
   // that cannot be executed makes the child exit with status 255.  Returns

@@ -1,5 +1,6 @@
 #include "driver/status/AStatusReporter.h"
 
+#include <algorithm>
 #include <chrono>
 
 using namespace com_orv_cups_tessel1_util_1_0;
@@ -93,6 +94,10 @@ void AStatusReporterImpl::MarkFirstReport() {
 
 void AStatusReporterImpl::Run() {
   while (!IsStopping()) {
+    {
+      std::lock_guard<std::mutex> lock(fStartLock);
+      ++fPollsBegun;
+    }
     try {
       fInterpreter.UpdateStatus();
       PrinterStatusInfo status = fInterpreter.GetStatus();
@@ -102,6 +107,7 @@ void AStatusReporterImpl::Run() {
         break;
       }
       MarkFirstReport();
+      MarkPollReported();
       if (IsStopping()) break;
       if (status.eventType == kRecoverableEventType && fJob.IsStopping()) {
         // A job held by this status is waiting: let it see that it stops.
@@ -111,6 +117,7 @@ void AStatusReporterImpl::Run() {
     } catch (...) {
       // Nothing is reported for this poll.
       MarkFirstReport();
+      MarkPollReported();
     }
     std::uint32_t count = 0;
     std::uint64_t length = 0;
@@ -242,9 +249,43 @@ void AStatusReporterImpl::ReportFatalError() {
   fFatalCondition.Broadcast();
 }
 
-void AStatusReporterImpl::PollNow() {
+void AStatusReporterImpl::MarkPollReported() {
+  {
+    std::lock_guard<std::mutex> lock(fStartLock);
+    fPollsReported = fPollsBegun;
+  }
+  fStarted.notify_all();
+}
+
+std::uint64_t AStatusReporterImpl::PollNow() {
+  std::uint64_t number = 0;
+  {
+    // A poll under way may have read the interpreter before the change:
+    // the next one is asked for.
+    std::lock_guard<std::mutex> lock(fStartLock);
+    number = fPollsBegun + 1;
+  }
   fPollRequested.store(true);
   fClock->Interrupt();
+  return number;
+}
+
+bool AStatusReporterImpl::AwaitPoll(std::uint64_t number, std::chrono::milliseconds timeout) {
+  auto const deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(fStartLock);
+      if (fPollsReported >= number) return true;
+      auto const now = std::chrono::steady_clock::now();
+      if (fThreadEnded.load() || IsStopping() || now >= deadline) return false;
+      fStarted.wait_for(lock, std::min<std::chrono::steady_clock::duration>(
+                                  deadline - now, std::chrono::milliseconds(10)));
+      if (fPollsReported >= number) return true;
+    }
+    // The job's stopping is not signalled here, and it is asked without
+    // the lock: it is looked at between slices.
+    if (fJob.IsStopping()) return false;
+  }
 }
 
 void AStatusReporterImpl::Stop() {

@@ -23,6 +23,7 @@
 // reporter's own thread, nor by a job thread inside its progress section.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -88,8 +89,12 @@ class AStatusReporterImpl {
   // Lets the reporter write the fatal status it holds back.
   void ReportFatalError();
   // The job changed what the interpreter reports (its own error is over):
-  // the reporter polls at once instead of at the end of its interval.
-  void PollNow();
+  // the reporter polls at once instead of at the end of its interval.  The
+  // number of that poll, for AwaitPoll.
+  std::uint64_t PollNow();
+  // Waits until poll `number` has been reported, the reporter stops or the
+  // job is stopping, or `timeout` has passed; true when it was reported.
+  bool AwaitPoll(std::uint64_t number, std::chrono::milliseconds timeout);
   void Stop();
 
   // Microseconds after a report before an unchanged grave status is written
@@ -99,6 +104,7 @@ class AStatusReporterImpl {
  private:
   void Run();
   void MarkFirstReport();
+  void MarkPollReported();
   void ReportStatus(PrinterStatusInfo const& status);
   bool IsStopping() const { return fStopping.load(); }
 
@@ -125,6 +131,10 @@ class AStatusReporterImpl {
   std::mutex fStartLock;
   std::condition_variable fStarted;
   bool fFirstReport = false;  // under fStartLock, also set when the thread ends
+  // Polls begun and polls reported, under fStartLock; fStarted signals each
+  // report.
+  std::uint64_t fPollsBegun = 0;
+  std::uint64_t fPollsReported = 0;
 
   com_orv_cups_tessel1_util_1_0::AThread fThread;
 };
@@ -142,7 +152,10 @@ class AStatusReporter {
   }
   bool IsStopping() const { return fStopping; }
   void ReportFatalError() { fImpl->ReportFatalError(); }
-  void PollNow() { fImpl->PollNow(); }
+  std::uint64_t PollNow() { return fImpl->PollNow(); }
+  bool AwaitPoll(std::uint64_t number, std::chrono::milliseconds timeout) {
+    return fImpl->AwaitPoll(number, timeout);
+  }
   PrinterStatusInfo GetStatus() const { return fImpl->GetStatus(); }
   bool BlockForJobProgress() { return fImpl->BlockForJobProgress(); }
   void UnblockAfterJobProgress() { fImpl->UnblockAfterJobProgress(); }

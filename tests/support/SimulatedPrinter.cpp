@@ -2,17 +2,10 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "driver/io/IIOConnection.h"
@@ -29,11 +22,6 @@ namespace orv_test {
 using namespace com_orv_cups_tessel1_util_1_0;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
 
 // One status block of the printer at `uri`, or "" when it does not answer
 // within the guard (a generous bound: the updater gives up long before).
@@ -206,37 +194,6 @@ SimStatusSeen& SeenBySimStatus() {
   static SimStatusSeen* seen = new SimStatusSeen;
   return *seen;
 }
-
-Simulator::Simulator(const std::string& steps) {
-  char pattern[] = "/tmp/ppd-sim-XXXXXX";
-  fDir = ::mkdtemp(pattern);
-  std::ofstream(fDir + "/script.plist")
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><array>" << steps
-      << "</array></plist>";
-  fPid = ::fork();
-  if (fPid == 0) {
-    ::signal(SIGPIPE, SIG_DFL);
-    std::string script = fDir + "/script.plist", record = fDir + "/record", port = fDir + "/port";
-    ::execl(PRINTER_SIM, PRINTER_SIM, "appsocket", "--script", script.c_str(), "--record",
-            record.c_str(), "--port-file", port.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  for (int i = 0; i < 5000 && !std::filesystem::exists(fDir + "/port"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  fPort = std::stoi(ReadFile(fDir + "/port"));
-}
-
-Simulator::~Simulator() {
-  ::kill(fPid, SIGTERM);
-  ::waitpid(fPid, nullptr, 0);
-  std::filesystem::remove_all(fDir);
-}
-
-std::string Simulator::URI() const {
-  return "socket://127.0.0.1:" + std::to_string(fPort) + "/?snmp=false";
-}
-std::string Simulator::Record() const { return ReadFile(fDir + "/record"); }
 
 std::string StatusStep(const std::string& keys) {
   return "<dict><key>after-ms</key><integer>0</integer><key>status</key><dict>" + keys +

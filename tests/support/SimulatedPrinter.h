@@ -1,7 +1,8 @@
 #pragma once
-// The simulated printer (tests/printer-sim) of one test, and a printer
-// status class of the tests' own registered as "ASimPrinterStatus": it asks
-// the simulator for its status block over TCP in the device-status protocol
+// The simulated printer (tests/printer-sim) of one test (PrinterSimulator.h),
+// script steps that answer status keys, and a printer status class of the
+// tests' own registered as "ASimPrinterStatus": it asks the simulator for
+// its status block over TCP in the device-status protocol
 // (docs/device-status.md) and keeps the keys the installable-options
 // updater reads, so what the updater answers comes from the printer's
 // script.  A model whose class registry names "ASimPrinterStatus" as its
@@ -10,25 +11,9 @@
 #include <mutex>
 #include <string>
 
+#include "tests/support/PrinterSimulator.h"
+
 namespace orv_test {
-
-// An AppSocket printer in a private folder, running the script's steps;
-// stopped at the end.
-class Simulator {
- public:
-  explicit Simulator(const std::string& steps);
-  ~Simulator();
-  Simulator(const Simulator&) = delete;
-  Simulator& operator=(const Simulator&) = delete;
-  std::string URI() const;
-  // Every byte the printer received.
-  std::string Record() const;
-
- private:
-  std::string fDir;
-  int fPid = -1;
-  int fPort = 0;
-};
 
 // A script step that answers these status keys from the start.
 std::string StatusStep(const std::string& keys);

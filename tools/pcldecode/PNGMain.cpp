@@ -2,17 +2,15 @@
 //
 //   orv-pcldecode --png DIR [--width PIXELS] [FILE]
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "tools/pcldecode/PCLPages.h"
 #include "tools/pcldecode/PNGWriter.h"
+#include "tools/pcldecode/ToolArguments.h"
 
 namespace {
 
@@ -27,36 +25,15 @@ int PNGMain(int argc, char** argv) {
   if (argc < 3) return PNGUsage();
   std::filesystem::path const dir = argv[2];
   std::size_t width = 0;
-  char const* path = nullptr;
-  for (int i = 3; i < argc; ++i) {
-    std::string const arg = argv[i];
-    if (arg == "--width" && i + 1 < argc) {
-      char* end = nullptr;
-      unsigned long long const value = std::strtoull(argv[++i], &end, 10);
-      if (*end != '\0' || value == 0 || value > (1u << 24)) return PNGUsage();
-      width = static_cast<std::size_t>(value);
-    } else if (path == nullptr && arg.rfind("--", 0) != 0) {
-      path = argv[i];
-    } else {
-      return PNGUsage();
-    }
-  }
-  std::ifstream file;
-  std::istream* in = &std::cin;
-  if (path != nullptr) {
-    file.open(path, std::ios::binary);
-    if (!file) {
-      std::cerr << "orv-pcldecode: cannot open " << path << "\n";
-      return 1;
-    }
-    in = &file;
-  }
-  std::string const input((std::istreambuf_iterator<char>(*in)), std::istreambuf_iterator<char>());
+  pcldecode::ToolArguments arguments;
+  if (!arguments.Count("--width", width).Parse(argc, argv, 3)) return PNGUsage();
+  std::optional<std::string> const input = pcldecode::ReadInput(arguments.Path());
+  if (!input) return 1;
   std::size_t pages = 0;
   try {
     std::filesystem::create_directories(dir);
     pcldecode::ForEachRowPage(
-        reinterpret_cast<std::uint8_t const*>(input.data()), input.size(), width,
+        reinterpret_cast<std::uint8_t const*>(input->data()), input->size(), width,
         [&](pcldecode::RowPage const& page) {
           std::filesystem::path const name = dir / ("page-" + std::to_string(page.number) + ".png");
           if (page.height == 0) {
@@ -78,13 +55,8 @@ int PNGMain(int argc, char** argv) {
       std::filesystem::path const stale = dir / ("page-" + std::to_string(n) + ".png");
       if (!std::filesystem::remove(stale)) break;
     }
-  } catch (pcldecode::DecodeError const& error) {
-    std::cerr << "orv-pcldecode: " << error.what() << "\n";
-    return 1;
   } catch (std::exception const& error) {
-    std::cerr << "orv-pcldecode: " << error.what() << "\n";
-    return 1;
+    return pcldecode::Fail(error.what());
   }
-  std::cout.flush();
-  return std::cout ? 0 : 1;
+  return pcldecode::Finish(0);
 }

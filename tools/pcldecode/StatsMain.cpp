@@ -4,11 +4,10 @@
 //                 [--white REFERENCE]... [FILE]
 //   orv-pcldecode --planes DIR [--width PIXELS] [FILE]
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "tools/pcldecode/PCLPages.h"
 #include "tools/pcldecode/PCLPlanes.h"
 #include "tools/pcldecode/PCLStatistics.h"
+#include "tools/pcldecode/ToolArguments.h"
 
 namespace {
 
@@ -24,14 +24,6 @@ int StatsUsage() {
                "                     [--white REFERENCE]... [FILE]\n"
                "       orv-pcldecode --planes DIR [--width PIXELS] [FILE]\n";
   return 2;
-}
-
-bool Count(char const* text, std::size_t& out) {
-  char* end = nullptr;
-  unsigned long long const value = std::strtoull(text, &end, 10);
-  if (*end != '\0' || value == 0 || value > (1u << 24)) return false;
-  out = static_cast<std::size_t>(value);
-  return true;
 }
 
 }  // namespace
@@ -43,41 +35,21 @@ int StatsMain(int argc, char** argv) {
   std::size_t tile = 64;
   std::vector<std::string> references;
   std::filesystem::path dir;
-  char const* path = nullptr;
-  int i = 2;
+  pcldecode::ToolArguments arguments;
+  arguments.Count("--width", width);
+  int first = 2;
   if (mode == "--planes") {
     if (argc < 3) return StatsUsage();
     dir = argv[2];
-    i = 3;
+    first = 3;
+  } else {
+    arguments.Count("--tile", tile).Texts("--white", references).Flag("--halftoned", halftoned);
   }
-  for (; i < argc; ++i) {
-    std::string const arg = argv[i];
-    if (arg == "--width" && i + 1 < argc) {
-      if (!Count(argv[++i], width)) return StatsUsage();
-    } else if (mode == "--stats" && arg == "--tile" && i + 1 < argc) {
-      if (!Count(argv[++i], tile)) return StatsUsage();
-    } else if (mode == "--stats" && arg == "--white" && i + 1 < argc) {
-      references.emplace_back(argv[++i]);
-    } else if (mode == "--stats" && arg == "--halftoned") {
-      halftoned = true;
-    } else if (path == nullptr && arg.rfind("--", 0) != 0) {
-      path = argv[i];
-    } else {
-      return StatsUsage();
-    }
-  }
-  std::ifstream file;
-  std::istream* in = &std::cin;
-  if (path != nullptr) {
-    file.open(path, std::ios::binary);
-    if (!file) {
-      std::cerr << "orv-pcldecode: cannot open " << path << "\n";
-      return 1;
-    }
-    in = &file;
-  }
-  std::string const input((std::istreambuf_iterator<char>(*in)), std::istreambuf_iterator<char>());
-  auto const* data = reinterpret_cast<std::uint8_t const*>(input.data());
+  if (!arguments.Parse(argc, argv, first)) return StatsUsage();
+  std::optional<std::string> const input = pcldecode::ReadInput(arguments.Path());
+  if (!input) return 1;
+  auto const* data = reinterpret_cast<std::uint8_t const*>(input->data());
+  std::size_t const size = input->size();
   bool dotsOnWhite = false;
   try {
     std::vector<pcldecode::WhiteReference> white;
@@ -103,7 +75,7 @@ int StatsMain(int argc, char** argv) {
     };
     if (mode == "--planes") {
       std::filesystem::create_directories(dir);
-      pcldecode::ForEachPlanePage(data, input.size(), width, [&](pcldecode::PlanePage const& page) {
+      pcldecode::ForEachPlanePage(data, size, width, [&](pcldecode::PlanePage const& page) {
         for (std::size_t p = 0; p < page.planes.size(); ++p) {
           std::filesystem::path const name = dir / ("page-" + std::to_string(page.number) +
                                                     "-plane-" + std::to_string(p + 1) + ".pbm");
@@ -113,11 +85,17 @@ int StatsMain(int argc, char** argv) {
           out.write(reinterpret_cast<char const*>(page.planes[p].data()),
                     static_cast<std::streamsize>(page.planes[p].size()));
           if (!out) throw std::runtime_error("cannot write " + name.string());
-          std::cout << name.string() << ": " << pixels << "x" << page.height << " pixels\n";
+          std::cout << name.string() << ": ";
+          if (pixels == 0) {
+            // Not a dot in the plane on the page, so no width either.
+            std::cout << "empty, no dots sent (" << page.height << " rows of 0 pixels)\n";
+          } else {
+            std::cout << pixels << "x" << page.height << " pixels\n";
+          }
         }
       });
     } else if (halftoned) {
-      pcldecode::ForEachPlanePage(data, input.size(), width, [&](pcldecode::PlanePage const& page) {
+      pcldecode::ForEachPlanePage(data, size, width, [&](pcldecode::PlanePage const& page) {
         std::vector<pcldecode::InkPlane> planes = pcldecode::InkPlanes(page);
         if (width > 0) {
           for (pcldecode::InkPlane& plane : planes) plane.width = width;
@@ -125,15 +103,12 @@ int StatsMain(int argc, char** argv) {
         measure(page.number, planes);
       });
     } else {
-      pcldecode::ForEachRowPage(data, input.size(), width, [&](pcldecode::RowPage const& page) {
+      pcldecode::ForEachRowPage(data, size, width, [&](pcldecode::RowPage const& page) {
         measure(page.number, pcldecode::InkPlanes(page));
       });
     }
   } catch (std::exception const& error) {
-    std::cerr << "orv-pcldecode: " << error.what() << "\n";
-    return 1;
+    return pcldecode::Fail(error.what());
   }
-  std::cout.flush();
-  if (!std::cout) return 1;
-  return dotsOnWhite ? 3 : 0;
+  return pcldecode::Finish(dotsOnWhite ? 3 : 0);
 }

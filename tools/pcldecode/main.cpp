@@ -15,16 +15,13 @@
 // usage error.
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/pcldecode/PCLRowDecoders.h"
+#include "tools/pcldecode/ToolArguments.h"
 
 namespace {
 
@@ -53,59 +50,34 @@ int main(int argc, char** argv) {
   std::string method;
   std::size_t width = 0;
   bool whiteSeed = false;
-  char const* path = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    std::string const arg = argv[i];
-    if (arg == "--method" && i + 1 < argc) {
-      method = argv[++i];
-    } else if (arg == "--width" && i + 1 < argc) {
-      char* end = nullptr;
-      unsigned long long const value = std::strtoull(argv[++i], &end, 10);
-      if (*end != '\0' || value == 0 || value > (1u << 24)) {
-        return Usage();
-      }
-      width = static_cast<std::size_t>(value);
-    } else if (arg == "--white-seed") {
-      whiteSeed = true;
-    } else if (path == nullptr && arg.rfind("--", 0) != 0) {
-      path = argv[i];
-    } else {
-      return Usage();
-    }
-  }
+  pcldecode::ToolArguments arguments;
+  arguments.Text("--method", method).Count("--width", width).Flag("--white-seed", whiteSeed);
+  if (!arguments.Parse(argc, argv, 1)) return Usage();
   if ((method != "9" && method != "2" && method != "tamsel") || width == 0 ||
       (method == "tamsel" && width % 3 != 0)) {
     return Usage();
   }
-  std::ifstream file;
-  std::istream* in = &std::cin;
-  if (path != nullptr) {
-    file.open(path, std::ios::binary);
-    if (!file) {
-      std::cerr << "orv-pcldecode: cannot open " << path << "\n";
-      return 1;
-    }
-    in = &file;
-  }
-  std::vector<std::uint8_t> const stream((std::istreambuf_iterator<char>(*in)),
-                                         std::istreambuf_iterator<char>());
+  std::optional<std::string> const input = pcldecode::ReadInput(arguments.Path());
+  if (!input) return 1;
+  auto const* stream = reinterpret_cast<std::uint8_t const*>(input->data());
+  std::size_t const size = input->size();
   std::vector<std::uint8_t> seed(width, whiteSeed ? 0xFF : 0x00);
   std::vector<std::uint8_t> row(width);
   std::size_t pos = 0;
   std::size_t rowNumber = 0;
   try {
-    while (pos < stream.size()) {
-      if (stream.size() - pos < 4) {
+    while (pos < size) {
+      if (size - pos < 4) {
         throw pcldecode::DecodeError("the stream ends inside a row length");
       }
       std::size_t const length = std::size_t{stream[pos]} << 24 |
                                  std::size_t{stream[pos + 1]} << 16 |
                                  std::size_t{stream[pos + 2]} << 8 | stream[pos + 3];
       pos += 4;
-      if (stream.size() - pos < length) {
+      if (size - pos < length) {
         throw pcldecode::DecodeError("the stream ends inside a row");
       }
-      std::uint8_t const* data = stream.data() + pos;
+      std::uint8_t const* data = stream + pos;
       if (method == "9") {
         row = seed;
         pcldecode::DecodeMode9(data, length, row);
@@ -122,9 +94,7 @@ int main(int argc, char** argv) {
       ++rowNumber;
     }
   } catch (pcldecode::DecodeError const& error) {
-    std::cerr << "orv-pcldecode: row " << rowNumber << ": " << error.what() << "\n";
-    return 1;
+    return pcldecode::Fail("row " + std::to_string(rowNumber) + ": " + error.what());
   }
-  std::cout.flush();
-  return std::cout ? 0 : 1;
+  return pcldecode::Finish(0);
 }

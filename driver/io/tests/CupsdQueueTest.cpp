@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/io/tests/PrinterSimulator.h"
+#include "tests/support/PrinterSimulator.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using orv_test::ReadFile;
+using orv_test::Simulator;
 
 class CupsdQueueTest : public testing::Test {
  protected:
@@ -91,7 +93,7 @@ TEST_F(CupsdQueueTest, TheSocketQueueDeliversTheJobUnchanged) {
                       "<key>delay-ms</key><integer>1</integer></dict>"}}) {
     SCOPED_TRACE(c.name);
     Simulator printer(c.steps);
-    int port = printer.StartAppSocket();
+    int port = printer.Port();
     std::string document = Document(1536 * 1024 + 123);
     ASSERT_EQ(RunJob(document, "socket://127.0.0.1:" + std::to_string(port) + "/?snmp=false"), 0)
         << Result("error_log");

@@ -22,8 +22,8 @@
 #include "driver/io/ACUPSDataChannels.h"
 #include "driver/io/AIODeviceInterfaces.h"
 #include "driver/io/tests/IOTestLinks.h"
-#include "driver/io/tests/PrinterSimulator.h"
 #include "platform/devaccess/TcpTransport.h"
+#include "tests/support/PrinterSimulator.h"
 
 namespace {
 
@@ -31,6 +31,7 @@ using com_orv_cups_tessel1_util_1_0::ABucket;
 using com_orv_cups_tessel1_util_1_0::ABundle;
 using com_orv_cups_tessel1_util_1_0::AOrvException;
 using com_orv_cups_tessel1_util_1_0::AOrvString;
+using orv_test::Simulator;
 namespace devaccess = com_orv_cups_tessel1_util_1_0::devaccess;
 
 class IgnoreSigpipe : public testing::Environment {
@@ -50,7 +51,7 @@ std::string Socket(int port) {
 
 TEST(SimulatorDeviceIDTest, OverTCPTheAnswerGoesIntoTheTemplateAndEachQueryAsksAgain) {
   Simulator printer(DeviceIDStep("Tessel H840"));
-  int port = printer.StartAppSocket();
+  int port = printer.Port();
   ADeviceIDService service(AOrvString(Socket(port).c_str()), ABundle(),
                            AOrvString("MFG:Orv;MDL:%@;CMD:PCL,PJL;"));
   for (int i = 0; i < 2; ++i) {
@@ -77,7 +78,7 @@ TEST(SimulatorDeviceIDTest, NoAnswerAndNoDeviceAreNoDeviceID) {
              "No DeviceIDService was created for this connection type"}}) {
     SCOPED_TRACE(c.message);
     Simulator printer(DeviceIDStep("never"));
-    int port = printer.StartAppSocket();
+    int port = printer.Port();
     std::string uri = c.uri != nullptr ? c.uri : Socket(port);
     ADeviceIDService service(AOrvString(uri.c_str()), ABundle());
     AOrvString id("left over");
@@ -94,7 +95,7 @@ TEST(SimulatorDeviceIDTest, NoAnswerAndNoDeviceAreNoDeviceID) {
 
 TEST(SimulatorDeviceIDTest, TheBackEndsSideChannelAnswersAndALateAnswerIsDropped) {
   {
-    Simulator backend(DeviceIDStep("MFG:Orv;MDL:Side;"));
+    Simulator backend(DeviceIDStep("MFG:Orv;MDL:Side;"), Simulator::kBackEnd);
     EXPECT_EQ(backend.RunBackend({IO_FILTER_PROBE, "usb://Orv/Tessel", "2", "0"}),
               "ID MFG:Orv;MDL:Side;\nID MFG:Orv;MDL:Side;\n");
   }
@@ -102,13 +103,14 @@ TEST(SimulatorDeviceIDTest, TheBackEndsSideChannelAnswersAndALateAnswerIsDropped
     // The first answer comes after the driver gave up; the second query
     // must not take it for its own.
     Simulator backend(DeviceIDStep("late") +
-                      "<dict><key>after-ms</key><integer>2000</integer><key>device-id</key>"
-                      "<string>MFG:Orv;MDL:Side;</string></dict>");
+                          "<dict><key>after-ms</key><integer>2000</integer><key>device-id</key>"
+                          "<string>MFG:Orv;MDL:Side;</string></dict>",
+                      Simulator::kBackEnd);
     EXPECT_EQ(backend.RunBackend({IO_FILTER_PROBE, "usb://Orv/Tessel", "2", "3500"}),
               "ERR -9786 Failed to retrieve device ID\nID MFG:Orv;MDL:Side;\n");
   }
   {
-    Simulator backend(DeviceIDStep("never"));
+    Simulator backend(DeviceIDStep("never"), Simulator::kBackEnd);
     EXPECT_EQ(backend.RunBackend({IO_FILTER_PROBE, "file:///tmp/out", "1", "0"}),
               "ERR -9786 No DeviceIDService was created for this connection type\n");
   }
@@ -127,7 +129,7 @@ TEST(SimulatorDeviceIDTest, AJobThroughTheBackEndOfABluetoothOrUSBQueue) {
        {Case{"bluetooth://00:1B:DC:0F:12:34/", "AIOThreadedBluetoothInterfaceFactory", "Bluetooth"},
         Case{"usb://Orv/Tessel%20H840?serial=1", "AIOThreadedUSBInterfaceFactory", "USB"}}) {
     SCOPED_TRACE(c.uri);
-    Simulator backend(DeviceIDStep("MFG:Orv;MDL:Tessel H840;"));
+    Simulator backend(DeviceIDStep("MFG:Orv;MDL:Tessel H840;"), Simulator::kBackEnd);
     std::size_t const size = 300000;
     EXPECT_EQ(backend.RunBackend({IO_FILTER_PROBE, c.uri, "job", ORV_DRIVER_BUNDLE_DIR, c.chain,
                                   std::to_string(size)}),
@@ -148,7 +150,7 @@ TEST(SimulatorStatusTest, TheStatusKeysThePrinterReports) {
   {
     // Tool modes: asked over TCP.
     Simulator printer(StatusStep("0", "kOutOfPaperState"));
-    int port = printer.StartAppSocket();
+    int port = printer.Port();
     using namespace com_orv_cups_tessel1_util_1_0;
     AZMFAccessorBundle accessor{ABundle()};
     CFStringRef uri =
@@ -170,13 +172,13 @@ TEST(SimulatorStatusTest, TheStatusKeysThePrinterReports) {
   }
   {
     // Filter mode: the job header turns on unsolicited blocks on fd 3.
-    Simulator backend(StatusStep("0", "kPaperJamState"));
+    Simulator backend(StatusStep("0", "kPaperJamState"), Simulator::kBackEnd);
     EXPECT_EQ(
         backend.RunBackend({IO_FILTER_PROBE, "usb://Orv/Tessel", "status", "printer-state", "300"}),
         "STATUS kPaperJamState\n");
   }
   {
-    Simulator backend("");
+    Simulator backend("", Simulator::kBackEnd);
     EXPECT_EQ(
         backend.RunBackend({IO_FILTER_PROBE, "usb://Orv/Tessel", "status", "printer-state", "300"}),
         "STATUS null\n");
@@ -185,7 +187,7 @@ TEST(SimulatorStatusTest, TheStatusKeysThePrinterReports) {
 
 TEST(SimulatorTwoWayTest, TheDeviceModelChannelTalksToThePrinterItself) {
   Simulator printer("");
-  int port = printer.StartAppSocket();
+  int port = printer.Port();
   std::string uri = Socket(port);
   {
     ABiDiZMFDataChannelService channel(AOrvString(uri.c_str()), ABundle());
@@ -237,7 +239,7 @@ TEST(SimulatorTwoWayTest, TheDeviceModelChannelTalksToThePrinterItself) {
 class SimulatorChainTest : public testing::Test {
  protected:
   AIODirectInterface* Open(Simulator& printer) {
-    int port = printer.StartAppSocket();
+    int port = printer.Port();
     fFd = devaccess::TcpConnect("127.0.0.1", port, 5000);
     EXPECT_GE(fFd, 0);
     int small = 8192;

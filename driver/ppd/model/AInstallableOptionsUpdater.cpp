@@ -70,6 +70,11 @@ std::optional<bool> BooleanOf(CFTypeRef value) {
   return CFBooleanGetValue(static_cast<CFBooleanRef>(value)) != 0;
 }
 
+// The duplexer's presence flag, if the snapshot has one.
+std::optional<bool> DuplexerOf(const IUpdaterStatusSnapshot& snapshot) {
+  return BooleanOf(snapshot.GetValueForKey(AInstallableOptionsUpdater::kDuplexerPresentAttr));
+}
+
 // The presence flag of the first media source of type 1, if it has one.
 std::optional<bool> LowerTrayOf(const IUpdaterStatusSnapshot& snapshot) {
   using U = AInstallableOptionsUpdater;
@@ -190,10 +195,11 @@ AInstallableOptionsUpdater::GetPrinterStatus() {
   return fContact;
 }
 
-bool AInstallableOptionsUpdater::GetAutoDuplexer(AOrvString& value) {
+bool AInstallableOptionsUpdater::GetPresence(
+    AOrvString& value, std::optional<bool> (*read)(const IUpdaterStatusSnapshot&)) {
   try {
     std::shared_ptr<AContact> contact = GetPrinterStatus();
-    std::optional<std::optional<bool>> answer = WithinLimit<std::optional<bool>>([contact] {
+    std::optional<std::optional<bool>> answer = WithinLimit<std::optional<bool>>([contact, read] {
       std::optional<bool> present;
       if (!contact->status->GetStatusSupported()) {
         return present;
@@ -203,9 +209,8 @@ bool AInstallableOptionsUpdater::GetAutoDuplexer(AOrvString& value) {
       } catch (...) {
         // The snapshot holds what the status object had before.
       }
-      contact->status->ReadSnapshot([&](const IUpdaterStatusSnapshot& snapshot) {
-        present = BooleanOf(snapshot.GetValueForKey(kDuplexerPresentAttr));
-      });
+      contact->status->ReadSnapshot(
+          [&](const IUpdaterStatusSnapshot& snapshot) { present = read(snapshot); });
       return present;
     });
     if (!answer) {
@@ -222,34 +227,12 @@ bool AInstallableOptionsUpdater::GetAutoDuplexer(AOrvString& value) {
   }
 }
 
+bool AInstallableOptionsUpdater::GetAutoDuplexer(AOrvString& value) {
+  return GetPresence(value, DuplexerOf);
+}
+
 bool AInstallableOptionsUpdater::GetLowerTray(AOrvString& value) {
-  try {
-    std::shared_ptr<AContact> contact = GetPrinterStatus();
-    std::optional<std::optional<bool>> answer = WithinLimit<std::optional<bool>>([contact] {
-      std::optional<bool> present;
-      if (!contact->status->GetStatusSupported()) {
-        return present;
-      }
-      try {
-        contact->status->Update();
-      } catch (...) {
-      }
-      contact->status->ReadSnapshot(
-          [&](const IUpdaterStatusSnapshot& snapshot) { present = LowerTrayOf(snapshot); });
-      return present;
-    });
-    if (!answer) {
-      fGaveUp = true;
-      return false;
-    }
-    if (!answer->has_value()) {
-      return false;
-    }
-    value = AOrvString(**answer ? kPPDTrue : kPPDFalse);
-    return true;
-  } catch (...) {
-    return false;
-  }
+  return GetPresence(value, LowerTrayOf);
 }
 
 bool AInstallableOptionsUpdater::GetCurrentPenConfig(AOrvString& value) {

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "driver/ppd/model/APPDUpdater.h"
 #include "driver/ppd/model/UpdaterPrinterLink.h"
@@ -58,6 +59,9 @@ class AInstallableOptionsUpdater : public APPDUpdater {
  private:
   // The status object, set up; throws when it cannot be.
   std::shared_ptr<AContact> GetPrinterStatus();
+  // A part's presence as `read` finds it in the printer's status snapshot:
+  // kPPDTrue or kPPDFalse in `value`; false without an answer.
+  bool GetPresence(AOrvString& value, std::optional<bool> (*read)(const IUpdaterStatusSnapshot&));
 
   std::shared_ptr<AContact> fContact;
   bool fSetupFailed = false;

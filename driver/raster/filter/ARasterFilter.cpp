@@ -2,6 +2,7 @@
 
 #include <cups/ppd.h>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +58,50 @@ namespace {
 using AState = ARasterFilterState;
 
 constexpr int kRasterPipeBytes = 1 << 20;
+
+// How long what is left of a sub-filter's process group may take to end,
+// once before and once after it is killed.
+constexpr auto kGroupEndBound = std::chrono::seconds(2);
+
+// Each sub-filter leads a process group of its own: the signal reaches the
+// filters not yet collected and every child they started.
+void SignalGroups(AFilterChain const& chain, int signal) {
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    int reason = 0;
+    rusage usage{};
+    int const id = chain.at(i)->GetId();
+    if (id > 1 && !chain.at(i)->GetResult(reason, usage)) {
+      ::kill(-id, signal);
+    }
+  }
+}
+
+// After the chain is joined: the children a sub-filter left behind (handed
+// to the driver when their parent ended) are reaped, and killed when they
+// have not ended within the bound.
+void ReapGroups(AFilterChain const& chain) {
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    int reason = 0;
+    rusage usage{};
+    int const id = chain.at(i)->GetId();
+    // An uncollected filter is its chain's to wait for.
+    if (id <= 1 || !chain.at(i)->GetResult(reason, usage)) continue;
+    auto deadline = std::chrono::steady_clock::now() + kGroupEndBound;
+    bool killed = false;
+    for (;;) {
+      pid_t const child = ::waitpid(-id, nullptr, WNOHANG);
+      if (child > 0) continue;
+      if (child < 0) break;  // no child of the driver left in the group
+      if (std::chrono::steady_clock::now() >= deadline) {
+        if (killed) break;
+        ::kill(-id, SIGKILL);
+        killed = true;
+        deadline = std::chrono::steady_clock::now() + kGroupEndBound;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+}
 
 ABundle BundleOfExecutable(AOrvString const& path) {
   try {
@@ -161,8 +206,9 @@ void ARasterFilter::JoinSelf() {
     try {
       // A failed job may leave a rasteriser writing into the pipe Finalize
       // closed: it is ended, never waited for.
-      if (fFailed) fChain->Terminate(SIGTERM);
+      if (fFailed) TerminateSubFilters(SIGTERM);
       fChain->Join();
+      ReapGroups(*fChain);
       // A rasteriser that failed may have ended its raster early: the pages
       // printed are not the job.
       if (!fFailed && !IsAborting(false) && fChain->GetExitReason() != 0) {
@@ -488,7 +534,10 @@ bool ARasterFilter::Initialize() {
     }
     fStatusInterpreter->SetOrvInternalError(kOpeningPrinterConnectionInternalError);
     UpdateJobSettings(*fJobSettings);
-    ADefaults::Instance();
+    // The defaults file is named after the driver bundle: without it the
+    // status interpreter cannot store when the printer last cancelled, and
+    // a printer's canceling state never reaches the job.
+    ADefaults::Instance().Init(fFilterBundle);
     SetNotification(std::make_unique<AStatusNotificationCUPS>(GetStdErr(), GetJob()));
     fReporter = std::make_unique<AStatusReporter>(
         new AStatusReporterImpl(*this, *fStatusInterpreter, *GetNotification()));
@@ -539,9 +588,9 @@ void ARasterFilter::OpenIOConnection() {
   fIOConnection->OpenIO(parameters);
   fStatusInterpreter->SetOrvInternalError(kNoOrvInternalError);
   if (fReporter != nullptr) {
-    // Its last report still says the connection is opening, which holds
-    // the job's progress until the next poll.
-    fReporter->PollNow();
+    // Its last report still says the connection is opening: it polls at
+    // once, and Connect waits for that report (outside the state lock).
+    fOpenedPoll = fReporter->PollNow();
   }
 }
 
@@ -609,6 +658,10 @@ bool ARasterFilter::Connect() {
         throw;
       }
     }
+    if (fReporter != nullptr && fOpenedPoll != 0) {
+      // The queue shows the connection as opening for no longer than it is.
+      fReporter->AwaitPoll(fOpenedPoll, std::chrono::milliseconds(fBounds.openedReport));
+    }
     fPrinterInformation->SetBiDirectionalConnectionEnabled(fPrinterStatus->GetStatusSupported());
     InitializeInstalledPens(fReporter != nullptr);
     RunSubFiltersChain();
@@ -662,6 +715,7 @@ void ARasterFilter::RunSubFiltersChain() {
     // on it while they are joined.
     ::close(GetStdIn());
     fChain->Join();
+    ReapGroups(*fChain);
     skipPreFilter = true;
   }
 }
@@ -865,6 +919,7 @@ void ARasterFilter::RemoveJobFiles() {
 
 void ARasterFilter::TerminateSubFilters(int signal) {
   if (fChain) {
+    SignalGroups(*fChain, signal);
     fChain->Terminate(signal);
   }
 }
@@ -956,6 +1011,9 @@ std::unique_ptr<AProcess> CreateRasterFilter(AJob const& job) {
   // connection of the driver's own (which a one-connection printer would
   // serve only after the job).
   AZMFAccessorBundle::SetRunMode(DMRunMode::kFilter);
+  // The children a sub-filter leaves behind when it ends come to the
+  // driver, which reaps them before it exits.
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   return std::make_unique<ARasterFilter>(job);
 }
 

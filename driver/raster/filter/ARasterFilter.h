@@ -71,6 +71,7 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
     std::uint32_t terminationSignal = 0;      // Finalize after an abort; 0: no wait
     std::uint32_t alarmGrace = 2000;          // the road's own end after the alarm
     std::uint32_t installedPens = 10;         // seconds Connect waits for the pens
+    std::uint32_t openedReport = 1000;        // Connect for the report of the opened connection
   };
 
   explicit ARasterFilter(AJob const& job);
@@ -223,5 +224,7 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   std::unique_ptr<IStatusNotification> fNotification;
   std::atomic<bool> fCancelNotified{false};
   std::atomic<bool> fFailed{false};
+  // The reporter's poll that reports the opened connection; 0: none asked.
+  std::uint64_t fOpenedPoll = 0;  // main thread
   AWaitBounds fBounds;
 };

@@ -209,25 +209,17 @@ TEST(StatusReporter, PollNowPollsAtOnceEachTimeItIsAsked) {
   RecordingJob job;
   AStatusReporterImpl reporter(job, interpreter, notification);
   EXPECT_EQ(interpreter.Polls(), 1u);
-  auto waitForPolls = [&](std::size_t polls) {
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (interpreter.Polls() < polls && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return interpreter.Polls();
-  };
   for (std::size_t polls = 2; polls <= 3; ++polls) {
-    interpreter.Answer(polls == 2 ? kNormal : kWarning);
-    reporter.PollNow();
-    EXPECT_EQ(waitForPolls(polls), polls);
+    PrinterStatusInfo const next = polls == 2 ? kNormal : kWarning;
+    interpreter.Answer(next);
+    std::uint64_t const poll = reporter.PollNow();
+    // Once the requested poll is reported, the job sees its status.
+    ASSERT_TRUE(reporter.AwaitPoll(poll, std::chrono::seconds(20)));
+    EXPECT_EQ(interpreter.Polls(), polls);
+    EXPECT_EQ(reporter.GetStatus().eventType, next.eventType);
   }
-  // The status reported by the last requested poll is the one the job sees.
-  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (reporter.GetStatus().eventType != kWarningEventType &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_EQ(reporter.GetStatus().eventType, kWarningEventType);
+  // No poll was asked for: none is reported within the interval.
+  EXPECT_FALSE(reporter.AwaitPoll(4, std::chrono::milliseconds(50)));
   reporter.Stop();
 }
 

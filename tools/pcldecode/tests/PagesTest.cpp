@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <sys/wait.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "tools/pcldecode/PCLPages.h"
 #include "tools/pcldecode/PNGWriter.h"
 #include "tools/pcldecode/tests/CompressionTestSupport.h"
+#include "tools/pcldecode/tests/ToolRun.h"
 
 namespace {
 
@@ -231,29 +230,12 @@ PNG ReadPNG(std::string const& path) {
   return png;
 }
 
-class PNGTest : public testing::Test {
+class PNGTest : public pcldecode_test::ToolRun {
  protected:
-  PNGTest() {
-    char pattern[] = "/tmp/orv-pcldecode-png-XXXXXX";
-    fDir = mkdtemp(pattern);
-  }
-  ~PNGTest() override { std::filesystem::remove_all(fDir); }
-
   // Runs the tool on `stream`; its standard output is in `output`.
   int Run(Bytes const& stream, std::string const& arguments, std::string& output) {
-    std::string const in = fDir + "/in";
-    std::string const out = fDir + "/out";
-    std::ofstream(in, std::ios::binary)
-        .write(reinterpret_cast<char const*>(stream.data()), std::streamsize(stream.size()));
-    std::string const command = std::string(ORV_BINARY_DIR "/tools/pcldecode/orv-pcldecode ") +
-                                arguments + " '" + in + "' > '" + out + "' 2>/dev/null";
-    int const status = std::system(command.c_str());
-    std::ifstream result(out);
-    output.assign(std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ToolRun::Run(std::string(stream.begin(), stream.end()), arguments, output);
   }
-
-  std::string fDir;
 };
 
 TEST_F(PNGTest, AnImageReadsBackWithItsRowsAndResolution) {

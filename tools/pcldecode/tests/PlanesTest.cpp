@@ -4,11 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,6 +13,7 @@
 
 #include "tools/pcldecode/PCLPlanes.h"
 #include "tools/pcldecode/PCLStatistics.h"
+#include "tools/pcldecode/tests/ToolRun.h"
 
 namespace {
 
@@ -163,28 +161,7 @@ TEST(StatisticsTest, DensityPerTileAndDotsOnWhite) {
   EXPECT_EQ(means, (std::vector<double>{0.5, 128.0 / 510, 255.0 / 510, 0.0}));
 }
 
-class PlanesToolTest : public testing::Test {
- protected:
-  PlanesToolTest() {
-    char pattern[] = "/tmp/orv-pcldecode-planes-XXXXXX";
-    fDir = mkdtemp(pattern);
-  }
-  ~PlanesToolTest() override { std::filesystem::remove_all(fDir); }
-
-  int Run(std::string const& stream, std::string const& arguments, std::string& output) {
-    std::string const in = fDir + "/in";
-    std::string const out = fDir + "/out";
-    std::ofstream(in, std::ios::binary) << stream;
-    std::string const command = std::string(ORV_BINARY_DIR "/tools/pcldecode/orv-pcldecode ") +
-                                arguments + " '" + in + "' > '" + out + "' 2>/dev/null";
-    int const status = std::system(command.c_str());
-    std::ifstream result(out);
-    output.assign(std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  std::string fDir;
-};
+using PlanesToolTest = pcldecode_test::ToolRun;
 
 TEST_F(PlanesToolTest, PlanesGoToBitmapsAndStatisticsCheckTheWhite) {
   std::string output;
@@ -197,6 +174,14 @@ TEST_F(PlanesToolTest, PlanesGoToBitmapsAndStatisticsCheckTheWhite) {
   std::ifstream bitmap(fDir + "/planes/page-1-plane-1.pbm", std::ios::binary);
   std::string const k((std::istreambuf_iterator<char>(bitmap)), std::istreambuf_iterator<char>());
   EXPECT_EQ(k, std::string("P4\n16 6\n\xf0\x0f\x00\x80\0\0\0\0\0\0\xff\xff", 20));
+
+  // Without the width each plane is as wide as its longest row; C has no
+  // dot, so no width.
+  ASSERT_EQ(Run(kStream, "--planes '" + fDir + "/planes'", output), 0);
+  std::string const planes = fDir + "/planes/page-1-plane-";
+  EXPECT_EQ(output, planes + "1.pbm: 16x6 pixels\n" + planes +
+                        "2.pbm: empty, no dots sent (6 rows of 0 pixels)\n" + planes +
+                        "3.pbm: 16x6 pixels\n" + planes + "4.pbm: 8x6 pixels\n");
 
   // A reference of 8 × 3 (half the resolution) white but for the left half
   // of its top row, which covers plane rows 0-1 and pixels 0-7: of K's 25

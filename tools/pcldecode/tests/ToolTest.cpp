@@ -1,56 +1,39 @@
 // The orv-pcldecode tool on small streams: rows decode in order with each
 // row the seed of the next, and bad streams and bad arguments give their
-// exit status.
+// exit status; the listing modes take their widths, a FILE or standard
+// input, and nothing else.
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tools/pcldecode/PCLStreamListing.h"
 #include "tools/pcldecode/tests/CompressionTestSupport.h"
+#include "tools/pcldecode/tests/ToolRun.h"
 
 namespace {
 
 using compression_test::Bytes;
 
-class ToolTest : public testing::Test {
+class ToolTest : public pcldecode_test::ToolRun {
  protected:
-  ToolTest() {
-    char pattern[] = "/tmp/orv-pcldecode-test-XXXXXX";
-    fDir = mkdtemp(pattern);
-  }
-  ~ToolTest() override { std::system(("rm -rf '" + fDir + "'").c_str()); }
-
   // Writes `rows` as a stream, runs the tool with `arguments`, and returns
   // its exit status; its output is in `output`.
   int Run(std::vector<Bytes> const& rows, std::string const& arguments, Bytes& output) {
-    std::string const in = fDir + "/in";
-    std::string const out = fDir + "/out";
-    {
-      std::ofstream file(in, std::ios::binary);
-      for (Bytes const& row : rows) {
-        char const length[4] = {char(row.size() >> 24), char(row.size() >> 16),
-                                char(row.size() >> 8), char(row.size())};
-        file.write(length, 4);
-        file.write(reinterpret_cast<char const*>(row.data()), std::streamsize(row.size()));
-      }
+    std::string stream;
+    for (Bytes const& row : rows) {
+      char const length[4] = {char(row.size() >> 24), char(row.size() >> 16), char(row.size() >> 8),
+                              char(row.size())};
+      stream.append(length, 4);
+      stream.append(row.begin(), row.end());
     }
-    std::string const command = std::string(ORV_BINARY_DIR "/tools/pcldecode/orv-pcldecode ") +
-                                arguments + " '" + in + "' > '" + out + "' 2>/dev/null";
-    int const status = std::system(command.c_str());
-    std::ifstream result(out, std::ios::binary);
-    output.assign(std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string text;
+    int const status = ToolRun::Run(stream, arguments, text);
+    output.assign(text.begin(), text.end());
+    return status;
   }
-
-  std::string fDir;
 };
 
 TEST_F(ToolTest, DecodesTheRowsOfAStream) {
@@ -84,6 +67,58 @@ TEST_F(ToolTest, ReportsBadStreamsAndArguments) {
   EXPECT_EQ(Run({}, "--method 7 --width 3", output), 2);
   EXPECT_EQ(Run({}, "--method tamsel --width 4", output), 2);
   EXPECT_EQ(Run({}, "--method 9", output), 2);
+}
+
+using ListToolTest = pcldecode_test::ToolRun;
+
+TEST_F(ListToolTest, TheListingModesTakeTheirWidthsAndOneInput) {
+  // A raster of one band: a K row by method 9 and an RGB row by Tamsel,
+  // listed as planes only when their widths are given.
+  Bytes const k = compression_test::Mode9({0x80, 0x01}, Bytes(2, 0));
+  Bytes const rgb = compression_test::Tamsel({10, 20, 30, 40, 50, 60}, Bytes(6, 0xFF));
+  std::string const stream = "\x1b*r1A\x1b*b" + std::to_string(k.size()) + "v" +
+                             std::string(k.begin(), k.end()) + std::to_string(rgb.size()) + "w" +
+                             std::string(rgb.begin(), rgb.end()) + "\x1b*rC";
+  auto list = [&](pcldecode::ListingOptions options) {
+    return pcldecode::ListStream(reinterpret_cast<std::uint8_t const*>(stream.data()),
+                                 stream.size(), options);
+  };
+  std::string const plain = list({});
+  std::string const planes = list({2, 2});
+  ASSERT_NE(plain, planes);
+
+  struct Case {
+    char const* arguments;
+    int status;
+    std::string const* listing;  // null: no output expected
+  } const cases[] = {
+      {"--list", 0, &plain},
+      {"--list --k-width 2 --rgb-width 2", 0, &planes},
+      {"--list --rgb-width 2 --k-width 2", 0, &planes},
+      {"--list --k-width 0", 2, nullptr},
+      {"--list --rgb-width 16777217", 2, nullptr},
+      {"--list --k-width 2x", 2, nullptr},
+      {"--list --width 2", 2, nullptr},
+      {"--list another-file", 2, nullptr},
+      {"--encode --k-width 2", 2, nullptr},
+      // The value of --k-width is the input file's name.
+      {"--list --k-width", 2, nullptr},
+  };
+  for (Case const& c : cases) {
+    std::string output;
+    EXPECT_EQ(Run(stream, c.arguments, output), c.status) << c.arguments;
+    EXPECT_EQ(output, c.listing != nullptr ? *c.listing : "") << c.arguments;
+  }
+
+  // Standard input without a FILE; the way back; a FILE that cannot be
+  // opened.
+  std::string output;
+  std::string const in = fFolder.Write("in", stream);
+  EXPECT_EQ(RunOn("--list --k-width 2 --rgb-width 2 < '" + in + "'", output), 0);
+  EXPECT_EQ(output, planes);
+  EXPECT_EQ(Run(plain, "--encode", output), 0);
+  EXPECT_EQ(output, stream);
+  EXPECT_EQ(RunOn("--list '" + fFolder.PathOf("missing") + "'", output), 1);
 }
 
 }  // namespace

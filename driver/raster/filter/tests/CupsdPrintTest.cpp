@@ -23,37 +23,21 @@
 #include <tuple>
 #include <vector>
 
+#include "driver/raster/filter/tests/TestPrograms.h"
+
 namespace {
 
-std::string ReadFile(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using orv_filter_test::ReadFile;
+using orv_filter_test::WriteFile;
 
-void WriteFile(std::string const& path, std::string const& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// Runs `argv` with only descriptors 0 to 2 (cupsd hands inherited ones on
-// to its filters); the exit status.
+// Runs `args` with standard output into `output` and standard input from
+// `input`; the exit status.
 int RunProgram(std::vector<std::string> const& args, std::string const& output = "/dev/null",
                std::string const& input = "/dev/null") {
-  std::vector<char const*> argv;
-  for (std::string const& arg : args) argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  pid_t const child = ::fork();
-  if (child == 0) {
-    if (std::freopen(output.c_str(), "w", stdout) == nullptr) ::_exit(126);
-    if (std::freopen(input.c_str(), "r", stdin) == nullptr) ::_exit(126);
-    ::close_range(3, ~0U, 0);
-    ::execvp(argv[0], const_cast<char* const*>(argv.data()));
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  orv_filter_test::ProgramIO io;
+  io.in = input;
+  io.out = output;
+  return orv_filter_test::RunProgram(args, io);
 }
 
 // Text pages of Letter size, made with ghostscript's ps2pdf.

@@ -19,40 +19,23 @@
 #include <thread>
 #include <vector>
 
+#include "driver/raster/filter/tests/TestPrograms.h"
+
 namespace {
-
-std::string ReadFile(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(std::string const& path, std::string const& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text;
 }
 
-// Runs `args` with only descriptors 0 to 2 (cupsd hands inherited ones on
-// to its filters); the exit status.
+using orv_filter_test::ReadFile;
+using orv_filter_test::WriteFile;
+
+// Runs `args` with its standard output discarded; the exit status.
 int RunProgram(std::vector<std::string> const& args) {
-  std::vector<char const*> argv;
-  for (std::string const& arg : args) argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  pid_t const child = ::fork();
-  if (child == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);
-    ::close_range(3, ~0U, 0);
-    ::execvp(argv[0], const_cast<char* const*>(argv.data()));
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  orv_filter_test::ProgramIO io;
+  io.out = "/dev/null";
+  return orv_filter_test::RunProgram(args, io);
 }
 
 // What the queue showed at one moment of the job.
@@ -256,6 +239,16 @@ TEST_P(CupsdStatus, TheQueueShowsThePrintersStatusAndTheJobEndsAsTheRowSays) {
     }
     EXPECT_TRUE(logged) << message << " at " << c.level << "\n" << log;
   }
+  // The reason the driver shows while it opens the printer connection goes
+  // as soon as the connection is open, before the sub-filters start (not
+  // at the reporter's next poll).
+  if (!c.oldCups) {
+    std::size_t const shown = log.find("STATE: + " + std::string(kOpeningReason));
+    std::size_t const gone = log.find("STATE: - " + std::string(kOpeningReason));
+    std::size_t const started = log.find("] Started filter: ");
+    EXPECT_NE(shown, std::string::npos) << log;
+    EXPECT_LT(gone, started) << log;
+  }
   // The driver's reasons on the queue: the row's, and the one it shows
   // while it opens the printer connection.  Under an old cupsVersion, text
   // only.
@@ -310,6 +303,8 @@ StatusCase const kCases[] = {
      false, "completed", true, false},
     {"StatusAnswersFailThenResume", "status-answers-fail-resume", false, "com.orv.e.2", "", "",
      true, false, "completed", true, false},
+    {"PrinterCancels", "status-printer-cancels", false, "", "", "", false, false, "completed",
+     false, true},
     {"HardError", "status-hard-error", false, "", "Hard", "ERROR", false, false,
      "processing-stopped", false, true},
     // Cancelled as soon as the reason shows: the job ends at once, so no

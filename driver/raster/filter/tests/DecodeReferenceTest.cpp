@@ -22,41 +22,22 @@
 #include <vector>
 
 #include "tools/pcldecode/PCLPages.h"
+#include "driver/raster/filter/tests/TestPrograms.h"
 
 namespace {
 
-std::string ReadFile(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using orv_filter_test::ReadFile;
 
 // Runs `argv` with `env`, standard output into `out` and standard error
 // into `err`; the exit status.
 int RunProgram(std::vector<std::string> const& args, std::vector<std::string> const& env,
                std::string const& out, std::string const& err) {
-  std::vector<char const*> argv;
-  for (std::string const& arg : args) argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  std::vector<char const*> envp;
-  for (std::string const& e : env) envp.push_back(e.c_str());
-  envp.push_back(nullptr);
-  pid_t const child = ::fork();
-  if (child == 0) {
-    int const input = ::open("/dev/null", O_RDONLY);
-    int const output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int const log = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (input < 0 || output < 0 || log < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
-        ::dup2(log, 2) < 0)
-      ::_exit(126);
-    ::close_range(3, ~0U, 0);
-    ::execve(argv[0], const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp.data()));
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  orv_filter_test::ProgramIO io;
+  io.in = "/dev/null";
+  io.out = out;
+  io.err = err;
+  io.env = &env;
+  return orv_filter_test::RunProgram(args, io);
 }
 
 struct RasterPage {

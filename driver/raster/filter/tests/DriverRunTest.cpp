@@ -14,45 +14,67 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "driver/raster/filter/tests/TestPrograms.h"
+
 namespace {
+
+using orv_filter_test::ReadFile;
 
 constexpr char kDriver[] =
     ORV_BUILD_ROOT "/Library/Printers/orv/cups/Tessel1.driver/Contents/MacOS/Tessel1";
-
-std::string ReadFile(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Starts the driver with `args`, the file `in` on its standard input, `out`
 // as its standard output and `err` for its log.
 pid_t StartDriver(std::vector<std::string> const& args, std::vector<std::string> const& env,
                   char const* in, int out, std::string const& err) {
-  std::vector<char const*> argv{kDriver};
-  for (std::string const& arg : args) argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  std::vector<char const*> envp;
-  for (std::string const& e : env) envp.push_back(e.c_str());
-  envp.push_back(nullptr);
-  pid_t const child = ::fork();
-  if (child == 0) {
-    int const input = ::open(in, O_RDONLY);
-    int const log = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (input < 0 || log < 0 || ::dup2(input, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(log, 2) < 0)
-      ::_exit(126);
-    ::close_range(3, ~0U, 0);
-    ::execve(kDriver, const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp.data()));
-    ::_exit(127);
+  std::vector<std::string> command{kDriver};
+  command.insert(command.end(), args.begin(), args.end());
+  orv_filter_test::ProgramIO io;
+  io.in = in;
+  io.outFd = out;
+  io.err = err;
+  io.env = &env;
+  return orv_filter_test::StartProgram(command, io);
+}
+
+// The processes of process group `group` that have not ended (zombies
+// count as ended).
+std::vector<int> GroupMembers(int group) {
+  std::vector<int> members;
+  for (auto const& entry : std::filesystem::directory_iterator("/proc")) {
+    std::string const name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // "pid (command) state ppid pgrp ...": the command may hold blanks.
+    std::string const stat = ReadFile("/proc/" + name + "/stat");
+    std::size_t const close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    char state = 0;
+    int parent = 0, pgrp = 0;
+    fields >> state >> parent >> pgrp;
+    if (pgrp == group && state != 'Z') members.push_back(std::stoi(name));
   }
-  return child;
+  return members;
+}
+
+// Waits up to a minute for `child` to end, then kills it (a hang, which the
+// caller fails on); `child` when it ended in time, else 0.
+pid_t WaitOrKill(pid_t child, int& status) {
+  pid_t ended = 0;
+  for (int waited = 0; (ended = ::waitpid(child, &status, WNOHANG)) == 0 && waited < 600; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (ended == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  return ended;
 }
 
 bool WaitFor(std::string const& path, std::string const& text, int seconds) {
@@ -104,8 +126,8 @@ class DriverRun : public testing::Test {
     return StartDriver({"1", "alice", "title", "1", ""}, env,
                        ORV_SOURCE_DIR "/resources/samples/sample.pdf", out, log);
   }
-  // Every child the driver started has ended, and its copy of the job is
-  // gone.
+  // Every child the driver started has ended, with every process of its
+  // process group, and its copy of the job is gone.
   void ExpectNothingLeft(std::string const& text) {
     std::istringstream lines(text);
     std::string line, spool;
@@ -116,6 +138,10 @@ class DriverRun : public testing::Test {
         std::string const number = std::to_string(std::stol(line.substr(pid + 5)));
         EXPECT_EQ(std::string::npos, ReadFile("/proc/" + number + "/cmdline").find("raster"))
             << "child " << number << " left";
+        for (int const process : GroupMembers(std::stoi(number))) {
+          ADD_FAILURE() << "process " << process << " of child " << number << "'s group left: "
+                        << ReadFile("/proc/" + std::to_string(process) + "/cmdline");
+        }
       }
       std::size_t const temp = line.find("temp print file \"");
       if (temp != std::string::npos && spool.empty()) {
@@ -156,14 +182,7 @@ TEST_F(DriverRun, AFailingRasteriserFailsTheJob) {
     ::close(out);
     env.pop_back();
     int status = 0;
-    int waited = 0;
-    pid_t ended = 0;
-    while ((ended = ::waitpid(driver, &status, WNOHANG)) == 0 && waited++ < 600)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (ended == 0) {
-      ::kill(driver, SIGKILL);  // a hang: the test fails below
-      ::waitpid(driver, &status, 0);
-    }
+    pid_t const ended = WaitOrKill(driver, status);
     std::string const text = ReadFile(log);
     EXPECT_NE(0, ended) << "the driver hung";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n"
@@ -174,6 +193,14 @@ TEST_F(DriverRun, AFailingRasteriserFailsTheJob) {
 }
 
 TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
+  // The rasteriser leaves a child of its own running: it ends with the
+  // rasteriser's group.
+  std::string const rasterizer = dir + "/with-child";
+  std::string const grandchild = dir + "/grandchild";
+  std::ofstream(rasterizer) << "#!/bin/sh\nsleep 300 &\necho $! > " << grandchild
+                            << "\nexec /usr/lib/cups/filter/gstoraster \"$@\"\n";
+  ::chmod(rasterizer.c_str(), 0755);
+  env.push_back("ORV_RASTERIZER=" + rasterizer);
   int status = 0;
   int device[2];
   ASSERT_EQ(0, ::pipe(device));
@@ -184,14 +211,7 @@ TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
   bool const printing = WaitFor(log, "PAGE: 2 1", 60);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   ::kill(driver, SIGTERM);
-  int waited = 0;
-  pid_t ended = 0;
-  while ((ended = ::waitpid(driver, &status, WNOHANG)) == 0 && waited++ < 600)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  if (ended == 0) {
-    ::kill(driver, SIGKILL);  // a hang: the test fails below
-    ::waitpid(driver, &status, 0);
-  }
+  pid_t const ended = WaitOrKill(driver, status);
   ::close(device[0]);
   std::string const text = ReadFile(log);
   EXPECT_TRUE(printing) << text;
@@ -200,6 +220,10 @@ TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
   EXPECT_NE(std::string::npos, text.find("INFO: Canceling job")) << text;
 
   ExpectNothingLeft(text);
+  ASSERT_FALSE(ReadFile(grandchild).empty());
+  int const sleeper = std::stoi(ReadFile(grandchild));
+  std::string const stat = ReadFile("/proc/" + std::to_string(sleeper) + "/stat");
+  EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << stat;
 }
 
 }  // namespace

@@ -16,23 +16,19 @@
 #include <thread>
 
 #include "driver/raster/filter/StdinSpool.h"
+#include "driver/raster/filter/tests/TestPrograms.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
-std::string Contents(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using orv_filter_test::ReadFile;
 
 // A log descriptor whose lines the test reads back.
 struct LogFile {
   LogFile() : fd(::open(folder.PathOf("log").c_str(), O_CREAT | O_RDWR | O_TRUNC, 0600)) {}
   ~LogFile() { ::close(fd); }
-  std::string Text() const { return Contents(folder.PathOf("log")); }
+  std::string Text() const { return ReadFile(folder.PathOf("log")); }
   orv_test::TempFolder folder{"orv-spool-log"};
   int fd;
 };
@@ -98,7 +94,7 @@ TEST(StdinSpool, CopiesEverythingAcrossChildSignalsAndSlowWrites) {
   pthread_sigmask(SIG_SETMASK, &savedMask, nullptr);
   ::sigaction(SIGCHLD, &saved, nullptr);
 
-  EXPECT_EQ(Contents(path), document);
+  EXPECT_EQ(ReadFile(path), document);
   EXPECT_EQ(path.rfind(tmp.Path(), 0), 0u) << path;
   EXPECT_EQ(log.Text(), "DEBUG: copying stdin data to temp print file \"" + path + "\"\n");
   ::unlink(path.c_str());
@@ -125,7 +121,7 @@ TEST(StdinSpool, AFailedCopyLeavesNoFile) {
   std::string const path = Spool(fds[0], log.fd);
   ::close(fds[0]);
   EXPECT_EQ(path.rfind(tmp.Path(), 0), 0u) << path;
-  EXPECT_EQ(Contents(path), "");
+  EXPECT_EQ(ReadFile(path), "");
   ::unlink(path.c_str());
 }
 

@@ -2,21 +2,18 @@
 // Shared pieces of the renderer tests: a small printer model whose paper
 // sizes and types give the page geometry worked by hand in the tests, job
 // settings read from option texts, a data source handing out band vectors,
-// and a command sender that writes each command synchronously as one write
-// of the recording I/O interface.
+// and the recording command sender of the shared test support.
 
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "driver/io/IIOInterface.h"
-#include "driver/pdl/PDLCommand/ACommandSender.h"
 #include "driver/raster/ARasterDataSourceImplCUPS.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
 #include "platform/orvutils/settings/AJobSettings.h"
-#include "tests/support/StubIO.h"
+#include "tests/support/RecordingSender.h"
 
 namespace render_test {
 
@@ -40,37 +37,7 @@ class ABandSource : public IRasterDataSource {
   bool fNull = false;
 };
 
-// An I/O interface that records each write and cannot say whether it
-// buffers, so a command sender over it has no thread and writes each
-// command synchronously as one write.
-class ARecordingIO : public orv_test::AStubIO {
- public:
-  std::vector<std::string> writes;
-
-  std::int32_t Retain() override { return ++fCount; }
-  std::int32_t Release() override { return --fCount; }
-  std::int32_t GetRetainCount() const override { return fCount; }
-  void ToDevice(char const* bytes, unsigned long length, CmdState) override {
-    writes.emplace_back(bytes, length);
-  }
-
- private:
-  std::int32_t fCount = 1;
-};
-
-// The recording interface and a thread-less command sender over it.
-struct ARecordingSender {
-  ARecordingSender() { Reset(); }
-  ~ARecordingSender() { sender.reset(); }
-  // A new interface and sender: nothing recorded, nothing cleared.
-  void Reset() {
-    sender.reset();
-    io = std::make_unique<ARecordingIO>();
-    sender = std::make_unique<ACommandSender>(*io);
-  }
-  std::vector<std::string> Commands() const { return io->writes; }
-  std::unique_ptr<ARecordingIO> io;
-  std::unique_ptr<ACommandSender> sender;
-};
+using orv_test::ARecordingIO;
+using orv_test::ARecordingSender;
 
 }  // namespace render_test

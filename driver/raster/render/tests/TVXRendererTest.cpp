@@ -12,16 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/model/APDEManager.h"
-#include "driver/model/APrinterInformation.h"
-#include "driver/pdl/PDLServer/APCLClock.h"
 #include "driver/raster/render/ATVXRenderer.h"
 #include "driver/raster/render/tests/RenderTestSupport.h"
-#include "driver/status/IPrinterStatus.h"
-#include "platform/orvutils/attributes/IAttributeMgr.h"
-#include "platform/orvutils/attributes/PrinterInfoDefs.h"
-#include "platform/orvutils/settings/AJobSettingsServer.h"
-#include "tests/support/EnvironmentScope.h"
+#include "tests/support/RendererJob.h"
 #include "tools/pcldecode/PCLStreamListing.h"
 
 namespace {
@@ -29,39 +22,6 @@ namespace {
 using namespace com_orv_cups_tessel1_util_1_0;
 using Bytes = std::vector<std::uint8_t>;
 using render_test::ABandSource;
-using render_test::ARecordingSender;
-
-constexpr std::time_t kClock = 1770109507;  // 2026-02-03 09:05:07 UTC
-
-// Proposes request 0 per band and 0xC8 at the job's end.
-class ACounterStatus : public IPrinterStatus {
- public:
-  std::int32_t Retain() override { return 1; }
-  std::int32_t Release() override { return 1; }
-  std::int32_t GetRetainCount() const override { return 1; }
-  void InitializeStatusInfo(IIOConnection&, IPrinterInformation const&) override {}
-  bool GetStatusSupported() const override { return true; }
-  void Update() override {}
-  long GetNextDynamicCounterRequest(bool final) override { return final ? 0xC8 : 0; }
-  long GetMaxResId() override { return -1; }
-  void GetPenAlignmentValuesFromPrinter(IPenAlignment*) override {}
-  void SetDefaultPensConfig(IPensConfig*) override {}
-  IPensConfig* GetPensConfig() const override { return nullptr; }
-  bool GetIOBusy() override { return false; }
-  void GetDropVolForPens(std::vector<long>&) override {}
-  int GetCartridgeID(unsigned long) const override { return 0; }
-  APrinterStatusSnapshot GetSnapshot() const override { throw AOrvNotReadyException("none"); }
-  AOrvString const& GetPrinterURI() const override { return fURI; }
-  int GetConnectionType() const override { return 0; }
-  IIOInterface* GetIOInterface() const override { return nullptr; }
-  IPensConfig* GetPenConfigFromDevice() const override { return nullptr; }
-  void SetPensConfig(IPensConfig*) const override {}
-  IPenRegistry* GetPenRegistry() const override { return nullptr; }
-  IPensConfigRegistry* GetPensConfigRegistry() const override { return nullptr; }
-
- private:
-  AOrvString fURI;
-};
 
 std::string Read(std::string const& path) {
   std::ifstream in(path, std::ios::binary);
@@ -72,39 +32,18 @@ std::string Read(std::string const& path) {
 
 // The C620 sample model under its default settings, a renderer made for it
 // through the registry, and what it sends.
-class TVXJob : public testing::Test {
+class TVXJob : public orv_test::RendererJob {
  protected:
   void Make(std::vector<std::pair<char const*, char const*>> const& options = {}) {
-    environment.Set("TZ", "UTC0").Set("LC_ALL", "en_US.UTF-8");  // the US region: Letter
-    mgr.reset(AAttributeMgrFactory::Create());
-    mgr->Load(AOrvString(ORV_SOURCE_DIR "/resources/Tessel1.driver/Contents/Resources/XMLData"),
-              false, nullptr, kPrintersDirectoryKey);
-    info.reset(ACRPrinterInformation::Create(AOrvString("Tessel_C620"), *mgr, nullptr));
-    settings.reset(APDEManager().CreateJobSettings(info.get(), *mgr));
-    for (auto const& [name, value] : options) {
-      ASetting* setting = settings->SettingFromCodeName(AOrvString(name));
-      ASSERT_NE(setting, nullptr) << name;
-      setting->SetValue(setting->FindValue(AOrvString(value)), false, true);
-    }
-    info->SetJSServer(AJobSettingsServer(*settings));
-    renderer.reset(ACRRenderer::Create(settings.get(), sender.sender.get(), info.get(), &status,
-                                       nullptr, bundle));
+    LoadModel("Tessel_C620", options);
+    if (HasFatalFailure()) return;
+    MakeRenderer();
   }
   std::string Stream() const {
     std::string all;
     for (std::string const& command : sender.Commands()) all += command;
     return all;
   }
-
-  orv_test::EnvironmentScope environment;
-  APCLClock::Scope clock{kClock};
-  AutoResource<IAttributeMgr> mgr;
-  AutoResource<IPrinterInformation> info;
-  std::unique_ptr<AJobSettings> settings;
-  ACounterStatus status;
-  ARecordingSender sender;
-  ABundle bundle;
-  AutoResource<IRenderer> renderer;
 };
 
 // The golden job's rows: 24 pixels, 3 bytes of K and 72 of RGB a row.

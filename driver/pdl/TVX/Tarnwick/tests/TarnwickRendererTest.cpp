@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/pdl/PDLServer/IPDLProvider.h"
 #include "driver/pdl/TVX/Tarnwick/tests/TarnwickJob.h"
 
 namespace {

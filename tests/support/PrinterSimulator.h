@@ -1,7 +1,8 @@
 #pragma once
-// One run of the simulated printer (tests/printer-sim) in a private folder,
-// stopped at the end: an AppSocket printer on a free loopback port, or the
-// stand-in CUPS back end over a command.
+// One run of the simulated printer (tests/printer-sim) on a script of steps,
+// in a private folder, stopped at the end: an AppSocket printer on a free
+// loopback port, or the stand-in CUPS back end over a command.  The test
+// target defines PRINTER_SIM, the simulator's path, and depends on it.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,40 +21,51 @@
 #include <thread>
 #include <vector>
 
-inline std::string ReadFile(std::string const& path) {
+#include "tests/support/TempFolder.h"
+
+namespace orv_test {
+
+// The whole file ("" when there is none).
+inline std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-// One run of the simulator in a private folder; stopped at the end.
 class Simulator {
  public:
-  explicit Simulator(std::string const& steps) {
-    char pattern[] = "/tmp/io-sim-XXXXXX";
-    fDir = ::mkdtemp(pattern);
-    std::ofstream(fDir + "/script.plist")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><array>" << steps
-        << "</array></plist>";
+  // What the simulator runs: an AppSocket printer from the start, or
+  // nothing until RunBackend.
+  enum Mode { kAppSocket, kBackEnd };
+
+  // `steps`: the elements of the script's array (docs of tests/printer-sim).
+  explicit Simulator(const std::string& steps, Mode mode = kAppSocket) {
+    fFolder.Write("script.plist",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><array>" +
+                      steps + "</array></plist>");
+    if (mode == kAppSocket) {
+      Spawn({"appsocket", "--script", Path("script.plist"), "--record", Path("record"),
+             "--port-file", Path("port")});
+      for (int i = 0; i < 5000 && !std::filesystem::exists(Path("port")); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      fPort = std::stoi(ReadFile(Path("port")));
+    }
   }
   ~Simulator() {
     if (fPid > 0) {
       ::kill(fPid, SIGTERM);
       ::waitpid(fPid, nullptr, 0);
     }
-    std::filesystem::remove_all(fDir);
   }
-  // Starts the AppSocket printer and gives its port.
-  int StartAppSocket() {
-    Spawn({"appsocket", "--script", Path("script.plist"), "--record", Path("record"), "--port-file",
-           Path("port")});
-    for (int i = 0; i < 5000 && !std::filesystem::exists(Path("port")); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return std::stoi(ReadFile(Path("port")));
-  }
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  // The AppSocket printer's port and URI.
+  int Port() const { return fPort; }
+  std::string URI() const { return "socket://127.0.0.1:" + std::to_string(fPort) + "/?snmp=false"; }
   // Runs the stand-in back end over `command` to its end; gives what the
   // command wrote on standard error.
-  std::string RunBackend(std::vector<std::string> command) {
+  std::string RunBackend(const std::vector<std::string>& command) {
     std::vector<std::string> args = {"backend",  "--script",     Path("script.plist"),
                                      "--record", Path("record"), "--"};
     args.insert(args.end(), command.begin(), command.end());
@@ -64,9 +76,10 @@ class Simulator {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     return ReadFile(Path("stderr"));
   }
+  // Every byte the printer received.
   std::string Record() const { return ReadFile(Path("record")); }
   // Waits until the printer has received `size` bytes.
-  bool WaitForRecord(size_t size) const {
+  bool WaitForRecord(std::size_t size) const {
     for (int i = 0; i < 30000; ++i) {
       if (std::filesystem::exists(Path("record")) &&
           std::filesystem::file_size(Path("record")) >= size) {
@@ -76,10 +89,11 @@ class Simulator {
     }
     return false;
   }
-  std::string Path(char const* name) const { return fDir + "/" + name; }
+  // A file of the simulator's folder.
+  std::string Path(const char* name) const { return fFolder.PathOf(name); }
 
  private:
-  void Spawn(std::vector<std::string> const& args, std::string const& errorFile = "") {
+  void Spawn(const std::vector<std::string>& args, const std::string& errorFile = "") {
     fPid = ::fork();
     if (fPid == 0) {
       ::signal(SIGPIPE, SIG_DFL);
@@ -99,13 +113,16 @@ class Simulator {
         }
       }
       std::vector<char*> argv = {const_cast<char*>(PRINTER_SIM)};
-      for (auto const& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
       argv.push_back(nullptr);
       ::execv(PRINTER_SIM, argv.data());
       ::_exit(127);
     }
   }
 
-  std::string fDir;
+  TempFolder fFolder{"printer-sim"};
   pid_t fPid = -1;
+  int fPort = 0;
 };
+
+}  // namespace orv_test

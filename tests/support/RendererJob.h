@@ -1,0 +1,108 @@
+#pragma once
+// The job fixture of the renderer tests: a sample model of the driver's own
+// resources under its default settings, job settings, and a renderer made
+// for it through the registry over a command sender that records every
+// command it writes.  Header only: a test target that includes it links the
+// printer model, the command language and the renderer it makes.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/model/APDEManager.h"
+#include "driver/model/APrinterInformation.h"
+#include "driver/pdl/PDLServer/APCLClock.h"
+#include "driver/raster/IRenderer.h"
+#include "driver/status/IPrinterStatus.h"
+#include "platform/orvutils/attributes/IAttributeMgr.h"
+#include "platform/orvutils/attributes/PrinterInfoDefs.h"
+#include "platform/orvutils/settings/AJobSettingsServer.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/RecordingSender.h"
+
+namespace orv_test {
+
+using namespace com_orv_cups_tessel1_util_1_0;
+
+// A printer status that asks the printer nothing: no pens' drop volumes,
+// dynamic counter request 0 for each band and 0xC8 at the job's end, and
+// `uri` as the printer's URI.
+class ACounterStatus : public IPrinterStatus {
+ public:
+  AOrvString uri;
+
+  std::int32_t Retain() override { return 1; }
+  std::int32_t Release() override { return 1; }
+  std::int32_t GetRetainCount() const override { return 1; }
+  void InitializeStatusInfo(IIOConnection&, IPrinterInformation const&) override {}
+  bool GetStatusSupported() const override { return true; }
+  void Update() override {}
+  long GetNextDynamicCounterRequest(bool final) override { return final ? 0xC8 : 0; }
+  long GetMaxResId() override { return -1; }
+  void GetPenAlignmentValuesFromPrinter(IPenAlignment*) override {}
+  void SetDefaultPensConfig(IPensConfig*) override {}
+  IPensConfig* GetPensConfig() const override { return nullptr; }
+  bool GetIOBusy() override { return false; }
+  void GetDropVolForPens(std::vector<long>&) override {}
+  int GetCartridgeID(unsigned long) const override { return 0; }
+  APrinterStatusSnapshot GetSnapshot() const override { throw AOrvNotReadyException("none"); }
+  AOrvString const& GetPrinterURI() const override { return uri; }
+  int GetConnectionType() const override { return 0; }
+  IIOInterface* GetIOInterface() const override { return nullptr; }
+  IPensConfig* GetPenConfigFromDevice() const override { return nullptr; }
+  void SetPensConfig(IPensConfig*) const override {}
+  IPenRegistry* GetPenRegistry() const override { return nullptr; }
+  IPensConfigRegistry* GetPensConfigRegistry() const override { return nullptr; }
+};
+
+// The clock of the job's time stamps: 2026-02-03 09:05:07 UTC.
+constexpr std::time_t kRendererJobClock = 1770109507;
+
+class RendererJob : public testing::Test {
+ public:
+  // The sample model `model` (its printer name, "Tessel_C620") in the US
+  // region (Letter) under its default settings, with the settings named in
+  // `options` (code name, value) changed, and the halftoning resources as
+  // the build ships them.
+  void LoadModel(char const* model,
+                 std::vector<std::pair<char const*, char const*>> const& options = {}) {
+    environment.Set("TZ", "UTC0").Set("LC_ALL", "en_US.UTF-8");
+    mgr.reset(AAttributeMgrFactory::Create());
+    mgr->Load(AOrvString(ORV_SOURCE_DIR "/resources/Tessel1.driver/Contents/Resources/XMLData"),
+              false, nullptr, kPrintersDirectoryKey);
+    mgr->SetSpecialLocation(
+        AOrvString(kPMResourcesSpecialLocationKeyword),
+        AOrvString(ORV_BUILD_ROOT "/Library/Printers/orv/cups/Tessel1.driver/Contents/Resources"));
+    info.reset(ACRPrinterInformation::Create(AOrvString(model), *mgr, nullptr));
+    settings.reset(APDEManager().CreateJobSettings(info.get(), *mgr));
+    for (auto const& [name, value] : options) {
+      ASetting* setting = settings->SettingFromCodeName(AOrvString(name));
+      ASSERT_NE(setting, nullptr) << name;
+      setting->SetValue(setting->FindValue(AOrvString(value)), false, true);
+    }
+    info->SetJSServer(AJobSettingsServer(*settings));
+  }
+  // The renderer the registry makes for the model's job, over the recording
+  // sender.
+  void MakeRenderer() {
+    renderer.reset(ACRRenderer::Create(settings.get(), sender.sender.get(), info.get(), &status,
+                                       nullptr, bundle));
+  }
+
+  EnvironmentScope environment;
+  APCLClock::Scope clock{kRendererJobClock};
+  AutoResource<IAttributeMgr> mgr;
+  AutoResource<IPrinterInformation> info;
+  std::unique_ptr<AJobSettings> settings;
+  ACounterStatus status;
+  ARecordingSender sender;
+  ABundle bundle;
+  AutoResource<IRenderer> renderer;
+};
+
+}  // namespace orv_test
