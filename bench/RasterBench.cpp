@@ -1,5 +1,6 @@
 // Reading, converting and slicing a 5100 × 6600 photo page (Letter at
-// 600 dpi) held in memory, from the CUPS raster stream to printing bands.
+// 600 dpi) held in memory, from the CUPS raster stream to printing bands;
+// for RGBW with the Dallow filter also a text page.
 // Reference: copying the page's pixel bytes once.  The stream is written
 // uncompressed, so the figures are the driver's own work; the _compressed
 // benchmark shows what libcups's decoding of a compressed stream adds.
@@ -50,6 +51,45 @@ struct Page {
   std::size_t bytes;
 };
 
+// A text-like RGBW page: white, with lines of glyph-like strokes inside
+// the margins, black in W, every fourth line in a colour instead.
+struct TextPage {
+  TextPage() {
+    rasterfixtures::PageSpec spec;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.resolution = 600;
+    spec.colorSpace = CUPS_CSPACE_RGBW;
+    spec.bitsPerPixel = 32;
+    spec.pixels.assign(std::size_t{kWidth} * kHeight * 4, 0xFF);
+    for (unsigned y = 300; y + 300 < kHeight; ++y) {
+      const unsigned line = y / 150, inLine = y % 150;
+      if (inLine >= 60) continue;
+      unsigned char* row = spec.pixels.data() + std::size_t{y} * kWidth * 4;
+      for (unsigned x = 300; x + 300 < kWidth; ++x) {
+        if (x % 60 >= 40 || (x / 7 + inLine / 5) % 3 != 0) continue;
+        unsigned char* p = row + x * 4;
+        if (line % 4 == 3) {
+          p[0] = 200;
+          p[1] = 30;
+          p[2] = 30;
+        } else {
+          p[3] = 0;
+        }
+      }
+    }
+    bytes = spec.pixels.size();
+    stream = rasterfixtures::WriteRaster({spec}, false);
+  }
+  std::vector<unsigned char> stream;
+  std::size_t bytes;
+};
+
+const TextPage& RGBWTextPage() {
+  static const TextPage page;
+  return page;
+}
+
 const Page& RGBPage() {
   static const Page page(false, false);
   return page;
@@ -63,7 +103,8 @@ const Page& CompressedRGBPage() {
   return page;
 }
 
-void ReadPage(benchmark::State& state, const Page& page, RasterFormatCreator output, bool dallow) {
+template <class P>
+void ReadPage(benchmark::State& state, const P& page, RasterFormatCreator output, bool dallow) {
   for (auto _ : state) {
     rasterfixtures::MemoryRaster raster(page.stream.data(), page.stream.size());
     CUPS::ARasterPageJob job;
@@ -86,7 +127,8 @@ void ReadPage(benchmark::State& state, const Page& page, RasterFormatCreator out
   }
 }
 
-void CopyPage(benchmark::State& state, const Page& page) {
+template <class P>
+void CopyPage(benchmark::State& state, const P& page) {
   std::vector<unsigned char> from(page.bytes, 1), to(page.bytes);
   for (auto _ : state) {
     std::memcpy(to.data(), from.data(), from.size());
@@ -111,6 +153,14 @@ void BM_RGBW8_to_RGB24_K1_Dallow_reference(benchmark::State& state) {
   ReadPage(state, RGBWPage(), CreateRasterFormatRGB24K1, false);
 }
 
+// A text page: mostly white rows, and rows mostly white between strokes.
+void BM_RGBW8_text_to_RGB24_K1_Dallow(benchmark::State& state) {
+  ReadPage(state, RGBWTextPage(), CreateRasterFormatRGB24K1, true);
+}
+void BM_RGBW8_text_to_RGB24_K1_Dallow_reference(benchmark::State& state) {
+  CopyPage(state, RGBWTextPage());
+}
+
 void BM_RGB8_to_RGB24_compressed(benchmark::State& state) {
   ReadPage(state, CompressedRGBPage(), CreateRasterFormatRGB24, false);
 }
@@ -126,5 +176,7 @@ BENCHMARK(BM_RGBW8_to_RGB24_K1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RGBW8_to_RGB24_K1_reference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RGBW8_to_RGB24_K1_Dallow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RGBW8_to_RGB24_K1_Dallow_reference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RGBW8_text_to_RGB24_K1_Dallow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RGBW8_text_to_RGB24_K1_Dallow_reference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RGB8_to_RGB24_compressed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RGB8_to_RGB24_compressed_reference)->Unit(benchmark::kMillisecond);

@@ -242,7 +242,20 @@ void ARasterDataSourceImplCUPS::ConvertSteps(const ARasterBand& input, unsigned 
     planes[p] = windows[p];
   }
   std::vector<ARasterInfo> infos = {fPlanes[kBlack].info, fPlanes[kColor].info};
-  GetOutputFormat()->ConvertRasterFromFormat(*GetInputFormat(), input, windows, planes, infos);
+  if (!fCanSkipWhite || input.IsEmpty()) {
+    GetOutputFormat()->ConvertRasterFromFormat(*GetInputFormat(), input, windows, planes, infos);
+    return;
+  }
+  // Input rows whose bytes are all white, found once for both planes'
+  // extractions (each would otherwise scan them for its own part).
+  ARasterBand flagged = input;
+  const unsigned long rows = input.GetHeight(), bytes = input.GetPixelBytes();
+  const unsigned char white = InputWhite();
+  fInputFlags.resize(rows);
+  for (unsigned long r = 0; r < rows; ++r)
+    fInputFlags[r] = find_if_not_uint8(input.GetBytesPtr(r), white, bytes) ? 0 : 0xFF;
+  flagged.AttachWhiteInfoStorage(fInputFlags.data());
+  GetOutputFormat()->ConvertRasterFromFormat(*GetInputFormat(), flagged, windows, planes, infos);
 }
 
 // An input band over the carried rows (padded white to a whole step).
@@ -346,6 +359,7 @@ void ARasterDataSourceImplCUPS::DallowProcess(unsigned long first, unsigned long
   const bool hasX = GetOutputFormat()->HasX();
   const unsigned long rows = window.GetHeight();
   const bool flags = window.HasWhiteInfo();
+  // Groups of four rows all flagged white go past the filter untouched.
   for (unsigned long r = 0; r < rows; ++r) {
     if (flags && r % 4 == 0) {
       const unsigned long n = std::min<unsigned long>(4, rows - r);
@@ -358,9 +372,18 @@ void ARasterDataSourceImplCUPS::DallowProcess(unsigned long first, unsigned long
   }
   fDallow->writeBufferedRows();
   // A row flagged white stays so only while it still is white after the
-  // filter has written it back.
+  // filter has written it back; rows the filter never saw are as they were.
+  // Groups the filter did not see still have all flags white: the test
+  // above, once more, skips them (it clears no flag of another group).
   if (!flags) return;
   for (unsigned long r = 0; r < rows; ++r) {
+    if (r % 4 == 0) {
+      const unsigned long n = std::min<unsigned long>(4, rows - r);
+      if (!find_if_not_uint8(window.GetWhiteInfoPtr(r), 0xFF, n)) {
+        r += n - 1;
+        continue;
+      }
+    }
     unsigned char* flag = window.GetMutableWhiteInfoPtr(r);
     if (*flag != 0xFF) continue;
     const unsigned char* row = window.GetBytesPtr(r);

@@ -104,6 +104,8 @@ class ARasterDataSourceImplCUPS : public IRasterDataSource {
   unsigned long fCarriedFrom = 0;
   // Input rows short of a step.
   std::vector<unsigned char> fInputCarry;
+  // The white flags of the input rows being converted (ConvertSteps).
+  std::vector<unsigned char> fInputFlags;
   unsigned long fInputCarryRows = 0;
   unsigned long fInputRowBytes = 0;
   unsigned long fInputWidth = 0;

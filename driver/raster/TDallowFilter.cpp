@@ -5,8 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/raster/formats/RowScanning.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ORV_DALLOW_AVX2 1
+#else
+#define ORV_DALLOW_AVX2 0
 #endif
 
 namespace {
@@ -52,8 +60,17 @@ const std::uint32_t kLowerClear = 2 | 0x80 | 0x100 | 0x20000 | 0x40000;
 
 constexpr unsigned TDallowFilter::kStartOffsets[8];
 
-TDallowFilter::TDallowFilter(int width, std::uint8_t pixelTypes, unsigned threshold)
-    : fWidth(width > 0 ? width : 0), fInputBytesPerPixel(pixelTypes), fThreshold(threshold) {
+TDallowFilter::TDallowFilter(int width, std::uint8_t pixelTypes, unsigned threshold,
+                             bool widePaths)
+    : fWidth(width > 0 ? width : 0),
+      fInputBytesPerPixel(pixelTypes),
+      fThreshold(threshold),
+#if ORV_DALLOW_AVX2
+      fWide(widePaths && __builtin_cpu_supports("avx2")) {
+#else
+      fWide(false) {
+  (void)widePaths;
+#endif
   for (auto& row : fRows) row.assign(static_cast<std::size_t>(fWidth), 0);
   for (auto& flags : fFlags) flags.assign(static_cast<std::size_t>(fWidth), 0);
   fMarks.assign(static_cast<std::size_t>(fWidth), 0);
@@ -75,34 +92,11 @@ void TDallowFilter::submitRowToFilter(unsigned char* row) {
   } else if (fInputBytesPerPixel == 4) {
     for (long i = 0; i < fWidth; ++i, row += 4)
       work[i] = Pixel{row[0]} | Pixel{row[1]} << 8 | Pixel{row[2]} << 16 | Pixel{row[3]} << 24;
+  } else if (std::endian::native == std::endian::little) {
+    // Byte 0 of a work pixel stays 0 (it is never changed for 3-byte rows).
+    copy_RGB_to_ARGB(reinterpret_cast<unsigned char*>(work), row, static_cast<std::size_t>(fWidth));
   } else {
-    long i = 0;
-#if defined(__SSE2__)
-    // Four pixels from twelve bytes: each moved up into its own word, one
-    // byte up for the first, two for the second …  The sixteen bytes read
-    // stay inside the row.
-    const __m128i lane0 = _mm_set_epi32(0, 0, 0, -256), lane1 = _mm_set_epi32(0, 0, -256, 0);
-    const __m128i lane2 = _mm_set_epi32(0, -256, 0, 0), lane3 = _mm_set_epi32(-256, 0, 0, 0);
-    for (; i + 6 <= fWidth; i += 4, row += 12) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-      const __m128i words = _mm_or_si128(
-          _mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 1), lane0),
-                       _mm_and_si128(_mm_slli_si128(v, 2), lane1)),
-          _mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 3), lane2),
-                       _mm_and_si128(_mm_slli_si128(v, 4), lane3)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(work + i), words);
-    }
-#endif
-    if constexpr (std::endian::native == std::endian::little) {
-      // A word read at each pixel holds its three bytes low; all but the
-      // last pixel, so that nothing past the row is read.
-      for (; i + 1 < fWidth; ++i, row += 3) {
-        std::uint32_t word;
-        std::memcpy(&word, row, 4);
-        work[i] = word << 8;
-      }
-    }
-    for (; i < fWidth; ++i, row += 3)
+    for (long i = 0; i < fWidth; ++i, row += 3)
       work[i] = Pixel{row[0]} << 8 | Pixel{row[1]} << 16 | Pixel{row[2]} << 24;
   }
   fBufferedRows = n + 1;
@@ -150,36 +144,11 @@ std::size_t TDallowFilter::CopyRowOut(unsigned char* destination, const Pixel* s
       destination[2] = static_cast<unsigned char>(source[i] >> 16);
       destination[3] = static_cast<unsigned char>(source[i] >> 24);
     }
+  } else if (std::endian::native == std::endian::little) {
+    copy_ARGB_to_RGB(destination, reinterpret_cast<const unsigned char*>(source),
+                     static_cast<std::size_t>(count));
   } else {
-    long i = 0;
-#if defined(__SSE2__)
-    // Four pixels into twelve bytes, each word's top three bytes moved down
-    // to its place; the four bytes after them, zero, belong to the next
-    // pixels and are written again, and the sixteen bytes stored stay
-    // inside the row.
-    const __m128i pixel0 = _mm_set_epi32(0, 0, 0, 0xFFFFFF);
-    const __m128i pixel1 = _mm_set_epi32(0, 0, 0xFFFF, static_cast<int>(0xFF000000u));
-    const __m128i pixel2 = _mm_set_epi32(0, 0xFF, static_cast<int>(0xFFFF0000u), 0);
-    const __m128i pixel3 = _mm_set_epi32(0, static_cast<int>(0xFFFFFF00u), 0, 0);
-    for (; i + 6 <= count; i += 4, destination += 12) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-      const __m128i bytes = _mm_or_si128(
-          _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 1), pixel0),
-                       _mm_and_si128(_mm_srli_si128(v, 2), pixel1)),
-          _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 3), pixel2),
-                       _mm_and_si128(_mm_srli_si128(v, 4), pixel3)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), bytes);
-    }
-#endif
-    if constexpr (std::endian::native == std::endian::little) {
-      // Each word written spills one byte that the next pixel overwrites;
-      // the last pixel below, so that nothing past the row is written.
-      for (; i + 1 < count; ++i, destination += 3) {
-        const std::uint32_t word = source[i] >> 8;
-        std::memcpy(destination, &word, 4);
-      }
-    }
-    for (; i < count; ++i, destination += 3) {
+    for (long i = 0; i < count; ++i, destination += 3) {
       destination[0] = static_cast<unsigned char>(source[i] >> 8);
       destination[1] = static_cast<unsigned char>(source[i] >> 16);
       destination[2] = static_cast<unsigned char>(source[i] >> 24);
@@ -233,6 +202,11 @@ struct Parts {
   __m128i rb;  // R, B′ as 16-bit lanes
   __m128i g;   // G as 32-bit lanes
 };
+#if ORV_DALLOW_AVX2
+struct Parts8 {
+  __m256i rb, g;
+};
+#endif
 inline Parts Split(__m128i x) {
   x = _mm_and_si128(x, kKeep);
   return {_mm_srli_epi16(x, 8), _mm_and_si128(_mm_srli_epi32(x, 16), _mm_set1_epi32(0xFF))};
@@ -288,6 +262,148 @@ alignas(16) constexpr std::uint32_t kBlockLanes[4][4] = {
     {0, 0, 0, 0}, {~0u, ~0u, 0, 0}, {0, 0, ~0u, ~0u}, {~0u, ~0u, ~0u, ~0u}};
 alignas(16) constexpr std::uint32_t kGroupFlags[4][4] = {
     {4, 4, 4, 4}, {0x200, 0x400, 4, 4}, {4, 4, 0x200, 0x400}, {0x200, 0x400, 0x200, 0x400}};
+
+// Four columns from i (a multiple of 4) of the pair pass's table, from
+// their pixels, vertical averages and block values as lanes and their lane
+// bits: white, similar at T and (at the odd lanes) pair similar at T ÷ 2.
+struct Four {
+  __m128i u, l, average, block;
+  int white, similar, pair;
+};
+[[gnu::always_inline]] inline void StoreGroup(const Four& four, long i, unsigned t, Pixel* upper, Pixel* lower,
+                       std::uint32_t* flags, unsigned char* marks, Pixel* averages,
+                       Pixel* blocks) {
+  const __m128i byte0 = _mm_set1_epi32(0xFF);
+  const __m128i u = four.u, l = four.l, average = four.average, block = four.block;
+  const int white = four.white, similar = four.similar, pair = four.pair;
+  if (white == 0xF) {
+    // Nothing reads the averages, blocks or other marks of white columns.
+    std::memcpy(marks + i, &kSpread.bytes[0xF], 4);
+    return;
+  }
+  __m128i* up = reinterpret_cast<__m128i*>(upper + i);
+  __m128i* low = reinterpret_cast<__m128i*>(lower + i);
+  const Pixel block0 = static_cast<Pixel>(_mm_cvtsi128_si32(block));
+  const Pixel block1 = static_cast<Pixel>(_mm_cvtsi128_si32(_mm_srli_si128(block, 8)));
+  if (white == 0 && similar == 0xF) {
+    const int twoByTwo = (pair >> 1 & 1) | (pair >> 2 & 2);
+    if (twoByTwo == 3 && t > 11 && Similar(block1, block0, t >> 2)) {
+      // A 4×2 block.
+      const Pixel v = Average(block1, block0, ((i + 3) >> 2) & 1);
+      for (long c = i; c < i + 4; ++c) {
+        Put(upper[c], v);
+        Put(lower[c], v);
+        flags[c] = c == i ? 0x80000 : 0x100000;
+      }
+    } else {
+      const __m128i lanes =
+          _mm_load_si128(reinterpret_cast<const __m128i*>(kBlockLanes[twoByTwo]));
+      const __m128i v =
+          _mm_or_si128(_mm_and_si128(lanes, _mm_shuffle_epi32(block, _MM_SHUFFLE(2, 2, 0, 0))),
+                       _mm_andnot_si128(lanes, average));
+      _mm_storeu_si128(up, _mm_or_si128(v, _mm_and_si128(u, byte0)));
+      _mm_storeu_si128(low, _mm_or_si128(v, _mm_and_si128(l, byte0)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + i),
+                       _mm_load_si128(reinterpret_cast<const __m128i*>(kGroupFlags[twoByTwo])));
+    }
+    marks[i] = kGroupDone;
+    return;
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(averages + i), average);
+  blocks[i / 2] = block0;
+  blocks[i / 2 + 1] = block1;
+  const std::uint32_t m = kSpread.bytes[white] | kSpread.bytes[similar] << 1 |
+                          kSpread.bytes[pair] << 2;
+  std::memcpy(marks + i, &m, 4);
+}
+
+#if ORV_DALLOW_AVX2
+// The same eight columns at a time, in 256-bit registers.
+__attribute__((target("avx2"))) inline Parts8 Split8(__m256i x) {
+  x = _mm256_and_si256(x, _mm256_set1_epi32(static_cast<int>(0xFEFFFF00u)));
+  return {_mm256_srli_epi16(x, 8),
+          _mm256_and_si256(_mm256_srli_epi32(x, 16), _mm256_set1_epi32(0xFF))};
+}
+
+__attribute__((target("avx2"))) inline __m256i Outside8(__m256i v, __m256i limit) {
+  return _mm256_or_si256(_mm256_cmpgt_epi32(v, limit),
+                         _mm256_cmpgt_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), limit), v));
+}
+
+__attribute__((target("avx2"))) inline __m256i VSimilar8(const Parts8& x, const Parts8& y,
+                                                         std::int32_t t) {
+  const __m256i drb = _mm256_sub_epi16(x.rb, y.rb);
+  const __m256i dg = _mm256_sub_epi32(x.g, y.g);
+  const __m256i dy = _mm256_add_epi32(_mm256_madd_epi16(drb, _mm256_set1_epi32(5 | 2 << 16)),
+                                      _mm256_add_epi32(_mm256_slli_epi32(dg, 3), dg));
+  const __m256i red = _mm256_sub_epi32(_mm256_madd_epi16(drb, _mm256_set1_epi32(16)), dy);
+  const __m256i blue = _mm256_sub_epi32(_mm256_madd_epi16(drb, _mm256_set1_epi32(16 << 16)), dy);
+  const __m256i outside =
+      _mm256_or_si256(_mm256_or_si256(Outside8(dy, _mm256_set1_epi32(t << 4 | 15)),
+                                      Outside8(red, _mm256_set1_epi32(t << 5 | 31))),
+                      Outside8(blue, _mm256_set1_epi32(t << 6 | 63)));
+  return _mm256_xor_si256(outside, _mm256_set1_epi32(-1));
+}
+
+__attribute__((target("avx2"))) inline __m256i VAverage8(const Parts8& x, const Parts8& y,
+                                                         __m256i up) {
+  const __m256i rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x.rb, y.rb), up), 1);
+  const __m256i downG =
+      _mm256_xor_si256(_mm256_and_si256(up, _mm256_set1_epi32(1)), _mm256_set1_epi32(1));
+  const __m256i g = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x.g, y.g), downG), 1);
+  return _mm256_or_si256(_mm256_slli_epi16(rb, 8), _mm256_slli_epi32(g, 16));
+}
+
+__attribute__((target("avx2"))) inline int Bits8(__m256i mask) {
+  return _mm256_movemask_ps(_mm256_castsi256_ps(mask));
+}
+
+// The pair pass's table over whole groups of eight columns from 0; the
+// first column not done.  Each half is a group of four as above: its
+// stores touch its own four columns only, so both halves may be loaded
+// before either is stored.
+__attribute__((target("avx2"))) long MarkColumnsAVX2(Pixel* lower, Pixel* upper, long count,
+                                                     std::uint32_t* flags, unsigned t,
+                                                     unsigned char* marks, Pixel* averages,
+                                                     Pixel* blocks) {
+  const bool vertical = t > 2, pairs = t > 5;
+  const std::int32_t t0 = static_cast<std::int32_t>(std::min(t, 0xFFFFu)), t1 = t0 >> 1;
+  const __m256i alternate = _mm256_setr_epi32(0, 0x10001, 0, 0x10001, 0, 0x10001, 0, 0x10001);
+  const __m256i byPair = _mm256_setr_epi32(0, 0, 0x10001, 0x10001, 0, 0, 0x10001, 0x10001);
+  const __m256i keep = _mm256_set1_epi32(static_cast<int>(0xFEFFFF00u));
+  long i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + i));
+    const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + i));
+    const int white = Bits8(_mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(u, keep), keep),
+                                             _mm256_cmpeq_epi32(_mm256_and_si256(l, keep), keep)));
+    if (white == 0xFF) {
+      std::memcpy(marks + i, &kSpread.bytes[0xF], 4);
+      std::memcpy(marks + i + 4, &kSpread.bytes[0xF], 4);
+      continue;
+    }
+    const Parts8 pu = Split8(u), pl = Split8(l);
+    const __m256i average = VAverage8(pu, pl, alternate);
+    const int similar = vertical ? Bits8(VSimilar8(pu, pl, t0)) : 0;
+    int pair = 0;
+    __m256i block = average;
+    if (pairs) {
+      const Parts8 even = Split8(average), odd = Split8(_mm256_srli_epi64(average, 32));
+      pair = (Bits8(VSimilar8(even, odd, t1)) & 0x55) << 1;
+      block = VAverage8(even, odd, byPair);
+    }
+    StoreGroup({_mm256_castsi256_si128(u), _mm256_castsi256_si128(l),
+                _mm256_castsi256_si128(average), _mm256_castsi256_si128(block), white & 0xF,
+                similar & 0xF, pair & 0xF},
+               i, t, upper, lower, flags, marks, averages, blocks);
+    StoreGroup({_mm256_extracti128_si256(u, 1), _mm256_extracti128_si256(l, 1),
+                _mm256_extracti128_si256(average, 1), _mm256_extracti128_si256(block, 1),
+                white >> 4, similar >> 4, pair >> 4},
+               i + 4, t, upper, lower, flags, marks, averages, blocks);
+  }
+  return i;
+}
+#endif
 #endif
 
 }  // namespace
@@ -312,13 +428,19 @@ void TDallowFilter::MarkColumns(Pixel* lower, Pixel* upper, long count, std::uin
   const std::int32_t t0 = static_cast<std::int32_t>(std::min(t, 0xFFFFu)), t1 = t0 >> 1;
   const __m128i alternate = _mm_set_epi32(0x10001, 0, 0x10001, 0);
   const __m128i byPair = _mm_set_epi32(0x10001, 0x10001, 0, 0);
-  const __m128i byte0 = _mm_set1_epi32(0xFF);
+#if ORV_DALLOW_AVX2
+  if (fWide) i = MarkColumnsAVX2(lower, upper, count, flags, t, marks, averages, blocks);
+#endif
   for (; i + 4 <= count; i += 4) {
-    __m128i* up = reinterpret_cast<__m128i*>(upper + i);
-    __m128i* low = reinterpret_cast<__m128i*>(lower + i);
-    const __m128i u = _mm_loadu_si128(up), l = _mm_loadu_si128(low);
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i));
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i));
     const int white = Bits(_mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(u, kKeep), kKeep),
                                          _mm_cmpeq_epi32(_mm_and_si128(l, kKeep), kKeep)));
+    if (white == 0xF) {
+      // Nothing reads the averages, blocks or other marks of white columns.
+      std::memcpy(marks + i, &kSpread.bytes[0xF], 4);
+      continue;
+    }
     const Parts pu = Split(u), pl = Split(l);
     const __m128i average = VAverage(pu, pl, alternate);
     const int similar = vertical ? Bits(VSimilar(pu, pl, t0)) : 0;
@@ -330,38 +452,8 @@ void TDallowFilter::MarkColumns(Pixel* lower, Pixel* upper, long count, std::uin
       pair = (Bits(VSimilar(even, odd, t1)) & 5) << 1;
       block = VAverage(even, odd, byPair);
     }
-    const Pixel block0 = static_cast<Pixel>(_mm_cvtsi128_si32(block));
-    const Pixel block1 = static_cast<Pixel>(_mm_cvtsi128_si32(_mm_srli_si128(block, 8)));
-    if (white == 0 && similar == 0xF) {
-      const int twoByTwo = (pair >> 1 & 1) | (pair >> 2 & 2);
-      if (twoByTwo == 3 && t > 11 && Similar(block1, block0, t >> 2)) {
-        // A 4×2 block.
-        const Pixel v = Average(block1, block0, ((i + 3) >> 2) & 1);
-        for (long c = i; c < i + 4; ++c) {
-          Put(upper[c], v);
-          Put(lower[c], v);
-          flags[c] = c == i ? 0x80000 : 0x100000;
-        }
-      } else {
-        const __m128i lanes =
-            _mm_load_si128(reinterpret_cast<const __m128i*>(kBlockLanes[twoByTwo]));
-        const __m128i v =
-            _mm_or_si128(_mm_and_si128(lanes, _mm_shuffle_epi32(block, _MM_SHUFFLE(2, 2, 0, 0))),
-                         _mm_andnot_si128(lanes, average));
-        _mm_storeu_si128(up, _mm_or_si128(v, _mm_and_si128(u, byte0)));
-        _mm_storeu_si128(low, _mm_or_si128(v, _mm_and_si128(l, byte0)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + i),
-                         _mm_load_si128(reinterpret_cast<const __m128i*>(kGroupFlags[twoByTwo])));
-      }
-      marks[i] = kGroupDone;
-      continue;
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(averages + i), average);
-    blocks[i / 2] = block0;
-    blocks[i / 2 + 1] = block1;
-    const std::uint32_t m = kSpread.bytes[white] | kSpread.bytes[similar] << 1 |
-                            kSpread.bytes[pair] << 2;
-    std::memcpy(marks + i, &m, 4);
+    StoreGroup({u, l, average, block, white, similar, pair}, i, t, upper, lower, flags, marks,
+               averages, blocks);
   }
 #else
   (void)flags;
@@ -466,14 +558,22 @@ void TDallowFilter::Filter2RawRows(Pixel* lower, Pixel* upper, long count, std::
   for (long i = 0; i < count; ++i) {
     if (i % 4 == 0) {
       groupMark = false;
+      // Four white columns.
+      std::uint32_t four;
+      if (i + 4 <= count &&
+          (std::memcpy(&four, marks + i, 4), (four & 0x01010101u) == 0x01010101u)) {
+        std::memset(flags + i, 0, 4 * sizeof *flags);
+        previousMerged = false;
+        i += 3;
+        continue;
+      }
       // A group whose four columns all merge vertically at once.  The
       // group's first column does not depend on the one before it.
 #if defined(__SSE2__)
       if (marks[i] & kGroupDone) {
 #else
-      std::uint32_t four;
-      if (i + 4 <= count && (std::memcpy(&four, marks + i, 4),
-                             (four & 0x03030303u) == 0x02020202u)) {
+      if (i + 4 <= count &&
+          (std::memcpy(&four, marks + i, 4), (four & 0x03030303u) == 0x02020202u)) {
         MergeGroup(lower, upper, i, flags);
 #endif
         previousMerged = true;

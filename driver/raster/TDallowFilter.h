@@ -14,8 +14,10 @@
 
 class TDallowFilter {
  public:
-  // `pixelTypes` is the bytes per input pixel: 3 or 4.
-  TDallowFilter(int width, std::uint8_t pixelTypes, unsigned threshold);
+  // `pixelTypes` is the bytes per input pixel: 3 or 4.  The filter takes
+  // the processor's widest vector path; `widePaths` false keeps it to the
+  // 128-bit one (for tests that compare the two; the bytes are the same).
+  TDallowFilter(int width, std::uint8_t pixelTypes, unsigned threshold, bool widePaths = true);
 
   void submitRowToFilter(unsigned char* row);
   // Filters and writes back the rows of an incomplete group.
@@ -51,4 +53,5 @@ class TDallowFilter {
   long fWidth;
   std::uint8_t fInputBytesPerPixel;
   unsigned fThreshold;
+  bool fWide;
 };

@@ -86,6 +86,12 @@ struct BlockScan {
 
 // One pixel at a time, for processors without the vector kernel.
 struct PlainBlocks {
+  // How many bytes from the start (at most `limit`) equal the seed's.
+  static std::size_t CountEqual(unsigned char const* row, unsigned char const* seed,
+                                std::size_t limit) {
+    return pdl_compression::CountEqualBytes(row, seed, limit);
+  }
+
   static BlockScan Scan(unsigned char const* row, unsigned char const* seed, std::uint32_t cached,
                         bool fromSecond, unsigned char* out) {
     BlockScan scan{0, 0};
@@ -125,6 +131,23 @@ struct VectorBlocks {
   static bool Available() {
     static bool const kHave = __builtin_cpu_supports("avx2");
     return kHave;
+  }
+
+  // 32 bytes at a time; the rest, under 32 bytes, a word at a time.
+  __attribute__((target("avx2"))) static std::size_t CountEqual(unsigned char const* row,
+                                                                unsigned char const* seed,
+                                                                std::size_t limit) {
+    std::size_t n = 0;
+    for (; n + 32 <= limit; n += 32) {
+      __m256i const a = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(row + n));
+      __m256i const b = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(seed + n));
+      std::uint32_t const differ =
+          ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)));
+      if (differ != 0) {
+        return n + static_cast<std::size_t>(std::countr_zero(differ));
+      }
+    }
+    return n + pdl_compression::CountEqualBytes(row + n, seed + n, limit - n);
   }
 
   __attribute__((target("avx2"))) static __m256i Pixels(unsigned char const* p) {
@@ -269,7 +292,7 @@ template <class Blocks>
       ++x;
     }
     if (x == p + 4) {
-      x += pdl_compression::CountEqualBytes(row + 3 * x, seed + 3 * x, 3 * (L - x)) / 3;
+      x += Blocks::CountEqual(row + 3 * x, seed + 3 * x, 3 * (L - x)) / 3;
       while (x < L && InnerPixelAt(row, x) == InnerPixelAt(seed, x)) {
         ++x;
       }

@@ -14,13 +14,10 @@ void ATVXRowLayer::OpenJob() { fMode9 = std::make_unique<AMode9Compression>(); }
 
 void ATVXRowLayer::CloseJob() { fMode9.reset(); }
 
-ABuffer const& ATVXRowLayer::Count(unsigned long value) {
+ABuffer ATVXRowLayer::Count(unsigned long value) {
   char text[24];
   auto const result = std::to_chars(text, text + sizeof text, value);
-  std::size_t const length = static_cast<std::size_t>(result.ptr - text);
-  ABuffer& buffer = fPool.GetBuffer(length);
-  std::memcpy(buffer.data(), text, length);
-  return buffer;
+  return ABuffer(text, static_cast<std::size_t>(result.ptr - text));
 }
 
 void ATVXRowLayer::FitSeed(ABuffer& seed, std::size_t length, unsigned char fill) {
@@ -51,7 +48,6 @@ void ATVXRowLayer::PrintKBuffer(unsigned char const* row, std::size_t bytes) {
     fMode9->Mode9Compress(row, bytes, length, fKSeed, out);
   }
   out.resize(length, true);
-  // The count comes from the pool too: keep the data buffer's copy first.
   ABuffer const data = out;
   fSink(Count(length), kCmdStateBegin);
   fSink(fCommands.planeEnd, kCmdStateContinue);

@@ -9,11 +9,11 @@
 // A row is two commands: the K count, the plane-end bytes and the K data,
 // then the RGB count, the transfer-row bytes and the RGB data.  A white run
 // is one command: plane-begin, the row count, the skip bytes; it resets
-// both seeds.  Compressed rows and counts are built in pooled buffers sized
-// by the real row (the compressors' worst cases), so nothing is allocated
-// per row once the pool is warm.  A row longer than its seed resizes and
-// resets the seed (K to 0x00, RGB to white 0xFF); the seeds are never read
-// past their end.
+// both seeds.  Compressed rows are built in pooled buffers sized by the
+// real row (the compressors' worst cases), so no row buffer is allocated
+// per row once the pool is warm; the counts, a few bytes each, are not
+// pooled.  A row longer than its seed resizes and resets the seed (K to
+// 0x00, RGB to white 0xFF); the seeds are never read past their end.
 //
 // Threads: the renderer's thread; the buffers sent are read by the command
 // sender's thread while the layer takes others from the pool.
@@ -72,8 +72,9 @@ class ATVXRowLayer {
   ABufferPool& Pool() { return fPool; }
 
  private:
-  // The count in decimal, in a pooled buffer.
-  ABuffer const& Count(unsigned long value);
+  // The count in decimal, in a buffer of its own: a few bytes, so the
+  // pool's buffers stay those of compressed rows.
+  static ABuffer Count(unsigned long value);
   // Makes `seed` at least `length` bytes, resetting it to `fill` when it
   // grows.
   static void FitSeed(ABuffer& seed, std::size_t length, unsigned char fill);

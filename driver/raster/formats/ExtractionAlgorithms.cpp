@@ -16,6 +16,13 @@ namespace {
 
 enum { kK = 0, kColor = 1 };
 
+// True when input row `row` is flagged white: all its bytes are the
+// input's white.  Then every plane's own white test holds; unflagged rows
+// are tested by each extraction.
+inline bool FlaggedWhite(const ARasterBand& band, unsigned long row) {
+  return band.HasWhiteInfo() && *band.GetWhiteInfoPtr(row) == 0xFF;
+}
+
 // Runs the common frame over the rows of `view`: input row i × v, the white
 // test and fill when the view keeps white flags, `convert` otherwise.
 template <class WhiteTest, class Convert>
@@ -29,7 +36,7 @@ void ForEachRow(const ARasterBand& band, ARasterBand& view, unsigned long v, uns
     unsigned char* out = view.GetMutableBytesPtr(i);
     if (view.HasWhiteInfo()) {
       unsigned char* flag = view.GetMutableWhiteInfoPtr(i);
-      if (isWhite(in)) {
+      if (FlaggedWhite(band, i * v) || isWhite(in)) {
         std::memset(out, fill, outBytes);
         *flag = 0xFF;
         continue;
@@ -131,18 +138,12 @@ class AColorExtraction : public AExtractionAlgorithm {
             std::memcpy(out, in, pixels * kOutSize);
             return;
           }
+          if (kInSize == 4 && kOutSize == 3 && kInSkip == 0 && h == 1) {
+            copy_RGBA_to_RGB(out, in, pixels);
+            return;
+          }
           const unsigned long stride = h * kInSize;
           unsigned long j = 0;
-#if defined(__SSE2__)
-          if (kInSize == 4 && kOutSize == 3 && h == 1) {
-            // Four pixels' first three bytes; the four bytes after them
-            // belong to the next pixels and are written again, and the
-            // sixteen bytes stored stay inside the row.
-            for (; j + 6 <= pixels; j += 4, in += 16, out += 12)
-              _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                               Pack3(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))));
-          }
-#endif
           if (h == 1 && pixels > 1) {
             // Whole words; the last pixel below, so that nothing is read
             // or written past either row.
@@ -358,7 +359,8 @@ class AK1FromRGBW32ExtractionAlgorithm : public AExtractionAlgorithm {
       unsigned char* k = kView.GetMutableBytesPtr(i);
       if (kView.HasWhiteInfo()) {
         unsigned char* flag = kView.GetMutableWhiteInfoPtr(i);
-        if (!find_if_not_uint32_by_mask_0xFF000000(in, 0xFFFFFFFFu, inPixels)) {
+        if (FlaggedWhite(band, i * v) ||
+            !find_if_not_uint32_by_mask_0xFF000000(in, 0xFFFFFFFFu, inPixels)) {
           std::memset(k, 0, (offset + kView.GetWidth() + 7) / 8);
           *flag = 0xFF;
           continue;

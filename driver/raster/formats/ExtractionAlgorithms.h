@@ -17,7 +17,9 @@ class IExtractionAlgorithm {
  public:
   // Converts `band` into `views` (index 0 K, 1 colour) with the geometries
   // `infos` (K first); returns the input band's rows.  Accesses outside a
-  // band raise the band's exceptions.
+  // band raise the band's exceptions.  When `band` carries white flags, a
+  // row flagged 0xFF (all its bytes the input's white) is white for every
+  // plane without a scan of its own.
   virtual unsigned Extract(const ARasterBand& band, std::vector<ARasterBand>& views,
                            const std::vector<ARasterInfo>& infos, bool flag) const = 0;
   virtual int AddRef() const = 0;

@@ -2,6 +2,12 @@
 
 #include <bit>
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ORV_SCAN_AVX2 1
+#else
+#define ORV_SCAN_AVX2 0
+#endif
 
 namespace {
 
@@ -26,7 +32,7 @@ inline std::uint64_t Load64(const unsigned char* p) {
 constexpr std::size_t kBlockBytes = 64;
 
 template <std::uint32_t kMask>
-bool FindIfNotMasked(const void* elements, std::uint32_t value, std::size_t count) {
+bool FindIfNotMaskedPlain(const void* elements, std::uint32_t value, std::size_t count) {
   const unsigned char* p = static_cast<const unsigned char*>(elements);
   const std::uint32_t want = value & kMask;
   std::size_t i = 0;
@@ -52,11 +58,7 @@ bool FindIfNotMasked(const void* elements, std::uint32_t value, std::size_t coun
   return false;
 }
 
-}  // namespace
-
-extern "C" {
-
-bool find_if_not_uint8(const unsigned char* bytes, unsigned char value, std::size_t count) {
+bool FindIfNotBytesPlain(const unsigned char* bytes, unsigned char value, std::size_t count) {
   std::size_t i = 0;
   if (count >= 8) {
     std::uint64_t pattern = 0x0101010101010101ull * value;
@@ -76,6 +78,190 @@ bool find_if_not_uint8(const unsigned char* bytes, unsigned char value, std::siz
   for (; i < count; ++i)
     if (bytes[i] != value) return true;
   return false;
+}
+
+#if ORV_SCAN_AVX2
+// Blocks of 128 bytes in four 256-bit loads; the rest, under 128 bytes, by
+// the plain code.
+bool HaveAVX2() {
+  static const bool kHave = __builtin_cpu_supports("avx2");
+  return kHave;
+}
+
+__attribute__((target("avx2"))) inline bool Differs(const unsigned char* p, __m256i want,
+                                                    __m256i mask) {
+  const __m256i* v = reinterpret_cast<const __m256i*>(p);
+  const __m256i differ =
+      _mm256_or_si256(_mm256_or_si256(_mm256_xor_si256(_mm256_loadu_si256(v), want),
+                                      _mm256_xor_si256(_mm256_loadu_si256(v + 1), want)),
+                      _mm256_or_si256(_mm256_xor_si256(_mm256_loadu_si256(v + 2), want),
+                                      _mm256_xor_si256(_mm256_loadu_si256(v + 3), want)));
+  return !_mm256_testz_si256(differ, mask);
+}
+
+template <std::uint32_t kMask>
+__attribute__((target("avx2"))) bool FindIfNotMaskedAVX2(const void* elements, std::uint32_t value,
+                                                         std::size_t count) {
+  const unsigned char* p = static_cast<const unsigned char*>(elements);
+  const __m256i want = _mm256_set1_epi32(static_cast<int>(value & kMask));
+  const __m256i mask = _mm256_set1_epi32(static_cast<int>(kMask));
+  std::size_t i = 0;
+  for (; i + 32 <= count; i += 32)
+    if (Differs(p + 4 * i, want, mask)) return true;
+  return FindIfNotMaskedPlain<kMask>(p + 4 * i, value, count - i);
+}
+
+__attribute__((target("avx2"))) bool FindIfNotBytesAVX2(const unsigned char* bytes,
+                                                        unsigned char value, std::size_t count) {
+  const __m256i want = _mm256_set1_epi8(static_cast<char>(value));
+  const __m256i mask = _mm256_set1_epi8(-1);
+  std::size_t i = 0;
+  for (; i + 128 <= count; i += 128)
+    if (Differs(bytes + i, want, mask)) return true;
+  return FindIfNotBytesPlain(bytes + i, value, count - i);
+}
+#endif
+
+template <std::uint32_t kMask>
+bool FindIfNotMasked(const void* elements, std::uint32_t value, std::size_t count) {
+#if ORV_SCAN_AVX2
+  if (HaveAVX2()) return FindIfNotMaskedAVX2<kMask>(elements, value, count);
+#endif
+  return FindIfNotMaskedPlain<kMask>(elements, value, count);
+}
+
+// Pixels `from` … `pixels` − 1 of 4-byte pixels into 3-byte pixels: the
+// bytes kSkip … kSkip + 2 of each.
+template <unsigned kSkip>
+void PackPlain(unsigned char* destination, const unsigned char* source, std::size_t from,
+               std::size_t pixels) {
+  for (std::size_t i = from; i < pixels; ++i) {
+    destination[3 * i] = source[4 * i + kSkip];
+    destination[3 * i + 1] = source[4 * i + kSkip + 1];
+    destination[3 * i + 2] = source[4 * i + kSkip + 2];
+  }
+}
+
+template <unsigned kSkip>
+void PackRest(unsigned char* destination, const unsigned char* source, std::size_t i,
+              std::size_t pixels) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // A word per pixel, its spilled fourth byte overwritten by the next
+    // pixel; the last pixel below, so that nothing past the row is
+    // written.
+    for (; i + 1 < pixels; ++i) {
+      std::uint32_t word;
+      std::memcpy(&word, source + 4 * i, 4);
+      word >>= 8 * kSkip;
+      std::memcpy(destination + 3 * i, &word, 4);
+    }
+  }
+  PackPlain<kSkip>(destination, source, i, pixels);
+}
+
+void ExpandPlain(unsigned char* destination, const unsigned char* source, std::size_t from,
+                 std::size_t pixels) {
+  for (std::size_t i = from; i < pixels; ++i) {
+    destination[4 * i + 1] = source[3 * i];
+    destination[4 * i + 2] = source[3 * i + 1];
+    destination[4 * i + 3] = source[3 * i + 2];
+  }
+}
+
+void ExpandRest(unsigned char* destination, const unsigned char* source, std::size_t i,
+                std::size_t pixels) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // A word read at each pixel holds its three bytes low; all but the
+    // last pixel, so that nothing past the row is read.
+    for (; i + 1 < pixels; ++i) {
+      std::uint32_t word, old;
+      std::memcpy(&word, source + 3 * i, 4);
+      std::memcpy(&old, destination + 4 * i, 4);
+      word = word << 8 | (old & 0xFF);
+      std::memcpy(destination + 4 * i, &word, 4);
+    }
+  }
+  ExpandPlain(destination, source, i, pixels);
+}
+
+#if ORV_SCAN_AVX2
+// Eight pixels at a time.  The 32 bytes read or stored at a 3-byte pixel
+// reach 11 pixels on: only while they stay inside the row.  Returns the
+// first pixel not done.
+template <unsigned kSkip>
+__attribute__((target("avx2"))) std::size_t PackAVX2(unsigned char* destination,
+                                                     const unsigned char* source,
+                                                     std::size_t pixels) {
+  // In each 128-bit half, four pixels' bytes to its first twelve bytes.
+  const __m256i bytes =
+      _mm256_setr_epi8(kSkip, kSkip + 1, kSkip + 2, kSkip + 4, kSkip + 5, kSkip + 6, kSkip + 8,
+                       kSkip + 9, kSkip + 10, kSkip + 12, kSkip + 13, kSkip + 14, -1, -1, -1, -1,
+                       kSkip, kSkip + 1, kSkip + 2, kSkip + 4, kSkip + 5, kSkip + 6, kSkip + 8,
+                       kSkip + 9, kSkip + 10, kSkip + 12, kSkip + 13, kSkip + 14, -1, -1, -1, -1);
+  // The halves' twelve bytes together; the eight bytes after them belong
+  // to the next pixels and are written again.
+  const __m256i words = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+  std::size_t i = 0;
+  for (; i + 11 <= pixels; i += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 4 * i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + 3 * i),
+                        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, bytes), words));
+  }
+  return i;
+}
+
+__attribute__((target("avx2"))) std::size_t ExpandAVX2(unsigned char* destination,
+                                                       const unsigned char* source,
+                                                       std::size_t pixels) {
+  // Source bytes 0 … 15 to the low half, 12 … 27 to the high half; in each
+  // half, four pixels' bytes to bytes 1 … 3 of their words.
+  const __m256i words = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
+  const __m256i bytes = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                         0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+  const __m256i first = _mm256_set1_epi32(0xFF);
+  std::size_t i = 0;
+  for (; i + 11 <= pixels; i += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 3 * i));
+    __m256i* out = reinterpret_cast<__m256i*>(destination + 4 * i);
+    const __m256i rgb = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, words), bytes);
+    _mm256_storeu_si256(out,
+                        _mm256_or_si256(rgb, _mm256_and_si256(_mm256_loadu_si256(out), first)));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+bool PlainFindIfNotUint8(const unsigned char* bytes, unsigned char value, std::size_t count) {
+  return FindIfNotBytesPlain(bytes, value, count);
+}
+
+bool PlainFindIfNotUint32(const void* elements, std::uint32_t value, std::uint32_t mask,
+                          std::size_t count) {
+  switch (mask) {
+    case 0xFFFFFFFFu:
+      return FindIfNotMaskedPlain<0xFFFFFFFFu>(elements, value, count);
+    case 0x000000FFu:
+      return FindIfNotMaskedPlain<0x000000FFu>(elements, value, count);
+    case 0xFF000000u:
+      return FindIfNotMaskedPlain<0xFF000000u>(elements, value, count);
+    case 0x00FFFFFFu:
+      return FindIfNotMaskedPlain<0x00FFFFFFu>(elements, value, count);
+    case 0xFFFFFF00u:
+      return FindIfNotMaskedPlain<0xFFFFFF00u>(elements, value, count);
+    default:
+      return false;
+  }
+}
+
+extern "C" {
+
+bool find_if_not_uint8(const unsigned char* bytes, unsigned char value, std::size_t count) {
+#if ORV_SCAN_AVX2
+  if (HaveAVX2()) return FindIfNotBytesAVX2(bytes, value, count);
+#endif
+  return FindIfNotBytesPlain(bytes, value, count);
 }
 
 bool find_if_not_uint32(const void* elements, std::uint32_t value, std::size_t count) {
@@ -111,26 +297,41 @@ void invert_uint8(unsigned char* bytes, std::size_t count) {
 }
 
 void copy_RGBA_to_RGB(unsigned char* destination, const unsigned char* source, std::size_t pixels) {
-  for (std::size_t i = 0; i < pixels; ++i, destination += 3, source += 4) {
-    destination[0] = source[0];
-    destination[1] = source[1];
-    destination[2] = source[2];
-  }
+  std::size_t i = 0;
+#if ORV_SCAN_AVX2
+  if (HaveAVX2()) i = PackAVX2<0>(destination, source, pixels);
+#endif
+  PackRest<0>(destination, source, i, pixels);
 }
 
 void copy_ARGB_to_RGB(unsigned char* destination, const unsigned char* source, std::size_t pixels) {
-  for (std::size_t i = 0; i < pixels; ++i, destination += 3, source += 4) {
-    destination[0] = source[1];
-    destination[1] = source[2];
-    destination[2] = source[3];
-  }
+  std::size_t i = 0;
+#if ORV_SCAN_AVX2
+  if (HaveAVX2()) i = PackAVX2<1>(destination, source, pixels);
+#endif
+  PackRest<1>(destination, source, i, pixels);
 }
 
 void copy_RGB_to_ARGB(unsigned char* destination, const unsigned char* source, std::size_t pixels) {
-  for (std::size_t i = 0; i < pixels; ++i, destination += 4, source += 3) {
-    destination[1] = source[0];
-    destination[2] = source[1];
-    destination[3] = source[2];
-  }
+  std::size_t i = 0;
+#if ORV_SCAN_AVX2
+  if (HaveAVX2()) i = ExpandAVX2(destination, source, pixels);
+#endif
+  ExpandRest(destination, source, i, pixels);
 }
+}
+
+void PlainCopyRGBAToRGB(unsigned char* destination, const unsigned char* source,
+                        std::size_t pixels) {
+  PackPlain<0>(destination, source, 0, pixels);
+}
+
+void PlainCopyARGBToRGB(unsigned char* destination, const unsigned char* source,
+                        std::size_t pixels) {
+  PackPlain<1>(destination, source, 0, pixels);
+}
+
+void PlainCopyRGBToARGB(unsigned char* destination, const unsigned char* source,
+                        std::size_t pixels) {
+  ExpandPlain(destination, source, 0, pixels);
 }

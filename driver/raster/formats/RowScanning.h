@@ -8,6 +8,19 @@
 #include <cstddef>
 #include <cstdint>
 
+// The scanners and copies with the wide vector paths that they choose at
+// run time, where the processor has them, left out; `mask` is one of the five masks
+// above (any other finds nothing).  For tests that compare the two.
+bool PlainFindIfNotUint8(const unsigned char* bytes, unsigned char value, std::size_t count);
+bool PlainFindIfNotUint32(const void* elements, std::uint32_t value, std::uint32_t mask,
+                          std::size_t count);
+void PlainCopyRGBAToRGB(unsigned char* destination, const unsigned char* source,
+                        std::size_t pixels);
+void PlainCopyARGBToRGB(unsigned char* destination, const unsigned char* source,
+                        std::size_t pixels);
+void PlainCopyRGBToARGB(unsigned char* destination, const unsigned char* source,
+                        std::size_t pixels);
+
 extern "C" {
 // True when some of the `count` bytes differs from `value`.
 bool find_if_not_uint8(const unsigned char* bytes, unsigned char value, std::size_t count);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "driver/raster/TDallowFilter.h"
@@ -21,8 +22,8 @@ Row MakeRow(unsigned width, F r) {
 }
 
 std::vector<Row> Filter(std::vector<Row> rows, unsigned threshold, unsigned width,
-                        unsigned char pixelTypes = 3) {
-  TDallowFilter filter(static_cast<int>(width), pixelTypes, threshold);
+                        unsigned char pixelTypes = 3, bool widePaths = true) {
+  TDallowFilter filter(static_cast<int>(width), pixelTypes, threshold, widePaths);
   for (Row& row : rows) filter.submitRowToFilter(row.data());
   filter.writeBufferedRows();
   return rows;
@@ -154,9 +155,10 @@ TEST(Dallow, BytesPastTheRowAreNeitherReadIntoPixelsNorWritten) {
 // level's bound, widths with and without a last partial group of four, 1 to
 // 32 rows (every flush) and both pixel sizes, hashed per threshold.  The
 // values were recorded from a plain pixel-by-pixel implementation of the
-// rules; the filter is tuned for speed and must keep every byte.
+// rules; the filter is tuned for speed and must keep every byte, on its
+// widest vector path and on the 128-bit one.
 std::uint64_t FilteredHash(unsigned threshold, unsigned width, unsigned rowCount,
-                           unsigned char size) {
+                           unsigned char size, bool widePaths) {
   std::uint32_t seed = threshold * 7919u + width * 31u + rowCount * 7u + size;
   auto next = [&] {
     seed = seed * 1103515245u + 12345u;
@@ -177,7 +179,7 @@ std::uint64_t FilteredHash(unsigned threshold, unsigned width, unsigned rowCount
         rows[r].push_back(static_cast<unsigned char>(std::clamp(v, 0, 255)));
       }
     }
-  rows = Filter(rows, threshold, width, size);
+  rows = Filter(rows, threshold, width, size, widePaths);
   std::uint64_t h = 1469598103934665603ull;
   for (const Row& row : rows)
     for (unsigned char b : row) h = (h ^ b) * 1099511628211ull;
@@ -196,12 +198,42 @@ TEST(Dallow, OutputKeepsEveryByteOfThePixelRules) {
       {48u, 0x4a08dce6288c939full}, {100u, 0xfc99f3a6f456bec6ull},
       {4000000000u, 0xc21fd5d40c269059ull},
   };
-  for (const auto& c : cases) {
-    std::uint64_t h = 0;
-    for (unsigned width : {5u, 6u, 7u, 13u, 64u, 203u})
-      for (unsigned rows : {1u, 3u, 4u, 6u, 11u, 32u})
-        for (unsigned char size : {3, 4}) h = h * 31 + FilteredHash(c.threshold, width, rows, size);
-    EXPECT_EQ(h, c.hash) << "threshold " << c.threshold;
+  for (bool widePaths : {true, false})
+    for (const auto& c : cases) {
+      std::uint64_t h = 0;
+      for (unsigned width : {5u, 6u, 7u, 13u, 64u, 203u})
+        for (unsigned rows : {1u, 3u, 4u, 6u, 11u, 32u})
+          for (unsigned char size : {3, 4})
+            h = h * 31 + FilteredHash(c.threshold, width, rows, size, widePaths);
+      EXPECT_EQ(h, c.hash) << "threshold " << c.threshold << " wide " << widePaths;
+    }
+}
+
+// Photo-like rows (smooth areas, noise, white patches, flat runs) at random
+// widths and thresholds: the widest vector path gives the 128-bit path's
+// bytes.
+TEST(Dallow, WidePathKeepsTheNarrowPathsBytes) {
+  std::mt19937 random(110);
+  const unsigned thresholds[] = {3, 6, 12, 24, 48, 100};
+  for (int round = 0; round < 300; ++round) {
+    const unsigned width = 5 + random() % 300, rowCount = 1 + random() % 12;
+    const unsigned char size = random() % 2 ? 3 : 4;
+    std::vector<Row> rows(rowCount);
+    for (unsigned r = 0; r < rowCount; ++r)
+      for (unsigned x = 0; x < width; ++x) {
+        const unsigned kind = (x / 9 + r / 2 + round) % 4;
+        for (unsigned n = 0; n < size; ++n) {
+          unsigned v = 100 + (x + r * 3 + n * 50) % 60;
+          if (kind == 0) v = 255;
+          else if (kind == 1) v += random() % 4;
+          else if (kind == 2) v = random() % 256;
+          rows[r].push_back(static_cast<unsigned char>(v));
+        }
+      }
+    const unsigned threshold = thresholds[random() % 6];
+    ASSERT_EQ(Filter(rows, threshold, width, size, true),
+              Filter(rows, threshold, width, size, false))
+        << "width " << width << " rows " << rowCount << " threshold " << threshold;
   }
 }
 

@@ -46,7 +46,8 @@ struct Case {
 };
 
 // Input pixels with runs of white rows (white for the input: 0xFF, or 0 for
-// black) and, for RGBW, every kind of W.
+// black), now and then a row white but for one byte of its last pixel (for
+// RGBW its red, or its W alone) and, for RGBW, every kind of W.
 std::vector<unsigned char> MakePixels(const Case& c) {
   const Layout& layout = kLayouts[c.input];
   const unsigned pixelBytes = layout.bitsPerPixel / 8;
@@ -57,6 +58,10 @@ std::vector<unsigned char> MakePixels(const Case& c) {
     unsigned char* row = pixels.data() + std::size_t{r} * bpl;
     if ((r / 7) % 3 == 0) {
       std::memset(row, white, bpl);
+      if (r % 7 == 3) {
+        const bool w = c.input == kRGBW && r % 2 == 0;
+        row[bpl - 1 - (c.input == kRGBW && !w ? 3 : 0)] ^= w ? 0xFF : 1;
+      }
       continue;
     }
     for (unsigned x = 0; x < bpl; ++x) row[x] = static_cast<unsigned char>(r * 31 + x * 7);
@@ -408,6 +413,40 @@ TEST(DataSource, DallowSmoothsColourRowsAndLeavesWhiteGroups) {
     for (unsigned x = 0; x < 16; ++x)
       EXPECT_EQ(bands[1].mainData[y * 48 + x * 3], x % 4 < 2 ? 100 : 101) << x;
   source.EndPage(false);
+}
+
+// A white row in a group with near-white rows below it takes their average
+// and is no longer white: its one-row band prints.  The white group above
+// stays white.
+TEST(DataSource, DallowRowMadeNonWhitePrints) {
+  PageSpec spec;
+  spec.width = 16;
+  spec.height = 8;
+  spec.pixels.assign(16 * 8 * 3, 0xFF);
+  for (unsigned i = 5 * 16 * 3; i < spec.pixels.size(); i += 3) spec.pixels[i] = 250;
+  MemoryRaster raster(rasterfixtures::WriteRaster({spec}, true));
+  CUPS::ARasterPageJob job;
+  job.inputResolution = PMResolution{600, 600};
+  job.paperRect = job.pageRect = PMRect{0, 0, 8 * 72 / 600.0, 16 * 72 / 600.0};
+  job.performDallow = true;
+  job.dallowSlope = 1000;  // threshold 6
+  job.bandHeightMax = 1;
+  job.bandHeightMultiply = 1;
+  CUPS::ARasterPage page;
+  page.Configure(job, CreateRasterFormatRGB24());
+  page.Attach(raster.get());
+  ARasterDataSourceImplCUPS source(&page);
+  ASSERT_TRUE(source.BeginPage(&page));
+  std::vector<unsigned char> isWhite, firstRed;
+  while (!source.AtEOF())
+    for (const RasterBand& band : source.GetBandRef()->bands)
+      for (std::uint32_t r = 0; r < band.mainLines; ++r) {
+        isWhite.push_back(band.isWhite);
+        firstRed.push_back(band.mainData[r * band.mainRowBytes]);
+      }
+  source.EndPage(false);
+  EXPECT_EQ(isWhite, (std::vector<unsigned char>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
+  EXPECT_EQ(firstRed, (std::vector<unsigned char>{0xFF, 0xFF, 0xFF, 0xFF, 252, 252, 250, 250}));
 }
 
 }  // namespace

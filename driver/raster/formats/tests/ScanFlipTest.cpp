@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "driver/raster/formats/AFlipImageProcessor.h"
@@ -63,6 +64,69 @@ TEST(Scanners, CopiesAndInvert) {
   EXPECT_EQ(out[0], 0xF6);
   EXPECT_EQ(out[1], 0xFD);
   EXPECT_EQ(out[2], 3);
+}
+
+// Rows of white or black, with a few bytes changed at random places, at
+// every start alignment of a 256-bit load and lengths over several of the
+// wide paths' 128-byte blocks: the scanners, with whatever wide path the
+// processor lets them take, find what the plain code finds, and nothing
+// outside the row.
+TEST(Scanners, WidePathsAgreeWithThePlainCode) {
+  std::mt19937 random(19);
+  std::vector<unsigned char> buffer(1200);
+  const std::uint32_t masks[] = {0xFFFFFFFFu, 0x000000FFu, 0xFF000000u, 0x00FFFFFFu, 0xFFFFFF00u};
+  bool (*const scanners[])(const void*, std::uint32_t, std::size_t) = {
+      find_if_not_uint32, find_if_not_uint32_by_mask_0x000000FF,
+      find_if_not_uint32_by_mask_0xFF000000, find_if_not_uint32_by_mask_0x00FFFFFF,
+      find_if_not_uint32_by_mask_0xFFFFFF00};
+  for (int round = 0; round < 6000; ++round) {
+    const unsigned char value = round % 3 == 2 ? 0x00 : 0xFF;
+    const std::size_t start = random() % 32, count = random() % 1100;
+    unsigned char* p = buffer.data() + start;
+    // Bytes before and after the range differ: a scanner reading them
+    // finds them.
+    std::fill(buffer.begin(), buffer.end(), static_cast<unsigned char>(~value));
+    std::fill(p, p + count, value);
+    for (unsigned changes = random() % 3; changes > 0 && count > 0; --changes) {
+      // Often in the last block, where the wide paths hand over.
+      const std::size_t at = random() % 2
+                                 ? random() % count
+                                 : count - 1 - random() % std::min<std::size_t>(count, 160);
+      p[at] = static_cast<unsigned char>(random());
+    }
+    ASSERT_EQ(find_if_not_uint8(p, value, count), PlainFindIfNotUint8(p, value, count))
+        << start << " " << count;
+    const std::uint32_t word = value * 0x01010101u;
+    for (int m = 0; m < 5; ++m)
+      ASSERT_EQ(scanners[m](p, word, count / 4), PlainFindIfNotUint32(p, word, masks[m], count / 4))
+          << std::hex << masks[m] << std::dec << " " << start << " " << count / 4;
+  }
+}
+
+// Random pixels, every pixel count up to 300 at every start alignment: the
+// copies give the plain code's bytes and leave every byte around the
+// destination as they were.
+TEST(Scanners, WideCopiesAgreeWithThePlainCode) {
+  std::mt19937 random(20);
+  void (*const copies[][2])(unsigned char*, const unsigned char*, std::size_t) = {
+      {copy_RGBA_to_RGB, PlainCopyRGBAToRGB},
+      {copy_ARGB_to_RGB, PlainCopyARGBToRGB},
+      {copy_RGB_to_ARGB, PlainCopyRGBToARGB}};
+  const std::size_t sizes[][2] = {{4, 3}, {4, 3}, {3, 4}};
+  for (int c = 0; c < 3; ++c)
+    for (std::size_t pixels = 0; pixels <= 300; ++pixels)
+      for (std::size_t start = 0; start < 4; ++start) {
+        // The source ends with the pixels (a read past them is a sanitizer
+        // error); the destination has bytes around them to keep.
+        std::vector<unsigned char> source(start + pixels * sizes[c][0]),
+            wide(pixels * sizes[c][1] + 40);
+        for (unsigned char& b : source) b = static_cast<unsigned char>(random());
+        for (unsigned char& b : wide) b = static_cast<unsigned char>(random());
+        std::vector<unsigned char> plain = wide;
+        copies[c][0](wide.data() + start, source.data() + start, pixels);
+        copies[c][1](plain.data() + start, source.data() + start, pixels);
+        ASSERT_EQ(wide, plain) << c << " " << pixels << " " << start;
+      }
 }
 
 TEST(Flip, RGBRowsBetweenTheirEnds) {
