@@ -103,6 +103,21 @@ void ReapGroups(AFilterChain const& chain) {
   }
 }
 
+// A group whose leader was collected but whose members, handed to the
+// driver when their parent ended, still run: signalled as well.
+void SignalLeftGroups(AFilterChain const& chain, int signal) {
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    int reason = 0;
+    rusage usage{};
+    int const id = chain.at(i)->GetId();
+    if (id <= 1 || !chain.at(i)->GetResult(reason, usage)) continue;
+    pid_t child = 0;
+    while ((child = ::waitpid(-id, nullptr, WNOHANG)) > 0) {
+    }
+    if (child == 0) ::kill(-id, signal);
+  }
+}
+
 ABundle BundleOfExecutable(AOrvString const& path) {
   try {
     return ABundle(AUrl(path, false).GetBundlePathFromExecutable());
@@ -252,6 +267,11 @@ void ARasterFilter::TerminateSelf(int signal) {
 bool ARasterFilter::BeginPage() {
   bool opened = false;
   try {
+    // The next page's header is read without the lock: the rasteriser may
+    // keep it waiting for as long as it likes, and a cancel must get through.
+    if (!ReadNextPage()) {
+      return false;
+    }
     AState::ACriticalSection section(fState);
     opened = OpenNextPage();
     if (!opened) {
@@ -349,14 +369,16 @@ bool ARasterFilter::IsStopping() const {
 
 void ARasterFilter::CancelJob(ECancelType type) {
   try {
-    AState::ACriticalSection section(fState);
-    bool const blocked = type == kCancelAbort || IsIOBlocked();
+    // The alarm is armed before the lock is taken: whatever holds the lock,
+    // the cancel ends within its time.
     if (type == kCancelTerminate && !fCancelNotified.exchange(true)) {
       if (fNotification != nullptr) {
         fNotification->NotifyEvent(kInformationalEventType, "Canceling job");
       }
       ArmCancelAlarm();
     }
+    AState::ACriticalSection section(fState);
+    bool const blocked = type == kCancelAbort || IsIOBlocked();
     AState::ERunningStateType target = AState::kRunningStateRunning;
     if (blocked) {
       target = AState::kRunningStateAborted;
@@ -778,8 +800,12 @@ bool ARasterFilter::BeginJob() {
   }
 }
 
+bool ARasterFilter::ReadNextPage() {
+  return fDataSource && fRenderer && fDataSource->BeginPage(&fPage);
+}
+
 bool ARasterFilter::OpenNextPage() {
-  if (!fDataSource || !fRenderer || !fDataSource->BeginPage(&fPage)) {
+  if (!fRenderer) {
     return false;
   }
   fRenderer->OpenPage();
@@ -994,8 +1020,10 @@ void ARasterFilter::EndAfterAlarm() {
   };
   try {
     TerminateSubFilters(SIGTERM);
+    if (fChain) SignalLeftGroups(*fChain, SIGTERM);
     if (!reap(40)) {
       TerminateSubFilters(SIGKILL);
+      if (fChain) SignalLeftGroups(*fChain, SIGKILL);
       reap(40);
     }
   } catch (...) {

@@ -121,8 +121,11 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   virtual bool Initialize();
   virtual bool Connect();
   virtual bool BeginJob();
-  // Opens the next page (data source and renderer); false when there is
-  // none.  BeginPage runs it under the state's lock and reports the page.
+  // Reads the next page's header from the raster; false when there is none.
+  // BeginPage runs it without the state's lock.
+  virtual bool ReadNextPage();
+  // Opens the page just read in the renderer.  BeginPage runs it under the
+  // state's lock and reports the page.
   virtual bool OpenNextPage();
   // The current page's number.
   virtual std::int32_t CurrentPageNumber() const;

@@ -110,12 +110,13 @@ class RoadFilter : public ARasterFilter {
     if (ok) GetFilterState().EnterJobState(AState::kJobStateJobBegun);
     return ok;
   }
-  bool OpenNextPage() override {
+  bool ReadNextPage() override {
     if (fPage == fPlan.pages) return false;
     ++fPage;
     steps.push_back("BeginPage");
     return true;
   }
+  bool OpenNextPage() override { return true; }
   std::int32_t CurrentPageNumber() const override { return fPage; }
   bool PrintPage() override {
     steps.push_back("PrintPage");
