@@ -13,6 +13,7 @@
 #include "driver/status/IPrinterStatus.h"
 #include "driver/status/pens/IPens.h"
 #include "platform/orvutils/AOrvException.h"
+#include "tests/support/CounterStatus.h"
 
 namespace {
 
@@ -21,41 +22,20 @@ using namespace orv_filter_test;
 
 // A printer that answers status or not, and names the pens it is offered
 // as its own or none.
-class PensStatus : public IPrinterStatus {
+class PensStatus : public orv_test::ACounterStatus {
  public:
   PensStatus(bool supported, bool reports) : fSupported(supported), fReports(reports) {}
-  std::int32_t Retain() override { return 1; }
-  std::int32_t Release() override { return 1; }
-  std::int32_t GetRetainCount() const override { return 1; }
-  void InitializeStatusInfo(IIOConnection&, IPrinterInformation const&) override {}
   bool GetStatusSupported() const override { return fSupported; }
-  void Update() override {}
   long GetNextDynamicCounterRequest(bool) override { return 0; }
-  long GetMaxResId() override { return -1; }
-  void GetPenAlignmentValuesFromPrinter(IPenAlignment*) override {}
   void SetDefaultPensConfig(IPensConfig* fallback) override {
     fFallback = fallback;
     ++fLooks;
   }
   IPensConfig* GetPensConfig() const override { return fReports ? fFallback : nullptr; }
-  bool GetIOBusy() override { return false; }
-  void GetDropVolForPens(std::vector<long>&) override {}
-  int GetCartridgeID(unsigned long) const override { return 0; }
-  APrinterStatusSnapshot GetSnapshot() const override { throw AOrvNotReadyException("none"); }
-  AOrvString const& GetPrinterURI() const override { return fURI; }
-  int GetConnectionType() const override { return 0; }
-  IIOInterface* GetIOInterface() const override { return nullptr; }
-  IPensConfig* GetPenConfigFromDevice() const override { return nullptr; }
-  void SetPensConfig(IPensConfig*) const override {}
-  IPenRegistry* GetPenRegistry() const override { return nullptr; }
-  IPensConfigRegistry* GetPensConfigRegistry() const override { return nullptr; }
 
   bool fSupported, fReports;
   IPensConfig* fFallback = nullptr;
   int fLooks = 0;
-
- private:
-  AOrvString fURI;
 };
 
 class PensFilter : public AModelFilter {
