@@ -37,26 +37,23 @@ class Simulator {
   // nothing until RunBackend.
   enum Mode { kAppSocket, kBackEnd };
 
+  // A script file of its own (tests/printer-sim/scripts).
+  struct ScriptFile {
+    std::string path;
+  };
+
   // `steps`: the elements of the script's array (docs of tests/printer-sim).
   explicit Simulator(const std::string& steps, Mode mode = kAppSocket) {
     fFolder.Write("script.plist",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><array>" +
                       steps + "</array></plist>");
-    if (mode == kAppSocket) {
-      Spawn({"appsocket", "--script", Path("script.plist"), "--record", Path("record"),
-             "--port-file", Path("port")});
-      for (int i = 0; i < 5000 && !std::filesystem::exists(Path("port")); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-      fPort = std::stoi(ReadFile(Path("port")));
-    }
+    Start(mode);
   }
-  ~Simulator() {
-    if (fPid > 0) {
-      ::kill(fPid, SIGTERM);
-      ::waitpid(fPid, nullptr, 0);
-    }
+  explicit Simulator(const ScriptFile& script, Mode mode = kAppSocket) {
+    fFolder.Write("script.plist", ReadFile(script.path));
+    Start(mode);
   }
+  ~Simulator() { Stop(); }
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
 
@@ -76,6 +73,14 @@ class Simulator {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     return ReadFile(Path("stderr"));
   }
+  // Ends the simulator; Record() then holds all it received.
+  void Stop() {
+    if (fPid > 0) {
+      ::kill(fPid, SIGTERM);
+      ::waitpid(fPid, nullptr, 0);
+      fPid = -1;
+    }
+  }
   // Every byte the printer received.
   std::string Record() const { return ReadFile(Path("record")); }
   // Waits until the printer has received `size` bytes.
@@ -93,6 +98,15 @@ class Simulator {
   std::string Path(const char* name) const { return fFolder.PathOf(name); }
 
  private:
+  void Start(Mode mode) {
+    if (mode != kAppSocket) return;
+    Spawn({"appsocket", "--script", Path("script.plist"), "--record", Path("record"), "--port-file",
+           Path("port")});
+    for (int i = 0; i < 5000 && !std::filesystem::exists(Path("port")); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    fPort = std::stoi(ReadFile(Path("port")));
+  }
   void Spawn(const std::vector<std::string>& args, const std::string& errorFile = "") {
     fPid = ::fork();
     if (fPid == 0) {

@@ -15,32 +15,21 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/CupsVariables.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 
 namespace testsupport {
 
-// The variables a job needs, as cupsd sets them (CUPS_FONTPATH and
-// CFProcessPath are never set on Linux).
-inline const std::vector<std::pair<const char*, const char*> >& CupsVariables() {
-  static const std::vector<std::pair<const char*, const char*> > vars = {
-      {"CHARSET", "utf-8"},
-      {"LANG", "en.UTF-8"},
-      {"PPD", "/tmp/orv-process-test/q.ppd"},
-      {"CUPS_SERVERROOT", "/etc/cups"},
-      {"TMPDIR", "/tmp"},
-      {"CUPS_DATADIR", "/usr/share/cups"},
-      {"CUPS_SERVER", "/run/cups/cups.sock"},
-      {"IPP_PORT", "8631"},
-      {"CONTENT_TYPE", "application/pdf"},
-      {"PRINTER", "queue1"},
-      {"DEVICE_URI", "smb://alice:secret@host/queue"},
-  };
+// The variables a job needs, as cupsd sets them.
+inline const std::vector<std::pair<const char*, std::string> >& CupsVariables() {
+  static const std::vector<std::pair<const char*, std::string> > vars =
+      orv_test::CupsJobVariables("/tmp/orv-process-test/q.ppd", "smb://alice:secret@host/queue");
   return vars;
 }
 
 inline void SetCupsEnvironment() {
-  for (const auto& [name, value] : CupsVariables()) ::setenv(name, value, 1);
+  for (const auto& [name, value] : CupsVariables()) ::setenv(name, value.c_str(), 1);
   for (const char* name : {"CLASS", "CLASSIFICATION", "CUPS_FONTPATH", "CFProcessPath"})
     ::unsetenv(name);
 }
@@ -51,7 +40,7 @@ inline void SetCupsEnvironmentBesideScheduler() {
   for (const auto& [name, value] : CupsVariables()) {
     const std::string variable(name);
     if (variable != "CUPS_SERVER" && variable != "PRINTER" && variable != "IPP_PORT")
-      ::setenv(name, value, 1);
+      ::setenv(name, value.c_str(), 1);
   }
 }
 

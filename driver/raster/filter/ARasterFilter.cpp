@@ -32,13 +32,13 @@
 #include "driver/raster/IRenderer.h"
 #include "driver/raster/filter/StdinSpool.h"
 #include "driver/raster/filter/SubFilterChain.h"
-#include "platform/devaccess/AZMFAccessorBundle.h"
 #include "driver/status/AStatusNotificationCUPS.h"
 #include "driver/status/AStatusReporter.h"
 #include "driver/status/IPrinterStatus.h"
 #include "driver/status/IStatusInterpreter.h"
 #include "driver/status/IStatusNotification.h"
 #include "driver/status/pens/IPens.h"
+#include "platform/devaccess/AZMFAccessorBundle.h"
 #include "platform/orvutils/ABucket.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AUrl.h"
@@ -64,15 +64,22 @@ constexpr int kRasterPipeBytes = 1 << 20;
 constexpr auto kGroupEndBound = std::chrono::seconds(2);
 
 // Each sub-filter leads a process group of its own: the signal reaches the
-// filters not yet collected and every child they started.
+// filters not yet collected and every child they started, and the groups of
+// collected filters whose children (handed to the driver when their parent
+// ended) still run.
 void SignalGroups(AFilterChain const& chain, int signal) {
   for (std::size_t i = 0; i < chain.size(); ++i) {
     int reason = 0;
     rusage usage{};
     int const id = chain.at(i)->GetId();
-    if (id > 1 && !chain.at(i)->GetResult(reason, usage)) {
-      ::kill(-id, signal);
+    if (id <= 1) continue;
+    if (chain.at(i)->GetResult(reason, usage)) {
+      pid_t left = 0;
+      while ((left = ::waitpid(-id, nullptr, WNOHANG)) > 0) {
+      }
+      if (left != 0) continue;  // no child of the driver left in the group
     }
+    ::kill(-id, signal);
   }
 }
 
@@ -100,21 +107,6 @@ void ReapGroups(AFilterChain const& chain) {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-  }
-}
-
-// A group whose leader was collected but whose members, handed to the
-// driver when their parent ended, still run: signalled as well.
-void SignalLeftGroups(AFilterChain const& chain, int signal) {
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    int reason = 0;
-    rusage usage{};
-    int const id = chain.at(i)->GetId();
-    if (id <= 1 || !chain.at(i)->GetResult(reason, usage)) continue;
-    pid_t child = 0;
-    while ((child = ::waitpid(-id, nullptr, WNOHANG)) > 0) {
-    }
-    if (child == 0) ::kill(-id, signal);
   }
 }
 
@@ -517,13 +509,14 @@ void ARasterFilter::UpdateJobSettings(AJobSettings& settings) {
   AutoResource<ISettingsContainer> container(CreateSettingsContainer());
   if (container) {
     APDEManager().ReadCurrentValuesFromContainer(settings, *container, fPrinterInformation.get(),
-                                                  fStatusInterpreter.get(), false);
+                                                 fStatusInterpreter.get(), false);
   }
   settings.MakeValid(false, false);
   try {
     // A custom size: the imageable area starts at the origin, the sheet
     // reaches beyond it by the model's margins.
-    APaperSize const* paper = value_cast<APaperSize>(settings.GetSettingValue(kJobSettingPaperSize));
+    APaperSize const* paper =
+        value_cast<APaperSize>(settings.GetSettingValue(kJobSettingPaperSize));
     if (paper != nullptr && paper->IsCustom() && fPrinterInformation) {
       PMRect const sheet = paper->GetPaperRect();
       PMRect const margins = GetCustomPaperMargins(settings, sheet);
@@ -531,8 +524,8 @@ void ARasterFilter::UpdateJobSettings(AJobSettings& settings) {
       double const width = sheet.right - sheet.left;
       auto* copy = static_cast<APaperSize*>(paper->Clone());
       ASettingValueResource value(copy);
-      copy->SetPaperRect(PMRect{-margins.top, -margins.left, height - margins.top,
-                                width - margins.left});
+      copy->SetPaperRect(
+          PMRect{-margins.top, -margins.left, height - margins.top, width - margins.left});
       copy->SetPageRect(PMRect{0, 0, height - margins.top - margins.bottom,
                                width - margins.left - margins.right});
       for (JobSetting index :
@@ -731,8 +724,8 @@ void ARasterFilter::RunSubFiltersChain() {
       fStatusInterpreter->SetOrvInternalError(kOpenFailedError);
       throw AOrvInternalException("Unable to open CUPS raster for reading");
     }
-    ACUPSLogStream(ACUPSLogStream::kDebug, GetStdErr()) << "Skipping pre-filter for job"
-                                                        << std::endl;
+    ACUPSLogStream(ACUPSLogStream::kDebug, GetStdErr())
+        << "Skipping pre-filter for job" << std::endl;
     // Nobody reads the chain's pipe any more: its children must not block
     // on it while they are joined.
     ::close(GetStdIn());
@@ -835,7 +828,9 @@ void ARasterFilter::ClosePage() {
   }
 }
 
-bool ARasterFilter::BeginProgress() { return fReporter == nullptr || fReporter->BlockForJobProgress(); }
+bool ARasterFilter::BeginProgress() {
+  return fReporter == nullptr || fReporter->BlockForJobProgress();
+}
 
 void ARasterFilter::EndProgress() {
   if (fReporter != nullptr) {
@@ -1020,10 +1015,8 @@ void ARasterFilter::EndAfterAlarm() {
   };
   try {
     TerminateSubFilters(SIGTERM);
-    if (fChain) SignalLeftGroups(*fChain, SIGTERM);
     if (!reap(40)) {
       TerminateSubFilters(SIGKILL);
-      if (fChain) SignalLeftGroups(*fChain, SIGKILL);
       reap(40);
     }
   } catch (...) {

@@ -381,6 +381,16 @@ TEST(DataSource, AlternateKBandsAreBlackOrColour) {
   }
 }
 
+// A 600 dpi job on a small page with the Dallow filter at threshold 6.
+CUPS::ARasterPageJob DallowJob() {
+  CUPS::ARasterPageJob job;
+  job.inputResolution = PMResolution{600, 600};
+  job.paperRect = job.pageRect = PMRect{0, 0, 8 * 72 / 600.0, 16 * 72 / 600.0};
+  job.performDallow = true;
+  job.dallowSlope = 1000;  // threshold 6
+  return job;
+}
+
 TEST(DataSource, DallowSmoothsColourRowsAndLeavesWhiteGroups) {
   PageSpec spec;
   spec.width = 16;
@@ -393,11 +403,7 @@ TEST(DataSource, DallowSmoothsColourRowsAndLeavesWhiteGroups) {
       spec.pixels[(r * 16 + x) * 3 + 2] = 100;
     }
   MemoryRaster raster(rasterfixtures::WriteRaster({spec}, true));
-  CUPS::ARasterPageJob job;
-  job.inputResolution = PMResolution{600, 600};
-  job.paperRect = job.pageRect = PMRect{0, 0, 8 * 72 / 600.0, 16 * 72 / 600.0};
-  job.performDallow = true;
-  job.dallowSlope = 1000;  // threshold 6
+  CUPS::ARasterPageJob job = DallowJob();
   CUPS::ARasterPage page;
   page.Configure(job, CreateRasterFormatRGB24());
   page.Attach(raster.get());
@@ -425,11 +431,7 @@ TEST(DataSource, DallowRowMadeNonWhitePrints) {
   spec.pixels.assign(16 * 8 * 3, 0xFF);
   for (unsigned i = 5 * 16 * 3; i < spec.pixels.size(); i += 3) spec.pixels[i] = 250;
   MemoryRaster raster(rasterfixtures::WriteRaster({spec}, true));
-  CUPS::ARasterPageJob job;
-  job.inputResolution = PMResolution{600, 600};
-  job.paperRect = job.pageRect = PMRect{0, 0, 8 * 72 / 600.0, 16 * 72 / 600.0};
-  job.performDallow = true;
-  job.dallowSlope = 1000;  // threshold 6
+  CUPS::ARasterPageJob job = DallowJob();
   job.bandHeightMax = 1;
   job.bandHeightMultiply = 1;
   CUPS::ARasterPage page;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "driver/raster/filter/tests/TestPrograms.h"
+#include "tests/support/PrinterSimulator.h"
 
 namespace {
 
@@ -57,11 +59,11 @@ struct PrintCase {
   char const* name;
   Document document;
   std::vector<std::string> options;
-  int cancelAfterPage;    // 0: no cancel
-  char const* jobState;   // the job's end state
-  int countedPages;       // the scheduler's page log ("total N"); -1: not checked
-  int devicePages;        // pages the device received; -1: not checked
-  char const* logLine;    // a line the job log must hold
+  int cancelAfterPage;   // 0: no cancel
+  char const* jobState;  // the job's end state
+  int countedPages;      // the scheduler's page log ("total N"); -1: not checked
+  int devicePages;       // pages the device received; -1: not checked
+  char const* logLine;   // a line the job log must hold
 };
 
 void PrintTo(PrintCase const& c, std::ostream* out) { *out << c.name; }
@@ -86,8 +88,7 @@ std::string WriteWhiteReference(std::string const& path) {
   return path;
 }
 
-class CupsdPrint
-    : public testing::TestWithParam<std::tuple<PrintCase, Device, char const*>> {
+class CupsdPrint : public testing::TestWithParam<std::tuple<PrintCase, Device, char const*>> {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "a private cupsd that runs filters as lp needs root";
@@ -96,10 +97,7 @@ class CupsdPrint
     fFolder = folder;
   }
   void TearDown() override {
-    if (fPrinter > 0) {
-      ::kill(fPrinter, SIGTERM);
-      ::waitpid(fPrinter, nullptr, 0);
-    }
+    fPrinter.reset();
     if (!fFolder.empty()) std::system(("rm -rf " + fFolder).c_str());
   }
 
@@ -130,25 +128,7 @@ class CupsdPrint
   }
 
   // Starts the simulated printer; its device URI.
-  std::string StartPrinter() {
-    std::string const script = fFolder + "/printer.plist";
-    std::string const port = fFolder + "/printer.port";
-    WriteFile(script, "<plist version=\"1.0\"><array/></plist>\n");
-    fPrinter = ::fork();
-    if (fPrinter == 0) {
-      ::close_range(3, ~0U, 0);
-      ::execl(PRINTER_SIM, PRINTER_SIM, "appsocket", "--script", script.c_str(), "--record",
-              Received().c_str(), "--port-file", port.c_str(), nullptr);
-      ::_exit(127);
-    }
-    for (int i = 0; i < 100 && ReadFile(port).empty(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::string number = ReadFile(port);
-    while (!number.empty() && number.back() == '\n') number.pop_back();
-    return "socket://127.0.0.1:" + number + "/?snmp=false";
-  }
-
-  std::string Received() const { return fFolder + "/received.prn"; }
+  std::string StartPrinter() { return fPrinter.emplace("").URI(); }
   std::string Result(char const* name) const { return ReadFile(fFolder + "/out/" + name); }
 
   // Pages in a device stream, as the decoder's statistics find them
@@ -191,20 +171,20 @@ class CupsdPrint
   }
 
   std::string fFolder;
-  pid_t fPrinter = 0;
+  std::optional<orv_test::Simulator> fPrinter;
 };
 
 TEST_P(CupsdPrint, JobEndsAsTheRowSays) {
   auto const& [c, device, model] = GetParam();
   std::string const uri =
       device == Device::kFile ? "file://" + fFolder + "/out/device.prn" : StartPrinter();
-  std::vector<std::string> args = {"/bin/bash",    ORV_SOURCE_DIR "/tests/cupsd/run-job.sh",
-                                   "--bundle",     ORV_DRIVER_BUNDLE_DIR,
-                                   "--out",        fFolder + "/out",
-                                   "--model",      model,
-                                   "--device",     uri,
-                                   "--document",   Document(c.document),
-                                   "--timeout",    "60"};
+  std::vector<std::string> args = {"/bin/bash",  ORV_SOURCE_DIR "/tests/cupsd/run-job.sh",
+                                   "--bundle",   ORV_DRIVER_BUNDLE_DIR,
+                                   "--out",      fFolder + "/out",
+                                   "--model",    model,
+                                   "--device",   uri,
+                                   "--document", Document(c.document),
+                                   "--timeout",  "60"};
   for (std::string const& option : c.options) {
     args.push_back("--option");
     args.push_back(option);
@@ -227,13 +207,9 @@ TEST_P(CupsdPrint, JobEndsAsTheRowSays) {
         << Result("page_log");
   }
   if (c.devicePages >= 0) {
-    if (device == Device::kSocket) {
-      ::kill(fPrinter, SIGTERM);
-      ::waitpid(fPrinter, nullptr, 0);
-      fPrinter = 0;
-    }
+    if (device == Device::kSocket) fPrinter->Stop();
     std::string const stream =
-        ReadFile(device == Device::kFile ? fFolder + "/out/device.prn" : Received());
+        device == Device::kFile ? ReadFile(fFolder + "/out/device.prn") : fPrinter->Record();
     // The H840 takes the halftoning road on a two-way link only.
     bool const halftoned = std::string(model) == "Tessel_H840" && device == Device::kSocket;
     Decoded const decoded = Decode(stream, halftoned);
@@ -273,7 +249,13 @@ PrintCase const kCases[] = {
     {"OnePage", Document::kOnePage, {}, 0, "completed", 1, 1, "PAGE: 1 1"},
     {"ThreePages", Document::kThreePages, {}, 0, "completed", 3, 3, "PAGE: 3 1"},
     {"NoPage", Document::kNoPage, {}, 0, "completed", 0, 0, "Tessel1"},
-    {"TruncatedDocument", Document::kTruncated, {}, 0, "processing-stopped", 0, 0,
+    {"TruncatedDocument",
+     Document::kTruncated,
+     {},
+     0,
+     "processing-stopped",
+     0,
+     0,
      "/pdftopdf) stopped with status"},
     // pdftopdf makes the copies: the driver and its rasteriser never
     // repeat them.

@@ -14,19 +14,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "driver/raster/filter/tests/TestPrograms.h"
+#include "tests/support/PrinterSimulator.h"
 
 namespace {
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
-}
 
 using orv_filter_test::ReadFile;
 using orv_filter_test::WriteFile;
@@ -133,57 +130,39 @@ class CupsdStatus : public testing::TestWithParam<StatusCase> {
     fFolder = folder;
   }
   void TearDown() override {
-    StopPrinter();
+    fPrinter.reset();
     if (!fFolder.empty()) std::system(("rm -rf " + fFolder).c_str());
-  }
-
-  // Starts the simulated printer on `script`; its device URI.
-  std::string StartPrinter(std::string const& script) {
-    std::string const port = fFolder + "/printer.port";
-    fPrinter = ::fork();
-    if (fPrinter == 0) {
-      ::close_range(3, ~0U, 0);
-      ::execl(PRINTER_SIM, PRINTER_SIM, "appsocket", "--script", script.c_str(), "--record",
-              Received().c_str(), "--port-file", port.c_str(), nullptr);
-      ::_exit(127);
-    }
-    for (int i = 0; i < 100 && ReadFile(port).empty(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return "socket://127.0.0.1:" + Trimmed(ReadFile(port)) + "/?snmp=false";
-  }
-  void StopPrinter() {
-    if (fPrinter <= 0) return;
-    ::kill(fPrinter, SIGTERM);
-    ::waitpid(fPrinter, nullptr, 0);
-    fPrinter = 0;
   }
 
   // Prints the document on `model`'s queue while the printer plays
   // `script`; the results are in Result().
   void PrintJob(StatusCase const& c, std::string const& model, std::string const& out) {
     std::string const uri =
-        StartPrinter(ORV_SOURCE_DIR "/tests/printer-sim/scripts/" + std::string(c.script) + ".plist");
-    std::vector<std::string> args = {"/bin/bash",    ORV_SOURCE_DIR "/tests/cupsd/run-job.sh",
-                                     "--bundle",     ORV_DRIVER_BUNDLE_DIR,
-                                     "--out",        out,
-                                     "--base-ppd",   BasePPD(fFolder, model, c.oldCups),
-                                     "--device",     uri,
-                                     "--document",   MakeDocument(fFolder),
-                                     "--watch",      "--device-bytes",
-                                     Received(),     "--timeout",
+        fPrinter
+            .emplace(orv_test::Simulator::ScriptFile{ORV_SOURCE_DIR "/tests/printer-sim/scripts/" +
+                                                     std::string(c.script) + ".plist"})
+            .URI();
+    std::vector<std::string> args = {"/bin/bash",  ORV_SOURCE_DIR "/tests/cupsd/run-job.sh",
+                                     "--bundle",   ORV_DRIVER_BUNDLE_DIR,
+                                     "--out",      out,
+                                     "--base-ppd", BasePPD(fFolder, model, c.oldCups),
+                                     "--device",   uri,
+                                     "--document", MakeDocument(fFolder),
+                                     "--watch",    "--device-bytes",
+                                     Received(),   "--timeout",
                                      "60"};
     if (c.cancelOnReason) {
       args.push_back("--cancel-on-reason");
       args.push_back(c.reason);
     }
     ASSERT_EQ(0, RunProgram(args)) << ReadFile(out + "/error_log");
-    StopPrinter();
+    fPrinter->Stop();
   }
 
-  std::string Received() const { return fFolder + "/received.prn"; }
+  std::string Received() const { return fPrinter->Path("record"); }
 
   std::string fFolder;
-  pid_t fPrinter = 0;
+  std::optional<orv_test::Simulator> fPrinter;
 };
 
 TEST_P(CupsdStatus, TheQueueShowsThePrintersStatusAndTheJobEndsAsTheRowSays) {

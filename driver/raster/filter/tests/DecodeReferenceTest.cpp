@@ -21,11 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/pcldecode/PCLPages.h"
 #include "driver/raster/filter/tests/TestPrograms.h"
+#include "tools/pcldecode/PCLPages.h"
 
 namespace {
 
+using orv_filter_test::FilterEnvironment;
 using orv_filter_test::ReadFile;
 
 // Runs `argv` with `env`, standard output into `out` and standard error
@@ -90,20 +91,7 @@ TEST(DecodeReference, ThePrinterGetsTheRastersPixels) {
       root + "/Library/Printers/orv/cups/Tessel1.driver/Contents/MacOS/Tessel1";
   std::string const ppd = dir + "/queue.ppd";
   std::string const document = ORV_SOURCE_DIR "/resources/samples/sample.pdf";
-  std::vector<std::string> const env = {"ORV_ROOT=" + root,
-                                        "PPD=" + ppd,
-                                        "DEVICE_URI=file:///dev/null",
-                                        "CONTENT_TYPE=application/pdf",
-                                        "FINAL_CONTENT_TYPE=application/vnd.cups-orv",
-                                        "PRINTER=q",
-                                        "CHARSET=utf-8",
-                                        "LANG=en_US.UTF-8",
-                                        "TMPDIR=" + dir,
-                                        "CUPS_SERVERROOT=/etc/cups",
-                                        "CUPS_DATADIR=/usr/share/cups",
-                                        "CUPS_SERVER=/run/cups/cups.sock",
-                                        "IPP_PORT=631",
-                                        "PATH=/usr/bin:/bin"};
+  std::vector<std::string> const env = FilterEnvironment(root, ppd, "file:///dev/null", dir);
   ASSERT_EQ(0, RunProgram({driver, "", ORV_SOURCE_DIR "/resources/ppd/base/Tessel_C620.ppd"}, env,
                           ppd, dir + "/ppd.log"));
   ASSERT_EQ(0, RunProgram({driver, "1", "alice", "title", "1", "", document}, env, dir + "/job.prn",

@@ -25,6 +25,7 @@
 
 namespace {
 
+using orv_filter_test::FilterEnvironment;
 using orv_filter_test::ReadFile;
 
 constexpr char kDriver[] =
@@ -95,20 +96,7 @@ class DriverRun : public testing::Test {
     dir = folder;
     ppd = dir + "/queue.ppd";
     log = dir + "/log";
-    env = {"ORV_ROOT=" ORV_BUILD_ROOT,
-           "PPD=" + ppd,
-           "DEVICE_URI=socket://127.0.0.1:9/",
-           "CONTENT_TYPE=application/pdf",
-           "FINAL_CONTENT_TYPE=application/vnd.cups-orv",
-           "PRINTER=q",
-           "CHARSET=utf-8",
-           "LANG=en_US.UTF-8",
-           "TMPDIR=" + dir,
-           "CUPS_SERVERROOT=/etc/cups",
-           "CUPS_DATADIR=/usr/share/cups",
-           "CUPS_SERVER=/run/cups/cups.sock",
-           "IPP_PORT=631",
-           "PATH=/usr/bin:/bin"};
+    env = FilterEnvironment(ORV_BUILD_ROOT, ppd, "socket://127.0.0.1:9/", dir);
     // The queue's PPD, from the driver's PPD mode.
     int const ppdOut = ::open(ppd.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(ppdOut, 0);

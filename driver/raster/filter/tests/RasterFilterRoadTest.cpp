@@ -18,6 +18,7 @@
 #include "driver/process/AJob.h"
 #include "driver/raster/filter/ARasterFilter.h"
 #include "driver/status/IStatusNotification.h"
+#include "tests/support/CupsVariables.h"
 
 namespace {
 
@@ -48,18 +49,9 @@ class RecordingNotification : public IStatusNotification {
 
 AJob MakeJob() {
   // What cupsd gives a filter (docs/cups-filter-contract.md).
-  for (auto const& [name, value] : {std::pair<char const*, char const*>{"CHARSET", "utf-8"},
-                                    {"LANG", "en.UTF-8"},
-                                    {"PPD", "/tmp/orv-road-test/q.ppd"},
-                                    {"CUPS_SERVERROOT", "/etc/cups"},
-                                    {"TMPDIR", "/tmp"},
-                                    {"CUPS_DATADIR", "/usr/share/cups"},
-                                    {"CUPS_SERVER", "/run/cups/cups.sock"},
-                                    {"IPP_PORT", "8631"},
-                                    {"CONTENT_TYPE", "application/pdf"},
-                                    {"PRINTER", "queue1"},
-                                    {"DEVICE_URI", "file:///dev/null"}}) {
-    ::setenv(name, value, 1);
+  for (auto const& [name, value] :
+       orv_test::CupsJobVariables("/tmp/orv-road-test/q.ppd", "file:///dev/null")) {
+    ::setenv(name, value.c_str(), 1);
   }
   char const* argv[] = {"Tessel1", "42", "alice", "title", "1", "", "/tmp/doc.pdf", nullptr};
   return AJob(argv, 7);

@@ -25,6 +25,7 @@
 #include "platform/orvutils/settings/AJobSettingsServer.h"
 #include "platform/orvutils/settings/SettingsCF.h"
 #include "platform/orvutils/settings/SettingsContainers.h"
+#include "tests/support/CupsVariables.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/PrinterInformationDouble.h"
 #include "tests/support/TempFolder.h"
@@ -111,17 +112,7 @@ std::unique_ptr<AJobSettings> Settings(Options const& options) {
 struct SubFilterFixture : testing::Test {
   SubFilterFixture() {
     for (auto const& [name, value] :
-         std::vector<std::pair<char const*, char const*>>{{"CHARSET", "utf-8"},
-                                                          {"LANG", "en.UTF-8"},
-                                                          {"PPD", "/tmp/orv-filter-test/q.ppd"},
-                                                          {"CUPS_SERVERROOT", "/etc/cups"},
-                                                          {"TMPDIR", "/tmp"},
-                                                          {"CUPS_DATADIR", "/usr/share/cups"},
-                                                          {"CUPS_SERVER", "/run/cups/cups.sock"},
-                                                          {"IPP_PORT", "8631"},
-                                                          {"CONTENT_TYPE", "application/pdf"},
-                                                          {"PRINTER", "queue1"},
-                                                          {"DEVICE_URI", "file:///dev/null"}}) {
+         orv_test::CupsJobVariables("/tmp/orv-filter-test/q.ppd", "file:///dev/null")) {
       env.Set(name, value);
     }
     info.Answer("GetInputResolutionForJob", PMResolution{600, 300})

@@ -27,6 +27,27 @@ inline void WriteFile(std::string const& path, std::string const& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// The variables cupsd gives the driver as a filter of queue "q" with `ppd`,
+// printing a PDF to `deviceURI`, its temporary files under `tmpdir`.
+inline std::vector<std::string> FilterEnvironment(std::string const& root, std::string const& ppd,
+                                                  std::string const& deviceURI,
+                                                  std::string const& tmpdir) {
+  return {"ORV_ROOT=" + root,
+          "PPD=" + ppd,
+          "DEVICE_URI=" + deviceURI,
+          "CONTENT_TYPE=application/pdf",
+          "FINAL_CONTENT_TYPE=application/vnd.cups-orv",
+          "PRINTER=q",
+          "CHARSET=utf-8",
+          "LANG=en_US.UTF-8",
+          "TMPDIR=" + tmpdir,
+          "CUPS_SERVERROOT=/etc/cups",
+          "CUPS_DATADIR=/usr/share/cups",
+          "CUPS_SERVER=/run/cups/cups.sock",
+          "IPP_PORT=631",
+          "PATH=/usr/bin:/bin"};
+}
+
 // Where a child program's standard descriptors go.
 struct ProgramIO {
   std::string in;   // a file read as standard input; empty: inherited
