@@ -189,10 +189,15 @@ done
 for f in /usr/lib/cups/filter/*; do ln -sf "$f" "$base/serverbin/filter/"; done
 ln -sf "$driver" "$base/serverbin/filter/Tessel1"
 
-# A free loopback port: nothing answers there.
+# A free loopback port: nothing answers there.  It is taken below the
+# kernel's range of ephemeral ports, so no socket another program opens
+# meanwhile (a simulated printer's listener, a client's own end) can take it
+# before cupsd binds it.
+ephemeral=$(awk '{print $1}' /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || echo 32768)
+[ "$ephemeral" -gt 12000 ] 2>/dev/null || ephemeral=32768
 port=""
 for _ in $(seq 1 50); do
-  candidate=$((20000 + RANDOM % 40000))
+  candidate=$((10000 + RANDOM % (ephemeral - 10000)))
   if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then
     port=$candidate
     break
@@ -326,11 +331,20 @@ pid=$!
 export CUPS_SERVER=$socket
 ready=0
 for _ in $(seq 1 100); do
-  if lpstat -h "$socket" -r > /dev/null 2>&1; then ready=1; break; fi
+  # Ready when it answers on both its socket and its port.
+  if lpstat -h "$socket" -r > /dev/null 2>&1 && lpstat -h "$host" -r > /dev/null 2>&1; then
+    ready=1
+    break
+  fi
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
-[ "$ready" = 1 ] || { echo "run-job.sh: cupsd did not start" >&2; cat "$base/log/cupsd.out" >&2; exit 1; }
+[ "$ready" = 1 ] || {
+  echo "run-job.sh: cupsd did not answer on $socket and $host" >&2
+  cat "$base/log/cupsd.out" >&2
+  grep -E '^E ' "$base/log/error_log" >&2 2>/dev/null
+  exit 1
+}
 
 # A scheduler that has just started may still refuse a connection now and
 # then: try a client command a few times.
