@@ -736,8 +736,9 @@ void ARasterFilter::RunSubFiltersChain() {
 }
 
 void ARasterFilter::OpenRaster() {
-  // A larger pipe lets the rasteriser run further ahead of the driver; the
-  // system may refuse it.
+  // Raster that comes through a pipe (not the sub-filters' socket pair) gets
+  // a larger one, so that its writer runs further ahead of the driver; the
+  // system may refuse it, and a socket ignores it.
   ::fcntl(GetStdIn(), F_SETPIPE_SZ, kRasterPipeBytes);
   fRasterInput = std::make_unique<orv_filter::ARasterInput>(GetStdIn());
   fRaster = fRasterInput->Open();
