@@ -164,7 +164,11 @@ constexpr double kRasterBytesPerPage = 5100.0 * 6600 * 3;  // Letter, 600 dpi, R
 void FilterPipeline(benchmark::State& state) {
   Job& job = TheJob();
   std::vector<std::string> const logs = {job.dir + "/pdftopdf.log", job.dir + "/driver.log"};
-  std::string driverLog;
+  // The machine is shared: other work only adds to a run's CPU time, so the
+  // least of the runs is the driver's own figure; the most is shown beside
+  // it, and the peak RSS is the largest of all runs.
+  double leastCPU = 0, mostCPU = 0, rasterizerCPU = 0;
+  long mostKilobytes = 0, rasterizerKilobytes = 0;
   double best = 0;
   double piped = 0;
   for (auto _ : state) {
@@ -174,10 +178,28 @@ void FilterPipeline(benchmark::State& state) {
         job.document, logs);
     state.SetIterationTime(wall);
     best = best == 0 ? wall : std::min(best, wall);
-    driverLog = ReadFile(logs[1]);
+    std::string const driverLog = ReadFile(logs[1]);
     std::smatch match;
     if (std::regex_search(driverLog, match, std::regex("DEBUG: argv\\[5\\]=\"(.*)\"\n")))
       job.rasterizerOptions = match[1];
+    // The driver's own block, and its rasteriser's (the child it reaped).
+    std::size_t const own = driverLog.find("used, without its children:");
+    std::size_t const child = driverLog.find(RasterizerPath() + ")  exited with no errors.");
+    if (own == std::string::npos || child == std::string::npos) {
+      state.SkipWithError("the driver logged no usage blocks");
+      return;
+    }
+    std::string const ownBlock = driverLog.substr(own);
+    std::string const childBlock =
+        driverLog.substr(child, own > child ? own - child : std::string::npos);
+    double const driverCPU = Seconds(ownBlock, "user  ") + Seconds(ownBlock, "system");
+    if (leastCPU == 0 || driverCPU < leastCPU) {
+      leastCPU = driverCPU;
+      rasterizerCPU = Seconds(childBlock, "user  ") + Seconds(childBlock, "system");
+      rasterizerKilobytes = Kilobytes(childBlock);
+    }
+    mostCPU = std::max(mostCPU, driverCPU);
+    mostKilobytes = std::max(mostKilobytes, Kilobytes(ownBlock));
     // The rasteriser's raster taken by a reader that only reads it: what
     // moving the raster through a pipe costs without the driver.  Run
     // between the jobs, so both see the machine's load alike.
@@ -189,21 +211,11 @@ void FilterPipeline(benchmark::State& state) {
         job.document, {logs[0], job.dir + "/rasterizer.log", job.dir + "/cat.log"});
     piped = piped == 0 ? into : std::min(piped, into);
   }
-  // The driver's own block, and its rasteriser's (the child it reaped).
-  std::size_t const own = driverLog.find("used, without its children:");
-  std::size_t const child = driverLog.find(RasterizerPath() + ")  exited with no errors.");
-  if (own == std::string::npos || child == std::string::npos) {
-    state.SkipWithError("the driver logged no usage blocks");
-    return;
-  }
-  std::string const ownBlock = driverLog.substr(own);
-  std::string const childBlock = driverLog.substr(child, own > child ? own - child : std::string::npos);
-  double const driverCPU = Seconds(ownBlock, "user  ") + Seconds(ownBlock, "system");
-  double const rasterizerCPU = Seconds(childBlock, "user  ") + Seconds(childBlock, "system");
-  state.counters["driver_cpu_s_per_page"] = driverCPU / kPages;
-  state.counters["driver_rss_MiB"] = static_cast<double>(Kilobytes(ownBlock)) / 1024;
+  state.counters["driver_cpu_s_per_page"] = leastCPU / kPages;
+  state.counters["driver_cpu_most_s_per_page"] = mostCPU / kPages;
+  state.counters["driver_rss_MiB"] = static_cast<double>(mostKilobytes) / 1024;
   state.counters["rasterizer_cpu_s_per_page"] = rasterizerCPU / kPages;
-  state.counters["rasterizer_rss_MiB"] = static_cast<double>(Kilobytes(childBlock)) / 1024;
+  state.counters["rasterizer_rss_MiB"] = static_cast<double>(rasterizerKilobytes) / 1024;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPages * kRasterBytesPerPage));
   state.counters["job_s"] = best;
   state.counters["rasterizer_into_pipe_s"] = piped;

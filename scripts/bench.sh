@@ -33,9 +33,11 @@ summarise() {
       order[++n] = name
       # The print pipeline also reports the driver beside its rasteriser.
       if ("driver_cpu_s_per_page" in col && $(col["driver_cpu_s_per_page"]) != "")
-        extra[name] = sprintf("%s: driver CPU %.3f s/page (target 0.1), peak RSS %.1f MiB " \
-                              "(target 64); its rasteriser CPU %.3f s/page, peak RSS %.1f MiB",
-                              name, $(col["driver_cpu_s_per_page"]), $(col["driver_rss_MiB"]),
+        extra[name] = sprintf("%s: driver CPU %.3f s/page (least of the runs; most %.3f; " \
+                              "target 0.1), peak RSS %.1f MiB (target 64); its rasteriser " \
+                              "CPU %.3f s/page, peak RSS %.1f MiB",
+                              name, $(col["driver_cpu_s_per_page"]),
+                              $(col["driver_cpu_most_s_per_page"]), $(col["driver_rss_MiB"]),
                               $(col["rasterizer_cpu_s_per_page"]), $(col["rasterizer_rss_MiB"]))
       if ("rasterizer_into_pipe_s" in col && $(col["rasterizer_into_pipe_s"]) != "")
         extra[name] = extra[name] sprintf("\n%s: job wall %.2f s (best run), the rasteriser " \
