@@ -106,7 +106,8 @@ struct Job {
     // Five copies of the sample (a text page, then a photo page) as one
     // document.
     std::string command = "gs -q -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -o " + document;
-    for (int i = 0; i < kPages / 2; ++i) command += " " ORV_SOURCE_DIR "/resources/samples/sample.pdf";
+    for (int i = 0; i < kPages / 2; ++i)
+      command += " " ORV_SOURCE_DIR "/resources/samples/sample.pdf";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("gs could not join the pages");
     ppd = dir + "/queue.ppd";
     std::string const generate = std::string("ORV_ROOT=") + ORV_BUILD_ROOT + " " + kDriver +
@@ -173,8 +174,8 @@ void FilterPipeline(benchmark::State& state) {
   double piped = 0;
   for (auto _ : state) {
     double const wall = RunPipeline(
-        {job.PDFToPDF(), {kDriver, {"1", "bench", "bench", "1", ""},
-                          job.Environment("application/vnd.cups-pdf")}},
+        {job.PDFToPDF(),
+         {kDriver, {"1", "bench", "bench", "1", ""}, job.Environment("application/vnd.cups-pdf")}},
         job.document, logs);
     state.SetIterationTime(wall);
     best = best == 0 ? wall : std::min(best, wall);
@@ -203,12 +204,13 @@ void FilterPipeline(benchmark::State& state) {
     // The rasteriser's raster taken by a reader that only reads it: what
     // moving the raster through a pipe costs without the driver.  Run
     // between the jobs, so both see the machine's load alike.
-    double const into = RunPipeline(
-        {job.PDFToPDF(),
-         {RasterizerPath(), {"1", "bench", "bench", "1", job.rasterizerOptions},
-          job.Environment("application/vnd.cups-pdf")},
-         {"/bin/cat", {}, job.Environment("application/vnd.cups-raster")}},
-        job.document, {logs[0], job.dir + "/rasterizer.log", job.dir + "/cat.log"});
+    double const into =
+        RunPipeline({job.PDFToPDF(),
+                     {RasterizerPath(),
+                      {"1", "bench", "bench", "1", job.rasterizerOptions},
+                      job.Environment("application/vnd.cups-pdf")},
+                     {"/bin/cat", {}, job.Environment("application/vnd.cups-raster")}},
+                    job.document, {logs[0], job.dir + "/rasterizer.log", job.dir + "/cat.log"});
     piped = piped == 0 ? into : std::min(piped, into);
   }
   state.counters["driver_cpu_s_per_page"] = leastCPU / kPages;
@@ -216,7 +218,8 @@ void FilterPipeline(benchmark::State& state) {
   state.counters["driver_rss_MiB"] = static_cast<double>(mostKilobytes) / 1024;
   state.counters["rasterizer_cpu_s_per_page"] = rasterizerCPU / kPages;
   state.counters["rasterizer_rss_MiB"] = static_cast<double>(rasterizerKilobytes) / 1024;
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPages * kRasterBytesPerPage));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * kPages * kRasterBytesPerPage));
   state.counters["job_s"] = best;
   state.counters["rasterizer_into_pipe_s"] = piped;
 }
@@ -225,12 +228,14 @@ void FilterPipeline_reference(benchmark::State& state) {
   Job& job = TheJob();
   std::vector<std::string> const logs = {job.dir + "/pdftopdf.log", job.dir + "/rasterizer.log"};
   for (auto _ : state) {
-    state.SetIterationTime(RunPipeline(
-        {job.PDFToPDF(), {RasterizerPath(), {"1", "bench", "bench", "1", job.rasterizerOptions},
-                          job.Environment("application/vnd.cups-pdf")}},
-        job.document, logs));
+    state.SetIterationTime(RunPipeline({job.PDFToPDF(),
+                                        {RasterizerPath(),
+                                         {"1", "bench", "bench", "1", job.rasterizerOptions},
+                                         job.Environment("application/vnd.cups-pdf")}},
+                                       job.document, logs));
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPages * kRasterBytesPerPage));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * kPages * kRasterBytesPerPage));
 }
 
 BENCHMARK(FilterPipeline)->UseManualTime()->Iterations(kRuns)->Unit(benchmark::kSecond);

@@ -19,92 +19,89 @@ namespace {
 
 const unsigned kWidth = 5100, kHeight = 6600;
 
+// A Letter page at 600 dpi, RGB or RGBW, every byte `fill`.
+rasterfixtures::PageSpec LetterPage(bool rgbw, unsigned char fill) {
+  rasterfixtures::PageSpec spec;
+  spec.width = kWidth;
+  spec.height = kHeight;
+  spec.resolution = 600;
+  spec.colorSpace = rgbw ? CUPS_CSPACE_RGBW : CUPS_CSPACE_RGB;
+  spec.bitsPerPixel = rgbw ? 32 : 24;
+  spec.pixels.assign(std::size_t{kWidth} * kHeight * (spec.bitsPerPixel / 8), fill);
+  return spec;
+}
+
 // A photo-like page: smooth gradients with fine noise; for RGBW a W byte
 // that is mostly 255 with black text-like strokes and grey shading.
-struct Page {
-  Page(bool rgbw, bool compressed) {
-    rasterfixtures::PageSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.resolution = 600;
-    spec.colorSpace = rgbw ? CUPS_CSPACE_RGBW : CUPS_CSPACE_RGB;
-    spec.bitsPerPixel = rgbw ? 32 : 24;
-    const unsigned size = spec.bitsPerPixel / 8;
-    spec.pixels.resize(std::size_t{kWidth} * kHeight * size);
-    unsigned seed = 1;
-    for (unsigned y = 0; y < kHeight; ++y) {
-      unsigned char* row = spec.pixels.data() + std::size_t{y} * kWidth * size;
-      for (unsigned x = 0; x < kWidth; ++x) {
-        seed = seed * 1103515245u + 12345u;
-        const unsigned noise = (seed >> 16) & 7;
-        unsigned char* p = row + x * size;
-        p[0] = static_cast<unsigned char>((x * 255 / kWidth + noise) & 0xFF);
-        p[1] = static_cast<unsigned char>((y * 255 / kHeight + noise) & 0xFF);
-        p[2] = static_cast<unsigned char>(((x + y) / 40 + noise) & 0xFF);
-        if (rgbw) p[3] = (y % 50 < 3) ? 0 : ((x / 300) % 4 == 0 ? 200 : 255);
-      }
+rasterfixtures::PageSpec PhotoPage(bool rgbw) {
+  rasterfixtures::PageSpec spec = LetterPage(rgbw, 0);
+  const unsigned size = spec.bitsPerPixel / 8;
+  unsigned seed = 1;
+  for (unsigned y = 0; y < kHeight; ++y) {
+    unsigned char* row = spec.pixels.data() + std::size_t{y} * kWidth * size;
+    for (unsigned x = 0; x < kWidth; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const unsigned noise = (seed >> 16) & 7;
+      unsigned char* p = row + x * size;
+      p[0] = static_cast<unsigned char>((x * 255 / kWidth + noise) & 0xFF);
+      p[1] = static_cast<unsigned char>((y * 255 / kHeight + noise) & 0xFF);
+      p[2] = static_cast<unsigned char>(((x + y) / 40 + noise) & 0xFF);
+      if (rgbw) p[3] = (y % 50 < 3) ? 0 : ((x / 300) % 4 == 0 ? 200 : 255);
     }
-    bytes = spec.pixels.size();
-    stream = rasterfixtures::WriteRaster({spec}, compressed);
   }
-  std::vector<unsigned char> stream;
-  std::size_t bytes;
-};
+  return spec;
+}
 
 // A text-like RGBW page: white, with lines of glyph-like strokes inside
 // the margins, black in W, every fourth line in a colour instead.
-struct TextPage {
-  TextPage() {
-    rasterfixtures::PageSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.resolution = 600;
-    spec.colorSpace = CUPS_CSPACE_RGBW;
-    spec.bitsPerPixel = 32;
-    spec.pixels.assign(std::size_t{kWidth} * kHeight * 4, 0xFF);
-    for (unsigned y = 300; y + 300 < kHeight; ++y) {
-      const unsigned line = y / 150, inLine = y % 150;
-      if (inLine >= 60) continue;
-      unsigned char* row = spec.pixels.data() + std::size_t{y} * kWidth * 4;
-      for (unsigned x = 300; x + 300 < kWidth; ++x) {
-        if (x % 60 >= 40 || (x / 7 + inLine / 5) % 3 != 0) continue;
-        unsigned char* p = row + x * 4;
-        if (line % 4 == 3) {
-          p[0] = 200;
-          p[1] = 30;
-          p[2] = 30;
-        } else {
-          p[3] = 0;
-        }
+rasterfixtures::PageSpec TextPage() {
+  rasterfixtures::PageSpec spec = LetterPage(true, 0xFF);
+  for (unsigned y = 300; y + 300 < kHeight; ++y) {
+    const unsigned line = y / 150, inLine = y % 150;
+    if (inLine >= 60) continue;
+    unsigned char* row = spec.pixels.data() + std::size_t{y} * kWidth * 4;
+    for (unsigned x = 300; x + 300 < kWidth; ++x) {
+      if (x % 60 >= 40 || (x / 7 + inLine / 5) % 3 != 0) continue;
+      unsigned char* p = row + x * 4;
+      if (line % 4 == 3) {
+        p[0] = 200;
+        p[1] = 30;
+        p[2] = 30;
+      } else {
+        p[3] = 0;
       }
     }
-    bytes = spec.pixels.size();
-    stream = rasterfixtures::WriteRaster({spec}, false);
   }
+  return spec;
+}
+
+// A page's raster stream and its pixel bytes.
+struct Page {
+  Page(const rasterfixtures::PageSpec& spec, bool compressed)
+      : stream(rasterfixtures::WriteRaster({spec}, compressed)), bytes(spec.pixels.size()) {}
   std::vector<unsigned char> stream;
   std::size_t bytes;
 };
 
-const TextPage& RGBWTextPage() {
-  static const TextPage page;
+const Page& RGBWTextPage() {
+  static const Page page(TextPage(), false);
   return page;
 }
 
 const Page& RGBPage() {
-  static const Page page(false, false);
+  static const Page page(PhotoPage(false), false);
   return page;
 }
 const Page& RGBWPage() {
-  static const Page page(true, false);
+  static const Page page(PhotoPage(true), false);
   return page;
 }
 const Page& CompressedRGBPage() {
-  static const Page page(false, true);
+  static const Page page(PhotoPage(false), true);
   return page;
 }
 
-template <class P>
-void ReadPage(benchmark::State& state, const P& page, RasterFormatCreator output, bool dallow) {
+void ReadPage(benchmark::State& state, const Page& page, RasterFormatCreator output, bool dallow) {
   for (auto _ : state) {
     rasterfixtures::MemoryRaster raster(page.stream.data(), page.stream.size());
     CUPS::ARasterPageJob job;
@@ -127,8 +124,7 @@ void ReadPage(benchmark::State& state, const P& page, RasterFormatCreator output
   }
 }
 
-template <class P>
-void CopyPage(benchmark::State& state, const P& page) {
+void CopyPage(benchmark::State& state, const Page& page) {
   std::vector<unsigned char> from(page.bytes, 1), to(page.bytes);
   for (auto _ : state) {
     std::memcpy(to.data(), from.data(), from.size());

@@ -270,9 +270,10 @@ struct Four {
   __m128i u, l, average, block;
   int white, similar, pair;
 };
-[[gnu::always_inline]] inline void StoreGroup(const Four& four, long i, unsigned t, Pixel* upper, Pixel* lower,
-                       std::uint32_t* flags, unsigned char* marks, Pixel* averages,
-                       Pixel* blocks) {
+[[gnu::always_inline]] inline void StoreGroup(const Four& four, long i, unsigned t, Pixel* upper,
+                                              Pixel* lower, std::uint32_t* flags,
+                                              unsigned char* marks, Pixel* averages,
+                                              Pixel* blocks) {
   const __m128i byte0 = _mm_set1_epi32(0xFF);
   const __m128i u = four.u, l = four.l, average = four.average, block = four.block;
   const int white = four.white, similar = four.similar, pair = four.pair;

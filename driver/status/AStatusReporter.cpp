@@ -106,7 +106,6 @@ void AStatusReporterImpl::Run() {
         fJob.ConsumeJob();
         break;
       }
-      MarkFirstReport();
       MarkPollReported();
       if (IsStopping()) break;
       if (status.eventType == kRecoverableEventType && fJob.IsStopping()) {
@@ -116,7 +115,6 @@ void AStatusReporterImpl::Run() {
       }
     } catch (...) {
       // Nothing is reported for this poll.
-      MarkFirstReport();
       MarkPollReported();
     }
     std::uint32_t count = 0;
@@ -252,6 +250,7 @@ void AStatusReporterImpl::ReportFatalError() {
 void AStatusReporterImpl::MarkPollReported() {
   {
     std::lock_guard<std::mutex> lock(fStartLock);
+    fFirstReport = true;
     fPollsReported = fPollsBegun;
   }
   fStarted.notify_all();

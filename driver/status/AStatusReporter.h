@@ -103,7 +103,10 @@ class AStatusReporterImpl {
 
  private:
   void Run();
+  // The first report is made (also at the thread's end, so that the start
+  // never waits for a thread that ended).
   void MarkFirstReport();
+  // The poll begun last is reported; so is the first report.
   void MarkPollReported();
   void ReportStatus(PrinterStatusInfo const& status);
   bool IsStopping() const { return fStopping.load(); }

@@ -57,48 +57,49 @@ namespace {
 
 using AState = ARasterFilterState;
 
-constexpr int kRasterPipeBytes = 1 << 20;
-
 // How long what is left of a sub-filter's process group may take to end,
 // once before and once after it is killed.
 constexpr auto kGroupEndBound = std::chrono::seconds(2);
 
+// Reaps the members of process group `group` that have ended and were
+// handed to the driver (when their parent ended); true while some still run.
+bool ReapEndedMembers(int group) {
+  pid_t child = 0;
+  while ((child = ::waitpid(-group, nullptr, WNOHANG)) > 0) {
+  }
+  return child == 0;
+}
+
+// The process group of a sub-filter that the chain has collected (its
+// leader's id), else 0: an uncollected filter is its chain's to wait for.
+int CollectedGroup(AFilter& filter) {
+  int reason = 0;
+  rusage usage{};
+  int const id = filter.GetId();
+  return id > 1 && filter.GetResult(reason, usage) ? id : 0;
+}
+
 // Each sub-filter leads a process group of its own: the signal reaches the
 // filters not yet collected and every child they started, and the groups of
-// collected filters whose children (handed to the driver when their parent
-// ended) still run.
+// collected filters whose children still run.
 void SignalGroups(AFilterChain const& chain, int signal) {
   for (std::size_t i = 0; i < chain.size(); ++i) {
-    int reason = 0;
-    rusage usage{};
     int const id = chain.at(i)->GetId();
     if (id <= 1) continue;
-    if (chain.at(i)->GetResult(reason, usage)) {
-      pid_t left = 0;
-      while ((left = ::waitpid(-id, nullptr, WNOHANG)) > 0) {
-      }
-      if (left != 0) continue;  // no child of the driver left in the group
-    }
+    if (CollectedGroup(*chain.at(i)) != 0 && !ReapEndedMembers(id)) continue;
     ::kill(-id, signal);
   }
 }
 
-// After the chain is joined: the children a sub-filter left behind (handed
-// to the driver when their parent ended) are reaped, and killed when they
-// have not ended within the bound.
+// After the chain is joined: the children a sub-filter left behind are
+// reaped, and killed when they have not ended within the bound.
 void ReapGroups(AFilterChain const& chain) {
   for (std::size_t i = 0; i < chain.size(); ++i) {
-    int reason = 0;
-    rusage usage{};
-    int const id = chain.at(i)->GetId();
-    // An uncollected filter is its chain's to wait for.
-    if (id <= 1 || !chain.at(i)->GetResult(reason, usage)) continue;
+    int const id = CollectedGroup(*chain.at(i));
+    if (id == 0) continue;
     auto deadline = std::chrono::steady_clock::now() + kGroupEndBound;
     bool killed = false;
-    for (;;) {
-      pid_t const child = ::waitpid(-id, nullptr, WNOHANG);
-      if (child > 0) continue;
-      if (child < 0) break;  // no child of the driver left in the group
+    while (ReapEndedMembers(id)) {
       if (std::chrono::steady_clock::now() >= deadline) {
         if (killed) break;
         ::kill(-id, SIGKILL);
@@ -736,10 +737,6 @@ void ARasterFilter::RunSubFiltersChain() {
 }
 
 void ARasterFilter::OpenRaster() {
-  // Raster that comes through a pipe (not the sub-filters' socket pair) gets
-  // a larger one, so that its writer runs further ahead of the driver; the
-  // system may refuse it, and a socket ignores it.
-  ::fcntl(GetStdIn(), F_SETPIPE_SZ, kRasterPipeBytes);
   fRasterInput = std::make_unique<orv_filter::ARasterInput>(GetStdIn());
   fRaster = fRasterInput->Open();
   if (fRaster == nullptr) {
