@@ -6,12 +6,14 @@
 //
 // FilterPipeline is the whole job's wall time; FilterPipeline_reference the
 // rasteriser alone (pdftopdf | rasteriser, with the options the driver gave
-// it) on the same pages.  Both report the raster bytes per second, so their
+// it and the variables cupsd sets) on the same pages.  Both report the raster bytes per second, so their
 // ratio is the rasteriser's wall time over the job's.  The counters give,
 // from the usage blocks the driver logs, the driver's own CPU time per page
 // and peak RSS beside its rasteriser's, the job's best wall time, and the
 // best wall time of the rasteriser whose raster a plain reader takes through
-// a pipe (the cost of moving the raster, without the driver's work).
+// a pipe (the cost of moving the raster, without the driver's work): as it
+// runs alone, and with the environment the driver gives it, which asks
+// Ghostscript for the run-length coded stream.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -134,12 +136,19 @@ struct Job {
             "IPP_PORT=631",
             "ORV_RASTERIZER=" + RasterizerPath()};
   }
+  // As the driver ran its rasteriser, once a job has run.
+  std::vector<std::string> RasterizerEnvironment() const {
+    return rasterizerEnvironment.empty() ? Environment("application/vnd.cups-pdf")
+                                         : rasterizerEnvironment;
+  }
   Process PDFToPDF() const {
     return {kPDFToPDF, {"1", "bench", "bench", "1", "", document}, Environment("application/pdf")};
   }
 
   std::string dir, document, ppd;
-  std::string rasterizerOptions;  // what the driver gave its rasteriser
+  // What the driver gave its rasteriser: the options and the environment.
+  std::string rasterizerOptions;
+  std::vector<std::string> rasterizerEnvironment;
 };
 
 Job& TheJob() {
@@ -160,6 +169,20 @@ long Kilobytes(std::string const& text) {
   return std::stol(match[1]);
 }
 
+// The environment the driver logged for its rasteriser: the first run of
+// "DEBUG: envp[i]=..." lines (the rasteriser logs its own Ghostscript's
+// after them).
+std::vector<std::string> LoggedEnvironment(std::string const& log) {
+  std::vector<std::string> environment;
+  std::regex const line("DEBUG: envp\\[(\\d+)\\]=\"(.*)\"\n");
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
+       ++it) {
+    if (std::stoul((*it)[1]) != environment.size()) break;
+    environment.push_back((*it)[2]);
+  }
+  return environment;
+}
+
 constexpr double kRasterBytesPerPage = 5100.0 * 6600 * 3;  // Letter, 600 dpi, RGB
 
 void FilterPipeline(benchmark::State& state) {
@@ -171,7 +194,7 @@ void FilterPipeline(benchmark::State& state) {
   double leastCPU = 0, mostCPU = 0, rasterizerCPU = 0;
   long mostKilobytes = 0, rasterizerKilobytes = 0;
   double best = 0;
-  double piped = 0;
+  double piped = 0, codedPiped = 0;
   for (auto _ : state) {
     double const wall = RunPipeline(
         {job.PDFToPDF(),
@@ -183,6 +206,7 @@ void FilterPipeline(benchmark::State& state) {
     std::smatch match;
     if (std::regex_search(driverLog, match, std::regex("DEBUG: argv\\[5\\]=\"(.*)\"\n")))
       job.rasterizerOptions = match[1];
+    job.rasterizerEnvironment = LoggedEnvironment(driverLog);
     // The driver's own block, and its rasteriser's (the child it reaped).
     std::size_t const own = driverLog.find("used, without its children:");
     std::size_t const child = driverLog.find(RasterizerPath() + ")  exited with no errors.");
@@ -203,15 +227,22 @@ void FilterPipeline(benchmark::State& state) {
     mostKilobytes = std::max(mostKilobytes, Kilobytes(ownBlock));
     // The rasteriser's raster taken by a reader that only reads it: what
     // moving the raster through a pipe costs without the driver.  Run
-    // between the jobs, so both see the machine's load alike.
-    double const into =
-        RunPipeline({job.PDFToPDF(),
-                     {RasterizerPath(),
-                      {"1", "bench", "bench", "1", job.rasterizerOptions},
-                      job.Environment("application/vnd.cups-pdf")},
-                     {"/bin/cat", {}, job.Environment("application/vnd.cups-raster")}},
-                    job.document, {logs[0], job.dir + "/rasterizer.log", job.dir + "/cat.log"});
+    // between the jobs, so both see the machine's load alike; once with the
+    // variables cupsd sets, as the rasteriser runs alone, once as the driver
+    // runs it (asking for the run-length coded stream).
+    auto const intoPipe = [&](std::vector<std::string> const& environment) {
+      return RunPipeline({job.PDFToPDF(),
+                          {RasterizerPath(),
+                           {"1", "bench", "bench", "1", job.rasterizerOptions},
+                           environment},
+                          {"/bin/cat", {}, job.Environment("application/vnd.cups-raster")}},
+                         job.document,
+                         {logs[0], job.dir + "/rasterizer.log", job.dir + "/cat.log"});
+    };
+    double const into = intoPipe(job.Environment("application/vnd.cups-pdf"));
     piped = piped == 0 ? into : std::min(piped, into);
+    double const coded = intoPipe(job.RasterizerEnvironment());
+    codedPiped = codedPiped == 0 ? coded : std::min(codedPiped, coded);
   }
   state.counters["driver_cpu_s_per_page"] = leastCPU / kPages;
   state.counters["driver_cpu_most_s_per_page"] = mostCPU / kPages;
@@ -222,6 +253,7 @@ void FilterPipeline(benchmark::State& state) {
       static_cast<std::int64_t>(state.iterations() * kPages * kRasterBytesPerPage));
   state.counters["job_s"] = best;
   state.counters["rasterizer_into_pipe_s"] = piped;
+  state.counters["rasterizer_coded_into_pipe_s"] = codedPiped;
 }
 
 void FilterPipeline_reference(benchmark::State& state) {

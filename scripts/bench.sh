@@ -44,6 +44,12 @@ summarise() {
                                           "into a pipe that is only read %.2f s, ratio %.2f", name,
                                           $(col["job_s"]), $(col["rasterizer_into_pipe_s"]),
                                           $(col["job_s"]) / $(col["rasterizer_into_pipe_s"]))
+      if ("rasterizer_coded_into_pipe_s" in col && $(col["rasterizer_coded_into_pipe_s"]) != "")
+        extra[name] = extra[name] sprintf("\n%s: job wall %.2f s, the rasteriser writing the " \
+                                          "coded stream the driver asks for into a pipe %.2f s, " \
+                                          "ratio %.2f", name, $(col["job_s"]),
+                                          $(col["rasterizer_coded_into_pipe_s"]),
+                                          $(col["job_s"]) / $(col["rasterizer_coded_into_pipe_s"]))
     }
     END {
       for (i = 1; i <= n; i++) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "driver/model/IPrinterInformation.h"
+#include "driver/process/AParamHolder.h"
 #include "driver/raster/RasterMappers.h"
 #include "driver/raster/formats/IRasterFormat.h"
 #include "platform/orvutils/AOrvException.h"
@@ -28,6 +29,13 @@ ARasterizer* ARasterizer::Create(AJob const& job) {
     return nullptr;
   }
   return new ARasterizer(job, path);
+}
+
+char const** ARasterizer::GetEnvironment() const {
+  AParamHolder environment(AFilter::GetEnvironment());
+  char const* const added[] = {kCompressedStreamVariable};
+  environment.append(added, 1);
+  return environment.release();
 }
 
 bool ARasterizer::AdoptJobSettings(AJobSettingsServer const* settings,

@@ -13,6 +13,14 @@ class ARasterizer : public AFilter {
   static constexpr char const* kRasterizerVariable = "ORV_RASTERIZER";
   static constexpr char const* kDefaultRasterizerPath = "/usr/lib/cups/filter/gstoraster";
   static constexpr char const* kPrivateOptionPrefix = "com.orv.print.PrintSettingsST.";
+  // Ghostscript, behind gstoraster, writes version 3 of the raster stream,
+  // whose rows go out as they are, unless asked for version 2, whose rows
+  // are run-length coded; the pixels read back are the same.  A Letter page
+  // at 600 dpi is 100 MB uncompressed, a page of text a few hundred KB
+  // coded, and moving the stream through the kernel costs the driver about
+  // a third of its processor time on uncompressed pages.  Other rasterisers
+  // ignore the variable.
+  static constexpr char const* kCompressedStreamVariable = "GS_OPTIONS=-dcupsRasterVersion=2";
 
   // Null when the rasteriser's path is not an executable file.
   static ARasterizer* Create(AJob const& job);
@@ -27,6 +35,8 @@ class ARasterizer : public AFilter {
   // AOrvInternalException "Unsupported input format" for a data format
   // without description.
   bool AdoptJobSettings(AJobSettingsServer const* settings, IPrinterInformation* printer) override;
+  // The job's environment and kCompressedStreamVariable.
+  char const** GetEnvironment() const override;
 
  private:
   void AdoptICCProfile(AJobSettingsServer const& settings);

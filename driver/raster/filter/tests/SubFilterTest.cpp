@@ -264,12 +264,14 @@ TEST_F(SubFilterFixture, RasterizerIsTheConfiguredExecutable) {
   }
 }
 
-// A stand-in rasteriser started by the chain writes back its arguments: the
-// options it received as its fifth and the document as its sixth.
+// A stand-in rasteriser started by the chain writes back its arguments (the
+// options it received as its fifth and the document as its sixth) and the
+// Ghostscript options of its environment, on a line of their own.
 TEST_F(SubFilterFixture, TheRasterizerChildReceivesItsOptions) {
   orv_test::TempFolder folder;
   std::string const script = folder.PathOf("rasterizer");
-  std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s|%s' \"$4\" \"$5\" \"$6\"\n";
+  std::ofstream(script)
+      << "#!/bin/sh\nprintf '%s|%s|%s\\n%s' \"$4\" \"$5\" \"$6\" \"$GS_OPTIONS\"\n";
   ::chmod(script.c_str(), 0755);
   orv_test::EnvironmentScope scope(ARasterizer::kRasterizerVariable, script);
 
@@ -294,6 +296,10 @@ TEST_F(SubFilterFixture, TheRasterizerChildReceivesItsOptions) {
   chain.Join();
   EXPECT_EQ(chain.GetExitReason(), 0);
 
+  std::size_t const newline = output.find('\n');
+  ASSERT_NE(newline, std::string::npos) << output;
+  EXPECT_EQ("GS_OPTIONS=" + output.substr(newline + 1), ARasterizer::kCompressedStreamVariable);
+  output.resize(newline);
   std::size_t const bar = output.find('|');
   ASSERT_NE(bar, std::string::npos) << output;
   EXPECT_EQ(output.substr(0, bar), "2");
