@@ -6,14 +6,15 @@
 //
 // FilterPipeline is the whole job's wall time; FilterPipeline_reference the
 // rasteriser alone (pdftopdf | rasteriser, with the options the driver gave
-// it and the variables cupsd sets) on the same pages.  Both report the raster bytes per second, so their
-// ratio is the rasteriser's wall time over the job's.  The counters give,
-// from the usage blocks the driver logs, the driver's own CPU time per page
-// and peak RSS beside its rasteriser's, the job's best wall time, and the
-// best wall time of the rasteriser whose raster a plain reader takes through
-// a pipe (the cost of moving the raster, without the driver's work): as it
-// runs alone, and with the environment the driver gives it, which asks
-// Ghostscript for the run-length coded stream.
+// it and the variables cupsd sets) on the same pages.  Both report the
+// raster bytes per second, so their ratio is the rasteriser's wall time over
+// the job's.  The counters give, from the usage blocks the driver logs, the
+// driver's own CPU time per page and peak RSS beside its rasteriser's, the
+// job's best wall time, and the best wall time of the rasteriser whose
+// raster a plain reader takes through a pipe (the cost of moving the raster,
+// without the driver's work): as it runs alone, and with the environment
+// the driver gives it, which asks Ghostscript for the run-length coded
+// stream.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -231,13 +232,11 @@ void FilterPipeline(benchmark::State& state) {
     // variables cupsd sets, as the rasteriser runs alone, once as the driver
     // runs it (asking for the run-length coded stream).
     auto const intoPipe = [&](std::vector<std::string> const& environment) {
-      return RunPipeline({job.PDFToPDF(),
-                          {RasterizerPath(),
-                           {"1", "bench", "bench", "1", job.rasterizerOptions},
-                           environment},
-                          {"/bin/cat", {}, job.Environment("application/vnd.cups-raster")}},
-                         job.document,
-                         {logs[0], job.dir + "/rasterizer.log", job.dir + "/cat.log"});
+      return RunPipeline(
+          {job.PDFToPDF(),
+           {RasterizerPath(), {"1", "bench", "bench", "1", job.rasterizerOptions}, environment},
+           {"/bin/cat", {}, job.Environment("application/vnd.cups-raster")}},
+          job.document, {logs[0], job.dir + "/rasterizer.log", job.dir + "/cat.log"});
     };
     double const into = intoPipe(job.Environment("application/vnd.cups-pdf"));
     piped = piped == 0 ? into : std::min(piped, into);

@@ -143,8 +143,7 @@ TEST(DecodeReference, ThePrinterGetsTheRastersPixels) {
   // run-length coded stream: the same pages in far fewer bytes.
   std::size_t const logged = log.find("=\"GS_OPTIONS=");
   ASSERT_NE(logged, std::string::npos) << log;
-  std::string const variable =
-      log.substr(logged + 2, log.find('"', logged + 2) - logged - 2);
+  std::string const variable = log.substr(logged + 2, log.find('"', logged + 2) - logged - 2);
   std::vector<std::string> coding = env;
   coding.push_back(variable);
   ASSERT_EQ(0, RunProgram({rasterizer, "1", "alice", "title", "1", options, document}, coding,
