@@ -137,11 +137,6 @@ struct Job {
             "IPP_PORT=631",
             "ORV_RASTERIZER=" + RasterizerPath()};
   }
-  // As the driver ran its rasteriser, once a job has run.
-  std::vector<std::string> RasterizerEnvironment() const {
-    return rasterizerEnvironment.empty() ? Environment("application/vnd.cups-pdf")
-                                         : rasterizerEnvironment;
-  }
   Process PDFToPDF() const {
     return {kPDFToPDF, {"1", "bench", "bench", "1", "", document}, Environment("application/pdf")};
   }
@@ -208,6 +203,10 @@ void FilterPipeline(benchmark::State& state) {
     if (std::regex_search(driverLog, match, std::regex("DEBUG: argv\\[5\\]=\"(.*)\"\n")))
       job.rasterizerOptions = match[1];
     job.rasterizerEnvironment = LoggedEnvironment(driverLog);
+    if (job.rasterizerEnvironment.empty()) {
+      state.SkipWithError("the driver logged no environment for its rasteriser");
+      return;
+    }
     // The driver's own block, and its rasteriser's (the child it reaped).
     std::size_t const own = driverLog.find("used, without its children:");
     std::size_t const child = driverLog.find(RasterizerPath() + ")  exited with no errors.");
@@ -240,7 +239,7 @@ void FilterPipeline(benchmark::State& state) {
     };
     double const into = intoPipe(job.Environment("application/vnd.cups-pdf"));
     piped = piped == 0 ? into : std::min(piped, into);
-    double const coded = intoPipe(job.RasterizerEnvironment());
+    double const coded = intoPipe(job.rasterizerEnvironment);
     codedPiped = codedPiped == 0 ? coded : std::min(codedPiped, coded);
   }
   state.counters["driver_cpu_s_per_page"] = leastCPU / kPages;

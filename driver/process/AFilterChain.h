@@ -1,8 +1,9 @@
 // An ordered chain of child filters run as a pipeline: each filter's stdout
 // feeds the next one's stdin through a pipe, and the read end of the last
 // pipe replaces the chain's own stdin descriptor.  That last pipe is a local
-// stream socket pair, which the kernel moves bytes through for less.  Run on the driver's
-// descriptor 0, the driver afterwards reads the last filter's output there.
+// stream socket pair, which the kernel moves bytes through for less.  Run on
+// the driver's descriptor 0, the driver afterwards reads the last filter's
+// output there.
 // Only the first filter gets the job file as its seventh argument.
 //
 // The chain owns its filters.  Its id is AProcess::kGroupId (0), so its
