@@ -40,7 +40,7 @@ constexpr int kRuns = 4;
 constexpr char kDriver[] = ORV_DRIVER_BUNDLE "/Contents/MacOS/Tessel1";
 constexpr char kPDFToPDF[] = "/usr/lib/cups/filter/pdftopdf";
 
-std::string ReadFile(std::string const& path) {
+std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -48,7 +48,7 @@ std::string ReadFile(std::string const& path) {
 }
 
 std::string RasterizerPath() {
-  char const* path = std::getenv("ORV_RASTERIZER");
+  const char* path = std::getenv("ORV_RASTERIZER");
   return path != nullptr && *path != '\0' ? path : "/usr/lib/cups/filter/gstoraster";
 }
 
@@ -60,26 +60,26 @@ struct Process {
 
 // Runs the processes as a pipeline from `in` into /dev/null, each one's
 // stderr into its own file; the wall time in seconds.
-double RunPipeline(std::vector<Process> const& stages, std::string const& in,
-                   std::vector<std::string> const& logs) {
-  auto const start = std::chrono::steady_clock::now();
+double RunPipeline(const std::vector<Process>& stages, const std::string& in,
+                   const std::vector<std::string>& logs) {
+  const auto start = std::chrono::steady_clock::now();
   int input = ::open(in.c_str(), O_RDONLY);
   std::vector<pid_t> children;
   for (std::size_t i = 0; i < stages.size(); ++i) {
     int next[2] = {-1, -1};
-    bool const last = i + 1 == stages.size();
+    const bool last = i + 1 == stages.size();
     if (!last && ::pipe(next) != 0) throw std::runtime_error("pipe");
-    int const output = last ? ::open("/dev/null", O_WRONLY) : next[1];
-    pid_t const child = ::fork();
+    const int output = last ? ::open("/dev/null", O_WRONLY) : next[1];
+    const pid_t child = ::fork();
     if (child == 0) {
-      int const log = ::open(logs[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int log = ::open(logs[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(log, 2) < 0) ::_exit(126);
       ::close_range(3, ~0U, 0);
-      std::vector<char const*> argv{stages[i].path.c_str()};
-      for (std::string const& arg : stages[i].args) argv.push_back(arg.c_str());
+      std::vector<const char*> argv{stages[i].path.c_str()};
+      for (const std::string& arg : stages[i].args) argv.push_back(arg.c_str());
       argv.push_back(nullptr);
-      std::vector<char const*> envp;
-      for (std::string const& e : stages[i].env) envp.push_back(e.c_str());
+      std::vector<const char*> envp;
+      for (const std::string& e : stages[i].env) envp.push_back(e.c_str());
       envp.push_back(nullptr);
       ::execve(argv[0], const_cast<char* const*>(argv.data()),
                const_cast<char* const*>(envp.data()));
@@ -120,7 +120,7 @@ struct Job {
   }
   ~Job() { std::system(("rm -rf " + dir).c_str()); }
 
-  std::vector<std::string> Environment(char const* contentType) const {
+  std::vector<std::string> Environment(const char* contentType) const {
     return {"PATH=/usr/bin:/bin",
             "ORV_ROOT=" ORV_BUILD_ROOT,
             "PPD=" + ppd,
@@ -152,14 +152,14 @@ Job& TheJob() {
   return job;
 }
 
-double Seconds(std::string const& text, char const* what) {
+double Seconds(const std::string& text, const char* what) {
   std::smatch match;
   std::regex const line(std::string(what) + " time    used: (\\d+)\" (\\d+)'");
   if (!std::regex_search(text, match, line)) return -1;
   return std::stod(match[1]) + std::stod(match[2]) / 1e6;
 }
 
-long Kilobytes(std::string const& text) {
+long Kilobytes(const std::string& text) {
   std::smatch match;
   if (!std::regex_search(text, match, std::regex("max  resident  size: (\\d+)"))) return -1;
   return std::stol(match[1]);
@@ -168,7 +168,7 @@ long Kilobytes(std::string const& text) {
 // The environment the driver logged for its rasteriser: the first run of
 // "DEBUG: envp[i]=..." lines (the rasteriser logs its own Ghostscript's
 // after them).
-std::vector<std::string> LoggedEnvironment(std::string const& log) {
+std::vector<std::string> LoggedEnvironment(const std::string& log) {
   std::vector<std::string> environment;
   std::regex const line("DEBUG: envp\\[(\\d+)\\]=\"(.*)\"\n");
   for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
@@ -183,7 +183,7 @@ constexpr double kRasterBytesPerPage = 5100.0 * 6600 * 3;  // Letter, 600 dpi, R
 
 void FilterPipeline(benchmark::State& state) {
   Job& job = TheJob();
-  std::vector<std::string> const logs = {job.dir + "/pdftopdf.log", job.dir + "/driver.log"};
+  const std::vector<std::string> logs = {job.dir + "/pdftopdf.log", job.dir + "/driver.log"};
   // The machine is shared: other work only adds to a run's CPU time, so the
   // least of the runs is the driver's own figure; the most is shown beside
   // it, and the peak RSS is the largest of all runs.
@@ -192,7 +192,7 @@ void FilterPipeline(benchmark::State& state) {
   double best = 0;
   double piped = 0, codedPiped = 0;
   for (auto _ : state) {
-    double const wall = RunPipeline(
+    const double wall = RunPipeline(
         {job.PDFToPDF(),
          {kDriver, {"1", "bench", "bench", "1", ""}, job.Environment("application/vnd.cups-pdf")}},
         job.document, logs);
@@ -217,7 +217,7 @@ void FilterPipeline(benchmark::State& state) {
     std::string const ownBlock = driverLog.substr(own);
     std::string const childBlock =
         driverLog.substr(child, own > child ? own - child : std::string::npos);
-    double const driverCPU = Seconds(ownBlock, "user  ") + Seconds(ownBlock, "system");
+    const double driverCPU = Seconds(ownBlock, "user  ") + Seconds(ownBlock, "system");
     if (leastCPU == 0 || driverCPU < leastCPU) {
       leastCPU = driverCPU;
       rasterizerCPU = Seconds(childBlock, "user  ") + Seconds(childBlock, "system");
@@ -230,16 +230,16 @@ void FilterPipeline(benchmark::State& state) {
     // between the jobs, so both see the machine's load alike; once with the
     // variables cupsd sets, as the rasteriser runs alone, once as the driver
     // runs it (asking for the run-length coded stream).
-    auto const intoPipe = [&](std::vector<std::string> const& environment) {
+    const auto intoPipe = [&](const std::vector<std::string>& environment) {
       return RunPipeline(
           {job.PDFToPDF(),
            {RasterizerPath(), {"1", "bench", "bench", "1", job.rasterizerOptions}, environment},
            {"/bin/cat", {}, job.Environment("application/vnd.cups-raster")}},
           job.document, {logs[0], job.dir + "/rasterizer.log", job.dir + "/cat.log"});
     };
-    double const into = intoPipe(job.Environment("application/vnd.cups-pdf"));
+    const double into = intoPipe(job.Environment("application/vnd.cups-pdf"));
     piped = piped == 0 ? into : std::min(piped, into);
-    double const coded = intoPipe(job.rasterizerEnvironment);
+    const double coded = intoPipe(job.rasterizerEnvironment);
     codedPiped = codedPiped == 0 ? coded : std::min(codedPiped, coded);
   }
   state.counters["driver_cpu_s_per_page"] = leastCPU / kPages;
@@ -256,7 +256,7 @@ void FilterPipeline(benchmark::State& state) {
 
 void FilterPipeline_reference(benchmark::State& state) {
   Job& job = TheJob();
-  std::vector<std::string> const logs = {job.dir + "/pdftopdf.log", job.dir + "/rasterizer.log"};
+  const std::vector<std::string> logs = {job.dir + "/pdftopdf.log", job.dir + "/rasterizer.log"};
   for (auto _ : state) {
     state.SetIterationTime(RunPipeline({job.PDFToPDF(),
                                         {RasterizerPath(),

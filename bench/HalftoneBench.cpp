@@ -17,8 +17,8 @@
 #include "driver/model/APrinterInformation.h"
 #include "driver/pdl/PDLCommand/ACommandSender.h"
 #include "driver/raster/ARasterDataSourceImplCUPS.h"
-#include "driver/raster/IRenderer.h"
 #include "driver/raster/ARasterPage.h"
+#include "driver/raster/IRenderer.h"
 #include "driver/raster/formats/ARasterFormat.h"
 #include "platform/calvane/Calvane.h"
 #include "platform/orvutils/AOrvException.h"
@@ -149,7 +149,7 @@ namespace util = com_orv_cups_tessel1_util_1_0;
 class ACountingSink : public orv_test::AStubIO {
  public:
   std::size_t bytes = 0;
-  void ToDevice(char const*, unsigned long length, CmdState) override { bytes += length; }
+  void ToDevice(const char*, unsigned long length, CmdState) override { bytes += length; }
 };
 
 // The page's printing bands of 128 rows, one at a time.
@@ -195,8 +195,8 @@ void Road(benchmark::State& state, const char* quality) {
   for (auto _ : state) {
     ACountingSink sink;
     ACommandSender sender(sink);
-    util::AutoResource<IRenderer> renderer(ACRRenderer::Create(
-        settings.get(), &sender, info.get(), nullptr, nullptr, bundle));
+    util::AutoResource<IRenderer> renderer(
+        ACRRenderer::Create(settings.get(), &sender, info.get(), nullptr, nullptr, bundle));
     renderer->OpenJob();
     renderer->OpenPage();
     APageBands bands;

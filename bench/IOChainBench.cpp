@@ -52,11 +52,11 @@ class ANoConnection : public IIOConnection {
   std::int32_t Retain() override { return 1; }
   std::int32_t Release() override { return 1; }
   std::int32_t GetRetainCount() const override { return 1; }
-  void InitializeForJob(ABucket&, AOrvString const&, IStatusInterpreter*) override {}
+  void InitializeForJob(ABucket&, const AOrvString&, IStatusInterpreter*) override {}
   void OpenIO(ABucket&) override {}
   void CloseIO(ABucket&) override {}
   IIOInterface* GetIOInterface() override { return nullptr; }
-  IConnectionInfo const* GetConnectionInfo() const override { return nullptr; }
+  const IConnectionInfo* GetConnectionInfo() const override { return nullptr; }
   AOrvString GetIOInterfaceXMLFactoryKey() const override { return {}; }
   com_orv_cups_tessel1_util_1_0::ABundle GetDriverBundle() const override { return {}; }
   AOrvString GetPrinterModel() const override { return {}; }

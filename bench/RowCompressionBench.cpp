@@ -52,10 +52,10 @@ std::vector<std::uint8_t> KPage(Kind kind) {
     } else {
       // A dithered photograph: a smooth tone through an ordered pattern.
       for (std::size_t i = 0; i < kKRow; ++i) {
-        double const tone = 0.5 + 0.4 * std::sin(double(i) / 37.0 + double(y) / 53.0);
+        const double tone = 0.5 + 0.4 * std::sin(double(i) / 37.0 + double(y) / 53.0);
         std::uint8_t byte = 0;
         for (int b = 0; b < 8; ++b) {
-          double const threshold = ((y % 4) * 4 + ((i * 8 + b) % 4)) / 16.0;
+          const double threshold = ((y % 4) * 4 + ((i * 8 + b) % 4)) / 16.0;
           byte = static_cast<std::uint8_t>(byte << 1 | (tone > threshold ? 1 : 0));
         }
         row[i] = byte;
@@ -85,9 +85,9 @@ std::vector<std::uint8_t> RGBPage(Kind kind) {
           }
         }
       } else {
-        double const r = 128 + 100 * std::sin(double(x) / 300.0 + double(y) / 500.0);
-        double const g = 128 + 90 * std::sin(double(x) / 410.0 - double(y) / 330.0);
-        double const b = 128 + 80 * std::cos(double(x + y) / 520.0);
+        const double r = 128 + 100 * std::sin(double(x) / 300.0 + double(y) / 500.0);
+        const double g = 128 + 90 * std::sin(double(x) / 410.0 - double(y) / 330.0);
+        const double b = 128 + 80 * std::cos(double(x + y) / 520.0);
         p[0] = static_cast<std::uint8_t>(r + random() % 5);
         p[1] = static_cast<std::uint8_t>(g + random() % 5);
         p[2] = static_cast<std::uint8_t>(b + random() % 5);
@@ -106,26 +106,26 @@ double ThreadSeconds() {
 }
 
 // memcpy of the same rows from the same page, in GB/s of CPU time.
-double MemcpyGBps(std::vector<std::uint8_t> const& page, std::size_t rowBytes) {
+double MemcpyGBps(const std::vector<std::uint8_t>& page, std::size_t rowBytes) {
   std::vector<std::uint8_t> row(rowBytes);
   double best = 0;
   for (int pass = 0; pass < 5; ++pass) {
-    double const start = ThreadSeconds();
+    const double start = ThreadSeconds();
     for (std::size_t y = 0; y < kRows; ++y) {
       std::memcpy(row.data(), page.data() + y * rowBytes, rowBytes);
       benchmark::DoNotOptimize(row.data());
       benchmark::ClobberMemory();
     }
-    double const seconds = ThreadSeconds() - start;
+    const double seconds = ThreadSeconds() - start;
     best = std::max(best, double(page.size()) / seconds / 1e9);
   }
   return best;
 }
 
-void Report(benchmark::State& state, std::vector<std::uint8_t> const& page, std::size_t rowBytes,
+void Report(benchmark::State& state, const std::vector<std::uint8_t>& page, std::size_t rowBytes,
             std::size_t outBytes) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
-  double const reference = MemcpyGBps(page, rowBytes);
+  const double reference = MemcpyGBps(page, rowBytes);
   state.counters["GBps"] = benchmark::Counter(
       static_cast<double>(state.iterations() * page.size()) / 1e9, benchmark::Counter::kIsRate);
   state.counters["memcpy_GBps"] = reference;
@@ -133,7 +133,7 @@ void Report(benchmark::State& state, std::vector<std::uint8_t> const& page, std:
 }
 
 void Mode9(benchmark::State& state, Kind kind) {
-  std::vector<std::uint8_t> const page = KPage(kind);
+  const std::vector<std::uint8_t> page = KPage(kind);
   AMode9Compression encoder;
   ABuffer seed(kKRow);
   ABuffer out(MaxMode9Size(kKRow));
@@ -142,7 +142,7 @@ void Mode9(benchmark::State& state, Kind kind) {
     std::memset(seed.data(), 0, kKRow);
     total = 0;
     for (std::size_t y = 0; y < kRows; ++y) {
-      unsigned char const* row = page.data() + y * kKRow;
+      const unsigned char* row = page.data() + y * kKRow;
       std::size_t written = 0;
       encoder.Mode9Compress(row, kKRow, written, seed, out);
       std::memcpy(seed.data(), row, kKRow);

@@ -12,18 +12,18 @@ namespace {
 // The bucket's value of `key` as a T; `fallback` when absent or of another
 // type.
 template <class T>
-T FindOr(ABucket const& bucket, char const* key, T fallback) {
+T FindOr(const ABucket& bucket, const char* key, T fallback) {
   if (!bucket.Contains(key)) return fallback;
   try {
     return bucket.Find<T>(key);
-  } catch (AOrvException const&) {
+  } catch (const AOrvException&) {
     return fallback;
   }
 }
 
 }  // namespace
 
-ABasicIOImpl::ABasicIOImpl(ABucket const&) : fSleep([](std::uint64_t us) { AThread::Sleep(us); }) {}
+ABasicIOImpl::ABasicIOImpl(const ABucket&) : fSleep([](std::uint64_t us) { AThread::Sleep(us); }) {}
 
 ABasicIOImpl::~ABasicIOImpl() {
   try {
@@ -63,7 +63,7 @@ void ABasicIOImpl::ChooseDataChannel(ABucket& parameters) {
   }
 }
 
-void ABasicIOImpl::OpenDataChannel(ABucket const& parameters) {
+void ABasicIOImpl::OpenDataChannel(const ABucket& parameters) {
   if (fDataChannel->IsOpened()) return;
   unsigned long timeout = FindOr<unsigned long>(parameters, kIOTimeoutKey, 150000000ul);
   unsigned long attempts = (timeout / 1000000 + (timeout % 1000000 != 0 ? 1 : 0)) * 10;
@@ -108,7 +108,7 @@ void ABasicIOImpl::Close() {
   if (fDumpChannel) fDumpChannel->Close();
 }
 
-unsigned long ABasicIOImpl::WriteToDevice(char const* bytes, unsigned long length) {
+unsigned long ABasicIOImpl::WriteToDevice(const char* bytes, unsigned long length) {
   if (!fDataChannel) throw AOrvInternalException("EXCEPTION. I/O operation isn't allowed.");
   unsigned long written = fDataChannel->WriteCounted(bytes, length);
   if (fDumpChannel && written > 0) fDumpChannel->Write(bytes, written);
@@ -129,7 +129,7 @@ void ABasicIOImpl::GetStatus(AOrvString& deviceID) {
   fDeviceIDService->GetStatus(deviceID);
 }
 
-void ABasicIOImpl::GetAttribute(char const* name, AOrvString& value) {
+void ABasicIOImpl::GetAttribute(const char* name, AOrvString& value) {
   if (name == nullptr || std::string(name) != kUSBIOMGetDeviceID) {
     throw AOrvInternalException("Invalid name passed to ABasicIOImpl::GetAttribute method.");
   }
@@ -146,14 +146,14 @@ bool ABasicIOImpl::HasDeviceIDService() const {
   return fDeviceIDService != nullptr;
 }
 
-ABasicIO::ABasicIO(ABasicIO const& other) {
+ABasicIO::ABasicIO(const ABasicIO& other) {
   if (other.fImpl) {
     fImpl = std::make_unique<ABasicIOImpl>(ABucket());
     fImpl->SetDriverBundle(other.fImpl->GetDriverBundle());
   }
 }
 
-ABasicIO& ABasicIO::operator=(ABasicIO const& other) {
+ABasicIO& ABasicIO::operator=(const ABasicIO& other) {
   ABasicIO copy(other);
   swap(copy);
   return *this;

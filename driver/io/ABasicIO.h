@@ -42,10 +42,10 @@
 
 class ABasicIOImpl {
  public:
-  explicit ABasicIOImpl(com_orv_cups_tessel1_util_1_0::ABucket const& parameters);
+  explicit ABasicIOImpl(const com_orv_cups_tessel1_util_1_0::ABucket& parameters);
   ~ABasicIOImpl();
-  ABasicIOImpl(ABasicIOImpl const&) = delete;
-  ABasicIOImpl& operator=(ABasicIOImpl const&) = delete;
+  ABasicIOImpl(const ABasicIOImpl&) = delete;
+  ABasicIOImpl& operator=(const ABasicIOImpl&) = delete;
 
   void Open(com_orv_cups_tessel1_util_1_0::ABucket& parameters);
   void Close();
@@ -53,15 +53,15 @@ class ABasicIOImpl {
   void Abort() { Close(); }
   // The bytes that reached the device (fewer when the channel was
   // cancelled during the write).
-  unsigned long WriteToDevice(char const* bytes, unsigned long length);
+  unsigned long WriteToDevice(const char* bytes, unsigned long length);
   void ReadFromDevice(char* buffer, unsigned long* length);
   void GetStatus(com_orv_cups_tessel1_util_1_0::AOrvString& deviceID);
-  void GetAttribute(char const* name, com_orv_cups_tessel1_util_1_0::AOrvString& value);
+  void GetAttribute(const char* name, com_orv_cups_tessel1_util_1_0::AOrvString& value);
   void OnCancelPrinting(bool ioBlocked);
   bool IsOpened() const { return fDataChannel && fDataChannel->IsOpened(); }
 
-  com_orv_cups_tessel1_util_1_0::ABundle const& GetDriverBundle() const { return fBundle; }
-  void SetDriverBundle(com_orv_cups_tessel1_util_1_0::ABundle const& bundle) { fBundle = bundle; }
+  const com_orv_cups_tessel1_util_1_0::ABundle& GetDriverBundle() const { return fBundle; }
+  void SetDriverBundle(const com_orv_cups_tessel1_util_1_0::ABundle& bundle) { fBundle = bundle; }
 
   // Seams of the tests: the sleep between open attempts, and a data
   // channel to use instead of choosing one.
@@ -74,7 +74,7 @@ class ABasicIOImpl {
 
  private:
   void ChooseDataChannel(com_orv_cups_tessel1_util_1_0::ABucket& parameters);
-  void OpenDataChannel(com_orv_cups_tessel1_util_1_0::ABucket const& parameters);
+  void OpenDataChannel(const com_orv_cups_tessel1_util_1_0::ABucket& parameters);
 
   mutable std::recursive_mutex fMutex;
   com_orv_cups_tessel1_util_1_0::ABundle fBundle;
@@ -89,8 +89,8 @@ class ABasicIO {
   ABasicIO() = default;
   // Takes over `impl`.
   explicit ABasicIO(ABasicIOImpl* impl) : fImpl(impl) {}
-  ABasicIO(ABasicIO const& other);
-  ABasicIO& operator=(ABasicIO const& other);
+  ABasicIO(const ABasicIO& other);
+  ABasicIO& operator=(const ABasicIO& other);
   ~ABasicIO();
   void swap(ABasicIO& other) noexcept { fImpl.swap(other.fImpl); }
 
@@ -98,7 +98,7 @@ class ABasicIO {
   void Close() { GetImpl().Close(); }
   void Flush() { GetImpl().Flush(); }
   void Abort() { GetImpl().Abort(); }
-  void WriteToDevice(char const* bytes, unsigned long length) {
+  void WriteToDevice(const char* bytes, unsigned long length) {
     GetImpl().WriteToDevice(bytes, length);
   }
   void ReadFromDevice(char* buffer, unsigned long* length) {
@@ -107,14 +107,14 @@ class ABasicIO {
   void GetStatus(com_orv_cups_tessel1_util_1_0::AOrvString& deviceID) {
     GetImpl().GetStatus(deviceID);
   }
-  void GetAttribute(char const* name, com_orv_cups_tessel1_util_1_0::AOrvString& value) {
+  void GetAttribute(const char* name, com_orv_cups_tessel1_util_1_0::AOrvString& value) {
     GetImpl().GetAttribute(name, value);
   }
   void OnCancelPrinting(bool ioBlocked) { GetImpl().OnCancelPrinting(ioBlocked); }
-  com_orv_cups_tessel1_util_1_0::ABundle const& GetDriverBundle() const {
+  const com_orv_cups_tessel1_util_1_0::ABundle& GetDriverBundle() const {
     return GetImpl().GetDriverBundle();
   }
-  void SetDriverBundle(com_orv_cups_tessel1_util_1_0::ABundle const& bundle) {
+  void SetDriverBundle(const com_orv_cups_tessel1_util_1_0::ABundle& bundle) {
     GetImpl().SetDriverBundle(bundle);
   }
 

@@ -7,8 +7,8 @@
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
-ABiDiZMFDataChannelService::ABiDiZMFDataChannelService(AOrvString const& deviceURI,
-                                                       ABundle const& driverBundle)
+ABiDiZMFDataChannelService::ABiDiZMFDataChannelService(const AOrvString& deviceURI,
+                                                       const ABundle& driverBundle)
     : fService(std::make_unique<AZMFService>(deviceURI, driverBundle)) {}
 
 ABiDiZMFDataChannelService::~ABiDiZMFDataChannelService() {
@@ -54,11 +54,11 @@ void ABiDiZMFDataChannelService::Close() {
   fService->GetZMFAccessor().DMCloseDataChannel(GetEngine());
 }
 
-void ABiDiZMFDataChannelService::Write(char const* bytes, unsigned long length) {
+void ABiDiZMFDataChannelService::Write(const char* bytes, unsigned long length) {
   std::lock_guard<std::recursive_mutex> lock(fMutex);
   DMEngineRef engine = GetEngine();
   CFDataRef data =
-      CFDataCreateWithBytesNoCopy(kCFAllocatorDefault, reinterpret_cast<UInt8 const*>(bytes),
+      CFDataCreateWithBytesNoCopy(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bytes),
                                   static_cast<CFIndex>(length), kCFAllocatorNull);
   CFIndex written =
       fService->GetZMFAccessor().DMWriteDataDataChannel(engine, data, static_cast<CFIndex>(length));

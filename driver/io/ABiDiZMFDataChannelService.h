@@ -17,14 +17,14 @@
 
 class ABiDiZMFDataChannelService : public IDataChannelService {
  public:
-  ABiDiZMFDataChannelService(com_orv_cups_tessel1_util_1_0::AOrvString const& deviceURI,
-                             com_orv_cups_tessel1_util_1_0::ABundle const& driverBundle);
+  ABiDiZMFDataChannelService(const com_orv_cups_tessel1_util_1_0::AOrvString& deviceURI,
+                             const com_orv_cups_tessel1_util_1_0::ABundle& driverBundle);
   ~ABiDiZMFDataChannelService() override;
 
   void Open() override;
   bool IsOpened() const override;
   void Close() override;
-  void Write(char const* bytes, unsigned long length) override;
+  void Write(const char* bytes, unsigned long length) override;
   void Read(char* buffer, unsigned long* length) override;
 
  private:

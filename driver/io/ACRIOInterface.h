@@ -31,19 +31,19 @@ class ACRIOInterfaceEnvir {
   // factory call.
   struct AConstructParam {
     IStatusInterpreter* statusInterpreter;  // may be null; not retained
-    IIOConnection const* connection;        // the connection owning the chain; not retained
-    ABasicIO const* basicIO;                // copied by the chain end
+    const IIOConnection* connection;        // the connection owning the chain; not retained
+    const ABasicIO* basicIO;                // copied by the chain end
   };
 };
 
 class ACRIOInterface
     : public ACreatable<IIOInterface, ACRIOInterfaceEnvir::AConstructParam*,
                         ALightLockThreadsModel>,
-      public AAggregateKeyClassRegistry<ACRIOInterface, char const* const, ALightLockThreadsModel>,
+      public AAggregateKeyClassRegistry<ACRIOInterface, const char* const, ALightLockThreadsModel>,
       public ACRIOInterfaceEnvir {
  public:
-  static IIOInterface* Create(com_orv_cups_tessel1_util_1_0::AOrvString const& key,
-                              IIOConnection const& connection, ABasicIO const& basicIO,
+  static IIOInterface* Create(const com_orv_cups_tessel1_util_1_0::AOrvString& key,
+                              const IIOConnection& connection, const ABasicIO& basicIO,
                               IStatusInterpreter* interpreter) {
     using namespace com_orv_cups_tessel1_util_1_0;
     std::string text = key.GetCString(AOrvString::GetDefaultEncoding());
@@ -51,7 +51,7 @@ class ACRIOInterface
       KeyClassFactoryProtocol* factory = CRFindFactory(text.c_str());
       AConstructParam param{interpreter, &connection, &basicIO};
       return static_cast<ACRIOInterface*>(factory->Create(&param));
-    } catch (AOrvException const&) {
+    } catch (const AOrvException&) {
       throw AOrvNotFoundException("ACRIOInterface::Create - not registered: " + text);
     }
   }

@@ -54,11 +54,11 @@ void AUniCUPSDataChannelService::Close() {
   CloseFd(fControlRead);
 }
 
-void AUniCUPSDataChannelService::Write(char const* bytes, unsigned long length) {
+void AUniCUPSDataChannelService::Write(const char* bytes, unsigned long length) {
   WriteCounted(bytes, length);
 }
 
-unsigned long AUniCUPSDataChannelService::WriteCounted(char const* bytes, unsigned long length) {
+unsigned long AUniCUPSDataChannelService::WriteCounted(const char* bytes, unsigned long length) {
   unsigned long written = 0;
   if (fOutputFd == -1) throw AOrvInternalException("Write to device operation is not allowed.");
   std::unique_lock<std::mutex> lock(fMutex);

@@ -34,14 +34,14 @@ class AUniCUPSDataChannelService : public IDataChannelService {
  public:
   explicit AUniCUPSDataChannelService(int outputFd);
   ~AUniCUPSDataChannelService() override;
-  AUniCUPSDataChannelService(AUniCUPSDataChannelService const&) = delete;
-  AUniCUPSDataChannelService& operator=(AUniCUPSDataChannelService const&) = delete;
+  AUniCUPSDataChannelService(const AUniCUPSDataChannelService&) = delete;
+  AUniCUPSDataChannelService& operator=(const AUniCUPSDataChannelService&) = delete;
 
   void Open() override;
   bool IsOpened() const override;
   void Close() override;
-  void Write(char const* bytes, unsigned long length) override;
-  unsigned long WriteCounted(char const* bytes, unsigned long length) override;
+  void Write(const char* bytes, unsigned long length) override;
+  unsigned long WriteCounted(const char* bytes, unsigned long length) override;
   void Read(char* buffer, unsigned long* length) override;
 
   // The cancel: the same as Close.
@@ -51,7 +51,7 @@ class AUniCUPSDataChannelService : public IDataChannelService {
   int GetOutputFd() const { return fOutputFd; }
 
  private:
-  int const fOutputFd;
+  const int fOutputFd;
   std::mutex fMutex;
   std::atomic<int> fControlRead{-1};
   std::atomic<int> fControlWrite{-1};

@@ -10,20 +10,20 @@ using namespace com_orv_cups_tessel1_util_1_0;
 
 namespace {
 
-[[noreturn]] void ThrowMissing(AOrvString const& key, AOrvString const& name) {
+[[noreturn]] void ThrowMissing(const AOrvString& key, const AOrvString& name) {
   throw AOrvInternalException(std::string("Failed to retrieve ") + key.GetCString() +
                               " value for " + name.GetCString() + " connection.");
 }
 
-CFTypeRef GetKeyFromConnectionInfoDictionary(AOrvString const& name, CFDictionaryRef dictionary,
-                                             AOrvString const& key) {
+CFTypeRef GetKeyFromConnectionInfoDictionary(const AOrvString& name, CFDictionaryRef dictionary,
+                                             const AOrvString& key) {
   CFTypeRef value =
       dictionary != nullptr ? CFDictionaryGetValue(dictionary, key.GetCFString()) : nullptr;
   if (value == nullptr) ThrowMissing(key, name);
   return value;
 }
 
-AOrvString GetString(AOrvString const& name, CFDictionaryRef entry, char const* key) {
+AOrvString GetString(const AOrvString& name, CFDictionaryRef entry, const char* key) {
   CFTypeRef value = GetKeyFromConnectionInfoDictionary(name, entry, AOrvString(key));
   if (CFGetTypeID(value) != CFStringGetTypeID()) ThrowMissing(AOrvString(key), name);
   return AOrvString(static_cast<CFStringRef>(value));
@@ -31,21 +31,21 @@ AOrvString GetString(AOrvString const& name, CFDictionaryRef entry, char const* 
 
 }  // namespace
 
-CFDictionaryRef ACRConnectionInfo::GetConnectionDictionary(ABundle const& bundle) {
+CFDictionaryRef ACRConnectionInfo::GetConnectionDictionary(const ABundle& bundle) {
   if (bundle.GetCFBundle() == nullptr) return nullptr;
   CFTypeRef value = bundle.GetValueForInfoKey(AOrvString("Connections"));
   if (value == nullptr || CFGetTypeID(value) != CFDictionaryGetTypeID()) return nullptr;
   return static_cast<CFDictionaryRef>(value);
 }
 
-std::vector<AOrvString> ACRConnectionInfo::GetAvailableConnectionNames(ABundle const& bundle) {
+std::vector<AOrvString> ACRConnectionInfo::GetAvailableConnectionNames(const ABundle& bundle) {
   std::vector<AOrvString> names;
   CFDictionaryRef connections = GetConnectionDictionary(bundle);
   if (connections == nullptr) return names;
   CFIndex count = CFDictionaryGetCount(connections);
-  std::vector<void const*> keys(static_cast<std::size_t>(count));
+  std::vector<const void*> keys(static_cast<std::size_t>(count));
   CFDictionaryGetKeysAndValues(connections, keys.data(), nullptr);
-  for (void const* key : keys) {
+  for (const void* key : keys) {
     auto ref = static_cast<CFTypeRef>(key);
     if (ref != nullptr && CFGetTypeID(ref) == CFStringGetTypeID()) {
       names.emplace_back(static_cast<CFStringRef>(ref));
@@ -54,7 +54,7 @@ std::vector<AOrvString> ACRConnectionInfo::GetAvailableConnectionNames(ABundle c
   return names;
 }
 
-void AConnectionInfo::InitializeWithConnectionName(AOrvString const& name, ABundle const& bundle) {
+void AConnectionInfo::InitializeWithConnectionName(const AOrvString& name, const ABundle& bundle) {
   CFDictionaryRef connections = GetConnectionDictionary(bundle);
   if (connections == nullptr) {
     throw AOrvInternalException(
@@ -80,7 +80,7 @@ void AConnectionInfo::InitializeWithConnectionName(AOrvString const& name, ABund
   fType = number;
 }
 
-AOrvString AConnectionInfo::DecorateModelName(AOrvString const& model) const {
+AOrvString AConnectionInfo::DecorateModelName(const AOrvString& model) const {
   std::string text = fDeviceIDTemplate.GetCString(kCFStringEncodingUTF8);
   std::size_t at = text.find("%@");
   if (at == std::string::npos) return fDeviceIDTemplate;
@@ -89,7 +89,7 @@ AOrvString AConnectionInfo::DecorateModelName(AOrvString const& model) const {
 }
 
 std::unique_ptr<IConnectionInfo> ACRConnectionInfo::GetConnectionInfoForName(
-    AOrvString const& name, ABundle const& bundle) {
+    const AOrvString& name, const ABundle& bundle) {
   try {
     auto info = std::make_unique<AConnectionInfo>();
     info->InitializeWithConnectionName(name, bundle);
@@ -100,11 +100,11 @@ std::unique_ptr<IConnectionInfo> ACRConnectionInfo::GetConnectionInfoForName(
 }
 
 std::unique_ptr<IConnectionInfo> ACRConnectionInfo::GetConnectionInfoForLookup(
-    IConnectionInfoLookup const& lookup, ABundle const& bundle) {
+    const IConnectionInfoLookup& lookup, const ABundle& bundle) {
   std::vector<AOrvString> names = GetAvailableConnectionNames(bundle);
   if (names.empty()) return nullptr;
   auto info = std::make_unique<AConnectionInfo>();
-  for (AOrvString const& name : names) {
+  for (const AOrvString& name : names) {
     try {
       info->InitializeWithConnectionName(name, bundle);
     } catch (...) {
@@ -116,7 +116,7 @@ std::unique_ptr<IConnectionInfo> ACRConnectionInfo::GetConnectionInfoForLookup(
 }
 
 std::unique_ptr<IConnectionInfo> ACRConnectionInfo::GetConnectionInfoForURIScheme(
-    AOrvString const& scheme, ABundle const& bundle) {
+    const AOrvString& scheme, const ABundle& bundle) {
   auto info = GetConnectionInfoForLookup(AConnectionInfoLookupByURIScheme(scheme), bundle);
   if (!info) {
     throw AOrvNotFoundException("Cannot find connection info object for specified URI scheme");
@@ -125,7 +125,7 @@ std::unique_ptr<IConnectionInfo> ACRConnectionInfo::GetConnectionInfoForURISchem
 }
 
 std::unique_ptr<IConnectionInfo> ACRConnectionInfo::GetConnectionInfoForXMLKey(
-    AOrvString const& key, ABundle const& bundle) {
+    const AOrvString& key, const ABundle& bundle) {
   auto info = GetConnectionInfoForLookup(AConnectionInfoLookupByXMLKey(key), bundle);
   if (!info) {
     throw AOrvNotFoundException("Cannot find connection info object for specified XML key");

@@ -27,7 +27,7 @@
 
 class IConnectionInfoLookup {
  public:
-  virtual bool IsMatched(IConnectionInfo const& info) const = 0;
+  virtual bool IsMatched(const IConnectionInfo& info) const = 0;
   virtual ~IConnectionInfoLookup() {}
 };
 
@@ -35,7 +35,7 @@ class AConnectionInfoLookupByURIScheme : public IConnectionInfoLookup {
  public:
   explicit AConnectionInfoLookupByURIScheme(com_orv_cups_tessel1_util_1_0::AOrvString scheme)
       : fScheme(std::move(scheme)) {}
-  bool IsMatched(IConnectionInfo const& info) const override {
+  bool IsMatched(const IConnectionInfo& info) const override {
     return info.GetURISchemeString() == fScheme;
   }
 
@@ -47,7 +47,7 @@ class AConnectionInfoLookupByXMLKey : public IConnectionInfoLookup {
  public:
   explicit AConnectionInfoLookupByXMLKey(com_orv_cups_tessel1_util_1_0::AOrvString key)
       : fKey(std::move(key)) {}
-  bool IsMatched(IConnectionInfo const& info) const override {
+  bool IsMatched(const IConnectionInfo& info) const override {
     return info.GetXMLKeyString() == fKey;
   }
 
@@ -61,18 +61,18 @@ class ACRConnectionInfo : public IConnectionInfo {
   using AOrvString = com_orv_cups_tessel1_util_1_0::AOrvString;
 
   // The "Connections" dictionary, not retained; null when there is none.
-  static CFDictionaryRef GetConnectionDictionary(ABundle const& bundle);
+  static CFDictionaryRef GetConnectionDictionary(const ABundle& bundle);
   // The connection names in enumeration order (empty without a dictionary).
-  static std::vector<AOrvString> GetAvailableConnectionNames(ABundle const& bundle);
-  static std::unique_ptr<IConnectionInfo> GetConnectionInfoForName(AOrvString const& name,
-                                                                   ABundle const& bundle);
+  static std::vector<AOrvString> GetAvailableConnectionNames(const ABundle& bundle);
+  static std::unique_ptr<IConnectionInfo> GetConnectionInfoForName(const AOrvString& name,
+                                                                   const ABundle& bundle);
   // The first type the lookup accepts, or null.
   static std::unique_ptr<IConnectionInfo> GetConnectionInfoForLookup(
-      IConnectionInfoLookup const& lookup, ABundle const& bundle);
-  static std::unique_ptr<IConnectionInfo> GetConnectionInfoForURIScheme(AOrvString const& scheme,
-                                                                        ABundle const& bundle);
-  static std::unique_ptr<IConnectionInfo> GetConnectionInfoForXMLKey(AOrvString const& key,
-                                                                     ABundle const& bundle);
+      const IConnectionInfoLookup& lookup, const ABundle& bundle);
+  static std::unique_ptr<IConnectionInfo> GetConnectionInfoForURIScheme(const AOrvString& scheme,
+                                                                        const ABundle& bundle);
+  static std::unique_ptr<IConnectionInfo> GetConnectionInfoForXMLKey(const AOrvString& key,
+                                                                     const ABundle& bundle);
 };
 
 class AConnectionInfo : public ACRConnectionInfo {
@@ -82,7 +82,7 @@ class AConnectionInfo : public ACRConnectionInfo {
   // AConnectionInfo::InitializeWithConnectionName" without a dictionary,
   // "Failed to retrieve <key> value for <name> connection." for a missing
   // entry or value.
-  void InitializeWithConnectionName(AOrvString const& name, ABundle const& bundle);
+  void InitializeWithConnectionName(const AOrvString& name, const ABundle& bundle);
 
   AOrvString GetConnectionNameString() const override { return fName; }
   AOrvString GetXMLKeyString() const override { return fXMLKey; }
@@ -92,7 +92,7 @@ class AConnectionInfo : public ACRConnectionInfo {
   // The template with its first "%@" replaced by the model; a template
   // without one comes back unchanged.  Nothing else of the template is
   // interpreted.
-  AOrvString DecorateModelName(AOrvString const& model) const override;
+  AOrvString DecorateModelName(const AOrvString& model) const override;
   std::int32_t GetType() const override { return fType; }
 
  private:

@@ -25,7 +25,7 @@ void AIOBufferedInterface::OpenIO(ABucket& parameters) {
     IIOInterface* next = GetNextInterface();
     if (next == nullptr) return;
     fCommunicationTimeout = next->GetCommunicationTimeout();
-    unsigned long const reserve = next->GetReservedBufferSize();
+    const unsigned long reserve = next->GetReservedBufferSize();
     fBytesPerIdleSend = next->GetReservedBytesNumberToSendAfterTimeout();
     fCapacity = next->GetMaxIOBufferSize();
     fReserveSize = std::min(reserve, fCapacity);
@@ -40,11 +40,11 @@ void AIOBufferedInterface::OpenIO(ABucket& parameters) {
   }
 }
 
-void AIOBufferedInterface::PassOn(char const* bytes, unsigned long length) {
+void AIOBufferedInterface::PassOn(const char* bytes, unsigned long length) {
   if (length > 0) AIOInterface::ToDevice(bytes, length, kCmdStateNone);
 }
 
-void AIOBufferedInterface::ToDevice(char const* bytes, unsigned long n, CmdState) {
+void AIOBufferedInterface::ToDevice(const char* bytes, unsigned long n, CmdState) {
   AMutex::ALock lock(fMutex);
   if (!fBuffer) {
     PassOn(bytes, n);
@@ -56,12 +56,12 @@ void AIOBufferedInterface::ToDevice(char const* bytes, unsigned long n, CmdState
     fFillCount += n;
     return;
   }
-  unsigned long const held = fFillCount - fSendMark;
-  unsigned long const reserve = fReserveSize;
+  const unsigned long held = fFillCount - fSendMark;
+  const unsigned long reserve = fReserveSize;
   std::vector<char> aside;
   if (n < reserve) {
     // The reserve: the last held bytes that complete it, then the run.
-    unsigned long const fromHeld = std::min(held, reserve - n);
+    const unsigned long fromHeld = std::min(held, reserve - n);
     aside.assign(buffer + fFillCount - fromHeld, buffer + fFillCount);
     aside.insert(aside.end(), bytes, bytes + n);
     PassOn(buffer + fSendMark, held - fromHeld);
@@ -80,7 +80,7 @@ void AIOBufferedInterface::FlushIO(bool final) {
   AMutex::ALock lock(fMutex);
   if (fBuffer) {
     char* buffer = fBuffer.get();
-    unsigned long const held = fFillCount - fSendMark;
+    const unsigned long held = fFillCount - fSendMark;
     if (final) {
       PassOn(buffer + fSendMark, held);
       fSendMark = 0;
@@ -132,8 +132,8 @@ void AIOBufferedInterface::ConnectionKeeperProc() {
       PelvanoError result = fWakeUp.TimedWait(
           fMutex, static_cast<std::uint32_t>(std::min(fCommunicationTimeout, 0xFFFFFFFFul)));
       if (result != kOrvConditionTimedOut || fShutdown) continue;
-      unsigned long const held = fFillCount - fSendMark;
-      unsigned long const m = std::min(fBytesPerIdleSend, held);
+      const unsigned long held = fFillCount - fSendMark;
+      const unsigned long m = std::min(fBytesPerIdleSend, held);
       if (m == 0 || !fBuffer) continue;
       PassOn(fBuffer.get() + fSendMark, m);
       fSendMark += m;

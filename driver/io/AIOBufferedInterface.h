@@ -48,7 +48,7 @@ class AIOBufferedInterface : public AIOInterface {
   void OpenIO(com_orv_cups_tessel1_util_1_0::ABucket& parameters) override;
   void CloseIO() override;
   void FlushIO(bool final) override;
-  void ToDevice(char const* bytes, unsigned long length, CmdState state) override;
+  void ToDevice(const char* bytes, unsigned long length, CmdState state) override;
   void OnCancelPrinting(bool ioBlocked) override;
   bool HasInternalBuffering() const override { return true; }
 
@@ -57,7 +57,7 @@ class AIOBufferedInterface : public AIOInterface {
 
  private:
   void ConnectionKeeperProc();
-  void PassOn(char const* bytes, unsigned long length);
+  void PassOn(const char* bytes, unsigned long length);
 
   unsigned long fCommunicationTimeout = 0;
   unsigned long fReserveSize = 0;

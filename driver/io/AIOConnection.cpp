@@ -18,7 +18,7 @@ namespace {
 
 // The large-format models a "Scribona" printer name must name; the product
 // line has none yet.
-constexpr char const* kLargeFormatModels[] = {nullptr};
+constexpr const char* kLargeFormatModels[] = {nullptr};
 
 // The connection's hook, set before main runs.
 struct AHookRegistration {
@@ -29,7 +29,7 @@ AIOConnection* NewConnection() {
   return ABasicClassFactory<AIOConnection, ClassFactoryProtocol>::CreateObject(nullptr);
 }
 
-std::string PercentDecode(std::string const& text) {
+std::string PercentDecode(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size() &&
@@ -46,7 +46,7 @@ std::string PercentDecode(std::string const& text) {
 
 // The user information of a URI, escapes removed: printer name and model in
 // the AppleTalk form scheme://name:model@host/...
-bool SplitUserInfo(std::string const& uri, std::string& user, std::string& password,
+bool SplitUserInfo(const std::string& uri, std::string& user, std::string& password,
                    bool& hasPassword) {
   std::size_t start = uri.find("://");
   if (start == std::string::npos) return false;
@@ -72,10 +72,10 @@ bool SplitUserInfo(std::string const& uri, std::string& user, std::string& passw
 AIOConnection::AIOConnection() = default;
 AIOConnection::~AIOConnection() = default;
 
-IIOConnection* AIOConnection::CreateForCUPSPrinter(AOrvString const& productName,
-                                                   AOrvString const& deviceURI,
-                                                   std::vector<AOrvString> const& supportedTypes,
-                                                   ABundle const& driverBundle) {
+IIOConnection* AIOConnection::CreateForCUPSPrinter(const AOrvString& productName,
+                                                   const AOrvString& deviceURI,
+                                                   const std::vector<AOrvString>& supportedTypes,
+                                                   const ABundle& driverBundle) {
   AIOConnection* connection = nullptr;
   try {
     connection = NewConnection();
@@ -84,7 +84,7 @@ IIOConnection* AIOConnection::CreateForCUPSPrinter(AOrvString const& productName
     connection->fSupportedTypes = supportedTypes;
     connection->fDriverBundle = driverBundle;
     return connection;
-  } catch (std::exception const& e) {
+  } catch (const std::exception& e) {
     if (connection != nullptr) connection->Release();
     throw AOrvBadParameterException(e.what());
   } catch (...) {
@@ -94,13 +94,13 @@ IIOConnection* AIOConnection::CreateForCUPSPrinter(AOrvString const& productName
 }
 
 IIOConnection* AIOConnection::CreateForSarnetPrinter(CFDataRef printerAddress,
-                                                     ABundle const& driverBundle) {
+                                                     const ABundle& driverBundle) {
   AIOConnection* connection = nullptr;
   try {
     connection = NewConnection();
     connection->InitializeForSarnetPrinter(printerAddress, driverBundle);
     return connection;
-  } catch (std::exception const& e) {
+  } catch (const std::exception& e) {
     if (connection != nullptr) connection->Release();
     throw AOrvBadParameterException(e.what());
   } catch (...) {
@@ -112,7 +112,7 @@ IIOConnection* AIOConnection::CreateForSarnetPrinter(CFDataRef printerAddress,
 }
 
 void AIOConnection::InitializeForSarnetPrinter(CFDataRef printerAddress,
-                                               ABundle const& driverBundle) {
+                                               const ABundle& driverBundle) {
   if (printerAddress == nullptr) throw AOrvBadParameterException("Printer address is NULL");
   fDriverBundle = driverBundle;
   CFErrorRef error = nullptr;
@@ -140,7 +140,7 @@ AOrvString AIOConnection::GetPrinterURISchema() const {
   return AOrvString(uri.substr(0, end).c_str(), kOrvStringCategoryImmutable, kCFStringEncodingUTF8);
 }
 
-IConnectionInfo const* AIOConnection::GetConnectionInfo() const {
+const IConnectionInfo* AIOConnection::GetConnectionInfo() const {
   if (fConnectionInfo) return fConnectionInfo.get();
   std::unique_ptr<IConnectionInfo> info;
   try {
@@ -150,7 +150,7 @@ IConnectionInfo const* AIOConnection::GetConnectionInfo() const {
   if (info && !fSupportedTypes.empty()) {
     AOrvString key = info->GetXMLKeyString();
     bool supported = false;
-    for (AOrvString const& type : fSupportedTypes) supported = supported || type == key;
+    for (const AOrvString& type : fSupportedTypes) supported = supported || type == key;
     if (!supported) info.reset();
   }
   if (!info)
@@ -169,7 +169,7 @@ CFDictionaryRef AIOConnection::GetPrinterAddressDictionary() const {
   return fAddress.get();
 }
 
-CFStringRef AIOConnection::GetValueFromAddress(AOrvString const& key) const {
+CFStringRef AIOConnection::GetValueFromAddress(const AOrvString& key) const {
   CFTypeRef value = CFDictionaryGetValue(GetPrinterAddressDictionary(), key.GetCFString());
   if (value == nullptr || CFGetTypeID(value) != CFStringGetTypeID()) return nullptr;
   return static_cast<CFStringRef>(value);
@@ -202,7 +202,7 @@ AOrvString AIOConnection::GetPrinterModelFromURI() const {
   }
   if (model.find("Scribona") != std::string::npos) {
     bool listed = false;
-    for (char const* large : kLargeFormatModels) {
+    for (const char* large : kLargeFormatModels) {
       listed = listed || (large != nullptr && name.find(large) != std::string::npos);
     }
     if (!listed) {
@@ -224,7 +224,7 @@ AOrvString AIOConnection::GetPrinterModel() const {
   return fPrinterModel;
 }
 
-void AIOConnection::InitializeForJob(ABucket& parameters, AOrvString const& className,
+void AIOConnection::InitializeForJob(ABucket& parameters, const AOrvString& className,
                                      IStatusInterpreter* interpreter) {
   ABasicIO basicIO(new ABasicIOImpl(parameters));
   basicIO.SetDriverBundle(fDriverBundle);

@@ -37,21 +37,21 @@ class AIOConnection : public ACRIOConnection {
   void FinalConstruct(void*) {}
 
   // The creation hook of ACRIOConnection::CreateForCUPSPrinter.
-  static IIOConnection* CreateForCUPSPrinter(AOrvString const& productName,
-                                             AOrvString const& deviceURI,
-                                             std::vector<AOrvString> const& supportedTypes,
-                                             ABundle const& driverBundle);
+  static IIOConnection* CreateForCUPSPrinter(const AOrvString& productName,
+                                             const AOrvString& deviceURI,
+                                             const std::vector<AOrvString>& supportedTypes,
+                                             const ABundle& driverBundle);
   // A connection from a printer address (a property list holding "Printer
   // URI" and the model under the connection type's model key).
   static IIOConnection* CreateForSarnetPrinter(CFDataRef printerAddress,
-                                               ABundle const& driverBundle);
+                                               const ABundle& driverBundle);
 
-  void InitializeForJob(ABucket& parameters, AOrvString const& className,
+  void InitializeForJob(ABucket& parameters, const AOrvString& className,
                         IStatusInterpreter* interpreter) override;
   void OpenIO(ABucket& parameters) override;
   void CloseIO(ABucket& parameters) override;
   IIOInterface* GetIOInterface() override;
-  IConnectionInfo const* GetConnectionInfo() const override;
+  const IConnectionInfo* GetConnectionInfo() const override;
   AOrvString GetIOInterfaceXMLFactoryKey() const override;
   ABundle GetDriverBundle() const override { return fDriverBundle; }
   AOrvString GetPrinterModel() const override;
@@ -62,9 +62,9 @@ class AIOConnection : public ACRIOConnection {
   AOrvString GetPrinterURISchema() const;
 
  private:
-  void InitializeForSarnetPrinter(CFDataRef printerAddress, ABundle const& driverBundle);
+  void InitializeForSarnetPrinter(CFDataRef printerAddress, const ABundle& driverBundle);
   AOrvString GetPrinterModelFromURI() const;
-  CFStringRef GetValueFromAddress(AOrvString const& key) const;
+  CFStringRef GetValueFromAddress(const AOrvString& key) const;
 
   mutable AOrvString fPrinterURI;
   mutable AOrvString fPrinterModel;

@@ -13,8 +13,8 @@ bool IsUSBFailure(long code) {
 }
 
 // The device ID through the link's channel, with the link's messages.
-void ReadDeviceID(AIODirectInterface& link, ABasicIO& basicIO, char const* className,
-                  char const* attribute, AOrvString& status) {
+void ReadDeviceID(AIODirectInterface& link, ABasicIO& basicIO, const char* className,
+                  const char* attribute, AOrvString& status) {
   if (!link.IOIsOpen()) {
     throw AOrvException(-9781,
                         std::string("Interface not open in ") + className + "::ReadDeviceStatus");
@@ -22,7 +22,7 @@ void ReadDeviceID(AIODirectInterface& link, ABasicIO& basicIO, char const* class
   AOrvString value;
   try {
     basicIO.GetAttribute(attribute, value);
-  } catch (AOrvException const& e) {
+  } catch (const AOrvException& e) {
     throw AOrvException(
         static_cast<PelvanoError>(link.MapStatusError(e.GetCode())),
         std::string("PMIOGetAttributeProc failed in ") + className + "::ReadDeviceID");
@@ -41,7 +41,7 @@ long AIOUSBInterface::MapStatusError(long code) const {
   return IsUSBFailure(code) || code == -9787 ? -9784 : code;
 }
 
-void AIOUSBInterface::ReadDeviceStatusAs(char const* className, char const* attribute,
+void AIOUSBInterface::ReadDeviceStatusAs(const char* className, const char* attribute,
                                          AOrvString& status) {
   ReadDeviceID(*this, GetBasicIO(), className, attribute, status);
 }
@@ -58,7 +58,7 @@ long AIOVessikInterface::MapError(long code) const { return code == -9780 ? -978
 
 long AIOVessikInterface::MapStatusError(long code) const { return code == -9780 ? -9784 : code; }
 
-void AIORendezvousInterface::ReadDeviceStatusAs(char const* className, char const* attribute,
+void AIORendezvousInterface::ReadDeviceStatusAs(const char* className, const char* attribute,
                                                 AOrvString& status) {
   ReadDeviceID(*this, GetBasicIO(), className, attribute, status);
 }

@@ -42,7 +42,7 @@ class AIOUSBInterface : public AIODirectInterface {
   void ReadDeviceStatus(com_orv_cups_tessel1_util_1_0::AOrvString& status) override;
 
  protected:
-  void ReadDeviceStatusAs(char const* className, char const* attribute,
+  void ReadDeviceStatusAs(const char* className, const char* attribute,
                           com_orv_cups_tessel1_util_1_0::AOrvString& status);
 };
 
@@ -76,6 +76,6 @@ class AIORendezvousInterface : public AIODirectInterface {
   void ReadDeviceStatus(com_orv_cups_tessel1_util_1_0::AOrvString& status) override;
 
  protected:
-  void ReadDeviceStatusAs(char const* className, char const* attribute,
+  void ReadDeviceStatusAs(const char* className, const char* attribute,
                           com_orv_cups_tessel1_util_1_0::AOrvString& status);
 };

@@ -18,7 +18,7 @@ constexpr std::uint32_t kCancelWriteTimeout = 10000000;
 constexpr auto kSpin = std::chrono::microseconds(50);
 
 // Watches `counter` for a moment until it moves past `seen`.
-void SpinWhile(std::atomic<std::uint64_t> const& counter, std::uint64_t seen) {
+void SpinWhile(const std::atomic<std::uint64_t>& counter, std::uint64_t seen) {
   Clock::time_point end = Clock::now() + kSpin;
   while (counter.load(std::memory_order_acquire) == seen && Clock::now() < end) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -60,10 +60,10 @@ void AIODirectInterface::OpenIO(ABucket& parameters) {
   parameters.Set(kIOTimeoutKey, timeout);
   if (!parameters.Contains(kIODeviceIDTemplateKey) && GetIOConnection() != nullptr) {
     try {
-      if (IConnectionInfo const* info = GetIOConnection()->GetConnectionInfo()) {
+      if (const IConnectionInfo* info = GetIOConnection()->GetConnectionInfo()) {
         parameters.Set(kIODeviceIDTemplateKey, info->DecorateModelName(AOrvString("%@")));
       }
-    } catch (AOrvException const&) {
+    } catch (const AOrvException&) {
       // No connection type: the bare answer is the device ID.
     }
   }
@@ -98,7 +98,7 @@ void AIODirectInterface::WriteThreadProc() {
       // A run that did not wholly reach the device (the channel was
       // cancelled under it) is a failed write.
       if (written != run.size()) result = -9783;
-    } catch (AOrvException const& e) {
+    } catch (const AOrvException& e) {
       result = static_cast<PelvanoError>(MapError(e.GetCode()));
       if (result == 0) result = -9783;
     } catch (...) {
@@ -128,7 +128,7 @@ void AIODirectInterface::WriteThreadProc() {
   fCompletionCondition.Broadcast();
 }
 
-void AIODirectInterface::ToDevice(char const* bytes, unsigned long length, CmdState) {
+void AIODirectInterface::ToDevice(const char* bytes, unsigned long length, CmdState) {
   if (bytes == nullptr || length == 0) {
     throw AOrvException(-9783, "Invalid Params in AIODirectInterface::ToDevice");
   }
@@ -145,7 +145,7 @@ void AIODirectInterface::ToDevice(char const* bytes, unsigned long length, CmdSt
   // A run that an earlier, given-up call left with the thread is finished
   // first: one write at a time.
   for (int turn = 0; turn < 2; ++turn) {
-    bool const mine = turn == 1;
+    const bool mine = turn == 1;
     if (mine) {
       if (fThreadEnded) break;
       fPendingRun.assign(bytes, bytes + length);
@@ -216,7 +216,7 @@ PelvanoError AIODirectInterface::FromDevice(char* buffer, unsigned long* length)
   }
   try {
     fBasicIO.ReadFromDevice(buffer, length);
-  } catch (AOrvException const& e) {
+  } catch (const AOrvException& e) {
     ReportCommunicationFailure();
     throw AOrvException(e.GetCode(),
                         "PMIOReadProc returned an error in AIODirectInterface::FromDevice");

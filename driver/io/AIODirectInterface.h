@@ -69,7 +69,7 @@ class AIODirectInterface : public AIOInterface {
   void CloseIO() override;
   void FlushIO(bool final) override;
   void AbortIO() override;
-  void ToDevice(char const* bytes, unsigned long length, CmdState state) override;
+  void ToDevice(const char* bytes, unsigned long length, CmdState state) override;
   PelvanoError FromDevice(char* buffer, unsigned long* length) override;
   void OnCancelPrinting(bool ioBlocked) override;
   void SetNextInterface(IIOInterface* next) override;

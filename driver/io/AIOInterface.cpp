@@ -34,7 +34,7 @@ void AIOInterface::AbortIO() {
   if (fNext != nullptr) fNext->AbortIO();
 }
 
-void AIOInterface::ToDevice(char const* bytes, unsigned long length, CmdState state) {
+void AIOInterface::ToDevice(const char* bytes, unsigned long length, CmdState state) {
   if (fNext != nullptr) fNext->ToDevice(bytes, length, state);
 }
 

@@ -28,19 +28,19 @@ class AIOInterface : public ACRIOInterface {
   ~AIOInterface() override;
 
   static ACRIOInterface::AClassFactory<AIOInterface> sFactory;
-  AIOInterface(AIOInterface const&) = delete;
-  AIOInterface& operator=(AIOInterface const&) = delete;
+  AIOInterface(const AIOInterface&) = delete;
+  AIOInterface& operator=(const AIOInterface&) = delete;
 
   void FinalConstruct(AConstructParam* param);
   // Closes the link when it is still open.
   void Finalize();
-  IIOConnection const* GetIOConnection() const { return fConnection; }
+  const IIOConnection* GetIOConnection() const { return fConnection; }
 
   void OpenIO(com_orv_cups_tessel1_util_1_0::ABucket& parameters) override;
   void CloseIO() override;
   void FlushIO(bool final) override;
   void AbortIO() override;
-  void ToDevice(char const* bytes, unsigned long length, CmdState state) override;
+  void ToDevice(const char* bytes, unsigned long length, CmdState state) override;
   PelvanoError FromDevice(char* buffer, unsigned long* length) override;
   void OnCancelPrinting(bool ioBlocked) override;
   bool IOIsOpen() const override;
@@ -65,5 +65,5 @@ class AIOInterface : public ACRIOInterface {
   IStatusInterpreter* fStatusInterpreter = nullptr;
   std::atomic<bool> fOpen{false};
   IIOInterface* fNext = nullptr;
-  IIOConnection const* fConnection = nullptr;
+  const IIOConnection* fConnection = nullptr;
 };

@@ -7,10 +7,10 @@
 
 namespace {
 
-char const* const kUSBComponents[] = {"AIOUSBInterface"};
-char const* const kBluetoothComponents[] = {"AIOBluetoothInterface"};
-char const* const kVessikComponents[] = {"AIOVessikInterface"};
-char const* const kRendezvousComponents[] = {"AIORendezvousInterface"};
+const char* const kUSBComponents[] = {"AIOUSBInterface"};
+const char* const kBluetoothComponents[] = {"AIOBluetoothInterface"};
+const char* const kVessikComponents[] = {"AIOVessikInterface"};
+const char* const kRendezvousComponents[] = {"AIORendezvousInterface"};
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
-AZMFService::AZMFService(AOrvString const& printerURI, ABundle const& driverBundle)
+AZMFService::AZMFService(const AOrvString& printerURI, const ABundle& driverBundle)
     : fPrinterURI(printerURI), fBundle(driverBundle) {}
 
 AZMFService::~AZMFService() {

@@ -24,15 +24,15 @@
 
 class AZMFService {
  public:
-  AZMFService(com_orv_cups_tessel1_util_1_0::AOrvString const& printerURI,
-              com_orv_cups_tessel1_util_1_0::ABundle const& driverBundle);
+  AZMFService(const com_orv_cups_tessel1_util_1_0::AOrvString& printerURI,
+              const com_orv_cups_tessel1_util_1_0::ABundle& driverBundle);
   virtual ~AZMFService();
-  AZMFService(AZMFService const&) = delete;
-  AZMFService& operator=(AZMFService const&) = delete;
+  AZMFService(const AZMFService&) = delete;
+  AZMFService& operator=(const AZMFService&) = delete;
 
   com_orv_cups_tessel1_util_1_0::AZMFAccessorBundle& GetZMFAccessor() const;
   com_orv_cups_tessel1_util_1_0::DMEngineRef GetServiceInfo() const;
-  com_orv_cups_tessel1_util_1_0::AOrvString const& GetPrinterURI() const { return fPrinterURI; }
+  const com_orv_cups_tessel1_util_1_0::AOrvString& GetPrinterURI() const { return fPrinterURI; }
 
  private:
   com_orv_cups_tessel1_util_1_0::AOrvString fPrinterURI;
@@ -45,9 +45,9 @@ class ADeviceIDService : public AZMFService {
  public:
   using AZMFService::AZMFService;
   // The same with the connection type's device-ID template.
-  ADeviceIDService(com_orv_cups_tessel1_util_1_0::AOrvString const& printerURI,
-                   com_orv_cups_tessel1_util_1_0::ABundle const& driverBundle,
-                   com_orv_cups_tessel1_util_1_0::AOrvString const& idTemplate)
+  ADeviceIDService(const com_orv_cups_tessel1_util_1_0::AOrvString& printerURI,
+                   const com_orv_cups_tessel1_util_1_0::ABundle& driverBundle,
+                   const com_orv_cups_tessel1_util_1_0::AOrvString& idTemplate)
       : AZMFService(printerURI, driverBundle), fTemplate(idTemplate) {}
   ~ADeviceIDService() override;
 

@@ -26,7 +26,7 @@ class IConnectionInfo {
   virtual com_orv_cups_tessel1_util_1_0::AOrvString GetModelKeyString() const = 0;
   // The device-ID template with `model` in place of its object placeholder.
   virtual com_orv_cups_tessel1_util_1_0::AOrvString DecorateModelName(
-      com_orv_cups_tessel1_util_1_0::AOrvString const& model) const = 0;
+      const com_orv_cups_tessel1_util_1_0::AOrvString& model) const = 0;
   // The numeric kind of connection.
   virtual std::int32_t GetType() const = 0;
 };

@@ -10,10 +10,10 @@ class IDataChannelService {
   virtual bool IsOpened() const = 0;
   virtual void Close() = 0;
   // Writes all bytes (or gives up when the channel is cancelled).
-  virtual void Write(char const* bytes, unsigned long length) = 0;
+  virtual void Write(const char* bytes, unsigned long length) = 0;
   // Write, telling how many bytes reached the device (fewer when the
   // channel was cancelled during the write).
-  virtual unsigned long WriteCounted(char const* bytes, unsigned long length) {
+  virtual unsigned long WriteCounted(const char* bytes, unsigned long length) {
     Write(bytes, length);
     return length;
   }

@@ -33,14 +33,14 @@ class IIOConnection : public com_orv_cups_tessel1_util_1_0::CreatableProtocol {
   // Builds the link chain of class key `className` for a job; replaces the
   // chain held before.
   virtual void InitializeForJob(com_orv_cups_tessel1_util_1_0::ABucket& parameters,
-                                com_orv_cups_tessel1_util_1_0::AOrvString const& className,
+                                const com_orv_cups_tessel1_util_1_0::AOrvString& className,
                                 IStatusInterpreter* interpreter) = 0;
   virtual void OpenIO(com_orv_cups_tessel1_util_1_0::ABucket& parameters) = 0;
   virtual void CloseIO(com_orv_cups_tessel1_util_1_0::ABucket& parameters) = 0;
   // The job's chain (kept by the connection).
   virtual IIOInterface* GetIOInterface() = 0;
   // The connection type of the URI (kept by the connection).
-  virtual IConnectionInfo const* GetConnectionInfo() const = 0;
+  virtual const IConnectionInfo* GetConnectionInfo() const = 0;
   // The key under which the printer model names the link class.
   virtual com_orv_cups_tessel1_util_1_0::AOrvString GetIOInterfaceXMLFactoryKey() const = 0;
   virtual com_orv_cups_tessel1_util_1_0::ABundle GetDriverBundle() const = 0;
@@ -57,17 +57,17 @@ class IIOConnection : public com_orv_cups_tessel1_util_1_0::CreatableProtocol {
 class ACRIOConnection : public ACreatable<IIOConnection, void*, ALightLockThreadsModel> {
  public:
   using CUPSPrinterHook =
-      IIOConnection* (*)(com_orv_cups_tessel1_util_1_0::AOrvString const& productName,
-                         com_orv_cups_tessel1_util_1_0::AOrvString const& deviceURI,
-                         std::vector<com_orv_cups_tessel1_util_1_0::AOrvString> const&
+      IIOConnection* (*)(const com_orv_cups_tessel1_util_1_0::AOrvString& productName,
+                         const com_orv_cups_tessel1_util_1_0::AOrvString& deviceURI,
+                         const std::vector<com_orv_cups_tessel1_util_1_0::AOrvString>&
                              supportedConnectionTypes,
-                         com_orv_cups_tessel1_util_1_0::ABundle const& driverBundle);
+                         const com_orv_cups_tessel1_util_1_0::ABundle& driverBundle);
 
   static IIOConnection* CreateForCUPSPrinter(
-      com_orv_cups_tessel1_util_1_0::AOrvString const& productName,
-      com_orv_cups_tessel1_util_1_0::AOrvString const& deviceURI,
-      std::vector<com_orv_cups_tessel1_util_1_0::AOrvString> const& supportedConnectionTypes,
-      com_orv_cups_tessel1_util_1_0::ABundle const& driverBundle) {
+      const com_orv_cups_tessel1_util_1_0::AOrvString& productName,
+      const com_orv_cups_tessel1_util_1_0::AOrvString& deviceURI,
+      const std::vector<com_orv_cups_tessel1_util_1_0::AOrvString>& supportedConnectionTypes,
+      const com_orv_cups_tessel1_util_1_0::ABundle& driverBundle) {
     CUPSPrinterHook hook = CUPSPrinterHookSlot();
     if (hook == nullptr) {
       throw com_orv_cups_tessel1_util_1_0::AOrvNotReadyException(

@@ -40,7 +40,7 @@ class IIOInterface : public com_orv_cups_tessel1_util_1_0::CreatableProtocol {
   // Close without further writing.
   virtual void AbortIO() = 0;
   // Writes one byte run.
-  virtual void ToDevice(char const* bytes, unsigned long length, CmdState state) = 0;
+  virtual void ToDevice(const char* bytes, unsigned long length, CmdState state) = 0;
   // Reads from the device: `length` is the capacity in and the bytes read
   // out; the result is the channel's read result.
   virtual PelvanoError FromDevice(char* buffer, unsigned long* length) = 0;

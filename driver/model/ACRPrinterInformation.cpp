@@ -8,9 +8,9 @@
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
-IPrinterInformation* ACRPrinterInformation::Create(AOrvString const& model,
-                                                   IAttributeMgr const& mgr,
-                                                   AJobSettings const* settings) {
+IPrinterInformation* ACRPrinterInformation::Create(const AOrvString& model,
+                                                   const IAttributeMgr& mgr,
+                                                   const AJobSettings* settings) {
   AOrvString className = _GetRegisteredClass(mgr, AOrvString("APrinterInformation"), model);
   if (className.IsEmpty()) {
     throw AOrvBadParameterException(
@@ -21,25 +21,25 @@ IPrinterInformation* ACRPrinterInformation::Create(AOrvString const& model,
   try {
     KeyClassFactoryProtocol* factory = CRFindFactory(className.GetCString());
     return static_cast<ACRPrinterInformation*>(factory->Create(&param));
-  } catch (AOrvNotFoundException const&) {
+  } catch (const AOrvNotFoundException&) {
     throw AOrvNotFoundException(std::string("ACRPrinterInformation::Create - not registered: ") +
                                 className.GetCString());
   }
 }
 
-AOrvString ACRPrinterInformation::_GetRegisteredClass(IAttributeMgr const& mgr,
-                                                      AOrvString const& key,
-                                                      AOrvString const& model) {
+AOrvString ACRPrinterInformation::_GetRegisteredClass(const IAttributeMgr& mgr,
+                                                      const AOrvString& key,
+                                                      const AOrvString& model) {
   try {
-    AAttribute const* root = _GetPrinterRootTag(mgr, model);
+    const AAttribute* root = _GetPrinterRootTag(mgr, model);
     return root->GetStringValForChild(AAttributePath(PrinterInfoDefs::kClassRegistryAttr) + key);
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
     return AOrvString();
   }
 }
 
-AAttribute const* ACRPrinterInformation::_GetPrinterRootTag(IAttributeMgr const& mgr,
-                                                            AOrvString const& model) {
+const AAttribute* ACRPrinterInformation::_GetPrinterRootTag(const IAttributeMgr& mgr,
+                                                            const AOrvString& model) {
   AOrvString name;
   PrinterInfoXMLUtility::GetPrinterRootTagName(mgr, model, name);
   if (name.IsEmpty()) {

@@ -22,7 +22,7 @@ constexpr JobSetting kRejectPaperSize = kJobSettingRejectPaperSize;  // 63
 }  // namespace
 
 AJobSettings* APDEManager::CreateJobSettings(IPrinterInformation* info,
-                                             IAttributeMgr const& mgr) const {
+                                             const IAttributeMgr& mgr) const {
   AJobSettingsParser parser;
   AJobSettings* settings = parser.CreateJobSettings(info, mgr);
   settings->SetImmutable(true);
@@ -30,7 +30,7 @@ AJobSettings* APDEManager::CreateJobSettings(IPrinterInformation* info,
 }
 
 void APDEManager::ReadCurrentValuesFromContainer(AJobSettings& settings,
-                                                 ISettingsContainer const& container,
+                                                 const ISettingsContainer& container,
                                                  IPrinterInformation* info,
                                                  IStatusInterpreter* interpreter, bool makeValid) {
   if (info == nullptr || interpreter == nullptr) {
@@ -78,7 +78,7 @@ void APDEManager::CheckIsValidPaperSize(IPrinterInformation* info, IStatusInterp
   }
 }
 
-void APDEManager::ValidateCustomPaperSize(ASettingValueResource const& size,
+void APDEManager::ValidateCustomPaperSize(const ASettingValueResource& size,
                                           IPrinterInformation* info,
                                           IStatusInterpreter* interpreter, AJobSettings* settings) {
   if (info == nullptr || interpreter == nullptr || settings == nullptr) {
@@ -104,20 +104,20 @@ void APDEManager::ValidateCustomPaperSize(ASettingValueResource const& size,
   }
 }
 
-void APDEManager::GetCustomPaperSizeParameters(IPrinterInformation const* info, PMRect& limits,
+void APDEManager::GetCustomPaperSizeParameters(const IPrinterInformation* info, PMRect& limits,
                                                PMRect& margins) {
   if (info == nullptr) {
     throw AOrvBadParameterException("Bad parameter in APDEManager::GetCustomPaperSizeParameters");
   }
   IPrinterInformation::ValuePick<ASettingValueResource> sources = info->GetPaperSources();
-  auto supports = [](ASettingValueResource const& value) {
+  auto supports = [](const ASettingValueResource& value) {
     return value_cast<APaperSource>(value)->SupportsCustomPaperSizes();
   };
-  ASettingValueResource const* chosen = nullptr;
+  const ASettingValueResource* chosen = nullptr;
   if (!sources.value.empty() && supports(sources.value)) {
     chosen = &sources.value;
   } else {
-    for (ASettingValueResource const& source : sources.values) {
+    for (const ASettingValueResource& source : sources.values) {
       if (supports(source)) {
         chosen = &source;
         break;
@@ -130,7 +130,7 @@ void APDEManager::GetCustomPaperSizeParameters(IPrinterInformation const* info, 
   }
   // The limits and margins of one source, its margins for a paper of its
   // own greatest size.
-  auto measure = [&](ASettingValueResource const& source, PMRect& sourceLimits,
+  auto measure = [&](const ASettingValueResource& source, PMRect& sourceLimits,
                      PMRect& sourceMargins) {
     AOrvString code = source.ToCodeString();
     sourceLimits = info->GetPhysicalCustomPaperSizeConstraints(code, k72DPIRes);
@@ -140,7 +140,7 @@ void APDEManager::GetCustomPaperSizeParameters(IPrinterInformation const* info, 
   PMRect resultLimits;
   PMRect resultMargins;
   measure(*chosen, resultLimits, resultMargins);
-  for (ASettingValueResource const& source : sources.values) {
+  for (const ASettingValueResource& source : sources.values) {
     if (!supports(source)) {
       continue;
     }

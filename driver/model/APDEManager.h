@@ -11,8 +11,8 @@
 // the last error recorded stands.  Sizes are compared in points, limits
 // inclusive.
 
-#include "driver/status/IStatusInterpreter.h"
 #include "driver/model/IPrinterInformation.h"
+#include "driver/status/IStatusInterpreter.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
 #include "platform/orvutils/settings/AJobSettings.h"
 
@@ -24,7 +24,7 @@ class APDEManager {
   // New immutable job settings of the model (the caller owns them);
   // errors of the parser pass.
   com_orv_cups_tessel1_util_1_0::AJobSettings* CreateJobSettings(
-      IPrinterInformation* info, com_orv_cups_tessel1_util_1_0::IAttributeMgr const& mgr) const;
+      IPrinterInformation* info, const com_orv_cups_tessel1_util_1_0::IAttributeMgr& mgr) const;
 
   // Marks the settings as read for a job, reads the container, checks the
   // paper type and size, and with `makeValid` makes the settings valid.
@@ -32,7 +32,7 @@ class APDEManager {
   // AOrvBadParameterException "Bad parameter in APDEManager::ReadJobTicket".
   void ReadCurrentValuesFromContainer(
       com_orv_cups_tessel1_util_1_0::AJobSettings& settings,
-      com_orv_cups_tessel1_util_1_0::ISettingsContainer const& container, IPrinterInformation* info,
+      const com_orv_cups_tessel1_util_1_0::ISettingsContainer& container, IPrinterInformation* info,
       IStatusInterpreter* interpreter, bool makeValid);
 
   // Records kBadPaperTypeError when the paper type setting is disabled.
@@ -45,7 +45,7 @@ class APDEManager {
                              com_orv_cups_tessel1_util_1_0::AJobSettings* settings);
   // Checks a custom size against the limits of the job's paper source; a
   // size without length or width is refused.
-  void ValidateCustomPaperSize(com_orv_cups_tessel1_util_1_0::ASettingValueResource const& size,
+  void ValidateCustomPaperSize(const com_orv_cups_tessel1_util_1_0::ASettingValueResource& size,
                                IPrinterInformation* info, IStatusInterpreter* interpreter,
                                com_orv_cups_tessel1_util_1_0::AJobSettings* settings);
 
@@ -53,6 +53,6 @@ class APDEManager {
   // per side, the least margin any of them needs (points).  No such source
   // throws AOrvNotReadyException "Not support custom paper size for
   // PaperSources in APDEManager::CreateJobTemplate." (rectangles untouched).
-  void GetCustomPaperSizeParameters(IPrinterInformation const* info, PMRect& limits,
+  void GetCustomPaperSizeParameters(const IPrinterInformation* info, PMRect& limits,
                                     PMRect& margins);
 };

@@ -101,7 +101,7 @@ APrinterInfoMaps::~APrinterInfoMaps() {
   }
 }
 
-AMapStringToInt* APrinterInfoMaps::InitMapForType(tagMapStringToIntPair const* rows,
+AMapStringToInt* APrinterInfoMaps::InitMapForType(const tagMapStringToIntPair* rows,
                                                   unsigned long count) const {
   AMapStringToInt* map = new (std::nothrow) AMapStringToInt(rows, count);
   if (map == nullptr) {
@@ -111,7 +111,7 @@ AMapStringToInt* APrinterInfoMaps::InitMapForType(tagMapStringToIntPair const* r
 }
 
 AMapStringToInt* APrinterInfoMaps::GetMapForTypeAndData(MapType type,
-                                                        tagMapStringToIntPair const* rows,
+                                                        const tagMapStringToIntPair* rows,
                                                         unsigned long count) const {
   // Built once per type, whole, before any thread sees it; a build that
   // throws leaves the slot empty for the next lookup to try again.
@@ -123,22 +123,22 @@ AMapStringToInt* APrinterInfoMaps::GetMapForTypeAndData(MapType type,
   return fMaps[type];
 }
 
-std::int32_t APrinterInfoMaps::GetTORVMediaTypeForKey(AOrvString const& key) const {
+std::int32_t APrinterInfoMaps::GetTORVMediaTypeForKey(const AOrvString& key) const {
   return GetMapForTypeAndData(kTORVMediaType, kTORVMediaTypeMap, kTORVMediaTypeMapSize)
       ->GetValueForKey(key.GetCFString());
 }
 
-std::int32_t APrinterInfoMaps::GetTPVMediaForKey(AOrvString const& key) const {
+std::int32_t APrinterInfoMaps::GetTPVMediaForKey(const AOrvString& key) const {
   return GetMapForTypeAndData(kTPVMedia, kTPVMediaMap, kTPVMediaMapSize)
       ->GetValueForKey(key.GetCFString());
 }
 
-std::int32_t APrinterInfoMaps::GetTORVProductTypeForKey(AOrvString const& key) const {
+std::int32_t APrinterInfoMaps::GetTORVProductTypeForKey(const AOrvString& key) const {
   return GetMapForTypeAndData(kTORVProductType, kTORVProductTypeMap, kTORVProductTypeMapSize)
       ->GetValueForKey(key.GetCFString());
 }
 
-std::int32_t APrinterInfoMaps::GetTPVProductForKey(AOrvString const& key) const {
+std::int32_t APrinterInfoMaps::GetTPVProductForKey(const AOrvString& key) const {
   return GetMapForTypeAndData(kTPVProduct, kTPVProductMap, kTPVProductMapSize)
       ->GetValueForKey(key.GetCFString());
 }

@@ -41,19 +41,19 @@ class APrinterInfoMaps {
 
   APrinterInfoMaps();
   virtual ~APrinterInfoMaps();
-  APrinterInfoMaps(APrinterInfoMaps const&) = delete;
-  APrinterInfoMaps& operator=(APrinterInfoMaps const&) = delete;
+  APrinterInfoMaps(const APrinterInfoMaps&) = delete;
+  APrinterInfoMaps& operator=(const APrinterInfoMaps&) = delete;
 
-  std::int32_t GetTORVMediaTypeForKey(com_orv_cups_tessel1_util_1_0::AOrvString const& key) const;
-  std::int32_t GetTPVMediaForKey(com_orv_cups_tessel1_util_1_0::AOrvString const& key) const;
-  std::int32_t GetTORVProductTypeForKey(com_orv_cups_tessel1_util_1_0::AOrvString const& key) const;
-  std::int32_t GetTPVProductForKey(com_orv_cups_tessel1_util_1_0::AOrvString const& key) const;
+  std::int32_t GetTORVMediaTypeForKey(const com_orv_cups_tessel1_util_1_0::AOrvString& key) const;
+  std::int32_t GetTPVMediaForKey(const com_orv_cups_tessel1_util_1_0::AOrvString& key) const;
+  std::int32_t GetTORVProductTypeForKey(const com_orv_cups_tessel1_util_1_0::AOrvString& key) const;
+  std::int32_t GetTPVProductForKey(const com_orv_cups_tessel1_util_1_0::AOrvString& key) const;
 
   // The map of `type`, built from the rows on first use.
-  AMapStringToInt* GetMapForTypeAndData(MapType type, tagMapStringToIntPair const* rows,
+  AMapStringToInt* GetMapForTypeAndData(MapType type, const tagMapStringToIntPair* rows,
                                         unsigned long count) const;
   // A new map built from the rows (the caller owns it).
-  AMapStringToInt* InitMapForType(tagMapStringToIntPair const* rows, unsigned long count) const;
+  AMapStringToInt* InitMapForType(const tagMapStringToIntPair* rows, unsigned long count) const;
 
  private:
   mutable AMapStringToInt* fMaps[kMapTypeCount];

@@ -50,7 +50,7 @@ void APrinterInformation::FinalConstruct(AConstructParam* param) {
 
 // --- attachment
 
-void APrinterInformation::SetAttributeMgr(IAttributeMgr const* mgr) {
+void APrinterInformation::SetAttributeMgr(const IAttributeMgr* mgr) {
   if (mgr != nullptr) {
     const_cast<IAttributeMgr*>(mgr)->Retain();
   }
@@ -63,11 +63,11 @@ void APrinterInformation::SetAttributeMgr(IAttributeMgr const* mgr) {
   }
 }
 
-IPrinterInformation::IAttributeMgr const* APrinterInformation::GetAttributeMgr() const {
+const IPrinterInformation::IAttributeMgr* APrinterInformation::GetAttributeMgr() const {
   return attributeMgr;
 }
 
-void APrinterInformation::SetPrinterModel(AOrvString const& newModel) {
+void APrinterInformation::SetPrinterModel(const AOrvString& newModel) {
   {
     std::lock_guard<std::mutex> lock(fLock);
     model = newModel;
@@ -83,7 +83,7 @@ void APrinterInformation::SetPrinterModel(AOrvString const& newModel) {
   }
 }
 
-IPrinterInformation::AAttribute const* APrinterInformation::GetPrinterRootTag() const {
+const IPrinterInformation::AAttribute* APrinterInformation::GetPrinterRootTag() const {
   std::lock_guard<std::mutex> lock(fLock);
   if (rootTag == nullptr) {
     if (attributeMgr == nullptr) {
@@ -95,23 +95,23 @@ IPrinterInformation::AAttribute const* APrinterInformation::GetPrinterRootTag() 
   return rootTag;
 }
 
-IPrinterInformation::AAttribute const& APrinterInformation::ModelNode() const {
+const IPrinterInformation::AAttribute& APrinterInformation::ModelNode() const {
   if (modelNode == nullptr) {
     throw AOrvNotReadyException("No printer model set in APrinterInformation");
   }
   return *modelNode;
 }
 
-void APrinterInformation::SetJSServer(AJobSettingsServer const& server) {
+void APrinterInformation::SetJSServer(const AJobSettingsServer& server) {
   jsServer = std::make_unique<AJobSettingsServer>(server);
 }
 
-IPrinterInformation::AJobSettingsServer const* APrinterInformation::GetJSServer() const {
+const IPrinterInformation::AJobSettingsServer* APrinterInformation::GetJSServer() const {
   return jsServer.get();
 }
 
-IPrinterInformation::AJobSettingsServer const& APrinterInformation::JobServer(
-    char const* op) const {
+const IPrinterInformation::AJobSettingsServer& APrinterInformation::JobServer(
+    const char* op) const {
   if (!jsServer) {
     throw AOrvNotReadyException(std::string("No job settings attached in APrinterInformation::") +
                                 op);
@@ -127,9 +127,9 @@ IPrinterInformation::AOrvString APrinterInformation::GetRegisteredClass(AOrvStri
     // is a path below the registry.
     return GetPrinterRootTag()->GetStringValForChild(Path(PrinterInfoDefs::kClassRegistryAttr) +
                                                      AAttributePath(key));
-  } catch (AOrvNotFoundException const&) {
+  } catch (const AOrvNotFoundException&) {
     // The model registers no class for the role.
-  } catch (std::exception const& error) {
+  } catch (const std::exception& error) {
     std::fprintf(stderr, "WARNING: Class of role %s unreadable: %s\n", key.GetCString(),
                  error.what());
   }
@@ -139,16 +139,16 @@ IPrinterInformation::AOrvString APrinterInformation::GetRegisteredClass(AOrvStri
 void APrinterInformation::GetSupportedConnectionTypes(std::vector<AOrvString>& out) const {
   out.clear();
   try {
-    AAttribute const* factories = GetPrinterRootTag()->GetRelativeChildNoThrow(
+    const AAttribute* factories = GetPrinterRootTag()->GetRelativeChildNoThrow(
         Path(PrinterInfoDefs::kClassRegistryAttr) +
         AOrvString(PrinterInfoDefs::kIOInterfaceFactoryAttr));
     if (factories == nullptr) {
       return;
     }
-    for (AAttribute const* child : factories->GetChildrenByOrder(true)) {
+    for (const AAttribute* child : factories->GetChildrenByOrder(true)) {
       out.push_back(child->GetName());
     }
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
     // What was filled stays.
   }
 }
@@ -190,7 +190,7 @@ IPrinterInformation::AOrvString APrinterInformation::GetCodeName() const {
 IPrinterInformation::AOrvString APrinterInformation::GetSettingsFileName() const {
   try {
     return GetPrinterRootTag()->GetFirstFileForThisAttribute();
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
     return AOrvString();
   }
 }
@@ -210,9 +210,9 @@ bool APrinterInformation::IsBiDirectionalConnectionEnabled() const { return biDi
 
 namespace {
 
-AOrvString ValueTextOrEmpty(IPrinterInformation::AAttribute const& root,
-                            IPrinterInformation::AAttributePath const& path) {
-  IPrinterInformation::AAttribute const* node = root.GetRelativeChildNoThrow(path);
+AOrvString ValueTextOrEmpty(const IPrinterInformation::AAttribute& root,
+                            const IPrinterInformation::AAttributePath& path) {
+  const IPrinterInformation::AAttribute* node = root.GetRelativeChildNoThrow(path);
   return node == nullptr ? AOrvString() : node->GetValueText();
 }
 
@@ -242,7 +242,7 @@ IPrinterInformation::AOrvString APrinterInformation::GetVMTResourceRepositoryNam
   try {
     name = ModelNode().GetStringValForChild(Path(PrinterInfoDefs::kVMTResourceRepositoryAttr));
     attributeMgr->ResolveString(name);
-  } catch (AOrvNotFoundException const&) {
+  } catch (const AOrvNotFoundException&) {
     // Empty without the entry, unresolved when a keyword has no value.
   }
   return name;
@@ -262,10 +262,10 @@ long APrinterInformation::GetPVProduct() const {
 
 namespace {
 
-bool FalseOnError(IPrinterInformation::AAttribute const& node, CFStringRef name) {
+bool FalseOnError(const IPrinterInformation::AAttribute& node, CFStringRef name) {
   try {
     return node.GetChildBooleanVal(AAttributePath(name));
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
     return false;
   }
 }

@@ -72,9 +72,9 @@ class ACRPrinterInformationEnvir {
  public:
   // The construction record the factory hands to FinalConstruct.
   struct AConstructParam {
-    com_orv_cups_tessel1_util_1_0::AOrvString const* model;
-    com_orv_cups_tessel1_util_1_0::IAttributeMgr const* attributeMgr;
-    com_orv_cups_tessel1_util_1_0::AJobSettings const* jobSettings;  // may be null
+    const com_orv_cups_tessel1_util_1_0::AOrvString* model;
+    const com_orv_cups_tessel1_util_1_0::IAttributeMgr* attributeMgr;
+    const com_orv_cups_tessel1_util_1_0::AJobSettings* jobSettings;  // may be null
   };
 };
 
@@ -90,21 +90,21 @@ class ACRPrinterInformation
   //   class without factory (or not-found while constructing):
   //     AOrvNotFoundException "ACRPrinterInformation::Create - not registered: <class>";
   //   other errors of the construction pass unchanged.
-  static IPrinterInformation* Create(com_orv_cups_tessel1_util_1_0::AOrvString const& model,
-                                     com_orv_cups_tessel1_util_1_0::IAttributeMgr const& mgr,
-                                     com_orv_cups_tessel1_util_1_0::AJobSettings const* settings);
+  static IPrinterInformation* Create(const com_orv_cups_tessel1_util_1_0::AOrvString& model,
+                                     const com_orv_cups_tessel1_util_1_0::IAttributeMgr& mgr,
+                                     const com_orv_cups_tessel1_util_1_0::AJobSettings* settings);
 
   // The class name at class-registry/<key> of the model's root node; empty
   // on any error.
   static com_orv_cups_tessel1_util_1_0::AOrvString _GetRegisteredClass(
-      com_orv_cups_tessel1_util_1_0::IAttributeMgr const& mgr,
-      com_orv_cups_tessel1_util_1_0::AOrvString const& key,
-      com_orv_cups_tessel1_util_1_0::AOrvString const& model);
+      const com_orv_cups_tessel1_util_1_0::IAttributeMgr& mgr,
+      const com_orv_cups_tessel1_util_1_0::AOrvString& key,
+      const com_orv_cups_tessel1_util_1_0::AOrvString& model);
   // The model's root node; none throws AOrvNotFoundException
   // "Printer root tag is not found.".
-  static com_orv_cups_tessel1_util_1_0::AAttribute const* _GetPrinterRootTag(
-      com_orv_cups_tessel1_util_1_0::IAttributeMgr const& mgr,
-      com_orv_cups_tessel1_util_1_0::AOrvString const& model);
+  static const com_orv_cups_tessel1_util_1_0::AAttribute* _GetPrinterRootTag(
+      const com_orv_cups_tessel1_util_1_0::IAttributeMgr& mgr,
+      const com_orv_cups_tessel1_util_1_0::AOrvString& model);
 
  protected:
   ~ACRPrinterInformation() override {}
@@ -114,8 +114,8 @@ class APrinterInformation : public ACRPrinterInformation {
  public:
   APrinterInformation();
   ~APrinterInformation() override;
-  APrinterInformation(APrinterInformation const&) = delete;
-  APrinterInformation& operator=(APrinterInformation const&) = delete;
+  APrinterInformation(const APrinterInformation&) = delete;
+  APrinterInformation& operator=(const APrinterInformation&) = delete;
 
   // Attaches the manager, selects the model, attaches job settings when the
   // record has them (all three through the virtual operations).
@@ -131,48 +131,48 @@ class APrinterInformation : public ACRPrinterInformation {
   // it), or null when the model has none.
   virtual IPPDAttributeProvider* CreatePPDAttributeProvider();
   virtual long GetDallowCompressionElement(PrintQualityMode quality,
-                                           AOrvString const& element) const;
+                                           const AOrvString& element) const;
   // The class name of the colour-profile serializer: empty.
   virtual AOrvString ColorSyncInfoSerializerClass() const;
   virtual bool GetMultipleCartridgeReportSupported() const;
-  virtual PrinterStatusInfo GetSingleCartridgeStatus(CartridgeStatus const& status,
+  virtual PrinterStatusInfo GetSingleCartridgeStatus(const CartridgeStatus& status,
                                                      InkColorType color) const;
   // Retains the new manager, releases the old one, and sets the manager's
   // kRegionKeyword to GetRegionName().
-  virtual void SetAttributeMgr(IAttributeMgr const* mgr);
-  virtual IAttributeMgr const* GetAttributeMgr() const;
+  virtual void SetAttributeMgr(const IAttributeMgr* mgr);
+  virtual const IAttributeMgr* GetAttributeMgr() const;
   // Stores the model, looks its root node up afresh (a second call finds
   // the new model's node) and sets the manager's kPrinterRootKeyword to the
   // node's path text.  A model without a node throws the lookup's
   // AOrvNotFoundException and leaves the object without a model node.
-  virtual void SetPrinterModel(AOrvString const& model);
+  virtual void SetPrinterModel(const AOrvString& model);
   // The model's root node, found on first use and kept.
-  virtual AAttribute const* GetPrinterRootTag() const;
+  virtual const AAttribute* GetPrinterRootTag() const;
   // media-types/<code>/data; an empty name throws AOrvBadParameterException
   // "Bad media type code name".
-  virtual AAttribute const* GetMediaTypeAttr(AOrvString const& paperType) const;
+  virtual const AAttribute* GetMediaTypeAttr(const AOrvString& paperType) const;
   // media-sizes/<code>; an empty name throws AOrvBadParameterException
   // "Bad media size code name".
-  virtual AAttribute const* GetMediaSizeAttr(AOrvString const& paperSize) const;
-  virtual AAttribute const* GetQualityAttrib(PrintQualityMode quality) const;
-  virtual AAttribute const* GetMediaTypeResolutionAttrib(PrintQualityMode quality, long mediaType,
+  virtual const AAttribute* GetMediaSizeAttr(const AOrvString& paperSize) const;
+  virtual const AAttribute* GetQualityAttrib(PrintQualityMode quality) const;
+  virtual const AAttribute* GetMediaTypeResolutionAttrib(PrintQualityMode quality, long mediaType,
                                                          InstalledPensType pens) const;
-  virtual AAttribute const* GetMediaTypeResolutionAttribForJob() const;
+  virtual const AAttribute* GetMediaTypeResolutionAttribForJob() const;
   virtual AAttributePath GetMediaTypeResolutionPath(PrintQualityMode quality, long mediaType,
                                                     InstalledPensType pens) const;
   virtual PMResolution GetSpecifiedResolutionForJob(long mediaType, PrintQualityMode quality,
-                                                    InstalledPensType pens, AOrvString const& list,
-                                                    AOrvString const& horizontal,
-                                                    AOrvString const& vertical) const;
+                                                    InstalledPensType pens, const AOrvString& list,
+                                                    const AOrvString& horizontal,
+                                                    const AOrvString& vertical) const;
   // The physical custom-size limits and the custom-size margins of a
   // paper-source node (see the code-name forms).
-  virtual PMRect GetPhysicalCustomPaperSizeConstraints(AAttribute const& source,
+  virtual PMRect GetPhysicalCustomPaperSizeConstraints(const AAttribute& source,
                                                        PMResolution res) const;
-  virtual PMRect GetCustomPaperSizeMargins(AAttribute const& source, PMRect const& page,
+  virtual PMRect GetCustomPaperSizeMargins(const AAttribute& source, const PMRect& page,
                                            PMResolution res) const;
   // The raster of the job's physical page lengthened by the model's extra
   // skip at the top and left margins.
-  virtual PMRect GetRasterRectWithExtraSkip(PMResolution const& res) const;
+  virtual PMRect GetRasterRectWithExtraSkip(const PMResolution& res) const;
   virtual PrintQualityMode MapPrintQualityForJob(PrintQualityMode quality) const;
   // Whether a colour mode may ask for its own pixel format (grayscale).
   // Always true: the system versions that could not print it (10.0 to
@@ -184,55 +184,55 @@ class APrinterInformation : public ACRPrinterInformation {
   // value or tag outside its table throws AOrvNotFoundException (for
   // example "Invalid (not mapped to tag name) PrinterState value").
   // Returned tags stay valid and unchanged until the process ends.
-  static AOrvString const& GetPrinterStateEventTagName(PrinterState value);
-  static PrinterState GetPrinterStateValue(AOrvString const& tag);
-  static StatusError GetStatusErrorValue(AOrvString const& tag);
-  static StatusEventType GetStatusEventTypeValue(AOrvString const& tag);
-  static CartridgeState GetCartridgeStateValue(AOrvString const& tag);
-  static AOrvString const& GetCartridgeStateTagName(CartridgeState value);
-  static InkColorType GetCartridgeColorValue(AOrvString const& tag);
-  static AOrvString const& GetInkColorTypeTagName(InkColorType value);
-  static CartridgeType GetCartridgeTypeValue(AOrvString const& tag);
-  static AOrvString const& GetCartridgeTypeTagName(CartridgeType value);
-  static OrvInternalError GetOrvInternalErrorValue(AOrvString const& tag);
-  static AOrvString const& GetOrvInternalErrorEventTagName(OrvInternalError value);
+  static const AOrvString& GetPrinterStateEventTagName(PrinterState value);
+  static PrinterState GetPrinterStateValue(const AOrvString& tag);
+  static StatusError GetStatusErrorValue(const AOrvString& tag);
+  static StatusEventType GetStatusEventTypeValue(const AOrvString& tag);
+  static CartridgeState GetCartridgeStateValue(const AOrvString& tag);
+  static const AOrvString& GetCartridgeStateTagName(CartridgeState value);
+  static InkColorType GetCartridgeColorValue(const AOrvString& tag);
+  static const AOrvString& GetInkColorTypeTagName(InkColorType value);
+  static CartridgeType GetCartridgeTypeValue(const AOrvString& tag);
+  static const AOrvString& GetCartridgeTypeTagName(CartridgeType value);
+  static OrvInternalError GetOrvInternalErrorValue(const AOrvString& tag);
+  static const AOrvString& GetOrvInternalErrorEventTagName(OrvInternalError value);
   // Appends the colour of each colour tag of the array (null items are
   // skipped); a tag that is no colour throws, keeping what was appended.
-  static void FillColorTypeList(AArray const& colors, std::list<InkColorType>& out);
+  static void FillColorTypeList(const AArray& colors, std::list<InkColorType>& out);
 
   // --- readers shared by the members
   // The status record of the entry `tag` of the status map `map`; a
   // recoverable entry carries one IPP reason, its keyword the map's prefix
   // (default "com.orv") followed by `suffix`.
-  PrinterStatusInfo FillSingleStatusInfo(AOrvString const& map, AOrvString const& tag,
-                                         AOrvString const& suffix) const;
+  PrinterStatusInfo FillSingleStatusInfo(const AOrvString& map, const AOrvString& tag,
+                                         const AOrvString& suffix) const;
   // The values of the setting node at `path` below `parent` (an empty path
   // names the parent) with the default its marker child names.  A missing
   // node gives an empty result; a node without children or without marker
   // throws AOrvInternalException
   // "No default found in APrinterInformation::GetValueTypeList".
-  ValuePick<ASettingValueResource> GetValueTypeList(AOrvString const& typeName,
-                                                    AAttribute const& parent,
+  ValuePick<ASettingValueResource> GetValueTypeList(const AOrvString& typeName,
+                                                    const AAttribute& parent,
                                                     AAttributePath path) const;
   // The default alone; a missing node gives an empty value, a node without
   // a usable marker throws AOrvInternalException
   // "No default found in APrinterInformation::GetDefaultValueType".
-  ASettingValueResource GetDefaultValueType(AOrvString const& typeName, AAttribute const& parent,
+  ASettingValueResource GetDefaultValueType(const AOrvString& typeName, const AAttribute& parent,
                                             AAttributePath path) const;
   // The default paper size of the running system's region from a paper-size
   // marker (its first child serves every region without its own child).
-  ASettingValueResource GetDefaultPaperSizeForLocale(AAttribute const& sizes,
-                                                     AAttribute const& marker) const;
+  ASettingValueResource GetDefaultPaperSizeForLocale(const AAttribute& sizes,
+                                                     const AAttribute& marker) const;
   // The custom-size limits held by the minimum and maximum children of
   // `node`: top/left the least length/width, bottom/right the greatest.  A
   // missing value keeps its start (0 for the least); without a maximum the
   // greatest is the largest listed paper size of the model.
-  PMRect GetCustomPaperSizeMinMax(AAttribute const& node, PMResolution res) const;
+  PMRect GetCustomPaperSizeMinMax(const AAttribute& node, PMResolution res) const;
   // The name of the quality node of a print quality (its first node in
   // the quality list); none throws AOrvNotFoundException.
   AOrvString GetNameForPrintQuality(PrintQualityMode quality) const;
   // One resolution per child of a resolution list, in child order.
-  static std::vector<PMResolution> GetResolutionArray(AAttribute const& list);
+  static std::vector<PMResolution> GetResolutionArray(const AAttribute& list);
   // Multiplies the overspray by the multiplier set of `scale` (1 to 3);
   // other scales, or a model without the set, leave it unchanged.
   void AdjustOversprayRect(PMRect& overspray, int scale) const;
@@ -243,25 +243,25 @@ class APrinterInformation : public ACRPrinterInformation {
   // array as it was.
   template <class T>
   static void ReorderArrayWithIndexes(std::vector<T>& array,
-                                      std::vector<unsigned int> const& indexes);
+                                      const std::vector<unsigned int>& indexes);
 
  protected:
   // The model's root node as SetPrinterModel stored it; throws
   // AOrvNotReadyException when no model is set.
-  AAttribute const& ModelNode() const;
+  const AAttribute& ModelNode() const;
   // The attached job settings; throws AOrvNotReadyException naming `op`.
-  AJobSettingsServer const& JobServer(char const* op) const;
-  APrinterInfoMaps const& InfoMaps() const { return infoMaps; }
+  const AJobSettingsServer& JobServer(const char* op) const;
+  const APrinterInfoMaps& InfoMaps() const { return infoMaps; }
 
  private:
   AOrvString model;
-  mutable AAttribute const* rootTag = nullptr;
+  mutable const AAttribute* rootTag = nullptr;
   unsigned long versionNumber = 0;
   bool biDirectional = false;
   AOrvString kindString;
-  IAttributeMgr const* attributeMgr = nullptr;
+  const IAttributeMgr* attributeMgr = nullptr;
   std::unique_ptr<AJobSettingsServer> jsServer;
-  AAttribute const* modelNode = nullptr;
+  const AAttribute* modelNode = nullptr;
   APrinterInfoMaps infoMaps;
   mutable ValuePick<ASettingValueResource> printQualityCache;
   mutable std::mutex fLock;         // guards rootTag
@@ -281,7 +281,7 @@ class APrinterInformation : public ACRPrinterInformation {
 
 template <class T>
 void APrinterInformation::ReorderArrayWithIndexes(std::vector<T>& array,
-                                                  std::vector<unsigned int> const& indexes) {
+                                                  const std::vector<unsigned int>& indexes) {
   if (indexes.size() < array.size()) {
     throw com_orv_cups_tessel1_util_1_0::AOrvBadParameterException(
         "Fewer indexes than elements in APrinterInformation::ReorderArrayWithIndexes");
@@ -291,7 +291,7 @@ void APrinterInformation::ReorderArrayWithIndexes(std::vector<T>& array,
   for (std::size_t i = 0; i < array.size(); ++i) {
     pairs.emplace_back(indexes[i], array[i]);
   }
-  std::sort(pairs.begin(), pairs.end(), [](auto const& a, auto const& b) {
+  std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
     if (a.first != b.first) {
       return a.first < b.first;
     }

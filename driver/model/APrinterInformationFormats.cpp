@@ -50,7 +50,7 @@ static IRasterFormat* ReplaceWideFormat(IRasterFormat* format, bool tarnwick) {
 }
 
 IRasterFormat* APrinterInformation::GetOrvDataFormatForJob() const {
-  AAttribute const* node = GetMediaTypeResolutionAttribForJob();
+  const AAttribute* node = GetMediaTypeResolutionAttribForJob();
   const bool grayscaleAllowed = CanRequestGrayscale();
   const std::int32_t mode = JobServer("GetOrvDataFormatForJob").GetColorMode();
   const char* label = ColorModeLabel(mode);
@@ -88,16 +88,16 @@ std::set<IRasterFormat*> APrinterInformation::CreateSupportedPixelFormats() cons
   const AAttributePath general =
       Path(PrinterInfoDefs::kFromConverterAttr, PrinterInfoDefs::kDataFormatAttr);
   try {
-    for (ASettingValueResource const& paperType : GetPaperTypes().values) {
+    for (const ASettingValueResource& paperType : GetPaperTypes().values) {
       AOrvString code = paperType.ToCodeString();
-      for (ASettingValueResource const& quality : GetPrintQualitiesForPaperType(code).values) {
+      for (const ASettingValueResource& quality : GetPrintQualitiesForPaperType(code).values) {
         const PrintQualityMode mode =
             static_cast<PrintQualityMode>(OrvSettingValue::ValueToInt(quality));
         const long mediaType = GetPCLMediaType(code, static_cast<InstalledPensType>(-1));
         AAttributePath path =
             GetMediaTypeResolutionPath(mode, mediaType, static_cast<InstalledPensType>(-1));
         if (!ModelNode().RelativeChildExists(path, true)) continue;
-        AAttribute const* node = ModelNode().GetRelativeChild(path, true);
+        const AAttribute* node = ModelNode().GetRelativeChild(path, true);
         IRasterFormat* format = MakeFormat(node->GetIntegerValForChild(general));
         if (!format) continue;
         if (!result.insert(format).second) format->Release();

@@ -18,7 +18,7 @@ namespace {
 AAttributePath Path(CFStringRef name) { return AAttributePath(name); }
 
 // `first` / code name, the code name as one component.
-AAttributePath CodePath(CFStringRef first, AOrvString const& code) {
+AAttributePath CodePath(CFStringRef first, const AOrvString& code) {
   AAttributePath path(first);
   path.AppendPathComponent(code);
   return path;
@@ -33,11 +33,11 @@ template <class F>
 void Guarded(F read) {
   try {
     read();
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
   }
 }
 
-void WarnSwallowed(char const* op, std::exception const& error) {
+void WarnSwallowed(const char* op, const std::exception& error) {
   std::fprintf(stderr, "WARNING: APrinterInformation::%s: %s\n", op, error.what());
 }
 
@@ -45,8 +45,8 @@ void WarnSwallowed(char const* op, std::exception const& error) {
 
 // --- media nodes and codes
 
-IPrinterInformation::AAttribute const* APrinterInformation::GetMediaTypeAttr(
-    AOrvString const& paperType) const {
+const IPrinterInformation::AAttribute* APrinterInformation::GetMediaTypeAttr(
+    const AOrvString& paperType) const {
   if (paperType.IsEmpty()) {
     throw AOrvBadParameterException("Bad media type code name");
   }
@@ -55,21 +55,21 @@ IPrinterInformation::AAttribute const* APrinterInformation::GetMediaTypeAttr(
   return ModelNode().GetRelativeChild(path, true);
 }
 
-IPrinterInformation::AAttribute const* APrinterInformation::GetMediaSizeAttr(
-    AOrvString const& paperSize) const {
+const IPrinterInformation::AAttribute* APrinterInformation::GetMediaSizeAttr(
+    const AOrvString& paperSize) const {
   if (paperSize.IsEmpty()) {
     throw AOrvBadParameterException("Bad media size code name");
   }
   return ModelNode().GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSizeAttr, paperSize), true);
 }
 
-long APrinterInformation::GetPCLMediaType(AOrvString const& paperType, InstalledPensType) const {
+long APrinterInformation::GetPCLMediaType(const AOrvString& paperType, InstalledPensType) const {
   return GetMediaTypeAttr(paperType)->GetIntegerValForChild(
       Path(PrinterInfoDefs::kPCLMediaTypeAttr));
 }
 
 long APrinterInformation::GetPCLMediaTypeForPrinter() const {
-  AJobSettingsServer const& job = JobServer("GetPCLMediaTypeForPrinter");
+  const AJobSettingsServer& job = JobServer("GetPCLMediaTypeForPrinter");
   return GetPCLMediaType(job.GetMediaTypeCodeName(), job.GetPenConfig());
 }
 
@@ -77,30 +77,30 @@ long APrinterInformation::GetMediaTypeIDForPrinter() const {
   throw AOrvInternalException("APrinterInformation::GetMediaTypeIDForPrinter called");
 }
 
-long APrinterInformation::GetPCLXLMediaType(AOrvString const&) const {
+long APrinterInformation::GetPCLXLMediaType(const AOrvString&) const {
   throw AOrvInternalException("APrinterInformation::GetPCLXLMediaType called");
 }
 
-long APrinterInformation::GetPCLXLForPaperSource(AOrvString const&, bool) const {
+long APrinterInformation::GetPCLXLForPaperSource(const AOrvString&, bool) const {
   throw AOrvInternalException("APrinterInformation::GetPCLXLMediaType called");
 }
 
-long APrinterInformation::GetKCMYMediaType(AOrvString const& paperType, InstalledPensType) const {
+long APrinterInformation::GetKCMYMediaType(const AOrvString& paperType, InstalledPensType) const {
   return InfoMaps().GetTORVMediaTypeForKey(
       GetMediaTypeAttr(paperType)->GetStringValForChild(Path(PrinterInfoDefs::kKCMYEnumAttr)));
 }
 
-long APrinterInformation::GetTPVMediaType(AOrvString const& paperType) const {
+long APrinterInformation::GetTPVMediaType(const AOrvString& paperType) const {
   return InfoMaps().GetTPVMediaForKey(
       GetMediaTypeAttr(paperType)->GetStringValForChild(Path(PrinterInfoDefs::kTPVMediaEnumAttr)));
 }
 
-long APrinterInformation::GetPCLTVXMediaDriverwareType(AOrvString const& paperType) const {
+long APrinterInformation::GetPCLTVXMediaDriverwareType(const AOrvString& paperType) const {
   return GetMediaTypeAttr(paperType)->GetIntegerValForChild(
       Path(PrinterInfoDefs::kTVXPCLMediaDriverwareTypeAttr));
 }
 
-long APrinterInformation::GetPCLMediaSize(AOrvString const& paperSize) const {
+long APrinterInformation::GetPCLMediaSize(const AOrvString& paperSize) const {
   return GetMediaSizeAttr(paperSize)->GetIntegerValForChild(
       Path(PrinterInfoDefs::kPCLMediaSizeAttr));
 }
@@ -111,12 +111,12 @@ unsigned short APrinterInformation::GetVertSkipUnitForPCL() const {
 }
 
 IPrinterInformation::AOrvString APrinterInformation::GetPclKeyForPaperSource(
-    AOrvString const& source, bool banner) const {
-  AAttribute const* sources =
+    const AOrvString& source, bool banner) const {
+  const AAttribute* sources =
       ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kMediaSrcAttr), true);
   AAttributePath sourcePath;
   sourcePath.AppendPathComponent(source);
-  AAttribute const* node = sources->GetRelativeChildNoThrow(sourcePath);
+  const AAttribute* node = sources->GetRelativeChildNoThrow(sourcePath);
   if (node == nullptr) {
     return AOrvString();
   }
@@ -124,7 +124,7 @@ IPrinterInformation::AOrvString APrinterInformation::GetPclKeyForPaperSource(
       Path(banner ? PrinterInfoDefs::kPaperSrcBannerKeyAttr : PrinterInfoDefs::kPaperSrcKeyAttr));
 }
 
-void APrinterInformation::GetDisallowedPaperTypeList(AOrvString const& paperSize,
+void APrinterInformation::GetDisallowedPaperTypeList(const AOrvString& paperSize,
                                                      std::vector<AOrvString>& out) const {
   if (paperSize.IsEmpty()) {
     throw AOrvBadParameterException(
@@ -132,27 +132,27 @@ void APrinterInformation::GetDisallowedPaperTypeList(AOrvString const& paperSize
   }
   out.clear();
   try {
-    AAttribute const* size =
+    const AAttribute* size =
         ModelNode().GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSizeAttr, paperSize));
     std::vector<AOrvString> names;
-    if (AAttribute const* list =
+    if (const AAttribute* list =
             size->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kDisallowedMediaTypesAttr))) {
       list->GetChildNames(names, true);
     }
-    AAttribute const* types = ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kMediaTypeAttr));
-    for (AOrvString const& name : names) {
+    const AAttribute* types = ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kMediaTypeAttr));
+    for (const AOrvString& name : names) {
       if (types->NamedChildExists(name, true)) {
         out.push_back(name);
       }
     }
-  } catch (AOrvNotFoundException const&) {
+  } catch (const AOrvNotFoundException&) {
     // A size or list the model does not define gives what was collected.
-  } catch (std::exception const& error) {
+  } catch (const std::exception& error) {
     WarnSwallowed("GetDisallowedPaperTypeList", error);
   }
 }
 
-void APrinterInformation::GetDisallowedQualitiesForPaperSize(AOrvString const& paperSize,
+void APrinterInformation::GetDisallowedQualitiesForPaperSize(const AOrvString& paperSize,
                                                              std::vector<AOrvString>& out) const {
   if (paperSize.IsEmpty()) {
     throw AOrvBadParameterException(
@@ -160,19 +160,19 @@ void APrinterInformation::GetDisallowedQualitiesForPaperSize(AOrvString const& p
   }
   out.clear();
   try {
-    AAttribute const* size =
+    const AAttribute* size =
         ModelNode().GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSizeAttr, paperSize));
-    if (AAttribute const* list =
+    if (const AAttribute* list =
             size->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kDisallowedQualitiesAttr))) {
       list->GetChildNames(out, true);
     }
-  } catch (AOrvNotFoundException const&) {
-  } catch (std::exception const& error) {
+  } catch (const AOrvNotFoundException&) {
+  } catch (const std::exception& error) {
     WarnSwallowed("GetDisallowedQualitiesForPaperSize", error);
   }
 }
 
-bool APrinterInformation::PaperSourceSupportsCustomPaperSize(AOrvString const& source) const {
+bool APrinterInformation::PaperSourceSupportsCustomPaperSize(const AOrvString& source) const {
   AAttributePath path = CodePath(PrinterInfoDefs::kMediaSrcAttr, source);
   path += PrinterInfoDefs::kCustomPaperInfoAttr;
   return ModelNode().RelativeChildExists(path, true);
@@ -180,8 +180,8 @@ bool APrinterInformation::PaperSourceSupportsCustomPaperSize(AOrvString const& s
 
 // --- paper dimensions and custom sizes
 
-PMRect APrinterInformation::GetPaperWidthHeight(AOrvString const& paperSize) const {
-  AAttribute const* info =
+PMRect APrinterInformation::GetPaperWidthHeight(const AOrvString& paperSize) const {
+  const AAttribute* info =
       ModelNode()
           .GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSizeAttr, paperSize))
           ->GetNamedChild(AOrvString(PrinterInfoDefs::kSizeInfoAttr));
@@ -196,7 +196,7 @@ PMRect APrinterInformation::GetPaperWidthHeight(AOrvString const& paperSize) con
 }
 
 bool APrinterInformation::ModelSupportsCustomPaperSizes() const {
-  for (ASettingValueResource const& value : GetPaperSizes().values) {
+  for (const ASettingValueResource& value : GetPaperSizes().values) {
     if (value_cast<APaperSize>(value)->IsCustom()) {
       return true;
     }
@@ -204,7 +204,7 @@ bool APrinterInformation::ModelSupportsCustomPaperSizes() const {
   return false;
 }
 
-PMRect APrinterInformation::GetCustomPaperSizeMinMax(AAttribute const& node,
+PMRect APrinterInformation::GetCustomPaperSizeMinMax(const AAttribute& node,
                                                      PMResolution res) const {
   // Without a maximum of their own, custom sizes go up to the largest size
   // the model lists (never "no limit"); a model without listed sizes takes
@@ -231,7 +231,7 @@ PMRect APrinterInformation::GetCustomPaperSizeMinMax(AAttribute const& node,
   });
   PMRect rect{0, 0, Along(largestLength, res), Across(largestWidth, res)};
 
-  AAttribute const* minimum = nullptr;
+  const AAttribute* minimum = nullptr;
   Guarded(
       [&] { minimum = node.GetNamedChild(AOrvString(PrinterInfoDefs::kCustomPaperMinimumAttr)); });
   if (minimum != nullptr) {
@@ -244,7 +244,7 @@ PMRect APrinterInformation::GetCustomPaperSizeMinMax(AAttribute const& node,
           Across(minimum->GetIntegerValForChild(Path(PrinterInfoDefs::kPaperWidthAttr)), res);
     });
   }
-  AAttribute const* maximum = nullptr;
+  const AAttribute* maximum = nullptr;
   Guarded(
       [&] { maximum = node.GetNamedChild(AOrvString(PrinterInfoDefs::kCustomPaperMaximumAttr)); });
   if (maximum != nullptr) {
@@ -260,31 +260,31 @@ PMRect APrinterInformation::GetCustomPaperSizeMinMax(AAttribute const& node,
   return rect;
 }
 
-PMRect APrinterInformation::GetCustomPaperSizeMinMax(AOrvString const& source,
+PMRect APrinterInformation::GetCustomPaperSizeMinMax(const AOrvString& source,
                                                      PMResolution res) const {
   return GetCustomPaperSizeMinMax(
       *ModelNode().GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSrcAttr, source), true), res);
 }
 
-PMRect APrinterInformation::GetPhysicalCustomPaperSizeConstraints(AAttribute const& source,
+PMRect APrinterInformation::GetPhysicalCustomPaperSizeConstraints(const AAttribute& source,
                                                                   PMResolution res) const {
   return GetCustomPaperSizeMinMax(
       *source.GetRelativeChild(Path(PrinterInfoDefs::kCustomPaperInfoAttr), true), res);
 }
 
-PMRect APrinterInformation::GetPhysicalCustomPaperSizeConstraints(AOrvString const& source,
+PMRect APrinterInformation::GetPhysicalCustomPaperSizeConstraints(const AOrvString& source,
                                                                   PMResolution res) const {
   return GetPhysicalCustomPaperSizeConstraints(
       *ModelNode().GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSrcAttr, source), true), res);
 }
 
-PMRect APrinterInformation::GetCustomPaperSizeMargins(AAttribute const& source, PMRect const& page,
+PMRect APrinterInformation::GetCustomPaperSizeMargins(const AAttribute& source, const PMRect& page,
                                                       PMResolution res) const {
   PMRect margins{0, 0, 0, 0};
-  AAttribute const* info =
+  const AAttribute* info =
       source.GetRelativeChild(Path(PrinterInfoDefs::kCustomPaperInfoAttr), true);
   try {
-    AAttribute const* stored = info->GetNamedChild(AOrvString(PrinterInfoDefs::kMarginInfoAttr));
+    const AAttribute* stored = info->GetNamedChild(AOrvString(PrinterInfoDefs::kMarginInfoAttr));
     margins.top = Along(stored->GetIntegerValForChild(Path(PrinterInfoDefs::kTopMarginAttr)), res);
     margins.left =
         Across(stored->GetIntegerValForChild(Path(PrinterInfoDefs::kLeftMarginAttr)), res);
@@ -303,14 +303,14 @@ PMRect APrinterInformation::GetCustomPaperSizeMargins(AAttribute const& source, 
         margins.left = std::max(margins.left, side);
         margins.right = std::max(margins.right, side);
       }
-    } catch (std::exception const&) {
+    } catch (const std::exception&) {
     }
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
   }
   return margins;
 }
 
-PMRect APrinterInformation::GetCustomPaperSizeMargins(AOrvString const& source, PMRect const& page,
+PMRect APrinterInformation::GetCustomPaperSizeMargins(const AOrvString& source, const PMRect& page,
                                                       PMResolution res) const {
   return GetCustomPaperSizeMargins(
       *ModelNode().GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSrcAttr, source), true), page,
@@ -319,14 +319,14 @@ PMRect APrinterInformation::GetCustomPaperSizeMargins(AOrvString const& source, 
 
 // --- raster geometry
 
-PMRect APrinterInformation::GetRasterRectForResolution(PMResolution const& res) const {
+PMRect APrinterInformation::GetRasterRectForResolution(const PMResolution& res) const {
   PMRect page = JobServer("GetRasterRectForResolution").GetPhysicalMediaSizePageRect();
   return PMRect{0, 0, (page.bottom - page.top) / 72.0 * res.vRes,
                 (page.right - page.left) / 72.0 * res.hRes};
 }
 
-PMRect APrinterInformation::GetRasterRectWithOverspray(PMResolution const& res) const {
-  AJobSettingsServer const& job = JobServer("GetRasterRectWithOverspray");
+PMRect APrinterInformation::GetRasterRectWithOverspray(const PMResolution& res) const {
+  const AJobSettingsServer& job = JobServer("GetRasterRectWithOverspray");
   PMRect raster = GetRasterRectForResolution(res);
   int scale = job.GetOversprayScale();
   PMRect overspray = GetOverspraySizes(job.GetPhysicalMediaSizeCodeName(), scale);
@@ -335,8 +335,8 @@ PMRect APrinterInformation::GetRasterRectWithOverspray(PMResolution const& res) 
       (raster.right - raster.left) + (overspray.left + overspray.right) * res.hRes / 2400.0};
 }
 
-PMRect APrinterInformation::GetRasterRectWithExtraSkip(PMResolution const& res) const {
-  AJobSettingsServer const& job = JobServer("GetRasterRectWithExtraSkip");
+PMRect APrinterInformation::GetRasterRectWithExtraSkip(const PMResolution& res) const {
+  const AJobSettingsServer& job = JobServer("GetRasterRectWithExtraSkip");
   PMRect raster = GetRasterRectForResolution(res);
   PMRect skip = GetTopLeftMarginExtraSkip(job.GetPhysicalMediaSizeCodeName());
   raster.right += skip.left * res.hRes / 2400.0;
@@ -344,14 +344,14 @@ PMRect APrinterInformation::GetRasterRectWithExtraSkip(PMResolution const& res) 
   return raster;
 }
 
-PMRect APrinterInformation::GetRasterRectAdjusted(PMResolution const& res) const {
+PMRect APrinterInformation::GetRasterRectAdjusted(const PMResolution& res) const {
   if (JobServer("GetRasterRectAdjusted").IsPhysicalMediaSizeBorderless()) {
     return GetRasterRectWithOverspray(res);
   }
   return GetRasterRectWithExtraSkip(res);
 }
 
-unsigned long APrinterInformation::GetMaxRasterWidthForResolution(PMResolution const& res) const {
+unsigned long APrinterInformation::GetMaxRasterWidthForResolution(const PMResolution& res) const {
   PMRect raster = GetRasterRectAdjusted(res);
   double width = raster.right - raster.left;
   if (!(width > 0)) {
@@ -363,8 +363,8 @@ unsigned long APrinterInformation::GetMaxRasterWidthForResolution(PMResolution c
   return static_cast<unsigned long>(width);
 }
 
-PMRect APrinterInformation::GetOverspraySizes(AOrvString const& paperSize, int scale) const {
-  AAttribute const* size =
+PMRect APrinterInformation::GetOverspraySizes(const AOrvString& paperSize, int scale) const {
+  const AAttribute* size =
       ModelNode().GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSizeAttr, paperSize), true);
   AAttributePath base(PrinterInfoDefs::kOverspraySizeAttr);
   PMRect rect{0, 0, 0, 0};
@@ -383,7 +383,7 @@ void APrinterInformation::AdjustOversprayRect(PMRect& overspray, int scale) cons
   try {
     AAttributePath set;
     set.AppendPathComponent(AOrvString(PrinterInfoDefs::kOversprayMultipliersScaleAttr[scale - 1]));
-    AAttribute const* multipliers =
+    const AAttribute* multipliers =
         ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kOversprayMultipliersAttr));
     double left = multipliers->GetChildFloatVal(set + PrinterInfoDefs::kLeftAttr, 1.0);
     double top = multipliers->GetChildFloatVal(set + PrinterInfoDefs::kTopAttr, 1.0);
@@ -393,13 +393,13 @@ void APrinterInformation::AdjustOversprayRect(PMRect& overspray, int scale) cons
     overspray.left *= left;
     overspray.bottom *= bottom;
     overspray.right *= right;
-  } catch (AOrvNotFoundException const&) {
+  } catch (const AOrvNotFoundException&) {
     // No multipliers: the stored overspray stands.
   }
 }
 
-PMRect APrinterInformation::GetTopLeftMarginExtraSkip(AOrvString const& paperSize) const {
-  AAttribute const* size =
+PMRect APrinterInformation::GetTopLeftMarginExtraSkip(const AOrvString& paperSize) const {
+  const AAttribute* size =
       ModelNode().GetRelativeChild(CodePath(PrinterInfoDefs::kMediaSizeAttr, paperSize), true);
   AAttributePath base(PrinterInfoDefs::kTopLeftMarginExtraSkipAttr);
   PMRect rect{0, 0, 0, 0};
@@ -409,7 +409,7 @@ PMRect APrinterInformation::GetTopLeftMarginExtraSkip(AOrvString const& paperSiz
 }
 
 double APrinterInformation::GetOversprayScalingFactor() const {
-  AJobSettingsServer const& job = JobServer("GetOversprayScalingFactor");
+  const AJobSettingsServer& job = JobServer("GetOversprayScalingFactor");
   PMRect page = GetRasterRectForResolution(k2400DPIRes);
   double width = page.right - page.left;
   double height = page.bottom - page.top;

@@ -17,13 +17,13 @@ void APrinterInformation::PDLProviderDelete::operator()(IPDLProvider* provider) 
 IPDLProvider* APrinterInformation::GetPDLProvider() {
   std::lock_guard<std::mutex> lock(fPDLProviderLock);
   if (pdlProvider == nullptr) {
-    PDLProviderCreator const create = GetPDLProviderCreator();
+    const PDLProviderCreator create = GetPDLProviderCreator();
     if (create == nullptr) {
       throw AOrvNotReadyException("APrinterInformation::GetPDLProvider is not available");
     }
     try {
       pdlProvider.reset(create(*GetPrinterRootTag()));
-    } catch (AOrvException const&) {
+    } catch (const AOrvException&) {
       // No root node: no provider now; the next call tries again.
       return nullptr;
     }

@@ -20,11 +20,11 @@ IPPDAttributeProvider* APrinterInformation::CreatePPDAttributeProvider() {
     AOrvString path(PrinterInfoDefs::kPPDAttr);
     path += " ";
     path += PrinterInfoDefs::kPPDAttributesAttr;
-    AAttribute const* node = ModelNode().GetRelativeChild(AAttributePath(path));
+    const AAttribute* node = ModelNode().GetRelativeChild(AAttributePath(path));
     if (node != nullptr) {
       provider = maker(*node);
     }
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
     // No PPD section or no attributes node: no provider.
   }
   return provider;

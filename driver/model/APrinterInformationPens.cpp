@@ -22,7 +22,7 @@ namespace {
 template <class T>
 using Holder = std::unique_ptr<T, AReleasePensObject<T>>;
 
-std::vector<AOrvString> ChildNames(AAttribute const& node) { return node.GetChildNames(); }
+std::vector<AOrvString> ChildNames(const AAttribute& node) { return node.GetChildNames(); }
 
 }  // namespace
 
@@ -34,14 +34,14 @@ IPenRegistry* APrinterInformation::GetPenRegistry() const {
   if (IPenRegistry* registry = penRegistry.Get()) {
     return registry;
   }
-  AAttribute const* sets =
+  const AAttribute* sets =
       ModelNode().GetRelativeChild(AAttributePath(PrinterInfoDefs::kCartridgeDyeSetsAttr));
   Holder<IPenRegistry> registry(IPenRegistry::Create());
   if (registry == nullptr) {
     throw AOrvInternalException("APrinterInformation::GetPenRegistry - no memory");
   }
-  for (AOrvString const& name : ChildNames(*sets)) {
-    AAttribute const* pen = sets->GetNamedChild(name);
+  for (const AOrvString& name : ChildNames(*sets)) {
+    const AAttribute* pen = sets->GetNamedChild(name);
     std::vector<AOrvString> dyeNames = ChildNames(*pen);
     std::set<AOrvString> dyes(dyeNames.begin(), dyeNames.end());
     Holder<IPen> made(IPen::Create(name, dyes));
@@ -61,15 +61,15 @@ IPensConfigRegistry* APrinterInformation::GetPensConfigRegistry() const {
   if (IPensConfigRegistry* registry = pensConfigRegistry.Get()) {
     return registry;
   }
-  AAttribute const* configs =
+  const AAttribute* configs =
       ModelNode().GetRelativeChild(AAttributePath(PrinterInfoDefs::kPenConfigurationsAttr));
   Holder<IPensConfigRegistry> registry(IPensConfigRegistry::Create());
   if (registry == nullptr) {
     throw AOrvInternalException("APrinterInformation::GetPensConfigRegistry - no memory");
   }
-  for (AOrvString const& name : ChildNames(*configs)) {
-    AAttribute const* config = configs->GetNamedChild(name);
-    AAttribute const* dyesNode =
+  for (const AOrvString& name : ChildNames(*configs)) {
+    const AAttribute* config = configs->GetNamedChild(name);
+    const AAttribute* dyesNode =
         config->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kPenConfigDyesAttr));
     if (dyesNode == nullptr) {
       continue;
@@ -78,7 +78,7 @@ IPensConfigRegistry* APrinterInformation::GetPensConfigRegistry() const {
     std::vector<unsigned int> indexes;
     indexes.reserve(dyes.size());
     bool complete = true;
-    for (AOrvString const& dye : dyes) {
+    for (const AOrvString& dye : dyes) {
       AOrvString index = dyesNode->GetNamedChild(dye)->GetXMLAttributeValue(AOrvString("Index"));
       if (index.IsEmpty()) {
         complete = false;

@@ -42,9 +42,9 @@ AOrvString MediaTypeComponent(long mediaType) {
 
 // --- media-type resolution nodes and the print-quality mapping
 
-IPrinterInformation::AAttribute const* APrinterInformation::GetQualityAttrib(
+const IPrinterInformation::AAttribute* APrinterInformation::GetQualityAttrib(
     PrintQualityMode quality) const {
-  AAttribute const* list =
+  const AAttribute* list =
       ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kPrintQualityAttr), true);
   return list->FindAttribByValue(Path(PrinterInfoDefs::kPrintQualityModeAttr),
                                  AAttribVal(static_cast<std::int32_t>(quality)));
@@ -63,15 +63,15 @@ IPrinterInformation::AAttributePath APrinterInformation::GetMediaTypeResolutionP
   return path;
 }
 
-IPrinterInformation::AAttribute const* APrinterInformation::GetMediaTypeResolutionAttrib(
+const IPrinterInformation::AAttribute* APrinterInformation::GetMediaTypeResolutionAttrib(
     PrintQualityMode quality, long mediaType, InstalledPensType pens) const {
   return ModelNode().GetRelativeChild(GetMediaTypeResolutionPath(quality, mediaType, pens), true);
 }
 
-IPrinterInformation::AAttribute const* APrinterInformation::GetMediaTypeResolutionAttribForJob()
+const IPrinterInformation::AAttribute* APrinterInformation::GetMediaTypeResolutionAttribForJob()
     const {
   PrintQualityMode quality = GetPrintQualityForJob();
-  AJobSettingsServer const& job = JobServer("GetMediaTypeResolutionAttribForJob");
+  const AJobSettingsServer& job = JobServer("GetMediaTypeResolutionAttribForJob");
   InstalledPensType pens = job.GetPenConfig();
   long mediaType = GetPCLMediaType(job.GetMediaTypeCodeName(), pens);
   return GetMediaTypeResolutionAttrib(quality, mediaType, pens);
@@ -79,15 +79,15 @@ IPrinterInformation::AAttribute const* APrinterInformation::GetMediaTypeResoluti
 
 PrintQualityMode APrinterInformation::MapPrintQualityForJob(PrintQualityMode quality) const {
   try {
-    AJobSettingsServer const& job = JobServer("MapPrintQualityForJob");
+    const AJobSettingsServer& job = JobServer("MapPrintQualityForJob");
     InstalledPensType pens = job.GetPenConfig();
     long mediaType = GetPCLMediaType(job.GetMediaTypeCodeName(), pens);
-    AAttribute const* node = GetMediaTypeResolutionAttrib(quality, mediaType, pens);
+    const AAttribute* node = GetMediaTypeResolutionAttrib(quality, mediaType, pens);
     if (node->NamedChildExists(AOrvString(PrinterInfoDefs::kMappedPrintQuality), true)) {
       return static_cast<PrintQualityMode>(node->GetIntegerValForChild(
           Path(PrinterInfoDefs::kMappedPrintQuality, PrinterInfoDefs::kPrintQualityModeAttr)));
     }
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
     // The quality stays as asked.
   }
   return quality;
@@ -118,9 +118,9 @@ InstalledPensType APrinterInformation::GetPensInUseForJob() const {
 // --- resolutions
 
 PMResolution APrinterInformation::GetSpecifiedResolutionForJob(
-    long mediaType, PrintQualityMode quality, InstalledPensType pens, AOrvString const& list,
-    AOrvString const& horizontal, AOrvString const& vertical) const {
-  AAttribute const* node = GetMediaTypeResolutionAttrib(quality, mediaType, pens);
+    long mediaType, PrintQualityMode quality, InstalledPensType pens, const AOrvString& list,
+    const AOrvString& horizontal, const AOrvString& vertical) const {
+  const AAttribute* node = GetMediaTypeResolutionAttrib(quality, mediaType, pens);
   PMResolution res{0, 0};
   AAttributePath h;
   h.AppendPathComponent(list);
@@ -209,9 +209,9 @@ PMResolution APrinterInformation::GetCMYOutputResolutionForJob() const {
 }
 #undef ORV_JOB_RESOLUTION
 
-std::vector<PMResolution> APrinterInformation::GetResolutionArray(AAttribute const& list) {
+std::vector<PMResolution> APrinterInformation::GetResolutionArray(const AAttribute& list) {
   std::vector<PMResolution> out;
-  for (AAttribute const* child : list.GetChildrenByOrder(true)) {
+  for (const AAttribute* child : list.GetChildrenByOrder(true)) {
     double h = child->GetNamedChild(AOrvString(PrinterInfoDefs::kHorizontalResAttr), true)
                    ->GetValue(true)
                    .GetFloat();
@@ -239,7 +239,7 @@ std::vector<PMResolution> APrinterInformation::GetMaximumRes() const {
 void APrinterInformation::GetRendererMaxResolutions(std::set<PMResolution>& out) const {
   out.clear();
   try {
-    AAttribute const* info = GetPrinterRootTag()->GetRelativeChildNoThrow(
+    const AAttribute* info = GetPrinterRootTag()->GetRelativeChildNoThrow(
         Path(PrinterInfoDefs::kRendererInfoAttr), true);
     if (info == nullptr) {
       return;
@@ -248,13 +248,13 @@ void APrinterInformation::GetRendererMaxResolutions(std::set<PMResolution>& out)
          {PrinterInfoDefs::kResolutionsAttr, PrinterInfoDefs::kResolutionsKCMYAttr,
           PrinterInfoDefs::kResolutionsKCCMMYAttr, PrinterInfoDefs::kResolutionsKAttr,
           PrinterInfoDefs::kResolutionsCMYAttr}) {
-      AAttribute const* tableNode = info->GetRelativeChildNoThrow(Path(table), true);
+      const AAttribute* tableNode = info->GetRelativeChildNoThrow(Path(table), true);
       if (tableNode == nullptr) {
         continue;
       }
-      for (AAttribute const* media : tableNode->GetChildrenByOrder(true)) {
-        for (AAttribute const* quality : media->GetChildrenByOrder(true)) {
-          AAttribute const* renderer =
+      for (const AAttribute* media : tableNode->GetChildrenByOrder(true)) {
+        for (const AAttribute* quality : media->GetChildrenByOrder(true)) {
+          const AAttribute* renderer =
               quality->GetRelativeChildNoThrow(Path(PrinterInfoDefs::kToRendererAttr), true);
           if (renderer == nullptr) {
             continue;
@@ -272,26 +272,26 @@ void APrinterInformation::GetRendererMaxResolutions(std::set<PMResolution>& out)
                 renderer->GetIntegerValForChild(Path(PrinterInfoDefs::kResVerticalKAttr));
             out.insert(PMResolution{static_cast<double>(std::max(hRGB, hK)),
                                     static_cast<double>(std::max(vRGB, vK))});
-          } catch (AOrvException const&) {
+          } catch (const AOrvException&) {
           }
         }
       }
     }
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
     // What was gathered stays.
   }
 }
 
 bool APrinterInformation::GetOutputResolutionName(long, PrintQualityMode,
-                                                  std::vector<AOrvString> const& keys,
+                                                  const std::vector<AOrvString>& keys,
                                                   AOrvString& out) const {
   try {
-    AAttribute const* matrix =
+    const AAttribute* matrix =
         ModelNode()
             .GetRelativeChild(Path(PrinterInfoDefs::kSupportsResolutionReporting), true)
             ->GetRelativeChild(Path(PrinterInfoDefs::kOutputRenderResolutionsAttr), true);
     out = matrix->GetMatrixCell(keys)->GetValue(true).GetString();
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
   }
   return out.IsEmpty();
 }
@@ -306,7 +306,7 @@ long APrinterInformation::GetRasterFlushBufferSize() const {
 long APrinterInformation::GetBandHeight() const {
   try {
     return ModelNode().GetIntegerValForChild(Path(PrinterInfoDefs::kBandHeightAttr));
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
     return 75;
   }
 }
@@ -314,7 +314,7 @@ long APrinterInformation::GetBandHeight() const {
 long APrinterInformation::GetBandHeightMultiply() const {
   try {
     return ModelNode().GetIntegerValForChild(Path(PrinterInfoDefs::kBandHeightMultiplyAttr));
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
     return 1;
   }
 }
@@ -337,7 +337,7 @@ double APrinterInformation::GetBlackExtractionAccuracyForJob() const {
 long APrinterInformation::GetKFortificationForMediaType() const {
   AAttributePath path(PrinterInfoDefs::kKFortificationAttr);
   path.AppendPathComponent(GetNameForPrintQuality(GetPrintQualityForJob()));
-  AAttribute const* media =
+  const AAttribute* media =
       GetMediaTypeAttr(JobServer("GetKFortificationForMediaType").GetMediaTypeCodeName());
   return media->GetRelativeChild(path, true)->GetValue(true).GetInteger();
 }
@@ -354,7 +354,7 @@ APrinterInformation::GetPrintQualities() const {
   AOrvString typeName(AIntegerValue::kTypeName);
   std::set<AOrvString> seen;
   std::int32_t position = 0;
-  for (AAttribute const* child :
+  for (const AAttribute* child :
        ModelNode()
            .GetRelativeChild(Path(PrinterInfoDefs::kPrintQualitiesAttr), true)
            ->GetChildrenByOrder(true)) {
@@ -373,7 +373,7 @@ APrinterInformation::GetPrintQualities() const {
 }
 
 IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource>
-APrinterInformation::GetPrintQualitiesForPaperType(AOrvString const& paperType) const {
+APrinterInformation::GetPrintQualitiesForPaperType(const AOrvString& paperType) const {
   ValuePick<ASettingValueResource> model = GetPrintQualities();
   AAttributePath path(PrinterInfoDefs::kMediaTypeAttr);
   path.AppendPathComponent(paperType);
@@ -385,13 +385,13 @@ APrinterInformation::GetPrintQualitiesForPaperType(AOrvString const& paperType) 
   };
   ValuePick<ASettingValueResource> result;
   AOrvString typeName(AIntegerValue::kTypeName);
-  for (AAttribute const* child :
+  for (const AAttribute* child :
        ModelNode().GetRelativeChild(path, true)->GetChildrenByOrder(true)) {
     if (child->GetName() == AOrvString(PrinterInfoDefs::kDefaultTagAttr)) {
       AOrvString code = child->GetValue(true).GetString();
       auto found =
           std::find_if(model.values.begin(), model.values.end(),
-                       [&](ASettingValueResource const& v) { return v.ToCodeString() == code; });
+                       [&](const ASettingValueResource& v) { return v.ToCodeString() == code; });
       if (found == model.values.end()) throw invalid();
       result.value = *found;
     } else {
@@ -432,7 +432,7 @@ IPrinterInformation::AOrvString APrinterInformation::GetPDLCommandKeyForPrintQua
               ->GetNamedChild(AOrvString(PrinterInfoDefs::kPDLQualityCommandKeyAttr), true)
               ->GetValue(true)
               .GetString();
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
     key.Clear();
   }
   return key;
@@ -444,7 +444,7 @@ long APrinterInformation::GetLIDILQualityForPrintQuality(PrintQualityMode) const
 
 // --- command strings, Dallow values and fixed answers
 
-IPrinterInformation::ABuffer APrinterInformation::GetPDLString(AOrvString const& key) const {
+IPrinterInformation::ABuffer APrinterInformation::GetPDLString(const AOrvString& key) const {
   AOrvString pathText(PrinterInfoDefs::kPDLCommandsAttr);
   pathText += " ";
   pathText += key;
@@ -456,14 +456,14 @@ IPrinterInformation::ABuffer APrinterInformation::GetPDLString(AOrvString const&
 }
 
 long APrinterInformation::GetDallowCompressionElement(PrintQualityMode quality,
-                                                      AOrvString const& element) const {
+                                                      const AOrvString& element) const {
   AAttributePath base(PrinterInfoDefs::kDallowCompressionValuesAttr);
   base.AppendPathComponent(GetNameForPrintQuality(quality));
   AOrvString media = JobServer("GetDallowCompressionElement").GetMediaTypeCodeName();
-  AAttribute const* root = GetPrinterRootTag();
+  const AAttribute* root = GetPrinterRootTag();
   AAttributePath mediaPath = base;
   mediaPath.AppendPathComponent(media);
-  AAttribute const* entry = root->GetRelativeChildNoThrow(mediaPath, true);
+  const AAttribute* entry = root->GetRelativeChildNoThrow(mediaPath, true);
   if (entry == nullptr) {
     // A media type the model cannot number still reaches the default entry.
     try {
@@ -475,7 +475,7 @@ long APrinterInformation::GetDallowCompressionElement(PrintQualityMode quality,
       AAttributePath numberPath = base;
       numberPath.AppendPathComponent(component);
       entry = root->GetRelativeChildNoThrow(numberPath, true);
-    } catch (AOrvException const&) {
+    } catch (const AOrvException&) {
       entry = nullptr;
     }
   }
@@ -496,7 +496,7 @@ long APrinterInformation::GetDallowCompressionSlope(PrintQualityMode quality) co
   try {
     return GetDallowCompressionElement(quality,
                                        AOrvString(PrinterInfoDefs::kDallowCompressionSlopeAttr));
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
     return 0;
   }
 }
@@ -505,7 +505,7 @@ long APrinterInformation::GetDallowCompressionIntercept(PrintQualityMode quality
   try {
     return GetDallowCompressionElement(
         quality, AOrvString(PrinterInfoDefs::kDallowCompressionInterceptAttr));
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
     return 0;
   }
 }

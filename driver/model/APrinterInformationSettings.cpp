@@ -18,12 +18,12 @@ namespace {
 const char kColorSyncMatrixPath[] = "job-settings OrvColorSyncProfile matrix-values";
 const char kAnyValue[] = "_ANY_";
 
-bool IsMarker(AAttribute const& child) {
+bool IsMarker(const AAttribute& child) {
   return child.GetName() == AOrvString(PrinterInfoDefs::kDefaultTagAttr);
 }
 
 // The sibling the marker names, below the setting node.
-AAttribute const* MarkedNode(AAttribute const& setting, AAttribute const& marker) {
+const AAttribute* MarkedNode(const AAttribute& setting, const AAttribute& marker) {
   return setting.GetRelativeChild(AAttributePath(marker.GetValue(true).GetString()));
 }
 
@@ -34,16 +34,16 @@ AAttributePath Path(CFStringRef name) { return AAttributePath(name); }
 // --- value lists
 
 IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource>
-APrinterInformation::GetValueTypeList(AOrvString const& typeName, AAttribute const& parent,
+APrinterInformation::GetValueTypeList(const AOrvString& typeName, const AAttribute& parent,
                                       AAttributePath path) const {
   ValuePick<ASettingValueResource> result;
-  AAttribute const* setting = parent.GetRelativeChildNoThrow(path);
+  const AAttribute* setting = parent.GetRelativeChildNoThrow(path);
   if (setting == nullptr) {
     return result;
   }
   bool found = false;
   std::int32_t position = 0;
-  for (AAttribute const* child : setting->GetChildrenByOrder(true)) {
+  for (const AAttribute* child : setting->GetChildrenByOrder(true)) {
     if (!found && IsMarker(*child)) {
       result.value = ASettingValueResource(
           typeName, AAttributeValueDecoder(*MarkedNode(*setting, *child), position));
@@ -61,14 +61,14 @@ APrinterInformation::GetValueTypeList(AOrvString const& typeName, AAttribute con
 }
 
 IPrinterInformation::ASettingValueResource APrinterInformation::GetDefaultValueType(
-    AOrvString const& typeName, AAttribute const& parent, AAttributePath path) const {
+    const AOrvString& typeName, const AAttribute& parent, AAttributePath path) const {
   ASettingValueResource result;
-  AAttribute const* setting = parent.GetRelativeChildNoThrow(path);
+  const AAttribute* setting = parent.GetRelativeChildNoThrow(path);
   if (setting == nullptr) {
     return result;
   }
   std::int32_t position = 0;
-  for (AAttribute const* child : setting->GetChildrenByOrder(true)) {
+  for (const AAttribute* child : setting->GetChildrenByOrder(true)) {
     if (IsMarker(*child)) {
       result.InitializeFromDecoder(typeName,
                                    AAttributeValueDecoder(*MarkedNode(*setting, *child), position));
@@ -109,9 +109,9 @@ IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource>
 APrinterInformation::GetPaperSizes() const {
   ValuePick<ASettingValueResource> result;
   AOrvString typeName(APaperSize::kTypeName);
-  AAttribute const* sizes = ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kMediaSizeAttr));
+  const AAttribute* sizes = ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kMediaSizeAttr));
   std::int32_t position = 0;
-  for (AAttribute const* child : sizes->GetChildrenByOrder(true)) {
+  for (const AAttribute* child : sizes->GetChildrenByOrder(true)) {
     if (IsMarker(*child)) {
       result.value = GetDefaultPaperSizeForLocale(*sizes, *child);
     } else {
@@ -124,14 +124,14 @@ APrinterInformation::GetPaperSizes() const {
 }
 
 IPrinterInformation::ASettingValueResource APrinterInformation::GetDefaultPaperSizeForLocale(
-    AAttribute const& sizes, AAttribute const& marker) const {
+    const AAttribute& sizes, const AAttribute& marker) const {
   AOrvString region = GetRegionName();
   AOrvString sizeName;
   try {
     AAttributePath path;
     path.AppendPathComponent(region);
     sizeName = marker.GetRelativeChild(path)->GetValue(true).GetString();
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
     sizeName.Clear();
   }
   if (sizeName.IsEmpty()) {
@@ -147,7 +147,7 @@ IPrinterInformation::ASettingValueResource APrinterInformation::GetDefaultPaperS
 
 std::unique_ptr<IPrinterInformation::ADictionary>
 APrinterInformation::GetCustomColorSyncProfilesInfo() const {
-  AAttribute const* custom =
+  const AAttribute* custom =
       ModelNode().GetRelativeChildNoThrow(Path(PrinterInfoDefs::kCustomProfilesAttr));
   if (custom != nullptr) {
     return custom->GetChildValues();
@@ -159,10 +159,10 @@ std::set<IPrinterInformation::ASettingValueResource> APrinterInformation::GetAll
     const {
   std::set<ASettingValueResource> profiles;
   AOrvString typeName(AColorSyncProfile::kTypeName);
-  AAttribute const* list =
+  const AAttribute* list =
       ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kColorSyncProfileListAttr));
-  for (AAttribute const* cell : list->GetChildrenByOrder(true)) {
-    for (ASettingValueResource const& value :
+  for (const AAttribute* cell : list->GetChildrenByOrder(true)) {
+    for (const ASettingValueResource& value :
          GetValueTypeList(typeName, *cell, AAttributePath()).values) {
       if (!value_cast<AColorSyncProfile>(value)->IsExcluded()) {
         profiles.insert(value);
@@ -182,7 +182,7 @@ std::set<IPrinterInformation::ASettingValueResource> APrinterInformation::GetAll
       profiles.insert(ASettingValueResource(AColorSyncProfile::CreateFromParameters(
           name, name, url, static_cast<std::int32_t>(first + n), 0)));
     }
-  } catch (AOrvException const&) {
+  } catch (const AOrvException&) {
     // The custom profiles gathered so far stay.
   }
   return profiles;
@@ -196,14 +196,14 @@ IPrinterInformation::AColorSyncProfileMappings APrinterInformation::GetColorSync
   ModelNode()
       .GetRelativeChild(Path(PrinterInfoDefs::kColorSyncProfileListAttr))
       ->GetMatrixElements(cells);
-  for (AMatrixElement const& cell : cells) {
+  for (const AMatrixElement& cell : cells) {
     mappings[cell.first] = GetValueTypeList(typeName, *cell.second, AAttributePath());
   }
   return mappings;
 }
 
 void APrinterInformation::GetPaperTypesCodeNamesForColorSync(std::vector<AOrvString>& out) const {
-  AAttribute const* matrix = ModelNode().GetRelativeChild(AAttributePath(kColorSyncMatrixPath));
+  const AAttribute* matrix = ModelNode().GetRelativeChild(AAttributePath(kColorSyncMatrixPath));
   std::vector<AOrvString> axes;
   matrix->GetMatrixAxes(axes);
   AOrvString paperType = AJobSettings::IndexCodeName(kJobSettingMediaType);
@@ -215,7 +215,7 @@ void APrinterInformation::GetPaperTypesCodeNamesForColorSync(std::vector<AOrvStr
     return;
   }
   std::vector<AOrvString> names;
-  for (AAttribute const* cell : matrix->GetChildrenByOrder(true)) {
+  for (const AAttribute* cell : matrix->GetChildrenByOrder(true)) {
     std::vector<AOrvString> parts = cell->GetName().ParseDelimitedString(".");
     // A cell name without a part for the paper-type axis names no paper type.
     if (axis < parts.size() && !(parts[axis] == kAnyValue)) {
@@ -249,16 +249,16 @@ void APrinterInformation::GetPPDAttributes(std::list<APPDAttribute>& out) {
 
 namespace {
 
-void ChildNamesAt(IPrinterInformation::AAttribute const& model, AOrvString const& pathText,
+void ChildNamesAt(const IPrinterInformation::AAttribute& model, const AOrvString& pathText,
                   std::vector<AOrvString>& out) {
   out.clear();
-  IPrinterInformation::AAttribute const* node =
+  const IPrinterInformation::AAttribute* node =
       model.GetRelativeChildNoThrow(AAttributePath(pathText));
   if (node == nullptr) {
     return;
   }
   out.reserve(node->GetNumChildren(true));
-  for (IPrinterInformation::AAttribute const* child : node->GetChildrenByOrder(true)) {
+  for (const IPrinterInformation::AAttribute* child : node->GetChildrenByOrder(true)) {
     out.push_back(child->GetName());
   }
 }
@@ -276,7 +276,7 @@ void APrinterInformation::GetPPDUpdaters(std::vector<AOrvString>& out) const {
   ChildNamesAt(ModelNode(), UpdatersPath(), out);
 }
 
-void APrinterInformation::GetPPDUpdaterKeywords(AOrvString const& updater,
+void APrinterInformation::GetPPDUpdaterKeywords(const AOrvString& updater,
                                                 std::vector<AOrvString>& out) const {
   AOrvString path = UpdatersPath();
   path += " ";
@@ -290,8 +290,8 @@ IPrinterInformation::AOrvString APrinterInformation::GetTicketMapping(long value
                                                                       AOrvString setting) {
   AAttributePath path(PrinterInfoDefs::kSarnetSettingsAttr);
   path += setting;
-  AAttribute const* node = ModelNode().GetRelativeChild(path, true);
-  for (AAttribute const* entry : node->GetChildrenByOrder(true)) {
+  const AAttribute* node = ModelNode().GetRelativeChild(path, true);
+  for (const AAttribute* entry : node->GetChildrenByOrder(true)) {
     std::int32_t sarnet = entry->GetRelativeChild(Path(PrinterInfoDefs::kSarnetAttr), true)
                               ->GetValue(true)
                               .GetInteger();

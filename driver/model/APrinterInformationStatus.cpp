@@ -30,7 +30,7 @@ const char kCartridgeEventsPath[] = "other-printer-settings printer-status-maps 
 const char kSupportedCartridgesPath[] = "other-printer-settings supported-cartridges";
 const char kUnsupportedCartridgesPath[] = "other-printer-settings unsupported-cartridges";
 
-AOrvString String(AAttribute const& node, CFStringRef child) {
+AOrvString String(const AAttribute& node, CFStringRef child) {
   return node.GetStringValForChild(AAttributePath(child));
 }
 
@@ -48,22 +48,22 @@ AOrvString Formatted(const char* format, int a, int b) {
 
 AAttributePath Components(std::initializer_list<AOrvString> names) {
   AAttributePath path;
-  for (AOrvString const& name : names) path.AppendPathComponent(name);
+  for (const AOrvString& name : names) path.AppendPathComponent(name);
   return path;
 }
 
 // The prefix of a reason keyword: the string of the node's prefix item, else
 // the default prefix.
-AOrvString ReasonPrefix(AAttribute const& node) {
-  AAttribute const* prefix =
+AOrvString ReasonPrefix(const AAttribute& node) {
+  const AAttribute* prefix =
       node.GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kIPPReasonPrefix));
   return prefix != nullptr ? prefix->GetValue(true).GetString()
                            : AOrvString(kDefaultOrvReasonPrefix);
 }
 
 // The string of the named child, empty when it is absent.
-AOrvString OptionalString(AAttribute const& node, CFStringRef child) {
-  AAttribute const* found = node.GetNamedChildNoThrow(AOrvString(child));
+AOrvString OptionalString(const AAttribute& node, CFStringRef child) {
+  const AAttribute* found = node.GetNamedChildNoThrow(AOrvString(child));
   return found != nullptr ? found->GetValue(true).GetString() : AOrvString();
 }
 
@@ -71,13 +71,13 @@ AOrvString OptionalString(AAttribute const& node, CFStringRef child) {
 
 // --- printer states and internal errors
 
-PrinterStatusInfo APrinterInformation::FillSingleStatusInfo(AOrvString const& map,
-                                                            AOrvString const& tag,
-                                                            AOrvString const& suffix) const {
-  AAttribute const* maps =
+PrinterStatusInfo APrinterInformation::FillSingleStatusInfo(const AOrvString& map,
+                                                            const AOrvString& tag,
+                                                            const AOrvString& suffix) const {
+  const AAttribute* maps =
       ModelNode().GetRelativeChild(AAttributePath(PrinterInfoDefs::kPrinterStatusMaps), true);
-  AAttribute const* mapNode = maps->GetRelativeChild(Components({map}), true);
-  AAttribute const* entry = mapNode->GetRelativeChild(Components({tag}), true);
+  const AAttribute* mapNode = maps->GetRelativeChild(Components({map}), true);
+  const AAttribute* entry = mapNode->GetRelativeChild(Components({tag}), true);
   PrinterStatusInfo info;
   info.statusError = GetStatusErrorValue(String(*entry, PrinterInfoDefs::kErrorCode));
   info.eventType = GetStatusEventTypeValue(String(*entry, PrinterInfoDefs::kEventType));
@@ -88,7 +88,7 @@ PrinterStatusInfo APrinterInformation::FillSingleStatusInfo(AOrvString const& ma
     reason.reason = ReasonPrefix(*mapNode);
     reason.reason += suffix;
     reason.helpTag = OptionalString(*entry, PrinterInfoDefs::kIPPHelpTag);
-    AAttribute const* ippMessage =
+    const AAttribute* ippMessage =
         entry->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kIPPMessage));
     reason.message = ippMessage != nullptr ? ippMessage->GetValue(true).GetString() : message;
     if (!reason.reason.IsEmpty()) {
@@ -99,17 +99,17 @@ PrinterStatusInfo APrinterInformation::FillSingleStatusInfo(AOrvString const& ma
 }
 
 PrinterStatusInfo APrinterInformation::GetPrinterStateEvent(PrinterState state) const {
-  AOrvString const& tag = GetPrinterStateEventTagName(state);
+  const AOrvString& tag = GetPrinterStateEventTagName(state);
   return FillSingleStatusInfo(AOrvString(PrinterInfoDefs::kPrinterStateEvents), tag,
                               Formatted(".s.%d", state));
 }
 
-PrinterStatusInfo APrinterInformation::GetPrinterStateEventForTag(AOrvString const& tag) const {
+PrinterStatusInfo APrinterInformation::GetPrinterStateEventForTag(const AOrvString& tag) const {
   return GetPrinterStateEvent(GetPrinterStateValue(tag));
 }
 
 PrinterStatusInfo APrinterInformation::GetOrvInternalErrorEvent(OrvInternalError error) const {
-  AOrvString const& tag = GetOrvInternalErrorEventTagName(error);
+  const AOrvString& tag = GetOrvInternalErrorEventTagName(error);
   return FillSingleStatusInfo(AOrvString(PrinterInfoDefs::kOrvInternalErrorEvents), tag,
                               Formatted(".e.%d", error));
 }
@@ -119,12 +119,12 @@ namespace {
 // The entries of a status map whose event type is `type`, converted by
 // `value`.  The map's own reason-prefix item is no entry.
 template <class E, class Convert>
-void EventsOfType(AAttribute const& model, const char* path, StatusEventType type,
+void EventsOfType(const AAttribute& model, const char* path, StatusEventType type,
                   std::list<E>& out, Convert value) {
-  AAttribute const* map = model.GetRelativeChild(AAttributePath(path), true);
+  const AAttribute* map = model.GetRelativeChild(AAttributePath(path), true);
   out.clear();
   AOrvString prefixName(PrinterInfoDefs::kIPPReasonPrefix);
-  for (AOrvString const& name : map->GetChildNames(true)) {
+  for (const AOrvString& name : map->GetChildNames(true)) {
     if (name == prefixName) {
       continue;
     }
@@ -151,7 +151,7 @@ void APrinterInformation::GetOrvInternalEvents(StatusEventType type,
 
 // --- cartridge conditions
 
-PrinterStatusInfo APrinterInformation::GetSingleCartridgeStatus(CartridgeStatus const& status,
+PrinterStatusInfo APrinterInformation::GetSingleCartridgeStatus(const CartridgeStatus& status,
                                                                 InkColorType color) const {
   AAttributePath path(PrinterInfoDefs::kPrinterStatusMaps);
   path += PrinterInfoDefs::kPenInkSuplyEvents;
@@ -159,11 +159,11 @@ PrinterStatusInfo APrinterInformation::GetSingleCartridgeStatus(CartridgeStatus 
   path.AppendPathComponent(GetCartridgeTypeTagName(status.type));
   path.AppendPathComponent(GetCartridgeStateTagName(status.state));
   PrinterStatusInfo info;
-  AAttribute const* entry = ModelNode().GetRelativeChildNoThrow(path, true);
+  const AAttribute* entry = ModelNode().GetRelativeChildNoThrow(path, true);
   if (entry == nullptr) {
     return info;
   }
-  AAttribute const* errorCode =
+  const AAttribute* errorCode =
       entry->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kErrorCode));
   if (errorCode == nullptr) {
     return info;
@@ -176,25 +176,25 @@ PrinterStatusInfo APrinterInformation::GetSingleCartridgeStatus(CartridgeStatus 
 }
 
 PrinterStatusInfo APrinterInformation::GetMultipleCartridgeStatus(
-    CartridgeStatus const& status, std::list<InkColorType> const& colors) const {
+    const CartridgeStatus& status, const std::list<InkColorType>& colors) const {
   PrinterStatusInfo info;
   // A condition reported for no colour names nothing.
   if (colors.empty()) {
     return info;
   }
-  AAttribute const* maps =
+  const AAttribute* maps =
       ModelNode().GetRelativeChild(AAttributePath(PrinterInfoDefs::kPrinterStatusMaps), true);
-  AAttribute const* entry = maps->GetRelativeChildNoThrow(
+  const AAttribute* entry = maps->GetRelativeChildNoThrow(
       Components({AOrvString(kCartridgeEventsAttr), GetCartridgeTypeTagName(status.type),
                   GetCartridgeStateTagName(status.state)}),
       true);
   if (entry == nullptr) {
     return info;
   }
-  AAttribute const* multiple = entry->GetNamedChild(AOrvString(PrinterInfoDefs::kMessageMultiple));
+  const AAttribute* multiple = entry->GetNamedChild(AOrvString(PrinterInfoDefs::kMessageMultiple));
   AOrvString textPrefix = String(*multiple, PrinterInfoDefs::kMessageTextPrefix);
   AOrvString textSuffix = String(*multiple, PrinterInfoDefs::kMessageTextSuffix);
-  AAttribute const* colorNames = maps->GetNamedChild(AOrvString(PrinterInfoDefs::kCartridgeColors));
+  const AAttribute* colorNames = maps->GetNamedChild(AOrvString(PrinterInfoDefs::kCartridgeColors));
   auto nameKey = [&](InkColorType color) {
     return colorNames->GetStringValForChild(Components({GetInkColorTypeTagName(color)}));
   };
@@ -224,9 +224,9 @@ PrinterStatusInfo APrinterInformation::GetMultipleCartridgeStatus(
     reason.helpTag = OptionalString(*entry, PrinterInfoDefs::kIPPHelpTag);
     AOrvString base = ReasonPrefix(*entry);
     base += Formatted(".m.%d.%d", status.type, status.state);
-    AAttribute const* messagePrefix =
+    const AAttribute* messagePrefix =
         entry->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kIPPMessagePrefix));
-    AAttribute const* messageSuffix =
+    const AAttribute* messageSuffix =
         entry->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kIPPMessageSuffix));
     if (messagePrefix != nullptr && messageSuffix != nullptr) {
       reason.messagePrefix = messagePrefix->GetValue(true).GetString();
@@ -246,9 +246,9 @@ PrinterStatusInfo APrinterInformation::GetMultipleCartridgeStatus(
   return info;
 }
 
-PrinterStatusInfo APrinterInformation::GetMultipleCartridgeStatus(AOrvString const& typeTag,
-                                                                  AOrvString const& stateTag,
-                                                                  AArray const& colorTags) const {
+PrinterStatusInfo APrinterInformation::GetMultipleCartridgeStatus(const AOrvString& typeTag,
+                                                                  const AOrvString& stateTag,
+                                                                  const AArray& colorTags) const {
   CartridgeStatus status;
   status.state = GetCartridgeStateValue(stateTag);
   status.type = GetCartridgeTypeValue(typeTag);
@@ -257,7 +257,7 @@ PrinterStatusInfo APrinterInformation::GetMultipleCartridgeStatus(AOrvString con
   return GetMultipleCartridgeStatus(status, colors);
 }
 
-long APrinterInformation::GetStatusSeverityLevel(CartridgeStatus const& status) const {
+long APrinterInformation::GetStatusSeverityLevel(const CartridgeStatus& status) const {
   // Kept until exit, never destroyed: the status reporter thread may still
   // ask while the process ends.
   static const AAttributePath& attrRelativePath = *new AAttributePath(kCartridgeEventsPath);
@@ -267,7 +267,7 @@ long APrinterInformation::GetStatusSeverityLevel(CartridgeStatus const& status) 
   path.AppendPathComponent(AOrvString(kSeverityLevelAttr));
   try {
     return ModelNode().GetIntegerValForChild(path);
-  } catch (AOrvNotFoundException const&) {
+  } catch (const AOrvNotFoundException&) {
     return 0;
   }
 }
@@ -276,10 +276,10 @@ long APrinterInformation::GetStatusSeverityLevel(CartridgeStatus const& status) 
 
 namespace {
 
-long IntegerOrZero(AAttribute const& model, CFStringRef name) {
+long IntegerOrZero(const AAttribute& model, CFStringRef name) {
   try {
     return model.GetRelativeChild(AAttributePath(name), true)->GetValue(true).GetInteger();
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
     return 0;
   }
 }
@@ -303,13 +303,13 @@ bool APrinterInformation::GetJobCancelingTimeout(double* out) const {
       *out = timeout;
     }
     return true;
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
     return false;
   }
 }
 
 bool APrinterInformation::GetMultipleCartridgeReportSupported() const {
-  AAttribute const* node = ModelNode().GetRelativeChildNoThrow(
+  const AAttribute* node = ModelNode().GetRelativeChildNoThrow(
       AAttributePath(PrinterInfoDefs::kDriverSupportsMultInkReport), true);
   return node != nullptr && node->GetValue(true).GetBoolean();
 }
@@ -345,29 +345,29 @@ void APrinterInformation::GetSupportedColorsForCartridgeType(CartridgeType type,
     return;
   }
   path.AppendPathComponent(GetCartridgeTypeTagName(type));
-  AAttribute const* node = ModelNode().GetRelativeChild(path, true);
-  for (AOrvString const& name : node->GetChildNames(true)) {
+  const AAttribute* node = ModelNode().GetRelativeChild(path, true);
+  for (const AOrvString& name : node->GetChildNames(true)) {
     out.insert(GetCartridgeColorValue(name));
   }
 }
 
 std::list<Cartridge> APrinterInformation::GetUnsupportedCartridges() const {
   std::list<Cartridge> cartridges;
-  AAttribute const* node =
+  const AAttribute* node =
       ModelNode().GetRelativeChildNoThrow(AAttributePath(kUnsupportedCartridgesPath), true);
   if (node == nullptr) {
     return cartridges;
   }
   for (std::uint32_t i = 0; i < node->GetNumChildren(true); ++i) {
-    AAttribute const* item = node->GetIndexedChild(i, true);
-    AAttribute const* color =
+    const AAttribute* item = node->GetIndexedChild(i, true);
+    const AAttribute* color =
         item->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kCartridgeColorAttr));
     if (color == nullptr) {
       continue;
     }
     Cartridge cartridge;
     cartridge.color = GetCartridgeColorValue(color->GetValueText());
-    AAttribute const* type =
+    const AAttribute* type =
         item->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kCartridgeTypeAttr));
     cartridge.type =
         type != nullptr ? GetCartridgeTypeValue(type->GetValueText()) : kCartridgeTypeInvalid;

@@ -74,19 +74,19 @@ const IPrinterInformation::AOrvString& APrinterInformation::GetPrinterStateEvent
   return Vocabulary(kPrinterStateTags)
       .Tag(value, "Invalid (not mapped to tag name) PrinterState value");
 }
-PrinterState APrinterInformation::GetPrinterStateValue(AOrvString const& tag) {
+PrinterState APrinterInformation::GetPrinterStateValue(const AOrvString& tag) {
   return Vocabulary(kPrinterStateTags)
       .Value(tag, "Invalid (not mapped to enum value) PrinterState value name");
 }
-StatusError APrinterInformation::GetStatusErrorValue(AOrvString const& tag) {
+StatusError APrinterInformation::GetStatusErrorValue(const AOrvString& tag) {
   return Vocabulary(kStatusErrorTags)
       .Value(tag, "Invalid (not mapped to enum value) StatusError value name");
 }
-StatusEventType APrinterInformation::GetStatusEventTypeValue(AOrvString const& tag) {
+StatusEventType APrinterInformation::GetStatusEventTypeValue(const AOrvString& tag) {
   return Vocabulary(kStatusEventTypeTags)
       .Value(tag, "Invalid (not mapped to enum value) StatusEventType value name");
 }
-CartridgeState APrinterInformation::GetCartridgeStateValue(AOrvString const& tag) {
+CartridgeState APrinterInformation::GetCartridgeStateValue(const AOrvString& tag) {
   return Vocabulary(kCartridgeStateTags)
       .Value(tag, "Invalid (not mapped to enum value) CartridgeState value name");
 }
@@ -95,7 +95,7 @@ const IPrinterInformation::AOrvString& APrinterInformation::GetCartridgeStateTag
   return Vocabulary(kCartridgeStateTags)
       .Tag(value, "Invalid (not mapped to tag name) CartridgeState value");
 }
-InkColorType APrinterInformation::GetCartridgeColorValue(AOrvString const& tag) {
+InkColorType APrinterInformation::GetCartridgeColorValue(const AOrvString& tag) {
   return Vocabulary(kInkColorTypeTags)
       .Value(tag, "Invalid (not mapped to enum value) InkColorType value name");
 }
@@ -104,7 +104,7 @@ const IPrinterInformation::AOrvString& APrinterInformation::GetInkColorTypeTagNa
   return Vocabulary(kInkColorTypeTags)
       .Tag(value, "Invalid (not mapped to tag name) InkColorType value");
 }
-CartridgeType APrinterInformation::GetCartridgeTypeValue(AOrvString const& tag) {
+CartridgeType APrinterInformation::GetCartridgeTypeValue(const AOrvString& tag) {
   return Vocabulary(kCartridgeTypeTags)
       .Value(tag, "Invalid (not mapped to enum value) CartridgeType value name");
 }
@@ -113,7 +113,7 @@ const IPrinterInformation::AOrvString& APrinterInformation::GetCartridgeTypeTagN
   return Vocabulary(kCartridgeTypeTags)
       .Tag(value, "Invalid (not mapped to tag name) CartridgeType value");
 }
-OrvInternalError APrinterInformation::GetOrvInternalErrorValue(AOrvString const& tag) {
+OrvInternalError APrinterInformation::GetOrvInternalErrorValue(const AOrvString& tag) {
   return Vocabulary(kOrvInternalErrorTags)
       .Value(tag, "Invalid (not mapped to enum value) OrvInternalError value name");
 }
@@ -123,7 +123,7 @@ const IPrinterInformation::AOrvString& APrinterInformation::GetOrvInternalErrorE
       .Tag(value, "Invalid (not mapped to tag name) OrvInternalError value");
 }
 
-void APrinterInformation::FillColorTypeList(AArray const& colors, std::list<InkColorType>& out) {
+void APrinterInformation::FillColorTypeList(const AArray& colors, std::list<InkColorType>& out) {
   CFIndex count = colors.GetCount();
   for (CFIndex i = 0; i < count; ++i) {
     CFTypeRef item = colors.GetValue(i);

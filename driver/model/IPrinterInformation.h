@@ -76,10 +76,10 @@ enum InstalledPensType : int {
 };
 
 // Resolutions are ordered by horizontal, then vertical resolution.
-inline bool operator<(PMResolution const& a, PMResolution const& b) {
+inline bool operator<(const PMResolution& a, const PMResolution& b) {
   return a.hRes != b.hRes ? a.hRes < b.hRes : a.vRes < b.vRes;
 }
-inline bool operator==(PMResolution const& a, PMResolution const& b) {
+inline bool operator==(const PMResolution& a, const PMResolution& b) {
   return a.hRes == b.hRes && a.vRes == b.vRes;
 }
 

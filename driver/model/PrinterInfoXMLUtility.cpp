@@ -17,18 +17,18 @@ const char kPrinterRootKey[] = "OrvPrinterRoot";
 const char kPrinterFileNameKey[] = "OrvPrinterFileName";
 
 // Whether one of the node's "MDL" values equals the model.
-bool MatchesMDL(AAttribute const& node, AOrvString const& model) {
-  AAttribute const* pbmInfo = node.GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kPBMInfoAttr));
+bool MatchesMDL(const AAttribute& node, const AOrvString& model) {
+  const AAttribute* pbmInfo = node.GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kPBMInfoAttr));
   if (pbmInfo == nullptr) {
     return false;
   }
-  for (AAttribute const* section : pbmInfo->GetChildrenByOrder(true)) {
-    AAttribute const* mdl =
+  for (const AAttribute* section : pbmInfo->GetChildrenByOrder(true)) {
+    const AAttribute* mdl =
         section->GetNamedChildNoThrow(AOrvString(PrinterInfoXMLUtility::kPBMInfoMDLAttr));
     if (mdl == nullptr) {
       continue;
     }
-    for (AAttribute const* name : mdl->GetChildrenByOrder(true)) {
+    for (const AAttribute* name : mdl->GetChildrenByOrder(true)) {
       if (name->GetValue(true).GetString() == model) {
         return true;
       }
@@ -41,7 +41,7 @@ bool MatchesMDL(AAttribute const& node, AOrvString const& model) {
 
 CFAllocatorRef GetCFAllocator() { return kCFAllocatorDefault; }
 
-void GetModelInfo(AOrvString const& model, ADictionary& out) {
+void GetModelInfo(const AOrvString& model, ADictionary& out) {
   APMCacheDefaults& store = APMCacheDefaults::Instance();
   if (!store.IsLoaded() && store.IsEmpty()) {
     throw AOrvNotFoundException("WARNING! Unable to get data from defaults storage. It is empty.");
@@ -56,10 +56,10 @@ void GetModelInfo(AOrvString const& model, ADictionary& out) {
   models.GetData(model, out);
 }
 
-void PrinterInfoXMLUtility::GetPrinterRootTagName(IAttributeMgr const& mgr, AOrvString const& model,
+void PrinterInfoXMLUtility::GetPrinterRootTagName(const IAttributeMgr& mgr, const AOrvString& model,
                                                   AOrvString& out) {
   out.Clear();
-  AAttribute const* models =
+  const AAttribute* models =
       mgr.GetAttributeNoThrow(AAttributePath(PrinterInfoDefs::kPrinterInfoAttr));
   try {
     ADictionary entry;
@@ -71,37 +71,37 @@ void PrinterInfoXMLUtility::GetPrinterRootTagName(IAttributeMgr const& mgr, AOrv
     if (!root.IsEmpty() && models != nullptr && models->NamedChildExists(root, true)) {
       out = root;
     }
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
     out.Clear();
   }
   if (!out.IsEmpty() || models == nullptr) {
     return;
   }
   try {
-    for (AAttribute const* node : models->GetChildrenByOrder(true)) {
+    for (const AAttribute* node : models->GetChildrenByOrder(true)) {
       if (MatchesMDL(*node, model) || MakeDefaultModelName(*node) == model ||
           node->GetName() == model) {
         out = node->GetName();
         return;
       }
     }
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
     // A malformed entry ends the search; what was found stays.
   }
 }
 
-void PrinterInfoXMLUtility::GetPrinterXMLFileName(AOrvString const& model, AOrvString& out) {
+void PrinterInfoXMLUtility::GetPrinterXMLFileName(const AOrvString& model, AOrvString& out) {
   out.Clear();
   try {
     ADictionary entry;
     GetModelInfo(model, entry);
     entry.GetData(AOrvString(kPrinterFileNameKey), out);
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
     out.Clear();
   }
 }
 
-AOrvString PrinterInfoXMLUtility::MakeDefaultModelName(AAttribute const& node) {
+AOrvString PrinterInfoXMLUtility::MakeDefaultModelName(const AAttribute& node) {
   std::vector<AOrvString> parts = node.GetName().ParseDelimitedString("_");
   AOrvString name;
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -113,18 +113,18 @@ AOrvString PrinterInfoXMLUtility::MakeDefaultModelName(AAttribute const& node) {
   return name;
 }
 
-AAttribute const* PrinterInfoXMLUtility::GetPBMInfoAttribute(AAttribute const& pbmInfo,
-                                                             AOrvString const& section,
-                                                             AOrvString const& child) {
-  AAttribute const* defaultSection = pbmInfo.GetNamedChildNoThrow(AOrvString(kPBMInfoDefaultAttr));
-  AAttribute const* chosen = pbmInfo.GetNamedChildNoThrow(section);
+const AAttribute* PrinterInfoXMLUtility::GetPBMInfoAttribute(const AAttribute& pbmInfo,
+                                                             const AOrvString& section,
+                                                             const AOrvString& child) {
+  const AAttribute* defaultSection = pbmInfo.GetNamedChildNoThrow(AOrvString(kPBMInfoDefaultAttr));
+  const AAttribute* chosen = pbmInfo.GetNamedChildNoThrow(section);
   if (chosen == nullptr) {
     chosen = defaultSection;
   }
   if (chosen == nullptr) {
     return nullptr;
   }
-  if (AAttribute const* found = chosen->GetNamedChildNoThrow(child)) {
+  if (const AAttribute* found = chosen->GetNamedChildNoThrow(child)) {
     return found;
   }
   if (chosen != defaultSection && defaultSection != nullptr) {

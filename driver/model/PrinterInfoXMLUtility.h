@@ -29,21 +29,21 @@ class PrinterInfoXMLUtility {
   static constexpr const char* kPBMInfoDefaultAttr = "Default";
 
   // The element name of the model's root node; empty when none is found.
-  static void GetPrinterRootTagName(com_orv_cups_tessel1_util_1_0::IAttributeMgr const& mgr,
-                                    com_orv_cups_tessel1_util_1_0::AOrvString const& model,
+  static void GetPrinterRootTagName(const com_orv_cups_tessel1_util_1_0::IAttributeMgr& mgr,
+                                    const com_orv_cups_tessel1_util_1_0::AOrvString& model,
                                     com_orv_cups_tessel1_util_1_0::AOrvString& out);
   // The "OrvPrinterFileName" of the model's cache entry; empty on any error.
-  static void GetPrinterXMLFileName(com_orv_cups_tessel1_util_1_0::AOrvString const& model,
+  static void GetPrinterXMLFileName(const com_orv_cups_tessel1_util_1_0::AOrvString& model,
                                     com_orv_cups_tessel1_util_1_0::AOrvString& out);
   // The node's element name with every "_" replaced by a blank.
   static com_orv_cups_tessel1_util_1_0::AOrvString MakeDefaultModelName(
-      com_orv_cups_tessel1_util_1_0::AAttribute const& node);
+      const com_orv_cups_tessel1_util_1_0::AAttribute& node);
   // The child `child` of the PBM-info section `section`, else of the
   // "Default" section; null when neither has it.
-  static com_orv_cups_tessel1_util_1_0::AAttribute const* GetPBMInfoAttribute(
-      com_orv_cups_tessel1_util_1_0::AAttribute const& pbmInfo,
-      com_orv_cups_tessel1_util_1_0::AOrvString const& section,
-      com_orv_cups_tessel1_util_1_0::AOrvString const& child);
+  static const com_orv_cups_tessel1_util_1_0::AAttribute* GetPBMInfoAttribute(
+      const com_orv_cups_tessel1_util_1_0::AAttribute& pbmInfo,
+      const com_orv_cups_tessel1_util_1_0::AOrvString& section,
+      const com_orv_cups_tessel1_util_1_0::AOrvString& child);
   // A new mutable array with the standard callbacks (the caller releases
   // it); failure throws AOrvInternalException
   // "Failed to create the cfArrayOfPrinters array.".
@@ -53,5 +53,5 @@ class PrinterInfoXMLUtility {
 // The model's entry of the printers-information cache.  An empty store
 // throws AOrvNotFoundException "WARNING! Unable to get data from defaults
 // storage. It is empty."; a missing entry throws the dictionary's error.
-void GetModelInfo(com_orv_cups_tessel1_util_1_0::AOrvString const& model,
+void GetModelInfo(const com_orv_cups_tessel1_util_1_0::AOrvString& model,
                   com_orv_cups_tessel1_util_1_0::ADictionary& out);

@@ -12,7 +12,7 @@
 // model throws AOrvBadParameterException "<root> - no printer information";
 // an exception of GetRegisteredClass passes unchanged.
 inline com_orv_cups_tessel1_util_1_0::AOrvString RegisteredClassForRole(
-    IPrinterInformation const* printerInformation, CFStringRef role, char const* root) {
+    const IPrinterInformation* printerInformation, CFStringRef role, const char* root) {
   if (printerInformation == nullptr) {
     throw com_orv_cups_tessel1_util_1_0::AOrvBadParameterException(std::string(root) +
                                                                    " - no printer information");
@@ -21,6 +21,6 @@ inline com_orv_cups_tessel1_util_1_0::AOrvString RegisteredClassForRole(
 }
 
 // The registry key of a class name.
-inline char const* RegistryKey(com_orv_cups_tessel1_util_1_0::AOrvString const& name) {
+inline const char* RegistryKey(const com_orv_cups_tessel1_util_1_0::AOrvString& name) {
   return name.GetCString(com_orv_cups_tessel1_util_1_0::AOrvString::GetDefaultEncoding());
 }

@@ -50,7 +50,7 @@ class CartridgeStatus {
       states.push_back(static_cast<CartridgeState>(state));
     }
   }
-  friend bool operator==(CartridgeStatus const&, CartridgeStatus const&) = default;
+  friend bool operator==(const CartridgeStatus&, const CartridgeStatus&) = default;
 };
 
 // A cartridge that the model does not support.

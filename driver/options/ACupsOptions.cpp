@@ -20,7 +20,7 @@ using com_orv_cups_tessel1_util_1_0::APelvanoTicket;
 using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
 using com_orv_cups_tessel1_util_1_0::kOrvStringCategoryImmutable;
 
-void CupsOptionsForEach(cups_option_t const* options, unsigned long count,
+void CupsOptionsForEach(const cups_option_t* options, unsigned long count,
                         INativeCupsOptionsFunctor& functor) {
   if (options == nullptr) {
     return;
@@ -35,7 +35,7 @@ namespace {
 class ACupsOptionsUnionFunctor : public INativeCupsOptionsFunctor {
  public:
   explicit ACupsOptionsUnionFunctor(ACupsOptions& target) : fTarget(target) {}
-  void operator()(char const* name, char const* value) override { fTarget.Set(name, value); }
+  void operator()(const char* name, const char* value) override { fTarget.Set(name, value); }
 
  private:
   ACupsOptions& fTarget;
@@ -43,9 +43,9 @@ class ACupsOptionsUnionFunctor : public INativeCupsOptionsFunctor {
 
 class ACupsOptionsSubsetFunctor : public INativeCupsOptionsFunctor {
  public:
-  ACupsOptionsSubsetFunctor(ACupsOptions& target, char const* prefix)
+  ACupsOptionsSubsetFunctor(ACupsOptions& target, const char* prefix)
       : fTarget(target), fPrefix(prefix), fLength(std::strlen(prefix)) {}
-  void operator()(char const* name, char const* value) override {
+  void operator()(const char* name, const char* value) override {
     if (std::strncmp(name, fPrefix, fLength) == 0) {
       fTarget.Set(name, value);
     }
@@ -53,14 +53,14 @@ class ACupsOptionsSubsetFunctor : public INativeCupsOptionsFunctor {
 
  private:
   ACupsOptions& fTarget;
-  char const* fPrefix;
+  const char* fPrefix;
   size_t fLength;
 };
 
 class ACupsOptionsSubtractFunctor : public INativeCupsOptionsFunctor {
  public:
   explicit ACupsOptionsSubtractFunctor(ACupsOptions& target) : fTarget(target) {}
-  void operator()(char const* name, char const*) override { fTarget.Remove(name); }
+  void operator()(const char* name, const char*) override { fTarget.Remove(name); }
 
  private:
   ACupsOptions& fTarget;
@@ -68,24 +68,24 @@ class ACupsOptionsSubtractFunctor : public INativeCupsOptionsFunctor {
 
 class ACupsOptionsEqualityFunctor : public INativeCupsOptionsFunctor {
  public:
-  ACupsOptionsEqualityFunctor(ACupsOptions const& compared, bool* equal)
+  ACupsOptionsEqualityFunctor(const ACupsOptions& compared, bool* equal)
       : fCompared(compared), fEqual(equal) {}
-  void operator()(char const* name, char const* value) override {
+  void operator()(const char* name, const char* value) override {
     if (*fEqual) {
-      char const* mine = fCompared.Get(name);
+      const char* mine = fCompared.Get(name);
       *fEqual = mine != nullptr && std::strcmp(mine, value) == 0;
     }
   }
 
  private:
-  ACupsOptions const& fCompared;
+  const ACupsOptions& fCompared;
   bool* fEqual;
 };
 
 class ACupsOptionsBridgeFunctor : public INativeCupsOptionsFunctor {
  public:
   explicit ACupsOptionsBridgeFunctor(ICupsOptionsFunctor& functor) : fFunctor(functor) {}
-  void operator()(char const* name, char const* value) override {
+  void operator()(const char* name, const char* value) override {
     AOrvString key(name, kOrvStringCategoryImmutable, AOrvString::GetDefaultEncoding());
     AOrvString text(value, kOrvStringCategoryImmutable, AOrvString::GetDefaultEncoding());
     fFunctor(key, text);
@@ -97,11 +97,11 @@ class ACupsOptionsBridgeFunctor : public INativeCupsOptionsFunctor {
 
 // cupsParseOptions reads a name up to the first blank or equals sign, and
 // an empty name ends its parse.
-bool NameSurvivesParse(char const* name) {
+bool NameSurvivesParse(const char* name) {
   if (*name == '\0') {
     return false;
   }
-  for (char const* p = name; *p != '\0'; ++p) {
+  for (const char* p = name; *p != '\0'; ++p) {
     if (*p == '=' || *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' ||
         *p == '\f') {
       return false;
@@ -111,9 +111,9 @@ bool NameSurvivesParse(char const* name) {
 }
 
 // The text form is one string in the default encoding (UTF-8).
-bool IsUTF8(char const* text) {
+bool IsUTF8(const char* text) {
   CF_auto_ptr<CFStringRef> string(CFStringCreateWithBytes(
-      kCFAllocatorDefault, reinterpret_cast<UInt8 const*>(text),
+      kCFAllocatorDefault, reinterpret_cast<const UInt8*>(text),
       static_cast<CFIndex>(std::strlen(text)), kCFStringEncodingUTF8, false));
   return static_cast<bool>(string);
 }
@@ -122,13 +122,13 @@ bool IsUTF8(char const* text) {
 
 ACupsOptions::ACupsOptions() = default;
 
-ACupsOptions::ACupsOptions(AOrvString const& text) {
+ACupsOptions::ACupsOptions(const AOrvString& text) {
   fCount = cupsParseOptions(text.GetCString(AOrvString::GetDefaultEncoding()), 0, &fOptions);
 }
 
-ACupsOptions::ACupsOptions(ACupsOptions const& other) { Union(other); }
+ACupsOptions::ACupsOptions(const ACupsOptions& other) { Union(other); }
 
-ACupsOptions& ACupsOptions::operator=(ACupsOptions const& other) {
+ACupsOptions& ACupsOptions::operator=(const ACupsOptions& other) {
   if (this != &other) {
     Clear();
     Union(other);
@@ -142,22 +142,22 @@ int ACupsOptions::GetCount() const { return fCount; }
 
 bool ACupsOptions::IsEmpty() const { return fCount == 0; }
 
-char const* ACupsOptions::Get(char const* name) const {
+const char* ACupsOptions::Get(const char* name) const {
   if (name == nullptr) {
     return nullptr;
   }
   return cupsGetOption(name, fCount, fOptions);
 }
 
-AOrvString ACupsOptions::Get(AOrvString const& name) const {
-  char const* value = Get(name.GetCString(AOrvString::GetDefaultEncoding()));
+AOrvString ACupsOptions::Get(const AOrvString& name) const {
+  const char* value = Get(name.GetCString(AOrvString::GetDefaultEncoding()));
   if (value == nullptr) {
     throw AOrvNotFoundException("Value not found");
   }
   return AOrvString(value, kOrvStringCategoryImmutable, AOrvString::GetDefaultEncoding());
 }
 
-bool ACupsOptions::operator==(ACupsOptions const& other) const {
+bool ACupsOptions::operator==(const ACupsOptions& other) const {
   if (fCount != other.fCount) {
     return false;
   }
@@ -178,7 +178,7 @@ AOrvString ACupsOptions::GetStringRepresentation() const {
   std::string text;
   text.reserve(size);
   for (int i = 0; i < fCount; ++i) {
-    char const* name = fOptions[i].name;
+    const char* name = fOptions[i].name;
     if (!NameSurvivesParse(name) || !IsUTF8(name)) {
       WriteOptionLogLine("ERROR: ", "An option name that cannot be passed on is left out");
       continue;
@@ -190,7 +190,7 @@ AOrvString ACupsOptions::GetStringRepresentation() const {
     }
     text += name;
     text += "=\"";
-    for (char const* p = fOptions[i].value; *p != '\0'; ++p) {
+    for (const char* p = fOptions[i].value; *p != '\0'; ++p) {
       if (*p == '"' || *p == '\\') {
         text += '\\';
       }
@@ -201,7 +201,7 @@ AOrvString ACupsOptions::GetStringRepresentation() const {
   return AOrvString(text.c_str(), kOrvStringCategoryImmutable, AOrvString::GetDefaultEncoding());
 }
 
-ACupsOptions ACupsOptions::MakeSubset(AOrvString const& prefix) const {
+ACupsOptions ACupsOptions::MakeSubset(const AOrvString& prefix) const {
   ACupsOptions subset;
   ACupsOptionsSubsetFunctor functor(subset, prefix.GetCString(AOrvString::GetDefaultEncoding()));
   CupsOptionsForEach(fOptions, static_cast<unsigned long>(fCount), functor);
@@ -213,7 +213,7 @@ void ACupsOptions::ForEach(ICupsOptionsFunctor& functor) const {
   CupsOptionsForEach(fOptions, static_cast<unsigned long>(fCount), bridge);
 }
 
-void ACupsOptions::Set(char const* name, char const* value) {
+void ACupsOptions::Set(const char* name, const char* value) {
   if (fCount == 0 && fOptions != nullptr) {
     // cupsAddOption starts a new array for a count of 0.
     std::free(fOptions);
@@ -222,13 +222,13 @@ void ACupsOptions::Set(char const* name, char const* value) {
   fCount = cupsAddOption(name, value, fCount, &fOptions);
 }
 
-void ACupsOptions::Set(AOrvString const& name, AOrvString const& value) {
+void ACupsOptions::Set(const AOrvString& name, const AOrvString& value) {
   // Both C strings live in their own strings' caches.
   Set(name.GetCString(AOrvString::GetDefaultEncoding()),
       value.GetCString(AOrvString::GetDefaultEncoding()));
 }
 
-void ACupsOptions::Set(AOrvString const& name, char const* format, ...) {
+void ACupsOptions::Set(const AOrvString& name, const char* format, ...) {
   if (format == nullptr) {
     throw AOrvBadParameterException("inFormat is NULL");
   }
@@ -249,7 +249,7 @@ void ACupsOptions::Set(AOrvString const& name, char const* format, ...) {
   std::free(value);
 }
 
-bool ACupsOptions::Remove(char const* name) {
+bool ACupsOptions::Remove(const char* name) {
   if (fOptions == nullptr || fCount == 0 || name == nullptr) {
     return false;
   }
@@ -265,7 +265,7 @@ bool ACupsOptions::Remove(char const* name) {
   return false;
 }
 
-void ACupsOptions::Remove(AOrvString const& name) {
+void ACupsOptions::Remove(const AOrvString& name) {
   if (!Remove(name.GetCString(AOrvString::GetDefaultEncoding()))) {
     throw AOrvNotFoundException("No suitable key found");
   }
@@ -282,7 +282,7 @@ void ACupsOptions::Clear() {
   fCount = 0;
 }
 
-ACupsOptions& ACupsOptions::Union(ACupsOptions const& other) {
+ACupsOptions& ACupsOptions::Union(const ACupsOptions& other) {
   if (&other == this) {
     return *this;
   }
@@ -291,7 +291,7 @@ ACupsOptions& ACupsOptions::Union(ACupsOptions const& other) {
   return *this;
 }
 
-ACupsOptions& ACupsOptions::Subtract(ACupsOptions const& other) {
+ACupsOptions& ACupsOptions::Subtract(const ACupsOptions& other) {
   if (&other == this) {
     Clear();
     return *this;

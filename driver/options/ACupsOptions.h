@@ -33,20 +33,20 @@ class APelvanoTicket;
 // Internal visitor over raw entries.
 class INativeCupsOptionsFunctor {
  public:
-  virtual void operator()(char const* name, char const* value) = 0;
+  virtual void operator()(const char* name, const char* value) = 0;
   virtual ~INativeCupsOptionsFunctor() = default;
 };
 
 // Calls the functor once for each entry, in array order; nothing for a null
 // array or a count of 0.
-void CupsOptionsForEach(cups_option_t const* options, unsigned long count,
+void CupsOptionsForEach(const cups_option_t* options, unsigned long count,
                         INativeCupsOptionsFunctor& functor);
 
 // Public visitor of ACupsOptions::ForEach.
 class ICupsOptionsFunctor {
  public:
-  virtual void operator()(com_orv_cups_tessel1_util_1_0::AOrvString const& key,
-                          com_orv_cups_tessel1_util_1_0::AOrvString const& value) = 0;
+  virtual void operator()(const com_orv_cups_tessel1_util_1_0::AOrvString& key,
+                          const com_orv_cups_tessel1_util_1_0::AOrvString& value) = 0;
   virtual ~ICupsOptionsFunctor() = default;
 };
 
@@ -54,24 +54,24 @@ class ACupsOptions {
  public:
   ACupsOptions();
   // Parses the text (default encoding) with cupsParseOptions.
-  explicit ACupsOptions(com_orv_cups_tessel1_util_1_0::AOrvString const& text);
-  ACupsOptions(ACupsOptions const& other);
-  ACupsOptions& operator=(ACupsOptions const& other);
+  explicit ACupsOptions(const com_orv_cups_tessel1_util_1_0::AOrvString& text);
+  ACupsOptions(const ACupsOptions& other);
+  ACupsOptions& operator=(const ACupsOptions& other);
   ~ACupsOptions();
 
   int GetCount() const;
   bool IsEmpty() const;
   // The set's own value string (valid until the option is replaced or
   // removed or the set is cleared), or null.
-  char const* Get(char const* name) const;
+  const char* Get(const char* name) const;
   // Throws AOrvNotFoundException "Value not found" for a missing option.
   com_orv_cups_tessel1_util_1_0::AOrvString Get(
-      com_orv_cups_tessel1_util_1_0::AOrvString const& name) const;
+      const com_orv_cups_tessel1_util_1_0::AOrvString& name) const;
   // Same count and, for every name, byte-equal values; order is ignored.
-  bool operator==(ACupsOptions const& other) const;
+  bool operator==(const ACupsOptions& other) const;
   com_orv_cups_tessel1_util_1_0::AOrvString GetStringRepresentation() const;
   // The entries whose names begin with the prefix (byte comparison).
-  ACupsOptions MakeSubset(com_orv_cups_tessel1_util_1_0::AOrvString const& prefix) const;
+  ACupsOptions MakeSubset(const com_orv_cups_tessel1_util_1_0::AOrvString& prefix) const;
   void ForEach(ICupsOptionsFunctor& functor) const;
   // Fills the ticket from the options through the option tree.  Throws
   // AOrvInternalException "Failed to generate job ticket" on any failure and
@@ -80,26 +80,26 @@ class ACupsOptions {
   // A new job dictionary that the caller releases, or null on any failure.
   __CFDictionary* CreateJobDictionary() const;
 
-  void Set(char const* name, char const* value);
-  void Set(com_orv_cups_tessel1_util_1_0::AOrvString const& name,
-           com_orv_cups_tessel1_util_1_0::AOrvString const& value);
+  void Set(const char* name, const char* value);
+  void Set(const com_orv_cups_tessel1_util_1_0::AOrvString& name,
+           const com_orv_cups_tessel1_util_1_0::AOrvString& value);
   // The value is formatted printf-style.  The format must be the program's
   // own text, never outside input.  Throws AOrvBadParameterException
   // "inFormat is NULL" or "Unable to encode passed in parameters to cups
   // option".
-  void Set(com_orv_cups_tessel1_util_1_0::AOrvString const& name, char const* format, ...)
+  void Set(const com_orv_cups_tessel1_util_1_0::AOrvString& name, const char* format, ...)
       __attribute__((format(printf, 3, 4)));
   // Removes the entry whose name equals the given one byte for byte; false
   // when there is none or the name is null.
-  bool Remove(char const* name);
+  bool Remove(const char* name);
   // Throws AOrvNotFoundException "No suitable key found" when nothing was
   // removed.
-  void Remove(com_orv_cups_tessel1_util_1_0::AOrvString const& name);
+  void Remove(const com_orv_cups_tessel1_util_1_0::AOrvString& name);
   void Clear();
   // Every entry of the other set is set into this one (the other's value wins).
-  ACupsOptions& Union(ACupsOptions const& other);
+  ACupsOptions& Union(const ACupsOptions& other);
   // Every name of the other set is removed from this one, whatever the value.
-  ACupsOptions& Subtract(ACupsOptions const& other);
+  ACupsOptions& Subtract(const ACupsOptions& other);
 
  private:
   cups_option_t* fOptions = nullptr;

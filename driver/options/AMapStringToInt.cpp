@@ -24,11 +24,11 @@ Boolean SameValue(const void* a, const void* b) { return a == b; }
 const CFDictionaryValueCallBacks kMapStringToIntValueCallBacks = {0, RetainValue, ReleaseValue,
                                                                   DescribeValue, SameValue};
 
-AMapStringToInt::AMapStringToInt(tagMapStringToIntPair const* pairs, unsigned long count) {
+AMapStringToInt::AMapStringToInt(const tagMapStringToIntPair* pairs, unsigned long count) {
   InitWithData(pairs, count);
 }
 
-void AMapStringToInt::InitWithData(tagMapStringToIntPair const* pairs, unsigned long count) {
+void AMapStringToInt::InitWithData(const tagMapStringToIntPair* pairs, unsigned long count) {
   CFMutableDictionaryRef dictionary =
       CFDictionaryCreateMutable(kCFAllocatorDefault, static_cast<CFIndex>(count),
                                 &kCFTypeDictionaryKeyCallBacks, &kMapStringToIntValueCallBacks);

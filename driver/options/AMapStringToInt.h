@@ -25,12 +25,12 @@ extern const CFDictionaryValueCallBacks kMapStringToIntValueCallBacks;
 
 class AMapStringToInt {
  public:
-  AMapStringToInt(tagMapStringToIntPair const* pairs, unsigned long count);
-  AMapStringToInt(AMapStringToInt const&) = delete;
-  AMapStringToInt& operator=(AMapStringToInt const&) = delete;
+  AMapStringToInt(const tagMapStringToIntPair* pairs, unsigned long count);
+  AMapStringToInt(const AMapStringToInt&) = delete;
+  AMapStringToInt& operator=(const AMapStringToInt&) = delete;
 
   // Replaces the dictionary with one built from the rows, in array order.
-  void InitWithData(tagMapStringToIntPair const* pairs, unsigned long count);
+  void InitWithData(const tagMapStringToIntPair* pairs, unsigned long count);
   std::int32_t GetValueForKey(CFStringRef key) const;
 
  private:

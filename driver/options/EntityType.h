@@ -21,13 +21,13 @@ struct AOptionEntityTypeTable {
     int type;
     char letter;
     bool holdsEntries;
-    char const* marker;
+    const char* marker;
   };
 
   // Rows for the five written kinds, ended by a row of type -1.
-  static Row const sTable[];
+  static const Row sTable[];
 
   // The first row of that type or letter (compared exactly), or null.
-  static Row const* LookupByEnum(int type);
-  static Row const* LookupBySym(int letter);
+  static const Row* LookupByEnum(int type);
+  static const Row* LookupBySym(int letter);
 };

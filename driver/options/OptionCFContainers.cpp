@@ -87,18 +87,18 @@ std::string Quoted(CFStringRef key) {
   return "\"" + text + "\"";
 }
 
-void WarnIgnoredIndex(CFStringRef key, std::string const& why) {
+void WarnIgnoredIndex(CFStringRef key, const std::string& why) {
   WriteOptionLogLine("WARNING: ",
                      "Option array index " + Quoted(key) + " " + why + "; the entry is ignored");
 }
 
 CFIndex IndexOf(CFStringRef key) { return key == nullptr ? -1 : CFStringGetIntValue(key); }
 
-CFMutableArrayRef StoredArray(AOption const* container) {
+CFMutableArrayRef StoredArray(const AOption* container) {
   return static_cast<CFMutableArrayRef>(const_cast<void*>(container->GetValue()));
 }
 
-CFMutableDictionaryRef StoredDictionary(AOption const* container) {
+CFMutableDictionaryRef StoredDictionary(const AOption* container) {
   return static_cast<CFMutableDictionaryRef>(const_cast<void*>(container->GetValue()));
 }
 
@@ -162,7 +162,7 @@ INamedEntity::Holder AOptionCFDictionary::EntryForKey(CFStringRef key) const {
   if (key == nullptr || dictionary == nullptr) {
     return Holder();
   }
-  void const* stored = nullptr;
+  const void* stored = nullptr;
   if (!CFDictionaryGetValueIfPresent(dictionary, key, &stored)) {
     return Holder();
   }

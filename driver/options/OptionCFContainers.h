@@ -32,8 +32,8 @@ class AOptionSlotBudget {
  public:
   explicit AOptionSlotBudget(long slots = kOptionTextMaxArraySlots);
   ~AOptionSlotBudget();
-  AOptionSlotBudget(AOptionSlotBudget const&) = delete;
-  AOptionSlotBudget& operator=(AOptionSlotBudget const&) = delete;
+  AOptionSlotBudget(const AOptionSlotBudget&) = delete;
+  AOptionSlotBudget& operator=(const AOptionSlotBudget&) = delete;
 
   // Takes the slots from the open budget; false, taking nothing, when it
   // holds fewer.  True when no budget is open.

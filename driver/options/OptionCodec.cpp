@@ -15,8 +15,8 @@ AOptionEntityTypeTable::Row const AOptionEntityTypeTable::sTable[] = {
     {kEntityTypeDictionary, 'd', true, "..d."}, {-1, 0, false, nullptr},
 };
 
-AOptionEntityTypeTable::Row const* AOptionEntityTypeTable::LookupByEnum(int type) {
-  for (Row const* row = sTable; row->type != -1; ++row) {
+const AOptionEntityTypeTable::Row* AOptionEntityTypeTable::LookupByEnum(int type) {
+  for (const Row* row = sTable; row->type != -1; ++row) {
     if (row->type == type) {
       return row;
     }
@@ -24,8 +24,8 @@ AOptionEntityTypeTable::Row const* AOptionEntityTypeTable::LookupByEnum(int type
   return nullptr;
 }
 
-AOptionEntityTypeTable::Row const* AOptionEntityTypeTable::LookupBySym(int letter) {
-  for (Row const* row = sTable; row->type != -1; ++row) {
+const AOptionEntityTypeTable::Row* AOptionEntityTypeTable::LookupBySym(int letter) {
+  for (const Row* row = sTable; row->type != -1; ++row) {
     if (row->letter == letter) {
       return row;
     }
@@ -37,8 +37,8 @@ namespace {
 
 [[noreturn]] void ThrowSyntax() { throw AOrvBadParameterException("Invalid option syntax"); }
 
-CFStringRef CreateUTF8String(char const* bytes, size_t length) {
-  return CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<UInt8 const*>(bytes),
+CFStringRef CreateUTF8String(const char* bytes, size_t length) {
+  return CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bytes),
                                  static_cast<CFIndex>(length), kCFStringEncodingUTF8, false);
 }
 
@@ -46,9 +46,9 @@ CFStringRef CreateUTF8String(char const* bytes, size_t length) {
 
 // ---- decoder ----
 
-AOptionDecoder::AOptionDecoder(char const* name, char const* value) { Reset(name, value); }
+AOptionDecoder::AOptionDecoder(const char* name, const char* value) { Reset(name, value); }
 
-AOptionDecoder& AOptionDecoder::Reset(char const* name, char const* value) {
+AOptionDecoder& AOptionDecoder::Reset(const char* name, const char* value) {
   fStart = name;
   fCursor = name;
   fValue = value;
@@ -68,8 +68,8 @@ CFStringRef AOptionDecoder::ReadKey() {
   if (++fKeysRead > kOptionPathMaxKeys) {
     ThrowSyntax();
   }
-  char const* end = std::strstr(fCursor, kEndOfKey);
-  char const* next;
+  const char* end = std::strstr(fCursor, kEndOfKey);
+  const char* next;
   if (end != nullptr) {
     next = end + std::strlen(kEndOfKey);
   } else {
@@ -95,7 +95,7 @@ EntityType AOptionDecoder::ReadEntityType() {
     ThrowSyntax();
   }
   fCursor += 2;
-  AOptionEntityTypeTable::Row const* row = AOptionEntityTypeTable::LookupBySym(letter);
+  const AOptionEntityTypeTable::Row* row = AOptionEntityTypeTable::LookupBySym(letter);
   if (row == nullptr) {
     throw AOrvBadParameterException("Invalid option syntax: unknown entity type");
   }
@@ -113,7 +113,7 @@ CFStringRef AOptionDecoder::ReadStringValue() {
   }
   fPosition = Position::kDone;
   fCursor = nullptr;
-  char const* value = fValue != nullptr ? fValue : "";
+  const char* value = fValue != nullptr ? fValue : "";
   return CreateUTF8String(value, std::strlen(value));
 }
 
@@ -122,7 +122,7 @@ CFNumberRef AOptionDecoder::ReadNumberValue() {
   if (!text) {
     return nullptr;
   }
-  char const* value = fValue != nullptr ? fValue : "";
+  const char* value = fValue != nullptr ? fValue : "";
   CFNumberRef number;
   if (value[std::strspn(value, "0123456789-+")] == '\0') {
     SInt32 integer = CFStringGetIntValue(text.get());
@@ -155,7 +155,7 @@ void AOptionEncoder::WriteKey(CFStringRef key) {
 }
 
 void AOptionEncoder::WriteEntityType(EntityType type) {
-  AOptionEntityTypeTable::Row const* row = AOptionEntityTypeTable::LookupByEnum(type);
+  const AOptionEntityTypeTable::Row* row = AOptionEntityTypeTable::LookupByEnum(type);
   if (row == nullptr) {
     throw AOrvBadParameterException("Invalid option syntax: unknown entity type");
   }
@@ -257,7 +257,7 @@ void AToStringOptionEncoder::BeginOption() {
 
 void AToStringOptionEncoder::WriteString(CFStringRef text) { CFStringAppend(GetBuffer(), text); }
 
-void AToStringOptionEncoder::WriteCString(char const* text) {
+void AToStringOptionEncoder::WriteCString(const char* text) {
   CFStringAppendCString(GetBuffer(), text, kCFStringEncodingUTF8);
 }
 
@@ -277,7 +277,7 @@ void AToStringOptionEncoder::WriteBooleanValue(CFBooleanRef value) {
   EndOption();
 }
 
-AToFileOptionEncoder::AToFileOptionEncoder(char const* path, char const* mode)
+AToFileOptionEncoder::AToFileOptionEncoder(const char* path, const char* mode)
     : fPath(path), fMode(mode) {
   if (path == nullptr || mode == nullptr) {
     throw AOrvBadParameterException("NULL pointer for path or mode passed");

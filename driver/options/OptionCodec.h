@@ -53,8 +53,8 @@ class IEntityDecoder {
 // which must outlive it; it neither copies nor frees them.
 class AOptionDecoder : public IEntityDecoder {
  public:
-  AOptionDecoder(char const* name, char const* value);
-  AOptionDecoder& Reset(char const* name, char const* value);
+  AOptionDecoder(const char* name, const char* value);
+  AOptionDecoder& Reset(const char* name, const char* value);
 
   CFStringRef ReadKey() override;
   EntityType ReadEntityType() override;
@@ -68,9 +68,9 @@ class AOptionDecoder : public IEntityDecoder {
 
   void RequireName() const;
 
-  char const* fStart;
-  char const* fValue;
-  char const* fCursor;
+  const char* fStart;
+  const char* fValue;
+  const char* fCursor;
   Position fPosition;
   int fKeysRead;
 };
@@ -103,7 +103,7 @@ class AOptionEncoder : public IEntityEncoder {
   virtual void BeginOption() {}
   virtual void EndOption() {}
   virtual void WriteString(CFStringRef) {}
-  virtual void WriteCString(char const*) {}
+  virtual void WriteCString(const char*) {}
 };
 
 // Appends the options to a mutable string, separated by one blank.  A
@@ -114,8 +114,8 @@ class AToStringOptionEncoder : public AOptionEncoder {
  public:
   // Appends to `buffer` (retained) or, when it is null, to a new string.
   explicit AToStringOptionEncoder(CFMutableStringRef buffer = nullptr);
-  AToStringOptionEncoder(AToStringOptionEncoder const&) = delete;
-  AToStringOptionEncoder& operator=(AToStringOptionEncoder const&) = delete;
+  AToStringOptionEncoder(const AToStringOptionEncoder&) = delete;
+  AToStringOptionEncoder& operator=(const AToStringOptionEncoder&) = delete;
 
   // The buffer, created when needed (AOrvNotReadyException "Cannot create
   // buffer" when that fails).  Not retained.
@@ -128,7 +128,7 @@ class AToStringOptionEncoder : public AOptionEncoder {
   void BeginOption() override;
   void EndOption() override {}
   void WriteString(CFStringRef text) override;
-  void WriteCString(char const* text) override;
+  void WriteCString(const char* text) override;
 
  protected:
   com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFMutableStringRef> fBuffer;
@@ -143,7 +143,7 @@ class AToStringOptionEncoder : public AOptionEncoder {
 class AToFileOptionEncoder : public AToStringOptionEncoder {
  public:
   // The path and mode must outlive the encoder.
-  AToFileOptionEncoder(char const* path, char const* mode);
+  AToFileOptionEncoder(const char* path, const char* mode);
   ~AToFileOptionEncoder() override;
 
   FILE* GetOutputStream();
@@ -153,7 +153,7 @@ class AToFileOptionEncoder : public AToStringOptionEncoder {
   void EndOption() override;
 
  private:
-  char const* fPath;
-  char const* fMode;
+  const char* fPath;
+  const char* fMode;
   FILE* fFile = nullptr;
 };

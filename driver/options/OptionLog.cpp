@@ -6,9 +6,9 @@
 
 namespace {
 
-void WriteToStderr(char const* prefix, std::string const& text) {
+void WriteToStderr(const char* prefix, const std::string& text) {
   std::string line = prefix + text + "\n";
-  char const* data = line.data();
+  const char* data = line.data();
   size_t left = line.size();
   while (left > 0) {
     ssize_t written = ::write(STDERR_FILENO, data, left);
@@ -28,4 +28,4 @@ OptionLogSink SetOptionLogSink(OptionLogSink sink) noexcept {
   return gSink.exchange(sink != nullptr ? sink : WriteToStderr);
 }
 
-void WriteOptionLogLine(char const* prefix, std::string const& text) { gSink.load()(prefix, text); }
+void WriteOptionLogLine(const char* prefix, const std::string& text) { gSink.load()(prefix, text); }

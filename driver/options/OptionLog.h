@@ -9,9 +9,9 @@
 #include <string>
 
 // Receives one line: its prefix and its text, without the line end.
-using OptionLogSink = void (*)(char const* prefix, std::string const& text);
+using OptionLogSink = void (*)(const char* prefix, const std::string& text);
 
 // Sends the lines to `sink` (null: stderr again) and returns the sink set before.
 OptionLogSink SetOptionLogSink(OptionLogSink sink) noexcept;
 
-void WriteOptionLogLine(char const* prefix, std::string const& text);
+void WriteOptionLogLine(const char* prefix, const std::string& text);

@@ -13,31 +13,31 @@ using com_orv_cups_tessel1_util_1_0::AOrvException;
 
 namespace {
 
-CFStringRef Constant(char const* text) { return __CFStringMakeConstantString(text); }
+CFStringRef Constant(const char* text) { return __CFStringMakeConstantString(text); }
 
-char const kJobTicketType[] = "com.apple.print.JobTicket";
-char const kPrintSettingsTicketType[] = "com.apple.print.PrintSettingsTicket";
-char const kPaperInfoTicketType[] = "com.apple.print.PaperInfoTicket";
-char const kPrinterInfoTicketType[] = "com.apple.print.PrinterInfoTicket";
-char const kPageFormatTicketType[] = "com.apple.print.PageFormatTicket";
+const char kJobTicketType[] = "com.apple.print.JobTicket";
+const char kPrintSettingsTicketType[] = "com.apple.print.PrintSettingsTicket";
+const char kPaperInfoTicketType[] = "com.apple.print.PaperInfoTicket";
+const char kPrinterInfoTicketType[] = "com.apple.print.PrinterInfoTicket";
+const char kPageFormatTicketType[] = "com.apple.print.PageFormatTicket";
 
-void Check(OSStatus status, char const* message) {
+void Check(OSStatus status, const char* message) {
   if (status != kPMNoError) {
     throw AOrvException(status, message);
   }
 }
 
-bool Equals(CFStringRef key, char const* text) {
+bool Equals(CFStringRef key, const char* text) {
   return key != nullptr && CFStringCompare(key, Constant(text), 0) == kCFCompareEqualTo;
 }
 
-bool HasPrefix(CFStringRef key, char const* prefix) {
+bool HasPrefix(CFStringRef key, const char* prefix) {
   return key != nullptr && CFStringHasPrefix(key, Constant(prefix));
 }
 
 // Reads every option of the text into the root, within one slot budget; an
 // option whose reading throws a standard exception is skipped.
-void DecodeOptionsText(char const* text, INamedEntity* root) {
+void DecodeOptionsText(const char* text, INamedEntity* root) {
   AOptionSlotBudget budget;
   cups_option_t* options = nullptr;
   int count = cupsParseOptions(text, 0, &options);
@@ -46,7 +46,7 @@ void DecodeOptionsText(char const* text, INamedEntity* root) {
       AOptionDecoder decoder(options[i].name, options[i].value);
       try {
         root->ReadSelf(&decoder, nullptr);
-      } catch (std::exception const&) {
+      } catch (const std::exception&) {
         // A malformed option is dropped; the next one is read.
       }
     }
@@ -57,7 +57,7 @@ void DecodeOptionsText(char const* text, INamedEntity* root) {
   cupsFreeOptions(count, options);
 }
 
-char* CopyText(char const* text) {
+char* CopyText(const char* text) {
   char* copy = strdup(text);
   if (copy == nullptr) {
     throw com_orv_cups_tessel1_util_1_0::AOrvInternalException("CRAlloc failed");
@@ -153,7 +153,7 @@ AOption::OptionHolder AOptionTicket::CreateInstance(CFStringRef key, int type) {
   return AOptionCFContainer::CreateInstance(key, static_cast<EntityType>(type));
 }
 
-AOptionTicket::TicketHolder AOptionTicket::CreateTicketInstance(AOptionTicket const* parent,
+AOptionTicket::TicketHolder AOptionTicket::CreateTicketInstance(const AOptionTicket* parent,
                                                                 CFStringRef ticketType,
                                                                 PMTicketRef ticket, bool retain) {
   AOptionConstructParam param{ticketType, kEntityTypeDictionary};
@@ -171,7 +171,7 @@ AOptionTicket::TicketHolder AOptionTicket::CreateTicketInstance(AOptionTicket co
   return entity;
 }
 
-AOptionTicket::TicketHolder AOptionTicket::CreateSubTicketInstance(AOptionTicket const* parent,
+AOptionTicket::TicketHolder AOptionTicket::CreateSubTicketInstance(const AOptionTicket* parent,
                                                                    CFStringRef ticketType) {
   PMTicketRef sub = nullptr;
   if (PMTicketGetTicket(parent->fTicket, ticketType, 0, &sub) != kPMNoError) {
@@ -230,7 +230,7 @@ CFStringRef AOptionTicket::MapSerializedSubTicketName(CFStringRef key) {
 
 AOptionJobTicket::~AOptionJobTicket() { std::free(fText); }
 
-AOptionJobTicket::JobTicketHolder AOptionJobTicket::Create(char const* text) {
+AOptionJobTicket::JobTicketHolder AOptionJobTicket::Create(const char* text) {
   if (text == nullptr) {
     return JobTicketHolder();
   }
@@ -288,7 +288,7 @@ void AOptionJobTicket::ReadSubEntry(IEntityDecoder* reader, CFStringRef key, Ent
 
 AOptionJobDictionary::~AOptionJobDictionary() { std::free(fText); }
 
-AOptionJobDictionary::JobDictionaryHolder AOptionJobDictionary::Create(char const* text) {
+AOptionJobDictionary::JobDictionaryHolder AOptionJobDictionary::Create(const char* text) {
   if (text == nullptr) {
     return JobDictionaryHolder();
   }

@@ -72,10 +72,10 @@ class AOptionTicket : public AOptionCFDictionary {
   // A ticket entity of the type over `ticket` (retained when `retain`), or
   // over a new ticket when it is null, attached to the parent's ticket at
   // index 0 when there is a parent.
-  static TicketHolder CreateTicketInstance(AOptionTicket const* parent, CFStringRef ticketType,
+  static TicketHolder CreateTicketInstance(const AOptionTicket* parent, CFStringRef ticketType,
                                            PMTicketRef ticket, bool retain);
   // The parent's sub-ticket of the type, made when it has none.
-  static TicketHolder CreateSubTicketInstance(AOptionTicket const* parent, CFStringRef ticketType);
+  static TicketHolder CreateSubTicketInstance(const AOptionTicket* parent, CFStringRef ticketType);
 
   static bool IsPageFormatTicketEntry(CFStringRef key);
   static bool IsPaperInfoTicketEntry(CFStringRef key);
@@ -102,7 +102,7 @@ class AOptionJobTicket : public AOptionTicket {
   ~AOptionJobTicket() override;
   // A job ticket over a copy of the options text, not decoded yet; an empty
   // holder for a null text.
-  static JobTicketHolder Create(char const* text);
+  static JobTicketHolder Create(const char* text);
 
   void ReadSubEntry(IEntityDecoder* reader, CFStringRef key, EntityType type) override;
   // Makes the ticket and decodes the text into it, the first time.
@@ -119,7 +119,7 @@ class AOptionJobDictionary : public AOptionCFDictionary {
   ~AOptionJobDictionary() override;
   // A job dictionary over a copy of the options text, not decoded yet; an
   // empty holder for a null text.
-  static JobDictionaryHolder Create(char const* text);
+  static JobDictionaryHolder Create(const char* text);
   // A new mutable dictionary (caller releases): a shallow copy of the
   // decoded dictionary.
   CFMutableDictionaryRef GetDictionary();

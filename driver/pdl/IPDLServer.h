@@ -34,11 +34,11 @@ class IPDLServer : public com_orv_cups_tessel1_util_1_0::CreatableProtocol {
  public:
   // Merges named job parameters (such as "DynamicCounterValue") into the
   // provider's parameters; a key given again replaces its value.
-  virtual void SetPDLParameters(com_orv_cups_tessel1_util_1_0::ADictionary const& parameters) = 0;
+  virtual void SetPDLParameters(const com_orv_cups_tessel1_util_1_0::ADictionary& parameters) = 0;
   // The bytes of the command `key`: empty for a key without handler; the
   // handler's exceptions pass unchanged.
   virtual com_orv_cups_tessel1_util_1_0::ABuffer GetPDL(
-      com_orv_cups_tessel1_util_1_0::AOrvString const& key) = 0;
+      const com_orv_cups_tessel1_util_1_0::AOrvString& key) = 0;
 
  protected:
   ~IPDLServer() override {}
@@ -60,12 +60,12 @@ class ACRPDLServer : public ACreatable<IPDLServer, ACRPDLServerEnvir::AConstruct
                             com_orv_cups_tessel1_util_1_0::AJobSettings* jobSettings) {
     com_orv_cups_tessel1_util_1_0::AOrvString name =
         RegisteredClassForRole(printerInformation, CFSTR("APDLServer"), "ACRPDLServer::Create");
-    char const* className = RegistryKey(name);
+    const char* className = RegistryKey(name);
     try {
       KeyClassFactoryProtocol* factory = CRFindFactory(className);
       AConstructParam param{printerInformation, jobSettings};
       return static_cast<ACRPDLServer*>(factory->Create(&param));
-    } catch (com_orv_cups_tessel1_util_1_0::AOrvNotFoundException const&) {
+    } catch (const com_orv_cups_tessel1_util_1_0::AOrvNotFoundException&) {
       throw com_orv_cups_tessel1_util_1_0::AOrvNotFoundException(
           std::string("ACRPDLServer::Create - not registered: ") + className);
     }

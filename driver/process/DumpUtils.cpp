@@ -83,7 +83,8 @@ CFURLRef GetFileInsideFolder(DumpType type, const AOrvString& name, bool create)
   if (!folder.get()) return nullptr;
   const std::string path = FilePathUtil::GetUTF8FileSystemPathForURL(folder.get()) + "/" + file;
   CFURLRef url = FilePathUtil::CreateURLForFileSystemPath(AOrvString(path.c_str()), false);
-  if (create && FilePathUtil::IsPrivateFolder(FilePathUtil::GetUTF8FileSystemPathForURL(folder.get())) &&
+  if (create &&
+      FilePathUtil::IsPrivateFolder(FilePathUtil::GetUTF8FileSystemPathForURL(folder.get())) &&
       !FilePathUtil::IsFileExistsAtURL(url))
     FilePathUtil::CreateFileAtURL(url, 0600);
   return url;

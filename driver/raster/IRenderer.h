@@ -83,7 +83,7 @@ class ACRRendererEnvir {
     IPrinterInformation* printerInformation;
     IPrinterStatus* printerStatus;
     IIOConnection* ioConnection;
-    com_orv_cups_tessel1_util_1_0::ABundle const* driverBundle;
+    const com_orv_cups_tessel1_util_1_0::ABundle* driverBundle;
   };
 };
 
@@ -94,14 +94,14 @@ class ACRRenderer : public ACreatable<IRenderer, ACRRendererEnvir::AConstructPar
   static IRenderer* Create(com_orv_cups_tessel1_util_1_0::AJobSettings* jobSettings,
                            ACommandSender* commandSender, IPrinterInformation* printerInformation,
                            IPrinterStatus* printerStatus, IIOConnection* ioConnection,
-                           com_orv_cups_tessel1_util_1_0::ABundle const& driverBundle) {
+                           const com_orv_cups_tessel1_util_1_0::ABundle& driverBundle) {
     com_orv_cups_tessel1_util_1_0::AOrvString name =
         RegisteredClassForRole(printerInformation, CFSTR("ARenderer"), "ACRRenderer::Create");
-    char const* className = RegistryKey(name);
+    const char* className = RegistryKey(name);
     KeyClassFactoryProtocol* factory = nullptr;
     try {
       factory = CRFindFactory(className);
-    } catch (com_orv_cups_tessel1_util_1_0::AOrvNotFoundException const&) {
+    } catch (const com_orv_cups_tessel1_util_1_0::AOrvNotFoundException&) {
       throw com_orv_cups_tessel1_util_1_0::AOrvNotFoundException(
           std::string("ACRRenderer::Create - not registered: ") + className);
     }

@@ -60,8 +60,7 @@ const std::uint32_t kLowerClear = 2 | 0x80 | 0x100 | 0x20000 | 0x40000;
 
 constexpr unsigned TDallowFilter::kStartOffsets[8];
 
-TDallowFilter::TDallowFilter(int width, std::uint8_t pixelTypes, unsigned threshold,
-                             bool widePaths)
+TDallowFilter::TDallowFilter(int width, std::uint8_t pixelTypes, unsigned threshold, bool widePaths)
     : fWidth(width > 0 ? width : 0),
       fInputBytesPerPixel(pixelTypes),
       fThreshold(threshold),
@@ -227,10 +226,9 @@ inline __m128i VSimilar(const Parts& x, const Parts& y, std::int32_t t) {
                                    _mm_add_epi32(_mm_slli_epi32(dg, 3), dg));
   const __m128i red = _mm_sub_epi32(_mm_madd_epi16(drb, _mm_set1_epi32(16)), dy);
   const __m128i blue = _mm_sub_epi32(_mm_madd_epi16(drb, _mm_set1_epi32(16 << 16)), dy);
-  const __m128i outside =
-      _mm_or_si128(_mm_or_si128(Outside(dy, _mm_set1_epi32(t << 4 | 15)),
-                                Outside(red, _mm_set1_epi32(t << 5 | 31))),
-                   Outside(blue, _mm_set1_epi32(t << 6 | 63)));
+  const __m128i outside = _mm_or_si128(_mm_or_si128(Outside(dy, _mm_set1_epi32(t << 4 | 15)),
+                                                    Outside(red, _mm_set1_epi32(t << 5 | 31))),
+                                       Outside(blue, _mm_set1_epi32(t << 6 | 63)));
   return _mm_xor_si128(outside, _mm_set1_epi32(-1));
 }
 
@@ -297,8 +295,7 @@ struct Four {
         flags[c] = c == i ? 0x80000 : 0x100000;
       }
     } else {
-      const __m128i lanes =
-          _mm_load_si128(reinterpret_cast<const __m128i*>(kBlockLanes[twoByTwo]));
+      const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kBlockLanes[twoByTwo]));
       const __m128i v =
           _mm_or_si128(_mm_and_si128(lanes, _mm_shuffle_epi32(block, _MM_SHUFFLE(2, 2, 0, 0))),
                        _mm_andnot_si128(lanes, average));
@@ -313,8 +310,8 @@ struct Four {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(averages + i), average);
   blocks[i / 2] = block0;
   blocks[i / 2 + 1] = block1;
-  const std::uint32_t m = kSpread.bytes[white] | kSpread.bytes[similar] << 1 |
-                          kSpread.bytes[pair] << 2;
+  const std::uint32_t m =
+      kSpread.bytes[white] | kSpread.bytes[similar] << 1 | kSpread.bytes[pair] << 2;
   std::memcpy(marks + i, &m, 4);
 }
 
@@ -393,10 +390,10 @@ __attribute__((target("avx2"))) long MarkColumnsAVX2(Pixel* lower, Pixel* upper,
       pair = (Bits8(VSimilar8(even, odd, t1)) & 0x55) << 1;
       block = VAverage8(even, odd, byPair);
     }
-    StoreGroup({_mm256_castsi256_si128(u), _mm256_castsi256_si128(l),
-                _mm256_castsi256_si128(average), _mm256_castsi256_si128(block), white & 0xF,
-                similar & 0xF, pair & 0xF},
-               i, t, upper, lower, flags, marks, averages, blocks);
+    StoreGroup(
+        {_mm256_castsi256_si128(u), _mm256_castsi256_si128(l), _mm256_castsi256_si128(average),
+         _mm256_castsi256_si128(block), white & 0xF, similar & 0xF, pair & 0xF},
+        i, t, upper, lower, flags, marks, averages, blocks);
     StoreGroup({_mm256_extracti128_si256(u, 1), _mm256_extracti128_si256(l, 1),
                 _mm256_extracti128_si256(average, 1), _mm256_extracti128_si256(block, 1),
                 white >> 4, similar >> 4, pair >> 4},

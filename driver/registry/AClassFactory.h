@@ -51,12 +51,12 @@ class ACRKeyMapRegistryModelRoot {
   class KeyClassFactoryProtocol : public ClassFactoryProtocol {
    public:
     // Stores the factory's key into *out when out is not null.
-    virtual void GetKey(char const** out) = 0;
+    virtual void GetKey(const char** out) = 0;
   };
 };
 
 using KeyClassFactoryProtocol =
-    ACRKeyMapRegistryModelRoot<char const* const>::KeyClassFactoryProtocol;
+    ACRKeyMapRegistryModelRoot<const char* const>::KeyClassFactoryProtocol;
 
 template <class T, class Protocol = ClassFactoryProtocol>
 class ABasicClassFactory : public Protocol {
@@ -116,7 +116,7 @@ class ACRKeyMapRegistryModel {
     std::uint32_t hash;
     std::string key;
 
-    explicit AHashKey(char const* text) {
+    explicit AHashKey(const char* text) {
       if (text == nullptr || *text == '\0') {
         throw com_orv_cups_tessel1_util_1_0::AOrvBadParameterException(
             "Empty key passed to 'AHashKey::AHashKey()'");
@@ -124,7 +124,7 @@ class ACRKeyMapRegistryModel {
       hash = com_orv_cups_tessel1_util_1_0::StringHash(text);
       key = text;
     }
-    bool operator<(AHashKey const& other) const {
+    bool operator<(const AHashKey& other) const {
       return hash != other.hash ? hash < other.hash : key < other.key;
     }
   };
@@ -135,8 +135,8 @@ class ACRKeyMapRegistryModel {
   class AFactoryMap : public std::map<AHashKey, KeyClassFactoryProtocol*> {
    public:
     AFactoryMap() = default;
-    AFactoryMap(AFactoryMap const&) = delete;
-    AFactoryMap& operator=(AFactoryMap const&) = delete;
+    AFactoryMap(const AFactoryMap&) = delete;
+    AFactoryMap& operator=(const AFactoryMap&) = delete;
     ~AFactoryMap() {
       for (auto& entry : *this) {
         if (entry.second != nullptr) {
@@ -158,7 +158,7 @@ class AClassRegistry2Root {
 };
 
 template <class Root, class Model = ALightLockThreadsModel,
-          class RegistryModel = ACRKeyMapRegistryModel<char const* const>,
+          class RegistryModel = ACRKeyMapRegistryModel<const char* const>,
           class Tag = CRKeyMapRegistryModelTag>
 class AClassRegistry2Base {
  public:
@@ -183,7 +183,7 @@ class AClassRegistry2Base {
   // The map's node is built before the region is entered, so only the
   // link into the tree happens inside it; a replaced entry keeps its node
   // and the spare one is freed after the region.
-  static void CRRegister(char const* key, KeyClassFactoryProtocol* factory) {
+  static void CRRegister(const char* key, KeyClassFactoryProtocol* factory) {
     AFactoryMap& map = CRGetClassFactoryDB1();
     if (factory == nullptr) {
       throw com_orv_cups_tessel1_util_1_0::AOrvBadParameterException(
@@ -204,9 +204,9 @@ class AClassRegistry2Base {
   // AOrvBadParameterException "Empty key passed to 'AHashKey::AHashKey()'"
   // for an empty name and AOrvNotFoundException "No requested Class Factory"
   // when there is none.
-  static KeyClassFactoryProtocol* CRFindFactory(char const* key) {
+  static KeyClassFactoryProtocol* CRFindFactory(const char* key) {
     AFactoryMap& map = CRGetClassFactoryDB1();
-    AHashKey const wanted(key);
+    const AHashKey wanted(key);
     com_orv_cups_tessel1_util_1_0::ACriticalRegion region(CRGetCFDBMutex1());
     auto found = map.find(wanted);
     if (found == map.end() || found->second == nullptr) {
@@ -221,9 +221,9 @@ class AClassRegistry2Base {
 
    public:
     // Registers the factory under its key (the class name).
-    explicit AClassFactory(char const* className) : key(className) { Register(); }
-    AClassFactory(AClassFactory const&) = delete;
-    AClassFactory& operator=(AClassFactory const&) = delete;
+    explicit AClassFactory(const char* className) : key(className) { Register(); }
+    AClassFactory(const AClassFactory&) = delete;
+    AClassFactory& operator=(const AClassFactory&) = delete;
     ~AClassFactory() override { Unregister(0); }
 
     AClassFactory* Register() {
@@ -245,7 +245,7 @@ class AClassRegistry2Base {
       }
       try {
         AFactoryMap& map = CRGetClassFactoryDB1();
-        AHashKey const wanted(key);
+        const AHashKey wanted(key);
         typename AFactoryMap::node_type removed;  // freed after the region
         com_orv_cups_tessel1_util_1_0::ACriticalRegion region(CRGetCFDBMutex1());
         auto found = map.find(wanted);
@@ -253,12 +253,12 @@ class AClassRegistry2Base {
         if (found != map.end() && found->second == this) {
           removed = map.extract(found);
         }
-      } catch (std::exception const&) {
+      } catch (const std::exception&) {
         // Unregistering never fails.
       }
     }
 
-    void GetKey(char const** out) override {
+    void GetKey(const char** out) override {
       if (out != nullptr) {
         *out = key;
       }
@@ -268,13 +268,13 @@ class AClassRegistry2Base {
 
    private:
     bool registered = false;
-    char const* key;
+    const char* key;
   };
 };
 
 // The registry base of a family keyed by class-name strings, as the printer
 // information root names it.
-template <class Root, class Key = char const* const, class Model = ALightLockThreadsModel>
+template <class Root, class Key = const char* const, class Model = ALightLockThreadsModel>
 using AKeyClassRegistry = AClassRegistry2Base<Root, Model, ACRKeyMapRegistryModel<Key>>;
 
 // The registry base of a family whose keys may also name a chain of its
@@ -292,19 +292,19 @@ using AKeyClassRegistry = AClassRegistry2Base<Root, Model, ACRKeyMapRegistryMode
 // Registration, replacement by a later factory of the same key and removal
 // are those of AClassFactory.  The factory does not copy its keys: they
 // are string literals or live as long as the factory.
-template <class Root, class Key = char const* const, class Model = ALightLockThreadsModel>
+template <class Root, class Key = const char* const, class Model = ALightLockThreadsModel>
 class AAggregateKeyClassRegistry : public AKeyClassRegistry<Root, Key, Model> {
  public:
   using Registry = AKeyClassRegistry<Root, Key, Model>;
 
   class AAggregateClassFactory : public KeyClassFactoryProtocol {
    public:
-    AAggregateClassFactory(char const* key, char const* const* componentKeys, std::int32_t count)
+    AAggregateClassFactory(const char* key, const char* const* componentKeys, std::int32_t count)
         : fKey(key), fComponentKeys(componentKeys), fCount(count) {
       Register();
     }
-    AAggregateClassFactory(AAggregateClassFactory const&) = delete;
-    AAggregateClassFactory& operator=(AAggregateClassFactory const&) = delete;
+    AAggregateClassFactory(const AAggregateClassFactory&) = delete;
+    AAggregateClassFactory& operator=(const AAggregateClassFactory&) = delete;
     ~AAggregateClassFactory() override { Unregister(0); }
 
     AAggregateClassFactory* Register() {
@@ -341,7 +341,7 @@ class AAggregateKeyClassRegistry : public AKeyClassRegistry<Root, Key, Model> {
       return head;
     }
 
-    void GetKey(char const** out) override {
+    void GetKey(const char** out) override {
       if (out != nullptr) {
         *out = fKey;
       }
@@ -365,7 +365,7 @@ class AAggregateKeyClassRegistry : public AKeyClassRegistry<Root, Key, Model> {
         if (found != map.end() && found->second == this) {
           removed = map.extract(found);
         }
-      } catch (std::exception const&) {
+      } catch (const std::exception&) {
         // Unregistering never fails.
       }
     }
@@ -373,7 +373,7 @@ class AAggregateKeyClassRegistry : public AKeyClassRegistry<Root, Key, Model> {
     bool IsRegistered() const { return fRegistered; }
 
    private:
-    static Root* CreateComponent(char const* key, void* param) {
+    static Root* CreateComponent(const char* key, void* param) {
       KeyClassFactoryProtocol* factory = Registry::CRFindFactory(key);
       com_orv_cups_tessel1_util_1_0::CreatableProtocol* made = factory->Create(param);
       if (made == nullptr) {
@@ -384,8 +384,8 @@ class AAggregateKeyClassRegistry : public AKeyClassRegistry<Root, Key, Model> {
     }
 
     bool fRegistered = false;
-    char const* fKey;
-    char const* const* fComponentKeys;
+    const char* fKey;
+    const char* const* fComponentKeys;
     std::int32_t fCount;
   };
 };

@@ -7,13 +7,13 @@
 using namespace com_orv_cups_tessel1_util_1_0;
 
 IZMFStatusAccessor::Processor AZMFServiceStatusAccessor::DMCreateStatusTemplateProcessor(
-    AOrvString const& uri, CFDictionaryRef configuration, CFDictionaryRef engineInput) {
+    const AOrvString& uri, CFDictionaryRef configuration, CFDictionaryRef engineInput) {
   return fService.GetZMFAccessor().DMCreateStatusTemplateProcessor(uri.GetCFString(), configuration,
                                                                    engineInput);
 }
 
 CFTypeRef AZMFServiceStatusAccessor::DMCreateStatusTemplateValueForKey(Processor processor,
-                                                                       AOrvString const& key) {
+                                                                       const AOrvString& key) {
   return fService.GetZMFAccessor().DMCreateStatusTemplateValueForKey(processor, key.GetCFString());
 }
 
@@ -27,8 +27,8 @@ void AZMFServiceStatusAccessor::DMEngineRelease(Processor processor) {
 
 namespace {
 
-IConnectionInfo const& InfoOf(IIOConnection const& connection) {
-  IConnectionInfo const* info = connection.GetConnectionInfo();
+const IConnectionInfo& InfoOf(const IIOConnection& connection) {
+  const IConnectionInfo* info = connection.GetConnectionInfo();
   if (info == nullptr) {
     throw AOrvInternalException("AIOStatusConnection - the connection has no connection type");
   }

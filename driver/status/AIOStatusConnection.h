@@ -19,15 +19,15 @@
 // service it owns.
 class AZMFServiceStatusAccessor : public IZMFStatusAccessor {
  public:
-  AZMFServiceStatusAccessor(com_orv_cups_tessel1_util_1_0::AOrvString const& printerURI,
-                            com_orv_cups_tessel1_util_1_0::ABundle const& driverBundle)
+  AZMFServiceStatusAccessor(const com_orv_cups_tessel1_util_1_0::AOrvString& printerURI,
+                            const com_orv_cups_tessel1_util_1_0::ABundle& driverBundle)
       : fService(printerURI, driverBundle) {}
 
-  Processor DMCreateStatusTemplateProcessor(com_orv_cups_tessel1_util_1_0::AOrvString const& uri,
+  Processor DMCreateStatusTemplateProcessor(const com_orv_cups_tessel1_util_1_0::AOrvString& uri,
                                             CFDictionaryRef configuration,
                                             CFDictionaryRef engineInput) override;
   CFTypeRef DMCreateStatusTemplateValueForKey(
-      Processor processor, com_orv_cups_tessel1_util_1_0::AOrvString const& key) override;
+      Processor processor, const com_orv_cups_tessel1_util_1_0::AOrvString& key) override;
   void DMStatusTemplateStartNewSession(Processor processor, bool refresh) override;
   void DMEngineRelease(Processor processor) override;
 

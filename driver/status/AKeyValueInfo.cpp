@@ -22,17 +22,17 @@ void CopyCallBack(const void* key, const void* value, void* context) {
 
 }  // namespace
 
-bool ADictionaryKeyValueInfo::ContainsKey(AOrvString const& key) const {
+bool ADictionaryKeyValueInfo::ContainsKey(const AOrvString& key) const {
   return fDictionary.ContainsKey(key);
 }
 
-CFTypeRef ADictionaryKeyValueInfo::GetValueForKey(AOrvString const& key) const {
+CFTypeRef ADictionaryKeyValueInfo::GetValueForKey(const AOrvString& key) const {
   CFTypeRef value = nullptr;
   fDictionary.GetDataAsCFType(key, value);
   return value;
 }
 
-void ADictionaryKeyValueInfo::StoreData(ADictionary const& data) {
+void ADictionaryKeyValueInfo::StoreData(const ADictionary& data) {
   CFDictionaryRef source = data.GetCFDictionary();
   if (source != nullptr) {
     CFDictionaryApplyFunction(source, CopyCallBack, &fDictionary);
@@ -41,8 +41,8 @@ void ADictionaryKeyValueInfo::StoreData(ADictionary const& data) {
 
 void ADictionaryKeyValueInfo::Reset() { ADictionary().Swap(fDictionary); }
 
-AZMFKeyValueInfo::AZMFKeyValueInfo(AOrvString const& printerURI, IPrinterInformation const& model,
-                                   ADictionary const& engineInput,
+AZMFKeyValueInfo::AZMFKeyValueInfo(const AOrvString& printerURI, const IPrinterInformation& model,
+                                   const ADictionary& engineInput,
                                    std::shared_ptr<IZMFStatusAccessor> accessor)
     : fAccessor(std::move(accessor)) {
   try {
@@ -53,7 +53,7 @@ AZMFKeyValueInfo::AZMFKeyValueInfo(AOrvString const& printerURI, IPrinterInforma
     }
     fProcessor = fAccessor->DMCreateStatusTemplateProcessor(
         printerURI, configuration ? configuration->GetCFDictionary() : nullptr, input);
-  } catch (AOrvException const&) {
+  } catch (const AOrvException&) {
     fProcessor = nullptr;
   }
 }
@@ -62,13 +62,13 @@ AZMFKeyValueInfo::~AZMFKeyValueInfo() {
   if (fProcessor != nullptr) {
     try {
       fAccessor->DMEngineRelease(fProcessor);
-    } catch (AOrvException const&) {
+    } catch (const AOrvException&) {
     }
     fProcessor = nullptr;
   }
 }
 
-CFTypeRef AZMFKeyValueInfo::ZMFValueForKey(AOrvString const& key) const {
+CFTypeRef AZMFKeyValueInfo::ZMFValueForKey(const AOrvString& key) const {
   if (!ZMFInfoSupported()) {
     return nullptr;
   }
@@ -85,16 +85,16 @@ CFTypeRef AZMFKeyValueInfo::ZMFValueForKey(AOrvString const& key) const {
   return value == nullptr || CFEqual(value, kCFNull) ? nullptr : value;
 }
 
-bool AZMFKeyValueInfo::ContainsKey(AOrvString const& key) const {
+bool AZMFKeyValueInfo::ContainsKey(const AOrvString& key) const {
   return ZMFValueForKey(key) != nullptr || fLastKnown.ContainsKey(key);
 }
 
-CFTypeRef AZMFKeyValueInfo::GetValueForKey(AOrvString const& key) const {
+CFTypeRef AZMFKeyValueInfo::GetValueForKey(const AOrvString& key) const {
   CFTypeRef value = ZMFValueForKey(key);
   return value != nullptr ? value : fLastKnown.GetValueForKey(key);
 }
 
-void AZMFKeyValueInfo::StoreData(ADictionary const& data) { fLastKnown.StoreData(data); }
+void AZMFKeyValueInfo::StoreData(const ADictionary& data) { fLastKnown.StoreData(data); }
 
 void AZMFKeyValueInfo::Reset() {
   if (!ZMFInfoSupported()) {

@@ -26,9 +26,9 @@ class ADictionaryKeyValueInfo : public IMutableKeyValueInfo {
   using AOrvString = com_orv_cups_tessel1_util_1_0::AOrvString;
   using ADictionary = com_orv_cups_tessel1_util_1_0::ADictionary;
 
-  bool ContainsKey(AOrvString const& key) const override;
-  CFTypeRef GetValueForKey(AOrvString const& key) const override;
-  void StoreData(ADictionary const& data) override;
+  bool ContainsKey(const AOrvString& key) const override;
+  CFTypeRef GetValueForKey(const AOrvString& key) const override;
+  void StoreData(const ADictionary& data) override;
   void Reset() override;
 
  private:
@@ -43,20 +43,20 @@ class AZMFKeyValueInfo : public IMutableKeyValueInfo {
   // The source keeps `accessor` (it may be null: no processor).  An
   // AOrvException while making the processor leaves the source without one.
   // An empty `engineInput` reaches the processor as null.
-  AZMFKeyValueInfo(AOrvString const& printerURI, IPrinterInformation const& model,
-                   ADictionary const& engineInput, std::shared_ptr<IZMFStatusAccessor> accessor);
-  AZMFKeyValueInfo(AZMFKeyValueInfo const&) = delete;
-  AZMFKeyValueInfo& operator=(AZMFKeyValueInfo const&) = delete;
+  AZMFKeyValueInfo(const AOrvString& printerURI, const IPrinterInformation& model,
+                   const ADictionary& engineInput, std::shared_ptr<IZMFStatusAccessor> accessor);
+  AZMFKeyValueInfo(const AZMFKeyValueInfo&) = delete;
+  AZMFKeyValueInfo& operator=(const AZMFKeyValueInfo&) = delete;
   ~AZMFKeyValueInfo() override;
 
-  bool ContainsKey(AOrvString const& key) const override;
-  CFTypeRef GetValueForKey(AOrvString const& key) const override;
-  void StoreData(ADictionary const& data) override;
+  bool ContainsKey(const AOrvString& key) const override;
+  CFTypeRef GetValueForKey(const AOrvString& key) const override;
+  void StoreData(const ADictionary& data) override;
   void Reset() override;
 
   bool ZMFInfoSupported() const { return fProcessor != nullptr; }
   // The value of the current session, or null.
-  CFTypeRef ZMFValueForKey(AOrvString const& key) const;
+  CFTypeRef ZMFValueForKey(const AOrvString& key) const;
 
  private:
   mutable ADictionary fSession;

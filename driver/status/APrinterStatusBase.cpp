@@ -17,13 +17,13 @@ APrinterStatusBase::~APrinterStatusBase() {
 }
 
 void APrinterStatusBase::InitializeStatusInfo(IIOConnection& connection,
-                                              IPrinterInformation const& model) {
+                                              const IPrinterInformation& model) {
   AIOStatusConnection view(connection);
   InitializeStatusInfo(view, model);
 }
 
 void APrinterStatusBase::InitializeStatusInfo(IStatusConnection& connection,
-                                              IPrinterInformation const& model) {
+                                              const IPrinterInformation& model) {
   IIOInterface* links = connection.GetIOInterface();
   if (links != nullptr) links->Retain();
   if (fIOInterface != nullptr) fIOInterface->Release();
@@ -64,7 +64,7 @@ IPensConfig* APrinterStatusBase::GetPensConfig() const {
 void APrinterStatusBase::SetDefaultPensConfig(IPensConfig* fallback) {
   try {
     Update();
-  } catch (AThreadCancelled const&) {
+  } catch (const AThreadCancelled&) {
     throw;
   } catch (...) {
     // The device's configuration is read below from what is known.

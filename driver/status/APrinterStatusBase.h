@@ -17,16 +17,16 @@ class APrinterStatusBase : public ACRPrinterStatus {
   void FinalConstruct(AConstructParam*) {}
 
   // The connection seen through AIOStatusConnection.
-  void InitializeStatusInfo(IIOConnection& connection, IPrinterInformation const& model) override;
+  void InitializeStatusInfo(IIOConnection& connection, const IPrinterInformation& model) override;
   // Keeps the link chain, the connection type, the printer URI and the
   // model's pen registries.
   virtual void InitializeStatusInfo(IStatusConnection& connection,
-                                    IPrinterInformation const& model);
+                                    const IPrinterInformation& model);
 
   void GetPenAlignmentValuesFromPrinter(IPenAlignment* alignment) override;
   void SetDefaultPensConfig(IPensConfig* fallback) override;
   IPensConfig* GetPensConfig() const override;
-  com_orv_cups_tessel1_util_1_0::AOrvString const& GetPrinterURI() const override { return fURI; }
+  const com_orv_cups_tessel1_util_1_0::AOrvString& GetPrinterURI() const override { return fURI; }
   int GetConnectionType() const override { return fConnectionType; }
   IIOInterface* GetIOInterface() const override { return fIOInterface; }
   IPensConfig* GetPenConfigFromDevice() const override { return nullptr; }

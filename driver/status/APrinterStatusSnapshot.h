@@ -23,19 +23,19 @@ class APrinterStatusSnapshot {
   using AArray = com_orv_cups_tessel1_util_1_0::AArray;
   using ADictionary = com_orv_cups_tessel1_util_1_0::ADictionary;
 
-  APrinterStatusSnapshot(IKeyValueInfo const& source,
+  APrinterStatusSnapshot(const IKeyValueInfo& source,
                          com_orv_cups_tessel1_util_1_0::ILockable& lock)
       : fSource(&source), fLock(&lock) {
     fLock->Lock(com_orv_cups_tessel1_util_1_0::kOrvWaitForever);
   }
-  APrinterStatusSnapshot(APrinterStatusSnapshot const& other)
+  APrinterStatusSnapshot(const APrinterStatusSnapshot& other)
       : fSource(other.fSource), fLock(other.fLock) {
     fLock->Lock(com_orv_cups_tessel1_util_1_0::kOrvWaitForever);
   }
-  APrinterStatusSnapshot& operator=(APrinterStatusSnapshot const&) = delete;
+  APrinterStatusSnapshot& operator=(const APrinterStatusSnapshot&) = delete;
   virtual ~APrinterStatusSnapshot() { fLock->Unlock(); }
 
-  IKeyValueInfo const& GetSource() const { return *fSource; }
+  const IKeyValueInfo& GetSource() const { return *fSource; }
 
   bool AttributeExists(CFStringRef key) const { return fSource->ContainsKey(AOrvString(key)); }
 
@@ -69,7 +69,7 @@ class APrinterStatusSnapshot {
     return Element(key, index).ContainsKey(AOrvString(subKey));
   }
 
-  friend std::ostream& operator<<(std::ostream& stream, APrinterStatusSnapshot const&) {
+  friend std::ostream& operator<<(std::ostream& stream, const APrinterStatusSnapshot&) {
     return stream;
   }
 
@@ -81,6 +81,6 @@ class APrinterStatusSnapshot {
     return element;
   }
 
-  IKeyValueInfo const* fSource;
+  const IKeyValueInfo* fSource;
   com_orv_cups_tessel1_util_1_0::ILockable* fLock;
 };

@@ -9,22 +9,22 @@ namespace {
 ACRStatusInterpreter::AClassFactory<AStatusInterpreter> sFactory("AStatusInterpreter");
 
 constexpr long kNoColor = 255;
-CFStringRef const kPenInfo = CFSTR("pen-info");
-CFStringRef const kInkInfo = CFSTR("inksupply-info");
+const CFStringRef kPenInfo = CFSTR("pen-info");
+const CFStringRef kInkInfo = CFSTR("inksupply-info");
 
-bool IsTrue(APrinterStatusSnapshot const& snapshot, CFStringRef key) {
+bool IsTrue(const APrinterStatusSnapshot& snapshot, CFStringRef key) {
   return snapshot.GetValueForKey<bool>(key);
 }
 
 // A long that is present and equals `value`.
-bool PresentAndEquals(APrinterStatusSnapshot const& snapshot, CFStringRef key, long value) {
+bool PresentAndEquals(const APrinterStatusSnapshot& snapshot, CFStringRef key, long value) {
   return snapshot.AttributeExists(key) && snapshot.GetValueForKey<long>(key) == value;
 }
 
 }  // namespace
 
 std::vector<AStatusInterpreter::APenInkStateMap::Entry>::const_iterator
-AStatusInterpreter::APenInkStateMap::find(CartridgeStatus const& status) const {
+AStatusInterpreter::APenInkStateMap::find(const CartridgeStatus& status) const {
   for (auto it = fEntries.begin(); it != fEntries.end(); ++it) {
     if (it->first == status) return it;
   }
@@ -32,7 +32,7 @@ AStatusInterpreter::APenInkStateMap::find(CartridgeStatus const& status) const {
 }
 
 std::list<InkColorType>& AStatusInterpreter::APenInkStateMap::operator[](
-    CartridgeStatus const& status) {
+    const CartridgeStatus& status) {
   for (auto& entry : fEntries) {
     if (entry.first == status) return entry.second;
   }
@@ -92,7 +92,7 @@ bool AStatusInterpreter::CheckUnsupportedCartridges(PrinterStatusInfo& record) c
     for (CFIndex i = 0; i < count; ++i) {
       long color = snapshot.GetArrayValueForKey<long>(key, i, CFSTR("color"));
       long type = snapshot.GetArrayValueForKey<long>(key, i, CFSTR("type"));
-      for (Cartridge const& entry : unsupported) {
+      for (const Cartridge& entry : unsupported) {
         if (entry.color == color && (entry.type == type || type == kCartridgeTypeInvalid) &&
             (found == kCartridgeTypeInvalid || found == entry.type)) {
           colors.push_back(static_cast<InkColorType>(color));
@@ -127,7 +127,7 @@ bool AStatusInterpreter::CheckMissing(bool pens, PrinterStatusInfo& record) cons
   }
   CartridgeStatus top = GetHighestSeverityStatus(map);
   if (top.state == kCartridgeStateNormal) return false;
-  std::list<InkColorType> const& colors = map.find(top)->second;
+  const std::list<InkColorType>& colors = map.find(top)->second;
   if (colors.size() == count) {
     record = GetPrinterStateEvent(pens ? kNoPrintCartridgesInstalledStatus
                                        : kNoInkSuppliesInstalledStatus);
@@ -243,8 +243,8 @@ bool AStatusInterpreter::CheckInkState(std::uint32_t index, APenInkStateMap& map
 
 CartridgeState AStatusInterpreter::GetAdditionalInkLevelInfo(std::uint32_t index) const {
   APrinterStatusSnapshot snapshot = GetPrinterStatusSnapshot();
-  CFStringRef const info = CFSTR("additional-ink-level-info");
-  CFStringRef const ack = CFSTR("additional-ink-level-acknowledgement");
+  const CFStringRef info = CFSTR("additional-ink-level-info");
+  const CFStringRef ack = CFSTR("additional-ink-level-acknowledgement");
   auto acknowledged = [&](CFStringRef key) {
     return snapshot.GetArrayValueForKey<bool>(ack, index, key);
   };
@@ -279,7 +279,7 @@ CartridgeState AStatusInterpreter::GetAdditionalInkLevelInfo(std::uint32_t index
   return kCartridgeStateReserveMode_MidJob;
 }
 
-CartridgeStatus AStatusInterpreter::GetHighestSeverityStatus(APenInkStateMap const& map) const {
+CartridgeStatus AStatusInterpreter::GetHighestSeverityStatus(const APenInkStateMap& map) const {
   if (map.empty()) return CartridgeStatus{kCartridgeTypeInvalid, kCartridgeStateNormal};
   auto top = map.begin();
   long topLevel = GetPrinterInformation()->GetStatusSeverityLevel(top->first);
@@ -311,7 +311,7 @@ InkColorType AStatusInterpreter::GetAssumedInkColor(std::uint32_t index) const {
 }
 
 PrinterStatusInfo AStatusInterpreter::GetMultipleCartridgeStatus(
-    CartridgeStatus const& status, std::list<InkColorType> const& colors) const {
+    const CartridgeStatus& status, const std::list<InkColorType>& colors) const {
   return GetPrinterInformation()->GetMultipleCartridgeStatus(status, colors);
 }
 
@@ -353,7 +353,7 @@ bool AStatusInterpreter::CheckCDPrintingError(PrinterStatusInfo& record) const {
 
 bool AStatusInterpreter::CheckPhotoTrayPosition(PrinterStatusInfo& record) const {
   APrinterStatusSnapshot snapshot = GetPrinterStatusSnapshot();
-  CFStringRef const key = CFSTR("mediasource-info");
+  const CFStringRef key = CFSTR("mediasource-info");
   CFIndex count = snapshot.GetArraySize(key);
   for (CFIndex i = 0; i < count; ++i) {
     if (snapshot.GetArrayValueForKey<long>(key, i, CFSTR("mediasource-type")) != 2) continue;

@@ -20,8 +20,8 @@ class AStatusInterpreter : public AStatusInterpreterBase {
   class APenInkStateMap {
    public:
     using Entry = std::pair<CartridgeStatus, std::list<InkColorType>>;
-    std::vector<Entry>::const_iterator find(CartridgeStatus const& status) const;
-    std::list<InkColorType>& operator[](CartridgeStatus const& status);
+    std::vector<Entry>::const_iterator find(const CartridgeStatus& status) const;
+    std::list<InkColorType>& operator[](const CartridgeStatus& status);
     std::vector<Entry>::const_iterator begin() const { return fEntries.begin(); }
     std::vector<Entry>::const_iterator end() const { return fEntries.end(); }
     bool empty() const { return fEntries.empty(); }
@@ -43,15 +43,15 @@ class AStatusInterpreter : public AStatusInterpreterBase {
   virtual bool CheckInksState(PrinterStatusInfo& record) const;
   virtual bool CheckPenState(std::uint32_t index, APenInkStateMap& map) const;
   virtual bool CheckInkState(std::uint32_t index, APenInkStateMap& map) const;
-  virtual PrinterStatusInfo GetMultipleCartridgeStatus(CartridgeStatus const& status,
-                                                       std::list<InkColorType> const& colors) const;
+  virtual PrinterStatusInfo GetMultipleCartridgeStatus(const CartridgeStatus& status,
+                                                       const std::list<InkColorType>& colors) const;
   virtual bool CheckCDTrayPosition(PrinterStatusInfo& record) const;
   virtual bool CheckCDPrintingError(PrinterStatusInfo& record) const;
   virtual bool CheckPhotoTrayPosition(PrinterStatusInfo& record) const;
   virtual CartridgeState GetAdditionalIncorrectPenInfo(std::uint32_t index) const;
 
   bool CheckUnsupportedCartridges(PrinterStatusInfo& record) const;
-  CartridgeStatus GetHighestSeverityStatus(APenInkStateMap const& map) const;
+  CartridgeStatus GetHighestSeverityStatus(const APenInkStateMap& map) const;
   CartridgeState GetAdditionalInkLevelInfo(std::uint32_t index) const;
 
  private:

@@ -42,7 +42,7 @@ void AStatusInterpreterBase::UpdateStatus() {
   }
   try {
     fStatus->Update();
-  } catch (AOrvException const&) {
+  } catch (const AOrvException&) {
     SetOrvInternalError(kCommunicationFailedError);
     return;
   }

@@ -43,7 +43,7 @@ class AStatusInterpreterBase : public ACRStatusInterpreter {
   virtual PrinterStatusInfo InterpretPrinterStatus() const = 0;
   virtual PrinterState PreprocessPrinterStateCode(PrinterState state) const;
 
-  IPrinterInformation const* GetPrinterInformation() const { return fModel; }
+  const IPrinterInformation* GetPrinterInformation() const { return fModel; }
   IPrinterStatus* GetPrinterStatus() const { return fStatus; }
   APrinterStatusSnapshot GetPrinterStatusSnapshot() const;
 
@@ -64,7 +64,7 @@ class AStatusInterpreterBase : public ACRStatusInterpreter {
   double ReadStamp(com_orv_cups_tessel1_util_1_0::ADictionary* all) const;
 
   IPrinterStatus* fStatus = nullptr;
-  IPrinterInformation const* fModel = nullptr;
+  const IPrinterInformation* fModel = nullptr;
   std::atomic<OrvInternalError> fInternalError{kNoOrvInternalError};
   std::uint32_t fSliceCount = 0;
   std::uint32_t fSliceLength = 0;

@@ -18,23 +18,23 @@ using namespace com_orv_cups_tessel1_util_1_0;
 
 namespace {
 
-ABundle DriverBundle(AJob const& job) {
+ABundle DriverBundle(const AJob& job) {
   AUrl executable(job.GetEnvironment().GetExecutablePath(), false, kCFURLPOSIXPathStyle);
   return ABundle(executable.GetBundlePathFromExecutable());
 }
 
-std::string UTF8(AOrvString const& text) { return text.GetCString(kCFStringEncodingUTF8); }
+std::string UTF8(const AOrvString& text) { return text.GetCString(kCFStringEncodingUTF8); }
 
 // The "major.minor" numbers at the start of a version text; false when it
 // does not start with a number.
-bool ParseVersion(char const* text, long& major, long& minor) {
+bool ParseVersion(const char* text, long& major, long& minor) {
   char* end = nullptr;
   errno = 0;
   major = std::strtol(text, &end, 10);
   if (end == text || errno != 0) return false;
   minor = 0;
   if (*end == '.') {
-    char const* start = end + 1;
+    const char* start = end + 1;
     minor = std::strtol(start, &end, 10);
     if (end == start || errno != 0) minor = 0;
   }
@@ -43,7 +43,7 @@ bool ParseVersion(char const* text, long& major, long& minor) {
 
 // libcups marks the PPD calls deprecated; the queue's PPD is what CUPS gives
 // a filter.
-ppd_attr_t* FindAttr(ppd_file_t* ppd, char const* name, char const* spec) {
+ppd_attr_t* FindAttr(ppd_file_t* ppd, const char* name, const char* spec) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   return ppdFindAttr(ppd, name, spec);
@@ -52,7 +52,7 @@ ppd_attr_t* FindAttr(ppd_file_t* ppd, char const* name, char const* spec) {
 
 }  // namespace
 
-AStatusNotificationCUPS::AStatusNotificationCUPS(int descriptor, AJob const& job)
+AStatusNotificationCUPS::AStatusNotificationCUPS(int descriptor, const AJob& job)
     : AStatusNotificationCUPS(
           descriptor, [&job] { return job.GetEnvironment().GetCompiledPPD(); }, DriverBundle(job)) {
 }
@@ -69,7 +69,7 @@ AStatusNotificationCUPS::~AStatusNotificationCUPS() {
   }
 }
 
-char const* AStatusNotificationCUPS::GetPrefixForStatusEventType(StatusEventType type) {
+const char* AStatusNotificationCUPS::GetPrefixForStatusEventType(StatusEventType type) {
   switch (type) {
     case kNormalEventType:
     case kInformationalEventType:
@@ -96,7 +96,7 @@ std::string AStatusNotificationCUPS::FitLine(std::string text) {
   return text;
 }
 
-long AStatusNotificationCUPS::WriteLine(std::string const& text) const {
+long AStatusNotificationCUPS::WriteLine(const std::string& text) const {
   std::string line = FitLine(text);
   ssize_t written;
   do {
@@ -105,12 +105,12 @@ long AStatusNotificationCUPS::WriteLine(std::string const& text) const {
   return static_cast<long>(written);
 }
 
-void AStatusNotificationCUPS::SendInfoReasons(std::list<AIPPReason> const& reasons,
+void AStatusNotificationCUPS::SendInfoReasons(const std::list<AIPPReason>& reasons,
                                               bool add) const {
-  for (AIPPReason const& reason : reasons) {
+  for (const AIPPReason& reason : reasons) {
     try {
       WriteLine(std::string(add ? "STATE: + " : "STATE: - ") + UTF8(reason.reason));
-    } catch (AThreadCancelled const&) {
+    } catch (const AThreadCancelled&) {
       throw;
     } catch (...) {
       // A keyword that cannot be written is dropped.
@@ -118,25 +118,25 @@ void AStatusNotificationCUPS::SendInfoReasons(std::list<AIPPReason> const& reaso
   }
 }
 
-void AStatusNotificationCUPS::SendStatusMessage(char const* prefix,
-                                                std::list<AOrvString> const& keys) const {
+void AStatusNotificationCUPS::SendStatusMessage(const char* prefix,
+                                                const std::list<AOrvString>& keys) const {
   try {
     std::string text;
-    for (AOrvString const& key : keys) text += UTF8(fBundle.LocalizedString(key));
+    for (const AOrvString& key : keys) text += UTF8(fBundle.LocalizedString(key));
     if (text.empty()) return;
     WriteLine(std::string(prefix) + ": " + text);
-  } catch (AThreadCancelled const&) {
+  } catch (const AThreadCancelled&) {
     throw;
   } catch (...) {
     // The line is dropped.
   }
 }
 
-bool AStatusNotificationCUPS::GetUsingIPPReasons(std::list<AIPPReason> const& reasons) const {
+bool AStatusNotificationCUPS::GetUsingIPPReasons(const std::list<AIPPReason>& reasons) const {
   ppd_file_t* ppd = nullptr;
   try {
     ppd = fPPD ? fPPD() : nullptr;
-  } catch (AThreadCancelled const&) {
+  } catch (const AThreadCancelled&) {
     throw;
   } catch (...) {
     ppd = nullptr;
@@ -150,12 +150,12 @@ bool AStatusNotificationCUPS::GetUsingIPPReasons(std::list<AIPPReason> const& re
     }
   }
   bool declared = false;
-  for (AIPPReason const& reason : reasons) {
+  for (const AIPPReason& reason : reasons) {
     try {
       if (FindAttr(ppd, "cupsIPPReason", UTF8(reason.reason).c_str()) != nullptr) {
         declared = true;
       }
-    } catch (AOrvException const&) {
+    } catch (const AOrvException&) {
       // A keyword that cannot be converted is not declared.
     }
   }
@@ -167,7 +167,7 @@ std::list<AIPPReason> AStatusNotificationCUPS::GetCurrentReasons() const {
   return fCurrentReasons;
 }
 
-void AStatusNotificationCUPS::NotifyEvent(PrinterStatusInfo const& status) {
+void AStatusNotificationCUPS::NotifyEvent(const PrinterStatusInfo& status) {
   if (status.eventType == kRecoverableEventType && GetUsingIPPReasons(status.ippReasons)) {
     std::lock_guard<std::mutex> lock(fReasonsLock);
     SendInfoReasons(fCurrentReasons, false);
@@ -189,8 +189,8 @@ void AStatusNotificationCUPS::ClearRecoverableError(long) {
   SendStatusMessage("WARNING: recovered", {AOrvString(" ")});
 }
 
-void AStatusNotificationCUPS::NotifyEvent(StatusEventType type, char const* format, ...) {
-  char const* prefix = GetPrefixForStatusEventType(type);
+void AStatusNotificationCUPS::NotifyEvent(StatusEventType type, const char* format, ...) {
+  const char* prefix = GetPrefixForStatusEventType(type);
   va_list arguments;
   va_start(arguments, format);
   try {
@@ -206,7 +206,7 @@ void AStatusNotificationCUPS::NotifyEvent(StatusEventType type, char const* form
       throw AOrvInternalException("Failed to create string from format");
     }
     WriteLine(std::string(prefix) + ": " + UTF8(AOrvString(text.get())));
-  } catch (AThreadCancelled const&) {
+  } catch (const AThreadCancelled&) {
     va_end(arguments);
     throw;
   } catch (...) {

@@ -40,32 +40,32 @@ class AStatusNotificationCUPS : public IStatusNotification {
   // Writes to `descriptor` (not owned); the PPD is the job's compiled PPD,
   // the texts those of the bundle that holds the running executable.  The
   // job must outlive the notification.
-  AStatusNotificationCUPS(int descriptor, AJob const& job);
+  AStatusNotificationCUPS(int descriptor, const AJob& job);
   // The same with the PPD and the bundle given (the PPD stays the source's).
   AStatusNotificationCUPS(int descriptor, PPDSource ppd,
                           com_orv_cups_tessel1_util_1_0::ABundle bundle);
   ~AStatusNotificationCUPS() override;
 
   void ClearRecoverableError(long statusError) override;
-  void NotifyEvent(StatusEventType type, char const* format, ...) override;
-  void NotifyEvent(PrinterStatusInfo const& status) override;
+  void NotifyEvent(StatusEventType type, const char* format, ...) override;
+  void NotifyEvent(const PrinterStatusInfo& status) override;
   long NotifyPageCount(unsigned long page, unsigned long copies) override;
 
   // The prefix of an event type; AOrvInternalException "Illegal event code"
   // outside 1 to 5.
-  static char const* GetPrefixForStatusEventType(StatusEventType type);
+  static const char* GetPrefixForStatusEventType(StatusEventType type);
   // Whether `reasons` go to CUPS as reasons (see above).
-  bool GetUsingIPPReasons(std::list<AIPPReason> const& reasons) const;
+  bool GetUsingIPPReasons(const std::list<AIPPReason>& reasons) const;
   std::list<AIPPReason> GetCurrentReasons() const;
 
   // `text` cut to fit one line with its line feed, at a character boundary.
   static std::string FitLine(std::string text);
 
  private:
-  long WriteLine(std::string const& text) const;
-  void SendInfoReasons(std::list<AIPPReason> const& reasons, bool add) const;
-  void SendStatusMessage(char const* prefix,
-                         std::list<com_orv_cups_tessel1_util_1_0::AOrvString> const& keys) const;
+  long WriteLine(const std::string& text) const;
+  void SendInfoReasons(const std::list<AIPPReason>& reasons, bool add) const;
+  void SendStatusMessage(const char* prefix,
+                         const std::list<com_orv_cups_tessel1_util_1_0::AOrvString>& keys) const;
 
   int fDescriptor;
   PPDSource fPPD;

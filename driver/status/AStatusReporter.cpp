@@ -5,11 +5,11 @@
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
-char const* const kStatusThreadKey = "StatusReporter";
+const char* const kStatusThreadKey = "StatusReporter";
 
 namespace {
 
-bool SameStatus(PrinterStatusInfo const& a, PrinterStatusInfo const& b) {
+bool SameStatus(const PrinterStatusInfo& a, const PrinterStatusInfo& b) {
   return a.statusError == b.statusError && a.eventType == b.eventType &&
          a.messageKeys == b.messageKeys;
 }
@@ -18,8 +18,8 @@ bool SameStatus(PrinterStatusInfo const& a, PrinterStatusInfo const& b) {
 class AHeldLock {
  public:
   explicit AHeldLock(AMutex& mutex) : fMutex(mutex) {}
-  AHeldLock(AHeldLock const&) = delete;
-  AHeldLock& operator=(AHeldLock const&) = delete;
+  AHeldLock(const AHeldLock&) = delete;
+  AHeldLock& operator=(const AHeldLock&) = delete;
   ~AHeldLock() {
     if (fHeld) fMutex.Unlock();
   }
@@ -125,8 +125,8 @@ void AStatusReporterImpl::Run() {
     } catch (...) {
       count = 0;
     }
-    for (std::uint32_t slice = 0;
-         slice < count && !IsStopping() && !fPollRequested.exchange(false); ++slice) {
+    for (std::uint32_t slice = 0; slice < count && !IsStopping() && !fPollRequested.exchange(false);
+         ++slice) {
       fClock->Sleep(length);
     }
   }
@@ -138,7 +138,7 @@ void AStatusReporterImpl::Run() {
   MarkFirstReport();
 }
 
-void AStatusReporterImpl::ReportStatus(PrinterStatusInfo const& status) {
+void AStatusReporterImpl::ReportStatus(const PrinterStatusInfo& status) {
   PrinterStatusInfo last = GetStatus();
   std::uint64_t now = 0;
   if (SameStatus(status, last)) {
@@ -151,9 +151,9 @@ void AStatusReporterImpl::ReportStatus(PrinterStatusInfo const& status) {
   if (now == 0) now = fClock->UpTimeMicroseconds();
   fRepeatTime = now + kRepeatInterval;
 
-  bool const wasNormal = last.eventType == kNormalEventType;
-  bool const isNormal = status.eventType == kNormalEventType;
-  bool const isFatal = status.eventType == kFatalEventType;
+  const bool wasNormal = last.eventType == kNormalEventType;
+  const bool isNormal = status.eventType == kNormalEventType;
+  const bool isFatal = status.eventType == kFatalEventType;
   bool signal = false;
   if (!wasNormal) {
     if (isNormal) {
@@ -270,12 +270,12 @@ std::uint64_t AStatusReporterImpl::PollNow() {
 }
 
 bool AStatusReporterImpl::AwaitPoll(std::uint64_t number, std::chrono::milliseconds timeout) {
-  auto const deadline = std::chrono::steady_clock::now() + timeout;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(fStartLock);
       if (fPollsReported >= number) return true;
-      auto const now = std::chrono::steady_clock::now();
+      const auto now = std::chrono::steady_clock::now();
       if (fThreadEnded.load() || IsStopping() || now >= deadline) return false;
       fStarted.wait_for(lock, std::min<std::chrono::steady_clock::duration>(
                                   deadline - now, std::chrono::milliseconds(10)));

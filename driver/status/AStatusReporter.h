@@ -64,7 +64,7 @@ class ASystemReporterClock : public IStatusReporterClock {
   bool fInterrupted = false;
 };
 
-extern char const* const kStatusThreadKey;  // "StatusReporter"
+extern const char* const kStatusThreadKey;  // "StatusReporter"
 
 class AStatusReporterImpl {
  public:
@@ -74,8 +74,8 @@ class AStatusReporterImpl {
   AStatusReporterImpl(IPrinterModule& job, IStatusInterpreter& interpreter,
                       IStatusNotification& notification,
                       std::unique_ptr<IStatusReporterClock> clock = nullptr);
-  AStatusReporterImpl(AStatusReporterImpl const&) = delete;
-  AStatusReporterImpl& operator=(AStatusReporterImpl const&) = delete;
+  AStatusReporterImpl(const AStatusReporterImpl&) = delete;
+  AStatusReporterImpl& operator=(const AStatusReporterImpl&) = delete;
   virtual ~AStatusReporterImpl();
 
   // A copy of the last reported status.
@@ -108,7 +108,7 @@ class AStatusReporterImpl {
   void MarkFirstReport();
   // The poll begun last is reported; so is the first report.
   void MarkPollReported();
-  void ReportStatus(PrinterStatusInfo const& status);
+  void ReportStatus(const PrinterStatusInfo& status);
   bool IsStopping() const { return fStopping.load(); }
 
   IPrinterModule& fJob;

@@ -12,10 +12,10 @@
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
-char const* const AZMFPrinterStatus::kSuppliesConfigurationKey = "supplies-configuration";
-char const* const AZMFPrinterStatus::kCartridgeColorAttr = "color";
-char const* const AZMFPrinterStatus::kDropVolumeAttr = "drop-volume";
-char const* const AZMFPrinterStatus::kDropVolumesKey = "drop-volumes";
+const char* const AZMFPrinterStatus::kSuppliesConfigurationKey = "supplies-configuration";
+const char* const AZMFPrinterStatus::kCartridgeColorAttr = "color";
+const char* const AZMFPrinterStatus::kDropVolumeAttr = "drop-volume";
+const char* const AZMFPrinterStatus::kDropVolumesKey = "drop-volumes";
 
 namespace {
 ACRPrinterStatus::AClassFactory<AZMFPrinterStatus> sFactory("AZMFPrinterStatus");
@@ -27,7 +27,7 @@ AZMFPrinterStatus::~AZMFPrinterStatus() {
 }
 
 void AZMFPrinterStatus::InitializeStatusInfo(IStatusConnection& connection,
-                                             IPrinterInformation const& model) {
+                                             const IPrinterInformation& model) {
   APrinterStatusBase::InitializeStatusInfo(connection, model);
   if (connection.GetConnectionNameString() == "Bluetooth") {
     return;
@@ -38,7 +38,7 @@ void AZMFPrinterStatus::InitializeStatusInfo(IStatusConnection& connection,
     GetStatusEngineInput(model, input);
     made = std::make_unique<AZMFKeyValueInfo>(connection.GetPrinterURIString(), model, input,
                                               connection.GetStatusAccessor());
-  } catch (AOrvException const&) {
+  } catch (const AOrvException&) {
     return;
   }
   {
@@ -49,8 +49,8 @@ void AZMFPrinterStatus::InitializeStatusInfo(IStatusConnection& connection,
   // use the source only under the mutex.
 }
 
-void AZMFPrinterStatus::GetStatusEngineInput(IPrinterInformation const& model, ADictionary& input) {
-  AJobSettingsServer const* server = model.GetJSServer();
+void AZMFPrinterStatus::GetStatusEngineInput(const IPrinterInformation& model, ADictionary& input) {
+  const AJobSettingsServer* server = model.GetJSServer();
   if (server == nullptr) {
     return;
   }
@@ -89,7 +89,7 @@ void AZMFPrinterStatus::GetDropVolForPens(std::vector<long>& volumes) {
       FromCFType(array.GetValue(i), volume);
       volumes.push_back(volume);
     }
-  } catch (AThreadCancelled const&) {
+  } catch (const AThreadCancelled&) {
     throw;
   } catch (...) {
     // What the device reported up to the fault stays.
@@ -106,7 +106,7 @@ IPensConfig* AZMFPrinterStatus::GetPenConfigFromDevice() const {
   if (set == nullptr) {
     return nullptr;
   }
-  std::vector<std::pair<IPen const*, long>> volumes;
+  std::vector<std::pair<const IPen*, long>> volumes;
   try {
     APrinterStatusSnapshot snapshot = GetSnapshot();
     AArray array;
@@ -116,7 +116,7 @@ IPensConfig* AZMFPrinterStatus::GetPenConfigFromDevice() const {
       FromCFType(array.GetValue(i), element);
       AOrvString color;
       element.GetData(AOrvString(kCartridgeColorAttr), color);
-      IPen const* pen = pens->GetPenForCodeName(color);
+      const IPen* pen = pens->GetPenForCodeName(color);
       if (pen == nullptr) {
         continue;
       }
@@ -125,20 +125,20 @@ IPensConfig* AZMFPrinterStatus::GetPenConfigFromDevice() const {
         long volume = 0;
         element.GetData(AOrvString(kDropVolumeAttr), volume);
         volumes.emplace_back(pen, volume);
-      } catch (AOrvException const&) {
+      } catch (const AOrvException&) {
         // This pen's drop volume is not known.
       }
     }
     IPensConfig* config = configs->GetPensConfigForPenSet(set.get());
     if (config != nullptr) {
-      for (auto const& [pen, volume] : volumes) {
-        for (AOrvString const& dye : pen->GetDyeCodeNames()) {
+      for (const auto& [pen, volume] : volumes) {
+        for (const AOrvString& dye : pen->GetDyeCodeNames()) {
           config->SetDropVolumeForDye(dye, static_cast<int>(volume));
         }
       }
     }
     return config;
-  } catch (AThreadCancelled const&) {
+  } catch (const AThreadCancelled&) {
     throw;
   } catch (...) {
     return nullptr;

@@ -19,17 +19,17 @@
 
 class AZMFPrinterStatus : public APrinterStatusBase {
  public:
-  static char const* const kSuppliesConfigurationKey;  // "supplies-configuration"
-  static char const* const kCartridgeColorAttr;        // "color"
-  static char const* const kDropVolumeAttr;            // "drop-volume"
-  static char const* const kDropVolumesKey;            // "drop-volumes"
+  static const char* const kSuppliesConfigurationKey;  // "supplies-configuration"
+  static const char* const kCartridgeColorAttr;        // "color"
+  static const char* const kDropVolumeAttr;            // "drop-volume"
+  static const char* const kDropVolumesKey;            // "drop-volumes"
 
   AZMFPrinterStatus() : fMutex(true) {}
   ~AZMFPrinterStatus() override;
 
   using APrinterStatusBase::InitializeStatusInfo;
   void InitializeStatusInfo(IStatusConnection& connection,
-                            IPrinterInformation const& model) override;
+                            const IPrinterInformation& model) override;
   bool GetStatusSupported() const override;
   void Update() override;
   long GetNextDynamicCounterRequest(bool) override { return -1; }
@@ -42,7 +42,7 @@ class AZMFPrinterStatus : public APrinterStatusBase {
 
   // Fills the processor's engine input from the job settings: the paper
   // source code name and whether the paper is borderless.
-  virtual void GetStatusEngineInput(IPrinterInformation const& model,
+  virtual void GetStatusEngineInput(const IPrinterInformation& model,
                                     com_orv_cups_tessel1_util_1_0::ADictionary& input);
 
  private:

@@ -6,19 +6,19 @@
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
-char const* const ZMFStatusHelpers::kCheckSequenceTemplateKey = "check-sequence";
-char const* const ZMFStatusHelpers::kCheckPrinterAndSuppliesStatus =
+const char* const ZMFStatusHelpers::kCheckSequenceTemplateKey = "check-sequence";
+const char* const ZMFStatusHelpers::kCheckPrinterAndSuppliesStatus =
     "kCheckPrinterAndSuppliesStatus";
-char const* const ZMFStatusHelpers::kReportSuppliesStatus = "kReportSuppliesStatus";
-char const* const ZMFStatusHelpers::kInvalidCartridgeTypeString = "kCartridgeTypeInvalid";
+const char* const ZMFStatusHelpers::kReportSuppliesStatus = "kReportSuppliesStatus";
+const char* const ZMFStatusHelpers::kInvalidCartridgeTypeString = "kCartridgeTypeInvalid";
 
 namespace {
 
 ACRStatusInterpreter::AClassFactory<AZMFStatusInterpreter> sFactory("AZMFStatusInterpreter");
 
-CFStringRef const kPrinterStateKey = CFSTR("printer-state");
+const CFStringRef kPrinterStateKey = CFSTR("printer-state");
 
-AOrvString PrinterStateTag(APrinterStatusSnapshot const& snapshot) {
+AOrvString PrinterStateTag(const APrinterStatusSnapshot& snapshot) {
   return snapshot.TryGetValueForKey<AOrvString>(kPrinterStateKey, AOrvString("kIdleState"));
 }
 
@@ -49,11 +49,11 @@ PrinterStatusInfo AZMFStatusInterpreter::InterpretPrinterStatus() const {
           result = GetPrinterStateEventForTag(step);
           if (!(step == "kIdleState")) break;
         }
-      } catch (AOrvException const&) {
+      } catch (const AOrvException&) {
         // This step is skipped.
       }
     }
-  } catch (AOrvException const&) {
+  } catch (const AOrvException&) {
     // The result as it stands.
   }
   return result;
@@ -87,7 +87,7 @@ PrinterStatusInfo AZMFStatusInterpreter::GetPenFailureEvent() const {
 
 bool AZMFStatusInterpreter::CheckUnsupportedCartridges(PrinterStatusInfo& record) const {
   APrinterStatusSnapshot snapshot = GetPrinterStatusSnapshot();
-  CFStringRef const key = CFSTR("unsupported-cartridges");
+  const CFStringRef key = CFSTR("unsupported-cartridges");
   if (!snapshot.AttributeExists(key)) return false;
   try {
     AArray colors = snapshot.GetValueForKey<AArray>(key);
@@ -97,14 +97,14 @@ bool AZMFStatusInterpreter::CheckUnsupportedCartridges(PrinterStatusInfo& record
     record = GetPrinterInformation()->GetMultipleCartridgeStatus(
         type, AOrvString("kCartridgeStateNotSupportedBySoftware"), colors);
     return true;
-  } catch (AOrvException const&) {
+  } catch (const AOrvException&) {
     return false;
   }
 }
 
 bool AZMFStatusInterpreter::CheckCartridgesMissing(ZMFCartridgeKind kind,
                                                    PrinterStatusInfo& record) const {
-  CFStringRef const key = IsPens(kind) ? CFSTR("missing-pens") : CFSTR("missing-supplies");
+  const CFStringRef key = IsPens(kind) ? CFSTR("missing-pens") : CFSTR("missing-supplies");
   APrinterStatusSnapshot snapshot = GetPrinterStatusSnapshot();
   if (!snapshot.AttributeExists(key)) return false;
   try {
@@ -127,14 +127,14 @@ bool AZMFStatusInterpreter::CheckCartridgesMissing(ZMFCartridgeKind kind,
     record = GetPrinterInformation()->GetMultipleCartridgeStatus(
         type, AOrvString("kCartridgeStateNotInstalled"), missing);
     return true;
-  } catch (AOrvException const&) {
+  } catch (const AOrvException&) {
     return false;
   }
 }
 
 bool AZMFStatusInterpreter::CheckCartridgesStatus(ZMFCartridgeKind kind,
                                                   PrinterStatusInfo& record) const {
-  CFStringRef const key = IsPens(kind) ? CFSTR("pens-error") : CFSTR("supplies-error");
+  const CFStringRef key = IsPens(kind) ? CFSTR("pens-error") : CFSTR("supplies-error");
   APrinterStatusSnapshot snapshot = GetPrinterStatusSnapshot();
   if (!snapshot.AttributeExists(key)) return false;
   try {
@@ -149,7 +149,7 @@ bool AZMFStatusInterpreter::CheckCartridgesStatus(ZMFCartridgeKind kind,
     GetCartridgeType(kind, type);
     record = GetPrinterInformation()->GetMultipleCartridgeStatus(type, state, colors);
     return true;
-  } catch (AOrvException const&) {
+  } catch (const AOrvException&) {
     return false;
   }
 }
@@ -161,7 +161,7 @@ void AZMFStatusInterpreter::GetCartridgeType(ZMFCartridgeKind kind, AOrvString& 
       AOrvString(ZMFStatusHelpers::kInvalidCartridgeTypeString));
 }
 
-PrinterStatusInfo AZMFStatusInterpreter::GetPrinterStateEventForTag(AOrvString const& tag) const {
+PrinterStatusInfo AZMFStatusInterpreter::GetPrinterStateEventForTag(const AOrvString& tag) const {
   AOrvString copy = tag;
   PreprocessPrinterStateString(copy);
   return GetPrinterInformation()->GetPrinterStateEventForTag(copy);

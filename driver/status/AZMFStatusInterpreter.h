@@ -12,10 +12,10 @@
 enum ZMFCartridgeKind : int { kSuppliesCartridgeKind = 0, kPensCartridgeKind = 1 };
 
 namespace ZMFStatusHelpers {
-extern char const* const kCheckSequenceTemplateKey;       // "check-sequence"
-extern char const* const kCheckPrinterAndSuppliesStatus;  // "kCheckPrinterAndSuppliesStatus"
-extern char const* const kReportSuppliesStatus;           // "kReportSuppliesStatus"
-extern char const* const kInvalidCartridgeTypeString;     // "kCartridgeTypeInvalid"
+extern const char* const kCheckSequenceTemplateKey;       // "check-sequence"
+extern const char* const kCheckPrinterAndSuppliesStatus;  // "kCheckPrinterAndSuppliesStatus"
+extern const char* const kReportSuppliesStatus;           // "kReportSuppliesStatus"
+extern const char* const kInvalidCartridgeTypeString;     // "kCartridgeTypeInvalid"
 }  // namespace ZMFStatusHelpers
 
 class AZMFStatusInterpreter : public AStatusInterpreterBase {
@@ -31,6 +31,6 @@ class AZMFStatusInterpreter : public AStatusInterpreterBase {
   virtual bool CheckCartridgesStatus(ZMFCartridgeKind kind, PrinterStatusInfo& record) const;
   virtual bool CheckUnsupportedCartridges(PrinterStatusInfo& record) const;
   virtual void GetCartridgeType(ZMFCartridgeKind kind, AOrvString& type) const;
-  virtual PrinterStatusInfo GetPrinterStateEventForTag(AOrvString const& tag) const;
+  virtual PrinterStatusInfo GetPrinterStateEventForTag(const AOrvString& tag) const;
   virtual void PreprocessPrinterStateString(AOrvString& tag) const;
 };

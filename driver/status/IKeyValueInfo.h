@@ -12,9 +12,9 @@
 
 class IKeyValueInfo {
  public:
-  virtual bool ContainsKey(com_orv_cups_tessel1_util_1_0::AOrvString const& key) const = 0;
+  virtual bool ContainsKey(const com_orv_cups_tessel1_util_1_0::AOrvString& key) const = 0;
   // The value, or null when the key has none.
-  virtual CFTypeRef GetValueForKey(com_orv_cups_tessel1_util_1_0::AOrvString const& key) const = 0;
+  virtual CFTypeRef GetValueForKey(const com_orv_cups_tessel1_util_1_0::AOrvString& key) const = 0;
   virtual ~IKeyValueInfo() {}
 };
 
@@ -22,6 +22,6 @@ class IMutableKeyValueInfo : public IKeyValueInfo {
  public:
   // Takes every entry of `data` whose value is not kCFNull, replacing the
   // value of an equal key; other entries stay.
-  virtual void StoreData(com_orv_cups_tessel1_util_1_0::ADictionary const& data) = 0;
+  virtual void StoreData(const com_orv_cups_tessel1_util_1_0::ADictionary& data) = 0;
   virtual void Reset() = 0;
 };

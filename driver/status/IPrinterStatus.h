@@ -34,7 +34,7 @@ class IPrinterStatus : public com_orv_cups_tessel1_util_1_0::CreatableProtocol {
  public:
   // Called once per job, right after creation, on the job's thread.
   virtual void InitializeStatusInfo(IIOConnection& connection,
-                                    IPrinterInformation const& model) = 0;
+                                    const IPrinterInformation& model) = 0;
   virtual bool GetStatusSupported() const = 0;
   // Starts a new status session.
   virtual void Update() = 0;
@@ -50,7 +50,7 @@ class IPrinterStatus : public com_orv_cups_tessel1_util_1_0::CreatableProtocol {
   virtual int GetCartridgeID(unsigned long index) const = 0;
   // A snapshot holding the status's mutex while it lives.
   virtual APrinterStatusSnapshot GetSnapshot() const = 0;
-  virtual com_orv_cups_tessel1_util_1_0::AOrvString const& GetPrinterURI() const = 0;
+  virtual const com_orv_cups_tessel1_util_1_0::AOrvString& GetPrinterURI() const = 0;
   virtual int GetConnectionType() const = 0;
   virtual IIOInterface* GetIOInterface() const = 0;
   virtual IPensConfig* GetPenConfigFromDevice() const = 0;
@@ -65,7 +65,7 @@ class IPrinterStatus : public com_orv_cups_tessel1_util_1_0::CreatableProtocol {
 class ACRPrinterStatusEnvir {
  public:
   struct AConstructParam {
-    IPrinterInformation const* printerInformation;
+    const IPrinterInformation* printerInformation;
   };
 };
 
@@ -73,7 +73,7 @@ class ACRPrinterStatus : public ACreatable<IPrinterStatus, ACRPrinterStatusEnvir
                          public ACRPrinterStatusEnvir,
                          public AClassRegistry2Base<ACRPrinterStatus> {
  public:
-  static IPrinterStatus* Create(IPrinterInformation const& printerInformation) {
+  static IPrinterStatus* Create(const IPrinterInformation& printerInformation) {
     using namespace com_orv_cups_tessel1_util_1_0;
     AOrvString name = RegisteredClassForRole(&printerInformation, CFSTR("APrinterStatus"),
                                              "ACRPrinterStatus::Create");
@@ -81,7 +81,7 @@ class ACRPrinterStatus : public ACreatable<IPrinterStatus, ACRPrinterStatusEnvir
       KeyClassFactoryProtocol* factory = CRFindFactory(RegistryKey(name));
       AConstructParam param{&printerInformation};
       return static_cast<ACRPrinterStatus*>(factory->Create(&param));
-    } catch (AOrvNotFoundException const&) {
+    } catch (const AOrvNotFoundException&) {
       throw AOrvNotFoundException(std::string("ACRPrinterStatus::Create - not registered: ") +
                                   RegistryKey(name));
     }

@@ -109,7 +109,7 @@ class ACRStatusInterpreterEnvir {
  public:
   struct AConstructParam {
     IPrinterStatus* printerStatus;
-    IPrinterInformation const* printerInformation;
+    const IPrinterInformation* printerInformation;
   };
 };
 
@@ -119,7 +119,7 @@ class ACRStatusInterpreter
       public AClassRegistry2Base<ACRStatusInterpreter> {
  public:
   static IStatusInterpreter* Create(IPrinterStatus* printerStatus,
-                                    IPrinterInformation const* printerInformation) {
+                                    const IPrinterInformation* printerInformation) {
     using namespace com_orv_cups_tessel1_util_1_0;
     AOrvString name = RegisteredClassForRole(printerInformation, CFSTR("AStatusInterpreter"),
                                              "ACRStatusInterpreter::Create");
@@ -128,10 +128,10 @@ class ACRStatusInterpreter
       KeyClassFactoryProtocol* factory = CRFindFactory(RegistryKey(name));
       AConstructParam param{printerStatus, printerInformation};
       interpreter = static_cast<ACRStatusInterpreter*>(factory->Create(&param));
-    } catch (AOrvNotFoundException const&) {
+    } catch (const AOrvNotFoundException&) {
       throw AOrvNotFoundException(std::string("ACRStatusInterpreter::Create - not registered: ") +
                                   RegistryKey(name));
-    } catch (AThreadCancelled const&) {
+    } catch (const AThreadCancelled&) {
       // A cancelled thread ends at its own top frame, not here.
       throw;
     } catch (...) {

@@ -21,9 +21,9 @@ class IStatusNotification {
   // The recoverable error reported before is over.
   virtual void ClearRecoverableError(long statusError) = 0;
   // A text line of the localised, formatted `format`.
-  virtual void NotifyEvent(StatusEventType type, char const* format, ...) = 0;
+  virtual void NotifyEvent(StatusEventType type, const char* format, ...) = 0;
   // The status lines of one interpreted status.
-  virtual void NotifyEvent(PrinterStatusInfo const& status) = 0;
+  virtual void NotifyEvent(const PrinterStatusInfo& status) = 0;
   // "PAGE: <page> <copies>"; what the write returned.
   virtual long NotifyPageCount(unsigned long page, unsigned long copies) = 0;
   virtual ~IStatusNotification() {}

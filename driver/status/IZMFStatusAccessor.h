@@ -18,11 +18,11 @@ class IZMFStatusAccessor {
   // configuration; `engineInput` is null when there is none.  Null when
   // none can be made.
   virtual Processor DMCreateStatusTemplateProcessor(
-      com_orv_cups_tessel1_util_1_0::AOrvString const& uri, CFDictionaryRef configuration,
+      const com_orv_cups_tessel1_util_1_0::AOrvString& uri, CFDictionaryRef configuration,
       CFDictionaryRef engineInput) = 0;
   // The value of `key` in the current session (retained), or null.
   virtual CFTypeRef DMCreateStatusTemplateValueForKey(
-      Processor processor, com_orv_cups_tessel1_util_1_0::AOrvString const& key) = 0;
+      Processor processor, const com_orv_cups_tessel1_util_1_0::AOrvString& key) = 0;
   virtual void DMStatusTemplateStartNewSession(Processor processor, bool refresh) = 0;
   virtual void DMEngineRelease(Processor processor) = 0;
   virtual ~IZMFStatusAccessor() {}

@@ -10,9 +10,9 @@ using com_orv_cups_tessel1_util_1_0::AOrvString;
 
 namespace {
 
-std::string UTF8(AOrvString const& text) { return text.GetCString(kCFStringEncodingUTF8); }
+std::string UTF8(const AOrvString& text) { return text.GetCString(kCFStringEncodingUTF8); }
 
-bool PlainName(std::string const& keyword) {
+bool PlainName(const std::string& keyword) {
   if (keyword.empty() || keyword.size() > 40) return false;
   for (unsigned char c : keyword) {
     if (c <= ' ' || c >= 0x7F || c == ':' || c == '/') return false;
@@ -34,12 +34,12 @@ std::string Clean(std::string text, std::size_t limit, bool translation) {
   return text;
 }
 
-void AddLines(std::list<AIPPReason> const& reasons, std::set<std::string>& seen, std::string& out) {
-  for (AIPPReason const& reason : reasons) {
+void AddLines(const std::list<AIPPReason>& reasons, std::set<std::string>& seen, std::string& out) {
+  for (const AIPPReason& reason : reasons) {
     std::string keyword = UTF8(reason.reason);
     if (!PlainName(keyword) || !seen.insert(keyword).second) continue;
     std::string text;
-    for (AOrvString const* part : {&reason.messagePrefix, &reason.message, &reason.messageSuffix}) {
+    for (const AOrvString* part : {&reason.messagePrefix, &reason.message, &reason.messageSuffix}) {
       std::string piece = UTF8(*part);
       if (piece.empty()) continue;
       if (!text.empty()) text += ' ';
@@ -52,7 +52,7 @@ void AddLines(std::list<AIPPReason> const& reasons, std::set<std::string>& seen,
 
 }  // namespace
 
-std::string CupsIPPReasonLines(IPrinterInformation const& model) {
+std::string CupsIPPReasonLines(const IPrinterInformation& model) {
   std::string out;
   std::set<std::string> seen;
   std::list<PrinterState> states;

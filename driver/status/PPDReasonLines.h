@@ -15,4 +15,4 @@
 
 class IPrinterInformation;
 
-std::string CupsIPPReasonLines(IPrinterInformation const& model);
+std::string CupsIPPReasonLines(const IPrinterInformation& model);

@@ -1,13 +1,13 @@
 #include "driver/status/StatusCodeTables.h"
 
-char const* const kPrinterStateAttr = "printer-state";
-char const* const kPenLidStateAttr = "pen-lid-state";
-char const* const khrDeviceStatusKey = "pml-device-status";
-char const* const khrPrinterStatusKey = "pml-printer-status";
-char const* const khrPrinterErrorKey = "pml-printer-error";
-char const* const khrDeviceStatusOID = "3.3.2.1.5.1";
-char const* const khrPrinterStatusOID = "3.3.5.1.1.1";
-char const* const khrPrinterDetectedErrorStateOID = "3.3.5.1.2.1";
+const char* const kPrinterStateAttr = "printer-state";
+const char* const kPenLidStateAttr = "pen-lid-state";
+const char* const khrDeviceStatusKey = "pml-device-status";
+const char* const khrPrinterStatusKey = "pml-printer-status";
+const char* const khrPrinterErrorKey = "pml-printer-error";
+const char* const khrDeviceStatusOID = "3.3.2.1.5.1";
+const char* const khrPrinterStatusOID = "3.3.5.1.1.1";
+const char* const khrPrinterDetectedErrorStateOID = "3.3.5.1.2.1";
 
 // clang-format off
 constinit PAPStatusRow const kPAPStatusStateMap[kNumPAPStatusStateStrings] = {

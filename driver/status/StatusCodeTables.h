@@ -10,13 +10,13 @@
 
 // A PAP status text with the status key and value it stands for.
 struct PAPStatusRow {
-  char const* papStatus;
-  char const* key;
+  const char* papStatus;
+  const char* key;
   long value;
 };
 // A device code and its value.
 struct StatusCodeRow {
-  char const* code;
+  const char* code;
   long value;
 };
 // A number and its value.
@@ -25,37 +25,37 @@ struct StatusNumberRow {
   long value;
 };
 
-extern char const* const kPrinterStateAttr;                // "printer-state"
-extern char const* const kPenLidStateAttr;                 // "pen-lid-state"
-extern char const* const khrDeviceStatusKey;               // "pml-device-status"
-extern char const* const khrPrinterStatusKey;              // "pml-printer-status"
-extern char const* const khrPrinterErrorKey;               // "pml-printer-error"
-extern char const* const khrDeviceStatusOID;               // "3.3.2.1.5.1"
-extern char const* const khrPrinterStatusOID;              // "3.3.5.1.1.1"
-extern char const* const khrPrinterDetectedErrorStateOID;  // "3.3.5.1.2.1"
+extern const char* const kPrinterStateAttr;                // "printer-state"
+extern const char* const kPenLidStateAttr;                 // "pen-lid-state"
+extern const char* const khrDeviceStatusKey;               // "pml-device-status"
+extern const char* const khrPrinterStatusKey;              // "pml-printer-status"
+extern const char* const khrPrinterErrorKey;               // "pml-printer-error"
+extern const char* const khrDeviceStatusOID;               // "3.3.2.1.5.1"
+extern const char* const khrPrinterStatusOID;              // "3.3.5.1.1.1"
+extern const char* const khrPrinterDetectedErrorStateOID;  // "3.3.5.1.2.1"
 
 inline constexpr std::size_t kNumPAPStatusStateStrings = 25;
 inline constexpr std::size_t kNumPAPStatusLidStrings = 25;
 inline constexpr std::size_t kNumPAPStatusPMLDeviceStatusStrings = 14;
 inline constexpr std::size_t kNumPAPStatusPMLPrinterStatusStrings = 14;
 inline constexpr std::size_t kNumPAPStatusPMLPrinterErrorStrings = 14;
-extern PAPStatusRow const kPAPStatusStateMap[kNumPAPStatusStateStrings];
-extern PAPStatusRow const kPAPStatusLidMap[kNumPAPStatusLidStrings];
-extern PAPStatusRow const kPAPStatusPMLDeviceStatusMap[kNumPAPStatusPMLDeviceStatusStrings];
-extern PAPStatusRow const kPAPStatusPMLPrinterStatusMap[kNumPAPStatusPMLPrinterStatusStrings];
-extern PAPStatusRow const kPAPStatusPMLPrinterErrorMap[kNumPAPStatusPMLPrinterErrorStrings];
-extern StatusCodeRow const kPrinterStateMap[23];
-extern StatusCodeRow const kPhotoTrayMap[2];
-extern StatusCodeRow const kDuplexMap[2];
-extern StatusCodeRow const kColorInkLevelMap[4];
-extern StatusCodeRow const kBlackInkLevelMap[4];
-extern StatusCodeRow const kBannerLeverMap[2];
-extern StatusCodeRow const kPenAccessDoorMap[2];
-extern StatusCodeRow const kFormFeedMap[2];
-extern StatusCodeRow const kPenTypeMap[8];
-extern StatusCodeRow const kPenIDMap[9];
-extern StatusNumberRow const kRev2ExtendedPrinterStateMap[63];
-extern StatusNumberRow const kColorMap[64];
-extern StatusNumberRow const kCarrierColorMap[7];
-extern StatusNumberRow const kAIOStateMap[11];
-extern StatusNumberRow const kALidStateMap[3];
+extern const PAPStatusRow kPAPStatusStateMap[kNumPAPStatusStateStrings];
+extern const PAPStatusRow kPAPStatusLidMap[kNumPAPStatusLidStrings];
+extern const PAPStatusRow kPAPStatusPMLDeviceStatusMap[kNumPAPStatusPMLDeviceStatusStrings];
+extern const PAPStatusRow kPAPStatusPMLPrinterStatusMap[kNumPAPStatusPMLPrinterStatusStrings];
+extern const PAPStatusRow kPAPStatusPMLPrinterErrorMap[kNumPAPStatusPMLPrinterErrorStrings];
+extern const StatusCodeRow kPrinterStateMap[23];
+extern const StatusCodeRow kPhotoTrayMap[2];
+extern const StatusCodeRow kDuplexMap[2];
+extern const StatusCodeRow kColorInkLevelMap[4];
+extern const StatusCodeRow kBlackInkLevelMap[4];
+extern const StatusCodeRow kBannerLeverMap[2];
+extern const StatusCodeRow kPenAccessDoorMap[2];
+extern const StatusCodeRow kFormFeedMap[2];
+extern const StatusCodeRow kPenTypeMap[8];
+extern const StatusCodeRow kPenIDMap[9];
+extern const StatusNumberRow kRev2ExtendedPrinterStateMap[63];
+extern const StatusNumberRow kColorMap[64];
+extern const StatusNumberRow kCarrierColorMap[7];
+extern const StatusNumberRow kAIOStateMap[11];
+extern const StatusNumberRow kALidStateMap[3];

@@ -27,8 +27,8 @@ enum class Form {
   kMediaSources
 };
 
-Form FormOf(std::string const& key) {
-  static std::map<std::string, Form> const forms = {
+Form FormOf(const std::string& key) {
+  static const std::map<std::string, Form> forms = {
       {"check-sequence", Form::kTags},
       {"missing-pens", Form::kTags},
       {"missing-supplies", Form::kTags},
@@ -47,14 +47,14 @@ Form FormOf(std::string const& key) {
   return found == forms.end() ? Form::kText : found->second;
 }
 
-std::vector<std::string> Words(std::string const& text) {
+std::vector<std::string> Words(const std::string& text) {
   std::istringstream in(text);
   std::vector<std::string> words;
   for (std::string word; in >> word;) words.push_back(word);
   return words;
 }
 
-bool Number(std::string const& text, long& value) {
+bool Number(const std::string& text, long& value) {
   if (text.empty()) return false;
   char* end = nullptr;
   errno = 0;
@@ -63,7 +63,7 @@ bool Number(std::string const& text, long& value) {
 }
 
 // "true" or "false".
-bool BooleanText(std::string const& text, bool& value) {
+bool BooleanText(const std::string& text, bool& value) {
   if (text != "true" && text != "false") return false;
   value = text == "true";
   return true;
@@ -73,7 +73,7 @@ CFTypeRef Retained(CFTypeRef value) { return value != nullptr ? CFRetain(value) 
 
 CFTypeRef NumberValue(long value) { return CFNumberCreate(nullptr, kCFNumberLongType, &value); }
 
-AArray TagArray(std::vector<std::string> const& words, std::size_t from) {
+AArray TagArray(const std::vector<std::string>& words, std::size_t from) {
   AArray array;
   for (std::size_t i = from; i < words.size(); ++i) {
     CF_auto_ptr<CFStringRef> tag(
@@ -85,7 +85,7 @@ AArray TagArray(std::vector<std::string> const& words, std::size_t from) {
 
 }  // namespace
 
-CFTypeRef CreateStatusValueFromText(AOrvString const& key, CFStringRef text) {
+CFTypeRef CreateStatusValueFromText(const AOrvString& key, CFStringRef text) {
   if (text == nullptr) return nullptr;
   std::string value;
   try {
@@ -120,7 +120,7 @@ CFTypeRef CreateStatusValueFromText(AOrvString const& key, CFStringRef text) {
     }
     case Form::kSupplies: {
       AArray supplies;
-      for (std::string const& word : words) {
+      for (const std::string& word : words) {
         ADictionary supply;
         std::size_t colon = word.find(':');
         std::string pen = word.substr(0, colon);
@@ -137,7 +137,7 @@ CFTypeRef CreateStatusValueFromText(AOrvString const& key, CFStringRef text) {
     }
     case Form::kMediaSources: {
       AArray sources;
-      for (std::string const& word : words) {
+      for (const std::string& word : words) {
         ADictionary source;
         std::size_t colon = word.find(':');
         long type = 0;
@@ -154,7 +154,7 @@ CFTypeRef CreateStatusValueFromText(AOrvString const& key, CFStringRef text) {
     }
     case Form::kNumbers: {
       AArray numbers;
-      for (std::string const& word : words) {
+      for (const std::string& word : words) {
         long number = 0;
         if (!Number(word, number)) return nullptr;
         CF_auto_ptr<CFTypeRef> item(NumberValue(number));

@@ -21,5 +21,5 @@
 
 // The typed value of `text` for `key` (the caller releases it), or null.
 // Keys of no known type keep their text.
-CFTypeRef CreateStatusValueFromText(com_orv_cups_tessel1_util_1_0::AOrvString const& key,
+CFTypeRef CreateStatusValueFromText(const com_orv_cups_tessel1_util_1_0::AOrvString& key,
                                     CFStringRef text);

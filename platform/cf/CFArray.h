@@ -3,8 +3,7 @@
 // An array holds const void* values, retained and released through its
 // callbacks (null callbacks: values are stored as they are).  Indexes out
 // of range are the caller's fault and are not checked except where noted.
-#ifndef ORV_PLATFORM_CF_CFARRAY_H
-#define ORV_PLATFORM_CF_CFARRAY_H
+#pragma once
 
 #include "platform/cf/CFBase.h"
 
@@ -69,6 +68,4 @@ void CFArraySortValues(CFMutableArrayRef array, CFRange range, CFComparatorFunct
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

@@ -29,8 +29,7 @@
 //   bundle      "CFBundle <path>"
 //   error       "<domain> error <code>" plus ": <description>" when the
 //               user info has kCFErrorDescriptionKey
-#ifndef ORV_PLATFORM_CF_CFBASE_H
-#define ORV_PLATFORM_CF_CFBASE_H
+#pragma once
 
 #include <stddef.h>
 #include <stdint.h>
@@ -134,6 +133,4 @@ extern const CFNullRef kCFNull;
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

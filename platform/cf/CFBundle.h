@@ -24,8 +24,7 @@
 // Bundles are not cached: each CFBundleCreate reads the Info.plist anew;
 // CFBundleGetMainBundle returns the same object for the life of the
 // process.  Bundle objects are immutable after creation.
-#ifndef ORV_PLATFORM_CF_CFBUNDLE_H
-#define ORV_PLATFORM_CF_CFBUNDLE_H
+#pragma once
 
 #include "platform/cf/CFArray.h"
 #include "platform/cf/CFBase.h"
@@ -119,6 +118,4 @@ void* CFBundleGetDataPointerForName(CFBundleRef bundle, CFStringRef symbol_name)
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

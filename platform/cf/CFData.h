@@ -1,6 +1,5 @@
 // Core Foundation subset: byte buffers.
-#ifndef ORV_PLATFORM_CF_CFDATA_H
-#define ORV_PLATFORM_CF_CFDATA_H
+#pragma once
 
 #include "platform/cf/CFBase.h"
 
@@ -40,6 +39,4 @@ void CFDataDeleteBytes(CFMutableDataRef data, CFRange range);
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

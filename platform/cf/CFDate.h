@@ -1,8 +1,7 @@
 // Core Foundation subset: absolute time and dates.
 //
 // Absolute time counts seconds from 2001-01-01 00:00:00 UTC.
-#ifndef ORV_PLATFORM_CF_CFDATE_H
-#define ORV_PLATFORM_CF_CFDATE_H
+#pragma once
 
 #include "platform/cf/CFBase.h"
 
@@ -28,6 +27,4 @@ CFComparisonResult CFDateCompare(CFDateRef date, CFDateRef other, void* context)
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

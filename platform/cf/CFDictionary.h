@@ -8,8 +8,7 @@
 // Iteration order (apply, get keys and values, descriptions, property-list
 // output) is the order in which keys were first added; removing a key moves
 // the last entry into its place.  Callers should not rely on an order.
-#ifndef ORV_PLATFORM_CF_CFDICTIONARY_H
-#define ORV_PLATFORM_CF_CFDICTIONARY_H
+#pragma once
 
 #include "platform/cf/CFBase.h"
 
@@ -92,6 +91,4 @@ void CFDictionaryRemoveAllValues(CFMutableDictionaryRef dict);
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

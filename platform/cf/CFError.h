@@ -1,7 +1,6 @@
 // Core Foundation subset: error objects, as the property-list calls report
 // them.
-#ifndef ORV_PLATFORM_CF_CFERROR_H
-#define ORV_PLATFORM_CF_CFERROR_H
+#pragma once
 
 #include "platform/cf/CFBase.h"
 #include "platform/cf/CFDictionary.h"
@@ -39,6 +38,4 @@ CFStringRef CFErrorCopyDescription(CFErrorRef err);
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

@@ -1,8 +1,7 @@
 // Internals shared by the Core Foundation sources: the object base, type
 // ids, and conversions between our strings and C++ text.  Not for use
 // outside platform/cf.
-#ifndef ORV_PLATFORM_CF_CFINTERNAL_H
-#define ORV_PLATFORM_CF_CFINTERNAL_H
+#pragma once
 
 #include <locale.h>
 
@@ -190,5 +189,3 @@ class InCLocale {
 };
 
 }  // namespace orv::cf
-
-#endif

@@ -10,8 +10,7 @@
 // equal (and hash alike); double 3.5 equals no integer.  NaN equals NaN
 // (so a number always equals itself) and orders after every other value.
 // Numbers are never equal to booleans.
-#ifndef ORV_PLATFORM_CF_CFNUMBER_H
-#define ORV_PLATFORM_CF_CFNUMBER_H
+#pragma once
 
 #include "platform/cf/CFBase.h"
 
@@ -60,6 +59,4 @@ Boolean CFBooleanGetValue(CFBooleanRef boolean);
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

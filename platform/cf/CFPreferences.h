@@ -30,8 +30,7 @@
 // empty domain and is replaced by the next set.
 //
 // All functions may be called from any thread.
-#ifndef ORV_PLATFORM_CF_CFPREFERENCES_H
-#define ORV_PLATFORM_CF_CFPREFERENCES_H
+#pragma once
 
 #include "platform/cf/CFArray.h"
 #include "platform/cf/CFBase.h"
@@ -77,6 +76,4 @@ CFArrayRef CFPreferencesCopyKeyList(CFStringRef application_id, CFStringRef user
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

@@ -23,8 +23,7 @@
 // process locale; binary UIDs are refused; a dictionary key holding U+0000
 // is cut short there.  Writing fails (null) for a tree holding anything
 // else, a non-string key, or a string that is not valid Unicode.
-#ifndef ORV_PLATFORM_CF_CFPROPERTYLIST_H
-#define ORV_PLATFORM_CF_CFPROPERTYLIST_H
+#pragma once
 
 #include "platform/cf/CFBase.h"
 #include "platform/cf/CFData.h"
@@ -74,6 +73,4 @@ Boolean CFPropertyListIsValid(CFPropertyListRef plist, CFPropertyListFormat form
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

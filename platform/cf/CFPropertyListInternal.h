@@ -1,6 +1,5 @@
 // Internal: the old text form of property lists.
-#ifndef ORV_PLATFORM_CF_CFPROPERTYLISTINTERNAL_H
-#define ORV_PLATFORM_CF_CFPROPERTYLISTINTERNAL_H
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -27,5 +26,3 @@ CFPropertyListRef ReadBinaryPlist(const UInt8* bytes, size_t length, std::string
 bool CheckXmlPlist(const char* text, size_t length, std::string* why);
 
 }  // namespace orv::cf
-
-#endif

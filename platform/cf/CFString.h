@@ -32,8 +32,7 @@
 // is ASCII), the basic Greek capitals (U+0391-U+03AB) and the basic
 // Cyrillic capitals (U+0400-U+042F).  Nothing else folds (not U+00D7, nor
 // unassigned U+03A2).
-#ifndef ORV_PLATFORM_CF_CFSTRING_H
-#define ORV_PLATFORM_CF_CFSTRING_H
+#pragma once
 
 #include <stdarg.h>
 
@@ -204,6 +203,4 @@ CFIndex CFStringFindAndReplace(CFMutableStringRef str, CFStringRef target, CFStr
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

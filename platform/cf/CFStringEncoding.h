@@ -1,6 +1,5 @@
 // Internal: conversions between UTF-16 units and byte encodings.
-#ifndef ORV_PLATFORM_CF_CFSTRINGENCODING_H
-#define ORV_PLATFORM_CF_CFSTRINGENCODING_H
+#pragma once
 
 #include <optional>
 #include <string>
@@ -23,5 +22,3 @@ CFIndex Encode(std::u16string_view units, CFStringEncoding enc, UInt8 loss, bool
 CFIndex MaxBytesPerUnit(CFStringEncoding enc);
 
 }  // namespace orv::cf
-
-#endif

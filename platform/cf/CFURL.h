@@ -16,8 +16,7 @@
 // removed except for the root.  Only URLs without a
 // scheme or with the "file" scheme (any host empty or "localhost") have
 // file-system paths; others give null.
-#ifndef ORV_PLATFORM_CF_CFURL_H
-#define ORV_PLATFORM_CF_CFURL_H
+#pragma once
 
 #include "platform/cf/CFArray.h"
 #include "platform/cf/CFBase.h"
@@ -143,6 +142,4 @@ Boolean CFURLDestroyResource(CFURLRef url, SInt32* error_code);
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

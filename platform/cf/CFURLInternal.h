@@ -1,6 +1,5 @@
 // Internal: the URL object, shared by the URL and resource sources.
-#ifndef ORV_PLATFORM_CF_CFURLINTERNAL_H
-#define ORV_PLATFORM_CF_CFURLINTERNAL_H
+#pragma once
 
 #include <optional>
 #include <string>
@@ -29,5 +28,3 @@ bool HasScheme(CFURLRef url, const char* scheme);
 CFURLRef UrlFromPathBytes(std::string_view bytes, bool is_directory);
 
 }  // namespace orv::cf
-
-#endif

@@ -1,6 +1,5 @@
 // Our Core Foundation subset: everything in one include.
-#ifndef ORV_PLATFORM_CF_COREFOUNDATION_H
-#define ORV_PLATFORM_CF_COREFOUNDATION_H
+#pragma once
 
 #include "platform/cf/CFArray.h"
 #include "platform/cf/CFBase.h"
@@ -14,5 +13,3 @@
 #include "platform/cf/CFPropertyList.h"
 #include "platform/cf/CFString.h"
 #include "platform/cf/CFURL.h"
-
-#endif

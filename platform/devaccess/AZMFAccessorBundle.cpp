@@ -11,7 +11,7 @@ namespace {
 std::atomic<DMRunMode> gRunMode{DMRunMode::kTool};
 }  // namespace
 
-AZMFAccessorBundle::AZMFAccessorBundle(ABundle const& driverBundle) : fBundle(driverBundle) {}
+AZMFAccessorBundle::AZMFAccessorBundle(const ABundle& driverBundle) : fBundle(driverBundle) {}
 
 AZMFAccessorBundle::~AZMFAccessorBundle() = default;
 
@@ -110,7 +110,7 @@ CFTypeRef AZMFAccessorBundle::DMCreateStatusTemplateValueForKey(DMEngineRef proc
   if (!CFStringGetCString(key, name, sizeof name, kCFStringEncodingUTF8)) return nullptr;
   std::string value;
   if (!status->Value(name, value)) return nullptr;
-  return CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<UInt8 const*>(value.data()),
+  return CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(value.data()),
                                  static_cast<CFIndex>(value.size()), kCFStringEncodingUTF8, false);
 }
 

@@ -50,10 +50,10 @@ enum class DMRunMode {
 
 class AZMFAccessorBundle {
  public:
-  explicit AZMFAccessorBundle(ABundle const& driverBundle);
+  explicit AZMFAccessorBundle(const ABundle& driverBundle);
   virtual ~AZMFAccessorBundle();
-  AZMFAccessorBundle(AZMFAccessorBundle const&) = delete;
-  AZMFAccessorBundle& operator=(AZMFAccessorBundle const&) = delete;
+  AZMFAccessorBundle(const AZMFAccessorBundle&) = delete;
+  AZMFAccessorBundle& operator=(const AZMFAccessorBundle&) = delete;
 
   // The process's run mode (kTool until set).
   static void SetRunMode(DMRunMode mode);

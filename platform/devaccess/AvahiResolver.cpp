@@ -12,7 +12,7 @@ namespace com_orv_cups_tessel1_util_1_0::devaccess {
 
 namespace {
 
-std::string PercentDecode(std::string const& text) {
+std::string PercentDecode(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size() &&
@@ -36,8 +36,8 @@ struct Resolution {
 };
 
 void OnResolved(AvahiServiceResolver* resolver, AvahiIfIndex, AvahiProtocol,
-                AvahiResolverEvent event, char const*, char const*, char const*, char const*,
-                AvahiAddress const* address, uint16_t port, AvahiStringList*,
+                AvahiResolverEvent event, const char*, const char*, const char*, const char*,
+                const AvahiAddress* address, uint16_t port, AvahiStringList*,
                 AvahiLookupResultFlags, void* data) {
   auto* resolution = static_cast<Resolution*>(data);
   if (event == AVAHI_RESOLVER_FOUND && address != nullptr) {
@@ -62,7 +62,7 @@ void OnClientState(AvahiClient*, AvahiClientState state, void* data) {
 
 }  // namespace
 
-bool SplitServiceInstance(std::string const& instance, ServiceInstance& service) {
+bool SplitServiceInstance(const std::string& instance, ServiceInstance& service) {
   std::string text = instance;
   std::size_t end = text.find_first_of("/?#");
   if (end != std::string::npos) text.erase(end);
@@ -81,7 +81,7 @@ bool SplitServiceInstance(std::string const& instance, ServiceInstance& service)
   return !service.name.empty();
 }
 
-bool ResolveService(ServiceInstance const& service, int timeoutMs, std::string& host, int& port) {
+bool ResolveService(const ServiceInstance& service, int timeoutMs, std::string& host, int& port) {
   AvahiSimplePoll* poll = avahi_simple_poll_new();
   if (poll == nullptr) return false;
   Resolution resolution;

@@ -15,10 +15,10 @@ struct ServiceInstance {
   std::string type;
   std::string domain;
 };
-bool SplitServiceInstance(std::string const& instance, ServiceInstance& service);
+bool SplitServiceInstance(const std::string& instance, ServiceInstance& service);
 
 // Resolves the instance within `timeoutMs`; false when the daemon cannot be
 // reached or the service is not found in time.
-bool ResolveService(ServiceInstance const& service, int timeoutMs, std::string& host, int& port);
+bool ResolveService(const ServiceInstance& service, int timeoutMs, std::string& host, int& port);
 
 }  // namespace com_orv_cups_tessel1_util_1_0::devaccess

@@ -34,8 +34,8 @@ std::string ToUTF8(CFStringRef text) {
   return buffer;
 }
 
-CFStringRef FromUTF8(std::string const& text) {
-  return CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<UInt8 const*>(text.data()),
+CFStringRef FromUTF8(const std::string& text) {
+  return CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(text.data()),
                                  static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8, false);
 }
 
@@ -48,7 +48,7 @@ std::string Lower(std::string text) {
 constexpr int kResolveTimeoutMs = 5000;
 
 // The TCP address of a socket URI, or of a DNS-SD service resolved now.
-bool TcpAddress(DeviceAddress const& address, std::string& host, int& port) {
+bool TcpAddress(const DeviceAddress& address, std::string& host, int& port) {
   if (address.scheme == "socket") {
     host = address.host;
     port = address.port;
@@ -59,14 +59,14 @@ bool TcpAddress(DeviceAddress const& address, std::string& host, int& port) {
          ResolveService(service, kResolveTimeoutMs, host, port);
 }
 
-bool IsTcpScheme(std::string const& scheme) {
+bool IsTcpScheme(const std::string& scheme) {
   return scheme == "socket" || scheme == "dnssd" || scheme == "mdns";
 }
 
 // The tool modes' status question: over TCP on a connection of its own,
 // over USB on the printer's bulk endpoints.
-bool QueryStatus(DeviceAddress const& address, std::string& reply) {
-  static char const kRequest[] = "\x1b%-12345X@PJL INFO STATUS\r\n\x1b%-12345X";
+bool QueryStatus(const DeviceAddress& address, std::string& reply) {
+  static const char kRequest[] = "\x1b%-12345X@PJL INFO STATUS\r\n\x1b%-12345X";
   if (address.scheme == "usb") {
     return UsbQuery(*GetUsbBackend(), address.rest, kRequest, kQueryTimeoutMs, reply);
   }
@@ -96,7 +96,7 @@ class TcpDataChannel : public DataChannel {
     std::lock_guard<std::mutex> lock(fMutex);
     return fFd >= 0;
   }
-  CFIndex Write(UInt8 const* bytes, CFIndex length) override {
+  CFIndex Write(const UInt8* bytes, CFIndex length) override {
     std::lock_guard<std::mutex> lock(fMutex);
     if (fFd < 0) return -1;
     return static_cast<CFIndex>(TcpWriteAll(fFd, bytes, static_cast<std::size_t>(length)));
@@ -108,7 +108,7 @@ class TcpDataChannel : public DataChannel {
   }
 
  private:
-  DeviceAddress const fAddress;
+  const DeviceAddress fAddress;
   std::mutex fMutex;
   int fFd = -1;
 };
@@ -118,7 +118,7 @@ class PJLDeviceIDEngine : public DeviceIDEngine {
  public:
   explicit PJLDeviceIDEngine(ServiceInfo& info) : fInfo(info) {}
   CFStringRef CreateDeviceID() override {
-    static char const kRequest[] = "\x1b%-12345X@PJL INFO ID\r\n\x1b%-12345X";
+    static const char kRequest[] = "\x1b%-12345X@PJL INFO ID\r\n\x1b%-12345X";
     std::string reply, host;
     int port = 0;
     if (!TcpAddress(fInfo.Address(), host, port) ||
@@ -181,7 +181,7 @@ class UsbDataChannel : public DataChannel {
     std::lock_guard<std::mutex> lock(fMutex);
     return fHandle > 0;
   }
-  CFIndex Write(UInt8 const* bytes, CFIndex length) override {
+  CFIndex Write(const UInt8* bytes, CFIndex length) override {
     std::lock_guard<std::mutex> lock(fMutex);
     if (fHandle <= 0) return -1;
     CFIndex written = 0;
@@ -207,8 +207,8 @@ class UsbDataChannel : public DataChannel {
   }
 
  private:
-  DeviceAddress const fAddress;
-  std::shared_ptr<IUsbBackend> const fBackend;
+  const DeviceAddress fAddress;
+  const std::shared_ptr<IUsbBackend> fBackend;
   std::mutex fMutex;
   UsbPrinter fPrinter;
   long fHandle = 0;
@@ -229,13 +229,13 @@ class UsbDeviceIDEngine : public DeviceIDEngine {
   }
 
  private:
-  DeviceAddress const fAddress;
-  std::shared_ptr<IUsbBackend> const fBackend;
+  const DeviceAddress fAddress;
+  const std::shared_ptr<IUsbBackend> fBackend;
 };
 
 }  // namespace
 
-std::string ParsePJLInfoID(std::string const& reply) {
+std::string ParsePJLInfoID(const std::string& reply) {
   std::size_t echo = Lower(reply).find("@pjl info id");
   if (echo == std::string::npos) return {};
   std::size_t start = reply.find('\n', echo);
@@ -255,14 +255,14 @@ std::string ParsePJLInfoID(std::string const& reply) {
   return line;
 }
 
-std::string Decorate(std::string const& idTemplate, std::string const& model) {
+std::string Decorate(const std::string& idTemplate, const std::string& model) {
   if (idTemplate.empty()) return model;
   std::size_t at = idTemplate.find("%@");
   if (at == std::string::npos) return idTemplate;
   return idTemplate.substr(0, at) + model + idTemplate.substr(at + 2);
 }
 
-bool ParseDeviceURI(std::string const& uri, DeviceAddress& address) {
+bool ParseDeviceURI(const std::string& uri, DeviceAddress& address) {
   address = DeviceAddress();
   address.uri = uri;
   std::size_t colon = uri.find(':');
@@ -317,7 +317,7 @@ std::string ServiceInfo::IDTemplate() const {
   return fIDTemplate;
 }
 
-bool ParseStatusBlock(std::string const& block, std::string const& echo,
+bool ParseStatusBlock(const std::string& block, const std::string& echo,
                       std::vector<std::pair<std::string, std::string>>& values) {
   values.clear();
   std::size_t end = block.find('\f');
@@ -357,7 +357,7 @@ bool StatusProcessor::StartNewSession() {
       fPending.append(buffer, static_cast<std::size_t>(n));
       if (fPending.size() > 65536) fPending.erase(0, fPending.size() - 65536);
     }
-    static char const kEcho[] = "@PJL USTATUS DEVICE";
+    static const char kEcho[] = "@PJL USTATUS DEVICE";
     std::size_t last = fPending.rfind('\f');
     if (last == std::string::npos) return !fGarbled;  // nothing new: the last answers stay
     std::size_t begin = fPending.rfind(kEcho, last);
@@ -377,9 +377,9 @@ bool StatusProcessor::StartNewSession() {
   return !fGarbled;
 }
 
-bool StatusProcessor::Value(std::string const& key, std::string& value) const {
+bool StatusProcessor::Value(const std::string& key, std::string& value) const {
   std::lock_guard<std::mutex> lock(fMutex);
-  for (auto const& [name, text] : fValues) {
+  for (const auto& [name, text] : fValues) {
     if (name == key) {
       value = text;
       return true;

@@ -29,25 +29,25 @@ struct DeviceAddress {
 
 // The model line of an "@PJL INFO ID" reply (the first line after the
 // echo, without its quotes); empty when there is none.
-std::string ParsePJLInfoID(std::string const& reply);
+std::string ParsePJLInfoID(const std::string& reply);
 // The device-ID template with its first "%@" replaced by the model (the
 // bare model without a template).
-std::string Decorate(std::string const& idTemplate, std::string const& model);
+std::string Decorate(const std::string& idTemplate, const std::string& model);
 
 // Parses a URI; false when no transport serves it.
-bool ParseDeviceURI(std::string const& uri, DeviceAddress& address);
+bool ParseDeviceURI(const std::string& uri, DeviceAddress& address);
 
 class ServiceInfo : public DMHandle {
  public:
   ServiceInfo(DeviceAddress address, DMRunMode mode) : fAddress(std::move(address)), fMode(mode) {}
-  DeviceAddress const& Address() const { return fAddress; }
+  const DeviceAddress& Address() const { return fAddress; }
   DMRunMode Mode() const { return fMode; }
   void SetIDTemplate(CFStringRef idTemplate);
   std::string IDTemplate() const;
 
  private:
-  DeviceAddress const fAddress;
-  DMRunMode const fMode;
+  const DeviceAddress fAddress;
+  const DMRunMode fMode;
   mutable std::mutex fMutex;
   std::string fIDTemplate;
 };
@@ -58,7 +58,7 @@ class DataChannel : public DMHandle {
   virtual void Close() = 0;
   virtual bool IsOpen() = 0;
   // Bytes written (fewer when the connection failed).
-  virtual CFIndex Write(UInt8 const* bytes, CFIndex length) = 0;
+  virtual CFIndex Write(const UInt8* bytes, CFIndex length) = 0;
   // More than 0 bytes read, 0 when none came within `timeout` s, -1 on error.
   virtual CFIndex Read(UInt8* buffer, CFIndex length, double timeout) = 0;
 };
@@ -79,11 +79,11 @@ class StatusProcessor : public DMHandle {
   // parses arrives.
   bool StartNewSession();
   // The value of `key` in the current session; false when unanswered.
-  bool Value(std::string const& key, std::string& value) const;
+  bool Value(const std::string& key, std::string& value) const;
 
  private:
-  DeviceAddress const fAddress;
-  DMRunMode const fMode;
+  const DeviceAddress fAddress;
+  const DMRunMode fMode;
   mutable std::mutex fMutex;
   std::string fPending;  // filter mode: back-channel bytes not yet parsed
   std::vector<std::pair<std::string, std::string>> fValues;
@@ -92,7 +92,7 @@ class StatusProcessor : public DMHandle {
 
 // The KEY=VALUE lines of one status block that starts with `echo` and ends
 // with a form feed; false (and no values) when it does not parse.
-bool ParseStatusBlock(std::string const& block, std::string const& echo,
+bool ParseStatusBlock(const std::string& block, const std::string& echo,
                       std::vector<std::pair<std::string, std::string>>& values);
 
 ServiceInfo* AsServiceInfo(DMEngineRef handle);

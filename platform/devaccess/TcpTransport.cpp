@@ -22,7 +22,7 @@ int MsLeft(Clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-int ConnectOne(addrinfo const* address, Clock::time_point deadline) {
+int ConnectOne(const addrinfo* address, Clock::time_point deadline) {
   int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
                     address->ai_protocol);
   if (fd < 0) return -1;
@@ -51,7 +51,7 @@ int ConnectOne(addrinfo const* address, Clock::time_point deadline) {
 
 }  // namespace
 
-int TcpConnect(std::string const& host, int port, int timeoutMs) {
+int TcpConnect(const std::string& host, int port, int timeoutMs) {
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -67,8 +67,8 @@ int TcpConnect(std::string const& host, int port, int timeoutMs) {
   return fd;
 }
 
-std::size_t TcpWriteAll(int fd, void const* bytes, std::size_t length) {
-  auto const* next = static_cast<char const*>(bytes);
+std::size_t TcpWriteAll(int fd, const void* bytes, std::size_t length) {
+  const auto* next = static_cast<const char*>(bytes);
   std::size_t written = 0;
   while (written < length) {
     ssize_t count = ::send(fd, next + written, length - written, MSG_NOSIGNAL);
@@ -115,7 +115,7 @@ void TcpClose(int fd, int timeoutMs) {
   ::close(fd);
 }
 
-bool TcpQuery(std::string const& host, int port, std::string const& request, int timeoutMs,
+bool TcpQuery(const std::string& host, int port, const std::string& request, int timeoutMs,
               std::string& reply) {
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   reply.clear();

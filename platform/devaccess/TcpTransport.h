@@ -10,9 +10,9 @@ namespace com_orv_cups_tessel1_util_1_0::devaccess {
 
 // A connected socket, or -1 when the host cannot be reached within
 // `timeoutMs`.
-int TcpConnect(std::string const& host, int port, int timeoutMs);
+int TcpConnect(const std::string& host, int port, int timeoutMs);
 // Bytes written: `length`, or fewer when the connection failed.
-std::size_t TcpWriteAll(int fd, void const* bytes, std::size_t length);
+std::size_t TcpWriteAll(int fd, const void* bytes, std::size_t length);
 // More than 0 bytes read; 0 when none came within `timeoutMs`; -1 when the
 // connection failed or the peer closed it.
 long TcpRead(int fd, void* buffer, std::size_t length, int timeoutMs);
@@ -22,7 +22,7 @@ void TcpClose(int fd, int timeoutMs);
 
 // Sends `request` and collects the answer up to and including the first
 // form feed; false when the peer gives none within `timeoutMs` in all.
-bool TcpQuery(std::string const& host, int port, std::string const& request, int timeoutMs,
+bool TcpQuery(const std::string& host, int port, const std::string& request, int timeoutMs,
               std::string& reply);
 
 }  // namespace com_orv_cups_tessel1_util_1_0::devaccess

@@ -34,7 +34,7 @@ class LibusbBackend : public IUsbBackend {
     return printers;
   }
 
-  long Open(UsbPrinter const& printer) override {
+  long Open(const UsbPrinter& printer) override {
     std::lock_guard<std::mutex> lock(fMutex);
     if (fContext == nullptr) return LIBUSB_ERROR_NOT_SUPPORTED;
     libusb_device** list = nullptr;
@@ -106,9 +106,9 @@ class LibusbBackend : public IUsbBackend {
     libusb_config_descriptor* config = nullptr;
     if (libusb_get_active_config_descriptor(device, &config) != 0) return;
     for (int i = 0; i < config->bNumInterfaces; ++i) {
-      libusb_interface const& interface = config->interface[i];
+      const libusb_interface& interface = config->interface[i];
       for (int a = 0; a < interface.num_altsetting; ++a) {
-        libusb_interface_descriptor const& setting = interface.altsetting[a];
+        const libusb_interface_descriptor& setting = interface.altsetting[a];
         if (setting.bInterfaceClass != 7 || setting.bInterfaceSubClass != 1 ||
             setting.bInterfaceProtocol != 2) {
           continue;
@@ -120,7 +120,7 @@ class LibusbBackend : public IUsbBackend {
         printer.interface = setting.bInterfaceNumber;
         printer.alternate = setting.bAlternateSetting;
         for (int e = 0; e < setting.bNumEndpoints; ++e) {
-          libusb_endpoint_descriptor const& endpoint = setting.endpoint[e];
+          const libusb_endpoint_descriptor& endpoint = setting.endpoint[e];
           if ((endpoint.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK) != LIBUSB_TRANSFER_TYPE_BULK) {
             continue;
           }
@@ -155,7 +155,7 @@ class LibusbBackend : public IUsbBackend {
 std::mutex gBackendMutex;
 std::shared_ptr<IUsbBackend> gBackend;
 
-std::string PercentDecode(std::string const& text) {
+std::string PercentDecode(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size() &&
@@ -171,7 +171,7 @@ std::string PercentDecode(std::string const& text) {
 }
 
 // The value of `key` ("MFG", "MDL", long forms too) in a device ID.
-std::string IDField(std::string const& id, std::initializer_list<char const*> keys) {
+std::string IDField(const std::string& id, std::initializer_list<const char*> keys) {
   std::size_t start = 0;
   while (start < id.size()) {
     std::size_t end = id.find(';', start);
@@ -179,7 +179,7 @@ std::string IDField(std::string const& id, std::initializer_list<char const*> ke
         id.substr(start, end == std::string::npos ? std::string::npos : end - start);
     std::size_t colon = field.find(':');
     if (colon != std::string::npos) {
-      for (char const* key : keys) {
+      for (const char* key : keys) {
         if (field.compare(0, colon, key) == 0) return field.substr(colon + 1);
       }
     }
@@ -202,7 +202,7 @@ void SetUsbBackendForTesting(std::shared_ptr<IUsbBackend> backend) {
   gBackend = std::move(backend);
 }
 
-std::string UsbDeviceID(IUsbBackend& backend, long handle, UsbPrinter const& printer) {
+std::string UsbDeviceID(IUsbBackend& backend, long handle, const UsbPrinter& printer) {
   std::uint8_t buffer[1024];
   int n = backend.ControlTransfer(
       handle, 0xA1, 0, printer.configuration,
@@ -215,7 +215,7 @@ std::string UsbDeviceID(IUsbBackend& backend, long handle, UsbPrinter const& pri
   return std::string(reinterpret_cast<char*>(buffer) + 2, length - 2);
 }
 
-bool FindUsbPrinter(IUsbBackend& backend, std::string const& rest, UsbPrinter& found) {
+bool FindUsbPrinter(IUsbBackend& backend, const std::string& rest, UsbPrinter& found) {
   std::size_t query = rest.find('?');
   std::string path = rest.substr(0, query);
   std::string serial;
@@ -229,7 +229,7 @@ bool FindUsbPrinter(IUsbBackend& backend, std::string const& rest, UsbPrinter& f
   std::size_t slash = path.find('/');
   std::string make = PercentDecode(path.substr(0, slash));
   std::string model = slash == std::string::npos ? "" : PercentDecode(path.substr(slash + 1));
-  for (UsbPrinter const& printer : backend.ListPrinters()) {
+  for (const UsbPrinter& printer : backend.ListPrinters()) {
     if (!serial.empty()) {
       if (printer.serial == serial) {
         found = printer;
@@ -249,7 +249,7 @@ bool FindUsbPrinter(IUsbBackend& backend, std::string const& rest, UsbPrinter& f
   return false;
 }
 
-bool UsbQuery(IUsbBackend& backend, std::string const& rest, std::string const& request,
+bool UsbQuery(IUsbBackend& backend, const std::string& rest, const std::string& request,
               int timeoutMs, std::string& reply) {
   using Clock = std::chrono::steady_clock;
   Clock::time_point const deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);

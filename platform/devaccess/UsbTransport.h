@@ -39,7 +39,7 @@ class IUsbBackend {
   virtual ~IUsbBackend() = default;
   virtual std::vector<UsbPrinter> ListPrinters() = 0;
   // An open handle (> 0) with the interface claimed, or a negative error.
-  virtual long Open(UsbPrinter const& printer) = 0;
+  virtual long Open(const UsbPrinter& printer) = 0;
   virtual void Close(long handle) = 0;
   virtual int BulkTransfer(long handle, std::uint8_t endpoint, std::uint8_t* data, int length,
                            int* transferred, unsigned timeoutMs) = 0;
@@ -54,16 +54,16 @@ std::shared_ptr<IUsbBackend> GetUsbBackend();
 void SetUsbBackendForTesting(std::shared_ptr<IUsbBackend> backend);
 
 // The printer of a "usb://" URI's rest (after "usb://"); false when none.
-bool FindUsbPrinter(IUsbBackend& backend, std::string const& rest, UsbPrinter& found);
+bool FindUsbPrinter(IUsbBackend& backend, const std::string& rest, UsbPrinter& found);
 // The device ID of an open printer; empty when it gives none.
-std::string UsbDeviceID(IUsbBackend& backend, long handle, UsbPrinter const& printer);
+std::string UsbDeviceID(IUsbBackend& backend, long handle, const UsbPrinter& printer);
 // Sends `request` to the printer of a "usb://" URI's rest on its bulk OUT
 // endpoint and reads its bulk IN endpoint until a form feed has come,
 // within `timeoutMs` in all (at most 64 KiB).  The reply ends at its first
 // form feed; false (reply empty or incomplete) when there is no such
 // printer, it has no IN endpoint, the request did not go out whole or no
 // form feed came.
-bool UsbQuery(IUsbBackend& backend, std::string const& rest, std::string const& request,
+bool UsbQuery(IUsbBackend& backend, const std::string& rest, const std::string& request,
               int timeoutMs, std::string& reply);
 
 }  // namespace com_orv_cups_tessel1_util_1_0::devaccess

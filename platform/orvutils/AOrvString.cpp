@@ -323,15 +323,15 @@ bool operator==(const char* left, const AOrvString& right) { return right == lef
 
 bool operator!=(const char* left, const AOrvString& right) { return !(right == left); }
 
-bool operator==(__CFString const* left, const AOrvString& right) {
+bool operator==(const __CFString* left, const AOrvString& right) {
   return CFStringCompare(left ? left : CFSTR(""), right.GetCFString(), 0) == kCFCompareEqualTo;
 }
 
-bool operator!=(__CFString const* left, const AOrvString& right) { return !(left == right); }
+bool operator!=(const __CFString* left, const AOrvString& right) { return !(left == right); }
 
-bool operator==(const AOrvString& left, __CFString const* right) { return right == left; }
+bool operator==(const AOrvString& left, const __CFString* right) { return right == left; }
 
-bool operator!=(const AOrvString& left, __CFString const* right) { return !(right == left); }
+bool operator!=(const AOrvString& left, const __CFString* right) { return !(right == left); }
 
 bool operator<(const AOrvString& left, const AOrvString& right) {
   return CFStringCompare(left.GetCFString(), right.GetCFString(), 0) == kCFCompareLessThan;

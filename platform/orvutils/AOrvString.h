@@ -165,10 +165,10 @@ bool operator==(const AOrvString& left, const char* right);
 bool operator!=(const AOrvString& left, const char* right);
 bool operator==(const char* left, const AOrvString& right);
 bool operator!=(const char* left, const AOrvString& right);
-bool operator==(__CFString const* left, const AOrvString& right);
-bool operator!=(__CFString const* left, const AOrvString& right);
-bool operator==(const AOrvString& left, __CFString const* right);
-bool operator!=(const AOrvString& left, __CFString const* right);
+bool operator==(const __CFString* left, const AOrvString& right);
+bool operator!=(const __CFString* left, const AOrvString& right);
+bool operator==(const AOrvString& left, const __CFString* right);
+bool operator!=(const AOrvString& left, const __CFString* right);
 // Orders the string-keyed maps and sets (CFStringCompare without options).
 bool operator<(const AOrvString& left, const AOrvString& right);
 

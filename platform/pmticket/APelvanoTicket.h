@@ -18,18 +18,18 @@ class APelvanoTicket {
   APelvanoTicket() = default;
   // Holds `ticket`: takes over the caller's reference when `adopt` is true,
   // otherwise takes a reference of its own.
-  APelvanoTicket(PMTicketRef ticket, bool adopt, char const* name)
+  APelvanoTicket(PMTicketRef ticket, bool adopt, const char* name)
       : fTicket(ticket), fName(name != nullptr ? name : "") {
     if (fTicket != nullptr && !adopt) {
       PMTicketRetain(fTicket);
     }
   }
-  APelvanoTicket(APelvanoTicket const& other) : fTicket(other.fTicket), fName(other.fName) {
+  APelvanoTicket(const APelvanoTicket& other) : fTicket(other.fTicket), fName(other.fName) {
     if (fTicket != nullptr) {
       PMTicketRetain(fTicket);
     }
   }
-  APelvanoTicket& operator=(APelvanoTicket const& other) {
+  APelvanoTicket& operator=(const APelvanoTicket& other) {
     APelvanoTicket copy(other);
     std::swap(fTicket, copy.fTicket);
     std::swap(fName, copy.fName);
@@ -43,7 +43,7 @@ class APelvanoTicket {
 
   // The ticket, not retained, or null.
   PMTicketRef GetTicket() const { return fTicket; }
-  std::string const& GetName() const { return fName; }
+  const std::string& GetName() const { return fName; }
 
  private:
   PMTicketRef fTicket = nullptr;

@@ -30,7 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void Fail(std::string const& message) {
+[[noreturn]] void Fail(const std::string& message) {
   std::fprintf(stderr, "printer-sim: %s\n", message.c_str());
   std::exit(2);
 }
@@ -69,11 +69,11 @@ struct Step {
   std::vector<std::pair<std::string, std::string>> status;
 };
 
-std::vector<Step> LoadScript(std::string const& path) {
+std::vector<Step> LoadScript(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) Fail("cannot read the script " + path);
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<UInt8 const*>(bytes.data()),
+  CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
                                 static_cast<CFIndex>(bytes.size()));
   CFPropertyListRef list = CFPropertyListCreateWithData(nullptr, data, 0, nullptr, nullptr);
   CFRelease(data);
@@ -85,7 +85,7 @@ std::vector<Step> LoadScript(std::string const& path) {
     if (CFGetTypeID(item) != CFDictionaryGetTypeID()) Fail("a step is no dictionary");
     auto dict = static_cast<CFDictionaryRef>(item);
     CFIndex count = CFDictionaryGetCount(dict);
-    std::vector<void const*> keys(count), values(count);
+    std::vector<const void*> keys(count), values(count);
     CFDictionaryGetKeysAndValues(dict, keys.data(), values.data());
     Step step;
     int triggers = 0;
@@ -115,7 +115,7 @@ std::vector<Step> LoadScript(std::string const& path) {
         if (CFGetTypeID(value) != CFDictionaryGetTypeID()) Fail("status is a dictionary");
         auto status = static_cast<CFDictionaryRef>(value);
         CFIndex n = CFDictionaryGetCount(status);
-        std::vector<void const*> sk(n), sv(n);
+        std::vector<const void*> sk(n), sv(n);
         CFDictionaryGetKeysAndValues(status, sk.data(), sv.data());
         step.hasStatus = true;
         for (CFIndex s = 0; s < n; ++s) step.status.emplace_back(Text(sk[s]), Text(sv[s]));
@@ -176,7 +176,7 @@ struct Printer {
     }
   }
   bool Reading() const { return !stoppedForGood && Clock::now() >= readAgainAt; }
-  void Record(char const* bytes, size_t n) {
+  void Record(const char* bytes, size_t n) {
     std::fwrite(bytes, 1, n, record);
     std::fflush(record);
     received += static_cast<long long>(n);
@@ -184,7 +184,7 @@ struct Printer {
   }
   // Takes the next complete request of `name` ("@PJL INFO ID") out of the
   // stream seen so far.
-  bool TakeRequest(char const* name) {
+  bool TakeRequest(const char* name) {
     std::size_t at = seen.find(name);
     if (at == std::string::npos) return false;
     seen.erase(at, std::strlen(name));
@@ -198,7 +198,7 @@ struct Printer {
   std::string StatusLines() const {
     if (garbled) return "printer-state kIdleState\r\n";  // a line without "="
     std::string lines;
-    for (auto const& [key, value] : status) lines += key + "=" + value + "\r\n";
+    for (const auto& [key, value] : status) lines += key + "=" + value + "\r\n";
     return lines;
   }
 };
@@ -257,7 +257,7 @@ void ServeConnection(int fd) {
     }
     gPrinter.Record(buffer, static_cast<size_t>(n));
     while (gPrinter.TakeRequest("@PJL INFO ID")) {
-      std::string const& id = gPrinter.deviceID;
+      const std::string& id = gPrinter.deviceID;
       if (id == "never") continue;
       PendingReply reply{Clock::now(), "@PJL INFO ID\r\n\"" + id + "\"\r\n\f"};
       if (id == "late") {
@@ -277,7 +277,7 @@ void ServeConnection(int fd) {
   }
 }
 
-int RunAppSocket(std::string const& portFile) {
+int RunAppSocket(const std::string& portFile) {
   int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int one = 1;
   ::setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -354,7 +354,7 @@ int RunBackend(char** command) {
         ++it;
         continue;
       }
-      char const late[] = "MFG:Orv;MDL:Tessel Late;";
+      const char late[] = "MFG:Orv;MDL:Tessel Late;";
       cupsSideChannelWrite(CUPS_SC_CMD_GET_DEVICE_ID, CUPS_SC_STATUS_OK, late, sizeof late - 1,
                            1.0);
       it = lateAnswers.erase(it);
@@ -373,7 +373,7 @@ int RunBackend(char** command) {
       char ignored[1024];
       int length = sizeof ignored;
       if (cupsSideChannelRead(&request, &status, ignored, &length, 1.0) == 0) {
-        std::string const& id = gPrinter.deviceID;
+        const std::string& id = gPrinter.deviceID;
         if (request != CUPS_SC_CMD_GET_DEVICE_ID) {
           cupsSideChannelWrite(request, CUPS_SC_STATUS_NOT_IMPLEMENTED, nullptr, 0, 1.0);
         } else if (id == "late") {

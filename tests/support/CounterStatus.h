@@ -18,7 +18,7 @@ class ACounterStatus : public IPrinterStatus {
   std::int32_t Retain() override { return 1; }
   std::int32_t Release() override { return 1; }
   std::int32_t GetRetainCount() const override { return 1; }
-  void InitializeStatusInfo(IIOConnection&, IPrinterInformation const&) override {}
+  void InitializeStatusInfo(IIOConnection&, const IPrinterInformation&) override {}
   bool GetStatusSupported() const override { return true; }
   void Update() override {}
   long GetNextDynamicCounterRequest(bool final) override { return final ? 0xC8 : 0; }
@@ -30,7 +30,7 @@ class ACounterStatus : public IPrinterStatus {
   void GetDropVolForPens(std::vector<long>&) override {}
   int GetCartridgeID(unsigned long) const override { return 0; }
   APrinterStatusSnapshot GetSnapshot() const override { throw AOrvNotReadyException("none"); }
-  AOrvString const& GetPrinterURI() const override { return uri; }
+  const AOrvString& GetPrinterURI() const override { return uri; }
   int GetConnectionType() const override { return 0; }
   IIOInterface* GetIOInterface() const override { return nullptr; }
   IPensConfig* GetPenConfigFromDevice() const override { return nullptr; }

@@ -117,7 +117,7 @@ template <class F>
 std::string ErrorOf(F call) {
   try {
     call();
-  } catch (std::exception const& error) {
+  } catch (const std::exception& error) {
     return error.what();
   }
   return "no error";

@@ -25,7 +25,7 @@ class MockPrinterInformation : public PrinterInformationStub {
               (com_orv_cups_tessel1_util_1_0::AOrvString), (const, override));
 
   // The model registers `className` for `role`.
-  void Registers(char const* role, char const* className) {
+  void Registers(const char* role, const char* className) {
     EXPECT_CALL(*this,
                 GetRegisteredClass(testing::Eq(com_orv_cups_tessel1_util_1_0::AOrvString(role))))
         .WillRepeatedly(testing::Return(com_orv_cups_tessel1_util_1_0::AOrvString(className)));
@@ -37,7 +37,7 @@ template <typename Create>
 std::string MessageOf(Create&& create) {
   try {
     create();
-  } catch (std::exception const& e) {
+  } catch (const std::exception& e) {
     return e.what();
   }
   return "no exception";

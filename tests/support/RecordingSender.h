@@ -22,7 +22,7 @@ class ARecordingIO : public AStubIO {
   // Called after each write with the number of writes so far.
   std::function<void(std::size_t)> afterWrite;
 
-  void ToDevice(char const* bytes, unsigned long length, CmdState) override {
+  void ToDevice(const char* bytes, unsigned long length, CmdState) override {
     writes.emplace_back(bytes, length);
     if (afterWrite) afterWrite(writes.size());
   }

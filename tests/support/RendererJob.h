@@ -38,8 +38,8 @@ class RendererJob : public testing::Test {
   // region (Letter) under its default settings, with the settings named in
   // `options` (code name, value) changed, and the halftoning resources as
   // the build ships them.
-  void LoadModel(char const* model,
-                 std::vector<std::pair<char const*, char const*>> const& options = {}) {
+  void LoadModel(const char* model,
+                 const std::vector<std::pair<const char*, const char*>>& options = {}) {
     environment.Set("TZ", "UTC0").Set("LC_ALL", "en_US.UTF-8");
     mgr.reset(AAttributeMgrFactory::Create());
     mgr->Load(AOrvString(ORV_SOURCE_DIR "/resources/Tessel1.driver/Contents/Resources/XMLData"),
@@ -49,7 +49,7 @@ class RendererJob : public testing::Test {
         AOrvString(ORV_BUILD_ROOT "/Library/Printers/orv/cups/Tessel1.driver/Contents/Resources"));
     info.reset(ACRPrinterInformation::Create(AOrvString(model), *mgr, nullptr));
     settings.reset(APDEManager().CreateJobSettings(info.get(), *mgr));
-    for (auto const& [name, value] : options) {
+    for (const auto& [name, value] : options) {
       ASetting* setting = settings->SettingFromCodeName(AOrvString(name));
       ASSERT_NE(setting, nullptr) << name;
       setting->SetValue(setting->FindValue(AOrvString(value)), false, true);

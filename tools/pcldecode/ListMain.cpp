@@ -29,18 +29,18 @@ int ListMain(int argc, char** argv) {
     arguments.Count("--k-width", options.kWidth).Count("--rgb-width", options.rgbWidth);
   }
   if (!arguments.Parse(argc, argv, 2)) return ListUsage();
-  std::optional<std::string> const input = pcldecode::ReadInput(arguments.Path());
+  const std::optional<std::string> input = pcldecode::ReadInput(arguments.Path());
   if (!input) return 1;
   try {
     if (mode == "--list") {
-      std::cout << pcldecode::ListStream(reinterpret_cast<std::uint8_t const*>(input->data()),
+      std::cout << pcldecode::ListStream(reinterpret_cast<const std::uint8_t*>(input->data()),
                                          input->size(), options);
     } else {
-      std::vector<std::uint8_t> const bytes = pcldecode::EncodeListing(*input);
-      std::cout.write(reinterpret_cast<char const*>(bytes.data()),
+      const std::vector<std::uint8_t> bytes = pcldecode::EncodeListing(*input);
+      std::cout.write(reinterpret_cast<const char*>(bytes.data()),
                       static_cast<std::streamsize>(bytes.size()));
     }
-  } catch (pcldecode::DecodeError const& error) {
+  } catch (const pcldecode::DecodeError& error) {
     return pcldecode::Fail(error.what());
   }
   return pcldecode::Finish(0);

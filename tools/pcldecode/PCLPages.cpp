@@ -11,7 +11,7 @@ namespace {
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // A whole number of digits, capped so that it cannot overflow.
-std::size_t Number(std::string const& text) {
+std::size_t Number(const std::string& text) {
   std::size_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') break;
@@ -20,14 +20,14 @@ std::size_t Number(std::string const& text) {
   return value;
 }
 
-bool IsWhitePixel(std::uint8_t const* p) {
+bool IsWhitePixel(const std::uint8_t* p) {
   return p[0] == 0xFF && p[1] == 0xFF && (p[2] | 1) == 0xFF;
 }
 
 // Walks the rows of a stream at a given width, with the seeds reset as the
 // renderer resets them, and hands each event to `Sink`.
 template <class Sink>
-void WalkRows(std::vector<StreamItem> const& items, std::size_t width, Sink& sink) {
+void WalkRows(const std::vector<StreamItem>& items, std::size_t width, Sink& sink) {
   std::size_t const kBytes = (width + 7) / 8;
   std::vector<std::uint8_t> kSeed(kBytes, 0x00);
   std::vector<std::uint8_t> rgbSeed(width * 3, 0xFF);
@@ -36,18 +36,18 @@ void WalkRows(std::vector<StreamItem> const& items, std::size_t width, Sink& sin
     std::fill(kSeed.begin(), kSeed.end(), 0x00);
     std::fill(rgbSeed.begin(), rgbSeed.end(), 0xFF);
   };
-  for (StreamItem const& item : items) {
+  for (const StreamItem& item : items) {
     if (item.kind != StreamItem::kEscape) continue;
-    for (StreamItem::Parameter const& parameter : item.parameters) {
-      char const c = Lower(parameter.character);
-      std::vector<std::uint8_t> const& bytes = parameter.data;
+    for (const StreamItem::Parameter& parameter : item.parameters) {
+      const char c = Lower(parameter.character);
+      const std::vector<std::uint8_t>& bytes = parameter.data;
       if (item.text == "*r" && c == 'a') {
         resetSeeds();
         sink.Start();
       } else if (item.text == "*r" && (c == 'b' || c == 'c')) {
         sink.End();
       } else if (item.text == "*t" && c == 'r') {
-        unsigned const dpi = static_cast<unsigned>(Number(parameter.value));
+        const unsigned dpi = static_cast<unsigned>(Number(parameter.value));
         sink.Resolution(dpi, dpi);
       } else if (item.text == "*g" && c == 'w' && bytes.size() >= 8 && bytes[0] == 2 &&
                  bytes.size() == 2 + 6 * std::size_t{bytes[1]}) {
@@ -77,7 +77,7 @@ struct ExtentSink {
   void End() {}
   void Resolution(unsigned, unsigned) {}
   void Skip(std::size_t) {}
-  void KRow(std::vector<std::uint8_t> const& row) {
+  void KRow(const std::vector<std::uint8_t>& row) {
     for (std::size_t i = row.size(); i-- > 0;) {
       if (row[i] != 0) {
         unsigned last = 0;  // the lowest set bit is the rightmost pixel
@@ -87,7 +87,7 @@ struct ExtentSink {
       }
     }
   }
-  void RGBRow(std::vector<std::uint8_t> const& row) {
+  void RGBRow(const std::vector<std::uint8_t>& row) {
     for (std::size_t x = row.size() / 3; x-- > 0;) {
       if (!IsWhitePixel(row.data() + 3 * x)) {
         extent = std::max(extent, x + 1);
@@ -100,7 +100,7 @@ struct ExtentSink {
 
 class PageSink {
  public:
-  PageSink(std::size_t width, std::function<void(RowPage const&)> const& page)
+  PageSink(std::size_t width, const std::function<void(const RowPage&)>& page)
       : fWidth(width), fPage(page) {}
 
   void Start() {
@@ -123,13 +123,13 @@ class PageSink {
     Open();
     fRow += rows;
   }
-  void KRow(std::vector<std::uint8_t> const& row) {
+  void KRow(const std::vector<std::uint8_t>& row) {
     Open();
     Grow(fRow + 1);
     std::copy_n(row.begin(), fCurrent.KRowBytes(),
                 fCurrent.k.begin() + static_cast<std::ptrdiff_t>(fRow * fCurrent.KRowBytes()));
   }
-  void RGBRow(std::vector<std::uint8_t> const& row) {
+  void RGBRow(const std::vector<std::uint8_t>& row) {
     Open();
     Grow(fRow + 1);
     std::copy_n(row.begin(), fCurrent.width * 3,
@@ -159,7 +159,7 @@ class PageSink {
   }
 
   std::size_t fWidth;
-  std::function<void(RowPage const&)> const& fPage;
+  const std::function<void(const RowPage&)>& fPage;
   RowPage fCurrent;
   bool fOpen = false;
   std::size_t fNumber = 0;
@@ -180,9 +180,9 @@ void RowPage::Composite(std::size_t y, std::uint8_t* out) const {
   }
 }
 
-void ForEachRowPage(std::uint8_t const* data, std::size_t size, std::size_t width,
-                    std::function<void(RowPage const&)> const& page) {
-  std::vector<StreamItem> const items = ParseStream(data, size);
+void ForEachRowPage(const std::uint8_t* data, std::size_t size, std::size_t width,
+                    const std::function<void(const RowPage&)>& page) {
+  const std::vector<StreamItem> items = ParseStream(data, size);
   if (width == 0) {
     // The content's extent is a lower bound: a command may also cover bytes
     // it leaves as they were.  Decoding at a width succeeds at every larger

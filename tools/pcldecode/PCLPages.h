@@ -29,7 +29,7 @@ struct RowPage {
   bool Black(std::size_t x, std::size_t y) const {
     return (k[y * KRowBytes() + x / 8] >> (7 - x % 8)) & 1;
   }
-  std::uint8_t const* Pixel(std::size_t x, std::size_t y) const {
+  const std::uint8_t* Pixel(std::size_t x, std::size_t y) const {
     return rgb.data() + (y * width + x) * 3;
   }
   // What the page shows at (x, y): black where the K plane is set, the RGB
@@ -46,7 +46,7 @@ constexpr std::size_t kMaxInferredWidth = std::size_t{1} << 15;
 // not carry the width itself).  The resolution is the last one the
 // stream stated before the page: `*t…R`, or component 0 of a configure-raster
 // payload.  A bad stream throws DecodeError.
-void ForEachRowPage(std::uint8_t const* data, std::size_t size, std::size_t width,
-                    std::function<void(RowPage const&)> const& page);
+void ForEachRowPage(const std::uint8_t* data, std::size_t size, std::size_t width,
+                    const std::function<void(const RowPage&)>& page);
 
 }  // namespace pcldecode

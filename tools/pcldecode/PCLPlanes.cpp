@@ -11,7 +11,7 @@ namespace {
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // A whole number after an optional '+'; DecodeError for anything else.
-std::size_t RowCount(std::string const& text) {
+std::size_t RowCount(const std::string& text) {
   std::size_t i = !text.empty() && text[0] == '+' ? 1 : 0;
   if (i == text.size()) throw DecodeError("a vertical move without a row count");
   std::size_t value = 0;
@@ -27,10 +27,10 @@ std::size_t RowCount(std::string const& text) {
 
 // The bytes that method 2 data decodes to (trailing zero bytes are not
 // carried, so this may be shorter than the plane).
-std::vector<std::uint8_t> Mode2Plane(std::vector<std::uint8_t> const& data) {
+std::vector<std::uint8_t> Mode2Plane(const std::vector<std::uint8_t>& data) {
   std::size_t length = 0;
   for (std::size_t i = 0; i < data.size();) {
-    auto const control = static_cast<std::int8_t>(data[i]);
+    const auto control = static_cast<std::int8_t>(data[i]);
     if (control == -128) {
       i += 1;
     } else if (control >= 0) {
@@ -48,7 +48,7 @@ std::vector<std::uint8_t> Mode2Plane(std::vector<std::uint8_t> const& data) {
 
 class PageBuilder {
  public:
-  PageBuilder(std::size_t width, std::function<void(PlanePage const&)> const& page)
+  PageBuilder(std::size_t width, const std::function<void(const PlanePage&)>& page)
       : fPlaneBytes((width + 7) / 8), fPage(page) {}
 
   void Open() { fOpen = true; }
@@ -78,10 +78,10 @@ class PageBuilder {
     page.number = ++fNumber;
     page.height = fRows.size();
     std::size_t count = 0;
-    for (auto const& row : fRows) count = std::max(count, row.size());
+    for (const auto& row : fRows) count = std::max(count, row.size());
     page.planeBytes.assign(count, fPlaneBytes);
     if (fPlaneBytes == 0) {
-      for (auto const& row : fRows)
+      for (const auto& row : fRows)
         for (std::size_t i = 0; i < row.size(); ++i)
           page.planeBytes[i] = std::max(page.planeBytes[i], row[i].size());
     }
@@ -107,7 +107,7 @@ class PageBuilder {
   }
 
   std::size_t fPlaneBytes;  // 0: per plane, the longest row
-  std::function<void(PlanePage const&)> const& fPage;
+  const std::function<void(const PlanePage&)>& fPage;
   std::vector<std::vector<std::vector<std::uint8_t>>> fRows;  // row → planes
   std::vector<std::vector<std::uint8_t>> fRow;                // planes of the row being read
   bool fOpen = false;
@@ -116,11 +116,11 @@ class PageBuilder {
 
 }  // namespace
 
-void ForEachPlanePage(std::uint8_t const* data, std::size_t size, std::size_t width,
-                      std::function<void(PlanePage const&)> const& page) {
+void ForEachPlanePage(const std::uint8_t* data, std::size_t size, std::size_t width,
+                      const std::function<void(const PlanePage&)>& page) {
   PageBuilder builder(width, page);
   int level = 0;
-  for (StreamItem const& item : ParseStream(data, size, true)) {
+  for (const StreamItem& item : ParseStream(data, size, true)) {
     if (item.kind == StreamItem::kText) {
       for (char c : item.text) {
         if (c == '\f') builder.End();
@@ -128,8 +128,8 @@ void ForEachPlanePage(std::uint8_t const* data, std::size_t size, std::size_t wi
       continue;
     }
     if (item.kind != StreamItem::kEscape) continue;
-    for (StreamItem::Parameter const& parameter : item.parameters) {
-      char const c = Lower(parameter.character);
+    for (const StreamItem::Parameter& parameter : item.parameters) {
+      const char c = Lower(parameter.character);
       if (item.text == "*r" && c == 'a') {
         builder.Open();
       } else if (item.text == "*b" && c == 'm') {

@@ -36,7 +36,7 @@ struct PlanePage {
 // Rows with fewer planes than others leave the missing ones zero.  A bad
 // stream (a plane longer than the width, a compression other than 0 or 2,
 // bad method 2 data) throws DecodeError.
-void ForEachPlanePage(std::uint8_t const* data, std::size_t size, std::size_t width,
-                      std::function<void(PlanePage const&)> const& page);
+void ForEachPlanePage(const std::uint8_t* data, std::size_t size, std::size_t width,
+                      const std::function<void(const PlanePage&)>& page);
 
 }  // namespace pcldecode

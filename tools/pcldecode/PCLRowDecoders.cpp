@@ -8,30 +8,30 @@ namespace {
 
 class Reader {
  public:
-  Reader(char const* format, std::uint8_t const* data, std::size_t size)
+  Reader(const char* format, const std::uint8_t* data, std::size_t size)
       : fFormat(format), fData(data), fSize(size) {}
 
   bool AtEnd() const { return fPos == fSize; }
   std::size_t Position() const { return fPos; }
 
-  std::uint8_t Byte(char const* what) {
+  std::uint8_t Byte(const char* what) {
     if (fPos == fSize) {
       Fail(std::string("data ends inside ") + what);
     }
     return fData[fPos++];
   }
 
-  std::uint8_t const* Bytes(std::size_t n, char const* what) {
+  const std::uint8_t* Bytes(std::size_t n, const char* what) {
     if (fSize - fPos < n) {
       Fail(std::string("data ends inside ") + what);
     }
-    std::uint8_t const* p = fData + fPos;
+    const std::uint8_t* p = fData + fPos;
     fPos += n;
     return p;
   }
 
   // A 255-step chain ending in a byte below 255.
-  std::size_t Extension(char const* what, std::size_t limit) {
+  std::size_t Extension(const char* what, std::size_t limit) {
     std::size_t value = 0;
     for (;;) {
       std::uint8_t const b = Byte(what);
@@ -45,21 +45,21 @@ class Reader {
     }
   }
 
-  [[noreturn]] void Fail(std::string const& reason) const {
+  [[noreturn]] void Fail(const std::string& reason) const {
     throw DecodeError(std::string(fFormat) + ": " + reason + " (data byte " + std::to_string(fPos) +
                       ")");
   }
 
  private:
-  char const* fFormat;
-  std::uint8_t const* fData;
+  const char* fFormat;
+  const std::uint8_t* fData;
   std::size_t fSize;
   std::size_t fPos = 0;
 };
 
 }  // namespace
 
-void DecodeMode9(std::uint8_t const* data, std::size_t size, std::vector<std::uint8_t>& row) {
+void DecodeMode9(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& row) {
   Reader in("method 9", data, size);
   std::size_t const width = row.size();
   std::size_t pos = 0;
@@ -67,7 +67,7 @@ void DecodeMode9(std::uint8_t const* data, std::size_t size, std::vector<std::ui
     std::uint8_t const command = in.Byte("a command");
     std::size_t offset;
     std::size_t count;
-    bool const run = command & 0x80;
+    const bool run = command & 0x80;
     if (run) {
       offset = (command >> 5) & 3;
       count = (command & 0x1F) + 2;
@@ -101,13 +101,13 @@ void DecodeMode9(std::uint8_t const* data, std::size_t size, std::vector<std::ui
   }
 }
 
-void DecodeMode2(std::uint8_t const* data, std::size_t size, std::vector<std::uint8_t>& row) {
+void DecodeMode2(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& row) {
   Reader in("method 2", data, size);
   std::size_t const width = row.size();
   std::fill(row.begin(), row.end(), 0);
   std::size_t pos = 0;
   while (!in.AtEnd()) {
-    auto const control = static_cast<std::int8_t>(in.Byte("a control byte"));
+    const auto control = static_cast<std::int8_t>(in.Byte("a control byte"));
     if (control == -128) {
       continue;  // no operation
     }
@@ -124,7 +124,7 @@ void DecodeMode2(std::uint8_t const* data, std::size_t size, std::vector<std::ui
   }
 }
 
-void DecodeTamsel(std::uint8_t const* data, std::size_t size, std::vector<std::uint8_t> const& seed,
+void DecodeTamsel(const std::uint8_t* data, std::size_t size, const std::vector<std::uint8_t>& seed,
                   std::vector<std::uint8_t>& row) {
   Reader in("Tamsel", data, size);
   std::size_t const pixels = seed.size() / 3;
@@ -177,10 +177,10 @@ void DecodeTamsel(std::uint8_t const* data, std::size_t size, std::vector<std::u
   std::size_t pos = 0;
   while (!in.AtEnd()) {
     std::uint8_t const command = in.Byte("a command");
-    bool const run = command & 0x80;
-    unsigned const source = (command >> 5) & 3;
+    const bool run = command & 0x80;
+    const unsigned source = (command >> 5) & 3;
     std::size_t offset = (command >> 3) & 3;
-    unsigned const countField = command & 7;
+    const unsigned countField = command & 7;
     if (offset == 3) {
       offset += in.Extension("an offset", pixels);
     }

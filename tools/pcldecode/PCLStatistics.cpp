@@ -9,7 +9,7 @@
 
 namespace pcldecode {
 
-std::vector<InkPlane> InkPlanes(RowPage const& page) {
+std::vector<InkPlane> InkPlanes(const RowPage& page) {
   std::vector<InkPlane> planes;
   InkPlane k;
   k.name = "K";
@@ -19,7 +19,7 @@ std::vector<InkPlane> InkPlanes(RowPage const& page) {
   k.data = page.k.data();
   k.rowBytes = page.KRowBytes();
   planes.push_back(k);
-  static char const* const kNames[] = {"R", "G", "B"};
+  static const char* const kNames[] = {"R", "G", "B"};
   for (std::size_t i = 0; i < 3; ++i) {
     InkPlane c;
     c.name = kNames[i];
@@ -36,7 +36,7 @@ std::vector<InkPlane> InkPlanes(RowPage const& page) {
   return planes;
 }
 
-std::vector<InkPlane> InkPlanes(PlanePage const& page) {
+std::vector<InkPlane> InkPlanes(const PlanePage& page) {
   std::vector<InkPlane> planes;
   for (std::size_t i = 0; i < page.planes.size(); ++i) {
     InkPlane p;
@@ -51,11 +51,11 @@ std::vector<InkPlane> InkPlanes(PlanePage const& page) {
   return planes;
 }
 
-WhiteReference ReadWhiteReference(std::string const& path) {
+WhiteReference ReadWhiteReference(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  std::vector<std::uint8_t> const bytes((std::istreambuf_iterator<char>(file)),
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                         std::istreambuf_iterator<char>());
-  auto fail = [&](char const* why) -> WhiteReference {
+  auto fail = [&](const char* why) -> WhiteReference {
     throw std::runtime_error(path + ": " + why);
   };
   if (!file && bytes.empty()) return fail("cannot be read");
@@ -101,7 +101,7 @@ WhiteReference ReadWhiteReference(std::string const& path) {
   return reference;
 }
 
-PlaneStatistics Measure(InkPlane const& plane, std::size_t tile, WhiteReference const* reference) {
+PlaneStatistics Measure(const InkPlane& plane, std::size_t tile, const WhiteReference* reference) {
   PlaneStatistics s;
   s.name = plane.name;
   s.width = plane.width;
@@ -116,7 +116,7 @@ PlaneStatistics Measure(InkPlane const& plane, std::size_t tile, WhiteReference 
     std::uint64_t* tiles = ink.data() + (y / tile) * s.columns;
     std::size_t const ry = reference ? y * reference->height / plane.height : 0;
     for (std::size_t x = 0; x < plane.width; ++x) {
-      unsigned const value = plane.Ink(x, y);
+      const unsigned value = plane.Ink(x, y);
       tiles[x / tile] += value;
       total += value;
       if (reference &&
@@ -139,10 +139,10 @@ PlaneStatistics Measure(InkPlane const& plane, std::size_t tile, WhiteReference 
   return s;
 }
 
-std::string FormatStatistics(std::size_t page, std::vector<PlaneStatistics> const& planes) {
+std::string FormatStatistics(std::size_t page, const std::vector<PlaneStatistics>& planes) {
   std::string out;
   char number[32];
-  for (PlaneStatistics const& s : planes) {
+  for (const PlaneStatistics& s : planes) {
     std::snprintf(number, sizeof number, "%.4f", s.mean);
     out += "page " + std::to_string(page) + " plane " + s.name + " size " +
            std::to_string(s.width) + "x" + std::to_string(s.height) + " tile " +

@@ -22,7 +22,7 @@ struct InkPlane {
   std::size_t width = 0;  // pixels
   std::size_t height = 0;
   Kind kind = kBits;
-  std::uint8_t const* data = nullptr;
+  const std::uint8_t* data = nullptr;
   std::size_t rowBytes = 0;
   std::size_t step = 0;     // channel: bytes a pixel
   std::size_t offset = 0;   // channel: the channel's byte in a pixel
@@ -35,10 +35,10 @@ struct InkPlane {
 };
 
 // A row renderer's page as planes K, R, G, B (bit 0 of B is not carried).
-std::vector<InkPlane> InkPlanes(RowPage const& page);
+std::vector<InkPlane> InkPlanes(const RowPage& page);
 // A halftoned page's planes, named 1, 2, … in row order; each as wide as
 // its rows' bits.
-std::vector<InkPlane> InkPlanes(PlanePage const& page);
+std::vector<InkPlane> InkPlanes(const PlanePage& page);
 
 // Where a reference image of the page is white: an 8-bit PNM (P5 grey or P6
 // colour, maxval 255), white where every sample is 255.
@@ -48,7 +48,7 @@ struct WhiteReference {
   std::vector<bool> white;  // row-major
 };
 // Throws std::runtime_error naming the file when it is no such image.
-WhiteReference ReadWhiteReference(std::string const& path);
+WhiteReference ReadWhiteReference(const std::string& path);
 
 struct PlaneStatistics {
   std::string name;
@@ -68,10 +68,10 @@ struct PlaneStatistics {
 // may be narrower).  With a reference, plane pixel (x, y) is checked against
 // reference pixel (x × its width / plane width, y × its height / plane
 // height), so a reference at another resolution maps onto the plane.
-PlaneStatistics Measure(InkPlane const& plane, std::size_t tile,
-                        WhiteReference const* reference = nullptr);
+PlaneStatistics Measure(const InkPlane& plane, std::size_t tile,
+                        const WhiteReference* reference = nullptr);
 
 // The text of one page's statistics.
-std::string FormatStatistics(std::size_t page, std::vector<PlaneStatistics> const& planes);
+std::string FormatStatistics(std::size_t page, const std::vector<PlaneStatistics>& planes);
 
 }  // namespace pcldecode

@@ -10,7 +10,7 @@ constexpr std::uint8_t kEsc = 0x1B;
 constexpr char kUEL[] = "\x1b%-12345X";
 constexpr std::size_t kUELSize = sizeof kUEL - 1;
 
-bool StartsWith(std::uint8_t const* data, std::size_t size, std::size_t pos, char const* text) {
+bool StartsWith(const std::uint8_t* data, std::size_t size, std::size_t pos, const char* text) {
   std::size_t const n = std::strlen(text);
   return size - pos >= n && std::memcmp(data + pos, text, n) == 0;
 }
@@ -19,7 +19,7 @@ bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
 // The value and character of one parameter at `pos`; false (pos kept) when
 // none is there.
-bool ParseParameter(std::uint8_t const* data, std::size_t size, std::size_t& pos,
+bool ParseParameter(const std::uint8_t* data, std::size_t size, std::size_t& pos,
                     StreamItem::Parameter& out) {
   std::size_t p = pos;
   if (p < size && (data[p] == '+' || data[p] == '-')) ++p;
@@ -31,7 +31,7 @@ bool ParseParameter(std::uint8_t const* data, std::size_t size, std::size_t& pos
   if (p == size) return false;
   std::uint8_t const c = data[p];
   if (!((c >= 0x40 && c <= 0x5E) || (c >= 0x60 && c <= 0x7E))) return false;
-  out.value.assign(reinterpret_cast<char const*>(data + pos), p - pos);
+  out.value.assign(reinterpret_cast<const char*>(data + pos), p - pos);
   out.character = static_cast<char>(c);
   pos = p + 1;
   return true;
@@ -41,12 +41,12 @@ bool Ends(char c) { return c >= 0x40 && c <= 0x5E; }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string Escaped(std::string const& text) {
-  static char const digits[] = "0123456789abcdef";
+std::string Escaped(const std::string& text) {
+  static const char digits[] = "0123456789abcdef";
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    auto const c = static_cast<unsigned char>(text[i]);
-    bool const trailingBlank = c == ' ' && i + 1 == text.size();
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool trailingBlank = c == ' ' && i + 1 == text.size();
     if (c == '\\') {
       out += "\\\\";
     } else if (c >= 0x20 && c <= 0x7E && !trailingBlank) {
@@ -60,8 +60,8 @@ std::string Escaped(std::string const& text) {
   return out;
 }
 
-void AppendHex(std::string& out, std::uint8_t const* data, std::size_t size) {
-  static char const digits[] = "0123456789abcdef";
+void AppendHex(std::string& out, const std::uint8_t* data, std::size_t size) {
+  static const char digits[] = "0123456789abcdef";
   for (std::size_t i = 0; i < size; ++i) {
     if (i > 0) out += ' ';
     out += digits[data[i] >> 4];
@@ -69,7 +69,7 @@ void AppendHex(std::string& out, std::uint8_t const* data, std::size_t size) {
   }
 }
 
-std::size_t ByteCount(StreamItem::Parameter const& parameter, std::size_t at) {
+std::size_t ByteCount(const StreamItem::Parameter& parameter, std::size_t at) {
   std::size_t count = 0;
   for (char c : parameter.value) {
     if (!IsDigit(static_cast<std::uint8_t>(c))) {
@@ -86,12 +86,12 @@ std::size_t ByteCount(StreamItem::Parameter const& parameter, std::size_t at) {
 
 }  // namespace
 
-bool IsDataParameter(std::string const& group, char character) {
-  char const c = Lower(character);
+bool IsDataParameter(const std::string& group, char character) {
+  const char c = Lower(character);
   return c == 'w' || (c == 'v' && group == "*b");
 }
 
-std::vector<StreamItem> ParseStream(std::uint8_t const* data, std::size_t size, bool barePlanes) {
+std::vector<StreamItem> ParseStream(const std::uint8_t* data, std::size_t size, bool barePlanes) {
   std::vector<StreamItem> items;
   bool pjl = false;
   bool raster = false;      // between a raster start and its end
@@ -116,7 +116,7 @@ std::vector<StreamItem> ParseStream(std::uint8_t const* data, std::size_t size, 
     }
     return !item.parameters.empty();
   };
-  auto note = [&](StreamItem const& item) {
+  auto note = [&](const StreamItem& item) {
     afterPlane = item.kind == StreamItem::kEscape && item.text == "*b";
     if (item.kind == StreamItem::kEscape && item.text == "*r") {
       for (auto const& parameter : item.parameters) {
@@ -156,7 +156,7 @@ std::vector<StreamItem> ParseStream(std::uint8_t const* data, std::size_t size, 
           --textEnd;
           item.kind = StreamItem::kPJL;
         }
-        item.text.assign(reinterpret_cast<char const*>(data + pos), textEnd - pos);
+        item.text.assign(reinterpret_cast<const char*>(data + pos), textEnd - pos);
         if (item.text.rfind("@PJL ENTER LANGUAGE", 0) == 0) {
           pjl = false;
         }
@@ -220,8 +220,8 @@ std::vector<StreamItem> ParseStream(std::uint8_t const* data, std::size_t size, 
   return items;
 }
 
-std::string ListStream(std::uint8_t const* data, std::size_t size, ListingOptions const& options) {
-  std::vector<StreamItem> const items = ParseStream(data, size);
+std::string ListStream(const std::uint8_t* data, std::size_t size, const ListingOptions& options) {
+  const std::vector<StreamItem> items = ParseStream(data, size);
   std::vector<std::uint8_t> kSeed(options.kWidth, 0x00);
   std::vector<std::uint8_t> rgbSeed(options.rgbWidth * 3, 0xFF);
   std::vector<std::uint8_t> row;
@@ -231,7 +231,7 @@ std::string ListStream(std::uint8_t const* data, std::size_t size, ListingOption
     std::fill(rgbSeed.begin(), rgbSeed.end(), 0xFF);
   };
   std::string out;
-  for (StreamItem const& item : items) {
+  for (const StreamItem& item : items) {
     switch (item.kind) {
       case StreamItem::kUEL:
         out += "UEL\n";
@@ -250,21 +250,21 @@ std::string ListStream(std::uint8_t const* data, std::size_t size, ListingOption
         break;
       case StreamItem::kEscape: {
         out += "ESC " + item.text;
-        for (auto const& parameter : item.parameters) {
+        for (const auto& parameter : item.parameters) {
           out += ' ';
           out += parameter.value;
           out += parameter.character;
         }
         out += '\n';
-        for (auto const& parameter : item.parameters) {
+        for (const auto& parameter : item.parameters) {
           for (std::size_t i = 0; i < parameter.data.size(); i += 32) {
             out += "  = ";
             AppendHex(out, parameter.data.data() + i,
                       std::min<std::size_t>(32, parameter.data.size() - i));
             out += '\n';
           }
-          char const c = Lower(parameter.character);
-          std::vector<std::uint8_t> const& bytes = parameter.data;
+          const char c = Lower(parameter.character);
+          const std::vector<std::uint8_t>& bytes = parameter.data;
           if (item.text == "*g" && c == 'w' && bytes.size() >= 2 && bytes[0] == 2 &&
               bytes.size() == 2 + 6 * std::size_t{bytes[1]}) {
             out += "  : format 2 components " + std::to_string(bytes[1]) + "\n";
@@ -319,7 +319,7 @@ int HexDigit(char c) {
   return -1;
 }
 
-void Unescape(std::string const& text, std::vector<std::uint8_t>& out, std::size_t line) {
+void Unescape(const std::string& text, std::vector<std::uint8_t>& out, std::size_t line) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\\') {
       out.push_back(static_cast<std::uint8_t>(text[i]));
@@ -338,12 +338,12 @@ void Unescape(std::string const& text, std::vector<std::uint8_t>& out, std::size
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeListing(std::string const& listing) {
+std::vector<std::uint8_t> EncodeListing(const std::string& listing) {
   std::vector<std::uint8_t> out;
   std::istringstream in(listing);
   std::string line;
   std::size_t number = 0;
-  auto bad = [&](char const* what) {
+  auto bad = [&](const char* what) {
     throw DecodeError("listing line " + std::to_string(number) + ": " + what);
   };
   // Reads data lines (explanations between them are skipped) until `need`
@@ -407,7 +407,7 @@ std::vector<std::uint8_t> EncodeListing(std::string const& listing) {
             std::size_t count = 0;
             try {
               count = ByteCount(p, 0);
-            } catch (DecodeError const&) {
+            } catch (const DecodeError&) {
               bad("a data parameter whose value is no byte count");
             }
             readData(count);

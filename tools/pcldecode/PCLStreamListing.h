@@ -38,20 +38,20 @@ struct StreamItem {
 // without an `ESC *b` of their own carry a plane as well (the halftoned
 // planes' framing, README.md): each such run is an escape item of the group
 // "*b" with `bare` set.
-std::vector<StreamItem> ParseStream(std::uint8_t const* data, std::size_t size,
+std::vector<StreamItem> ParseStream(const std::uint8_t* data, std::size_t size,
                                     bool barePlanes = false);
 
 // The listing of the stream.  A plane row that does not decode is a
 // DecodeError too.
-std::string ListStream(std::uint8_t const* data, std::size_t size,
-                       ListingOptions const& options = {});
+std::string ListStream(const std::uint8_t* data, std::size_t size,
+                       const ListingOptions& options = {});
 
 // The stream bytes of a listing; DecodeError naming the line for a line
 // that is none of the grammar's.
-std::vector<std::uint8_t> EncodeListing(std::string const& listing);
+std::vector<std::uint8_t> EncodeListing(const std::string& listing);
 
 // Whether the parameter `character` of group `group` ("*b", "*g" …) carries
 // data.
-bool IsDataParameter(std::string const& group, char character);
+bool IsDataParameter(const std::string& group, char character);
 
 }  // namespace pcldecode

@@ -27,14 +27,14 @@ int PNGMain(int argc, char** argv) {
   std::size_t width = 0;
   pcldecode::ToolArguments arguments;
   if (!arguments.Count("--width", width).Parse(argc, argv, 3)) return PNGUsage();
-  std::optional<std::string> const input = pcldecode::ReadInput(arguments.Path());
+  const std::optional<std::string> input = pcldecode::ReadInput(arguments.Path());
   if (!input) return 1;
   std::size_t pages = 0;
   try {
     std::filesystem::create_directories(dir);
     pcldecode::ForEachRowPage(
-        reinterpret_cast<std::uint8_t const*>(input->data()), input->size(), width,
-        [&](pcldecode::RowPage const& page) {
+        reinterpret_cast<const std::uint8_t*>(input->data()), input->size(), width,
+        [&](const pcldecode::RowPage& page) {
           std::filesystem::path const name = dir / ("page-" + std::to_string(page.number) + ".png");
           if (page.height == 0) {
             throw std::runtime_error("page " + std::to_string(page.number) + " has no rows");
@@ -55,7 +55,7 @@ int PNGMain(int argc, char** argv) {
       std::filesystem::path const stale = dir / ("page-" + std::to_string(n) + ".png");
       if (!std::filesystem::remove(stale)) break;
     }
-  } catch (std::exception const& error) {
+  } catch (const std::exception& error) {
     return pcldecode::Fail(error.what());
   }
   return pcldecode::Finish(0);

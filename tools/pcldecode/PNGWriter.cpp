@@ -17,15 +17,15 @@ struct CloseFile {
 
 class PNGFile {
  public:
-  explicit PNGFile(std::string const& path) : fPath(path), fFile(std::fopen(path.c_str(), "wb")) {
+  explicit PNGFile(const std::string& path) : fPath(path), fFile(std::fopen(path.c_str(), "wb")) {
     if (!fFile) Fail();
   }
 
-  void Raw(void const* data, std::size_t size) {
+  void Raw(const void* data, std::size_t size) {
     if (size > 0 && std::fwrite(data, 1, size, fFile.get()) != size) Fail();
   }
 
-  void Chunk(char const* type, std::uint8_t const* data, std::size_t size) {
+  void Chunk(const char* type, const std::uint8_t* data, std::size_t size) {
     std::uint8_t head[8];
     Put32(head, static_cast<std::uint32_t>(size));
     std::copy_n(type, 4, head + 4);
@@ -62,8 +62,8 @@ struct EndDeflate {
 
 }  // namespace
 
-void WritePNG(std::string const& path, std::size_t width, std::size_t height, unsigned xdpi,
-              unsigned ydpi, std::function<void(std::size_t, std::uint8_t*)> const& row) {
+void WritePNG(const std::string& path, std::size_t width, std::size_t height, unsigned xdpi,
+              unsigned ydpi, const std::function<void(std::size_t, std::uint8_t*)>& row) {
   if (width == 0 || height == 0 || width > 0x7FFFFFFF / 3 || height > 0x7FFFFFFF) {
     throw std::runtime_error("cannot write " + path + ": no PNG has a size of " +
                              std::to_string(width) + "x" + std::to_string(height));
@@ -87,7 +87,7 @@ void WritePNG(std::string const& path, std::size_t width, std::size_t height, un
 
   z_stream zs{};
   if (deflateInit(&zs, Z_BEST_SPEED) != Z_OK) throw std::runtime_error("deflateInit failed");
-  std::unique_ptr<z_stream, EndDeflate> const end(&zs);
+  const std::unique_ptr<z_stream, EndDeflate> end(&zs);
   std::vector<std::uint8_t> line(1 + 3 * width);  // filter byte 0, then the pixels
   std::vector<std::uint8_t> out(1 << 16);
   auto drain = [&](int flush) {

@@ -46,17 +46,17 @@ int StatsMain(int argc, char** argv) {
     arguments.Count("--tile", tile).Texts("--white", references).Flag("--halftoned", halftoned);
   }
   if (!arguments.Parse(argc, argv, first)) return StatsUsage();
-  std::optional<std::string> const input = pcldecode::ReadInput(arguments.Path());
+  const std::optional<std::string> input = pcldecode::ReadInput(arguments.Path());
   if (!input) return 1;
-  auto const* data = reinterpret_cast<std::uint8_t const*>(input->data());
+  const auto* data = reinterpret_cast<const std::uint8_t*>(input->data());
   std::size_t const size = input->size();
   bool dotsOnWhite = false;
   try {
     std::vector<pcldecode::WhiteReference> white;
-    for (std::string const& reference : references) {
+    for (const std::string& reference : references) {
       white.push_back(pcldecode::ReadWhiteReference(reference));
     }
-    auto measure = [&](std::size_t number, std::vector<pcldecode::InkPlane> const& planes) {
+    auto measure = [&](std::size_t number, const std::vector<pcldecode::InkPlane>& planes) {
       // One reference for every page, or one per page.
       pcldecode::WhiteReference const* reference = nullptr;
       if (white.size() == 1) reference = &white[0];
@@ -75,7 +75,7 @@ int StatsMain(int argc, char** argv) {
     };
     if (mode == "--planes") {
       std::filesystem::create_directories(dir);
-      pcldecode::ForEachPlanePage(data, size, width, [&](pcldecode::PlanePage const& page) {
+      pcldecode::ForEachPlanePage(data, size, width, [&](const pcldecode::PlanePage& page) {
         for (std::size_t p = 0; p < page.planes.size(); ++p) {
           std::filesystem::path const name = dir / ("page-" + std::to_string(page.number) +
                                                     "-plane-" + std::to_string(p + 1) + ".pbm");
@@ -95,7 +95,7 @@ int StatsMain(int argc, char** argv) {
         }
       });
     } else if (halftoned) {
-      pcldecode::ForEachPlanePage(data, size, width, [&](pcldecode::PlanePage const& page) {
+      pcldecode::ForEachPlanePage(data, size, width, [&](const pcldecode::PlanePage& page) {
         std::vector<pcldecode::InkPlane> planes = pcldecode::InkPlanes(page);
         if (width > 0) {
           for (pcldecode::InkPlane& plane : planes) plane.width = width;
@@ -103,11 +103,11 @@ int StatsMain(int argc, char** argv) {
         measure(page.number, planes);
       });
     } else {
-      pcldecode::ForEachRowPage(data, size, width, [&](pcldecode::RowPage const& page) {
+      pcldecode::ForEachRowPage(data, size, width, [&](const pcldecode::RowPage& page) {
         measure(page.number, pcldecode::InkPlanes(page));
       });
     }
-  } catch (std::exception const& error) {
+  } catch (const std::exception& error) {
     return pcldecode::Fail(error.what());
   }
   return pcldecode::Finish(dotsOnWhite ? 3 : 0);

@@ -7,9 +7,9 @@
 
 namespace pcldecode {
 
-ToolArguments& ToolArguments::Count(char const* name, std::size_t& out) {
+ToolArguments& ToolArguments::Count(const char* name, std::size_t& out) {
   fOptions.push_back({name,
-                      [&out](char const* text) {
+                      [&out](const char* text) {
                         char* end = nullptr;
                         unsigned long long const value = std::strtoull(text, &end, 10);
                         if (*end != '\0' || value == 0 || value > (1u << 24)) return false;
@@ -20,9 +20,9 @@ ToolArguments& ToolArguments::Count(char const* name, std::size_t& out) {
   return *this;
 }
 
-ToolArguments& ToolArguments::Text(char const* name, std::string& out) {
+ToolArguments& ToolArguments::Text(const char* name, std::string& out) {
   fOptions.push_back({name,
-                      [&out](char const* text) {
+                      [&out](const char* text) {
                         out = text;
                         return true;
                       },
@@ -30,9 +30,9 @@ ToolArguments& ToolArguments::Text(char const* name, std::string& out) {
   return *this;
 }
 
-ToolArguments& ToolArguments::Texts(char const* name, std::vector<std::string>& out) {
+ToolArguments& ToolArguments::Texts(const char* name, std::vector<std::string>& out) {
   fOptions.push_back({name,
-                      [&out](char const* text) {
+                      [&out](const char* text) {
                         out.emplace_back(text);
                         return true;
                       },
@@ -40,9 +40,9 @@ ToolArguments& ToolArguments::Texts(char const* name, std::vector<std::string>& 
   return *this;
 }
 
-ToolArguments& ToolArguments::Flag(char const* name, bool& out) {
+ToolArguments& ToolArguments::Flag(const char* name, bool& out) {
   fOptions.push_back({name,
-                      [&out](char const*) {
+                      [&out](const char*) {
                         out = true;
                         return true;
                       },
@@ -54,7 +54,7 @@ bool ToolArguments::Parse(int argc, char** argv, int first) {
   for (int i = first; i < argc; ++i) {
     std::string const arg = argv[i];
     bool taken = false;
-    for (AOption const& option : fOptions) {
+    for (const AOption& option : fOptions) {
       if (option.name != arg || (option.valued && i + 1 >= argc)) continue;
       if (!option.take(option.valued ? argv[++i] : nullptr)) return false;
       taken = true;
@@ -67,7 +67,7 @@ bool ToolArguments::Parse(int argc, char** argv, int first) {
   return true;
 }
 
-std::optional<std::string> ReadInput(char const* path) {
+std::optional<std::string> ReadInput(const char* path) {
   std::ifstream file;
   std::istream* in = &std::cin;
   if (path != nullptr) {
@@ -81,7 +81,7 @@ std::optional<std::string> ReadInput(char const* path) {
   return std::string((std::istreambuf_iterator<char>(*in)), std::istreambuf_iterator<char>());
 }
 
-int Fail(std::string const& what) {
+int Fail(const std::string& what) {
   std::cerr << "orv-pcldecode: " << what << "\n";
   return 1;
 }

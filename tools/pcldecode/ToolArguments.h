@@ -15,38 +15,38 @@ namespace pcldecode {
 class ToolArguments {
  public:
   // `NAME COUNT`: a whole number from 1 to 2^24 into `out`.
-  ToolArguments& Count(char const* name, std::size_t& out);
+  ToolArguments& Count(const char* name, std::size_t& out);
   // `NAME TEXT` into `out` (the last one given counts).
-  ToolArguments& Text(char const* name, std::string& out);
+  ToolArguments& Text(const char* name, std::string& out);
   // `NAME TEXT`, as often as given: each one added to `out`.
-  ToolArguments& Texts(char const* name, std::vector<std::string>& out);
+  ToolArguments& Texts(const char* name, std::vector<std::string>& out);
   // `NAME` alone sets `out`.
-  ToolArguments& Flag(char const* name, bool& out);
+  ToolArguments& Flag(const char* name, bool& out);
 
   // Reads argv[first] to argv[argc - 1]: the options named above and at most
   // one FILE (a word not starting with "--").  False on anything else, an
   // option without its value or a bad COUNT.
   bool Parse(int argc, char** argv, int first);
   // The FILE given, or null.
-  char const* Path() const { return fPath; }
+  const char* Path() const { return fPath; }
 
  private:
   struct AOption {
     std::string name;
     // Takes the value (a flag: null); false when it is bad.
-    std::function<bool(char const*)> take;
+    std::function<bool(const char*)> take;
     bool valued;
   };
   std::vector<AOption> fOptions;
-  char const* fPath = nullptr;
+  const char* fPath = nullptr;
 };
 
 // The whole of the file at `path`, or of standard input when `path` is null;
 // nothing when the file cannot be opened (said on standard error).
-std::optional<std::string> ReadInput(char const* path);
+std::optional<std::string> ReadInput(const char* path);
 
 // Says "orv-pcldecode: `what`" on standard error; gives the exit status 1.
-int Fail(std::string const& what);
+int Fail(const std::string& what);
 
 // Flushes standard output: `status`, or 1 when the output could not be
 // written.

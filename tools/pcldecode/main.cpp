@@ -57,9 +57,9 @@ int main(int argc, char** argv) {
       (method == "tamsel" && width % 3 != 0)) {
     return Usage();
   }
-  std::optional<std::string> const input = pcldecode::ReadInput(arguments.Path());
+  const std::optional<std::string> input = pcldecode::ReadInput(arguments.Path());
   if (!input) return 1;
-  auto const* stream = reinterpret_cast<std::uint8_t const*>(input->data());
+  const auto* stream = reinterpret_cast<const std::uint8_t*>(input->data());
   std::size_t const size = input->size();
   std::vector<std::uint8_t> seed(width, whiteSeed ? 0xFF : 0x00);
   std::vector<std::uint8_t> row(width);
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
       if (size - pos < length) {
         throw pcldecode::DecodeError("the stream ends inside a row");
       }
-      std::uint8_t const* data = stream + pos;
+      const std::uint8_t* data = stream + pos;
       if (method == "9") {
         row = seed;
         pcldecode::DecodeMode9(data, length, row);
@@ -88,12 +88,12 @@ int main(int argc, char** argv) {
         pcldecode::DecodeTamsel(data, length, seed, row);
         seed = row;
       }
-      std::cout.write(reinterpret_cast<char const*>(row.data()),
+      std::cout.write(reinterpret_cast<const char*>(row.data()),
                       static_cast<std::streamsize>(row.size()));
       pos += length;
       ++rowNumber;
     }
-  } catch (pcldecode::DecodeError const& error) {
+  } catch (const pcldecode::DecodeError& error) {
     return pcldecode::Fail("row " + std::to_string(rowNumber) + ": " + error.what());
   }
   return pcldecode::Finish(0);

@@ -24,11 +24,11 @@ namespace {
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
-pid_t Spawn(std::vector<std::string> const& args) {
+pid_t Spawn(const std::vector<std::string>& args) {
   pid_t pid = ::fork();
   if (pid == 0) {
     std::vector<char*> argv;
-    for (auto const& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     ::execvp(argv[0], argv.data());
     ::_exit(127);
@@ -41,7 +41,7 @@ void Stop(pid_t pid) {
   ::waitpid(pid, nullptr, 0);
 }
 
-std::string ReadFile(std::string const& path) {
+std::string ReadFile(const std::string& path) {
   std::ifstream file(path);
   return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
@@ -79,7 +79,7 @@ TEST(AvahiTest, APublishedPrinterIsFoundByItsServiceName) {
   }
   EXPECT_EQ(std::to_string(resolved), port);
 
-  for (char const* uri : {"dnssd://Tessel%20Sim._pdl-datastream._tcp.local./?uuid=1",
+  for (const char* uri : {"dnssd://Tessel%20Sim._pdl-datastream._tcp.local./?uuid=1",
                           "mdns://Tessel%20Sim._pdl-datastream._tcp.local"}) {
     SCOPED_TRACE(uri);
     ADeviceIDService ids(AOrvString(uri), ABundle(), AOrvString("MFG:Orv;MDL:%@;"));

@@ -59,7 +59,7 @@ class ANeverOpenChannel : public IDataChannelService {
   void Open() override { ++*fAttempts; }
   bool IsOpened() const override { return false; }
   void Close() override {}
-  void Write(char const*, unsigned long) override {}
+  void Write(const char*, unsigned long) override {}
   void Read(char*, unsigned long* length) override { *length = 0; }
 
  private:
@@ -86,7 +86,7 @@ TEST(BasicIOTest, OpenTriesTenTimesASecondOfTheTimeOutRoundedUp) {
     try {
       impl.Open(bucket);
       ADD_FAILURE() << "opened";
-    } catch (AOrvInternalException const& e) {
+    } catch (const AOrvInternalException& e) {
       EXPECT_STREQ(e.what(), "Failed to open connection with device!");
     }
     EXPECT_EQ(attempts, c.attempts);
@@ -171,7 +171,7 @@ TEST(BasicIOTest, TwoWayAskedForWithAndWithoutABackChannel) {
     try {
       io.ReadFromDevice(buffer, &length);
       ADD_FAILURE() << "read";
-    } catch (AOrvException const& e) {
+    } catch (const AOrvException& e) {
       EXPECT_EQ(e.GetCode(), -9782);
       EXPECT_STREQ(e.what(), "Failed to read data from device...");
     }
@@ -235,7 +235,7 @@ TEST(BasicIOTest, DeviceIDQuestionsWithoutAServiceAndWithAWrongName) {
   try {
     io.GetAttribute(kUSBIOMGetDeviceID, id);
     ADD_FAILURE() << "answered";
-  } catch (AOrvException const& e) {
+  } catch (const AOrvException& e) {
     EXPECT_EQ(e.GetCode(), -9786);
   }
   io.OnCancelPrinting(false);
@@ -243,7 +243,7 @@ TEST(BasicIOTest, DeviceIDQuestionsWithoutAServiceAndWithAWrongName) {
   try {
     io.GetStatus(id);
     ADD_FAILURE() << "answered";
-  } catch (AOrvException const& e) {
+  } catch (const AOrvException& e) {
     EXPECT_EQ(e.GetCode(), -9786);
     EXPECT_STREQ(e.what(), "No DeviceIDService was created for this connection type");
   }
@@ -270,7 +270,7 @@ TEST(CUPSChannelTest, ACancelFreesAWriterBlockedOnAFullPipe) {
   std::atomic<unsigned long> written{~0ul};
   std::thread writer([&] { written = channel.WriteCounted(big.data(), big.size()); });
   // Wait until the pipe is full and the writer waits.
-  int const capacity = ::fcntl(device.fds[1], F_GETPIPE_SZ);
+  const int capacity = ::fcntl(device.fds[1], F_GETPIPE_SZ);
   for (int queued = 0; queued < capacity;) {
     std::this_thread::yield();
     ::ioctl(device.fds[0], FIONREAD, &queued);
@@ -336,7 +336,7 @@ TEST(CUPSChannelTest, ALostReaderIsAWriteFailure) {
   try {
     channel.Write("abc", 3);
     ADD_FAILURE() << "written";
-  } catch (AOrvException const& e) {
+  } catch (const AOrvException& e) {
     EXPECT_EQ(e.GetCode(), -9783);
     EXPECT_STREQ(e.what(), "ABasicIOImpl::WriteTo - unable to write data");
   }
@@ -348,7 +348,7 @@ TEST(CUPSChannelTest, ALostReaderIsAWriteFailure) {
   try {
     deadChannel.Write("abc", 3);
     ADD_FAILURE() << "written";
-  } catch (AOrvException const& e) {
+  } catch (const AOrvException& e) {
     EXPECT_EQ(e.GetCode(), -9783);
   }
   AUniCUPSDataChannelService none(-1);

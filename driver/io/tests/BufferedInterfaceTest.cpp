@@ -38,13 +38,13 @@ class BufferedTest : public testing::Test {
     if (fLink != nullptr) fLink->Release();
     if (fNext != nullptr) fNext->Release();
   }
-  void Write(std::string const& bytes, CmdState state = kCmdStateWhole) {
+  void Write(const std::string& bytes, CmdState state = kCmdStateWhole) {
     fLink->ToDevice(bytes.data(), bytes.size(), state);
     fStream += bytes;
   }
   std::vector<size_t> RunSizes() const {
     std::vector<size_t> sizes;
-    for (auto const& run : fNext->Runs()) sizes.push_back(run.bytes.size());
+    for (const auto& run : fNext->Runs()) sizes.push_back(run.bytes.size());
     return sizes;
   }
   // Waits until the next link has `size` bytes (the keeper sends them).
@@ -116,7 +116,7 @@ TEST_F(BufferedTest, FlushesKeepOrSendTheReserveAndAreForwarded) {
   EXPECT_EQ(RunSizes(), (std::vector<size_t>{5, 16}));
   EXPECT_EQ(fNext->Flushes(), (std::vector<bool>{false, false, true, true}));
   EXPECT_EQ(fNext->Stream(), fStream);
-  for (auto const& run : fNext->Runs()) EXPECT_EQ(run.state, kCmdStateNone);
+  for (const auto& run : fNext->Runs()) EXPECT_EQ(run.state, kCmdStateNone);
 }
 
 TEST_F(BufferedTest, CancelFlushesOnlyWhenIOIsNotBlocked) {

@@ -15,12 +15,12 @@ using com_orv_cups_tessel1_util_1_0::AOrvNotFoundException;
 using com_orv_cups_tessel1_util_1_0::AOrvString;
 
 ANullConnection gConnection;
-ABasicIO const& NoBasicIO() {
+const ABasicIO& NoBasicIO() {
   static ABasicIO sBasicIO(new ABasicIOImpl(ABucket()));
   return sBasicIO;
 }
 
-IIOInterface* Create(char const* key) {
+IIOInterface* Create(const char* key) {
   return ACRIOInterface::Create(AOrvString(key), gConnection, NoBasicIO(), nullptr);
 }
 
@@ -96,11 +96,11 @@ TEST(ChainTest, ReleasingAClosedChainDoesNotCloseItAgain) {
 
 TEST(ChainTest, EveryRegisteredKeyGivesItsLinkAlone) {
   struct Case {
-    char const* key;
+    const char* key;
     bool (*isExpected)(IIOInterface*);
     bool buffers;
   };
-  Case const cases[] = {
+  const Case cases[] = {
       {"AIOInterface",
        [](IIOInterface* l) {
          return dynamic_cast<AIOBufferedInterface*>(l) == nullptr &&
@@ -136,7 +136,7 @@ TEST(ChainTest, EveryRegisteredKeyGivesItsLinkAlone) {
       {"AIOThreadedRendezvousInterfaceFactory",
        [](IIOInterface* l) { return dynamic_cast<AIORendezvousInterface*>(l) != nullptr; }, false},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     IIOInterface* link = Create(c.key);
     ASSERT_NE(link, nullptr);
@@ -158,12 +158,12 @@ TEST(ChainTest, EveryRegisteredKeyGivesItsLinkAlone) {
 }
 
 TEST(ChainTest, BadKeysAreReportedAsNotRegistered) {
-  for (char const* key : {"", "ANoSuchInterface", "aiointerface", "AIOInterface "}) {
+  for (const char* key : {"", "ANoSuchInterface", "aiointerface", "AIOInterface "}) {
     SCOPED_TRACE(key);
     try {
       Create(key);
       ADD_FAILURE() << "created";
-    } catch (AOrvNotFoundException const& e) {
+    } catch (const AOrvNotFoundException& e) {
       EXPECT_EQ(std::string(e.what()),
                 std::string("ACRIOInterface::Create - not registered: ") + key);
     }

@@ -30,7 +30,7 @@ struct Entry {
   bool withTemplate = true;
 };
 
-std::string EntryXML(Entry const& e) {
+std::string EntryXML(const Entry& e) {
   std::string xml = "<key>" + e.name + "</key><dict><key>key</key><string>" + e.key +
                     "</string><key>description</key><string>" + e.name +
                     " link</string><key>model-key</key><string>=</string>";
@@ -50,14 +50,14 @@ class Bundles {
     fRoot = ::mkdtemp(pattern);
   }
   ~Bundles() { std::filesystem::remove_all(fRoot); }
-  ABundle Make(std::string const& name, std::vector<Entry> const& entries) {
+  ABundle Make(const std::string& name, const std::vector<Entry>& entries) {
     std::string dir = fRoot + "/" + name + ".driver";
     std::filesystem::create_directories(dir + "/Contents");
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
         "<key>CFBundleIdentifier</key><string>com.orv.test." +
         name + "</string><key>Connections</key><dict>";
-    for (Entry const& e : entries) xml += EntryXML(e);
+    for (const Entry& e : entries) xml += EntryXML(e);
     xml += "</dict></dict></plist>";
     std::ofstream(dir + "/Contents/Info.plist") << xml;
     return ABundle(AUrl(AOrvString(dir.c_str()), true));
@@ -67,9 +67,9 @@ class Bundles {
   std::string fRoot;
 };
 
-Entry const kGeneric{"Generic", "Generic", "file"};
-Entry const kUSB{"USB", "USB", "usb"};
-Entry const kNetwork{"Network", "Network", "mdns"};
+const Entry kGeneric{"Generic", "Generic", "file"};
+const Entry kUSB{"USB", "USB", "usb"};
+const Entry kNetwork{"Network", "Network", "mdns"};
 
 class ConnectionTest : public testing::Test {
  protected:
@@ -85,8 +85,8 @@ class ConnectionTest : public testing::Test {
     fFixtures->clear();
     delete fBundles;
   }
-  static IIOConnection* Connect(char const* fixture, char const* uri,
-                                std::vector<AOrvString> const& supported = {}) {
+  static IIOConnection* Connect(const char* fixture, const char* uri,
+                                const std::vector<AOrvString>& supported = {}) {
     return ACRIOConnection::CreateForCUPSPrinter(AOrvString("Tessel H840"), AOrvString(uri),
                                                  supported, fFixtures->at(fixture));
   }
@@ -99,12 +99,12 @@ std::map<std::string, ABundle>* ConnectionTest::fFixtures = new std::map<std::st
 
 TEST_F(ConnectionTest, TheURIAndTheModelsListChooseTheConnectionType) {
   struct Case {
-    char const* fixture;
-    char const* uri;
+    const char* fixture;
+    const char* uri;
     std::vector<AOrvString> supported;
-    char const* expected;  // a connection name, or the error's message
+    const char* expected;  // a connection name, or the error's message
   };
-  std::vector<Case> const cases = {
+  const std::vector<Case> cases = {
       {"full", "usb://Orv/Tessel%20H840?serial=1", {}, "USB"},
       {"full", "usb://Orv/Tessel", {AOrvString("USB")}, "USB"},
       {"full", "usb://Orv/Tessel", {AOrvString("Network")}, "Generic"},
@@ -125,7 +125,7 @@ TEST_F(ConnectionTest, TheURIAndTheModelsListChooseTheConnectionType) {
        {AOrvString("Network")},
        "Cannot find connection info object for specified name"},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fixture) + " " + c.uri);
     IIOConnection* connection = Connect(c.fixture, c.uri, c.supported);
     std::string got;
@@ -133,7 +133,7 @@ TEST_F(ConnectionTest, TheURIAndTheModelsListChooseTheConnectionType) {
       got = connection->GetConnectionInfo()->GetConnectionNameString().GetCString();
       EXPECT_EQ(std::string(connection->GetIOInterfaceXMLFactoryKey().GetCString()),
                 std::string("io-interface-factories ") + c.expected);
-    } catch (AOrvException const& e) {
+    } catch (const AOrvException& e) {
       got = e.what();
       // Nothing is kept: the next call asks again.
       EXPECT_THROW(connection->GetConnectionInfo(), AOrvException);
@@ -144,7 +144,7 @@ TEST_F(ConnectionTest, TheURIAndTheModelsListChooseTheConnectionType) {
 }
 
 TEST_F(ConnectionTest, LookupsByNameSchemeAndKey) {
-  ABundle const& bundle = fFixtures->at("missing-field");
+  const ABundle& bundle = fFixtures->at("missing-field");
   EXPECT_THROW(ACRConnectionInfo::GetConnectionInfoForName(AOrvString("USB"), bundle),
                AOrvException);
   EXPECT_THROW(ACRConnectionInfo::GetConnectionInfoForURIScheme(AOrvString("usb"), bundle),
@@ -162,7 +162,7 @@ TEST_F(ConnectionTest, LookupsByNameSchemeAndKey) {
   try {
     ACRConnectionInfo::GetConnectionInfoForURIScheme(AOrvString("USB"), fFixtures->at("full"));
     ADD_FAILURE() << "found";
-  } catch (AOrvException const& e) {
+  } catch (const AOrvException& e) {
     EXPECT_STREQ(e.what(), "Cannot find connection info object for specified URI scheme");
   }
   EXPECT_TRUE(ACRConnectionInfo::GetAvailableConnectionNames(ABundle()).empty());
@@ -174,14 +174,14 @@ TEST_F(ConnectionTest, AJobGetsAChainEndingInADirectLinkOnly) {
   try {
     connection->OpenIO(bucket);
     ADD_FAILURE() << "opened";
-  } catch (AOrvNotReadyException const& e) {
+  } catch (const AOrvNotReadyException& e) {
     EXPECT_STREQ(e.what(), "IO interface is not initialized.");
   }
-  for (char const* refused : {"AIOBufferedInterface", "AIOInterface"}) {
+  for (const char* refused : {"AIOBufferedInterface", "AIOInterface"}) {
     try {
       connection->InitializeForJob(bucket, AOrvString(refused), nullptr);
       ADD_FAILURE() << "accepted " << refused;
-    } catch (AOrvBadParameterException const& e) {
+    } catch (const AOrvBadParameterException& e) {
       EXPECT_EQ(std::string(e.what()), std::string("Unable to create IOInterface for ") + refused);
     }
   }
@@ -200,7 +200,7 @@ TEST_F(ConnectionTest, TheCUPSPathHasNoPrinterAddress) {
   try {
     connection->GetPrinterURIString();
     ADD_FAILURE() << "answered";
-  } catch (AOrvNotReadyException const& e) {
+  } catch (const AOrvNotReadyException& e) {
     EXPECT_STREQ(e.what(), "PrinterAddressDictionary was not set");
   }
   EXPECT_EQ(connection->GetPrinterModel(), AOrvString("Tessel H840"));
@@ -214,7 +214,7 @@ TEST_F(ConnectionTest, APrinterAddressGivesTheURIAndTheModelByTheTypesModelKey) 
   std::string plist =
       "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Printer URI</key>"
       "<string>mdns://Front%20Desk:Tessel%20H840@printer/</string></dict></plist>";
-  CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<UInt8 const*>(plist.data()),
+  CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(plist.data()),
                                 static_cast<CFIndex>(plist.size()));
   IIOConnection* connection = AIOConnection::CreateForSarnetPrinter(data, bundle);
   EXPECT_EQ(connection->GetConnectionInfo()->GetConnectionNameString(), AOrvString("Network"));
@@ -228,14 +228,14 @@ TEST_F(ConnectionTest, APrinterAddressGivesTheURIAndTheModelByTheTypesModelKey) 
   try {
     AIOConnection::CreateForSarnetPrinter(nullptr, bundle);
     ADD_FAILURE() << "created";
-  } catch (AOrvBadParameterException const& e) {
+  } catch (const AOrvBadParameterException& e) {
     EXPECT_STREQ(e.what(), "Printer address is NULL");
   }
-  CFDataRef bad = CFDataCreate(nullptr, reinterpret_cast<UInt8 const*>("not a plist"), 11);
+  CFDataRef bad = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>("not a plist"), 11);
   try {
     AIOConnection::CreateForSarnetPrinter(bad, bundle);
     ADD_FAILURE() << "created";
-  } catch (AOrvBadParameterException const& e) {
+  } catch (const AOrvBadParameterException& e) {
     EXPECT_EQ(std::string(e.what()).rfind("Error parsing printer address property list ", 0), 0u)
         << e.what();
   }

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ERROR: cannot read the document\n");
     return 1;
   }
-  char const* uri = std::getenv("DEVICE_URI");
+  const char* uri = std::getenv("DEVICE_URI");
   try {
     AutoResource<IIOConnection> connection(ACRIOConnection::CreateForCUPSPrinter(
         AOrvString("Orv Test"), AOrvString(uri != nullptr ? uri : ""), {}, ABundle::MainBundle()));
@@ -66,10 +66,10 @@ int main(int argc, char** argv) {
     }
     chain->FlushIO(true);
     connection->CloseIO(parameters);
-  } catch (AOrvException const& e) {
+  } catch (const AOrvException& e) {
     std::fprintf(stderr, "ERROR: %d %s\n", e.GetCode(), e.what());
     return 1;
-  } catch (std::exception const& e) {
+  } catch (const std::exception& e) {
     std::fprintf(stderr, "ERROR: 0 %s\n", e.what());
     return 1;
   }

@@ -35,7 +35,7 @@ class CupsdQueueTest : public testing::Test {
     fs::create_directories(contents / "MacOS");
     fs::copy_file(ORV_DRIVER_BUNDLE_DIR "/Contents/Info.plist", contents / "Info.plist");
     fs::copy_file(IO_CUPSD_QUEUE_PROBE, contents / "MacOS" / "Tessel1");
-    for (fs::path const& p :
+    for (const fs::path& p :
          {fs::path(fDir), fs::path(fDir) / "Tessel1.driver", contents, contents / "MacOS"}) {
       ::chmod(p.c_str(), 0755);
     }
@@ -46,7 +46,7 @@ class CupsdQueueTest : public testing::Test {
 
   // Runs one job of `document` on a queue whose device is `uri`, with only
   // descriptors 0 to 2 open (cupsd hands inherited ones on to its filters).
-  int RunJob(std::string const& document, std::string const& uri) {
+  int RunJob(const std::string& document, const std::string& uri) {
     std::string path = fDir + "/document.pdf";
     std::ofstream(path, std::ios::binary) << document;
     std::vector<std::string> args = {"/bin/bash",  ORV_SOURCE_DIR "/tests/cupsd/run-job.sh",
@@ -67,7 +67,7 @@ class CupsdQueueTest : public testing::Test {
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
   }
-  std::string Result(char const* name) const { return ReadFile(fDir + "/out/" + name); }
+  std::string Result(const char* name) const { return ReadFile(fDir + "/out/" + name); }
 
   std::string fDir;
 };
@@ -83,8 +83,8 @@ std::string Document(std::size_t size) {
 
 TEST_F(CupsdQueueTest, TheSocketQueueDeliversTheJobUnchanged) {
   struct Case {
-    char const* name;
-    char const* steps;
+    const char* name;
+    const char* steps;
   };
   for (Case c : {Case{"a printer that reads at once", ""},
                  Case{"a printer that pauses and reads slowly",

@@ -70,7 +70,7 @@ class DirectTest : public testing::Test {
     for (int fd : fFds)
       if (fd >= 0) ::close(fd);
   }
-  AIODirectInterface* Open(char const* key, IStatusInterpreter* interpreter,
+  AIODirectInterface* Open(const char* key, IStatusInterpreter* interpreter,
                            unsigned long writeTimeout = 0) {
     ABasicIO basicIO(new ABasicIOImpl(ABucket()));
     IIOInterface* chain =
@@ -96,11 +96,11 @@ class DirectTest : public testing::Test {
     ::close(fFds[1]);
     fFds[1] = -1;
   }
-  static void ExpectError(std::function<void()> call, int code, std::string const& message) {
+  static void ExpectError(std::function<void()> call, int code, const std::string& message) {
     try {
       call();
       ADD_FAILURE() << "no error";
-    } catch (AOrvException const& e) {
+    } catch (const AOrvException& e) {
       EXPECT_EQ(e.GetCode(), code);
       EXPECT_EQ(std::string(e.what()), message);
     }
@@ -239,9 +239,9 @@ TEST_F(DirectTest, CancelLimitsLaterWritesToTenSeconds) {
 
 TEST(DeviceInterfacesTest, OpenTimeOutsWriteLimitsAndCodes) {
   struct Case {
-    char const* key;
+    const char* key;
     unsigned long openTimeout;
-    char const* className;
+    const char* className;
   };
   ANullConnection connection;
   for (Case c :
@@ -268,7 +268,7 @@ TEST(DeviceInterfacesTest, OpenTimeOutsWriteLimitsAndCodes) {
     try {
       link->ReadDeviceStatus(status);
       ADD_FAILURE() << "read";
-    } catch (AOrvException const& e) {
+    } catch (const AOrvException& e) {
       EXPECT_EQ(e.GetCode(), -9781);
       EXPECT_EQ(std::string(e.what()),
                 std::string("Interface not open in ") + c.className + "::ReadDeviceStatus");
@@ -284,7 +284,7 @@ TEST(DeviceInterfacesTest, OpenTimeOutsWriteLimitsAndCodes) {
     try {
       link->ReadDeviceStatus(status);
       ADD_FAILURE() << "read";
-    } catch (AOrvException const& e) {
+    } catch (const AOrvException& e) {
       EXPECT_EQ(e.GetCode(), -9786);
       EXPECT_EQ(std::string(e.what()),
                 std::string("PMIOGetAttributeProc failed in ") + c.className + "::ReadDeviceID");
@@ -297,7 +297,7 @@ TEST(DeviceInterfacesTest, OpenTimeOutsWriteLimitsAndCodes) {
 
 TEST(DeviceInterfacesTest, ErrorMapsByConnectionType) {
   ANullConnection connection;
-  auto make = [&](char const* key) {
+  auto make = [&](const char* key) {
     ABasicIO basicIO(new ABasicIOImpl(ABucket()));
     return dynamic_cast<AIODirectInterface*>(
         ACRIOInterface::Create(AOrvString(key), connection, basicIO, nullptr));

@@ -32,14 +32,14 @@ using namespace com_orv_cups_tessel1_util_1_0;
 
 namespace {
 
-int ReportStatus(char const* uri, char const* key, int pauseMs) {
-  static char const kHeader[] = "\x1b%-12345X@PJL USTATUS DEVICE=ON\r\n";
+int ReportStatus(const char* uri, const char* key, int pauseMs) {
+  static const char kHeader[] = "\x1b%-12345X@PJL USTATUS DEVICE=ON\r\n";
   if (::write(1, kHeader, sizeof kHeader - 1) < 0) return 3;
   ::usleep(static_cast<useconds_t>(pauseMs) * 1000);
   AZMFAccessorBundle accessor{ABundle()};
   CFStringRef uriText = CFStringCreateWithCString(nullptr, uri, kCFStringEncodingUTF8);
-  void const* keys[] = {CFSTR("status-protocol")};
-  void const* values[] = {CFSTR("pjl-ustatus")};
+  const void* keys[] = {CFSTR("status-protocol")};
+  const void* values[] = {CFSTR("pjl-ustatus")};
   CFDictionaryRef configuration = CFDictionaryCreate(
       nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
   DMEngineRef processor = accessor.DMCreateStatusTemplateProcessor(uriText, configuration, nullptr);
@@ -57,7 +57,7 @@ int ReportStatus(char const* uri, char const* key, int pauseMs) {
   return 0;
 }
 
-int RunJob(char const* uri, char const* bundlePath, char const* chainKey, std::size_t size) {
+int RunJob(const char* uri, const char* bundlePath, const char* chainKey, std::size_t size) {
   try {
     ABundle bundle(AUrl(AOrvString(bundlePath), true));
     AutoResource<IIOConnection> connection(ACRIOConnection::CreateForCUPSPrinter(
@@ -81,11 +81,11 @@ int RunJob(char const* uri, char const* bundlePath, char const* chainKey, std::s
       AOrvString id;
       chain->ReadDeviceStatus(id);
       std::fprintf(stderr, "ID %s\n", id.GetCString());
-    } catch (AOrvException const& e) {
+    } catch (const AOrvException& e) {
       std::fprintf(stderr, "ERR %d %s\n", e.GetCode(), e.what());
     }
     connection->CloseIO(parameters);
-  } catch (AOrvException const& e) {
+  } catch (const AOrvException& e) {
     std::fprintf(stderr, "ERR %d %s\n", e.GetCode(), e.what());
   }
   return 0;
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
       AOrvString id;
       service.GetStatus(id);
       std::fprintf(stderr, "ID %s\n", id.GetCString());
-    } catch (AOrvException const& e) {
+    } catch (const AOrvException& e) {
       std::fprintf(stderr, "ERR %d %s\n", e.GetCode(), e.what());
     }
   }

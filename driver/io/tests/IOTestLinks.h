@@ -24,7 +24,7 @@ class ARecordingLink : public AIOInterface {
     return ABasicClassFactory<ARecordingLink, KeyClassFactoryProtocol>::CreateObject(&param);
   }
 
-  void ToDevice(char const* bytes, unsigned long length, CmdState state) override {
+  void ToDevice(const char* bytes, unsigned long length, CmdState state) override {
     std::lock_guard<std::mutex> lock(fMutex);
     if (failWrites) throw com_orv_cups_tessel1_util_1_0::AOrvException(-9783, "recorded failure");
     fRuns.push_back({std::string(bytes, length), state});
@@ -91,12 +91,12 @@ class ANullConnection : public IIOConnection {
   std::int32_t Release() override { return 1; }
   std::int32_t GetRetainCount() const override { return 1; }
   void InitializeForJob(com_orv_cups_tessel1_util_1_0::ABucket&,
-                        com_orv_cups_tessel1_util_1_0::AOrvString const&,
+                        const com_orv_cups_tessel1_util_1_0::AOrvString&,
                         IStatusInterpreter*) override {}
   void OpenIO(com_orv_cups_tessel1_util_1_0::ABucket&) override {}
   void CloseIO(com_orv_cups_tessel1_util_1_0::ABucket&) override {}
   IIOInterface* GetIOInterface() override { return nullptr; }
-  IConnectionInfo const* GetConnectionInfo() const override { return nullptr; }
+  const IConnectionInfo* GetConnectionInfo() const override { return nullptr; }
   com_orv_cups_tessel1_util_1_0::AOrvString GetIOInterfaceXMLFactoryKey() const override {
     return {};
   }

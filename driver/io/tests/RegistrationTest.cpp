@@ -18,7 +18,7 @@ TEST(IORegistrationTest, TheConnectionHookAndTheLinkFactoriesAreRegistered) {
       AOrvString("Tessel H840"), AOrvString("usb://Orv/Tessel"), {}, ABundle());
   ASSERT_NE(connection, nullptr);
   connection->Release();
-  for (char const* key :
+  for (const char* key :
        {"AIOInterface", "AIOBufferedInterface", "AIOUSBInterface", "AIOBluetoothInterface",
         "AIOVessikInterface", "AIORendezvousInterface", "AIOThreadedUSBInterfaceFactory",
         "AIOThreadedBluetoothInterfaceFactory", "AIOThreadedVessikInterfaceFactory",

@@ -40,7 +40,7 @@ class IgnoreSigpipe : public testing::Environment {
 };
 testing::Environment* const gSigpipe = testing::AddGlobalTestEnvironment(new IgnoreSigpipe);
 
-std::string DeviceIDStep(char const* value) {
+std::string DeviceIDStep(const char* value) {
   return std::string("<dict><key>after-ms</key><integer>0</integer><key>device-id</key><string>") +
          value + "</string></dict>";
 }
@@ -67,8 +67,8 @@ TEST(SimulatorDeviceIDTest, OverTCPTheAnswerGoesIntoTheTemplateAndEachQueryAsksA
 
 TEST(SimulatorDeviceIDTest, NoAnswerAndNoDeviceAreNoDeviceID) {
   struct Case {
-    char const* uri;  // null: the simulated printer's
-    char const* message;
+    const char* uri;  // null: the simulated printer's
+    const char* message;
   };
   for (Case c :
        {Case{nullptr, "Failed to retrieve device ID"},
@@ -85,7 +85,7 @@ TEST(SimulatorDeviceIDTest, NoAnswerAndNoDeviceAreNoDeviceID) {
     try {
       service.GetStatus(id);
       ADD_FAILURE() << "answered";
-    } catch (AOrvException const& e) {
+    } catch (const AOrvException& e) {
       EXPECT_EQ(e.GetCode(), -9786);
       EXPECT_STREQ(e.what(), c.message);
     }
@@ -121,9 +121,9 @@ TEST(SimulatorDeviceIDTest, TheBackEndsSideChannelAnswersAndALateAnswerIsDropped
 // and the device ID from the back end's side channel.
 TEST(SimulatorDeviceIDTest, AJobThroughTheBackEndOfABluetoothOrUSBQueue) {
   struct Case {
-    char const* uri;
-    char const* chain;
-    char const* connection;
+    const char* uri;
+    const char* chain;
+    const char* connection;
   };
   for (Case c :
        {Case{"bluetooth://00:1B:DC:0F:12:34/", "AIOThreadedBluetoothInterfaceFactory", "Bluetooth"},
@@ -140,7 +140,7 @@ TEST(SimulatorDeviceIDTest, AJobThroughTheBackEndOfABluetoothOrUSBQueue) {
   }
 }
 
-std::string StatusStep(char const* when, char const* state) {
+std::string StatusStep(const char* when, const char* state) {
   return std::string("<dict><key>after-ms</key><integer>") + when +
          "</integer><key>status</key><dict><key>printer-state</key><string>" + state +
          "</string></dict></dict>";
@@ -155,8 +155,8 @@ TEST(SimulatorStatusTest, TheStatusKeysThePrinterReports) {
     AZMFAccessorBundle accessor{ABundle()};
     CFStringRef uri =
         CFStringCreateWithCString(nullptr, Socket(port).c_str(), kCFStringEncodingUTF8);
-    void const* keys[] = {CFSTR("status-protocol")};
-    void const* values[] = {CFSTR("pjl-ustatus")};
+    const void* keys[] = {CFSTR("status-protocol")};
+    const void* values[] = {CFSTR("pjl-ustatus")};
     CFDictionaryRef configuration = CFDictionaryCreate(
         nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
     DMEngineRef processor = accessor.DMCreateStatusTemplateProcessor(uri, configuration, nullptr);
@@ -205,7 +205,7 @@ TEST(SimulatorTwoWayTest, TheDeviceModelChannelTalksToThePrinterItself) {
     try {
       channel.Read(buffer, &length);
       ADD_FAILURE() << "read";
-    } catch (AOrvException const& e) {
+    } catch (const AOrvException& e) {
       EXPECT_EQ(e.GetCode(), -9782);
       EXPECT_STREQ(e.what(), "Connection is not opened or unexpectedly closed...");
     }
@@ -262,7 +262,7 @@ class SimulatorChainTest : public testing::Test {
     for (char& c : bytes) c = static_cast<char>(random());
     return bytes;
   }
-  void WriteRuns(std::string const& job) {
+  void WriteRuns(const std::string& job) {
     for (size_t at = 0; at < job.size(); at += 4096) {
       fLink->ToDevice(job.data() + at, std::min<size_t>(4096, job.size() - at), kCmdStateNone);
     }
@@ -325,7 +325,7 @@ TEST_F(SimulatorChainTest, APrinterThatStopsForGoodHoldsTheWriterUntilCancel) {
 }
 
 TEST_F(SimulatorChainTest, ADropMidJobReachesTheWriterAsAWriteFailure) {
-  for (char const* drop : {"rst", "fin"}) {
+  for (const char* drop : {"rst", "fin"}) {
     SCOPED_TRACE(drop);
     TearDown();
     fLink = nullptr;
@@ -338,7 +338,7 @@ TEST_F(SimulatorChainTest, ADropMidJobReachesTheWriterAsAWriteFailure) {
     try {
       WriteRuns(job);
       ADD_FAILURE() << "the whole job was written";
-    } catch (AOrvException const& e) {
+    } catch (const AOrvException& e) {
       EXPECT_EQ(e.GetCode(), -9783);
       EXPECT_STREQ(e.what(), "PMIOWriteProc returned an error in AIODirectInterface::ToDevice");
     }

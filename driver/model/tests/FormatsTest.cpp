@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "tests/support/ModelTestSupport.h"
 #include "driver/raster/formats/IRasterFormat.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/settings/SettingValues.h"
+#include "tests/support/ModelTestSupport.h"
 
 namespace model_test {
 namespace {
@@ -136,9 +136,9 @@ TEST(SampleModelFormats, EveryJobOfTheSampleModelsHasAFormat) {
   for (const char* model : kSampleModels) {
     InfoPtr probe = MakeInfo(*mgr, model);
     int jobs = 0;
-    for (ASettingValueResource const& paper : probe->GetPaperTypes().values) {
+    for (const ASettingValueResource& paper : probe->GetPaperTypes().values) {
       AOrvString code = paper.ToCodeString();
-      for (ASettingValueResource const& quality :
+      for (const ASettingValueResource& quality :
            probe->GetPrintQualitiesForPaperType(code).values) {
         for (int mode : {0, 1, 2, 3, 8}) {
           JobPage page;

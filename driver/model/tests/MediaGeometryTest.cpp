@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ModelTestSupport.h"
 #include "platform/orvutils/AOrvException.h"
+#include "tests/support/ModelTestSupport.h"
 
 namespace model_test {
 namespace {
@@ -251,7 +251,7 @@ TEST_F(Geometry, AnEmptyPageIsRefusedAndJobQuestionsNeedSettings) {
   try {
     noJob->GetRasterRectAdjusted(PMResolution{600, 600});
     FAIL();
-  } catch (AOrvNotReadyException const& error) {
+  } catch (const AOrvNotReadyException& error) {
     EXPECT_STREQ(error.what(),
                  "No job settings attached in APrinterInformation::GetRasterRectAdjusted");
   }

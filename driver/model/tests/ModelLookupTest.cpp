@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "driver/model/PrinterInfoXMLUtility.h"
-#include "tests/support/ModelTestSupport.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/APMCacheDefaults.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/ModelTestSupport.h"
 #include "tests/support/TempFolder.h"
 
 namespace model_test {
@@ -107,9 +107,9 @@ TEST_F(ModelLookup, CreationFailuresNameTheModelOrTheClass) {
     try {
       ACRPrinterInformation::Create(AOrvString(c.model), *mgr, nullptr)->Release();
       ADD_FAILURE() << c.model << " was created";
-    } catch (AOrvException const& error) {
+    } catch (const AOrvException& error) {
       EXPECT_STREQ(error.what(), c.message);
-      EXPECT_EQ(dynamic_cast<AOrvNotFoundException const*>(&error) != nullptr,
+      EXPECT_EQ(dynamic_cast<const AOrvNotFoundException*>(&error) != nullptr,
                 std::string(c.model) == "Unregistered")
           << c.model;
     }
@@ -120,7 +120,7 @@ TEST_F(ModelLookup, UnknownModelRootTagIsNotFound) {
   try {
     ACRPrinterInformation::_GetPrinterRootTag(*mgr, AOrvString("Nowhere"));
     FAIL();
-  } catch (AOrvNotFoundException const& error) {
+  } catch (const AOrvNotFoundException& error) {
     EXPECT_STREQ(error.what(), "Printer root tag is not found.");
   }
   EXPECT_TRUE(
@@ -232,7 +232,7 @@ TEST(ModelCacheEmpty, AnEmptyStoreIsReported) {
   try {
     GetModelInfo(AOrvString("Delta"), entry);
     FAIL();
-  } catch (AOrvNotFoundException const& error) {
+  } catch (const AOrvNotFoundException& error) {
     EXPECT_STREQ(error.what(), "WARNING! Unable to get data from defaults storage. It is empty.");
   }
   environment.reset();

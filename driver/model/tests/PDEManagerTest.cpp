@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "driver/model/APDEManager.h"
-#include "tests/support/ModelTestSupport.h"
 #include "platform/cf/CFDictionary.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/settings/SettingValues.h"
 #include "platform/orvutils/settings/SettingsContainers.h"
+#include "tests/support/ModelTestSupport.h"
 
 namespace model_test {
 namespace {
@@ -197,7 +197,7 @@ TEST_F(PaperValidation, MissingArgumentsAndTheRecordedError) {
   job.SettingFromIndex(kJobSettingMediaType)->SetEnabledState(kSettingDisabled);
   interpreter.errors.clear();
   manager.CheckIsValidPaperType(info.get(), &interpreter, &job);
-  IStatusInterpreter const& recorded = interpreter;
+  const IStatusInterpreter& recorded = interpreter;
   EXPECT_EQ(recorded.GetOrvInternalError(), kBadPaperTypeError);
 }
 
@@ -260,7 +260,7 @@ TEST(CustomSizeRange, WidestRangeAndLeastMarginsOverTheSources) {
   try {
     manager.GetCustomPaperSizeParameters(none.get(), untouched, untouched);
     FAIL();
-  } catch (AOrvNotReadyException const& error) {
+  } catch (const AOrvNotReadyException& error) {
     EXPECT_STREQ(
         error.what(),
         "Not support custom paper size for PaperSources in APDEManager::CreateJobTemplate.");

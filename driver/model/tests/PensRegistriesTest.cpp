@@ -6,15 +6,15 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/ModelTestSupport.h"
 #include "driver/status/pens/IPens.h"
+#include "tests/support/ModelTestSupport.h"
 
 namespace model_test {
 namespace {
 
-std::vector<std::string> Strings(std::vector<AOrvString> const& names) {
+std::vector<std::string> Strings(const std::vector<AOrvString>& names) {
   std::vector<std::string> out;
-  for (AOrvString const& name : names) out.push_back(name.GetCString());
+  for (const AOrvString& name : names) out.push_back(name.GetCString());
   return out;
 }
 
@@ -24,7 +24,7 @@ TEST(PensRegistriesTest, SampleModelPensAndConfigurations) {
   IPenRegistry* pens = info->GetPenRegistry();
   ASSERT_NE(pens, nullptr);
   EXPECT_EQ(pens, info->GetPenRegistry());
-  IPen const* tri = pens->GetPenForInkColorTypeEnum(kPenColorCMY);
+  const IPen* tri = pens->GetPenForInkColorTypeEnum(kPenColorCMY);
   ASSERT_NE(tri, nullptr);
   EXPECT_EQ(tri->GetDyeCodeNames().size(), 3u);
   EXPECT_EQ(pens->GetPenForCodeName(AOrvString("kPenColorK")),

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ModelTestSupport.h"
 #include "driver/ppd/model/APPDAttribute.h"
 #include "driver/ppd/model/PPDAttributeProviderHook.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AThread.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
+#include "tests/support/ModelTestSupport.h"
 
 namespace model_test {
 namespace {
@@ -276,7 +276,7 @@ TEST_F(OwnModel, TicketMappingTakesTheFirstMatchInDocumentOrder) {
     std::string result;
     try {
       result = Text(odd->GetTicketMapping(c.value, AOrvString(c.setting)));
-    } catch (std::exception const& error) {
+    } catch (const std::exception& error) {
       result = error.what();
     }
     EXPECT_EQ(result, c.result) << c.setting << " " << c.value;
@@ -309,7 +309,7 @@ TEST_F(OwnModel, MembersOfOtherLayersAreNotReady) {
     try {
       c.second();
       ADD_FAILURE() << c.first;
-    } catch (AOrvNotReadyException const& error) {
+    } catch (const AOrvNotReadyException& error) {
       EXPECT_EQ(std::string(error.what()),
                 std::string("APrinterInformation::") + c.first + " is not available");
     }
@@ -488,11 +488,11 @@ TEST(CodeMaps, LookupsByKeyAndMisses) {
 // test chooses, once it chooses.
 class FailingLookupInfo : public LocalInfo {
  public:
-  AAttribute const* GetPrinterRootTag() const override {
+  const AAttribute* GetPrinterRootTag() const override {
     if (fail) fail();
     return LocalInfo::GetPrinterRootTag();
   }
-  long GetPCLMediaType(AOrvString const& paperType, InstalledPensType pens) const override {
+  long GetPCLMediaType(const AOrvString& paperType, InstalledPensType pens) const override {
     if (fail) fail();
     return LocalInfo::GetPCLMediaType(paperType, pens);
   }

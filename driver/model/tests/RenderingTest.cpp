@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ModelTestSupport.h"
 #include "platform/orvutils/AOrvException.h"
+#include "tests/support/ModelTestSupport.h"
 
 namespace model_test {
 namespace {

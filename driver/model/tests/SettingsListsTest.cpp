@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ModelTestSupport.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/settings/SettingValues.h"
+#include "tests/support/ModelTestSupport.h"
 
 namespace model_test {
 namespace {
@@ -101,13 +101,13 @@ TEST_F(OwnLists, MarkerRulesOfTheGenericReader) {
   try {
     lists->GetPaperSources();
     FAIL();
-  } catch (AOrvInternalException const& error) {
+  } catch (const AOrvInternalException& error) {
     EXPECT_STREQ(error.what(), "No default found in APrinterInformation::GetValueTypeList");
   }
   try {
     noMarker->GetDefaultPenConfiguration();
     FAIL();
-  } catch (AOrvInternalException const& error) {
+  } catch (const AOrvInternalException& error) {
     EXPECT_STREQ(error.what(), "No default found in APrinterInformation::GetDefaultValueType");
   }
   // The first marker names the default; a second one is an ordinary value;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ModelTestSupport.h"
 #include "platform/orvutils/AOrvException.h"
+#include "tests/support/ModelTestSupport.h"
 
 namespace model_test {
 namespace {
@@ -32,8 +32,8 @@ std::vector<std::string> Reasons(const PrinterStatusInfo& info) {
 }
 
 bool IsDefault(const PrinterStatusInfo& info) {
-  return info.statusError == kNoError && info.eventType == kNormalEventType && info.messageKeys.empty() &&
-         info.ippReasons.empty();
+  return info.statusError == kNoError && info.eventType == kNormalEventType &&
+         info.messageKeys.empty() && info.ippReasons.empty();
 }
 
 CartridgeStatus Condition(CartridgeType type, CartridgeState state) {
@@ -51,7 +51,8 @@ TEST(SampleStatusEvents, EveryStateAndInternalErrorHasItsEvent) {
     for (int state = kIdleState; state <= kIncorrectPensForBorderlessPrintingState; ++state) {
       PrinterStatusInfo event = info->GetPrinterStateEvent(static_cast<PrinterState>(state));
       EXPECT_EQ(event.messageKeys.size(), 1u) << state;
-      EXPECT_EQ(event.ippReasons.size(), event.eventType == kRecoverableEventType ? 1u : 0u) << state;
+      EXPECT_EQ(event.ippReasons.size(), event.eventType == kRecoverableEventType ? 1u : 0u)
+          << state;
     }
     for (int error = kNoOrvInternalError; error <= kOpeningPrinterConnectionInternalError;
          ++error) {

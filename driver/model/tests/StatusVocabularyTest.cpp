@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/ModelTestSupport.h"
 #include "platform/cf/CFArray.h"
 #include "platform/orvutils/AArray.h"
 #include "platform/orvutils/AOrvException.h"
+#include "tests/support/ModelTestSupport.h"
 
 namespace model_test {
 namespace {
@@ -168,7 +168,7 @@ TEST(StatusVocabulary, TagsAreExactAndValuesBounded) {
       try {
         v.value(AOrvString(wrong.c_str()));
         ADD_FAILURE() << "\"" << wrong << "\" was taken";
-      } catch (AOrvNotFoundException const& error) {
+      } catch (const AOrvNotFoundException& error) {
         if (v.valueMessage) {
           EXPECT_STREQ(error.what(), v.valueMessage);
         }
@@ -179,7 +179,7 @@ TEST(StatusVocabulary, TagsAreExactAndValuesBounded) {
         try {
           v.tag(wrong);
           ADD_FAILURE() << wrong << " has a tag";
-        } catch (AOrvNotFoundException const& error) {
+        } catch (const AOrvNotFoundException& error) {
           if (v.tagMessage) {
             EXPECT_STREQ(error.what(), v.tagMessage);
           }

@@ -15,7 +15,7 @@ namespace {
 using com_orv_cups_tessel1_util_1_0::AOrvNotFoundException;
 using com_orv_cups_tessel1_util_1_0::AOrvString;
 
-std::map<std::string, std::string> Parse(char const* text) {
+std::map<std::string, std::string> Parse(const char* text) {
   cups_option_t* options = nullptr;
   int count = cupsParseOptions(text, 0, &options);
   std::map<std::string, std::string> result;
@@ -26,13 +26,13 @@ std::map<std::string, std::string> Parse(char const* text) {
   return result;
 }
 
-std::map<std::string, std::string> Entries(ACupsOptions const& options) {
+std::map<std::string, std::string> Entries(const ACupsOptions& options) {
   return Parse(options.GetStringRepresentation().GetCString());
 }
 
 // Parse, write the text form, parse again: the same names and values.
 TEST(ACupsOptionsText, RoundTrips) {
-  char const* const texts[] = {
+  const char* const texts[] = {
       "",
       "PageSize=A4 copies=2",
       "title=\"two words\" empty=\"\"",
@@ -49,7 +49,7 @@ TEST(ACupsOptionsText, RoundTrips) {
       "com.apple.print.JobInfo.PMJobName=\"r\xc3\xa9sum\xc3\xa9 v2\" nocom.orv.flag..b.",
       "k..a.x=v ..s.=w k6..=u k7..n.= k8..b.=yes k9..a.1..a.0..n.=2.5",
   };
-  for (char const* text : texts) {
+  for (const char* text : texts) {
     ACupsOptions options{AOrvString(text)};
     std::map<std::string, std::string> first = Parse(text);
     EXPECT_EQ(Entries(options), first) << text;
@@ -107,12 +107,12 @@ TEST(ACupsOptions, SetGetAndRemove) {
   // Names differing in case are one option for libcups, but removal by name
   // is exact.
   EXPECT_FALSE(options.Remove("pagesize"));
-  EXPECT_FALSE(options.Remove(static_cast<char const*>(nullptr)));
+  EXPECT_FALSE(options.Remove(static_cast<const char*>(nullptr)));
   EXPECT_TRUE(options.Remove("PageSize"));
   try {
     options.Remove(AOrvString("PageSize"));
     FAIL();
-  } catch (AOrvNotFoundException const& e) {
+  } catch (const AOrvNotFoundException& e) {
     EXPECT_STREQ(e.what(), "No suitable key found");
   }
   EXPECT_TRUE(options.Remove("copies"));
@@ -125,9 +125,9 @@ TEST(ACupsOptions, SetGetAndRemove) {
 TEST(ACupsOptions, FormattedSetRefusesNullFormat) {
   ACupsOptions options;
   try {
-    options.Set(AOrvString("x"), static_cast<char const*>(nullptr));
+    options.Set(AOrvString("x"), static_cast<const char*>(nullptr));
     FAIL();
-  } catch (std::exception const& e) {
+  } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "inFormat is NULL");
   }
 }
@@ -167,7 +167,7 @@ TEST(ACupsOptions, SetOperations) {
 
 class Collect : public ICupsOptionsFunctor {
  public:
-  void operator()(AOrvString const& key, AOrvString const& value) override {
+  void operator()(const AOrvString& key, const AOrvString& value) override {
     seen += std::string(key.GetCString()) + "=" + value.GetCString() + ";";
   }
   std::string seen;

@@ -10,17 +10,17 @@ namespace {
 
 using com_orv_cups_tessel1_util_1_0::AOrvNotFoundException;
 
-std::string Missing(AMapStringToInt const& map, CFStringRef key) {
+std::string Missing(const AMapStringToInt& map, CFStringRef key) {
   try {
     map.GetValueForKey(key);
-  } catch (AOrvNotFoundException const& e) {
+  } catch (const AOrvNotFoundException& e) {
     return e.what();
   }
   return "found";
 }
 
 TEST(AMapStringToInt, LooksCodesUpByExactName) {
-  tagMapStringToIntPair const rows[] = {
+  const tagMapStringToIntPair rows[] = {
       {CFSTR("Plain"), 0}, {CFSTR("Photo"), 7}, {CFSTR("Negative"), -3}, {CFSTR("Photo"), 9}};
   AMapStringToInt map(rows, 4);
   EXPECT_EQ(map.GetValueForKey(CFSTR("Plain")), 0);  // a zero value is present

@@ -12,8 +12,8 @@ namespace {
 using com_orv_cups_tessel1_util_1_0::AOrvBadParameterException;
 using com_orv_cups_tessel1_util_1_0::AOrvNotReadyException;
 
-CFDataRef Bytes(char const* text) {
-  return CFDataCreate(kCFAllocatorDefault, reinterpret_cast<UInt8 const*>(text),
+CFDataRef Bytes(const char* text) {
+  return CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(text),
                       static_cast<CFIndex>(std::char_traits<char>::length(text)));
 }
 
@@ -22,7 +22,7 @@ std::string Take(CFDataRef data) {
   if (data == nullptr) {
     return "<null>";
   }
-  std::string text(reinterpret_cast<char const*>(CFDataGetBytePtr(data)),
+  std::string text(reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
                    static_cast<size_t>(CFDataGetLength(data)));
   CFRelease(data);
   return text;
@@ -31,7 +31,7 @@ std::string Take(CFDataRef data) {
 std::string Message(void (*call)(IStream*), IStream* stream) {
   try {
     call(stream);
-  } catch (std::exception const& e) {
+  } catch (const std::exception& e) {
     return e.what();
   }
   return "no exception";
@@ -89,7 +89,7 @@ TEST(ACFDataReadStream, CreationFailures) {
   try {
     ACFDataReadStream::CreateStream(nullptr);
     FAIL();
-  } catch (AOrvBadParameterException const& e) {
+  } catch (const AOrvBadParameterException& e) {
     EXPECT_STREQ(e.what(), "NULL pointer for a stream's buffer passed");
   }
   CFDataRef empty = Bytes("");
@@ -100,7 +100,7 @@ TEST(ACFDataReadStream, CreationFailures) {
   try {
     stream->Open();
     FAIL();
-  } catch (AOrvNotReadyException const& e) {
+  } catch (const AOrvNotReadyException& e) {
     EXPECT_STREQ(e.what(), "The stream is already opened");
   }
   stream->Release();

@@ -21,7 +21,7 @@ std::string Text(CFStringRef string) {
 
 // Walks one option the way the option tree does and describes it as
 // "key:type/.../key:type=value".
-std::string Decode(char const* name, char const* value) {
+std::string Decode(const char* name, const char* value) {
   AOptionDecoder decoder(name, value);
   std::string path;
   for (;;) {
@@ -64,9 +64,9 @@ std::string Decode(char const* name, char const* value) {
 
 TEST(AOptionDecoder, ReadsEveryPathForm) {
   struct Case {
-    char const* name;
-    char const* value;
-    char const* expected;
+    const char* name;
+    const char* value;
+    const char* expected;
   } const cases[] = {
       {"copies", "2", "copies:0=2"},
       {"com.orv.print.x", "v", "com.orv.print.x:0=v"},
@@ -90,15 +90,15 @@ TEST(AOptionDecoder, ReadsEveryPathForm) {
       {"gr\xc3\xbc\xc3\x9f..s.", "\xe2\x82\xac", "gr\xc3\xbc\xc3\x9f:0=\xe2\x82\xac"},
       {"k", "\xff\xfe", "k:0=<null>"},  // not UTF-8: no value
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     EXPECT_EQ(Decode(c.name, c.value), c.expected) << c.name << "=" << c.value;
   }
 }
 
 TEST(AOptionDecoder, RefusesMalformedNamesAndReadsOutOfOrder) {
   struct Case {
-    char const* name;
-    char const* message;
+    const char* name;
+    const char* message;
   } const cases[] = {
       {"k..q.", "Invalid option syntax: unknown entity type"},
       {"k..D.", "Invalid option syntax: unknown entity type"},
@@ -107,11 +107,11 @@ TEST(AOptionDecoder, RefusesMalformedNamesAndReadsOutOfOrder) {
       {"a..d.b..xy", "Invalid option syntax"},
       {"\xff..s.", "Invalid option syntax"},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     try {
       Decode(c.name, "v");
       ADD_FAILURE() << c.name;
-    } catch (com_orv_cups_tessel1_util_1_0::AOrvBadParameterException const& e) {
+    } catch (const com_orv_cups_tessel1_util_1_0::AOrvBadParameterException& e) {
       EXPECT_STREQ(e.what(), c.message) << c.name;
     }
   }
@@ -169,7 +169,7 @@ TEST(AToStringOptionEncoder, WritesLeavesUnderTheRoot) {
       {CFSTR("nothing"), kEntityTypeBoolean, kCFBooleanFalse},
       {CFSTR("h"), kEntityTypeNumber, huge},
   };
-  for (Leaf const& leaf : leaves) {
+  for (const Leaf& leaf : leaves) {
     WriteLeaf(encoder, leaf.key, leaf.type, leaf.value);
   }
   CFRelease(real);
@@ -205,7 +205,7 @@ TEST(AToStringOptionEncoder, WritesLeavesUnderTheRoot) {
 TEST(AToStringOptionEncoder, RefusesNullsAndUnknownTypes) {
   AToStringOptionEncoder encoder;
   struct Case {
-    char const* message;
+    const char* message;
     void (*write)(AToStringOptionEncoder&);
   } const cases[] = {
       {"NULL pointer for key passed", [](AToStringOptionEncoder& e) { e.WriteKey(nullptr); }},
@@ -218,11 +218,11 @@ TEST(AToStringOptionEncoder, RefusesNullsAndUnknownTypes) {
       {"Invalid option syntax: unknown entity type",
        [](AToStringOptionEncoder& e) { e.WriteEntityType(kEntityTypeTicket); }},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     try {
       c.write(encoder);
       ADD_FAILURE() << c.message;
-    } catch (com_orv_cups_tessel1_util_1_0::AOrvBadParameterException const& e) {
+    } catch (const com_orv_cups_tessel1_util_1_0::AOrvBadParameterException& e) {
       EXPECT_STREQ(e.what(), c.message);
     }
   }

@@ -21,7 +21,7 @@ namespace {
 
 using com_orv_cups_tessel1_util_1_0::AOrvString;
 
-void RoundTrip(std::string const& text) {
+void RoundTrip(const std::string& text) {
   cups_option_t* parsed = nullptr;
   int count = cupsParseOptions(text.c_str(), 0, &parsed);
   ACupsOptions first;
@@ -35,7 +35,7 @@ void RoundTrip(std::string const& text) {
   for (int i = 0; i < count; ++i) {
     ACupsOptions single;
     single.Set(parsed[i].name, first.Get(parsed[i].name));
-    char const* back = again.Get(parsed[i].name);
+    const char* back = again.Get(parsed[i].name);
     bool carried = *single.GetStringRepresentation().GetCString() != '\0';
     if (carried ? back == nullptr || std::string(back) != first.Get(parsed[i].name)
                 : back != nullptr) {
@@ -81,7 +81,7 @@ void EncodeAgain(CFStringRef key, EntityType type, CFTypeRef leaf) {
       CFStringCompare(key, CFSTR("sentinel"), kCFCompareCaseInsensitive) == kCFCompareEqualTo
           ? CFSTR("sentinel2")
           : CFSTR("sentinel");
-  char const* sentinelName = sentinel == CFSTR("sentinel") ? "sentinel" : "sentinel2";
+  const char* sentinelName = sentinel == CFSTR("sentinel") ? "sentinel" : "sentinel2";
   AToStringOptionEncoder encoder;
   encoder.WriteKey(key);
   encoder.WriteEntityType(type);
@@ -108,10 +108,10 @@ void EncodeAgain(CFStringRef key, EntityType type, CFTypeRef leaf) {
   }
   cups_option_t* options = nullptr;
   int count = cupsParseOptions(bytes.c_str(), 0, &options);
-  char const* end = cupsGetOption(sentinelName, count, options);
+  const char* end = cupsGetOption(sentinelName, count, options);
   bool same = count == 2 && end != nullptr && std::string(end) == "end";
   if (same) {
-    cups_option_t const& fuzzed =
+    const cups_option_t& fuzzed =
         strcasecmp(options[0].name, sentinelName) != 0 ? options[0] : options[1];
     AOptionDecoder decoder(fuzzed.name, fuzzed.value);
     CFStringRef keyBack = decoder.ReadKey();
@@ -136,7 +136,7 @@ void EncodeAgain(CFStringRef key, EntityType type, CFTypeRef leaf) {
 }
 
 // Reads one option the way the tree does, down to its leaf.
-void WalkDecoder(char const* name, char const* value) {
+void WalkDecoder(const char* name, const char* value) {
   AOptionDecoder decoder(name, value);
   try {
     for (int depth = 0;; ++depth) {
@@ -162,22 +162,22 @@ void WalkDecoder(char const* name, char const* value) {
       CFRelease(key);
       return;
     }
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
   }
 }
 
 }  // namespace
 
 // The code under test logs every refused option; the log is no finding.
-static void Quiet(char const*, std::string const&) {}
+static void Quiet(const char*, const std::string&) {}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SetOptionLogSink(Quiet);
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
-  std::string text(reinterpret_cast<char const*>(data), size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), size);
   text = text.substr(0, text.find('\0'));
   RoundTrip(text);
 

@@ -54,7 +54,7 @@ std::string Canon(CFTypeRef value) {
   if (type == CFDictionaryGetTypeID()) {
     auto dictionary = static_cast<CFDictionaryRef>(value);
     CFIndex count = CFDictionaryGetCount(dictionary);
-    std::vector<void const*> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
+    std::vector<const void*> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
     CFDictionaryGetKeysAndValues(dictionary, keys.data(), values.data());
     std::vector<std::string> entries;
     for (CFIndex i = 0; i < count; ++i) {
@@ -70,7 +70,7 @@ std::string Canon(CFTypeRef value) {
   return type == CFNullGetTypeID() ? "null" : "<other>";
 }
 
-std::string JobDictionary(char const* text) {
+std::string JobDictionary(const char* text) {
   AOptionJobDictionary::JobDictionaryHolder tree = AOptionJobDictionary::Create(text);
   CFMutableDictionaryRef dictionary = tree->GetDictionary();
   std::string result = Canon(dictionary);
@@ -91,7 +91,7 @@ TEST(AOptionJobDictionary, DecodesOptionsText) {
   std::string tooDeep = DeepName(kOptionPathMaxKeys + 1) + "=v ok=1";
   struct Case {
     std::string text;
-    char const* expected;
+    const char* expected;
   } const cases[] = {
       {"", "{}"},
       {"PageSize=A4 copies=2", "{PageSize:\"A4\",copies:\"2\"}"},
@@ -114,7 +114,7 @@ TEST(AOptionJobDictionary, DecodesOptionsText) {
       {deepOk, nullptr},
       {tooDeep, "{ok:\"1\"}"},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     std::string got = JobDictionary(c.text.c_str());
     if (c.expected != nullptr) {
       EXPECT_EQ(got, c.expected) << c.text;
@@ -127,11 +127,11 @@ TEST(AOptionJobDictionary, DecodesOptionsText) {
 
 // The top-level keys of the decoded text and the number of array slots
 // they hold.
-std::string KeysAndSlots(char const* text) {
+std::string KeysAndSlots(const char* text) {
   AOptionJobDictionary::JobDictionaryHolder tree = AOptionJobDictionary::Create(text);
   CFMutableDictionaryRef dictionary = tree->GetDictionary();
   CFIndex count = CFDictionaryGetCount(dictionary);
-  std::vector<void const*> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
+  std::vector<const void*> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
   CFDictionaryGetKeysAndValues(dictionary, keys.data(), values.data());
   std::vector<std::string> names;
   long slots = 0;
@@ -153,7 +153,7 @@ std::string KeysAndSlots(char const* text) {
   CFRelease(dictionary);
   std::sort(names.begin(), names.end());
   std::string out;
-  for (std::string const& name : names) {
+  for (const std::string& name : names) {
     out += name + ",";
   }
   return out + std::to_string(slots);
@@ -184,7 +184,7 @@ TEST(AOptionJobDictionary, ArrayIndexesBeyondTheLimitsAreRefusedWithALogLine) {
   struct Case {
     std::string text;
     std::string keysAndSlots;
-    char const* warning;  // what the one "WARNING: " line says, or null: none
+    const char* warning;  // what the one "WARNING: " line says, or null: none
   } const cases[] = {
       {"x..a.4095=v", "x,4096", nullptr},
       {"x..a.4096=v ok=1", "ok,0", "\"4096\" is beyond the limit of 4096 elements"},
@@ -204,7 +204,7 @@ TEST(AOptionJobDictionary, ArrayIndexesBeyondTheLimitsAreRefusedWithALogLine) {
                        "n6..a.4095..a.4095=v n7..a.4095..a.4095=v n8..a.0..a.0=v",
        "n0,n1,n2,n3,n4,n5,n6,n7,65536", "\"0\" is beyond the limit of 65536"},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 80));
     testing::internal::CaptureStderr();
     std::string got = KeysAndSlots(c.text.c_str());
@@ -224,7 +224,7 @@ std::string gSunk;
 
 TEST(AOptionJobDictionary, LogLinesGoToTheSinkSet) {
   OptionLogSink before = SetOptionLogSink(
-      [](char const* prefix, std::string const& text) { gSunk += prefix + text + "\n"; });
+      [](const char* prefix, const std::string& text) { gSunk += prefix + text + "\n"; });
   testing::internal::CaptureStderr();
   JobDictionary("x..a.-1=v");
   std::string log = testing::internal::GetCapturedStderr();
@@ -270,7 +270,7 @@ TEST(AOption, TypedAccessAndCreation) {
       {kEntityTypeArray, false, false, false, true, false},
       {kEntityTypeDictionary, false, false, false, false, true},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     AOption::OptionHolder entity = AOptionCFContainer::CreateInstance(CFSTR("k"), c.type);
     EXPECT_EQ(entity->GetType(), c.type);
     auto allowed = [](bool ok, auto&& call) {
@@ -290,7 +290,7 @@ TEST(AOption, TypedAccessAndCreation) {
     try {
       AOption::CreateInstance(CFSTR("k"), static_cast<EntityType>(type));
       ADD_FAILURE() << type;
-    } catch (AOrvBadParameterException const& e) {
+    } catch (const AOrvBadParameterException& e) {
       EXPECT_STREQ(e.what(), "Invalid object type");
     }
   }
@@ -322,21 +322,21 @@ TEST(AOption, LeavesAndPlainContainersHaveNoEntries) {
     try {
       entity->ReadSubEntry(&decoder, CFSTR("x"), kEntityTypeString);
       ADD_FAILURE();
-    } catch (AOrvNotReadyException const& e) {
+    } catch (const AOrvNotReadyException& e) {
       EXPECT_STREQ(e.what(), "Unsupported method for the class AOption");
     }
   }
   try {
     leaf->CreateSubEntry(CFSTR("x"), kEntityTypeString);
     FAIL();
-  } catch (AOrvNotReadyException const& e) {
+  } catch (const AOrvNotReadyException& e) {
     EXPECT_STREQ(e.what(), "The method not implemented for the class AOption");
   }
 }
 
 TEST(AOptionCFArray, PlaceholdersAndIndexes) {
   AOption::OptionHolder array = AOptionCFContainer::CreateInstance(CFSTR("a"), kEntityTypeArray);
-  auto entry = [&](char const* key, CFTypeRef value) {
+  auto entry = [&](const char* key, CFTypeRef value) {
     CFStringRef k = CFStringCreateWithCString(kCFAllocatorDefault, key, kCFStringEncodingUTF8);
     AOption::OptionHolder e = array->CreateSubEntryWithValue(k, AOption::MapCFType(value), value);
     CFRelease(k);
@@ -375,7 +375,7 @@ TEST(AOptionCFDictionary, CopiesKeysAndSkipsEmptyEntries) {
 
 // ---- job ticket ----
 
-std::string Item(PMTicketRef ticket, char const* key) {
+std::string Item(PMTicketRef ticket, const char* key) {
   CFTypeRef item = nullptr;
   if (ticket == nullptr ||
       PMTicketGetItem(ticket, 0, 0, __CFStringMakeConstantString(key), &item) != 0) {
@@ -384,7 +384,7 @@ std::string Item(PMTicketRef ticket, char const* key) {
   return Canon(item);
 }
 
-PMTicketRef Sub(PMTicketRef ticket, char const* type) {
+PMTicketRef Sub(PMTicketRef ticket, const char* type) {
   PMTicketRef sub = nullptr;
   if (ticket != nullptr) {
     PMTicketGetTicket(ticket, __CFStringMakeConstantString(type), 0, &sub);
@@ -411,8 +411,8 @@ TEST(AOptionJobTicket, RoutesKeysToTheirTickets) {
 
   struct Case {
     PMTicketRef ticket;
-    char const* key;
-    char const* expected;
+    const char* key;
+    const char* expected;
   } const cases[] = {
       {settings, "PageSize", "\"A4\""},
       {job, "PageSize", "<none>"},
@@ -427,7 +427,7 @@ TEST(AOptionJobTicket, RoutesKeysToTheirTickets) {
       {settings, "com.orv.print.Other", "<none>"},
       {settings, "com.orv.print.PrintSettingsST.Q", "{A:1i,B:2i}"},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     EXPECT_EQ(Item(c.ticket, c.key), c.expected) << c.key;
   }
 
@@ -456,7 +456,7 @@ TEST(AOptionJobTicket, EmptyAndNullTexts) {
 
 TEST(AOptionTicket, KeyClasses) {
   struct Case {
-    char const* key;
+    const char* key;
     bool printSettings, printerInfo, jobInfo, document;
   } const cases[] = {
       {"PageSize", true, false, false, false},
@@ -469,7 +469,7 @@ TEST(AOptionTicket, KeyClasses) {
       {"com.orv.print.Other", false, false, false, false},
       {"Com.orv", true, false, false, false},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     CFStringRef key = __CFStringMakeConstantString(c.key);
     EXPECT_EQ(AOptionTicket::BelongsToPrintSettingsTicket(key), c.printSettings) << c.key;
     EXPECT_EQ(AOptionTicket::BelongsToPrinterInfoTicket(key), c.printerInfo) << c.key;

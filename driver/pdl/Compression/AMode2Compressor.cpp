@@ -51,12 +51,12 @@ struct Masks {
 
 // Bit k: byte k of `p` equals byte k + 1, for k = 0..63 (65 bytes read):
 // 16 bytes a compare with SSE2, else byte by byte.
-inline std::uint64_t EqualBits(unsigned char const* p) {
+inline std::uint64_t EqualBits(const unsigned char* p) {
   std::uint64_t bits = 0;
 #if ORV_MODE2_SSE2
   for (unsigned part = 0; part < 4; ++part) {
-    __m128i const a = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p + 16 * part));
-    __m128i const b = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p + 16 * part + 1));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part + 1));
     bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))}
             << (16 * part);
   }
@@ -70,7 +70,7 @@ inline std::uint64_t EqualBits(unsigned char const* p) {
 
 // Fills `masks` for the stretch at `input`, which is `left` bytes (at least
 // 1) from the row's end.
-void MakeMasks(unsigned char const* input, std::size_t left, Masks& masks) {
+void MakeMasks(const unsigned char* input, std::size_t left, Masks& masks) {
   // Bytes 0 .. compared - 1 are each compared with the next.
   std::size_t const compared = left - 1 < kStretch ? left - 1 : kStretch;
   std::size_t const full = compared / 64;
@@ -98,15 +98,15 @@ void MakeMasks(unsigned char const* input, std::size_t left, Masks& masks) {
 }
 
 // The 64 bits of `mask` from bit `at` on.
-inline std::uint64_t Window(std::uint64_t const* mask, std::size_t at) {
+inline std::uint64_t Window(const std::uint64_t* mask, std::size_t at) {
   std::size_t const word = at / 64;
-  unsigned const shift = at % 64;
+  const unsigned shift = at % 64;
   return mask[word] >> shift | (mask[word + 1] << 1) << (63 - shift);
 }
 
 // One past the last non-zero byte of `input` below `top`, scanning back
 // no further than `floor` (`floor` when those bytes are all zero).
-inline std::size_t BackToNonZero(unsigned char const* input, std::size_t top, std::size_t floor) {
+inline std::size_t BackToNonZero(const unsigned char* input, std::size_t top, std::size_t floor) {
   while (top >= floor + kWord && Load(input + top - kWord) == 0) {
     top -= kWord;
   }
@@ -120,21 +120,21 @@ inline std::size_t BackToNonZero(unsigned char const* input, std::size_t top, st
 // all are zero): trailing zero bytes are not encoded.  When the last word
 // is zero, the row is first read forward 64 bytes at a time with SSE2 (which
 // the processor's prefetch follows) for its last block that is not zero.
-std::size_t EndOfNonZero(unsigned char const* input, std::size_t length) {
+std::size_t EndOfNonZero(const unsigned char* input, std::size_t length) {
   if (length >= kWord) {
     std::uint64_t const last = Load(input + length - kWord);
     if (last != 0) {
       return length - ZeroBytesAtEnd(last);
     }
   }
-  std::size_t blocks = 0;     // bytes read in blocks
-  std::size_t blockEnd = 0;   // the end of the last block that is not zero
+  std::size_t blocks = 0;    // bytes read in blocks
+  std::size_t blockEnd = 0;  // the end of the last block that is not zero
 #if ORV_MODE2_SSE2
   for (; blocks + 64 <= length; blocks += 64) {
-    auto const* p = reinterpret_cast<__m128i const*>(input + blocks);
-    __m128i const any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+    const auto* p = reinterpret_cast<const __m128i*>(input + blocks);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
                                      _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
-    bool const zero = _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+    const bool zero = _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
     blockEnd = zero ? blockEnd : blocks + 64;
   }
 #endif
@@ -151,7 +151,7 @@ void AMode2Compressor::ResizeCompressBuffer(std::size_t length) {
   }
 }
 
-bool AMode2Compressor::CompressRow(ABufferRef const& input, ABufferRef& output) {
+bool AMode2Compressor::CompressRow(const ABufferRef& input, ABufferRef& output) {
   ResizeCompressBuffer(input.size);
   std::size_t written = 0;
   if (input.size == 0 || !EncodeLineMode2(input.data, fBuffer.data(), input.size, written)) {
@@ -162,7 +162,7 @@ bool AMode2Compressor::CompressRow(ABufferRef const& input, ABufferRef& output) 
   return true;
 }
 
-bool AMode2Compressor::EncodeLineMode2(unsigned char const* input, unsigned char* output,
+bool AMode2Compressor::EncodeLineMode2(const unsigned char* input, unsigned char* output,
                                        std::size_t length, std::size_t& outLength) {
   // Literal bytes are copied 16 at a time, up to 15 past the literal's end,
   // while the input holds at least 128 + 16 more bytes from the literal's
@@ -170,7 +170,7 @@ bool AMode2Compressor::EncodeLineMode2(unsigned char const* input, unsigned char
   // most MaxMode2Size(i) bytes (the worst-case proof holds for them), and
   // the control byte and copy take at most 1 + 128 + 15, so all of it stays
   // within MaxMode2Size(i + 144) <= MaxMode2Size(length).
-  unsigned char const* const inputEnd = input + length;
+  const unsigned char* const inputEnd = input + length;
   length = EndOfNonZero(input, length);
   unsigned char* out = output;
   auto repeat = [&](std::size_t i, std::size_t run) {

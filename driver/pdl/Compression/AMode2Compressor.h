@@ -37,12 +37,12 @@ class AMode2Compressor {
   // least twice the input length and never shrinks.  True: `output` points
   // at the encoded bytes, valid until the next call.  False (the row encodes
   // to nothing): `output` is null with length 0.
-  bool CompressRow(com_orv_cups_tessel1_util_1_0::ABufferRef const& input,
+  bool CompressRow(const com_orv_cups_tessel1_util_1_0::ABufferRef& input,
                    com_orv_cups_tessel1_util_1_0::ABufferRef& output);
 
   // Encodes `length` bytes of `input` into `output`, which holds at least
   // MaxMode2Size(length) bytes; true when at least one byte was written.
-  static bool EncodeLineMode2(unsigned char const* input, unsigned char* output, std::size_t length,
+  static bool EncodeLineMode2(const unsigned char* input, unsigned char* output, std::size_t length,
                               std::size_t& outLength);
 
  private:

@@ -9,8 +9,8 @@
 using com_orv_cups_tessel1_util_1_0::ABuffer;
 using com_orv_cups_tessel1_util_1_0::AOrvBadParameterException;
 
-void AMode9Compression::Mode9Compress(unsigned char const* row, std::size_t length,
-                                      std::size_t& outLength, ABuffer const& seed,
+void AMode9Compression::Mode9Compress(const unsigned char* row, std::size_t length,
+                                      std::size_t& outLength, const ABuffer& seed,
                                       ABuffer& output) {
   outLength = 0;
   if (length == 0) {
@@ -54,7 +54,7 @@ void AMode9Compression::WriteExtension(std::size_t value) {
 }
 
 void AMode9Compression::Mode0Compression() {
-  unsigned char const* const literal = fRow;
+  const unsigned char* const literal = fRow;
   fCount = 1;
   fLast = literal[0];
   // Eight bytes at a time: the first that equals its seed byte or the byte
@@ -78,7 +78,7 @@ void AMode9Compression::Mode0Compression() {
   }
   fLast = literal[fCount - 1];
   while (!ended && fCount < fRemaining) {
-    unsigned char const next = literal[fCount];
+    const unsigned char next = literal[fCount];
     if (next == fSeed[fCount]) {
       break;
     }

@@ -39,8 +39,8 @@ class AMode9Compression {
   // MaxMode9Size(length) is grown first; nothing is written past its size.
   // The seed is not changed: the caller copies the row into it afterwards.
   // A seed shorter than the row throws AOrvBadParameterException.
-  void Mode9Compress(unsigned char const* row, std::size_t length, std::size_t& outLength,
-                     com_orv_cups_tessel1_util_1_0::ABuffer const& seed,
+  void Mode9Compress(const unsigned char* row, std::size_t length, std::size_t& outLength,
+                     const com_orv_cups_tessel1_util_1_0::ABuffer& seed,
                      com_orv_cups_tessel1_util_1_0::ABuffer& output);
 
  private:
@@ -48,8 +48,8 @@ class AMode9Compression {
   void Mode1Compression();
   void WriteExtension(std::size_t value);
 
-  unsigned char const* fRow = nullptr;   // read position in the row
-  unsigned char const* fSeed = nullptr;  // read position in the seed row
+  const unsigned char* fRow = nullptr;   // read position in the row
+  const unsigned char* fSeed = nullptr;  // read position in the seed row
   unsigned char* fOut = nullptr;         // write position
   std::size_t fRemaining = 0;            // bytes of the row still to encode
   std::size_t fOffset = 0;

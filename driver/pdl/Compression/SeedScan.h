@@ -12,7 +12,7 @@ namespace pdl_compression {
 
 constexpr std::size_t kWord = sizeof(std::uint64_t);
 
-inline std::uint64_t LoadWord(unsigned char const* p) {
+inline std::uint64_t LoadWord(const unsigned char* p) {
   std::uint64_t v;
   std::memcpy(&v, p, sizeof v);
   return v;
@@ -35,7 +35,7 @@ inline std::size_t FirstSetByte(std::uint64_t mask) {
 }
 
 // How many bytes from `p` (at most `limit`) equal `value`.
-inline std::size_t CountBytesEqualTo(unsigned char const* p, unsigned char value,
+inline std::size_t CountBytesEqualTo(const unsigned char* p, unsigned char value,
                                      std::size_t limit) {
   std::uint64_t const pattern = 0x0101010101010101u * value;
   std::size_t n = 0;
@@ -52,7 +52,7 @@ inline std::size_t CountBytesEqualTo(unsigned char const* p, unsigned char value
   return n;
 }
 
-inline std::size_t CountEqualBytes(unsigned char const* row, unsigned char const* seed,
+inline std::size_t CountEqualBytes(const unsigned char* row, const unsigned char* seed,
                                    std::size_t limit) {
   std::size_t n = 0;
   while (n + sizeof(std::uint64_t) <= limit) {

@@ -21,14 +21,14 @@ constexpr std::uint32_t kWhite = 0xFEFFFF00u;
 
 enum Source : unsigned char { kNew = 0, kWest = 1, kNorthEast = 2, kCached = 3 };
 
-inline std::uint32_t PixelAt(unsigned char const* pixels, std::size_t index) {
-  unsigned char const* p = pixels + 3 * index;
+inline std::uint32_t PixelAt(const unsigned char* pixels, std::size_t index) {
+  const unsigned char* p = pixels + 3 * index;
   return (std::uint32_t{p[2]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[0]} << 8) &
          kTamselPixelMask;
 }
 
 // The same for a pixel that is not the row's last one: one 4-byte load.
-inline std::uint32_t InnerPixelAt(unsigned char const* pixels, std::size_t index) {
+inline std::uint32_t InnerPixelAt(const unsigned char* pixels, std::size_t index) {
   if constexpr (std::endian::native == std::endian::little) {
     std::uint32_t v;
     std::memcpy(&v, pixels + 3 * index, sizeof v);
@@ -51,14 +51,14 @@ inline unsigned char* Extension(unsigned char* out, std::size_t value) {
 // the 2-byte difference (high byte first) when red and green differ by
 // -16..15 and blue by -32..30, else the 3-byte 23-bit colour.
 inline unsigned char* Colour(unsigned char* out, std::uint32_t pixel, std::uint32_t seed) {
-  int const p0 = static_cast<int>((pixel >> 8) & 0xFF);
-  int const p1 = static_cast<int>((pixel >> 16) & 0xFF);
-  int const p2 = static_cast<int>(pixel >> 24);
-  int const dr = p0 - static_cast<int>((seed >> 8) & 0xFF);
-  int const dg = p1 - static_cast<int>((seed >> 16) & 0xFF);
-  int const db = p2 - static_cast<int>(seed >> 24);
+  const int p0 = static_cast<int>((pixel >> 8) & 0xFF);
+  const int p1 = static_cast<int>((pixel >> 16) & 0xFF);
+  const int p2 = static_cast<int>(pixel >> 24);
+  const int dr = p0 - static_cast<int>((seed >> 8) & 0xFF);
+  const int dg = p1 - static_cast<int>((seed >> 16) & 0xFF);
+  const int db = p2 - static_cast<int>(seed >> 24);
   if (dr >= -16 && dr <= 15 && dg >= -16 && dg <= 15 && db >= -32 && db <= 30) {
-    unsigned const v = 0x8000u | static_cast<unsigned>(dr & 0x1F) << 10 |
+    const unsigned v = 0x8000u | static_cast<unsigned>(dr & 0x1F) << 10 |
                        static_cast<unsigned>(dg & 0x1F) << 5 |
                        static_cast<unsigned>((db / 2) & 0x1F);
     out[0] = static_cast<unsigned char>(v >> 8);
@@ -87,12 +87,12 @@ struct BlockScan {
 // One pixel at a time, for processors without the vector kernel.
 struct PlainBlocks {
   // How many bytes from the start (at most `limit`) equal the seed's.
-  static std::size_t CountEqual(unsigned char const* row, unsigned char const* seed,
+  static std::size_t CountEqual(const unsigned char* row, const unsigned char* seed,
                                 std::size_t limit) {
     return pdl_compression::CountEqualBytes(row, seed, limit);
   }
 
-  static BlockScan Scan(unsigned char const* row, unsigned char const* seed, std::uint32_t cached,
+  static BlockScan Scan(const unsigned char* row, const unsigned char* seed, std::uint32_t cached,
                         bool fromSecond, unsigned char* out) {
     BlockScan scan{0, 0};
     unsigned char codes[17];  // a far pixel 7 writes 3 bytes
@@ -112,11 +112,11 @@ struct PlainBlocks {
   }
 
   // The 3-byte colours of pixels 0-7 of `row`: 24 bytes at `out`.
-  static void Full(unsigned char const* row, unsigned char* out) {
+  static void Full(const unsigned char* row, unsigned char* out) {
     for (unsigned k = 0; k < 8; ++k) {
-      unsigned const p0 = row[3 * k];
-      unsigned const p1 = row[3 * k + 1];
-      unsigned const p2 = row[3 * k + 2] & 0xFEu;
+      const unsigned p0 = row[3 * k];
+      const unsigned p1 = row[3 * k + 1];
+      const unsigned p2 = row[3 * k + 2] & 0xFEu;
       out[3 * k] = static_cast<unsigned char>(p0 >> 1);
       out[3 * k + 1] = static_cast<unsigned char>((p0 << 7 | p1 >> 1) & 0xFF);
       out[3 * k + 2] = static_cast<unsigned char>((p1 << 7 | p2 >> 1) & 0xFF);
@@ -129,18 +129,18 @@ struct PlainBlocks {
 // byte 1, byte 2 without its bit 0), four in each half.
 struct VectorBlocks {
   static bool Available() {
-    static bool const kHave = __builtin_cpu_supports("avx2");
+    static const bool kHave = __builtin_cpu_supports("avx2");
     return kHave;
   }
 
   // 32 bytes at a time; the rest, under 32 bytes, a word at a time.
-  __attribute__((target("avx2"))) static std::size_t CountEqual(unsigned char const* row,
-                                                                unsigned char const* seed,
+  __attribute__((target("avx2"))) static std::size_t CountEqual(const unsigned char* row,
+                                                                const unsigned char* seed,
                                                                 std::size_t limit) {
     std::size_t n = 0;
     for (; n + 32 <= limit; n += 32) {
-      __m256i const a = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(row + n));
-      __m256i const b = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(seed + n));
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + n));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(seed + n));
       std::uint32_t const differ =
           ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)));
       if (differ != 0) {
@@ -150,12 +150,12 @@ struct VectorBlocks {
     return n + pdl_compression::CountEqualBytes(row + n, seed + n, limit - n);
   }
 
-  __attribute__((target("avx2"))) static __m256i Pixels(unsigned char const* p) {
-    __m256i const spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+  __attribute__((target("avx2"))) static __m256i Pixels(const unsigned char* p) {
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
                                             1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    __m128i const low = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p));
-    __m128i const high = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p + 12));
-    __m256i const v = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
     return _mm256_and_si256(_mm256_shuffle_epi8(v, spread), _mm256_set1_epi32(0x00FEFFFF));
   }
 
@@ -163,36 +163,36 @@ struct VectorBlocks {
     return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
   }
 
-  __attribute__((target("avx2"))) static BlockScan Scan(unsigned char const* row,
-                                                        unsigned char const* seed,
+  __attribute__((target("avx2"))) static BlockScan Scan(const unsigned char* row,
+                                                        const unsigned char* seed,
                                                         std::uint32_t cached, bool fromSecond,
                                                         unsigned char* out) {
-    __m256i const c = Pixels(row);
-    __m256i const s = Pixels(seed);
-    __m256i const stop = _mm256_or_si256(
+    const __m256i c = Pixels(row);
+    const __m256i s = Pixels(seed);
+    const __m256i stop = _mm256_or_si256(
         _mm256_or_si256(_mm256_cmpeq_epi32(c, Pixels(row + 3)), _mm256_cmpeq_epi32(c, s)),
         _mm256_or_si256(_mm256_cmpeq_epi32(c, Pixels(seed + 3)),
                         _mm256_cmpeq_epi32(c, _mm256_set1_epi32(static_cast<int>(cached)))));
     // The differences of the three bytes, each in its lane.
-    __m256i const byte = _mm256_set1_epi32(0xFF);
-    __m256i const d0 = _mm256_sub_epi32(_mm256_and_si256(c, byte), _mm256_and_si256(s, byte));
-    __m256i const d1 = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(c, 8), byte),
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i d0 = _mm256_sub_epi32(_mm256_and_si256(c, byte), _mm256_and_si256(s, byte));
+    const __m256i d1 = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(c, 8), byte),
                                         _mm256_and_si256(_mm256_srli_epi32(s, 8), byte));
-    __m256i const d2 = _mm256_sub_epi32(_mm256_srli_epi32(c, 16), _mm256_srli_epi32(s, 16));
+    const __m256i d2 = _mm256_sub_epi32(_mm256_srli_epi32(c, 16), _mm256_srli_epi32(s, 16));
     // Near: d0 + 16 and d1 + 16 in 0..31, d2 + 32 in 0..63.
-    __m256i const outside = _mm256_or_si256(
+    const __m256i outside = _mm256_or_si256(
         _mm256_andnot_si256(_mm256_set1_epi32(31),
                             _mm256_or_si256(_mm256_add_epi32(d0, _mm256_set1_epi32(16)),
                                             _mm256_add_epi32(d1, _mm256_set1_epi32(16)))),
         _mm256_andnot_si256(_mm256_set1_epi32(63), _mm256_add_epi32(d2, _mm256_set1_epi32(32))));
-    __m256i const five = _mm256_set1_epi32(31);
+    const __m256i five = _mm256_set1_epi32(31);
     __m256i code = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(d0, five), 10),
                                    _mm256_slli_epi32(_mm256_and_si256(d1, five), 5));
     code = _mm256_or_si256(code, _mm256_and_si256(_mm256_srai_epi32(d2, 1), five));
     code = _mm256_or_si256(code, _mm256_set1_epi32(0x8000));
     // High byte first, the four codes of each half in its low 8 bytes, then
     // both halves in the low 16 bytes.
-    __m256i const order =
+    const __m256i order =
         _mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1, 1, 0, 5, 4, 9, 8,
                          13, 12, -1, -1, -1, -1, -1, -1, -1, -1);
     __m128i codes =
@@ -201,23 +201,23 @@ struct VectorBlocks {
         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
         {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0x80, 0x80}};
     codes = _mm_shuffle_epi8(
-        codes, _mm_loadu_si128(reinterpret_cast<__m128i const*>(kShift[fromSecond ? 1 : 0])));
+        codes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShift[fromSecond ? 1 : 0])));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), codes);
     return {Bits(stop), Bits(_mm256_cmpeq_epi32(outside, _mm256_setzero_si256())) ^ 0xFFu};
   }
 
   // The 3-byte colours of pixels 0-7 of `row`: the 23 bits b0 b1 b2 >> 1 of
   // each, high byte first; 24 bytes at `out` (it writes 28).
-  __attribute__((target("avx2"))) static void Full(unsigned char const* row, unsigned char* out) {
-    __m256i const c = Pixels(row);
-    __m256i const byte = _mm256_set1_epi32(0xFF);
-    __m256i const bits = _mm256_or_si256(
+  __attribute__((target("avx2"))) static void Full(const unsigned char* row, unsigned char* out) {
+    const __m256i c = Pixels(row);
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i bits = _mm256_or_si256(
         _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(c, byte), 15),
                         _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(c, 8), byte), 7)),
         _mm256_srli_epi32(c, 17));
-    __m256i const order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
                                            2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
-    __m256i const bytes = _mm256_shuffle_epi8(bits, order);
+    const __m256i bytes = _mm256_shuffle_epi8(bits, order);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(bytes, 1));
   }
@@ -226,7 +226,7 @@ struct VectorBlocks {
 
 // The colours of pixels [from, to) one at a time: the path of a block that
 // holds both near and far pixels.
-unsigned char* Colours(unsigned char* out, unsigned char const* row, unsigned char const* seed,
+unsigned char* Colours(unsigned char* out, const unsigned char* row, const unsigned char* seed,
                        std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < to; ++i) {
     out = Colour(out, InnerPixelAt(row, i), InnerPixelAt(seed, i));
@@ -238,7 +238,7 @@ unsigned char* Colours(unsigned char* out, unsigned char const* row, unsigned ch
 // writing nothing at or past `limit` (start + MaxTamselSize(n)); returns
 // the number of bytes written.
 template <class Blocks>
-[[gnu::always_inline]] inline std::size_t EncodeRow(unsigned char* row, unsigned char const* seed,
+[[gnu::always_inline]] inline std::size_t EncodeRow(unsigned char* row, const unsigned char* seed,
                                                     std::size_t n, unsigned char* const start,
                                                     unsigned char* const limit) {
   std::size_t const L = n - 1;
@@ -316,7 +316,7 @@ template <class Blocks>
         restore();
         end = L;
       }
-      Source const source = chooseSource(colour, x);
+      const Source source = chooseSource(colour, x);
       std::size_t const count = end - x + 1;
       unsigned char* const commandByte = out;
       out = command(out, true, source, offset);
@@ -336,8 +336,8 @@ template <class Blocks>
     // last pixel always joins it.  Its colours are written as it grows,
     // with a byte of pixels still to come after the 8th and after every
     // further 255, filled in once its end is known.
-    Source const source = chooseSource(colour, x);
-    bool const sendFirst = source == kNew;
+    const Source source = chooseSource(colour, x);
+    const bool sendFirst = source == kNew;
     unsigned char* const commandByte = out;
     out = command(out, false, source, offset);
     std::uint32_t const cachedBytes = cached >> 8;
@@ -354,7 +354,7 @@ template <class Blocks>
     bool ended = false;
     if (blockFits(x) && limit - out >= 16) {
       // The first block holds the first pixel, which never stops the literal.
-      BlockScan const scan = Blocks::Scan(row + 3 * x, seed + 3 * x, cachedBytes, !sendFirst, out);
+      const BlockScan scan = Blocks::Scan(row + 3 * x, seed + 3 * x, cachedBytes, !sendFirst, out);
       std::uint32_t const stops = scan.stops & 0xFEu;
       std::size_t const taken = stops != 0 ? static_cast<std::size_t>(std::countr_zero(stops)) : 8;
       std::uint32_t const sent = ((1u << taken) - 1) & (sendFirst ? 0xFFu : 0xFEu);
@@ -372,7 +372,7 @@ template <class Blocks>
         countByte();
         while (blockFits(i) && limit - out >= 16) {
           std::size_t const room = untilCount < 8 ? untilCount : 8;
-          BlockScan const next = Blocks::Scan(row + 3 * i, seed + 3 * i, cachedBytes, false, out);
+          const BlockScan next = Blocks::Scan(row + 3 * i, seed + 3 * i, cachedBytes, false, out);
           std::uint32_t const nextStops = next.stops & ((1u << room) - 1);
           std::size_t const k =
               nextStops != 0 ? static_cast<std::size_t>(std::countr_zero(nextStops)) : room;
@@ -432,14 +432,14 @@ template <class Blocks>
   return static_cast<std::size_t>(out - start);
 }
 
-std::size_t EncodePlain(unsigned char* row, unsigned char const* seed, std::size_t n,
+std::size_t EncodePlain(unsigned char* row, const unsigned char* seed, std::size_t n,
                         unsigned char* start, unsigned char* limit) {
   return EncodeRow<PlainBlocks>(row, seed, n, start, limit);
 }
 
 #if ORV_TAMSEL_AVX2
 __attribute__((target("avx2"))) std::size_t EncodeVector(unsigned char* row,
-                                                         unsigned char const* seed, std::size_t n,
+                                                         const unsigned char* seed, std::size_t n,
                                                          unsigned char* start,
                                                          unsigned char* limit) {
   return EncodeRow<VectorBlocks>(row, seed, n, start, limit);
@@ -465,10 +465,10 @@ void putPixel(unsigned char* row, std::size_t index, std::size_t bytesPerPixel,
 
 namespace {
 
-using Encoder = std::size_t (*)(unsigned char*, unsigned char const*, std::size_t, unsigned char*,
+using Encoder = std::size_t (*)(unsigned char*, const unsigned char*, std::size_t, unsigned char*,
                                 unsigned char*);
 
-std::size_t Encode(Encoder encoder, unsigned char* row, ABuffer const& seedRow, ABuffer& output,
+std::size_t Encode(Encoder encoder, unsigned char* row, const ABuffer& seedRow, ABuffer& output,
                    std::size_t length, std::size_t bytesPerPixel) {
   if (bytesPerPixel != 3) {
     throw AOrvBadParameterException("TamselCompress codes 3 bytes a pixel only");
@@ -490,7 +490,7 @@ std::size_t Encode(Encoder encoder, unsigned char* row, ABuffer const& seedRow, 
 
 }  // namespace
 
-std::size_t TamselCompress(unsigned char* row, ABuffer const& seedRow, ABuffer& output,
+std::size_t TamselCompress(unsigned char* row, const ABuffer& seedRow, ABuffer& output,
                            std::size_t length, std::size_t bytesPerPixel) {
 #if ORV_TAMSEL_AVX2
   if (VectorBlocks::Available()) {
@@ -500,7 +500,7 @@ std::size_t TamselCompress(unsigned char* row, ABuffer const& seedRow, ABuffer& 
   return Encode(EncodePlain, row, seedRow, output, length, bytesPerPixel);
 }
 
-std::size_t TamselCompressPlainScans(unsigned char* row, ABuffer const& seedRow, ABuffer& output,
+std::size_t TamselCompressPlainScans(unsigned char* row, const ABuffer& seedRow, ABuffer& output,
                                      std::size_t length, std::size_t bytesPerPixel) {
   return Encode(EncodePlain, row, seedRow, output, length, bytesPerPixel);
 }

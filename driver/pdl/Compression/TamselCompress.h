@@ -51,13 +51,13 @@ void putPixel(unsigned char* row, std::size_t index, std::size_t bytesPerPixel,
 // seed is not changed.  A row of 0 pixels gives nothing, one of 1 pixel nothing or
 // one literal.  Only 3 bytes a pixel are coded: any other `bytesPerPixel`,
 // or a seed shorter than the row, throws AOrvBadParameterException.
-std::size_t TamselCompress(unsigned char* row, com_orv_cups_tessel1_util_1_0::ABuffer const& seed,
+std::size_t TamselCompress(unsigned char* row, const com_orv_cups_tessel1_util_1_0::ABuffer& seed,
                            com_orv_cups_tessel1_util_1_0::ABuffer& output, std::size_t length,
                            std::size_t bytesPerPixel);
 
 // TamselCompress with the pixel-at-a-time block scans, whatever the
 // processor has: the same bytes, so that tests hold both scans to them.
 std::size_t TamselCompressPlainScans(unsigned char* row,
-                                     com_orv_cups_tessel1_util_1_0::ABuffer const& seed,
+                                     const com_orv_cups_tessel1_util_1_0::ABuffer& seed,
                                      com_orv_cups_tessel1_util_1_0::ABuffer& output,
                                      std::size_t length, std::size_t bytesPerPixel);

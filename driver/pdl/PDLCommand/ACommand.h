@@ -18,22 +18,22 @@ class ACommandSection {
  public:
   virtual ~ACommandSection() = default;
   unsigned long GetLength() const { return GetLengthImpl(); }
-  unsigned char const* GetData() const { return GetDataImpl(); }
+  const unsigned char* GetData() const { return GetDataImpl(); }
 
  protected:
   virtual unsigned long GetLengthImpl() const = 0;
-  virtual unsigned char const* GetDataImpl() const = 0;
+  virtual const unsigned char* GetDataImpl() const = 0;
 };
 
 // Shares the bytes of a buffer: they stay valid while the section lives.
 class ACommandSectionOwning : public ACommandSection {
  public:
-  explicit ACommandSectionOwning(com_orv_cups_tessel1_util_1_0::ABuffer const& buffer)
+  explicit ACommandSectionOwning(const com_orv_cups_tessel1_util_1_0::ABuffer& buffer)
       : fBuffer(buffer) {}
 
  protected:
   unsigned long GetLengthImpl() const override { return fBuffer.size(); }
-  unsigned char const* GetDataImpl() const override { return fBuffer.data(); }
+  const unsigned char* GetDataImpl() const override { return fBuffer.data(); }
 
  private:
   com_orv_cups_tessel1_util_1_0::ABuffer fBuffer;
@@ -42,15 +42,15 @@ class ACommandSectionOwning : public ACommandSection {
 // Borrows the caller's bytes.
 class ACommandSectionNonOwning : public ACommandSection {
  public:
-  ACommandSectionNonOwning(unsigned char const* bytes, unsigned long length)
+  ACommandSectionNonOwning(const unsigned char* bytes, unsigned long length)
       : fBytes(bytes), fLength(length) {}
 
  protected:
   unsigned long GetLengthImpl() const override { return fLength; }
-  unsigned char const* GetDataImpl() const override { return fBytes; }
+  const unsigned char* GetDataImpl() const override { return fBytes; }
 
  private:
-  unsigned char const* fBytes;
+  const unsigned char* fBytes;
   unsigned long fLength;
 };
 
@@ -60,7 +60,7 @@ class ACommand {
 
   // Appends a section sharing the buffer's bytes; an empty buffer adds
   // nothing.
-  void Add(com_orv_cups_tessel1_util_1_0::ABuffer const& buffer) {
+  void Add(const com_orv_cups_tessel1_util_1_0::ABuffer& buffer) {
     if (buffer.size() == 0) {
       return;
     }
@@ -69,7 +69,7 @@ class ACommand {
   }
 
   // Appends a copy of `length` bytes; null or 0 adds nothing.
-  void AddByCopy(unsigned char const* bytes, unsigned long length) {
+  void AddByCopy(const unsigned char* bytes, unsigned long length) {
     if (bytes == nullptr || length == 0) {
       return;
     }
@@ -78,7 +78,7 @@ class ACommand {
 
   // Appends a section borrowing the caller's bytes; false (nothing added)
   // for null or 0.
-  bool Add(unsigned char const* bytes, unsigned long length) {
+  bool Add(const unsigned char* bytes, unsigned long length) {
     if (bytes == nullptr || length == 0) {
       return false;
     }
@@ -90,7 +90,7 @@ class ACommand {
   // Copies the sections' bytes, in order, to `destination`: at most
   // `length` bytes (a shorter destination gets the command's first bytes).
   void CopyOutData(unsigned char* destination, unsigned long length) const {
-    for (auto const& section : fSections) {
+    for (const auto& section : fSections) {
       if (length == 0) {
         return;
       }
@@ -105,7 +105,7 @@ class ACommand {
   }
 
   unsigned long GetTotal() const { return fTotal; }
-  Sections const& GetSections() const { return fSections; }
+  const Sections& GetSections() const { return fSections; }
 
  private:
   Sections fSections;

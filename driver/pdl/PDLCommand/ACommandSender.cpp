@@ -19,7 +19,7 @@ ACommandSender::ACommandSender(IIOInterface& io)
   try {
     fBuffered = fIO->HasInternalBuffering();
     fMaxIOBufferSize = fIO->GetMaxIOBufferSize();
-    bool const buffered = fBuffered;
+    const bool buffered = fBuffered;
     fThread =
         std::make_unique<AThread>("ACommandSender", [this, buffered] { ThreadMain(buffered); });
     fThread->Start();
@@ -49,22 +49,22 @@ ACommandSender::~ACommandSender() {
 
 // --- the producer's side
 
-void ACommandSender::SendCommand(ACommand const& command) {
+void ACommandSender::SendCommand(const ACommand& command) {
   if (command.GetTotal() == 0) {
     return;
   }
   Enqueue(command);
 }
 
-void ACommandSender::Enqueue(ACommand const& command) {
+void ACommandSender::Enqueue(const ACommand& command) {
   if (fSuspended) {
     return;
   }
-  unsigned long const total = command.GetTotal();
+  const unsigned long total = command.GetTotal();
   if (fThread == nullptr) {
     std::vector<unsigned char> bytes(total);
     command.CopyOutData(bytes.data(), total);
-    fIO->ToDevice(reinterpret_cast<char const*>(bytes.data()), total, kCmdStateNone);
+    fIO->ToDevice(reinterpret_cast<const char*>(bytes.data()), total, kCmdStateNone);
     return;
   }
   PreEnqueueCommand(total);
@@ -108,7 +108,7 @@ void ACommandSender::WaitIfQueueOverflow() {
     AMutex::ALock queue(fQueueMutex);
     WakeThread();
   }
-  unsigned long const clears = fClears;
+  const unsigned long clears = fClears;
   while (fPendingBytes > kQueueReleaseBytes && !fSuspended && !fThreadEnded && fClears == clears) {
     fDataSizeCondition.Wait(fDataSizeMutex);
   }
@@ -124,7 +124,7 @@ void ACommandSender::FlushIO(bool final) {
         WakeThread();
       }
       fWaitingForFlush = true;
-      unsigned long const clears = fClears;
+      const unsigned long clears = fClears;
       while (fPendingBytes > 0 && !fSuspended && !fThreadEnded && fClears == clears) {
         fDataSizeCondition.Wait(fDataSizeMutex);
       }
@@ -280,7 +280,7 @@ void ACommandSender::ThreadMain(bool buffered) {
     } else {
       DequeueThreadProcForNotBufferedIO();
     }
-  } catch (AThreadCancelled const&) {
+  } catch (const AThreadCancelled&) {
     throw;
   } catch (...) {
     KeepError(std::current_exception());
@@ -294,7 +294,7 @@ bool ACommandSender::TakeInputQueue(bool buffered) {
     fQueueCondition.Wait(fQueueMutex);
   }
   fWakeRequested = false;
-  bool const taken = !fInputQueue->empty();
+  const bool taken = !fInputQueue->empty();
   // The work queue is empty here: the thread wrote all of it.  Only this
   // thread changes the two pointers, under the queue lock, where every
   // other reader of them holds it.
@@ -329,8 +329,8 @@ void ACommandSender::DequeueThreadProcForNotBufferedIO() {
       {
         AMutex::ALock work(fWorkMutex);
         while (!fWorkQueue->empty()) {
-          ACommand const& command = fWorkQueue->front();
-          unsigned long const n = command.GetTotal();
+          const ACommand& command = fWorkQueue->front();
+          const unsigned long n = command.GetTotal();
           if (fill == 0 && block.size() < n) {
             block.assign((n + kBlockGranule - 1) / kBlockGranule * kBlockGranule, 0);
           }
@@ -373,8 +373,8 @@ void ACommandSender::DequeueThreadProcForBufferedIO() {
         command = fWorkQueue->front();
         fWorkQueue->pop_front();
       }
-      for (auto const& section : command.GetSections()) {
-        fIO->ToDevice(reinterpret_cast<char const*>(section->GetData()), section->GetLength(),
+      for (const auto& section : command.GetSections()) {
+        fIO->ToDevice(reinterpret_cast<const char*>(section->GetData()), section->GetLength(),
                       kCmdStateNone);
       }
       PostDequeueData(command.GetTotal());

@@ -51,12 +51,12 @@ class ACommandSender {
 
   explicit ACommandSender(IIOInterface& io);
   virtual ~ACommandSender();
-  ACommandSender(ACommandSender const&) = delete;
-  ACommandSender& operator=(ACommandSender const&) = delete;
+  ACommandSender(const ACommandSender&) = delete;
+  ACommandSender& operator=(const ACommandSender&) = delete;
 
   // Queues the command (nothing for a command without bytes; dropped while
   // suspended).  May wait for room; throws the thread's error.
-  void SendCommand(ACommand const& command);
+  void SendCommand(const ACommand& command);
   // Waits until every queued byte is written, then flushes the interface
   // with `final`.  Throws the thread's error instead of flushing.
   void FlushIO(bool final);
@@ -80,7 +80,7 @@ class ACommandSender {
  private:
   using Queue = std::deque<ACommand>;
 
-  void Enqueue(ACommand const& command);
+  void Enqueue(const ACommand& command);
   void PreEnqueueCommand(unsigned long total);
   void WaitIfQueueOverflow();
   void PostDequeueData(unsigned long written);

@@ -12,7 +12,7 @@ class AFunctionRegistry {
  public:
   virtual ~AFunctionRegistry() = default;
 
-  void Register(com_orv_cups_tessel1_util_1_0::AOrvString const& key, Function const& function) {
+  void Register(const com_orv_cups_tessel1_util_1_0::AOrvString& key, const Function& function) {
     auto entry = fFunctions.find(key);
     if (entry == fFunctions.end()) {
       entry = fFunctions.emplace(key, Function()).first;
@@ -20,13 +20,13 @@ class AFunctionRegistry {
     entry->second = function;
   }
 
-  bool Contains(com_orv_cups_tessel1_util_1_0::AOrvString const& key) const {
+  bool Contains(const com_orv_cups_tessel1_util_1_0::AOrvString& key) const {
     return fFunctions.find(key) != fFunctions.end();
   }
 
   // A copy of the callable of `key`; a key without one throws
   // AOrvNotFoundException "Key not found in AFunctionRegistry::Create".
-  Function Create(com_orv_cups_tessel1_util_1_0::AOrvString const& key) const {
+  Function Create(const com_orv_cups_tessel1_util_1_0::AOrvString& key) const {
     auto entry = fFunctions.find(key);
     if (entry == fFunctions.end()) {
       throw com_orv_cups_tessel1_util_1_0::AOrvNotFoundException(

@@ -26,8 +26,8 @@ class APCLClock {
     explicit Scope(Source source);
     explicit Scope(std::time_t fixed) : Scope(Source([fixed] { return fixed; })) {}
     ~Scope();
-    Scope(Scope const&) = delete;
-    Scope& operator=(Scope const&) = delete;
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
 
    private:
     Source fPrevious;

@@ -19,7 +19,7 @@ ACRPDLServer::AClassFactory<APCLServer> sPCLServerFactory("APCLServer");
 APCLServer::~APCLServer() = default;
 
 ABuffer APCLServer::TwoBytes(unsigned long value) {
-  unsigned char const bytes[2] = {static_cast<unsigned char>(value >> 8 & 0xFF),
+  const unsigned char bytes[2] = {static_cast<unsigned char>(value >> 8 & 0xFF),
                                   static_cast<unsigned char>(value & 0xFF)};
   return ABuffer(bytes, 2);
 }
@@ -34,8 +34,8 @@ ABuffer APCLServer::ClampedTwoBytes(double value) {
   return TwoBytes(static_cast<unsigned long>(value));
 }
 
-void APCLServer::RegisterKey(char const* key, HandlerFxn handler) {
-  AOrvString const name(key);
+void APCLServer::RegisterKey(const char* key, HandlerFxn handler) {
+  const AOrvString name(key);
   RegisterHandler(name, [this, handler, name] { return (this->*handler)(name); });
 }
 
@@ -102,15 +102,15 @@ void APCLServer::RegisterHandlerFxns() {
   RegisterKey("pdl-page-orientation", &APCLServer::GetPageOrientationPDL);
 }
 
-ABuffer APCLServer::Raw(char const* key) const {
+ABuffer APCLServer::Raw(const char* key) const {
   return GetPDLString(AOrvString(key).GetCFString());
 }
 
-ABuffer APCLServer::WithSubKey(AOrvString const& key, char const* subKey) const {
+ABuffer APCLServer::WithSubKey(const AOrvString& key, const char* subKey) const {
   return GetPDLString(key, Raw(subKey));
 }
 
-bool APCLServer::NumberParameter(char const* name, long long& value) const {
+bool APCLServer::NumberParameter(const char* name, long long& value) const {
   CFTypeRef stored = nullptr;
   if (!GetPDLParameters().GetDataAsCFType(AOrvString(name), stored) || stored == nullptr ||
       CFGetTypeID(stored) != CFNumberGetTypeID()) {
@@ -125,26 +125,26 @@ bool APCLServer::DuplexFeedOne() const {
 
 // --- job-level and colour keys
 
-ABuffer APCLServer::GetSimplePDL(AOrvString const& key) { return GetPDLString(key.GetCFString()); }
-ABuffer APCLServer::GetLanguageVersionPDL(AOrvString const& key) { return GetSimplePDL(key); }
-ABuffer APCLServer::GetResetPDL(AOrvString const& key) { return GetSimplePDL(key); }
-ABuffer APCLServer::GetEndOfJobPDL(AOrvString const& key) { return GetSimplePDL(key); }
-ABuffer APCLServer::GetFormFeedPDL(AOrvString const& key) { return GetSimplePDL(key); }
-ABuffer APCLServer::GetMediaSourceAutoPickPDL(AOrvString const& key) { return GetSimplePDL(key); }
+ABuffer APCLServer::GetSimplePDL(const AOrvString& key) { return GetPDLString(key.GetCFString()); }
+ABuffer APCLServer::GetLanguageVersionPDL(const AOrvString& key) { return GetSimplePDL(key); }
+ABuffer APCLServer::GetResetPDL(const AOrvString& key) { return GetSimplePDL(key); }
+ABuffer APCLServer::GetEndOfJobPDL(const AOrvString& key) { return GetSimplePDL(key); }
+ABuffer APCLServer::GetFormFeedPDL(const AOrvString& key) { return GetSimplePDL(key); }
+ABuffer APCLServer::GetMediaSourceAutoPickPDL(const AOrvString& key) { return GetSimplePDL(key); }
 
-ABuffer APCLServer::GetBannerFormFeedPDL(AOrvString const& key) {
+ABuffer APCLServer::GetBannerFormFeedPDL(const AOrvString& key) {
   return GetJobSettingsServer()->IsPhysicalMediaSizeBanner() ? GetSimplePDL(key) : ABuffer();
 }
 
-ABuffer APCLServer::GetBornOnDatePJL(AOrvString const& key) {
+ABuffer APCLServer::GetBornOnDatePJL(const AOrvString& key) {
   std::tm const now = APCLClock::LocalNow();
   char text[64];
   std::snprintf(text, sizeof text, "%4d%02d%02d%02d%02d%02d", now.tm_year + 1900, now.tm_mon + 1,
                 now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
-  return GetPDLString(key, static_cast<char const*>(text));
+  return GetPDLString(key, static_cast<const char*>(text));
 }
 
-ABuffer APCLServer::GetBornOnDatePCL(AOrvString const& key) {
+ABuffer APCLServer::GetBornOnDatePCL(const AOrvString& key) {
   if (!GetPrinterInformation()->ModelSupportsBornOnDate()) {
     return ABuffer();
   }
@@ -154,25 +154,25 @@ ABuffer APCLServer::GetBornOnDatePCL(AOrvString const& key) {
                       byte(now.tm_wday + 1), byte(now.tm_hour), byte(now.tm_min), byte(now.tm_sec));
 }
 
-ABuffer APCLServer::GetPageCountPDL(AOrvString const& key) {
-  auto const* job = GetJobSettingsServer();
-  long const sides = job->GetTotalSidesImaged();
-  unsigned long const count =
+ABuffer APCLServer::GetPageCountPDL(const AOrvString& key) {
+  const auto* job = GetJobSettingsServer();
+  const long sides = job->GetTotalSidesImaged();
+  const unsigned long count =
       job->GetDuplex() || sides >= 65536 ? 0 : static_cast<unsigned long>(sides);
   return GetPDLString(key, TwoBytes(count));
 }
 
-ABuffer APCLServer::GetColorTonePDL(AOrvString const& key) {
+ABuffer APCLServer::GetColorTonePDL(const AOrvString& key) {
   return GetPDLString(key, static_cast<unsigned char>(4));
 }
 
-ABuffer APCLServer::GetColorSaturationPDL(AOrvString const& key) {
+ABuffer APCLServer::GetColorSaturationPDL(const AOrvString& key) {
   return GetPDLString(key, static_cast<unsigned char>(4));
 }
 
-ABuffer APCLServer::GetColorBrightnessPDL(AOrvString const& key) {
-  auto const* job = GetJobSettingsServer();
-  bool const defaults =
+ABuffer APCLServer::GetColorBrightnessPDL(const AOrvString& key) {
+  const auto* job = GetJobSettingsServer();
+  const bool defaults =
       job->GetSaturationLevel() == job->GetDefaultSaturationLevel() &&
       job->GetBrightnessLevel() == job->GetDefaultBrightnessLevel() &&
       job->GetColorToneLevel() == job->GetDefaultColorToneLevel() &&
@@ -183,22 +183,22 @@ ABuffer APCLServer::GetColorBrightnessPDL(AOrvString const& key) {
   return GetPDLString(key, static_cast<unsigned char>(defaults ? 4 : 0));
 }
 
-ABuffer APCLServer::GetInkDensityPDL(AOrvString const& key) {
-  long const level = GetJobSettingsServer()->GetInkDensityLevel();
+ABuffer APCLServer::GetInkDensityPDL(const AOrvString& key) {
+  const long level = GetJobSettingsServer()->GetInkDensityLevel();
   return GetPDLString(key, static_cast<unsigned char>((level + 4) & 0xFF));
 }
 
-ABuffer APCLServer::GetColorOnPagePDL(AOrvString const& key) {
+ABuffer APCLServer::GetColorOnPagePDL(const AOrvString& key) {
   return GetPDLString(key, static_cast<unsigned char>(1));
 }
 
-ABuffer APCLServer::GetColorSpaceModePDL(AOrvString const& key) {
-  auto const* job = GetJobSettingsServer();
-  char const* subKey = "pdl-color-space-sRGB";
+ABuffer APCLServer::GetColorSpaceModePDL(const AOrvString& key) {
+  const auto* job = GetJobSettingsServer();
+  const char* subKey = "pdl-color-space-sRGB";
   if (job->GetColorMode() == 5) {
     subKey = "pdl-color-space-ColorSync-ICM";
   } else {
-    long const profile = job->GetColorSyncProfileID();
+    const long profile = job->GetColorSyncProfileID();
     if (profile == 3 || profile == 7) {
       subKey = "pdl-color-space-AdobeRGB";
     } else if (profile > 7) {
@@ -208,9 +208,9 @@ ABuffer APCLServer::GetColorSpaceModePDL(AOrvString const& key) {
   return WithSubKey(key, subKey);
 }
 
-ABuffer APCLServer::GetPrintQualityPDL(AOrvString const& key) {
+ABuffer APCLServer::GetPrintQualityPDL(const AOrvString& key) {
   IPrinterInformation* model = GetPrinterInformation();
-  AOrvString const subKey =
+  const AOrvString subKey =
       model->GetPDLCommandKeyForPrintQuality(model->GetAdjustedPrintQualityForPCL());
   if (subKey.IsEmpty()) {
     return ABuffer();
@@ -220,32 +220,32 @@ ABuffer APCLServer::GetPrintQualityPDL(AOrvString const& key) {
 
 // --- page and media keys
 
-ABuffer APCLServer::GetMediaSizePDL(AOrvString const& key) {
-  auto const* job = GetJobSettingsServer();
-  long const code =
+ABuffer APCLServer::GetMediaSizePDL(const AOrvString& key) {
+  const auto* job = GetJobSettingsServer();
+  const long code =
       job->IsPhysicalMediaSizeCustom()
           ? 101
           : GetPrinterInformation()->GetPCLMediaSize(job->GetPhysicalMediaSizeCodeName());
   char text[32];
   std::snprintf(text, sizeof text, "%+04ld", code);
-  ABuffer const perfSkip =
+  const ABuffer perfSkip =
       job->IsPhysicalMediaSizeBanner() ? Raw("pdl-media-size-perf-skip") : ABuffer();
-  return GetPDLString(key, static_cast<char const*>(text), perfSkip);
+  return GetPDLString(key, static_cast<const char*>(text), perfSkip);
 }
 
-ABuffer APCLServer::GetPaperWidthHeightPDL(AOrvString const& key) {
-  auto const* job = GetJobSettingsServer();
+ABuffer APCLServer::GetPaperWidthHeightPDL(const AOrvString& key) {
+  const auto* job = GetJobSettingsServer();
   if (!job->IsPhysicalMediaSizeCustom() &&
       GetPrinterInformation()->GetPCLMediaSize(job->GetPhysicalMediaSizeCodeName()) != 101) {
     return ABuffer();
   }
-  PMRect const paper =
+  const PMRect paper =
       job->GetPhysicalMediaSizePaperRect(GetPrinterInformation()->GetInputResolutionForJob());
   return GetPDLString(key, ClampedTwoBytes(paper.right - paper.left),
                       ClampedTwoBytes(paper.bottom - paper.top));
 }
 
-ABuffer APCLServer::GetSetMarginsPDL(AOrvString const& key) {
+ABuffer APCLServer::GetSetMarginsPDL(const AOrvString& key) {
   if (!GetJobSettingsServer()->IsPhysicalMediaSizeBanner() &&
       !GetPrinterInformation()->GetNeedsToSendMargins()) {
     return ABuffer();
@@ -253,23 +253,23 @@ ABuffer APCLServer::GetSetMarginsPDL(AOrvString const& key) {
   return GetPDLString(key, 0ul);
 }
 
-ABuffer APCLServer::GetMediaTypePDL(AOrvString const& key) {
+ABuffer APCLServer::GetMediaTypePDL(const AOrvString& key) {
   return GetPDLString(key, static_cast<long>(GetPrinterInformation()->GetPCLMediaTypeForPrinter()));
 }
 
-ABuffer APCLServer::GetMediaTypeSubTypePDL(AOrvString const& key) {
-  long const type = GetPrinterInformation()->GetPCLTVXMediaDriverwareType(
+ABuffer APCLServer::GetMediaTypeSubTypePDL(const AOrvString& key) {
+  const long type = GetPrinterInformation()->GetPCLTVXMediaDriverwareType(
       GetJobSettingsServer()->GetMediaTypeCodeName());
   return GetPDLString(key, TwoBytes(static_cast<unsigned long>(type)));
 }
 
-ABuffer APCLServer::GetMediaSourcePDL(AOrvString const& key) {
+ABuffer APCLServer::GetMediaSourcePDL(const AOrvString& key) {
   struct Source {
-    char const* name;
-    char const* subKey;
-    char const* appended;
+    const char* name;
+    const char* subKey;
+    const char* appended;
   };
-  static Source const sources[] = {
+  static const Source sources[] = {
       {"Tray1", "pdl-media-source-tray-one", nullptr},
       {"Tray2", "pdl-media-source-tray-two", nullptr},
       {"Hagaki", "pdl-media-source-hagaki", nullptr},
@@ -282,12 +282,12 @@ ABuffer APCLServer::GetMediaSourcePDL(AOrvString const& key) {
       {"CDTray", "pdl-media-source-cd-tray", "pdl-media-source-auto-pick-disabled"},
       {"SpecialTray", "pdl-media-source-manual-feed", "pdl-media-source-auto-pick-disabled"},
   };
-  auto const* job = GetJobSettingsServer();
+  const auto* job = GetJobSettingsServer();
   if (job->IsPhysicalMediaSizeBanner()) {
     return WithSubKey(key, "pdl-media-source-tray-one-banner");
   }
-  AOrvString const source = job->GetPaperSourceCodeName();
-  for (Source const& s : sources) {
+  const AOrvString source = job->GetPaperSourceCodeName();
+  for (const Source& s : sources) {
     if (source == AOrvString(s.name)) {
       ABuffer result = WithSubKey(key, s.subKey);
       if (s.appended != nullptr) {
@@ -299,45 +299,45 @@ ABuffer APCLServer::GetMediaSourcePDL(AOrvString const& key) {
   return WithSubKey(key, "pdl-media-source-tray-one");
 }
 
-ABuffer APCLServer::GetMediaSourcePreLoadPDL(AOrvString const& key) {
+ABuffer APCLServer::GetMediaSourcePreLoadPDL(const AOrvString& key) {
   return GetPDLString(AOrvString("pdl-media-source"), GetPDLString(key.GetCFString()));
 }
 
-ABuffer APCLServer::GetDryTimePDL(AOrvString const& key) {
+ABuffer APCLServer::GetDryTimePDL(const AOrvString& key) {
   if (!GetPrinterInformation()->PersistentDryTime() && !DuplexFeedOne()) {
     return ABuffer();
   }
-  long const dryTime = GetJobSettingsServer()->GetInkDryTime();
-  signed char const value = dryTime >= -15 && dryTime <= 30 ? static_cast<signed char>(dryTime) : 0;
+  const long dryTime = GetJobSettingsServer()->GetInkDryTime();
+  const signed char value = dryTime >= -15 && dryTime <= 30 ? static_cast<signed char>(dryTime) : 0;
   return GetPDLString(key, value);
 }
 
-ABuffer APCLServer::GetDuplexModePDL(AOrvString const&) {
+ABuffer APCLServer::GetDuplexModePDL(const AOrvString&) {
   return DuplexFeedOne() ? Raw("pdl-duplex-mode-automatic") : ABuffer();
 }
 
-ABuffer APCLServer::GetMediaWidthSensorPDL(AOrvString const& key) {
+ABuffer APCLServer::GetMediaWidthSensorPDL(const AOrvString& key) {
   return GetPrinterInformation()->ModelSupportsAutoWidthSensor() &&
                  GetJobSettingsServer()->GetMediaWidthSensor()
              ? GetSimplePDL(key)
              : ABuffer();
 }
 
-ABuffer APCLServer::GetFullBleedOverspraysPDL(AOrvString const& key) {
-  auto const* job = GetJobSettingsServer();
+ABuffer APCLServer::GetFullBleedOverspraysPDL(const AOrvString& key) {
+  const auto* job = GetJobSettingsServer();
   if (!job->IsPhysicalMediaSizeBorderless()) {
     return ABuffer();
   }
   IPrinterInformation* model = GetPrinterInformation();
-  PMRect const overspray =
+  const PMRect overspray =
       model->GetOverspraySizes(job->GetPhysicalMediaSizeCodeName(), job->GetOversprayScale());
-  PMResolution const resolution = model->GetInputResolutionForJob();
+  const PMResolution resolution = model->GetInputResolutionForJob();
   return GetPDLString(key, ClampedTwoBytes(overspray.top * resolution.vRes / 2400 + 0.5),
                       ClampedTwoBytes(overspray.left * resolution.hRes / 2400 + 0.5));
 }
 
-ABuffer APCLServer::GetMinimizeBottomMarginPDL(AOrvString const& key) {
-  auto const* job = GetJobSettingsServer();
+ABuffer APCLServer::GetMinimizeBottomMarginPDL(const AOrvString& key) {
+  const auto* job = GetJobSettingsServer();
   if (!job->IsMinimizeBottomMarginSupport()) {
     return ABuffer();
   }
@@ -345,7 +345,7 @@ ABuffer APCLServer::GetMinimizeBottomMarginPDL(AOrvString const& key) {
                                                         : "pdl-minimize-bottom-margin-off");
 }
 
-ABuffer APCLServer::GetPageOrientationPDL(AOrvString const& key) {
+ABuffer APCLServer::GetPageOrientationPDL(const AOrvString& key) {
   switch (GetJobSettingsServer()->GetPageOrientation()) {
     case 1:
       return WithSubKey(key, "pdl-page-orientation-landscape");
@@ -360,9 +360,9 @@ ABuffer APCLServer::GetPageOrientationPDL(AOrvString const& key) {
 
 // --- raster keys
 
-ABuffer APCLServer::GetRasterDataFormatPDL(AOrvString const& key) {
+ABuffer APCLServer::GetRasterDataFormatPDL(const AOrvString& key) {
   IPrinterInformation* model = GetPrinterInformation();
-  long const pens = model->GetPensInUseForJob();
+  const long pens = model->GetPensInUseForJob();
   if (pens < 0 || pens > 8) {
     return ABuffer();
   }
@@ -400,13 +400,13 @@ ABuffer APCLServer::GetRasterDataFormatPDL(AOrvString const& key) {
       break;
   }
   ABuffer payload;
-  unsigned char const head[2] = {2, static_cast<unsigned char>(components.size())};
+  const unsigned char head[2] = {2, static_cast<unsigned char>(components.size())};
   payload.append(head, 2);
   PMResolution blackResolution{};
   PMResolution colourResolution{};
   long blackLevels = 0;
   long colourLevels = 0;
-  bool const anyBlack = components.front();
+  const bool anyBlack = components.front();
   if (anyBlack) {
     blackResolution = model->GetBlackOutputResolutionForJob();
     blackLevels = model->GetBlackOutputLevelsForJob();
@@ -419,7 +419,7 @@ ABuffer APCLServer::GetRasterDataFormatPDL(AOrvString const& key) {
     return static_cast<unsigned long>(static_cast<long long>(value)) & 0xFFFF;
   };
   for (bool black : components) {
-    PMResolution const& resolution = black ? blackResolution : colourResolution;
+    const PMResolution& resolution = black ? blackResolution : colourResolution;
     payload.append(TwoBytes(low16(resolution.hRes)));
     payload.append(TwoBytes(low16(resolution.vRes)));
     payload.append(TwoBytes(static_cast<unsigned long>(black ? blackLevels : colourLevels)));
@@ -427,21 +427,21 @@ ABuffer APCLServer::GetRasterDataFormatPDL(AOrvString const& key) {
   return GetPDLString(key, static_cast<unsigned long>(payload.size()), payload);
 }
 
-ABuffer APCLServer::GetPlotveraRasterDataFormatRGBPDL(AOrvString const& key) {
-  PMResolution const resolution = GetPrinterInformation()->GetInputResolutionForJob();
+ABuffer APCLServer::GetPlotveraRasterDataFormatRGBPDL(const AOrvString& key) {
+  const PMResolution resolution = GetPrinterInformation()->GetInputResolutionForJob();
   return GetPDLString(key, ClampedTwoBytes(resolution.hRes), ClampedTwoBytes(resolution.vRes));
 }
 
-ABuffer APCLServer::GetJobResolutionPDL(AOrvString const& key) {
+ABuffer APCLServer::GetJobResolutionPDL(const AOrvString& key) {
   return GetPDLString(key, GetPrinterInformation()->GetInputResolutionForJob().hRes);
 }
 
-ABuffer APCLServer::GetVerticalSkipPDL(AOrvString const&) {
+ABuffer APCLServer::GetVerticalSkipPDL(const AOrvString&) {
   return GetPDLString(AOrvString("pdl-resolution"),
                       static_cast<unsigned long>(GetPrinterInformation()->GetVertSkipUnitForPCL()));
 }
 
-ABuffer APCLServer::GetMaxRasterWidthPDL(AOrvString const& key) {
+ABuffer APCLServer::GetMaxRasterWidthPDL(const AOrvString& key) {
   long long width = 0;
   if (!NumberParameter("RasterWidth", width) || width == 0) {
     IPrinterInformation* model = GetPrinterInformation();
@@ -451,7 +451,7 @@ ABuffer APCLServer::GetMaxRasterWidthPDL(AOrvString const& key) {
   return GetPDLString(key, static_cast<unsigned long>(width));
 }
 
-ABuffer APCLServer::GetFlushRasterPDL(AOrvString const&) {
-  long const size = GetPrinterInformation()->GetRasterFlushBufferSize();
+ABuffer APCLServer::GetFlushRasterPDL(const AOrvString&) {
+  const long size = GetPrinterInformation()->GetRasterFlushBufferSize();
   return size > 0 ? ABuffer(static_cast<std::size_t>(size)) : ABuffer();
 }

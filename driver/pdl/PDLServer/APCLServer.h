@@ -35,59 +35,59 @@ class APCLServer : public APDLServer {
   static ABuffer ClampedTwoBytes(double value);
 
  protected:
-  using HandlerFxn = ABuffer (APCLServer::*)(AOrvString const&);
+  using HandlerFxn = ABuffer (APCLServer::*)(const AOrvString&);
   // Registers `handler` for `key`, bound to this object and to the key.
-  void RegisterKey(char const* key, HandlerFxn handler);
+  void RegisterKey(const char* key, HandlerFxn handler);
 
   // The raw template of `key` (through the cache).
-  ABuffer Raw(char const* key) const;
+  ABuffer Raw(const char* key) const;
   // The template of `key` with `subKey`'s raw template as parameter 1.
-  ABuffer WithSubKey(AOrvString const& key, char const* subKey) const;
+  ABuffer WithSubKey(const AOrvString& key, const char* subKey) const;
 
   // A number stored in the PDL parameters under `name`; false when none is.
-  bool NumberParameter(char const* name, long long& value) const;
+  bool NumberParameter(const char* name, long long& value) const;
 
   // The handlers, each bound to the key it is asked for.
  public:
   // --- job-level and colour keys
-  ABuffer GetSimplePDL(AOrvString const& key);
-  ABuffer GetLanguageVersionPDL(AOrvString const& key);
-  ABuffer GetResetPDL(AOrvString const& key);
-  ABuffer GetEndOfJobPDL(AOrvString const& key);
-  ABuffer GetFormFeedPDL(AOrvString const& key);
-  ABuffer GetBannerFormFeedPDL(AOrvString const& key);
-  ABuffer GetBornOnDatePJL(AOrvString const& key);
-  ABuffer GetBornOnDatePCL(AOrvString const& key);
-  ABuffer GetPageCountPDL(AOrvString const& key);
-  ABuffer GetColorTonePDL(AOrvString const& key);
-  ABuffer GetColorSaturationPDL(AOrvString const& key);
-  ABuffer GetColorBrightnessPDL(AOrvString const& key);
-  ABuffer GetInkDensityPDL(AOrvString const& key);
-  ABuffer GetColorOnPagePDL(AOrvString const& key);
-  ABuffer GetColorSpaceModePDL(AOrvString const& key);
-  ABuffer GetPrintQualityPDL(AOrvString const& key);
+  ABuffer GetSimplePDL(const AOrvString& key);
+  ABuffer GetLanguageVersionPDL(const AOrvString& key);
+  ABuffer GetResetPDL(const AOrvString& key);
+  ABuffer GetEndOfJobPDL(const AOrvString& key);
+  ABuffer GetFormFeedPDL(const AOrvString& key);
+  ABuffer GetBannerFormFeedPDL(const AOrvString& key);
+  ABuffer GetBornOnDatePJL(const AOrvString& key);
+  ABuffer GetBornOnDatePCL(const AOrvString& key);
+  ABuffer GetPageCountPDL(const AOrvString& key);
+  ABuffer GetColorTonePDL(const AOrvString& key);
+  ABuffer GetColorSaturationPDL(const AOrvString& key);
+  ABuffer GetColorBrightnessPDL(const AOrvString& key);
+  ABuffer GetInkDensityPDL(const AOrvString& key);
+  ABuffer GetColorOnPagePDL(const AOrvString& key);
+  ABuffer GetColorSpaceModePDL(const AOrvString& key);
+  ABuffer GetPrintQualityPDL(const AOrvString& key);
   // --- page and media keys
-  ABuffer GetMediaSizePDL(AOrvString const& key);
-  ABuffer GetPaperWidthHeightPDL(AOrvString const& key);
-  ABuffer GetSetMarginsPDL(AOrvString const& key);
-  ABuffer GetMediaTypePDL(AOrvString const& key);
-  ABuffer GetMediaTypeSubTypePDL(AOrvString const& key);
-  ABuffer GetMediaSourcePDL(AOrvString const& key);
-  ABuffer GetMediaSourcePreLoadPDL(AOrvString const& key);
-  ABuffer GetMediaSourceAutoPickPDL(AOrvString const& key);
-  ABuffer GetDryTimePDL(AOrvString const& key);
-  ABuffer GetDuplexModePDL(AOrvString const& key);
-  ABuffer GetMediaWidthSensorPDL(AOrvString const& key);
-  ABuffer GetFullBleedOverspraysPDL(AOrvString const& key);
-  ABuffer GetMinimizeBottomMarginPDL(AOrvString const& key);
-  ABuffer GetPageOrientationPDL(AOrvString const& key);
+  ABuffer GetMediaSizePDL(const AOrvString& key);
+  ABuffer GetPaperWidthHeightPDL(const AOrvString& key);
+  ABuffer GetSetMarginsPDL(const AOrvString& key);
+  ABuffer GetMediaTypePDL(const AOrvString& key);
+  ABuffer GetMediaTypeSubTypePDL(const AOrvString& key);
+  ABuffer GetMediaSourcePDL(const AOrvString& key);
+  ABuffer GetMediaSourcePreLoadPDL(const AOrvString& key);
+  ABuffer GetMediaSourceAutoPickPDL(const AOrvString& key);
+  ABuffer GetDryTimePDL(const AOrvString& key);
+  ABuffer GetDuplexModePDL(const AOrvString& key);
+  ABuffer GetMediaWidthSensorPDL(const AOrvString& key);
+  ABuffer GetFullBleedOverspraysPDL(const AOrvString& key);
+  ABuffer GetMinimizeBottomMarginPDL(const AOrvString& key);
+  ABuffer GetPageOrientationPDL(const AOrvString& key);
   // --- raster keys
-  ABuffer GetRasterDataFormatPDL(AOrvString const& key);
-  ABuffer GetPlotveraRasterDataFormatRGBPDL(AOrvString const& key);
-  ABuffer GetJobResolutionPDL(AOrvString const& key);
-  ABuffer GetVerticalSkipPDL(AOrvString const& key);
-  ABuffer GetMaxRasterWidthPDL(AOrvString const& key);
-  ABuffer GetFlushRasterPDL(AOrvString const& key);
+  ABuffer GetRasterDataFormatPDL(const AOrvString& key);
+  ABuffer GetPlotveraRasterDataFormatRGBPDL(const AOrvString& key);
+  ABuffer GetJobResolutionPDL(const AOrvString& key);
+  ABuffer GetVerticalSkipPDL(const AOrvString& key);
+  ABuffer GetMaxRasterWidthPDL(const AOrvString& key);
+  ABuffer GetFlushRasterPDL(const AOrvString& key);
 
  private:
   bool DuplexFeedOne() const;

@@ -14,26 +14,26 @@ using com_orv_cups_tessel1_util_1_0::AJobSettingsServer;
 using com_orv_cups_tessel1_util_1_0::AOrvBadParameterException;
 using com_orv_cups_tessel1_util_1_0::AOrvString;
 
-AOrvString const kPDLParamStart("$%");
-AOrvString const kPDLParamEnd("%$");
+const AOrvString kPDLParamStart("$%");
+const AOrvString kPDLParamEnd("%$");
 
 namespace {
 
-void const* __RetainABufferCallBack(CFAllocatorRef, void const* value) { return value; }
+const void* __RetainABufferCallBack(CFAllocatorRef, const void* value) { return value; }
 
-void __ReleaseABufferCallBack(CFAllocatorRef, void const* value) {
-  delete static_cast<ABuffer const*>(value);
+void __ReleaseABufferCallBack(CFAllocatorRef, const void* value) {
+  delete static_cast<const ABuffer*>(value);
 }
 
-Boolean __EqualABufferCallBack(void const* left, void const* right) {
-  auto const& a = *static_cast<ABuffer const*>(left);
-  auto const& b = *static_cast<ABuffer const*>(right);
+Boolean __EqualABufferCallBack(const void* left, const void* right) {
+  const auto& a = *static_cast<const ABuffer*>(left);
+  const auto& b = *static_cast<const ABuffer*>(right);
   return a.size() == b.size() && (a.size() == 0 || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
 // The first `pattern` (2 bytes) at or after `from`; `size` when none.
-std::size_t Find(ABuffer const& text, char const* pattern, std::size_t from) {
-  unsigned char const* bytes = text.data();
+std::size_t Find(const ABuffer& text, const char* pattern, std::size_t from) {
+  const unsigned char* bytes = text.data();
   for (std::size_t i = from; i + 1 < text.size(); ++i) {
     if (bytes[i] == static_cast<unsigned char>(pattern[0]) &&
         bytes[i + 1] == static_cast<unsigned char>(pattern[1])) {
@@ -46,13 +46,13 @@ std::size_t Find(ABuffer const& text, char const* pattern, std::size_t from) {
 template <class T>
 ABuffer Decimal(T value) {
   char text[24];
-  auto const result = std::to_chars(text, text + sizeof text, value);
+  const auto result = std::to_chars(text, text + sizeof text, value);
   return ABuffer(text, static_cast<std::size_t>(result.ptr - text));
 }
 
 }  // namespace
 
-CFDictionaryValueCallBacks const sABufferValueCallBack = {
+const CFDictionaryValueCallBacks sABufferValueCallBack = {
     0, __RetainABufferCallBack, __ReleaseABufferCallBack, nullptr, __EqualABufferCallBack};
 
 APDLServer::APDLServer() = default;
@@ -72,11 +72,11 @@ void APDLServer::FinalConstruct(ACRPDLServerEnvir::AConstructParam* param) {
   fJobSettingsServer = std::make_unique<AJobSettingsServer>(*param->jobSettings);
 }
 
-void APDLServer::SetPDLParameters(ADictionary const& parameters) {
+void APDLServer::SetPDLParameters(const ADictionary& parameters) {
   fPDLParameters.Merge(parameters, true);
 }
 
-ABuffer APDLServer::GetPDL(AOrvString const& key) {
+ABuffer APDLServer::GetPDL(const AOrvString& key) {
   if (!fHandlers.Contains(key)) {
     return ABuffer();
   }
@@ -84,7 +84,7 @@ ABuffer APDLServer::GetPDL(AOrvString const& key) {
   return handler();
 }
 
-ABuffer APDLServer::GetPrinterPDL(AOrvString const& key) const {
+ABuffer APDLServer::GetPrinterPDL(const AOrvString& key) const {
   return fPrinterInformation->GetPDLString(key);
 }
 
@@ -106,18 +106,18 @@ void APDLServer::ClearCache() {
 }
 
 ABuffer APDLServer::GetPDLString(CFStringRef key) const {
-  void const* cached = nullptr;
+  const void* cached = nullptr;
   if (fCache != nullptr && CFDictionaryGetValueIfPresent(fCache, key, &cached)) {
-    return *static_cast<ABuffer const*>(cached);
+    return *static_cast<const ABuffer*>(cached);
   }
-  ABuffer const bytes = GetPrinterPDL(AOrvString(key));
+  const ABuffer bytes = GetPrinterPDL(AOrvString(key));
   auto entry = std::make_unique<ABuffer>(bytes);
   CFDictionaryAddValue(GetMap(), key, entry.get());
   entry.release();
   return bytes;
 }
 
-ABuffer APDLServer::GetPDLString(AOrvString const& key, std::vector<ABuffer> parameters) const {
+ABuffer APDLServer::GetPDLString(const AOrvString& key, std::vector<ABuffer> parameters) const {
   ABuffer result = GetPDLString(key.GetCFString());
   std::size_t scan = 0;
   for (;;) {
@@ -130,7 +130,7 @@ ABuffer APDLServer::GetPDLString(AOrvString const& key, std::vector<ABuffer> par
       return result;
     }
     // The number, without ever holding more than the parameter count.
-    unsigned char const* bytes = result.data();
+    const unsigned char* bytes = result.data();
     bool digits = true;
     bool tooLarge = false;
     std::size_t number = 0;
@@ -156,7 +156,7 @@ ABuffer APDLServer::GetPDLString(AOrvString const& key, std::vector<ABuffer> par
       throw AOrvBadParameterException(
           "Bad parameter number (0) in the XML file in APrinter::GetPCLString");
     }
-    ABuffer const& parameter = parameters[number - 1];
+    const ABuffer& parameter = parameters[number - 1];
     ABuffer replaced(bytes, start);
     replaced.append(parameter);
     replaced.append(bytes + end + 2, result.size() - end - 2);
@@ -165,15 +165,15 @@ ABuffer APDLServer::GetPDLString(AOrvString const& key, std::vector<ABuffer> par
   }
 }
 
-ABuffer APDLServer::SerializeParam(AOrvString const& value) {
+ABuffer APDLServer::SerializeParam(const AOrvString& value) {
   if (value.IsEmpty()) {
     return ABuffer();
   }
-  char const* text = value.GetCString(kCFStringEncodingUTF8);
+  const char* text = value.GetCString(kCFStringEncodingUTF8);
   return ABuffer(text, std::strlen(text));
 }
 
-ABuffer APDLServer::SerializeParam(char const* value) {
+ABuffer APDLServer::SerializeParam(const char* value) {
   std::size_t const length = value == nullptr ? 0 : std::strlen(value);
   return length == 0 ? ABuffer() : ABuffer(value, length);
 }
@@ -184,7 +184,7 @@ ABuffer APDLServer::SerializeParam(signed char value) { return ABuffer(&value, 1
 
 ABuffer APDLServer::SerializeParam(double value) {
   char text[64];
-  auto const result =
+  const auto result =
       std::to_chars(text, text + sizeof text, value, std::chars_format::general, 10);
   return ABuffer(text, static_cast<std::size_t>(result.ptr - text));
 }

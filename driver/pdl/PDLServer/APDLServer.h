@@ -40,7 +40,7 @@ extern com_orv_cups_tessel1_util_1_0::AOrvString const kPDLParamEnd;    // "%$"
 
 // Cache values: heap ABuffers owned by the dictionary; equal when their
 // bytes are.
-extern CFDictionaryValueCallBacks const sABufferValueCallBack;
+extern const CFDictionaryValueCallBacks sABufferValueCallBack;
 
 class APDLServer : public ACRPDLServer {
  public:
@@ -51,41 +51,41 @@ class APDLServer : public ACRPDLServer {
 
   APDLServer();
   ~APDLServer() override;
-  APDLServer(APDLServer const&) = delete;
-  APDLServer& operator=(APDLServer const&) = delete;
+  APDLServer(const APDLServer&) = delete;
+  APDLServer& operator=(const APDLServer&) = delete;
 
   // Registers the handlers (RegisterHandlerFxns), keeps the printer
   // information and copies the job settings.
   void FinalConstruct(ACRPDLServerEnvir::AConstructParam* param);
   void Finalize() {}
 
-  void SetPDLParameters(ADictionary const& parameters) override;
+  void SetPDLParameters(const ADictionary& parameters) override;
   // Runs a copy of the key's handler; an empty handler throws
   // std::bad_function_call.
-  ABuffer GetPDL(AOrvString const& key) override;
+  ABuffer GetPDL(const AOrvString& key) override;
 
   virtual void RegisterHandlerFxns() {}
 
-  ADictionary const& GetPDLParameters() const { return fPDLParameters; }
+  const ADictionary& GetPDLParameters() const { return fPDLParameters; }
 
   // The raw template from the printer information, not cached.
-  ABuffer GetPrinterPDL(AOrvString const& key) const;
+  ABuffer GetPrinterPDL(const AOrvString& key) const;
   // The raw template through the cache: each key is fetched once, also when
   // its template is empty; a failed fetch caches nothing.
   ABuffer GetPDLString(CFStringRef key) const;
   // The template with its markers replaced by `parameters`.
-  ABuffer GetPDLString(AOrvString const& key, std::vector<ABuffer> parameters) const;
+  ABuffer GetPDLString(const AOrvString& key, std::vector<ABuffer> parameters) const;
   // The template with its markers replaced by the serialized arguments.
   template <class... T>
-  ABuffer GetPDLString(AOrvString const& key, T const&... arguments) const {
+  ABuffer GetPDLString(const AOrvString& key, T const&... arguments) const {
     return GetPDLString(key, std::vector<ABuffer>{SerializeParam(arguments)...});
   }
 
   // The bytes of one parameter.
-  static ABuffer SerializeParam(AOrvString const& value);  // UTF-8, no terminator
-  static ABuffer SerializeParam(char const* value);        // up to the NUL
+  static ABuffer SerializeParam(const AOrvString& value);  // UTF-8, no terminator
+  static ABuffer SerializeParam(const char* value);        // up to the NUL
   static ABuffer SerializeParam(char* value) {
-    return SerializeParam(static_cast<char const*>(value));
+    return SerializeParam(static_cast<const char*>(value));
   }
   static ABuffer SerializeParam(unsigned char value);  // the byte itself
   static ABuffer SerializeParam(signed char value);    // the byte itself
@@ -94,7 +94,7 @@ class APDLServer : public ACRPDLServer {
   static ABuffer SerializeParam(unsigned short value);
   static ABuffer SerializeParam(long value);  // decimal, '-' when negative
   static ABuffer SerializeParam(short value);
-  static ABuffer SerializeParam(ABuffer const& value) { return value; }  // shares the bytes
+  static ABuffer SerializeParam(const ABuffer& value) { return value; }  // shares the bytes
 
   // Empties the template cache.
   void ClearCache();
@@ -102,11 +102,11 @@ class APDLServer : public ACRPDLServer {
   CFMutableDictionaryRef GetMap() const;
 
  protected:
-  void RegisterHandler(AOrvString const& key, Handler const& handler) {
+  void RegisterHandler(const AOrvString& key, const Handler& handler) {
     fHandlers.Register(key, handler);
   }
   IPrinterInformation* GetPrinterInformation() const { return fPrinterInformation; }
-  com_orv_cups_tessel1_util_1_0::AJobSettingsServer const* GetJobSettingsServer() const {
+  const com_orv_cups_tessel1_util_1_0::AJobSettingsServer* GetJobSettingsServer() const {
     return fJobSettingsServer.get();
   }
 

@@ -2,7 +2,7 @@
 
 namespace {
 
-AProvisorCalls const kFramework{
+const AProvisorCalls kFramework{
     OrvResourceMgrCreate,
     OrvResourceMgrConfigure,
     {{OrvResourceMgrDownloadResources, OrvResourceMgrGetResourcePacketSize,
@@ -13,15 +13,15 @@ AProvisorCalls const kFramework{
       OrvResourceMgrGetMediaSignaturesPacket}},
     OrvResourceMgrDelete};
 
-AProvisorCalls const* sCurrent = &kFramework;
+const AProvisorCalls* sCurrent = &kFramework;
 
 }  // namespace
 
-AProvisorCalls const& AProvisorCalls::Framework() { return kFramework; }
+const AProvisorCalls& AProvisorCalls::Framework() { return kFramework; }
 
-AProvisorCalls const& AProvisorCalls::Current() { return *sCurrent; }
+const AProvisorCalls& AProvisorCalls::Current() { return *sCurrent; }
 
-AProvisorCalls::Scope::Scope(AProvisorCalls const& calls) : fPrevious(sCurrent) {
+AProvisorCalls::Scope::Scope(const AProvisorCalls& calls) : fPrevious(sCurrent) {
   sCurrent = &calls;
 }
 

@@ -24,19 +24,19 @@ struct AProvisorCalls {
   void (*destroy)(OrvResourceMgrRef);
 
   // The framework's own operations.
-  static AProvisorCalls const& Framework();
+  static const AProvisorCalls& Framework();
   // The table in force.
-  static AProvisorCalls const& Current();
+  static const AProvisorCalls& Current();
 
   // Puts `calls` in force while it lives (not thread-safe: tests only).
   class Scope {
    public:
-    explicit Scope(AProvisorCalls const& calls);
+    explicit Scope(const AProvisorCalls& calls);
     ~Scope();
-    Scope(Scope const&) = delete;
-    Scope& operator=(Scope const&) = delete;
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
 
    private:
-    AProvisorCalls const* fPrevious;
+    const AProvisorCalls* fPrevious;
   };
 };

@@ -22,7 +22,7 @@ ATVXPCLServer::~ATVXPCLServer() = default;
 
 void ATVXPCLServer::RegisterHandlerFxns() {
   APCLServer::RegisterHandlerFxns();
-  auto key = [this](char const* name, ABuffer (ATVXPCLServer::*handler)(AOrvString const&)) {
+  auto key = [this](const char* name, ABuffer (ATVXPCLServer::*handler)(const AOrvString&)) {
     RegisterKey(name, static_cast<HandlerFxn>(handler));
   };
   key("pdl-born-on-date-mobile", &ATVXPCLServer::GetBornOnDateMobilePDL);
@@ -43,16 +43,16 @@ void ATVXPCLServer::RegisterHandlerFxns() {
   RegisterKey("pdl-zarro-configuration-command2", &APCLServer::GetSimplePDL);
 }
 
-ABuffer ATVXPCLServer::GetBornOnDateMobilePDL(AOrvString const& key) {
+ABuffer ATVXPCLServer::GetBornOnDateMobilePDL(const AOrvString& key) {
   if (!GetPrinterInformation()->ModelSupportsBornOnDate()) {
     return ABuffer();
   }
   char text[32];
   std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(APCLClock::Now()));
-  return GetPDLString(key, static_cast<char const*>(text));
+  return GetPDLString(key, static_cast<const char*>(text));
 }
 
-ABuffer ATVXPCLServer::GetBornOnDateInstallTimePDL(AOrvString const& key) {
+ABuffer ATVXPCLServer::GetBornOnDateInstallTimePDL(const AOrvString& key) {
   if (!GetPrinterInformation()->ModelSupportsBornOnDate()) {
     return ABuffer();
   }
@@ -67,39 +67,39 @@ ABuffer ATVXPCLServer::GetBornOnDateInstallTimePDL(AOrvString const& key) {
   char text[32] = {};
   std::snprintf(text, sizeof text, "%4d%02d%02d%02d%02d", now.tm_year + 1900, now.tm_mon + 1,
                 now.tm_mday, now.tm_hour, now.tm_min);
-  return GetPDLString(key, static_cast<char const*>(text));
+  return GetPDLString(key, static_cast<const char*>(text));
 }
 
-ABuffer ATVXPCLServer::SensorOnOff(AOrvString const& key, char const* on, char const* off) {
+ABuffer ATVXPCLServer::SensorOnOff(const AOrvString& key, const char* on, const char* off) {
   if (!GetPrinterInformation()->ModelSupportsAutoWidthSensor()) {
     return ABuffer();
   }
   return WithSubKey(key, GetJobSettingsServer()->GetMediaWidthSensor() ? on : off);
 }
 
-ABuffer ATVXPCLServer::GetMediaWidthSensorOnOffPDL(AOrvString const& key) {
+ABuffer ATVXPCLServer::GetMediaWidthSensorOnOffPDL(const AOrvString& key) {
   return SensorOnOff(key, "pdl-media-sensor-on-off-on", "pdl-media-sensor-on-off-off");
 }
 
-ABuffer ATVXPCLServer::GetMediaWidthSensorQuesselOnOffPDL(AOrvString const& key) {
+ABuffer ATVXPCLServer::GetMediaWidthSensorQuesselOnOffPDL(const AOrvString& key) {
   return SensorOnOff(key, "pdl-media-sensor-quessel-on-off-on",
                      "pdl-media-sensor-quessel-on-off-off");
 }
 
-ABuffer ATVXPCLServer::GetQuietModePDL(AOrvString const& key) {
-  auto const* job = GetJobSettingsServer();
+ABuffer ATVXPCLServer::GetQuietModePDL(const AOrvString& key) {
+  const auto* job = GetJobSettingsServer();
   if (!job->IsQuietModeSupport()) {
     return ABuffer();
   }
   return WithSubKey(key, job->GetQuietMode() ? "pdl-quiet-mode-on" : "pdl-quiet-mode-off");
 }
 
-ABuffer ATVXPCLServer::GetFlipVerticalPDL(AOrvString const& key) {
+ABuffer ATVXPCLServer::GetFlipVerticalPDL(const AOrvString& key) {
   return GetPDLString(key, static_cast<unsigned char>(0));
 }
 
-ABuffer ATVXPCLServer::GetColorModePDL(AOrvString const& key) {
-  auto const* job = GetJobSettingsServer();
+ABuffer ATVXPCLServer::GetColorModePDL(const AOrvString& key) {
+  const auto* job = GetJobSettingsServer();
   unsigned char mode = 0;
   if (!job->IsColorModeColor()) {
     switch (job->GetGrayscaleMode()) {
@@ -128,28 +128,28 @@ std::int8_t SliderByte(std::int32_t level) {
 // Deletes the framework's handle however the handler leaves.
 class AResourceMgr {
  public:
-  AResourceMgr(AProvisorCalls const& calls, OrvResourceMgrRef mgr) : fCalls(calls), fMgr(mgr) {}
+  AResourceMgr(const AProvisorCalls& calls, OrvResourceMgrRef mgr) : fCalls(calls), fMgr(mgr) {}
   ~AResourceMgr() {
     if (fMgr != nullptr) fCalls.destroy(fMgr);
   }
-  AResourceMgr(AResourceMgr const&) = delete;
-  AResourceMgr& operator=(AResourceMgr const&) = delete;
+  AResourceMgr(const AResourceMgr&) = delete;
+  AResourceMgr& operator=(const AResourceMgr&) = delete;
   OrvResourceMgrRef get() const { return fMgr; }
 
  private:
-  AProvisorCalls const& fCalls;
+  const AProvisorCalls& fCalls;
   OrvResourceMgrRef fMgr;
 };
 
-char const* const kPacketKeys[3] = {"pdl-brindware-resource-mgr-resources",
+const char* const kPacketKeys[3] = {"pdl-brindware-resource-mgr-resources",
                                     "pdl-brindware-slider-values",
                                     "pdl-brindware-media-signatures"};
 
 }  // namespace
 
 TPVConfiguration ATVXPCLServer::GetResourceConfiguration() const {
-  IPrinterInformation const* info = GetPrinterInformation();
-  auto const* job = GetJobSettingsServer();
+  const IPrinterInformation* info = GetPrinterInformation();
+  const auto* job = GetJobSettingsServer();
   TPVConfiguration config{};
   config.structureSize = sizeof(TPVConfiguration);
   config.product = static_cast<std::int32_t>(info->GetPVProduct());
@@ -160,7 +160,7 @@ TPVConfiguration ATVXPCLServer::GetResourceConfiguration() const {
   config.brightness = SliderByte(job->GetBrightnessLevel());
   config.saturation = SliderByte(job->GetSaturationLevel());
   config.inkDensity = static_cast<std::uint32_t>(job->GetInkDensityLevel());
-  unsigned const profile =
+  const unsigned profile =
       job->GetAMCColorMode() == 1 ? 0u : static_cast<unsigned>(job->GetColorSyncProfileID());
   config.colorSpace = static_cast<std::int32_t>(CalvaneUtil::MapColorSpace(profile));
   config.inkSet = ProvisorUtils::MapInkSet(job->GetPenConfig());
@@ -171,18 +171,18 @@ TPVConfiguration ATVXPCLServer::GetResourceConfiguration() const {
   return config;
 }
 
-ABuffer ATVXPCLServer::GetSlidersBrindwarePDL(AOrvString const&) {
+ABuffer ATVXPCLServer::GetSlidersBrindwarePDL(const AOrvString&) {
   ABuffer result;
-  TPVConfiguration const config = GetResourceConfiguration();
-  AProvisorCalls const& calls = AProvisorCalls::Current();
+  const TPVConfiguration config = GetResourceConfiguration();
+  const AProvisorCalls& calls = AProvisorCalls::Current();
   std::int32_t status = 0;
-  AResourceMgr const mgr(calls, calls.create(&status));
+  const AResourceMgr mgr(calls, calls.create(&status));
   if (mgr.get() == nullptr) {
     return result;
   }
   calls.configure(mgr.get(), &config);
   for (std::size_t kind = 0; kind < 3; ++kind) {
-    AProvisorCalls::Kind const& k = calls.kinds[kind];
+    const AProvisorCalls::Kind& k = calls.kinds[kind];
     if (k.download(mgr.get()) == 0) {
       continue;
     }
@@ -199,23 +199,23 @@ ABuffer ATVXPCLServer::GetSlidersBrindwarePDL(AOrvString const&) {
   return result;
 }
 
-ABuffer ATVXPCLServer::GetTVXRasterDataFormatKRGBPDL(AOrvString const& key) {
-  PMResolution const resolution = GetPrinterInformation()->GetInputResolutionForJob();
-  ABuffer const h = ClampedTwoBytes(resolution.hRes);
-  ABuffer const v = ClampedTwoBytes(resolution.vRes);
+ABuffer ATVXPCLServer::GetTVXRasterDataFormatKRGBPDL(const AOrvString& key) {
+  const PMResolution resolution = GetPrinterInformation()->GetInputResolutionForJob();
+  const ABuffer h = ClampedTwoBytes(resolution.hRes);
+  const ABuffer v = ClampedTwoBytes(resolution.vRes);
   return GetPDLString(key, h, v, h, v);
 }
 
-ABuffer ATVXPCLServer::GetTVXRasterDataFormatRGBPDL(AOrvString const& key) {
-  PMResolution const resolution = GetPrinterInformation()->GetInputResolutionForJob();
+ABuffer ATVXPCLServer::GetTVXRasterDataFormatRGBPDL(const AOrvString& key) {
+  const PMResolution resolution = GetPrinterInformation()->GetInputResolutionForJob();
   return GetPDLString(key, ClampedTwoBytes(resolution.hRes), ClampedTwoBytes(resolution.vRes));
 }
 
-ABuffer ATVXPCLServer::GetDynamicCounterValuePDL(AOrvString const& key) {
+ABuffer ATVXPCLServer::GetDynamicCounterValuePDL(const AOrvString& key) {
   long long stored = 0;
   // The request is compared by its low 8 bits, whatever number type the
   // renderer stored it as.
-  unsigned char const value = NumberParameter("DynamicCounterValue", stored)
+  const unsigned char value = NumberParameter("DynamicCounterValue", stored)
                                   ? static_cast<unsigned char>(stored & 0xFF)
                                   : 0;
   if (value == 0x00 || value == 0xC8 || value == 0xC9 || value == 0xCA) {

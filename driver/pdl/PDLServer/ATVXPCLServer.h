@@ -28,21 +28,21 @@ class ATVXPCLServer : public APCLServer {
 
  public:
   // The handlers, each bound to the key it is asked for.
-  ABuffer GetBornOnDateMobilePDL(AOrvString const& key);
-  ABuffer GetBornOnDateInstallTimePDL(AOrvString const& key);
-  ABuffer GetMediaWidthSensorOnOffPDL(AOrvString const& key);
-  ABuffer GetMediaWidthSensorQuesselOnOffPDL(AOrvString const& key);
-  ABuffer GetFlipVerticalPDL(AOrvString const& key);
-  ABuffer GetColorModePDL(AOrvString const& key);
-  ABuffer GetSlidersBrindwarePDL(AOrvString const& key);
-  ABuffer GetTVXRasterDataFormatKRGBPDL(AOrvString const& key);
-  ABuffer GetTVXRasterDataFormatRGBPDL(AOrvString const& key);
-  ABuffer GetDynamicCounterValuePDL(AOrvString const& key);
-  ABuffer GetQuietModePDL(AOrvString const& key);
+  ABuffer GetBornOnDateMobilePDL(const AOrvString& key);
+  ABuffer GetBornOnDateInstallTimePDL(const AOrvString& key);
+  ABuffer GetMediaWidthSensorOnOffPDL(const AOrvString& key);
+  ABuffer GetMediaWidthSensorQuesselOnOffPDL(const AOrvString& key);
+  ABuffer GetFlipVerticalPDL(const AOrvString& key);
+  ABuffer GetColorModePDL(const AOrvString& key);
+  ABuffer GetSlidersBrindwarePDL(const AOrvString& key);
+  ABuffer GetTVXRasterDataFormatKRGBPDL(const AOrvString& key);
+  ABuffer GetTVXRasterDataFormatRGBPDL(const AOrvString& key);
+  ABuffer GetDynamicCounterValuePDL(const AOrvString& key);
+  ABuffer GetQuietModePDL(const AOrvString& key);
 
- // The framework's record for the job: slider levels outside -50..50 as 0.
+  // The framework's record for the job: slider levels outside -50..50 as 0.
   TPVConfiguration GetResourceConfiguration() const;
 
  private:
-  ABuffer SensorOnOff(AOrvString const& key, char const* on, char const* off);
+  ABuffer SensorOnOff(const AOrvString& key, const char* on, const char* off);
 };

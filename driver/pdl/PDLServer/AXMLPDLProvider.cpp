@@ -12,7 +12,7 @@ namespace PrinterInfoDefs = com_orv_cups_tessel1_util_1_0::PrinterInfoDefs;
 
 namespace {
 
-IPDLProvider* CreateXMLPDLProvider(AAttribute const& root) { return new AXMLPDLProvider(root); }
+IPDLProvider* CreateXMLPDLProvider(const AAttribute& root) { return new AXMLPDLProvider(root); }
 
 // The printer model object builds its provider through this hook.
 struct RegisterProvider {
@@ -21,22 +21,22 @@ struct RegisterProvider {
 
 }  // namespace
 
-AXMLPDLProvider::AXMLPDLProvider(AAttribute const& root) : fRoot(&root) {}
+AXMLPDLProvider::AXMLPDLProvider(const AAttribute& root) : fRoot(&root) {}
 
-AAttribute const* AXMLPDLProvider::GetPDLCommandsAttribute() const {
+const AAttribute* AXMLPDLProvider::GetPDLCommandsAttribute() const {
   AAttributePath path(PrinterInfoDefs::kRendererInfoAttr);
   path.AppendPathComponent(AOrvString(PrinterInfoDefs::kPDLJobCommandsAttr));
   return fRoot->GetRelativeChild(path, true);
 }
 
-void AXMLPDLProvider::GetCommandSequenceForKey(AOrvString const& key, AArray& out) const {
-  AAttribute const* sequence =
+void AXMLPDLProvider::GetCommandSequenceForKey(const AOrvString& key, AArray& out) const {
+  const AAttribute* sequence =
       GetPDLCommandsAttribute()->GetRelativeChild(AAttributePath(key), true);
   AppendAttributeChildsToArray(*sequence, out);
 }
 
-void AXMLPDLProvider::AppendAttributeChildsToArray(AAttribute const& node, AArray& out) {
-  for (AAttribute const* child : node.GetChildrenByOrder(true)) {
+void AXMLPDLProvider::AppendAttributeChildsToArray(const AAttribute& node, AArray& out) {
+  for (const AAttribute* child : node.GetChildrenByOrder(true)) {
     out.Append(child->GetName().GetCFString());
   }
 }

@@ -13,19 +13,19 @@ class AAttribute;
 
 class AXMLPDLProvider : public IPDLProvider {
  public:
-  explicit AXMLPDLProvider(com_orv_cups_tessel1_util_1_0::AAttribute const& root);
+  explicit AXMLPDLProvider(const com_orv_cups_tessel1_util_1_0::AAttribute& root);
 
-  void GetCommandSequenceForKey(com_orv_cups_tessel1_util_1_0::AOrvString const& key,
+  void GetCommandSequenceForKey(const com_orv_cups_tessel1_util_1_0::AOrvString& key,
                                 com_orv_cups_tessel1_util_1_0::AArray& out) const override;
 
   // The model's printer-commands node; a model without one throws
   // AOrvNotFoundException.
-  com_orv_cups_tessel1_util_1_0::AAttribute const* GetPDLCommandsAttribute() const;
+  const com_orv_cups_tessel1_util_1_0::AAttribute* GetPDLCommandsAttribute() const;
 
   // Appends the element names of `node`'s children, in document order.
-  static void AppendAttributeChildsToArray(com_orv_cups_tessel1_util_1_0::AAttribute const& node,
+  static void AppendAttributeChildsToArray(const com_orv_cups_tessel1_util_1_0::AAttribute& node,
                                            com_orv_cups_tessel1_util_1_0::AArray& out);
 
  private:
-  com_orv_cups_tessel1_util_1_0::AAttribute const* fRoot;
+  const com_orv_cups_tessel1_util_1_0::AAttribute* fRoot;
 };

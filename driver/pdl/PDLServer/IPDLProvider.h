@@ -26,13 +26,13 @@ class IPDLProvider {
   // `key` (a path of blank-separated names below the model's printer
   // commands); `out` is not emptied first.  A sequence the model lacks
   // throws the attribute tree's AOrvNotFoundException.
-  virtual void GetCommandSequenceForKey(com_orv_cups_tessel1_util_1_0::AOrvString const& key,
+  virtual void GetCommandSequenceForKey(const com_orv_cups_tessel1_util_1_0::AOrvString& key,
                                         com_orv_cups_tessel1_util_1_0::AArray& out) const = 0;
 };
 
 // Makes a new provider over the model's root node (which outlives it); the
 // caller owns the result.
-using PDLProviderCreator = IPDLProvider* (*)(com_orv_cups_tessel1_util_1_0::AAttribute const& root);
+using PDLProviderCreator = IPDLProvider* (*)(const com_orv_cups_tessel1_util_1_0::AAttribute& root);
 
 inline std::atomic<PDLProviderCreator>& PDLProviderCreatorSlot() {
   static std::atomic<PDLProviderCreator> slot{nullptr};

@@ -20,8 +20,8 @@ class ABufferPool {
  public:
   explicit ABufferPool(std::size_t limit = 32) : fLimit(limit) {}
   ~ABufferPool() { FreePool(); }
-  ABufferPool(ABufferPool const&) = delete;
-  ABufferPool& operator=(ABufferPool const&) = delete;
+  ABufferPool(const ABufferPool&) = delete;
+  ABufferPool& operator=(const ABufferPool&) = delete;
 
   // The first free pooled buffer, resized to `size` (its content is
   // unspecified), or a new one of `size` zero bytes.  The buffer stays the

@@ -45,7 +45,7 @@ InstalledPensType ATVXTarnwickPrinterInformation::GetPensInUseForJob() const {
 
 bool ATVXTarnwickPrinterInformation::TarnwickIsActive() const {
   try {
-    AJobSettingsServer const* job = GetJSServer();
+    const AJobSettingsServer* job = GetJSServer();
     return job != nullptr && job->IsTarnwickActive() && IsBiDirectionalConnectionEnabled();
   } catch (...) {
     return false;

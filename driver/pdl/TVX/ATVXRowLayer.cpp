@@ -16,7 +16,7 @@ void ATVXRowLayer::CloseJob() { fMode9.reset(); }
 
 ABuffer ATVXRowLayer::Count(unsigned long value) {
   char text[24];
-  auto const result = std::to_chars(text, text + sizeof text, value);
+  const auto result = std::to_chars(text, text + sizeof text, value);
   return ABuffer(text, static_cast<std::size_t>(result.ptr - text));
 }
 
@@ -28,13 +28,13 @@ void ATVXRowLayer::FitSeed(ABuffer& seed, std::size_t length, unsigned char fill
   std::memset(seed.data(), fill, length);
 }
 
-void ATVXRowLayer::PrintKRGBBuffer(unsigned char const* kRow, std::size_t kBytes,
+void ATVXRowLayer::PrintKRGBBuffer(const unsigned char* kRow, std::size_t kBytes,
                                    unsigned char* rgbRow, std::size_t rgbBytes) {
   PrintKBuffer(kRow, kBytes);
   PrintRGBBuffer(rgbRow, rgbBytes);
 }
 
-void ATVXRowLayer::PrintKBuffer(unsigned char const* row, std::size_t bytes) {
+void ATVXRowLayer::PrintKBuffer(const unsigned char* row, std::size_t bytes) {
   if (row == nullptr) {
     bytes = 0;
   }
@@ -48,7 +48,7 @@ void ATVXRowLayer::PrintKBuffer(unsigned char const* row, std::size_t bytes) {
     fMode9->Mode9Compress(row, bytes, length, fKSeed, out);
   }
   out.resize(length, true);
-  ABuffer const data = out;
+  const ABuffer data = out;
   fSink(Count(length), kCmdStateBegin);
   fSink(fCommands.planeEnd, kCmdStateContinue);
   fSink(data, kCmdStateEnd);
@@ -66,7 +66,7 @@ void ATVXRowLayer::PrintRGBBuffer(unsigned char* row, std::size_t bytes) {
   FitSeed(fRGBSeed, pixelBytes, 0xFF);
   std::size_t const length = pixelBytes > 0 ? TamselCompress(row, fRGBSeed, out, pixelBytes, 3) : 0;
   out.resize(length, true);
-  ABuffer const data = out;
+  const ABuffer data = out;
   fSink(Count(length), kCmdStateBegin);
   fSink(fCommands.transferRow, kCmdStateContinue);
   fSink(data, kCmdStateEnd);
@@ -83,10 +83,10 @@ void ATVXRowLayer::PrintWhiteRun(unsigned long rows) {
   fSink(fCommands.skip, kCmdStateEnd);
 }
 
-std::size_t ATVXRowLayer::PrintBandRows(unsigned char const* kData, std::size_t kStride,
+std::size_t ATVXRowLayer::PrintBandRows(const unsigned char* kData, std::size_t kStride,
                                         std::size_t kBytes, unsigned char* rgbData,
                                         std::size_t rgbStride, std::size_t rgbBytes,
-                                        std::size_t rows, std::function<bool()> const& aborted) {
+                                        std::size_t rows, const std::function<bool()>& aborted) {
   fSink(fCommands.planeBegin, kCmdStateWhole);
   std::size_t printed = 0;
   for (; printed < rows; ++printed) {
@@ -118,13 +118,13 @@ void ATVXRowLayer::ResetRGBSeed() {
   }
 }
 
-void ATVXRowLayer::UpdateKSeedRow(unsigned char const* row, std::size_t length) {
+void ATVXRowLayer::UpdateKSeedRow(const unsigned char* row, std::size_t length) {
   FitSeed(fKSeed, length, 0x00);
   fKSeed.MakeUnique();
   std::memcpy(fKSeed.data(), row, length);
 }
 
-void ATVXRowLayer::UpdateRGBSeedRow(unsigned char const* row, std::size_t length) {
+void ATVXRowLayer::UpdateRGBSeedRow(const unsigned char* row, std::size_t length) {
   FitSeed(fRGBSeed, length, 0xFF);
   fRGBSeed.MakeUnique();
   std::memcpy(fRGBSeed.data(), row, length);

@@ -30,7 +30,7 @@
 class ATVXRowLayer {
  public:
   using ABuffer = com_orv_cups_tessel1_util_1_0::ABuffer;
-  using Sink = std::function<void(ABuffer const&, CmdState)>;
+  using Sink = std::function<void(const ABuffer&, CmdState)>;
 
   // The four command strings the rows are framed with.
   struct Commands {
@@ -48,9 +48,9 @@ class ATVXRowLayer {
 
   // One row: the K row (null for none) and the RGB row (changed while it
   // is compressed and restored, then kept as the RGB seed).
-  void PrintKRGBBuffer(unsigned char const* kRow, std::size_t kBytes, unsigned char* rgbRow,
+  void PrintKRGBBuffer(const unsigned char* kRow, std::size_t kBytes, unsigned char* rgbRow,
                        std::size_t rgbBytes);
-  void PrintKBuffer(unsigned char const* row, std::size_t bytes);
+  void PrintKBuffer(const unsigned char* row, std::size_t bytes);
   void PrintRGBBuffer(unsigned char* row, std::size_t bytes);
   // `rows` white rows as one skip command; both seeds reset.
   void PrintWhiteRun(unsigned long rows);
@@ -58,17 +58,17 @@ class ATVXRowLayer {
   // the row pointers advanced by their strides (a null plane stays null);
   // `aborted` is asked before each row and ends the band.  The number of
   // rows printed.
-  std::size_t PrintBandRows(unsigned char const* kData, std::size_t kStride, std::size_t kBytes,
+  std::size_t PrintBandRows(const unsigned char* kData, std::size_t kStride, std::size_t kBytes,
                             unsigned char* rgbData, std::size_t rgbStride, std::size_t rgbBytes,
-                            std::size_t rows, std::function<bool()> const& aborted);
+                            std::size_t rows, const std::function<bool()>& aborted);
 
   void ResetKSeed();
   void ResetRGBSeed();
-  void UpdateKSeedRow(unsigned char const* row, std::size_t length);
-  void UpdateRGBSeedRow(unsigned char const* row, std::size_t length);
+  void UpdateKSeedRow(const unsigned char* row, std::size_t length);
+  void UpdateRGBSeedRow(const unsigned char* row, std::size_t length);
 
-  ABuffer const& KSeed() const { return fKSeed; }
-  ABuffer const& RGBSeed() const { return fRGBSeed; }
+  const ABuffer& KSeed() const { return fKSeed; }
+  const ABuffer& RGBSeed() const { return fRGBSeed; }
   ABufferPool& Pool() { return fPool; }
 
  private:

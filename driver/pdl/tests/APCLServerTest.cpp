@@ -107,7 +107,7 @@ TEST_F(PCLServerFixture, PageAndMediaKeys) {
           .Answer("GetInputResolutionForJob", res);
     };
   };
-  auto source = [](char const* name) { return Job([name](JobBuilder& j) { j.Source(name); }); };
+  auto source = [](const char* name) { return Job([name](JobBuilder& j) { j.Source(name); }); };
   auto dry = [](int time, bool persistent) {
     return [time, persistent](TemplateModel& m, JobBuilder& j) {
       j.Int(kJobSettingInkDryTime, time);
@@ -239,7 +239,7 @@ TEST_F(PCLServerFixture, RasterKeys) {
       m.Answer("GetPensInUseForJob", p).Answer("GetOrvProductType", product);
     });
   };
-  auto times = [](std::string const& s, int n) {
+  auto times = [](const std::string& s, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += s;
     return out;
@@ -289,7 +289,7 @@ TEST_F(PCLServerFixture, RasterKeys) {
              Model([](TemplateModel& m) { m.templates["pdl-raster-cmd-skip"] = "a$%1%$"; }),
              "a$%1%$"},
         });
-  for (auto const& [stored, expected] : std::vector<std::pair<long, std::string>>{
+  for (const auto& [stored, expected] : std::vector<std::pair<long, std::string>>{
            {0, "max-raster-width(<5100>)"}, {5120, "max-raster-width(<5120>)"}}) {
     ADictionary parameters;
     parameters.SetData(AOrvString("RasterWidth"), stored);
@@ -301,13 +301,13 @@ TEST_F(PCLServerFixture, RasterKeys) {
 // TZ names; each instant is the local time of the case in that zone.
 TEST_F(PCLServerFixture, BornOnDatesInEachZone) {
   struct Zone {
-    char const* tz;
+    const char* tz;
     long winter;  // seconds east of UTC
     long summer;
   } const zones[] = {{"UTC0", 0, 0}, {"CET-1CEST,M3.5.0,M10.5.0/3", 3600, 7200}};
   std::time_t const feb = 1770109507;   // 2026-02-03 09:05:07 UTC, a Tuesday
   std::time_t const july = 1784019907;  // 2026-07-14 09:05:07 UTC, a Tuesday
-  for (Zone const& zone : zones) {
+  for (const Zone& zone : zones) {
     orv_test::EnvironmentScope tz("TZ", zone.tz);
     {
       APCLClock::Scope clock(feb - zone.winter);
@@ -335,7 +335,7 @@ TEST_F(PCLServerFixture, BornOnDatesInEachZone) {
 std::vector<std::string> FixtureKeys() {
   std::vector<std::string> keys = {"pdl-flush-raster", "pdl-media-source-preload",
                                    "pdl-media-source-auto-pick", "pdl-sliders-brindware"};
-  for (auto const& [key, text] : FixtureTemplates()) {
+  for (const auto& [key, text] : FixtureTemplates()) {
     if (text[0] != '[') keys.push_back(key);
   }
   return keys;
@@ -344,7 +344,7 @@ std::vector<std::string> FixtureKeys() {
 // Every key has its handler: with every condition met each gives bytes;
 // the keys of the TVX server and the sub-keys give nothing.
 TEST_F(PCLServerFixture, RegistersItsKeys) {
-  Arrange const everything = [](TemplateModel& m, JobBuilder& j) {
+  const Arrange everything = [](TemplateModel& m, JobBuilder& j) {
     j.Size("Banner", 612, 5000, true, true, true)
         .Duplex(1)
         .Bool(kJobSettingMediaWidthSensor, true)
@@ -352,9 +352,9 @@ TEST_F(PCLServerFixture, RegistersItsKeys) {
     m.Answer("GetRasterFlushBufferSize", 4L);
   };
   int handled = 0;
-  for (std::string const& key : FixtureKeys()) {
+  for (const std::string& key : FixtureKeys()) {
     std::string const result = Run("APCLServer", key.c_str(), everything);
-    bool const tvx =
+    const bool tvx =
         key.find("born-on-date-") != std::string::npos ||
         key.find("brindware") != std::string::npos || key.find("-on-off") != std::string::npos ||
         key.find("zarro") != std::string::npos || key.find("dynamic") != std::string::npos ||
@@ -364,20 +364,20 @@ TEST_F(PCLServerFixture, RegistersItsKeys) {
     handled += result.empty() ? 0 : 1;
   }
   EXPECT_EQ(handled, 59);
-  for (char const* unregistered :
+  for (const char* unregistered :
        {"pdl-pcl-reset", "pdl-pjl-job-name", "pdl-media-size-perf-skip"}) {
     EXPECT_EQ(Run("APCLServer", unregistered, nullptr), "") << unregistered;
   }
   // The TVX server keeps them all and adds its sixteen (the resource
   // packets throw until they exist; the UTC born-on key stays unregistered).
-  Arrange const tvx = [everything](TemplateModel& m, JobBuilder& j) {
+  const Arrange tvx = [everything](TemplateModel& m, JobBuilder& j) {
     everything(m, j);
     j.Bool(kJobSettingQuietMode, true);
   };
   handled = 0;
-  for (std::string const& key : FixtureKeys()) {
+  for (const std::string& key : FixtureKeys()) {
     std::string const result = Run("ATVXPCLServer", key.c_str(), tvx);
-    bool const open = key == "pdl-born-on-date-gmt";
+    const bool open = key == "pdl-born-on-date-gmt";
     EXPECT_EQ(result.empty(), open) << key;
     handled += result.empty() ? 0 : 1;
   }

@@ -120,7 +120,7 @@ TEST_F(PCLServerFixture, DynamicCounterRequests) {
        "dynamic-device-info-request(<" + B({0}) + ">)"},
   };
   int n = 0;
-  for (Request const& r : requests) {
+  for (const Request& r : requests) {
     ADictionary parameters;
     r.store(parameters);
     EXPECT_EQ(Show(Run("ATVXPCLServer", "pdl-dynamic-device-info-request", nullptr, &parameters)),
@@ -131,13 +131,13 @@ TEST_F(PCLServerFixture, DynamicCounterRequests) {
 
 TEST_F(PCLServerFixture, TVXBornOnDatesInEachZone) {
   struct Zone {
-    char const* tz;
+    const char* tz;
     long winter;
     long summer;
   } const zones[] = {{"UTC0", 0, 0}, {"CET-1CEST,M3.5.0,M10.5.0/3", 3600, 7200}};
   std::time_t const march = 1236434700;  // 2009-03-07 14:05 UTC
   std::time_t const july = 1784019907;   // 2026-07-14 09:05:07 UTC
-  for (Zone const& zone : zones) {
+  for (const Zone& zone : zones) {
     orv_test::EnvironmentScope tz("TZ", zone.tz);
     {
       APCLClock::Scope clock(march - zone.winter);

@@ -48,7 +48,7 @@ bool StillRunning(std::future<void>& work) {
 std::string ErrorOf(std::future<void>& work) {
   try {
     work.get();
-  } catch (AOrvException const& error) {
+  } catch (const AOrvException& error) {
     return error.what();
   }
   return "no exception";
@@ -60,7 +60,7 @@ class SenderTest : public testing::TestWithParam<bool> {
 };
 
 INSTANTIATE_TEST_SUITE_P(BufferedOrNot, SenderTest, testing::Bool(),
-                         [](testing::TestParamInfo<bool> const& info) {
+                         [](const testing::TestParamInfo<bool>& info) {
                            return info.param ? "Buffered" : "NotBuffered";
                          });
 
@@ -87,7 +87,7 @@ TEST_P(SenderTest, DropsEmptyAndSuspendedCommands) {
 
 TEST(NotBufferedSenderTest, WritesWholeCommandsInBlocks) {
   struct Case {
-    char const* name;
+    const char* name;
     std::vector<std::size_t> commands;
     std::vector<std::size_t> writes;
   } const cases[] = {
@@ -96,7 +96,7 @@ TEST(NotBufferedSenderTest, WritesWholeCommandsInBlocks) {
       {"a block filled exactly", {2048, 2048, 2048}, {4096, 2048}},
       {"a larger command gets its own block", {10000}, {10000}},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     RecordingIO io(false, 4096);
     ACommandSender sender(io);
     std::string expected;
@@ -141,12 +141,12 @@ TEST_P(SenderTest, FlushesAfterTheLastPendingByte) {
   io.Allow(-1);
   ASSERT_TRUE(Finishes(flush));
   flush.get();
-  std::vector<RecordingIO::Event> const events = io.Events();
+  const std::vector<RecordingIO::Event> events = io.Events();
   ASSERT_GE(events.size(), 3u);
   EXPECT_TRUE(events.back().flush);
   EXPECT_TRUE(events.back().final);
   EXPECT_EQ(io.Written(), std::string(100, 'a') + std::string(200, 'b'));
-  for (auto const& e : events) {
+  for (const auto& e : events) {
     EXPECT_EQ(e.state, kCmdStateNone);
   }
   sender.EndSession();
@@ -207,7 +207,7 @@ TEST(NoThreadSenderTest, WritesSynchronously) {
   try {
     sender.SendCommand(Command(1, 'x'));
     ADD_FAILURE() << "the write error did not reach the caller";
-  } catch (AOrvException const& error) {
+  } catch (const AOrvException& error) {
     EXPECT_STREQ(error.what(), "write 2 failed");
   }
   sender.Clear(false);
@@ -222,8 +222,8 @@ constexpr unsigned long kBlock = (1 << 20) - 1;
 // first write is of kBlock bytes, the second of 1 byte, the others of
 // 1 MiB, and the last one makes the sum.
 void FillQueue(ACommandSender& sender, RecordingIO& io, unsigned long pending) {
-  unsigned long const mib = 1 << 20;
-  ABuffer const big(mib);
+  const unsigned long mib = 1 << 20;
+  const ABuffer big(mib);
   io.CloseGate();
   sender.SendCommand(Command(kBlock, 'a'));
   sender.SendCommand(Command(1, 'b'));
@@ -319,11 +319,11 @@ TEST_P(SenderTest, AWriteErrorReleasesWaitersWithThatError) {
     try {
       sender.SendCommand(Command(1, 'd'));
       ADD_FAILURE() << "SendCommand after the error";
-    } catch (AOrvException const& error) {
+    } catch (const AOrvException& error) {
       EXPECT_STREQ(error.what(), "write 2 failed");
     }
     EXPECT_EQ(io.Written(), std::string(1000, 'a'));
-    for (auto const& e : io.Events()) {
+    for (const auto& e : io.Events()) {
       EXPECT_FALSE(e.flush) << "the interface was flushed after the error";
     }
     sender.EndSession();

@@ -13,7 +13,7 @@ using com_orv_cups_tessel1_util_1_0::ABuffer;
 
 TEST(CommandTest, CollectsSectionsInOrder) {
   ACommand command;
-  ABuffer const shared("abc", 3);
+  const ABuffer shared("abc", 3);
   command.Add(shared);
   command.Add(ABuffer());  // nothing
   unsigned char borrowed[] = {'d', 'e'};
@@ -36,7 +36,7 @@ TEST(CommandTest, CollectsSectionsInOrder) {
   command.CopyOutData(reinterpret_cast<unsigned char*>(out.data()), 6);
   EXPECT_EQ(out, "abcdEf");
 
-  ACommand const copy = command;  // shares the sections
+  const ACommand copy = command;  // shares the sections
   EXPECT_EQ(copy.GetSections()[0], command.GetSections()[0]);
   EXPECT_EQ(copy.GetTotal(), 6u);
 }

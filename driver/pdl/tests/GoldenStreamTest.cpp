@@ -46,7 +46,7 @@ struct ReleaseServer {
 // One sample model under its default settings, with its command provider.
 class SampleJob {
  public:
-  explicit SampleJob(char const* model) {
+  explicit SampleJob(const char* model) {
     mgr.reset(AAttributeMgrFactory::Create());
     mgr->Load(AOrvString(ORV_SOURCE_DIR "/resources/Tessel1.driver/Contents/Resources/XMLData"),
               false, nullptr, kPrintersDirectoryKey);
@@ -57,7 +57,7 @@ class SampleJob {
   }
 
   // The bytes of the keys of the sequence `key`.
-  std::string Sequence(char const* key) {
+  std::string Sequence(const char* key) {
     AArray keys;
     info->GetPDLProvider()->GetCommandSequenceForKey(AOrvString(key), keys);
     std::vector<AOrvString> names;
@@ -65,12 +65,12 @@ class SampleJob {
       names.emplace_back(static_cast<CFStringRef>(keys.GetValue(i)));
     return Keys(names);
   }
-  std::string Keys(std::vector<AOrvString> const& names) {
+  std::string Keys(const std::vector<AOrvString>& names) {
     std::string out;
-    for (AOrvString const& name : names) out += Text(server->GetPDL(name));
+    for (const AOrvString& name : names) out += Text(server->GetPDL(name));
     return out;
   }
-  std::string Key(char const* name) { return Text(server->GetPDL(AOrvString(name))); }
+  std::string Key(const char* name) { return Text(server->GetPDL(AOrvString(name))); }
   // "dynamic-counter" with the request the printer status proposes.
   std::string DynamicCounter(unsigned char request) {
     ADictionary parameters;
@@ -78,8 +78,8 @@ class SampleJob {
     server->SetPDLParameters(parameters);
     return Sequence("dynamic-counter");
   }
-  static std::string Text(ABuffer const& bytes) {
-    return std::string(reinterpret_cast<char const*>(bytes.data()), bytes.size());
+  static std::string Text(const ABuffer& bytes) {
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
 
   std::unique_ptr<IAttributeMgr, ReleaseMgr> mgr;
@@ -88,7 +88,7 @@ class SampleJob {
   std::unique_ptr<IPDLServer, ReleaseServer> server;
 };
 
-std::string Read(std::string const& path) {
+std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -96,11 +96,11 @@ std::string Read(std::string const& path) {
 }
 
 // Compares the listing of `stream` with the golden file (or writes it).
-void ExpectGolden(std::string const& name, std::string const& stream,
+void ExpectGolden(const std::string& name, const std::string& stream,
                   pcldecode::ListingOptions options = {}) {
   std::string const listing = pcldecode::ListStream(
-      reinterpret_cast<std::uint8_t const*>(stream.data()), stream.size(), options);
-  std::vector<std::uint8_t> const back = pcldecode::EncodeListing(listing);
+      reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size(), options);
+  const std::vector<std::uint8_t> back = pcldecode::EncodeListing(listing);
   EXPECT_EQ(std::string(back.begin(), back.end()), stream) << name << ": the listing is lossless";
   std::string const path = kGolden + name;
   if (std::getenv("ORV_UPDATE_GOLDEN") != nullptr) {
@@ -118,12 +118,12 @@ TEST(GoldenStreamTest, C620Job) {
   APCLClock::Scope clock(kClock);
   SampleJob job("Tessel_C620");
   std::string stream;
-  auto key = [&](char const* name) {
+  auto key = [&](const char* name) {
     return ATVXRowLayer::ABuffer(job.server->GetPDL(AOrvString(name)));
   };
   ATVXRowLayer layer({key("pdl-raster-cmd-transfer-row"), key("pdl-raster-plane-size-begin"),
                       key("pdl-raster-plane-size-end"), key("pdl-raster-cmd-skip-last")},
-                     [&](ABuffer const& bytes, CmdState) { stream += SampleJob::Text(bytes); });
+                     [&](const ABuffer& bytes, CmdState) { stream += SampleJob::Text(bytes); });
   // 24 pixels a row: 3 bytes of K, 72 bytes of RGB.
   std::size_t const pixels = 24;
   std::size_t const kBytes = 3;
@@ -177,8 +177,8 @@ TEST(GoldenStreamTest, C620Job) {
 
   // The decoded planes are the input rows (RGB under the Tamsel mask).
   std::string const listing = pcldecode::ListStream(
-      reinterpret_cast<std::uint8_t const*>(stream.data()), stream.size(), {kBytes, pixels});
-  auto hex = [](Bytes const& bytes) {
+      reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size(), {kBytes, pixels});
+  auto hex = [](const Bytes& bytes) {
     std::string out;
     char text[4];
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -212,8 +212,8 @@ TEST(GoldenStreamTest, H840Sequences) {
   APCLClock::Scope clock(kClock);
   SampleJob job("Tessel_H840");
   struct Sequence {
-    char const* key;
-    char const* file;
+    const char* key;
+    const char* file;
   } const sequences[] = {
       {"begin-job initial-reset", "H840_begin-job_initial-reset.txt"},
       {"begin-job pjl-job-header", "H840_begin-job_pjl-job-header.txt"},
@@ -222,7 +222,7 @@ TEST(GoldenStreamTest, H840Sequences) {
       {"end-page", "H840_end-page.txt"},
       {"end-job", "H840_end-job.txt"},
   };
-  for (Sequence const& s : sequences) ExpectGolden(s.file, job.Sequence(s.key));
+  for (const Sequence& s : sequences) ExpectGolden(s.file, job.Sequence(s.key));
   ExpectGolden("H840_dynamic-counter.txt", job.DynamicCounter(0xC9));
   ExpectGolden("H840_blank-back-side.txt",
                job.Keys({AOrvString("pdl-media-source-preload"), AOrvString("pdl-color-on-page"),

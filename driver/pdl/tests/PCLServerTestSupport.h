@@ -24,14 +24,14 @@ namespace pcl_test {
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
-inline ABuffer Bytes(std::string const& text) { return ABuffer(text.data(), text.size()); }
-inline std::string Text(ABuffer const& bytes) {
-  return std::string(reinterpret_cast<char const*>(bytes.data()), bytes.size());
+inline ABuffer Bytes(const std::string& text) { return ABuffer(text.data(), text.size()); }
+inline std::string Text(const ABuffer& bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 // Printable form of bytes: printable ASCII as is, everything else <hh>.
-inline std::string Show(std::string const& bytes) {
-  static char const digits[] = "0123456789abcdef";
+inline std::string Show(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
   std::string out;
   for (unsigned char c : bytes) {
     if (c >= 0x20 && c < 0x7F && c != '<') {
@@ -50,9 +50,9 @@ inline std::string Show(std::string const& bytes) {
 // as the attribute tree does.
 class TemplateModel : public orv_test::ListedPrinterInformation {
  public:
-  ABuffer GetPDLString(AOrvString const& key) const override {
+  ABuffer GetPDLString(const AOrvString& key) const override {
     std::string const name = key.GetCString();
-    auto const found = templates.find(name);
+    const auto found = templates.find(name);
     if (found == templates.end()) {
       throw AOrvNotFoundException("no template " + name);
     }
@@ -72,7 +72,7 @@ inline std::map<std::string, std::string> FixtureTemplates() {
     return out;
   };
   struct Key {
-    char const* key;
+    const char* key;
     int parameters;
   } const keys[] = {
       {"pdl-language-version", 0},
@@ -151,11 +151,11 @@ inline std::map<std::string, std::string> FixtureTemplates() {
       {"pdl-zarro-configuration-command1", 0},
       {"pdl-zarro-configuration-command2", 0},
   };
-  for (Key const& k : keys) {
+  for (const Key& k : keys) {
     std::string const name = std::string(k.key).substr(4);
     t[k.key] = name + "(" + markers(k.parameters) + ")";
   }
-  for (char const* sub : {"pdl-media-size-perf-skip",
+  for (const char* sub : {"pdl-media-size-perf-skip",
                           "pdl-media-source-tray-one-banner",
                           "pdl-media-source-tray-one",
                           "pdl-media-source-tray-two",
@@ -202,7 +202,7 @@ class JobBuilder {
     Source("Tray1");
     Int(kJobSettingColorMode, 1);
   }
-  JobBuilder& Size(char const* code, double width, double length, bool custom = false,
+  JobBuilder& Size(const char* code, double width, double length, bool custom = false,
                    bool borderless = false, bool banner = false) {
     auto* size = new APaperSize();
     size->SetPaperRect(PMRect{0, 0, length, width});
@@ -211,18 +211,18 @@ class JobBuilder {
     size->SetBorderless(borderless);
     size->SetBanner(banner);
     size->SetCodeString(AOrvString(code));
-    ASettingValueResource const value(size);
+    const ASettingValueResource value(size);
     Put(kJobSettingPaperSize, APaperSize::kTypeName, value);
     Put(kJobSettingPhysicalMediaSize, APaperSize::kTypeName, value);
     return *this;
   }
-  JobBuilder& Type(char const* code) {
+  JobBuilder& Type(const char* code) {
     auto* type = new APaperType();
     type->SetCodeString(AOrvString(code));
     Put(kJobSettingMediaType, APaperType::kTypeName, ASettingValueResource(type));
     return *this;
   }
-  JobBuilder& Source(char const* code) {
+  JobBuilder& Source(const char* code) {
     auto* source = new APaperSource();
     source->SetCodeString(AOrvString(code));
     Put(kJobSettingPaperSource, APaperSource::kTypeName, ASettingValueResource(source));
@@ -256,7 +256,7 @@ class JobBuilder {
 
   std::unique_ptr<AJobSettings> Build() const {
     auto settings = std::make_unique<AJobSettings>();
-    for (auto const& [index, entry] : fSettings) {
+    for (const auto& [index, entry] : fSettings) {
       auto setting = std::make_unique<ASetting>(AJobSettings::IndexCodeName(index), AOrvString(),
                                                 AOrvString(entry.type.c_str()));
       setting->AddValidValue(entry.value);
@@ -274,11 +274,11 @@ class JobBuilder {
     ASettingValueResource value;
     ASettingValueResource defaultValue;
   };
-  void Put(JobSetting index, char const* type, ASettingValueResource const& value) {
+  void Put(JobSetting index, const char* type, const ASettingValueResource& value) {
     Put(index, type, value, value);
   }
-  void Put(JobSetting index, char const* type, ASettingValueResource const& value,
-           ASettingValueResource const& defaultValue) {
+  void Put(JobSetting index, const char* type, const ASettingValueResource& value,
+           const ASettingValueResource& defaultValue) {
     fSettings[index] = Entry{type, value, defaultValue};
   }
   std::map<JobSetting, Entry> fSettings;
@@ -290,7 +290,7 @@ struct ReleaseServer {
 using ServerPtr = std::unique_ptr<IPDLServer, ReleaseServer>;
 
 // The server of class `className` made through the family's registry.
-inline ServerPtr MakeServer(char const* className, IPrinterInformation& model,
+inline ServerPtr MakeServer(const char* className, IPrinterInformation& model,
                             AJobSettings& settings) {
   ACRPDLServerEnvir::AConstructParam param{&model, &settings};
   KeyClassFactoryProtocol* factory = ACRPDLServer::CRFindFactory(className);
@@ -301,8 +301,8 @@ inline ServerPtr MakeServer(char const* className, IPrinterInformation& model,
 using Arrange = std::function<void(TemplateModel&, JobBuilder&)>;
 
 struct Case {
-  char const* name;
-  char const* key;
+  const char* name;
+  const char* key;
   Arrange arrange;
   std::string expected;
 };
@@ -341,8 +341,8 @@ class PCLServerFixture : public testing::Test {
   }
 
   // The bytes `key` gives after `arrange`, or the message of its error.
-  std::string Run(char const* className, char const* key, Arrange const& arrange,
-                  ADictionary const* parameters = nullptr) {
+  std::string Run(const char* className, const char* key, const Arrange& arrange,
+                  const ADictionary* parameters = nullptr) {
     TemplateModel model;
     Defaults(model);
     JobBuilder job;
@@ -352,13 +352,13 @@ class PCLServerFixture : public testing::Test {
     if (parameters != nullptr) server->SetPDLParameters(*parameters);
     try {
       return Text(server->GetPDL(AOrvString(key)));
-    } catch (std::exception const& error) {
+    } catch (const std::exception& error) {
       return std::string("error: ") + error.what();
     }
   }
 
-  void Check(char const* className, std::vector<Case> const& cases) {
-    for (Case const& c : cases) {
+  void Check(const char* className, const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
       EXPECT_EQ(Show(Run(className, c.key, c.arrange)), Show(c.expected)) << c.name;
     }
   }

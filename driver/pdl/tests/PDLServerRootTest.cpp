@@ -17,9 +17,9 @@ AJobSettings* const kSettings = reinterpret_cast<AJobSettings*>(0x40);
 class ATestPDLServer : public ACRPDLServer {
  public:
   void FinalConstruct(AConstructParam* param) { fParam = *param; }
-  void SetPDLParameters(com_orv_cups_tessel1_util_1_0::ADictionary const&) override {}
+  void SetPDLParameters(const com_orv_cups_tessel1_util_1_0::ADictionary&) override {}
   com_orv_cups_tessel1_util_1_0::ABuffer GetPDL(
-      com_orv_cups_tessel1_util_1_0::AOrvString const&) override {
+      const com_orv_cups_tessel1_util_1_0::AOrvString&) override {
     return {};
   }
   AConstructParam fParam{};
@@ -45,15 +45,15 @@ TEST(PDLServerRootTest, CreatesTheClassTheModelRegistersWithItsRecord) {
 
 TEST(PDLServerRootTest, ReportsEachFailureWithItsMessage) {
   struct Case {
-    char const* className;
-    char const* message;
+    const char* className;
+    const char* message;
   } const cases[] = {
       {"APCLServer", "ACRPDLServer::Create - not registered: APCLServer"},
       {"", "Empty key passed to 'AHashKey::AHashKey()'"},
       // A lookup that fails inside the factory is reported as the class.
       {"AFailingPDLServer", "ACRPDLServer::Create - not registered: AFailingPDLServer"},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     testing::StrictMock<MockPrinterInformation> model;
     model.Registers("APDLServer", c.className);
     EXPECT_EQ(MessageOf([&] { ACRPDLServer::Create(&model, kSettings)->Release(); }), c.message)

@@ -16,20 +16,20 @@ namespace {
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
-std::string Text(ABuffer const& bytes) {
-  return std::string(reinterpret_cast<char const*>(bytes.data()), bytes.size());
+std::string Text(const ABuffer& bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-ABuffer Bytes(std::string const& text) { return ABuffer(text.data(), text.size()); }
+ABuffer Bytes(const std::string& text) { return ABuffer(text.data(), text.size()); }
 
 // A model holding command templates that counts how often each is fetched;
 // an unknown key fails as the attribute tree does.
 class TemplateModel : public PrinterInformationStub {
  public:
-  ABuffer GetPDLString(AOrvString const& key) const override {
+  ABuffer GetPDLString(const AOrvString& key) const override {
     std::string const name = key.GetCString();
     ++fetches[name];
-    auto const found = templates.find(name);
+    const auto found = templates.find(name);
     if (found == templates.end()) {
       throw AOrvNotFoundException("no template " + name);
     }
@@ -75,7 +75,7 @@ TEST_F(PDLServerTest, SubstitutesTemplateParameters) {
   std::string const badNumber =
       "Bad parameter number (0) in the XML file in APrinter::GetPCLString";
   struct Case {
-    char const* name;
+    const char* name;
     std::string templateText;
     std::vector<std::string> parameters;
     std::string expected;  // the bytes, or the message of the failure
@@ -105,15 +105,15 @@ TEST_F(PDLServerTest, SubstitutesTemplateParameters) {
       {"the end right after the start", "$%$", {"p"}, "$%$"},
   };
   int n = 0;
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     std::string const key = "tpl-" + std::to_string(n++);
     model.templates[key] = Bytes(c.templateText);
     std::vector<ABuffer> parameters;
-    for (std::string const& p : c.parameters) parameters.push_back(Bytes(p));
+    for (const std::string& p : c.parameters) parameters.push_back(Bytes(p));
     std::string result;
     try {
       result = Text(server->GetPDLString(AOrvString(key.c_str()), parameters));
-    } catch (AOrvBadParameterException const& error) {
+    } catch (const AOrvBadParameterException& error) {
       result = error.what();
     }
     EXPECT_EQ(result, c.expected) << c.name;
@@ -129,8 +129,8 @@ TEST_F(PDLServerTest, FetchesEachTemplateOnce) {
       "\x1b"
       "E");
   model.templates["pdl-nothing"] = ABuffer();
-  ABuffer const first = server->GetPDLString(CFSTR("pdl-reset"));
-  ABuffer const second = server->GetPDLString(AOrvString("pdl-reset"), std::vector<ABuffer>{});
+  const ABuffer first = server->GetPDLString(CFSTR("pdl-reset"));
+  const ABuffer second = server->GetPDLString(AOrvString("pdl-reset"), std::vector<ABuffer>{});
   EXPECT_EQ(model.fetches["pdl-reset"], 1);
   // Without markers the result shares the cached bytes.
   EXPECT_EQ(first.data(), second.data());
@@ -152,7 +152,7 @@ TEST_F(PDLServerTest, FetchesEachTemplateOnce) {
 
 TEST(SerializeParamTest, GivesTheBytesOfEachType) {
   struct Case {
-    char const* name;
+    const char* name;
     ABuffer bytes;
     std::string expected;
   } const cases[] = {
@@ -172,11 +172,11 @@ TEST(SerializeParamTest, GivesTheBytesOfEachType) {
        "gr\xc3\xbc\xc3\x9f"},
       {"empty string", APDLServer::SerializeParam(AOrvString("")), ""},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     EXPECT_EQ(Text(c.bytes), c.expected) << c.name;
   }
   EXPECT_EQ(APDLServer::SerializeParam(AOrvString("")).data(), nullptr);
-  ABuffer const shared = Bytes("shared");
+  const ABuffer shared = Bytes("shared");
   EXPECT_EQ(APDLServer::SerializeParam(shared).data(), shared.data());
 }
 
@@ -191,7 +191,7 @@ TEST_F(PDLServerTest, SerializesTypedArgumentsInOrder) {
 
 TEST_F(PDLServerTest, RunsTheHandlerOfAKey) {
   struct Case {
-    char const* key;
+    const char* key;
     std::string expected;
   } const cases[] = {
       {"pdl-first", "first"},
@@ -199,7 +199,7 @@ TEST_F(PDLServerTest, RunsTheHandlerOfAKey) {
       {"pdl-twice", "two"},    // the later registration replaces the earlier
       {"pdl-unknown", ""},     // no handler: empty bytes, no error
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     EXPECT_EQ(Text(server->GetPDL(AOrvString(c.key))), c.expected) << c.key;
   }
   EXPECT_EQ(server->GetPDL(AOrvString("pdl-unknown")).data(), nullptr);
@@ -237,8 +237,8 @@ TEST(ABufferValueCallBackTest, ComparesBytesAndOwnsTheBuffer) {
   auto* value = new ABuffer(Bytes("abc"));
   CFDictionaryAddValue(map, CFSTR("k"), value);
   EXPECT_EQ(CFDictionaryGetValue(map, CFSTR("k")), value);
-  ABuffer const same = Bytes("abc");
-  ABuffer const other = Bytes("abd");
+  const ABuffer same = Bytes("abc");
+  const ABuffer other = Bytes("abd");
   EXPECT_TRUE(sABufferValueCallBack.equal(value, &same));
   EXPECT_FALSE(sABufferValueCallBack.equal(value, &other));
   CFRelease(map);  // deletes the buffer (ASan reports a leak otherwise)

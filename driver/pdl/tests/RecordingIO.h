@@ -57,14 +57,14 @@ class RecordingIO : public orv_test::AStubIO {
   }
   std::vector<std::size_t> WriteSizes() const {
     std::vector<std::size_t> sizes;
-    for (Event const& e : Events()) {
+    for (const Event& e : Events()) {
       if (!e.flush) sizes.push_back(e.bytes.size());
     }
     return sizes;
   }
   std::string Written() const {
     std::string all;
-    for (Event const& e : Events()) {
+    for (const Event& e : Events()) {
       if (!e.flush) all += e.bytes;
     }
     return all;
@@ -76,9 +76,9 @@ class RecordingIO : public orv_test::AStubIO {
   std::int32_t Release() override { return --fCount; }
   std::int32_t GetRetainCount() const override { return fCount; }
 
-  void ToDevice(char const* bytes, unsigned long length, CmdState state) override {
+  void ToDevice(const char* bytes, unsigned long length, CmdState state) override {
     std::unique_lock<std::mutex> lock(fMutex);
-    int const number = ++fStarted;
+    const int number = ++fStarted;
     fChanged.notify_all();
     fChanged.wait(lock, [&] { return fAllowed != 0; });
     if (fAllowed > 0) {
@@ -108,8 +108,8 @@ class RecordingIO : public orv_test::AStubIO {
   unsigned long GetMaxIOBufferSize() const override { return fMaxSize; }
 
  private:
-  bool const fBuffered;
-  unsigned long const fMaxSize;
+  const bool fBuffered;
+  const unsigned long fMaxSize;
   bool fCannotTell = false;
   std::chrono::microseconds fDelay{0};
   std::atomic<std::int32_t> fCount{1};

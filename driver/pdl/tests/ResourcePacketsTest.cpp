@@ -48,7 +48,7 @@ uint32_t Size(OrvResourceMgrRef) {
 }
 template <int kKind>
 int32_t Fill(OrvResourceMgrRef, void* buffer, uint32_t size) {
-  Offer const& offer = sStandIn->offers[kKind];
+  const Offer& offer = sStandIn->offers[kKind];
   if (size != offer.packet.size()) return -1;
   if (size != 0) std::memcpy(buffer, offer.packet.data(), size);
   return offer.fillResult;
@@ -58,7 +58,7 @@ void Delete(OrvResourceMgrRef mgr) {
   ++sStandIn->deleted;
 }
 
-AProvisorCalls const kStandIn{Create,
+const AProvisorCalls kStandIn{Create,
                               Configure,
                               {{Download<0>, Size<0>, Fill<0>},
                                {Download<1>, Size<1>, Fill<1>},
@@ -92,16 +92,16 @@ class ResourcePackets : public PCLServerFixture {
         .Int(kJobSettingYellowAdjustment, 0)
         .Int(kJobSettingInkDensity, 0);
   }
-  std::string Packets(StandIn& standIn, std::function<void(JobBuilder&)> const& job = nullptr,
-                      std::function<void(TemplateModel&)> const& model = nullptr) {
+  std::string Packets(StandIn& standIn, const std::function<void(JobBuilder&)>& job = nullptr,
+                      const std::function<void(TemplateModel&)>& model = nullptr) {
     sStandIn = &standIn;
     AProvisorCalls::Scope const scope(kStandIn);
-    std::string const out = Run("ATVXPCLServer", "pdl-sliders-brindware",
-                                [&](TemplateModel& m, JobBuilder& j) {
-                                  Arrange(m, j);
-                                  if (job) job(j);
-                                  if (model) model(m);
-                                });
+    std::string const out =
+        Run("ATVXPCLServer", "pdl-sliders-brindware", [&](TemplateModel& m, JobBuilder& j) {
+          Arrange(m, j);
+          if (job) job(j);
+          if (model) model(m);
+        });
     sStandIn = nullptr;
     return out;
   }
@@ -115,12 +115,12 @@ TEST_F(ResourcePackets, FramesThePacketsOffered) {
     s.offers[2] = signatures;
     return s;
   };
-  Offer const none;
-  Offer const res{true, "RRR"}, sli{true, "SS"}, sig{true, "G"};
-  Offer const failing{true, "RRR", 1}, empty{true, ""};
+  const Offer none;
+  const Offer res{true, "RRR"}, sli{true, "SS"}, sig{true, "G"};
+  const Offer failing{true, "RRR", 1}, empty{true, ""};
   std::string const begin = "brindware-begin()", end = "brindware-end()";
   struct Case {
-    char const* name;
+    const char* name;
     StandIn standIn;
     std::string expected;
   } cases[] = {
@@ -159,7 +159,7 @@ TEST_F(ResourcePackets, NoHandleGivesNothingAndAFailureDeletesTheHandle) {
 
 TEST_F(ResourcePackets, TheRecordOfTheJob) {
   struct Case {
-    char const* name;
+    const char* name;
     std::function<void(JobBuilder&)> job;
     int32_t colorSpace;
     int8_t tone, brightness, saturation, black, cyan, magenta, yellow;
@@ -192,11 +192,11 @@ TEST_F(ResourcePackets, TheRecordOfTheJob) {
        },
        4, 0, 0, 0, 0, 0, 0, 0, 0},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     StandIn s;
     Packets(s, c.job);
     ASSERT_EQ(s.configured.size(), 1u) << c.name;
-    TPVConfiguration const& r = s.configured[0];
+    const TPVConfiguration& r = s.configured[0];
     EXPECT_EQ(r.structureSize, 36u) << c.name;
     EXPECT_EQ(r.product, 2) << c.name;
     EXPECT_EQ(r.inkSet, 2) << c.name;  // pens 2
@@ -205,8 +205,8 @@ TEST_F(ResourcePackets, TheRecordOfTheJob) {
     EXPECT_EQ(r.colorSpace, c.colorSpace) << c.name;
     EXPECT_EQ(std::vector<int>({r.colorTone, r.brightness, r.saturation, r.blackAdjustment,
                                 r.cyanAdjustment, r.magentaAdjustment, r.yellowAdjustment}),
-              std::vector<int>({c.tone, c.brightness, c.saturation, c.black, c.cyan, c.magenta,
-                                c.yellow}))
+              std::vector<int>(
+                  {c.tone, c.brightness, c.saturation, c.black, c.cyan, c.magenta, c.yellow}))
         << c.name;
     EXPECT_EQ(r.padding, 0) << c.name;
     EXPECT_EQ(r.inkDensity, c.density) << c.name;

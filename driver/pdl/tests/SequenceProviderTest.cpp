@@ -35,14 +35,14 @@ MgrPtr LoadSampleModels() {
   return mgr;
 }
 
-InfoPtr MakeInfo(IAttributeMgr const& mgr, char const* model) {
+InfoPtr MakeInfo(const IAttributeMgr& mgr, const char* model) {
   AOrvString name(model);
   ACRPrinterInformation::AConstructParam param{&name, &mgr, nullptr};
   return InfoPtr(
       ABasicClassFactory<APrinterInformation, KeyClassFactoryProtocol>::CreateObject(&param));
 }
 
-std::vector<std::string> Names(AArray const& array) {
+std::vector<std::string> Names(const AArray& array) {
   std::vector<std::string> names;
   for (CFIndex i = 0; i < array.GetCount(); ++i) {
     names.push_back(AOrvString(static_cast<CFStringRef>(array.GetValue(i))).GetCString());
@@ -52,7 +52,7 @@ std::vector<std::string> Names(AArray const& array) {
 
 TEST(SequenceProviderTest, AppendsTheKeysOfASequenceInDocumentOrder) {
   MgrPtr mgr = LoadSampleModels();
-  for (char const* model : {"Tessel_C620", "Tessel_H840"}) {
+  for (const char* model : {"Tessel_C620", "Tessel_H840"}) {
     InfoPtr info = MakeInfo(*mgr, model);
     IPDLProvider* provider = info->GetPDLProvider();
     ASSERT_NE(provider, nullptr) << model;
@@ -93,7 +93,7 @@ TEST(SequenceProviderTest, ASequenceWithoutChildrenAppendsNothing) {
       "</renderer-info></Tiny></printer-info></orv-attributes>\n";
   MgrPtr mgr(AAttributeMgrFactory::Create());
   mgr->LoadBuffer(AOrvString("tiny.xml"), xml.data(), xml.size(), nullptr);
-  AAttribute const* root = mgr->GetAttribute(AAttributePath("printer-info Tiny"));
+  const AAttribute* root = mgr->GetAttribute(AAttributePath("printer-info Tiny"));
   ASSERT_NE(GetPDLProviderCreator(), nullptr);
   std::unique_ptr<IPDLProvider> provider(GetPDLProviderCreator()(*root));
   AArray keys;
@@ -111,14 +111,14 @@ class RootScript : public APrinterInformation {
   std::int32_t Retain() override { return 1; }
   std::int32_t Release() override { return 1; }
   std::int32_t GetRetainCount() const override { return 1; }
-  AAttribute const* GetPrinterRootTag() const override {
+  const AAttribute* GetPrinterRootTag() const override {
     ++lookups;
     if (root == nullptr) {
       throw AOrvNotFoundException("Printer root tag is not found.");
     }
     return root;
   }
-  AAttribute const* root = nullptr;
+  const AAttribute* root = nullptr;
   mutable int lookups = 0;
 };
 

@@ -36,7 +36,7 @@ std::unique_ptr<AJobSettings> TarnwickSettings(bool active) {
   auto settings = std::make_unique<AJobSettings>();
   auto setting = std::make_unique<ASetting>(AJobSettings::IndexCodeName(kJobSettingTarnwickActive),
                                             AOrvString(), AOrvString(ABooleanValue::kTypeName));
-  ASettingValueResource const value = OrvSettingValue::BoolToValue(active);
+  const ASettingValueResource value = OrvSettingValue::BoolToValue(active);
   setting->AddValidValue(value);
   setting->SetDefaultValue(value);
   setting->StoreValue(value);
@@ -65,7 +65,7 @@ TEST(TVXPrinterInformationTest, IsCreatedForTheSampleModels) {
   EXPECT_EQ(std::string(c620->GetModel().GetCString()), "Tessel_C620");
   EXPECT_TRUE(c620->ModelNeedsMHCompression());
   EXPECT_TRUE(h840->ModelNeedsMHCompression());
-  AOrvString const name("Tessel_C620");
+  const AOrvString name("Tessel_C620");
   ACRPrinterInformation::AConstructParam param{&name, mgr.get(), nullptr};
   InfoPtr plain(
       ABasicClassFactory<APrinterInformation, KeyClassFactoryProtocol>::CreateObject(&param));
@@ -82,7 +82,7 @@ TEST(TVXPrinterInformationTest, DataFormatLosesAndRegainsThePadding) {
       {kPixelFormatRGB24, kPixelFormatRGB24, kPixelFormatRGBX32},
       {kPixelFormatGray8, kPixelFormatGray8, kPixelFormatGray8},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     EXPECT_EQ(PixelFormatOf(ATVXPrinterInformation::WithoutPadding(Format(c.base))), c.tvx)
         << c.base;
     EXPECT_EQ(PixelFormatOf(ATVXTarnwickPrinterInformation::ForTarnwick(
@@ -104,7 +104,7 @@ class BrokenTarnwick : public ATVXTarnwickPrinterInformation {
   std::int32_t Retain() override { return 1; }
   std::int32_t Release() override { return 1; }
   std::int32_t GetRetainCount() const override { return 1; }
-  AJobSettingsServer const* GetJSServer() const override {
+  const AJobSettingsServer* GetJSServer() const override {
     throw AOrvNotReadyException("no job settings");
   }
 };

@@ -23,7 +23,7 @@ namespace {
 using com_orv_cups_tessel1_util_1_0::ABuffer;
 using Bytes = std::vector<std::uint8_t>;
 
-ABuffer B(std::string const& text) { return ABuffer(text.data(), text.size()); }
+ABuffer B(const std::string& text) { return ABuffer(text.data(), text.size()); }
 
 ATVXRowLayer::Commands PlaneCommands() { return {B("w"), B("\x1b*b"), B("v"), B("Y")}; }
 
@@ -31,8 +31,8 @@ ATVXRowLayer::Commands PlaneCommands() { return {B("w"), B("\x1b*b"), B("v"), B(
 struct RecordingSink {
   std::string log;
   std::string stream;
-  void operator()(ABuffer const& bytes, CmdState state) {
-    std::string const text(reinterpret_cast<char const*>(bytes.data()), bytes.size());
+  void operator()(const ABuffer& bytes, CmdState state) {
+    std::string const text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     stream += text;
     switch (state) {
       case kCmdStateBegin:
@@ -49,7 +49,7 @@ struct RecordingSink {
         break;
     }
   }
-  static std::string Printable(std::string const& text) {
+  static std::string Printable(const std::string& text) {
     return std::to_string(text.size()) + " bytes";
   }
 };
@@ -78,15 +78,15 @@ TEST(BufferPoolTest, ReusesByUseCountAndShrinksToItsLimit) {
   pool.GetBuffer(8);
   EXPECT_EQ(pool.GetBuffersCount(), 32u);
   // Queued buffers are never released.
-  for (ABuffer const& queued : stillQueued) EXPECT_EQ(queued.use_count(), 2);
+  for (const ABuffer& queued : stillQueued) EXPECT_EQ(queued.use_count(), 2);
   pool.FreePool();
   EXPECT_EQ(pool.GetBuffersCount(), 0u);
-  for (ABuffer const& queued : stillQueued) EXPECT_EQ(queued.use_count(), 1);
+  for (const ABuffer& queued : stillQueued) EXPECT_EQ(queued.use_count(), 1);
 }
 
 TEST(RowLayerTest, FramesRowsAndWhiteRuns) {
   RecordingSink sink;
-  ATVXRowLayer layer(PlaneCommands(), [&](ABuffer const& b, CmdState s) { sink(b, s); });
+  ATVXRowLayer layer(PlaneCommands(), [&](const ABuffer& b, CmdState s) { sink(b, s); });
   layer.OpenJob();
   Bytes k = {0x80, 0x01};
   Bytes rgb = {10, 20, 30, 40, 50, 60};
@@ -111,7 +111,7 @@ TEST(RowLayerTest, FramesRowsAndWhiteRuns) {
 
 TEST(RowLayerTest, ALongerRowResizesAndResetsItsSeed) {
   RecordingSink sink;
-  ATVXRowLayer layer(PlaneCommands(), [&](ABuffer const& b, CmdState s) { sink(b, s); });
+  ATVXRowLayer layer(PlaneCommands(), [&](const ABuffer& b, CmdState s) { sink(b, s); });
   Bytes shortK = {0xFF};
   Bytes shortRGB = {1, 2, 4};
   layer.PrintKRGBBuffer(shortK.data(), 1, shortRGB.data(), 3);
@@ -122,8 +122,8 @@ TEST(RowLayerTest, ALongerRowResizesAndResetsItsSeed) {
   ASSERT_EQ(layer.KSeed().size(), 4u);
   ASSERT_EQ(layer.RGBSeed().size(), 9u);
   // The row decodes against a reset seed of the new length.
-  auto const items =
-      pcldecode::ParseStream(reinterpret_cast<std::uint8_t const*>(("\x1b*b" + sink.stream).data()),
+  const auto items =
+      pcldecode::ParseStream(reinterpret_cast<const std::uint8_t*>(("\x1b*b" + sink.stream).data()),
                              3 + sink.stream.size());
   ASSERT_EQ(items.size(), 1u);
   ASSERT_EQ(items[0].parameters.size(), 2u);
@@ -139,7 +139,7 @@ TEST(RowLayerTest, ALongerRowResizesAndResetsItsSeed) {
 
 TEST(RowLayerTest, ABandStopsAtTheAbort) {
   RecordingSink sink;
-  ATVXRowLayer layer(PlaneCommands(), [&](ABuffer const& b, CmdState s) { sink(b, s); });
+  ATVXRowLayer layer(PlaneCommands(), [&](const ABuffer& b, CmdState s) { sink(b, s); });
   Bytes k(4 * 2, 0x11);
   Bytes rgb(4 * 6, 0x22);
   int asked = 0;
@@ -160,7 +160,7 @@ TEST(RowLayerThreadTest, RowsThroughTheSenderDecodeToTheInput) {
   {
     ACommandSender sender(io);
     ACommand pending;
-    ATVXRowLayer layer(PlaneCommands(), [&](ABuffer const& bytes, CmdState state) {
+    ATVXRowLayer layer(PlaneCommands(), [&](const ABuffer& bytes, CmdState state) {
       if (state == kCmdStateBegin) pending = ACommand();
       pending.Add(bytes);
       if (state == kCmdStateEnd || state == kCmdStateWhole) {
@@ -187,11 +187,11 @@ TEST(RowLayerThreadTest, RowsThroughTheSenderDecodeToTheInput) {
     layer.Pool().GetBuffer(1);
     EXPECT_EQ(layer.Pool().GetBuffersCount(), std::min<std::size_t>(before, 32));
   }
-  for (auto const& event : io.Events())
+  for (const auto& event : io.Events())
     if (!event.flush) stream += event.bytes;
   pcldecode::ListingOptions options{16, 40};
   std::string const listing = pcldecode::ListStream(
-      reinterpret_cast<std::uint8_t const*>(stream.data()), stream.size(), options);
+      reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size(), options);
   for (int row : {0, 1, 199, 399}) {
     std::string hex;
     for (std::size_t i = 0; i < 16; ++i) {

@@ -12,8 +12,8 @@
 #include "driver/pdl/PDLServer/APDLServer.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/attributes/ValuePick.h"
-#include "platform/orvutils/settings/ISettingValue.h"
 #include "platform/orvutils/settings/AJobSettings.h"
+#include "platform/orvutils/settings/ISettingValue.h"
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
@@ -35,13 +35,13 @@ std::string gTemplate;
 // A model that answers every template key with the fuzzed template.
 class OneTemplate : public ThrowingModel {
  public:
-  ABuffer GetPDLString(AOrvString const&) const override {
+  ABuffer GetPDLString(const AOrvString&) const override {
     return ABuffer(gTemplate.data(), gTemplate.size());
   }
 };
 
 // The rule, written plainly.
-std::string Reference(std::string text, std::vector<std::string> const& parameters) {
+std::string Reference(std::string text, const std::vector<std::string>& parameters) {
   std::size_t scan = 0;
   for (;;) {
     std::size_t const start = text.find("$%", scan);
@@ -61,7 +61,7 @@ std::string Reference(std::string text, std::vector<std::string> const& paramete
     }
     std::size_t const number = significant.empty() ? 0 : std::stoul(significant);
     if (number == 0) return "!Bad parameter number (0) in the XML file in APrinter::GetPCLString";
-    std::string const& p = parameters[number - 1];
+    const std::string& p = parameters[number - 1];
     text = text.substr(0, start) + p + text.substr(end + 2);
     scan = start + p.size();
   }
@@ -71,7 +71,7 @@ class FuzzServer : public APDLServer {};
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> parts(1);
   for (std::size_t i = 0; i < size; ++i) {
     if (data[i] == 0 && parts.size() < 5) {
@@ -81,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     }
   }
   gTemplate = parts[0];
-  std::vector<std::string> const parameters(parts.begin() + 1, parts.end());
+  const std::vector<std::string> parameters(parts.begin() + 1, parts.end());
   std::vector<ABuffer> buffers;
-  for (std::string const& p : parameters) buffers.emplace_back(p.data(), p.size());
+  for (const std::string& p : parameters) buffers.emplace_back(p.data(), p.size());
 
   static OneTemplate model;
   static AJobSettings settings;
@@ -92,9 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
       ABasicClassFactory<FuzzServer, KeyClassFactoryProtocol>::CreateObject(&param);
   std::string result;
   try {
-    ABuffer const bytes = server->GetPDLString(AOrvString("key"), buffers);
-    result.assign(reinterpret_cast<char const*>(bytes.data()), bytes.size());
-  } catch (AOrvBadParameterException const& error) {
+    const ABuffer bytes = server->GetPDLString(AOrvString("key"), buffers);
+    result.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  } catch (const AOrvBadParameterException& error) {
     result = std::string("!") + error.what();
   }
   server->Release();

@@ -267,8 +267,7 @@ void APPDGenerator::InitFromBasePPD(ppd_file_t* ppd, const AOrvString&) {
 APPDGenerator::APPDGenerator(std::istream& in, IRepositoryServer& server)
     // The server's table is the one the server loaded at start; only its
     // current language changes, as in the auto-setup entry.
-    : stringTable(server.GetStringTable()),
-      proxy(server.GetStreamProxy()) {
+    : stringTable(server.GetStringTable()), proxy(server.GetStreamProxy()) {
   AOrvString model;
   ReadBracketedString(in, model);
   std::string output, region, languageText, version;

@@ -78,7 +78,7 @@ class ACRPPDUpdater : public ACreatable<IPPDUpdater, ACRPPDUpdaterEnvir::AConstr
       KeyClassFactoryProtocol* factory = CRFindFactory(key);
       AConstructParam param{generator};
       return static_cast<ACRPPDUpdater*>(factory->Create(&param));
-    } catch (AOrvNotFoundException const&) {
+    } catch (const AOrvNotFoundException&) {
       throw AOrvNotFoundException(std::string("ACRPPDUpdater::Create - not registered: ") + key);
     }
   }

@@ -23,15 +23,15 @@ namespace {
 
 AOrvString CodeName(int index) { return AOrvString(orv::kSettingCodeNames.at(index)); }
 
-char const* Bool(bool value) { return value ? "true" : "false"; }
+const char* Bool(bool value) { return value ? "true" : "false"; }
 
-char const* OnOff(std::int32_t value) { return value == 1 ? "on" : "off"; }
+const char* OnOff(std::int32_t value) { return value == 1 ? "on" : "off"; }
 
 }  // namespace
 
-AImager* AImager::Create(AJob const& job) {
+AImager* AImager::Create(const AJob& job) {
   try {
-    AOrvString const path = ABundle::MainBundle()
+    const AOrvString path = ABundle::MainBundle()
                                 .GetExecutableUrlForName(AOrvString(kExecutableName))
                                 .GetFileSystemPath();
     if (path.IsEmpty()) {
@@ -43,7 +43,7 @@ AImager* AImager::Create(AJob const& job) {
   }
 }
 
-char const* AImager::LevelName(std::int32_t level) {
+const char* AImager::LevelName(std::int32_t level) {
   switch (level) {
     case 1:
       return "low";
@@ -58,7 +58,7 @@ char const* AImager::LevelName(std::int32_t level) {
   }
 }
 
-char const* AImager::OutputModeName(std::int32_t quality) {
+const char* AImager::OutputModeName(std::int32_t quality) {
   switch (quality) {
     case 4:
       return "draft";
@@ -77,12 +77,12 @@ char const* AImager::OutputModeName(std::int32_t quality) {
   }
 }
 
-bool AImager::AdoptJobSettings(AJobSettingsServer const* settings, IPrinterInformation* printer) {
+bool AImager::AdoptJobSettings(const AJobSettingsServer* settings, IPrinterInformation* printer) {
   if (!AFilter::AdoptJobSettings(settings, printer) || GetExecutablePath().IsEmpty()) {
     return false;
   }
   GetJob().GetOptions().Clear();
-  bool const enhanced = AdoptImageEnhancements(*settings, *printer);
+  const bool enhanced = AdoptImageEnhancements(*settings, *printer);
   if (AdoptSmartBlackExtraction(*printer) || AdoptImageOverBlackFix(*printer) || enhanced) {
     AdoptCommonSettings(*settings);
     return true;
@@ -90,7 +90,7 @@ bool AImager::AdoptJobSettings(AJobSettingsServer const* settings, IPrinterInfor
   return false;
 }
 
-bool AImager::AdoptImageEnhancements(AJobSettingsServer const& settings,
+bool AImager::AdoptImageEnhancements(const AJobSettingsServer& settings,
                                      IPrinterInformation& printer) {
   if (printer.NeedsSkipKestrun()) {
     return false;
@@ -157,22 +157,22 @@ bool AImager::AdoptImageOverBlackFix(IPrinterInformation& printer) {
   return rgbw;
 }
 
-void AImager::AdoptCommonSettings(AJobSettingsServer const& settings) {
+void AImager::AdoptCommonSettings(const AJobSettingsServer& settings) {
   if (settings.GetAMCColorMode() != 1 && settings.GetColorSyncProfileID() != 0) {
     GetJob().GetOptions().Set(AOrvString("OrvICCProfileId"), "%d",
                               static_cast<int>(settings.GetColorSyncProfileID()));
   }
 }
 
-char const** AImager::GetArguments() const {
-  AOrvString const plugins = ABundle::MainBundle().GetPluginsUrl().GetFileSystemPath();
+const char** AImager::GetArguments() const {
+  const AOrvString plugins = ABundle::MainBundle().GetPluginsUrl().GetFileSystemPath();
   struct stat info;
   if (plugins.IsEmpty() || ::stat(plugins.GetCString(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     throw AOrvNotReadyException("Plug-ins folder does not present inside filter");
   }
   AParamHolder arguments(AFilter::GetArguments());
   std::string const path = plugins.GetCString();
-  char const* const extra[] = {"-plugins", path.c_str()};
+  const char* const extra[] = {"-plugins", path.c_str()};
   arguments.append(extra, 2);
   return arguments.release();
 }

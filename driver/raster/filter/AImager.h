@@ -11,27 +11,27 @@
 
 class AImager : public AFilter {
  public:
-  static constexpr char const* kExecutableName = "orvImager";
+  static constexpr const char* kExecutableName = "orvImager";
 
   // Null when the main bundle has no such executable, or on any failure.
-  static AImager* Create(AJob const& job);
+  static AImager* Create(const AJob& job);
 
-  AImager(AJob const& job, AOrvString const& path) : AFilter(job, path) {}
+  AImager(const AJob& job, const AOrvString& path) : AFilter(job, path) {}
   ~AImager() override = default;
 
-  bool AdoptJobSettings(AJobSettingsServer const* settings, IPrinterInformation* printer) override;
+  bool AdoptJobSettings(const AJobSettingsServer* settings, IPrinterInformation* printer) override;
   // Throws AOrvNotReadyException "Plug-ins folder does not present inside
   // filter" when the bundle has no PlugIns folder.
-  char const** GetArguments() const override;
+  const char** GetArguments() const override;
 
   // An enhancement level as an option value.
-  static char const* LevelName(std::int32_t level);
+  static const char* LevelName(std::int32_t level);
   // A print quality as the value of "OutputMode".
-  static char const* OutputModeName(std::int32_t quality);
+  static const char* OutputModeName(std::int32_t quality);
 
  private:
-  bool AdoptImageEnhancements(AJobSettingsServer const& settings, IPrinterInformation& printer);
+  bool AdoptImageEnhancements(const AJobSettingsServer& settings, IPrinterInformation& printer);
   bool AdoptSmartBlackExtraction(IPrinterInformation& printer);
   bool AdoptImageOverBlackFix(IPrinterInformation& printer);
-  void AdoptCommonSettings(AJobSettingsServer const& settings);
+  void AdoptCommonSettings(const AJobSettingsServer& settings);
 };

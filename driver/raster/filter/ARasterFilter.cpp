@@ -75,16 +75,16 @@ bool ReapEndedMembers(int group) {
 int CollectedGroup(AFilter& filter) {
   int reason = 0;
   rusage usage{};
-  int const id = filter.GetId();
+  const int id = filter.GetId();
   return id > 1 && filter.GetResult(reason, usage) ? id : 0;
 }
 
 // Each sub-filter leads a process group of its own: the signal reaches the
 // filters not yet collected and every child they started, and the groups of
 // collected filters whose children still run.
-void SignalGroups(AFilterChain const& chain, int signal) {
+void SignalGroups(const AFilterChain& chain, int signal) {
   for (std::size_t i = 0; i < chain.size(); ++i) {
-    int const id = chain.at(i)->GetId();
+    const int id = chain.at(i)->GetId();
     if (id <= 1) continue;
     if (CollectedGroup(*chain.at(i)) != 0 && !ReapEndedMembers(id)) continue;
     ::kill(-id, signal);
@@ -93,9 +93,9 @@ void SignalGroups(AFilterChain const& chain, int signal) {
 
 // After the chain is joined: the children a sub-filter left behind are
 // reaped, and killed when they have not ended within the bound.
-void ReapGroups(AFilterChain const& chain) {
+void ReapGroups(const AFilterChain& chain) {
   for (std::size_t i = 0; i < chain.size(); ++i) {
-    int const id = CollectedGroup(*chain.at(i));
+    const int id = CollectedGroup(*chain.at(i));
     if (id == 0) continue;
     auto deadline = std::chrono::steady_clock::now() + kGroupEndBound;
     bool killed = false;
@@ -111,17 +111,17 @@ void ReapGroups(AFilterChain const& chain) {
   }
 }
 
-ABundle BundleOfExecutable(AOrvString const& path) {
+ABundle BundleOfExecutable(const AOrvString& path) {
   try {
     return ABundle(AUrl(path, false).GetBundlePathFromExecutable());
-  } catch (AOrvException const&) {
+  } catch (const AOrvException&) {
     return ABundle();  // an executable outside a bundle
   }
 }
 
 }  // namespace
 
-ARasterFilter::ARasterFilter(AJob const& job)
+ARasterFilter::ARasterFilter(const AJob& job)
     : AFilter(job, job.GetEnvironment().GetExecutablePath()),
       fFilterBundle(BundleOfExecutable(job.GetEnvironment().GetExecutablePath())) {}
 
@@ -148,7 +148,7 @@ void ARasterFilter::SetNotification(std::unique_ptr<IStatusNotification> notific
   fNotification = std::move(notification);
 }
 
-void ARasterFilter::Fail(char const* step) {
+void ARasterFilter::Fail(const char* step) {
   fFailed = true;
   ACUPSLogStream log(ACUPSLogStream::kError, GetStdErr());
   log << step;
@@ -159,7 +159,7 @@ void ARasterFilter::Fail(char const* step) {
   log << std::endl;
 }
 
-void ARasterFilter::FailUnlessStopping(char const* what, std::exception const& error) {
+void ARasterFilter::FailUnlessStopping(const char* what, const std::exception& error) {
   // Once the job is being stopped, its output may fail (CUPS ends the back
   // end first): that is the cancel's doing.
   if (!IsAborting(false)) {
@@ -167,7 +167,7 @@ void ARasterFilter::FailUnlessStopping(char const* what, std::exception const& e
   }
 }
 
-void ARasterFilter::NoteFailure(std::exception const& error) {
+void ARasterFilter::NoteFailure(const std::exception& error) {
   if (fFailureReason.empty()) {
     fFailureReason = error.what();
   }
@@ -188,7 +188,7 @@ void ARasterFilter::ProcessSelf() {
             if (!IsAborting(false)) Fail("BeginJob failed");
           } else {
             while (!IsAborting(true) && BeginPage()) {
-              bool const printed = PrintPage();
+              const bool printed = PrintPage();
               EndPage();
               if (!printed && !IsAborting(false)) {
                 std::string const line =
@@ -222,7 +222,7 @@ void ARasterFilter::JoinSelf() {
       if (!fFailed && !IsAborting(false) && fChain->GetExitReason() != 0) {
         Fail("The sub-filters failed");
       }
-    } catch (std::exception const&) {
+    } catch (const std::exception&) {
       // The chain has ended on its own.
     }
   }
@@ -237,7 +237,7 @@ void ARasterFilter::LogOwnUsage() const {
   if (::getrusage(RUSAGE_SELF, &usage) != 0) {
     return;
   }
-  auto time = [](timeval const& value) {
+  auto time = [](const timeval& value) {
     return std::to_string(value.tv_sec) + "\" " + std::to_string(value.tv_usec) + "'";
   };
   ACUPSLogStream(ACUPSLogStream::kDebug, GetStdErr())
@@ -371,7 +371,7 @@ void ARasterFilter::CancelJob(ECancelType type) {
       ArmCancelAlarm();
     }
     AState::ACriticalSection section(fState);
-    bool const blocked = type == kCancelAbort || IsIOBlocked();
+    const bool blocked = type == kCancelAbort || IsIOBlocked();
     AState::ERunningStateType target = AState::kRunningStateRunning;
     if (blocked) {
       target = AState::kRunningStateAborted;
@@ -407,12 +407,12 @@ bool ARasterFilter::IsAborting(bool wait) const {
 // The components of the job, in their order.  The printer information gets
 // the job settings' server only once both exist.
 void ARasterFilter::CreateModelComponents() {
-  AOrvString const productFile = GetPPDAttribute("OrvPrinterFile");
-  AOrvString const productName = GetPPDAttribute("OrvProductName");
+  const AOrvString productFile = GetPPDAttribute("OrvPrinterFile");
+  const AOrvString productName = GetPPDAttribute("OrvProductName");
   if (fFilterBundle.IsEmpty()) {
     throw AOrvNotReadyException("ARasterFilter - the driver is not inside its bundle");
   }
-  AOrvString const resources = fFilterBundle.GetResourcesUrl().GetFileSystemPath();
+  const AOrvString resources = fFilterBundle.GetResourcesUrl().GetFileSystemPath();
   if (!fAttributeMgr) {
     fAttributeMgr.reset(AAttributeMgrFactory::Create());
     fAttributeMgr->Load(resources + "/" + AOrvString(kXMLDataFolderName), false, nullptr,
@@ -424,7 +424,7 @@ void ARasterFilter::CreateModelComponents() {
     fPrinterInformation->SetPrinterVersionNumber(fFilterBundle.GetVersionNumber());
   }
   if (fJobSettings == nullptr) {
-    AOrvString const cache = GetPPDAttribute(AOrvString(kJobSettingsCacheKey).GetCString());
+    const AOrvString cache = GetPPDAttribute(AOrvString(kJobSettingsCacheKey).GetCString());
     fJobSettings.reset(JobSettingsCacheUtility::CreateJobSettings(cache, fFilterBundle));
     if (fJobSettings == nullptr) {
       fJobSettings.reset(
@@ -450,7 +450,7 @@ void ARasterFilter::CreateModelComponents() {
   }
 }
 
-AOrvString ARasterFilter::GetPPDAttribute(char const* name) const {
+AOrvString ARasterFilter::GetPPDAttribute(const char* name) const {
   ppd_file_t* ppd = GetJob().GetEnvironment().GetCompiledPPD();
 // libcups marks the PPD calls deprecated; the queue's PPD is what CUPS gives
 // a filter.
@@ -470,7 +470,7 @@ ISettingsContainer* ARasterFilter::CreateSettingsContainer() const {
     if (CFDictionaryRef options = GetJob().GetOptions().CreateJobDictionary()) {
       try {
         readers.push_back(APPDDictionarySettingsContainer::Create(options));
-      } catch (AOrvException const&) {
+      } catch (const AOrvException&) {
         // Left out.
       }
       CFRelease(options);
@@ -478,7 +478,7 @@ ISettingsContainer* ARasterFilter::CreateSettingsContainer() const {
     if (ppd_file_t* ppd = GetJob().GetEnvironment().GetCompiledPPD()) {
       try {
         readers.push_back(APPDFileSettingsContainer::Create(ppd));
-      } catch (AOrvException const&) {
+      } catch (const AOrvException&) {
         // Left out.
       }
     }
@@ -495,13 +495,13 @@ ISettingsContainer* ARasterFilter::CreateSettingsContainer() const {
     }
     for (ISettingsContainer* reader : readers) reader->Release();
     return compound;
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
     return nullptr;
   }
 }
 
-PMRect ARasterFilter::GetCustomPaperMargins(AJobSettings const& settings,
-                                            PMRect const& sheet) const {
+PMRect ARasterFilter::GetCustomPaperMargins(const AJobSettings& settings,
+                                            const PMRect& sheet) const {
   return fPrinterInformation->GetCustomPaperSizeMargins(
       AJobSettingsServer(settings).GetPaperSourceCodeName(), sheet, PMResolution{72.0, 72.0});
 }
@@ -516,13 +516,13 @@ void ARasterFilter::UpdateJobSettings(AJobSettings& settings) {
   try {
     // A custom size: the imageable area starts at the origin, the sheet
     // reaches beyond it by the model's margins.
-    APaperSize const* paper =
+    const APaperSize* paper =
         value_cast<APaperSize>(settings.GetSettingValue(kJobSettingPaperSize));
     if (paper != nullptr && paper->IsCustom() && fPrinterInformation) {
-      PMRect const sheet = paper->GetPaperRect();
-      PMRect const margins = GetCustomPaperMargins(settings, sheet);
-      double const height = sheet.bottom - sheet.top;
-      double const width = sheet.right - sheet.left;
+      const PMRect sheet = paper->GetPaperRect();
+      const PMRect margins = GetCustomPaperMargins(settings, sheet);
+      const double height = sheet.bottom - sheet.top;
+      const double width = sheet.right - sheet.left;
       auto* copy = static_cast<APaperSize*>(paper->Clone());
       ASettingValueResource value(copy);
       copy->SetPaperRect(
@@ -534,7 +534,7 @@ void ARasterFilter::UpdateJobSettings(AJobSettings& settings) {
         settings.SettingFromIndex(index)->SetValue(value, false, false);
       }
     }
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
     // The size stays as the settings have it.
   }
   settings.SettingFromIndex(kJobSettingJobTitle)
@@ -545,7 +545,7 @@ void ARasterFilter::UpdateJobSettings(AJobSettings& settings) {
 bool ARasterFilter::Initialize() {
   try {
     CreateModelComponents();
-    if (IConnectionInfo const* info = fIOConnection->GetConnectionInfo()) {
+    if (const IConnectionInfo* info = fIOConnection->GetConnectionInfo()) {
       fPrinterInformation->SetPrinterKindString(info->GetDescriptionString());
     }
     fStatusInterpreter->SetOrvInternalError(kOpeningPrinterConnectionInternalError);
@@ -560,7 +560,7 @@ bool ARasterFilter::Initialize() {
     Validate();
     fState.EnterJobState(AState::kJobStateInitialized);
     return true;
-  } catch (std::exception const& e) {
+  } catch (const std::exception& e) {
     NoteFailure(e);
     return false;
   }
@@ -568,7 +568,7 @@ bool ARasterFilter::Initialize() {
 
 void ARasterFilter::InitializeIOConnection() {
   if (AJobSettingsServer(*fJobSettings).GetDontSendPCLToDevice()) {
-    int const null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null >= 0) {
       ::dup2(null, STDOUT_FILENO);
       ::close(null);
@@ -613,7 +613,7 @@ void ARasterFilter::OpenIOConnection() {
 void ARasterFilter::SetPrinterStatus(IPrinterStatus* status) { fPrinterStatus.reset(status); }
 
 void ARasterFilter::InitializeInstalledPens(bool wait) {
-  AOrvString const jobPens = AJobSettingsServer(*fJobSettings).GetPenConfigCodeName();
+  const AOrvString jobPens = AJobSettingsServer(*fJobSettings).GetPenConfigCodeName();
   auto setDefault = [&] {
     IPensConfigRegistry* registry = fPrinterInformation->GetPensConfigRegistry();
     fPrinterStatus->SetDefaultPensConfig(
@@ -646,7 +646,7 @@ void ARasterFilter::InitializeInstalledPens(bool wait) {
         setting->SetWeight(10000);
         fJobSettings->MakeValid(false, false);
       }
-    } catch (std::exception const&) {
+    } catch (const std::exception&) {
       // The job keeps its pens.
     }
   }
@@ -661,7 +661,7 @@ bool ARasterFilter::Connect() {
         InitializeIOConnection();
         try {
           fPrinterStatus->InitializeStatusInfo(*fIOConnection, *fPrinterInformation);
-        } catch (AOrvNotReadyException const& e) {
+        } catch (const AOrvNotReadyException& e) {
           // No status source for this connection: the job prints without
           // the printer's answers.
           ACUPSLogStream(ACUPSLogStream::kDebug, GetStdErr()) << e.what() << std::endl;
@@ -669,7 +669,7 @@ bool ARasterFilter::Connect() {
         OpenIOConnection();
         fSender = std::make_unique<ACommandSender>(*fIOConnection->GetIOInterface());
         fState.EnterJobState(AState::kJobStateConnected);
-      } catch (std::exception const&) {
+      } catch (const std::exception&) {
         fStatusInterpreter->SetOrvInternalError(kOpenFailedError);
         throw;
       }
@@ -686,7 +686,7 @@ bool ARasterFilter::Connect() {
     }
     Validate();
     return true;
-  } catch (std::exception const& e) {
+  } catch (const std::exception& e) {
     NoteFailure(e);
     return false;
   }
@@ -701,7 +701,7 @@ void ARasterFilter::RunSubFiltersChain() {
       fAlarmSpoolPathSet.store(true, std::memory_order_release);
     }
   }
-  AJobSettingsServer const server(*fJobSettings);
+  const AJobSettingsServer server(*fJobSettings);
   bool skipPreFilter = false;
   for (;;) {
     std::unique_ptr<AFilterChain> chain(
@@ -748,7 +748,7 @@ void ARasterFilter::CheckDeviceState() const {
   if (fReporter == nullptr) {
     return;
   }
-  auto recoverable = [](PrinterStatusInfo const& status) {
+  auto recoverable = [](const PrinterStatusInfo& status) {
     return status.statusError != kNoError && status.eventType == kRecoverableEventType;
   };
   try {
@@ -760,7 +760,7 @@ void ARasterFilter::CheckDeviceState() const {
            recoverable(fStatusInterpreter->GetStatus())) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-  } catch (std::exception const&) {
+  } catch (const std::exception&) {
     // The printer's answer is read again by the reporter.
   }
 }
@@ -774,7 +774,7 @@ bool ARasterFilter::BeginJob() {
       AState::ACriticalSection section(fState);
       fRenderer.reset(renderer);
     }
-    AJobSettingsServer const server(*fJobSettings);
+    const AJobSettingsServer server(*fJobSettings);
     fPage.Initialize(GetJob(), server, *fPrinterInformation, *fRenderer);
     fPage.Attach(fRaster);
     fDataSource = std::make_unique<ARasterDataSourceImplCUPS>(this);
@@ -785,7 +785,7 @@ bool ARasterFilter::BeginJob() {
     }
     Validate();
     return true;
-  } catch (std::exception const& e) {
+  } catch (const std::exception& e) {
     NoteFailure(e);
     return false;
   }
@@ -811,7 +811,7 @@ bool ARasterFilter::PrintPage() {
       fRenderer->ProcessOneSystemBand(fDataSource.get());
     }
     return !IsAborting(true);
-  } catch (std::exception const& e) {
+  } catch (const std::exception& e) {
     NoteFailure(e);
     return false;
   }
@@ -861,7 +861,7 @@ void ARasterFilter::WaitJobCompletion() {
       }
       fSender->FlushIO(true);
     }
-  } catch (std::exception const& e) {
+  } catch (const std::exception& e) {
     FailUnlessStopping("Sending the job failed: ", e);
   }
   AState::ACriticalSection section(fState);
@@ -882,7 +882,7 @@ void ARasterFilter::EndJob() {
         fRenderer->CloseJob();
       }
     }
-  } catch (std::exception const& e) {
+  } catch (const std::exception& e) {
     FailUnlessStopping("Ending the job failed: ", e);
   }
   AState::ACriticalSection section(fState);
@@ -900,14 +900,14 @@ void ARasterFilter::Disconnect() {
       } else {
         try {
           fSender->FlushIO(true);
-        } catch (std::exception const& e) {
+        } catch (const std::exception& e) {
           FailUnlessStopping("Sending the job failed: ", e);
         }
         fSender->EndSession();
         io->CloseIO();
       }
     }
-  } catch (std::exception const& e) {
+  } catch (const std::exception& e) {
     FailUnlessStopping("Closing the printer connection failed: ", e);
   }
   AState::ACriticalSection section(fState);
@@ -966,7 +966,7 @@ ARasterFilter::EErrorState ARasterFilter::GetErrorState() const {
     if (!fStatusInterpreter) {
       return kErrorNone;
     }
-    StatusEventType const type = fStatusInterpreter->GetStatus().eventType;
+    const StatusEventType type = fStatusInterpreter->GetStatus().eventType;
     if (type == kFatalEventType) return kErrorFatal;
     if (type == kRecoverableEventType) return kErrorRecoverable;
   } catch (...) {
@@ -1028,7 +1028,7 @@ void ARasterFilter::EndAfterAlarm() {
 
 namespace {
 
-std::unique_ptr<AProcess> CreateRasterFilter(AJob const& job) {
+std::unique_ptr<AProcess> CreateRasterFilter(const AJob& job) {
   // Under cupsd the back end owns the device: the printer's identity comes
   // on the side channel and its status on the back channel, never over a
   // connection of the driver's own (which a one-connection printer would
@@ -1040,6 +1040,6 @@ std::unique_ptr<AProcess> CreateRasterFilter(AJob const& job) {
   return std::make_unique<ARasterFilter>(job);
 }
 
-[[maybe_unused]] ModeHookRegistration const kFilterHook(&CreateRasterFilter);
+[[maybe_unused]] const ModeHookRegistration kFilterHook(&CreateRasterFilter);
 
 }  // namespace

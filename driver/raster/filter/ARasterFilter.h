@@ -67,14 +67,14 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
 
   // Bounds of the waits on other threads, in milliseconds.
   struct AWaitBounds {
-    std::uint32_t reporterAbort = 10000;      // IsAborting waiting for AbortJob
-    std::uint32_t terminationSignal = 0;      // Finalize after an abort; 0: no wait
-    std::uint32_t alarmGrace = 2000;          // the road's own end after the alarm
-    std::uint32_t installedPens = 10;         // seconds Connect waits for the pens
-    std::uint32_t openedReport = 1000;        // Connect for the report of the opened connection
+    std::uint32_t reporterAbort = 10000;  // IsAborting waiting for AbortJob
+    std::uint32_t terminationSignal = 0;  // Finalize after an abort; 0: no wait
+    std::uint32_t alarmGrace = 2000;      // the road's own end after the alarm
+    std::uint32_t installedPens = 10;     // seconds Connect waits for the pens
+    std::uint32_t openedReport = 1000;    // Connect for the report of the opened connection
   };
 
-  explicit ARasterFilter(AJob const& job);
+  explicit ARasterFilter(const AJob& job);
   // Leaves the signal thread's list before anything is torn down.
   ~ARasterFilter() override;
 
@@ -97,7 +97,7 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   bool IsAborting(bool wait) const;
 
   ARasterFilterState& GetFilterState() { return fState; }
-  void SetWaitBounds(AWaitBounds const& bounds) { fBounds = bounds; }
+  void SetWaitBounds(const AWaitBounds& bounds) { fBounds = bounds; }
 
   // The page's band, then the page's progress line.
   void FillNextBand(ARasterBand& band) override;
@@ -108,8 +108,8 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   com_orv_cups_tessel1_util_1_0::ISettingsContainer* CreateSettingsContainer() const;
   // The value of a PPD attribute; AOrvNotFoundException "Attribute not
   // found in ppd" when the PPD lacks it.
-  com_orv_cups_tessel1_util_1_0::AOrvString GetPPDAttribute(char const* name) const;
-  com_orv_cups_tessel1_util_1_0::ABundle const& GetFilterBundle() const { return fFilterBundle; }
+  com_orv_cups_tessel1_util_1_0::AOrvString GetPPDAttribute(const char* name) const;
+  const com_orv_cups_tessel1_util_1_0::ABundle& GetFilterBundle() const { return fFilterBundle; }
 
  protected:
   void ProcessSelf() override;
@@ -165,8 +165,8 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
 
   // The model's margins, in points, of the custom paper size `sheet` for
   // the paper source of `settings`.
-  virtual PMRect GetCustomPaperMargins(com_orv_cups_tessel1_util_1_0::AJobSettings const& settings,
-                                       PMRect const& sheet) const;
+  virtual PMRect GetCustomPaperMargins(const com_orv_cups_tessel1_util_1_0::AJobSettings& settings,
+                                       const PMRect& sheet) const;
 
   // The printer's installed pens, waited for (bounded) with `wait` when the
   // printer answers status; at the bound the job's pens, with a warning.
@@ -184,11 +184,11 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   void Finalize();
   // One "ERROR: " line naming the failed step, with the reason noted by
   // the step when it has one.
-  void Fail(char const* step);
+  void Fail(const char* step);
   // The driver's own CPU time and peak memory, as a DEBUG block.
   void LogOwnUsage() const;
-  void NoteFailure(std::exception const& error);
-  void FailUnlessStopping(char const* what, std::exception const& error);
+  void NoteFailure(const std::exception& error);
+  void FailUnlessStopping(const char* what, const std::exception& error);
 
   void InitializeIOConnection();
   void OpenIOConnection();

@@ -11,10 +11,10 @@ void ARasterFilterState::EnterJobState(EJobStateType state) {
 }
 
 bool ARasterFilterState::AwaitJobState(EJobStateType state, std::uint32_t milliseconds) {
-  auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   AMutex::ALock lock(fMutex);
   while (fJobState < state) {
-    auto const left = std::chrono::duration_cast<std::chrono::microseconds>(
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       return false;
@@ -52,10 +52,10 @@ void ARasterFilterState::AwaitRunningState(ERunningStateType state) {
 }
 
 bool ARasterFilterState::AwaitRunningState(ERunningStateType state, std::uint32_t milliseconds) {
-  auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   AMutex::ALock lock(fMutex);
   while (fRunningState < state) {
-    auto const left = std::chrono::duration_cast<std::chrono::microseconds>(
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       return false;

@@ -39,8 +39,8 @@ class ARasterFilterState {
   };
 
   ARasterFilterState() = default;
-  ARasterFilterState(ARasterFilterState const&) = delete;
-  ARasterFilterState& operator=(ARasterFilterState const&) = delete;
+  ARasterFilterState(const ARasterFilterState&) = delete;
+  ARasterFilterState& operator=(const ARasterFilterState&) = delete;
 
   // Holds the state's lock for its lifetime.
   class ACriticalSection {

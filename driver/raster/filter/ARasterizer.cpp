@@ -17,12 +17,12 @@ using com_orv_cups_tessel1_util_1_0::AOrvInternalException;
 using com_orv_cups_tessel1_util_1_0::AOrvString;
 
 AOrvString ARasterizer::RasterizerPath() {
-  char const* path = std::getenv(kRasterizerVariable);
+  const char* path = std::getenv(kRasterizerVariable);
   return AOrvString(path != nullptr && *path != '\0' ? path : kDefaultRasterizerPath);
 }
 
-ARasterizer* ARasterizer::Create(AJob const& job) {
-  AOrvString const path = RasterizerPath();
+ARasterizer* ARasterizer::Create(const AJob& job) {
+  const AOrvString path = RasterizerPath();
   struct stat info;
   if (::stat(path.GetCString(), &info) != 0 || !S_ISREG(info.st_mode) ||
       ::access(path.GetCString(), X_OK) != 0) {
@@ -31,14 +31,14 @@ ARasterizer* ARasterizer::Create(AJob const& job) {
   return new ARasterizer(job, path);
 }
 
-char const** ARasterizer::GetEnvironment() const {
+const char** ARasterizer::GetEnvironment() const {
   AParamHolder environment(AFilter::GetEnvironment());
-  char const* const added[] = {kCompressedStreamVariable};
+  const char* const added[] = {kCompressedStreamVariable};
   environment.append(added, 1);
   return environment.release();
 }
 
-bool ARasterizer::AdoptJobSettings(AJobSettingsServer const* settings,
+bool ARasterizer::AdoptJobSettings(const AJobSettingsServer* settings,
                                    IPrinterInformation* printer) {
   if (!AFilter::AdoptJobSettings(settings, printer)) {
     return false;
@@ -46,12 +46,12 @@ bool ARasterizer::AdoptJobSettings(AJobSettingsServer const* settings,
   ACupsOptions& options = GetJob().GetOptions();
   options.Subtract(options.MakeSubset(AOrvString(kPrivateOptionPrefix)));
 
-  PMResolution const res = printer->GetInputResolutionForJob();
+  const PMResolution res = printer->GetInputResolutionForJob();
   options.Set(AOrvString("Resolution"), "%dx%ddpi", static_cast<int>(res.hRes),
               static_cast<int>(res.vRes));
 
   if (settings->IsLogicalMediaSizeCustom()) {
-    PMRect const paper = settings->GetLogicalMediaSizePaperRect();
+    const PMRect paper = settings->GetLogicalMediaSizePaperRect();
     options.Set(AOrvString("media"), "Custom.%.2fx%.2f", paper.right - paper.left,
                 paper.bottom - paper.top);
   }
@@ -91,7 +91,7 @@ bool ARasterizer::AdoptJobSettings(AJobSettingsServer const* settings,
   if (settings->IsPhysicalMediaSizeBorderless()) {
     double factor = 1.0;
     try {
-      PMRect const overspray = printer->GetOverspraySizes(settings->GetPhysicalMediaSizeCodeName(),
+      const PMRect overspray = printer->GetOverspraySizes(settings->GetPhysicalMediaSizeCodeName(),
                                                           settings->GetOversprayScale());
       factor = static_cast<float>(settings->GetManualBorderlessResolutionAdjustment(
           (overspray.left + overspray.right) * 0.03, (overspray.top + overspray.bottom) * 0.03));
@@ -105,15 +105,15 @@ bool ARasterizer::AdoptJobSettings(AJobSettingsServer const* settings,
   return true;
 }
 
-void ARasterizer::AdoptICCProfile(AJobSettingsServer const& settings) {
+void ARasterizer::AdoptICCProfile(const AJobSettingsServer& settings) {
   ACupsOptions& options = GetJob().GetOptions();
   std::int32_t const amc = settings.GetAMCColorMode();
   std::int32_t const profile = amc != 1 ? settings.GetColorSyncProfileID() : 0;
   if (amc != 1) {
     options.Set("OrvICCProfileId", settings.GetCUPSColorSyncProfileQualifier().GetCString());
   }
-  unsigned const space = CalvaneUtil::MapColorSpace(static_cast<unsigned>(profile));
-  char const* name = space == 0 ? "sRGB" : (space == 4 ? "AdobeRGB" : nullptr);
+  const unsigned space = CalvaneUtil::MapColorSpace(static_cast<unsigned>(profile));
+  const char* name = space == 0 ? "sRGB" : (space == 4 ? "AdobeRGB" : nullptr);
   if (settings.GetColorMatchingMode() == 3) {
     return;
   }

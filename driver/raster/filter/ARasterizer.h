@@ -10,9 +10,9 @@
 
 class ARasterizer : public AFilter {
  public:
-  static constexpr char const* kRasterizerVariable = "ORV_RASTERIZER";
-  static constexpr char const* kDefaultRasterizerPath = "/usr/lib/cups/filter/gstoraster";
-  static constexpr char const* kPrivateOptionPrefix = "com.orv.print.PrintSettingsST.";
+  static constexpr const char* kRasterizerVariable = "ORV_RASTERIZER";
+  static constexpr const char* kDefaultRasterizerPath = "/usr/lib/cups/filter/gstoraster";
+  static constexpr const char* kPrivateOptionPrefix = "com.orv.print.PrintSettingsST.";
   // Ghostscript, behind gstoraster, writes version 3 of the raster stream,
   // whose rows go out as they are, unless asked for version 2, whose rows
   // are run-length coded; the pixels read back are the same.  A Letter page
@@ -20,24 +20,24 @@ class ARasterizer : public AFilter {
   // coded, and moving the stream through the kernel costs the driver about
   // a third of its processor time on uncompressed pages.  Other rasterisers
   // ignore the variable.
-  static constexpr char const* kCompressedStreamVariable = "GS_OPTIONS=-dcupsRasterVersion=2";
+  static constexpr const char* kCompressedStreamVariable = "GS_OPTIONS=-dcupsRasterVersion=2";
 
   // Null when the rasteriser's path is not an executable file.
-  static ARasterizer* Create(AJob const& job);
+  static ARasterizer* Create(const AJob& job);
   // The path Create uses.
   static AOrvString RasterizerPath();
 
-  ARasterizer(AJob const& job, AOrvString const& path) : AFilter(job, path) {}
+  ARasterizer(const AJob& job, const AOrvString& path) : AFilter(job, path) {}
   ~ARasterizer() override = default;
 
   // Drops the driver's private options and sets resolution, media, sides,
   // colour model, borderless scaling and colour matching.  Throws
   // AOrvInternalException "Unsupported input format" for a data format
   // without description.
-  bool AdoptJobSettings(AJobSettingsServer const* settings, IPrinterInformation* printer) override;
+  bool AdoptJobSettings(const AJobSettingsServer* settings, IPrinterInformation* printer) override;
   // The job's environment and kCompressedStreamVariable.
-  char const** GetEnvironment() const override;
+  const char** GetEnvironment() const override;
 
  private:
-  void AdoptICCProfile(AJobSettingsServer const& settings);
+  void AdoptICCProfile(const AJobSettingsServer& settings);
 };

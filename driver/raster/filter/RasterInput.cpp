@@ -52,7 +52,7 @@ void ARasterInput::Stop() {
   }
   fDrained.notify_one();
   std::uint64_t const one = 1;
-  ssize_t const written = ::write(fWake, &one, sizeof one);
+  const ssize_t written = ::write(fWake, &one, sizeof one);
   (void)written;  // an eventfd far from its limit takes it
   fThread.join();
 }
@@ -82,7 +82,7 @@ ssize_t ARasterInput::ReadOnce(unsigned char* buffer, std::size_t length) {
     }
   }
   for (;;) {
-    ssize_t const got = ::read(fFd, buffer, length);
+    const ssize_t got = ::read(fFd, buffer, length);
     if (got >= 0 || errno != EINTR) {
       return got;
     }
@@ -104,8 +104,8 @@ void ARasterInput::ReadAhead() {
       // The free bytes from `at` up to the ring's end.
       room = std::min(fCapacity - static_cast<std::size_t>(fProduced - fReleased), fCapacity - at);
     }
-    ssize_t const got = ReadOnce(fRing.get() + at, room);
-    int const error = got == -1 ? errno : 0;
+    const ssize_t got = ReadOnce(fRing.get() + at, room);
+    const int error = got == -1 ? errno : 0;
     if (got == -2) {
       break;
     }
@@ -143,8 +143,8 @@ bool ARasterInput::TakePiece(int& error) {
     return false;
   }
   std::size_t const at = static_cast<std::size_t>(fReleased % fCapacity);
-  std::size_t const ready = std::min(
-      {static_cast<std::size_t>(fProduced - fReleased), fCapacity - at, fPieceLimit});
+  std::size_t const ready =
+      std::min({static_cast<std::size_t>(fProduced - fReleased), fCapacity - at, fPieceLimit});
   fPieceBegin = fBegin = at;
   fEnd = at + ready;
   return true;

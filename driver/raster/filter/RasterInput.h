@@ -41,8 +41,8 @@ class ARasterInput {
   // returns.  Throws std::system_error when the thread cannot start.
   explicit ARasterInput(int fd, std::size_t capacity = kDefaultCapacity);
   ~ARasterInput();  // Stop()
-  ARasterInput(ARasterInput const&) = delete;
-  ARasterInput& operator=(ARasterInput const&) = delete;
+  ARasterInput(const ARasterInput&) = delete;
+  ARasterInput& operator=(const ARasterInput&) = delete;
 
   // A raster stream for reading that draws on this input; null when the
   // stream holds no raster.  The stream must be closed before this input

@@ -14,9 +14,9 @@ namespace orv_filter {
 namespace {
 
 // Writes all `length` bytes; false on an error other than an interruption.
-bool WriteAll(int fd, char const* bytes, std::size_t length) {
+bool WriteAll(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
-    ssize_t const written = ::write(fd, bytes, length);
+    const ssize_t written = ::write(fd, bytes, length);
     if (written < 0) {
       if (errno == EINTR) {
         continue;
@@ -33,7 +33,7 @@ bool WriteAll(int fd, char const* bytes, std::size_t length) {
 bool CopyAll(int in, int out) {
   char chunk[4096];
   for (;;) {
-    ssize_t const got = ::read(in, chunk, sizeof chunk);
+    const ssize_t got = ::read(in, chunk, sizeof chunk);
     if (got == 0) {
       return true;
     }
@@ -54,10 +54,10 @@ bool CopyAll(int in, int out) {
 std::string SpoolToTempFile(int fd, int logFd) {
   char name[1024] = "";
   std::string path;
-  int const out = cupsTempFd(name, sizeof name);
+  const int out = cupsTempFd(name, sizeof name);
   if (out >= 0) {
-    bool const copied = CopyAll(fd, out);
-    bool const closed = ::close(out) == 0;
+    const bool copied = CopyAll(fd, out);
+    const bool closed = ::close(out) == 0;
     if (copied && closed) {
       path = name;
     } else {

@@ -8,8 +8,8 @@
 
 namespace orv_filter {
 
-AFilterChain* CreateFilterChain(AJob const& job,
-                                com_orv_cups_tessel1_util_1_0::AOrvString const& jobFilePath,
+AFilterChain* CreateFilterChain(const AJob& job,
+                                const com_orv_cups_tessel1_util_1_0::AOrvString& jobFilePath,
                                 bool& skipPreFilter) {
   auto chain = std::make_unique<AFilterChain>();
   if (!skipPreFilter) {

@@ -12,8 +12,8 @@ namespace orv_filter {
 // A new chain owned by the caller.  Without a pre-filter `skipPreFilter`
 // is set.  Without a rasteriser: AOrvNotReadyException "Unable to create
 // filters chain".
-AFilterChain* CreateFilterChain(AJob const& job,
-                                com_orv_cups_tessel1_util_1_0::AOrvString const& jobFilePath,
+AFilterChain* CreateFilterChain(const AJob& job,
+                                const com_orv_cups_tessel1_util_1_0::AOrvString& jobFilePath,
                                 bool& skipPreFilter);
 
 }  // namespace orv_filter

@@ -67,10 +67,10 @@ inline __m128i Pack3(__m128i v) {
   const __m128i pixel1 = _mm_set_epi32(0, 0, 0xFFFF, static_cast<int>(0xFF000000u));
   const __m128i pixel2 = _mm_set_epi32(0, 0xFF, static_cast<int>(0xFFFF0000u), 0);
   const __m128i pixel3 = _mm_set_epi32(0, static_cast<int>(0xFFFFFF00u), 0, 0);
-  return _mm_or_si128(_mm_or_si128(_mm_and_si128(v, pixel0),
-                                   _mm_and_si128(_mm_srli_si128(v, 1), pixel1)),
-                      _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2), pixel2),
-                                   _mm_and_si128(_mm_srli_si128(v, 3), pixel3)));
+  return _mm_or_si128(
+      _mm_or_si128(_mm_and_si128(v, pixel0), _mm_and_si128(_mm_srli_si128(v, 1), pixel1)),
+      _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2), pixel2),
+                   _mm_and_si128(_mm_srli_si128(v, 3), pixel3)));
 }
 #endif
 
@@ -252,11 +252,9 @@ unsigned long KBytes16(const unsigned char* in, unsigned char*& k, unsigned char
   for (; j + 16 <= pixels; j += 16) {
     const unsigned char* pixel = in + j * 4;
     const auto w = [&](int n) {
-      return _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + 16 * n)),
-                            24);
+      return _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + 16 * n)), 24);
     };
-    const __m128i ws =
-        _mm_packus_epi16(_mm_packs_epi32(w(0), w(1)), _mm_packs_epi32(w(2), w(3)));
+    const __m128i ws = _mm_packus_epi16(_mm_packs_epi32(w(0), w(1)), _mm_packs_epi32(w(2), w(3)));
     const unsigned black = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(ws, zero)));
     const unsigned none = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(ws, full)));
     k[0] = kReversed.bytes[black & 0xFF];
@@ -276,8 +274,8 @@ unsigned long KBytes16(const unsigned char* in, unsigned char*& k, unsigned char
         between &= ~(0xFu << (4 * n));
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + 16 * n));
         const __m128i d = _mm_srli_epi32(_mm_xor_si128(v, full), 24);
-        const __m128i dark =
-            _mm_subs_epu8(v, _mm_or_si128(d, _mm_or_si128(_mm_slli_epi32(d, 8), _mm_slli_epi32(d, 16))));
+        const __m128i dark = _mm_subs_epu8(
+            v, _mm_or_si128(d, _mm_or_si128(_mm_slli_epi32(d, 8), _mm_slli_epi32(d, 16))));
         const __m128i lanes = _mm_cmpeq_epi32(
             _mm_and_si128(_mm_set1_epi32(static_cast<int>(four)), laneBits), laneBits);
         unsigned char* c = color + (j + 4 * n) * 3;
@@ -403,8 +401,7 @@ class AK1FromRGBW32ExtractionAlgorithm : public AExtractionAlgorithm {
         j = KBytes16(in, k, color, colorSize, j, pixels, changed);
 #endif
         j = KBytes<4>(in, k, color, colorSize, j, pixels, changed);
-      }
-      else if (h == 2)
+      } else if (h == 2)
         j = KBytes<8>(in, k, color, colorSize, j, pixels, changed);
       while (j < pixels) one(j++);
       if (bits > 0 && pixels > 0) {

@@ -8,7 +8,7 @@ using com_orv_cups_tessel1_util_1_0::ABuffer;
 using com_orv_cups_tessel1_util_1_0::AOrvString;
 
 namespace {
-char const* const kJobBeginSequences[] = {
+const char* const kJobBeginSequences[] = {
     "begin-job initial-reset",
     "begin-job pjl-job-header",
     "begin-job pcl-job-header",
@@ -20,23 +20,23 @@ void AInkoraRenderer::FinalConstruct(AConstructParam* param) {
   fCommandProvider.reset(ACRPDLServer::Create(param->printerInformation, param->jobSettings));
 }
 
-ABuffer AInkoraRenderer::GetPDLCommandForKey(AOrvString const& key) {
+ABuffer AInkoraRenderer::GetPDLCommandForKey(const AOrvString& key) {
   return fCommandProvider->GetPDL(key);
 }
 
-void AInkoraRenderer::SendPDLCommandToDevice(AOrvString const&, ABuffer const& bytes) {
+void AInkoraRenderer::SendPDLCommandToDevice(const AOrvString&, const ABuffer& bytes) {
   SendData(bytes, kCmdStateWhole);
 }
 
 IPDLProvider* AInkoraRenderer::GetPDLProvider() { return GetPrinterInfo()->GetPDLProvider(); }
 
-void AInkoraRenderer::FillFromSequence(char const* sequence, AArray& keys) {
+void AInkoraRenderer::FillFromSequence(const char* sequence, AArray& keys) {
   GetPDLProvider()->GetCommandSequenceForKey(AOrvString(sequence), keys);
 }
 
 void AInkoraRenderer::GetJobBeginCommandKeys(AArray& out) {
   AArray keys;
-  for (char const* sequence : kJobBeginSequences) {
+  for (const char* sequence : kJobBeginSequences) {
     FillFromSequence(sequence, keys);
   }
   out.Swap(keys);
@@ -48,39 +48,39 @@ void AInkoraRenderer::GetJobEndCommandKeys(AArray& out) {
   out.Swap(keys);
 }
 
-AArray const& AInkoraRenderer::GetPageBeginCommandKeys() {
+const AArray& AInkoraRenderer::GetPageBeginCommandKeys() {
   if (fPageBeginKeys.GetCount() == 0) {
     FillFromSequence("begin-page", fPageBeginKeys);
   }
   return fPageBeginKeys;
 }
 
-AArray const& AInkoraRenderer::GetPageEndCommandKeys() {
+const AArray& AInkoraRenderer::GetPageEndCommandKeys() {
   if (fPageEndKeys.GetCount() == 0) {
     FillFromSequence("end-page", fPageEndKeys);
   }
   return fPageEndKeys;
 }
 
-void AInkoraRenderer::EmitKey(AOrvString const& key) {
+void AInkoraRenderer::EmitKey(const AOrvString& key) {
   SendData(fCommandProvider->GetPDL(key), kCmdStateWhole);
 }
 
 void AInkoraRenderer::EmitCommand(CFStringRef key) { EmitKey(AOrvString(key)); }
 
-void AInkoraRenderer::EmitCommands(AArray const& keys) {
+void AInkoraRenderer::EmitCommands(const AArray& keys) {
   for (CFIndex i = 0; i < keys.GetCount(); ++i) {
     EmitKey(AOrvString(static_cast<CFStringRef>(keys.GetValue(i))));
   }
 }
 
-void AInkoraRenderer::EmitCommands(CFStringRef const* keys, std::size_t count) {
+void AInkoraRenderer::EmitCommands(const CFStringRef* keys, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     EmitKey(AOrvString(keys[i]));
   }
 }
 
-void AInkoraRenderer::EmitCommands(AOrvString const* keys, std::size_t count) {
+void AInkoraRenderer::EmitCommands(const AOrvString* keys, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     EmitKey(keys[i]);
   }

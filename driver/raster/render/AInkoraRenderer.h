@@ -29,9 +29,9 @@ class AInkoraRenderer : public ARenderer, public IPDLCommandProvider {
 
   // --- IPDLCommandProvider
   com_orv_cups_tessel1_util_1_0::ABuffer GetPDLCommandForKey(
-      com_orv_cups_tessel1_util_1_0::AOrvString const& key) override;
-  void SendPDLCommandToDevice(com_orv_cups_tessel1_util_1_0::AOrvString const& key,
-                              com_orv_cups_tessel1_util_1_0::ABuffer const& bytes) override;
+      const com_orv_cups_tessel1_util_1_0::AOrvString& key) override;
+  void SendPDLCommandToDevice(const com_orv_cups_tessel1_util_1_0::AOrvString& key,
+                              const com_orv_cups_tessel1_util_1_0::ABuffer& bytes) override;
 
   virtual IPDLProvider* GetPDLProvider();
   // Fill `out` (emptied first) with the keys of the job's opening sequences
@@ -40,21 +40,21 @@ class AInkoraRenderer : public ARenderer, public IPDLCommandProvider {
   virtual void GetJobEndCommandKeys(com_orv_cups_tessel1_util_1_0::AArray& out);
   // The page lists, asked once per job (again while the model's list is
   // empty).
-  virtual com_orv_cups_tessel1_util_1_0::AArray const& GetPageBeginCommandKeys();
-  virtual com_orv_cups_tessel1_util_1_0::AArray const& GetPageEndCommandKeys();
+  virtual const com_orv_cups_tessel1_util_1_0::AArray& GetPageBeginCommandKeys();
+  virtual const com_orv_cups_tessel1_util_1_0::AArray& GetPageEndCommandKeys();
 
   // Each key becomes one whole command, in order.
   void EmitCommand(CFStringRef key);
-  void EmitCommands(com_orv_cups_tessel1_util_1_0::AArray const& keys);
-  void EmitCommands(CFStringRef const* keys, std::size_t count);
-  void EmitCommands(com_orv_cups_tessel1_util_1_0::AOrvString const* keys, std::size_t count);
+  void EmitCommands(const com_orv_cups_tessel1_util_1_0::AArray& keys);
+  void EmitCommands(const CFStringRef* keys, std::size_t count);
+  void EmitCommands(const com_orv_cups_tessel1_util_1_0::AOrvString* keys, std::size_t count);
 
  protected:
   IPDLServer* GetCommandProvider() const { return fCommandProvider.get(); }
 
  private:
-  void EmitKey(com_orv_cups_tessel1_util_1_0::AOrvString const& key);
-  void FillFromSequence(char const* sequence, com_orv_cups_tessel1_util_1_0::AArray& keys);
+  void EmitKey(const com_orv_cups_tessel1_util_1_0::AOrvString& key);
+  void FillFromSequence(const char* sequence, com_orv_cups_tessel1_util_1_0::AArray& keys);
 
   com_orv_cups_tessel1_util_1_0::AutoResource<IPDLServer> fCommandProvider;
   com_orv_cups_tessel1_util_1_0::AArray fPageBeginKeys;

@@ -77,7 +77,7 @@ void ARenderer::AbortPrinting(bool immediate) {
 }
 
 ADoubleSize ARenderer::GetMaxAllowablePrintoutSize() const {
-  PMRect const rect = fPrinterInformation->GetRasterRectWithOverspray(k72DPIRes);
+  const PMRect rect = fPrinterInformation->GetRasterRectWithOverspray(k72DPIRes);
   return ADoubleSize{rect.right - rect.left, rect.bottom - rect.top};
 }
 
@@ -139,10 +139,10 @@ InstalledPensType ARenderer::GetInstalledPens() const { return fJobSettingsServe
 bool ARenderer::TarnwickIsActive() const { return fPrinterInformation->TarnwickIsActive(); }
 
 void ARenderer::ComputePageConstraints(AIntPoint& offset, PMRect& crop) const {
-  PMResolution const res = GetInputResolution();
-  PMRect const page = fJobSettingsServer->GetPhysicalMediaSizePageRect();
-  PMRect const paper = fJobSettingsServer->GetPhysicalMediaSizePaperRect();
-  PMRect const limit = fJobSettingsServer->GetMediaTypeMarginLimitRect();
+  const PMResolution res = GetInputResolution();
+  const PMRect page = fJobSettingsServer->GetPhysicalMediaSizePageRect();
+  const PMRect paper = fJobSettingsServer->GetPhysicalMediaSizePaperRect();
+  const PMRect limit = fJobSettingsServer->GetMediaTypeMarginLimitRect();
 
   PMRect margins{paper.top + std::max(limit.top, 0.0), paper.left + std::max(limit.left, 0.0),
                  paper.bottom - std::max(limit.bottom, 0.0),
@@ -177,32 +177,32 @@ void ARenderer::ComputeBorderlessPrintoutCropMargins(AIntPoint& offset, PMRect& 
   }
   offset = AIntPoint{};
   try {
-    PMRect const overspray =
+    const PMRect overspray =
         fPrinterInformation->GetOverspraySizes(fJobSettingsServer->GetPhysicalMediaSizeCodeName(),
                                                fJobSettingsServer->GetOversprayScale());
-    double const oT = overspray.top * kPointsPerUnit;
-    double const oL = overspray.left * kPointsPerUnit;
-    double const oB = overspray.bottom * kPointsPerUnit;
-    double const oR = overspray.right * kPointsPerUnit;
-    PMRect const selected = fJobSettingsServer->GetSelectedMediaSizePageRect();
-    PMRect const page = fJobSettingsServer->GetPhysicalMediaSizePageRect();
-    double const sW = selected.right - selected.left;
-    double const sH = selected.bottom - selected.top;
-    double const pW = page.right - page.left;
-    double const pH = page.bottom - page.top;
+    const double oT = overspray.top * kPointsPerUnit;
+    const double oL = overspray.left * kPointsPerUnit;
+    const double oB = overspray.bottom * kPointsPerUnit;
+    const double oR = overspray.right * kPointsPerUnit;
+    const PMRect selected = fJobSettingsServer->GetSelectedMediaSizePageRect();
+    const PMRect page = fJobSettingsServer->GetPhysicalMediaSizePageRect();
+    const double sW = selected.right - selected.left;
+    const double sH = selected.bottom - selected.top;
+    const double pW = page.right - page.left;
+    const double pH = page.bottom - page.top;
     if (sW == 0 || sH == 0) {
       return;
     }
-    double const fx = std::max((oR + oL + pW) / sW, 1.0);
-    double const fy = std::max((oB + oT + pH) / sH, 1.0);
-    PMResolution const res = GetInputResolution();
+    const double fx = std::max((oR + oL + pW) / sW, 1.0);
+    const double fy = std::max((oB + oT + pH) / sH, 1.0);
+    const PMResolution res = GetInputResolution();
     if (fy < fx) {
-      double const t = (sH * fx - pH) / 2 - oT;
+      const double t = (sH * fx - pH) / 2 - oT;
       if (t > 0) {
         crop.top = crop.bottom = std::round(t * res.vRes / 72);
       }
     } else {
-      double const t = (fy * sW - pW) / 2 - oL;
+      const double t = (fy * sW - pW) / 2 - oL;
       if (t > 0) {
         crop.left = crop.right = std::round(t * res.hRes / 72);
       }
@@ -233,7 +233,7 @@ void ARenderer::FlipBandHorizontal(BandIterator band, ABucket& bucket) {
 }
 
 void ARenderer::EmitFlushRasterBuffer() {
-  unsigned long const size = GetFlushBufferSize();
+  const unsigned long size = GetFlushBufferSize();
   if (size == 0) {
     return;
   }
@@ -242,7 +242,7 @@ void ARenderer::EmitFlushRasterBuffer() {
   SendData(zeros, kCmdStateWhole);
 }
 
-void ARenderer::SendData(unsigned char const* bytes, unsigned long length, CmdState state) {
+void ARenderer::SendData(const unsigned char* bytes, unsigned long length, CmdState state) {
   if (state == kCmdStateBegin) {
     fPendingCommand = ACommand();
   }
@@ -252,7 +252,7 @@ void ARenderer::SendData(unsigned char const* bytes, unsigned long length, CmdSt
   }
 }
 
-void ARenderer::SendData(ABuffer const& buffer, CmdState state) {
+void ARenderer::SendData(const ABuffer& buffer, CmdState state) {
   if (state == kCmdStateBegin) {
     fPendingCommand = ACommand();
   }
@@ -277,7 +277,7 @@ void ARenderer::FlushWhiteSpace(ABucket& bucket) {
   fPendingWhiteRows = 0;
 }
 
-void ARenderer::GetCenteredRectOffset(PMRect const& outer, PMRect const& inner, double& dx,
+void ARenderer::GetCenteredRectOffset(const PMRect& outer, const PMRect& inner, double& dx,
                                       double& dy) {
   dx = ((inner.left - outer.left) + (inner.right - outer.right)) / 2;
   dy = ((inner.top - outer.top) + (inner.bottom - outer.bottom)) / 2;

@@ -38,8 +38,8 @@ class ARenderer : public ACRRenderer {
 
   ARenderer();
   ~ARenderer() override;
-  ARenderer(ARenderer const&) = delete;
-  ARenderer& operator=(ARenderer const&) = delete;
+  ARenderer(const ARenderer&) = delete;
+  ARenderer& operator=(const ARenderer&) = delete;
 
   void FinalConstruct(AConstructParam* param);
 
@@ -79,16 +79,16 @@ class ARenderer : public ACRRenderer {
   virtual void EmitFlushRasterBuffer();
   virtual unsigned long GetFlushBufferSize() const { return 9600; }
 
-  void SendData(unsigned char const* bytes, unsigned long length, CmdState state);
-  void SendData(com_orv_cups_tessel1_util_1_0::ABuffer const& buffer, CmdState state);
+  void SendData(const unsigned char* bytes, unsigned long length, CmdState state);
+  void SendData(const com_orv_cups_tessel1_util_1_0::ABuffer& buffer, CmdState state);
   void FlushWhiteSpace(com_orv_cups_tessel1_util_1_0::ABucket& bucket);
   void FlipBandHorizontal(BandIterator band, com_orv_cups_tessel1_util_1_0::ABucket& bucket);
-  static void GetCenteredRectOffset(PMRect const& outer, PMRect const& inner, double& dx,
+  static void GetCenteredRectOffset(const PMRect& outer, const PMRect& inner, double& dx,
                                     double& dy);
 
   IPrinterInformation* GetPrinterInfo() const { return fPrinterInformation; }
   IPrinterStatus* GetPrinterStatus() const { return fPrinterStatus; }
-  com_orv_cups_tessel1_util_1_0::ABundle const& GetDriverBundle() const { return fDriverBundle; }
+  const com_orv_cups_tessel1_util_1_0::ABundle& GetDriverBundle() const { return fDriverBundle; }
   bool IsAborted() const { return fAborted.load(); }
   unsigned long GetPendingWhiteRows() const { return fPendingWhiteRows; }
 

@@ -17,9 +17,9 @@ namespace {
 
 ACRRenderer::AClassFactory<ATVXRenderer> sTVXRenderer("ATVXRenderer");
 
-CFStringRef const kBlankBackSideKeys[] = {CFSTR("pdl-media-source-preload"),
+const CFStringRef kBlankBackSideKeys[] = {CFSTR("pdl-media-source-preload"),
                                           CFSTR("pdl-color-on-page"), CFSTR("pdl-form-feed")};
-CFStringRef const kJobEndKeys[] = {CFSTR("pdl-form-feed-banner"), CFSTR("pdl-reset"),
+const CFStringRef kJobEndKeys[] = {CFSTR("pdl-form-feed-banner"), CFSTR("pdl-reset"),
                                    CFSTR("pdl-end-job")};
 
 }  // namespace
@@ -27,12 +27,12 @@ CFStringRef const kJobEndKeys[] = {CFSTR("pdl-form-feed-banner"), CFSTR("pdl-res
 void ATVXRenderer::FinalConstruct(AConstructParam* param) {
   AInkoraRenderer::FinalConstruct(param);
   fRasterRect = GetPrinterInfo()->GetRasterRectAdjusted(GetInputResolution());
-  auto key = [this](char const* name) { return GetPDLCommandForKey(AOrvString(name)); };
+  auto key = [this](const char* name) { return GetPDLCommandForKey(AOrvString(name)); };
   ATVXRowLayer::Commands commands{
       key("pdl-raster-cmd-transfer-row"), key("pdl-raster-plane-size-begin"),
       key("pdl-raster-plane-size-end"), key("pdl-raster-cmd-skip-last")};
   fRows = std::make_unique<ATVXRowLayer>(
-      commands, [this](ABuffer const& bytes, CmdState state) { SendData(bytes, state); });
+      commands, [this](const ABuffer& bytes, CmdState state) { SendData(bytes, state); });
 }
 
 void ATVXRenderer::OpenJob() {
@@ -73,7 +73,7 @@ void ATVXRenderer::EmitPageEndPCL() { EmitCommands(GetPageEndCommandKeys()); }
 
 void ATVXRenderer::EmitJobEndPCL() {
   EmitDynamicCounterRequest(true);
-  com_orv_cups_tessel1_util_1_0::AJobSettingsServer const& settings = *GetJobSettingsServer();
+  const com_orv_cups_tessel1_util_1_0::AJobSettingsServer& settings = *GetJobSettingsServer();
   if (settings.GetDuplex() && settings.GetDuplexFeed() == 1 && GetCurrentPageNo() % 2 == 1) {
     EmitCommands(kBlankBackSideKeys, 3);
   }
@@ -86,7 +86,7 @@ void ATVXRenderer::EmitDynamicCounterRequest(bool final) {
   }
   AArray keys;
   GetPDLProvider()->GetCommandSequenceForKey(AOrvString("dynamic-counter"), keys);
-  unsigned char const request =
+  const unsigned char request =
       static_cast<unsigned char>(GetPrinterStatus()->GetNextDynamicCounterRequest(final));
   ADictionary parameters;
   parameters.SetData(AOrvString("DynamicCounterValue"), request);
@@ -96,8 +96,8 @@ void ATVXRenderer::EmitDynamicCounterRequest(bool final) {
 
 void ATVXRenderer::PrintBand(BandIterator band, ABucket&) {
   EmitDynamicCounterRequest(false);
-  bool const hasK = band->blackData != nullptr;
-  bool const hasRGB = band->mainData != nullptr;
+  const bool hasK = band->blackData != nullptr;
+  const bool hasRGB = band->mainData != nullptr;
   fRows->PrintBandRows(hasK ? band->blackData : nullptr, hasK ? band->blackRowBytes : 0,
                        hasK ? band->blackRowBytes : 0, hasRGB ? band->mainData : nullptr,
                        hasRGB ? band->mainRowBytes : 0, hasRGB ? band->mainRowBytes : 0,
@@ -108,12 +108,12 @@ void ATVXRenderer::PrintWhiteSpaceBuffer(ABucket& bucket) {
   fRows->PrintWhiteRun(bucket.Find<unsigned long>("band height"));
 }
 
-void ATVXRenderer::PrintKRGBBuffer(unsigned char const* kRow, std::size_t kBytes,
+void ATVXRenderer::PrintKRGBBuffer(const unsigned char* kRow, std::size_t kBytes,
                                    unsigned char* rgbRow, std::size_t rgbBytes) {
   fRows->PrintKRGBBuffer(kRow, kBytes, rgbRow, rgbBytes);
 }
 
-void ATVXRenderer::PrintKBuffer(unsigned char const* row, std::size_t bytes) {
+void ATVXRenderer::PrintKBuffer(const unsigned char* row, std::size_t bytes) {
   fRows->PrintKBuffer(row, bytes);
 }
 
@@ -125,10 +125,10 @@ void ATVXRenderer::ResetKSeed() { fRows->ResetKSeed(); }
 
 void ATVXRenderer::ResetRGBSeed() { fRows->ResetRGBSeed(); }
 
-void ATVXRenderer::UpdateKSeedRow(unsigned char const* row, std::size_t length) {
+void ATVXRenderer::UpdateKSeedRow(const unsigned char* row, std::size_t length) {
   fRows->UpdateKSeedRow(row, length);
 }
 
-void ATVXRenderer::UpdateRGBSeedRow(unsigned char const* row, std::size_t length) {
+void ATVXRenderer::UpdateRGBSeedRow(const unsigned char* row, std::size_t length) {
   fRows->UpdateRGBSeedRow(row, length);
 }

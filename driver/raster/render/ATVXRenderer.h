@@ -34,16 +34,16 @@ class ATVXRenderer : public AInkoraRenderer {
   // status to propose the request).
   virtual void EmitDynamicCounterRequest(bool final);
   virtual unsigned long GetMaxWhiteRowsToSkipAtOnce() const { return 1000; }
-  virtual void PrintKRGBBuffer(unsigned char const* kRow, std::size_t kBytes, unsigned char* rgbRow,
+  virtual void PrintKRGBBuffer(const unsigned char* kRow, std::size_t kBytes, unsigned char* rgbRow,
                                std::size_t rgbBytes);
-  virtual void PrintKBuffer(unsigned char const* row, std::size_t bytes);
+  virtual void PrintKBuffer(const unsigned char* row, std::size_t bytes);
   virtual void PrintRGBBuffer(unsigned char* row, std::size_t bytes);
   virtual void ResetKSeed();
   virtual void ResetRGBSeed();
-  virtual void UpdateKSeedRow(unsigned char const* row, std::size_t length);
-  virtual void UpdateRGBSeedRow(unsigned char const* row, std::size_t length);
+  virtual void UpdateKSeedRow(const unsigned char* row, std::size_t length);
+  virtual void UpdateRGBSeedRow(const unsigned char* row, std::size_t length);
 
-  PMRect const& GetRasterRect() const { return fRasterRect; }
+  const PMRect& GetRasterRect() const { return fRasterRect; }
 
  protected:
   ATVXRowLayer& Rows() { return *fRows; }

@@ -10,8 +10,8 @@ class IPDLCommandProvider {
   virtual ~IPDLCommandProvider() = default;
   // The bytes of the command `key` (empty for an unknown key).
   virtual com_orv_cups_tessel1_util_1_0::ABuffer GetPDLCommandForKey(
-      com_orv_cups_tessel1_util_1_0::AOrvString const& key) = 0;
+      const com_orv_cups_tessel1_util_1_0::AOrvString& key) = 0;
   // Sends `bytes` as one whole command; `key` names it for the reader.
-  virtual void SendPDLCommandToDevice(com_orv_cups_tessel1_util_1_0::AOrvString const& key,
-                                      com_orv_cups_tessel1_util_1_0::ABuffer const& bytes) = 0;
+  virtual void SendPDLCommandToDevice(const com_orv_cups_tessel1_util_1_0::AOrvString& key,
+                                      const com_orv_cups_tessel1_util_1_0::ABuffer& bytes) = 0;
 };

@@ -170,11 +170,16 @@ std::uint64_t FilteredHash(unsigned threshold, unsigned width, unsigned rowCount
       const unsigned kind = (x / 13 + r / 3) % 6;
       for (unsigned n = 0; n < size; ++n) {
         int v = 120 + static_cast<int>((x * 3 + r * 5 + n * 40) % 90);
-        if (kind == 0) v = 255;
-        else if (kind == 1) v += static_cast<int>(next() % 3);
-        else if (kind == 2) v += static_cast<int>(next() % 9) - 4;
-        else if (kind == 3) v += static_cast<int>(next() % 40) - 20;
-        else if (kind == 4) v = static_cast<int>(next() % 256);
+        if (kind == 0)
+          v = 255;
+        else if (kind == 1)
+          v += static_cast<int>(next() % 3);
+        else if (kind == 2)
+          v += static_cast<int>(next() % 9) - 4;
+        else if (kind == 3)
+          v += static_cast<int>(next() % 40) - 20;
+        else if (kind == 4)
+          v = static_cast<int>(next() % 256);
         if (kind == 5) v = n == size - 1u ? 0xFE : 255;
         rows[r].push_back(static_cast<unsigned char>(std::clamp(v, 0, 255)));
       }
@@ -191,11 +196,11 @@ TEST(Dallow, OutputKeepsEveryByteOfThePixelRules) {
     unsigned threshold;
     std::uint64_t hash;
   } cases[] = {
-      {2u, 0x5111f8ae2486a077ull},  {5u, 0x1e3484ea82d899f7ull},
-      {6u, 0x80e71df304c1c1b9ull},  {11u, 0xe54e6fc463a8b22aull},
-      {12u, 0x64a9bbcec7b46d50ull}, {23u, 0x111730af203e21c6ull},
-      {24u, 0xca79f7b1514d1558ull}, {47u, 0xf970efc3861b5511ull},
-      {48u, 0x4a08dce6288c939full}, {100u, 0xfc99f3a6f456bec6ull},
+      {2u, 0x5111f8ae2486a077ull},          {5u, 0x1e3484ea82d899f7ull},
+      {6u, 0x80e71df304c1c1b9ull},          {11u, 0xe54e6fc463a8b22aull},
+      {12u, 0x64a9bbcec7b46d50ull},         {23u, 0x111730af203e21c6ull},
+      {24u, 0xca79f7b1514d1558ull},         {47u, 0xf970efc3861b5511ull},
+      {48u, 0x4a08dce6288c939full},         {100u, 0xfc99f3a6f456bec6ull},
       {4000000000u, 0xc21fd5d40c269059ull},
   };
   for (bool widePaths : {true, false})
@@ -224,9 +229,12 @@ TEST(Dallow, WidePathKeepsTheNarrowPathsBytes) {
         const unsigned kind = (x / 9 + r / 2 + round) % 4;
         for (unsigned n = 0; n < size; ++n) {
           unsigned v = 100 + (x + r * 3 + n * 50) % 60;
-          if (kind == 0) v = 255;
-          else if (kind == 1) v += random() % 4;
-          else if (kind == 2) v = random() % 256;
+          if (kind == 0)
+            v = 255;
+          else if (kind == 1)
+            v += random() % 4;
+          else if (kind == 2)
+            v = random() % 256;
           rows[r].push_back(static_cast<unsigned char>(v));
         }
       }

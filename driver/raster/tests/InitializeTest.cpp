@@ -54,8 +54,8 @@ class Model : public PrinterInformationStub {
   }
   long GetBandHeight() const override { return 64; }
   long GetBandHeightMultiply() const override { return 8; }
-  PMRect GetTopLeftMarginExtraSkip(AOrvString const&) const override { return {24, 12, 5, 6}; }
-  PMRect GetOverspraySizes(AOrvString const&, int scale) const override {
+  PMRect GetTopLeftMarginExtraSkip(const AOrvString&) const override { return {24, 12, 5, 6}; }
+  PMRect GetOverspraySizes(const AOrvString&, int scale) const override {
     return {1.0 * scale, 2, 3, 4};
   }
 };

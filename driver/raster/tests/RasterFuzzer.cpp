@@ -13,10 +13,10 @@
 #include "driver/raster/ARasterDataSourceImplCUPS.h"
 #include "driver/raster/ARasterPage.h"
 #include "driver/raster/formats/ARasterFormat.h"
-#include "tests/support/RasterFixtures.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
+#include "tests/support/RasterFixtures.h"
 
 using namespace com_orv_cups_tessel1_util_1_0;
 

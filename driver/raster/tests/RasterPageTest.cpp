@@ -11,8 +11,8 @@
 
 #include "driver/raster/ARasterPage.h"
 #include "driver/raster/formats/ARasterFormat.h"
-#include "tests/support/RasterFixtures.h"
 #include "platform/orvutils/AOrvException.h"
+#include "tests/support/RasterFixtures.h"
 
 namespace util = com_orv_cups_tessel1_util_1_0;
 using rasterfixtures::MemoryRaster;

@@ -17,7 +17,7 @@ IPrinterStatus* const kStatus = reinterpret_cast<IPrinterStatus*>(0x10);
 ACommandSender* const kSender = reinterpret_cast<ACommandSender*>(0x20);
 IIOConnection* const kConnection = reinterpret_cast<IIOConnection*>(0x30);
 AJobSettings* const kSettings = reinterpret_cast<AJobSettings*>(0x40);
-ABundle const& Bundle() { return *reinterpret_cast<ABundle const*>(0x50); }
+const ABundle& Bundle() { return *reinterpret_cast<const ABundle*>(0x50); }
 
 // Answers of the page reader's questions that these tests never ask.
 class ARootTestRenderer : public ACRRenderer {
@@ -84,15 +84,15 @@ TEST(RendererRootTest, CreatesTheClassTheModelRegistersWithItsRecord) {
 
 TEST(RendererRootTest, ReportsEachFailureWithItsMessage) {
   struct Case {
-    char const* className;
-    char const* message;
+    const char* className;
+    const char* message;
   } const cases[] = {
       {"ATVXRenderer", "ACRRenderer::Create - not registered: ATVXRenderer"},
       {"", "Empty key passed to 'AHashKey::AHashKey()'"},
       {"AFailingRenderer", "renderer failed"},
       {"AIncompleteRenderer", "no pen table"},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     testing::StrictMock<MockPrinterInformation> model;
     model.Registers("ARenderer", c.className);
     EXPECT_EQ(MessageOf([&] { Create(&model)->Release(); }), c.message) << c.className;

@@ -44,7 +44,7 @@ class ALinkRoot : public ACreatable<ILink, LinkParam*>,
   ILink* fNext = nullptr;
 };
 
-template <char const* kName>
+template <const char* kName>
 class ANamedLink : public ALinkRoot {
  public:
   void FinalConstruct(LinkParam* param) {
@@ -64,11 +64,11 @@ ALinkRoot::AClassFactory<ANamedLink<kB>> sB("B");
 ALinkRoot::AClassFactory<ANamedLink<kC>> sC("C");
 ALinkRoot::AClassFactory<ANamedLink<kFailing>> sFailing("Failing");
 
-char const* const kABC[] = {"A", "B", "C"};
-char const* const kAMissing[] = {"A", "Missing"};
-char const* const kBFailing[] = {"B", "Failing"};
-char const* const kAEmpty[] = {"A", ""};
-char const* const kANone[] = {"A", "None"};
+const char* const kABC[] = {"A", "B", "C"};
+const char* const kAMissing[] = {"A", "Missing"};
+const char* const kBFailing[] = {"B", "Failing"};
+const char* const kAEmpty[] = {"A", ""};
+const char* const kANone[] = {"A", "None"};
 ALinkRoot::AAggregateClassFactory sChain("Chain", kABC, 3);
 ALinkRoot::AAggregateClassFactory sSingle("Single", kABC + 1, 1);
 ALinkRoot::AAggregateClassFactory sNone("None", kABC, 0);
@@ -109,8 +109,8 @@ TEST(AggregateRegistryTest, OneKeyGivesALoneLinkAndNoKeysGiveNull) {
 
 TEST(AggregateRegistryTest, AFailedComponentReleasesWhatWasBuiltAndPassesTheError) {
   struct Case {
-    char const* key;
-    char const* message;
+    const char* key;
+    const char* message;
   };
   for (Case c :
        {Case{"WithMissing", "No requested Class Factory"}, Case{"WithFailing", "link failed"},
@@ -123,7 +123,7 @@ TEST(AggregateRegistryTest, AFailedComponentReleasesWhatWasBuiltAndPassesTheErro
     try {
       ALinkRoot::CRFindFactory(c.key)->Create(&param);
       ADD_FAILURE() << "no error";
-    } catch (AOrvException const& e) {
+    } catch (const AOrvException& e) {
       EXPECT_STREQ(e.what(), c.message);
     }
     // Every component that was constructed has been destroyed again.
@@ -132,7 +132,7 @@ TEST(AggregateRegistryTest, AFailedComponentReleasesWhatWasBuiltAndPassesTheErro
 }
 
 TEST(AggregateRegistryTest, KeyRegistrationAndALaterFactoryWins) {
-  char const* key = nullptr;
+  const char* key = nullptr;
   sChain.GetKey(&key);
   EXPECT_STREQ(key, "Chain");
   sChain.GetKey(nullptr);

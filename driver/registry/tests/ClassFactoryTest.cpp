@@ -69,7 +69,7 @@ using OtherFactory = ATestRoot::AClassFactory<AOtherComponent>;
 // Registered at static initialisation, as the driver's classes are.
 TestFactory sFactory("ATestComponent");
 
-ITestComponent* Make(char const* name, TestParam param) {
+ITestComponent* Make(const char* name, TestParam param) {
   return static_cast<ATestRoot*>(ATestRoot::CRFindFactory(name)->Create(&param));
 }
 
@@ -94,7 +94,7 @@ TEST_F(ClassFactoryTest, FailedConstructionDestroysOnceAndPassesTheException) {
   try {
     Make("ATestComponent", {1, false, true});
     FAIL();
-  } catch (AOrvBadParameterException const& e) {
+  } catch (const AOrvBadParameterException& e) {
     EXPECT_STREQ(e.what(), "FinalConstruct failed");
   }
   EXPECT_EQ(gEvents.destroyed, 1);
@@ -122,7 +122,7 @@ TEST_F(ClassFactoryTest, RegistrationAndRemoval) {
   try {
     ATestRoot::CRFindFactory("AOtherComponent");
     FAIL();
-  } catch (AOrvNotFoundException const& e) {
+  } catch (const AOrvNotFoundException& e) {
     EXPECT_STREQ(e.what(), "No requested Class Factory");
   }
 
@@ -142,26 +142,26 @@ TEST_F(ClassFactoryTest, RegistrationAndRemoval) {
 
 TEST_F(ClassFactoryTest, RefusesNullFactoriesAndEmptyKeys) {
   struct Case {
-    char const* key;
+    const char* key;
     KeyClassFactoryProtocol* factory;
-    char const* message;
+    const char* message;
   } const cases[] = {
       {"AName", nullptr, "NULL pointer for inserted Class Factory"},
       {"", &sFactory, "Empty key passed to 'AHashKey::AHashKey()'"},
       {nullptr, &sFactory, "Empty key passed to 'AHashKey::AHashKey()'"},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     try {
       ATestRoot::CRRegister(c.key, c.factory);
       ADD_FAILURE() << c.message;
-    } catch (AOrvBadParameterException const& e) {
+    } catch (const AOrvBadParameterException& e) {
       EXPECT_STREQ(e.what(), c.message);
     }
   }
   try {
     ATestRoot::CRFindFactory("");
     FAIL();
-  } catch (AOrvBadParameterException const& e) {
+  } catch (const AOrvBadParameterException& e) {
     EXPECT_STREQ(e.what(), "Empty key passed to 'AHashKey::AHashKey()'");
   }
   // The registry's region was left on every failure.

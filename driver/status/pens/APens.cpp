@@ -7,7 +7,7 @@ using com_orv_cups_tessel1_util_1_0::AOrvString;
 namespace {
 
 // The tag names of the ink colours, in the order of InkColorType.
-constexpr char const* kColorTagNames[] = {
+constexpr const char* kColorTagNames[] = {
     "kPenColorK",      "kPenColorC",        "kPenColorM",    "kPenColorY",     "kPenColorLowC",
     "kPenColorLowM",   "kPenColorLowY",     "kPenColorCMY",  "kPenColorCCMMY", "kPenColorKCM",
     "kPenColorGZ",     "kPenColorBCM",      "kPenColorLowG", "kPenColorG",     "kPenColorKC",
@@ -17,11 +17,11 @@ static_assert(std::size(kColorTagNames) == kInkColorTypeCount);
 
 }  // namespace
 
-IPen* IPen::Create(AOrvString const& codeName, std::set<AOrvString> const& dyes) {
+IPen* IPen::Create(const AOrvString& codeName, const std::set<AOrvString>& dyes) {
   return CreateSharedObject<APen>(codeName, dyes);
 }
 IPenRegistry* IPenRegistry::Create() { return CreateSharedObject<APenRegistry>(); }
-IPensConfig* IPensConfig::Create(AOrvString const& codeName, std::vector<AOrvString> const& dyes,
+IPensConfig* IPensConfig::Create(const AOrvString& codeName, const std::vector<AOrvString>& dyes,
                                  InstalledPensType installedPens) {
   return CreateSharedObject<APensConfig>(codeName, dyes, installedPens);
 }
@@ -31,22 +31,22 @@ IPensConfigRegistry* IPensConfigRegistry::Create() {
 IPenSet* IPenSet::Create() { return CreateSharedObject<APenSet>(); }
 
 // A copy holds its own references on the pens it shares.
-APenRegistry::APenRegistry(APenRegistry const& other)
+APenRegistry::APenRegistry(const APenRegistry& other)
     : fPensByCodeName(other.fPensByCodeName),
       fPensByColor(other.fPensByColor),
       fColorTable(other.fColorTable) {
-  for (auto const& entry : fPensByColor) {
+  for (const auto& entry : fPensByColor) {
     entry.second->AddRef();
   }
 }
 
 APenRegistry::~APenRegistry() {
-  for (auto const& entry : fPensByColor) {
+  for (const auto& entry : fPensByColor) {
     entry.second->Release();
   }
 }
 
-int APenRegistry::GetEnumValueForCodename(AOrvString const& codeName) {
+int APenRegistry::GetEnumValueForCodename(const AOrvString& codeName) {
   if (fColorTable.empty()) {
     for (int color = 0; color < kInkColorTypeCount; ++color) {
       fColorTable.emplace(AOrvString(kColorTagNames[color]), color);
@@ -56,7 +56,7 @@ int APenRegistry::GetEnumValueForCodename(AOrvString const& codeName) {
   return found == fColorTable.end() ? kNoInkColor : found->second;
 }
 
-void APenRegistry::RegisterPen(IPen const* pen) {
+void APenRegistry::RegisterPen(const IPen* pen) {
   if (pen == nullptr) {
     return;
   }
@@ -71,17 +71,17 @@ void APenRegistry::RegisterPen(IPen const* pen) {
   pen->AddRef();
 }
 
-IPen const* APenRegistry::GetPenForCodeName(AOrvString const& codeName) {
+const IPen* APenRegistry::GetPenForCodeName(const AOrvString& codeName) {
   auto found = fPensByCodeName.find(codeName);
   return found == fPensByCodeName.end() ? nullptr : found->second;
 }
 
-IPen const* APenRegistry::GetPenForInkColorTypeEnum(InkColorType color) const {
+const IPen* APenRegistry::GetPenForInkColorTypeEnum(InkColorType color) const {
   auto found = fPensByColor.find(color);
   return found == fPensByColor.end() ? nullptr : found->second;
 }
 
-APensConfig::APensConfig(APensConfig const& other)
+APensConfig::APensConfig(const APensConfig& other)
     : IPensConfig(),
       fCodeName(other.fCodeName),
       fOrderedDyes(other.fOrderedDyes),
@@ -90,19 +90,19 @@ APensConfig::APensConfig(APensConfig const& other)
   fDropVolumes = other.fDropVolumes;
 }
 
-int APensConfig::GetDropVolumeForDye(AOrvString const& dye) const {
+int APensConfig::GetDropVolumeForDye(const AOrvString& dye) const {
   std::lock_guard<std::mutex> lock(fVolumesLock);
   auto found = fDropVolumes.find(dye);
   return found == fDropVolumes.end() ? -1 : found->second;
 }
 
-int APensConfig::SetDropVolumeForDye(AOrvString const& dye, int volume) {
+int APensConfig::SetDropVolumeForDye(const AOrvString& dye, int volume) {
   std::lock_guard<std::mutex> lock(fVolumesLock);
   fDropVolumes[dye] = volume;
   return volume;
 }
 
-APensConfigRegistry::APensConfigRegistry(APensConfigRegistry const& other)
+APensConfigRegistry::APensConfigRegistry(const APensConfigRegistry& other)
     : IPensConfigRegistry(),
       fByDyeSet(other.fByDyeSet),
       fByInstalledPens(other.fByInstalledPens),
@@ -134,7 +134,7 @@ void APensConfigRegistry::RegisterPensConfiguration(IPensConfig* config) {
   }
 }
 
-IPensConfig* APensConfigRegistry::GetPensConfigForPenSet(IPenSet const* penSet) const {
+IPensConfig* APensConfigRegistry::GetPensConfigForPenSet(const IPenSet* penSet) const {
   if (penSet == nullptr) {
     return nullptr;
   }
@@ -142,7 +142,7 @@ IPensConfig* APensConfigRegistry::GetPensConfigForPenSet(IPenSet const* penSet) 
   return found == fByDyeSet.end() ? nullptr : found->second;
 }
 
-IPensConfig* APensConfigRegistry::GetPensConfigForCodeName(AOrvString const& codeName) const {
+IPensConfig* APensConfigRegistry::GetPensConfigForCodeName(const AOrvString& codeName) const {
   auto found = fByCodeName.find(codeName);
   return found == fByCodeName.end() ? nullptr : found->second;
 }
@@ -153,12 +153,12 @@ IPensConfig* APensConfigRegistry::GetPensConfigForInstalledPens(
   return found == fByInstalledPens.end() ? nullptr : found->second;
 }
 
-void APenSet::AddPen(IPen const* pen) {
+void APenSet::AddPen(const IPen* pen) {
   if (pen == nullptr) {
     return;
   }
   fPens.insert(pen->GetCodeName());
-  for (AOrvString const& dye : pen->GetDyeCodeNames()) {
+  for (const AOrvString& dye : pen->GetDyeCodeNames()) {
     fDyes.insert(dye);
   }
 }

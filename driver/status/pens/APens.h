@@ -28,7 +28,7 @@ class ASharedObject final : public T {
   // A new object of the same class with the same contents, or null.
   ASharedObject* Clone() const {
     try {
-      return new ASharedObject(static_cast<T const&>(*this));
+      return new ASharedObject(static_cast<const T&>(*this));
     } catch (...) {
       return nullptr;
     }
@@ -51,7 +51,7 @@ T* CreateSharedObject(Args&&... args) {
 
 class APen : public IPen {
  public:
-  APen(AOrvString const& codeName, std::set<AOrvString> const& dyes)
+  APen(const AOrvString& codeName, const std::set<AOrvString>& dyes)
       : fCodeName(codeName), fDyes(dyes) {}
   AOrvString GetCodeName() const override { return fCodeName; }
   std::set<AOrvString> GetDyeCodeNames() const override { return fDyes; }
@@ -64,32 +64,32 @@ class APen : public IPen {
 class APenRegistry : public IPenRegistry {
  public:
   APenRegistry() = default;
-  APenRegistry(APenRegistry const& other);
-  APenRegistry& operator=(APenRegistry const&) = delete;
+  APenRegistry(const APenRegistry& other);
+  APenRegistry& operator=(const APenRegistry&) = delete;
   ~APenRegistry() override;
-  void RegisterPen(IPen const* pen) override;
-  IPen const* GetPenForCodeName(AOrvString const& codeName) override;
-  IPen const* GetPenForInkColorTypeEnum(InkColorType color) const override;
+  void RegisterPen(const IPen* pen) override;
+  const IPen* GetPenForCodeName(const AOrvString& codeName) override;
+  const IPen* GetPenForInkColorTypeEnum(InkColorType color) const override;
 
   // The colour whose tag name is `codeName`, or kNoInkColor.
-  int GetEnumValueForCodename(AOrvString const& codeName);
+  int GetEnumValueForCodename(const AOrvString& codeName);
   std::size_t GetColorTableSize() const { return fColorTable.size(); }
 
  private:
-  std::map<AOrvString, IPen const*> fPensByCodeName;
-  std::map<int, IPen const*> fPensByColor;  // holds the references
+  std::map<AOrvString, const IPen*> fPensByCodeName;
+  std::map<int, const IPen*> fPensByColor;  // holds the references
   std::map<AOrvString, int> fColorTable;
 };
 
 class APensConfig : public IPensConfig {
  public:
-  APensConfig(AOrvString const& codeName, std::vector<AOrvString> const& dyes,
+  APensConfig(const AOrvString& codeName, const std::vector<AOrvString>& dyes,
               InstalledPensType installedPens)
       : fCodeName(codeName), fOrderedDyes(dyes), fInstalledPens(installedPens) {}
-  APensConfig(APensConfig const& other);
+  APensConfig(const APensConfig& other);
   AOrvString GetCodeName() const override { return fCodeName; }
-  int GetDropVolumeForDye(AOrvString const& dye) const override;
-  int SetDropVolumeForDye(AOrvString const& dye, int volume) override;
+  int GetDropVolumeForDye(const AOrvString& dye) const override;
+  int SetDropVolumeForDye(const AOrvString& dye, int volume) override;
   std::vector<AOrvString> GetOrderedDyes() const override { return fOrderedDyes; }
   InstalledPensType GetInstalledPens() const override { return fInstalledPens; }
   int GetVMTPensInUseEnum() const override { return 0; }
@@ -105,12 +105,12 @@ class APensConfig : public IPensConfig {
 class APensConfigRegistry : public IPensConfigRegistry {
  public:
   APensConfigRegistry() = default;
-  APensConfigRegistry(APensConfigRegistry const& other);
-  APensConfigRegistry& operator=(APensConfigRegistry const&) = delete;
+  APensConfigRegistry(const APensConfigRegistry& other);
+  APensConfigRegistry& operator=(const APensConfigRegistry&) = delete;
   ~APensConfigRegistry() override;
   void RegisterPensConfiguration(IPensConfig* config) override;
-  IPensConfig* GetPensConfigForPenSet(IPenSet const* penSet) const override;
-  IPensConfig* GetPensConfigForCodeName(AOrvString const& codeName) const override;
+  IPensConfig* GetPensConfigForPenSet(const IPenSet* penSet) const override;
+  IPensConfig* GetPensConfigForCodeName(const AOrvString& codeName) const override;
   IPensConfig* GetPensConfigForInstalledPens(InstalledPensType installedPens) const override;
 
  private:
@@ -124,7 +124,7 @@ class APenSet : public IPenSet {
  public:
   std::set<AOrvString> GetPenCodeNames() const override { return fPens; }
   std::set<AOrvString> GetDyeCodeNames() const override { return fDyes; }
-  void AddPen(IPen const* pen) override;
+  void AddPen(const IPen* pen) override;
 
  private:
   std::set<AOrvString> fPens;

@@ -43,7 +43,7 @@ class IPen {
   virtual AOrvString GetCodeName() const = 0;
   virtual std::set<AOrvString> GetDyeCodeNames() const = 0;
 
-  static IPen* Create(AOrvString const& codeName, std::set<AOrvString> const& dyes);
+  static IPen* Create(const AOrvString& codeName, const std::set<AOrvString>& dyes);
 };
 
 class IPenRegistry {
@@ -54,9 +54,9 @@ class IPenRegistry {
   virtual ~IPenRegistry() {}
   // Keeps the pen under its colour and code name unless its code name is no
   // colour tag name or a pen of that colour is kept already.
-  virtual void RegisterPen(IPen const* pen) = 0;
-  virtual IPen const* GetPenForCodeName(AOrvString const& codeName) = 0;
-  virtual IPen const* GetPenForInkColorTypeEnum(InkColorType color) const = 0;
+  virtual void RegisterPen(const IPen* pen) = 0;
+  virtual const IPen* GetPenForCodeName(const AOrvString& codeName) = 0;
+  virtual const IPen* GetPenForInkColorTypeEnum(InkColorType color) const = 0;
 
   static IPenRegistry* Create();
 };
@@ -69,15 +69,15 @@ class IPensConfig {
   virtual ~IPensConfig() {}
   virtual AOrvString GetCodeName() const = 0;
   // -1 when no volume was recorded for the dye.
-  virtual int GetDropVolumeForDye(AOrvString const& dye) const = 0;
+  virtual int GetDropVolumeForDye(const AOrvString& dye) const = 0;
   // Records the volume (replacing an earlier one) and returns it.
-  virtual int SetDropVolumeForDye(AOrvString const& dye, int volume) = 0;
+  virtual int SetDropVolumeForDye(const AOrvString& dye, int volume) = 0;
   virtual std::vector<AOrvString> GetOrderedDyes() const = 0;
   virtual InstalledPensType GetInstalledPens() const = 0;
   // Always 0.
   virtual int GetVMTPensInUseEnum() const = 0;
 
-  static IPensConfig* Create(AOrvString const& codeName, std::vector<AOrvString> const& dyes,
+  static IPensConfig* Create(const AOrvString& codeName, const std::vector<AOrvString>& dyes,
                              InstalledPensType installedPens);
 };
 
@@ -89,7 +89,7 @@ class IPenSet {
   virtual ~IPenSet() {}
   virtual std::set<AOrvString> GetPenCodeNames() const = 0;
   virtual std::set<AOrvString> GetDyeCodeNames() const = 0;
-  virtual void AddPen(IPen const* pen) = 0;
+  virtual void AddPen(const IPen* pen) = 0;
 
   static IPenSet* Create();
 };
@@ -104,8 +104,8 @@ class IPensConfigRegistry {
   // name, each only where the key is not taken yet.
   virtual void RegisterPensConfiguration(IPensConfig* config) = 0;
   // The configuration whose dyes are exactly the pen set's dyes, or null.
-  virtual IPensConfig* GetPensConfigForPenSet(IPenSet const* penSet) const = 0;
-  virtual IPensConfig* GetPensConfigForCodeName(AOrvString const& codeName) const = 0;
+  virtual IPensConfig* GetPensConfigForPenSet(const IPenSet* penSet) const = 0;
+  virtual IPensConfig* GetPensConfigForCodeName(const AOrvString& codeName) const = 0;
   virtual IPensConfig* GetPensConfigForInstalledPens(InstalledPensType installedPens) const = 0;
 
   static IPensConfigRegistry* Create();
@@ -128,8 +128,8 @@ template <class T>
 class APublishedPensObject {
  public:
   APublishedPensObject() = default;
-  APublishedPensObject(APublishedPensObject const&) = delete;
-  APublishedPensObject& operator=(APublishedPensObject const&) = delete;
+  APublishedPensObject(const APublishedPensObject&) = delete;
+  APublishedPensObject& operator=(const APublishedPensObject&) = delete;
   ~APublishedPensObject() { AReleasePensObject<T>()(fObject.load()); }
   T* Get() const { return fObject.load(std::memory_order_acquire); }
   void Publish(T* object) { fObject.store(object, std::memory_order_release); }

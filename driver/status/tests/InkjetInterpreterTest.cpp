@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/ModelTestSupport.h"
 #include "driver/process/ADefaults.h"
 #include "driver/status/AStatusInterpreter.h"
 #include "driver/status/tests/StatusTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 #include "tests/support/PrinterInformationDouble.h"
 
 namespace status_test {
@@ -28,21 +28,21 @@ std::string Cartridge(long id, long color, long state, long type = kCartridgeTyp
          "</integer><key>inksupply-level</key><integer>" + std::to_string(level) +
          "</integer></dict>";
 }
-std::string Array(std::vector<std::string> const& elements) {
+std::string Array(const std::vector<std::string>& elements) {
   std::string out = "<array>";
-  for (auto const& e : elements) out += e;
+  for (const auto& e : elements) out += e;
   return out + "</array>";
 }
-std::string Bool(char const* key, bool value) {
+std::string Bool(const char* key, bool value) {
   return std::string("<key>") + key + "</key>" + (value ? "<true/>" : "<false/>");
 }
-std::string Long(char const* key, long value) {
+std::string Long(const char* key, long value) {
   return std::string("<key>") + key + "</key><integer>" + std::to_string(value) + "</integer>";
 }
 
 // A device with two good pens and no supplies; `extra` overrides keys.
-std::string Device(long state, std::string const& pens, std::string const& inks,
-                   std::string const& extra = "") {
+std::string Device(long state, const std::string& pens, const std::string& inks,
+                   const std::string& extra = "") {
   return Long("printer-state", state) + "<key>pen-info</key>" + pens + "<key>inksupply-info</key>" +
          inks + Bool("aerosol-attention-required", false) + Bool("reserve-mode-supported", false) +
          Bool("in-reserve-mode", false) + extra;
@@ -60,7 +60,7 @@ class InkjetInterpreter : public ::testing::Test {
   static com_orv_cups_tessel1_util_1_0::ADefaults& ADefaults() {
     return com_orv_cups_tessel1_util_1_0::ADefaults::Instance();
   }
-  PrinterStatusInfo Interpret(std::string const& keys) {
+  PrinterStatusInfo Interpret(const std::string& keys) {
     status.SetKeys(Plist(keys));
     return interpreter->GetStatus();
   }
@@ -79,7 +79,7 @@ class InkjetInterpreter : public ::testing::Test {
 TEST_F(InkjetInterpreter, WhichRecordWins) {
   std::string lowK = Array({Cartridge(1, kPenColorK, 0, kCartridgeTypePrintHead, 2)});
   struct Case {
-    char const* name;
+    const char* name;
     std::string keys;
     PrinterStatusInfo want;
   } const cases[] = {
@@ -133,7 +133,7 @@ TEST_F(InkjetInterpreter, WhichRecordWins) {
                      Cartridge(1, kPenColorCMY, 0, kCartridgeTypePrintHead, 4)})),
        Cartridges(kCartridgeStateOutOfInk, {kPenColorCMY})},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     PrinterStatusInfo got = Interpret(c.keys);
     EXPECT_TRUE(SameRecord(got, c.want))
         << c.name << ": got error " << got.statusError << " type " << got.eventType;
@@ -166,7 +166,7 @@ TEST_F(InkjetInterpreter, AdditionalInkLevelInfo) {
     return "<dict>" + Long("zephal-LOI", loi) + Long("zephal-LOI-with-continue", withContinue) +
            Bool("OOI-override", override) + "</dict>";
   };
-  auto ack = [](std::initializer_list<char const*> acknowledged) {
+  auto ack = [](std::initializer_list<const char*> acknowledged) {
     std::string out = "<dict>";
     for (char const* key :
          {"zephal-LOI", "zephal-VLOI", "zephal-OOI", "zephal-LOI-with-continue",
@@ -192,7 +192,7 @@ TEST_F(InkjetInterpreter, AdditionalInkLevelInfo) {
       {info(0, 0, true), ack({"OOI-override"}), kCartridgeStateNormal},
       {info(0, 0, false), ack({}), kCartridgeStateNormal},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     status.SetKeys(Plist("<key>additional-ink-level-info</key><array>" + c.info +
                          "</array><key>additional-ink-level-acknowledgement</key><array>" + c.ack +
                          "</array>"));
@@ -233,7 +233,7 @@ TEST_F(InkjetInterpreter, TrayChecks) {
 }
 
 TEST_F(InkjetInterpreter, MissingOrMistypedKeysFailThePoll) {
-  for (std::string const& keys :
+  for (const std::string& keys :
        {Long("printer-state", 0),  // no pen-info
         Long("printer-state", 0) + "<key>pen-info</key><string>x</string>",
         Device(kIdleState, Array({"<dict><key>id</key><integer>1</integer></dict>"}), kNoInks)}) {
@@ -246,13 +246,13 @@ TEST_F(InkjetInterpreter, MissingOrMistypedKeysFailThePoll) {
 // A model that names one class for every role.
 class NamingModel : public PrinterInformationStub {
  public:
-  explicit NamingModel(char const* name) : fName(name) {}
+  explicit NamingModel(const char* name) : fName(name) {}
   AOrvString GetRegisteredClass(AOrvString) const override { return AOrvString(fName); }
   long GetStatusIntervalCount() const override { return 0; }
   long GetStatusIntervalValue() const override { return 0; }
 
  private:
-  char const* fName;
+  const char* fName;
 };
 
 TEST(StatusRegistrations, TheInterpretersAndThePrinterStatusAreRegistered) {

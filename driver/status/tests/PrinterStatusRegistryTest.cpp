@@ -14,11 +14,11 @@ namespace {
 
 class NamingModel : public PrinterInformationStub {
  public:
-  explicit NamingModel(char const* name) : fName(name) {}
+  explicit NamingModel(const char* name) : fName(name) {}
   AOrvString GetRegisteredClass(AOrvString) const override { return AOrvString(fName); }
 
  private:
-  char const* fName;
+  const char* fName;
 };
 
 TEST(PrinterStatusRegistry, CreatesTheRegisteredClassOrSaysWhichIsMissing) {
@@ -45,7 +45,7 @@ class CountingLock : public ILockable {
 };
 class CountingSource : public ADictionaryKeyValueInfo {
  public:
-  CFTypeRef GetValueForKey(AOrvString const& key) const override {
+  CFTypeRef GetValueForKey(const AOrvString& key) const override {
     ++reads;
     return ADictionaryKeyValueInfo::GetValueForKey(key);
   }

@@ -20,7 +20,7 @@ namespace status_test {
 using com_orv_cups_tessel1_util_1_0::AOrvString;
 
 inline PrinterStatusInfo Status(StatusEventType type, StatusError error = kNoError,
-                                char const* key = nullptr) {
+                                const char* key = nullptr) {
   PrinterStatusInfo info;
   info.eventType = type;
   info.statusError = error;
@@ -52,7 +52,7 @@ class ScriptedInterpreter : public IStatusInterpreter {
     fScript = std::move(script);
   }
   // From the next poll on, the status is `status`.
-  void Answer(PrinterStatusInfo const& status) {
+  void Answer(const PrinterStatusInfo& status) {
     std::lock_guard<std::mutex> lock(fLock);
     fScript.resize(fPolls);
     fScript.push_back(status);
@@ -78,16 +78,16 @@ class ScriptedInterpreter : public IStatusInterpreter {
 class RecordingNotification : public IStatusNotification {
  public:
   void ClearRecoverableError(long error) override { Add("clear " + std::to_string(error)); }
-  void NotifyEvent(StatusEventType type, char const* format, ...) override {
+  void NotifyEvent(StatusEventType type, const char* format, ...) override {
     Add("text " + std::to_string(type) + " " + format);
   }
-  void NotifyEvent(PrinterStatusInfo const& status) override {
+  void NotifyEvent(const PrinterStatusInfo& status) override {
     if (status.eventType < 1 || status.eventType > 5) {
       throw com_orv_cups_tessel1_util_1_0::AOrvInternalException("Illegal event code");
     }
     std::string line =
         "event " + std::to_string(status.eventType) + " " + std::to_string(status.statusError);
-    for (AOrvString const& key : status.messageKeys) line += std::string(" ") + key.GetCString();
+    for (const AOrvString& key : status.messageKeys) line += std::string(" ") + key.GetCString();
     Add(line);
   }
   long NotifyPageCount(unsigned long, unsigned long) override { return 0; }

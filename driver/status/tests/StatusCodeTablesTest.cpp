@@ -15,7 +15,7 @@ namespace {
 template <std::size_t N>
 std::vector<std::string> Texts(PAPStatusRow const (&rows)[N]) {
   std::vector<std::string> out;
-  for (auto const& row : rows) out.push_back(row.papStatus);
+  for (const auto& row : rows) out.push_back(row.papStatus);
   return out;
 }
 
@@ -31,7 +31,7 @@ TEST(StatusCodeTables, PAPTablesShareTheirTexts) {
   EXPECT_EQ(Texts(kPAPStatusPMLDeviceStatusMap), Texts(kPAPStatusPMLPrinterStatusMap));
   EXPECT_EQ(Texts(kPAPStatusPMLDeviceStatusMap), Texts(kPAPStatusPMLPrinterErrorMap));
   // The PML texts are the PAP texts, in order, without these eleven.
-  std::set<std::string> const dropped = {"PrinterError: manual feed",
+  const std::set<std::string> dropped = {"PrinterError: manual feed",
                                          "PrinterError: out of memory",
                                          "PrinterError: output bin full",
                                          "PrinterError: page protect needed",
@@ -43,7 +43,7 @@ TEST(StatusCodeTables, PAPTablesShareTheirTexts) {
                                          "media size mismatch",
                                          "media width sensor warning"};
   std::vector<std::string> kept;
-  for (std::string const& text : Texts(kPAPStatusStateMap)) {
+  for (const std::string& text : Texts(kPAPStatusStateMap)) {
     if (!dropped.count(text)) kept.push_back(text);
   }
   EXPECT_EQ(kept, Texts(kPAPStatusPMLDeviceStatusMap));
@@ -69,10 +69,10 @@ TEST(StatusCodeTables, PAPRows) {
                       {19, kResettingMetaState},
                       {20, kInkLowMetaState},
                       {24, kMediaSizeMismatchState}};
-  for (auto const& s : states) EXPECT_EQ(kPAPStatusStateMap[s.row].value, s.state) << s.row;
-  long const device[] = {5, 3, 5, 5, 5, 5, 5, 5, 3, 5, 2, 2, 2, 3};
-  long const printer[] = {1, 4, 1, 1, 1, 1, 1, 1, 2, 1, 4, 3, 4, 2};
-  long const error[] = {8, 1, 16, 2, 64, 64, 4, 2, 32, 16, 0, 0, 0, 32};
+  for (const auto& s : states) EXPECT_EQ(kPAPStatusStateMap[s.row].value, s.state) << s.row;
+  const long device[] = {5, 3, 5, 5, 5, 5, 5, 5, 3, 5, 2, 2, 2, 3};
+  const long printer[] = {1, 4, 1, 1, 1, 1, 1, 1, 2, 1, 4, 3, 4, 2};
+  const long error[] = {8, 1, 16, 2, 64, 64, 4, 2, 32, 16, 0, 0, 0, 32};
   for (std::size_t i = 0; i < 14; ++i) {
     EXPECT_EQ(kPAPStatusPMLDeviceStatusMap[i].value, device[i]) << i;
     EXPECT_EQ(kPAPStatusPMLPrinterStatusMap[i].value, printer[i]) << i;

@@ -69,16 +69,16 @@ class InterpreterBase : public ::testing::Test {
     status.SetKeys(Plist("<key>printer-state</key><integer>14</integer>"));
   }
   void TearDown() override { ADefaults::Instance().fDictionary = ADictionary(); }
-  InterpreterPtr Make(TestModel const& with) {
+  InterpreterPtr Make(const TestModel& with) {
     AStatusInterpreterBase::AConstructParam param{&status, &with};
     return InterpreterPtr(Factory::CreateObject(&param));
   }
-  void StoreStamp(char const* name, double stamp) {
+  void StoreStamp(const char* name, double stamp) {
     ADictionary stamps;
     stamps.SetData(AOrvString(name), stamp);
     ADefaults::Instance().fDictionary.SetData(AOrvString(kLastCanceledJobTimeStampKey), stamps);
   }
-  double StoredStamp(char const* name) {
+  double StoredStamp(const char* name) {
     ADictionary stamps;
     ADefaults::Instance().fDictionary.GetData(AOrvString(kLastCanceledJobTimeStampKey), stamps);
     double stamp = -1;
@@ -119,7 +119,7 @@ TEST_F(InterpreterBase, PollIntervalDefaults) {
     long count, length;
     std::uint32_t wantCount, wantLength;
   } const cases[] = {{0, 0, 10, 200000}, {3, 0, 3, 200000}, {0, 5, 10, 5}, {1, 1, 1, 1}};
-  for (auto const& c : cases) {
+  for (const auto& c : cases) {
     model.count = c.count;
     model.length = c.length;
     InterpreterPtr interpreter = Make(model);

@@ -37,7 +37,7 @@ struct Fixture {
   IPrinterInformation* info[2];
 };
 
-void Check(PrinterStatusInfo const& status) {
+void Check(const PrinterStatusInfo& status) {
   if (status.statusError < 0 || status.statusError >= kStatusErrorCount || status.eventType < 0 ||
       status.eventType >= kStatusEventTypeCount) {
     std::abort();
@@ -52,7 +52,7 @@ void Run(IPrinterStatus* status, IPrinterInformation* info) {
   try {
     interpreter->UpdateStatus();
     Check(interpreter->GetStatus());
-  } catch (AOrvException const&) {
+  } catch (const AOrvException&) {
   }
   interpreter->InRecoverableErrorState();
   interpreter->Release();
@@ -60,7 +60,7 @@ void Run(IPrinterStatus* status, IPrinterInformation* info) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Fixture fixture;
   CF_auto_ptr<CFDataRef> bytes(CFDataCreate(nullptr, data, static_cast<CFIndex>(size)));
   CF_auto_ptr<CFPropertyListRef> list(CFPropertyListCreateWithData(

@@ -57,8 +57,8 @@ TEST(StatusInterpreterRootTest, CreatesTheClassTheModelRegistersWithItsRecord) {
 
 TEST(StatusInterpreterRootTest, ReportsEachFailureWithItsMessage) {
   struct Case {
-    char const* className;
-    char const* message;
+    const char* className;
+    const char* message;
   } const cases[] = {
       {"AZMFStatusInterpreter",
        "ACRStatusInterpreter::Create - not registered: AZMFStatusInterpreter"},
@@ -66,7 +66,7 @@ TEST(StatusInterpreterRootTest, ReportsEachFailureWithItsMessage) {
       {"AFailingStatusInterpreter", "Bad status interpreter type in ACRStatusInterpreter::Create"},
       {"ANullInterpreter", "CRCreateInstance returned NULL in ACRStatusInterpreter::Create"},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     testing::StrictMock<MockPrinterInformation> model;
     model.Registers("AStatusInterpreter", c.className);
     EXPECT_EQ(MessageOf([&] { ACRStatusInterpreter::Create(kStatus, &model)->Release(); }),
@@ -79,7 +79,7 @@ TEST(StatusInterpreterRootTest, ReportsEachFailureWithItsMessage) {
   try {
     ACRStatusInterpreter::Create(kStatus, &model);
     ADD_FAILURE();
-  } catch (AOrvException const& e) {
+  } catch (const AOrvException& e) {
     EXPECT_EQ(e.GetCode(), -108);
   }
 }

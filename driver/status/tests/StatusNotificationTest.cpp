@@ -32,20 +32,20 @@ class TempFolder {
     fPath = mkdtemp(pattern);
   }
   ~TempFolder() { std::system(("rm -rf '" + fPath + "'").c_str()); }
-  std::string Write(std::string const& name, std::string const& text) const {
+  std::string Write(const std::string& name, const std::string& text) const {
     std::string file = fPath + "/" + name;
     std::system(("mkdir -p \"$(dirname '" + file + "')\"").c_str());
     std::ofstream(file) << text;
     return file;
   }
-  std::string const& path() const { return fPath; }
+  const std::string& path() const { return fPath; }
 
  private:
   std::string fPath;
 };
 
 // A PPD with `extra` lines ("*cupsVersion: 1.2", reason declarations).
-std::string PPDText(std::string const& extra) {
+std::string PPDText(const std::string& extra) {
   return "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
          "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"TEST.PPD\"\n"
          "*Manufacturer: \"Orv\"\n*Product: \"(Test)\"\n*ModelName: \"Test\"\n"
@@ -57,19 +57,19 @@ struct ClosePPD {
   void operator()(ppd_file_t* ppd) const { ppdClose(ppd); }
 };
 
-AIPPReason Reason(char const* keyword) {
+AIPPReason Reason(const char* keyword) {
   AIPPReason reason;
   reason.reason = AOrvString(keyword);
   return reason;
 }
 
-PrinterStatusInfo Record(StatusEventType type, std::list<char const*> keys,
-                         std::list<char const*> reasons) {
+PrinterStatusInfo Record(StatusEventType type, std::list<const char*> keys,
+                         std::list<const char*> reasons) {
   PrinterStatusInfo info;
   info.statusError = kOutOfPaperError;
   info.eventType = type;
-  for (char const* key : keys) info.messageKeys.push_back(AOrvString(key));
-  for (char const* reason : reasons) info.ippReasons.push_back(Reason(reason));
+  for (const char* key : keys) info.messageKeys.push_back(AOrvString(key));
+  for (const char* reason : reasons) info.ippReasons.push_back(Reason(reason));
   return info;
 }
 
@@ -94,7 +94,7 @@ class Notification : public ::testing::Test {
     if (writeEnd >= 0) close(writeEnd);
   }
   // A notification over a PPD with `extra` lines, or without a PPD.
-  std::unique_ptr<AStatusNotificationCUPS> Make(char const* extra) {
+  std::unique_ptr<AStatusNotificationCUPS> Make(const char* extra) {
     if (extra != nullptr) {
       ppd.reset(ppdOpenFile(folder.Write("test.ppd", PPDText(extra)).c_str()));
       EXPECT_NE(ppd, nullptr);
@@ -122,7 +122,7 @@ constexpr char kDeclares[] =
 
 TEST_F(Notification, RecoverableStatusGoesOutAsReasonsOrText) {
   struct Case {
-    char const* ppd;  // null: no PPD
+    const char* ppd;  // null: no PPD
     bool reasons;
   } const cases[] = {
       {kDeclares, true},
@@ -136,7 +136,7 @@ TEST_F(Notification, RecoverableStatusGoesOutAsReasonsOrText) {
       {"*cupsVersion: 1.2\n*cupsIPPReason Z/Z: \"\"\n", false},  // not declared
       {nullptr, false},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.ppd != nullptr ? c.ppd : "no PPD");
     auto notification = Make(c.ppd);
     notification->NotifyEvent(Record(kRecoverableEventType, {"T1"}, {"B", "C"}));
@@ -179,8 +179,8 @@ TEST_F(Notification, TextLines) {
   auto notification = Make(nullptr);
   struct {
     StatusEventType type;
-    std::list<char const*> keys;
-    char const* line;
+    std::list<const char*> keys;
+    const char* line;
   } const cases[] = {
       {kNormalEventType, {"T1", "T2"}, "INFO: First second\n"},
       {kInformationalEventType, {"Untranslated"}, "INFO: Untranslated\n"},
@@ -189,7 +189,7 @@ TEST_F(Notification, TextLines) {
       {kNormalEventType, {}, ""},
       {kWarningEventType, {"Empty", "Empty"}, ""},
   };
-  for (auto const& c : cases) {
+  for (const auto& c : cases) {
     notification->NotifyEvent(Record(c.type, c.keys, {}));
     EXPECT_EQ(Read(), c.line);
   }
@@ -229,7 +229,7 @@ TEST_F(Notification, LongLinesAreCutAtACharacterInOneWrite) {
       {std::string(2044, 'a') + "\xC3\xA9", 2046},
       {std::string(5000, 'a'), 2046},
   };
-  for (auto const& c : cases) {
+  for (const auto& c : cases) {
     std::string line = AStatusNotificationCUPS::FitLine(c.text);
     EXPECT_EQ(line.size(), c.kept + 1);
     EXPECT_EQ(line.back(), '\n');
@@ -263,8 +263,8 @@ TEST_F(Notification, AFullOrClosedDescriptorDropsLines) {
 }  // namespace
 }  // namespace status_test
 
-#include "tests/support/ModelTestSupport.h"
 #include "driver/status/PPDReasonLines.h"
+#include "tests/support/ModelTestSupport.h"
 
 namespace status_test {
 namespace {

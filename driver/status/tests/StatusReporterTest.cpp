@@ -14,19 +14,19 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-PrinterStatusInfo const kNormal = Status(kNormalEventType, kNoError, "Idle");
-PrinterStatusInfo const kWarning = Status(kWarningEventType, kInkLowError, "Low");
-PrinterStatusInfo const kInfo = Status(kInformationalEventType, kNoError, "Info");
-PrinterStatusInfo const kPaperOut = Status(kRecoverableEventType, kOutOfPaperError, "Paper");
-PrinterStatusInfo const kJam = Status(kRecoverableEventType, kPaperJamError, "Jam");
-PrinterStatusInfo const kHard = Status(kFatalEventType, kHardError, "Hard");
-PrinterStatusInfo const kCanceling = Status(kInformationalEventType, kCancelingError, "Cancel");
+const PrinterStatusInfo kNormal = Status(kNormalEventType, kNoError, "Idle");
+const PrinterStatusInfo kWarning = Status(kWarningEventType, kInkLowError, "Low");
+const PrinterStatusInfo kInfo = Status(kInformationalEventType, kNoError, "Info");
+const PrinterStatusInfo kPaperOut = Status(kRecoverableEventType, kOutOfPaperError, "Paper");
+const PrinterStatusInfo kJam = Status(kRecoverableEventType, kPaperJamError, "Jam");
+const PrinterStatusInfo kHard = Status(kFatalEventType, kHardError, "Hard");
+const PrinterStatusInfo kCanceling = Status(kInformationalEventType, kCancelingError, "Cancel");
 
 // Each status is written at the first poll that sees it; the table gives the
 // statuses of successive polls and the lines after each.
 TEST(StatusReporter, WritesEachChangeAtTheFirstPollAfterIt) {
   struct Case {
-    char const* name;
+    const char* name;
     std::vector<PrinterStatusInfo> polls;
     std::vector<Lines> after;
   } const cases[] = {
@@ -49,7 +49,7 @@ TEST(StatusReporter, WritesEachChangeAtTheFirstPollAfterIt) {
        {Status(static_cast<StatusEventType>(0)), Status(static_cast<StatusEventType>(0)), kInfo},
        {{}, {}, {"event 2 0 Info"}}},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ReporterHarness harness;
     harness.Start({c.polls.front()});
@@ -77,7 +77,7 @@ TEST(StatusReporter, AnUnchangedGraveStatusIsWrittenAgainAfterThirtyMinutes) {
 }
 
 TEST(StatusReporter, TheJobWaitsWhileTheLastStatusIsRecoverable) {
-  for (PrinterStatusInfo const& release : {kNormal, kWarning, kInfo}) {
+  for (const PrinterStatusInfo& release : {kNormal, kWarning, kInfo}) {
     ReporterHarness harness;
     harness.Start({kNormal});
     ASSERT_TRUE(harness.reporter->BlockForJobProgress());
@@ -210,7 +210,7 @@ TEST(StatusReporter, PollNowPollsAtOnceEachTimeItIsAsked) {
   AStatusReporterImpl reporter(job, interpreter, notification);
   EXPECT_EQ(interpreter.Polls(), 1u);
   for (std::size_t polls = 2; polls <= 3; ++polls) {
-    PrinterStatusInfo const next = polls == 2 ? kNormal : kWarning;
+    const PrinterStatusInfo next = polls == 2 ? kNormal : kWarning;
     interpreter.Answer(next);
     std::uint64_t const poll = reporter.PollNow();
     // Once the requested poll is reported, the job sees its status.

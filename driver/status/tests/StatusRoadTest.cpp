@@ -14,7 +14,6 @@
 #include <future>
 #include <thread>
 
-#include "tests/support/ModelTestSupport.h"
 #include "driver/process/ADefaults.h"
 #include "driver/status/AStatusNotificationCUPS.h"
 #include "driver/status/AZMFPrinterStatus.h"
@@ -22,13 +21,14 @@
 #include "driver/status/PPDReasonLines.h"
 #include "driver/status/tests/ReporterTestSupport.h"
 #include "driver/status/tests/ZMFTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 namespace status_test {
 namespace {
 
-std::string Answers(char const* state, std::string const& extra = "") {
+std::string Answers(const char* state, const std::string& extra = "") {
   return std::string(
              "<key>check-sequence</key><string>kCheckPrinterAndSuppliesStatus "
              "kReportSuppliesStatus</string><key>supplies-count</key><string>4</string>"
@@ -39,7 +39,7 @@ std::string Answers(char const* state, std::string const& extra = "") {
 
 class StatusRoad : public ::testing::Test {
  protected:
-  void Start(char const* cupsVersion) {
+  void Start(const char* cupsVersion) {
     ADefaults::Instance().fDictionary = ADictionary();
     ADefaults::Instance().fLoaded = true;
     char path[] = "/tmp/status-road-XXXXXX";
@@ -98,7 +98,7 @@ class StatusRoad : public ::testing::Test {
   }
   // The device answers `body` from the next poll on; the reporter sleeps
   // through the rest of its interval's slices and polls once.
-  void Poll(std::string const& body) {
+  void Poll(const std::string& body) {
     accessor.Answer(Plist(body));
     std::size_t slices = interpreter->GetStatusIntervalCount();
     {
@@ -116,9 +116,9 @@ class StatusRoad : public ::testing::Test {
     return out;
   }
   // The text line of a state's record ("INFO: <keys>").
-  std::string Text(char const* prefix, PrinterStatusInfo const& record) {
+  std::string Text(const char* prefix, const PrinterStatusInfo& record) {
     std::string text;
-    for (AOrvString const& key : record.messageKeys) text += key.GetCString();
+    for (const AOrvString& key : record.messageKeys) text += key.GetCString();
     return std::string(prefix) + ": " + text + "\n";
   }
   std::string Reason(PrinterState state, char sign) {
@@ -172,10 +172,10 @@ class StatusRoad : public ::testing::Test {
 };
 
 class RecoveredRoad : public StatusRoad,
-                      public ::testing::WithParamInterface<std::pair<char const*, PrinterState>> {};
+                      public ::testing::WithParamInterface<std::pair<const char*, PrinterState>> {};
 
 TEST_P(RecoveredRoad, AReasonHoldsTheJobUntilItIsRemoved) {
-  auto const [tag, state] = GetParam();
+  const auto [tag, state] = GetParam();
   Start("2.4");
   std::string opening = Read();
   EXPECT_NE(opening.find("STATE: + "), std::string::npos) << opening;  // the connection reason
@@ -195,7 +195,7 @@ TEST_P(RecoveredRoad, AReasonHoldsTheJobUntilItIsRemoved) {
 INSTANTIATE_TEST_SUITE_P(States, RecoveredRoad,
                          ::testing::Values(std::make_pair("kOutOfPaperState", kOutOfPaperState),
                                            std::make_pair("kCoverOpenStatus", kCoverOpenStatus)),
-                         [](auto const& info) { return std::string(info.param.first + 1); });
+                         [](const auto& info) { return std::string(info.param.first + 1); });
 
 TEST_F(StatusRoad, OutOfPaperWithAnOldCupsVersionGoesAsText) {
   Start("1.1");

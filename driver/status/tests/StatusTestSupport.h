@@ -20,10 +20,10 @@ namespace status_test {
 using namespace com_orv_cups_tessel1_util_1_0;
 
 // A dictionary from an XML property list's <dict> body.
-inline ADictionary Plist(std::string const& body) {
+inline ADictionary Plist(const std::string& body) {
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" +
                     body + "</dict></plist>";
-  CF_auto_ptr<CFDataRef> data(CFDataCreate(nullptr, reinterpret_cast<UInt8 const*>(xml.data()),
+  CF_auto_ptr<CFDataRef> data(CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(xml.data()),
                                            static_cast<CFIndex>(xml.size())));
   CF_auto_ptr<CFPropertyListRef> list(CFPropertyListCreateWithData(
       nullptr, data.get(), kCFPropertyListImmutable, nullptr, nullptr));
@@ -42,7 +42,7 @@ class ADictionaryPrinterStatus : public APrinterStatusBase {
   std::int32_t Release() override { return 1; }
   std::int32_t GetRetainCount() const override { return 1; }
 
-  void SetKeys(ADictionary const& keys) {
+  void SetKeys(const ADictionary& keys) {
     AMutex::ALock lock(fMutex);
     fSource.Reset();
     fSource.StoreData(keys);
@@ -72,19 +72,19 @@ class ADictionaryPrinterStatus : public APrinterStatusBase {
   mutable AMutex fMutex;
 };
 
-inline std::vector<std::string> Keys(PrinterStatusInfo const& info) {
+inline std::vector<std::string> Keys(const PrinterStatusInfo& info) {
   std::vector<std::string> out;
-  for (AOrvString const& key : info.messageKeys) out.push_back(key.GetCString());
+  for (const AOrvString& key : info.messageKeys) out.push_back(key.GetCString());
   return out;
 }
 
-inline std::vector<std::string> Reasons(PrinterStatusInfo const& info) {
+inline std::vector<std::string> Reasons(const PrinterStatusInfo& info) {
   std::vector<std::string> out;
-  for (AIPPReason const& reason : info.ippReasons) out.push_back(reason.reason.GetCString());
+  for (const AIPPReason& reason : info.ippReasons) out.push_back(reason.reason.GetCString());
   return out;
 }
 
-inline bool SameRecord(PrinterStatusInfo const& a, PrinterStatusInfo const& b) {
+inline bool SameRecord(const PrinterStatusInfo& a, const PrinterStatusInfo& b) {
   return a.statusError == b.statusError && a.eventType == b.eventType && Keys(a) == Keys(b) &&
          Reasons(a) == Reasons(b);
 }

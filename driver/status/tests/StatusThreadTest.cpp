@@ -7,10 +7,10 @@
 #include <random>
 #include <thread>
 
-#include "tests/support/ModelTestSupport.h"
 #include "driver/status/AZMFPrinterStatus.h"
 #include "driver/status/tests/ReporterTestSupport.h"
 #include "driver/status/tests/ZMFTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 
 namespace status_test {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 class CyclingInterpreter : public ScriptedInterpreter {
  public:
   PrinterStatusInfo GetStatus() const override {
-    static PrinterStatusInfo const kCycle[] = {
+    static const PrinterStatusInfo kCycle[] = {
         Status(kNormalEventType), Status(kWarningEventType, kInkLowError, "Low"),
         Status(kRecoverableEventType, kOutOfPaperError, "Paper"), Status(kNormalEventType),
         Status(kInformationalEventType, kNoError, "Info")};

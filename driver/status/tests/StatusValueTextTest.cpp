@@ -3,20 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/ModelTestSupport.h"
 #include "driver/status/AZMFPrinterStatus.h"
 #include "driver/status/AZMFStatusInterpreter.h"
 #include "driver/status/StatusValueText.h"
 #include "driver/status/tests/ZMFTestSupport.h"
+#include "tests/support/ModelTestSupport.h"
 
 namespace status_test {
 namespace {
 
 TEST(StatusValueText, EachKeyTakesItsForm) {
   struct Case {
-    char const* key;
-    char const* text;
-    char const* value;  // the plist value, null: no value
+    const char* key;
+    const char* text;
+    const char* value;  // the plist value, null: no value
   } const cases[] = {
       {"printer-state", "kPaperJamState", "<string>kPaperJamState</string>"},
       {"pens-type", "kCartridgeTypePrintHead", "<string>kCartridgeTypePrintHead</string>"},
@@ -58,7 +58,7 @@ TEST(StatusValueText, EachKeyTakesItsForm) {
       {"mediasource-info", ":true", nullptr},
       {"mediasource-info", "tray:true", nullptr},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     CF_auto_ptr<CFStringRef> text(
         CFStringCreateWithCString(nullptr, c.text, kCFStringEncodingUTF8));
     CF_auto_ptr<CFTypeRef> got(CreateStatusValueFromText(AOrvString(c.key), text.get()));

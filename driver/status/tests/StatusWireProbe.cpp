@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
     held = metRecoverable.load();
     reporter.reset();
     notification.reset();
-  } catch (std::exception const& error) {
+  } catch (const std::exception& error) {
     std::fprintf(stderr, "status_wire_probe: %s\n", error.what());
     end = "failed";
     exitCode = 3;

@@ -33,12 +33,12 @@ namespace {
 using com_orv_cups_tessel1_util_1_0::AArray;
 using com_orv_cups_tessel1_util_1_0::AOrvString;
 
-std::string ReadFile(std::string const& path) {
+std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string> Lines(std::string const& text) {
+std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -62,7 +62,7 @@ class StatusWire : public ::testing::Test {
 
   // Runs the probe job behind the simulator with `script`; the queue's PPD
   // declares the model's reasons and carries `cupsVersion`.
-  JobRun RunJob(char const* script, char const* cupsVersion, bool cancelWhenHeld = false) {
+  JobRun RunJob(const char* script, const char* cupsVersion, bool cancelWhenHeld = false) {
     std::ofstream(fDir + "/queue.ppd")
         << "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
            "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n"
@@ -113,24 +113,24 @@ class StatusWire : public ::testing::Test {
     return fInfo->GetOrvInternalErrorEvent(error).ippReasons.front().reason.GetCString();
   }
   // The text line of a record ("INFO: <keys>").
-  static std::string Text(char const* prefix, PrinterStatusInfo const& record) {
+  static std::string Text(const char* prefix, const PrinterStatusInfo& record) {
     std::string text;
-    for (AOrvString const& key : record.messageKeys) text += key.GetCString();
+    for (const AOrvString& key : record.messageKeys) text += key.GetCString();
     return std::string(prefix) + ": " + text;
   }
-  static int Count(std::vector<std::string> const& lines, std::string const& line) {
+  static int Count(const std::vector<std::string>& lines, const std::string& line) {
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
   }
   // Every reason set is removed again.
-  static void ExpectNoReasonLeft(std::vector<std::string> const& lines) {
-    for (std::string const& line : lines) {
+  static void ExpectNoReasonLeft(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
       if (line.rfind("STATE: + ", 0) != 0) continue;
       std::string reason = line.substr(9);
       EXPECT_EQ(Count(lines, "STATE: + " + reason), Count(lines, "STATE: - " + reason)) << reason;
     }
   }
   // The bytes of a job that nothing disturbed.
-  std::string const& Undisturbed() {
+  const std::string& Undisturbed() {
     static std::string const bytes = RunJob("status-ink-low", "2.4").record;
     return bytes;
   }
@@ -142,7 +142,7 @@ class StatusWire : public ::testing::Test {
 
 TEST_F(StatusWire, ARecoveredErrorIsAReasonThatHoldsTheJobUntilItIsRemoved) {
   struct Case {
-    char const* script;
+    const char* script;
     PrinterState state;
   };
   for (Case c : {Case{"status-out-of-paper-recovered", kOutOfPaperState},

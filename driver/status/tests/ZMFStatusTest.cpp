@@ -20,15 +20,15 @@
 namespace status_test {
 namespace {
 
-std::string Str(char const* key, char const* value) {
+std::string Str(const char* key, const char* value) {
   return std::string("<key>") + key + "</key><string>" + value + "</string>";
 }
-std::string Strings(char const* key, std::vector<char const*> values) {
+std::string Strings(const char* key, std::vector<const char*> values) {
   std::string out = std::string("<key>") + key + "</key><array>";
-  for (char const* v : values) out += std::string("<string>") + v + "</string>";
+  for (const char* v : values) out += std::string("<string>") + v + "</string>";
   return out + "</array>";
 }
-std::string Int(char const* key, long value) {
+std::string Int(const char* key, long value) {
   return std::string("<key>") + key + "</key><integer>" + std::to_string(value) + "</integer>";
 }
 
@@ -152,30 +152,30 @@ TEST_F(ZMFPrinterStatus, BluetoothGetsNoSourceButBluetoothInLowerCaseDoes) {
 // A job's I/O connection of one connection type, without a chain.
 class NamedConnectionInfo : public IConnectionInfo {
  public:
-  explicit NamedConnectionInfo(char const* name) : fName(name) {}
+  explicit NamedConnectionInfo(const char* name) : fName(name) {}
   AOrvString GetConnectionNameString() const override { return AOrvString(fName); }
   AOrvString GetXMLKeyString() const override { return AOrvString(fName); }
   AOrvString GetDescriptionString() const override { return AOrvString(); }
   AOrvString GetURISchemeString() const override { return AOrvString(); }
   AOrvString GetModelKeyString() const override { return AOrvString("="); }
-  AOrvString DecorateModelName(AOrvString const& model) const override { return model; }
+  AOrvString DecorateModelName(const AOrvString& model) const override { return model; }
   std::int32_t GetType() const override { return 5; }
 
  private:
-  char const* fName;
+  const char* fName;
 };
 
 class FakeIOConnection : public IIOConnection {
  public:
-  FakeIOConnection(char const* name, char const* uri) : fInfo(name), fURI(uri) {}
+  FakeIOConnection(const char* name, const char* uri) : fInfo(name), fURI(uri) {}
   std::int32_t Retain() override { return 1; }
   std::int32_t Release() override { return 1; }
   std::int32_t GetRetainCount() const override { return 1; }
-  void InitializeForJob(ABucket&, AOrvString const&, IStatusInterpreter*) override {}
+  void InitializeForJob(ABucket&, const AOrvString&, IStatusInterpreter*) override {}
   void OpenIO(ABucket&) override {}
   void CloseIO(ABucket&) override {}
   IIOInterface* GetIOInterface() override { return nullptr; }
-  IConnectionInfo const* GetConnectionInfo() const override { return &fInfo; }
+  const IConnectionInfo* GetConnectionInfo() const override { return &fInfo; }
   AOrvString GetIOInterfaceXMLFactoryKey() const override { return AOrvString(); }
   ABundle GetDriverBundle() const override { return ABundle(); }
   AOrvString GetPrinterModel() const override { return AOrvString("Tessel H840"); }
@@ -184,13 +184,13 @@ class FakeIOConnection : public IIOConnection {
 
  private:
   NamedConnectionInfo fInfo;
-  char const* fURI;
+  const char* fURI;
 };
 
 TEST_F(ZMFPrinterStatus, TheJobsIOConnectionGivesTypeURIAndTheDeviceModelAccessor) {
   struct Case {
-    char const* name;
-    char const* uri;
+    const char* name;
+    const char* uri;
     bool source;     // a key/value source was made
     bool supported;  // the accessor made a status processor
   };
@@ -232,7 +232,7 @@ TEST_F(ZMFPrinterStatus, DropVolumesReplaceWhatTheVectorHeld) {
   EXPECT_TRUE(volumes.empty());
 }
 
-std::string Supply(char const* color, long volume, bool withVolume = true) {
+std::string Supply(const char* color, long volume, bool withVolume = true) {
   return std::string("<dict><key>color</key><string>") + color + "</string>" +
          (withVolume ? Int("drop-volume", volume) : "") + "</dict>";
 }
@@ -277,7 +277,7 @@ TEST_F(ZMFPrinterStatus, APenWithTwoDyesGetsTheVolumeOnBoth) {
                         Supply("kPenColorCMY", 9) + "</array>"));
   IPensConfig* config = status.GetPenConfigFromDevice();
   ASSERT_NE(config, nullptr);
-  for (char const* dye : {"C", "M", "Y"})
+  for (const char* dye : {"C", "M", "Y"})
     EXPECT_EQ(config->GetDropVolumeForDye(AOrvString(dye)), 9);
 }
 
@@ -291,18 +291,18 @@ class ZMFInterpreter : public ZMFPrinterStatus {
         ABasicClassFactory<AZMFStatusInterpreter, KeyClassFactoryProtocol>::CreateObject(&param));
   }
   // Each call starts from a new source, without last known values.
-  PrinterStatusInfo Interpret(std::string const& keys) {
+  PrinterStatusInfo Interpret(const std::string& keys) {
     Initialize();
     accessor.Answer(Plist(keys));
     interpreter->UpdateStatus();
     return interpreter->GetStatus();
   }
-  PrinterStatusInfo Tag(char const* tag) {
+  PrinterStatusInfo Tag(const char* tag) {
     return info->GetPrinterStateEventForTag(AOrvString(tag));
   }
-  PrinterStatusInfo Cartridges(char const* state, std::vector<char const*> colors) {
+  PrinterStatusInfo Cartridges(const char* state, std::vector<const char*> colors) {
     AArray tags;
-    for (char const* c : colors) tags.Append(AOrvString(c).GetCFString());
+    for (const char* c : colors) tags.Append(AOrvString(c).GetCFString());
     return info->GetMultipleCartridgeStatus(AOrvString("kCartridgeTypeInkSupply"),
                                             AOrvString(state), tags);
   }
@@ -318,7 +318,7 @@ TEST_F(ZMFInterpreter, TheCheckSequence) {
   PrinterStatusInfo lowered = Cartridges("kCartridgeStateNotInstalled", {"kPenColorC"});
   lowered.eventType = kNormalEventType;
   struct Case {
-    char const* name;
+    const char* name;
     std::string keys;
     PrinterStatusInfo want;
   } const cases[] = {
@@ -359,7 +359,7 @@ TEST_F(ZMFInterpreter, TheCheckSequence) {
       {"printer state absent reads as idle",
        Strings("check-sequence", {"kCheckPrinterAndSuppliesStatus"}), Tag("kIdleState")},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     PrinterStatusInfo got = Interpret(c.keys);
     EXPECT_TRUE(SameRecord(got, c.want))
         << c.name << ": got error " << got.statusError << " type " << got.eventType;

@@ -18,7 +18,7 @@ namespace status_test {
 // questions per key and the sessions.
 class CountingAccessor : public IZMFStatusAccessor {
  public:
-  Processor DMCreateStatusTemplateProcessor(AOrvString const& uri, CFDictionaryRef configuration,
+  Processor DMCreateStatusTemplateProcessor(const AOrvString& uri, CFDictionaryRef configuration,
                                             CFDictionaryRef engineInput) override {
     std::lock_guard<std::mutex> lock(fLock);
     if (failCreate) throw AOrvException(-1, "no processor");
@@ -29,7 +29,7 @@ class CountingAccessor : public IZMFStatusAccessor {
     ++processors;
     return refuse ? nullptr : this;
   }
-  CFTypeRef DMCreateStatusTemplateValueForKey(Processor, AOrvString const& key) override {
+  CFTypeRef DMCreateStatusTemplateValueForKey(Processor, const AOrvString& key) override {
     std::lock_guard<std::mutex> lock(fLock);
     ++asked[key.GetCString()];
     if (throwOnAsk) throw AOrvException(-2, "accessor failed");
@@ -47,11 +47,11 @@ class CountingAccessor : public IZMFStatusAccessor {
     std::lock_guard<std::mutex> lock(fLock);
     ++released;
   }
-  void Answer(ADictionary const& next) {
+  void Answer(const ADictionary& next) {
     std::lock_guard<std::mutex> lock(fLock);
     answers = next;
   }
-  int Asked(char const* key) {
+  int Asked(const char* key) {
     std::lock_guard<std::mutex> lock(fLock);
     return asked[key];
   }

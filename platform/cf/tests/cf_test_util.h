@@ -1,6 +1,5 @@
 // Helpers shared by the Core Foundation tests.
-#ifndef ORV_PLATFORM_CF_TESTS_CF_TEST_UTIL_H
-#define ORV_PLATFORM_CF_TESTS_CF_TEST_UTIL_H
+#pragma once
 
 #include <stdlib.h>
 
@@ -121,5 +120,3 @@ inline std::string SharedLeafPlist(const std::string& container, const std::stri
 }
 
 }  // namespace orv::cf::test
-
-#endif

@@ -31,7 +31,7 @@ class ReplyUsb : public IUsbBackend {
     printer.bulkOut = 1;
     return {printer};
   }
-  long Open(UsbPrinter const&) override { return 1; }
+  long Open(const UsbPrinter&) override { return 1; }
   void Close(long) override {}
   int BulkTransfer(long, std::uint8_t, std::uint8_t*, int, int* moved, unsigned) override {
     *moved = 0;
@@ -50,9 +50,9 @@ class ReplyUsb : public IUsbBackend {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  std::string input(reinterpret_cast<char const*>(data) + 1, size - 1);
+  std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
   switch (data[0] % 5) {
     case 0: {
       CFStringRef uri = CFStringCreateWithBytes(nullptr, data + 1, static_cast<CFIndex>(size - 1),

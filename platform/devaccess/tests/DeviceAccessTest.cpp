@@ -25,10 +25,10 @@ using namespace com_orv_cups_tessel1_util_1_0::devaccess;
 
 TEST(DeviceURITest, SchemesHostsAndPorts) {
   struct Case {
-    char const* uri;
+    const char* uri;
     bool served;
-    char const* scheme;
-    char const* host;
+    const char* scheme;
+    const char* host;
     int port;
   };
   for (Case c :
@@ -66,7 +66,7 @@ class RecordingUsb : public IUsbBackend {
     Log("list");
     return printers;
   }
-  long Open(UsbPrinter const& printer) override {
+  long Open(const UsbPrinter& printer) override {
     Log("open " + printer.serial);
     return openResult;
   }
@@ -103,7 +103,7 @@ class RecordingUsb : public IUsbBackend {
     std::memcpy(data + 2, id.data(), id.size());
     return static_cast<int>(total);
   }
-  void Log(std::string const& call) {
+  void Log(const std::string& call) {
     std::lock_guard<std::mutex> lock(fMutex);
     calls.push_back(call);
   }
@@ -137,7 +137,7 @@ class UsbTest : public testing::Test {
     SetUsbBackendForTesting(fUsb);
   }
   void TearDown() override { SetUsbBackendForTesting(nullptr); }
-  CFStringRef URI(char const* text) {
+  CFStringRef URI(const char* text) {
     fUri = CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8);
     return fUri;
   }
@@ -146,8 +146,8 @@ class UsbTest : public testing::Test {
   }
   // A "pjl-ustatus" processor for the printer on the bus.
   DMEngineRef StatusProcessor() {
-    void const* keys[] = {CFSTR("status-protocol")};
-    void const* values[] = {CFSTR("pjl-ustatus")};
+    const void* keys[] = {CFSTR("status-protocol")};
+    const void* values[] = {CFSTR("pjl-ustatus")};
     CFDictionaryRef configuration = CFDictionaryCreate(
         nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
     DMEngineRef processor = fAccessor.DMCreateStatusTemplateProcessor(
@@ -209,7 +209,7 @@ TEST_F(UsbTest, WritesLoopOverBulkTransfersUntilDoneOrAnError) {
   EXPECT_TRUE(fAccessor.DMIsOpenedDataChannel(channel));
   std::string job(10000, 'j');
   for (std::size_t i = 0; i < job.size(); ++i) job[i] = static_cast<char>(i * 7);
-  CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<UInt8 const*>(job.data()), job.size());
+  CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(job.data()), job.size());
   fUsb->timeOutPartly = true;
   EXPECT_EQ(fAccessor.DMWriteDataDataChannel(channel, data, job.size()),
             static_cast<CFIndex>(job.size()));
@@ -237,13 +237,13 @@ TEST_F(UsbTest, WritesLoopOverBulkTransfersUntilDoneOrAnError) {
 // takes.
 TEST_F(UsbTest, TheStatusIsAskedOnTheBulkEndpoints) {
   struct Case {
-    char const* name;
+    const char* name;
     std::string reply;
     int perTransfer;
-    char const* state;  // null: unanswered
+    const char* state;  // null: unanswered
   };
   std::string const block = "@PJL INFO STATUS\r\nprinter-state=kOutOfPaperState\r\n\f";
-  for (Case const& c : {Case{"one transfer", block, 4096, "kOutOfPaperState"},
+  for (const Case& c : {Case{"one transfer", block, 4096, "kOutOfPaperState"},
                         Case{"in pieces", "\x1b%-12345X" + block + "@PJL", 5, "kOutOfPaperState"},
                         Case{"no form feed", block.substr(0, block.size() - 1), 4096, nullptr},
                         Case{"silent", "", 4096, nullptr}}) {
@@ -299,11 +299,11 @@ namespace {
 TEST(StatusBlockTest, KeyValueLinesOfOneBlockOrNothing) {
   using Values = std::vector<std::pair<std::string, std::string>>;
   struct Case {
-    char const* block;
+    const char* block;
     bool parses;
     Values values;
   };
-  for (Case const& c :
+  for (const Case& c :
        {Case{"@PJL USTATUS DEVICE\r\nprinter-state=kIdleState\r\nink=low=ish\r\n\f",
              true,
              {{"printer-state", "kIdleState"}, {"ink", "low=ish"}}},
@@ -325,9 +325,9 @@ TEST(StatusBlockTest, OnlyTheOwnProtocolAndARealDeviceGetAProcessor) {
   AZMFAccessorBundle accessor{ABundle()};
   CFStringRef uri = CFSTR("socket://127.0.0.1:9");
   EXPECT_THROW(accessor.DMCreateStatusTemplateProcessor(uri, nullptr, nullptr), AOrvException);
-  void const* keys[] = {CFSTR("status-protocol")};
-  void const* other[] = {CFSTR("snmp")};
-  void const* ours[] = {CFSTR("pjl-ustatus")};
+  const void* keys[] = {CFSTR("status-protocol")};
+  const void* other[] = {CFSTR("snmp")};
+  const void* ours[] = {CFSTR("pjl-ustatus")};
   CFDictionaryRef snmp = CFDictionaryCreate(nullptr, keys, other, 1, &kCFTypeDictionaryKeyCallBacks,
                                             &kCFTypeDictionaryValueCallBacks);
   CFDictionaryRef pjl = CFDictionaryCreate(nullptr, keys, ours, 1, &kCFTypeDictionaryKeyCallBacks,
@@ -348,7 +348,7 @@ TEST(StatusBlockTest, OnlyTheOwnProtocolAndARealDeviceGetAProcessor) {
 // value: a dictionary of keys, or "garbled").
 class StatusPrinter {
  public:
-  explicit StatusPrinter(std::string const& status) {
+  explicit StatusPrinter(const std::string& status) {
     char pattern[] = "/tmp/devaccess-sim-XXXXXX";
     fDir = ::mkdtemp(pattern);
     std::ofstream(fDir + "/script.plist")
@@ -381,16 +381,16 @@ class StatusPrinter {
 
 TEST(StatusBlockTest, AnAnswerThatDoesNotParseFailsItsSession) {
   AZMFAccessorBundle accessor{ABundle()};
-  void const* keys[] = {CFSTR("status-protocol")};
-  void const* ours[] = {CFSTR("pjl-ustatus")};
+  const void* keys[] = {CFSTR("status-protocol")};
+  const void* ours[] = {CFSTR("pjl-ustatus")};
   CFDictionaryRef pjl = CFDictionaryCreate(nullptr, keys, ours, 1, &kCFTypeDictionaryKeyCallBacks,
                                            &kCFTypeDictionaryValueCallBacks);
   struct Case {
-    char const* status;
+    const char* status;
     bool fails;
-    char const* state;  // the value of "printer-state", null: none
+    const char* state;  // the value of "printer-state", null: none
   };
-  for (Case const& c : {Case{"<dict><key>printer-state</key><string>kIdleState</string></dict>",
+  for (const Case& c : {Case{"<dict><key>printer-state</key><string>kIdleState</string></dict>",
                              false, "kIdleState"},
                         Case{"<string>garbled</string>", true, nullptr}}) {
     SCOPED_TRACE(c.status);
@@ -401,7 +401,7 @@ TEST(StatusBlockTest, AnAnswerThatDoesNotParseFailsItsSession) {
     int code = 0;
     try {
       accessor.DMStatusTemplateStartNewSession(processor, true);
-    } catch (AOrvException const& e) {
+    } catch (const AOrvException& e) {
       code = e.GetCode();
     }
     EXPECT_EQ(code, c.fails ? -9782 : 0);
@@ -423,11 +423,11 @@ namespace {
 
 TEST(ServiceInstanceTest, NameTypeAndDomainOfADNSSDInstance) {
   struct Case {
-    char const* instance;
+    const char* instance;
     bool valid;
-    char const* name;
-    char const* type;
-    char const* domain;
+    const char* name;
+    const char* type;
+    const char* domain;
   };
   for (Case c :
        {Case{"Tessel%20H840._pdl-datastream._tcp.local./?uuid=1", true, "Tessel H840",

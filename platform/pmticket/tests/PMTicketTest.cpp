@@ -6,7 +6,7 @@ namespace {
 
 struct Ticket {
   PMTicketRef ref = nullptr;
-  explicit Ticket(char const* type) {
+  explicit Ticket(const char* type) {
     CFStringRef name = CFStringCreateWithCString(kCFAllocatorDefault, type, kCFStringEncodingUTF8);
     EXPECT_EQ(PMTicketCreate(kCFAllocatorDefault, name, &ref), kPMNoError);
     CFRelease(name);
@@ -75,7 +75,7 @@ TEST(PMTicket, RefusesBadArgumentsAndCycles) {
   CFTypeRef item = nullptr;
   PMTicketRef sub = nullptr;
   struct Case {
-    char const* what;
+    const char* what;
     OSStatus status;
     OSStatus expected;
   } const cases[] = {
@@ -100,7 +100,7 @@ TEST(PMTicket, RefusesBadArgumentsAndCycles) {
       {"attach child", PMTicketSetTicket(parent.ref, child.ref, 0), kPMNoError},
       {"attach parent below child", PMTicketSetTicket(child.ref, parent.ref, 0), kPMInvalidTicket},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     EXPECT_EQ(c.status, c.expected) << c.what;
   }
 }

@@ -25,13 +25,13 @@ inline ABuffer GuardedOutput(std::size_t bound) {
   return out;
 }
 
-inline void ExpectGuardKept(ABuffer const& out, std::size_t bound, std::size_t written) {
+inline void ExpectGuardKept(const ABuffer& out, std::size_t bound, std::size_t written) {
   EXPECT_LE(written, bound);
   ASSERT_EQ(out.size(), bound + 1) << "the output was grown although it was large enough";
   EXPECT_EQ(out[bound], kGuard) << "written past the bound";
 }
 
-inline Bytes Mode9(Bytes const& row, Bytes const& seed) {
+inline Bytes Mode9(const Bytes& row, const Bytes& seed) {
   std::size_t const bound = MaxMode9Size(row.size());
   ABuffer out = GuardedOutput(bound);
   std::size_t written = 99;
@@ -41,22 +41,22 @@ inline Bytes Mode9(Bytes const& row, Bytes const& seed) {
   return Bytes(out.data(), out.data() + written);
 }
 
-inline Bytes Mode2(Bytes const& row) {
+inline Bytes Mode2(const Bytes& row) {
   std::size_t const bound = MaxMode2Size(row.size());
   ABuffer out = GuardedOutput(bound);
   std::size_t written = 0;
-  bool const any = AMode2Compressor::EncodeLineMode2(row.data(), out.data(), row.size(), written);
+  const bool any = AMode2Compressor::EncodeLineMode2(row.data(), out.data(), row.size(), written);
   EXPECT_EQ(any, written > 0);
   ExpectGuardKept(out, bound, written);
   return Bytes(out.data(), out.data() + written);
 }
 
-using TamselEncoder = std::size_t (*)(unsigned char*, ABuffer const&, ABuffer&, std::size_t,
+using TamselEncoder = std::size_t (*)(unsigned char*, const ABuffer&, ABuffer&, std::size_t,
                                       std::size_t);
 
 // Also checks that the row comes back exactly as it was given.
-inline Bytes Tamsel(Bytes row, Bytes const& seed, TamselEncoder encode = TamselCompress) {
-  Bytes const given = row;
+inline Bytes Tamsel(Bytes row, const Bytes& seed, TamselEncoder encode = TamselCompress) {
+  const Bytes given = row;
   std::size_t const bound = MaxTamselSize(row.size() / 3);
   ABuffer out = GuardedOutput(bound);
   std::size_t const written =

@@ -8,7 +8,7 @@
 
 #include "tools/pcldecode/PCLRowDecoders.h"
 
-extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) {
     return 0;
   }
@@ -18,20 +18,20 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   std::vector<std::uint8_t> row(width, 0x55);
   try {
     pcldecode::DecodeMode9(data, size, row);
-  } catch (pcldecode::DecodeError const&) {
+  } catch (const pcldecode::DecodeError&) {
   }
   try {
     pcldecode::DecodeMode2(data, size, row);
-  } catch (pcldecode::DecodeError const&) {
+  } catch (const pcldecode::DecodeError&) {
   }
-  std::vector<std::uint8_t> const seed(width / 3 * 3, 0xAA);
+  const std::vector<std::uint8_t> seed(width / 3 * 3, 0xAA);
   std::vector<std::uint8_t> decoded;
   try {
     pcldecode::DecodeTamsel(data, size, seed, decoded);
     if (decoded.size() != seed.size()) {
       __builtin_trap();
     }
-  } catch (pcldecode::DecodeError const&) {
+  } catch (const pcldecode::DecodeError&) {
   }
   return 0;
 }

@@ -13,9 +13,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string ErrorOf(char method, Bytes const& data, std::size_t width) {
+std::string ErrorOf(char method, const Bytes& data, std::size_t width) {
   Bytes row(width, 0);
-  Bytes const seed(width, 0);
+  const Bytes seed(width, 0);
   try {
     switch (method) {
       case '9':
@@ -28,7 +28,7 @@ std::string ErrorOf(char method, Bytes const& data, std::size_t width) {
         pcldecode::DecodeTamsel(data.data(), data.size(), seed, row);
         break;
     }
-  } catch (pcldecode::DecodeError const& error) {
+  } catch (const pcldecode::DecodeError& error) {
     return error.what();
   }
   return "";
@@ -39,7 +39,7 @@ TEST(DecoderTest, ReportsBadStreams) {
     char method;
     Bytes data;
     std::size_t width;
-    char const* error;
+    const char* error;
   } const cases[] = {
       {'9', {0x00}, 4, "method 9: data ends inside a literal (data byte 1)"},
       {'9', {0x01, 5}, 4, "method 9: data ends inside a literal (data byte 1)"},
@@ -72,7 +72,7 @@ TEST(DecoderTest, ReportsBadStreams) {
       {'t', {0x18, 255}, 1200, "Tamsel: data ends inside an offset (data byte 2)"},
       {'t', {0x00}, 0, "Tamsel: a command starts past the row of 0 pixels (data byte 1)"},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     EXPECT_EQ(ErrorOf(c.method, c.data, c.width), c.error)
         << c.method << " " << c.data.size() << " bytes";
   }
@@ -81,18 +81,18 @@ TEST(DecoderTest, ReportsBadStreams) {
 TEST(DecoderTest, DecodesWhatTheFormatSays) {
   Bytes row = {9, 9, 9, 9, 9, 9};
   // Literal at offset 1, then a run of 2 at offset 1.
-  Bytes const mode9 = {0x09, 1, 2, 0xA0, 7};
+  const Bytes mode9 = {0x09, 1, 2, 0xA0, 7};
   pcldecode::DecodeMode9(mode9.data(), mode9.size(), row);
   EXPECT_EQ(row, (Bytes{9, 1, 2, 9, 7, 7}));
 
-  Bytes const mode2 = {0x80, 0x01, 4, 5, 0xFE, 6};
+  const Bytes mode2 = {0x80, 0x01, 4, 5, 0xFE, 6};
   Bytes packed(8, 0xEE);
   pcldecode::DecodeMode2(mode2.data(), mode2.size(), packed);
   EXPECT_EQ(packed, (Bytes{4, 5, 6, 6, 6, 0, 0, 0}));
 
   // A literal of 8 + 1 pixels whose first colour is the cached white, the
   // others differences of +1 in b0; a byte of 1 after the 8th pixel.
-  Bytes const seed(27, 0x10);
+  const Bytes seed(27, 0x10);
   Bytes tamsel = {0x67};
   for (int i = 0; i < 7; ++i) tamsel.insert(tamsel.end(), {0x84, 0x00});
   tamsel.push_back(1);

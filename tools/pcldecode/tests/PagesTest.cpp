@@ -29,7 +29,7 @@ class StreamBuilder {
  public:
   explicit StreamBuilder(std::size_t width) : fWidth(width) { Reset(); }
 
-  StreamBuilder& Raw(std::string const& text) {
+  StreamBuilder& Raw(const std::string& text) {
     fStream.insert(fStream.end(), text.begin(), text.end());
     return *this;
   }
@@ -42,9 +42,9 @@ class StreamBuilder {
     Reset();
     return Raw("\x1b*b" + std::to_string(rows) + "Y");
   }
-  StreamBuilder& Row(Bytes const& k, Bytes const& rgb) {
-    Bytes const kData = compression_test::Mode9(k, fKSeed);
-    Bytes const rgbData = compression_test::Tamsel(rgb, fRGBSeed);
+  StreamBuilder& Row(const Bytes& k, const Bytes& rgb) {
+    const Bytes kData = compression_test::Mode9(k, fKSeed);
+    const Bytes rgbData = compression_test::Tamsel(rgb, fRGBSeed);
     Raw("\x1b*b" + std::to_string(kData.size()) + "v");
     fStream.insert(fStream.end(), kData.begin(), kData.end());
     Raw(std::to_string(rgbData.size()) + "w");
@@ -53,7 +53,7 @@ class StreamBuilder {
     fRGBSeed = rgb;
     return *this;
   }
-  Bytes const& Stream() const { return fStream; }
+  const Bytes& Stream() const { return fStream; }
 
  private:
   void Reset() {
@@ -67,18 +67,18 @@ class StreamBuilder {
   Bytes fRGBSeed;
 };
 
-std::vector<pcldecode::RowPage> Pages(Bytes const& stream, std::size_t width) {
+std::vector<pcldecode::RowPage> Pages(const Bytes& stream, std::size_t width) {
   std::vector<pcldecode::RowPage> pages;
   pcldecode::ForEachRowPage(stream.data(), stream.size(), width,
-                            [&](pcldecode::RowPage const& page) { pages.push_back(page); });
+                            [&](const pcldecode::RowPage& page) { pages.push_back(page); });
   return pages;
 }
 
 Bytes White(std::size_t pixels) { return Bytes(pixels * 3, 0xFF); }
 
 // 10 pixels: two K bytes, one RGB row with colour at pixels 1 and 8.
-Bytes const kK = {0x40, 0x80};  // pixels 1 and 8
-Bytes const kRGB = {0xFF, 0xFF, 0xFF, 0x10, 0x20, 0x30, 0xFF, 0xFF, 0xFF, 0xFF,
+const Bytes kK = {0x40, 0x80};  // pixels 1 and 8
+const Bytes kRGB = {0xFF, 0xFF, 0xFF, 0x10, 0x20, 0x30, 0xFF, 0xFF, 0xFF, 0xFF,
                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                     0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x02, 0x03, 0xFF, 0xFF, 0xFF};
 
@@ -97,23 +97,23 @@ TEST(PagesTest, RowsSkipsAndPagesComeBackAsTheRendererSentThem) {
       .Start()
       .Row({0, 0x40}, White(10))
       .End();
-  std::vector<pcldecode::RowPage> const pages = Pages(builder.Stream(), 10);
+  const std::vector<pcldecode::RowPage> pages = Pages(builder.Stream(), 10);
   ASSERT_EQ(pages.size(), 2u);
-  pcldecode::RowPage const& first = pages[0];
+  const pcldecode::RowPage& first = pages[0];
   EXPECT_EQ(first.number, 1u);
   EXPECT_EQ(first.width, 10u);
   EXPECT_EQ(first.height, 5u);
   EXPECT_EQ(first.xdpi, 600u);
   EXPECT_EQ(first.ydpi, 300u);
-  Bytes const expectedK = {0x40, 0x80, 0, 0, 0, 0, 0, 0, 0x40, 0x80};
+  const Bytes expectedK = {0x40, 0x80, 0, 0, 0, 0, 0, 0, 0x40, 0x80};
   EXPECT_EQ(first.k, expectedK);
   Bytes expectedRGB = compression_test::Masked(kRGB);
   for (int i = 0; i < 2; ++i) {
-    Bytes const white = compression_test::Masked(White(10));
+    const Bytes white = compression_test::Masked(White(10));
     expectedRGB.insert(expectedRGB.end(), white.begin(), white.end());
   }
   for (int i = 0; i < 2; ++i) {
-    Bytes const row = compression_test::Masked(rgb2);
+    const Bytes row = compression_test::Masked(rgb2);
     expectedRGB.insert(expectedRGB.end(), row.begin(), row.end());
   }
   EXPECT_EQ(compression_test::Masked(first.rgb), expectedRGB);
@@ -136,7 +136,7 @@ TEST(PagesTest, RowsSkipsAndPagesComeBackAsTheRendererSentThem) {
 
 TEST(PagesTest, WithoutAWidthThePagesAreAsWideAsTheirRowsReach) {
   struct Case {
-    char const* name;
+    const char* name;
     Bytes firstK;
     Bytes k;
     Bytes rgb;  // 16 pixels
@@ -157,7 +157,7 @@ TEST(PagesTest, WithoutAWidthThePagesAreAsWideAsTheirRowsReach) {
       {"a command beyond the content", {0x80, 0x00}, {0x00, 0x00}, White(16), 9},
       {"nothing", {0x00, 0x00}, {0x00, 0x00}, White(16), 1},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     StreamBuilder builder(16);
     builder.Start().Row(c.firstK, White(16)).Row(c.k, c.rgb).End();
     std::vector<pcldecode::RowPage> pages;
@@ -182,14 +182,14 @@ struct PNG {
   Bytes rows;  // the unfiltered RGB rows
 };
 
-std::uint32_t Get32(std::uint8_t const* p) {
+std::uint32_t Get32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
 }
 
 // Reads an 8-bit RGB PNG with unfiltered rows, checking every chunk's CRC.
-PNG ReadPNG(std::string const& path) {
+PNG ReadPNG(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  Bytes const bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   PNG png;
   Bytes deflated;
   EXPECT_GE(bytes.size(), 8u);
@@ -200,7 +200,7 @@ PNG ReadPNG(std::string const& path) {
   while (pos + 12 <= bytes.size()) {
     std::uint32_t const length = Get32(&bytes[pos]);
     std::string const type(bytes.begin() + pos + 4, bytes.begin() + pos + 8);
-    std::uint8_t const* data = &bytes[pos + 8];
+    const std::uint8_t* data = &bytes[pos + 8];
     EXPECT_EQ(crc32(crc32(0, &bytes[pos + 4], 4), data, length), Get32(data + length)) << type;
     if (type == "IHDR") {
       png.width = Get32(data);
@@ -223,7 +223,7 @@ PNG ReadPNG(std::string const& path) {
   EXPECT_EQ(uncompress(raw.data(), &rawSize, deflated.data(), deflated.size()), Z_OK);
   EXPECT_EQ(rawSize, raw.size() - 1);
   for (std::size_t y = 0; y < png.height; ++y) {
-    std::uint8_t const* line = raw.data() + y * (1 + 3 * std::size_t{png.width});
+    const std::uint8_t* line = raw.data() + y * (1 + 3 * std::size_t{png.width});
     EXPECT_EQ(line[0], 0) << "row " << y << " is filtered";
     png.rows.insert(png.rows.end(), line + 1, line + 1 + 3 * std::size_t{png.width});
   }
@@ -233,7 +233,7 @@ PNG ReadPNG(std::string const& path) {
 class PNGTest : public pcldecode_test::ToolRun {
  protected:
   // Runs the tool on `stream`; its standard output is in `output`.
-  int Run(Bytes const& stream, std::string const& arguments, std::string& output) {
+  int Run(const Bytes& stream, const std::string& arguments, std::string& output) {
     return ToolRun::Run(std::string(stream.begin(), stream.end()), arguments, output);
   }
 };
@@ -252,7 +252,7 @@ TEST_F(PNGTest, AnImageReadsBackWithItsRowsAndResolution) {
       // Deflated rows that fill several chunks.
       {3000, 40, 1200, 1200, 47244, 47244},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     std::string const path = fDir + "/image.png";
     auto pixel = [](std::size_t x, std::size_t y, int i) {
       // Hashed, so that the deflated rows stay large.
@@ -304,7 +304,7 @@ TEST_F(PNGTest, TheToolWritesOnePagePerRasterAndSaysWhat) {
   Bytes expected = compression_test::Masked(kRGB);
   std::fill_n(expected.begin() + 3, 3, 0);
   std::fill_n(expected.begin() + 24, 3, 0);
-  Bytes const white = compression_test::Masked(White(10));
+  const Bytes white = compression_test::Masked(White(10));
   expected.insert(expected.end(), white.begin(), white.end());
   EXPECT_EQ(compression_test::Masked(first.rows), expected);
   EXPECT_EQ(first.xppm, 23622u);

@@ -41,18 +41,18 @@ std::string const kStream = std::string("\x1b*o4W\x0d\x03\x00\x00", 9) +  // dat
                             "\x1b*rC\x0c"
                             "\x1b*r1A\x1b*b2M\x1b*p+2Y\x1b*rC\x0c"s;
 
-std::vector<pcldecode::PlanePage> Pages(std::string const& stream, std::size_t width) {
+std::vector<pcldecode::PlanePage> Pages(const std::string& stream, std::size_t width) {
   std::vector<pcldecode::PlanePage> pages;
-  pcldecode::ForEachPlanePage(reinterpret_cast<std::uint8_t const*>(stream.data()), stream.size(),
+  pcldecode::ForEachPlanePage(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size(),
                               width,
-                              [&](pcldecode::PlanePage const& page) { pages.push_back(page); });
+                              [&](const pcldecode::PlanePage& page) { pages.push_back(page); });
   return pages;
 }
 
 TEST(PlanesTest, TheFramingGivesEachPageItsPlanes) {
-  std::vector<pcldecode::PlanePage> const pages = Pages(kStream, 16);
+  const std::vector<pcldecode::PlanePage> pages = Pages(kStream, 16);
   ASSERT_EQ(pages.size(), 2u);
-  pcldecode::PlanePage const& first = pages[0];
+  const pcldecode::PlanePage& first = pages[0];
   EXPECT_EQ(first.number, 1u);
   EXPECT_EQ(first.height, 6u);
   EXPECT_EQ(first.planeBytes, (std::vector<std::size_t>{2, 2, 2, 2}));
@@ -68,7 +68,7 @@ TEST(PlanesTest, TheFramingGivesEachPageItsPlanes) {
   EXPECT_TRUE(pages[1].planes.empty());
 
   // Without a width each plane is as long as its longest row.
-  std::vector<pcldecode::PlanePage> const inferred = Pages(kStream, 0);
+  const std::vector<pcldecode::PlanePage> inferred = Pages(kStream, 0);
   ASSERT_EQ(inferred.size(), 2u);
   EXPECT_EQ(inferred[0].planeBytes, (std::vector<std::size_t>{2, 0, 2, 1}));
   EXPECT_EQ(inferred[0].planes[3], (Bytes{0xFF, 0, 0, 0, 0, 0}));
@@ -76,10 +76,10 @@ TEST(PlanesTest, TheFramingGivesEachPageItsPlanes) {
 
 TEST(PlanesTest, BadStreamsAndWhatIsNoPlane) {
   struct Case {
-    char const* name;
+    const char* name;
     std::string stream;
     std::size_t pages;  // when it decodes
-    char const* error;  // else a part of the message
+    const char* error;  // else a part of the message
   } const cases[] = {
       {"a count outside a raster is text",
        "\x1b*b2M"
@@ -98,13 +98,13 @@ TEST(PlanesTest, BadStreamsAndWhatIsNoPlane) {
        0, "method 2"},
       {"a move by no rows", "\x1b*r1A\x1b*p+Y\x0c", 0, "vertical move"},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     try {
-      std::vector<pcldecode::PlanePage> const pages = Pages(c.stream, 16);
+      const std::vector<pcldecode::PlanePage> pages = Pages(c.stream, 16);
       EXPECT_EQ(c.error, nullptr) << c.name;
       EXPECT_EQ(pages.size(), c.pages) << c.name;
-      for (auto const& page : pages) EXPECT_TRUE(page.planes.empty()) << c.name;
-    } catch (pcldecode::DecodeError const& error) {
+      for (const auto& page : pages) EXPECT_TRUE(page.planes.empty()) << c.name;
+    } catch (const pcldecode::DecodeError& error) {
       ASSERT_NE(c.error, nullptr) << c.name << ": " << error.what();
       EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos)
           << c.name << ": " << error.what();
@@ -115,7 +115,7 @@ TEST(PlanesTest, BadStreamsAndWhatIsNoPlane) {
 // An 8 × 4 plane of bits and a 4 × 2 reference white except at (0, 0):
 // the reference pixel (0, 0) covers plane pixels x 0-1, y 0-1.
 TEST(StatisticsTest, DensityPerTileAndDotsOnWhite) {
-  Bytes const plane = {0xC0, 0x80, 0x0F, 0x01};  // rows: 11000000 10000000 00001111 00000001
+  const Bytes plane = {0xC0, 0x80, 0x0F, 0x01};  // rows: 11000000 10000000 00001111 00000001
   pcldecode::InkPlane p;
   p.name = "K";
   p.width = 8;
@@ -141,7 +141,7 @@ TEST(StatisticsTest, DensityPerTileAndDotsOnWhite) {
   EXPECT_DOUBLE_EQ(narrow.density[5], 1.0 / 2);  // x 6-7, y 3: one of two
   EXPECT_FALSE(narrow.whiteChecked);
 
-  Bytes const pixels = {0xFF, 0x00, 0xFE, 0x7F, 0xFF, 0xFF};  // 2 RGB pixels
+  const Bytes pixels = {0xFF, 0x00, 0xFE, 0x7F, 0xFF, 0xFF};  // 2 RGB pixels
   pcldecode::InkPlane c{"B", 2, 1, pcldecode::InkPlane::kChannel, pixels.data(), 6, 3, 2, 1};
   EXPECT_DOUBLE_EQ(pcldecode::Measure(c, 64).mean, 0.0);  // FE: the bit not carried
   c.offset = 0;
@@ -155,7 +155,7 @@ TEST(StatisticsTest, DensityPerTileAndDotsOnWhite) {
   page.k = {0x40};
   page.rgb = pixels;
   std::vector<double> means;
-  for (pcldecode::InkPlane const& plane : pcldecode::InkPlanes(page)) {
+  for (const pcldecode::InkPlane& plane : pcldecode::InkPlanes(page)) {
     means.push_back(pcldecode::Measure(plane, 64).mean);
   }
   EXPECT_EQ(means, (std::vector<double>{0.5, 128.0 / 510, 255.0 / 510, 0.0}));

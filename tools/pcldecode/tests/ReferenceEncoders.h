@@ -8,7 +8,7 @@
 
 namespace reference_encoders {
 
-inline bool EncodeLineMode2(unsigned char const* input, unsigned char* output, std::size_t length,
+inline bool EncodeLineMode2(const unsigned char* input, unsigned char* output, std::size_t length,
                             std::size_t& outLength) {
   while (length > 0 && input[length - 1] == 0) {
     --length;
@@ -46,7 +46,7 @@ inline bool EncodeLineMode2(unsigned char const* input, unsigned char* output, s
 }
 
 // Method 9 as its first loops wrote it: `out` holds MaxMode9Size(length).
-inline std::size_t Mode9Compress(unsigned char const* row, unsigned char const* seed,
+inline std::size_t Mode9Compress(const unsigned char* row, const unsigned char* seed,
                                  std::size_t length, unsigned char* out) {
   unsigned char* const start = out;
   auto extension = [&](std::size_t value) {
@@ -73,7 +73,7 @@ inline std::size_t Mode9Compress(unsigned char const* row, unsigned char const* 
       count = 1;
       unsigned char last = row[0];
       while (count < remaining) {
-        unsigned char const next = row[count];
+        const unsigned char next = row[count];
         if (next == seed[count]) {
           break;
         }
@@ -118,11 +118,11 @@ inline std::size_t Mode9Compress(unsigned char const* row, unsigned char const* 
 
 // Tamsel as its per-pixel loop wrote it: `row` holds `n` pixels of 3 bytes,
 // `out` at least 4 × n bytes.  The row is left unchanged.
-inline std::size_t TamselCompress(unsigned char* row, unsigned char const* seed, std::size_t n,
+inline std::size_t TamselCompress(unsigned char* row, const unsigned char* seed, std::size_t n,
                                   unsigned char* out) {
   if (n == 0) return 0;
   constexpr std::uint32_t kMask = 0xFEFFFF00u;
-  auto pixelAt = [](unsigned char const* pixels, std::size_t index) {
+  auto pixelAt = [](const unsigned char* pixels, std::size_t index) {
     unsigned char const* p = pixels + 3 * index;
     return (std::uint32_t{p[2]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[0]} << 8) &
            kMask;
@@ -199,7 +199,7 @@ inline std::size_t TamselCompress(unsigned char* row, unsigned char const* seed,
         restore();
         end = L;
       }
-      unsigned const source = chooseSource(c0, x);
+      const unsigned source = chooseSource(c0, x);
       std::size_t const count = end - x + 1;
       command(true, source, offset, count - 2 < 7 ? count - 2 : 7);
       if (source == 0) colour(c0, pixelAt(seed, x));
@@ -207,7 +207,7 @@ inline std::size_t TamselCompress(unsigned char* row, unsigned char const* seed,
       p = end + 1;
       continue;
     }
-    unsigned const source = chooseSource(c0, x);
+    const unsigned source = chooseSource(c0, x);
     unsigned char* const commandByte = out;
     command(false, source, offset, 0);
     if (source == 0) colour(c0, pixelAt(seed, x));

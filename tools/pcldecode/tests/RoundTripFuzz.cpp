@@ -43,10 +43,10 @@ Bytes Masked(Bytes row) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::size_t const n = size / 2;
   Bytes row(data, data + n);
-  Bytes const seed(data + n, data + 2 * n);
+  const Bytes seed(data + n, data + 2 * n);
 
   {
     Guarded out(MaxMode9Size(n));
@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   {
     std::size_t const length = n / 3 * 3;
     Bytes pixels(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(length));
-    Bytes const given = pixels;
-    Bytes const pixelSeed(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(length));
+    const Bytes given = pixels;
+    const Bytes pixelSeed(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(length));
     Guarded out(MaxTamselSize(length / 3));
     std::size_t const written =
         TamselCompress(pixels.data(), ABuffer(pixelSeed.data(), length), out.buffer, length, 3);

@@ -17,47 +17,47 @@ namespace {
 
 using namespace compression_test;
 
-Bytes DecodeMode9(Bytes const& data, Bytes const& seed) {
+Bytes DecodeMode9(const Bytes& data, const Bytes& seed) {
   Bytes row = seed;
   pcldecode::DecodeMode9(data.data(), data.size(), row);
   return row;
 }
 
-Bytes DecodeMode2(Bytes const& data, std::size_t width) {
+Bytes DecodeMode2(const Bytes& data, std::size_t width) {
   Bytes row(width);
   pcldecode::DecodeMode2(data.data(), data.size(), row);
   return row;
 }
 
-Bytes DecodeTamsel(Bytes const& data, Bytes const& seed) {
+Bytes DecodeTamsel(const Bytes& data, const Bytes& seed) {
   Bytes row;
   pcldecode::DecodeTamsel(data.data(), data.size(), seed, row);
   return row;
 }
 
-void ExpectMode9RoundTrip(Bytes const& row, Bytes const& seed, std::string const& name) {
+void ExpectMode9RoundTrip(const Bytes& row, const Bytes& seed, const std::string& name) {
   EXPECT_EQ(DecodeMode9(Mode9(row, seed), seed), row) << name;
 }
 
-void ExpectMode2RoundTrip(Bytes const& row, std::string const& name) {
+void ExpectMode2RoundTrip(const Bytes& row, const std::string& name) {
   EXPECT_EQ(DecodeMode2(Mode2(row), row.size()), row) << name;
 }
 
-void ExpectTamselRoundTrip(Bytes const& row, Bytes const& seed, std::string const& name) {
+void ExpectTamselRoundTrip(const Bytes& row, const Bytes& seed, const std::string& name) {
   EXPECT_EQ(Masked(DecodeTamsel(Tamsel(row, seed), seed)), Masked(row)) << name;
 }
 
 // --- exact bytes
 
 TEST(Mode9Test, GivesTheFormatsBytes) {
-  Bytes const zeros(300, 0);
+  const Bytes zeros(300, 0);
   auto with = [&](std::size_t length, std::function<void(Bytes&)> change) {
     Bytes row(length, 0);
     change(row);
     return row;
   };
   struct Case {
-    char const* name;
+    const char* name;
     Bytes row;
     Bytes expected;
   } const cases[] = {
@@ -77,8 +77,8 @@ TEST(Mode9Test, GivesTheFormatsBytes) {
       {"literal then run", {1, 2, 2}, {0x00, 1, 0x80, 2}},
       {"stops at a seed byte", {1, 0, 3}, {0x00, 1, 0x08, 3}},
   };
-  for (Case const& c : cases) {
-    Bytes const seed(zeros.begin(), zeros.begin() + static_cast<long>(c.row.size()));
+  for (const Case& c : cases) {
+    const Bytes seed(zeros.begin(), zeros.begin() + static_cast<long>(c.row.size()));
     EXPECT_EQ(Mode9(c.row, seed), c.expected) << c.name;
   }
 }
@@ -91,13 +91,13 @@ Bytes Counting(std::size_t from, std::size_t to) {
 
 Bytes Joined(std::initializer_list<Bytes> parts) {
   Bytes all;
-  for (Bytes const& p : parts) all.insert(all.end(), p.begin(), p.end());
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;
 }
 
 TEST(Mode2Test, GivesTheFormatsBytes) {
   struct Case {
-    char const* name;
+    const char* name;
     Bytes row;
     Bytes expected;
   } const cases[] = {
@@ -111,7 +111,7 @@ TEST(Mode2Test, GivesTheFormatsBytes) {
       {"repeat of 130", Bytes(130, 9), {0x81, 9, 0xFF, 9}},
       {"literal of 130", Counting(1, 130), Joined({{127}, Counting(1, 128), {1, 129, 130}})},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     EXPECT_EQ(Mode2(c.row), c.expected) << c.name;
   }
 }
@@ -149,17 +149,17 @@ Bytes Pixels(std::initializer_list<std::uint32_t> colours) {
 Bytes Repeat(std::uint32_t colour, std::size_t n) {
   Bytes row;
   for (std::size_t i = 0; i < n; ++i) {
-    Bytes const p = Pixels({colour});
+    const Bytes p = Pixels({colour});
     row.insert(row.end(), p.begin(), p.end());
   }
   return row;
 }
 
 TEST(TamselTest, GivesTheFormatsBytes) {
-  Bytes const black8 = Repeat(0x000000, 8);
+  const Bytes black8 = Repeat(0x000000, 8);
   Bytes literal8;
   for (std::uint32_t i = 0; i < 8; ++i) {
-    Bytes const p = Pixels({(40 + 20 * i) << 16 | 0x3200 | 100});
+    const Bytes p = Pixels({(40 + 20 * i) << 16 | 0x3200 | 100});
     literal8.insert(literal8.end(), p.begin(), p.end());
   }
   Bytes seed10 = Repeat(0x000000, 10);
@@ -167,16 +167,16 @@ TEST(TamselTest, GivesTheFormatsBytes) {
   row10.resize(30, 0);
   Bytes row9(literal8.begin(), literal8.begin() + 21);
   row9.resize(27, 0);
-  Bytes const literal8Bytes = Tamsel(row10, seed10);
+  const Bytes literal8Bytes = Tamsel(row10, seed10);
   ASSERT_EQ(literal8Bytes.size(), 1u + 8 * 3 + 1);
   EXPECT_EQ(literal8Bytes.front(), 0x07);
   EXPECT_EQ(literal8Bytes.back(), 0x00);
-  Bytes const literal7Bytes = Tamsel(row9, Repeat(0, 9));
+  const Bytes literal7Bytes = Tamsel(row9, Repeat(0, 9));
   ASSERT_EQ(literal7Bytes.size(), 1u + 7 * 3);
   EXPECT_EQ(literal7Bytes.front(), 0x06);
 
   struct Case {
-    char const* name;
+    const char* name;
     Bytes row;
     Bytes seed;
     Bytes expected;
@@ -199,7 +199,7 @@ TEST(TamselTest, GivesTheFormatsBytes) {
        Pixels({0, 0, 0x404040, 0}),
        {0x00, 0x40, 0x40, 0x40, 0x42, 0x10, 0x10, 0x10, 0x08, 0x08, 0x08}},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     EXPECT_EQ(Tamsel(c.row, c.seed), c.expected) << c.name;
   }
 }
@@ -229,7 +229,7 @@ std::vector<NamedRow> AdversarialByteRows() {
     for (auto& v : b) v = static_cast<std::uint8_t>(random());
     return b;
   };
-  Bytes const seed = noise(600);
+  const Bytes seed = noise(600);
   auto fromSeed = [&](std::size_t n) { return Bytes(seed.begin(), seed.begin() + long(n)); };
   auto add = [&](std::string name, Bytes row) {
     rows.push_back({std::move(name), row, fromSeed(row.size())});
@@ -268,14 +268,14 @@ std::vector<NamedRow> AdversarialByteRows() {
 }
 
 TEST(Mode9Test, RoundTripsAdversarialRows) {
-  for (NamedRow const& r : AdversarialByteRows()) {
+  for (const NamedRow& r : AdversarialByteRows()) {
     ExpectMode9RoundTrip(r.row, r.seed, r.name);
     ExpectMode9RoundTrip(r.row, Bytes(r.row.size(), 0), r.name + " on a zero seed");
   }
 }
 
 TEST(Mode2Test, RoundTripsAdversarialRows) {
-  for (NamedRow const& r : AdversarialByteRows()) {
+  for (const NamedRow& r : AdversarialByteRows()) {
     ExpectMode2RoundTrip(r.row, r.name);
   }
 }
@@ -284,7 +284,7 @@ TEST(Mode9Test, GrowsAnOutputThatIsTooSmall) {
   // The renderer's (W + 7) / 8 + (W + 7) / 16 bytes are 1 byte for 8 pixels.
   ABuffer out(1);
   std::size_t written = 0;
-  Bytes const row = {0x5A};
+  const Bytes row = {0x5A};
   AMode9Compression().Mode9Compress(row.data(), 1, written, ABuffer(1), out);
   ASSERT_EQ(written, 2u);
   EXPECT_GE(out.size(), 2u);
@@ -298,7 +298,7 @@ TEST(TamselTest, RoundTripsAdversarialRows) {
     for (auto& v : b) v = static_cast<std::uint8_t>(random());
     return b;
   };
-  Bytes const seed = noise(400);
+  const Bytes seed = noise(400);
   auto fromSeed = [&](std::size_t px) { return Bytes(seed.begin(), seed.begin() + long(3 * px)); };
   auto setPixel = [](Bytes& r, std::size_t i, std::uint32_t c) {
     r[3 * i] = std::uint8_t(c >> 16), r[3 * i + 1] = std::uint8_t(c >> 8), r[3 * i + 2] = c & 0xFF;
@@ -336,7 +336,7 @@ TEST(TamselTest, RoundTripsAdversarialRows) {
   }
   Bytes abb;
   for (int i = 0; i < 60; ++i) {
-    Bytes const p = Pixels({0x112233, 0x445566, 0x445566});
+    const Bytes p = Pixels({0x112233, 0x445566, 0x445566});
     abb.insert(abb.end(), p.begin(), p.end());
   }
   add("a b b", abb);
@@ -354,7 +354,7 @@ TEST(TamselTest, RoundTripsAdversarialRows) {
     for (std::size_t i = 0; i < near.size(); ++i) near[i] = std::uint8_t(near[i] + (i % 3 ? 3 : 0));
     add("near the seed, " + std::to_string(n) + " px", near);
   }
-  for (NamedRow const& r : rows) {
+  for (const NamedRow& r : rows) {
     ExpectTamselRoundTrip(r.row, r.seed, r.name);
   }
 }
@@ -372,7 +372,7 @@ TEST(BoundTest, HoldsForEverySmallRow) {
       std::size_t v = k;
       for (auto& b : row) b = static_cast<std::uint8_t>(v % 3), v /= 3;
       for (std::uint8_t s : {0, 2}) {
-        Bytes const seed(n, s);
+        const Bytes seed(n, s);
         ASSERT_EQ(DecodeMode9(Mode9(row, seed), seed), row);
       }
       ASSERT_EQ(DecodeMode2(Mode2(row), n), row);
@@ -392,8 +392,8 @@ TEST(BoundTest, HoldsForEverySmallPixelRow) {
         std::size_t a = k;
         std::size_t b = j;
         for (std::size_t i = 0; i < n; ++i, a /= 3, b /= 3) {
-          Bytes const p = Pixels({colours[a % 3]});
-          Bytes const q = Pixels({colours[b % 3]});
+          const Bytes p = Pixels({colours[a % 3]});
+          const Bytes q = Pixels({colours[b % 3]});
           row.insert(row.end(), p.begin(), p.end());
           seed.insert(seed.end(), q.begin(), q.end());
         }
@@ -475,7 +475,7 @@ Bytes PieceRow(std::mt19937& random, std::size_t length) {
 TEST(EquivalenceTest, Mode2MatchesTheByteLoop) {
   std::mt19937 random(15);
   for (int round = 0; round < 20000; ++round) {
-    Bytes const row = PieceRow(random, random() % (round % 16 == 0 ? 13000 : 700));
+    const Bytes row = PieceRow(random, random() % (round % 16 == 0 ? 13000 : 700));
     Bytes expected(MaxMode2Size(row.size()));
     std::size_t expectedLength = 0;
     reference_encoders::EncodeLineMode2(row.data(), expected.data(), row.size(), expectedLength);
@@ -490,7 +490,7 @@ TEST(EquivalenceTest, Mode9MatchesTheByteLoop) {
   std::mt19937 random(17);
   for (int round = 0; round < 20000; ++round) {
     std::size_t const length = random() % 700;
-    Bytes const row = PieceRow(random, length);
+    const Bytes row = PieceRow(random, length);
     Bytes seed = random() % 4 == 0 ? PieceRow(random, length) : row;
     for (std::size_t changes = random() % 30; changes > 0 && length > 0; --changes) {
       std::size_t const at = random() % length;
@@ -520,7 +520,7 @@ TEST(EquivalenceTest, TamselMatchesThePixelLoop) {
     while (x < pixels) {
       std::size_t const piece =
           std::min<std::size_t>(pixels - x, 1 + random() % (random() % 8 == 0 ? 600 : 12));
-      unsigned const kind = random() % 5;
+      const unsigned kind = random() % 5;
       std::uint8_t const value = static_cast<std::uint8_t>(random());
       for (std::size_t k = 3 * x; k < 3 * (x + piece); ++k) {
         if (kind == 0) row[k] = value;                                                  // a run

@@ -9,7 +9,7 @@
 
 #include "tools/pcldecode/PCLStreamListing.h"
 
-extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string listing;
   try {
     // The first byte picks plane widths, so the row decoders run as well.
@@ -19,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
       options.rgbWidth = data[0] >> 4;
     }
     listing = pcldecode::ListStream(data, size, options);
-  } catch (pcldecode::DecodeError const&) {
+  } catch (const pcldecode::DecodeError&) {
     return 0;
   }
-  std::vector<std::uint8_t> const back = pcldecode::EncodeListing(listing);
+  const std::vector<std::uint8_t> back = pcldecode::EncodeListing(listing);
   if (back != std::vector<std::uint8_t>(data, data + size)) {
     std::abort();
   }

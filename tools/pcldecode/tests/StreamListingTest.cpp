@@ -16,16 +16,16 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using com_orv_cups_tessel1_util_1_0::ABuffer;
 
-Bytes B(std::string const& text) { return Bytes(text.begin(), text.end()); }
+Bytes B(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-std::string List(Bytes const& stream, pcldecode::ListingOptions options = {}) {
+std::string List(const Bytes& stream, pcldecode::ListingOptions options = {}) {
   return pcldecode::ListStream(stream.data(), stream.size(), options);
 }
 
-std::string ErrorOf(Bytes const& stream) {
+std::string ErrorOf(const Bytes& stream) {
   try {
     List(stream);
-  } catch (pcldecode::DecodeError const& error) {
+  } catch (const pcldecode::DecodeError& error) {
     return error.what();
   }
   return "no error";
@@ -33,7 +33,7 @@ std::string ErrorOf(Bytes const& stream) {
 
 TEST(StreamListingTest, ListsEachKindOfUnitAndGivesTheStreamBack) {
   struct Case {
-    char const* name;
+    const char* name;
     std::string stream;
     std::string listing;
   } const cases[] = {
@@ -59,7 +59,7 @@ TEST(StreamListingTest, ListsEachKindOfUnitAndGivesTheStreamBack) {
       {"a lone escape is text", "\x1b\x01\x1b*\x1b", "TEXT \\x1b\\x01\\x1b*\\x1b\n"},
       {"a trailing blank is escaped", "\x0c ", "TEXT \\x0c\\x20\n"},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     std::string const listing = List(B(c.stream));
     EXPECT_EQ(listing, c.listing) << c.name;
     EXPECT_EQ(pcldecode::EncodeListing(listing), B(c.stream)) << c.name;
@@ -77,7 +77,7 @@ TEST(StreamListingTest, DataLinesHold32Bytes) {
 
 TEST(StreamListingTest, ShowsConfigureRasterFields) {
   Bytes stream = B("\x1b*g8W");
-  Bytes const payload = {2, 1, 0x02, 0x58, 0x01, 0x2C, 0x00, 0x02};
+  const Bytes payload = {2, 1, 0x02, 0x58, 0x01, 0x2C, 0x00, 0x02};
   stream.insert(stream.end(), payload.begin(), payload.end());
   EXPECT_EQ(List(stream),
             "ESC *g 8W\n  = 02 01 02 58 01 2c 00 02\n  : format 2 components 1\n"
@@ -90,8 +90,8 @@ TEST(StreamListingTest, ShowsConfigureRasterFields) {
 TEST(StreamListingTest, DecodesPlanesWithTheRenderersSeeds) {
   std::size_t const kBytes = 2;
   std::size_t const pixels = 3;
-  std::vector<Bytes> const k = {{0x80, 0x01}, {0x80, 0x01}, {0x00, 0xFF}};
-  std::vector<Bytes> const rgb = {{10, 20, 30, 40, 50, 60, 70, 80, 90},
+  const std::vector<Bytes> k = {{0x80, 0x01}, {0x80, 0x01}, {0x00, 0xFF}};
+  const std::vector<Bytes> rgb = {{10, 20, 30, 40, 50, 60, 70, 80, 90},
                                   {10, 20, 30, 40, 50, 60, 70, 80, 90},
                                   {255, 255, 254, 1, 2, 4, 255, 255, 254}};
   Bytes stream = B("\x1b*r1A");
@@ -116,11 +116,11 @@ TEST(StreamListingTest, DecodesPlanesWithTheRenderersSeeds) {
     stream.insert(stream.end(), rgbOut.data(), rgbOut.data() + rgbLength);
     rgbSeed = ABuffer(pixelsIn.data(), pixelsIn.size());
   };
-  Bytes const band = B("\x1b*b");
+  const Bytes band = B("\x1b*b");
   stream.insert(stream.end(), band.begin(), band.end());
   row(0);
   row(1);
-  Bytes const skip = B("\x1b*b5Y");
+  const Bytes skip = B("\x1b*b5Y");
   stream.insert(stream.end(), skip.begin(), skip.end());
   kSeed = ABuffer(Bytes(kBytes, 0).data(), kBytes);
   rgbSeed = ABuffer(Bytes(3 * pixels, 0xFF).data(), 3 * pixels);
@@ -129,7 +129,7 @@ TEST(StreamListingTest, DecodesPlanesWithTheRenderersSeeds) {
 
   std::string const listing = List(stream, {kBytes, pixels});
   EXPECT_EQ(pcldecode::EncodeListing(listing), stream);
-  auto expectRow = [&](char const* plane, std::size_t n, char const* hex) {
+  auto expectRow = [&](const char* plane, std::size_t n, const char* hex) {
     std::string const line = std::string("  ") + plane + " row " + std::to_string(n) + ": " + hex;
     EXPECT_NE(listing.find(line + "\n"), std::string::npos) << line << "\n" << listing;
   };
@@ -150,7 +150,7 @@ TEST(StreamListingTest, ReportsBadStreamsAndListings) {
             "a data parameter whose value is no byte count (stream byte 6)");
   EXPECT_EQ(ErrorOf(B("\x1b*b99999999999999999999999W")),
             "the data of a parameter runs past the stream's end (stream byte 27)");
-  auto encodeError = [](std::string const& listing) {
+  auto encodeError = [](const std::string& listing) {
     try {
       pcldecode::EncodeListing(listing);
     } catch (pcldecode::DecodeError const& error) {

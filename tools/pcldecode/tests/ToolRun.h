@@ -20,15 +20,15 @@ class ToolRun : public testing::Test {
  protected:
   // Runs the tool with `arguments` (words for the shell) on `input`; its
   // standard output is in `output`.
-  int Run(std::string const& input, std::string const& arguments, std::string& output) {
+  int Run(const std::string& input, const std::string& arguments, std::string& output) {
     return RunOn(arguments + " '" + fFolder.Write("in", input) + "'", output);
   }
   // Runs the tool with `arguments` alone.
-  int RunOn(std::string const& arguments, std::string& output) {
+  int RunOn(const std::string& arguments, std::string& output) {
     std::string const out = fFolder.PathOf("out");
     std::string const command = std::string(ORV_BINARY_DIR "/tools/pcldecode/orv-pcldecode ") +
                                 arguments + " > '" + out + "' 2>/dev/null";
-    int const status = std::system(command.c_str());
+    const int status = std::system(command.c_str());
     std::ifstream result(out, std::ios::binary);
     output.assign(std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -21,24 +21,24 @@ class ToolTest : public pcldecode_test::ToolRun {
  protected:
   // Writes `rows` as a stream, runs the tool with `arguments`, and returns
   // its exit status; its output is in `output`.
-  int Run(std::vector<Bytes> const& rows, std::string const& arguments, Bytes& output) {
+  int Run(const std::vector<Bytes>& rows, const std::string& arguments, Bytes& output) {
     std::string stream;
-    for (Bytes const& row : rows) {
-      char const length[4] = {char(row.size() >> 24), char(row.size() >> 16), char(row.size() >> 8),
+    for (const Bytes& row : rows) {
+      const char length[4] = {char(row.size() >> 24), char(row.size() >> 16), char(row.size() >> 8),
                               char(row.size())};
       stream.append(length, 4);
       stream.append(row.begin(), row.end());
     }
     std::string text;
-    int const status = ToolRun::Run(stream, arguments, text);
+    const int status = ToolRun::Run(stream, arguments, text);
     output.assign(text.begin(), text.end());
     return status;
   }
 };
 
 TEST_F(ToolTest, DecodesTheRowsOfAStream) {
-  Bytes const first = {1, 2, 3, 3, 3, 0, 0, 9};
-  Bytes const second = {1, 2, 7, 3, 3, 0, 0, 9};
+  const Bytes first = {1, 2, 3, 3, 3, 0, 0, 9};
+  const Bytes second = {1, 2, 7, 3, 3, 0, 0, 9};
   Bytes output;
   ASSERT_EQ(
       Run({compression_test::Mode9(first, Bytes(8, 0)), compression_test::Mode9(second, first)},
@@ -53,7 +53,7 @@ TEST_F(ToolTest, DecodesTheRowsOfAStream) {
   expected.resize(16, 0);
   EXPECT_EQ(output, expected);
 
-  Bytes const pixels = {0x10, 0x20, 0x30, 0xFF, 0xFF, 0xFE};
+  const Bytes pixels = {0x10, 0x20, 0x30, 0xFF, 0xFF, 0xFE};
   ASSERT_EQ(Run({compression_test::Tamsel(pixels, Bytes(6, 0xFF))},
                 "--method tamsel --width 6 --white-seed", output),
             0);
@@ -74,8 +74,8 @@ using ListToolTest = pcldecode_test::ToolRun;
 TEST_F(ListToolTest, TheListingModesTakeTheirWidthsAndOneInput) {
   // A raster of one band: a K row by method 9 and an RGB row by Tamsel,
   // listed as planes only when their widths are given.
-  Bytes const k = compression_test::Mode9({0x80, 0x01}, Bytes(2, 0));
-  Bytes const rgb = compression_test::Tamsel({10, 20, 30, 40, 50, 60}, Bytes(6, 0xFF));
+  const Bytes k = compression_test::Mode9({0x80, 0x01}, Bytes(2, 0));
+  const Bytes rgb = compression_test::Tamsel({10, 20, 30, 40, 50, 60}, Bytes(6, 0xFF));
   std::string const stream = "\x1b*r1A\x1b*b" + std::to_string(k.size()) + "v" +
                              std::string(k.begin(), k.end()) + std::to_string(rgb.size()) + "w" +
                              std::string(rgb.begin(), rgb.end()) + "\x1b*rC";
@@ -88,9 +88,9 @@ TEST_F(ListToolTest, TheListingModesTakeTheirWidthsAndOneInput) {
   ASSERT_NE(plain, planes);
 
   struct Case {
-    char const* arguments;
+    const char* arguments;
     int status;
-    std::string const* listing;  // null: no output expected
+    const std::string* listing;  // null: no output expected
   } const cases[] = {
       {"--list", 0, &plain},
       {"--list --k-width 2 --rgb-width 2", 0, &planes},
@@ -104,7 +104,7 @@ TEST_F(ListToolTest, TheListingModesTakeTheirWidthsAndOneInput) {
       // The value of --k-width is the input file's name.
       {"--list --k-width", 2, nullptr},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     std::string output;
     EXPECT_EQ(Run(stream, c.arguments, output), c.status) << c.arguments;
     EXPECT_EQ(output, c.listing != nullptr ? *c.listing : "") << c.arguments;

@@ -12,7 +12,7 @@ namespace {
 
 void AppendNumber(ABuffer& out, unsigned long value) {
   char text[24];
-  auto const end = std::to_chars(text, text + sizeof text, value).ptr;
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
   out.append(text, static_cast<std::size_t>(end - text));
 }
 
@@ -23,21 +23,21 @@ AKCMYPDLGenerator::AKCMYPDLGenerator(IPDLCommandProvider* provider)
 
 AKCMYPDLGenerator::~AKCMYPDLGenerator() = default;
 
-ABuffer AKCMYPDLGenerator::Command(char const* key) const {
+ABuffer AKCMYPDLGenerator::Command(const char* key) const {
   return fProvider->GetPDLCommandForKey(AOrvString(key));
 }
 
-void AKCMYPDLGenerator::SendCommand(char const* key) {
+void AKCMYPDLGenerator::SendCommand(const char* key) {
   fProvider->SendPDLCommandToDevice(AOrvString(key), Command(key));
 }
 
-void AKCMYPDLGenerator::WillStartBandIteration(IBandIterationState const&) {
+void AKCMYPDLGenerator::WillStartBandIteration(const IBandIterationState&) {
   fCompressing = true;
   SendCommand("pdl-raster-begin");
   SendCommand("pdl-raster-compression-level-2");
 }
 
-void AKCMYPDLGenerator::ConsumePlane(ABufferRef const& plane, IBandIterationState const& state) {
+void AKCMYPDLGenerator::ConsumePlane(const ABufferRef& plane, const IBandIterationState& state) {
   ABufferRef data;
   bool compressed = fCompressing;  // an empty plane goes at the level in force
   if (!state.IsCurrentPlaneEmpty() && plane.size != 0) {
@@ -52,11 +52,11 @@ void AKCMYPDLGenerator::ConsumePlane(ABufferRef const& plane, IBandIterationStat
   fCompressing = compressed;
 }
 
-void AKCMYPDLGenerator::GeneratePlanePDL(ABufferRef const& data, bool compressed, bool last) {
+void AKCMYPDLGenerator::GeneratePlanePDL(const ABufferRef& data, bool compressed, bool last) {
   ABuffer command;
   if (compressed != fCompressing) {
-    command.append(Command(compressed ? "pdl-raster-compression-level-2"
-                                      : "pdl-raster-compression-level-0"));
+    command.append(
+        Command(compressed ? "pdl-raster-compression-level-2" : "pdl-raster-compression-level-0"));
     command.append(Command("pdl-raster-plane-size-begin"));
   }
   AppendNumber(command, static_cast<unsigned long>(data.size));
@@ -66,7 +66,7 @@ void AKCMYPDLGenerator::GeneratePlanePDL(ABufferRef const& data, bool compressed
                                     command);
 }
 
-void AKCMYPDLGenerator::DidFinishBandIteration(IBandIterationState const&) {
+void AKCMYPDLGenerator::DidFinishBandIteration(const IBandIterationState&) {
   SendCommand("pdl-raster-end");
 }
 

@@ -23,26 +23,26 @@ class AKCMYPDLGenerator : public IHalftonedBandConsumer {
   // `provider` is not owned and must outlive the generator.
   explicit AKCMYPDLGenerator(IPDLCommandProvider* provider);
   ~AKCMYPDLGenerator() override;
-  AKCMYPDLGenerator(AKCMYPDLGenerator const&) = delete;
-  AKCMYPDLGenerator& operator=(AKCMYPDLGenerator const&) = delete;
+  AKCMYPDLGenerator(const AKCMYPDLGenerator&) = delete;
+  AKCMYPDLGenerator& operator=(const AKCMYPDLGenerator&) = delete;
 
   IDyeConsumer* ShouldSubIterateThroughtDyes() override { return nullptr; }
-  void WillStartBandIteration(IBandIterationState const& state) override;
-  void DidStartRow(IBandIterationState const&) override {}
-  void ConsumePlane(com_orv_cups_tessel1_util_1_0::ABufferRef const& plane,
-                    IBandIterationState const& state) override;
-  void DidEndRow(IBandIterationState const&) override {}
-  void DidFinishBandIteration(IBandIterationState const& state) override;
+  void WillStartBandIteration(const IBandIterationState& state) override;
+  void DidStartRow(const IBandIterationState&) override {}
+  void ConsumePlane(const com_orv_cups_tessel1_util_1_0::ABufferRef& plane,
+                    const IBandIterationState& state) override;
+  void DidEndRow(const IBandIterationState&) override {}
+  void DidFinishBandIteration(const IBandIterationState& state) override;
   void SkipRows(unsigned long rows) override;
 
   // True while planes go at compression level 2.
   bool IsCompressing() const { return fCompressing; }
 
  private:
-  void GeneratePlanePDL(com_orv_cups_tessel1_util_1_0::ABufferRef const& data, bool compressed,
+  void GeneratePlanePDL(const com_orv_cups_tessel1_util_1_0::ABufferRef& data, bool compressed,
                         bool last);
-  com_orv_cups_tessel1_util_1_0::ABuffer Command(char const* key) const;
-  void SendCommand(char const* key);
+  com_orv_cups_tessel1_util_1_0::ABuffer Command(const char* key) const;
+  void SendCommand(const char* key);
 
   bool fCompressing = false;
   std::unique_ptr<AMode2Compressor> fCompressor;

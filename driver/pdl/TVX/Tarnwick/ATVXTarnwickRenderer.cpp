@@ -14,7 +14,7 @@ namespace {
 
 ACRRenderer::AClassFactory<ATVXTarnwickRenderer> sTarnwickRenderer("ATVXTarnwickRenderer");
 
-char const* const kBandHeightKey = "band height";
+const char* const kBandHeightKey = "band height";
 
 }  // namespace
 
@@ -79,7 +79,7 @@ void ATVXTarnwickRenderer::PrintBand(BandIterator band, ABucket& bucket) {
 void ATVXTarnwickRenderer::PrintWhiteSpaceBuffer(ABucket& bucket) {
   unsigned long rows = bucket.Find<unsigned long>(kBandHeightKey);
   while (rows != 0) {
-    unsigned long const chunk = std::min(GetMaxWhiteRowsToSkipAtOnce(), rows);
+    const unsigned long chunk = std::min(GetMaxWhiteRowsToSkipAtOnce(), rows);
     bucket.Set(kBandHeightKey, chunk);
     if (fHalftoning) {
       GetHalftoneEngine()->SkipWhiteRows(chunk, bucket);
@@ -91,18 +91,17 @@ void ATVXTarnwickRenderer::PrintWhiteSpaceBuffer(ABucket& bucket) {
 }
 
 void ATVXTarnwickRenderer::GetJobBeginCommandKeys(AArray& out) {
-  char const* const sequences[] = {"begin-job initial-reset", "begin-job pjl-job-header",
-                                   "begin-job common-header",
-                                   fHalftoning ? "begin-job pcl-job-header-tw"
-                                               : "begin-job pcl-job-header"};
+  const char* const sequences[] = {
+      "begin-job initial-reset", "begin-job pjl-job-header", "begin-job common-header",
+      fHalftoning ? "begin-job pcl-job-header-tw" : "begin-job pcl-job-header"};
   AArray keys;
-  for (char const* sequence : sequences) {
+  for (const char* sequence : sequences) {
     GetPDLProvider()->GetCommandSequenceForKey(AOrvString(sequence), keys);
   }
   out.Swap(keys);
 }
 
-AArray const& ATVXTarnwickRenderer::GetPageBeginCommandKeys() {
+const AArray& ATVXTarnwickRenderer::GetPageBeginCommandKeys() {
   if (!fHalftoning) {
     return ATVXRenderer::GetPageBeginCommandKeys();
   }
@@ -112,7 +111,7 @@ AArray const& ATVXTarnwickRenderer::GetPageBeginCommandKeys() {
   return fPageBeginKeys;
 }
 
-AArray const& ATVXTarnwickRenderer::GetPageEndCommandKeys() {
+const AArray& ATVXTarnwickRenderer::GetPageEndCommandKeys() {
   if (!fHalftoning) {
     return ATVXRenderer::GetPageEndCommandKeys();
   }

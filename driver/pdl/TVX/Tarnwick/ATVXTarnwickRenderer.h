@@ -35,8 +35,8 @@ class ATVXTarnwickRenderer : public ATVXRenderer, public AVMTClient {
   void PrintWhiteSpaceBuffer(com_orv_cups_tessel1_util_1_0::ABucket& bucket) override;
   void PrintBand(BandIterator band, com_orv_cups_tessel1_util_1_0::ABucket& bucket) override;
   void GetJobBeginCommandKeys(com_orv_cups_tessel1_util_1_0::AArray& out) override;
-  com_orv_cups_tessel1_util_1_0::AArray const& GetPageBeginCommandKeys() override;
-  com_orv_cups_tessel1_util_1_0::AArray const& GetPageEndCommandKeys() override;
+  const com_orv_cups_tessel1_util_1_0::AArray& GetPageBeginCommandKeys() override;
+  const com_orv_cups_tessel1_util_1_0::AArray& GetPageEndCommandKeys() override;
 
   // Null until asked, then kept for the job; a failure gives null and the
   // next call tries again.

@@ -34,8 +34,8 @@ using orv_filter_test::WriteFile;
 
 // Runs `args` with standard output into `output` and standard input from
 // `input`; the exit status.
-int RunProgram(std::vector<std::string> const& args, std::string const& output = "/dev/null",
-               std::string const& input = "/dev/null") {
+int RunProgram(const std::vector<std::string>& args, const std::string& output = "/dev/null",
+               const std::string& input = "/dev/null") {
   orv_filter_test::ProgramIO io;
   io.in = input;
   io.out = output;
@@ -43,7 +43,7 @@ int RunProgram(std::vector<std::string> const& args, std::string const& output =
 }
 
 // Text pages of Letter size, made with ghostscript's ps2pdf.
-std::string MakePages(std::string const& folder, int pages) {
+std::string MakePages(const std::string& folder, int pages) {
   std::string const ps = folder + "/pages" + std::to_string(pages) + ".ps";
   std::string const pdf = folder + "/pages" + std::to_string(pages) + ".pdf";
   WriteFile(ps, "%!PS\n/Helvetica findfont 24 scalefont setfont\n1 1 " + std::to_string(pages) +
@@ -56,17 +56,17 @@ std::string MakePages(std::string const& folder, int pages) {
 enum class Document { kOnePage, kThreePages, kTwoPages, kNoPage, kTruncated, kLong };
 
 struct PrintCase {
-  char const* name;
+  const char* name;
   Document document;
   std::vector<std::string> options;
   int cancelAfterPage;   // 0: no cancel
-  char const* jobState;  // the job's end state
+  const char* jobState;  // the job's end state
   int countedPages;      // the scheduler's page log ("total N"); -1: not checked
   int devicePages;       // pages the device received; -1: not checked
-  char const* logLine;   // a line the job log must hold
+  const char* logLine;   // a line the job log must hold
 };
 
-void PrintTo(PrintCase const& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PrintCase& c, std::ostream* out) { *out << c.name; }
 
 // The device of a row: a file, or the simulated printer over AppSocket.
 enum class Device { kFile, kSocket };
@@ -79,7 +79,7 @@ void PrintTo(Device device, std::ostream* out) {
 // the text sits in the top tenth of the page and its left quarter, so
 // everything else must stay without a dot, the rest of the text's own rows
 // too.
-std::string WriteWhiteReference(std::string const& path) {
+std::string WriteWhiteReference(const std::string& path) {
   std::string image = "P5\n100 100\n255\n";
   for (int row = 0; row < 100; ++row) {
     for (int column = 0; column < 100; ++column) image += row < 30 && column < 40 ? '\0' : '\xff';
@@ -88,7 +88,7 @@ std::string WriteWhiteReference(std::string const& path) {
   return path;
 }
 
-class CupsdPrint : public testing::TestWithParam<std::tuple<PrintCase, Device, char const*>> {
+class CupsdPrint : public testing::TestWithParam<std::tuple<PrintCase, Device, const char*>> {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "a private cupsd that runs filters as lp needs root";
@@ -129,7 +129,7 @@ class CupsdPrint : public testing::TestWithParam<std::tuple<PrintCase, Device, c
 
   // Starts the simulated printer; its device URI.
   std::string StartPrinter() { return fPrinter.emplace("").URI(); }
-  std::string Result(char const* name) const { return ReadFile(fFolder + "/out/" + name); }
+  std::string Result(const char* name) const { return ReadFile(fFolder + "/out/" + name); }
 
   // Pages in a device stream, as the decoder's statistics find them
   // (halftoned planes, or a row renderer's K, R, G, B), each with ink and
@@ -140,7 +140,7 @@ class CupsdPrint : public testing::TestWithParam<std::tuple<PrintCase, Device, c
     bool inked = true;
     bool halftoned = false;
   };
-  Decoded Decode(std::string const& stream, bool halftoned) {
+  Decoded Decode(const std::string& stream, bool halftoned) {
     std::string const path = fFolder + "/decoded";
     WriteFile(path + ".prn", stream);
     EXPECT_EQ(0, RunProgram({ORV_PCLDECODE, "--list", path + ".prn"}, path + ".txt"));
@@ -166,7 +166,7 @@ class CupsdPrint : public testing::TestWithParam<std::tuple<PrintCase, Device, c
       }
     }
     decoded.pages = static_cast<int>(ink.size());
-    for (auto const& [page, density] : ink) decoded.inked = decoded.inked && density > 0;
+    for (const auto& [page, density] : ink) decoded.inked = decoded.inked && density > 0;
     return decoded;
   }
 
@@ -175,7 +175,7 @@ class CupsdPrint : public testing::TestWithParam<std::tuple<PrintCase, Device, c
 };
 
 TEST_P(CupsdPrint, JobEndsAsTheRowSays) {
-  auto const& [c, device, model] = GetParam();
+  const auto& [c, device, model] = GetParam();
   std::string const uri =
       device == Device::kFile ? "file://" + fFolder + "/out/device.prn" : StartPrinter();
   std::vector<std::string> args = {"/bin/bash",  ORV_SOURCE_DIR "/tests/cupsd/run-job.sh",
@@ -185,7 +185,7 @@ TEST_P(CupsdPrint, JobEndsAsTheRowSays) {
                                    "--device",   uri,
                                    "--document", Document(c.document),
                                    "--timeout",  "60"};
-  for (std::string const& option : c.options) {
+  for (const std::string& option : c.options) {
     args.push_back("--option");
     args.push_back(option);
   }
@@ -211,8 +211,8 @@ TEST_P(CupsdPrint, JobEndsAsTheRowSays) {
     std::string const stream =
         device == Device::kFile ? ReadFile(fFolder + "/out/device.prn") : fPrinter->Record();
     // The H840 takes the halftoning road on a two-way link only.
-    bool const halftoned = std::string(model) == "Tessel_H840" && device == Device::kSocket;
-    Decoded const decoded = Decode(stream, halftoned);
+    const bool halftoned = std::string(model) == "Tessel_H840" && device == Device::kSocket;
+    const Decoded decoded = Decode(stream, halftoned);
     EXPECT_EQ(c.devicePages, decoded.pages);
     EXPECT_TRUE(decoded.inked);
     EXPECT_EQ(halftoned, decoded.halftoned);
@@ -245,7 +245,7 @@ TEST_P(CupsdPrint, JobEndsAsTheRowSays) {
   }
 }
 
-PrintCase const kCases[] = {
+const PrintCase kCases[] = {
     {"OnePage", Document::kOnePage, {}, 0, "completed", 1, 1, "PAGE: 1 1"},
     {"ThreePages", Document::kThreePages, {}, 0, "completed", 3, 3, "PAGE: 3 1"},
     {"NoPage", Document::kNoPage, {}, 0, "completed", 0, 0, "Tessel1"},
@@ -265,7 +265,7 @@ PrintCase const kCases[] = {
 };
 
 std::string RowName(
-    testing::TestParamInfo<std::tuple<PrintCase, Device, char const*>> const& info) {
+    const testing::TestParamInfo<std::tuple<PrintCase, Device, const char*>>& info) {
   std::string const model = std::get<2>(info.param);
   return std::string(std::get<0>(info.param).name) +
          (std::get<1>(info.param) == Device::kFile ? "OnFile" : "OnSocket") +

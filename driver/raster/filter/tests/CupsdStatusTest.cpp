@@ -29,7 +29,7 @@ using orv_filter_test::ReadFile;
 using orv_filter_test::WriteFile;
 
 // Runs `args` with its standard output discarded; the exit status.
-int RunProgram(std::vector<std::string> const& args) {
+int RunProgram(const std::vector<std::string>& args) {
   orv_filter_test::ProgramIO io;
   io.out = "/dev/null";
   return orv_filter_test::RunProgram(args, io);
@@ -43,7 +43,7 @@ struct Sample {
   long bytes = 0;  // bytes the printer had received
 };
 
-std::vector<Sample> Samples(std::string const& watch) {
+std::vector<Sample> Samples(const std::string& watch) {
   std::vector<Sample> samples;
   std::istringstream in(watch);
   for (std::string line; std::getline(in, line);) {
@@ -51,7 +51,7 @@ std::vector<Sample> Samples(std::string const& watch) {
     std::istringstream cells(line);
     for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
     if (fields.size() != 5) continue;
-    auto value = [](std::string const& field) { return field.substr(field.find('=') + 1); };
+    auto value = [](const std::string& field) { return field.substr(field.find('=') + 1); };
     Sample sample{value(fields[1]), value(fields[2]), value(fields[3]), 0};
     std::string const bytes = value(fields[4]);
     sample.bytes = bytes == "-" ? 0 : std::atol(bytes.c_str());
@@ -60,7 +60,7 @@ std::vector<Sample> Samples(std::string const& watch) {
   return samples;
 }
 
-bool HasReason(Sample const& sample, std::string const& reason) {
+bool HasReason(const Sample& sample, const std::string& reason) {
   return (" " + sample.reasons + " ").find(" " + reason + " ") != std::string::npos;
 }
 
@@ -73,7 +73,7 @@ constexpr char kOpeningReason[] = "com.orv.e.8";
 // lasts well beyond the driver's 2 s between status polls even on a fast,
 // idle machine, where three pages print in about 1.3 s), made with
 // ghostscript's ps2pdf.
-std::string MakeDocument(std::string const& folder) {
+std::string MakeDocument(const std::string& folder) {
   std::string const ps = folder + "/noise.ps", pdf = folder + "/noise.pdf";
   WriteFile(ps,
             "%!PS\n/rnd { rand -16 bitshift 255 and } def\n"
@@ -88,7 +88,7 @@ std::string MakeDocument(std::string const& folder) {
 
 // The base PPD of a model, or a copy of it whose "cupsVersion" is 1.1 and
 // that declares no reasons.
-std::string BasePPD(std::string const& folder, std::string const& model, bool oldCups) {
+std::string BasePPD(const std::string& folder, const std::string& model, bool oldCups) {
   std::string const base = ORV_SOURCE_DIR "/resources/ppd/base/" + model + ".ppd";
   if (!oldCups) return base;
   std::istringstream in(ReadFile(base));
@@ -103,20 +103,20 @@ std::string BasePPD(std::string const& folder, std::string const& model, bool ol
 }
 
 struct StatusCase {
-  char const* name;
-  char const* script;    // tests/printer-sim/scripts/<script>.plist
+  const char* name;
+  const char* script;    // tests/printer-sim/scripts/<script>.plist
   bool oldCups;          // the queue's PPD has cupsVersion 1.1, no reasons
-  char const* reason;    // the reason the queue shows while the job prints; "": none
-  char const* message;   // a text the driver makes the queue's message; "": none
-  char const* level;     // the level of that message
+  const char* reason;    // the reason the queue shows while the job prints; "": none
+  const char* message;   // a text the driver makes the queue's message; "": none
+  const char* level;     // the level of that message
   bool held;             // no byte goes out while the reason (or message) shows
   bool cancelOnReason;   // the user cancels the job once the reason shows
-  char const* jobState;  // the job's end state
+  const char* jobState;  // the job's end state
   bool recovered;        // the reason (or message) goes again before the job ends
   bool consumed;         // the printer gets less than the whole job
 };
 
-void PrintTo(StatusCase const& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
 
 // The model whose status the scripts tell: four ink supplies.
 constexpr char kModel[] = "Tessel_H840";
@@ -136,7 +136,7 @@ class CupsdStatus : public testing::TestWithParam<StatusCase> {
 
   // Prints the document on `model`'s queue while the printer plays
   // `script`; the results are in Result().
-  void PrintJob(StatusCase const& c, std::string const& model, std::string const& out) {
+  void PrintJob(const StatusCase& c, const std::string& model, const std::string& out) {
     std::string const uri =
         fPrinter
             .emplace(orv_test::Simulator::ScriptFile{ORV_SOURCE_DIR "/tests/printer-sim/scripts/" +
@@ -166,12 +166,12 @@ class CupsdStatus : public testing::TestWithParam<StatusCase> {
 };
 
 TEST_P(CupsdStatus, TheQueueShowsThePrintersStatusAndTheJobEndsAsTheRowSays) {
-  StatusCase const& c = GetParam();
+  const StatusCase& c = GetParam();
   std::string const out = fFolder + "/out";
   PrintJob(c, kModel, out);
   std::string const log = ReadFile(out + "/job-log");
   std::string const watch = ReadFile(out + "/watch");
-  std::vector<Sample> const samples = Samples(watch);
+  const std::vector<Sample> samples = Samples(watch);
   ASSERT_FALSE(samples.empty()) << log;
 
   // The status as the queue shows it while the job prints.
@@ -179,7 +179,7 @@ TEST_P(CupsdStatus, TheQueueShowsThePrintersStatusAndTheJobEndsAsTheRowSays) {
   std::string const message = c.message;
   // A held job shows its reason, or under an old cupsVersion its text, for
   // as long as it is held.
-  auto shows = [&](Sample const& s) {
+  auto shows = [&](const Sample& s) {
     return !reason.empty() ? HasReason(s, reason)
                            : c.held && s.message.find(message) != std::string::npos;
   };
@@ -231,7 +231,7 @@ TEST_P(CupsdStatus, TheQueueShowsThePrintersStatusAndTheJobEndsAsTheRowSays) {
   // The driver's reasons on the queue: the row's, and the one it shows
   // while it opens the printer connection.  Under an old cupsVersion, text
   // only.
-  for (Sample const& s : samples) {
+  for (const Sample& s : samples) {
     std::istringstream keywords(s.reasons);
     for (std::string keyword; keywords >> keyword;) {
       if (keyword.rfind(kDriverReasons, 0) != 0) continue;
@@ -260,7 +260,7 @@ TEST_P(CupsdStatus, TheQueueShowsThePrintersStatusAndTheJobEndsAsTheRowSays) {
   }
 
   // The printer got the whole job unless it discarded the rest.
-  long const whole = 76000000;  // twelve pages of noise on this model: 79 MB
+  const long whole = 76000000;  // twelve pages of noise on this model: 79 MB
   EXPECT_EQ(c.consumed, samples.back().bytes < whole) << samples.back().bytes;
 
   // The job's end, and no reason of the driver left on the queue.
@@ -271,7 +271,7 @@ TEST_P(CupsdStatus, TheQueueShowsThePrintersStatusAndTheJobEndsAsTheRowSays) {
 
 // A job whose driver exits 1 is stopped by cupsd 2.4 ("Job stopped due to
 // filter errors"): processing-stopped, its end after a hard error.
-StatusCase const kCases[] = {
+const StatusCase kCases[] = {
     {"OutOfPaperRecovered", "status-out-of-paper-recovered", false, "com.orv.s.9", "", "", true,
      false, "completed", true, false},
     {"CoverOpenRecovered", "status-cover-open-recovered", false, "com.orv.s.79", "", "", true,
@@ -293,7 +293,7 @@ StatusCase const kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, CupsdStatus, testing::ValuesIn(kCases),
-                         [](testing::TestParamInfo<StatusCase> const& info) {
+                         [](const testing::TestParamInfo<StatusCase>& info) {
                            return std::string(info.param.name);
                          });
 

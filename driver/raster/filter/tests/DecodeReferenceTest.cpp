@@ -31,8 +31,8 @@ using orv_filter_test::ReadFile;
 
 // Runs `argv` with `env`, standard output into `out` and standard error
 // into `err`; the exit status.
-int RunProgram(std::vector<std::string> const& args, std::vector<std::string> const& env,
-               std::string const& out, std::string const& err) {
+int RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
+               const std::string& out, const std::string& err) {
   orv_filter_test::ProgramIO io;
   io.in = "/dev/null";
   io.out = out;
@@ -46,15 +46,15 @@ struct RasterPage {
   std::vector<unsigned char> pixels;
 };
 
-std::vector<RasterPage> ReadRaster(std::string const& path) {
+std::vector<RasterPage> ReadRaster(const std::string& path) {
   std::vector<RasterPage> pages;
-  int const fd = ::open(path.c_str(), O_RDONLY);
+  const int fd = ::open(path.c_str(), O_RDONLY);
   cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_READ);
   if (raster == nullptr) return pages;
   RasterPage page;
   while (cupsRasterReadHeader2(raster, &page.header)) {
     page.pixels.resize(std::size_t{page.header.cupsBytesPerLine} * page.header.cupsHeight);
-    unsigned const read =
+    const unsigned read =
         cupsRasterReadPixels(raster, page.pixels.data(), static_cast<unsigned>(page.pixels.size()));
     if (read != page.pixels.size()) break;
     pages.push_back(page);
@@ -65,7 +65,7 @@ std::vector<RasterPage> ReadRaster(std::string const& path) {
 }
 
 TEST(DecodeReference, ThePrinterGetsTheRastersPixels) {
-  char const* const rasterizer = "/usr/lib/cups/filter/gstoraster";
+  const char* const rasterizer = "/usr/lib/cups/filter/gstoraster";
   if (::access(rasterizer, X_OK) != 0) GTEST_SKIP() << "no rasteriser (cups-filters)";
   char folder[] = "/tmp/orv-decode-ref.XXXXXX";
   ASSERT_NE(nullptr, ::mkdtemp(folder));
@@ -91,7 +91,7 @@ TEST(DecodeReference, ThePrinterGetsTheRastersPixels) {
       root + "/Library/Printers/orv/cups/Tessel1.driver/Contents/MacOS/Tessel1";
   std::string const ppd = dir + "/queue.ppd";
   std::string const document = ORV_SOURCE_DIR "/resources/samples/sample.pdf";
-  std::vector<std::string> const env = FilterEnvironment(root, ppd, "file:///dev/null", dir);
+  const std::vector<std::string> env = FilterEnvironment(root, ppd, "file:///dev/null", dir);
   ASSERT_EQ(0, RunProgram({driver, "", ORV_SOURCE_DIR "/resources/ppd/base/Tessel_C620.ppd"}, env,
                           ppd, dir + "/ppd.log"));
   ASSERT_EQ(0, RunProgram({driver, "1", "alice", "title", "1", "", document}, env, dir + "/job.prn",
@@ -136,7 +136,7 @@ TEST(DecodeReference, ThePrinterGetsTheRastersPixels) {
   ASSERT_TRUE(haveOptions) << log;
   ASSERT_EQ(0, RunProgram({rasterizer, "1", "alice", "title", "1", options, document}, env,
                           dir + "/job.ras", dir + "/ras.log"));
-  std::vector<RasterPage> const raster = ReadRaster(dir + "/job.ras");
+  const std::vector<RasterPage> raster = ReadRaster(dir + "/job.ras");
   ASSERT_EQ(raster.size(), 2u);
 
   // The driver's rasteriser got the variable that asks Ghostscript for the
@@ -152,7 +152,7 @@ TEST(DecodeReference, ThePrinterGetsTheRastersPixels) {
   std::string const sync = coded.substr(0, 4);
   EXPECT_TRUE(sync == "RaS2" || sync == "2SaR") << sync;
   EXPECT_LT(coded.size() * 10, ReadFile(dir + "/job.ras").size());
-  std::vector<RasterPage> const decodedRaster = ReadRaster(dir + "/coded.ras");
+  const std::vector<RasterPage> decodedRaster = ReadRaster(dir + "/coded.ras");
   ASSERT_EQ(decodedRaster.size(), raster.size());
   for (std::size_t p = 0; p < raster.size(); ++p) {
     EXPECT_EQ(decodedRaster[p].header.cupsBytesPerLine, raster[p].header.cupsBytesPerLine);
@@ -162,31 +162,31 @@ TEST(DecodeReference, ThePrinterGetsTheRastersPixels) {
 
   std::string const stream = ReadFile(dir + "/job.prn");
   std::vector<pcldecode::RowPage> decoded;
-  pcldecode::ForEachRowPage(reinterpret_cast<std::uint8_t const*>(stream.data()), stream.size(),
+  pcldecode::ForEachRowPage(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size(),
                             raster[0].header.cupsWidth + padding[0].first + right,
-                            [&](pcldecode::RowPage const& page) { decoded.push_back(page); });
+                            [&](const pcldecode::RowPage& page) { decoded.push_back(page); });
   ASSERT_EQ(decoded.size(), raster.size());
 
   for (std::size_t p = 0; p < raster.size(); ++p) {
-    cups_page_header2_t const& header = raster[p].header;
+    const cups_page_header2_t& header = raster[p].header;
     ASSERT_EQ(header.cupsColorSpace, CUPS_CSPACE_RGBW);
     ASSERT_EQ(header.cupsBitsPerPixel, 32u);
     EXPECT_EQ(decoded[p].xdpi, header.HWResolution[0]);
-    auto const [left, top] = padding[p];
+    const auto [left, top] = padding[p];
     std::size_t mismatches = 0;
     std::string first;
     for (std::size_t y = 0; y < header.cupsHeight; ++y) {
-      unsigned char const* row = raster[p].pixels.data() + y * header.cupsBytesPerLine;
+      const unsigned char* row = raster[p].pixels.data() + y * header.cupsBytesPerLine;
       for (std::size_t x = 0; x < header.cupsWidth; ++x) {
-        unsigned char const* in = row + 4 * x;
-        int const darken = in[3] == 0 ? 0 : 255 - in[3];
+        const unsigned char* in = row + 4 * x;
+        const int darken = in[3] == 0 ? 0 : 255 - in[3];
         int want[3];
         for (int c = 0; c < 3; ++c) want[c] = in[c] < darken ? 0 : in[c] - darken;
-        bool const wantBlack = in[3] == 0;
+        const bool wantBlack = in[3] == 0;
         int got[3] = {255, 255, 255};
         bool black = false;
         if (y + top < decoded[p].height) {
-          std::uint8_t const* pixel = decoded[p].Pixel(x + left, y + top);
+          const std::uint8_t* pixel = decoded[p].Pixel(x + left, y + top);
           for (int c = 0; c < 3; ++c) got[c] = pixel[c];
           black = decoded[p].Black(x + left, y + top);
         }

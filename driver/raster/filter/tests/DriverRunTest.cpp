@@ -33,8 +33,8 @@ constexpr char kDriver[] =
 
 // Starts the driver with `args`, the file `in` on its standard input, `out`
 // as its standard output and `err` for its log.
-pid_t StartDriver(std::vector<std::string> const& args, std::vector<std::string> const& env,
-                  char const* in, int out, std::string const& err) {
+pid_t StartDriver(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                  const char* in, int out, const std::string& err) {
   std::vector<std::string> command{kDriver};
   command.insert(command.end(), args.begin(), args.end());
   orv_filter_test::ProgramIO io;
@@ -49,7 +49,7 @@ pid_t StartDriver(std::vector<std::string> const& args, std::vector<std::string>
 // count as ended).
 std::vector<int> GroupMembers(int group) {
   std::vector<int> members;
-  for (auto const& entry : std::filesystem::directory_iterator("/proc")) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     std::string const name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     // "pid (command) state ppid pgrp ...": the command may hold blanks.
@@ -78,7 +78,7 @@ pid_t WaitOrKill(pid_t child, int& status) {
   return ended;
 }
 
-bool WaitFor(std::string const& path, std::string const& text, int seconds) {
+bool WaitFor(const std::string& path, const std::string& text, int seconds) {
   for (int i = 0; i < seconds * 20; ++i) {
     if (ReadFile(path).find(text) != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -98,9 +98,9 @@ class DriverRun : public testing::Test {
     log = dir + "/log";
     env = FilterEnvironment(ORV_BUILD_ROOT, ppd, "socket://127.0.0.1:9/", dir);
     // The queue's PPD, from the driver's PPD mode.
-    int const ppdOut = ::open(ppd.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int ppdOut = ::open(ppd.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(ppdOut, 0);
-    pid_t const generator = StartDriver({"", ORV_SOURCE_DIR "/resources/ppd/base/Tessel_C620.ppd"},
+    const pid_t generator = StartDriver({"", ORV_SOURCE_DIR "/resources/ppd/base/Tessel_C620.ppd"},
                                         env, "/dev/null", ppdOut, dir + "/ppd-log");
     ::close(ppdOut);
     int status = 0;
@@ -116,7 +116,7 @@ class DriverRun : public testing::Test {
   }
   // Every child the driver started has ended, with every process of its
   // process group, and its copy of the job is gone.
-  void ExpectNothingLeft(std::string const& text) {
+  void ExpectNothingLeft(const std::string& text) {
     std::istringstream lines(text);
     std::string line, spool;
     while (std::getline(lines, line)) {
@@ -126,7 +126,7 @@ class DriverRun : public testing::Test {
         std::string const number = std::to_string(std::stol(line.substr(pid + 5)));
         EXPECT_EQ(std::string::npos, ReadFile("/proc/" + number + "/cmdline").find("raster"))
             << "child " << number << " left";
-        for (int const process : GroupMembers(std::stoi(number))) {
+        for (const int process : GroupMembers(std::stoi(number))) {
           ADD_FAILURE() << "process " << process << " of child " << number << "'s group left: "
                         << ReadFile("/proc/" + std::to_string(process) + "/cmdline");
         }
@@ -150,27 +150,27 @@ class DriverRun : public testing::Test {
 // raster (the driver ends it and fails, instead of waiting for it).
 TEST_F(DriverRun, AFailingRasteriserFailsTheJob) {
   struct Case {
-    char const* name;
-    char const* script;
-    char const* error;
+    const char* name;
+    const char* script;
+    const char* error;
   } const cases[] = {
       {"FailsAfterTheRaster", "/usr/lib/cups/filter/gstoraster \"$@\"\nexit 3\n",
        "ERROR: The sub-filters failed\n"},
       {"EndlessNonRaster", "exec yes no-raster\n",
        "ERROR: Connect failed: Unable to open CUPS raster for reading\n"},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string const rasterizer = dir + "/" + c.name;
     std::ofstream(rasterizer) << "#!/bin/sh\n" << c.script;
     ::chmod(rasterizer.c_str(), 0755);
     env.push_back("ORV_RASTERIZER=" + rasterizer);
-    int const out = ::open("/dev/null", O_WRONLY);
-    pid_t const driver = Start(out);
+    const int out = ::open("/dev/null", O_WRONLY);
+    const pid_t driver = Start(out);
     ::close(out);
     env.pop_back();
     int status = 0;
-    pid_t const ended = WaitOrKill(driver, status);
+    const pid_t ended = WaitOrKill(driver, status);
     std::string const text = ReadFile(log);
     EXPECT_NE(0, ended) << "the driver hung";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n"
@@ -192,14 +192,14 @@ TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
   int status = 0;
   int device[2];
   ASSERT_EQ(0, ::pipe(device));
-  pid_t const driver = Start(device[1]);
+  const pid_t driver = Start(device[1]);
   ::close(device[1]);
   // The photo page fills the pipe: the driver waits in a write that never
   // returns when CUPS cancels it.
-  bool const printing = WaitFor(log, "PAGE: 2 1", 60);
+  const bool printing = WaitFor(log, "PAGE: 2 1", 60);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   ::kill(driver, SIGTERM);
-  pid_t const ended = WaitOrKill(driver, status);
+  const pid_t ended = WaitOrKill(driver, status);
   ::close(device[0]);
   std::string const text = ReadFile(log);
   EXPECT_TRUE(printing) << text;
@@ -209,7 +209,7 @@ TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
 
   ExpectNothingLeft(text);
   ASSERT_FALSE(ReadFile(grandchild).empty());
-  int const sleeper = std::stoi(ReadFile(grandchild));
+  const int sleeper = std::stoi(ReadFile(grandchild));
   std::string const stat = ReadFile("/proc/" + std::to_string(sleeper) + "/stat");
   EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << stat;
 }

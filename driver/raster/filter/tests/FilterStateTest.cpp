@@ -32,7 +32,7 @@ TEST(FilterState, RunningStateOnlyRises) {
        S::kRunningStateTerminated},
       {{S::kRunningStateRunning}, {false}, S::kRunningStateRunning},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     S state;
     for (std::size_t i = 0; i < c.requests.size(); ++i) {
       EXPECT_EQ(state.EnterRunningState(c.requests[i]), c.raised[i]) << i;

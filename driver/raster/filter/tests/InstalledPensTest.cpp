@@ -48,7 +48,7 @@ class PensFilter : public AModelFilter {
 template <typename Run>
 std::string StdErrOf(Run&& run) {
   std::FILE* file = std::tmpfile();
-  int const saved = ::dup(STDERR_FILENO);
+  const int saved = ::dup(STDERR_FILENO);
   ::dup2(::fileno(file), STDERR_FILENO);
   run();
   ::dup2(saved, STDERR_FILENO);
@@ -62,7 +62,7 @@ std::string StdErrOf(Run&& run) {
 
 TEST(InstalledPens, TheWaitIsBoundedAndOnlyForAPrinterThatAnswers) {
   struct Case {
-    char const* name;
+    const char* name;
     bool supported, reports, wait;
     std::uint32_t bound;  // seconds
     bool warned;
@@ -75,7 +75,7 @@ TEST(InstalledPens, TheWaitIsBoundedAndOnlyForAPrinterThatAnswers) {
       {"time-out", true, false, true, 0, true, 1},
   };
   AModelQueue queue;
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<AJobSettings> settings;  // outlives the filter that answers from it
     PensFilter filter;
@@ -90,7 +90,8 @@ TEST(InstalledPens, TheWaitIsBoundedAndOnlyForAPrinterThatAnswers) {
     // The job's own pens are what the status was offered.
     ASSERT_NE(status.fFallback, nullptr);
     EXPECT_STREQ(status.fFallback->GetCodeName().GetCString(),
-                 AJobSettingsServer(*(settings = filter.FreshSettings())).GetPenConfigCodeName()
+                 AJobSettingsServer(*(settings = filter.FreshSettings()))
+                     .GetPenConfigCodeName()
                      .GetCString());
     filter.SetPrinterStatus(nullptr);
   }

@@ -43,12 +43,11 @@ class AModelQueue {
     // The job-settings cache is not in the source bundle: the settings
     // come from the model.
     std::ofstream(Ppd()) << text.str() << "*OrvPrinterFile: \"Tessel_C620.xml\"\n*"
-                         << AOrvString(kJobSettingsCacheKey)
-                                .GetCString()
+                         << AOrvString(kJobSettingsCacheKey).GetCString()
                          << ": \"JobSettings/Tessel_C620\"\n";
     ::setenv("TZ", "UTC0", 1);
-    for (auto const& [name, value] :
-         {std::pair<char const*, std::string>{"CHARSET", "utf-8"},
+    for (const auto& [name, value] :
+         {std::pair<const char*, std::string>{"CHARSET", "utf-8"},
           {"LANG", "en.UTF-8"},
           {"PPD", Ppd()},
           {"CUPS_SERVERROOT", "/etc/cups"},
@@ -69,8 +68,8 @@ class AModelQueue {
     std::remove(Ppd().c_str());
     ::rmdir(fFolder.c_str());
   }
-  AModelQueue(AModelQueue const&) = delete;
-  AModelQueue& operator=(AModelQueue const&) = delete;
+  AModelQueue(const AModelQueue&) = delete;
+  AModelQueue& operator=(const AModelQueue&) = delete;
 
   std::string Ppd() const { return fFolder + "/q.ppd"; }
 
@@ -79,8 +78,8 @@ class AModelQueue {
 };
 
 // A job of the queue with `options` as its option text (argv[5]).
-inline AJob MakeJob(char const* options) {
-  char const* argv[] = {"Tessel1", "7", "alice", "title", "1", options, "/tmp/doc.pdf", nullptr};
+inline AJob MakeJob(const char* options) {
+  const char* argv[] = {"Tessel1", "7", "alice", "title", "1", options, "/tmp/doc.pdf", nullptr};
   return AJob(argv, 7);
 }
 
@@ -99,8 +98,7 @@ class AModelFilter : public ARasterFilter {
         APDEManager().CreateJobSettings(GetPrinterInformation(), *GetAttributeManager()));
     if (settings != nullptr) {
       settings->SettingFromIndex(kJobSettingPaperSize)->SetAcceptsCustomSizes(true);
-      GetPrinterInformation()->SetJSServer(
-          AJobSettingsServer(*settings));
+      GetPrinterInformation()->SetJSServer(AJobSettingsServer(*settings));
     }
     return settings;
   }

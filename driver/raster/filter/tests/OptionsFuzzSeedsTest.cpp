@@ -9,13 +9,13 @@
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 int OptionsFuzzerAdopted();
 int OptionsFuzzerCustomSizes();
 
 TEST(OptionsFuzzSeeds, SeedsAndTheirCutsRunThrough) {
   int seeds = 0;
-  for (auto const& entry : std::filesystem::directory_iterator(
+  for (const auto& entry : std::filesystem::directory_iterator(
            ORV_SOURCE_DIR "/driver/raster/filter/tests/fuzz-corpus")) {
     std::ifstream in(entry.path(), std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),

@@ -27,7 +27,7 @@ class Filter : public AModelFilter {
  public:
   // The input's job and settings through the update and both sub-filters;
   // false when the settings cannot be made.
-  bool Run(char const* options) {
+  bool Run(const char* options) {
     GetJob() = MakeJob(options);
     // The previous input's settings stay alive until the printer
     // information no longer answers from them.
@@ -38,7 +38,7 @@ class Filter : public AModelFilter {
     fSettings = std::move(settings);
     UpdateJobSettings(*fSettings);
     CheckCustomPaper(*fSettings);
-    AJobSettingsServer const server(*fSettings);
+    const AJobSettingsServer server(*fSettings);
     ARasterizer rasterizer(GetJob(), AOrvString("/bin/true"));
     rasterizer.AdoptJobSettings(&server, GetPrinterInformation());
     AImager imager(GetJob(), AOrvString("/bin/true"));
@@ -52,14 +52,14 @@ class Filter : public AModelFilter {
   // A custom size: its imageable area starts at the origin, the sheet
   // reaches beyond it on every side by the model's margins, and the
   // selected and physical media sizes are the same size.
-  void CheckCustomPaper(AJobSettings const& settings) {
-    ASettingValueResource const& value = settings.GetSettingValue(kJobSettingPaperSize);
-    auto const* paper = value_cast<APaperSize>(value);
+  void CheckCustomPaper(const AJobSettings& settings) {
+    const ASettingValueResource& value = settings.GetSettingValue(kJobSettingPaperSize);
+    const auto* paper = value_cast<APaperSize>(value);
     if (paper == nullptr || !paper->IsCustom()) {
       return;
     }
-    PMRect const page = paper->GetPageRect();
-    PMRect const sheet = paper->GetPaperRect();
+    const PMRect page = paper->GetPageRect();
+    const PMRect sheet = paper->GetPaperRect();
     if (page.top != 0 || page.left != 0 || sheet.top > 0 || sheet.left > 0 ||
         sheet.bottom < page.bottom || sheet.right < page.right ||
         !(settings.GetSettingValue(kJobSettingSelectedMediaSize) == value) ||
@@ -85,9 +85,9 @@ Filter& TheFilter() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Filter& filter = TheFilter();
-  std::string const options(reinterpret_cast<char const*>(data), size);
+  std::string const options(reinterpret_cast<const char*>(data), size);
   if (options.find('\0') != std::string::npos) {
     return 0;  // an argument cannot hold one
   }
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     if (filter.Run(options.c_str())) {
       ++gAdopted;
     }
-  } catch (AOrvException const&) {
+  } catch (const AOrvException&) {
     // A refused option text or setting is an answer.
   }
   return 0;

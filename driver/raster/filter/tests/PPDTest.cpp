@@ -34,18 +34,18 @@ struct ClosePPD {
 };
 using PPDPtr = std::unique_ptr<ppd_file_t, ClosePPD>;
 
-std::string Value(ppd_file_t* ppd, char const* name) {
+std::string Value(ppd_file_t* ppd, const char* name) {
   ppd_attr_t* attr = ppdFindAttr(ppd, name, nullptr);
   return attr != nullptr && attr->value != nullptr ? attr->value : "(missing)";
 }
 
-constexpr char kDriver[] = ORV_BUILD_ROOT
-    "/Library/Printers/orv/cups/Tessel1.driver/Contents/MacOS/Tessel1";
+constexpr char kDriver[] =
+    ORV_BUILD_ROOT "/Library/Printers/orv/cups/Tessel1.driver/Contents/MacOS/Tessel1";
 
 // The driver's PPD for `model`, written into `path`; its exit status.
-int WritePPD(char const* model, std::string const& path) {
+int WritePPD(const char* model, const std::string& path) {
   std::string const base = std::string(ORV_SOURCE_DIR "/resources/ppd/base/") + model + ".ppd";
-  pid_t const child = ::fork();
+  const pid_t child = ::fork();
   if (child == 0) {
     if (std::freopen(path.c_str(), "w", stdout) == nullptr ||
         std::freopen("/dev/null", "w", stderr) == nullptr)
@@ -68,7 +68,7 @@ std::string Description(IRasterFormat* format) {
 
 TEST(GeneratedPPDs, HoldWhatTheFilterAndTheRasteriserRead) {
   model_test::MgrPtr mgr = model_test::LoadSampleModels();
-  for (char const* model : model_test::kSampleModels) {
+  for (const char* model : model_test::kSampleModels) {
     SCOPED_TRACE(model);
     std::string const path = "/tmp/orv-ppd-test." + std::to_string(::getpid()) + ".ppd";
     ASSERT_EQ(0, WritePPD(model, path));
@@ -88,7 +88,7 @@ TEST(GeneratedPPDs, HoldWhatTheFilterAndTheRasteriserRead) {
     std::unique_ptr<AJobSettings> settings(APDEManager().CreateJobSettings(info.get(), *mgr));
     ASSERT_NE(settings, nullptr);
     info->SetJSServer(AJobSettingsServer(*settings));
-    PMResolution const input = info->GetInputResolutionForJob();
+    const PMResolution input = info->GetInputResolutionForJob();
     std::string const resolution = std::to_string(static_cast<int>(input.hRes)) + "x" +
                                    std::to_string(static_cast<int>(input.vRes)) + "dpi";
     EXPECT_NE(ppdFindChoice(ppdFindOption(ppd.get(), "Resolution"), resolution.c_str()), nullptr)
@@ -101,7 +101,7 @@ TEST(GeneratedPPDs, HoldWhatTheFilterAndTheRasteriserRead) {
       std::string const code = color->choices[i].code;
       names.insert(color->choices[i].choice);
       EXPECT_NE(code.find("/cupsColorOrder 0"), std::string::npos) << code;
-      bool const allowed = code.find("/cupsColorSpace 1/") != std::string::npos ||
+      const bool allowed = code.find("/cupsColorSpace 1/") != std::string::npos ||
                            code.find("/cupsColorSpace 3/") != std::string::npos ||
                            code.find("/cupsColorSpace 17/") != std::string::npos;
       EXPECT_TRUE(allowed) << code;

@@ -29,7 +29,7 @@ class RecordingNotification : public IStatusNotification {
  public:
   explicit RecordingNotification(std::vector<std::string>& lines) : fLines(lines) {}
   void ClearRecoverableError(long) override {}
-  void NotifyEvent(StatusEventType, char const* format, ...) override {
+  void NotifyEvent(StatusEventType, const char* format, ...) override {
     char text[256];
     va_list args;
     va_start(args, format);
@@ -37,7 +37,7 @@ class RecordingNotification : public IStatusNotification {
     va_end(args);
     fLines.push_back(std::string("INFO: ") + text);
   }
-  void NotifyEvent(PrinterStatusInfo const&) override {}
+  void NotifyEvent(const PrinterStatusInfo&) override {}
   long NotifyPageCount(unsigned long page, unsigned long copies) override {
     fLines.push_back("PAGE: " + std::to_string(page) + " " + std::to_string(copies));
     return 0;
@@ -49,11 +49,11 @@ class RecordingNotification : public IStatusNotification {
 
 AJob MakeJob() {
   // What cupsd gives a filter (docs/cups-filter-contract.md).
-  for (auto const& [name, value] :
+  for (const auto& [name, value] :
        orv_test::CupsJobVariables("/tmp/orv-road-test/q.ppd", "file:///dev/null")) {
     ::setenv(name, value.c_str(), 1);
   }
-  char const* argv[] = {"Tessel1", "42", "alice", "title", "1", "", "/tmp/doc.pdf", nullptr};
+  const char* argv[] = {"Tessel1", "42", "alice", "title", "1", "", "/tmp/doc.pdf", nullptr};
   return AJob(argv, 7);
 }
 
@@ -61,7 +61,7 @@ AJob MakeJob() {
 class RoadFilter : public ARasterFilter {
  public:
   struct Plan {
-    char const* failing = "";  // "Initialize", "Connect", "BeginJob" or "PrintPage"
+    const char* failing = "";  // "Initialize", "Connect", "BeginJob" or "PrintPage"
     int pages = 2;
     int failingPage = 0;  // with "PrintPage"
     bool blocked = false;
@@ -69,7 +69,7 @@ class RoadFilter : public ARasterFilter {
     int abortOnPage = 0;  // the reporter aborts while this page prints
   };
 
-  RoadFilter(AJob const& job, Plan plan) : ARasterFilter(job), fPlan(plan) {
+  RoadFilter(const AJob& job, Plan plan) : ARasterFilter(job), fPlan(plan) {
     SetNotification(std::make_unique<RecordingNotification>(lines));
     AWaitBounds bounds;
     bounds.reporterAbort = 20;
@@ -83,22 +83,22 @@ class RoadFilter : public ARasterFilter {
   std::vector<std::string> actions;
 
  protected:
-  bool Step(char const* name) {
+  bool Step(const char* name) {
     steps.push_back(name);
     return std::string(fPlan.failing) != name;
   }
   bool Initialize() override {
-    bool const ok = Step("Initialize");
+    const bool ok = Step("Initialize");
     if (ok) GetFilterState().EnterJobState(AState::kJobStateInitialized);
     return ok;
   }
   bool Connect() override {
-    bool const ok = Step("Connect");
+    const bool ok = Step("Connect");
     if (ok) GetFilterState().EnterJobState(AState::kJobStateConnected);
     return ok;
   }
   bool BeginJob() override {
-    bool const ok = Step("BeginJob");
+    const bool ok = Step("BeginJob");
     if (ok) GetFilterState().EnterJobState(AState::kJobStateJobBegun);
     return ok;
   }
@@ -157,19 +157,19 @@ RoadResult RunRoad(RoadFilter& filter) {
   return result;
 }
 
-std::string Join(std::vector<std::string> const& items) {
+std::string Join(const std::vector<std::string>& items) {
   std::string text;
-  for (std::string const& item : items) text += (text.empty() ? "" : ",") + item;
+  for (const std::string& item : items) text += (text.empty() ? "" : ",") + item;
   return text;
 }
 
 struct RoadCase {
-  char const* name;
+  const char* name;
   RoadFilter::Plan plan;
-  char const* steps;
+  const char* steps;
   int exitCode;
-  char const* error;  // "" for none
-  char const* pageLines;
+  const char* error;  // "" for none
+  const char* pageLines;
 };
 
 TEST(RasterFilterRoadTest, InjectedFailuresRunTheRemainingStepsAndSetTheExitCode) {
@@ -188,7 +188,7 @@ TEST(RasterFilterRoadTest, InjectedFailuresRunTheRemainingStepsAndSetTheExitCode
   empty.pages = 0;
   RoadFilter::Plan aborted = printed;
   aborted.abortOnPage = 1;
-  RoadCase const cases[] = {
+  const RoadCase cases[] = {
       {"printed", printed,
        "Initialize,Connect,BeginJob,BeginPage,PrintPage,EndPage,BeginPage,PrintPage,EndPage,"
        "WaitJobCompletion,EndJob,Disconnect,Finalize",
@@ -208,10 +208,10 @@ TEST(RasterFilterRoadTest, InjectedFailuresRunTheRemainingStepsAndSetTheExitCode
        "Disconnect,Finalize",
        1, "ERROR: The job was aborted after a printer error", "PAGE: 1 1"},
   };
-  for (RoadCase const& c : cases) {
+  for (const RoadCase& c : cases) {
     SCOPED_TRACE(c.name);
     RoadFilter filter(MakeJob(), c.plan);
-    RoadResult const result = RunRoad(filter);
+    const RoadResult result = RunRoad(filter);
     EXPECT_EQ(Join(filter.steps), c.steps);
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(Join(result.errors), c.error);
@@ -225,23 +225,23 @@ TEST(RasterFilterRoadTest, AFatalStatusWithoutTheReportersAbortStopsTheJobInBoun
   RoadFilter::Plan plan;
   plan.error = RoadFilter::kErrorFatal;
   RoadFilter filter(MakeJob(), plan);
-  RoadResult const result = RunRoad(filter);
+  const RoadResult result = RunRoad(filter);
   EXPECT_EQ(Join(filter.steps), "Initialize,Finalize");
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(Join(result.errors), "ERROR: The job was aborted after a printer error");
 }
 
 struct CancelCase {
-  char const* name;
+  const char* name;
   AState::EJobStateType job;
-  char const* request;  // "SIGTERM", "consume" or "abort"
+  const char* request;  // "SIGTERM", "consume" or "abort"
   bool blocked;
   AState::ERunningStateType running;
-  char const* actions;
+  const char* actions;
   int cancelingLines;
 };
 
-void Request(RoadFilter& filter, std::string const& request) {
+void Request(RoadFilter& filter, const std::string& request) {
   if (request == "SIGTERM") {
     filter.OnTerminate(SIGTERM);
   } else if (request == "consume") {
@@ -253,7 +253,7 @@ void Request(RoadFilter& filter, std::string const& request) {
 
 TEST(RasterFilterRoadTest, CancelRequestsActOnTheJobStateOnce) {
   using S = AState;
-  CancelCase const cases[] = {
+  const CancelCase cases[] = {
       {"SIGTERM, sub-filters", S::kJobStateConnected, "SIGTERM", false, S::kRunningStateCancelled,
        "alarm,chain 15", 1},
       {"SIGTERM, page, free", S::kJobStatePageBegun, "SIGTERM", false, S::kRunningStateCancelled,
@@ -279,7 +279,7 @@ TEST(RasterFilterRoadTest, CancelRequestsActOnTheJobStateOnce) {
       {"abort, job completed", S::kJobStateJobCompleted, "abort", false, S::kRunningStateAborted,
        "", 0},
   };
-  for (CancelCase const& c : cases) {
+  for (const CancelCase& c : cases) {
     SCOPED_TRACE(c.name);
     IOCancelToken().store(false);
     RoadFilter::Plan plan;
@@ -295,7 +295,7 @@ TEST(RasterFilterRoadTest, CancelRequestsActOnTheJobStateOnce) {
     EXPECT_EQ(filter.GetFilterState().GetRunningState(), c.running);
     EXPECT_EQ(Join(filter.actions), c.actions);
     int canceling = 0;
-    for (std::string const& line : filter.lines) canceling += line == "INFO: Canceling job";
+    for (const std::string& line : filter.lines) canceling += line == "INFO: Canceling job";
     EXPECT_EQ(canceling, c.cancelingLines);
   }
   IOCancelToken().store(false);

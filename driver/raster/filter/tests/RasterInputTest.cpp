@@ -72,7 +72,7 @@ std::string Encode(std::vector<Page>& pages, cups_mode_t mode) {
 }
 
 // Writes `bytes` into `fd` in pieces of `piece` bytes, then closes it.
-std::thread Feed(int fd, std::string const& bytes, std::size_t piece) {
+std::thread Feed(int fd, const std::string& bytes, std::size_t piece) {
   return std::thread([fd, &bytes, piece] {
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
       std::size_t const length = std::min(piece, bytes.size() - at);
@@ -88,7 +88,7 @@ TEST(RasterInput, ReadsEveryPageWhateverTheBufferAndTheWritersPieces) {
     std::size_t capacity;
     std::size_t piece;  // the writer's writes: the reader's reads come short
   };
-  Case const cases[] = {
+  const Case cases[] = {
       {CUPS_RASTER_WRITE_COMPRESSED, 64, 1000},
       {CUPS_RASTER_WRITE_COMPRESSED, 333, 333},
       {CUPS_RASTER_WRITE_COMPRESSED, 4096, 100000},
@@ -98,9 +98,9 @@ TEST(RasterInput, ReadsEveryPageWhateverTheBufferAndTheWritersPieces) {
       {CUPS_RASTER_WRITE, orv_filter::ARasterInput::kDefaultCapacity, 65536},
   };
   std::vector<Page> pages = MakePages(301, 40, 3);
-  for (Case const& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " capacity " << c.capacity
-                                      << " piece " << c.piece);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "mode " << c.mode << " capacity " << c.capacity << " piece " << c.piece);
     std::string const stream = Encode(pages, c.mode);
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -112,7 +112,7 @@ TEST(RasterInput, ReadsEveryPageWhateverTheBufferAndTheWritersPieces) {
     cups_page_header2_t header;
     while (cupsRasterReadHeader2(raster, &header)) {
       ASSERT_LT(read, pages.size());
-      Page const& want = pages[read++];
+      const Page& want = pages[read++];
       EXPECT_EQ(header.cupsWidth, want.header.cupsWidth);
       EXPECT_EQ(header.cupsHeight, want.header.cupsHeight);
       std::vector<unsigned char> pixels(want.pixels.size());
@@ -181,7 +181,7 @@ TEST(RasterInput, ServesAcrossSignalsAndTellsTheEndFromAnError) {
 
   unsigned char buffer[16] = {};
   // A descriptor that cannot be read is an error, not an end.
-  int const writeOnly = ::open("/dev/null", O_WRONLY);
+  const int writeOnly = ::open("/dev/null", O_WRONLY);
   orv_filter::ARasterInput failing(writeOnly, 4);
   errno = 0;
   EXPECT_EQ(failing.Read(buffer, 2), -1);

@@ -30,7 +30,7 @@ std::string Pattern(std::size_t length) {
 
 // Writes `bytes` into `fd` in pieces of `piece` bytes, then closes it.  A
 // reader that closes its end early ends the writing.
-std::thread Feed(int fd, std::string const& bytes, std::size_t piece) {
+std::thread Feed(int fd, const std::string& bytes, std::size_t piece) {
   return std::thread([fd, &bytes, piece] {
     sigset_t pipeSignal;
     sigemptyset(&pipeSignal);
@@ -78,7 +78,7 @@ TEST(RasterReadAhead, ServesEveryByteInOrderToTheEnd) {
     std::size_t piece;    // the writer's writes
     std::size_t request;  // the caller's requests
   };
-  Case const cases[] = {
+  const Case cases[] = {
       // The end exactly at a ring or piece boundary, and one byte either side.
       {4096, 4096, 4096, 1000},
       {4096, 4 * 4096, 65536, 1024},
@@ -90,12 +90,12 @@ TEST(RasterReadAhead, ServesEveryByteInOrderToTheEnd) {
       {4096, 100000, 100000, 1},
       {7, 1000, 3, 5},
       {1, 300, 300, 2},
-      {orv_filter::ARasterInput::kDefaultCapacity, 2 * orv_filter::ARasterInput::kDefaultCapacity + 1,
-       65536, 300000},
+      {orv_filter::ARasterInput::kDefaultCapacity,
+       2 * orv_filter::ARasterInput::kDefaultCapacity + 1, 65536, 300000},
       // Nothing at all.
       {4096, 0, 1, 10},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "capacity " << c.capacity << " length " << c.length
                                       << " piece " << c.piece << " request " << c.request);
     std::string const stream = Pattern(c.length);
@@ -119,7 +119,7 @@ TEST(RasterReadAhead, AReadErrorComesAfterTheBytesBeforeIt) {
   // A stream socket whose peer closes with bytes of its own unread: its
   // bytes come first, then ECONNRESET, once.
   std::string const stream = Pattern(3 * 4096 + 2048);
-  for (bool const errorStartsARequest : {true, false}) {
+  for (const bool errorStartsARequest : {true, false}) {
     SCOPED_TRACE(::testing::Message() << "error starts a request " << errorStartsARequest);
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
@@ -148,11 +148,11 @@ TEST(RasterReadAhead, AReadErrorComesAfterTheBytesBeforeIt) {
 
 TEST(RasterReadAhead, ACallerThatStopsReadingStopsTheThreadAndLosesNoByte) {
   struct Case {
-    char const* what;
+    const char* what;
     std::size_t taken;  // bytes the caller reads before it stops
     bool silent;        // the writer keeps its end open and writes no more
   };
-  Case const cases[] = {
+  const Case cases[] = {
       {"full ring, nothing read", 0, false},
       {"full ring, inside a piece", 5000, false},
       {"silent writer, nothing read", 0, true},
@@ -162,7 +162,7 @@ TEST(RasterReadAhead, ACallerThatStopsReadingStopsTheThreadAndLosesNoByte) {
   // Far more than the ring and the pipe hold: the writer still waits when
   // the caller stops.
   std::string const stream = Pattern(64 * kCapacity);
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);

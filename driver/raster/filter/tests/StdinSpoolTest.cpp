@@ -105,7 +105,7 @@ TEST(StdinSpool, AFailedCopyLeavesNoFile) {
   orv_test::TempFolder tmp("orv-spool");
   orv_test::EnvironmentScope env("TMPDIR", tmp.Path());
   // A descriptor that cannot be read.
-  int const writeOnly = ::open("/dev/null", O_WRONLY);
+  const int writeOnly = ::open("/dev/null", O_WRONLY);
   std::string message;
   EXPECT_EQ(Spool(writeOnly, log.fd, &message), "");
   ::close(writeOnly);

@@ -34,9 +34,9 @@ namespace {
 
 using namespace com_orv_cups_tessel1_util_1_0;
 namespace cf = com_orv_cups_tessel1_util_1_0::settings_cf;
-using Options = std::vector<std::pair<char const*, char const*>>;
+using Options = std::vector<std::pair<const char*, const char*>>;
 
-char const kModel[] = R"(<orv-attributes><printer-info><Filter_Test>
+const char kModel[] = R"(<orv-attributes><printer-info><Filter_Test>
   <media-sizes>
     <Letter><size-info><width type="int">20400</width><length type="int">26400</length></size-info></Letter>
     <Letter_Borderless>
@@ -93,14 +93,14 @@ char const kModel[] = R"(<orv-attributes><printer-info><Filter_Test>
   </job-settings>
 </Filter_Test></printer-info></orv-attributes>)";
 
-std::unique_ptr<AJobSettings> Settings(Options const& options) {
+std::unique_ptr<AJobSettings> Settings(const Options& options) {
   AutoResource<IAttributeMgr> manager(AAttributeMgrFactory::Create());
   std::string const xml(kModel);
   manager->LoadBuffer(AOrvString("filter.xml"), xml.data(), xml.size(), nullptr);
-  AAttribute const* node = manager->GetAttribute(AAttributePath("printer-info Filter_Test"));
+  const AAttribute* node = manager->GetAttribute(AAttributePath("printer-info Filter_Test"));
   std::unique_ptr<AJobSettings> settings(AJobSettingsParser().CreateJobSettings(*node));
   cf::ACFRef dict(cf::CreateDictionary());
-  for (auto const& [key, text] : options) {
+  for (const auto& [key, text] : options) {
     cf::SetString((CFMutableDictionaryRef)dict.get(), key, AOrvString(text));
   }
   AutoResource<ISettingsContainer> container(
@@ -111,23 +111,23 @@ std::unique_ptr<AJobSettings> Settings(Options const& options) {
 
 struct SubFilterFixture : testing::Test {
   SubFilterFixture() {
-    for (auto const& [name, value] :
+    for (const auto& [name, value] :
          orv_test::CupsJobVariables("/tmp/orv-filter-test/q.ppd", "file:///dev/null")) {
       env.Set(name, value);
     }
     info.Answer("GetInputResolutionForJob", PMResolution{600, 300})
         .AnswerWith("GetOrvDataFormatForJob", [] { return CreateRasterFormatRGB24(); });
   }
-  AJob Job(char const* options) {
-    char const* argv[] = {"Tessel1", "42", "alice", "title", "1", options, "/tmp/doc.pdf", nullptr};
+  AJob Job(const char* options) {
+    const char* argv[] = {"Tessel1", "42", "alice", "title", "1", options, "/tmp/doc.pdf", nullptr};
     return AJob(argv, 7);
   }
   // The options the filter keeps after adopting `settings`.
   template <class Filter>
-  std::string Adopted(Filter& filter, Options const& settings, bool* wanted = nullptr) {
+  std::string Adopted(Filter& filter, const Options& settings, bool* wanted = nullptr) {
     std::unique_ptr<AJobSettings> job = Settings(settings);
-    AJobSettingsServer const server(*job);
-    bool const result = filter.AdoptJobSettings(&server, &info);
+    const AJobSettingsServer server(*job);
+    const bool result = filter.AdoptJobSettings(&server, &info);
     if (wanted != nullptr) {
       *wanted = result;
     }
@@ -140,10 +140,10 @@ struct SubFilterFixture : testing::Test {
 
 TEST_F(SubFilterFixture, RasterizerOptionsFromTheJob) {
   struct Case {
-    char const* name;
-    char const* argv5;
+    const char* name;
+    const char* argv5;
     Options settings;
-    std::vector<std::pair<char const*, char const*>> expected;  // value "" : absent
+    std::vector<std::pair<const char*, const char*>> expected;  // value "" : absent
   } const cases[] = {
       {"plain page: private options dropped, others kept",
        "com.orv.print.PrintSettingsST.Secret=1 keep=yes",
@@ -197,14 +197,14 @@ TEST_F(SubFilterFixture, RasterizerOptionsFromTheJob) {
         {"APCustomColorMatchingProfile", ""}}},
   };
   info.Answer("GetOverspraySizes", PMRect{100, 200, 100, 200});
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     ARasterizer rasterizer(Job(c.argv5), AOrvString("/bin/true"));
     bool wanted = false;
     Adopted(rasterizer, c.settings, &wanted);
     EXPECT_TRUE(wanted) << c.name;
-    ACupsOptions const& options = rasterizer.GetJob().GetOptions();
-    for (auto const& [key, value] : c.expected) {
-      char const* got = options.Get(key);
+    const ACupsOptions& options = rasterizer.GetJob().GetOptions();
+    for (const auto& [key, value] : c.expected) {
+      const char* got = options.Get(key);
       EXPECT_EQ(std::string(got != nullptr ? got : ""), value) << c.name << ": " << key;
     }
   }
@@ -231,8 +231,8 @@ TEST_F(SubFilterFixture, RasterizerFailuresAndFallbacks) {
 
 TEST_F(SubFilterFixture, RasterizerIsTheConfiguredExecutable) {
   struct Case {
-    char const* variable;  // null: unset
-    char const* path;      // null: not created
+    const char* variable;  // null: unset
+    const char* path;      // null: not created
   } const cases[] = {
       {"/bin/true", "/bin/true"},
       {"/nonexistent/pdftoraster", nullptr},
@@ -245,7 +245,7 @@ TEST_F(SubFilterFixture, RasterizerIsTheConfiguredExecutable) {
   std::string const plain = folder.Path() + "/plain";
   std::ofstream(plain) << "#!/bin/sh\n";
   ::chmod(plain.c_str(), 0644);
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     orv_test::EnvironmentScope scope;
     if (c.variable != nullptr) {
       scope.Set(ARasterizer::kRasterizerVariable,
@@ -254,7 +254,7 @@ TEST_F(SubFilterFixture, RasterizerIsTheConfiguredExecutable) {
       scope.Unset(ARasterizer::kRasterizerVariable);
     }
     std::unique_ptr<ARasterizer> made(ARasterizer::Create(Job("")));
-    bool const defaultMissing = ::access(ARasterizer::kDefaultRasterizerPath, X_OK) != 0;
+    const bool defaultMissing = ::access(ARasterizer::kDefaultRasterizerPath, X_OK) != 0;
     if (c.path == nullptr || (c.path == ARasterizer::kDefaultRasterizerPath && defaultMissing)) {
       EXPECT_EQ(made, nullptr) << (c.variable ? c.variable : "(unset)");
     } else {
@@ -275,10 +275,10 @@ TEST_F(SubFilterFixture, TheRasterizerChildReceivesItsOptions) {
   ::chmod(script.c_str(), 0755);
   orv_test::EnvironmentScope scope(ARasterizer::kRasterizerVariable, script);
 
-  char const* argv[] = {"Tessel1",      "42",   "alice",
+  const char* argv[] = {"Tessel1",      "42",   "alice",
                         "title",        "2",    "com.orv.print.PrintSettingsST.Secret=1 keep=yes",
                         "/tmp/doc.pdf", nullptr};
-  AJob const job(argv, 7);
+  const AJob job(argv, 7);
   std::unique_ptr<ARasterizer> rasterizer(ARasterizer::Create(job));
   ASSERT_NE(rasterizer, nullptr);
   Adopted(*rasterizer, {{"OrvDuplex", "OrvDuplexOnTop"}});
@@ -304,7 +304,7 @@ TEST_F(SubFilterFixture, TheRasterizerChildReceivesItsOptions) {
   ASSERT_NE(bar, std::string::npos) << output;
   EXPECT_EQ(output.substr(0, bar), "2");
   EXPECT_EQ(output.substr(output.rfind('|') + 1), "/tmp/doc.pdf");
-  ACupsOptions const got(AOrvString(output.substr(bar + 1, output.rfind('|') - bar - 1).c_str()));
+  const ACupsOptions got(AOrvString(output.substr(bar + 1, output.rfind('|') - bar - 1).c_str()));
   EXPECT_STREQ(got.Get("Resolution"), "600x300dpi");
   EXPECT_STREQ(got.Get("ColorModel"), "RGB");
   EXPECT_STREQ(got.Get("sides"), "two-sided-long-edge");
@@ -333,14 +333,14 @@ TEST_F(SubFilterFixture, ChainOfTheRasterizerAloneWithoutPreFilter) {
 
 TEST_F(SubFilterFixture, PreFilterOnlyWhenSomethingAsksForIt) {
   struct Case {
-    char const* name;
+    const char* name;
     Options settings;
     bool skipEnhancements;
     bool blackExtraction;
     bool overBlack;
     bool rgbw;
     bool wanted;
-    char const* options;
+    const char* options;
   } const cases[] = {
       {"nothing asked: not wanted", {}, false, false, false, false, false, ""},
       {"digital flash",
@@ -403,7 +403,7 @@ TEST_F(SubFilterFixture, PreFilterOnlyWhenSomethingAsksForIt) {
        true,
        R"(OrvFixImageOverBlackIssue="true" )"},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     info.Answer("NeedsSkipKestrun", c.skipEnhancements)
         .Answer("ModelRequiresBlackExtractionForJob", c.blackExtraction)
         .Answer("GetBlackExtractionAccuracyForJob", 0.75)
@@ -430,16 +430,16 @@ TEST_F(SubFilterFixture, PreFilterOnlyWhenSomethingAsksForIt) {
 }
 
 TEST_F(SubFilterFixture, PreFilterValueNames) {
-  std::vector<std::pair<int, char const*>> const qualities = {
+  const std::vector<std::pair<int, const char*>> qualities = {
       {4, "draft"}, {6, "fast-normal"}, {8, "normal"},           {10, "frontpanel"},
       {13, "best"}, {15, "highest"},    {5, "high-speed-draft"}, {0, "high-speed-draft"}};
-  for (auto const& [quality, name] : qualities) {
+  for (const auto& [quality, name] : qualities) {
     EXPECT_STREQ(AImager::OutputModeName(quality), name) << quality;
   }
-  std::vector<std::pair<int, char const*>> const levels = {
+  const std::vector<std::pair<int, const char*>> levels = {
       {0, "off"},       {1, "low"}, {2, "medium"}, {3, "high"},
       {4, "automatic"}, {5, "off"}, {-1, "off"}};
-  for (auto const& [level, name] : levels) {
+  for (const auto& [level, name] : levels) {
     EXPECT_STREQ(AImager::LevelName(level), name) << level;
   }
 }

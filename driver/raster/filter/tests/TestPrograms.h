@@ -16,22 +16,22 @@
 namespace orv_filter_test {
 
 // The whole file; empty when it cannot be read.
-inline std::string ReadFile(std::string const& path) {
+inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
-inline void WriteFile(std::string const& path, std::string const& text) {
+inline void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
 // The variables cupsd gives the driver as a filter of queue "q" with `ppd`,
 // printing a PDF to `deviceURI`, its temporary files under `tmpdir`.
-inline std::vector<std::string> FilterEnvironment(std::string const& root, std::string const& ppd,
-                                                  std::string const& deviceURI,
-                                                  std::string const& tmpdir) {
+inline std::vector<std::string> FilterEnvironment(const std::string& root, const std::string& ppd,
+                                                  const std::string& deviceURI,
+                                                  const std::string& tmpdir) {
   return {"ORV_ROOT=" + root,
           "PPD=" + ppd,
           "DEVICE_URI=" + deviceURI,
@@ -54,25 +54,25 @@ struct ProgramIO {
   std::string out;  // a file made or emptied for standard output; empty: inherited
   int outFd = -1;   // instead of `out`, a descriptor for standard output
   std::string err;  // a file made or emptied for standard error; empty: inherited
-  // The environment, with args[0] a path; null: the test's own, and
-  // args[0] is looked for in PATH.
-  std::vector<std::string> const* env = nullptr;
+                    // The environment, with args[0] a path; null: the test's own, and
+                    // args[0] is looked for in PATH.
+  const std::vector<std::string>* env = nullptr;
 };
 
 // Starts `args`; the child's id.  A child that cannot set its descriptors
 // up exits with 126, one that cannot run the program with 127.
-inline pid_t StartProgram(std::vector<std::string> const& args, ProgramIO const& io = {}) {
-  std::vector<char const*> argv;
-  for (std::string const& arg : args) argv.push_back(arg.c_str());
+inline pid_t StartProgram(const std::vector<std::string>& args, const ProgramIO& io = {}) {
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
-  std::vector<char const*> envp;
+  std::vector<const char*> envp;
   if (io.env != nullptr) {
-    for (std::string const& e : *io.env) envp.push_back(e.c_str());
+    for (const std::string& e : *io.env) envp.push_back(e.c_str());
     envp.push_back(nullptr);
   }
-  pid_t const child = ::fork();
+  const pid_t child = ::fork();
   if (child == 0) {
-    auto redirect = [](std::string const& path, int flags, int target) {
+    auto redirect = [](const std::string& path, int flags, int target) {
       if (path.empty()) return true;
       int const fd = ::open(path.c_str(), flags, 0600);
       return fd >= 0 && ::dup2(fd, target) >= 0;
@@ -101,7 +101,7 @@ inline int WaitForProgram(pid_t child) {
 }
 
 // Runs `args` to its end; its exit status.
-inline int RunProgram(std::vector<std::string> const& args, ProgramIO const& io = {}) {
+inline int RunProgram(const std::vector<std::string>& args, const ProgramIO& io = {}) {
   return WaitForProgram(StartProgram(args, io));
 }
 

@@ -26,7 +26,7 @@ class MarginsFilter : public AModelFilter {
  public:
   explicit MarginsFilter(std::optional<PMRect> margins) : fMargins(margins) {}
 
-  PMRect GetCustomPaperMargins(AJobSettings const& settings, PMRect const& sheet) const override {
+  PMRect GetCustomPaperMargins(const AJobSettings& settings, const PMRect& sheet) const override {
     fSheets.push_back(sheet);
     fSources.push_back(AJobSettingsServer(settings).GetPaperSourceCodeName().GetCString());
     if (!fMargins) {
@@ -40,7 +40,7 @@ class MarginsFilter : public AModelFilter {
   mutable std::vector<std::string> fSources;
 };
 
-void ExpectRect(PMRect const& rect, PMRect const& expected, char const* what) {
+void ExpectRect(const PMRect& rect, const PMRect& expected, const char* what) {
   EXPECT_DOUBLE_EQ(rect.top, expected.top) << what;
   EXPECT_DOUBLE_EQ(rect.left, expected.left) << what;
   EXPECT_DOUBLE_EQ(rect.bottom, expected.bottom) << what;
@@ -55,7 +55,7 @@ class UpdateJobSettings : public testing::Test {
 TEST_F(UpdateJobSettings, CustomSizesTakeTheModelsMargins) {
   // Rectangles are top, left, bottom, right, in points.
   struct Case {
-    char const* options;
+    const char* options;
     std::optional<PMRect> margins;
     PMRect sheetAsked;  // the custom size as the job asks for it
     std::string source;
@@ -64,12 +64,11 @@ TEST_F(UpdateJobSettings, CustomSizesTakeTheModelsMargins) {
       {"PageSize=Custom.300x500 OrvPaperSource=Tray1", PMRect{10, 20, 30, 40},
        PMRect{0, 0, 500, 300}, "Tray1", PMRect{-10, -20, 490, 280}, PMRect{0, 0, 460, 240}},
       {"PageSize=Custom.4x6in OrvPaperSource=Autoselect", PMRect{9, 4.5, 36, 13.5},
-       PMRect{0, 0, 432, 288}, "Autoselect", PMRect{-9, -4.5, 423, 283.5},
-       PMRect{0, 0, 387, 270}},
-      {"PageSize=Custom.300x500 OrvPaperSource=Tray1", PMRect{0, 0, 0, 0},
-       PMRect{0, 0, 500, 300}, "Tray1", PMRect{0, 0, 500, 300}, PMRect{0, 0, 500, 300}},
+       PMRect{0, 0, 432, 288}, "Autoselect", PMRect{-9, -4.5, 423, 283.5}, PMRect{0, 0, 387, 270}},
+      {"PageSize=Custom.300x500 OrvPaperSource=Tray1", PMRect{0, 0, 0, 0}, PMRect{0, 0, 500, 300},
+       "Tray1", PMRect{0, 0, 500, 300}, PMRect{0, 0, 500, 300}},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
     MarginsFilter filter(c.margins);
     filter.GetJob() = MakeJob(c.options);
@@ -82,7 +81,7 @@ TEST_F(UpdateJobSettings, CustomSizesTakeTheModelsMargins) {
     for (JobSetting index :
          {kJobSettingPaperSize, kJobSettingSelectedMediaSize, kJobSettingPhysicalMediaSize}) {
       SCOPED_TRACE(index);
-      auto const* size = value_cast<APaperSize>(settings->GetSettingValue(index));
+      const auto* size = value_cast<APaperSize>(settings->GetSettingValue(index));
       ASSERT_NE(size, nullptr);
       EXPECT_TRUE(size->IsCustom());
       ExpectRect(size->GetPaperRect(), c.paper, "paper");
@@ -95,19 +94,18 @@ TEST_F(UpdateJobSettings, CustomSizesTakeTheModelsMargins) {
 // rectangles it was read with; the title is the job's all the same.
 TEST_F(UpdateJobSettings, OtherSizesKeepTheirOwnRectangles) {
   struct Case {
-    char const* options;
+    const char* options;
     std::optional<PMRect> margins;
     std::size_t asked;
     PMRect paper, page;
   } const cases[] = {
       // The margins cannot be had: the size as read, margins of none.
-      {"PageSize=Custom.300x500", std::nullopt, 1, PMRect{0, 0, 500, 300},
-       PMRect{0, 0, 500, 300}},
+      {"PageSize=Custom.300x500", std::nullopt, 1, PMRect{0, 0, 500, 300}, PMRect{0, 0, 500, 300}},
       // Letter as the model lists it, whatever the custom margins.
       {"PageSize=Letter", PMRect{10, 20, 30, 40}, 0, PMRect{0, 0, 792, 612},
        PMRect{0, 0, 792, 612}},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
     MarginsFilter filter(c.margins);
     filter.GetJob() = MakeJob(c.options);
@@ -115,7 +113,7 @@ TEST_F(UpdateJobSettings, OtherSizesKeepTheirOwnRectangles) {
     ASSERT_NE(settings, nullptr);
     filter.UpdateJobSettings(*settings);
     EXPECT_EQ(filter.fSheets.size(), c.asked);
-    auto const* size = value_cast<APaperSize>(settings->GetSettingValue(kJobSettingPaperSize));
+    const auto* size = value_cast<APaperSize>(settings->GetSettingValue(kJobSettingPaperSize));
     ASSERT_NE(size, nullptr);
     ExpectRect(size->GetPaperRect(), c.paper, "paper");
     ExpectRect(size->GetPageRect(), c.page, "page");

@@ -30,8 +30,8 @@ using render_test::ARecordingSender;
 class AKeyEchoServer : public ACRPDLServer {
  public:
   void FinalConstruct(AConstructParam*) {}
-  void SetPDLParameters(ADictionary const&) override {}
-  ABuffer GetPDL(AOrvString const& key) override {
+  void SetPDLParameters(const ADictionary&) override {}
+  ABuffer GetPDL(const AOrvString& key) override {
     std::string const text = key.GetCString();
     if (text == "empty") {
       return ABuffer();
@@ -46,14 +46,14 @@ ACRPDLServer::AClassFactory<AKeyEchoServer> sEcho("AKeyEchoServer");
 // does.  Counts the questions.
 class ASequences : public IPDLProvider {
  public:
-  void GetCommandSequenceForKey(AOrvString const& key, AArray& out) const override {
+  void GetCommandSequenceForKey(const AOrvString& key, AArray& out) const override {
     std::string const name = key.GetCString();
     ++asked[name];
     auto found = sequences.find(name);
     if (found == sequences.end()) {
       throw AOrvNotFoundException("no node " + name);
     }
-    for (std::string const& k : found->second) {
+    for (const std::string& k : found->second) {
       out.Append(AOrvString(k.c_str()).GetCFString());
     }
   }
@@ -79,7 +79,7 @@ class ATestInkora : public AInkoraRenderer {
 };
 ACRRenderer::AClassFactory<ATestInkora> sInkora("ATestInkora");
 
-std::vector<std::string> Keys(AArray const& keys) {
+std::vector<std::string> Keys(const AArray& keys) {
   std::vector<std::string> out;
   for (CFIndex i = 0; i < keys.GetCount(); ++i) {
     out.push_back(AOrvString(static_cast<CFStringRef>(keys.GetValue(i))).GetCString());
@@ -97,7 +97,7 @@ struct InkoraFixture : testing::Test {
                            {"end-page", {}}};
     info.Answer("GetPDLProvider", static_cast<IPDLProvider*>(&sequences));
   }
-  ATestInkora* Make(char const* server = "AKeyEchoServer") {
+  ATestInkora* Make(const char* server = "AKeyEchoServer") {
     settings = render_test::Settings({});
     info.Registers("ARenderer", "ATestInkora");
     info.Registers("APDLServer", server);
@@ -130,8 +130,8 @@ TEST_F(InkoraFixture, JobBeginSendsTheThreeSequencesInOrderAndEndKeysReplaceTheL
 }
 
 TEST_F(InkoraFixture, AMissingJobBeginSequenceFailsBeforeAnyByte) {
-  auto const all = sequences.sequences;
-  for (char const* missing : {"begin-job initial-reset", "begin-job pcl-job-header"}) {
+  const auto all = sequences.sequences;
+  for (const char* missing : {"begin-job initial-reset", "begin-job pcl-job-header"}) {
     sender.Reset();
     sequences.sequences = all;
     sequences.sequences.erase(missing);
@@ -164,8 +164,8 @@ TEST_F(InkoraFixture, PageListsAreAskedOncePerJobUnlessEmpty) {
 
 TEST_F(InkoraFixture, EachKeyIsOneWholeCommandInEveryListForm) {
   ATestInkora* renderer = Make();
-  CFStringRef const constants[] = {CFSTR("a"), CFSTR("b")};
-  AOrvString const strings[] = {AOrvString("c"), AOrvString("empty"), AOrvString("d")};
+  const CFStringRef constants[] = {CFSTR("a"), CFSTR("b")};
+  const AOrvString strings[] = {AOrvString("c"), AOrvString("empty"), AOrvString("d")};
   renderer->EmitCommands(constants, 2);
   renderer->EmitCommands(strings, 3);
   renderer->EmitCommands(strings, 0);
@@ -173,14 +173,14 @@ TEST_F(InkoraFixture, EachKeyIsOneWholeCommandInEveryListForm) {
   EXPECT_EQ(sender.Commands(), (std::vector<std::string>{"a;", "b;", "c;", "d;", "e;"}));
 
   // A key without bytes still ends what is pending.
-  renderer->SendData(reinterpret_cast<unsigned char const*>("xy"), 2, kCmdStateBegin);
+  renderer->SendData(reinterpret_cast<const unsigned char*>("xy"), 2, kCmdStateBegin);
   renderer->EmitCommand(CFSTR("empty"));
   EXPECT_EQ(sender.Commands().back(), "xy");
 
   // Through the provider interface: bytes for a key, and bytes sent whole.
   IPDLCommandProvider* provider = renderer;
-  ABuffer const bytes = provider->GetPDLCommandForKey(AOrvString("f"));
-  EXPECT_EQ(std::string(reinterpret_cast<char const*>(bytes.data()), bytes.size()), "f;");
+  const ABuffer bytes = provider->GetPDLCommandForKey(AOrvString("f"));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), "f;");
   provider->SendPDLCommandToDevice(AOrvString("ignored"), bytes);
   provider->SendPDLCommandToDevice(AOrvString("ignored"), ABuffer());
   EXPECT_EQ(sender.Commands().back(), "f;");

@@ -12,7 +12,7 @@ namespace cf = com_orv_cups_tessel1_util_1_0::settings_cf;
 
 namespace {
 
-char const kModel[] = R"(<orv-attributes><printer-info><Render_Test>
+const char kModel[] = R"(<orv-attributes><printer-info><Render_Test>
   <media-sizes>
     <Letter>
       <size-info><width type="int">20400</width><length type="int">26400</length></size-info>
@@ -74,14 +74,14 @@ char const kModel[] = R"(<orv-attributes><printer-info><Render_Test>
 }  // namespace
 
 std::unique_ptr<AJobSettings> Settings(
-    std::vector<std::pair<char const*, char const*>> const& options) {
+    const std::vector<std::pair<const char*, const char*>>& options) {
   AutoResource<IAttributeMgr> manager(AAttributeMgrFactory::Create());
   std::string const xml(kModel);
   manager->LoadBuffer(AOrvString("render.xml"), xml.data(), xml.size(), nullptr);
-  AAttribute const* node = manager->GetAttribute(AAttributePath("printer-info Render_Test"));
+  const AAttribute* node = manager->GetAttribute(AAttributePath("printer-info Render_Test"));
   std::unique_ptr<AJobSettings> settings(AJobSettingsParser().CreateJobSettings(*node));
   cf::ACFRef dict(cf::CreateDictionary());
-  for (auto const& [key, text] : options) {
+  for (const auto& [key, text] : options) {
     cf::SetString((CFMutableDictionaryRef)dict.get(), key, AOrvString(text));
   }
   AutoResource<ISettingsContainer> container(

@@ -22,7 +22,7 @@ namespace render_test {
 // bottom.  Letter_Borderless is Letter without margins, Big is 792 x 1224
 // pt, Zero has no size, Custom takes custom sizes.
 std::unique_ptr<com_orv_cups_tessel1_util_1_0::AJobSettings> Settings(
-    std::vector<std::pair<char const*, char const*>> const& options);
+    const std::vector<std::pair<const char*, const char*>>& options);
 
 // A white band (every row white) or a printed one.
 RasterBand Band(std::uint32_t lines, std::uint32_t width, bool white);

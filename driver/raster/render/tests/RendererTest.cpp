@@ -66,7 +66,7 @@ class ALoggingRenderer : public ARenderer {
 ACRRenderer::AClassFactory<ALoggingRenderer> sLogging("ALoggingRenderer");
 
 struct RendererFixture : testing::Test {
-  void Make(std::vector<std::pair<char const*, char const*>> const& options = {}) {
+  void Make(const std::vector<std::pair<const char*, const char*>>& options = {}) {
     settings = render_test::Settings(options);
     info.Registers("ARenderer", "ALoggingRenderer");
     made.reset(
@@ -85,11 +85,11 @@ struct RendererFixture : testing::Test {
 
 // A band vector as text: "W5" a white band of 5 rows, "B3" a printed one;
 // "|" ends a vector delivered before the end of the page.
-std::vector<std::vector<RasterBand>> Vectors(std::string const& text) {
+std::vector<std::vector<RasterBand>> Vectors(const std::string& text) {
   std::vector<std::vector<RasterBand>> vectors(1);
   std::uint32_t width = 100;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    char const c = text[i];
+    const char c = text[i];
     if (c == '|') {
       vectors.emplace_back();
     } else if (c == 'W' || c == 'B') {
@@ -101,8 +101,8 @@ std::vector<std::vector<RasterBand>> Vectors(std::string const& text) {
 
 TEST_F(RendererFixture, WalksBandsAndPassesWhiteRunsOnAsOneRun) {
   struct Case {
-    char const* name;
-    char const* bands;  // the last vector comes at the end of the page
+    const char* name;
+    const char* bands;  // the last vector comes at the end of the page
     bool skipWhite;
     std::vector<std::string> log;
   } const cases[] = {
@@ -122,10 +122,10 @@ TEST_F(RendererFixture, WalksBandsAndPassesWhiteRunsOnAsOneRun) {
       {"empty vector", "", true, {"received 0"}},
       {"no skipping: white bands print", "W2 B1", false, {"received 2", "band 2", "band 1 last"}},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     Make();
     renderer->skipWhite = c.skipWhite;
-    std::vector<std::vector<RasterBand>> const vectors = Vectors(c.bands);
+    const std::vector<std::vector<RasterBand>> vectors = Vectors(c.bands);
     renderer->OpenPage();
     ABandSource source;
     for (std::size_t i = 0; i < vectors.size(); ++i) {
@@ -176,7 +176,7 @@ TEST_F(RendererFixture, AbortClearsTheQueueWhenImmediateOrSuspendable) {
     bool canSuspend;
     bool cleared;
   } const cases[] = {{false, false, false}, {false, true, true}, {true, false, true}};
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     sender.Reset();
     Make();
     info.Answer("ModelCanSupportIOSuspended", c.canSuspend);
@@ -188,11 +188,11 @@ TEST_F(RendererFixture, AbortClearsTheQueueWhenImmediateOrSuspendable) {
 
 TEST_F(RendererFixture, CommandStatesBuildAndSendCommands) {
   struct Step {
-    char const* bytes;
+    const char* bytes;
     CmdState state;
   };
   struct Case {
-    char const* name;
+    const char* name;
     std::vector<Step> steps;
     std::vector<std::string> sent;
   } const cases[] = {
@@ -214,15 +214,15 @@ TEST_F(RendererFixture, CommandStatesBuildAndSendCommands) {
       {"empty whole sends nothing", {{"", kCmdStateWhole}, {"a", kCmdStateWhole}}, {"a"}},
   };
   for (bool shared : {false, true}) {
-    for (Case const& c : cases) {
+    for (const Case& c : cases) {
       sender.Reset();
       Make();
-      for (Step const& s : c.steps) {
+      for (const Step& s : c.steps) {
         std::string const bytes(s.bytes);
         if (shared) {
           renderer->SendData(ABuffer(bytes.data(), bytes.size()), s.state);
         } else {
-          renderer->SendData(reinterpret_cast<unsigned char const*>(bytes.data()), bytes.size(),
+          renderer->SendData(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
                              s.state);
         }
       }
@@ -246,7 +246,7 @@ TEST_F(RendererFixture, ModelFactsAndMediaCodes) {
       .Answer("GetPCLMediaSize", 2l)
       .Answer("GetKFortificationForMediaType", 0l)
       .Answer("TarnwickIsActive", true);
-  ADoubleSize const size = renderer->GetMaxAllowablePrintoutSize();
+  const ADoubleSize size = renderer->GetMaxAllowablePrintoutSize();
   EXPECT_DOUBLE_EQ(size.width, 625);
   EXPECT_DOUBLE_EQ(size.height, 810);
   EXPECT_EQ(renderer->GetPCLMediaSizeCode(), 2);
@@ -273,8 +273,8 @@ TEST(CenteredRectOffset, IsHalfTheSumOfTheEdgeDifferences) {
 // Plain limits left to 36 and bottom to 18.  Overspray in 1/2400 inch.
 TEST_F(RendererFixture, PageConstraintsWorkedByHand) {
   struct Case {
-    char const* name;
-    std::vector<std::pair<char const*, char const*>> options;
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> options;
     PMResolution input;
     PMRect overspray;  // top, left, bottom, right
     bool answerOverspray;
@@ -369,7 +369,7 @@ TEST_F(RendererFixture, PageConstraintsWorkedByHand) {
        {0, 0},
        {0, 0, 0, 0}},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     Make(c.options);
     info.Answer("GetInputResolutionForJob", c.input);
     if (c.answerOverspray) {

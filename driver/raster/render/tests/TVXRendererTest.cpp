@@ -23,7 +23,7 @@ using namespace com_orv_cups_tessel1_util_1_0;
 using Bytes = std::vector<std::uint8_t>;
 using render_test::ABandSource;
 
-std::string Read(std::string const& path) {
+std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -34,14 +34,14 @@ std::string Read(std::string const& path) {
 // through the registry, and what it sends.
 class TVXJob : public orv_test::RendererJob {
  protected:
-  void Make(std::vector<std::pair<char const*, char const*>> const& options = {}) {
+  void Make(const std::vector<std::pair<const char*, const char*>>& options = {}) {
     LoadModel("Tessel_C620", options);
     if (HasFatalFailure()) return;
     MakeRenderer();
   }
   std::string Stream() const {
     std::string all;
-    for (std::string const& command : sender.Commands()) all += command;
+    for (const std::string& command : sender.Commands()) all += command;
     return all;
   }
 };
@@ -99,7 +99,7 @@ TEST_F(TVXJob, SmallJobIsTheGoldenStream) {
   renderer->CloseJob();
   std::string const stream = Stream();
   std::string const listing =
-      pcldecode::ListStream(reinterpret_cast<std::uint8_t const*>(stream.data()), stream.size(),
+      pcldecode::ListStream(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size(),
                             {Rows::kBytes, Rows::kPixels});
   EXPECT_EQ(listing, Read(ORV_SOURCE_DIR "/driver/pdl/tests/golden/C620_job.txt"));
 }
@@ -118,7 +118,7 @@ TEST_F(TVXJob, AWhitePageIsOneSkipAndAnAbortedPageEndsWithTheFlushBlock) {
   renderer->ClosePage();
   ATVXRenderer* tvx = dynamic_cast<ATVXRenderer*>(renderer.get());
   ASSERT_NE(tvx, nullptr);
-  auto bytes = [&](char const* key) {
+  auto bytes = [&](const char* key) {
     ABuffer const b = tvx->GetPDLCommandForKey(AOrvString(key));
     return std::string(reinterpret_cast<char const*>(b.data()), b.size());
   };

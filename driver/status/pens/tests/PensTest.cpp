@@ -14,19 +14,19 @@ using com_orv_cups_tessel1_util_1_0::AOrvString;
 template <class T>
 using Ptr = std::unique_ptr<T, AReleasePensObject<T>>;
 
-long CountOf(IPen const* pen) { return static_cast<ASharedObject<APen> const*>(pen)->GetCount(); }
-long CountOf(IPensConfig const* config) {
-  return static_cast<ASharedObject<APensConfig> const*>(config)->GetCount();
+long CountOf(const IPen* pen) { return static_cast<const ASharedObject<APen>*>(pen)->GetCount(); }
+long CountOf(const IPensConfig* config) {
+  return static_cast<const ASharedObject<APensConfig>*>(config)->GetCount();
 }
 
-std::set<AOrvString> Dyes(std::initializer_list<char const*> names) {
+std::set<AOrvString> Dyes(std::initializer_list<const char*> names) {
   std::set<AOrvString> out;
-  for (char const* name : names) out.insert(AOrvString(name));
+  for (const char* name : names) out.insert(AOrvString(name));
   return out;
 }
-std::vector<AOrvString> Ordered(std::initializer_list<char const*> names) {
+std::vector<AOrvString> Ordered(std::initializer_list<const char*> names) {
   std::vector<AOrvString> out;
-  for (char const* name : names) out.emplace_back(name);
+  for (const char* name : names) out.emplace_back(name);
   return out;
 }
 
@@ -62,16 +62,16 @@ TEST(PenRegistryTest, KeepsTheFirstPenOfAColourAndOnlyColourPens) {
 
 class PensConfigRegistryTest : public ::testing::Test {
  protected:
-  IPensConfig* Add(char const* name, std::initializer_list<char const*> dyes, int pens) {
+  IPensConfig* Add(const char* name, std::initializer_list<const char*> dyes, int pens) {
     IPensConfig* config =
         IPensConfig::Create(AOrvString(name), Ordered(dyes), static_cast<InstalledPensType>(pens));
     registry->RegisterPensConfiguration(config);
     made.emplace_back(config);
     return config;
   }
-  IPensConfig* ForPens(std::initializer_list<IPen const*> pens) {
+  IPensConfig* ForPens(std::initializer_list<const IPen*> pens) {
     Ptr<IPenSet> set(IPenSet::Create());
-    for (IPen const* pen : pens) set->AddPen(pen);
+    for (const IPen* pen : pens) set->AddPen(pen);
     return registry->GetPensConfigForPenSet(set.get());
   }
   Ptr<IPensConfigRegistry> registry{IPensConfigRegistry::Create()};

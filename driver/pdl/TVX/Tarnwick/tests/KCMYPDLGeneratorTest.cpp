@@ -20,18 +20,18 @@ using com_orv_cups_tessel1_util_1_0::AOrvString;
 // The H840's raster commands; records what it is sent.
 class ACommands : public IPDLCommandProvider {
  public:
-  ABuffer GetPDLCommandForKey(AOrvString const& key) override {
-    std::string const& bytes = kCommands.at(key.GetCString());
+  ABuffer GetPDLCommandForKey(const AOrvString& key) override {
+    const std::string& bytes = kCommands.at(key.GetCString());
     return ABuffer(bytes.data(), bytes.size());
   }
-  void SendPDLCommandToDevice(AOrvString const& key, ABuffer const& bytes) override {
+  void SendPDLCommandToDevice(const AOrvString& key, const ABuffer& bytes) override {
     sent.emplace_back(key.GetCString(),
-                      std::string(reinterpret_cast<char const*>(bytes.data()), bytes.size()));
+                      std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
   std::vector<std::pair<std::string, std::string>> sent;
 
  private:
-  std::map<std::string, std::string> const kCommands{
+  const std::map<std::string, std::string> kCommands{
       {"pdl-raster-begin", "\x1b*r1A"},
       {"pdl-raster-end", "\x1b*rC"},
       {"pdl-raster-compression-level-2", "\x1b*b2M"},
@@ -76,7 +76,7 @@ using Row = std::vector<Plane>;
 
 // Sends one band of `rows`, each row's last plane marked as such, and
 // `skip` (when not negative) between the rows.
-void Band(AKCMYPDLGenerator& generator, std::vector<Row> const& rows, long skip = -1) {
+void Band(AKCMYPDLGenerator& generator, const std::vector<Row>& rows, long skip = -1) {
   AState state;
   generator.WillStartBandIteration(state);
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -96,20 +96,23 @@ void Band(AKCMYPDLGenerator& generator, std::vector<Row> const& rows, long skip 
 
 using Sent = std::vector<std::pair<std::string, std::string>>;
 std::string const kBegin = "pdl-raster-begin", kLevel2 = "pdl-raster-compression-level-2",
-                  kPlane = "pdl-raster-plane", kRow = "pdl-raster-row",
-                  kEnd = "pdl-raster-end", kMove = "pdl-move-cap-vertical";
+                  kPlane = "pdl-raster-plane", kRow = "pdl-raster-row", kEnd = "pdl-raster-end",
+                  kMove = "pdl-move-cap-vertical";
 
 TEST(KCMYPDLGenerator, BandsAreTheHandWorkedStreams) {
   using namespace std::string_literals;
   struct Case {
-    char const* name;
+    const char* name;
     std::vector<std::vector<Row>> bands;
     long skip;
     Sent expected;
   } const cases[] = {
       {"a first plane that compresses goes without a level command, a row of four "
        "planes ends in a row command",
-       {{{{"\xAA\xAA\xAA\xAA\xAA\xAA\xAA\xAA"}, {"\xBB\xBB\xBB"}, {"\xCC\xCC\xCC"}, {"\xDD\xDD\xDD"}}}},
+       {{{{"\xAA\xAA\xAA\xAA\xAA\xAA\xAA\xAA"},
+          {"\xBB\xBB\xBB"},
+          {"\xCC\xCC\xCC"},
+          {"\xDD\xDD\xDD"}}}},
        -1,
        {{kBegin, "\x1b*r1A"},
         {kLevel2, "\x1b*b2M"},
@@ -146,11 +149,11 @@ TEST(KCMYPDLGenerator, BandsAreTheHandWorkedStreams) {
         {kRow, "\x1b*b0M\x1b*b2W\x01\x02"},
         {kEnd, "\x1b*rC"}}},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     ACommands commands;
     AKCMYPDLGenerator generator(&commands);
     EXPECT_EQ(generator.ShouldSubIterateThroughtDyes(), nullptr);
-    for (auto const& band : c.bands) Band(generator, band, c.skip);
+    for (const auto& band : c.bands) Band(generator, band, c.skip);
     EXPECT_EQ(commands.sent, c.expected) << c.name;
   }
 }
@@ -164,7 +167,7 @@ TEST(KCMYPDLGenerator, SkipsAreOneMoveAndLeaveTheLevel) {
   Band(generator, {{{"\x01\x02"}}});
   generator.SkipRows(4294967295ul);
   EXPECT_FALSE(generator.IsCompressing());
-  Sent const moves = {commands.sent.front(), commands.sent.back()};
+  const Sent moves = {commands.sent.front(), commands.sent.back()};
   EXPECT_EQ(moves, (Sent{{kMove, "\x1b*p+70000Y"}, {kMove, "\x1b*p+4294967295Y"}}));
 }
 

@@ -82,7 +82,7 @@ class TarnwickAbort : public TarnwickJob {
     return sender.io->writes.size();
   }
 
-  std::vector<unsigned char> const page = RampPage();
+  const std::vector<unsigned char> page = RampPage();
 };
 
 TEST_F(TarnwickAbort, AbortFromAnotherThreadWhileBandsHalftone) {
@@ -98,17 +98,17 @@ TEST_F(TarnwickAbort, AbortFromAnotherThreadWhileBandsHalftone) {
     std::size_t at;
     bool immediate, wait;
   } const cases[] = {
-      {1, false, true},      {1, true, true},         {whole / 3, false, true},
-      {whole / 3, true, true}, {whole / 2, false, false}, {whole / 2, true, false},
+      {1, false, true},         {1, true, true},           {whole / 3, false, true},
+      {whole / 3, true, true},  {whole / 2, false, false}, {whole / 2, true, false},
       {anywhere, false, false}, {anywhere, true, false},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     sender.Reset();
     Make(true);
     std::size_t const written = PrintAborting(c.at, c.immediate, c.wait);
-    SCOPED_TRACE(testing::Message() << "abort at " << c.at << " of " << whole
-                                    << (c.immediate ? " immediate" : "")
-                                    << (c.wait ? " held" : " running"));
+    SCOPED_TRACE(testing::Message()
+                 << "abort at " << c.at << " of " << whole << (c.immediate ? " immediate" : "")
+                 << (c.wait ? " held" : " running"));
     EXPECT_TRUE(tarnwick->IsAborted());
     EXPECT_GE(written, c.at);
     // Held at a write well before the page's end, the abort stops the bands

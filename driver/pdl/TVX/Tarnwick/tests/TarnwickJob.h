@@ -36,14 +36,14 @@ class TarnwickJob : public orv_test::RendererJob {
     tarnwick = dynamic_cast<ATVXTarnwickRenderer*>(renderer.get());
     ASSERT_NE(tarnwick, nullptr);
   }
-  std::string Bytes(char const* key) {
-    ABuffer const b = tarnwick->GetPDLCommandForKey(AOrvString(key));
-    return std::string(reinterpret_cast<char const*>(b.data()), b.size());
+  std::string Bytes(const char* key) {
+    const ABuffer b = tarnwick->GetPDLCommandForKey(AOrvString(key));
+    return std::string(reinterpret_cast<const char*>(b.data()), b.size());
   }
   // Reads `raster` (a page of `width` x `height` pixels at 600 dpi) through
   // the reader and the data source as the filter does, into the renderer.
   // `format` (the model's for the job when null) is taken over.
-  void PrintPage(std::vector<unsigned char> const& stream, IRenderer& to, unsigned width,
+  void PrintPage(const std::vector<unsigned char>& stream, IRenderer& to, unsigned width,
                  unsigned height, IRasterFormat* format = nullptr) {
     rasterfixtures::MemoryRaster raster(stream.data(), stream.size());
     CUPS::ARasterPageJob job;

@@ -28,15 +28,15 @@ struct DecodedPage {
   std::vector<unsigned long> moves;
   bool Dot(std::size_t row, std::size_t plane, std::size_t x) const {
     if (row >= rows.size() || rows[row].size() <= plane) return false;
-    std::vector<std::uint8_t> const& p = rows[row][plane];
+    const std::vector<std::uint8_t>& p = rows[row][plane];
     return x / 8 < p.size() && (p[x / 8] & (0x80 >> (x % 8))) != 0;
   }
 };
 
-std::vector<std::uint8_t> UnpackMethod2(std::string const& data) {
+std::vector<std::uint8_t> UnpackMethod2(const std::string& data) {
   std::vector<std::uint8_t> out;
   for (std::size_t i = 0; i < data.size();) {
-    auto const control = static_cast<std::int8_t>(data[i++]);
+    const auto control = static_cast<std::int8_t>(data[i++]);
     if (control >= 0) {
       for (int n = 0; n <= control && i < data.size(); ++n) out.push_back(std::uint8_t(data[i++]));
     } else if (control != -128 && i < data.size()) {
@@ -46,7 +46,7 @@ std::vector<std::uint8_t> UnpackMethod2(std::string const& data) {
   return out;
 }
 
-DecodedPage Decode(std::vector<std::string> const& commands, TarnwickJob& job) {
+DecodedPage Decode(const std::vector<std::string>& commands, TarnwickJob& job) {
   std::string const begin = job.Bytes("pdl-raster-begin"), end = job.Bytes("pdl-raster-end"),
                     level0 = job.Bytes("pdl-raster-compression-level-0"),
                     level2 = job.Bytes("pdl-raster-compression-level-2"),
@@ -58,7 +58,7 @@ DecodedPage Decode(std::vector<std::string> const& commands, TarnwickJob& job) {
   DecodedPage page;
   bool inRaster = false, compressed = false;
   std::vector<std::vector<std::uint8_t>> row;
-  for (std::string const& c : commands) {
+  for (const std::string& c : commands) {
     if (c == begin) {
       inRaster = true;
     } else if (c == end) {
@@ -66,7 +66,7 @@ DecodedPage Decode(std::vector<std::string> const& commands, TarnwickJob& job) {
     } else if (c == level2) {
       compressed = true;
     } else if (c.rfind(moveBegin, 0) == 0) {
-      unsigned long const n = std::stoul(c.substr(moveBegin.size()));
+      const unsigned long n = std::stoul(c.substr(moveBegin.size()));
       EXPECT_EQ(c.substr(c.size() - moveEnd.size()), moveEnd);
       page.moves.push_back(n);
       page.rows.resize(page.rows.size() + n);
@@ -83,7 +83,7 @@ DecodedPage Decode(std::vector<std::string> const& commands, TarnwickJob& job) {
         continue;
       }
       std::size_t const length = std::stoul(c.substr(at, digits - at));
-      bool const last = c.compare(digits, rowEnd.size(), rowEnd) == 0;
+      const bool last = c.compare(digits, rowEnd.size(), rowEnd) == 0;
       std::size_t const data = digits + (last ? rowEnd.size() : planeEnd.size());
       EXPECT_TRUE(last || c.compare(digits, planeEnd.size(), planeEnd) == 0);
       EXPECT_EQ(c.size() - data, length);
@@ -105,7 +105,7 @@ DecodedPage Decode(std::vector<std::string> const& commands, TarnwickJob& job) {
 struct Patch {
   std::uint8_t r, g, b;
 };
-Patch const kPatches[3][4] = {
+const Patch kPatches[3][4] = {
     {{0, 0, 0}, {128, 128, 128}, {255, 255, 255}, {0, 128, 255}},
     {{255, 64, 192}, {64, 255, 128}, {200, 200, 100}, {100, 150, 200}},
     {{240, 240, 240}, {30, 60, 90}, {180, 120, 60}, {0, 255, 255}},
@@ -114,7 +114,7 @@ constexpr unsigned kSide = 64, kAcross = 4, kDown = 3, kGap = 2500, kFoot = 100;
 constexpr unsigned kWidth = kSide * kAcross, kHeight = kSide * (kDown + 1) + kGap + kFoot;
 
 // The patch at page row `y`, column `x` (null in the gap).
-Patch const* PatchAt(unsigned y, unsigned x) {
+const Patch* PatchAt(unsigned y, unsigned x) {
   if (y < kSide * kDown) return &kPatches[y / kSide][x / kSide];
   if (y < kSide * kDown + kGap || y >= kHeight - kFoot) return nullptr;
   return &kPatches[0][x / kSide];
@@ -130,7 +130,7 @@ std::vector<unsigned char> PatchPage() {
   spec.pixels.assign(std::size_t{spec.width} * spec.height * 3, 0xFF);
   for (unsigned y = 0; y < spec.height; ++y) {
     for (unsigned x = 0; x < spec.width; ++x) {
-      if (Patch const* p = PatchAt(y, x)) {
+      if (const Patch* p = PatchAt(y, x)) {
         unsigned char* px = &spec.pixels[(std::size_t{y} * spec.width + x) * 3];
         px[0] = p->r;
         px[1] = p->g;
@@ -143,9 +143,9 @@ std::vector<unsigned char> PatchPage() {
 
 // The coverage a patch asks of K, C, M, Y: full grey-component replacement,
 // under plain paper's ink limit of 180 %.
-std::vector<double> Expected(Patch const& p) {
+std::vector<double> Expected(const Patch& p) {
   int c = 255 - p.r, m = 255 - p.g, y = 255 - p.b;
-  int const k = std::min({c, m, y});
+  const int k = std::min({c, m, y});
   c -= k;
   m -= k;
   y -= k;
@@ -164,8 +164,8 @@ TEST_F(TarnwickJob, APageOfPatchesComesBackAsItsInks) {
   std::size_t const jobBegun = sender.Commands().size();
   PrintPage(PatchPage(), *renderer, kWidth, kHeight, format);
   renderer->CloseJob();
-  std::vector<std::string> const all = sender.Commands();
-  DecodedPage const page = Decode({all.begin() + long(jobBegun), all.end()}, *this);
+  const std::vector<std::string> all = sender.Commands();
+  const DecodedPage page = Decode({all.begin() + long(jobBegun), all.end()}, *this);
 
   // Where the patches landed: the box of every dot.
   std::size_t top = page.rows.size(), left = ~std::size_t{0}, bottom = 0, right = 0;
@@ -182,14 +182,14 @@ TEST_F(TarnwickJob, APageOfPatchesComesBackAsItsInks) {
   }
   ASSERT_EQ(bottom - top + 1, kHeight - kFoot);
   ASSERT_EQ(right - left + 1, kWidth);
-  for (auto const& row : page.rows) EXPECT_TRUE(row.empty() || row.size() == 4);
+  for (const auto& row : page.rows) EXPECT_TRUE(row.empty() || row.size() == 4);
 
   // Each patch, blurred to its mean over its inner 48 x 48 pixels.
   for (unsigned py = 0; py < kHeight; py += kSide) {
     if (py == kSide * kDown) py += kGap;
     if (py >= kHeight - kFoot) break;
     for (unsigned px = 0; px < kWidth; px += kSide) {
-      std::vector<double> const expected = Expected(*PatchAt(py, px));
+      const std::vector<double> expected = Expected(*PatchAt(py, px));
       for (std::size_t plane = 0; plane < 4; ++plane) {
         unsigned dots = 0, pixels = 0;
         for (unsigned y = 8; y < kSide - 8; ++y) {
@@ -223,10 +223,10 @@ TEST_F(TarnwickJob, WithoutTheLinkItIsTheRowRendererWithTheCommonHeader) {
 
   // The TVX row renderer on the same model and job.
   ARecordingSender rowSender;
-  ACRRendererEnvir::AConstructParam param{settings.get(), rowSender.sender.get(), info.get(),
-                                          &status,        nullptr,                &bundle};
-  AutoResource<IRenderer> rows(static_cast<ACRRenderer*>(
-      ACRRenderer::CRFindFactory("ATVXRenderer")->Create(&param)));
+  ACRRendererEnvir::AConstructParam param{
+      settings.get(), rowSender.sender.get(), info.get(), &status, nullptr, &bundle};
+  AutoResource<IRenderer> rows(
+      static_cast<ACRRenderer*>(ACRRenderer::CRFindFactory("ATVXRenderer")->Create(&param)));
   for (IRenderer* r : {renderer.get(), rows.get()}) {
     r->OpenJob();
     PrintPage(PatchPage(), *r, kWidth, kHeight);
@@ -238,7 +238,7 @@ TEST_F(TarnwickJob, WithoutTheLinkItIsTheRowRendererWithTheCommonHeader) {
   std::string const skipBegin = Bytes("pdl-raster-plane-size-begin"),
                     skipEnd = Bytes("pdl-raster-cmd-skip-last");
   std::vector<std::string> expected;
-  for (std::string const& c : rowSender.Commands()) {
+  for (const std::string& c : rowSender.Commands()) {
     if (c.rfind(skipBegin, 0) == 0 && c.size() > skipBegin.size() + skipEnd.size() &&
         c.compare(c.size() - skipEnd.size(), skipEnd.size(), skipEnd) == 0) {
       unsigned long rows = std::stoul(c.substr(skipBegin.size()));
@@ -249,7 +249,7 @@ TEST_F(TarnwickJob, WithoutTheLinkItIsTheRowRendererWithTheCommonHeader) {
     }
   }
   AArray before, common;
-  for (char const* sequence : {"begin-job initial-reset", "begin-job pjl-job-header"}) {
+  for (const char* sequence : {"begin-job initial-reset", "begin-job pjl-job-header"}) {
     info->GetPDLProvider()->GetCommandSequenceForKey(AOrvString(sequence), before);
   }
   info->GetPDLProvider()->GetCommandSequenceForKey(AOrvString("begin-job common-header"), common);
@@ -267,7 +267,7 @@ TEST_F(TarnwickJob, WithoutTheLinkItIsTheRowRendererWithTheCommonHeader) {
 // with Tarnwick each chunk is a skip of the engine and a vertical move, without
 // it a skip of the row renderer.
 TEST_F(TarnwickJob, WhiteRowsGoInChunksOfAThousand) {
-  for (bool const twoWay : {true, false}) {
+  for (const bool twoWay : {true, false}) {
     sender.Reset();
     Make(twoWay);
     renderer->OpenJob();
@@ -286,14 +286,14 @@ TEST_F(TarnwickJob, WhiteRowsGoInChunksOfAThousand) {
         {1001, {"1000", "1"}, 1},
         {0, {}, 0},
     };
-    for (Case const& c : cases) {
+    for (const Case& c : cases) {
       std::size_t const before = sender.Commands().size();
       ABucket bucket;
       bucket.Set("band height", c.rows);
       tarnwick->PrintWhiteSpaceBuffer(bucket);
-      std::vector<std::string> const all = sender.Commands();
+      const std::vector<std::string> all = sender.Commands();
       std::vector<std::string> expected;
-      for (std::string const& n : c.chunks) expected.push_back(begin + n + end);
+      for (const std::string& n : c.chunks) expected.push_back(begin + n + end);
       EXPECT_EQ(std::vector<std::string>(all.begin() + long(before), all.end()), expected)
           << c.rows << (twoWay ? " halftoning" : " rows");
       EXPECT_EQ(bucket.Find<unsigned long>("band height"), c.left) << c.rows;
@@ -302,7 +302,7 @@ TEST_F(TarnwickJob, WhiteRowsGoInChunksOfAThousand) {
     try {
       tarnwick->PrintWhiteSpaceBuffer(none);
       ADD_FAILURE() << "no error without a band height";
-    } catch (AOrvNotFoundException const& e) {
+    } catch (const AOrvNotFoundException& e) {
       EXPECT_STREQ(e.what(), "ABucket::Find<T>: specified key \"band height\" not found");
     }
   }
@@ -317,9 +317,9 @@ TEST_F(TarnwickJob, AnAbortedPageEndsWithTheFlushBlockAndTheTarnwickPageEnd) {
   renderer->AbortPrinting(false);
   std::size_t const aborted = sender.Commands().size();
   renderer->ClosePage();
-  std::vector<std::string> const all = sender.Commands();
+  const std::vector<std::string> all = sender.Commands();
   std::vector<std::string> expected{std::string(9600, '\0')};
-  AArray const& keys = tarnwick->GetPageEndCommandKeys();
+  const AArray& keys = tarnwick->GetPageEndCommandKeys();
   for (CFIndex i = 0; i < keys.GetCount(); ++i) {
     expected.push_back(Bytes(AOrvString(static_cast<CFStringRef>(keys.GetValue(i))).GetCString()));
   }
@@ -334,12 +334,12 @@ TEST_F(TarnwickJob, AnAbortedPageEndsWithTheFlushBlockAndTheTarnwickPageEnd) {
 TEST_F(TarnwickJob, TheH840sHalftoningData) {
   Make(true);
   EXPECT_EQ(info->GetPensInUseForJob(), kInstalledPens2);
-  std::vector<TOrvDyeFormat> const& dyes = tarnwick->GetHalftoneEngine()->GetImpl().GetDyeFormats();
+  const std::vector<TOrvDyeFormat>& dyes = tarnwick->GetHalftoneEngine()->GetImpl().GetDyeFormats();
   std::vector<int> codes;
-  for (TOrvDyeFormat const& d : dyes) codes.push_back(d.dyeCode);
+  for (const TOrvDyeFormat& d : dyes) codes.push_back(d.dyeCode);
   EXPECT_EQ(codes, (std::vector<int>{0, 2, 4, 6}));
 
-  auto names = [](AArray const& keys) {
+  auto names = [](const AArray& keys) {
     std::vector<std::string> out;
     for (CFIndex i = 0; i < keys.GetCount(); ++i) {
       out.push_back(AOrvString(static_cast<CFStringRef>(keys.GetValue(i))).GetCString());
@@ -349,25 +349,25 @@ TEST_F(TarnwickJob, TheH840sHalftoningData) {
   AArray header;
   info->GetPDLProvider()->GetCommandSequenceForKey(AOrvString("begin-job pcl-job-header-tw"),
                                                    header);
-  std::vector<std::string> const headerKeys = names(header);
+  const std::vector<std::string> headerKeys = names(header);
   EXPECT_EQ(std::count(headerKeys.begin(), headerKeys.end(), "pdl-sliders-brindware"), 1);
   EXPECT_EQ(std::count(headerKeys.begin(), headerKeys.end(), "pdl-brindware-begin"), 0);
   EXPECT_EQ(std::count(headerKeys.begin(), headerKeys.end(), "pdl-brindware-end"), 0);
   AArray jobKeys;
   tarnwick->GetJobBeginCommandKeys(jobKeys);
-  std::vector<std::string> const job = names(jobKeys);
+  const std::vector<std::string> job = names(jobKeys);
   EXPECT_EQ(std::vector<std::string>(job.end() - long(headerKeys.size()), job.end()), headerKeys);
 
   AArray beginPage, endPage;
   info->GetPDLProvider()->GetCommandSequenceForKey(AOrvString("begin-page-tw"), beginPage);
   info->GetPDLProvider()->GetCommandSequenceForKey(AOrvString("end-page-tw"), endPage);
-  AArray const& first = tarnwick->GetPageBeginCommandKeys();
+  const AArray& first = tarnwick->GetPageBeginCommandKeys();
   EXPECT_EQ(&tarnwick->GetPageBeginCommandKeys(), &first);
   EXPECT_EQ(names(first), names(beginPage));
   EXPECT_EQ(names(tarnwick->GetPageEndCommandKeys()), names(endPage));
 
-  struct stat entry{};
-  for (char const* file : {"Calvane.plist", "Provisor-2.plist"}) {
+  struct stat entry {};
+  for (const char* file : {"Calvane.plist", "Provisor-2.plist"}) {
     std::string const path = std::string(ORV_BUILD_ROOT) +
                              "/Library/Printers/orv/cups/Tessel1.driver/Contents/Resources/"
                              "Halftoning/Tessel_H840/" +
