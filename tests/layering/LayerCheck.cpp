@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 struct Item {
   std::string dir;
   bool interfaceOnly = false;
+  mutable bool used = false;  // some file of the row includes through it
 };
 
 struct Row {
@@ -144,6 +145,7 @@ class Table {
     const auto found = fRowsByDir.find(dir);
     return found == fRowsByDir.end() ? nullptr : &fRows[found->second];
   }
+  const std::vector<Row>& Rows() const { return fRows; }
   // The row of a directory: its own, or that of the nearest folder above
   // it with a row.
   const Row* Find(const std::string& dir) const {
@@ -234,6 +236,53 @@ std::optional<std::string> Resolve(const fs::path& root, const std::string& file
   return std::nullopt;
 }
 
+// Whether `dir` (relative to the root) holds a source file of its own, not
+// counting the folders below it.
+bool HoldsSources(const fs::path& root, const std::string& dir) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(root / dir, error)) {
+    if (entry.is_regular_file() && IsSource(entry.path())) return true;
+  }
+  return false;
+}
+
+// The directories the root CMakeLists.txt builds (its ORV_ALL_DIRS list),
+// with their lines; none when the root has no such list.
+std::vector<std::pair<std::string, int>> BuildList(const fs::path& root) {
+  std::vector<std::pair<std::string, int>> dirs;
+  std::ifstream in(root / "CMakeLists.txt");
+  bool inList = false;
+  std::string text;
+  for (int number = 1; std::getline(in, text); ++number) {
+    std::string line = Trim(text.substr(0, text.find('#')));
+    if (!inList) {
+      if (line.rfind("set(ORV_ALL_DIRS", 0) != 0) continue;
+      inList = true;
+      line = line.substr(16);
+    }
+    const auto close = line.find(')');
+    for (const std::string& word : Words(line.substr(0, close))) dirs.emplace_back(word, number);
+    if (close != std::string::npos) break;
+  }
+  return dirs;
+}
+
+// Every directory the build lists exists with its CMakeLists.txt, and one
+// that holds sources has a row of its own.
+void CheckBuildList(const fs::path& root, const Table& table, const std::string& tableName,
+                    std::vector<std::string>& problems) {
+  for (const auto& [dir, number] : BuildList(root)) {
+    const std::string where = "CMakeLists.txt:" + std::to_string(number) + ": ";
+    if (!fs::is_regular_file(root / dir / "CMakeLists.txt")) {
+      problems.push_back(where + "ORV_ALL_DIRS lists " + dir +
+                         ", which is no folder with a CMakeLists.txt");
+    } else if (table.Exact(dir) == nullptr && HoldsSources(root, dir)) {
+      problems.push_back(where + "ORV_ALL_DIRS lists " + dir + ", whose sources have no row in " +
+                         tableName);
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> CheckTree(const std::string& rootText, const std::string& tablePath) {
@@ -261,21 +310,9 @@ std::vector<std::string> CheckTree(const std::string& rootText, const std::strin
     }
     const Row* ownTests = base ? table.Exact(*base + "/tests") : nullptr;
     const bool interfaceHeader = !base && own->split && IsInterface(*own, file);
-    // What the file may include from, with whether only the interface.
-    std::map<std::string, bool> allowed;
-    auto allow = [&](const Row* row) {
-      if (row == nullptr) return;
-      for (const Item& item : row->items) {
-        auto [entry, added] = allowed.emplace(item.dir, item.interfaceOnly);
-        if (!added) entry->second = entry->second && item.interfaceOnly;
-      }
-    };
-    allow(own);
-    allow(ownTests);
-    if (base) {
-      allowed[own->dir] = false;
-      allowed["tests/support"] = false;
-    }
+    // The rows whose permissions the file has: its directory's, then, for a
+    // test, its tests' own row (which adds to it).
+    const std::vector<const Row*> grants = {own, ownTests};
 
     std::ifstream in(root / file);
     std::string text;
@@ -312,19 +349,38 @@ std::vector<std::string> CheckTree(const std::string& rootText, const std::strin
         }
         continue;
       }
-      const auto entry = allowed.find(row->dir);
       const std::string who = base ? "the tests of " + *base : own->dir;
-      if (entry == allowed.end()) {
-        problems.push_back(where + "includes \"" + include + "\", but " + who +
-                           " may not include from " + row->dir + " (its row in " + tableName + ")");
+      // Tests may include their own directory and the shared test support
+      // without a permission.
+      if (base && row->dir == "tests/support") continue;
+      const bool targetInterface = IsInterface(*row, *target);
+      const Item* granting = nullptr;
+      const Item* interfaceOnly = nullptr;
+      for (const Row* grant : grants) {
+        if (grant == nullptr) continue;
+        for (const Item& item : grant->items) {
+          if (item.dir != row->dir) continue;
+          if (item.interfaceOnly && !targetInterface) {
+            interfaceOnly = &item;
+          } else if (granting == nullptr) {
+            granting = &item;
+          }
+        }
+        if (granting != nullptr) break;
+      }
+      if (granting == nullptr) {
+        if (interfaceOnly != nullptr) {
+          problems.push_back(where + "includes \"" + include + "\", but " + who +
+                             " may include only the interface of " + row->dir + " (" +
+                             Patterns(*row) + ")");
+        } else {
+          problems.push_back(where + "includes \"" + include + "\", but " + who +
+                             " may not include from " + row->dir + " (its row in " + tableName +
+                             ")");
+        }
         continue;
       }
-      if (entry->second && !IsInterface(*row, *target)) {
-        problems.push_back(where + "includes \"" + include + "\", but " + who +
-                           " may include only the interface of " + row->dir + " (" +
-                           Patterns(*row) + ")");
-        continue;
-      }
+      granting->used = true;
       if (interfaceHeader && !IsPlatform(row->dir) &&
           (row->order > own->order || !IsInterface(*row, *target))) {
         problems.push_back(where + "the interface header includes \"" + include +
@@ -333,6 +389,26 @@ std::vector<std::string> CheckTree(const std::string& rootText, const std::strin
       }
     }
   }
+
+  // A permission that no file of its row uses says more than the row's
+  // directory does: the table is the drawing of what is included, so it
+  // goes.
+  for (const Row& row : table.Rows()) {
+    const std::string where = tableName + ":" + std::to_string(row.line) + ": ";
+    const std::optional<std::string> base = TestBase(row.dir);
+    if (!fs::is_directory(root / (base ? *base : row.dir))) {
+      problems.push_back(where + "a row for " + row.dir + ", which is no folder of the tree");
+      continue;
+    }
+    for (const Item& item : row.items) {
+      if (!item.used) {
+        problems.push_back(where + row.dir + " names " + item.dir +
+                           (item.interfaceOnly ? ":if" : "") + ", but no file of " + row.dir +
+                           " includes from it: remove it");
+      }
+    }
+  }
+  CheckBuildList(root, table, tableName, problems);
   return problems;
 }
 

@@ -44,6 +44,11 @@ const std::map<std::string, std::string> kTree = {
     {"high/IHigh.h", "#pragma once\n#include \"low/ILow.h\"\n"},
     {"high/AHigh.cpp", "#include \"high/IHigh.h\"\n#include \"low/ALow.h\"\n"},
     {"tests/support/Double.h", "#pragma once\n#include \"low/ILow.h\"\n"},
+    {"tests/support/Fake.h", "#pragma once\n#include \"low/ILow.h\"\n"},
+    // The directories the build adds, in order.
+    {"CMakeLists.txt", "set(ORV_ALL_DIRS\n  low\n  high  # above low\n)\n"},
+    {"low/CMakeLists.txt", ""},
+    {"high/CMakeLists.txt", ""},
     // A build tree is not looked at.
     {"build/CMakeCache.txt", ""},
     {"build/generated.cpp", "#include \"nowhere.h\"\n"},
@@ -101,6 +106,23 @@ TEST(Layering, NamesEachBrokenRuleWithItsLine) {
        {},
        "layers.txt:1: low names gone, which has no row",
        "low: gone\nhigh: low\ntests/support:\n"},
+      {"a permission that no file uses",
+       {},
+       "layers.txt:6: tests/support names high:if, but no file of tests/support includes from it: "
+       "remove it",
+       std::string(kTable).replace(std::string(kTable).find("low:if"), 6, "low:if high:if")},
+      {"a row for a folder the tree does not have",
+       {},
+       "layers.txt:7: a row for gone, which is no folder of the tree",
+       std::string(kTable) + "gone: low\n"},
+      {"a built directory that does not exist",
+       {{"CMakeLists.txt", "set(ORV_ALL_DIRS low\n  high\n  gone)\n"}},
+       "CMakeLists.txt:3: ORV_ALL_DIRS lists gone, which is no folder with a CMakeLists.txt"},
+      {"a built directory whose sources have no row",
+       {{"CMakeLists.txt", "set(ORV_ALL_DIRS\n  low\n  low/extra\n  high\n)\n"},
+        {"low/extra/CMakeLists.txt", ""},
+        {"low/extra/Extra.cpp", "#include \"low/ILow.h\"\n"}},
+       "CMakeLists.txt:3: ORV_ALL_DIRS lists low/extra, whose sources have no row in layers.txt"},
   };
   for (const Case& c : cases) {
     orv_test::TempFolder root("layering");
