@@ -115,21 +115,19 @@ void AIOConnection::InitializeForSarnetPrinter(CFDataRef printerAddress,
                                                const ABundle& driverBundle) {
   if (printerAddress == nullptr) throw AOrvBadParameterException("Printer address is NULL");
   fDriverBundle = driverBundle;
-  CFErrorRef error = nullptr;
-  CFPropertyListRef list = CFPropertyListCreateWithData(kCFAllocatorDefault, printerAddress,
-                                                        kCFPropertyListImmutable, nullptr, &error);
-  if (list == nullptr || CFGetTypeID(list) != CFDictionaryGetTypeID()) {
+  CFErrorRef parseError = nullptr;
+  CF_auto_ptr<CFPropertyListRef> list(CFPropertyListCreateWithData(
+      kCFAllocatorDefault, printerAddress, kCFPropertyListImmutable, nullptr, &parseError));
+  const CF_auto_ptr<CFErrorRef> error(parseError);
+  if (!list || CFGetTypeID(list.get()) != CFDictionaryGetTypeID()) {
     std::string reason = "not a dictionary";
-    if (error != nullptr) {
-      CF_auto_ptr<CFStringRef> text(CFErrorCopyDescription(error));
+    if (error) {
+      CF_auto_ptr<CFStringRef> text(CFErrorCopyDescription(error.get()));
       if (text) reason = AOrvString(text.get()).GetCString();
-      CFRelease(error);
     }
-    if (list != nullptr) CFRelease(list);
     throw AOrvBadParameterException("Error parsing printer address property list " + reason);
   }
-  if (error != nullptr) CFRelease(error);
-  fAddress.reset(static_cast<CFDictionaryRef>(list));
+  fAddress.reset(static_cast<CFDictionaryRef>(list.release()));
   GetConnectionInfo();
 }
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include "driver/pdl/PDLServer/APDLServer.h"
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/AutoResource.h"
 #include "platform/orvutils/settings/AJobSettings.h"
 #include "platform/orvutils/settings/SettingCodeNames.h"
 #include "platform/orvutils/settings/SettingValues.h"
@@ -284,10 +285,7 @@ class JobBuilder {
   std::map<JobSetting, Entry> fSettings;
 };
 
-struct ReleaseServer {
-  void operator()(IPDLServer* server) const { server->Release(); }
-};
-using ServerPtr = std::unique_ptr<IPDLServer, ReleaseServer>;
+using ServerPtr = AutoResource<IPDLServer>;
 
 // The server of class `className` made through the family's registry.
 inline ServerPtr MakeServer(const char* className, IPrinterInformation& model,
