@@ -481,7 +481,7 @@ bool AModelChecker::ReadsOwnTemplate(const std::string& key) const {
       server ? PDLHandlerKeys(Text(server->GetValueText())) : nullptr;
   if (!handlers) return true;
   auto found = handlers->find(key);
-  return found == handlers->end() || found->second != kNoOwnTemplate;
+  return found == handlers->end() || found->second != kPCLNoOwnTemplate;
 }
 
 bool AModelChecker::Flag(CFStringRef name) const {
