@@ -22,6 +22,7 @@
 
 #include "driver/raster/filter/tests/TestPrograms.h"
 #include "tests/support/PrinterSimulator.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -125,13 +126,12 @@ class CupsdStatus : public testing::TestWithParam<StatusCase> {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "a private cupsd that runs filters as lp needs root";
-    char folder[] = "/tmp/orv-cupsd-status.XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(folder));
-    fFolder = folder;
+    fFolder =
+        fTemp.emplace("orv-cupsd-status", orv_test::TempFolder::Access::kReadableByAll).Path();
   }
   void TearDown() override {
     fPrinter.reset();
-    if (!fFolder.empty()) std::system(("rm -rf " + fFolder).c_str());
+    fTemp.reset();
   }
 
   // Prints the document on `model`'s queue while the printer plays
@@ -161,6 +161,8 @@ class CupsdStatus : public testing::TestWithParam<StatusCase> {
 
   std::string Received() const { return fPrinter->Path("record"); }
 
+  // The scheduler's filters read the job's files: a folder lp can read.
+  std::optional<orv_test::TempFolder> fTemp;
   std::string fFolder;
   std::optional<orv_test::Simulator> fPrinter;
 };
