@@ -3,7 +3,8 @@
 // mode): a rasteriser that fails, or writes no raster, fails the job; a
 // cancel while the output is a pipe nobody reads (a device that never takes
 // the bytes) is ended by the ten-second alarm with exit status 0, the
-// sub-filters ended and reaped and the spool copy of the job removed.
+// sub-filters ended (a child that ignores SIGTERM killed) and reaped and the
+// spool copy of the job removed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -181,12 +182,12 @@ TEST_F(DriverRun, AFailingRasteriserFailsTheJob) {
 }
 
 TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
-  // The rasteriser leaves a child of its own running: it ends with the
-  // rasteriser's group.
+  // The rasteriser leaves a child of its own running, which ignores SIGTERM:
+  // it ends with the rasteriser's group, killed after the bound.
   std::string const rasterizer = dir + "/with-child";
   std::string const grandchild = dir + "/grandchild";
-  std::ofstream(rasterizer) << "#!/bin/sh\nsleep 300 &\necho $! > " << grandchild
-                            << "\nexec /usr/lib/cups/filter/gstoraster \"$@\"\n";
+  std::ofstream(rasterizer) << "#!/bin/sh\n(trap '' TERM; exec sleep 300) &\necho $! > "
+                            << grandchild << "\nexec /usr/lib/cups/filter/gstoraster \"$@\"\n";
   ::chmod(rasterizer.c_str(), 0755);
   env.push_back("ORV_RASTERIZER=" + rasterizer);
   int status = 0;
