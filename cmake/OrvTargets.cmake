@@ -51,6 +51,11 @@ function(orv_library name)
   add_library(${archive} STATIC ${A_SOURCES})
   target_include_directories(${archive} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${archive} PRIVATE ORV_ROOT_DEFAULT="${ORV_ROOT}")
+  # The driver's and our platform layers' libraries cast only by name.
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES
+     "^${PROJECT_SOURCE_DIR}/(driver|platform/(cf|orvutils|calvane|provisor|devaccess|pmticket))(/|$)")
+    target_compile_options(${archive} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>)
+  endif()
   target_link_libraries(${archive} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
   if(A_REGISTERS)
     add_library(${name} INTERFACE)
@@ -134,4 +139,60 @@ function(orv_collect_target target property)
   if(members)
     add_dependencies(${target} ${members})
   endif()
+endfunction()
+
+# orv_bundle(NAME [EXTENSION bundle|plugin|ds] ROOT folder INFO_PLIST file
+#            EXPORTS symbols... SOURCES ... [LIBS ...])
+# A loadable bundle: a MODULE library assembled in ROOT as
+#   NAME.<EXTENSION>/Contents/Info.plist
+#   NAME.<EXTENSION>/Contents/MacOS/NAME
+# (EXTENSION defaults to bundle).  INFO_PLIST is configured with @ONLY:
+# @ORV_BUNDLE_NAME@ and @ORV_BUNDLE_EXTENSION@ stand for NAME and the
+# extension, so one template serves several bundles.  Only the EXPORTS, the
+# bundle's extern "C" entry points, are in its dynamic symbol table (a
+# version script makes everything else local, the static libraries it links
+# included), and it binds its own symbols (-Bsymbolic): a same-named symbol
+# of the host never takes the place of the bundle's.  Every bundle and
+# plug-in of the project is made with it.
+function(orv_bundle name)
+  cmake_parse_arguments(A "" "EXTENSION;ROOT;INFO_PLIST" "EXPORTS;SOURCES;LIBS" ${ARGN})
+  if(NOT A_EXTENSION)
+    set(A_EXTENSION bundle)
+  endif()
+  if(NOT A_EXTENSION MATCHES "^(bundle|plugin|ds)$")
+    message(FATAL_ERROR "orv_bundle(${name}): EXTENSION is bundle, plugin or ds")
+  endif()
+  if(NOT A_ROOT OR NOT A_INFO_PLIST OR NOT A_EXPORTS OR NOT A_SOURCES)
+    message(FATAL_ERROR "orv_bundle(${name}): ROOT, INFO_PLIST, EXPORTS and SOURCES are needed")
+  endif()
+  set(contents "${A_ROOT}/${name}.${A_EXTENSION}/Contents")
+  set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}.${A_EXTENSION}")
+
+  set(ORV_BUNDLE_NAME ${name})
+  set(ORV_BUNDLE_EXTENSION ${A_EXTENSION})
+  get_filename_component(plist "${A_INFO_PLIST}" ABSOLUTE)
+  configure_file("${plist}" "${work}/Info.plist" @ONLY)
+  add_custom_command(
+    OUTPUT "${contents}/Info.plist"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${work}/Info.plist" "${contents}/Info.plist"
+    DEPENDS "${work}/Info.plist"
+    COMMENT "Bundle ${name}.${A_EXTENSION}: Info.plist")
+
+  set(script "{\n  global:\n")
+  foreach(symbol IN LISTS A_EXPORTS)
+    string(APPEND script "    ${symbol};\n")
+  endforeach()
+  string(APPEND script "  local:\n    *;\n};\n")
+  file(WRITE "${work}/exports.map" "${script}")
+
+  add_library(${name} MODULE ${A_SOURCES} "${contents}/Info.plist")
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE ORV_ROOT_DEFAULT="${ORV_ROOT}")
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_link_options(${name} PRIVATE
+    "LINKER:--version-script=${work}/exports.map" "LINKER:-Bsymbolic")
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" SUFFIX "" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY "${contents}/MacOS"
+    LINK_DEPENDS "${work}/exports.map")
 endfunction()

@@ -13,10 +13,10 @@
 
 #include <memory>
 
-#include "driver/pdl/TVX/Tarnwick/AKCMYPDLGenerator.h"
 #include "driver/raster/halftone/AVMTClient.h"
 #include "driver/raster/halftone/ILinTablesDataProvider.h"
 #include "driver/raster/render/ATVXRenderer.h"
+#include "driver/raster/render/tarnwick/AKCMYPDLGenerator.h"
 #include "platform/orvutils/AArray.h"
 
 class ATVXTarnwickRenderer : public ATVXRenderer, public AVMTClient {

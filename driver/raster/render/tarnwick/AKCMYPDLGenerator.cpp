@@ -1,4 +1,4 @@
-#include "driver/pdl/TVX/Tarnwick/AKCMYPDLGenerator.h"
+#include "driver/raster/render/tarnwick/AKCMYPDLGenerator.h"
 
 #include <charconv>
 

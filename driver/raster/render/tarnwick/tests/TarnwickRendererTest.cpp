@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "driver/pdl/PDLServer/IPDLProvider.h"
-#include "driver/pdl/TVX/Tarnwick/tests/TarnwickJob.h"
+#include "driver/raster/render/tarnwick/tests/TarnwickJob.h"
 
 namespace {
 

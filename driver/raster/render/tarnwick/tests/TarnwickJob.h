@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/pdl/TVX/Tarnwick/ATVXTarnwickRenderer.h"
 #include "driver/raster/ARasterDataSourceImplCUPS.h"
 #include "driver/raster/ARasterPage.h"
+#include "driver/raster/render/tarnwick/ATVXTarnwickRenderer.h"
 #include "tests/support/RasterFixtures.h"
 #include "tests/support/RendererJob.h"
 

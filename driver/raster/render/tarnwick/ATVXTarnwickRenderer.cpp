@@ -1,4 +1,4 @@
-#include "driver/pdl/TVX/Tarnwick/ATVXTarnwickRenderer.h"
+#include "driver/raster/render/tarnwick/ATVXTarnwickRenderer.h"
 
 #include <algorithm>
 

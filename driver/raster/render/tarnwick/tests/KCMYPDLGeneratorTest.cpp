@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/pdl/TVX/Tarnwick/AKCMYPDLGenerator.h"
+#include "driver/raster/render/tarnwick/AKCMYPDLGenerator.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/pdl/TVX/Tarnwick/tests/TarnwickJob.h"
+#include "driver/raster/render/tarnwick/tests/TarnwickJob.h"
 
 namespace {
 
