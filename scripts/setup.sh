@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev
   libplist-dev libpugixml-dev zlib1g-dev
+  libtiff-dev libtiff-tools
   libcups2-dev libcupsimage2-dev cups cups-client cups-daemon cups-filters cups-ipp-utils
   liblcms2-dev
   ghostscript poppler-utils locales
