@@ -1,5 +1,5 @@
 // PNG by libpng: 1, 8 or 16 bits as read, pHYs in pixels per metre, rows
-// written as they are read. libpng's error exit returns here (setjmp); its
+// written as they are read, zlib level 3. libpng's error exit returns here (setjmp); its
 // messages are dropped.
 #include <png.h>
 
@@ -12,6 +12,10 @@
 namespace orv::converter {
 
 namespace {
+
+// zlib's level 3: a scanned photograph in about a third of the time of the
+// default level 6, the file a few per cent larger.
+constexpr int kPngCompressionLevel = 3;
 
 void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
@@ -44,6 +48,7 @@ std::int32_t Compress(png_structp png, png_infop info, Context* context) {
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   const std::uint32_t ppm = PixelsPerMetre(ResolutionOf(layout));
   png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
+  png_set_compression_level(png, kPngCompressionLevel);
   png_write_info(png, info);
   // PNG's 16-bit samples are big-endian.
   if (BitsOf(layout.kind) == 16 && std::endian::native == std::endian::little) png_set_swap(png);

@@ -137,6 +137,7 @@ TEST_P(BadFileTest, IsRefusedBeforeTheImageIsAllocated) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out.substr(0, run.out.find(' ')), std::to_string(GetParam().result)) << run.out;
   EXPECT_EQ(run.err, "");
+  EXPECT_GT(run.maxRssKiB, 0);  // measured
   EXPECT_LT(run.maxRssKiB, kSmallRssKiB);
   ExpectNothingWritten();
 }

@@ -473,8 +473,13 @@ ChildRun RunProgram(const std::vector<std::string>& argv, long fileSizeLimit) {
   orv_test::TempFolder folder("orv-converter-run");
   const std::string out = folder.PathOf("out");
   const std::string err = folder.PathOf("err");
+  const std::string rss = folder.PathOf("rss");
+  // GNU time reports the program's own peak: the rusage of this process's
+  // child would count the pages it shared with this (large) process.
+  std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", rss};
+  timed.insert(timed.end(), argv.begin(), argv.end());
   std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : timed) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   ChildRun run;
   const pid_t pid = ::fork();
@@ -496,11 +501,14 @@ ChildRun RunProgram(const std::vector<std::string>& argv, long fileSizeLimit) {
     ::_exit(127);
   }
   int status = 0;
-  rusage usage{};
-  if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.maxRssKiB = usage.ru_maxrss;
   }
+  // The figure is the report's last line (a failing program's status
+  // comes before it).
+  const std::string report = ReadFile(rss);
+  const std::size_t last = report.find_last_of('\n', report.size() >= 2 ? report.size() - 2 : 0);
+  run.maxRssKiB = std::atol(report.c_str() + (last == std::string::npos ? 0 : last + 1));
   run.out = ReadFile(out);
   run.err = ReadFile(err);
   return run;

@@ -93,7 +93,8 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::vector<std::string> FolderEntries(const std::string& path);
 
 // A program run to its end: its exit status (-1 when it did not exit), what
-// it wrote on its standard output and error, and its peak resident memory.
+// it wrote on its standard output and error, and its peak resident memory
+// (measured by GNU time, /usr/bin/time).
 struct ChildRun {
   int status = -1;
   std::string out;
