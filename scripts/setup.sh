@@ -16,6 +16,7 @@ packages=(
   libavahi-client-dev
   avahi-daemon
   avahi-utils
+  libtiff-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev libcairo2-dev time
 )
 
 missing=()
