@@ -51,6 +51,11 @@ function(orv_library name)
   add_library(${archive} STATIC ${A_SOURCES})
   target_include_directories(${archive} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${archive} PRIVATE ORV_ROOT_DEFAULT="${ORV_ROOT}")
+  # The driver's and our platform layers' libraries cast only by name.
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES
+     "^${PROJECT_SOURCE_DIR}/(driver|platform/(cf|orvutils|calvane|provisor|devaccess|pmticket))(/|$)")
+    target_compile_options(${archive} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>)
+  endif()
   target_link_libraries(${archive} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
   if(A_REGISTERS)
     add_library(${name} INTERFACE)

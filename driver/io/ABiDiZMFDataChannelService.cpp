@@ -4,6 +4,7 @@
 
 #include "platform/cf/CFBase.h"
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/CF_auto_ptr.h"
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
@@ -57,12 +58,11 @@ void ABiDiZMFDataChannelService::Close() {
 void ABiDiZMFDataChannelService::Write(const char* bytes, unsigned long length) {
   std::lock_guard<std::recursive_mutex> lock(fMutex);
   DMEngineRef engine = GetEngine();
-  CFDataRef data =
+  const CF_auto_ptr<CFDataRef> data(
       CFDataCreateWithBytesNoCopy(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bytes),
-                                  static_cast<CFIndex>(length), kCFAllocatorNull);
-  CFIndex written =
-      fService->GetZMFAccessor().DMWriteDataDataChannel(engine, data, static_cast<CFIndex>(length));
-  if (data != nullptr) CFRelease(data);
+                                  static_cast<CFIndex>(length), kCFAllocatorNull));
+  const CFIndex written = fService->GetZMFAccessor().DMWriteDataDataChannel(
+      engine, data.get(), static_cast<CFIndex>(length));
   if (written != static_cast<CFIndex>(length)) {
     throw AOrvException(-9783, "Failed to write data to device!!!");
   }
@@ -71,19 +71,15 @@ void ABiDiZMFDataChannelService::Write(const char* bytes, unsigned long length) 
 void ABiDiZMFDataChannelService::Read(char* buffer, unsigned long* length) {
   std::lock_guard<std::recursive_mutex> lock(fMutex);
   DMEngineRef engine = GetEngine();
-  CFMutableDataRef data = CFDataCreateMutable(kCFAllocatorDefault, 0);
-  CFDataSetLength(data, static_cast<CFIndex>(*length));
-  struct Releaser {
-    CFMutableDataRef data;
-    ~Releaser() { CFRelease(data); }
-  } releaser{data};
+  const CF_auto_ptr<CFMutableDataRef> data(CFDataCreateMutable(kCFAllocatorDefault, 0));
+  CFDataSetLength(data.get(), static_cast<CFIndex>(*length));
   if (!fService->GetZMFAccessor().DMIsOpenedDataChannel(engine)) {
     throw AOrvException(-9782, "Connection is not opened or unexpectedly closed...");
   }
   CFIndex count = fService->GetZMFAccessor().DMReadDataDataChannel(
-      engine, data, static_cast<CFIndex>(*length), 0.1);
+      engine, data.get(), static_cast<CFIndex>(*length), 0.1);
   if (count < 0) throw AOrvException(-9782, "Failed to read data from device...");
   if (count > static_cast<CFIndex>(*length)) count = static_cast<CFIndex>(*length);
-  if (count > 0) std::memcpy(buffer, CFDataGetBytePtr(data), static_cast<size_t>(count));
+  if (count > 0) std::memcpy(buffer, CFDataGetBytePtr(data.get()), static_cast<size_t>(count));
   *length = static_cast<unsigned long>(count);
 }

@@ -1,6 +1,5 @@
 #include "driver/io/AIOConnection.h"
 
-#include <cctype>
 #include <string>
 
 #include "driver/io/ABasicIO.h"
@@ -10,6 +9,7 @@
 #include "driver/registry/AClassFactory.h"
 #include "platform/cf/CFPropertyList.h"
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/PercentDecode.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 
 using namespace com_orv_cups_tessel1_util_1_0;
@@ -27,21 +27,6 @@ struct AHookRegistration {
 
 AIOConnection* NewConnection() {
   return ABasicClassFactory<AIOConnection, ClassFactoryProtocol>::CreateObject(nullptr);
-}
-
-std::string PercentDecode(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
 }
 
 // The user information of a URI, escapes removed: printer name and model in
@@ -115,21 +100,19 @@ void AIOConnection::InitializeForSarnetPrinter(CFDataRef printerAddress,
                                                const ABundle& driverBundle) {
   if (printerAddress == nullptr) throw AOrvBadParameterException("Printer address is NULL");
   fDriverBundle = driverBundle;
-  CFErrorRef error = nullptr;
-  CFPropertyListRef list = CFPropertyListCreateWithData(kCFAllocatorDefault, printerAddress,
-                                                        kCFPropertyListImmutable, nullptr, &error);
-  if (list == nullptr || CFGetTypeID(list) != CFDictionaryGetTypeID()) {
+  CFErrorRef parseError = nullptr;
+  CF_auto_ptr<CFPropertyListRef> list(CFPropertyListCreateWithData(
+      kCFAllocatorDefault, printerAddress, kCFPropertyListImmutable, nullptr, &parseError));
+  const CF_auto_ptr<CFErrorRef> error(parseError);
+  if (!list || CFGetTypeID(list.get()) != CFDictionaryGetTypeID()) {
     std::string reason = "not a dictionary";
-    if (error != nullptr) {
-      CF_auto_ptr<CFStringRef> text(CFErrorCopyDescription(error));
+    if (error) {
+      CF_auto_ptr<CFStringRef> text(CFErrorCopyDescription(error.get()));
       if (text) reason = AOrvString(text.get()).GetCString();
-      CFRelease(error);
     }
-    if (list != nullptr) CFRelease(list);
     throw AOrvBadParameterException("Error parsing printer address property list " + reason);
   }
-  if (error != nullptr) CFRelease(error);
-  fAddress.reset(static_cast<CFDictionaryRef>(list));
+  fAddress.reset(static_cast<CFDictionaryRef>(list.release()));
   GetConnectionInfo();
 }
 

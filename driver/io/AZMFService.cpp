@@ -2,6 +2,7 @@
 
 #include "platform/cf/CFBase.h"
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/CF_auto_ptr.h"
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
@@ -56,14 +57,13 @@ DMEngineRef ADeviceIDService::GetDeviceIDEngine() const {
 
 void ADeviceIDService::GetStatus(AOrvString& deviceID) const {
   deviceID = AOrvString();
-  CFStringRef text = nullptr;
+  CF_auto_ptr<CFStringRef> text;
   try {
-    text = GetZMFAccessor().DMCreateDeviceIDString(GetDeviceIDEngine(), kCFAllocatorDefault);
+    text.reset(GetZMFAccessor().DMCreateDeviceIDString(GetDeviceIDEngine(), kCFAllocatorDefault));
   } catch (...) {
     throw AOrvException(-9786, "No DeviceIDService was created for this connection type");
   }
-  if (text == nullptr) throw AOrvException(-9786, "Failed to retrieve device ID");
-  AOrvString value(text);
-  CFRelease(text);
+  if (!text) throw AOrvException(-9786, "Failed to retrieve device ID");
+  const AOrvString value(text.get());
   deviceID = AOrvString(value.GetCString(AOrvString::GetDefaultEncoding()));
 }

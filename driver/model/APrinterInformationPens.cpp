@@ -12,6 +12,7 @@
 #include "driver/model/APrinterInformation.h"
 #include "driver/status/pens/IPens.h"
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/ASharedObject.h"
 #include "platform/orvutils/attributes/AAttribute.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 
@@ -20,7 +21,7 @@ using namespace com_orv_cups_tessel1_util_1_0;
 namespace {
 
 template <class T>
-using Holder = std::unique_ptr<T, AReleasePensObject<T>>;
+using Holder = ASharedObjectPtr<T>;
 
 std::vector<AOrvString> ChildNames(const AAttribute& node) { return node.GetChildNames(); }
 
@@ -37,7 +38,7 @@ IPenRegistry* APrinterInformation::GetPenRegistry() const {
   const AAttribute* sets =
       ModelNode().GetRelativeChild(AAttributePath(PrinterInfoDefs::kCartridgeDyeSetsAttr));
   Holder<IPenRegistry> registry(IPenRegistry::Create());
-  if (registry == nullptr) {
+  if (!registry) {
     throw AOrvInternalException("APrinterInformation::GetPenRegistry - no memory");
   }
   for (const AOrvString& name : ChildNames(*sets)) {
@@ -45,7 +46,7 @@ IPenRegistry* APrinterInformation::GetPenRegistry() const {
     std::vector<AOrvString> dyeNames = ChildNames(*pen);
     std::set<AOrvString> dyes(dyeNames.begin(), dyeNames.end());
     Holder<IPen> made(IPen::Create(name, dyes));
-    if (made != nullptr) {
+    if (made) {
       registry->RegisterPen(made.get());
     }
   }
@@ -64,7 +65,7 @@ IPensConfigRegistry* APrinterInformation::GetPensConfigRegistry() const {
   const AAttribute* configs =
       ModelNode().GetRelativeChild(AAttributePath(PrinterInfoDefs::kPenConfigurationsAttr));
   Holder<IPensConfigRegistry> registry(IPensConfigRegistry::Create());
-  if (registry == nullptr) {
+  if (!registry) {
     throw AOrvInternalException("APrinterInformation::GetPensConfigRegistry - no memory");
   }
   for (const AOrvString& name : ChildNames(*configs)) {
@@ -93,7 +94,7 @@ IPensConfigRegistry* APrinterInformation::GetPensConfigRegistry() const {
     auto pens = static_cast<InstalledPensType>(
         config->GetIntegerValForChild(AAttributePath(PrinterInfoDefs::kPenConfigValueAttr)));
     Holder<IPensConfig> made(IPensConfig::Create(name, dyes, pens));
-    if (made != nullptr) {
+    if (made) {
       registry->RegisterPensConfiguration(made.get());
     }
   }

@@ -7,6 +7,7 @@
 
 #include "driver/model/APrinterInformation.h"
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/ASharedObject.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "platform/orvutils/settings/ATypeRegistry.h"
 #include "platform/orvutils/settings/SettingValues.h"
@@ -234,17 +235,10 @@ IPrinterInformation::AOrvString APrinterInformation::ColorSyncInfoSerializerClas
 // --- PPD section
 
 void APrinterInformation::GetPPDAttributes(std::list<APPDAttribute>& out) {
-  IPPDAttributeProvider* provider = CreatePPDAttributeProvider();
-  if (provider == nullptr) {
-    return;
-  }
-  try {
+  const ASharedObjectPtr<IPPDAttributeProvider> provider(CreatePPDAttributeProvider());
+  if (provider) {
     provider->GetAllAttributes(out);
-  } catch (...) {
-    provider->Release();
-    throw;
   }
-  provider->Release();
 }
 
 namespace {

@@ -78,14 +78,10 @@ ADefaults& ADefaults::Instance() {
 
 ADefaults::~ADefaults() {
   if (fModified) Sync();
-  if (fIdentifier) CFRelease(fIdentifier);
 }
 
 void ADefaults::Init(const ABundle& bundle) {
-  CFStringRef identifier = bundle.GetIdentifier();
-  if (identifier) CFRetain(identifier);
-  if (fIdentifier) CFRelease(fIdentifier);
-  fIdentifier = identifier;
+  fIdentifier = CF_auto_ptr<CFStringRef>::Retained(bundle.GetIdentifier());
   fVersion = bundle.GetVersionNumber();
 }
 
@@ -95,7 +91,7 @@ mode_t ADefaults::GetPermissionsToDefaultsFile() const {
 }
 
 AUrl ADefaults::MakeURLToDefaults(CFStringRef suffix) {
-  const std::string identifier = ToUTF8(fIdentifier);
+  const std::string identifier = ToUTF8(fIdentifier.get());
   const std::string name = identifier + "." + ToUTF8(suffix);
   if (identifier.empty() || !IsPlainFileName(identifier) || !IsPlainFileName(name)) return AUrl();
   CF_auto_ptr<CFURLRef> caches(FilePathUtil::GetLocalCachesFolderURL());
@@ -148,7 +144,7 @@ void ADefaults::Sync() {
 }
 
 CFStringRef ADefaults::GetDefaultsFileNameForPrinterModel(const AOrvString& model) const {
-  const std::string name = ToUTF8(fIdentifier) + "." + model.GetCString();
+  const std::string name = ToUTF8(fIdentifier.get()) + "." + model.GetCString();
   if (!fIdentifier || !IsPlainFileName(model.GetCString()))
     throw AOrvInternalException(
         "Unable to create file name for printer model in "

@@ -18,6 +18,7 @@
 #include "platform/orvutils/ADictionary.h"
 #include "platform/orvutils/AOrvString.h"
 #include "platform/orvutils/AUrl.h"
+#include "platform/orvutils/CF_auto_ptr.h"
 
 #include <sys/types.h>
 
@@ -64,7 +65,7 @@ class ADefaults {
 
  private:
   AUrl fUrl;
-  CFStringRef fIdentifier = nullptr;
+  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFStringRef> fIdentifier;
   std::uint32_t fVersion = 0;
 };
 

@@ -5,12 +5,15 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <thread>
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
@@ -25,6 +28,24 @@ namespace {
 void CloseIfOpen(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
+}
+
+// Reaps the members of process group `group` that have ended and were
+// handed to this process; true while some still run.
+bool ReapEndedMembers(int group) {
+  pid_t child = 0;
+  while ((child = ::waitpid(-group, nullptr, WNOHANG)) > 0) {
+  }
+  return child == 0;
+}
+
+// The process group of a filter that the chain has collected (its leader's
+// id), else 0: an uncollected filter is its chain's to wait for.
+int CollectedGroup(const AFilter& filter) {
+  int reason = 0;
+  rusage usage{};
+  const int id = filter.GetId();
+  return id > 1 && filter.GetResult(reason, usage) ? id : 0;
 }
 
 }  // namespace
@@ -149,6 +170,33 @@ void AFilterChain::JoinSelf() {
     if (failure == 0) failure = status;
   }
   if (failure != 0) SetExitReason(failure);
+}
+
+void AFilterChain::SignalGroups(int signal) const {
+  for (const auto& filter : fFilters) {
+    const int id = filter->GetId();
+    if (id <= 1) continue;
+    if (CollectedGroup(*filter) != 0 && !ReapEndedMembers(id)) continue;
+    ::kill(-id, signal);
+  }
+}
+
+void AFilterChain::ReapGroups() const {
+  for (const auto& filter : fFilters) {
+    const int id = CollectedGroup(*filter);
+    if (id == 0) continue;
+    auto deadline = std::chrono::steady_clock::now() + fGroupEndBound;
+    bool killed = false;
+    while (ReapEndedMembers(id)) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        if (killed) break;
+        ::kill(-id, SIGKILL);
+        killed = true;
+        deadline = std::chrono::steady_clock::now() + fGroupEndBound;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
 }
 
 void AFilterChain::Terminate(int signal) {

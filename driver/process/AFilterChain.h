@@ -14,6 +14,12 @@
 // first filter that failed.  An "ERROR: " line names each started filter
 // that failed.  A chain that was terminated
 // keeps the signal as its exit reason and reports no failures.
+//
+// Every filter leads a process group of its own (System::Process), so a
+// signal reaches the children it started too.  Children a filter leaves
+// behind when it ends are handed to the process that asked to be their
+// reaper (PR_SET_CHILD_SUBREAPER), which SignalGroups and ReapGroups then
+// reach through the filter's group.
 #pragma once
 
 #include "driver/process/AFilter.h"
@@ -21,6 +27,7 @@
 #include "platform/orvutils/AOrvString.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -50,6 +57,17 @@ class AFilterChain : public AProcess {
   virtual bool AdoptJobSettings(const AFilter::AJobSettingsServer* settings,
                                 IPrinterInformation* printer);
 
+  // Sends `signal` to the groups of the filters not yet collected and to
+  // the groups of collected filters whose left-behind members still run.
+  // Safe on the signal thread.
+  void SignalGroups(int signal) const;
+  // After Join: reaps the left-behind members of the collected filters'
+  // groups as they end; a group whose members still run after the end
+  // bound is killed (SIGKILL) and waited for once more for the bound.
+  void ReapGroups() const;
+  // The end bound of ReapGroups (two seconds unless set).
+  void SetGroupEndBound(std::chrono::milliseconds bound) { fGroupEndBound = bound; }
+
  protected:
   // Starts the children.  A failing pipe, dup or open throws
   // AOrvInternalException with the system's text; the chain's descriptors
@@ -63,4 +81,5 @@ class AFilterChain : public AProcess {
   AOrvString fJobFilePath;
   std::atomic<bool> fTerminated;  // set on the signal thread when it cancels
   bool fStartFailed;              // a filter could not be started
+  std::chrono::milliseconds fGroupEndBound{2000};
 };

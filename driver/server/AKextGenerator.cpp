@@ -4,6 +4,8 @@
 #include <iostream>
 #include <memory>
 
+#include "platform/orvutils/AutoResource.h"
+
 #include "driver/server/FileReplace.h"
 #include "platform/cf/CFData.h"
 #include "platform/cf/CFNumber.h"
@@ -23,11 +25,6 @@ namespace {
 
 const char kPersonalityPath[] = "other-printer-settings IOKitPersonality";
 const char kKeyXMLAttribute[] = "Key";
-
-template <class T>
-struct ReleaseComponent {
-  void operator()(T* object) const { object->Release(); }
-};
 
 CF_auto_ptr<CFMutableDictionaryRef> NewDictionary() {
   return CF_auto_ptr<CFMutableDictionaryRef>(CFDictionaryCreateMutable(
@@ -74,9 +71,8 @@ int AKextGenerator::Run() {
     throw AOrvNotFoundException(std::string("AKextGenerator - no model folder ") +
                                 xmlData.GetFileSystemPath().GetCString());
 
-  std::unique_ptr<IAttributeMgr, ReleaseComponent<IAttributeMgr>> mgr(
-      AAttributeMgrFactory::Create());
-  std::unique_ptr<ASundraAttribLoadPolicy, ReleaseComponent<ASundraAttribLoadPolicy>> policy(
+  AutoResource<IAttributeMgr> mgr(AAttributeMgrFactory::Create());
+  AutoResource<ASundraAttribLoadPolicy> policy(
       ASundraAttribLoadPolicy::Create(kQuillanCodeBase, true));
   mgr->Load(xmlData.GetFileSystemPath(), false, policy.get(), kPrintersDirectoryKey);
 

@@ -9,6 +9,7 @@
 #include "platform/cf/CFString.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AUrl.h"
+#include "platform/orvutils/CF_auto_ptr.h"
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
@@ -46,13 +47,13 @@ APlistFile::APlistFile(const std::string& path) : fPath(path) {
   if (url.IsEmpty()) throw AOrvException(-1, "Failed to create URL.");
   CF_auto_ptr<CFDataRef> data(url.CreateData());
   if (data) {
-    CFPropertyListRef plist = CFPropertyListCreateWithData(
-        nullptr, data.get(), kCFPropertyListMutableContainersAndLeaves, nullptr, nullptr);
-    if (plist == nullptr || CFGetTypeID(plist) != CFDictionaryGetTypeID()) {
-      if (plist) CFRelease(plist);
+    CF_auto_ptr<CFPropertyListRef> plist(CFPropertyListCreateWithData(
+        nullptr, data.get(), kCFPropertyListMutableContainersAndLeaves, nullptr, nullptr));
+    if (!plist || CFGetTypeID(plist.get()) != CFDictionaryGetTypeID()) {
       throw AOrvException(-1, "Failed to create property list from XML data.");
     }
-    fPlist.reset(static_cast<CFMutableDictionaryRef>(const_cast<void*>(plist)));
+    // Read with mutable containers: the dictionary is mutable.
+    fPlist.reset(static_cast<CFMutableDictionaryRef>(const_cast<void*>(plist.release())));
     const void* keys = CFDictionaryGetValue(fPlist.get(), kKeysSupported);
     if (keys != nullptr && CFGetTypeID(keys) == CFArrayGetTypeID()) {
       CFArrayRef array = static_cast<CFArrayRef>(keys);

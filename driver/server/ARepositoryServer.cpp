@@ -29,10 +29,6 @@ namespace {
 // Script Manager region codes by position in the region list.
 constexpr long kRegionCodes[] = {0, 11, 37, 14, 2, 71};
 
-struct ReleasePolicy {
-  void operator()(ASundraAttribLoadPolicy* policy) const { policy->Release(); }
-};
-
 // The ICC root as a directory URL text without its trailing "/".
 AOrvString ICCRootURL(const std::string& path) {
   if (path.empty()) return AOrvString();
@@ -44,8 +40,6 @@ AOrvString ICCRootURL(const std::string& path) {
 }
 
 }  // namespace
-
-void ARepositoryServer::ReleaseMgr::operator()(IAttributeMgr* mgr) const { mgr->Release(); }
 
 ARepositoryServer::ARepositoryServer(int argc, const char** argv)
     : fOptions(ParseServerOptions(argc, argv)) {
@@ -63,7 +57,7 @@ ARepositoryServer::ARepositoryServer(int argc, const char** argv)
   fPPD = std::make_unique<APPDParts>(fOptions);
 
   fMgr.reset(AAttributeMgrFactory::Create());
-  std::unique_ptr<ASundraAttribLoadPolicy, ReleasePolicy> policy(
+  AutoResource<ASundraAttribLoadPolicy> policy(
       ASundraAttribLoadPolicy::Create(kQuillanCodeBase, true));
   fMgr->Load(AOrvString(fOptions.root.c_str()), fOptions.debug, policy.get(),
              kPrintersDirectoryKey);

@@ -84,9 +84,6 @@ class ARepositoryServer : public IRepositoryServer {
 
  private:
   struct APPDParts;
-  struct ReleaseMgr {
-    void operator()(IAttributeMgr* mgr) const;
-  };
   using Handler = int (ARepositoryServer::*)(std::istream&);
 
   IPrinterInformation* GetModelCachePrinterInfo();
@@ -114,5 +111,5 @@ class ARepositoryServer : public IRepositoryServer {
   com_orv_cups_tessel1_util_1_0::AutoResource<IPrinterInformation> fCachedInfo;
   std::unique_ptr<AJobSettings> fCachedSettings;
   std::unique_ptr<AStoredForms> fCachedForms;
-  std::unique_ptr<IAttributeMgr, ReleaseMgr> fMgr;
+  com_orv_cups_tessel1_util_1_0::AutoResource<IAttributeMgr> fMgr;
 };

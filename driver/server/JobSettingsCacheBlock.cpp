@@ -109,12 +109,12 @@ std::unique_ptr<AJobSettings> DeserializeJobSettingsBlock(const char* data, std:
 AJobSettings* DeserializeJobSettigsFromPPD(CFURLRef url) {
   CFDataRef raw = nullptr;
   SInt32 error = 0;
-  if (!CFURLCreateDataAndPropertiesFromResource(nullptr, url, &raw, nullptr, nullptr, &error) ||
-      raw == nullptr) {
-    if (raw) CFRelease(raw);
+  const bool read =
+      CFURLCreateDataAndPropertiesFromResource(nullptr, url, &raw, nullptr, nullptr, &error);
+  const CF_auto_ptr<CFDataRef> data(raw);
+  if (!read || !data) {
     throw AOrvException(error, "Unable to obtain data from PPD file.");
   }
-  CF_auto_ptr<CFDataRef> data(raw);
   return DeserializeJobSettingsBlock(reinterpret_cast<const char*>(CFDataGetBytePtr(data.get())),
                                      static_cast<std::size_t>(CFDataGetLength(data.get())))
       .release();

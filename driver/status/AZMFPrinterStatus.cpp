@@ -6,6 +6,7 @@
 #include "driver/model/IPrinterInformation.h"
 #include "driver/status/pens/IPens.h"
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/ASharedObject.h"
 #include "platform/orvutils/AThread.h"
 #include "platform/orvutils/FromCFType.h"
 #include "platform/orvutils/settings/AJobSettingsServer.h"
@@ -102,8 +103,8 @@ IPensConfig* AZMFPrinterStatus::GetPenConfigFromDevice() const {
   if (!GetStatusSupported() || pens == nullptr || configs == nullptr) {
     return nullptr;
   }
-  std::unique_ptr<IPenSet, AReleasePensObject<IPenSet>> set(IPenSet::Create());
-  if (set == nullptr) {
+  ASharedObjectPtr<IPenSet> set(IPenSet::Create());
+  if (!set) {
     return nullptr;
   }
   std::vector<std::pair<const IPen*, long>> volumes;

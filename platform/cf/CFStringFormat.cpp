@@ -274,12 +274,18 @@ std::string Printf(const std::string& spec, const Arg& a, char conv) {
   }
 }
 
+// `v` narrowed to T (wrapping as the conversion does), widened back.
+template <class T>
+long long As(long long v) {
+  return static_cast<long long>(static_cast<T>(v));
+}
+
 long long Truncate(long long v, const std::string& length, bool is_signed) {
-  if (length == "hh") return is_signed ? (long long)(signed char)v : (long long)(unsigned char)v;
-  if (length == "h") return is_signed ? (long long)(short)v : (long long)(unsigned short)v;
-  if (length.empty()) return is_signed ? (long long)(int)v : (long long)(unsigned)v;
-  if (length == "l") return is_signed ? (long long)(long)v : (long long)(unsigned long)v;
-  if (length == "z") return (long long)(size_t)v;
+  if (length == "hh") return is_signed ? As<signed char>(v) : As<unsigned char>(v);
+  if (length == "h") return is_signed ? As<short>(v) : As<unsigned short>(v);
+  if (length.empty()) return is_signed ? As<int>(v) : As<unsigned>(v);
+  if (length == "l") return is_signed ? As<long>(v) : As<unsigned long>(v);
+  if (length == "z") return As<size_t>(v);
   return v;
 }
 

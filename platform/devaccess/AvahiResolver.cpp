@@ -1,31 +1,16 @@
 #include "platform/devaccess/AvahiResolver.h"
+#include "platform/orvutils/PercentDecode.h"
 
 #include <avahi-client/client.h>
 #include <avahi-client/lookup.h>
 #include <avahi-common/error.h>
 #include <avahi-common/simple-watch.h>
 
-#include <cctype>
 #include <chrono>
 
 namespace com_orv_cups_tessel1_util_1_0::devaccess {
 
 namespace {
-
-std::string PercentDecode(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 struct Resolution {
   AvahiSimplePoll* poll = nullptr;

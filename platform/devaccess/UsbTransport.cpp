@@ -1,9 +1,9 @@
 #include "platform/devaccess/UsbTransport.h"
+#include "platform/orvutils/PercentDecode.h"
 
 #include <libusb.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -154,21 +154,6 @@ class LibusbBackend : public IUsbBackend {
 
 std::mutex gBackendMutex;
 std::shared_ptr<IUsbBackend> gBackend;
-
-std::string PercentDecode(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 // The value of `key` ("MFG", "MDL", long forms too) in a device ID.
 std::string IDField(const std::string& id, std::initializer_list<const char*> keys) {

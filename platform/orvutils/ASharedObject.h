@@ -86,8 +86,8 @@ class ASharedObjectPtr {
   T& operator*() const noexcept { return *fObject; }
   explicit operator bool() const noexcept { return fObject != nullptr; }
 
-  // Gives up the reference without releasing it.
-  T* detach() noexcept {
+  // Gives the reference to the caller; the holder becomes null.
+  T* release() noexcept {
     T* object = fObject;
     fObject = nullptr;
     return object;

@@ -24,6 +24,11 @@ class CF_auto_ptr {
     std::swap(fObject, other.fObject);
     return *this;
   }
+  // A holder of one more reference to `object` (Get rule); null stays null.
+  static CF_auto_ptr Retained(T object) noexcept {
+    if (object) CFRetain(object);
+    return CF_auto_ptr(object);
+  }
   ~CF_auto_ptr() {
     if (fObject) CFRelease(fObject);
     fObject = nullptr;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/model/APrinterInformation.h"
+#include "platform/orvutils/AutoResource.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
 #include "platform/orvutils/settings/AJobSettings.h"
 #include "tests/support/EnvironmentScope.h"
@@ -19,15 +20,8 @@ namespace model_test {
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
-struct ReleaseMgr {
-  void operator()(IAttributeMgr* mgr) const { mgr->Release(); }
-};
-using MgrPtr = std::unique_ptr<IAttributeMgr, ReleaseMgr>;
-
-struct ReleaseInfo {
-  void operator()(IPrinterInformation* info) const { info->Release(); }
-};
-using InfoPtr = std::unique_ptr<APrinterInformation, ReleaseInfo>;
+using MgrPtr = AutoResource<IAttributeMgr>;
+using InfoPtr = AutoResource<APrinterInformation>;
 
 // The element names of the shipped sample models.
 inline constexpr const char* kSampleModels[] = {"Tessel_C620", "Tessel_H840"};

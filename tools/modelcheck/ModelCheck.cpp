@@ -4,6 +4,7 @@
 #include "platform/cf/OrvRoot.h"
 #include "platform/orvutils/ABundle.h"
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/AutoResource.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "tools/modelcheck/ModelVocabulary.h"
 #include "tools/modelcheck/PDLHandlerKeys.h"
@@ -480,7 +481,7 @@ bool AModelChecker::ReadsOwnTemplate(const std::string& key) const {
       server ? PDLHandlerKeys(Text(server->GetValueText())) : nullptr;
   if (!handlers) return true;
   auto found = handlers->find(key);
-  return found == handlers->end() || found->second != kNoOwnTemplate;
+  return found == handlers->end() || found->second != kPCLNoOwnTemplate;
 }
 
 bool AModelChecker::Flag(CFStringRef name) const {
@@ -933,11 +934,9 @@ int RunModelCheck(const std::vector<std::string>& arguments, std::ostream& out, 
       return 2;
     }
 
-  struct MgrRelease {
-    void operator()(IAttributeMgr* mgr) const { mgr->Release(); }
-  };
-  std::unique_ptr<IAttributeMgr, MgrRelease> manager(AAttributeMgrFactory::Create());
-  ASundraAttribLoadPolicy* policy = ASundraAttribLoadPolicy::Create(kQuillanCodeBase, false);
+  AutoResource<IAttributeMgr> manager(AAttributeMgrFactory::Create());
+  const AutoResource<ASundraAttribLoadPolicy> policy(
+      ASundraAttribLoadPolicy::Create(kQuillanCodeBase, false));
   std::size_t loadErrors = 0;
   std::vector<std::string> bundles;
   std::vector<std::string> searched;
@@ -950,16 +949,17 @@ int RunModelCheck(const std::vector<std::string>& arguments, std::ostream& out, 
       if (fs::is_directory(xmlData)) {
         bundles.push_back(target);
         searched.push_back((xmlData / Text(kPrintersDirectoryKey)).string());
-        manager->Load(AOrvString(xmlData.string().c_str()), false, policy, kPrintersDirectoryKey);
+        manager->Load(AOrvString(xmlData.string().c_str()), false, policy.get(),
+                      kPrintersDirectoryKey);
       } else if (fs::is_directory(path)) {
         searched.push_back(target);
-        manager->Load(AOrvString(target.c_str()), false, policy, nullptr);
+        manager->Load(AOrvString(target.c_str()), false, policy.get(), nullptr);
       } else if (fs::symlink_status(path, error).type() == fs::file_type::not_found) {
         err << target << ": no bundle, folder or model file is there\n";
         ++loadErrors;
       } else {
         searched.push_back(target);
-        manager->LoadFile(AOrvString(target.c_str()), policy);
+        manager->LoadFile(AOrvString(target.c_str()), policy.get());
       }
     } catch (const AModelFolderLoadException& e) {
       for (const std::string& failure : e.GetFailures()) err << failure << "\n";
@@ -973,7 +973,6 @@ int RunModelCheck(const std::vector<std::string>& arguments, std::ostream& out, 
     }
   }
   const auto loaded = std::chrono::steady_clock::now();
-  policy->Release();
 
   std::vector<AModelProblem> problems;
   const std::vector<AModelSummary> summaries = CheckModels(*manager, problems, searched);

@@ -1,18 +1,15 @@
 #pragma once
 // The command keys the PCL servers handle, as the model check needs them:
 // for each key, how many parameters its handler fills into the key's own
-// template.  The lists follow the servers' registrations
-// (driver/pdl/PDLServer/APCLServer.cpp, ATVXPCLServer.cpp) in order.
+// template (kPCLNoOwnTemplate, kPCLUnknownParameters), from the servers'
+// own table (driver/pdl/PDLServer/PCLCommandKeys.h).
 
 #include <map>
 #include <string>
 
-namespace orv_modelcheck {
+#include "driver/pdl/PDLServer/PCLCommandKeys.h"
 
-// The handler does not read the key's own template.
-inline constexpr int kNoOwnTemplate = -1;
-// What the handler fills in is not known here (the resource packets).
-inline constexpr int kUnknownParameters = -2;
+namespace orv_modelcheck {
 
 // The keys of the server class `className` with their parameter counts;
 // null for a class the check does not know.

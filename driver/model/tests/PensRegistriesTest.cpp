@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/status/pens/IPens.h"
+#include "platform/orvutils/ASharedObject.h"
 #include "tests/support/ModelTestSupport.h"
 
 namespace model_test {
@@ -41,7 +42,7 @@ TEST(PensRegistriesTest, SampleModelPensAndConfigurations) {
   // The "Default" marker has no dyes and is no configuration.
   EXPECT_EQ(configs->GetPensConfigForCodeName(AOrvString("Default")), nullptr);
 
-  std::unique_ptr<IPenSet, AReleasePensObject<IPenSet>> set(IPenSet::Create());
+  ASharedObjectPtr<IPenSet> set(IPenSet::Create());
   set->AddPen(pens->GetPenForCodeName(AOrvString("kPenColorK")));
   set->AddPen(tri);
   EXPECT_EQ(configs->GetPensConfigForPenSet(set.get()), both);

@@ -6,6 +6,7 @@
 
 #include "driver/model/IPrinterInformation.h"
 #include "driver/pdl/PDLServer/APCLClock.h"
+#include "driver/pdl/PDLServer/PCLCommandKeys.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/orvutils/settings/AJobSettingsServer.h"
 
@@ -40,66 +41,9 @@ void APCLServer::RegisterKey(const char* key, HandlerFxn handler) {
 }
 
 void APCLServer::RegisterHandlerFxns() {
-  RegisterKey("pdl-language-version", &APCLServer::GetLanguageVersionPDL);
-  RegisterKey("pdl-pcl-born-on-date", &APCLServer::GetBornOnDatePCL);
-  RegisterKey("pdl-pjl-born-on-date", &APCLServer::GetBornOnDatePJL);
-  RegisterKey("pdl-flush-raster", &APCLServer::GetFlushRasterPDL);
-  RegisterKey("pdl-reset", &APCLServer::GetResetPDL);
-  RegisterKey("pdl-end-job", &APCLServer::GetEndOfJobPDL);
-  RegisterKey("pdl-end-job-pjl", &APCLServer::GetEndOfJobPDL);
-  RegisterKey("pdl-form-feed", &APCLServer::GetFormFeedPDL);
-  RegisterKey("pdl-cancel", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-form-feed-banner", &APCLServer::GetBannerFormFeedPDL);
-  RegisterKey("pdl-set-margins", &APCLServer::GetSetMarginsPDL);
-  RegisterKey("pdl-media-size", &APCLServer::GetMediaSizePDL);
-  RegisterKey("pdl-paper-width-height", &APCLServer::GetPaperWidthHeightPDL);
-  RegisterKey("pdl-media-type", &APCLServer::GetMediaTypePDL);
-  RegisterKey("pdl-media-type-sub-type", &APCLServer::GetMediaTypeSubTypePDL);
-  RegisterKey("pdl-print-quality", &APCLServer::GetPrintQualityPDL);
-  RegisterKey("pdl-media-source", &APCLServer::GetMediaSourcePDL);
-  RegisterKey("pdl-media-source-preload", &APCLServer::GetMediaSourcePreLoadPDL);
-  RegisterKey("pdl-media-source-auto-pick", &APCLServer::GetMediaSourceAutoPickPDL);
-  RegisterKey("pdl-color-space-mode", &APCLServer::GetColorSpaceModePDL);
-  RegisterKey("pdl-ink-dry-time", &APCLServer::GetDryTimePDL);
-  RegisterKey("pdl-duplex-mode", &APCLServer::GetDuplexModePDL);
-  RegisterKey("pdl-vertical-skip", &APCLServer::GetVerticalSkipPDL);
-  RegisterKey("pdl-max-raster-width", &APCLServer::GetMaxRasterWidthPDL);
-  RegisterKey("pdl-raster-data-format", &APCLServer::GetRasterDataFormatPDL);
-  RegisterKey("pdl-raster-cmd-start", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-media-size-perf-skip-full", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-raster-begin", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-raster-end", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-raster-plane-size-begin", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-raster-plane-size-end", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-raster-plane-size-end-final", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-raster-data-format-plotvera-rgb",
-              &APCLServer::GetPlotveraRasterDataFormatRGBPDL);
-  RegisterKey("pdl-raster-cmd-skip", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-raster-cmd-end", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-raster-cmd-skip-last", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-raster-cmd-transfer-row", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-raster-compression-level-0", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-raster-compression-level-2", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-move-cap-vertical-begin", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-move-cap-vertical-end", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-uni-directional-printing", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-media-sensor-on", &APCLServer::GetMediaWidthSensorPDL);
-  RegisterKey("pdl-raster-cmd-skip-zero-vert", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-velsk-special1", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-velsk-special2", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-velsk-depletion0", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-velsk-depletion3ch", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-velsk-shingling3", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-page-count", &APCLServer::GetPageCountPDL);
-  RegisterKey("pdl-resolution", &APCLServer::GetJobResolutionPDL);
-  RegisterKey("pdl-color-tone", &APCLServer::GetColorTonePDL);
-  RegisterKey("pdl-color-brightness", &APCLServer::GetColorBrightnessPDL);
-  RegisterKey("pdl-color-saturation", &APCLServer::GetColorSaturationPDL);
-  RegisterKey("pdl-ink-density", &APCLServer::GetInkDensityPDL);
-  RegisterKey("pdl-color-on-page", &APCLServer::GetColorOnPagePDL);
-  RegisterKey("pdl-full-bleed-oversprays", &APCLServer::GetFullBleedOverspraysPDL);
-  RegisterKey("pdl-minimize-bottom-margin", &APCLServer::GetMinimizeBottomMarginPDL);
-  RegisterKey("pdl-page-orientation", &APCLServer::GetPageOrientationPDL);
+#define ORV_REGISTER_PCL_KEY(key, parameters, handler) RegisterKey(key, &APCLServer::handler);
+  ORV_PCL_COMMAND_KEYS(ORV_REGISTER_PCL_KEY)
+#undef ORV_REGISTER_PCL_KEY
 }
 
 ABuffer APCLServer::Raw(const char* key) const {

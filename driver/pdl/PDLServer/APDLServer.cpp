@@ -60,10 +60,7 @@ APDLServer::APDLServer() = default;
 APDLServer::~APDLServer() {
   fJobSettingsServer.reset();
   fPrinterInformation = nullptr;
-  if (fCache != nullptr) {
-    CFRelease(fCache);
-    fCache = nullptr;
-  }
+  fCache.reset();
 }
 
 void APDLServer::FinalConstruct(ACRPDLServerEnvir::AConstructParam* param) {
@@ -89,25 +86,25 @@ ABuffer APDLServer::GetPrinterPDL(const AOrvString& key) const {
 }
 
 CFMutableDictionaryRef APDLServer::GetMap() const {
-  if (fCache == nullptr) {
-    fCache = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
-                                       &sABufferValueCallBack);
-    if (fCache == nullptr) {
+  if (!fCache) {
+    fCache.reset(CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
+                                           &sABufferValueCallBack));
+    if (!fCache) {
       throw std::bad_alloc();
     }
   }
-  return fCache;
+  return fCache.get();
 }
 
 void APDLServer::ClearCache() {
-  if (fCache != nullptr) {
-    CFDictionaryRemoveAllValues(fCache);
+  if (fCache) {
+    CFDictionaryRemoveAllValues(fCache.get());
   }
 }
 
 ABuffer APDLServer::GetPDLString(CFStringRef key) const {
   const void* cached = nullptr;
-  if (fCache != nullptr && CFDictionaryGetValueIfPresent(fCache, key, &cached)) {
+  if (fCache && CFDictionaryGetValueIfPresent(fCache.get(), key, &cached)) {
     return *static_cast<const ABuffer*>(cached);
   }
   const ABuffer bytes = GetPrinterPDL(AOrvString(key));

@@ -29,6 +29,7 @@
 #include "platform/orvutils/ABuffer.h"
 #include "platform/orvutils/ADictionary.h"
 #include "platform/orvutils/AOrvString.h"
+#include "platform/orvutils/CF_auto_ptr.h"
 
 namespace com_orv_cups_tessel1_util_1_0 {
 class AJobSettingsServer;
@@ -114,6 +115,6 @@ class APDLServer : public ACRPDLServer {
   AFunctionRegistry<Handler> fHandlers;
   IPrinterInformation* fPrinterInformation = nullptr;
   std::unique_ptr<com_orv_cups_tessel1_util_1_0::AJobSettingsServer> fJobSettingsServer;
-  mutable CFMutableDictionaryRef fCache = nullptr;
+  mutable com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFMutableDictionaryRef> fCache;
   ADictionary fPDLParameters;
 };

@@ -7,6 +7,7 @@
 #include "driver/model/IPrinterInformation.h"
 #include "driver/pdl/PDLServer/APCLClock.h"
 #include "driver/pdl/PDLServer/AProvisorCalls.h"
+#include "driver/pdl/PDLServer/PCLCommandKeys.h"
 #include "driver/raster/RasterMappers.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/settings/AJobSettingsServer.h"
@@ -22,25 +23,13 @@ ATVXPCLServer::~ATVXPCLServer() = default;
 
 void ATVXPCLServer::RegisterHandlerFxns() {
   APCLServer::RegisterHandlerFxns();
+  // A handler the TVX server inherits converts to a member of its own.
   auto key = [this](const char* name, ABuffer (ATVXPCLServer::*handler)(const AOrvString&)) {
     RegisterKey(name, static_cast<HandlerFxn>(handler));
   };
-  key("pdl-born-on-date-mobile", &ATVXPCLServer::GetBornOnDateMobilePDL);
-  key("pdl-born-on-date-local", &ATVXPCLServer::GetBornOnDateInstallTimePDL);
-  key("pdl-media-sensor-on-off", &ATVXPCLServer::GetMediaWidthSensorOnOffPDL);
-  key("pdl-media-sensor-quessel-on-off", &ATVXPCLServer::GetMediaWidthSensorQuesselOnOffPDL);
-  key("pdl-flip-vertical", &ATVXPCLServer::GetFlipVerticalPDL);
-  key("pdl-color-mode", &ATVXPCLServer::GetColorModePDL);
-  key("pdl-sliders-brindware", &ATVXPCLServer::GetSlidersBrindwarePDL);
-  RegisterKey("pdl-brindware-begin", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-brindware-end", &APCLServer::GetSimplePDL);
-  key("pdl-raster-data-format-krgb", &ATVXPCLServer::GetTVXRasterDataFormatKRGBPDL);
-  key("pdl-raster-data-format-rgb", &ATVXPCLServer::GetTVXRasterDataFormatRGBPDL);
-  RegisterKey("pdl-dynamic-device-info-request-start", &APCLServer::GetSimplePDL);
-  key("pdl-dynamic-device-info-request", &ATVXPCLServer::GetDynamicCounterValuePDL);
-  key("pdl-quiet-mode", &ATVXPCLServer::GetQuietModePDL);
-  RegisterKey("pdl-zarro-configuration-command1", &APCLServer::GetSimplePDL);
-  RegisterKey("pdl-zarro-configuration-command2", &APCLServer::GetSimplePDL);
+#define ORV_REGISTER_TVX_KEY(name, parameters, handler) key(name, &ATVXPCLServer::handler);
+  ORV_TVX_PCL_COMMAND_KEYS(ORV_REGISTER_TVX_KEY)
+#undef ORV_REGISTER_TVX_KEY
 }
 
 ABuffer ATVXPCLServer::GetBornOnDateMobilePDL(const AOrvString& key) {

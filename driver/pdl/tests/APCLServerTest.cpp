@@ -330,14 +330,12 @@ TEST_F(PCLServerFixture, BornOnDatesInEachZone) {
   }
 }
 
-// The keys of the fixture's templates (not the sub-keys) and the two keys
-// without a template.
+// Every key of the servers' table, and the UTC born-on key that no server
+// registers.
 std::vector<std::string> FixtureKeys() {
-  std::vector<std::string> keys = {"pdl-flush-raster", "pdl-media-source-preload",
-                                   "pdl-media-source-auto-pick", "pdl-sliders-brindware"};
-  for (const auto& [key, text] : FixtureTemplates()) {
-    if (text[0] != '[') keys.push_back(key);
-  }
+  std::vector<std::string> keys = {kUnregisteredBornOnKey};
+  for (const APCLCommandKey& k : kPCLCommandKeys) keys.push_back(k.key);
+  for (const APCLCommandKey& k : kTVXPCLCommandKeys) keys.push_back(k.key);
   return keys;
 }
 

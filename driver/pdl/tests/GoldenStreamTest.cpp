@@ -22,6 +22,7 @@
 #include "driver/pdl/TVX/ATVXPrinterInformation.h"
 #include "driver/pdl/TVX/ATVXRowLayer.h"
 #include "platform/orvutils/AArray.h"
+#include "platform/orvutils/AutoResource.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tools/pcldecode/PCLStreamListing.h"
@@ -32,16 +33,6 @@ using namespace com_orv_cups_tessel1_util_1_0;
 using Bytes = std::vector<std::uint8_t>;
 
 std::string const kGolden = ORV_SOURCE_DIR "/driver/pdl/tests/golden/";
-
-struct ReleaseMgr {
-  void operator()(IAttributeMgr* mgr) const { mgr->Release(); }
-};
-struct ReleaseInfo {
-  void operator()(IPrinterInformation* info) const { info->Release(); }
-};
-struct ReleaseServer {
-  void operator()(IPDLServer* server) const { server->Release(); }
-};
 
 // One sample model under its default settings, with its command provider.
 class SampleJob {
@@ -82,10 +73,10 @@ class SampleJob {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
 
-  std::unique_ptr<IAttributeMgr, ReleaseMgr> mgr;
-  std::unique_ptr<IPrinterInformation, ReleaseInfo> info;
+  AutoResource<IAttributeMgr> mgr;
+  AutoResource<IPrinterInformation> info;
   std::unique_ptr<AJobSettings> settings;
-  std::unique_ptr<IPDLServer, ReleaseServer> server;
+  AutoResource<IPDLServer> server;
 };
 
 std::string Read(const std::string& path) {

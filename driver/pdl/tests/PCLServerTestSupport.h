@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 #include "driver/pdl/PDLServer/APDLServer.h"
+#include "driver/pdl/PDLServer/PCLCommandKeys.h"
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/AutoResource.h"
 #include "platform/orvutils/settings/AJobSettings.h"
 #include "platform/orvutils/settings/SettingCodeNames.h"
 #include "platform/orvutils/settings/SettingValues.h"
@@ -61,9 +63,13 @@ class TemplateModel : public orv_test::ListedPrinterInformation {
   std::map<std::string, std::string> templates;
 };
 
+// The key of the UTC born-on date, which no server registers.
+inline constexpr const char* kUnregisteredBornOnKey = "pdl-born-on-date-gmt";
+
 // The fixture's templates: every key's template is its own short name with
-// as many distinct markers as its handler fills ("mt(<1>)"), every sub-key's
-// its name in brackets ("[tray-one]").
+// as many distinct markers as its handler fills ("mt(<1>)"; none for a key
+// whose handler reads no template of its own), every sub-key's its name in
+// brackets ("[tray-one]").
 inline std::map<std::string, std::string> FixtureTemplates() {
   std::map<std::string, std::string> t;
   auto markers = [](int n) {
@@ -71,90 +77,16 @@ inline std::map<std::string, std::string> FixtureTemplates() {
     for (int i = 1; i <= n; ++i) out += "<$%" + std::to_string(i) + "%$>";
     return out;
   };
-  struct Key {
-    const char* key;
-    int parameters;
-  } const keys[] = {
-      {"pdl-language-version", 0},
-      {"pdl-pcl-born-on-date", 7},
-      {"pdl-pjl-born-on-date", 1},
-      {"pdl-reset", 0},
-      {"pdl-end-job", 0},
-      {"pdl-end-job-pjl", 0},
-      {"pdl-form-feed", 0},
-      {"pdl-cancel", 0},
-      {"pdl-form-feed-banner", 0},
-      {"pdl-set-margins", 1},
-      {"pdl-media-size", 2},
-      {"pdl-paper-width-height", 2},
-      {"pdl-media-type", 1},
-      {"pdl-media-type-sub-type", 1},
-      {"pdl-print-quality", 1},
-      {"pdl-media-source", 1},
-      {"pdl-media-source-preload", 0},
-      {"pdl-media-source-auto-pick", 0},
-      {"pdl-color-space-mode", 1},
-      {"pdl-ink-dry-time", 1},
-      {"pdl-duplex-mode", 0},
-      {"pdl-vertical-skip", 1},
-      {"pdl-max-raster-width", 1},
-      {"pdl-raster-data-format", 2},
-      {"pdl-raster-cmd-start", 0},
-      {"pdl-media-size-perf-skip-full", 0},
-      {"pdl-raster-begin", 0},
-      {"pdl-raster-end", 0},
-      {"pdl-raster-plane-size-begin", 0},
-      {"pdl-raster-plane-size-end", 0},
-      {"pdl-raster-plane-size-end-final", 0},
-      {"pdl-raster-data-format-plotvera-rgb", 2},
-      {"pdl-raster-cmd-skip", 0},
-      {"pdl-raster-cmd-end", 0},
-      {"pdl-raster-cmd-skip-last", 0},
-      {"pdl-raster-cmd-transfer-row", 0},
-      {"pdl-raster-compression-level-0", 0},
-      {"pdl-raster-compression-level-2", 0},
-      {"pdl-move-cap-vertical-begin", 0},
-      {"pdl-move-cap-vertical-end", 0},
-      {"pdl-uni-directional-printing", 0},
-      {"pdl-media-sensor-on", 0},
-      {"pdl-raster-cmd-skip-zero-vert", 0},
-      {"pdl-velsk-special1", 0},
-      {"pdl-velsk-special2", 0},
-      {"pdl-velsk-depletion0", 0},
-      {"pdl-velsk-depletion3ch", 0},
-      {"pdl-velsk-shingling3", 0},
-      {"pdl-page-count", 1},
-      {"pdl-resolution", 1},
-      {"pdl-color-tone", 1},
-      {"pdl-color-brightness", 1},
-      {"pdl-color-saturation", 1},
-      {"pdl-ink-density", 1},
-      {"pdl-color-on-page", 1},
-      {"pdl-full-bleed-oversprays", 2},
-      {"pdl-minimize-bottom-margin", 1},
-      {"pdl-page-orientation", 1},
-      // the TVX keys
-      {"pdl-born-on-date-mobile", 1},
-      {"pdl-born-on-date-local", 1},
-      {"pdl-born-on-date-gmt", 1},
-      {"pdl-media-sensor-on-off", 1},
-      {"pdl-media-sensor-quessel-on-off", 1},
-      {"pdl-flip-vertical", 1},
-      {"pdl-color-mode", 1},
-      {"pdl-brindware-begin", 0},
-      {"pdl-brindware-end", 0},
-      {"pdl-raster-data-format-krgb", 4},
-      {"pdl-raster-data-format-rgb", 2},
-      {"pdl-dynamic-device-info-request-start", 0},
-      {"pdl-dynamic-device-info-request", 1},
-      {"pdl-quiet-mode", 1},
-      {"pdl-zarro-configuration-command1", 0},
-      {"pdl-zarro-configuration-command2", 0},
-  };
-  for (const Key& k : keys) {
+  auto add = [&](const APCLCommandKey& k) {
+    if (k.parameters < 0) return;  // no template of its own, or the model's
     std::string const name = std::string(k.key).substr(4);
     t[k.key] = name + "(" + markers(k.parameters) + ")";
-  }
+  };
+  for (const APCLCommandKey& k : kPCLCommandKeys) add(k);
+  for (const APCLCommandKey& k : kTVXPCLCommandKeys) add(k);
+  // The UTC born-on key, which the TVX server's born-on handler also
+  // answers though no server registers it.
+  add({kUnregisteredBornOnKey, 1});
   for (const char* sub : {"pdl-media-size-perf-skip",
                           "pdl-media-source-tray-one-banner",
                           "pdl-media-source-tray-one",
@@ -284,10 +216,7 @@ class JobBuilder {
   std::map<JobSetting, Entry> fSettings;
 };
 
-struct ReleaseServer {
-  void operator()(IPDLServer* server) const { server->Release(); }
-};
-using ServerPtr = std::unique_ptr<IPDLServer, ReleaseServer>;
+using ServerPtr = AutoResource<IPDLServer>;
 
 // The server of class `className` made through the family's registry.
 inline ServerPtr MakeServer(const char* className, IPrinterInformation& model,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/pdl/PDLServer/APDLServer.h"
+#include "platform/orvutils/AutoResource.h"
 #include "platform/orvutils/settings/AJobSettings.h"
 #include "tests/support/PrinterInformationDouble.h"
 
@@ -55,10 +56,6 @@ class TestServer : public APDLServer {
   }
 };
 
-struct ReleaseServer {
-  void operator()(APDLServer* server) const { server->Release(); }
-};
-
 class PDLServerTest : public testing::Test {
  protected:
   PDLServerTest() {
@@ -67,7 +64,7 @@ class PDLServerTest : public testing::Test {
   }
   TemplateModel model;
   AJobSettings settings;
-  std::unique_ptr<TestServer, ReleaseServer> server;
+  AutoResource<TestServer> server;
 };
 
 TEST_F(PDLServerTest, SubstitutesTemplateParameters) {

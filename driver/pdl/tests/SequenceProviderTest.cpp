@@ -11,6 +11,7 @@
 #include "driver/model/APrinterInformation.h"
 #include "driver/pdl/PDLServer/IPDLProvider.h"
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/AutoResource.h"
 #include "platform/orvutils/attributes/AAttribute.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
@@ -19,14 +20,8 @@ namespace {
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
-struct ReleaseMgr {
-  void operator()(IAttributeMgr* mgr) const { mgr->Release(); }
-};
-struct ReleaseInfo {
-  void operator()(IPrinterInformation* info) const { info->Release(); }
-};
-using MgrPtr = std::unique_ptr<IAttributeMgr, ReleaseMgr>;
-using InfoPtr = std::unique_ptr<APrinterInformation, ReleaseInfo>;
+using MgrPtr = AutoResource<IAttributeMgr>;
+using InfoPtr = AutoResource<APrinterInformation>;
 
 MgrPtr LoadSampleModels() {
   MgrPtr mgr(AAttributeMgrFactory::Create());

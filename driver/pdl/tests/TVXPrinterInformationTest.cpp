@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/pdl/TVX/ATVXPrinterInformation.h"
+#include "platform/orvutils/AutoResource.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "platform/orvutils/settings/SettingCodeNames.h"
 #include "platform/orvutils/settings/SettingValues.h"
@@ -16,16 +17,10 @@ namespace {
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
-struct ReleaseMgr {
-  void operator()(IAttributeMgr* mgr) const { mgr->Release(); }
-};
-struct ReleaseInfo {
-  void operator()(IPrinterInformation* info) const { info->Release(); }
-};
-using InfoPtr = std::unique_ptr<IPrinterInformation, ReleaseInfo>;
+using InfoPtr = AutoResource<IPrinterInformation>;
 
-std::unique_ptr<IAttributeMgr, ReleaseMgr> SampleModels() {
-  std::unique_ptr<IAttributeMgr, ReleaseMgr> mgr(AAttributeMgrFactory::Create());
+AutoResource<IAttributeMgr> SampleModels() {
+  AutoResource<IAttributeMgr> mgr(AAttributeMgrFactory::Create());
   mgr->Load(AOrvString(ORV_SOURCE_DIR "/resources/Tessel1.driver/Contents/Resources/XMLData"),
             false, nullptr, kPrintersDirectoryKey);
   return mgr;

@@ -58,10 +58,6 @@ struct PPDCloser {
 };
 using PPDHandle = std::unique_ptr<ppd_file_t, PPDCloser>;
 
-struct ReleasePolicy {
-  void operator()(ASundraAttribLoadPolicy* policy) const { policy->Release(); }
-};
-
 // The folder resolved, or empty when it does not exist.
 AOrvString RealPath(const std::string& path) {
   char resolved[PATH_MAX];
@@ -219,7 +215,7 @@ void APPDGenerator::InitFromBasePPD(ppd_file_t* ppd, const AOrvString&) {
   AProcessIOContext::Instance().RedirectOutput("");
 
   attributeManager.reset(AAttributeMgrFactory::Create());
-  std::unique_ptr<ASundraAttribLoadPolicy, ReleasePolicy> policy(
+  AutoResource<ASundraAttribLoadPolicy> policy(
       ASundraAttribLoadPolicy::Create(kQuillanCodeBase, false));
   attributeManager->Load(RealPath(folder + keys::kPPDXMLDataPath), false, policy.get(),
                          kPrintersDirectoryKey);

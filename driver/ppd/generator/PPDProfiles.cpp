@@ -6,6 +6,7 @@
 #include "driver/ppd/generator/APPDGenerator.h"
 #include "platform/cf/CFURL.h"
 #include "platform/orvutils/ADictionary.h"
+#include "platform/orvutils/CF_auto_ptr.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "platform/orvutils/settings/SettingValues.h"
 
@@ -27,17 +28,13 @@ int ColorSpaceClass(std::int32_t number) {
 
 // The file-system path of a profile's URL text (a path stays a path).
 AOrvString ProfilePath(const AOrvString& urlText) {
-  CFURLRef url = CFURLCreateWithString(nullptr, urlText.GetCFString(), nullptr);
-  if (url == nullptr) return urlText;
-  CFURLRef absolute = CFURLCopyAbsoluteURL(url);
-  CFRelease(url);
-  if (absolute == nullptr) return urlText;
-  CFStringRef path = CFURLCopyFileSystemPath(absolute, kCFURLPOSIXPathStyle);
-  CFRelease(absolute);
-  if (path == nullptr) return urlText;
-  const AOrvString result(path);
-  CFRelease(path);
-  return result;
+  const CF_auto_ptr<CFURLRef> url(CFURLCreateWithString(nullptr, urlText.GetCFString(), nullptr));
+  if (!url) return urlText;
+  const CF_auto_ptr<CFURLRef> absolute(CFURLCopyAbsoluteURL(url.get()));
+  if (!absolute) return urlText;
+  const CF_auto_ptr<CFStringRef> path(
+      CFURLCopyFileSystemPath(absolute.get(), kCFURLPOSIXPathStyle));
+  return path ? AOrvString(path.get()) : urlText;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/cf/CFPropertyList.h"
 
 using com_orv_cups_tessel1_util_1_0::AOrvString;
+using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
 
 namespace {
 
@@ -23,23 +24,21 @@ void Warn(const std::string& message) {
 
 // The file's property list, or null when it cannot be read or parsed.
 // `readable` tells which.
-CFPropertyListRef ReadPropertyList(const std::string& path, bool& readable) {
+CF_auto_ptr<CFPropertyListRef> ReadPropertyList(const std::string& path, bool& readable) {
   std::ifstream in(path, std::ios::binary);
   readable = static_cast<bool>(in);
   if (!readable) {
-    return nullptr;
+    return {};
   }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) {
     readable = false;
-    return nullptr;
+    return {};
   }
-  CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
-                                static_cast<CFIndex>(bytes.size()));
-  CFPropertyListRef list =
-      CFPropertyListCreateFromXMLData(nullptr, data, kCFPropertyListImmutable, nullptr);
-  CFRelease(data);
-  return list;
+  const CF_auto_ptr<CFDataRef> data(CFDataCreate(
+      nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size())));
+  return CF_auto_ptr<CFPropertyListRef>(
+      CFPropertyListCreateFromXMLData(nullptr, data.get(), kCFPropertyListImmutable, nullptr));
 }
 
 }  // namespace
@@ -60,17 +59,6 @@ AStringTable::AStringTable() {
   fNameToAbbreviation[AOrvString("Chinese_Simplified")] = AOrvString("zh");
   fTables[AOrvString("English")];
   fCurrent = fTables.end();
-}
-
-AStringTable::~AStringTable() {
-  for (auto& entry : fTables) {
-    for (CFDictionaryRef table : entry.second) {
-      CFRelease(table);
-    }
-  }
-  if (fNonLocalizable != nullptr) {
-    CFRelease(fNonLocalizable);
-  }
 }
 
 void AStringTable::AddData(const char* root, const char* tableName) {
@@ -108,18 +96,15 @@ void AStringTable::AddData(const char* root, const char* tableName) {
     }
     bool readable = false;
     std::string path = (entry / fileName).string();
-    CFPropertyListRef list = ReadPropertyList(path, readable);
+    CF_auto_ptr<CFPropertyListRef> list = ReadPropertyList(path, readable);
     if (!readable) {
       continue;
     }
-    if (list == nullptr || CFGetTypeID(list) != CFDictionaryGetTypeID()) {
-      if (list != nullptr) {
-        CFRelease(list);
-      }
+    if (!list || CFGetTypeID(list.get()) != CFDictionaryGetTypeID()) {
       Warn("Unable to create property list. (" + path + ")");
       continue;
     }
-    fTables[name].push_back(static_cast<CFDictionaryRef>(list));
+    fTables[name].emplace_back(static_cast<CFDictionaryRef>(list.release()));
   }
 }
 
@@ -128,31 +113,29 @@ void AStringTable::AddNonLocalizableStrings(const char* path) {
     return;
   }
   bool readable = false;
-  CFPropertyListRef list = ReadPropertyList(path, readable);
-  if (list == nullptr) {
+  const CF_auto_ptr<CFPropertyListRef> list = ReadPropertyList(path, readable);
+  if (!list) {
     return;
   }
-  if (CFGetTypeID(list) == CFDictionaryGetTypeID()) {
-    if (fNonLocalizable == nullptr) {
-      fNonLocalizable = CFDictionaryCreateMutable(nullptr, 0, &kCFCopyStringDictionaryKeyCallBacks,
-                                                  &kCFTypeDictionaryValueCallBacks);
+  if (CFGetTypeID(list.get()) == CFDictionaryGetTypeID()) {
+    if (!fNonLocalizable) {
+      fNonLocalizable.reset(CFDictionaryCreateMutable(
+          nullptr, 0, &kCFCopyStringDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     }
-    CFDictionaryRef dictionary = static_cast<CFDictionaryRef>(list);
+    CFDictionaryRef dictionary = static_cast<CFDictionaryRef>(list.get());
     CFIndex count = CFDictionaryGetCount(dictionary);
     std::vector<const void*> keys(static_cast<std::size_t>(count));
     CFDictionaryGetKeysAndValues(dictionary, keys.data(), nullptr);
     for (const void* key : keys) {
       if (CFGetTypeID(key) == CFStringGetTypeID()) {
-        CFDictionarySetValue(fNonLocalizable, key, kCFNull);
+        CFDictionarySetValue(fNonLocalizable.get(), key, kCFNull);
       }
     }
   }
-  CFRelease(list);
 }
 
 bool AStringTable::IsLocalizable(const AOrvString& text) const {
-  return fNonLocalizable == nullptr ||
-         !CFDictionaryContainsKey(fNonLocalizable, text.GetCFString());
+  return !fNonLocalizable || !CFDictionaryContainsKey(fNonLocalizable.get(), text.GetCFString());
 }
 
 void AStringTable::SetCurrentLanguageName(const AOrvString& name) {
@@ -167,10 +150,10 @@ AOrvString AStringTable::GetCurrentLanguageName() const {
   return fHasCurrent ? fCurrent->first : AOrvString("English");
 }
 
-AOrvString AStringTable::Lookup(const std::vector<CFDictionaryRef>& tables, const AOrvString& key,
+AOrvString AStringTable::Lookup(const std::vector<Table>& tables, const AOrvString& key,
                                 bool* found) {
-  for (CFDictionaryRef table : tables) {
-    const void* value = CFDictionaryGetValue(table, key.GetCFString());
+  for (const Table& table : tables) {
+    const void* value = CFDictionaryGetValue(table.get(), key.GetCFString());
     if (value != nullptr && CFGetTypeID(value) == CFStringGetTypeID()) {
       if (found != nullptr) {
         *found = true;

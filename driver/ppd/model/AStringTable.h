@@ -19,6 +19,7 @@
 
 #include "platform/cf/CFDictionary.h"
 #include "platform/orvutils/AOrvString.h"
+#include "platform/orvutils/CF_auto_ptr.h"
 
 class AStringTable {
  public:
@@ -35,7 +36,7 @@ class AStringTable {
   AStringTable();
   AStringTable(const AStringTable&) = delete;
   AStringTable& operator=(const AStringTable&) = delete;
-  virtual ~AStringTable();
+  virtual ~AStringTable() = default;
 
   // Loads "<tableName or Localizable>.strings" of every language folder
   // below root.
@@ -63,14 +64,14 @@ class AStringTable {
   std::set<AOrvString> GetPossibleLanguageNames() const;
 
  private:
-  using Tables = std::map<AOrvString, std::vector<CFDictionaryRef>>;
-  static AOrvString Lookup(const std::vector<CFDictionaryRef>& tables, const AOrvString& key,
-                           bool* found);
+  using Table = com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFDictionaryRef>;
+  using Tables = std::map<AOrvString, std::vector<Table>>;
+  static AOrvString Lookup(const std::vector<Table>& tables, const AOrvString& key, bool* found);
 
   Tables fTables;
   std::map<AOrvString, AOrvString> fAbbreviationToName;
   std::map<AOrvString, AOrvString> fNameToAbbreviation;
   Tables::const_iterator fCurrent;
   bool fHasCurrent = false;
-  CFMutableDictionaryRef fNonLocalizable = nullptr;
+  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFMutableDictionaryRef> fNonLocalizable;
 };

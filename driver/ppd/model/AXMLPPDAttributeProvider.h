@@ -35,7 +35,3 @@ class AXMLPPDAttributeProvider : public IPPDAttributeProvider {
  private:
   std::list<APPDAttribute> fAttributes;
 };
-
-// A counted provider over the node, or null when it cannot be made.
-AXMLPPDAttributeProvider* CreateSharedObject(
-    const com_orv_cups_tessel1_util_1_0::AAttribute& node) noexcept;

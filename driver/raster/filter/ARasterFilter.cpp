@@ -1,24 +1,15 @@
 #include "driver/raster/filter/ARasterFilter.h"
 
-#include <cups/ppd.h>
-#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <csignal>
-#include <cstring>
 #include <exception>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "driver/io/IConnectionInfo.h"
 #include "driver/io/IIOConnection.h"
-#include "driver/io/IIOInterface.h"
-#include "driver/io/IOKeys.h"
 #include "driver/model/APDEManager.h"
 #include "driver/model/APrinterInformation.h"
 #include "driver/model/IPrinterInformation.h"
@@ -26,20 +17,14 @@
 #include "driver/process/ACUPSLogStream.h"
 #include "driver/process/ADefaults.h"
 #include "driver/process/DriverMain.h"
-#include "driver/process/DumpUtils.h"
-#include "driver/process/System.h"
 #include "driver/raster/ARasterDataSourceImplCUPS.h"
 #include "driver/raster/IRenderer.h"
-#include "driver/raster/filter/StdinSpool.h"
-#include "driver/raster/filter/SubFilterChain.h"
 #include "driver/status/AStatusNotificationCUPS.h"
 #include "driver/status/AStatusReporter.h"
 #include "driver/status/IPrinterStatus.h"
 #include "driver/status/IStatusInterpreter.h"
 #include "driver/status/IStatusNotification.h"
-#include "driver/status/pens/IPens.h"
 #include "platform/devaccess/AZMFAccessorBundle.h"
-#include "platform/orvutils/ABucket.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AUrl.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
@@ -47,69 +32,10 @@
 #include "platform/orvutils/settings/AJobSettings.h"
 #include "platform/orvutils/settings/AJobSettingsServer.h"
 #include "platform/orvutils/settings/JobSettingsStorage.h"
-#include "platform/orvutils/settings/SettingCodeNames.h"
-#include "platform/orvutils/settings/SettingValues.h"
-#include "platform/orvutils/settings/SettingsContainers.h"
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
 namespace {
-
-using AState = ARasterFilterState;
-
-// How long what is left of a sub-filter's process group may take to end,
-// once before and once after it is killed.
-constexpr auto kGroupEndBound = std::chrono::seconds(2);
-
-// Reaps the members of process group `group` that have ended and were
-// handed to the driver (when their parent ended); true while some still run.
-bool ReapEndedMembers(int group) {
-  pid_t child = 0;
-  while ((child = ::waitpid(-group, nullptr, WNOHANG)) > 0) {
-  }
-  return child == 0;
-}
-
-// The process group of a sub-filter that the chain has collected (its
-// leader's id), else 0: an uncollected filter is its chain's to wait for.
-int CollectedGroup(AFilter& filter) {
-  int reason = 0;
-  rusage usage{};
-  const int id = filter.GetId();
-  return id > 1 && filter.GetResult(reason, usage) ? id : 0;
-}
-
-// Each sub-filter leads a process group of its own: the signal reaches the
-// filters not yet collected and every child they started, and the groups of
-// collected filters whose children still run.
-void SignalGroups(const AFilterChain& chain, int signal) {
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    const int id = chain.at(i)->GetId();
-    if (id <= 1) continue;
-    if (CollectedGroup(*chain.at(i)) != 0 && !ReapEndedMembers(id)) continue;
-    ::kill(-id, signal);
-  }
-}
-
-// After the chain is joined: the children a sub-filter left behind are
-// reaped, and killed when they have not ended within the bound.
-void ReapGroups(const AFilterChain& chain) {
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    const int id = CollectedGroup(*chain.at(i));
-    if (id == 0) continue;
-    auto deadline = std::chrono::steady_clock::now() + kGroupEndBound;
-    bool killed = false;
-    while (ReapEndedMembers(id)) {
-      if (std::chrono::steady_clock::now() >= deadline) {
-        if (killed) break;
-        ::kill(-id, SIGKILL);
-        killed = true;
-        deadline = std::chrono::steady_clock::now() + kGroupEndBound;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-}
 
 ABundle BundleOfExecutable(const AOrvString& path) {
   try {
@@ -216,7 +142,7 @@ void ARasterFilter::JoinSelf() {
       // closed: it is ended, never waited for.
       if (fFailed) TerminateSubFilters(SIGTERM);
       fChain->Join();
-      ReapGroups(*fChain);
+      fChain->ReapGroups();
       // A rasteriser that failed may have ended its raster early: the pages
       // printed are not the job.
       if (!fFailed && !IsAborting(false) && fChain->GetExitReason() != 0) {
@@ -247,14 +173,6 @@ void ARasterFilter::LogOwnUsage() const {
       << "  system time    used: " << time(usage.ru_stime) << "\n"
       << "  max  resident  size: " << usage.ru_maxrss << "\n"
       << std::flush;
-}
-
-void ARasterFilter::TerminateSelf(int signal) {
-  try {
-    TerminateSubFilters(signal);
-  } catch (...) {
-    // The chain has ended on its own.
-  }
 }
 
 bool ARasterFilter::BeginPage() {
@@ -318,92 +236,6 @@ void ARasterFilter::Finalize() {
   fState.EnterJobState(AState::kJobStateFinalized);
 }
 
-void ARasterFilter::OnTerminate(int signal) {
-  if (signal != SIGTERM && signal != SIGALRM) {
-    return;
-  }
-  // First, without the lock: Connect may hold it while opening retries.
-  IOCancelToken().store(true);
-  if (signal == SIGALRM) {
-    // The cancel took too long: stop as if I/O were blocked.
-    if (!fState.EnterRunningState(AState::kRunningStateTerminated)) {
-      return;
-    }
-    try {
-      AState::ACriticalSection section(fState);
-      AState::EJobStateType const job = fState.GetJobState();
-      if (job == AState::kJobStateConnected) {
-        TerminateSubFilters(SIGTERM);
-      } else if (job >= AState::kJobStateJobBegun && job <= AState::kJobStatePageEnded) {
-        StopJobOutput(true);
-      }
-    } catch (...) {
-      // Nothing more to stop.
-    }
-    if (!fState.AwaitJobState(AState::kJobStateFinalized, fBounds.alarmGrace)) {
-      EndAfterAlarm();
-    }
-    return;
-  }
-  if (fState.GetRunningState() == AState::kRunningStateAwaitingTermination) {
-    fState.EnterRunningState(AState::kRunningStateTerminated);
-    return;
-  }
-  CancelJob(kCancelTerminate);
-}
-
-void ARasterFilter::AbortJob() { CancelJob(kCancelAbort); }
-
-void ARasterFilter::ConsumeJob() { CancelJob(kCancelConsume); }
-
-bool ARasterFilter::IsStopping() const {
-  return fState.GetRunningState() != AState::kRunningStateRunning;
-}
-
-void ARasterFilter::CancelJob(ECancelType type) {
-  try {
-    // The alarm is armed before the lock is taken: whatever holds the lock,
-    // the cancel ends within its time.
-    if (type == kCancelTerminate && !fCancelNotified.exchange(true)) {
-      if (fNotification != nullptr) {
-        fNotification->NotifyEvent(kInformationalEventType, "Canceling job");
-      }
-      ArmCancelAlarm();
-    }
-    AState::ACriticalSection section(fState);
-    const bool blocked = type == kCancelAbort || IsIOBlocked();
-    AState::ERunningStateType target = AState::kRunningStateRunning;
-    if (blocked) {
-      target = AState::kRunningStateAborted;
-    } else if (type == kCancelTerminate || type == kCancelConsume) {
-      target = AState::kRunningStateCancelled;
-    }
-    if (!fState.EnterRunningState(target)) {
-      return;
-    }
-    AState::EJobStateType const job = fState.GetJobState();
-    if (job == AState::kJobStateConnected) {
-      TerminateSubFilters(SIGTERM);
-    } else if (job >= AState::kJobStateJobBegun && job <= AState::kJobStatePageEnded) {
-      StopJobOutput(blocked);
-    }
-  } catch (...) {
-    // A cancel never fails its caller (the signal or reporter thread).
-  }
-}
-
-bool ARasterFilter::IsAborting(bool wait) const {
-  if (wait && fState.GetRunningState() == AState::kRunningStateRunning &&
-      GetErrorState() == kErrorFatal &&
-      !const_cast<AState&>(fState).AwaitRunningState(AState::kRunningStateAborted,
-                                                     fBounds.reporterAbort)) {
-    // The reporter did not abort the job in time: the fatal status stops it
-    // all the same.
-    const_cast<ARasterFilter*>(this)->CancelJob(kCancelAbort);
-  }
-  return fState.GetRunningState() != AState::kRunningStateRunning;
-}
-
 // The components of the job, in their order.  The printer information gets
 // the job settings' server only once both exist.
 void ARasterFilter::CreateModelComponents() {
@@ -450,98 +282,6 @@ void ARasterFilter::CreateModelComponents() {
   }
 }
 
-AOrvString ARasterFilter::GetPPDAttribute(const char* name) const {
-  ppd_file_t* ppd = GetJob().GetEnvironment().GetCompiledPPD();
-// libcups marks the PPD calls deprecated; the queue's PPD is what CUPS gives
-// a filter.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  ppd_attr_t* attr = ppd == nullptr ? nullptr : ppdFindAttr(ppd, name, nullptr);
-#pragma GCC diagnostic pop
-  if (attr == nullptr || attr->value == nullptr) {
-    throw AOrvNotFoundException("Attribute not found in ppd");
-  }
-  return AOrvString(attr->value);
-}
-
-ISettingsContainer* ARasterFilter::CreateSettingsContainer() const {
-  try {
-    std::vector<ISettingsContainer*> readers;
-    if (CFDictionaryRef options = GetJob().GetOptions().CreateJobDictionary()) {
-      try {
-        readers.push_back(APPDDictionarySettingsContainer::Create(options));
-      } catch (const AOrvException&) {
-        // Left out.
-      }
-      CFRelease(options);
-    }
-    if (ppd_file_t* ppd = GetJob().GetEnvironment().GetCompiledPPD()) {
-      try {
-        readers.push_back(APPDFileSettingsContainer::Create(ppd));
-      } catch (const AOrvException&) {
-        // Left out.
-      }
-    }
-    std::erase(readers, nullptr);
-    if (readers.empty()) {
-      return nullptr;
-    }
-    ISettingsContainer* compound = nullptr;
-    try {
-      compound = ACompoundSettingsContainer::Create(readers, {}, false);
-    } catch (...) {
-      for (ISettingsContainer* reader : readers) reader->Release();
-      throw;
-    }
-    for (ISettingsContainer* reader : readers) reader->Release();
-    return compound;
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
-
-PMRect ARasterFilter::GetCustomPaperMargins(const AJobSettings& settings,
-                                            const PMRect& sheet) const {
-  return fPrinterInformation->GetCustomPaperSizeMargins(
-      AJobSettingsServer(settings).GetPaperSourceCodeName(), sheet, PMResolution{72.0, 72.0});
-}
-
-void ARasterFilter::UpdateJobSettings(AJobSettings& settings) {
-  AutoResource<ISettingsContainer> container(CreateSettingsContainer());
-  if (container) {
-    APDEManager().ReadCurrentValuesFromContainer(settings, *container, fPrinterInformation.get(),
-                                                 fStatusInterpreter.get(), false);
-  }
-  settings.MakeValid(false, false);
-  try {
-    // A custom size: the imageable area starts at the origin, the sheet
-    // reaches beyond it by the model's margins.
-    const APaperSize* paper =
-        value_cast<APaperSize>(settings.GetSettingValue(kJobSettingPaperSize));
-    if (paper != nullptr && paper->IsCustom() && fPrinterInformation) {
-      const PMRect sheet = paper->GetPaperRect();
-      const PMRect margins = GetCustomPaperMargins(settings, sheet);
-      const double height = sheet.bottom - sheet.top;
-      const double width = sheet.right - sheet.left;
-      auto* copy = static_cast<APaperSize*>(paper->Clone());
-      ASettingValueResource value(copy);
-      copy->SetPaperRect(
-          PMRect{-margins.top, -margins.left, height - margins.top, width - margins.left});
-      copy->SetPageRect(PMRect{0, 0, height - margins.top - margins.bottom,
-                               width - margins.left - margins.right});
-      for (JobSetting index :
-           {kJobSettingPaperSize, kJobSettingSelectedMediaSize, kJobSettingPhysicalMediaSize}) {
-        settings.SettingFromIndex(index)->SetValue(value, false, false);
-      }
-    }
-  } catch (const std::exception&) {
-    // The size stays as the settings have it.
-  }
-  settings.SettingFromIndex(kJobSettingJobTitle)
-      ->SetValue(ASettingValueResource(AStringValue::CreateFromParameters(GetJob().GetJobTitle())),
-                 false, true);
-}
-
 bool ARasterFilter::Initialize() {
   try {
     CreateModelComponents();
@@ -563,205 +303,6 @@ bool ARasterFilter::Initialize() {
   } catch (const std::exception& e) {
     NoteFailure(e);
     return false;
-  }
-}
-
-void ARasterFilter::InitializeIOConnection() {
-  if (AJobSettingsServer(*fJobSettings).GetDontSendPCLToDevice()) {
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) {
-      ::dup2(null, STDOUT_FILENO);
-      ::close(null);
-    }
-  }
-  ABucket none;
-  fIOConnection->InitializeForJob(
-      none, fPrinterInformation->GetRegisteredClass(fIOConnection->GetIOInterfaceXMLFactoryKey()),
-      fStatusInterpreter.get());
-}
-
-int ARasterFilter::CreatePCLDumpFileIfNeeded() const {
-  try {
-    if (!DumpUtils::IsDumpEnabled(DumpUtils::kPCLDump)) {
-      return -1;
-    }
-    return DumpUtils::GetFileInsideFolderDesc(DumpUtils::kPCLDump,
-                                              AOrvString(DumpUtils::kPCLDumpFileName), 0600);
-  } catch (...) {
-    return -1;
-  }
-}
-
-void ARasterFilter::OpenIOConnection() {
-  fStatusInterpreter->SetOrvInternalError(kOpeningPrinterConnectionInternalError);
-  ABucket parameters;
-  parameters.Set(::kIODeviceURIKey, GetJob().GetEnvironment().GetDeviceURI());
-  parameters.Set(::kIOStdOutFdKey, STDOUT_FILENO);
-  parameters.Set(::kIOTeeOutFdKey, CreatePCLDumpFileIfNeeded());
-  if (AJobSettingsServer(*fJobSettings).GetDontSendPCLToDevice()) {
-    parameters.Set(::kIOTypeKey, kIOTypeUni);
-  }
-  fIOConnection->OpenIO(parameters);
-  fStatusInterpreter->SetOrvInternalError(kNoOrvInternalError);
-  if (fReporter != nullptr) {
-    // Its last report still says the connection is opening: it polls at
-    // once, and Connect waits for that report (outside the state lock).
-    fOpenedPoll = fReporter->PollNow();
-  }
-}
-
-void ARasterFilter::SetPrinterStatus(IPrinterStatus* status) { fPrinterStatus.reset(status); }
-
-void ARasterFilter::InitializeInstalledPens(bool wait) {
-  const AOrvString jobPens = AJobSettingsServer(*fJobSettings).GetPenConfigCodeName();
-  auto setDefault = [&] {
-    IPensConfigRegistry* registry = fPrinterInformation->GetPensConfigRegistry();
-    fPrinterStatus->SetDefaultPensConfig(
-        registry == nullptr ? nullptr : registry->GetPensConfigForCodeName(jobPens));
-    return fPrinterStatus->GetPensConfig();
-  };
-  IPensConfig* installed = setDefault();
-  // Only a printer that answers status can name its pens; the wait is
-  // bounded, then the job's own pens are used.
-  wait = wait && fPrinterStatus->GetStatusSupported();
-  for (int second = 0; wait && installed == nullptr; ++second) {
-    if (IsStopping()) {
-      throw AOrvInternalException("Stopping.");
-    }
-    if (second == static_cast<int>(fBounds.installedPens)) {
-      ACUPSLogStream(ACUPSLogStream::kWarning, GetStdErr())
-          << "The printer did not report its installed pens; printing for the job's pens"
-          << std::endl;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    installed = setDefault();
-  }
-  if (installed != nullptr && installed->GetCodeName() != jobPens) {
-    try {
-      ASetting* setting = fJobSettings->SettingFromIndex(kJobSettingPenConfigurationAlias);
-      ASettingValueResource value = setting->FindValue(installed->GetCodeName());
-      if (!value.empty()) {
-        setting->SetValue(value, false, true);
-        setting->SetWeight(10000);
-        fJobSettings->MakeValid(false, false);
-      }
-    } catch (const std::exception&) {
-      // The job keeps its pens.
-    }
-  }
-  fStatusInterpreter->SetRequiredPen(fPrinterInformation->GetRequiredPen());
-}
-
-bool ARasterFilter::Connect() {
-  try {
-    {
-      AState::ACriticalSection section(fState);
-      try {
-        InitializeIOConnection();
-        try {
-          fPrinterStatus->InitializeStatusInfo(*fIOConnection, *fPrinterInformation);
-        } catch (const AOrvNotReadyException& e) {
-          // No status source for this connection: the job prints without
-          // the printer's answers.
-          ACUPSLogStream(ACUPSLogStream::kDebug, GetStdErr()) << e.what() << std::endl;
-        }
-        OpenIOConnection();
-        fSender = std::make_unique<ACommandSender>(*fIOConnection->GetIOInterface());
-        fState.EnterJobState(AState::kJobStateConnected);
-      } catch (const std::exception&) {
-        fStatusInterpreter->SetOrvInternalError(kOpenFailedError);
-        throw;
-      }
-    }
-    if (fReporter != nullptr && fOpenedPoll != 0) {
-      // The queue shows the connection as opening for no longer than it is.
-      fReporter->AwaitPoll(fOpenedPoll, std::chrono::milliseconds(fBounds.openedReport));
-    }
-    fPrinterInformation->SetBiDirectionalConnectionEnabled(fPrinterStatus->GetStatusSupported());
-    InitializeInstalledPens(fReporter != nullptr);
-    RunSubFiltersChain();
-    if (fRaster == nullptr) {
-      return false;  // stopped while the chain started
-    }
-    Validate();
-    return true;
-  } catch (const std::exception& e) {
-    NoteFailure(e);
-    return false;
-  }
-}
-
-void ARasterFilter::RunSubFiltersChain() {
-  if (GetJobFilePath().IsEmpty()) {
-    fSpoolPath = orv_filter::SpoolToTempFile(GetStdIn(), GetStdErr());
-    SetJobFilePath(AOrvString(fSpoolPath.c_str()));
-    if (fSpoolPath.size() < sizeof fAlarmSpoolPath) {
-      std::memcpy(fAlarmSpoolPath, fSpoolPath.c_str(), fSpoolPath.size() + 1);
-      fAlarmSpoolPathSet.store(true, std::memory_order_release);
-    }
-  }
-  const AJobSettingsServer server(*fJobSettings);
-  bool skipPreFilter = false;
-  for (;;) {
-    std::unique_ptr<AFilterChain> chain(
-        orv_filter::CreateFilterChain(GetJob(), GetJobFilePath(), skipPreFilter));
-    chain->AdoptJobSettings(&server, fPrinterInformation.get());
-    {
-      AState::ACriticalSection section(fState);
-      fChain = std::move(chain);
-    }
-    if (IsAborting(false)) {
-      return;
-    }
-    int in = GetStdIn();
-    fChain->Process(in, GetStdOut(), GetStdErr());
-    CheckDeviceState();
-    OpenRaster();
-    if (fRaster != nullptr || IsAborting(true)) {
-      return;
-    }
-    if (skipPreFilter) {
-      fStatusInterpreter->SetOrvInternalError(kOpenFailedError);
-      throw AOrvInternalException("Unable to open CUPS raster for reading");
-    }
-    ACUPSLogStream(ACUPSLogStream::kDebug, GetStdErr())
-        << "Skipping pre-filter for job" << std::endl;
-    // Nobody reads the chain's pipe any more: its children must not block
-    // on it while they are joined.
-    ::close(GetStdIn());
-    fChain->Join();
-    ReapGroups(*fChain);
-    skipPreFilter = true;
-  }
-}
-
-void ARasterFilter::OpenRaster() {
-  fRasterInput = std::make_unique<orv_filter::ARasterInput>(GetStdIn());
-  fRaster = fRasterInput->Open();
-  if (fRaster == nullptr) {
-    fRasterInput.reset();  // its thread reads no more from the pipe
-  }
-}
-
-void ARasterFilter::CheckDeviceState() const {
-  if (fReporter == nullptr) {
-    return;
-  }
-  auto recoverable = [](const PrinterStatusInfo& status) {
-    return status.statusError != kNoError && status.eventType == kRecoverableEventType;
-  };
-  try {
-    fStatusInterpreter->UpdateStatus();
-    // The reporter's last status may be older than the opened connection
-    // (it still says "opening"): the job waits only while the printer's
-    // current status, which the reporter's polls refresh, is recoverable too.
-    while (!IsStopping() && recoverable(fReporter->GetStatus()) &&
-           recoverable(fStatusInterpreter->GetStatus())) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  } catch (const std::exception&) {
-    // The printer's answer is read again by the reporter.
   }
 }
 
@@ -890,31 +431,6 @@ void ARasterFilter::EndJob() {
   fRenderer.reset();
 }
 
-void ARasterFilter::Disconnect() {
-  try {
-    if (fSender) {
-      IIOInterface* io = fIOConnection->GetIOInterface();
-      if (IsIOBlocked()) {
-        io->AbortIO();
-        fSender->EndSession();
-      } else {
-        try {
-          fSender->FlushIO(true);
-        } catch (const std::exception& e) {
-          FailUnlessStopping("Sending the job failed: ", e);
-        }
-        fSender->EndSession();
-        io->CloseIO();
-      }
-    }
-  } catch (const std::exception& e) {
-    FailUnlessStopping("Closing the printer connection failed: ", e);
-  }
-  AState::ACriticalSection section(fState);
-  fSender.reset();
-  fState.EnterJobState(AState::kJobStateDisconnected);
-}
-
 void ARasterFilter::ReleaseComponents() {
   if (fRaster != nullptr) {
     cupsRasterClose(fRaster);
@@ -938,92 +454,6 @@ void ARasterFilter::RemoveJobFiles() {
     ::unlink(fSpoolPath.c_str());
     fSpoolPath.clear();
   }
-}
-
-void ARasterFilter::TerminateSubFilters(int signal) {
-  if (fChain) {
-    SignalGroups(*fChain, signal);
-    fChain->Terminate(signal);
-  }
-}
-
-void ARasterFilter::StopJobOutput(bool blocked) {
-  if (fSender && (blocked || fPrinterInformation->ModelCanSupportIOSuspended())) {
-    fSender->Suspend();
-  }
-  if (fIOConnection) {
-    if (IIOInterface* io = fIOConnection->GetIOInterface()) {
-      io->OnCancelPrinting(blocked);
-    }
-  }
-  if (fRenderer) {
-    fRenderer->AbortPrinting(blocked);
-  }
-}
-
-ARasterFilter::EErrorState ARasterFilter::GetErrorState() const {
-  try {
-    if (!fStatusInterpreter) {
-      return kErrorNone;
-    }
-    const StatusEventType type = fStatusInterpreter->GetStatus().eventType;
-    if (type == kFatalEventType) return kErrorFatal;
-    if (type == kRecoverableEventType) return kErrorRecoverable;
-  } catch (...) {
-    // Unknown: no error.
-  }
-  return kErrorNone;
-}
-
-bool ARasterFilter::IsIOBlocked() const {
-  switch (GetErrorState()) {
-    case kErrorFatal:
-      return true;
-    case kErrorRecoverable:
-      try {
-        return fPrinterInformation && !fPrinterInformation->ModelSupportsIODuringErrors();
-      } catch (...) {
-        return true;
-      }
-    case kErrorNone:
-      break;
-  }
-  return false;
-}
-
-void ARasterFilter::ReportFatalError() {
-  if (fReporter != nullptr) {
-    fReporter->ReportFatalError();
-  }
-}
-
-void ARasterFilter::ArmCancelAlarm() { ::alarm(10); }
-
-void ARasterFilter::EndAfterAlarm() {
-  ACUPSLogStream(ACUPSLogStream::kDebug, GetStdErr())
-      << "The cancelled job did not end within its time; ending the driver" << std::endl;
-  // The chain is not deleted before Finalize, which cannot run now.
-  auto reap = [](int rounds) {
-    for (int i = 0; i < rounds; ++i) {
-      pid_t const child = ::waitpid(-1, nullptr, WNOHANG);
-      if (child < 0) return true;  // no child left
-      if (child == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  };
-  try {
-    TerminateSubFilters(SIGTERM);
-    if (!reap(40)) {
-      TerminateSubFilters(SIGKILL);
-      reap(40);
-    }
-  } catch (...) {
-    // Nothing more to end.
-  }
-  if (fAlarmSpoolPathSet.load(std::memory_order_acquire)) {
-    ::unlink(fAlarmSpoolPath);
-  }
-  ::_exit(0);
 }
 
 namespace {

@@ -17,6 +17,11 @@
 //
 // Threads: the road runs on the main thread; OnTerminate on the signal
 // thread; AbortJob, ConsumeJob and IsStopping on the reporter thread.
+//
+// The definitions are split by concern: the road (ARasterFilter.cpp), the
+// cancel side (ARasterFilterCancel.cpp), the job settings and the PPD
+// (ARasterFilterSettings.cpp), the connection, the pens and the
+// sub-filters (ARasterFilterConnection.cpp).
 
 #include <cups/raster.h>
 
@@ -112,6 +117,8 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   const com_orv_cups_tessel1_util_1_0::ABundle& GetFilterBundle() const { return fFilterBundle; }
 
  protected:
+  using AState = ARasterFilterState;
+
   void ProcessSelf() override;
   void JoinSelf() override;
   void TerminateSelf(int signal) override;

@@ -7,6 +7,7 @@
 #include "platform/cf/CoreFoundation.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AUrl.h"
+#include "platform/orvutils/CF_auto_ptr.h"
 
 namespace util = com_orv_cups_tessel1_util_1_0;
 
@@ -214,9 +215,9 @@ void AHalftoneEngineImpl::OpenJob(util::ABucket&) {
         "TOrvHalftoneAPI::StartJob failed in AKCMYRenderer::OpenJob.");
   util::AOrvString repository = fClient->GetResourceRepositoryForVMT();
   if (repository.IsEmpty()) return;
-  CFURLRef url = CFURLCreateWithString(nullptr, repository.GetCFString(), nullptr);
-  util::AUrl wrapped(url);
-  if (url != nullptr) CFRelease(url);
+  const util::CF_auto_ptr<CFURLRef> url(
+      CFURLCreateWithString(nullptr, repository.GetCFString(), nullptr));
+  const util::AUrl wrapped(url.get());
   util::AOrvString path =
       wrapped.IsEmpty() ? util::AOrvString() : wrapped.GetAbsoluteUrl().GetFileSystemPath();
   fLastStatus = TOrvHalftoneSetResource(fHalftone, path.GetCString());

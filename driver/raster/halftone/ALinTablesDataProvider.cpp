@@ -20,45 +20,38 @@ const int32_t kDye2CIMap[kTOrvDyeCount] = {-1, -1, 1, 4, 2, 5, 3, -1, 6, 7, 0, -
 
 ALinTablesDataProviderImpl::ALinTablesDataProviderImpl(CFDictionaryRef tables) {
   if (tables == nullptr) throw util::AOrvInternalException("Passed invalid Dye2Table dictionary");
-  fTables = CFDictionaryCreateMutableCopy(nullptr, 0, tables);
+  fTables.reset(CFDictionaryCreateMutableCopy(nullptr, 0, tables));
   for (int d = 0; d < kTOrvDyeCount; ++d)
     if (kDye2CIMap[d] >= 0)
-      fIndicators[d] = CFNumberCreate(nullptr, kCFNumberSInt32Type, &kDye2CIMap[d]);
+      fIndicators[d].reset(CFNumberCreate(nullptr, kCFNumberSInt32Type, &kDye2CIMap[d]));
   for (int d = 0; d < kTOrvDyeCount; ++d) {
-    if (fIndicators[d] == nullptr) continue;
-    CFTypeRef perDye = CFDictionaryGetValue(fTables, fIndicators[d]);
+    if (!fIndicators[d]) continue;
+    CFTypeRef perDye = CFDictionaryGetValue(fTables.get(), fIndicators[d].get());
     if (perDye == nullptr || CFGetTypeID(perDye) != CFDictionaryGetTypeID()) continue;
     CFTypeRef entries =
         CFDictionaryGetValue(static_cast<CFDictionaryRef>(perDye), CFSTR("Entries"));
     if (entries == nullptr || CFGetTypeID(entries) != CFDataGetTypeID()) continue;
-    CFMutableDataRef swapped = CFDataCreateMutableCopy(nullptr, 0, static_cast<CFDataRef>(entries));
-    UInt8* bytes = CFDataGetMutableBytePtr(swapped);
-    const CFIndex length = CFDataGetLength(swapped);
+    util::CF_auto_ptr<CFMutableDataRef> swapped(
+        CFDataCreateMutableCopy(nullptr, 0, static_cast<CFDataRef>(entries)));
+    UInt8* bytes = CFDataGetMutableBytePtr(swapped.get());
+    const CFIndex length = CFDataGetLength(swapped.get());
     for (CFIndex i = 0; i + 1 < length; i += 2) std::swap(bytes[i], bytes[i + 1]);
-    CFMutableDictionaryRef copy =
-        CFDictionaryCreateMutableCopy(nullptr, 0, static_cast<CFDictionaryRef>(perDye));
-    CFDictionarySetValue(copy, CFSTR("Entries"), swapped);
-    CFDictionarySetValue(fTables, fIndicators[d], copy);
-    CFRelease(copy);
-    CFRelease(swapped);
+    util::CF_auto_ptr<CFMutableDictionaryRef> copy(
+        CFDictionaryCreateMutableCopy(nullptr, 0, static_cast<CFDictionaryRef>(perDye)));
+    CFDictionarySetValue(copy.get(), CFSTR("Entries"), swapped.get());
+    CFDictionarySetValue(fTables.get(), fIndicators[d].get(), copy.get());
   }
 }
 
-ALinTablesDataProviderImpl::~ALinTablesDataProviderImpl() {
-  for (CFNumberRef n : fIndicators)
-    if (n != nullptr) CFRelease(n);
-  if (fTables != nullptr) CFRelease(fTables);
-}
-
 CFNumberRef ALinTablesDataProviderImpl::ColorIndicatorForDye(TOrvDye dye) const {
-  return dye >= 0 && dye < kTOrvDyeCount ? fIndicators[dye] : nullptr;
+  return dye >= 0 && dye < kTOrvDyeCount ? fIndicators[dye].get() : nullptr;
 }
 
 CFTypeRef ALinTablesDataProviderImpl::GetTableDataForDyeWithKey(TOrvDye dye,
                                                                 CFStringRef key) const {
   CFNumberRef indicator = ColorIndicatorForDye(dye);
   if (indicator == nullptr) return nullptr;
-  CFTypeRef perDye = CFDictionaryGetValue(fTables, indicator);
+  CFTypeRef perDye = CFDictionaryGetValue(fTables.get(), indicator);
   if (perDye == nullptr || CFGetTypeID(perDye) != CFDictionaryGetTypeID()) return nullptr;
   return CFDictionaryGetValue(static_cast<CFDictionaryRef>(perDye), key);
 }
@@ -92,16 +85,13 @@ std::unique_ptr<ILinTablesDataProvider> CreateLinTablesDataProvider(
   if (getter == nullptr) return nullptr;
   TZMFAccessorProcs procs{};
   if (getter(&procs) != 0 || procs.copyLinTables == nullptr) return nullptr;
-  CFDictionaryRef tables = nullptr;
-  if (procs.copyLinTables(printer.GetCFString(), &tables) != 0 || tables == nullptr) {
-    if (tables != nullptr) CFRelease(tables);
+  CFDictionaryRef copied = nullptr;
+  const int32_t status = procs.copyLinTables(printer.GetCFString(), &copied);
+  const util::CF_auto_ptr<CFDictionaryRef> tables(copied);
+  if (status != 0 || !tables) return nullptr;
+  try {
+    return std::make_unique<ALinTablesDataProviderImpl>(tables.get());
+  } catch (...) {
     return nullptr;
   }
-  std::unique_ptr<ILinTablesDataProvider> provider;
-  try {
-    provider = std::make_unique<ALinTablesDataProviderImpl>(tables);
-  } catch (...) {
-  }
-  CFRelease(tables);
-  return provider;
 }

@@ -11,6 +11,7 @@
 #include "platform/cf/CoreFoundation.h"
 #include "platform/orvutils/ABundle.h"
 #include "platform/orvutils/AOrvString.h"
+#include "platform/orvutils/CF_auto_ptr.h"
 
 extern const char* const kZMFAccessorBundle;        // "ZMFInfo.bundle"
 extern const char* const kAccessorProcsGetter;      // "GetZMFAccessorProcs"
@@ -37,7 +38,7 @@ class ALinTablesDataProviderImpl : public ILinTablesDataProvider {
   explicit ALinTablesDataProviderImpl(CFDictionaryRef tables);
   ALinTablesDataProviderImpl(const ALinTablesDataProviderImpl&) = delete;
   ALinTablesDataProviderImpl& operator=(const ALinTablesDataProviderImpl&) = delete;
-  ~ALinTablesDataProviderImpl() override;
+  ~ALinTablesDataProviderImpl() override = default;
 
   const uint16_t* GetCurveDataForDye(TOrvDye dye) const override;
   uint16_t GetCurveSizeForDye(TOrvDye dye) const override;
@@ -47,8 +48,8 @@ class ALinTablesDataProviderImpl : public ILinTablesDataProvider {
   CFTypeRef GetTableDataForDyeWithKey(TOrvDye dye, CFStringRef key) const;
 
  private:
-  CFMutableDictionaryRef fTables = nullptr;
-  CFNumberRef fIndicators[kTOrvDyeCount] = {};
+  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFMutableDictionaryRef> fTables;
+  com_orv_cups_tessel1_util_1_0::CF_auto_ptr<CFNumberRef> fIndicators[kTOrvDyeCount];
 };
 
 std::unique_ptr<ILinTablesDataProvider> CreateLinTablesDataProvider(

@@ -63,7 +63,8 @@ unsigned long ABandIterationState::GetPlanesCountInCurrentDye() const {
     const TOrvDyeFormat* d = GetCurrentDye();
     unsigned long lowest = GetBandMinVerticalResolution();
     if (d != nullptr && lowest != 0)
-      fPlanesInDye = (unsigned long)LevelsToPlanes(d->levels) * d->verticalResolution / lowest;
+      fPlanesInDye =
+          static_cast<unsigned long>(LevelsToPlanes(d->levels)) * d->verticalResolution / lowest;
   }
   return fPlanesInDye;
 }

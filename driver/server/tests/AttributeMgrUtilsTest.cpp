@@ -5,16 +5,13 @@
 
 #include "driver/server/AAttributeMgrUtils.h"
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/AutoResource.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 
 namespace {
 
 using namespace com_orv_cups_tessel1_util_1_0;
-
-struct ReleaseMgr {
-  void operator()(IAttributeMgr* mgr) const { mgr->Release(); }
-};
 
 class DiscoveryNames : public ::testing::Test {
  protected:
@@ -33,7 +30,7 @@ class DiscoveryNames : public ::testing::Test {
     for (const AOrvString& name : names) text += std::string(name.GetCString()) + "|";
     return text;
   }
-  std::unique_ptr<IAttributeMgr, ReleaseMgr> fMgr;
+  AutoResource<IAttributeMgr> fMgr;
 };
 
 TEST_F(DiscoveryNames, Table) {

@@ -27,12 +27,8 @@ using namespace com_orv_cups_tessel1_util_1_0;
 
 // --- the job settings the server computes, built here the same way
 
-struct ReleaseMgr {
-  void operator()(IAttributeMgr* mgr) const { mgr->Release(); }
-};
-
-std::unique_ptr<IAttributeMgr, ReleaseMgr> LoadSamples() {
-  std::unique_ptr<IAttributeMgr, ReleaseMgr> mgr(AAttributeMgrFactory::Create());
+AutoResource<IAttributeMgr> LoadSamples() {
+  AutoResource<IAttributeMgr> mgr(AAttributeMgrFactory::Create());
   AutoResource<ASundraAttribLoadPolicy> policy(
       ASundraAttribLoadPolicy::Create(kQuillanCodeBase, true));
   mgr->Load(AOrvString((SampleRoot() + "/").c_str()), false, policy.get(), kPrintersDirectoryKey);

@@ -1,8 +1,11 @@
 #include "driver/status/pens/APens.h"
 
+#include "platform/orvutils/CreateSharedObject.h"
+
 #include <iterator>
 
 using com_orv_cups_tessel1_util_1_0::AOrvString;
+using com_orv_cups_tessel1_util_1_0::CreateSharedObject;
 
 namespace {
 

@@ -1,53 +1,15 @@
 #pragma once
-// The objects of the pens model (IPens.h) and ASharedObject, the wrapper
-// that gives them their reference count.
+// The objects of the pens model (IPens.h); each is made as an
+// ASharedObject (platform/orvutils/ASharedObject.h), which gives it its
+// reference count.
 
-#include <atomic>
 #include <map>
 #include <mutex>
-#include <new>
 #include <set>
 #include <vector>
 
 #include "driver/status/pens/IPens.h"
-
-// Derives from `T` and adds an atomic reference count (1 after creation),
-// AddRef, Release (which destroys the object at 0) and Clone.
-template <class T>
-class ASharedObject final : public T {
- public:
-  template <class... Args>
-  explicit ASharedObject(Args&&... args) : T(std::forward<Args>(args)...) {}
-
-  void AddRef() const override { fCount.fetch_add(1, std::memory_order_relaxed); }
-  void Release() const override {
-    if (fCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      delete this;
-    }
-  }
-  // A new object of the same class with the same contents, or null.
-  ASharedObject* Clone() const {
-    try {
-      return new ASharedObject(static_cast<const T&>(*this));
-    } catch (...) {
-      return nullptr;
-    }
-  }
-  long GetCount() const { return fCount.load(); }
-
- private:
-  mutable std::atomic<long> fCount{1};
-};
-
-// Makes a new shared object, or null when it cannot be made.
-template <class T, class... Args>
-T* CreateSharedObject(Args&&... args) {
-  try {
-    return new ASharedObject<T>(std::forward<Args>(args)...);
-  } catch (...) {
-    return nullptr;
-  }
-}
+#include "platform/orvutils/ASharedObject.h"
 
 class APen : public IPen {
  public:

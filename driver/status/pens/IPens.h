@@ -10,13 +10,13 @@
 // union of their dyes; the configuration registry finds the configuration
 // whose dyes are exactly those of a pen set.
 //
-// Ownership: every object is reference counted (AddRef, Release; the count
-// is atomic).  Create gives an object holding one reference, or null when it
-// cannot be made.  A registry holds one reference on each object it keeps
-// (the first one registered under each key wins; an object it keeps under
-// no key is not referenced).  Lookups return the stored pointer without a
-// reference: the registry keeps it alive.  Getters of strings, sets and
-// vectors return copies.
+// Ownership: every object is reference counted (AddRef and Release return
+// the new count, which is atomic; ASharedObjectPtr of
+// platform/orvutils/ASharedObject.h holds one reference).  Create gives an object holding one
+// reference, or null when it cannot be made.  A registry holds one reference on each object it
+// keeps (the first one registered under each key wins; an object it keeps under no key is not
+// referenced).  Lookups return the stored pointer without a reference: the registry keeps it alive.
+// Getters of strings, sets and vectors return copies.
 //
 // Threads: registries and pens are filled once and then only read; a
 // configuration's drop volumes may be set on one thread while another reads
@@ -37,8 +37,8 @@ inline constexpr int kNoInkColor = 255;
 class IPen {
  public:
   using AOrvString = com_orv_cups_tessel1_util_1_0::AOrvString;
-  virtual void AddRef() const = 0;
-  virtual void Release() const = 0;
+  virtual int AddRef() const = 0;
+  virtual int Release() const = 0;
   virtual ~IPen() {}
   virtual AOrvString GetCodeName() const = 0;
   virtual std::set<AOrvString> GetDyeCodeNames() const = 0;
@@ -49,8 +49,8 @@ class IPen {
 class IPenRegistry {
  public:
   using AOrvString = com_orv_cups_tessel1_util_1_0::AOrvString;
-  virtual void AddRef() const = 0;
-  virtual void Release() const = 0;
+  virtual int AddRef() const = 0;
+  virtual int Release() const = 0;
   virtual ~IPenRegistry() {}
   // Keeps the pen under its colour and code name unless its code name is no
   // colour tag name or a pen of that colour is kept already.
@@ -64,8 +64,8 @@ class IPenRegistry {
 class IPensConfig {
  public:
   using AOrvString = com_orv_cups_tessel1_util_1_0::AOrvString;
-  virtual void AddRef() const = 0;
-  virtual void Release() const = 0;
+  virtual int AddRef() const = 0;
+  virtual int Release() const = 0;
   virtual ~IPensConfig() {}
   virtual AOrvString GetCodeName() const = 0;
   // -1 when no volume was recorded for the dye.
@@ -84,8 +84,8 @@ class IPensConfig {
 class IPenSet {
  public:
   using AOrvString = com_orv_cups_tessel1_util_1_0::AOrvString;
-  virtual void AddRef() const = 0;
-  virtual void Release() const = 0;
+  virtual int AddRef() const = 0;
+  virtual int Release() const = 0;
   virtual ~IPenSet() {}
   virtual std::set<AOrvString> GetPenCodeNames() const = 0;
   virtual std::set<AOrvString> GetDyeCodeNames() const = 0;
@@ -97,8 +97,8 @@ class IPenSet {
 class IPensConfigRegistry {
  public:
   using AOrvString = com_orv_cups_tessel1_util_1_0::AOrvString;
-  virtual void AddRef() const = 0;
-  virtual void Release() const = 0;
+  virtual int AddRef() const = 0;
+  virtual int Release() const = 0;
   virtual ~IPensConfigRegistry() {}
   // Keeps the configuration under its dye set, installed-pens value and code
   // name, each only where the key is not taken yet.
@@ -111,16 +111,6 @@ class IPensConfigRegistry {
   static IPensConfigRegistry* Create();
 };
 
-// Releases a pens-model object when it goes out of scope.
-template <class T>
-struct AReleasePensObject {
-  void operator()(T const* object) const {
-    if (object != nullptr) {
-      object->Release();
-    }
-  }
-};
-
 // A registry that is built once and then read by several threads: Get gives
 // null until Publish stored a fully built object; the holder keeps the one
 // reference it was given and releases it when destroyed.
@@ -130,7 +120,9 @@ class APublishedPensObject {
   APublishedPensObject() = default;
   APublishedPensObject(const APublishedPensObject&) = delete;
   APublishedPensObject& operator=(const APublishedPensObject&) = delete;
-  ~APublishedPensObject() { AReleasePensObject<T>()(fObject.load()); }
+  ~APublishedPensObject() {
+    if (T* object = fObject.load()) object->Release();
+  }
   T* Get() const { return fObject.load(std::memory_order_acquire); }
   void Publish(T* object) { fObject.store(object, std::memory_order_release); }
 

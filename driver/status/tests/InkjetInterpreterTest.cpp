@@ -7,6 +7,7 @@
 #include "driver/process/ADefaults.h"
 #include "driver/status/AStatusInterpreter.h"
 #include "driver/status/tests/StatusTestSupport.h"
+#include "platform/orvutils/AutoResource.h"
 #include "tests/support/ModelTestSupport.h"
 #include "tests/support/PrinterInformationDouble.h"
 
@@ -14,10 +15,6 @@ namespace status_test {
 namespace {
 
 using Factory = ABasicClassFactory<AStatusInterpreter, KeyClassFactoryProtocol>;
-struct Release {
-  void operator()(IStatusInterpreter* p) const { p->Release(); }
-};
-
 // One cartridge element: id, colour, state, type, and for supplies a level.
 std::string Cartridge(long id, long color, long state, long type = kCartridgeTypePrintHead,
                       long level = 0) {
@@ -73,7 +70,7 @@ class InkjetInterpreter : public ::testing::Test {
   model_test::MgrPtr mgr = model_test::LoadSampleModels();
   model_test::InfoPtr info = model_test::MakeInfo(*mgr, "Tessel_C620");
   ADictionaryPrinterStatus status;
-  std::unique_ptr<AStatusInterpreter, Release> interpreter;
+  AutoResource<AStatusInterpreter> interpreter;
 };
 
 TEST_F(InkjetInterpreter, WhichRecordWins) {
@@ -258,7 +255,7 @@ class NamingModel : public PrinterInformationStub {
 TEST(StatusRegistrations, TheInterpretersAndThePrinterStatusAreRegistered) {
   ADictionaryPrinterStatus status;
   NamingModel inkjet("AStatusInterpreter");
-  std::unique_ptr<IStatusInterpreter, Release> made(ACRStatusInterpreter::Create(&status, &inkjet));
+  AutoResource<IStatusInterpreter> made(ACRStatusInterpreter::Create(&status, &inkjet));
   EXPECT_NE(dynamic_cast<AStatusInterpreter*>(made.get()), nullptr);
   EXPECT_EQ(made->GetStatusIntervalCount(), 10u);
 }

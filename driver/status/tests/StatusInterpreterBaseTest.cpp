@@ -7,6 +7,7 @@
 #include "driver/process/ADefaults.h"
 #include "driver/status/AStatusInterpreterBase.h"
 #include "driver/status/tests/StatusTestSupport.h"
+#include "platform/orvutils/AutoResource.h"
 #include "tests/support/PrinterInformationDouble.h"
 
 namespace status_test {
@@ -55,10 +56,7 @@ class TestInterpreter : public AStatusInterpreterBase {
 
 using Factory = ABasicClassFactory<TestInterpreter, KeyClassFactoryProtocol>;
 
-struct Release {
-  void operator()(IStatusInterpreter* p) const { p->Release(); }
-};
-using InterpreterPtr = std::unique_ptr<TestInterpreter, Release>;
+using InterpreterPtr = AutoResource<TestInterpreter>;
 
 class InterpreterBase : public ::testing::Test {
  protected:

@@ -39,6 +39,7 @@
 #include "platform/devaccess/AZMFAccessorBundle.h"
 #include "platform/orvutils/ABucket.h"
 #include "platform/orvutils/AUrl.h"
+#include "platform/orvutils/AutoResource.h"
 #include "tests/support/ModelTestSupport.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -82,13 +83,6 @@ std::string JobBytes() {
   return bytes;
 }
 
-template <class T>
-struct Releaser {
-  void operator()(T* object) const {
-    if (object != nullptr) object->Release();
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,12 +124,10 @@ int main(int argc, char** argv) {
   std::size_t written = 0, heldWrites = 0;
   int exitCode = 0;
   try {
-    std::unique_ptr<IIOConnection, Releaser<IIOConnection>> connection(
-        ACRIOConnection::CreateForCUPSPrinter(
-            AOrvString("Tessel H840"), AOrvString("usb://Orv/Tessel%20H840"), types, bundle));
-    std::unique_ptr<IPrinterStatus, Releaser<IPrinterStatus>> status(
-        ACRPrinterStatus::Create(*info));
-    std::unique_ptr<IStatusInterpreter, Releaser<IStatusInterpreter>> interpreter(
+    AutoResource<IIOConnection> connection(ACRIOConnection::CreateForCUPSPrinter(
+        AOrvString("Tessel H840"), AOrvString("usb://Orv/Tessel%20H840"), types, bundle));
+    AutoResource<IPrinterStatus> status(ACRPrinterStatus::Create(*info));
+    AutoResource<IStatusInterpreter> interpreter(
         ACRStatusInterpreter::Create(status.get(), info.get()));
     ABucket parameters;
     // The link class the model registers for the connection's type, as the

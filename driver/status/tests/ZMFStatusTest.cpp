@@ -14,6 +14,7 @@
 #include "driver/status/tests/ZMFTestSupport.h"
 #include "platform/cf/CFDate.h"
 #include "platform/orvutils/ABucket.h"
+#include "platform/orvutils/AutoResource.h"
 #include "tests/support/ModelTestSupport.h"
 #include "tests/support/PrinterInformationDouble.h"
 
@@ -306,10 +307,7 @@ class ZMFInterpreter : public ZMFPrinterStatus {
     return info->GetMultipleCartridgeStatus(AOrvString("kCartridgeTypeInkSupply"),
                                             AOrvString(state), tags);
   }
-  struct Release {
-    void operator()(IStatusInterpreter* p) const { p->Release(); }
-  };
-  std::unique_ptr<AZMFStatusInterpreter, Release> interpreter;
+  AutoResource<AZMFStatusInterpreter> interpreter;
 };
 
 TEST_F(ZMFInterpreter, TheCheckSequence) {

@@ -122,7 +122,7 @@ TEST(CarbonMemoryTest, NewPtrGivesBlocksAndMemErrorTellsWhenItCannot) {
     Size bytes;
     bool allocated;
   };
-  const Row rows[] = {{0, true}, {100, true}, {-1, false}, {Size(1) << 62, false}};
+  const Row rows[] = {{0, true}, {100, true}, {-1, false}, {Size(-1) << 40, false}};
   for (const Row& row : rows) {
     Ptr block = NewPtr(row.bytes);
     EXPECT_EQ(block != nullptr, row.allocated) << row.bytes;

@@ -238,21 +238,22 @@ ASettingValueResource ASetting::ValueFromText(const AOrvString& text) const {
 }
 
 ASettingValueResource ASetting::ReadValueFromContainer(const ISettingsContainer& container) const {
-  cf::ACFRef stored(container.CopyValueForKey(fCodeName));
+  CF_auto_ptr<CFTypeRef> stored(container.CopyValueForKey(fCodeName));
   if (!stored) return ASettingValueResource();
   const CFTypeRef value = stored.get();
   const CFTypeID type = CFGetTypeID(value);
   ASettingValueResource result;
   if (type == CFStringGetTypeID()) {
-    const AOrvString text((CFStringRef)value);
+    const AOrvString text(static_cast<CFStringRef>(value));
     result = ValueFromText(text);
     if (result.empty()) ThrowUnusable(*this, "\"" + Text(text) + "\"");
   } else if (type == CFBooleanGetTypeID() && fTypeTag == ABooleanValue::kTypeName) {
-    result = FindValue(AOrvString(CFBooleanGetValue((CFBooleanRef)value) ? kPPDTrue : kPPDFalse));
+    result = FindValue(
+        AOrvString(CFBooleanGetValue(static_cast<CFBooleanRef>(value)) ? kPPDTrue : kPPDFalse));
   } else if (type == CFNumberGetTypeID() &&
              (fTypeTag == AIntegerValue::kTypeName || fTypeTag == ABooleanValue::kTypeName)) {
     std::int64_t number = 0;
-    CFNumberGetValue((CFNumberRef)value, kCFNumberSInt64Type, &number);
+    CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt64Type, &number);
     for (const auto& entry : fValues) {
       AIntegerValue* integer = nullptr;
       ABooleanValue* boolean = nullptr;
@@ -264,7 +265,7 @@ ASettingValueResource ASetting::ReadValueFromContainer(const ISettingsContainer&
     }
     if (result.empty()) ThrowUnusable(*this, std::to_string(number));
   } else if (type == CFDictionaryGetTypeID()) {
-    result.reset(ATypeRegistry::CreateFromDictionary((CFDictionaryRef)value));
+    result.reset(ATypeRegistry::CreateFromDictionary(static_cast<CFDictionaryRef>(value)));
     if (!IsValueValid(result))
       ThrowUnusable(
           *this, "\"" + Text(result.ToCodeString()) + "\" of type \"" + Text(result.type()) + "\"");
@@ -277,7 +278,7 @@ void ASetting::WriteValueToContainer(ISettingsContainer& container,
                                      const ASettingValueResource& value) const {
   if (value.empty())
     throw AOrvBadParameterException("No value to store for setting \"" + Text(fCodeName) + "\"");
-  cf::ACFRef dict(ATypeRegistry::CreateDictionary(*value.get()));
+  CF_auto_ptr<CFMutableDictionaryRef> dict(ATypeRegistry::CreateDictionary(*value.get()));
   container.SetValueForKey(fCodeName, dict.get());
 }
 

@@ -32,26 +32,28 @@ class AMemoryData : public ACounted<IDataContainer> {
  public:
   explicit AMemoryData(CFDataRef data)
       : fData(data ? CFDataCreateCopy(kCFAllocatorDefault, data) : nullptr) {}
-  CFDataRef CopyData() const override { return fData ? (CFDataRef)CFRetain(fData.get()) : nullptr; }
+  CFDataRef CopyData() const override {
+    CF_auto_ptr<CFDataRef> copy(fData);
+    return copy.release();
+  }
   void SetData(CFDataRef data) override {
-    cf::ACFRef copy(data ? CFDataCreateCopy(kCFAllocatorDefault, data) : nullptr);
-    std::swap(fData, copy);
+    fData.reset(data ? CFDataCreateCopy(kCFAllocatorDefault, data) : nullptr);
   }
 
  private:
-  cf::ACFRef fData;
+  CF_auto_ptr<CFDataRef> fData;
 };
 
 class AFileData : public ACounted<IDataContainer> {
  public:
   AFileData(std::string path, CFURLRef url, mode_t mode)
-      : fPath(std::move(path)), fURL(CFRetain(url)), fMode(mode) {}
+      : fPath(std::move(path)), fURL(CF_auto_ptr<CFURLRef>::Retained(url)), fMode(mode) {}
 
   CFDataRef CopyData() const override {
     CFDataRef data = nullptr;
     SInt32 error = 0;
-    if (CFURLCreateDataAndPropertiesFromResource(kCFAllocatorDefault, (CFURLRef)fURL.get(), &data,
-                                                 nullptr, nullptr, &error))
+    if (CFURLCreateDataAndPropertiesFromResource(kCFAllocatorDefault, fURL.get(), &data, nullptr,
+                                                 nullptr, &error))
       return data;
     if (error == kCFURLResourceNotFoundError) return nullptr;
     throw AOrvException(error, "Unable to read job-settings data");
@@ -78,7 +80,7 @@ class AFileData : public ACounted<IDataContainer> {
 
  private:
   std::string fPath;
-  cf::ACFRef fURL;
+  CF_auto_ptr<CFURLRef> fURL;
   mode_t fMode;
 };
 
@@ -91,9 +93,9 @@ class AArchiveData : public ACounted<IDataContainer> {
   explicit AArchiveData(IDataContainer* inner) : fInner(inner, true) {}
 
   CFDataRef CopyData() const override {
-    cf::ACFRef packed(fInner->CopyData());
+    CF_auto_ptr<CFDataRef> packed(fInner->CopyData());
     if (!packed) return nullptr;
-    CFDataRef data = (CFDataRef)packed.get();
+    CFDataRef data = packed.get();
     z_stream stream{};
     if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) ThrowDamaged();
     stream.next_in = const_cast<Bytef*>(CFDataGetBytePtr(data));
@@ -138,9 +140,9 @@ class AArchiveData : public ACounted<IDataContainer> {
     const int status = deflate(&stream, Z_FINISH);
     deflateEnd(&stream);
     if (status != Z_STREAM_END) throw AOrvInternalException("Unable to compress job-settings data");
-    cf::ACFRef packed(
+    CF_auto_ptr<CFDataRef> packed(
         CFDataCreate(kCFAllocatorDefault, out.data(), static_cast<CFIndex>(stream.total_out)));
-    fInner->SetData((CFDataRef)packed.get());
+    fInner->SetData(packed.get());
   }
 
  private:
@@ -150,14 +152,14 @@ class AArchiveData : public ACounted<IDataContainer> {
 // --- the dictionary storage
 
 void AppendValue(CFMutableArrayRef array, const ASettingValueResource& value) {
-  cf::ACFRef dict(ATypeRegistry::CreateDictionary(*value.get()));
+  CF_auto_ptr<CFDictionaryRef> dict(ATypeRegistry::CreateDictionary(*value.get()));
   CFArrayAppendValue(array, dict.get());
 }
 
 void SetValueEntry(CFMutableDictionaryRef dict, const char* key,
                    const ASettingValueResource& value) {
   if (value.empty()) return;
-  cf::ACFRef encoded(ATypeRegistry::CreateDictionary(*value.get()));
+  CF_auto_ptr<CFDictionaryRef> encoded(ATypeRegistry::CreateDictionary(*value.get()));
   cf::SetValue(dict, key, encoded.get());
 }
 
@@ -184,24 +186,23 @@ CFMutableDictionaryRef CreateSettingDictionary(const ASetting& setting) {
   cf::SetInt(dict, "weight", setting.GetWeight());
   if (!setting.GetFollowedCodeName().IsEmpty())
     cf::SetString(dict, "follows", setting.GetFollowedCodeName());
-  cf::ACFRef deps(cf::CreateStringArray(setting.GetDependencyCodeNames()));
+  CF_auto_ptr<CFMutableArrayRef> deps(cf::CreateStringArray(setting.GetDependencyCodeNames()));
   cf::SetValue(dict, "depends-on", deps.get());
-  cf::ACFRef values(cf::CreateArray());
-  for (const auto& entry : setting.GetAllValidValues(true))
-    AppendValue((CFMutableArrayRef)values.get(), entry.second);
+  CF_auto_ptr<CFMutableArrayRef> values(cf::CreateArray());
+  for (const auto& entry : setting.GetAllValidValues(true)) AppendValue(values.get(), entry.second);
   cf::SetValue(dict, "values", values.get());
   SetValueEntry(dict, "default", setting.GetDefaultValue());
   SetValueEntry(dict, "value", setting.GetValue());
   const ASettingMatrix& matrix = setting.GetDefaultMatrix();
   if (!matrix.empty()) {
-    cf::ACFRef axes(cf::CreateStringArray(matrix.axes));
-    cf::ACFRef cells(cf::CreateArray());
+    CF_auto_ptr<CFMutableArrayRef> axes(cf::CreateStringArray(matrix.axes));
+    CF_auto_ptr<CFMutableArrayRef> cells(cf::CreateArray());
     for (const ASettingMatrix::Cell& cell : matrix.cells) {
-      cf::ACFRef entry(cf::CreateDictionary());
-      cf::ACFRef keys(cf::CreateStringArray(cell.keys));
-      cf::SetValue((CFMutableDictionaryRef)entry.get(), "keys", keys.get());
-      cf::SetString((CFMutableDictionaryRef)entry.get(), "value", cell.value);
-      CFArrayAppendValue((CFMutableArrayRef)cells.get(), entry.get());
+      CF_auto_ptr<CFMutableDictionaryRef> entry(cf::CreateDictionary());
+      CF_auto_ptr<CFMutableArrayRef> keys(cf::CreateStringArray(cell.keys));
+      cf::SetValue(entry.get(), "keys", keys.get());
+      cf::SetString(entry.get(), "value", cell.value);
+      CFArrayAppendValue(cells.get(), entry.get());
     }
     cf::SetValue(dict, "matrix-axes", axes.get());
     cf::SetValue(dict, "matrix-cells", cells.get());
@@ -230,7 +231,7 @@ std::unique_ptr<ASetting> LoadSetting(CFDictionaryRef dict) {
   matrix.axes = cf::GetStrings(cf::GetArray(dict, "matrix-axes"), "matrix-axes");
   if (CFArrayRef cells = cf::GetArray(dict, "matrix-cells")) {
     for (CFIndex i = 0; i < CFArrayGetCount(cells); ++i) {
-      CFDictionaryRef cell = (CFDictionaryRef)CFArrayGetValueAtIndex(cells, i);
+      auto cell = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(cells, i));
       if (!cell || CFGetTypeID(cell) != CFDictionaryGetTypeID()) cf::ThrowBadData("matrix-cells");
       matrix.cells.push_back({cf::GetStrings(cf::GetArray(cell, "keys"), "matrix-cells"),
                               cf::GetString(cell, "value")});
@@ -239,8 +240,8 @@ std::unique_ptr<ASetting> LoadSetting(CFDictionaryRef dict) {
   setting->SetDefaultMatrix(matrix);
   if (CFArrayRef values = cf::GetArray(dict, "values")) {
     for (CFIndex i = 0; i < CFArrayGetCount(values); ++i) {
-      ASettingValueResource value(
-          ATypeRegistry::CreateFromDictionary((CFDictionaryRef)CFArrayGetValueAtIndex(values, i)));
+      ASettingValueResource value(ATypeRegistry::CreateFromDictionary(
+          static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(values, i))));
       if (value.type() != type) cf::ThrowBadData("values");
       setting->AddValidValue(value);
     }
@@ -255,38 +256,39 @@ class ADictionaryStorage : public ACounted<IJobSettingsStorage> {
   explicit ADictionaryStorage(IDataContainer* container) : fContainer(container, true) {}
 
   void Store(const AJobSettings& settings) override {
-    cf::ACFRef root(cf::CreateDictionary());
-    CFMutableDictionaryRef dict = (CFMutableDictionaryRef)root.get();
+    CF_auto_ptr<CFMutableDictionaryRef> root(cf::CreateDictionary());
+    CFMutableDictionaryRef dict = root.get();
     cf::SetString(dict, "format", AOrvString(kFormatName));
     cf::SetInt(dict, "version", kFormatVersion);
     cf::SetBool(dict, "immutable", settings.IsImmutable());
-    cf::ACFRef list(cf::CreateArray());
+    CF_auto_ptr<CFMutableArrayRef> list(cf::CreateArray());
     for (const auto& setting : settings) {
-      cf::ACFRef entry(CreateSettingDictionary(*setting));
-      CFArrayAppendValue((CFMutableArrayRef)list.get(), entry.get());
+      CF_auto_ptr<CFMutableDictionaryRef> entry(CreateSettingDictionary(*setting));
+      CFArrayAppendValue(list.get(), entry.get());
     }
     cf::SetValue(dict, "settings", list.get());
-    cf::ACFRef data(CFPropertyListCreateData(kCFAllocatorDefault, dict,
-                                             kCFPropertyListXMLFormat_v1_0, 0, nullptr));
+    CF_auto_ptr<CFDataRef> data(CFPropertyListCreateData(
+        kCFAllocatorDefault, dict, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
     if (!data) throw AOrvInternalException("Unable to serialise job settings");
-    fContainer->SetData((CFDataRef)data.get());
+    fContainer->SetData(data.get());
   }
 
   void Load(AJobSettings& settings) const override {
-    cf::ACFRef data(fContainer->CopyData());
+    CF_auto_ptr<CFDataRef> data(fContainer->CopyData());
     if (!data) throw AOrvNotFoundException("No job settings stored");
-    cf::ACFRef plist(CFPropertyListCreateWithData(kCFAllocatorDefault, (CFDataRef)data.get(),
-                                                  kCFPropertyListImmutable, nullptr, nullptr));
+    CF_auto_ptr<CFPropertyListRef> plist(CFPropertyListCreateWithData(
+        kCFAllocatorDefault, data.get(), kCFPropertyListImmutable, nullptr, nullptr));
     if (!plist || CFGetTypeID(plist.get()) != CFDictionaryGetTypeID())
       cf::ThrowBadData("not a property list dictionary");
-    CFDictionaryRef dict = (CFDictionaryRef)plist.get();
+    auto dict = static_cast<CFDictionaryRef>(plist.get());
     if (cf::GetString(dict, "format") != kFormatName ||
         cf::GetInt(dict, "version") != kFormatVersion)
       cf::ThrowBadData("format");
     AJobSettings loaded;
     if (CFArrayRef list = cf::GetArray(dict, "settings"))
       for (CFIndex i = 0; i < CFArrayGetCount(list); ++i)
-        loaded.AddSetting(LoadSetting((CFDictionaryRef)CFArrayGetValueAtIndex(list, i)));
+        loaded.AddSetting(
+            LoadSetting(static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(list, i))));
     settings = loaded;
     settings.SetImmutable(cf::GetBool(dict, "immutable"));
   }
@@ -346,25 +348,25 @@ AJobSettings* JobSettingsCacheUtility::CreateJobSettings(const AOrvString& cache
     SettingsLog("Job-settings cache path refused: %s", path.c_str());
     return nullptr;
   }
-  cf::ACFRef url;
+  CF_auto_ptr<CFURLRef> url;
   if (path[0] == '/') {
-    url = cf::ACFRef(CFURLCreateWithFileSystemPath(kCFAllocatorDefault, cachePath.GetCFString(),
-                                                   kCFURLPOSIXPathStyle, false));
+    url.reset(CFURLCreateWithFileSystemPath(kCFAllocatorDefault, cachePath.GetCFString(),
+                                            kCFURLPOSIXPathStyle, false));
   } else {
     if (!bundle) return nullptr;
-    cf::ACFRef resources(CFBundleCopyResourcesDirectoryURL(bundle));
+    CF_auto_ptr<CFURLRef> resources(CFBundleCopyResourcesDirectoryURL(bundle));
     if (!resources) return nullptr;
-    url = cf::ACFRef(CFURLCreateCopyAppendingPathComponent(
-        kCFAllocatorDefault, (CFURLRef)resources.get(), cachePath.GetCFString(), false));
+    url.reset(CFURLCreateCopyAppendingPathComponent(kCFAllocatorDefault, resources.get(),
+                                                    cachePath.GetCFString(), false));
   }
-  AutoResource<IDataContainer> file(AURLDataContainer::Create((CFURLRef)url.get()));
+  AutoResource<IDataContainer> file(AURLDataContainer::Create(url.get()));
   if (!file) return nullptr;
-  cf::ACFRef data(file->CopyData());
+  CF_auto_ptr<CFDataRef> data(file->CopyData());
   if (!data) return nullptr;
-  AutoResource<IDataContainer> memory(ADataContainer::Create((CFDataRef)data.get()));
+  AutoResource<IDataContainer> memory(ADataContainer::Create(data.get()));
   // gzip data start with 1f 8b.
-  const UInt8* bytes = CFDataGetBytePtr((CFDataRef)data.get());
-  if (CFDataGetLength((CFDataRef)data.get()) >= 2 && bytes[0] == 0x1f && bytes[1] == 0x8b)
+  const UInt8* bytes = CFDataGetBytePtr(data.get());
+  if (CFDataGetLength(data.get()) >= 2 && bytes[0] == 0x1f && bytes[1] == 0x8b)
     memory.reset(AArchiveDataContainer::Create(memory.get()), false);
   AutoResource<IJobSettingsStorage> storage(AJobSettingsDictionaryStorage::Create(memory.get()));
   auto settings = std::make_unique<AJobSettings>();

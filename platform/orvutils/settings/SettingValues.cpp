@@ -229,7 +229,7 @@ void APaperSource::Encode(CFMutableDictionaryRef dict) const {
   };
   for (const auto& [key, names] : lists) {
     if (names->empty()) continue;
-    cf::ACFRef array(cf::CreateStringArray(*names));
+    CF_auto_ptr<CFMutableArrayRef> array(cf::CreateStringArray(*names));
     cf::SetValue(dict, key, array.get());
   }
 }

@@ -9,8 +9,9 @@ namespace settings_cf {
 
 namespace {
 
-ACFRef MakeKey(const char* key) {
-  return ACFRef(CFStringCreateWithCString(kCFAllocatorDefault, key, kCFStringEncodingUTF8));
+CF_auto_ptr<CFStringRef> MakeKey(const char* key) {
+  return CF_auto_ptr<CFStringRef>(
+      CFStringCreateWithCString(kCFAllocatorDefault, key, kCFStringEncodingUTF8));
 }
 
 }  // namespace
@@ -30,7 +31,7 @@ std::vector<AOrvString> GetStrings(CFArrayRef array, const char* what) {
   for (CFIndex i = 0; array && i < CFArrayGetCount(array); ++i) {
     CFTypeRef item = CFArrayGetValueAtIndex(array, i);
     if (!item || CFGetTypeID(item) != CFStringGetTypeID()) ThrowBadData(what);
-    strings.emplace_back((CFStringRef)item);
+    strings.emplace_back(static_cast<CFStringRef>(item));
   }
   return strings;
 }
@@ -45,7 +46,7 @@ CFMutableArrayRef CreateArray() {
 }
 
 void SetValue(CFMutableDictionaryRef dict, const char* key, CFTypeRef value) {
-  ACFRef k = MakeKey(key);
+  CF_auto_ptr<CFStringRef> k = MakeKey(key);
   CFDictionarySetValue(dict, k.get(), value);
 }
 
@@ -54,12 +55,12 @@ void SetString(CFMutableDictionaryRef dict, const char* key, const AOrvString& v
 }
 
 void SetInt(CFMutableDictionaryRef dict, const char* key, std::int64_t value) {
-  ACFRef number(CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt64Type, &value));
+  CF_auto_ptr<CFNumberRef> number(CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt64Type, &value));
   SetValue(dict, key, number.get());
 }
 
 void SetDouble(CFMutableDictionaryRef dict, const char* key, double value) {
-  ACFRef number(CFNumberCreate(kCFAllocatorDefault, kCFNumberDoubleType, &value));
+  CF_auto_ptr<CFNumberRef> number(CFNumberCreate(kCFAllocatorDefault, kCFNumberDoubleType, &value));
   SetValue(dict, key, number.get());
 }
 
@@ -68,17 +69,18 @@ void SetBool(CFMutableDictionaryRef dict, const char* key, bool value) {
 }
 
 void SetRect(CFMutableDictionaryRef dict, const char* key, const PMRect& rect) {
-  ACFRef array(CreateArray());
+  CF_auto_ptr<CFMutableArrayRef> array(CreateArray());
   for (double side : {rect.top, rect.left, rect.bottom, rect.right}) {
-    ACFRef number(CFNumberCreate(kCFAllocatorDefault, kCFNumberDoubleType, &side));
-    CFArrayAppendValue((CFMutableArrayRef)array.get(), number.get());
+    CF_auto_ptr<CFNumberRef> number(
+        CFNumberCreate(kCFAllocatorDefault, kCFNumberDoubleType, &side));
+    CFArrayAppendValue(array.get(), number.get());
   }
   SetValue(dict, key, array.get());
 }
 
 CFTypeRef Get(CFDictionaryRef dict, const char* key) {
   if (!dict) return nullptr;
-  ACFRef k = MakeKey(key);
+  CF_auto_ptr<CFStringRef> k = MakeKey(key);
   return CFDictionaryGetValue(dict, k.get());
 }
 
@@ -86,7 +88,7 @@ AOrvString GetString(CFDictionaryRef dict, const char* key, const AOrvString& fa
   CFTypeRef value = Get(dict, key);
   if (!value) return fallback;
   if (CFGetTypeID(value) != CFStringGetTypeID()) ThrowBadData(key);
-  return AOrvString((CFStringRef)value);
+  return AOrvString(static_cast<CFStringRef>(value));
 }
 
 std::int64_t GetInt(CFDictionaryRef dict, const char* key, std::int64_t fallback) {
@@ -94,7 +96,7 @@ std::int64_t GetInt(CFDictionaryRef dict, const char* key, std::int64_t fallback
   if (!value) return fallback;
   std::int64_t result = 0;
   if (CFGetTypeID(value) != CFNumberGetTypeID() ||
-      !CFNumberGetValue((CFNumberRef)value, kCFNumberSInt64Type, &result))
+      !CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt64Type, &result))
     ThrowBadData(key);
   return result;
 }
@@ -104,7 +106,7 @@ double GetDouble(CFDictionaryRef dict, const char* key, double fallback) {
   if (!value) return fallback;
   double result = 0;
   if (CFGetTypeID(value) != CFNumberGetTypeID()) ThrowBadData(key);
-  CFNumberGetValue((CFNumberRef)value, kCFNumberDoubleType, &result);
+  CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberDoubleType, &result);
   return result;
 }
 
@@ -112,20 +114,20 @@ bool GetBool(CFDictionaryRef dict, const char* key, bool fallback) {
   CFTypeRef value = Get(dict, key);
   if (!value) return fallback;
   if (CFGetTypeID(value) != CFBooleanGetTypeID()) ThrowBadData(key);
-  return CFBooleanGetValue((CFBooleanRef)value);
+  return CFBooleanGetValue(static_cast<CFBooleanRef>(value));
 }
 
 PMRect GetRect(CFDictionaryRef dict, const char* key) {
   CFTypeRef value = Get(dict, key);
   PMRect rect{0, 0, 0, 0};
   if (!value) return rect;
-  if (CFGetTypeID(value) != CFArrayGetTypeID() || CFArrayGetCount((CFArrayRef)value) != 4)
-    ThrowBadData(key);
+  auto array = static_cast<CFArrayRef>(value);
+  if (CFGetTypeID(value) != CFArrayGetTypeID() || CFArrayGetCount(array) != 4) ThrowBadData(key);
   double* sides[4] = {&rect.top, &rect.left, &rect.bottom, &rect.right};
   for (CFIndex i = 0; i < 4; ++i) {
-    CFTypeRef item = CFArrayGetValueAtIndex((CFArrayRef)value, i);
+    CFTypeRef item = CFArrayGetValueAtIndex(array, i);
     if (!item || CFGetTypeID(item) != CFNumberGetTypeID()) ThrowBadData(key);
-    CFNumberGetValue((CFNumberRef)item, kCFNumberDoubleType, sides[i]);
+    CFNumberGetValue(static_cast<CFNumberRef>(item), kCFNumberDoubleType, sides[i]);
   }
   return rect;
 }
@@ -133,13 +135,13 @@ PMRect GetRect(CFDictionaryRef dict, const char* key) {
 CFDictionaryRef GetDictionary(CFDictionaryRef dict, const char* key) {
   CFTypeRef value = Get(dict, key);
   if (value && CFGetTypeID(value) != CFDictionaryGetTypeID()) ThrowBadData(key);
-  return (CFDictionaryRef)value;
+  return static_cast<CFDictionaryRef>(value);
 }
 
 CFArrayRef GetArray(CFDictionaryRef dict, const char* key) {
   CFTypeRef value = Get(dict, key);
   if (value && CFGetTypeID(value) != CFArrayGetTypeID()) ThrowBadData(key);
-  return (CFArrayRef)value;
+  return static_cast<CFArrayRef>(value);
 }
 
 }  // namespace settings_cf

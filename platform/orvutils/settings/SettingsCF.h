@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers of the settings library over the Core Foundation layer:
-// owned references, and typed reads and writes of dictionary entries.
+// typed reads and writes of dictionary entries (references are held by
+// CF_auto_ptr).
 // Internal to the settings library.
 
 #include "platform/cf/CFArray.h"
@@ -8,37 +9,14 @@
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/CFString.h"
 #include "platform/orvutils/AOrvString.h"
+#include "platform/orvutils/CF_auto_ptr.h"
 #include "platform/pmticket/PMTicket.h"
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace com_orv_cups_tessel1_util_1_0 {
 namespace settings_cf {
-
-// Owns one CF reference (or null).
-class ACFRef {
- public:
-  ACFRef() = default;
-  explicit ACFRef(CFTypeRef ref) : fRef(ref) {}
-  ACFRef(const ACFRef&) = delete;
-  ACFRef& operator=(const ACFRef&) = delete;
-  ACFRef(ACFRef&& other) noexcept : fRef(std::exchange(other.fRef, nullptr)) {}
-  ACFRef& operator=(ACFRef&& other) noexcept {
-    std::swap(fRef, other.fRef);
-    return *this;
-  }
-  ~ACFRef() {
-    if (fRef) CFRelease(fRef);
-  }
-  CFTypeRef get() const noexcept { return fRef; }
-  CFTypeRef release() noexcept { return std::exchange(fRef, nullptr); }
-  explicit operator bool() const noexcept { return fRef != nullptr; }
-
- private:
-  CFTypeRef fRef = nullptr;
-};
 
 CFMutableDictionaryRef CreateDictionary();
 CFMutableArrayRef CreateArray();

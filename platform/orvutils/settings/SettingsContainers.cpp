@@ -26,11 +26,15 @@ bool IsQueueOnly(const AOrvString& codeName) {
 
 class ADictionaryContainer : public AContainerBase {
  public:
-  ADictionaryContainer(CFTypeRef dict, bool writable)
-      : fDict(CFRetain(dict)), fWritable(writable) {}
+  // A container that stores into `dict`.
+  explicit ADictionaryContainer(CFMutableDictionaryRef dict)
+      : fDict(CF_auto_ptr<CFDictionaryRef>::Retained(dict)), fMutable(dict), fWritable(true) {}
+  // A container that only reads `dict` (a job's options).
+  explicit ADictionaryContainer(CFDictionaryRef dict)
+      : fDict(CF_auto_ptr<CFDictionaryRef>::Retained(dict)), fWritable(false) {}
 
   CFTypeRef CopyValueForKey(const AOrvString& codeName) const override {
-    CFTypeRef value = CFDictionaryGetValue((CFDictionaryRef)fDict.get(), codeName.GetCFString());
+    CFTypeRef value = CFDictionaryGetValue(fDict.get(), codeName.GetCFString());
     if (!value) return nullptr;
     if (!fWritable && IsQueueOnly(codeName)) {
       SettingsLog("Job option %s ignored: only the queue sets it", codeName.GetCString());
@@ -48,11 +52,12 @@ class ADictionaryContainer : public AContainerBase {
   void SetValueForKey(const AOrvString& codeName, CFTypeRef value) override {
     if (!fWritable) AContainerBase::SetValueForKey(codeName, value);
     if (!value) throw AOrvBadParameterException("Null value passed to the settings container");
-    CFDictionarySetValue((CFMutableDictionaryRef)fDict.get(), codeName.GetCFString(), value);
+    CFDictionarySetValue(fMutable, codeName.GetCFString(), value);
   }
 
  private:
-  settings_cf::ACFRef fDict;
+  CF_auto_ptr<CFDictionaryRef> fDict;
+  CFMutableDictionaryRef fMutable = nullptr;  // fDict, when the container stores
   bool fWritable;
 };
 
@@ -123,12 +128,12 @@ class ACompoundContainer : public AContainerBase {
 
 ISettingsContainer* ADictionarySettingsContainer::Create(CFMutableDictionaryRef dict) {
   if (!dict || CFGetTypeID(dict) != CFDictionaryGetTypeID()) return nullptr;
-  return new ADictionaryContainer(dict, true);
+  return new ADictionaryContainer(dict);
 }
 
 ISettingsContainer* APPDDictionarySettingsContainer::Create(CFDictionaryRef dict) {
   if (!dict || CFGetTypeID(dict) != CFDictionaryGetTypeID()) return nullptr;
-  return new ADictionaryContainer(dict, false);
+  return new ADictionaryContainer(dict);
 }
 
 ISettingsContainer* APPDFileSettingsContainer::Create(ppd_file_t* ppd) {

@@ -83,7 +83,7 @@ TEST(SharedObjectPtr, ReleasesOnEveryWayOutAndCopiesAddAReference) {
   }
   EXPECT_EQ(gAlive, 0);
   ASharedObjectPtr<IThing> held(ASharedObject<AThing>::Create(5));
-  IThing* raw = held.detach();
+  IThing* raw = held.release();
   EXPECT_FALSE(held);
   EXPECT_EQ(gAlive, 1);
   held.reset(raw);

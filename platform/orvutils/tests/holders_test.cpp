@@ -1,4 +1,6 @@
+#include "platform/cf/CFNumber.h"
 #include "platform/orvutils/AutoResource.h"
+#include "platform/orvutils/CF_auto_ptr.h"
 #include "platform/orvutils/CreatableProtocol.h"
 #include "platform/orvutils/array_auto_ptr.h"
 #include "platform/orvutils/refcounted_array.h"
@@ -153,4 +155,23 @@ TEST(ArrayAutoPtr, FreesOnlyWhileOwning) {
   array_auto_ptr<char> empty;
   EXPECT_EQ(empty.get(), nullptr);
   EXPECT_FALSE(empty.owns());
+}
+
+TEST(CF_auto_ptr, HoldsOneReferenceAndRetainedTakesItsOwn) {
+  const long value = 7;
+  CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberLongType, &value);
+  {
+    CF_auto_ptr<CFNumberRef> held = CF_auto_ptr<CFNumberRef>::Retained(number);
+    EXPECT_EQ(CFGetRetainCount(number), 2);
+    {
+      CF_auto_ptr<CFNumberRef> copy(held);
+      EXPECT_EQ(CFGetRetainCount(number), 3);
+    }
+    EXPECT_EQ(CFGetRetainCount(number), 2);
+    EXPECT_FALSE(CF_auto_ptr<CFNumberRef>::Retained(nullptr));
+  }
+  EXPECT_EQ(CFGetRetainCount(number), 1);
+  CF_auto_ptr<CFNumberRef> owner(number);
+  owner.reset();
+  EXPECT_FALSE(owner);
 }

@@ -1,5 +1,6 @@
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AOrvString.h"
+#include "platform/orvutils/PercentDecode.h"
 
 #include <gtest/gtest.h>
 
@@ -164,4 +165,25 @@ TEST(AOrvString, OrdersStringKeyedMaps) {
   ASSERT_EQ(pens.size(), 2u);
   EXPECT_EQ(pens.begin()->first, "kPenColorC");
   EXPECT_EQ(pens[AOrvString(CFSTR("kPenColorK"))], 3);
+}
+
+TEST(PercentDecode, UndoesEachEscapeOnceAndLeavesTheRestAsWritten) {
+  const struct {
+    const char* text;
+    std::string decoded;
+  } cases[] = {
+      {"Tessel%20H840", "Tessel H840"},
+      {"serial%41", "serialA"},
+      {"%41%42", "AB"},
+      {"%2fpath%2F", "/path/"},
+      {"100%", "100%"},
+      {"ends%4", "ends%4"},
+      {"%zz and %4g", "%zz and %4g"},
+      {"nul%00byte", "nul%00byte"},
+      {"%2541", "%41"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PercentDecode(c.text), c.decoded) << c.text;
+  }
 }

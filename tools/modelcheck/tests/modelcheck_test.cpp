@@ -1,4 +1,5 @@
 #include "tools/modelcheck/ModelCheck.h"
+#include "platform/orvutils/AutoResource.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 
@@ -30,13 +31,9 @@ std::string Read(const std::string& path) {
   return text.str();
 }
 
-struct MgrRelease {
-  void operator()(IAttributeMgr* mgr) const { mgr->Release(); }
-};
-
 std::vector<AModelProblem> Check(const std::string& xml,
                                  std::vector<AModelSummary>* summaries = nullptr) {
-  std::unique_ptr<IAttributeMgr, MgrRelease> mgr(AAttributeMgrFactory::Create());
+  AutoResource<IAttributeMgr> mgr(AAttributeMgrFactory::Create());
   mgr->LoadBuffer("fixture.xml", xml.data(), xml.size(), nullptr);
   std::vector<AModelProblem> problems;
   std::vector<AModelSummary> found = CheckModels(*mgr, problems);

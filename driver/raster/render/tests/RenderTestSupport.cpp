@@ -80,12 +80,11 @@ std::unique_ptr<AJobSettings> Settings(
   manager->LoadBuffer(AOrvString("render.xml"), xml.data(), xml.size(), nullptr);
   const AAttribute* node = manager->GetAttribute(AAttributePath("printer-info Render_Test"));
   std::unique_ptr<AJobSettings> settings(AJobSettingsParser().CreateJobSettings(*node));
-  cf::ACFRef dict(cf::CreateDictionary());
+  CF_auto_ptr<CFMutableDictionaryRef> dict(cf::CreateDictionary());
   for (const auto& [key, text] : options) {
-    cf::SetString((CFMutableDictionaryRef)dict.get(), key, AOrvString(text));
+    cf::SetString(dict.get(), key, AOrvString(text));
   }
-  AutoResource<ISettingsContainer> container(
-      APPDDictionarySettingsContainer::Create((CFDictionaryRef)dict.get()));
+  AutoResource<ISettingsContainer> container(APPDDictionarySettingsContainer::Create(dict.get()));
   settings->ReadFromContainer(*container, false);
   return settings;
 }

@@ -10,13 +10,16 @@
 namespace {
 
 using com_orv_cups_tessel1_util_1_0::AOrvString;
+using com_orv_cups_tessel1_util_1_0::ASharedObject;
 
 template <class T>
-using Ptr = std::unique_ptr<T, AReleasePensObject<T>>;
+using Ptr = com_orv_cups_tessel1_util_1_0::ASharedObjectPtr<T>;
 
-long CountOf(const IPen* pen) { return static_cast<const ASharedObject<APen>*>(pen)->GetCount(); }
+long CountOf(const IPen* pen) {
+  return static_cast<const ASharedObject<APen>*>(pen)->GetRefCount();
+}
 long CountOf(const IPensConfig* config) {
-  return static_cast<const ASharedObject<APensConfig>*>(config)->GetCount();
+  return static_cast<const ASharedObject<APensConfig>*>(config)->GetRefCount();
 }
 
 std::set<AOrvString> Dyes(std::initializer_list<const char*> names) {
@@ -31,13 +34,13 @@ std::vector<AOrvString> Ordered(std::initializer_list<const char*> names) {
 }
 
 TEST(PenRegistryTest, ColourTagNamesAndUnknownNames) {
-  ASharedObject<APenRegistry> registry;
-  EXPECT_EQ(registry.GetEnumValueForCodename(AOrvString("kPenColorMK")), kPenColorMK);
-  EXPECT_EQ(registry.GetEnumValueForCodename(AOrvString("kPenColorK")), kPenColorK);
-  EXPECT_EQ(registry.GetEnumValueForCodename(AOrvString("kPenColorLowCLowM")), kPenColorLowCLowM);
-  EXPECT_EQ(registry.GetEnumValueForCodename(AOrvString("kPenColorKCMYPK")), kPenColorKCMYPK);
-  EXPECT_EQ(registry.GetEnumValueForCodename(AOrvString("Black")), kNoInkColor);
-  EXPECT_EQ(registry.GetColorTableSize(), 23u);
+  Ptr<ASharedObject<APenRegistry>> registry(ASharedObject<APenRegistry>::Create());
+  EXPECT_EQ(registry->GetEnumValueForCodename(AOrvString("kPenColorMK")), kPenColorMK);
+  EXPECT_EQ(registry->GetEnumValueForCodename(AOrvString("kPenColorK")), kPenColorK);
+  EXPECT_EQ(registry->GetEnumValueForCodename(AOrvString("kPenColorLowCLowM")), kPenColorLowCLowM);
+  EXPECT_EQ(registry->GetEnumValueForCodename(AOrvString("kPenColorKCMYPK")), kPenColorKCMYPK);
+  EXPECT_EQ(registry->GetEnumValueForCodename(AOrvString("Black")), kNoInkColor);
+  EXPECT_EQ(registry->GetColorTableSize(), 23u);
 }
 
 TEST(PenRegistryTest, KeepsTheFirstPenOfAColourAndOnlyColourPens) {
@@ -129,9 +132,9 @@ TEST(PensConfigTest, DropVolumesAndCopies) {
   EXPECT_EQ(config->GetVMTPensInUseEnum(), 0);
   Ptr<ASharedObject<APensConfig>> copy(
       static_cast<ASharedObject<APensConfig>*>(config.get())->Clone());
-  ASSERT_NE(copy, nullptr);
+  ASSERT_TRUE(copy);
   EXPECT_EQ(copy->GetDropVolumeForDye(AOrvString("K")), 9);
-  EXPECT_EQ(copy->GetCount(), 1);
+  EXPECT_EQ(copy->GetRefCount(), 1);
 }
 
 TEST(PenSetTest, CollectsPensAndTheUnionOfTheirDyes) {

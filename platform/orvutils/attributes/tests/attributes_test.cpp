@@ -1,4 +1,5 @@
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/AutoResource.h"
 #include "platform/orvutils/attributes/AAttributeLoader.h"
 #include "platform/orvutils/attributes/AAttributeMgr.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
@@ -29,10 +30,7 @@ using namespace com_orv_cups_tessel1_util_1_0;
 
 namespace {
 
-struct MgrDeleter {
-  void operator()(IAttributeMgr* mgr) const { mgr->Release(); }
-};
-using MgrPtr = std::unique_ptr<IAttributeMgr, MgrDeleter>;
+using MgrPtr = AutoResource<IAttributeMgr>;
 
 MgrPtr Load(const std::string& xml, const char* name = "test.xml",
             const ASundraAttribLoadPolicy* policy = nullptr) {

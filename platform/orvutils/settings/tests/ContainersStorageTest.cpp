@@ -35,15 +35,15 @@ CFURLRef CreateFileURL(const std::string& path) {
 // Settings whose values differ from the defaults, immutable.
 std::unique_ptr<AJobSettings> ChangedSettings() {
   std::unique_ptr<AJobSettings> settings = FixtureSettings();
-  cf::ACFRef options(cf::CreateDictionary());
+  CF_auto_ptr<CFMutableDictionaryRef> options(cf::CreateDictionary());
   for (auto [key, text] : {std::pair{"PageSize", "Custom.100x200mm"},
                            {"MediaType", "PhotoGlossy"},
                            {"OrvAutoDuplexer", "False"},
                            {"OrvJobTitle", "Title"},
                            {"OutputMode", "best"}})
-    cf::SetString((CFMutableDictionaryRef)options.get(), key, AOrvString(text));
+    cf::SetString(options.get(), key, AOrvString(text));
   AutoResource<ISettingsContainer> container(
-      APPDDictionarySettingsContainer::Create((CFDictionaryRef)options.get()));
+      APPDDictionarySettingsContainer::Create(options.get()));
   settings->ReadFromContainer(*container, false);
   settings->SettingFromCodeName(AOrvString("OrvSaturation"))->SetWeight(7);
   settings->SetImmutable();
@@ -53,11 +53,11 @@ std::unique_ptr<AJobSettings> ChangedSettings() {
 TEST(JobSettingsStorage, EveryStorageFormReadsBackEqualSettings) {
   orv_test::TempFolder dir("orv-settings");
   std::unique_ptr<AJobSettings> original = ChangedSettings();
-  cf::ACFRef plainURL(CreateFileURL(dir.Path() + "/plain.jobsettings"));
-  cf::ACFRef packedURL(CreateFileURL(dir.Path() + "/packed.jobsettings.gz"));
+  CF_auto_ptr<CFURLRef> plainURL(CreateFileURL(dir.Path() + "/plain.jobsettings"));
+  CF_auto_ptr<CFURLRef> packedURL(CreateFileURL(dir.Path() + "/packed.jobsettings.gz"));
   AutoResource<IDataContainer> memory(ADataContainer::Create());
-  AutoResource<IDataContainer> file(AURLDataContainer::Create((CFURLRef)plainURL.get(), 0640));
-  AutoResource<IDataContainer> packedFile(AURLDataContainer::Create((CFURLRef)packedURL.get()));
+  AutoResource<IDataContainer> file(AURLDataContainer::Create(plainURL.get(), 0640));
+  AutoResource<IDataContainer> packedFile(AURLDataContainer::Create(packedURL.get()));
   AutoResource<IDataContainer> packedMemory(ADataContainer::Create());
   AutoResource<IDataContainer> forms[] = {
       AutoResource<IDataContainer>(memory.get(), true),
@@ -105,38 +105,39 @@ TEST(JobSettingsStorage, MissingAndDamagedDataFail) {
       "</dict></plist>";
   const char* damaged[] = {"not a property list", xml.c_str(), wrongValue.c_str()};
   for (const char* text : damaged) {
-    cf::ACFRef data(CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(text),
-                                 static_cast<CFIndex>(std::strlen(text))));
-    AutoResource<IDataContainer> container(ADataContainer::Create((CFDataRef)data.get()));
+    CF_auto_ptr<CFDataRef> data(CFDataCreate(kCFAllocatorDefault,
+                                             reinterpret_cast<const UInt8*>(text),
+                                             static_cast<CFIndex>(std::strlen(text))));
+    AutoResource<IDataContainer> container(ADataContainer::Create(data.get()));
     AutoResource<IJobSettingsStorage> bad(AJobSettingsDictionaryStorage::Create(container.get()));
     EXPECT_THROW(bad->Load(settings), AOrvBadParameterException) << text;
     AutoResource<IDataContainer> archive(AArchiveDataContainer::Create(container.get()));
-    EXPECT_THROW(cf::ACFRef(archive->CopyData()), AOrvBadParameterException) << text;
+    EXPECT_THROW(CF_auto_ptr<CFDataRef>(archive->CopyData()), AOrvBadParameterException) << text;
   }
   // Compressed data cut short.
   AutoResource<IDataContainer> inner(ADataContainer::Create());
   AutoResource<IDataContainer> archive(AArchiveDataContainer::Create(inner.get()));
   AutoResource<IJobSettingsStorage>(AJobSettingsDictionaryStorage::Create(archive.get()))
       ->Store(*FixtureSettings());
-  cf::ACFRef whole(inner->CopyData());
-  cf::ACFRef half(CFDataCreate(kCFAllocatorDefault, CFDataGetBytePtr((CFDataRef)whole.get()),
-                               CFDataGetLength((CFDataRef)whole.get()) / 2));
-  inner->SetData((CFDataRef)half.get());
-  EXPECT_THROW(cf::ACFRef(archive->CopyData()), AOrvBadParameterException);
+  CF_auto_ptr<CFDataRef> whole(inner->CopyData());
+  CF_auto_ptr<CFDataRef> half(CFDataCreate(kCFAllocatorDefault, CFDataGetBytePtr(whole.get()),
+                                           CFDataGetLength(whole.get()) / 2));
+  inner->SetData(half.get());
+  EXPECT_THROW(CF_auto_ptr<CFDataRef>(archive->CopyData()), AOrvBadParameterException);
   // Compressed data expanding beyond any stored settings are refused.
   {
     std::vector<UInt8> zeros(32u << 20);
-    cf::ACFRef big(
+    CF_auto_ptr<CFDataRef> big(
         CFDataCreate(kCFAllocatorDefault, zeros.data(), static_cast<CFIndex>(zeros.size())));
     AutoResource<IDataContainer> packedInner(ADataContainer::Create());
     AutoResource<IDataContainer> packed(AArchiveDataContainer::Create(packedInner.get()));
-    packed->SetData((CFDataRef)big.get());
-    EXPECT_THROW(cf::ACFRef(packed->CopyData()), AOrvBadParameterException);
+    packed->SetData(big.get());
+    EXPECT_THROW(CF_auto_ptr<CFDataRef>(packed->CopyData()), AOrvBadParameterException);
   }
   // A file that is not there holds no data; a folder cannot be read.
-  cf::ACFRef missing(CreateFileURL("/nonexistent-orv/settings"));
-  AutoResource<IDataContainer> none(AURLDataContainer::Create((CFURLRef)missing.get()));
-  EXPECT_FALSE(cf::ACFRef(none->CopyData()));
+  CF_auto_ptr<CFURLRef> missing(CreateFileURL("/nonexistent-orv/settings"));
+  AutoResource<IDataContainer> none(AURLDataContainer::Create(missing.get()));
+  EXPECT_FALSE(CF_auto_ptr<CFDataRef>(none->CopyData()));
   EXPECT_THROW(none->SetData(nullptr), AOrvException);
 }
 
@@ -148,9 +149,8 @@ TEST(DictionarySettingsContainer, EveryValidValueOfEverySettingReadsBackEqual) {
     if (!setting->GetValue().empty())
       values.emplace(1000, setting->GetValue());  // the custom size and the title too
     for (const auto& [id, value] : values) {
-      cf::ACFRef dict(cf::CreateDictionary());
-      AutoResource<ISettingsContainer> container(
-          ADictionarySettingsContainer::Create((CFMutableDictionaryRef)dict.get()));
+      CF_auto_ptr<CFMutableDictionaryRef> dict(cf::CreateDictionary());
+      AutoResource<ISettingsContainer> container(ADictionarySettingsContainer::Create(dict.get()));
       setting->WriteValueToContainer(*container, value);
       EXPECT_TRUE(setting->ReadValueFromContainer(*container) == value)
           << Str(setting->GetCodeName()) << " " << Str(value.ToCodeString());
@@ -159,14 +159,13 @@ TEST(DictionarySettingsContainer, EveryValidValueOfEverySettingReadsBackEqual) {
   }
   EXPECT_GT(checked, 30);
   // A stored value of another setting's type is refused.
-  cf::ACFRef dict(cf::CreateDictionary());
-  AutoResource<ISettingsContainer> container(
-      ADictionarySettingsContainer::Create((CFMutableDictionaryRef)dict.get()));
+  CF_auto_ptr<CFMutableDictionaryRef> dict(cf::CreateDictionary());
+  AutoResource<ISettingsContainer> container(ADictionarySettingsContainer::Create(dict.get()));
   ASetting* mediaType = settings->SettingFromCodeName(AOrvString("MediaType"));
   settings->SettingFromCodeName(AOrvString("OutputMode"))
       ->WriteValueToContainer(*container, OrvSettingValue::IntToValue(4));
-  CFDictionarySetValue((CFMutableDictionaryRef)dict.get(), CFSTR("MediaType"),
-                       CFDictionaryGetValue((CFDictionaryRef)dict.get(), CFSTR("OutputMode")));
+  CFDictionarySetValue(dict.get(), CFSTR("MediaType"),
+                       CFDictionaryGetValue(dict.get(), CFSTR("OutputMode")));
   EXPECT_THROW(mediaType->ReadValueFromContainer(*container), AOrvBadParameterException);
   EXPECT_EQ(nullptr, ADictionarySettingsContainer::Create(nullptr));
 }
@@ -198,10 +197,9 @@ TEST(SettingsContainers, CompoundReadsInOrderAndPPDGivesItsChoices) {
   ppd_file_t* ppd = ppdOpenFile(ppdPath.c_str());
   ASSERT_NE(nullptr, ppd);
   AutoResource<ISettingsContainer> fromPPD(APPDFileSettingsContainer::Create(ppd));
-  cf::ACFRef options(cf::CreateDictionary());
-  cf::SetString((CFMutableDictionaryRef)options.get(), "OutputMode", AOrvString("draft"));
-  AutoResource<ISettingsContainer> fromJob(
-      APPDDictionarySettingsContainer::Create((CFDictionaryRef)options.get()));
+  CF_auto_ptr<CFMutableDictionaryRef> options(cf::CreateDictionary());
+  cf::SetString(options.get(), "OutputMode", AOrvString("draft"));
+  AutoResource<ISettingsContainer> fromJob(APPDDictionarySettingsContainer::Create(options.get()));
   AutoResource<ISettingsContainer> compound(
       ACompoundSettingsContainer::Create({fromJob.get(), nullptr, fromPPD.get()}, {}, false));
   std::unique_ptr<AJobSettings> settings = FixtureSettings();
@@ -231,9 +229,9 @@ TEST(SettingsContainers, CompoundReadsInOrderAndPPDGivesItsChoices) {
           plain = &ppd->groups[g].options[o].choices[c];
   ASSERT_NE(nullptr, plain);
   plain->marked = 1;
-  cf::ACFRef marked(fromPPD->CopyValueForKey(AOrvString("MediaType")));
+  CF_auto_ptr<CFTypeRef> marked(fromPPD->CopyValueForKey(AOrvString("MediaType")));
   EXPECT_TRUE(CFEqual(marked.get(), CFSTR("Plain")));
-  EXPECT_FALSE(cf::ACFRef(fromPPD->CopyValueForKey(AOrvString("PageSize"))));
+  EXPECT_FALSE(CF_auto_ptr<CFTypeRef>(fromPPD->CopyValueForKey(AOrvString("PageSize"))));
   fromPPD.reset();
   compound.reset();
   ppdClose(ppd);
@@ -241,16 +239,14 @@ TEST(SettingsContainers, CompoundReadsInOrderAndPPDGivesItsChoices) {
   EXPECT_EQ(nullptr, APPDFileSettingsContainer::Create(nullptr));
 
   // Writes go to the writers (and the first reader when asked).
-  cf::ACFRef a(cf::CreateDictionary()), b(cf::CreateDictionary());
-  AutoResource<ISettingsContainer> first(
-      ADictionarySettingsContainer::Create((CFMutableDictionaryRef)a.get()));
-  AutoResource<ISettingsContainer> sink(
-      ADictionarySettingsContainer::Create((CFMutableDictionaryRef)b.get()));
+  CF_auto_ptr<CFMutableDictionaryRef> a(cf::CreateDictionary()), b(cf::CreateDictionary());
+  AutoResource<ISettingsContainer> first(ADictionarySettingsContainer::Create(a.get()));
+  AutoResource<ISettingsContainer> sink(ADictionarySettingsContainer::Create(b.get()));
   AutoResource<ISettingsContainer> both(
       ACompoundSettingsContainer::Create({first.get()}, {sink.get()}, true));
   both->SetValueForKey(AOrvString("K"), CFSTR("v"));
-  EXPECT_EQ(1, CFDictionaryGetCount((CFDictionaryRef)a.get()));
-  EXPECT_EQ(1, CFDictionaryGetCount((CFDictionaryRef)b.get()));
+  EXPECT_EQ(1, CFDictionaryGetCount(a.get()));
+  EXPECT_EQ(1, CFDictionaryGetCount(b.get()));
 }
 
 TEST(JobSettingsCache, ModelCacheInTheBundleIsReadImmutableAndPathsStayInside) {
@@ -266,25 +262,24 @@ TEST(JobSettingsCache, ModelCacheInTheBundleIsReadImmutableAndPathsStayInside) {
   EXPECT_EQ("JobSettings/Settings_Test.jobsettings", Str(cachePath));
   std::unique_ptr<AJobSettings> original = ChangedSettings();
   {
-    cf::ACFRef url(CreateFileURL(resources + "/" + Str(cachePath)));
-    AutoResource<IDataContainer> file(AURLDataContainer::Create((CFURLRef)url.get()));
+    CF_auto_ptr<CFURLRef> url(CreateFileURL(resources + "/" + Str(cachePath)));
+    AutoResource<IDataContainer> file(AURLDataContainer::Create(url.get()));
     AutoResource<IDataContainer> archive(AArchiveDataContainer::Create(file.get()));
     AutoResource<IJobSettingsStorage>(AJobSettingsDictionaryStorage::Create(archive.get()))
         ->Store(*original);
   }
-  cf::ACFRef bundleURL(CreateFileURL(bundle));
-  cf::ACFRef cfBundle(CFBundleCreate(kCFAllocatorDefault, (CFURLRef)bundleURL.get()));
+  CF_auto_ptr<CFURLRef> bundleURL(CreateFileURL(bundle));
+  CF_auto_ptr<CFBundleRef> cfBundle(CFBundleCreate(kCFAllocatorDefault, bundleURL.get()));
   ASSERT_TRUE(cfBundle);
   std::unique_ptr<AJobSettings> cached(
-      JobSettingsCacheUtility::CreateJobSettings(cachePath, ABundle((CFBundleRef)cfBundle.get())));
+      JobSettingsCacheUtility::CreateJobSettings(cachePath, ABundle(cfBundle.get())));
   ASSERT_TRUE(cached);
   EXPECT_TRUE(cached->IsImmutable());
   EXPECT_TRUE(*cached == *original);
 
   ALogCapture log;
   for (const char* path : {"JobSettings/None.jobsettings", "../T.driver/Contents/Info.plist", ""})
-    EXPECT_EQ(nullptr, JobSettingsCacheUtility::CreateJobSettings(AOrvString(path),
-                                                                  (CFBundleRef)cfBundle.get()))
+    EXPECT_EQ(nullptr, JobSettingsCacheUtility::CreateJobSettings(AOrvString(path), cfBundle.get()))
         << path;
   EXPECT_EQ(1u, log.Lines().size());
 }

@@ -23,18 +23,19 @@ std::string CodeOf(const AJobSettings& settings, const char* code) {
 
 // A job dictionary of option texts, as the job's options give it.
 struct AJobOptions {
-  std::shared_ptr<cf::ACFRef> dict = std::make_shared<cf::ACFRef>(cf::CreateDictionary());
+  std::shared_ptr<CF_auto_ptr<CFMutableDictionaryRef>> dict =
+      std::make_shared<CF_auto_ptr<CFMutableDictionaryRef>>(cf::CreateDictionary());
   AJobOptions& Set(const char* key, const char* text) {
-    cf::SetString((CFMutableDictionaryRef)dict->get(), key, AOrvString(text));
+    cf::SetString(dict->get(), key, AOrvString(text));
     return *this;
   }
   AJobOptions& SetCF(const char* key, CFTypeRef value) {
-    cf::SetValue((CFMutableDictionaryRef)dict->get(), key, value);
+    cf::SetValue(dict->get(), key, value);
     return *this;
   }
   void ReadInto(AJobSettings& settings, bool tolerant = true) const {
     AutoResource<ISettingsContainer> container(
-        APPDDictionarySettingsContainer::Create((CFDictionaryRef)dict->get()));
+        APPDDictionarySettingsContainer::Create(dict->get()));
     settings.ReadFromContainer(*container, tolerant);
   }
 };
@@ -163,7 +164,8 @@ TEST(JobSettingsParser, ModelNodeComesFromThePrinterRootKeyword) {
 
 TEST(JobSettings, JobOptionsSetValuesAndBadOnesAreLoggedAndIgnored) {
   const int eightValue = 8;
-  cf::ACFRef eight(CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &eightValue));
+  CF_auto_ptr<CFNumberRef> eight(
+      CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &eightValue));
   const struct {
     const char* name;
     AJobOptions options;
@@ -200,8 +202,9 @@ TEST(JobSettings, JobOptionsSetValuesAndBadOnesAreLoggedAndIgnored) {
       {"line breaks do not reach the log", AJobOptions().Set("MediaType", "x\nERROR: forged"),
        "MediaType", "Plain", true},
       {"nested entry is no value",
-       AJobOptions().SetCF("MediaType", cf::ACFRef(cf::CreateDictionary()).get()), "MediaType",
-       "Plain", false},
+       AJobOptions().SetCF("MediaType",
+                           CF_auto_ptr<CFMutableDictionaryRef>(cf::CreateDictionary()).get()),
+       "MediaType", "Plain", false},
   };
   for (const auto& c : cases) {
     ALogCapture log;

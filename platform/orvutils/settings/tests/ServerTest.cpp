@@ -22,11 +22,9 @@ namespace {
 std::unique_ptr<AJobSettings> WithOptions(
     std::initializer_list<std::pair<const char*, const char*>> options) {
   std::unique_ptr<AJobSettings> settings = FixtureSettings();
-  cf::ACFRef dict(cf::CreateDictionary());
-  for (auto [key, text] : options)
-    cf::SetString((CFMutableDictionaryRef)dict.get(), key, AOrvString(text));
-  AutoResource<ISettingsContainer> container(
-      APPDDictionarySettingsContainer::Create((CFDictionaryRef)dict.get()));
+  CF_auto_ptr<CFMutableDictionaryRef> dict(cf::CreateDictionary());
+  for (auto [key, text] : options) cf::SetString(dict.get(), key, AOrvString(text));
+  AutoResource<ISettingsContainer> container(APPDDictionarySettingsContainer::Create(dict.get()));
   settings->ReadFromContainer(*container, false);
   return settings;
 }

@@ -36,8 +36,8 @@ const AJobSettings& Fixture() {
 }
 
 void LoadStored(const std::uint8_t* data, std::size_t size, bool compressed) {
-  cf::ACFRef bytes(CFDataCreate(kCFAllocatorDefault, data, static_cast<CFIndex>(size)));
-  AutoResource<IDataContainer> memory(ADataContainer::Create((CFDataRef)bytes.get()));
+  CF_auto_ptr<CFDataRef> bytes(CFDataCreate(kCFAllocatorDefault, data, static_cast<CFIndex>(size)));
+  AutoResource<IDataContainer> memory(ADataContainer::Create(bytes.get()));
   AutoResource<IDataContainer> container(
       compressed ? AArchiveDataContainer::Create(memory.get())
                  : AutoResource<IDataContainer>(memory.get(), true).release());
@@ -57,7 +57,7 @@ void LoadStored(const std::uint8_t* data, std::size_t size, bool compressed) {
 }
 
 void ReadOptions(const std::uint8_t* data, std::size_t size) {
-  cf::ACFRef dict(cf::CreateDictionary());
+  CF_auto_ptr<CFMutableDictionaryRef> dict(cf::CreateDictionary());
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::size_t start = 0;
   while (start < text.size()) {
@@ -66,18 +66,16 @@ void ReadOptions(const std::uint8_t* data, std::size_t size) {
     const std::string line = text.substr(start, end - start);
     const std::size_t equals = line.find('=');
     if (equals != std::string::npos) {
-      cf::ACFRef key(CFStringCreateWithCString(kCFAllocatorDefault, line.substr(0, equals).c_str(),
-                                               kCFStringEncodingUTF8));
-      cf::ACFRef value(CFStringCreateWithCString(
+      CF_auto_ptr<CFStringRef> key(CFStringCreateWithCString(
+          kCFAllocatorDefault, line.substr(0, equals).c_str(), kCFStringEncodingUTF8));
+      CF_auto_ptr<CFStringRef> value(CFStringCreateWithCString(
           kCFAllocatorDefault, line.substr(equals + 1).c_str(), kCFStringEncodingUTF8));
-      if (key && value)
-        CFDictionarySetValue((CFMutableDictionaryRef)dict.get(), key.get(), value.get());
+      if (key && value) CFDictionarySetValue(dict.get(), key.get(), value.get());
     }
     start = end + 1;
   }
   AJobSettings settings(Fixture());
-  AutoResource<ISettingsContainer> container(
-      APPDDictionarySettingsContainer::Create((CFDictionaryRef)dict.get()));
+  AutoResource<ISettingsContainer> container(APPDDictionarySettingsContainer::Create(dict.get()));
   settings.ReadFromContainer(*container, true);
   settings.MakeValid(false, false);
   settings.MakeValid(false, true);

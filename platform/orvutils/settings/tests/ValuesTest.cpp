@@ -136,8 +136,8 @@ TEST(TypeRegistry, StoredFormsReadBackEqualForEveryType) {
       ASettingValueResource(AStringValue::CreateFromParameters(AOrvString("Report"))),
   };
   for (const ASettingValueResource& original : values) {
-    settings_cf::ACFRef dict(ATypeRegistry::CreateDictionary(*original.get()));
-    ASettingValueResource back(ATypeRegistry::CreateFromDictionary((CFDictionaryRef)dict.get()));
+    CF_auto_ptr<CFMutableDictionaryRef> dict(ATypeRegistry::CreateDictionary(*original.get()));
+    ASettingValueResource back(ATypeRegistry::CreateFromDictionary(dict.get()));
     EXPECT_TRUE(back == original) << Str(original.type());
     EXPECT_EQ(Str(original.ToUserString()), Str(back.ToUserString()));
     EXPECT_EQ(original.get()->GetPosition(), back.get()->GetPosition());
@@ -201,13 +201,11 @@ TEST(TypeRegistry, PaperNodesGiveDuplexInkAndSourceLists) {
 }
 
 TEST(TypeRegistry, DamagedStoredFormsAreRefused) {
-  settings_cf::ACFRef dict(settings_cf::CreateDictionary());
-  EXPECT_THROW(ATypeRegistry::CreateFromDictionary((CFDictionaryRef)dict.get()),
-               AOrvBadParameterException);
-  settings_cf::SetString((CFMutableDictionaryRef)dict.get(), "type", AOrvString("int"));
-  settings_cf::SetString((CFMutableDictionaryRef)dict.get(), "int", AOrvString("four"));
-  EXPECT_THROW(ATypeRegistry::CreateFromDictionary((CFDictionaryRef)dict.get()),
-               AOrvBadParameterException);
+  CF_auto_ptr<CFMutableDictionaryRef> dict(settings_cf::CreateDictionary());
+  EXPECT_THROW(ATypeRegistry::CreateFromDictionary(dict.get()), AOrvBadParameterException);
+  settings_cf::SetString(dict.get(), "type", AOrvString("int"));
+  settings_cf::SetString(dict.get(), "int", AOrvString("four"));
+  EXPECT_THROW(ATypeRegistry::CreateFromDictionary(dict.get()), AOrvBadParameterException);
   EXPECT_THROW(ATypeRegistry::CreateFromDictionary(nullptr), AOrvBadParameterException);
 }
 

@@ -1,0 +1,222 @@
+// The halftoning framework's error diffusion: serpentine Floyd-Steinberg
+// whose error rows run on across the bands of a page, and the pending rows
+// it fills until their rasters are delivered.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/calvane/CalvaneInternal.h"
+
+namespace calvane {
+
+namespace {
+
+// Diffuses one dye row of `w` pixels into its planes (bits rows of capBytes,
+// zeroed by the caller).  The tone of pixel x is lut[src[x]] (src[map[x]]
+// when the dye's resolution differs from the input's).  The error of a pixel
+// goes 7/16 to the next pixel of the row and 3, 5, 1 sixteenths to the row
+// below; the row below's entries are written once each, when complete.
+template <bool kIdentity, bool kTwoLevels>
+void DiffuseRowT(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t w, bool rightToLeft,
+                 uint8_t* out) {
+  const int32_t* cur = d.errCur.data() + 1;
+  int32_t* next = d.errNext.data() + 1;
+  const uint16_t* lut = d.lut;
+  const int steps = d.levels - 1;
+  const unsigned bits = d.bits;
+  const uint64_t capBytes = d.capBytes;
+  int x = rightToLeft ? int(w) - 1 : 0;
+  const int dir = rightToLeft ? -1 : 1;
+  int32_t right = 0;                        // 7/16 of the previous pixel's error, in sixteenths
+  int32_t p1 = 0, p2 = 0;                   // errors of the previous two pixels
+  const int flushAt = rightToLeft ? 0 : 7;  // the bit that ends a byte
+  unsigned acc = 0;                         // bits of the current byte
+  for (uint32_t n = 0; n < w; ++n, x += dir) {
+    const int t = lut[src[kIdentity ? x : map[x]]];
+    int32_t e = 0;
+    if (t != 0) {  // white: no ink, and the error that reached it is dropped
+      const int v = t + ((cur[x] + right) >> 4);
+      if (kTwoLevels) {
+        const int q = v >= 2048;
+        e = v - (q ? 4095 : 0);
+        acc |= unsigned(q) << (7 - (x & 7));
+      } else {
+        int q = (v * steps + 2047) / 4095;
+        q = q < 0 ? 0 : (q > steps ? steps : q);
+        e = v - q * 4095 / steps;
+        if (q != 0) {
+          const uint8_t mask = uint8_t(0x80u >> (x & 7));
+          for (unsigned b = 0; b < bits; ++b)
+            if ((q >> (bits - 1 - b)) & 1) out[b * capBytes + (unsigned(x) >> 3)] |= mask;
+        }
+      }
+    }
+    right = 7 * e;
+    if (n != 0) next[x - dir] = p2 + 5 * p1 + 3 * e;
+    p2 = p1;
+    p1 = e;
+    if (kTwoLevels && ((x & 7) == flushAt || n + 1 == w)) {
+      out[unsigned(x) >> 3] = uint8_t(acc);
+      acc = 0;
+    }
+  }
+  if (w != 0) next[x - dir] = p2 + 5 * p1;
+  d.errCur.swap(d.errNext);
+}
+
+// DiffuseRowT<kIdentity, true> byte by byte: the eight pixels of a whole
+// byte need no test for the byte's end, and a row's first pixel, which has
+// no left neighbour below, goes alone.
+template <bool kIdentity, bool kRightToLeft>
+void DiffuseTwoLevelRow(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t w,
+                        uint8_t* out) {
+  const int32_t* cur = d.errCur.data() + 1;
+  int32_t* next = d.errNext.data() + 1;
+  const uint16_t* lut = d.lut;
+  constexpr int dir = kRightToLeft ? -1 : 1;
+  int32_t right = 0, p1 = 0, p2 = 0;
+  unsigned acc = 0;
+  // One pixel: its dot into acc, its error on.
+  auto step = [&](int x) {
+    const int t = lut[src[kIdentity ? x : map[x]]];
+    int32_t e = 0;
+    if (t != 0) {  // white: no ink, and the error that reached it is dropped
+      const int v = t + ((cur[x] + right) >> 4);
+      const int q = v >= 2048;
+      e = v - (q ? 4095 : 0);
+      acc |= unsigned(q) << (7 - (x & 7));
+    }
+    right = 7 * e;
+    next[x - dir] = p2 + 5 * p1 + 3 * e;
+    p2 = p1;
+    p1 = e;
+  };
+  if (w == 0) {
+    d.errCur.swap(d.errNext);
+    return;
+  }
+  int x = kRightToLeft ? int(w) - 1 : 0;
+  {  // the first pixel: nothing to its left below
+    const int t = lut[src[kIdentity ? x : map[x]]];
+    int32_t e = 0;
+    if (t != 0) {
+      const int v = t + (cur[x] >> 4);
+      const int q = v >= 2048;
+      e = v - (q ? 4095 : 0);
+      acc |= unsigned(q) << (7 - (x & 7));
+    }
+    right = 7 * e;
+    p1 = e;
+  }
+  if constexpr (kRightToLeft) {
+    // The rest of the last, possibly partial, byte; then whole bytes.
+    for (--x; x >= 0 && (x & 7) != 7; --x) step(x);
+    out[unsigned(x + 1) >> 3] = uint8_t(acc);
+    acc = 0;
+    for (; x >= 7; x -= 8) {
+      step(x), step(x - 1), step(x - 2), step(x - 3);
+      step(x - 4), step(x - 5), step(x - 6), step(x - 7);
+      out[unsigned(x) >> 3] = uint8_t(acc);
+      acc = 0;
+    }
+    x = 0;
+  } else {
+    const int whole = int(w) & ~7;
+    ++x;
+    for (; x < 8 && x < int(w); ++x) step(x);
+    if (int(w) >= 8) {
+      out[0] = uint8_t(acc);
+      acc = 0;
+      for (; x < whole; x += 8) {
+        step(x), step(x + 1), step(x + 2), step(x + 3);
+        step(x + 4), step(x + 5), step(x + 6), step(x + 7);
+        out[unsigned(x) >> 3] = uint8_t(acc);
+        acc = 0;
+      }
+      for (; x < int(w); ++x) step(x);
+    }
+    if ((w & 7) != 0) out[(w - 1) >> 3] = uint8_t(acc);
+    x = int(w) - 1;
+  }
+  next[x] = p2 + 5 * p1;
+  d.errCur.swap(d.errNext);
+}
+
+}  // namespace
+
+void DiffuseRow(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t w, bool rightToLeft,
+                uint8_t* out) {
+  const bool identity = map == nullptr;
+  if (d.levels == 2) {
+    if (rightToLeft) {
+      identity ? DiffuseTwoLevelRow<true, true>(d, src, map, w, out)
+               : DiffuseTwoLevelRow<false, true>(d, src, map, w, out);
+    } else {
+      identity ? DiffuseTwoLevelRow<true, false>(d, src, map, w, out)
+               : DiffuseTwoLevelRow<false, false>(d, src, map, w, out);
+    }
+    return;
+  }
+  identity ? DiffuseRowT<true, false>(d, src, map, w, rightToLeft, out)
+           : DiffuseRowT<false, false>(d, src, map, w, rightToLeft, out);
+}
+
+uint8_t* AppendRow(DyeState& d, uint16_t size) {
+  size_t stride = d.bits * d.capBytes;
+  d.pending.resize((d.pendingRows + 1) * stride, 0);
+  d.pendingSize.push_back(size);
+  ++d.pendingRows;
+  return d.pending.data() + (d.pendingRows - 1) * stride;
+}
+
+void AppendWhiteRow(DyeState& d) {
+  AppendRow(d, d.ink == kInkEmpty ? 0 : d.rowBytes);
+  std::fill(d.errCur.begin(), d.errCur.end(), 0);
+  std::fill(d.errNext.begin(), d.errNext.end(), 0);
+  ++d.produced;
+}
+
+void DeliverRaster(__TOrvHalftone& h, __TOrvBand* band) {
+  if (band != nullptr) {
+    uint8_t* base = band->buffer + band->rasterBytes * band->height;
+    for (size_t i = 0; i < h.dyes.size(); ++i) {
+      DyeState& d = h.dyes[i];
+      uint64_t cap = band->planeCapacity[i];
+      for (unsigned r = 0; r < d.ratio; ++r) {
+        const uint8_t* row = d.pending.data() + r * d.bits * d.capBytes;
+        uint16_t size = d.ink == kInkEmpty ? 0 : d.pendingSize[r];
+        for (unsigned b = 0; b < d.bits; ++b) {
+          TOrvPlaneDescription p{};
+          p.dyeIndex = uint16_t(i);
+          p.bit = uint16_t(d.bits - 1 - b);
+          p.row = uint16_t(r);
+          p.size = size;
+          if (size != 0) {
+            std::memcpy(base, row + b * d.capBytes, size);
+            if (!band->hasData)
+              for (uint16_t j = 0; j < size; ++j)
+                if (base[j] != 0) {
+                  band->hasData = true;
+                  break;
+                }
+            p.data = base;
+          }
+          base += cap;
+          band->planes.push_back(p);
+        }
+      }
+    }
+    ++band->height;
+  }
+  for (auto& d : h.dyes) {
+    size_t stride = d.bits * d.capBytes;
+    d.pending.erase(d.pending.begin(), d.pending.begin() + stride * d.ratio);
+    d.pendingSize.erase(d.pendingSize.begin(), d.pendingSize.begin() + d.ratio);
+    d.pendingRows -= d.ratio;
+  }
+  ++h.emitted;
+}
+
+}  // namespace calvane

@@ -1,0 +1,273 @@
+// The halftoning framework: the halftone object's C API (job, page,
+// configuration, bands and white skips).  See docs/halftoning.md for what
+// each stage does.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/calvane/CalvaneInternal.h"
+
+using namespace calvane;
+
+namespace {
+
+TOrvStatus CheckOutput(const __TOrvHalftone& h, const __TOrvBand* band, uint64_t rasters) {
+  if (band == nullptr) return rasters ? kTOrvStatusNullArgument : kTOrvStatusOK;
+  if (band->kind != BandKind::kOutput) return kTOrvStatusNullArgument;
+  if (!band->geometry.SameAs(h.geometry)) return kTOrvStatusBandMismatch;
+  if (rasters > uint64_t(band->capacity) - band->height) return kTOrvStatusOversized;
+  for (size_t i = 0; i < h.dyes.size() && rasters; ++i)
+    for (uint16_t s : h.dyes[i].pendingSize)
+      if (s > band->planeCapacity[i]) return kTOrvStatusOversized;
+  return kTOrvStatusOK;
+}
+
+// Makes the page's input grid known at its first band.
+void StartGrid(__TOrvHalftone& h, uint32_t vdpi) {
+  if (h.inV == 0) {
+    h.inV = vdpi;
+    h.inRow = h.pendingSkip;
+    for (auto& d : h.dyes) d.produced = __TOrvHalftone::RowsFor(h.inRow, d.vdpi, h.inV);
+    h.emitted = h.CompletedAt(h.inRow);
+    // Rows of a raster the skip began: white, still held.
+    for (auto& d : h.dyes) {
+      uint64_t first = h.emitted * d.ratio;
+      uint64_t have = d.produced;
+      d.produced = first;
+      while (d.produced < have) AppendWhiteRow(d);
+    }
+    h.pendingSkip = 0;
+  }
+}
+
+bool ValidInput(const __TOrvBand* b, BandKind kind) {
+  return b != nullptr && b->kind == kind && b->width != 0 && b->rows != 0 && b->data != nullptr &&
+         b->hdpi != 0 && b->vdpi != 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+uint16_t LevelsToPlanes(uint16_t levels) {
+  uint16_t planes = 0;
+  while (levels > 1 && (1u << planes) < levels) ++planes;
+  return planes;
+}
+
+TOrvHalftoneRef TOrvHalftoneCreate(void) { return new (std::nothrow) __TOrvHalftone(); }
+
+void TOrvHalftoneDelete(TOrvHalftoneRef h) { delete h; }
+
+TOrvStatus TOrvHalftoneStartJob(TOrvHalftoneRef h) {
+  if (h == nullptr) return kTOrvStatusNullArgument;
+  if (h->phase != Phase::kCreated) return kTOrvStatusOutOfOrder;
+  h->phase = Phase::kJob;
+  return kTOrvStatusOK;
+}
+
+TOrvStatus TOrvHalftoneSetResource(TOrvHalftoneRef h, const char* path) {
+  if (h == nullptr || path == nullptr) return kTOrvStatusNullArgument;
+  if (h->phase != Phase::kJob) return kTOrvStatusOutOfOrder;
+  calvane::ResourceTable table;
+  if (!table.Load(path)) return kTOrvStatusBadResource;
+  h->resource = table;
+  return kTOrvStatusOK;
+}
+
+TOrvStatus TOrvHalftoneStartPage(TOrvHalftoneRef h) {
+  if (h == nullptr) return kTOrvStatusNullArgument;
+  if (h->phase != Phase::kJob) return kTOrvStatusOutOfOrder;
+  h->phase = Phase::kPage;
+  h->configured = false;
+  h->ResetPage();
+  return kTOrvStatusOK;
+}
+
+TOrvStatus TOrvHalftoneConfigure(TOrvHalftoneRef h, const TOrvConfig* config) {
+  if (h == nullptr || config == nullptr) return kTOrvStatusNullArgument;
+  if (h->phase != Phase::kPage || h->started) return kTOrvStatusOutOfOrder;
+  if (config->recordSize != sizeof(TOrvConfig)) return kTOrvStatusBadRecord;
+  DyeGeometry g;
+  TOrvStatus st = g.Build(config->dyeFormats, config->dyeCount);
+  if (st != kTOrvStatusOK) return st;
+  try {
+    std::vector<DyeState> dyes(g.dyes.size());
+    std::vector<std::vector<uint16_t>> curves(g.dyes.size());
+    for (size_t i = 0; i < dyes.size(); ++i) {
+      const TOrvDyeFormat& f = g.dyes[i];
+      DyeState& d = dyes[i];
+      d.ink = InkOfCode(f.dyeCode);
+      d.bits = g.bits[i];
+      d.ratio = g.ratio[i];
+      d.levels = f.levels;
+      d.hdpi = f.horizontalResolution;
+      d.vdpi = f.verticalResolution;
+      d.capPixels = g.DyePixels(i, config->bandWidth);
+      d.capBytes = g.PlaneCapacity(i, config->bandWidth);
+      d.rowBytes = uint16_t(d.capBytes);
+      d.errCur.assign(d.capPixels + 2, 0);
+      d.errNext.assign(d.capPixels + 2, 0);
+      if (f.curveData != nullptr && f.curveSize != 0)
+        curves[i].assign(f.curveData, f.curveData + f.curveSize);
+      g.dyes[i].curveData = nullptr;
+    }
+    h->config = *config;
+    h->config.dyeFormats = nullptr;
+    h->geometry = std::move(g);
+    h->dyes = std::move(dyes);
+    h->curves = std::move(curves);
+  } catch (const std::bad_alloc&) {
+    h->configured = false;
+    return kTOrvStatusNoMemory;
+  }
+  BuildLuts(*h);
+  h->configured = true;
+  h->ResetPage();
+  return kTOrvStatusOK;
+}
+
+TOrvStatus TOrvHalftoneProcessBand(TOrvHalftoneRef h, TOrvBandRef kBand, TOrvBandRef rgbBand,
+                                   TOrvBandRef out) {
+  if (h == nullptr || out == nullptr) return kTOrvStatusNullArgument;
+  if (h->phase != Phase::kPage || !h->configured) return kTOrvStatusOutOfOrder;
+  if (out->kind != BandKind::kOutput) return kTOrvStatusNullArgument;
+  if (!out->geometry.SameAs(h->geometry)) return kTOrvStatusBandMismatch;
+  const __TOrvBand* rgb = ValidInput(rgbBand, BandKind::kRGB) ? rgbBand : nullptr;
+  const __TOrvBand* k = ValidInput(kBand, BandKind::kK) ? kBand : nullptr;
+  const __TOrvBand* grid = rgb != nullptr ? rgb : k;
+  if (grid == nullptr) return kTOrvStatusOK;
+  // Every dye row must fit the configured width and the band's planes.
+  const uint64_t gridW = grid->width;
+  for (size_t i = 0; i < h->dyes.size(); ++i) {
+    const DyeState& d = h->dyes[i];
+    uint64_t px = (gridW * d.hdpi + grid->hdpi - 1) / grid->hdpi;
+    if (px > d.capPixels || (d.ink != kInkEmpty && (px + 7) / 8 > out->planeCapacity[i]))
+      return kTOrvStatusOversized;
+  }
+  // The rows of a page keep the vertical resolution of its first band.
+  if (h->inV != 0 && grid->vdpi != h->inV) return kTOrvStatusBadResolution;
+  h->started = true;
+  for (auto& d : h->dyes)
+    d.rowBytes = uint16_t(((gridW * d.hdpi + grid->hdpi - 1) / grid->hdpi + 7) / 8);
+  StartGrid(*h, grid->vdpi);
+  uint64_t rasters = h->CompletedAt(h->inRow + grid->rows) - h->emitted;
+  TOrvStatus st = CheckOutput(*h, out, rasters);
+  if (st != kTOrvStatusOK) return st;
+  for (uint32_t r = 0; r < grid->rows; ++r, ++h->inRow) {
+    bool separated = false;
+    for (auto& d : h->dyes) {
+      uint64_t end = __TOrvHalftone::RowsFor(h->inRow + 1, d.vdpi, h->inV);
+      if (d.produced >= end) continue;
+      uint32_t w = uint32_t((gridW * d.hdpi + grid->hdpi - 1) / grid->hdpi);
+      if (d.ink == kInkEmpty) {
+        while (d.produced < end) {
+          AppendRow(d, 0);
+          ++d.produced;
+        }
+        continue;
+      }
+      if (!separated) {
+        SeparateRow(*h, rgb, k, grid->width, grid->hdpi, grid->vdpi, r);
+        separated = true;
+      }
+      if (d.mapWidth != w || d.mapHdpi != grid->hdpi) {
+        d.columnMap.resize(w);
+        for (uint32_t x = 0; x < w; ++x)
+          d.columnMap[x] = uint32_t(uint64_t(x) * grid->hdpi / d.hdpi);
+        d.mapWidth = w;
+        d.mapHdpi = grid->hdpi;
+      }
+      const uint8_t* src = h->contone[d.ink].data();
+      const uint32_t* map = d.hdpi == grid->hdpi ? nullptr : d.columnMap.data();
+      if (d.errWidth != w) {  // errors of a row of another width do not carry
+        std::fill(d.errCur.begin(), d.errCur.end(), 0);
+        std::fill(d.errNext.begin(), d.errNext.end(), 0);
+        d.errWidth = w;
+      }
+      while (d.produced < end) {
+        uint8_t* row = AppendRow(d, uint16_t((w + 7) / 8));
+        DiffuseRow(d, src, map, w, (d.produced & 1) != 0, row);
+        ++d.produced;
+      }
+    }
+    while (h->Completable() > 0) DeliverRaster(*h, out);
+  }
+  return kTOrvStatusOK;
+}
+
+TOrvStatus TOrvHalftoneSkipWhite(TOrvHalftoneRef h, uint16_t rows, TOrvBandRef out) {
+  if (h == nullptr) return kTOrvStatusNullArgument;
+  if (h->phase != Phase::kPage || !h->configured) return kTOrvStatusOutOfOrder;
+  h->started = true;
+  if (h->inV == 0) {
+    h->pendingSkip += rows;
+    return kTOrvStatusOK;
+  }
+  uint64_t target = h->inRow + rows;
+  uint64_t done = h->CompletedAt(target);
+  uint64_t held = h->Held();
+  uint64_t deliver = std::min<uint64_t>(held, done - h->emitted);
+  if (deliver != 0 && out != nullptr) {
+    TOrvStatus st = CheckOutput(*h, out, deliver);
+    if (st != kTOrvStatusOK) return st;
+  }
+  // Complete the held rasters with white rows and deliver them.
+  for (auto& d : h->dyes) {
+    uint64_t end =
+        std::min(__TOrvHalftone::RowsFor(target, d.vdpi, h->inV), (h->emitted + deliver) * d.ratio);
+    while (d.produced < end) AppendWhiteRow(d);
+  }
+  for (uint64_t i = 0; i < deliver; ++i) DeliverRaster(*h, out);
+  // The rasters wholly inside the gap are skipped; the raster the gap ends
+  // in keeps its white rows.
+  for (auto& d : h->dyes) {
+    uint64_t end = __TOrvHalftone::RowsFor(target, d.vdpi, h->inV);
+    if (end > d.produced) {
+      std::fill(d.errCur.begin(), d.errCur.end(), 0);
+      std::fill(d.errNext.begin(), d.errNext.end(), 0);
+    }
+    if (d.pendingRows == 0) d.produced = std::max<uint64_t>(d.produced, done * d.ratio);
+    while (d.produced < end) AppendWhiteRow(d);
+  }
+  h->emitted = std::max(h->emitted, done);
+  h->inRow = target;
+  return kTOrvStatusOK;
+}
+
+uint16_t TOrvHalftoneGetNumRastersInBuffer(TOrvHalftoneRef h) {
+  if (h == nullptr || h->phase != Phase::kPage || !h->configured) return 0;
+  return uint16_t(std::min(h->Held(), 0xFFFFu));
+}
+
+TOrvStatus TOrvHalftoneEndPage(TOrvHalftoneRef h, TOrvBandRef out) {
+  if (h == nullptr) return kTOrvStatusNullArgument;
+  if (h->phase != Phase::kPage) return kTOrvStatusOutOfOrder;
+  TOrvStatus st = kTOrvStatusOK;
+  if (h->configured && out != nullptr) {
+    uint64_t held = h->Held();
+    st = CheckOutput(*h, out, held);
+    if (st == kTOrvStatusOK) {
+      for (auto& d : h->dyes)
+        while (d.pendingRows < held * d.ratio) AppendWhiteRow(d);
+      for (uint64_t i = 0; i < held; ++i) DeliverRaster(*h, out);
+    }
+  }
+  h->ResetPage();
+  h->phase = Phase::kJob;
+  return st;
+}
+
+TOrvStatus TOrvHalftoneEndJob(TOrvHalftoneRef h) {
+  if (h == nullptr) return kTOrvStatusNullArgument;
+  if (h->phase != Phase::kJob) return kTOrvStatusOutOfOrder;
+  h->phase = Phase::kCreated;
+  h->configured = false;
+  return kTOrvStatusOK;
+}
+
+}  // extern "C"
