@@ -55,7 +55,7 @@ const std::vector<unsigned char>& XRGBPage() {
 
 const std::vector<unsigned char>& RGBStream() {
   static const std::vector<unsigned char> stream = [] {
-    rasterfixtures::PageSpec spec;
+    orv_test::PageSpec spec;
     spec.width = kWidth;
     spec.height = kHeight;
     spec.resolution = 600;
@@ -66,7 +66,7 @@ const std::vector<unsigned char>& RGBStream() {
     for (unsigned y = 0; y < kHeight; ++y)
       for (unsigned x = 0; x < kWidth; ++x)
         Pixel(x, y, seed, &spec.pixels[(std::size_t{y} * kWidth + x) * 3]);
-    return rasterfixtures::WriteRaster({spec}, false);
+    return orv_test::WriteRaster({spec}, false);
   }();
   return stream;
 }
@@ -123,7 +123,7 @@ void Halftone(benchmark::State& state, uint16_t colourRes) {
 void Extract(benchmark::State& state) {
   const auto& stream = RGBStream();
   for (auto _ : state) {
-    rasterfixtures::MemoryRaster raster(stream.data(), stream.size());
+    orv_test::MemoryRaster raster(stream.data(), stream.size());
     CUPS::ARasterPageJob job;
     job.inputResolution = PMResolution{600, 600};
     job.paperRect = job.pageRect = PMRect{0, 0, 792, 612};

@@ -20,8 +20,8 @@ namespace {
 const unsigned kWidth = 5100, kHeight = 6600;
 
 // A Letter page at 600 dpi, RGB or RGBW, every byte `fill`.
-rasterfixtures::PageSpec LetterPage(bool rgbw, unsigned char fill) {
-  rasterfixtures::PageSpec spec;
+orv_test::PageSpec LetterPage(bool rgbw, unsigned char fill) {
+  orv_test::PageSpec spec;
   spec.width = kWidth;
   spec.height = kHeight;
   spec.resolution = 600;
@@ -33,8 +33,8 @@ rasterfixtures::PageSpec LetterPage(bool rgbw, unsigned char fill) {
 
 // A photo-like page: smooth gradients with fine noise; for RGBW a W byte
 // that is mostly 255 with black text-like strokes and grey shading.
-rasterfixtures::PageSpec PhotoPage(bool rgbw) {
-  rasterfixtures::PageSpec spec = LetterPage(rgbw, 0);
+orv_test::PageSpec PhotoPage(bool rgbw) {
+  orv_test::PageSpec spec = LetterPage(rgbw, 0);
   const unsigned size = spec.bitsPerPixel / 8;
   unsigned seed = 1;
   for (unsigned y = 0; y < kHeight; ++y) {
@@ -54,8 +54,8 @@ rasterfixtures::PageSpec PhotoPage(bool rgbw) {
 
 // A text-like RGBW page: white, with lines of glyph-like strokes inside
 // the margins, black in W, every fourth line in a colour instead.
-rasterfixtures::PageSpec TextPage() {
-  rasterfixtures::PageSpec spec = LetterPage(true, 0xFF);
+orv_test::PageSpec TextPage() {
+  orv_test::PageSpec spec = LetterPage(true, 0xFF);
   for (unsigned y = 300; y + 300 < kHeight; ++y) {
     const unsigned line = y / 150, inLine = y % 150;
     if (inLine >= 60) continue;
@@ -77,8 +77,8 @@ rasterfixtures::PageSpec TextPage() {
 
 // A page's raster stream and its pixel bytes.
 struct Page {
-  Page(const rasterfixtures::PageSpec& spec, bool compressed)
-      : stream(rasterfixtures::WriteRaster({spec}, compressed)), bytes(spec.pixels.size()) {}
+  Page(const orv_test::PageSpec& spec, bool compressed)
+      : stream(orv_test::WriteRaster({spec}, compressed)), bytes(spec.pixels.size()) {}
   std::vector<unsigned char> stream;
   std::size_t bytes;
 };
@@ -103,7 +103,7 @@ const Page& CompressedRGBPage() {
 
 void ReadPage(benchmark::State& state, const Page& page, RasterFormatCreator output, bool dallow) {
   for (auto _ : state) {
-    rasterfixtures::MemoryRaster raster(page.stream.data(), page.stream.size());
+    orv_test::MemoryRaster raster(page.stream.data(), page.stream.size());
     CUPS::ARasterPageJob job;
     job.inputResolution = PMResolution{600, 600};
     job.paperRect = job.pageRect = PMRect{0, 0, 792, 612};

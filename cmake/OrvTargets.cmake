@@ -50,7 +50,6 @@ function(orv_library name)
   endif()
   add_library(${archive} STATIC ${A_SOURCES})
   target_include_directories(${archive} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_compile_definitions(${archive} PRIVATE ORV_ROOT_DEFAULT="${ORV_ROOT}")
   # The driver's and our platform layers' libraries cast only by name.
   if(CMAKE_CURRENT_SOURCE_DIR MATCHES
      "^${PROJECT_SOURCE_DIR}/(driver|platform/(cf|orvutils|calvane|provisor|devaccess|pmticket))(/|$)")
@@ -195,4 +194,41 @@ function(orv_bundle name)
     PREFIX "" SUFFIX "" OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY "${contents}/MacOS"
     LINK_DEPENDS "${work}/exports.map")
+endfunction()
+
+# The scanning application in the build root, and the image-converter
+# plug-in in its built-in plug-ins folder, where the application finds it
+# (CFBundleCopyBuiltInPlugInsURL of its main bundle).
+set(ORV_SCANWISE_APP "${ORV_BUILD_ROOT}/Applications/Orvane/Scanwise.app")
+set(ORV_CONVERTER_BUNDLE "${ORV_SCANWISE_APP}/Contents/PlugIns/OrvImageConvertor.bundle")
+
+# orv_with_converter(TARGET)
+# Gives the executable TARGET a copy of the image-converter plug-in in
+# PlugIns/ of its own folder: a plain executable's folder is its main
+# bundle, so it finds the plug-in as the application does.  Executables that
+# share a folder share the copy.
+function(orv_with_converter target)
+  get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT dir)
+    get_target_property(dir ${target} BINARY_DIR)
+  endif()
+  string(MAKE_C_IDENTIFIER "${dir}" key)
+  get_property(copier GLOBAL PROPERTY ORV_CONVERTER_COPY_${key})
+  if(NOT copier)
+    set(copy "${dir}/PlugIns/OrvImageConvertor.bundle/Contents")
+    add_custom_command(
+      OUTPUT "${copy}/Info.plist" "${copy}/MacOS/OrvImageConvertor"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different
+              "${ORV_CONVERTER_BUNDLE}/Contents/Info.plist" "${copy}/Info.plist"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different
+              "$<TARGET_FILE:OrvImageConvertor>" "${copy}/MacOS/OrvImageConvertor"
+      DEPENDS OrvImageConvertor "$<TARGET_FILE:OrvImageConvertor>"
+              "${ORV_CONVERTER_BUNDLE}/Contents/Info.plist"
+      COMMENT "Image converter beside ${target}")
+    set(copier ${target}_converter)
+    add_custom_target(${copier}
+      DEPENDS "${copy}/Info.plist" "${copy}/MacOS/OrvImageConvertor")
+    set_property(GLOBAL PROPERTY ORV_CONVERTER_COPY_${key} ${copier})
+  endif()
+  add_dependencies(${target} ${copier})
 endfunction()

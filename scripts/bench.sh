@@ -39,6 +39,9 @@ summarise() {
                               name, $(col["driver_cpu_s_per_page"]),
                               $(col["driver_cpu_most_s_per_page"]), $(col["driver_rss_MiB"]),
                               $(col["rasterizer_cpu_s_per_page"]), $(col["rasterizer_rss_MiB"]))
+      # The scanner TIFF files aim at 0.9 of tiffcp.
+      if (name ~ /^scan_tiff_(frame|page_lzw)$/)
+        extra[name] = name ": target ratio 0.9"
       if ("rasterizer_into_pipe_s" in col && $(col["rasterizer_into_pipe_s"]) != "")
         extra[name] = extra[name] sprintf("\n%s: job wall %.2f s (best run), the rasteriser " \
                                           "into a pipe that is only read %.2f s, ratio %.2f", name,

@@ -53,8 +53,50 @@ inline bool IsWhite(Pixel p) { return (p & 0xFEFFFF00u) == 0xFEFFFF00u; }
 
 inline void Put(Pixel& target, Pixel color) { target = color | (target & 0xFF); }
 
-const std::uint32_t kUpperClear = 1 | 0x20 | 0x40 | 0x8000 | 0x10000;
-const std::uint32_t kLowerClear = 2 | 0x80 | 0x100 | 0x20000 | 0x40000;
+// The flags of one column of a pair of rows (fFlags[0]: rows 0 and 1,
+// fFlags[1]: rows 2 and 3; "upper" and "lower" are the pair's two rows):
+// what its pixels were merged into.  "First" marks the leftmost column of a
+// merge, "Second" and "Rest" its others.  The merges of all four rows set
+// one bit in each array; those of the first pair ("Top") and of the second
+// ("Bottom") differ.
+constexpr std::uint32_t kUpperPixel = 1;    // a pixel of the upper row that is not white
+constexpr std::uint32_t kLowerPixel = 2;    // the same in the lower row
+constexpr std::uint32_t kVerticalPair = 4;  // the column's two pixels merged (1×2)
+constexpr std::uint32_t kTopColumn = 8;     // the whole column of four rows merged (1×4)
+constexpr std::uint32_t kBottomColumn = 0x10;
+constexpr std::uint32_t kUpperPairFirst = 0x20;  // a pair in the upper row (2×1)
+constexpr std::uint32_t kUpperPairSecond = 0x40;
+constexpr std::uint32_t kLowerPairFirst = 0x80;  // a pair in the lower row
+constexpr std::uint32_t kLowerPairSecond = 0x100;
+constexpr std::uint32_t kBlock2x2First = 0x200;  // a 2×2 block of the pair of rows
+constexpr std::uint32_t kBlock2x2Second = 0x400;
+constexpr std::uint32_t kTopBlock2x4First = 0x800;  // a 2×4 block of the four rows
+constexpr std::uint32_t kTopBlock2x4Second = 0x1000;
+constexpr std::uint32_t kBottomBlock2x4First = 0x2000;
+constexpr std::uint32_t kBottomBlock2x4Second = 0x4000;
+constexpr std::uint32_t kUpperRunFirst = 0x8000;  // a run of four in the upper row (4×1)
+constexpr std::uint32_t kUpperRunRest = 0x10000;
+constexpr std::uint32_t kLowerRunFirst = 0x20000;  // in the lower row
+constexpr std::uint32_t kLowerRunRest = 0x40000;
+constexpr std::uint32_t kBlock4x2First = 0x80000;  // a 4×2 block of the pair of rows
+constexpr std::uint32_t kBlock4x2Rest = 0x100000;
+constexpr std::uint32_t kTopBlock4x4First = 0x200000;  // a 4×4 block of the four rows
+constexpr std::uint32_t kTopBlock4x4Rest = 0x400000;
+constexpr std::uint32_t kBottomBlock4x4First = 0x800000;
+constexpr std::uint32_t kBottomBlock4x4Rest = 0x1000000;
+constexpr std::uint32_t kTopBlock8x4First = 0x2000000;  // an 8×4 block of the four rows
+constexpr std::uint32_t kTopBlock8x4Rest = 0x4000000;
+constexpr std::uint32_t kBottomBlock8x4First = 0x8000000;
+constexpr std::uint32_t kBottomBlock8x4Rest = 0x10000000;
+// The group pass finds a lower-row merge of row 1 over the matching
+// upper-row merge of row 2 by shifting the lower-row bits onto them.
+static_assert(kLowerRunFirst >> 2 == kUpperRunFirst && kLowerPairFirst >> 2 == kUpperPairFirst &&
+              kLowerPixel >> 1 == kUpperPixel);
+
+const std::uint32_t kUpperClear =
+    kUpperPixel | kUpperPairFirst | kUpperPairSecond | kUpperRunFirst | kUpperRunRest;
+const std::uint32_t kLowerClear =
+    kLowerPixel | kLowerPairFirst | kLowerPairSecond | kLowerRunFirst | kLowerRunRest;
 
 }  // namespace
 
@@ -162,7 +204,8 @@ void TDallowFilter::TryPair(Pixel* row, long i, std::uint32_t* flags, bool upper
   const unsigned t = fThreshold;
   if (!(t > 2) || !Similar(row[i - 1], row[i], t)) return;
   const std::uint32_t clear = upper ? kUpperClear : kLowerClear;
-  const std::uint32_t first = upper ? 0x20 : 0x80, second = upper ? 0x40 : 0x100;
+  const std::uint32_t first = upper ? kUpperPairFirst : kLowerPairFirst;
+  const std::uint32_t second = upper ? kUpperPairSecond : kLowerPairSecond;
   Pixel pair = Average(row[i - 1], row[i], true);
   Put(row[i - 1], pair);
   Put(row[i], pair);
@@ -174,15 +217,15 @@ void TDallowFilter::TryPair(Pixel* row, long i, std::uint32_t* flags, bool upper
       Put(row[c], run);
       flags[c] &= ~clear;
     }
-    flags[i - 3] |= upper ? 0x8000 : 0x20000;
-    for (long c = i - 2; c <= i; ++c) flags[c] |= upper ? 0x10000 : 0x40000;
+    flags[i - 3] |= upper ? kUpperRunFirst : kLowerRunFirst;
+    for (long c = i - 2; c <= i; ++c) flags[c] |= upper ? kUpperRunRest : kLowerRunRest;
   }
 }
 
 void TDallowFilter::Filter1RawRow(Pixel* row, long count, std::uint32_t* flags) {
   for (long i = 0; i < count; ++i) {
     const bool white = IsWhite(row[i]);
-    flags[i] = white ? 0 : 3;
+    flags[i] = white ? 0 : kUpperPixel | kLowerPixel;
     if ((i & 1) && !white) TryPair(row, i, flags, true);
   }
 }
@@ -259,7 +302,10 @@ constexpr Spread kSpread;
 alignas(16) constexpr std::uint32_t kBlockLanes[4][4] = {
     {0, 0, 0, 0}, {~0u, ~0u, 0, 0}, {0, 0, ~0u, ~0u}, {~0u, ~0u, ~0u, ~0u}};
 alignas(16) constexpr std::uint32_t kGroupFlags[4][4] = {
-    {4, 4, 4, 4}, {0x200, 0x400, 4, 4}, {4, 4, 0x200, 0x400}, {0x200, 0x400, 0x200, 0x400}};
+    {kVerticalPair, kVerticalPair, kVerticalPair, kVerticalPair},
+    {kBlock2x2First, kBlock2x2Second, kVerticalPair, kVerticalPair},
+    {kVerticalPair, kVerticalPair, kBlock2x2First, kBlock2x2Second},
+    {kBlock2x2First, kBlock2x2Second, kBlock2x2First, kBlock2x2Second}};
 
 // Four columns from i (a multiple of 4) of the pair pass's table, from
 // their pixels, vertical averages and block values as lanes and their lane
@@ -292,7 +338,7 @@ struct Four {
       for (long c = i; c < i + 4; ++c) {
         Put(upper[c], v);
         Put(lower[c], v);
-        flags[c] = c == i ? 0x80000 : 0x100000;
+        flags[c] = c == i ? kBlock4x2First : kBlock4x2Rest;
       }
     } else {
       const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kBlockLanes[twoByTwo]));
@@ -483,7 +529,7 @@ void TDallowFilter::MergeWholeColumns(Pixel* const rows[4], long count) {
 #if defined(__SSE2__)
   const std::int32_t tt = static_cast<std::int32_t>(std::min(t, 0xFFFFu));
   const __m128i alternate = _mm_set_epi32(0x10001, 0, 0x10001, 0);
-  const __m128i four = _mm_set1_epi32(4), byte0 = _mm_set1_epi32(0xFF);
+  const __m128i four = _mm_set1_epi32(kVerticalPair), byte0 = _mm_set1_epi32(0xFF);
   for (; i + 4 <= count; i += 4) {
     __m128i* a0 = reinterpret_cast<__m128i*>(f0 + i);
     __m128i* a1 = reinterpret_cast<__m128i*>(f1 + i);
@@ -501,16 +547,18 @@ void TDallowFilter::MergeWholeColumns(Pixel* const rows[4], long count) {
       const __m128i put = _mm_or_si128(average, _mm_and_si128(old, byte0));
       _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(merge, put), _mm_andnot_si128(merge, old)));
     }
-    _mm_storeu_si128(a0, _mm_or_si128(flags0, _mm_and_si128(merge, _mm_set1_epi32(8))));
-    _mm_storeu_si128(a1, _mm_or_si128(flags1, _mm_and_si128(merge, _mm_set1_epi32(16))));
+    _mm_storeu_si128(a0, _mm_or_si128(flags0, _mm_and_si128(merge, _mm_set1_epi32(kTopColumn))));
+    _mm_storeu_si128(a1, _mm_or_si128(flags1, _mm_and_si128(merge, _mm_set1_epi32(kBottomColumn))));
   }
 #endif
   for (; i < count; ++i) {
-    if (!((f0[i] & 4) && (f1[i] & 4)) || !Similar(rows[0][i], rows[2][i], t)) continue;
+    if (!((f0[i] & kVerticalPair) && (f1[i] & kVerticalPair)) ||
+        !Similar(rows[0][i], rows[2][i], t))
+      continue;
     const Pixel v = Average(rows[0][i], rows[2][i], i & 1);
     for (int r = 0; r < 4; ++r) Put(rows[r][i], v);
-    f0[i] |= 8;
-    f1[i] |= 16;
+    f0[i] |= kTopColumn;
+    f1[i] |= kBottomColumn;
   }
 }
 
@@ -529,7 +577,7 @@ void TDallowFilter::MergeGroup(Pixel* lower, Pixel* upper, long i, std::uint32_t
     for (long c = i; c < i + 4; ++c) {
       Put(upper[c], v);
       Put(lower[c], v);
-      flags[c] = c == i ? 0x80000 : 0x100000;
+      flags[c] = c == i ? kBlock4x2First : kBlock4x2Rest;
     }
     return;
   }
@@ -539,10 +587,10 @@ void TDallowFilter::MergeGroup(Pixel* lower, Pixel* upper, long i, std::uint32_t
     Put(upper[i + c], v[c]);
     Put(lower[i + c], v[c]);
   }
-  flags[i] = first ? 0x200 : 4;
-  flags[i + 1] = first ? 0x400 : 4;
-  flags[i + 2] = second ? 0x200 : 4;
-  flags[i + 3] = second ? 0x400 : 4;
+  flags[i] = first ? kBlock2x2First : kVerticalPair;
+  flags[i + 1] = first ? kBlock2x2Second : kVerticalPair;
+  flags[i + 2] = second ? kBlock2x2First : kVerticalPair;
+  flags[i + 3] = second ? kBlock2x2Second : kVerticalPair;
 }
 #endif
 
@@ -585,18 +633,18 @@ void TDallowFilter::Filter2RawRows(Pixel* lower, Pixel* upper, long count, std::
       previousMerged = false;
       continue;
     }
-    flags[i] = 3;
+    flags[i] = kUpperPixel | kLowerPixel;
     if (mark & kVerticalSimilar) {
-      flags[i] = 4;
+      flags[i] = kVerticalPair;
       // A 2×2 block with the previous column, when it was merged too.
       if ((i & 1) && previousMerged && (mark & kPairSimilar)) {
-        flags[i - 1] = 0x200;
-        flags[i] = 0x400;
+        flags[i - 1] = kBlock2x2First;
+        flags[i] = kBlock2x2Second;
         const Pixel block = blocks[i / 2];
         if (i % 4 == 3 && groupMark && t > 11 && Similar(block, upper[i - 3], t >> 2)) {
           const Pixel wide = Average(block, upper[i - 3], (i >> 2) & 1);
-          flags[i - 3] = 0x80000;
-          for (long c = i - 2; c <= i; ++c) flags[c] = 0x100000;
+          flags[i - 3] = kBlock4x2First;
+          for (long c = i - 2; c <= i; ++c) flags[c] = kBlock4x2Rest;
           for (long c = i - 3; c <= i; ++c) {
             Put(upper[c], wide);
             Put(lower[c], wide);
@@ -630,39 +678,39 @@ bool TDallowFilter::LowerCases(Pixel* row1, Pixel* row2, long& i) {
   const unsigned t = fThreshold;
   std::uint32_t* f0 = fFlags[0].data();
   std::uint32_t* f1 = fFlags[1].data();
-  if ((f0[i] & 0x20000) && (f1[i] & 0x8000)) {
+  if ((f0[i] & kLowerRunFirst) && (f1[i] & kUpperRunFirst)) {
     if (t > 11 && Similar(row1[i], row2[i], t >> 2)) {
       const Pixel v = Average(row1[i], row2[i], (i >> 2) & 1);
       for (long c = i; c < i + 4; ++c) {
         Put(row1[c], v);
         Put(row2[c], v);
-        f0[c] &= ~std::uint32_t{0x20000 | 0x40000};
-        f1[c] &= ~std::uint32_t{0x8000 | 0x10000};
+        f0[c] &= ~std::uint32_t{kLowerRunFirst | kLowerRunRest};
+        f1[c] &= ~std::uint32_t{kUpperRunFirst | kUpperRunRest};
       }
     }
     i += 4;
     return true;
   }
-  if ((f0[i] & 0x80) && (f1[i] & 0x20)) {
+  if ((f0[i] & kLowerPairFirst) && (f1[i] & kUpperPairFirst)) {
     if (t > 5 && Similar(row1[i], row2[i], t >> 1)) {
       const Pixel v = Average(row1[i], row2[i], (i >> 1) & 1);
       for (long c = i; c < i + 2; ++c) {
         Put(row1[c], v);
         Put(row2[c], v);
-        f0[c] &= ~std::uint32_t{0x80 | 0x100};
-        f1[c] &= ~std::uint32_t{0x20 | 0x40};
+        f0[c] &= ~std::uint32_t{kLowerPairFirst | kLowerPairSecond};
+        f1[c] &= ~std::uint32_t{kUpperPairFirst | kUpperPairSecond};
       }
     }
     i += 2;
     return true;
   }
-  if ((f0[i] & 2) && (f1[i] & 1)) {
+  if ((f0[i] & kLowerPixel) && (f1[i] & kUpperPixel)) {
     if (t > 2 && Similar(row1[i], row2[i], t)) {
       const Pixel v = Average(row1[i], row2[i], i & 1);
       Put(row1[i], v);
       Put(row2[i], v);
-      f0[i] &= ~std::uint32_t{2};
-      f1[i] &= ~std::uint32_t{1};
+      f0[i] &= ~std::uint32_t{kLowerPixel};
+      f1[i] &= ~std::uint32_t{kUpperPixel};
     }
     i += 1;
     return true;
@@ -687,53 +735,55 @@ void TDallowFilter::Filter2PairsOfFilteredRows(Pixel* row0, Pixel* row1, Pixel* 
   const long end = fWidth - 3;
   if (t > 5) MergeWholeColumns(rows, end);
   auto at = [&](long i) {
-    if ((f0[i] & 0x80000) && (f1[i] & 0x80000)) {
+    if ((f0[i] & kBlock4x2First) && (f1[i] & kBlock4x2First)) {
       if (t > 23 && Similar(row0[i], row2[i], t >> 3)) {
         const Pixel v = Average(row0[i], row2[i], (i >> 2) & 1);
         fill(i, i + 4, v);
-        f0[i] |= 0x200000;
-        f1[i] |= 0x800000;
+        f0[i] |= kTopBlock4x4First;
+        f1[i] |= kBottomBlock4x4First;
         for (long c = i + 1; c < i + 4; ++c) {
-          f0[c] |= 0x400000;
-          f1[c] |= 0x1000000;
+          f0[c] |= kTopBlock4x4Rest;
+          f1[c] |= kBottomBlock4x4Rest;
         }
-        if (i > 3 && (f0[i - 4] & 0x200000) && t > 47 && Similar(v, row0[i - 4], t >> 4)) {
+        if (i > 3 && (f0[i - 4] & kTopBlock4x4First) && t > 47 && Similar(v, row0[i - 4], t >> 4)) {
           const Pixel w = Average(row0[i - 4], v, (i >> 3) & 1);
           fill(i - 4, i + 4, w);
-          f0[i - 4] |= 0x2000000;
-          f1[i - 4] |= 0x8000000;
+          f0[i - 4] |= kTopBlock8x4First;
+          f1[i - 4] |= kBottomBlock8x4First;
           for (long c = i - 3; c < i + 4; ++c) {
-            f0[c] |= 0x4000000;
-            f1[c] |= 0x10000000;
+            f0[c] |= kTopBlock8x4Rest;
+            f1[c] |= kBottomBlock8x4Rest;
           }
         }
       }
       return;
     }
-    if ((f0[i] & 0x200) && (f1[i] & 0x200)) {
+    if ((f0[i] & kBlock2x2First) && (f1[i] & kBlock2x2First)) {
       if (t > 11 && Similar(row0[i], row2[i], t >> 2)) {
         fill(i, i + 2, Average(row0[i], row2[i], (i >> 1) & 1));
-        f0[i] |= 0x800;
-        f0[i + 1] |= 0x1000;
-        f1[i] |= 0x2000;
-        f1[i + 1] |= 0x4000;
+        f0[i] |= kTopBlock2x4First;
+        f0[i + 1] |= kTopBlock2x4Second;
+        f1[i] |= kBottomBlock2x4First;
+        f1[i + 1] |= kBottomBlock2x4Second;
       }
       return;
     }
     // Whole columns (both 4) were done by MergeWholeColumns.
-    if ((f0[i] & 4) && (f1[i] & 4)) return;
+    if ((f0[i] & kVerticalPair) && (f1[i] & kVerticalPair)) return;
     LowerCases(row1, row2, i);
   };
   long i = 0;
 #if defined(__SSE2__)
   // Columns where a case other than the whole-column merge may merge at
   // this threshold: a 4×2 or a 2×2 block in both arrays, or a run, a pair
-  // or an unmerged pixel in row 1 over one in row 2 (array 0's bits
-  // 0x20000, 0x80 and 2 shifted onto array 1's 0x8000, 0x20 and 1).  A
+  // or an unmerged pixel in row 1 over one in row 2 (array 0's lower-row
+  // bits shifted onto array 1's upper-row ones).  A
   // case that cannot merge does nothing, so its columns need no look.
-  const __m128i blocks = _mm_set1_epi32((t > 23 ? 0x80000 : 0) | (t > 11 ? 0x200 : 0));
-  const __m128i runsAndPairs = _mm_set1_epi32((t > 11 ? 0x8000 : 0) | (t > 5 ? 0x20 : 0));
-  const __m128i single = _mm_set1_epi32(t > 2 ? 1 : 0), zero = _mm_setzero_si128();
+  const __m128i blocks =
+      _mm_set1_epi32((t > 23 ? kBlock4x2First : 0) | (t > 11 ? kBlock2x2First : 0));
+  const __m128i runsAndPairs =
+      _mm_set1_epi32((t > 11 ? kUpperRunFirst : 0) | (t > 5 ? kUpperPairFirst : 0));
+  const __m128i single = _mm_set1_epi32(t > 2 ? kUpperPixel : 0), zero = _mm_setzero_si128();
   for (; i + 4 <= end; i += 4) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f0 + i));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f1 + i));

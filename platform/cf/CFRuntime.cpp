@@ -139,13 +139,7 @@ locale_t CLocale() {
 
 namespace orv {
 
-const char* GetCompiledOrvRoot() noexcept {
-#ifdef ORV_ROOT_DEFAULT
-  return ORV_ROOT_DEFAULT;
-#else
-  return "/usr/local";
-#endif
-}
+const char* GetCompiledOrvRoot() noexcept { return ORV_ROOT_DEFAULT; }
 
 std::string GetOrvRoot() {
   const char* env = std::getenv("ORV_ROOT");

@@ -22,13 +22,15 @@ bool EndOfPage(std::uint32_t deviceError) {
 }  // namespace
 
 ScanThreadMac::Buffer::Buffer(std::uint32_t capacity)
-    : fData(capacity), fCapacity(capacity), fEnd(capacity) {}
+    : fData(std::make_unique_for_overwrite<std::uint8_t[]>(capacity)),
+      fCapacity(capacity),
+      fEnd(capacity) {}
 
 void ScanThreadMac::Buffer::ReadBytes(void* destination, std::uint32_t wanted,
                                       std::uint32_t& copied) {
   const std::uint32_t left = fEnd > fReadPosition ? fEnd - fReadPosition : 0;
   copied = wanted < left ? wanted : left;
-  if (copied > 0) std::memcpy(destination, fData.data() + fReadPosition, copied);
+  if (copied > 0) std::memcpy(destination, fData.get() + fReadPosition, copied);
   fReadPosition += copied;
 }
 

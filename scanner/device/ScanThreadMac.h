@@ -42,12 +42,12 @@ class ScanThreadMac {
     void Reset();
     bool Drained() const { return fReadPosition >= fEnd; }
 
-    std::uint8_t* Data() { return fData.data(); }
+    std::uint8_t* Data() { return fData.get(); }
     std::uint32_t Capacity() const { return fCapacity; }
     void SetEnd(std::uint32_t end) { fEnd = end < fCapacity ? end : fCapacity; }
 
    private:
-    std::vector<std::uint8_t> fData;
+    std::unique_ptr<std::uint8_t[]> fData;  // not cleared: the reader fills what is read
     std::uint32_t fCapacity;
     std::uint32_t fReadPosition = 0;
     std::uint32_t fEnd;

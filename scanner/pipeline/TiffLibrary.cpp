@@ -661,6 +661,8 @@ std::int16_t cTiffLibrary::GetSubfile(std::int32_t index) {
   if (!fFile->IsOpen()) return 8;
   CloseReader();
   CloseWriter();
+  // Until a directory is read whole, there is no subfile to read rows of.
+  fCurrentIndex = -1;
   std::uint32_t offset = 0;
   if (!IndexSubfile(index, &offset)) return 4;
   std::uint16_t count;
@@ -733,9 +735,11 @@ std::int16_t cTiffLibrary::GetSubfile(std::int32_t index) {
   }
   if (ReadValue(284, 0, &v) == 0) s.planarConfiguration = std::uint16_t(v);
   if (ReadValue(296, 0, &v) == 0) s.resolutionUnit = v == 0 ? 2 : std::uint16_t(v);
-  fSubfile = s;
-  const std::int16_t limits = CheckLimits();
-  if (limits != 0) return limits;
+  std::swap(fSubfile, s);
+  if (const std::int16_t limits = CheckLimits(); limits != 0) {
+    std::swap(fSubfile, s);
+    return limits;
+  }
   Derive();
   fCurrentDirectory = offset;
   fCurrentIndex = index;

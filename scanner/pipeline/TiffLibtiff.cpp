@@ -43,6 +43,8 @@ void UnmapProc(thandle_t, void*, toff_t) {}
 int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 TIFF* Open(FileIO& file, const char* mode) {
+  // libtiff reads the header from where the file stands.
+  if (file.FileSeek(0, 0) != 0) return nullptr;
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (options == nullptr) return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(options, Quiet, nullptr);
@@ -59,8 +61,11 @@ bool Compressed(std::uint16_t compression) {
          compression == COMPRESSION_PACKBITS;
 }
 
-void Invert(std::uint8_t* bytes, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) bytes[i] = std::uint8_t(~bytes[i]);
+// Inverts the first `bits` bits of a row (the pixels; the padding after
+// them stays as it is).
+void Invert(std::uint8_t* bytes, std::uint64_t bits) {
+  for (std::uint64_t i = 0; i < bits / 8; ++i) bytes[i] = std::uint8_t(~bytes[i]);
+  if (bits % 8 != 0) bytes[bits / 8] ^= std::uint8_t(0xFF << (8 - bits % 8));
 }
 
 }  // namespace
@@ -169,7 +174,7 @@ std::int16_t cTiffLibrary::PutImageLibtiff(std::int16_t plane, std::int32_t firs
     const std::uint32_t row = std::uint32_t(firstRow + r);
     if (row >= fSubfile.imageLength) return 4;
     std::memcpy(fLibtiff->row.data(), rows + r * stride, std::size_t(rowBytes));
-    if (invert) Invert(fLibtiff->row.data(), fLibtiff->row.size());
+    if (invert) Invert(fLibtiff->row.data(), fSubfile.imageWidth);
     if (TIFFWriteScanline(tiff, fLibtiff->row.data(), row, std::uint16_t(plane)) < 0) return 6;
   }
   return 0;
@@ -196,7 +201,7 @@ std::int16_t cTiffLibrary::GetImage(std::int16_t plane, std::int32_t firstRow,
     }
   }
   if (rowCount <= 0) return 0;
-  if (rows == nullptr || firstRow < 0 || plane < 0) return 4;
+  if (rows == nullptr || firstRow < 0 || plane < 0 || fCurrentIndex < 0) return 4;
   // Rows written through libtiff are read once they are all in the file.
   if (fLibtiff != nullptr && fLibtiff->writer != nullptr) CloseWriter();
   if (fLibtiff == nullptr) fLibtiff = std::make_unique<Libtiff>();
@@ -219,12 +224,25 @@ std::int16_t cTiffLibrary::GetImage(std::int16_t plane, std::int32_t firstRow,
     return 4;
   if (planar && plane >= s.samplesPerPixel) return 4;
   const bool invert = s.compression == COMPRESSION_CCITTRLE && s.photometricInterpretation != 0;
+  const std::uint32_t perStrip = RowsPerStrip();
+  const auto sample = std::uint16_t(planar ? plane : 0);
   for (std::int32_t r = 0; r < rowCount; ++r) {
     const std::uint32_t row = std::uint32_t(firstRow + r);
     if (row >= s.imageLength) return 4;
+    // A compressed strip is decoded from its first row: the rows before the
+    // one asked are decoded and dropped.
+    if (s.compression != COMPRESSION_NONE) {
+      const std::uint32_t start = row - row % std::max<std::uint32_t>(perStrip, 1);
+      std::uint32_t next = TIFFCurrentRow(tiff);
+      if (next == std::uint32_t(-1) || next > row || next < start) next = start;
+      fLibtiff->row.resize(std::size_t(rowBytes));
+      for (; next < row; ++next) {
+        if (TIFFReadScanline(tiff, fLibtiff->row.data(), next, sample) < 0) return 4;
+      }
+    }
     std::uint8_t* out = rows + r * stride;
-    if (TIFFReadScanline(tiff, out, row, std::uint16_t(planar ? plane : 0)) < 0) return 4;
-    if (invert) Invert(out, std::size_t(rowBytes));
+    if (TIFFReadScanline(tiff, out, row, sample) < 0) return 4;
+    if (invert) Invert(out, s.imageWidth);
   }
   return 0;
 }

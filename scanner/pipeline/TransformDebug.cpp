@@ -142,7 +142,11 @@ std::int16_t Transform::DebugGetImageFile(std::int32_t count, const std::uint8_t
 std::int16_t Transform::DebugTermFile(const char* path, std::unique_ptr<TIFFFile>& file,
                                       std::int32_t* linesWritten, const TransformMap& map) {
   if (file == nullptr) return fLastDebugResult;
-  const bool shortDump = *linesWritten < map.fHeight;
+  // Short against the height the dump announced: by the time a stage ends
+  // its dumps, term may have shrunk its maps to the lines that came.
+  const std::int64_t announced =
+      file->codec() != nullptr ? std::int64_t(file->codec()->fSubfile.imageLength) : map.fHeight;
+  const bool shortDump = *linesWritten < announced;
   const bool rescan = CollabInt(CoGetValue(kIMrescanCapable)) != 0;
   // A dump that got no line at all is no image: it goes.
   const bool drop = shortDump && (rescan || *linesWritten == 0);

@@ -5,7 +5,7 @@
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "platform/orvutils/settings/SettingValues.h"
 
-namespace model_test {
+namespace orv_test {
 
 MgrPtr LoadSampleModels() {
   MgrPtr mgr(AAttributeMgrFactory::Create());
@@ -79,4 +79,4 @@ std::unique_ptr<AJobSettings> MakeJobSettings(const JobPage& page) {
   return settings;
 }
 
-}  // namespace model_test
+}  // namespace orv_test

@@ -16,7 +16,7 @@
 #include "platform/orvutils/settings/AJobSettings.h"
 #include "tests/support/EnvironmentScope.h"
 
-namespace model_test {
+namespace orv_test {
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
@@ -117,4 +117,4 @@ std::string ErrorOf(F call) {
   return "no error";
 }
 
-}  // namespace model_test
+}  // namespace orv_test

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace rasterfixtures {
+namespace orv_test {
 
 unsigned BytesPerLine(const PageSpec& page) {
   if (page.bytesPerLine) return page.bytesPerLine;
@@ -80,4 +80,4 @@ ssize_t MemoryRaster::Read(void* context, unsigned char* buffer, size_t length) 
   return static_cast<ssize_t>(n);
 }
 
-}  // namespace rasterfixtures
+}  // namespace orv_test

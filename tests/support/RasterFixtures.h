@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace rasterfixtures {
+namespace orv_test {
 
 struct PageSpec {
   unsigned width = 8;
@@ -53,4 +53,4 @@ class MemoryRaster {
   cups_raster_t* fRaster = nullptr;
 };
 
-}  // namespace rasterfixtures
+}  // namespace orv_test

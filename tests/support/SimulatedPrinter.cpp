@@ -16,6 +16,7 @@
 #include "platform/cf/CFDictionary.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/orvutils/AMutex.h"
+#include "tests/support/CounterStatus.h"
 
 namespace orv_test {
 
@@ -113,7 +114,7 @@ class AStore : public IKeyValueInfo {
   CFDictionaryRef fData = nullptr;
 };
 
-class ASimPrinterStatus : public ACRPrinterStatus {
+class ASimPrinterStatus : public ASilentPrinterStatus<ACRPrinterStatus> {
  public:
   ASimPrinterStatus() : fMutex(true) {
     std::lock_guard<std::mutex> guard(SeenBySimStatus().lock);
@@ -128,15 +129,15 @@ class ASimPrinterStatus : public ACRPrinterStatus {
   void FinalConstruct(AConstructParam*) {}
 
   void InitializeStatusInfo(IIOConnection& connection, const IPrinterInformation&) override {
-    fURI = connection.GetPrinterURIString();
+    uri = connection.GetPrinterURIString();
     fSupported = true;
     std::lock_guard<std::mutex> guard(SeenBySimStatus().lock);
-    SeenBySimStatus().uri = fURI.GetCString();
+    SeenBySimStatus().uri = uri.GetCString();
     ++SeenBySimStatus().initialized;
   }
   bool GetStatusSupported() const override { return fSupported; }
   void Update() override {
-    CFMutableDictionaryRef store = StoreOf(AskStatus(fURI.GetCString()));
+    CFMutableDictionaryRef store = StoreOf(AskStatus(uri.GetCString()));
     AMutex::ALock region(fMutex);
     fStore.Replace(store);
   }
@@ -164,22 +165,7 @@ class ASimPrinterStatus : public ACRPrinterStatus {
     return APrinterStatusSnapshot(fStore, fMutex);
   }
 
-  long GetNextDynamicCounterRequest(bool) override { return -1; }
-  long GetMaxResId() override { return -1; }
-  void GetPenAlignmentValuesFromPrinter(IPenAlignment*) override {}
-  bool GetIOBusy() override { return false; }
-  void GetDropVolForPens(std::vector<long>&) override {}
-  int GetCartridgeID(unsigned long) const override { return 0; }
-  const AOrvString& GetPrinterURI() const override { return fURI; }
-  int GetConnectionType() const override { return 0; }
-  IIOInterface* GetIOInterface() const override { return nullptr; }
-  IPensConfig* GetPenConfigFromDevice() const override { return nullptr; }
-  void SetPensConfig(IPensConfig*) const override {}
-  IPenRegistry* GetPenRegistry() const override { return nullptr; }
-  IPensConfigRegistry* GetPensConfigRegistry() const override { return nullptr; }
-
  private:
-  AOrvString fURI;
   bool fSupported = false;
   AStore fStore;
   mutable AMutex fMutex;

@@ -1,9 +1,13 @@
 #pragma once
-// A private temporary folder for a test: made 0700 below $TMPDIR (/tmp when
-// TMPDIR is unset or empty) and removed with everything in it when the
+// A temporary folder for a test, removed with everything in it when the
 // object goes, folders the test made unreadable or unwritable included.
+// A private folder is made 0700 below $TMPDIR (/tmp when TMPDIR is unset or
+// empty).  A folder the scheduler's user must read (a private cupsd runs
+// its filters as lp) is made 0755 below /tmp, which every user can reach
+// whatever $TMPDIR is; nobody but its owner writes it.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -18,13 +22,20 @@ namespace orv_test {
 
 class TempFolder {
  public:
+  enum class Access { kPrivate, kReadableByAll };
+
   // `prefix` starts the folder's name (the rest is random).
-  explicit TempFolder(const std::string& prefix = "orv-test") {
-    const char* tmp = std::getenv("TMPDIR");
+  explicit TempFolder(const std::string& prefix = "orv-test", Access access = Access::kPrivate) {
+    const char* tmp = access == Access::kPrivate ? std::getenv("TMPDIR") : nullptr;
     std::string pattern =
         std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + ".XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
       throw std::runtime_error("TempFolder: cannot make " + pattern + ": " + std::strerror(errno));
+    }
+    if (access == Access::kReadableByAll && ::chmod(pattern.c_str(), 0755) != 0) {
+      const int error = errno;
+      ::rmdir(pattern.c_str());
+      throw std::runtime_error("TempFolder: cannot open " + pattern + ": " + std::strerror(error));
     }
     fPath = pattern;
   }

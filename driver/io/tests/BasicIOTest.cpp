@@ -15,6 +15,7 @@
 
 #include "driver/io/ABasicIO.h"
 #include "driver/io/ACUPSDataChannels.h"
+#include "tests/support/IgnoreSIGPIPE.h"
 
 namespace {
 
@@ -45,12 +46,6 @@ struct Pipe {
   }
   int fds[2] = {-1, -1};
 };
-
-class IgnoreSigpipe : public testing::Environment {
- public:
-  void SetUp() override { ::signal(SIGPIPE, SIG_IGN); }
-};
-testing::Environment* const gSigpipe = testing::AddGlobalTestEnvironment(new IgnoreSigpipe);
 
 // A channel that never opens and counts its attempts.
 class ANeverOpenChannel : public IDataChannelService {

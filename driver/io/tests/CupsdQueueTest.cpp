@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tests/support/PrinterSimulator.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -25,9 +27,7 @@ class CupsdQueueTest : public testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "a private cupsd that runs filters as lp needs root";
-    char pattern[] = "/tmp/io-cupsd-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    fDir = pattern;
+    fDir = fTemp.emplace("io-cupsd", orv_test::TempFolder::Access::kReadableByAll).Path();
     // The stand-in driver in a bundle of its own beside the driver's
     // Info.plist (its connection types); the scheduler's filter user must
     // reach it.
@@ -35,14 +35,11 @@ class CupsdQueueTest : public testing::Test {
     fs::create_directories(contents / "MacOS");
     fs::copy_file(ORV_DRIVER_BUNDLE_DIR "/Contents/Info.plist", contents / "Info.plist");
     fs::copy_file(IO_CUPSD_QUEUE_PROBE, contents / "MacOS" / "Tessel1");
-    for (const fs::path& p :
-         {fs::path(fDir), fs::path(fDir) / "Tessel1.driver", contents, contents / "MacOS"}) {
+    for (const fs::path& p : {fs::path(fDir) / "Tessel1.driver", contents, contents / "MacOS"}) {
       ::chmod(p.c_str(), 0755);
     }
   }
-  void TearDown() override {
-    if (!fDir.empty()) fs::remove_all(fDir);
-  }
+  void TearDown() override { fTemp.reset(); }
 
   // Runs one job of `document` on a queue whose device is `uri`, with only
   // descriptors 0 to 2 open (cupsd hands inherited ones on to its filters).
@@ -69,6 +66,7 @@ class CupsdQueueTest : public testing::Test {
   }
   std::string Result(const char* name) const { return ReadFile(fDir + "/out/" + name); }
 
+  std::optional<orv_test::TempFolder> fTemp;
   std::string fDir;
 };
 

@@ -13,6 +13,7 @@
 #include "driver/io/AIODeviceInterfaces.h"
 #include "driver/io/tests/IOTestLinks.h"
 #include "driver/status/IStatusInterpreter.h"
+#include "tests/support/IgnoreSIGPIPE.h"
 
 namespace {
 
@@ -20,12 +21,6 @@ using com_orv_cups_tessel1_util_1_0::ABucket;
 using com_orv_cups_tessel1_util_1_0::AOrvException;
 using com_orv_cups_tessel1_util_1_0::AOrvInternalException;
 using com_orv_cups_tessel1_util_1_0::AOrvString;
-
-class IgnoreSigpipe : public testing::Environment {
- public:
-  void SetUp() override { ::signal(SIGPIPE, SIG_IGN); }
-};
-testing::Environment* const gSigpipe = testing::AddGlobalTestEnvironment(new IgnoreSigpipe);
 
 // A status interpreter whose recoverable state the test sets.
 class ATestInterpreter : public IStatusInterpreter {

@@ -23,6 +23,7 @@
 #include "driver/io/AIODeviceInterfaces.h"
 #include "driver/io/tests/IOTestLinks.h"
 #include "platform/devaccess/TcpTransport.h"
+#include "tests/support/IgnoreSIGPIPE.h"
 #include "tests/support/PrinterSimulator.h"
 
 namespace {
@@ -33,12 +34,6 @@ using com_orv_cups_tessel1_util_1_0::AOrvException;
 using com_orv_cups_tessel1_util_1_0::AOrvString;
 using orv_test::Simulator;
 namespace devaccess = com_orv_cups_tessel1_util_1_0::devaccess;
-
-class IgnoreSigpipe : public testing::Environment {
- public:
-  void SetUp() override { ::signal(SIGPIPE, SIG_IGN); }
-};
-testing::Environment* const gSigpipe = testing::AddGlobalTestEnvironment(new IgnoreSigpipe);
 
 std::string DeviceIDStep(const char* value) {
   return std::string("<dict><key>after-ms</key><integer>0</integer><key>device-id</key><string>") +

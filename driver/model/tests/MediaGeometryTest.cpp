@@ -11,6 +11,8 @@
 #include "tests/support/ModelTestSupport.h"
 
 namespace model_test {
+
+using namespace orv_test;
 namespace {
 
 // --- media codes of the sample models

@@ -14,6 +14,8 @@
 #include "tests/support/TempFolder.h"
 
 namespace model_test {
+
+using namespace orv_test;
 namespace {
 
 const char kLookupModels[] = R"(

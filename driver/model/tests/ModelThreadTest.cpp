@@ -10,6 +10,8 @@
 #include "tests/support/ModelTestSupport.h"
 
 namespace model_test {
+
+using namespace orv_test;
 namespace {
 
 TEST(ModelThreads, FirstUseFromManyThreadsBuildsOnce) {

@@ -11,6 +11,8 @@
 #include "tests/support/ModelTestSupport.h"
 
 namespace model_test {
+
+using namespace orv_test;
 namespace {
 
 std::vector<std::string> Strings(const std::vector<AOrvString>& names) {

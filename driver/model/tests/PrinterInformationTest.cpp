@@ -16,6 +16,8 @@
 #include "tests/support/ModelTestSupport.h"
 
 namespace model_test {
+
+using namespace orv_test;
 namespace {
 
 std::string Text(const AOrvString& s) { return s.GetCString(); }

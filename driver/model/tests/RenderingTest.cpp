@@ -12,6 +12,8 @@
 #include "tests/support/ModelTestSupport.h"
 
 namespace model_test {
+
+using namespace orv_test;
 namespace {
 
 void ExpectRes(const PMResolution& res, double h, double v) {

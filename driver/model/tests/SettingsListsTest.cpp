@@ -13,6 +13,8 @@
 #include "tests/support/ModelTestSupport.h"
 
 namespace model_test {
+
+using namespace orv_test;
 namespace {
 
 TEST(SampleSettingsLists, ListsAndDefaultsOfEachModel) {

@@ -12,6 +12,8 @@
 #include "tests/support/ModelTestSupport.h"
 
 namespace model_test {
+
+using namespace orv_test;
 namespace {
 
 std::vector<std::string> Keys(const PrinterStatusInfo& info) {

@@ -348,6 +348,28 @@ TEST_P(SenderTest, ADestructorWithTheSessionOpenStopsTheThread) {
   EXPECT_EQ(io.Written(), std::string(1000, 'a'));
 }
 
+// KillSession lets the thread end and cancels it without waiting for the
+// write in progress; after it the session is ending, so a second call and
+// EndSession return at once, and the sender goes once the write returns.
+TEST_P(SenderTest, KillSessionEndsTheThreadWithoutWaitingForIt) {
+  RecordingIO io(Buffered(), 1000);
+  auto sender = std::make_unique<ACommandSender>(io);
+  io.CloseGate();
+  sender->SendCommand(Command(1000, 'a'));
+  ASSERT_TRUE(io.WaitForWritesStarted(1));
+  auto kill = std::async(std::launch::async, [&] {
+    sender->KillSession();
+    sender->KillSession();
+    sender->EndSession();
+  });
+  ASSERT_TRUE(Finishes(kill));  // the write is still held
+  io.Allow(-1);
+  auto destroy = std::async(std::launch::async, [&] { sender.reset(); });
+  ASSERT_TRUE(Finishes(destroy));
+  EXPECT_EQ(io.Count(), 1);
+  EXPECT_EQ(io.Written(), std::string(1000, 'a'));
+}
+
 // A command numbered `id` of `size` bytes: its number, its size, then the
 // number's low byte repeated.
 ACommand Numbered(std::uint32_t id, std::size_t size) {

@@ -158,7 +158,8 @@ TEST(GoldenStreamTest, C620Job) {
   band(0, 3);
   layer.PrintWhiteRun(4);
   band(3, 2);
-  // Page end, job end with the final counter request and 5.109's list.
+  // Page end, then the job's end: the final counter request and the job-end
+  // keys the row renderer sends.
   stream += job.Sequence("end-page");
   layer.CloseJob();
   stream += job.DynamicCounter(0xC8);

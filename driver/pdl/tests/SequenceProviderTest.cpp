@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "driver/model/APrinterInformation.h"
@@ -15,27 +14,16 @@
 #include "platform/orvutils/attributes/AAttribute.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
+#include "tests/support/ModelTestSupport.h"
 
 namespace {
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
-using MgrPtr = AutoResource<IAttributeMgr>;
-using InfoPtr = AutoResource<APrinterInformation>;
-
-MgrPtr LoadSampleModels() {
-  MgrPtr mgr(AAttributeMgrFactory::Create());
-  mgr->Load(AOrvString(ORV_SOURCE_DIR "/resources/Tessel1.driver/Contents/Resources/XMLData"),
-            false, nullptr, kPrintersDirectoryKey);
-  return mgr;
-}
-
-InfoPtr MakeInfo(const IAttributeMgr& mgr, const char* model) {
-  AOrvString name(model);
-  ACRPrinterInformation::AConstructParam param{&name, &mgr, nullptr};
-  return InfoPtr(
-      ABasicClassFactory<APrinterInformation, KeyClassFactoryProtocol>::CreateObject(&param));
-}
+using orv_test::InfoPtr;
+using orv_test::LoadSampleModels;
+using orv_test::MakeInfo;
+using orv_test::MgrPtr;
 
 std::vector<std::string> Names(const AArray& array) {
   std::vector<std::string> names;
@@ -136,21 +124,6 @@ TEST(SequenceProviderTest, IsNullWithoutARootNodeAndRetriesLater) {
     std::int32_t GetRetainCount() const override { return 1; }
   } bare;
   EXPECT_EQ(bare.GetPDLProvider(), nullptr);
-}
-
-TEST(SequenceProviderTest, ThreadsAskingAtOnceGetOneProvider) {
-  MgrPtr mgr = LoadSampleModels();
-  InfoPtr info = MakeInfo(*mgr, "Tessel_C620");
-  std::vector<IPDLProvider*> seen(8, nullptr);
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < seen.size(); ++i) {
-    threads.emplace_back([&, i] { seen[i] = info->GetPDLProvider(); });
-  }
-  for (std::thread& t : threads) t.join();
-  ASSERT_NE(seen[0], nullptr);
-  for (IPDLProvider* provider : seen) {
-    EXPECT_EQ(provider, seen[0]);
-  }
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ class APPDGenerator : public IPPDGeneratorContext {
   bool GetRegisterSystemProfiles() const { return registerSystemProfiles; }
   const std::vector<AOrvString>& GetFilters() const { return filters; }
 
-  // Option sections of 17.105: one setting as one UI of the group.
+  // The option sections: one setting as one UI of its group.
   void AddSettingToGroup(PPD::AGroup& group, ASetting* setting, const AOrvString* keyword,
                          const AOrvString* label, bool skipIfSingle, bool installedLabels);
   void AddSettingToGroup(PPD::AGroup& group, JobSetting key, const AOrvString* keyword,

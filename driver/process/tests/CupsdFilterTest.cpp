@@ -8,9 +8,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -25,13 +28,9 @@ class CupsdFilter : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "a private cupsd that runs filters as lp needs root";
-    char folder[] = "/tmp/orv-cupsd-result.XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(folder));
-    fOut = folder;
+    fOut = fTemp.emplace("orv-cupsd-result", orv_test::TempFolder::Access::kReadableByAll).Path();
   }
-  void TearDown() override {
-    if (!fOut.empty()) std::system(("rm -rf " + fOut).c_str());
-  }
+  void TearDown() override { fTemp.reset(); }
 
   // Runs the harness on the driver bundle with only descriptors 0 to 2
   // open (cupsd hands every inherited descriptor on to its filters).
@@ -54,6 +53,7 @@ class CupsdFilter : public ::testing::Test {
   }
   std::string Result(const char* name) const { return ReadFile(fOut + "/" + name); }
 
+  std::optional<orv_test::TempFolder> fTemp;  // the scheduler's user reads it
   std::string fOut;
 };
 

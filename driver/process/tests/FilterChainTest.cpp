@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -365,6 +367,34 @@ TEST_F(FilterChainTest, SigtermMidChainReachesOnTerminate) {
   EXPECT_TRUE(NoChildLeft());
   capture.Stop();
   EXPECT_EQ(std::string::npos, capture.Text().find("ERROR: "));
+}
+
+// A child a filter leaves behind that ignores SIGTERM: the group's SIGTERM
+// leaves it running; ReapGroups kills it (SIGKILL) once the bound has passed
+// and reaps it.  The test process is the children's reaper, as the driver is.
+TEST_F(FilterChainTest, AChildThatIgnoresSIGTERMIsKilledAtTheBound) {
+  ASSERT_EQ(0, ::prctl(PR_SET_CHILD_SUBREAPER, 1));
+  const testsupport::TempFolder folder("orv-process-groups");
+  const std::string pidFile = folder.PathOf("child");
+  const std::string script = folder.Write(
+      "leaves-a-child",
+      "#!/bin/sh\n(trap '' TERM; exec sleep 300) </dev/null >/dev/null 2>&1 &\necho $! > " +
+          pidFile + "\n");
+  ASSERT_EQ(0, ::chmod(script.c_str(), 0755));
+  testsupport::StderrCapture capture;
+  AFilterChain chain;
+  chain.push_back(new AFilter(MakeJob("action=cat"), AOrvString(script.c_str())));
+  EXPECT_EQ("", RunChain(chain, ""));  // the filter itself has ended
+  int child = 0;
+  std::ifstream(pidFile) >> child;
+  ASSERT_GT(child, 1);
+  chain.SignalGroups(SIGTERM);
+  EXPECT_EQ(0, ::waitpid(child, nullptr, WNOHANG)) << "the child ignores SIGTERM";
+  chain.SetGroupEndBound(std::chrono::milliseconds(100));
+  chain.ReapGroups();
+  EXPECT_NE(0, ::kill(child, 0)) << "the child was not ended";
+  EXPECT_TRUE(NoChildLeft());
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 // AdoptJobSettings keeps the filters that accept, in order; when one throws,

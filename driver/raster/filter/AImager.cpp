@@ -17,11 +17,11 @@ using com_orv_cups_tessel1_util_1_0::ABundle;
 using com_orv_cups_tessel1_util_1_0::AJobSettingsServer;
 using com_orv_cups_tessel1_util_1_0::AOrvNotReadyException;
 using com_orv_cups_tessel1_util_1_0::AOrvString;
-namespace orv = com_orv_cups_tessel1_util_1_0;
+namespace util = com_orv_cups_tessel1_util_1_0;
 
 namespace {
 
-AOrvString CodeName(int index) { return AOrvString(orv::kSettingCodeNames.at(index)); }
+AOrvString CodeName(int index) { return AOrvString(util::kSettingCodeNames.at(index)); }
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
 
@@ -109,14 +109,14 @@ bool AImager::AdoptImageEnhancements(const AJobSettingsServer& settings,
   options.Set("OutputMode", OutputModeName(settings.GetPrintQuality()));
   options.Set("MHCompression", Bool(printer.ModelNeedsMHCompression()));
   options.Set(AOrvString("OrvImager"), printer.GetRegisteredClass(AOrvString("AImager")));
-  options.Set(CodeName(orv::kJobSettingTarnwickActive),
+  options.Set(CodeName(util::kJobSettingTarnwickActive),
               AOrvString(Bool(printer.TarnwickIsActive())));
-  options.Set(CodeName(orv::kJobSettingContrastEnhance), AOrvString(LevelName(contrast)));
-  options.Set(CodeName(orv::kJobSettingDigitalFlash), AOrvString(LevelName(flash)));
-  options.Set(CodeName(orv::kJobSettingSharpness), AOrvString(LevelName(sharpness)));
-  options.Set(CodeName(orv::kJobSettingSmoothing), AOrvString(LevelName(smoothing)));
-  options.Set(CodeName(orv::kJobSettingSmartFocus), AOrvString(OnOff(focus)));
-  options.Set(CodeName(orv::kJobSettingRedEye), AOrvString(OnOff(redEye)));
+  options.Set(CodeName(util::kJobSettingContrastEnhance), AOrvString(LevelName(contrast)));
+  options.Set(CodeName(util::kJobSettingDigitalFlash), AOrvString(LevelName(flash)));
+  options.Set(CodeName(util::kJobSettingSharpness), AOrvString(LevelName(sharpness)));
+  options.Set(CodeName(util::kJobSettingSmoothing), AOrvString(LevelName(smoothing)));
+  options.Set(CodeName(util::kJobSettingSmartFocus), AOrvString(OnOff(focus)));
+  options.Set(CodeName(util::kJobSettingRedEye), AOrvString(OnOff(redEye)));
   return true;
 }
 

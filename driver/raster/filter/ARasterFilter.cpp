@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -467,7 +468,18 @@ std::unique_ptr<AProcess> CreateRasterFilter(const AJob& job) {
   // The children a sub-filter leaves behind when it ends come to the
   // driver, which reaps them before it exits.
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-  return std::make_unique<ARasterFilter>(job);
+  auto filter = std::make_unique<ARasterFilter>(job);
+  // Tests shorten the cancel's alarm; it is never made longer.
+  if (const char* text = std::getenv(ARasterFilter::kCancelAlarmVariable)) {
+    char* end = nullptr;
+    const long seconds = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && seconds >= 1 && seconds <= 10) {
+      ARasterFilter::AWaitBounds bounds;
+      bounds.cancelAlarm = static_cast<std::uint32_t>(seconds);
+      filter->SetWaitBounds(bounds);
+    }
+  }
+  return filter;
 }
 
 [[maybe_unused]] const ModeHookRegistration kFilterHook(&CreateRasterFilter);

@@ -70,6 +70,10 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   // Error states of the interpreted printer status.
   enum EErrorState : std::int32_t { kErrorNone = 0, kErrorRecoverable = 1, kErrorFatal = 2 };
 
+  // The variable that shortens the cancel's alarm for tests: 1 to 10
+  // seconds; any other value leaves it at ten.
+  static constexpr const char* kCancelAlarmVariable = "ORV_CANCEL_ALARM_SECONDS";
+
   // Bounds of the waits on other threads, in milliseconds.
   struct AWaitBounds {
     std::uint32_t reporterAbort = 10000;  // IsAborting waiting for AbortJob
@@ -77,6 +81,7 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
     std::uint32_t alarmGrace = 2000;      // the road's own end after the alarm
     std::uint32_t installedPens = 10;     // seconds Connect waits for the pens
     std::uint32_t openedReport = 1000;    // Connect for the report of the opened connection
+    std::uint32_t cancelAlarm = 10;       // seconds a cancel may take before the alarm
   };
 
   explicit ARasterFilter(const AJob& job);
@@ -154,7 +159,7 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   virtual bool IsIOBlocked() const;
   // Lets the status reporter write the fatal error it holds back.
   virtual void ReportFatalError();
-  // Arms the ten-second alarm of a cancel.
+  // Arms the alarm of a cancel (ten seconds unless the bounds say less).
   virtual void ArmCancelAlarm();
   // On the signal thread, when the road is stuck after the alarm: ends the
   // sub-filters (SIGTERM, then SIGKILL), reaps them, removes the spool file

@@ -144,7 +144,7 @@ void ARasterFilter::ReportFatalError() {
   }
 }
 
-void ARasterFilter::ArmCancelAlarm() { ::alarm(10); }
+void ARasterFilter::ArmCancelAlarm() { ::alarm(fBounds.cancelAlarm); }
 
 void ARasterFilter::EndAfterAlarm() {
   ACUPSLogStream(ACUPSLogStream::kDebug, GetStdErr())

@@ -9,8 +9,8 @@
 #include "driver/raster/formats/ARasterFormat.h"
 #include "tests/support/RasterFixtures.h"
 
-using rasterfixtures::MemoryRaster;
-using rasterfixtures::PageSpec;
+using orv_test::MemoryRaster;
+using orv_test::PageSpec;
 
 namespace {
 
@@ -95,7 +95,7 @@ Result RunPage(const Case& c, const std::vector<unsigned char>& pixels) {
   spec.bitsPerColor = layout.bitsPerColor;
   spec.bitsPerPixel = layout.bitsPerPixel;
   spec.pixels = pixels;
-  MemoryRaster raster(rasterfixtures::WriteRaster({spec}, c.compressed));
+  MemoryRaster raster(orv_test::WriteRaster({spec}, c.compressed));
   CUPS::ARasterPageJob job;
   job.inputResolution = PMResolution{72, 72};
   job.paperRect = job.pageRect = PMRect{0, 0, double(c.height), double(c.width)};
@@ -402,7 +402,7 @@ TEST(DataSource, DallowSmoothsColourRowsAndLeavesWhiteGroups) {
       spec.pixels[(r * 16 + x) * 3 + 1] = 100;
       spec.pixels[(r * 16 + x) * 3 + 2] = 100;
     }
-  MemoryRaster raster(rasterfixtures::WriteRaster({spec}, true));
+  MemoryRaster raster(orv_test::WriteRaster({spec}, true));
   CUPS::ARasterPageJob job = DallowJob();
   CUPS::ARasterPage page;
   page.Configure(job, CreateRasterFormatRGB24());
@@ -430,7 +430,7 @@ TEST(DataSource, DallowRowMadeNonWhitePrints) {
   spec.height = 8;
   spec.pixels.assign(16 * 8 * 3, 0xFF);
   for (unsigned i = 5 * 16 * 3; i < spec.pixels.size(); i += 3) spec.pixels[i] = 250;
-  MemoryRaster raster(rasterfixtures::WriteRaster({spec}, true));
+  MemoryRaster raster(orv_test::WriteRaster({spec}, true));
   CUPS::ARasterPageJob job = DallowJob();
   job.bandHeightMax = 1;
   job.bandHeightMultiply = 1;

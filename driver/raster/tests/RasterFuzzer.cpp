@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   job.rgbScaling = job.kScaling = PMResolution{1.0, (data[0] & 4) ? 0.5 : 1.0};
   IRasterFormat* output = ARasterFormatFactory::Instance().CreateRasterFormatWithPixelFormat(
       formats.empty() ? kPixelFormatRGB24 : formats[(data[0] >> 3) % formats.size()]);
-  rasterfixtures::MemoryRaster raster(data + 1, size - 1);
+  orv_test::MemoryRaster raster(data + 1, size - 1);
   if (!raster.get()) {
     output->Release();
     return 0;

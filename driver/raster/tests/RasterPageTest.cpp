@@ -15,9 +15,9 @@
 #include "tests/support/RasterFixtures.h"
 
 namespace util = com_orv_cups_tessel1_util_1_0;
-using rasterfixtures::MemoryRaster;
-using rasterfixtures::PageSpec;
-using rasterfixtures::WriteRaster;
+using orv_test::MemoryRaster;
+using orv_test::PageSpec;
+using orv_test::WriteRaster;
 using CUPS::operator<<;
 
 namespace {
@@ -58,7 +58,7 @@ TEST(RasterPage, BandsOfAtMost128RowsWithTheirPositions) {
       ASSERT_TRUE(reader.page.BeginPage());
       EXPECT_EQ(reader.page.GetCurrentPageNo(), 1);
       EXPECT_EQ(reader.page.GetInputRasterFormat()->GetPixelFormat(), kPixelFormatRGB24);
-      std::vector<unsigned char> expected = rasterfixtures::PagePixels(spec);
+      std::vector<unsigned char> expected = orv_test::PagePixels(spec);
       unsigned row = 0;
       for (std::size_t b = 0; b < c.rows.size(); ++b) {
         ARasterBand band;
@@ -384,7 +384,7 @@ TEST(RasterPage, RawDumpHoldsThePageBytes) {
   ASSERT_TRUE(in.good()) << path;
   std::vector<unsigned char> dumped((std::istreambuf_iterator<char>(in)),
                                     std::istreambuf_iterator<char>());
-  EXPECT_EQ(dumped, rasterfixtures::PagePixels(spec));
+  EXPECT_EQ(dumped, orv_test::PagePixels(spec));
   std::filesystem::remove_all(folder);
 }
 

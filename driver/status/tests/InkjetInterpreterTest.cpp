@@ -8,6 +8,7 @@
 #include "driver/status/AStatusInterpreter.h"
 #include "driver/status/tests/StatusTestSupport.h"
 #include "platform/orvutils/AutoResource.h"
+#include "tests/support/MemoryDefaults.h"
 #include "tests/support/ModelTestSupport.h"
 #include "tests/support/PrinterInformationDouble.h"
 
@@ -49,13 +50,10 @@ std::string const kNoInks = Array({});
 
 class InkjetInterpreter : public ::testing::Test {
  protected:
+  orv_test::AMemoryDefaults defaults;
   InkjetInterpreter() {
-    ADefaults().fLoaded = true;
     AStatusInterpreterBase::AConstructParam param{&status, info.get()};
     interpreter.reset(Factory::CreateObject(&param));
-  }
-  static com_orv_cups_tessel1_util_1_0::ADefaults& ADefaults() {
-    return com_orv_cups_tessel1_util_1_0::ADefaults::Instance();
   }
   PrinterStatusInfo Interpret(const std::string& keys) {
     status.SetKeys(Plist(keys));
@@ -67,8 +65,8 @@ class InkjetInterpreter : public ::testing::Test {
   }
   PrinterStatusInfo State(PrinterState state) { return info->GetPrinterStateEvent(state); }
 
-  model_test::MgrPtr mgr = model_test::LoadSampleModels();
-  model_test::InfoPtr info = model_test::MakeInfo(*mgr, "Tessel_C620");
+  orv_test::MgrPtr mgr = orv_test::LoadSampleModels();
+  orv_test::InfoPtr info = orv_test::MakeInfo(*mgr, "Tessel_C620");
   ADictionaryPrinterStatus status;
   AutoResource<AStatusInterpreter> interpreter;
 };

@@ -8,6 +8,7 @@
 #include "driver/status/AStatusInterpreterBase.h"
 #include "driver/status/tests/StatusTestSupport.h"
 #include "platform/orvutils/AutoResource.h"
+#include "tests/support/MemoryDefaults.h"
 #include "tests/support/PrinterInformationDouble.h"
 
 namespace status_test {
@@ -60,13 +61,8 @@ using InterpreterPtr = AutoResource<TestInterpreter>;
 
 class InterpreterBase : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ADefaults& defaults = ADefaults::Instance();
-    defaults.fDictionary = ADictionary();
-    defaults.fLoaded = true;
-    status.SetKeys(Plist("<key>printer-state</key><integer>14</integer>"));
-  }
-  void TearDown() override { ADefaults::Instance().fDictionary = ADictionary(); }
+  orv_test::AMemoryDefaults defaults;
+  void SetUp() override { status.SetKeys(Plist("<key>printer-state</key><integer>14</integer>")); }
   InterpreterPtr Make(const TestModel& with) {
     AStatusInterpreterBase::AConstructParam param{&status, &with};
     return InterpreterPtr(Factory::CreateObject(&param));

@@ -15,14 +15,15 @@
 #include "driver/status/tests/ZMFTestSupport.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
+#include "tests/support/MemoryDefaults.h"
 
 using namespace status_test;
 
 namespace {
 
 struct Fixture {
+  orv_test::AMemoryDefaults defaults;  // stamps stay in memory
   Fixture() {
-    ADefaults::Instance().fLoaded = true;  // stamps stay in memory
     mgr = AAttributeMgrFactory::Create();
     mgr->Load(AOrvString(ORV_SOURCE_DIR "/resources/Tessel1.driver/Contents/Resources/XMLData"),
               false, nullptr, kPrintersDirectoryKey);

@@ -272,8 +272,8 @@ namespace {
 // The reasons of the model's recoverable entries are declared in the PPD,
 // so the notification sends them as reasons.
 TEST_F(Notification, TheModelsRecoverableReasonsAreDeclared) {
-  model_test::MgrPtr mgr = model_test::LoadSampleModels();
-  model_test::InfoPtr info = model_test::MakeInfo(*mgr, "Tessel_C620");
+  orv_test::MgrPtr mgr = orv_test::LoadSampleModels();
+  orv_test::InfoPtr info = orv_test::MakeInfo(*mgr, "Tessel_C620");
   std::string lines = CupsIPPReasonLines(*info);
   PrinterStatusInfo paper = info->GetPrinterStateEvent(kOutOfPaperState);
   ASSERT_EQ(paper.ippReasons.size(), 1u);

@@ -21,6 +21,7 @@
 #include "driver/status/PPDReasonLines.h"
 #include "driver/status/tests/ReporterTestSupport.h"
 #include "driver/status/tests/ZMFTestSupport.h"
+#include "tests/support/MemoryDefaults.h"
 #include "tests/support/ModelTestSupport.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -39,9 +40,8 @@ std::string Answers(const char* state, const std::string& extra = "") {
 
 class StatusRoad : public ::testing::Test {
  protected:
+  orv_test::AMemoryDefaults defaults;
   void Start(const char* cupsVersion) {
-    ADefaults::Instance().fDictionary = ADictionary();
-    ADefaults::Instance().fLoaded = true;
     char path[] = "/tmp/status-road-XXXXXX";
     int fd = mkstemp(path);
     std::string text =
@@ -154,8 +154,8 @@ class StatusRoad : public ::testing::Test {
     return ok && heldAnswer.get();
   }
 
-  model_test::MgrPtr mgr = model_test::LoadSampleModels();
-  model_test::InfoPtr info = model_test::MakeInfo(*mgr, "Tessel_H840");
+  orv_test::MgrPtr mgr = orv_test::LoadSampleModels();
+  orv_test::InfoPtr info = orv_test::MakeInfo(*mgr, "Tessel_H840");
   CountingAccessor accessor;
   PlainConnection connection;
   AZMFPrinterStatus* status = nullptr;

@@ -85,8 +85,8 @@ namespace {
 // The job's thread installs and replaces the key/value source while the
 // reporter's thread updates and reads it.
 TEST(StatusThreads, InitializeStatusInfoRacingUpdate) {
-  model_test::MgrPtr mgr = model_test::LoadSampleModels();
-  model_test::InfoPtr info = model_test::MakeInfo(*mgr, "Tessel_H840");
+  orv_test::MgrPtr mgr = orv_test::LoadSampleModels();
+  orv_test::InfoPtr info = orv_test::MakeInfo(*mgr, "Tessel_H840");
   CountingAccessor accessor;
   accessor.Answer(Plist("<key>printer-state</key><string>kPrintingState</string>"));
   PlainConnection connection;

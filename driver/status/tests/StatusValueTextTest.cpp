@@ -75,8 +75,8 @@ TEST(StatusValueText, EachKeyTakesItsForm) {
 }
 
 TEST(StatusValueText, AZMFSessionAnsweredInText) {
-  model_test::MgrPtr mgr = model_test::LoadSampleModels();
-  model_test::InfoPtr info = model_test::MakeInfo(*mgr, "Tessel_H840");
+  orv_test::MgrPtr mgr = orv_test::LoadSampleModels();
+  orv_test::InfoPtr info = orv_test::MakeInfo(*mgr, "Tessel_H840");
   CountingAccessor accessor;  // the answers are strings
   accessor.Answer(
       Plist("<key>check-sequence</key><string>kCheckPrinterAndSuppliesStatus "

@@ -40,6 +40,7 @@
 #include "platform/orvutils/ABucket.h"
 #include "platform/orvutils/AUrl.h"
 #include "platform/orvutils/AutoResource.h"
+#include "tests/support/MemoryDefaults.h"
 #include "tests/support/ModelTestSupport.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -105,16 +106,15 @@ int main(int argc, char** argv) {
   ::signal(SIGTERM, OnTerminate);
   AZMFAccessorBundle::SetRunMode(DMRunMode::kFilter);
   // No cancel stamp of an earlier run turns the printer's cancel into busy.
-  ADefaults::Instance().fDictionary = ADictionary();
-  ADefaults::Instance().fLoaded = true;
+  const orv_test::AMemoryDefaults defaults;
 
   ppd_file_t* ppd = ppdOpenFile(ppdPath.c_str());
   if (ppd == nullptr) {
     std::fprintf(stderr, "status_wire_probe: no PPD at %s\n", ppdPath.c_str());
     return 2;
   }
-  model_test::MgrPtr mgr = model_test::LoadSampleModels();
-  model_test::InfoPtr info = model_test::MakeInfo(*mgr, "Tessel_H840");
+  orv_test::MgrPtr mgr = orv_test::LoadSampleModels();
+  orv_test::InfoPtr info = orv_test::MakeInfo(*mgr, "Tessel_H840");
   ABundle bundle(AUrl(AOrvString(ORV_SOURCE_DIR "/resources/Tessel1.driver"), true));
   std::vector<AOrvString> types;
   info->GetSupportedConnectionTypes(types);

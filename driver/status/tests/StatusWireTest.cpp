@@ -135,8 +135,8 @@ class StatusWire : public ::testing::Test {
     return bytes;
   }
 
-  model_test::MgrPtr fMgr = model_test::LoadSampleModels();
-  model_test::InfoPtr fInfo = model_test::MakeInfo(*fMgr, "Tessel_H840");
+  orv_test::MgrPtr fMgr = orv_test::LoadSampleModels();
+  orv_test::InfoPtr fInfo = orv_test::MakeInfo(*fMgr, "Tessel_H840");
   std::string fDir;
 };
 

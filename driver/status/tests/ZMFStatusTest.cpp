@@ -51,8 +51,8 @@ TEST(DictionaryKeyValueInfo, StoreKeepsOtherKeysAndSkipsNull) {
 
 class ZMFSource : public ::testing::Test {
  protected:
-  model_test::MgrPtr mgr = model_test::LoadSampleModels();
-  model_test::InfoPtr info = model_test::MakeInfo(*mgr, "Tessel_H840");
+  orv_test::MgrPtr mgr = orv_test::LoadSampleModels();
+  orv_test::InfoPtr info = orv_test::MakeInfo(*mgr, "Tessel_H840");
   CountingAccessor accessor;
 };
 
@@ -92,8 +92,8 @@ TEST_F(ZMFSource, WithoutAProcessorNothingIsReported) {
     EXPECT_EQ(failing.sessions, 0);
   }
   // A model without a status configuration.
-  model_test::MgrPtr bare = model_test::LoadModels("<Bare/>");
-  model_test::InfoPtr bareInfo = model_test::MakeInfo(*bare, "Bare");
+  orv_test::MgrPtr bare = orv_test::LoadModels("<Bare/>");
+  orv_test::InfoPtr bareInfo = orv_test::MakeInfo(*bare, "Bare");
   AZMFKeyValueInfo source(AOrvString("usb://x"), *bareInfo, ADictionary(), Unowned(accessor));
   EXPECT_FALSE(source.ZMFInfoSupported());
 }
@@ -272,7 +272,7 @@ TEST_F(ZMFPrinterStatus, PensConfigurationFromTheDevice) {
 }
 
 TEST_F(ZMFPrinterStatus, APenWithTwoDyesGetsTheVolumeOnBoth) {
-  info = model_test::MakeInfo(*mgr, "Tessel_C620");  // pens K and CMY
+  info = orv_test::MakeInfo(*mgr, "Tessel_C620");  // pens K and CMY
   Initialize();
   accessor.Answer(Plist("<key>supplies-configuration</key><array>" + Supply("kPenColorK", 7) +
                         Supply("kPenColorCMY", 9) + "</array>"));

@@ -316,34 +316,56 @@ class ReadBegun {
   OrvEventSink fSink{this, &ReadBegun::Begun};
 };
 
+// A scan of the blocked read on its first Scan: that call timed out, and
+// the read has begun in the device.
+class BlockedRead {
+ public:
+  struct Result {
+    bool goOn = false;
+    std::uint32_t delivered = 0;
+    std::int16_t status = 0;
+    bool timedOut = false;
+  };
+
+  explicit BlockedRead(ScanThreadMac& thread)
+      : fThread(thread), fScanner(Driver(), kProduct), fBegun(fScanner) {
+    fInfo = fScanner.StartScan(ColorScan(30, 100, 300));
+    fThread.SetEventNotify(fScanner.table().eventNotify);
+    EXPECT_TRUE(Scan(2, 1).timedOut);
+    fBegun.Wait();
+  }
+  Result Scan(std::int16_t phase, std::uint32_t waitMs) {
+    Result r;
+    r.goOn = fThread.Scan(phase, fBuffer.data(), 1620, r.delivered, r.status, fInfo.bytesPerLine,
+                          fInfo.lines, fScanner.scanner(), fScanner.session(), waitMs, r.timedOut);
+    return r;
+  }
+
+ private:
+  ScanThreadMac& fThread;
+  OpenScanner fScanner;
+  ReadBegun fBegun;
+  OrvScanInfo fInfo{};
+  std::vector<std::uint8_t> fBuffer = std::vector<std::uint8_t>(1620);
+};
+
 // The cancel request during a wait: status 16, the device asked to cancel
 // once, and the reader has ended.
 TEST_F(ScanThreadTest, TheCancelRequestCancelsTheDevice) {
   Script(kBlockedRead);
   ScanThreadMac thread;
   {
-    OpenScanner scanner(Driver(), kProduct);
-    ReadBegun begun(scanner);
-    const OrvScanInfo info = scanner.StartScan(ColorScan(30, 100, 300));
-    thread.SetEventNotify(scanner.table().eventNotify);
+    BlockedRead scan(thread);
     thread.SetCancellation(true);
-    std::vector<std::uint8_t> buffer(1620);
-    std::uint32_t delivered = 0;
-    std::int16_t status = 0;
-    bool timedOut = false;
-    EXPECT_TRUE(thread.Scan(2, buffer.data(), 1620, delivered, status, info.bytesPerLine,
-                            info.lines, scanner.scanner(), scanner.session(), 1, timedOut));
-    EXPECT_TRUE(timedOut);
-    begun.Wait();
     // The request comes from another thread while the driver's thread
     // waits; a wait it did not wake would end timed out.
     std::thread user([&] { thread.RequestCancel(); });
-    EXPECT_TRUE(thread.Scan(0, buffer.data(), 1620, delivered, status, info.bytesPerLine,
-                            info.lines, scanner.scanner(), scanner.session(), 60000, timedOut));
+    const BlockedRead::Result r = scan.Scan(0, 60000);
     user.join();
-    EXPECT_EQ(status, TERR_CANCEL_PRESSED);
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(delivered, 0u);
+    EXPECT_TRUE(r.goOn);
+    EXPECT_EQ(r.status, TERR_CANCEL_PRESSED);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.delivered, 0u);
     EXPECT_FALSE(thread.ReaderJoinable());
     thread.Stop(true);
   }
@@ -356,18 +378,7 @@ TEST_F(ScanThreadTest, TheCancelRequestCancelsTheDevice) {
 TEST_F(ScanThreadTest, StopEndsABlockedReadThroughTheDevicesCancel) {
   Script(kBlockedRead);
   ScanThreadMac thread;
-  OpenScanner scanner(Driver(), kProduct);
-  ReadBegun begun(scanner);
-  const OrvScanInfo info = scanner.StartScan(ColorScan(30, 100, 300));
-  thread.SetEventNotify(scanner.table().eventNotify);
-  std::vector<std::uint8_t> buffer(1620);
-  std::uint32_t delivered = 0;
-  std::int16_t status = 0;
-  bool timedOut = false;
-  EXPECT_TRUE(thread.Scan(2, buffer.data(), 1620, delivered, status, info.bytesPerLine, info.lines,
-                          scanner.scanner(), scanner.session(), 1, timedOut));
-  EXPECT_TRUE(timedOut);
-  begun.Wait();
+  BlockedRead scan(thread);
   thread.Stop(true);
   EXPECT_FALSE(thread.ReaderJoinable());
   // The read has returned, cancelled, not with the data it would give

@@ -328,16 +328,9 @@ TEST_P(ScannerSimCall, AnswersAndJournals) {
 INSTANTIATE_TEST_SUITE_P(Cases, ScannerSimCall, ::testing::ValuesIn(kCallCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Each optional entry is in the table exactly when the script lists it.
-const char* const kEntryNames[] = {
-    "feeder",      "adapter",        "adapterLamp", "nvramBlock",    "nvramWrapper", "frontPanel",
-    "lampTimeout", "colorMatrix",    "properties",  "convolution",   "dither",       "compression",
-    "duplex",      "feederDetail",   "network",     "deviceProfile", "templates",    "resCCD",
-    "eventNotify", "templateSelect", "resolution",
-};
-
-std::vector<std::string> PresentEntries(const OrvInterfaceTable& t) {
-  const std::pair<const char*, const void*> slots[] = {
+// The optional entries of a table, by their field names.
+std::vector<std::pair<const char*, const void*>> Slots(const OrvInterfaceTable& t) {
+  return {
       {"feeder", t.feeder},
       {"adapter", t.adapter},
       {"adapterLamp", t.adapterLamp},
@@ -360,20 +353,24 @@ std::vector<std::string> PresentEntries(const OrvInterfaceTable& t) {
       {"templateSelect", t.templateSelect},
       {"resolution", t.resolution},
   };
+}
+
+std::vector<std::string> PresentEntries(const OrvInterfaceTable& t) {
   std::vector<std::string> present;
-  for (const auto& [name, slot] : slots) {
+  for (const auto& [name, slot] : Slots(t)) {
     if (slot != nullptr) present.push_back(name);
   }
   return present;
 }
 
+// Each optional entry is in the table exactly when the script lists it.
 TEST_F(ScannerSimTest, AnOptionalEntryIsPresentExactlyWhenListed) {
   Script("");
   ASSERT_EQ(OpenTable(), 0);
   EXPECT_NE(fTable.scanner, nullptr);
   EXPECT_TRUE(PresentEntries(fTable).empty());
   CloseTable();
-  for (const char* entry : kEntryNames) {
+  for (const auto& [entry, slot] : Slots(OrvInterfaceTable{})) {
     Script(std::string("<key>entries</key><dict><key>") + entry + "</key><dict/></dict>");
     ASSERT_EQ(OpenTable(), 0) << entry;
     EXPECT_EQ(PresentEntries(fTable), std::vector<std::string>{entry});

@@ -45,6 +45,16 @@ TEST(TempFolder, IsPrivateBelowTmpdirAndGoesWithEverythingInIt) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+TEST(TempFolder, AFolderForTheSchedulersUserIsReadableBelowTmp) {
+  TempFolder outer("support-outer");
+  EnvironmentScope env("TMPDIR", outer.Path());
+  TempFolder folder("support-shared", TempFolder::Access::kReadableByAll);
+  EXPECT_EQ(std::filesystem::path(folder.Path()).parent_path(), "/tmp");
+  struct stat info;
+  ASSERT_EQ(::stat(folder.Path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
+}
+
 TEST(TempFolder, AnEmptyTmpdirMeansTmp) {
   EnvironmentScope env("TMPDIR", "");
   TempFolder folder;

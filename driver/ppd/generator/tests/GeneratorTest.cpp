@@ -27,6 +27,7 @@
 #include "platform/orvutils/settings/SettingValues.h"
 #include "platform/orvutils/settings/SettingsContainers.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/IgnoreSIGPIPE.h"
 #include "tests/support/SimulatedPrinter.h"
 
 namespace {
@@ -1024,12 +1025,6 @@ using orv_test::Key;
 using orv_test::SeenBySimStatus;
 using orv_test::Simulator;
 using orv_test::StatusStep;
-
-class IgnoreSigpipe : public testing::Environment {
- public:
-  void SetUp() override { ::signal(SIGPIPE, SIG_IGN); }
-};
-testing::Environment* const gSigpipe = testing::AddGlobalTestEnvironment(new IgnoreSigpipe);
 
 // The duplex model (settings' defaults: duplexer and lower tray installed).
 const TestModel kSimulatedModel = {

@@ -17,6 +17,7 @@
 #include "platform/orvutils/AUrl.h"
 #include "platform/orvutils/settings/AJobSettings.h"
 #include "platform/orvutils/settings/SettingValues.h"
+#include "tests/support/IgnoreSIGPIPE.h"
 #include "tests/support/PrinterInformationDouble.h"
 #include "tests/support/SimulatedPrinter.h"
 
@@ -28,12 +29,6 @@ using orv_test::Key;
 using orv_test::SeenBySimStatus;
 using orv_test::Simulator;
 using orv_test::StatusStep;
-
-class IgnoreSigpipe : public testing::Environment {
- public:
-  void SetUp() override { ::signal(SIGPIPE, SIG_IGN); }
-};
-testing::Environment* const gSigpipe = testing::AddGlobalTestEnvironment(new IgnoreSigpipe);
 
 std::set<std::string> OpenDescriptors() {
   std::set<std::string> names;

@@ -14,6 +14,7 @@
 #include "platform/orvutils/AUrl.h"
 #include "platform/orvutils/settings/AJobSettings.h"
 #include "platform/orvutils/settings/SettingValues.h"
+#include "tests/support/IgnoreSIGPIPE.h"
 #include "tests/support/ModelTestSupport.h"
 #include "tests/support/SimulatedPrinter.h"
 
@@ -49,9 +50,8 @@ class ModelGenerator : public IPPDGeneratorContext {
 };
 
 TEST(ZMFPrinterLink, TheUpdaterAnswersWhatThePrinterReports) {
-  ::signal(SIGPIPE, SIG_IGN);
-  model_test::MgrPtr mgr = model_test::LoadSampleModels();
-  model_test::InfoPtr model = model_test::MakeInfo(*mgr, "Tessel_H840");
+  orv_test::MgrPtr mgr = orv_test::LoadSampleModels();
+  orv_test::InfoPtr model = orv_test::MakeInfo(*mgr, "Tessel_H840");
   struct Case {
     const char* name;
     std::string script;

@@ -26,6 +26,7 @@
 
 #include "driver/raster/filter/tests/TestPrograms.h"
 #include "tests/support/PrinterSimulator.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -92,13 +93,11 @@ class CupsdPrint : public testing::TestWithParam<std::tuple<PrintCase, Device, c
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "a private cupsd that runs filters as lp needs root";
-    char folder[] = "/tmp/orv-cupsd-print.XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(folder));
-    fFolder = folder;
+    fFolder = fTemp.emplace("orv-cupsd-print", orv_test::TempFolder::Access::kReadableByAll).Path();
   }
   void TearDown() override {
     fPrinter.reset();
-    if (!fFolder.empty()) std::system(("rm -rf " + fFolder).c_str());
+    fTemp.reset();
   }
 
   std::string Document(::Document which) {
@@ -170,6 +169,8 @@ class CupsdPrint : public testing::TestWithParam<std::tuple<PrintCase, Device, c
     return decoded;
   }
 
+  // The scheduler's filters read the job's files: a folder lp can read.
+  std::optional<orv_test::TempFolder> fTemp;
   std::string fFolder;
   std::optional<orv_test::Simulator> fPrinter;
 };

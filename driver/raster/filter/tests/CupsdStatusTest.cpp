@@ -22,6 +22,7 @@
 
 #include "driver/raster/filter/tests/TestPrograms.h"
 #include "tests/support/PrinterSimulator.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -71,20 +72,9 @@ constexpr char kOpeningReason[] = "com.orv.e.8";
 // Twelve Letter pages of coarse colour noise (the printer receives well
 // over the 64 KiB after which every script changes the status, and the job
 // lasts well beyond the driver's 2 s between status polls even on a fast,
-// idle machine, where three pages print in about 1.3 s), made with
-// ghostscript's ps2pdf.
-std::string MakeDocument(const std::string& folder) {
-  std::string const ps = folder + "/noise.ps", pdf = folder + "/noise.pdf";
-  WriteFile(ps,
-            "%!PS\n/rnd { rand -16 bitshift 255 and } def\n"
-            "1 1 12 { /n exch def gsave 36 400 translate 540 356 scale\n"
-            "540 356 8 [540 0 0 -356 0 356] { 1620 string dup length 1 sub 0 1 3 -1 roll\n"
-            "{ 1 index exch rnd put } for } false 3 colorimage grestore\n"
-            "/Helvetica findfont 24 scalefont setfont 72 300 moveto (Status page ) show\n"
-            "n 3 string cvs show showpage } for\n");
-  EXPECT_EQ(0, RunProgram({"ps2pdf", "-sPAPERSIZE=letter", ps, pdf}));
-  return pdf;
-}
+// idle machine, where three pages print in about 1.3 s): made once, when
+// the test is built, from tests/status-noise.ps.
+constexpr char kDocument[] = STATUS_DOCUMENT;
 
 // The base PPD of a model, or a copy of it whose "cupsVersion" is 1.1 and
 // that declares no reasons.
@@ -125,13 +115,12 @@ class CupsdStatus : public testing::TestWithParam<StatusCase> {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "a private cupsd that runs filters as lp needs root";
-    char folder[] = "/tmp/orv-cupsd-status.XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(folder));
-    fFolder = folder;
+    fFolder =
+        fTemp.emplace("orv-cupsd-status", orv_test::TempFolder::Access::kReadableByAll).Path();
   }
   void TearDown() override {
     fPrinter.reset();
-    if (!fFolder.empty()) std::system(("rm -rf " + fFolder).c_str());
+    fTemp.reset();
   }
 
   // Prints the document on `model`'s queue while the printer plays
@@ -147,7 +136,7 @@ class CupsdStatus : public testing::TestWithParam<StatusCase> {
                                      "--out",      out,
                                      "--base-ppd", BasePPD(fFolder, model, c.oldCups),
                                      "--device",   uri,
-                                     "--document", MakeDocument(fFolder),
+                                     "--document", kDocument,
                                      "--watch",    "--device-bytes",
                                      Received(),   "--timeout",
                                      "60"};
@@ -161,6 +150,8 @@ class CupsdStatus : public testing::TestWithParam<StatusCase> {
 
   std::string Received() const { return fPrinter->Path("record"); }
 
+  // The scheduler's filters read the job's files: a folder lp can read.
+  std::optional<orv_test::TempFolder> fTemp;
   std::string fFolder;
   std::optional<orv_test::Simulator> fPrinter;
 };

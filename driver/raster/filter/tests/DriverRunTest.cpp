@@ -2,8 +2,9 @@
 // standard input, the variables cupsd sets, a queue PPD from its own PPD
 // mode): a rasteriser that fails, or writes no raster, fails the job; a
 // cancel while the output is a pipe nobody reads (a device that never takes
-// the bytes) is ended by the ten-second alarm with exit status 0, the
-// sub-filters ended and reaped and the spool copy of the job removed.
+// the bytes) is ended by the cancel's alarm with exit status 0, the
+// sub-filters ended (a child that ignores SIGTERM killed) and reaped and the
+// spool copy of the job removed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -181,23 +182,24 @@ TEST_F(DriverRun, AFailingRasteriserFailsTheJob) {
 }
 
 TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
-  // The rasteriser leaves a child of its own running: it ends with the
-  // rasteriser's group.
+  // The rasteriser leaves a child of its own running, which ignores SIGTERM:
+  // it ends with the rasteriser's group, killed after the bound.
   std::string const rasterizer = dir + "/with-child";
   std::string const grandchild = dir + "/grandchild";
-  std::ofstream(rasterizer) << "#!/bin/sh\nsleep 300 &\necho $! > " << grandchild
-                            << "\nexec /usr/lib/cups/filter/gstoraster \"$@\"\n";
+  std::ofstream(rasterizer) << "#!/bin/sh\n(trap '' TERM; exec sleep 300) &\necho $! > "
+                            << grandchild << "\nexec /usr/lib/cups/filter/gstoraster \"$@\"\n";
   ::chmod(rasterizer.c_str(), 0755);
   env.push_back("ORV_RASTERIZER=" + rasterizer);
+  // The alarm at one second instead of ten: what follows it is the same.
+  env.push_back("ORV_CANCEL_ALARM_SECONDS=1");
   int status = 0;
   int device[2];
   ASSERT_EQ(0, ::pipe(device));
   const pid_t driver = Start(device[1]);
   ::close(device[1]);
-  // The photo page fills the pipe: the driver waits in a write that never
-  // returns when CUPS cancels it.
+  // The photo page fills the pipe at once: the driver waits in a write that
+  // never returns when CUPS cancels it, or comes to one after the cancel.
   const bool printing = WaitFor(log, "PAGE: 2 1", 60);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
   ::kill(driver, SIGTERM);
   const pid_t ended = WaitOrKill(driver, status);
   ::close(device[0]);
@@ -206,6 +208,7 @@ TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
   EXPECT_NE(0, ended) << "the driver hung after the cancel";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << text;
   EXPECT_NE(std::string::npos, text.find("INFO: Canceling job")) << text;
+  EXPECT_NE(std::string::npos, text.find("did not end within its time; ending the driver")) << text;
 
   ExpectNothingLeft(text);
   ASSERT_FALSE(ReadFile(grandchild).empty());

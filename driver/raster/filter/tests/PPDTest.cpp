@@ -67,8 +67,8 @@ std::string Description(IRasterFormat* format) {
 }
 
 TEST(GeneratedPPDs, HoldWhatTheFilterAndTheRasteriserRead) {
-  model_test::MgrPtr mgr = model_test::LoadSampleModels();
-  for (const char* model : model_test::kSampleModels) {
+  orv_test::MgrPtr mgr = orv_test::LoadSampleModels();
+  for (const char* model : orv_test::kSampleModels) {
     SCOPED_TRACE(model);
     std::string const path = "/tmp/orv-ppd-test." + std::to_string(::getpid()) + ".ppd";
     ASSERT_EQ(0, WritePPD(model, path));
@@ -84,7 +84,7 @@ TEST(GeneratedPPDs, HoldWhatTheFilterAndTheRasteriserRead) {
               std::string("application/vnd.cups-pdf application/vnd.cups-orv 0 ") + kDriver);
 
     // What the rasteriser is asked for under the model's default job.
-    model_test::InfoPtr info = model_test::MakeInfo(*mgr, model);
+    orv_test::InfoPtr info = orv_test::MakeInfo(*mgr, model);
     std::unique_ptr<AJobSettings> settings(APDEManager().CreateJobSettings(info.get(), *mgr));
     ASSERT_NE(settings, nullptr);
     info->SetJSServer(AJobSettingsServer(*settings));

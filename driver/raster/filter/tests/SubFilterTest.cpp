@@ -18,22 +18,17 @@
 #include "driver/raster/filter/ARasterizer.h"
 #include "driver/raster/filter/SubFilterChain.h"
 #include "driver/raster/formats/ARasterFormat.h"
-#include "platform/orvutils/attributes/AAttributePath.h"
-#include "platform/orvutils/attributes/IAttributeMgr.h"
 #include "platform/orvutils/settings/AJobSettings.h"
-#include "platform/orvutils/settings/AJobSettingsParser.h"
 #include "platform/orvutils/settings/AJobSettingsServer.h"
-#include "platform/orvutils/settings/SettingsCF.h"
-#include "platform/orvutils/settings/SettingsContainers.h"
 #include "tests/support/CupsVariables.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/JobSettingsFromOptions.h"
 #include "tests/support/PrinterInformationDouble.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 using namespace com_orv_cups_tessel1_util_1_0;
-namespace cf = com_orv_cups_tessel1_util_1_0::settings_cf;
 using Options = std::vector<std::pair<const char*, const char*>>;
 
 const char kModel[] = R"(<orv-attributes><printer-info><Filter_Test>
@@ -94,18 +89,7 @@ const char kModel[] = R"(<orv-attributes><printer-info><Filter_Test>
 </Filter_Test></printer-info></orv-attributes>)";
 
 std::unique_ptr<AJobSettings> Settings(const Options& options) {
-  AutoResource<IAttributeMgr> manager(AAttributeMgrFactory::Create());
-  std::string const xml(kModel);
-  manager->LoadBuffer(AOrvString("filter.xml"), xml.data(), xml.size(), nullptr);
-  const AAttribute* node = manager->GetAttribute(AAttributePath("printer-info Filter_Test"));
-  std::unique_ptr<AJobSettings> settings(AJobSettingsParser().CreateJobSettings(*node));
-  CF_auto_ptr<CFMutableDictionaryRef> dict(cf::CreateDictionary());
-  for (const auto& [key, text] : options) {
-    cf::SetString(dict.get(), key, AOrvString(text));
-  }
-  AutoResource<ISettingsContainer> container(APPDDictionarySettingsContainer::Create(dict.get()));
-  settings->ReadFromContainer(*container, false);
-  return settings;
+  return orv_test::JobSettingsFromOptions(kModel, "printer-info Filter_Test", options);
 }
 
 struct SubFilterFixture : testing::Test {

@@ -28,9 +28,9 @@ TEST(VMTClient, SliderAndDensityRanges) {
 }
 
 struct H840 : ::testing::Test {
-  model_test::MgrPtr mgr = model_test::LoadSampleModels();
-  std::unique_ptr<util::AJobSettings> settings = model_test::MakeJobSettings({});
-  model_test::InfoPtr info = model_test::MakeInfo(*mgr, "Tessel_H840", settings.get());
+  orv_test::MgrPtr mgr = orv_test::LoadSampleModels();
+  std::unique_ptr<util::AJobSettings> settings = orv_test::MakeJobSettings({});
+  orv_test::InfoPtr info = orv_test::MakeInfo(*mgr, "Tessel_H840", settings.get());
   util::AJobSettingsServer js{*settings};
 };
 

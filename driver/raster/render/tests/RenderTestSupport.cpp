@@ -1,14 +1,10 @@
 #include "driver/raster/render/tests/RenderTestSupport.h"
 
-#include "platform/orvutils/attributes/AAttributePath.h"
-#include "platform/orvutils/settings/AJobSettingsParser.h"
-#include "platform/orvutils/settings/SettingsCF.h"
-#include "platform/orvutils/settings/SettingsContainers.h"
+#include "tests/support/JobSettingsFromOptions.h"
 
 namespace render_test {
 
 using namespace com_orv_cups_tessel1_util_1_0;
-namespace cf = com_orv_cups_tessel1_util_1_0::settings_cf;
 
 namespace {
 
@@ -75,18 +71,7 @@ const char kModel[] = R"(<orv-attributes><printer-info><Render_Test>
 
 std::unique_ptr<AJobSettings> Settings(
     const std::vector<std::pair<const char*, const char*>>& options) {
-  AutoResource<IAttributeMgr> manager(AAttributeMgrFactory::Create());
-  std::string const xml(kModel);
-  manager->LoadBuffer(AOrvString("render.xml"), xml.data(), xml.size(), nullptr);
-  const AAttribute* node = manager->GetAttribute(AAttributePath("printer-info Render_Test"));
-  std::unique_ptr<AJobSettings> settings(AJobSettingsParser().CreateJobSettings(*node));
-  CF_auto_ptr<CFMutableDictionaryRef> dict(cf::CreateDictionary());
-  for (const auto& [key, text] : options) {
-    cf::SetString(dict.get(), key, AOrvString(text));
-  }
-  AutoResource<ISettingsContainer> container(APPDDictionarySettingsContainer::Create(dict.get()));
-  settings->ReadFromContainer(*container, false);
-  return settings;
+  return orv_test::JobSettingsFromOptions(kModel, "printer-info Render_Test", options);
 }
 
 RasterBand Band(std::uint32_t lines, std::uint32_t width, bool white) {

@@ -23,7 +23,7 @@ using namespace com_orv_cups_tessel1_util_1_0;
 constexpr unsigned kWidth = 256, kHeight = 320;
 
 std::vector<unsigned char> RampPage() {
-  rasterfixtures::PageSpec spec;
+  orv_test::PageSpec spec;
   spec.width = kWidth;
   spec.height = kHeight;
   spec.resolution = 600;
@@ -38,7 +38,7 @@ std::vector<unsigned char> RampPage() {
       px[2] = static_cast<unsigned char>((x + y) / 4);
     }
   }
-  return rasterfixtures::WriteRaster({spec}, false);
+  return orv_test::WriteRaster({spec}, false);
 }
 
 class TarnwickAbort : public TarnwickJob {

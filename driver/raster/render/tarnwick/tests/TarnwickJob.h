@@ -45,7 +45,7 @@ class TarnwickJob : public orv_test::RendererJob {
   // `format` (the model's for the job when null) is taken over.
   void PrintPage(const std::vector<unsigned char>& stream, IRenderer& to, unsigned width,
                  unsigned height, IRasterFormat* format = nullptr) {
-    rasterfixtures::MemoryRaster raster(stream.data(), stream.size());
+    orv_test::MemoryRaster raster(stream.data(), stream.size());
     CUPS::ARasterPageJob job;
     job.inputResolution = info->GetInputResolutionForJob();
     job.pageRect = job.paperRect = PMRect{0, 0, height * 72.0 / 600, width * 72.0 / 600};

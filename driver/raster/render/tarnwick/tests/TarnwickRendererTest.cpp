@@ -121,7 +121,7 @@ const Patch* PatchAt(unsigned y, unsigned x) {
 }
 
 std::vector<unsigned char> PatchPage() {
-  rasterfixtures::PageSpec spec;
+  orv_test::PageSpec spec;
   spec.width = kWidth;
   spec.height = kHeight;
   spec.resolution = 600;
@@ -138,7 +138,7 @@ std::vector<unsigned char> PatchPage() {
       }
     }
   }
-  return rasterfixtures::WriteRaster({spec}, false);
+  return orv_test::WriteRaster({spec}, false);
 }
 
 // The coverage a patch asks of K, C, M, Y: full grey-component replacement,
