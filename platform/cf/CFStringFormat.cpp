@@ -200,13 +200,13 @@ std::vector<Arg> Fetch(const std::vector<Kind>& kinds, va_list* ap) {
         a.i = va_arg(*ap, long long);
         break;
       case Kind::kSize:
-        a.i = (long long)va_arg(*ap, size_t);
+        a.i = static_cast<long long>(va_arg(*ap, size_t));
         break;
       case Kind::kPtrDiff:
         a.i = va_arg(*ap, ptrdiff_t);
         break;
       case Kind::kIntMax:
-        a.i = (long long)va_arg(*ap, intmax_t);
+        a.i = static_cast<long long>(va_arg(*ap, intmax_t));
         break;
       case Kind::kDouble:
         a.d = va_arg(*ap, double);
