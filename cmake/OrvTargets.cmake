@@ -146,3 +146,96 @@ function(orv_collect_target target property)
     add_dependencies(${target} ${members})
   endif()
 endfunction()
+
+# orv_bundle(NAME [EXTENSION bundle|plugin|ds] ROOT folder INFO_PLIST file
+#            EXPORTS symbols... SOURCES ... [LIBS ...])
+# A loadable bundle: a MODULE library assembled in ROOT as
+#   NAME.<EXTENSION>/Contents/Info.plist
+#   NAME.<EXTENSION>/Contents/MacOS/NAME
+# (EXTENSION defaults to bundle).  INFO_PLIST is configured with @ONLY:
+# @ORV_BUNDLE_NAME@ and @ORV_BUNDLE_EXTENSION@ stand for NAME and the
+# extension, so one template serves several bundles.  Only the EXPORTS, the
+# bundle's extern "C" entry points, are in its dynamic symbol table (a
+# version script makes everything else local, the static libraries it links
+# included), and it binds its own symbols (-Bsymbolic): a same-named symbol
+# of the host never takes the place of the bundle's.  Every bundle and
+# plug-in of the project is made with it.
+function(orv_bundle name)
+  cmake_parse_arguments(A "" "EXTENSION;ROOT;INFO_PLIST" "EXPORTS;SOURCES;LIBS" ${ARGN})
+  if(NOT A_EXTENSION)
+    set(A_EXTENSION bundle)
+  endif()
+  if(NOT A_EXTENSION MATCHES "^(bundle|plugin|ds)$")
+    message(FATAL_ERROR "orv_bundle(${name}): EXTENSION is bundle, plugin or ds")
+  endif()
+  if(NOT A_ROOT OR NOT A_INFO_PLIST OR NOT A_EXPORTS OR NOT A_SOURCES)
+    message(FATAL_ERROR "orv_bundle(${name}): ROOT, INFO_PLIST, EXPORTS and SOURCES are needed")
+  endif()
+  set(contents "${A_ROOT}/${name}.${A_EXTENSION}/Contents")
+  set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}.${A_EXTENSION}")
+
+  set(ORV_BUNDLE_NAME ${name})
+  set(ORV_BUNDLE_EXTENSION ${A_EXTENSION})
+  get_filename_component(plist "${A_INFO_PLIST}" ABSOLUTE)
+  configure_file("${plist}" "${work}/Info.plist" @ONLY)
+  add_custom_command(
+    OUTPUT "${contents}/Info.plist"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${work}/Info.plist" "${contents}/Info.plist"
+    DEPENDS "${work}/Info.plist"
+    COMMENT "Bundle ${name}.${A_EXTENSION}: Info.plist")
+
+  set(script "{\n  global:\n")
+  foreach(symbol IN LISTS A_EXPORTS)
+    string(APPEND script "    ${symbol};\n")
+  endforeach()
+  string(APPEND script "  local:\n    *;\n};\n")
+  file(WRITE "${work}/exports.map" "${script}")
+
+  add_library(${name} MODULE ${A_SOURCES} "${contents}/Info.plist")
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE ORV_ROOT_DEFAULT="${ORV_ROOT}")
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_link_options(${name} PRIVATE
+    "LINKER:--version-script=${work}/exports.map" "LINKER:-Bsymbolic")
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" SUFFIX "" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY "${contents}/MacOS"
+    LINK_DEPENDS "${work}/exports.map")
+endfunction()
+
+# The scanning application in the build root, and the image-converter
+# plug-in in its built-in plug-ins folder, where the application finds it
+# (CFBundleCopyBuiltInPlugInsURL of its main bundle).
+set(ORV_SCANWISE_APP "${ORV_BUILD_ROOT}/Applications/Orvane/Scanwise.app")
+set(ORV_CONVERTER_BUNDLE "${ORV_SCANWISE_APP}/Contents/PlugIns/OrvImageConvertor.bundle")
+
+# orv_with_converter(TARGET)
+# Gives the executable TARGET a copy of the image-converter plug-in in
+# PlugIns/ of its own folder: a plain executable's folder is its main
+# bundle, so it finds the plug-in as the application does.  Executables that
+# share a folder share the copy.
+function(orv_with_converter target)
+  get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT dir)
+    get_target_property(dir ${target} BINARY_DIR)
+  endif()
+  string(MAKE_C_IDENTIFIER "${dir}" key)
+  get_property(copier GLOBAL PROPERTY ORV_CONVERTER_COPY_${key})
+  if(NOT copier)
+    set(copy "${dir}/PlugIns/OrvImageConvertor.bundle/Contents")
+    add_custom_command(
+      OUTPUT "${copy}/Info.plist" "${copy}/MacOS/OrvImageConvertor"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different
+              "${ORV_CONVERTER_BUNDLE}/Contents/Info.plist" "${copy}/Info.plist"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different
+              "$<TARGET_FILE:OrvImageConvertor>" "${copy}/MacOS/OrvImageConvertor"
+      DEPENDS OrvImageConvertor "$<TARGET_FILE:OrvImageConvertor>"
+              "${ORV_CONVERTER_BUNDLE}/Contents/Info.plist"
+      COMMENT "Image converter beside ${target}")
+    set(copier ${target}_converter)
+    add_custom_target(${copier}
+      DEPENDS "${copy}/Info.plist" "${copy}/MacOS/OrvImageConvertor")
+    set_property(GLOBAL PROPERTY ORV_CONVERTER_COPY_${key} ${copier})
+  endif()
+  add_dependencies(${target} ${copier})
+endfunction()

@@ -30,6 +30,8 @@ summarise() {
       bps[name] = ("bytes_per_second" in col) ? $(col["bytes_per_second"]) : ""
       gbps[name] = ("GBps" in col) ? $(col["GBps"]) : ""
       mgbps[name] = ("memcpy_GBps" in col) ? $(col["memcpy_GBps"]) : ""
+      timers[name] = ("timers_per_s" in col) ? $(col["timers_per_s"]) : ""
+      queue[name] = ("queue_per_s" in col) ? $(col["queue_per_s"]) : ""
       order[++n] = name
       # The print pipeline also reports the driver beside its rasteriser.
       if ("driver_cpu_s_per_page" in col && $(col["driver_cpu_s_per_page"]) != "")
@@ -39,6 +41,9 @@ summarise() {
                               name, $(col["driver_cpu_s_per_page"]),
                               $(col["driver_cpu_most_s_per_page"]), $(col["driver_rss_MiB"]),
                               $(col["rasterizer_cpu_s_per_page"]), $(col["rasterizer_rss_MiB"]))
+      # The scanner TIFF files aim at 0.9 of tiffcp.
+      if (name ~ /^scan_tiff_(frame|page_lzw)$/)
+        extra[name] = name ": target ratio 0.9"
       if ("rasterizer_into_pipe_s" in col && $(col["rasterizer_into_pipe_s"]) != "")
         extra[name] = extra[name] sprintf("\n%s: job wall %.2f s (best run), the rasteriser " \
                                           "into a pipe that is only read %.2f s, ratio %.2f", name,
@@ -56,7 +61,10 @@ summarise() {
         name = order[i]
         if (name ~ /_reference$/) continue
         ref = name "_reference"
-        if (gbps[name] != "" && mgbps[name] != "") {
+        if (timers[name] != "" && queue[name] != "") {
+          printf "%s: %.0f timers/s, reference condition-variable queue %.0f items/s, ratio %.2f " \
+                 "(goal 0.3)\n", name, timers[name], queue[name], timers[name] / queue[name]
+        } else if (gbps[name] != "" && mgbps[name] != "") {
           printf "%s: %.2f GB/s, reference memcpy %.2f GB/s, ratio %.3f\n", name, gbps[name],
                  mgbps[name], gbps[name] / mgbps[name]
         } else if (!(ref in cpu)) {

@@ -7,7 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config g++ clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev
   libbenchmark-dev
-  libplist-dev libpugixml-dev zlib1g-dev
+  libplist-dev libpugixml-dev zlib1g-dev libmd-dev
+  libtiff-dev libtiff-tools
   libcups2-dev libcupsimage2-dev cups cups-client cups-daemon cups-filters cups-ipp-utils
   liblcms2-dev
   ghostscript poppler-utils locales
@@ -15,6 +16,7 @@ packages=(
   libavahi-client-dev
   avahi-daemon
   avahi-utils
+  libtiff-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev libcairo2-dev time
 )
 
 missing=()

@@ -1,0 +1,45 @@
+#include "platform/foundation/NSThread.h"
+
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+struct Detached {
+  std::mutex lock;
+  std::condition_variable ended;
+  long running = 0;
+};
+
+Detached& TheDetached() {
+  static Detached* d = new Detached;  // outlives threads still running at exit
+  return *d;
+}
+
+}  // namespace
+
+void NSThread::Detach(std::function<void()> body) {
+  Detached& d = TheDetached();
+  {
+    std::lock_guard<std::mutex> guard(d.lock);
+    ++d.running;
+  }
+  std::thread([body = std::move(body)]() mutable {
+    body();
+    body = nullptr;  // what it holds goes on this thread, before it counts as ended
+    Detached& done = TheDetached();
+    std::lock_guard<std::mutex> guard(done.lock);
+    if (--done.running == 0) done.ended.notify_all();
+  }).detach();
+}
+
+void NSThread::WaitForDetachedThreads() {
+  Detached& d = TheDetached();
+  std::unique_lock<std::mutex> guard(d.lock);
+  d.ended.wait(guard, [&] { return d.running == 0; });
+}
+
+bool NSThread::IsMainThread() { return ::gettid() == ::getpid(); }

@@ -1,0 +1,2 @@
+// The bundle the bundle tests load: one exported entry point.
+extern "C" int OrvFoundationProbe() { return 37; }

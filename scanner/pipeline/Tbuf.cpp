@@ -1,0 +1,180 @@
+#include "scanner/pipeline/Tbuf.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+void CopyLine(const Tbuffer& from, Tbuffer& to, std::int32_t bytes) {
+  if (from.data() != nullptr && to.data() != nullptr)
+    std::memcpy(to.data(), from.data(), std::size_t(bytes));
+}
+
+const std::uint16_t* Samples(const Tbuffer& line) {
+  return reinterpret_cast<const std::uint16_t*>(line.data());
+}
+
+}  // namespace
+
+Tbuf3::Tbuf3(cCollabMap* board) : TransformSW(board) {}
+Tbuf3::~Tbuf3() = default;
+
+std::int16_t Tbuf3::postInit() {
+  fProduced = 0;
+  fAdvance = 0;
+  fEnded = false;
+  if (fPassThrough) return 0;
+  fAbove = std::make_unique<Tbuffer>(&fInputMap);
+  fCurrent = std::make_unique<Tbuffer>(&fInputMap);
+  fBelow = std::make_unique<Tbuffer>(&fInputMap);
+  if (!fAbove->resize(1) || !fCurrent->resize(1) || !fBelow->resize(1)) return 2;
+  return 0;
+}
+
+std::int16_t Tbuf3::postTerm() {
+  fAbove.reset();
+  fCurrent.reset();
+  fBelow.reset();
+  return 0;
+}
+
+bool Tbuf3::Pull(Tbuffer& line, std::int16_t& result) {
+  if (fUpstream == nullptr) return false;
+  std::int32_t one = 1;
+  result = fUpstream->getImage(&one, &line);
+  return result == 0 && one > 0;
+}
+
+std::int16_t Tbuf3::getImage(std::int32_t* count, Tbuffer* out) {
+  if (fPassThrough) return TransformSW::getImage(count, out);
+  if (count == nullptr || *count < 0 || out == nullptr) return 22;
+  if (fEnded || fAbove == nullptr) {
+    *count = 0;
+    return 0;
+  }
+  const std::int32_t bytes = fInputMap.fBytesPerRow;
+  const std::int32_t wanted = std::min(*count, fOutputMap.fHeight - fProduced);
+  std::int32_t delivered = 0;
+  std::int16_t result = 0;
+  for (std::int32_t i = 0; i < wanted; ++i) {
+    if (fProduced == 0) {
+      if (!Pull(*fAbove, result)) {
+        if (result != 0) return result;
+        fEnded = true;
+        break;
+      }
+      CopyLine(*fAbove, *fCurrent, bytes);
+      if (!Pull(*fBelow, result)) {
+        if (result != 0) return result;
+        fEnded = true;
+        CopyLine(*fCurrent, *fBelow, bytes);
+      }
+    } else {
+      for (std::int16_t step = 0; step < fAdvance; ++step) {
+        // The old line above becomes the storage of the new line below.
+        std::swap(fAbove, fCurrent);
+        std::swap(fCurrent, fBelow);
+        if (fEnded || !Pull(*fBelow, result)) {
+          if (result != 0) return result;
+          fEnded = true;
+          CopyLine(*fCurrent, *fBelow, bytes);
+        }
+      }
+    }
+    fAdvance =
+        processLine(out->buf16(0, i), Samples(*fAbove), Samples(*fCurrent), Samples(*fBelow));
+    ++fProduced;
+    delivered = i + 1;
+    if (fAdvance > 0 && fEnded) break;
+  }
+  *count = delivered;
+  fLinesDelivered += delivered;
+  return 0;
+}
+
+Tbuf5::Tbuf5(cCollabMap* board) : TransformSW(board) {}
+Tbuf5::~Tbuf5() = default;
+
+std::int16_t Tbuf5::postInit() {
+  fProduced = 0;
+  fPulled = 0;
+  fAdvance = 0;
+  fRepeats = 0;
+  fError = 0;
+  fSized = false;
+  fInputLines = fInputMap.fHeight;
+  fLimit = fOutputMap.fHeight;
+  return 0;
+}
+
+std::int16_t Tbuf5::postTerm() {
+  for (auto& line : fLines) line.reset();
+  fSized = false;
+  return 0;
+}
+
+bool Tbuf5::Pull(Tbuffer& line, std::int16_t& result) {
+  if (fUpstream == nullptr) return false;
+  std::int32_t one = 1;
+  result = fUpstream->getImage(&one, &line);
+  return result == 0 && one > 0;
+}
+
+std::int16_t Tbuf5::getImage(std::int32_t* count, Tbuffer* out) {
+  if (fPassThrough) return TransformSW::getImage(count, out);
+  if (count == nullptr || *count < 0 || out == nullptr) return 22;
+  if (!fSized) {
+    for (auto& line : fLines) {
+      line = std::make_unique<Tbuffer>(&fInputMap);
+      if (!line->resize(1)) return 2;
+    }
+    fSized = true;
+  }
+  const std::int32_t bytes = fInputMap.fBytesPerRow;
+  std::int32_t wanted = *count;
+  if (fRepeats > 2 && !fAllowAfterEnd) wanted = 0;
+  std::int16_t result = 0;
+  std::int32_t delivered = 0;
+  for (std::int32_t i = 0; i < wanted; ++i) {
+    if (fProduced >= fLimit) break;
+    if (fProduced == 0) {
+      for (int k = 2; k <= 4; ++k) {
+        if (Pull(*fLines[k], result)) {
+          ++fPulled;
+        } else if (result != 0) {
+          return result;
+        } else {
+          CopyLine(*fLines[k - 1], *fLines[k], bytes);
+        }
+      }
+      CopyLine(*fLines[2], *fLines[0], bytes);
+      CopyLine(*fLines[2], *fLines[1], bytes);
+    }
+    fAdvance = processLine(out->buf16(0, i), Samples(*fLines[0]), Samples(*fLines[1]),
+                           Samples(*fLines[2]), Samples(*fLines[3]), Samples(*fLines[4]));
+    if (fError != 0) return fError;
+    ++fProduced;
+    delivered = i + 1;
+    for (std::int16_t step = 0; step < fAdvance; ++step) {
+      std::rotate(std::begin(fLines), std::begin(fLines) + 1, std::end(fLines));
+      if (fPulled < fInputLines && Pull(*fLines[4], result)) {
+        ++fPulled;
+        continue;
+      }
+      if (result != 0) return result;
+      // The input ended, perhaps before its height: the lines pulled are
+      // all there are, and the last one repeats.
+      if (fPulled < fInputLines) {
+        fInputLines = fPulled;
+        fLimit = std::min(fLimit, fPulled);
+      }
+      CopyLine(*fLines[3], *fLines[4], bytes);
+      ++fRepeats;
+      break;
+    }
+  }
+  *count = delivered;
+  fLinesDelivered += delivered;
+  return 0;
+}

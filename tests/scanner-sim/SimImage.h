@@ -1,0 +1,133 @@
+// The images of the simulated scanner (README.md, "Images"): the one
+// formula of what a scan delivers, used by the simulator and by the tests
+// that check what came through.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "scanner/device/ScannerDriverABI.h"
+#include "tests/scanner-sim/SimScript.h"
+
+namespace orv_scanner_sim {
+
+// The shape of a scan's data.
+struct Layout {
+  std::uint32_t width = 0;  // pixels per line
+  std::uint32_t lines = 0;
+  std::uint32_t samples = 0;  // per pixel: 3 colour, 1 grey and black and white
+  std::uint32_t depth = 0;    // bits per sample
+  std::uint32_t bytesPerLine = 0;
+  std::uint32_t x0 = 0, y0 = 0;  // the bed column and row of the first pixel
+};
+
+// Pixels and lines are the area at the scan's resolution, rounded up.
+inline Layout LayoutOf(const SCANNER_PARAMETERS& p) {
+  Layout l;
+  l.width = static_cast<std::uint32_t>((std::uint64_t{p.PixelWidth} * p.XResolution + 299) / 300);
+  l.lines = static_cast<std::uint32_t>((std::uint64_t{p.PixelLength} * p.YResolution + 299) / 300);
+  l.x0 = static_cast<std::uint32_t>(std::uint64_t{p.PixelLeft} * p.XResolution / 300);
+  l.y0 = static_cast<std::uint32_t>(std::uint64_t{p.PixelTop} * p.YResolution / 300);
+  l.samples = p.ScanMode == T_COLOR ? 3 : 1;
+  l.depth = p.ScanMode == T_BW ? 1 : p.BitsPerChannel;
+  std::uint64_t bits = std::uint64_t{l.width} * l.samples * l.depth;
+  l.bytesPerLine = static_cast<std::uint32_t>((bits + 7) / 8);
+  return l;
+}
+
+// The gamma tables last sent on a session.
+struct GammaTables {
+  std::uint32_t entries = 0;
+  std::uint32_t maxValue = 0;
+  std::uint32_t bytesPerEntry = 0;
+  std::vector<std::uint8_t> table[3];  // red, green, blue
+
+  bool Set() const { return entries != 0 && maxValue != 0; }
+};
+
+// The linear sample of channel c (0 red, 1 green, 2 blue) at bed pixel
+// (x, y), of depth 8 or 16.
+inline std::uint32_t LinearSample(const Image& image, int c, std::uint32_t x, std::uint32_t y,
+                                  std::uint32_t depth) {
+  switch (image.kind) {
+    case Image::kRamp: {
+      std::uint32_t v = c == 0 ? x % 256 : c == 1 ? y % 256 : 255 - x % 256;
+      return depth == 16 ? v * 257 : v;
+    }
+    case Image::kSolid:
+      return depth == 16 ? image.color[c] : image.color[c] >> 8;
+    case Image::kCoordinates:
+      if (depth == 16) return c == 0 ? x % 65536 : c == 1 ? y % 65536 : (x + y) % 65536;
+      return c == 0 ? x % 256 : c == 1 ? y % 256 : (x / 256 % 16) * 16 + y / 256 % 16;
+  }
+  return 0;
+}
+
+// A grey sample from the three channels, as the grey channel asks.
+inline std::uint32_t GreySample(const Image& image, std::uint16_t greyChannel, std::uint32_t x,
+                                std::uint32_t y, std::uint32_t depth) {
+  switch (greyChannel) {
+    case T_GREY_RED:
+      return LinearSample(image, 0, x, y, depth);
+    case T_GREY_BLUE:
+      return LinearSample(image, 2, x, y, depth);
+    case T_GREY_NTSC:
+    case T_GREY_SENSOR:
+      return (299 * LinearSample(image, 0, x, y, depth) +
+              587 * LinearSample(image, 1, x, y, depth) +
+              114 * LinearSample(image, 2, x, y, depth) + 500) /
+             1000;
+    default:
+      return LinearSample(image, 1, x, y, depth);
+  }
+}
+
+// A sample of depth d through table t (0 red, 1 green, 2 blue).
+inline std::uint32_t ThroughGamma(const GammaTables& gamma, int t, std::uint32_t sample,
+                                  std::uint32_t depth) {
+  const std::uint32_t top = (1u << depth) - 1;
+  std::uint64_t index = std::uint64_t{sample} * gamma.entries >> depth;
+  std::uint32_t v = 0;
+  const std::vector<std::uint8_t>& table = gamma.table[t];
+  if (gamma.bytesPerEntry == 2) {
+    if (2 * index + 1 < table.size()) v = table[2 * index] | table[2 * index + 1] << 8;
+  } else if (index < table.size()) {
+    v = table[index];
+  }
+  std::uint64_t out = (std::uint64_t{v} * top + gamma.maxValue / 2) / gamma.maxValue;
+  return out > top ? top : static_cast<std::uint32_t>(out);
+}
+
+// Line `row` of the scan into `out` (layout.bytesPerLine bytes); `gamma`
+// null or unset delivers the samples as they are.
+inline void RenderLine(const Image& image, const SCANNER_PARAMETERS& p, const Layout& layout,
+                       const GammaTables* gamma, std::uint32_t row, std::uint8_t* out) {
+  const bool tables = gamma != nullptr && gamma->Set();
+  const std::uint32_t y = layout.y0 + row;
+  std::memset(out, 0, layout.bytesPerLine);
+  for (std::uint32_t column = 0; column < layout.width; ++column) {
+    const std::uint32_t x = layout.x0 + column;
+    if (layout.depth == 1) {
+      std::uint32_t g = GreySample(image, p.GreyChannel, x, y, 8);
+      if (tables) g = ThroughGamma(*gamma, 1, g, 8);
+      if (g >= 128) out[column / 8] |= static_cast<std::uint8_t>(0x80 >> (column % 8));
+      continue;
+    }
+    for (std::uint32_t c = 0; c < layout.samples; ++c) {
+      std::uint32_t s = layout.samples == 3
+                            ? LinearSample(image, static_cast<int>(c), x, y, layout.depth)
+                            : GreySample(image, p.GreyChannel, x, y, layout.depth);
+      if (tables)
+        s = ThroughGamma(*gamma, layout.samples == 3 ? static_cast<int>(c) : 1, s, layout.depth);
+      if (layout.depth == 16) {
+        *out++ = static_cast<std::uint8_t>(s);
+        *out++ = static_cast<std::uint8_t>(s >> 8);
+      } else {
+        *out++ = static_cast<std::uint8_t>(s);
+      }
+    }
+  }
+}
+
+}  // namespace orv_scanner_sim

@@ -1,0 +1,329 @@
+// orv-bundlescan: one scan through a driver bundle by path (README.md).
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/cf/CFBundle.h"
+#include "platform/cf/CFString.h"
+#include "platform/cf/CFURL.h"
+#include "scanner/device/ScanThreadMac.h"
+#include "scanner/device/ScannerDriverABI.h"
+#include "scanner/device/ScannerProductIds.h"
+
+namespace {
+
+constexpr std::uint32_t kWaitMs = 250;
+
+[[noreturn]] void Usage(const char* message) {
+  std::fprintf(stderr,
+               "orv-bundlescan: %s\n"
+               "usage: orv-bundlescan BUNDLE OUTPUT.pnm [--product ID] [--mode color|grey|bw]\n"
+               "         [--depth 8|16] [--resolution DPI] [--area LEFT,TOP,WIDTH,LENGTH]\n"
+               "         [--grey-channel N] [--method N] [--device-name NAME] [--chunk BYTES]\n",
+               message);
+  std::exit(2);
+}
+
+struct Options {
+  std::string bundle, output;
+  std::uint16_t productId = kOrvScannerProducts[0].productId;
+  std::uint32_t mode = T_COLOR;
+  std::uint32_t depth = 8;
+  std::uint32_t resolution = 75;
+  bool area = false;
+  std::uint32_t left = 0, top = 0, width = 0, length = 0;
+  std::uint32_t greyChannel = T_GREY_NTSC;
+  std::uint32_t method = T_METHOD_FLATBED;
+  std::string deviceName = "Scanvela";
+  std::uint32_t chunk = 65536;
+};
+
+std::uint32_t Number(const char* text, const char* what) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long n = std::strtoull(text, &end, 0);
+  if (*text == '\0' || *end != '\0' || errno != 0 || n > 0xFFFFFFFFull)
+    Usage((std::string(what) + " is a number").c_str());
+  return static_cast<std::uint32_t>(n);
+}
+
+Options Parse(int argc, char** argv) {
+  Options o;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.rfind("--", 0) != 0) {
+      positional.push_back(arg);
+      continue;
+    }
+    if (i + 1 >= argc) Usage((arg + " needs a value").c_str());
+    const char* value = argv[++i];
+    if (arg == "--product") {
+      std::uint32_t id = Number(value, "--product");
+      if (id > 0xFFFF) Usage("--product is a 16-bit id");
+      o.productId = static_cast<std::uint16_t>(id);
+    } else if (arg == "--mode") {
+      std::string m = value;
+      o.mode = m == "color" ? T_COLOR : m == "grey" ? T_GREYSCALE : m == "bw" ? T_BW : 0;
+      if (o.mode == 0) Usage("--mode is color, grey or bw");
+    } else if (arg == "--depth") {
+      o.depth = Number(value, "--depth");
+      if (o.depth != 8 && o.depth != 16) Usage("--depth is 8 or 16");
+    } else if (arg == "--resolution") {
+      o.resolution = Number(value, "--resolution");
+      if (o.resolution == 0 || o.resolution > 0xFFFF) Usage("--resolution is 1 to 65535");
+    } else if (arg == "--area") {
+      unsigned l, t, w, h;
+      char extra;
+      if (std::sscanf(value, "%u,%u,%u,%u%c", &l, &t, &w, &h, &extra) != 4)
+        Usage("--area is LEFT,TOP,WIDTH,LENGTH in 1/300 inch");
+      o.area = true, o.left = l, o.top = t, o.width = w, o.length = h;
+    } else if (arg == "--grey-channel") {
+      o.greyChannel = Number(value, "--grey-channel");
+    } else if (arg == "--method") {
+      o.method = Number(value, "--method");
+    } else if (arg == "--device-name") {
+      o.deviceName = value;
+    } else if (arg == "--chunk") {
+      o.chunk = Number(value, "--chunk");
+      if (o.chunk == 0) Usage("--chunk is at least 1");
+    } else {
+      Usage(("unknown option " + arg).c_str());
+    }
+  }
+  if (positional.size() != 2) Usage("a bundle and an output file are needed");
+  o.bundle = positional[0];
+  o.output = positional[1];
+  return o;
+}
+
+void Report(const char* call, std::int32_t result, std::uint32_t terr,
+            const std::string& more = "") {
+  std::printf("%s -> %d terr=%u%s\n", call, result, terr, more.c_str());
+}
+
+std::string Depths(const std::uint8_t* depths) {
+  std::string text;
+  for (int i = 0; i < 8 && depths[i] != 0; ++i)
+    text += (text.empty() ? "" : ",") + std::to_string(depths[i]);
+  return text.empty() ? "none" : text;
+}
+
+void PrintDeviceInfo(const OrvDeviceInfo& d) {
+  char model[sizeof d.model + 1] = {};
+  std::memcpy(model, d.model, sizeof d.model);
+  std::printf(
+      "device: model \"%s\", warm-up %u s, optical %u dpi, resolution %u to %u x %u dpi,\n"
+      "        extent %u x %u (1/300 inch), flags 0x%X, flags2 0x%X, grey flags 0x%X, type %u,\n"
+      "        colour depths %s, grey depths %s, gamma %u entries of %u bytes up to %u,\n"
+      "        grey sensor %u dpi\n",
+      model, d.warmUpSeconds, d.opticalResolution, d.minResolution, d.maxResolutionX,
+      d.maxResolutionY, d.maxExtentX, d.maxExtentY, d.flags, d.flags2, d.greyFlags, d.scannerType,
+      Depths(d.colorDepths).c_str(), Depths(d.greyDepths).c_str(), d.gammaEntries,
+      d.gammaBytesPerEntry, d.gammaMaxValue, d.greySensorMaxResolution);
+}
+
+// The bundle's IScanner, seen by the read-ahead thread through a recorder of
+// its transfer calls (they come on the reader's thread).
+const IScanner* gDevice = nullptr;
+std::mutex gCallsLock;
+std::vector<std::string> gCalls;
+
+void Record(const char* call, std::int32_t result, std::uint32_t terr, const std::string& more) {
+  char line[160];
+  std::snprintf(line, sizeof line, "%s -> %d terr=%u%s", call, result, terr, more.c_str());
+  std::lock_guard<std::mutex> guard(gCallsLock);
+  gCalls.push_back(line);
+}
+
+std::int32_t RecordedStartTransfer(std::uint32_t session, std::uint32_t* deviceError) {
+  std::int32_t result = gDevice->startTransfer(session, deviceError);
+  Record("scanner.startTransfer", result, *deviceError, "");
+  return result;
+}
+
+std::int32_t RecordedRead(std::uint32_t session, void* buffer, std::uint32_t wanted,
+                          std::uint32_t* delivered, std::uint32_t* deviceError) {
+  std::int32_t result = gDevice->read(session, buffer, wanted, delivered, deviceError);
+  Record("scanner.read", result, *deviceError,
+         " wanted=" + std::to_string(wanted) + " delivered=" + std::to_string(*delivered));
+  return result;
+}
+
+CFBundleRef OpenBundle(const std::string& path) {
+  CFStringRef text = CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8);
+  CFURLRef url =
+      text ? CFURLCreateWithFileSystemPath(nullptr, text, kCFURLPOSIXPathStyle, true) : nullptr;
+  CFBundleRef bundle = url ? CFBundleCreate(nullptr, url) : nullptr;
+  if (url) CFRelease(url);
+  if (text) CFRelease(text);
+  return bundle;
+}
+
+void* Export(CFBundleRef bundle, const char* name) {
+  CFStringRef text = CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8);
+  void* p = CFBundleGetFunctionPointerForName(bundle, text);
+  CFRelease(text);
+  return p;
+}
+
+// The image as a PNM file: P6 colour, P5 grey (16-bit samples big-endian,
+// as the format has them), P4 black and white (1 black, as the format has
+// it). Whole lines only.
+bool WritePnm(const std::string& path, const Options& o, const std::vector<std::uint8_t>& data,
+              std::uint32_t bytesPerLine) {
+  const std::uint32_t lines = static_cast<std::uint32_t>(data.size() / bytesPerLine);
+  std::uint32_t width = 0;
+  std::string magic;
+  const std::uint32_t bytesPerSample = o.depth / 8;
+  if (o.mode == T_COLOR) {
+    width = bytesPerLine / (3 * bytesPerSample), magic = "P6";
+  } else if (o.mode == T_GREYSCALE) {
+    width = bytesPerLine / bytesPerSample, magic = "P5";
+  } else {
+    width = bytesPerLine * 8, magic = "P4";
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << magic << "\n" << width << " " << lines << "\n";
+  if (o.mode != T_BW) out << (o.depth == 16 ? 65535 : 255) << "\n";
+  std::vector<std::uint8_t> row(bytesPerLine);
+  for (std::uint32_t y = 0; y < lines; ++y) {
+    std::memcpy(row.data(), data.data() + std::size_t{y} * bytesPerLine, bytesPerLine);
+    if (o.mode == T_BW) {
+      for (std::uint8_t& b : row) b = static_cast<std::uint8_t>(~b);
+    } else if (o.depth == 16) {
+      for (std::size_t i = 0; i + 1 < row.size(); i += 2) std::swap(row[i], row[i + 1]);
+    }
+    out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
+  }
+  return static_cast<bool>(out.flush());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = Parse(argc, argv);
+  CFBundleRef bundle = OpenBundle(o.bundle);
+  if (bundle == nullptr || !CFBundleLoadExecutable(bundle)) {
+    std::fprintf(stderr, "orv-bundlescan: %s is no loadable bundle\n", o.bundle.c_str());
+    return 1;
+  }
+  auto setProductID = reinterpret_cast<SetProductIDProc>(Export(bundle, "SetProductID"));
+  auto openMacZorla = reinterpret_cast<OpenMacZorlaProc>(Export(bundle, "OpenMacZorla"));
+  auto closeMacZorla = reinterpret_cast<CloseMacZorlaProc>(Export(bundle, "CloseMacZorla"));
+  if (openMacZorla == nullptr || closeMacZorla == nullptr) {
+    std::fprintf(stderr, "orv-bundlescan: %s lacks OpenMacZorla or CloseMacZorla\n",
+                 o.bundle.c_str());
+    return 1;
+  }
+  if (setProductID != nullptr) {
+    setProductID(o.productId);
+    std::printf("SetProductID 0x%04X\n", o.productId);
+  }
+  OrvInterfaceTable table{};
+  table.version = ORV_SCANNER_ABI_VERSION;
+  table.entryCount = ORV_INTERFACE_ENTRY_COUNT;
+  const std::int32_t opened = openMacZorla(&table);
+  std::printf("OpenMacZorla -> %d\n", opened);
+  if (opened < 0 || table.scanner == nullptr) {
+    std::fprintf(stderr, "orv-bundlescan: the bundle gives no scanner interface\n");
+    return 1;
+  }
+  const IScanner* s = table.scanner;
+  int exitStatus = 1;
+  std::uint32_t session = 0, terr = 0;
+  std::vector<std::uint32_t> name(o.deviceName.begin(), o.deviceName.end());
+  name.push_back(0);
+  std::int32_t r = s->open(name.data(), 0, &session, &terr);
+  Report("scanner.open", r, terr, " session=" + std::to_string(session));
+  if (r >= 0) {
+    OrvDeviceInfo device{};
+    SCANNER_PARAMETERS p{};
+    OrvScanInfo info{};
+    auto step = [&](const char* call, std::int32_t result, const std::string& more = "") {
+      Report(call, result, terr, more);
+      return result >= 0;
+    };
+    bool ok = step("scanner.lock", s->lock(session, 0, 30000, &terr));
+    const bool locked = ok;
+    ok = ok && step("scanner.deviceInfo", s->deviceInfo(session, &device, &terr));
+    if (ok) {
+      PrintDeviceInfo(device);
+      p.PixelLeft = o.left;
+      p.PixelTop = o.top;
+      p.PixelWidth = o.area ? o.width : device.maxExtentX - std::min(o.left, device.maxExtentX);
+      p.PixelLength = o.area ? o.length : device.maxExtentY - std::min(o.top, device.maxExtentY);
+      p.ScanMode = o.mode;
+      p.BitsPerChannel = static_cast<std::uint8_t>(o.mode == T_BW ? 1 : o.depth);
+      p.XResolution = p.YResolution = static_cast<std::uint16_t>(o.resolution);
+      p.GreyChannel = static_cast<std::uint16_t>(o.mode == T_COLOR ? 0 : o.greyChannel);
+      p.ScanMethod = static_cast<std::uint16_t>(o.method);
+    }
+    ok = ok && step("scanner.finishOpen", s->finishOpen(session, &terr));
+    if (ok) {
+      r = s->setParameters(session, &p, &info, &terr);
+      ok = step("scanner.setParameters", r,
+                " bytesPerLine=" + std::to_string(info.bytesPerLine) +
+                    " lines=" + std::to_string(info.lines));
+    }
+    ok = ok && step("scanner.lampOn", s->lampOn(session, &terr));
+    ok = ok && step("scanner.calibrate", s->calibrate(session, &terr));
+    const bool started = ok && step("scanner.startScan", s->startScan(session, &p, &terr));
+    if (started) {
+      gDevice = s;
+      IScanner recorded = *s;
+      recorded.startTransfer = RecordedStartTransfer;
+      recorded.read = RecordedRead;
+      ScanThreadMac reader;
+      reader.SetEventNotify(table.eventNotify);
+      std::vector<std::uint8_t> data;
+      const std::size_t total = std::size_t{info.bytesPerLine} * info.lines;
+      std::vector<std::uint8_t> buffer(std::max(o.chunk, info.bytesPerLine));
+      std::int16_t phase = 2, status = 0;
+      int waits = 0;
+      bool goOn = true;
+      while (data.size() < total) {
+        std::uint32_t delivered = 0;
+        bool timedOut = false;
+        const std::uint32_t wanted =
+            phase == 2 ? static_cast<std::uint32_t>(buffer.size()) : o.chunk;
+        goOn = reader.Scan(phase, buffer.data(), wanted, delivered, status, info.bytesPerLine,
+                           info.lines, &recorded, session, kWaitMs, timedOut);
+        phase = 0;
+        if (!goOn) break;
+        data.insert(data.end(), buffer.begin(), buffer.begin() + delivered);
+        if (timedOut) {
+          ++waits;
+          continue;
+        }
+        if (status != 0) break;
+      }
+      reader.Stop(true);
+      for (const std::string& line : gCalls) std::printf("%s\n", line.c_str());
+      std::printf("scan: %zu of %zu bytes, status %d, %d waits of %u ms%s\n", data.size(), total,
+                  status, waits, kWaitMs, goOn ? "" : ", the transfer could not go on");
+      step("scanner.endScan", s->endScan(session, &terr));
+      if (goOn && (status == 0 || status == TERR_SCANNER_END_OF_PAGE) && info.bytesPerLine > 0) {
+        if (WritePnm(o.output, o, data, info.bytesPerLine)) {
+          std::printf("wrote %s\n", o.output.c_str());
+          exitStatus = 0;
+        } else {
+          std::fprintf(stderr, "orv-bundlescan: cannot write %s\n", o.output.c_str());
+        }
+      }
+    }
+    if (locked) step("scanner.unlock", s->unlock(session, &terr));
+    step("scanner.close", s->close(session, &terr));
+  }
+  std::printf("CloseMacZorla -> %d\n", closeMacZorla());
+  CFRelease(bundle);
+  return exitStatus;
+}

@@ -1,0 +1,124 @@
+// orv-bundlescan on the simulated scanner's ramp: the PNM the ramp's
+// formula gives, byte for byte, in colour, 16-bit grey and black and white.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+// The area of the scans: from bed pixel (10, 20) at 100 dpi, 199 pixels by
+// 30 lines.
+constexpr int kX0 = 10, kY0 = 20, kWidth = 199, kLines = 30;
+const char* const kArea = "--resolution 100 --area 30,60,597,90";
+
+struct Case {
+  const char* name;
+  const char* options;
+  std::string (*expected)();
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+// The ramp: R = x mod 256, G = y mod 256, B = 255 - x mod 256.
+std::string Color8() {
+  std::string pnm = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kLines) + "\n255\n";
+  for (int y = kY0; y < kY0 + kLines; ++y) {
+    for (int x = kX0; x < kX0 + kWidth; ++x) {
+      pnm += static_cast<char>(x % 256);
+      pnm += static_cast<char>(y % 256);
+      pnm += static_cast<char>(255 - x % 256);
+    }
+  }
+  return pnm;
+}
+
+// NTSC grey at 16 bits (each sample x 257), big-endian.
+std::string Grey16() {
+  std::string pnm = "P5\n" + std::to_string(kWidth) + " " + std::to_string(kLines) + "\n65535\n";
+  for (int y = kY0; y < kY0 + kLines; ++y) {
+    for (int x = kX0; x < kX0 + kWidth; ++x) {
+      const long r = x % 256 * 257L, g = y % 256 * 257L, b = (255 - x % 256) * 257L;
+      const long v = (299 * r + 587 * g + 114 * b + 500) / 1000;
+      pnm += static_cast<char>(v >> 8);
+      pnm += static_cast<char>(v & 0xFF);
+    }
+  }
+  return pnm;
+}
+
+// Black and white from the red channel: white from 128; in the file 1 is
+// black, and the 200th pixel pads the line.
+std::string BlackAndWhite() {
+  std::string pnm = "P4\n200 " + std::to_string(kLines) + "\n";
+  for (int y = 0; y < kLines; ++y) {
+    for (int byte = 0; byte < 25; ++byte) {
+      int bits = 0;
+      for (int bit = 0; bit < 8; ++bit) {
+        const int column = byte * 8 + bit;
+        const bool white = column < kWidth && (kX0 + column) % 256 >= 128;
+        if (!white) bits |= 0x80 >> bit;
+      }
+      pnm += static_cast<char>(bits);
+    }
+  }
+  return pnm;
+}
+
+const Case kCases[] = {
+    {"Color8", "", Color8},
+    {"Grey16", "--mode grey --depth 16", Grey16},
+    {"BlackAndWhite", "--mode bw --grey-channel 1", BlackAndWhite},
+};
+
+class BundleScan : public ::testing::TestWithParam<Case> {
+ protected:
+  BundleScan() { fEnv.Unset("ORV_SCANNER_SIM_SCRIPT").Unset("ORV_SCANNER_SIM_RECORD"); }
+
+  int Run(const std::string& bundle, const std::string& options, std::string& log) {
+    const std::string command = std::string("'") + ORV_BUNDLESCAN + "' '" + bundle + "' '" +
+                                fFolder.PathOf("scan.pnm") + "' " + options + " > '" +
+                                fFolder.PathOf("log") + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(fFolder.PathOf("log"));
+    log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Output() const {
+    std::ifstream in(fFolder.PathOf("scan.pnm"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  orv_test::TempFolder fFolder{"bundlescan"};
+  orv_test::EnvironmentScope fEnv;
+  const std::string fSimulator = std::string(ORV_SIM_SUPPORT) + "/Scanwise/LIB/OrvScanSim.bundle";
+};
+
+TEST_P(BundleScan, WritesTheRampsFormula) {
+  std::string log;
+  ASSERT_EQ(Run(fSimulator, std::string(kArea) + " " + GetParam().options, log), 0) << log;
+  EXPECT_TRUE(Output() == GetParam().expected()) << log;
+  EXPECT_NE(log.find("scanner.startScan -> 0 terr=0"), std::string::npos) << log;
+  EXPECT_NE(log.find("device: model \"ScanSim\""), std::string::npos) << log;
+  EXPECT_NE(log.find("CloseMacZorla -> 0"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BundleScan, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BundleScan, AMissingBundleFails) {
+  std::string log;
+  EXPECT_EQ(Run(fFolder.PathOf("none.bundle"), "", log), 1);
+  EXPECT_NE(log.find("is no loadable bundle"), std::string::npos) << log;
+}
+
+}  // namespace
