@@ -37,10 +37,6 @@ function(orv_interface name)
   endif()
 endfunction()
 
-# ORV_UNITY_BUILD: the libraries are built as unity builds (the sources of
-# one library compiled as a few translation units).
-option(ORV_UNITY_BUILD "build the orv_library targets as unity builds" OFF)
-
 # orv_library(NAME [REGISTERS] SOURCES ... [PUBLIC ...] [PRIVATE ...])
 # A static implementation library.  REGISTERS marks a library whose objects
 # register factories at static initialisation: it is linked whole into every
@@ -60,9 +56,6 @@ function(orv_library name)
     target_compile_options(${archive} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>)
   endif()
   target_link_libraries(${archive} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
-  if(ORV_UNITY_BUILD)
-    set_target_properties(${archive} PROPERTIES UNITY_BUILD ON)
-  endif()
   if(A_REGISTERS)
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE
