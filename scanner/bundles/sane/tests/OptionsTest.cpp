@@ -158,8 +158,15 @@ TEST(SaneOptions, AWordListGivesSingleEntriesUpToThirty) {
 // read as what their name promises.
 TEST(SaneOptions, OptionsOfAnUnexpectedShapeAreSkipped) {
   FakeOptions o;
-  o.Words("mode", SANE_UNIT_NONE, {1, 2});     // a mode that is a number
-  o.Strings("resolution", {"300", "600"}, 8);  // a resolution that is a text
+  o.Words("mode", SANE_UNIT_NONE, {1, 2});  // a mode that is a number
+  SANE_Option_Descriptor flag{};
+  flag.name = "resolution";
+  flag.type = SANE_TYPE_BOOL;  // a resolution that is a Boolean, with a range
+  flag.size = sizeof(SANE_Word);
+  static const SANE_Range range = {75, 1200, 0};
+  flag.constraint_type = SANE_CONSTRAINT_RANGE;
+  flag.constraint.range = &range;
+  o.Raw(flag);
   SANE_Option_Descriptor array{};
   array.name = "depth";
   array.type = SANE_TYPE_INT;

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "scanner/bundles/sane/tests/SaneScanSupport.h"
-#include "scanner/bundles/sane/tests/SaneTestConfig.h"
 #include "scanner/device/ScannerProductIds.h"
+#include "tests/support/SaneTestConfig.h"
 
 namespace {
 
