@@ -136,17 +136,28 @@ void scan_tiff_frame(benchmark::State& state) {
 }
 BENCHMARK(scan_tiff_frame)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void scan_tiff_frame_reference(benchmark::State& state) {
-  const Image& frame = Frame();
-  const std::string in = TempFile("bench-frame-in.tif");
-  const std::string out = TempFile("bench-frame-out.tif");
-  if (!Write(frame, in, 1)) state.SkipWithError("cannot write the input");
+// tiffcp with `options` over the image in an uncompressed file; `copies`
+// times the image's bytes each run.
+void Tiffcp(benchmark::State& state, const Image& image, const std::vector<std::string>& options,
+            std::int64_t copies) {
+  const std::string in = TempFile("bench-tiffcp-in.tif");
+  const std::string out = TempFile("bench-tiffcp-out.tif");
+  if (!Write(image, in, 1)) state.SkipWithError("cannot write the input");
+  std::vector<std::string> command = {"tiffcp"};
+  command.insert(command.end(), options.begin(), options.end());
+  command.push_back(in);
+  command.push_back(out);
   for (auto _ : state) {
-    if (!Run({"tiffcp", "-c", "none", in, out})) state.SkipWithError("tiffcp failed");
+    if (!Run(command)) state.SkipWithError("tiffcp failed");
     ::unlink(out.c_str());
   }
   ::unlink(in.c_str());
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * std::int64_t(frame.pixels.size()));
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * copies *
+                          std::int64_t(image.pixels.size()));
+}
+
+void scan_tiff_frame_reference(benchmark::State& state) {
+  Tiffcp(state, Frame(), {"-c", "none"}, 2);
 }
 BENCHMARK(scan_tiff_frame_reference)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -162,16 +173,7 @@ void scan_tiff_page_lzw(benchmark::State& state) {
 BENCHMARK(scan_tiff_page_lzw)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void scan_tiff_page_lzw_reference(benchmark::State& state) {
-  const Image& page = Page();
-  const std::string in = TempFile("bench-page-in.tif");
-  const std::string out = TempFile("bench-page-out.tif");
-  if (!Write(page, in, 1)) state.SkipWithError("cannot write the input");
-  for (auto _ : state) {
-    if (!Run({"tiffcp", "-c", "lzw:2", "-r", "16", in, out})) state.SkipWithError("tiffcp failed");
-    ::unlink(out.c_str());
-  }
-  ::unlink(in.c_str());
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(page.pixels.size()));
+  Tiffcp(state, Page(), {"-c", "lzw:2", "-r", "16"}, 1);
 }
 BENCHMARK(scan_tiff_page_lzw_reference)
     ->UseRealTime()

@@ -30,6 +30,8 @@ summarise() {
       bps[name] = ("bytes_per_second" in col) ? $(col["bytes_per_second"]) : ""
       gbps[name] = ("GBps" in col) ? $(col["GBps"]) : ""
       mgbps[name] = ("memcpy_GBps" in col) ? $(col["memcpy_GBps"]) : ""
+      timers[name] = ("timers_per_s" in col) ? $(col["timers_per_s"]) : ""
+      queue[name] = ("queue_per_s" in col) ? $(col["queue_per_s"]) : ""
       order[++n] = name
       # The print pipeline also reports the driver beside its rasteriser.
       if ("driver_cpu_s_per_page" in col && $(col["driver_cpu_s_per_page"]) != "")
@@ -62,7 +64,10 @@ summarise() {
         name = order[i]
         if (name ~ /_reference$/) continue
         ref = name "_reference"
-        if (gbps[name] != "" && mgbps[name] != "") {
+        if (timers[name] != "" && queue[name] != "") {
+          printf "%s: %.0f timers/s, reference condition-variable queue %.0f items/s, ratio %.2f " \
+                 "(goal 0.3)\n", name, timers[name], queue[name], timers[name] / queue[name]
+        } else if (gbps[name] != "" && mgbps[name] != "") {
           printf "%s: %.2f GB/s, reference memcpy %.2f GB/s, ratio %.3f\n", name, gbps[name],
                  mgbps[name], gbps[name] / mgbps[name]
         } else if (!(ref in cpu)) {

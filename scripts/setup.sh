@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config g++ clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev
   libbenchmark-dev
-  libplist-dev libpugixml-dev zlib1g-dev
+  libplist-dev libpugixml-dev zlib1g-dev libmd-dev
   libtiff-dev libtiff-tools
   libcups2-dev libcupsimage2-dev cups cups-client cups-daemon cups-filters cups-ipp-utils
   liblcms2-dev

@@ -1,7 +1,7 @@
 #include "driver/process/ACUPSLogStream.h"
 
 #include "driver/process/FdIO.h"
-#include "driver/process/LogSafety.h"
+#include "platform/orvutils/LogSafety.h"
 
 #include <unistd.h>
 

@@ -3,9 +3,9 @@
 #include "driver/process/ACUPSLogStream.h"
 #include "driver/process/AJob.h"
 #include "driver/process/AProcess.h"
-#include "driver/process/LogSafety.h"
 #include "driver/process/System.h"
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/LogSafety.h"
 #include "platform/orvutils/OrvCore.h"
 
 #include <csignal>

@@ -23,7 +23,7 @@ void Deferred::Run() {
     const CFRunLoopSourceContext& c = n.source->info.Callbacks();
     auto call = n.schedule ? c.schedule : c.cancel;
     if (live && call) {
-      orv::cf::Owned<CFStringRef> mode(orv::cf::MakeStringUtf8(n.mode));
+      orv::cf::Owned<CFStringRef> mode(CopyModeString(n.mode));
       call(info, n.loop, mode.get());
     }
     if (live) n.source->info.Give(info);
@@ -44,7 +44,7 @@ void Deferred::Run() {
 
 namespace {
 
-bool ModeEmpty(CFRunLoopRef rl, const std::string& mode) {
+bool ModeEmpty(CFRunLoopRef rl, ModeId mode) {
   auto it = rl->modes.find(mode);
   return it == rl->modes.end() || (it->second.sources.empty() && it->second.timers.empty());
 }
@@ -53,52 +53,70 @@ bool ModeEmpty(CFRunLoopRef rl, const std::string& mode) {
 
 using Guard = std::unique_lock<std::mutex>;
 
-// Fires the timers of `mode` that are due now, one callout at a time.
-void FireTimers(CFRunLoopRef rl, const std::string& mode, Guard& guard, Deferred& d) {
+// Fires the timers of `mode` that are due now, in batches: a batch is
+// taken under the lock, its callouts made without it (each only when its
+// timer is still valid and neither re-dated nor removed since it was
+// taken), and the one-shot timers that fired are invalidated after.
+void FireTimers(CFRunLoopRef rl, ModeId mode, Guard& guard, Deferred& d) {
+  constexpr std::size_t kBatch = 256;
+  struct Taken {
+    __CFRunLoopTimer* timer;  // a reference
+    std::uint64_t epoch;
+  };
   const std::int64_t now = MonotonicNow();
-  while (!rl->stopPending) {
+  std::vector<Taken> batch;
+  while (!rl->stopPending.load()) {
     auto it = rl->modes.find(mode);
     if (it == rl->modes.end()) return;
-    __CFRunLoopTimer* t = nullptr;
+    batch.clear();
     for (const TimerKey& k : it->second.timers) {
-      if (k.date > now) break;
-      if (!k.timer->firing) {
-        t = k.timer;
-        break;
-      }
+      if (k.date > now || batch.size() == kBatch) break;
+      if (k.timer->firing) continue;
+      k.timer->firing = true;
+      CFRetain(k.timer);
+      batch.push_back({k.timer, k.timer->epoch.load(std::memory_order_relaxed)});
     }
-    if (t == nullptr) return;
-    t->firing = true;
-    const std::int64_t firedDate = t->date;
-    const std::uint64_t firedSeq = t->seq;
-    CFRetain(t);
+    if (batch.empty()) return;
     guard.unlock();
     d.Run();
-    bool live = false;
-    void* info = t->info.Take(&live);
-    if (live && t->valid.load() && t->callout) t->callout(t, info);
-    if (live) t->info.Give(info);
-    guard.lock();
-    t->firing = false;
-    // A timer re-dated by its callout keeps its new date.
-    if (t->valid.load() && t->date == firedDate && t->seq == firedSeq && !t->modes.empty()) {
-      if (t->interval > 0) {
-        const std::int64_t step =
-            std::max<std::int64_t>(1, std::int64_t(std::llround(t->interval * 1e6)));
-        const std::int64_t late = std::max<std::int64_t>(0, MonotonicNow() - t->date);
-        RedateLocked(rl, t, t->date + (late / step + 1) * step);
-      } else if (t->valid.exchange(false)) {
-        RemoveTimerEverywhereLocked(rl, t, d);
-        CFRetain(t);
-        d.dropInfo.push_back(t);
+    std::size_t called = 0;
+    while (called < batch.size()) {
+      const Taken& taken = batch[called++];
+      __CFRunLoopTimer* t = taken.timer;
+      if (t->valid.load() && t->epoch.load(std::memory_order_relaxed) == taken.epoch) {
+        bool live = false;
+        void* info = t->info.Take(&live);
+        if (live && t->valid.load() && t->callout) t->callout(t, info);
+        if (live) t->info.Give(info);
       }
+      if (rl->stopPending.load()) break;
     }
-    d.releases.push_back(t);
+    guard.lock();
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      __CFRunLoopTimer* t = batch[i].timer;
+      t->firing = false;
+      // Not called (the loop was stopped first), re-dated, removed or invalid:
+      // nothing more to do; otherwise it fired.
+      if (i < called && t->valid.load() &&
+          t->epoch.load(std::memory_order_relaxed) == batch[i].epoch && !t->modes.Empty()) {
+        if (t->interval > 0) {
+          const std::int64_t step =
+              std::max<std::int64_t>(1, std::int64_t(std::llround(t->interval * 1e6)));
+          const std::int64_t late = std::max<std::int64_t>(0, MonotonicNow() - t->date);
+          RedateLocked(rl, t, t->date + (late / step + 1) * step);
+        } else if (t->valid.exchange(false)) {
+          RemoveTimerEverywhereLocked(rl, t, d);
+          CFRetain(t);
+          d.dropInfo.push_back(t);
+        }
+      }
+      d.releases.push_back(t);
+    }
   }
 }
 
 // Performs the signalled version-0 sources of `mode`; true when one ran.
-bool PerformSources(CFRunLoopRef rl, const std::string& mode, Guard& guard, Deferred& d) {
+bool PerformSources(CFRunLoopRef rl, ModeId mode, Guard& guard, Deferred& d) {
   auto it = rl->modes.find(mode);
   if (it == rl->modes.end()) return false;
   std::vector<CFRunLoopSourceRef> batch;
@@ -144,8 +162,7 @@ int PollFor(std::vector<pollfd>& fds, std::int64_t timeout) {
 // Sleeps until the deadline, the mode's next timer, a wake-up or a ready
 // descriptor, and calls out the descriptors that are ready; true when one
 // was called.
-bool Wait(CFRunLoopRef rl, const std::string& mode, std::int64_t deadline, Guard& guard,
-          Deferred& d) {
+bool Wait(CFRunLoopRef rl, ModeId mode, std::int64_t deadline, Guard& guard, Deferred& d) {
   std::vector<CFRunLoopSourceRef> watched;
   bool pending = false;
   std::int64_t until = deadline;
@@ -199,6 +216,7 @@ bool Wait(CFRunLoopRef rl, const std::string& mode, std::int64_t deadline, Guard
   if (fds[0].revents & POLLIN) {
     std::uint64_t count;
     [[maybe_unused]] ssize_t n = ::read(rl->wakeFd, &count, sizeof count);
+    rl->wakePending = false;
   }
 
   bool handled = false;
@@ -229,13 +247,9 @@ bool Wait(CFRunLoopRef rl, const std::string& mode, std::int64_t deadline, Guard
   return handled;
 }
 
-CFRunLoopRunResult RunLocked(CFRunLoopRef rl, const std::string& mode, std::int64_t deadline,
+CFRunLoopRunResult RunLocked(CFRunLoopRef rl, ModeId mode, std::int64_t deadline,
                              bool returnAfterSource, Guard& guard, Deferred& d) {
-  auto stopped = [&] {
-    if (!rl->stopPending) return false;
-    rl->stopPending = false;
-    return true;
-  };
+  auto stopped = [&] { return rl->stopPending.exchange(false); };
   for (;;) {
     if (stopped()) return kCFRunLoopRunStopped;
     FireTimers(rl, mode, guard, d);
@@ -293,8 +307,8 @@ __CFRunLoop::~__CFRunLoop() {
       std::lock_guard<std::mutex> link(t->lock);
       if (t->loop == this) t->loop = nullptr;
     }
-    if (!t->modes.empty()) d.releases.push_back(t);
-    t->modes.clear();
+    if (!t->modes.Empty()) d.releases.push_back(t);
+    t->modes.Clear();
   }
   for (CFRunLoopSourceRef s : commonSources) d.releases.push_back(s);
   d.Run();
@@ -303,9 +317,33 @@ __CFRunLoop::~__CFRunLoop() {
 
 namespace orv::cf {
 
+ModeId DefaultModeId() {
+  static const std::string* const name = new std::string(kDefaultModeName);
+  return name;
+}
+
+ModeId CommonModesId() {
+  static const std::string* const name = new std::string(kCommonModesName);
+  return name;
+}
+
+ModeId InternMode(CFStringRef mode) {
+  if (mode == nullptr || mode == kCFRunLoopDefaultMode) return DefaultModeId();
+  if (mode == kCFRunLoopCommonModes) return CommonModesId();
+  const std::string name = Utf8Lossy(mode);
+  if (name == kDefaultModeName) return DefaultModeId();
+  if (name == kCommonModesName) return CommonModesId();
+  static std::mutex* lock = new std::mutex;
+  static std::set<std::string>* names = new std::set<std::string>;  // nodes never move
+  std::lock_guard<std::mutex> guard(*lock);
+  return &*names->insert(name).first;
+}
+
+CFStringRef CopyModeString(ModeId mode) { return MakeStringUtf8(*mode); }
+
 void WakeIfSleeping(CFRunLoopRef rl) {
   std::lock_guard<std::mutex> guard(rl->lock);
-  if (rl->sleeping) rl->Wake();
+  rl->WakeIfSleepingLocked();
 }
 
 }  // namespace orv::cf
@@ -334,8 +372,8 @@ void CFRunLoopRun(void) {
 CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds,
                                       Boolean return_after_source_handled) {
   CFRunLoopRef rl = CFRunLoopGetCurrent();
-  const std::string name = ModeName(mode);
-  if (name == kCommonModesName) return kCFRunLoopRunFinished;
+  const ModeId name = InternMode(mode);
+  if (name == CommonModesId()) return kCFRunLoopRunFinished;
   const std::int64_t start = MonotonicNow();
   std::int64_t deadline = start;
   if (!(seconds < kForever)) {
@@ -357,7 +395,7 @@ CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds
 
 void CFRunLoopStop(CFRunLoopRef rl) {
   std::lock_guard<std::mutex> guard(rl->lock);
-  rl->stopPending = true;
+  rl->stopPending.store(true);
   rl->Wake();
 }
 
@@ -371,12 +409,12 @@ Boolean CFRunLoopIsWaiting(CFRunLoopRef rl) {
 CFRunLoopMode CFRunLoopCopyCurrentMode(CFRunLoopRef rl) {
   std::lock_guard<std::mutex> guard(rl->lock);
   if (rl->running.empty()) return nullptr;
-  return orv::cf::MakeStringUtf8(rl->running.back());
+  return CopyModeString(rl->running.back());
 }
 
 void CFRunLoopAddCommonMode(CFRunLoopRef rl, CFRunLoopMode mode) {
-  const std::string name = ModeName(mode);
-  if (name == kCommonModesName) return;
+  const ModeId name = InternMode(mode);
+  if (name == CommonModesId()) return;
   Deferred d;
   {
     std::lock_guard<std::mutex> guard(rl->lock);
@@ -384,7 +422,7 @@ void CFRunLoopAddCommonMode(CFRunLoopRef rl, CFRunLoopMode mode) {
     rl->commonModes.push_back(name);
     for (CFRunLoopSourceRef s : rl->commonSources) AddSourceLocked(rl, s, name, d);
     for (CFRunLoopTimerRef t : rl->commonTimers) AddTimerLocked(rl, t, name);
-    if (rl->sleeping) rl->Wake();
+    rl->WakeIfSleepingLocked();
   }
   d.Run();
 }

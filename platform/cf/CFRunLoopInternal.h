@@ -61,12 +61,64 @@ inline constexpr double kForever = 1e9;
 // The one clock's monotonic time, in microseconds.
 std::int64_t MonotonicNow();
 
-inline std::string ModeName(CFStringRef mode) {
-  return mode ? Utf8Lossy(mode) : std::string(kDefaultModeName);
-}
+// A mode, by its name interned once for the process: two ids are the same
+// mode exactly when they are equal.
+using ModeId = const std::string*;
+// The id of a mode's name (null: the default mode).
+ModeId InternMode(CFStringRef mode);
+ModeId DefaultModeId();
+ModeId CommonModesId();
+// The name as a string the caller owns.
+CFStringRef CopyModeString(ModeId mode);
 
-inline bool Contains(const std::vector<std::string>& v, const std::string& s) {
-  return std::find(v.begin(), v.end(), s) != v.end();
+// The modes of a timer: nearly always one, kept without allocating.
+class ModeList {
+ public:
+  bool Empty() const { return fFirst == nullptr; }
+  bool Contains(ModeId m) const {
+    return fFirst == m || std::find(fRest.begin(), fRest.end(), m) != fRest.end();
+  }
+  void Add(ModeId m) {
+    if (fFirst == nullptr) {
+      fFirst = m;
+    } else {
+      fRest.push_back(m);
+    }
+  }
+  bool Remove(ModeId m) {
+    if (fFirst == m) {
+      fFirst = fRest.empty() ? nullptr : fRest.back();
+      if (!fRest.empty()) fRest.pop_back();
+      return true;
+    }
+    auto it = std::find(fRest.begin(), fRest.end(), m);
+    if (it == fRest.end()) return false;
+    fRest.erase(it);
+    return true;
+  }
+  std::vector<ModeId> All() const {
+    std::vector<ModeId> all;
+    if (fFirst) all.push_back(fFirst);
+    all.insert(all.end(), fRest.begin(), fRest.end());
+    return all;
+  }
+  template <class F>
+  void ForEach(F f) const {
+    if (fFirst) f(fFirst);
+    for (ModeId m : fRest) f(m);
+  }
+  void Clear() {
+    fFirst = nullptr;
+    fRest.clear();
+  }
+
+ private:
+  ModeId fFirst = nullptr;
+  std::vector<ModeId> fRest;
+};
+
+inline bool Contains(const std::vector<ModeId>& v, ModeId m) {
+  return std::find(v.begin(), v.end(), m) != v.end();
 }
 
 template <class T>
@@ -145,8 +197,8 @@ struct __CFRunLoopSource final : orv::cf::Object {
   std::atomic<bool> valid{true};
   std::atomic<bool> signalled{false};
 
-  std::mutex lock;                                              // guards `scheduled`
-  std::vector<std::pair<CFRunLoopRef, std::string>> scheduled;  // loops not retained
+  std::mutex lock;                                                  // guards `scheduled`
+  std::vector<std::pair<CFRunLoopRef, orv::cf::ModeId>> scheduled;  // loops not retained
 };
 
 struct __CFFileDescriptor final : orv::cf::Object {
@@ -184,8 +236,11 @@ struct __CFRunLoopTimer final : orv::cf::Object {
   // Guarded by the loop's lock while the timer is in a loop.
   std::int64_t date = 0;
   std::uint64_t seq = 0;
-  std::vector<std::string> modes;
+  orv::cf::ModeList modes;
   bool firing = false;
+  // Changes (under the loop's lock) whenever the timer is re-dated or leaves
+  // a mode, so that a callout taken before the change is not made.
+  std::atomic<std::uint64_t> epoch{0};
 };
 
 namespace orv::cf {
@@ -212,7 +267,7 @@ struct Deferred {
   struct Notice {
     CFRunLoopSourceRef source;  // a reference
     CFRunLoopRef loop;          // a reference unless the loop is being destroyed
-    std::string mode;
+    ModeId mode;
     bool schedule;
     bool ownsLoop;
   };
@@ -230,21 +285,30 @@ struct __CFRunLoop final : orv::cf::Object {
   ~__CFRunLoop() override;
   void Describe(std::u16string& out) const override { orv::cf::AppendAscii(out, "<CFRunLoop>"); }
 
+  // Wakes the loop (any thread).
   void Wake() {
     const std::uint64_t one = 1;
     if (wakeFd >= 0) {
       [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof one);
     }
   }
+  // Wakes the loop when it sleeps and no wake-up is on its way (the lock
+  // held).
+  void WakeIfSleepingLocked() {
+    if (!sleeping || wakePending) return;
+    wakePending = true;
+    Wake();
+  }
 
   std::mutex lock;
-  std::map<std::string, orv::cf::ModeItems> modes;
-  std::vector<std::string> commonModes{orv::cf::kDefaultModeName};
+  std::map<orv::cf::ModeId, orv::cf::ModeItems> modes;
+  std::vector<orv::cf::ModeId> commonModes{orv::cf::DefaultModeId()};
   std::vector<CFRunLoopSourceRef> commonSources;  // one reference each
   std::vector<CFRunLoopTimerRef> commonTimers;    // one reference each
-  std::vector<std::string> running;               // the modes of the runs, innermost last
+  std::vector<orv::cf::ModeId> running;           // the modes of the runs, innermost last
   bool sleeping = false;
-  bool stopPending = false;
+  bool wakePending = false;  // a wake-up written and not yet read
+  std::atomic<bool> stopPending{false};
   std::uint64_t nextSeq = 0;
   const int wakeFd;
 };
@@ -252,12 +316,11 @@ struct __CFRunLoop final : orv::cf::Object {
 namespace orv::cf {
 
 // With the loop's lock held (CFRunLoopTimer.cpp, CFRunLoopSource.cpp).
-void AddTimerLocked(CFRunLoopRef rl, __CFRunLoopTimer* t, const std::string& mode);
+void AddTimerLocked(CFRunLoopRef rl, __CFRunLoopTimer* t, ModeId mode);
 void RemoveTimerEverywhereLocked(CFRunLoopRef rl, __CFRunLoopTimer* t, Deferred& d);
 void RedateLocked(CFRunLoopRef rl, __CFRunLoopTimer* t, std::int64_t date);
-void AddSourceLocked(CFRunLoopRef rl, CFRunLoopSourceRef s, const std::string& mode, Deferred& d);
-void RemoveSourceLocked(CFRunLoopRef rl, CFRunLoopSourceRef s, const std::string& mode,
-                        Deferred& d);
-bool InMode(CFRunLoopRef rl, const std::string& mode, CFRunLoopSourceRef s);
+void AddSourceLocked(CFRunLoopRef rl, CFRunLoopSourceRef s, ModeId mode, Deferred& d);
+void RemoveSourceLocked(CFRunLoopRef rl, CFRunLoopSourceRef s, ModeId mode, Deferred& d);
+bool InMode(CFRunLoopRef rl, ModeId mode, CFRunLoopSourceRef s);
 
 }  // namespace orv::cf

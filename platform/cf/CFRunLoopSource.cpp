@@ -7,7 +7,7 @@ namespace orv::cf {
 
 // The loop's lock held.
 
-void AddSourceLocked(CFRunLoopRef rl, CFRunLoopSourceRef s, const std::string& mode, Deferred& d) {
+void AddSourceLocked(CFRunLoopRef rl, CFRunLoopSourceRef s, ModeId mode, Deferred& d) {
   ModeItems& items = rl->modes[mode];
   if (std::find(items.sources.begin(), items.sources.end(), s) != items.sources.end()) return;
   {
@@ -22,8 +22,7 @@ void AddSourceLocked(CFRunLoopRef rl, CFRunLoopSourceRef s, const std::string& m
   d.notices.push_back({s, rl, mode, true, true});
 }
 
-void RemoveSourceLocked(CFRunLoopRef rl, CFRunLoopSourceRef s, const std::string& mode,
-                        Deferred& d) {
+void RemoveSourceLocked(CFRunLoopRef rl, CFRunLoopSourceRef s, ModeId mode, Deferred& d) {
   auto it = rl->modes.find(mode);
   if (it == rl->modes.end() || !Erase(it->second.sources, s)) return;
   {
@@ -35,7 +34,7 @@ void RemoveSourceLocked(CFRunLoopRef rl, CFRunLoopSourceRef s, const std::string
   d.notices.push_back({s, rl, mode, false, true});
 }
 
-bool InMode(CFRunLoopRef rl, const std::string& mode, CFRunLoopSourceRef s) {
+bool InMode(CFRunLoopRef rl, ModeId mode, CFRunLoopSourceRef s) {
   auto it = rl->modes.find(mode);
   if (it == rl->modes.end()) return false;
   const auto& v = it->second.sources;
@@ -75,7 +74,7 @@ CFIndex CFRunLoopSourceGetOrder(CFRunLoopSourceRef source) { return source->orde
 
 void CFRunLoopSourceInvalidate(CFRunLoopSourceRef source) {
   if (!source->valid.exchange(false)) return;
-  std::vector<std::pair<CFRunLoopRef, std::string>> targets;
+  std::vector<std::pair<CFRunLoopRef, ModeId>> targets;
   {
     std::lock_guard<std::mutex> guard(source->lock);
     for (const auto& [rl, mode] : source->scheduled) {
@@ -88,7 +87,7 @@ void CFRunLoopSourceInvalidate(CFRunLoopSourceRef source) {
       std::lock_guard<std::mutex> guard(rl->lock);
       RemoveSourceLocked(rl, source, mode, d);
       if (Erase(rl->commonSources, source)) d.releases.push_back(source);
-      if (rl->sleeping) rl->Wake();
+      rl->WakeIfSleepingLocked();
     }
     d.Run();
     CFRelease(rl);
@@ -102,47 +101,47 @@ void CFRunLoopSourceSignal(CFRunLoopSourceRef source) { source->signalled.store(
 
 void CFRunLoopAddSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMode mode) {
   if (!source->valid.load()) return;
-  const std::string name = ModeName(mode);
+  const ModeId name = InternMode(mode);
   Deferred d;
   {
     std::lock_guard<std::mutex> guard(rl->lock);
-    if (name == kCommonModesName) {
+    if (name == CommonModesId()) {
       if (std::find(rl->commonSources.begin(), rl->commonSources.end(), source) ==
           rl->commonSources.end()) {
         CFRetain(source);
         rl->commonSources.push_back(source);
       }
-      for (const std::string& m : rl->commonModes) AddSourceLocked(rl, source, m, d);
+      for (ModeId m : rl->commonModes) AddSourceLocked(rl, source, m, d);
     } else {
       AddSourceLocked(rl, source, name, d);
     }
-    if (rl->sleeping) rl->Wake();
+    rl->WakeIfSleepingLocked();
   }
   d.Run();
 }
 
 void CFRunLoopRemoveSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMode mode) {
-  const std::string name = ModeName(mode);
+  const ModeId name = InternMode(mode);
   Deferred d;
   {
     std::lock_guard<std::mutex> guard(rl->lock);
-    if (name == kCommonModesName) {
+    if (name == CommonModesId()) {
       if (Erase(rl->commonSources, source)) {
         d.releases.push_back(source);
-        for (const std::string& m : rl->commonModes) RemoveSourceLocked(rl, source, m, d);
+        for (ModeId m : rl->commonModes) RemoveSourceLocked(rl, source, m, d);
       }
     } else {
       RemoveSourceLocked(rl, source, name, d);
     }
-    if (rl->sleeping) rl->Wake();
+    rl->WakeIfSleepingLocked();
   }
   d.Run();
 }
 
 Boolean CFRunLoopContainsSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMode mode) {
-  const std::string name = ModeName(mode);
+  const ModeId name = InternMode(mode);
   std::lock_guard<std::mutex> guard(rl->lock);
-  if (name == kCommonModesName) {
+  if (name == CommonModesId()) {
     return std::find(rl->commonSources.begin(), rl->commonSources.end(), source) !=
            rl->commonSources.end();
   }

@@ -35,11 +35,11 @@ constexpr std::int64_t kUnixEpochMicroseconds =
 
 // An absolute time as a point of the clock's monotonic time.
 std::int64_t MonotonicFromAbsolute(CFAbsoluteTime at) {
+  if (!(at < 1e12)) return kNever;  // NaN as well
+  if (at < -1e12) at = -1e12;
   orv::carbon::Clock& clock = orv::carbon::CurrentClock();
   const std::int64_t offset = WallOffset(clock);
   const std::int64_t now = clock.MonotonicMicroseconds();
-  if (!(at < 1e12)) return kNever;  // NaN as well
-  if (at < -1e12) at = -1e12;
   const std::int64_t date = std::llround(at * 1e6) + kUnixEpochMicroseconds - offset;
   return date - now > std::int64_t(kForever * 1e6) ? kNever : date;
 }
@@ -72,40 +72,42 @@ bool IsCommonTimer(CFRunLoopRef rl, __CFRunLoopTimer* t) {
 }
 
 void UnlinkUnusedTimerLocked(CFRunLoopRef rl, __CFRunLoopTimer* t) {
-  if (!t->modes.empty() || IsCommonTimer(rl, t)) return;
+  if (!t->modes.Empty() || IsCommonTimer(rl, t)) return;
   std::lock_guard<std::mutex> link(t->lock);
   if (t->loop == rl) t->loop = nullptr;
 }
 
-void AddTimerLocked(CFRunLoopRef rl, __CFRunLoopTimer* t, const std::string& mode) {
-  if (Contains(t->modes, mode)) return;
-  if (t->modes.empty()) {
+void AddTimerLocked(CFRunLoopRef rl, __CFRunLoopTimer* t, ModeId mode) {
+  if (t->modes.Contains(mode)) return;
+  if (t->modes.Empty()) {
     if (!LinkTimerLocked(rl, t)) return;
     CFRetain(t);
     t->seq = rl->nextSeq++;
   }
-  t->modes.push_back(mode);
+  t->modes.Add(mode);
   rl->modes[mode].timers.insert(KeyOf(t));
 }
 
-void RemoveTimerLocked(CFRunLoopRef rl, __CFRunLoopTimer* t, const std::string& mode, Deferred& d) {
-  if (!Erase(t->modes, mode)) return;
+void RemoveTimerLocked(CFRunLoopRef rl, __CFRunLoopTimer* t, ModeId mode, Deferred& d) {
+  if (!t->modes.Remove(mode)) return;
   rl->modes[mode].timers.erase(KeyOf(t));
-  if (t->modes.empty()) d.releases.push_back(t);
+  t->epoch.fetch_add(1, std::memory_order_relaxed);
+  if (t->modes.Empty()) d.releases.push_back(t);
 }
 
 void RemoveTimerEverywhereLocked(CFRunLoopRef rl, __CFRunLoopTimer* t, Deferred& d) {
   if (Erase(rl->commonTimers, static_cast<CFRunLoopTimerRef>(t))) d.releases.push_back(t);
-  const std::vector<std::string> modes = t->modes;
-  for (const std::string& m : modes) RemoveTimerLocked(rl, t, m, d);
+  const ModeList modes = t->modes;  // one mode: no allocation
+  modes.ForEach([&](ModeId m) { RemoveTimerLocked(rl, t, m, d); });
   UnlinkUnusedTimerLocked(rl, t);
 }
 
 void RedateLocked(CFRunLoopRef rl, __CFRunLoopTimer* t, std::int64_t date) {
-  for (const std::string& m : t->modes) rl->modes[m].timers.erase(KeyOf(t));
+  t->modes.ForEach([&](ModeId m) { rl->modes[m].timers.erase(KeyOf(t)); });
   t->date = date;
   t->seq = rl->nextSeq++;
-  for (const std::string& m : t->modes) rl->modes[m].timers.insert(KeyOf(t));
+  t->epoch.fetch_add(1, std::memory_order_relaxed);
+  t->modes.ForEach([&](ModeId m) { rl->modes[m].timers.insert(KeyOf(t)); });
 }
 
 }  // namespace orv::cf
@@ -161,11 +163,11 @@ void SetDate(CFRunLoopTimerRef timer, std::int64_t date) {
   }
   {
     std::lock_guard<std::mutex> guard(rl->lock);
-    if (timer->modes.empty()) {
+    if (timer->modes.Empty()) {
       timer->date = date;
     } else {
       RedateLocked(rl, timer, date);
-      if (rl->sleeping) rl->Wake();
+      rl->WakeIfSleepingLocked();
     }
   }
   CFRelease(rl);
@@ -218,23 +220,23 @@ void CFRunLoopTimerInvalidate(CFRunLoopTimerRef timer) {
 Boolean CFRunLoopTimerIsValid(CFRunLoopTimerRef timer) { return timer->valid.load(); }
 
 void CFRunLoopAddTimer(CFRunLoopRef rl, CFRunLoopTimerRef timer, CFRunLoopMode mode) {
-  const std::string name = ModeName(mode);
+  const ModeId name = InternMode(mode);
   std::lock_guard<std::mutex> guard(rl->lock);
-  if (name == kCommonModesName) {
+  if (name == CommonModesId()) {
     if (!IsCommonTimer(rl, timer)) {
       if (!LinkTimerLocked(rl, timer)) return;
       CFRetain(timer);
       rl->commonTimers.push_back(timer);
     }
-    for (const std::string& m : rl->commonModes) AddTimerLocked(rl, timer, m);
+    for (ModeId m : rl->commonModes) AddTimerLocked(rl, timer, m);
   } else {
     AddTimerLocked(rl, timer, name);
   }
-  if (rl->sleeping) rl->Wake();
+  rl->WakeIfSleepingLocked();
 }
 
 void CFRunLoopRemoveTimer(CFRunLoopRef rl, CFRunLoopTimerRef timer, CFRunLoopMode mode) {
-  const std::string name = ModeName(mode);
+  const ModeId name = InternMode(mode);
   Deferred d;
   {
     std::lock_guard<std::mutex> guard(rl->lock);
@@ -242,10 +244,10 @@ void CFRunLoopRemoveTimer(CFRunLoopRef rl, CFRunLoopTimerRef timer, CFRunLoopMod
       std::lock_guard<std::mutex> link(timer->lock);
       if (timer->loop != rl) return;
     }
-    if (name == kCommonModesName) {
+    if (name == CommonModesId()) {
       if (Erase(rl->commonTimers, timer)) {
         d.releases.push_back(timer);
-        for (const std::string& m : rl->commonModes) RemoveTimerLocked(rl, timer, m, d);
+        for (ModeId m : rl->commonModes) RemoveTimerLocked(rl, timer, m, d);
       }
     } else {
       RemoveTimerLocked(rl, timer, name, d);
@@ -256,9 +258,9 @@ void CFRunLoopRemoveTimer(CFRunLoopRef rl, CFRunLoopTimerRef timer, CFRunLoopMod
 }
 
 Boolean CFRunLoopContainsTimer(CFRunLoopRef rl, CFRunLoopTimerRef timer, CFRunLoopMode mode) {
-  const std::string name = ModeName(mode);
+  const ModeId name = InternMode(mode);
   std::lock_guard<std::mutex> guard(rl->lock);
-  if (name == kCommonModesName) {
+  if (name == CommonModesId()) {
     return std::find(rl->commonTimers.begin(), rl->commonTimers.end(), timer) !=
            rl->commonTimers.end();
   }
@@ -266,5 +268,5 @@ Boolean CFRunLoopContainsTimer(CFRunLoopRef rl, CFRunLoopTimerRef timer, CFRunLo
     std::lock_guard<std::mutex> link(timer->lock);
     if (timer->loop != rl) return false;
   }
-  return Contains(timer->modes, name);
+  return timer->modes.Contains(name);
 }

@@ -38,6 +38,8 @@ class NSBundle {
   // The Info.plist (an empty dictionary when the file is missing).
   const PlistValue& InfoDictionary() const { return fInfo; }
 
+  // Empty when the bundle's code may be loaded (see above), else why not.
+  std::string WhyUntrusted() const;
   // Loads the executable; true when it is loaded (now or before).  When
   // false, *why (when given) says why.
   bool Load(std::string* why = nullptr);
@@ -48,8 +50,6 @@ class NSBundle {
 
  private:
   NSBundle(std::string path, CFBundleRef bundle);
-  // Empty when the code may be loaded, else the reason it may not.
-  std::string WhyUntrusted() const;
 
   const std::string fPath;
   CFBundleRef fBundle;  // a reference

@@ -55,19 +55,23 @@ struct NSTimer::State {
   }
 };
 
-NSTimer::NSTimer(CFRunLoopTimerRef timer, std::shared_ptr<const PlistValue> userInfo)
+NSTimer::NSTimer(Private, CFRunLoopTimerRef timer, std::shared_ptr<const PlistValue> userInfo)
     : fTimer(timer), fUserInfo(std::move(userInfo)) {}
 
 NSTimer::~NSTimer() { CFRelease(fTimer); }
 
 std::shared_ptr<NSTimer> NSTimer::TimerWithTimeInterval(double seconds, Target target,
                                                         PlistValue userInfo) {
+  // Timers without user info share one empty value.
+  static const std::shared_ptr<const PlistValue> kNoInfo = std::make_shared<const PlistValue>();
   auto* state = new State;
   state->target = std::move(target);
-  state->userInfo = std::make_shared<const PlistValue>(std::move(userInfo));
+  state->userInfo =
+      userInfo.IsNull() ? kNoInfo : std::make_shared<const PlistValue>(std::move(userInfo));
   CFRunLoopTimerContext context{0, state, State::Retain, State::Release, nullptr};
-  CFRunLoopTimerRef cf = CFRunLoopTimerCreate(nullptr, 0, 0, 0, 0, Callout, &context);
-  std::shared_ptr<NSTimer> timer(new NSTimer(cf, state->userInfo));
+  // Made undated (no clock read), then dated by the interval.
+  CFRunLoopTimerRef cf = CFRunLoopTimerCreate(nullptr, 1e12, 0, 0, 0, Callout, &context);
+  auto timer = std::make_shared<NSTimer>(Private(), cf, state->userInfo);
   state->handle = timer;
   State::Release(state);  // the timer holds the state now
   orv::cf::RunLoopTimerSetNextFireInterval(cf, seconds);
@@ -90,7 +94,7 @@ void NSTimer::Callout(CFRunLoopTimerRef timer, void* info) {
     return;
   }
   CFRetain(timer);
-  NSTimer other(timer, state->userInfo);
+  NSTimer other(Private(), timer, state->userInfo);
   state->target(other);
 }
 

@@ -43,6 +43,9 @@ class NSTimer {
   static std::shared_ptr<NSTimer> ScheduledTimerWithTimeInterval(
       double seconds, Target target, PlistValue userInfo = PlistValue());
 
+  // Made by the functions above only.
+  struct Private {};
+  NSTimer(Private, CFRunLoopTimerRef timer, std::shared_ptr<const PlistValue> userInfo);
   NSTimer(const NSTimer&) = delete;
   NSTimer& operator=(const NSTimer&) = delete;
   // A timer in a loop stays there when its handle goes.
@@ -57,7 +60,6 @@ class NSTimer {
 
  private:
   struct State;
-  NSTimer(CFRunLoopTimerRef timer, std::shared_ptr<const PlistValue> userInfo);
   static void Callout(CFRunLoopTimerRef timer, void* info);
 
   CFRunLoopTimerRef fTimer;  // a reference

@@ -9,6 +9,7 @@
 //   user domain, caches        $XDG_CACHE_HOME, else ~/.cache
 //   user domain, preferences   $XDG_CONFIG_HOME, else ~/.config
 //   user domain, desktop       $XDG_DESKTOP_DIR, else ~/Desktop
+//   user domain, logs          $XDG_STATE_HOME/Logs, else ~/.local/state/Logs
 //   temporary items (any domain)  $TMPDIR (else /tmp)/orv-<euid>, a private
 //                              folder created with the permissions 0700 and
 //                              refused when it is a link or another user's.
@@ -30,7 +31,8 @@ enum FolderType {
   kCachesFolderType = 1,
   kPreferencesFolderType = 2,
   kDesktopFolderType = 3,
-  kTemporaryItemsFolderType = 4
+  kTemporaryItemsFolderType = 4,
+  kLogsFolderType = 5
 };
 
 // Results of GetURLStatInfo.

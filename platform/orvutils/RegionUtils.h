@@ -1,10 +1,12 @@
 #pragma once
 // Regions: the names of the regions the printer models know, in the order
 // whose positions stand for the region codes, and the current region from
-// the locale.
+// the locale; the Script Manager's language and region codes of locale
+// names; the system version the platform reports.
 
 #include "platform/orvutils/AOrvString.h"
 
+#include <string>
 #include <vector>
 
 namespace com_orv_cups_tessel1_util_1_0 {
@@ -46,6 +48,22 @@ inline constexpr int kScriptManagerRegionCode = 40;
 // removes the override.  Other selectors are ignored.  Tool modes (the
 // command server) set it; filter mode never does.  Any thread.
 void SetScriptManagerVariable(int selector, long value) noexcept;
+
+// The system version that Gestalt's 'sysv' answers: 10.4.0.
+inline constexpr unsigned kSystemVersion = 0x1040;
+
+// The Script Manager's codes of a locale name "ll" or "ll_CC" ("-" may
+// stand for "_"): the language code of "ll" and the region code of the
+// region whose locale is "ll_CC" (kNoRegionCode for "ll" alone).  False,
+// with both left as they were, when the language or the region is not in
+// the Script Manager's table.
+inline constexpr short kNoRegionCode = -1;
+bool LocaleStringToLangAndRegionCodes(const std::string& locale, short* language, short* region);
+
+// The locale name of the codes: "ll_CC" of the region when it is given,
+// else "ll" of the language; empty when the code is not in the table (or
+// the region's language is not the language given).
+std::string LocaleStringFromLangAndRegionCodes(short language, short region);
 
 }  // namespace RegionUtils
 

@@ -1,5 +1,5 @@
 #include "driver/process/ACUPSLogStream.h"
-#include "driver/process/LogSafety.h"
+#include "platform/orvutils/LogSafety.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 
 #include "platform/cf/CFPreferences.h"
 #include "platform/foundation/Foundation.h"
-#include "platform/foundation/tests/PrintPlistValue.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/PrintPlistValue.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/scan/FakeClock.h"
 

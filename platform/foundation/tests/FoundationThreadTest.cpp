@@ -71,19 +71,27 @@ TEST_F(NotificationThreadTest, ObserversAreCalledOnThePostingThread) {
   EXPECT_TRUE(watcher->aliveAtEnd);
 }
 
+// An observer that only counts its calls (from any thread).
+class Counter : public NSObject {
+ public:
+  explicit Counter(std::atomic<int>* calls) : fCalls(calls) {}
+  void Heard(const NSNotification&) { ++*fCalls; }
+
+ private:
+  std::atomic<int>* fCalls;
+};
+
 TEST_F(NotificationThreadTest, PostsAddsAndRemovalsFromManyThreads) {
   constexpr int kThreads = 8;
-  std::atomic<bool> destroyed{false};
   std::atomic<int> calls{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
       for (int round = 0; round < 200; ++round) {
-        auto w = std::make_shared<Watcher>(&destroyed);
-        w->inCall = [&calls] { ++calls; };
-        center.AddObserver(w, &Watcher::Heard, "many");
+        auto c = std::make_shared<Counter>(&calls);
+        center.AddObserver(c, &Counter::Heard, "many");
         center.PostNotificationName("many", nullptr);
-        if (round % 2) center.RemoveObserver(w.get());
+        if (round % 2) center.RemoveObserver(c.get());
       }
     });
   }

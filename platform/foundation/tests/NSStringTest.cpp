@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/NSString.h"
-#include "platform/foundation/tests/PrintPlistValue.h"
+#include "tests/support/PrintPlistValue.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "platform/cf/CoreFoundation.h"
 #include "platform/foundation/PlistValue.h"
-#include "platform/foundation/tests/PrintPlistValue.h"
+#include "tests/support/PrintPlistValue.h"
 
 namespace {
 

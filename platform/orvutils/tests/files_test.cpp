@@ -61,6 +61,39 @@ TEST(RegionUtils, NamesInPositionOrderAndTheLocaleRule) {
         << (c.locale ? c.locale : "(null)");
 }
 
+// The Script Manager's codes of locale names, and back.
+TEST(RegionUtilsTest, LanguageAndRegionCodesOfLocaleNames) {
+  struct Case {
+    const char* locale;
+    bool known;
+    short language, region;
+    const char* back;
+  };
+  const Case cases[] = {
+      {"en_US", true, 0, 0, "en_US"},  {"en-US", true, 0, 0, "en_US"},
+      {"fr_CA", true, 1, 11, "fr_CA"}, {"ja_JP", true, 11, 14, "ja_JP"},
+      {"pt_BR", true, 8, 71, "pt_BR"}, {"de", true, 2, -1, "de"},
+      {"zz_QQ", false, 0, 0, ""},      {"en_QQ", false, 0, 0, ""},
+      {"", false, 0, 0, ""},           {"zh_Hans", false, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    short language = 99, region = 99;
+    EXPECT_EQ(RegionUtils::LocaleStringToLangAndRegionCodes(c.locale, &language, &region), c.known)
+        << c.locale;
+    if (!c.known) {
+      EXPECT_EQ(language, 99);
+      continue;
+    }
+    EXPECT_EQ(language, c.language) << c.locale;
+    EXPECT_EQ(region, c.region) << c.locale;
+    EXPECT_EQ(RegionUtils::LocaleStringFromLangAndRegionCodes(language, region), c.back);
+  }
+  // A region of another language names no locale of this one.
+  EXPECT_EQ(RegionUtils::LocaleStringFromLangAndRegionCodes(2, 0), "");
+  EXPECT_EQ(RegionUtils::LocaleStringFromLangAndRegionCodes(500, -1), "");
+  EXPECT_EQ(RegionUtils::kSystemVersion, 0x1040u);
+}
+
 TEST_F(TempTree, CurrentRegionTakesTheFirstSetLocaleVariable) {
   EXPECT_EQ(RegionUtils::GetCurrentRegionCode(), 0);
   setenv("LANG", "ja_JP.UTF-8", 1);
@@ -88,6 +121,8 @@ TEST_F(TempTree, FoldersByRoleFollowTheRootAndTheUserVariables) {
       {FilePathUtil::kUserFolderDomain, FilePathUtil::kPreferencesFolderType,
        fRoot + "/home/.config"},
       {FilePathUtil::kUserFolderDomain, FilePathUtil::kDesktopFolderType, fRoot + "/home/Desktop"},
+      {FilePathUtil::kUserFolderDomain, FilePathUtil::kLogsFolderType,
+       fRoot + "/home/.local/state/Logs"},
       {FilePathUtil::kUserFolderDomain, FilePathUtil::kTemporaryItemsFolderType,
        fRoot + "/tmp/orv-" + std::to_string(geteuid())},
   };
@@ -104,12 +139,16 @@ TEST_F(TempTree, FoldersByRoleFollowTheRootAndTheUserVariables) {
 
   setenv("XDG_CACHE_HOME", (fRoot + "/xdg-cache").c_str(), 1);
   setenv("XDG_DESKTOP_DIR", (fRoot + "/desk").c_str(), 1);
+  setenv("XDG_STATE_HOME", (fRoot + "/state").c_str(), 1);
   CF_auto_ptr<CFURLRef> cache(FilePathUtil::SearchURLInDomainForType(
       FilePathUtil::kUserFolderDomain, FilePathUtil::kCachesFolderType, false));
   EXPECT_EQ(PathOf(cache.get()), fRoot + "/xdg-cache");
   CF_auto_ptr<CFURLRef> desk(FilePathUtil::SearchURLInDomainForType(
       FilePathUtil::kUserFolderDomain, FilePathUtil::kDesktopFolderType, false));
   EXPECT_EQ(PathOf(desk.get()), fRoot + "/desk");
+  CF_auto_ptr<CFURLRef> logs(FilePathUtil::SearchURLInDomainForType(
+      FilePathUtil::kUserFolderDomain, FilePathUtil::kLogsFolderType, false));
+  EXPECT_EQ(PathOf(logs.get()), fRoot + "/state/Logs");
 
   CF_auto_ptr<CFURLRef> local(FilePathUtil::GetLocalCachesFolderURL());
   EXPECT_EQ(PathOf(local.get()), fRoot + "/root/Library/Caches");

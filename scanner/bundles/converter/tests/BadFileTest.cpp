@@ -164,6 +164,27 @@ TEST(UnknownTypeTest, AnswersNoConverterAndWritesNothing) {
   }
 }
 
+// A folder or a pipe in the source's place cannot be opened; the pipe,
+// which nothing writes, does not hold the call.
+TEST(SourceTest, ASourceThatIsNoRegularFileCannotBeOpened) {
+  orv_test::TempFolder folder("orv-converter");
+  const std::string pipe = folder.PathOf("scan.raw");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string subfolder = folder.MakeFolder("scans");
+  orv::rawconvert::ConverterPlugIn plugIn;
+  ASSERT_TRUE(plugIn.Loaded());
+  for (const std::string& source : {pipe, subfolder}) {
+    EXPECT_EQ(plugIn.ConvertFileToFile(kOrvConvertTypeTIFF, source.c_str(),
+                                       folder.PathOf("out.tif").c_str()),
+              kOrvConvertSourceNotOpened)
+        << source;
+    const char* sources[] = {source.c_str()};
+    EXPECT_EQ(plugIn.ConvertFileToSinglePDF(sources, 1, folder.PathOf("out.pdf").c_str()),
+              kOrvConvertSourceNotOpened);
+  }
+  EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"scan.raw", "scans"}));
+}
+
 TEST(ArgumentTest, AnswersBadArgumentAndWritesNothing) {
   orv_test::TempFolder folder("orv-converter");
   const std::string source = folder.Write("scan.raw", Good());

@@ -148,7 +148,8 @@ class QualityTest : public ::testing::TestWithParam<QualityCase> {
 
   orv_test::TempFolder fFolder{"orv-converter"};
   orv::rawconvert::ConverterPlugIn fPlugIn;
-  RawImage fRaw = MakeRaw(kColourCodes[0], 384, 256, 300, false, Pattern::kNoise);
+  // More rows than one JPEG 2000 band of 256: two tiles.
+  RawImage fRaw = MakeRaw(kColourCodes[0], 384, 300, 300, false, Pattern::kNoise);
   std::string fSource = fFolder.Write("scan.raw", RawFileBytes(fRaw));
 };
 

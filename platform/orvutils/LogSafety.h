@@ -1,8 +1,10 @@
 // Text bound for a log with secrets taken out.  A device URI may carry a
-// user name and password ("smb://user:secret@host/queue"); CUPS keeps the
-// debug history of a failed job in its error log, so every URI in a logged
-// line loses its user-info ("smb://host/queue"), and the user-info of the
-// job's own device URI is removed wherever else it appears.
+// user name and password ("smb://user:secret@host/queue"); a log may be
+// kept and read long after (CUPS keeps the debug history of a failed job
+// in its error log, the device-model framework writes the user's log
+// files), so every URI in a logged line loses its user-info
+// ("smb://host/queue"), and the user-info of the job's own device URI is
+// removed wherever else it appears.
 //
 // The redaction errs towards removing too much: a URI's user-info runs to
 // the last '@' of its token, and the token runs to the end of the line or

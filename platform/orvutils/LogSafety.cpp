@@ -1,4 +1,4 @@
-#include "driver/process/LogSafety.h"
+#include "platform/orvutils/LogSafety.h"
 
 #include <cctype>
 #include <cstdlib>
