@@ -114,15 +114,16 @@ void ARasterFilter::ProcessSelf() {
           if (!BeginJob()) {
             if (!IsAborting(false)) Fail("BeginJob failed");
           } else {
-            while (!IsAborting(true) && BeginPage()) {
+            while (!fPageFailed && !IsAborting(true) && BeginPage()) {
               const bool printed = PrintPage();
+              if (!printed && !IsAborting(false)) fPageFailed = true;
               EndPage();
-              if (!printed && !IsAborting(false)) {
-                std::string const line =
-                    "Printing page " + std::to_string(CurrentPageNumber()) + " failed";
-                Fail(line.c_str());
-                break;
-              }
+            }
+            // What the failed page sent still goes out before the job ends.
+            if (fPageFailed && !IsAborting(false)) {
+              std::string const line =
+                  "Printing page " + std::to_string(CurrentPageNumber()) + " failed";
+              Fail(line.c_str());
             }
             WaitJobCompletion();
             EndJob();
@@ -177,7 +178,6 @@ void ARasterFilter::LogOwnUsage() const {
 }
 
 bool ARasterFilter::BeginPage() {
-  bool opened = false;
   try {
     // The next page's header is read without the lock: the rasteriser may
     // keep it waiting for as long as it likes, and a cancel must get through.
@@ -185,29 +185,35 @@ bool ARasterFilter::BeginPage() {
       return false;
     }
     AState::ACriticalSection section(fState);
-    opened = OpenNextPage();
-    if (!opened) {
+    if (!OpenNextPage()) {
       return false;
     }
     fState.EnterJobState(AState::kJobStatePageBegun);
-    if (!IsAborting(true) && fNotification != nullptr && BeginProgress()) {
-      fNotification->NotifyPageCount(static_cast<unsigned long>(CurrentPageNumber()), 1);
-      EndProgress();
-    }
-  } catch (...) {
-    // The page stays open when it was opened: EndPage closes it.
+    return true;
+  } catch (const std::exception& e) {
+    // A page refused by the raster reader, or one the renderer cannot open.
+    NoteFailure(e);
+    fPageFailed = true;
+    return false;
   }
-  return opened;
 }
 
+// The page line goes out once the page has wholly gone to the output: a
+// page cut short, failed or cancelled is not counted.  The cancel enters
+// its state under the same lock before it says so.
 void ARasterFilter::EndPage() {
   AState::ACriticalSection section(fState);
   try {
     ClosePage();
-  } catch (...) {
-    // The page's end is the road's; nothing to undo.
+  } catch (const std::exception& e) {
+    NoteFailure(e);
+    fPageFailed = true;
   }
   fState.EnterJobState(AState::kJobStatePageEnded);
+  if (!fPageFailed && !IsAborting(false) && fNotification != nullptr && BeginProgress()) {
+    fNotification->NotifyPageCount(static_cast<unsigned long>(CurrentPageNumber()), 1);
+    EndProgress();
+  }
 }
 
 void ARasterFilter::Finalize() {
@@ -318,7 +324,11 @@ bool ARasterFilter::BeginJob() {
     }
     const AJobSettingsServer server(*fJobSettings);
     fPage.Initialize(GetJob(), server, *fPrinterInformation, *fRenderer);
-    fPage.Attach(fRaster);
+    orv_filter::ARasterInput* input = fRasterInput.get();
+    fPage.Attach(fRaster, [input] {
+      return input != nullptr ? CUPS::ARasterPage::AStreamState{input->AtEnd(), input->Served()}
+                              : CUPS::ARasterPage::AStreamState{true, 0};
+    });
     fDataSource = std::make_unique<ARasterDataSourceImplCUPS>(this);
     {
       AState::ACriticalSection section(fState);

@@ -239,6 +239,8 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   std::unique_ptr<IStatusNotification> fNotification;
   std::atomic<bool> fCancelNotified{false};
   std::atomic<bool> fFailed{false};
+  // A page refused, cut short or failed: the road ends after it.
+  bool fPageFailed = false;  // main thread
   // The reporter's poll that reports the opened connection; 0: none asked.
   std::uint64_t fOpenedPoll = 0;  // main thread
   AWaitBounds fBounds;

@@ -5,6 +5,7 @@
 // the bytes) is ended by the cancel's alarm with exit status 0, the
 // sub-filters ended (a child that ignores SIGTERM killed) and reaped and the
 // spool copy of the job removed.
+#include <cups/raster.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -181,6 +183,179 @@ TEST_F(DriverRun, AFailingRasteriserFailsTheJob) {
   }
 }
 
+// A raster stream written as a rasteriser would, page by page.
+class RasterStream {
+ public:
+  explicit RasterStream(const std::string& path)
+      : fFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)),
+        fRaster(cupsRasterOpen(fFd, CUPS_RASTER_WRITE)) {}
+  ~RasterStream() {
+    if (fRaster != nullptr) cupsRasterClose(fRaster);
+    ::close(fFd);
+  }
+  // An 8-bit RGB page of `width` × `height`; `change` alters its header.
+  static cups_page_header2_t Header(std::uint32_t height = 16,
+                                    const std::function<void(cups_page_header2_t&)>& change = {}) {
+    cups_page_header2_t header{};
+    header.HWResolution[0] = header.HWResolution[1] = 600;
+    header.cupsWidth = 64;
+    header.cupsHeight = height;
+    header.cupsBitsPerColor = 8;
+    header.cupsBitsPerPixel = 24;
+    header.cupsBytesPerLine = 64 * 3;
+    header.cupsColorSpace = CUPS_CSPACE_RGB;
+    header.cupsColorOrder = CUPS_ORDER_CHUNKED;
+    if (change) change(header);
+    return header;
+  }
+  // The header and `rows` rows of it (grey), and `bytes` more.
+  void Page(cups_page_header2_t header, std::uint32_t rows, std::uint32_t bytes = 0) {
+    cupsRasterWriteHeader2(fRaster, &header);
+    std::vector<unsigned char> row(header.cupsBytesPerLine, 0x80);
+    for (std::uint32_t r = 0; r < rows; ++r)
+      cupsRasterWritePixels(fRaster, row.data(), static_cast<unsigned>(row.size()));
+    if (bytes > 0) cupsRasterWritePixels(fRaster, row.data(), bytes);
+  }
+  void Bytes(const std::string& bytes) {
+    EXPECT_EQ(static_cast<ssize_t>(bytes.size()), ::write(fFd, bytes.data(), bytes.size()));
+  }
+
+ private:
+  int fFd;
+  cups_raster_t* fRaster;
+};
+
+// Pages the driver refuses or that stop early fail the job after what was
+// sent; a page line only for a page wholly sent.  A stream that holds no
+// page at all is an empty document.
+TEST_F(DriverRun, RefusedAndCutShortPagesFailTheJob) {
+  using H = cups_page_header2_t;
+  const H good = RasterStream::Header();
+  struct Case {
+    const char* name;
+    std::function<void(RasterStream&)> write;
+    int exitCode;
+    const char* error;  // "" for none
+    const char* pages;  // the page lines
+  } const cases[] = {
+      {"CMYK",
+       [&](RasterStream& s) {
+         s.Page(good, 16);
+         s.Page(RasterStream::Header(16,
+                                     [](H& h) {
+                                       h.cupsColorSpace = CUPS_CSPACE_CMYK;
+                                       h.cupsBitsPerPixel = 32;
+                                       h.cupsBytesPerLine = 64 * 4;
+                                     }),
+                16);
+       },
+       1, "ERROR: Printing page 2 failed: Page 2: unsupported raster layout (color space",
+       "PAGE: 1 1\n"},
+      {"Planar",
+       [&](RasterStream& s) {
+         s.Page(RasterStream::Header(16,
+                                     [](H& h) {
+                                       h.cupsColorOrder = CUPS_ORDER_PLANAR;
+                                       h.cupsBitsPerPixel = 8;
+                                       h.cupsBytesPerLine = 64;
+                                     }),
+                48);
+       },
+       1, "ERROR: Printing page 1 failed: Page 1: unsupported raster layout (color space", ""},
+      {"OneBitBlack",
+       [&](RasterStream& s) {
+         s.Page(RasterStream::Header(16,
+                                     [](H& h) {
+                                       h.cupsColorSpace = CUPS_CSPACE_K;
+                                       h.cupsBitsPerColor = h.cupsBitsPerPixel = 1;
+                                       h.cupsBytesPerLine = 8;
+                                     }),
+                16);
+       },
+       1, "ERROR: Printing page 1 failed: Page 1: unsupported raster layout (color space", ""},
+      {"TooWide",
+       [&](RasterStream& s) {
+         s.Page(RasterStream::Header(1,
+                                     [](H& h) {
+                                       h.cupsWidth = 1000001;
+                                       h.cupsBytesPerLine = 3000003;
+                                     }),
+                0);
+       },
+       1, "ERROR: Printing page 1 failed: Page 1: raster header sizes out of range (width 1000001",
+       ""},
+      {"BytesPerLineNotTheWidth",
+       [&](RasterStream& s) {
+         s.Page(RasterStream::Header(16, [](H& h) { h.cupsBytesPerLine = 64 * 3 + 3; }), 16);
+       },
+       1, "ERROR: Printing page 1 failed: Page 1: raster header sizes out of range (width 64", ""},
+      // libcups refuses this header itself.
+      {"BytesPerLineNotWholePixels",
+       [&](RasterStream& s) {
+         s.Page(RasterStream::Header(16, [](H& h) { h.cupsBytesPerLine = 64 * 3 + 2; }), 16);
+       },
+       1, "ERROR: Printing page 1 failed: Page 1: raster header cannot be read", ""},
+      {"HeaderThenEnd",
+       [&](RasterStream& s) {
+         s.Page(good, 16);
+         s.Page(good, 0);
+       },
+       1, "ERROR: Printing page 2 failed: Page 2: raster ended after 0 of 16 rows", "PAGE: 1 1\n"},
+      {"HalfTheRows",
+       [&](RasterStream& s) {
+         s.Page(good, 16);
+         s.Page(good, 8);
+       },
+       1, "ERROR: Printing page 2 failed: Page 2: raster ended after 8 of 16 rows", "PAGE: 1 1\n"},
+      {"HalfARow", [&](RasterStream& s) { s.Page(good, 0, 96); }, 1,
+       "ERROR: Printing page 1 failed: Page 1: raster ended after 0 of 16 rows", ""},
+      {"NoRowsThenAGoodPage",
+       [&](RasterStream& s) {
+         s.Page(RasterStream::Header(0), 0);
+         s.Page(good, 16);
+       },
+       0, "", "PAGE: 1 1\n"},
+      {"FirstHeaderUnreadable", [&](RasterStream& s) { s.Bytes(std::string(100, '\x7f')); }, 1,
+       "ERROR: Printing page 1 failed: Page 1: raster header cannot be read", ""},
+      {"NoPage", [&](RasterStream&) {}, 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const raster = dir + "/" + c.name + ".ras";
+    {
+      RasterStream stream(raster);
+      c.write(stream);
+    }
+    std::string const rasterizer = dir + "/" + c.name;
+    std::ofstream(rasterizer) << "#!/bin/sh\nexec cat " << raster << "\n";
+    ::chmod(rasterizer.c_str(), 0755);
+    env.push_back("ORV_RASTERIZER=" + rasterizer);
+    const int out = ::open("/dev/null", O_WRONLY);
+    const pid_t driver = Start(out);
+    ::close(out);
+    env.pop_back();
+    int status = 0;
+    const pid_t ended = WaitOrKill(driver, status);
+    std::string const text = ReadFile(log);
+    EXPECT_NE(0, ended) << "the driver hung";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode)
+        << "status " << status << "\n"
+        << text;
+    std::string pages, errors;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("PAGE: ", 0) == 0) pages += line + "\n";
+      if (line.rfind("ERROR: ", 0) == 0) errors += line + "\n";
+    }
+    EXPECT_EQ(pages, c.pages) << text;
+    if (*c.error == '\0') {
+      EXPECT_EQ(errors, "") << text;
+    } else {
+      EXPECT_EQ(errors.rfind(c.error, 0), 0u) << text;
+    }
+  }
+}
+
 TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
   // The rasteriser leaves a child of its own running, which ignores SIGTERM:
   // it ends with the rasteriser's group, killed after the bound.
@@ -199,7 +374,7 @@ TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
   ::close(device[1]);
   // The photo page fills the pipe at once: the driver waits in a write that
   // never returns when CUPS cancels it, or comes to one after the cancel.
-  const bool printing = WaitFor(log, "PAGE: 2 1", 60);
+  const bool printing = WaitFor(log, "INFO: Printing page 2, ", 60);
   ::kill(driver, SIGTERM);
   const pid_t ended = WaitOrKill(driver, status);
   ::close(device[0]);

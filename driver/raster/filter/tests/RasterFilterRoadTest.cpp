@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,7 +67,10 @@ class RoadFilter : public ARasterFilter {
     int failingPage = 0;  // with "PrintPage"
     bool blocked = false;
     EErrorState error = kErrorNone;
-    int abortOnPage = 0;  // the reporter aborts while this page prints
+    int abortOnPage = 0;   // the reporter aborts while this page prints
+    int cancelOnPage = 0;  // CUPS cancels while this page prints
+    int refusedPage = 0;   // the raster reader refuses this page's header
+    int cutPage = 0;       // this page's rows stop early
   };
 
   RoadFilter(const AJob& job, Plan plan) : ARasterFilter(job), fPlan(plan) {
@@ -106,6 +110,9 @@ class RoadFilter : public ARasterFilter {
     if (fPage == fPlan.pages) return false;
     ++fPage;
     steps.push_back("BeginPage");
+    if (fPage == fPlan.refusedPage) {
+      throw std::runtime_error("Page " + std::to_string(fPage) + ": refused");
+    }
     return true;
   }
   bool OpenNextPage() override { return true; }
@@ -113,9 +120,15 @@ class RoadFilter : public ARasterFilter {
   bool PrintPage() override {
     steps.push_back("PrintPage");
     if (fPage == fPlan.abortOnPage) AbortJob();
+    if (fPage == fPlan.cancelOnPage) OnTerminate(SIGTERM);
     return !(std::string(fPlan.failing) == "PrintPage" && fPage == fPlan.failingPage);
   }
-  void ClosePage() override { steps.push_back("EndPage"); }
+  void ClosePage() override {
+    steps.push_back("EndPage");
+    if (fPage == fPlan.cutPage) {
+      throw std::runtime_error("Page " + std::to_string(fPage) + ": cut short");
+    }
+  }
   void WaitJobCompletion() override { steps.push_back("WaitJobCompletion"); }
   void EndJob() override { steps.push_back("EndJob"); }
   void Disconnect() override { steps.push_back("Disconnect"); }
@@ -188,25 +201,39 @@ TEST(RasterFilterRoadTest, InjectedFailuresRunTheRemainingStepsAndSetTheExitCode
   empty.pages = 0;
   RoadFilter::Plan aborted = printed;
   aborted.abortOnPage = 1;
+  RoadFilter::Plan refused = printed;
+  refused.pages = 3;
+  refused.refusedPage = 2;
+  RoadFilter::Plan cut = refused;
+  cut.refusedPage = 0;
+  cut.cutPage = 2;
+  RoadFilter::Plan cancelled = refused;
+  cancelled.refusedPage = 0;
+  cancelled.cancelOnPage = 2;
+  const char* const twoPages =
+      "Initialize,Connect,BeginJob,BeginPage,PrintPage,EndPage,BeginPage,PrintPage,EndPage,"
+      "WaitJobCompletion,EndJob,Disconnect,Finalize";
+  // A page line only for a page wholly sent.
   const RoadCase cases[] = {
-      {"printed", printed,
-       "Initialize,Connect,BeginJob,BeginPage,PrintPage,EndPage,BeginPage,PrintPage,EndPage,"
-       "WaitJobCompletion,EndJob,Disconnect,Finalize",
-       0, "", "PAGE: 1 1,PAGE: 2 1"},
+      {"printed", printed, twoPages, 0, "", "PAGE: 1 1,PAGE: 2 1"},
       {"initialize fails", noInit, "Initialize", 1, "ERROR: Initialize failed", ""},
       {"connect fails", noConnect, "Initialize,Connect,Finalize", 1, "ERROR: Connect failed", ""},
       {"begin job fails", noJob, "Initialize,Connect,BeginJob,Disconnect,Finalize", 1,
        "ERROR: BeginJob failed", ""},
-      {"a page fails", badPage,
-       "Initialize,Connect,BeginJob,BeginPage,PrintPage,EndPage,BeginPage,PrintPage,EndPage,"
+      {"a page fails", badPage, twoPages, 1, "ERROR: Printing page 2 failed", "PAGE: 1 1"},
+      {"a page refused", refused,
+       "Initialize,Connect,BeginJob,BeginPage,PrintPage,EndPage,BeginPage,"
        "WaitJobCompletion,EndJob,Disconnect,Finalize",
-       1, "ERROR: Printing page 2 failed", "PAGE: 1 1,PAGE: 2 1"},
+       1, "ERROR: Printing page 2 failed: Page 2: refused", "PAGE: 1 1"},
+      {"a page cut short", cut, twoPages, 1, "ERROR: Printing page 2 failed: Page 2: cut short",
+       "PAGE: 1 1"},
+      {"cancelled on a page", cancelled, twoPages, 0, "", "PAGE: 1 1,INFO: Canceling job"},
       {"no page", empty, "Initialize,Connect,BeginJob,WaitJobCompletion,EndJob,Disconnect,Finalize",
        0, "", ""},
       {"aborted", aborted,
        "Initialize,Connect,BeginJob,BeginPage,PrintPage,EndPage,WaitJobCompletion,EndJob,"
        "Disconnect,Finalize",
-       1, "ERROR: The job was aborted after a printer error", "PAGE: 1 1"},
+       1, "ERROR: The job was aborted after a printer error", ""},
   };
   for (const RoadCase& c : cases) {
     SCOPED_TRACE(c.name);
