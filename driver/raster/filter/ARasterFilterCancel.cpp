@@ -74,13 +74,12 @@ bool ARasterFilter::IsStopping() const {
 }
 
 void ARasterFilter::CancelJob(ECancelType type) {
+  // The alarm is armed before the lock is taken: whatever holds the lock,
+  // the cancel ends within its time.  CUPS is told only once the state is
+  // entered, so that no page is counted after the line.
+  const bool announce = type == kCancelTerminate && !fCancelNotified.exchange(true);
   try {
-    // The alarm is armed before the lock is taken: whatever holds the lock,
-    // the cancel ends within its time.
-    if (type == kCancelTerminate && !fCancelNotified.exchange(true)) {
-      if (fNotification != nullptr) {
-        fNotification->NotifyEvent(kInformationalEventType, "Canceling job");
-      }
+    if (announce) {
       ArmCancelAlarm();
     }
     AState::ACriticalSection section(fState);
@@ -91,17 +90,23 @@ void ARasterFilter::CancelJob(ECancelType type) {
     } else if (type == kCancelTerminate || type == kCancelConsume) {
       target = AState::kRunningStateCancelled;
     }
-    if (!fState.EnterRunningState(target)) {
-      return;
-    }
-    AState::EJobStateType const job = fState.GetJobState();
-    if (job == AState::kJobStateConnected) {
-      TerminateSubFilters(SIGTERM);
-    } else if (job >= AState::kJobStateJobBegun && job <= AState::kJobStatePageEnded) {
-      StopJobOutput(blocked);
+    if (fState.EnterRunningState(target)) {
+      AState::EJobStateType const job = fState.GetJobState();
+      if (job == AState::kJobStateConnected) {
+        TerminateSubFilters(SIGTERM);
+      } else if (job >= AState::kJobStateJobBegun && job <= AState::kJobStatePageEnded) {
+        StopJobOutput(blocked);
+      }
     }
   } catch (...) {
     // A cancel never fails its caller (the signal or reporter thread).
+  }
+  try {
+    if (announce && fNotification != nullptr) {
+      fNotification->NotifyEvent(kInformationalEventType, "Canceling job");
+    }
+  } catch (...) {
+    // The line is lost; the cancel stands.
   }
 }
 

@@ -25,10 +25,13 @@ namespace {
 
 using AState = ARasterFilterState;
 
-// Records the status lines as CUPS would read them.
+// Records the status lines as CUPS would read them; a line written while
+// the job still runs normally, though it says the job is cancelled, is
+// marked: a page may still be counted after it.
 class RecordingNotification : public IStatusNotification {
  public:
-  explicit RecordingNotification(std::vector<std::string>& lines) : fLines(lines) {}
+  RecordingNotification(std::vector<std::string>& lines, const AState& state)
+      : fLines(lines), fState(state) {}
   void ClearRecoverableError(long) override {}
   void NotifyEvent(StatusEventType, const char* format, ...) override {
     char text[256];
@@ -36,7 +39,11 @@ class RecordingNotification : public IStatusNotification {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    fLines.push_back(std::string("INFO: ") + text);
+    std::string line = std::string("INFO: ") + text;
+    if (line == "INFO: Canceling job" && fState.GetRunningState() == AState::kRunningStateRunning) {
+      line += " (still running)";
+    }
+    fLines.push_back(line);
   }
   void NotifyEvent(const PrinterStatusInfo&) override {}
   long NotifyPageCount(unsigned long page, unsigned long copies) override {
@@ -46,6 +53,7 @@ class RecordingNotification : public IStatusNotification {
 
  private:
   std::vector<std::string>& fLines;
+  const AState& fState;
 };
 
 AJob MakeJob() {
@@ -74,7 +82,7 @@ class RoadFilter : public ARasterFilter {
   };
 
   RoadFilter(const AJob& job, Plan plan) : ARasterFilter(job), fPlan(plan) {
-    SetNotification(std::make_unique<RecordingNotification>(lines));
+    SetNotification(std::make_unique<RecordingNotification>(lines, GetFilterState()));
     AWaitBounds bounds;
     bounds.reporterAbort = 20;
     bounds.terminationSignal = 20;
