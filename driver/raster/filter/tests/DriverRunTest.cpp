@@ -113,9 +113,9 @@ class DriverRun : public testing::Test {
   void TearDown() override {
     if (!dir.empty()) std::system(("rm -rf " + dir).c_str());
   }
-  pid_t Start(int out) {
-    return StartDriver({"1", "alice", "title", "1", ""}, env,
-                       ORV_SOURCE_DIR "/resources/samples/sample.pdf", out, log);
+  pid_t Start(int out,
+              const std::string& document = ORV_SOURCE_DIR "/resources/samples/sample.pdf") {
+    return StartDriver({"1", "alice", "title", "1", ""}, env, document.c_str(), out, log);
   }
   // Every child the driver started has ended, with every process of its
   // process group, and its copy of the job is gone.
@@ -152,15 +152,23 @@ class DriverRun : public testing::Test {
 // and then reports a failure, and one that writes endless bytes that are no
 // raster (the driver ends it and fails, instead of waiting for it).
 TEST_F(DriverRun, AFailingRasteriserFailsTheJob) {
+  // A document cut off after its first bytes: the rasteriser fails on it.
+  std::string const broken = dir + "/broken.pdf";
+  orv_filter_test::WriteFile(
+      broken, ReadFile(ORV_SOURCE_DIR "/resources/samples/sample.pdf").substr(0, 1500));
   struct Case {
     const char* name;
     const char* script;
     const char* error;
+    bool brokenDocument;
+    bool namesTheChild;  // its own failure ended it, before the driver's stop
   } const cases[] = {
       {"FailsAfterTheRaster", "/usr/lib/cups/filter/gstoraster \"$@\"\nexit 3\n",
-       "ERROR: The sub-filters failed\n"},
+       "ERROR: The sub-filters failed\n", false, true},
       {"EndlessNonRaster", "exec yes no-raster\n",
-       "ERROR: Connect failed: Unable to open CUPS raster for reading\n"},
+       "ERROR: Connect failed: Unable to open CUPS raster for reading\n", false, false},
+      {"BrokenDocument", "exec /usr/lib/cups/filter/gstoraster \"$@\"\n", "/BrokenDocument (PID ",
+       true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,7 +177,7 @@ TEST_F(DriverRun, AFailingRasteriserFailsTheJob) {
     ::chmod(rasterizer.c_str(), 0755);
     env.push_back("ORV_RASTERIZER=" + rasterizer);
     const int out = ::open("/dev/null", O_WRONLY);
-    const pid_t driver = Start(out);
+    const pid_t driver = c.brokenDocument ? Start(out, broken) : Start(out);
     ::close(out);
     env.pop_back();
     int status = 0;
@@ -179,6 +187,10 @@ TEST_F(DriverRun, AFailingRasteriserFailsTheJob) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n"
                                                                << text;
     EXPECT_NE(std::string::npos, text.find(c.error)) << text;
+    // The failed child is named to CUPS, not only in the debug log.
+    if (c.namesTheChild) {
+      EXPECT_NE(std::string::npos, text.find("ERROR: Sub-filter " + rasterizer + " (PID ")) << text;
+    }
     ExpectNothingLeft(text);
   }
 }
