@@ -9,7 +9,8 @@
 
 namespace orv_filter {
 
-// A new chain owned by the caller.  Without a pre-filter `skipPreFilter`
+// A new chain owned by the caller.  The sub-filters get the job's device
+// URI without its user-info.  Without a pre-filter `skipPreFilter`
 // is set.  Without a rasteriser: AOrvNotReadyException "Unable to create
 // filters chain".
 AFilterChain* CreateFilterChain(const AJob& job,

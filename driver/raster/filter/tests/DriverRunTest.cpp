@@ -368,6 +368,33 @@ TEST_F(DriverRun, RefusedAndCutShortPagesFailTheJob) {
   }
 }
 
+// The sub-filters write what they like into the job's log (gstoraster its
+// whole environment): the device URI they get holds no password.
+TEST_F(DriverRun, TheSubFiltersGetTheDeviceURIWithoutItsPassword) {
+  for (std::string& variable : env) {
+    if (variable.rfind("DEVICE_URI=", 0) == 0)
+      variable = "DEVICE_URI=socket://alice:s3cr3t@127.0.0.1:9/";
+  }
+  std::string const raster = dir + "/good.ras";
+  {
+    RasterStream stream(raster);
+    stream.Page(RasterStream::Header(), 16);
+  }
+  std::string const rasterizer = dir + "/tell-all";
+  std::ofstream(rasterizer) << "#!/bin/sh\nenv >&2\nexec cat " << raster << "\n";
+  ::chmod(rasterizer.c_str(), 0755);
+  env.push_back("ORV_RASTERIZER=" + rasterizer);
+  const int out = ::open("/dev/null", O_WRONLY);
+  const pid_t driver = Start(out);
+  ::close(out);
+  int status = 0;
+  EXPECT_NE(0, WaitOrKill(driver, status)) << "the driver hung";
+  std::string const text = ReadFile(log);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  EXPECT_NE(std::string::npos, text.find("\nDEVICE_URI=socket://127.0.0.1:9/\n")) << text;
+  EXPECT_EQ(std::string::npos, text.find("s3cr3t")) << text;
+}
+
 TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
   // The rasteriser leaves a child of its own running, which ignores SIGTERM:
   // it ends with the rasteriser's group, killed after the bound.
