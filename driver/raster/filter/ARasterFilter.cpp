@@ -20,6 +20,7 @@
 #include "driver/process/DriverMain.h"
 #include "driver/raster/ARasterDataSourceImplCUPS.h"
 #include "driver/raster/IRenderer.h"
+#include "driver/raster/filter/SubFilterChain.h"
 #include "driver/status/AStatusNotificationCUPS.h"
 #include "driver/status/AStatusReporter.h"
 #include "driver/status/IPrinterStatus.h"
@@ -67,6 +68,7 @@ ARasterFilter::~ARasterFilter() {
   if (!fSpoolPath.empty()) {
     ::unlink(fSpoolPath.c_str());
   }
+  orv_filter::RemoveTempFolder(fTempFolder);
 }
 
 int ARasterFilter::GetId() const { return static_cast<int>(::getpid()); }
@@ -154,6 +156,9 @@ void ARasterFilter::JoinSelf() {
       // The chain has ended on its own.
     }
   }
+  // What the sub-filters left goes once none of them runs.
+  orv_filter::RemoveTempFolder(fTempFolder);
+  fTempFolder.clear();
   AProcess::JoinSelf();
   AFilter::OnTerminateSelf(0);
   SetExitReason(fFailed ? 1 : 0);

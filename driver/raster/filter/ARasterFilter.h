@@ -235,6 +235,11 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   // A copy for the signal thread, published before the sub-filters start.
   char fAlarmSpoolPath[4096] = {};
   std::atomic<bool> fAlarmSpoolPathSet{false};
+  // The sub-filters' temporary folder, removed once they are reaped; with
+  // a copy for the signal thread, as the spool path's.
+  std::string fTempFolder;
+  char fAlarmTempFolder[4096] = {};
+  std::atomic<bool> fAlarmTempFolderSet{false};
   std::string fFailureReason;  // main thread
   std::unique_ptr<IStatusNotification> fNotification;
   std::atomic<bool> fCancelNotified{false};

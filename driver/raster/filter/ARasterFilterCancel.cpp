@@ -17,6 +17,7 @@
 #include "driver/pdl/PDLCommand/ACommandSender.h"
 #include "driver/process/ACUPSLogStream.h"
 #include "driver/raster/IRenderer.h"
+#include "driver/raster/filter/SubFilterChain.h"
 #include "driver/status/AStatusReporter.h"
 #include "driver/status/IStatusInterpreter.h"
 #include "driver/status/IStatusNotification.h"
@@ -174,6 +175,9 @@ void ARasterFilter::EndAfterAlarm() {
   }
   if (fAlarmSpoolPathSet.load(std::memory_order_acquire)) {
     ::unlink(fAlarmSpoolPath);
+  }
+  if (fAlarmTempFolderSet.load(std::memory_order_acquire)) {
+    orv_filter::RemoveTempFolder(fAlarmTempFolder);
   }
   ::_exit(0);
 }

@@ -369,8 +369,10 @@ TEST_F(DriverRun, RefusedAndCutShortPagesFailTheJob) {
 }
 
 // The sub-filters write what they like into the job's log (gstoraster its
-// whole environment): the device URI they get holds no password.
-TEST_F(DriverRun, TheSubFiltersGetTheDeviceURIWithoutItsPassword) {
+// whole environment): the device URI they get holds no password.  What they
+// leave in their temporary folder (Ghostscript's copy of the document) goes
+// with the job: the folder is the job's own.
+TEST_F(DriverRun, TheSubFiltersGetNoPasswordAndATemporaryFolderOfTheJob) {
   for (std::string& variable : env) {
     if (variable.rfind("DEVICE_URI=", 0) == 0)
       variable = "DEVICE_URI=socket://alice:s3cr3t@127.0.0.1:9/";
@@ -381,7 +383,8 @@ TEST_F(DriverRun, TheSubFiltersGetTheDeviceURIWithoutItsPassword) {
     stream.Page(RasterStream::Header(), 16);
   }
   std::string const rasterizer = dir + "/tell-all";
-  std::ofstream(rasterizer) << "#!/bin/sh\nenv >&2\nexec cat " << raster << "\n";
+  std::ofstream(rasterizer) << "#!/bin/sh\nenv >&2\ntouch \"$TMPDIR/gs_left\"\nexec cat " << raster
+                            << "\n";
   ::chmod(rasterizer.c_str(), 0755);
   env.push_back("ORV_RASTERIZER=" + rasterizer);
   const int out = ::open("/dev/null", O_WRONLY);
@@ -393,6 +396,11 @@ TEST_F(DriverRun, TheSubFiltersGetTheDeviceURIWithoutItsPassword) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
   EXPECT_NE(std::string::npos, text.find("\nDEVICE_URI=socket://127.0.0.1:9/\n")) << text;
   EXPECT_EQ(std::string::npos, text.find("s3cr3t")) << text;
+  std::size_t const from = text.find("\nTMPDIR=");
+  ASSERT_NE(std::string::npos, from) << text;
+  std::string const folder = text.substr(from + 8, text.find('\n', from + 1) - from - 8);
+  EXPECT_EQ(0u, folder.rfind(dir + "/", 0)) << folder;
+  EXPECT_NE(0, ::access(folder.c_str(), F_OK)) << folder << " left";
 }
 
 TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
@@ -400,8 +408,10 @@ TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
   // it ends with the rasteriser's group, killed after the bound.
   std::string const rasterizer = dir + "/with-child";
   std::string const grandchild = dir + "/grandchild";
+  std::string const tempFolder = dir + "/temp-folder";
   std::ofstream(rasterizer) << "#!/bin/sh\n(trap '' TERM; exec sleep 300) &\necho $! > "
-                            << grandchild << "\nexec /usr/lib/cups/filter/gstoraster \"$@\"\n";
+                            << grandchild << "\necho \"$TMPDIR\" > " << tempFolder
+                            << "\nexec /usr/lib/cups/filter/gstoraster \"$@\"\n";
   ::chmod(rasterizer.c_str(), 0755);
   env.push_back("ORV_RASTERIZER=" + rasterizer);
   // The alarm at one second instead of ten: what follows it is the same.
@@ -425,6 +435,11 @@ TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
   EXPECT_NE(std::string::npos, text.find("did not end within its time; ending the driver")) << text;
 
   ExpectNothingLeft(text);
+  // Ghostscript's copy of the document went with the job's folder.
+  std::string folder = ReadFile(tempFolder);
+  if (!folder.empty()) folder.pop_back();
+  EXPECT_EQ(0u, folder.rfind(dir + "/", 0)) << folder;
+  EXPECT_NE(0, ::access(folder.c_str(), F_OK)) << folder << " left";
   ASSERT_FALSE(ReadFile(grandchild).empty());
   const int sleeper = std::stoi(ReadFile(grandchild));
   std::string const stat = ReadFile("/proc/" + std::to_string(sleeper) + "/stat");
