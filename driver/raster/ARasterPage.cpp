@@ -267,7 +267,10 @@ void ARasterPage::Initialize(const AJob& job, const util::AJobSettingsServer& s,
   values.extraSkip.bottom = values.extraSkip.right = 0;
   values.overspraySizes = info.GetOverspraySizes(media, s.GetOversprayScale());
   values.jobId = static_cast<std::int32_t>(job.GetJobId());
-  values.dumpRawImage = s.GetDumpRawImage();
+  // The administrator turns the raw dump on for every queue (ORV_DEBUG_DUMPS)
+  // or for one queue (its PPD's setting); a job's own options never do.
+  values.dumpRawImage =
+      s.GetDumpRawImage() || util::DumpUtils::IsDumpEnabled(util::DumpUtils::kRawImageDump);
   Configure(values, output);
 }
 

@@ -403,6 +403,53 @@ TEST_F(DriverRun, TheSubFiltersGetNoPasswordAndATemporaryFolderOfTheJob) {
   EXPECT_NE(0, ::access(folder.c_str(), F_OK)) << folder << " left";
 }
 
+// The raw page dump: the administrator's switch (ORV_DEBUG_DUMPS, set in
+// cupsd's configuration) or the queue's own setting (its PPD's default of
+// OrvDumpRawImage, the administrator's file too) turns it on.
+TEST_F(DriverRun, TheRawDumpFollowsTheSwitchAndTheQueuesSetting) {
+  std::string const raster = dir + "/good.ras";
+  {
+    RasterStream stream(raster);
+    stream.Page(RasterStream::Header(), 16);
+  }
+  std::string const rasterizer = dir + "/cat-raster";
+  std::ofstream(rasterizer) << "#!/bin/sh\nexec cat " << raster << "\n";
+  ::chmod(rasterizer.c_str(), 0755);
+  env.push_back("ORV_RASTERIZER=" + rasterizer);
+  std::string const plainPPD = ReadFile(ppd);
+  const char* const kDumpOption =
+      "*OpenUI *OrvDumpRawImage/Dump: Boolean\n*DefaultOrvDumpRawImage: True\n"
+      "*OrvDumpRawImage True: \"\"\n*OrvDumpRawImage False: \"\"\n"
+      "*CloseUI: *OrvDumpRawImage\n";
+  std::string const dump =
+      dir + "/orv-" + std::to_string(::getuid()) + "/orvrawdump/1(1)-64x16.3.raw";
+  struct Case {
+    const char* dumps;  // ORV_DEBUG_DUMPS; null: unset
+    bool setting;
+    bool dumped;
+  } const cases[] = {
+      {nullptr, false, false}, {nullptr, true, true},   {"raw", false, true},
+      {"pcl", false, false},   {"pcl,raw", true, true}, {"all", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.dumps ? c.dumps : "unset") + (c.setting ? ", setting" : ""));
+    orv_filter_test::WriteFile(ppd, plainPPD + (c.setting ? kDumpOption : ""));
+    ::unlink(dump.c_str());
+    if (c.dumps) env.push_back(std::string("ORV_DEBUG_DUMPS=") + c.dumps);
+    const int out = ::open("/dev/null", O_WRONLY);
+    const pid_t driver = Start(out);
+    ::close(out);
+    if (c.dumps) env.pop_back();
+    int status = 0;
+    EXPECT_NE(0, WaitOrKill(driver, status)) << "the driver hung";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(log);
+    EXPECT_EQ(c.dumped, ::access(dump.c_str(), F_OK) == 0) << ReadFile(log);
+    if (c.dumped) {
+      EXPECT_TRUE(ReadFile(dump) == std::string(16 * 64 * 3, '\x80')) << ReadFile(dump).size();
+    }
+  }
+}
+
 TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
   // The rasteriser leaves a child of its own running, which ignores SIGTERM:
   // it ends with the rasteriser's group, killed after the bound.
