@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -126,7 +127,12 @@ bool ARasterFilter::IsAborting(bool wait) const {
 void ARasterFilter::TerminateSubFilters(int signal) {
   if (fChain) {
     fChain->SignalGroups(signal);
-    fChain->Terminate(signal);
+    try {
+      fChain->Terminate(signal);
+    } catch (const std::exception&) {
+      // Stopped before (a second stop, the alarm's): its groups have the
+      // signal all the same.
+    }
   }
 }
 
@@ -159,6 +165,7 @@ void ARasterFilter::EndAfterAlarm() {
   auto reap = [](int rounds) {
     for (int i = 0; i < rounds; ++i) {
       pid_t const child = ::waitpid(-1, nullptr, WNOHANG);
+      if (child < 0 && errno == EINTR) continue;
       if (child < 0) return true;  // no child left
       if (child == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

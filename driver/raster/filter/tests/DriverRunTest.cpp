@@ -1,10 +1,11 @@
 // The built Tessel1 run on the sample as cupsd runs it (the document on its
 // standard input, the variables cupsd sets, a queue PPD from its own PPD
-// mode): a rasteriser that fails, or writes no raster, fails the job; a
-// cancel while the output is a pipe nobody reads (a device that never takes
-// the bytes) is ended by the cancel's alarm with exit status 0, the
-// sub-filters ended (a child that ignores SIGTERM killed) and reaped and the
-// spool copy of the job removed.
+// mode): a rasteriser that fails, or writes no raster, fails the job; pages
+// the driver refuses or that stop early fail it too; the sub-filters get no
+// password and a temporary folder of the job's own; the raw dump's switches;
+// a cancel while the device stopped taking the bytes ends the driver by its
+// own road, and a rasteriser that never ends is ended by the cancel's
+// alarm, its group killed and reaped and the job's files removed.
 #include <cups/raster.h>
 #include <gtest/gtest.h>
 
@@ -450,7 +451,33 @@ TEST_F(DriverRun, TheRawDumpFollowsTheSwitchAndTheQueuesSetting) {
   }
 }
 
-TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
+// A printer that stops taking the bytes, then CUPS cancels the job: the
+// cancel gives up the write that waits on it, and the driver ends by its
+// own road (its usage line), never by the cancel's alarm (ten seconds here).
+TEST_F(DriverRun, ACancelGivesUpTheWriteToAPrinterThatStoppedReading) {
+  int status = 0;
+  int device[2];
+  ASSERT_EQ(0, ::pipe(device));
+  const pid_t driver = Start(device[1]);
+  ::close(device[1]);
+  // The photo page fills the pipe at once.
+  const bool printing = WaitFor(log, "INFO: Printing page 2, ", 60);
+  ::kill(driver, SIGTERM);
+  const pid_t ended = WaitOrKill(driver, status);
+  ::close(device[0]);
+  std::string const text = ReadFile(log);
+  EXPECT_TRUE(printing) << text;
+  EXPECT_NE(0, ended) << "the driver hung after the cancel";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << text;
+  EXPECT_NE(std::string::npos, text.find("INFO: Canceling job")) << text;
+  EXPECT_EQ(std::string::npos, text.find("did not end within its time")) << text;
+  EXPECT_NE(std::string::npos, text.find("/Tessel1) used, without its children:")) << text;
+  ExpectNothingLeft(text);
+}
+
+// A rasteriser that ignores the cancel and never ends keeps the driver's
+// road waiting for it: the cancel's alarm ends the driver.
+TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseRasteriserNeverEnds) {
   // The rasteriser leaves a child of its own running, which ignores SIGTERM:
   // it ends with the rasteriser's group, killed after the bound.
   std::string const rasterizer = dir + "/with-child";
@@ -458,7 +485,8 @@ TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
   std::string const tempFolder = dir + "/temp-folder";
   std::ofstream(rasterizer) << "#!/bin/sh\n(trap '' TERM; exec sleep 300) &\necho $! > "
                             << grandchild << "\necho \"$TMPDIR\" > " << tempFolder
-                            << "\nexec /usr/lib/cups/filter/gstoraster \"$@\"\n";
+                            << "\ntrap '' TERM\n/usr/lib/cups/filter/gstoraster \"$@\"\n"
+                            << "exec sleep 300\n";
   ::chmod(rasterizer.c_str(), 0755);
   env.push_back("ORV_RASTERIZER=" + rasterizer);
   // The alarm at one second instead of ten: what follows it is the same.
@@ -468,8 +496,7 @@ TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseOutputIsNeverTaken) {
   ASSERT_EQ(0, ::pipe(device));
   const pid_t driver = Start(device[1]);
   ::close(device[1]);
-  // The photo page fills the pipe at once: the driver waits in a write that
-  // never returns when CUPS cancels it, or comes to one after the cancel.
+  // The photo page fills the pipe at once.
   const bool printing = WaitFor(log, "INFO: Printing page 2, ", 60);
   ::kill(driver, SIGTERM);
   const pid_t ended = WaitOrKill(driver, status);
