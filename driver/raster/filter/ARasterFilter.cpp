@@ -26,9 +26,12 @@
 #include "driver/status/IPrinterStatus.h"
 #include "driver/status/IStatusInterpreter.h"
 #include "driver/status/IStatusNotification.h"
+#include "platform/cf/CFArray.h"
+#include "platform/cf/CFPreferences.h"
 #include "platform/devaccess/AZMFAccessorBundle.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AUrl.h"
+#include "platform/orvutils/CF_auto_ptr.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "platform/orvutils/settings/AJobSettings.h"
@@ -72,6 +75,29 @@ ARasterFilter::~ARasterFilter() {
 }
 
 int ARasterFilter::GetId() const { return static_cast<int>(::getpid()); }
+
+void ARasterFilter::Validate() const {
+  AFilter::Validate();
+  if (fState.GetJobState() == AState::kJobStateNone) {
+    return;
+  }
+  if (!fChain) {
+    throw AOrvNotReadyException("'ARasterFilter::Validate()' - inexistent filters chain");
+  }
+  fChain->Validate();
+}
+
+bool ARasterFilter::AdoptJobSettings(const AJobSettingsServer* settings,
+                                     IPrinterInformation* printer) {
+  return fChain ? fChain->AdoptJobSettings(settings, printer) : false;
+}
+
+void ARasterFilter::SetPreferredLanguage(const AOrvString& language) const {
+  const void* values[] = {language.GetCFString()};
+  CF_auto_ptr<CFArrayRef> languages(CFArrayCreate(nullptr, values, 1, &kCFTypeArrayCallBacks));
+  CFPreferencesSetAppValue(CFSTR("AppleLanguages"), languages.get(),
+                           kCFPreferencesCurrentApplication);
+}
 
 void ARasterFilter::SetNotification(std::unique_ptr<IStatusNotification> notification) {
   fNotification = std::move(notification);
@@ -296,6 +322,7 @@ void ARasterFilter::CreateModelComponents() {
 
 bool ARasterFilter::Initialize() {
   try {
+    SetPreferredLanguage(GetJob().GetEnvironment().GetLanguage());
     CreateModelComponents();
     if (const IConnectionInfo* info = fIOConnection->GetConnectionInfo()) {
       fPrinterInformation->SetPrinterKindString(info->GetDescriptionString());

@@ -107,6 +107,15 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   bool IsAborting(bool wait) const;
 
   ARasterFilterState& GetFilterState() { return fState; }
+
+  // The job's part as AFilter checks it; once the job has left its first
+  // state the sub-filter chain too, which must exist (AOrvNotReadyException
+  // "'ARasterFilter::Validate()' - inexistent filters chain").
+  void Validate() const;
+  // The chain's answer; false without a chain.
+  bool AdoptJobSettings(const AJobSettingsServer* settings, IPrinterInformation* printer) override;
+  // The application preference "AppleLanguages" becomes the one language.
+  void SetPreferredLanguage(const com_orv_cups_tessel1_util_1_0::AOrvString& language) const;
   void SetWaitBounds(const AWaitBounds& bounds) { fBounds = bounds; }
 
   // The page's band, then the page's progress line.

@@ -19,7 +19,13 @@
 #include "driver/process/AJob.h"
 #include "driver/raster/filter/ARasterFilter.h"
 #include "driver/status/IStatusNotification.h"
+#include "platform/cf/CFArray.h"
+#include "platform/cf/CFPreferences.h"
+#include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/AOrvString.h"
 #include "tests/support/CupsVariables.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -371,6 +377,36 @@ TEST(RasterFilterRoadTest, TheCancelAlarmStopsTheOutputAsBlocked) {
   finished.OnTerminate(SIGALRM);
   EXPECT_EQ(Join(finished.actions), "alarm");
   IOCancelToken().store(false);
+}
+
+// The filter object's own members: the chain it validates once the job
+// has begun, the job settings only a chain adopts, the preferred language.
+TEST(RasterFilterRoadTest, ValidateAdoptAndThePreferredLanguage) {
+  RoadFilter filter(MakeJob(), RoadFilter::Plan{});
+  EXPECT_NO_THROW(filter.Validate());
+  EXPECT_FALSE(filter.AdoptJobSettings(nullptr, nullptr));
+  filter.GetFilterState().EnterJobState(AState::kJobStateJobBegun);
+  try {
+    filter.Validate();
+    ADD_FAILURE() << "validated without a chain";
+  } catch (const com_orv_cups_tessel1_util_1_0::AOrvNotReadyException& e) {
+    EXPECT_STREQ(e.what(), "'ARasterFilter::Validate()' - inexistent filters chain");
+  }
+
+  orv_test::TempFolder preferences;
+  orv_test::EnvironmentScope scope("ORV_PREFS_ROOT", preferences.Path());
+  filter.SetPreferredLanguage(com_orv_cups_tessel1_util_1_0::AOrvString("fr"));
+  CFPropertyListRef value =
+      CFPreferencesCopyAppValue(CFSTR("AppleLanguages"), kCFPreferencesCurrentApplication);
+  ASSERT_NE(value, nullptr);
+  ASSERT_EQ(CFGetTypeID(value), CFArrayGetTypeID());
+  const CFArrayRef languages = static_cast<CFArrayRef>(value);
+  ASSERT_EQ(CFArrayGetCount(languages), 1);
+  EXPECT_STREQ(com_orv_cups_tessel1_util_1_0::AOrvString(
+                   static_cast<CFStringRef>(CFArrayGetValueAtIndex(languages, 0)))
+                   .GetCString(),
+               "fr");
+  CFRelease(value);
 }
 
 }  // namespace
