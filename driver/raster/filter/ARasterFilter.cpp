@@ -32,6 +32,7 @@
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AUrl.h"
 #include "platform/orvutils/CF_auto_ptr.h"
+#include "platform/orvutils/attributes/ASundraAttribLoadPolicy.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "platform/orvutils/settings/AJobSettings.h"
@@ -285,7 +286,11 @@ void ARasterFilter::CreateModelComponents() {
   const AOrvString resources = fFilterBundle.GetResourcesUrl().GetFileSystemPath();
   if (!fAttributeMgr) {
     fAttributeMgr.reset(AAttributeMgrFactory::Create());
-    fAttributeMgr->Load(resources + "/" + AOrvString(kXMLDataFolderName), false, nullptr,
+    // The code base of the PPD generator, the server and kextGen: the job
+    // reads the tree its queue's PPD was made from.
+    AutoResource<ASundraAttribLoadPolicy> policy(
+        ASundraAttribLoadPolicy::Create(kQuillanCodeBase, false));
+    fAttributeMgr->Load(resources + "/" + AOrvString(kXMLDataFolderName), false, policy.get(),
                         kPrintersDirectoryKey);
     fAttributeMgr->SetSpecialLocation(AOrvString(kPMResourcesSpecialLocationKeyword), resources);
   }
