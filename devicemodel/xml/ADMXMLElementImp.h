@@ -8,6 +8,14 @@
 // sorted by their names without regard to case).  A later child with the
 // same identifier takes the cache entry; both stay children.  An element's
 // own identifier is fixed when it is first asked.
+//
+// Every element is also a node of the info protocol (ADMInfo.h): its
+// elements are its infos, its attributes its properties; a leaf's value is
+// its text, an array's the list of its elements' values, a matrix's a
+// dictionary from each element's info identifier to its value ("" for
+// none); text and CDATA nodes join neither, and a list or dictionary that
+// would be empty is nothing.  The value is computed once, on first use, by
+// any thread.
 
 #include <cstdint>
 #include <map>
@@ -18,6 +26,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "devicemodel/modelinfo/ADMInfo.h"
 #include "devicemodel/xml/ADMXMLNode.h"
 
 class ADMXMLNodeImp : public virtual ADMXMLNode {
@@ -53,7 +62,9 @@ class ADMXMLNodeImp : public virtual ADMXMLNode {
   std::int32_t fKind = kDMXMLElementKind;
 };
 
-class ADMXMLElementImp : public ADMXMLNodeImp, public virtual ADMXMLElement {
+class ADMXMLElementImp : public ADMXMLNodeImp,
+                         public virtual ADMXMLElement,
+                         public virtual ADMInfo {
  public:
   explicit ADMXMLElementImp(std::string name = {});
 
@@ -97,7 +108,35 @@ class ADMXMLElementImp : public ADMXMLNodeImp, public virtual ADMXMLElement {
   bool IsMatrix() const;
   std::uint32_t ElementsCount() const { return fElementsCount; }
 
+  const std::string& Name() const override { return ADMXMLNodeImp::Name(); }
+
+  // --- the info protocol ---
+  // The name followed by each attribute's name and value in the
+  // attributes' order, no separators.
+  std::string Identifier() const;
+  std::uint32_t Count() const override { return fElementsCount; }
+  std::optional<ADMInfoList> AllInfos() const override;
+  std::optional<ADMInfoList> InfoForPath(const std::string& path) const override;
+  std::shared_ptr<ADMInfo> InfoNamed(const std::string& name) const override;
+  std::shared_ptr<ADMInfo> InfoNamedAtIndex(const std::string& name,
+                                            std::size_t index) const override;
+  std::shared_ptr<ADMInfo> InfoNamedWithProperties(
+      const std::string& name, const PlistValue::Dictionary* properties) const override;
+  std::shared_ptr<ADMInfo> InfoNamedWithPropertyValue(const std::string& name,
+                                                      const std::string& value,
+                                                      const std::string& property) const override;
+  const PlistValue::Dictionary* Properties() const override { return Attributes(); }
+  PlistValue Value() const override;
+  // A leaf's value as text, a number (its leading float), bytes (Base64,
+  // else the text's own) or a date; nothing for other nodes.
+  std::optional<std::string> StringValue() const override;
+  std::optional<double> NumberValue() const override;
+  std::optional<NSData> DataValue() const override;
+  std::optional<NSDate> DateValue() const override;
+
  private:
+  PlistValue ComputeValue() const;
+
   std::shared_ptr<ADMXMLElement> Cached(const std::string& identifier) const;
 
   std::uint32_t fElementsCount = 0;
@@ -105,6 +144,8 @@ class ADMXMLElementImp : public ADMXMLNodeImp, public virtual ADMXMLElement {
   mutable std::once_flag fIdentifierOnce;
   mutable std::string fIdentifier;
   std::unordered_map<std::string, std::shared_ptr<ADMXMLElement>> fElementCache;
+  mutable std::once_flag fValueOnce;
+  mutable PlistValue fValue;
 };
 
 // The root element of a parsed document: its namespaces are nodes of kind
