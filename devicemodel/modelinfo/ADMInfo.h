@@ -36,6 +36,14 @@ class ADMInfoValue : public virtual NSObject {
   virtual PlistValue Value() const = 0;
 };
 
+class ADMInfo;
+
+namespace orv::dm {
+// The walk of ADMInfo::InfoForPath: InfoNamed of each "/"-separated name
+// in turn from `start`; a list of the last node reached, or nothing.
+std::optional<ADMInfoList> InfoForPathByNames(const ADMInfo& start, const std::string& path);
+}  // namespace orv::dm
+
 class ADMInfo : public virtual ADMInfoValue {
  public:
   virtual std::uint32_t Count() const = 0;
@@ -55,3 +63,19 @@ class ADMInfo : public virtual ADMInfoValue {
   // Null when the node has none.
   virtual const PlistValue::Dictionary* Properties() const = 0;
 };
+
+inline std::optional<ADMInfoList> orv::dm::InfoForPathByNames(const ADMInfo& start,
+                                                              const std::string& path) {
+  const ADMInfo* at = &start;
+  std::shared_ptr<ADMInfo> last;  // keeps `at` alive
+  std::size_t begin = 0;
+  while (true) {
+    const std::size_t end = path.find('/', begin);
+    last = at->InfoNamed(path.substr(begin, end == std::string::npos ? end : end - begin));
+    if (!last) return std::nullopt;
+    at = last.get();
+    if (end == std::string::npos) break;
+    begin = end + 1;
+  }
+  return ADMInfoList{last};
+}

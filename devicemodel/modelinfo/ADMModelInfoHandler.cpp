@@ -60,7 +60,7 @@ std::shared_ptr<ADMInfo> ADMModelInfoHandler::ParentInfo(const std::string& pare
 
 DMInfoFormat ADMModelInfoHandlerFactory::InfoFormatForData(const NSData& data) {
   char head[201] = {};
-  std::memcpy(head, data.data(), std::min<std::size_t>(data.size(), 200));
+  if (!data.empty()) std::memcpy(head, data.data(), std::min<std::size_t>(data.size(), 200));
   if (std::strstr(head, kDMPlistTag)) return kDMPlistFormat;
   if (std::strstr(head, kDMXMLTag)) return kDMXMLFormat;
   return kDMUnknownFormat;

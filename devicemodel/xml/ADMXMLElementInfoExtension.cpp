@@ -36,18 +36,7 @@ std::optional<ADMInfoList> ADMXMLElementImp::AllInfos() const {
 }
 
 std::optional<ADMInfoList> ADMXMLElementImp::InfoForPath(const std::string& path) const {
-  const ADMInfo* at = this;
-  std::shared_ptr<ADMInfo> last;  // keeps `at` alive
-  std::size_t begin = 0;
-  while (true) {
-    const std::size_t end = path.find('/', begin);
-    last = at->InfoNamed(path.substr(begin, end == std::string::npos ? end : end - begin));
-    if (!last) return std::nullopt;
-    at = last.get();
-    if (end == std::string::npos) break;
-    begin = end + 1;
-  }
-  return ADMInfoList{last};
+  return orv::dm::InfoForPathByNames(*this, path);
 }
 
 std::shared_ptr<ADMInfo> ADMXMLElementImp::InfoNamed(const std::string& name) const {

@@ -5,7 +5,7 @@
 
 #include "devicemodel/modelinfo/ADMModelInfoHandler.h"
 #include "devicemodel/modelinfo/ADMPlistInfoElement.h"
-#include "devicemodel/modelinfo/tests/ModelInfoTestSupport.h"
+#include "tests/support/ModelInfoTestSupport.h"
 
 namespace dmmodelinfo_test {
 namespace {

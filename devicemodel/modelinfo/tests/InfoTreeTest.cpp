@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "devicemodel/modelinfo/ADMPlistInfoElement.h"
-#include "devicemodel/modelinfo/tests/ModelInfoTestSupport.h"
 #include "devicemodel/xml/ADMXMLParserFactory.h"
 #include "platform/foundation/NSString.h"
+#include "tests/support/ModelInfoTestSupport.h"
 
 namespace dmmodelinfo_test {
 namespace {

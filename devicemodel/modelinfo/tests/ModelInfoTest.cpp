@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "devicemodel/modelinfo/ADMModelInfoImp.h"
-#include "devicemodel/modelinfo/tests/ModelInfoTestSupport.h"
+#include "tests/support/ModelInfoTestSupport.h"
 
 namespace dmmodelinfo_test {
 namespace {

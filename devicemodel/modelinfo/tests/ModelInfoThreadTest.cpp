@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "devicemodel/modelinfo/ADMModelInfoImp.h"
-#include "devicemodel/modelinfo/tests/ModelInfoTestSupport.h"
+#include "tests/support/ModelInfoTestSupport.h"
 
 namespace dmmodelinfo_test {
 namespace {

@@ -3,23 +3,13 @@
 
 #include <sstream>
 
-#include "devicemodel/modelinfo/ADMModelInfoManager.h"
-#include "tests/support/DMTestSupport.h"
+#include "tests/support/ModelInfoTestSupport.h"
 #include "tools/dminfo/DMInfoReport.h"
 
 namespace {
 
-class DMInfoTest : public dmbase_test::DMTest {
+class DMInfoTest : public dmmodelinfo_test::ModelInfoTest {
  protected:
-  void SetUp() override {
-    DMTest::SetUp();
-    fEnvironment.Set("ORV_ROOT", dmbase_test::kFixtureRoot);
-    ADMPrivateModelInfoManager::ResetForTesting();
-  }
-  void TearDown() override {
-    ADMPrivateModelInfoManager::ResetForTesting();
-    DMTest::TearDown();
-  }
   int Run(const std::vector<std::string>& arguments) {
     fOut.str("");
     fErr.str("");
