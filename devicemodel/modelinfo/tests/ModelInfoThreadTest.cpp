@@ -53,5 +53,36 @@ TEST_F(ModelInfoTest, ReadersAndARegistrarOnFiveThreads) {
             PlistValue("second tool of Model 9999"));
 }
 
+TEST_F(ModelInfoTest, TwoThreadsBuildingFilesThatNameEachOther) {
+  for (int round = 0; round < 20; ++round) {
+    ADMPrivateModelInfoManager::ResetForTesting();
+    const std::string location = WriteTable(
+        "tables", "T",
+        {{"a", Plist("<dict><key>Parent</key><string>b</string><key>a</key><true/></dict>")},
+         {"b", Plist("<dict><key>Parent</key><string>a</string><key>b</key><true/></dict>")},
+         {"x", "<?xml version=\"1.0\"?><M><Parent>y</Parent><X>x</X></M>"},
+         {"y", "<?xml version=\"1.0\"?><M><Parent>x</Parent><Y>y</Y></M>"}});
+    ASSERT_TRUE(Manager()->RegisterTable("T", location));
+    std::vector<std::shared_ptr<ADMModelInfoHandler>> handlers;
+    for (const char* file : {"a", "b", "x", "y"}) {
+      handlers.push_back(Manager()->ModelInfoHandlerForFile(file, "T"));
+      ASSERT_NE(handlers.back(), nullptr);
+    }
+    std::vector<std::shared_ptr<ADMInfo>> trees(4);
+    {
+      std::vector<std::thread> threads;
+      for (std::size_t i = 0; i < 4; ++i) {
+        threads.emplace_back([&, i] { trees[i] = handlers[i]->Info(); });
+      }
+      for (auto& t : threads) t.join();
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+      ASSERT_NE(trees[i], nullptr);
+      EXPECT_EQ(handlers[i]->Info(), trees[i]);  // the first stored is kept
+      trees[i]->Value();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dmmodelinfo_test
