@@ -14,11 +14,9 @@
 #include <vector>
 
 #include "devicemodel/base/ADMSecureData.h"
-#include "devicemodel/base/DMCategories.h"
 #include "devicemodel/modelinfo/ADMModelInfoManager.h"
 #include "platform/cf/CFData.h"
 #include "platform/cf/CFPropertyList.h"
-#include "platform/foundation/NSString.h"
 
 namespace {
 
@@ -79,11 +77,8 @@ struct Database {
              fs::copy_options::recursive);
     ::setenv("ORV_ROOT", root.c_str(), 1);
     auto secure = ADMSecureData::New();
-    auto name = [&](const std::string& plain) {
-      const std::string lower = LowercaseString(plain);
-      return HexadecimalRepresentationString(
-          *secure->EncryptDataWithCipher(NSData(lower.begin(), lower.end()), 2));
-    };
+    ADMInfoFileManager names;
+    auto name = [&](const std::string& plain) { return *names.RealFileNameForFile(plain); };
     const std::string folder = core + "/Contents/Resources/ZMF/" + name("ModelName");
     fs::create_directories(folder);
     auto write = [&](const std::string& plain, const std::string& contents) {

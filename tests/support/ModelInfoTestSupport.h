@@ -12,7 +12,6 @@
 #include <set>
 #include <string>
 
-#include "devicemodel/base/DMCategories.h"
 #include "devicemodel/modelinfo/ADMModelInfoManager.h"
 #include "tests/support/DMTestSupport.h"
 
@@ -49,17 +48,10 @@ class ModelInfoTest : public dmbase_test::DMTest {
     auto secure = ADMSecureData::New();
     EXPECT_NE(secure, nullptr);
     const std::string location = fFolder.PathOf(folder);
+    ADMInfoFileManager names;
     for (const auto& [name, contents] : files) {
-      std::filesystem::path path = location + "/" + table;
-      std::string lower = LowercaseString(name);
-      std::size_t begin = 0;
-      while (true) {
-        const std::size_t end = lower.find('/', begin);
-        const std::string c = lower.substr(begin, end == std::string::npos ? end : end - begin);
-        path /= HexadecimalRepresentationString(*secure->EncryptDataWithCipher(Bytes(c), 2));
-        if (end == std::string::npos) break;
-        begin = end + 1;
-      }
+      const std::filesystem::path path =
+          location + "/" + table + "/" + names.RealFileNameForFile(name).value_or("");
       std::filesystem::create_directories(path.parent_path());
       const NSData bytes =
           plain.count(name) ? Bytes(contents) : *secure->EncryptDataWithCipher(Bytes(contents), 0);
