@@ -354,6 +354,27 @@ TEST(StatusBlockTest, OnlyTheOwnProtocolAndARealDeviceGetAProcessor) {
   CFRelease(pjl);
 }
 
+// A status session's failure code (0 when it succeeds) and the value of
+// "printer-state" after it ("(none)" when unanswered).
+struct SessionAnswer {
+  int code = 0;
+  std::string state;
+};
+
+SessionAnswer StartSession(AZMFAccessorBundle& accessor, DMEngineRef processor) {
+  SessionAnswer answer;
+  try {
+    accessor.DMStatusTemplateStartNewSession(processor, true);
+  } catch (const AOrvException& e) {
+    answer.code = e.GetCode();
+  }
+  CFTypeRef value = accessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state"));
+  answer.state =
+      value != nullptr ? AOrvString(static_cast<CFStringRef>(value)).GetCString() : "(none)";
+  if (value != nullptr) CFRelease(value);
+  return answer;
+}
+
 // Filter mode: the blocks the printer sent on the back channel (fd 3)
 // since the last session; the last complete one answers.  Sessions of one
 // processor in a row, each after the bytes of its row.
@@ -397,18 +418,9 @@ TEST(StatusBlockTest, TheLastBackChannelBlockAnswersOrFailsTheSession) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(static_cast<ssize_t>(c.bytes.size()),
               c.bytes.empty() ? 0 : ::write(ends[1], c.bytes.data(), c.bytes.size()));
-    int code = 0;
-    try {
-      accessor.DMStatusTemplateStartNewSession(processor, true);
-    } catch (const AOrvException& e) {
-      code = e.GetCode();
-    }
-    EXPECT_EQ(code, c.code);
-    CFTypeRef value = accessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state"));
-    EXPECT_EQ(value != nullptr ? AOrvString(static_cast<CFStringRef>(value)).GetCString()
-                               : std::string("(none)"),
-              c.state != nullptr ? c.state : "(none)");
-    if (value != nullptr) CFRelease(value);
+    const SessionAnswer answer = StartSession(accessor, processor);
+    EXPECT_EQ(answer.code, c.code);
+    EXPECT_EQ(answer.state, c.state != nullptr ? c.state : "(none)");
   }
   accessor.DMEngineRelease(processor);
   CFRelease(pjl);
@@ -478,18 +490,9 @@ TEST(StatusBlockTest, AnAnswerThatDoesNotParseFailsItsSession) {
     AOrvString uri(printer.URI().c_str());
     DMEngineRef processor =
         accessor.DMCreateStatusTemplateProcessor(uri.GetCFString(), pjl, nullptr);
-    int code = 0;
-    try {
-      accessor.DMStatusTemplateStartNewSession(processor, true);
-    } catch (const AOrvException& e) {
-      code = e.GetCode();
-    }
-    EXPECT_EQ(code, c.fails ? -9782 : 0);
-    CFTypeRef value = accessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state"));
-    EXPECT_EQ(value != nullptr ? AOrvString(static_cast<CFStringRef>(value)).GetCString()
-                               : std::string("(none)"),
-              c.state != nullptr ? c.state : "(none)");
-    if (value != nullptr) CFRelease(value);
+    const SessionAnswer answer = StartSession(accessor, processor);
+    EXPECT_EQ(answer.code, c.fails ? -9782 : 0);
+    EXPECT_EQ(answer.state, c.state != nullptr ? c.state : "(none)");
     accessor.DMEngineRelease(processor);
   }
   CFRelease(pjl);

@@ -145,6 +145,28 @@ class DriverRun : public testing::Test {
     EXPECT_NE(0, ::access(spool.c_str(), F_OK)) << spool << " left";
   }
 
+  // Prints on a pipe nobody reads, cancels once the photo page (which fills
+  // the pipe at once) is on its way, and checks that the driver ended
+  // cancelled; its log.
+  std::string CancelWhileTheDeviceTakesNothing() {
+    int status = 0;
+    int device[2];
+    EXPECT_EQ(0, ::pipe(device));
+    const pid_t driver = Start(device[1]);
+    ::close(device[1]);
+    const bool printing = WaitFor(log, "INFO: Printing page 2, ", 60);
+    ::kill(driver, SIGTERM);
+    const pid_t ended = WaitOrKill(driver, status);
+    ::close(device[0]);
+    std::string const text = ReadFile(log);
+    EXPECT_TRUE(printing) << text;
+    EXPECT_NE(0, ended) << "the driver hung after the cancel";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
+                                                               << text;
+    EXPECT_NE(std::string::npos, text.find("INFO: Canceling job")) << text;
+    return text;
+  }
+
   std::string dir, ppd, log;
   std::vector<std::string> env;
 };
@@ -455,21 +477,7 @@ TEST_F(DriverRun, TheRawDumpFollowsTheSwitchAndTheQueuesSetting) {
 // cancel gives up the write that waits on it, and the driver ends by its
 // own road (its usage line), never by the cancel's alarm (ten seconds here).
 TEST_F(DriverRun, ACancelGivesUpTheWriteToAPrinterThatStoppedReading) {
-  int status = 0;
-  int device[2];
-  ASSERT_EQ(0, ::pipe(device));
-  const pid_t driver = Start(device[1]);
-  ::close(device[1]);
-  // The photo page fills the pipe at once.
-  const bool printing = WaitFor(log, "INFO: Printing page 2, ", 60);
-  ::kill(driver, SIGTERM);
-  const pid_t ended = WaitOrKill(driver, status);
-  ::close(device[0]);
-  std::string const text = ReadFile(log);
-  EXPECT_TRUE(printing) << text;
-  EXPECT_NE(0, ended) << "the driver hung after the cancel";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << text;
-  EXPECT_NE(std::string::npos, text.find("INFO: Canceling job")) << text;
+  std::string const text = CancelWhileTheDeviceTakesNothing();
   EXPECT_EQ(std::string::npos, text.find("did not end within its time")) << text;
   EXPECT_NE(std::string::npos, text.find("/Tessel1) used, without its children:")) << text;
   ExpectNothingLeft(text);
@@ -491,21 +499,7 @@ TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseRasteriserNeverEnds) {
   env.push_back("ORV_RASTERIZER=" + rasterizer);
   // The alarm at one second instead of ten: what follows it is the same.
   env.push_back("ORV_CANCEL_ALARM_SECONDS=1");
-  int status = 0;
-  int device[2];
-  ASSERT_EQ(0, ::pipe(device));
-  const pid_t driver = Start(device[1]);
-  ::close(device[1]);
-  // The photo page fills the pipe at once.
-  const bool printing = WaitFor(log, "INFO: Printing page 2, ", 60);
-  ::kill(driver, SIGTERM);
-  const pid_t ended = WaitOrKill(driver, status);
-  ::close(device[0]);
-  std::string const text = ReadFile(log);
-  EXPECT_TRUE(printing) << text;
-  EXPECT_NE(0, ended) << "the driver hung after the cancel";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << text;
-  EXPECT_NE(std::string::npos, text.find("INFO: Canceling job")) << text;
+  std::string const text = CancelWhileTheDeviceTakesNothing();
   EXPECT_NE(std::string::npos, text.find("did not end within its time; ending the driver")) << text;
 
   ExpectNothingLeft(text);
