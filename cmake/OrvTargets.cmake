@@ -140,12 +140,13 @@ function(orv_collect_target target property)
   endif()
 endfunction()
 
-# orv_bundle(NAME [EXTENSION bundle|plugin|ds] ROOT folder INFO_PLIST file
-#            EXPORTS symbols... SOURCES ... [LIBS ...])
-# A loadable bundle: a MODULE library assembled in ROOT as
+# orv_bundle(NAME [EXTENSION bundle|plugin|ds] [BUNDLE_NAME name] ROOT folder
+#            INFO_PLIST file EXPORTS symbols... SOURCES ... [LIBS ...])
+# A loadable bundle: a MODULE library, the target NAME, assembled in ROOT as
 #   NAME.<EXTENSION>/Contents/Info.plist
 #   NAME.<EXTENSION>/Contents/MacOS/NAME
-# (EXTENSION defaults to bundle).  INFO_PLIST is configured with @ONLY:
+# (EXTENSION defaults to bundle; BUNDLE_NAME, when given, names the bundle
+# instead of NAME, for two bundles of one name in different roots).  INFO_PLIST is configured with @ONLY:
 # @ORV_BUNDLE_NAME@ and @ORV_BUNDLE_EXTENSION@ stand for NAME and the
 # extension, so one template serves several bundles.  Only the EXPORTS, the
 # bundle's extern "C" entry points, are in its dynamic symbol table (a
@@ -154,7 +155,11 @@ endfunction()
 # of the host never takes the place of the bundle's.  Every bundle and
 # plug-in of the project is made with it.
 function(orv_bundle name)
-  cmake_parse_arguments(A "" "EXTENSION;ROOT;INFO_PLIST" "EXPORTS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "EXTENSION;BUNDLE_NAME;ROOT;INFO_PLIST" "EXPORTS;SOURCES;LIBS" ${ARGN})
+  set(target ${name})
+  if(A_BUNDLE_NAME)
+    set(name ${A_BUNDLE_NAME})
+  endif()
   if(NOT A_EXTENSION)
     set(A_EXTENSION bundle)
   endif()
@@ -165,7 +170,7 @@ function(orv_bundle name)
     message(FATAL_ERROR "orv_bundle(${name}): ROOT, INFO_PLIST, EXPORTS and SOURCES are needed")
   endif()
   set(contents "${A_ROOT}/${name}.${A_EXTENSION}/Contents")
-  set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}.${A_EXTENSION}")
+  set(work "${CMAKE_CURRENT_BINARY_DIR}/${target}.${A_EXTENSION}")
 
   set(ORV_BUNDLE_NAME ${name})
   set(ORV_BUNDLE_EXTENSION ${A_EXTENSION})
@@ -184,13 +189,13 @@ function(orv_bundle name)
   string(APPEND script "  local:\n    *;\n};\n")
   file(WRITE "${work}/exports.map" "${script}")
 
-  add_library(${name} MODULE ${A_SOURCES} "${contents}/Info.plist")
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_definitions(${name} PRIVATE ORV_ROOT_DEFAULT="${ORV_ROOT}")
-  target_link_libraries(${name} PRIVATE ${A_LIBS})
-  target_link_options(${name} PRIVATE
+  add_library(${target} MODULE ${A_SOURCES} "${contents}/Info.plist")
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${target} PRIVATE ORV_ROOT_DEFAULT="${ORV_ROOT}")
+  target_link_libraries(${target} PRIVATE ${A_LIBS})
+  target_link_options(${target} PRIVATE
     "LINKER:--version-script=${work}/exports.map" "LINKER:-Bsymbolic")
-  set_target_properties(${name} PROPERTIES
+  set_target_properties(${target} PROPERTIES
     PREFIX "" SUFFIX "" OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY "${contents}/MacOS"
     LINK_DEPENDS "${work}/exports.map")

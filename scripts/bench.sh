@@ -44,6 +44,9 @@ summarise() {
       # The scanner TIFF files aim at 0.9 of tiffcp.
       if (name ~ /^scan_tiff_(frame|page_lzw)$/)
         extra[name] = name ": target ratio 0.9"
+      # The SANE bundle aims at half of scanimage.
+      if (name == "sane_bed_300dpi")
+        extra[name] = name ": target ratio 0.5"
       if ("rasterizer_into_pipe_s" in col && $(col["rasterizer_into_pipe_s"]) != "")
         extra[name] = extra[name] sprintf("\n%s: job wall %.2f s (best run), the rasteriser " \
                                           "into a pipe that is only read %.2f s, ratio %.2f", name,

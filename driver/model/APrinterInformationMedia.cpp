@@ -15,8 +15,6 @@ using namespace com_orv_cups_tessel1_util_1_0;
 
 namespace {
 
-AAttributePath Path(CFStringRef name) { return AAttributePath(name); }
-
 // `first` / code name, the code name as one component.
 AAttributePath CodePath(CFStringRef first, const AOrvString& code) {
   AAttributePath path(first);
@@ -65,7 +63,7 @@ const IPrinterInformation::AAttribute* APrinterInformation::GetMediaSizeAttr(
 
 long APrinterInformation::GetPCLMediaType(const AOrvString& paperType, InstalledPensType) const {
   return GetMediaTypeAttr(paperType)->GetIntegerValForChild(
-      Path(PrinterInfoDefs::kPCLMediaTypeAttr));
+      AAttributePath(PrinterInfoDefs::kPCLMediaTypeAttr));
 }
 
 long APrinterInformation::GetPCLMediaTypeForPrinter() const {
@@ -86,23 +84,23 @@ long APrinterInformation::GetPCLXLForPaperSource(const AOrvString&, bool) const 
 }
 
 long APrinterInformation::GetKCMYMediaType(const AOrvString& paperType, InstalledPensType) const {
-  return InfoMaps().GetTORVMediaTypeForKey(
-      GetMediaTypeAttr(paperType)->GetStringValForChild(Path(PrinterInfoDefs::kKCMYEnumAttr)));
+  return InfoMaps().GetTORVMediaTypeForKey(GetMediaTypeAttr(paperType)->GetStringValForChild(
+      AAttributePath(PrinterInfoDefs::kKCMYEnumAttr)));
 }
 
 long APrinterInformation::GetTPVMediaType(const AOrvString& paperType) const {
-  return InfoMaps().GetTPVMediaForKey(
-      GetMediaTypeAttr(paperType)->GetStringValForChild(Path(PrinterInfoDefs::kTPVMediaEnumAttr)));
+  return InfoMaps().GetTPVMediaForKey(GetMediaTypeAttr(paperType)->GetStringValForChild(
+      AAttributePath(PrinterInfoDefs::kTPVMediaEnumAttr)));
 }
 
 long APrinterInformation::GetPCLTVXMediaDriverwareType(const AOrvString& paperType) const {
   return GetMediaTypeAttr(paperType)->GetIntegerValForChild(
-      Path(PrinterInfoDefs::kTVXPCLMediaDriverwareTypeAttr));
+      AAttributePath(PrinterInfoDefs::kTVXPCLMediaDriverwareTypeAttr));
 }
 
 long APrinterInformation::GetPCLMediaSize(const AOrvString& paperSize) const {
   return GetMediaSizeAttr(paperSize)->GetIntegerValForChild(
-      Path(PrinterInfoDefs::kPCLMediaSizeAttr));
+      AAttributePath(PrinterInfoDefs::kPCLMediaSizeAttr));
 }
 
 unsigned short APrinterInformation::GetVertSkipUnitForPCL() const {
@@ -113,15 +111,15 @@ unsigned short APrinterInformation::GetVertSkipUnitForPCL() const {
 IPrinterInformation::AOrvString APrinterInformation::GetPclKeyForPaperSource(
     const AOrvString& source, bool banner) const {
   const AAttribute* sources =
-      ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kMediaSrcAttr), true);
+      ModelNode().GetRelativeChild(AAttributePath(PrinterInfoDefs::kMediaSrcAttr), true);
   AAttributePath sourcePath;
   sourcePath.AppendPathComponent(source);
   const AAttribute* node = sources->GetRelativeChildNoThrow(sourcePath);
   if (node == nullptr) {
     return AOrvString();
   }
-  return node->GetStringValForChild(
-      Path(banner ? PrinterInfoDefs::kPaperSrcBannerKeyAttr : PrinterInfoDefs::kPaperSrcKeyAttr));
+  return node->GetStringValForChild(AAttributePath(banner ? PrinterInfoDefs::kPaperSrcBannerKeyAttr
+                                                          : PrinterInfoDefs::kPaperSrcKeyAttr));
 }
 
 void APrinterInformation::GetDisallowedPaperTypeList(const AOrvString& paperSize,
@@ -139,7 +137,8 @@ void APrinterInformation::GetDisallowedPaperTypeList(const AOrvString& paperSize
             size->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kDisallowedMediaTypesAttr))) {
       list->GetChildNames(names, true);
     }
-    const AAttribute* types = ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kMediaTypeAttr));
+    const AAttribute* types =
+        ModelNode().GetRelativeChild(AAttributePath(PrinterInfoDefs::kMediaTypeAttr));
     for (const AOrvString& name : names) {
       if (types->NamedChildExists(name, true)) {
         out.push_back(name);
@@ -212,7 +211,8 @@ PMRect APrinterInformation::GetCustomPaperSizeMinMax(const AAttribute& node,
   std::int32_t largestWidth = 0;
   std::int32_t largestLength = 0;
   Guarded([&] {
-    AAttribute const* sizes = ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kMediaSizeAttr));
+    AAttribute const* sizes =
+        ModelNode().GetRelativeChild(AAttributePath(PrinterInfoDefs::kMediaSizeAttr));
     for (AAttribute const* size : sizes->GetChildrenByOrder(true)) {
       AAttribute const* info =
           size->GetNamedChildNoThrow(AOrvString(PrinterInfoDefs::kSizeInfoAttr));
@@ -220,12 +220,14 @@ PMRect APrinterInformation::GetCustomPaperSizeMinMax(const AAttribute& node,
         continue;
       }
       Guarded([&] {
-        largestWidth = std::max(
-            largestWidth, info->GetIntegerValForChild(Path(PrinterInfoDefs::kPaperWidthAttr)));
+        largestWidth =
+            std::max(largestWidth,
+                     info->GetIntegerValForChild(AAttributePath(PrinterInfoDefs::kPaperWidthAttr)));
       });
       Guarded([&] {
         largestLength = std::max(
-            largestLength, info->GetIntegerValForChild(Path(PrinterInfoDefs::kPaperLengthAttr)));
+            largestLength,
+            info->GetIntegerValForChild(AAttributePath(PrinterInfoDefs::kPaperLengthAttr)));
       });
     }
   });
@@ -236,12 +238,12 @@ PMRect APrinterInformation::GetCustomPaperSizeMinMax(const AAttribute& node,
       [&] { minimum = node.GetNamedChild(AOrvString(PrinterInfoDefs::kCustomPaperMinimumAttr)); });
   if (minimum != nullptr) {
     Guarded([&] {
-      rect.top =
-          Along(minimum->GetIntegerValForChild(Path(PrinterInfoDefs::kPaperLengthAttr)), res);
+      rect.top = Along(
+          minimum->GetIntegerValForChild(AAttributePath(PrinterInfoDefs::kPaperLengthAttr)), res);
     });
     Guarded([&] {
-      rect.left =
-          Across(minimum->GetIntegerValForChild(Path(PrinterInfoDefs::kPaperWidthAttr)), res);
+      rect.left = Across(
+          minimum->GetIntegerValForChild(AAttributePath(PrinterInfoDefs::kPaperWidthAttr)), res);
     });
   }
   const AAttribute* maximum = nullptr;
@@ -249,12 +251,12 @@ PMRect APrinterInformation::GetCustomPaperSizeMinMax(const AAttribute& node,
       [&] { maximum = node.GetNamedChild(AOrvString(PrinterInfoDefs::kCustomPaperMaximumAttr)); });
   if (maximum != nullptr) {
     Guarded([&] {
-      rect.bottom =
-          Along(maximum->GetIntegerValForChild(Path(PrinterInfoDefs::kPaperLengthAttr)), res);
+      rect.bottom = Along(
+          maximum->GetIntegerValForChild(AAttributePath(PrinterInfoDefs::kPaperLengthAttr)), res);
     });
     Guarded([&] {
-      rect.right =
-          Across(maximum->GetIntegerValForChild(Path(PrinterInfoDefs::kPaperWidthAttr)), res);
+      rect.right = Across(
+          maximum->GetIntegerValForChild(AAttributePath(PrinterInfoDefs::kPaperWidthAttr)), res);
     });
   }
   return rect;
@@ -269,7 +271,7 @@ PMRect APrinterInformation::GetCustomPaperSizeMinMax(const AOrvString& source,
 PMRect APrinterInformation::GetPhysicalCustomPaperSizeConstraints(const AAttribute& source,
                                                                   PMResolution res) const {
   return GetCustomPaperSizeMinMax(
-      *source.GetRelativeChild(Path(PrinterInfoDefs::kCustomPaperInfoAttr), true), res);
+      *source.GetRelativeChild(AAttributePath(PrinterInfoDefs::kCustomPaperInfoAttr), true), res);
 }
 
 PMRect APrinterInformation::GetPhysicalCustomPaperSizeConstraints(const AOrvString& source,
@@ -282,21 +284,23 @@ PMRect APrinterInformation::GetCustomPaperSizeMargins(const AAttribute& source, 
                                                       PMResolution res) const {
   PMRect margins{0, 0, 0, 0};
   const AAttribute* info =
-      source.GetRelativeChild(Path(PrinterInfoDefs::kCustomPaperInfoAttr), true);
+      source.GetRelativeChild(AAttributePath(PrinterInfoDefs::kCustomPaperInfoAttr), true);
   try {
     const AAttribute* stored = info->GetNamedChild(AOrvString(PrinterInfoDefs::kMarginInfoAttr));
-    margins.top = Along(stored->GetIntegerValForChild(Path(PrinterInfoDefs::kTopMarginAttr)), res);
-    margins.left =
-        Across(stored->GetIntegerValForChild(Path(PrinterInfoDefs::kLeftMarginAttr)), res);
-    margins.bottom =
-        Along(stored->GetIntegerValForChild(Path(PrinterInfoDefs::kBottomMarginAttr)), res);
-    margins.right =
-        Across(stored->GetIntegerValForChild(Path(PrinterInfoDefs::kRightMarginAttr)), res);
+    margins.top =
+        Along(stored->GetIntegerValForChild(AAttributePath(PrinterInfoDefs::kTopMarginAttr)), res);
+    margins.left = Across(
+        stored->GetIntegerValForChild(AAttributePath(PrinterInfoDefs::kLeftMarginAttr)), res);
+    margins.bottom = Along(
+        stored->GetIntegerValForChild(AAttributePath(PrinterInfoDefs::kBottomMarginAttr)), res);
+    margins.right = Across(
+        stored->GetIntegerValForChild(AAttributePath(PrinterInfoDefs::kRightMarginAttr)), res);
     try {
       // A page wider than the print head covers keeps a swath-wide print
       // area centred on it; the model's own margins stay the least.
-      double swath = Across(
-          ModelNode().GetIntegerValForChild(Path(PrinterInfoDefs::kMaxPrintSwathWidthAttr)), res);
+      double swath = Across(ModelNode().GetIntegerValForChild(
+                                AAttributePath(PrinterInfoDefs::kMaxPrintSwathWidthAttr)),
+                            res);
       double pageWidth = page.right - page.left;
       if (pageWidth - (margins.left + margins.right) > swath) {
         double side = (pageWidth - swath) * 0.5;
@@ -384,7 +388,7 @@ void APrinterInformation::AdjustOversprayRect(PMRect& overspray, int scale) cons
     AAttributePath set;
     set.AppendPathComponent(AOrvString(PrinterInfoDefs::kOversprayMultipliersScaleAttr[scale - 1]));
     const AAttribute* multipliers =
-        ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kOversprayMultipliersAttr));
+        ModelNode().GetRelativeChild(AAttributePath(PrinterInfoDefs::kOversprayMultipliersAttr));
     double left = multipliers->GetChildFloatVal(set + PrinterInfoDefs::kLeftAttr, 1.0);
     double top = multipliers->GetChildFloatVal(set + PrinterInfoDefs::kTopAttr, 1.0);
     double right = multipliers->GetChildFloatVal(set + PrinterInfoDefs::kRightAttr, 1.0);

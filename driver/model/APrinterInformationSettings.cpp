@@ -28,8 +28,6 @@ const AAttribute* MarkedNode(const AAttribute& setting, const AAttribute& marker
   return setting.GetRelativeChild(AAttributePath(marker.GetValue(true).GetString()));
 }
 
-AAttributePath Path(CFStringRef name) { return AAttributePath(name); }
-
 }  // namespace
 
 // --- value lists
@@ -86,31 +84,32 @@ IPrinterInformation::ASettingValueResource APrinterInformation::GetDefaultValueT
 IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource>
 APrinterInformation::GetPenConfigurations() const {
   return GetValueTypeList(AOrvString(AIntegerValue::kTypeName), ModelNode(),
-                          Path(PrinterInfoDefs::kPenConfigurationsAttr));
+                          AAttributePath(PrinterInfoDefs::kPenConfigurationsAttr));
 }
 
 IPrinterInformation::ASettingValueResource APrinterInformation::GetDefaultPenConfiguration() const {
   return GetDefaultValueType(AOrvString(AIntegerValue::kTypeName), ModelNode(),
-                             Path(PrinterInfoDefs::kPenConfigurationsAttr));
+                             AAttributePath(PrinterInfoDefs::kPenConfigurationsAttr));
 }
 
 IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource>
 APrinterInformation::GetPaperTypes() const {
   return GetValueTypeList(AOrvString(APaperType::kTypeName), ModelNode(),
-                          Path(PrinterInfoDefs::kMediaTypeAttr));
+                          AAttributePath(PrinterInfoDefs::kMediaTypeAttr));
 }
 
 IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource>
 APrinterInformation::GetPaperSources() const {
   return GetValueTypeList(AOrvString(APaperSource::kTypeName), ModelNode(),
-                          Path(PrinterInfoDefs::kMediaSrcAttr));
+                          AAttributePath(PrinterInfoDefs::kMediaSrcAttr));
 }
 
 IPrinterInformation::ValuePick<IPrinterInformation::ASettingValueResource>
 APrinterInformation::GetPaperSizes() const {
   ValuePick<ASettingValueResource> result;
   AOrvString typeName(APaperSize::kTypeName);
-  const AAttribute* sizes = ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kMediaSizeAttr));
+  const AAttribute* sizes =
+      ModelNode().GetRelativeChild(AAttributePath(PrinterInfoDefs::kMediaSizeAttr));
   std::int32_t position = 0;
   for (const AAttribute* child : sizes->GetChildrenByOrder(true)) {
     if (IsMarker(*child)) {
@@ -149,7 +148,7 @@ IPrinterInformation::ASettingValueResource APrinterInformation::GetDefaultPaperS
 std::unique_ptr<IPrinterInformation::ADictionary>
 APrinterInformation::GetCustomColorSyncProfilesInfo() const {
   const AAttribute* custom =
-      ModelNode().GetRelativeChildNoThrow(Path(PrinterInfoDefs::kCustomProfilesAttr));
+      ModelNode().GetRelativeChildNoThrow(AAttributePath(PrinterInfoDefs::kCustomProfilesAttr));
   if (custom != nullptr) {
     return custom->GetChildValues();
   }
@@ -161,7 +160,7 @@ std::set<IPrinterInformation::ASettingValueResource> APrinterInformation::GetAll
   std::set<ASettingValueResource> profiles;
   AOrvString typeName(AColorSyncProfile::kTypeName);
   const AAttribute* list =
-      ModelNode().GetRelativeChild(Path(PrinterInfoDefs::kColorSyncProfileListAttr));
+      ModelNode().GetRelativeChild(AAttributePath(PrinterInfoDefs::kColorSyncProfileListAttr));
   for (const AAttribute* cell : list->GetChildrenByOrder(true)) {
     for (const ASettingValueResource& value :
          GetValueTypeList(typeName, *cell, AAttributePath()).values) {
@@ -195,7 +194,7 @@ IPrinterInformation::AColorSyncProfileMappings APrinterInformation::GetColorSync
   AOrvString typeName(AColorSyncProfile::kTypeName);
   std::vector<AMatrixElement> cells;
   ModelNode()
-      .GetRelativeChild(Path(PrinterInfoDefs::kColorSyncProfileListAttr))
+      .GetRelativeChild(AAttributePath(PrinterInfoDefs::kColorSyncProfileListAttr))
       ->GetMatrixElements(cells);
   for (const AMatrixElement& cell : cells) {
     mappings[cell.first] = GetValueTypeList(typeName, *cell.second, AAttributePath());
@@ -286,11 +285,12 @@ IPrinterInformation::AOrvString APrinterInformation::GetTicketMapping(long value
   path += setting;
   const AAttribute* node = ModelNode().GetRelativeChild(path, true);
   for (const AAttribute* entry : node->GetChildrenByOrder(true)) {
-    std::int32_t sarnet = entry->GetRelativeChild(Path(PrinterInfoDefs::kSarnetAttr), true)
-                              ->GetValue(true)
-                              .GetInteger();
+    std::int32_t sarnet =
+        entry->GetRelativeChild(AAttributePath(PrinterInfoDefs::kSarnetAttr), true)
+            ->GetValue(true)
+            .GetInteger();
     if (static_cast<long>(sarnet) == value) {
-      return entry->GetRelativeChild(Path(PrinterInfoDefs::kPelvanoAttr), true)
+      return entry->GetRelativeChild(AAttributePath(PrinterInfoDefs::kPelvanoAttr), true)
           ->GetValue(true)
           .GetString();
     }

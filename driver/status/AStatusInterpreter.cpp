@@ -6,7 +6,7 @@ using namespace com_orv_cups_tessel1_util_1_0;
 
 namespace {
 
-ACRStatusInterpreter::AClassFactory<AStatusInterpreter> sFactory("AStatusInterpreter");
+ACRStatusInterpreter::AClassFactory<AStatusInterpreter> sInterpreterFactory("AStatusInterpreter");
 
 constexpr long kNoColor = 255;
 const CFStringRef kPenInfo = CFSTR("pen-info");

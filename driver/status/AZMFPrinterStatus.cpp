@@ -19,7 +19,7 @@ const char* const AZMFPrinterStatus::kDropVolumeAttr = "drop-volume";
 const char* const AZMFPrinterStatus::kDropVolumesKey = "drop-volumes";
 
 namespace {
-ACRPrinterStatus::AClassFactory<AZMFPrinterStatus> sFactory("AZMFPrinterStatus");
+ACRPrinterStatus::AClassFactory<AZMFPrinterStatus> sZMFStatusFactory("AZMFPrinterStatus");
 }  // namespace
 
 AZMFPrinterStatus::~AZMFPrinterStatus() {

@@ -14,7 +14,8 @@ const char* const ZMFStatusHelpers::kInvalidCartridgeTypeString = "kCartridgeTyp
 
 namespace {
 
-ACRStatusInterpreter::AClassFactory<AZMFStatusInterpreter> sFactory("AZMFStatusInterpreter");
+ACRStatusInterpreter::AClassFactory<AZMFStatusInterpreter> sZMFInterpreterFactory(
+    "AZMFStatusInterpreter");
 
 const CFStringRef kPrinterStateKey = CFSTR("printer-state");
 

@@ -198,6 +198,26 @@ bool Wait(CFRunLoopRef rl, ModeId mode, std::int64_t deadline, Guard& guard, Def
   const std::int64_t now = clock.MonotonicMicroseconds();
   const std::int64_t timeout =
       pending ? 0 : (until >= kNever ? -1 : std::max<std::int64_t>(0, until - now));
+  if (timeout != 0 && &clock == &orv::carbon::SystemClock()) {
+    // Before sleeping, watch a moment for a change that is on its way (a
+    // timer another thread is adding): taken without sleeping, it costs the
+    // other thread no wake-up.
+    const std::uint64_t seen = rl->changes.load(std::memory_order_acquire);
+    guard.unlock();
+    d.Run();
+    bool changed = false;
+    for (int spin = 0; spin < 1000 && !changed; ++spin) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+      changed = rl->changes.load(std::memory_order_acquire) != seen;
+    }
+    guard.lock();
+    if (changed || rl->changes.load(std::memory_order_acquire) != seen) {
+      for (CFRunLoopSourceRef s : watched) d.releases.push_back(s);
+      return false;
+    }
+  }
   rl->sleeping = timeout != 0;
   guard.unlock();
   d.Run();

@@ -29,7 +29,10 @@
 // fake clock) the loop never sleeps for a time: it looks at its
 // descriptors and wake-ups without waiting and, when nothing is ready, asks
 // the clock to sleep until the next timer or the time limit (a fake clock
-// gets there at once); it blocks only when it has neither.
+// gets there at once); it blocks only when it has neither.  Before a loop
+// on the system clock sleeps, it watches a few microseconds for a change on
+// its way, so a stream of timers from another thread seldom costs that
+// thread a wake-up.
 //
 // Timers fire in the order of their fire dates; timers of one date fire in
 // the order they were added (or last re-dated).  A timer is one object in

@@ -295,6 +295,7 @@ struct __CFRunLoop final : orv::cf::Object {
   // Wakes the loop when it sleeps and no wake-up is on its way (the lock
   // held).
   void WakeIfSleepingLocked() {
+    changes.fetch_add(1, std::memory_order_release);
     if (!sleeping || wakePending) return;
     wakePending = true;
     Wake();
@@ -307,7 +308,8 @@ struct __CFRunLoop final : orv::cf::Object {
   std::vector<CFRunLoopTimerRef> commonTimers;    // one reference each
   std::vector<orv::cf::ModeId> running;           // the modes of the runs, innermost last
   bool sleeping = false;
-  bool wakePending = false;  // a wake-up written and not yet read
+  bool wakePending = false;               // a wake-up written and not yet read
+  std::atomic<std::uint64_t> changes{0};  // counts what may end a wait
   std::atomic<bool> stopPending{false};
   std::uint64_t nextSeq = 0;
   const int wakeFd;

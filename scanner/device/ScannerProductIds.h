@@ -19,6 +19,10 @@ typedef struct OrvScannerProduct {
 
 #define ORV_SCANNER_PRODUCT_COUNT 33
 #define ORV_ALL_IN_ONE_PRODUCT_COUNT 10
+/* The product id under which the SANE driver bundle (OrvSane) serves any
+ * scanner SANE drives: one of the CKembraWendrak ids of the table. */
+#define ORV_SANE_PRODUCT_ID 0x0482
+#define ORV_SANE_DRIVER_BUNDLE "OrvSane"
 /* The driver bundle of every all-in-one id. */
 #define ORV_ALL_IN_ONE_DRIVER_BUNDLE "OrvAiOScan"
 

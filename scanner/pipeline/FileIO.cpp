@@ -21,25 +21,19 @@ FileIO::~FileIO() {
   if (fHandle != nullptr) CloseFile(fHandle);
 }
 
-int FileIO::FileCreate() {
+int FileIO::Open(DWORD creation) {
   if (fHandle != nullptr) return -1;
   HANDLE handle = CreateDefaultFile(fPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    creation, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return -1;
   fHandle = handle;
   fLast = Last::kNone;
   return 0;
 }
 
-int FileIO::FileOpen() {
-  if (fHandle != nullptr) return -1;
-  HANDLE handle = CreateDefaultFile(fPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return -1;
-  fHandle = handle;
-  fLast = Last::kNone;
-  return 0;
-}
+int FileIO::FileCreate() { return Open(CREATE_ALWAYS); }
+
+int FileIO::FileOpen() { return Open(OPEN_EXISTING); }
 
 // A C stream needs a seek between a read and a write.
 void FileIO::Switch(Last next) {

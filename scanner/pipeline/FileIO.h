@@ -45,6 +45,7 @@ class FileIO {
 
  private:
   enum class Last { kNone, kRead, kWrite };
+  int Open(DWORD creation);
   void Switch(Last next);
 
   std::string fPath;

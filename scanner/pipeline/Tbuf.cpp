@@ -15,6 +15,15 @@ const std::uint16_t* Samples(const Tbuffer& line) {
   return reinterpret_cast<const std::uint16_t*>(line.data());
 }
 
+// Pulls one input line into `line`; false at the end of the input (or on
+// a failure, whose code `result` holds).
+bool Pull(Transform* upstream, Tbuffer& line, std::int16_t& result) {
+  if (upstream == nullptr) return false;
+  std::int32_t one = 1;
+  result = upstream->getImage(&one, &line);
+  return result == 0 && one > 0;
+}
+
 }  // namespace
 
 Tbuf3::Tbuf3(cCollabMap* board) : TransformSW(board) {}
@@ -39,13 +48,6 @@ std::int16_t Tbuf3::postTerm() {
   return 0;
 }
 
-bool Tbuf3::Pull(Tbuffer& line, std::int16_t& result) {
-  if (fUpstream == nullptr) return false;
-  std::int32_t one = 1;
-  result = fUpstream->getImage(&one, &line);
-  return result == 0 && one > 0;
-}
-
 std::int16_t Tbuf3::getImage(std::int32_t* count, Tbuffer* out) {
   if (fPassThrough) return TransformSW::getImage(count, out);
   if (count == nullptr || *count < 0 || out == nullptr) return 22;
@@ -59,13 +61,13 @@ std::int16_t Tbuf3::getImage(std::int32_t* count, Tbuffer* out) {
   std::int16_t result = 0;
   for (std::int32_t i = 0; i < wanted; ++i) {
     if (fProduced == 0) {
-      if (!Pull(*fAbove, result)) {
+      if (!Pull(fUpstream, *fAbove, result)) {
         if (result != 0) return result;
         fEnded = true;
         break;
       }
       CopyLine(*fAbove, *fCurrent, bytes);
-      if (!Pull(*fBelow, result)) {
+      if (!Pull(fUpstream, *fBelow, result)) {
         if (result != 0) return result;
         fEnded = true;
         CopyLine(*fCurrent, *fBelow, bytes);
@@ -75,7 +77,7 @@ std::int16_t Tbuf3::getImage(std::int32_t* count, Tbuffer* out) {
         // The old line above becomes the storage of the new line below.
         std::swap(fAbove, fCurrent);
         std::swap(fCurrent, fBelow);
-        if (fEnded || !Pull(*fBelow, result)) {
+        if (fEnded || !Pull(fUpstream, *fBelow, result)) {
           if (result != 0) return result;
           fEnded = true;
           CopyLine(*fCurrent, *fBelow, bytes);
@@ -114,13 +116,6 @@ std::int16_t Tbuf5::postTerm() {
   return 0;
 }
 
-bool Tbuf5::Pull(Tbuffer& line, std::int16_t& result) {
-  if (fUpstream == nullptr) return false;
-  std::int32_t one = 1;
-  result = fUpstream->getImage(&one, &line);
-  return result == 0 && one > 0;
-}
-
 std::int16_t Tbuf5::getImage(std::int32_t* count, Tbuffer* out) {
   if (fPassThrough) return TransformSW::getImage(count, out);
   if (count == nullptr || *count < 0 || out == nullptr) return 22;
@@ -140,7 +135,7 @@ std::int16_t Tbuf5::getImage(std::int32_t* count, Tbuffer* out) {
     if (fProduced >= fLimit) break;
     if (fProduced == 0) {
       for (int k = 2; k <= 4; ++k) {
-        if (Pull(*fLines[k], result)) {
+        if (Pull(fUpstream, *fLines[k], result)) {
           ++fPulled;
         } else if (result != 0) {
           return result;
@@ -158,7 +153,7 @@ std::int16_t Tbuf5::getImage(std::int32_t* count, Tbuffer* out) {
     delivered = i + 1;
     for (std::int16_t step = 0; step < fAdvance; ++step) {
       std::rotate(std::begin(fLines), std::begin(fLines) + 1, std::end(fLines));
-      if (fPulled < fInputLines && Pull(*fLines[4], result)) {
+      if (fPulled < fInputLines && Pull(fUpstream, *fLines[4], result)) {
         ++fPulled;
         continue;
       }

@@ -31,9 +31,6 @@ class Tbuf3 : public TransformSW {
   bool fEnded = false;
 
  private:
-  // Pulls one input line into `line`; false at the end of the input.
-  bool Pull(Tbuffer& line, std::int16_t& result);
-
   std::unique_ptr<Tbuffer> fAbove, fCurrent, fBelow;
 };
 
@@ -63,8 +60,6 @@ class Tbuf5 : public TransformSW {
   std::int32_t fRepeats = 0;
 
  private:
-  bool Pull(Tbuffer& line, std::int16_t& result);
-
   // The input lines there are: the input height, or the lines pulled when
   // the input ended before it.
   std::int32_t fInputLines = 0;

@@ -55,6 +55,16 @@ bool cTiffLibrary::Swapped() const {
 std::uint16_t cTiffLibrary::Order16(std::uint16_t v) const { return Swapped() ? Swap16(v) : v; }
 std::uint32_t cTiffLibrary::Order32(std::uint32_t v) const { return Swapped() ? Swap32(v) : v; }
 
+void cTiffLibrary::Forget() {
+  fTable.clear();
+  fDirectories.clear();
+  fCurrentDirectory = 0;
+  fCurrentIndex = 0;
+  fStripOffsets.clear();
+  fStripBytes.clear();
+  fStripCountsShown.clear();
+}
+
 std::int16_t cTiffLibrary::CreateTiff() {
   CloseReader();
   CloseWriter();
@@ -67,12 +77,7 @@ std::int16_t cTiffLibrary::CreateTiff() {
     fFile->FileClose();
     return 6;
   }
-  fTable.clear();
-  fDirectories.clear();
-  fCurrentDirectory = 0;
-  fCurrentIndex = 0;
-  fStripOffsets.clear();
-  fStripBytes.clear();
+  Forget();
   return 0;
 }
 
@@ -97,10 +102,7 @@ std::int16_t cTiffLibrary::OpenTiff() {
     fFile->FileClose();
     return 7;
   }
-  fTable.clear();
-  fDirectories.clear();
-  fCurrentDirectory = 0;
-  fCurrentIndex = 0;
+  Forget();
   return 0;
 }
 

@@ -147,6 +147,8 @@ class cTiffLibrary {
  private:
   struct Libtiff;
 
+  // No directory, table or strips known yet: a file just created or opened.
+  void Forget();
   bool Swapped() const;
   std::uint16_t Order16(std::uint16_t v) const;
   std::uint32_t Order32(std::uint32_t v) const;

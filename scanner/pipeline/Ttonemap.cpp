@@ -69,35 +69,29 @@ void Ttonemap::zero() {
   fGammaBuilt = false;
 }
 
-void Ttonemap::sRGBgamma() {
+// The curves of the sRGB kind: linear up to `knee`, then a 1/2.4 power
+// with the given gain and offset, never above the top.
+void Ttonemap::PowerCurve(double knee, double slope, double gain, double offset) {
   const double e = Top();
   for (std::int32_t i = 0; i < fSize; ++i) {
     const double x = e > 0 ? i / e : 0;
     const double y =
-        x <= 0.00304 ? x * 12.92 * e : std::min(e, (1.055 * std::pow(x, 1 / 2.4) - 0.055) * e);
+        x <= knee ? x * slope * e : std::min(e, (gain * std::pow(x, 1 / 2.4) - offset) * e);
     fEntries[i] = static_cast<std::uint16_t>(Round(y));
   }
   fFormula = true;
   fGammaBuilt = false;
   fCheckPending = false;
   fMonotonic = true;
+}
+
+void Ttonemap::sRGBgamma() {
+  PowerCurve(0.00304, 12.92, 1.055, 0.055);
   fIdentity = false;
   fGamma = 2.2;
 }
 
-void Ttonemap::aioToneCurve() {
-  const double e = Top();
-  for (std::int32_t i = 0; i < fSize; ++i) {
-    const double x = e > 0 ? i / e : 0;
-    const double y =
-        x <= 0.007063 ? x * 6.967735 * e : std::min(e, (1.08 * std::pow(x, 1 / 2.4) - 0.08) * e);
-    fEntries[i] = static_cast<std::uint16_t>(Round(y));
-  }
-  fFormula = true;
-  fGammaBuilt = false;
-  fCheckPending = false;
-  fMonotonic = true;
-}
+void Ttonemap::aioToneCurve() { PowerCurve(0.007063, 6.967735, 1.08, 0.08); }
 
 std::int32_t Ttonemap::straightenDarkCurve(std::int32_t index, std::int32_t entry) {
   if (index <= 1132) return std::int32_t(Round(4.424 * index));
@@ -259,20 +253,11 @@ std::int32_t Ttonemap::convRange(std::int32_t v, std::int32_t lo, std::int32_t h
   return static_cast<std::int32_t>(t >= 0 ? t + 0.499 : t - 0.499);
 }
 
+// The same on unsigned 16-bit values (whose results are never negative).
 std::uint16_t Ttonemap::convRange(std::uint16_t v, std::uint16_t lo, std::uint16_t hi,
                                   std::uint16_t newLo, std::uint16_t newHi) {
-  if (lo == hi) return newHi;
-  if (lo < hi) {
-    if (v < lo) return newLo;
-    if (v > hi) return newHi;
-  } else {
-    if (v > lo) return newLo;
-    if (v < hi) return newHi;
-  }
-  const double t =
-      double(int(v) - int(lo)) / double(int(hi) - int(lo)) * double(int(newHi) - int(newLo)) +
-      newLo;
-  return static_cast<std::uint16_t>(t + 0.499);
+  return static_cast<std::uint16_t>(convRange(std::int32_t(v), std::int32_t(lo), std::int32_t(hi),
+                                              std::int32_t(newLo), std::int32_t(newHi)));
 }
 
 std::int32_t Ttonemap::stretch(std::int32_t lo, std::int32_t hi, std::int32_t newLo,

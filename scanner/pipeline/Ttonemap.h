@@ -90,6 +90,7 @@ class Ttonemap {
 
  private:
   void Edited();
+  void PowerCurve(double knee, double slope, double gain, double offset);
   bool EveryEntryIsItsIndex() const;
   std::int32_t Top() const { return fSize - 1; }
 

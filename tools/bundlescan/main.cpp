@@ -27,7 +27,8 @@ constexpr std::uint32_t kWaitMs = 250;
                "orv-bundlescan: %s\n"
                "usage: orv-bundlescan BUNDLE OUTPUT.pnm [--product ID] [--mode color|grey|bw]\n"
                "         [--depth 8|16] [--resolution DPI] [--area LEFT,TOP,WIDTH,LENGTH]\n"
-               "         [--grey-channel N] [--method N] [--device-name NAME] [--chunk BYTES]\n",
+               "         [--grey-channel N] [--method N] [--device-name NAME] [--chunk BYTES]\n"
+               "         [--gamma TABLES]\n",
                message);
   std::exit(2);
 }
@@ -44,6 +45,7 @@ struct Options {
   std::uint32_t method = T_METHOD_FLATBED;
   std::string deviceName = "Scanvela";
   std::uint32_t chunk = 65536;
+  std::string gamma;  // the file of the three tables to send, none: no tables
 };
 
 std::uint32_t Number(const char* text, const char* what) {
@@ -92,6 +94,8 @@ Options Parse(int argc, char** argv) {
       o.method = Number(value, "--method");
     } else if (arg == "--device-name") {
       o.deviceName = value;
+    } else if (arg == "--gamma") {
+      o.gamma = value;
     } else if (arg == "--chunk") {
       o.chunk = Number(value, "--chunk");
       if (o.chunk == 0) Usage("--chunk is at least 1");
@@ -273,6 +277,22 @@ int main(int argc, char** argv) {
       ok = step("scanner.setParameters", r,
                 " bytesPerLine=" + std::to_string(info.bytesPerLine) +
                     " lines=" + std::to_string(info.lines));
+    }
+    if (ok && !o.gamma.empty()) {
+      // Red, green and blue, each of the device's gamma entries x bytes per
+      // entry, one after the other.
+      const std::size_t bytes = std::size_t{device.gammaEntries} * device.gammaBytesPerEntry;
+      std::ifstream in(o.gamma, std::ios::binary);
+      std::vector<char> tables(3 * bytes);
+      if (bytes == 0 || !in.read(tables.data(), static_cast<std::streamsize>(tables.size()))) {
+        std::fprintf(stderr, "orv-bundlescan: %s holds no three tables of %zu bytes\n",
+                     o.gamma.c_str(), bytes);
+        ok = false;
+      } else {
+        ok = step("scanner.gamma",
+                  s->gamma(session, static_cast<std::uint32_t>(bytes), tables.data(),
+                           tables.data() + bytes, tables.data() + 2 * bytes, &terr));
+      }
     }
     ok = ok && step("scanner.lampOn", s->lampOn(session, &terr));
     ok = ok && step("scanner.calibrate", s->calibrate(session, &terr));

@@ -8,8 +8,6 @@
 namespace pcldecode {
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // A whole number of digits, capped so that it cannot overflow.
 std::size_t Number(const std::string& text) {
   std::size_t value = 0;

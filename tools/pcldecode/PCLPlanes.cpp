@@ -8,8 +8,6 @@
 namespace pcldecode {
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // A whole number after an optional '+'; DecodeError for anything else.
 std::size_t RowCount(const std::string& text) {
   std::size_t i = !text.empty() && text[0] == '+' ? 1 : 0;

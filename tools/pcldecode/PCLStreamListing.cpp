@@ -39,8 +39,6 @@ bool ParseParameter(const std::uint8_t* data, std::size_t size, std::size_t& pos
 
 bool Ends(char c) { return c >= 0x40 && c <= 0x5E; }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string Escaped(const std::string& text) {
   static const char digits[] = "0123456789abcdef";
   std::string out;

@@ -13,6 +13,9 @@
 
 namespace pcldecode {
 
+// The letter in lower case (ASCII only).
+inline char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 struct ListingOptions {
   std::size_t kWidth = 0;    // bytes of a K plane row; 0: K rows are not decoded
   std::size_t rgbWidth = 0;  // pixels of an RGB plane row; 0: RGB rows are not decoded

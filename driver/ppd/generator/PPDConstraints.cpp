@@ -15,8 +15,6 @@ using namespace com_orv_cups_tessel1_util_1_0;
 
 namespace {
 
-PPD::ATranslationHolder NoTranslation() { return PPD::ATranslationHolder(AOrvString()); }
-
 AOrvString CodeNameOf(JobSetting key) {
   const CFStringRef name = SettingCodeName(key);
   return name != nullptr ? AOrvString(name) : AOrvString();
@@ -267,7 +265,7 @@ void APPDGenerator::SendInstallableOptions() {
         if (!updater->GetValue(ui.GetOption().GetName(), value)) continue;
         // Only an answer that names a choice of the option becomes its default.
         if (IsWritten(ui.GetOption().GetName(), value))
-          ui.SetDefault(PPD::AOption(value, NoTranslation()));
+          ui.SetDefault(PPD::AOption(value, PPD::NoTranslation()));
       }
     }
   }
@@ -355,9 +353,9 @@ void APPDGenerator::SendOptionGroups() {
   if (printerInformation->ModelSupportsAutoDuplex()) {
     SendAutoDuplex();
     SendEmptyEntry("APDuplexRequiresFlippedMargin",
-                   PPD::AStringValue(AOrvString(kPPDTrue), NoTranslation()));
-    SendEmptyEntry("cupsFlipDuplex", PPD::AStringValue(AOrvString(kPPDTrue), NoTranslation()));
-    SendEmptyEntry("cupsBackSides", PPD::AStringValue(AOrvString("Rotated"), NoTranslation()));
+                   PPD::AStringValue(AOrvString(kPPDTrue), PPD::NoTranslation()));
+    SendEmptyEntry("cupsFlipDuplex", PPD::AStringValue(AOrvString(kPPDTrue), PPD::NoTranslation()));
+    SendEmptyEntry("cupsBackSides", PPD::AStringValue(AOrvString("Rotated"), PPD::NoTranslation()));
     SendCnstOnDuplexAndPaperSizes();
     if (hasSeveralMediaTypes) SendCnstOnDuplexAndPaperTypes();
     if (supportsCustomPaperSizes && !printerInformation->DuplexerSupportsCustomPaperSize())
@@ -380,10 +378,10 @@ void APPDGenerator::SendOptionGroups() {
     Commit(group);
     if (!customProfiles.empty()) {
       SendEmptyEntry("APSupportsCustomColorMatching",
-                     PPD::AStringValue(AOrvString(kPPDTrue), NoTranslation()));
+                     PPD::AStringValue(AOrvString(kPPDTrue), PPD::NoTranslation()));
       PPD::AKeyWordRecorder profiles("APCustomColorMatchingProfile");
       for (const AOrvString& name : customProfiles)
-        profiles.CreateNextMain(PPD::AStringValue(name, NoTranslation()), PPD::EmptyOption());
+        profiles.CreateNextMain(PPD::AStringValue(name, PPD::NoTranslation()), PPD::EmptyOption());
       Commit(profiles);
     }
   }

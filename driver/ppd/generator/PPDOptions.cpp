@@ -12,11 +12,8 @@ using namespace com_orv_cups_tessel1_util_1_0;
 
 namespace {
 
-const char* const kEmptyValue = " ";
 const char* const kInstalled = "Installed";
 const char* const kNotInstalled = "Not Installed";
-
-PPD::ATranslationHolder NoTranslation() { return PPD::ATranslationHolder(AOrvString()); }
 
 AOrvString FillPPDResolution(const PMResolution& resolution, const char* tmpl) {
   char text[128];
@@ -51,7 +48,7 @@ PPD::AUI* APPDGenerator::PlaceUI(PPD::AGroup& group, const PPD::AUI& built, PPD:
   }
   // The default names a written choice, else the first.
   const AOrvString chosen = names.count(defaultChoice) != 0 ? defaultChoice : first;
-  ui.SetDefault(PPD::AOption(chosen, NoTranslation()));
+  ui.SetDefault(PPD::AOption(chosen, PPD::NoTranslation()));
   return &ui;
 }
 
@@ -85,8 +82,7 @@ void APPDGenerator::AddSettingToGroup(PPD::AGroup& group, ASetting* setting,
       choice = flag->GetValue() ? kPPDTrue : kPPDFalse;
       if (installedLabels) text = flag->GetValue() ? kInstalled : kNotInstalled;
     }
-    built.CreateNextMain(PPD::AInvocationValue(kEmptyValue), PPD::AOption(choice, Localize(text)),
-                         false);
+    built.CreateNextMain(PPD::EmptyInvocation(), PPD::AOption(choice, Localize(text)), false);
   }
   const ASettingValueResource& defaultValue = setting->GetDefaultValue();
   AOrvString defaultChoice;
@@ -154,7 +150,7 @@ void APPDGenerator::SendQualities(PPD::AGroup& group) {
 void APPDGenerator::SendColorModes(PPD::AGroup& group) {
   PPD::AUI built(PPD::AOption("OrvColorMode", Localize("Color")), PPD::AUI::kPickOne);
   for (const ASettingValueResource& value : colorModeValues.values)
-    built.CreateNextMain(PPD::AInvocationValue(kEmptyValue),
+    built.CreateNextMain(PPD::EmptyInvocation(),
                          PPD::AOption(value.ToCodeString(), Localize(value.ToUserString())), false);
   PlaceUI(group, built, PPD::AUI::kPickOne,
           colorModeValues.value.empty() ? AOrvString() : colorModeValues.value.ToCodeString());
@@ -270,10 +266,8 @@ void APPDGenerator::SendAutoCutter(PPD::AGroup& group) {
     PPD::AUI built(PPD::AOption("CutMedia", Localize("Cut Media")), PPD::AUI::kPickOne);
     // As the model states it: a true default gives None.
     const bool cut = value_cast<ABooleanValue>(setting->GetDefaultValue())->GetValue();
-    built.CreateNextMain(PPD::AInvocationValue(kEmptyValue), PPD::AOption("None", Localize("Off")),
-                         false);
-    built.CreateNextMain(PPD::AInvocationValue(kEmptyValue),
-                         PPD::AOption("EndOfJob", Localize("On")), false);
+    built.CreateNextMain(PPD::EmptyInvocation(), PPD::AOption("None", Localize("Off")), false);
+    built.CreateNextMain(PPD::EmptyInvocation(), PPD::AOption("EndOfJob", Localize("On")), false);
     PlaceUI(group, built, PPD::AUI::kPickOne, AOrvString(cut ? "None" : "EndOfJob"));
   } catch (const AOrvNotFoundException&) {
   }

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "driver/model/APDEManager.h"
+#include "driver/model/APrinterInformation.h"
 #include "driver/ppd/generator/APPDGenerator.h"
 #include "driver/ppd/model/PPDPageSize.h"
 #include "platform/orvutils/AOrvException.h"
@@ -14,11 +15,8 @@ using namespace com_orv_cups_tessel1_util_1_0;
 
 namespace {
 
-constexpr double kPointsPerUnit = 0.03;
 const char* const kCustomPageSizeInvocation =
     " pop pop pop <</PageSize[5 -2 roll]/ImagingBBox null>>setpagedevice";
-
-PPD::ATranslationHolder NoTranslation() { return PPD::ATranslationHolder(AOrvString()); }
 
 double Width(const PMRect& r) { return r.right - r.left; }
 double Height(const PMRect& r) { return r.bottom - r.top; }
@@ -70,7 +68,7 @@ double APPDGenerator::BorderlessScalingFactor(const APaperChoice& choice) const 
 void APPDGenerator::SendPageSizes(const AOrvString& keyword) {
   const std::vector<APaperChoice> choices = PaperSizeChoices();
   PPD::AUI ui(PPD::AOption(keyword, Localize(keyword)), PPD::AUI::kAutoType);
-  ui.SetDefault(PPD::AOption(PaperSizeDefault(choices), NoTranslation()));
+  ui.SetDefault(PPD::AOption(PaperSizeDefault(choices), PPD::NoTranslation()));
   for (const APaperChoice& choice : choices) {
     const double factor = choice.paper->IsBorderless() ? BorderlessScalingFactor(choice) : 0.0;
     ui.CreateNextMain(PPD::APaperValue(*choice.paper, factor),
@@ -88,8 +86,8 @@ void APPDGenerator::SendStandardPaperSizes() {
   PPD::AKeyWordRecorder area("ImageableArea");
   PPD::AKeyWordRecorder dimension("PaperDimension");
   const AOrvString defaultName = PaperSizeDefault(choices);
-  area.SetDefault(PPD::AOption(defaultName, NoTranslation()));
-  dimension.SetDefault(PPD::AOption(defaultName, NoTranslation()));
+  area.SetDefault(PPD::AOption(defaultName, PPD::NoTranslation()));
+  dimension.SetDefault(PPD::AOption(defaultName, PPD::NoTranslation()));
   for (const APaperChoice& choice : choices) {
     const PPD::AOption option(choice.name, Localize(choice.codeName));
     const PMRect paper = choice.paper->GetPaperRect();
@@ -120,29 +118,30 @@ void APPDGenerator::SendCustomPaperSizes() {
   writtenChoices[AOrvString("CustomPageSize")].insert(AOrvString(kPPDTrue));
   PPD::AKeyWordRecorder custom("CustomPageSize");
   custom.CreateNextMain(PPD::AInvocationValue(kCustomPageSizeInvocation),
-                        PPD::AOption(AOrvString(kPPDTrue), NoTranslation()));
+                        PPD::AOption(AOrvString(kPPDTrue), PPD::NoTranslation()));
   custom.CreateNextParam(PPD::ACustomPageSizeValue(1, limits.left, limits.right),
-                         PPD::AOption("Width", NoTranslation()));
+                         PPD::AOption("Width", PPD::NoTranslation()));
   custom.CreateNextParam(PPD::ACustomPageSizeValue(2, limits.top, limits.bottom),
-                         PPD::AOption("Height", NoTranslation()));
+                         PPD::AOption("Height", PPD::NoTranslation()));
   custom.CreateNextParam(PPD::ACustomPageSizeValue(3, 0.0, 0.0),
-                         PPD::AOption("WidthOffset", NoTranslation()));
+                         PPD::AOption("WidthOffset", PPD::NoTranslation()));
   custom.CreateNextParam(PPD::ACustomPageSizeValue(4, 0.0, 0.0),
-                         PPD::AOption("HeightOffset", NoTranslation()));
+                         PPD::AOption("HeightOffset", PPD::NoTranslation()));
   custom.CreateNextParam(PPD::ACustomPageSizeValue(5, 0L, 0L),
-                         PPD::AOption("Orientation", NoTranslation()));
+                         PPD::AOption("Orientation", PPD::NoTranslation()));
   Commit(custom);
   PPD::AKeyWordRecorder region("CustomPageRegion");
   region.CreateNextMain(PPD::AInvocationValue(" "),
-                        PPD::AOption(AOrvString(kPPDTrue), NoTranslation()));
+                        PPD::AOption(AOrvString(kPPDTrue), PPD::NoTranslation()));
   Commit(region);
   SendEmptyEntry("MaxMediaWidth",
                  PPD::AQuotedValue(AOrvString(PPD::TwoDecimals(limits.right).c_str())));
   SendEmptyEntry("MaxMediaHeight",
                  PPD::AQuotedValue(AOrvString(PPD::TwoDecimals(limits.bottom).c_str())));
-  SendEmptyEntry("CenterRegistered", PPD::AStringValue(AOrvString(kPPDFalse), NoTranslation()));
+  SendEmptyEntry("CenterRegistered",
+                 PPD::AStringValue(AOrvString(kPPDFalse), PPD::NoTranslation()));
   const std::string hw = PPD::TwoDecimals(margins.left) + " " + PPD::TwoDecimals(margins.bottom) +
                          " " + PPD::TwoDecimals(margins.right) + " " +
                          PPD::TwoDecimals(margins.top);
-  SendEmptyEntry("HWMargins", PPD::AStringValue(AOrvString(hw.c_str()), NoTranslation()));
+  SendEmptyEntry("HWMargins", PPD::AStringValue(AOrvString(hw.c_str()), PPD::NoTranslation()));
 }

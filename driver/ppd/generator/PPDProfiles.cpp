@@ -14,10 +14,6 @@ using namespace com_orv_cups_tessel1_util_1_0;
 
 namespace {
 
-const char* const kEmptyValue = " ";
-
-PPD::ATranslationHolder NoTranslation() { return PPD::ATranslationHolder(AOrvString()); }
-
 // The colour-space class of a profile number: 0 for the sRGB profiles, 4
 // for the AdobeRGB ones, 3 for any other.
 int ColorSpaceClass(std::int32_t number) {
@@ -86,20 +82,20 @@ void APPDGenerator::SendICCProfiles(PPD::AGroup& group, ProfileNameSet& custom) 
                  PPD::AUI::kPickOne);
   for (const ASettingValueResource* profile : other)
     built.CreateNextMain(
-        PPD::AInvocationValue(kEmptyValue),
+        PPD::EmptyInvocation(),
         PPD::AOption(CupsICCProfileQualifier(*profile), Localize(profile->ToUserString())), false);
   AOrvString defaultChoice("None");
   if (standardUsed)
     defaultChoice = CupsICCProfileQualifier(*other.front());
   else
-    built.CreateNextMain(PPD::AInvocationValue(kEmptyValue),
-                         PPD::AOption("None", Localize("Automatic")), false);
+    built.CreateNextMain(PPD::EmptyInvocation(), PPD::AOption("None", Localize("Automatic")),
+                         false);
   PlaceUI(group, built, PPD::AUI::kPickOne, defaultChoice);
   // No constraint of OrvICCProfileId against itself: a PPD reader takes
   // it as a conflict of the defaults.
 
   group.CreateNextRecorder(AOrvString("cupsICCQualifier3"))
-      .CreateNextMain(PPD::AStringValue(AOrvString("OrvICCProfileId"), NoTranslation()),
+      .CreateNextMain(PPD::AStringValue(AOrvString("OrvICCProfileId"), PPD::NoTranslation()),
                       PPD::EmptyOption());
   PPD::AKeyWordRecorder& lines = group.CreateNextRecorder(AOrvString("cupsICCProfile"));
   for (const ASettingValueResource* profile : other) {
@@ -123,11 +119,11 @@ void APPDGenerator::SendICCProfiles(PPD::AGroup& group, ProfileNameSet& custom) 
   if (count != 0 && first != 0) {
     group.CreateNextRecorder(AOrvString("OrvCustomICCProfileFirstId"))
         .CreateNextMain(
-            PPD::AStringValue(AOrvString(std::to_string(first).c_str()), NoTranslation()),
+            PPD::AStringValue(AOrvString(std::to_string(first).c_str()), PPD::NoTranslation()),
             PPD::EmptyOption());
     group.CreateNextRecorder(AOrvString("OrvCustomICCProfileCount"))
         .CreateNextMain(
-            PPD::AStringValue(AOrvString(std::to_string(count).c_str()), NoTranslation()),
+            PPD::AStringValue(AOrvString(std::to_string(count).c_str()), PPD::NoTranslation()),
             PPD::EmptyOption());
   }
 }

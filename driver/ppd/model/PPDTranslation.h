@@ -60,6 +60,9 @@ class ATranslationHolder {
   mutable AOrvString fWhole;
 };
 
+// The translation that holds no text: nothing is written for it.
+inline ATranslationHolder NoTranslation() { return ATranslationHolder(AOrvString()); }
+
 class ATranslationSupporter {
  public:
   explicit ATranslationSupporter(const ATranslationHolder& holder) : fHolder(holder) {}

@@ -72,6 +72,10 @@ class AInvocationValue : public ABaseValue {
   AOrvString fText;
 };
 
+// The invocation of a choice that sends the device nothing: one blank, so
+// that the choice's line is still written.
+inline AInvocationValue EmptyInvocation() { return AInvocationValue(" "); }
+
 class ASymbolValue : public ABaseValue {
  public:
   explicit ASymbolValue(const AOrvString& symbol) : fSymbol(symbol) {}

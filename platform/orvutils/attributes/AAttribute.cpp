@@ -11,7 +11,6 @@ namespace com_orv_cups_tessel1_util_1_0 {
 
 namespace {
 
-const char kMatrixAxesAttribute[] = "matrix-axes";
 const char kMatrixAnyValue[] = "_ANY_";
 
 std::vector<AOrvString> SplitText(const std::string& text, char separator, bool skipEmpty) {

@@ -38,6 +38,9 @@
 
 namespace com_orv_cups_tessel1_util_1_0 {
 
+// The XML attribute of a matrix node that names its axes ("A B ...").
+inline constexpr char kMatrixAxesAttribute[] = "matrix-axes";
+
 class AAttributeMgr;
 class AAttribute;
 

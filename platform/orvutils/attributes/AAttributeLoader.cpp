@@ -17,7 +17,6 @@ namespace {
 
 const char kTypeAttribute[] = "type";
 const char kCodeBasesAttribute[] = "code-bases";
-const char kMatrixAxesAttribute[] = "matrix-axes";
 const char kSelectedAttribute[] = "selected";
 const char kMinOSVersionAttribute[] = "min-os-version";
 const char kMaxOSVersionAttribute[] = "max-os-version";
