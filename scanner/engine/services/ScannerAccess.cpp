@@ -117,46 +117,74 @@ bool ScannerDef::PrefRecForDict(CFDictionaryRef dict, PrefRec* rec) {
 
 // The bus.
 
-std::uint16_t ScannerUtils::FindScannerOnBus(PrefRec* rec, bool* found) {
-  std::string path = LibFolder() + "/orvAccess.bundle";
-  if (!Exists(path))
-    path = orv::services::RootPath("/Library/Application Support/Orv/orvAccess.bundle");
-  if (!Exists(path) || rec == nullptr) return 0;
-  CF_auto_ptr<CFBundleRef> bundle = BundleAt(path);
-  if (!bundle) return 0;
-  auto present = reinterpret_cast<orvUSBFindScannerProc>(
-      CFBundleGetFunctionPointerForName(bundle.get(), CFSTR("orvUSBFindScanner")));
+namespace {
+
+// The scanner-access bundle and its search function, while the object
+// lives.
+class AccessBundle {
+ public:
+  AccessBundle() {
+    std::string path = LibFolder() + "/orvAccess.bundle";
+    if (!::Exists(path))
+      path = orv::services::RootPath("/Library/Application Support/Orv/orvAccess.bundle");
+    if (!::Exists(path)) return;
+    fBundle = BundleAt(path);
+    if (fBundle)
+      fPresent = reinterpret_cast<orvUSBFindScannerProc>(
+          CFBundleGetFunctionPointerForName(fBundle.get(), CFSTR("orvUSBFindScanner")));
+  }
+  ~AccessBundle() {
+    if (fBundle) CFBundleUnloadExecutable(fBundle.get());
+  }
+  AccessBundle(const AccessBundle&) = delete;
+  AccessBundle& operator=(const AccessBundle&) = delete;
+  bool Present(std::uint16_t id) const { return fPresent != nullptr && fPresent(id) != 0; }
+  bool CanSearch() const { return fPresent != nullptr; }
+
+ private:
+  CF_auto_ptr<CFBundleRef> fBundle;
+  orvUSBFindScannerProc fPresent = nullptr;
+};
+
+std::uint16_t Search(const AccessBundle& access, PrefRec* rec, bool* found,
+                     const ScannerDef& definitions) {
+  if (rec == nullptr || !access.CanSearch() || rec->connectionType != kConnectionUSB) return 0;
   std::uint16_t answer = 0;
-  if (present != nullptr && rec->connectionType == kConnectionUSB) {
-    if (rec->productID != 0) {
-      if (present(rec->productID) != 0) answer = rec->productID;
-    } else {
-      ScannerDef& definitions = ScannerDef::Instance();
-      for (int i = 0; i < definitions.GetScannerDefNum() && answer == 0; ++i) {
-        PrefRec each{};
-        if (definitions.GetScannerDef(i, &each) && each.connectionType == kConnectionUSB &&
-            each.productID != 0 && present(each.productID) != 0)
-          answer = each.productID;
-      }
+  if (rec->productID != 0) {
+    if (access.Present(rec->productID)) answer = rec->productID;
+  } else {
+    for (int i = 0; i < definitions.GetScannerDefNum() && answer == 0; ++i) {
+      PrefRec each{};
+      if (definitions.GetScannerDef(i, &each) && each.connectionType == kConnectionUSB &&
+          each.productID != 0 && access.Present(each.productID))
+        answer = each.productID;
     }
   }
   if (answer != 0 && found != nullptr) *found = true;
-  CFBundleUnloadExecutable(bundle.get());
   return answer;
 }
 
-std::uint16_t ScannerUtils::FindFirstScannerOnBus(PrefRec* rec, bool* found) {
+}  // namespace
+
+std::uint16_t ScannerUtils::FindScannerOnBus(PrefRec* rec, bool* found) {
+  AccessBundle access;
+  return Search(access, rec, found, ScannerDef::Instance());
+}
+
+std::uint16_t ScannerUtils::FindFirstScannerOnBus(PrefRec* rec, bool* found,
+                                                  const ScannerDef& definitions) {
   if (rec == nullptr) return 0;
-  ScannerDef& definitions = ScannerDef::Instance();
+  AccessBundle access;
+  if (!access.CanSearch()) return 0;
   std::uint16_t active = 0;
   PreferenceFile().GetProductID(&active);
   if (active != 0 && definitions.GetScannerDefFromPID(active, rec)) {
-    if (std::uint16_t id = FindScannerOnBus(rec, found)) return id;
+    if (std::uint16_t id = Search(access, rec, found, definitions)) return id;
   }
   for (int i = 0; i < definitions.GetScannerDefNum(); ++i) {
     *rec = PrefRec{};
     if (!definitions.GetScannerDef(i, rec) || rec->productID == 0) continue;
-    if (std::uint16_t id = FindScannerOnBus(rec, found)) return id;
+    if (std::uint16_t id = Search(access, rec, found, definitions)) return id;
   }
   return 0;
 }

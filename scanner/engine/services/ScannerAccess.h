@@ -31,8 +31,13 @@ enum : std::uint16_t { kConnectionUSB = 1, kConnectionSCSI = 2, kConnectionFireW
 
 class ScannerDef {
  public:
+  // The searches' definitions, read on first use.
   static ScannerDef& Instance();
+  // Definitions read now (a caller's own reading).
+  ScannerDef() = default;
   virtual ~ScannerDef() = default;
+  ScannerDef(const ScannerDef&) = delete;
+  ScannerDef& operator=(const ScannerDef&) = delete;
   int GetScannerDefNum() const;
   bool GetScannerDef(int index, PrefRec* rec) const;
   bool GetScannerDefFromPID(std::uint16_t productID, PrefRec* rec) const;
@@ -40,7 +45,6 @@ class ScannerDef {
   static bool PrefRecForDict(CFDictionaryRef dict, PrefRec* rec);
 
  private:
-  ScannerDef() = default;
   DeviceManager fDevices;
 };
 
@@ -50,8 +54,10 @@ class ScannerUtils {
   // installed USB definition when its id is 0); 0 when none is.
   static std::uint16_t FindScannerOnBus(PrefRec* rec, bool* found);
   // The active scanner when connected, else the first connected scanner of
-  // the definitions; its definition is left in *rec. 0 when none is.
-  static std::uint16_t FindFirstScannerOnBus(PrefRec* rec, bool* found);
+  // the definitions; its definition is left in *rec. 0 when none is. The
+  // scanner-access bundle is loaded once for the whole search.
+  static std::uint16_t FindFirstScannerOnBus(
+      PrefRec* rec, bool* found, const ScannerDef& definitions = ScannerDef::Instance());
 };
 
 class TScanMacZorla {

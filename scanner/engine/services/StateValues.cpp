@@ -70,7 +70,11 @@ bool StateValues::GetScanFileName(CFStringRef* name) const {
 PreferenceManager::PreferenceManager()
     : fDomain(CFStringCreateWithCString(nullptr, kScannerPrefsDomain, kCFStringEncodingUTF8)) {
   CFPreferencesAppSynchronize(fDomain);
-  fDevices = std::make_unique<DeviceManager>();
+}
+
+DeviceManager& PreferenceManager::Devices() {
+  if (!fDevices) fDevices = std::make_unique<DeviceManager>();
+  return *fDevices;
 }
 
 PreferenceManager::~PreferenceManager() {

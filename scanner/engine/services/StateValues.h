@@ -81,7 +81,8 @@ class PreferenceManager {
   PreferenceManager& operator=(const PreferenceManager&) = delete;
   // "activeScannerID" (caller owns), or null.
   CFTypeRef GetProductID() const;
-  DeviceManager& Devices() { return *fDevices; }
+  // Made on first use.
+  DeviceManager& Devices();
 
  private:
   CFStringRef fDomain;

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/cf/CFPreferences.h"
 #include "platform/launch/Files.h"
 #include "platform/launch/LaunchInternal.h"
 #include "platform/orvutils/CF_auto_ptr.h"
+#include "scanner/device/ScannerProductIds.h"
 #include "scanner/engine/services/DeviceManager.h"
 #include "scanner/engine/services/StateValues.h"
 #include "scanner/engine/services/tests/ServicesFixture.h"
@@ -206,6 +208,39 @@ TEST_F(DevicesTest, StateValuesKeepTheScanFolderAndName) {
   KV_COLOR_VAL out{};
   state.GetColorValue(&out);
   EXPECT_EQ(out.blue, 65535);
+}
+
+}  // namespace
+
+namespace {
+
+// The definitions the build installs: every simulator id in the
+// simulator's root, the SANE scanner in the build root.
+TEST(InstalledDefinitionsTest, TheBuildInstallsEveryIdOfTheTable) {
+  struct Root {
+    const char* root;
+    std::vector<std::pair<int, std::string>> expected;
+  };
+  std::vector<std::pair<int, std::string>> sim;
+  for (const OrvScannerProduct& product : kOrvScannerProducts)
+    sim.emplace_back(product.productId,
+                     product.allInOne ? ORV_ALL_IN_ONE_DRIVER_BUNDLE : "OrvScanSim");
+  const Root roots[] = {{ORV_SIM_ROOT, sim},
+                        {ORV_BUILD_ROOT, {{ORV_SANE_PRODUCT_ID, ORV_SANE_DRIVER_BUNDLE}}}};
+  for (const Root& root : roots) {
+    orv_test::EnvironmentScope environment("ORV_ROOT", root.root);
+    DeviceManager devices;
+    std::vector<std::pair<int, std::string>> listed;
+    for (CFIndex i = 0; i < devices.NumInstalledDevices(); ++i) {
+      CFDictionaryRef device = devices.GetDeviceInfo(i);
+      listed.emplace_back(NumberOf(devices.GetDevicePID(i)), Text(device, "zorlaDriver"));
+      EXPECT_EQ(Text(device, "connectionType"), "USB");
+    }
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::pair<int, std::string>> expected = root.expected;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected) << root.root;
+  }
 }
 
 }  // namespace

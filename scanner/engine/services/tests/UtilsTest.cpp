@@ -3,6 +3,7 @@
 // log on the fake clock, help pages.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -155,7 +156,31 @@ TEST(UtilsTest, FourCharacterCodesAndTheSystemVersion) {
 }
 
 // Decimals follow the locale of the process's texts; the locales come from
-// localedef in a private folder when the system lacks them.
+// localedef in a private folder (LOCPATH) when the system lacks them. The C
+// library keeps a copy of LOCPATH that it never frees at each newlocale, so
+// each row is formatted in a child process that ends without exit handlers.
+std::string FormatInChild(const std::string& locale, double value, int decimals) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    ::setenv("LANG", locale.c_str(), 1);
+    const std::string text = UtilsQRN::FixDecimalToCString(value, decimals);
+    const ssize_t written = ::write(fds[1], text.data(), text.size());
+    ::_exit(written == ssize_t(text.size()) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, std::size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "child failed";
+}
+
 TEST(UtilsTest, DecimalsFollowTheLocale) {
   orv_test::TempFolder locales("orv-locales");
   orv_test::EnvironmentScope environment;
@@ -176,7 +201,7 @@ TEST(UtilsTest, DecimalsFollowTheLocale) {
                       {"C", 1234.5, 3, "1234.50"}};
   for (const Row& row : rows) {
     const std::string name = row.locale;
-    if (name != "C") {
+    if (name != "C" && !std::filesystem::exists(locales.PathOf(name))) {
       const std::string base = name.substr(0, name.find('.'));
       const std::string command = "localedef -i " + base + " -f UTF-8 '" + locales.Path() + "/" +
                                   name + "' >/dev/null 2>&1";
@@ -184,8 +209,7 @@ TEST(UtilsTest, DecimalsFollowTheLocale) {
         GTEST_SKIP() << "localedef cannot build " << name;
       }
     }
-    environment.Set("LANG", name);
-    EXPECT_EQ(UtilsQRN::FixDecimalToCString(row.value, row.decimals), row.expected) << name;
+    EXPECT_EQ(FormatInChild(name, row.value, row.decimals), row.expected) << name;
   }
 }
 
