@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -280,7 +281,14 @@ OrvInterfaceTable* ScannerAccess::m_pTable = nullptr;
 std::uint32_t ScannerAccess::m_dwSessionId = 0;
 std::uint32_t ScannerAccess::m_dwErrorCode = 0;
 Zorla::_SCAN_DEV_INFO ScannerAccess::m_ScanDevInfo{};
-TScanMacZorla ScannerAccess::m_MacZorla;
+
+TScanMacZorla& ScannerAccess::m_MacZorla() {
+  // Never destroyed: the bundle is closed by an exit handler registered
+  // after each load, which runs before the exit handlers of what the
+  // bundle brought (its objects must still be there when it closes).
+  static TScanMacZorla* loader = new TScanMacZorla;
+  return *loader;
+}
 
 bool ScannerAccess::IsAllInOne(std::uint16_t productID) {
   for (const OrvScannerProduct& product : kOrvScannerProducts)
@@ -314,9 +322,10 @@ std::int32_t ScannerAccess::Initialize(const std::uint8_t identifier[16],
     if (!ScannerDef::Instance().GetScannerDefFromPID(fProductID, &definition)) return -1;
     driver = definition.zorlaDriver;
   }
-  if (!m_MacZorla.InitZorla(fProductID, driver.c_str())) return -1;
+  if (!m_MacZorla().InitZorla(fProductID, driver.c_str())) return -1;
+  std::atexit([] { m_MacZorla().CloseZorlaConnection(); });
   if (m_pTable == nullptr) m_pTable = new OrvInterfaceTable{};
-  if (!m_MacZorla.GetInterfaces(m_pTable)) {
+  if (!m_MacZorla().GetInterfaces(m_pTable)) {
     delete m_pTable;
     m_pTable = nullptr;
     return -1;

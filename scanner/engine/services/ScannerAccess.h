@@ -114,5 +114,7 @@ class ScannerAccess {
   static std::uint32_t m_dwSessionId;
   static std::uint32_t m_dwErrorCode;
   static Zorla::_SCAN_DEV_INFO m_ScanDevInfo;
-  static TScanMacZorla m_MacZorla;
+  // The driver bundle's loader, closed when the program ends (before the
+  // bundle's own objects go).
+  static TScanMacZorla& m_MacZorla();
 };
