@@ -305,6 +305,14 @@ TEST_F(FilesTest, TheDebugLogWritesStampedLinesOnTheClock) {
   // Named again, the log starts anew.
   log.SetFileName("orvScanwise.txt");
   EXPECT_EQ(Read(path), "03/02 04:05:7.789000\r\r");
+  // A link in the log's place is never written through.
+  const std::string target = fRoot.Path("home/elsewhere.txt");
+  fRoot.Folder().Write("home/elsewhere.txt", "kept");
+  const std::string linked = fRoot.Path("home/Desktop/linked.txt");
+  ASSERT_EQ(::symlink(target.c_str(), linked.c_str()), 0);
+  log.SetFileName("linked.txt");
+  log.DebugWrite("through the link", false);
+  EXPECT_EQ(Read(target), "kept");
   log.DebugState(false);
 }
 
