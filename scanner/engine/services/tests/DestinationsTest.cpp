@@ -130,6 +130,7 @@ TEST_F(DestinationsTest, InstalledByPathOrByTheTableAndSortedCaseBlind) {
   fRoot.LaunchTable({{"VIEW", viewer}});
   Master({Entry("UNKN", "beta", "LWFDest"), Entry("ABSN", "Absent", "LWFDest", false),
           Entry("UNK2", "Alpha", "LWFDest"), Entry("UNK3", "gamma", "LWFDest"),
+          Entry("UNK4", "Zeta", "LWFDest"),
           Dict({{"targetSignature", "VIEW"},
                 {"targetPath", fRoot.Path("programs/moved viewer")},
                 {"targetName", "Viewer"},
@@ -138,7 +139,7 @@ TEST_F(DestinationsTest, InstalledByPathOrByTheTableAndSortedCaseBlind) {
   // The viewer's path is gone, but the table knows its creator: its name is
   // the table's.
   EXPECT_EQ(InstalledNames(manager),
-            (std::vector<std::string>{"Alpha", "beta", "gamma", "viewer"}));
+            (std::vector<std::string>{"Alpha", "beta", "gamma", "viewer", "Zeta"}));
 }
 
 TEST_F(DestinationsTest, TheMenuListSortsByBytesAndPutsScanwiseFirst) {
