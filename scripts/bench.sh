@@ -44,6 +44,9 @@ summarise() {
       # The scanner TIFF files aim at 0.9 of tiffcp.
       if (name ~ /^scan_tiff_(frame|page_lzw)$/)
         extra[name] = name ": target ratio 0.9"
+      # Model information aims at 0.4 of the speed of the plain parse.
+      if (name == "dm_first_vendor_name")
+        extra[name] = name ": target ratio 2.5 or less (0.4 of the speed of the reference)"
       # The SANE bundle aims at half of scanimage.
       if (name == "sane_bed_300dpi")
         extra[name] = name ": target ratio 0.5"
