@@ -75,11 +75,17 @@ PelvanoError ACondition::TimedWait(AMutex& mutex, std::uint32_t timeout) {
   return WaitUntil(mutex, &deadline);
 }
 
-// A wait without limit lasts one slice at most and then returns as a
-// wake-up, so the caller tests its condition again: that bounds what a
-// wake-up lost inside the C library costs (glibc 2.36 now and then loses a
-// signal to a waiter that timed out before).  A timed wait slices only for
-// cancels and returns at its deadline.
+// The wait is cut into slices so that a cancel that lands between the
+// waiter's check and its wait is seen.  A slice that ends on its clock is no
+// proof that nobody woke the waiter: the wake-up may have come while the
+// waiter was taking the mutex back (or been lost inside the C library,
+// which glibc 2.36 now and then does to a waiter that timed out before).
+// Every Signal and Broadcast therefore counts, and a slice of a timed wait
+// that ends while the count moved returns as a wake-up, so the caller tests
+// its condition again; only the deadline returns kOrvConditionTimedOut.  A
+// wait without limit returns after every slice, as a wake-up without a
+// signal: some callers wait there for a change that nobody signals (a job
+// that is being stopped).
 PelvanoError ACondition::WaitUntil(AMutex& mutex, const struct timespec* deadline) {
   detail::ThreadState* state = detail::CurrentThreadState();
   if (!state && deadline) {
@@ -88,6 +94,7 @@ PelvanoError ACondition::WaitUntil(AMutex& mutex, const struct timespec* deadlin
   }
 
   WaitRegistration registration(state, &fCondition);
+  const std::uint64_t seen = fWakeUps.load(std::memory_order_acquire);
   for (;;) {
     if (state && state->cancelled.load(std::memory_order_acquire)) throw AThreadCancelled();
     struct timespec sliceEnd = AddNanoseconds(Now(), kCancelSliceNanoseconds);
@@ -96,12 +103,19 @@ PelvanoError ACondition::WaitUntil(AMutex& mutex, const struct timespec* deadlin
         pthread_cond_timedwait(&fCondition, &mutex.fMutex, lastSlice ? deadline : &sliceEnd);
     if (state && state->cancelled.load(std::memory_order_acquire)) throw AThreadCancelled();
     if (result != ETIMEDOUT || !deadline) return 0;
+    if (fWakeUps.load(std::memory_order_acquire) != seen) return 0;
     if (lastSlice) return kOrvConditionTimedOut;
   }
 }
 
-void ACondition::Signal() { pthread_cond_signal(&fCondition); }
+void ACondition::Signal() {
+  fWakeUps.fetch_add(1, std::memory_order_release);
+  pthread_cond_signal(&fCondition);
+}
 
-void ACondition::Broadcast() { pthread_cond_broadcast(&fCondition); }
+void ACondition::Broadcast() {
+  fWakeUps.fetch_add(1, std::memory_order_release);
+  pthread_cond_broadcast(&fCondition);
+}
 
 }  // namespace com_orv_cups_tessel1_util_1_0

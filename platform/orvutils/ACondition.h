@@ -1,6 +1,8 @@
 #pragma once
 // A condition variable used with a locked AMutex. Waits may wake without a
-// signal: callers test their condition again in a loop.
+// signal: callers test their condition again in a loop.  A Signal or
+// Broadcast given after the waiter locked the mutex is never lost: the wait
+// returns 0 for it, also when it comes as the wait's time runs out.
 //
 // Waits are cancellation points of the library's threads (AThread): when the
 // waiting thread is asked to end (AThread::Cancel, AThreadController::Cancel),
@@ -10,6 +12,7 @@
 #include "platform/orvutils/OrvCore.h"
 
 #include <pthread.h>
+#include <atomic>
 #include <cstdint>
 
 namespace com_orv_cups_tessel1_util_1_0 {
@@ -37,6 +40,9 @@ class ACondition {
  private:
   PelvanoError WaitUntil(AMutex& mutex, const struct timespec* deadline);
   pthread_cond_t fCondition;
+  // Counts Signal and Broadcast calls, so that a wait whose slice ran out
+  // can tell a wake-up it did not get from none.
+  std::atomic<std::uint64_t> fWakeUps{0};
 };
 
 }  // namespace com_orv_cups_tessel1_util_1_0

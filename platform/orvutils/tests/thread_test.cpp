@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,6 +32,19 @@ template <class Predicate>
 bool Eventually(Predicate predicate) {
   for (int i = 0; i < 10000 && !predicate(); ++i) AThread::Sleep(1000);
   return predicate();
+}
+
+// True while thread `tid` of this process sleeps in the kernel on a futex
+// that lies inside `object` (a mutex it is taking, a condition it waits on).
+template <class Object>
+bool SleepsOn(pid_t tid, const Object& object) {
+  std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  std::string argument;
+  if (!(file >> number >> argument) || number != SYS_futex) return false;
+  const auto address = static_cast<std::uintptr_t>(std::stoull(argument, nullptr, 16));
+  const auto begin = reinterpret_cast<std::uintptr_t>(&object);
+  return address >= begin && address < begin + sizeof(Object);
 }
 
 }  // namespace
@@ -106,6 +124,40 @@ TEST(ACondition, SignalWakesATimedWaiterAndBroadcastWakesEveryWaiter) {
   waiter.WaitForThreadToEnd();
   EXPECT_EQ(result.load(), 0);
   EXPECT_LT(MillisecondsSince(start), 5000);
+}
+
+TEST(ACondition, AWakeUpThatComesAsATimedWaitTakesTheMutexBackIsNotLost) {
+  // The library thread's wait runs out a slice while the other thread holds
+  // the mutex, changes the condition and broadcasts: nobody waits on the
+  // condition at that moment, and the waiter must still return 0 at once
+  // instead of sleeping on until its deadline.
+  AMutex mutex;
+  ACondition condition;
+  bool ready = false;
+  bool waiting = false;
+  std::atomic<pid_t> tid{0};
+  std::atomic<PelvanoError> result{1};
+  AThread waiter([&] {
+    tid = static_cast<pid_t>(syscall(SYS_gettid));
+    AMutex::ALock lock(mutex);
+    waiting = true;
+    PelvanoError r = 0;
+    while (!ready && r == 0) r = condition.TimedWait(mutex, 4000000);
+    result = r;
+  });
+  waiter.Start();
+  ASSERT_TRUE(Eventually([&] {
+    AMutex::ALock lock(mutex);
+    return waiting;
+  }));
+  {
+    AMutex::ALock lock(mutex);
+    ASSERT_TRUE(Eventually([&] { return SleepsOn(tid.load(), mutex); }));
+    ready = true;
+    condition.Broadcast();
+  }
+  waiter.WaitForThreadToEnd();
+  EXPECT_EQ(result.load(), 0);
 }
 
 TEST(ACondition, AWaitWithoutLimitReturnsAgainWhenItsSignalIsLost) {
