@@ -15,6 +15,11 @@
 // without the driver's work): as it runs alone, and with the environment
 // the driver gives it, which asks Ghostscript for the run-length coded
 // stream.
+//
+// FilterPipelineSlowPrinter runs the same job into a sink that takes about
+// 4 MB/s (a printer slower than the driver) and, in the same iteration, into
+// the fast sink: the driver's CPU time and peak RSS behind each, and the
+// ratios of the slow to the fast.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -29,6 +34,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -58,18 +64,47 @@ struct Process {
   std::vector<std::string> env;
 };
 
-// Runs the processes as a pipeline from `in` into /dev/null, each one's
-// stderr into its own file; the wall time in seconds.
+// Reads `input` to its end at about `bytesPerSecond`.
+[[noreturn]] void PacedReader(int input, double bytesPerSecond) {
+  std::vector<char> chunk(64 * 1024);
+  const auto start = std::chrono::steady_clock::now();
+  double taken = 0;
+  for (;;) {
+    const ssize_t n = ::read(input, chunk.data(), chunk.size());
+    if (n <= 0) ::_exit(n == 0 ? 0 : 1);
+    taken += static_cast<double>(n);
+    std::this_thread::sleep_until(start +
+                                  std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      std::chrono::duration<double>(taken / bytesPerSecond)));
+  }
+}
+
+// Runs the processes as a pipeline from `in` into /dev/null (or, with
+// `sinkBytesPerSecond`, into a reader that takes that many bytes a second),
+// each one's stderr into its own file; the wall time in seconds.
 double RunPipeline(const std::vector<Process>& stages, const std::string& in,
-                   const std::vector<std::string>& logs) {
+                   const std::vector<std::string>& logs, double sinkBytesPerSecond = 0) {
   const auto start = std::chrono::steady_clock::now();
   int input = ::open(in.c_str(), O_RDONLY);
   std::vector<pid_t> children;
+  int sink = -1;
+  if (sinkBytesPerSecond > 0) {
+    int paced[2] = {-1, -1};
+    if (::pipe(paced) != 0) throw std::runtime_error("pipe");
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+      ::close(paced[1]);
+      PacedReader(paced[0], sinkBytesPerSecond);
+    }
+    ::close(paced[0]);
+    sink = paced[1];
+    children.push_back(reader);
+  }
   for (std::size_t i = 0; i < stages.size(); ++i) {
     int next[2] = {-1, -1};
     const bool last = i + 1 == stages.size();
     if (!last && ::pipe(next) != 0) throw std::runtime_error("pipe");
-    const int output = last ? ::open("/dev/null", O_WRONLY) : next[1];
+    const int output = last ? (sink >= 0 ? sink : ::open("/dev/null", O_WRONLY)) : next[1];
     const pid_t child = ::fork();
     if (child == 0) {
       const int log = ::open(logs[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -254,6 +289,53 @@ void FilterPipeline(benchmark::State& state) {
   state.counters["rasterizer_coded_into_pipe_s"] = codedPiped;
 }
 
+// The driver's CPU seconds and peak RSS (KiB) from its own usage block.
+struct DriverUsage {
+  double cpu = -1;
+  long kilobytes = -1;
+};
+
+DriverUsage RunDriverJob(Job& job, double sinkBytesPerSecond) {
+  const std::vector<std::string> logs = {job.dir + "/pdftopdf.log", job.dir + "/driver.log"};
+  RunPipeline(
+      {job.PDFToPDF(),
+       {kDriver, {"1", "bench", "bench", "1", ""}, job.Environment("application/vnd.cups-pdf")}},
+      job.document, logs, sinkBytesPerSecond);
+  std::string const driverLog = ReadFile(logs[1]);
+  std::size_t const own = driverLog.find("used, without its children:");
+  if (own == std::string::npos) return {};
+  std::string const ownBlock = driverLog.substr(own);
+  return {Seconds(ownBlock, "user  ") + Seconds(ownBlock, "system"), Kilobytes(ownBlock)};
+}
+
+void FilterPipelineSlowPrinter(benchmark::State& state) {
+  Job& job = TheJob();
+  constexpr double kPrinterBytesPerSecond = 4e6;
+  // The least CPU of the runs (other work only adds to it), the largest RSS.
+  DriverUsage slow, fast;
+  const auto keep = [](DriverUsage& kept, const DriverUsage& run) {
+    if (kept.cpu < 0 || run.cpu < kept.cpu) kept.cpu = run.cpu;
+    kept.kilobytes = std::max(kept.kilobytes, run.kilobytes);
+  };
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const DriverUsage slowRun = RunDriverJob(job, kPrinterBytesPerSecond);
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const DriverUsage fastRun = RunDriverJob(job, 0);
+    if (slowRun.cpu < 0 || fastRun.cpu < 0) {
+      state.SkipWithError("the driver logged no usage block");
+      return;
+    }
+    keep(slow, slowRun);
+    keep(fast, fastRun);
+  }
+  state.counters["slow_driver_cpu_s"] = slow.cpu;
+  state.counters["fast_driver_cpu_s"] = fast.cpu;
+  state.counters["slow_driver_rss_MiB"] = static_cast<double>(slow.kilobytes) / 1024;
+  state.counters["fast_driver_rss_MiB"] = static_cast<double>(fast.kilobytes) / 1024;
+}
+
 void FilterPipeline_reference(benchmark::State& state) {
   Job& job = TheJob();
   const std::vector<std::string> logs = {job.dir + "/pdftopdf.log", job.dir + "/rasterizer.log"};
@@ -270,5 +352,6 @@ void FilterPipeline_reference(benchmark::State& state) {
 
 BENCHMARK(FilterPipeline)->UseManualTime()->Iterations(kRuns)->Unit(benchmark::kSecond);
 BENCHMARK(FilterPipeline_reference)->UseManualTime()->Iterations(kRuns)->Unit(benchmark::kSecond);
+BENCHMARK(FilterPipelineSlowPrinter)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
 
 }  // namespace

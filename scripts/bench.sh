@@ -41,6 +41,15 @@ summarise() {
                               name, $(col["driver_cpu_s_per_page"]),
                               $(col["driver_cpu_most_s_per_page"]), $(col["driver_rss_MiB"]),
                               $(col["rasterizer_cpu_s_per_page"]), $(col["rasterizer_rss_MiB"]))
+      # The driver behind a slow printer beside the same job into a fast sink.
+      if ("slow_driver_cpu_s" in col && $(col["slow_driver_cpu_s"]) != "")
+        extra[name] = sprintf("%s: behind a 4 MB/s printer the driver takes %.2f s CPU and %.1f " \
+                              "MiB peak RSS, into a fast sink %.2f s and %.1f MiB; ratios CPU " \
+                              "%.2f (target 1.10 or less), RSS %.2f (peak target 64 MiB)", name,
+                              $(col["slow_driver_cpu_s"]), $(col["slow_driver_rss_MiB"]),
+                              $(col["fast_driver_cpu_s"]), $(col["fast_driver_rss_MiB"]),
+                              $(col["slow_driver_cpu_s"]) / $(col["fast_driver_cpu_s"]),
+                              $(col["slow_driver_rss_MiB"]) / $(col["fast_driver_rss_MiB"]))
       # The scanner TIFF files aim at 0.9 of tiffcp.
       if (name ~ /^scan_tiff_(frame|page_lzw)$/)
         extra[name] = name ": target ratio 0.9"

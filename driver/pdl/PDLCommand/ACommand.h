@@ -66,6 +66,7 @@ class ACommand {
     }
     fSections.push_back(std::make_shared<ACommandSectionOwning>(buffer));
     fTotal += buffer.size();
+    fHeld += buffer.capacity();
   }
 
   // Appends a copy of `length` bytes; null or 0 adds nothing.
@@ -84,6 +85,7 @@ class ACommand {
     }
     fSections.push_back(std::make_shared<ACommandSectionNonOwning>(bytes, length));
     fTotal += length;
+    fHeld += length;
     return true;
   }
 
@@ -105,9 +107,15 @@ class ACommand {
   }
 
   unsigned long GetTotal() const { return fTotal; }
+  // The memory the command keeps while it is queued: the whole storage of
+  // every buffer it shares (a renderer's buffer is sized for the worst case,
+  // its command's bytes are often a small part of it) and the length of
+  // borrowed bytes.  Never below GetTotal.
+  unsigned long GetHeldBytes() const { return fHeld; }
   const Sections& GetSections() const { return fSections; }
 
  private:
   Sections fSections;
   unsigned long fTotal = 0;
+  unsigned long fHeld = 0;
 };

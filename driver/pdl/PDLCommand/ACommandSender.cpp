@@ -67,7 +67,8 @@ void ACommandSender::Enqueue(const ACommand& command) {
     fIO->ToDevice(reinterpret_cast<const char*>(bytes.data()), total, kCmdStateNone);
     return;
   }
-  PreEnqueueCommand(total);
+  const unsigned long held = command.GetHeldBytes();
+  PreEnqueueCommand(total, held);
   bool queued = false;
   {
     AMutex::ALock lock(fQueueMutex);
@@ -87,20 +88,21 @@ void ACommandSender::Enqueue(const ACommand& command) {
   if (!queued) {
     // Suspended between the two locks: the bytes were counted but are not
     // queued.
-    PostDequeueData(total);
+    PostDequeueData(total, held);
   }
 }
 
-void ACommandSender::PreEnqueueCommand(unsigned long total) {
+void ACommandSender::PreEnqueueCommand(unsigned long total, unsigned long held) {
   AMutex::ALock lock(fDataSizeMutex);
   ThrowIfFailed();
   WaitIfQueueOverflow();
   ThrowIfFailed();
   fPendingBytes += total;
+  fHeldBytes += held;
 }
 
 void ACommandSender::WaitIfQueueOverflow() {
-  if (fPendingBytes < kQueueHoldBytes || fSuspended) {
+  if (fHeldBytes < kQueueHoldBytes || fSuspended) {
     return;
   }
   fWaitingForRoom = true;
@@ -109,7 +111,7 @@ void ACommandSender::WaitIfQueueOverflow() {
     WakeThread();
   }
   const unsigned long clears = fClears;
-  while (fPendingBytes > kQueueReleaseBytes && !fSuspended && !fThreadEnded && fClears == clears) {
+  while (fHeldBytes > kQueueReleaseBytes && !fSuspended && !fThreadEnded && fClears == clears) {
     fDataSizeCondition.Wait(fDataSizeMutex);
   }
   fWaitingForRoom = false;
@@ -216,14 +218,15 @@ void ACommandSender::KillSession() {
 
 // --- flow control
 
-void ACommandSender::PostDequeueData(unsigned long written) {
+void ACommandSender::PostDequeueData(unsigned long written, unsigned long released) {
   AMutex::ALock lock(fDataSizeMutex);
   fPendingBytes = fPendingBytes > written ? fPendingBytes - written : 0;
+  fHeldBytes = fHeldBytes > released ? fHeldBytes - released : 0;
   NotifyIfReadyToContinue();
 }
 
 void ACommandSender::NotifyIfReadyToContinue() {
-  if ((fWaitingForRoom && fPendingBytes <= kQueueReleaseBytes) ||
+  if ((fWaitingForRoom && fHeldBytes <= kQueueReleaseBytes) ||
       (fWaitingForFlush && fPendingBytes == 0)) {
     fDataSizeCondition.Broadcast();
   }
@@ -232,6 +235,7 @@ void ACommandSender::NotifyIfReadyToContinue() {
 void ACommandSender::NotifyQueueIsCleared() {
   AMutex::ALock lock(fDataSizeMutex);
   fPendingBytes = 0;
+  fHeldBytes = 0;
   ++fClears;
   fDataSizeCondition.Broadcast();
 }
@@ -306,11 +310,14 @@ bool ACommandSender::TakeInputQueue(bool buffered) {
 void ACommandSender::DequeueThreadProcForNotBufferedIO() {
   std::vector<unsigned char> block(fMaxIOBufferSize);
   unsigned long fill = 0;
+  unsigned long heldInBlock = 0;  // what the commands copied into the block held
   auto write = [&] {
     fIO->ToDevice(reinterpret_cast<char const*>(block.data()), fill, kCmdStateNone);
     unsigned long const written = fill;
+    unsigned long const released = heldInBlock;
     fill = 0;
-    PostDequeueData(written);
+    heldInBlock = 0;
+    PostDequeueData(written, released);
   };
   for (;;) {
     if (fSessionEnding && Empty()) {
@@ -340,6 +347,7 @@ void ACommandSender::DequeueThreadProcForNotBufferedIO() {
           }
           command.CopyOutData(block.data() + fill, n);
           fill += n;
+          heldInBlock += command.GetHeldBytes();
           fWorkQueue->pop_front();
         }
       }
@@ -377,7 +385,7 @@ void ACommandSender::DequeueThreadProcForBufferedIO() {
         fIO->ToDevice(reinterpret_cast<const char*>(section->GetData()), section->GetLength(),
                       kCmdStateNone);
       }
-      PostDequeueData(command.GetTotal());
+      PostDequeueData(command.GetTotal(), command.GetHeldBytes());
     }
   }
 }

@@ -2,9 +2,11 @@
 // The job's command sender: the renderer hands it commands, which it queues
 // and returns at once; a thread of its own writes the queued bytes to the
 // I/O interface.  It bounds what the queues hold (a producer is held from
-// kQueueHoldBytes pending bytes on and let go at kQueueReleaseBytes or
-// less), lets the filter wait until everything is written, and lets the
-// cancel path suspend it or discard what is queued.
+// kQueueHoldBytes on and let go at kQueueReleaseBytes or less), counting the
+// memory the queued commands keep (ACommand::GetHeldBytes: the whole
+// buffers they share, not only their bytes), so that a printer slower than
+// the renderer costs no more memory than the bound; it lets the filter wait until everything is
+// written, and lets the cancel path suspend it or discard what is queued.
 //
 // Interfaces without internal buffering get blocks of their preferred size
 // (GetMaxIOBufferSize; a command is never split, a larger one gets a block
@@ -81,9 +83,11 @@ class ACommandSender {
   using Queue = std::deque<ACommand>;
 
   void Enqueue(const ACommand& command);
-  void PreEnqueueCommand(unsigned long total);
+  void PreEnqueueCommand(unsigned long total, unsigned long held);
   void WaitIfQueueOverflow();
-  void PostDequeueData(unsigned long written);
+  // `written` bytes have reached the interface; commands holding `released`
+  // bytes of memory are gone.
+  void PostDequeueData(unsigned long written, unsigned long released);
   void NotifyIfReadyToContinue();
   void NotifyQueueIsCleared();
   void ForceWakeUpDataSizeCondtion();
@@ -109,8 +113,9 @@ class ACommandSender {
   // Under the data-size lock.
   bool fWaitingForRoom = false;
   bool fWaitingForFlush = false;
-  unsigned long fPendingBytes = 0;
-  unsigned long fClears = 0;  // counts Clear, so that a Clear ends every wait
+  unsigned long fPendingBytes = 0;  // queued bytes not yet written
+  unsigned long fHeldBytes = 0;     // the memory of the queued commands
+  unsigned long fClears = 0;        // counts Clear, so that a Clear ends every wait
   bool fThreadEnded = false;
   std::exception_ptr fError;
   com_orv_cups_tessel1_util_1_0::AMutex fDataSizeMutex{false};

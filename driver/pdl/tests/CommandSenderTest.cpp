@@ -263,6 +263,30 @@ TEST_P(SenderTest, HoldsTheProducerFrom64MiBUntil63MiB) {
   EXPECT_EQ(io.Written().size(), ACommandSender::kQueueHoldBytes + 1);
 }
 
+TEST_P(SenderTest, HoldsByTheMemoryOfTheQueuedBuffersNotByTheirBytes) {
+  // A renderer's buffers are sized for the worst case: 64 commands of one
+  // byte each, every one keeping a 1 MiB buffer, hold 64 MiB.
+  RecordingIO io(Buffered(), kBlock);
+  ACommandSender sender(io);
+  io.CloseGate();
+  const unsigned long mib = 1 << 20;
+  for (unsigned long i = 0; i < ACommandSender::kQueueHoldBytes / mib; ++i) {
+    ABuffer buffer(mib);
+    buffer.resize(1);
+    ACommand command;
+    command.Add(buffer);
+    sender.SendCommand(command);
+  }
+  auto producer = std::async(std::launch::async, [&] { sender.SendCommand(Command(1, 'w')); });
+  EXPECT_TRUE(StillRunning(producer));
+  io.Allow(-1);
+  ASSERT_TRUE(Finishes(producer));
+  producer.get();
+  sender.FlushIO(true);
+  sender.EndSession();
+  EXPECT_EQ(io.Written().size(), ACommandSender::kQueueHoldBytes / mib + 1);
+}
+
 TEST_P(SenderTest, SuspendReleasesAHeldProducerAndFlusher) {
   RecordingIO io(Buffered(), kBlock);
   ACommandSender sender(io);
