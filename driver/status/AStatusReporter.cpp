@@ -175,8 +175,12 @@ void AStatusReporterImpl::ReportStatus(const PrinterStatusInfo& status) {
       fJob.AbortJob();
     }
     if (!isNormal || signal) {
-      // Waits until the job thread has left its progress section.
+      // Waits until the job thread has left its progress section.  When it
+      // was inside, its next progress line waits a moment more, so that the
+      // printer's status is not overwritten at once.
+      const bool wasInProgress = fJobInProgress.load();
       jobLock.lock();
+      if (wasInProgress && !signal) fClock->Sleep(kProgressHoldMicroseconds);
     }
     if (isFatal) {
       if (jobLock.owns_lock()) {

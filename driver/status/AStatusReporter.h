@@ -100,6 +100,10 @@ class AStatusReporterImpl {
   // Microseconds after a report before an unchanged grave status is written
   // again.
   static constexpr std::uint64_t kRepeatInterval = 1800000000;
+  // Microseconds the reporter keeps the job-progress lock after a status
+  // that is not normal came while the job thread was in its progress
+  // section.
+  static constexpr std::uint64_t kProgressHoldMicroseconds = 500000;
 
  private:
   void Run();

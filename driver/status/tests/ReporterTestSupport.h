@@ -3,6 +3,9 @@
 // statuses poll by poll, a notification and a job that record what they are
 // told, and a clock whose slices the test releases one at a time.
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -130,14 +133,18 @@ class SteppedClock : public IStatusReporterClock {
     std::uint64_t now = 1000;
     std::size_t entered = 0, released = 0;
     bool awake = false;
+    std::vector<std::uint64_t> slept;      // each Sleep's microseconds
+    std::atomic<pid_t> reporterThread{0};  // the last caller of UpTimeMicroseconds
   };
   explicit SteppedClock(std::shared_ptr<State> state) : fState(std::move(state)) {}
   std::uint64_t UpTimeMicroseconds() override {
+    fState->reporterThread = static_cast<pid_t>(syscall(SYS_gettid));
     std::lock_guard<std::mutex> lock(fState->lock);
     return fState->now;
   }
-  void Sleep(std::uint64_t) override {
+  void Sleep(std::uint64_t microseconds) override {
     std::unique_lock<std::mutex> lock(fState->lock);
+    fState->slept.push_back(microseconds);
     std::size_t mine = fState->entered++;
     fState->changed.notify_all();
     fState->changed.wait(lock, [&] { return fState->awake || fState->released > mine; });
@@ -171,6 +178,12 @@ class ReporterHarness {
     ++clock->released;
     clock->changed.notify_all();
     WaitLocked(lock, [&] { return clock->entered >= target; });
+  }
+  // Lets the reporter poll once more without waiting for it.
+  void Release() {
+    std::lock_guard<std::mutex> lock(clock->lock);
+    ++clock->released;
+    clock->changed.notify_all();
   }
   void WaitForSleep(std::size_t count) {
     std::unique_lock<std::mutex> lock(clock->lock);

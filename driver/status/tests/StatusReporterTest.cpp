@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+
+#include <fstream>
 #include <future>
+#include <string>
 #include <thread>
 
 #include "driver/status/tests/ReporterTestSupport.h"
@@ -103,6 +107,74 @@ TEST(StatusReporter, TheJobWaitsWhileTheLastStatusIsRecoverable) {
     if (released) {
       EXPECT_TRUE(answer.get());
     }
+  }
+}
+
+// True once thread `tid` of this process sleeps in the kernel on a lock.
+bool SleepsOnALock(pid_t tid) {
+  std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  return tid != 0 && (file >> number) && number == SYS_futex;
+}
+
+template <class Predicate>
+bool Eventually(Predicate predicate) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!predicate() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  return predicate();
+}
+
+// A status that is not normal, polled while the job thread is inside its
+// progress section, keeps the job's next progress section waiting for half
+// a second (the hold is a sleep of the test's clock, released by a Step);
+// the status is written after the hold.  Outside the section, no hold.
+TEST(StatusReporter, AStatusThatMeetsTheJobInItsProgressSectionHoldsItsNextOne) {
+  struct Row {
+    PrinterStatusInfo status;
+    bool inProgress;
+  };
+  for (const Row& row : {Row{kWarning, true}, Row{kInfo, true}, Row{kWarning, false}}) {
+    ReporterHarness harness;
+    harness.Start({kNormal});
+    harness.notification.Take();
+    const std::string line = "event " + std::to_string(row.status.eventType) + " " +
+                             std::to_string(row.status.statusError) + " " +
+                             row.status.messageKeys.front().GetCString();
+    harness.interpreter.Answer(row.status);
+    if (row.inProgress) {
+      ASSERT_TRUE(harness.reporter->BlockForJobProgress());
+      harness.clock->reporterThread = 0;
+      harness.Release();
+      // The reporter has asked the time for this poll and now waits for the
+      // job-progress lock, the only lock it can wait for there.
+      ASSERT_TRUE(Eventually([&] { return SleepsOnALock(harness.clock->reporterThread.load()); }));
+      harness.reporter->UnblockAfterJobProgress();
+      harness.WaitForSleep(2);
+      {
+        std::lock_guard<std::mutex> lock(harness.clock->lock);
+        ASSERT_EQ(harness.clock->slept.size(), 2u);
+        EXPECT_EQ(harness.clock->slept[1], AStatusReporterImpl::kProgressHoldMicroseconds);
+      }
+      EXPECT_EQ(AStatusReporterImpl::kProgressHoldMicroseconds, 500000u);
+      std::promise<bool> answered;
+      std::thread jobThread([&] {
+        bool progress = harness.reporter->BlockForJobProgress();
+        if (progress) harness.reporter->UnblockAfterJobProgress();
+        answered.set_value(progress);
+      });
+      auto answer = answered.get_future();
+      EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+      EXPECT_EQ(harness.notification.Lines(), Lines{});
+      harness.Step();
+      EXPECT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+      jobThread.join();
+      EXPECT_TRUE(answer.get());
+    } else {
+      harness.Step();
+      std::lock_guard<std::mutex> lock(harness.clock->lock);
+      EXPECT_EQ(harness.clock->slept, std::vector<std::uint64_t>(2, 200000));
+    }
+    EXPECT_EQ(harness.notification.Lines(), Lines{line}) << row.inProgress;
   }
 }
 
