@@ -66,7 +66,7 @@ class ACommand {
     }
     fSections.push_back(std::make_shared<ACommandSectionOwning>(buffer));
     fTotal += buffer.size();
-    fHeld += buffer.capacity();
+    fHeld += buffer.capacity() + kSectionBookkeeping;
   }
 
   // Appends a copy of `length` bytes; null or 0 adds nothing.
@@ -85,7 +85,7 @@ class ACommand {
     }
     fSections.push_back(std::make_shared<ACommandSectionNonOwning>(bytes, length));
     fTotal += length;
-    fHeld += length;
+    fHeld += length + kSectionBookkeeping;
     return true;
   }
 
@@ -109,9 +109,13 @@ class ACommand {
   unsigned long GetTotal() const { return fTotal; }
   // The memory the command keeps while it is queued: the whole storage of
   // every buffer it shares (a renderer's buffer is sized for the worst case,
-  // its command's bytes are often a small part of it) and the length of
-  // borrowed bytes.  Never below GetTotal.
+  // its command's bytes are often a small part of it), the length of
+  // borrowed bytes, and what each section costs beside them.  Never below
+  // GetTotal.
   unsigned long GetHeldBytes() const { return fHeld; }
+  // What a section costs beside its bytes: its object, its shared count, the
+  // buffer's storage record and their allocations.
+  static constexpr unsigned long kSectionBookkeeping = 128;
   const Sections& GetSections() const { return fSections; }
 
  private:

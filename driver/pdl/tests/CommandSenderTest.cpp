@@ -221,46 +221,54 @@ constexpr unsigned long kBlock = (1 << 20) - 1;
 // Fills the queue to `pending` bytes behind a closed gate, so that the
 // first write is of kBlock bytes, the second of 1 byte, the others of
 // 1 MiB, and the last one makes the sum.
-void FillQueue(ACommandSender& sender, RecordingIO& io, unsigned long pending) {
+// Closes the gate and queues commands that keep `held` bytes of memory
+// (ACommand::GetHeldBytes): first a block of its own, then one byte; gives
+// the bytes queued.
+unsigned long FillQueue(ACommandSender& sender, RecordingIO& io, unsigned long held) {
   const unsigned long mib = 1 << 20;
-  const ABuffer big(mib);
+  const unsigned long bookkeeping = ACommand::kSectionBookkeeping;
+  const ABuffer big(mib - bookkeeping);
   io.CloseGate();
   sender.SendCommand(Command(kBlock, 'a'));
   sender.SendCommand(Command(1, 'b'));
-  unsigned long sent = mib;
-  while (pending - sent >= mib) {
+  unsigned long kept = kBlock + 1 + 2 * bookkeeping;
+  unsigned long queued = kBlock + 1;
+  while (held - kept >= mib) {
     ACommand command;
     command.Add(big);
     sender.SendCommand(command);
-    sent += mib;
+    kept += mib;
+    queued += big.size();
   }
-  if (pending > sent) {
-    sender.SendCommand(Command(pending - sent, 'z'));
+  if (held - kept > bookkeeping) {
+    sender.SendCommand(Command(held - kept - bookkeeping, 'z'));
+    queued += held - kept - bookkeeping;
   }
+  return queued;
 }
 
 TEST_P(SenderTest, HoldsTheProducerFrom64MiBUntil63MiB) {
   RecordingIO io(Buffered(), kBlock);
   ACommandSender sender(io);
-  // 64 MiB - 1 pending: the next command still goes in.
-  FillQueue(sender, io, ACommandSender::kQueueHoldBytes - 1);
+  // 64 MiB - 1 kept: the next command still goes in.
+  const unsigned long queued = FillQueue(sender, io, ACommandSender::kQueueHoldBytes - 1);
   auto last = std::async(std::launch::async, [&] { sender.SendCommand(Command(1, 'y')); });
   ASSERT_TRUE(Finishes(last));
-  // 64 MiB pending: held.
+  // 64 MiB kept: held.
   auto producer = std::async(std::launch::async, [&] { sender.SendCommand(Command(1, 'w')); });
   EXPECT_TRUE(StillRunning(producer));
   // The first write leaves 63 MiB + 1: still held.
   io.Allow(1);
   ASSERT_TRUE(io.WaitForWritesStarted(2));
   EXPECT_TRUE(StillRunning(producer));
-  // The second (1 byte) leaves 63 MiB: let go.
+  // The second (1 byte) leaves 63 MiB or less: let go.
   io.Allow(1);
   ASSERT_TRUE(Finishes(producer));
   producer.get();
   io.Allow(-1);
   sender.FlushIO(true);
   sender.EndSession();
-  EXPECT_EQ(io.Written().size(), ACommandSender::kQueueHoldBytes + 1);
+  EXPECT_EQ(io.Written().size(), queued + 2);
 }
 
 TEST_P(SenderTest, HoldsByTheMemoryOfTheQueuedBuffersNotByTheirBytes) {
@@ -290,7 +298,7 @@ TEST_P(SenderTest, HoldsByTheMemoryOfTheQueuedBuffersNotByTheirBytes) {
 TEST_P(SenderTest, SuspendReleasesAHeldProducerAndFlusher) {
   RecordingIO io(Buffered(), kBlock);
   ACommandSender sender(io);
-  FillQueue(sender, io, ACommandSender::kQueueHoldBytes);
+  const unsigned long queued = FillQueue(sender, io, ACommandSender::kQueueHoldBytes);
   auto producer = std::async(std::launch::async, [&] { sender.SendCommand(Command(1, 'w')); });
   auto flush = std::async(std::launch::async, [&] { sender.FlushIO(false); });
   EXPECT_TRUE(StillRunning(producer));
@@ -306,7 +314,7 @@ TEST_P(SenderTest, SuspendReleasesAHeldProducerAndFlusher) {
   auto last = std::async(std::launch::async, [&] { sender.FlushIO(true); });
   ASSERT_TRUE(Finishes(last));
   sender.EndSession();
-  EXPECT_EQ(io.Written().size(), ACommandSender::kQueueHoldBytes);
+  EXPECT_EQ(io.Written().size(), queued);
 }
 
 TEST_P(SenderTest, AWriteErrorReleasesWaitersWithThatError) {
