@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/raster/ARasterDataSourceImplCUPS.h"
@@ -23,13 +24,14 @@ using orv_test::ARecordingIO;
 using orv_test::ARecordingSender;
 
 // The H840 sample model under its default settings (Letter, plain paper,
-// normal quality, four inks), with or without the two-way link that
-// Tarnwick needs, and a renderer made for it through the registry.
+// normal quality, four inks) with the settings of `options` changed, with
+// or without the two-way link that Tarnwick needs, and a renderer made for
+// it through the registry.
 class TarnwickJob : public orv_test::RendererJob {
  public:
-  void Make(bool twoWay) {
+  void Make(bool twoWay, const std::vector<std::pair<const char*, const char*>>& options = {}) {
     status.uri = AOrvString("usb://Tessel/H840");
-    LoadModel("Tessel_H840");
+    LoadModel("Tessel_H840", options);
     if (HasFatalFailure()) return;
     info->SetBiDirectionalConnectionEnabled(twoWay);
     MakeRenderer();

@@ -326,6 +326,47 @@ TEST_F(TarnwickJob, AnAbortedPageEndsWithTheFlushBlockAndTheTarnwickPageEnd) {
   EXPECT_EQ(std::vector<std::string>(all.begin() + long(aborted), all.end()), expected);
 }
 
+// Two-sided with the automatic duplex feed: after an odd number of pages the
+// job's end sends a blank back side (the commands that feed a sheet without
+// printing) before the job-end commands; after an even number, none.  One
+// sided, never.
+TEST_F(TarnwickJob, TheBlankBackSideFollowsAnOddPageCountOfATwoSidedJob) {
+  const auto join = [&](std::initializer_list<const char*> keys) {
+    std::string bytes;
+    for (const char* key : keys) bytes += Bytes(key);
+    return bytes;
+  };
+  for (bool twoSided : {true, false}) {
+    for (int pages : {1, 2, 3}) {
+      SCOPED_TRACE(std::to_string(pages) + (twoSided ? " pages, two-sided" : " pages, one-sided"));
+      renderer.reset();
+      sender.Reset();
+      if (twoSided) {
+        Make(false, {{"OrvDuplex", "OrvDuplexOnSide"}, {"OrvDuplexFeed", "automatic"}});
+      } else {
+        Make(false, {{"OrvDuplexFeed", "automatic"}});
+      }
+      if (HasFatalFailure()) return;
+      renderer->OpenJob();
+      for (int page = 0; page < pages; ++page) {
+        renderer->OpenPage();
+        renderer->ClosePage();
+      }
+      std::size_t const closing = sender.Commands().size();
+      renderer->CloseJob();
+      const std::vector<std::string> all = sender.Commands();
+      std::string end;
+      for (std::size_t i = closing; i < all.size(); ++i) end += all[i];
+      std::string const jobEnd = join({"pdl-form-feed-banner", "pdl-reset", "pdl-end-job"});
+      std::string const blank =
+          join({"pdl-media-source-preload", "pdl-color-on-page", "pdl-form-feed"});
+      ASSERT_FALSE(blank.empty());
+      ASSERT_TRUE(end.ends_with(jobEnd));
+      EXPECT_EQ(end.ends_with(blank + jobEnd), twoSided && pages % 2 == 1);
+    }
+  }
+}
+
 // The H840's data the halftoning road relies on: its default four inks are
 // pens-in-use 2 (K, C, M, Y), its job header asks for the resource packets
 // without a frame of its own, its page sequences are the "-tw" ones, the
