@@ -34,6 +34,14 @@ void Missing(const char* message, const std::optional<PlistValue::Dictionary>& p
   }
 }
 
+// The parameter; nothing, logged with `message`, when it is missing.
+std::optional<std::string> RequiredParam(const std::optional<PlistValue::Dictionary>& params,
+                                         const char* key, const char* message) {
+  auto value = Param(params, key);
+  if (!value) Missing(message, params);
+  return value;
+}
+
 std::optional<std::string> GenerateUSB(const ADMDeviceInfo& info) {
   const auto vendor = info.VendorName();
   const auto model = info.ModelName();
@@ -42,14 +50,11 @@ std::optional<std::string> GenerateUSB(const ADMDeviceInfo& info) {
     Missing("ServiceInfo: cannot generate an USB URI with unknown vendor or model.", params);
     return std::nullopt;
   }
-  const auto serial = Param(params, kSerialNumberParam);
-  if (!serial) {
-    Missing(
-        "ServiceInfo: cannot generate an USB URI with unknown serial number (connection "
-        "parameters %@).",
-        params);
-    return std::nullopt;
-  }
+  const auto serial = RequiredParam(
+      params, kSerialNumberParam,
+      "ServiceInfo: cannot generate an USB URI with unknown serial number (connection "
+      "parameters %@).");
+  if (!serial) return std::nullopt;
   // The serial number is escaped like the names, so that one holding "&"
   // reads back whole (letters and digits stay as they are).
   return "usb://" + StringByEncodingToURLNotation(*vendor) + "/" +
@@ -74,57 +79,42 @@ std::optional<std::string> GenerateORVIP(const ADMDeviceInfo& info) {
     Missing("ServiceInfo: cannot generate an ORVIP URI with unknown model", params);
     return std::nullopt;
   }
-  const auto ip = Param(params, kIPAddressParam);
-  if (!ip) {
-    Missing(
-        "ServiceInfo: cannot generate an ORVIP URI with unknown IP address (connection "
-        "parameters %@).",
-        params);
-    return std::nullopt;
-  }
-  const auto mac = Param(params, kMACAddressParam);
-  if (!mac) {
-    Missing(
-        "ServiceInfo: cannot generate an ORVIP URI with unknown MAC address (connection "
-        "parameters %@).",
-        params);
-    return std::nullopt;
-  }
-  const auto interface = Param(params, kInterfaceNumberParam);
-  if (!interface) {
-    Missing(
-        "ServiceInfo: cannot generate an ORVIP URI with unknown interface number (connection "
-        "parameters %@).",
-        params);
-    return std::nullopt;
-  }
+  const auto ip =
+      RequiredParam(params, kIPAddressParam,
+                    "ServiceInfo: cannot generate an ORVIP URI with unknown IP address (connection "
+                    "parameters %@).");
+  if (!ip) return std::nullopt;
+  const auto mac = RequiredParam(
+      params, kMACAddressParam,
+      "ServiceInfo: cannot generate an ORVIP URI with unknown MAC address (connection "
+      "parameters %@).");
+  if (!mac) return std::nullopt;
+  const auto interface = RequiredParam(
+      params, kInterfaceNumberParam,
+      "ServiceInfo: cannot generate an ORVIP URI with unknown interface number (connection "
+      "parameters %@).");
+  if (!interface) return std::nullopt;
   return "vessik://" + *ip + ":" + StringByEncodingToURLNotation(*model) + "/" + *interface +
          "%3a" + *mac;
 }
 
 std::optional<std::string> GenerateSocket(const ADMDeviceInfo& info) {
   const auto params = info.ConnectionParams();
-  const auto ip = Param(params, kIPAddressParam);
-  if (!ip) {
-    Missing(
-        "ServiceInfo: cannot generate an Socket URI with unknown IP address (connection "
-        "parameters %@).",
-        params);
-    return std::nullopt;
-  }
+  const auto ip = RequiredParam(
+      params, kIPAddressParam,
+      "ServiceInfo: cannot generate an Socket URI with unknown IP address (connection "
+      "parameters %@).");
+  if (!ip) return std::nullopt;
   return "socket://" + *ip + BidiSuffix();
 }
 
 std::optional<std::string> GenerateBluetooth(const ADMDeviceInfo& info) {
   const auto params = info.ConnectionParams();
-  const auto mac = Param(params, kMACAddressParam);
-  if (!mac) {
-    Missing(
-        "ServiceInfo: cannot generate an Bluetooth URI with unknown MAC address (connection "
-        "parameters %@).",
-        params);
-    return std::nullopt;
-  }
+  const auto mac = RequiredParam(
+      params, kMACAddressParam,
+      "ServiceInfo: cannot generate an Bluetooth URI with unknown MAC address (connection "
+      "parameters %@).");
+  if (!mac) return std::nullopt;
   return "bluetooth://" + *mac;
 }
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "platform/servicesinterface/SnmpClient.h"
+#include "platform/servicesinterface/tests/LoopbackUdp.h"
 #include "tests/support/TempFolder.h"
 
 extern char** environ;
@@ -23,18 +24,6 @@ extern char** environ;
 namespace {
 
 using orv::si::Oid;
-
-std::uint16_t FreeUdpPort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 std::string Output(const std::string& command) {
   std::string out;
@@ -77,7 +66,7 @@ class SnmpAgentTest : public ::testing::Test {
                                                  "\n"
                                                  "pass .1.3.6.1.2.1.2.2.1.6 " +
                                                  script + "\n");
-    fPort = FreeUdpPort();
+    close(servicesinterface_test::BoundLoopbackUdp(&fPort));
     const std::string persistent = "SNMP_PERSISTENT_DIR=" + fFolder.MakeFolder("persistent");
     const std::string listen = "udp:127.0.0.1:" + std::to_string(fPort);
     std::vector<std::string> args = {"/usr/sbin/snmpd",

@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include "platform/servicesinterface/tests/LoopbackUdp.h"
 #include "tests/support/EnvironmentScope.h"
 
 namespace {
@@ -127,14 +128,7 @@ TEST(SnmpCodecTest, OnlyTheAnswerToTheQuestionGivesAValue) {
 class FakeAgent {
  public:
   FakeAgent() {
-    fFd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(bind(fFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    getsockname(fFd, reinterpret_cast<sockaddr*>(&address), &length);
-    fPort = ntohs(address.sin_port);
+    fFd = servicesinterface_test::BoundLoopbackUdp(&fPort);
     fThread = std::thread([this] {
       std::uint8_t request[1500];
       sockaddr_in peer{};
@@ -178,15 +172,10 @@ TEST(SnmpClientTest, TheAnswerOfTheRightIdIsTaken) {
 
 TEST(SnmpClientTest, NoAgentIsNoValueAfterTheTries) {
   // A bound socket that never answers: each try waits out its time-out.
-  const int silent = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+  std::uint16_t port = 0;
+  const int silent = servicesinterface_test::BoundLoopbackUdp(&port);
   orv::si::SnmpOptions options;
-  options.port = ntohs(address.sin_port);
+  options.port = port;
   options.timeout = std::chrono::milliseconds(20);
   EXPECT_FALSE(orv::si::SnmpGet("127.0.0.1", kUpTime, options));
   // Both tries were sent.
