@@ -23,7 +23,7 @@ Timtyp::Timtyp(cCollabMap* board) : TransformSW(board) {
 }
 
 Timtyp::~Timtyp() {
-  fPages.clear();
+  fPages.Clear();
   CoUnPublish(kIMimageType);
   CoUnPublish(kIMautoTypeResult);
   for (COLLAB_MSG id : kHeard) CoCancelSubscription(id);
@@ -56,7 +56,7 @@ void Timtyp::CoReceiveMessage(COLLAB_MSG id) {
       restorePhotoState(page, photo);
       break;
     case kIMresetPageInfo:
-      fPages.clear();
+      fPages.Clear();
       break;
     case kIMdeletePhotoState:
       deleteCurrentPhotoState();
@@ -176,23 +176,15 @@ std::int16_t Timtyp::compressionSpecs(TcompressionControl* control) {
 }
 
 void Timtyp::savePhotoState(std::int32_t page, std::int32_t photo) {
-  if (page <= 0 || photo <= 0) return;
-  if (std::size_t(page) == fPages.size() + 1) fPages.emplace_back();
-  if (std::size_t(page) > fPages.size()) return;
-  auto& photos = fPages[std::size_t(page - 1)];
-  if (std::size_t(photo) == photos.size() + 1) photos.emplace_back();
-  if (std::size_t(photo) > photos.size()) return;
-  ImTypeRegion& record = photos[std::size_t(photo - 1)];
-  record = {fOutputType, fUIType, fPendingUIType, std::uint8_t(fTypePending ? 1 : 0),
-            std::uint8_t(fTypeFromAuto ? 1 : 0)};
+  if (ImTypeRegion* record = fPages.Save(page, photo)) {
+    *record = {fOutputType, fUIType, fPendingUIType, std::uint8_t(fTypePending ? 1 : 0),
+               std::uint8_t(fTypeFromAuto ? 1 : 0)};
+  }
 }
 
 void Timtyp::restorePhotoState(std::int32_t page, std::int32_t photo) {
-  ImTypeRegion record;
-  if (page > 0 && photo > 0 && std::size_t(page) <= fPages.size() &&
-      std::size_t(photo) <= fPages[std::size_t(page - 1)].size()) {
-    record = fPages[std::size_t(page - 1)][std::size_t(photo - 1)];
-  }
+  const ImTypeRegion* found = fPages.Find(page, photo);
+  const ImTypeRegion record = found != nullptr ? *found : ImTypeRegion{};
   const bool changed = record.outputType != fOutputType || record.uiType != fUIType;
   fOutputType = record.outputType;
   fUIType = record.uiType;
@@ -203,9 +195,6 @@ void Timtyp::restorePhotoState(std::int32_t page, std::int32_t photo) {
 }
 
 void Timtyp::deleteCurrentPhotoState() {
-  const std::int32_t page = CollabInt(CoGetValue(kIMcurrentPageADFMultiPagePreview));
-  const std::int32_t photo = CollabInt(CoGetValue(kIMcurrentPhoto));
-  if (page <= 0 || photo <= 0 || std::size_t(page) > fPages.size()) return;
-  auto& photos = fPages[std::size_t(page - 1)];
-  if (std::size_t(photo) <= photos.size()) photos.erase(photos.begin() + (photo - 1));
+  fPages.Delete(CollabInt(CoGetValue(kIMcurrentPageADFMultiPagePreview)),
+                CollabInt(CoGetValue(kIMcurrentPhoto)));
 }

@@ -5,10 +5,10 @@
 
 #include "scanner/pipeline/Tbuffer.h"
 #include "scanner/pipeline/Transform.h"
+#include "scanner/pipeline/stages/PhotoRecords.h"
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 struct ImTypeRegion {
   IMAGE_TYPE outputType = 0;
@@ -55,5 +55,5 @@ class Timtyp : public TransformSW {
   std::unique_ptr<Tbuffer> fWork;
   bool fDelegated = false;
   std::int32_t fLines = 0;
-  std::vector<std::vector<ImTypeRegion>> fPages;
+  PhotoRecords<ImTypeRegion> fPages;
 };
