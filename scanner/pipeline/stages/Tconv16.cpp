@@ -177,16 +177,19 @@ std::int16_t Tconv16::postInit() {
   return 0;
 }
 
-void Tconv16::writeDump(const Tbuffer& lines, std::int32_t count) {
-  if (count <= 0 || lines.data() == nullptr) return;
+std::int16_t Tconv16::writeDump(const Tbuffer& lines, std::int32_t count) {
+  if (count <= 0 || lines.data() == nullptr) return 0;
+  bool written = true;
   if (fRawFile != nullptr) {
-    std::fwrite(lines.data(), std::size_t(fOutputMap.fBytesPerRow), std::size_t(count), fRawFile);
+    written = std::fwrite(lines.data(), std::size_t(fOutputMap.fBytesPerRow), std::size_t(count),
+                          fRawFile) == std::size_t(count);
   } else if (fTiff != nullptr) {
-    fTiff->writeLines(lines.data(), fDumped, count);
+    written = fTiff->writeLines(lines.data(), fDumped, count);
   } else {
-    return;
+    return 0;
   }
   fDumped += count;
+  return written ? 0 : 21;
 }
 
 std::int16_t Tconv16::postTerm() {

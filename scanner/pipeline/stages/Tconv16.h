@@ -36,8 +36,10 @@ class Tconv16 : public TransformSW {
   const Ttonemap* toneMap() const { return fToneMap.get(); }
 
  protected:
-  // Appends converted lines to the dump, when one is open.
-  void writeDump(const Tbuffer& lines, std::int32_t count);
+  // Appends converted lines to the dump, when one is open: 21 when a
+  // write fails.
+  std::int16_t writeDump(const Tbuffer& lines, std::int32_t count);
+  bool dumping() const { return fRawFile != nullptr || fTiff != nullptr; }
 
   std::unique_ptr<Tbuffer> fInput;
   std::unique_ptr<Ttonemap> fToneMap;
