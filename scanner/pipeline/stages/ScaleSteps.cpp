@@ -3,6 +3,7 @@
 #include "platform/carbon/MacMemory.h"
 #include "scanner/pipeline/Collab.h"
 
+#include <algorithm>
 #include <new>
 
 bool ScaleSteps::Build(std::int64_t spanIn, std::int64_t spanOut, std::int32_t entries) {
@@ -30,6 +31,35 @@ bool ScaleSteps::Build(std::int64_t spanIn, std::int64_t spanOut, std::int32_t e
     advance[std::size_t(i)] = static_cast<std::uint32_t>(moves);
   }
   return true;
+}
+
+void ScaleSteps::ResampleLine(const std::uint16_t* in, std::uint16_t* out, std::int32_t inWidth,
+                              std::int32_t outWidth, std::int32_t samples) const {
+  const std::int32_t width = std::min<std::int32_t>(outWidth, std::int32_t(fraction.size()));
+  if (width <= 0 || inWidth <= 0) return;
+  const std::int64_t last = inWidth - 1;
+  std::int64_t p = 0;
+  for (std::int32_t j = 0; j + 1 < width; ++j) {
+    const std::uint16_t* a = in + p * samples;
+    const std::uint16_t* b = in + std::min(p + 1, last) * samples;
+    const std::int64_t f = fraction[std::size_t(j)];
+    for (std::int32_t c = 0; c < samples; ++c) {
+      out[std::int64_t(j) * samples + c] =
+          static_cast<std::uint16_t>(a[c] - (((std::int64_t(a[c]) - b[c]) * f) >> 16));
+    }
+    p = std::min(p + advance[std::size_t(j)], last);
+  }
+  for (std::int32_t c = 0; c < samples; ++c) {
+    out[std::int64_t(width - 1) * samples + c] = in[p * samples + c];
+  }
+}
+
+void InterpolateLines(std::uint16_t* out, const std::uint16_t* line, const std::uint16_t* below,
+                      std::int64_t n, std::int64_t fraction) {
+  for (std::int64_t i = 0; i < n; ++i) {
+    out[i] = static_cast<std::uint16_t>(line[i] -
+                                        (((std::int64_t(line[i]) - below[i]) * fraction) >> 16));
+  }
 }
 
 void ScaleSteps::Clear() {

@@ -17,7 +17,17 @@ struct ScaleSteps {
   // memory cannot be had or the spans are not positive.
   bool Build(std::int64_t spanIn, std::int64_t spanOut, std::int32_t entries);
   void Clear();
+
+  // One line of `inWidth` pixels of `samples` 16-bit samples resampled to
+  // `outWidth` pixels (at most one per entry): each output pixel between
+  // the current input pixel and the next by its fraction, the last a copy.
+  void ResampleLine(const std::uint16_t* in, std::uint16_t* out, std::int32_t inWidth,
+                    std::int32_t outWidth, std::int32_t samples) const;
 };
+
+// `n` samples between a line and the one below it by a 16-bit fraction.
+void InterpolateLines(std::uint16_t* out, const std::uint16_t* line, const std::uint16_t* below,
+                      std::int64_t n, std::int64_t fraction);
 
 // One axis of the geometry control as a resampling stage sees it.
 struct AxisNegotiation {

@@ -129,27 +129,10 @@ std::int16_t TscaleX::getImage(std::int32_t* count, Tbuffer* out) {
   const std::int16_t result = fUpstream != nullptr ? fUpstream->getImage(count, fWork.get()) : 0;
   if (result != 0) return result;
   const std::int32_t samples = fInputMap.fSamplesPerPixel;
-  const std::int32_t last = fInputMap.fWidth - 1;
-  const std::int32_t width = fOutputMap.fWidth;
   if (fInputMap.fFormat == kFormat16Bit && (samples == 3 || samples == 1)) {
     for (std::int32_t y = 0; y < *count; ++y) {
-      const std::uint16_t* line = fWork->buf16(0, y);
-      std::uint16_t* target = out->buf16(0, y);
-      std::int32_t p = 0;
-      for (std::int32_t j = 0; j + 1 < width; ++j) {
-        const std::uint16_t* a = line + std::int64_t(p) * samples;
-        const std::uint16_t* b = line + std::int64_t(std::min(p + 1, last)) * samples;
-        const std::int64_t f = fSteps.fraction[std::size_t(j)];
-        for (std::int32_t s = 0; s < samples; ++s) {
-          target[std::int64_t(j) * samples + s] =
-              static_cast<std::uint16_t>(a[s] - (((std::int64_t(a[s]) - b[s]) * f) >> 16));
-        }
-        p = static_cast<std::int32_t>(
-            std::min<std::int64_t>(std::int64_t(p) + fSteps.advance[std::size_t(j)], last));
-      }
-      for (std::int32_t s = 0; s < samples; ++s) {
-        target[std::int64_t(width - 1) * samples + s] = line[std::int64_t(p) * samples + s];
-      }
+      fSteps.ResampleLine(fWork->buf16(0, y), out->buf16(0, y), fInputMap.fWidth, fOutputMap.fWidth,
+                          samples);
     }
   }
   fLines += *count;

@@ -149,12 +149,8 @@ std::int16_t TscaleY::processLine(std::uint16_t* out, const std::uint16_t* above
   if (fInputMap.fFormat != kFormat16Bit || (samples != 3 && samples != 1)) return 0;
   const std::size_t k = std::size_t(std::min<std::int32_t>(fProduced, fOutputMap.fHeight - 1));
   if (k >= fSteps.fraction.size()) return 0;
-  const std::int64_t f = fSteps.fraction[k];
-  const std::int64_t n = std::int64_t(fOutputMap.fWidth) * samples;
-  for (std::int64_t i = 0; i < n; ++i) {
-    out[i] = static_cast<std::uint16_t>(current[i] -
-                                        (((std::int64_t(current[i]) - below[i]) * f) >> 16));
-  }
+  InterpolateLines(out, current, below, std::int64_t(fOutputMap.fWidth) * samples,
+                   fSteps.fraction[k]);
   return static_cast<std::int16_t>(fSteps.advance[k]);
 }
 
