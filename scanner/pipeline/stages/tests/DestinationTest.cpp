@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "scanner/pipeline/stages/TSBoundFile.h"
+#include "scanner/pipeline/stages/Tconv8.h"
 #include "scanner/pipeline/stages/ToutpBuf.h"
 #include "scanner/pipeline/stages/TxyScaleListener.h"
 #include "tests/support/scan/RefusedAllocation.h"
@@ -164,6 +165,95 @@ TEST(TxyScaleListenerTest, TablesAndResampling) {
   orv_test::RefusedAllocation refuse(2);
   EXPECT_EQ(tap.buildTables(), 2);
   EXPECT_TRUE(tap.xSteps().fraction.empty());
+}
+
+TEST(Tconv8Test, ConvertsToTheFormatTheDestinationWants) {
+  struct Row {
+    const char* name;
+    IMAGE_TYPE type;
+    IMAGE_FORMAT format;
+    std::int32_t width;
+    std::vector<std::uint8_t> in;  // one row
+    IMAGE_TYPE outType;
+    std::vector<std::uint8_t> out;  // the row's first bytes
+  };
+  const Row rows[] = {
+      {"RGB for a DIB: blue, green, red",
+       kTypeRGB16,
+       kFormatDIB,
+       1,
+       {0x11, 0xA0, 0x22, 0xB0, 0x33, 0xC0},
+       kTypeRGB8Aligned,
+       {0xC0, 0xB0, 0xA0}},
+      {"RGB for a pixel map: 0, red, green, blue",
+       kTypeRGB16,
+       kFormatPixMap,
+       1,
+       {0x11, 0xA0, 0x22, 0xB0, 0x33, 0xC0},
+       kTypeXRGB8,
+       {0, 0xA0, 0xB0, 0xC0}},
+      {"RGB as 16 bits",
+       kTypeRGB16,
+       kFormat16Bit8,
+       1,
+       {1, 2, 3, 4, 5, 6},
+       kTypeRGB16,
+       {1, 2, 3, 4, 5, 6}},
+      {"RGB as 16 bits reversed",
+       kTypeRGB16,
+       kFormat16Bit10,
+       1,
+       {1, 2, 3, 4, 5, 6},
+       kTypeRGB16,
+       {5, 6, 3, 4, 1, 2}},
+      {"RGB as 8 bits",
+       kTypeRGB16,
+       kFormat8Bit,
+       1,
+       {0x11, 0xA0, 0x22, 0xB0, 0x33, 0xC0},
+       kTypeRGB8,
+       {0xA0, 0xB0, 0xC0}},
+      {"gray for a pixel map: inverted, padded white",
+       kTypeGray16,
+       kFormatPixMap,
+       2,
+       {0, 0x10, 0, 0xF0},
+       kTypeGray8Aligned,
+       {0xEF, 0x0F, 0xFF, 0xFF}},
+      {"gray for a DIB",
+       kTypeGray16,
+       kFormatDIB,
+       2,
+       {0, 0x10, 0, 0xF0},
+       kTypeGray8Aligned,
+       {0x10, 0xF0}},
+      {"line art for a pixel map: padded with zeros",
+       kTypeLineArt,
+       kFormatPixMap,
+       8,
+       {0x5A},
+       kTypeLineArtAligned,
+       {0x5A, 0, 0, 0}},
+  };
+  for (const Row& row : rows) {
+    cCollabMap board;
+    const IMAGE_FORMAT inFormat = row.type == kTypeLineArt ? kFormatAny : kFormat16Bit;
+    const TransformMap map = MakeMap(row.type, inFormat, row.width, 2);
+    std::vector<std::uint8_t> two(row.in);
+    two.insert(two.end(), row.in.begin(), row.in.end());
+    orv_test::ImageSource source(&board, map, two);
+    Tconv8 conv(&board);
+    conv.putFormat(row.format);
+    orv_test::Chain chain{&source, &conv};
+    const orv_test::Pulled out = orv_test::PullAll(&conv, 2);
+    ASSERT_EQ(out.result, 0) << row.name;
+    EXPECT_EQ(out.map.fType, row.outType) << row.name;
+    ASSERT_EQ(out.lines, 2) << row.name;
+    for (int y = 0; y < 2; ++y) {
+      const std::vector<std::uint8_t> got(out.Row8(y), out.Row8(y) + row.out.size());
+      EXPECT_EQ(got, row.out) << row.name << " line " << y;
+    }
+  }
 }
 
 }  // namespace
