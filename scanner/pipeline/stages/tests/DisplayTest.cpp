@@ -6,7 +6,9 @@
 #include "scanner/pipeline/stages/CDibHeader.h"
 #include "scanner/pipeline/stages/TKivraWindow.h"
 #include "scanner/pipeline/stages/Tconv8.h"
+#include "scanner/pipeline/stages/TselGray.h"
 #include "tests/support/scan/StageHarness.h"
+#include "tests/support/scan/TableParticipant.h"
 
 #include <vector>
 
@@ -119,6 +121,78 @@ TEST(TKivraWindowTest, TellsTheHeaderEachBandAndTheEnd) {
   ASSERT_EQ(window.getImage(&n, &band), 0);
   window.term();
   EXPECT_TRUE(engine.bands.empty());
+}
+
+TEST(TselGrayTest, ShadesOutsideTheSelection) {
+  struct Row {
+    const char* name;
+    Trect selection;
+    COLLAB_VALUE adapter;
+    std::uint16_t inside, outside;  // a 0 sample at (1, 1) and at (0, 0) after the stage
+  };
+  const Row rows[] = {
+      {"a selection: outside lightened by half", Trect(1, 1, 3, 3), 0, 0, 0},
+      {"the adapter: 0 becomes 800", Trect(1, 1, 3, 3), 1, 0, 800},
+      {"an empty selection: off", Trect(1, 1, 1, 3), 1, 0, 0},
+      {"the whole image: nothing shaded", Trect(0, 0, 4, 4), 1, 0, 0},
+  };
+  for (const Row& row : rows) {
+    cCollabMap board;
+    orv_test::TableParticipant engine(&board, {{kIMxpaScanEnabled, row.adapter}});
+    engine.Set(kIMwindowSelectionRect,
+               CollabAddress(static_cast<const TrectBase*>(&row.selection)));
+    TselGray shade(&board);
+    engine.CoPostMessage(kIMwindowSelectionRect);
+    const TransformMap map = MakeMap(kTypeGray16, kFormat16Bit, 4, 4);
+    orv_test::ImageSource source(&board, map, std::vector<std::uint8_t>(32, 0));
+    orv_test::Chain chain{&source, &shade};
+    const orv_test::Pulled out = orv_test::PullAll(&shade, 3);
+    ASSERT_EQ(out.lines, 4);
+    EXPECT_EQ(out.Row16(1)[1], row.inside) << row.name;
+    EXPECT_EQ(out.Row16(0)[0], row.outside) << row.name;
+    EXPECT_EQ(out.Row16(3)[3], row.outside) << row.name;
+  }
+  // Lightening by half: 60000 outside becomes 30000 (or 30800 with the adapter).
+  cCollabMap board;
+  orv_test::TableParticipant engine(&board);
+  const Trect selection(0, 0, 1, 1);
+  engine.Set(kIMwindowSelectionRect, CollabAddress(static_cast<const TrectBase*>(&selection)));
+  TselGray shade(&board);
+  engine.CoPostMessage(kIMwindowSelectionRect);
+  const TransformMap map = MakeMap(kTypeRGB16, kFormat16Bit, 2, 1);
+  orv_test::ImageSource source(
+      &board, map, orv_test::Rows16(map, [](int, int, int) { return std::uint16_t(60000); }));
+  orv_test::Chain chain{&source, &shade};
+  const orv_test::Pulled out = orv_test::PullAll(&shade, 1);
+  EXPECT_EQ(out.Row16(0)[0], 60000);
+  EXPECT_EQ(out.Row16(0)[3], 30000);
+  EXPECT_EQ(shade.curve8()[255], (255 + 125) >> 1);
+}
+
+TEST(TselGrayTest, PaletteImagesTakeTheIndexOfTheShadedColour) {
+  cCollabMap board;
+  ThtPalette byIndex;
+  byIndex.count = 2;
+  byIndex.entries[0] = {0, 0, 0, 0};
+  byIndex.entries[1] = {1, 255, 255, 255};
+  std::vector<std::uint8_t> inverse(4096, 9);
+  // Black shaded: 62 each, cell (0x30 x 16) + 0x30 + 3; white: 190, cell
+  // (0xB0 x 16) + 0xB0 + 11.
+  inverse[0x30 * 16 + 0x30 + 3] = 4;
+  inverse[0xB0 * 16 + 0xB0 + 11] = 5;
+  orv_test::TableParticipant engine(&board, {{kIMpaletteByIndex, CollabAddress(&byIndex)},
+                                             {kIMdisplayPalette, CollabAddress(&byIndex)},
+                                             {kIMinverseColorTable, CollabAddress(inverse.data())},
+                                             {kIMimageType, 1}});
+  const Trect selection(0, 0, 1, 1);
+  engine.Set(kIMwindowSelectionRect, CollabAddress(static_cast<const TrectBase*>(&selection)));
+  TselGray shade(&board);
+  engine.CoPostMessage(kIMwindowSelectionRect);
+  const TransformMap map = MakeMap(kTypeIndexed8, kFormatAny, 3, 1);
+  orv_test::ImageSource source(&board, map, {0, 0, 1});
+  orv_test::Chain chain{&source, &shade};
+  const orv_test::Pulled out = orv_test::PullAll(&shade, 1);
+  EXPECT_EQ(out.rows, (std::vector<std::uint8_t>{0, 4, 5}));
 }
 
 }  // namespace
