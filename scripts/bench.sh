@@ -48,6 +48,9 @@ summarise() {
       if (name ~ /^scan_stages_(a4|frame)$/)
         extra[name] = name ": goal ratio 1 (input " sprintf("%.1f", $(col["input_MPx_per_s"])) \
                       " MPx/s)"
+      # Model information aims at 0.4 of the speed of the plain parse.
+      if (name == "dm_first_vendor_name")
+        extra[name] = name ": target ratio 2.5 or less (0.4 of the speed of the reference)"
       # The SANE bundle aims at half of scanimage.
       if (name == "sane_bed_300dpi")
         extra[name] = name ": target ratio 0.5"

@@ -6,7 +6,7 @@
 
 #include "devicemodel/base/DMCategories.h"
 #include "devicemodel/base/DMDictionaryExtension.h"
-#include "devicemodel/base/tests/DMTestSupport.h"
+#include "tests/support/DMTestSupport.h"
 
 namespace dmbase_test {
 namespace {

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "devicemodel/base/tests/DMTestSupport.h"
+#include "tests/support/DMTestSupport.h"
 #include "tests/support/scan/FakeClock.h"
 
 namespace dmbase_test {

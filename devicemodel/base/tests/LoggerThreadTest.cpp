@@ -5,7 +5,7 @@
 #include <set>
 #include <thread>
 
-#include "devicemodel/base/tests/DMTestSupport.h"
+#include "tests/support/DMTestSupport.h"
 
 namespace dmbase_test {
 namespace {

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "devicemodel/base/DMCategories.h"
-#include "devicemodel/base/tests/DMTestSupport.h"
 #include "platform/foundation/NSBundle.h"
+#include "tests/support/DMTestSupport.h"
 
 namespace dmbase_test {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "devicemodel/base/DMSystemUtilities.h"
-#include "devicemodel/base/tests/DMTestSupport.h"
+#include "tests/support/DMTestSupport.h"
 
 namespace dmbase_test {
 namespace {

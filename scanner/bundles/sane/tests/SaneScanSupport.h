@@ -38,7 +38,11 @@ inline int Run(const orv_test::TempFolder& folder, const std::string& command,
 // scanimage -d test:0 with `options` (its configuration from the
 // environment); the PNM it wrote.
 inline std::string RunScanimage(const orv_test::TempFolder& folder, const std::string& options) {
-  if (Run(folder, "scanimage -d test:0 --format=pnm " + options, "scanimage.pnm") != 0)
+  // scanimage cancels the backend's reader as the bundles would: with the
+  // same guard (SaneHost.cpp) preloaded, lest it hang now and then.
+  if (Run(folder,
+          "LD_PRELOAD='" ORV_SANE_HOST_PRELOAD "' scanimage -d test:0 --format=pnm " + options,
+          "scanimage.pnm") != 0)
     throw std::runtime_error("scanimage failed: " + ReadFile(folder.PathOf("scanimage.pnm.log")));
   return ReadFile(folder.PathOf("scanimage.pnm"));
 }

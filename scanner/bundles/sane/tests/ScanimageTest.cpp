@@ -147,15 +147,20 @@ TEST_P(AgainstScanimage, GivesItsSamplesThroughTheTables) {
     const std::string area = std::to_string(Bed(row.left)) + "," + std::to_string(Bed(row.top)) +
                              "," + std::to_string(Bed(row.width)) + "," +
                              std::to_string(Bed(row.length));
+    // The tool unloads SANE's test backend at its end, which strands the
+    // backend's blocks; in the sanitizer tree its leak check would report
+    // them (the bundles' own leaks are checked in this process).
     const int status = orv_sane_test::Run(
         folder,
-        std::string("'") + ORV_BUNDLESCAN + "' '" + orv_sane_test::DriverBundlePath() + "' '" +
-            folder.PathOf("ours.pnm") + "' --product " + std::to_string(ORV_SANE_PRODUCT_ID) +
-            " --mode " + (row.color ? "color" : "grey") + " --depth " + std::to_string(row.depth) +
-            " --resolution " + std::to_string(row.resolution) + " --area " + area + " --gamma '" +
+        std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" '") + ORV_BUNDLESCAN + "' '" +
+            orv_sane_test::DriverBundlePath() + "' '" + folder.PathOf("ours.pnm") + "' --product " +
+            std::to_string(ORV_SANE_PRODUCT_ID) + " --mode " + (row.color ? "color" : "grey") +
+            " --depth " + std::to_string(row.depth) + " --resolution " +
+            std::to_string(row.resolution) + " --area " + area + " --gamma '" +
             folder.PathOf("tables") + "'",
         "log");
-    const std::string log = orv_sane_test::ReadFile(folder.PathOf("log"));
+    const std::string log = orv_sane_test::ReadFile(folder.PathOf("log")) +
+                            orv_sane_test::ReadFile(folder.PathOf("log.log"));
     ASSERT_EQ(status, 0) << log;
     const Pnm ours = ParsePnm(orv_sane_test::ReadFile(folder.PathOf("ours.pnm")));
     const std::size_t ourLine = std::size_t{ours.width} * channels * bytesPerSample;
