@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "scanner/pipeline/stages/PaletteOps.h"
+#include "scanner/pipeline/stages/Tdiffusion.h"
+#include "tests/support/scan/StageHarness.h"
+#include "tests/support/scan/TableParticipant.h"
+
+#include <vector>
 
 #include <set>
 #include <tuple>
@@ -87,6 +92,102 @@ TEST(PaletteTest, FillingCompletesWithoutRepeats) {
   rollOutputTable(shuffled, byIndex);
   ExpectEntry(byIndex, 7, {7, 1, 1, 1});
   ExpectEntry(byIndex, 3, {3, 2, 2, 2});
+}
+
+TEST(TdiffusionTest, ATwoEntryGrayTableSplitsAtTheThreshold) {
+  cCollabMap board;
+  orv_test::TableParticipant engine(&board, {{kIMblackWhiteThreshold, 0x6E00}});
+  Tdiffusion diffusion(&board);
+  ThtPalette two;
+  two.count = 2;
+  two.entries[0] = {5, 0, 0, 0};
+  two.entries[1] = {9, 255, 255, 255};
+  diffusion.setPalette(two, kTypeIndexed8);
+  const TransformMap map = orv_test::MakeMap(kTypeGray16, kFormat16Bit, 4, 1);
+  orv_test::ImageSource source(&board, map, std::vector<std::uint8_t>(8, 0));
+  orv_test::Chain chain{&source, &diffusion};
+  ASSERT_EQ(diffusion.init(), 0);
+  const TinverseTable& table = diffusion.inverseTable();
+  EXPECT_EQ(table.cells[0], 5);
+  EXPECT_EQ(table.cells[109], 5);
+  EXPECT_EQ(table.cells[110], 9);
+  EXPECT_EQ(table.cells[255], 9);
+  diffusion.term();
+}
+
+// A row of one gray level through a black-and-white palette: the output
+// pattern follows the errors, the row direction and the noise.
+std::vector<std::uint8_t> Dither(std::uint8_t serpentine, COLLAB_VALUE noise, int seed) {
+  cCollabMap board;
+  orv_test::TableParticipant engine(&board, {{kIMblackWhiteThreshold, 0x8000}, {kIMisPreview, 0}});
+  Tdiffusion diffusion(&board);
+  ThtPalette two;
+  setGrayPalette(two, 2);
+  two.entries[1] = {1, 255, 255, 255};
+  diffusion.setPalette(two, kTypeIndexed8);
+  engine.CoPutValue(kIMserpentine, serpentine);
+  engine.CoPutValue(kIMditherNoise, noise);
+  const TransformMap map = orv_test::MakeMap(kTypeGray16, kFormat16Bit, 9, 2);
+  // Row 0 bright on the left, row 1 bright on the right.
+  const std::vector<std::uint8_t> rows = orv_test::Rows16(map, [seed](int x, int y, int) {
+    const int level = y == 0 ? 255 - 20 * x : 20 * x;
+    return static_cast<std::uint16_t>((level + seed) << 8);
+  });
+  orv_test::ImageSource source(&board, map, rows);
+  orv_test::Chain chain{&source, &diffusion};
+  return orv_test::PullAll(&diffusion, 1).rows;
+}
+
+TEST(TdiffusionTest, RowsAlternateWhenSerpentineAndNoiseZeroIsDeterministic) {
+  const std::vector<std::uint8_t> serpentine = Dither(1, 0, 0);
+  const std::vector<std::uint8_t> straight = Dither(0, 0, 0);
+  ASSERT_EQ(serpentine.size(), 18u);
+  EXPECT_TRUE(std::equal(serpentine.begin(), serpentine.begin() + 9, straight.begin()))
+      << "row 0 runs left to right either way";
+  EXPECT_NE(serpentine, straight) << "row 1 runs the other way when serpentine";
+  EXPECT_EQ(Dither(1, 0, 0), serpentine) << "no noise: the same every time";
+  EXPECT_NE(Dither(1, 0xFF, 0), serpentine) << "noise changes the pattern";
+}
+
+TEST(TdiffusionTest, HalfTheErrorGoesToTheNextPixel) {
+  cCollabMap board;
+  orv_test::TableParticipant engine(&board, {{kIMblackWhiteThreshold, 0x8000}});
+  Tdiffusion diffusion(&board);
+  ThtPalette two;
+  setGrayPalette(two, 2);
+  two.entries[1] = {1, 255, 255, 255};
+  diffusion.setPalette(two, kTypeIndexed8);
+  const TransformMap map = orv_test::MakeMap(kTypeGray16, kFormat16Bit, 9, 1);
+  // Level 64: 64, 96, 112, 120, 124, 126, 127 stay black, 128 turns white.
+  orv_test::ImageSource source(
+      &board, map, orv_test::Rows16(map, [](int, int, int) { return std::uint16_t(64 << 8); }));
+  orv_test::Chain chain{&source, &diffusion};
+  EXPECT_EQ(orv_test::PullAll(&diffusion, 1).rows,
+            (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 1, 0}));
+}
+
+TEST(TdiffusionTest, TheColourTableGivesEachCellItsNearestEntry) {
+  cCollabMap board;
+  orv_test::TableParticipant engine(&board);
+  Tdiffusion diffusion(&board);
+  const TransformMap map = orv_test::MakeMap(kTypeRGB16, kFormat16Bit, 2, 1);
+  orv_test::ImageSource source(&board, map, orv_test::Rows16(map, [](int x, int, int c) {
+    return static_cast<std::uint16_t>(x == 0 ? 0 : c == 0 ? 0xFFFF : 0);
+  }));
+  diffusion.setPalette(diffusion.palette(), kTypeIndexed8);
+  orv_test::Chain chain{&source, &diffusion};
+  const orv_test::Pulled out = orv_test::PullAll(&diffusion, 1);
+  const TinverseTable& table = diffusion.inverseTable();
+  EXPECT_EQ(table.size, 4096);
+  EXPECT_EQ(table.cells[0], 215) << "black";
+  EXPECT_EQ(table.cells[15 * 256 + 15 * 16 + 15], 0) << "white";
+  ASSERT_EQ(out.lines, 1);
+  EXPECT_EQ(out.map.fType, kTypeIndexed8);
+  EXPECT_EQ(out.rows[0], 215);
+  const ThtPaletteEntry& red = diffusion.palette().entries[out.rows[1]];
+  EXPECT_EQ(red.red, 255);
+  EXPECT_EQ(red.green, 0);
+  EXPECT_EQ(red.blue, 0);
 }
 
 }  // namespace
