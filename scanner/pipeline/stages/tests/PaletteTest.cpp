@@ -3,6 +3,7 @@
 
 #include "scanner/pipeline/stages/PaletteOps.h"
 #include "scanner/pipeline/stages/Tdiffusion.h"
+#include "scanner/pipeline/stages/TpalDiffusion.h"
 #include "tests/support/scan/StageHarness.h"
 #include "tests/support/scan/TableParticipant.h"
 
@@ -188,6 +189,56 @@ TEST(TdiffusionTest, TheColourTableGivesEachCellItsNearestEntry) {
   EXPECT_EQ(red.red, 255);
   EXPECT_EQ(red.green, 0);
   EXPECT_EQ(red.blue, 0);
+}
+
+// A final pass of `colours` distinct cubelets through the palette stage
+// with the optimise request set; the number of optimised colours.
+std::int32_t Optimise(int colours, ThtPalette* optimised) {
+  cCollabMap board;
+  orv_test::TableParticipant engine(&board, {{kIMimageType, 4}, {kIMisPreview, 0}});
+  TpalDiffusion palette(&board);
+  engine.CoPutValue(kIMdoPalette, 1);
+  const TransformMap map = orv_test::MakeMap(kTypeRGB16, kFormat16Bit, colours, 2);
+  orv_test::ImageSource source(&board, map, orv_test::Rows16(map, [](int x, int, int c) {
+    const int cell[3] = {x % 16, x / 16 % 16, x / 256};
+    return static_cast<std::uint16_t>(cell[c] << 12 | 0x800);
+  }));
+  orv_test::Chain chain{&source, &palette};
+  EXPECT_FALSE(palette.passingThrough());
+  const orv_test::Pulled out = orv_test::PullAll(&palette, 1);
+  EXPECT_EQ(out.lines, 2);
+  *optimised = palette.optimizedPalette();
+  return optimised->count;
+}
+
+TEST(TpalDiffusionTest, TheOptimisedPaletteHoldsAtMost240Colours) {
+  ThtPalette optimised;
+  EXPECT_EQ(Optimise(300, &optimised), 240) << "more than 240 cubelets: exactly 240, no filling";
+  EXPECT_EQ(Optimise(10, &optimised), 256) << "ten colours, completed by filling";
+  ExpectEntry(optimised, 0, {0, 8, 8, 8});
+}
+
+TEST(TpalDiffusionTest, PaletteTypesAndPhotoStates) {
+  cCollabMap board;
+  orv_test::TableParticipant engine(
+      &board, {{kIMimageType, 3}, {kIMcurrentPageADFMultiPagePreview, 1}, {kIMcurrentPhoto, 1}});
+  TdispDiffusion display(&board);
+  TpalDiffusion palette(&board);
+  engine.Subscribe({kIMrebuildPalette});
+  EXPECT_TRUE(palette.passingThrough());
+  engine.CoPutValue(kIMpaletteType, 2);
+  EXPECT_EQ(engine.Value(kIMimageType), 4) << "a palette type asks for the palette image type";
+  EXPECT_FALSE(palette.passingThrough());
+  EXPECT_EQ(palette.palette().count, 216) << "the web palette";
+  EXPECT_TRUE(std::count(engine.fHeard.begin(), engine.fHeard.end(), kIMrebuildPalette) > 0)
+      << "the display asks for a new palette when the type changes";
+  engine.CoPostMessage(kIMsavePhotoState);
+  engine.CoPutValue(kIMpaletteType, 1);
+  engine.CoPostMessage(kIMrestorePhotoState);
+  EXPECT_EQ(palette.paletteType(), 2);
+  engine.Set(kIMcurrentPhoto, 2);
+  engine.CoPostMessage(kIMrestorePhotoState);
+  EXPECT_EQ(palette.paletteType(), 1) << "no saved state: palette type 1";
 }
 
 }  // namespace
