@@ -17,6 +17,7 @@ packages=(
   avahi-daemon
   avahi-utils
   libtiff-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev libcairo2-dev time
+  xdg-utils
   libsane-dev libsane1 sane-utils
   libvips-dev
 )

@@ -95,6 +95,8 @@ std::string FolderPath(FolderDomain domain, FolderType type) {
         return UserFolder("XDG_CONFIG_HOME", ".config");
       case kDesktopFolderType:
         return UserFolder("XDG_DESKTOP_DIR", "Desktop");
+      case kDocumentsFolderType:
+        return UserFolder("XDG_DOCUMENTS_DIR", "Documents");
       case kLogsFolderType: {
         const std::string state = UserFolder("XDG_STATE_HOME", ".local/state");
         return state.empty() ? state : state + "/Logs";

@@ -10,6 +10,7 @@
 //   user domain, preferences   $XDG_CONFIG_HOME, else ~/.config
 //   user domain, desktop       $XDG_DESKTOP_DIR, else ~/Desktop
 //   user domain, logs          $XDG_STATE_HOME/Logs, else ~/.local/state/Logs
+//   user domain, documents     $XDG_DOCUMENTS_DIR, else ~/Documents
 //   temporary items (any domain)  $TMPDIR (else /tmp)/orv-<euid>, a private
 //                              folder created with the permissions 0700 and
 //                              refused when it is a link or another user's.
@@ -32,7 +33,8 @@ enum FolderType {
   kPreferencesFolderType = 2,
   kDesktopFolderType = 3,
   kTemporaryItemsFolderType = 4,
-  kLogsFolderType = 5
+  kLogsFolderType = 5,
+  kDocumentsFolderType = 6
 };
 
 // Results of GetURLStatInfo.

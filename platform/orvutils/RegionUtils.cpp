@@ -123,6 +123,27 @@ bool LocaleStringToLangAndRegionCodes(const std::string& locale, short* language
   return true;
 }
 
+std::string GetCurrentLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) return value;
+  }
+  return std::string();
+}
+
+void GetCurrentLangAndRegionCodes(short* language, short* region) {
+  std::string name = GetCurrentLocaleName();
+  name = name.substr(0, name.find_first_of(".@"));
+  short lang = 0, reg = 0;
+  if (!LocaleStringToLangAndRegionCodes(name, &lang, &reg) &&
+      !LocaleStringToLangAndRegionCodes(name.substr(0, name.find_first_of("_-")), &lang, &reg)) {
+    lang = 0;
+    reg = 0;
+  }
+  if (language) *language = lang;
+  if (region) *region = reg;
+}
+
 std::string LocaleStringFromLangAndRegionCodes(short language, short region) {
   const Language* lang = nullptr;
   for (const Language& l : kLanguages) {

@@ -60,6 +60,16 @@ inline constexpr unsigned kSystemVersion = 0x1040;
 inline constexpr short kNoRegionCode = -1;
 bool LocaleStringToLangAndRegionCodes(const std::string& locale, short* language, short* region);
 
+// The locale of this process's texts: the first of LC_ALL, LC_MESSAGES and
+// LANG that is set and not empty, as it is ("" when none is).
+std::string GetCurrentLocaleName();
+
+// The Script Manager's codes of that locale, its ".charset" and "@modifier"
+// dropped, read as LocaleStringToLangAndRegionCodes reads them; a territory
+// the table lacks gives the language alone (kNoRegionCode); no locale, "C",
+// "POSIX" or a language the table lacks give English (0) in the US (0).
+void GetCurrentLangAndRegionCodes(short* language, short* region);
+
 // The locale name of the codes: "ll_CC" of the region when it is given,
 // else "ll" of the language; empty when the code is not in the table (or
 // the region's language is not the language given).

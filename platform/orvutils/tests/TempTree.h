@@ -25,9 +25,9 @@ class TempTree : public ::testing::Test {
  protected:
   // Tests may set any of these variables again: the scope puts them back.
   void SetUp() override {
-    for (const char* name :
-         {"ORV_ROOT", "HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR",
-          "XDG_STATE_HOME", "TMPDIR", "LC_ALL", "LC_PAPER", "LANG"}) {
+    for (const char* name : {"ORV_ROOT", "HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME",
+                             "XDG_DESKTOP_DIR", "XDG_STATE_HOME", "XDG_DOCUMENTS_DIR", "TMPDIR",
+                             "LC_ALL", "LC_PAPER", "LC_MESSAGES", "LANG"}) {
       fEnvironment.Unset(name);
     }
     fEnvironment.Set("ORV_ROOT", fRoot + "/root")

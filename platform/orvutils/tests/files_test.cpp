@@ -106,6 +106,45 @@ TEST_F(TempTree, CurrentRegionTakesTheFirstSetLocaleVariable) {
   EXPECT_EQ(RegionUtils::GetCurrentRegionCode(), 11);
 }
 
+// The codes of this process's locale: the first of LC_ALL, LC_MESSAGES and
+// LANG that is set and not empty.
+TEST_F(TempTree, CurrentLanguageAndRegionCodesFollowTheMessagesLocale) {
+  struct Case {
+    const char* all;  // null: unset
+    const char* messages;
+    const char* lang;
+    short language, region;
+    const char* name;
+  } cases[] = {
+      {"de_DE.UTF-8", "ja_JP.UTF-8", "pt_BR", 2, 3, "de_DE.UTF-8"},
+      {nullptr, "ja_JP.UTF-8", "pt_BR", 11, 14, "ja_JP.UTF-8"},
+      {"", "", "pt_BR.UTF-8", 8, 71, "pt_BR.UTF-8"},
+      {nullptr, nullptr, "fr_CA.UTF-8@x", 1, 11, "fr_CA.UTF-8@x"},
+      {nullptr, nullptr, "de_LU.UTF-8", 2, RegionUtils::kNoRegionCode, "de_LU.UTF-8"},
+      {nullptr, nullptr, "ja", 11, RegionUtils::kNoRegionCode, "ja"},
+      {nullptr, nullptr, "xx_YY.UTF-8", 0, 0, "xx_YY.UTF-8"},
+      {"C", "de_DE", nullptr, 0, 0, "C"},
+      {nullptr, nullptr, "POSIX", 0, 0, "POSIX"},
+      {nullptr, nullptr, nullptr, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto [variable, value] : {std::pair{"LC_ALL", c.all}, std::pair{"LC_MESSAGES", c.messages},
+                                   std::pair{"LANG", c.lang}}) {
+      if (value != nullptr) {
+        setenv(variable, value, 1);
+      } else {
+        unsetenv(variable);
+      }
+    }
+    short language = 99, region = 99;
+    RegionUtils::GetCurrentLangAndRegionCodes(&language, &region);
+    EXPECT_EQ(language, c.language);
+    EXPECT_EQ(region, c.region);
+    EXPECT_EQ(RegionUtils::GetCurrentLocaleName(), c.name);
+  }
+}
+
 TEST_F(TempTree, FoldersByRoleFollowTheRootAndTheUserVariables) {
   struct Case {
     FilePathUtil::FolderDomain domain;
@@ -123,6 +162,8 @@ TEST_F(TempTree, FoldersByRoleFollowTheRootAndTheUserVariables) {
       {FilePathUtil::kUserFolderDomain, FilePathUtil::kDesktopFolderType, fRoot + "/home/Desktop"},
       {FilePathUtil::kUserFolderDomain, FilePathUtil::kLogsFolderType,
        fRoot + "/home/.local/state/Logs"},
+      {FilePathUtil::kUserFolderDomain, FilePathUtil::kDocumentsFolderType,
+       fRoot + "/home/Documents"},
       {FilePathUtil::kUserFolderDomain, FilePathUtil::kTemporaryItemsFolderType,
        fRoot + "/tmp/orv-" + std::to_string(geteuid())},
   };
@@ -140,6 +181,7 @@ TEST_F(TempTree, FoldersByRoleFollowTheRootAndTheUserVariables) {
   setenv("XDG_CACHE_HOME", (fRoot + "/xdg-cache").c_str(), 1);
   setenv("XDG_DESKTOP_DIR", (fRoot + "/desk").c_str(), 1);
   setenv("XDG_STATE_HOME", (fRoot + "/state").c_str(), 1);
+  setenv("XDG_DOCUMENTS_DIR", (fRoot + "/docs").c_str(), 1);
   CF_auto_ptr<CFURLRef> cache(FilePathUtil::SearchURLInDomainForType(
       FilePathUtil::kUserFolderDomain, FilePathUtil::kCachesFolderType, false));
   EXPECT_EQ(PathOf(cache.get()), fRoot + "/xdg-cache");
@@ -149,6 +191,9 @@ TEST_F(TempTree, FoldersByRoleFollowTheRootAndTheUserVariables) {
   CF_auto_ptr<CFURLRef> logs(FilePathUtil::SearchURLInDomainForType(
       FilePathUtil::kUserFolderDomain, FilePathUtil::kLogsFolderType, false));
   EXPECT_EQ(PathOf(logs.get()), fRoot + "/state/Logs");
+  CF_auto_ptr<CFURLRef> documents(FilePathUtil::SearchURLInDomainForType(
+      FilePathUtil::kUserFolderDomain, FilePathUtil::kDocumentsFolderType, false));
+  EXPECT_EQ(PathOf(documents.get()), fRoot + "/docs");
 
   CF_auto_ptr<CFURLRef> local(FilePathUtil::GetLocalCachesFolderURL());
   EXPECT_EQ(PathOf(local.get()), fRoot + "/root/Library/Caches");

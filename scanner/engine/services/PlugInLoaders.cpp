@@ -1,0 +1,117 @@
+#include "scanner/engine/services/PlugInLoaders.h"
+
+#include "platform/launch/Files.h"
+#include "platform/orvutils/CF_auto_ptr.h"
+#include "scanner/engine/services/ServicesPaths.h"
+
+#include <string>
+#include <vector>
+
+using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
+
+// The all-in-one finder.
+
+CAiOZorlaDevice::CAiOZorlaDevice() { LoadAiODiscoveryModule(); }
+
+CAiOZorlaDevice::~CAiOZorlaDevice() {
+  if (fBundle == nullptr) return;
+  CFBundleUnloadExecutable(fBundle);
+  CFRelease(fBundle);
+}
+
+CFBundleRef CAiOZorlaDevice::LoadBundle(const char* name) {
+  if (name == nullptr) return nullptr;
+  CF_auto_ptr<CFURLRef> url(
+      orv::launch::CreateURLOfPath(orv::services::PlugInsFolderPath() + "/" + name, true));
+  if (!url) return nullptr;
+  CFBundleRef bundle = CFBundleCreate(nullptr, url.get());
+  if (bundle != nullptr && !CFBundleLoadExecutable(bundle)) {
+    CFRelease(bundle);
+    return nullptr;
+  }
+  return bundle;
+}
+
+bool CAiOZorlaDevice::LoadAiODiscoveryModule() {
+  if (fBundle == nullptr) fBundle = LoadBundle("devicefinder.bundle");
+  if (fBundle == nullptr) return false;
+  if (fFind == nullptr)
+    fFind = reinterpret_cast<GetAiOZorlaDeviceProc>(
+        CFBundleGetFunctionPointerForName(fBundle, CFSTR("GetAiOZorlaDevice")));
+  return fFind != nullptr;
+}
+
+std::uint8_t CAiOZorlaDevice::GetAiOZorlaDevice(DeviceID* device) {
+  if (fFind == nullptr && !LoadAiODiscoveryModule()) return 0;
+  if (device == nullptr) return 0;
+  // The resource file current before the call is current after it: there
+  // is none to switch here.
+  return fFind(device);
+}
+
+// The image converter.
+
+COrvImageConversion::COrvImageConversion(std::uint32_t outputType) : fOutputType(outputType) {
+  LoadOrvImageConverLib();
+}
+
+COrvImageConversion::~COrvImageConversion() {
+  if (fBundle == nullptr) return;
+  CFBundleUnloadExecutable(fBundle);
+  CFRelease(fBundle);
+}
+
+CFBundleRef COrvImageConversion::LoadPrivateBundle(const char* name) {
+  CFBundleRef main = CFBundleGetMainBundle();
+  if (main == nullptr || name == nullptr) return nullptr;
+  CF_auto_ptr<CFURLRef> folder(CFBundleCopyBuiltInPlugInsURL(main));
+  CF_auto_ptr<CFStringRef> leaf(CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8));
+  if (!folder || !leaf) return nullptr;
+  CF_auto_ptr<CFURLRef> url(
+      CFURLCreateCopyAppendingPathComponent(nullptr, folder.get(), leaf.get(), true));
+  return url ? CFBundleCreate(nullptr, url.get()) : nullptr;
+}
+
+void COrvImageConversion::LoadOrvImageConverLib() {
+  fBundle = LoadPrivateBundle(kOrvImageConvertorBundleName);
+  if (fBundle == nullptr) return;
+  if (!CFBundleLoadExecutable(fBundle)) {
+    CFRelease(fBundle);
+    fBundle = nullptr;
+    return;
+  }
+  fToFile = reinterpret_cast<OrvConvertFileToFileProc>(
+      CFBundleGetFunctionPointerForName(fBundle, CFSTR(kOrvConvertFileToFileName)));
+  fToPdf = reinterpret_cast<OrvConvertFileToSinglePDFProc>(
+      CFBundleGetFunctionPointerForName(fBundle, CFSTR(kOrvConvertFileToSinglePDFName)));
+  fSetCompression = reinterpret_cast<OrvSetCompressionProc>(
+      CFBundleGetFunctionPointerForName(fBundle, CFSTR(kOrvSetCompressionName)));
+}
+
+std::int32_t COrvImageConversion::ConvertFileToFile(CFURLRef source, CFURLRef target) {
+  if (fToFile == nullptr) return kNoConverterErr;
+  const std::string from = orv::launch::PathOfURL(source);
+  const std::string to = orv::launch::PathOfURL(target);
+  return fToFile(fOutputType, from.c_str(), to.c_str());
+}
+
+std::int32_t COrvImageConversion::ConvertFileToSinglePDF(CFArrayRef sources, CFURLRef target) {
+  if (fToPdf == nullptr) return kNoConverterErr;
+  std::vector<std::string> paths;
+  const CFIndex count = sources != nullptr ? CFArrayGetCount(sources) : 0;
+  for (CFIndex i = 0; i < count; ++i) {
+    CFTypeRef item = CFArrayGetValueAtIndex(sources, i);
+    paths.push_back(item != nullptr && CFGetTypeID(item) == CFURLGetTypeID()
+                        ? orv::launch::PathOfURL(static_cast<CFURLRef>(item))
+                        : std::string());
+  }
+  std::vector<const char*> pointers;
+  for (const std::string& path : paths) pointers.push_back(path.c_str());
+  const std::string to = orv::launch::PathOfURL(target);
+  return fToPdf(pointers.data(), std::int32_t(pointers.size()), to.c_str());
+}
+
+std::int32_t COrvImageConversion::SetCompression(std::int16_t level) {
+  if (fSetCompression == nullptr) return kNoConverterErr;
+  return fSetCompression(level);
+}
