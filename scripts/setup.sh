@@ -20,6 +20,7 @@ packages=(
   xdg-utils
   libsane-dev libsane1 sane-utils
   snmpd snmp socat dbus-daemon
+  libvips-dev
 )
 
 missing=()
