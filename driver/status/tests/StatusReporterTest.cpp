@@ -80,6 +80,16 @@ TEST(StatusReporter, AnUnchangedGraveStatusIsWrittenAgainAfterThirtyMinutes) {
   EXPECT_EQ(harness.notification.Take(), Lines{});
 }
 
+// The job thread's next progress section, on a thread of its own; the
+// answer tells whether it could report progress.
+std::thread AskForProgress(ReporterHarness& harness, std::promise<bool>& answered) {
+  return std::thread([&harness, &answered] {
+    bool progress = harness.reporter->BlockForJobProgress();
+    if (progress) harness.reporter->UnblockAfterJobProgress();
+    answered.set_value(progress);
+  });
+}
+
 TEST(StatusReporter, TheJobWaitsWhileTheLastStatusIsRecoverable) {
   for (const PrinterStatusInfo& release : {kNormal, kWarning, kInfo}) {
     ReporterHarness harness;
@@ -89,11 +99,7 @@ TEST(StatusReporter, TheJobWaitsWhileTheLastStatusIsRecoverable) {
     harness.interpreter.Answer(kPaperOut);
     harness.Step();
     std::promise<bool> answered;
-    std::thread jobThread([&] {
-      bool progress = harness.reporter->BlockForJobProgress();
-      if (progress) harness.reporter->UnblockAfterJobProgress();
-      answered.set_value(progress);
-    });
+    std::thread jobThread = AskForProgress(harness, answered);
     auto answer = answered.get_future();
     // Held across polls of the same error.
     harness.Step();
@@ -157,11 +163,7 @@ TEST(StatusReporter, AStatusThatMeetsTheJobInItsProgressSectionHoldsItsNextOne) 
       }
       EXPECT_EQ(AStatusReporterImpl::kProgressHoldMicroseconds, 500000u);
       std::promise<bool> answered;
-      std::thread jobThread([&] {
-        bool progress = harness.reporter->BlockForJobProgress();
-        if (progress) harness.reporter->UnblockAfterJobProgress();
-        answered.set_value(progress);
-      });
+      std::thread jobThread = AskForProgress(harness, answered);
       auto answer = answered.get_future();
       EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
       EXPECT_EQ(harness.notification.Lines(), Lines{});
