@@ -77,20 +77,10 @@ std::int16_t TimageSpool::Fill(std::int32_t* count, Tbuffer* out) {
       return 2;
     }
     cTiffLibrary::Subfile& sub = fSpoolFile->codec()->fSubfile;
-    sub.imageWidth = std::uint32_t(in.fWidth);
-    sub.imageLength = std::uint32_t(in.fHeight);
+    sub.DescribeImage(std::uint32_t(in.fWidth), std::uint32_t(in.fHeight),
+                      std::uint16_t(in.fSamplesPerPixel), 16, std::uint32_t(in.fXResolution),
+                      std::uint32_t(in.fYResolution));
     sub.bytesPerRow = std::uint32_t(in.fWidth * in.fSamplesPerPixel * 2);
-    for (std::int32_t c = 0; c < in.fSamplesPerPixel && c < cTiffLibrary::kMaxSamples; ++c) {
-      sub.bitsPerSample[c] = 16;
-    }
-    sub.samplesPerPixel = std::uint16_t(in.fSamplesPerPixel);
-    sub.rowsPerStrip = in.fHeight;
-    sub.compression = 1;
-    sub.xResolution[0] = std::uint32_t(in.fXResolution);
-    sub.xResolution[1] = 1;
-    sub.yResolution[0] = std::uint32_t(in.fYResolution);
-    sub.yResolution[1] = 1;
-    sub.photometricInterpretation = in.fSamplesPerPixel == 3 ? 2 : 1;
     if (fSpoolFile->codec()->PutSubfile() != 0) return 21;
   } else if (!fLines.resize(in.fHeight)) {
     return 2;
