@@ -41,31 +41,13 @@ struct _SCAN_PROPS {
   std::uint8_t photoNegative;
   std::uint8_t deepPixel;
 };
-struct _SCAN_PROPS_2 {
-  std::uint8_t lowResPreview;
-  std::uint8_t useXPA;
-  std::uint8_t useADF;
-  std::uint8_t photoNegative;
-  std::uint8_t deepPixel;
+struct _SCAN_PROPS_2 : _SCAN_PROPS {
   std::uint8_t duplex;
 };
-struct _SCAN_PROPS_3 {
-  std::uint8_t lowResPreview;
-  std::uint8_t useXPA;
-  std::uint8_t useADF;
-  std::uint8_t photoNegative;
-  std::uint8_t deepPixel;
-  std::uint8_t duplex;
+struct _SCAN_PROPS_3 : _SCAN_PROPS_2 {
   std::uint16_t XPATemplate;
 };
-struct _SCAN_PROPS_4 {
-  std::uint8_t lowResPreview;
-  std::uint8_t useXPA;
-  std::uint8_t useADF;
-  std::uint8_t photoNegative;
-  std::uint8_t deepPixel;
-  std::uint8_t duplex;
-  std::uint16_t XPATemplate;
+struct _SCAN_PROPS_4 : _SCAN_PROPS_3 {
   std::uint16_t XPATemplateType;
   std::uint8_t useHW_DS;
   std::uint8_t use6Color;

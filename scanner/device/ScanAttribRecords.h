@@ -18,12 +18,7 @@ struct _COLOR_COEFFS {
 };
 
 // The same, and whether the fixed-algorithm section was found.
-struct _COLOR_COEFFS_FIX {
-  std::uint8_t initialized;
-  double redOffset, greenOffset, blueOffset;
-  double redSlope, greenSlope, blueSlope;
-  double redGamma, greenGamma, blueGamma;
-  double negDensityStepSize;
+struct _COLOR_COEFFS_FIX : _COLOR_COEFFS {
   std::uint8_t useFixedAlgorithm;
 };
 
@@ -57,13 +52,8 @@ struct _DARK_TUNING_COEFFS {
   double maxFlatbedExposureSlope;  // a whole number
 };
 
-struct _DARK_TUNING_COEFFS_2 {
-  std::uint8_t initialized;
-  std::int32_t printLinearizeBreakPoint, printLinearizeSmoothingRange, printMatrixBreakPoint,
-      printMatrixSmoothingRange;
-  std::int32_t slideLinearizeBreakPoint, slideLinearizeSmoothingRange, slideMatrixBreakPoint,
-      slideMatrixSmoothingRange;
-  double maxFlatbedExposureSlope;
+// The same, and the document feeder's.
+struct _DARK_TUNING_COEFFS_2 : _DARK_TUNING_COEFFS {
   std::int32_t adfLinearizeBreakPoint, adfLinearizeSmoothingRange, adfMatrixBreakPoint,
       adfMatrixSmoothingRange;
 };

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace orv::scandevice {
 
@@ -42,6 +44,63 @@ bool ReadWord(ByteSource& source, std::uint32_t& word) {
   return true;
 }
 
+// Whether a walk from `root` can come back to a node it passed.
+bool HasLoop(const std::uint32_t (*nodes)[2], std::uint32_t root) {
+  // 0 not seen, 1 on the current path, 2 done.
+  std::uint8_t state[CHuff::kNodes] = {};
+  std::vector<std::pair<std::uint32_t, int>> stack{{root, 0}};
+  state[root] = 1;
+  while (!stack.empty()) {
+    auto& [node, child] = stack.back();
+    if (child == 2) {
+      state[node] = 2;
+      stack.pop_back();
+      continue;
+    }
+    const std::uint32_t next = nodes[node][child++];
+    if (nodes[next][0] == CHuff::kLeaf || state[next] == 2) continue;
+    if (state[next] == 1) return true;
+    state[next] = 1;
+    stack.emplace_back(next, 0);
+  }
+  return false;
+}
+
+// Decodes `size` bytes into `out`, taking the code bits from `source` a
+// block at a time. kCounted: a walk of more steps than the table has nodes
+// ends the decoding.
+template <bool kCounted>
+int DecodeCodes(const std::uint32_t (*nodes)[2], std::uint32_t root, ByteSource& source, char* out,
+                std::size_t size) {
+  std::uint8_t block[4096];
+  std::size_t blockSize = 0;
+  std::size_t blockPosition = 0;
+  std::uint32_t byte = 0;
+  int bitsLeft = 0;
+  for (std::size_t written = 0; written < size; ++written) {
+    std::uint32_t node = root;
+    [[maybe_unused]] std::uint32_t steps = 0;
+    do {
+      if (bitsLeft == 0) {
+        if (blockPosition == blockSize) {
+          blockSize = source.Read(block, sizeof block);
+          blockPosition = 0;
+          if (blockSize == 0) return CHuff::kEndOfStream;
+        }
+        byte = block[blockPosition++];
+        bitsLeft = 8;
+      }
+      --bitsLeft;
+      node = nodes[node][(byte >> bitsLeft) & 1];
+      if constexpr (kCounted) {
+        if (++steps > CHuff::kNodes) return CHuff::kEndOfStream;
+      }
+    } while (nodes[node][0] != CHuff::kLeaf);
+    out[written] = char(node & 0xFF);
+  }
+  return CHuff::kDone;
+}
+
 }  // namespace
 }  // namespace orv::scandevice
 
@@ -54,6 +113,8 @@ int CHuff::HuffDecode(std::FILE* file) {
 }
 
 int CHuff::HuffDecode(orv::scandevice::ByteSource& source) {
+  using orv::scandevice::DecodeCodes;
+  using orv::scandevice::HasLoop;
   using orv::scandevice::ReadWord;
   std::memset(fNodes, 0, sizeof fNodes);
   fSize = 0;
@@ -107,22 +168,12 @@ int CHuff::HuffDecode(orv::scandevice::ByteSource& source) {
     return kBadHeader;
   }
 
-  std::uint8_t byte = 0;
-  int bitsLeft = 0;
-  for (std::size_t written = 0; written < size; ++written) {
-    std::uint32_t node = root;
-    std::uint32_t steps = 0;
-    do {
-      if (bitsLeft == 0) {
-        if (source.Read(&byte, 1) != 1) return kEndOfStream;
-        bitsLeft = 8;
-      }
-      --bitsLeft;
-      node = fNodes[node][(byte >> bitsLeft) & 1];
-      if (++steps > kNodes) return kEndOfStream;
-    } while (fNodes[node][0] != kLeaf);
-    fBuffer[written] = char(node & 0xFF);
-  }
+  // A tree without a loop reaches a leaf within 510 steps; only a tree
+  // with one needs each walk counted.
+  const int result = HasLoop(fNodes, root)
+                         ? DecodeCodes<true>(fNodes, root, source, fBuffer.get(), size)
+                         : DecodeCodes<false>(fNodes, root, source, fBuffer.get(), size);
+  if (result != kDone) return result;
   return size < bytesIn ? kEndOfStream : kDone;
 }
 

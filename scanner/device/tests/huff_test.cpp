@@ -98,7 +98,7 @@ TEST(HuffTest, BadFilesGiveTheirCodesAndStayInsideTheTable) {
       File(0, 257, 3, 6, {{257, 'a', 256}, kLeafB, {256, 256, 256}, kLeafA, kLeafC},
            {0xFF, 0xFF, 0xFF, 0xFF});
   Bytes longLoop = selfLoop;
-  longLoop.insert(longLoop.end(), 200, 0xFF);
+  longLoop.insert(longLoop.end(), 20000, 0xFF);
   struct Row {
     const char* what;
     Bytes file;
@@ -144,7 +144,7 @@ TEST(HuffTest, BadFilesGiveTheirCodesAndStayInsideTheTable) {
   CHuff huff;
   MemoryByteSource source(longLoop.data(), longLoop.size());
   EXPECT_EQ(huff.HuffDecode(source), CHuff::kEndOfStream);
-  EXPECT_GT(source.Remaining(), 100u);
+  EXPECT_GT(source.Remaining(), 10000u);
   const Decoded early = Decode(Sample(0, 20));
   EXPECT_EQ(early.text, std::string("cabbacaaaaaa") + std::string(4, '\0'));
 }
