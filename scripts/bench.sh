@@ -44,6 +44,10 @@ summarise() {
       # The scanner TIFF files aim at 0.9 of tiffcp.
       if (name ~ /^scan_tiff_(frame|page_lzw)$/)
         extra[name] = name ": target ratio 0.9"
+      # The scan stages aim at libvips on one worker.
+      if (name ~ /^scan_stages_(a4|frame)$/)
+        extra[name] = name ": goal ratio 1 (input " sprintf("%.1f", $(col["input_MPx_per_s"])) \
+                      " MPx/s)"
       # Model information aims at 0.4 of the speed of the plain parse.
       if (name == "dm_first_vendor_name")
         extra[name] = name ": target ratio 2.5 or less (0.4 of the speed of the reference)"

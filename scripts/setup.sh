@@ -19,6 +19,8 @@ packages=(
   libtiff-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev libcairo2-dev time
   xdg-utils
   libsane-dev libsane1 sane-utils
+  snmpd snmp socat dbus-daemon
+  libvips-dev
 )
 
 missing=()

@@ -1,9 +1,12 @@
 #include "driver/io/AIODirectInterface.h"
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "driver/io/IConnectionInfo.h"
 #include "driver/io/IIOConnection.h"
+#include "driver/io/IOKeys.h"
 #include "driver/status/IStatusInterpreter.h"
 #include "platform/orvutils/AOrvException.h"
 
@@ -16,6 +19,10 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint64_t kRecoverablePollMicroseconds = 10000;
 constexpr std::uint32_t kCancelWriteTimeout = 10000000;
 constexpr auto kSpin = std::chrono::microseconds(50);
+// Once CUPS cancels the job, a write that the device has not finished
+// within this time is given up: a printer that stopped reading must not
+// keep the cancelled driver alive.
+constexpr auto kCancelledWriteBound = std::chrono::seconds(1);
 
 // Watches `counter` for a moment until it moves past `seen`.
 void SpinWhile(const std::atomic<std::uint64_t>& counter, std::uint64_t seen) {
@@ -162,6 +169,8 @@ void AIODirectInterface::ToDevice(const char* bytes, unsigned long length, CmdSt
       continue;
     }
     Clock::time_point deadline = Clock::now() + std::chrono::microseconds(timeout);
+    // When the cancel was seen: the write is given up a bound later.
+    std::optional<Clock::time_point> givenUpAt;
     for (;;) {
       if (fDone && !fRequest) {
         if (fResult == 0 || !mine) break;
@@ -169,7 +178,12 @@ void AIODirectInterface::ToDevice(const char* bytes, unsigned long length, CmdSt
         throw AOrvException(fResult,
                             "PMIOWriteProc returned an error in AIODirectInterface::ToDevice");
       }
-      auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+      Clock::time_point until = deadline;
+      if (IOCancelToken().load()) {
+        if (!givenUpAt) givenUpAt = Clock::now() + kCancelledWriteBound;
+        until = std::min(until, *givenUpAt);
+      }
+      auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now());
       PelvanoError waited = kOrvConditionTimedOut;
       if (left.count() > 0) {
         waited = fCompletionCondition.TimedWait(
@@ -177,6 +191,13 @@ void AIODirectInterface::ToDevice(const char* bytes, unsigned long length, CmdSt
       }
       if (fDone && !fRequest) continue;
       if (waited == 0) continue;  // woken: test the predicate again
+      if (givenUpAt && Clock::now() >= *givenUpAt && Clock::now() < deadline) {
+        // Cancelled, and the device took nothing more: the pending write
+        // returns short, which fails this run and every later one.
+        fBasicIO.Abort();
+        givenUpAt = Clock::time_point::max();
+        continue;
+      }
       if (waited != kOrvConditionTimedOut) {
         ReportCommunicationFailure();
         throw AOrvException(
@@ -184,7 +205,8 @@ void AIODirectInterface::ToDevice(const char* bytes, unsigned long length, CmdSt
       }
       IStatusInterpreter* interpreter = GetStatusInterpreter();
       bool held = false;
-      while (interpreter != nullptr && !fDone && !fStop && interpreter->InRecoverableErrorState()) {
+      while (interpreter != nullptr && !fDone && !fStop && !IOCancelToken().load() &&
+             interpreter->InRecoverableErrorState()) {
         held = true;
         fMutex.Unlock();
         try {
@@ -256,6 +278,9 @@ void AIODirectInterface::AbortIO() {
 void AIODirectInterface::OnCancelPrinting(bool ioBlocked) {
   fWriteTimeout.store(kCancelWriteTimeout);
   fBasicIO.OnCancelPrinting(ioBlocked);
+  // A write waiting for the device now also watches the cancel's bound.
+  AMutex::ALock lock(fMutex);
+  fCompletionCondition.Broadcast();
 }
 
 void AIODirectInterface::SetNextInterface(IIOInterface*) {

@@ -76,7 +76,7 @@ const IPrinterInformation::AOrvString& APrinterInformation::GetPrinterStateEvent
 }
 PrinterState APrinterInformation::GetPrinterStateValue(const AOrvString& tag) {
   return Vocabulary(kPrinterStateTags)
-      .Value(tag, "Invalid (not mapped to enum value) PrinterState value name");
+      .Value(tag, "Invalid (not mapped to tag name) PrinterState value");
 }
 StatusError APrinterInformation::GetStatusErrorValue(const AOrvString& tag) {
   return Vocabulary(kStatusErrorTags)
@@ -115,7 +115,7 @@ const IPrinterInformation::AOrvString& APrinterInformation::GetCartridgeTypeTagN
 }
 OrvInternalError APrinterInformation::GetOrvInternalErrorValue(const AOrvString& tag) {
   return Vocabulary(kOrvInternalErrorTags)
-      .Value(tag, "Invalid (not mapped to enum value) OrvInternalError value name");
+      .Value(tag, "Invalid (not mapped to tag name) OrvInternalError value");
 }
 const IPrinterInformation::AOrvString& APrinterInformation::GetOrvInternalErrorEventTagName(
     OrvInternalError value) {

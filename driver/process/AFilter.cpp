@@ -6,6 +6,8 @@
 
 #include <sys/wait.h>
 
+#include <cerrno>
+
 #include <exception>
 #include <sstream>
 
@@ -122,5 +124,22 @@ void AFilter::LogEnd() {
     log << std::flush;
   } catch (const std::exception&) {
     // The end of a filter is logged at best effort.
+  }
+}
+
+void AFilter::NoteEndBeforeStop() {
+  if (fStopNoted.exchange(true)) return;
+  const int id = fChildId.load();
+  if (id <= 1) return;
+  if (GetState() == pstaFinished) {
+    fEndedBeforeStop = true;
+    return;
+  }
+  siginfo_t info{};
+  // WNOWAIT leaves a zombie to its collector; ECHILD: it was collected.
+  if (::waitid(P_PID, static_cast<id_t>(id), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+    fEndedBeforeStop = info.si_pid == id;
+  } else {
+    fEndedBeforeStop = errno == ECHILD;
   }
 }

@@ -53,6 +53,13 @@ class AFilter : public AProcess {
   // " exited with no errors." or " crashed on signal 9!".
   static std::string DescribeStatus(int status);
 
+  // Notes, before the filter is stopped, whether its child has already
+  // ended on its own (collected, or a zombie still to collect): its failure
+  // is then its own, not the stop's.  Safe on the signal thread; the first
+  // call decides.
+  void NoteEndBeforeStop();
+  bool EndedBeforeStop() const { return fEndedBeforeStop.load(); }
+
  protected:
   // Launches the child and logs its vectors and id.  A launch failure
   // throws before anything is logged.
@@ -68,5 +75,7 @@ class AFilter : public AProcess {
 
   std::atomic<int> fChildId;  // read by the signal thread
   std::atomic<bool> fEndLogged;
+  std::atomic<bool> fStopNoted{false};
+  std::atomic<bool> fEndedBeforeStop{false};
   AJob fJob;
 };

@@ -151,28 +151,41 @@ void AFilterChain::JoinSelf() {
     }
   }
   if (fTerminated) {
-    // Usage of all waited-for children; the signal stays the reason.
+    // Usage of all waited-for children; the signal stays the reason.  A
+    // filter that had failed before it was stopped is still named.
     CollectResult(false);
+    ReportFailures(true);
     return;
   }
   AProcess::JoinSelf();
   // A chain that could not start all its filters stays failed.
-  int failure = fStartFailed ? 1 : 0;
-  for (auto& filter : fFilters) {
+  const int failure = ReportFailures(false);
+  if (fStartFailed) {
+    SetExitReason(1);
+  } else if (failure != 0) {
+    SetExitReason(failure);
+  }
+}
+
+int AFilterChain::ReportFailures(bool endedBeforeStopOnly) const {
+  int failure = 0;
+  for (const auto& filter : fFilters) {
     int status = 0;
     rusage usage{};
     filter->GetResult(status, usage);
-    if (filter->GetId() == kInvalidId || filter->GetState() != pstaFinished || status == 0)
+    if (filter->GetId() == kInvalidId || filter->GetState() != pstaFinished || status == 0 ||
+        (endedBeforeStopOnly && !filter->EndedBeforeStop()))
       continue;
     ACUPSLogStream log(ACUPSLogStream::kError, System::StdErr);
     log << "Sub-filter " << filter->GetExecutablePath().GetCString() << " (PID " << filter->GetId()
         << ")" << AFilter::DescribeStatus(status) << std::endl;
     if (failure == 0) failure = status;
   }
-  if (failure != 0) SetExitReason(failure);
+  return failure;
 }
 
 void AFilterChain::SignalGroups(int signal) const {
+  for (const auto& filter : fFilters) filter->NoteEndBeforeStop();
   for (const auto& filter : fFilters) {
     const int id = filter->GetId();
     if (id <= 1) continue;
@@ -207,6 +220,7 @@ void AFilterChain::Terminate(int signal) {
 }
 
 void AFilterChain::TerminateSelf(int signal) {
+  for (auto& filter : fFilters) filter->NoteEndBeforeStop();
   for (auto& filter : fFilters) {
     try {
       filter->Terminate(signal);

@@ -12,8 +12,9 @@
 // After Join the chain's exit reason is 0 when every filter exited with 0;
 // 1 when a filter could not be started; otherwise the status word of the
 // first filter that failed.  An "ERROR: " line names each started filter
-// that failed.  A chain that was terminated
-// keeps the signal as its exit reason and reports no failures.
+// that failed.  A chain that was terminated keeps the signal as its exit
+// reason; of its filters it names only those that had failed on their own
+// before the stop reached them.
 //
 // Every filter leads a process group of its own (System::Process), so a
 // signal reaches the children it started too.  Children a filter leaves
@@ -77,6 +78,11 @@ class AFilterChain : public AProcess {
   void TerminateSelf(int signal) override;
 
  private:
+  // An "ERROR: " line for each collected filter that failed (with
+  // `endedBeforeStopOnly`, only those that ended before the stop); the
+  // first failure's status word, else 0.
+  int ReportFailures(bool endedBeforeStopOnly) const;
+
   std::vector<std::unique_ptr<AFilter> > fFilters;
   AOrvString fJobFilePath;
   std::atomic<bool> fTerminated;  // set on the signal thread when it cancels

@@ -267,18 +267,23 @@ void ARasterPage::Initialize(const AJob& job, const util::AJobSettingsServer& s,
   values.extraSkip.bottom = values.extraSkip.right = 0;
   values.overspraySizes = info.GetOverspraySizes(media, s.GetOversprayScale());
   values.jobId = static_cast<std::int32_t>(job.GetJobId());
-  values.dumpRawImage = s.GetDumpRawImage();
+  // The administrator turns the raw dump on for every queue (ORV_DEBUG_DUMPS)
+  // or for one queue (its PPD's setting); a job's own options never do.
+  values.dumpRawImage =
+      s.GetDumpRawImage() || util::DumpUtils::IsDumpEnabled(util::DumpUtils::kRawImageDump);
   Configure(values, output);
 }
 
-void ARasterPage::Attach(cups_raster_t* raster) {
+void ARasterPage::Attach(cups_raster_t* raster, AStreamProbe probe) {
   Detach();
   fRaster = raster;
+  fProbe = std::move(probe);
 }
 
 cups_raster_t* ARasterPage::Detach() {
   cups_raster_t* raster = fRaster;
   fRaster = nullptr;
+  fProbe = nullptr;
   return raster;
 }
 
@@ -303,13 +308,36 @@ void ARasterPage::CheckHeader() const {
   }
 }
 
-bool ARasterPage::ReadPageHeader() {
-  if (!fRaster) return false;
+// Whether bytes of the stream are left that the raster library has not
+// made pages of: the reader has not given it the end yet, or the first
+// header failed on more than the stream's sync word.
+bool ARasterPage::StreamGoesOn() const {
+  if (!fProbe) return false;
+  constexpr std::uint64_t kSyncBytes = 4;
+  const AStreamState state = fProbe();
+  return !state.atEnd || (fPageNumber == 0 && state.served > kSyncBytes);
+}
+
+bool ARasterPage::ReadHeaderOrFail() {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  unsigned read = cupsRasterReadHeader(fRaster, &fHeader);
+  if (cupsRasterReadHeader(fRaster, &fHeader) == 1) return true;
+  if (!StreamGoesOn()) return false;
+  if (cupsRasterReadHeader(fRaster, &fHeader) == 1) {
 #pragma GCC diagnostic pop
-  if (read != 1) return false;
+    ACUPSLogStream(ACUPSLogStream::kWarning, 2, false)
+        << "Page " << fPageNumber + 1
+        << ": skipped a page header the raster library refused (a page without rows)" << std::endl;
+    return true;
+  }
+  ++fPageNumber;
+  throw util::AOrvBadParameterException("Page " + std::to_string(fPageNumber) +
+                                        ": raster header cannot be read");
+}
+
+bool ARasterPage::ReadPageHeader() {
+  if (!fRaster) return false;
+  if (!ReadHeaderOrFail()) return false;
   ++fPageNumber;
   if (fInputFormat) fInputFormat->Release();
   fInputFormat = nullptr;

@@ -16,10 +16,20 @@
 // ⌈width × bits per pixel ÷ 8⌉ or above the line limit.  A page whose rows
 // end early is delivered as far as it goes, then EndPage throws
 // AOrvInternalException naming the page, the rows read and cupsHeight.
+//
+// A header the raster library cannot read ends the stream only where the
+// stream itself ends there.  The reader of the stream says how far it has
+// gone (AStreamProbe): when bytes are left behind the refused header, or
+// the first header fails on a stream that holds more than its sync word,
+// the header is read once more (libcups refuses a page without rows, which
+// a good page may follow: that page is then skipped with a warning) and,
+// failing again, BeginPage throws AOrvBadParameterException "Page <n>: raster
+// header cannot be read".  Without a probe a failed header ends the stream.
 
 #include <cups/raster.h>
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 
@@ -115,7 +125,14 @@ class ARasterPage : public IRasterDataSourceSetup, public IRasterBandProvider {
   // `outputFormat`.
   void Configure(const ARasterPageJob& job, IRasterFormat* outputFormat);
   void SetLimits(const ARasterPageLimits& limits) { fLimits = limits; }
-  void Attach(cups_raster_t* raster);
+  // How far the reader of the raster stream has gone: whether it has given
+  // the raster library the stream's end, and the bytes it has given.
+  struct AStreamState {
+    bool atEnd = false;
+    std::uint64_t served = 0;
+  };
+  using AStreamProbe = std::function<AStreamState()>;
+  void Attach(cups_raster_t* raster, AStreamProbe probe = {});
   cups_raster_t* Detach();
   bool ReadPageHeader();
   void CalculatePageConstraints();
@@ -134,8 +151,11 @@ class ARasterPage : public IRasterDataSourceSetup, public IRasterBandProvider {
 
  private:
   void CheckHeader() const;
+  bool ReadHeaderOrFail();
+  bool StreamGoesOn() const;
 
   cups_raster_t* fRaster = nullptr;
+  AStreamProbe fProbe;
   cups_page_header_t fHeader{};
   std::int32_t fPageNumber = 0;
   IRasterFormat* fOutputFormat = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AUrl.h"
 #include "platform/orvutils/CF_auto_ptr.h"
+#include "platform/orvutils/RegularFile.h"
 #include "platform/orvutils/attributes/AAttributePath.h"
 #include "platform/orvutils/attributes/ASundraAttribLoadPolicy.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
@@ -93,9 +94,14 @@ int AKextGenerator::Run() {
   }
 
   const std::string path = fPlistPath.GetCString();
-  const AUrl url(fPlistPath, false);
-  CF_auto_ptr<CFDataRef> data(url.IsEmpty() ? nullptr : url.CreateData());
-  if (!data) throw AOrvException(-1, "Unable to read the property list " + path);
+  std::string bytes;
+  try {
+    bytes = ReadRegularFile(path, kMaxResourceFileSize, "Property list");
+  } catch (const AOrvNotFoundException&) {
+    throw AOrvException(-1, "Unable to read the property list " + path);
+  }
+  CF_auto_ptr<CFDataRef> data(CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
+                                           static_cast<CFIndex>(bytes.size())));
   CF_auto_ptr<CFPropertyListRef> plist(CFPropertyListCreateWithData(
       nullptr, data.get(), kCFPropertyListMutableContainersAndLeaves, nullptr, nullptr));
   if (!plist || CFGetTypeID(plist.get()) != CFDictionaryGetTypeID())

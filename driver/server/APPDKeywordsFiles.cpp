@@ -1,7 +1,10 @@
 #include "driver/server/APPDKeywordsFiles.h"
 
-#include <fstream>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <sstream>
+#include <string>
 
 #include "driver/server/FileReplace.h"
 #include "platform/cf/CFData.h"
@@ -10,6 +13,7 @@
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AUrl.h"
 #include "platform/orvutils/CF_auto_ptr.h"
+#include "platform/orvutils/RegularFile.h"
 
 using namespace com_orv_cups_tessel1_util_1_0;
 
@@ -19,8 +23,20 @@ const CFStringRef kKeysSupported = CFSTR("PMPPDKeysSupported");
 
 }  // namespace
 
+namespace {
+
+// The bytes of a keyword list; none when there is no file yet (runs
+// accumulate from nothing).
+std::string ReadListFile(const std::string& path, const char* what) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) return std::string();
+  return ReadRegularFile(path, kMaxResourceFileSize, what);
+}
+
+}  // namespace
+
 ASimpleListFile::ASimpleListFile(const std::string& path) : fPath(path) {
-  std::ifstream in(path);
+  std::istringstream in(ReadListFile(path, "Keyword list"));
   std::string word;
   while (in >> word) fKeys.insert(AOrvString(word.c_str()));
 }
@@ -45,7 +61,13 @@ void ASimpleListFile::Flush() {
 APlistFile::APlistFile(const std::string& path) : fPath(path) {
   const AUrl url(AOrvString(path.c_str()), false);
   if (url.IsEmpty()) throw AOrvException(-1, "Failed to create URL.");
-  CF_auto_ptr<CFDataRef> data(url.CreateData());
+  const std::string bytes = ReadListFile(path, "Keyword property list");
+  CF_auto_ptr<CFDataRef> data;
+  struct stat info;
+  if (::lstat(path.c_str(), &info) == 0) {
+    data.reset(CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
+                            static_cast<CFIndex>(bytes.size())));
+  }
   if (data) {
     CF_auto_ptr<CFPropertyListRef> plist(CFPropertyListCreateWithData(
         nullptr, data.get(), kCFPropertyListMutableContainersAndLeaves, nullptr, nullptr));

@@ -120,7 +120,16 @@ int ARepositoryServer::Run() {
   try {
     std::string line;
     while (std::getline(std::cin, line)) {
+      // A last line without its newline was cut off (the client died while
+      // writing it): it is not run.
+      if (std::cin.eof()) break;
       if (line.empty()) continue;
+      // A NUL would cut a path or a word short at the C interfaces.
+      if (line.find('\0') != std::string::npos) {
+        WriteError("Invalid command line: it holds a NUL byte");
+        status = -1;
+        continue;
+      }
       std::istringstream args(line);
       std::string word;
       args >> word;

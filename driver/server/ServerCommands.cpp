@@ -24,7 +24,27 @@ using namespace com_orv_cups_tessel1_util_1_0;
 
 namespace {
 
-void PrintLine(const AOrvString& text) { std::cout << text.GetCString() << '\n'; }
+// One payload line: a value's backslashes and line ends are escaped ("\\",
+// "\n", "\r"), so that no value can end its line and forge a status line.
+void PrintLine(const AOrvString& text) {
+  std::string line;
+  for (const char* c = text.GetCString(); *c != '\0'; ++c) {
+    switch (*c) {
+      case '\\':
+        line += "\\\\";
+        break;
+      case '\n':
+        line += "\\n";
+        break;
+      case '\r':
+        line += "\\r";
+        break;
+      default:
+        line += *c;
+    }
+  }
+  std::cout << line << '\n';
+}
 
 }  // namespace
 

@@ -340,6 +340,13 @@ bool ParseStatusBlock(const std::string& block, const std::string& echo,
   return true;
 }
 
+namespace {
+
+// A block that brings no form feed within this many bytes does not parse.
+constexpr std::size_t kBlockLimit = 65536;
+
+}  // namespace
+
 bool StatusProcessor::StartNewSession() {
   std::lock_guard<std::mutex> lock(fMutex);
   std::string reply;
@@ -355,21 +362,38 @@ bool StatusProcessor::StartNewSession() {
       ssize_t n = cupsBackChannelRead(buffer, sizeof buffer, 0.0);
       if (n <= 0) break;
       fPending.append(buffer, static_cast<std::size_t>(n));
-      if (fPending.size() > 65536) fPending.erase(0, fPending.size() - 65536);
+      // One byte beyond the limit is kept: enough to tell a block too long.
+      if (fPending.size() > kBlockLimit + 1) fPending.erase(0, fPending.size() - kBlockLimit - 1);
     }
     static const char kEcho[] = "@PJL USTATUS DEVICE";
     std::size_t last = fPending.rfind('\f');
-    if (last == std::string::npos) return !fGarbled;  // nothing new: the last answers stay
-    std::size_t begin = fPending.rfind(kEcho, last);
-    reply = begin == std::string::npos ? std::string() : fPending.substr(begin, last + 1 - begin);
+    if (last == std::string::npos) {
+      if (fPending.size() <= kBlockLimit) return !fGarbled;  // nothing new: the last answers stay
+      // No form feed within the limit: the block fails, and what comes
+      // after it starts afresh.
+      fPending.clear();
+      fValues.clear();
+      fGarbled = true;
+      return false;
+    }
+    // The last block is what lies between the form feed before it and its
+    // own; its echo line must be inside it.
+    std::size_t const previous = last == 0 ? std::string::npos : fPending.rfind('\f', last - 1);
+    std::size_t const from = previous == std::string::npos ? 0 : previous + 1;
+    std::size_t const begin = fPending.find(kEcho, from);
+    if (begin < last && last + 1 - from <= kBlockLimit) {
+      reply = fPending.substr(begin, last + 1 - begin);
+    }
     fPending.erase(0, last + 1);
     fGarbled = !ParseStatusBlock(reply, kEcho, fValues);
     return !fGarbled;
   }
   if (!QueryStatus(fAddress, reply)) {
-    fValues.clear();  // no answer: nothing is known, which is no fault of the answer
-    fGarbled = false;
-    return true;
+    fValues.clear();
+    // No answer at all: nothing is known, which is no fault of the answer.
+    // An answer that never brought its form feed does not parse.
+    fGarbled = !reply.empty();
+    return !fGarbled;
   }
   std::size_t begin = Lower(reply).find("@pjl info status");
   fGarbled = !ParseStatusBlock(begin == std::string::npos ? std::string() : reply.substr(begin),

@@ -400,6 +400,8 @@ inline constexpr COLLAB_MSG kIMspfTmaResolution = 20450;
 inline constexpr COLLAB_MSG kIMhwMaxResolutionY = 20458;
 inline constexpr COLLAB_MSG kIMadfPhotoMode = 20459;
 inline constexpr COLLAB_MSG kIMpreviewStart = 20463;
+// message: the engine zooms into the selection; the preview cache takes the zoomed view
+inline constexpr COLLAB_MSG kIMzoom = 20464;
 // also called kIMunzoomRequest
 inline constexpr COLLAB_MSG kIMunzoom = 20466;
 inline constexpr COLLAB_MSG kIMprepareFinal = 20467;

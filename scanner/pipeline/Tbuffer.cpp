@@ -1,5 +1,6 @@
 #include "scanner/pipeline/Tbuffer.h"
 
+#include "platform/carbon/MacMemory.h"
 #include "scanner/pipeline/TransformMap.h"
 
 #include <algorithm>
@@ -28,6 +29,7 @@ bool Tbuffer::resize(std::int32_t lines, std::int64_t extra) {
   // At most 2^31 lines of 2^31 bytes: the product fits 64 bits.
   const std::int64_t lineBytes = std::int64_t(lines) * bytesPerRow;
   if (lineBytes > kMaxBytes || extra > kMaxBytes - lineBytes) return false;
+  if (!orv::carbon::MayAllocate(lineBytes + extra)) return false;
   fData = new (std::nothrow) std::uint8_t[std::size_t(lineBytes + extra)];
   if (fData == nullptr) return false;
   fCapacity = lines;

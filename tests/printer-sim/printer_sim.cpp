@@ -66,6 +66,7 @@ struct Step {
   long long delayMs = -1;
   bool hasStatus = false;
   bool garbled = false;
+  bool unterminated = false;
   std::vector<std::pair<std::string, std::string>> status;
 };
 
@@ -108,9 +109,12 @@ std::vector<Step> LoadScript(const std::string& path) {
       } else if (key == "delay-ms") {
         step.delayMs = Number(value);
       } else if (key == "status" && CFGetTypeID(value) == CFStringGetTypeID()) {
-        if (Text(value) != "garbled") Fail("status is a dictionary or \"garbled\"");
+        const std::string kind = Text(value);
+        if (kind != "garbled" && kind != "unterminated")
+          Fail("status is a dictionary, \"garbled\" or \"unterminated\"");
         step.hasStatus = true;
-        step.garbled = true;
+        step.garbled = kind == "garbled";
+        step.unterminated = kind == "unterminated";
       } else if (key == "status") {
         if (CFGetTypeID(value) != CFDictionaryGetTypeID()) Fail("status is a dictionary");
         auto status = static_cast<CFDictionaryRef>(value);
@@ -142,7 +146,8 @@ struct Printer {
   std::string drop;
   long long delayMs = 0;
   std::vector<std::pair<std::string, std::string>> status;
-  bool garbled = false;  // the status answer does not parse
+  bool garbled = false;       // the status answer does not parse
+  bool unterminated = false;  // the status answer never brings its form feed
   bool statusChanged = false;
   FILE* record = nullptr;
   std::string seen;  // the stream's tail, for requests split across reads
@@ -171,6 +176,7 @@ struct Printer {
       if (step.hasStatus) {
         status = step.status;
         garbled = step.garbled;
+        unterminated = step.unterminated;
         statusChanged = true;
       }
     }
@@ -267,7 +273,15 @@ void ServeConnection(int fd) {
       pending.push_back(reply);
     }
     if (gPrinter.TakeRequest("@PJL INFO STATUS")) {
-      pending.push_back({Clock::now(), "@PJL INFO STATUS\r\n" + gPrinter.StatusLines() + "\f"});
+      if (gPrinter.unterminated) {
+        // The answer stops before its form feed and the printer sends no
+        // more on this connection.
+        std::string const text = "@PJL INFO STATUS\r\n" + gPrinter.StatusLines();
+        ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        ::shutdown(fd, SHUT_WR);
+      } else {
+        pending.push_back({Clock::now(), "@PJL INFO STATUS\r\n" + gPrinter.StatusLines() + "\f"});
+      }
     }
     if (gPrinter.TakeRequest("@PJL USTATUS DEVICE=ON")) {
       reportStatus = true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/io/AIODeviceInterfaces.h"
+#include "driver/io/IOKeys.h"
 #include "driver/io/tests/IOTestLinks.h"
 #include "driver/status/IStatusInterpreter.h"
 #include "tests/support/IgnoreSIGPIPE.h"
@@ -230,6 +231,28 @@ TEST_F(DirectTest, CancelLimitsLaterWritesToTenSeconds) {
   ExpectError([&] { fLink->ToDevice(kBig.data(), kBig.size(), kCmdStateNone); }, -9586,
               "AIODirectInterface::ToDevice - Write Thread Timed out!");
   fLink->AbortIO();
+}
+
+// Once CUPS cancels the job, a write the printer does not take is given up
+// (the channel aborted under it) instead of waiting out its time: the
+// write fails, and every later one at once.
+TEST_F(DirectTest, ACancelledJobGivesUpAWriteThePrinterDoesNotTake) {
+  Open("AIORendezvousInterface", nullptr);
+  std::atomic<bool> started{false};
+  std::thread writer([&] {
+    started = true;
+    ExpectError([&] { fLink->ToDevice(kBig.data(), kBig.size(), kCmdStateNone); }, -9783,
+                "PMIOWriteProc returned an error in AIODirectInterface::ToDevice");
+  });
+  while (!started) std::this_thread::yield();
+  Receive(1);  // the write thread is writing; the printer takes no more
+  IOCancelToken().store(true);
+  fLink->OnCancelPrinting(false);
+  writer.join();
+  ExpectError([&] { fLink->ToDevice("x", 1, kCmdStateNone); }, -9783,
+              "PMIOWriteProc returned an error in AIODirectInterface::ToDevice");
+  IOCancelToken().store(false);
+  fLink->CloseIO();
 }
 
 TEST(DeviceInterfacesTest, OpenTimeOutsWriteLimitsAndCodes) {

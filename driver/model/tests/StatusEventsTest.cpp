@@ -85,8 +85,15 @@ TEST(SampleStatusEvents, RecordsOfOneStateAndOneInternalError) {
   EXPECT_EQ(Reasons(jam),
             std::vector<std::string>{"com.orv.s.14|help/PaperJamState.html||Paper jam.|"});
   EXPECT_EQ(Reasons(info->GetPrinterStateEventForTag(AOrvString("kPaperJamState"))), Reasons(jam));
-  EXPECT_THROW(info->GetPrinterStateEventForTag(AOrvString("kpaperjamstate")),
-               AOrvNotFoundException);
+  // An unknown tag, in any case or spelling, fails as an unknown state does.
+  for (const char* unknown : {"kpaperjamstate", "kPaperJamState ", "", "kRecoverableEventType"}) {
+    try {
+      info->GetPrinterStateEventForTag(AOrvString(unknown));
+      ADD_FAILURE() << unknown;
+    } catch (const AOrvNotFoundException& e) {
+      EXPECT_STREQ(e.what(), "Invalid (not mapped to tag name) PrinterState value") << unknown;
+    }
+  }
   PrinterStatusInfo timeout = info->GetOrvInternalErrorEvent(kCommunicationTimeoutError);
   EXPECT_EQ(timeout.statusError, kWriteTimeoutError);
   EXPECT_EQ(Reasons(timeout),

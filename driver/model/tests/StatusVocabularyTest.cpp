@@ -117,7 +117,8 @@ struct Vocabulary {
 std::vector<Vocabulary> AllVocabularies() {
   return {
       ORV_VOCABULARY(PrinterState, GetPrinterStateValue,
-                     ORV_TAG_OF(PrinterState, GetPrinterStateEventTagName), nullptr,
+                     ORV_TAG_OF(PrinterState, GetPrinterStateEventTagName),
+                     "Invalid (not mapped to tag name) PrinterState value",
                      "Invalid (not mapped to tag name) PrinterState value"),
       ORV_VOCABULARY(StatusError, GetStatusErrorValue, nullptr,
                      "Invalid (not mapped to enum value) StatusError value name", nullptr),
@@ -135,7 +136,8 @@ std::vector<Vocabulary> AllVocabularies() {
                      "Invalid (not mapped to enum value) CartridgeType value name",
                      "Invalid (not mapped to tag name) CartridgeType value"),
       ORV_VOCABULARY(OrvInternalError, GetOrvInternalErrorValue,
-                     ORV_TAG_OF(OrvInternalError, GetOrvInternalErrorEventTagName), nullptr,
+                     ORV_TAG_OF(OrvInternalError, GetOrvInternalErrorEventTagName),
+                     "Invalid (not mapped to tag name) OrvInternalError value",
                      "Invalid (not mapped to tag name) OrvInternalError value"),
   };
 }

@@ -8,9 +8,11 @@
 #include "driver/pdl/PDLServer/APCLClock.h"
 #include "driver/pdl/PDLServer/PCLCommandKeys.h"
 #include "platform/cf/CFNumber.h"
+#include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/settings/AJobSettingsServer.h"
 
 using com_orv_cups_tessel1_util_1_0::ABuffer;
+using com_orv_cups_tessel1_util_1_0::AOrvNotFoundException;
 using com_orv_cups_tessel1_util_1_0::AOrvString;
 
 namespace {
@@ -396,6 +398,11 @@ ABuffer APCLServer::GetMaxRasterWidthPDL(const AOrvString& key) {
 }
 
 ABuffer APCLServer::GetFlushRasterPDL(const AOrvString&) {
-  const long size = GetPrinterInformation()->GetRasterFlushBufferSize();
+  long size = 0;
+  try {
+    size = GetPrinterInformation()->GetRasterFlushBufferSize();
+  } catch (const AOrvNotFoundException&) {
+    // A model without a flush buffer size flushes nothing.
+  }
   return size > 0 ? ABuffer(static_cast<std::size_t>(size)) : ABuffer();
 }

@@ -8,7 +8,8 @@
 // Handlers fall in four kinds: a plain key gives its template unchanged; a
 // filled key gives its template with computed parameters; a chosen sub-key
 // gives the requested key's template with the sub-key's raw template as
-// parameter 1; and "pdl-flush-raster" gives zero bytes without a template.
+// parameter 1; and "pdl-flush-raster" gives zero bytes without a template
+// (none when the model has no flush buffer size).
 // Two-byte values are sent high byte first.  The page sizes, oversprays and
 // resolutions of the page and data-format commands are clamped to 0-65535
 // (a larger value is sent as FF FF, a negative one as 00 00); the page count

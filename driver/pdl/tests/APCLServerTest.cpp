@@ -278,6 +278,12 @@ TEST_F(PCLServerFixture, RasterKeys) {
             {"max raster width of the model", "pdl-max-raster-width", nullptr,
              "max-raster-width(<5100>)"},
             {"no flush buffer", "pdl-flush-raster", nullptr, ""},
+            {"a model without a flush buffer size", "pdl-flush-raster", Model([](TemplateModel& m) {
+               m.AnswerWith("GetRasterFlushBufferSize", []() -> long {
+                 throw AOrvNotFoundException("raster-flush-buffer-size");
+               });
+             }),
+             ""},
             {"flush buffer", "pdl-flush-raster",
              Model([](TemplateModel& m) { m.Answer("GetRasterFlushBufferSize", 1024L); }),
              std::string(1024, '\0')},

@@ -232,6 +232,7 @@ void APPDGenerator::InitFromBasePPD(ppd_file_t* ppd, const AOrvString&) {
   }
   printerInformation = ownedPrinterInformation.get();
   printerInformation->SetPrinterVersionNumber(number);
+  CheckModelNames();
 
   try {
     filterBundle = ABundle(AUrl(executablePath, false).GetBundlePathFromExecutable());
@@ -317,6 +318,7 @@ APPDGenerator::APPDGenerator(std::istream& in, IRepositoryServer& server)
   server.GetModelInfo(model, AOrvString(region.c_str()), fileVersion, &printerInformation,
                       &settings);
   jobSettings = settings;
+  CheckModelNames();
 
   attributeManager.reset(const_cast<IAttributeMgr*>(&server.GetAttributeMgr()), true);
 

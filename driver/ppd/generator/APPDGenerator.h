@@ -140,6 +140,11 @@ class APPDGenerator : public IPPDGeneratorContext {
   // by one).
   void SendHeader();
   void SendNames();
+  // The model's names as the PPD carries them keep to the PPD
+  // specification's limits: *ModelName and *NickName printable ASCII
+  // without '"', *ShortNickName that too and at most 31 characters.  Throws
+  // AOrvException (-1) naming the model, its attribute and the rule.
+  void CheckModelNames() const;
   void SendXMLStorageInfo();
   void SendComponentsInfo();
   void SendAttributesInfo();

@@ -1,8 +1,10 @@
 // Run and the sections of the file: header, names, components, model
 // attributes, updater keywords and IPP reasons.
+#include <cstring>
 #include <iostream>
 #include <set>
 #include <sstream>
+#include <string>
 
 #include "driver/model/StatusTypes.h"
 #include "driver/ppd/generator/APPDGenerator.h"
@@ -159,6 +161,37 @@ void APPDGenerator::SendHeader() {
     throw AOrvException(-1, "Unsupported CUPS version.");
   SendEmptyEntry(keys::kPPDCUPSVersionKey, Word(AOrvString(version)));
   SendEmptyEntry("cupsManualCopies", Word(AOrvString(kPPDTrue)));
+}
+
+namespace {
+
+constexpr std::size_t kShortNickNameLimit = 31;
+
+bool PrintableASCIIWithoutQuote(const AOrvString& text) {
+  for (const char* c = text.GetCString(); *c != '\0'; ++c) {
+    const unsigned char byte = static_cast<unsigned char>(*c);
+    if (byte < 0x20 || byte > 0x7E || byte == '"') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void APPDGenerator::CheckModelNames() const {
+  const std::string model = printerInformation->GetCodeName().GetCString();
+  auto refuse = [&](const char* attribute, const char* rule) {
+    throw AOrvException(-1, "Model " + model + ": " + attribute + " must be " + rule);
+  };
+  const char* const kPrintable = "printable ASCII, without '\"'";
+  if (!PrintableASCIIWithoutQuote(printerInformation->GetMakeAndModelName()))
+    refuse("make-and-model-name", (std::string(kPrintable) + " (*ModelName)").c_str());
+  if (!PrintableASCIIWithoutQuote(printerInformation->GetNickName()))
+    refuse("nick-name", (std::string(kPrintable) + " (*NickName)").c_str());
+  const AOrvString shortName = printerInformation->GetShortName();
+  if (!PrintableASCIIWithoutQuote(shortName))
+    refuse("short-name", (std::string(kPrintable) + " (*ShortNickName)").c_str());
+  if (std::strlen(shortName.GetCString()) > kShortNickNameLimit)
+    refuse("short-name", "at most 31 characters (*ShortNickName)");
 }
 
 void APPDGenerator::SendNames() {

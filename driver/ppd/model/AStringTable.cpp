@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 
 #include "platform/cf/CFData.h"
 #include "platform/cf/CFPropertyList.h"
+#include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/RegularFile.h"
 
 using com_orv_cups_tessel1_util_1_0::AOrvString;
 using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
@@ -23,18 +23,21 @@ void Warn(const std::string& message) {
 }
 
 // The file's property list, or null when it cannot be read or parsed.
-// `readable` tells which.
+// `readable` tells which.  A file that is there but is no regular file, or
+// is too large, is that file's warning.
 CF_auto_ptr<CFPropertyListRef> ReadPropertyList(const std::string& path, bool& readable) {
-  std::ifstream in(path, std::ios::binary);
-  readable = static_cast<bool>(in);
-  if (!readable) {
+  std::string bytes;
+  readable = false;
+  try {
+    bytes = com_orv_cups_tessel1_util_1_0::ReadRegularFile(
+        path, com_orv_cups_tessel1_util_1_0::kMaxResourceFileSize, "Strings file");
+  } catch (const com_orv_cups_tessel1_util_1_0::AOrvNotFoundException&) {
+    return {};
+  } catch (const com_orv_cups_tessel1_util_1_0::AOrvException& e) {
+    Warn(e.what());
     return {};
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    readable = false;
-    return {};
-  }
+  readable = true;
   const CF_auto_ptr<CFDataRef> data(CFDataCreate(
       nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size())));
   return CF_auto_ptr<CFPropertyListRef>(

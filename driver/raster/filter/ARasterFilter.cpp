@@ -20,14 +20,19 @@
 #include "driver/process/DriverMain.h"
 #include "driver/raster/ARasterDataSourceImplCUPS.h"
 #include "driver/raster/IRenderer.h"
+#include "driver/raster/filter/SubFilterChain.h"
 #include "driver/status/AStatusNotificationCUPS.h"
 #include "driver/status/AStatusReporter.h"
 #include "driver/status/IPrinterStatus.h"
 #include "driver/status/IStatusInterpreter.h"
 #include "driver/status/IStatusNotification.h"
+#include "platform/cf/CFArray.h"
+#include "platform/cf/CFPreferences.h"
 #include "platform/devaccess/AZMFAccessorBundle.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AUrl.h"
+#include "platform/orvutils/CF_auto_ptr.h"
+#include "platform/orvutils/attributes/ASundraAttribLoadPolicy.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "platform/orvutils/settings/AJobSettings.h"
@@ -67,9 +72,33 @@ ARasterFilter::~ARasterFilter() {
   if (!fSpoolPath.empty()) {
     ::unlink(fSpoolPath.c_str());
   }
+  orv_filter::RemoveTempFolder(fTempFolder);
 }
 
 int ARasterFilter::GetId() const { return static_cast<int>(::getpid()); }
+
+void ARasterFilter::Validate() const {
+  AFilter::Validate();
+  if (fState.GetJobState() == AState::kJobStateNone) {
+    return;
+  }
+  if (!fChain) {
+    throw AOrvNotReadyException("'ARasterFilter::Validate()' - inexistent filters chain");
+  }
+  fChain->Validate();
+}
+
+bool ARasterFilter::AdoptJobSettings(const AJobSettingsServer* settings,
+                                     IPrinterInformation* printer) {
+  return fChain ? fChain->AdoptJobSettings(settings, printer) : false;
+}
+
+void ARasterFilter::SetPreferredLanguage(const AOrvString& language) const {
+  const void* values[] = {language.GetCFString()};
+  CF_auto_ptr<CFArrayRef> languages(CFArrayCreate(nullptr, values, 1, &kCFTypeArrayCallBacks));
+  CFPreferencesSetAppValue(CFSTR("AppleLanguages"), languages.get(),
+                           kCFPreferencesCurrentApplication);
+}
 
 void ARasterFilter::SetNotification(std::unique_ptr<IStatusNotification> notification) {
   fNotification = std::move(notification);
@@ -114,15 +143,16 @@ void ARasterFilter::ProcessSelf() {
           if (!BeginJob()) {
             if (!IsAborting(false)) Fail("BeginJob failed");
           } else {
-            while (!IsAborting(true) && BeginPage()) {
+            while (!fPageFailed && !IsAborting(true) && BeginPage()) {
               const bool printed = PrintPage();
+              if (!printed && !IsAborting(false)) fPageFailed = true;
               EndPage();
-              if (!printed && !IsAborting(false)) {
-                std::string const line =
-                    "Printing page " + std::to_string(CurrentPageNumber()) + " failed";
-                Fail(line.c_str());
-                break;
-              }
+            }
+            // What the failed page sent still goes out before the job ends.
+            if (fPageFailed && !IsAborting(false)) {
+              std::string const line =
+                  "Printing page " + std::to_string(CurrentPageNumber()) + " failed";
+              Fail(line.c_str());
             }
             WaitJobCompletion();
             EndJob();
@@ -153,6 +183,9 @@ void ARasterFilter::JoinSelf() {
       // The chain has ended on its own.
     }
   }
+  // What the sub-filters left goes once none of them runs.
+  orv_filter::RemoveTempFolder(fTempFolder);
+  fTempFolder.clear();
   AProcess::JoinSelf();
   AFilter::OnTerminateSelf(0);
   SetExitReason(fFailed ? 1 : 0);
@@ -177,7 +210,6 @@ void ARasterFilter::LogOwnUsage() const {
 }
 
 bool ARasterFilter::BeginPage() {
-  bool opened = false;
   try {
     // The next page's header is read without the lock: the rasteriser may
     // keep it waiting for as long as it likes, and a cancel must get through.
@@ -185,29 +217,35 @@ bool ARasterFilter::BeginPage() {
       return false;
     }
     AState::ACriticalSection section(fState);
-    opened = OpenNextPage();
-    if (!opened) {
+    if (!OpenNextPage()) {
       return false;
     }
     fState.EnterJobState(AState::kJobStatePageBegun);
-    if (!IsAborting(true) && fNotification != nullptr && BeginProgress()) {
-      fNotification->NotifyPageCount(static_cast<unsigned long>(CurrentPageNumber()), 1);
-      EndProgress();
-    }
-  } catch (...) {
-    // The page stays open when it was opened: EndPage closes it.
+    return true;
+  } catch (const std::exception& e) {
+    // A page refused by the raster reader, or one the renderer cannot open.
+    NoteFailure(e);
+    fPageFailed = true;
+    return false;
   }
-  return opened;
 }
 
+// The page line goes out once the page has wholly gone to the output: a
+// page cut short, failed or cancelled is not counted.  The cancel enters
+// its state under the same lock before it says so.
 void ARasterFilter::EndPage() {
   AState::ACriticalSection section(fState);
   try {
     ClosePage();
-  } catch (...) {
-    // The page's end is the road's; nothing to undo.
+  } catch (const std::exception& e) {
+    NoteFailure(e);
+    fPageFailed = true;
   }
   fState.EnterJobState(AState::kJobStatePageEnded);
+  if (!fPageFailed && !IsAborting(false) && fNotification != nullptr && BeginProgress()) {
+    fNotification->NotifyPageCount(static_cast<unsigned long>(CurrentPageNumber()), 1);
+    EndProgress();
+  }
 }
 
 void ARasterFilter::Finalize() {
@@ -248,7 +286,11 @@ void ARasterFilter::CreateModelComponents() {
   const AOrvString resources = fFilterBundle.GetResourcesUrl().GetFileSystemPath();
   if (!fAttributeMgr) {
     fAttributeMgr.reset(AAttributeMgrFactory::Create());
-    fAttributeMgr->Load(resources + "/" + AOrvString(kXMLDataFolderName), false, nullptr,
+    // The code base of the PPD generator, the server and kextGen: the job
+    // reads the tree its queue's PPD was made from.
+    AutoResource<ASundraAttribLoadPolicy> policy(
+        ASundraAttribLoadPolicy::Create(kQuillanCodeBase, false));
+    fAttributeMgr->Load(resources + "/" + AOrvString(kXMLDataFolderName), false, policy.get(),
                         kPrintersDirectoryKey);
     fAttributeMgr->SetSpecialLocation(AOrvString(kPMResourcesSpecialLocationKeyword), resources);
   }
@@ -285,6 +327,7 @@ void ARasterFilter::CreateModelComponents() {
 
 bool ARasterFilter::Initialize() {
   try {
+    SetPreferredLanguage(GetJob().GetEnvironment().GetLanguage());
     CreateModelComponents();
     if (const IConnectionInfo* info = fIOConnection->GetConnectionInfo()) {
       fPrinterInformation->SetPrinterKindString(info->GetDescriptionString());
@@ -318,7 +361,11 @@ bool ARasterFilter::BeginJob() {
     }
     const AJobSettingsServer server(*fJobSettings);
     fPage.Initialize(GetJob(), server, *fPrinterInformation, *fRenderer);
-    fPage.Attach(fRaster);
+    orv_filter::ARasterInput* input = fRasterInput.get();
+    fPage.Attach(fRaster, [input] {
+      return input != nullptr ? CUPS::ARasterPage::AStreamState{input->AtEnd(), input->Served()}
+                              : CUPS::ARasterPage::AStreamState{true, 0};
+    });
     fDataSource = std::make_unique<ARasterDataSourceImplCUPS>(this);
     {
       AState::ACriticalSection section(fState);

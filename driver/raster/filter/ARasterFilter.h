@@ -107,6 +107,15 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   bool IsAborting(bool wait) const;
 
   ARasterFilterState& GetFilterState() { return fState; }
+
+  // The job's part as AFilter checks it; once the job has left its first
+  // state the sub-filter chain too, which must exist (AOrvNotReadyException
+  // "'ARasterFilter::Validate()' - inexistent filters chain").
+  void Validate() const;
+  // The chain's answer; false without a chain.
+  bool AdoptJobSettings(const AJobSettingsServer* settings, IPrinterInformation* printer) override;
+  // The application preference "AppleLanguages" becomes the one language.
+  void SetPreferredLanguage(const com_orv_cups_tessel1_util_1_0::AOrvString& language) const;
   void SetWaitBounds(const AWaitBounds& bounds) { fBounds = bounds; }
 
   // The page's band, then the page's progress line.
@@ -235,10 +244,17 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   // A copy for the signal thread, published before the sub-filters start.
   char fAlarmSpoolPath[4096] = {};
   std::atomic<bool> fAlarmSpoolPathSet{false};
+  // The sub-filters' temporary folder, removed once they are reaped; with
+  // a copy for the signal thread, as the spool path's.
+  std::string fTempFolder;
+  char fAlarmTempFolder[4096] = {};
+  std::atomic<bool> fAlarmTempFolderSet{false};
   std::string fFailureReason;  // main thread
   std::unique_ptr<IStatusNotification> fNotification;
   std::atomic<bool> fCancelNotified{false};
   std::atomic<bool> fFailed{false};
+  // A page refused, cut short or failed: the road ends after it.
+  bool fPageFailed = false;  // main thread
   // The reporter's poll that reports the opened connection; 0: none asked.
   std::uint64_t fOpenedPoll = 0;  // main thread
   AWaitBounds fBounds;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "driver/pdl/PDLCommand/ACommandSender.h"
 #include "driver/process/ACUPSLogStream.h"
 #include "driver/raster/IRenderer.h"
+#include "driver/raster/filter/SubFilterChain.h"
 #include "driver/status/AStatusReporter.h"
 #include "driver/status/IStatusInterpreter.h"
 #include "driver/status/IStatusNotification.h"
@@ -74,13 +76,12 @@ bool ARasterFilter::IsStopping() const {
 }
 
 void ARasterFilter::CancelJob(ECancelType type) {
+  // The alarm is armed before the lock is taken: whatever holds the lock,
+  // the cancel ends within its time.  CUPS is told only once the state is
+  // entered, so that no page is counted after the line.
+  const bool announce = type == kCancelTerminate && !fCancelNotified.exchange(true);
   try {
-    // The alarm is armed before the lock is taken: whatever holds the lock,
-    // the cancel ends within its time.
-    if (type == kCancelTerminate && !fCancelNotified.exchange(true)) {
-      if (fNotification != nullptr) {
-        fNotification->NotifyEvent(kInformationalEventType, "Canceling job");
-      }
+    if (announce) {
       ArmCancelAlarm();
     }
     AState::ACriticalSection section(fState);
@@ -91,17 +92,23 @@ void ARasterFilter::CancelJob(ECancelType type) {
     } else if (type == kCancelTerminate || type == kCancelConsume) {
       target = AState::kRunningStateCancelled;
     }
-    if (!fState.EnterRunningState(target)) {
-      return;
-    }
-    AState::EJobStateType const job = fState.GetJobState();
-    if (job == AState::kJobStateConnected) {
-      TerminateSubFilters(SIGTERM);
-    } else if (job >= AState::kJobStateJobBegun && job <= AState::kJobStatePageEnded) {
-      StopJobOutput(blocked);
+    if (fState.EnterRunningState(target)) {
+      AState::EJobStateType const job = fState.GetJobState();
+      if (job == AState::kJobStateConnected) {
+        TerminateSubFilters(SIGTERM);
+      } else if (job >= AState::kJobStateJobBegun && job <= AState::kJobStatePageEnded) {
+        StopJobOutput(blocked);
+      }
     }
   } catch (...) {
     // A cancel never fails its caller (the signal or reporter thread).
+  }
+  try {
+    if (announce && fNotification != nullptr) {
+      fNotification->NotifyEvent(kInformationalEventType, "Canceling job");
+    }
+  } catch (...) {
+    // The line is lost; the cancel stands.
   }
 }
 
@@ -120,7 +127,12 @@ bool ARasterFilter::IsAborting(bool wait) const {
 void ARasterFilter::TerminateSubFilters(int signal) {
   if (fChain) {
     fChain->SignalGroups(signal);
-    fChain->Terminate(signal);
+    try {
+      fChain->Terminate(signal);
+    } catch (const std::exception&) {
+      // Stopped before (a second stop, the alarm's): its groups have the
+      // signal all the same.
+    }
   }
 }
 
@@ -153,6 +165,7 @@ void ARasterFilter::EndAfterAlarm() {
   auto reap = [](int rounds) {
     for (int i = 0; i < rounds; ++i) {
       pid_t const child = ::waitpid(-1, nullptr, WNOHANG);
+      if (child < 0 && errno == EINTR) continue;
       if (child < 0) return true;  // no child left
       if (child == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -169,6 +182,9 @@ void ARasterFilter::EndAfterAlarm() {
   }
   if (fAlarmSpoolPathSet.load(std::memory_order_acquire)) {
     ::unlink(fAlarmSpoolPath);
+  }
+  if (fAlarmTempFolderSet.load(std::memory_order_acquire)) {
+    orv_filter::RemoveTempFolder(fAlarmTempFolder);
   }
   ::_exit(0);
 }

@@ -169,11 +169,19 @@ void ARasterFilter::RunSubFiltersChain() {
       fAlarmSpoolPathSet.store(true, std::memory_order_release);
     }
   }
+  if (fTempFolder.empty()) {
+    fTempFolder =
+        orv_filter::MakeTempFolder(GetJob().GetEnvironment().GetCUPSTempDirPath().GetCString());
+    if (fTempFolder.size() < sizeof fAlarmTempFolder) {
+      std::memcpy(fAlarmTempFolder, fTempFolder.c_str(), fTempFolder.size() + 1);
+      fAlarmTempFolderSet.store(true, std::memory_order_release);
+    }
+  }
   const AJobSettingsServer server(*fJobSettings);
   bool skipPreFilter = false;
   for (;;) {
     std::unique_ptr<AFilterChain> chain(
-        orv_filter::CreateFilterChain(GetJob(), GetJobFilePath(), skipPreFilter));
+        orv_filter::CreateFilterChain(GetJob(), GetJobFilePath(), skipPreFilter, fTempFolder));
     chain->AdoptJobSettings(&server, fPrinterInformation.get());
     {
       AState::ACriticalSection section(fState);

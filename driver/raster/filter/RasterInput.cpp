@@ -172,6 +172,7 @@ ssize_t ARasterInput::Read(unsigned char* buffer, std::size_t length) {
     fBegin += count;
     served += count;
   }
+  fServed += served;
   return static_cast<ssize_t>(served);
 }
 

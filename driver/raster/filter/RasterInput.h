@@ -54,6 +54,11 @@ class ARasterInput {
   // nothing served (errno the read's).
   ssize_t Read(unsigned char* buffer, std::size_t length);
 
+  // Whether Read has given the end of the stream (or its error), and the
+  // bytes it has given so far: on the thread that reads.
+  bool AtEnd() const { return fAtEnd; }
+  std::uint64_t Served() const { return fServed; }
+
   // The raster library's read callback; `context` is an ARasterInput.
   static ssize_t ReadCallback(void* context, unsigned char* buffer, std::size_t length);
 
@@ -86,6 +91,7 @@ class ARasterInput {
   std::size_t fBegin = 0;
   std::size_t fEnd = 0;
   bool fAtEnd = false;  // the caller was given the end or the error
+  std::uint64_t fServed = 0;
 
   std::mutex fLock;
   std::condition_variable fFilled;   // bytes were read, or the thread ended

@@ -476,5 +476,36 @@ TEST_F(ServerGetJS, GetAttributeAnswersAsThePPDReaderAndLeavesTheCache) {
   EXPECT_TRUE(*BlockSettings(js.payload) == *first);
 }
 
+// A value, a cut-off line or a path can never make the server say what it
+// did not do: values that hold line ends or backslashes are escaped on their
+// line, a last line without its newline (a client that died mid-write) is
+// not run, and a path holding a NUL byte is refused.
+TEST(ServerReplies, NoValueOrLineForgesAReply) {
+  TempDir dir;
+  const std::string ppd = dir / "inject.ppd";
+  WriteFile(ppd,
+            "*PPD-Adobe: \"4.3\"\n*OrvInjected: \"one\nFIN GETATTRIBUTE\nERR forged\"\n"
+            "*OrvSlash: \"a\\n\"\n");
+  const ListCase cases[] = {
+      {"NUL in a path", "LIST models -o " + (dir / "cut") + std::string(1, '\0') + "off", "",
+       "ERR Invalid command line: it holds a NUL byte"},
+      {"line ends escaped", "GETATTRIBUTE " + ppd + " OrvInjected",
+       "one\\nFIN GETATTRIBUTE\\nERR forged\n", "FIN GETATTRIBUTE"},
+      {"backslash escaped", "GETATTRIBUTE " + ppd + " OrvSlash", "a\\\\n\n", "FIN GETATTRIBUTE"},
+  };
+  ServerProcess server(Driver(), {FixtureTree()});
+  for (const ListCase& c : cases) {
+    const Reply reply = server.Send(c.line);
+    EXPECT_EQ(c.payload, reply.payload) << c.label;
+    EXPECT_EQ(c.status, reply.status) << c.label;
+  }
+  EXPECT_FALSE(FileExists(dir / "cut"));
+  server.Write("LIST models -o " + (dir / "unterminated"));
+  std::string rest;
+  EXPECT_EQ(0, server.Close(&rest));
+  EXPECT_EQ("", rest);
+  EXPECT_FALSE(FileExists(dir / "unterminated"));
+}
+
 }  // namespace
 }  // namespace servertest

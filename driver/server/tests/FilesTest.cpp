@@ -81,18 +81,38 @@ TEST_F(Files, SimpleListAccumulatesSortedWithoutDuplicates) {
 }
 
 TEST_F(Files, UnwritableListFailsAndKeepsTheOldFile) {
-  // A folder in the way of the file, and a folder that does not exist.
+  // A folder that does not exist.
+  const std::string path = Path("missing/keys.txt");
+  ASimpleListFile list(path);
+  list.InsertPPDKey(AOrvString("B"));
+  EXPECT_THROW(list.Flush(), com_orv_cups_tessel1_util_1_0::AOrvException) << path;
+  APlistFile plist(path);
+  plist.InsertPPDKey(AOrvString("B"));
+  EXPECT_THROW(plist.Flush(), com_orv_cups_tessel1_util_1_0::AOrvException) << path;
+  EXPECT_EQ(0u, Entries());
+}
+
+// A list that is no regular file (a folder in the way, a FIFO, a device) is
+// refused when it is read, naming it, without hanging or filling memory.
+TEST_F(Files, AListThatIsNoRegularFileIsRefusedNamingIt) {
   fs::create_directories(fDir / "taken/x");
-  for (const std::string& path : {Path("taken"), Path("missing/keys.txt")}) {
-    ASimpleListFile list(path);
-    list.InsertPPDKey(AOrvString("B"));
-    EXPECT_THROW(list.Flush(), com_orv_cups_tessel1_util_1_0::AOrvException) << path;
-    APlistFile plist(path);
-    plist.InsertPPDKey(AOrvString("B"));
-    EXPECT_THROW(plist.Flush(), com_orv_cups_tessel1_util_1_0::AOrvException) << path;
+  ASSERT_EQ(0, ::mkfifo(Path("fifo").c_str(), 0600));
+  for (const std::string& path : {Path("taken"), Path("fifo"), std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    auto message = [](auto make) {
+      try {
+        make();
+      } catch (const com_orv_cups_tessel1_util_1_0::AOrvException& e) {
+        return std::string(e.what());
+      }
+      return std::string("(read)");
+    };
+    EXPECT_EQ("Keyword list " + path + " is not a regular file",
+              message([&] { ASimpleListFile list(path); }));
+    EXPECT_EQ("Keyword property list " + path + " is not a regular file",
+              message([&] { APlistFile plist(path); }));
   }
   EXPECT_TRUE(fs::is_directory(fDir / "taken/x"));
-  EXPECT_EQ(1u, Entries());
 }
 
 TEST_F(Files, ReplaceKeepsTheModeAndLeavesNoTemporary) {

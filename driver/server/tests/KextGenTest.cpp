@@ -155,6 +155,14 @@ TEST_F(KextGen, ABadPlistIsLeftUnchanged) {
   fs::remove(fPlist);
   EXPECT_EQ(255, Run().exitCode);
   EXPECT_FALSE(FileExists(fPlist));
+  // What is no regular file is refused, naming it, without hanging on a
+  // FIFO or reading a device without end.
+  ASSERT_EQ(0, ::mkfifo(fPlist.c_str(), 0600));
+  for (const std::string& path : {fPlist, std::string("/dev/zero")}) {
+    const RunResult run = RunOnce(fProbe, {"kextGen", "OrvUSBClass", path});
+    EXPECT_EQ(255, run.exitCode) << path;
+    EXPECT_EQ("ERR Property list " + path + " is not a regular file\n", run.err) << path;
+  }
 }
 
 TEST_F(KextGen, MissingModelFolderFails) {

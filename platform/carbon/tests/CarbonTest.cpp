@@ -5,6 +5,7 @@
 #include "platform/carbon/Carbon.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/scan/FakeClock.h"
+#include "tests/support/scan/RefusedAllocation.h"
 #include "tests/support/scan/ScriptedEvents.h"
 
 #include <ctime>
@@ -131,6 +132,20 @@ TEST(CarbonMemoryTest, NewPtrGivesBlocksAndMemErrorTellsWhenItCannot) {
     DisposePtr(block);
     EXPECT_EQ(MemError(), noErr);
   }
+}
+
+TEST(CarbonMemoryTest, TheGateRefusesTheChosenAllocationOnly) {
+  orv_test::RefusedAllocation refuse(2);
+  Ptr first = NewPtr(8);
+  Ptr second = NewPtr(8);
+  EXPECT_EQ(MemError(), memFullErr);
+  Ptr third = NewPtr(8);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_NE(third, nullptr);
+  EXPECT_EQ(refuse.Seen(), 3);
+  DisposePtr(first);
+  DisposePtr(third);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <libusb.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -241,19 +242,28 @@ TEST_F(UsbTest, TheStatusIsAskedOnTheBulkEndpoints) {
     std::string reply;
     int perTransfer;
     const char* state;  // null: unanswered
+    int code;           // of the session
   };
   std::string const block = "@PJL INFO STATUS\r\nprinter-state=kOutOfPaperState\r\n\f";
-  for (const Case& c : {Case{"one transfer", block, 4096, "kOutOfPaperState"},
-                        Case{"in pieces", "\x1b%-12345X" + block + "@PJL", 5, "kOutOfPaperState"},
-                        Case{"no form feed", block.substr(0, block.size() - 1), 4096, nullptr},
-                        Case{"silent", "", 4096, nullptr}}) {
+  for (const Case& c :
+       {Case{"one transfer", block, 4096, "kOutOfPaperState", 0},
+        Case{"in pieces", "\x1b%-12345X" + block + "@PJL", 5, "kOutOfPaperState", 0},
+        // An answer that never ends is one that does not parse.
+        Case{"no form feed", block.substr(0, block.size() - 1), 4096, nullptr, -9782},
+        Case{"silent", "", 4096, nullptr, 0}}) {
     SCOPED_TRACE(c.name);
     fUsb->calls.clear();
     fUsb->received.clear();
     fUsb->inbound = c.reply;
     fUsb->maxPerTransfer = c.perTransfer;
     DMEngineRef processor = StatusProcessor();
-    fAccessor.DMStatusTemplateStartNewSession(processor, true);
+    int code = 0;
+    try {
+      fAccessor.DMStatusTemplateStartNewSession(processor, true);
+    } catch (const AOrvException& e) {
+      code = e.GetCode();
+    }
+    EXPECT_EQ(code, c.code);
     CFTypeRef state =
         fAccessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state"));
     EXPECT_EQ(state != nullptr, c.state != nullptr);
@@ -344,6 +354,86 @@ TEST(StatusBlockTest, OnlyTheOwnProtocolAndARealDeviceGetAProcessor) {
   CFRelease(pjl);
 }
 
+// A status session's failure code (0 when it succeeds) and the value of
+// "printer-state" after it ("(none)" when unanswered).
+struct SessionAnswer {
+  int code = 0;
+  std::string state;
+};
+
+SessionAnswer StartSession(AZMFAccessorBundle& accessor, DMEngineRef processor) {
+  SessionAnswer answer;
+  try {
+    accessor.DMStatusTemplateStartNewSession(processor, true);
+  } catch (const AOrvException& e) {
+    answer.code = e.GetCode();
+  }
+  CFTypeRef value = accessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state"));
+  answer.state =
+      value != nullptr ? AOrvString(static_cast<CFStringRef>(value)).GetCString() : "(none)";
+  if (value != nullptr) CFRelease(value);
+  return answer;
+}
+
+// Filter mode: the blocks the printer sent on the back channel (fd 3)
+// since the last session; the last complete one answers.  Sessions of one
+// processor in a row, each after the bytes of its row.
+TEST(StatusBlockTest, TheLastBackChannelBlockAnswersOrFailsTheSession) {
+  int ends[2];
+  ASSERT_EQ(0, ::pipe(ends));
+  const int saved = ends[0] == 3 ? -1 : ::dup(3);
+  if (ends[0] != 3) {
+    ASSERT_EQ(3, ::dup2(ends[0], 3));
+    ::close(ends[0]);
+  }
+  ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  ::fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
+  AZMFAccessorBundle::SetRunMode(DMRunMode::kFilter);
+  AZMFAccessorBundle accessor{ABundle()};
+  const void* keys[] = {CFSTR("status-protocol")};
+  const void* ours[] = {CFSTR("pjl-ustatus")};
+  CFDictionaryRef pjl = CFDictionaryCreate(nullptr, keys, ours, 1, &kCFTypeDictionaryKeyCallBacks,
+                                           &kCFTypeDictionaryValueCallBacks);
+  DMEngineRef processor =
+      accessor.DMCreateStatusTemplateProcessor(CFSTR("socket://127.0.0.1:9"), pjl, nullptr);
+  auto block = [](const char* state) {
+    return std::string("@PJL USTATUS DEVICE\r\nprinter-state=") + state + "\r\n\f";
+  };
+  std::string const bad = "printer-state kIdleState\r\n\f";  // no echo, no "="
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int code;
+    const char* state;  // null: unanswered
+  } const cases[] = {
+      {"a block", block("kIdleState"), 0, "kIdleState"},
+      {"nothing new: the last block answers", "", 0, "kIdleState"},
+      {"no form feed yet", "@PJL USTATUS DEV", 0, "kIdleState"},
+      {"no form feed within 64 KiB", std::string(70000, 'x'), -9782, nullptr},
+      {"a block again", block("kPrintingState"), 0, "kPrintingState"},
+      {"a bad block after a good one", block("kIdleState") + bad, -9782, nullptr},
+      {"a good block after a bad one", bad + block("kOutOfPaperState"), 0, "kOutOfPaperState"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(static_cast<ssize_t>(c.bytes.size()),
+              c.bytes.empty() ? 0 : ::write(ends[1], c.bytes.data(), c.bytes.size()));
+    const SessionAnswer answer = StartSession(accessor, processor);
+    EXPECT_EQ(answer.code, c.code);
+    EXPECT_EQ(answer.state, c.state != nullptr ? c.state : "(none)");
+  }
+  accessor.DMEngineRelease(processor);
+  CFRelease(pjl);
+  AZMFAccessorBundle::SetRunMode(DMRunMode::kTool);
+  ::close(ends[1]);
+  if (saved >= 0) {
+    ::dup2(saved, 3);
+    ::close(saved);
+  } else {
+    ::close(3);
+  }
+}
+
 // Over TCP, against the simulated printer answering `status` (a plist
 // value: a dictionary of keys, or "garbled").
 class StatusPrinter {
@@ -392,24 +482,17 @@ TEST(StatusBlockTest, AnAnswerThatDoesNotParseFailsItsSession) {
   };
   for (const Case& c : {Case{"<dict><key>printer-state</key><string>kIdleState</string></dict>",
                              false, "kIdleState"},
-                        Case{"<string>garbled</string>", true, nullptr}}) {
+                        Case{"<string>garbled</string>", true, nullptr},
+                        // The answer ends without its form feed.
+                        Case{"<string>unterminated</string>", true, nullptr}}) {
     SCOPED_TRACE(c.status);
     StatusPrinter printer(c.status);
     AOrvString uri(printer.URI().c_str());
     DMEngineRef processor =
         accessor.DMCreateStatusTemplateProcessor(uri.GetCFString(), pjl, nullptr);
-    int code = 0;
-    try {
-      accessor.DMStatusTemplateStartNewSession(processor, true);
-    } catch (const AOrvException& e) {
-      code = e.GetCode();
-    }
-    EXPECT_EQ(code, c.fails ? -9782 : 0);
-    CFTypeRef value = accessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state"));
-    EXPECT_EQ(value != nullptr ? AOrvString(static_cast<CFStringRef>(value)).GetCString()
-                               : std::string("(none)"),
-              c.state != nullptr ? c.state : "(none)");
-    if (value != nullptr) CFRelease(value);
+    const SessionAnswer answer = StartSession(accessor, processor);
+    EXPECT_EQ(answer.code, c.fails ? -9782 : 0);
+    EXPECT_EQ(answer.state, c.state != nullptr ? c.state : "(none)");
     accessor.DMEngineRelease(processor);
   }
   CFRelease(pjl);

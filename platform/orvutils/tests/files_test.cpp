@@ -384,3 +384,47 @@ TEST_F(TempTree, UrlDataWithPermissionsAndBundleOfAnExecutable) {
   EXPECT_FALSE(AUrl::GetRunningExecutableUrl().GetFileSystemPath().IsEmpty());
   EXPECT_TRUE(AUrl::GetRunningExecutableUrl().Exists());
 }
+
+#include <sys/types.h>
+
+#include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/RegularFile.h"
+
+namespace {
+
+// Whole files that must be regular: everything else is refused, naming the
+// file, without hanging on a FIFO or filling memory from a device.
+TEST_F(TempTree, ReadRegularFileRefusesWhatIsNoRegularFileOrTooLarge) {
+  using namespace com_orv_cups_tessel1_util_1_0;
+  const std::string dir = fRoot + "/tmp";
+  const std::string good = dir + "/good", fifo = dir + "/fifo", big = dir + "/big";
+  std::ofstream(good) << "bytes";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  std::ofstream(big) << "";
+  ASSERT_EQ(0, ::truncate(big.c_str(), 1025));
+  ASSERT_EQ(0, ::symlink((dir + "/nowhere").c_str(), (dir + "/dangling").c_str()));
+  struct Case {
+    std::string path;
+    const char* error;  // "" when read
+  } const cases[] = {
+      {good, ""},
+      {fifo, " is not a regular file"},
+      {"/dev/zero", " is not a regular file"},
+      {dir, " is not a regular file"},
+      {dir + "/dangling", " is not a regular file"},
+      {big, " is larger than 1024 bytes"},
+      {dir + "/missing", " cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error;
+    try {
+      EXPECT_EQ("bytes", ReadRegularFile(c.path, 1024, "Table"));
+    } catch (const AOrvException& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(*c.error == '\0' ? "" : "Table " + c.path + c.error, error);
+  }
+}
+
+}  // namespace

@@ -1183,4 +1183,65 @@ TEST_F(GeneratedFiles, AModelWithoutARequiredSettingNamesIt) {
   EXPECT_EQ("", fLines.str());
 }
 
+// Names the PPD carries must keep to the PPD specification's limits: the
+// model is refused, naming its attribute and the rule, and no PPD is made.
+TEST_F(GeneratedFiles, NamesOutsideThePPDLimitsRefuseTheModel) {
+  struct Case {
+    const char* model;
+    Edit edit;
+    const char* error;  // "" when the PPD is made
+  } const cases[] = {
+      {"Tessel_TN1",
+       {"<make-and-model-name>Orv Tessel C620", "<make-and-model-name>Orv Tessel\nC620", nullptr},
+       "Model Tessel_TN1: make-and-model-name must be printable ASCII, without '\"' (*ModelName)"},
+      {"Tessel_TN2",
+       {"<make-and-model-name>Orv Tessel C620",
+        "<make-and-model-name>Orv Tessel \xc3\x87"
+        "620",
+        nullptr},
+       "Model Tessel_TN2: make-and-model-name must be printable ASCII, without '\"' (*ModelName)"},
+      {"Tessel_TN3",
+       {"<short-name>Orv Tessel C620", "<short-name>Orv Tessel C620 with a long name.", nullptr},
+       "Model Tessel_TN3: short-name must be at most 31 characters (*ShortNickName)"},
+      {"Tessel_TN4",
+       {"<short-name>Orv Tessel C620", "<short-name>Orv Tessel C620 with a long nam", nullptr},
+       ""},
+  };
+  std::vector<TestModel> models;
+  for (const Case& c : cases) models.push_back({c.model, "Tessel_C620", {c.edit}, {}, {}});
+  std::string failure;
+  const std::string executable = WriteTestBundle(fFolder, models, failure);
+  ASSERT_EQ("", failure);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    const std::string base =
+        Write("base.ppd", std::string("*OrvProductName: \"") + c.model + "\"\n*cupsVersion: 1.2\n");
+    AStringTable localTable;
+    std::ostringstream lines;
+    AStreamWarningsProxy localSink(true);
+    localSink.SetQuiet(true);
+    localSink.SetWriteStream(lines);
+    std::string error;
+    std::ostringstream out;
+    try {
+      APPDGenerator generator(AOrvString(executable.c_str()), AOrvString(),
+                              AOrvString(base.c_str()), localTable, localSink);
+      if (generator.Run(out) != 0) error = "(failed)";
+    } catch (const AOrvException& e) {
+      error = e.GetMessage();
+    }
+    localSink.Flush(false);
+    if (*c.error == '\0') {
+      EXPECT_EQ("", error);
+      const std::string path = fFolder + "/out.ppd";
+      std::ofstream(path) << out.str();
+      const std::string report = RunCommand("cupstestppd '" + path + "' 2>&1");
+      EXPECT_EQ(std::string::npos, report.find("FAIL")) << report;
+    } else {
+      EXPECT_EQ(c.error, error) << lines.str();
+      EXPECT_TRUE(out.str().empty());
+    }
+  }
+}
+
 }  // namespace

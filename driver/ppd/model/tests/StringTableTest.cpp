@@ -103,6 +103,8 @@ TEST(StringTable, BadRootsAndFilesAreSkippedWithAWarning) {
   TempDir dir;
   dir.Write("r/de.lproj/Localizable.strings", "\"Paper\" = ");
   dir.Write("r/fr.lproj/Localizable.strings", StringsFile({{"Paper", "Papier"}}));
+  // A table that is a folder is that table's warning, not the whole run's.
+  dir.Write("r/it.lproj/Localizable.strings/x", "");
   testing::internal::CaptureStderr();
   AStringTable table;
   table.AddData((dir.path() + "/missing").c_str(), nullptr);
@@ -110,7 +112,8 @@ TEST(StringTable, BadRootsAndFilesAreSkippedWithAWarning) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "WAR Unable to get file directory content. (" + dir.path() +
                      "/missing)\nWAR Unable to create property list. (" + dir.path() +
-                     "/r/de.lproj/Localizable.strings)\n");
+                     "/r/de.lproj/Localizable.strings)\nWAR Strings file " + dir.path() +
+                     "/r/it.lproj/Localizable.strings is not a regular file\n");
   EXPECT_EQ(S(table.LocalizeToLanguage("Paper", "fr")), "Papier");
   EXPECT_EQ(table.GetPossibleLanguageNames().count("German"), 0u);
 }

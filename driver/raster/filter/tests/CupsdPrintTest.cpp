@@ -6,6 +6,8 @@
 // after a cancel no child or spool file left behind.  The H840 halftones
 // only on a two-way link: on the simulated printer, whose status it reads,
 // never on a file.
+#include <cups/raster.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -278,5 +280,126 @@ INSTANTIATE_TEST_SUITE_P(Rows, CupsdPrint,
                                           testing::Values(Device::kFile, Device::kSocket),
                                           testing::Values("Tessel_C620", "Tessel_H840")),
                          RowName);
+
+// Jobs that go wrong under the scheduler: pages the driver refuses or that
+// stop early (the job not completed, the page log without the unsent
+// page), a queue whose device URI holds a password (never in the log), and
+// a printer that stops reading before CUPS cancels the job (the driver ends
+// by its own road, not by its alarm).
+struct FaultCase {
+  const char* name;
+  const char* raster;  // the rasteriser's stand-in writes this stream; "" the real one
+  bool stopsReading;
+  int cancelAfterPage;
+  const char* jobState;
+  int countedPages;  // -1: not checked
+  const char* logLine;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+// A stream of 8-bit RGB pages of 64 × 16: `rows` rows of each page written.
+void WriteRaster(const std::string& path, const std::vector<std::pair<int, int>>& pages) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_WRITE);
+  for (const auto& [space, rows] : pages) {
+    cups_page_header2_t header{};
+    header.HWResolution[0] = header.HWResolution[1] = 600;
+    header.cupsWidth = 64;
+    header.cupsHeight = 16;
+    header.cupsBitsPerColor = 8;
+    header.cupsBitsPerPixel = space == CUPS_CSPACE_CMYK ? 32 : 24;
+    header.cupsBytesPerLine = 64 * header.cupsBitsPerPixel / 8;
+    header.cupsColorSpace = static_cast<cups_cspace_t>(space);
+    header.cupsColorOrder = CUPS_ORDER_CHUNKED;
+    cupsRasterWriteHeader2(raster, &header);
+    std::vector<unsigned char> row(header.cupsBytesPerLine, 0x80);
+    for (int r = 0; r < rows; ++r) cupsRasterWritePixels(raster, row.data(), row.size());
+  }
+  cupsRasterClose(raster);
+  ::close(fd);
+}
+
+class CupsdFaults : public testing::TestWithParam<FaultCase> {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "a private cupsd that runs filters as lp needs root";
+    fFolder =
+        fTemp.emplace("orv-cupsd-faults", orv_test::TempFolder::Access::kReadableByAll).Path();
+  }
+  void TearDown() override {
+    fPrinter.reset();
+    fTemp.reset();
+  }
+  std::string Result(const char* name) const { return ReadFile(fFolder + "/out/" + name); }
+
+  std::optional<orv_test::TempFolder> fTemp;
+  std::string fFolder;
+  std::optional<orv_test::Simulator> fPrinter;
+};
+
+TEST_P(CupsdFaults, JobEndsAsTheRowSays) {
+  const FaultCase& c = GetParam();
+  // The password row and the printer that stops reading print on the
+  // simulated printer; the others on a file.
+  std::string uri = "file://" + fFolder + "/out/device.prn";
+  if (c.stopsReading) {
+    fPrinter.emplace(
+        "<dict><key>after-bytes</key><integer>20000</integer><key>stop-reading</key>"
+        "<integer>0</integer></dict>");
+    uri = fPrinter->URI();
+  } else if (*c.raster == '\0') {
+    fPrinter.emplace("");
+    uri = "socket://alice:s3cr3t@127.0.0.1:" + std::to_string(fPrinter->Port()) + "/?snmp=false";
+  }
+  std::vector<std::string> args = {"/bin/bash",  ORV_SOURCE_DIR "/tests/cupsd/run-job.sh",
+                                   "--bundle",   ORV_DRIVER_BUNDLE_DIR,
+                                   "--out",      fFolder + "/out",
+                                   "--model",    "Tessel_C620",
+                                   "--device",   uri,
+                                   "--document", MakePages(fFolder, c.stopsReading ? 20 : 2),
+                                   "--timeout",  "60"};
+  if (*c.raster != '\0') {
+    std::vector<std::pair<int, int>> pages = {{CUPS_CSPACE_RGB, 16}};
+    pages.emplace_back(std::string(c.raster) == "refused" ? CUPS_CSPACE_CMYK : CUPS_CSPACE_RGB,
+                       std::string(c.raster) == "refused" ? 16 : 8);
+    WriteRaster(fFolder + "/job.ras", pages);
+    WriteFile(fFolder + "/rasterizer", "#!/bin/sh\nexec cat " + fFolder + "/job.ras\n");
+    ::chmod((fFolder + "/rasterizer").c_str(), 0755);
+    args.insert(args.end(), {"--setenv", "ORV_RASTERIZER=" + fFolder + "/rasterizer"});
+  }
+  if (c.cancelAfterPage > 0) {
+    args.insert(args.end(), {"--cancel-after-page", std::to_string(c.cancelAfterPage)});
+  }
+  ASSERT_EQ(0, RunProgram(args)) << Result("error_log");
+  std::string const log = Result("job-log");
+  EXPECT_EQ(std::string(c.jobState) + "\n", Result("job-state")) << log;
+  EXPECT_NE(std::string::npos, log.find(c.logLine)) << log;
+  if (c.countedPages >= 0) {
+    EXPECT_NE(std::string::npos,
+              Result("page_log").find(" total " + std::to_string(c.countedPages) + " "))
+        << Result("page_log");
+  }
+  // The job's log: the scheduler itself logs the queue's URI when the
+  // queue is made.
+  std::size_t const secret = log.find("s3cr3t");
+  EXPECT_EQ(std::string::npos, secret)
+      << log.substr(log.rfind('\n', secret) + 1, log.find('\n', secret) - log.rfind('\n', secret));
+  EXPECT_EQ(std::string::npos, log.find("did not end within its time")) << log;
+}
+
+const FaultCase kFaults[] = {
+    {"RefusedPage", "refused", false, 0, "processing-stopped", 1,
+     "Printing page 2 failed: Page 2: unsupported raster layout"},
+    {"CutShortPage", "cut", false, 0, "processing-stopped", 1,
+     "Printing page 2 failed: Page 2: raster ended after 8 of 16 rows"},
+    {"PasswordOfTheQueue", "", false, 0, "completed", 2, "PAGE: 2 1"},
+    {"StopsReadingThenCancel", "", true, 1, "canceled", -1, "/Tessel1) exited with no errors."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, CupsdFaults, testing::ValuesIn(kFaults),
+                         [](const testing::TestParamInfo<FaultCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

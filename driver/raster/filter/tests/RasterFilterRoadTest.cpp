@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,16 +19,25 @@
 #include "driver/process/AJob.h"
 #include "driver/raster/filter/ARasterFilter.h"
 #include "driver/status/IStatusNotification.h"
+#include "platform/cf/CFArray.h"
+#include "platform/cf/CFPreferences.h"
+#include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/AOrvString.h"
 #include "tests/support/CupsVariables.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 using AState = ARasterFilterState;
 
-// Records the status lines as CUPS would read them.
+// Records the status lines as CUPS would read them; a line written while
+// the job still runs normally, though it says the job is cancelled, is
+// marked: a page may still be counted after it.
 class RecordingNotification : public IStatusNotification {
  public:
-  explicit RecordingNotification(std::vector<std::string>& lines) : fLines(lines) {}
+  RecordingNotification(std::vector<std::string>& lines, const AState& state)
+      : fLines(lines), fState(state) {}
   void ClearRecoverableError(long) override {}
   void NotifyEvent(StatusEventType, const char* format, ...) override {
     char text[256];
@@ -35,7 +45,11 @@ class RecordingNotification : public IStatusNotification {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    fLines.push_back(std::string("INFO: ") + text);
+    std::string line = std::string("INFO: ") + text;
+    if (line == "INFO: Canceling job" && fState.GetRunningState() == AState::kRunningStateRunning) {
+      line += " (still running)";
+    }
+    fLines.push_back(line);
   }
   void NotifyEvent(const PrinterStatusInfo&) override {}
   long NotifyPageCount(unsigned long page, unsigned long copies) override {
@@ -45,6 +59,7 @@ class RecordingNotification : public IStatusNotification {
 
  private:
   std::vector<std::string>& fLines;
+  const AState& fState;
 };
 
 AJob MakeJob() {
@@ -66,11 +81,14 @@ class RoadFilter : public ARasterFilter {
     int failingPage = 0;  // with "PrintPage"
     bool blocked = false;
     EErrorState error = kErrorNone;
-    int abortOnPage = 0;  // the reporter aborts while this page prints
+    int abortOnPage = 0;   // the reporter aborts while this page prints
+    int cancelOnPage = 0;  // CUPS cancels while this page prints
+    int refusedPage = 0;   // the raster reader refuses this page's header
+    int cutPage = 0;       // this page's rows stop early
   };
 
   RoadFilter(const AJob& job, Plan plan) : ARasterFilter(job), fPlan(plan) {
-    SetNotification(std::make_unique<RecordingNotification>(lines));
+    SetNotification(std::make_unique<RecordingNotification>(lines, GetFilterState()));
     AWaitBounds bounds;
     bounds.reporterAbort = 20;
     bounds.terminationSignal = 20;
@@ -106,6 +124,9 @@ class RoadFilter : public ARasterFilter {
     if (fPage == fPlan.pages) return false;
     ++fPage;
     steps.push_back("BeginPage");
+    if (fPage == fPlan.refusedPage) {
+      throw std::runtime_error("Page " + std::to_string(fPage) + ": refused");
+    }
     return true;
   }
   bool OpenNextPage() override { return true; }
@@ -113,9 +134,15 @@ class RoadFilter : public ARasterFilter {
   bool PrintPage() override {
     steps.push_back("PrintPage");
     if (fPage == fPlan.abortOnPage) AbortJob();
+    if (fPage == fPlan.cancelOnPage) OnTerminate(SIGTERM);
     return !(std::string(fPlan.failing) == "PrintPage" && fPage == fPlan.failingPage);
   }
-  void ClosePage() override { steps.push_back("EndPage"); }
+  void ClosePage() override {
+    steps.push_back("EndPage");
+    if (fPage == fPlan.cutPage) {
+      throw std::runtime_error("Page " + std::to_string(fPage) + ": cut short");
+    }
+  }
   void WaitJobCompletion() override { steps.push_back("WaitJobCompletion"); }
   void EndJob() override { steps.push_back("EndJob"); }
   void Disconnect() override { steps.push_back("Disconnect"); }
@@ -188,25 +215,39 @@ TEST(RasterFilterRoadTest, InjectedFailuresRunTheRemainingStepsAndSetTheExitCode
   empty.pages = 0;
   RoadFilter::Plan aborted = printed;
   aborted.abortOnPage = 1;
+  RoadFilter::Plan refused = printed;
+  refused.pages = 3;
+  refused.refusedPage = 2;
+  RoadFilter::Plan cut = refused;
+  cut.refusedPage = 0;
+  cut.cutPage = 2;
+  RoadFilter::Plan cancelled = refused;
+  cancelled.refusedPage = 0;
+  cancelled.cancelOnPage = 2;
+  const char* const twoPages =
+      "Initialize,Connect,BeginJob,BeginPage,PrintPage,EndPage,BeginPage,PrintPage,EndPage,"
+      "WaitJobCompletion,EndJob,Disconnect,Finalize";
+  // A page line only for a page wholly sent.
   const RoadCase cases[] = {
-      {"printed", printed,
-       "Initialize,Connect,BeginJob,BeginPage,PrintPage,EndPage,BeginPage,PrintPage,EndPage,"
-       "WaitJobCompletion,EndJob,Disconnect,Finalize",
-       0, "", "PAGE: 1 1,PAGE: 2 1"},
+      {"printed", printed, twoPages, 0, "", "PAGE: 1 1,PAGE: 2 1"},
       {"initialize fails", noInit, "Initialize", 1, "ERROR: Initialize failed", ""},
       {"connect fails", noConnect, "Initialize,Connect,Finalize", 1, "ERROR: Connect failed", ""},
       {"begin job fails", noJob, "Initialize,Connect,BeginJob,Disconnect,Finalize", 1,
        "ERROR: BeginJob failed", ""},
-      {"a page fails", badPage,
-       "Initialize,Connect,BeginJob,BeginPage,PrintPage,EndPage,BeginPage,PrintPage,EndPage,"
+      {"a page fails", badPage, twoPages, 1, "ERROR: Printing page 2 failed", "PAGE: 1 1"},
+      {"a page refused", refused,
+       "Initialize,Connect,BeginJob,BeginPage,PrintPage,EndPage,BeginPage,"
        "WaitJobCompletion,EndJob,Disconnect,Finalize",
-       1, "ERROR: Printing page 2 failed", "PAGE: 1 1,PAGE: 2 1"},
+       1, "ERROR: Printing page 2 failed: Page 2: refused", "PAGE: 1 1"},
+      {"a page cut short", cut, twoPages, 1, "ERROR: Printing page 2 failed: Page 2: cut short",
+       "PAGE: 1 1"},
+      {"cancelled on a page", cancelled, twoPages, 0, "", "PAGE: 1 1,INFO: Canceling job"},
       {"no page", empty, "Initialize,Connect,BeginJob,WaitJobCompletion,EndJob,Disconnect,Finalize",
        0, "", ""},
       {"aborted", aborted,
        "Initialize,Connect,BeginJob,BeginPage,PrintPage,EndPage,WaitJobCompletion,EndJob,"
        "Disconnect,Finalize",
-       1, "ERROR: The job was aborted after a printer error", "PAGE: 1 1"},
+       1, "ERROR: The job was aborted after a printer error", ""},
   };
   for (const RoadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -336,6 +377,36 @@ TEST(RasterFilterRoadTest, TheCancelAlarmStopsTheOutputAsBlocked) {
   finished.OnTerminate(SIGALRM);
   EXPECT_EQ(Join(finished.actions), "alarm");
   IOCancelToken().store(false);
+}
+
+// The filter object's own members: the chain it validates once the job
+// has begun, the job settings only a chain adopts, the preferred language.
+TEST(RasterFilterRoadTest, ValidateAdoptAndThePreferredLanguage) {
+  RoadFilter filter(MakeJob(), RoadFilter::Plan{});
+  EXPECT_NO_THROW(filter.Validate());
+  EXPECT_FALSE(filter.AdoptJobSettings(nullptr, nullptr));
+  filter.GetFilterState().EnterJobState(AState::kJobStateJobBegun);
+  try {
+    filter.Validate();
+    ADD_FAILURE() << "validated without a chain";
+  } catch (const com_orv_cups_tessel1_util_1_0::AOrvNotReadyException& e) {
+    EXPECT_STREQ(e.what(), "'ARasterFilter::Validate()' - inexistent filters chain");
+  }
+
+  orv_test::TempFolder preferences;
+  orv_test::EnvironmentScope scope("ORV_PREFS_ROOT", preferences.Path());
+  filter.SetPreferredLanguage(com_orv_cups_tessel1_util_1_0::AOrvString("fr"));
+  CFPropertyListRef value =
+      CFPreferencesCopyAppValue(CFSTR("AppleLanguages"), kCFPreferencesCurrentApplication);
+  ASSERT_NE(value, nullptr);
+  ASSERT_EQ(CFGetTypeID(value), CFArrayGetTypeID());
+  const CFArrayRef languages = static_cast<CFArrayRef>(value);
+  ASSERT_EQ(CFArrayGetCount(languages), 1);
+  EXPECT_STREQ(com_orv_cups_tessel1_util_1_0::AOrvString(
+                   static_cast<CFStringRef>(CFArrayGetValueAtIndex(languages, 0)))
+                   .GetCString(),
+               "fr");
+  CFRelease(value);
 }
 
 }  // namespace

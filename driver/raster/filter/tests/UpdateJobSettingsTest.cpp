@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +16,10 @@
 
 #include "driver/raster/filter/tests/ModelFilter.h"
 #include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/attributes/AAttributePath.h"
 #include "platform/orvutils/settings/SettingValues.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -120,6 +126,42 @@ TEST_F(UpdateJobSettings, OtherSizesKeepTheirOwnRectangles) {
     EXPECT_STREQ(settings->GetSettingValue(kJobSettingJobTitle).ToCodeString().GetCString(),
                  "title");
   }
+}
+
+// The filter reads the model tree with the code base its queue's PPD was
+// made with: an element of another code base is absent from both.
+TEST(ModelTreeOfTheFilter, TheCodeBaseOfThePPDGenerator) {
+  namespace fs = std::filesystem;
+  orv_test::TempFolder folder;
+  const fs::path bundle = fs::path(folder.Path()) / "Tessel1.driver";
+  const fs::path source = ORV_SOURCE_DIR "/resources/Tessel1.driver/Contents";
+  fs::create_directories(bundle / "Contents/MacOS");
+  fs::create_directories(bundle / "Contents/Resources/XMLData/Printers");
+  fs::copy_file(source / "Info.plist", bundle / "Contents/Info.plist");
+  std::ofstream(bundle / "Contents/MacOS/Tessel1") << "";
+  std::ifstream in(source / "Resources/XMLData/Printers/Tessel_C620.xml");
+  std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string anchor = "    <Tessel_C620>\n";
+  ASSERT_NE(model.find(anchor), std::string::npos);
+  model.insert(model.find(anchor) + anchor.size(),
+               "      <orv-other-base code-bases=\"2\"><x type=\"int\">1</x></orv-other-base>\n"
+               "      <orv-own-base code-bases=\"1 2\"><x type=\"int\">1</x></orv-own-base>\n");
+  std::ofstream(bundle / "Contents/Resources/XMLData/Printers/Tessel_C620.xml") << model;
+
+  AModelQueue queue;
+  orv_test::EnvironmentScope executable("CFProcessPath",
+                                        (bundle / "Contents/MacOS/Tessel1").string());
+  struct ATreeFilter : AModelFilter {
+    using AModelFilter::GetAttributeManager;
+  } filter;
+  auto present = [&](const char* name) {
+    AAttributePath path(PrinterInfoDefs::kPrinterInfoAttr);
+    path.AppendPathComponent(AOrvString("Tessel_C620"));
+    path.AppendPathComponent(AOrvString(name));
+    return filter.GetAttributeManager()->GetAttributeNoThrow(path) != nullptr;
+  };
+  EXPECT_TRUE(present("orv-own-base"));
+  EXPECT_FALSE(present("orv-other-base"));
 }
 
 }  // namespace

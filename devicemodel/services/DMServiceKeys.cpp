@@ -1,0 +1,33 @@
+#include "devicemodel/services/DMServiceKeys.h"
+
+const char* const kURIProp = "URI";
+const char* const kDeviceClassProp = "deviceClass";
+const char* const kDeviceNameProp = "deviceName";
+const char* const kModelNameProp = "modelName";
+const char* const kVendorNameProp = "vendorName";
+const char* const kConnectionTypeProp = "connectionType";
+const char* const kServiceNameProp = "serviceName";
+const char* const kParamsProp = "params";
+const char* const kURIConnectionType = "URIConnectionType";
+
+const char* const kSerialNumberParam = "SerialNumber";
+const char* const kIPAddressParam = "IPAddress";
+const char* const kIPPortParam = "IPPort";
+const char* const kMACAddressParam = "MACAddress";
+const char* const kInterfaceNumberParam = "InterfaceNumber";
+const char* const kRendezvousAddressParam = "RendezvousAddress";
+const char* const kAllIPAddressesParam = "AllIPAddresses";
+
+const char* const kUSBConnectionType = "USB";
+const char* const kRendezvousConnectionType = "Rendezvous";
+const char* const kBluetoothConnectionType = "Bluetooth";
+const char* const kORVIPConnectionType = "ORVIP";
+const char* const kSocketConnectionType = "IP";
+const char* const kIPPConnectionType = "IPP";
+const char* const kLPDConnectionType = "LPD";
+const char* const kAppleTalkConnectionType = "AppleTalk";
+
+const char* const kDMORVIPVersion = "v";
+const char* const kDMORVIPModelName = "model";
+const char* const kDMORVIPMacAddress = "mac";
+const char* const kDMORVIPInterfaceID = "ifid";

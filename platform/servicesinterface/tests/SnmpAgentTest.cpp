@@ -1,0 +1,153 @@
+// The SNMP client against a real agent: snmpd started by the test on a
+// free loopback port, with a private configuration whose pass script
+// answers the device's objects, cross-checked with snmpget.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/servicesinterface/SnmpClient.h"
+#include "platform/servicesinterface/tests/LoopbackUdp.h"
+#include "tests/support/TempFolder.h"
+
+extern char** environ;
+
+namespace {
+
+using orv::si::Oid;
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+class SnmpAgentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists("/usr/sbin/snmpd") ||
+        !std::filesystem::exists("/usr/bin/snmpget")) {
+      GTEST_SKIP() << "snmpd or snmpget is not installed (scripts/setup.sh installs them)";
+    }
+    const std::string script =
+        fFolder.Write("pml.sh",
+                      "#!/bin/sh\n"
+                      "[ \"$1\" = -g ] || exit 0\n"
+                      "case \"$2\" in\n"
+                      "  .1.3.6.1.4.1.32473.1.1.0) echo \"$2\"; echo string; "
+                      "echo SN-4711;;\n"
+                      "  .1.3.6.1.2.1.4.20.1.2.127.0.0.1) echo \"$2\"; echo "
+                      "integer; echo 3;;\n"
+                      "  .1.3.6.1.2.1.2.2.1.6.3) echo \"$2\"; echo octet; "
+                      "echo 00 1b 78 0a 05 ff;;\n"
+                      "esac\n");
+    chmod(script.c_str(), 0700);
+    const std::string config = fFolder.Write("snmpd.conf",
+                                             "rocommunity public 127.0.0.1\n"
+                                             "pass .1.3.6.1.4.1.32473.1 " +
+                                                 script +
+                                                 "\n"
+                                                 "pass .1.3.6.1.2.1.4.20.1.2 " +
+                                                 script +
+                                                 "\n"
+                                                 "pass .1.3.6.1.2.1.2.2.1.6 " +
+                                                 script + "\n");
+    close(servicesinterface_test::BoundLoopbackUdp(&fPort));
+    const std::string persistent = "SNMP_PERSISTENT_DIR=" + fFolder.MakeFolder("persistent");
+    const std::string listen = "udp:127.0.0.1:" + std::to_string(fPort);
+    std::vector<std::string> args = {"/usr/sbin/snmpd",
+                                     "-f",
+                                     "-Lo",
+                                     "-C",
+                                     "-c",
+                                     config,
+                                     "-I",
+                                     "-smux,ip,interface,ifTable,ifXTable",
+                                     listen};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {persistent, "PATH=/usr/bin:/bin", "MIBS="};
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    const int spawned = posix_spawn(&fAgent, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    fOutput = out[0];
+    ASSERT_EQ(spawned, 0);
+    // Ready once it says so: it logs its version after opening its port.
+    std::string said;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (said.find("NET-SNMP version") == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd watch{fOutput, POLLIN, 0};
+      ASSERT_GT(left.count(), 0) << "snmpd did not start: " << said;
+      ASSERT_GT(poll(&watch, 1, int(left.count())), 0) << "snmpd did not start: " << said;
+      char buffer[512];
+      const ssize_t got = read(fOutput, buffer, sizeof buffer);
+      ASSERT_GT(got, 0) << "snmpd ended: " << said;
+      said.append(buffer, std::size_t(got));
+    }
+  }
+  void TearDown() override {
+    if (fAgent > 0) {
+      kill(fAgent, SIGTERM);
+      waitpid(fAgent, nullptr, 0);
+    }
+    if (fOutput >= 0) close(fOutput);
+  }
+  std::string Snmpget(const std::string& oid) const {
+    return Output("SNMP_PERSISTENT_DIR=" + fFolder.PathOf("persistent") +
+                  " MIBS= snmpget -v1 -c public -m '' -Oqv 127.0.0.1:" + std::to_string(fPort) +
+                  " " + oid + " 2>&1");
+  }
+
+  orv_test::TempFolder fFolder{"snmpagent"};
+  pid_t fAgent = 0;
+  int fOutput = -1;
+  std::uint16_t fPort = 0;
+};
+
+TEST_F(SnmpAgentTest, SerialInterfaceAndMACAddressAsSnmpgetReadsThem) {
+  orv::si::SnmpOptions options;
+  options.port = fPort;
+  options.timeout = std::chrono::seconds(2);
+  const auto serial =
+      orv::si::SnmpGet("127.0.0.1", *Oid::Parse("1.3.6.1.4.1.32473.1.1.0"), options);
+  ASSERT_TRUE(serial);
+  EXPECT_EQ(serial->Text(), "SN-4711");
+  EXPECT_EQ("\"" + serial->Text() + "\"", Snmpget(".1.3.6.1.4.1.32473.1.1.0"));
+  const auto interface =
+      orv::si::SnmpGet("127.0.0.1", *Oid::Parse("1.3.6.1.2.1.4.20.1.2.127.0.0.1"), options);
+  ASSERT_TRUE(interface);
+  EXPECT_EQ(interface->Text(), "3");
+  EXPECT_EQ(interface->Text(), Snmpget(".1.3.6.1.2.1.4.20.1.2.127.0.0.1"));
+  const auto mac = orv::si::SnmpGet("127.0.0.1", *Oid::Parse("1.3.6.1.2.1.2.2.1.6.3"), options);
+  ASSERT_TRUE(mac);
+  EXPECT_EQ(mac->bytes, (std::vector<std::uint8_t>{0x00, 0x1b, 0x78, 0x0a, 0x05, 0xff}));
+  // An object the agent does not have gives no value.
+  EXPECT_FALSE(orv::si::SnmpGet("127.0.0.1", *Oid::Parse("1.3.6.1.4.1.32473.1.9.0"), options));
+}
+
+}  // namespace
