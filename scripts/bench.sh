@@ -60,6 +60,9 @@ summarise() {
       # Model information aims at 0.4 of the speed of the plain parse.
       if (name == "dm_first_vendor_name")
         extra[name] = name ": target ratio 2.5 or less (0.4 of the speed of the reference)"
+      # The scanner profile decoder aims at 0.3 of zlib's uncompress.
+      if (name == "spf_decode_1MiB")
+        extra[name] = name ": target ratio 0.3"
       # The SANE bundle aims at half of scanimage.
       if (name == "sane_bed_300dpi")
         extra[name] = name ": target ratio 0.5"

@@ -1,0 +1,68 @@
+// orv-spfpack: packs a scanner profile text into its compressed file and
+// unpacks one (README.md).
+//
+//   orv-spfpack pack TEXT SPF    the text's ".spf" file
+//   orv-spfpack unpack SPF       the decoded text on standard output; the
+//                                exit status is the decoder's code
+
+#include "scanner/device/profile/Huff.h"
+#include "tools/spfpack/SpfEncoder.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+int Usage() {
+  std::cerr << "usage: orv-spfpack pack TEXT SPF\n"
+               "       orv-spfpack unpack SPF\n";
+  return 64;
+}
+
+int Pack(const char* textPath, const char* spfPath) {
+  std::ifstream in(textPath, std::ios::binary);
+  if (!in) {
+    std::cerr << "orv-spfpack: cannot read " << textPath << "\n";
+    return 66;
+  }
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto packed = orv::spfpack::EncodeProfile(text);
+  if (!packed) {
+    std::cerr << "orv-spfpack: " << textPath << " is longer than a profile may be ("
+              << orv::scandevice::kMaxProfileText << " bytes)\n";
+    return 65;
+  }
+  std::ofstream out(spfPath, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(packed->data()), std::streamsize(packed->size()));
+  out.close();
+  if (!out) {
+    std::cerr << "orv-spfpack: cannot write " << spfPath << "\n";
+    return 73;
+  }
+  return 0;
+}
+
+int Unpack(const char* spfPath) {
+  std::FILE* file = std::fopen(spfPath, "rb");
+  if (file == nullptr) {
+    std::cerr << "orv-spfpack: cannot read " << spfPath << "\n";
+    return 66;
+  }
+  CHuff huff;
+  const int result = huff.HuffDecode(file);
+  if (huff.GetSize() != 0) std::fwrite(huff.Text(), 1, huff.GetSize(), stdout);
+  std::fflush(stdout);
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "pack") == 0) return Pack(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(argv[1], "unpack") == 0) return Unpack(argv[2]);
+  return Usage();
+}
