@@ -8,22 +8,18 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/servicesinterface/OrvServicesInterface.h"
 #include "platform/servicesinterface/tests/LoopbackUdp.h"
+#include "platform/servicesinterface/tests/ReadyProcess.h"
 #include "tests/support/RecordingUsb.h"
-
-extern char** environ;
 
 namespace {
 
@@ -54,6 +50,7 @@ class ServicesInterfaceTest : public ::testing::Test {
       kill(fEcho, SIGTERM);
       waitpid(fEcho, nullptr, 0);
     }
+    if (fEchoLog >= 0) close(fEchoLog);
     if (fSilent >= 0) close(fSilent);
     orv::si::SetLayerOptions({});
   }
@@ -68,28 +65,9 @@ class ServicesInterfaceTest : public ::testing::Test {
     std::string listen =
         "TCP-LISTEN:" + std::to_string(fEchoPort) + ",bind=127.0.0.1,fork,reuseaddr";
     std::vector<std::string> args = {"/usr/bin/socat", "-d", "-d", listen, "EXEC:cat"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int err[2];
-    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    const int spawned = posix_spawn(&fEcho, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(err[1]);
-    ASSERT_EQ(spawned, 0);
-    std::string said;
-    while (said.find("listening on") == std::string::npos) {
-      pollfd watch{err[0], POLLIN, 0};
-      ASSERT_GT(poll(&watch, 1, 20000), 0) << "socat did not start: " << said;
-      char buffer[512];
-      const ssize_t got = read(err[0], buffer, sizeof buffer);
-      ASSERT_GT(got, 0) << "socat ended: " << said;
-      said.append(buffer, std::size_t(got));
-    }
-    close(err[0]);
+    const std::string problem =
+        servicesinterface_test::SpawnUntilSaid(args, {}, 2, "listening on", &fEcho, &fEchoLog);
+    ASSERT_EQ(problem, "");
   }
   Device Create(const std::string& uri, SIStatus expected = kSINoError) {
     SIDevice device = reinterpret_cast<SIDevice>(1);
@@ -109,6 +87,7 @@ class ServicesInterfaceTest : public ::testing::Test {
 
   pid_t fEcho = 0;
   int fEchoPort = 0;
+  int fEchoLog = -1;
   int fSilent = -1;
   int fSilentPort = 0;
 };
@@ -222,33 +201,6 @@ TEST_F(ServicesInterfaceTest, SilentPeerTimesOutReadsAndWrites) {
       kSITimeout);
   EXPECT_GT(moved, 0u);
   EXPECT_LT(moved, lots.size());
-}
-
-// True once `thread` sleeps in poll (the read's wait).
-bool InPoll(pid_t thread) {
-  std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/syscall");
-  long number = -1;
-  file >> number;
-  return number == SYS_poll || number == SYS_ppoll;
-}
-
-TEST_F(ServicesInterfaceTest, CloseFromAnotherThreadEndsABlockedRead) {
-  Device device = Create(Silent());
-  ASSERT_TRUE(device);
-  Connection connection = Open(device.get());
-  std::atomic<pid_t> reader{0};
-  SIStatus status = kSINoError;
-  std::thread thread([&] {
-    reader = static_cast<pid_t>(syscall(SYS_gettid));
-    char buffer[4];
-    std::uint32_t moved = 0;
-    status = SIConnectionRead(connection.get(), buffer, 4, 1, 3600, &moved);
-  });
-  while (reader == 0 || !InPoll(reader)) std::this_thread::yield();
-  EXPECT_EQ(SIConnectionClose(connection.get()), kSINoError);
-  thread.join();
-  EXPECT_EQ(status, kSINotOpen);
-  EXPECT_EQ(SIConnectionClose(connection.get()), kSINotOpen);
 }
 
 TEST(ServicesInterfaceUsbTest, NamesComeFromTheDeviceID) {

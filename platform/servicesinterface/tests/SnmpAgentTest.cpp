@@ -18,6 +18,7 @@
 #include "platform/servicesinterface/OrvPml.h"
 #include "platform/servicesinterface/SnmpClient.h"
 #include "platform/servicesinterface/tests/LoopbackUdp.h"
+#include "platform/servicesinterface/tests/ReadyProcess.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 
@@ -82,37 +83,11 @@ class SnmpAgentTest : public ::testing::Test {
                                      "-I",
                                      "-smux,ip,interface,ifTable,ifXTable",
                                      listen};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {persistent, "PATH=/usr/bin:/bin", "MIBS="};
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    int out[2];
-    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const int spawned = posix_spawn(&fAgent, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    fOutput = out[0];
-    ASSERT_EQ(spawned, 0);
     // Ready once it says so: it logs its version after opening its port.
-    std::string said;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (said.find("NET-SNMP version") == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      pollfd watch{fOutput, POLLIN, 0};
-      ASSERT_GT(left.count(), 0) << "snmpd did not start: " << said;
-      ASSERT_GT(poll(&watch, 1, int(left.count())), 0) << "snmpd did not start: " << said;
-      char buffer[512];
-      const ssize_t got = read(fOutput, buffer, sizeof buffer);
-      ASSERT_GT(got, 0) << "snmpd ended: " << said;
-      said.append(buffer, std::size_t(got));
-    }
+    const std::string problem =
+        servicesinterface_test::SpawnUntilSaid(args, {persistent, "PATH=/usr/bin:/bin", "MIBS="}, 1,
+                                               "NET-SNMP version", &fAgent, &fOutput);
+    ASSERT_EQ(problem, "");
   }
   void TearDown() override {
     if (fAgent > 0) {
