@@ -20,7 +20,16 @@ struct SIDeviceRecord {
   std::vector<std::string> resolved;  // numeric addresses
 };
 
+namespace com_orv_cups_tessel1_util_1_0::devaccess {
+class IUsbBackend;
+struct UsbPrinter;
+}  // namespace com_orv_cups_tessel1_util_1_0::devaccess
+
 namespace orv::si {
+
+// A USB printer's device, named from its device ID.
+SIDeviceRecord UsbDeviceRecord(com_orv_cups_tessel1_util_1_0::devaccess::IUsbBackend& backend,
+                               const com_orv_cups_tessel1_util_1_0::devaccess::UsbPrinter& printer);
 
 // The IEEE 1284 device ID a network device gives over PML; empty when it
 // gives none.

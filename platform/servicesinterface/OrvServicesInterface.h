@@ -63,6 +63,22 @@ SIStatus SIConnectionClose(SIConnection connection);
 // Closes, then frees once no call is inside the connection.
 void SIConnectionRelease(SIConnection connection);
 
+// Discovery sessions.  Method 0 lists USB printers now and at every poll
+// (one gone since the last poll comes with flag bit 0 set); methods 2 and 4
+// find nothing.  The callback runs on the session's own thread, owns the
+// device it is given (SIDeviceRelease) and never runs once
+// SIDiscoveryStopServiceDiscovery has returned.
+struct SIDiscoveryRecord;
+using SIDiscovery = SIDiscoveryRecord*;
+using SIDiscoveryCallback = void (*)(SIDiscovery discovery, SIStatus status, SIDevice device,
+                                     std::uint32_t flags, void* context);
+inline constexpr std::uint32_t kSIDiscoveryDeviceGone = 1u << 0;
+SIStatus SIDiscoveryCreate(int method, SIDiscovery* discovery);
+SIStatus SIDiscoveryStartServiceDiscovery(SIDiscovery discovery, int flags, const char* serviceName,
+                                          SIDiscoveryCallback callback, void* context);
+void SIDiscoveryStopServiceDiscovery(SIDiscovery discovery);
+void SIDiscoveryDestroy(SIDiscovery discovery);
+
 namespace orv::si {
 
 // The layer's time-outs (short in tests).
@@ -70,6 +86,7 @@ struct LayerOptions {
   std::chrono::milliseconds connectTimeout{2000};
   std::chrono::milliseconds snmpTimeout{1000};  // per try
   int snmpTries = 2;
+  std::chrono::milliseconds usbPollInterval{2000};
 };
 LayerOptions GetLayerOptions();
 void SetLayerOptions(const LayerOptions& options);

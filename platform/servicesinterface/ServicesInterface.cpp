@@ -75,16 +75,7 @@ SIStatus CreateUsbDevice(const dev::DeviceAddress& parsed, SIDeviceRecord& devic
   auto backend = dev::GetUsbBackend();
   dev::UsbPrinter printer;
   if (!backend || !dev::FindUsbPrinter(*backend, parsed.rest, printer)) return kSINoSuchDevice;
-  long handle = backend->Open(printer);
-  std::string id;
-  if (handle > 0) {
-    id = dev::UsbDeviceID(*backend, handle, printer);
-    backend->Close(handle);
-  }
-  device.vendor = dev::IDField(id, {"MFG", "MANUFACTURER"});
-  device.model = dev::IDField(id, {"MDL", "MODEL"});
-  device.address.serial = dev::IDField(id, {"SN", "SERN", "SERIALNUMBER"});
-  if (device.address.serial.empty()) device.address.serial = printer.serial;
+  device = orv::si::UsbDeviceRecord(*backend, printer);
   return kSINoError;
 }
 
@@ -109,6 +100,22 @@ SIStatus CreateNetworkDevice(const std::string& rest, SIDeviceRecord& device) {
 }  // namespace
 
 namespace orv::si {
+
+SIDeviceRecord UsbDeviceRecord(dev::IUsbBackend& backend, const dev::UsbPrinter& printer) {
+  SIDeviceRecord device;
+  device.usb = true;
+  long handle = backend.Open(printer);
+  std::string id;
+  if (handle > 0) {
+    id = dev::UsbDeviceID(backend, handle, printer);
+    backend.Close(handle);
+  }
+  device.vendor = dev::IDField(id, {"MFG", "MANUFACTURER"});
+  device.model = dev::IDField(id, {"MDL", "MODEL"});
+  device.address.serial = dev::IDField(id, {"SN", "SERN", "SERIALNUMBER"});
+  if (device.address.serial.empty()) device.address.serial = printer.serial;
+  return device;
+}
 
 LayerOptions GetLayerOptions() {
   std::lock_guard<std::mutex> lock(gOptionsMutex);
@@ -140,7 +147,6 @@ SIStatus SIDeviceCreateWithAddress(const char* uri, SIDevice* device) {
   if (scheme == "usb") {
     dev::DeviceAddress parsed;
     if (!dev::ParseDeviceURI(text, parsed)) return kSIUnknownAddress;
-    record->usb = true;
     status = CreateUsbDevice(parsed, *record);
   } else if (scheme == "socket" || scheme == "ipp" || scheme == "lpd" || scheme == "vessik" ||
              scheme == "orvip") {
