@@ -7,7 +7,8 @@
 //                local date and the asctime text of logs
 //   Timer.h      TickCount, Microseconds, Delay (on that clock)
 //   Events.h     WaitNextEvent over an installable event source
-//   MacMemory.h  NewPtr, DisposePtr, MemError
+//   MacMemory.h  NewPtr, DisposePtr, MemError, handles
+//   QuickDraw.h  Rect, PixMap, ColorTable, NewPixMap, GetCTable
 //
 // Nothing else of Carbon exists here; later layers add what they need.
 
@@ -15,4 +16,5 @@
 #include "platform/carbon/Events.h"
 #include "platform/carbon/MacMemory.h"
 #include "platform/carbon/MacTypes.h"
+#include "platform/carbon/QuickDraw.h"
 #include "platform/carbon/Timer.h"

@@ -2,10 +2,21 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace {
 
 thread_local OSErr tMemError = noErr;
+
+// A handle is the address of its block's master pointer, the first member.
+struct HandleBlock {
+  Ptr master = nullptr;
+  Size size = 0;
+  bool locked = false;
+};
+
+HandleBlock* BlockOf(Handle h) { return reinterpret_cast<HandleBlock*>(h); }
 std::atomic<orv::carbon::AllocationGate*> gGate{nullptr};
 
 }  // namespace
@@ -25,6 +36,45 @@ void DisposePtr(Ptr p) {
 }
 
 OSErr MemError() { return tMemError; }
+
+Handle NewHandle(Size byteCount) {
+  Ptr data = NewPtr(byteCount);
+  if (data == nullptr) return nullptr;
+  auto* block = new (std::nothrow) HandleBlock;
+  if (block == nullptr) {
+    DisposePtr(data);
+    tMemError = memFullErr;
+    return nullptr;
+  }
+  block->master = data;
+  block->size = byteCount;
+  return &block->master;
+}
+
+Handle NewHandleClear(Size byteCount) {
+  Handle h = NewHandle(byteCount);
+  if (h != nullptr && byteCount > 0) std::memset(*h, 0, size_t(byteCount));
+  return h;
+}
+
+void DisposeHandle(Handle h) {
+  if (h == nullptr) return;
+  HandleBlock* block = BlockOf(h);
+  DisposePtr(block->master);
+  delete block;
+}
+
+Size GetHandleSize(Handle h) { return h != nullptr ? BlockOf(h)->size : 0; }
+
+void HLock(Handle h) {
+  if (h != nullptr) BlockOf(h)->locked = true;
+}
+
+void HUnlock(Handle h) {
+  if (h != nullptr) BlockOf(h)->locked = false;
+}
+
+SInt8 HGetState(Handle h) { return h != nullptr && BlockOf(h)->locked ? SInt8(0x80) : SInt8(0); }
 
 namespace orv::carbon {
 

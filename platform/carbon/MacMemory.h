@@ -17,6 +17,20 @@ Ptr NewPtr(Size byteCount);
 void DisposePtr(Ptr p);
 OSErr MemError();
 
+// Relocatable blocks, reached through their master pointer. Blocks never
+// move here: HLock and HUnlock only record the state (HGetState: 0x80 when
+// locked). A new handle is not locked; NewHandle and NewHandleClear ask
+// the allocation gate like NewPtr and set MemError alike.
+typedef Ptr* Handle;
+Handle NewHandle(Size byteCount);
+Handle NewHandleClear(Size byteCount);
+// Frees the block and its master pointer; null is accepted.
+void DisposeHandle(Handle h);
+Size GetHandleSize(Handle h);
+void HLock(Handle h);
+void HUnlock(Handle h);
+SInt8 HGetState(Handle h);
+
 namespace orv::carbon {
 
 // Decides whether an allocation of `bytes` bytes may go ahead.

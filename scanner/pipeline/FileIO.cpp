@@ -2,7 +2,9 @@
 
 #include "platform/win32compat/Win32Files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -34,6 +36,14 @@ int FileIO::Open(DWORD creation) {
 int FileIO::FileCreate() { return Open(CREATE_ALWAYS); }
 
 int FileIO::FileOpen() { return Open(OPEN_EXISTING); }
+
+int ExclusiveFileIO::FileCreate() {
+  if (IsOpen()) return -1;
+  const int fd = ::open(Path().c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  ::close(fd);
+  return FileOpen();
+}
 
 // A C stream needs a seek between a read and a write.
 void FileIO::Switch(Last next) {

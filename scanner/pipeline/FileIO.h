@@ -53,6 +53,16 @@ class FileIO {
   Last fLast = Last::kNone;
 };
 
+// A file on disk that is created only where no file (nor link) stands,
+// readable and writable by the user alone (0600), so that a work file in
+// the private folder never writes through somebody else's file.
+class ExclusiveFileIO final : public FileIO {
+ public:
+  using FileIO::FileIO;
+  // -1 also when anything exists at the path.
+  int FileCreate() override;
+};
+
 // A file in memory: the bytes are shared with whoever made it, so a test
 // can look at them after the codec is done. "Exists" once it has been
 // created or when made with `exists`.

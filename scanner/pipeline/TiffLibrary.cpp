@@ -115,6 +115,22 @@ std::int16_t cTiffLibrary::CloseTiff() {
   return result;
 }
 
+void cTiffLibrary::Subfile::DescribeImage(std::uint32_t width, std::uint32_t length,
+                                          std::uint16_t samples, std::uint16_t bits,
+                                          std::uint32_t xDpi, std::uint32_t yDpi) {
+  imageWidth = width;
+  imageLength = length;
+  samplesPerPixel = samples;
+  for (auto& b : bitsPerSample) b = bits;
+  rowsPerStrip = std::int32_t(length);
+  compression = 1;
+  xResolution[0] = xDpi;
+  xResolution[1] = 1;
+  yResolution[0] = yDpi;
+  yResolution[1] = 1;
+  photometricInterpretation = samples == 3 ? 2 : 1;
+}
+
 std::int16_t cTiffLibrary::CreateSubfile() {
   fSubfile = Subfile();
   fTable.clear();

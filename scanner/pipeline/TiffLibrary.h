@@ -82,6 +82,11 @@ class cTiffLibrary {
     // Derived by PutSubfile, UpdateSubfile and GetSubfile.
     std::uint32_t bitsPerPixel = 0;
     std::uint32_t bytesPerRow = 0;
+
+    // An uncompressed image in one strip, `bits` per sample: grey, or RGB
+    // for three samples; resolutions in dots per inch.
+    void DescribeImage(std::uint32_t width, std::uint32_t length, std::uint16_t samples,
+                       std::uint16_t bits, std::uint32_t xDpi, std::uint32_t yDpi);
   };
 
   // `byteOrder` 0x4949 ("II", little-endian) or 0x4D4D ("MM") for new files.

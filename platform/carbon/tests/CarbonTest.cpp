@@ -148,4 +148,51 @@ TEST(CarbonMemoryTest, TheGateRefusesTheChosenAllocationOnly) {
   DisposePtr(third);
 }
 
+TEST(CarbonMemoryTest, HandlesKeepTheirSizeClearingAndLockState) {
+  Handle h = NewHandleClear(16);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(GetHandleSize(h), 16);
+  EXPECT_EQ((*h)[15], 0);
+  EXPECT_EQ(HGetState(h), 0);
+  HLock(h);
+  EXPECT_EQ(HGetState(h), SInt8(0x80));
+  HUnlock(h);
+  EXPECT_EQ(HGetState(h), 0);
+  DisposeHandle(h);
+  orv_test::RefusedAllocation refuse(1);
+  EXPECT_EQ(NewHandle(8), nullptr);
+  EXPECT_EQ(MemError(), memFullErr);
+}
+
+TEST(CarbonQuickDrawTest, StandardColourTablesAndNewPixelMaps) {
+  struct Row {
+    SInt16 id;
+    int entries;  // 0: no such table
+  };
+  for (const Row& row : {Row{33, 2}, Row{36, 16}, Row{40, 256}, Row{34, 0}}) {
+    CTabHandle table = GetCTable(row.id);
+    ASSERT_EQ(table != nullptr, row.entries > 0) << row.id;
+    if (table == nullptr) continue;
+    EXPECT_EQ((*table)->ctSize + 1, row.entries);
+    EXPECT_EQ((*table)->ctTable[row.entries - 1].value, row.entries - 1);
+    DisposeCTable(table);
+  }
+  // Table 33 is white, then black.
+  CTabHandle bits = GetCTable(33);
+  EXPECT_EQ((*bits)->ctTable[0].rgb.red, 0xFFFF);
+  EXPECT_EQ((*bits)->ctTable[1].rgb.blue, 0);
+  DisposeCTable(bits);
+  EXPECT_NE(GetCTSeed(), GetCTSeed());
+
+  PixMapHandle pm = NewPixMap();
+  ASSERT_NE(pm, nullptr);
+  EXPECT_EQ((*pm)->baseAddr, nullptr);
+  ASSERT_NE((*pm)->pmTable, nullptr);
+  EXPECT_EQ((**(*pm)->pmTable).ctSize, -1);
+  DisposePixMap(pm);
+  // Refusing the table refuses the pixel map, leaking nothing.
+  orv_test::RefusedAllocation refuse(2);
+  EXPECT_EQ(NewPixMap(), nullptr);
+}
+
 }  // namespace

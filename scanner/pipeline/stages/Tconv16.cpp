@@ -27,20 +27,6 @@ bool RawFileSwitch() {
   return result == 0 && type == REG_DWORD && number != 0;
 }
 
-// Creates the file exclusively (0600, no link followed) before the codec
-// opens it, so that a dump never writes through somebody else's file.
-class ExclusiveFile final : public FileIO {
- public:
-  using FileIO::FileIO;
-  int FileCreate() override {
-    const int fd =
-        ::open(Path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    ::close(fd);
-    return FileOpen();
-  }
-};
-
 std::FILE* CreateExclusive(const char* path) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
@@ -151,7 +137,7 @@ std::int16_t Tconv16::postInit() {
     return 0;
   }
   DebugPrint("Attempting to create rawfile  = %s", fRawPath);
-  fTiff = std::make_unique<TIFFFile>(std::make_unique<ExclusiveFile>(fRawPath), 0x4949);
+  fTiff = std::make_unique<TIFFFile>(std::make_unique<ExclusiveFileIO>(fRawPath), 0x4949);
   if (fTiff->codec() == nullptr) {
     DebugPrint("Unable to open TIFF file");
     fTiff.reset();
@@ -159,20 +145,13 @@ std::int16_t Tconv16::postInit() {
   }
   DebugPrint("Initializing raw file");
   auto& subfile = fTiff->codec()->fSubfile;
-  subfile.imageWidth = std::uint32_t(fOutputMap.fWidth);
-  subfile.imageLength = std::uint32_t(fOutputMap.fHeight);
-  subfile.rowsPerStrip = fOutputMap.fHeight;
-  subfile.samplesPerPixel = static_cast<std::uint16_t>(fOutputMap.fSamplesPerPixel);
   const std::uint16_t bits = fOutputMap.fBitsPerPixel == 1   ? 1
                              : fOutputMap.fBitsPerPixel == 8 ? 8
                                                              : 16;
-  for (auto& b : subfile.bitsPerSample) b = bits;
-  subfile.compression = 1;
-  subfile.xResolution[0] = std::uint32_t(fOutputMap.fXResolution);
-  subfile.xResolution[1] = 1;
-  subfile.yResolution[0] = std::uint32_t(fOutputMap.fYResolution);
-  subfile.yResolution[1] = 1;
-  subfile.photometricInterpretation = fOutputMap.fSamplesPerPixel == 3 ? 2 : 1;
+  subfile.DescribeImage(std::uint32_t(fOutputMap.fWidth), std::uint32_t(fOutputMap.fHeight),
+                        static_cast<std::uint16_t>(fOutputMap.fSamplesPerPixel), bits,
+                        std::uint32_t(fOutputMap.fXResolution),
+                        std::uint32_t(fOutputMap.fYResolution));
   if (fTiff->codec()->PutSubfile() != 0) fTiff.reset();
   return 0;
 }

@@ -8,10 +8,12 @@
 #include "scanner/pipeline/TIFFFile.h"
 #include "tests/support/TempFolder.h"
 
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -537,3 +539,27 @@ TEST_F(TiffTest, BadFilesAreRefusedWithTheirCodes) {
 }
 
 }  // namespace
+
+TEST_F(TiffTest, AnExclusiveFileIsCreatedOnlyWhereNothingStands) {
+  const std::string fresh = fFolder.PathOf("fresh.tif");
+  const std::string taken = fFolder.PathOf("taken.tif");
+  const std::string link = fFolder.PathOf("link.tif");
+  std::ofstream(taken) << "someone's";
+  ASSERT_EQ(::symlink(fFolder.PathOf("target.tif").c_str(), link.c_str()), 0);
+  struct Row {
+    const std::string& path;
+    int result;
+  };
+  for (const Row& row : {Row{fresh, 0}, Row{taken, -1}, Row{link, -1}}) {
+    ExclusiveFileIO file(row.path.c_str());
+    EXPECT_EQ(file.FileCreate(), row.result) << row.path;
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_FALSE(std::filesystem::exists(fFolder.PathOf("target.tif")));
+  std::ifstream in(taken);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "someone's");
+}
