@@ -155,7 +155,8 @@ class LibusbBackend : public IUsbBackend {
 std::mutex gBackendMutex;
 std::shared_ptr<IUsbBackend> gBackend;
 
-// The value of `key` ("MFG", "MDL", long forms too) in a device ID.
+}  // namespace
+
 std::string IDField(const std::string& id, std::initializer_list<const char*> keys) {
   std::size_t start = 0;
   while (start < id.size()) {
@@ -173,8 +174,6 @@ std::string IDField(const std::string& id, std::initializer_list<const char*> ke
   }
   return {};
 }
-
-}  // namespace
 
 std::shared_ptr<IUsbBackend> GetUsbBackend() {
   std::lock_guard<std::mutex> lock(gBackendMutex);

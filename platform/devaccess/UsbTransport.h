@@ -14,6 +14,7 @@
 // bytes and stops at one that moved none or at any other error.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ void SetUsbBackendForTesting(std::shared_ptr<IUsbBackend> backend);
 
 // The printer of a "usb://" URI's rest (after "usb://"); false when none.
 bool FindUsbPrinter(IUsbBackend& backend, const std::string& rest, UsbPrinter& found);
+// The value of the first of `keys` ("MFG", "MANUFACTURER") a device ID
+// holds; empty when it holds none.
+std::string IDField(const std::string& id, std::initializer_list<const char*> keys);
 // The device ID of an open printer; empty when it gives none.
 std::string UsbDeviceID(IUsbBackend& backend, long handle, const UsbPrinter& printer);
 // Sends `request` to the printer of a "usb://" URI's rest on its bulk OUT

@@ -15,8 +15,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/servicesinterface/OrvPml.h"
 #include "platform/servicesinterface/SnmpClient.h"
 #include "platform/servicesinterface/tests/LoopbackUdp.h"
+#include "platform/servicesinterface/tests/ReadyProcess.h"
+#include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 
 extern char** environ;
@@ -50,6 +53,8 @@ class SnmpAgentTest : public ::testing::Test {
                       "case \"$2\" in\n"
                       "  .1.3.6.1.4.1.32473.1.1.0) echo \"$2\"; echo string; "
                       "echo SN-4711;;\n"
+                      "  .1.3.6.1.4.1.32473.1.2.0) echo \"$2\"; echo string; "
+                      "echo 'MFG:Orv;MDL:Tessel H840;';;\n"
                       "  .1.3.6.1.2.1.4.20.1.2.127.0.0.1) echo \"$2\"; echo "
                       "integer; echo 3;;\n"
                       "  .1.3.6.1.2.1.2.2.1.6.3) echo \"$2\"; echo octet; "
@@ -78,37 +83,11 @@ class SnmpAgentTest : public ::testing::Test {
                                      "-I",
                                      "-smux,ip,interface,ifTable,ifXTable",
                                      listen};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {persistent, "PATH=/usr/bin:/bin", "MIBS="};
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    int out[2];
-    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const int spawned = posix_spawn(&fAgent, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    fOutput = out[0];
-    ASSERT_EQ(spawned, 0);
     // Ready once it says so: it logs its version after opening its port.
-    std::string said;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (said.find("NET-SNMP version") == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      pollfd watch{fOutput, POLLIN, 0};
-      ASSERT_GT(left.count(), 0) << "snmpd did not start: " << said;
-      ASSERT_GT(poll(&watch, 1, int(left.count())), 0) << "snmpd did not start: " << said;
-      char buffer[512];
-      const ssize_t got = read(fOutput, buffer, sizeof buffer);
-      ASSERT_GT(got, 0) << "snmpd ended: " << said;
-      said.append(buffer, std::size_t(got));
-    }
+    const std::string problem =
+        servicesinterface_test::SpawnUntilSaid(args, {persistent, "PATH=/usr/bin:/bin", "MIBS="}, 1,
+                                               "NET-SNMP version", &fAgent, &fOutput);
+    ASSERT_EQ(problem, "");
   }
   void TearDown() override {
     if (fAgent > 0) {
@@ -148,6 +127,70 @@ TEST_F(SnmpAgentTest, SerialInterfaceAndMACAddressAsSnmpgetReadsThem) {
   EXPECT_EQ(mac->bytes, (std::vector<std::uint8_t>{0x00, 0x1b, 0x78, 0x0a, 0x05, 0xff}));
   // An object the agent does not have gives no value.
   EXPECT_FALSE(orv::si::SnmpGet("127.0.0.1", *Oid::Parse("1.3.6.1.4.1.32473.1.9.0"), options));
+}
+
+// PML on a device of the services interface: the device's names from its
+// device ID, reachability, a string and the binary MAC address.
+TEST_F(SnmpAgentTest, PmlOnADevice) {
+  int port = 0;
+  const int listener = servicesinterface_test::SilentTcpListener(&port);
+  ASSERT_GE(listener, 0);
+  orv_test::EnvironmentScope agent("ORV_SNMP_PORT", std::to_string(fPort));
+  orv::si::LayerOptions options;
+  options.snmpTimeout = std::chrono::seconds(2);
+  orv::si::SetLayerOptions(options);
+  SIDevice device = nullptr;
+  ASSERT_EQ(
+      SIDeviceCreateWithAddress(("socket://127.0.0.1:" + std::to_string(port)).c_str(), &device),
+      kSINoError);
+  EXPECT_STREQ(SIDeviceGetVendorName(device), "Orv");
+  EXPECT_STREQ(SIDeviceGetModelName(device), "Tessel H840");
+  PmlProtocol protocol = PmlProtocolCreate(device, 0);
+  ASSERT_NE(protocol, nullptr);
+  EXPECT_NE(PmlProtocolIsReachable(protocol), 0);
+  EXPECT_EQ(PmlOidCreateWithCString("1.x.3"), nullptr);
+
+  PmlOid serial = PmlOidCreateWithCString("1.3.6.1.4.1.32473.1.1.0");
+  PmlResult result = nullptr;
+  ASSERT_EQ(PmlProtocolGetValue(protocol, serial, &result), kSINoError);
+  std::uint16_t length = 65000;
+  char* text = PmlValueCopyString(PmlResultGetValue(result), &length);
+  EXPECT_STREQ(text, "SN-4711");
+  EXPECT_EQ(length, 7);
+  SIDeviceReleaseString(text);
+  length = 2;  // the longest string taken
+  text = PmlValueCopyString(PmlResultGetValue(result), &length);
+  EXPECT_STREQ(text, "SN");
+  EXPECT_EQ(length, 2);
+  SIDeviceReleaseString(text);
+  PmlResultDestroy(result);
+  PmlOidDestroy(serial);
+
+  PmlOid mac = PmlOidCreateWithCString("1.3.6.1.2.1.2.2.1.6.3");
+  ASSERT_EQ(PmlProtocolGetValue(protocol, mac, &result), kSINoError);
+  std::uint8_t bytes[6] = {};
+  EXPECT_EQ(PmlValueGetBinary(PmlResultGetValue(result), 6, bytes, &length), bytes);
+  EXPECT_EQ(length, 6);
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 6),
+            (std::vector<std::uint8_t>{0x00, 0x1b, 0x78, 0x0a, 0x05, 0xff}));
+  PmlResultDestroy(result);
+  PmlOidDestroy(mac);
+
+  // The agent gone: unreachable, no value.
+  TearDown();
+  fAgent = 0;
+  fOutput = -1;
+  options.snmpTimeout = std::chrono::milliseconds(100);
+  orv::si::SetLayerOptions(options);
+  EXPECT_EQ(PmlProtocolIsReachable(protocol), 0);
+  PmlOid uptime = PmlOidCreateWithCString("1.3.6.1.2.1.1.3.0");
+  EXPECT_EQ(PmlProtocolGetValue(protocol, uptime, &result), kSITimeout);
+  EXPECT_EQ(result, nullptr);
+  PmlOidDestroy(uptime);
+  PmlProtocolDestroy(protocol);
+  SIDeviceRelease(device);
+  orv::si::SetLayerOptions({});
+  close(listener);
 }
 
 }  // namespace

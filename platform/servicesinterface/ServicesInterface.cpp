@@ -1,0 +1,383 @@
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/devaccess/DMHandles.h"
+#include "platform/devaccess/TcpTransport.h"
+#include "platform/devaccess/UsbTransport.h"
+#include "platform/servicesinterface/DeviceRecord.h"
+#include "platform/servicesinterface/OrvServicesInterface.h"
+
+namespace dev = com_orv_cups_tessel1_util_1_0::devaccess;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::mutex gOptionsMutex;
+orv::si::LayerOptions gOptions;
+std::atomic<bool> gGenericSupport{false};
+
+constexpr int kEmbeddedWebServerPort = 80;
+
+int MsLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+Clock::time_point Deadline(double seconds) {
+  if (!(seconds > 0)) return Clock::now();
+  return Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                            std::chrono::duration<double>(std::min(seconds, 86400.0)));
+}
+
+char* CopyText(const std::string& text) {
+  if (text.empty()) return nullptr;
+  char* copy = new char[text.size() + 1];
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+const char* TextOrNull(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
+
+// The numeric addresses of `host`, each once, in the resolver's order.
+std::vector<std::string> NumericAddresses(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  std::vector<std::string> addresses;
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return addresses;
+  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    char text[NI_MAXHOST];
+    if (::getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) !=
+        0) {
+      continue;
+    }
+    if (std::find(addresses.begin(), addresses.end(), text) == addresses.end()) {
+      addresses.emplace_back(text);
+    }
+  }
+  ::freeaddrinfo(found);
+  return addresses;
+}
+
+SIStatus CreateUsbDevice(const dev::DeviceAddress& parsed, SIDeviceRecord& device) {
+  auto backend = dev::GetUsbBackend();
+  dev::UsbPrinter printer;
+  if (!backend || !dev::FindUsbPrinter(*backend, parsed.rest, printer)) return kSINoSuchDevice;
+  device = orv::si::UsbDeviceRecord(*backend, printer);
+  return kSINoError;
+}
+
+SIStatus CreateNetworkDevice(const std::string& rest, SIDeviceRecord& device) {
+  dev::DeviceAddress parsed;
+  if (!dev::ParseDeviceURI("socket://" + rest, parsed)) return kSIUnknownAddress;
+  const orv::si::LayerOptions options = orv::si::GetLayerOptions();
+  int fd =
+      dev::TcpConnect(parsed.host, parsed.port, static_cast<int>(options.connectTimeout.count()));
+  if (fd < 0) return kSINoSuchDevice;
+  ::close(fd);
+  device.host = parsed.host;
+  device.port = parsed.port;
+  device.address.network = parsed.host;
+  device.resolved = NumericAddresses(parsed.host);
+  std::string id = orv::si::DeviceIDOverPml(device);
+  device.vendor = dev::IDField(id, {"MFG", "MANUFACTURER"});
+  device.model = dev::IDField(id, {"MDL", "MODEL"});
+  return kSINoError;
+}
+
+}  // namespace
+
+namespace orv::si {
+
+SIDeviceRecord UsbDeviceRecord(dev::IUsbBackend& backend, const dev::UsbPrinter& printer) {
+  SIDeviceRecord device;
+  device.usb = true;
+  long handle = backend.Open(printer);
+  std::string id;
+  if (handle > 0) {
+    id = dev::UsbDeviceID(backend, handle, printer);
+    backend.Close(handle);
+  }
+  device.vendor = dev::IDField(id, {"MFG", "MANUFACTURER"});
+  device.model = dev::IDField(id, {"MDL", "MODEL"});
+  device.address.serial = dev::IDField(id, {"SN", "SERN", "SERIALNUMBER"});
+  if (device.address.serial.empty()) device.address.serial = printer.serial;
+  return device;
+}
+
+LayerOptions GetLayerOptions() {
+  std::lock_guard<std::mutex> lock(gOptionsMutex);
+  return gOptions;
+}
+
+void SetLayerOptions(const LayerOptions& options) {
+  std::lock_guard<std::mutex> lock(gOptionsMutex);
+  gOptions = options;
+}
+
+}  // namespace orv::si
+
+int SIDeviceIsEnabledGenericDeviceSupport() { return gGenericSupport.load() ? 1 : 0; }
+
+void SIDeviceEnableGenericDeviceSupport() { gGenericSupport = true; }
+
+SIStatus SIDeviceCreateWithAddress(const char* uri, SIDevice* device) {
+  if (device == nullptr) return kSIBadArgument;
+  *device = nullptr;
+  if (uri == nullptr) return kSIBadArgument;
+  const std::string text(uri);
+  const std::size_t colon = text.find("://");
+  if (colon == std::string::npos || colon == 0) return kSIUnknownAddress;
+  std::string scheme = text.substr(0, colon);
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto record = std::make_unique<SIDeviceRecord>();
+  SIStatus status = kSIUnknownAddress;
+  if (scheme == "usb") {
+    dev::DeviceAddress parsed;
+    if (!dev::ParseDeviceURI(text, parsed)) return kSIUnknownAddress;
+    status = CreateUsbDevice(parsed, *record);
+  } else if (scheme == "socket" || scheme == "ipp" || scheme == "lpd" || scheme == "vessik" ||
+             scheme == "orvip") {
+    status = CreateNetworkDevice(text.substr(colon + 3), *record);
+  } else if (scheme == "bluetooth" || scheme == "mdns") {
+    status = kSINoSuchDevice;
+  }
+  if (status == kSINoError) *device = record.release();
+  return status;
+}
+
+void SIDeviceRelease(SIDevice device) { delete device; }
+
+SIAddress SIDeviceGetAddress(SIDevice device) {
+  return device == nullptr ? nullptr : &device->address;
+}
+
+const char* SIAddressGetSerialNumber(SIAddress address) {
+  return address == nullptr ? nullptr : TextOrNull(address->serial);
+}
+
+const char* SIAddressGetNetworkAddress(SIAddress address) {
+  return address == nullptr ? nullptr : TextOrNull(address->network);
+}
+
+const char* SIAddressGetBluetoothAddress(SIAddress) { return nullptr; }
+
+char* SIDeviceCopyUserFriendlyName(SIDevice device) {
+  return device == nullptr ? nullptr : CopyText(device->model);
+}
+
+char* SIDeviceCopyResolvedNetworkAddress(SIDevice device) {
+  if (device == nullptr || device->resolved.empty()) return nullptr;
+  return CopyText(device->resolved.front());
+}
+
+char** SIDeviceCopyResolvedNetworkAddresses(SIDevice device) {
+  if (device == nullptr || device->resolved.empty()) return nullptr;
+  char** texts = new char*[device->resolved.size() + 1];
+  for (std::size_t i = 0; i < device->resolved.size(); ++i)
+    texts[i] = CopyText(device->resolved[i]);
+  texts[device->resolved.size()] = nullptr;
+  return texts;
+}
+
+void SIDeviceReleaseString(char* text) { delete[] text; }
+
+void SIDeviceReleaseStringArray(char** texts) {
+  if (texts == nullptr) return;
+  for (char** text = texts; *text != nullptr; ++text) delete[] * text;
+  delete[] texts;
+}
+
+const char* SIDeviceGetModelName(SIDevice device) {
+  return device == nullptr ? nullptr : TextOrNull(device->model);
+}
+
+const char* SIDeviceGetVendorName(SIDevice device) {
+  return device == nullptr ? nullptr : TextOrNull(device->vendor);
+}
+
+// A TCP connection.  `inside` counts the reads and writes running; the
+// descriptor is closed only when it is 0, so it is never reused under one.
+struct SIConnectionRecord {
+  std::string host;
+  int port = 0;
+  std::mutex mutex;
+  std::condition_variable idle;
+  int fd = -1;
+  bool open = false;
+  int inside = 0;
+
+  // Enters a call on the open connection; -1 when it is not open.
+  int Enter() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!open) return -1;
+    ++inside;
+    return fd;
+  }
+  // Leaves a call; false when the connection was closed meanwhile.
+  bool Leave() {
+    std::lock_guard<std::mutex> lock(mutex);
+    --inside;
+    CloseWhenIdle();
+    idle.notify_all();
+    return open;
+  }
+  void CloseWhenIdle() {
+    if (!open && inside == 0 && fd >= 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+};
+
+SIStatus SIConnectionCreate(SIDevice device, const char* channel, SIConnection* connection) {
+  if (connection == nullptr) return kSIBadArgument;
+  *connection = nullptr;
+  if (device == nullptr || channel == nullptr) return kSIBadArgument;
+  const std::string name(channel);
+  int port = 0;
+  if (name == "Print" && !device->usb) {
+    port = device->port;
+  } else if (name == "Embedded Web Server" && !device->usb) {
+    port = kEmbeddedWebServerPort;
+  } else {
+    return kSINoSuchChannel;
+  }
+  auto* made = new SIConnectionRecord;
+  made->host = device->host;
+  made->port = port;
+  *connection = made;
+  return kSINoError;
+}
+
+SIStatus SIConnectionOpen(SIConnection connection, double timeout) {
+  if (connection == nullptr) return kSIBadArgument;
+  {
+    std::lock_guard<std::mutex> lock(connection->mutex);
+    if (connection->open) return kSINoError;
+  }
+  int fd = dev::TcpConnect(connection->host, connection->port, MsLeft(Deadline(timeout)));
+  if (fd < 0) return kSITimeout;
+  std::lock_guard<std::mutex> lock(connection->mutex);
+  if (connection->open || connection->fd >= 0) {
+    ::close(fd);  // another thread opened it first, or a closed call still runs
+    return connection->open ? kSINoError : kSIIOError;
+  }
+  connection->fd = fd;
+  connection->open = true;
+  return kSINoError;
+}
+
+int SIConnectionIsOpen(SIConnection connection) {
+  if (connection == nullptr) return 0;
+  std::lock_guard<std::mutex> lock(connection->mutex);
+  return connection->open ? 1 : 0;
+}
+
+SIStatus SIConnectionGetMaxReadPacketSize(SIConnection connection, std::uint32_t* size) {
+  if (size == nullptr) return kSIBadArgument;
+  *size = 0;
+  if (connection == nullptr) return kSIBadArgument;
+  *size = 65536;
+  return kSINoError;
+}
+
+SIStatus SIConnectionGetMaxWritePacketSize(SIConnection connection, std::uint32_t* size) {
+  return SIConnectionGetMaxReadPacketSize(connection, size);
+}
+
+SIStatus SIConnectionRead(SIConnection connection, void* buffer, std::uint32_t count, int exact,
+                          double timeout, std::uint32_t* read) {
+  if (read == nullptr) return kSIBadArgument;
+  *read = 0;
+  if (connection == nullptr || (buffer == nullptr && count > 0)) return kSIBadArgument;
+  const Clock::time_point deadline = Deadline(timeout);
+  const int fd = connection->Enter();
+  if (fd < 0) return kSINotOpen;
+  SIStatus status = kSINoError;
+  auto* bytes = static_cast<char*>(buffer);
+  while (*read < count && (exact || *read == 0)) {
+    long got = dev::TcpRead(fd, bytes + *read, count - *read, MsLeft(deadline));
+    if (got < 0) {
+      status = kSIIOError;
+      break;
+    }
+    if (got == 0) {
+      status = kSITimeout;
+      break;
+    }
+    *read += static_cast<std::uint32_t>(got);
+  }
+  if (!connection->Leave()) return kSINotOpen;
+  return status;
+}
+
+SIStatus SIConnectionWrite(SIConnection connection, const void* bytes, std::uint32_t count,
+                           double timeout, std::uint32_t* written) {
+  if (written == nullptr) return kSIBadArgument;
+  *written = 0;
+  if (connection == nullptr || (bytes == nullptr && count > 0)) return kSIBadArgument;
+  const Clock::time_point deadline = Deadline(timeout);
+  const int fd = connection->Enter();
+  if (fd < 0) return kSINotOpen;
+  SIStatus status = kSINoError;
+  const auto* next = static_cast<const char*>(bytes);
+  while (*written < count) {
+    ssize_t sent = ::send(fd, next + *written, count - *written, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent > 0) {
+      *written += static_cast<std::uint32_t>(sent);
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd, POLLOUT, 0};
+      int ready = ::poll(&p, 1, MsLeft(deadline));
+      if (ready == 0) {
+        status = kSITimeout;
+        break;
+      }
+      if (ready < 0 && errno != EINTR) {
+        status = kSIIOError;
+        break;
+      }
+      continue;
+    }
+    status = kSIIOError;
+    break;
+  }
+  if (!connection->Leave()) return kSINotOpen;
+  return status;
+}
+
+SIStatus SIConnectionClose(SIConnection connection) {
+  if (connection == nullptr) return kSIBadArgument;
+  std::lock_guard<std::mutex> lock(connection->mutex);
+  if (!connection->open) return kSINotOpen;
+  connection->open = false;
+  // Wakes a read or write blocked in another thread; close alone would not.
+  ::shutdown(connection->fd, SHUT_RDWR);
+  connection->CloseWhenIdle();
+  return kSINoError;
+}
+
+void SIConnectionRelease(SIConnection connection) {
+  if (connection == nullptr) return;
+  SIConnectionClose(connection);
+  {
+    std::unique_lock<std::mutex> lock(connection->mutex);
+    connection->idle.wait(lock, [&] { return connection->inside == 0; });
+  }
+  delete connection;
+}

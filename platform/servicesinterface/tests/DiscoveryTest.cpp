@@ -1,0 +1,104 @@
+// Discovery sessions: USB printers found and gone through the recording
+// double, and the methods that find nothing.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/servicesinterface/OrvServicesInterface.h"
+#include "tests/support/RecordingUsb.h"
+
+namespace {
+
+namespace dev = com_orv_cups_tessel1_util_1_0::devaccess;
+
+// The double's bus, changed by the test while the session polls it.
+class ChangingUsb : public orv_test::RecordingUsb {
+ public:
+  std::vector<dev::UsbPrinter> ListPrinters() override {
+    std::lock_guard<std::mutex> lock(fBus);
+    return onBus;
+  }
+  void Set(std::vector<dev::UsbPrinter> printers) {
+    std::lock_guard<std::mutex> lock(fBus);
+    onBus = std::move(printers);
+  }
+
+ private:
+  std::mutex fBus;
+  std::vector<dev::UsbPrinter> onBus;
+};
+
+struct Seen {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> events;  // "+MODEL" found, "-MODEL" gone
+
+  static void Callback(SIDiscovery, SIStatus status, SIDevice device, std::uint32_t flags,
+                       void* context) {
+    auto* seen = static_cast<Seen*>(context);
+    const char* model = SIDeviceGetModelName(device);
+    std::string event = std::string(flags & kSIDiscoveryDeviceGone ? "-" : "+") +
+                        (model ? model : "?") + (status == kSINoError ? "" : "!");
+    SIDeviceRelease(device);
+    std::lock_guard<std::mutex> lock(seen->mutex);
+    seen->events.push_back(event);
+    seen->changed.notify_all();
+  }
+  // False when the events never came (a guard against a hang, not a timing).
+  bool WaitFor(std::size_t count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(30), [&] { return events.size() >= count; });
+  }
+};
+
+TEST(DiscoveryTest, UsbPrintersFoundAndGone) {
+  orv::si::LayerOptions options;
+  options.usbPollInterval = std::chrono::milliseconds(5);
+  orv::si::SetLayerOptions(options);
+  auto usb = std::make_shared<ChangingUsb>();
+  dev::UsbPrinter printer;
+  printer.serial = "42";
+  usb->deviceID = "MFG:Orv;MDL:Tessel H840;";
+  usb->Set({printer});
+  dev::SetUsbBackendForTesting(usb);
+
+  SIDiscovery discovery = nullptr;
+  ASSERT_EQ(SIDiscoveryCreate(0, &discovery), kSINoError);
+  Seen seen;
+  ASSERT_EQ(SIDiscoveryStartServiceDiscovery(discovery, 0, "Print", &Seen::Callback, &seen),
+            kSINoError);
+  ASSERT_TRUE(seen.WaitFor(1));
+  usb->Set({});
+  ASSERT_TRUE(seen.WaitFor(2));
+  SIDiscoveryStopServiceDiscovery(discovery);
+  {
+    std::lock_guard<std::mutex> lock(seen.mutex);
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"+Tessel H840", "-Tessel H840"}));
+  }
+  SIDiscoveryDestroy(discovery);
+  dev::SetUsbBackendForTesting(nullptr);
+  orv::si::SetLayerOptions({});
+}
+
+TEST(DiscoveryTest, MethodsWithoutATransportFindNothing) {
+  struct Case {
+    int method;
+    SIStatus status;
+  } cases[] = {{2, kSINoError}, {4, kSINoError}, {3, kSIBadArgument}, {-1, kSIBadArgument}};
+  for (const Case& c : cases) {
+    SIDiscovery discovery = nullptr;
+    ASSERT_EQ(SIDiscoveryCreate(c.method, &discovery), c.status) << c.method;
+    if (discovery == nullptr) continue;
+    Seen seen;
+    EXPECT_EQ(SIDiscoveryStartServiceDiscovery(discovery, 0, "Print", &Seen::Callback, &seen),
+              kSINoError);
+    SIDiscoveryDestroy(discovery);
+    EXPECT_TRUE(seen.events.empty()) << c.method;
+  }
+}
+
+}  // namespace
