@@ -1,22 +1,26 @@
 #include "driver/pdl/TVX/ABufferPool.h"
 
-#include <utility>
-
 using com_orv_cups_tessel1_util_1_0::ABuffer;
 
 ABuffer& ABufferPool::GetBuffer(std::size_t size) {
-  if (fBuffers.empty() || fBuffers.front()->use_count() != 1) return IncrementCapacity(size);
-  std::unique_ptr<ABuffer> buffer = std::move(fBuffers.front());
-  fBuffers.pop_front();
-  CheckAndFreeUnused();
-  buffer->resize(size, false);
-  fBuffers.push_back(std::move(buffer));
-  return *fBuffers.back();
+  for (std::size_t i = 0; i < fBuffers.size(); ++i) {
+    ABuffer& buffer = *fBuffers[i];
+    if (buffer.use_count() == 1) {
+      buffer.resize(size, false);
+      CheckAndFreeUnused(i + 1);
+      return buffer;
+    }
+  }
+  return IncrementCapacity(size);
 }
 
-void ABufferPool::CheckAndFreeUnused() {
-  while (fBuffers.size() >= fLimit && !fBuffers.empty() && fBuffers.front()->use_count() == 1) {
-    fBuffers.pop_front();
+void ABufferPool::CheckAndFreeUnused(std::size_t start) {
+  for (std::size_t i = start; i < fBuffers.size() && fBuffers.size() > fLimit;) {
+    if (fBuffers[i]->use_count() == 1) {
+      fBuffers.erase(fBuffers.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
   }
 }
 

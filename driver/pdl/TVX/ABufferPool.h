@@ -4,22 +4,15 @@
 // copies share its storage); once every copy is gone (the command sender
 // has written and dropped them) the buffer is free again.  A buffer is free
 // when its storage's use count reads 1, which orders every read of the
-// dropped copies before the next write (ABuffer's count).
-//
-// The buffers stand in the order they were handed out, and the copies are
-// dropped in about that order (the sender writes its queue in turn), so
-// only the longest unused buffer is asked: free, it is handed out again,
-// otherwise a new one is made.  A behind printer thus costs one look per
-// buffer however many buffers its queue holds.  When a buffer is reused,
-// the free buffers that follow it at the head are released while the pool
-// holds more than its limit.
+// dropped copies before the next write (ABuffer's count).  Free buffers
+// beyond the limit are released when a buffer is reused.
 //
 // Threads: the pool itself belongs to one thread; the copies it hands out
 // may be read and dropped on others.
 
 #include <cstddef>
-#include <deque>
 #include <memory>
+#include <vector>
 
 #include "platform/orvutils/ABuffer.h"
 
@@ -30,20 +23,19 @@ class ABufferPool {
   ABufferPool(const ABufferPool&) = delete;
   ABufferPool& operator=(const ABufferPool&) = delete;
 
-  // The longest unused pooled buffer when it is free, resized to `size` (its
-  // content is unspecified), or else a new one of `size` zero bytes.  The buffer stays the
+  // The first free pooled buffer, resized to `size` (its content is
+  // unspecified), or a new one of `size` zero bytes.  The buffer stays the
   // pool's; copy it to keep its bytes beyond the next GetBuffer.
   com_orv_cups_tessel1_util_1_0::ABuffer& GetBuffer(std::size_t size);
   std::size_t GetBuffersCount() const { return fBuffers.size(); }
-  // Releases the free buffers at the head while the pool holds more than
+  // Releases free buffers from `start` on while the pool holds more than
   // its limit.
-  void CheckAndFreeUnused();
+  void CheckAndFreeUnused(std::size_t start);
   // Appends a new buffer of `size` zero bytes.
   com_orv_cups_tessel1_util_1_0::ABuffer& IncrementCapacity(std::size_t size);
   void FreePool() { fBuffers.clear(); }
 
  private:
-  // Longest unused first; a buffer handed out goes to the back.
-  std::deque<std::unique_ptr<com_orv_cups_tessel1_util_1_0::ABuffer>> fBuffers;
+  std::vector<std::unique_ptr<com_orv_cups_tessel1_util_1_0::ABuffer>> fBuffers;
   std::size_t fLimit;
 };
