@@ -6,6 +6,8 @@
 #include <cups/raster.h>
 
 #include <sys/types.h>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
@@ -64,6 +66,8 @@ struct OpaquePMPrintSession : Counted {
   bool inDocument = false;
   cups_raster_t* raster = nullptr;
   std::optional<PageCanvas> page;
+  std::int32_t pageLeft = 0;  // the printable area's corner on the paper
+  std::int32_t pageTop = 0;
 
   ~OpaquePMPrintSession() {
     if (raster != nullptr) cupsRasterClose(raster);
@@ -376,6 +380,8 @@ OSStatus PMSessionBeginPage(PMPrintSession session, PMPageFormat format, const P
   }
   cups_raster_t* raster = session->raster;
   const unsigned bytes = header.cupsBytesPerLine;
+  session->pageLeft = g.left;
+  session->pageTop = g.top;
   session->page.emplace(g.width, g.height, [raster, bytes](const std::uint8_t* row) {
     return cupsRasterWritePixels(raster, const_cast<unsigned char*>(row), bytes) == bytes;
   });
@@ -405,7 +411,14 @@ OSStatus PMSessionDrawPixMap(PMPrintSession session, const PixMap& pixMap,
   if (session == nullptr) return kPMInvalidParameter;
   if (!session->page) return kPMOutOfScope;
   if (session->error != kPMNoError || !session->JobAlive()) return session->error;
-  return CanvasError(session, session->page->Draw(pixMap, destination));
+  // From the printable area's coordinates to the paper's.
+  const auto move = [](SInt16 v, std::int32_t by) {
+    return static_cast<SInt16>(std::clamp<std::int32_t>(v + by, INT16_MIN, INT16_MAX));
+  };
+  const Rect onPaper{
+      move(destination.top, session->pageTop), move(destination.left, session->pageLeft),
+      move(destination.bottom, session->pageTop), move(destination.right, session->pageLeft)};
+  return CanvasError(session, session->page->Draw(pixMap, onPaper));
 }
 
 OSStatus PMSessionEndPage(PMPrintSession session) {
