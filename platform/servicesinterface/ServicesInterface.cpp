@@ -1,12 +1,15 @@
+#include <libusb.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -91,9 +94,28 @@ SIStatus CreateNetworkDevice(const std::string& rest, SIDeviceRecord& device) {
   device.port = parsed.port;
   device.address.network = parsed.host;
   device.resolved = NumericAddresses(parsed.host);
-  std::string id = orv::si::DeviceIDOverPml(device);
-  device.vendor = dev::IDField(id, {"MFG", "MANUFACTURER"});
-  device.model = dev::IDField(id, {"MDL", "MODEL"});
+  orv::si::NamesFromDeviceID(orv::si::DeviceIDOverPml(device), device);
+  device.address.serial.clear();  // asked for over PML by whoever needs it
+  return kSINoError;
+}
+
+// "mdns://NAME._type._tcp.domain.": the instance resolved through Avahi,
+// then a TCP connect to what it resolved to.
+SIStatus CreateMdnsDevice(const std::string& rest, SIDeviceRecord& device) {
+  dev::ServiceInstance service;
+  if (!dev::SplitServiceInstance(rest, service)) return kSIUnknownAddress;
+  const orv::si::LayerOptions options = orv::si::GetLayerOptions();
+  std::string address;
+  int port = 0;
+  std::vector<std::string> txt;
+  if (!dev::ResolveService(service, static_cast<int>(options.resolveTimeout.count()), address, port,
+                           &txt)) {
+    return kSINoSuchDevice;
+  }
+  int fd = dev::TcpConnect(address, port, static_cast<int>(options.connectTimeout.count()));
+  if (fd < 0) return kSINoSuchDevice;
+  ::close(fd);
+  device = orv::si::MdnsDeviceRecord(service, address, port, txt);
   return kSINoError;
 }
 
@@ -101,19 +123,37 @@ SIStatus CreateNetworkDevice(const std::string& rest, SIDeviceRecord& device) {
 
 namespace orv::si {
 
+void NamesFromDeviceID(const std::string& id, SIDeviceRecord& device) {
+  device.vendor = dev::IDField(id, {"MFG", "MANUFACTURER"});
+  device.model = dev::IDField(id, {"MDL", "MODEL"});
+  device.address.serial = dev::IDField(id, {"SN", "SERN", "SERIALNUMBER"});
+}
+
 SIDeviceRecord UsbDeviceRecord(dev::IUsbBackend& backend, const dev::UsbPrinter& printer) {
   SIDeviceRecord device;
   device.usb = true;
+  device.printer = printer;
   long handle = backend.Open(printer);
   std::string id;
   if (handle > 0) {
     id = dev::UsbDeviceID(backend, handle, printer);
     backend.Close(handle);
   }
-  device.vendor = dev::IDField(id, {"MFG", "MANUFACTURER"});
-  device.model = dev::IDField(id, {"MDL", "MODEL"});
-  device.address.serial = dev::IDField(id, {"SN", "SERN", "SERIALNUMBER"});
+  NamesFromDeviceID(id, device);
   if (device.address.serial.empty()) device.address.serial = printer.serial;
+  return device;
+}
+
+SIDeviceRecord MdnsDeviceRecord(const dev::ServiceInstance& service, const std::string& address,
+                                int port, const std::vector<std::string>& txt) {
+  SIDeviceRecord device;
+  device.name = service.name;
+  device.vendor = dev::TxtRecordValue(txt, "usb_MFG");
+  device.model = dev::TxtRecordValue(txt, "usb_MDL");
+  device.address.network = service.name + "." + service.domain + ".";
+  device.host = address;
+  device.port = port;
+  device.resolved = {address};
   return device;
 }
 
@@ -151,7 +191,9 @@ SIStatus SIDeviceCreateWithAddress(const char* uri, SIDevice* device) {
   } else if (scheme == "socket" || scheme == "ipp" || scheme == "lpd" || scheme == "vessik" ||
              scheme == "orvip") {
     status = CreateNetworkDevice(text.substr(colon + 3), *record);
-  } else if (scheme == "bluetooth" || scheme == "mdns") {
+  } else if (scheme == "mdns") {
+    status = CreateMdnsDevice(text.substr(colon + 3), *record);
+  } else if (scheme == "bluetooth") {
     status = kSINoSuchDevice;
   }
   if (status == kSINoError) *device = record.release();
@@ -175,7 +217,8 @@ const char* SIAddressGetNetworkAddress(SIAddress address) {
 const char* SIAddressGetBluetoothAddress(SIAddress) { return nullptr; }
 
 char* SIDeviceCopyUserFriendlyName(SIDevice device) {
-  return device == nullptr ? nullptr : CopyText(device->model);
+  if (device == nullptr) return nullptr;
+  return CopyText(device->name.empty() ? device->model : device->name);
 }
 
 char* SIDeviceCopyResolvedNetworkAddress(SIDevice device) {
