@@ -9,6 +9,7 @@
 #include "scanner/pipeline/Tbuffer.h"
 #include "scanner/pipeline/stages/Tprinter.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/scan/RefusedAllocation.h"
 #include "tests/support/scan/StageHarness.h"
 
 #include <cups/cups.h>
@@ -75,7 +76,7 @@ TEST(TprinterSchedulerTest, PrintsThroughAPrivateScheduler) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(out + "/error_log");
   EXPECT_EQ(ReadText(out + "/run-status"), "0\n") << ReadText(out + "/run-output");
   const std::string output = ReadText(out + "/run-output");
-  EXPECT_NE(output.find("[  PASSED  ] 3 tests."), std::string::npos) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 4 tests."), std::string::npos) << output;
 }
 
 // The pages a queue's device receives, read from the FIFO at its path: the
@@ -307,6 +308,51 @@ TEST_F(TprinterUnderSchedulerTest, ARefusedResolutionFallsBackTo300Then72) {
     // The paper is 8.5 in wide at whatever resolution.
     EXPECT_EQ(reader.CoGetValue(kIMpaperWidth), 557056);
   }
+}
+
+TEST_F(TprinterUnderSchedulerTest, RefusalsAnswer71And70AndThePageGoesOn) {
+  // The second queue's device is a plain file: its job may print.
+  PrintJob job("orvraster2");
+  ASSERT_TRUE(job.valid);
+  ASSERT_EQ(
+      PMSessionBeginDocument(job.record.session, job.record.printSettings, job.record.pageFormat),
+      kPMNoError);
+  struct Case {
+    const char* name;
+    TransformMap map;
+    int refuseAtInit;  // the nth allocation of init refused (0: none)
+    int refuseAtBand;  // likewise for the first band
+    std::int16_t init, band;
+  };
+  const Case cases[] = {
+      {"a colour row of 16400 bytes", MakeMap(kTypeXRGB8, kFormatPixMap, 4100, 2, 300), 0, 0, 71,
+       0},
+      {"no pixel map", MakeMap(kTypeGray8Aligned, kFormatPixMap, 8, 2, 72), 1, 0, 70, 0},
+      {"no rows for the band", MakeMap(kTypeXRGB8, kFormatPixMap, 8, 2, 72), 0, 1, 0, 70},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cCollabMap board;
+    orv_test::ImageSource source(&board, c.map,
+                                 std::vector<std::uint8_t>(std::size_t(c.map.fBytesPerRow) * 2));
+    Tprinter printer(&board, &job.record);
+    orv_test::Chain chain{&source, &printer};
+    std::optional<orv_test::RefusedAllocation> refuse;
+    if (c.refuseAtInit != 0) refuse.emplace(c.refuseAtInit);
+    ASSERT_EQ(printer.init(), c.init);
+    refuse.reset();
+    if (c.init == 0) {
+      TransformMap outMap = *printer.getOutputMap();
+      Tbuffer buffer(&outMap);
+      ASSERT_TRUE(buffer.resize(2));
+      if (c.refuseAtBand != 0) refuse.emplace(c.refuseAtBand);
+      std::int32_t lines = 2;
+      EXPECT_EQ(printer.getImage(&lines, &buffer), c.band);
+      refuse.reset();
+    }
+    printer.term();
+  }
+  EXPECT_EQ(PMSessionEndDocument(job.record.session), kPMNoError);
 }
 
 TEST_F(TprinterUnderSchedulerTest, ACancelledJobAnswersTheNextBandAndTheDocumentStillEnds) {
