@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -148,6 +149,32 @@ class PrintJob {
   bool valid = false;
 };
 
+// One page printed from rows through a printer destination in bands of
+// `band` lines: the pull's results, the origin and the board's values.
+struct PrintedPage {
+  orv_test::Pulled pulled;
+  std::int16_t originX = 0, originY = 0;
+  std::map<COLLAB_MSG, COLLAB_VALUE> values;
+};
+
+PrintedPage PrintPage(const TprintRecord& record, const TransformMap& map,
+                      const std::vector<std::uint8_t>& rows, std::int32_t band) {
+  cCollabMap board;
+  orv_test::ImageSource source(&board, map, rows);
+  Tprinter printer(&board, &record);
+  orv_test::Chain chain{&source, &printer};
+  PrintedPage page;
+  page.pulled = orv_test::PullAll(&printer, band);
+  page.originX = printer.originX();
+  page.originY = printer.originY();
+  cCollaborator reader(&board);
+  for (COLLAB_MSG id : {kIMprinterResolution, kIMpaperWidth, kIMpaperHeight, kIMpageWidth,
+                        kIMpageHeight, kIMprinterPageOpen}) {
+    page.values[id] = reader.CoGetValue(id);
+  }
+  return page;
+}
+
 class TprinterUnderSchedulerTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -199,36 +226,30 @@ TEST_F(TprinterUnderSchedulerTest, TwoPagesLandAtTheCentredOriginPixelForPixel) 
       kPMNoError);
   {
     SCOPED_TRACE("a colour square of 300 x 300 at 300 dpi, in bands of 7");
-    cCollabMap board;
     const TransformMap map = MakeMap(kTypeXRGB8, kFormatPixMap, 300, 300, 300);
     std::vector<std::uint8_t> rows;
     for (int y = 0; y < 300; ++y) {
       for (int x = 0; x < 300; ++x)
         rows.insert(rows.end(), {0, Red(x, y), Green(x, y), Blue(x, y)});
     }
-    orv_test::ImageSource source(&board, map, rows);
-    Tprinter printer(&board, &job.record);
-    orv_test::Chain chain{&source, &printer};
-    const orv_test::Pulled pulled = orv_test::PullAll(&printer, 7);
-    EXPECT_EQ(pulled.initResult, 0);
-    EXPECT_EQ(pulled.result, 0);
-    EXPECT_EQ(pulled.termResult, 0);
-    EXPECT_EQ(pulled.lines, 300);
+    PrintedPage page = PrintPage(job.record, map, rows, 7);
+    EXPECT_EQ(page.pulled.initResult, 0);
+    EXPECT_EQ(page.pulled.result, 0);
+    EXPECT_EQ(page.pulled.termResult, 0);
+    EXPECT_EQ(page.pulled.lines, 300);
     // The printable area is 2325 x 2850 at 300 dpi: its middle less half
     // the image.
-    EXPECT_EQ(printer.originX(), 1162 - 150);
-    EXPECT_EQ(printer.originY(), 1425 - 150);
-    cCollaborator reader(&board);
-    EXPECT_EQ(reader.CoGetValue(kIMprinterResolution), 300);
-    EXPECT_EQ(reader.CoGetValue(kIMpaperWidth), 557056);   // 8.5 in
-    EXPECT_EQ(reader.CoGetValue(kIMpaperHeight), 720896);  // 11 in
-    EXPECT_EQ(reader.CoGetValue(kIMpageWidth), 507904);    // 7.75 in
-    EXPECT_EQ(reader.CoGetValue(kIMpageHeight), 622592);   // 9.5 in
-    EXPECT_EQ(reader.CoGetValue(kIMprinterPageOpen), 0);
+    EXPECT_EQ(page.originX, 1162 - 150);
+    EXPECT_EQ(page.originY, 1425 - 150);
+    EXPECT_EQ(page.values[kIMprinterResolution], 300);
+    EXPECT_EQ(page.values[kIMpaperWidth], 557056);   // 8.5 in
+    EXPECT_EQ(page.values[kIMpaperHeight], 720896);  // 11 in
+    EXPECT_EQ(page.values[kIMpageWidth], 507904);    // 7.75 in
+    EXPECT_EQ(page.values[kIMpageHeight], 622592);   // 9.5 in
+    EXPECT_EQ(page.values[kIMprinterPageOpen], 0);
   }
   {
     SCOPED_TRACE("line art of 200 x 100 at 150 dpi, in bands of 20");
-    cCollabMap board;
     const TransformMap map = MakeMap(kTypeLineArtAligned, kFormatPixMap, 200, 100, 150);
     std::vector<std::uint8_t> rows(std::size_t(map.fBytesPerRow) * 100);
     for (int y = 0; y < 100; ++y) {
@@ -236,14 +257,11 @@ TEST_F(TprinterUnderSchedulerTest, TwoPagesLandAtTheCentredOriginPixelForPixel) 
         if (LineArtWhite(x, y)) rows[std::size_t(y * map.fBytesPerRow + x / 8)] |= 0x80 >> (x % 8);
       }
     }
-    orv_test::ImageSource source(&board, map, rows);
-    Tprinter printer(&board, &job.record);
-    orv_test::Chain chain{&source, &printer};
-    const orv_test::Pulled pulled = orv_test::PullAll(&printer, 20);
-    EXPECT_EQ(pulled.result, 0);
-    EXPECT_EQ(pulled.termResult, 0);
-    EXPECT_EQ(printer.originX(), 1162 - 200);
-    EXPECT_EQ(printer.originY(), 1425 - 100);
+    const PrintedPage page = PrintPage(job.record, map, rows, 20);
+    EXPECT_EQ(page.pulled.result, 0);
+    EXPECT_EQ(page.pulled.termResult, 0);
+    EXPECT_EQ(page.originX, 1162 - 200);
+    EXPECT_EQ(page.originY, 1425 - 100);
   }
   ASSERT_EQ(PMSessionEndDocument(job.record.session), kPMNoError);
 
@@ -363,13 +381,7 @@ TEST_F(TprinterUnderSchedulerTest, ACancelledJobAnswersTheNextBandAndTheDocument
       kPMNoError);
   const TransformMap map = MakeMap(kTypeGray8Aligned, kFormatPixMap, 40, 40, 300);
   const std::vector<std::uint8_t> rows(std::size_t(map.fBytesPerRow) * 40, 0x80);
-  {
-    cCollabMap board;
-    orv_test::ImageSource source(&board, map, rows);
-    Tprinter printer(&board, &job.record);
-    orv_test::Chain chain{&source, &printer};
-    EXPECT_EQ(orv_test::PullAll(&printer, 20).result, 0);
-  }
+  EXPECT_EQ(PrintPage(job.record, map, rows, 20).pulled.result, 0);
   cCollabMap board;
   orv_test::ImageSource source(&board, map, rows);
   Tprinter printer(&board, &job.record);
