@@ -37,7 +37,6 @@ class EngineDouble : public TableParticipant {
                                  {kIMuseADFDuplex, 0},
                                  {kIMxpaScanEnabled, 0},
                                  {kIMphotoNegativeEnabled, 0},
-                                 {kIMautoCropScanType, 0},
                                  {kIMdeepPixelEnabled, 0},
                                  {kIMsuppressProgress, 0}}) {}
 

@@ -114,7 +114,7 @@ TEST(PipeComposition, MediaTypeStateAndSwitchesGiveTheirStageOrder) {
     b.engine.Set(kIMphotoNegativeEnabled, row.media == kNegative ? 1 : 0);
     b.engine.Set(kIMcopyScanEnabled, row.copyScan ? 1 : 0);
     b.engine.Set(kIMadfEnabled, row.feeder ? 1 : 0);
-    b.engine.Set(kIMautoCropScanType, row.autoCropScanType);
+    b.engine.CoPutValue(kIMautoCropScanType, row.autoCropScanType);
     b.engine.Set(kIMuseNextGenPipeline, row.second ? 1 : 0);
     b.engine.CoPutValue(kIMimageType, row.type);
     b.engine.CoPutValue(kIMisPreview, row.preview ? 1 : 0);
