@@ -3,6 +3,7 @@
 #include "platform/carbon/Timer.h"
 #include "scanner/device/Tsource.h"
 #include "scanner/pipeline/model/PipeStages.h"
+#include "scanner/pipeline/model/TnoRescanCache.h"
 #include "scanner/pipeline/model/TpageAnalysis.h"
 #include "scanner/pipeline/stages/TcacheSpool.h"
 #include "scanner/pipeline/stages/TconvFor2400.h"
@@ -58,6 +59,7 @@ bool ToneControl(COLLAB_MSG id) {
 
 TimageModel::TimageModel(cCollabMap* board) : m_board(board) {
   m_cacheSpool = Make<TcacheSpool>(board);
+  m_noRescanCache = Make<TnoRescanCache>(board);
   m_pageAnalysis = Make<TpageAnalysis>(board);
   m_inputBuffer = Make<TinpBuf>(board);
   m_unCompress = Make<TunCompress>(board);

@@ -179,8 +179,6 @@ class TimageModel {
   std::unique_ptr<TscaleX> m_scaleX;
   std::unique_ptr<TscaleY> m_scaleY;
   std::unique_ptr<Transform> m_retinexListener;
-  // The no-rescan cache stands in the source pipes once it is made; a
-  // missing stage is left out.
   std::unique_ptr<Transform> m_noRescanCache;
   Tpoint m_scanOffset;
   Transform* m_sink = nullptr;
