@@ -66,6 +66,12 @@ summarise() {
       # The scanner profile decoder aims at 0.3 of the speed of zlib uncompress.
       if (name == "spf_decode_1MiB")
         extra[name] = name ": target ratio 0.3"
+      # Scan attributes from a 64 KB profile aim at 20 strtod passes.
+      if (name == "scan_attrib_64KB")
+        extra[name] = name ": target ratio 20 or less"
+      # Service URIs aim at 0.3 of the speed of CFURLCreateWithString.
+      if (name == "service_uris")
+        extra[name] = name ": target ratio 3.3 or less (0.3 of the speed of the reference)"
       # The SANE bundle aims at half of scanimage.
       if (name == "sane_bed_300dpi")
         extra[name] = name ": target ratio 0.5"
