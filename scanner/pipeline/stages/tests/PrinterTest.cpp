@@ -88,11 +88,17 @@ class DeviceReader {
   explicit DeviceReader(const std::string& path) {
     fFd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   }
+  // Once a job may print, reads to its end first: the scheduler's open of
+  // the FIFO would wait for a reader.
   ~DeviceReader() {
     if (fRaster != nullptr) cupsRasterClose(fRaster);
+    std::array<unsigned char, 65536> rest;
+    while (fJobSent && Read(this, rest.data(), rest.size()) > 0) {
+    }
     if (fFd >= 0) ::close(fFd);
   }
   bool Open() const { return fFd >= 0; }
+  void JobSent() { fJobSent = true; }
 
   // The next page's header and rows, or none at the end.
   std::optional<cups_page_header2_t> NextPage(std::vector<std::vector<std::uint8_t>>* rows) {
@@ -124,6 +130,7 @@ class DeviceReader {
   }
 
   int fFd = -1;
+  bool fJobSent = false;
   cups_raster_t* fRaster = nullptr;
 };
 
@@ -224,6 +231,7 @@ TEST_F(TprinterUnderSchedulerTest, TwoPagesLandAtTheCentredOriginPixelForPixel) 
   ASSERT_EQ(
       PMSessionBeginDocument(job.record.session, job.record.printSettings, job.record.pageFormat),
       kPMNoError);
+  device.JobSent();
   {
     SCOPED_TRACE("a colour square of 300 x 300 at 300 dpi, in bands of 7");
     const TransformMap map = MakeMap(kTypeXRGB8, kFormatPixMap, 300, 300, 300);
