@@ -534,3 +534,24 @@ TEST_F(ScanAttribLogTest, TwoModelsAliveAtOnceEachAnswerTheirOwnProfile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScanAttribLogTest, TheModelsFileIsFoundInTheInstallationsSupportFolder) {
+  // The engine's access preferences name the support folder below
+  // ORV_ROOT; they are read once per process, here first.
+  const std::string root = fFolder.Path() + "/root";
+  const std::string spf = root + "/Library/Application Support/Orvane/Scanwise/SPF";
+  std::filesystem::create_directories(spf);
+  const auto packed = orv::spfpack::EncodeProfile("FB\n3 0 0 0 3 0 0 0 3\n");
+  ASSERT_TRUE(packed);
+  std::ofstream(spf + "/orvRooted.spf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(packed->data()), std::streamsize(packed->size()));
+  fEnv.Set("ORV_ROOT", root);
+  const unsigned char model[] = "Rooted";
+  const CScanAttrib a(model, "", nullptr, nullptr, 0);
+  EXPECT_EQ(a.ProfilePath(), spf + "/orvRooted.spf");
+  EXPECT_EQ(Matrix(a, &A::GetPrintMatrix, 9)[0], 3);
+}
+
+}  // namespace
