@@ -77,7 +77,7 @@ TEST(TprinterSchedulerTest, PrintsThroughAPrivateScheduler) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(out + "/error_log");
   EXPECT_EQ(ReadText(out + "/run-status"), "0\n") << ReadText(out + "/run-output");
   const std::string output = ReadText(out + "/run-output");
-  EXPECT_NE(output.find("[  PASSED  ] 4 tests."), std::string::npos) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 5 tests."), std::string::npos) << output;
 }
 
 // The pages a queue's device receives, read from the FIFO at its path: the
@@ -301,6 +301,31 @@ TEST_F(TprinterUnderSchedulerTest, TwoPagesLandAtTheCentredOriginPixelForPixel) 
   }
   std::vector<std::vector<std::uint8_t>> rows;
   EXPECT_FALSE(device.NextPage(&rows).has_value()) << "a third page";
+}
+
+TEST_F(TprinterUnderSchedulerTest, ATallImageGoesOnDownPast32767Lines) {
+  DeviceReader device(fFolder + "/orvraster1.pwg");
+  ASSERT_TRUE(device.Open());
+  PrintJob job("orvraster1");
+  ASSERT_TRUE(job.valid);
+  ASSERT_EQ(
+      PMSessionBeginDocument(job.record.session, job.record.printSettings, job.record.pageFormat),
+      kPMNoError);
+  device.JobSent();
+  // 64 x 40000 black pixels at 9600 dpi: 2 x 1250 at 300 dpi, at (1161,
+  // 800) on the printable area.
+  const TransformMap map = MakeMap(kTypeGray8Aligned, kFormatPixMap, 64, 40000, 9600);
+  const std::vector<std::uint8_t> rows(std::size_t(map.fBytesPerRow) * 40000, 0xFF);
+  EXPECT_EQ(PrintPage(job.record, map, rows, 4000).pulled.result, 0);
+  ASSERT_EQ(PMSessionEndDocument(job.record.session), kPMNoError);
+  std::vector<std::vector<std::uint8_t>> page;
+  ASSERT_TRUE(device.NextPage(&page).has_value());
+  EXPECT_EQ(FirstDifference(page,
+                            [](int x, int y) {
+                              const bool inside = x >= 1236 && x < 1238 && y >= 950 && y < 2200;
+                              return inside ? Pixel{0, 0, 0} : kWhite;
+                            }),
+            "");
 }
 
 TEST_F(TprinterUnderSchedulerTest, ARefusedResolutionFallsBackTo300Then72) {
