@@ -182,6 +182,21 @@ PrintedPage PrintPage(const TprintRecord& record, const TransformMap& map,
   return page;
 }
 
+// A document begun on the first queue, whose device the test reads.
+struct FirstQueueDocument {
+  explicit FirstQueueDocument(const std::string& folder)
+      : device(folder + "/orvraster1.pwg"), job("orvraster1") {
+    begun = device.Open() && job.valid &&
+            PMSessionBeginDocument(job.record.session, job.record.printSettings,
+                                   job.record.pageFormat) == kPMNoError;
+    if (begun) device.JobSent();
+  }
+
+  DeviceReader device;  // made first, gone last: it reads the job to its end
+  PrintJob job;
+  bool begun = false;
+};
+
 class TprinterUnderSchedulerTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -224,14 +239,10 @@ std::string FirstDifference(const std::vector<std::vector<std::uint8_t>>& rows,
 }
 
 TEST_F(TprinterUnderSchedulerTest, TwoPagesLandAtTheCentredOriginPixelForPixel) {
-  DeviceReader device(fFolder + "/orvraster1.pwg");
-  ASSERT_TRUE(device.Open());
-  PrintJob job("orvraster1");
-  ASSERT_TRUE(job.valid);
-  ASSERT_EQ(
-      PMSessionBeginDocument(job.record.session, job.record.printSettings, job.record.pageFormat),
-      kPMNoError);
-  device.JobSent();
+  FirstQueueDocument document(fFolder);
+  ASSERT_TRUE(document.begun);
+  PrintJob& job = document.job;
+  DeviceReader& device = document.device;
   {
     SCOPED_TRACE("a colour square of 300 x 300 at 300 dpi, in bands of 7");
     const TransformMap map = MakeMap(kTypeXRGB8, kFormatPixMap, 300, 300, 300);
@@ -304,14 +315,10 @@ TEST_F(TprinterUnderSchedulerTest, TwoPagesLandAtTheCentredOriginPixelForPixel) 
 }
 
 TEST_F(TprinterUnderSchedulerTest, ATallImageGoesOnDownPast32767Lines) {
-  DeviceReader device(fFolder + "/orvraster1.pwg");
-  ASSERT_TRUE(device.Open());
-  PrintJob job("orvraster1");
-  ASSERT_TRUE(job.valid);
-  ASSERT_EQ(
-      PMSessionBeginDocument(job.record.session, job.record.printSettings, job.record.pageFormat),
-      kPMNoError);
-  device.JobSent();
+  FirstQueueDocument document(fFolder);
+  ASSERT_TRUE(document.begun);
+  PrintJob& job = document.job;
+  DeviceReader& device = document.device;
   // 64 x 40000 black pixels at 9600 dpi: 2 x 1250 at 300 dpi, at (1161,
   // 800) on the printable area.
   const TransformMap map = MakeMap(kTypeGray8Aligned, kFormatPixMap, 64, 40000, 9600);
