@@ -24,6 +24,8 @@ class ADMDeviceInfo {
   virtual std::optional<std::string> ConnectionType() const = 0;
   // The connection parameters ("params"): names of DMServiceKeys.h.
   virtual std::optional<PlistValue::Dictionary> ConnectionParams() const = 0;
+  // Whether the services interface finds the device now.
+  virtual bool IsReachable() const = 0;
 };
 
 // The states of a service record.

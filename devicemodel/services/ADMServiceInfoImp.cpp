@@ -5,6 +5,7 @@
 
 #include "devicemodel/base/ADMLogger.h"
 #include "devicemodel/modelinfo/ADMModelInfoManager.h"
+#include "devicemodel/services/ADMQVAProvider.h"
 #include "devicemodel/services/ADMServiceURIParser.h"
 #include "devicemodel/services/DMServiceKeys.h"
 #include "platform/foundation/NSString.h"
@@ -139,6 +140,13 @@ std::optional<Dictionary> ADMServiceInfoImp::ConnectionParams() const {
   const PlistValue* params = fContainer.Find(kParamsProp);
   if (!params || !params->AsDictionary()) return std::nullopt;
   return *params->AsDictionary();
+}
+
+bool ADMServiceInfoImp::IsReachable() const {
+  const auto provider = ADMQVAProvider::SharedQVAProvider();
+  SIDevice device = provider->NewQVADeviceFromServiceInfo(this);
+  provider->ReleaseQVADevice(device);
+  return device != nullptr;
 }
 
 std::shared_ptr<ADMModelInfo> ADMServiceInfoImp::ModelInfo() const {

@@ -41,6 +41,8 @@ class ADMServiceInfoImp : public NSObject, public ADMServiceInfo {
   std::optional<std::string> VendorName() const override;
   std::optional<std::string> ConnectionType() const override;
   std::optional<PlistValue::Dictionary> ConnectionParams() const override;
+  // Asks the services-interface provider for the device of the URI.
+  bool IsReachable() const override;
   // Asked of the shared model-information manager by the stored model name
   // (not the fallback), and kept.
   std::shared_ptr<ADMModelInfo> ModelInfo() const override;

@@ -46,6 +46,7 @@ class Record : public ADMDeviceInfo {
     if (!params || !params->AsDictionary()) return std::nullopt;
     return *params->AsDictionary();
   }
+  bool IsReachable() const override { return false; }
 
  private:
   std::optional<std::string> Text(const char* key) const {

@@ -21,6 +21,7 @@ class Components : public ADMDeviceInfo {
     if (!p || !p->AsDictionary()) return std::nullopt;
     return *p->AsDictionary();
   }
+  bool IsReachable() const override { return false; }
 
  private:
   std::optional<std::string> Text(const char* key) const {

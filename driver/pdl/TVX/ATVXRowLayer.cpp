@@ -47,8 +47,7 @@ void ATVXRowLayer::PrintKBuffer(const unsigned char* row, std::size_t bytes) {
   if (bytes > 0) {
     fMode9->Mode9Compress(row, bytes, length, fKSeed, out);
   }
-  out.resize(length, true);
-  const ABuffer data = out;
+  const ABuffer data(out.data(), length);  // the row's bytes alone go to the queue
   fSink(Count(length), kCmdStateBegin);
   fSink(fCommands.planeEnd, kCmdStateContinue);
   fSink(data, kCmdStateEnd);
@@ -65,8 +64,7 @@ void ATVXRowLayer::PrintRGBBuffer(unsigned char* row, std::size_t bytes) {
   ABuffer& out = fPool.GetBuffer(MaxTamselSize(pixelBytes / 3));
   FitSeed(fRGBSeed, pixelBytes, 0xFF);
   std::size_t const length = pixelBytes > 0 ? TamselCompress(row, fRGBSeed, out, pixelBytes, 3) : 0;
-  out.resize(length, true);
-  const ABuffer data = out;
+  const ABuffer data(out.data(), length);
   fSink(Count(length), kCmdStateBegin);
   fSink(fCommands.transferRow, kCmdStateContinue);
   fSink(data, kCmdStateEnd);

@@ -9,14 +9,16 @@
 // A row is two commands: the K count, the plane-end bytes and the K data,
 // then the RGB count, the transfer-row bytes and the RGB data.  A white run
 // is one command: plane-begin, the row count, the skip bytes; it resets
-// both seeds.  Compressed rows are built in pooled buffers sized by the
-// real row (the compressors' worst cases), so no row buffer is allocated
-// per row once the pool is warm; the counts, a few bytes each, are not
-// pooled.  A row longer than its seed resizes and resets the seed (K to
+// both seeds.  Compressed rows are built in a pooled buffer sized for the
+// compressor's worst case, and what goes out is a copy of the compressed
+// bytes alone: a command waiting in the sender's queue (behind a printer
+// slower than the renderer) keeps only its row's bytes, not a worst-case
+// buffer, and the pool's buffer is free again at once.  The counts, a few
+// bytes each, are not pooled.  A row longer than its seed resizes and resets the seed (K to
 // 0x00, RGB to white 0xFF); the seeds are never read past their end.
 //
-// Threads: the renderer's thread; the buffers sent are read by the command
-// sender's thread while the layer takes others from the pool.
+// Threads: the renderer's thread; the bytes sent are read by the command
+// sender's thread.
 
 #include <cstddef>
 #include <functional>

@@ -1,5 +1,6 @@
 // Discovery sessions: USB printers found and gone through the recording
-// double, and the methods that find nothing.
+// double, the methods that find nothing and the service names a DNS-SD
+// browse refuses (browsing itself: AvahiTest.cpp).
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -99,6 +100,20 @@ TEST(DiscoveryTest, MethodsWithoutATransportFindNothing) {
     SIDiscoveryDestroy(discovery);
     EXPECT_TRUE(seen.events.empty()) << c.method;
   }
+}
+
+TEST(DiscoveryTest, BrowsingNeedsADnsSdServiceType) {
+  SIDiscovery discovery = nullptr;
+  ASSERT_EQ(SIDiscoveryCreate(1, &discovery), kSINoError);
+  Seen seen;
+  for (const char* name : {"Print", "", "_pdl-datastream", "pdl._tcp", "_._tcp", "_ipp._sctp"}) {
+    EXPECT_EQ(SIDiscoveryStartServiceDiscovery(discovery, 0, name, &Seen::Callback, &seen),
+              kSIBadArgument)
+        << name;
+  }
+  EXPECT_EQ(SIDiscoveryStartServiceDiscovery(discovery, 0, nullptr, &Seen::Callback, &seen),
+            kSIBadArgument);
+  SIDiscoveryDestroy(discovery);
 }
 
 }  // namespace
