@@ -36,7 +36,7 @@ constexpr std::int32_t kPhotoNegative2 = 3;
 }  // namespace
 
 cImageModel::cImageModel(cCollabMap* board)
-    : TimageModel(board), TIMKivraDisp(board), TIMfile(board), TIMmem(board) {
+    : TimageModel(board), TIMKivraDisp(board), TIMfile(board), TIMprint(board), TIMmem(board) {
   m_matrixPrint = MakeModelStage("TmatrPrint", board);
   m_mirror = Make<Tmirror>(board);
   m_rotate90 = Make<Trotate90>(board);

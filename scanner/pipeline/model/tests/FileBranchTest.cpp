@@ -209,3 +209,21 @@ TEST(MemoryBranch, ThePictureIsAPngAndBlackAndWhiteRendersWithBlackIsZeroOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// Printing pages needs a scheduler; without one the print reports the
+// printing error and runs no pass.
+TEST(PrintBranch, WithoutAPrintingSystemThePrintFailsAndNoPassRuns) {
+  orv_test::EnvironmentScope server("CUPS_SERVER", "/nonexistent/cups.sock");
+  SaveBoard s;
+  TprintRecord record;
+  s.b->engine.Print(CollabAddress(&record));
+  EXPECT_EQ(s.b->Read(kIMerrorCode), 19);
+  EXPECT_EQ(s.b->model->pagesPrinted(), 0);
+  EXPECT_EQ(s.b->Heard(kIMfinalScanBegin), 0);
+  EXPECT_EQ(record.session, nullptr);
+  EXPECT_EQ(s.b->model->state(), 0);
+}
+
+}  // namespace
