@@ -3,7 +3,7 @@
 #include "devicemodel/services/ADMBaseServiceResolver.h"
 #include "devicemodel/services/ADMServiceInfoImp.h"
 #include "devicemodel/services/DMServiceKeys.h"
-#include "devicemodel/services/tests/ResolverTestSupport.h"
+#include "tests/support/ResolverTestSupport.h"
 
 namespace {
 

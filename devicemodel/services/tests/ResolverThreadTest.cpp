@@ -9,7 +9,7 @@
 
 #include "devicemodel/services/ADMServiceInfoImp.h"
 #include "devicemodel/services/DMServiceKeys.h"
-#include "devicemodel/services/tests/ResolverTestSupport.h"
+#include "tests/support/ResolverTestSupport.h"
 
 namespace {
 
