@@ -1,10 +1,14 @@
 // The print pipeline as cupsd runs it, without a scheduler: pdftopdf |
-// Tessel1, the driver running its rasteriser as its sub-filter, on a
-// generated 10-page Letter document (text and photo pages alternating),
-// contone at 600 dpi, into a sink that keeps up (/dev/null).  Each process
-// gets the variables cupsd sets (docs/cups-filter-contract.md).
+// Tessel1, the driver running its rasteriser as its sub-filter, at 600 dpi
+// on Letter, into a sink that keeps up (/dev/null).  Each process gets the
+// variables cupsd sets (docs/cups-filter-contract.md).
 //
-// FilterPipeline is the whole job's wall time; FilterPipeline_reference the
+// The documents: the project's light sample five times over (a text page,
+// then a photo page; the C620, contone), and, for both models (the C620 and
+// the halftoning H840), the pages bench/make-pages.sh makes: a dense text
+// page, a noisy full-page photo and a ten-page mix of both.
+//
+// FilterPipeline<row> is the whole job's wall time; its _reference the
 // rasteriser alone (pdftopdf | rasteriser, with the options the driver gave
 // it and the variables cupsd sets) on the same pages.  Both report the
 // raster bytes per second, so their ratio is the rasteriser's wall time over
@@ -16,10 +20,10 @@
 // the driver gives it, which asks Ghostscript for the run-length coded
 // stream.
 //
-// FilterPipelineSlowPrinter runs the same job into a sink that takes about
-// 4 MB/s (a printer slower than the driver) and, in the same iteration, into
-// the fast sink: the driver's CPU time and peak RSS behind each, and the
-// ratios of the slow to the fast.
+// FilterPipelineSlowPrinter<row> runs the same job into a sink that takes
+// about 4 MB/s (a printer slower than the driver) and, in the same
+// iteration, into the fast sink: the driver's CPU time and peak RSS behind
+// each, and the ratios of the slow to the fast.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -30,6 +34,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -39,7 +45,6 @@
 
 namespace {
 
-constexpr int kPages = 10;
 // Runs of each pipeline; the best is kept.  A shared machine's load moves
 // single runs by a fifth or more.
 constexpr int kRuns = 4;
@@ -134,26 +139,63 @@ double RunPipeline(const std::vector<Process>& stages, const std::string& in,
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The document, the queue's PPD, and what cupsd gives each filter.
-struct Job {
-  Job() {
+// A folder of its own, removed at the end.
+struct Folder {
+  Folder() {
     char folder[] = "/tmp/orv-pipeline-bench.XXXXXX";
     if (::mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp");
-    dir = folder;
-    document = dir + "/document.pdf";
-    // Five copies of the sample (a text page, then a photo page) as one
-    // document.
-    std::string command = "gs -q -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -o " + document;
-    for (int i = 0; i < kPages / 2; ++i)
-      command += " " ORV_SOURCE_DIR "/resources/samples/sample.pdf";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("gs could not join the pages");
+    path = folder;
+  }
+  ~Folder() { std::system(("rm -rf " + path).c_str()); }
+  std::string path;
+};
+
+// The pages of bench/make-pages.sh, made once.
+const std::string& BenchPages() {
+  static const Folder folder;
+  static const std::string made = [] {
+    std::string const command =
+        "bash " ORV_SOURCE_DIR "/bench/make-pages.sh " + folder.path + "/pages";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("make-pages.sh failed");
+    return folder.path + "/pages";
+  }();
+  return made;
+}
+
+// What a row prints: the model (its base PPD) and the document.
+struct Row {
+  const char* model;  // "Tessel_C620" or "Tessel_H840"
+  const char* page;   // "sample" (the light sample five times), "text", "photo" or "mix"
+  int pages;
+  double targetCPU;  // the driver's own CPU per page it aims at
+};
+
+// The document, the queue's PPD, and what cupsd gives each filter.
+struct Job {
+  explicit Job(const Row& row) : pages(row.pages), targetCPU(row.targetCPU) {
+    dir = folder.path;
+    const std::string page = row.page;
+    if (page == "sample") {
+      // Five copies of the sample (a text page, then a photo page) as one
+      // document.
+      document = dir + "/document.pdf";
+      std::string command = "gs -q -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -o " + document;
+      for (int i = 0; i < pages / 2; ++i)
+        command += " " ORV_SOURCE_DIR "/resources/samples/sample.pdf";
+      if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("gs could not join the pages");
+    } else {
+      document = BenchPages() + "/" +
+                 (page == "text"    ? "dense-text.pdf"
+                  : page == "photo" ? "noisy-photo.pdf"
+                                    : "mix.pdf");
+    }
     ppd = dir + "/queue.ppd";
     std::string const generate = std::string("ORV_ROOT=") + ORV_BUILD_ROOT + " " + kDriver +
-                                 " '' " ORV_SOURCE_DIR "/resources/ppd/base/Tessel_C620.ppd > " +
-                                 ppd + " 2>/dev/null";
+                                 " '' " ORV_SOURCE_DIR "/resources/ppd/base/" + row.model +
+                                 ".ppd > " + ppd + " 2>/dev/null";
     if (std::system(generate.c_str()) != 0) throw std::runtime_error("no PPD");
   }
-  ~Job() { std::system(("rm -rf " + dir).c_str()); }
 
   std::vector<std::string> Environment(const char* contentType) const {
     return {"PATH=/usr/bin:/bin",
@@ -176,15 +218,20 @@ struct Job {
     return {kPDFToPDF, {"1", "bench", "bench", "1", "", document}, Environment("application/pdf")};
   }
 
+  Folder folder;
   std::string dir, document, ppd;
+  int pages;
+  double targetCPU;
   // What the driver gave its rasteriser: the options and the environment.
   std::string rasterizerOptions;
   std::vector<std::string> rasterizerEnvironment;
 };
 
-Job& TheJob() {
-  static Job job;
-  return job;
+Job& TheJob(const Row& row) {
+  static std::map<std::string, std::unique_ptr<Job>> jobs;
+  std::unique_ptr<Job>& job = jobs[std::string(row.model) + "/" + row.page];
+  if (job == nullptr) job = std::make_unique<Job>(row);
+  return *job;
 }
 
 double Seconds(const std::string& text, const char* what) {
@@ -216,8 +263,8 @@ std::vector<std::string> LoggedEnvironment(const std::string& log) {
 
 constexpr double kRasterBytesPerPage = 5100.0 * 6600 * 3;  // Letter, 600 dpi, RGB
 
-void FilterPipeline(benchmark::State& state) {
-  Job& job = TheJob();
+void FilterPipeline(benchmark::State& state, const Row& row) {
+  Job& job = TheJob(row);
   const std::vector<std::string> logs = {job.dir + "/pdftopdf.log", job.dir + "/driver.log"};
   // The machine is shared: other work only adds to a run's CPU time, so the
   // least of the runs is the driver's own figure; the most is shown beside
@@ -238,6 +285,10 @@ void FilterPipeline(benchmark::State& state) {
     if (std::regex_search(driverLog, match, std::regex("DEBUG: argv\\[5\\]=\"(.*)\"\n")))
       job.rasterizerOptions = match[1];
     job.rasterizerEnvironment = LoggedEnvironment(driverLog);
+    // The driver's private temporary folder is gone with its job.
+    for (std::string& variable : job.rasterizerEnvironment) {
+      if (variable.rfind("TMPDIR=", 0) == 0) variable = "TMPDIR=" + job.dir;
+    }
     if (job.rasterizerEnvironment.empty()) {
       state.SkipWithError("the driver logged no environment for its rasteriser");
       return;
@@ -277,13 +328,14 @@ void FilterPipeline(benchmark::State& state) {
     const double coded = intoPipe(job.rasterizerEnvironment);
     codedPiped = codedPiped == 0 ? coded : std::min(codedPiped, coded);
   }
-  state.counters["driver_cpu_s_per_page"] = leastCPU / kPages;
-  state.counters["driver_cpu_most_s_per_page"] = mostCPU / kPages;
+  state.counters["driver_cpu_s_per_page"] = leastCPU / job.pages;
+  state.counters["driver_cpu_most_s_per_page"] = mostCPU / job.pages;
   state.counters["driver_rss_MiB"] = static_cast<double>(mostKilobytes) / 1024;
-  state.counters["rasterizer_cpu_s_per_page"] = rasterizerCPU / kPages;
+  state.counters["rasterizer_cpu_s_per_page"] = rasterizerCPU / job.pages;
   state.counters["rasterizer_rss_MiB"] = static_cast<double>(rasterizerKilobytes) / 1024;
+  state.counters["driver_cpu_target_s_per_page"] = job.targetCPU;
   state.SetBytesProcessed(
-      static_cast<std::int64_t>(state.iterations() * kPages * kRasterBytesPerPage));
+      static_cast<std::int64_t>(state.iterations() * job.pages * kRasterBytesPerPage));
   state.counters["job_s"] = best;
   state.counters["rasterizer_into_pipe_s"] = piped;
   state.counters["rasterizer_coded_into_pipe_s"] = codedPiped;
@@ -308,8 +360,8 @@ DriverUsage RunDriverJob(Job& job, double sinkBytesPerSecond) {
   return {Seconds(ownBlock, "user  ") + Seconds(ownBlock, "system"), Kilobytes(ownBlock)};
 }
 
-void FilterPipelineSlowPrinter(benchmark::State& state) {
-  Job& job = TheJob();
+void FilterPipelineSlowPrinter(benchmark::State& state, const Row& row) {
+  Job& job = TheJob(row);
   constexpr double kPrinterBytesPerSecond = 4e6;
   // The least CPU of the runs (other work only adds to it), the largest RSS.
   DriverUsage slow, fast;
@@ -336,8 +388,8 @@ void FilterPipelineSlowPrinter(benchmark::State& state) {
   state.counters["fast_driver_rss_MiB"] = static_cast<double>(fast.kilobytes) / 1024;
 }
 
-void FilterPipeline_reference(benchmark::State& state) {
-  Job& job = TheJob();
+void FilterPipeline_reference(benchmark::State& state, const Row& row) {
+  Job& job = TheJob(row);
   const std::vector<std::string> logs = {job.dir + "/pdftopdf.log", job.dir + "/rasterizer.log"};
   for (auto _ : state) {
     state.SetIterationTime(RunPipeline({job.PDFToPDF(),
@@ -347,11 +399,40 @@ void FilterPipeline_reference(benchmark::State& state) {
                                        job.document, logs));
   }
   state.SetBytesProcessed(
-      static_cast<std::int64_t>(state.iterations() * kPages * kRasterBytesPerPage));
+      static_cast<std::int64_t>(state.iterations() * job.pages * kRasterBytesPerPage));
 }
 
-BENCHMARK(FilterPipeline)->UseManualTime()->Iterations(kRuns)->Unit(benchmark::kSecond);
-BENCHMARK(FilterPipeline_reference)->UseManualTime()->Iterations(kRuns)->Unit(benchmark::kSecond);
-BENCHMARK(FilterPipelineSlowPrinter)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
+// The light sample (the figures of earlier runs), then both models on the
+// dense pages.  Behind the slow printer: the sample, and the single dense
+// pages (the mix would take minutes at 4 MB/s).
+const Row kSample = {"Tessel_C620", "sample", 10, 0.1};
+const Row kRows[] = {
+    {"Tessel_C620", "text", 1, 0.1},  {"Tessel_C620", "photo", 1, 0.1},
+    {"Tessel_C620", "mix", 10, 0.1},  {"Tessel_H840", "text", 1, 0.2},
+    {"Tessel_H840", "photo", 1, 0.2}, {"Tessel_H840", "mix", 10, 0.2},
+};
+
+const bool kRegistered = [] {
+  const auto add = [](const std::string& name, void (*run)(benchmark::State&, const Row&),
+                      const Row& row, int runs) {
+    benchmark::RegisterBenchmark(name.c_str(), run, row)
+        ->UseManualTime()
+        ->Iterations(runs)
+        ->Unit(benchmark::kSecond);
+  };
+  add("FilterPipeline", FilterPipeline, kSample, kRuns);
+  add("FilterPipeline_reference", FilterPipeline_reference, kSample, kRuns);
+  add("FilterPipelineSlowPrinter", FilterPipelineSlowPrinter, kSample, 2);
+  for (const Row& row : kRows) {
+    std::string const name = std::string("FilterPipeline_") + (row.model + 7) + "_" + row.page;
+    add(name, FilterPipeline, row, kRuns);
+    add(name + "_reference", FilterPipeline_reference, row, kRuns);
+    if (row.pages == 1) {
+      add(std::string("FilterPipelineSlowPrinter_") + (row.model + 7) + "_" + row.page,
+          FilterPipelineSlowPrinter, row, 2);
+    }
+  }
+  return true;
+}();
 
 }  // namespace

@@ -36,10 +36,13 @@ summarise() {
       # The print pipeline also reports the driver beside its rasteriser.
       if ("driver_cpu_s_per_page" in col && $(col["driver_cpu_s_per_page"]) != "")
         extra[name] = sprintf("%s: driver CPU %.3f s/page (least of the runs; most %.3f; " \
-                              "target 0.1), peak RSS %.1f MiB (target 64); its rasteriser " \
+                              "target %.1f), peak RSS %.1f MiB (target 64); its rasteriser " \
                               "CPU %.3f s/page, peak RSS %.1f MiB",
                               name, $(col["driver_cpu_s_per_page"]),
-                              $(col["driver_cpu_most_s_per_page"]), $(col["driver_rss_MiB"]),
+                              $(col["driver_cpu_most_s_per_page"]),
+                              ("driver_cpu_target_s_per_page" in col) ? \
+                                $(col["driver_cpu_target_s_per_page"]) : 0.1,
+                              $(col["driver_rss_MiB"]),
                               $(col["rasterizer_cpu_s_per_page"]), $(col["rasterizer_rss_MiB"]))
       # The driver behind a slow printer beside the same job into a fast sink.
       if ("slow_driver_cpu_s" in col && $(col["slow_driver_cpu_s"]) != "")
@@ -60,9 +63,15 @@ summarise() {
       # Model information aims at 0.4 of the speed of the plain parse.
       if (name == "dm_first_vendor_name")
         extra[name] = name ": target ratio 2.5 or less (0.4 of the speed of the reference)"
-      # The scanner profile decoder aims at 0.3 of zlib's uncompress.
+      # The scanner profile decoder aims at 0.3 of the speed of zlib uncompress.
       if (name == "spf_decode_1MiB")
         extra[name] = name ": target ratio 0.3"
+      # Scan attributes from a 64 KB profile aim at 20 strtod passes.
+      if (name == "scan_attrib_64KB")
+        extra[name] = name ": target ratio 20 or less"
+      # Service URIs aim at 0.3 of the speed of CFURLCreateWithString.
+      if (name == "service_uris")
+        extra[name] = name ": target ratio 3.3 or less (0.3 of the speed of the reference)"
       # The SANE bundle aims at half of scanimage.
       if (name == "sane_bed_300dpi")
         extra[name] = name ": target ratio 0.5"

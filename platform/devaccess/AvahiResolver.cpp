@@ -6,6 +6,8 @@
 #include <avahi-common/error.h>
 #include <avahi-common/simple-watch.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 
 namespace com_orv_cups_tessel1_util_1_0::devaccess {
@@ -18,11 +20,12 @@ struct Resolution {
   bool found = false;
   std::string host;
   int port = 0;
+  std::vector<std::string> txt;
 };
 
 void OnResolved(AvahiServiceResolver* resolver, AvahiIfIndex, AvahiProtocol,
                 AvahiResolverEvent event, const char*, const char*, const char*, const char*,
-                const AvahiAddress* address, uint16_t port, AvahiStringList*,
+                const AvahiAddress* address, uint16_t port, AvahiStringList* txt,
                 AvahiLookupResultFlags, void* data) {
   auto* resolution = static_cast<Resolution*>(data);
   if (event == AVAHI_RESOLVER_FOUND && address != nullptr) {
@@ -30,6 +33,7 @@ void OnResolved(AvahiServiceResolver* resolver, AvahiIfIndex, AvahiProtocol,
     avahi_address_snprint(text, sizeof text, address);
     resolution->host = text;
     resolution->port = port;
+    resolution->txt = TxtRecordStrings(txt);
     resolution->found = true;
   }
   resolution->done = true;
@@ -66,7 +70,32 @@ bool SplitServiceInstance(const std::string& instance, ServiceInstance& service)
   return !service.name.empty();
 }
 
-bool ResolveService(const ServiceInstance& service, int timeoutMs, std::string& host, int& port) {
+std::vector<std::string> TxtRecordStrings(const AvahiStringList* list) {
+  std::vector<std::string> strings;
+  for (auto* item = const_cast<AvahiStringList*>(list); item != nullptr;
+       item = avahi_string_list_get_next(item)) {
+    strings.emplace_back(reinterpret_cast<const char*>(avahi_string_list_get_text(item)),
+                         avahi_string_list_get_size(item));
+  }
+  return strings;
+}
+
+std::string TxtRecordValue(const std::vector<std::string>& txt, const std::string& key) {
+  for (const std::string& item : txt) {
+    std::size_t equals = item.find('=');
+    if (equals == key.size() &&
+        std::equal(key.begin(), key.end(), item.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) ==
+                 std::tolower(static_cast<unsigned char>(b));
+        })) {
+      return item.substr(equals + 1);
+    }
+  }
+  return {};
+}
+
+bool ResolveService(const ServiceInstance& service, int timeoutMs, std::string& host, int& port,
+                    std::vector<std::string>* txt) {
   AvahiSimplePoll* poll = avahi_simple_poll_new();
   if (poll == nullptr) return false;
   Resolution resolution;
@@ -96,6 +125,7 @@ bool ResolveService(const ServiceInstance& service, int timeoutMs, std::string& 
   if (!resolution.found) return false;
   host = resolution.host;
   port = resolution.port;
+  if (txt != nullptr) *txt = std::move(resolution.txt);
   return true;
 }
 

@@ -28,8 +28,8 @@ using SIConnection = SIConnectionRecord*;
 int SIDeviceIsEnabledGenericDeviceSupport();
 void SIDeviceEnableGenericDeviceSupport();
 
-// A device exists only when it is found: on the bus, or a TCP connect to
-// it succeeds within the connect time-out.
+// A device exists only when it is found: on the bus, or resolved (mdns://)
+// and a TCP connect to it succeeds within the connect time-out.
 SIStatus SIDeviceCreateWithAddress(const char* uri, SIDevice* device);
 void SIDeviceRelease(SIDevice device);
 SIAddress SIDeviceGetAddress(SIDevice device);
@@ -45,7 +45,8 @@ void SIDeviceReleaseStringArray(char** texts);
 const char* SIDeviceGetModelName(SIDevice device);
 const char* SIDeviceGetVendorName(SIDevice device);
 
-// Channels: "Print" and "Embedded Web Server".  Time-outs are in seconds.
+// Channels: "Print" (USB: the printer interface) and "Embedded Web Server"
+// (network devices only).  Time-outs are in seconds.
 SIStatus SIConnectionCreate(SIDevice device, const char* channel, SIConnection* connection);
 SIStatus SIConnectionOpen(SIConnection connection, double timeout);
 int SIConnectionIsOpen(SIConnection connection);
@@ -64,8 +65,10 @@ SIStatus SIConnectionClose(SIConnection connection);
 void SIConnectionRelease(SIConnection connection);
 
 // Discovery sessions.  Method 0 lists USB printers now and at every poll
-// (one gone since the last poll comes with flag bit 0 set); methods 2 and 4
-// find nothing.  The callback runs on the session's own thread, owns the
+// (one gone since the last poll comes with flag bit 0 set); method 1
+// browses DNS-SD for the service name's type ("_pdl-datastream._tcp"),
+// resolving each instance (one removed comes with flag bit 0 set); methods
+// 2 and 4 find nothing.  The callback runs on the session's own thread, owns the
 // device it is given (SIDeviceRelease) and never runs once
 // SIDiscoveryStopServiceDiscovery has returned.
 struct SIDiscoveryRecord;
@@ -87,6 +90,7 @@ struct LayerOptions {
   std::chrono::milliseconds snmpTimeout{1000};  // per try
   int snmpTries = 2;
   std::chrono::milliseconds usbPollInterval{2000};
+  std::chrono::milliseconds resolveTimeout{2000};  // an mdns:// instance
 };
 LayerOptions GetLayerOptions();
 void SetLayerOptions(const LayerOptions& options);

@@ -1,12 +1,15 @@
+#include <libusb.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -91,9 +94,28 @@ SIStatus CreateNetworkDevice(const std::string& rest, SIDeviceRecord& device) {
   device.port = parsed.port;
   device.address.network = parsed.host;
   device.resolved = NumericAddresses(parsed.host);
-  std::string id = orv::si::DeviceIDOverPml(device);
-  device.vendor = dev::IDField(id, {"MFG", "MANUFACTURER"});
-  device.model = dev::IDField(id, {"MDL", "MODEL"});
+  orv::si::NamesFromDeviceID(orv::si::DeviceIDOverPml(device), device);
+  device.address.serial.clear();  // asked for over PML by whoever needs it
+  return kSINoError;
+}
+
+// "mdns://NAME._type._tcp.domain.": the instance resolved through Avahi,
+// then a TCP connect to what it resolved to.
+SIStatus CreateMdnsDevice(const std::string& rest, SIDeviceRecord& device) {
+  dev::ServiceInstance service;
+  if (!dev::SplitServiceInstance(rest, service)) return kSIUnknownAddress;
+  const orv::si::LayerOptions options = orv::si::GetLayerOptions();
+  std::string address;
+  int port = 0;
+  std::vector<std::string> txt;
+  if (!dev::ResolveService(service, static_cast<int>(options.resolveTimeout.count()), address, port,
+                           &txt)) {
+    return kSINoSuchDevice;
+  }
+  int fd = dev::TcpConnect(address, port, static_cast<int>(options.connectTimeout.count()));
+  if (fd < 0) return kSINoSuchDevice;
+  ::close(fd);
+  device = orv::si::MdnsDeviceRecord(service, address, port, txt);
   return kSINoError;
 }
 
@@ -101,19 +123,37 @@ SIStatus CreateNetworkDevice(const std::string& rest, SIDeviceRecord& device) {
 
 namespace orv::si {
 
+void NamesFromDeviceID(const std::string& id, SIDeviceRecord& device) {
+  device.vendor = dev::IDField(id, {"MFG", "MANUFACTURER"});
+  device.model = dev::IDField(id, {"MDL", "MODEL"});
+  device.address.serial = dev::IDField(id, {"SN", "SERN", "SERIALNUMBER"});
+}
+
 SIDeviceRecord UsbDeviceRecord(dev::IUsbBackend& backend, const dev::UsbPrinter& printer) {
   SIDeviceRecord device;
   device.usb = true;
+  device.printer = printer;
   long handle = backend.Open(printer);
   std::string id;
   if (handle > 0) {
     id = dev::UsbDeviceID(backend, handle, printer);
     backend.Close(handle);
   }
-  device.vendor = dev::IDField(id, {"MFG", "MANUFACTURER"});
-  device.model = dev::IDField(id, {"MDL", "MODEL"});
-  device.address.serial = dev::IDField(id, {"SN", "SERN", "SERIALNUMBER"});
+  NamesFromDeviceID(id, device);
   if (device.address.serial.empty()) device.address.serial = printer.serial;
+  return device;
+}
+
+SIDeviceRecord MdnsDeviceRecord(const dev::ServiceInstance& service, const std::string& address,
+                                int port, const std::vector<std::string>& txt) {
+  SIDeviceRecord device;
+  device.name = service.name;
+  device.vendor = dev::TxtRecordValue(txt, "usb_MFG");
+  device.model = dev::TxtRecordValue(txt, "usb_MDL");
+  device.address.network = service.name + "." + service.domain + ".";
+  device.host = address;
+  device.port = port;
+  device.resolved = {address};
   return device;
 }
 
@@ -151,7 +191,9 @@ SIStatus SIDeviceCreateWithAddress(const char* uri, SIDevice* device) {
   } else if (scheme == "socket" || scheme == "ipp" || scheme == "lpd" || scheme == "vessik" ||
              scheme == "orvip") {
     status = CreateNetworkDevice(text.substr(colon + 3), *record);
-  } else if (scheme == "bluetooth" || scheme == "mdns") {
+  } else if (scheme == "mdns") {
+    status = CreateMdnsDevice(text.substr(colon + 3), *record);
+  } else if (scheme == "bluetooth") {
     status = kSINoSuchDevice;
   }
   if (status == kSINoError) *device = record.release();
@@ -175,7 +217,8 @@ const char* SIAddressGetNetworkAddress(SIAddress address) {
 const char* SIAddressGetBluetoothAddress(SIAddress) { return nullptr; }
 
 char* SIDeviceCopyUserFriendlyName(SIDevice device) {
-  return device == nullptr ? nullptr : CopyText(device->model);
+  if (device == nullptr) return nullptr;
+  return CopyText(device->name.empty() ? device->model : device->name);
 }
 
 char* SIDeviceCopyResolvedNetworkAddress(SIDevice device) {
@@ -208,23 +251,28 @@ const char* SIDeviceGetVendorName(SIDevice device) {
   return device == nullptr ? nullptr : TextOrNull(device->vendor);
 }
 
-// A TCP connection.  `inside` counts the reads and writes running; the
-// descriptor is closed only when it is 0, so it is never reused under one.
+// A connection: TCP, or a USB printer interface through the backend.
+// `inside` counts the reads and writes running; the link (a descriptor or
+// a USB handle) is closed only when it is 0, so it is never reused under
+// one.
 struct SIConnectionRecord {
   std::string host;
   int port = 0;
+  std::shared_ptr<dev::IUsbBackend> usb;  // null: TCP
+  dev::UsbPrinter printer;
   std::mutex mutex;
   std::condition_variable idle;
-  int fd = -1;
+  long link = -1;
   bool open = false;
   int inside = 0;
+  std::string pending;  // USB: bytes read past what a read asked for
 
   // Enters a call on the open connection; -1 when it is not open.
-  int Enter() {
+  long Enter() {
     std::lock_guard<std::mutex> lock(mutex);
     if (!open) return -1;
     ++inside;
-    return fd;
+    return link;
   }
   // Leaves a call; false when the connection was closed meanwhile.
   bool Leave() {
@@ -234,31 +282,132 @@ struct SIConnectionRecord {
     idle.notify_all();
     return open;
   }
+  bool IsOpen() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return open;
+  }
   void CloseWhenIdle() {
-    if (!open && inside == 0 && fd >= 0) {
-      ::close(fd);
-      fd = -1;
+    if (open || inside != 0 || link < 0) return;
+    if (usb) {
+      usb->Close(link);
+    } else {
+      ::close(static_cast<int>(link));
     }
+    link = -1;
   }
 };
+
+namespace {
+
+// A USB transfer waits at most this long, so a close from another thread
+// is seen soon by a read or write blocked on the printer.
+constexpr int kUsbSliceMs = 100;
+constexpr std::size_t kUsbReadChunk = 65536;  // a multiple of every packet size
+
+unsigned UsbSlice(Clock::time_point deadline) {
+  return static_cast<unsigned>(std::clamp(MsLeft(deadline), 1, kUsbSliceMs));
+}
+
+// Bulk IN into the connection's pending bytes; false on an error other
+// than a time-out.
+bool UsbReadMore(SIConnection connection, long handle, Clock::time_point deadline) {
+  std::string chunk(kUsbReadChunk, '\0');
+  int moved = 0;
+  int result = connection->usb->BulkTransfer(
+      handle, connection->printer.bulkIn, reinterpret_cast<std::uint8_t*>(chunk.data()),
+      static_cast<int>(chunk.size()), &moved, UsbSlice(deadline));
+  if (moved > 0) connection->pending.append(chunk.data(), static_cast<std::size_t>(moved));
+  return result == 0 || result == LIBUSB_ERROR_TIMEOUT;
+}
+
+SIStatus UsbRead(SIConnection connection, long handle, char* bytes, std::uint32_t count, bool exact,
+                 Clock::time_point deadline, std::uint32_t* read) {
+  if (connection->printer.bulkIn == 0) return kSIIOError;
+  while (*read < count && (exact || *read == 0)) {
+    if (connection->pending.empty()) {
+      if (!connection->IsOpen()) return kSINotOpen;
+      if (MsLeft(deadline) == 0) return kSITimeout;
+      if (!UsbReadMore(connection, handle, deadline)) return kSIIOError;
+      continue;
+    }
+    const std::size_t take = std::min<std::size_t>(connection->pending.size(), count - *read);
+    std::memcpy(bytes + *read, connection->pending.data(), take);
+    connection->pending.erase(0, take);
+    *read += static_cast<std::uint32_t>(take);
+  }
+  return kSINoError;
+}
+
+SIStatus UsbWrite(SIConnection connection, long handle, const char* bytes, std::uint32_t count,
+                  Clock::time_point deadline, std::uint32_t* written) {
+  while (*written < count) {
+    if (!connection->IsOpen()) return kSINotOpen;
+    if (MsLeft(deadline) == 0) return kSITimeout;
+    const int length = static_cast<int>(std::min<std::uint32_t>(count - *written, kUsbReadChunk));
+    int moved = 0;
+    int result = connection->usb->BulkTransfer(
+        handle, connection->printer.bulkOut,
+        reinterpret_cast<std::uint8_t*>(const_cast<char*>(bytes + *written)), length, &moved,
+        UsbSlice(deadline));
+    if (moved > 0) *written += static_cast<std::uint32_t>(moved);
+    if (result != 0 && result != LIBUSB_ERROR_TIMEOUT) return kSIIOError;
+  }
+  return kSINoError;
+}
+
+SIStatus TcpReadSome(int fd, char* bytes, std::uint32_t count, bool exact,
+                     Clock::time_point deadline, std::uint32_t* read) {
+  while (*read < count && (exact || *read == 0)) {
+    long got = dev::TcpRead(fd, bytes + *read, count - *read, MsLeft(deadline));
+    if (got < 0) return kSIIOError;
+    if (got == 0) return kSITimeout;
+    *read += static_cast<std::uint32_t>(got);
+  }
+  return kSINoError;
+}
+
+SIStatus TcpWriteBefore(int fd, const char* bytes, std::uint32_t count, Clock::time_point deadline,
+                        std::uint32_t* written) {
+  while (*written < count) {
+    ssize_t sent = ::send(fd, bytes + *written, count - *written, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent > 0) {
+      *written += static_cast<std::uint32_t>(sent);
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd, POLLOUT, 0};
+      int ready = ::poll(&p, 1, MsLeft(deadline));
+      if (ready == 0) return kSITimeout;
+      if (ready < 0 && errno != EINTR) return kSIIOError;
+      continue;
+    }
+    return kSIIOError;
+  }
+  return kSINoError;
+}
+
+}  // namespace
 
 SIStatus SIConnectionCreate(SIDevice device, const char* channel, SIConnection* connection) {
   if (connection == nullptr) return kSIBadArgument;
   *connection = nullptr;
   if (device == nullptr || channel == nullptr) return kSIBadArgument;
   const std::string name(channel);
-  int port = 0;
-  if (name == "Print" && !device->usb) {
-    port = device->port;
+  auto made = std::make_unique<SIConnectionRecord>();
+  if (name == "Print" && device->usb) {
+    made->usb = dev::GetUsbBackend();
+    made->printer = device->printer;
+    if (!made->usb) return kSINoSuchDevice;
+  } else if (name == "Print") {
+    made->port = device->port;
   } else if (name == "Embedded Web Server" && !device->usb) {
-    port = kEmbeddedWebServerPort;
+    made->port = kEmbeddedWebServerPort;
   } else {
     return kSINoSuchChannel;
   }
-  auto* made = new SIConnectionRecord;
   made->host = device->host;
-  made->port = port;
-  *connection = made;
+  *connection = made.release();
   return kSINoError;
 }
 
@@ -268,22 +417,33 @@ SIStatus SIConnectionOpen(SIConnection connection, double timeout) {
     std::lock_guard<std::mutex> lock(connection->mutex);
     if (connection->open) return kSINoError;
   }
-  int fd = dev::TcpConnect(connection->host, connection->port, MsLeft(Deadline(timeout)));
-  if (fd < 0) return kSITimeout;
+  long link = -1;
+  if (connection->usb) {
+    link = connection->usb->Open(connection->printer);
+    if (link <= 0) return kSIIOError;
+  } else {
+    link = dev::TcpConnect(connection->host, connection->port, MsLeft(Deadline(timeout)));
+    if (link < 0) return kSITimeout;
+  }
   std::lock_guard<std::mutex> lock(connection->mutex);
-  if (connection->open || connection->fd >= 0) {
-    ::close(fd);  // another thread opened it first, or a closed call still runs
+  if (connection->open || connection->link >= 0) {
+    // Another thread opened it first, or a closed call still runs.
+    if (connection->usb) {
+      connection->usb->Close(link);
+    } else {
+      ::close(static_cast<int>(link));
+    }
     return connection->open ? kSINoError : kSIIOError;
   }
-  connection->fd = fd;
+  connection->link = link;
   connection->open = true;
+  connection->pending.clear();
   return kSINoError;
 }
 
 int SIConnectionIsOpen(SIConnection connection) {
   if (connection == nullptr) return 0;
-  std::lock_guard<std::mutex> lock(connection->mutex);
-  return connection->open ? 1 : 0;
+  return connection->IsOpen() ? 1 : 0;
 }
 
 SIStatus SIConnectionGetMaxReadPacketSize(SIConnection connection, std::uint32_t* size) {
@@ -304,22 +464,13 @@ SIStatus SIConnectionRead(SIConnection connection, void* buffer, std::uint32_t c
   *read = 0;
   if (connection == nullptr || (buffer == nullptr && count > 0)) return kSIBadArgument;
   const Clock::time_point deadline = Deadline(timeout);
-  const int fd = connection->Enter();
-  if (fd < 0) return kSINotOpen;
-  SIStatus status = kSINoError;
+  const long link = connection->Enter();
+  if (link < 0) return kSINotOpen;
   auto* bytes = static_cast<char*>(buffer);
-  while (*read < count && (exact || *read == 0)) {
-    long got = dev::TcpRead(fd, bytes + *read, count - *read, MsLeft(deadline));
-    if (got < 0) {
-      status = kSIIOError;
-      break;
-    }
-    if (got == 0) {
-      status = kSITimeout;
-      break;
-    }
-    *read += static_cast<std::uint32_t>(got);
-  }
+  const SIStatus status =
+      connection->usb
+          ? UsbRead(connection, link, bytes, count, exact != 0, deadline, read)
+          : TcpReadSome(static_cast<int>(link), bytes, count, exact != 0, deadline, read);
   if (!connection->Leave()) return kSINotOpen;
   return status;
 }
@@ -330,33 +481,12 @@ SIStatus SIConnectionWrite(SIConnection connection, const void* bytes, std::uint
   *written = 0;
   if (connection == nullptr || (bytes == nullptr && count > 0)) return kSIBadArgument;
   const Clock::time_point deadline = Deadline(timeout);
-  const int fd = connection->Enter();
-  if (fd < 0) return kSINotOpen;
-  SIStatus status = kSINoError;
+  const long link = connection->Enter();
+  if (link < 0) return kSINotOpen;
   const auto* next = static_cast<const char*>(bytes);
-  while (*written < count) {
-    ssize_t sent = ::send(fd, next + *written, count - *written, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent > 0) {
-      *written += static_cast<std::uint32_t>(sent);
-      continue;
-    }
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{fd, POLLOUT, 0};
-      int ready = ::poll(&p, 1, MsLeft(deadline));
-      if (ready == 0) {
-        status = kSITimeout;
-        break;
-      }
-      if (ready < 0 && errno != EINTR) {
-        status = kSIIOError;
-        break;
-      }
-      continue;
-    }
-    status = kSIIOError;
-    break;
-  }
+  const SIStatus status =
+      connection->usb ? UsbWrite(connection, link, next, count, deadline, written)
+                      : TcpWriteBefore(static_cast<int>(link), next, count, deadline, written);
   if (!connection->Leave()) return kSINotOpen;
   return status;
 }
@@ -367,7 +497,8 @@ SIStatus SIConnectionClose(SIConnection connection) {
   if (!connection->open) return kSINotOpen;
   connection->open = false;
   // Wakes a read or write blocked in another thread; close alone would not.
-  ::shutdown(connection->fd, SHUT_RDWR);
+  // A USB call sees the close at its next transfer.
+  if (!connection->usb) ::shutdown(static_cast<int>(connection->link), SHUT_RDWR);
   connection->CloseWhenIdle();
   return kSINoError;
 }

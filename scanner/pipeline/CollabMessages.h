@@ -371,6 +371,8 @@ inline constexpr COLLAB_MSG kIMhwConvolution = 20322;
 inline constexpr COLLAB_MSG kIMhwChannelToneMaps = 20323;
 // fixed point: height of the scan area; TscaleY notes changes (engine)
 inline constexpr COLLAB_MSG kIMyExtent = 20325;
+// integer: the feeder's y extent in pixels (engine)
+inline constexpr COLLAB_MSG kIMhwADFYExtentPixel = 20331;
 inline constexpr COLLAB_MSG kIMadfAbortStack = 20335;
 inline constexpr COLLAB_MSG kIMadfReady = 20336;
 inline constexpr COLLAB_MSG kIMadfAvailable = 20337;
@@ -399,6 +401,11 @@ inline constexpr COLLAB_MSG kIMspfTmaResolution = 20450;
 // integer: largest y resolution of the current source (scanner model)
 inline constexpr COLLAB_MSG kIMhwMaxResolutionY = 20458;
 inline constexpr COLLAB_MSG kIMadfPhotoMode = 20459;
+// integer: the scanner's exclusion areas, counted (scanner attributes)
+inline constexpr COLLAB_MSG kIMexclusionAreaCount = 20460;
+// record address: the exclusion areas, handed to the image-finding engine unchanged (scanner
+// attributes)
+inline constexpr COLLAB_MSG kIMexclusionAreas = 20461;
 inline constexpr COLLAB_MSG kIMpreviewStart = 20463;
 // message: the engine zooms into the selection; the preview cache takes the zoomed view
 inline constexpr COLLAB_MSG kIMzoom = 20464;

@@ -5,7 +5,8 @@
 #              [--setenv NAME=VALUE]... [--timeout SECONDS] [--keep]
 #              [--ppd FILE | --model NAME | --base-ppd FILE] [--device URI]
 #              [--watch] [--device-bytes FILE] [--cancel-after-page N]
-#              [--cancel-on-reason KEYWORD] [--no-job] [--run PROGRAM [ARG]...]
+#              [--cancel-on-reason KEYWORD] [--raster-queue DPI[,DPI]...]...
+#              [--no-job] [--run PROGRAM [ARG]...]
 #
 # Starts cupsd on a free loopback port with its own folders (the machine's
 # /etc/cups is never touched), copies the driver bundle into a private
@@ -26,6 +27,13 @@
 # --cancel-after-page cancels the job (the cancel command) once the driver
 # has announced page N; --cancel-on-reason once the queue's state reasons
 # hold KEYWORD.
+#
+# --raster-queue adds a queue orvrasterN (N = 1, 2 … in the order given) on
+# Letter paper (margins 0.25 in left, 0.5 in right and top, 1 in bottom)
+# listing the resolutions given (the first the default) whose PPD passes
+# "image/pwg-raster" through gziptoany to the device file:OUT/orvrasterN.pwg
+# (a FIFO the caller made there is written like a file). Without a job the
+# driver bundle is not needed.
 #
 # With --run, PROGRAM (and the arguments after it, which end the command
 # line) runs while cupsd is up, after the job, with CUPS_SERVER naming the
@@ -68,7 +76,7 @@ usage() {
   echo "                  [--setenv NAME=VALUE]... [--timeout SECONDS] [--keep]" >&2
   echo "                  [--ppd FILE | --model NAME | --base-ppd FILE] [--device URI]" >&2
   echo "                  [--watch] [--device-bytes FILE] [--cancel-after-page N]" >&2
-  echo "                  [--cancel-on-reason KEYWORD]" >&2
+  echo "                  [--cancel-on-reason KEYWORD] [--raster-queue DPI[,DPI]...]..." >&2
   echo "                  [--no-job] [--run PROGRAM [ARG]...]" >&2
   exit 1
 }
@@ -94,10 +102,11 @@ cancel_reason=""
 model=""
 base_ppd=""
 device_bytes=""
+raster_queues=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --bundle|--out|--document|--option|--setenv|--timeout|--ppd|--model|--device|\
-    --cancel-after-page|--cancel-on-reason|--base-ppd|--device-bytes)
+    --cancel-after-page|--cancel-on-reason|--base-ppd|--device-bytes|--raster-queue)
       value_of "$@" ;;
   esac
   case "$1" in
@@ -119,6 +128,11 @@ while [ $# -gt 0 ]; do
     --cancel-on-reason) cancel_reason=$2; shift 2 ;;
     --base-ppd) base_ppd=$2; shift 2 ;;
     --device-bytes) device_bytes=$2; shift 2 ;;
+    --raster-queue)
+      case "$2" in
+        ''|,*|*,|*,,*|*[!0-9,]*) echo "run-job.sh: --raster-queue needs resolutions in dpi" >&2; usage ;;
+      esac
+      raster_queues+=("$2"); shift 2 ;;
     *) echo "run-job.sh: unknown argument $1" >&2; usage ;;
   esac
 done
@@ -140,11 +154,13 @@ if [ "$(id -u)" != 0 ]; then
   echo "run-job.sh: cupsd needs root to run filters as lp; skipped" >&2
   exit 2
 fi
-if [ -z "$bundle" ] || [ -z "$out" ] || [ ! -x "$bundle/Contents/MacOS/Tessel1" ]; then
+if [ -z "$out" ] || { { [ "$job_wanted" = 1 ] || [ -n "$bundle" ]; } &&
+                       [ ! -x "$bundle/Contents/MacOS/Tessel1" ]; }; then
   echo "run-job.sh: --bundle (with Contents/MacOS/Tessel1) and --out are required" >&2
   usage
 fi
 mkdir -p "$out"
+out=$(cd "$out" && pwd)
 
 base=$(mktemp -d /tmp/orv-cupsd.XXXXXX) || exit 1
 chmod 755 "$base"
@@ -171,7 +187,7 @@ trap 'exit 143' TERM
 driver_root=$base/root
 bundle_dir=$driver_root/Library/Printers/orv/cups
 mkdir -p "$bundle_dir" "$driver_root/Library/Caches"
-cp -R "$bundle" "$bundle_dir/Tessel1.driver"
+[ -n "$bundle" ] && cp -R "$bundle" "$bundle_dir/Tessel1.driver"
 chown -R root:root "$driver_root"
 chmod -R go-w "$driver_root"
 chmod 755 "$driver_root" "$driver_root/Library" "$driver_root/Library/Printers"
@@ -187,7 +203,7 @@ for d in backend cgi-bin daemon driver monitor notifier; do
   ln -sfn "/usr/lib/cups/$d" "$base/serverbin/$d"
 done
 for f in /usr/lib/cups/filter/*; do ln -sf "$f" "$base/serverbin/filter/"; done
-ln -sf "$driver" "$base/serverbin/filter/Tessel1"
+[ -n "$bundle" ] && ln -sf "$driver" "$base/serverbin/filter/Tessel1"
 
 # A free loopback port: nothing answers there.  It is taken below the
 # kernel's range of ephemeral ports, so no socket another program opens
@@ -359,6 +375,31 @@ retry() {
 retry lpadmin -h "$socket" -p orvtest -E -v "$device" -P "$base/orvtest.ppd" \
     > "$out/lpadmin.out" 2>&1 || {
   echo "run-job.sh: lpadmin failed:" >&2; cat "$out/lpadmin.out" >&2; exit 1; }
+n=0
+for resolutions in "${raster_queues[@]+"${raster_queues[@]}"}"; do
+  n=$((n + 1))
+  {
+    printf '%s\n' '*PPD-Adobe: "4.3"' '*FormatVersion: "4.3"' '*FileVersion: "1.0"' \
+      '*LanguageVersion: English' '*LanguageEncoding: ISOLatin1' '*PCFileName: "ORVRAST.PPD"' \
+      '*Manufacturer: "Orv"' '*Product: "(Orv Raster)"' '*ModelName: "Orv Raster"' \
+      '*ShortNickName: "Orv Raster"' '*NickName: "Orv Raster"' '*ColorDevice: True' \
+      '*DefaultColorSpace: RGB' '*cupsVersion: 2.4' '*cupsFilter: "image/pwg-raster 0 gziptoany"' \
+      '*OpenUI *PageSize/Media Size: PickOne' '*DefaultPageSize: Letter' \
+      '*PageSize Letter/Letter: "<</PageSize[612 792]>>setpagedevice"' '*CloseUI: *PageSize' \
+      '*OpenUI *PageRegion: PickOne' '*DefaultPageRegion: Letter' \
+      '*PageRegion Letter/Letter: "<</PageSize[612 792]>>setpagedevice"' '*CloseUI: *PageRegion' \
+      '*DefaultImageableArea: Letter' '*ImageableArea Letter/Letter: "18 72 576 756"' \
+      '*DefaultPaperDimension: Letter' '*PaperDimension Letter/Letter: "612 792"' \
+      '*OpenUI *Resolution/Resolution: PickOne' "*DefaultResolution: ${resolutions%%,*}dpi"
+    for dpi in ${resolutions//,/ }; do
+      echo "*Resolution ${dpi}dpi/${dpi} dpi: \"<</HWResolution[$dpi $dpi]>>setpagedevice\""
+    done
+    echo '*CloseUI: *Resolution'
+  } > "$base/orvraster$n.ppd"
+  retry lpadmin -h "$socket" -p "orvraster$n" -E -v "file://$out/orvraster$n.pwg" \
+      -P "$base/orvraster$n.ppd" > "$out/lpadmin.out" 2>&1 || {
+    echo "run-job.sh: lpadmin failed:" >&2; cat "$out/lpadmin.out" >&2; exit 1; }
+done
 cat > "$base/get-job.test" <<'EOF'
 {
   OPERATION Get-Job-Attributes

@@ -4,8 +4,12 @@
 //   orv-spfpack pack TEXT SPF    the text's ".spf" file
 //   orv-spfpack unpack SPF       the decoded text on standard output; the
 //                                exit status is the decoder's code
+//   orv-spfpack check FILE       a ".spf" file or a text loaded as a model's
+//                                scan attributes: each section, whether the
+//                                profile or the defaults gave it, its dump
 
 #include "scanner/device/profile/Huff.h"
+#include "scanner/device/profile/ScanAttrib.h"
 #include "tools/spfpack/SpfEncoder.h"
 
 #include <cstdio>
@@ -13,13 +17,16 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
 
 int Usage() {
   std::cerr << "usage: orv-spfpack pack TEXT SPF\n"
-               "       orv-spfpack unpack SPF\n";
+               "       orv-spfpack unpack SPF\n"
+               "       orv-spfpack check FILE\n";
   return 64;
 }
 
@@ -59,10 +66,55 @@ int Unpack(const char* spfPath) {
   return result;
 }
 
+// A driver log whose dumps all go to standard output, whatever the log's
+// settings.
+class PrintingLog final : public CKembraLog {
+ public:
+  std::ostringstream* GetOutputStream(DWORD) override { return &fStream; }
+  void ReleaseOutputStream(std::ostringstream* stream, int) override {
+    std::cout << stream->str();
+    stream->str("");
+  }
+
+ private:
+  std::ostringstream fStream;
+};
+
+int Check(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::cerr << "orv-spfpack: cannot read " << path << "\n";
+    return 66;
+  }
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  static const char kMagic[] = "!@#$%";
+  if (text.compare(0, sizeof kMagic - 1, kMagic) == 0) {
+    orv::scandevice::MemoryByteSource source(text.data(), text.size());
+    CHuff huff;
+    const int result = huff.HuffDecode(source);
+    if (result != CHuff::kDone) {
+      std::cerr << "orv-spfpack: " << path << " does not decode (code " << result << ")\n";
+      return result;
+    }
+    text.assign(huff.Text(), huff.GetSize());
+  }
+  const unsigned char model[] = "";
+  const CScanAttrib attributes(model, "", reinterpret_cast<const unsigned char*>(text.c_str()),
+                               static_cast<unsigned long>(text.size()), std::string());
+  PrintingLog out;
+  for (const CScanAttrib::SectionLoad& section : attributes.Sections()) {
+    std::cout << section.section << ": " << (section.fromProfile ? "profile" : "defaults") << "\n";
+    if (section.dump) section.dump(out, kLogMessage);
+  }
+  std::cout.flush();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "pack") == 0) return Pack(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "unpack") == 0) return Unpack(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "check") == 0) return Check(argv[2]);
   return Usage();
 }

@@ -5,8 +5,11 @@
 // kQueueHoldBytes on and let go at kQueueReleaseBytes or less), counting the
 // memory the queued commands keep (ACommand::GetHeldBytes: the whole
 // buffers they share, not only their bytes), so that a printer slower than
-// the renderer costs no more memory than the bound; it lets the filter wait until everything is
-// written, and lets the cancel path suspend it or discard what is queued.
+// the renderer costs no more memory than the bound.  The bound is 16 MiB:
+// with the driver's own 30-45 MiB it keeps a job behind a slow printer
+// under 64 MiB, and a 4 MB/s printer still has 4 s of data waiting.  It
+// lets the filter wait until everything is written, and lets the cancel
+// path suspend it or discard what is queued.
 //
 // Interfaces without internal buffering get blocks of their preferred size
 // (GetMaxIOBufferSize; a command is never split, a larger one gets a block
@@ -48,8 +51,8 @@
 
 class ACommandSender {
  public:
-  static constexpr unsigned long kQueueHoldBytes = 67108864;     // 64 MiB
-  static constexpr unsigned long kQueueReleaseBytes = 66060288;  // 63 MiB
+  static constexpr unsigned long kQueueHoldBytes = 16777216;     // 16 MiB
+  static constexpr unsigned long kQueueReleaseBytes = 15728640;  // 15 MiB
 
   explicit ACommandSender(IIOInterface& io);
   virtual ~ACommandSender();

@@ -9,14 +9,16 @@
 // A row is two commands: the K count, the plane-end bytes and the K data,
 // then the RGB count, the transfer-row bytes and the RGB data.  A white run
 // is one command: plane-begin, the row count, the skip bytes; it resets
-// both seeds.  Compressed rows are built in pooled buffers sized by the
-// real row (the compressors' worst cases), so no row buffer is allocated
-// per row once the pool is warm; the counts, a few bytes each, are not
-// pooled.  A row longer than its seed resizes and resets the seed (K to
+// both seeds.  Compressed rows are built in a pooled buffer sized for the
+// compressor's worst case, and what goes out is a copy of the compressed
+// bytes alone: a command waiting in the sender's queue (behind a printer
+// slower than the renderer) keeps only its row's bytes, not a worst-case
+// buffer, and the pool's buffer is free again at once.  The counts, a few
+// bytes each, are not pooled.  A row longer than its seed resizes and resets the seed (K to
 // 0x00, RGB to white 0xFF); the seeds are never read past their end.
 //
-// Threads: the renderer's thread; the buffers sent are read by the command
-// sender's thread while the layer takes others from the pool.
+// Threads: the renderer's thread; the bytes sent are read by the command
+// sender's thread.
 
 #include <cstddef>
 #include <functional>
@@ -75,6 +77,10 @@ class ATVXRowLayer {
   // The count in decimal, in a buffer of its own: a few bytes, so the
   // pool's buffers stay those of compressed rows.
   static ABuffer Count(unsigned long value);
+  // A pooled buffer for a compressor's output, of the largest size a plane
+  // has asked for so far (at least `size`): the K and RGB planes of a row
+  // share it, and it is never zero-filled again.
+  ABuffer& Scratch(std::size_t size);
   // Makes `seed` at least `length` bytes, resetting it to `fill` when it
   // grows.
   static void FitSeed(ABuffer& seed, std::size_t length, unsigned char fill);
@@ -82,6 +88,7 @@ class ATVXRowLayer {
   Commands fCommands;
   Sink fSink;
   ABufferPool fPool;
+  std::size_t fScratchSize = 0;
   std::unique_ptr<AMode9Compression> fMode9;
   ABuffer fKSeed;
   ABuffer fRGBSeed;

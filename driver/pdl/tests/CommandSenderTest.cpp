@@ -247,21 +247,21 @@ unsigned long FillQueue(ACommandSender& sender, RecordingIO& io, unsigned long h
   return queued;
 }
 
-TEST_P(SenderTest, HoldsTheProducerFrom64MiBUntil63MiB) {
+TEST_P(SenderTest, HoldsTheProducerFromItsBoundUntilAMebibyteBelow) {
   RecordingIO io(Buffered(), kBlock);
   ACommandSender sender(io);
-  // 64 MiB - 1 kept: the next command still goes in.
+  // The bound less 1 kept: the next command still goes in.
   const unsigned long queued = FillQueue(sender, io, ACommandSender::kQueueHoldBytes - 1);
   auto last = std::async(std::launch::async, [&] { sender.SendCommand(Command(1, 'y')); });
   ASSERT_TRUE(Finishes(last));
-  // 64 MiB kept: held.
+  // The bound kept: held.
   auto producer = std::async(std::launch::async, [&] { sender.SendCommand(Command(1, 'w')); });
   EXPECT_TRUE(StillRunning(producer));
-  // The first write leaves 63 MiB + 1: still held.
+  // The first write leaves the release mark + 1: still held.
   io.Allow(1);
   ASSERT_TRUE(io.WaitForWritesStarted(2));
   EXPECT_TRUE(StillRunning(producer));
-  // The second (1 byte) leaves 63 MiB or less: let go.
+  // The second (1 byte) leaves the release mark or less: let go.
   io.Allow(1);
   ASSERT_TRUE(Finishes(producer));
   producer.get();
@@ -272,8 +272,8 @@ TEST_P(SenderTest, HoldsTheProducerFrom64MiBUntil63MiB) {
 }
 
 TEST_P(SenderTest, HoldsByTheMemoryOfTheQueuedBuffersNotByTheirBytes) {
-  // A renderer's buffers are sized for the worst case: 64 commands of one
-  // byte each, every one keeping a 1 MiB buffer, hold 64 MiB.
+  // A buffer may be sized for the worst case: commands of one byte each,
+  // every one keeping a 1 MiB buffer, are held once they keep the bound.
   RecordingIO io(Buffered(), kBlock);
   ACommandSender sender(io);
   io.CloseGate();

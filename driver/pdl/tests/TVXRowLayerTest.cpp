@@ -137,6 +137,35 @@ TEST(RowLayerTest, ALongerRowResizesAndResetsItsSeed) {
   EXPECT_EQ(rgbRow, longRGB);
 }
 
+// Behind a printer slower than the renderer every row's commands wait in
+// the sender's queue: each keeps only its compressed bytes (the memory the
+// sender's bound counts), never a compressor's worst-case buffer, and the
+// pool does not grow with the queue.
+TEST(RowLayerTest, QueuedRowsKeepOnlyTheirBytesAndThePoolStaysOneBuffer) {
+  std::vector<ACommand> queued;
+  ACommand pending;
+  ATVXRowLayer layer(PlaneCommands(), [&](const ABuffer& bytes, CmdState state) {
+    if (state == kCmdStateBegin) pending = ACommand();
+    pending.Add(bytes);
+    if (state == kCmdStateEnd) queued.push_back(pending);
+  });
+  layer.OpenJob();
+  std::size_t const pixels = 2000;
+  for (int row = 0; row < 50; ++row) {
+    Bytes k(pixels / 8, static_cast<std::uint8_t>(row % 2 ? 0x0F : 0xF0));
+    Bytes rgb(3 * pixels, static_cast<std::uint8_t>(row * 3));
+    layer.PrintKRGBBuffer(k.data(), k.size(), rgb.data(), rgb.size());
+  }
+  EXPECT_EQ(layer.Pool().GetBuffersCount(), 1u);
+  ASSERT_EQ(queued.size(), 100u);
+  for (const ACommand& command : queued) {
+    // The count and the framing bytes are a few bytes each.
+    EXPECT_LE(command.GetHeldBytes(),
+              command.GetTotal() + 8 + command.GetSections().size() * ACommand::kSectionBookkeeping)
+        << command.GetTotal();
+  }
+}
+
 TEST(RowLayerTest, ABandStopsAtTheAbort) {
   RecordingSink sink;
   ATVXRowLayer layer(PlaneCommands(), [&](const ABuffer& b, CmdState s) { sink(b, s); });

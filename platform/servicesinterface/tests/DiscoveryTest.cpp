@@ -1,5 +1,6 @@
 // Discovery sessions: USB printers found and gone through the recording
-// double, and the methods that find nothing.
+// double, the methods that find nothing and the service names a DNS-SD
+// browse refuses (browsing itself: AvahiTest.cpp).
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/servicesinterface/OrvServicesInterface.h"
+#include "tests/support/EnvironmentScope.h"
 #include "tests/support/RecordingUsb.h"
 
 namespace {
@@ -99,6 +101,36 @@ TEST(DiscoveryTest, MethodsWithoutATransportFindNothing) {
     SIDiscoveryDestroy(discovery);
     EXPECT_TRUE(seen.events.empty()) << c.method;
   }
+}
+
+TEST(DiscoveryTest, BrowsingNeedsADnsSdServiceType) {
+  SIDiscovery discovery = nullptr;
+  ASSERT_EQ(SIDiscoveryCreate(1, &discovery), kSINoError);
+  Seen seen;
+  for (const char* name : {"Print", "", "_pdl-datastream", "pdl._tcp", "_._tcp", "_ipp._sctp"}) {
+    EXPECT_EQ(SIDiscoveryStartServiceDiscovery(discovery, 0, name, &Seen::Callback, &seen),
+              kSIBadArgument)
+        << name;
+  }
+  EXPECT_EQ(SIDiscoveryStartServiceDiscovery(discovery, 0, nullptr, &Seen::Callback, &seen),
+            kSIBadArgument);
+  SIDiscoveryDestroy(discovery);
+}
+
+TEST(DiscoveryTest, WithoutAnAvahiDaemonNothingIsBrowsedOrResolved) {
+  // A system bus nobody listens on: no daemon to ask.
+  orv_test::EnvironmentScope bus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/orv-bus");
+  SIDiscovery discovery = nullptr;
+  ASSERT_EQ(SIDiscoveryCreate(1, &discovery), kSINoError);
+  Seen seen;
+  EXPECT_EQ(SIDiscoveryStartServiceDiscovery(discovery, 0, "_pdl-datastream._tcp", &Seen::Callback,
+                                             &seen),
+            kSIIOError);
+  SIDiscoveryDestroy(discovery);
+  SIDevice device = reinterpret_cast<SIDevice>(1);
+  EXPECT_EQ(SIDeviceCreateWithAddress("mdns://Office._pdl-datastream._tcp.local.", &device),
+            kSINoSuchDevice);
+  EXPECT_EQ(device, nullptr);
 }
 
 }  // namespace

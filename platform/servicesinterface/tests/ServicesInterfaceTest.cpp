@@ -11,11 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/servicesinterface/DeviceRecord.h"
 #include "platform/servicesinterface/OrvServicesInterface.h"
 #include "platform/servicesinterface/tests/LoopbackUdp.h"
 #include "platform/servicesinterface/tests/ReadyProcess.h"
@@ -222,6 +224,84 @@ TEST(ServicesInterfaceUsbTest, NamesComeFromTheDeviceID) {
   SIDeviceRelease(device);
   EXPECT_EQ(SIDeviceCreateWithAddress("usb://Orv/Other", &device), kSINoSuchDevice);
   dev::SetUsbBackendForTesting(nullptr);
+}
+
+class ServicesInterfaceUsbIOTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dev::UsbPrinter printer;
+    printer.serial = "42";
+    printer.bulkOut = 0x01;
+    printer.bulkIn = 0x82;
+    fUsb->printers = {printer};
+    fUsb->maxPerTransfer = 4;  // every call takes several transfers
+    dev::SetUsbBackendForTesting(fUsb);
+    ASSERT_EQ(SIDeviceCreateWithAddress("usb://Orv/Tessel%20H840?serial=42", &fDevice), kSINoError);
+  }
+  void TearDown() override {
+    SIDeviceRelease(fDevice);
+    dev::SetUsbBackendForTesting(nullptr);
+  }
+  Connection Open() {
+    SIConnection connection = nullptr;
+    EXPECT_EQ(SIConnectionCreate(fDevice, "Print", &connection), kSINoError);
+    EXPECT_EQ(SIConnectionOpen(connection, 1), kSINoError);
+    return Connection(connection);
+  }
+  int Count(const std::string& call) {
+    return int(std::count(fUsb->calls.begin(), fUsb->calls.end(), call));
+  }
+
+  std::shared_ptr<orv_test::RecordingUsb> fUsb = std::make_shared<orv_test::RecordingUsb>();
+  SIDevice fDevice = nullptr;
+};
+
+TEST_F(ServicesInterfaceUsbIOTest, PrintChannelMovesBytesThroughTheBackend) {
+  SIConnection web = reinterpret_cast<SIConnection>(1);
+  EXPECT_EQ(SIConnectionCreate(fDevice, "Embedded Web Server", &web), kSINoSuchChannel);
+  EXPECT_EQ(web, nullptr);
+
+  Connection connection = Open();
+  ASSERT_TRUE(SIConnectionIsOpen(connection.get()));
+  std::uint32_t moved = 0;
+  ASSERT_EQ(SIConnectionWrite(connection.get(), "hello world", 11, 1, &moved), kSINoError);
+  EXPECT_EQ(moved, 11u);
+  EXPECT_EQ(fUsb->received, "hello world");
+  char buffer[64] = {};
+  // Exact: the count, over two transfers; the rest of the second is kept.
+  ASSERT_EQ(SIConnectionRead(connection.get(), buffer, 5, 1, 1, &moved), kSINoError);
+  EXPECT_EQ(std::string(buffer, moved), "@PJL ");
+  // Not exact: what is there.
+  ASSERT_EQ(SIConnectionRead(connection.get(), buffer, sizeof buffer, 0, 1, &moved), kSINoError);
+  EXPECT_EQ(std::string(buffer, moved), "UST");
+  // Exact, more than comes: a time-out that keeps what came.
+  EXPECT_EQ(SIConnectionRead(connection.get(), buffer, sizeof buffer, 1, 0.1, &moved), kSITimeout);
+  EXPECT_EQ(std::string(buffer, moved), "ATUS DEVICE\r\n\f");
+  // The printer goes away in the middle of a write.
+  fUsb->failAfter = int(fUsb->received.size()) + 4;
+  EXPECT_EQ(SIConnectionWrite(connection.get(), "0123456789", 10, 1, &moved), kSIIOError);
+  EXPECT_EQ(moved, 4u);
+  EXPECT_EQ(SIConnectionClose(connection.get()), kSINoError);
+  EXPECT_EQ(SIConnectionRead(connection.get(), buffer, 1, 0, 1, &moved), kSINotOpen);
+  connection.reset();
+  EXPECT_EQ(Count("open 42"), 2);  // naming the device, then the connection
+  EXPECT_EQ(Count("close 7"), 2);
+}
+
+TEST_F(ServicesInterfaceUsbIOTest, PrintersThatCannotTalkFail) {
+  fUsb->openResult = -4;  // LIBUSB_ERROR_NO_DEVICE
+  SIConnection connection = nullptr;
+  ASSERT_EQ(SIConnectionCreate(fDevice, "Print", &connection), kSINoError);
+  EXPECT_EQ(SIConnectionOpen(connection, 1), kSIIOError);
+  EXPECT_FALSE(SIConnectionIsOpen(connection));
+  SIConnectionRelease(connection);
+
+  fUsb->openResult = 7;
+  fDevice->printer.bulkIn = 0;  // a printer without a way back
+  Connection oneWay = Open();
+  char buffer[4];
+  std::uint32_t moved = 0;
+  EXPECT_EQ(SIConnectionRead(oneWay.get(), buffer, 4, 0, 1, &moved), kSIIOError);
 }
 
 TEST(ServicesInterfaceGenericTest, GenericSupportStaysOnOnceEnabled) {

@@ -92,3 +92,32 @@ TEST(SpfpackTest, TextsComeBackWholeThroughTheTool) {
 }
 
 }  // namespace
+
+TEST(SpfpackTest, CheckNamesEachSectionsSourceAndDumpsIt) {
+  orv_test::TempFolder folder("spfpack-check");
+  const std::string tool = ORV_SPFPACK;
+  const std::string text = folder.Path() + "/profile.txt";
+  const std::string spf = folder.Path() + "/profile.spf";
+  std::ofstream(text, std::ios::binary)
+      << "FB\n2 0 0 0 2 0 0 0 2\nDEFAULTS\n150 300 1 0 2 1100 900 0 1 240 9999\n"
+         "FB_DESTREAK\n1\n1 2 3 4 5\n";
+  ASSERT_EQ(Shell("'" + tool + "' pack '" + text + "' '" + spf + "'"), 0);
+  // The text and its packed file give the same report.
+  for (const std::string& file : {text, spf}) {
+    SCOPED_TRACE(file);
+    const std::string out = folder.Path() + "/out.txt";
+    ASSERT_EQ(Shell("'" + tool + "' check '" + file + "' > '" + out + "'"), 0);
+    const std::string report = Read(out);
+    for (const char* expected :
+         {"FB: profile\n2.0000, 0.0000, 0.0000, \n", "SLIDE: defaults\n1.0000, ",
+          "DEFAULTS: defaults\n <<< DEFAULTS >>> min val = 0, max val = 2000\n"
+          "initialized = TRUE\ndefaultPhotoResolution = 200\n",
+          "FB_DESTREAK: profile\n DESTREAK_COEFFS 0: minResolution = 1, ",
+          "SLIDE_DESTREAK: defaults\nNEG_DESTREAK: defaults\n", "RCF: defaults\n"}) {
+      EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
+    }
+  }
+  const std::string bad = folder.Path() + "/bad.spf";
+  std::ofstream(bad, std::ios::binary) << "!@#$%";
+  EXPECT_EQ(Shell("'" + tool + "' check '" + bad + "' > /dev/null 2>&1"), 1);
+}

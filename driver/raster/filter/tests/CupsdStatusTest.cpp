@@ -1,18 +1,23 @@
 // The printer's status end to end: Tessel1 under a private cupsd
 // (tests/cupsd/run-job.sh) prints on a queue whose device is the simulated
 // printer (socket://), which plays one status script of tests/printer-sim
-// while the job runs.  Checked, as the queue shows them while the job
-// prints: the queue's state reasons (lpstat -l -p), its message (IPP), the
-// bytes the printer received, then the job's end state, and no reason of
-// the driver left on the queue once the job has ended.
+// while the job runs.  Checked from the scheduler's log of the job, which
+// holds, in the order the scheduler read them, each filter's lines: the
+// reasons the driver adds and removes (what the queue shows), its
+// messages, its progress lines, and the back end's writes to the printer.
+// Then the bytes the printer received, the job's end state, and no reason
+// of the driver left on the queue once the job has ended.  No check reads
+// the queue at a moment of its own: each follows the events as logged.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -36,33 +41,54 @@ int RunProgram(const std::vector<std::string>& args) {
   return orv_filter_test::RunProgram(args, io);
 }
 
-// What the queue showed at one moment of the job.
-struct Sample {
-  std::string reasons;  // blank-separated keywords, or "none"
-  std::string message;
-  std::string job;
-  long bytes = 0;  // bytes the printer had received
-};
-
-std::vector<Sample> Samples(const std::string& watch) {
-  std::vector<Sample> samples;
-  std::istringstream in(watch);
-  for (std::string line; std::getline(in, line);) {
-    std::vector<std::string> fields;
-    std::istringstream cells(line);
-    for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
-    if (fields.size() != 5) continue;
-    auto value = [](const std::string& field) { return field.substr(field.find('=') + 1); };
-    Sample sample{value(fields[1]), value(fields[2]), value(fields[3]), 0};
-    std::string const bytes = value(fields[4]);
-    sample.bytes = bytes == "-" ? 0 : std::atol(bytes.c_str());
-    samples.push_back(sample);
-  }
-  return samples;
+// The job's log, line by line.
+std::vector<std::string> Lines(const std::string& log) {
+  std::vector<std::string> lines;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
-bool HasReason(const Sample& sample, const std::string& reason) {
-  return (" " + sample.reasons + " ").find(" " + reason + " ") != std::string::npos;
+// The text a filter wrote, as the scheduler logs it ("D [date] [Job N] text").
+std::string Text(const std::string& line) {
+  std::size_t const job = line.find("] [Job ");
+  std::size_t const end = job == std::string::npos ? job : line.find("] ", job + 2);
+  return end == std::string::npos ? std::string() : line.substr(end + 2);
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+// A reason line of a filter ("STATE: + a,b" or "STATE: -a"): the sign and
+// the keywords.
+bool ReasonLine(const std::string& text, char& sign, std::vector<std::string>& keywords) {
+  if (!StartsWith(text, "STATE: ")) return false;
+  std::string rest = text.substr(7);
+  sign = rest.empty() ? ' ' : rest[0];
+  if (sign == '+' || sign == '-') rest = rest.substr(1);
+  keywords.clear();
+  std::istringstream in(rest);
+  for (std::string keyword; std::getline(in, keyword, ',');) {
+    keyword.erase(0, keyword.find_first_not_of(' '));
+    keyword.erase(keyword.find_last_not_of(' ') + 1);
+    if (!keyword.empty()) keywords.push_back(keyword);
+  }
+  return true;
+}
+
+bool AddsOrRemoves(const std::string& text, char wanted, const std::string& reason) {
+  char sign = ' ';
+  std::vector<std::string> keywords;
+  return ReasonLine(text, sign, keywords) && sign == wanted &&
+         std::find(keywords.begin(), keywords.end(), reason) != keywords.end();
+}
+
+// The driver's progress line for a page.
+bool Progress(const std::string& text) { return StartsWith(text, "Printing page "); }
+// The scheduler's record of a write of the socket back end to the printer.
+bool DeviceWrite(const std::string& text) {
+  return StartsWith(text, "Wrote ") && text.find(" bytes of print data") != std::string::npos;
 }
 
 // The driver's reasons: the model's keywords, all under this prefix.
@@ -137,23 +163,21 @@ class CupsdStatus : public testing::TestWithParam<StatusCase> {
                                      "--base-ppd", BasePPD(fFolder, model, c.oldCups),
                                      "--device",   uri,
                                      "--document", kDocument,
-                                     "--watch",    "--device-bytes",
-                                     Received(),   "--timeout",
-                                     "60"};
+                                     "--timeout",  "60"};
     if (c.cancelOnReason) {
       args.push_back("--cancel-on-reason");
       args.push_back(c.reason);
     }
     ASSERT_EQ(0, RunProgram(args)) << ReadFile(out + "/error_log");
     fPrinter->Stop();
+    fReceived = static_cast<long>(std::filesystem::file_size(fPrinter->Path("record")));
   }
-
-  std::string Received() const { return fPrinter->Path("record"); }
 
   // The scheduler's filters read the job's files: a folder lp can read.
   std::optional<orv_test::TempFolder> fTemp;
   std::string fFolder;
   std::optional<orv_test::Simulator> fPrinter;
+  long fReceived = 0;  // the bytes the printer received
 };
 
 TEST_P(CupsdStatus, TheQueueShowsThePrintersStatusAndTheJobEndsAsTheRowSays) {
@@ -161,33 +185,36 @@ TEST_P(CupsdStatus, TheQueueShowsThePrintersStatusAndTheJobEndsAsTheRowSays) {
   std::string const out = fFolder + "/out";
   PrintJob(c, kModel, out);
   std::string const log = ReadFile(out + "/job-log");
-  std::string const watch = ReadFile(out + "/watch");
-  const std::vector<Sample> samples = Samples(watch);
-  ASSERT_FALSE(samples.empty()) << log;
+  std::vector<std::string> texts;
+  for (const std::string& line : Lines(log)) texts.push_back(Text(line));
+  ASSERT_FALSE(texts.empty());
 
-  // The status as the queue shows it while the job prints.
   std::string const reason = c.reason;
   std::string const message = c.message;
-  // A held job shows its reason, or under an old cupsVersion its text, for
-  // as long as it is held.
-  auto shows = [&](const Sample& s) {
-    return !reason.empty() ? HasReason(s, reason)
-                           : c.held && s.message.find(message) != std::string::npos;
-  };
-  std::size_t first = samples.size(), last = samples.size();
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    if (!shows(samples[i])) continue;
-    if (first == samples.size()) first = i;
-    last = i;
+  // While the status shows: from the driver's line that adds the row's
+  // reason (or, under an old cupsVersion, writes its text) to the line that
+  // takes it away (the reason's removal, or the next message the scheduler
+  // sets in its place).
+  std::size_t const none = texts.size();
+  std::size_t first = none, last = none;
+  if (!reason.empty() || c.held) {
+    for (std::size_t i = 0; i < texts.size() && first == none; ++i) {
+      if (!reason.empty() ? AddsOrRemoves(texts[i], '+', reason) : texts[i] == message) first = i;
+    }
+    for (std::size_t i = first + 1; i < texts.size() && last == none; ++i) {
+      if (!reason.empty() ? AddsOrRemoves(texts[i], '-', reason)
+                          : StartsWith(texts[i], "Set job-printer-state-message to ")) {
+        last = i;
+      }
+    }
   }
-  // A job cancelled on its reason may end before a sample sees the reason.
-  if ((!reason.empty() || c.held) && !c.cancelOnReason) {
-    ASSERT_LT(first, samples.size()) << "never shown: " << reason << message << "\n" << watch;
+  // A job cancelled on its reason is cancelled only once the queue showed
+  // it; every other row with a status shows it.
+  if (!reason.empty() || c.held) {
+    ASSERT_LT(first, none) << "never shown: " << reason << message << "\n" << log;
   }
   // The driver's text reaches the scheduler at its level: an INFO text
-  // becomes the queue's message, an ERROR is logged as an error (the
-  // rasteriser's progress lines may replace either before a sample sees
-  // it).
+  // becomes the queue's message, an ERROR is logged as an error.
   if (*c.level != '\0') {
     bool logged = false;
     std::istringstream lines(log);
@@ -219,43 +246,49 @@ TEST_P(CupsdStatus, TheQueueShowsThePrintersStatusAndTheJobEndsAsTheRowSays) {
     EXPECT_NE(shown, std::string::npos) << log;
     EXPECT_LT(gone, started) << log;
   }
-  // The driver's reasons on the queue: the row's, and the one it shows
-  // while it opens the printer connection.  Under an old cupsVersion, text
-  // only.
-  for (const Sample& s : samples) {
-    std::istringstream keywords(s.reasons);
-    for (std::string keyword; keywords >> keyword;) {
+  // Every reason of the driver the queue was given: the row's, and the one
+  // it shows while it opens the printer connection.  Under an old
+  // cupsVersion, text only.
+  for (const std::string& text : texts) {
+    char sign = ' ';
+    std::vector<std::string> keywords;
+    if (!ReasonLine(text, sign, keywords)) continue;
+    for (const std::string& keyword : keywords) {
       if (keyword.rfind(kDriverReasons, 0) != 0) continue;
-      EXPECT_FALSE(c.oldCups) << keyword << "\n" << watch;
-      EXPECT_TRUE(keyword == reason || keyword == kOpeningReason) << keyword << "\n" << watch;
+      EXPECT_FALSE(c.oldCups) << text;
+      EXPECT_TRUE(keyword == reason || keyword == kOpeningReason) << text;
     }
   }
-  if (first < samples.size()) {
-    if (!reason.empty()) {
-      EXPECT_EQ(samples[first].message.find("recoverable"), std::string::npos) << watch;
+  if (first < none) {
+    // The printer's own text is not replaced by the scheduler's.
+    for (std::size_t i = first; i < std::min(last, none); ++i) {
+      EXPECT_EQ(texts[i].find("recoverable"), std::string::npos) << texts[i];
     }
-    // Held: the bytes stop once the status shows (the first sample may
-    // still see the last of the bytes on their way, and the last one the
-    // first bytes after the recovery, which the scheduler may learn of
-    // before it takes the reason away).
+    // Held: the job makes no progress while the status shows (the driver
+    // waits in its progress section until the printer recovers).
     if (c.held) {
-      EXPECT_LT(first + 1, last) << watch;
-      for (std::size_t i = first + 1; i < last; ++i) {
-        EXPECT_EQ(samples[first + 1].bytes, samples[i].bytes) << "sample " << i << "\n" << watch;
-      }
+      const auto from = texts.begin() + static_cast<std::ptrdiff_t>(first);
+      const auto to = texts.begin() + static_cast<std::ptrdiff_t>(std::min(last, none));
+      const auto progress = std::find_if(from, to, Progress);
+      EXPECT_EQ(progress, to) << "progress while held: " << *progress << " (after " << *from << ")";
     } else if (!c.cancelOnReason) {
-      EXPECT_LT(samples[first].bytes, samples.back().bytes) << watch;
+      EXPECT_TRUE(
+          std::any_of(texts.begin() + static_cast<std::ptrdiff_t>(first), texts.end(), DeviceWrite))
+          << log;
     }
-    EXPECT_EQ(c.recovered, last + 1 < samples.size() && samples[last + 1].job == "processing")
-        << watch;
+    // Recovered: the status goes, and the job goes on printing.
+    EXPECT_EQ(c.recovered,
+              last < none && std::any_of(texts.begin() + static_cast<std::ptrdiff_t>(last),
+                                         texts.end(), Progress))
+        << log;
   }
 
   // The printer got the whole job unless it discarded the rest.
   const long whole = 76000000;  // twelve pages of noise on this model: 79 MB
-  EXPECT_EQ(c.consumed, samples.back().bytes < whole) << samples.back().bytes;
+  EXPECT_EQ(c.consumed, fReceived < whole) << fReceived;
 
   // The job's end, and no reason of the driver left on the queue.
-  EXPECT_EQ(std::string(c.jobState) + "\n", ReadFile(out + "/job-state")) << watch << log;
+  EXPECT_EQ(std::string(c.jobState) + "\n", ReadFile(out + "/job-state")) << log;
   EXPECT_EQ(std::string::npos, ReadFile(out + "/queue-reasons").find(kDriverReasons))
       << ReadFile(out + "/queue-reasons");
 }

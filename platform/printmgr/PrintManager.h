@@ -1,0 +1,135 @@
+#pragma once
+// The Printing Manager subset the scanner prints with, over CUPS
+// (docs/scan-printing.md).
+//
+// Print settings name one CUPS destination and the job's options; a page
+// format names a media and a printing resolution; a session talks to the
+// scheduler that cupsServer() and ippPort() name through one connection
+// made when it is created. A document is one job whose one document is a
+// PWG raster stream ("image/pwg-raster"); a page is one PWG raster page,
+// 8-bit sRGB, the paper's size at the page format's resolution, white until
+// drawn and streamed as bands are drawn on it.
+//
+// All three objects are reference counted: the Create calls hand out one
+// reference, PMRetain adds one, PMRelease drops one and frees the object
+// with the last. A session keeps its last error (PMSessionError): once the
+// job is found cancelled at the scheduler it is kPMCancel for good, and
+// every later page and drawing call answers it without doing anything;
+// PMSessionEndDocument still ends the document.
+//
+// Coordinates are pixels at the page format's resolution with the
+// printable area's top-left at (0, 0): the paper rectangle starts at minus
+// the left and top margins. Main thread only.
+
+#include "platform/carbon/MacTypes.h"
+#include "platform/carbon/QuickDraw.h"
+
+struct OpaquePMPrintSession;
+struct OpaquePMPrintSettings;
+struct OpaquePMPageFormat;
+struct OpaquePMPrinter;
+typedef OpaquePMPrintSession* PMPrintSession;
+typedef OpaquePMPrintSettings* PMPrintSettings;
+typedef OpaquePMPageFormat* PMPageFormat;
+// The session's current destination; it belongs to the session.
+typedef OpaquePMPrinter* PMPrinter;
+
+struct PMResolution {
+  double hRes;
+  double vRes;
+};
+
+struct PMRect {
+  double top;
+  double left;
+  double bottom;
+  double right;
+};
+
+enum : OSStatus {
+  kPMNoError = 0,
+  // The job was cancelled at the scheduler.
+  kPMCancel = 128,
+  kPMInvalidParameter = paramErr,
+  kPMMemoryError = memFullErr,
+  // A call out of its place: a page outside a document, a document inside
+  // one, sizes of a page format not yet validated.
+  kPMOutOfScope = -30871,
+  // A resolution the destination does not list.
+  kPMValueOutOfRange = -30872,
+  // No destination of the name (or no default destination).
+  kPMNoSuchDestination = -30873,
+  // The scheduler could not be reached or refused the request.
+  kPMServerError = -30874,
+  // The scheduler ended the job otherwise than by a cancel.
+  kPMJobAborted = -30875,
+};
+
+OSStatus PMCreateSession(PMPrintSession* session);
+OSStatus PMCreatePrintSettings(PMPrintSettings* settings);
+OSStatus PMCreatePageFormat(PMPageFormat* format);
+OSStatus PMRetain(PMPrintSession session);
+OSStatus PMRetain(PMPrintSettings settings);
+OSStatus PMRetain(PMPageFormat format);
+OSStatus PMRelease(PMPrintSession session);
+OSStatus PMRelease(PMPrintSettings settings);
+OSStatus PMRelease(PMPageFormat format);
+
+// The session's last error.
+OSStatus PMSessionError(PMPrintSession session);
+
+// The destination's name (null: the default destination) and the job's
+// options, as cupsAddOption keeps them.
+OSStatus PMPrintSettingsSetPrinterName(PMPrintSettings settings, const char* name);
+OSStatus PMPrintSettingsSetOption(PMPrintSettings settings, const char* name, const char* value);
+// Finds the destination of the settings at the scheduler and makes it the
+// session's current one. `changed` (may be null) is set false.
+OSStatus PMSessionValidatePrintSettings(PMPrintSession session, PMPrintSettings settings,
+                                        Boolean* changed);
+
+// The media by its PWG name (null: the destination's default media).
+OSStatus PMPageFormatSetMedia(PMPageFormat format, const char* media);
+// Takes the media's size and margins and the resolutions the session's
+// current destination lists (the default destination when none is
+// current). `changed` (may be null) is set false.
+OSStatus PMSessionValidatePageFormat(PMPrintSession session, PMPageFormat format, Boolean* changed);
+// A new page format has 72 x 72 dpi. Once validated, only a resolution the
+// destination lists ("printer-resolution-supported", both values equal to
+// a listed pair) is accepted; others give kPMValueOutOfRange and leave the
+// resolution as it was. Before validation any positive one is taken.
+OSStatus PMGetResolution(PMPageFormat format, PMResolution* resolution);
+OSStatus PMSetResolution(PMPageFormat format, const PMResolution* resolution);
+// The paper's and the printable area's rectangles (kPMOutOfScope before
+// validation).
+OSStatus PMGetAdjustedPaperRect(PMPageFormat format, PMRect* rect);
+OSStatus PMGetAdjustedPageRect(PMPageFormat format, PMRect* rect);
+
+OSStatus PMSessionGetCurrentPrinter(PMPrintSession session, PMPrinter* printer);
+// The resolutions the destination lists, from 1.
+OSStatus PMPrinterGetPrinterResolutionCount(PMPrinter printer, UInt32* count);
+OSStatus PMPrinterGetIndexedPrinterResolution(PMPrinter printer, UInt32 index,
+                                              PMResolution* resolution);
+
+// Creates the job and starts its document.
+OSStatus PMSessionBeginDocument(PMPrintSession session, PMPrintSettings settings,
+                                PMPageFormat format);
+// Finishes the document (and ends a page left open).
+OSStatus PMSessionEndDocument(PMPrintSession session);
+// Starts a page of the page format's paper at its resolution, all white.
+// The frame is not used (may be null).
+OSStatus PMSessionBeginPage(PMPrintSession session, PMPageFormat format, const PMRect* frame);
+// Writes the rest of the page white.
+OSStatus PMSessionEndPage(PMPrintSession session);
+
+// Draws the pixel map's bounds into `destination` (page coordinates) by
+// nearest neighbour: destination pixel (X, Y) takes the source pixel
+// ((X - left) x width / (right - left), (Y - top) x height / (bottom -
+// top)) from the bounds' corner. Direct pixels (32 bits) give their red,
+// green and blue bytes; indexed pixels (1, 2, 4 or 8 bits) the high bytes
+// of their colour-table entry (black beyond the table). Bands are drawn
+// top-down: the rows above a band's top are written out when it is drawn,
+// and a band reaching above them is clipped to the rows still open; what
+// falls outside the paper is dropped. kPMInvalidParameter for a pixel map
+// that cannot be read, kPMMemoryError when the band's rows cannot be had,
+// kPMOutOfScope outside a page.
+OSStatus PMSessionDrawPixMap(PMPrintSession session, const PixMap& pixMap, const Rect& destination);

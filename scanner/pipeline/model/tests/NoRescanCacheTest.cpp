@@ -1,0 +1,339 @@
+// The no-rescan cache: collecting a pass, serving later passes from
+// memory, crop and deskew of the cached image, the final-pass decision and
+// the page files of a multi-page feeder preview.
+
+#include "scanner/pipeline/model/TnoRescanCache.h"
+#include "tests/support/scan/RefusedAllocation.h"
+#include "tests/support/scan/StageHarness.h"
+#include "tests/support/scan/TableParticipant.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+// The engine's, the analysis's and the geometry's values the stage reads.
+struct CacheBoard {
+  CacheBoard()
+      : engine(&board, {{kIMcopyScanEnabled, 0},
+                        {kIMautoCropEnabled, 0},
+                        {kIMautoStraightenEnabled, 0},
+                        {kIMautoDeskewEnabled, 0},
+                        {kIMmultiPhotoEnabled, 0},
+                        {kIMadfEnabled, 0},
+                        {kIMadfReady, 0},
+                        {kIMadfType, 0},
+                        {kIMxpaScanEnabled, 0},
+                        {kIMhasPreview, 0},
+                        {kIMskipAnalysis, 0},
+                        {kIMcancel, 0},
+                        {kIMscanMode, 1},
+                        {kIMisPreview, 1},
+                        {kIMfinalResolution, 300},
+                        {kIMpercentScale, DoubleToFix(100.0)},
+                        {kIMgeomResolution, 300},
+                        {kIManalysisSkew, 0},
+                        {kIManalysisCropRect, 0},
+                        {kIManalysisPageRect, 0},
+                        {kIMgeomRect, 0},
+                        {kIMscanRect, 0},
+                        {kIMerrorCode, 0},
+                        {kIMbedWidth, 0},
+                        {kIMbedHeight, 0},
+                        {kIMscanOffset, 0},
+                        {kIMdeskewOffset, 0},
+                        {kIMsmallAngleRotation, 0},
+                        {kIMdeepPixelEnabled, 0},
+                        {kIMnumberOfPhotos, 0}}),
+        cache(&board) {
+    engine.Subscribe({kIMcachedPageChanged, kIMdropCachedPreview, kIMloadPage, kIMsavePhotoState,
+                      kIMpassAborted});
+  }
+
+  // Collects one pass of `width` x `height` RGB 16-bit pixels at `dpi`.
+  orv_test::Pulled Fill(std::int32_t width, std::int32_t height, std::int32_t dpi) {
+    const TransformMap map = orv_test::MakeMap(9, kFormat16Bit, width, height, dpi);
+    rows = orv_test::Rows16(map, [](std::int32_t x, std::int32_t y, std::int32_t c) {
+      return static_cast<std::uint16_t>(y * 509 + x * 7 + c * 20011);
+    });
+    source = std::make_unique<orv_test::ImageSource>(&board, map, rows);
+    cache.connectInput(source.get());
+    engine.CoPostMessage(kIMpreviewScan);
+    return orv_test::PullAll(&cache, 16);
+  }
+  void Put(COLLAB_MSG id, const TrectBase& rect) {
+    rects.push_back(rect);
+    engine.Set(id, CollabAddress(&rects.back()));
+  }
+
+  cCollabMap board;
+  orv_test::TableParticipant engine;
+  TnoRescanCache cache;
+  std::unique_ptr<orv_test::ImageSource> source;
+  std::vector<std::uint8_t> rows;
+  std::deque<TrectBase> rects;
+};
+
+TEST(NoRescanCache, APassIsCollectedAndTheNextIsServedWithoutTheScanner) {
+  CacheBoard b;
+  const orv_test::Pulled first = b.Fill(40, 30, 300);
+  ASSERT_EQ(first.result, 0);
+  EXPECT_EQ(first.rows, b.rows);
+  EXPECT_EQ(b.cache.mode(), 3);
+  EXPECT_FALSE(b.cache.cacheEmpty());
+  EXPECT_EQ(CollabInt(b.engine.CoGetValue(kIMcacheValid)), 1);
+  const std::size_t requests = b.source->fRequests.size();
+  const orv_test::Pulled again = orv_test::PullAll(&b.cache, 7);
+  EXPECT_EQ(again.rows, b.rows);
+  EXPECT_EQ(b.source->fRequests.size(), requests);  // the source was not asked
+}
+
+TEST(NoRescanCache, EdgeCases) {
+  struct Case {
+    const char* name;
+    std::function<void(CacheBoard&)> run;
+  };
+  const std::vector<Case> cases = {
+      {"a skew below 0.005 degrees without auto crop leaves the cache untouched",
+       [](CacheBoard& b) {
+         b.engine.Set(kIManalysisSkew, DoubleToFix(0.004));
+         b.engine.Set(kIMautoStraightenEnabled, 1);
+         b.Fill(40, 30, 300);
+         EXPECT_EQ(
+             std::vector<std::uint8_t>(b.cache.cacheLines(), b.cache.cacheLines() + b.rows.size()),
+             b.rows);
+         EXPECT_EQ(b.engine.CoGetValue(kIMsmallAngleRotation), 0);
+       }},
+      {"above 1200 dpi only the crop is applied",
+       [](CacheBoard& b) {
+         b.engine.Set(kIMautoCropEnabled, 1);
+         b.engine.Set(kIMautoStraightenEnabled, 1);
+         b.engine.Set(kIManalysisSkew, DoubleToFix(3.0));
+         b.engine.Set(kIMfinalResolution, 1300);
+         b.Put(kIManalysisCropRect, Trect(3, 5, 23, 35));
+         b.Fill(40, 30, 300);
+         const TransformMap& out = *b.cache.getOutputMap();
+         EXPECT_EQ(out.fWidth, 30);
+         EXPECT_EQ(out.fHeight, 20);
+         const orv_test::Pulled served = orv_test::PullAll(&b.cache, 8);
+         ASSERT_EQ(served.lines, 20);
+         EXPECT_EQ(served.Row16(0)[0], static_cast<std::uint16_t>(3 * 509 + 5 * 7));
+       }},
+      {"a rotated width that comes out odd is made even",
+       [](CacheBoard& b) {
+         b.engine.Set(kIMautoCropEnabled, 1);
+         b.engine.Set(kIMautoStraightenEnabled, 1);
+         b.engine.Set(kIManalysisSkew, DoubleToFix(10.0));
+         b.Put(kIManalysisCropRect, Trect(0, 0, 20, 30));
+         b.Fill(40, 30, 300);
+         // 20 x cos(80) + 30 x cos(10) + 0.5 = 33.5: 33, made 32.
+         EXPECT_EQ(b.cache.getOutputMap()->fWidth, 32 - 2 * (32 - 30));
+       }},
+      {"window mode gives the last line again when one more is asked for",
+       [](CacheBoard& b) {
+         b.Fill(40, 30, 300);
+         b.Put(kIMscanRect, Trect(0, 0, 10, 40));
+         b.engine.Set(kIMhasPreview, 1);
+         b.cache.CoPutValue(kIMnoRescanActive, 1);
+         b.engine.CoPostMessage(kIMprepareFinal);  // the preview is kept; window
+         b.cache.CoPutValue(kIMrescanCapable, 0);
+         b.engine.CoPostMessage(kIMrescanCapable);
+         b.engine.CoPostMessage(kIMprepareFinal);
+         ASSERT_EQ(b.cache.mode(), 4);
+         ASSERT_EQ(b.cache.init(), 0);
+         TransformMap map = *b.cache.getOutputMap();
+         EXPECT_EQ(map.fHeight, 10);
+         Tbuffer lines(&map);
+         ASSERT_TRUE(lines.resize(10));
+         std::int32_t count = 10;
+         ASSERT_EQ(b.cache.getImage(&count, &lines), 0);
+         ASSERT_EQ(count, 10);
+         count = 1;
+         ASSERT_EQ(b.cache.getImage(&count, &lines), 0);
+         ASSERT_EQ(count, 1);
+         EXPECT_EQ(lines.buf16(0, 0)[0], static_cast<std::uint16_t>(9 * 509));
+         b.cache.term();
+       }},
+      {"the cached page's size in 300-dpi pixels",
+       [](CacheBoard& b) {
+         b.Fill(2550, 4, 300);
+         EXPECT_EQ(b.engine.CoGetValue(kIMcachedPageWidth), 2550);
+         CacheBoard half;
+         half.Fill(1275, 4, 150);
+         EXPECT_EQ(half.engine.CoGetValue(kIMcachedPageWidth), 2550);
+         EXPECT_EQ(half.engine.CoGetValue(kIMcachedPageHeight), 8);
+       }},
+      {"a multi-photo final above what the cache holds is filled at 200 dpi",
+       [](CacheBoard& b) {
+         b.engine.Set(kIMmultiPhotoEnabled, 1);
+         b.engine.Set(kIMfinalResolution, 400);
+         b.Put(kIMscanRect, Trect(0, 0, 3000, 2400));
+         b.engine.CoPostMessage(kIMresetPageInfo);  // mode 5
+         b.engine.CoPostMessage(kIMprepareFinal);
+         EXPECT_EQ(b.engine.Value(kIMfinalResolution), 200);
+         EXPECT_DOUBLE_EQ(FixToDouble(CollabInt(b.engine.Value(kIMpercentScale))), 100.0);
+         EXPECT_EQ(b.engine.CoGetValue(kIMcacheResolution), 200);
+         EXPECT_EQ(b.cache.mode(), 1);
+         CacheBoard slide;
+         slide.engine.Set(kIMmultiPhotoEnabled, 1);
+         slide.engine.Set(kIMxpaScanEnabled, 1);
+         slide.engine.Set(kIMfinalResolution, 400);
+         slide.Put(kIMscanRect, Trect(0, 0, 1000, 1500));
+         slide.engine.CoPostMessage(kIMresetPageInfo);
+         slide.engine.CoPostMessage(kIMprepareFinal);
+         EXPECT_EQ(slide.engine.CoGetValue(kIMcacheResolution), 400);
+       }},
+      {"refused cache memory ends the pass with 2",
+       [](CacheBoard& b) {
+         orv_test::RefusedAllocation refuse(1);
+         const orv_test::Pulled pulled = b.Fill(40, 30, 300);
+         EXPECT_EQ(pulled.initResult, 2);
+         EXPECT_TRUE(b.cache.cacheEmpty());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CacheBoard b;
+    c.run(b);
+  }
+}
+
+TEST(NoRescanCache, PagesGoToTheirOwnFilesAndComeBack) {
+  CacheBoard b;
+  b.engine.Set(kIMadfEnabled, 1);
+  b.engine.Set(kIMadfReady, 1);
+  b.Fill(20, 10, 300);  // page 1, through the feeder
+  const std::vector<std::uint8_t> page1 = b.rows;
+  b.engine.CoPutValue(kIMcurrentPageADFMultiPagePreview, 2);  // saves page 1
+  EXPECT_EQ(b.cache.currentPage(), 2);
+  b.Fill(20, 12, 300);  // page 2
+  b.engine.Set(kIMadfReady, 0);
+  b.engine.CoPutValue(kIMcurrentPageADFMultiPagePreview, 1);  // saves page 2, reads page 1
+  const std::string file1 = TnoRescanCache::CacheFilePath(1);
+  const std::string file2 = TnoRescanCache::CacheFilePath(2);
+  ASSERT_TRUE(FileExists(file1));
+  struct stat st {};
+  ASSERT_EQ(stat(file2.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_size, 96 + 12 * 20 * 6);
+  EXPECT_EQ(b.engine.CoGetValue(kIMtotalPagesADFMultiPagePreview), 2);
+  EXPECT_EQ(b.cache.currentPage(), 1);
+  EXPECT_EQ(b.engine.CoGetValue(kIMpageFromCache), 1);
+  const orv_test::Pulled served = orv_test::PullAll(&b.cache, 4);
+  EXPECT_EQ(served.rows, page1);
+  // The files go with the page information.
+  b.engine.CoPostMessage(kIMresetPageInfo);
+  EXPECT_FALSE(FileExists(file1));
+  EXPECT_FALSE(FileExists(file2));
+}
+
+TEST(NoRescanCache, ACacheFileIsReadOnlyWhenItsHeaderDescribesIt) {
+  CacheBoard b;
+  b.Fill(20, 10, 300);
+  const std::string path = TnoRescanCache::CacheFilePath(7);
+  ASSERT_TRUE(b.cache.SaveCacheFile(path));
+  std::vector<char> whole;
+  {
+    std::ifstream in(path, std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_EQ(whole.size(), 96u + 1200u);
+  struct Row {
+    const char* name;
+    std::size_t keep;  // bytes of the file kept
+    bool loads;
+  };
+  const std::vector<Row> rows = {{"whole", whole.size(), true},
+                                 {"shorter than its header", 95, false},
+                                 {"a line short", whole.size() - 120, false},
+                                 {"header alone", 96, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::remove(path.c_str());
+    {
+      std::ofstream out(path, std::ios::binary);
+      out.write(whole.data(), std::streamsize(row.keep));
+    }
+    CacheBoard fresh;
+    EXPECT_EQ(fresh.cache.LoadCacheFile(path), row.loads);
+  }
+  // A header claiming a huge image is refused before anything is allocated.
+  TransformMap huge = orv_test::MakeMap(9, kFormat16Bit, 1 << 22, 1 << 22);
+  std::uint8_t header[96];
+  huge.WriteStoredForm(header);
+  std::remove(path.c_str());
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header), 96);
+  }
+  orv_test::RefusedAllocation refuse(1);
+  CacheBoard fresh;
+  EXPECT_FALSE(fresh.cache.LoadCacheFile(path));
+  EXPECT_FALSE(refuse.Refused());
+  std::remove(path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The selection map's click selection: keeps the point it is given.
+class ClickMap : public cCollaborator {
+ public:
+  explicit ClickMap(cCollabMap* board) : cCollaborator(board) {
+    CoPublish(kIMclickSelectPoint);
+    CoPublish(kIMclickSelectRect);
+  }
+  void CoPublisherPutValue(COLLAB_MSG id, COLLAB_VALUE value) override {
+    if (id == kIMclickSelectPoint) fPoint = *CollabRecord<Tpoint>(value);
+  }
+  COLLAB_VALUE CoPublisherGetValue(COLLAB_MSG id) override {
+    return id == kIMclickSelectRect ? CollabAddress(&fFound) : 0;
+  }
+  Tpoint fPoint;
+  TrectBase fFound;
+};
+
+TEST(NoRescanCache, TheClickPointCarriesTheCentresXAndY) {
+  CacheBoard b;
+  ClickMap click(&b.board);
+  b.engine.Set(kIMhasPreview, 1);
+  b.engine.Set(kIMautoStraightenEnabled, 1);
+  b.engine.Set(kIManalysisSkew, DoubleToFix(0.004));
+  b.Put(kIManalysisCropRect, Trect(10, 20, 30, 60));
+  b.Put(kIManalysisPageRect, Trect(0, 0, 40, 80));
+  b.Fill(80, 40, 300);
+  EXPECT_EQ(click.fPoint.x, 39);
+  EXPECT_EQ(click.fPoint.y, 20);
+  EXPECT_EQ(click.fPoint.qd.h, 39);
+  EXPECT_EQ(click.fPoint.qd.v, 20);
+}
+
+TEST(NoRescanCache, ThePageFilesGoWithTheStage) {
+  std::string file;
+  {
+    CacheBoard b;
+    b.engine.Set(kIMadfEnabled, 1);
+    b.engine.Set(kIMadfReady, 1);
+    b.Fill(20, 10, 300);
+    b.engine.CoPutValue(kIMcurrentPageADFMultiPagePreview, 2);
+    file = TnoRescanCache::CacheFilePath(1);
+    ASSERT_TRUE(FileExists(file));
+  }
+  EXPECT_FALSE(FileExists(file));
+}
+
+}  // namespace

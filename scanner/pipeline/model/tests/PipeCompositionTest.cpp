@@ -1,0 +1,224 @@
+// The control pipes by media, image type, model state and switches, and
+// what switching media does to the media's own stages.
+
+#include "scanner/pipeline/model/TimageSpool.h"
+#include "scanner/pipeline/model/tests/ModelFixture.h"
+#include "scanner/pipeline/stages/Timtyp.h"
+#include "scanner/pipeline/stages/Tmirror.h"
+#include "scanner/pipeline/stages/TpalDiffusion.h"
+#include "scanner/pipeline/stages/Trotate90.h"
+#include "scanner/pipeline/stages/TsmallAngleRotate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using orv_test::ModelBoard;
+
+std::string StageName(Transform* stage) {
+  if (auto* p = dynamic_cast<orv_test::PassThroughStage*>(stage)) return p->Name();
+  if (dynamic_cast<orv_test::PassThroughPhoto*>(stage) != nullptr) return "Tphoto";
+  if (dynamic_cast<Timtyp*>(stage) != nullptr) return "Timtyp";
+  if (dynamic_cast<Tmirror*>(stage) != nullptr) return "Tmirror";
+  if (dynamic_cast<Trotate90*>(stage) != nullptr) return "Trotate90";
+  if (dynamic_cast<TsmallAngleRotate*>(stage) != nullptr) return "TsmallAngleRotate";
+  if (dynamic_cast<TpalDiffusion*>(stage) != nullptr) return "TpalDiffusion";
+  if (dynamic_cast<TimageSpool*>(stage) != nullptr) return "TimageSpool";
+  return "?";
+}
+
+// The stages between `head` and `last`, from the head down.
+std::string Walk(Transform* head, Transform* last) {
+  std::vector<std::string> names;
+  for (Transform* s = last; s != nullptr && s != head; s = s->fUpstream) {
+    names.insert(names.begin(), StageName(s));
+  }
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+  return text;
+}
+
+enum Media { kReflective, kSlide, kNegative };
+
+struct Row {
+  const char* name;
+  Media media;
+  std::int32_t type;
+  std::int32_t state;
+  bool preview;
+  bool copyScan;
+  bool feeder;
+  std::int32_t autoCropScanType;
+  bool second;  // the profile's processing switch (second negative method)
+  const char* stages;
+};
+
+const char* const kOrient = "Tmirror Trotate90 TsmallAngleRotate";
+
+TEST(PipeComposition, MediaTypeStateAndSwitchesGiveTheirStageOrder) {
+  const std::string o = kOrient;
+  const std::string autoSharp = "TsharpMeasure TimageSpool Tautosharp";
+  const std::string refl =
+      "TretinexSpool Tphoto TmatrPrint TmpRetinexListener Tretinex TexposureSettings "
+      "TselDarkProcessing TapplyStandardGamma ThistoTran TbiselSmooth5 Timtyp";
+  const std::string slide =
+      "TretinexSpool Tphoto TmatrSlide TmtRetinexListener Tretinex TexposureSettings "
+      "TselDarkProcessing TapplyStandardGamma ThistoTran TbiselSmooth5 Timtyp";
+  const std::string neg =
+      "TretinexSpool Tphoto TpaperInterImage TmatrixSW TnegRender TmnRetinexListener Tretinex "
+      "TexposureSettings TselDarkProcessing TapplyStandardGamma ThistoTran TbiselSmooth5 Timtyp";
+  const std::string neg1 =
+      "TretinexSpool Tphoto TpaperInterImage TmatrixSW TmnRetinexListener Tretinex "
+      "TexposureSettings TselDarkProcessing TapplyStandardGamma ThistoTran TbiselSmooth5 Timtyp";
+  const std::vector<std::pair<Row, std::string>> rows = {
+      {{"reflective bw", kReflective, 1, 0, true, false, false, 0, false, ""},
+       "TmatrPrint Timtyp TsharpMap " + o + " Tthreshold Tnegative"},
+      {{"reflective bw preview scan", kReflective, 0, 4, true, false, false, 0, false, ""},
+       "TmatrPrint Timtyp " + o + " Tthreshold Tnegative"},
+      {{"reflective colour preview", kReflective, 3, 2, true, false, false, 0, false, ""},
+       refl + " Tclip " + autoSharp + " " + o + " TpalDiffusion Tnegative"},
+      {{"reflective colour final copy", kReflective, 4, 5, false, true, false, 0, false, ""},
+       refl + " TsharpMap " + o + " TpalDiffusion Tnegative"},
+      {{"reflective colour feeder", kReflective, 3, 5, false, false, true, 0, false, ""},
+       refl + " TsharpMap " + o + " TpalDiffusion Tnegative"},
+      {{"reflective colour crop type", kReflective, 3, 5, false, false, false, 2, false, ""},
+       refl + " TsharpMap " + o + " TpalDiffusion Tnegative"},
+      {{"reflective gray analysis", kReflective, 2, 3, true, false, false, 0, false, ""},
+       refl + " Tclip " + o + " Tnegative"},
+      {{"reflective type 7", kReflective, 7, 5, false, false, false, 0, false, ""},
+       refl + " " + autoSharp + " " + o + " Tnegative"},
+      {{"slide bw", kSlide, 0, 5, false, false, false, 0, false, ""},
+       "TmatrSlide Timtyp TsharpMap " + o + " Tthreshold Tnegative"},
+      {{"slide type 1 as gray", kSlide, 1, 5, true, false, false, 0, false, ""},
+       slide + " Tclip " + autoSharp + " " + o + " Tnegative"},
+      {{"slide colour crop type", kSlide, 3, 5, false, false, false, 2, false, ""},
+       slide + " " + autoSharp + " " + o + " TpalDiffusion Tnegative"},
+      {{"negative bw", kNegative, 0, 5, false, false, false, 0, false, ""},
+       "Tphoto TexposureSettings TpaperInterImage TmatrixSW Timtyp TsharpMap " + o +
+           " Tthreshold Tnegative"},
+      {{"negative bw second", kNegative, 0, 4, false, false, false, 0, true, ""},
+       "Tphoto TexposureSettings TpaperInterImage TmatrixSW TnegRender Timtyp " + o +
+           " Tthreshold Tnegative"},
+      {{"negative colour second preview", kNegative, 3, 2, true, false, false, 0, true, ""},
+       neg + " " + autoSharp + " Tclip " + o + " TpalDiffusion Tnegative"},
+      {{"negative gray preview copy", kNegative, 2, 2, true, true, false, 0, false, ""},
+       neg1 + " Tclip TsharpMap " + o + " Tnegative"},
+  };
+  for (const auto& [row, expected] : rows) {
+    ModelBoard b;
+    b.engine.Startup();  // a colour scanner
+    b.engine.Set(kIMxpaScanEnabled, row.media != kReflective ? 1 : 0);
+    b.engine.Set(kIMphotoNegativeEnabled, row.media == kNegative ? 1 : 0);
+    b.engine.Set(kIMcopyScanEnabled, row.copyScan ? 1 : 0);
+    b.engine.Set(kIMadfEnabled, row.feeder ? 1 : 0);
+    b.engine.CoPutValue(kIMautoCropScanType, row.autoCropScanType);
+    b.engine.Set(kIMuseNextGenPipeline, row.second ? 1 : 0);
+    b.engine.CoPutValue(kIMimageType, row.type);
+    b.engine.CoPutValue(kIMisPreview, row.preview ? 1 : 0);
+    b.model->setState(row.state);
+    orv_test::PassThroughStage head(&b.board, "head");
+    Transform* last = b.model->buildControlsPipe(&head);
+    EXPECT_EQ(Walk(&head, last), expected) << row.name;
+    ASSERT_NE(b.model->photo(), nullptr) << row.name;
+    const std::int32_t photo = row.media == kReflective ? 0
+                               : row.media == kSlide    ? 1
+                               : row.second             ? 3
+                                                        : 2;
+    EXPECT_EQ(b.model->photo()->getType(), photo) << row.name;
+    b.model->setState(0);
+  }
+}
+
+int Made(const std::string& name) {
+  const auto& made = orv_test::PassThroughRecord().made;
+  return static_cast<int>(std::count(made.begin(), made.end(), name));
+}
+
+TEST(PipeComposition, SwitchingMediaRemakesTheMediaStages) {
+  ModelBoard b;
+  b.engine.Startup();
+  orv_test::PassThroughStage head(&b.board, "head");
+  b.engine.CoPutValue(kIMimageType, 3);
+  b.engine.Set(kIMxpaScanEnabled, 1);
+  b.model->buildControlsPipe(&head);
+  Tphoto* slidePhoto = b.model->photo();
+  EXPECT_EQ(slidePhoto->getType(), 1);
+  EXPECT_EQ(Made("TmatrSlide"), 1);
+
+  b.engine.Set(kIMxpaScanEnabled, 0);
+  const int reflectiveMatrices = Made("TmatrPrint");
+  Transform* last = b.model->buildControlsPipe(&head);
+  EXPECT_EQ(b.model->photo()->getType(), 0);
+  EXPECT_EQ(Made("TmatrPrint"), reflectiveMatrices + 1);
+  EXPECT_EQ(Walk(&head, last).find("TmatrSlide"), std::string::npos);
+
+  // The two negative methods share their photo stage.
+  b.engine.Set(kIMxpaScanEnabled, 1);
+  b.engine.Set(kIMphotoNegativeEnabled, 1);
+  for (const std::int32_t second : {0, 1}) {
+    b.engine.Set(kIMuseNextGenPipeline, second);
+    b.model->buildControlsPipe(&head);
+    const std::int32_t type = b.model->photo()->getType();
+    EXPECT_EQ(type, second != 0 ? 3 : 2);
+    const int photos = Made("Tphoto");
+    b.engine.Set(kIMuseNextGenPipeline, 1 - second);
+    last = b.model->buildControlsPipe(&head);
+    EXPECT_EQ(Made("Tphoto"), photos) << second;
+    EXPECT_EQ(b.model->photo()->getType(), type) << second;
+    EXPECT_EQ(Walk(&head, last).find("TnegRender") != std::string::npos, second == 0) << second;
+    b.engine.Set(kIMxpaScanEnabled, 0);
+    b.model->buildControlsPipe(&head);  // a reflective pipe in between
+    b.engine.Set(kIMxpaScanEnabled, 1);
+  }
+}
+
+TEST(PipeComposition, AutomaticResolutionFollowsTheImageType) {
+  ModelBoard b;
+  const std::vector<std::pair<std::int32_t, std::int32_t>> rows = {
+      {0, 300}, {3, 200}, {1, 300}, {2, 200}};
+  for (const auto& [type, resolution] : rows) {
+    b.engine.CoPutValue(kIMimageType, type);
+    EXPECT_EQ(b.Read(kIMfinalResolution), resolution) << type;
+    EXPECT_EQ(b.Read(kIMautoResolutionEnabled), 1) << type;
+  }
+  // A resolution of the user's own turns it off until it is put on again.
+  b.engine.CoPutValue(kIMfinalResolution, 450);
+  EXPECT_EQ(b.Read(kIMautoResolutionEnabled), 0);
+  b.engine.CoPutValue(kIMimageType, 0);
+  EXPECT_EQ(b.Read(kIMfinalResolution), 450);
+  b.engine.CoPutValue(kIMautoResolutionEnabled, 1);
+  EXPECT_EQ(b.Read(kIMfinalResolution), 300);
+}
+
+TEST(PipeComposition, ClipAlarmsOnBeforeAFinalPassComeBack) {
+  ModelBoard b;
+  b.engine.Set(kIMhighlightClipAlarm, 1);
+  b.engine.Set(kIMshadowClipAlarm, 0);
+  b.model->preSaveToFile(0);
+  EXPECT_EQ(b.engine.Value(kIMhighlightClipAlarm), 0);
+  EXPECT_EQ(b.Read(kIMisPreview), 0);
+  b.model->postSaveToFile(0);
+  EXPECT_EQ(b.engine.Value(kIMhighlightClipAlarm), 1);
+  EXPECT_EQ(b.engine.Value(kIMshadowClipAlarm), 0);
+  EXPECT_EQ(b.Read(kIMisPreview), 1);
+}
+
+TEST(PipeComposition, RefreshesAreHeldAndTheReleaseAsksForOne) {
+  ModelBoard b;
+  b.engine.Subscribe({kIMrefreshPreview});
+  const auto refreshes = [&b] { return b.Heard(kIMrefreshPreview); };
+  int before = refreshes();
+  b.engine.CoPostMessage(kIMsharpenLevel);
+  EXPECT_EQ(refreshes(), before + 1);
+  b.engine.CoPostMessage(kIMholdRefresh);
+  before = refreshes();
+  b.engine.CoPostMessage(kIMsharpenLevel);
+  EXPECT_EQ(refreshes(), before);
+  b.engine.CoPostMessage(kIMreleaseRefresh);
+  EXPECT_EQ(refreshes(), before + 1);
+}
+
+}  // namespace
