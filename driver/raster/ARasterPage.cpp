@@ -32,16 +32,6 @@ std::ostream& Named(std::ostream& out, unsigned value, const char* const* names,
   return out << prefix << "UNKNOWN_" << value;
 }
 
-// A header field of enumeration type as its stored number: a damaged header
-// may hold values outside the enumeration.
-template <class E>
-unsigned Raw(const E& field) {
-  static_assert(sizeof(E) == sizeof(unsigned));
-  unsigned value;
-  std::memcpy(&value, &field, sizeof value);
-  return value;
-}
-
 std::ostream& PrintBool(std::ostream& out, unsigned value);
 std::ostream& PrintJog(std::ostream& out, unsigned value);
 std::ostream& PrintOrient(std::ostream& out, unsigned value);

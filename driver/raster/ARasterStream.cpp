@@ -126,8 +126,9 @@ bool ARasterStream::ReadHeader(cups_page_header_t& header) {
     }
   }
   const cups_page_header2_t& h = fHeader;
-  const unsigned bits =
-      h.cupsColorOrder == CUPS_ORDER_CHUNKED ? h.cupsBitsPerPixel : h.cupsBitsPerColor;
+  fChunked = Raw(h.cupsColorOrder) == CUPS_ORDER_CHUNKED;
+  fWhiteIsOnes = WhiteIsOnes(Raw(h.cupsColorSpace));
+  const unsigned bits = fChunked ? h.cupsBitsPerPixel : h.cupsBitsPerColor;
   fPixelBytes = std::max(1u, (bits + 7) / 8);
   fSwapSamples = fSwapped &&
                  (h.cupsBitsPerColor == 16 || h.cupsBitsPerPixel == 12 || h.cupsBitsPerPixel == 16);
@@ -145,7 +146,7 @@ void ARasterStream::SwapSamples(unsigned char* row) const {
 }
 
 bool ARasterStream::ReadRow(unsigned char* row) {
-  if (fRowsLeft == 0 || fHeader.cupsColorOrder != CUPS_ORDER_CHUNKED) return false;
+  if (fRowsLeft == 0 || !fChunked) return false;
   const std::size_t bpl = fHeader.cupsBytesPerLine;
   if (!fCompressed) {
     if (!ReadBytes(row, bpl)) return false;
@@ -175,7 +176,7 @@ bool ARasterStream::DecodeRow(unsigned char* row) {
     if (!Want(1)) return false;
     const unsigned code = fBuffer[fBegin++];
     if (code == 128) {
-      std::memset(out, WhiteIsOnes(fHeader.cupsColorSpace) ? 0xFF : 0x00, left);
+      std::memset(out, fWhiteIsOnes ? 0xFF : 0x00, left);
       out += left;
       left = 0;
     } else if (code > 128) {

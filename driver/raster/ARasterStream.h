@@ -18,10 +18,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace CUPS {
+
+// A header field as the stream holds it: the enumerated fields may hold any
+// 32-bit value.
+template <typename E>
+unsigned Raw(const E& field) {
+  static_assert(sizeof(E) == sizeof(unsigned));
+  unsigned value;
+  std::memcpy(&value, &field, sizeof value);
+  return value;
+}
 
 class ARasterStream {
  public:
@@ -62,6 +73,8 @@ class ARasterStream {
   std::uint32_t fRowsLeft = 0;  // rows of the page not yet given
   std::uint32_t fRepeats = 0;   // further copies of fLastRow to give
   bool fSwapSamples = false;    // 16-bit samples in the other byte order
+  bool fChunked = false;        // the colours of a pixel side by side
+  bool fWhiteIsOnes = false;    // the colour space's white
   std::vector<unsigned char> fLastRow;
 };
 

@@ -28,7 +28,7 @@ std::string CompareWithLibrary(const unsigned char* data, std::size_t size) {
     if (!readA) continue;
     if (std::memcmp(&a, &b, sizeof b) != 0) return at + ": the headers differ";
     // The page reader refuses other orders; huge rows are not read here.
-    if (a.cupsColorOrder != CUPS_ORDER_CHUNKED || a.cupsBytesPerLine > kMostBytes ||
+    if (CUPS::Raw(a.cupsColorOrder) != CUPS_ORDER_CHUNKED || a.cupsBytesPerLine > kMostBytes ||
         a.cupsHeight > kMostRows)
       return "";
     std::vector<unsigned char> rowA(a.cupsBytesPerLine), rowB(a.cupsBytesPerLine);
