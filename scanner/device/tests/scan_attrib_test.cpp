@@ -7,6 +7,7 @@
 #include "platform/carbon/MacMemory.h"
 #include "scanner/device/profile/ScanAttrib.h"
 #include "scanner/device/tests/LogFixture.h"
+#include "tests/support/scan/RefusedAllocation.h"
 #include "tools/spfpack/SpfEncoder.h"
 
 #include <cstdlib>
@@ -431,6 +432,18 @@ TEST(ScanAttribTest, ListsTakeACountAndThatManyEntries) {
   }
 }
 
+TEST(ScanAttribTest, ABlockThatCannotBeHadIsCountZero) {
+  const auto a = FromText("FB_DESTREAK\n1\n1 2 3 4 5\nEXCLUSION_AREAS\n1\n1 2 3 4 5\n");
+  {
+    orv_test::RefusedAllocation refuse(1);
+    EXPECT_EQ(ListOf(*a, &A::GetFlatbedDestreakCoeffs), std::make_pair(0ul, false));
+    EXPECT_TRUE(refuse.Refused());
+  }
+  orv_test::RefusedAllocation refuse(1);
+  EXPECT_EQ(ListOf(*a, &A::GetExclusionAreas), std::make_pair(0ul, false));
+  EXPECT_EQ(ListOf(*a, &A::GetExclusionAreas), std::make_pair(1ul, true));
+}
+
 TEST(ScanAttribTest, TheConfigurationBlockIsCopiedAsAsked) {
   const std::string block(300, 'r');
   const auto a = FromText("RCF\r\n" + block + "/RCF\r\n");
@@ -463,6 +476,18 @@ class ScanAttribLogTest : public orv_scandevice_test::LogFixture {
     return Read(DefaultLog());
   }
 };
+
+TEST_F(ScanAttribLogTest, TheInfraredSlideTableIsHandedOverInsideACallTrace) {
+  Settings(1, 0x90000052, 1);
+  const auto a = FromText("HW_SLIDE_DUSTNSCRATCH\n1\n100 3 1 2\n");
+  std::filesystem::remove(DefaultLog());
+  Reset();
+  EXPECT_EQ(ListOf(*a, &A::GetHWSlideDustnscratchCoeffs), std::make_pair(1ul, true));
+  EXPECT_EQ(ListOf(*a, &A::GetHWNegDustnscratchCoeffs), std::make_pair(0ul, false));
+  const std::string log = Read(DefaultLog());
+  EXPECT_NE(log.find("+++CScanAttrib::GetHWSlideDustnscratchCoeffs : "), std::string::npos) << log;
+  EXPECT_EQ(log.find("GetHWNeg"), std::string::npos) << log;
+}
 
 TEST_F(ScanAttribLogTest, ListMessagesSayWhatWasMissingOrDropped) {
   struct Row {

@@ -1,0 +1,63 @@
+// The driver interface's operations stand in their slot order: the names
+// declared in IKembra.h, in order, equal the list typed from the
+// interface's description (tests/data/kembra-operations.txt).
+#include <gtest/gtest.h>
+
+#include "scanner/device/IKembra.h"
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The list's sections ("[IKembra]", "[CKembra]") with their names.
+std::map<std::string, std::vector<std::string>> ReadList() {
+  std::istringstream in(
+      ReadFile(std::string(ORV_SOURCE_DIR) + "/scanner/device/tests/data/kembra-operations.txt"));
+  std::map<std::string, std::vector<std::string>> sections;
+  std::string line, section;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '[') {
+      section = line.substr(1, line.find(']') - 1);
+      continue;
+    }
+    sections[section].push_back(line);
+  }
+  return sections;
+}
+
+// The virtual operations of `className` in header order.
+std::vector<std::string> DeclaredOperations(const std::string& header,
+                                            const std::string& className) {
+  const std::string text = ReadFile(std::string(ORV_SOURCE_DIR) + "/" + header);
+  const auto begin = text.find("class " + className + " ");
+  EXPECT_NE(begin, std::string::npos) << className;
+  if (begin == std::string::npos) return {};
+  const auto end = text.find("\n};", begin);
+  const std::string body = text.substr(begin, end - begin);
+  static const std::regex kVirtual(R"(virtual\s+[\w:]+\s+(\w+)\s*\()");
+  std::vector<std::string> names;
+  for (std::sregex_iterator it(body.begin(), body.end(), kVirtual), last; it != last; ++it)
+    names.push_back((*it)[1]);
+  return names;
+}
+
+TEST(KembraSlots, TheInterfaceDeclaresItsOperationsInSlotOrder) {
+  const auto list = ReadList();
+  ASSERT_EQ(list.count("IKembra"), 1u);
+  EXPECT_EQ(DeclaredOperations("scanner/device/IKembra.h", "IKembra"), list.at("IKembra"));
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// Device errors as driver results: every row of docs/scanner-errors.md
+// (the code's name in the driver log's device table, the result and its
+// name in the result table), and the errors whose result depends on the
+// scan or the device.
+#include <gtest/gtest.h>
+
+#include "scanner/device/ScannerDriverABI.h"
+#include "scanner/device/kembra/ZorlaErrorMap.h"
+#include "scanner/device/log/HResult.h"
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using orv::scandevice::MapZorlaError;
+using orv::scandevice::ZorlaErrorContext;
+
+struct DocRow {
+  std::string code, name, result, resultName;
+};
+
+std::string Trim(const std::string& s) {
+  const auto begin = s.find_first_not_of(' ');
+  const auto end = s.find_last_not_of(' ');
+  return begin == std::string::npos ? std::string() : s.substr(begin, end - begin + 1);
+}
+
+// The rows of the table's body: four cells each, the header and the rule
+// left out; a footnote mark after the result is dropped.
+std::vector<DocRow> ReadTable() {
+  std::ifstream in(std::string(ORV_SOURCE_DIR) + "/docs/scanner-errors.md");
+  std::vector<DocRow> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("| ", 0) != 0 || line.rfind("| device error", 0) == 0) continue;
+    std::vector<std::string> cells;
+    std::stringstream cellsIn(line.substr(1));
+    std::string cell;
+    while (std::getline(cellsIn, cell, '|')) cells.push_back(Trim(cell));
+    if (cells.size() < 4) continue;
+    DocRow row{cells[0], cells[1], cells[2], cells[3]};
+    row.result = row.result.substr(0, row.result.find(' '));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(ZorlaErrorTest, EveryRowOfTheErrorTableHolds) {
+  const auto rows = ReadTable();
+  ASSERT_GT(rows.size(), 40u) << "docs/scanner-errors.md not read";
+  bool sawOther = false;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.code);
+    const auto expected = static_cast<std::int32_t>(std::stoul(row.result, nullptr, 16));
+    const char* resultName = LogCodeNameOf(kKembraResultNames, static_cast<DWORD>(expected));
+    ASSERT_NE(resultName, nullptr);
+    EXPECT_EQ(row.resultName, resultName);
+    if (row.code == "any other") {
+      sawOther = true;
+      for (std::uint32_t code : {19u, 99u, 133u, 999u, 0xFFFFFFFFu})
+        EXPECT_EQ(MapZorlaError(code, {}), expected) << code;
+      continue;
+    }
+    const auto code = static_cast<std::uint32_t>(std::stoul(row.code));
+    EXPECT_EQ(MapZorlaError(code, {}), expected);
+    const char* name = LogCodeNameOf(kZorlaErrorNames, code);
+    if (row.name == "—") {
+      EXPECT_EQ(name, nullptr);
+    } else {
+      EXPECT_STREQ(name, row.name.c_str());
+    }
+  }
+  EXPECT_TRUE(sawOther);
+}
+
+// The feeder-detail interface of the jam rows: where the paper stuck, or
+// a failing call.
+struct Jam {
+  static inline std::uint32_t place = 0;
+  static inline bool fails = false;
+  static inline std::uint32_t session = 0;
+  static std::int32_t JamPlace(std::uint32_t s, std::uint32_t* p, std::uint32_t* error) {
+    session = s;
+    *p = place;
+    *error = fails ? TERR_SCANNER_COMMUNICATION_FAILED : 0;
+    return fails ? -1 : 0;
+  }
+};
+
+TEST(ZorlaErrorTest, ResultsThatDependOnTheScanOrTheDevice) {
+  const IFeederDetail detail{nullptr, &Jam::JamPlace};
+  struct Row {
+    const char* what;
+    std::uint32_t error;
+    ZorlaErrorContext context;
+    std::uint32_t jamPlace;
+    bool jamFails;
+    std::uint32_t result;
+  };
+  const Row rows[] = {
+      {"calibration, flatbed", 7, {}, 0, false, 0x8004000B},
+      {"calibration, adapter", 7, {.scanUsesAdapter = true}, 0, false, 0x80040005},
+      {"adapter lamp on the flatbed", 300, {}, 0, false, 0x80040005},
+      {"jam, input tray", 100, {.feederDetail = &detail, .session = 7}, 130, false, 0x80040016},
+      {"jam, output tray", 100, {.feederDetail = &detail, .session = 7}, 131, false, 0x80040017},
+      {"jam, clean-out", 100, {.feederDetail = &detail, .session = 7}, 132, false, 0x80040018},
+      {"jam, another place", 100, {.feederDetail = &detail, .session = 7}, 129, false, 0x8004000A},
+      {"jam, failing call", 100, {.feederDetail = &detail, .session = 7}, 130, true, 0x8004000A},
+      {"jam, no interface", 100, {}, 130, false, 0x8004000A},
+      {"empty feeder, flatbed", 101, {}, 0, false, 0x8004000F},
+      {"empty feeder, scroll-fed", 101, {.scrollFed = true}, 0, false, 0x80040012},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Jam::place = row.jamPlace;
+    Jam::fails = row.jamFails;
+    Jam::session = 0;
+    EXPECT_EQ(MapZorlaError(row.error, row.context), static_cast<std::int32_t>(row.result));
+    if (row.context.feederDetail != nullptr) {
+      EXPECT_EQ(Jam::session, 7u);
+    }
+  }
+}
+
+}  // namespace
