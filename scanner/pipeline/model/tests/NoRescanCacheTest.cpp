@@ -308,15 +308,20 @@ class ClickMap : public cCollaborator {
   TrectBase fFound;
 };
 
+// A preview of the page (300 dpi) straightened by `skew` degrees.
+void StraightenPreview(CacheBoard& b, double skew, const Trect& page) {
+  b.engine.Set(kIMhasPreview, 1);
+  b.engine.Set(kIMautoStraightenEnabled, 1);
+  b.engine.Set(kIManalysisSkew, DoubleToFix(skew));
+  b.Put(kIManalysisPageRect, page);
+  b.Fill(page.right, page.bottom, 300);
+}
+
 TEST(NoRescanCache, TheClickPointCarriesTheCentresXAndY) {
   CacheBoard b;
   ClickMap click(&b.board);
-  b.engine.Set(kIMhasPreview, 1);
-  b.engine.Set(kIMautoStraightenEnabled, 1);
-  b.engine.Set(kIManalysisSkew, DoubleToFix(0.004));
   b.Put(kIManalysisCropRect, Trect(10, 20, 30, 60));
-  b.Put(kIManalysisPageRect, Trect(0, 0, 40, 80));
-  b.Fill(80, 40, 300);
+  StraightenPreview(b, 0.004, Trect(0, 0, 40, 80));
   EXPECT_EQ(click.fPoint.x, 39);
   EXPECT_EQ(click.fPoint.y, 20);
   EXPECT_EQ(click.fPoint.qd.h, 39);
@@ -357,14 +362,10 @@ class DeskewMap : public cCollaborator {
 TEST(NoRescanCache, AStraightenedPreviewTellsWhereTheImageNowLies) {
   CacheBoard b;
   DeskewMap deskew(&b.board);
-  b.engine.Set(kIMhasPreview, 1);
   b.engine.Set(kIMpreviewWidth, 0);
   b.engine.Set(kIMpreviewHeight, 0);
-  b.engine.Set(kIMautoStraightenEnabled, 1);
-  b.engine.Set(kIManalysisSkew, DoubleToFix(10.0));
-  b.Put(kIManalysisPageRect, Trect(0, 0, 30, 40));
   b.Put(kIMallowedRect, Trect(0, 0, 100, 100));
-  b.Fill(40, 30, 300);
+  StraightenPreview(b, 10.0, Trect(0, 0, 30, 40));
   // sin and cos of 10 degrees over the 40 x 30 page: margins of 5 and 6.
   const std::map<COLLAB_MSG, std::pair<std::int32_t, std::int32_t>> want = {
       {kIMdeskewResolution, {300, 300}}, {kIMdeskewSize, {40, 30}}, {kIMdeskewMargin, {5, 6}}};
