@@ -5,8 +5,9 @@
 //
 // The documents: the project's light sample five times over (a text page,
 // then a photo page; the C620, contone), and, for both models (the C620 and
-// the halftoning H840), the pages bench/make-pages.sh makes: a dense text
-// page, a noisy full-page photo and a ten-page mix of both.
+// the halftoning H840), the pages bench/make-pages.sh makes when the
+// benchmark is built: a dense text page, a noisy full-page photo and a
+// ten-page mix of both.
 //
 // FilterPipeline<row> is the whole job's wall time; its _reference the
 // rasteriser alone (pdftopdf | rasteriser, with the options the driver gave
@@ -150,18 +151,6 @@ struct Folder {
   std::string path;
 };
 
-// The pages of bench/make-pages.sh, made once.
-const std::string& BenchPages() {
-  static const Folder folder;
-  static const std::string made = [] {
-    std::string const command =
-        "bash " ORV_SOURCE_DIR "/bench/make-pages.sh " + folder.path + "/pages";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("make-pages.sh failed");
-    return folder.path + "/pages";
-  }();
-  return made;
-}
-
 // What a row prints: the model (its base PPD) and the document.
 struct Row {
   const char* model;  // "Tessel_C620" or "Tessel_H840"
@@ -185,10 +174,9 @@ struct Job {
       if (std::system(command.c_str()) != 0)
         throw std::runtime_error("gs could not join the pages");
     } else {
-      document = BenchPages() + "/" +
-                 (page == "text"    ? "dense-text.pdf"
-                  : page == "photo" ? "noisy-photo.pdf"
-                                    : "mix.pdf");
+      document = std::string(ORV_BENCH_PAGES "/") + (page == "text"    ? "dense-text.pdf"
+                                                     : page == "photo" ? "noisy-photo.pdf"
+                                                                       : "mix.pdf");
     }
     ppd = dir + "/queue.ppd";
     std::string const generate = std::string("ORV_ROOT=") + ORV_BUILD_ROOT + " " + kDriver +

@@ -60,6 +60,7 @@ summarise() {
       if (name ~ /^scan_stages_(a4|frame)$/)
         extra[name] = name ": goal ratio 1 (input " sprintf("%.1f", $(col["input_MPx_per_s"])) \
                       " MPx/s)"
+      real[name] = ("real_time" in col) ? $(col["real_time"]) : ""
       # Model information aims at 0.4 of the speed of the plain parse.
       if (name == "dm_first_vendor_name")
         extra[name] = name ": target ratio 2.5 or less (0.4 of the speed of the reference)"
@@ -108,6 +109,11 @@ summarise() {
                  cpu[ref], unit[ref], cpu[name] / cpu[ref]
         }
         if (name in extra) print extra[name]
+        # The model saving TIFF writes the image twice and reads it once;
+        # its reference writes from worker threads: compared in real time.
+        if (name == "scan_model_save_frame_tiff" && real[name] != "" && real[ref] != "")
+          printf "%s: %.1f %s real time, reference %.1f %s, ratio %.2f (goal 3 or less)\n", name,
+                 real[name], unit[name], real[ref], unit[ref], real[name] / real[ref]
       }
     }'
 }

@@ -11,6 +11,7 @@
 
 #include "devicemodel/modelinfo/ADMModelInfo.h"
 #include "platform/foundation/NSObject.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/PlistValue.h"
 
 class ADMDeviceInfo {
@@ -35,6 +36,29 @@ enum : std::uint16_t {
   kDMServiceResolvingFailed = 2
 };
 
+class ADMServiceInfo;
+
+// What a record tells its delegate about a resolve, on the record's run
+// loop.  As every delegate of Core: methods with empty bodies,
+// ImplementedMethods() naming (by bits) those the delegate answers, read
+// once when it is set; held weakly, never called once it has gone.
+class ADMServiceInfoDelegate {
+ public:
+  enum : std::uint32_t {
+    kServiceInfoWillResolve = 1u << 0,
+    kServiceInfoDidResolve = 1u << 1,
+    kServiceInfoDidNotResolve = 1u << 2
+  };
+  virtual ~ADMServiceInfoDelegate() = default;
+  virtual std::uint32_t ImplementedMethods() const { return 0; }
+  virtual void ServiceInfoWillResolve(ADMServiceInfo&) {}
+  virtual void ServiceInfoDidResolve(ADMServiceInfo&) {}
+  // The resolver's error (DMErrorCode, DMErrorDescription), or nothing when
+  // the device was found but is not one of ours.
+  virtual void ServiceInfoDidNotResolve(ADMServiceInfo&,
+                                        const std::optional<PlistValue::Dictionary>&) {}
+};
+
 class ADMServiceInfo : public ADMDeviceInfo {
  public:
   virtual std::shared_ptr<ADMModelInfo> ModelInfo() const = 0;
@@ -51,4 +75,17 @@ class ADMServiceInfo : public ADMDeviceInfo {
   // The properties as a binary property list; nothing for none.
   virtual std::optional<NSData> DataRepresentation() const = 0;
   virtual std::uint16_t ServiceState() const = 0;
+
+  virtual std::shared_ptr<ADMServiceInfoDelegate> Delegate() const = 0;
+  virtual void SetDelegate(const std::shared_ptr<ADMServiceInfoDelegate>& delegate) = 0;
+  // No loop: the calling thread's; no mode: the default mode.
+  virtual void ScheduleInRunLoop(const std::shared_ptr<NSRunLoop>& runLoop,
+                                 const std::optional<std::string>& mode) = 0;
+  virtual void RemoveFromRunLoop(const std::shared_ptr<NSRunLoop>& runLoop,
+                                 const std::optional<std::string>& mode) = 0;
+  // Finds the device within `seconds` and tells the delegate on the
+  // record's run loop; nothing while a resolve runs.
+  virtual void ResolveWithTimeout(double seconds) = 0;
+  // Ends a resolve without telling the delegate.
+  virtual void Stop() = 0;
 };

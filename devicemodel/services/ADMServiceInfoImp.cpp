@@ -40,7 +40,20 @@ std::optional<std::string> Lowered(const std::optional<std::string>& text) {
 }  // namespace
 
 ADMServiceInfoImp::ADMServiceInfoImp(Private, Dictionary container)
-    : fContainer(std::move(container)) {}
+    : fStubPort(NSPort::Port()), fContainer(std::move(container)) {}
+
+ADMServiceInfoImp::~ADMServiceInfoImp() {
+  std::shared_ptr<ADMServiceResolver> resolver;
+  {
+    std::lock_guard<std::recursive_mutex> hold(fLock);
+    fDelegate.reset();
+    fFlags &= ~(kWillResolveFlag | kDidResolveFlag | kNotResolveFlag);
+    if (fFlags & kResolvingFlag) resolver = fResolver;
+    fFlags &= ~kResolvingFlag;
+  }
+  if (resolver) resolver->Stop();
+  fStubPort->Invalidate();
+}
 
 std::shared_ptr<ADMServiceInfoImp> ADMServiceInfoImp::ServiceInfoWithURI(
     const std::optional<std::string>& uri, const std::optional<std::string>& deviceClass) {
@@ -203,7 +216,7 @@ std::optional<NSData> ADMServiceInfoImp::DataRepresentation() const {
 
 std::uint16_t ADMServiceInfoImp::ServiceState() const {
   std::lock_guard<std::recursive_mutex> hold(fLock);
-  return fState;
+  return (fFlags & kStateMask) >> kStateShift;
 }
 
 void ADMServiceInfoImp::SetDeviceName(const std::optional<std::string>& name) {
@@ -228,7 +241,7 @@ void ADMServiceInfoImp::SetModelInfo(std::shared_ptr<ADMModelInfo> info) {
 
 void ADMServiceInfoImp::SetServiceState(std::uint16_t state) {
   std::lock_guard<std::recursive_mutex> hold(fLock);
-  fState = state & 0x7;
+  fFlags = (fFlags & ~kStateMask) | ((state << kStateShift) & kStateMask);
 }
 
 void ADMServiceInfoImp::SetConnectionParams(const std::optional<Dictionary>& params) {
@@ -237,4 +250,126 @@ void ADMServiceInfoImp::SetConnectionParams(const std::optional<Dictionary>& par
   Dictionary merged = ConnectionParams().value_or(Dictionary());
   for (const auto& [key, value] : *params) merged.Set(key, value);
   fContainer.Set(kParamsProp, std::move(merged));
+}
+
+std::shared_ptr<ADMServiceInfoDelegate> ADMServiceInfoImp::Delegate() const {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  return fDelegate.lock();
+}
+
+void ADMServiceInfoImp::SetDelegate(const std::shared_ptr<ADMServiceInfoDelegate>& delegate) {
+  const std::uint32_t methods = delegate ? delegate->ImplementedMethods() : 0;
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  fDelegate = delegate;
+  fFlags &= ~(kWillResolveFlag | kDidResolveFlag | kNotResolveFlag);
+  if (methods & ADMServiceInfoDelegate::kServiceInfoWillResolve) fFlags |= kWillResolveFlag;
+  if (methods & ADMServiceInfoDelegate::kServiceInfoDidResolve) fFlags |= kDidResolveFlag;
+  if (methods & ADMServiceInfoDelegate::kServiceInfoDidNotResolve) fFlags |= kNotResolveFlag;
+}
+
+void ADMServiceInfoImp::ScheduleInRunLoop(const std::shared_ptr<NSRunLoop>& runLoop,
+                                          const std::optional<std::string>& mode) {
+  const auto loop = runLoop ? runLoop : NSRunLoop::CurrentRunLoop();
+  const std::string inMode = mode.value_or(NSDefaultRunLoopMode);
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  if (fRunLoop && fRunLoop != loop) {
+    for (const std::string& old : fRunLoopModes) fRunLoop->RemovePort(*fStubPort, old);
+    fRunLoopModes.clear();
+  }
+  fRunLoop = loop;
+  fRunLoopModes.insert(inMode);
+  fRunLoop->AddPort(*fStubPort, inMode);
+}
+
+void ADMServiceInfoImp::RemoveFromRunLoop(const std::shared_ptr<NSRunLoop>& runLoop,
+                                          const std::optional<std::string>& mode) {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  if (!fRunLoop || runLoop != fRunLoop || !mode || fRunLoopModes.count(*mode) == 0) return;
+  fRunLoop->RemovePort(*fStubPort, *mode);
+  fRunLoopModes.erase(*mode);
+  if (fRunLoopModes.empty()) fRunLoop = nullptr;
+}
+
+std::shared_ptr<NSRunLoop> ADMServiceInfoImp::ScheduledRunLoop() const {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  return fRunLoop;
+}
+
+std::set<std::string> ADMServiceInfoImp::ScheduledModes() const {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  return fRunLoopModes;
+}
+
+void ADMServiceInfoImp::ResolveWithTimeout(double seconds) {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  if (fFlags & kResolvingFlag) return;
+  fFlags |= kResolvingFlag;
+  if (!fRunLoop) ScheduleInRunLoop(nullptr, std::nullopt);
+  if (fFlags & kWillResolveFlag) {
+    if (auto delegate = fDelegate.lock()) delegate->ServiceInfoWillResolve(*this);
+  }
+  const auto self = std::static_pointer_cast<ADMServiceInfoImp>(shared_from_this());
+  if (!fResolver) {
+    fResolver =
+        ADMServiceResolver::SharedFactory().NewServiceResolverWithConnectionType(ConnectionType());
+    if (!fResolver) {
+      fFlags &= ~kResolvingFlag;
+      return;
+    }
+    fResolver->SetDelegate(self);
+  }
+  fResolver->ResolveService(self, seconds, fRunLoop, fRunLoopModes);
+}
+
+void ADMServiceInfoImp::Stop() {
+  std::shared_ptr<ADMServiceResolver> resolver;
+  {
+    std::lock_guard<std::recursive_mutex> hold(fLock);
+    if (!(fFlags & kResolvingFlag)) return;
+    fFlags &= ~kResolvingFlag;
+    resolver = fResolver;
+  }
+  if (resolver) resolver->Stop();
+}
+
+void ADMServiceInfoImp::ServiceResolverDidFinish(ADMServiceResolver& resolver) {
+  Stop();
+  const auto error = resolver.LastError();
+  const auto resolved = resolver.ResolvedInfo().value_or(Dictionary());
+  auto text = [&](const char* key) -> std::optional<std::string> {
+    const PlistValue* value = resolved.Find(key);
+    if (!value || !value->AsString()) return std::nullopt;
+    return *value->AsString();
+  };
+  const auto vendor = text(kVendorNameProp);
+  const auto lowered = Lowered(vendor);
+  const bool resolvedOurs = !error && (lowered == "orvane" || lowered == "orv");
+  std::shared_ptr<ADMServiceInfoDelegate> delegate;
+  bool tell;
+  {
+    std::lock_guard<std::recursive_mutex> hold(fLock);
+    SetServiceState(resolvedOurs ? kDMServiceResolved : kDMServiceResolvingFailed);
+    if (resolvedOurs) {
+      SetModelName(text(kModelNameProp));
+      SetVendorName(vendor);
+      const PlistValue* params = resolved.Find(kParamsProp);
+      if (params && params->AsDictionary()) SetConnectionParams(*params->AsDictionary());
+      // A name the device did not report leaves the record's own.
+      if (auto name = text(kDeviceNameProp)) SetDeviceName(name);
+    }
+    delegate = fDelegate.lock();
+    tell = fFlags & (resolvedOurs ? kDidResolveFlag : kNotResolveFlag);
+  }
+  if (resolvedOurs) {
+    if (delegate && tell) delegate->ServiceInfoDidResolve(*this);
+    if (DMIsLoggingEnabled()) {
+      ZMFLog("debug", "ServiceInfo: resolved service info for device '%@' device", Uri());
+    }
+  } else {
+    if (delegate && tell) delegate->ServiceInfoDidNotResolve(*this, error);
+    if (DMIsLoggingEnabled()) {
+      ZMFLog("debug", "ServiceInfo: cannot resolve service info for device '%@' (error %@)", Uri(),
+             error ? PlistValue(*error) : PlistValue());
+    }
+  }
 }

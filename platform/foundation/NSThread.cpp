@@ -27,13 +27,21 @@ void NSThread::Detach(std::function<void()> body) {
     std::lock_guard<std::mutex> guard(d.lock);
     ++d.running;
   }
-  std::thread([body = std::move(body)]() mutable {
-    body();
-    body = nullptr;  // what it holds goes on this thread, before it counts as ended
+  auto ended = [] {
     Detached& done = TheDetached();
     std::lock_guard<std::mutex> guard(done.lock);
     if (--done.running == 0) done.ended.notify_all();
-  }).detach();
+  };
+  try {
+    std::thread([body = std::move(body), ended]() mutable {
+      body();
+      body = nullptr;  // what it holds goes on this thread, before it counts as ended
+      ended();
+    }).detach();
+  } catch (...) {
+    ended();  // no thread: it never ran
+    throw;
+  }
 }
 
 void NSThread::WaitForDetachedThreads() {

@@ -57,6 +57,7 @@ struct DnsSdBrowse {
   // are seen on, and their device once resolved and reported.
   struct Instance {
     std::set<std::pair<AvahiIfIndex, AvahiProtocol>> seenOn;
+    bool resolving = false;
     bool reported = false;
     SIDeviceRecord device;
   };
@@ -78,8 +79,11 @@ struct DnsSdBrowse {
                          uint16_t port, AvahiStringList* txt, AvahiLookupResultFlags, void* data) {
     auto* browse = static_cast<DnsSdBrowse*>(data);
     browse->loopThread = std::this_thread::get_id();
+    auto found = name == nullptr || type == nullptr || domain == nullptr
+                     ? browse->instances.end()
+                     : browse->instances.find({name, type, domain});
+    if (found != browse->instances.end()) found->second.resolving = false;
     if (event == AVAHI_RESOLVER_FOUND && address != nullptr) {
-      auto found = browse->instances.find({name, type, domain});
       if (found != browse->instances.end() && !found->second.reported) {
         char text[AVAHI_ADDRESS_STR_MAX];
         avahi_address_snprint(text, sizeof text, address);
@@ -102,13 +106,14 @@ struct DnsSdBrowse {
     const auto key = std::make_tuple(std::string(name), std::string(type), std::string(domain));
     if (event == AVAHI_BROWSER_NEW) {
       Instance& instance = browse->instances[key];
-      const bool first = instance.seenOn.empty();
       instance.seenOn.insert({interface, protocol});
-      if (first) {
-        // Resolved once, on whichever interface it was first seen.
-        avahi_service_resolver_new(browse->client, interface, protocol, name, type, domain,
-                                   AVAHI_PROTO_UNSPEC, static_cast<AvahiLookupFlags>(0),
-                                   &DnsSdBrowse::OnResolved, browse);
+      if (!instance.reported && !instance.resolving) {
+        // Resolved once, on the interface it is seen on; one that did not
+        // resolve is tried again when it is seen on another.
+        instance.resolving =
+            avahi_service_resolver_new(browse->client, interface, protocol, name, type, domain,
+                                       AVAHI_PROTO_UNSPEC, static_cast<AvahiLookupFlags>(0),
+                                       &DnsSdBrowse::OnResolved, browse) != nullptr;
       }
     } else if (event == AVAHI_BROWSER_REMOVE) {
       auto found = browse->instances.find(key);

@@ -6,7 +6,7 @@ ABuffer& ABufferPool::GetBuffer(std::size_t size) {
   for (std::size_t i = 0; i < fBuffers.size(); ++i) {
     ABuffer& buffer = *fBuffers[i];
     if (buffer.use_count() == 1) {
-      buffer.resize(size, false);
+      buffer.resize(size, true);  // no zero-fill: the content is unspecified
       CheckAndFreeUnused(i + 1);
       return buffer;
     }

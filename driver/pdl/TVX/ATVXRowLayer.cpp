@@ -1,5 +1,6 @@
 #include "driver/pdl/TVX/ATVXRowLayer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -18,6 +19,11 @@ ABuffer ATVXRowLayer::Count(unsigned long value) {
   char text[24];
   const auto result = std::to_chars(text, text + sizeof text, value);
   return ABuffer(text, static_cast<std::size_t>(result.ptr - text));
+}
+
+ABuffer& ATVXRowLayer::Scratch(std::size_t size) {
+  fScratchSize = std::max(fScratchSize, size);
+  return fPool.GetBuffer(fScratchSize);
 }
 
 void ATVXRowLayer::FitSeed(ABuffer& seed, std::size_t length, unsigned char fill) {
@@ -41,7 +47,7 @@ void ATVXRowLayer::PrintKBuffer(const unsigned char* row, std::size_t bytes) {
   if (!fMode9) {
     OpenJob();
   }
-  ABuffer& out = fPool.GetBuffer(MaxMode9Size(bytes));
+  ABuffer& out = Scratch(MaxMode9Size(bytes));
   FitSeed(fKSeed, bytes, 0x00);
   std::size_t length = 0;
   if (bytes > 0) {
@@ -61,7 +67,7 @@ void ATVXRowLayer::PrintRGBBuffer(unsigned char* row, std::size_t bytes) {
     bytes = 0;
   }
   std::size_t const pixelBytes = bytes - bytes % 3;
-  ABuffer& out = fPool.GetBuffer(MaxTamselSize(pixelBytes / 3));
+  ABuffer& out = Scratch(MaxTamselSize(pixelBytes / 3));
   FitSeed(fRGBSeed, pixelBytes, 0xFF);
   std::size_t const length = pixelBytes > 0 ? TamselCompress(row, fRGBSeed, out, pixelBytes, 3) : 0;
   const ABuffer data(out.data(), length);

@@ -77,6 +77,10 @@ class ATVXRowLayer {
   // The count in decimal, in a buffer of its own: a few bytes, so the
   // pool's buffers stay those of compressed rows.
   static ABuffer Count(unsigned long value);
+  // A pooled buffer for a compressor's output, of the largest size a plane
+  // has asked for so far (at least `size`): the K and RGB planes of a row
+  // share it, and it is never zero-filled again.
+  ABuffer& Scratch(std::size_t size);
   // Makes `seed` at least `length` bytes, resetting it to `fill` when it
   // grows.
   static void FitSeed(ABuffer& seed, std::size_t length, unsigned char fill);
@@ -84,6 +88,7 @@ class ATVXRowLayer {
   Commands fCommands;
   Sink fSink;
   ABufferPool fPool;
+  std::size_t fScratchSize = 0;
   std::unique_ptr<AMode9Compression> fMode9;
   ABuffer fKSeed;
   ABuffer fRGBSeed;

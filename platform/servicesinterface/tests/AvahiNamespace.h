@@ -34,6 +34,7 @@ namespace servicesinterface_test {
 inline constexpr const char* kUnshare = "/usr/bin/unshare";
 inline constexpr const char* kDbusDaemon = "/usr/bin/dbus-daemon";
 inline constexpr const char* kAvahiDaemon = "/usr/sbin/avahi-daemon";
+inline constexpr const char* kAvahiPublish = "/usr/bin/avahi-publish-service";
 inline constexpr const char* kInsideVariable = "ORV_IN_AVAHI_NAMESPACE";
 
 inline std::vector<std::string> UnshareArguments() {
@@ -60,7 +61,7 @@ inline int RunToEnd(std::vector<std::string> args) {
 // (after a successful re-run inside one it does not return).
 inline std::string EnterAvahiNamespace(char** argv) {
   if (std::getenv(kInsideVariable) != nullptr) return {};
-  for (const char* program : {kUnshare, kDbusDaemon, kAvahiDaemon}) {
+  for (const char* program : {kUnshare, kDbusDaemon, kAvahiDaemon, kAvahiPublish}) {
     if (!std::filesystem::exists(program)) {
       return std::string(program) + " is not installed (scripts/setup.sh installs it)";
     }

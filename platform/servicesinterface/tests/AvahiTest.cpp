@@ -57,8 +57,7 @@ class Published {
  public:
   Published(const std::string& name, const std::string& type, int port,
             const std::vector<std::string>& txt = {}) {
-    std::vector<std::string> args = {"/usr/bin/avahi-publish-service", "-s", name, type,
-                                     std::to_string(port)};
+    std::vector<std::string> args = {sit::kAvahiPublish, "-s", name, type, std::to_string(port)};
     args.insert(args.end(), txt.begin(), txt.end());
     problem = sit::SpawnUntilSaid(args, {}, 2, "Established under name", &fPid, &fOutput);
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/servicesinterface/OrvServicesInterface.h"
+#include "tests/support/EnvironmentScope.h"
 #include "tests/support/RecordingUsb.h"
 
 namespace {
@@ -114,6 +115,22 @@ TEST(DiscoveryTest, BrowsingNeedsADnsSdServiceType) {
   EXPECT_EQ(SIDiscoveryStartServiceDiscovery(discovery, 0, nullptr, &Seen::Callback, &seen),
             kSIBadArgument);
   SIDiscoveryDestroy(discovery);
+}
+
+TEST(DiscoveryTest, WithoutAnAvahiDaemonNothingIsBrowsedOrResolved) {
+  // A system bus nobody listens on: no daemon to ask.
+  orv_test::EnvironmentScope bus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/orv-bus");
+  SIDiscovery discovery = nullptr;
+  ASSERT_EQ(SIDiscoveryCreate(1, &discovery), kSINoError);
+  Seen seen;
+  EXPECT_EQ(SIDiscoveryStartServiceDiscovery(discovery, 0, "_pdl-datastream._tcp", &Seen::Callback,
+                                             &seen),
+            kSIIOError);
+  SIDiscoveryDestroy(discovery);
+  SIDevice device = reinterpret_cast<SIDevice>(1);
+  EXPECT_EQ(SIDeviceCreateWithAddress("mdns://Office._pdl-datastream._tcp.local.", &device),
+            kSINoSuchDevice);
+  EXPECT_EQ(device, nullptr);
 }
 
 }  // namespace

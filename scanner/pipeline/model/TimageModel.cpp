@@ -469,6 +469,16 @@ std::int16_t TimageModel::term(bool keepState) {
 
 // ---- Final passes ----------------------------------------------------------
 
+bool TimageModel::startFinalPass() {
+  if (stillWorking()) term(false);
+  m_state = 5;
+  if (checkSource() != 0) {
+    m_state = 0;
+    return false;
+  }
+  return true;
+}
+
 void TimageModel::setupFinal() {
   const std::int32_t w = Trunc(m_finalResolution * m_bedWidth + 0.5);
   const std::int32_t h = Trunc(m_finalResolution * m_bedHeight + 0.5);

@@ -148,6 +148,9 @@ class TimageModel {
   std::int32_t GetInt(COLLAB_MSG id) const { return CollabInt(m_neuron->CoGetValue(id)); }
   void Put(COLLAB_MSG id, COLLAB_VALUE value) { m_neuron->CoPutValue(id, value); }
   void Post(COLLAB_MSG id) { m_neuron->CoPostMessage(id); }
+  // The common start of a final pass (state 5); false when no source can
+  // be had (the state is back at 0).
+  bool startFinalPass();
   // Puts a non-zero result under kIMerrorCode; the result.
   std::int16_t PutError(std::int16_t result);
 

@@ -35,7 +35,8 @@ constexpr std::int32_t kPhotoNegative2 = 3;
 
 }  // namespace
 
-cImageModel::cImageModel(cCollabMap* board) : TimageModel(board), TIMKivraDisp(board) {
+cImageModel::cImageModel(cCollabMap* board)
+    : TimageModel(board), TIMKivraDisp(board), TIMfile(board), TIMprint(board), TIMmem(board) {
   m_matrixPrint = MakeModelStage("TmatrPrint", board);
   m_mirror = Make<Tmirror>(board);
   m_rotate90 = Make<Trotate90>(board);

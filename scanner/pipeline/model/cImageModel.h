@@ -16,6 +16,9 @@
 
 #include "scanner/pipeline/Tphoto.h"
 #include "scanner/pipeline/model/TIMKivraDisp.h"
+#include "scanner/pipeline/model/TIMfile.h"
+#include "scanner/pipeline/model/TIMmem.h"
+#include "scanner/pipeline/model/TIMprint.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,7 +32,7 @@ class TimageSpool;
 
 namespace orv::model {
 
-class cImageModel : public TIMKivraDisp {
+class cImageModel : public TIMKivraDisp, public TIMfile, public TIMprint, public TIMmem {
  public:
   explicit cImageModel(cCollabMap* board);
   ~cImageModel() override;
@@ -42,10 +45,10 @@ class cImageModel : public TIMKivraDisp {
   std::int16_t postPreview() override;
   std::int16_t preSaveToFile(std::int32_t) override { return doPreStuff(); }
   std::int16_t postSaveToFile(std::int32_t) override { return restorePreStuff(); }
-  virtual std::int16_t preMem() { return doPreStuff(); }
-  virtual std::int16_t postMem() { return restorePreStuff(); }
-  virtual std::int16_t prePrint() { return doPreStuff(); }
-  virtual std::int16_t postPrint() { return restorePreStuff(); }
+  std::int16_t preMem() override { return doPreStuff(); }
+  std::int16_t postMem() override { return restorePreStuff(); }
+  std::int16_t prePrint() override { return doPreStuff(); }
+  std::int16_t postPrint() override { return restorePreStuff(); }
   virtual void cReceiveMessage(COLLAB_MSG id);
   virtual COLLAB_VALUE cGetValue(COLLAB_MSG id);
   virtual void cPutValue(COLLAB_MSG id, COLLAB_VALUE value);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -154,12 +155,12 @@ std::int16_t Tprinter::postGetImage(std::int32_t* count, Tbuffer* out) {
   SetColorTable();
   const std::int64_t xdpi = std::max<std::int64_t>(1, std::int64_t(fOutputMap.fXResolution));
   const std::int64_t ydpi = std::max<std::int64_t>(1, std::int64_t(fOutputMap.fYResolution));
-  const auto scaleX = [&](std::int64_t v) {
-    return static_cast<SInt16>(v * fResolution / xdpi + fOriginX);
+  // 16-bit coordinates, saturated: what lies that far is off the paper.
+  const auto clamp16 = [](std::int64_t v) {
+    return static_cast<SInt16>(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX));
   };
-  const auto scaleY = [&](std::int64_t v) {
-    return static_cast<SInt16>(v * fResolution / ydpi + fOriginY);
-  };
+  const auto scaleX = [&](std::int64_t v) { return clamp16(v * fResolution / xdpi + fOriginX); };
+  const auto scaleY = [&](std::int64_t v) { return clamp16(v * fResolution / ydpi + fOriginY); };
   const Rect destination{scaleY(fLinesDrawn), scaleX(bounds.left),
                          scaleY(std::int64_t(fLinesDrawn) + lines), scaleX(bounds.right)};
   const OSStatus drawn = PMSessionDrawPixMap(fSession, **pm, destination);
@@ -171,7 +172,7 @@ std::int16_t Tprinter::postGetImage(std::int32_t* count, Tbuffer* out) {
   } else {
     result = SessionResult(PMSessionError(fSession));
   }
-  fLinesDrawn = static_cast<std::int16_t>(fLinesDrawn + lines);
+  fLinesDrawn += lines;
   return result;
 }
 

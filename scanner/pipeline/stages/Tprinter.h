@@ -82,6 +82,6 @@ class Tprinter : public Tdest {
   float fPageHeight = 0;
   std::int16_t fOriginX = 0;
   std::int16_t fOriginY = 0;
-  std::int16_t fLinesDrawn = 0;
+  std::int32_t fLinesDrawn = 0;  // 32 bits: tall scans pass 32767 lines
   bool fPageOpen = false;
 };

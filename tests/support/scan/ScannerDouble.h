@@ -124,9 +124,21 @@ class ScannerDouble : public Tsource {
         *count = i;
         return fError;
       }
+      // Sample(x, y, c), a step of 7 per pixel along the line.
       std::uint16_t* line = out->buf16(0, i);
-      for (std::int32_t x = 0; x < fOutputMap.fWidth; ++x) {
-        for (std::int32_t c = 0; c < samples; ++c) line[x * samples + c] = Sample(x, y, c);
+      if (samples == 3) {
+        std::uint16_t r = Sample(0, y, 0), g = Sample(0, y, 1), b = Sample(0, y, 2);
+        for (std::int32_t x = 0; x < fOutputMap.fWidth; ++x, r += 7, g += 7, b += 7) {
+          line[3 * x] = r;
+          line[3 * x + 1] = g;
+          line[3 * x + 2] = b;
+        }
+        continue;
+      }
+      for (std::int32_t c = 0; c < samples; ++c) {
+        auto v = static_cast<std::uint16_t>(Sample(0, y, c));
+        std::uint16_t* p = line + c;
+        for (std::int32_t x = 0; x < fOutputMap.fWidth; ++x, p += samples, v += 7) *p = v;
       }
     }
     fDelivered += lines;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "scanner/bundles/converter/OrvImageConvertor.h"
-#include "scanner/bundles/converter/tests/ConverterTestSupport.h"
+#include "tests/support/ConverterTestSupport.h"
 #include "tests/support/TempFolder.h"
 #include "tools/rawconvert/ConverterPlugIn.h"
 

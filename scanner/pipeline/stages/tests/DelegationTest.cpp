@@ -95,6 +95,13 @@ TEST(DelegationTest, EveryStageAnswersEveryControlKindInEitherPass) {
       {"Tmirror", Make<Tmirror>(), "2222222", "2222222", 2},
       {"Tspool", Make<Tspool>(), "2222222", "2222222", 2},
       {"TcacheSpool", Make<TcacheSpool>(), "2222222", "2222222", 2},
+      {"Tspool switched on",
+       [](cCollabMap* board) {
+         auto spool = std::make_unique<Tspool>(board);
+         spool->CoPublisherPutValue(kIMspoolEnabled, 1);
+         return spool;
+       },
+       "3333333", "3333333", 2},
       {"TunCompress", Make<TunCompress>(), "2222222", "2222222", 2},
       {"TconvFor2400", Make<TconvFor2400>(), "2222222", "2222222", 2},
       {"TSBoundFile", Make<TSBoundFile>(), "2222222", "2222222", 2},

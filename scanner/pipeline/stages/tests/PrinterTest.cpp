@@ -77,7 +77,7 @@ TEST(TprinterSchedulerTest, PrintsThroughAPrivateScheduler) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(out + "/error_log");
   EXPECT_EQ(ReadText(out + "/run-status"), "0\n") << ReadText(out + "/run-output");
   const std::string output = ReadText(out + "/run-output");
-  EXPECT_NE(output.find("[  PASSED  ] 4 tests."), std::string::npos) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 5 tests."), std::string::npos) << output;
 }
 
 // The pages a queue's device receives, read from the FIFO at its path: the
@@ -88,11 +88,17 @@ class DeviceReader {
   explicit DeviceReader(const std::string& path) {
     fFd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   }
+  // Once a job may print, reads to its end first: the scheduler's open of
+  // the FIFO would wait for a reader.
   ~DeviceReader() {
     if (fRaster != nullptr) cupsRasterClose(fRaster);
+    std::array<unsigned char, 65536> rest;
+    while (fJobSent && Read(this, rest.data(), rest.size()) > 0) {
+    }
     if (fFd >= 0) ::close(fFd);
   }
   bool Open() const { return fFd >= 0; }
+  void JobSent() { fJobSent = true; }
 
   // The next page's header and rows, or none at the end.
   std::optional<cups_page_header2_t> NextPage(std::vector<std::vector<std::uint8_t>>* rows) {
@@ -124,6 +130,7 @@ class DeviceReader {
   }
 
   int fFd = -1;
+  bool fJobSent = false;
   cups_raster_t* fRaster = nullptr;
 };
 
@@ -175,6 +182,21 @@ PrintedPage PrintPage(const TprintRecord& record, const TransformMap& map,
   return page;
 }
 
+// A document begun on the first queue, whose device the test reads.
+struct FirstQueueDocument {
+  explicit FirstQueueDocument(const std::string& folder)
+      : device(folder + "/orvraster1.pwg"), job("orvraster1") {
+    begun = device.Open() && job.valid &&
+            PMSessionBeginDocument(job.record.session, job.record.printSettings,
+                                   job.record.pageFormat) == kPMNoError;
+    if (begun) device.JobSent();
+  }
+
+  DeviceReader device;  // made first, gone last: it reads the job to its end
+  PrintJob job;
+  bool begun = false;
+};
+
 class TprinterUnderSchedulerTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -217,13 +239,10 @@ std::string FirstDifference(const std::vector<std::vector<std::uint8_t>>& rows,
 }
 
 TEST_F(TprinterUnderSchedulerTest, TwoPagesLandAtTheCentredOriginPixelForPixel) {
-  DeviceReader device(fFolder + "/orvraster1.pwg");
-  ASSERT_TRUE(device.Open());
-  PrintJob job("orvraster1");
-  ASSERT_TRUE(job.valid);
-  ASSERT_EQ(
-      PMSessionBeginDocument(job.record.session, job.record.printSettings, job.record.pageFormat),
-      kPMNoError);
+  FirstQueueDocument document(fFolder);
+  ASSERT_TRUE(document.begun);
+  PrintJob& job = document.job;
+  DeviceReader& device = document.device;
   {
     SCOPED_TRACE("a colour square of 300 x 300 at 300 dpi, in bands of 7");
     const TransformMap map = MakeMap(kTypeXRGB8, kFormatPixMap, 300, 300, 300);
@@ -293,6 +312,27 @@ TEST_F(TprinterUnderSchedulerTest, TwoPagesLandAtTheCentredOriginPixelForPixel) 
   }
   std::vector<std::vector<std::uint8_t>> rows;
   EXPECT_FALSE(device.NextPage(&rows).has_value()) << "a third page";
+}
+
+TEST_F(TprinterUnderSchedulerTest, ATallImageGoesOnDownPast32767Lines) {
+  FirstQueueDocument document(fFolder);
+  ASSERT_TRUE(document.begun);
+  PrintJob& job = document.job;
+  DeviceReader& device = document.device;
+  // 64 x 40000 black pixels at 9600 dpi: 2 x 1250 at 300 dpi, at (1161,
+  // 800) on the printable area.
+  const TransformMap map = MakeMap(kTypeGray8Aligned, kFormatPixMap, 64, 40000, 9600);
+  const std::vector<std::uint8_t> rows(std::size_t(map.fBytesPerRow) * 40000, 0xFF);
+  EXPECT_EQ(PrintPage(job.record, map, rows, 4000).pulled.result, 0);
+  ASSERT_EQ(PMSessionEndDocument(job.record.session), kPMNoError);
+  std::vector<std::vector<std::uint8_t>> page;
+  ASSERT_TRUE(device.NextPage(&page).has_value());
+  EXPECT_EQ(FirstDifference(page,
+                            [](int x, int y) {
+                              const bool inside = x >= 1236 && x < 1238 && y >= 950 && y < 2200;
+                              return inside ? Pixel{0, 0, 0} : kWhite;
+                            }),
+            "");
 }
 
 TEST_F(TprinterUnderSchedulerTest, ARefusedResolutionFallsBackTo300Then72) {

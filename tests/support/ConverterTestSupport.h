@@ -1,6 +1,7 @@
-// The converter tests' fixtures: raw scan files made from patterns, readers
+// The image files' test fixtures: raw scan files made from patterns, readers
 // of every written type through their libraries (the bitmap through a
-// reader of the tests' own), and a child-process runner for the tool.
+// reader of the tests' own), and a child-process runner for the converter
+// tool. Used by the image converter's and the image model's tests.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "scanner/bundles/converter/tests/ConverterTestSupport.h"
+#include "tests/support/ConverterTestSupport.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

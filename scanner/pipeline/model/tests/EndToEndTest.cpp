@@ -1,0 +1,142 @@
+// End to end, exact pixels: the scanner double over a 2 x 3 inch area at
+// 300 dpi, driven by the engine double as the engine's controller drives
+// the model, saved as each file type (read back with the libraries) and
+// rendered to memory (the picture's PNG). The final pipe at 100 % keeps
+// the source's size; every 16-bit sample comes out as its high byte.
+
+#include "platform/cf/CFData.h"
+#include "scanner/pipeline/model/tests/SaveBoard.h"
+#include "tests/support/ConverterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using converter_test::Decoded;
+
+constexpr std::uint32_t kWidth = 600;
+constexpr std::uint32_t kHeight = 900;
+
+Decoded Expected() {
+  Decoded d;
+  d.width = kWidth;
+  d.height = kHeight;
+  d.channels = 3;
+  d.bits = 8;
+  d.samples.resize(std::size_t(kWidth) * kHeight * 3);
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+      for (std::uint32_t c = 0; c < 3; ++c) {
+        d.samples[(std::size_t(y) * kWidth + x) * 3 + c] =
+            orv_test::ScannerDouble::Sample(std::int32_t(x), std::int32_t(y), std::int32_t(c)) >> 8;
+      }
+    }
+  }
+  return d;
+}
+
+// A raw scan file: the header's size, then the lines at the stride the
+// file's size gives.
+Decoded ReadRaw(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = orv_test::ReadFile(path);
+  Decoded d;
+  if (bytes.size() < 20) return d;
+  d.width = orv_test::Le32(bytes, 12);
+  d.height = orv_test::Le32(bytes, 16);
+  d.channels = bytes[4];
+  d.bits = bytes[6];
+  if (d.height == 0) return d;
+  const std::size_t stride = (bytes.size() - 20) / d.height;
+  for (std::uint32_t y = 0; y < d.height; ++y) {
+    for (std::uint32_t i = 0; i < d.width * d.channels; ++i) {
+      d.samples.push_back(bytes[20 + y * stride + i]);
+    }
+  }
+  return d;
+}
+
+// The board of SaveBoard with the area: 2 x 3 inches at 300 dpi.
+void Prepare(orv_test::SaveBoard& s) {
+  s.b->engine.CoPutValue(kIMfinalResolution, 300);
+  s.b->engine.CoPutValue(kIMbedWidth, DoubleToFix(2.0));
+  s.b->engine.CoPutValue(kIMbedHeight, DoubleToFix(3.0));
+  const Trect area(0, 0, 900, 600);
+  s.b->engine.CoPutValue(kIMscanRect, static_cast<const TrectBase&>(area));
+}
+
+TEST(EndToEnd, FinalsSavedAsEachTypeReadBackToTheSourcesPixels) {
+  struct Row {
+    const char* name;
+    std::int32_t type;
+    std::function<Decoded(const std::string&)> read;
+    bool exact;  // else within the PSNR of its codec
+    bool atTarget;
+    std::int32_t quality = 95;
+    // A JPEG's first two luminance quantisation steps: its quality.
+    std::vector<unsigned> table = {};
+  };
+  const std::vector<Row> rows = {
+      {"raw for the caller", 20, ReadRaw, true, false},
+      {"raw at the target", 9, ReadRaw, true, true},
+      {"TIFF", 0, converter_test::ReadTiff, true, true},
+      {"PNG", 8, converter_test::ReadPng, true, true},
+      {"BMP", 3, converter_test::ReadBmp, true, true},
+      {"JPEG at quality 95", 4, converter_test::ReadJpeg, false, true, 95, {2, 1}},
+      {"JPEG at quality 0, which is 80", 4, converter_test::ReadJpeg, false, true, 0, {6, 4}},
+      {"JPEG 2000 at quality 95", 5, converter_test::ReadJp2, false, true},
+  };
+  const Decoded want = Expected();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    orv_test::SaveBoard s;
+    Prepare(s);
+    s.b->engine.Set(kIMjpegQuality, row.quality);
+    ASSERT_EQ(s.Save(row.type), 0);
+    const std::string path = row.atTarget ? s.targetPath : s.rawPath;
+    Decoded got = row.read(path);
+    ASSERT_EQ(got.error, "");
+    got.xResolution = got.yResolution = 0;
+    got.unit.clear();
+    if (row.exact) {
+      got.jpegTable.clear();
+      EXPECT_EQ(converter_test::Difference(got, want), "");
+    } else {
+      ASSERT_EQ(got.width, kWidth);
+      ASSERT_EQ(got.height, kHeight);
+      // The coded samples wrap every 129 lines at a different line in each
+      // channel: sharp colour edges, which JPEG's 2 x 2 chroma subsampling
+      // blurs (about 29 dB at quality 95); JPEG 2000 keeps 60 dB.
+      EXPECT_GE(converter_test::Psnr(got, want), row.type == 4 ? 25.0 : 40.0);
+      if (!row.table.empty()) {
+        ASSERT_GE(got.jpegTable.size(), 2u);
+        EXPECT_EQ(std::vector<unsigned>(got.jpegTable.begin(), got.jpegTable.begin() + 2),
+                  row.table);
+      }
+    }
+    if (!row.atTarget) ::unlink(s.rawPath.c_str());
+    EXPECT_TRUE(orv_test::Entries(s.privateFolder).empty());
+  }
+}
+
+TEST(EndToEnd, TheMemoryRenderIsAPngOfTheSourcesPixels) {
+  orv_test::SaveBoard s;
+  Prepare(s);
+  auto* picture = reinterpret_cast<CFDataRef>(s.b->engine.PictHandle());
+  ASSERT_NE(picture, nullptr);
+  const std::string path = s.tmp.PathOf("picture.png");
+  converter_test::WriteFile(path,
+                            std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(picture)),
+                                        std::size_t(CFDataGetLength(picture))));
+  CFRelease(picture);
+  Decoded got = converter_test::ReadPng(path);
+  ASSERT_EQ(got.error, "");
+  got.xResolution = got.yResolution = 0;
+  got.unit.clear();
+  EXPECT_EQ(converter_test::Difference(got, Expected()), "");
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The file branch: the raw scan file of a final pass, its conversion into
+// the chosen format, and the errors across the stack; nothing is left in
+// the private folder after any save.
+
+#include "platform/cf/CFData.h"
+#include "platform/cf/CFURL.h"
+#include "scanner/engine/services/UtilsQRN.h"
+#include "scanner/pipeline/model/RawScanFile.h"
+#include "scanner/pipeline/model/tests/SaveBoard.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/scan/ScriptedEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using orv_test::Entries;
+using orv_test::Le32;
+using orv_test::ModelBoard;
+using orv_test::ReadFile;
+using orv_test::SaveBoard;
+
+TEST(FileBranch, TheRawFileForTheCallerHoldsTheLinesTopDown) {
+  SaveBoard s;
+  ASSERT_EQ(s.Save(20), 0);
+  const std::vector<std::uint8_t> raw = ReadFile(s.rawPath);
+  ASSERT_GE(raw.size(), 20u);
+  EXPECT_EQ(raw[0], 20);
+  EXPECT_EQ(raw[2], 1);  // 8-bit RGB
+  EXPECT_EQ(Le32(raw, 12), 50u);
+  EXPECT_EQ(Le32(raw, 16), 40u);
+  EXPECT_EQ(raw.size(), 20u + 40u * 150u);
+  EXPECT_EQ(s.b->model->state(), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(s.rawPath.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ::unlink(s.rawPath.c_str());
+}
+
+TEST(FileBranch, AShortSourceLeavesAFileOfTheLinesThatCame) {
+  SaveBoard s;
+  orv_test::ScannerMaker::Last()->fEndAfter = 28;
+  ASSERT_EQ(s.Save(20), 0);
+  const std::vector<std::uint8_t> raw = ReadFile(s.rawPath);
+  ASSERT_GE(raw.size(), 20u);
+  const std::uint32_t lines = Le32(raw, 16);
+  EXPECT_LT(lines, 40u);
+  EXPECT_EQ(lines, static_cast<std::uint32_t>(s.b->model->linesWritten()));
+  EXPECT_EQ(raw.size(), 20u + lines * 150u);
+  ::unlink(s.rawPath.c_str());
+}
+
+TEST(FileBranch, FileTypesAndTheirFiles) {
+  struct Row {
+    const char* name;
+    std::int32_t type;
+    std::vector<std::uint8_t> magic;  // the target's first bytes
+  };
+  const std::vector<Row> rows = {
+      {"raw at the target", 9, {20, 0, 1, 0}},
+      {"TIFF", 0, {'I', 'I', 42, 0}},
+      {"PNG", 8, {0x89, 'P', 'N', 'G'}},
+      {"BMP", 3, {'B', 'M'}},
+      {"JPEG", 4, {0xFF, 0xD8}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SaveBoard s;
+    ASSERT_EQ(s.Save(row.type), 0);
+    const std::vector<std::uint8_t> file = ReadFile(s.targetPath);
+    ASSERT_GE(file.size(), row.magic.size());
+    EXPECT_TRUE(std::equal(row.magic.begin(), row.magic.end(), file.begin()));
+    EXPECT_TRUE(Entries(s.privateFolder).empty());
+  }
+}
+
+TEST(FileBranch, ErrorsAcrossTheStack) {
+  struct Row {
+    const char* name;
+    std::function<void(SaveBoard&)> arrange;
+    std::int32_t type;
+    std::int32_t error;
+    bool targetMade;
+  };
+  const std::vector<Row> rows = {
+      {"command-period during the save", [](SaveBoard&) {}, 0, 1, false},
+      {"a source error mid-save",
+       [](SaveBoard&) {
+         orv_test::ScannerMaker::Last()->fFailAt = 10;
+         orv_test::ScannerMaker::Last()->fError = 9;
+       },
+       0, 9, false},
+      {"an unwritable target", [](SaveBoard&) {}, 0, 17, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SaveBoard s;
+    row.arrange(s);
+    orv_test::ScriptedEvents events;
+    if (row.error == 1) events.Add(keyDown, '.', cmdKey);
+    // The unwritable target's folder does not exist.
+    EXPECT_EQ(s.Save(row.type, row.error == 17 ? "none/out.tif" : "out.tif"), row.error);
+    EXPECT_EQ(::access(s.targetPath.c_str(), F_OK) == 0, row.targetMade);
+    EXPECT_TRUE(Entries(s.privateFolder).empty());
+    EXPECT_EQ(s.b->model->state(), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MemoryBranch, ThePictureIsAPngAndBlackAndWhiteRendersWithBlackIsZeroOff) {
+  for (const std::int32_t type : {0, 3}) {
+    SCOPED_TRACE(type);
+    SaveBoard s;
+    s.b->engine.Set(kIMblackIsZero, 1);
+    s.b->engine.CoPutValue(kIMimageType, type);
+    s.b->engine.fPuts.clear();
+    auto* picture = reinterpret_cast<CFDataRef>(s.b->engine.PictHandle());
+    ASSERT_NE(picture, nullptr);
+    ASSERT_GE(CFDataGetLength(picture), 8);
+    EXPECT_EQ(CFDataGetBytePtr(picture)[1], 'P');
+    CFRelease(picture);
+    std::vector<COLLAB_VALUE> blackIsZero;
+    for (const auto& [id, value] : s.b->engine.fPuts) {
+      if (id == kIMblackIsZero) blackIsZero.push_back(value);
+    }
+    EXPECT_EQ(blackIsZero,
+              type == 0 ? (std::vector<COLLAB_VALUE>{0, 1}) : (std::vector<COLLAB_VALUE>{1}));
+    EXPECT_EQ(s.b->model->state(), 0);
+    EXPECT_EQ(s.b->Read(kIMerrorCode), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Printing pages needs a scheduler; without one the print reports the
+// printing error and runs no pass.
+TEST(PrintBranch, WithoutAPrintingSystemThePrintFailsAndNoPassRuns) {
+  orv_test::EnvironmentScope server("CUPS_SERVER", "/nonexistent/cups.sock");
+  SaveBoard s;
+  TprintRecord record;
+  s.b->engine.Print(CollabAddress(&record));
+  EXPECT_EQ(s.b->Read(kIMerrorCode), 19);
+  EXPECT_EQ(s.b->model->pagesPrinted(), 0);
+  EXPECT_EQ(s.b->Heard(kIMfinalScanBegin), 0);
+  EXPECT_EQ(record.session, nullptr);
+  EXPECT_EQ(s.b->model->state(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#pragma once
+// A model ready for a final of a 0.5 x 0.4 inch area at 100 dpi (50 x 40
+// pixels), with a private temporary folder of its own and a save target,
+// and the file helpers of the save tests.
+
+#include "platform/cf/CFURL.h"
+#include "scanner/engine/services/UtilsQRN.h"
+#include "scanner/pipeline/model/tests/ModelFixture.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
+
+#include <dirent.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orv_test {
+
+inline std::vector<std::uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+         std::uint32_t(b[at + 3]) << 24;
+}
+
+inline std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(dir)) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+        names.push_back(e->d_name);
+      }
+    }
+    ::closedir(dir);
+  }
+  return names;
+}
+
+struct SaveBoard {
+  SaveBoard() : tmp(), environment("TMPDIR", tmp.Path()) {
+    b = std::make_unique<ModelBoard>();
+    b->engine.Startup();
+    b->engine.CoPutValue(kIMfinalResolution, 100);
+    b->engine.CoPutValue(kIMbedWidth, DoubleToFix(0.5));
+    b->engine.CoPutValue(kIMbedHeight, DoubleToFix(0.4));
+    const Trect area(0, 0, 120, 150);
+    b->engine.CoPutValue(kIMscanRect, static_cast<const TrectBase&>(area));
+    CFURLRef raw = UtilsQRN::GetRawFileURL();
+    rawPath = Path(raw);
+    CFRelease(raw);
+    privateFolder = rawPath.substr(0, rawPath.rfind('/'));
+  }
+  ~SaveBoard() {
+    b.reset();
+    if (target != nullptr) CFRelease(target);
+  }
+  static std::string Path(CFURLRef url) {
+    UInt8 buffer[4096] = {};
+    CFURLGetFileSystemRepresentation(url, true, buffer, sizeof buffer);
+    return reinterpret_cast<const char*>(buffer);
+  }
+  // Saves as `fileType` into `name` of the temporary folder; the error.
+  std::int32_t Save(std::int32_t fileType, const std::string& name = "scan.out") {
+    targetPath = tmp.PathOf(name);
+    if (target != nullptr) CFRelease(target);
+    target = CFURLCreateFromFileSystemRepresentation(
+        nullptr, reinterpret_cast<const UInt8*>(targetPath.c_str()), CFIndex(targetPath.size()),
+        false);
+    b->engine.SaveToFile(fileType, CollabAddress(&target));
+    return b->Read(kIMerrorCode);
+  }
+
+  orv_test::TempFolder tmp;
+  orv_test::EnvironmentScope environment;
+  std::unique_ptr<ModelBoard> b;
+  CFURLRef target = nullptr;
+  std::string targetPath;
+  std::string rawPath;
+  std::string privateFolder;
+};
+
+}  // namespace orv_test
