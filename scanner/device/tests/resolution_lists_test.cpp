@@ -7,6 +7,7 @@
 #include "scanner/device/kembra/ResolutionLists.h"
 #include "scanner/device/log/Log.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -48,26 +49,25 @@ IResolutionContinuous Range(std::uint16_t min, std::uint16_t max, bool xEqualsY 
   return e;
 }
 
-std::unique_ptr<IResolutionRecord> Resolution(std::vector<IResolutionDiscrete> discrete,
-                                              std::vector<IResolutionContinuous> continuous = {}) {
-  auto r = std::make_unique<IResolutionRecord>();
-  *r = IResolutionRecord{};
+// A record of either kind with its entries.
+template <typename Record, typename Discrete, typename Continuous>
+std::unique_ptr<Record> Filled(const std::vector<Discrete>& discrete,
+                               const std::vector<Continuous>& continuous) {
+  auto r = std::make_unique<Record>();
+  *r = Record{};
   r->discreteCount = static_cast<std::uint16_t>(discrete.size());
   r->continuousCount = static_cast<std::uint16_t>(continuous.size());
-  for (std::size_t i = 0; i < discrete.size(); ++i) r->discrete[i] = discrete[i];
-  for (std::size_t i = 0; i < continuous.size(); ++i) r->continuous[i] = continuous[i];
+  std::copy(discrete.begin(), discrete.end(), r->discrete);
+  std::copy(continuous.begin(), continuous.end(), r->continuous);
   return r;
 }
-
+std::unique_ptr<IResolutionRecord> Resolution(std::vector<IResolutionDiscrete> discrete,
+                                              std::vector<IResolutionContinuous> continuous = {}) {
+  return Filled<IResolutionRecord>(discrete, continuous);
+}
 std::unique_ptr<IResCCDRecord> ResCCD(std::vector<IResCCDDiscrete> discrete,
                                       std::vector<IResCCDContinuous> continuous = {}) {
-  auto r = std::make_unique<IResCCDRecord>();
-  *r = IResCCDRecord{};
-  r->discreteCount = static_cast<std::uint16_t>(discrete.size());
-  r->continuousCount = static_cast<std::uint16_t>(continuous.size());
-  for (std::size_t i = 0; i < discrete.size(); ++i) r->discrete[i] = discrete[i];
-  for (std::size_t i = 0; i < continuous.size(); ++i) r->continuous[i] = continuous[i];
-  return r;
+  return Filled<IResCCDRecord>(discrete, continuous);
 }
 
 Pairs Listed(const ResolutionSource& source) {
