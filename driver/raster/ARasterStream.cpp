@@ -81,8 +81,7 @@ ARasterStream::ARasterStream(ReadFunction read, void* context, bool compressed, 
       fSwapped(swapped),
       fBuffer(kReadPiece) {}
 
-bool ARasterStream::Want(std::size_t count) {
-  if (fEnd - fBegin >= count) return true;
+bool ARasterStream::Refill(std::size_t count) {
   if (fBegin > 0) {
     std::memmove(fBuffer.data(), fBuffer.data() + fBegin, fEnd - fBegin);
     fEnd -= fBegin;

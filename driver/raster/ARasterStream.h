@@ -42,7 +42,8 @@ class ARasterStream {
 
  private:
   // At least `count` bytes in the read buffer, unless the stream ends first.
-  bool Want(std::size_t count);
+  bool Want(std::size_t count) { return fEnd - fBegin >= count || Refill(count); }
+  bool Refill(std::size_t count);
   bool ReadBytes(unsigned char* out, std::size_t count);
   bool DecodeRow(unsigned char* row);
   void SwapSamples(unsigned char* row) const;
