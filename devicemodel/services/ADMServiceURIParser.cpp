@@ -7,7 +7,6 @@
 #include "devicemodel/base/DMCategories.h"
 #include "devicemodel/services/DMServiceKeys.h"
 #include "platform/cf/CFURL.h"
-#include "platform/cf/CoreFoundation.h"
 #include "platform/foundation/NSString.h"
 #include "platform/orvutils/PercentDecode.h"
 
@@ -218,13 +217,7 @@ const std::map<std::string, Scheme, std::less<>>& SchemeTable() {
 // The lower-case scheme of a text the URL layer accepts (nothing inside
 // when it has none); nothing for text that is no URL.
 std::optional<std::optional<std::string>> SchemeOfURL(std::string_view uri) {
-  CFStringRef text = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(uri.data()),
-                                             CFIndex(uri.size()), kCFStringEncodingUTF8, false);
-  if (!text) return std::nullopt;
-  CFURLRef url = CFURLCreateWithString(nullptr, text, nullptr);
-  CFRelease(text);
-  if (!url) return std::nullopt;
-  CFRelease(url);
+  if (!orv::cf::IsURLString(uri)) return std::nullopt;
   const std::size_t colon = uri.find(':');
   const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   if (colon == 0 || colon == std::string_view::npos || !isLetter(uri[0])) {

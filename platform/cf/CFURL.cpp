@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/cf/CFInternal.h"
@@ -140,9 +141,12 @@ std::string Resolve(const std::string& rel, const std::string& base) {
   return Join(t);
 }
 
-bool Valid(std::u16string_view s) {
+// Printable ASCII without spaces, every '%' followed by two hex digits.
+// UTF-8 and UTF-16 forms of a text agree: neither may hold a unit past 0x7E.
+template <typename Text>
+bool Valid(Text s) {
   for (size_t i = 0; i < s.size(); ++i) {
-    char16_t c = s[i];
+    const auto c = static_cast<std::make_unsigned_t<typename Text::value_type>>(s[i]);
     if (c <= 0x20 || c >= 0x7F) return false;
     if (c == '%') {
       if (i + 2 >= s.size()) return false;
@@ -300,6 +304,8 @@ CFURLRef UrlFromPathBytes(std::string_view bytes, bool is_directory) {
 }  // namespace orv::cf
 
 CFTypeID CFURLGetTypeID(void) { return orv::cf::kTypeURL; }
+
+bool orv::cf::IsURLString(std::string_view utf8) { return Valid(utf8); }
 
 CFURLRef CFURLCreateWithString(CFAllocatorRef, CFStringRef url_string, CFURLRef base_url) {
   if (!url_string || !Valid(orv::cf::View(url_string))) return nullptr;

@@ -143,3 +143,13 @@ Boolean CFURLDestroyResource(CFURLRef url, SInt32* error_code);
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+#include <string_view>
+
+namespace orv::cf {
+// Whether CFURLCreateWithString accepts the text given as UTF-8, without
+// making the string or the URL.
+bool IsURLString(std::string_view utf8);
+}  // namespace orv::cf
+#endif

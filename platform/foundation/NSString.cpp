@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <type_traits>
 
 #include "platform/cf/CFString.h"
 
@@ -147,17 +148,38 @@ std::string LowercaseString(std::string_view s) {
   return out;
 }
 
-NSComparisonResult CompareStrings(std::string_view a, std::string_view b, unsigned options) {
-  const std::u16string x = ToUnits(a).units, y = ToUnits(b).units;
-  const bool fold = options & NSCaseInsensitiveSearch;
+namespace {
+
+bool IsAscii(std::string_view s) {
+  for (const char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// Compares unit by unit; a UTF-16 unit of ASCII text is its byte, so both
+// forms of the text order alike.
+template <typename Text>
+NSComparisonResult CompareUnits(const Text& x, const Text& y, bool fold) {
   const std::size_t n = std::min(x.size(), y.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const char16_t p = fold ? Fold(x[i]) : x[i];
-    const char16_t q = fold ? Fold(y[i]) : y[i];
+    const auto xi = char16_t(static_cast<std::make_unsigned_t<typename Text::value_type>>(x[i]));
+    const auto yi = char16_t(static_cast<std::make_unsigned_t<typename Text::value_type>>(y[i]));
+    const char16_t p = fold ? Fold(xi) : xi;
+    const char16_t q = fold ? Fold(yi) : yi;
     if (p != q) return p < q ? NSOrderedAscending : NSOrderedDescending;
   }
   if (x.size() == y.size()) return NSOrderedSame;
   return x.size() < y.size() ? NSOrderedAscending : NSOrderedDescending;
+}
+
+}  // namespace
+
+NSComparisonResult CompareStrings(std::string_view a, std::string_view b, unsigned options) {
+  const bool fold = options & NSCaseInsensitiveSearch;
+  // Most texts compared are ASCII: they need no conversion.
+  if (IsAscii(a) && IsAscii(b)) return CompareUnits(a, b, fold);
+  return CompareUnits(ToUnits(a).units, ToUnits(b).units, fold);
 }
 
 std::optional<NSRange> RangeOfString(std::string_view s, std::string_view find, unsigned options) {

@@ -111,6 +111,17 @@ TEST(CFURLTest, InvalidOrForeignUrls) {
   EXPECT_FALSE(CFURLGetFileSystemRepresentation(Url("file:///bad%FF"), true, buf, 4));
 }
 
+// The check without objects answers as making the URL does.
+TEST(CFURLTest, TheTextCheckAgreesWithMakingTheURL) {
+  for (const char* text :
+       {"usb://Orv/M%2F1?serial=2", "file:///a b", "file:///%zz", "file:///%4", "x%41", "x%4", "%",
+        "\xC3\xA9", "tab\there", "del\x7F", "~!$&'()*+,;=:@[]", "", "a\"b"}) {
+    Ref<CFURLRef> url = Url(text);
+    EXPECT_EQ(IsURLString(text), url != nullptr) << text;
+  }
+  EXPECT_FALSE(IsURLString(std::string_view("a\0b", 3)));
+}
+
 TEST(CFURLTest, PathComponentsAndExtensions) {
   Ref<CFURLRef> file = Url("file:///Library/Printers/Tessel1.driver/Contents/Info.plist");
   Ref<CFURLRef> dir = Url("file:///Library/Printers/Tessel1.driver/");

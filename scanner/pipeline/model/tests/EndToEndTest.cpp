@@ -1,15 +1,18 @@
-// End to end, exact pixels: the scanner double over a 2 x 3 inch area at
-// 300 dpi, driven by the engine double as the engine's controller drives
-// the model, saved as each file type (read back with the libraries) and
-// rendered to memory (the picture's PNG). The final pipe at 100 % keeps
-// the source's size; every 16-bit sample comes out as its high byte.
+// End to end: the scanner double over a 2 x 3 inch area, driven by the
+// engine double as the engine's controller drives the model. Finals at
+// 300 dpi and 100 % (the source's size; every 16-bit sample comes out as
+// its high byte) saved as each file type and read back with the libraries,
+// and rendered to memory (the picture's PNG); a preview handed to the
+// window as its DIB header and its bands.
 
 #include "platform/cf/CFData.h"
 #include "scanner/pipeline/model/tests/SaveBoard.h"
+#include "scanner/pipeline/stages/TKivraWindow.h"
 #include "tests/support/ConverterTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -137,6 +140,78 @@ TEST(EndToEnd, TheMemoryRenderIsAPngOfTheSourcesPixels) {
   got.xResolution = got.yResolution = 0;
   got.unit.clear();
   EXPECT_EQ(converter_test::Difference(got, Expected()), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's display hand-over: the window's DIB header and every band
+// of lines as it is told, copied while it is told.
+class WindowReader : public cCollaborator {
+ public:
+  explicit WindowReader(cCollabMap* board) : cCollaborator(board) {
+    CoSubscribe(kIMwindowCreated);
+    CoSubscribe(kIMwindowLines);
+    CoSubscribe(kIMwindowDone);
+  }
+  void CoReceiveMessage(COLLAB_MSG id) override {
+    order.push_back(id);
+    if (id == kIMwindowCreated) {
+      const auto* dib = CollabRecord<CDibHeader>(CoGetValue(kIMwindowCreated));
+      header = *dib->GetBitmapInfoHeader();
+      bytesPerLine = dib->BytesPerLine();
+      ++created;
+    } else if (id == kIMwindowLines) {
+      const auto* band = CollabRecord<TwindowBand>(CoGetValue(kIMwindowBand));
+      bands.emplace_back(band->first, band->end);
+      EXPECT_EQ(band->width, header.biWidth);
+      const auto* data = band->lines->data();
+      pixels.insert(pixels.end(), data, data + (band->end - band->first) * bytesPerLine);
+    } else if (id == kIMwindowDone) {
+      ++done;
+    }
+  }
+  BITMAPINFOHEADER header{};
+  std::int64_t bytesPerLine = 0;
+  std::vector<std::pair<std::int32_t, std::int32_t>> bands;
+  std::vector<std::uint8_t> pixels;
+  int created = 0;
+  int done = 0;
+  std::vector<COLLAB_MSG> order;
+};
+
+TEST(EndToEnd, APreviewReachesTheWindowAsItsHeaderAndItsBands) {
+  orv_test::SelectionMapSettings area;
+  area.bedWidth = 2.0;
+  area.bedHeight = 3.0;
+  area.previewWidth = 60;
+  area.previewHeight = 90;
+  orv_test::ModelBoard b({}, area);
+  WindowReader window(&b.board);
+  b.engine.Startup();
+  b.engine.Preview();
+  b.RunIdle();
+  EXPECT_EQ(b.Read(kIMerrorCode), 0);
+  // One window, made before its first band and closed after its last.
+  EXPECT_EQ(window.created, 1);
+  EXPECT_EQ(window.done, 1);
+  ASSERT_GE(window.order.size(), 3u);
+  EXPECT_EQ(window.order.front(), kIMwindowCreated);
+  EXPECT_EQ(window.order.back(), kIMwindowDone);
+  EXPECT_EQ(window.header.biWidth, b.model->previewWidth());
+  EXPECT_EQ(std::abs(window.header.biHeight), b.model->previewHeight());
+  EXPECT_EQ(window.header.biBitCount, 24);
+  // Bands follow each other from line 0 to the last, 20 lines at most.
+  std::int32_t next = 0;
+  for (const auto& [first, end] : window.bands) {
+    EXPECT_EQ(first, next);
+    EXPECT_GT(end, first);
+    EXPECT_LE(end - first, 20);
+    next = end;
+  }
+  EXPECT_EQ(next, b.model->previewHeight());
+  EXPECT_EQ(window.pixels.size(), std::size_t(next) * std::size_t(window.bytesPerLine));
 }
 
 }  // namespace
