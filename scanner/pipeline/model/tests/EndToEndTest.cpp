@@ -4,7 +4,7 @@
 // its high byte) saved as each file type and read back with the libraries
 // (the lossy ones from a source with a photo's smooth shading),
 // and rendered to memory (the picture's PNG); a preview handed to the
-// window as its DIB header and its bands.
+// window as its DIB header and its bands of the source's pixels.
 
 #include "platform/cf/CFData.h"
 #include "scanner/pipeline/model/tests/SaveBoard.h"
@@ -224,7 +224,22 @@ TEST(EndToEnd, APreviewReachesTheWindowAsItsHeaderAndItsBands) {
     next = end;
   }
   EXPECT_EQ(next, b.model->previewHeight());
-  EXPECT_EQ(window.pixels.size(), std::size_t(next) * std::size_t(window.bytesPerLine));
+  ASSERT_EQ(window.pixels.size(), std::size_t(next) * std::size_t(window.bytesPerLine));
+  // The source settles at the window's size, so the scalers pass its
+  // samples one to one: each pixel the high bytes of the source's, blue
+  // first, line n of the window the source's line n.
+  const auto width = std::size_t(window.header.biWidth);
+  std::vector<std::uint8_t> got, want;
+  for (std::int32_t y = 0; y < next; ++y) {
+    const auto* row = window.pixels.data() + std::size_t(y) * std::size_t(window.bytesPerLine);
+    got.insert(got.end(), row, row + width * 3);
+    for (std::size_t x = 0; x < width; ++x) {
+      for (const std::int32_t c : {2, 1, 0}) {
+        want.push_back(std::uint8_t(orv_test::ScannerDouble::Sample(std::int32_t(x), y, c) >> 8));
+      }
+    }
+  }
+  EXPECT_TRUE(got == want);
 }
 
 }  // namespace
