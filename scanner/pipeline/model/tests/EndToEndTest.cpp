@@ -1,9 +1,10 @@
 // End to end: the scanner double over a 2 x 3 inch area, driven by the
 // engine double as the engine's controller drives the model. Finals at
 // 300 dpi and 100 % (the source's size; every 16-bit sample comes out as
-// its high byte) saved as each file type and read back with the libraries,
+// its high byte) saved as each file type and read back with the libraries
+// (the lossy ones from a source with a photo's smooth shading),
 // and rendered to memory (the picture's PNG); a preview handed to the
-// window as its DIB header and its bands.
+// window as its DIB header and its bands of the source's pixels.
 
 #include "platform/cf/CFData.h"
 #include "scanner/pipeline/model/tests/SaveBoard.h"
@@ -24,7 +25,7 @@ using converter_test::Decoded;
 constexpr std::uint32_t kWidth = 600;
 constexpr std::uint32_t kHeight = 900;
 
-Decoded Expected() {
+Decoded Expected(const orv_test::ScanPattern& pattern = orv_test::ScannerDouble::Sample) {
   Decoded d;
   d.width = kWidth;
   d.height = kHeight;
@@ -35,7 +36,7 @@ Decoded Expected() {
     for (std::uint32_t x = 0; x < kWidth; ++x) {
       for (std::uint32_t c = 0; c < 3; ++c) {
         d.samples[(std::size_t(y) * kWidth + x) * 3 + c] =
-            orv_test::ScannerDouble::Sample(std::int32_t(x), std::int32_t(y), std::int32_t(c)) >> 8;
+            pattern(std::int32_t(x), std::int32_t(y), std::int32_t(c)) >> 8;
       }
     }
   }
@@ -76,8 +77,9 @@ TEST(EndToEnd, FinalsSavedAsEachTypeReadBackToTheSourcesPixels) {
     const char* name;
     std::int32_t type;
     std::function<Decoded(const std::string&)> read;
-    bool exact;  // else within the PSNR of its codec
+    bool exact;  // else within 40 dB PSNR
     bool atTarget;
+    orv_test::ScanPattern pattern = {};  // the coordinate code when empty
     std::int32_t quality = 95;
     // A JPEG's first two luminance quantisation steps: its quality.
     std::vector<unsigned> table = {};
@@ -88,14 +90,28 @@ TEST(EndToEnd, FinalsSavedAsEachTypeReadBackToTheSourcesPixels) {
       {"TIFF", 0, converter_test::ReadTiff, true, true},
       {"PNG", 8, converter_test::ReadPng, true, true},
       {"BMP", 3, converter_test::ReadBmp, true, true},
-      {"JPEG at quality 95", 4, converter_test::ReadJpeg, false, true, 95, {2, 1}},
-      {"JPEG at quality 0, which is 80", 4, converter_test::ReadJpeg, false, true, 0, {6, 4}},
+      {"JPEG at quality 95",
+       4,
+       converter_test::ReadJpeg,
+       false,
+       true,
+       orv_test::PatternScanner::Smooth,
+       95,
+       {2, 1}},
+      {"JPEG at quality 0, which is 80",
+       4,
+       converter_test::ReadJpeg,
+       false,
+       true,
+       orv_test::PatternScanner::Smooth,
+       0,
+       {6, 4}},
       {"JPEG 2000 at quality 95", 5, converter_test::ReadJp2, false, true},
   };
-  const Decoded want = Expected();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    orv_test::SaveBoard s;
+    const Decoded want = row.pattern ? Expected(row.pattern) : Expected();
+    orv_test::SaveBoard s(row.pattern);
     Prepare(s);
     s.b->engine.Set(kIMjpegQuality, row.quality);
     ASSERT_EQ(s.Save(row.type), 0);
@@ -110,10 +126,7 @@ TEST(EndToEnd, FinalsSavedAsEachTypeReadBackToTheSourcesPixels) {
     } else {
       ASSERT_EQ(got.width, kWidth);
       ASSERT_EQ(got.height, kHeight);
-      // The coded samples wrap every 129 lines at a different line in each
-      // channel: sharp colour edges, which JPEG's 2 x 2 chroma subsampling
-      // blurs (about 29 dB at quality 95); JPEG 2000 keeps 60 dB.
-      EXPECT_GE(converter_test::Psnr(got, want), row.type == 4 ? 25.0 : 40.0);
+      EXPECT_GE(converter_test::Psnr(got, want), 40.0);
       if (!row.table.empty()) {
         ASSERT_GE(got.jpegTable.size(), 2u);
         EXPECT_EQ(std::vector<unsigned>(got.jpegTable.begin(), got.jpegTable.begin() + 2),
@@ -211,7 +224,22 @@ TEST(EndToEnd, APreviewReachesTheWindowAsItsHeaderAndItsBands) {
     next = end;
   }
   EXPECT_EQ(next, b.model->previewHeight());
-  EXPECT_EQ(window.pixels.size(), std::size_t(next) * std::size_t(window.bytesPerLine));
+  ASSERT_EQ(window.pixels.size(), std::size_t(next) * std::size_t(window.bytesPerLine));
+  // The source settles at the window's size, so the scalers pass its
+  // samples one to one: each pixel the high bytes of the source's, blue
+  // first, line n of the window the source's line n.
+  const auto width = std::size_t(window.header.biWidth);
+  std::vector<std::uint8_t> got, want;
+  for (std::int32_t y = 0; y < next; ++y) {
+    const auto* row = window.pixels.data() + std::size_t(y) * std::size_t(window.bytesPerLine);
+    got.insert(got.end(), row, row + width * 3);
+    for (std::size_t x = 0; x < width; ++x) {
+      for (const std::int32_t c : {2, 1, 0}) {
+        want.push_back(std::uint8_t(orv_test::ScannerDouble::Sample(std::int32_t(x), y, c) >> 8));
+      }
+    }
+  }
+  EXPECT_TRUE(got == want);
 }
 
 }  // namespace
