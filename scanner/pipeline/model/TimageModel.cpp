@@ -356,7 +356,7 @@ std::int16_t TimageModel::initPreview() {
     m_state = 0;
     return 0;
   }
-  if (stillWorking()) term(true);
+  if (stillWorking() && m_passOpen) term(true);
   Put(kIMerrorCode, 0);
   Post(kIMpassBegin);
   const std::int16_t pre = prePreview();
@@ -390,7 +390,7 @@ std::int16_t TimageModel::initPreview() {
     m_hasPreview = 1;
     Put(kIMpreviewMode, 20183);
     resizePreview(m_previewWidth, m_previewHeight);
-    result = m_sink != nullptr ? m_sink->init() : 0;
+    result = initSink();
     copyPreviewSize();
   } else {
     const std::int32_t r = GetInt(kIMfinalResolution);
@@ -405,7 +405,7 @@ std::int16_t TimageModel::initPreview() {
       m_geom->putWidthHeight(Trunc(res * m_bedWidth + 0.5), Trunc(res * m_bedHeight + 0.5));
       m_geom->putResolution(res);
     }
-    result = m_sink != nullptr ? m_sink->init() : 0;
+    result = initSink();
   }
   if (m_state == 4) Put(kIMscanMode, 1);
   Put(kIMskipAnalysis, 0);
@@ -417,7 +417,7 @@ std::int16_t TimageModel::initAutoAnalysis() {
     m_state = 0;
     return 0;
   }
-  if (stillWorking()) term(true);
+  if (stillWorking() && m_passOpen) term(true);
   const std::int32_t t = GetInt(kIMimageType);
   if (m_skipAnalysis == 0) {
     if ((t == 3 || t == 4) && m_request[kAutoColor] != 0) Post(kIMdoAutoColor);
@@ -430,7 +430,7 @@ std::int16_t TimageModel::initAutoAnalysis() {
   m_sink = buildPreviewPipe();
   prePreview();
   if (m_previewEverRequested != 0) resizePreview(m_previewWidth, m_previewHeight);
-  const std::int16_t result = m_sink != nullptr ? m_sink->init() : 0;
+  const std::int16_t result = initSink();
   if (m_previewEverRequested != 0) {
     m_hasPreview = 1;
     copyPreviewSize();
@@ -443,18 +443,24 @@ std::int16_t TimageModel::initAutoPalette() {
     m_state = 0;
     return 0;
   }
-  if (stillWorking()) term(true);
+  if (stillWorking() && m_passOpen) term(true);
   Post(kIMdoPalette);
   Put(kIMscanMode, 16);
   m_sink = buildPreviewPipe();
   resizePreview(m_previewWidth, m_previewHeight);
-  const std::int16_t result = m_sink != nullptr ? m_sink->init() : 0;
+  const std::int16_t result = initSink();
   m_hasPreview = 1;
   copyPreviewSize();
   return result;
 }
 
+std::int16_t TimageModel::initSink() {
+  m_passOpen = true;
+  return m_sink != nullptr ? m_sink->init() : 0;
+}
+
 std::int16_t TimageModel::term(bool keepState) {
+  m_passOpen = false;
   m_linesDone = m_progressLines = 0;
   m_progressTotalSet = 0;
   m_lines->resize(0);

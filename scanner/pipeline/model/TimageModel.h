@@ -247,8 +247,13 @@ class TimageModel {
   // Ends a pass running in state 2 (a new request replaces the refresh).
   void endRefresh();
   Transform* linearizeStage();
+  // Initialises the sink: a pass is open until its term.
+  std::int16_t initSink();
 
   bool m_inIdle = false;
+  // A pass start closes only a pass that was opened (a pipe never
+  // initialised is not terminated).
+  bool m_passOpen = false;
 };
 
 }  // namespace orv::model

@@ -374,6 +374,17 @@ std::int16_t TnoRescanCache::ApplyCropDeskew() {
     fSkew = FixToDouble(Int(kIManalysisSkew));
     CoGetValue(autoCrop ? kIManalysisCropRect : kIManalysisPageRect, &rect);
     if (sel.Width() > 0 && sel.Height() > 0) rect.IntersectRect(sel);
+    if (Int(kIMadfEnabled) != 0 && xres > 0 && yres > 0) {
+      // A feeder page ends where its lines ended.
+      const std::int32_t h = Trunc(fInputMap.fHeight * 300.0 / yres + 0.5);
+      const std::int32_t w = Trunc(fInputMap.fWidth * 300.0 / xres + 0.5);
+      rect.IntersectRect(Trect(0, 0, h, w));
+      CoPostMessage(kIMpreviewEndedEarly);
+      TransformMap described = TransformMap::ReadStoredForm(fCache.get());
+      described.width(w);
+      described.height(h);
+      described.WriteStoredForm(fCache.get());
+    }
   }
   const bool straighten = Int(kIMautoStraightenEnabled) != 0 || Int(kIMautoDeskewEnabled) != 0;
   const bool empty = rect.Width() <= 0 || rect.Height() <= 0;
@@ -429,6 +440,11 @@ std::int16_t TnoRescanCache::ApplyCropDeskew() {
   fOutputMap = sourceMap;
   std::unique_ptr<std::uint8_t[]> result;
   std::int64_t resultBytes = 0;
+  bool rotated = false;
+  std::int32_t pageW = 0;
+  std::int32_t pageH = 0;
+  std::int32_t marginX = 0;
+  std::int32_t marginY = 0;
   if (fSkew == 0.0 || eff > 1200 || xres > 1200 || yres > 1200) {
     fOffsetX = fOffsetY = 0;
     result = std::move(crop);
@@ -445,13 +461,15 @@ std::int16_t TnoRescanCache::ApplyCropDeskew() {
     fRotatedMap.height(rh);
     fOffsetX = rw - w;
     fOffsetY = rh - h;
+    const bool page300 = xres == 300 || Int(kIMmultiPhotoEnabled) != 0;
+    pageW = page300 ? fInputMap.fWidth : Trunc(std::round(fInputMap.fWidth * 300.0 / xres));
+    pageH = page300 ? fInputMap.fHeight : Trunc(std::round(fInputMap.fHeight * 300.0 / yres));
+    marginX = Trunc(s * pageH + c * pageW + 0.5) - pageW;
+    marginY = Trunc(c * pageH + s * pageW + 0.5) - pageH;
+    rotated = true;
     if (!autoCrop && fZoomed == 0) {
-      const double pw =
-          xres == 300 ? fInputMap.fWidth : std::round(fInputMap.fWidth * 300.0 / xres);
-      const double ph =
-          yres == 300 ? fInputMap.fHeight : std::round(fInputMap.fHeight * 300.0 / yres);
-      const std::int32_t mx = Trunc(s * ph + c * pw + 0.5) - Trunc(pw);
-      const std::int32_t my = Trunc(c * ph + s * pw + 0.5) - Trunc(ph);
+      const std::int32_t mx = marginX;
+      const std::int32_t my = marginY;
       fOffsetX = Trunc(mx * double(fOutputMap.fXResolution) * fOutputMap.fXScale / 30000 + 0.5);
       fOffsetY = Trunc(my * double(fOutputMap.fYResolution) * fOutputMap.fYScale / 30000 + 0.5);
     }
@@ -506,6 +524,11 @@ std::int16_t TnoRescanCache::ApplyCropDeskew() {
       }
       if (fZoomed == 0 && fSkew != 0.0) CoPutValue(kIMsmallAngleRotation, DoubleToFix(fSkew));
     }
+    if (rotated) {
+      CoPutValue(kIMdeskewResolution, Tpoint(300, 300));
+      CoPutValue(kIMdeskewSize, Tpoint(pageW, pageH));
+      CoPutValue(kIMdeskewMargin, Tpoint(marginX, marginY));
+    }
     CoPutValue(kIMscanOffset, offset);
     CoPutValue(kIMdeskewOffset, deskew);
   }
@@ -521,6 +544,40 @@ std::int16_t TnoRescanCache::ApplyCropDeskew() {
     CoPutValue(kIMbedHeight, DoubleToFix(double(fOutputMap.fHeight) / fOutputMap.fYResolution *
                                          fOutputMap.fYScale / 100));
     CoPostMessage(kIMcachedPageChanged);
+  }
+  if (fZoomed != 0) {
+    for (COLLAB_MSG id : {kIMautoCropEnabled, kIMautoStraightenEnabled, kIMautoDeskewEnabled}) {
+      if (Int(id) != 0) CoPostMessage(id);
+    }
+  } else if (rect.Width() > 0 && rect.Height() > 0 && preview) {
+    // The selection that shows the straightened image whole in the
+    // allowed part of the window.
+    CoPostMessage(kIManalysisCropRect);
+    TrectBase allowed;
+    CoGetValue(kIMallowedRect, &allowed);
+    double aw = allowed.Width();
+    double ah = allowed.Height();
+    rect.top -= fOffsetY / 2;
+    rect.left -= fOffsetX / 2;
+    rect.bottom -= fOffsetY;
+    rect.right -= fOffsetX;
+    const double h = rect.Height();
+    const double w = rect.Width();
+    const double xr = fOutputMap.fXResolution;
+    const double yr = fOutputMap.fYResolution;
+    if (h > 0 && w > 0 && xr > 0 && yr > 0) {
+      if (aw / w > (ah * yr / h) / xr) {
+        aw = Trunc(ah * w * yr / h / xr + 0.5);
+      } else {
+        ah = Trunc(h * aw * xr / w / yr + 0.5);
+      }
+    }
+    fAutoSelect[0] = fAutoSelect[1] = 0;
+    fAutoSelect[2] = Trunc(ah);
+    fAutoSelect[3] = Trunc(aw);
+    CoPutValue(kIMpreviewWidth, fAutoSelect[3]);
+    CoPutValue(kIMpreviewHeight, fAutoSelect[2]);
+    if (autoCrop) CoPostMessage(kIMautoSelectRect);
   }
   fApplied = 1;
   fDoneThisPass = 1;

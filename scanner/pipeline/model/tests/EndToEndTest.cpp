@@ -1,15 +1,19 @@
-// End to end, exact pixels: the scanner double over a 2 x 3 inch area at
-// 300 dpi, driven by the engine double as the engine's controller drives
-// the model, saved as each file type (read back with the libraries) and
-// rendered to memory (the picture's PNG). The final pipe at 100 % keeps
-// the source's size; every 16-bit sample comes out as its high byte.
+// End to end: the scanner double over a 2 x 3 inch area, driven by the
+// engine double as the engine's controller drives the model. Finals at
+// 300 dpi and 100 % (the source's size; every 16-bit sample comes out as
+// its high byte) saved as each file type and read back with the libraries
+// (the lossy ones from a source with a photo's smooth shading),
+// and rendered to memory (the picture's PNG); a preview handed to the
+// window as its DIB header and its bands of the source's pixels.
 
 #include "platform/cf/CFData.h"
 #include "scanner/pipeline/model/tests/SaveBoard.h"
+#include "scanner/pipeline/stages/TKivraWindow.h"
 #include "tests/support/ConverterTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,7 +25,7 @@ using converter_test::Decoded;
 constexpr std::uint32_t kWidth = 600;
 constexpr std::uint32_t kHeight = 900;
 
-Decoded Expected() {
+Decoded Expected(const orv_test::ScanPattern& pattern = orv_test::ScannerDouble::Sample) {
   Decoded d;
   d.width = kWidth;
   d.height = kHeight;
@@ -32,7 +36,7 @@ Decoded Expected() {
     for (std::uint32_t x = 0; x < kWidth; ++x) {
       for (std::uint32_t c = 0; c < 3; ++c) {
         d.samples[(std::size_t(y) * kWidth + x) * 3 + c] =
-            orv_test::ScannerDouble::Sample(std::int32_t(x), std::int32_t(y), std::int32_t(c)) >> 8;
+            pattern(std::int32_t(x), std::int32_t(y), std::int32_t(c)) >> 8;
       }
     }
   }
@@ -73,8 +77,9 @@ TEST(EndToEnd, FinalsSavedAsEachTypeReadBackToTheSourcesPixels) {
     const char* name;
     std::int32_t type;
     std::function<Decoded(const std::string&)> read;
-    bool exact;  // else within the PSNR of its codec
+    bool exact;  // else within 40 dB PSNR
     bool atTarget;
+    orv_test::ScanPattern pattern = {};  // the coordinate code when empty
     std::int32_t quality = 95;
     // A JPEG's first two luminance quantisation steps: its quality.
     std::vector<unsigned> table = {};
@@ -85,14 +90,28 @@ TEST(EndToEnd, FinalsSavedAsEachTypeReadBackToTheSourcesPixels) {
       {"TIFF", 0, converter_test::ReadTiff, true, true},
       {"PNG", 8, converter_test::ReadPng, true, true},
       {"BMP", 3, converter_test::ReadBmp, true, true},
-      {"JPEG at quality 95", 4, converter_test::ReadJpeg, false, true, 95, {2, 1}},
-      {"JPEG at quality 0, which is 80", 4, converter_test::ReadJpeg, false, true, 0, {6, 4}},
+      {"JPEG at quality 95",
+       4,
+       converter_test::ReadJpeg,
+       false,
+       true,
+       orv_test::PatternScanner::Smooth,
+       95,
+       {2, 1}},
+      {"JPEG at quality 0, which is 80",
+       4,
+       converter_test::ReadJpeg,
+       false,
+       true,
+       orv_test::PatternScanner::Smooth,
+       0,
+       {6, 4}},
       {"JPEG 2000 at quality 95", 5, converter_test::ReadJp2, false, true},
   };
-  const Decoded want = Expected();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    orv_test::SaveBoard s;
+    const Decoded want = row.pattern ? Expected(row.pattern) : Expected();
+    orv_test::SaveBoard s(row.pattern);
     Prepare(s);
     s.b->engine.Set(kIMjpegQuality, row.quality);
     ASSERT_EQ(s.Save(row.type), 0);
@@ -107,10 +126,7 @@ TEST(EndToEnd, FinalsSavedAsEachTypeReadBackToTheSourcesPixels) {
     } else {
       ASSERT_EQ(got.width, kWidth);
       ASSERT_EQ(got.height, kHeight);
-      // The coded samples wrap every 129 lines at a different line in each
-      // channel: sharp colour edges, which JPEG's 2 x 2 chroma subsampling
-      // blurs (about 29 dB at quality 95); JPEG 2000 keeps 60 dB.
-      EXPECT_GE(converter_test::Psnr(got, want), row.type == 4 ? 25.0 : 40.0);
+      EXPECT_GE(converter_test::Psnr(got, want), 40.0);
       if (!row.table.empty()) {
         ASSERT_GE(got.jpegTable.size(), 2u);
         EXPECT_EQ(std::vector<unsigned>(got.jpegTable.begin(), got.jpegTable.begin() + 2),
@@ -137,6 +153,93 @@ TEST(EndToEnd, TheMemoryRenderIsAPngOfTheSourcesPixels) {
   got.xResolution = got.yResolution = 0;
   got.unit.clear();
   EXPECT_EQ(converter_test::Difference(got, Expected()), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's display hand-over: the window's DIB header and every band
+// of lines as it is told, copied while it is told.
+class WindowReader : public cCollaborator {
+ public:
+  explicit WindowReader(cCollabMap* board) : cCollaborator(board) {
+    CoSubscribe(kIMwindowCreated);
+    CoSubscribe(kIMwindowLines);
+    CoSubscribe(kIMwindowDone);
+  }
+  void CoReceiveMessage(COLLAB_MSG id) override {
+    order.push_back(id);
+    if (id == kIMwindowCreated) {
+      const auto* dib = CollabRecord<CDibHeader>(CoGetValue(kIMwindowCreated));
+      header = *dib->GetBitmapInfoHeader();
+      bytesPerLine = dib->BytesPerLine();
+      ++created;
+    } else if (id == kIMwindowLines) {
+      const auto* band = CollabRecord<TwindowBand>(CoGetValue(kIMwindowBand));
+      bands.emplace_back(band->first, band->end);
+      EXPECT_EQ(band->width, header.biWidth);
+      const auto* data = band->lines->data();
+      pixels.insert(pixels.end(), data, data + (band->end - band->first) * bytesPerLine);
+    } else if (id == kIMwindowDone) {
+      ++done;
+    }
+  }
+  BITMAPINFOHEADER header{};
+  std::int64_t bytesPerLine = 0;
+  std::vector<std::pair<std::int32_t, std::int32_t>> bands;
+  std::vector<std::uint8_t> pixels;
+  int created = 0;
+  int done = 0;
+  std::vector<COLLAB_MSG> order;
+};
+
+TEST(EndToEnd, APreviewReachesTheWindowAsItsHeaderAndItsBands) {
+  orv_test::SelectionMapSettings area;
+  area.bedWidth = 2.0;
+  area.bedHeight = 3.0;
+  area.previewWidth = 60;
+  area.previewHeight = 90;
+  orv_test::ModelBoard b({}, area);
+  WindowReader window(&b.board);
+  b.engine.Startup();
+  b.engine.Preview();
+  b.RunIdle();
+  EXPECT_EQ(b.Read(kIMerrorCode), 0);
+  // One window, made before its first band and closed after its last.
+  EXPECT_EQ(window.created, 1);
+  EXPECT_EQ(window.done, 1);
+  ASSERT_GE(window.order.size(), 3u);
+  EXPECT_EQ(window.order.front(), kIMwindowCreated);
+  EXPECT_EQ(window.order.back(), kIMwindowDone);
+  EXPECT_EQ(window.header.biWidth, b.model->previewWidth());
+  EXPECT_EQ(std::abs(window.header.biHeight), b.model->previewHeight());
+  EXPECT_EQ(window.header.biBitCount, 24);
+  // Bands follow each other from line 0 to the last, 20 lines at most.
+  std::int32_t next = 0;
+  for (const auto& [first, end] : window.bands) {
+    EXPECT_EQ(first, next);
+    EXPECT_GT(end, first);
+    EXPECT_LE(end - first, 20);
+    next = end;
+  }
+  EXPECT_EQ(next, b.model->previewHeight());
+  ASSERT_EQ(window.pixels.size(), std::size_t(next) * std::size_t(window.bytesPerLine));
+  // The source settles at the window's size, so the scalers pass its
+  // samples one to one: each pixel the high bytes of the source's, blue
+  // first, line n of the window the source's line n.
+  const auto width = std::size_t(window.header.biWidth);
+  std::vector<std::uint8_t> got, want;
+  for (std::int32_t y = 0; y < next; ++y) {
+    const auto* row = window.pixels.data() + std::size_t(y) * std::size_t(window.bytesPerLine);
+    got.insert(got.end(), row, row + width * 3);
+    for (std::size_t x = 0; x < width; ++x) {
+      for (const std::int32_t c : {2, 1, 0}) {
+        want.push_back(std::uint8_t(orv_test::ScannerDouble::Sample(std::int32_t(x), y, c) >> 8));
+      }
+    }
+  }
+  EXPECT_TRUE(got == want);
 }
 
 }  // namespace

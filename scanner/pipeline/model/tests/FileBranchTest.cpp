@@ -92,6 +92,7 @@ TEST(FileBranch, ErrorsAcrossTheStack) {
     std::int32_t type;
     std::int32_t error;
     bool targetMade;
+    std::function<void()> atSourceEnd = {};
   };
   const std::vector<Row> rows = {
       {"command-period during the save", [](SaveBoard&) {}, 0, 1, false},
@@ -102,10 +103,17 @@ TEST(FileBranch, ErrorsAcrossTheStack) {
        },
        0, 9, false},
       {"an unwritable target", [](SaveBoard&) {}, 0, 17, false},
+      // The converter finds the raw file cut short behind the saver's back.
+      {"a corrupt raw file", [](SaveBoard&) {}, 0, 15, false,
+       [] {
+         CFURLRef raw = UtilsQRN::GetRawFileURL();
+         EXPECT_EQ(::truncate(SaveBoard::Path(raw).c_str(), 10), 0);
+         CFRelease(raw);
+       }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    SaveBoard s;
+    SaveBoard s({}, row.atSourceEnd);
     row.arrange(s);
     orv_test::ScriptedEvents events;
     if (row.error == 1) events.Add(keyDown, '.', cmdKey);

@@ -15,6 +15,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -307,15 +308,20 @@ class ClickMap : public cCollaborator {
   TrectBase fFound;
 };
 
+// A preview of the page (300 dpi) straightened by `skew` degrees.
+void StraightenPreview(CacheBoard& b, double skew, const Trect& page) {
+  b.engine.Set(kIMhasPreview, 1);
+  b.engine.Set(kIMautoStraightenEnabled, 1);
+  b.engine.Set(kIManalysisSkew, DoubleToFix(skew));
+  b.Put(kIManalysisPageRect, page);
+  b.Fill(page.right, page.bottom, 300);
+}
+
 TEST(NoRescanCache, TheClickPointCarriesTheCentresXAndY) {
   CacheBoard b;
   ClickMap click(&b.board);
-  b.engine.Set(kIMhasPreview, 1);
-  b.engine.Set(kIMautoStraightenEnabled, 1);
-  b.engine.Set(kIManalysisSkew, DoubleToFix(0.004));
   b.Put(kIManalysisCropRect, Trect(10, 20, 30, 60));
-  b.Put(kIManalysisPageRect, Trect(0, 0, 40, 80));
-  b.Fill(80, 40, 300);
+  StraightenPreview(b, 0.004, Trect(0, 0, 40, 80));
   EXPECT_EQ(click.fPoint.x, 39);
   EXPECT_EQ(click.fPoint.y, 20);
   EXPECT_EQ(click.fPoint.qd.h, 39);
@@ -334,6 +340,52 @@ TEST(NoRescanCache, ThePageFilesGoWithTheStage) {
     ASSERT_TRUE(FileExists(file));
   }
   EXPECT_FALSE(FileExists(file));
+}
+
+}  // namespace
+
+namespace {
+
+// The selection map's deskew records: keeps the points it is given.
+class DeskewMap : public cCollaborator {
+ public:
+  explicit DeskewMap(cCollabMap* board) : cCollaborator(board) {
+    for (COLLAB_MSG id : {kIMdeskewResolution, kIMdeskewSize, kIMdeskewMargin}) CoPublish(id);
+  }
+  void CoPublisherPutValue(COLLAB_MSG id, COLLAB_VALUE value) override {
+    const Tpoint* p = CollabRecord<Tpoint>(value);
+    fPoints[id] = {p->x, p->y};
+  }
+  std::map<COLLAB_MSG, std::pair<std::int32_t, std::int32_t>> fPoints;
+};
+
+TEST(NoRescanCache, AStraightenedPreviewTellsWhereTheImageNowLies) {
+  CacheBoard b;
+  DeskewMap deskew(&b.board);
+  b.engine.Set(kIMpreviewWidth, 0);
+  b.engine.Set(kIMpreviewHeight, 0);
+  b.Put(kIMallowedRect, Trect(0, 0, 100, 100));
+  StraightenPreview(b, 10.0, Trect(0, 0, 30, 40));
+  // sin and cos of 10 degrees over the 40 x 30 page: margins of 5 and 6.
+  const std::map<COLLAB_MSG, std::pair<std::int32_t, std::int32_t>> want = {
+      {kIMdeskewResolution, {300, 300}}, {kIMdeskewSize, {40, 30}}, {kIMdeskewMargin, {5, 6}}};
+  EXPECT_EQ(deskew.fPoints, want);
+  // The selection shows the whole straightened image in the allowed area.
+  EXPECT_GT(b.engine.Value(kIMpreviewWidth), 0);
+  EXPECT_LE(b.engine.Value(kIMpreviewWidth), 100);
+  EXPECT_LE(b.engine.Value(kIMpreviewHeight), 100);
+}
+
+TEST(NoRescanCache, AFeederPageIsCutToItsLinesAndItsEarlyEndPosted) {
+  CacheBoard b;
+  b.engine.Subscribe({kIMpreviewEndedEarly});
+  b.engine.Set(kIMadfEnabled, 1);
+  b.engine.Set(kIMautoCropEnabled, 1);
+  b.Put(kIManalysisCropRect, Trect(10, 5, 200, 35));
+  b.Fill(40, 30, 300);
+  EXPECT_EQ(std::count(b.engine.fHeard.begin(), b.engine.fHeard.end(), kIMpreviewEndedEarly), 1);
+  EXPECT_EQ(b.cache.getOutputMap()->fHeight, 20);
+  EXPECT_EQ(b.cache.getOutputMap()->fWidth, 30);
 }
 
 }  // namespace

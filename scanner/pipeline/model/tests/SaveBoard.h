@@ -1,20 +1,25 @@
 #pragma once
 // A model ready for a final of a 0.5 x 0.4 inch area at 100 dpi (50 x 40
 // pixels), with a private temporary folder of its own and a save target,
-// and the file helpers of the save tests.
+// and the file helpers of the save tests. Given a pattern or a step at the
+// source's end, its scanner is a PatternScanner.
 
 #include "platform/cf/CFURL.h"
 #include "scanner/engine/services/UtilsQRN.h"
 #include "scanner/pipeline/model/tests/ModelFixture.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/scan/PatternScanner.h"
 
 #include <dirent.h>
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orv_test {
@@ -43,8 +48,10 @@ inline std::vector<std::string> Entries(const std::string& folder) {
 }
 
 struct SaveBoard {
-  SaveBoard() : tmp(), environment("TMPDIR", tmp.Path()) {
+  explicit SaveBoard(ScanPattern pattern = {}, std::function<void()> atEnd = {})
+      : tmp(), environment("TMPDIR", tmp.Path()) {
     b = std::make_unique<ModelBoard>();
+    if (pattern || atEnd) patterned.emplace(std::move(pattern), std::move(atEnd));
     b->engine.Startup();
     b->engine.CoPutValue(kIMfinalResolution, 100);
     b->engine.CoPutValue(kIMbedWidth, DoubleToFix(0.5));
@@ -57,6 +64,7 @@ struct SaveBoard {
     privateFolder = rawPath.substr(0, rawPath.rfind('/'));
   }
   ~SaveBoard() {
+    patterned.reset();
     b.reset();
     if (target != nullptr) CFRelease(target);
   }
@@ -79,6 +87,7 @@ struct SaveBoard {
   orv_test::TempFolder tmp;
   orv_test::EnvironmentScope environment;
   std::unique_ptr<ModelBoard> b;
+  std::optional<PatternScannerMaker> patterned;
   CFURLRef target = nullptr;
   std::string targetPath;
   std::string rawPath;
