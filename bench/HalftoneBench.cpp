@@ -25,6 +25,7 @@
 #include "platform/orvutils/attributes/IAttributeMgr.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
 #include "platform/orvutils/settings/AJobSettingsServer.h"
+#include "tests/support/MemoryStream.h"
 #include "tests/support/RasterFixtures.h"
 #include "tests/support/StubIO.h"
 
@@ -123,7 +124,7 @@ void Halftone(benchmark::State& state, uint16_t colourRes) {
 void Extract(benchmark::State& state) {
   const auto& stream = RGBStream();
   for (auto _ : state) {
-    orv_test::MemoryRaster raster(stream.data(), stream.size());
+    orv_test::MemoryStream raster(stream.data(), stream.size());
     CUPS::ARasterPageJob job;
     job.inputResolution = PMResolution{600, 600};
     job.paperRect = job.pageRect = PMRect{0, 0, 792, 612};

@@ -13,6 +13,7 @@
 #include "driver/raster/ARasterDataSourceImplCUPS.h"
 #include "driver/raster/ARasterPage.h"
 #include "driver/raster/formats/ARasterFormat.h"
+#include "tests/support/MemoryStream.h"
 #include "tests/support/RasterFixtures.h"
 
 namespace {
@@ -103,7 +104,7 @@ const Page& CompressedRGBPage() {
 
 void ReadPage(benchmark::State& state, const Page& page, RasterFormatCreator output, bool dallow) {
   for (auto _ : state) {
-    orv_test::MemoryRaster raster(page.stream.data(), page.stream.size());
+    orv_test::MemoryStream raster(page.stream.data(), page.stream.size());
     CUPS::ARasterPageJob job;
     job.inputResolution = PMResolution{600, 600};
     job.paperRect = job.pageRect = PMRect{0, 0, 792, 612};

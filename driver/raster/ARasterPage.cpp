@@ -274,14 +274,14 @@ void ARasterPage::Initialize(const AJob& job, const util::AJobSettingsServer& s,
   Configure(values, output);
 }
 
-void ARasterPage::Attach(cups_raster_t* raster, AStreamProbe probe) {
+void ARasterPage::Attach(ARasterStream* raster, AStreamProbe probe) {
   Detach();
   fRaster = raster;
   fProbe = std::move(probe);
 }
 
-cups_raster_t* ARasterPage::Detach() {
-  cups_raster_t* raster = fRaster;
+ARasterStream* ARasterPage::Detach() {
+  ARasterStream* raster = fRaster;
   fRaster = nullptr;
   fProbe = nullptr;
   return raster;
@@ -319,12 +319,9 @@ bool ARasterPage::StreamGoesOn() const {
 }
 
 bool ARasterPage::ReadHeaderOrFail() {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  if (cupsRasterReadHeader(fRaster, &fHeader) == 1) return true;
+  if (fRaster->ReadHeader(fHeader)) return true;
   if (!StreamGoesOn()) return false;
-  if (cupsRasterReadHeader(fRaster, &fHeader) == 1) {
-#pragma GCC diagnostic pop
+  if (fRaster->ReadHeader(fHeader)) {
     ACUPSLogStream(ACUPSLogStream::kWarning, 2, false)
         << "Page " << fPageNumber + 1
         << ": skipped a page header the raster library refused (a page without rows)" << std::endl;
@@ -450,9 +447,7 @@ void ARasterPage::FillNextBand(ARasterBand& band) {
   // holds.
   std::uint32_t rows = 0;
   if (fRaster && fBuffer && bpl > 0)
-    while (rows < n &&
-           cupsRasterReadPixels(fRaster, fBuffer.get() + std::size_t{rows} * bpl, bpl) == bpl)
-      ++rows;
+    while (rows < n && fRaster->ReadRow(fBuffer.get() + std::size_t{rows} * bpl)) ++rows;
   const std::size_t bytes = std::size_t{rows} * bpl;
   fLinesLeft -= rows;
   if (rows < n) fCutShort = true;

@@ -34,6 +34,7 @@
 #include <memory>
 
 #include "driver/model/IPrinterInformation.h"
+#include "driver/raster/ARasterStream.h"
 #include "driver/raster/formats/ARasterBand.h"
 #include "driver/raster/formats/IRasterDataSourceSetup.h"
 #include "driver/raster/formats/IRasterFormat.h"
@@ -132,8 +133,9 @@ class ARasterPage : public IRasterDataSourceSetup, public IRasterBandProvider {
     std::uint64_t served = 0;
   };
   using AStreamProbe = std::function<AStreamState()>;
-  void Attach(cups_raster_t* raster, AStreamProbe probe = {});
-  cups_raster_t* Detach();
+  // The stream stays the caller's.
+  void Attach(ARasterStream* raster, AStreamProbe probe = {});
+  ARasterStream* Detach();
   bool ReadPageHeader();
   void CalculatePageConstraints();
 
@@ -154,7 +156,7 @@ class ARasterPage : public IRasterDataSourceSetup, public IRasterBandProvider {
   bool ReadHeaderOrFail();
   bool StreamGoesOn() const;
 
-  cups_raster_t* fRaster = nullptr;
+  ARasterStream* fRaster = nullptr;
   AStreamProbe fProbe;
   cups_page_header_t fHeader{};
   std::int32_t fPageNumber = 0;

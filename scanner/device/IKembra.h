@@ -176,7 +176,7 @@ class IKembra {
                                               _DUSTNSCRATCH_COEFFS** list) = 0;
   virtual Result getSlideDustnscratchCoeffs(unsigned long* count, _DUSTNSCRATCH_COEFFS** list) = 0;
   virtual Result getNegDustnscratchCoeffs(unsigned long* count, _DUSTNSCRATCH_COEFFS** list) = 0;
-  // A new 64-byte text (32 wide characters with the terminator) that the
+  // A new text, the record's whole model field and a terminator, that the
   // caller frees with delete[].
   virtual Result getScannerModelNumber(wchar_t** model) = 0;
   virtual Result getXPAModelNumber(wchar_t** model) = 0;

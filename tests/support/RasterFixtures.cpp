@@ -58,26 +58,30 @@ std::vector<unsigned char> WriteRaster(const std::vector<PageSpec>& pages, bool 
   return bytes;
 }
 
-MemoryRaster::MemoryRaster(std::vector<unsigned char> bytes)
-    : fOwned(std::move(bytes)), fBytes(fOwned.data()), fSize(fOwned.size()) {
-  fRaster = cupsRasterOpenIO(Read, this, CUPS_RASTER_READ);
-}
+MemoryBytes::MemoryBytes(std::vector<unsigned char> bytes)
+    : fOwned(std::move(bytes)), fBytes(fOwned.data()), fSize(fOwned.size()) {}
 
-MemoryRaster::MemoryRaster(const unsigned char* bytes, std::size_t size)
-    : fBytes(bytes), fSize(size) {
-  fRaster = cupsRasterOpenIO(Read, this, CUPS_RASTER_READ);
-}
+MemoryBytes::MemoryBytes(const unsigned char* bytes, std::size_t size)
+    : fBytes(bytes), fSize(size) {}
 
-MemoryRaster::~MemoryRaster() {
-  if (fRaster) cupsRasterClose(fRaster);
-}
-
-ssize_t MemoryRaster::Read(void* context, unsigned char* buffer, size_t length) {
-  auto* self = static_cast<MemoryRaster*>(context);
+ssize_t MemoryBytes::Read(void* context, unsigned char* buffer, size_t length) {
+  auto* self = static_cast<MemoryBytes*>(context);
   const std::size_t n = std::min(length, self->fSize - self->fPosition);
   if (n > 0) std::memcpy(buffer, self->fBytes + self->fPosition, n);
   self->fPosition += n;
   return static_cast<ssize_t>(n);
+}
+
+MemoryRaster::MemoryRaster(std::vector<unsigned char> bytes) : fBytes(std::move(bytes)) {
+  fRaster = cupsRasterOpenIO(MemoryBytes::Read, &fBytes, CUPS_RASTER_READ);
+}
+
+MemoryRaster::MemoryRaster(const unsigned char* bytes, std::size_t size) : fBytes(bytes, size) {
+  fRaster = cupsRasterOpenIO(MemoryBytes::Read, &fBytes, CUPS_RASTER_READ);
+}
+
+MemoryRaster::~MemoryRaster() {
+  if (fRaster) cupsRasterClose(fRaster);
 }
 
 }  // namespace orv_test

@@ -33,8 +33,25 @@ std::vector<unsigned char> PagePixels(const PageSpec& page);
 std::vector<unsigned char> WriteRaster(const std::vector<PageSpec>& pages, bool compressed,
                                        std::size_t cutAfter = static_cast<std::size_t>(-1));
 
-// A raster opened for reading over bytes it keeps, or over bytes of the
-// caller's that outlive it.
+// Bytes read through a callback of the raster library's form, over bytes
+// it keeps or over bytes of the caller's that outlive it.
+class MemoryBytes {
+ public:
+  explicit MemoryBytes(std::vector<unsigned char> bytes);
+  MemoryBytes(const unsigned char* bytes, std::size_t size);
+  MemoryBytes(const MemoryBytes&) = delete;
+  MemoryBytes& operator=(const MemoryBytes&) = delete;
+  // `context` is a MemoryBytes.
+  static ssize_t Read(void* context, unsigned char* buffer, size_t length);
+
+ private:
+  std::vector<unsigned char> fOwned;
+  const unsigned char* fBytes = nullptr;
+  std::size_t fSize = 0;
+  std::size_t fPosition = 0;
+};
+
+// A raster opened for reading with the raster library over such bytes.
 class MemoryRaster {
  public:
   explicit MemoryRaster(std::vector<unsigned char> bytes);
@@ -45,11 +62,7 @@ class MemoryRaster {
   cups_raster_t* get() const { return fRaster; }
 
  private:
-  static ssize_t Read(void* context, unsigned char* buffer, size_t length);
-  std::vector<unsigned char> fOwned;
-  const unsigned char* fBytes = nullptr;
-  std::size_t fSize = 0;
-  std::size_t fPosition = 0;
+  MemoryBytes fBytes;
   cups_raster_t* fRaster = nullptr;
 };
 

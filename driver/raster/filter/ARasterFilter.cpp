@@ -66,9 +66,6 @@ ARasterFilter::~ARasterFilter() {
   fRenderer.reset();
   fSender.reset();
   fChain.reset();
-  if (fRaster != nullptr) {
-    cupsRasterClose(fRaster);
-  }
   if (!fSpoolPath.empty()) {
     ::unlink(fSpoolPath.c_str());
   }
@@ -362,7 +359,7 @@ bool ARasterFilter::BeginJob() {
     const AJobSettingsServer server(*fJobSettings);
     fPage.Initialize(GetJob(), server, *fPrinterInformation, *fRenderer);
     orv_filter::ARasterInput* input = fRasterInput.get();
-    fPage.Attach(fRaster, [input] {
+    fPage.Attach(fRaster.get(), [input] {
       return input != nullptr ? CUPS::ARasterPage::AStreamState{input->AtEnd(), input->Served()}
                               : CUPS::ARasterPage::AStreamState{true, 0};
     });
@@ -480,10 +477,7 @@ void ARasterFilter::EndJob() {
 }
 
 void ARasterFilter::ReleaseComponents() {
-  if (fRaster != nullptr) {
-    cupsRasterClose(fRaster);
-    fRaster = nullptr;
-  }
+  fRaster.reset();
   fRasterInput.reset();  // its thread ends before the pipe closes
   ::close(GetStdIn());
   if (fReporter != nullptr) {

@@ -238,7 +238,7 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   std::unique_ptr<ARasterDataSourceImplCUPS> fDataSource;
   // The raster stream draws on fRasterInput, which outlives it.
   std::unique_ptr<orv_filter::ARasterInput> fRasterInput;
-  cups_raster_t* fRaster = nullptr;
+  std::unique_ptr<CUPS::ARasterStream> fRaster;
   CUPS::ARasterPage fPage;
   std::string fSpoolPath;
   // A copy for the signal thread, published before the sub-filters start.

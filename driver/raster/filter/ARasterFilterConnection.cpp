@@ -214,7 +214,7 @@ void ARasterFilter::RunSubFiltersChain() {
 
 void ARasterFilter::OpenRaster() {
   fRasterInput = std::make_unique<orv_filter::ARasterInput>(GetStdIn());
-  fRaster = fRasterInput->Open();
+  fRaster = CUPS::ARasterStream::Open(&orv_filter::ARasterInput::ReadCallback, fRasterInput.get());
   if (fRaster == nullptr) {
     fRasterInput.reset();  // its thread reads no more from the pipe
   }

@@ -7,9 +7,10 @@
 #include "driver/raster/ARasterDataSourceImplCUPS.h"
 #include "driver/raster/ARasterPage.h"
 #include "driver/raster/formats/ARasterFormat.h"
+#include "tests/support/MemoryStream.h"
 #include "tests/support/RasterFixtures.h"
 
-using orv_test::MemoryRaster;
+using orv_test::MemoryStream;
 using orv_test::PageSpec;
 
 namespace {
@@ -95,7 +96,7 @@ Result RunPage(const Case& c, const std::vector<unsigned char>& pixels) {
   spec.bitsPerColor = layout.bitsPerColor;
   spec.bitsPerPixel = layout.bitsPerPixel;
   spec.pixels = pixels;
-  MemoryRaster raster(orv_test::WriteRaster({spec}, c.compressed));
+  MemoryStream raster(orv_test::WriteRaster({spec}, c.compressed));
   CUPS::ARasterPageJob job;
   job.inputResolution = PMResolution{72, 72};
   job.paperRect = job.pageRect = PMRect{0, 0, double(c.height), double(c.width)};
@@ -402,7 +403,7 @@ TEST(DataSource, DallowSmoothsColourRowsAndLeavesWhiteGroups) {
       spec.pixels[(r * 16 + x) * 3 + 1] = 100;
       spec.pixels[(r * 16 + x) * 3 + 2] = 100;
     }
-  MemoryRaster raster(orv_test::WriteRaster({spec}, true));
+  MemoryStream raster(orv_test::WriteRaster({spec}, true));
   CUPS::ARasterPageJob job = DallowJob();
   CUPS::ARasterPage page;
   page.Configure(job, CreateRasterFormatRGB24());
@@ -430,7 +431,7 @@ TEST(DataSource, DallowRowMadeNonWhitePrints) {
   spec.height = 8;
   spec.pixels.assign(16 * 8 * 3, 0xFF);
   for (unsigned i = 5 * 16 * 3; i < spec.pixels.size(); i += 3) spec.pixels[i] = 250;
-  MemoryRaster raster(orv_test::WriteRaster({spec}, true));
+  MemoryStream raster(orv_test::WriteRaster({spec}, true));
   CUPS::ARasterPageJob job = DallowJob();
   job.bandHeightMax = 1;
   job.bandHeightMultiply = 1;

@@ -16,6 +16,7 @@
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/attributes/IAttributeMgr.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
+#include "tests/support/MemoryStream.h"
 #include "tests/support/RasterFixtures.h"
 
 using namespace com_orv_cups_tessel1_util_1_0;
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   job.rgbScaling = job.kScaling = PMResolution{1.0, (data[0] & 4) ? 0.5 : 1.0};
   IRasterFormat* output = ARasterFormatFactory::Instance().CreateRasterFormatWithPixelFormat(
       formats.empty() ? kPixelFormatRGB24 : formats[(data[0] >> 3) % formats.size()]);
-  orv_test::MemoryRaster raster(data + 1, size - 1);
+  orv_test::MemoryStream raster(data + 1, size - 1);
   if (!raster.get()) {
     output->Release();
     return 0;

@@ -12,10 +12,11 @@
 #include "driver/raster/ARasterPage.h"
 #include "driver/raster/formats/ARasterFormat.h"
 #include "platform/orvutils/AOrvException.h"
+#include "tests/support/MemoryStream.h"
 #include "tests/support/RasterFixtures.h"
 
 namespace util = com_orv_cups_tessel1_util_1_0;
-using orv_test::MemoryRaster;
+using orv_test::MemoryStream;
 using orv_test::PageSpec;
 using orv_test::WriteRaster;
 using CUPS::operator<<;
@@ -38,7 +39,7 @@ struct Reader {
     page.Configure(WholePage(pages[0].width, pages[0].height), CreateRasterFormatRGB24());
     page.Attach(raster.get());
   }
-  MemoryRaster raster;
+  MemoryStream raster;
   CUPS::ARasterPage page;
 };
 
@@ -261,7 +262,7 @@ TEST(RasterPage, HeaderDump) {
 }
 
 CUPS::ARasterPage& Constrained(CUPS::ARasterPage& page, const CUPS::ARasterPageJob& job,
-                               MemoryRaster& raster) {
+                               MemoryStream& raster) {
   page.Configure(job, CreateRasterFormatRGB24());
   page.Attach(raster.get());
   return page;
@@ -273,7 +274,7 @@ TEST(RasterPage, PageConstraints) {
   PageSpec narrow;
   narrow.width = 100;
   narrow.height = 200;
-  MemoryRaster raster(WriteRaster({narrow}, true));
+  MemoryStream raster(WriteRaster({narrow}, true));
   CUPS::ARasterPageJob job = WholePage(110, 200);
   CUPS::ARasterPage page;
   ASSERT_TRUE(Constrained(page, job, raster).BeginPage());
@@ -291,7 +292,7 @@ TEST(RasterPage, PageConstraints) {
   PageSpec full;
   full.width = 100;
   full.height = 200;
-  MemoryRaster bleed(WriteRaster({full}, true));
+  MemoryStream bleed(WriteRaster({full}, true));
   CUPS::ARasterPageJob borderless = WholePage(100, 200);
   borderless.clipContentByMargins = true;
   borderless.overspraySizes = PMRect{0, 240, 0, 240};
@@ -310,7 +311,7 @@ TEST(RasterPage, PageConstraints) {
   sheet.height = 6000;
   sheet.resolution = 600;
   sheet.duplex = 1;
-  MemoryRaster two(WriteRaster({sheet, sheet}, true));
+  MemoryStream two(WriteRaster({sheet, sheet}, true));
   CUPS::ARasterPageJob duplex;
   duplex.inputResolution = PMResolution{600, 600};
   duplex.paperRect = duplex.pageRect = PMRect{0, 0, 720, 72};
@@ -332,7 +333,7 @@ TEST(RasterPage, PixelRectanglesRoundInward) {
   PageSpec spec;
   spec.width = 100;
   spec.height = 100;
-  MemoryRaster raster(WriteRaster({spec}, true));
+  MemoryStream raster(WriteRaster({spec}, true));
   CUPS::ARasterPageJob job = WholePage(100, 100);
   job.clipContentByMargins = true;
   job.marginLimitRect = PMRect{10.5, 3.3, 20.2, 7.7};

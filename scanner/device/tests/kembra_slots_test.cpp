@@ -5,9 +5,9 @@
 
 #include "scanner/device/IKembra.h"
 
+#include <cctype>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,7 +38,8 @@ std::map<std::string, std::vector<std::string>> ReadList() {
   return sections;
 }
 
-// The virtual operations of `className` in header order.
+// The virtual operations of `className` in header order (its destructor
+// left out).
 std::vector<std::string> DeclaredOperations(const std::string& header,
                                             const std::string& className) {
   const std::string text = ReadFile(std::string(ORV_SOURCE_DIR) + "/" + header);
@@ -47,10 +48,20 @@ std::vector<std::string> DeclaredOperations(const std::string& header,
   if (begin == std::string::npos) return {};
   const auto end = text.find("\n};", begin);
   const std::string body = text.substr(begin, end - begin);
-  static const std::regex kVirtual(R"(virtual\s+[\w:]+\s+(\w+)\s*\()");
+  // "virtual <type> <name>(": the name is the last word before the
+  // parenthesis.
   std::vector<std::string> names;
-  for (std::sregex_iterator it(body.begin(), body.end(), kVirtual), last; it != last; ++it)
-    names.push_back((*it)[1]);
+  for (auto at = body.find("virtual "); at != std::string::npos;
+       at = body.find("virtual ", at + 1)) {
+    const auto paren = body.find('(', at);
+    auto end = paren;
+    while (end > at && body[end - 1] == ' ') --end;
+    auto begin = end;
+    while (begin > at && (std::isalnum(static_cast<unsigned char>(body[begin - 1])) != 0 ||
+                          body[begin - 1] == '_'))
+      --begin;
+    if (body[begin - 1] != '~') names.push_back(body.substr(begin, end - begin));
+  }
   return names;
 }
 

@@ -14,6 +14,7 @@
 #include "driver/raster/ARasterDataSourceImplCUPS.h"
 #include "driver/raster/ARasterPage.h"
 #include "driver/raster/render/tarnwick/ATVXTarnwickRenderer.h"
+#include "tests/support/MemoryStream.h"
 #include "tests/support/RasterFixtures.h"
 #include "tests/support/RendererJob.h"
 
@@ -47,7 +48,7 @@ class TarnwickJob : public orv_test::RendererJob {
   // `format` (the model's for the job when null) is taken over.
   void PrintPage(const std::vector<unsigned char>& stream, IRenderer& to, unsigned width,
                  unsigned height, IRasterFormat* format = nullptr) {
-    orv_test::MemoryRaster raster(stream.data(), stream.size());
+    orv_test::MemoryStream raster(stream.data(), stream.size());
     CUPS::ARasterPageJob job;
     job.inputResolution = info->GetInputResolutionForJob();
     job.pageRect = job.paperRect = PMRect{0, 0, height * 72.0 / 600, width * 72.0 / 600};

@@ -1,0 +1,144 @@
+// The page reader's own raster stream against the raster library: the same
+// headers and pixels on streams the library writes, on hand-coded rows the
+// library's writer never makes, on the fuzz seeds and on damaged streams.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "driver/raster/tests/RasterStreamCompare.h"
+#include "tests/support/RasterFixtures.h"
+
+namespace {
+
+using orv_test::CompareWithLibrary;
+using orv_test::PageSpec;
+using orv_test::WriteRaster;
+
+constexpr std::size_t kSync = 4;
+constexpr std::size_t kHeader = sizeof(cups_page_header2_t);
+
+// Pixels with runs, literal stretches and rows repeated in pairs, so that
+// every kind of coded run occurs.
+std::vector<unsigned char> Picture(unsigned bpl, unsigned height) {
+  std::vector<unsigned char> pixels(std::size_t{bpl} * height);
+  for (unsigned row = 0; row < height; ++row)
+    for (unsigned x = 0; x < bpl; ++x)
+      pixels[std::size_t{row} * bpl + x] = static_cast<unsigned char>(
+          (x / 40) % 2 ? (x * 7 + row / 2 * 13) : (x < bpl / 3 ? 0xFF : row / 2 * 5));
+  return pixels;
+}
+
+// The stream as a reader of the other byte order sees it: the sync word
+// and the first header's numbers reversed, the rest as it is (the second
+// page's header then reads as another, to both readers alike).
+void SwapByteOrder(std::vector<unsigned char>& bytes) {
+  std::reverse(bytes.begin(), bytes.begin() + kSync);
+  const std::size_t words = kSync + offsetof(cups_page_header2_t, AdvanceDistance);
+  for (std::size_t i = 0; i < 81; ++i)
+    std::reverse(bytes.begin() + words + 4 * i, bytes.begin() + words + 4 * i + 4);
+}
+
+TEST(RasterStream, SamePixelsAsTheLibraryOverLayoutsCodingsAndWidths) {
+  struct Layout {
+    cups_cspace_t space;
+    unsigned bitsPerColor, bitsPerPixel;
+  };
+  const Layout layouts[] = {{CUPS_CSPACE_K, 8, 8},     {CUPS_CSPACE_W, 8, 8},
+                            {CUPS_CSPACE_RGB, 8, 24},  {CUPS_CSPACE_RGB, 16, 48},
+                            {CUPS_CSPACE_RGBW, 8, 32}, {CUPS_CSPACE_RGBW, 16, 64},
+                            {CUPS_CSPACE_CMYK, 8, 32}, {CUPS_CSPACE_K, 1, 1}};
+  for (const Layout& layout : layouts)
+    for (const bool compressed : {true, false})
+      for (const unsigned width : {1u, 7u, 13u, 333u})
+        for (const bool swapped : {false, true}) {
+          PageSpec spec;
+          spec.width = width;
+          spec.height = 9;
+          spec.colorSpace = layout.space;
+          spec.bitsPerColor = layout.bitsPerColor;
+          spec.bitsPerPixel = layout.bitsPerPixel;
+          spec.pixels = Picture(orv_test::BytesPerLine(spec), spec.height);
+          PageSpec second = spec;
+          second.height = 3;
+          second.pixels = Picture(orv_test::BytesPerLine(second), second.height);
+          std::vector<unsigned char> bytes = WriteRaster({spec, second}, compressed);
+          if (swapped) SwapByteOrder(bytes);
+          SCOPED_TRACE(testing::Message()
+                       << "space " << layout.space << ", " << layout.bitsPerPixel << " bits, width "
+                       << width << ", compressed " << compressed << ", swapped " << swapped);
+          EXPECT_EQ(CompareWithLibrary(bytes.data(), bytes.size()), "");
+          // Cut inside the first page's rows and inside the second header.
+          for (const std::size_t cut : {kSync + kHeader + 5, bytes.size() - 7})
+            EXPECT_EQ(CompareWithLibrary(bytes.data(), cut), "") << "cut at " << cut;
+        }
+}
+
+// Coded rows the library's writer does not make: white to the end of the
+// row, runs and literals past the row's end, a row repeated past the page.
+TEST(RasterStream, HandCodedRowsReadAsTheLibraryReadsThem) {
+  struct Case {
+    const char* name;
+    cups_cspace_t space;
+    unsigned bitsPerPixel, width, height;
+    std::vector<unsigned char> rows;
+  };
+  const Case cases[] = {
+      {"white to the end, RGB", CUPS_CSPACE_RGB, 24, 5, 1, {0, 0, 1, 2, 3, 128}},
+      {"white to the end, K", CUPS_CSPACE_K, 8, 5, 1, {0, 0xFF, 9, 128}},
+      {"run past the end", CUPS_CSPACE_RGB, 24, 3, 2, {0, 100, 1, 2, 3, 0, 2, 4, 5, 6}},
+      {"literal past the end", CUPS_CSPACE_K, 8, 3, 2, {0, 0xFB, 1, 2, 3, 4, 5, 2, 7, 8}},
+      {"row repeated past the page", CUPS_CSPACE_K, 8, 2, 2, {9, 1, 0x55}},
+      {"long run of wide pixels",
+       CUPS_CSPACE_RGBW,
+       32,
+       200,
+       1,
+       {0, 127, 1, 2, 3, 4, 71, 5, 6, 7, 8}},
+  };
+  for (const Case& c : cases) {
+    PageSpec spec;
+    spec.width = c.width;
+    spec.height = c.height;
+    spec.colorSpace = c.space;
+    spec.bitsPerColor = 8;
+    spec.bitsPerPixel = c.bitsPerPixel;
+    std::vector<unsigned char> page = WriteRaster({spec}, true);
+    page.resize(kSync + kHeader);
+    page.insert(page.end(), c.rows.begin(), c.rows.end());
+    // A second page follows, so that bytes left in a row show up.
+    std::vector<unsigned char> next = WriteRaster({spec}, true);
+    page.insert(page.end(), next.begin() + kSync, next.end());
+    EXPECT_EQ(CompareWithLibrary(page.data(), page.size()), "") << c.name;
+  }
+}
+
+TEST(RasterStream, FuzzSeedsTheirCutsAndDamageReadAsTheLibraryReadsThem) {
+  int seeds = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(ORV_SOURCE_DIR "/driver/raster/tests/fuzz-corpus")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    ++seeds;
+    const unsigned char* stream = bytes.data() + 1;  // after the fuzzer's flags
+    const std::size_t size = bytes.size() - 1;
+    EXPECT_EQ(CompareWithLibrary(stream, size), "") << entry.path();
+    for (std::size_t cut = 1; cut < size; cut += 61)
+      EXPECT_EQ(CompareWithLibrary(stream, cut), "") << entry.path() << " cut " << cut;
+    for (std::size_t at = 0; at < size; at += 53) {
+      std::vector<unsigned char> damaged(stream, stream + size);
+      damaged[at] ^= 0xA5;
+      EXPECT_EQ(CompareWithLibrary(damaged.data(), damaged.size()), "")
+          << entry.path() << " damaged at " << at;
+    }
+  }
+  EXPECT_GE(seeds, 7);
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// One conversation with the device, between lock and unlock: the guard
+// locks the session (flags 0, 30 s) when made and unlocks it when it goes,
+// on every path, unless the lock was handed on with Keep() (a scan's lock
+// until its end, a feeder stack, a network reservation). Every call writes
+// the device error word.
+//
+//   DeviceLock lock(scanner, session, &fError);
+//   if (!lock.Locked()) return mapZorlaError(fError);
+//   ... device calls ...
+//   if (!lock.Unlock()) return mapZorlaError(fError);
+
+#include "scanner/device/ScannerDriverABI.h"
+
+#include <cstdint>
+
+namespace orv::scandevice {
+
+class DeviceLock {
+ public:
+  static constexpr std::uint32_t kLockFlags = 0;
+  static constexpr std::uint32_t kLockWaitMs = 30000;
+
+  DeviceLock(const IScanner* scanner, std::uint32_t session, std::uint32_t* deviceError);
+  DeviceLock(const DeviceLock&) = delete;
+  DeviceLock& operator=(const DeviceLock&) = delete;
+  ~DeviceLock();
+
+  bool Locked() const { return fHeld; }
+  // Unlocks now: false when the device refuses (its error in the word).
+  // Nothing to do when the lock is no longer held: true.
+  bool Unlock();
+  // The lock outlives the guard; whoever keeps it unlocks it later.
+  void Keep() { fHeld = false; }
+
+ private:
+  const IScanner* fScanner;
+  std::uint32_t fSession;
+  std::uint32_t* fError;
+  bool fHeld = false;
+};
+
+}  // namespace orv::scandevice
