@@ -11,6 +11,7 @@
 #include <cups/raster.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,11 +24,15 @@
 
 namespace orv_test {
 
-// Runs run-job.sh --no-job --out `out` `queues`... --run this executable
+// Makes the folder `out` with the first queue's device, a FIFO, in it and
+// runs run-job.sh --no-job --out `out` `queues`... --run this executable
 // `filter`, with `variable` set to `out`; true when the script ended well
 // (the inner run's own status is in out/run-status).
 inline bool RunUnderScheduler(const std::string& out, const std::vector<std::string>& queues,
                               const std::string& filter, const std::string& variable) {
+  if (::mkdir(out.c_str(), 0755) != 0 || ::mkfifo((out + "/orvraster1.pwg").c_str(), 0600) != 0) {
+    return false;
+  }
   std::array<char, 4096> self{};
   if (::readlink("/proc/self/exe", self.data(), self.size() - 1) <= 0) return false;
   std::vector<std::string> args = {"/bin/bash", ORV_SOURCE_DIR "/tests/cupsd/run-job.sh",

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -29,8 +28,6 @@ TEST(PrintBranchSchedulerTest, PrintsThroughAPrivateScheduler) {
   if (std::getenv(kFolderVariable) != nullptr) GTEST_SKIP() << "already under the scheduler";
   orv_test::TempFolder temp("model-print-cupsd", orv_test::TempFolder::Access::kReadableByAll);
   const std::string out = temp.Path() + "/out";
-  ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
-  ASSERT_EQ(::mkfifo((out + "/orvraster1.pwg").c_str(), 0600), 0);
   ASSERT_TRUE(orv_test::RunUnderScheduler(out, {"--raster-queue", "300"},
                                           "PrintBranchUnderSchedulerTest.*", kFolderVariable))
       << converter_test::ReadFile(out + "/error_log");

@@ -15,7 +15,6 @@
 
 #include <cups/cups.h>
 #include <cups/raster.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -47,8 +46,6 @@ TEST(TprinterSchedulerTest, PrintsThroughAPrivateScheduler) {
   if (std::getenv(kFolderVariable) != nullptr) GTEST_SKIP() << "already under the scheduler";
   orv_test::TempFolder temp("printer-cupsd", orv_test::TempFolder::Access::kReadableByAll);
   const std::string out = temp.Path() + "/out";
-  ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
-  ASSERT_EQ(::mkfifo((out + "/orvraster1.pwg").c_str(), 0600), 0);
   ASSERT_TRUE(orv_test::RunUnderScheduler(out,
                                           {"--raster-queue", "300", "--raster-queue", "600,216"},
                                           "TprinterUnderSchedulerTest.*", kFolderVariable))
