@@ -1,8 +1,8 @@
 #pragma once
 // A ScannerDouble whose lines follow a pattern of the test's (Smooth: the
 // slow gradients and shading of a photo, which lossy codecs keep well) and
-// which can run a step of the test's when asked for a line past its last
-// (the moment the pass has written every line but not yet ended it).
+// which can run a step of the test's, once a pass, when asked for a line
+// past its last (the moment the pass has every line but has not ended).
 // While a PatternScannerMaker lives, the class factory makes these.
 
 #include "scanner/device/CZorlaClassFactory.h"
@@ -36,7 +36,10 @@ class PatternScanner : public ScannerDouble {
   std::int16_t getImage(std::int32_t* count, Tbuffer* out) override {
     const std::int16_t result = ScannerDouble::getImage(count, out);
     if (result != 0 || count == nullptr) return result;
-    if (*count == 0 && fAtEnd) std::exchange(fAtEnd, nullptr)();
+    if (*count == 0 && fAtEnd && fStepPass != fPasses) {
+      fStepPass = fPasses;
+      fAtEnd();
+    }
     if (!fPattern) return result;
     const std::int32_t samples = fOutputMap.fSamplesPerPixel;
     for (std::int32_t i = 0; i < *count; ++i) {
@@ -52,6 +55,7 @@ class PatternScanner : public ScannerDouble {
  private:
   ScanPattern fPattern;
   std::function<void()> fAtEnd;
+  std::int32_t fStepPass = 0;
 };
 
 // Takes over the class factory from the maker in place while it lives

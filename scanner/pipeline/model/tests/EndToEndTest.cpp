@@ -63,15 +63,6 @@ Decoded ReadRaw(const std::string& path) {
   return d;
 }
 
-// The board of SaveBoard with the area: 2 x 3 inches at 300 dpi.
-void Prepare(orv_test::SaveBoard& s) {
-  s.b->engine.CoPutValue(kIMfinalResolution, 300);
-  s.b->engine.CoPutValue(kIMbedWidth, DoubleToFix(2.0));
-  s.b->engine.CoPutValue(kIMbedHeight, DoubleToFix(3.0));
-  const Trect area(0, 0, 900, 600);
-  s.b->engine.CoPutValue(kIMscanRect, static_cast<const TrectBase&>(area));
-}
-
 TEST(EndToEnd, FinalsSavedAsEachTypeReadBackToTheSourcesPixels) {
   struct Row {
     const char* name;
@@ -112,7 +103,7 @@ TEST(EndToEnd, FinalsSavedAsEachTypeReadBackToTheSourcesPixels) {
     SCOPED_TRACE(row.name);
     const Decoded want = row.pattern ? Expected(row.pattern) : Expected();
     orv_test::SaveBoard s(row.pattern);
-    Prepare(s);
+    orv_test::TwoByThreeInchesAt300(s);
     s.b->engine.Set(kIMjpegQuality, row.quality);
     ASSERT_EQ(s.Save(row.type), 0);
     const std::string path = row.atTarget ? s.targetPath : s.rawPath;
@@ -140,7 +131,7 @@ TEST(EndToEnd, FinalsSavedAsEachTypeReadBackToTheSourcesPixels) {
 
 TEST(EndToEnd, TheMemoryRenderIsAPngOfTheSourcesPixels) {
   orv_test::SaveBoard s;
-  Prepare(s);
+  orv_test::TwoByThreeInchesAt300(s);
   auto* picture = reinterpret_cast<CFDataRef>(s.b->engine.PictHandle());
   ASSERT_NE(picture, nullptr);
   const std::string path = s.tmp.PathOf("picture.png");

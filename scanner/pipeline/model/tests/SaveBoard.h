@@ -94,4 +94,13 @@ struct SaveBoard {
   std::string privateFolder;
 };
 
+// A final of a 2 x 3 inch area at 300 dpi (600 x 900 pixels) instead.
+inline void TwoByThreeInchesAt300(SaveBoard& s) {
+  s.b->engine.CoPutValue(kIMfinalResolution, 300);
+  s.b->engine.CoPutValue(kIMbedWidth, DoubleToFix(2.0));
+  s.b->engine.CoPutValue(kIMbedHeight, DoubleToFix(3.0));
+  const Trect area(0, 0, 900, 600);
+  s.b->engine.CoPutValue(kIMscanRect, static_cast<const TrectBase&>(area));
+}
+
 }  // namespace orv_test

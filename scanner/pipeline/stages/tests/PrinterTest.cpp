@@ -9,19 +9,15 @@
 #include "scanner/pipeline/Tbuffer.h"
 #include "scanner/pipeline/stages/Tprinter.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/scan/PwgDevice.h"
 #include "tests/support/scan/RefusedAllocation.h"
 #include "tests/support/scan/StageHarness.h"
 
 #include <cups/cups.h>
 #include <cups/raster.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -50,111 +46,17 @@ TEST(TprinterSchedulerTest, PrintsThroughAPrivateScheduler) {
   if (std::getenv(kFolderVariable) != nullptr) GTEST_SKIP() << "already under the scheduler";
   orv_test::TempFolder temp("printer-cupsd", orv_test::TempFolder::Access::kReadableByAll);
   const std::string out = temp.Path() + "/out";
-  ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
-  ASSERT_EQ(::mkfifo((out + "/orvraster1.pwg").c_str(), 0600), 0);
-  std::array<char, 4096> self{};
-  ASSERT_GT(::readlink("/proc/self/exe", self.data(), self.size() - 1), 0);
-  std::vector<std::string> args = {"/bin/bash", ORV_SOURCE_DIR "/tests/cupsd/run-job.sh",
-                                   "--no-job",  "--out",
-                                   out,         "--raster-queue",
-                                   "300",       "--raster-queue",
-                                   "600,216",   "--run",
-                                   self.data(), "--gtest_filter=TprinterUnderSchedulerTest.*"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string variable = std::string(kFolderVariable) + "=" + out;
-  pid_t child = ::fork();
-  if (child == 0) {
-    // cupsd hands inherited descriptors on to its filters.
-    ::close_range(3, ~0U, 0);
-    ::putenv(const_cast<char*>(variable.c_str()));
-    ::execv("/bin/bash", argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(out + "/error_log");
+  ASSERT_TRUE(orv_test::RunUnderScheduler(out,
+                                          {"--raster-queue", "300", "--raster-queue", "600,216"},
+                                          "TprinterUnderSchedulerTest.*", kFolderVariable))
+      << ReadText(out + "/error_log");
   EXPECT_EQ(ReadText(out + "/run-status"), "0\n") << ReadText(out + "/run-output");
   const std::string output = ReadText(out + "/run-output");
   EXPECT_NE(output.find("[  PASSED  ] 5 tests."), std::string::npos) << output;
 }
 
-// The pages a queue's device receives, read from the FIFO at its path: the
-// reader is open before the job starts, so the scheduler's open never
-// waits, and the pages end when every writer has closed.
-class DeviceReader {
- public:
-  explicit DeviceReader(const std::string& path) {
-    fFd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  }
-  // Once a job may print, reads to its end first: the scheduler's open of
-  // the FIFO would wait for a reader.
-  ~DeviceReader() {
-    if (fRaster != nullptr) cupsRasterClose(fRaster);
-    std::array<unsigned char, 65536> rest;
-    while (fJobSent && Read(this, rest.data(), rest.size()) > 0) {
-    }
-    if (fFd >= 0) ::close(fFd);
-  }
-  bool Open() const { return fFd >= 0; }
-  void JobSent() { fJobSent = true; }
-
-  // The next page's header and rows, or none at the end.
-  std::optional<cups_page_header2_t> NextPage(std::vector<std::vector<std::uint8_t>>* rows) {
-    if (fRaster == nullptr) fRaster = cupsRasterOpenIO(&DeviceReader::Read, this, CUPS_RASTER_READ);
-    cups_page_header2_t header;
-    if (fRaster == nullptr || !cupsRasterReadHeader2(fRaster, &header)) return std::nullopt;
-    rows->assign(header.cupsHeight, std::vector<std::uint8_t>(header.cupsBytesPerLine));
-    for (auto& row : *rows) {
-      if (cupsRasterReadPixels(fRaster, row.data(), header.cupsBytesPerLine) !=
-          header.cupsBytesPerLine) {
-        return std::nullopt;
-      }
-    }
-    return header;
-  }
-
- private:
-  // Waits for bytes or the last writer's close; a minute at most, should
-  // the scheduler never start the job.
-  static ssize_t Read(void* context, unsigned char* buffer, size_t length) {
-    const int fd = static_cast<DeviceReader*>(context)->fFd;
-    for (;;) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 60000) <= 0) return -1;
-      const ssize_t n = ::read(fd, buffer, length);
-      if (n >= 0) return n;
-      if (errno != EAGAIN && errno != EINTR) return -1;
-    }
-  }
-
-  int fFd = -1;
-  bool fJobSent = false;
-  cups_raster_t* fRaster = nullptr;
-};
-
-// A session, print settings naming the queue and a page format, validated.
-class PrintJob {
- public:
-  explicit PrintJob(const char* queue) {
-    if (PMCreateSession(&record.session) != kPMNoError) return;
-    PMCreatePrintSettings(&record.printSettings);
-    PMCreatePageFormat(&record.pageFormat);
-    PMPrintSettingsSetPrinterName(record.printSettings, queue);
-    valid = PMSessionValidatePrintSettings(record.session, record.printSettings, nullptr) ==
-                kPMNoError &&
-            PMSessionValidatePageFormat(record.session, record.pageFormat, nullptr) == kPMNoError;
-  }
-  ~PrintJob() {
-    if (record.pageFormat != nullptr) PMRelease(record.pageFormat);
-    if (record.printSettings != nullptr) PMRelease(record.printSettings);
-    if (record.session != nullptr) PMRelease(record.session);
-  }
-
-  TprintRecord record;
-  bool valid = false;
-};
+using orv_test::PrintJob;
+using orv_test::PwgDevice;
 
 // One page printed from rows through a printer destination in bands of
 // `band` lines: the pull's results, the origin and the board's values.
@@ -192,7 +94,7 @@ struct FirstQueueDocument {
     if (begun) device.JobSent();
   }
 
-  DeviceReader device;  // made first, gone last: it reads the job to its end
+  PwgDevice device;  // made first, gone last: it reads the job to its end
   PrintJob job;
   bool begun = false;
 };
@@ -242,7 +144,7 @@ TEST_F(TprinterUnderSchedulerTest, TwoPagesLandAtTheCentredOriginPixelForPixel) 
   FirstQueueDocument document(fFolder);
   ASSERT_TRUE(document.begun);
   PrintJob& job = document.job;
-  DeviceReader& device = document.device;
+  PwgDevice& device = document.device;
   {
     SCOPED_TRACE("a colour square of 300 x 300 at 300 dpi, in bands of 7");
     const TransformMap map = MakeMap(kTypeXRGB8, kFormatPixMap, 300, 300, 300);
@@ -318,7 +220,7 @@ TEST_F(TprinterUnderSchedulerTest, ATallImageGoesOnDownPast32767Lines) {
   FirstQueueDocument document(fFolder);
   ASSERT_TRUE(document.begun);
   PrintJob& job = document.job;
-  DeviceReader& device = document.device;
+  PwgDevice& device = document.device;
   // 64 x 40000 black pixels at 9600 dpi: 2 x 1250 at 300 dpi, at (1161,
   // 800) on the printable area.
   const TransformMap map = MakeMap(kTypeGray8Aligned, kFormatPixMap, 64, 40000, 9600);
