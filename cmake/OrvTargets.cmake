@@ -102,7 +102,7 @@ function(orv_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
-# orv_fuzzer(NAME SOURCES ... LIBS ... [CORPUS dir])
+# orv_fuzzer(NAME SOURCES ... LIBS ... [CORPUS dir] [OPTIONS libFuzzer flags ...])
 # The sources see ORV_SOURCE_DIR, as the tests do.
 # A libFuzzer target, built only in the clang fuzz tree, run by ctest for
 # ORV_FUZZ_SECONDS.
@@ -110,7 +110,7 @@ function(orv_fuzzer name)
   if(NOT ORV_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS;OPTIONS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -124,7 +124,7 @@ function(orv_fuzzer name)
   endif()
   add_test(NAME ${name}
     COMMAND ${name} -max_total_time=${ORV_FUZZ_SECONDS} -timeout=10
-            -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 ${work} ${seed})
+            -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 ${A_OPTIONS} ${work} ${seed})
   set_tests_properties(${name} PROPERTIES LABELS fuzz
     TIMEOUT 600)
 endfunction()

@@ -31,7 +31,6 @@ class CAiOZorlaDevice {
 
  private:
   CFBundleRef fBundle = nullptr;
-  std::int16_t fResourceMap = 0;  // no resource maps here: kept for the caller's order
   GetAiOZorlaDeviceProc fFind = nullptr;
 };
 
