@@ -247,33 +247,7 @@ Transform* cImageModel::buildReflective(Transform* input, std::int32_t t) {
   EnsureModelStage(m_matrixPrint, "TmatrPrint", m_board);
   EnsureModelStage(m_standardGamma, "TapplyStandardGamma", m_board);
   EnsureModelStage(m_retinexPrint, "TmpRetinexListener", m_board);
-  if (t == 0 || t == 1) {
-    return LinkPipe(
-        input, {m_matrixPrint.get(), m_imtyp.get(), sharpMap(), m_mirror.get(), m_rotate90.get(),
-                m_smallAngle.get(), m_threshold.get(), m_negative.get()});
-  }
-  const Sharpen s = sharpen(true);
-  return LinkPipe(input, {m_retinexSpool.get(),
-                          m_photo.get(),
-                          m_matrixPrint.get(),
-                          m_retinexPrint.get(),
-                          m_retinex.get(),
-                          m_exposure.get(),
-                          m_selDark.get(),
-                          m_standardGamma.get(),
-                          m_histoTran.get(),
-                          m_smooth.get(),
-                          m_imtyp.get(),
-                          clip(),
-                          s.map,
-                          s.measure,
-                          s.spool,
-                          s.autoSharp,
-                          m_mirror.get(),
-                          m_rotate90.get(),
-                          m_smallAngle.get(),
-                          t == 3 || t == 4 ? m_palDiffusion.get() : nullptr,
-                          m_negative.get()});
+  return buildPositive(input, t, t == 0 || t == 1, m_matrixPrint.get(), m_retinexPrint.get(), true);
 }
 
 Transform* cImageModel::buildSlide(Transform* input, std::int32_t t) {
@@ -286,16 +260,23 @@ Transform* cImageModel::buildSlide(Transform* input, std::int32_t t) {
   EnsureModelStage(m_matrixSlide, "TmatrSlide", m_board);
   EnsureModelStage(m_histoTran, "ThistoTran", m_board);
   EnsureModelStage(m_retinexSlide, "TmtRetinexListener", m_board);
-  if (t == 0) {
-    return LinkPipe(
-        input, {m_matrixSlide.get(), m_imtyp.get(), sharpMap(), m_mirror.get(), m_rotate90.get(),
-                m_smallAngle.get(), m_threshold.get(), m_negative.get()});
+  return buildPositive(input, t, t == 0, m_matrixSlide.get(), m_retinexSlide.get(), false);
+}
+
+// The reflective and slide pipes differ only in their matrix, their
+// retinex listener and how they sharpen.
+Transform* cImageModel::buildPositive(Transform* input, std::int32_t t, bool lineArt,
+                                      Transform* matrix, Transform* retinexListener,
+                                      bool reflectiveSharpen) {
+  if (lineArt) {
+    return LinkPipe(input, {matrix, m_imtyp.get(), sharpMap(), m_mirror.get(), m_rotate90.get(),
+                            m_smallAngle.get(), m_threshold.get(), m_negative.get()});
   }
-  const Sharpen s = sharpen(false);
+  const Sharpen s = sharpen(reflectiveSharpen);
   return LinkPipe(input, {m_retinexSpool.get(),
                           m_photo.get(),
-                          m_matrixSlide.get(),
-                          m_retinexSlide.get(),
+                          matrix,
+                          retinexListener,
                           m_retinex.get(),
                           m_exposure.get(),
                           m_selDark.get(),

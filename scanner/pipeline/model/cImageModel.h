@@ -61,6 +61,8 @@ class cImageModel : public TIMKivraDisp, public TIMfile, public TIMprint, public
   void doAutoResolution();
   Transform* buildReflective(Transform* input, std::int32_t t);
   Transform* buildSlide(Transform* input, std::int32_t t);
+  Transform* buildPositive(Transform* input, std::int32_t t, bool lineArt, Transform* matrix,
+                           Transform* retinexListener, bool reflectiveSharpen);
   Transform* buildNegative(Transform* input, std::int32_t t);
   // The pieces some pipes leave out (none when left out).
   Transform* clip();
