@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +13,7 @@
 #include "platform/devaccess/AvahiResolver.h"
 #include "platform/servicesinterface/OrvServicesInterface.h"
 #include "platform/servicesinterface/tests/AvahiNamespace.h"
+#include "platform/servicesinterface/tests/DiscoveryEvents.h"
 #include "platform/servicesinterface/tests/LoopbackUdp.h"
 
 namespace {
@@ -162,12 +162,9 @@ TEST_F(AvahiTest, MdnsDevicesAreResolvedAndNamedFromTheirTxtRecord) {
 // Discovery events as text, of the instances whose names start with
 // `prefix` (a daemon may still hold another test's): "+Describe" found,
 // "-NAME" gone.
-struct Seen {
+struct Seen : orv_test::DiscoveryEvents {
   explicit Seen(std::string prefix) : prefix(std::move(prefix)) {}
   const std::string prefix;
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::string> events;
   bool stopFromCallback = false;
 
   static void Callback(SIDiscovery discovery, SIStatus status, SIDevice device, std::uint32_t flags,
@@ -182,18 +179,7 @@ struct Seen {
     SIDeviceRelease(device);
     if (!ours) return;
     if (seen->stopFromCallback) SIDiscoveryStopServiceDiscovery(discovery);
-    std::lock_guard<std::mutex> lock(seen->mutex);
-    seen->events.push_back(event);
-    seen->changed.notify_all();
-  }
-  // False when the events never came (a guard against a hang, not a timing).
-  bool WaitFor(std::size_t count) {
-    std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(30), [&] { return events.size() >= count; });
-  }
-  std::vector<std::string> Events() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return events;
+    seen->Add(std::move(event));
   }
 };
 

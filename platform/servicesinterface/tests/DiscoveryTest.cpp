@@ -3,13 +3,13 @@
 // browse refuses (browsing itself: AvahiTest.cpp).
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/servicesinterface/OrvServicesInterface.h"
+#include "platform/servicesinterface/tests/DiscoveryEvents.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/RecordingUsb.h"
 
@@ -34,26 +34,15 @@ class ChangingUsb : public orv_test::RecordingUsb {
   std::vector<dev::UsbPrinter> onBus;
 };
 
-struct Seen {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::string> events;  // "+MODEL" found, "-MODEL" gone
-
+// Found devices as "+MODEL", gone ones as "-MODEL"; "!" marks a failure.
+struct Seen : orv_test::DiscoveryEvents {
   static void Callback(SIDiscovery, SIStatus status, SIDevice device, std::uint32_t flags,
                        void* context) {
-    auto* seen = static_cast<Seen*>(context);
     const char* model = SIDeviceGetModelName(device);
     std::string event = std::string(flags & kSIDiscoveryDeviceGone ? "-" : "+") +
                         (model ? model : "?") + (status == kSINoError ? "" : "!");
     SIDeviceRelease(device);
-    std::lock_guard<std::mutex> lock(seen->mutex);
-    seen->events.push_back(event);
-    seen->changed.notify_all();
-  }
-  // False when the events never came (a guard against a hang, not a timing).
-  bool WaitFor(std::size_t count) {
-    std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(30), [&] { return events.size() >= count; });
+    static_cast<Seen*>(context)->Add(std::move(event));
   }
 };
 
@@ -77,10 +66,7 @@ TEST(DiscoveryTest, UsbPrintersFoundAndGone) {
   usb->Set({});
   ASSERT_TRUE(seen.WaitFor(2));
   SIDiscoveryStopServiceDiscovery(discovery);
-  {
-    std::lock_guard<std::mutex> lock(seen.mutex);
-    EXPECT_EQ(seen.events, (std::vector<std::string>{"+Tessel H840", "-Tessel H840"}));
-  }
+  { EXPECT_EQ(seen.Events(), (std::vector<std::string>{"+Tessel H840", "-Tessel H840"})); }
   SIDiscoveryDestroy(discovery);
   dev::SetUsbBackendForTesting(nullptr);
   orv::si::SetLayerOptions({});
@@ -99,7 +85,7 @@ TEST(DiscoveryTest, MethodsWithoutATransportFindNothing) {
     EXPECT_EQ(SIDiscoveryStartServiceDiscovery(discovery, 0, "Print", &Seen::Callback, &seen),
               kSINoError);
     SIDiscoveryDestroy(discovery);
-    EXPECT_TRUE(seen.events.empty()) << c.method;
+    EXPECT_TRUE(seen.Events().empty()) << c.method;
   }
 }
 
