@@ -186,21 +186,15 @@ struct Job {
   }
 
   std::vector<std::string> Environment(const char* contentType) const {
-    return {"PATH=/usr/bin:/bin",
-            "ORV_ROOT=" ORV_BUILD_ROOT,
-            "PPD=" + ppd,
-            "DEVICE_URI=file:///dev/null",
-            std::string("CONTENT_TYPE=") + contentType,
-            "FINAL_CONTENT_TYPE=application/vnd.cups-orv",
-            "PRINTER=orvbench",
-            "CHARSET=utf-8",
-            "LANG=en_US.UTF-8",
-            "TMPDIR=" + dir,
-            "CUPS_SERVERROOT=/etc/cups",
-            "CUPS_DATADIR=/usr/share/cups",
-            "CUPS_SERVER=/run/cups/cups.sock",
-            "IPP_PORT=631",
-            "ORV_RASTERIZER=" + RasterizerPath()};
+    return {"PATH=/usr/bin:/bin", "ORV_ROOT=" ORV_BUILD_ROOT, "PPD=" + ppd,
+            "DEVICE_URI=file:///dev/null", std::string("CONTENT_TYPE=") + contentType,
+            "FINAL_CONTENT_TYPE=application/vnd.cups-orv", "PRINTER=orvbench", "CHARSET=utf-8",
+            "LANG=en_US.UTF-8", "TMPDIR=" + dir, "CUPS_SERVERROOT=/etc/cups",
+            "CUPS_DATADIR=/usr/share/cups", "CUPS_SERVER=/run/cups/cups.sock", "IPP_PORT=631",
+            "ORV_RASTERIZER=" + RasterizerPath(),
+            // The driver's threads as the run asks (else its own choice).
+            std::string("ORV_THREADS=") +
+                (std::getenv("ORV_THREADS") != nullptr ? std::getenv("ORV_THREADS") : "")};
   }
   Process PDFToPDF() const {
     return {kPDFToPDF, {"1", "bench", "bench", "1", "", document}, Environment("application/pdf")};

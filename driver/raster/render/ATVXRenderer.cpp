@@ -32,7 +32,8 @@ void ATVXRenderer::FinalConstruct(AConstructParam* param) {
       key("pdl-raster-cmd-transfer-row"), key("pdl-raster-plane-size-begin"),
       key("pdl-raster-plane-size-end"), key("pdl-raster-cmd-skip-last")};
   fRows = std::make_unique<ATVXRowLayer>(
-      commands, [this](const ABuffer& bytes, CmdState state) { SendData(bytes, state); });
+      commands, [this](const ABuffer& bytes, CmdState state) { SendData(bytes, state); }, 32,
+      &com_orv_cups_tessel1_util_1_0::AWorkerPool::ForJob());
 }
 
 void ATVXRenderer::OpenJob() {
