@@ -295,6 +295,7 @@ std::int16_t TnoRescanCache::term() {
   if (fWrite > kHeader) fPreviewHandled = 0;
   const std::int16_t post = postTerm();
   if (result == 0) result = post;
+  RestoreAdapterSwitches();
   if (fDoneThisPass != 0) {
     fDoneThisPass = 0;
     CoPostMessage(kIMdropCachedPreview);
@@ -705,11 +706,7 @@ void TnoRescanCache::PrepareFinal() {
       PassThrough(true);
     } else if (Int(kIMfinalResolution) * CoGetDouble(kIMpercentScale) / 100 > fResolutionLimit) {
       PassThrough(true);
-      TrectBase r;
-      CoGetValue(kIMscanRect, &r);
-      const double scale = CoGetDouble(kIMpercentScale) / 100;
-      CoPutValue(kIMbedWidth, DoubleToFix(r.Width() / 300.0 * scale));
-      CoPutValue(kIMbedHeight, DoubleToFix(r.Height() / 300.0 * scale));
+      PutBedSize(CoGetDouble(kIMpercentScale));
     }
     return;
   }
@@ -728,18 +725,20 @@ void TnoRescanCache::PrepareFinal() {
   // and cut photo by photo.
   if (Int(kIMadfEnabled) != 0 && Int(kIMadfType) == 0 && fPhotoBudget == -1) fPhotoBudget = 1;
   const bool holds = fEmpty == 0;
-  std::int32_t savedRes = Int(kIMfinalResolution);
-  double savedScale = CoGetDouble(kIMpercentScale);
   if (fMode == 5 ||
       (holds && Int(kIMadfEnabled) != 0 && Int(kIMadfReady) != 0 && fPhotoBudget == 0)) {
     CoPostMessage(kIMresetPageInfo);
     fMode = 1;
-    const double eff = savedRes * savedScale / 100;
+    OverrideAdapterSwitches();
+    fSavedResolution = Int(kIMfinalResolution);
+    fSavedScale = CoGetDouble(kIMpercentScale);
+    const double eff = fSavedResolution * fSavedScale / 100;
     if (fRescanCapable != 0) {
       TrectBase r;
       CoGetValue(kIMscanRect, &r);
       const double area = double(r.Width()) * r.Height();
-      const bool small = Int(kIMxpaScanEnabled) != 0 && area <= 2250000 && eff <= 600;
+      const bool small =
+          Int(kIMxpaScanEnabled) != 0 && !Overridden() && area <= 2250000 && eff <= 600;
       const int factor = small ? 3 : 1;
       const int maximum = small ? 600 : 200;
       if (eff <= maximum) {
@@ -748,26 +747,66 @@ void TnoRescanCache::PrepareFinal() {
         CoPutValue(kIMfinalResolution, 200);
         CoPutDouble(kIMpercentScale, factor * 100.0);
         fResolutionLimit = maximum;
-        if (factor * 100.0 != savedScale) {
-          CoPutValue(kIMbedWidth, DoubleToFix(r.Width() / 300.0 * factor));
-          CoPutValue(kIMbedHeight, DoubleToFix(r.Height() / 300.0 * factor));
-        }
+        if (factor * 100.0 != fSavedScale) PutBedSize(factor * 100.0);
       }
     } else {
-      fResolutionLimit = Trunc(savedScale * savedRes / 100);
+      fResolutionLimit = Trunc(fSavedScale * fSavedResolution / 100);
     }
     if (Int(kIMadfEnabled) != 0 && Int(kIMadfType) == 0) fPhotoBudget = 1;
   }
   if (fMode == 1) {
     PassThrough(false);
-  } else if (savedRes * savedScale / 100 > fResolutionLimit && fRescanCapable != 0) {
-    PassThrough(true);
+  } else if ((fSavedResolution * fSavedScale / 100 > fResolutionLimit && fRescanCapable != 0) ||
+             Overridden()) {
+    if (Int(kIMtwainInfoQuery) != 0 && Overridden()) {
+      // The adapter switches were turned for the cached pass: the photos
+      // come from it rather than from a scan with them put back.
+      PassThrough(false);
+      fLineBytes = fInputMap.fBytesPerRow;
+    } else {
+      CoPutValue(kIMfinalResolution, fSavedResolution);
+      CoPutDouble(kIMpercentScale, fSavedScale);
+      PassThrough(true);
+      PutBedSize(fSavedScale);
+    }
   }
   if (fEmpty == 0 && fFinish != 0) {
     fMode = 4;
     fFinish = 0;
     --fPhotoBudget;
   }
+}
+
+// A TWAIN session scanning through the transparency adapter fills the
+// multi-photo cache with the adapter's own switches set as the cached pass
+// needs them; `term` puts them back.
+void TnoRescanCache::OverrideAdapterSwitches() {
+  fOverrideLamp = fOverrideDust = 0;
+  fOverride = Int(kIMtwainInfoQuery) != 0 && Int(kIMxpaScanEnabled) != 0 ? 1 : 0;
+  if (fOverride == 0) return;
+  if (Int(kIMs3lTMAEnabled) != 0) {
+    CoPutValue(kIMs3lTMAEnabled, 0);
+    fOverrideLamp = 1;
+  }
+  if (Int(kIMhwDustAndScratchCapable) != 0 && Int(kIMhwDustAndScratchEnabled) == 0 &&
+      Int(kIMdustAndScratchEnabled) != 0) {
+    CoPutValue(kIMhwDustAndScratchEnabled, 1);
+    fOverrideDust = 1;
+  }
+}
+
+void TnoRescanCache::RestoreAdapterSwitches() {
+  if (fOverride == 0) return;
+  if (fOverrideLamp != 0) CoPutValue(kIMs3lTMAEnabled, 1);
+  if (fOverrideDust != 0) CoPutValue(kIMhwDustAndScratchEnabled, 0);
+}
+
+// The bed size of the scan rectangle (300-dpi pixels) at `percent`.
+void TnoRescanCache::PutBedSize(double percent) {
+  TrectBase r;
+  CoGetValue(kIMscanRect, &r);
+  CoPutValue(kIMbedWidth, DoubleToFix(r.Width() / 300.0 * percent / 100));
+  CoPutValue(kIMbedHeight, DoubleToFix(r.Height() / 300.0 * percent / 100));
 }
 
 // ---- Pages -------------------------------------------------------------------
