@@ -37,6 +37,11 @@ const COLLAB_MSG kHeard[] = {kIMpreviewScan,  kIMzoomScan,   kIMdemoireEnabled, 
 
 std::int32_t Trunc(double v) { return static_cast<std::int32_t>(v); }
 
+// `pixels` at `dpi` counted at 300 dpi, rounded.
+std::int32_t At300(std::int32_t pixels, std::int32_t dpi) {
+  return Trunc(pixels * 300.0 / dpi + 0.5);
+}
+
 }  // namespace
 
 TnoRescanCache::TnoRescanCache(cCollabMap* board) : TransformSW(board) {
@@ -122,14 +127,7 @@ std::int16_t TnoRescanCache::init() {
     if (fMode == 4 || (fZoomed != 0 && (fRescanCapable == 0 || fPreferCache != 0))) {
       TrectBase r;
       CoGetValue(kIMscanRect, &r);
-      const std::int32_t xres = fInputMap.fXResolution;
-      const std::int32_t yres = fInputMap.fYResolution;
-      if (xres != 300 && xres > 0 && yres > 0) {
-        r.left = Trunc(r.left * double(xres) / 300);
-        r.right = Trunc(r.right * double(xres) / 300);
-        r.top = Trunc(r.top * double(yres) / 300);
-        r.bottom = Trunc(r.bottom * double(yres) / 300);
-      }
+      r = InputPixels(r, 0.0);
       r.left = std::clamp(r.left, 0, fInputMap.fWidth);
       r.top = std::clamp(r.top, 0, fInputMap.fHeight);
       fOutputMap.width(std::clamp(r.Width(), 0, fInputMap.fWidth - r.left));
@@ -377,8 +375,8 @@ std::int16_t TnoRescanCache::ApplyCropDeskew() {
     if (sel.Width() > 0 && sel.Height() > 0) rect.IntersectRect(sel);
     if (Int(kIMadfEnabled) != 0 && xres > 0 && yres > 0) {
       // A feeder page ends where its lines ended.
-      const std::int32_t h = Trunc(fInputMap.fHeight * 300.0 / yres + 0.5);
-      const std::int32_t w = Trunc(fInputMap.fWidth * 300.0 / xres + 0.5);
+      const std::int32_t h = At300(fInputMap.fHeight, yres);
+      const std::int32_t w = At300(fInputMap.fWidth, xres);
       rect.IntersectRect(Trect(0, 0, h, w));
       CoPostMessage(kIMpreviewEndedEarly);
       TransformMap described = TransformMap::ReadStoredForm(fCache.get());
@@ -398,12 +396,7 @@ std::int16_t TnoRescanCache::ApplyCropDeskew() {
     return 0;
   }
   if (empty) rect = Trect(0, 0, fInputMap.fHeight, fInputMap.fWidth);
-  if (fZoomed == 0 && xres != 300 && xres > 0 && yres > 0) {
-    rect.left = Trunc(rect.left * double(xres) / 300 + 0.5);
-    rect.right = Trunc(rect.right * double(xres) / 300 + 0.5);
-    rect.top = Trunc(rect.top * double(yres) / 300 + 0.5);
-    rect.bottom = Trunc(rect.bottom * double(yres) / 300 + 0.5);
-  }
+  if (fZoomed == 0) rect = InputPixels(rect, 0.5);
   rect.left = std::clamp(rect.left, 0, fInputMap.fWidth);
   rect.right = std::clamp(rect.right, rect.left, fInputMap.fWidth);
   rect.top = std::clamp(rect.top, 0, fInputMap.fHeight);
@@ -638,8 +631,8 @@ std::int16_t TnoRescanCache::DoNimboAutoSelect() {
   const std::int32_t xres = fInputMap.fXResolution;
   const std::int32_t yres = fInputMap.fYResolution;
   if (Int(kIMadfEnabled) != 0 && Int(kIMadfType) != 0 && xres > 0 && yres > 0) {
-    sel.right = Trunc(fInputMap.fWidth * 300.0 / xres + 0.5);
-    sel.bottom = Trunc(fInputMap.fHeight * 300.0 / yres + 0.5);
+    sel.right = At300(fInputMap.fWidth, xres);
+    sel.bottom = At300(fInputMap.fHeight, yres);
   }
   TrectBase crop;
   CoGetValue(kIManalysisCropRect, &crop);
@@ -649,12 +642,7 @@ std::int16_t TnoRescanCache::DoNimboAutoSelect() {
   if (Int(kIMhasPreview) == 0) {
     CoPostMessage(kIMcachedPageChanged);
   } else if (Int(kIMautoSelectEnabled) != 0) {
-    if (xres != 300 && xres > 0 && yres > 0) {
-      crop.left = Trunc(crop.left * double(xres) / 300);
-      crop.right = Trunc(crop.right * double(xres) / 300);
-      crop.top = Trunc(crop.top * double(yres) / 300);
-      crop.bottom = Trunc(crop.bottom * double(yres) / 300);
-    }
+    crop = InputPixels(crop, 0.0);
     pw = Int(kIMpreviewWidth);
     ph = Int(kIMpreviewHeight);
   }
@@ -679,12 +667,9 @@ std::int16_t TnoRescanCache::DoNimboAutoSelect() {
     CoPutValue(kIMselection, found);
     return 0;
   }
-  std::int32_t sw = sel.Width();
-  std::int32_t sh = sel.Height();
-  if (xres != 300 && xres > 0 && yres > 0) {
-    sw = Trunc(sw * double(xres) / 300);
-    sh = Trunc(sh * double(yres) / 300);
-  }
+  const TrectBase selected = InputPixels(Trect(0, 0, sel.Height(), sel.Width()), 0.0);
+  const std::int32_t sw = selected.Width();
+  const std::int32_t sh = selected.Height();
   if (crop.Width() < 20 || crop.Height() < 20)
     crop = Trect(0, 0, fInputMap.fHeight, fInputMap.fWidth);
   if (sw <= 0 || sh <= 0) return 1;
@@ -694,6 +679,19 @@ std::int16_t TnoRescanCache::DoNimboAutoSelect() {
   fAutoSelect[3] = Trunc(double(crop.right) * pw / sw);
   if (Int(kIMautoSelectEnabled) != 0) CoPostMessage(kIMautoSelectRect);
   return 1;
+}
+
+// A rectangle in 300-dpi units in the input's pixels, `round` added to each
+// side before it is truncated; as it is for a 300-dpi input.
+TrectBase TnoRescanCache::InputPixels(TrectBase r, double round) const {
+  const double xres = fInputMap.fXResolution;
+  const double yres = fInputMap.fYResolution;
+  if (xres == 300 || xres <= 0 || yres <= 0) return r;
+  r.left = Trunc(r.left * xres / 300 + round);
+  r.right = Trunc(r.right * xres / 300 + round);
+  r.top = Trunc(r.top * yres / 300 + round);
+  r.bottom = Trunc(r.bottom * yres / 300 + round);
+  return r;
 }
 
 // ---- Final-pass decision ---------------------------------------------------------

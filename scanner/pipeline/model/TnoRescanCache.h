@@ -72,6 +72,7 @@ class TnoRescanCache : public TransformSW {
   void RestoreAdapterSwitches();
   bool Overridden() const { return fOverrideLamp != 0 || fOverrideDust != 0; }
   void PutBedSize(double percent);
+  TrectBase InputPixels(TrectBase r, double round) const;
   void PageChange(std::int32_t page);
   void RemoveCacheFiles();
   std::int16_t Rotate(const std::uint8_t* source, const TransformMap& from, std::uint8_t* out,

@@ -192,6 +192,19 @@ TEST(NoRescanCache, EdgeCases) {
          EXPECT_EQ(lines.buf16(0, 0)[0], static_cast<std::uint16_t>(9 * 509));
          b.cache.term();
        }},
+      {"a window of a 150-dpi cache is cut in its pixels",
+       [](CacheBoard& b) {
+         b.Fill(40, 30, 150);
+         b.Put(kIMscanRect, Trect(10, 20, 50, 60));  // 300-dpi pixels
+         b.engine.Set(kIMhasPreview, 1);
+         b.cache.CoPutValue(kIMrescanCapable, 0);
+         b.engine.CoPostMessage(kIMrescanCapable);
+         b.engine.CoPostMessage(kIMprepareFinal);
+         const orv_test::Pulled served = orv_test::PullAll(&b.cache, 8);
+         ASSERT_EQ(served.map.fWidth, 20);
+         ASSERT_EQ(served.lines, 20);
+         EXPECT_EQ(served.Row16(0)[0], static_cast<std::uint16_t>(5 * 509 + 10 * 7));
+       }},
       {"the cached page's size in 300-dpi pixels",
        [](CacheBoard& b) {
          b.Fill(2550, 4, 300);
@@ -510,16 +523,41 @@ TEST(NoRescanCache, AStraightenedPreviewTellsWhereTheImageNowLies) {
   EXPECT_LE(b.engine.Value(kIMpreviewHeight), 100);
 }
 
+// A feeder page's analysis rectangle is clipped to the lines that came
+// (the page counted in 300-dpi pixels, rounded) and cut in input pixels.
 TEST(NoRescanCache, AFeederPageIsCutToItsLinesAndItsEarlyEndPosted) {
-  CacheBoard b;
-  b.engine.Subscribe({kIMpreviewEndedEarly});
-  b.engine.Set(kIMadfEnabled, 1);
-  b.engine.Set(kIMautoCropEnabled, 1);
-  b.Put(kIManalysisCropRect, Trect(10, 5, 200, 35));
-  b.Fill(40, 30, 300);
-  EXPECT_EQ(std::count(b.engine.fHeard.begin(), b.engine.fHeard.end(), kIMpreviewEndedEarly), 1);
-  EXPECT_EQ(b.cache.getOutputMap()->fHeight, 20);
-  EXPECT_EQ(b.cache.getOutputMap()->fWidth, 30);
+  struct Case {
+    const char* name;
+    std::int32_t width, height, dpi;
+    bool autoCrop;
+    std::int32_t outWidth, outHeight;    // what is served
+    std::int32_t pageWidth, pageHeight;  // the cached page, 300-dpi pixels
+  };
+  const Case cases[] = {
+      {"at 300 dpi", 40, 30, 300, true, 33, 20, 40, 30},
+      {"at 200 dpi", 41, 31, 200, true, 36, 24, 62, 47},
+      {"at 200 dpi, not cropped", 41, 31, 200, false, 41, 31, 62, 47},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CacheBoard b;
+    b.engine.Subscribe({kIMpreviewEndedEarly});
+    b.engine.Set(kIMadfEnabled, 1);
+    b.engine.Set(kIMautoCropEnabled, c.autoCrop ? 1 : 0);
+    b.Put(kIManalysisCropRect, Trect(10, 7, 200, c.autoCrop ? 100 : 0));
+    b.Put(kIManalysisPageRect, Trect(10, 5, 200, 100));
+    b.Fill(c.width, c.height, c.dpi);
+    EXPECT_EQ(std::count(b.engine.fHeard.begin(), b.engine.fHeard.end(), kIMpreviewEndedEarly), 1);
+    EXPECT_EQ(b.cache.getOutputMap()->fWidth, c.outWidth);
+    EXPECT_EQ(b.cache.getOutputMap()->fHeight, c.outHeight);
+    if (!c.autoCrop) {
+      const auto* cached = reinterpret_cast<const std::uint8_t*>(b.cache.CoGetValue(kIMcacheData));
+      ASSERT_NE(cached, nullptr);
+      const TransformMap page = TransformMap::ReadStoredForm(cached);
+      EXPECT_EQ(page.fWidth, c.pageWidth);
+      EXPECT_EQ(page.fHeight, c.pageHeight);
+    }
+  }
 }
 
 }  // namespace
