@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,8 +25,10 @@ class CKembraTestModel : public CKembra {
     ++fLoads;
     const std::string name =
         "sv" + std::string(fDeviceInfo.model, strnlen(fDeviceInfo.model, sizeof fDeviceInfo.model));
-    fScanAttrib = std::make_unique<CScanAttrib>(
-        reinterpret_cast<const unsigned char*>(name.c_str()), "", L"", nullptr, 0);
+    fScanAttrib = fMakeAttributes ? fMakeAttributes(name)
+                                  : std::make_unique<CScanAttrib>(
+                                        reinterpret_cast<const unsigned char*>(name.c_str()), "",
+                                        L"", nullptr, 0);
     return 0;
   }
 
@@ -64,6 +67,8 @@ class CKembraTestModel : public CKembra {
   using CKembra::fTemplateInfo;
   using CKembra::fTemplates;
   int fLoads = 0;
+  // Makes the attributes of the profile name instead (a test's own).
+  std::function<std::unique_ptr<CScanAttrib>(const std::string&)> fMakeAttributes;
 };
 
 // The simulator's product id the tests open.
