@@ -83,6 +83,7 @@ class CKembraTestModel : public CKembra {
   using CKembra::fScanAttrib;
   using CKembra::fScanCount;
   using CKembra::fScanInfo;
+  using CKembra::fScanner;
   using CKembra::fScannerLocked;
   using CKembra::fScanParams;
   using CKembra::fScanProps;
@@ -138,9 +139,13 @@ class DriverFixture : public LogFixture {
     id[1] = std::uint8_t(product >> 8);
     return Driver().initDriver(id, L"Scanvela", kind, L"Scanvela");
   }
+  // The journal's lines since the last Mark().
   std::vector<std::string> Journal() const {
-    return orv_scanner_sim::JournalLines(fFolder.PathOf("journal"));
+    auto lines = orv_scanner_sim::JournalLines(fFolder.PathOf("journal"));
+    lines.erase(lines.begin(), lines.begin() + std::ptrdiff_t(std::min(fMark, lines.size())));
+    return lines;
   }
+  void Mark() { fMark = orv_scanner_sim::JournalLines(fFolder.PathOf("journal")).size(); }
   // The journal's lines of the driver's own session (the second one).
   std::vector<std::string> DriverCalls() const {
     std::vector<std::string> lines;
@@ -158,6 +163,19 @@ class DriverFixture : public LogFixture {
     const auto at = last.find(" lock=");
     return std::stoi(last.substr(at + 6));
   }
+  // The driver session's calls of an operation.
+  std::vector<std::string> Calls(const std::string& operation) const {
+    std::vector<std::string> found;
+    for (const std::string& line : DriverCalls())
+      if (line.rfind(operation + " ", 0) == 0) found.push_back(line);
+    return found;
+  }
+  // The lock depth of the driver's session after its last call.
+  int DepthNow() const {
+    const auto calls = DriverCalls();
+    if (calls.empty()) return -1;
+    return std::stoi(calls.back().substr(calls.back().find(" lock=") + 6));
+  }
   bool Called(const std::string& operation) const {
     const auto calls = DriverCalls();
     return std::any_of(calls.begin(), calls.end(), [&](const std::string& line) {
@@ -166,6 +184,7 @@ class DriverFixture : public LogFixture {
   }
 
   std::unique_ptr<CKembraTestModel> fDriver;
+  std::size_t fMark = 0;
 };
 
 }  // namespace orv_scandevice_test

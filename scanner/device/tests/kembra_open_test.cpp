@@ -55,22 +55,7 @@ std::string Kept(const CKembraTestModel& d) {
   return kept;
 }
 
-class KembraOpenTest : public DriverFixture {
- protected:
-  // The driver session's calls of an operation, by their arguments.
-  std::vector<std::string> Calls(const std::string& operation) const {
-    std::vector<std::string> found;
-    for (const std::string& line : DriverCalls())
-      if (line.rfind(operation + " ", 0) == 0) found.push_back(line);
-    return found;
-  }
-  // The lock depth of the driver's session after its last call.
-  int DepthNow() const {
-    const auto calls = DriverCalls();
-    if (calls.empty()) return -1;
-    return std::stoi(calls.back().substr(calls.back().find(" lock=") + 6));
-  }
-};
+class KembraOpenTest : public DriverFixture {};
 
 TEST_F(KembraOpenTest, OpeningKeepsWhatTheDeviceHas) {
   struct Row {
@@ -149,7 +134,7 @@ TEST_F(KembraOpenTest, OpeningKeepsWhatTheDeviceHas) {
     SCOPED_TRACE(row.what);
     Product(row.product);
     fDriver.reset();
-    std::remove(fFolder.PathOf("journal").c_str());
+    Mark();
     ASSERT_EQ(Open(), 0);
     CKembraTestModel& d = Driver();
     EXPECT_EQ(Kept(d), row.kept);
@@ -251,7 +236,7 @@ TEST_F(KembraOpenTest, AFailureAtEachStepAnswersItsMappedErrorAndStillUnlocks) {
     Product(kFullProduct + "<key>faults</key><array>" +
             FaultItem(row.operation, target, int(row.terr)) + "</array>");
     fDriver.reset();
-    std::remove(fFolder.PathOf("journal").c_str());
+    Mark();
     EXPECT_EQ(Open(), row.result);
     EXPECT_EQ(Driver().fDriverOpen, 0);
     EXPECT_EQ(Driver().fLoads, 1);
