@@ -60,4 +60,22 @@ TEST(OperationListTest, InterfaceDeclaresTheListInOrder) {
   EXPECT_EQ(Declared(ReadFile(ORV_SOURCE_DIR "/scanner/engine/IKivra.h")), lists.interface);
 }
 
+// The engine's own operations stand between two marker comments of its
+// header.
+TEST(OperationListTest, EngineAddsItsOwnOperationsInOrder) {
+  const std::string header = ReadFile(ORV_SOURCE_DIR "/scanner/engine/CKivra.h");
+  const std::size_t begin = header.find("// The engine's own operations, in slot order.");
+  const std::size_t end = header.find("// End of the engine's own operations.");
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  static const std::regex kMember(R"((\w+)\s*\([^;]*\)\s*(?:override)?\s*;)");
+  const std::string block = header.substr(begin, end - begin);
+  std::vector<std::string> names;
+  for (auto it = std::sregex_iterator(block.begin(), block.end(), kMember);
+       it != std::sregex_iterator(); ++it) {
+    names.push_back((*it)[1]);
+  }
+  EXPECT_EQ(names, ReadList().engine);
+}
+
 }  // namespace
