@@ -391,6 +391,24 @@ class CKivra : public IKivra, public IADFDuplexSWControl, public IMultiPhoto, pu
   // Foreground mode: idle ticks post nothing while it lasts.
   void EnterForeground();
   void LeaveForeground();
+  // Runs the pass to its end before returning (no progress meanwhile).
+  void RunPassToEnd();
+  // The final resolution and scale from the mode's defaults.
+  void AutomaticResolution();
+  void ResetBlackWhiteChannel();
+  // Runs `change` with the three automatic adjustments off.
+  template <class Change>
+  void WithoutAutomatics(Change change);
+  // Selection and output lengths; in pixels through inches.
+  HRESULT GetLength(COLLAB_MSG id, double* value);
+  HRESULT PutLength(COLLAB_MSG id, double value);
+  // No preview yet, best quality on a sheet feeder: the save previews first.
+  bool NeedsFeederPreview();
+  // Puts a probe at `point`; true (and the sample in `pixel`) when the
+  // image model sampled a pixel there.
+  bool ProbePixel(tagPOINT point, Tpixel* pixel);
+  void GoToPage(std::int32_t page);
+  HRESULT TurnPage(std::int32_t step);
 
   // The thin operations' generic bodies: `which` names a row of the table.
   HRESULT GetFlag(int which, std::int8_t* value);

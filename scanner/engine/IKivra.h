@@ -38,8 +38,19 @@ struct tagPOINT {
   std::int32_t x = 0;
   std::int32_t y = 0;
 };
-// A palette handed out by PaletteDataAlloc (the caller frees it).
-struct tagLOGPALETTE;
+// A palette handed out by PaletteDataAlloc: 4 + 4 x palNumEntries bytes
+// (the caller frees it with DisposePtr).
+struct tagPALETTEENTRY {
+  std::uint8_t peRed;
+  std::uint8_t peGreen;
+  std::uint8_t peBlue;
+  std::uint8_t peFlags;
+};
+struct tagLOGPALETTE {
+  std::uint16_t palVersion;
+  std::uint16_t palNumEntries;
+  tagPALETTEENTRY palPalEntry[1];
+};
 
 // The output units of the selection map.
 enum UNITS : std::int32_t {

@@ -75,8 +75,14 @@ inline constexpr COLLAB_MSG kIMdoAutoExposure = 20044;
 inline constexpr COLLAB_MSG kIMcollectHistogram = 20046;
 inline constexpr COLLAB_MSG kIMhistogramChanged = 20047;
 inline constexpr COLLAB_MSG kIMautoExposeHistoPixCount = 20049;
+inline constexpr COLLAB_MSG kIMhistogramRed = 20050;
+inline constexpr COLLAB_MSG kIMhistogramGreen = 20051;
+inline constexpr COLLAB_MSG kIMhistogramBlue = 20052;
 // posted: the tone stages go back to automatic exposure
 inline constexpr COLLAB_MSG kIMresetExposure = 20053;
+inline constexpr COLLAB_MSG kIMresetGamma = 20054;
+inline constexpr COLLAB_MSG kIMsetHighlightFromPixel = 20055;
+inline constexpr COLLAB_MSG kIMsetShadowFromPixel = 20056;
 inline constexpr COLLAB_MSG kIMdefaultGammaMac = 20058;
 inline constexpr COLLAB_MSG kIMgamma = 20059;
 // colour result of the analysis, posted with 20061 to 20065
@@ -92,6 +98,8 @@ inline constexpr COLLAB_MSG kIMshadowHueY = 20065;
 inline constexpr COLLAB_MSG kIMdoAutoColor = 20066;
 // posted: the colour stages go back to the default colour
 inline constexpr COLLAB_MSG kIMresetColor = 20067;
+inline constexpr COLLAB_MSG kIMresetPhotoControls = 20068;
+inline constexpr COLLAB_MSG kIMsetHighlightHueFromPixel = 20072;
 // published by TimageModel; the display pipe leaves the selection shading out
 inline constexpr COLLAB_MSG kIMnoSelectionShading = 20077;
 inline constexpr COLLAB_MSG kIMstartUp = 20078;
@@ -256,11 +264,14 @@ inline constexpr COLLAB_MSG kIMaddAnalysisSkew = 20168;
 inline constexpr COLLAB_MSG kIMaddAnalysisType = 20169;
 // published by TpageAnalysis
 inline constexpr COLLAB_MSG kIMinterframeGapColor = 20170;
+inline constexpr COLLAB_MSG kIMaddPhotoRect = 20171;
 inline constexpr COLLAB_MSG kIMdeleteCurrentPhoto = 20172;
 inline constexpr COLLAB_MSG kIMdeletePhotoState = 20173;
 inline constexpr COLLAB_MSG kIMdeleteAllPhotos = 20174;
 inline constexpr COLLAB_MSG kIMaddPhoto = 20175;
 inline constexpr COLLAB_MSG kIMphotosAdded = 20176;
+inline constexpr COLLAB_MSG kIMphotoIndex = 20177;
+inline constexpr COLLAB_MSG kIMphotoIndexRect = 20178;
 // published by TnoRescanCache
 inline constexpr COLLAB_MSG kIMpageFromCache = 20179;
 // integer: how the preview is scanned: 20183 fitted to the preview view, 20184 at an output
@@ -300,8 +311,10 @@ inline constexpr COLLAB_MSG kIMnoiseReductionEnabled = 20207;
 inline constexpr COLLAB_MSG kIMautoSharpenPresent = 20225;
 inline constexpr COLLAB_MSG kIMretinexEnabled = 20228;
 inline constexpr COLLAB_MSG kIMretinexMask = 20233;
+inline constexpr COLLAB_MSG kIMresetRetinex = 20234;
 inline constexpr COLLAB_MSG kIMretinexScaledGeometry = 20237;
 inline constexpr COLLAB_MSG kIMtwain48bitEnabled = 20247;
+inline constexpr COLLAB_MSG kIMwiaSave = 20248;
 // no meaning given
 inline constexpr COLLAB_MSG kIMid20253 = 20253;
 inline constexpr COLLAB_MSG kIMsaturation = 20259;
@@ -408,6 +421,7 @@ inline constexpr COLLAB_MSG kIMuseADFDuplex = 20342;
 inline constexpr COLLAB_MSG kIMphotoNegativeCapable = 20343;
 inline constexpr COLLAB_MSG kIMhwDustAndScratchCapable = 20344;
 inline constexpr COLLAB_MSG kIMt5rCapable = 20345;
+inline constexpr COLLAB_MSG kIMlampStatus = 20346;
 inline constexpr COLLAB_MSG kIMdemoireEnabled = 20347;
 inline constexpr COLLAB_MSG kIMhwMaxResolution = 20349;
 // integer: optical resolution of the scanner (scanner model)
@@ -452,8 +466,13 @@ inline constexpr COLLAB_MSG kIMselectionHeight = 20472;
 inline constexpr COLLAB_MSG kIMpercentScale = 20473;
 inline constexpr COLLAB_MSG kIMoutputWidth = 20474;
 inline constexpr COLLAB_MSG kIMoutputHeight = 20475;
+inline constexpr COLLAB_MSG kIMimageSizeGB = 20476;
+inline constexpr COLLAB_MSG kIMimageSizeMB = 20477;
+inline constexpr COLLAB_MSG kIMimageSizeLimit = 20478;
 inline constexpr COLLAB_MSG kIMoutputUnits = 20481;
 inline constexpr COLLAB_MSG kIMselectionAspectLock = 20484;
+// published by the selection map: a zoomed preview is shown
+inline constexpr COLLAB_MSG kIMzoomed = 20485;
 // also called kIMoutputWidthPixels
 inline constexpr COLLAB_MSG kIMselectionPixelWidth = 20487;
 // also called kIMoutputHeightPixels
@@ -509,6 +528,7 @@ inline constexpr COLLAB_MSG kIMcancel = 20538;
 inline constexpr COLLAB_MSG kIMidle = 20540;
 inline constexpr COLLAB_MSG kIMrefreshPreview = 20541;
 inline constexpr COLLAB_MSG kIMblackWhiteThreshold = 20542;
+inline constexpr COLLAB_MSG kIMresetThreshold = 20543;
 // posted: automatic threshold requested
 inline constexpr COLLAB_MSG kIMdoAutoThreshold = 20545;
 inline constexpr COLLAB_MSG kIMbwHistogram = 20546;
@@ -529,6 +549,7 @@ inline constexpr COLLAB_MSG kIMwindowSelectionRect = 20569;
 // also called kIMviewSelectionRect
 inline constexpr COLLAB_MSG kIMselection = 20570;
 inline constexpr COLLAB_MSG kIMscanAreaRect = 20574;
+inline constexpr COLLAB_MSG kIMfinalScanRect = 20575;
 // also called kIMselectionUnrotated
 inline constexpr COLLAB_MSG kIMselectionRect = 20576;
 inline constexpr COLLAB_MSG kIMspoolInvalidate = 20578;
@@ -551,6 +572,8 @@ inline constexpr COLLAB_MSG kIMhwLCDString = 20601;
 inline constexpr COLLAB_MSG kIMxpaRotation = 20602;
 inline constexpr COLLAB_MSG kIMadfRotation = 20603;
 inline constexpr COLLAB_MSG kIMhwDetectEndOfPage = 20604;
+// the attribute collaborator: the device delivers deep pixels
+inline constexpr COLLAB_MSG kIMdeepPixelAvailable = 20605;
 // switch: the device can scan the same page again; decides whether short dumps stay (shortened) or
 // are deleted (scanner model)
 inline constexpr COLLAB_MSG kIMrescanCapable = 20606;

@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace orv_test {
 
@@ -30,8 +32,20 @@ class ModelDouble final : public KivraImageModel, public TableParticipant {
   }
   void CoPublisherPutValue(COLLAB_MSG id, COLLAB_VALUE value) override {
     TableParticipant::CoPublisherPutValue(id, value);
+    log.push_back("put " + std::to_string(id) + " " + std::to_string(value));
     if (onAccess) onAccess(id);
   }
+  void CoReceiveMessage(COLLAB_MSG id) override {
+    TableParticipant::CoReceiveMessage(id);
+    // A put of a subscribed id also tells its subscribers: logged once.
+    const std::string put = "put " + std::to_string(id) + " ";
+    if (log.empty() || log.back().rfind(put, 0) != 0) log.push_back("post " + std::to_string(id));
+    if (onAccess) onAccess(id);
+  }
+
+  // Puts ("put <id> <value>") and messages heard ("post <id>") in order.
+  // A put of an id the double also subscribes to counts once.
+  std::vector<std::string> log;
   static ModelDouble*& Last() {
     static ModelDouble* last = nullptr;
     return last;
