@@ -22,13 +22,7 @@ using namespace com_orv_cups_tessel1_util_1_0;
 constexpr unsigned kWidth = 203, kHeight = 300;
 
 std::vector<unsigned char> GrainPage() {
-  orv_test::PageSpec spec;
-  spec.width = kWidth;
-  spec.height = kHeight;
-  spec.resolution = 600;
-  spec.colorSpace = CUPS_CSPACE_RGB;
-  spec.bitsPerPixel = 24;
-  spec.pixels.assign(std::size_t{kWidth} * kHeight * 3, 0xFF);
+  orv_test::PageSpec spec = WhiteRGBPage(kWidth, kHeight);
   std::uint32_t random = 7;
   for (unsigned y = 0; y < kHeight; ++y) {
     if (y % 100 >= 80) continue;
