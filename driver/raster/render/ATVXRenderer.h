@@ -57,4 +57,9 @@ class ATVXRenderer : public AInkoraRenderer {
  private:
   PMRect fRasterRect{0, 0, 0, 0};
   std::unique_ptr<ATVXRowLayer> fRows;
+  // The dynamic counter request of the job's model: -1 not yet asked, and
+  // its command keys once read.
+  int fDynamicCounter = -1;
+  bool fDynamicCounterKeysRead = false;
+  com_orv_cups_tessel1_util_1_0::AArray fDynamicCounterKeys;
 };
