@@ -1,0 +1,223 @@
+// The model classes behind the dispatch: every product id's class and
+// ownership, and each class's own operations on the simulated scanner
+// (the reduced opening, the matrices sent, the lamp property, the fixed
+// rotation, the geometry refused while closed and its lists).
+#include <gtest/gtest.h>
+
+#include "scanner/device/ScannerProductIds.h"
+#include "scanner/device/models/CKembraPradel.h"
+#include "scanner/device/models/ModelClass.h"
+#include "scanner/device/models/ModelMatrices.h"
+#include "scanner/device/models/tests/ModelFixture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace {
+
+using namespace orv_models_test;
+using namespace kembra_result;
+using orv::scandevice::models::InfoOf;
+using orv::scandevice::models::ModelClassForProduct;
+
+constexpr std::uint16_t kPradel = 0x0401, kTirrow = 0x0441, kGravin = 0x0461, kTibbard = 0x04A1,
+                        kSutelo = 0x0421;
+
+TEST(ModelDispatchObjects, EachIdMakesANewObjectOfItsClass) {
+  TScanMacKembra dispatch;
+  KembraPtr driver;
+  EXPECT_EQ(dispatch.OpenMacKembra(0x0400, &driver), 0);
+  EXPECT_EQ(driver, nullptr);
+  std::set<const IKembra*> seen;
+  std::vector<KembraPtr> kept;
+  for (const OrvScannerProduct& product : kOrvScannerProducts) {
+    SCOPED_TRACE(product.productId);
+    ASSERT_EQ(dispatch.OpenMacKembra(product.productId, &driver), 0);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(*ClassIdOf(driver.get()), *InfoOf(*ModelClassForProduct(product.productId)).classId);
+    EXPECT_STREQ(ClassNameOf(driver.get()), product.modelClass);
+    EXPECT_TRUE(seen.insert(driver.get()).second);
+    kept.push_back(std::move(driver));
+  }
+  // Two calls for one id: two objects; an unknown id after a known one:
+  // nothing, not the object made last.
+  KembraPtr first, second;
+  dispatch.OpenMacKembra(kPradel, &first);
+  dispatch.OpenMacKembra(kPradel, &second);
+  EXPECT_NE(first.get(), second.get());
+  dispatch.OpenMacKembra(0x050B, &second);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_NE(first, nullptr);
+}
+
+class ModelClassTest : public ModelFixture {};
+
+TEST_F(ModelClassTest, ThePradelOpeningBindsOnlyItsEntries) {
+  Device device;
+  device.entries = Key("colorMatrix") + Dict("") + Key("deviceProfile") +
+                   Dict(Key("text") + Text("VERSION\n9\n")) + Key("eventNotify") + Dict("") +
+                   Key("resolution") + Dict("") + Key("resCCD") + Dict("") + Key("feederDetail") +
+                   Dict("") + Key("templates") + Dict("") + Key("dither") + Dict("") +
+                   Key("convolution") + Dict("");
+  ASSERT_EQ(Open(kPradel, device), 0);
+  for (const char* unused : {"colorMatrix.", "deviceProfile.", "eventNotify.", "resolution.",
+                             "resCCD.", "feederDetail.", "templates."}) {
+    const auto calls = DriverCalls();
+    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [&](const std::string& line) {
+      return line.rfind(unused, 0) == 0;
+    })) << unused;
+  }
+  // The convolution interface is bound: describing it is the first use.
+  EXPECT_NE(Kembra().setConvolutionMatrix(), kInvalidArgument);
+  EXPECT_EQ(Calls("convolution.describe").size(), 1u);
+}
+
+// A Pradel whose scan parameters the test sets.
+struct Pradel : CKembraPradel {
+  using CKembra::fDitherThreshold;
+  using CKembra::fScanParams;
+};
+
+std::string DitherText(int which) {
+  const auto bytes = orv::scandevice::models::DitherMatrix(which);
+  std::string text = "matrix=";
+  for (int i = 0; i < 64; ++i) {
+    text += (i == 0 ? "" : ",") + std::to_string(bytes[i * 4] | bytes[i * 4 + 1] << 8 |
+                                                 bytes[i * 4 + 2] << 16 | bytes[i * 4 + 3] << 24);
+  }
+  return text + " ";
+}
+
+TEST_F(ModelClassTest, DitherAndConvolutionBytesSent) {
+  Device device;
+  device.entries =
+      Key("dither") +
+      Dict(Key("info") +
+           Dict(Key("kind") + Int(2) + Key("flags") + Int(1) + Key("maxValue") + Int(255))) +
+      Key("convolution") + Dict(Key("info") + Dict(Key("kind") + Int(1) + Key("count") + Int(9)));
+  Pradel* pradel = OpenAs<Pradel>(kPradel, device);
+  ASSERT_NE(pradel, nullptr);
+  struct Row {
+    std::uint32_t mode, options;
+    std::int32_t threshold;
+    int matrix;  // -1: none sent
+  };
+  for (const Row& row : {Row{T_COLOR, T_OPTION_DITHER, 160, -1}, Row{T_GREYSCALE, 8, 160, -1},
+                         Row{T_BW, T_OPTION_DITHER, 160, 2}, Row{T_BW, T_OPTION_DITHER, 125, 0},
+                         Row{T_BW, T_OPTION_DITHER, 201, 4},
+                         Row{T_BW, T_OPTION_DITHER | T_OPTION_PREVIEW, 160, -1}}) {
+    SCOPED_TRACE(std::to_string(row.mode) + " " + std::to_string(row.options) + " " +
+                 std::to_string(row.threshold));
+    pradel->fScanParams.ScanMode = row.mode;
+    pradel->fScanParams.ScanOptions = row.options;
+    pradel->fDitherThreshold = row.threshold;
+    const std::size_t before = Calls("dither.load").size();
+    ASSERT_EQ(pradel->setDitherMatrix(), 0);
+    const auto loads = Calls("dither.load");
+    if (row.matrix < 0) {
+      EXPECT_EQ(loads.size(), before);
+    } else {
+      ASSERT_EQ(loads.size(), before + 1);
+      EXPECT_NE(loads.back().find(DitherText(row.matrix)), std::string::npos) << loads.back();
+    }
+  }
+
+  // The kernel: sharpening after a snap above 1200 dpi down, else the
+  // identity.
+  struct Kernel {
+    double r;
+    const char* sent;
+  };
+  for (const Kernel& k : {Kernel{2400,
+                                 "kernel1=0,0,-1,1,4,1,-1,0,0/4 kernel2=0,0,-1,1,4,1,-1,0,0/4 "
+                                 "kernel3=0,0,-1,1,4,1,-1,0,0/4"},
+                          Kernel{1200,
+                                 "kernel1=0,0,0,0,1,0,0,0,0/1 kernel2=0,0,0,0,1,0,0,0,0/1 "
+                                 "kernel3=0,0,0,0,1,0,0,0,0/1"}}) {
+    _GEOM_CONTROL g{};
+    g.extentX = g.extentY = 300;
+    g.width = g.height = static_cast<std::int32_t>(k.r);
+    g.maxExtentX = g.maxExtentY = 3000;
+    g.minResX = g.minResY = 50;
+    g.maxResX = g.maxResY = 4800;
+    std::uint8_t scaled = 0, filter = 0;
+    ASSERT_EQ(pradel->initGeom(&g, 0, &scaled, &filter), 0);
+    ASSERT_EQ(pradel->setConvolutionMatrix(), 0);
+    const auto loads = Calls("convolution.load");
+    ASSERT_FALSE(loads.empty());
+    EXPECT_NE(loads.back().find(std::string("kind=1 count=9 ") + k.sent), std::string::npos)
+        << loads.back();
+  }
+}
+
+TEST_F(ModelClassTest, AMissingOrDifferentInterfaceIsRefused) {
+  ASSERT_EQ(Open(kPradel), 0);
+  EXPECT_EQ(Kembra().setConvolutionMatrix(), kInvalidArgument);
+  Device device;
+  device.entries =
+      Key("convolution") + Dict(Key("info") + Dict(Key("kind") + Int(2) + Key("count") + Int(9)));
+  ASSERT_EQ(Open(kPradel, device), 0);
+  EXPECT_EQ(Kembra().setConvolutionMatrix(), kProgrammer);
+  EXPECT_TRUE(Calls("convolution.load").empty());
+}
+
+TEST_F(ModelClassTest, GravinOffersNoMatrixYetLoadsTheIdentity) {
+  Device device;
+  device.entries = Key("colorMatrix") + Dict("");
+  ASSERT_EQ(Open(kGravin, device), 0);
+  std::uint8_t available = 1;
+  EXPECT_EQ(fDriver->HWMatrixAvail(&available), 0);
+  EXPECT_EQ(available, 0);
+  EXPECT_EQ(Kembra().setRGBMatrix(), 0);
+  const auto loads = Calls("colorMatrix.load");
+  ASSERT_EQ(loads.size(), 1u);
+  EXPECT_NE(loads[0].find("matrix=1,0,0,0,1,0,0,0,1 "), std::string::npos) << loads[0];
+}
+
+TEST_F(ModelClassTest, TirrowAsksTheLampProperty) {
+  Device device;
+  device.entries = Key("properties") + Dict(Key("number") + Dict(Key("CurrentLampOn") + Int(2))) +
+                   Key("adapter") + Dict("");
+  // The opening asks for the flatbed's lamp (not lit), then the adapter's
+  // (lit, and switched on).
+  ASSERT_EQ(Open(kTirrow, device), 0);
+  EXPECT_EQ(Calls("properties.number").size(), 2u);
+  EXPECT_EQ(Calls("adapter.lampOn").size(), 1u);
+  EXPECT_TRUE(Calls("scanner.lampOn").empty());
+}
+
+TEST_F(ModelClassTest, TibbardTurnsTheAdapterImage) {
+  ASSERT_EQ(Open(kTibbard), 0);
+  std::uint16_t rotation = 0;
+  EXPECT_EQ(fDriver->getXPARotation(&rotation), 0);
+  EXPECT_EQ(rotation, 180);
+  EXPECT_EQ(fDriver->getXPARotation(nullptr), kNullPointer);
+}
+
+TEST_F(ModelClassTest, GeometryRefusedWhileClosedAndListsWrittenAnyway) {
+  TScanMacKembra().OpenMacKembra(kSutelo, &fDriver);
+  _GEOM_CONTROL g{};
+  g.extentX = g.extentY = g.width = g.height = 300;
+  const _GEOM_CONTROL before = g;
+  std::uint8_t scaled = 7, filter = 7;
+  EXPECT_EQ(fDriver->initGeom(&g, 0, &scaled, &filter), kNotOpen);
+  EXPECT_EQ(std::memcmp(&g, &before, sizeof g), 0);
+  EXPECT_EQ(scaled, 7);
+  const IKembra::Result refused = fDriver->getGeomControl(&g);
+  EXPECT_LT(refused, 0);
+  EXPECT_EQ(g.xResListSize, 5);
+  EXPECT_EQ(g.yResListSize, 6);
+  EXPECT_EQ(g.yResList[5], 4800);
+
+  ASSERT_EQ(Open(kSutelo), 0);
+  g = before;
+  g.maxExtentX = g.maxExtentY = 3000;
+  g.minResX = g.minResY = 50;
+  g.maxResX = g.maxResY = 2400;
+  EXPECT_EQ(fDriver->initGeom(&g, 0, &scaled, &filter), 0);
+  EXPECT_EQ(g.resX, 300);
+  EXPECT_EQ(scaled, 0);
+}
+
+}  // namespace
