@@ -220,4 +220,49 @@ TEST_F(ModelClassTest, GeometryRefusedWhileClosedAndListsWrittenAnyway) {
   EXPECT_EQ(scaled, 0);
 }
 
+// The profile each class loads: a fixture named for each expected name
+// answers its own default resolution.
+TEST_F(ModelClassTest, TheProfileEachClassLoads) {
+  const std::string none;
+  const std::string failing = Key("properties") + Dict(Key("text") + Dict(""));
+  const auto ccd = [](const std::string& text) {
+    return Key("properties") + Dict(Key("text") + Dict(Key("CCD Type") + Text(text)));
+  };
+  const auto adapter = [](const std::string& model) {
+    return Key("adapter") + Dict(Key("info") + Dict(Key("model") + Text(model)));
+  };
+  struct Row {
+    std::uint16_t productId;
+    const char* model;
+    std::string entries;
+    std::int32_t resolution;  // the profile's: sv1234s 101, sv1234t 102, sv1234 103,
+                              // sv9973n 104, sv9973t 105, sv45ab 106, svab 107,
+                              // mf1001t 108, mf1001s 109
+  };
+  const Row rows[] = {
+      {0x0401, "1234", ccd("Sony"), 101}, {0x0401, "1234", ccd("SONY"), 102},
+      {0x0401, "1234", none, 102},        {0x0401, "1234", failing, 102},
+      {0x0451, "1234", ccd("Sony"), 101}, {0x0451, "1234", ccd("NEC"), 102},
+      {0x0411, "1234", ccd("SONY"), 101}, {0x0411, "1234", ccd("Sony"), 102},
+      {0x0411, "1234", none, 101},        {0x0411, "1234", failing, 101},
+      {0x0441, "1234", ccd("NEC"), 104},  {0x0441, "77", ccd("Sony"), 105},
+      {0x0441, "1234", none, 105},        {0x0471, "4567", adapter("ab"), 106},
+      {0x0471, "4", adapter("ab"), 107},  {0x0421, "1234", ccd("Sony"), 103},
+      {0x0431, "1234", ccd("Sony"), 103}, {0x0461, "1234", ccd("Sony"), 103},
+      {0x0481, "1234", none, 103},        {0x0491, "1234", none, 103},
+      {0x04A1, "1234", none, 103},        {0x04B1, "1234", none, 103},
+      {0x0501, "mf1001", none, 108},      {0x0501, "mf1001", ccd("s"), 109},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.productId) + " " + row.model + " " + row.entries);
+    Device device;
+    device.model = row.model;
+    device.entries = row.entries;
+    ASSERT_EQ(Open(row.productId, device), 0);
+    _DEFAULTS defaults{};
+    ASSERT_EQ(fDriver->getDefaults(&defaults), 0);
+    EXPECT_EQ(defaults.defaultPhotoResolution, row.resolution);
+  }
+}
+
 }  // namespace
