@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "scanner/device/ScannerProductIds.h"
+#include "scanner/device/models/CKembraGravin.h"
 #include "scanner/device/models/CKembraPradel.h"
+#include "scanner/device/models/CKembraWendrak.h"
 #include "scanner/device/models/ModelClass.h"
 #include "scanner/device/models/ModelMatrices.h"
 #include "scanner/device/models/tests/ModelFixture.h"
@@ -185,6 +187,53 @@ TEST_F(ModelClassTest, TirrowAsksTheLampProperty) {
   EXPECT_EQ(Calls("properties.number").size(), 2u);
   EXPECT_EQ(Calls("adapter.lampOn").size(), 1u);
   EXPECT_TRUE(Calls("scanner.lampOn").empty());
+}
+
+TEST_F(ModelClassTest, GravinBindsTheDitherInterfaceAtOpening) {
+  struct Gravin : CKembraGravin {
+    using CKembra::fDitherThreshold;
+    using CKembra::fScanParams;
+  };
+  for (const bool present : {true, false}) {
+    SCOPED_TRACE(present ? "with the interface" : "without");
+    Device device;
+    if (present) {
+      device.entries =
+          Key("dither") + Dict(Key("info") + Dict(Key("kind") + Int(2) + Key("flags") + Int(1) +
+                                                  Key("maxValue") + Int(255)));
+    }
+    Gravin* gravin = OpenAs<Gravin>(kGravin, device);
+    ASSERT_NE(gravin, nullptr);
+    gravin->fScanParams.ScanMode = T_BW;
+    gravin->fScanParams.ScanOptions = T_OPTION_DITHER;
+    gravin->fDitherThreshold = 140;
+    const std::size_t before = Calls("dither.load").size();
+    EXPECT_EQ(gravin->setDitherMatrix(), present ? 0 : kInvalidArgument);
+    EXPECT_EQ(Calls("dither.load").size(), before + (present ? 1 : 0));
+  }
+}
+
+TEST_F(ModelClassTest, WendrakAnswersTheImageTypeFailure) {
+  struct Wendrak : CKembraWendrak {
+    Result maxPixelDepth(std::uint8_t, std::uint8_t, std::uint8_t* depth) override {
+      ++fDepthQueries;
+      *depth = 16;
+      return 0;
+    }
+    int fDepthQueries = 0;
+  };
+  Wendrak* wendrak = OpenAs<Wendrak>(0x0481);
+  ASSERT_NE(wendrak, nullptr);
+  _IMAGE_TYPE type{};
+  _IMAGE_TYPE base{};
+  const IKembra::Result refused = static_cast<CKembra*>(wendrak)->CKembra::initImtyp(&base);
+  if (refused < 0) {
+    EXPECT_EQ(wendrak->initImtyp(&type), refused);
+    EXPECT_EQ(wendrak->fDepthQueries, 0);
+  }
+  std::uint8_t needs = 0;
+  EXPECT_EQ(wendrak->needsGammaTable(&needs), 0);
+  EXPECT_EQ(needs, 1);
 }
 
 TEST_F(ModelClassTest, TibbardTurnsTheAdapterImage) {
