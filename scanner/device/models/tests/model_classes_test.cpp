@@ -269,6 +269,33 @@ TEST_F(ModelClassTest, GeometryRefusedWhileClosedAndListsWrittenAnyway) {
   EXPECT_EQ(scaled, 0);
 }
 
+// The simulator's script of each class (tests/scanner-sim/models) opens
+// its class with the profile its base name names.
+TEST_F(ModelClassTest, EachClassScriptOpensItsClass) {
+  struct Row {
+    const char* name;
+    std::uint16_t productId;
+    std::int32_t resolution;  // of the profile loaded (see below)
+  };
+  for (const Row& row : {Row{"CKembraPradel", 0x0401, 101}, Row{"CKembraKofran", 0x0411, 101},
+                         Row{"CKembraSutelo", 0x0421, 103}, Row{"CKembraNomick", 0x0431, 103},
+                         Row{"CKembraTirrow", 0x0441, 104}, Row{"CKembraDromble", 0x0451, 101},
+                         Row{"CKembraGravin", 0x0461, 103}, Row{"CKembraOstrel", 0x0471, 106},
+                         Row{"CKembraWendrak", 0x0481, 103}, Row{"CKembraYselle", 0x0491, 103},
+                         Row{"CKembraTibbard", 0x04A1, 103}, Row{"CKembraIsko", 0x04B1, 103},
+                         Row{"CKembraAio", 0x0501, 175}}) {
+    SCOPED_TRACE(row.name);
+    fEnv.Set("ORV_SCANNER_SIM_SCRIPT",
+             std::string(ORV_SOURCE_DIR) + "/tests/scanner-sim/models/" + row.name + ".plist");
+    TScanMacKembra().OpenMacKembra(row.productId, &fDriver);
+    ASSERT_EQ(OpenDriver(row.productId), 0);
+    EXPECT_STREQ(ClassNameOf(fDriver.get()), row.name);
+    _DEFAULTS defaults{};
+    ASSERT_EQ(fDriver->getDefaults(&defaults), 0);
+    EXPECT_EQ(defaults.defaultPhotoResolution, row.resolution);
+  }
+}
+
 // The profile each class loads: a fixture named for each expected name
 // answers its own default resolution.
 TEST_F(ModelClassTest, TheProfileEachClassLoads) {
