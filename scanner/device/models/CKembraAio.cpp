@@ -1,6 +1,5 @@
 #include "scanner/device/models/CKembraAio.h"
 
-#include "scanner/device/kembra/Geometry.h"
 #include "scanner/device/profile/Huff.h"
 
 #include <algorithm>
@@ -11,7 +10,6 @@
 #include <string_view>
 
 using namespace kembra_result;
-using orv::scandevice::SaturatingResolution;
 using orv::scandevice::models::ModelClass;
 
 namespace {
@@ -42,10 +40,8 @@ std::int32_t Snapped(std::int32_t resolution, bool standard) {
 }
 
 std::int32_t Clamped(double r, std::int32_t minimum, std::int32_t maximum) {
-  const double value = minimum > r ? minimum : std::min(r, static_cast<double>(maximum));
-  return std::clamp(SaturatingResolution(value, minimum),
-                    std::int32_t{std::numeric_limits<std::int16_t>::min()},
-                    std::int32_t{std::numeric_limits<std::int16_t>::max()});
+  return orv::scandevice::models::Resolution16(
+      minimum > r ? minimum : std::min(r, static_cast<double>(maximum)), minimum);
 }
 
 }  // namespace
@@ -105,14 +101,7 @@ IKembra::Result CKembraAio::initGeom(_GEOM_CONTROL* geometry, std::uint8_t overs
   *scaled = 0;
   *filter = 0;
   _GEOM_CONTROL& g = *geometry;
-  const auto clip = [](std::int32_t origin, std::int32_t& extent, std::int32_t limit) {
-    if (std::int64_t{origin} + extent > limit)
-      extent = static_cast<std::int32_t>(std::int64_t{limit} - origin);
-  };
-  clip(g.originX, g.extentX, g.maxExtentX);
-  clip(g.originY, g.extentY, g.maxExtentY);
-  if (fADFPageLength > 0) clip(g.originY, g.extentY, fADFPageLength);
-  if (g.extentX <= 0 || g.extentY <= 0) {
+  if (!orv::scandevice::models::ClipToSource(g, fADFPageLength)) {
     hr = kInvalidArgument;
     return hr;
   }

@@ -31,8 +31,7 @@ IKembra::Result CKembraTirrow::getLampStatus(std::uint8_t* lit, std::uint8_t ada
   }
   hr = 0;
   if (fProperties != nullptr) {
-    static const char kName[] = "CurrentLampOn";
-    const std::vector<std::uint32_t> name(kName, kName + sizeof kName);
+    const std::vector<std::uint32_t> name = WideName("CurrentLampOn");
     std::int32_t value = 0;
     if (fProperties->number(fSession, name.data(), &value, &fError) >= 0) {
       *lit = (adapter != 0 ? value == 2 : value == 1) ? 1 : 0;

@@ -18,16 +18,6 @@ using orv::scandevice::models::ModelClass;
 using orv::scandevice::models::ModelScanState;
 using orv::scandevice::models::ModelSnapResult;
 
-namespace {
-
-std::vector<std::uint32_t> Wide(const char* text) {
-  std::vector<std::uint32_t> wide(text, text + std::strlen(text));
-  wide.push_back(0);
-  return wide;
-}
-
-}  // namespace
-
 CKembraModel::CKembraModel(ModelClass modelClass) : fModelClass(modelClass) {
   CLogSettings::Instance(reinterpret_cast<const char*>(InfoOf(modelClass).classId->bytes));
   fLog = std::make_unique<CKembraLog>();
@@ -45,6 +35,10 @@ const char* CKembraModel::ScopeName(const char* operation) {
   static std::unordered_set<std::string> names;
   const std::lock_guard<std::mutex> guard(lock);
   return names.insert(std::string(ClassName()) + "::" + operation).first->c_str();
+}
+
+std::vector<std::uint32_t> CKembraModel::WideName(const char* name) {
+  return std::vector<std::uint32_t>(name, name + std::strlen(name) + 1);
 }
 
 std::string CKembraModel::Model() const {
@@ -74,7 +68,7 @@ std::optional<std::string> CKembraModel::ReadCcdType() {
   if (fProperties == nullptr) return std::nullopt;
   constexpr std::uint32_t kCapacity = 256;
   std::uint32_t wide[kCapacity] = {};
-  const std::vector<std::uint32_t> name = Wide("CCD Type");
+  const std::vector<std::uint32_t> name = WideName("CCD Type");
   std::uint32_t error = 0;
   if (fProperties->text(fSession, name.data(), wide, kCapacity, &error) < 0) return std::nullopt;
   // As 8-bit text, in a block released once compared.

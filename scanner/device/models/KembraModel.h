@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The identity of a model class: its class identifier.
 class CComObjectRootEx {
@@ -48,6 +49,8 @@ class CKembraModel : public CKembra {
   // when the read fails.
   std::optional<std::string> ReadCcdType();
   std::string Model() const;
+  // A property's name as the bundle takes it.
+  static std::vector<std::uint32_t> WideName(const char* name);
 
   orv::scandevice::models::ModelScanState ScanState() const;
 

@@ -22,21 +22,6 @@ inline std::string Int(long long value) {
 inline std::string Text(const std::string& value) { return "<string>" + value + "</string>"; }
 inline std::string Dict(const std::string& inside) { return "<dict>" + inside + "</dict>"; }
 
-inline std::string Base64(const std::vector<std::uint8_t>& bytes) {
-  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::uint32_t n = std::uint32_t{bytes[i]} << 16 |
-                            (i + 1 < bytes.size() ? std::uint32_t{bytes[i + 1]} << 8 : 0) |
-                            (i + 2 < bytes.size() ? bytes[i + 2] : 0);
-    text += kDigits[n >> 18 & 63];
-    text += kDigits[n >> 12 & 63];
-    text += i + 1 < bytes.size() ? kDigits[n >> 6 & 63] : '=';
-    text += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
-  }
-  return text;
-}
-
 // The parts of a product's script.
 struct Device {
   std::string model = "ScanSim";

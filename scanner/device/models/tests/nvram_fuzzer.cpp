@@ -5,6 +5,7 @@
 // size). Also the calibration text's readers on the bytes alone.
 #include "scanner/device/models/NvramCalibration.h"
 #include "scanner/device/models/TScanMacKembra.h"
+#include "scanner/device/models/tests/NvramBlockWriter.h"
 
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -23,21 +24,6 @@ using namespace orv::scandevice::models;
 namespace {
 
 constexpr std::uint16_t kCalibratedModel = 0x0491;
-
-std::string Base64(const std::uint8_t* bytes, std::size_t size) {
-  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text;
-  for (std::size_t i = 0; i < size; i += 3) {
-    const std::uint32_t n = std::uint32_t{bytes[i]} << 16 |
-                            (i + 1 < size ? std::uint32_t{bytes[i + 1]} << 8 : 0) |
-                            (i + 2 < size ? bytes[i + 2] : 0);
-    text += kDigits[n >> 18 & 63];
-    text += kDigits[n >> 12 & 63];
-    text += i + 1 < size ? kDigits[n >> 6 & 63] : '=';
-    text += i + 2 < size ? kDigits[n & 63] : '=';
-  }
-  return text;
-}
 
 const std::string& Script() {
   static const std::string path = [] {
@@ -105,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           << "</key><dict><key>entries</key><dict><key>nvramBlock</key><dict>"
                              "<key>info</key><dict><key>size</key><integer>"
                           << reported << "</integer></dict><key>data</key><data>"
-                          << Base64(block.data(), block.size())
+                          << orv::scandevice::models::testing::NvramBlockBase64(block.data(),
+                                                                                block.size())
                           << "</data></dict></dict></dict></dict></dict></plist>";
   KembraPtr driver;
   TScanMacKembra().OpenMacKembra(kCalibratedModel, &driver);

@@ -13,15 +13,18 @@ namespace {
 
 using namespace orv_models_test;
 using namespace kembra_result;
+using orv::scandevice::models::testing::NvramBlockBase64;
 using orv::scandevice::models::testing::NvramBlockContent;
 using orv::scandevice::models::testing::SampleNvram;
+using orv::scandevice::models::testing::SampleNvramWithExtras;
 using orv::scandevice::models::testing::WriteNvramBlock;
 
 constexpr std::uint16_t kYselle = 0x0491;
 
 std::string NvramEntry(const std::vector<std::uint8_t>& block, std::size_t reportedSize) {
-  return Key("nvramBlock") + Dict(Key("info") + Dict(Key("size") + Int(long(reportedSize))) +
-                                  Key("data") + "<data>" + Base64(block) + "</data>");
+  return Key("nvramBlock") +
+         Dict(Key("info") + Dict(Key("size") + Int(long(reportedSize))) + Key("data") + "<data>" +
+              NvramBlockBase64(block.data(), block.size()) + "</data>");
 }
 
 class YselleTest : public ModelFixture {
@@ -96,21 +99,7 @@ TEST_F(YselleTest, NoBlockOrAFailingReadGivesNoCalibration) {
 }
 
 TEST_F(YselleTest, EveryGetterFromTheBlockOrTheProfile) {
-  NvramBlockContent content = SampleNvram();
-  const char* extras =
-      "47"
-      "12"
-      "34"
-      "56"
-      "78"
-      "90"
-      "21"
-      "43"
-      "125"
-      "9"
-      "0069"
-      "88";
-  std::memcpy(content.extras.data(), extras, 26);
+  NvramBlockContent content = SampleNvramWithExtras();
   for (const bool calibrated : {true, false}) {
     SCOPED_TRACE(calibrated ? "calibrated" : "from the profile");
     if (!calibrated) content.numbers[0] = 3.0;
