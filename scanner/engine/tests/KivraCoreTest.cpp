@@ -326,9 +326,12 @@ TEST(KivraCreationTest, PublishesItsIdsInOrder) {
   CKivra::SetMakers(previous);
 }
 
+int gModelsMade = 0;
+
 TEST(KivraInterfaceTest, OneEngineMadeOnFirstUseAndSinksConnectThroughIt) {
   const KivraMakers previous =
       CKivra::SetMakers({nullptr, [](cCollabMap* board) -> std::unique_ptr<KivraImageModel> {
+                           ++gModelsMade;
                            return std::make_unique<ModelDouble>(board);
                          }});
   CKivra* engine = KVInterface::GetKivra();
@@ -340,6 +343,14 @@ TEST(KivraInterfaceTest, OneEngineMadeOnFirstUseAndSinksConnectThroughIt) {
     sink.Disconnect();
     EXPECT_EQ(sink.Cookie(), 0);
   }
+  // A sink destroyed after the engine makes no new one.
+  {
+    CKivraEvents late(true);
+    KVInterface::ReleaseKivra();
+  }
+  EXPECT_EQ(gModelsMade, 1);
+  KVInterface::GetKivra();
+  EXPECT_EQ(gModelsMade, 2);
   KVInterface::ReleaseKivra();
   CKivra::SetMakers(previous);
 }
