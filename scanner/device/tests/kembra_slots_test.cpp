@@ -1,6 +1,7 @@
 // The driver interface's operations stand in their slot order: the names
 // declared in IKembra.h, in order, equal the list typed from the
-// interface's description (tests/data/kembra-operations.txt).
+// interface's description (tests/data/kembra-operations.txt), and so do
+// the driver object's own operations declared in CKembra.h.
 #include <gtest/gtest.h>
 
 #include "scanner/device/IKembra.h"
@@ -69,6 +70,12 @@ TEST(KembraSlots, TheInterfaceDeclaresItsOperationsInSlotOrder) {
   const auto list = ReadList();
   ASSERT_EQ(list.count("IKembra"), 1u);
   EXPECT_EQ(DeclaredOperations("scanner/device/IKembra.h", "IKembra"), list.at("IKembra"));
+}
+
+TEST(KembraSlots, TheDriverObjectAddsItsOwnOperationsInOrder) {
+  const auto list = ReadList();
+  ASSERT_EQ(list.count("CKembra"), 1u);
+  EXPECT_EQ(DeclaredOperations("scanner/device/kembra/CKembra.h", "CKembra"), list.at("CKembra"));
 }
 
 }  // namespace

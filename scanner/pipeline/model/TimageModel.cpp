@@ -608,6 +608,22 @@ void TimageModel::coordinateImageType() {
 
 // ---- Per-photo state -------------------------------------------------------
 
+template <class Copy>
+void TimageModel::eachPhotoField(BaseRegion& r, Copy copy) {
+  copy(r.previewWidth, m_previewWidth);
+  copy(r.previewHeight, m_previewHeight);
+  copy(r.bedWidth, m_bedWidth);
+  copy(r.bedHeight, m_bedHeight);
+  copy(r.fadedColor, m_fadedColor);
+  copy(r.enhancedColor, m_enhancedColor);
+  copy(r.multiPhoto, m_multiPhoto);
+  copy(r.kodachrome, m_kodachrome);
+  copy(r.autoExposeLocked, m_autoExposeLocked);
+  copy(r.autoColorLocked, m_autoColorLocked);
+  copy(r.autoThresholdLocked, m_autoThresholdLocked);
+  copy(r.finalResolution, m_finalResolution);
+}
+
 void TimageModel::SaveState(std::int32_t page, std::int32_t photo) {
   if (m_hasPreview == 0 || page <= 0 || photo <= 0) return;
   if (m_pages.size() < std::size_t(page)) m_pages.emplace_back();
@@ -615,38 +631,15 @@ void TimageModel::SaveState(std::int32_t page, std::int32_t photo) {
   std::vector<BaseRegion>& photos = m_pages[std::size_t(page) - 1];
   if (photos.size() < std::size_t(photo)) photos.emplace_back();
   if (photos.size() < std::size_t(photo)) return;
-  BaseRegion& r = photos[std::size_t(photo) - 1];
-  r.previewWidth = m_previewWidth;
-  r.previewHeight = m_previewHeight;
-  r.bedWidth = m_bedWidth;
-  r.bedHeight = m_bedHeight;
-  r.fadedColor = m_fadedColor;
-  r.enhancedColor = m_enhancedColor;
-  r.multiPhoto = m_multiPhoto;
-  r.kodachrome = m_kodachrome;
-  r.autoExposeLocked = m_autoExposeLocked;
-  r.autoColorLocked = m_autoColorLocked;
-  r.autoThresholdLocked = m_autoThresholdLocked;
-  r.finalResolution = m_finalResolution;
+  eachPhotoField(photos[std::size_t(photo) - 1], [](auto& stored, auto& live) { stored = live; });
 }
 
 void TimageModel::RestoreState(std::int32_t page, std::int32_t photo) {
   if (m_hasPreview == 0) return;
   if (page > 0 && photo > 0 && std::size_t(page) <= m_pages.size() &&
       std::size_t(photo) <= m_pages[std::size_t(page) - 1].size()) {
-    const BaseRegion& r = m_pages[std::size_t(page) - 1][std::size_t(photo) - 1];
-    m_previewWidth = r.previewWidth;
-    m_previewHeight = r.previewHeight;
-    m_bedWidth = r.bedWidth;
-    m_bedHeight = r.bedHeight;
-    m_fadedColor = r.fadedColor;
-    m_enhancedColor = r.enhancedColor;
-    m_multiPhoto = r.multiPhoto;
-    m_kodachrome = r.kodachrome;
-    m_autoExposeLocked = r.autoExposeLocked;
-    m_autoColorLocked = r.autoColorLocked;
-    m_autoThresholdLocked = r.autoThresholdLocked;
-    m_finalResolution = r.finalResolution;
+    eachPhotoField(m_pages[std::size_t(page) - 1][std::size_t(photo) - 1],
+                   [](auto& stored, auto& live) { live = stored; });
   } else {
     const BaseRegion r;
     m_previewWidth = r.previewWidth;

@@ -249,6 +249,9 @@ class TimageModel {
   Transform* linearizeStage();
   // Initialises the sink: a pass is open until its term.
   std::int16_t initSink();
+  // Calls copy(stored, live) for each field a photo's state keeps.
+  template <class Copy>
+  void eachPhotoField(BaseRegion& r, Copy copy);
 
   bool m_inIdle = false;
   // A pass start closes only a pass that was opened (a pipe never

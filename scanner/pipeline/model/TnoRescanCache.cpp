@@ -37,6 +37,11 @@ const COLLAB_MSG kHeard[] = {kIMpreviewScan,  kIMzoomScan,   kIMdemoireEnabled, 
 
 std::int32_t Trunc(double v) { return static_cast<std::int32_t>(v); }
 
+// `pixels` at `dpi` counted at 300 dpi, rounded.
+std::int32_t At300(std::int32_t pixels, std::int32_t dpi) {
+  return Trunc(pixels * 300.0 / dpi + 0.5);
+}
+
 }  // namespace
 
 TnoRescanCache::TnoRescanCache(cCollabMap* board) : TransformSW(board) {
@@ -122,14 +127,7 @@ std::int16_t TnoRescanCache::init() {
     if (fMode == 4 || (fZoomed != 0 && (fRescanCapable == 0 || fPreferCache != 0))) {
       TrectBase r;
       CoGetValue(kIMscanRect, &r);
-      const std::int32_t xres = fInputMap.fXResolution;
-      const std::int32_t yres = fInputMap.fYResolution;
-      if (xres != 300 && xres > 0 && yres > 0) {
-        r.left = Trunc(r.left * double(xres) / 300);
-        r.right = Trunc(r.right * double(xres) / 300);
-        r.top = Trunc(r.top * double(yres) / 300);
-        r.bottom = Trunc(r.bottom * double(yres) / 300);
-      }
+      r = InputPixels(r, 0.0);
       r.left = std::clamp(r.left, 0, fInputMap.fWidth);
       r.top = std::clamp(r.top, 0, fInputMap.fHeight);
       fOutputMap.width(std::clamp(r.Width(), 0, fInputMap.fWidth - r.left));
@@ -295,6 +293,7 @@ std::int16_t TnoRescanCache::term() {
   if (fWrite > kHeader) fPreviewHandled = 0;
   const std::int16_t post = postTerm();
   if (result == 0) result = post;
+  RestoreAdapterSwitches();
   if (fDoneThisPass != 0) {
     fDoneThisPass = 0;
     CoPostMessage(kIMdropCachedPreview);
@@ -376,8 +375,8 @@ std::int16_t TnoRescanCache::ApplyCropDeskew() {
     if (sel.Width() > 0 && sel.Height() > 0) rect.IntersectRect(sel);
     if (Int(kIMadfEnabled) != 0 && xres > 0 && yres > 0) {
       // A feeder page ends where its lines ended.
-      const std::int32_t h = Trunc(fInputMap.fHeight * 300.0 / yres + 0.5);
-      const std::int32_t w = Trunc(fInputMap.fWidth * 300.0 / xres + 0.5);
+      const std::int32_t h = At300(fInputMap.fHeight, yres);
+      const std::int32_t w = At300(fInputMap.fWidth, xres);
       rect.IntersectRect(Trect(0, 0, h, w));
       CoPostMessage(kIMpreviewEndedEarly);
       TransformMap described = TransformMap::ReadStoredForm(fCache.get());
@@ -397,12 +396,7 @@ std::int16_t TnoRescanCache::ApplyCropDeskew() {
     return 0;
   }
   if (empty) rect = Trect(0, 0, fInputMap.fHeight, fInputMap.fWidth);
-  if (fZoomed == 0 && xres != 300 && xres > 0 && yres > 0) {
-    rect.left = Trunc(rect.left * double(xres) / 300 + 0.5);
-    rect.right = Trunc(rect.right * double(xres) / 300 + 0.5);
-    rect.top = Trunc(rect.top * double(yres) / 300 + 0.5);
-    rect.bottom = Trunc(rect.bottom * double(yres) / 300 + 0.5);
-  }
+  if (fZoomed == 0) rect = InputPixels(rect, 0.5);
   rect.left = std::clamp(rect.left, 0, fInputMap.fWidth);
   rect.right = std::clamp(rect.right, rect.left, fInputMap.fWidth);
   rect.top = std::clamp(rect.top, 0, fInputMap.fHeight);
@@ -637,8 +631,8 @@ std::int16_t TnoRescanCache::DoNimboAutoSelect() {
   const std::int32_t xres = fInputMap.fXResolution;
   const std::int32_t yres = fInputMap.fYResolution;
   if (Int(kIMadfEnabled) != 0 && Int(kIMadfType) != 0 && xres > 0 && yres > 0) {
-    sel.right = Trunc(fInputMap.fWidth * 300.0 / xres + 0.5);
-    sel.bottom = Trunc(fInputMap.fHeight * 300.0 / yres + 0.5);
+    sel.right = At300(fInputMap.fWidth, xres);
+    sel.bottom = At300(fInputMap.fHeight, yres);
   }
   TrectBase crop;
   CoGetValue(kIManalysisCropRect, &crop);
@@ -648,12 +642,7 @@ std::int16_t TnoRescanCache::DoNimboAutoSelect() {
   if (Int(kIMhasPreview) == 0) {
     CoPostMessage(kIMcachedPageChanged);
   } else if (Int(kIMautoSelectEnabled) != 0) {
-    if (xres != 300 && xres > 0 && yres > 0) {
-      crop.left = Trunc(crop.left * double(xres) / 300);
-      crop.right = Trunc(crop.right * double(xres) / 300);
-      crop.top = Trunc(crop.top * double(yres) / 300);
-      crop.bottom = Trunc(crop.bottom * double(yres) / 300);
-    }
+    crop = InputPixels(crop, 0.0);
     pw = Int(kIMpreviewWidth);
     ph = Int(kIMpreviewHeight);
   }
@@ -678,12 +667,9 @@ std::int16_t TnoRescanCache::DoNimboAutoSelect() {
     CoPutValue(kIMselection, found);
     return 0;
   }
-  std::int32_t sw = sel.Width();
-  std::int32_t sh = sel.Height();
-  if (xres != 300 && xres > 0 && yres > 0) {
-    sw = Trunc(sw * double(xres) / 300);
-    sh = Trunc(sh * double(yres) / 300);
-  }
+  const TrectBase selected = InputPixels(Trect(0, 0, sel.Height(), sel.Width()), 0.0);
+  const std::int32_t sw = selected.Width();
+  const std::int32_t sh = selected.Height();
   if (crop.Width() < 20 || crop.Height() < 20)
     crop = Trect(0, 0, fInputMap.fHeight, fInputMap.fWidth);
   if (sw <= 0 || sh <= 0) return 1;
@@ -693,6 +679,19 @@ std::int16_t TnoRescanCache::DoNimboAutoSelect() {
   fAutoSelect[3] = Trunc(double(crop.right) * pw / sw);
   if (Int(kIMautoSelectEnabled) != 0) CoPostMessage(kIMautoSelectRect);
   return 1;
+}
+
+// A rectangle in 300-dpi units in the input's pixels, `round` added to each
+// side before it is truncated; as it is for a 300-dpi input.
+TrectBase TnoRescanCache::InputPixels(TrectBase r, double round) const {
+  const double xres = fInputMap.fXResolution;
+  const double yres = fInputMap.fYResolution;
+  if (xres == 300 || xres <= 0 || yres <= 0) return r;
+  r.left = Trunc(r.left * xres / 300 + round);
+  r.right = Trunc(r.right * xres / 300 + round);
+  r.top = Trunc(r.top * yres / 300 + round);
+  r.bottom = Trunc(r.bottom * yres / 300 + round);
+  return r;
 }
 
 // ---- Final-pass decision ---------------------------------------------------------
@@ -705,11 +704,7 @@ void TnoRescanCache::PrepareFinal() {
       PassThrough(true);
     } else if (Int(kIMfinalResolution) * CoGetDouble(kIMpercentScale) / 100 > fResolutionLimit) {
       PassThrough(true);
-      TrectBase r;
-      CoGetValue(kIMscanRect, &r);
-      const double scale = CoGetDouble(kIMpercentScale) / 100;
-      CoPutValue(kIMbedWidth, DoubleToFix(r.Width() / 300.0 * scale));
-      CoPutValue(kIMbedHeight, DoubleToFix(r.Height() / 300.0 * scale));
+      PutBedSize(CoGetDouble(kIMpercentScale));
     }
     return;
   }
@@ -728,18 +723,20 @@ void TnoRescanCache::PrepareFinal() {
   // and cut photo by photo.
   if (Int(kIMadfEnabled) != 0 && Int(kIMadfType) == 0 && fPhotoBudget == -1) fPhotoBudget = 1;
   const bool holds = fEmpty == 0;
-  std::int32_t savedRes = Int(kIMfinalResolution);
-  double savedScale = CoGetDouble(kIMpercentScale);
   if (fMode == 5 ||
       (holds && Int(kIMadfEnabled) != 0 && Int(kIMadfReady) != 0 && fPhotoBudget == 0)) {
     CoPostMessage(kIMresetPageInfo);
     fMode = 1;
-    const double eff = savedRes * savedScale / 100;
+    OverrideAdapterSwitches();
+    fSavedResolution = Int(kIMfinalResolution);
+    fSavedScale = CoGetDouble(kIMpercentScale);
+    const double eff = fSavedResolution * fSavedScale / 100;
     if (fRescanCapable != 0) {
       TrectBase r;
       CoGetValue(kIMscanRect, &r);
       const double area = double(r.Width()) * r.Height();
-      const bool small = Int(kIMxpaScanEnabled) != 0 && area <= 2250000 && eff <= 600;
+      const bool small =
+          Int(kIMxpaScanEnabled) != 0 && !Overridden() && area <= 2250000 && eff <= 600;
       const int factor = small ? 3 : 1;
       const int maximum = small ? 600 : 200;
       if (eff <= maximum) {
@@ -748,26 +745,66 @@ void TnoRescanCache::PrepareFinal() {
         CoPutValue(kIMfinalResolution, 200);
         CoPutDouble(kIMpercentScale, factor * 100.0);
         fResolutionLimit = maximum;
-        if (factor * 100.0 != savedScale) {
-          CoPutValue(kIMbedWidth, DoubleToFix(r.Width() / 300.0 * factor));
-          CoPutValue(kIMbedHeight, DoubleToFix(r.Height() / 300.0 * factor));
-        }
+        if (factor * 100.0 != fSavedScale) PutBedSize(factor * 100.0);
       }
     } else {
-      fResolutionLimit = Trunc(savedScale * savedRes / 100);
+      fResolutionLimit = Trunc(fSavedScale * fSavedResolution / 100);
     }
     if (Int(kIMadfEnabled) != 0 && Int(kIMadfType) == 0) fPhotoBudget = 1;
   }
   if (fMode == 1) {
     PassThrough(false);
-  } else if (savedRes * savedScale / 100 > fResolutionLimit && fRescanCapable != 0) {
-    PassThrough(true);
+  } else if ((fSavedResolution * fSavedScale / 100 > fResolutionLimit && fRescanCapable != 0) ||
+             Overridden()) {
+    if (Int(kIMtwainInfoQuery) != 0 && Overridden()) {
+      // The adapter switches were turned for the cached pass: the photos
+      // come from it rather than from a scan with them put back.
+      PassThrough(false);
+      fLineBytes = fInputMap.fBytesPerRow;
+    } else {
+      CoPutValue(kIMfinalResolution, fSavedResolution);
+      CoPutDouble(kIMpercentScale, fSavedScale);
+      PassThrough(true);
+      PutBedSize(fSavedScale);
+    }
   }
   if (fEmpty == 0 && fFinish != 0) {
     fMode = 4;
     fFinish = 0;
     --fPhotoBudget;
   }
+}
+
+// A TWAIN session scanning through the transparency adapter fills the
+// multi-photo cache with the adapter's own switches set as the cached pass
+// needs them; `term` puts them back.
+void TnoRescanCache::OverrideAdapterSwitches() {
+  fOverrideLamp = fOverrideDust = 0;
+  fOverride = Int(kIMtwainInfoQuery) != 0 && Int(kIMxpaScanEnabled) != 0 ? 1 : 0;
+  if (fOverride == 0) return;
+  if (Int(kIMs3lTMAEnabled) != 0) {
+    CoPutValue(kIMs3lTMAEnabled, 0);
+    fOverrideLamp = 1;
+  }
+  if (Int(kIMhwDustAndScratchCapable) != 0 && Int(kIMhwDustAndScratchEnabled) == 0 &&
+      Int(kIMdustAndScratchEnabled) != 0) {
+    CoPutValue(kIMhwDustAndScratchEnabled, 1);
+    fOverrideDust = 1;
+  }
+}
+
+void TnoRescanCache::RestoreAdapterSwitches() {
+  if (fOverride == 0) return;
+  if (fOverrideLamp != 0) CoPutValue(kIMs3lTMAEnabled, 1);
+  if (fOverrideDust != 0) CoPutValue(kIMhwDustAndScratchEnabled, 0);
+}
+
+// The bed size of the scan rectangle (300-dpi pixels) at `percent`.
+void TnoRescanCache::PutBedSize(double percent) {
+  TrectBase r;
+  CoGetValue(kIMscanRect, &r);
+  CoPutValue(kIMbedWidth, DoubleToFix(r.Width() / 300.0 * percent / 100));
+  CoPutValue(kIMbedHeight, DoubleToFix(r.Height() / 300.0 * percent / 100));
 }
 
 // ---- Pages -------------------------------------------------------------------

@@ -68,6 +68,11 @@ class TnoRescanCache : public TransformSW {
   std::int16_t Fill();
   void PassThrough(bool on);
   void PrepareFinal();
+  void OverrideAdapterSwitches();
+  void RestoreAdapterSwitches();
+  bool Overridden() const { return fOverrideLamp != 0 || fOverrideDust != 0; }
+  void PutBedSize(double percent);
+  TrectBase InputPixels(TrectBase r, double round) const;
   void PageChange(std::int32_t page);
   void RemoveCacheFiles();
   std::int16_t Rotate(const std::uint8_t* source, const TransformMap& from, std::uint8_t* out,
@@ -95,7 +100,14 @@ class TnoRescanCache : public TransformSW {
   std::uint8_t fRescanCapable = 1;
   std::uint8_t fPreferCache = 0;
   std::uint8_t fFinish = 0;
+  std::uint8_t fOverride = 0;      // a TWAIN transparency scan turned the switches
+  std::uint8_t fOverrideLamp = 0;  // the adapter lamp switch was put off
+  std::uint8_t fOverrideDust = 0;  // hardware dust removal was put on
   std::int32_t fResolutionLimit = 200;
+  // The final resolution and percent scale asked for when the multi-photo
+  // cache was filled.
+  std::int32_t fSavedResolution = 200;
+  double fSavedScale = 100.0;
   std::int32_t fCurrentPage = 1;
   std::int32_t fPagesSaved = 0;
   std::int32_t fPagesScanned = 0;

@@ -4,7 +4,8 @@
 // its high byte) saved as each file type and read back with the libraries
 // (the lossy ones from a source with a photo's smooth shading),
 // and rendered to memory (the picture's PNG); a preview handed to the
-// window as its DIB header and its bands of the source's pixels.
+// window as its DIB header and its bands of the source's pixels, as they
+// are or as the scalers reduce them.
 
 #include "platform/cf/CFData.h"
 #include "scanner/pipeline/model/tests/SaveBoard.h"
@@ -13,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -185,52 +188,122 @@ class WindowReader : public cCollaborator {
   std::vector<COLLAB_MSG> order;
 };
 
-TEST(EndToEnd, APreviewReachesTheWindowAsItsHeaderAndItsBands) {
-  orv_test::SelectionMapSettings area;
-  area.bedWidth = 2.0;
-  area.bedHeight = 3.0;
-  area.previewWidth = 60;
-  area.previewHeight = 90;
-  orv_test::ModelBoard b({}, area);
-  WindowReader window(&b.board);
-  b.engine.Startup();
-  b.engine.Preview();
-  b.RunIdle();
-  EXPECT_EQ(b.Read(kIMerrorCode), 0);
-  // One window, made before its first band and closed after its last.
-  EXPECT_EQ(window.created, 1);
-  EXPECT_EQ(window.done, 1);
-  ASSERT_GE(window.order.size(), 3u);
-  EXPECT_EQ(window.order.front(), kIMwindowCreated);
-  EXPECT_EQ(window.order.back(), kIMwindowDone);
-  EXPECT_EQ(window.header.biWidth, b.model->previewWidth());
-  EXPECT_EQ(std::abs(window.header.biHeight), b.model->previewHeight());
-  EXPECT_EQ(window.header.biBitCount, 24);
-  // Bands follow each other from line 0 to the last, 20 lines at most.
-  std::int32_t next = 0;
-  for (const auto& [first, end] : window.bands) {
-    EXPECT_EQ(first, next);
-    EXPECT_GT(end, first);
-    EXPECT_LE(end - first, 20);
-    next = end;
+// Where a scaler takes each output sample along one axis: the input index
+// and the 16-bit fraction of the way to the next input sample, in steps of
+// spanIn x 65536 / spanOut carried over 65535 at a time.
+std::vector<std::pair<std::int64_t, std::int64_t>> ScalerPositions(std::int64_t spanIn,
+                                                                   std::int64_t spanOut,
+                                                                   std::int64_t count) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> positions;
+  const std::int64_t step = spanIn * 65536 / spanOut;
+  std::int64_t index = 0;
+  std::int64_t fraction = 0;
+  for (std::int64_t i = 0; i < count; ++i) {
+    positions.emplace_back(index, fraction);
+    for (fraction += step; fraction > 65535; fraction -= 65535) ++index;
   }
-  EXPECT_EQ(next, b.model->previewHeight());
-  ASSERT_EQ(window.pixels.size(), std::size_t(next) * std::size_t(window.bytesPerLine));
-  // The source settles at the window's size, so the scalers pass its
-  // samples one to one: each pixel the high bytes of the source's, blue
-  // first, line n of the window the source's line n.
-  const auto width = std::size_t(window.header.biWidth);
-  std::vector<std::uint8_t> got, want;
-  for (std::int32_t y = 0; y < next; ++y) {
-    const auto* row = window.pixels.data() + std::size_t(y) * std::size_t(window.bytesPerLine);
-    got.insert(got.end(), row, row + width * 3);
-    for (std::size_t x = 0; x < width; ++x) {
-      for (const std::int32_t c : {2, 1, 0}) {
-        want.push_back(std::uint8_t(orv_test::ScannerDouble::Sample(std::int32_t(x), y, c) >> 8));
+  return positions;
+}
+
+std::int64_t Between(std::int64_t a, std::int64_t b, std::int64_t fraction) {
+  return a - (((a - b) * fraction) >> 16);
+}
+
+// The preview the window should show of the source's `inWidth` x
+// `inHeight` pixels at `width` x `height`: the lines resampled across, then
+// between each other (each axis left alone when its size is kept), each
+// sample's high byte, blue first.
+std::vector<std::uint8_t> PreviewReference(std::int32_t inWidth, std::int32_t inHeight,
+                                           std::int32_t width, std::int32_t height) {
+  std::vector<std::vector<std::int64_t>> across(static_cast<std::size_t>(inHeight));
+  const auto columns = ScalerPositions(inWidth - 1, width, width);
+  for (std::int32_t y = 0; y < inHeight; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      for (std::int32_t c = 0; c < 3; ++c) {
+        const auto at = [&](std::int64_t i) {
+          return std::int64_t(orv_test::ScannerDouble::Sample(
+              std::int32_t(std::min<std::int64_t>(i, inWidth - 1)), y, c));
+        };
+        const auto [i, f] = columns[std::size_t(x)];
+        across[std::size_t(y)].push_back(width == inWidth ? at(x)
+                                         : x + 1 == width ? at(i)
+                                                          : Between(at(i), at(i + 1), f));
       }
     }
   }
-  EXPECT_TRUE(got == want);
+  const auto rows = ScalerPositions(inHeight - 2, height - 1, height);
+  std::vector<std::uint8_t> want;
+  for (std::int32_t y = 0; y < height; ++y) {
+    const auto [i, f] =
+        height == inHeight ? std::pair<std::int64_t, std::int64_t>(y, 0) : rows[std::size_t(y)];
+    const auto& line = across[std::size_t(std::min<std::int64_t>(i, inHeight - 1))];
+    const auto& below = across[std::size_t(std::min<std::int64_t>(i + 1, inHeight - 1))];
+    for (std::int32_t x = 0; x < width; ++x) {
+      for (const std::int32_t c : {2, 1, 0}) {
+        const std::size_t k = std::size_t(x) * 3 + std::size_t(c);
+        want.push_back(std::uint8_t(Between(line[k], below[k], f) >> 8));
+      }
+    }
+  }
+  return want;
+}
+
+TEST(EndToEnd, APreviewReachesTheWindowAsItsHeaderAndItsBands) {
+  struct Row {
+    const char* name;
+    std::int32_t lowestResolution;  // the scanner's
+    std::int32_t sourceWidth, sourceHeight;
+  };
+  // A 2 x 3 inch bed previewed in a 60 x 90 pixel window: 30 dpi, or the
+  // scanner's lowest resolution reduced to it.
+  const Row rows[] = {
+      {"scanned at the window's size", 12, 60, 90},
+      {"reduced from a larger scan", 50, 100, 150},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    orv_test::SelectionMapSettings area;
+    area.bedWidth = 2.0;
+    area.bedHeight = 3.0;
+    area.previewWidth = 60;
+    area.previewHeight = 90;
+    orv_test::ScannerTraits traits;
+    traits.minResolution = row.lowestResolution;
+    orv_test::ModelBoard b(traits, area);
+    WindowReader window(&b.board);
+    b.engine.Startup();
+    b.engine.Preview();
+    b.RunIdle();
+    EXPECT_EQ(b.Read(kIMerrorCode), 0);
+    const TgeomControl& scanned = orv_test::ScannerMaker::Last()->fControl;
+    EXPECT_EQ(scanned.width, row.sourceWidth);
+    EXPECT_EQ(scanned.height, row.sourceHeight);
+    // One window, made before its first band and closed after its last.
+    EXPECT_EQ(window.created, 1);
+    EXPECT_EQ(window.done, 1);
+    ASSERT_GE(window.order.size(), 3u);
+    EXPECT_EQ(window.order.front(), kIMwindowCreated);
+    EXPECT_EQ(window.order.back(), kIMwindowDone);
+    ASSERT_EQ(window.header.biWidth, 60);
+    ASSERT_EQ(std::abs(window.header.biHeight), 90);
+    EXPECT_EQ(window.header.biBitCount, 24);
+    // Bands follow each other from line 0 to the last, 20 lines at most.
+    std::int32_t next = 0;
+    for (const auto& [first, end] : window.bands) {
+      EXPECT_EQ(first, next);
+      EXPECT_GT(end, first);
+      EXPECT_LE(end - first, 20);
+      next = end;
+    }
+    ASSERT_EQ(next, 90);
+    ASSERT_EQ(window.pixels.size(), std::size_t(next) * std::size_t(window.bytesPerLine));
+    std::vector<std::uint8_t> got;
+    for (std::int32_t y = 0; y < next; ++y) {
+      const auto* line = window.pixels.data() + std::size_t(y) * std::size_t(window.bytesPerLine);
+      got.insert(got.end(), line, line + 60 * 3);
+    }
+    EXPECT_TRUE(got == PreviewReference(row.sourceWidth, row.sourceHeight, 60, 90));
+  }
 }
 
 }  // namespace

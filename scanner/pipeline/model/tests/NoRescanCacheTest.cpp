@@ -64,17 +64,41 @@ struct CacheBoard {
                       kIMpassAborted});
   }
 
-  // Collects one pass of `width` x `height` RGB 16-bit pixels at `dpi`.
+  // Collects one preview pass of `width` x `height` RGB 16-bit pixels at
+  // `dpi`.
   orv_test::Pulled Fill(std::int32_t width, std::int32_t height, std::int32_t dpi) {
+    Connect(width, height, dpi);
+    engine.CoPostMessage(kIMpreviewScan);
+    return orv_test::PullAll(&cache, 16);
+  }
+  // One pass of such pixels in whatever state the stage was left.
+  orv_test::Pulled Pass(std::int32_t width, std::int32_t height, std::int32_t dpi) {
+    Connect(width, height, dpi);
+    return orv_test::PullAll(&cache, 16);
+  }
+  void Connect(std::int32_t width, std::int32_t height, std::int32_t dpi) {
     const TransformMap map = orv_test::MakeMap(9, kFormat16Bit, width, height, dpi);
     rows = orv_test::Rows16(map, [](std::int32_t x, std::int32_t y, std::int32_t c) {
       return static_cast<std::uint16_t>(y * 509 + x * 7 + c * 20011);
     });
     source = std::make_unique<orv_test::ImageSource>(&board, map, rows);
     cache.connectInput(source.get());
-    engine.CoPostMessage(kIMpreviewScan);
-    return orv_test::PullAll(&cache, 16);
   }
+  // A multi-photo final without a preview, on a fresh page.
+  void PrepareMultiPhoto(std::int32_t dpi, double percent, const TrectBase& scanRect) {
+    engine.Set(kIMmultiPhotoEnabled, 1);
+    engine.Set(kIMfinalResolution, dpi);
+    engine.Set(kIMpercentScale, DoubleToFix(percent));
+    Put(kIMscanRect, scanRect);
+    engine.CoPostMessage(kIMresetPageInfo);  // mode 5
+    engine.CoPostMessage(kIMprepareFinal);
+  }
+  std::size_t Puts(COLLAB_MSG id) const {
+    std::size_t n = 0;
+    for (const auto& put : engine.fPuts) n += put.first == id ? 1 : 0;
+    return n;
+  }
+  double Fixed(COLLAB_MSG id) const { return FixToDouble(CollabInt(engine.Value(id))); }
   void Put(COLLAB_MSG id, const TrectBase& rect) {
     rects.push_back(rect);
     engine.Set(id, CollabAddress(&rects.back()));
@@ -168,6 +192,19 @@ TEST(NoRescanCache, EdgeCases) {
          EXPECT_EQ(lines.buf16(0, 0)[0], static_cast<std::uint16_t>(9 * 509));
          b.cache.term();
        }},
+      {"a window of a 150-dpi cache is cut in its pixels",
+       [](CacheBoard& b) {
+         b.Fill(40, 30, 150);
+         b.Put(kIMscanRect, Trect(10, 20, 50, 60));  // 300-dpi pixels
+         b.engine.Set(kIMhasPreview, 1);
+         b.cache.CoPutValue(kIMrescanCapable, 0);
+         b.engine.CoPostMessage(kIMrescanCapable);
+         b.engine.CoPostMessage(kIMprepareFinal);
+         const orv_test::Pulled served = orv_test::PullAll(&b.cache, 8);
+         ASSERT_EQ(served.map.fWidth, 20);
+         ASSERT_EQ(served.lines, 20);
+         EXPECT_EQ(served.Row16(0)[0], static_cast<std::uint16_t>(5 * 509 + 10 * 7));
+       }},
       {"the cached page's size in 300-dpi pixels",
        [](CacheBoard& b) {
          b.Fill(2550, 4, 300);
@@ -203,6 +240,116 @@ TEST(NoRescanCache, EdgeCases) {
          const orv_test::Pulled pulled = b.Fill(40, 30, 300);
          EXPECT_EQ(pulled.initResult, 2);
          EXPECT_TRUE(b.cache.cacheEmpty());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CacheBoard b;
+    c.run(b);
+  }
+}
+
+// A TWAIN session scanning slides turns the adapter's lamp switch off and
+// hardware dust removal on (in place of software removal) for the pass
+// that fills the multi-photo cache, and gets them back when it ends; a
+// turned switch also holds the cache to 200 dpi.
+TEST(NoRescanCache, AdapterSwitchesTurnedForTheCachedMultiPhotoPass) {
+  struct Case {
+    const char* name;
+    int twain, slide, lamp, hwCapable, hwOn, swDust;
+    bool lampTurned, dustTurned;
+    std::int32_t limit;
+  };
+  const Case cases[] = {
+      {"the lamp goes off for a TWAIN slide scan", 1, 1, 1, 0, 0, 0, true, false, 200},
+      {"hardware removal replaces software removal", 1, 1, 0, 1, 0, 1, false, true, 200},
+      {"both at once", 1, 1, 1, 1, 0, 1, true, true, 200},
+      {"hardware removal already on is left", 1, 1, 0, 1, 1, 1, false, false, 400},
+      {"no hardware removal to turn on", 1, 1, 0, 0, 0, 1, false, false, 400},
+      {"no software removal asked for", 1, 1, 0, 1, 0, 0, false, false, 400},
+      {"not a TWAIN session", 0, 1, 1, 1, 0, 1, false, false, 400},
+      {"a reflective TWAIN scan", 1, 0, 1, 1, 0, 1, false, false, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CacheBoard b;
+    b.engine.Set(kIMtwainInfoQuery, c.twain);
+    b.engine.Set(kIMxpaScanEnabled, c.slide);
+    b.engine.Set(kIMs3lTMAEnabled, c.lamp);
+    b.engine.Set(kIMhwDustAndScratchCapable, c.hwCapable);
+    b.engine.Set(kIMhwDustAndScratchEnabled, c.hwOn);
+    b.engine.Set(kIMdustAndScratchEnabled, c.swDust);
+    b.PrepareMultiPhoto(400, 100, Trect(0, 0, 1500, 1000));  // a small slide
+    EXPECT_EQ(b.engine.CoGetValue(kIMcacheResolution), c.limit);
+    EXPECT_EQ(b.engine.Value(kIMs3lTMAEnabled), c.lampTurned ? 0 : c.lamp);
+    EXPECT_EQ(b.engine.Value(kIMhwDustAndScratchEnabled), c.dustTurned ? 1 : c.hwOn);
+    ASSERT_EQ(b.Pass(40, 30, 200).result, 0);
+    EXPECT_FALSE(b.cache.cacheEmpty());
+    EXPECT_EQ(b.engine.Value(kIMs3lTMAEnabled), c.lamp);
+    EXPECT_EQ(b.engine.Value(kIMhwDustAndScratchEnabled), c.hwOn);
+    EXPECT_EQ(b.Puts(kIMs3lTMAEnabled), c.lampTurned ? 2u : 0u);
+    EXPECT_EQ(b.Puts(kIMhwDustAndScratchEnabled), c.dustTurned ? 2u : 0u);
+  }
+}
+
+// The photos after the cached pass of a multi-photo final.
+TEST(NoRescanCache, MultiPhotoFinalsAfterTheCachedPass) {
+  struct Case {
+    const char* name;
+    std::function<void(CacheBoard&)> run;
+  };
+  const std::vector<Case> cases = {
+      {"a photo above the cached resolution is scanned again as asked for",
+       [](CacheBoard& b) {
+         b.PrepareMultiPhoto(400, 150, Trect(0, 0, 3000, 2400));
+         ASSERT_EQ(b.engine.Value(kIMfinalResolution), 200);
+         EXPECT_DOUBLE_EQ(b.Fixed(kIMpercentScale), 100.0);
+         EXPECT_DOUBLE_EQ(b.Fixed(kIMbedWidth), 8.0);
+         EXPECT_DOUBLE_EQ(b.Fixed(kIMbedHeight), 10.0);
+         EXPECT_EQ(b.engine.CoGetValue(kIMcacheEnabled), 1);
+         ASSERT_EQ(b.Pass(40, 30, 200).result, 0);
+         b.engine.CoPostMessage(kIMprepareFinal);
+         EXPECT_EQ(b.engine.Value(kIMfinalResolution), 400);
+         EXPECT_DOUBLE_EQ(b.Fixed(kIMpercentScale), 150.0);
+         EXPECT_DOUBLE_EQ(b.Fixed(kIMbedWidth), 12.0);
+         EXPECT_DOUBLE_EQ(b.Fixed(kIMbedHeight), 15.0);
+         EXPECT_EQ(b.engine.CoGetValue(kIMcacheEnabled), 0);  // passes through
+       }},
+      {"a photo within the cached resolution comes from the cache",
+       [](CacheBoard& b) {
+         b.PrepareMultiPhoto(150, 100, Trect(0, 0, 3000, 2400));
+         ASSERT_EQ(b.Pass(40, 30, 150).result, 0);
+         const std::size_t puts = b.engine.fPuts.size();
+         b.engine.CoPostMessage(kIMprepareFinal);
+         EXPECT_EQ(b.engine.fPuts.size(), puts);
+         EXPECT_EQ(b.engine.CoGetValue(kIMcacheEnabled), 1);
+       }},
+      {"with the adapter switches turned the photos come from the cache",
+       [](CacheBoard& b) {
+         b.engine.Set(kIMtwainInfoQuery, 1);
+         b.engine.Set(kIMxpaScanEnabled, 1);
+         b.engine.Set(kIMs3lTMAEnabled, 1);
+         b.PrepareMultiPhoto(400, 100, Trect(0, 0, 1500, 1000));
+         ASSERT_EQ(b.Pass(40, 30, 200).result, 0);
+         b.engine.CoPostMessage(kIMprepareFinal);
+         EXPECT_EQ(b.engine.Value(kIMfinalResolution), 200);
+         EXPECT_EQ(b.engine.CoGetValue(kIMcacheEnabled), 1);
+         const orv_test::Pulled served = b.Pass(40, 30, 200);
+         EXPECT_EQ(served.rows, b.rows);
+         EXPECT_EQ(b.source->fRequests.size(), 0u);  // no scan
+       }},
+      {"a finish request cuts the last photo from the cache and spends the sheet's budget",
+       [](CacheBoard& b) {
+         b.engine.Set(kIMadfEnabled, 1);
+         b.engine.Set(kIMadfReady, 1);
+         b.PrepareMultiPhoto(200, 100, Trect(0, 0, 3000, 2400));
+         ASSERT_EQ(b.Pass(40, 30, 200).result, 0);
+         b.engine.CoPostMessage(kIMfinishPass);
+         b.engine.CoPostMessage(kIMprepareFinal);
+         EXPECT_EQ(b.cache.mode(), 4);
+         b.engine.CoPostMessage(kIMprepareFinal);  // the feeder's next sheet
+         EXPECT_EQ(b.cache.mode(), 1);
+         EXPECT_EQ(b.engine.CoGetValue(kIMcacheEnabled), 1);
        }},
   };
   for (const Case& c : cases) {
@@ -376,16 +523,41 @@ TEST(NoRescanCache, AStraightenedPreviewTellsWhereTheImageNowLies) {
   EXPECT_LE(b.engine.Value(kIMpreviewHeight), 100);
 }
 
+// A feeder page's analysis rectangle is clipped to the lines that came
+// (the page counted in 300-dpi pixels, rounded) and cut in input pixels.
 TEST(NoRescanCache, AFeederPageIsCutToItsLinesAndItsEarlyEndPosted) {
-  CacheBoard b;
-  b.engine.Subscribe({kIMpreviewEndedEarly});
-  b.engine.Set(kIMadfEnabled, 1);
-  b.engine.Set(kIMautoCropEnabled, 1);
-  b.Put(kIManalysisCropRect, Trect(10, 5, 200, 35));
-  b.Fill(40, 30, 300);
-  EXPECT_EQ(std::count(b.engine.fHeard.begin(), b.engine.fHeard.end(), kIMpreviewEndedEarly), 1);
-  EXPECT_EQ(b.cache.getOutputMap()->fHeight, 20);
-  EXPECT_EQ(b.cache.getOutputMap()->fWidth, 30);
+  struct Case {
+    const char* name;
+    std::int32_t width, height, dpi;
+    bool autoCrop;
+    std::int32_t outWidth, outHeight;    // what is served
+    std::int32_t pageWidth, pageHeight;  // the cached page, 300-dpi pixels
+  };
+  const Case cases[] = {
+      {"at 300 dpi", 40, 30, 300, true, 33, 20, 40, 30},
+      {"at 200 dpi", 41, 31, 200, true, 36, 24, 62, 47},
+      {"at 200 dpi, not cropped", 41, 31, 200, false, 41, 31, 62, 47},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CacheBoard b;
+    b.engine.Subscribe({kIMpreviewEndedEarly});
+    b.engine.Set(kIMadfEnabled, 1);
+    b.engine.Set(kIMautoCropEnabled, c.autoCrop ? 1 : 0);
+    b.Put(kIManalysisCropRect, Trect(10, 7, 200, c.autoCrop ? 100 : 0));
+    b.Put(kIManalysisPageRect, Trect(10, 5, 200, 100));
+    b.Fill(c.width, c.height, c.dpi);
+    EXPECT_EQ(std::count(b.engine.fHeard.begin(), b.engine.fHeard.end(), kIMpreviewEndedEarly), 1);
+    EXPECT_EQ(b.cache.getOutputMap()->fWidth, c.outWidth);
+    EXPECT_EQ(b.cache.getOutputMap()->fHeight, c.outHeight);
+    if (!c.autoCrop) {
+      const auto* cached = reinterpret_cast<const std::uint8_t*>(b.cache.CoGetValue(kIMcacheData));
+      ASSERT_NE(cached, nullptr);
+      const TransformMap page = TransformMap::ReadStoredForm(cached);
+      EXPECT_EQ(page.fWidth, c.pageWidth);
+      EXPECT_EQ(page.fHeight, c.pageHeight);
+    }
+  }
 }
 
 }  // namespace
