@@ -357,3 +357,24 @@ TEST(KivraInterfaceTest, OneEngineMadeOnFirstUseAndSinksConnectThroughIt) {
 
 }  // namespace
 }  // namespace orv_test
+
+namespace orv_test {
+namespace {
+
+// The engine with its real image model: the selection map on the board
+// comes from the geometry stage through the hook, and start-up, idle ticks
+// without a scanner and shut-down run.
+TEST(KivraImageModelTest, StartsIdlesAndShutsDownWithTheRealModel) {
+  CKivra* engine = KVInterface::GetKivra();
+  ASSERT_NE(engine->Board(), nullptr);
+  EXPECT_EQ(engine->Startup(), S_OK);
+  for (int tick = 0; tick < 3; ++tick) EXPECT_EQ(engine->Idle(), S_OK);
+  tagRECT drawn;
+  EXPECT_EQ(engine->get_DrawRect(&drawn), S_OK);
+  EXPECT_GT(drawn.right - drawn.left, 0);  // the map answers the drawn area
+  EXPECT_EQ(engine->Shutdown(), S_OK);
+  KVInterface::ReleaseKivra();
+}
+
+}  // namespace
+}  // namespace orv_test
