@@ -278,5 +278,27 @@ TEST_F(SelMapTest, PreviewRectangleToTheBed) {
   EXPECT_NEAR((turned.left + turned.right) / 2.0, (r.left + r.right) / 2.0, 60);
 }
 
+// After an unzoom the map still says zoomed until the cache spool shows
+// the whole preview again (or drops its zoomed page).
+TEST_F(SelMapTest, ZoomedStaysUntilTheCacheClearsIt) {
+  fModel->Set(kIMhasPreview, 1);
+  fModel->CoPostMessage(kIMpreviewStart);
+  EXPECT_EQ(Get(kIMzoomed), 0);
+  Select(Trect(10, 10, 50, 50));
+  fModel->CoPostMessage(kIMzoom);
+  fModel->CoPostMessage(kIMunzoom);
+  EXPECT_EQ(Get(kIMzoomed), 1);
+  fModel->Set(kIMfullPreviewShown, 0);
+  fModel->CoPostMessage(kIMfullPreviewShown);
+  EXPECT_EQ(Get(kIMzoomed), 1);
+  fModel->Set(kIMfullPreviewShown, 1);
+  fModel->CoPostMessage(kIMfullPreviewShown);
+  EXPECT_EQ(Get(kIMzoomed), 0);
+  fModel->CoPostMessage(kIMzoom);
+  fModel->Set(kIMzoomPreviewCached, 0);
+  fModel->CoPostMessage(kIMzoomPreviewCached);
+  EXPECT_EQ(Get(kIMzoomed), 0);
+}
+
 }  // namespace
 }  // namespace orv_test
