@@ -542,3 +542,27 @@ inline constexpr COLLAB_MSG kIMrcfData = 20666;
 inline constexpr COLLAB_MSG kIMrcfDataSize = 20667;
 // also called kIMpictRender
 inline constexpr COLLAB_MSG kIMrenderToPicture = 20677;
+
+// The scanner's hardware stages and their source.
+// integer: the scanner's gamma tables: entries per channel, largest entry
+// value, bytes per entry (0 when the driver cannot tell)
+inline constexpr COLLAB_MSG kIMscannerGammaEntries = 20374;
+inline constexpr COLLAB_MSG kIMscannerGammaMaxValue = 20375;
+inline constexpr COLLAB_MSG kIMscannerGammaBytes = 20376;
+// flag: the scanner applies a colour matrix itself
+inline constexpr COLLAB_MSG kIMscannerHasRGBMatrix = 20319;
+// pointer: the scanner's print matrix, nine doubles row by row
+inline constexpr COLLAB_MSG kIMprintMatrix = 20441;
+// pointer: the hardware tone stage's curves (Ttonemap) and its gamma-table
+// record {bytes per table, red, green, blue}
+inline constexpr COLLAB_MSG kIMscannerToneRed = 20380;
+inline constexpr COLLAB_MSG kIMscannerToneGreen = 20381;
+inline constexpr COLLAB_MSG kIMscannerToneBlue = 20382;
+inline constexpr COLLAB_MSG kIMscannerGammaTables = 20383;
+// flag: the scanner scans at the adaptive-lighting cache's resolution
+inline constexpr COLLAB_MSG kIMretinexScaledGeometry = 20237;
+// integer: the resolution the adaptive-lighting cache works at
+inline constexpr COLLAB_MSG kIMretinexResolution = 20232;
+// byte: the driver's scaling answer to the scan geometry (for the descreen
+// stage)
+inline constexpr COLLAB_MSG kIMscannerGeomScaled = 20447;
