@@ -29,27 +29,32 @@ bool ADMDiscoveryResultsProcessor::IsNetworkConnectionType(const std::optional<s
   return type != std::string(kUSBConnectionType);
 }
 
-ADMDiscoveryResultsProcessor::ADMDiscoveryResultsProcessor() : fWorker([this] { Work(); }) {}
+ADMDiscoveryResultsProcessor::ADMDiscoveryResultsProcessor()
+    : fWorker([shared = fShared] { Work(shared); }) {}
 
 ADMDiscoveryResultsProcessor::~ADMDiscoveryResultsProcessor() {
   {
-    std::lock_guard<std::mutex> hold(fLock);
-    fTerminated = true;
-    fQueue.clear();
+    std::lock_guard<std::mutex> hold(fShared->lock);
+    fShared->terminated = true;
+    fShared->queue.clear();
   }
-  fChanged.notify_all();
-  fWorker.join();
+  fShared->changed.notify_all();
+  if (fWorker.get_id() == std::this_thread::get_id()) {
+    fWorker.detach();
+  } else {
+    fWorker.join();
+  }
 }
 
 std::shared_ptr<ADMDiscoveryResultsDelegate> ADMDiscoveryResultsProcessor::Delegate() const {
-  std::lock_guard<std::mutex> hold(fLock);
-  return fDelegate.lock();
+  std::lock_guard<std::mutex> hold(fShared->lock);
+  return fShared->delegate.lock();
 }
 
 void ADMDiscoveryResultsProcessor::SetDelegate(
     std::weak_ptr<ADMDiscoveryResultsDelegate> delegate) {
-  std::lock_guard<std::mutex> hold(fLock);
-  fDelegate = std::move(delegate);
+  std::lock_guard<std::mutex> hold(fShared->lock);
+  fShared->delegate = std::move(delegate);
 }
 
 void ADMDiscoveryResultsProcessor::ProcessDevice(SIDevice device,
@@ -59,40 +64,40 @@ void ADMDiscoveryResultsProcessor::ProcessDevice(SIDevice device,
   auto entry = ADMDiscoveryQueueEntry::EntryWithDevice(device, selector, std::move(context));
   if (!entry) return;
   {
-    std::lock_guard<std::mutex> hold(fLock);
-    if (fTerminated) return;
+    std::lock_guard<std::mutex> hold(fShared->lock);
+    if (fShared->terminated) return;
     if (network) {
-      fQueue.push_back(std::move(entry));
+      fShared->queue.push_back(std::move(entry));
     } else {
-      fQueue.push_front(std::move(entry));
+      fShared->queue.push_front(std::move(entry));
     }
   }
-  fChanged.notify_all();
+  fShared->changed.notify_all();
 }
 
 void ADMDiscoveryResultsProcessor::Stop() {
-  std::lock_guard<std::mutex> hold(fLock);
-  for (const auto& entry : fQueue) entry->SetIsValid(false);
-  fQueue.clear();
+  std::lock_guard<std::mutex> hold(fShared->lock);
+  for (const auto& entry : fShared->queue) entry->SetIsValid(false);
+  fShared->queue.clear();
 }
 
-void ADMDiscoveryResultsProcessor::Work() {
+void ADMDiscoveryResultsProcessor::Work(const std::shared_ptr<Shared>& shared) {
   for (;;) {
     std::shared_ptr<ADMDiscoveryQueueEntry> entry;
     {
-      std::unique_lock<std::mutex> hold(fLock);
-      fChanged.wait(hold, [&] { return fTerminated || !fQueue.empty(); });
-      if (fTerminated) return;
-      entry = std::move(fQueue.front());
-      fQueue.pop_front();
+      std::unique_lock<std::mutex> hold(shared->lock);
+      shared->changed.wait(hold, [&] { return shared->terminated || !shared->queue.empty(); });
+      if (shared->terminated) return;
+      entry = std::move(shared->queue.front());
+      shared->queue.pop_front();
     }
     const auto record = ADMQVAProvider::SharedQVAProvider()->ServiceInfoFromQVADevice(
         entry->Device(), ContextText(entry->Context(), "connectionType"),
         ContextText(entry->Context(), "protocol"));
     std::shared_ptr<ADMDiscoveryResultsDelegate> delegate;
     {
-      std::lock_guard<std::mutex> hold(fLock);
-      if (record && entry->IsValid() && !fTerminated) delegate = fDelegate.lock();
+      std::lock_guard<std::mutex> hold(shared->lock);
+      if (record && entry->IsValid() && !shared->terminated) delegate = shared->delegate.lock();
     }
     if (delegate) ((*delegate).*(entry->GetSelector()))(record);
   }

@@ -4,8 +4,10 @@
 // ahead of network results), one worker per processor builds the record
 // through the provider and hands it to its delegate by the entry's
 // selector.  The worker lives as long as the processor and is joined by
-// its destructor; `Stop` drops what is queued; a device the provider makes
-// no record of is released without a call.
+// its destructor (detached when the worker itself drops the processor: it
+// then ends on its own, touching only the state it shares); `Stop` drops
+// what is queued; a device the provider makes no record of is released
+// without a call.
 
 #include <condition_variable>
 #include <deque>
@@ -74,12 +76,16 @@ class ADMDiscoveryResultsProcessor : public NSObject {
   void Stop();
 
  private:
-  void Work();
+  // The queue and the delegate, shared with the worker.
+  struct Shared {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::shared_ptr<ADMDiscoveryQueueEntry>> queue;
+    bool terminated = false;
+    std::weak_ptr<ADMDiscoveryResultsDelegate> delegate;
+  };
+  static void Work(const std::shared_ptr<Shared>& shared);
 
-  mutable std::mutex fLock;
-  std::condition_variable fChanged;
-  std::deque<std::shared_ptr<ADMDiscoveryQueueEntry>> fQueue;
-  bool fTerminated = false;
-  std::weak_ptr<ADMDiscoveryResultsDelegate> fDelegate;
+  const std::shared_ptr<Shared> fShared = std::make_shared<Shared>();
   std::thread fWorker;  // last: started once the rest is made
 };

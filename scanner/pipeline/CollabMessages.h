@@ -16,11 +16,14 @@
 // A message identifier: the numbers in use run from 20001 to 20680; the
 // board accepts any number.
 using COLLAB_MSG = std::int32_t;
+inline constexpr COLLAB_MSG kIMclick2SelectEnabled = 20001;
 // also called kIMclickedPhotoRect
 inline constexpr COLLAB_MSG kIMclickSelectRect = 20002;
 // also called kIMclickPoint
 inline constexpr COLLAB_MSG kIMclickSelectPoint = 20004;
 inline constexpr COLLAB_MSG kIMdoAutoType = 20006;
+inline constexpr COLLAB_MSG kIMbrightness = 20008;
+inline constexpr COLLAB_MSG kIMcontrast = 20009;
 inline constexpr COLLAB_MSG kIMhighlightClipAlarm = 20010;
 inline constexpr COLLAB_MSG kIMshadowClipAlarm = 20011;
 // published by TPictHandle
@@ -63,13 +66,23 @@ inline constexpr COLLAB_MSG kIMpalMidtone = 20029;
 inline constexpr COLLAB_MSG kIMtoneControl = 20030;
 inline constexpr COLLAB_MSG kIMblackLevel = 20031;
 inline constexpr COLLAB_MSG kIMwhiteLevel = 20032;
+inline constexpr COLLAB_MSG kIMcrudeExposure = 20033;
 // also called kIMscannerGammaFixed
 inline constexpr COLLAB_MSG kIMsrgbTransfer = 20036;
+inline constexpr COLLAB_MSG kIMenhancedColorByDefault = 20037;
 // posted: automatic exposure requested
 inline constexpr COLLAB_MSG kIMdoAutoExposure = 20044;
 inline constexpr COLLAB_MSG kIMcollectHistogram = 20046;
+inline constexpr COLLAB_MSG kIMhistogramChanged = 20047;
+inline constexpr COLLAB_MSG kIMautoExposeHistoPixCount = 20049;
+inline constexpr COLLAB_MSG kIMhistogramRed = 20050;
+inline constexpr COLLAB_MSG kIMhistogramGreen = 20051;
+inline constexpr COLLAB_MSG kIMhistogramBlue = 20052;
 // posted: the tone stages go back to automatic exposure
 inline constexpr COLLAB_MSG kIMresetExposure = 20053;
+inline constexpr COLLAB_MSG kIMresetGamma = 20054;
+inline constexpr COLLAB_MSG kIMsetHighlightFromPixel = 20055;
+inline constexpr COLLAB_MSG kIMsetShadowFromPixel = 20056;
 inline constexpr COLLAB_MSG kIMdefaultGammaMac = 20058;
 inline constexpr COLLAB_MSG kIMgamma = 20059;
 // colour result of the analysis, posted with 20061 to 20065
@@ -85,6 +98,8 @@ inline constexpr COLLAB_MSG kIMshadowHueY = 20065;
 inline constexpr COLLAB_MSG kIMdoAutoColor = 20066;
 // posted: the colour stages go back to the default colour
 inline constexpr COLLAB_MSG kIMresetColor = 20067;
+inline constexpr COLLAB_MSG kIMresetPhotoControls = 20068;
+inline constexpr COLLAB_MSG kIMsetHighlightHueFromPixel = 20072;
 // published by TimageModel; the display pipe leaves the selection shading out
 inline constexpr COLLAB_MSG kIMnoSelectionShading = 20077;
 inline constexpr COLLAB_MSG kIMstartUp = 20078;
@@ -188,10 +203,12 @@ inline constexpr COLLAB_MSG kIMautoCropScanType = 20131;
 inline constexpr COLLAB_MSG kIMautoExpose = 20132;
 // published by TimageModel
 inline constexpr COLLAB_MSG kIMautoExposureEnabled = 20133;
+inline constexpr COLLAB_MSG kIMprefAutoExposure = 20134;
 // published by TimageModel
 inline constexpr COLLAB_MSG kIMautoColor = 20135;
 // published by TimageModel
 inline constexpr COLLAB_MSG kIMautoColorEnabled = 20136;
+inline constexpr COLLAB_MSG kIMprefAutoColor = 20137;
 // published by TimageModel
 inline constexpr COLLAB_MSG kIMautoType = 20138;
 // switch: automatic image type on (TimageModel)
@@ -200,6 +217,7 @@ inline constexpr COLLAB_MSG kIMautoTypeEnabled = 20139;
 inline constexpr COLLAB_MSG kIMautoThreshold = 20140;
 // published by TimageModel
 inline constexpr COLLAB_MSG kIMautoThresholdEnabled = 20141;
+inline constexpr COLLAB_MSG kIMprefAutoThreshold = 20142;
 // published by TimageModel
 inline constexpr COLLAB_MSG kIMpaletteNeeded = 20143;
 // published by TimageModel
@@ -246,10 +264,14 @@ inline constexpr COLLAB_MSG kIMaddAnalysisSkew = 20168;
 inline constexpr COLLAB_MSG kIMaddAnalysisType = 20169;
 // published by TpageAnalysis
 inline constexpr COLLAB_MSG kIMinterframeGapColor = 20170;
+inline constexpr COLLAB_MSG kIMaddPhotoRect = 20171;
+inline constexpr COLLAB_MSG kIMdeleteCurrentPhoto = 20172;
 inline constexpr COLLAB_MSG kIMdeletePhotoState = 20173;
 inline constexpr COLLAB_MSG kIMdeleteAllPhotos = 20174;
 inline constexpr COLLAB_MSG kIMaddPhoto = 20175;
 inline constexpr COLLAB_MSG kIMphotosAdded = 20176;
+inline constexpr COLLAB_MSG kIMphotoIndex = 20177;
+inline constexpr COLLAB_MSG kIMphotoIndexRect = 20178;
 // published by TnoRescanCache
 inline constexpr COLLAB_MSG kIMpageFromCache = 20179;
 // integer: how the preview is scanned: 20183 fitted to the preview view, 20184 at an output
@@ -266,6 +288,7 @@ inline constexpr COLLAB_MSG kIMsaveFileURL = 20189;
 // published by TIMfile
 inline constexpr COLLAB_MSG kIMdestinationMap = 20190;
 inline constexpr COLLAB_MSG kIMjpegQuality = 20191;
+inline constexpr COLLAB_MSG kIMjpegProgressive = 20193;
 // published by TIMprint; also called kIMprintDocument
 inline constexpr COLLAB_MSG kIMprintImage = 20199;
 // published by TIMprint; also called kIMprintADFDocument
@@ -283,10 +306,15 @@ inline constexpr COLLAB_MSG kIMscaleYSwitch = 20204;
 inline constexpr COLLAB_MSG kIMdeepPixelEnabled = 20205;
 // switch: deep pixels enabled and the scanner has more than 8 bits per sample (scanner model)
 inline constexpr COLLAB_MSG kIMdeepPixelActive = 20206;
+inline constexpr COLLAB_MSG kIMnoiseReductionEnabled = 20207;
 // also called kIMautoSharpenAvailable
 inline constexpr COLLAB_MSG kIMautoSharpenPresent = 20225;
 inline constexpr COLLAB_MSG kIMretinexEnabled = 20228;
 inline constexpr COLLAB_MSG kIMretinexMask = 20233;
+inline constexpr COLLAB_MSG kIMresetRetinex = 20234;
+inline constexpr COLLAB_MSG kIMretinexScaledGeometry = 20237;
+inline constexpr COLLAB_MSG kIMtwain48bitEnabled = 20247;
+inline constexpr COLLAB_MSG kIMwiaSave = 20248;
 // no meaning given
 inline constexpr COLLAB_MSG kIMid20253 = 20253;
 inline constexpr COLLAB_MSG kIMsaturation = 20259;
@@ -369,26 +397,42 @@ inline constexpr COLLAB_MSG kIMscannerHasColor = 20318;
 inline constexpr COLLAB_MSG kIMhwConvolution = 20322;
 // switch: the scanner has per-channel tone maps (scanner source)
 inline constexpr COLLAB_MSG kIMhwChannelToneMaps = 20323;
+inline constexpr COLLAB_MSG kIMxExtent = 20324;
 // fixed point: height of the scan area; TscaleY notes changes (engine)
 inline constexpr COLLAB_MSG kIMyExtent = 20325;
+inline constexpr COLLAB_MSG kIMxExtentPixel = 20326;
+inline constexpr COLLAB_MSG kIMyExtentPixel = 20327;
+inline constexpr COLLAB_MSG kIMhwFlatbedXExtentPixel = 20328;
+inline constexpr COLLAB_MSG kIMhwFlatbedYExtentPixel = 20329;
+inline constexpr COLLAB_MSG kIMhwADFXExtentPixel = 20330;
 // integer: the feeder's y extent in pixels (engine)
 inline constexpr COLLAB_MSG kIMhwADFYExtentPixel = 20331;
+inline constexpr COLLAB_MSG kIMhwXPAXExtentPixel = 20332;
+inline constexpr COLLAB_MSG kIMhwXPAYExtentPixel = 20333;
 inline constexpr COLLAB_MSG kIMadfAbortStack = 20335;
 inline constexpr COLLAB_MSG kIMadfReady = 20336;
 inline constexpr COLLAB_MSG kIMadfAvailable = 20337;
 inline constexpr COLLAB_MSG kIMadfEnabled = 20338;
 inline constexpr COLLAB_MSG kIMxpaReady = 20339;
 inline constexpr COLLAB_MSG kIMxpaScanEnabled = 20340;
+inline constexpr COLLAB_MSG kIMhasADFDuplexSWControl = 20341;
 // switch: two-sided feeder scanning (scanner model)
 inline constexpr COLLAB_MSG kIMuseADFDuplex = 20342;
+inline constexpr COLLAB_MSG kIMphotoNegativeCapable = 20343;
 inline constexpr COLLAB_MSG kIMhwDustAndScratchCapable = 20344;
+inline constexpr COLLAB_MSG kIMt5rCapable = 20345;
+inline constexpr COLLAB_MSG kIMlampStatus = 20346;
 inline constexpr COLLAB_MSG kIMdemoireEnabled = 20347;
+inline constexpr COLLAB_MSG kIMhwMaxResolution = 20349;
 // integer: optical resolution of the scanner (scanner model)
 inline constexpr COLLAB_MSG kIMhwOpticalResolution = 20350;
 // integer: bits per sample the scanner delivers (scanner model)
 inline constexpr COLLAB_MSG kIMscannerBitDepth = 20351;
 // also called kIMxpaNeedsMirror
 inline constexpr COLLAB_MSG kIMxpaMirrored = 20354;
+inline constexpr COLLAB_MSG kIMscanDataStarted = 20368;
+inline constexpr COLLAB_MSG kIMdeviceKind = 20371;
+inline constexpr COLLAB_MSG kIMdeviceName = 20373;
 inline constexpr COLLAB_MSG kIMlidColor = 20384;
 // published by TpageAnalysis
 inline constexpr COLLAB_MSG kIManalysisLidColor = 20385;
@@ -398,6 +442,9 @@ inline constexpr COLLAB_MSG kIMdefaultBWScanChannel = 20444;
 inline constexpr COLLAB_MSG kIMccdConversionMode = 20448;
 inline constexpr COLLAB_MSG kIMdefaultContoneResolution = 20449;
 inline constexpr COLLAB_MSG kIMspfTmaResolution = 20450;
+inline constexpr COLLAB_MSG kIMbornOnDate = 20452;
+inline constexpr COLLAB_MSG kIMscanCount = 20453;
+inline constexpr COLLAB_MSG kIMhwFirmwareVersion = 20455;
 // integer: largest y resolution of the current source (scanner model)
 inline constexpr COLLAB_MSG kIMhwMaxResolutionY = 20458;
 inline constexpr COLLAB_MSG kIMadfPhotoMode = 20459;
@@ -406,14 +453,26 @@ inline constexpr COLLAB_MSG kIMexclusionAreaCount = 20460;
 // record address: the exclusion areas, handed to the image-finding engine unchanged (scanner
 // attributes)
 inline constexpr COLLAB_MSG kIMexclusionAreas = 20461;
+inline constexpr COLLAB_MSG kIMrequestedDeviceName = 20462;
 inline constexpr COLLAB_MSG kIMpreviewStart = 20463;
 // message: the engine zooms into the selection; the preview cache takes the zoomed view
 inline constexpr COLLAB_MSG kIMzoom = 20464;
 // also called kIMunzoomRequest
 inline constexpr COLLAB_MSG kIMunzoom = 20466;
 inline constexpr COLLAB_MSG kIMprepareFinal = 20467;
+inline constexpr COLLAB_MSG kIMselectionWidth = 20471;
+inline constexpr COLLAB_MSG kIMselectionHeight = 20472;
 // fixed point: output scale in per cent (engine)
 inline constexpr COLLAB_MSG kIMpercentScale = 20473;
+inline constexpr COLLAB_MSG kIMoutputWidth = 20474;
+inline constexpr COLLAB_MSG kIMoutputHeight = 20475;
+inline constexpr COLLAB_MSG kIMimageSizeGB = 20476;
+inline constexpr COLLAB_MSG kIMimageSizeMB = 20477;
+inline constexpr COLLAB_MSG kIMimageSizeLimit = 20478;
+inline constexpr COLLAB_MSG kIMoutputUnits = 20481;
+inline constexpr COLLAB_MSG kIMselectionAspectLock = 20484;
+// published by the selection map: a zoomed preview is shown
+inline constexpr COLLAB_MSG kIMzoomed = 20485;
 // also called kIMoutputWidthPixels
 inline constexpr COLLAB_MSG kIMselectionPixelWidth = 20487;
 // also called kIMoutputHeightPixels
@@ -423,6 +482,8 @@ inline constexpr COLLAB_MSG kIMdeskewResolution = 20491;
 inline constexpr COLLAB_MSG kIMdeskewSize = 20492;
 inline constexpr COLLAB_MSG kIMdeskewMargin = 20493;
 inline constexpr COLLAB_MSG kIMsharpenLevel = 20494;
+inline constexpr COLLAB_MSG kIMqualitySharpening = 20495;
+inline constexpr COLLAB_MSG kIMautoSharpenEnabled = 20496;
 inline constexpr COLLAB_MSG kIMhighlight = 20504;
 inline constexpr COLLAB_MSG kIMshadow = 20505;
 inline constexpr COLLAB_MSG kIMmidtoneGamma = 20506;
@@ -467,8 +528,11 @@ inline constexpr COLLAB_MSG kIMcancel = 20538;
 inline constexpr COLLAB_MSG kIMidle = 20540;
 inline constexpr COLLAB_MSG kIMrefreshPreview = 20541;
 inline constexpr COLLAB_MSG kIMblackWhiteThreshold = 20542;
+inline constexpr COLLAB_MSG kIMresetThreshold = 20543;
 // posted: automatic threshold requested
 inline constexpr COLLAB_MSG kIMdoAutoThreshold = 20545;
+inline constexpr COLLAB_MSG kIMbwHistogram = 20546;
+inline constexpr COLLAB_MSG kIMlineArtHistogramPixCount = 20548;
 inline constexpr COLLAB_MSG kIMcollectThresholdHistogram = 20549;
 // published by cImageModel
 inline constexpr COLLAB_MSG kIMthresholdHistogramOnPreview = 20550;
@@ -484,10 +548,13 @@ inline constexpr COLLAB_MSG kIMdrawRect = 20568;
 inline constexpr COLLAB_MSG kIMwindowSelectionRect = 20569;
 // also called kIMviewSelectionRect
 inline constexpr COLLAB_MSG kIMselection = 20570;
+inline constexpr COLLAB_MSG kIMscanAreaRect = 20574;
+inline constexpr COLLAB_MSG kIMfinalScanRect = 20575;
 // also called kIMselectionUnrotated
 inline constexpr COLLAB_MSG kIMselectionRect = 20576;
 inline constexpr COLLAB_MSG kIMspoolInvalidate = 20578;
 inline constexpr COLLAB_MSG kIMpreviewRequested = 20580;
+inline constexpr COLLAB_MSG kIMselectionMade = 20584;
 // published by TKivraWindow
 inline constexpr COLLAB_MSG kIMwindowValid = 20585;
 // published by TKivraWindow
@@ -497,14 +564,22 @@ inline constexpr COLLAB_MSG kIMwindowLines = 20593;
 // published by TKivraWindow
 inline constexpr COLLAB_MSG kIMwindowBand = 20594;
 inline constexpr COLLAB_MSG kIMwindowDone = 20595;
+inline constexpr COLLAB_MSG kIMhwCompressionTypesAvailable = 20597;
+inline constexpr COLLAB_MSG kIMhwCompressionType = 20598;
 inline constexpr COLLAB_MSG kIMadfType = 20599;
+inline constexpr COLLAB_MSG kIMlampTimeout = 20600;
+inline constexpr COLLAB_MSG kIMhwLCDString = 20601;
 inline constexpr COLLAB_MSG kIMxpaRotation = 20602;
 inline constexpr COLLAB_MSG kIMadfRotation = 20603;
+inline constexpr COLLAB_MSG kIMhwDetectEndOfPage = 20604;
+// the attribute collaborator: the device delivers deep pixels
+inline constexpr COLLAB_MSG kIMdeepPixelAvailable = 20605;
 // switch: the device can scan the same page again; decides whether short dumps stay (shortened) or
 // are deleted (scanner model)
 inline constexpr COLLAB_MSG kIMrescanCapable = 20606;
 // published by TnoRescanCache; also called kIMpageCached
 inline constexpr COLLAB_MSG kIMnoRescanActive = 20607;
+inline constexpr COLLAB_MSG kIMhwScannerType = 20608;
 // integer: input width of its last pass, posted after postInit (TscaleX)
 inline constexpr COLLAB_MSG kIMscaleXInputWidth = 20609;
 // integer: input x resolution of its last pass, posted after postInit (TscaleX)
@@ -517,11 +592,20 @@ inline constexpr COLLAB_MSG kIMautoSelectRect = 20613;
 inline constexpr COLLAB_MSG kIMsuppressProgress = 20614;
 inline constexpr COLLAB_MSG kIMfinishPass = 20615;
 inline constexpr COLLAB_MSG kIMcancelAutoRequests = 20616;
+inline constexpr COLLAB_MSG kIMmuteEvents = 20617;
+inline constexpr COLLAB_MSG kIMlockScannerSelectionRect = 20618;
+inline constexpr COLLAB_MSG kIMspeedModeRect = 20625;
 // per-photo state was restored
 inline constexpr COLLAB_MSG kIMphotoStateRestored = 20626;
+inline constexpr COLLAB_MSG kIMnetworkDeviceStatus = 20627;
 inline constexpr COLLAB_MSG kIMhwModelString = 20628;
 inline constexpr COLLAB_MSG kIMxpaModelString = 20629;
 inline constexpr COLLAB_MSG kIMabortRequested = 20630;
+inline constexpr COLLAB_MSG kIMadfDuplexAvailable = 20631;
+inline constexpr COLLAB_MSG kIMadfDuplexEnabled = 20632;
+inline constexpr COLLAB_MSG kIMadfPrintScaleToFit = 20633;
+inline constexpr COLLAB_MSG kIMpercentScaleDefault = 20634;
+inline constexpr COLLAB_MSG kIMspfTmaScale = 20636;
 // default resolution of feeder scans
 inline constexpr COLLAB_MSG kIMdefaultADFResolution = 20638;
 // also called kIMcopyScanMode
@@ -530,6 +614,9 @@ inline constexpr COLLAB_MSG kIMautoRotateScanFromAPF = 20640;
 inline constexpr COLLAB_MSG kIMdustAndScratchEnabled = 20648;
 // also called kIMhwDustAndScratchOff
 inline constexpr COLLAB_MSG kIMhwDustAndScratchEnabled = 20649;
+inline constexpr COLLAB_MSG kIMdustAndScratchLevel = 20650;
+inline constexpr COLLAB_MSG kIMxpaTemplateNumber = 20655;
+inline constexpr COLLAB_MSG kIMendSession = 20656;
 // published by TpageAnalysis
 inline constexpr COLLAB_MSG kIManalysisMode = 20657;
 // page analysis switched off
@@ -540,8 +627,13 @@ inline constexpr COLLAB_MSG kIManalysisDone = 20659;
 inline constexpr COLLAB_MSG kIMuseNextGenPipeline = 20663;
 inline constexpr COLLAB_MSG kIMrcfData = 20666;
 inline constexpr COLLAB_MSG kIMrcfDataSize = 20667;
+inline constexpr COLLAB_MSG kIMcancellationMode = 20669;
+inline constexpr COLLAB_MSG kIMkodachromeAvail = 20670;
 // also called kIMpictRender
 inline constexpr COLLAB_MSG kIMrenderToPicture = 20677;
+
+inline constexpr COLLAB_MSG kIMchooseDevice = 20679;
+inline constexpr COLLAB_MSG kIMdeviceUsed = 20680;
 
 // The scanner's hardware stages and their source.
 // integer: the scanner's gamma tables: entries per channel, largest entry
@@ -559,8 +651,6 @@ inline constexpr COLLAB_MSG kIMscannerToneRed = 20380;
 inline constexpr COLLAB_MSG kIMscannerToneGreen = 20381;
 inline constexpr COLLAB_MSG kIMscannerToneBlue = 20382;
 inline constexpr COLLAB_MSG kIMscannerGammaTables = 20383;
-// flag: the scanner scans at the adaptive-lighting cache's resolution
-inline constexpr COLLAB_MSG kIMretinexScaledGeometry = 20237;
 // integer: the resolution the adaptive-lighting cache works at
 inline constexpr COLLAB_MSG kIMretinexResolution = 20232;
 // byte: the driver's scaling answer to the scan geometry (for the descreen

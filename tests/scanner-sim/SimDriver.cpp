@@ -112,20 +112,24 @@ std::int32_t ScannerClose(std::uint32_t session, std::uint32_t* deviceError) {
 
 std::int32_t ScannerLock(std::uint32_t session, std::uint32_t flags, std::uint32_t waitMs,
                          std::uint32_t* deviceError) {
-  return Op("scanner.lock", session, deviceError, Field("flags", flags) + Field("wait", waitMs),
-            [&](Device::Call& c) -> std::uint32_t {
-              Device& d = Sim();
-              if (d.product().exclusiveSessions) {
-                auto free = [&] { return !d.OtherSessionLocked(c.sessionId); };
-                if (waitMs == 0xFFFFFFFFu) {
-                  d.changed().wait(c.lock, free);
-                } else if (!d.changed().wait_for(c.lock, std::chrono::milliseconds(waitMs), free)) {
-                  return TERR_SCANNER_LOCK_FAILED;
-                }
-              }
-              ++c.session.depth;
-              return 0;
-            });
+  return Op(
+      "scanner.lock", session, deviceError, Field("flags", flags) + Field("wait", waitMs),
+      [&](Device::Call& c) -> std::uint32_t {
+        Device& d = Sim();
+        if (d.product().exclusiveSessions) {
+          auto free = [&] { return !d.OtherSessionLocked(c.sessionId); };
+          if (waitMs == 0xFFFFFFFFu) {
+            d.changed().wait(c.lock, free);
+          } else if (const std::uint32_t limit = d.product().lockWaitLimit; !d.changed().wait_for(
+                         c.lock,
+                         std::chrono::milliseconds(limit != 0 && limit < waitMs ? limit : waitMs),
+                         free)) {
+            return TERR_SCANNER_LOCK_FAILED;
+          }
+        }
+        ++c.session.depth;
+        return 0;
+      });
 }
 
 std::int32_t ScannerUnlock(std::uint32_t session, std::uint32_t* deviceError) {

@@ -612,6 +612,8 @@ Product ReadProduct(CFTypeRef value, const std::string& where) {
       product.strictLocks = Flag(v, at);
     } else if (key == "exclusive-sessions") {
       product.exclusiveSessions = Flag(v, at);
+    } else if (key == "lock-wait-limit") {
+      product.lockWaitLimit = Unsigned(v, at);
     } else if (key == "end-of-page-after") {
       product.endOfPageAfter = Unsigned(v, at);
     } else if (key == "faults") {

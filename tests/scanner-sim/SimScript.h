@@ -81,6 +81,9 @@ struct Product {
   std::vector<EventFire> events;
   bool strictLocks = false;
   bool exclusiveSessions = false;
+  // The longest a lock waits for another session's, in milliseconds (0:
+  // the wait the caller asks for).
+  std::uint32_t lockWaitLimit = 0;
 };
 
 struct Script {

@@ -25,6 +25,7 @@ struct State {
   int live = 0;
   std::list<SIDiscovery> sessions;
   bool generic = false;
+  std::map<int, std::pair<SIStatus, SIStatus>> discoveryFailures;  // method -> create, start
   orv::si::LayerOptions options;
 };
 
@@ -78,6 +79,7 @@ void FakeServices::Reset() {
   state.devices.clear();
   state.counts.clear();
   state.attempts.clear();
+  state.discoveryFailures.clear();
   state.generic = false;
 }
 
@@ -219,6 +221,7 @@ SIStatus SIConnectionOpen(SIConnection connection, double) {
   Note("SIConnectionOpen");
   if (connection == nullptr) return kSIBadArgument;
   std::lock_guard<std::mutex> hold(connection->lock);
+  if (connection->channel.openStatus != kSINoError) return connection->channel.openStatus;
   connection->open = true;
   connection->closed = false;
   return kSINoError;
@@ -289,8 +292,15 @@ SIStatus SIConnectionWrite(SIConnection connection, const void* bytes, std::uint
     return kSIBadArgument;
   }
   {
-    std::lock_guard<std::mutex> hold(connection->lock);
+    std::unique_lock<std::mutex> hold(connection->lock);
     if (auto status = Enter(connection)) return *status;
+    if (connection->channel.stallWrites) {
+      ++connection->inside;
+      connection->changed.wait(hold, [&] { return connection->closed; });
+      --connection->inside;
+      connection->changed.notify_all();
+      return kSINotOpen;
+    }
     if (connection->channel.behaviour != FakeServices::Behaviour::kSilent) {
       connection->pending.append(static_cast<const char*>(bytes), count);
     }
@@ -374,6 +384,11 @@ struct SIDiscoveryRecord {
 
 namespace orv_test {
 
+void FakeServices::FailDiscovery(int method, SIStatus create, SIStatus start) {
+  std::lock_guard<std::mutex> hold(Shared().lock);
+  Shared().discoveryFailures[method] = {create, start};
+}
+
 void FakeServices::Post(int method, const std::string& uri, std::uint32_t flags, SIStatus status) {
   std::lock_guard<std::mutex> hold(Shared().lock);
   for (SIDiscovery session : Shared().sessions) {
@@ -394,7 +409,9 @@ SIStatus SIDiscoveryCreate(int method, SIDiscovery* discovery) {
   *discovery = nullptr;
   if (method != 0 && method != 1 && method != 2 && method != 4) return kSIBadArgument;
   *discovery = new SIDiscoveryRecord(method);
-  return kSINoError;
+  std::lock_guard<std::mutex> hold(Shared().lock);
+  const auto failure = Shared().discoveryFailures.find(method);
+  return failure == Shared().discoveryFailures.end() ? kSINoError : failure->second.first;
 }
 
 SIStatus SIDiscoveryStartServiceDiscovery(SIDiscovery discovery, int, const char*,
@@ -402,6 +419,13 @@ SIStatus SIDiscoveryStartServiceDiscovery(SIDiscovery discovery, int, const char
   Note("SIDiscoveryStartServiceDiscovery");
   if (discovery == nullptr || callback == nullptr) return kSIBadArgument;
   if (discovery->thread.joinable()) return kSIBadArgument;
+  {
+    std::lock_guard<std::mutex> hold(Shared().lock);
+    const auto failure = Shared().discoveryFailures.find(discovery->method);
+    if (failure != Shared().discoveryFailures.end() && failure->second.second != kSINoError) {
+      return failure->second.second;
+    }
+  }
   discovery->callback = callback;
   discovery->context = context;
   discovery->stopping = false;
@@ -411,9 +435,9 @@ SIStatus SIDiscoveryStartServiceDiscovery(SIDiscovery discovery, int, const char
   return kSINoError;
 }
 
-void SIDiscoveryStopServiceDiscovery(SIDiscovery discovery) {
-  Note("SIDiscoveryStopServiceDiscovery");
-  if (discovery == nullptr) return;
+namespace {
+
+void StopSession(SIDiscovery discovery) {
   {
     std::lock_guard<std::mutex> hold(Shared().lock);
     Shared().sessions.remove(discovery);
@@ -433,9 +457,17 @@ void SIDiscoveryStopServiceDiscovery(SIDiscovery discovery) {
   }
 }
 
+}  // namespace
+
+void SIDiscoveryStopServiceDiscovery(SIDiscovery discovery) {
+  Note("SIDiscoveryStopServiceDiscovery");
+  if (discovery != nullptr) StopSession(discovery);
+}
+
 void SIDiscoveryDestroy(SIDiscovery discovery) {
+  Note("SIDiscoveryDestroy");
   if (discovery == nullptr) return;
-  SIDiscoveryStopServiceDiscovery(discovery);
+  StopSession(discovery);
   delete discovery;
 }
 

@@ -15,10 +15,13 @@
 // was written, "silent" reads never get anything (-14 after the time-out),
 // "trickle" reads give at most `trickle` bytes a call; the `failAtCall`th
 // read or write (counted together, from 1) fails with -6; `packetSize` is
-// what both packet-size calls report, 0 included.  A close from another
-// thread wakes a waiting read (-5).  Discovery sessions get the events a
-// test posts (Post), on the session's own thread, and none once
-// SIDiscoveryStopServiceDiscovery has returned.
+// what both packet-size calls report, 0 included; `stallWrites` makes every
+// write wait, whatever its time-out, until the connection is closed;
+// `openStatus` is what SIConnectionOpen answers.  A close from another
+// thread wakes a waiting read or write (-5).  Discovery sessions get the
+// events a test posts (Post), on the session's own thread, and none once
+// SIDiscoveryStopServiceDiscovery has returned; FailDiscovery makes the
+// create or the start of a method's sessions fail.
 //
 // Every call is counted by its name (Count), and a test can wait for a count
 // (WaitForCount).  Reset forgets devices and counts and turns generic-device
@@ -48,6 +51,8 @@ class FakeServices {
     std::size_t trickle = 1;
     int failAtCall = 0;  // 0: no call fails
     std::uint32_t packetSize = 4096;
+    bool stallWrites = false;
+    SIStatus openStatus = kSINoError;
   };
   struct Device {
     std::optional<std::string> vendor, model, serial, networkAddress, bluetoothAddress,
@@ -73,6 +78,9 @@ class FakeServices {
   // none is, an empty one) under `uri`, with the flags and status.
   static void Post(int method, const std::string& uri, std::uint32_t flags = 0,
                    SIStatus status = kSINoError);
+  // What SIDiscoveryCreate (which then still hands out a session) and
+  // SIDiscoveryStartServiceDiscovery answer for `method` until Reset.
+  static void FailDiscovery(int method, SIStatus create, SIStatus start);
 };
 
 }  // namespace orv_test

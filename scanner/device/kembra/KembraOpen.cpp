@@ -122,6 +122,10 @@ IKembra::Result CKembra::OpenDriver(const std::uint8_t* identifier, const wchar_
     if (result < 0) hr = Failed();
     return result >= 0;
   };
+  auto step = [&](Result result) {
+    if (result < 0) hr = result;
+    return result >= 0;
+  };
   auto go = [&] { return hr >= 0; };
 
   DeviceLock lock(fScanner, fSession, &fError);
@@ -135,13 +139,13 @@ IKembra::Result CKembra::OpenDriver(const std::uint8_t* identifier, const wchar_
   // flatbed's switched on.
   if (go()) {
     std::uint8_t lit = 0;
-    if (call(getLampStatus(&lit, 0)) && lit != 0) {
+    if (step(getLampStatus(&lit, 0)) && lit != 0) {
       fCurrentLamp = kLampFlatbed;
-    } else if (go() && call(getLampStatus(&lit, 1)) && lit != 0) {
+    } else if (go() && step(getLampStatus(&lit, 1)) && lit != 0) {
       fCurrentLamp = kLampXPA;
     } else if (go()) {
       fCurrentLamp = kLampFlatbed;
-      call(lampOn(0));
+      step(lampOn(0));
     }
   }
   if (full) fLog->LogType(fCurrentLamp, kLogMessage | kLogText);

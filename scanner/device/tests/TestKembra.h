@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,8 +25,10 @@ class CKembraTestModel : public CKembra {
     ++fLoads;
     const std::string name =
         "sv" + std::string(fDeviceInfo.model, strnlen(fDeviceInfo.model, sizeof fDeviceInfo.model));
-    fScanAttrib = std::make_unique<CScanAttrib>(
-        reinterpret_cast<const unsigned char*>(name.c_str()), "", L"", nullptr, 0);
+    fScanAttrib = fMakeAttributes ? fMakeAttributes(name)
+                                  : std::make_unique<CScanAttrib>(
+                                        reinterpret_cast<const unsigned char*>(name.c_str()), "",
+                                        L"", nullptr, 0);
     return 0;
   }
 
@@ -33,37 +36,67 @@ class CKembraTestModel : public CKembra {
   using CKembra::f6Color;
   using CKembra::fAdapter;
   using CKembra::fAdapterInfo;
+  using CKembra::fADFPageLength;
+  using CKembra::fADFPrepared;
+  using CKembra::fADFStackActive;
+  using CKembra::fBitsPerChannel;
   using CKembra::fBornOnDate;
+  using CKembra::fCalibrated;
+  using CKembra::fCanCancel;
+  using CKembra::fColorChannel;
   using CKembra::fColorMatrix;
+  using CKembra::fCompression;
+  using CKembra::fCompressionInfo;
   using CKembra::fCompressionType;
+  using CKembra::fConnectionKind;
   using CKembra::fCurrentLamp;
   using CKembra::fDeviceInfo;
   using CKembra::fDeviceProfile;
+  using CKembra::fDitherThreshold;
   using CKembra::fDriverOpen;
   using CKembra::fDuplex;
+  using CKembra::fDuplexEnabled;
+  using CKembra::fDuplexInfo;
   using CKembra::fError;
   using CKembra::fEventNotify;
   using CKembra::fEventsInfo;
   using CKembra::fFeeder;
   using CKembra::fFeederDetail;
+  using CKembra::fFeederInfo;
+  using CKembra::fFrontPanel;
   using CKembra::fGeom;
   using CKembra::fGeomSet;
   using CKembra::fHWDS;
+  using CKembra::fHWMatrix;
+  using CKembra::fJpegLevel;
+  using CKembra::fLampOnTime;
+  using CKembra::fLampTimeout;
+  using CKembra::fMemoryInfo;
   using CKembra::fModelValue;
+  using CKembra::fNetwork;
   using CKembra::fNetworkReserved;
+  using CKembra::fProperties;
   using CKembra::fResCCD;
   using CKembra::fResCCDInterface;
   using CKembra::fResolution;
   using CKembra::fResolutionInterface;
   using CKembra::fScanAttrib;
   using CKembra::fScanCount;
+  using CKembra::fScanInfo;
+  using CKembra::fScanner;
+  using CKembra::fScannerLocked;
   using CKembra::fScanParams;
   using CKembra::fScanProps;
   using CKembra::fScanPropsValid;
+  using CKembra::fScanStarted;
+  using CKembra::fScanThread;
+  using CKembra::fSession;
   using CKembra::fTemplateCount;
   using CKembra::fTemplateInfo;
   using CKembra::fTemplates;
   int fLoads = 0;
+  // Makes the attributes of the profile name instead (a test's own).
+  std::function<std::unique_ptr<CScanAttrib>(const std::string&)> fMakeAttributes;
 };
 
 // The simulator's product id the tests open.
@@ -106,9 +139,13 @@ class DriverFixture : public LogFixture {
     id[1] = std::uint8_t(product >> 8);
     return Driver().initDriver(id, L"Scanvela", kind, L"Scanvela");
   }
+  // The journal's lines since the last Mark().
   std::vector<std::string> Journal() const {
-    return orv_scanner_sim::JournalLines(fFolder.PathOf("journal"));
+    auto lines = orv_scanner_sim::JournalLines(fFolder.PathOf("journal"));
+    lines.erase(lines.begin(), lines.begin() + std::ptrdiff_t(std::min(fMark, lines.size())));
+    return lines;
   }
+  void Mark() { fMark = orv_scanner_sim::JournalLines(fFolder.PathOf("journal")).size(); }
   // The journal's lines of the driver's own session (the second one).
   std::vector<std::string> DriverCalls() const {
     std::vector<std::string> lines;
@@ -126,6 +163,19 @@ class DriverFixture : public LogFixture {
     const auto at = last.find(" lock=");
     return std::stoi(last.substr(at + 6));
   }
+  // The driver session's calls of an operation.
+  std::vector<std::string> Calls(const std::string& operation) const {
+    std::vector<std::string> found;
+    for (const std::string& line : DriverCalls())
+      if (line.rfind(operation + " ", 0) == 0) found.push_back(line);
+    return found;
+  }
+  // The lock depth of the driver's session after its last call.
+  int DepthNow() const {
+    const auto calls = DriverCalls();
+    if (calls.empty()) return -1;
+    return std::stoi(calls.back().substr(calls.back().find(" lock=") + 6));
+  }
   bool Called(const std::string& operation) const {
     const auto calls = DriverCalls();
     return std::any_of(calls.begin(), calls.end(), [&](const std::string& line) {
@@ -134,6 +184,7 @@ class DriverFixture : public LogFixture {
   }
 
   std::unique_ptr<CKembraTestModel> fDriver;
+  std::size_t fMark = 0;
 };
 
 }  // namespace orv_scandevice_test
