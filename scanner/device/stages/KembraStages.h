@@ -28,6 +28,10 @@
 // remaining hardware stages still prepare their controls.
 void SolveForScannerControl(Transform* subPipeTail, Transform* source);
 
+// The engine error of a driver result (0 for every success; 25 for a
+// failure without an error of its own).
+std::int16_t MapKembraResult(IKembra::Result result);
+
 // The geometry control and the driver's geometry record, field by field.
 TgeomControl GeomControlFromRecord(const _GEOM_CONTROL& record);
 _GEOM_CONTROL GeomRecordFromControl(const TgeomControl& control);
