@@ -4,12 +4,24 @@
 // the product's script written from its parts, the journal and the driver
 // log in a private folder.
 
+#include <gtest/gtest.h>
+
+#include "platform/cf/CFNumber.h"
+#include "platform/cf/CFPreferences.h"
+#include "platform/cf/CFString.h"
+#include "platform/win32compat/Win32Files.h"
 #include "scanner/device/kembra/CKembra.h"
+#include "scanner/device/log/Log.h"
+#include "scanner/device/log/LogSettings.h"
 #include "scanner/device/models/TScanMacKembra.h"
-#include "scanner/device/tests/LogFixture.h"
 #include "tests/scanner-sim/SimBundle.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/scan/FakeClock.h"
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,17 +42,46 @@ struct Device {
   std::string more;        // more keys of the product
 };
 
-class ModelFixture : public orv_scandevice_test::LogFixture {
+class ModelFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    LogFixture::SetUp();
+    fEnv.Set("ORV_PREFS_ROOT", fFolder.Path() + "/prefs").Set("TMPDIR", fFolder.Path());
+    ResetLog();
     fEnv.Set("ORV_ROOT", ORV_SIM_ROOT)
         .Set("ORV_SCANNER_SIM_RECORD", fFolder.PathOf("journal"))
         .Set("ORV_SCANNER_SIM_SCRIPT", fFolder.PathOf("script.plist"));
   }
   void TearDown() override {
     fDriver.reset();
-    LogFixture::TearDown();
+    ResetLog();
+  }
+  static void ResetLog() {
+    CLogSettings::ResetForTesting();
+    CLog::ResetSharedStateForTesting();
+  }
+  // The driver log's settings as the registry emulation reads them.
+  void LogSettings(DWORD enabled, DWORD level, DWORD destination) {
+    const std::pair<const char*, DWORD> values[] = {
+        {"LogEnabled", enabled}, {"LogLevel", level}, {"LogDestination", destination}};
+    const CFStringRef domain = CFSTR("com.orv.scanvela.registry");
+    for (const auto& [name, value] : values) {
+      const std::int64_t wide = value;
+      CFNumberRef number = CFNumberCreate(nullptr, kCFNumberSInt64Type, &wide);
+      CFStringRef key = CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8);
+      CFPreferencesSetAppValue(key, number, domain);
+      CFRelease(key);
+      CFRelease(number);
+    }
+    CFPreferencesAppSynchronize(domain);
+  }
+  // The default driver log's text.
+  static std::string DefaultLogText() {
+    char folder[MAX_PATH] = {};
+    GetTempPath(sizeof folder, folder);
+    std::ifstream in(std::string(folder) + "zorla.log", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
 
   // Makes the id's driver object and opens it on `device`.
@@ -90,6 +131,9 @@ class ModelFixture : public orv_scandevice_test::LogFixture {
   // The driver object's own operations.
   CKembra& Kembra() { return *static_cast<CKembra*>(fDriver.get()); }
 
+  orv_test::TempFolder fFolder{"scandevice-models"};
+  orv_test::EnvironmentScope fEnv;
+  orv_test::FakeClock fClock;
   KembraPtr fDriver;
 };
 

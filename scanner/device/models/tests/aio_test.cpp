@@ -38,7 +38,7 @@ std::string StoredProfile(std::size_t length) {
 class AioTest : public ModelFixture {};
 
 TEST_F(AioTest, TheStoredProfileIsHandedOverWhole) {
-  Settings(1, 0xFFFFFFFF, 1);
+  LogSettings(1, 0xFFFFFFFF, 1);
   Device device;
   device.model = "mf1001";
   device.entries = Key("deviceProfile") + Dict(Key("text") + Text(StoredProfile(5000)));
@@ -48,7 +48,7 @@ TEST_F(AioTest, TheStoredProfileIsHandedOverWhole) {
   EXPECT_NE(reads[0].find("length=5000"), std::string::npos) << reads[0];
   // The profile logs the length it was handed (text and terminator, 5001)
   // and the terminator of its own copy.
-  const std::string log = Read(DefaultLog());
+  const std::string log = DefaultLogText();
   EXPECT_NE(log.find("using ISPF data: version 9.000000, size 5002"), std::string::npos) << log;
   _DEFAULTS defaults{};
   ASSERT_EQ(fDriver->getDefaults(&defaults), 0);
@@ -56,7 +56,7 @@ TEST_F(AioTest, TheStoredProfileIsHandedOverWhole) {
 }
 
 TEST_F(AioTest, AFailingReadGivesNoDeviceProfile) {
-  Settings(1, 0xFFFFFFFF, 1);
+  LogSettings(1, 0xFFFFFFFF, 1);
   Device device;
   device.model = "mf1001";
   device.entries = Key("deviceProfile") + Dict(Key("text") + Text(StoredProfile(5000)));
@@ -67,7 +67,7 @@ TEST_F(AioTest, AFailingReadGivesNoDeviceProfile) {
   _DEFAULTS defaults{};
   ASSERT_EQ(fDriver->getDefaults(&defaults), 0);
   EXPECT_NE(defaults.defaultPhotoResolution, 175);
-  EXPECT_NE(Read(DefaultLog()).find("SPF: ISPF interface not available"), std::string::npos);
+  EXPECT_NE(DefaultLogText().find("SPF: ISPF interface not available"), std::string::npos);
 }
 
 TEST_F(AioTest, GeometrySnappedByModel) {
