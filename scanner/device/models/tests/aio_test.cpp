@@ -70,6 +70,20 @@ TEST_F(AioTest, AFailingReadGivesNoDeviceProfile) {
   EXPECT_NE(DefaultLogText().find("SPF: ISPF interface not available"), std::string::npos);
 }
 
+TEST_F(AioTest, AStoredLengthAboveTheProfileLimitIsNoProfile) {
+  LogSettings(1, 0xFFFFFFFF, 1);
+  Device device;
+  device.model = "mf1001";
+  device.entries =
+      Key("deviceProfile") + Dict(Key("text") + Text(StoredProfile((std::size_t(1) << 20) + 1)));
+  ASSERT_EQ(Open(kAio, device), 0);
+  EXPECT_TRUE(Calls("deviceProfile.readProfile").empty());
+  EXPECT_NE(DefaultLogText().find("Device profile of 1048577 bytes ignored"), std::string::npos);
+  _DEFAULTS defaults{};
+  ASSERT_EQ(fDriver->getDefaults(&defaults), 0);
+  EXPECT_EQ(defaults.defaultPhotoResolution, 108);  // the file "orvmf1001t.spf"
+}
+
 TEST_F(AioTest, GeometrySnappedByModel) {
   struct Row {
     const char* model;

@@ -267,6 +267,13 @@ TEST_F(ModelClassTest, GeometryRefusedWhileClosedAndListsWrittenAnyway) {
   EXPECT_EQ(fDriver->initGeom(&g, 0, &scaled, &filter), 0);
   EXPECT_EQ(g.resX, 300);
   EXPECT_EQ(scaled, 0);
+  // Open, the driver's own answer stands and the lists are the class's.
+  _GEOM_CONTROL listed{};
+  EXPECT_EQ(fDriver->getGeomControl(&listed),
+            static_cast<CKembra&>(Kembra()).CKembra::getGeomControl(&g));
+  EXPECT_EQ(std::vector<std::int32_t>(listed.xResList, listed.xResList + listed.xResListSize),
+            (std::vector<std::int32_t>{150, 300, 600, 1200, 2400}));
+  EXPECT_EQ(listed.yResListSize, 6);
 }
 
 // The simulator's script of each class (tests/scanner-sim/models) opens
