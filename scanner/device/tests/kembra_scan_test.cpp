@@ -125,6 +125,10 @@ TEST_F(KembraScanTest, FirstInitHoldsTheScansLockAndPreparesTheFeeder) {
       EXPECT_NE(Calls("templateSelect.select")[0].find("index=1"), std::string::npos);
     }
     EXPECT_EQ(Driver().scanTerm(), 0);
+    // What the scan's end leaves: a feeder stack with paper left, else
+    // nothing (a reservation of a connection that is not the network's
+    // ends with the scan).
+    EXPECT_EQ(DepthNow(), row.result == 0 && row.props.useADF != 0 ? 1 : 0);
     Driver().closeDriver();
     EXPECT_EQ(FinalDepth(), 0);
   }
@@ -428,6 +432,48 @@ TEST_F(KembraScanTest, TheScansEndRunsEveryStepAndAnswersTheFirstError) {
   EXPECT_EQ(Driver().fScannerLocked, 0);
   EXPECT_EQ(Driver().fADFStackActive, 0);
   EXPECT_EQ(DepthNow(), 0);
+}
+
+TEST_F(KembraScanTest, TheCompressionSetBeforeTheStart) {
+  struct Row {
+    const char* what;
+    int dpi;
+    std::uint32_t highest;  // the highest resolution that may be compressed
+    std::vector<std::string> calls;
+  };
+  const Row rows[] = {
+      {"JPEG at its level",
+       100,
+       0,
+       {"compression.setJpegLevel s=2 lock=1 mode=1 level=85",
+        "compression.setType s=2 lock=1 type=4",
+        "compression.setLongevity s=2 lock=1 longevity=1"}},
+      {"no JPEG level at 300 dpi", 300, 0, {"compression.setType s=2 lock=1 type=1"}},
+      {"above the highest resolution",
+       100,
+       75,
+       {"compression.setJpegLevel s=2 lock=1 mode=1 level=85",
+        "compression.setType s=2 lock=1 type=1"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Product(Entries(
+        Key("compression", Info(Key("typesAvailable", Int(5)) + Key("defaultType", Int(4)) +
+                                Key("minJpegLevel", Int(1)) + Key("maxJpegLevel", Int(100)) +
+                                Key("maxResolution", Int(row.highest))))));
+    fDriver.reset();
+    ASSERT_EQ(Open(), 0);
+    EXPECT_EQ(Driver().fCompressionType, kCompressJPG);
+    ASSERT_EQ(Prepare(Props(), {kColorChannelRGB, 8, 0}, row.dpi), 0);
+    Mark();
+    ASSERT_EQ(Driver().finalScanInit(), 0);
+    std::vector<std::string> calls;
+    for (const std::string& line : DriverCalls())
+      if (line.rfind("compression.", 0) == 0) calls.push_back(line.substr(0, line.find(" ->")));
+    EXPECT_EQ(calls, row.calls);
+    Driver().scanTerm();
+    Driver().closeDriver();
+  }
 }
 
 }  // namespace
