@@ -236,6 +236,32 @@ TEST_F(ModelClassTest, WendrakAnswersTheImageTypeFailure) {
   EXPECT_EQ(needs, 1);
 }
 
+TEST_F(ModelClassTest, GravinFiltersThroughInitGeom2) {
+  ASSERT_EQ(Open(kGravin), 0);
+  struct Row {
+    std::int32_t r;
+    std::uint8_t filter;
+    HIGH_RES_FILTER highRes;
+  };
+  for (const Row& row : {Row{2000, 1, kHighResFilterKind2}, Row{3000, 0, kHighResFilterKind4},
+                         Row{1000, 0, kHighResFilterNone}}) {
+    SCOPED_TRACE(row.r);
+    _GEOM_CONTROL g{};
+    g.extentX = g.extentY = 300;
+    g.width = g.height = row.r;
+    g.maxExtentX = g.maxExtentY = 3000;
+    g.minResX = g.minResY = 50;
+    g.maxResX = g.maxResY = 4800;
+    _GEOM_CONTROL h = g;
+    std::uint8_t scaled = 0, filter = 7;
+    HIGH_RES_FILTER highRes = kHighResFilterNone;
+    ASSERT_EQ(fDriver->initGeom(&g, 0, &scaled, &filter), 0);
+    ASSERT_EQ(fDriver->initGeom2(&h, 0, &scaled, &highRes), 0);
+    EXPECT_EQ(filter, row.filter);
+    EXPECT_EQ(highRes, row.highRes);
+  }
+}
+
 TEST_F(ModelClassTest, TibbardTurnsTheAdapterImage) {
   ASSERT_EQ(Open(kTibbard), 0);
   std::uint16_t rotation = 0;
