@@ -33,12 +33,17 @@ IKembra::Result CKembraWendrak::initImtyp(_IMAGE_TYPE* type) {
 IKembra::Result CKembraWendrak::setupScanParam() {
   CHRESULT hr(ScopeName("setupScanParam"), fSession, &fError);
   hr = CKembra::setupScanParam();
-  if (hr < 0 || fScanProps.useXPA == 0) return hr;
-  if (fScanParams.XResolution != fScanParams.YResolution &&
-      (fScanProps.use6Color != 0 || fScanProps.useHW_DS != 0))
-    fScanParams.YResolution = fScanParams.XResolution;
-  if (fScanProps.photoNegative != 0 && fScanParams.XResolution == 4800 &&
-      fScanParams.ScanMode == T_COLOR_T5R)
-    fScanParams.ScanMode = T_COLOR;
+  if (hr >= 0) AdjustForAdapter(fScanParams, fScanProps);
   return hr;
+}
+
+void CKembraWendrak::AdjustForAdapter(SCANNER_PARAMETERS& parameters,
+                                      const _SCAN_PROPS_4& properties) {
+  if (properties.useXPA == 0) return;
+  if (parameters.XResolution != parameters.YResolution &&
+      (properties.use6Color != 0 || properties.useHW_DS != 0))
+    parameters.YResolution = parameters.XResolution;
+  if (properties.photoNegative != 0 && parameters.XResolution == 4800 &&
+      parameters.ScanMode == T_COLOR_T5R)
+    parameters.ScanMode = T_COLOR;
 }

@@ -262,6 +262,45 @@ TEST_F(ModelClassTest, GravinFiltersThroughInitGeom2) {
   }
 }
 
+TEST(WendrakParameters, TheAdapterScansAsThisModelDoes) {
+  struct Row {
+    const char* what;
+    bool xpa, negative, sixColour, dustAndScratch;
+    std::uint16_t x, y;
+    std::uint32_t mode;
+    std::uint16_t sentY;
+    std::uint32_t sentMode;
+  };
+  const Row rows[] = {
+      {"negatives at 4800 in the 5-row mode", true, true, false, false, 4800, 4800, T_COLOR_T5R,
+       4800, T_COLOR},
+      {"positives keep the mode", true, false, false, false, 4800, 4800, T_COLOR_T5R, 4800,
+       T_COLOR_T5R},
+      {"negatives at 2400 keep the mode", true, true, false, false, 2400, 2400, T_COLOR_T5R, 2400,
+       T_COLOR_T5R},
+      {"the flatbed is left alone", false, true, true, false, 4800, 2400, T_COLOR_T5R, 2400,
+       T_COLOR_T5R},
+      {"6-colour: Y as X", true, false, true, false, 2400, 1200, T_COLOR, 2400, T_COLOR},
+      {"dust and scratch: Y as X", true, false, false, true, 2400, 1200, T_COLOR, 2400, T_COLOR},
+      {"neither: Y kept", true, false, false, false, 2400, 1200, T_COLOR, 1200, T_COLOR},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SCANNER_PARAMETERS parameters{};
+    parameters.XResolution = row.x;
+    parameters.YResolution = row.y;
+    parameters.ScanMode = row.mode;
+    _SCAN_PROPS_4 properties{};
+    properties.useXPA = row.xpa;
+    properties.photoNegative = row.negative;
+    properties.use6Color = row.sixColour;
+    properties.useHW_DS = row.dustAndScratch;
+    CKembraWendrak::AdjustForAdapter(parameters, properties);
+    EXPECT_EQ(parameters.YResolution, row.sentY);
+    EXPECT_EQ(parameters.ScanMode, row.sentMode);
+  }
+}
+
 TEST_F(ModelClassTest, TibbardTurnsTheAdapterImage) {
   ASSERT_EQ(Open(kTibbard), 0);
   std::uint16_t rotation = 0;
