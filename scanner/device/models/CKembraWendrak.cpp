@@ -20,12 +20,7 @@ IKembra::Result CKembraWendrak::initImtyp(_IMAGE_TYPE* type) {
   std::uint8_t depth = 0;
   hr = maxPixelDepth(fScanProps.useXPA, fScanProps.useADF, &depth);
   if (hr < 0) return hr;
-  const bool colour =
-      type->colorChannel == kColorChannelRGB || type->colorChannel == kColorChannelRGBi;
-  if (fScanProps.useXPA == 0 && colour && fScanProps.use6Color != 0) {
-    fBitsPerChannel = depth;
-    type->bitsPerChannel = depth;
-  }
+  if (TakeSixColourDepth(*type, fScanProps, depth)) fBitsPerChannel = depth;
   setupScanParam();
   return hr;
 }
@@ -35,6 +30,15 @@ IKembra::Result CKembraWendrak::setupScanParam() {
   hr = CKembra::setupScanParam();
   if (hr >= 0) AdjustForAdapter(fScanParams, fScanProps);
   return hr;
+}
+
+bool CKembraWendrak::TakeSixColourDepth(_IMAGE_TYPE& type, const _SCAN_PROPS_4& properties,
+                                        std::uint8_t deepest) {
+  const bool colour =
+      type.colorChannel == kColorChannelRGB || type.colorChannel == kColorChannelRGBi;
+  if (properties.useXPA != 0 || !colour || properties.use6Color == 0) return false;
+  type.bitsPerChannel = deepest;
+  return true;
 }
 
 void CKembraWendrak::AdjustForAdapter(SCANNER_PARAMETERS& parameters,

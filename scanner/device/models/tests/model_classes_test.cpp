@@ -262,6 +262,28 @@ TEST_F(ModelClassTest, GravinFiltersThroughInitGeom2) {
   }
 }
 
+TEST(WendrakParameters, SixColourFlatbedColourTakesTheDeepestDepth) {
+  struct Row {
+    const char* what;
+    std::int32_t channel;
+    bool xpa, sixColour;
+    std::uint32_t bits;
+  };
+  for (const Row& row : {Row{"colour", kColorChannelRGB, false, true, 16},
+                         Row{"colour and infrared", kColorChannelRGBi, false, true, 16},
+                         Row{"grey", kColorChannelGrey, false, true, 8},
+                         Row{"on the adapter", kColorChannelRGB, true, true, 8},
+                         Row{"without 6 colours", kColorChannelRGB, false, false, 8}}) {
+    SCOPED_TRACE(row.what);
+    _IMAGE_TYPE type{row.channel, 8, 0};
+    _SCAN_PROPS_4 properties{};
+    properties.useXPA = row.xpa;
+    properties.use6Color = row.sixColour;
+    EXPECT_EQ(CKembraWendrak::TakeSixColourDepth(type, properties, 16), row.bits == 16);
+    EXPECT_EQ(type.bitsPerChannel, row.bits);
+  }
+}
+
 TEST(WendrakParameters, TheAdapterScansAsThisModelDoes) {
   struct Row {
     const char* what;
