@@ -641,3 +641,25 @@ inline constexpr COLLAB_MSG kIMrenderToPicture = 20677;
 
 inline constexpr COLLAB_MSG kIMchooseDevice = 20679;
 inline constexpr COLLAB_MSG kIMdeviceUsed = 20680;
+
+// The scanner's hardware stages and their source.
+// integer: the scanner's gamma tables: entries per channel, largest entry
+// value, bytes per entry (0 when the driver cannot tell)
+inline constexpr COLLAB_MSG kIMscannerGammaEntries = 20374;
+inline constexpr COLLAB_MSG kIMscannerGammaMaxValue = 20375;
+inline constexpr COLLAB_MSG kIMscannerGammaBytes = 20376;
+// flag: the scanner applies a colour matrix itself
+inline constexpr COLLAB_MSG kIMscannerHasRGBMatrix = 20319;
+// pointer: the scanner's print matrix, nine doubles row by row
+inline constexpr COLLAB_MSG kIMprintMatrix = 20441;
+// pointer: the hardware tone stage's curves (Ttonemap) and its gamma-table
+// record {bytes per table, red, green, blue}
+inline constexpr COLLAB_MSG kIMscannerToneRed = 20380;
+inline constexpr COLLAB_MSG kIMscannerToneGreen = 20381;
+inline constexpr COLLAB_MSG kIMscannerToneBlue = 20382;
+inline constexpr COLLAB_MSG kIMscannerGammaTables = 20383;
+// integer: the resolution the adaptive-lighting cache works at
+inline constexpr COLLAB_MSG kIMretinexResolution = 20232;
+// byte: the driver's scaling answer to the scan geometry (for the descreen
+// stage)
+inline constexpr COLLAB_MSG kIMscannerGeomScaled = 20447;
