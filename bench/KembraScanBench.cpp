@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "scanner/device/ScanThreadMac.h"
+#include "bench/SimPageRead.h"
 #include "scanner/device/kembra/CKembra.h"
 #include "scanner/device/profile/ScanAttrib.h"
 #include "tests/scanner-sim/SimBundle.h"
@@ -35,8 +35,7 @@ double Seconds(Clock::time_point start) {
 class BenchKembra : public CKembra {
  public:
   Result loadScanAttrib() override {
-    const std::string name =
-        "sv" + std::string(fDeviceInfo.model, strnlen(fDeviceInfo.model, sizeof fDeviceInfo.model));
+    const std::string name = "sv" + ModelString();
     fScanAttrib = std::make_unique<CScanAttrib>(
         reinterpret_cast<const unsigned char*>(name.c_str()), "", L"", nullptr, 0);
     return 0;
@@ -131,27 +130,11 @@ void kembra_scan2_a4_reference(benchmark::State& state) {
   for (auto _ : state) {
     const OrvScanInfo info = scanner.StartScan(page);
     total = std::size_t{info.bytesPerLine} * info.lines;
-    destination.resize(total);
-    ScanThreadMac thread;
-    const Clock::time_point start = Clock::now();
-    std::size_t got = 0;
-    std::int16_t phase = 2, status = 0;
-    while (got < total) {
-      std::uint32_t delivered = 0;
-      bool timedOut = false;
-      const auto wanted = static_cast<std::uint32_t>(total - got);
-      if (!thread.Scan(phase, destination.data() + got, wanted, delivered, status,
-                       info.bytesPerLine, info.lines, scanner.scanner(), scanner.session(), kWaitMs,
-                       timedOut) ||
-          (status != 0 && status != TERR_SCANNER_END_OF_PAGE && !timedOut)) {
-        state.SkipWithError("the scan failed");
-        break;
-      }
-      phase = 0;
-      got += delivered;
+    const double elapsed = orv_bench::ReadWithScanThread(scanner, info, destination, kWaitMs);
+    if (elapsed < 0) {
+      state.SkipWithError("the scan failed");
+      break;
     }
-    thread.Stop(true);
-    const double elapsed = Seconds(start);
     benchmark::DoNotOptimize(destination.data());
     state.SetIterationTime(elapsed);
     if (best == 0 || elapsed < best) best = elapsed;

@@ -225,8 +225,7 @@ bool WritePnm(const std::string& path, const Options& o, const std::vector<std::
 class ToolKembra : public CKembra {
  public:
   Result loadScanAttrib() override {
-    const std::string name =
-        "sv" + std::string(fDeviceInfo.model, strnlen(fDeviceInfo.model, sizeof fDeviceInfo.model));
+    const std::string name = "sv" + ModelString();
     fScanAttrib = std::make_unique<CScanAttrib>(
         reinterpret_cast<const unsigned char*>(name.c_str()), "", L"", nullptr, 0);
     return 0;

@@ -138,16 +138,19 @@ std::size_t ATVXRowLayer::PrintBandRowsOnWorkers(const unsigned char* kData, std
     AMode9Compression mode9;
     RangeScratch& range = fRanges[part];
     for (std::size_t r = first; r < last; ++r) {
+      // The range's first row has the range's seeds, the others the row
+      // before them where it lies.
       std::size_t length = 0;
       if (kBytes > 0) {
-        mode9.Mode9Compress(kRow(r), kBytes, length, range.kSeed, range.kOut);
-        std::memcpy(range.kSeed.data(), kRow(r), kBytes);
+        mode9.Mode9Compress(kRow(r), kBytes, length, r == first ? range.kSeed.data() : kRow(r - 1),
+                            r == first ? range.kSeed.size() : kBytes, range.kOut);
       }
       out[r].k = ABuffer(range.kOut.data(), length);
       length = pixelBytes > 0
-                   ? TamselCompress(rgbRow(r), range.rgbSeed, range.rgbOut, pixelBytes, 3)
+                   ? TamselCompress(rgbRow(r), r == first ? range.rgbSeed.data() : rgbRow(r - 1),
+                                    r == first ? range.rgbSeed.size() : pixelBytes, range.rgbOut,
+                                    pixelBytes, 3)
                    : 0;
-      if (pixelBytes > 0) std::memcpy(range.rgbSeed.data(), rgbRow(r), pixelBytes);
       out[r].rgb = ABuffer(range.rgbOut.data(), length);
     }
   });
@@ -177,18 +180,42 @@ std::size_t ATVXRowLayer::PrintBandRows(const unsigned char* kData, std::size_t 
                                   aborted);
   }
   fSink(fCommands.planeBegin, kCmdStateWhole);
+  if (kData == nullptr) kBytes = 0;
+  if (rgbData == nullptr) rgbBytes = 0;
+  std::size_t const pixelBytes = rgbBytes - rgbBytes % 3;
+  if (!fMode9) {
+    OpenJob();
+  }
+  FitSeed(fKSeed, kBytes, 0x00);
+  FitSeed(fRGBSeed, pixelBytes, 0xFF);
   std::size_t printed = 0;
   for (; printed < rows; ++printed) {
     if (aborted && aborted()) {
       break;
     }
-    PrintKRGBBuffer(kData, kData ? kBytes : 0, rgbData, rgbData ? rgbBytes : 0);
-    if (kData != nullptr) {
-      kData += kStride;
+    // A row's seed is the row before it where it lies; the band's first
+    // row has the layer's seeds.
+    const unsigned char* k = kBytes > 0 ? kData + printed * kStride : nullptr;
+    unsigned char* rgb = pixelBytes > 0 ? rgbData + printed * rgbStride : nullptr;
+    const bool first = printed == 0;
+    std::size_t length = 0;
+    ABuffer& kOut = Scratch(MaxMode9Size(kBytes));
+    if (k != nullptr) {
+      fMode9->Mode9Compress(k, kBytes, length, first ? fKSeed.data() : k - kStride,
+                            first ? fKSeed.size() : kBytes, kOut);
     }
-    if (rgbData != nullptr) {
-      rgbData += rgbStride;
-    }
+    const ABuffer kRow(kOut.data(), length);
+    ABuffer& rgbOut = Scratch(MaxTamselSize(pixelBytes / 3));
+    length = rgb != nullptr
+                 ? TamselCompress(rgb, first ? fRGBSeed.data() : rgb - rgbStride,
+                                  first ? fRGBSeed.size() : pixelBytes, rgbOut, pixelBytes, 3)
+                 : 0;
+    SendRow(kRow, ABuffer(rgbOut.data(), length));
+  }
+  // The seeds are the last row sent.
+  if (printed > 0) {
+    if (kBytes > 0) UpdateKSeedRow(kData + (printed - 1) * kStride, kBytes);
+    if (pixelBytes > 0) UpdateRGBSeedRow(rgbData + (printed - 1) * rgbStride, pixelBytes);
   }
   return printed;
 }

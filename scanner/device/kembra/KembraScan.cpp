@@ -26,31 +26,32 @@ bool IsGreyChannel(std::int32_t channel) {
 
 }  // namespace
 
-IKembra::Result CKembra::firstScanInit(_SCAN_PROPS* properties) {
+namespace {
+
+// An older properties record as the newest (its further fields 0) through
+// firstScanInit4, the corrections copied back.
+template <typename Props>
+IKembra::Result FromOlder(CKembra& driver, Props* properties) {
   if (properties == nullptr) return kNullPointer;
   _SCAN_PROPS_4 full{};
-  static_cast<_SCAN_PROPS&>(full) = *properties;
-  const Result result = firstScanInit4(&full);
+  static_cast<Props&>(full) = *properties;
+  const IKembra::Result result = driver.firstScanInit4(&full);
   *properties = full;
   return result;
+}
+
+}  // namespace
+
+IKembra::Result CKembra::firstScanInit(_SCAN_PROPS* properties) {
+  return FromOlder(*this, properties);
 }
 
 IKembra::Result CKembra::firstScanInit2(_SCAN_PROPS_2* properties) {
-  if (properties == nullptr) return kNullPointer;
-  _SCAN_PROPS_4 full{};
-  static_cast<_SCAN_PROPS_2&>(full) = *properties;
-  const Result result = firstScanInit4(&full);
-  *properties = full;
-  return result;
+  return FromOlder(*this, properties);
 }
 
 IKembra::Result CKembra::firstScanInit3(_SCAN_PROPS_3* properties) {
-  if (properties == nullptr) return kNullPointer;
-  _SCAN_PROPS_4 full{};
-  static_cast<_SCAN_PROPS_3&>(full) = *properties;
-  const Result result = firstScanInit4(&full);
-  *properties = full;
-  return result;
+  return FromOlder(*this, properties);
 }
 
 IKembra::Result CKembra::firstScanInit4(_SCAN_PROPS_4* p) {
@@ -418,11 +419,7 @@ IKembra::Result CKembra::cancelScan() {
 
 IKembra::Result CKembra::scanTerm() {
   CKembraHRESULT hr("CKembra::scanTerm", &fError);
-  std::uint32_t first = 0;
-  auto note = [&](std::int32_t result) {
-    if (result < 0 && first == 0) first = fError != 0 ? fError : std::uint32_t(TERR_UNKNOWN);
-    return result;
-  };
+  orv::scandevice::FirstError note(&fError);
   fScanThread.Stop(true);
   if (fScanStarted != 0) {
     note(fScanner->endScan(fSession, &fError));
@@ -435,8 +432,7 @@ IKembra::Result CKembra::scanTerm() {
   }
   if (fScanProps.useADF != 0 && fADFStackActive != 0 && fADFPrepared == 0) {
     std::uint8_t ready = 1;
-    const Result asked = adfReady(&ready);
-    if (asked < 0 && first == 0) first = fError != 0 ? fError : std::uint32_t(TERR_UNKNOWN);
+    const Result asked = note(adfReady(&ready));
     if (asked >= 0 && ready == 0) {
       if (fDuplex != nullptr) note(fDuplex->endStack(fSession, &fError));
       if (fFeeder != nullptr) note(fFeeder->abortStack(fSession, &fError));
@@ -449,6 +445,6 @@ IKembra::Result CKembra::scanTerm() {
     note(fScanner->unlock(fSession, &fError));
     fNetworkReserved = 0;
   }
-  if (first != 0) hr = mapZorlaError(first);
+  if (note.Error() != 0) hr = mapZorlaError(note.Error());
   return hr;
 }

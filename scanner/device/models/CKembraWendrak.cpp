@@ -20,12 +20,7 @@ IKembra::Result CKembraWendrak::initImtyp(_IMAGE_TYPE* type) {
   std::uint8_t depth = 0;
   hr = maxPixelDepth(fScanProps.useXPA, fScanProps.useADF, &depth);
   if (hr < 0) return hr;
-  const bool colour =
-      type->colorChannel == kColorChannelRGB || type->colorChannel == kColorChannelRGBi;
-  if (fScanProps.useXPA == 0 && colour && fScanProps.use6Color != 0) {
-    fBitsPerChannel = depth;
-    type->bitsPerChannel = depth;
-  }
+  if (TakeSixColourDepth(*type, fScanProps, depth)) fBitsPerChannel = depth;
   setupScanParam();
   return hr;
 }
@@ -33,12 +28,26 @@ IKembra::Result CKembraWendrak::initImtyp(_IMAGE_TYPE* type) {
 IKembra::Result CKembraWendrak::setupScanParam() {
   CHRESULT hr(ScopeName("setupScanParam"), fSession, &fError);
   hr = CKembra::setupScanParam();
-  if (hr < 0 || fScanProps.useXPA == 0) return hr;
-  if (fScanParams.XResolution != fScanParams.YResolution &&
-      (fScanProps.use6Color != 0 || fScanProps.useHW_DS != 0))
-    fScanParams.YResolution = fScanParams.XResolution;
-  if (fScanProps.photoNegative != 0 && fScanParams.XResolution == 4800 &&
-      fScanParams.ScanMode == T_COLOR_T5R)
-    fScanParams.ScanMode = T_COLOR;
+  if (hr >= 0) AdjustForAdapter(fScanParams, fScanProps);
   return hr;
+}
+
+bool CKembraWendrak::TakeSixColourDepth(_IMAGE_TYPE& type, const _SCAN_PROPS_4& properties,
+                                        std::uint8_t deepest) {
+  const bool colour =
+      type.colorChannel == kColorChannelRGB || type.colorChannel == kColorChannelRGBi;
+  if (properties.useXPA != 0 || !colour || properties.use6Color == 0) return false;
+  type.bitsPerChannel = deepest;
+  return true;
+}
+
+void CKembraWendrak::AdjustForAdapter(SCANNER_PARAMETERS& parameters,
+                                      const _SCAN_PROPS_4& properties) {
+  if (properties.useXPA == 0) return;
+  if (parameters.XResolution != parameters.YResolution &&
+      (properties.use6Color != 0 || properties.useHW_DS != 0))
+    parameters.YResolution = parameters.XResolution;
+  if (properties.photoNegative != 0 && parameters.XResolution == 4800 &&
+      parameters.ScanMode == T_COLOR_T5R)
+    parameters.ScanMode = T_COLOR;
 }

@@ -17,4 +17,13 @@ class CKembraWendrak : public CComObjectRootEx,
   Result needsGammaTable(std::uint8_t* needs) override;
   Result initImtyp(_IMAGE_TYPE* type) override;
   Result setupScanParam() override;
+
+  // The depth of a 6-colour flatbed colour scan: the source's deepest;
+  // whether the type changed.
+  static bool TakeSixColourDepth(_IMAGE_TYPE& type, const _SCAN_PROPS_4& properties,
+                                 std::uint8_t deepest);
+  // The adapter's parameters as this model scans them: one resolution for
+  // 6-colour and hardware dust-and-scratch scans, plain colour for 4800 dpi
+  // negatives in the 5-row mode.
+  static void AdjustForAdapter(SCANNER_PARAMETERS& parameters, const _SCAN_PROPS_4& properties);
 };

@@ -54,18 +54,8 @@ TEST_F(KembraCancelTest, CancelFromTheMainThreadEndsAWaitingScan) {
     ASSERT_EQ(Open(), 0);
     EventSeen events;
     ASSERT_EQ(Driver().subscribeDriverEvents(0x7E, &events), 0);
-    _SCAN_PROPS_4 p{};
-    ASSERT_EQ(Driver().firstScanInit4(&p), 0);
-    _GEOM_CONTROL g{};
-    ASSERT_EQ(Driver().getGeomControl(&g), 0);
-    g.extentX = g.extentY = 300;
-    g.width = g.height = 100;
-    std::uint8_t scaled = 0, filter = 0;
-    ASSERT_EQ(Driver().initGeom(&g, 0, &scaled, &filter), 0);
-    _IMAGE_TYPE type{kColorChannelRGB, 8, 0};
-    ASSERT_EQ(Driver().initImtyp(&type), 0);
-    std::uint32_t bytesPerLine = 0, lines = 0;
-    ASSERT_EQ(Driver().secondScanInit(&bytesPerLine, &lines), 0);
+    ASSERT_EQ(Prepare(_SCAN_PROPS_4{}), 0);
+    const std::uint32_t bytesPerLine = fBytesPerLine, lines = fLines;
     ASSERT_EQ(Driver().finalScanInit(), 0);
 
     std::vector<std::uint8_t> buffer(std::size_t(bytesPerLine) * lines);

@@ -26,19 +26,9 @@ TEST_F(KembraLogTest, OneOpeningAndOneScanWriteTheGoldenLog) {
       "<key>modeMask</key><integer>3</integer><key>depths</key><array><integer>8</integer>"
       "</array></dict></array></dict></dict></dict></dict>");
   ASSERT_EQ(Open(), 0);
-  _SCAN_PROPS_4 p{};
-  ASSERT_EQ(Driver().firstScanInit4(&p), 0);
-  _GEOM_CONTROL g{};
-  ASSERT_EQ(Driver().getGeomControl(&g), 0);
-  g.extentX = g.extentY = 300;
-  g.width = g.height = 150;
-  std::uint8_t scaled = 0, filter = 0;
-  ASSERT_EQ(Driver().initGeom(&g, 0, &scaled, &filter), 0);
-  EXPECT_EQ(g.resX, 200);
-  _IMAGE_TYPE type{kColorChannelRGB, 8, 0};
-  ASSERT_EQ(Driver().initImtyp(&type), 0);
-  std::uint32_t bytesPerLine = 0, lines = 0;
-  ASSERT_EQ(Driver().secondScanInit(&bytesPerLine, &lines), 0);
+  ASSERT_EQ(Prepare(_SCAN_PROPS_4{}, {kColorChannelRGB, 8, 0}, 150), 0);
+  EXPECT_EQ(Driver().fGeom.resX, 200);
+  const std::uint32_t bytesPerLine = fBytesPerLine, lines = fLines;
   ASSERT_EQ(Driver().finalScanInit(), 0);
   std::vector<std::uint8_t> data(std::size_t(bytesPerLine) * lines);
   std::uint32_t read = std::uint32_t(data.size());

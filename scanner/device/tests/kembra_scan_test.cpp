@@ -10,16 +10,6 @@ namespace {
 
 using namespace orv_scandevice_test;
 
-std::string Dict(const std::string& inside) { return "<dict>" + inside + "</dict>"; }
-std::string Key(const std::string& key, const std::string& value) {
-  return "<key>" + key + "</key>" + value;
-}
-std::string Entries(const std::string& inside) { return Key("entries", Dict(inside)); }
-std::string Info(const std::string& inside) { return Dict(Key("info", Dict(inside))); }
-std::string Faults(const std::string& items) {
-  return Key("faults", "<array>" + items + "</array>");
-}
-
 _SCAN_PROPS_4 Props(bool adapter = false, bool feeder = false) {
   _SCAN_PROPS_4 p{};
   p.useXPA = adapter;
@@ -27,29 +17,7 @@ _SCAN_PROPS_4 Props(bool adapter = false, bool feeder = false) {
   return p;
 }
 
-class KembraScanTest : public DriverFixture {
- protected:
-  // The scan's geometry: an inch square at 100 dpi, at the top left.
-  _GEOM_CONTROL Inch(int dpi = 100) {
-    _GEOM_CONTROL g{};
-    EXPECT_EQ(Driver().getGeomControl(&g), 0);
-    g.extentX = g.extentY = 300;
-    g.width = g.height = dpi;
-    return g;
-  }
-  // First init, geometry, image type and parameters; the scan's shape.
-  IKembra::Result Prepare(_SCAN_PROPS_4 p, _IMAGE_TYPE type = {kColorChannelRGB, 8, 0},
-                          int dpi = 100) {
-    IKembra::Result r = Driver().firstScanInit4(&p);
-    if (r < 0) return r;
-    _GEOM_CONTROL g = Inch(dpi);
-    std::uint8_t scaled = 0, filter = 0;
-    if ((r = Driver().initGeom(&g, 0, &scaled, &filter)) < 0) return r;
-    if ((r = Driver().initImtyp(&type)) < 0) return r;
-    return Driver().secondScanInit(&fBytesPerLine, &fLines);
-  }
-  std::uint32_t fBytesPerLine = 0, fLines = 0;
-};
+class KembraScanTest : public DriverFixture {};
 
 TEST_F(KembraScanTest, FirstInitRefusesWhatTheDeviceCannotDoBeforeLocking) {
   const std::string templates =
@@ -157,6 +125,10 @@ TEST_F(KembraScanTest, FirstInitHoldsTheScansLockAndPreparesTheFeeder) {
       EXPECT_NE(Calls("templateSelect.select")[0].find("index=1"), std::string::npos);
     }
     EXPECT_EQ(Driver().scanTerm(), 0);
+    // What the scan's end leaves: a feeder stack with paper left, else
+    // nothing (a reservation of a connection that is not the network's
+    // ends with the scan).
+    EXPECT_EQ(DepthNow(), row.result == 0 && row.props.useADF != 0 ? 1 : 0);
     Driver().closeDriver();
     EXPECT_EQ(FinalDepth(), 0);
   }
@@ -245,10 +217,7 @@ TEST_F(KembraScanTest, SixColourIsAskedOnlyOfACapableSource) {
     _SCAN_PROPS_4 p = Props();
     p.use6Color = 1;
     p.lowResPreview = row.preview;
-    ASSERT_EQ(Driver().firstScanInit4(&p), 0);
-    _GEOM_CONTROL g = Inch();
-    std::uint8_t scaled = 0, filter = 0;
-    ASSERT_EQ(Driver().initGeom(&g, 0, &scaled, &filter), 0);
+    ASSERT_EQ(Geometry(p), 0);
     ASSERT_EQ(Driver().setupScanParam(), 0);
     EXPECT_EQ(Driver().fScanParams.ScanMode, row.mode);
     Driver().scanTerm();
@@ -316,10 +285,7 @@ TEST_F(KembraScanTest, TheCompressionLevelComesFromTheQualityTable) {
     ASSERT_EQ(Open(), 0);
     _SCAN_PROPS_4 p = Props();
     p.lowResPreview = row.preview;
-    ASSERT_EQ(Driver().firstScanInit4(&p), 0);
-    _GEOM_CONTROL g = Inch(row.dpi);
-    std::uint8_t scaled = 0, filter = 0;
-    ASSERT_EQ(Driver().initGeom(&g, 0, &scaled, &filter), 0);
+    ASSERT_EQ(Geometry(p, row.dpi), 0);
     Driver().fCompressionType = kCompressJPG;
     EXPECT_EQ(Driver().getCompressionLevel(), row.result);
     EXPECT_EQ(Driver().fJpegLevel, row.level);
@@ -466,6 +432,48 @@ TEST_F(KembraScanTest, TheScansEndRunsEveryStepAndAnswersTheFirstError) {
   EXPECT_EQ(Driver().fScannerLocked, 0);
   EXPECT_EQ(Driver().fADFStackActive, 0);
   EXPECT_EQ(DepthNow(), 0);
+}
+
+TEST_F(KembraScanTest, TheCompressionSetBeforeTheStart) {
+  struct Row {
+    const char* what;
+    int dpi;
+    std::uint32_t highest;  // the highest resolution that may be compressed
+    std::vector<std::string> calls;
+  };
+  const Row rows[] = {
+      {"JPEG at its level",
+       100,
+       0,
+       {"compression.setJpegLevel s=2 lock=1 mode=1 level=85",
+        "compression.setType s=2 lock=1 type=4",
+        "compression.setLongevity s=2 lock=1 longevity=1"}},
+      {"no JPEG level at 300 dpi", 300, 0, {"compression.setType s=2 lock=1 type=1"}},
+      {"above the highest resolution",
+       100,
+       75,
+       {"compression.setJpegLevel s=2 lock=1 mode=1 level=85",
+        "compression.setType s=2 lock=1 type=1"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Product(Entries(
+        Key("compression", Info(Key("typesAvailable", Int(5)) + Key("defaultType", Int(4)) +
+                                Key("minJpegLevel", Int(1)) + Key("maxJpegLevel", Int(100)) +
+                                Key("maxResolution", Int(row.highest))))));
+    fDriver.reset();
+    ASSERT_EQ(Open(), 0);
+    EXPECT_EQ(Driver().fCompressionType, kCompressJPG);
+    ASSERT_EQ(Prepare(Props(), {kColorChannelRGB, 8, 0}, row.dpi), 0);
+    Mark();
+    ASSERT_EQ(Driver().finalScanInit(), 0);
+    std::vector<std::string> calls;
+    for (const std::string& line : DriverCalls())
+      if (line.rfind("compression.", 0) == 0) calls.push_back(line.substr(0, line.find(" ->")));
+    EXPECT_EQ(calls, row.calls);
+    Driver().scanTerm();
+    Driver().closeDriver();
+  }
 }
 
 }  // namespace

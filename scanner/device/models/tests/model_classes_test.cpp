@@ -236,6 +236,93 @@ TEST_F(ModelClassTest, WendrakAnswersTheImageTypeFailure) {
   EXPECT_EQ(needs, 1);
 }
 
+TEST_F(ModelClassTest, GravinFiltersThroughInitGeom2) {
+  ASSERT_EQ(Open(kGravin), 0);
+  struct Row {
+    std::int32_t r;
+    std::uint8_t filter;
+    HIGH_RES_FILTER highRes;
+  };
+  for (const Row& row : {Row{2000, 1, kHighResFilterKind2}, Row{3000, 0, kHighResFilterKind4},
+                         Row{1000, 0, kHighResFilterNone}}) {
+    SCOPED_TRACE(row.r);
+    _GEOM_CONTROL g{};
+    g.extentX = g.extentY = 300;
+    g.width = g.height = row.r;
+    g.maxExtentX = g.maxExtentY = 3000;
+    g.minResX = g.minResY = 50;
+    g.maxResX = g.maxResY = 4800;
+    _GEOM_CONTROL h = g;
+    std::uint8_t scaled = 0, filter = 7;
+    HIGH_RES_FILTER highRes = kHighResFilterNone;
+    ASSERT_EQ(fDriver->initGeom(&g, 0, &scaled, &filter), 0);
+    ASSERT_EQ(fDriver->initGeom2(&h, 0, &scaled, &highRes), 0);
+    EXPECT_EQ(filter, row.filter);
+    EXPECT_EQ(highRes, row.highRes);
+  }
+}
+
+TEST(WendrakParameters, SixColourFlatbedColourTakesTheDeepestDepth) {
+  struct Row {
+    const char* what;
+    std::int32_t channel;
+    bool xpa, sixColour;
+    std::uint32_t bits;
+  };
+  for (const Row& row : {Row{"colour", kColorChannelRGB, false, true, 16},
+                         Row{"colour and infrared", kColorChannelRGBi, false, true, 16},
+                         Row{"grey", kColorChannelGrey, false, true, 8},
+                         Row{"on the adapter", kColorChannelRGB, true, true, 8},
+                         Row{"without 6 colours", kColorChannelRGB, false, false, 8}}) {
+    SCOPED_TRACE(row.what);
+    _IMAGE_TYPE type{row.channel, 8, 0};
+    _SCAN_PROPS_4 properties{};
+    properties.useXPA = row.xpa;
+    properties.use6Color = row.sixColour;
+    EXPECT_EQ(CKembraWendrak::TakeSixColourDepth(type, properties, 16), row.bits == 16);
+    EXPECT_EQ(type.bitsPerChannel, row.bits);
+  }
+}
+
+TEST(WendrakParameters, TheAdapterScansAsThisModelDoes) {
+  struct Row {
+    const char* what;
+    bool xpa, negative, sixColour, dustAndScratch;
+    std::uint16_t x, y;
+    std::uint32_t mode;
+    std::uint16_t sentY;
+    std::uint32_t sentMode;
+  };
+  const Row rows[] = {
+      {"negatives at 4800 in the 5-row mode", true, true, false, false, 4800, 4800, T_COLOR_T5R,
+       4800, T_COLOR},
+      {"positives keep the mode", true, false, false, false, 4800, 4800, T_COLOR_T5R, 4800,
+       T_COLOR_T5R},
+      {"negatives at 2400 keep the mode", true, true, false, false, 2400, 2400, T_COLOR_T5R, 2400,
+       T_COLOR_T5R},
+      {"the flatbed is left alone", false, true, true, false, 4800, 2400, T_COLOR_T5R, 2400,
+       T_COLOR_T5R},
+      {"6-colour: Y as X", true, false, true, false, 2400, 1200, T_COLOR, 2400, T_COLOR},
+      {"dust and scratch: Y as X", true, false, false, true, 2400, 1200, T_COLOR, 2400, T_COLOR},
+      {"neither: Y kept", true, false, false, false, 2400, 1200, T_COLOR, 1200, T_COLOR},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SCANNER_PARAMETERS parameters{};
+    parameters.XResolution = row.x;
+    parameters.YResolution = row.y;
+    parameters.ScanMode = row.mode;
+    _SCAN_PROPS_4 properties{};
+    properties.useXPA = row.xpa;
+    properties.photoNegative = row.negative;
+    properties.use6Color = row.sixColour;
+    properties.useHW_DS = row.dustAndScratch;
+    CKembraWendrak::AdjustForAdapter(parameters, properties);
+    EXPECT_EQ(parameters.YResolution, row.sentY);
+    EXPECT_EQ(parameters.ScanMode, row.sentMode);
+  }
+}
+
 TEST_F(ModelClassTest, TibbardTurnsTheAdapterImage) {
   ASSERT_EQ(Open(kTibbard), 0);
   std::uint16_t rotation = 0;
