@@ -65,75 +65,34 @@ class AttribKembra : public CKembra {
   Result loadScanAttrib() override { return 0; }
 
   // Records.
-  Result getNegCoeffs2(_COLOR_COEFFS_FIX* c) override { return Give("getNegCoeffs2", c, neg2); }
-  Result getT5RNegCoeffs(_COLOR_COEFFS_FIX* c) override {
-    return Give("getT5RNegCoeffs", c, t5rNeg);
-  }
-  Result getSlideCoeffs2(_COLOR_COEFFS_FIX* c) override {
-    return Give("getSlideCoeffs2", c, slide2);
-  }
-  Result getT5RSlideCoeffs(_COLOR_COEFFS_FIX* c) override {
-    return Give("getT5RSlideCoeffs", c, t5rSlide);
-  }
-  Result getKchromeSlideCoeffs2(_COLOR_COEFFS_FIX* c) override {
-    return Give("getKchromeSlideCoeffs2", c, kchrome2);
-  }
-  Result getT5RKchromeSlideCoeffs(_COLOR_COEFFS_FIX* c) override {
-    return Give("getT5RKchromeSlideCoeffs", c, t5rKchrome);
-  }
-  Result getFlatbedCoeffs2(_COLOR_COEFFS_FIX* c) override {
-    return Give("getFlatbedCoeffs2", c, flatbed2);
-  }
-  Result getFlatbedCoeffsMaxPix2(_COLOR_COEFFS_FIX* c) override {
-    return Give("getFlatbedCoeffsMaxPix2", c, flatbedMaxPix2);
-  }
-  Result getT5RFlatbedCoeffs(_COLOR_COEFFS_FIX* c) override {
-    return Give("getT5RFlatbedCoeffs", c, t5rFlatbed);
-  }
-  Result getADFCoeffs2(_COLOR_COEFFS_FIX* c) override { return Give("getADFCoeffs2", c, adf2); }
-  Result getSharpSmoothCoeffs(_SHARP_SMOOTH_COEFFS* s) override {
-    return Give("getSharpSmoothCoeffs", s, sharp);
-  }
-  Result getSharpSmoothCoeffsMaxPix(_SHARP_SMOOTH_COEFFS* s) override {
-    return Give("getSharpSmoothCoeffsMaxPix", s, sharpMaxPix);
-  }
-  Result getSlideSharpSmoothCoeffs(_SHARP_SMOOTH_COEFFS* s) override {
-    return Give("getSlideSharpSmoothCoeffs", s, slideSharp);
-  }
-  Result getNegSharpSmoothCoeffs(_SHARP_SMOOTH_COEFFS* s) override {
-    return Give("getNegSharpSmoothCoeffs", s, negSharp);
-  }
-  Result getSharpSmoothCoeffs2(_SHARP_SMOOTH_COEFFS_2* s) override {
-    return Give("getSharpSmoothCoeffs2", s, sharp2);
-  }
-  Result getSlideSharpSmoothCoeffs2(_SHARP_SMOOTH_COEFFS_2* s) override {
-    return Give("getSlideSharpSmoothCoeffs2", s, slideSharp2);
-  }
-  Result getNegSharpSmoothCoeffs2(_SHARP_SMOOTH_COEFFS_2* s) override {
-    return Give("getNegSharpSmoothCoeffs2", s, negSharp2);
-  }
-  Result getPrintDarkValuesFix(_DARK_VALUES_FIX* v) override {
-    return Give("getPrintDarkValuesFix", v, printDark);
-  }
-  Result getSlideDarkValuesFix(_DARK_VALUES_FIX* v) override {
-    return Give("getSlideDarkValuesFix", v, slideDark);
-  }
-  Result getNegDarkValuesFix(_DARK_VALUES_FIX* v) override {
-    return Give("getNegDarkValuesFix", v, negDark);
-  }
-  Result getDarkTuningCoeffs2(_DARK_TUNING_COEFFS_2* t) override {
-    return Give("getDarkTuningCoeffs2", t, tuning);
-  }
-  Result getDefaults(_DEFAULTS* d) override { return Give("getDefaults", d, defaults); }
-  Result getEnhancedDefaults(_ENHANCED_DEFAULTS* e) override {
-    return Give("getEnhancedDefaults", e, enhanced);
-  }
-  Result getGrayMatrixCoeffs(_GRAY_MATRIX_COEFFS* g) override {
-    return Give("getGrayMatrixCoeffs", g, gray);
-  }
-  Result getSoftenCenterCoeffs(_SOFTEN_CENTER_COEFFS* s) override {
-    return Give("getSoftenCenterCoeffs", s, soften);
-  }
+#define ORV_RECORD(name, T, record) \
+  Result name(T* out) override { return Give(#name, out, record); }
+  ORV_RECORD(getNegCoeffs2, _COLOR_COEFFS_FIX, neg2)
+  ORV_RECORD(getT5RNegCoeffs, _COLOR_COEFFS_FIX, t5rNeg)
+  ORV_RECORD(getSlideCoeffs2, _COLOR_COEFFS_FIX, slide2)
+  ORV_RECORD(getT5RSlideCoeffs, _COLOR_COEFFS_FIX, t5rSlide)
+  ORV_RECORD(getKchromeSlideCoeffs2, _COLOR_COEFFS_FIX, kchrome2)
+  ORV_RECORD(getT5RKchromeSlideCoeffs, _COLOR_COEFFS_FIX, t5rKchrome)
+  ORV_RECORD(getFlatbedCoeffs2, _COLOR_COEFFS_FIX, flatbed2)
+  ORV_RECORD(getFlatbedCoeffsMaxPix2, _COLOR_COEFFS_FIX, flatbedMaxPix2)
+  ORV_RECORD(getT5RFlatbedCoeffs, _COLOR_COEFFS_FIX, t5rFlatbed)
+  ORV_RECORD(getADFCoeffs2, _COLOR_COEFFS_FIX, adf2)
+  ORV_RECORD(getSharpSmoothCoeffs, _SHARP_SMOOTH_COEFFS, sharp)
+  ORV_RECORD(getSharpSmoothCoeffsMaxPix, _SHARP_SMOOTH_COEFFS, sharpMaxPix)
+  ORV_RECORD(getSlideSharpSmoothCoeffs, _SHARP_SMOOTH_COEFFS, slideSharp)
+  ORV_RECORD(getNegSharpSmoothCoeffs, _SHARP_SMOOTH_COEFFS, negSharp)
+  ORV_RECORD(getSharpSmoothCoeffs2, _SHARP_SMOOTH_COEFFS_2, sharp2)
+  ORV_RECORD(getSlideSharpSmoothCoeffs2, _SHARP_SMOOTH_COEFFS_2, slideSharp2)
+  ORV_RECORD(getNegSharpSmoothCoeffs2, _SHARP_SMOOTH_COEFFS_2, negSharp2)
+  ORV_RECORD(getPrintDarkValuesFix, _DARK_VALUES_FIX, printDark)
+  ORV_RECORD(getSlideDarkValuesFix, _DARK_VALUES_FIX, slideDark)
+  ORV_RECORD(getNegDarkValuesFix, _DARK_VALUES_FIX, negDark)
+  ORV_RECORD(getDarkTuningCoeffs2, _DARK_TUNING_COEFFS_2, tuning)
+  ORV_RECORD(getDefaults, _DEFAULTS, defaults)
+  ORV_RECORD(getEnhancedDefaults, _ENHANCED_DEFAULTS, enhanced)
+  ORV_RECORD(getGrayMatrixCoeffs, _GRAY_MATRIX_COEFFS, gray)
+  ORV_RECORD(getSoftenCenterCoeffs, _SOFTEN_CENTER_COEFFS, soften)
+#undef ORV_RECORD
 
   // Matrices.
 #define ORV_MATRIX(name, n)                                     \
@@ -166,40 +125,20 @@ class AttribKembra : public CKembra {
 #undef ORV_MATRIX
 
   // Lists (none unless given).
-  Result getFlatbedDestreakCoeffs(unsigned long* n, _DESTREAK_COEFFS** l) override {
-    return List("destreak", flatbedDestreak, n, l);
-  }
-  Result getSlideDestreakCoeffs(unsigned long* n, _DESTREAK_COEFFS** l) override {
-    return List("destreak", slideDestreak, n, l);
-  }
-  Result getNegDestreakCoeffs(unsigned long* n, _DESTREAK_COEFFS** l) override {
-    return List("destreak", negDestreak, n, l);
-  }
-  Result getFlatbedDustnscratchCoeffs(unsigned long* n, _DUSTNSCRATCH_COEFFS** l) override {
-    return List("dust", flatbedDust, n, l);
-  }
-  Result getSlideDustnscratchCoeffs(unsigned long* n, _DUSTNSCRATCH_COEFFS** l) override {
-    return List("dust", slideDust, n, l);
-  }
-  Result getNegDustnscratchCoeffs(unsigned long* n, _DUSTNSCRATCH_COEFFS** l) override {
-    return List("dust", negDust, n, l);
-  }
-  Result getLargeFormatDustnscratchCoeffs(unsigned long* n, _DUSTNSCRATCH_COEFFS** l) override {
-    return List("dust", largeDust, n, l);
-  }
-  Result getHWSlideDustnscratchCoeffs(unsigned long* n, _HW_DUSTNSCRATCH_COEFFS** l) override {
-    return List("hwdust", slideHWDust, n, l);
-  }
-  Result getHWNegDustnscratchCoeffs(unsigned long* n, _HW_DUSTNSCRATCH_COEFFS** l) override {
-    return List("hwdust", negHWDust, n, l);
-  }
-  Result getHWLargeFormatDustnscratchCoeffs(unsigned long* n,
-                                            _HW_DUSTNSCRATCH_COEFFS** l) override {
-    return List("hwdust", largeHWDust, n, l);
-  }
-  Result getExclusionAreas(unsigned long* n, _EXCLUSION_AREAS** l) override {
-    return List("exclusion", exclusion, n, l);
-  }
+#define ORV_LIST(name, kind, T, items) \
+  Result name(unsigned long* n, T** l) override { return List(kind, items, n, l); }
+  ORV_LIST(getFlatbedDestreakCoeffs, "destreak", _DESTREAK_COEFFS, flatbedDestreak)
+  ORV_LIST(getSlideDestreakCoeffs, "destreak", _DESTREAK_COEFFS, slideDestreak)
+  ORV_LIST(getNegDestreakCoeffs, "destreak", _DESTREAK_COEFFS, negDestreak)
+  ORV_LIST(getFlatbedDustnscratchCoeffs, "dust", _DUSTNSCRATCH_COEFFS, flatbedDust)
+  ORV_LIST(getSlideDustnscratchCoeffs, "dust", _DUSTNSCRATCH_COEFFS, slideDust)
+  ORV_LIST(getNegDustnscratchCoeffs, "dust", _DUSTNSCRATCH_COEFFS, negDust)
+  ORV_LIST(getLargeFormatDustnscratchCoeffs, "dust", _DUSTNSCRATCH_COEFFS, largeDust)
+  ORV_LIST(getHWSlideDustnscratchCoeffs, "hwdust", _HW_DUSTNSCRATCH_COEFFS, slideHWDust)
+  ORV_LIST(getHWNegDustnscratchCoeffs, "hwdust", _HW_DUSTNSCRATCH_COEFFS, negHWDust)
+  ORV_LIST(getHWLargeFormatDustnscratchCoeffs, "hwdust", _HW_DUSTNSCRATCH_COEFFS, largeHWDust)
+  ORV_LIST(getExclusionAreas, "exclusion", _EXCLUSION_AREAS, exclusion)
+#undef ORV_LIST
 
   // The rest.
   Result getSpecialMaxPixProcessing(std::uint8_t* flag) override {

@@ -82,68 +82,55 @@ struct ValueRow {
 
 #define W(expr) []([[maybe_unused]] const AttribKembra& d) -> COLLAB_VALUE { return (expr); }
 
-// The colour rows of one record under one mode.
-std::vector<ValueRow> ReflectiveRows(const Modes& m, _COLOR_COEFFS_FIX AttribKembra::*r) {
-  auto f = [r](double _COLOR_COEFFS::*field) {
-    return [r, field](const AttribKembra& d) -> COLLAB_VALUE { return F((d.*r).*field); };
-  };
-  return {{kIMreflGammaRed, m, f(&_COLOR_COEFFS::redGamma)},
-          {kIMreflGammaGreen, m, f(&_COLOR_COEFFS::greenGamma)},
-          {kIMreflGammaBlue, m, f(&_COLOR_COEFFS::blueGamma)},
-          {kIMreflSlopeRed, m, f(&_COLOR_COEFFS::redSlope)},
-          {kIMreflSlopeGreen, m, f(&_COLOR_COEFFS::greenSlope)},
-          {kIMreflSlopeBlue, m, f(&_COLOR_COEFFS::blueSlope)},
-          {kIMreflOffsetRed, m, f(&_COLOR_COEFFS::redOffset)},
-          {kIMreflOffsetGreen, m, f(&_COLOR_COEFFS::greenOffset)},
-          {kIMreflOffsetBlue, m, f(&_COLOR_COEFFS::blueOffset)},
-          {kIMreflUseFixedAlgorithm, m,
-           [r](const AttribKembra& d) -> COLLAB_VALUE { return (d.*r).useFixedAlgorithm != 0; }}};
-}
+// The rows of one colour record under one mode: the ids of its offsets,
+// slopes and gammas (red, green, blue each), of its fixed-algorithm flag
+// and of its density step (0: none).
+struct ColorIds {
+  COLLAB_MSG offsets[3], slopes[3], gammas[3], fixedAlgorithm, densityStep;
+};
+const ColorIds kReflectiveIds = {{kIMreflOffsetRed, kIMreflOffsetGreen, kIMreflOffsetBlue},
+                                 {kIMreflSlopeRed, kIMreflSlopeGreen, kIMreflSlopeBlue},
+                                 {kIMreflGammaRed, kIMreflGammaGreen, kIMreflGammaBlue},
+                                 kIMreflUseFixedAlgorithm,
+                                 0};
+const ColorIds kNegativeIds = {{kIMnegOffsetRed, kIMnegOffsetGreen, kIMnegOffsetBlue},
+                               {kIMnegSlopeRed, kIMnegSlopeGreen, kIMnegSlopeBlue},
+                               {kIMnegGammaRed, kIMnegGammaGreen, kIMnegGammaBlue},
+                               kIMnegUseFixedAlgorithm,
+                               kIMnegDensityStepSize};
+const ColorIds kSlideIds = {{kIMslideOffsetRed, kIMslideOffsetGreen, kIMslideOffsetBlue},
+                            {kIMslideSlopeRed, kIMslideSlopeGreen, kIMslideSlopeBlue},
+                            {kIMslideGammaRed, kIMslideGammaGreen, kIMslideGammaBlue},
+                            kIMslideUseFixedAlgorithm,
+                            0};
+const ColorIds kKodachromeIds = {
+    {kIMkodachromeOffsetRed, kIMkodachromeOffsetGreen, kIMkodachromeOffsetBlue},
+    {kIMkodachromeSlopeRed, kIMkodachromeSlopeGreen, kIMkodachromeSlopeBlue},
+    {kIMkodachromeGammaRed, kIMkodachromeGammaGreen, kIMkodachromeGammaBlue},
+    0,
+    0};
 
-std::vector<ValueRow> NegativeRows(const Modes& m, _COLOR_COEFFS_FIX AttribKembra::*r) {
-  auto f = [r](double _COLOR_COEFFS::*field) {
-    return [r, field](const AttribKembra& d) -> COLLAB_VALUE { return F((d.*r).*field); };
-  };
-  return {{kIMnegOffsetRed, m, f(&_COLOR_COEFFS::redOffset)},
-          {kIMnegOffsetGreen, m, f(&_COLOR_COEFFS::greenOffset)},
-          {kIMnegOffsetBlue, m, f(&_COLOR_COEFFS::blueOffset)},
-          {kIMnegSlopeRed, m, f(&_COLOR_COEFFS::redSlope)},
-          {kIMnegSlopeGreen, m, f(&_COLOR_COEFFS::greenSlope)},
-          {kIMnegSlopeBlue, m, f(&_COLOR_COEFFS::blueSlope)},
-          {kIMnegGammaRed, m, f(&_COLOR_COEFFS::redGamma)},
-          {kIMnegGammaGreen, m, f(&_COLOR_COEFFS::greenGamma)},
-          {kIMnegGammaBlue, m, f(&_COLOR_COEFFS::blueGamma)},
-          {kIMnegDensityStepSize, m, f(&_COLOR_COEFFS::negDensityStepSize)},
-          {kIMnegUseFixedAlgorithm, m,
-           [r](const AttribKembra& d) -> COLLAB_VALUE { return (d.*r).useFixedAlgorithm != 0; }}};
-}
-
-std::vector<ValueRow> SlideRows(const Modes& m, _COLOR_COEFFS_FIX AttribKembra::*s,
-                                _COLOR_COEFFS_FIX AttribKembra::*k) {
-  auto f = [](_COLOR_COEFFS_FIX AttribKembra::*r, double _COLOR_COEFFS::*field) {
-    return [r, field](const AttribKembra& d) -> COLLAB_VALUE { return F((d.*r).*field); };
-  };
+std::vector<ValueRow> ColorRows(const Modes& m, _COLOR_COEFFS_FIX AttribKembra::*r,
+                                const ColorIds& ids) {
   using C = _COLOR_COEFFS;
-  return {{kIMslideOffsetRed, m, f(s, &C::redOffset)},
-          {kIMslideOffsetGreen, m, f(s, &C::greenOffset)},
-          {kIMslideOffsetBlue, m, f(s, &C::blueOffset)},
-          {kIMslideSlopeRed, m, f(s, &C::redSlope)},
-          {kIMslideSlopeGreen, m, f(s, &C::greenSlope)},
-          {kIMslideSlopeBlue, m, f(s, &C::blueSlope)},
-          {kIMslideGammaRed, m, f(s, &C::redGamma)},
-          {kIMslideGammaGreen, m, f(s, &C::greenGamma)},
-          {kIMslideGammaBlue, m, f(s, &C::blueGamma)},
-          {kIMslideUseFixedAlgorithm, m,
-           [s](const AttribKembra& d) -> COLLAB_VALUE { return (d.*s).useFixedAlgorithm != 0; }},
-          {kIMkodachromeOffsetRed, m, f(k, &C::redOffset)},
-          {kIMkodachromeOffsetGreen, m, f(k, &C::greenOffset)},
-          {kIMkodachromeOffsetBlue, m, f(k, &C::blueOffset)},
-          {kIMkodachromeSlopeRed, m, f(k, &C::redSlope)},
-          {kIMkodachromeSlopeGreen, m, f(k, &C::greenSlope)},
-          {kIMkodachromeSlopeBlue, m, f(k, &C::blueSlope)},
-          {kIMkodachromeGammaRed, m, f(k, &C::redGamma)},
-          {kIMkodachromeGammaGreen, m, f(k, &C::greenGamma)},
-          {kIMkodachromeGammaBlue, m, f(k, &C::blueGamma)}};
+  std::vector<std::pair<COLLAB_MSG, double C::*>> fields = {
+      {ids.offsets[0], &C::redOffset},  {ids.offsets[1], &C::greenOffset},
+      {ids.offsets[2], &C::blueOffset}, {ids.slopes[0], &C::redSlope},
+      {ids.slopes[1], &C::greenSlope},  {ids.slopes[2], &C::blueSlope},
+      {ids.gammas[0], &C::redGamma},    {ids.gammas[1], &C::greenGamma},
+      {ids.gammas[2], &C::blueGamma}};
+  if (ids.densityStep != 0) fields.emplace_back(ids.densityStep, &C::negDensityStepSize);
+  std::vector<ValueRow> rows;
+  for (const auto& [id, field] : fields) {
+    rows.push_back(
+        {id, m, [r, field](const AttribKembra& d) -> COLLAB_VALUE { return F((d.*r).*field); }});
+  }
+  if (ids.fixedAlgorithm != 0) {
+    rows.push_back({ids.fixedAlgorithm, m, [r](const AttribKembra& d) -> COLLAB_VALUE {
+                      return (d.*r).useFixedAlgorithm != 0;
+                    }});
+  }
+  return rows;
 }
 
 std::vector<ValueRow> DarkRows(const Modes& m, _DARK_VALUES_FIX AttribKembra::*r) {
@@ -263,17 +250,19 @@ std::vector<ValueRow> AllValueRows() {
   auto add = [&rows](std::vector<ValueRow> more) {
     rows.insert(rows.end(), more.begin(), more.end());
   };
-  add(ReflectiveRows(kR, &D::flatbed2));
-  add(ReflectiveRows(kA, &D::adf2));
-  add(ReflectiveRows(kM, &D::flatbedMaxPix2));
-  add(ReflectiveRows(kAM, &D::flatbedMaxPix2));
-  add(ReflectiveRows(kR6, &D::t5rFlatbed));
-  add(ReflectiveRows(kR6p, &D::flatbed2));
-  add(NegativeRows(kN, &D::neg2));
-  add(NegativeRows(kN6, &D::t5rNeg));
-  add(NegativeRows(kN6p, &D::neg2));
-  add(SlideRows(kS, &D::slide2, &D::kchrome2));
-  add(SlideRows(kS6, &D::t5rSlide, &D::t5rKchrome));
+  add(ColorRows(kR, &D::flatbed2, kReflectiveIds));
+  add(ColorRows(kA, &D::adf2, kReflectiveIds));
+  add(ColorRows(kM, &D::flatbedMaxPix2, kReflectiveIds));
+  add(ColorRows(kAM, &D::flatbedMaxPix2, kReflectiveIds));
+  add(ColorRows(kR6, &D::t5rFlatbed, kReflectiveIds));
+  add(ColorRows(kR6p, &D::flatbed2, kReflectiveIds));
+  add(ColorRows(kN, &D::neg2, kNegativeIds));
+  add(ColorRows(kN6, &D::t5rNeg, kNegativeIds));
+  add(ColorRows(kN6p, &D::neg2, kNegativeIds));
+  add(ColorRows(kS, &D::slide2, kSlideIds));
+  add(ColorRows(kS, &D::kchrome2, kKodachromeIds));
+  add(ColorRows(kS6, &D::t5rSlide, kSlideIds));
+  add(ColorRows(kS6, &D::t5rKchrome, kKodachromeIds));
   add(DarkRows(kR, &D::printDark));
   add(DarkRows(kS, &D::slideDark));
   add(DarkRows(kN, &D::negDark));
