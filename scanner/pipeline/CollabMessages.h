@@ -457,6 +457,7 @@ inline constexpr COLLAB_MSG kIMrequestedDeviceName = 20462;
 inline constexpr COLLAB_MSG kIMpreviewStart = 20463;
 // message: the engine zooms into the selection; the preview cache takes the zoomed view
 inline constexpr COLLAB_MSG kIMzoom = 20464;
+inline constexpr COLLAB_MSG kIMzoomLimited = 20465;
 // also called kIMunzoomRequest
 inline constexpr COLLAB_MSG kIMunzoom = 20466;
 inline constexpr COLLAB_MSG kIMprepareFinal = 20467;
@@ -469,10 +470,14 @@ inline constexpr COLLAB_MSG kIMoutputHeight = 20475;
 inline constexpr COLLAB_MSG kIMimageSizeGB = 20476;
 inline constexpr COLLAB_MSG kIMimageSizeMB = 20477;
 inline constexpr COLLAB_MSG kIMimageSizeLimit = 20478;
+inline constexpr COLLAB_MSG kIMlockOutputWidth = 20479;
+inline constexpr COLLAB_MSG kIMlockOutputHeight = 20480;
 inline constexpr COLLAB_MSG kIMoutputUnits = 20481;
+inline constexpr COLLAB_MSG kIMaspectLock = 20483;
 inline constexpr COLLAB_MSG kIMselectionAspectLock = 20484;
 // published by the selection map: a zoomed preview is shown
 inline constexpr COLLAB_MSG kIMzoomed = 20485;
+inline constexpr COLLAB_MSG kIMpixelLimitExceeded = 20486;
 // also called kIMoutputWidthPixels
 inline constexpr COLLAB_MSG kIMselectionPixelWidth = 20487;
 // also called kIMoutputHeightPixels
@@ -548,6 +553,8 @@ inline constexpr COLLAB_MSG kIMdrawRect = 20568;
 inline constexpr COLLAB_MSG kIMwindowSelectionRect = 20569;
 // also called kIMviewSelectionRect
 inline constexpr COLLAB_MSG kIMselection = 20570;
+inline constexpr COLLAB_MSG kIMbedSelectionRect = 20571;
+inline constexpr COLLAB_MSG kIMwindowTrackingRect = 20572;
 inline constexpr COLLAB_MSG kIMscanAreaRect = 20574;
 inline constexpr COLLAB_MSG kIMfinalScanRect = 20575;
 // also called kIMselectionUnrotated
