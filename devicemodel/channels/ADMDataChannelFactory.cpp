@@ -61,6 +61,71 @@ std::vector<std::string> ADMDataChannelFactory::SupportedChannelNames() const {
   DoesNotRecognizeSelector("supportedChannelNames");
 }
 
+void ADMDataChannelFactory::ScheduleDiscoveryForServiceNames(const Names&) {
+  DoesNotRecognizeSelector("scheduleDiscoveryForServiceNames:");
+}
+
+void ADMDataChannelFactory::ScheduleDiscoveryForConnectionTypes(const ConnectionTypes&,
+                                                                const Names&) {
+  DoesNotRecognizeSelector("scheduleDiscoveryForConnectionTypes:serviceNames:");
+}
+
+ADMDiscovery::Services ADMDataChannelFactory::PerformDiscoveryWithTimeout(double, const Names&) {
+  DoesNotRecognizeSelector("performDiscoveryWithTimeout:serviceNames:");
+}
+
+ADMDiscovery::Services ADMDataChannelFactory::PerformDiscoveryForConnectionTypes(
+    const ConnectionTypes&, double, const Names&) {
+  DoesNotRecognizeSelector("performDiscoveryForConnectionTypes:withTimeout:serviceNames:");
+}
+
+void ADMDataChannelFactory::SetFilter(std::shared_ptr<ADMDiscoveryFilter>) {
+  DoesNotRecognizeSelector("setFilter:");
+}
+
+std::shared_ptr<ADMDiscoveryFilter> ADMDataChannelFactory::Filter() const {
+  DoesNotRecognizeSelector("filter");
+}
+
+std::vector<std::string> ADMDataChannelFactory::AvailableConnectionTypes() const {
+  DoesNotRecognizeSelector("availableConnectionTypes");
+}
+
+ADMDiscovery::Services ADMDataChannelFactory::PerformDiscoveryForConnectionTypes(
+    const ConnectionTypes&, double) {
+  DoesNotRecognizeSelector("performDiscoveryForConnectionTypes:withTimeout:");
+}
+
+ADMDiscovery::Services ADMDataChannelFactory::PerformDiscoveryWithTimeout(double) {
+  DoesNotRecognizeSelector("performDiscoveryWithTimeout:");
+}
+
+void ADMDataChannelFactory::Stop() { DoesNotRecognizeSelector("stop"); }
+
+void ADMDataChannelFactory::ScheduleDiscoveryForConnectionTypes(const ConnectionTypes&) {
+  DoesNotRecognizeSelector("scheduleDiscoveryForConnectionTypes:");
+}
+
+void ADMDataChannelFactory::ScheduleDiscovery() { DoesNotRecognizeSelector("scheduleDiscovery"); }
+
+void ADMDataChannelFactory::SetDelegate(std::weak_ptr<ADMDiscoveryDelegate>) {
+  DoesNotRecognizeSelector("setDelegate:");
+}
+
+std::shared_ptr<ADMDiscoveryDelegate> ADMDataChannelFactory::Delegate() const {
+  DoesNotRecognizeSelector("delegate");
+}
+
+void ADMDataChannelFactory::RemoveFromRunLoop(const std::shared_ptr<NSRunLoop>&,
+                                              const std::string&) {
+  DoesNotRecognizeSelector("removeFromRunLoop:forMode:");
+}
+
+void ADMDataChannelFactory::ScheduleInRunLoop(const std::shared_ptr<NSRunLoop>&,
+                                              const std::string&) {
+  DoesNotRecognizeSelector("scheduleInRunLoop:forMode:");
+}
+
 void ADMChannelFactoryImp::RegisterChannelClass(ChannelClass channelClass) {
   Registry& registry = Classes();
   std::lock_guard<std::mutex> hold(registry.lock);
@@ -96,13 +161,130 @@ std::vector<std::string> ADMChannelFactoryImp::SupportedChannelNames() const {
 }
 
 std::set<std::string> ADMChannelFactoryImp::ChannelNames() const {
-  std::lock_guard<std::mutex> hold(fLock);
+  std::lock_guard<std::recursive_mutex> hold(fLock);
   if (fChannelNames) return *fChannelNames;
   const auto names = SupportedChannelNames();
   return {names.begin(), names.end()};
 }
 
 void ADMChannelFactoryImp::SetChannelNames(std::set<std::string> names) {
-  std::lock_guard<std::mutex> hold(fLock);
+  std::lock_guard<std::recursive_mutex> hold(fLock);
   fChannelNames = std::move(names);
+}
+
+std::vector<std::string> ADMChannelFactoryImp::DiscoveringProtocols() const {
+  const auto names = ChannelNames();
+  return {names.begin(), names.end()};
+}
+
+void ADMChannelFactoryImp::ResetDiscoveringProtocols(const std::vector<std::string>& protocols) {
+  std::set<std::string> names(protocols.begin(), protocols.end());
+  {
+    std::lock_guard<std::recursive_mutex> hold(fLock);
+    if (names == ChannelNames()) return;
+    SetChannelNames(names);
+  }
+  ADMDiscoveringFactory::ResetDiscoveringProtocols({names.begin(), names.end()});
+}
+
+void ADMChannelFactoryImp::ScheduleDiscoveryForServiceNames(const Names& names) {
+  ResetDiscoveringProtocols(names);
+  ScheduleDiscovery();
+}
+
+void ADMChannelFactoryImp::ScheduleDiscoveryForConnectionTypes(const ConnectionTypes& types,
+                                                               const Names& names) {
+  ResetDiscoveringProtocols(names);
+  ScheduleDiscoveryForConnectionTypes(types);
+}
+
+ADMDiscovery::Services ADMChannelFactoryImp::PerformDiscoveryWithTimeout(double timeout,
+                                                                         const Names& names) {
+  ResetDiscoveringProtocols(names);
+  return PerformDiscoveryWithTimeout(timeout);
+}
+
+ADMDiscovery::Services ADMChannelFactoryImp::PerformDiscoveryForConnectionTypes(
+    const ConnectionTypes& types, double timeout, const Names& names) {
+  ResetDiscoveringProtocols(names);
+  return PerformDiscoveryForConnectionTypes(types, timeout);
+}
+
+// Run loops: kept here as well, then passed on to the model.
+
+std::shared_ptr<NSRunLoop> ADMChannelFactoryImp::RunLoop() const {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  return fRunLoop;
+}
+
+std::set<std::string> ADMChannelFactoryImp::RunLoopModes() const {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  return fModes;
+}
+
+void ADMChannelFactoryImp::SetRunLoop(std::shared_ptr<NSRunLoop> runLoop,
+                                      std::set<std::string> modes) {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  fRunLoop = std::move(runLoop);
+  fModes = std::move(modes);
+}
+
+void ADMChannelFactoryImp::ScheduleInRunLoop(const std::shared_ptr<NSRunLoop>& runLoop,
+                                             const std::string& mode) {
+  {
+    std::lock_guard<std::recursive_mutex> hold(fLock);
+    if (runLoop != fRunLoop) {
+      fRunLoop = runLoop;
+      fModes = {mode};
+    } else {
+      fModes.insert(mode);
+    }
+  }
+  ADMDiscoveringFactory::ScheduleInRunLoop(runLoop, mode);
+}
+
+void ADMChannelFactoryImp::RemoveFromRunLoop(const std::shared_ptr<NSRunLoop>& runLoop,
+                                             const std::string& mode) {
+  {
+    std::lock_guard<std::recursive_mutex> hold(fLock);
+    if (runLoop == fRunLoop) fModes.erase(mode);
+  }
+  ADMDiscoveringFactory::RemoveFromRunLoop(runLoop, mode);
+}
+
+void ADMChannelFactoryImp::SetFilter(std::shared_ptr<ADMDiscoveryFilter> filter) {
+  ADMDiscoveringFactory::SetFilter(std::move(filter));
+}
+
+std::shared_ptr<ADMDiscoveryFilter> ADMChannelFactoryImp::Filter() const {
+  return ADMDiscoveringFactory::Filter();
+}
+
+std::vector<std::string> ADMChannelFactoryImp::AvailableConnectionTypes() const {
+  return ADMDiscoveringFactory::AvailableConnectionTypes();
+}
+
+ADMDiscovery::Services ADMChannelFactoryImp::PerformDiscoveryForConnectionTypes(
+    const ConnectionTypes& types, double timeout) {
+  return ADMDiscoveringFactory::PerformDiscoveryForConnectionTypes(types, timeout);
+}
+
+ADMDiscovery::Services ADMChannelFactoryImp::PerformDiscoveryWithTimeout(double timeout) {
+  return ADMDiscoveringFactory::PerformDiscoveryWithTimeout(timeout);
+}
+
+void ADMChannelFactoryImp::Stop() { ADMDiscoveringFactory::Stop(); }
+
+void ADMChannelFactoryImp::ScheduleDiscoveryForConnectionTypes(const ConnectionTypes& types) {
+  ADMDiscoveringFactory::ScheduleDiscoveryForConnectionTypes(types);
+}
+
+void ADMChannelFactoryImp::ScheduleDiscovery() { ADMDiscoveringFactory::ScheduleDiscovery(); }
+
+void ADMChannelFactoryImp::SetDelegate(std::weak_ptr<ADMDiscoveryDelegate> delegate) {
+  ADMDiscoveringFactory::SetDelegate(std::move(delegate));
+}
+
+std::shared_ptr<ADMDiscoveryDelegate> ADMChannelFactoryImp::Delegate() const {
+  return ADMDiscoveringFactory::Delegate();
 }

@@ -457,6 +457,7 @@ inline constexpr COLLAB_MSG kIMrequestedDeviceName = 20462;
 inline constexpr COLLAB_MSG kIMpreviewStart = 20463;
 // message: the engine zooms into the selection; the preview cache takes the zoomed view
 inline constexpr COLLAB_MSG kIMzoom = 20464;
+inline constexpr COLLAB_MSG kIMzoomLimited = 20465;
 // also called kIMunzoomRequest
 inline constexpr COLLAB_MSG kIMunzoom = 20466;
 inline constexpr COLLAB_MSG kIMprepareFinal = 20467;
@@ -469,10 +470,14 @@ inline constexpr COLLAB_MSG kIMoutputHeight = 20475;
 inline constexpr COLLAB_MSG kIMimageSizeGB = 20476;
 inline constexpr COLLAB_MSG kIMimageSizeMB = 20477;
 inline constexpr COLLAB_MSG kIMimageSizeLimit = 20478;
+inline constexpr COLLAB_MSG kIMlockOutputWidth = 20479;
+inline constexpr COLLAB_MSG kIMlockOutputHeight = 20480;
 inline constexpr COLLAB_MSG kIMoutputUnits = 20481;
+inline constexpr COLLAB_MSG kIMaspectLock = 20483;
 inline constexpr COLLAB_MSG kIMselectionAspectLock = 20484;
 // published by the selection map: a zoomed preview is shown
 inline constexpr COLLAB_MSG kIMzoomed = 20485;
+inline constexpr COLLAB_MSG kIMpixelLimitExceeded = 20486;
 // also called kIMoutputWidthPixels
 inline constexpr COLLAB_MSG kIMselectionPixelWidth = 20487;
 // also called kIMoutputHeightPixels
@@ -548,6 +553,8 @@ inline constexpr COLLAB_MSG kIMdrawRect = 20568;
 inline constexpr COLLAB_MSG kIMwindowSelectionRect = 20569;
 // also called kIMviewSelectionRect
 inline constexpr COLLAB_MSG kIMselection = 20570;
+inline constexpr COLLAB_MSG kIMbedSelectionRect = 20571;
+inline constexpr COLLAB_MSG kIMwindowTrackingRect = 20572;
 inline constexpr COLLAB_MSG kIMscanAreaRect = 20574;
 inline constexpr COLLAB_MSG kIMfinalScanRect = 20575;
 // also called kIMselectionUnrotated
@@ -634,3 +641,25 @@ inline constexpr COLLAB_MSG kIMrenderToPicture = 20677;
 
 inline constexpr COLLAB_MSG kIMchooseDevice = 20679;
 inline constexpr COLLAB_MSG kIMdeviceUsed = 20680;
+
+// The scanner's hardware stages and their source.
+// integer: the scanner's gamma tables: entries per channel, largest entry
+// value, bytes per entry (0 when the driver cannot tell)
+inline constexpr COLLAB_MSG kIMscannerGammaEntries = 20374;
+inline constexpr COLLAB_MSG kIMscannerGammaMaxValue = 20375;
+inline constexpr COLLAB_MSG kIMscannerGammaBytes = 20376;
+// flag: the scanner applies a colour matrix itself
+inline constexpr COLLAB_MSG kIMscannerHasRGBMatrix = 20319;
+// pointer: the scanner's print matrix, nine doubles row by row
+inline constexpr COLLAB_MSG kIMprintMatrix = 20441;
+// pointer: the hardware tone stage's curves (Ttonemap) and its gamma-table
+// record {bytes per table, red, green, blue}
+inline constexpr COLLAB_MSG kIMscannerToneRed = 20380;
+inline constexpr COLLAB_MSG kIMscannerToneGreen = 20381;
+inline constexpr COLLAB_MSG kIMscannerToneBlue = 20382;
+inline constexpr COLLAB_MSG kIMscannerGammaTables = 20383;
+// integer: the resolution the adaptive-lighting cache works at
+inline constexpr COLLAB_MSG kIMretinexResolution = 20232;
+// byte: the driver's scaling answer to the scan geometry (for the descreen
+// stage)
+inline constexpr COLLAB_MSG kIMscannerGeomScaled = 20447;

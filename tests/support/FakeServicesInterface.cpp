@@ -368,12 +368,14 @@ struct SIDiscoveryRecord {
         device = NewDevice(
             event.uri, found == Shared().devices.end() ? FakeServices::Device() : found->second);
       }
+      bool stopped;
       {
         std::lock_guard<std::mutex> hold(lock);
-        if (stopping) {
-          SIDeviceRelease(device);
-          return;
-        }
+        stopped = stopping;
+      }
+      if (stopped) {
+        SIDeviceRelease(device);
+        return;
       }
       // A stop between the check and the call waits for the call: it joins
       // this thread.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "devicemodel/channels/tests/ChannelTestSupport.h"
@@ -73,9 +74,11 @@ TEST_F(ChannelTest, FailuresGiveTheirCodes) {
     int failAtCall;
     enum { kOpen, kRead, kWrite } call;
     int code;
+    SIStatus openStatus = kSINoError;
   };
   const Row rows[] = {
       {"no such channel", "Scan", 0, Row::kOpen, 2},
+      {"open fails", "Print", 0, Row::kOpen, 3, kSIIOError},
       {"read fails", "Print", 1, Row::kRead, 4},
       {"write fails", "Print", 1, Row::kWrite, 5},
   };
@@ -84,6 +87,7 @@ TEST_F(ChannelTest, FailuresGiveTheirCodes) {
     fDelegate = std::make_shared<RecordingDelegate>();
     FakeServices::Channel print;
     print.failAtCall = row.failAtCall;
+    print.openStatus = row.openStatus;
     auto channel = Channel(print, std::string(row.name));
     NSData data;
     if (row.call == Row::kOpen) {
@@ -98,6 +102,24 @@ TEST_F(ChannelTest, FailuresGiveTheirCodes) {
     EXPECT_EQ(fDelegate->Events().back().code, row.code);
     EXPECT_EQ(channel->State(), 0);
   }
+}
+
+// A scheduled write that stalls past its deadline is ended by closing the
+// connection; the woken write fails with error 5.
+TEST_F(ChannelTest, StalledScheduledWriteEndsAtItsDeadline) {
+  FakeServices::Channel print;
+  print.stallWrites = true;
+  auto channel = Channel(print);
+  channel->ScheduleInRunLoop(NSRunLoop::CurrentRunLoop(), NSDefaultRunLoopMode);
+  const auto start = std::chrono::steady_clock::now();
+  channel->ScheduleWriteData(Bytes("abc"), 0.2);
+  ASSERT_TRUE(RunUntilHeard("error"));
+  EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.2);
+  EXPECT_EQ(fDelegate->Events().back().code, 5);
+  EXPECT_EQ(ErrorCode(channel->LastError()), 5);
+  EXPECT_EQ(FakeServices::Count("SIConnectionClose"), 1);
+  NSThread::WaitForDetachedThreads();
+  EXPECT_EQ(channel->State(), 0);
 }
 
 // A lock held by another thread refuses open at once; once it is free (and

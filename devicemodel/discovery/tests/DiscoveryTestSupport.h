@@ -110,6 +110,8 @@ class DiscoveryTest : public dmbase_test::DMTest {
     FakeServices::Reset();
     DMTest::TearDown();
   }
+
+ public:
   // A device the Bluetooth sessions can find under test://<name>, of an
   // address of its own.
   static void Script(const std::string& name) {
@@ -129,6 +131,8 @@ class DiscoveryTest : public dmbase_test::DMTest {
   static void Post(const std::string& name, bool gone = false) {
     FakeServices::Post(kBluetooth, "test://" + name, gone ? kSIDiscoveryDeviceGone : 0);
   }
+
+ protected:
   // Runs this thread's loop in `mode` until `done` (a guard of 30 s).
   template <class Done>
   static bool RunUntil(Done done, const std::string& mode = NSDefaultRunLoopMode) {

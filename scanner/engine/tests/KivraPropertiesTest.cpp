@@ -412,6 +412,8 @@ TEST_F(KivraPropertiesTest, EngineHeldValues) {
   fModel->Set(kIMpercentScale, 0);
   k.put_PercentScaleDefault(250.0);
   EXPECT_EQ(fModel->Value(kIMpercentScale), DoubleToFix(250.0));
+  // The printer branch's "more pages" question is always answered no.
+  EXPECT_EQ(fModel->CoGetValue(kIMmorePages), 0);
   CComBSTR version;
   k.get_Version(&version);
   EXPECT_EQ(std::wstring(version), L"0.0");
