@@ -282,26 +282,6 @@ TrectBase TselMap::fitted(const TrectBase& r) const {
 // ---------------------------------------------------------------------------
 // Output and image size.
 
-void TselMap::updateWidth() {
-  const double w = m_bedSelection.Width();
-  if (w * m_scale == m_outWidth) return;
-  m_selWidth = w;
-  CoPostMessage(kIMselectionWidth);
-  m_outWidth = m_selWidth * m_scale;
-  CoPostMessage(kIMoutputWidth);
-  updateSize();
-}
-
-void TselMap::updateHeight() {
-  const double h = m_bedSelection.Height();
-  if (h * m_scale == m_outHeight) return;
-  m_selHeight = h;
-  CoPostMessage(kIMselectionHeight);
-  m_outHeight = m_selHeight * m_scale;
-  CoPostMessage(kIMoutputHeight);
-  updateSize();
-}
-
 void TselMap::updateSize() {
   const double r = CollabInt(CoGetValue(kIMfinalResolution));
   double bytes = m_outWidth * m_outHeight * r * r / 90000.0;
@@ -456,127 +436,6 @@ void TselMap::putScale(double s, const TrectBase* moves) {
   CoPostMessage(kIMpercentScale);
 }
 
-void TselMap::putWidth(double x) {
-  if (m_selWidth - x > 0 && m_selWidth - x < 1) x -= 0.5;
-  const std::int32_t width = Round(x > 30 ? x : 30);
-  TrectBase r = m_bedSelection;
-  r.right = r.left + width;
-  TrectBase moves;
-  moves.right = m_bedSelection.right - r.right;
-  if (m_aspectLock != 0 || m_lockWidth != 0) {
-    const double s = m_outWidth / width;
-    if (s != m_scale) putScale(s, &moves);
-    return;
-  }
-  TrectBase bed = m_drawRect;
-  windowToBed(bed);
-  if (r.right > bed.right) r.OffsetRect(bed.right - r.right, 0);
-  r.IntersectRect(bed);
-  checkWidth(r);
-  m_selWidth = r.Width();
-  m_bedSelection = r;
-  m_windowSelection = r;
-  bedToWindow(m_windowSelection);
-  CoPostMessage(kIMselection);
-  m_outWidth = m_selWidth * m_scale;
-  CoPostMessage(kIMoutputWidth);
-  updateSize();
-}
-
-void TselMap::putHeight(double x) {
-  if (m_selHeight - x > 0 && m_selHeight - x < 1) x -= 0.5;
-  const std::int32_t height = Round(x > 30 ? x : 30);
-  TrectBase r = m_bedSelection;
-  r.bottom = r.top + height;
-  TrectBase moves;
-  moves.bottom = m_bedSelection.bottom - r.bottom;
-  if (m_aspectLock != 0 || m_lockHeight != 0) {
-    const double s = m_outHeight / height;
-    if (s != m_scale) putScale(s, &moves);
-    return;
-  }
-  TrectBase bed = m_drawRect;
-  windowToBed(bed);
-  if (r.bottom > bed.bottom) r.OffsetRect(0, bed.bottom - r.bottom);
-  r.IntersectRect(bed);
-  checkHeight(r);
-  m_selHeight = r.Height();
-  m_bedSelection = r;
-  m_windowSelection = r;
-  bedToWindow(m_windowSelection);
-  CoPostMessage(kIMselection);
-  m_outHeight = m_selHeight * m_scale;
-  CoPostMessage(kIMoutputHeight);
-  updateSize();
-}
-
-void TselMap::checkWidth(TrectBase& r) {
-  const std::int32_t units = m_units;
-  m_units = 4;
-  TrectBase bed = m_drawRect;
-  windowToBed(bed);
-  auto pixels = [&] { return inchesToUnits(r.Width() * m_keepX / 300.0 * m_scale); };
-  bool right = true;
-  for (int step = 0; step < 100; ++step) {
-    double have = pixels();
-    if (have >= 3) break;
-    const TrectBase before = r;
-    if (right) {
-      r.right += 1;
-    } else {
-      r.left -= 1;
-    }
-    r.IntersectRect(bed);
-    if (r.EqualRect(before)) {
-      if (right) {
-        right = false;
-      }
-    }
-  }
-  m_units = units;
-}
-
-void TselMap::checkHeight(TrectBase& r) {
-  const std::int32_t units = m_units;
-  m_units = 4;
-  TrectBase bed = m_drawRect;
-  windowToBed(bed);
-  auto pixels = [&] { return inchesToUnits(r.Height() * m_keepY / 300.0 * m_scale); };
-  bool bottom = true;
-  for (int step = 0; step < 100; ++step) {
-    if (pixels() >= 3) break;
-    const TrectBase before = r;
-    if (bottom) {
-      r.bottom += 1;
-    } else {
-      r.top -= 1;
-    }
-    r.IntersectRect(bed);
-    if (r.EqualRect(before) && bottom) bottom = false;
-  }
-  m_units = units;
-}
-
-void TselMap::putFinalWidth(double x) {
-  if (x < 0) x = 0;
-  m_outWidth = x;
-  putScale(m_selWidth != 0 ? x / m_selWidth : m_scale);
-  CoPostMessage(kIMoutputWidth);
-  m_outHeight = m_selHeight * m_scale;
-  CoPostMessage(kIMoutputHeight);
-  updateSize();
-}
-
-void TselMap::putFinalHeight(double x) {
-  if (x < 0) x = 0;
-  m_outHeight = x;
-  putScale(m_selHeight != 0 ? x / m_selHeight : m_scale);
-  CoPostMessage(kIMoutputHeight);
-  m_outWidth = m_selWidth * m_scale;
-  CoPostMessage(kIMoutputWidth);
-  updateSize();
-}
-
 void TselMap::putSelectionRect(const TrectBase* given) {
   const TrectBase old = m_bedSelection;
   m_hasSelection = given != nullptr;
@@ -673,50 +532,6 @@ void TselMap::calcPreviewDrawRect(bool newPage) {
   m_yScale = m_drawRect.Height() != 0 ? static_cast<double>(bedH) / m_drawRect.Height() : 1.0;
 }
 
-void TselMap::putPreviewWidth(std::int32_t w) {
-  if (m_drawRect.Width() == w) return;
-  TrectBase selection = m_bedSelection;
-  TrectBase tracking = m_bedTracking;
-  TrectBase bed = m_drawRect;
-  windowToBed(bed);
-  if (bed.Width() != 0 && w != 0) m_xScale = static_cast<double>(bed.Width()) / w;
-  m_drawRect.right = m_drawRect.left + w;
-  if (CoGetDouble(kIMsmallAngleRotation) != 0 && m_zoomState == 1 &&
-      CollabInt(CoGetValue(kIMscanMode)) == 16) {
-    m_originX = m_drawRect.left - Round(selection.left / m_xScale);
-    m_originY = m_drawRect.top - Round(selection.top / m_yScale);
-  }
-  m_windowSelection = selection;
-  bedToWindow(m_windowSelection);
-  m_windowTracking = tracking;
-  bedToWindow(m_windowTracking);
-  CoPostMessage(kIMselection);
-  CoPostMessage(kIMwindowSelectionRect);
-  CoPostMessage(kIMdrawRect);
-}
-
-void TselMap::putPreviewHeight(std::int32_t h) {
-  if (m_drawRect.Height() == h) return;
-  TrectBase selection = m_bedSelection;
-  TrectBase tracking = m_bedTracking;
-  TrectBase bed = m_drawRect;
-  windowToBed(bed);
-  if (bed.Height() != 0 && h != 0) m_yScale = static_cast<double>(bed.Height()) / h;
-  m_drawRect.bottom = m_drawRect.top + h;
-  if (CoGetDouble(kIMsmallAngleRotation) != 0 && m_zoomState == 1 &&
-      CollabInt(CoGetValue(kIMscanMode)) == 16 && autoCrop()) {
-    m_originX = m_drawRect.left - Round(selection.left / m_xScale);
-    m_originY = m_drawRect.top - Round(selection.top / m_yScale);
-  }
-  m_windowSelection = selection;
-  bedToWindow(m_windowSelection);
-  m_windowTracking = tracking;
-  bedToWindow(m_windowTracking);
-  CoPostMessage(kIMselection);
-  CoPostMessage(kIMwindowSelectionRect);
-  CoPostMessage(kIMdrawRect);
-}
-
 void TselMap::putBedSize() {
   CoPutDouble(kIMbedWidth, m_scanArea.Width() / 300.0 * m_scale);
   CoPutDouble(kIMbedHeight, m_scanArea.Height() / 300.0 * m_scale);
@@ -780,6 +595,154 @@ void TselMap::announceLayout() {
   if (m_hasSelection != 0) CoPostMessage(kIMselection);
   CoPostMessage(kIMwindowSelectionRect);
 }
+
+// ---------------------------------------------------------------------------
+// Lengths across and down: one body for each pair.
+
+struct TselMap::Axis {
+  double TselMap::*sel;         // selection length, bed units
+  double TselMap::*out;         // output length, bed units
+  std::uint8_t TselMap::*lock;  // output length locked
+  double TselMap::*keep;        // share kept after deskewing
+  double TselMap::*windowScale;
+  std::int32_t TrectBase::*low;   // left or top
+  std::int32_t TrectBase::*high;  // right or bottom
+  COLLAB_MSG selectionId;
+  COLLAB_MSG outputId;
+  bool originNeedsCrop;  // the preview's origin follows only with automatic crop
+};
+
+const TselMap::Axis TselMap::kAcross = {&TselMap::m_selWidth,  &TselMap::m_outWidth,
+                                        &TselMap::m_lockWidth, &TselMap::m_keepX,
+                                        &TselMap::m_xScale,    &TrectBase::left,
+                                        &TrectBase::right,     kIMselectionWidth,
+                                        kIMoutputWidth,        false};
+const TselMap::Axis TselMap::kDown = {&TselMap::m_selHeight,  &TselMap::m_outHeight,
+                                      &TselMap::m_lockHeight, &TselMap::m_keepY,
+                                      &TselMap::m_yScale,     &TrectBase::top,
+                                      &TrectBase::bottom,     kIMselectionHeight,
+                                      kIMoutputHeight,        true};
+
+namespace {
+
+std::int32_t Length(const TrectBase& r, std::int32_t TrectBase::*low,
+                    std::int32_t TrectBase::*high) {
+  return r.*high - r.*low;
+}
+
+}  // namespace
+
+void TselMap::updateLength(const Axis& a) {
+  const double length = Length(m_bedSelection, a.low, a.high);
+  if (length * m_scale == this->*a.out) return;
+  this->*a.sel = length;
+  CoPostMessage(a.selectionId);
+  this->*a.out = this->*a.sel * m_scale;
+  CoPostMessage(a.outputId);
+  updateSize();
+}
+
+void TselMap::updateWidth() { updateLength(kAcross); }
+void TselMap::updateHeight() { updateLength(kDown); }
+
+void TselMap::putLength(const Axis& a, double x) {
+  const double current = this->*a.sel;
+  if (current - x > 0 && current - x < 1) x -= 0.5;
+  const std::int32_t length = Round(x > 30 ? x : 30);
+  TrectBase r = m_bedSelection;
+  r.*a.high = r.*a.low + length;
+  TrectBase moves;
+  moves.*a.high = m_bedSelection.*a.high - r.*a.high;
+  if (m_aspectLock != 0 || this->*a.lock != 0) {
+    const double s = this->*a.out / length;
+    if (s != m_scale) putScale(s, &moves);
+    return;
+  }
+  TrectBase bed = m_drawRect;
+  windowToBed(bed);
+  const std::int32_t excess = r.*a.high - bed.*a.high;
+  if (excess > 0) {
+    r.*a.low -= excess;
+    r.*a.high -= excess;
+  }
+  r.IntersectRect(bed);
+  checkLength(a, r);
+  this->*a.sel = Length(r, a.low, a.high);
+  m_bedSelection = r;
+  m_windowSelection = r;
+  bedToWindow(m_windowSelection);
+  CoPostMessage(kIMselection);
+  this->*a.out = this->*a.sel * m_scale;
+  CoPostMessage(a.outputId);
+  updateSize();
+}
+
+void TselMap::putWidth(double x) { putLength(kAcross, x); }
+void TselMap::putHeight(double x) { putLength(kDown, x); }
+
+// Grows `r` a bed unit at a time (the far edge first, then the near one
+// once the far one stands at the preview's edge) until its output is 3
+// pixels long, in at most 100 steps.
+void TselMap::checkLength(const Axis& a, TrectBase& r) {
+  const std::int32_t units = m_units;
+  m_units = 4;
+  TrectBase bed = m_drawRect;
+  windowToBed(bed);
+  bool far = true;
+  for (int step = 0; step < 100; ++step) {
+    const double pixels =
+        inchesToUnits(Length(r, a.low, a.high) * (this->*a.keep) / 300.0 * m_scale);
+    if (pixels >= 3) break;
+    const TrectBase before = r;
+    if (far) {
+      r.*a.high += 1;
+    } else {
+      r.*a.low -= 1;
+    }
+    r.IntersectRect(bed);
+    if (r.EqualRect(before)) far = false;
+  }
+  m_units = units;
+}
+
+void TselMap::putFinalLength(const Axis& a, const Axis& other, double x) {
+  if (x < 0) x = 0;
+  this->*a.out = x;
+  putScale(this->*a.sel != 0 ? x / (this->*a.sel) : m_scale);
+  CoPostMessage(a.outputId);
+  this->*other.out = this->*other.sel * m_scale;
+  CoPostMessage(other.outputId);
+  updateSize();
+}
+
+void TselMap::putFinalWidth(double x) { putFinalLength(kAcross, kDown, x); }
+void TselMap::putFinalHeight(double x) { putFinalLength(kDown, kAcross, x); }
+
+void TselMap::putPreviewLength(const Axis& a, std::int32_t n) {
+  if (Length(m_drawRect, a.low, a.high) == n) return;
+  const TrectBase selection = m_bedSelection;
+  const TrectBase tracking = m_bedTracking;
+  TrectBase bed = m_drawRect;
+  windowToBed(bed);
+  const std::int32_t bedLength = Length(bed, a.low, a.high);
+  if (bedLength != 0 && n != 0) this->*a.windowScale = static_cast<double>(bedLength) / n;
+  m_drawRect.*a.high = m_drawRect.*a.low + n;
+  if (CoGetDouble(kIMsmallAngleRotation) != 0 && m_zoomState == 1 &&
+      CollabInt(CoGetValue(kIMscanMode)) == 16 && (!a.originNeedsCrop || autoCrop())) {
+    m_originX = m_drawRect.left - Round(selection.left / m_xScale);
+    m_originY = m_drawRect.top - Round(selection.top / m_yScale);
+  }
+  m_windowSelection = selection;
+  bedToWindow(m_windowSelection);
+  m_windowTracking = tracking;
+  bedToWindow(m_windowTracking);
+  CoPostMessage(kIMselection);
+  CoPostMessage(kIMwindowSelectionRect);
+  CoPostMessage(kIMdrawRect);
+}
+
+void TselMap::putPreviewWidth(std::int32_t w) { putPreviewLength(kAcross, w); }
+void TselMap::putPreviewHeight(std::int32_t h) { putPreviewLength(kDown, h); }
 
 // ---------------------------------------------------------------------------
 // Preview, zoom, unzoom, final.

@@ -105,6 +105,14 @@ class TselMap : public cCollaborator {
   std::int32_t currentPhoto() const { return m_currentPhoto; }
 
  private:
+  struct Axis;
+  static const Axis kAcross;
+  static const Axis kDown;
+  void updateLength(const Axis& a);
+  void putLength(const Axis& a, double x);
+  void checkLength(const Axis& a, TrectBase& r);
+  void putFinalLength(const Axis& a, const Axis& other, double x);
+  void putPreviewLength(const Axis& a, std::int32_t n);
   void updateWidth();
   void updateHeight();
   void updateSize();
@@ -113,8 +121,6 @@ class TselMap : public cCollaborator {
   void putHeight(double x);
   void putFinalWidth(double x);
   void putFinalHeight(double x);
-  void checkWidth(TrectBase& r);
-  void checkHeight(TrectBase& r);
   void putSelectionRect(const TrectBase* r);
   void updateAllowedRect();
   void calcPreviewDrawRect(bool newPage);

@@ -416,15 +416,19 @@ SIStatus SIDiscoveryCreate(int method, SIDiscovery* discovery) {
   return failure == Shared().discoveryFailures.end() ? kSINoError : failure->second.first;
 }
 
+// Counted once the session gets what a test posts (or has failed).
 SIStatus SIDiscoveryStartServiceDiscovery(SIDiscovery discovery, int, const char*,
                                           SIDiscoveryCallback callback, void* context) {
-  Note("SIDiscoveryStartServiceDiscovery");
-  if (discovery == nullptr || callback == nullptr) return kSIBadArgument;
-  if (discovery->thread.joinable()) return kSIBadArgument;
+  if (discovery == nullptr || callback == nullptr || discovery->thread.joinable()) {
+    Note("SIDiscoveryStartServiceDiscovery");
+    return kSIBadArgument;
+  }
   {
-    std::lock_guard<std::mutex> hold(Shared().lock);
+    std::unique_lock<std::mutex> hold(Shared().lock);
     const auto failure = Shared().discoveryFailures.find(discovery->method);
     if (failure != Shared().discoveryFailures.end() && failure->second.second != kSINoError) {
+      hold.unlock();
+      Note("SIDiscoveryStartServiceDiscovery");
       return failure->second.second;
     }
   }
@@ -432,8 +436,11 @@ SIStatus SIDiscoveryStartServiceDiscovery(SIDiscovery discovery, int, const char
   discovery->context = context;
   discovery->stopping = false;
   discovery->thread = std::thread([discovery] { discovery->Run(); });
-  std::lock_guard<std::mutex> hold(Shared().lock);
-  Shared().sessions.push_back(discovery);
+  {
+    std::lock_guard<std::mutex> hold(Shared().lock);
+    Shared().sessions.push_back(discovery);
+  }
+  Note("SIDiscoveryStartServiceDiscovery");
   return kSINoError;
 }
 

@@ -24,7 +24,8 @@
 // create or the start of a method's sessions fail.
 //
 // Every call is counted by its name (Count), and a test can wait for a count
-// (WaitForCount).  Reset forgets devices and counts and turns generic-device
+// (WaitForCount); a session's start is counted once the session gets what
+// is posted.  Reset forgets devices and counts and turns generic-device
 // support off.
 
 #include <cstdint>

@@ -6,6 +6,12 @@
 #include <memory>
 #include <optional>
 
+#include <fstream>
+#include <iterator>
+
+#include "devicemodel/channels/ADMDataChannelFactory.h"
+#include "devicemodel/channels/DMChannelNames.h"
+#include "devicemodel/discovery/ADMDiscovery.h"
 #include "devicemodel/services/ADMServiceInfoImp.h"
 #include "devicemodel/services/ADMServiceURIParser.h"
 #include "devicemodel/services/DMServiceKeys.h"
@@ -19,7 +25,10 @@ using Dictionary = PlistValue::Dictionary;
 
 constexpr double kDefaultTimeout = 5;
 
-const char* const kUsage = "usage: orv-devices --resolve URI [--timeout SECONDS]\n";
+const char* const kUsage =
+    "usage: orv-devices --resolve URI [--timeout SECONDS]\n"
+    "       orv-devices --discover [--timeout SECONDS] [--service NAME]... [--type TYPE]...\n"
+    "       orv-devices --channel URI --send FILE [--read SECONDS] [--service NAME]\n";
 
 // Hears the end of the resolve and stops the loop that waits for it.
 class Ending : public ADMServiceInfoDelegate {
@@ -67,7 +76,7 @@ void Line(std::ostream& out, const char* name, const std::optional<std::string>&
   if (value) out << name << ": " << *value << "\n";
 }
 
-void Print(const ADMServiceInfoImp& record, const Ending& ending, std::ostream& out) {
+void PrintProperties(const ADMServiceInfo& record, std::ostream& out) {
   Line(out, "URI", record.Uri());
   Line(out, "deviceClass", record.DeviceClass());
   Line(out, "deviceName", record.DeviceName());
@@ -81,6 +90,11 @@ void Print(const ADMServiceInfoImp& record, const Ending& ending, std::ostream& 
   }
   const std::uint16_t state = record.ServiceState();
   out << "state: " << state << " (" << StateName(state) << ")\n";
+}
+
+void Print(const ADMServiceInfoImp& record, const Ending& ending, std::ostream& out) {
+  PrintProperties(record, out);
+  const std::uint16_t state = record.ServiceState();
   if (ending.error) {
     const PlistValue* code = ending.error->Find(kDMErrorCode);
     const PlistValue* description = ending.error->Find(kDMErrorDescription);
@@ -103,31 +117,123 @@ std::optional<double> Seconds(const std::string& text) {
   return value;
 }
 
+// A synchronous discovery through the channel factory: every record found
+// within the idle time-out, one block each.
+int Discover(double timeout, const std::vector<std::string>& services,
+             const std::vector<std::string>& types, std::ostream& out) {
+  const auto factory = ADMDataChannelFactory::Create();
+  const ADMDiscovery::ConnectionTypes which =
+      types.empty() ? ADMDiscovery::ConnectionTypes() : ADMDiscovery::ConnectionTypes(types);
+  const auto found = services.empty()
+                         ? factory->PerformDiscoveryForConnectionTypes(which, timeout)
+                         : factory->PerformDiscoveryForConnectionTypes(which, timeout, services);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (i > 0) out << "\n";
+    PrintProperties(*found[i], out);
+  }
+  if (found.empty()) out << "no services found\n";
+  return found.empty() ? 1 : 0;
+}
+
+int ChannelError(const ADMDataChannel& channel, const char* what, std::ostream& err) {
+  const auto error = channel.LastError();
+  const PlistValue* code = error ? error->Find(kDMErrorCode) : nullptr;
+  err << "orv-devices: " << what << " failed: error " << (code ? Text(*code) : std::string("?"))
+      << "\n";
+  return 1;
+}
+
+// Writes the file through a channel to the URI's device and, when asked,
+// reads what the device answers within `read` seconds (to `out`).
+int Send(const std::string& uri, const std::string& file, std::optional<double> read,
+         const std::optional<std::string>& service, std::ostream& out, std::ostream& err) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    err << "orv-devices: cannot read " << file << "\n";
+    return 2;
+  }
+  const NSData data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto record = ADMServiceInfoImp::ServiceInfoWithURI(uri, std::string(kPrinterDeviceClass));
+  if (!record) {
+    err << "orv-devices: not a service URI: " << uri << "\n";
+    return 2;
+  }
+  const auto channel = ADMDataChannelFactory::Create()->DataChannelWithServiceInfo(
+      record, service.value_or(kDMPrintChannelName));
+  if (!channel) {
+    err << "orv-devices: no device answers " << uri << "\n";
+    return 1;
+  }
+  if (!data.empty() && channel->WriteData(data) != static_cast<int>(data.size())) {
+    return ChannelError(*channel, "the write", err);
+  }
+  err << "orv-devices: wrote " << data.size() << " bytes\n";
+  if (read) {
+    NSData answer;
+    const int result = channel->ReadData(answer, *read);
+    if (result < 0 && result != kSITimeout) return ChannelError(*channel, "the read", err);
+    out.write(reinterpret_cast<const char*>(answer.data()),
+              static_cast<std::streamsize>(answer.size()));
+    err << "orv-devices: read " << answer.size() << " bytes\n";
+  }
+  channel->Close();
+  return 0;
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-  std::optional<std::string> uri;
+  std::optional<std::string> uri, channelUri, file;
+  std::optional<std::string> service;
+  std::vector<std::string> services, types;
+  std::optional<double> read;
+  bool discover = false;
   double timeout = kDefaultTimeout;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const bool hasValue = i + 1 < arguments.size();
     if (argument == "--resolve" && hasValue && !uri) {
       uri = arguments[++i];
-    } else if (argument == "--timeout" && hasValue) {
+    } else if (argument == "--discover" && !discover) {
+      discover = true;
+    } else if (argument == "--channel" && hasValue && !channelUri) {
+      channelUri = arguments[++i];
+    } else if (argument == "--send" && hasValue && !file) {
+      file = arguments[++i];
+    } else if (argument == "--service" && hasValue) {
+      services.push_back(arguments[++i]);
+    } else if (argument == "--type" && hasValue) {
+      types.push_back(arguments[++i]);
+    } else if ((argument == "--timeout" || argument == "--read") && hasValue) {
       const auto seconds = Seconds(arguments[++i]);
       if (!seconds) {
         err << "orv-devices: the time-out must be a number of seconds above 0\n" << kUsage;
         return 2;
       }
-      timeout = *seconds;
+      if (argument == "--read") {
+        read = *seconds;
+      } else {
+        timeout = *seconds;
+      }
     } else {
       err << kUsage;
       return 2;
     }
   }
-  if (!uri) {
+  const int modes = (uri ? 1 : 0) + (discover ? 1 : 0) + (channelUri ? 1 : 0);
+  const bool channelOnly = file || read;
+  bool fits = modes == 1;
+  if (uri) fits = fits && services.empty() && types.empty() && !channelOnly;
+  if (discover) fits = fits && !channelOnly;
+  if (channelUri) fits = fits && file && types.empty() && services.size() <= 1;
+  if (!fits) {
     err << kUsage;
     return 2;
+  }
+  if (discover) return Discover(timeout, services, types, out);
+  if (channelUri) {
+    if (!services.empty()) service = services.front();
+    return Send(*channelUri, *file, read, service, out, err);
   }
   const auto record = ADMServiceInfoImp::ServiceInfoWithURI(*uri, std::string(kPrinterDeviceClass));
   if (!record) {

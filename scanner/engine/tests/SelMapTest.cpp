@@ -300,5 +300,64 @@ TEST_F(SelMapTest, ZoomedStaysUntilTheCacheClearsIt) {
   EXPECT_EQ(Get(kIMzoomed), 0);
 }
 
+// The map publishes its ids in a fixed order, the unzoom request first: a
+// listener subscribed to them before hears the publications in that order.
+TEST(SelMapCreationTest, PublishesItsIdsInOrder) {
+  const std::vector<COLLAB_MSG> order = {kIMunzoom,
+                                         kIMoutputUnits,
+                                         kIMdrawRect,
+                                         kIMselection,
+                                         kIMwindowSelectionRect,
+                                         kIMbedSelectionRect,
+                                         kIMwindowTrackingRect,
+                                         kIMscanAreaRect,
+                                         kIMselectionRect,
+                                         kIMphotoStateRestored,
+                                         kIMfinalScanRect,
+                                         kIMselectionWidth,
+                                         kIMselectionHeight,
+                                         kIMimageSizeGB,
+                                         kIMimageSizeMB,
+                                         kIMimageSizeLimit,
+                                         kIMoutputWidth,
+                                         kIMoutputHeight,
+                                         kIMpercentScale,
+                                         kIMlockOutputWidth,
+                                         kIMlockOutputHeight,
+                                         kIMaspectLock,
+                                         kIMselectionAspectLock,
+                                         kIMzoomed,
+                                         kIMzoomLimited,
+                                         kIMpixelLimitExceeded,
+                                         kIMselectionPixelWidth,
+                                         kIMselectionPixelHeight,
+                                         kIMclickSelectPoint,
+                                         kIMdeskewOffset,
+                                         20489,
+                                         kIMdeskewResolution,
+                                         kIMdeskewSize,
+                                         kIMdeskewMargin,
+                                         kIMspeedModeRect,
+                                         kIMpercentScaleDefault,
+                                         kIMcurrentPhoto,
+                                         kIMnumberOfPhotos,
+                                         kIMaddPhotoRect,
+                                         kIMdeleteCurrentPhoto,
+                                         kIMdeletePhotoState,
+                                         kIMphotoIndexRect,
+                                         kIMaddAnalysisRect,
+                                         kIMaddAnalysisSkew,
+                                         kIMaddAnalysisType,
+                                         kIMphotoIndex};
+  cCollabMap board;
+  TableParticipant listener(&board);
+  for (COLLAB_MSG id : order) listener.Subscribe({id});
+  TselMap map(&board);
+  const std::vector<COLLAB_MSG> heard(
+      listener.fHeard.begin(),
+      listener.fHeard.begin() + std::min(listener.fHeard.size(), order.size()));
+  EXPECT_EQ(heard, order);
+}
+
 }  // namespace
 }  // namespace orv_test
