@@ -49,6 +49,13 @@ namespace {
 // Runs of each pipeline; the best is kept.  A shared machine's load moves
 // single runs by a fifth or more.
 constexpr int kRuns = 4;
+
+// ORV_BENCH_SMALL (the test command's single run): every row prints the
+// light sample once (two pages), one run each.
+bool Small() {
+  const char* small = std::getenv("ORV_BENCH_SMALL");
+  return small != nullptr && *small != '\0';
+}
 constexpr char kDriver[] = ORV_DRIVER_BUNDLE "/Contents/MacOS/Tessel1";
 constexpr char kPDFToPDF[] = "/usr/lib/cups/filter/pdftopdf";
 
@@ -161,10 +168,10 @@ struct Row {
 
 // The document, the queue's PPD, and what cupsd gives each filter.
 struct Job {
-  explicit Job(const Row& row) : pages(row.pages), targetCPU(row.targetCPU) {
+  explicit Job(const Row& row) : pages(Small() ? 2 : row.pages), targetCPU(row.targetCPU) {
     dir = folder.path;
     const std::string page = row.page;
-    if (page == "sample") {
+    if (page == "sample" || Small()) {
       // Five copies of the sample (a text page, then a photo page) as one
       // document.
       document = dir + "/document.pdf";
@@ -186,21 +193,15 @@ struct Job {
   }
 
   std::vector<std::string> Environment(const char* contentType) const {
-    return {"PATH=/usr/bin:/bin",
-            "ORV_ROOT=" ORV_BUILD_ROOT,
-            "PPD=" + ppd,
-            "DEVICE_URI=file:///dev/null",
-            std::string("CONTENT_TYPE=") + contentType,
-            "FINAL_CONTENT_TYPE=application/vnd.cups-orv",
-            "PRINTER=orvbench",
-            "CHARSET=utf-8",
-            "LANG=en_US.UTF-8",
-            "TMPDIR=" + dir,
-            "CUPS_SERVERROOT=/etc/cups",
-            "CUPS_DATADIR=/usr/share/cups",
-            "CUPS_SERVER=/run/cups/cups.sock",
-            "IPP_PORT=631",
-            "ORV_RASTERIZER=" + RasterizerPath()};
+    return {"PATH=/usr/bin:/bin", "ORV_ROOT=" ORV_BUILD_ROOT, "PPD=" + ppd,
+            "DEVICE_URI=file:///dev/null", std::string("CONTENT_TYPE=") + contentType,
+            "FINAL_CONTENT_TYPE=application/vnd.cups-orv", "PRINTER=orvbench", "CHARSET=utf-8",
+            "LANG=en_US.UTF-8", "TMPDIR=" + dir, "CUPS_SERVERROOT=/etc/cups",
+            "CUPS_DATADIR=/usr/share/cups", "CUPS_SERVER=/run/cups/cups.sock", "IPP_PORT=631",
+            "ORV_RASTERIZER=" + RasterizerPath(),
+            // The driver's threads as the run asks (else its own choice).
+            std::string("ORV_THREADS=") +
+                (std::getenv("ORV_THREADS") != nullptr ? std::getenv("ORV_THREADS") : "")};
   }
   Process PDFToPDF() const {
     return {kPDFToPDF, {"1", "bench", "bench", "1", "", document}, Environment("application/pdf")};
@@ -405,7 +406,7 @@ const bool kRegistered = [] {
                       const Row& row, int runs) {
     benchmark::RegisterBenchmark(name.c_str(), run, row)
         ->UseManualTime()
-        ->Iterations(runs)
+        ->Iterations(Small() ? 1 : runs)
         ->Unit(benchmark::kSecond);
   };
   add("FilterPipeline", FilterPipeline, kSample, kRuns);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "scanner/device/ScanThreadMac.h"
+#include "bench/SimPageRead.h"
 #include "tests/scanner-sim/SimBundle.h"
 
 namespace {
@@ -54,27 +54,11 @@ void ScanThreadA4Page(benchmark::State& state) {
     // outside the measured time.
     const OrvScanInfo info = scanner.StartScan(page);
     total = std::size_t{info.bytesPerLine} * info.lines;
-    destination.resize(total);
-    ScanThreadMac thread;
-    const Clock::time_point start = Clock::now();
-    std::size_t got = 0;
-    std::int16_t phase = 2, status = 0;
-    while (got < total) {
-      std::uint32_t delivered = 0;
-      bool timedOut = false;
-      const auto wanted = static_cast<std::uint32_t>(total - got);
-      if (!thread.Scan(phase, destination.data() + got, wanted, delivered, status,
-                       info.bytesPerLine, info.lines, scanner.scanner(), scanner.session(), 250,
-                       timedOut) ||
-          (status != 0 && !timedOut)) {
-        state.SkipWithError("the scan failed");
-        break;
-      }
-      phase = 0;
-      got += delivered;
+    const double elapsed = orv_bench::ReadWithScanThread(scanner, info, destination);
+    if (elapsed < 0) {
+      state.SkipWithError("the scan failed");
+      break;
     }
-    thread.Stop(true);
-    const double elapsed = Seconds(start);
     benchmark::DoNotOptimize(destination.data());
     state.SetIterationTime(elapsed);
     seconds += elapsed;

@@ -32,6 +32,7 @@ summarise() {
       mgbps[name] = ("memcpy_GBps" in col) ? $(col["memcpy_GBps"]) : ""
       timers[name] = ("timers_per_s" in col) ? $(col["timers_per_s"]) : ""
       queue[name] = ("queue_per_s" in col) ? $(col["queue_per_s"]) : ""
+      best[name] = ("best_MBps" in col) ? $(col["best_MBps"]) : ""
       order[++n] = name
       # The print pipeline also reports the driver beside its rasteriser.
       if ("driver_cpu_s_per_page" in col && $(col["driver_cpu_s_per_page"]) != "")
@@ -70,9 +71,15 @@ summarise() {
       # Scan attributes from a 64 KB profile aim at 20 strtod passes.
       if (name == "scan_attrib_64KB")
         extra[name] = name ": target ratio 20 or less"
+      # Opening the all-in-one adds at most a quarter to its profile's load.
+      if (name == "aio_open_64KB")
+        extra[name] = name ": goal ratio 1.25 or less"
       # Service URIs aim at 0.3 of the speed of CFURLCreateWithString.
       if (name == "service_uris")
         extra[name] = name ": target ratio 3.3 or less (0.3 of the speed of the reference)"
+      # The driver object aims at 0.9 of the read-ahead reader alone.
+      if (name == "kembra_scan2_a4")
+        extra[name] = name ": goal ratio 0.9"
       # The SANE bundle aims at half of scanimage.
       if (name == "sane_bed_300dpi")
         extra[name] = name ": target ratio 0.5"
@@ -99,6 +106,10 @@ summarise() {
         } else if (gbps[name] != "" && mgbps[name] != "") {
           printf "%s: %.2f GB/s, reference memcpy %.2f GB/s, ratio %.3f\n", name, gbps[name],
                  mgbps[name], gbps[name] / mgbps[name]
+        } else if (best[name] != "" && (ref in best) && best[ref] != "") {
+          # Best runs (a reader thread per scan: the scheduler moves the mean).
+          printf "%s: best %.1f MB/s, reference best %.1f MB/s, ratio %.2f (of the means %.2f)\n",
+                 name, best[name], best[ref], best[name] / best[ref], bps[name] / bps[ref]
         } else if (!(ref in cpu)) {
           printf "%s: %.3f %s CPU\n", name, cpu[name], unit[name]
         } else if (bps[name] != "" && bps[ref] != "") {

@@ -134,6 +134,17 @@ uint16_t TOrvHalftoneGetNumRastersInBuffer(TOrvHalftoneRef halftone);
 TOrvStatus TOrvHalftoneEndPage(TOrvHalftoneRef halftone, TOrvBandRef outputBand);
 TOrvStatus TOrvHalftoneEndJob(TOrvHalftoneRef halftone);
 
+// Runs task(taskContext, i) for every i below `count`, on any threads and in
+// any order, and returns when every task is done.
+typedef void (*TOrvRunParts)(void* runnerContext, uint32_t count,
+                             void (*task)(void* taskContext, uint32_t index), void* taskContext);
+// From the next band on, ProcessBand separates its rows in ranges and
+// diffuses each dye through `runner` (null: all on the caller's thread).
+// The planes are the same whatever the runner.  Allowed at any time; the
+// runner is called only from within ProcessBand.
+TOrvStatus TOrvHalftoneSetRunner(TOrvHalftoneRef halftone, TOrvRunParts runner,
+                                 void* runnerContext);
+
 // Input bands over the caller's rows: XRGB32 (4 bytes a pixel, X R G B) and
 // 1 bit a pixel (MSB first, set = black), rows without padding.
 TOrvBandRef TOrvRGBBandCreateWithBuffer(uint16_t width, uint16_t rows, uint16_t hdpi, uint16_t vdpi,

@@ -54,13 +54,13 @@ void BuildLuts(__TOrvHalftone& h) {
   }
 }
 
-void SeparateRow(__TOrvHalftone& h, const __TOrvBand* rgb, const __TOrvBand* k, uint32_t gridW,
-                 uint16_t gridH, uint16_t gridV, uint32_t row) {
-  for (auto& c : h.contone) c.resize(gridW);
-  uint8_t* outK = h.contone[kInkK].data();
-  uint8_t* outC = h.contone[kInkC].data();
-  uint8_t* outM = h.contone[kInkM].data();
-  uint8_t* outY = h.contone[kInkY].data();
+void SeparateRow(const __TOrvHalftone& h, const __TOrvBand* rgb, const __TOrvBand* k,
+                 uint32_t gridW, uint16_t gridH, uint16_t gridV, uint32_t row,
+                 uint8_t* const out[4]) {
+  uint8_t* outK = out[kInkK];
+  uint8_t* outC = out[kInkC];
+  uint8_t* outM = out[kInkM];
+  uint8_t* outY = out[kInkY];
   const uint8_t* rgbRow = nullptr;
   bool rgbSame = false;
   if (rgb != nullptr) {

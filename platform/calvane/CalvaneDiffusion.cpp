@@ -178,15 +178,17 @@ void AppendWhiteRow(DyeState& d) {
   ++d.produced;
 }
 
-void DeliverRaster(__TOrvHalftone& h, __TOrvBand* band) {
-  if (band != nullptr) {
+void DeliverRasters(__TOrvHalftone& h, __TOrvBand* band, uint64_t count) {
+  if (count == 0) return;
+  for (uint64_t raster = 0; band != nullptr && raster < count; ++raster) {
     uint8_t* base = band->buffer + band->rasterBytes * band->height;
     for (size_t i = 0; i < h.dyes.size(); ++i) {
       DyeState& d = h.dyes[i];
       uint64_t cap = band->planeCapacity[i];
       for (unsigned r = 0; r < d.ratio; ++r) {
-        const uint8_t* row = d.pending.data() + r * d.bits * d.capBytes;
-        uint16_t size = d.ink == kInkEmpty ? 0 : d.pendingSize[r];
+        const size_t pendingRow = size_t(raster) * d.ratio + r;
+        const uint8_t* row = d.pending.data() + pendingRow * d.bits * d.capBytes;
+        uint16_t size = d.ink == kInkEmpty ? 0 : d.pendingSize[pendingRow];
         for (unsigned b = 0; b < d.bits; ++b) {
           TOrvPlaneDescription p{};
           p.dyeIndex = uint16_t(i);
@@ -210,13 +212,15 @@ void DeliverRaster(__TOrvHalftone& h, __TOrvBand* band) {
     }
     ++band->height;
   }
+  // The delivered rows leave the pending rows at once.
   for (auto& d : h.dyes) {
     size_t stride = d.bits * d.capBytes;
-    d.pending.erase(d.pending.begin(), d.pending.begin() + stride * d.ratio);
-    d.pendingSize.erase(d.pendingSize.begin(), d.pendingSize.begin() + d.ratio);
-    d.pendingRows -= d.ratio;
+    const size_t rows = size_t(count) * d.ratio;
+    d.pending.erase(d.pending.begin(), d.pending.begin() + stride * rows);
+    d.pendingSize.erase(d.pendingSize.begin(), d.pendingSize.begin() + rows);
+    d.pendingRows -= rows;
   }
-  ++h.emitted;
+  h.emitted += count;
 }
 
 }  // namespace calvane

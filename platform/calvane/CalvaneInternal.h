@@ -185,7 +185,12 @@ struct __TOrvHalftone {
   uint64_t pendingSkip = 0;
   uint64_t emitted = 0;  // rasters delivered or skipped
   uint8_t brightLut[256];
+  // The contone inks of the band being halftoned, a row of the grid's
+  // width for each of its rows.
   std::vector<uint8_t> contone[4];
+  // Runs the parts of a band (row ranges, dyes); null: on the caller.
+  TOrvRunParts runner = nullptr;
+  void* runnerContext = nullptr;
 
   void ResetPage() {
     started = false;
@@ -230,10 +235,13 @@ namespace calvane {
 // The tone table of every dye and the brightness table, from the
 // configuration and the curves (CalvaneColour.cpp).
 void BuildLuts(__TOrvHalftone& h);
-// Separates input row `row` of the page grid into the four contone inks of
-// h.contone (CalvaneColour.cpp).
-void SeparateRow(__TOrvHalftone& h, const __TOrvBand* rgb, const __TOrvBand* k, uint32_t gridW,
-                 uint16_t gridH, uint16_t gridV, uint32_t row);
+// Separates row `row` of the band's grid into the four contone inks, rows
+// of `gridW` bytes at out[ink] (CalvaneColour.cpp).  Reads only the
+// configuration, the tables and the bands: rows may be separated at once
+// on different threads.
+void SeparateRow(const __TOrvHalftone& h, const __TOrvBand* rgb, const __TOrvBand* k,
+                 uint32_t gridW, uint16_t gridH, uint16_t gridV, uint32_t row,
+                 uint8_t* const out[4]);
 
 // Diffuses one dye row into its planes (CalvaneDiffusion.cpp).
 void DiffuseRow(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t w, bool rightToLeft,
@@ -242,7 +250,8 @@ void DiffuseRow(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t w
 uint8_t* AppendRow(DyeState& d, uint16_t size);
 // A white pending row; the error rows start again from zero.
 void AppendWhiteRow(DyeState& d);
-// Moves the first pending raster into the band (or drops it for null).
-void DeliverRaster(__TOrvHalftone& h, __TOrvBand* band);
+// Moves the first `count` pending rasters into the band (or drops them for
+// null).
+void DeliverRasters(__TOrvHalftone& h, __TOrvBand* band, uint64_t count);
 
 }  // namespace calvane

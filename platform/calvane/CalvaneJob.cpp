@@ -49,6 +49,93 @@ bool ValidInput(const __TOrvBand* b, BandKind kind) {
          b->hdpi != 0 && b->vdpi != 0;
 }
 
+// Runs part(i) for every i below `parts` through the halftone object's
+// runner, or in order on this thread without one.
+template <typename Part>
+void RunParts(const __TOrvHalftone& h, uint32_t parts, Part& part) {
+  if (h.runner == nullptr || parts < 2) {
+    for (uint32_t i = 0; i < parts; ++i) part(i);
+    return;
+  }
+  h.runner(
+      h.runnerContext, parts,
+      [](void* context, uint32_t index) { (*static_cast<Part*>(context))(index); }, &part);
+}
+
+// Rows a range of the separation holds.
+constexpr uint32_t kSeparationRows = 16;
+
+// The rows of one band into the dyes' pending rows: the rows some dye
+// needs separated, range by range, then every dye diffused over the band
+// on its own (a dye's error rows run on from row to row, so its rows keep
+// their order; dyes share nothing).  The same rows as one row at a time.
+void HalftoneRows(__TOrvHalftone& h, const __TOrvBand* rgb, const __TOrvBand* k,
+                  const __TOrvBand& grid) {
+  const uint32_t rows = grid.rows, gridW = grid.width;
+  const uint64_t firstRow = h.inRow;
+  // Which rows a dye with ink makes rows at.
+  std::vector<uint8_t> needed(rows, 0);
+  for (const auto& d : h.dyes) {
+    if (d.ink == kInkEmpty) continue;
+    uint64_t produced = d.produced;
+    for (uint32_t r = 0; r < rows; ++r) {
+      const uint64_t end = __TOrvHalftone::RowsFor(firstRow + r + 1, d.vdpi, h.inV);
+      if (produced < end) {
+        needed[r] = 1;
+        produced = end;
+      }
+    }
+  }
+  for (auto& c : h.contone) c.resize(size_t(rows) * gridW);
+  auto separate = [&](uint32_t part) {
+    const uint32_t last = std::min(rows, (part + 1) * kSeparationRows);
+    for (uint32_t r = part * kSeparationRows; r < last; ++r) {
+      if (!needed[r]) continue;
+      uint8_t* const inks[4] = {
+          h.contone[0].data() + size_t(r) * gridW, h.contone[1].data() + size_t(r) * gridW,
+          h.contone[2].data() + size_t(r) * gridW, h.contone[3].data() + size_t(r) * gridW};
+      SeparateRow(h, rgb, k, gridW, grid.hdpi, grid.vdpi, r, inks);
+    }
+  };
+  RunParts(h, (rows + kSeparationRows - 1) / kSeparationRows, separate);
+  auto diffuse = [&](uint32_t index) {
+    DyeState& d = h.dyes[index];
+    const uint32_t w = uint32_t((uint64_t(gridW) * d.hdpi + grid.hdpi - 1) / grid.hdpi);
+    for (uint32_t r = 0; r < rows; ++r) {
+      const uint64_t end = __TOrvHalftone::RowsFor(firstRow + r + 1, d.vdpi, h.inV);
+      if (d.produced >= end) continue;
+      if (d.ink == kInkEmpty) {
+        while (d.produced < end) {
+          AppendRow(d, 0);
+          ++d.produced;
+        }
+        continue;
+      }
+      if (d.mapWidth != w || d.mapHdpi != grid.hdpi) {
+        d.columnMap.resize(w);
+        for (uint32_t x = 0; x < w; ++x)
+          d.columnMap[x] = uint32_t(uint64_t(x) * grid.hdpi / d.hdpi);
+        d.mapWidth = w;
+        d.mapHdpi = grid.hdpi;
+      }
+      const uint8_t* src = h.contone[d.ink].data() + size_t(r) * gridW;
+      const uint32_t* map = d.hdpi == grid.hdpi ? nullptr : d.columnMap.data();
+      if (d.errWidth != w) {  // errors of a row of another width do not carry
+        std::fill(d.errCur.begin(), d.errCur.end(), 0);
+        std::fill(d.errNext.begin(), d.errNext.end(), 0);
+        d.errWidth = w;
+      }
+      while (d.produced < end) {
+        uint8_t* row = AppendRow(d, uint16_t((w + 7) / 8));
+        DiffuseRow(d, src, map, w, (d.produced & 1) != 0, row);
+        ++d.produced;
+      }
+    }
+  };
+  RunParts(h, uint32_t(h.dyes.size()), diffuse);
+  h.inRow = firstRow + rows;
+}
+
 }  // namespace
 
 extern "C" {
@@ -158,45 +245,12 @@ TOrvStatus TOrvHalftoneProcessBand(TOrvHalftoneRef h, TOrvBandRef kBand, TOrvBan
   uint64_t rasters = h->CompletedAt(h->inRow + grid->rows) - h->emitted;
   TOrvStatus st = CheckOutput(*h, out, rasters);
   if (st != kTOrvStatusOK) return st;
-  for (uint32_t r = 0; r < grid->rows; ++r, ++h->inRow) {
-    bool separated = false;
-    for (auto& d : h->dyes) {
-      uint64_t end = __TOrvHalftone::RowsFor(h->inRow + 1, d.vdpi, h->inV);
-      if (d.produced >= end) continue;
-      uint32_t w = uint32_t((gridW * d.hdpi + grid->hdpi - 1) / grid->hdpi);
-      if (d.ink == kInkEmpty) {
-        while (d.produced < end) {
-          AppendRow(d, 0);
-          ++d.produced;
-        }
-        continue;
-      }
-      if (!separated) {
-        SeparateRow(*h, rgb, k, grid->width, grid->hdpi, grid->vdpi, r);
-        separated = true;
-      }
-      if (d.mapWidth != w || d.mapHdpi != grid->hdpi) {
-        d.columnMap.resize(w);
-        for (uint32_t x = 0; x < w; ++x)
-          d.columnMap[x] = uint32_t(uint64_t(x) * grid->hdpi / d.hdpi);
-        d.mapWidth = w;
-        d.mapHdpi = grid->hdpi;
-      }
-      const uint8_t* src = h->contone[d.ink].data();
-      const uint32_t* map = d.hdpi == grid->hdpi ? nullptr : d.columnMap.data();
-      if (d.errWidth != w) {  // errors of a row of another width do not carry
-        std::fill(d.errCur.begin(), d.errCur.end(), 0);
-        std::fill(d.errNext.begin(), d.errNext.end(), 0);
-        d.errWidth = w;
-      }
-      while (d.produced < end) {
-        uint8_t* row = AppendRow(d, uint16_t((w + 7) / 8));
-        DiffuseRow(d, src, map, w, (d.produced & 1) != 0, row);
-        ++d.produced;
-      }
-    }
-    while (h->Completable() > 0) DeliverRaster(*h, out);
+  try {
+    HalftoneRows(*h, rgb, k, *grid);
+  } catch (const std::bad_alloc&) {
+    return kTOrvStatusNoMemory;
   }
+  DeliverRasters(*h, out, h->Completable());
   return kTOrvStatusOK;
 }
 
@@ -222,7 +276,7 @@ TOrvStatus TOrvHalftoneSkipWhite(TOrvHalftoneRef h, uint16_t rows, TOrvBandRef o
         std::min(__TOrvHalftone::RowsFor(target, d.vdpi, h->inV), (h->emitted + deliver) * d.ratio);
     while (d.produced < end) AppendWhiteRow(d);
   }
-  for (uint64_t i = 0; i < deliver; ++i) DeliverRaster(*h, out);
+  DeliverRasters(*h, out, deliver);
   // The rasters wholly inside the gap are skipped; the raster the gap ends
   // in keeps its white rows.
   for (auto& d : h->dyes) {
@@ -254,7 +308,7 @@ TOrvStatus TOrvHalftoneEndPage(TOrvHalftoneRef h, TOrvBandRef out) {
     if (st == kTOrvStatusOK) {
       for (auto& d : h->dyes)
         while (d.pendingRows < held * d.ratio) AppendWhiteRow(d);
-      for (uint64_t i = 0; i < held; ++i) DeliverRaster(*h, out);
+      DeliverRasters(*h, out, held);
     }
   }
   h->ResetPage();
@@ -267,6 +321,13 @@ TOrvStatus TOrvHalftoneEndJob(TOrvHalftoneRef h) {
   if (h->phase != Phase::kJob) return kTOrvStatusOutOfOrder;
   h->phase = Phase::kCreated;
   h->configured = false;
+  return kTOrvStatusOK;
+}
+
+TOrvStatus TOrvHalftoneSetRunner(TOrvHalftoneRef h, TOrvRunParts runner, void* runnerContext) {
+  if (h == nullptr) return kTOrvStatusNullArgument;
+  h->runner = runner;
+  h->runnerContext = runnerContext;
   return kTOrvStatusOK;
 }
 

@@ -20,7 +20,13 @@ ABuffer::StorageRef::~StorageRef() {
 
 ABuffer::ABuffer(std::size_t size) { resize(size, false); }
 
-ABuffer::ABuffer(const void* bytes, std::size_t size) { append(bytes, size); }
+ABuffer::ABuffer(const void* bytes, std::size_t size) {
+  // Storage made from the bytes at once: one copy, nothing zeroed first.
+  if (!bytes || size == 0) return;
+  const auto* first = static_cast<const unsigned char*>(bytes);
+  fStorage = StorageRef(std::vector<unsigned char>(first, first + size));
+  fSize = size;
+}
 
 ABuffer::ABuffer(const ABufferRef& ref) : ABuffer(ref.data, ref.size) {}
 

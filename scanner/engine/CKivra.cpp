@@ -133,9 +133,10 @@ std::unique_ptr<KivraImageModel> MakeImageModel(cCollabMap* board) {
   return std::make_unique<RealImageModel>(board);
 }
 
-bool Positive(const TrectBase& rect) { return rect.Height() > 0 && rect.Width() > 0; }
-
-CKivra* gEngine = nullptr;
+std::unique_ptr<CKivra>& Engine() {
+  static std::unique_ptr<CKivra> engine;
+  return engine;
+}
 
 }  // namespace
 
@@ -143,17 +144,14 @@ CKivra* gEngine = nullptr;
 // The one engine.
 
 CKivra* KVInterface::GetKivra() {
-  if (gEngine == nullptr) {
-    gEngine = new CKivra();
-    gEngine->FinalConstruct();
+  if (Engine() == nullptr) {
+    Engine() = std::make_unique<CKivra>();
+    Engine()->FinalConstruct();
   }
-  return gEngine;
+  return Engine().get();
 }
 
-void KVInterface::ReleaseKivra() {
-  delete gEngine;
-  gEngine = nullptr;
-}
+void KVInterface::ReleaseKivra() { Engine().reset(); }
 
 CKivraEvents::CKivraEvents(bool connect) {
   if (connect) Connect();
@@ -167,7 +165,9 @@ void CKivraEvents::Connect() {
 
 void CKivraEvents::Disconnect() {
   if (m_cookie == 0) return;
-  KVInterface::GetKivra()->DisconnectEvents(m_cookie);
+  // A sink that outlives the engine has nothing to leave: no new engine
+  // is made for it.
+  if (Engine() != nullptr) Engine()->DisconnectEvents(m_cookie);
   m_cookie = 0;
 }
 
@@ -223,71 +223,73 @@ HRESULT CKivra::FinalConstruct() {
 // ---------------------------------------------------------------------------
 // Start-up, idle, shut-down.
 
-HRESULT CKivra::Startup() {
-  if (m_constructed == 0) return S_OK;
-  if (m_started != 0 && Busy() && CollabInt(CoGetValue(kIMdeviceKind)) == 5) return S_OK;
-  if (m_started == 0) {
-    m_started = 1;
-    CoPostMessage(kIMstartUp);
-    if (m_wiaScan == 0) {
-      switch (CollabInt(CoGetValue(kIMnetworkDeviceStatus))) {
-        case 1:
-          ATLTRACE("Starting NETWORK_SCAN_READY\n");
-          break;
-        case 3:
-          ATLTRACE("Starting NETWORK_CANCEL\n");
-          break;
-        case 2: {
-          ATLTRACE("Starting NETWORK_SCAN_WAITING\n");
-          const std::int32_t answer = FireLoadPaperDialog();
-          if (answer == 4) {
-            CoPutValue(kIMnetworkDeviceStatus, 3);
-            return KV_S_STARTUP_DEFERRED;
-          }
-          if (answer == 5) return KV_E_NETWORK_DEVICE;
-          break;
-        }
-        case 4:
-          ATLTRACE("Starting NETWORK_ERROR\n");
-          return KV_E_NETWORK_DEVICE;
-        case 33:
-          ATLTRACE("Starting Network Scanner In Use\n");
-          PutError(33);
-          return KV_E_NETWORK_DEVICE;
-        default:
-          break;
-      }
-    }
-    const double scale = CoGetDouble(kIMspfTmaScale) * 100.0;
-    if (scale > 100.0) m_percentScaleDefault = scale;
-  } else if (m_wiaScan == 0) {
-    switch (CollabInt(CoGetValue(kIMnetworkDeviceStatus))) {
-      case 1:
-        ATLTRACE("Running NETWORK_SCAN_READY\n");
-        break;
-      case 2:
-        ATLTRACE("Running NETWORK_SCAN_WAITING\n");
-        break;
-      case 3: {
-        ATLTRACE("Running NETWORK_CANCEL\n");
+namespace {
+
+// What start-up does for a status of the network device.
+enum class NetworkStep { kGoOn, kAskForPaper, kRefuse, kInUse };
+struct NetworkRow {
+  std::int32_t status;
+  const char* trace;
+  NetworkStep step;
+};
+const NetworkRow kFirstStart[] = {
+    {1, "Starting NETWORK_SCAN_READY\n", NetworkStep::kGoOn},
+    {2, "Starting NETWORK_SCAN_WAITING\n", NetworkStep::kAskForPaper},
+    {3, "Starting NETWORK_CANCEL\n", NetworkStep::kGoOn},
+    {4, "Starting NETWORK_ERROR\n", NetworkStep::kRefuse},
+    {33, "Starting Network Scanner In Use\n", NetworkStep::kInUse},
+};
+const NetworkRow kLaterStart[] = {
+    {1, "Running NETWORK_SCAN_READY\n", NetworkStep::kGoOn},
+    {2, "Running NETWORK_SCAN_WAITING\n", NetworkStep::kGoOn},
+    {3, "Running NETWORK_CANCEL\n", NetworkStep::kAskForPaper},
+    {4, "Running NETWORK_ERROR\n", NetworkStep::kRefuse},
+    {33, "Starting Network Scanner In Use\n", NetworkStep::kInUse},
+};
+
+}  // namespace
+
+HRESULT CKivra::CheckNetworkDevice(bool first) {
+  const std::int32_t status = CollabInt(CoGetValue(kIMnetworkDeviceStatus));
+  for (const NetworkRow& row : first ? kFirstStart : kLaterStart) {
+    if (row.status != status) continue;
+    ATLTRACE("%s", row.trace);
+    switch (row.step) {
+      case NetworkStep::kAskForPaper: {
         const std::int32_t answer = FireLoadPaperDialog();
         if (answer == 4) {
           CoPutValue(kIMnetworkDeviceStatus, 3);
           return KV_S_STARTUP_DEFERRED;
         }
-        if (answer == 5) return KV_E_NETWORK_DEVICE;
-        break;
+        return answer == 5 ? KV_E_NETWORK_DEVICE : S_OK;
       }
-      case 4:
-        ATLTRACE("Running NETWORK_ERROR\n");
+      case NetworkStep::kRefuse:
         return KV_E_NETWORK_DEVICE;
-      case 33:
-        ATLTRACE("Starting Network Scanner In Use\n");
+      case NetworkStep::kInUse:
         PutError(33);
         return KV_E_NETWORK_DEVICE;
       default:
-        break;
+        return S_OK;
     }
+  }
+  return S_OK;
+}
+
+HRESULT CKivra::Startup() {
+  if (m_constructed == 0) return S_OK;
+  if (m_started != 0 && Busy() && CollabInt(CoGetValue(kIMdeviceKind)) == 5) return S_OK;
+  const bool first = m_started == 0;
+  if (first) {
+    m_started = 1;
+    CoPostMessage(kIMstartUp);
+  }
+  if (m_wiaScan == 0) {
+    const HRESULT network = CheckNetworkDevice(first);
+    if (network != S_OK) return network;
+  }
+  if (first) {
+    const double scale = CoGetDouble(kIMspfTmaScale) * 100.0;
+    if (scale > 100.0) m_percentScaleDefault = scale;
   }
   CoPostMessage(kIMallowedRect);
   FirePreferences();

@@ -386,6 +386,12 @@ class CKivra : public IKivra, public IADFDuplexSWControl, public IMultiPhoto, pu
   void WindowLines();
   void EndOfPass(EventHandler& events);
   void PutError(std::int32_t code);
+  // The network device's status at start-up: S_OK to go on, else the
+  // result start-up answers.
+  HRESULT CheckNetworkDevice(bool first);
+  static bool Positive(const TrectBase& rect);
+  static tagRECT ToRect(const TrectBase& rect);
+  static TrectBase FromRect(const tagRECT& rect);
   bool Busy();
   bool ErrorPending();
   // Foreground mode: idle ticks post nothing while it lasts.

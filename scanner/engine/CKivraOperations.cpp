@@ -9,12 +9,6 @@
 #include "scanner/pipeline/Palette.h"
 #include "scanner/pipeline/TransformMap.h"
 
-namespace {
-
-bool Positive(const TrectBase& rect) { return rect.Height() > 0 && rect.Width() > 0; }
-
-}  // namespace
-
 void CKivra::ResetForNewPreview() {
   CoPostMessage(kIMwindowErase);
   CoPutValue(kIMautoSharpenEnabled, 1);
@@ -745,23 +739,6 @@ HRESULT CKivra::get_TwainImageInfo(KV_TWAIN_IMAGE_INFO* info) {
 
 // ---------------------------------------------------------------------------
 // Selection.
-
-namespace {
-
-TrectBase FromRect(const tagRECT& rect) {
-  TrectBase out;
-  out.top = rect.top;
-  out.left = rect.left;
-  out.bottom = rect.bottom;
-  out.right = rect.right;
-  return out;
-}
-
-tagRECT ToRect(const TrectBase& rect) {
-  return tagRECT{rect.left, rect.top, rect.right, rect.bottom};
-}
-
-}  // namespace
 
 HRESULT CKivra::put_SelectionRect(tagRECT value) {
   const EventHandler scope(this);

@@ -721,16 +721,15 @@ HRESULT Answer(T* out, U value) {
   return S_OK;
 }
 
-tagRECT ToRect(const TrectBase& rect) {
-  tagRECT out;
-  out.left = rect.left;
-  out.top = rect.top;
-  out.right = rect.right;
-  out.bottom = rect.bottom;
-  return out;
+}  // namespace
+
+bool CKivra::Positive(const TrectBase& rect) { return rect.Height() > 0 && rect.Width() > 0; }
+
+tagRECT CKivra::ToRect(const TrectBase& rect) {
+  return tagRECT{rect.left, rect.top, rect.right, rect.bottom};
 }
 
-TrectBase FromRect(const tagRECT& rect) {
+TrectBase CKivra::FromRect(const tagRECT& rect) {
   TrectBase out;
   out.top = rect.top;
   out.left = rect.left;
@@ -738,8 +737,6 @@ TrectBase FromRect(const tagRECT& rect) {
   out.right = rect.right;
   return out;
 }
-
-}  // namespace
 
 HRESULT CKivra::get_LastError(std::int32_t* value) { return Answer(value, m_error); }
 

@@ -457,6 +457,7 @@ inline constexpr COLLAB_MSG kIMrequestedDeviceName = 20462;
 inline constexpr COLLAB_MSG kIMpreviewStart = 20463;
 // message: the engine zooms into the selection; the preview cache takes the zoomed view
 inline constexpr COLLAB_MSG kIMzoom = 20464;
+inline constexpr COLLAB_MSG kIMzoomLimited = 20465;
 // also called kIMunzoomRequest
 inline constexpr COLLAB_MSG kIMunzoom = 20466;
 inline constexpr COLLAB_MSG kIMprepareFinal = 20467;
@@ -469,10 +470,14 @@ inline constexpr COLLAB_MSG kIMoutputHeight = 20475;
 inline constexpr COLLAB_MSG kIMimageSizeGB = 20476;
 inline constexpr COLLAB_MSG kIMimageSizeMB = 20477;
 inline constexpr COLLAB_MSG kIMimageSizeLimit = 20478;
+inline constexpr COLLAB_MSG kIMlockOutputWidth = 20479;
+inline constexpr COLLAB_MSG kIMlockOutputHeight = 20480;
 inline constexpr COLLAB_MSG kIMoutputUnits = 20481;
+inline constexpr COLLAB_MSG kIMaspectLock = 20483;
 inline constexpr COLLAB_MSG kIMselectionAspectLock = 20484;
 // published by the selection map: a zoomed preview is shown
 inline constexpr COLLAB_MSG kIMzoomed = 20485;
+inline constexpr COLLAB_MSG kIMpixelLimitExceeded = 20486;
 // also called kIMoutputWidthPixels
 inline constexpr COLLAB_MSG kIMselectionPixelWidth = 20487;
 // also called kIMoutputHeightPixels
@@ -548,6 +553,8 @@ inline constexpr COLLAB_MSG kIMdrawRect = 20568;
 inline constexpr COLLAB_MSG kIMwindowSelectionRect = 20569;
 // also called kIMviewSelectionRect
 inline constexpr COLLAB_MSG kIMselection = 20570;
+inline constexpr COLLAB_MSG kIMbedSelectionRect = 20571;
+inline constexpr COLLAB_MSG kIMwindowTrackingRect = 20572;
 inline constexpr COLLAB_MSG kIMscanAreaRect = 20574;
 inline constexpr COLLAB_MSG kIMfinalScanRect = 20575;
 // also called kIMselectionUnrotated
@@ -634,3 +641,141 @@ inline constexpr COLLAB_MSG kIMrenderToPicture = 20677;
 
 inline constexpr COLLAB_MSG kIMchooseDevice = 20679;
 inline constexpr COLLAB_MSG kIMdeviceUsed = 20680;
+
+// The scanner's hardware stages and their source.
+// integer: the scanner's gamma tables: entries per channel, largest entry
+// value, bytes per entry (0 when the driver cannot tell)
+inline constexpr COLLAB_MSG kIMscannerGammaEntries = 20374;
+inline constexpr COLLAB_MSG kIMscannerGammaMaxValue = 20375;
+inline constexpr COLLAB_MSG kIMscannerGammaBytes = 20376;
+// flag: the scanner applies a colour matrix itself
+inline constexpr COLLAB_MSG kIMscannerHasRGBMatrix = 20319;
+// pointer: the scanner's print matrix, nine doubles row by row
+inline constexpr COLLAB_MSG kIMprintMatrix = 20441;
+// pointer: the hardware tone stage's curves (Ttonemap) and its gamma-table
+// record {bytes per table, red, green, blue}
+inline constexpr COLLAB_MSG kIMscannerToneRed = 20380;
+inline constexpr COLLAB_MSG kIMscannerToneGreen = 20381;
+inline constexpr COLLAB_MSG kIMscannerToneBlue = 20382;
+inline constexpr COLLAB_MSG kIMscannerGammaTables = 20383;
+// integer: the resolution the adaptive-lighting cache works at
+inline constexpr COLLAB_MSG kIMretinexResolution = 20232;
+// byte: the driver's scaling answer to the scan geometry (for the descreen
+// stage)
+inline constexpr COLLAB_MSG kIMscannerGeomScaled = 20447;
+
+// The scanner's attributes (calibration and tuning) as the attribute
+// collaborator answers them.
+inline constexpr COLLAB_MSG kIMdefaultHighlight = 20034;
+inline constexpr COLLAB_MSG kIMdefaultShadowADF = 20035;
+inline constexpr COLLAB_MSG kIMuseBiselSmooth = 20208;
+inline constexpr COLLAB_MSG kIMbiselSmoothSmooth = 20209;
+inline constexpr COLLAB_MSG kIMbiselSmoothNoise = 20210;
+inline constexpr COLLAB_MSG kIMbiselSharpenStrength0 = 20211;
+inline constexpr COLLAB_MSG kIMbiselSharpenStrength1 = 20212;
+inline constexpr COLLAB_MSG kIMbiselSharpenStrength2 = 20213;
+inline constexpr COLLAB_MSG kIMbiselSharpenStrength3 = 20214;
+inline constexpr COLLAB_MSG kIMbiselSharpenStrength4 = 20215;
+inline constexpr COLLAB_MSG kIMbiselSharpenNoise0 = 20216;
+inline constexpr COLLAB_MSG kIMbiselSharpenNoise1 = 20217;
+inline constexpr COLLAB_MSG kIMbiselSharpenNoise2 = 20218;
+inline constexpr COLLAB_MSG kIMbiselSharpenNoise3 = 20219;
+inline constexpr COLLAB_MSG kIMbiselSharpenNoise4 = 20220;
+inline constexpr COLLAB_MSG kIMuseBiselSharp = 20222;
+inline constexpr COLLAB_MSG kIMbiselSharpSmooth = 20223;
+inline constexpr COLLAB_MSG kIMbiselSharpClip = 20224;
+inline constexpr COLLAB_MSG kIMuseFixAlgorithm = 20241;
+inline constexpr COLLAB_MSG kIMselDPMaxDensity = 20242;
+inline constexpr COLLAB_MSG kIMselDPRadius = 20243;
+inline constexpr COLLAB_MSG kIMselDPFlare = 20244;
+inline constexpr COLLAB_MSG kIMdarkAchromMidpointDensity = 20245;
+inline constexpr COLLAB_MSG kIMdarkAchromSlope = 20246;
+inline constexpr COLLAB_MSG kIMneg6x3Matrix = 20285;
+inline constexpr COLLAB_MSG kIMneg3x3Matrix = 20286;
+inline constexpr COLLAB_MSG kIMnegDensityStepSize = 20287;
+inline constexpr COLLAB_MSG kIMnegOECFCoeffs = 20288;
+inline constexpr COLLAB_MSG kIMscannerLacksBWSharpening = 20353;
+inline constexpr COLLAB_MSG kIMreflGammaRed = 20356;
+inline constexpr COLLAB_MSG kIMreflGammaGreen = 20357;
+inline constexpr COLLAB_MSG kIMreflGammaBlue = 20358;
+inline constexpr COLLAB_MSG kIMreflSlopeRed = 20359;
+inline constexpr COLLAB_MSG kIMreflSlopeGreen = 20360;
+inline constexpr COLLAB_MSG kIMreflSlopeBlue = 20361;
+inline constexpr COLLAB_MSG kIMreflOffsetRed = 20362;
+inline constexpr COLLAB_MSG kIMreflOffsetGreen = 20363;
+inline constexpr COLLAB_MSG kIMreflOffsetBlue = 20364;
+inline constexpr COLLAB_MSG kIMnegOffsetRed = 20398;
+inline constexpr COLLAB_MSG kIMnegOffsetGreen = 20399;
+inline constexpr COLLAB_MSG kIMnegOffsetBlue = 20400;
+inline constexpr COLLAB_MSG kIMnegSlopeRed = 20401;
+inline constexpr COLLAB_MSG kIMnegSlopeGreen = 20402;
+inline constexpr COLLAB_MSG kIMnegSlopeBlue = 20403;
+inline constexpr COLLAB_MSG kIMnegGammaRed = 20404;
+inline constexpr COLLAB_MSG kIMnegGammaGreen = 20405;
+inline constexpr COLLAB_MSG kIMnegGammaBlue = 20406;
+inline constexpr COLLAB_MSG kIMslideOffsetRed = 20407;
+inline constexpr COLLAB_MSG kIMslideOffsetGreen = 20408;
+inline constexpr COLLAB_MSG kIMslideOffsetBlue = 20409;
+inline constexpr COLLAB_MSG kIMslideSlopeRed = 20410;
+inline constexpr COLLAB_MSG kIMslideSlopeGreen = 20411;
+inline constexpr COLLAB_MSG kIMslideSlopeBlue = 20412;
+inline constexpr COLLAB_MSG kIMslideGammaRed = 20413;
+inline constexpr COLLAB_MSG kIMslideGammaGreen = 20414;
+inline constexpr COLLAB_MSG kIMslideGammaBlue = 20415;
+inline constexpr COLLAB_MSG kIMkodachromeOffsetRed = 20416;
+inline constexpr COLLAB_MSG kIMkodachromeOffsetGreen = 20417;
+inline constexpr COLLAB_MSG kIMkodachromeOffsetBlue = 20418;
+inline constexpr COLLAB_MSG kIMkodachromeSlopeRed = 20419;
+inline constexpr COLLAB_MSG kIMkodachromeSlopeGreen = 20420;
+inline constexpr COLLAB_MSG kIMkodachromeSlopeBlue = 20421;
+inline constexpr COLLAB_MSG kIMkodachromeGammaRed = 20422;
+inline constexpr COLLAB_MSG kIMkodachromeGammaGreen = 20423;
+inline constexpr COLLAB_MSG kIMkodachromeGammaBlue = 20424;
+inline constexpr COLLAB_MSG kIMdarkCalOffset = 20425;
+inline constexpr COLLAB_MSG kIMslideShadowDesaturation = 20426;
+inline constexpr COLLAB_MSG kIMslideMatrix = 20427;
+inline constexpr COLLAB_MSG kIMslideLogMatrix = 20428;
+inline constexpr COLLAB_MSG kIMkodachromeSlideMatrix = 20429;
+inline constexpr COLLAB_MSG kIMkodachromeSlideLogMatrix = 20430;
+inline constexpr COLLAB_MSG kIMswPrintMatrix = 20431;
+inline constexpr COLLAB_MSG kIMprintLogMatrix = 20432;
+inline constexpr COLLAB_MSG kIMlinearizeBreakPoint = 20433;
+inline constexpr COLLAB_MSG kIMlinearizeSmoothingRange = 20434;
+inline constexpr COLLAB_MSG kIMmatrixBreakPoint = 20435;
+inline constexpr COLLAB_MSG kIMmatrixSmoothingRange = 20436;
+inline constexpr COLLAB_MSG kIMslideLinearizeBreakPoint = 20437;
+inline constexpr COLLAB_MSG kIMslideLinearizeSmoothingRange = 20438;
+inline constexpr COLLAB_MSG kIMslideMatrixBreakPoint = 20439;
+inline constexpr COLLAB_MSG kIMslideMatrixSmoothingRange = 20440;
+inline constexpr COLLAB_MSG kIMsmoothingLimit = 20442;
+inline constexpr COLLAB_MSG kIMsmoothingMin = 20443;
+inline constexpr COLLAB_MSG kIMmaxFlatbedExposureSlope = 20446;
+inline constexpr COLLAB_MSG kIMsharpenStrength0 = 20499;
+inline constexpr COLLAB_MSG kIMsharpenStrength1 = 20500;
+inline constexpr COLLAB_MSG kIMsharpenStrength2 = 20501;
+inline constexpr COLLAB_MSG kIMsharpenStrength3 = 20502;
+inline constexpr COLLAB_MSG kIMsharpenStrength4 = 20503;
+inline constexpr COLLAB_MSG kIMgrayMatrix = 20619;
+inline constexpr COLLAB_MSG kIMgrayMatrixOffset = 20620;
+inline constexpr COLLAB_MSG kIMgrayMatrixSlope = 20621;
+inline constexpr COLLAB_MSG kIMgrayMatrixGamma = 20622;
+inline constexpr COLLAB_MSG kIMslideDefaultSelection = 20623;
+inline constexpr COLLAB_MSG kIMnegDefaultSelection = 20624;
+inline constexpr COLLAB_MSG kIMdefaultReflectiveScale = 20635;
+inline constexpr COLLAB_MSG kIMdefaultADFScale = 20637;
+inline constexpr COLLAB_MSG kIMsoftenStrengthRed = 20641;
+inline constexpr COLLAB_MSG kIMsoftenStrengthGreen = 20642;
+inline constexpr COLLAB_MSG kIMsoftenStrengthBlue = 20643;
+inline constexpr COLLAB_MSG kIMsoftenSkipPixLeft = 20644;
+inline constexpr COLLAB_MSG kIMsoftenSkipPixRight = 20645;
+inline constexpr COLLAB_MSG kIMdestreakCount = 20646;
+inline constexpr COLLAB_MSG kIMdestreakCoeffs = 20647;
+inline constexpr COLLAB_MSG kIMdustnscratchCount = 20651;
+inline constexpr COLLAB_MSG kIMdustnscratchCoeffs = 20652;
+inline constexpr COLLAB_MSG kIMhwDustnscratchCount = 20653;
+inline constexpr COLLAB_MSG kIMhwDustnscratchCoeffs = 20654;
+inline constexpr COLLAB_MSG kIMnegUseFixedAlgorithm = 20660;
+inline constexpr COLLAB_MSG kIMslideUseFixedAlgorithm = 20661;
+inline constexpr COLLAB_MSG kIMreflUseFixedAlgorithm = 20662;
+inline constexpr COLLAB_MSG kIMgainHeadroomPrints = 20664;
+inline constexpr COLLAB_MSG kIMgainHeadroomSlides = 20665;

@@ -3,8 +3,8 @@
 // stages (offered to Transform::delegateToHW) and through which the
 // decompression stage asks what the compressed transfer must respect
 // (Transform::compressionSpecs). A stage tells the kinds apart by their
-// run-time type. The controls of the colour matrix and sharpening come with
-// the device layer.
+// run-time type. The controls of the colour matrix and sharpening are in
+// TmatrixControl.h and TsharpControl.h.
 
 #include "scanner/pipeline/TransformMap.h"
 #include "scanner/pipeline/Ttonemap.h"

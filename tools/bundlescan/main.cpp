@@ -17,6 +17,8 @@
 #include "scanner/device/ScanThreadMac.h"
 #include "scanner/device/ScannerDriverABI.h"
 #include "scanner/device/ScannerProductIds.h"
+#include "scanner/device/kembra/CKembra.h"
+#include "scanner/device/profile/ScanAttrib.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ constexpr std::uint32_t kWaitMs = 250;
   std::fprintf(stderr,
                "orv-bundlescan: %s\n"
                "usage: orv-bundlescan BUNDLE OUTPUT.pnm [--product ID] [--mode color|grey|bw]\n"
+               "       orv-bundlescan --driver ID OUTPUT.pnm [--mode color|grey|bw] ...\n"
                "         [--depth 8|16] [--resolution DPI] [--area LEFT,TOP,WIDTH,LENGTH]\n"
                "         [--grey-channel N] [--method N] [--device-name NAME] [--chunk BYTES]\n"
                "         [--gamma TABLES]\n",
@@ -45,7 +48,8 @@ struct Options {
   std::uint32_t method = T_METHOD_FLATBED;
   std::string deviceName = "Scanvela";
   std::uint32_t chunk = 65536;
-  std::string gamma;  // the file of the three tables to send, none: no tables
+  std::string gamma;    // the file of the three tables to send, none: no tables
+  bool driver = false;  // through the driver object, the bundle the definitions name
 };
 
 std::uint32_t Number(const char* text, const char* what) {
@@ -68,10 +72,11 @@ Options Parse(int argc, char** argv) {
     }
     if (i + 1 >= argc) Usage((arg + " needs a value").c_str());
     const char* value = argv[++i];
-    if (arg == "--product") {
-      std::uint32_t id = Number(value, "--product");
-      if (id > 0xFFFF) Usage("--product is a 16-bit id");
+    if (arg == "--product" || arg == "--driver") {
+      std::uint32_t id = Number(value, arg.c_str());
+      if (id > 0xFFFF) Usage((arg + " is a 16-bit id").c_str());
       o.productId = static_cast<std::uint16_t>(id);
+      o.driver = o.driver || arg == "--driver";
     } else if (arg == "--mode") {
       std::string m = value;
       o.mode = m == "color" ? T_COLOR : m == "grey" ? T_GREYSCALE : m == "bw" ? T_BW : 0;
@@ -102,6 +107,11 @@ Options Parse(int argc, char** argv) {
     } else {
       Usage(("unknown option " + arg).c_str());
     }
+  }
+  if (o.driver) {
+    if (positional.size() != 1) Usage("--driver takes an output file alone");
+    o.output = positional[0];
+    return o;
   }
   if (positional.size() != 2) Usage("a bundle and an output file are needed");
   o.bundle = positional[0];
@@ -211,10 +221,126 @@ bool WritePnm(const std::string& path, const Options& o, const std::vector<std::
   return static_cast<bool>(out.flush());
 }
 
+// The tool's own model: the profile "sv" and the device's model.
+class ToolKembra : public CKembra {
+ public:
+  Result loadScanAttrib() override {
+    const std::string name = "sv" + ModelString();
+    fScanAttrib = std::make_unique<CScanAttrib>(
+        reinterpret_cast<const unsigned char*>(name.c_str()), "", L"", nullptr, 0);
+    return 0;
+  }
+  const std::string& LogPath() { return Log().LogFilePath(); }
+  const SCANNER_PARAMETERS& Parameters() const { return fScanParams; }
+};
+
+bool Said(const char* call, IKembra::Result result) {
+  const char* name = LogCodeNameOf(kKembraResultNames, DWORD(result));
+  if (name != nullptr)
+    std::printf("%s -> %s\n", call, name);
+  else
+    std::printf("%s -> 0x%08X\n", call, unsigned(result));
+  return result >= 0;
+}
+
+// The scan through the driver object: the session of the installed
+// definition of the product id, the geometry and image type negotiated,
+// the data through scan2.
+int DriverScan(const Options& o) {
+  ToolKembra driver;
+  std::uint8_t id[16] = {std::uint8_t(o.productId), std::uint8_t(o.productId >> 8)};
+  const std::wstring name(o.deviceName.begin(), o.deviceName.end());
+  int exitStatus = 1;
+  bool ok = Said("initDriver", driver.initDriver(id, name.c_str(), 6, name.c_str()));
+  if (ok) {
+    _SCAN_PROPS_4 props{};
+    props.useADF = o.method == T_METHOD_ADF;
+    props.useXPA = o.method == T_METHOD_XPA_POSITIVE || o.method == T_METHOD_XPA_NEGATIVE;
+    props.photoNegative = o.method == T_METHOD_XPA_NEGATIVE;
+    ok = Said("firstScanInit4", driver.firstScanInit4(&props));
+    _GEOM_CONTROL g{};
+    ok = ok && Said("getGeomControl", driver.getGeomControl(&g));
+    if (ok) {
+      g.originX = std::int32_t(o.left);
+      g.originY = std::int32_t(o.top);
+      if (o.area) {
+        g.extentX = std::int32_t(o.width);
+        g.extentY = std::int32_t(o.length);
+      }
+      g.width = std::int32_t(std::uint64_t(g.extentX) * o.resolution / 300);
+      g.height = std::int32_t(std::uint64_t(g.extentY) * o.resolution / 300);
+    }
+    std::uint8_t scaled = 0, filter = 0;
+    ok = ok && Said("initGeom", driver.initGeom(&g, 0, &scaled, &filter));
+    _IMAGE_TYPE type{kColorChannelRGB, o.depth, 0};
+    if (o.mode != T_COLOR) {
+      type.colorChannel = o.greyChannel == T_GREY_RED     ? kColorChannelGreyRed
+                          : o.greyChannel == T_GREY_GREEN ? kColorChannelGreyGreen
+                          : o.greyChannel == T_GREY_BLUE  ? kColorChannelGreyBlue
+                                                          : kColorChannelGrey;
+      if (o.mode == T_BW) type.bitsPerChannel = 1;
+    }
+    ok = ok && Said("initImtyp", driver.initImtyp(&type));
+    std::uint32_t bytesPerLine = 0, lines = 0;
+    ok = ok && Said("secondScanInit", driver.secondScanInit(&bytesPerLine, &lines));
+    if (ok && !o.gamma.empty()) {
+      std::uint16_t bytesPerEntry = 0;
+      std::uint32_t entries = 0;
+      driver.getGammaBytesPerEntry(&bytesPerEntry);
+      driver.getGammaEntriesPerChannel(&entries);
+      const std::size_t bytes = std::size_t{entries} * bytesPerEntry;
+      std::ifstream in(o.gamma, std::ios::binary);
+      std::vector<char> tables(3 * bytes);
+      ok = bytes != 0 && in.read(tables.data(), std::streamsize(tables.size()));
+      ok = ok && Said("setGammaTable",
+                      driver.setGammaTable(std::uint32_t(bytes), tables.data(),
+                                           tables.data() + bytes, tables.data() + 2 * bytes));
+    }
+    ok = ok && Said("finalScanInit", driver.finalScanInit());
+    std::vector<std::uint8_t> data(std::size_t{bytesPerLine} * lines);
+    std::size_t total = 0;
+    int waits = 0;
+    IKembra::Result read = 0;
+    for (std::int32_t phase = 2; ok && total < data.size(); phase = 0) {
+      std::uint32_t got = std::uint32_t(std::min<std::size_t>(o.chunk, data.size() - total));
+      read = driver.scan2(phase, data.data() + total, got, &got, bytesPerLine, kWaitMs);
+      if (read == 0x00040001) {
+        ++waits;
+        continue;
+      }
+      if (read < 0 || got == 0) break;
+      total += got;
+    }
+    if (ok) {
+      Said("scan2", read);
+      std::printf("scan: %zu of %zu bytes, %d waits of %u ms\n", total, data.size(), waits,
+                  kWaitMs);
+    }
+    Said("scanTerm", driver.scanTerm());
+    const SCANNER_PARAMETERS& p = driver.Parameters();
+    Options written = o;
+    written.mode = p.ScanMode == T_BW ? T_BW : p.ScanMode == T_GREYSCALE ? T_GREYSCALE : T_COLOR;
+    written.depth = p.BitsPerChannel == 16 ? 16 : 8;
+    data.resize(total - total % std::max<std::uint32_t>(bytesPerLine, 1));
+    if (ok && read >= 0 && bytesPerLine > 0) {
+      if (WritePnm(o.output, written, data, bytesPerLine)) {
+        std::printf("wrote %s\n", o.output.c_str());
+        exitStatus = 0;
+      } else {
+        std::fprintf(stderr, "orv-bundlescan: cannot write %s\n", o.output.c_str());
+      }
+    }
+  }
+  if (!Said("closeDriver", driver.closeDriver())) exitStatus = 1;
+  std::printf("driver log: %s\n", driver.LogPath().empty() ? "none" : driver.LogPath().c_str());
+  return exitStatus;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const Options o = Parse(argc, argv);
+  if (o.driver) return DriverScan(o);
   CFBundleRef bundle = OpenBundle(o.bundle);
   if (bundle == nullptr || !CFBundleLoadExecutable(bundle)) {
     std::fprintf(stderr, "orv-bundlescan: %s is no loadable bundle\n", o.bundle.c_str());

@@ -12,11 +12,17 @@ using com_orv_cups_tessel1_util_1_0::AOrvBadParameterException;
 void AMode9Compression::Mode9Compress(const unsigned char* row, std::size_t length,
                                       std::size_t& outLength, const ABuffer& seed,
                                       ABuffer& output) {
+  Mode9Compress(row, length, outLength, seed.data(), seed.size(), output);
+}
+
+void AMode9Compression::Mode9Compress(const unsigned char* row, std::size_t length,
+                                      std::size_t& outLength, const unsigned char* seed,
+                                      std::size_t seedLength, ABuffer& output) {
   outLength = 0;
   if (length == 0) {
     return;
   }
-  if (seed.size() < length) {
+  if (seed == nullptr || seedLength < length) {
     throw AOrvBadParameterException("Seed row shorter than the row in AMode9Compression");
   }
   if (output.size() < MaxMode9Size(length)) {
@@ -25,7 +31,7 @@ void AMode9Compression::Mode9Compress(const unsigned char* row, std::size_t leng
   output.MakeUnique();
   unsigned char* const start = output.data();
   fRow = row;
-  fSeed = seed.data();
+  fSeed = seed;
   fOut = start;
   fRemaining = length;
   while (fRemaining > 0) {

@@ -42,6 +42,11 @@ class AMode9Compression {
   void Mode9Compress(const unsigned char* row, std::size_t length, std::size_t& outLength,
                      const com_orv_cups_tessel1_util_1_0::ABuffer& seed,
                      com_orv_cups_tessel1_util_1_0::ABuffer& output);
+  // The same against the `seedLength` bytes at `seed` (the previous row
+  // where it lies, without a copy).
+  void Mode9Compress(const unsigned char* row, std::size_t length, std::size_t& outLength,
+                     const unsigned char* seed, std::size_t seedLength,
+                     com_orv_cups_tessel1_util_1_0::ABuffer& output);
 
  private:
   void Mode0Compression();

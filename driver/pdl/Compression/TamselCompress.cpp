@@ -468,8 +468,9 @@ namespace {
 using Encoder = std::size_t (*)(unsigned char*, const unsigned char*, std::size_t, unsigned char*,
                                 unsigned char*);
 
-std::size_t Encode(Encoder encoder, unsigned char* row, const ABuffer& seedRow, ABuffer& output,
-                   std::size_t length, std::size_t bytesPerPixel) {
+std::size_t Encode(Encoder encoder, unsigned char* row, const unsigned char* seed,
+                   std::size_t seedLength, ABuffer& output, std::size_t length,
+                   std::size_t bytesPerPixel) {
   if (bytesPerPixel != 3) {
     throw AOrvBadParameterException("TamselCompress codes 3 bytes a pixel only");
   }
@@ -477,7 +478,7 @@ std::size_t Encode(Encoder encoder, unsigned char* row, const ABuffer& seedRow, 
   if (n == 0) {
     return 0;
   }
-  if (seedRow.size() < 3 * n) {
+  if (seed == nullptr || seedLength < 3 * n) {
     throw AOrvBadParameterException("Seed row shorter than the row in TamselCompress");
   }
   if (output.size() < MaxTamselSize(n)) {
@@ -485,22 +486,27 @@ std::size_t Encode(Encoder encoder, unsigned char* row, const ABuffer& seedRow, 
   }
   output.MakeUnique();
   unsigned char* const start = output.data();
-  return encoder(row, seedRow.data(), n, start, start + MaxTamselSize(n));
+  return encoder(row, seed, n, start, start + MaxTamselSize(n));
 }
 
 }  // namespace
 
-std::size_t TamselCompress(unsigned char* row, const ABuffer& seedRow, ABuffer& output,
-                           std::size_t length, std::size_t bytesPerPixel) {
+std::size_t TamselCompress(unsigned char* row, const unsigned char* seed, std::size_t seedLength,
+                           ABuffer& output, std::size_t length, std::size_t bytesPerPixel) {
 #if ORV_TAMSEL_AVX2
   if (VectorBlocks::Available()) {
-    return Encode(EncodeVector, row, seedRow, output, length, bytesPerPixel);
+    return Encode(EncodeVector, row, seed, seedLength, output, length, bytesPerPixel);
   }
 #endif
-  return Encode(EncodePlain, row, seedRow, output, length, bytesPerPixel);
+  return Encode(EncodePlain, row, seed, seedLength, output, length, bytesPerPixel);
+}
+
+std::size_t TamselCompress(unsigned char* row, const ABuffer& seedRow, ABuffer& output,
+                           std::size_t length, std::size_t bytesPerPixel) {
+  return TamselCompress(row, seedRow.data(), seedRow.size(), output, length, bytesPerPixel);
 }
 
 std::size_t TamselCompressPlainScans(unsigned char* row, const ABuffer& seedRow, ABuffer& output,
                                      std::size_t length, std::size_t bytesPerPixel) {
-  return Encode(EncodePlain, row, seedRow, output, length, bytesPerPixel);
+  return Encode(EncodePlain, row, seedRow.data(), seedRow.size(), output, length, bytesPerPixel);
 }

@@ -55,6 +55,12 @@ std::size_t TamselCompress(unsigned char* row, const com_orv_cups_tessel1_util_1
                            com_orv_cups_tessel1_util_1_0::ABuffer& output, std::size_t length,
                            std::size_t bytesPerPixel);
 
+// TamselCompress against the `seedLength` bytes at `seed` (the previous row
+// where it lies, without a copy).
+std::size_t TamselCompress(unsigned char* row, const unsigned char* seed, std::size_t seedLength,
+                           com_orv_cups_tessel1_util_1_0::ABuffer& output, std::size_t length,
+                           std::size_t bytesPerPixel);
+
 // TamselCompress with the pixel-at-a-time block scans, whatever the
 // processor has: the same bytes, so that tests hold both scans to them.
 std::size_t TamselCompressPlainScans(unsigned char* row,

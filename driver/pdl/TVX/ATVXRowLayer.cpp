@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 #include "driver/pdl/Compression/TamselCompress.h"
 
 using com_orv_cups_tessel1_util_1_0::ABuffer;
 
-ATVXRowLayer::ATVXRowLayer(Commands commands, Sink sink, std::size_t poolLimit)
-    : fCommands(std::move(commands)), fSink(std::move(sink)), fPool(poolLimit) {}
+ATVXRowLayer::ATVXRowLayer(Commands commands, Sink sink, std::size_t poolLimit,
+                           com_orv_cups_tessel1_util_1_0::AWorkerPool* workers)
+    : fCommands(std::move(commands)), fSink(std::move(sink)), fPool(poolLimit), fWorkers(workers) {}
 
 void ATVXRowLayer::OpenJob() { fMode9 = std::make_unique<AMode9Compression>(); }
 
@@ -87,23 +89,133 @@ void ATVXRowLayer::PrintWhiteRun(unsigned long rows) {
   fSink(fCommands.skip, kCmdStateEnd);
 }
 
-std::size_t ATVXRowLayer::PrintBandRows(const unsigned char* kData, std::size_t kStride,
-                                        std::size_t kBytes, unsigned char* rgbData,
-                                        std::size_t rgbStride, std::size_t rgbBytes,
-                                        std::size_t rows, const std::function<bool()>& aborted) {
+void ATVXRowLayer::Copy(ABuffer& to, const ABuffer& seed, const unsigned char* row,
+                        std::size_t length) {
+  if (to.size() != seed.size()) to.resize(seed.size(), false);
+  to.MakeUnique();
+  if (seed.size() > 0) std::memcpy(to.data(), seed.data(), seed.size());
+  if (row != nullptr) std::memcpy(to.data(), row, length);
+}
+
+void ATVXRowLayer::SendRow(const ABuffer& k, const ABuffer& rgb) {
+  fSink(Count(k.size()), kCmdStateBegin);
+  fSink(fCommands.planeEnd, kCmdStateContinue);
+  fSink(k, kCmdStateEnd);
+  fSink(Count(rgb.size()), kCmdStateBegin);
+  fSink(fCommands.transferRow, kCmdStateContinue);
+  fSink(rgb, kCmdStateEnd);
+}
+
+std::size_t ATVXRowLayer::PrintBandRowsOnWorkers(const unsigned char* kData, std::size_t kStride,
+                                                 std::size_t kBytes, unsigned char* rgbData,
+                                                 std::size_t rgbStride, std::size_t rgbBytes,
+                                                 std::size_t rows,
+                                                 const std::function<bool()>& aborted) {
+  if (kData == nullptr) kBytes = 0;
+  if (rgbData == nullptr) rgbBytes = 0;
+  std::size_t const pixelBytes = rgbBytes - rgbBytes % 3;
+  FitSeed(fKSeed, kBytes, 0x00);
+  FitSeed(fRGBSeed, pixelBytes, 0xFF);
+  auto kRow = [&](std::size_t r) { return kData + r * kStride; };
+  auto rgbRow = [&](std::size_t r) { return rgbData + r * rgbStride; };
+  // Ranges of rows; each starts from a seed of its own: the layer's seeds
+  // with the row before the range over them.
+  std::size_t const perPart = (rows + fWorkers->Threads() - 1) / fWorkers->Threads();
+  std::size_t const parts = (rows + perPart - 1) / perPart;
+  if (fRanges.size() < parts) fRanges.resize(parts);
+  fBandRows.resize(std::max(fBandRows.size(), rows));
+  for (std::size_t part = 0; part < parts; ++part) {
+    std::size_t const first = part * perPart;
+    RangeScratch& range = fRanges[part];
+    Copy(range.kSeed, fKSeed, first > 0 && kBytes > 0 ? kRow(first - 1) : nullptr, kBytes);
+    Copy(range.rgbSeed, fRGBSeed, first > 0 && pixelBytes > 0 ? rgbRow(first - 1) : nullptr,
+         pixelBytes);
+  }
+  std::vector<CompressedRow>& out = fBandRows;
+  fWorkers->Run(parts, [&](std::size_t part) {
+    std::size_t const first = part * perPart;
+    std::size_t const last = std::min(rows, first + perPart);
+    AMode9Compression mode9;
+    RangeScratch& range = fRanges[part];
+    for (std::size_t r = first; r < last; ++r) {
+      // The range's first row has the range's seeds, the others the row
+      // before them where it lies.
+      std::size_t length = 0;
+      if (kBytes > 0) {
+        mode9.Mode9Compress(kRow(r), kBytes, length, r == first ? range.kSeed.data() : kRow(r - 1),
+                            r == first ? range.kSeed.size() : kBytes, range.kOut);
+      }
+      out[r].k = ABuffer(range.kOut.data(), length);
+      length = pixelBytes > 0
+                   ? TamselCompress(rgbRow(r), r == first ? range.rgbSeed.data() : rgbRow(r - 1),
+                                    r == first ? range.rgbSeed.size() : pixelBytes, range.rgbOut,
+                                    pixelBytes, 3)
+                   : 0;
+      out[r].rgb = ABuffer(range.rgbOut.data(), length);
+    }
+  });
   fSink(fCommands.planeBegin, kCmdStateWhole);
   std::size_t printed = 0;
   for (; printed < rows; ++printed) {
     if (aborted && aborted()) {
       break;
     }
-    PrintKRGBBuffer(kData, kData ? kBytes : 0, rgbData, rgbData ? rgbBytes : 0);
-    if (kData != nullptr) {
-      kData += kStride;
+    SendRow(out[printed].k, out[printed].rgb);
+  }
+  for (std::size_t r = 0; r < rows; ++r) out[r] = CompressedRow();
+  // The seeds are the last row sent, as one row after the other leaves them.
+  if (printed > 0) {
+    if (kBytes > 0) UpdateKSeedRow(kRow(printed - 1), kBytes);
+    if (pixelBytes > 0) UpdateRGBSeedRow(rgbRow(printed - 1), pixelBytes);
+  }
+  return printed;
+}
+
+std::size_t ATVXRowLayer::PrintBandRows(const unsigned char* kData, std::size_t kStride,
+                                        std::size_t kBytes, unsigned char* rgbData,
+                                        std::size_t rgbStride, std::size_t rgbBytes,
+                                        std::size_t rows, const std::function<bool()>& aborted) {
+  if (fWorkers != nullptr && fWorkers->Threads() > 1 && rows > 1) {
+    return PrintBandRowsOnWorkers(kData, kStride, kBytes, rgbData, rgbStride, rgbBytes, rows,
+                                  aborted);
+  }
+  fSink(fCommands.planeBegin, kCmdStateWhole);
+  if (kData == nullptr) kBytes = 0;
+  if (rgbData == nullptr) rgbBytes = 0;
+  std::size_t const pixelBytes = rgbBytes - rgbBytes % 3;
+  if (!fMode9) {
+    OpenJob();
+  }
+  FitSeed(fKSeed, kBytes, 0x00);
+  FitSeed(fRGBSeed, pixelBytes, 0xFF);
+  std::size_t printed = 0;
+  for (; printed < rows; ++printed) {
+    if (aborted && aborted()) {
+      break;
     }
-    if (rgbData != nullptr) {
-      rgbData += rgbStride;
+    // A row's seed is the row before it where it lies; the band's first
+    // row has the layer's seeds.
+    const unsigned char* k = kBytes > 0 ? kData + printed * kStride : nullptr;
+    unsigned char* rgb = pixelBytes > 0 ? rgbData + printed * rgbStride : nullptr;
+    const bool first = printed == 0;
+    std::size_t length = 0;
+    ABuffer& kOut = Scratch(MaxMode9Size(kBytes));
+    if (k != nullptr) {
+      fMode9->Mode9Compress(k, kBytes, length, first ? fKSeed.data() : k - kStride,
+                            first ? fKSeed.size() : kBytes, kOut);
     }
+    const ABuffer kRow(kOut.data(), length);
+    ABuffer& rgbOut = Scratch(MaxTamselSize(pixelBytes / 3));
+    length = rgb != nullptr
+                 ? TamselCompress(rgb, first ? fRGBSeed.data() : rgb - rgbStride,
+                                  first ? fRGBSeed.size() : pixelBytes, rgbOut, pixelBytes, 3)
+                 : 0;
+    SendRow(kRow, ABuffer(rgbOut.data(), length));
+  }
+  // The seeds are the last row sent.
+  if (printed > 0) {
+    if (kBytes > 0) UpdateKSeedRow(kData + (printed - 1) * kStride, kBytes);
+    if (pixelBytes > 0) UpdateRGBSeedRow(rgbData + (printed - 1) * rgbStride, pixelBytes);
   }
   return printed;
 }

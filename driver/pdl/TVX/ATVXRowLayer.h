@@ -17,17 +17,25 @@
 // bytes each, are not pooled.  A row longer than its seed resizes and resets the seed (K to
 // 0x00, RGB to white 0xFF); the seeds are never read past their end.
 //
-// Threads: the renderer's thread; the bytes sent are read by the command
-// sender's thread.
+// A band's rows may be compressed on a worker pool: the rows split into as
+// many ranges as the pool has threads, each range compressed on its own
+// against the row before it (the seed the range starts from is copied
+// first), and the commands go out in row order on the renderer's thread,
+// the same bytes as one row after the other.
+//
+// Threads: the renderer's thread, and the pool's workers inside
+// PrintBandRows; the bytes sent are read by the command sender's thread.
 
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "driver/io/IIOInterface.h"
 #include "driver/pdl/Compression/AMode9Compression.h"
 #include "driver/pdl/TVX/ABufferPool.h"
 #include "platform/orvutils/ABuffer.h"
+#include "platform/orvutils/AWorkerPool.h"
 
 class ATVXRowLayer {
  public:
@@ -42,7 +50,12 @@ class ATVXRowLayer {
     ABuffer skip;         // "pdl-raster-cmd-skip-last"
   };
 
-  ATVXRowLayer(Commands commands, Sink sink, std::size_t poolLimit = 32);
+  // `workers` (null: none) compresses the rows of PrintBandRows.
+  ATVXRowLayer(Commands commands, Sink sink, std::size_t poolLimit = 32,
+               com_orv_cups_tessel1_util_1_0::AWorkerPool* workers = nullptr);
+
+  // The pool PrintBandRows compresses on from now (null: none).
+  void SetWorkers(com_orv_cups_tessel1_util_1_0::AWorkerPool* workers) { fWorkers = workers; }
 
   // A new method 9 compressor for the job; CloseJob deletes it.
   void OpenJob();
@@ -74,6 +87,25 @@ class ATVXRowLayer {
   ABufferPool& Pool() { return fPool; }
 
  private:
+  // The compressed K and RGB planes of one row.
+  struct CompressedRow {
+    ABuffer k, rgb;
+  };
+  // What one range of a band's rows is compressed with, kept from band to
+  // band: its seeds and the compressors' output.
+  struct RangeScratch {
+    ABuffer kSeed, rgbSeed, kOut, rgbOut;
+  };
+  // PrintBandRows with the rows compressed on the workers.
+  std::size_t PrintBandRowsOnWorkers(const unsigned char* kData, std::size_t kStride,
+                                     std::size_t kBytes, unsigned char* rgbData,
+                                     std::size_t rgbStride, std::size_t rgbBytes, std::size_t rows,
+                                     const std::function<bool()>& aborted);
+  // Makes `to` a copy of `seed` with the `length` bytes of `row` (when not
+  // null) over its start.
+  static void Copy(ABuffer& to, const ABuffer& seed, const unsigned char* row, std::size_t length);
+  // Sends one row's two commands.
+  void SendRow(const ABuffer& k, const ABuffer& rgb);
   // The count in decimal, in a buffer of its own: a few bytes, so the
   // pool's buffers stay those of compressed rows.
   static ABuffer Count(unsigned long value);
@@ -92,4 +124,7 @@ class ATVXRowLayer {
   std::unique_ptr<AMode9Compression> fMode9;
   ABuffer fKSeed;
   ABuffer fRGBSeed;
+  com_orv_cups_tessel1_util_1_0::AWorkerPool* fWorkers;
+  std::vector<RangeScratch> fRanges;
+  std::vector<CompressedRow> fBandRows;
 };

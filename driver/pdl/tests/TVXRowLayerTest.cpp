@@ -235,3 +235,64 @@ TEST(RowLayerThreadTest, RowsThroughTheSenderDecodeToTheInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bands on a worker pool are the bytes of one row after the other: a job of
+// bands of different planes, widths (a seed that grows), heights (fewer
+// rows than threads, more, not a multiple) and an abort mid-band, with
+// rows that repeat their neighbours so that every seed counts, for pools of
+// 1 to 4 threads beside no pool.
+std::string ThreadedJob(com_orv_cups_tessel1_util_1_0::AWorkerPool* workers) {
+  RecordingSink sink;
+  ATVXRowLayer layer(
+      PlaneCommands(), [&](const ABuffer& b, CmdState s) { sink(b, s); }, 32, workers);
+  layer.OpenJob();
+  std::uint32_t random = 12345;
+  auto next = [&] { return random = random * 1103515245u + 12345u; };
+  struct Band {
+    bool k, rgb;
+    std::size_t pixels, rows;
+    int abortAfter;  // rows sent before the abort, -1 none
+  } const bands[] = {
+      {true, true, 61, 7, -1},   {true, true, 61, 1, -1},   {false, true, 61, 3, -1},
+      {true, false, 61, 5, -1},  {true, true, 130, 33, -1}, {true, true, 130, 9, 4},
+      {true, true, 130, 16, -1}, {true, true, 40, 2, -1},
+  };
+  for (const Band& band : bands) {
+    std::size_t const kBytes = (band.pixels + 7) / 8, rgbBytes = 3 * band.pixels + 1;
+    Bytes k(kBytes * band.rows), rgb(rgbBytes * band.rows);
+    for (std::size_t r = 0; r < band.rows; ++r) {
+      // Every third row repeats the one above it but for a few bytes.
+      const bool repeat = r > 0 && r % 3 == 0;
+      for (std::size_t i = 0; i < kBytes; ++i)
+        k[r * kBytes + i] = repeat && i % 5 ? k[(r - 1) * kBytes + i] : std::uint8_t(next() >> 24);
+      for (std::size_t i = 0; i < rgbBytes; ++i)
+        rgb[r * rgbBytes + i] =
+            repeat && i % 7 ? rgb[(r - 1) * rgbBytes + i] : std::uint8_t(next() >> 24);
+    }
+    const Bytes given = rgb;
+    int sent = 0;
+    std::size_t const printed = layer.PrintBandRows(
+        band.k ? k.data() : nullptr, kBytes, kBytes, band.rgb ? rgb.data() : nullptr, rgbBytes,
+        rgbBytes, band.rows, [&] { return band.abortAfter >= 0 && sent++ >= band.abortAfter; });
+    EXPECT_EQ(printed, band.abortAfter >= 0 ? std::size_t(band.abortAfter) : band.rows);
+    EXPECT_EQ(rgb, given);  // the rows are left as they came
+  }
+  layer.PrintWhiteRun(3);
+  Bytes k(3, 0x5A), rgb(9, 0x33);
+  layer.PrintKRGBBuffer(k.data(), k.size(), rgb.data(), rgb.size());
+  return sink.log + "\n" + sink.stream + "\n" +
+         std::string(reinterpret_cast<const char*>(layer.KSeed().data()), layer.KSeed().size()) +
+         std::string(reinterpret_cast<const char*>(layer.RGBSeed().data()), layer.RGBSeed().size());
+}
+
+TEST(RowLayerTest, BandsOnWorkersAreTheBytesOfOneRowAfterTheOther) {
+  std::string const plain = ThreadedJob(nullptr);
+  for (unsigned threads : {1u, 2u, 3u, 4u}) {
+    com_orv_cups_tessel1_util_1_0::AWorkerPool pool(threads);
+    EXPECT_EQ(ThreadedJob(&pool), plain) << threads << " threads";
+  }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "platform/cf/CoreFoundation.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AUrl.h"
+#include "platform/orvutils/AWorkerPool.h"
 #include "platform/orvutils/CF_auto_ptr.h"
 
 namespace util = com_orv_cups_tessel1_util_1_0;
@@ -24,6 +25,12 @@ uint32_t ToU32(double v) {
   return uint32_t(v);
 }
 uint32_t Round(double v) { return ToU32(v + 0.5); }
+
+// The framework's runner over a worker pool.
+void RunOnWorkers(void* pool, uint32_t count, void (*task)(void*, uint32_t), void* context) {
+  static_cast<util::AWorkerPool*>(pool)->Run(
+      count, [task, context](std::size_t index) { task(context, uint32_t(index)); });
+}
 
 // A value for one of the framework's 16-bit fields.
 uint16_t Field16(double v, const char* what) {
@@ -213,6 +220,7 @@ void AHalftoneEngineImpl::OpenJob(util::ABucket&) {
   if (fLastStatus != 0)
     throw util::AOrvInternalException(
         "TOrvHalftoneAPI::StartJob failed in AKCMYRenderer::OpenJob.");
+  TOrvHalftoneSetRunner(fHalftone, fWorkers != nullptr ? RunOnWorkers : nullptr, fWorkers);
   util::AOrvString repository = fClient->GetResourceRepositoryForVMT();
   if (repository.IsEmpty()) return;
   const util::CF_auto_ptr<CFURLRef> url(
@@ -392,6 +400,7 @@ AHalftoneEngine::~AHalftoneEngine() { delete fImpl; }
 void AHalftoneEngine::Initialize(IVMTClientInterface* client, util::ABucket& parameters) {
   fImpl->Initialize(client, parameters);
 }
+void AHalftoneEngine::SetWorkers(util::AWorkerPool* workers) { fImpl->SetWorkers(workers); }
 void AHalftoneEngine::OpenJob(util::ABucket& p) { fImpl->OpenJob(p); }
 void AHalftoneEngine::CloseJob(util::ABucket& p) { fImpl->CloseJob(p); }
 void AHalftoneEngine::OpenPage(util::ABucket& p) { fImpl->OpenPage(p); }

@@ -1,7 +1,12 @@
 #pragma once
 // The halftone engine: printing bands of a job into halftoned dye planes
 // through the halftoning framework, handed to the parameter client's
-// consumer band by band.
+// consumer band by band.  The framework separates a band's rows and
+// diffuses its dyes on the job's worker pool (AWorkerPool::ForJob, or the
+// pool SetWorkers gives before OpenJob): the same planes for any number of
+// threads.
+//
+// Threads: the renderer's thread; inside a band, the pool's workers.
 
 #include <cstdint>
 #include <vector>
@@ -11,6 +16,7 @@
 #include "platform/calvane/Calvane.h"
 #include "platform/orvutils/ABucket.h"
 #include "platform/orvutils/ABuffer.h"
+#include "platform/orvutils/AWorkerPool.h"
 
 class AHalftoneEngineImplBase {
  public:
@@ -38,6 +44,9 @@ class AHalftoneEngineImpl : public AHalftoneEngineImplBase {
   ~AHalftoneEngineImpl() override;
 
   void Initialize(IVMTClientInterface* client, com_orv_cups_tessel1_util_1_0::ABucket& parameters);
+  // The pool the next job's bands are halftoned on (null: the caller's
+  // thread alone).
+  void SetWorkers(com_orv_cups_tessel1_util_1_0::AWorkerPool* workers) { fWorkers = workers; }
   void OpenJob(com_orv_cups_tessel1_util_1_0::ABucket& parameters);
   void CloseJob(com_orv_cups_tessel1_util_1_0::ABucket& parameters);
   void OpenPage(com_orv_cups_tessel1_util_1_0::ABucket& parameters);
@@ -60,6 +69,8 @@ class AHalftoneEngineImpl : public AHalftoneEngineImplBase {
   std::vector<TOrvDyeFormat> fDyeFormats;
   TOrvHalftoneRef fHalftone = nullptr;
   com_orv_cups_tessel1_util_1_0::ABuffer* fOutputBuffer = nullptr;
+  com_orv_cups_tessel1_util_1_0::AWorkerPool* fWorkers =
+      &com_orv_cups_tessel1_util_1_0::AWorkerPool::ForJob();
 };
 
 class AHalftoneEngine {
@@ -70,6 +81,7 @@ class AHalftoneEngine {
   virtual ~AHalftoneEngine();
 
   void Initialize(IVMTClientInterface* client, com_orv_cups_tessel1_util_1_0::ABucket& parameters);
+  void SetWorkers(com_orv_cups_tessel1_util_1_0::AWorkerPool* workers);
   void OpenJob(com_orv_cups_tessel1_util_1_0::ABucket& parameters);
   void CloseJob(com_orv_cups_tessel1_util_1_0::ABucket& parameters);
   void OpenPage(com_orv_cups_tessel1_util_1_0::ABucket& parameters);

@@ -32,10 +32,13 @@ void ATVXRenderer::FinalConstruct(AConstructParam* param) {
       key("pdl-raster-cmd-transfer-row"), key("pdl-raster-plane-size-begin"),
       key("pdl-raster-plane-size-end"), key("pdl-raster-cmd-skip-last")};
   fRows = std::make_unique<ATVXRowLayer>(
-      commands, [this](const ABuffer& bytes, CmdState state) { SendData(bytes, state); });
+      commands, [this](const ABuffer& bytes, CmdState state) { SendData(bytes, state); }, 32,
+      &com_orv_cups_tessel1_util_1_0::AWorkerPool::ForJob());
 }
 
 void ATVXRenderer::OpenJob() {
+  fDynamicCounter = -1;
+  fDynamicCounterKeysRead = false;
   fRows->OpenJob();
   EmitJobBeginPCL();
 }
@@ -81,11 +84,21 @@ void ATVXRenderer::EmitJobEndPCL() {
 }
 
 void ATVXRenderer::EmitDynamicCounterRequest(bool final) {
-  if (!GetPrinterInfo()->IsDynamicCounterSupported() || GetPrinterStatus() == nullptr) {
+  // The model's answer and its command keys are read once a job, not per
+  // band.
+  if (fDynamicCounter < 0) {
+    fDynamicCounter = GetPrinterInfo()->IsDynamicCounterSupported() ? 1 : 0;
+  }
+  if (fDynamicCounter == 0 || GetPrinterStatus() == nullptr) {
     return;
   }
-  AArray keys;
-  GetPDLProvider()->GetCommandSequenceForKey(AOrvString("dynamic-counter"), keys);
+  if (!fDynamicCounterKeysRead) {
+    AArray keys;
+    GetPDLProvider()->GetCommandSequenceForKey(AOrvString("dynamic-counter"), keys);
+    fDynamicCounterKeys.Swap(keys);
+    fDynamicCounterKeysRead = true;
+  }
+  const AArray& keys = fDynamicCounterKeys;
   const unsigned char request =
       static_cast<unsigned char>(GetPrinterStatus()->GetNextDynamicCounterRequest(final));
   ADictionary parameters;

@@ -4,7 +4,8 @@
 // compressed against the previous row; runs of white rows as one skip; the
 // job and each page framed by the model's command sequences; a dynamic
 // counter request per band and at the job's end when the model has them.
-// Registered as "ATVXRenderer".
+// Registered as "ATVXRenderer".  A band's rows are compressed on the job's
+// worker pool (ATVXRowLayer), sent in order from the renderer's thread.
 
 #include <memory>
 
@@ -44,6 +45,11 @@ class ATVXRenderer : public AInkoraRenderer {
   virtual void UpdateRGBSeedRow(const unsigned char* row, std::size_t length);
 
   const PMRect& GetRasterRect() const { return fRasterRect; }
+  // The pool a band's rows are compressed on (the job's pool,
+  // AWorkerPool::ForJob, unless changed; null: the renderer's thread).
+  void SetWorkers(com_orv_cups_tessel1_util_1_0::AWorkerPool* workers) {
+    fRows->SetWorkers(workers);
+  }
 
  protected:
   ATVXRowLayer& Rows() { return *fRows; }
@@ -51,4 +57,9 @@ class ATVXRenderer : public AInkoraRenderer {
  private:
   PMRect fRasterRect{0, 0, 0, 0};
   std::unique_ptr<ATVXRowLayer> fRows;
+  // The dynamic counter request of the job's model: -1 not yet asked, and
+  // its command keys once read.
+  int fDynamicCounter = -1;
+  bool fDynamicCounterKeysRead = false;
+  com_orv_cups_tessel1_util_1_0::AArray fDynamicCounterKeys;
 };

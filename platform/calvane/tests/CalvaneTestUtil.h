@@ -100,6 +100,8 @@ struct PageRun {
   uint16_t inDpiH = 600, inDpiV = 600;
   const std::vector<uint8_t>* kBits = nullptr;  // 1-bit rows of the image's width
   uint16_t kDpiH = 600, kDpiV = 600;
+  TOrvRunParts runner = nullptr;  // what the object's bands run their parts on
+  void* runnerContext = nullptr;
   TOrvStatus status = 0;
 
   uint32_t OutWidth(uint32_t inWidth) const {
@@ -111,6 +113,7 @@ struct PageRun {
   std::vector<Raster> Run(const Image& img, const std::vector<Step>& steps) {
     std::vector<Raster> all;
     TOrvHalftoneRef h = TOrvHalftoneCreate();
+    Note(TOrvHalftoneSetRunner(h, runner, runnerContext));
     Note(TOrvHalftoneStartJob(h));
     Note(TOrvHalftoneStartPage(h));
     config.dyeFormats = dyes.data();

@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class COrvSWBornOnDate;
 class CScanAttrib;
@@ -293,6 +294,8 @@ class CKembra : public IKembra {
   int CurrentResolutionKind() const;
   orv::scandevice::ResolutionSource CurrentResolutionSource() const;
   bool IsOpen() const { return fDriverOpen != 0; }
+  // The device record's model, read within its field.
+  std::string ModelString() const;
   CKembraLog& Log() { return *fLog; }
 
   // Interfaces copied from the table (null: absent).

@@ -40,4 +40,26 @@ class DeviceLock {
   bool fHeld = false;
 };
 
+// The first failure among device calls that all run: its device error
+// (TERR_UNKNOWN when the device named none).
+//
+//   FirstError note(&fError);
+//   note(fScanner->endScan(fSession, &fError));
+//   note(fScanner->unlock(fSession, &fError));
+//   if (note.Error() != 0) return mapZorlaError(note.Error());
+class FirstError {
+ public:
+  explicit FirstError(const std::uint32_t* deviceError) : fWord(deviceError) {}
+  // Notes the result of the call just made and answers it.
+  std::int32_t operator()(std::int32_t result) {
+    if (result < 0 && fFirst == 0) fFirst = *fWord != 0 ? *fWord : std::uint32_t(TERR_UNKNOWN);
+    return result;
+  }
+  std::uint32_t Error() const { return fFirst; }
+
+ private:
+  const std::uint32_t* fWord;
+  std::uint32_t fFirst = 0;
+};
+
 }  // namespace orv::scandevice

@@ -56,6 +56,10 @@ IKembra::Result CKembra::mapZorlaError(std::uint32_t deviceError) {
   return orv::scandevice::MapZorlaError(deviceError, ErrorContext());
 }
 
+std::string CKembra::ModelString() const {
+  return std::string(fDeviceInfo.model, strnlen(fDeviceInfo.model, sizeof fDeviceInfo.model));
+}
+
 IKembra::Result CKembra::Failed() {
   const Result mapped = MappedError();
   return mapped < 0 ? mapped : kUnknown;
@@ -76,6 +80,8 @@ IKembra::Result CKembra::OpenDriver(const std::uint8_t* identifier, const wchar_
                                     Opening opening) {
   CKembraHRESULT hr("CKembra::initDriver", &fError);
   const bool full = opening == Opening::kFull;
+  // Opened again without closing: the session before ends first.
+  if (fSessionOpen != 0) closeDriver();
   fConnectionKind = connectionKind;
   hr = CreateScannerInterface(identifier, secondName, &fScanner);
   if (hr < 0) return hr;
@@ -196,9 +202,7 @@ IKembra::Result CKembra::OpenDriver(const std::uint8_t* identifier, const wchar_
 
   if (go() && fNVRAM != nullptr && call(fNVRAM->info(fSession, &fMemoryInfo, &fError))) {
     if ((fMemoryInfo.flags & 8) != 0) {
-      const std::string model(fDeviceInfo.model,
-                              strnlen(fDeviceInfo.model, sizeof fDeviceInfo.model));
-      fBornOnDate = std::make_unique<COrvSWBornOnDate>(model.c_str(), fNVRAM, fSession);
+      fBornOnDate = std::make_unique<COrvSWBornOnDate>(ModelString().c_str(), fNVRAM, fSession);
       if (!fBornOnDate->SetBornOnDate()) {
         fError = TERR_UNKNOWN;
         hr = Failed();
@@ -261,10 +265,7 @@ IKembra::Result CKembra::OpenDriver(const std::uint8_t* identifier, const wchar_
 IKembra::Result CKembra::closeDriver() {
   CKembraHRESULT hr("CKembra::closeDriver", &fError);
   fScanThread.Stop(false);
-  std::uint32_t seen = 0;
-  auto note = [&](std::int32_t result) {
-    if (result < 0 && seen == 0) seen = fError != 0 ? fError : std::uint32_t(TERR_UNKNOWN);
-  };
+  orv::scandevice::FirstError note(&fError);
   if (fSessionOpen != 0) {
     fError = 0;
     DeviceLock lock(fScanner, fSession, &fError);
@@ -295,8 +296,8 @@ IKembra::Result CKembra::closeDriver() {
   fDriverOpen = 0;
   fScanPropsValid = 0;
   fGeomSet = 0;
-  if (seen != 0) {
-    fError = seen;
+  if (note.Error() != 0) {
+    fError = note.Error();
     hr = Failed();
   }
   return hr;

@@ -452,10 +452,7 @@ IKembra::Result CKembra::adfAbortStack() {
 
 IKembra::Result CKembra::unlockScanner() {
   CKembraHRESULT hr("CKembra::unlockScanner", &fError);
-  std::uint32_t first = 0;
-  auto note = [&](std::int32_t result) {
-    if (result < 0 && first == 0) first = fError != 0 ? fError : std::uint32_t(TERR_UNKNOWN);
-  };
+  orv::scandevice::FirstError note(&fError);
   if (fScannerLocked != 0) {
     note(fScanner->unlock(fSession, &fError));
     fScannerLocked = 0;
@@ -465,7 +462,7 @@ IKembra::Result CKembra::unlockScanner() {
     note(fScanner->unlock(fSession, &fError));
     fADFStackActive = 0;
   }
-  if (first != 0) hr = mapZorlaError(first);
+  if (note.Error() != 0) hr = mapZorlaError(note.Error());
   return hr;
 }
 
@@ -625,14 +622,11 @@ IKembra::Result CKembra::getNetworkState(NETWORK_STATES* state) {
 IKembra::Result CKembra::putNetworkState(NETWORK_STATES state) {
   CKembraHRESULT hr("CKembra::putNetworkState", &fError);
   if (state != kNetworkTaken || fNetwork == nullptr || fNetworkReserved == 0) return hr;
-  std::uint32_t first = 0;
-  auto note = [&](std::int32_t result) {
-    if (result < 0 && first == 0) first = fError != 0 ? fError : std::uint32_t(TERR_UNKNOWN);
-  };
+  orv::scandevice::FirstError note(&fError);
   note(fNetwork->preRelease(fSession, 1, &fError));
   note(fNetwork->release(fSession, &fError));
   note(fScanner->unlock(fSession, &fError));
   fNetworkReserved = 0;
-  if (first != 0) hr = mapZorlaError(first);
+  if (note.Error() != 0) hr = mapZorlaError(note.Error());
   return hr;
 }

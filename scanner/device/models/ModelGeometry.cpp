@@ -122,13 +122,6 @@ const GeometryRow* RowOf(ModelClass modelClass) {
   return nullptr;
 }
 
-// A resolution as the signed 16-bit value the record takes, saturating.
-std::int32_t Resolution16(double value, std::int32_t minimum) {
-  return std::clamp(SaturatingResolution(value, minimum),
-                    std::int32_t{std::numeric_limits<std::int16_t>::min()},
-                    std::int32_t{std::numeric_limits<std::int16_t>::max()});
-}
-
 std::int32_t Climb(Ladder ladder, std::int32_t resolution, const ModelScanState& state) {
   for (const Step& step : ladder) {
     if (step.bound < resolution) continue;
@@ -168,6 +161,23 @@ std::int32_t Fitted(std::int32_t current, std::int32_t extent, std::int32_t reso
 
 }  // namespace
 
+std::int32_t Resolution16(double value, std::int32_t minimum) {
+  return std::clamp(SaturatingResolution(value, minimum),
+                    std::int32_t{std::numeric_limits<std::int16_t>::min()},
+                    std::int32_t{std::numeric_limits<std::int16_t>::max()});
+}
+
+bool ClipToSource(_GEOM_CONTROL& g, std::int32_t pageLength) {
+  const auto clip = [](std::int32_t origin, std::int32_t& extent, std::int32_t limit) {
+    if (std::int64_t{origin} + extent > limit)
+      extent = static_cast<std::int32_t>(std::int64_t{limit} - origin);
+  };
+  clip(g.originX, g.extentX, g.maxExtentX);
+  clip(g.originY, g.extentY, g.maxExtentY);
+  if (pageLength > 0) clip(g.originY, g.extentY, pageLength);
+  return g.extentX > 0 && g.extentY > 0;
+}
+
 bool HasFixedGeometry(ModelClass modelClass) { return RowOf(modelClass) != nullptr; }
 
 bool SnapsWithHighResFilter(ModelClass modelClass) {
@@ -183,15 +193,7 @@ std::int32_t SnapModelGeometry(ModelClass modelClass, _GEOM_CONTROL* geometry, b
   *result = {};
   _GEOM_CONTROL& g = *geometry;
 
-  const auto clip = [](std::int32_t origin, std::int32_t& extent, std::int32_t limit) {
-    if (std::int64_t{origin} + extent > limit)
-      extent = static_cast<std::int32_t>(std::int64_t{limit} - origin);
-  };
-  clip(g.originX, g.extentX, g.maxExtentX);
-  clip(g.originY, g.extentY, g.maxExtentY);
-  if (row->clipToPage && state.feederPageLength > 0)
-    clip(g.originY, g.extentY, state.feederPageLength);
-  if (g.extentX <= 0 || g.extentY <= 0) return kInvalidArgument;
+  if (!ClipToSource(g, row->clipToPage ? state.feederPageLength : 0)) return kInvalidArgument;
 
   double r = g.width / (g.extentX / 300.0);
   const double ry = g.height / (g.extentY / 300.0);

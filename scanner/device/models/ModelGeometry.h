@@ -35,6 +35,12 @@ bool HasFixedGeometry(ModelClass modelClass);
 // goes through initGeom2).
 bool SnapsWithHighResFilter(ModelClass modelClass);
 
+// Clips the area to the source and, when known (> 0), to the feeder's page
+// length; false when no extent is left.
+bool ClipToSource(_GEOM_CONTROL& geometry, std::int32_t pageLength);
+// A resolution as the signed 16-bit value the record takes, saturating.
+std::int32_t Resolution16(double value, std::int32_t minimum);
+
 // Snaps `geometry` in place for a class with fixed geometry: 0;
 // 0x80000008 with the record untouched when the driver is not open;
 // 0x80000003 when no extent is left after clipping (the record keeps its

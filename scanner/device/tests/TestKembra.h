@@ -23,8 +23,7 @@ class CKembraTestModel : public CKembra {
  public:
   Result loadScanAttrib() override {
     ++fLoads;
-    const std::string name =
-        "sv" + std::string(fDeviceInfo.model, strnlen(fDeviceInfo.model, sizeof fDeviceInfo.model));
+    const std::string name = "sv" + ModelString();
     fScanAttrib = fMakeAttributes ? fMakeAttributes(name)
                                   : std::make_unique<CScanAttrib>(
                                         reinterpret_cast<const unsigned char*>(name.c_str()), "",
@@ -111,6 +110,18 @@ inline std::string FaultItem(const std::string& operation, int call, int terr) {
          "<key>terr</key>" + Int(terr) + "</dict>";
 }
 
+// Script pieces: a dictionary, a key with its value, the optional entries,
+// an entry's record, faults.
+inline std::string Dict(const std::string& inside) { return "<dict>" + inside + "</dict>"; }
+inline std::string Key(const std::string& key, const std::string& value) {
+  return "<key>" + key + "</key>" + value;
+}
+inline std::string Entries(const std::string& inside) { return Key("entries", Dict(inside)); }
+inline std::string Info(const std::string& inside) { return Dict(Key("info", Dict(inside))); }
+inline std::string Faults(const std::string& items) {
+  return Key("faults", "<array>" + items + "</array>");
+}
+
 class DriverFixture : public LogFixture {
  protected:
   void SetUp() override {
@@ -183,8 +194,28 @@ class DriverFixture : public LogFixture {
     });
   }
 
+  // The first init and the geometry of an inch square at `dpi` from the top
+  // left.
+  IKembra::Result Geometry(_SCAN_PROPS_4 p, int dpi = 100) {
+    IKembra::Result r = Driver().firstScanInit4(&p);
+    _GEOM_CONTROL g{};
+    if (r < 0 || (r = Driver().getGeomControl(&g)) < 0) return r;
+    g.extentX = g.extentY = 300;
+    g.width = g.height = dpi;
+    std::uint8_t scaled = 0, filter = 0;
+    return Driver().initGeom(&g, 0, &scaled, &filter);
+  }
+  // Then the image type and the parameters sent; the scan's shape.
+  IKembra::Result Prepare(_SCAN_PROPS_4 p, _IMAGE_TYPE type = {kColorChannelRGB, 8, 0},
+                          int dpi = 100) {
+    IKembra::Result r = Geometry(p, dpi);
+    if (r < 0 || (r = Driver().initImtyp(&type)) < 0) return r;
+    return Driver().secondScanInit(&fBytesPerLine, &fLines);
+  }
+
   std::unique_ptr<CKembraTestModel> fDriver;
   std::size_t fMark = 0;
+  std::uint32_t fBytesPerLine = 0, fLines = 0;
 };
 
 }  // namespace orv_scandevice_test

@@ -10,10 +10,6 @@ namespace {
 
 using namespace orv_scandevice_test;
 
-std::string Dict(const std::string& inside) { return "<dict>" + inside + "</dict>"; }
-std::string Key(const std::string& key, const std::string& value) {
-  return "<key>" + key + "</key>" + value;
-}
 std::string Pair(int x, int y, int filter = 0) {
   return Dict(Key("x", Int(x)) + Key("y", Int(y)) + Key("filterKind", Int(filter)));
 }

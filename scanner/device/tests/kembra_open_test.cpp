@@ -32,10 +32,6 @@ const std::string kFullProduct =
     "<key>resolution</key><dict/>"
     "</dict>";
 
-std::string Entries(const std::string& inside) {
-  return "<key>entries</key><dict>" + inside + "</dict>";
-}
-
 // The interfaces the driver kept, by their table names.
 std::string Kept(const CKembraTestModel& d) {
   std::string kept;
@@ -278,6 +274,16 @@ TEST_F(KembraOpenTest, ClosingANetworkScannerReleasesItsReservation) {
   EXPECT_EQ(Calls("network.release").size(), 1u);
   EXPECT_EQ(Driver().fNetworkReserved, 0);
   EXPECT_EQ(FinalDepth(), 0);
+}
+
+TEST_F(KembraOpenTest, OpeningAgainEndsTheSessionBefore) {
+  ASSERT_EQ(Open(), 0);
+  ASSERT_EQ(Open(), 0);
+  std::vector<std::string> closed;
+  for (const std::string& line : Journal())
+    if (line.rfind("scanner.close s=2 ", 0) == 0) closed.push_back(line);
+  EXPECT_EQ(closed.size(), 1u);
+  EXPECT_EQ(Driver().closeDriver(), 0);
 }
 
 }  // namespace

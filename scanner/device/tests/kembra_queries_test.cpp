@@ -12,13 +12,6 @@ namespace {
 
 using namespace orv_scandevice_test;
 
-std::string Dict(const std::string& inside) { return "<dict>" + inside + "</dict>"; }
-std::string Key(const std::string& key, const std::string& value) {
-  return "<key>" + key + "</key>" + value;
-}
-std::string Entries(const std::string& inside) { return Key("entries", Dict(inside)); }
-std::string Info(const std::string& inside) { return Dict(Key("info", Dict(inside))); }
-
 class KembraQueriesTest : public DriverFixture {
  protected:
   void SetUp() override {
@@ -347,6 +340,55 @@ TEST_F(KembraQueriesTest, TheNetworkStateKeepsOrGivesUpTheReservation) {
     EXPECT_EQ(DepthNow(), 0);
     Driver().closeDriver();
   }
+}
+
+TEST_F(KembraQueriesTest, TheDriversEventsNeedTheEventsInterface) {
+  struct Sink : Zorla::IEventCallback {
+    std::int32_t EventCallback(std::uint32_t, std::uint32_t, std::uint32_t,
+                               std::uint32_t) override {
+      return 0;
+    }
+    std::int32_t QueryInterface(const std::uint8_t*, void**) override { return -1; }
+    std::uint32_t AddRef() override { return 1; }
+    std::uint32_t Release() override { return 1; }
+  } sink;
+  ASSERT_EQ(Open(), 0);
+  std::uint32_t flags = 9, mask = 9;
+  EXPECT_EQ(Driver().getNotificationEvents(&flags, &mask), 0);
+  EXPECT_EQ(flags, 0u);
+  EXPECT_EQ(mask, 0u);
+  EXPECT_EQ(Driver().getNotificationEvents(nullptr, &mask), std::int32_t(0x80000005));
+  EXPECT_EQ(Driver().subscribeDriverEvents(1, &sink), std::int32_t(0x80000001));
+  EXPECT_EQ(Driver().unsubscribeDriverEvents(1), std::int32_t(0x80000001));
+  Driver().closeDriver();
+
+  Product(Entries(Key("eventNotify", "<dict/>")));
+  fDriver.reset();
+  ASSERT_EQ(Open(), 0);
+  EXPECT_EQ(Driver().getNotificationEvents(&flags, &mask), 0);
+  EXPECT_EQ(flags, 1u);
+  EXPECT_EQ(mask, 0x7Eu);
+  EXPECT_EQ(Driver().subscribeDriverEvents(1, nullptr), std::int32_t(0x80000005));
+  Mark();
+  EXPECT_EQ(Driver().subscribeDriverEvents(0x7E, &sink), 0);
+  EXPECT_EQ(Calls("eventNotify.subscribe").size(), 1u);
+  EXPECT_EQ(DepthNow(), 0);
+  EXPECT_EQ(Driver().unsubscribeDriverEvents(0x7E), 0);
+  EXPECT_EQ(DepthNow(), 0);
+}
+
+TEST_F(KembraQueriesTest, TheErrorMappingKnowsTheScanAndTheDevice) {
+  Product(
+      Key("device-info", Dict(Key("scannerType", Int(1)))) +
+      Entries(Key("adapter", "<dict/>") + Key("feederDetail", Dict(Key("jam-place", Int(131))))));
+  ASSERT_EQ(Open(), 0);
+  CKembraTestModel& d = Driver();
+  EXPECT_EQ(d.mapZorlaError(7), std::int32_t(0x8004000B));
+  d.fScanProps.useXPA = 1;
+  d.fScanPropsValid = 1;
+  EXPECT_EQ(d.mapZorlaError(7), std::int32_t(0x80040005));
+  EXPECT_EQ(d.mapZorlaError(101), std::int32_t(0x80040012));
+  EXPECT_EQ(d.mapZorlaError(100), std::int32_t(0x80040017));
 }
 
 }  // namespace

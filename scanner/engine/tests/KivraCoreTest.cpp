@@ -326,9 +326,12 @@ TEST(KivraCreationTest, PublishesItsIdsInOrder) {
   CKivra::SetMakers(previous);
 }
 
+int gModelsMade = 0;
+
 TEST(KivraInterfaceTest, OneEngineMadeOnFirstUseAndSinksConnectThroughIt) {
   const KivraMakers previous =
       CKivra::SetMakers({nullptr, [](cCollabMap* board) -> std::unique_ptr<KivraImageModel> {
+                           ++gModelsMade;
                            return std::make_unique<ModelDouble>(board);
                          }});
   CKivra* engine = KVInterface::GetKivra();
@@ -340,8 +343,37 @@ TEST(KivraInterfaceTest, OneEngineMadeOnFirstUseAndSinksConnectThroughIt) {
     sink.Disconnect();
     EXPECT_EQ(sink.Cookie(), 0);
   }
+  // A sink destroyed after the engine makes no new one.
+  {
+    CKivraEvents late(true);
+    KVInterface::ReleaseKivra();
+  }
+  EXPECT_EQ(gModelsMade, 1);
+  KVInterface::GetKivra();
+  EXPECT_EQ(gModelsMade, 2);
   KVInterface::ReleaseKivra();
   CKivra::SetMakers(previous);
+}
+
+}  // namespace
+}  // namespace orv_test
+
+namespace orv_test {
+namespace {
+
+// The engine with its real image model: the selection map on the board
+// comes from the geometry stage through the hook, and start-up, idle ticks
+// without a scanner and shut-down run.
+TEST(KivraImageModelTest, StartsIdlesAndShutsDownWithTheRealModel) {
+  CKivra* engine = KVInterface::GetKivra();
+  ASSERT_NE(engine->Board(), nullptr);
+  EXPECT_EQ(engine->Startup(), S_OK);
+  for (int tick = 0; tick < 3; ++tick) EXPECT_EQ(engine->Idle(), S_OK);
+  tagRECT drawn;
+  EXPECT_EQ(engine->get_DrawRect(&drawn), S_OK);
+  EXPECT_GT(drawn.right - drawn.left, 0);  // the map answers the drawn area
+  EXPECT_EQ(engine->Shutdown(), S_OK);
+  KVInterface::ReleaseKivra();
 }
 
 }  // namespace

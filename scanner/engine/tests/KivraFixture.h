@@ -4,12 +4,14 @@
 // recording the puts it takes and the messages it hears.
 
 #include "scanner/engine/CKivra.h"
+#include "scanner/pipeline/Geometry.h"
 #include "tests/support/scan/RecordingKivraEvents.h"
 #include "tests/support/scan/TableParticipant.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +33,14 @@ class ModelDouble final : public KivraImageModel, public TableParticipant {
     return TableParticipant::CoPublisherGetValue(id);
   }
   void CoPublisherPutValue(COLLAB_MSG id, COLLAB_VALUE value) override {
-    TableParticipant::CoPublisherPutValue(id, value);
+    // Rectangles come as the address of the sender's record, valid during
+    // the put: the double keeps a copy, as a publisher does.
+    if (IsRectangle(id) && value != 0) {
+      fRects[id] = *CollabRecord<TrectBase>(value);
+      TableParticipant::CoPublisherPutValue(id, CollabAddress(&fRects[id]));
+    } else {
+      TableParticipant::CoPublisherPutValue(id, value);
+    }
     log.push_back("put " + std::to_string(id) + " " + std::to_string(value));
     if (onAccess) onAccess(id);
   }
@@ -42,6 +51,21 @@ class ModelDouble final : public KivraImageModel, public TableParticipant {
     if (log.empty() || log.back().rfind(put, 0) != 0) log.push_back("post " + std::to_string(id));
     if (onAccess) onAccess(id);
   }
+
+  static bool IsRectangle(COLLAB_MSG id) {
+    switch (id) {
+      case kIMdrawRect:
+      case kIMwindowSelectionRect:
+      case kIMselection:
+      case kIMscanAreaRect:
+      case kIMfinalScanRect:
+      case kIMaddPhotoRect:
+        return true;
+      default:
+        return false;
+    }
+  }
+  std::map<COLLAB_MSG, TrectBase> fRects;
 
   // Puts ("put <id> <value>") and messages heard ("post <id>") in order.
   // A put of an id the double also subscribes to counts once.

@@ -39,6 +39,11 @@ class KivraOperationsTest : public KivraTest {
  protected:
   void SetUp() override {
     KivraTest::SetUp();
+    SetUpModel();
+  }
+
+  void SetUpModel() {
+    fEngine->Startup();
     // The ids the operations write, so that the double takes the puts.
     for (COLLAB_MSG id :
          {20001, 20008, 20033, 20058, 20096, 20097, 20098, 20099, 20100, 20120, 20121, 20127,
@@ -54,7 +59,9 @@ class KivraOperationsTest : public KivraTest {
                        20188, 20234, 20261, 20304, 20305, 20306, 20307, 20308, 20309,
                        20310, 20311, 20463, 20464, 20467, 20511, 20512, 20540, 20543,
                        20567, 20568, 20580, 20602, 20603, 20615, 20656, 20677});
-    Connect(fSink);
+    std::int32_t cookie = 0;
+    fEngine->ConnectEvents(&fSink, &cookie);
+    fSink.calls.clear();
     fModel->log.clear();
   }
 
@@ -377,6 +384,52 @@ TEST_F(KivraOperationsTest, CopyScanFollowsItsArgument) {
   EXPECT_EQ(flag, 0);
   EXPECT_TRUE(InOrder(fModel->log, {Post(20162), Put(20121, 1), Put(20129, 1), Post(20162),
                                     Put(20033, 7), Post(20128)}));
+}
+
+// The end of a preview pass: the feeder's next page goes on by itself; a
+// flatbed page is page 1; an error of 2 or more starts the preview state
+// again.
+TEST_F(KivraOperationsTest, EndOfPreviewPass) {
+  struct {
+    const char* name;
+    COLLAB_VALUE feeder;  // enabled and ready
+    COLLAB_VALUE errorDuringPut;
+    Log wanted;
+    Log absent;
+  } const cases[] = {
+      {"feeder", 1, 0, {Put(20156, 2), Post(20511), Post(20463), Put(20576, 0)}, {Post(20162)}},
+      {"feeder error", 1, 4, {Put(20156, 2), Post(20567), Post(20162)}, {Post(20463)}},
+      {"flatbed", 0, 0, {Put(20156, 1)}, {Post(20463), Post(20162)}},
+      {"flatbed error", 0, 2, {Put(20156, 1), Post(20567), Post(20162)}, {Post(20463)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fEngine.reset();
+    fEngine = std::make_unique<CKivra>();
+    ASSERT_EQ(fEngine->FinalConstruct(), S_OK);
+    fModel = ModelDouble::Last();
+    SetUpModel();
+    fModel->Set(kIMscanMode, 1);
+    fModel->Set(kIMadfEnabled, c.feeder);
+    fModel->Set(kIMadfReady, c.feeder);
+    fModel->CoPutValue(kIMerrorCode, 0);
+    fEngine->ClearError();
+    fModel->onAccess = [&](COLLAB_MSG id) {
+      if (id == kIMcurrentPageADFMultiPagePreview && c.errorDuringPut != 0) {
+        fModel->CoPutValue(kIMerrorCode, c.errorDuringPut);
+      }
+    };
+    fModel->CoPostMessage(kIMpassBegin);
+    fModel->log.clear();
+    fModel->CoPostMessage(kIMpassIdle);
+    fModel->onAccess = nullptr;
+    for (const std::string& entry : c.absent) EXPECT_FALSE(Has(fModel->log, entry)) << entry;
+    EXPECT_TRUE(InOrder(fModel->log, c.wanted)) << ::testing::PrintToString(fModel->log);
+    // A second pass end after the first changes no page.
+    fModel->log.clear();
+    fModel->CoPostMessage(kIMpassIdle);
+    EXPECT_FALSE(Has(fModel->log, Put(20156, 1)));
+  }
 }
 
 }  // namespace

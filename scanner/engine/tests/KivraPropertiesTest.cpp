@@ -412,6 +412,21 @@ TEST_F(KivraPropertiesTest, EngineHeldValues) {
   fModel->Set(kIMpercentScale, 0);
   k.put_PercentScaleDefault(250.0);
   EXPECT_EQ(fModel->Value(kIMpercentScale), DoubleToFix(250.0));
+  // A selection is made when the view selection differs from the drawn
+  // area, or when the engine's own selection is not empty.
+  TrectBase drawn = Trect(0, 0, 100, 80);
+  TrectBase view = drawn;
+  fModel->Set(kIMdrawRect, CollabAddress(&drawn));
+  fModel->Set(kIMselection, CollabAddress(&view));
+  EXPECT_EQ(fModel->CoGetValue(kIMselectionMade), 0);
+  view.right = 40;
+  EXPECT_EQ(fModel->CoGetValue(kIMselectionMade), 1);
+  std::int8_t made = 0;
+  EXPECT_EQ(k.get_SelectionMade(&made), S_OK);
+  EXPECT_EQ(made, 1);
+
+  // The printer branch's "more pages" question is always answered no.
+  EXPECT_EQ(fModel->CoGetValue(kIMmorePages), 0);
   CComBSTR version;
   k.get_Version(&version);
   EXPECT_EQ(std::wstring(version), L"0.0");

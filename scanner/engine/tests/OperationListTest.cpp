@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,13 +22,25 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+bool NameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// The name before the first parenthesis of `declaration`.
+std::string NameBeforeParenthesis(const std::string& declaration) {
+  std::size_t end = declaration.find('(');
+  if (end == std::string::npos) return {};
+  while (end > 0 && std::isspace(static_cast<unsigned char>(declaration[end - 1])) != 0) --end;
+  std::size_t begin = end;
+  while (begin > 0 && NameChar(declaration[begin - 1])) --begin;
+  return declaration.substr(begin, end - begin);
+}
+
 // The names declared by `virtual HRESULT name(` in `text`, in order.
 std::vector<std::string> Declared(const std::string& text) {
-  static const std::regex kDeclaration(R"(virtual\s+HRESULT\s+(\w+)\s*\()");
+  static const std::string kPrefix = "virtual HRESULT ";
   std::vector<std::string> names;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), kDeclaration);
-       it != std::sregex_iterator(); ++it) {
-    names.push_back((*it)[1]);
+  for (std::size_t at = text.find(kPrefix); at != std::string::npos;
+       at = text.find(kPrefix, at + 1)) {
+    names.push_back(NameBeforeParenthesis(text.substr(at, text.find(';', at) - at)));
   }
   return names;
 }
@@ -68,12 +80,17 @@ TEST(OperationListTest, EngineAddsItsOwnOperationsInOrder) {
   const std::size_t end = header.find("// End of the engine's own operations.");
   ASSERT_NE(begin, std::string::npos);
   ASSERT_NE(end, std::string::npos);
-  static const std::regex kMember(R"((\w+)\s*\([^;]*\)\s*(?:override)?\s*;)");
   const std::string block = header.substr(begin, end - begin);
+  // One declaration a statement; comment lines hold no parenthesis.
   std::vector<std::string> names;
-  for (auto it = std::sregex_iterator(block.begin(), block.end(), kMember);
-       it != std::sregex_iterator(); ++it) {
-    names.push_back((*it)[1]);
+  std::istringstream lines(block);
+  std::string statement;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("//") != std::string::npos) continue;
+    statement += line;
+    if (line.find(';') == std::string::npos) continue;
+    names.push_back(NameBeforeParenthesis(statement));
+    statement.clear();
   }
   EXPECT_EQ(names, ReadList().engine);
 }

@@ -84,8 +84,9 @@ class BundleScan : public ::testing::TestWithParam<Case> {
  protected:
   BundleScan() { fEnv.Unset("ORV_SCANNER_SIM_SCRIPT").Unset("ORV_SCANNER_SIM_RECORD"); }
 
-  int Run(const std::string& bundle, const std::string& options, std::string& log) {
-    const std::string command = std::string("'") + ORV_BUNDLESCAN + "' '" + bundle + "' '" +
+  // The tool on `source` (a bundle's path, or "--driver ID").
+  int Run(const std::string& source, const std::string& options, std::string& log) {
+    const std::string command = std::string("'") + ORV_BUNDLESCAN + "' " + source + " '" +
                                 fFolder.PathOf("scan.pnm") + "' " + options + " > '" +
                                 fFolder.PathOf("log") + "' 2>&1";
     const int status = std::system(command.c_str());
@@ -105,7 +106,8 @@ class BundleScan : public ::testing::TestWithParam<Case> {
 
 TEST_P(BundleScan, WritesTheRampsFormula) {
   std::string log;
-  ASSERT_EQ(Run(fSimulator, std::string(kArea) + " " + GetParam().options, log), 0) << log;
+  ASSERT_EQ(Run("'" + fSimulator + "'", std::string(kArea) + " " + GetParam().options, log), 0)
+      << log;
   EXPECT_TRUE(Output() == GetParam().expected()) << log;
   EXPECT_NE(log.find("scanner.startScan -> 0 terr=0"), std::string::npos) << log;
   EXPECT_NE(log.find("device: model \"ScanSim\""), std::string::npos) << log;
@@ -115,9 +117,43 @@ TEST_P(BundleScan, WritesTheRampsFormula) {
 INSTANTIATE_TEST_SUITE_P(Modes, BundleScan, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The same scans through the driver object, on the installed definition of
+// the simulator's first product id.
+class DriverScan : public BundleScan {
+ protected:
+  DriverScan() {
+    fEnv.Set("ORV_ROOT", ORV_SIM_ROOT)
+        .Set("ORV_PREFS_ROOT", fFolder.PathOf("prefs"))
+        .Set("TMPDIR", fFolder.Path());
+  }
+};
+
+TEST_P(DriverScan, WritesTheRampsFormula) {
+  std::string log;
+  ASSERT_EQ(Run("--driver 0x0401", std::string(kArea) + " " + GetParam().options, log), 0) << log;
+  EXPECT_TRUE(Output() == GetParam().expected()) << log;
+  for (const char* line :
+       {"initDriver -> S_OK", "firstScanInit4 -> S_OK", "initGeom -> S_OK", "initImtyp -> S_OK",
+        "secondScanInit -> S_OK", "finalScanInit -> S_OK", "scan2 -> S_OK", "scanTerm -> S_OK",
+        "closeDriver -> S_OK", "driver log: "})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// Grey on the flatbed is scanned as colour by the driver: not among these.
+const Case kDriverCases[] = {kCases[0], kCases[2]};
+INSTANTIATE_TEST_SUITE_P(Modes, DriverScan, ::testing::ValuesIn(kDriverCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DriverScan, AnIdWithoutADefinitionFails) {
+  std::string log;
+  EXPECT_EQ(Run("--driver 0x7777", "", log), 1);
+  EXPECT_NE(log.find("initDriver -> KEMBRA_E_SCANNER_COMMUNICATION_FAILED"), std::string::npos)
+      << log;
+}
+
 TEST_F(BundleScan, AMissingBundleFails) {
   std::string log;
-  EXPECT_EQ(Run(fFolder.PathOf("none.bundle"), "", log), 1);
+  EXPECT_EQ(Run("'" + fFolder.PathOf("none.bundle") + "'", "", log), 1);
   EXPECT_NE(log.find("is no loadable bundle"), std::string::npos) << log;
 }
 

@@ -2,9 +2,10 @@
 // sample models on the sample and on the benchmark's dense text page and
 // noisy photo page (bench/make-pages.sh), is byte for byte the one recorded
 // in tests/streams.txt (its size and a digest; the PJL time stamp masked).
-// A change to the driver's work that must not change what the printer gets
-// (speed, memory, threads) keeps these rows; a change that should change
-// the stream writes them again with ORV_UPDATE_GOLDEN=1.
+// Every row holds for a job on 1, 2 and 4 threads (ORV_THREADS).  A change
+// to the driver's work that must not change what the printer gets (speed,
+// memory, threads) keeps these rows; a change that should change the
+// stream writes them again with ORV_UPDATE_GOLDEN=1.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -86,11 +87,12 @@ class StreamDigest : public testing::Test {
     if (!fDir.empty()) std::system(("rm -rf " + fDir).c_str());
   }
 
-  // The stream of `document` on a queue of `model`, masked; "" on failure.
-  std::string Print(const std::string& model, const std::string& document) {
+  // The stream of `document` on a queue of `model`, the driver on
+  // `threads` threads, masked; "" on failure.
+  std::string Print(const std::string& model, const std::string& document, unsigned threads) {
     std::string const ppd = fDir + "/" + model + ".ppd";
-    const std::vector<std::string> env =
-        FilterEnvironment(ORV_BUILD_ROOT, ppd, "file:///dev/null", fDir);
+    std::vector<std::string> env = FilterEnvironment(ORV_BUILD_ROOT, ppd, "file:///dev/null", fDir);
+    env.push_back("ORV_THREADS=" + std::to_string(threads));
     orv_filter_test::ProgramIO io;
     io.env = &env;
     io.in = "/dev/null";
@@ -114,7 +116,7 @@ class StreamDigest : public testing::Test {
   std::string fDir;
 };
 
-TEST_F(StreamDigest, ThePrinterGetsTheRecordedStreamOfEachModelAndPage) {
+TEST_F(StreamDigest, ThePrinterGetsTheRecordedStreamOfEachModelAndPageOnAnyThreadCount) {
   const struct {
     const char* name;
     const char* document;
@@ -128,15 +130,22 @@ TEST_F(StreamDigest, ThePrinterGetsTheRecordedStreamOfEachModelAndPage) {
   std::string written;
   for (const char* model : {"Tessel_C620", "Tessel_H840"}) {
     for (const auto& page : kPages) {
-      std::string const stream = Print(model, page.document);
-      ASSERT_FALSE(stream.empty()) << model << " " << page.name;
       std::string const row = std::string(model) + "/" + page.name;
-      std::string const seen = std::to_string(stream.size()) + " " + Digest(stream);
-      written += row + " " + seen + "\n";
-      if (update) continue;
-      const auto it = recorded.find(row);
-      ASSERT_NE(it, recorded.end()) << row << " is not recorded";
-      EXPECT_EQ(it->second, seen) << row;
+      std::string onOne;
+      for (unsigned threads : {1u, 2u, 4u}) {
+        std::string const stream = Print(model, page.document, threads);
+        ASSERT_FALSE(stream.empty()) << row << " on " << threads << " threads";
+        std::string const seen = std::to_string(stream.size()) + " " + Digest(stream);
+        if (threads == 1) {
+          onOne = seen;
+          written += row + " " + seen + "\n";
+        }
+        EXPECT_EQ(onOne, seen) << row << " on " << threads << " threads";
+        if (update) continue;
+        const auto it = recorded.find(row);
+        ASSERT_NE(it, recorded.end()) << row << " is not recorded";
+        EXPECT_EQ(it->second, seen) << row << " on " << threads << " threads";
+      }
     }
   }
   if (update) std::ofstream(kRecorded, std::ios::binary) << written;

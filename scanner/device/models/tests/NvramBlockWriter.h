@@ -5,6 +5,7 @@
 
 #include "scanner/device/models/NvramCalibration.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -45,6 +46,22 @@ inline std::vector<std::uint8_t> WriteNvramBlock(const NvramBlockContent& conten
   return block;
 }
 
+// A block as the simulator's script carries it (base64).
+inline std::string NvramBlockBase64(const std::uint8_t* bytes, std::size_t size) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (std::size_t i = 0; i < size; i += 3) {
+    const std::uint32_t n = std::uint32_t{bytes[i]} << 16 |
+                            (i + 1 < size ? std::uint32_t{bytes[i + 1]} << 8 : 0) |
+                            (i + 2 < size ? bytes[i + 2] : 0);
+    text += kDigits[n >> 18 & 63];
+    text += kDigits[n >> 12 & 63];
+    text += i + 1 < size ? kDigits[n >> 6 & 63] : '=';
+    text += i + 2 < size ? kDigits[n & 63] : '=';
+  }
+  return text;
+}
+
 // A believable block: number n is 1 + n / 1000 (the first 1.0), the
 // extras "4", "7" (47), the de-echo values 5 and 9.
 inline NvramBlockContent SampleNvram() {
@@ -55,6 +72,17 @@ inline NvramBlockContent SampleNvram() {
   content.extras[1] = '7';
   content.deEcho[0] = 5;
   content.deEcho[1] = 9;
+  return content;
+}
+
+// The sample with an extra digit of its own in every row: the dark-tuning
+// pairs 47, 12, 34, 56, 78, 90, 21, 43, the exposure slope 125 and the
+// density step 0.069.
+inline NvramBlockContent SampleNvramWithExtras() {
+  NvramBlockContent content = SampleNvram();
+  const char extras[] = "4712345678902143125900698";
+  std::copy(extras, extras + 25, content.extras.begin());
+  content.extras[25] = '8';
   return content;
 }
 

@@ -103,22 +103,7 @@ TEST(Nvram, EveryBlockFromItsRows) {
 }
 
 TEST(Nvram, TheExtraDigits) {
-  NvramBlockContent content = SampleNvram();
-  const char* extras =
-      "47"
-      "12"
-      "34"
-      "56"
-      "78"
-      "90"
-      "21"
-      "43"
-      "125"
-      "9"
-      "0069"
-      "88";
-  std::memcpy(content.extras.data(), extras, 26);
-  const Text t = TextOf(content);
+  const Text t = TextOf(orv::scandevice::models::testing::SampleNvramWithExtras());
 
   _DARK_TUNING_COEFFS dark{};
   ReadNvramDarkTuning(t.text, &dark);

@@ -23,13 +23,7 @@ using namespace com_orv_cups_tessel1_util_1_0;
 constexpr unsigned kWidth = 256, kHeight = 320;
 
 std::vector<unsigned char> RampPage() {
-  orv_test::PageSpec spec;
-  spec.width = kWidth;
-  spec.height = kHeight;
-  spec.resolution = 600;
-  spec.colorSpace = CUPS_CSPACE_RGB;
-  spec.bitsPerPixel = 24;
-  spec.pixels.resize(std::size_t{kWidth} * kHeight * 3);
+  orv_test::PageSpec spec = WhiteRGBPage(kWidth, kHeight);
   for (unsigned y = 0; y < kHeight; ++y) {
     for (unsigned x = 0; x < kWidth; ++x) {
       unsigned char* px = &spec.pixels[(std::size_t{y} * kWidth + x) * 3];

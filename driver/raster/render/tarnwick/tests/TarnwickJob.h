@@ -28,6 +28,19 @@ using orv_test::ARecordingSender;
 // normal quality, four inks) with the settings of `options` changed, with
 // or without the two-way link that Tarnwick needs, and a renderer made for
 // it through the registry.
+// A white 600 dpi page of 8-bit RGB, `width` x `height` pixels, for the
+// renderer's tests to paint.
+inline orv_test::PageSpec WhiteRGBPage(unsigned width, unsigned height) {
+  orv_test::PageSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.resolution = 600;
+  spec.colorSpace = CUPS_CSPACE_RGB;
+  spec.bitsPerPixel = 24;
+  spec.pixels.assign(std::size_t{width} * height * 3, 0xFF);
+  return spec;
+}
+
 class TarnwickJob : public orv_test::RendererJob {
  public:
   void Make(bool twoWay, const std::vector<std::pair<const char*, const char*>>& options = {}) {

@@ -121,13 +121,7 @@ const Patch* PatchAt(unsigned y, unsigned x) {
 }
 
 std::vector<unsigned char> PatchPage() {
-  orv_test::PageSpec spec;
-  spec.width = kWidth;
-  spec.height = kHeight;
-  spec.resolution = 600;
-  spec.colorSpace = CUPS_CSPACE_RGB;
-  spec.bitsPerPixel = 24;
-  spec.pixels.assign(std::size_t{spec.width} * spec.height * 3, 0xFF);
+  orv_test::PageSpec spec = WhiteRGBPage(kWidth, kHeight);
   for (unsigned y = 0; y < spec.height; ++y) {
     for (unsigned x = 0; x < spec.width; ++x) {
       if (const Patch* p = PatchAt(y, x)) {
