@@ -18,7 +18,6 @@
 #include "scanner/device/ScannerDriverABI.h"
 #include "scanner/device/ScannerProductIds.h"
 #include "scanner/device/kembra/CKembra.h"
-#include "scanner/device/profile/ScanAttrib.h"
 
 namespace {
 
@@ -224,12 +223,7 @@ bool WritePnm(const std::string& path, const Options& o, const std::vector<std::
 // The tool's own model: the profile "sv" and the device's model.
 class ToolKembra : public CKembra {
  public:
-  Result loadScanAttrib() override {
-    const std::string name = "sv" + ModelString();
-    fScanAttrib = std::make_unique<CScanAttrib>(
-        reinterpret_cast<const unsigned char*>(name.c_str()), "", L"", nullptr, 0);
-    return 0;
-  }
+  Result loadScanAttrib() override { return LoadProfileAttributes("sv" + ModelString()); }
   const std::string& LogPath() { return Log().LogFilePath(); }
   const SCANNER_PARAMETERS& Parameters() const { return fScanParams; }
 };
