@@ -18,6 +18,7 @@ packages=(
   avahi-utils
   libtiff-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev libcairo2-dev time
   xdg-utils
+  tesseract-ocr tesseract-ocr-eng libplist-utils
   libsane-dev libsane1 sane-utils
   snmpd snmp socat dbus-daemon
   libvips-dev

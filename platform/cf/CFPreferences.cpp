@@ -178,6 +178,35 @@ void SetIn(CFStringRef key, CFPropertyListRef value, CFStringRef app, bool any_u
   d.dirty = !WriteDomain(path, d.values, any_user);
 }
 
+void SetManyIn(CFDictionaryRef set, CFArrayRef remove, CFStringRef app, bool any_user) {
+  std::string path = DomainPath(app, any_user);
+  if (path.empty()) return;
+  // Copies first, outside the lock; keys that are not strings and values
+  // that are not property lists are left out.
+  std::vector<std::pair<CFStringRef, Owned<CFPropertyListRef>>> copies;
+  const CFIndex n = set ? CFDictionaryGetCount(set) : 0;
+  std::vector<const void*> keys(static_cast<size_t>(n)), values(static_cast<size_t>(n));
+  if (n > 0) CFDictionaryGetKeysAndValues(set, keys.data(), values.data());
+  for (CFIndex i = 0; i < n; ++i) {
+    const void* key = keys[static_cast<size_t>(i)];
+    if (!key || CFGetTypeID(key) != CFStringGetTypeID()) continue;
+    Owned<CFPropertyListRef> copy(CFPropertyListCreateDeepCopy(
+        nullptr, values[static_cast<size_t>(i)], kCFPropertyListImmutable));
+    if (!copy || !CFPropertyListIsValid(copy, kCFPropertyListXMLFormat_v1_0)) continue;
+    copies.emplace_back(static_cast<CFStringRef>(key), std::move(copy));
+  }
+  Store& store = TheStore();
+  std::lock_guard<std::mutex> guard(store.lock);
+  Domain& d = Load(store, path);
+  for (const auto& [key, copy] : copies) CFDictionarySetValue(d.values, key, copy.get());
+  const CFIndex removals = remove ? CFArrayGetCount(remove) : 0;
+  for (CFIndex i = 0; i < removals; ++i) {
+    const void* key = CFArrayGetValueAtIndex(remove, i);
+    if (key && CFGetTypeID(key) == CFStringGetTypeID()) CFDictionaryRemoveValue(d.values, key);
+  }
+  d.dirty = !WriteDomain(path, d.values, any_user);
+}
+
 Boolean SyncDomain(CFStringRef app, bool any_user) {
   std::string path = DomainPath(app, any_user);
   if (path.empty()) return false;
@@ -270,6 +299,11 @@ CFPropertyListRef CFPreferencesCopyValue(CFStringRef key, CFStringRef applicatio
 void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef application_id,
                            CFStringRef user_name, CFStringRef) {
   SetIn(key, value, application_id, AnyUser(user_name));
+}
+
+void CFPreferencesSetMultiple(CFDictionaryRef keys_to_set, CFArrayRef keys_to_remove,
+                              CFStringRef application_id, CFStringRef user_name, CFStringRef) {
+  SetManyIn(keys_to_set, keys_to_remove, application_id, AnyUser(user_name));
 }
 
 Boolean CFPreferencesSynchronize(CFStringRef application_id, CFStringRef user_name, CFStringRef) {

@@ -68,6 +68,12 @@ CFPropertyListRef CFPreferencesCopyValue(CFStringRef key, CFStringRef applicatio
                                          CFStringRef user_name, CFStringRef host_name);
 void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef application_id,
                            CFStringRef user_name, CFStringRef host_name);
+// Sets every key of `keys_to_set` (string keys; values as for a single
+// set) and then removes every key of `keys_to_remove` (either may be
+// null), writing the domain's file once.
+void CFPreferencesSetMultiple(CFDictionaryRef keys_to_set, CFArrayRef keys_to_remove,
+                              CFStringRef application_id, CFStringRef user_name,
+                              CFStringRef host_name);
 Boolean CFPreferencesSynchronize(CFStringRef application_id, CFStringRef user_name,
                                  CFStringRef host_name);
 // The keys of one domain, sorted; null when the domain is empty.

@@ -42,6 +42,25 @@ long GetRegionCodeForLocale(const char* locale) {
   return kRegionOther;
 }
 
+Units GetUnitsForLocale(const char* locale) {
+  std::string name = locale ? locale : "";
+  name = name.substr(0, name.find_first_of(".@"));
+  const std::string::size_type underscore = name.find('_');
+  if (underscore == std::string::npos) return kUnitsCentimetres;
+  const std::string territory = name.substr(underscore + 1);
+  for (const char* inches : {"US", "LR", "MM"})
+    if (territory == inches) return kUnitsInches;
+  return kUnitsCentimetres;
+}
+
+Units GetCurrentUnits() {
+  for (const char* variable : {"LC_ALL", "LC_MEASUREMENT", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) return GetUnitsForLocale(value);
+  }
+  return kUnitsCentimetres;
+}
+
 namespace {
 
 std::atomic<long> gRegionOverride{-1};

@@ -49,6 +49,15 @@ inline constexpr int kScriptManagerRegionCode = 40;
 // command server) set it; filter mode never does.  Any thread.
 void SetScriptManagerVariable(int selector, long value) noexcept;
 
+// The measuring units of "CurrentUnits": inches for the territories that
+// measure in inches (US, LR, MM), centimetres for every other one and for a
+// locale name without a territory ("ll_CC.charset@modifier" as above).
+enum Units { kUnitsInches = 1, kUnitsCentimetres = 2 };
+Units GetUnitsForLocale(const char* locale);
+// The units of this process: the first of LC_ALL, LC_MEASUREMENT and LANG
+// that is set and not empty, read as above (centimetres when none is).
+Units GetCurrentUnits();
+
 // The system version that Gestalt's 'sysv' answers: 10.4.0.
 inline constexpr unsigned kSystemVersion = 0x1040;
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -58,6 +60,38 @@ TEST_F(CFPreferencesTest, SetWritesThePrivateUserFileAtOnce) {
   CFPreferencesSetAppValue(CFSTR("ORVLastCanceledJobTimeStamp"), nullptr, kApp);
   EXPECT_FALSE(Get(CFSTR("ORVLastCanceledJobTimeStamp")));
   EXPECT_EQ(ReadFile(UserFile()).find("ORVLastCanceledJobTimeStamp"), std::string::npos);
+}
+
+TEST_F(CFPreferencesTest, SetMultipleSetsAndRemovesWithOneFileWrite) {
+  CFPreferencesSetAppValue(CFSTR("Old"), Int(1), kApp);
+  CFPreferencesSetAppValue(CFSTR("Gone"), Int(2), kApp);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, (fDir.path() + "/User").c_str(), IN_MOVED_TO | IN_CLOSE_WRITE),
+            0);
+  Ref<CFMutableDictionaryRef> set(CFDictionaryCreateMutable(
+      nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  for (int i = 0; i < 20; ++i) CFDictionarySetValue(set, Str("Key" + std::to_string(i)), Int(i));
+  CFDictionarySetValue(set, Int(7), Int(7));  // not a string key: left out
+  const void* gone[] = {CFSTR("Gone")};
+  Ref<CFArrayRef> remove(CFArrayCreate(nullptr, gone, 1, &kCFTypeArrayCallBacks));
+  CFPreferencesSetMultiple(set, remove, kApp, kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
+  // The file appears once: one temporary written, one rename.
+  int renames = 0;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+    for (char* p = events; p < events + n;) {
+      auto* e = reinterpret_cast<inotify_event*>(p);
+      if (e->mask & IN_MOVED_TO) ++renames;
+      p += sizeof(inotify_event) + e->len;
+    }
+  close(watch);
+  EXPECT_EQ(renames, 1);
+  ASSERT_TRUE(CFPreferencesAppSynchronize(kApp));
+  for (int i = 0; i < 20; ++i)
+    EXPECT_TRUE(CFEqual(Get(Str("Key" + std::to_string(i))), Int(i))) << i;
+  EXPECT_TRUE(CFEqual(Get(CFSTR("Old")), Int(1)));
+  EXPECT_FALSE(Get(CFSTR("Gone")));
 }
 
 TEST_F(CFPreferencesTest, UserValuesOverrideAnyUserValues) {

@@ -27,7 +27,7 @@ class TempTree : public ::testing::Test {
   void SetUp() override {
     for (const char* name : {"ORV_ROOT", "HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME",
                              "XDG_DESKTOP_DIR", "XDG_STATE_HOME", "XDG_DOCUMENTS_DIR", "TMPDIR",
-                             "LC_ALL", "LC_PAPER", "LC_MESSAGES", "LANG"}) {
+                             "LC_ALL", "LC_PAPER", "LC_MESSAGES", "LC_MEASUREMENT", "LANG"}) {
       fEnvironment.Unset(name);
     }
     fEnvironment.Set("ORV_ROOT", fRoot + "/root")

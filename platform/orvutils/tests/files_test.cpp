@@ -106,6 +106,30 @@ TEST_F(TempTree, CurrentRegionTakesTheFirstSetLocaleVariable) {
   EXPECT_EQ(RegionUtils::GetCurrentRegionCode(), 11);
 }
 
+TEST_F(TempTree, UnitsByTheMeasurementTerritory) {
+  struct Case {
+    const char* locale;
+    RegionUtils::Units units;
+  };
+  const Case cases[] = {
+      {"en_US.UTF-8", RegionUtils::kUnitsInches}, {"my_MM", RegionUtils::kUnitsInches},
+      {"en_LR@euro", RegionUtils::kUnitsInches},  {"de_DE.UTF-8", RegionUtils::kUnitsCentimetres},
+      {"en_GB", RegionUtils::kUnitsCentimetres},  {"en", RegionUtils::kUnitsCentimetres},
+      {"C", RegionUtils::kUnitsCentimetres},      {"", RegionUtils::kUnitsCentimetres},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RegionUtils::GetUnitsForLocale(c.locale), c.units) << c.locale;
+  EXPECT_EQ(RegionUtils::GetCurrentUnits(), RegionUtils::kUnitsCentimetres);
+  setenv("LANG", "en_US.UTF-8", 1);
+  EXPECT_EQ(RegionUtils::GetCurrentUnits(), RegionUtils::kUnitsInches);
+  setenv("LC_MEASUREMENT", "de_DE.UTF-8", 1);
+  EXPECT_EQ(RegionUtils::GetCurrentUnits(), RegionUtils::kUnitsCentimetres);
+  setenv("LC_PAPER", "en_US.UTF-8", 1);  // paper is not measurement
+  EXPECT_EQ(RegionUtils::GetCurrentUnits(), RegionUtils::kUnitsCentimetres);
+  setenv("LC_ALL", "en_US", 1);
+  EXPECT_EQ(RegionUtils::GetCurrentUnits(), RegionUtils::kUnitsInches);
+}
+
 // The codes of this process's locale: the first of LC_ALL, LC_MESSAGES and
 // LANG that is set and not empty.
 TEST_F(TempTree, CurrentLanguageAndRegionCodesFollowTheMessagesLocale) {
