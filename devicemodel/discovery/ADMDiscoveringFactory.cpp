@@ -23,8 +23,10 @@ constexpr std::uint32_t kAllDelegateMethods = ADMDiscoveryDelegate::kDiscoveryWi
                                               ADMDiscoveryDelegate::kDiscoveryFilterDidChange;
 
 PlistValue ServiceUserInfo(const std::shared_ptr<ADMServiceInfo>& service) {
-  return PlistValue::Dictionary{
-      {kDMServiceInfoKey, PlistValue(std::dynamic_pointer_cast<NSObject>(service))}};
+  const std::shared_ptr<NSObject> object = std::dynamic_pointer_cast<NSObject>(service);
+  PlistValue::Dictionary info;
+  info.Set(kDMServiceInfoKey, object);
+  return info;
 }
 
 }  // namespace

@@ -78,9 +78,9 @@ class PlistValue {
   PlistValue(Array a);
   PlistValue(Dictionary d);
   template <class T, std::enable_if_t<std::is_base_of_v<NSObject, T>, int> = 0>
-  PlistValue(std::shared_ptr<T> object) {
-    if (object) fValue = std::shared_ptr<NSObject>(std::move(object));
-  }
+  PlistValue(std::shared_ptr<T> object)
+      : fValue(object ? Storage(std::in_place_type<std::shared_ptr<NSObject>>, std::move(object))
+                      : Storage()) {}
 
   PlistValue(const PlistValue& other);
   PlistValue(PlistValue&& other) noexcept = default;

@@ -18,7 +18,7 @@
 #include "scanner/device/ScannerDriverABI.h"
 #include "scanner/device/ScannerProductIds.h"
 #include "scanner/device/kembra/CKembra.h"
-#include "scanner/device/profile/ScanAttrib.h"
+#include "scanner/device/models/TScanMacKembra.h"
 
 namespace {
 
@@ -221,17 +221,15 @@ bool WritePnm(const std::string& path, const Options& o, const std::vector<std::
   return static_cast<bool>(out.flush());
 }
 
-// The tool's own model: the profile "sv" and the device's model.
-class ToolKembra : public CKembra {
- public:
-  Result loadScanAttrib() override {
-    const std::string name = "sv" + ModelString();
-    fScanAttrib = std::make_unique<CScanAttrib>(
-        reinterpret_cast<const unsigned char*>(name.c_str()), "", L"", nullptr, 0);
-    return 0;
+// What the tool reads of the driver object beyond its interface: the scan
+// parameters it settled and its log.
+struct DriverState : CKembra {
+  static const SCANNER_PARAMETERS& Parameters(CKembra& driver) {
+    return driver.*(&DriverState::fScanParams);
   }
-  const std::string& LogPath() { return Log().LogFilePath(); }
-  const SCANNER_PARAMETERS& Parameters() const { return fScanParams; }
+  static const std::string& LogPath(CKembra& driver) {
+    return (driver.*(&DriverState::Log))().LogFilePath();
+  }
 };
 
 bool Said(const char* call, IKembra::Result result) {
@@ -247,7 +245,14 @@ bool Said(const char* call, IKembra::Result result) {
 // definition of the product id, the geometry and image type negotiated,
 // the data through scan2.
 int DriverScan(const Options& o) {
-  ToolKembra driver;
+  KembraPtr made;
+  TScanMacKembra().OpenMacKembra(o.productId, &made);
+  if (!made) {
+    std::printf("no model class for product id 0x%04X\n", unsigned(o.productId));
+    return 1;
+  }
+  std::printf("model class: %s\n", ClassNameOf(made.get()));
+  CKembra& driver = *static_cast<CKembra*>(made.get());
   std::uint8_t id[16] = {std::uint8_t(o.productId), std::uint8_t(o.productId >> 8)};
   const std::wstring name(o.deviceName.begin(), o.deviceName.end());
   int exitStatus = 1;
@@ -317,7 +322,7 @@ int DriverScan(const Options& o) {
                   kWaitMs);
     }
     Said("scanTerm", driver.scanTerm());
-    const SCANNER_PARAMETERS& p = driver.Parameters();
+    const SCANNER_PARAMETERS& p = DriverState::Parameters(driver);
     Options written = o;
     written.mode = p.ScanMode == T_BW ? T_BW : p.ScanMode == T_GREYSCALE ? T_GREYSCALE : T_COLOR;
     written.depth = p.BitsPerChannel == 16 ? 16 : 8;
@@ -332,7 +337,8 @@ int DriverScan(const Options& o) {
     }
   }
   if (!Said("closeDriver", driver.closeDriver())) exitStatus = 1;
-  std::printf("driver log: %s\n", driver.LogPath().empty() ? "none" : driver.LogPath().c_str());
+  const std::string& log = DriverState::LogPath(driver);
+  std::printf("driver log: %s\n", log.empty() ? "none" : log.c_str());
   return exitStatus;
 }
 

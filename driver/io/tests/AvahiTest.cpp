@@ -49,6 +49,10 @@ std::string ReadFile(const std::string& path) {
 TEST(AvahiTest, APublishedPrinterIsFoundByItsServiceName) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private network namespace";
   if (std::getenv("ORV_IN_AVAHI_NAMESPACE") == nullptr) {
+    if (std::system("unshare --net --mount true >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "this machine cannot make a private network and mount namespace "
+                      "(unshare --net --mount true failed)";
+    }
     // Run this test again inside the namespace.
     std::string self = std::filesystem::read_symlink("/proc/self/exe");
     std::string command = "ORV_IN_AVAHI_NAMESPACE=1 unshare --net --mount " AVAHI_NAMESPACE " " +

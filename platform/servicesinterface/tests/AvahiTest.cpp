@@ -12,9 +12,9 @@
 
 #include "platform/devaccess/AvahiResolver.h"
 #include "platform/servicesinterface/OrvServicesInterface.h"
-#include "platform/servicesinterface/tests/AvahiNamespace.h"
 #include "platform/servicesinterface/tests/DiscoveryEvents.h"
-#include "platform/servicesinterface/tests/LoopbackUdp.h"
+#include "tests/support/AvahiNamespace.h"
+#include "tests/support/LoopbackUdp.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/servicesinterface/OrvServicesInterface.h"
-#include "platform/servicesinterface/tests/LoopbackUdp.h"
+#include "tests/support/LoopbackUdp.h"
 #include "tests/support/RecordingUsb.h"
 
 namespace {

@@ -19,8 +19,8 @@
 
 #include "platform/servicesinterface/DeviceRecord.h"
 #include "platform/servicesinterface/OrvServicesInterface.h"
-#include "platform/servicesinterface/tests/LoopbackUdp.h"
-#include "platform/servicesinterface/tests/ReadyProcess.h"
+#include "tests/support/LoopbackUdp.h"
+#include "tests/support/ReadyProcess.h"
 #include "tests/support/RecordingUsb.h"
 
 namespace {

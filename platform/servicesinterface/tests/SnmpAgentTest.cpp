@@ -17,9 +17,9 @@
 
 #include "platform/servicesinterface/OrvPml.h"
 #include "platform/servicesinterface/SnmpClient.h"
-#include "platform/servicesinterface/tests/LoopbackUdp.h"
-#include "platform/servicesinterface/tests/ReadyProcess.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/LoopbackUdp.h"
+#include "tests/support/ReadyProcess.h"
 #include "tests/support/TempFolder.h"
 
 extern char** environ;

@@ -8,8 +8,8 @@
 
 #include <thread>
 
-#include "platform/servicesinterface/tests/LoopbackUdp.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/LoopbackUdp.h"
 
 namespace {
 

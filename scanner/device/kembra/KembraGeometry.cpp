@@ -158,6 +158,7 @@ void CKembra::PopulateResLists(_GEOM_CONTROL* geometry) {
 }
 
 bool CKembra::GetResInfo(const _GEOM_CONTROL* geometry, DISCRETE_RESOLUTION* found) {
+  CKembraHRESULT hr("CKembra::GetResInfo", &fError);
   return orv::scandevice::GetResInfo(CurrentResolutionSource(), geometry->resX, geometry->resY,
                                      found, *fLog);
 }

@@ -117,8 +117,8 @@ TEST_P(BundleScan, WritesTheRampsFormula) {
 INSTANTIATE_TEST_SUITE_P(Modes, BundleScan, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The same scans through the driver object, on the installed definition of
-// the simulator's first product id.
+// The same scans through the driver object of the model class the product id
+// names (a list-driven model, on the installed definition of its id).
 class DriverScan : public BundleScan {
  protected:
   DriverScan() {
@@ -130,12 +130,12 @@ class DriverScan : public BundleScan {
 
 TEST_P(DriverScan, WritesTheRampsFormula) {
   std::string log;
-  ASSERT_EQ(Run("--driver 0x0401", std::string(kArea) + " " + GetParam().options, log), 0) << log;
+  ASSERT_EQ(Run("--driver 0x0481", std::string(kArea) + " " + GetParam().options, log), 0) << log;
   EXPECT_TRUE(Output() == GetParam().expected()) << log;
   for (const char* line :
-       {"initDriver -> S_OK", "firstScanInit4 -> S_OK", "initGeom -> S_OK", "initImtyp -> S_OK",
-        "secondScanInit -> S_OK", "finalScanInit -> S_OK", "scan2 -> S_OK", "scanTerm -> S_OK",
-        "closeDriver -> S_OK", "driver log: "})
+       {"model class: CKembraWendrak\n", "initDriver -> S_OK", "firstScanInit4 -> S_OK",
+        "initGeom -> S_OK", "initImtyp -> S_OK", "secondScanInit -> S_OK", "finalScanInit -> S_OK",
+        "scan2 -> S_OK", "scanTerm -> S_OK", "closeDriver -> S_OK", "driver log: "})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
@@ -144,11 +144,10 @@ const Case kDriverCases[] = {kCases[0], kCases[2]};
 INSTANTIATE_TEST_SUITE_P(Modes, DriverScan, ::testing::ValuesIn(kDriverCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DriverScan, AnIdWithoutADefinitionFails) {
+TEST_F(DriverScan, AnIdWithoutAModelClassFails) {
   std::string log;
   EXPECT_EQ(Run("--driver 0x7777", "", log), 1);
-  EXPECT_NE(log.find("initDriver -> KEMBRA_E_SCANNER_COMMUNICATION_FAILED"), std::string::npos)
-      << log;
+  EXPECT_NE(log.find("no model class for product id 0x7777"), std::string::npos) << log;
 }
 
 TEST_F(BundleScan, AMissingBundleFails) {

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/servicesinterface/tests/ReadyProcess.h"
+#include "tests/support/ReadyProcess.h"
 
 namespace servicesinterface_test {
 
