@@ -30,7 +30,7 @@ struct Key {
   const char* name;
   Kind kind;
   std::int32_t CChassisPrefs::*value = nullptr;
-  CChassisPrefs::Rect CChassisPrefs::*rect = nullptr;
+  Rect CChassisPrefs::*rect = nullptr;
 };
 const Key kKeys[] = {
     {"AutoType", Kind::kInt, &CChassisPrefs::fAutoType},
@@ -283,8 +283,7 @@ int CChassisPrefs::SaveToPlist() {
   }
   CFPreferencesSetMultiple(values, nullptr, kDomain, kCFPreferencesCurrentUser,
                            kCFPreferencesAnyHost);
-  CFRelease(values);
-  Synchronize();
+  CFRelease(values);  // the layer has written the file: nothing is left to synchronise
   return 1;
 }
 

@@ -7,6 +7,7 @@
 // user's preferences folder; written whole, with one file write, by
 // SaveToPlist. Main thread only.
 
+#include "platform/carbon/QuickDraw.h"
 #include "scanner/engine/IKivra.h"
 
 #include <cstdint>
@@ -18,14 +19,6 @@ class OCRSupport;
 
 class CChassisPrefs {
  public:
-  // A panel frame.
-  struct Rect {
-    std::int16_t top = 0;
-    std::int16_t left = 0;
-    std::int16_t bottom = 0;
-    std::int16_t right = 0;
-    bool operator==(const Rect&) const = default;
-  };
   // The engine's two switches that lie outside its interface.
   struct EngineMembers {
     std::function<void(std::int8_t)> qualitySharpening;
@@ -46,7 +39,7 @@ class CChassisPrefs {
   // that were missing or unreadable (bit 31: "Resolutions" gave no value).
   void GetDefaultValues();
   bool LoadFromPlist(std::uint32_t* missing);
-  // Writes every key and synchronises the domain; 1.
+  // Writes every key, the domain's file once; 1.
   int SaveToPlist();
   int SavePrefs() { return SaveToPlist(); }
 

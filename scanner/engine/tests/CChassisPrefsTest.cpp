@@ -82,7 +82,7 @@ std::string Fields(const CChassisPrefs& p) {
                          p.fKindlos})
     out << v << ' ';
   out << "\nname " << p.fDeviceName << '\n';
-  for (const CChassisPrefs::Rect& r : {p.fResizeRect, p.fXPARect, p.fColorRect, p.fBWRect})
+  for (const Rect& r : {p.fResizeRect, p.fXPARect, p.fColorRect, p.fBWRect})
     out << r.top << ',' << r.left << ',' << r.bottom << ',' << r.right << ' ';
   out << "\nres";
   for (std::int32_t r : p.fResolutions) out << ' ' << r;
