@@ -13,7 +13,6 @@ namespace {
 
 // Ids the map uses that have no name of their own.
 constexpr COLLAB_MSG kEmptyRectId = 20489;
-constexpr COLLAB_MSG kExposureChanged[] = {20468, 20469, 20470};
 constexpr COLLAB_MSG kScanAreaChosen = 20579;
 constexpr COLLAB_MSG kSpeedModeReflective = 20623;
 constexpr COLLAB_MSG kSpeedModeNegative = 20624;

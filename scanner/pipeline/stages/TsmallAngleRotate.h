@@ -61,6 +61,5 @@ class TsmallAngleRotate : public TransformSW {
   std::int32_t fWindowRows = 0;
   std::unique_ptr<Tbuffer> fStep;
   std::int32_t fRollStep = 0;
-  std::int16_t fRollResult = 0;
   PhotoRecords<Record> fRecords;
 };
