@@ -164,14 +164,6 @@ std::int16_t TScannerModelKembra::init() {
   const IKembra::Result r = d->firstScanInit4(&props);
   if (r < 0) return mapError(r);
 
-  // From here the driver holds the scan: a refusal ends it at once, so the
-  // device is never left locked until the idle unlock.
-  const std::int16_t result = InitAfterFirstScanInit();
-  if (result != 0) {
-    d->scanTerm();
-    fScanTermDone = true;
-    return result;
-  }
   if (fFeeder != 0 && maxYExtentPix() != yExtentBefore) {
     TrectBase rect;
     if (CoGetValue(kIMscanRect, &rect) != nullptr &&
@@ -179,7 +171,14 @@ std::int16_t TScannerModelKembra::init() {
       CoPostMessage(kIMyExtent);
     }
   }
-  return 0;
+  // From here the driver holds the scan: a refusal ends it at once, so the
+  // device is never left locked until the idle unlock.
+  const std::int16_t result = InitAfterFirstScanInit();
+  if (result != 0) {
+    d->scanTerm();
+    fScanTermDone = true;
+  }
+  return result;
 }
 
 std::int16_t TScannerModelKembra::SetOutputFromDriver(std::uint32_t bytesPerLine,
