@@ -18,7 +18,6 @@
 
 #include "bench/SimPageRead.h"
 #include "scanner/device/kembra/CKembra.h"
-#include "scanner/device/profile/ScanAttrib.h"
 #include "tests/scanner-sim/SimBundle.h"
 
 namespace {
@@ -34,12 +33,7 @@ double Seconds(Clock::time_point start) {
 
 class BenchKembra : public CKembra {
  public:
-  Result loadScanAttrib() override {
-    const std::string name = "sv" + ModelString();
-    fScanAttrib = std::make_unique<CScanAttrib>(
-        reinterpret_cast<const unsigned char*>(name.c_str()), "", L"", nullptr, 0);
-    return 0;
-  }
+  Result loadScanAttrib() override { return LoadProfileAttributes("sv" + ModelString()); }
 };
 
 // The installed definitions of the simulator, preferences in a folder of

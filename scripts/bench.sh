@@ -71,7 +71,7 @@ summarise() {
       # Scan attributes from a 64 KB profile aim at 20 strtod passes.
       if (name == "scan_attrib_64KB")
         extra[name] = name ": target ratio 20 or less"
-      # Opening the all-in-one adds at most a quarter to its profile's load.
+      # Opening the all-in-one adds at most a quarter to the load of its profile.
       if (name == "aio_open_64KB")
         extra[name] = name ": goal ratio 1.25 or less"
       # Service URIs aim at 0.3 of the speed of CFURLCreateWithString.

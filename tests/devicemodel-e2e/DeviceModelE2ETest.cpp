@@ -20,7 +20,6 @@
 #include "devicemodel/discovery/ADMDiscovery.h"
 #include "devicemodel/services/ADMServiceInfoImp.h"
 #include "devicemodel/services/DMServiceKeys.h"
-#include "platform/cf/CFRunLoop.h"
 #include "tests/support/AvahiNamespace.h"
 #include "tests/support/LoopbackUdp.h"
 #include "tests/support/ReadyProcess.h"
@@ -132,10 +131,18 @@ std::string Param(const ADMServiceInfo& record, const char* key) {
   return value && value->AsString() ? *value->AsString() : std::string("(none)");
 }
 
-// Hears the discovery and the channel, on the test thread's loop.
-class Listener : public ADMDiscoveryDelegate, public ADMDataChannelDelegate {
+// Hears the discovery, the record's resolve and the channel, on the test
+// thread's loop.
+class Listener : public ADMDiscoveryDelegate,
+                 public ADMDataChannelDelegate,
+                 public ADMServiceInfoDelegate {
  public:
   std::uint32_t ImplementedMethods() const override { return ~0u; }
+  void ServiceInfoDidResolve(ADMServiceInfo&) override { events.push_back("resolved"); }
+  void ServiceInfoDidNotResolve(ADMServiceInfo&,
+                                const std::optional<PlistValue::Dictionary>&) override {
+    events.push_back("resolved");
+  }
   void DiscoveryDidFindService(ADMDiscovery&,
                                const std::shared_ptr<ADMServiceInfo>& service) override {
     events.push_back("+" + service->DeviceName().value_or("?"));
@@ -179,25 +186,6 @@ bool RunUntilHeard(const Listener& listener, const std::string& what, double sec
   return true;
 }
 
-class Ending : public ADMServiceInfoDelegate {
- public:
-  std::uint32_t ImplementedMethods() const override {
-    return kServiceInfoDidResolve | kServiceInfoDidNotResolve;
-  }
-  void ServiceInfoDidResolve(ADMServiceInfo&) override { End(); }
-  void ServiceInfoDidNotResolve(ADMServiceInfo&,
-                                const std::optional<PlistValue::Dictionary>&) override {
-    End();
-  }
-  bool ended = false;
-
- private:
-  void End() {
-    ended = true;
-    CFRunLoopStop(CFRunLoopGetCurrent());
-  }
-};
-
 class DeviceModelE2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -234,19 +222,17 @@ TEST_F(DeviceModelE2E, APublishedDeviceIsFoundAndAnswers) {
             std::string::npos)
       << browsed;
   // The record resolves against its device.
+  auto listener = std::make_shared<Listener>();
   const auto resolving =
       ADMServiceInfoImp::ServiceInfoWithURI(*record->Uri(), std::string(kPrinterDeviceClass));
   ASSERT_TRUE(resolving);
-  auto ending = std::make_shared<Ending>();
-  resolving->SetDelegate(ending);
+  resolving->SetDelegate(listener);
   resolving->ResolveWithTimeout(5);
-  const auto loop = NSRunLoop::CurrentRunLoop();
-  while (!ending->ended && loop->RunMode(NSDefaultRunLoopMode, NSDate::DistantFuture())) {
-  }
+  ASSERT_TRUE(RunUntilHeard(*listener, "resolved", 10));
   EXPECT_EQ(resolving->ServiceState(), kDMServiceResolved);
 
   // 1 MiB written and read back, scheduled, its blocks in order.
-  auto listener = std::make_shared<Listener>();
+  const auto loop = NSRunLoop::CurrentRunLoop();
   const auto channel = factory->DataChannelWithServiceInfo(record, std::string("Print"));
   ASSERT_TRUE(channel);
   channel->SetDelegate(listener);

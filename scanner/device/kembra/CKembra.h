@@ -296,6 +296,9 @@ class CKembra : public IKembra {
   bool IsOpen() const { return fDriverOpen != 0; }
   // The device record's model, read within its field.
   std::string ModelString() const;
+  // The scanner attributes of the profile `baseName`, from the default
+  // folder, without a device profile: 0.
+  Result LoadProfileAttributes(const std::string& baseName);
   CKembraLog& Log() { return *fLog; }
 
   // Interfaces copied from the table (null: absent).

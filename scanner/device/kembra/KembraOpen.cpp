@@ -60,6 +60,12 @@ std::string CKembra::ModelString() const {
   return std::string(fDeviceInfo.model, strnlen(fDeviceInfo.model, sizeof fDeviceInfo.model));
 }
 
+IKembra::Result CKembra::LoadProfileAttributes(const std::string& baseName) {
+  fScanAttrib = std::make_unique<CScanAttrib>(
+      reinterpret_cast<const unsigned char*>(baseName.c_str()), "", L"", nullptr, 0);
+  return 0;
+}
+
 IKembra::Result CKembra::Failed() {
   const Result mapped = MappedError();
   return mapped < 0 ? mapped : kUnknown;

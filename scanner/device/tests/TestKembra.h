@@ -24,10 +24,8 @@ class CKembraTestModel : public CKembra {
   Result loadScanAttrib() override {
     ++fLoads;
     const std::string name = "sv" + ModelString();
-    fScanAttrib = fMakeAttributes ? fMakeAttributes(name)
-                                  : std::make_unique<CScanAttrib>(
-                                        reinterpret_cast<const unsigned char*>(name.c_str()), "",
-                                        L"", nullptr, 0);
+    if (!fMakeAttributes) return LoadProfileAttributes(name);
+    fScanAttrib = fMakeAttributes(name);
     return 0;
   }
 

@@ -128,6 +128,24 @@ class ModelFixture : public ::testing::Test {
     return lines;
   }
 
+  // A scan made ready as the source stage makes it: the first init, the
+  // geometry of an area at `x` by `y` dpi from the top left, the image type
+  // and the parameters sent to the device.
+  IKembra::Result Prepare(_SCAN_PROPS_4 properties, _IMAGE_TYPE type, std::int32_t x = 100,
+                          std::int32_t y = 100) {
+    IKembra::Result r = fDriver->firstScanInit4(&properties);
+    _GEOM_CONTROL g{};
+    if (r < 0 || (r = fDriver->getGeomControl(&g)) < 0) return r;
+    g.extentX = g.extentY = 300;
+    g.width = x;
+    g.height = y;
+    std::uint8_t scaled = 0, filter = 0;
+    if ((r = fDriver->initGeom(&g, 0, &scaled, &filter)) < 0 || (r = fDriver->initImtyp(&type)) < 0)
+      return r;
+    std::uint32_t bytesPerLine = 0, lines = 0;
+    return fDriver->secondScanInit(&bytesPerLine, &lines);
+  }
+
   // The driver object's own operations.
   CKembra& Kembra() { return *static_cast<CKembra*>(fDriver.get()); }
 

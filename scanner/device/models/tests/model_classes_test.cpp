@@ -153,6 +153,68 @@ TEST_F(ModelClassTest, DitherAndConvolutionBytesSent) {
   }
 }
 
+// The index of the first driver call of the operation; -1: none.
+std::ptrdiff_t FirstCall(const std::vector<std::string>& calls, const std::string& operation) {
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].rfind(operation + " ", 0) == 0) return std::ptrdiff_t(i);
+  return -1;
+}
+
+// The scan's start comes after the dither matrix and the kernel are
+// loaded, and never when the bundle describes either differently.
+TEST_F(ModelClassTest, TheScanStartsOnlyAfterTheMatricesAreLoaded) {
+  const auto dither = [](int kind) {
+    return Key("dither") + Dict(Key("info") + Dict(Key("kind") + Int(kind) + Key("flags") + Int(1) +
+                                                   Key("maxValue") + Int(255)));
+  };
+  const auto convolution = [](int count) {
+    return Key("convolution") +
+           Dict(Key("info") + Dict(Key("kind") + Int(1) + Key("count") + Int(count)));
+  };
+  struct Row {
+    const char* what;
+    std::string entries;
+    IKembra::Result result;
+    bool ditherLoaded;
+  };
+  const Row rows[] = {
+      {"both described as this model takes them", dither(2) + convolution(9), 0, true},
+      {"a dither matrix of another kind", dither(3) + convolution(9), kProgrammer, false},
+      {"a kernel of another size", dither(2) + convolution(25), kProgrammer, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Device device;
+    device.deviceInfo = Key("flags2") + Int(8);
+    device.entries = row.entries;
+    ASSERT_EQ(Open(kPradel, device), 0);
+    // A dithered black-and-white scan at threshold 160.
+    ASSERT_EQ(Prepare(_SCAN_PROPS_4{}, {kColorChannelGrey, 1, 160}), 0);
+    const std::size_t before = DriverCalls().size();
+    EXPECT_EQ(fDriver->finalScanInit(), row.result);
+    auto calls = DriverCalls();
+    calls.erase(calls.begin(), calls.begin() + std::ptrdiff_t(before));
+    const std::ptrdiff_t ditherAt = FirstCall(calls, "dither.load"),
+                         kernelAt = FirstCall(calls, "convolution.load"),
+                         startAt = FirstCall(calls, "scanner.startScan");
+    ASSERT_EQ(ditherAt >= 0, row.ditherLoaded);
+    if (row.ditherLoaded) {
+      EXPECT_NE(calls[std::size_t(ditherAt)].find(DitherText(2)), std::string::npos);
+    }
+    if (row.result < 0) {
+      EXPECT_EQ(kernelAt, -1);
+      EXPECT_EQ(startAt, -1);
+    } else {
+      ASSERT_GT(kernelAt, ditherAt);
+      EXPECT_NE(calls[std::size_t(kernelAt)].find("kernel1=0,0,0,0,1,0,0,0,0/1 "),
+                std::string::npos)
+          << calls[std::size_t(kernelAt)];
+      EXPECT_GT(startAt, kernelAt);
+    }
+    EXPECT_EQ(fDriver->scanTerm(), 0);
+  }
+}
+
 TEST_F(ModelClassTest, AMissingOrDifferentInterfaceIsRefused) {
   ASSERT_EQ(Open(kPradel), 0);
   EXPECT_EQ(Kembra().setConvolutionMatrix(), kInvalidArgument);
