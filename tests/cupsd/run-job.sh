@@ -46,6 +46,8 @@
 #                processing-stopped)
 #   job-log      every error_log line of the job
 #   error_log    the whole scheduler log
+#   live-log     while the script runs: a link to the scheduler's log as it
+#                is written (for a simulated printer that waits on a line)
 #   page_log     the scheduler's page log (one line per page it counted)
 #   spool-tmp    the files left in the scheduler's temporary folder
 #   queue.ppd, ppd-generator   with --model, the PPD the driver wrote and
@@ -164,6 +166,7 @@ out=$(cd "$out" && pwd)
 
 base=$(mktemp -d /tmp/orv-cupsd.XXXXXX) || exit 1
 chmod 755 "$base"
+ln -sfn "$base/log/error_log" "$out/live-log"
 pid=""
 run_pid=""
 cleanup() {
@@ -173,6 +176,7 @@ cleanup() {
     for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null
   fi
+  rm -f "$out/live-log"
   [ -f "$base/log/error_log" ] && cp "$base/log/error_log" "$out/error_log"
   [ "$keep" = 1 ] || rm -rf "$base"
 }

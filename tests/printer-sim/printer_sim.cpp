@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +65,7 @@ struct Step {
   long long stopReading = -1;
   std::string drop;
   long long delayMs = -1;
+  bool holdUntilSeen = false;
   bool hasStatus = false;
   bool garbled = false;
   bool unterminated = false;
@@ -108,6 +110,11 @@ std::vector<Step> LoadScript(const std::string& path) {
         if (step.drop != "fin" && step.drop != "rst") Fail("drop is fin or rst");
       } else if (key == "delay-ms") {
         step.delayMs = Number(value);
+      } else if (key == "hold-until-seen") {
+        if (value == nullptr || CFGetTypeID(value) != CFBooleanGetTypeID()) {
+          Fail("hold-until-seen is a boolean");
+        }
+        step.holdUntilSeen = CFBooleanGetValue(static_cast<CFBooleanRef>(value));
       } else if (key == "status" && CFGetTypeID(value) == CFStringGetTypeID()) {
         const std::string kind = Text(value);
         if (kind != "garbled" && kind != "unterminated")
@@ -149,8 +156,16 @@ struct Printer {
   bool garbled = false;       // the status answer does not parse
   bool unterminated = false;  // the status answer never brings its form feed
   bool statusChanged = false;
+  // No job bytes are taken until the job has seen the status: in the back
+  // end, until it has read the back channel empty; over AppSocket, until
+  // the file `seenIn` holds the text `seen` (the job's log).
+  bool holding = false;
+  std::string seenIn;
+  std::string seen;
+  long long seenOffset = 0;
+  std::string seenTail;
   FILE* record = nullptr;
-  std::string seen;  // the stream's tail, for requests split across reads
+  std::string tail;  // the stream's tail, for requests split across reads
 
   // Steps fire in array order: a step waits for the one before it.
   void Fire() {
@@ -173,6 +188,7 @@ struct Printer {
       }
       if (!step.drop.empty()) drop = step.drop;
       if (step.delayMs >= 0) delayMs = step.delayMs;
+      if (step.holdUntilSeen) holding = true;
       if (step.hasStatus) {
         status = step.status;
         garbled = step.garbled;
@@ -181,25 +197,38 @@ struct Printer {
       }
     }
   }
-  bool Reading() const { return !stoppedForGood && Clock::now() >= readAgainAt; }
+  bool Reading() const { return !stoppedForGood && !holding && Clock::now() >= readAgainAt; }
+  // Over AppSocket: ends the hold once the job's log holds the text.  Only
+  // what was appended since the last look is read.
+  void LookForSeen() {
+    if (!holding) return;
+    std::ifstream file(seenIn, std::ios::binary);
+    if (!file) return;
+    file.seekg(seenOffset);
+    std::string more((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    seenOffset += static_cast<long long>(more.size());
+    seenTail += more;
+    if (seenTail.find(seen) != std::string::npos) holding = false;
+    if (seenTail.size() > seen.size()) seenTail.erase(0, seenTail.size() - seen.size());
+  }
   void Record(const char* bytes, size_t n) {
     std::fwrite(bytes, 1, n, record);
     std::fflush(record);
     received += static_cast<long long>(n);
-    seen.append(bytes, n);
+    tail.append(bytes, n);
   }
   // Takes the next complete request of `name` ("@PJL INFO ID") out of the
   // stream seen so far.
   bool TakeRequest(const char* name) {
-    std::size_t at = seen.find(name);
+    std::size_t at = tail.find(name);
     if (at == std::string::npos) return false;
-    seen.erase(at, std::strlen(name));
+    tail.erase(at, std::strlen(name));
     return true;
   }
   // After the requests of one read are taken: only a tail that may begin a
   // request split across reads is kept.
   void KeepTail() {
-    if (seen.size() > 64) seen.erase(0, seen.size() - 64);
+    if (tail.size() > 64) tail.erase(0, tail.size() - 64);
   }
   std::string StatusLines() const {
     if (garbled) return "printer-state kIdleState\r\n";  // a line without "="
@@ -228,6 +257,7 @@ void ServeConnection(int fd) {
   bool reportStatus = false;  // the job asked for unsolicited status
   for (;;) {
     gPrinter.Fire();
+    gPrinter.LookForSeen();
     if (reportStatus && gPrinter.statusChanged) {
       std::string block = "@PJL USTATUS DEVICE\r\n" + gPrinter.StatusLines() + "\f";
       ::send(fd, block.data(), block.size(), MSG_NOSIGNAL);
@@ -378,6 +408,14 @@ int RunBackend(char** command) {
       if (::write(back[1], block.data(), block.size()) < 0) reportStatus = false;
       gPrinter.statusChanged = false;
     }
+    // The job has seen the status once its status session has read the
+    // back channel empty (at once when it never asked for status).
+    if (gPrinter.holding && !gPrinter.statusChanged) {
+      int unread = 0;
+      if (!reportStatus || ::ioctl(back[1], FIONREAD, &unread) != 0 || unread == 0) {
+        gPrinter.holding = false;
+      }
+    }
     pollfd fds[2] = {{data[0], static_cast<short>(gPrinter.Reading() ? POLLIN : 0), 0},
                      {CUPS_SC_FD, POLLIN, 0}};
     if (::poll(fds, 2, 10) < 0) continue;
@@ -422,7 +460,7 @@ int RunBackend(char** command) {
 
 int main(int argc, char** argv) {
   if (argc < 2) Fail("usage: printer-sim appsocket|backend --script FILE --record FILE ...");
-  std::string mode = argv[1], script, record, portFile;
+  std::string mode = argv[1], script, record, portFile, seenIn, seen;
   char** command = nullptr;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
@@ -437,12 +475,24 @@ int main(int argc, char** argv) {
       record = argv[++i];
     } else if (arg == "--port-file") {
       portFile = argv[++i];
+    } else if (arg == "--seen-in") {
+      seenIn = argv[++i];
+    } else if (arg == "--seen") {
+      seen = argv[++i];
     } else {
       Fail("unknown option " + arg);
     }
   }
   if (record.empty()) Fail("--record is required");
   if (!script.empty()) gPrinter.steps = LoadScript(script);
+  if (seenIn.empty() != seen.empty()) Fail("--seen-in and --seen go together");
+  gPrinter.seenIn = seenIn;
+  gPrinter.seen = seen;
+  // Over AppSocket the printer learns what the job saw only from its log:
+  // without one, nothing is held.
+  if (mode == "appsocket" && seen.empty()) {
+    for (Step& step : gPrinter.steps) step.holdUntilSeen = false;
+  }
   // Above the numbers the back end's channels take (1, 3 and 4), and not
   // inherited by the job.
   int recordFd = ::open(record.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

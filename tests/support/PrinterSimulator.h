@@ -40,6 +40,7 @@ class Simulator {
   // A script file of its own (tests/printer-sim/scripts).
   struct ScriptFile {
     std::string path;
+    std::vector<std::string> options;  // more of the simulator's options ("--seen-in" ...)
   };
 
   // `steps`: the elements of the script's array (docs of tests/printer-sim).
@@ -51,6 +52,7 @@ class Simulator {
   }
   explicit Simulator(const ScriptFile& script, Mode mode = kAppSocket) {
     fFolder.Write("script.plist", ReadFile(script.path));
+    fOptions = script.options;
     Start(mode);
   }
   ~Simulator() { Stop(); }
@@ -100,8 +102,11 @@ class Simulator {
  private:
   void Start(Mode mode) {
     if (mode != kAppSocket) return;
-    Spawn({"appsocket", "--script", Path("script.plist"), "--record", Path("record"), "--port-file",
-           Path("port")});
+    std::vector<std::string> args = {"appsocket", "--script",     Path("script.plist"),
+                                     "--record",  Path("record"), "--port-file",
+                                     Path("port")};
+    args.insert(args.end(), fOptions.begin(), fOptions.end());
+    Spawn(args);
     for (int i = 0; i < 5000 && !std::filesystem::exists(Path("port")); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -135,6 +140,7 @@ class Simulator {
   }
 
   TempFolder fFolder{"printer-sim"};
+  std::vector<std::string> fOptions;
   pid_t fPid = -1;
   int fPort = 0;
 };

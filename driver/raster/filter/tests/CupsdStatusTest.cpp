@@ -152,10 +152,17 @@ class CupsdStatus : public testing::TestWithParam<StatusCase> {
   // Prints the document on `model`'s queue while the printer plays
   // `script`; the results are in Result().
   void PrintJob(const StatusCase& c, const std::string& model, const std::string& out) {
+    // Where the script holds the job until it has seen the status, the
+    // printer watches the scheduler's log for the row's reason or text.
+    std::string const seen =
+        *c.reason != '\0' ? "STATE: + " + std::string(c.reason) : std::string(c.message);
+    std::vector<std::string> options;
+    if (!seen.empty()) options = {"--seen-in", out + "/live-log", "--seen", seen};
     std::string const uri =
         fPrinter
-            .emplace(orv_test::Simulator::ScriptFile{ORV_SOURCE_DIR "/tests/printer-sim/scripts/" +
-                                                     std::string(c.script) + ".plist"})
+            .emplace(orv_test::Simulator::ScriptFile{
+                ORV_SOURCE_DIR "/tests/printer-sim/scripts/" + std::string(c.script) + ".plist",
+                options})
             .URI();
     std::vector<std::string> args = {"/bin/bash",  ORV_SOURCE_DIR "/tests/cupsd/run-job.sh",
                                      "--bundle",   ORV_DRIVER_BUNDLE_DIR,
