@@ -779,3 +779,16 @@ inline constexpr COLLAB_MSG kIMslideUseFixedAlgorithm = 20661;
 inline constexpr COLLAB_MSG kIMreflUseFixedAlgorithm = 20662;
 inline constexpr COLLAB_MSG kIMgainHeadroomPrints = 20664;
 inline constexpr COLLAB_MSG kIMgainHeadroomSlides = 20665;
+
+// The scanner source's own values.
+inline constexpr COLLAB_MSG kIMpreviewModeRescan = 20183;
+inline constexpr COLLAB_MSG kIMdeEchoFilter = 20226;
+inline constexpr COLLAB_MSG kIMdeEchoFilterXPA = 20227;
+inline constexpr COLLAB_MSG kIMsourceSpare = 20334;
+inline constexpr COLLAB_MSG kIMsourceSpare2 = 20348;
+inline constexpr COLLAB_MSG kIMhwOpticalResolution2 = 20457;
+inline constexpr COLLAB_MSG kIMbestIQSpeedMode = 20366;
+inline constexpr COLLAB_MSG kIMfastestIQSpeedMode = 20367;
+inline constexpr COLLAB_MSG kIMdeviceIdentifierText = 20369;
+inline constexpr COLLAB_MSG kIMdeviceFamily = 20370;
+inline constexpr COLLAB_MSG kIMdeviceRecord = 20372;

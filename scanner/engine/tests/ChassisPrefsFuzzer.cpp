@@ -1,0 +1,49 @@
+// Feeds arbitrary bytes as the preferences domain's file: whatever is
+// loaded must be savable, and a fresh load of what was saved must save the
+// same file again.
+#include "platform/cf/CFPreferences.h"
+#include "scanner/engine/CChassisPrefs.h"
+#include "scanner/engine/OCRSupport.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+const std::string& Folder() {
+  static const std::string folder = [] {
+    std::string pattern = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                          "/orv-chassis-fuzz.XXXXXX";
+    if (!mkdtemp(pattern.data())) std::abort();
+    unsetenv("ORV_PREFS_ROOT");
+    setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
+    return pattern;
+  }();
+  return folder;
+}
+
+std::string Saved(const std::string& file) {
+  CChassisPrefs prefs(nullptr, {}, OCRSupport::Instance());
+  if (prefs.fDeviceName.size() > 255) std::abort();
+  prefs.SaveToPlist();
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string file = Folder() + "/com.orv.scanwise.plist";
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  CFPreferencesAppSynchronize(CFSTR("com.orv.scanwise"));
+  const std::string first = Saved(file);
+  CFPreferencesAppSynchronize(CFSTR("com.orv.scanwise"));
+  if (Saved(file) != first) std::abort();
+  CFPreferencesAppSynchronize(CFSTR("com.orv.scanwise"));
+  return 0;
+}
