@@ -385,6 +385,55 @@ TEST(WendrakParameters, TheAdapterScansAsThisModelDoes) {
   }
 }
 
+// The same rules through the scan's set-up: the parameters the device
+// receives. The flatbed has no 6-colour mode, the adapter has one; the
+// simulator refuses that mode once it has received it.
+TEST_F(ModelClassTest, WendrakSendsItsDepthAndAdapterParameters) {
+  constexpr IKembra::Result kSixColourRefused = std::int32_t(0x80040002);
+  struct Row {
+    const char* what;
+    bool adapter, negative, sixColour, dustAndScratch;
+    std::int32_t x, y;
+    const char* sent;  // of the setParameters line
+    IKembra::Result result;
+  };
+  const Row rows[] = {
+      {"6-colour flatbed colour at the deepest depth", false, false, true, false, 300, 300,
+       "mode=1 options=0 bits=16 xres=300 yres=300 grey=0 method=0", 0},
+      {"flatbed colour as asked", false, false, false, false, 300, 300,
+       "mode=1 options=0 bits=8 xres=300 yres=300 grey=0 method=0", 0},
+      {"the flatbed keeps Y", false, false, true, false, 2400, 1200, "xres=2400 yres=1200", 0},
+      {"negatives at 4800 leave the 5-row mode", true, true, true, false, 4800, 4800,
+       "mode=1 options=0 bits=16 xres=4800 yres=4800 grey=0 method=3", 0},
+      {"negatives at 2400 keep it", true, true, true, false, 2400, 2400, "mode=8 ",
+       kSixColourRefused},
+      {"positives at 4800 keep it", true, false, true, false, 4800, 4800,
+       "mode=8 options=0 bits=16 xres=4800 yres=4800 grey=0 method=2", kSixColourRefused},
+      {"6-colour on the adapter: Y as X", true, false, true, false, 2400, 1200,
+       "xres=2400 yres=2400", kSixColourRefused},
+      {"dust and scratch on the adapter: Y as X", true, false, false, true, 2400, 1200,
+       "mode=1 options=0 bits=16 xres=2400 yres=2400", 0},
+      {"neither: Y kept", true, false, false, false, 2400, 1200, "xres=2400 yres=1200", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Device device;
+    device.entries = Key("adapter") + Dict(Key("info") + Dict(Key("flags") + Int(8)));
+    ASSERT_EQ(Open(0x0481, device), 0);
+    _SCAN_PROPS_4 properties{};
+    properties.useXPA = row.adapter;
+    properties.photoNegative = row.negative;
+    properties.use6Color = row.sixColour;
+    properties.useHW_DS = row.dustAndScratch;
+    const std::size_t before = Calls("scanner.setParameters").size();
+    EXPECT_EQ(Prepare(properties, {kColorChannelRGB, 8, 0}, row.x, row.y), row.result);
+    const auto sent = Calls("scanner.setParameters");
+    ASSERT_EQ(sent.size(), before + 1);
+    EXPECT_NE(sent.back().find(row.sent), std::string::npos) << sent.back();
+    EXPECT_EQ(fDriver->scanTerm(), 0);
+  }
+}
+
 TEST_F(ModelClassTest, TibbardTurnsTheAdapterImage) {
   ASSERT_EQ(Open(kTibbard), 0);
   std::uint16_t rotation = 0;
