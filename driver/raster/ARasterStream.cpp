@@ -136,7 +136,8 @@ bool ARasterStream::ReadHeader(cups_page_header_t& header) {
   const bool good = h.cupsBitsPerPixel > 0 && h.cupsBitsPerPixel <= 240 && h.cupsBitsPerColor > 0 &&
                     h.cupsBitsPerColor <= 16 && h.cupsBytesPerLine > 0 &&
                     h.cupsBytesPerLine <= 0x7fffffff && h.cupsHeight != 0 &&
-                    h.cupsBytesPerLine % fPixelBytes == 0;
+                    h.cupsBytesPerLine % fPixelBytes == 0 &&
+                    (Raw(h.cupsColorSpace) <= CUPS_CSPACE_DEVICEF || h.cupsNumColors != 0);
   if (good) fRowsLeft = h.cupsHeight;
   return good;
 }
