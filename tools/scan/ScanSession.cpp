@@ -186,13 +186,14 @@ class Run {
     return 0;
   }
 
-  // Runs the engine's idle ticks while a pass runs, as the interface's
-  // timer does.
+  // The engine's idle ticks, as the interface's timer gives them, until no
+  // pass runs: a pass asked for starts at the next tick.
   void WhileBusy() {
-    for (std::int8_t busy = 1; busy != 0;) {
+    std::int8_t busy = 0;
+    do {
+      fEngine->Idle();
       fEngine->get_IsBusy(&busy);
-      if (busy != 0) fEngine->Idle();
-    }
+    } while (busy != 0);
   }
 
   void Settings() {
@@ -254,10 +255,14 @@ class Run {
     fEngine->get_OutputWidth(&width);
     fEngine->get_OutputHeight(&height);
     fEngine->put_OutputUnits(units);
-    std::fprintf(fOut,
-                 "orv-scan: page %d final %.0f x %.0f pixels at %d dpi, bed %d,%d,%d,%d "
-                 "(1/300 in)\n",
-                 page, width, height, dpi, rect.left, rect.top, rect.right, rect.bottom);
+    // The engine's output size (the selection at the resolution, not rounded).
+    std::fprintf(fOut, "orv-scan: page %d final %.1f x %.1f pixels at %d dpi", page, width, height,
+                 dpi);
+    if (rect.right > rect.left && rect.bottom > rect.top) {
+      std::fprintf(fOut, ", selection %d,%d,%d,%d (1/300 in)", rect.left, rect.top, rect.right,
+                   rect.bottom);
+    }
+    std::fprintf(fOut, "\n");
     std::fprintf(fOut, "orv-scan: saved %s, %lld bytes\n", target.c_str(), FileBytes(target));
   }
 

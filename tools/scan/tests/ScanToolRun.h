@@ -46,6 +46,24 @@ class ScanTool {
                      keys + "</dict></plist>\n");
   }
 
+  // Script keys: the product ids connected, each with the convolution and
+  // dither entries its model class sends before a scan, and more keys for
+  // each product.
+  static std::string Connected(const std::vector<int>& ids, const std::string& product = "") {
+    std::string keys = "<key>connected</key><array>";
+    for (int id : ids) keys += "<integer>" + std::to_string(id) + "</integer>";
+    keys += "</array><key>products</key><dict>";
+    for (int id : ids) {
+      keys += "<key>" + std::to_string(id) +
+              "</key><dict><key>entries</key><dict><key>convolution</key><dict/>"
+              "<key>dither</key><dict/></dict>" +
+              product + "</dict>";
+    }
+    return keys + "</dict>";
+  }
+
+  std::string Journal() const { return ReadText(folder.PathOf("journal")); }
+
   // Starts orv-scan with `args`; `env` adds to the run's environment.
   pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     std::vector<std::string> all = {ORV_SCAN_TOOL};
