@@ -51,28 +51,6 @@ std::string Cut(const std::string& name, std::size_t limit) {
   return name.substr(0, end);
 }
 
-bool ReadFully(int fd, std::uint8_t* into, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::read(fd, into, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    into += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool WriteFully(int fd, const std::uint8_t* from, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, from, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    from += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 std::uint8_t Flag(std::int8_t v) { return v != 0 ? 1 : 0; }
 
 }  // namespace
@@ -184,18 +162,23 @@ void CSettings::Read() {
     return;
   }
   struct stat st;
+  FILE* file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fdopen(fd, "rb") : nullptr;
+  if (!file) {
+    ::close(fd);
+    return;
+  }
   std::uint8_t head[4];
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 4 &&
-      ReadFully(fd, head, sizeof head)) {
+  if (st.st_size >= 4 && std::fread(head, sizeof head, 1, file) == 1) {
     // The stored count is believed only as far as the file holds records.
     const std::int32_t stored = Get32(head);
     const auto held = static_cast<std::uint64_t>(st.st_size - 4) / kRecordSize;
     const std::uint64_t count = stored <= 0 ? 0 : std::min<std::uint64_t>(stored, held);
     Bytes record;
-    for (std::uint64_t i = 0; i < count && ReadFully(fd, record.data(), record.size()); ++i)
+    for (std::uint64_t i = 0; i < count && std::fread(record.data(), record.size(), 1, file) == 1;
+         ++i)
       fProfiles.push_back(Decode(record.data()));
   }
-  ::close(fd);
+  std::fclose(file);
 }
 
 bool CSettings::Write() const {
@@ -210,8 +193,11 @@ bool CSettings::Write() const {
     const Bytes b = Encode(r);
     bytes.insert(bytes.end(), b.begin(), b.end());
   }
-  bool ok = WriteFully(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
+  FILE* file = ::fdopen(fd, "wb");
+  if (!file) ::close(fd);
+  bool ok = file && std::fwrite(bytes.data(), bytes.size(), 1, file) == 1 &&
+            std::fflush(file) == 0 && ::fsync(fd) == 0;
+  ok = file && std::fclose(file) == 0 && ok;
   ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
   if (!ok) ::unlink(temporary.c_str());
   return ok;

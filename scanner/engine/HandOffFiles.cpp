@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cstdio>
 
 namespace handoff {
 
@@ -15,22 +15,14 @@ namespace {
 
 namespace orvutils = com_orv_cups_tessel1_util_1_0;
 
-bool WriteAll(int fd, const std::string& content) {
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Writes and closes `fd` of `path`; the path, or empty (and the file gone)
 // when the content could not be written.
 std::string Finish(int fd, const std::string& path, const std::string& content) {
-  const bool ok = WriteAll(fd, content);
-  if (::close(fd) != 0 || !ok) {
+  FILE* file = ::fdopen(fd, "wb");
+  if (!file) ::close(fd);
+  bool ok = file && (content.empty() || std::fwrite(content.data(), content.size(), 1, file) == 1);
+  ok = file && std::fclose(file) == 0 && ok;
+  if (!ok) {
     ::unlink(path.c_str());
     return {};
   }

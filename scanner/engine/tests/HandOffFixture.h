@@ -1,7 +1,8 @@
 #pragma once
 // For the hand-off tests: a private world (preferences, root, temporary
-// folder) with a launch table whose rows name copies of the hand-off stub
-// (HandOffStub.cpp), what the stub recorded, and page files.
+// folder) with a launch table whose rows name copies of the launching
+// tests' stub (tests/support/LaunchStub.cpp), what the stub recorded, and
+// page files.
 
 #include "platform/cf/CFPreferences.h"
 #include "scanner/engine/HandOffFiles.h"
@@ -58,7 +59,7 @@ class HandOffTest : public ::testing::Test {
   std::string Stub(const std::string& name) const {
     const std::string path = fFolder.PathOf("bin/" + name);
     std::filesystem::create_directories(fFolder.PathOf("bin"));
-    std::filesystem::copy_file(ORV_HANDOFF_STUB, path,
+    std::filesystem::copy_file(ORV_LAUNCH_STUB, path,
                                std::filesystem::copy_options::overwrite_existing);
     return path;
   }
