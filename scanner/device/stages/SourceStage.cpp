@@ -67,6 +67,9 @@ std::int16_t TScannerModelKembra::initDriver() {
   for (COLLAB_MSG id : PublishedIds()) CoPublish(id);
   CoSubscribeAndUpdate(kIMxpaScanEnabled);
   CoSubscribeAndUpdate(kIManalysisDone);
+  // Nobody publishes the feeder stack's abort: the stage hears it as a
+  // subscriber.
+  CoSubscribe(kIMadfAbortStack);
   SCANNER_TYPE type = kScannerFlatbed;
   r = d->getScannerType(&type);
   if (r < 0) return mapError(r);

@@ -89,6 +89,10 @@ class SourceKembra : public orv_stages_test::RecordingKembra {
     ++fCancels;
     return 0;
   }
+  Result CanCancel(std::uint8_t canCancel) override {
+    fCanCancel.push_back(canCancel);
+    return 0;
+  }
   Result getNotificationEvents(std::uint32_t* flags, std::uint32_t* mask) override {
     *flags = 1;
     *mask = 0;
@@ -133,6 +137,7 @@ class SourceKembra : public orv_stages_test::RecordingKembra {
   std::uint32_t fBytesPerLine = 0;
   std::vector<std::uint8_t> fLamps;
   std::uint8_t fAdapterReady = 0;
+  std::vector<std::uint8_t> fCanCancel;
 };
 
 Zorla::_SCAN_DEV_INFO Record() {
@@ -408,6 +413,15 @@ TEST(SourceStageTest, PutsAndMessages) {
     }
     EXPECT_EQ(s.engine.fHeard, row.posts) << row.name;
   }
+}
+
+TEST(SourceStageTest, TheCancellationModeIsPutOnlyAndReachesTheDriver) {
+  Source s;
+  ASSERT_EQ(s.stage->initDriver(), 0);
+  s.engine.CoPutValue(kIMcancellationMode, 0);
+  s.engine.CoPutValue(kIMcancellationMode, 1);
+  EXPECT_EQ(s.driver->fCanCancel, (std::vector<std::uint8_t>{0, 1}));
+  EXPECT_EQ(s.engine.CoGetValue(kIMcancellationMode), 0);
 }
 
 TEST(SourceStageTest, EventsSetTheThermometer) {
