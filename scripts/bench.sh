@@ -80,6 +80,9 @@ summarise() {
       # The driver object aims at 0.9 of the read-ahead reader alone.
       if (name == "kembra_scan2_a4")
         extra[name] = name ": goal ratio 0.9"
+      # The scanner source aims at 0.85 of the driver object reading alone.
+      if (name == "scan_source_a4")
+        extra[name] = name ": goal ratio 0.85"
       # The SANE bundle aims at half of scanimage.
       if (name == "sane_bed_300dpi")
         extra[name] = name ": target ratio 0.5"
