@@ -201,8 +201,8 @@ TEST_F(AppleEventsTest, BrokenMessagesCloseTheirConnection) {
   ASSERT_EQ(fServer.Open(kSignature), 0);
   InstallEcho();
   const std::uint32_t request = 0x61657674;
-  std::vector<std::uint8_t> truncated = Frame(request, kClass, 0, 0);
-  truncated.resize(truncated.size() - 3);
+  const std::vector<std::uint8_t> whole = Frame(request, kClass, 0, 0);
+  const std::vector<std::uint8_t> truncated(whole.begin(), whole.begin() + 20);
   struct Row {
     const char* what;
     std::vector<std::uint8_t> bytes;
