@@ -29,26 +29,13 @@
 #include <cstdint>
 
 #include "platform/cf/CoreFoundation.h"
+#include "platform/pmticket/PMGeometry.h"
 
 extern "C" {
 
 typedef int32_t OSStatus;
 struct OpaquePMTicketRef;
 typedef OpaquePMTicketRef* PMTicketRef;
-
-// Resolution in dots per inch.
-struct PMResolution {
-  double hRes;
-  double vRes;
-};
-
-// A rectangle in points or dots.
-struct PMRect {
-  double top;
-  double left;
-  double bottom;
-  double right;
-};
 
 enum {
   kPMNoError = 0,

@@ -23,6 +23,7 @@
 
 #include "platform/carbon/MacTypes.h"
 #include "platform/carbon/QuickDraw.h"
+#include "platform/pmticket/PMGeometry.h"
 
 struct OpaquePMPrintSession;
 struct OpaquePMPrintSettings;
@@ -33,18 +34,6 @@ typedef OpaquePMPrintSettings* PMPrintSettings;
 typedef OpaquePMPageFormat* PMPageFormat;
 // The session's current destination; it belongs to the session.
 typedef OpaquePMPrinter* PMPrinter;
-
-struct PMResolution {
-  double hRes;
-  double vRes;
-};
-
-struct PMRect {
-  double top;
-  double left;
-  double bottom;
-  double right;
-};
 
 enum : OSStatus {
   kPMNoError = 0,

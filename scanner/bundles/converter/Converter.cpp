@@ -25,6 +25,7 @@ const OutputType kOutputTypes[] = {
     {kOrvConvertTypeJPEG, WriteJpeg},
     {kOrvConvertTypeJP2, WriteJp2},
     {kOrvConvertTypeBMP, [](RawReader& r, ByteSink& s, int) { return WriteBmp(r, s); }},
+    {kOrvConvertTypePICT, [](RawReader& r, ByteSink& s, int) { return WritePict(r, s); }},
 };
 
 bool IsPath(const char* path) { return path != nullptr && *path != '\0'; }

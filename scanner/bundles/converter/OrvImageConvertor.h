@@ -41,6 +41,7 @@ enum {
   kOrvConvertTypeJPEG = 0x4A504547,  // 'JPEG'
   kOrvConvertTypeJP2 = 0x6A703220,   // 'jp2 '
   kOrvConvertTypeBMP = 0x424D5020,   // 'BMP '
+  kOrvConvertTypePICT = 0x50494354,  // 'PICT'
 };
 
 // Results. -5000 ... -4992 are file errors: nothing is written.

@@ -20,6 +20,7 @@ std::int32_t WriteJpeg(RawReader& reader, ByteSink& sink, int quality);
 // `quality` 1 ... 100; 100 is lossless.
 std::int32_t WriteJp2(RawReader& reader, ByteSink& sink, int quality);
 std::int32_t WriteBmp(RawReader& reader, ByteSink& sink);
+std::int32_t WritePict(RawReader& reader, ByteSink& sink);
 
 // The result of a library's failure: the sink's, or the library's refusal.
 inline std::int32_t WriteFailure(const ByteSink& sink) {

@@ -7,50 +7,17 @@
 #include "scanner/device/ScannerDriverABI.h"
 #include "scanner/device/kembra/ZorlaErrorMap.h"
 #include "scanner/device/log/HResult.h"
+#include "tests/support/scan/ScannerErrorTable.h"
 
 #include <cstdint>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace {
 
 using orv::scandevice::MapZorlaError;
 using orv::scandevice::ZorlaErrorContext;
 
-struct DocRow {
-  std::string code, name, result, resultName;
-};
-
-std::string Trim(const std::string& s) {
-  const auto begin = s.find_first_not_of(' ');
-  const auto end = s.find_last_not_of(' ');
-  return begin == std::string::npos ? std::string() : s.substr(begin, end - begin + 1);
-}
-
-// The rows of the table's body: four cells each, the header and the rule
-// left out; a footnote mark after the result is dropped.
-std::vector<DocRow> ReadTable() {
-  std::ifstream in(std::string(ORV_SOURCE_DIR) + "/docs/scanner-errors.md");
-  std::vector<DocRow> rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("| ", 0) != 0 || line.rfind("| device error", 0) == 0) continue;
-    std::vector<std::string> cells;
-    std::stringstream cellsIn(line.substr(1));
-    std::string cell;
-    while (std::getline(cellsIn, cell, '|')) cells.push_back(Trim(cell));
-    if (cells.size() < 4) continue;
-    DocRow row{cells[0], cells[1], cells[2], cells[3]};
-    row.result = row.result.substr(0, row.result.find(' '));
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 TEST(ZorlaErrorTest, EveryRowOfTheErrorTableHolds) {
-  const auto rows = ReadTable();
+  const auto rows = orv_test::ScannerErrorTable();
   ASSERT_GT(rows.size(), 40u) << "docs/scanner-errors.md not read";
   bool sawOther = false;
   for (const auto& row : rows) {

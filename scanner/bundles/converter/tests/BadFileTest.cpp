@@ -153,7 +153,7 @@ TEST(UnknownTypeTest, AnswersNoConverterAndWritesNothing) {
   const std::vector<std::string> before = FolderEntries(folder.Path());
   orv::rawconvert::ConverterPlugIn plugIn;
   ASSERT_TRUE(plugIn.Loaded());
-  const char* codes[] = {"qtif", ".SGI", "PNTG", "TPIC", "8BPS", "PICT", "PDF ", "tiff", "JP2", ""};
+  const char* codes[] = {"qtif", ".SGI", "PNTG", "TPIC", "8BPS", "PDF ", "tiff", "JP2", ""};
   for (const char* text : codes) {
     std::uint32_t code = 0;
     orv::rawconvert::FourCharCode(text, &code);

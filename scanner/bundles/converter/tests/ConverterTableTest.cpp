@@ -1,9 +1,9 @@
 // Every colour code of the raw scan file into every output type, through
 // the plug-in loaded as the application loads it (from this executable's
 // built-in plug-ins folder), read back by the type's own library (the
-// bitmap by the tests' reader): the raw pixels, red before blue, 16 bits
-// kept or reduced by the written rule, line art white where its bits are
-// set, the resolution in the type's own field. Then the quality: clamped,
+// bitmap by the tests' reader, the picture by our own): the raw pixels, red
+// before blue, 16 bits kept or reduced by the written rule, line art white
+// where its bits are set, the resolution in the type's own field. Then the quality: clamped,
 // and the same tables or files as the clamped value gives.
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <jpeglib.h>
 
 #include "scanner/bundles/converter/OrvImageConvertor.h"
+#include "scanner/bundles/converter/tests/PictureRead.h"
 #include "tests/support/ConverterTestSupport.h"
 #include "tests/support/TempFolder.h"
 #include "tools/rawconvert/ConverterPlugIn.h"
@@ -44,6 +45,7 @@ const OutputType kTypes[] = {
     {"JPEG", kOrvConvertTypeJPEG, ReadJpeg, 8, true, "inch", 80, false},
     {"JP2", kOrvConvertTypeJP2, ReadJp2, 8, true, "", 100, true},
     {"BMP", kOrvConvertTypeBMP, ReadBmp, 8, false, "metre", 80, true},
+    {"PICT", kOrvConvertTypePICT, ReadPict, 8, false, "inch", 80, true},
 };
 
 struct Case {

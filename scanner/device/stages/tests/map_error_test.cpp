@@ -4,38 +4,20 @@
 #include <gtest/gtest.h>
 
 #include "scanner/device/stages/KembraStages.h"
+#include "tests/support/scan/ScannerErrorTable.h"
 
 #include <cstdint>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace {
 
-std::string Trim(const std::string& s) {
-  const auto begin = s.find_first_not_of(' ');
-  const auto end = s.find_last_not_of(' ');
-  return begin == std::string::npos ? std::string() : s.substr(begin, end - begin + 1);
-}
-
 TEST(MapErrorTest, EngineErrorColumnOfTheErrorTable) {
-  std::ifstream in(std::string(ORV_SOURCE_DIR) + "/docs/scanner-errors.md");
-  std::string line;
-  int rows = 0;
-  while (std::getline(in, line)) {
-    if (line.rfind("| ", 0) != 0 || line.rfind("| device error", 0) == 0) continue;
-    std::vector<std::string> cells;
-    std::stringstream cellsIn(line.substr(1));
-    std::string cell;
-    while (std::getline(cellsIn, cell, '|')) cells.push_back(Trim(cell));
-    ASSERT_EQ(cells.size(), 5u) << line;
-    const std::string result = cells[2].substr(0, cells[2].find(' '));
-    const auto value = static_cast<IKembra::Result>(std::stoul(result, nullptr, 16));
-    EXPECT_EQ(MapKembraResult(value), std::stoi(cells[4])) << line;
-    ++rows;
+  const auto rows = orv_test::ScannerErrorTable();
+  ASSERT_GT(rows.size(), 40u) << "docs/scanner-errors.md not read";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.code);
+    const auto value = static_cast<IKembra::Result>(std::stoul(row.result, nullptr, 16));
+    EXPECT_EQ(MapKembraResult(value), std::stoi(row.engineError));
   }
-  EXPECT_GT(rows, 40) << "docs/scanner-errors.md not read";
 }
 
 TEST(MapErrorTest, ResultsWithoutADeviceError) {

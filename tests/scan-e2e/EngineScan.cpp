@@ -1,0 +1,99 @@
+#include "tests/scan-e2e/EngineScan.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/cf/CFURL.h"
+#include "platform/launch/Files.h"
+#include "scanner/engine/KVInterface.h"
+#include "scanner/engine/services/UtilsQRN.h"
+
+namespace scan_e2e {
+
+EngineScan::EngineScan(const std::string& root) {
+  fFolder.MakeFolder("tmp");
+  fEnv.Set("ORV_ROOT", root)
+      .Set("ORV_PREFS_ROOT", fFolder.PathOf("prefs"))
+      .Set("ORV_SCANNER_SIM_SCRIPT", fFolder.PathOf("script.plist"))
+      .Set("ORV_SCANNER_SIM_RECORD", fFolder.PathOf("journal"))
+      .Set("TMPDIR", fFolder.PathOf("tmp"));
+  Script("");
+}
+
+void EngineScan::Script(const std::string& product, const std::string& more,
+                        const std::string& entries) {
+  fFolder.Write("script.plist",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                "<key>connected</key><array><integer>1025</integer></array>"
+                "<key>products</key><dict><key>1025</key><dict>"
+                "<key>apply-gamma</key><false/><key>entries</key><dict>"
+                "<key>convolution</key><dict/><key>dither</key><dict/>" +
+                    entries + "</dict>" + product + "</dict></dict>" + more + "</dict></plist>\n");
+}
+
+CKivra* EngineScan::Start() {
+  engine = KVInterface::GetKivra();
+  if (engine == nullptr) return nullptr;
+  engine->ConnectEvents(&sink, &fCookie);
+  engine->Startup();
+  return engine;
+}
+
+void EngineScan::WhileBusy() {
+  std::int8_t busy = 0;
+  do {
+    engine->Idle();
+    engine->get_IsBusy(&busy);
+  } while (busy != 0);
+}
+
+void EngineScan::Preview() {
+  engine->Preview();
+  WhileBusy();
+}
+
+HRESULT EngineScan::Save(std::int32_t type, const std::string& path) {
+  CFURLRef url = CFURLCreateFromFileSystemRepresentation(
+      nullptr, reinterpret_cast<const UInt8*>(path.data()), CFIndex(path.size()), false);
+  const HRESULT result = engine->SaveToFileWithCFURLRef(type, url);
+  WhileBusy();
+  CFRelease(url);
+  return result;
+}
+
+std::int32_t EngineScan::LastError() {
+  std::int32_t error = 0;
+  engine->get_LastError(&error);
+  return error;
+}
+
+void EngineScan::Release() {
+  if (engine == nullptr) return;
+  engine->Shutdown();
+  engine->DisconnectEvents(fCookie);
+  KVInterface::ReleaseKivra();
+  engine = nullptr;
+}
+
+std::vector<std::string> EngineScan::Journal(const std::string& prefix) const {
+  std::ifstream in(fFolder.PathOf("journal"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string EngineScan::RawFilePath() {
+  CFURLRef url = UtilsQRN::GetRawFileURL();
+  const std::string path = url != nullptr ? orv::launch::PathOfURL(url) : std::string();
+  if (url != nullptr) CFRelease(url);
+  return path;
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace scan_e2e

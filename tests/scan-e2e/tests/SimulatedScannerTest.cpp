@@ -1,0 +1,398 @@
+// The engine, the pipeline and the device layer end to end on the
+// simulated scanner (its gamma off), driven as the user interface drives
+// them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/scan-e2e/EngineScan.h"
+#include "tests/support/ConverterTestSupport.h"
+
+namespace {
+
+using scan_e2e::EngineScan;
+using scan_e2e::Le32;
+
+// The position of the first call that starts with `prefix` (calls.size()
+// when none does), from `from` on.
+std::size_t Find(const std::vector<std::string>& calls, const std::string& prefix,
+                 std::size_t from = 0) {
+  for (std::size_t i = from; i < calls.size(); ++i) {
+    if (calls[i].rfind(prefix, 0) == 0) return i;
+  }
+  return calls.size();
+}
+
+std::size_t FindLast(const std::vector<std::string>& calls, const std::string& prefix) {
+  for (std::size_t i = calls.size(); i > 0; --i) {
+    if (calls[i - 1].rfind(prefix, 0) == 0) return i - 1;
+  }
+  return calls.size();
+}
+
+TEST(SimulatedScanner, APreviewReachesTheSinkAsHeaderBandsEndAndProgress) {
+  struct Row {
+    const char* name;
+    std::int32_t type;
+    int bits;
+    std::uint32_t paletteEntries;
+  };
+  const Row rows[] = {{"colour", scan_e2e::kColour, 24, 0},
+                      {"grey", scan_e2e::kGrey, 8, 256},
+                      {"line art", scan_e2e::kLineArt, 8, 256}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EngineScan scan(ORV_SIM_ROOT);
+    scan.Start();
+    scan.engine->put_ImageType(row.type);
+    scan.Preview();
+    EXPECT_EQ(scan.LastError(), 0);
+    const auto& calls = scan.sink.calls;
+    const std::size_t created = Find(calls, "ImageCallback 1 ");
+    ASSERT_LT(created, calls.size());
+    const std::vector<std::uint8_t>& h = scan.sink.header;
+    ASSERT_GE(h.size(), 40u);
+    EXPECT_EQ(Le32(h.data()), 40);
+    const std::int32_t width = Le32(h.data() + 4);
+    const std::int32_t height = std::abs(Le32(h.data() + 8));
+    const int bits = h[14] | h[15] << 8;
+    EXPECT_EQ(bits, row.bits);
+    std::uint32_t used = std::uint32_t(Le32(h.data() + 32));
+    if (used == 0 && bits <= 8) used = 1u << bits;
+    EXPECT_EQ(used, row.paletteEntries);
+    EXPECT_EQ(h.size(), 40 + 4 * used);
+    std::printf("%s: %d x %d, %d bits, header %zu, bands %lld\n", row.name, width, height, bits,
+                h.size(), static_cast<long long>(scan.sink.bandBytes));
+    const std::int64_t stride = (std::int64_t(width) * bits / 8 + 3) / 4 * 4;
+    EXPECT_EQ(scan.sink.bandBytes, stride * height);
+    // Bands after the picture, one end after the last band, progress.
+    const std::size_t firstBand = Find(calls, "ImageCallback 2 ", created);
+    const std::size_t lastBand = FindLast(calls, "ImageCallback 2 ");
+    const std::size_t done = Find(calls, "ImageCallback 3 ");
+    EXPECT_LT(firstBand, calls.size());
+    EXPECT_LT(lastBand, done);
+    EXPECT_EQ(scan.sink.Count("ImageCallback 3 0 0 0"), 1);
+    EXPECT_LT(Find(calls, "ImageCallback 10 "), calls.size());
+  }
+}
+
+// The simulator's coordinate code (8 bits) of bed pixel (x, y) at the
+// scan's resolution.
+std::uint8_t Code(std::int64_t x, std::int64_t y, int channel) {
+  if (channel == 0) return std::uint8_t(x % 256);
+  if (channel == 1) return std::uint8_t(y % 256);
+  return std::uint8_t(16 * (x / 256 % 16) + y / 256 % 16);
+}
+
+// A journal line's value of `key` ("left=30" gives 30), -1 without it.
+long Field(const std::string& line, const std::string& key) {
+  const std::size_t at = line.find(" " + key + "=");
+  return at == std::string::npos ? -1 : std::stol(line.substr(at + key.size() + 2));
+}
+
+// Colour at 200 dpi from a 2 x 3 inch selection at (0.1, 0.2) inch.
+class FinalScan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scan.Script("<key>image</key><dict><key>kind</key><string>coordinates</string></dict>");
+    scan.Start();
+    scan.Preview();
+    scan.engine->put_ImageType(scan_e2e::kColour);
+    scan.engine->put_FinalResolution(200);
+    scan.engine->put_ScannerSelectionRect(tagRECT{30, 60, 630, 960});
+  }
+  EngineScan scan{ORV_SIM_ROOT};
+};
+
+TEST_F(FinalScan, TheRawFileHoldsTheBedPointsOfTheSelection) {
+  ASSERT_EQ(scan.Save(20, scan.PathOf("unused.raw")), S_OK);
+  EXPECT_EQ(scan.LastError(), 0);
+  // The final's parameters cover the selection at the resolution asked.
+  const auto set = scan.Journal("scanner.setParameters");
+  ASSERT_EQ(set.size(), 2u);
+  const std::string& final = set.back();
+  EXPECT_EQ(Field(final, "left"), 30);
+  EXPECT_EQ(Field(final, "top"), 60);
+  EXPECT_GE(Field(final, "width"), 600);
+  EXPECT_LE(Field(final, "width"), 603);
+  EXPECT_GE(Field(final, "length"), 900);
+  EXPECT_LE(Field(final, "length"), 903);
+  EXPECT_EQ(Field(final, "xres"), 200);
+  EXPECT_EQ(Field(final, "yres"), 200);
+  const std::vector<std::uint8_t> raw = scan_e2e::ReadBytes(EngineScan::RawFilePath());
+  ASSERT_GE(raw.size(), 20u);
+  const std::int32_t width = Le32(raw.data() + 12), rows = Le32(raw.data() + 16);
+  EXPECT_EQ(raw[4], 3);  // samples
+  EXPECT_EQ(raw[6], 8);  // bits
+  EXPECT_EQ(width, Field(final, "bpl") / 3);
+  EXPECT_EQ(rows, Field(final, "lines"));
+  const std::size_t rowBytes = std::size_t(width) * 3;
+  ASSERT_EQ(raw.size(), 20 + std::size_t(rows) * rowBytes);
+  const std::int64_t x0 = 30 * 200 / 300, y0 = 60 * 200 / 300;
+  int wrong = 0;
+  for (std::int32_t r = 0; r < rows; ++r) {
+    for (std::int32_t c = 0; c < width; ++c) {
+      for (int k = 0; k < 3; ++k) {
+        const std::uint8_t got = raw[20 + std::size_t(r) * rowBytes + std::size_t(c) * 3 + k];
+        if (got != Code(x0 + c, y0 + r, k) && wrong++ < 5) {
+          ADD_FAILURE() << "pixel " << c << "," << r << " channel " << k << ": " << int(got);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(FinalScan, TiffPngAndJpegDecodeToTheRawFilesPixels) {
+  ASSERT_EQ(scan.Save(20, scan.PathOf("unused.raw")), S_OK);
+  const std::vector<std::uint8_t> raw = scan_e2e::ReadBytes(EngineScan::RawFilePath());
+  ASSERT_GE(raw.size(), 20u);
+  const std::uint32_t width = std::uint32_t(Le32(raw.data() + 12));
+  const std::uint32_t rows = std::uint32_t(Le32(raw.data() + 16));
+  struct Row {
+    const char* name;
+    std::int32_t type;
+    converter_test::Decoded (*read)(const std::string&);
+    double minPsnr;  // 0: equal
+  };
+  const Row rowsOfTypes[] = {{"scan.tif", 0, converter_test::ReadTiff, 0},
+                             {"scan.png", 8, converter_test::ReadPng, 0},
+                             {"scan.jpg", 4, converter_test::ReadJpeg, 35}};
+  // The coordinate code's wrapping ramps are sharp edges: the JPEG at a
+  // photo's quality.
+  scan.engine->put_JPEGCompressionQuality(95);
+  for (const Row& row : rowsOfTypes) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(scan.Save(row.type, scan.PathOf(row.name)), S_OK);
+    EXPECT_EQ(scan.LastError(), 0);
+    const converter_test::Decoded d = row.read(scan.PathOf(row.name));
+    ASSERT_EQ(d.error, "");
+    ASSERT_EQ(d.width, width);
+    ASSERT_EQ(d.height, rows);
+    ASSERT_EQ(d.channels, 3u);
+    ASSERT_EQ(d.bits, 8u);
+    double squares = 0;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < d.samples.size(); ++i) {
+      const double e = double(d.samples[i]) - double(raw[20 + i]);
+      squares += e * e;
+      differing += e != 0 ? 1 : 0;
+    }
+    if (row.minPsnr == 0) {
+      EXPECT_EQ(differing, 0u);
+    } else {
+      const double mse = squares / double(d.samples.size());
+      const double psnr = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+      EXPECT_GE(psnr, row.minPsnr);
+    }
+  }
+}
+
+// The script of a fault: the nth call of the operation fails with the TERR.
+std::string Fault(const std::string& operation, long call, int terr) {
+  return "<key>faults</key><array><dict><key>operation</key><string>" + operation +
+         "</string><key>call</key><integer>" + std::to_string(call) +
+         "</integer><key>terr</key><integer>" + std::to_string(terr) + "</integer></dict></array>";
+}
+
+// Whether every session the journal opened was closed, and none holds a
+// lock at its last call.
+void ExpectClosedAndUnlocked(const std::vector<std::string>& journal) {
+  std::map<long, std::string> last;
+  std::map<long, bool> opened, closed;
+  for (const std::string& line : journal) {
+    if (line.rfind("scanner.", 0) != 0 && line.rfind("convolution.", 0) != 0) continue;
+    const long session = Field(line, "s");
+    if (session <= 0) continue;
+    last[session] = line;
+    if (line.rfind("scanner.open ", 0) == 0 && line.find("-> 0 ") != std::string::npos) {
+      opened[session] = true;
+    }
+    if (line.rfind("scanner.close ", 0) == 0) closed[session] = true;
+  }
+  for (const auto& [session, line] : last) {
+    EXPECT_EQ(Field(line, "lock"), 0) << line;
+    if (opened[session]) {
+      EXPECT_TRUE(closed[session]) << "session " << session << " not closed";
+    }
+  }
+}
+
+// The nth call of `operation` in the journal that is the first of the final
+// pass (the first after the last "setParameters" before "startScan"), by a
+// clean run of the same save.
+long FinalsCall(const std::string& operation) {
+  EngineScan clean(ORV_SIM_ROOT);
+  clean.Start();
+  clean.engine->put_FinalResolution(100);
+  clean.engine->put_ScannerSelectionRect(tagRECT{30, 60, 630, 960});
+  clean.Save(0, clean.PathOf("clean.tif"));
+  clean.Release();
+  long n = 0, atParameters = 0;
+  for (const std::string& line : clean.Journal()) {
+    if (line.rfind(operation + " ", 0) == 0) ++n;
+    if (line.rfind("scanner.setParameters ", 0) == 0) atParameters = n;
+  }
+  return atParameters;
+}
+
+TEST(SimulatedScanner, ADeviceFaultEndsThePassWithOneErrorAndLeavesTheDeviceFree) {
+  struct Row {
+    const char* operation;
+    long call;  // 0: the last call before the final's parameters
+    int terr;
+    std::int32_t error;
+    bool atStartup;
+  };
+  const Row rows[] = {
+      {"scanner.open", 2, 12, 7, true},        // the driver's session
+      {"scanner.lampOn", 1, 17, 5, true},      // lamp failed
+      {"scanner.lock", 0, 5, 9, false},        // in use
+      {"scanner.startScan", 1, 12, 7, false},  // communication failed
+      {"scanner.read", 2, 12, 7, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.operation);
+    EngineScan scan(ORV_SIM_ROOT);
+    const long call = row.call != 0 ? row.call : FinalsCall(row.operation);
+    scan.Script(Fault(row.operation, call, row.terr));
+    scan.Start();
+    if (!row.atStartup) {
+      EXPECT_EQ(scan.LastError(), 0);
+      scan.engine->put_FinalResolution(100);
+      scan.engine->put_ScannerSelectionRect(tagRECT{30, 60, 630, 960});
+      EXPECT_EQ(scan.Save(0, scan.PathOf("scan.tif")), S_OK);
+    }
+    EXPECT_EQ(scan.LastError(), row.error);
+    EXPECT_EQ(scan.sink.Count("ErrorHandler"), 1);
+    std::int8_t busy = 1;
+    scan.engine->get_IsBusy(&busy);
+    EXPECT_EQ(busy, 0);
+    EXPECT_EQ(scan.sink.Count("ImageCallback 8 0 0 0"), scan.sink.Count("ImageCallback 9 0 0 0"));
+    EXPECT_FALSE(std::ifstream(scan.PathOf("scan.tif")).good());
+    const auto failed = scan.Journal(row.operation);
+    ASSERT_FALSE(failed.empty());
+    EXPECT_EQ(std::count_if(failed.begin(), failed.end(),
+                            [&](const std::string& l) {
+                              return l.find("-> -1 terr=" + std::to_string(row.terr)) !=
+                                     std::string::npos;
+                            }),
+              1);
+    scan.Release();
+    ExpectClosedAndUnlocked(scan.Journal());
+  }
+}
+
+TEST(SimulatedScanner, ASlowFinalCancelledFromProgressEndsWithoutAFile) {
+  EngineScan scan(ORV_SIM_ROOT);
+  // The whole bed at 300 dpi, each read 20 ms late: many reads.
+  scan.Script("<key>latency</key><dict><key>scanner.read</key><integer>20</integer></dict>", "",
+              "<key>eventNotify</key><dict/>");
+  scan.Start();
+  scan.engine->put_FinalResolution(300);
+  scan.engine->put_ScannerSelectionRect(tagRECT{0, 0, 2550, 3508});
+  // The user cancels at the first progress of the final.
+  bool begun = false;
+  scan.sink.onImage = [&](std::int32_t type) {
+    if (type == 8) begun = true;
+    if (type == 10 && begun) scan.sink.imageAnswers[10] = 1;
+  };
+  scan.Save(0, scan.PathOf("scan.tif"));
+  EXPECT_TRUE(begun);
+  std::int8_t busy = 1;
+  scan.engine->get_IsBusy(&busy);
+  EXPECT_EQ(busy, 0);
+  EXPECT_EQ(scan.LastError(), 1);  // cancelled
+  EXPECT_EQ(scan.sink.Count("ImageCallback 9 0 0 0"), 1);
+  EXPECT_FALSE(std::ifstream(scan.PathOf("scan.tif")).good());
+  // The device stopped before the page's end and ended its scan.
+  const auto started = scan.Journal("scanner.startScan");
+  ASSERT_EQ(started.size(), 1u);
+  long delivered = 0;
+  for (const std::string& line : scan.Journal("scanner.read"))
+    delivered += std::max(0L, Field(line, "delivered"));
+  const auto set = scan.Journal("scanner.setParameters");
+  ASSERT_FALSE(set.empty());
+  EXPECT_LT(delivered, Field(set.back(), "bpl") * Field(set.back(), "lines"));
+  EXPECT_EQ(scan.Journal("scanner.endScan").size(), 1u);
+  std::printf("delivered %ld reads %zu cancels %zu\n", delivered,
+              scan.Journal("scanner.read").size(), scan.Journal("eventNotify.cancel").size());
+  scan.Release();
+  ExpectClosedAndUnlocked(scan.Journal());
+}
+
+TEST(SimulatedScanner, ZoomScansTheSelectionWidenedAndUnzoomShowsTheBedAgain) {
+  EngineScan scan(ORV_SIM_ROOT);
+  scan.Start();
+  scan.Preview();
+  const std::vector<std::uint8_t> preview = scan.sink.header;
+  const std::int64_t previewBands = scan.sink.bandBytes;
+  ASSERT_GE(preview.size(), 40u);
+  scan.engine->put_ScannerSelectionRect(tagRECT{300, 600, 900, 1500});
+  scan.engine->Zoom();
+  scan.WhileBusy();
+  EXPECT_EQ(scan.LastError(), 0);
+  EXPECT_EQ(scan.sink.Count("ImageCallback 1 0 0 40"), 2);
+  std::int8_t canUnzoom = 0;
+  scan.engine->get_CanUnZoom(&canUnzoom);
+  EXPECT_EQ(canUnzoom, 1);
+  // The zoom's pass covers the selection and a margin, inside the bed.
+  const auto set = scan.Journal("scanner.setParameters");
+  ASSERT_EQ(set.size(), 2u);
+  const long left = Field(set[1], "left"), top = Field(set[1], "top");
+  const long right = left + Field(set[1], "width"), bottom = top + Field(set[1], "length");
+  // The margin: 80 units on each side, give or take the map's rounding.
+  EXPECT_LE(left, 300 - 70);
+  EXPECT_LE(top, 600 - 70);
+  EXPECT_GE(right, 900 + 70);
+  EXPECT_GE(bottom, 1500 + 70);
+  EXPECT_GE(left, 300 - 90);
+  EXPECT_GE(top, 600 - 90);
+  EXPECT_LE(right, 900 + 90);
+  EXPECT_LE(bottom, 1500 + 90);
+  EXPECT_NE(scan.sink.header, preview);
+  scan.engine->UnZoom();
+  scan.WhileBusy();
+  EXPECT_EQ(scan.LastError(), 0);
+  EXPECT_EQ(scan.sink.Count("ImageCallback 1 0 0 40"), 3);
+  EXPECT_EQ(scan.sink.header, preview);
+  EXPECT_EQ(scan.sink.bandBytes, previewBands);
+}
+
+TEST(SimulatedScanner, ThreeFeederPagesGiveThreeFilesAndThenTheFeederIsEmpty) {
+  EngineScan scan(ORV_SIM_ROOT);
+  scan.Script("", "", "<key>feeder</key><dict><key>pages</key><integer>3</integer></dict>");
+  scan.Start();
+  ASSERT_EQ(scan.engine->put_ADFEnabled(1), S_OK);
+  scan.engine->put_FinalResolution(100);
+  for (int page = 1; page <= 4; ++page) {
+    SCOPED_TRACE(page);
+    const std::string file = scan.PathOf("page-" + std::to_string(page) + ".tif");
+    EXPECT_EQ(scan.Save(0, file), S_OK);
+    EXPECT_EQ(scan.Journal("scanner.startScan").size(), std::size_t(std::min(page, 3)));
+    if (page <= 3) {
+      EXPECT_EQ(scan.LastError(), 0);
+      const converter_test::Decoded d = converter_test::ReadTiff(file);
+      EXPECT_EQ(d.error, "");
+      // The feeder's page: 8.5 x 11 inches at 100 dpi.
+      EXPECT_EQ(d.width, 850u);
+      EXPECT_EQ(d.height, 1100u);
+    } else {
+      EXPECT_EQ(scan.LastError(), 27);  // the feeder is empty
+      EXPECT_FALSE(std::ifstream(file).good());
+    }
+  }
+  for (const std::string& line : scan.Journal("scanner.startScan")) {
+    EXPECT_NE(line.find(" method=1 "), std::string::npos) << line;
+  }
+  scan.Release();
+  ExpectClosedAndUnlocked(scan.Journal());
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// orv-scan's command line: what to scan and where to save it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv::scantool {
+
+// A rectangle on the bed, in 1/300 inch.
+struct BedRect {
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The file a save writes, chosen by the name's extension.
+struct SaveFormat {
+  std::int32_t fileType = -1;  // the engine's file type
+  bool pdf = false;            // pages saved as JPEG (fileType 4), joined into one PDF
+  bool raw = false;            // the raw scan file the engine leaves for its caller
+};
+
+struct ScanOptions {
+  std::optional<std::uint16_t> device;  // the product id made the active scanner
+  bool preview = false;
+  std::optional<BedRect> select;
+  std::optional<std::int32_t> resolution;
+  std::optional<std::int32_t> type;  // the interface's image type
+  std::int32_t pages = 1;
+  std::string save;  // empty: no final scan
+  SaveFormat format;
+};
+
+// The format of `path` by its extension (case ignored): .tif/.tiff, .png,
+// .jpg/.jpeg, .bmp, .raw, .pdf; none for any other.
+std::optional<SaveFormat> FormatOfName(const std::string& path);
+
+// Parses the arguments after the program's name into `out`; the message of
+// the first fault, or empty.
+std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out);
+
+// The name of an engine error code (its cause, as the device layer reports
+// it), "unknown error" for a code it does not give.
+const char* EngineErrorName(std::int32_t code);
+
+// The file of page `page` (from 1) of `count`: `path` itself for one page,
+// else the page number before the extension ("scan.tif" → "scan-2.tif").
+std::string PagePath(const std::string& path, std::int32_t page, std::int32_t count);
+
+}  // namespace orv::scantool

@@ -1,0 +1,316 @@
+#include "tools/scan/ScanSession.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/cf/CFArray.h"
+#include "platform/cf/CFURL.h"
+#include "platform/launch/Files.h"
+#include "scanner/engine/CKivra.h"
+#include "scanner/engine/IKivraEvents.h"
+#include "scanner/engine/KVInterface.h"
+#include "scanner/engine/services/PlugInLoaders.h"
+#include "scanner/engine/services/UtilsQRN.h"
+
+namespace orv::scantool {
+
+namespace {
+
+// The sink of the run: counts the events by kind, keeps the preview's
+// size, and cancels once interrupted.
+class Sink final : public CKivraEvents {
+ public:
+  explicit Sink(const std::atomic<bool>& interrupted)
+      : CKivraEvents(false), fInterrupted(interrupted) {}
+
+  HRESULT UpdateUIControls() override { return Count("UpdateUIControls"); }
+  HRESULT ImageCallback(std::int32_t type, std::int32_t, std::int32_t, std::int32_t count,
+                        std::uint8_t* data) override {
+    Count("ImageCallback " + std::to_string(type));
+    if (type == 1 && data != nullptr && count >= 12) {
+      std::int32_t width = 0, height = 0;
+      std::memcpy(&width, data + 4, 4);
+      std::memcpy(&height, data + 8, 4);
+      previewWidth = width;
+      previewHeight = height < 0 ? -height : height;
+    }
+    // A picture, the first data and progress may cancel the pass.
+    const bool asks = type == 1 || type == 6 || type == 10;
+    return asks && fInterrupted.load() ? 1 : 0;
+  }
+  HRESULT SelectionRectChanged() override { return Count("SelectionRectChanged"); }
+  HRESULT DimensionsChanged() override { return Count("DimensionsChanged"); }
+  HRESULT DrawRectChanged() override { return Count("DrawRectChanged"); }
+  HRESULT ErrorHandler() override { return Count("ErrorHandler"); }
+  HRESULT HistogramChanged() override { return Count("HistogramChanged"); }
+  HRESULT MessageCallback(std::int32_t code) override {
+    Count("MessageCallback " + std::to_string(code));
+    // Both a USB scanner and an all-in-one device: the scanner.
+    return code == 6 ? 0x80000 : 0;
+  }
+
+  std::map<std::string, int> counts;
+  std::int32_t previewWidth = 0, previewHeight = 0;
+
+ private:
+  HRESULT Count(const std::string& kind) {
+    ++counts[kind];
+    return 0;
+  }
+  const std::atomic<bool>& fInterrupted;
+};
+
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::vector<char> cwd(4096);
+  if (::getcwd(cwd.data(), cwd.size()) == nullptr) return path;
+  return std::string(cwd.data()) + "/" + path;
+}
+
+CFURLRef UrlOf(const std::string& path) {
+  return CFURLCreateFromFileSystemRepresentation(
+      nullptr, reinterpret_cast<const UInt8*>(path.data()), CFIndex(path.size()), false);
+}
+
+long long FileBytes(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+// Moves (or copies, across file systems) `from` to `to`.
+bool MoveFile(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  std::FILE* out = in != nullptr ? std::fopen(to.c_str(), "wb") : nullptr;
+  bool good = out != nullptr;
+  char buffer[65536];
+  for (std::size_t n; good && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+    good = std::fwrite(buffer, 1, n, out) == n;
+  }
+  if (out != nullptr && std::fclose(out) != 0) good = false;
+  if (in != nullptr) std::fclose(in);
+  std::remove(from.c_str());
+  if (!good) std::remove(to.c_str());
+  return good;
+}
+
+// A private folder for the pages a PDF joins, removed with its files.
+class PageFolder {
+ public:
+  PageFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/orv-scan-pages.XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) fPath = pattern;
+  }
+  ~PageFolder() {
+    for (const std::string& file : fFiles) std::remove(file.c_str());
+    if (!fPath.empty()) ::rmdir(fPath.c_str());
+  }
+  PageFolder(const PageFolder&) = delete;
+  PageFolder& operator=(const PageFolder&) = delete;
+
+  bool Made() const { return !fPath.empty(); }
+  std::string Page(std::int32_t page) {
+    fFiles.push_back(fPath + "/page-" + std::to_string(page) + ".jpg");
+    return fFiles.back();
+  }
+  const std::vector<std::string>& Files() const { return fFiles; }
+
+ private:
+  std::string fPath;
+  std::vector<std::string> fFiles;
+};
+
+class Run {
+ public:
+  Run(const ScanOptions& options, const std::atomic<bool>& interrupted, std::FILE* out,
+      std::FILE* err)
+      : fOptions(options), fInterrupted(interrupted), fOut(out), fErr(err), fSink(interrupted) {}
+
+  int Go() {
+    const auto start = std::chrono::steady_clock::now();
+    fEngine = KVInterface::GetKivra();
+    int status = fEngine != nullptr ? Scan() : Fail("no engine");
+    if (fEngine != nullptr) {
+      fEngine->Shutdown();
+      fSink.Disconnect();
+      KVInterface::ReleaseKivra();
+    }
+    Events();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(fOut, "orv-scan: %.3f s\n", seconds);
+    return status;
+  }
+
+ private:
+  int Scan() {
+    fSink.Connect();
+    fEngine->Startup();
+    if (Failed()) return 1;
+    const bool feeder = fOptions.pages > 1 && Flag(&IKivra::get_ADFAvailable);
+    if (feeder) fEngine->put_ADFEnabled(1);
+    PageFolder pages;
+    if (fOptions.format.pdf && !pages.Made()) return Fail("no folder for the pages");
+    std::vector<std::string> saved;
+    for (std::int32_t page = 1; page <= fOptions.pages; ++page) {
+      if (fInterrupted.load()) return Interrupted();
+      if (fOptions.preview) {
+        fEngine->Preview();
+        WhileBusy();
+        if (Failed()) return 1;
+        std::fprintf(fOut, "orv-scan: page %d preview %d x %d pixels\n", page, fSink.previewWidth,
+                     fSink.previewHeight);
+      }
+      Settings();
+      if (Failed()) return 1;
+      if (fOptions.save.empty()) continue;
+      if (fInterrupted.load()) return Interrupted();
+      const std::string target = fOptions.format.pdf
+                                     ? pages.Page(page)
+                                     : Absolute(PagePath(fOptions.save, page, fOptions.pages));
+      if (!Save(target)) return 1;
+      if (!fOptions.format.pdf) Report(page, target);
+      saved.push_back(target);
+    }
+    if (fOptions.format.pdf && !Join(pages.Files())) return 1;
+    return 0;
+  }
+
+  // The engine's idle ticks, as the interface's timer gives them, until no
+  // pass runs: a pass asked for starts at the next tick.
+  void WhileBusy() {
+    std::int8_t busy = 0;
+    do {
+      fEngine->Idle();
+      fEngine->get_IsBusy(&busy);
+    } while (busy != 0);
+  }
+
+  void Settings() {
+    if (fOptions.type) fEngine->put_ImageType(*fOptions.type);
+    if (fOptions.resolution) fEngine->put_FinalResolution(*fOptions.resolution);
+    if (fOptions.select) {
+      const BedRect& r = *fOptions.select;
+      fEngine->put_ScannerSelectionRect(tagRECT{r.left, r.top, r.right, r.bottom});
+    }
+  }
+
+  bool Save(const std::string& target) {
+    CFURLRef url = UrlOf(target);
+    if (url == nullptr) return Fail("cannot name " + target) == 0;
+    const std::int32_t type = fOptions.format.fileType;
+    const HRESULT result = fEngine->SaveToFileWithCFURLRef(type, url);
+    WhileBusy();
+    CFRelease(url);
+    if (Failed()) return false;
+    if (result != S_OK) return Fail("the save was refused (" + std::to_string(result) + ")") == 0;
+    if (fOptions.format.raw) {
+      // The engine leaves the raw file in the private temporary folder.
+      CFURLRef raw = UtilsQRN::GetRawFileURL();
+      const std::string from = raw != nullptr ? orv::launch::PathOfURL(raw) : std::string();
+      if (raw != nullptr) CFRelease(raw);
+      if (from.empty() || !MoveFile(from, target)) return Fail("no raw file") == 0;
+    }
+    if (FileBytes(target) < 0) return Fail("nothing was written to " + target) == 0;
+    return true;
+  }
+
+  bool Join(const std::vector<std::string>& files) {
+    const std::string target = Absolute(fOptions.save);
+    std::vector<CFTypeRef> urls;
+    for (const std::string& file : files) urls.push_back(UrlOf(file));
+    CFArrayRef array =
+        CFArrayCreate(nullptr, urls.data(), CFIndex(urls.size()), &kCFTypeArrayCallBacks);
+    for (CFTypeRef url : urls) CFRelease(url);
+    CFURLRef url = UrlOf(target);
+    COrvImageConversion converter(0);
+    const std::int32_t result = converter.ConvertFileToSinglePDF(array, url);
+    CFRelease(url);
+    CFRelease(array);
+    if (result != 0) return Fail("the pages were not joined (" + std::to_string(result) + ")") == 0;
+    std::fprintf(fOut, "orv-scan: saved %s, %zu pages, %lld bytes\n", target.c_str(), files.size(),
+                 FileBytes(target));
+    return true;
+  }
+
+  void Report(std::int32_t page, const std::string& target) {
+    std::int32_t dpi = 0;
+    fEngine->get_FinalResolution(&dpi);
+    tagRECT rect{};
+    fEngine->get_ScannerSelectionRect(&rect);
+    UNITS units = UNITS_INCHES;
+    fEngine->get_OutputUnits(&units);
+    fEngine->put_OutputUnits(UNITS_PIXELS);
+    double width = 0, height = 0;
+    fEngine->get_OutputWidth(&width);
+    fEngine->get_OutputHeight(&height);
+    fEngine->put_OutputUnits(units);
+    // The engine's output size (the selection at the resolution, not rounded).
+    std::fprintf(fOut, "orv-scan: page %d final %.1f x %.1f pixels at %d dpi", page, width, height,
+                 dpi);
+    if (rect.right > rect.left && rect.bottom > rect.top) {
+      std::fprintf(fOut, ", selection %d,%d,%d,%d (1/300 in)", rect.left, rect.top, rect.right,
+                   rect.bottom);
+    }
+    std::fprintf(fOut, "\n");
+    std::fprintf(fOut, "orv-scan: saved %s, %lld bytes\n", target.c_str(), FileBytes(target));
+  }
+
+  void Events() {
+    std::string line;
+    for (const auto& [kind, count] : fSink.counts) {
+      line += (line.empty() ? "" : ", ") + kind + " " + std::to_string(count);
+    }
+    std::fprintf(fOut, "orv-scan: events: %s\n", line.empty() ? "none" : line.c_str());
+  }
+
+  bool Flag(HRESULT (IKivra::*get)(std::int8_t*)) {
+    std::int8_t value = 0;
+    return (fEngine->*get)(&value) == S_OK && value != 0;
+  }
+
+  // True, after naming it, when the engine has an error.
+  bool Failed() {
+    std::int32_t error = 0;
+    fEngine->get_LastError(&error);
+    if (error == 0) return false;
+    std::fprintf(fErr, "orv-scan: error %d (%s)\n", error, EngineErrorName(error));
+    return true;
+  }
+
+  int Interrupted() {
+    std::fprintf(fErr, "orv-scan: interrupted\n");
+    return 1;
+  }
+
+  int Fail(const std::string& why) {
+    std::fprintf(fErr, "orv-scan: %s\n", why.c_str());
+    return 1;
+  }
+
+  const ScanOptions& fOptions;
+  const std::atomic<bool>& fInterrupted;
+  std::FILE* fOut;
+  std::FILE* fErr;
+  Sink fSink;
+  CKivra* fEngine = nullptr;
+};
+
+}  // namespace
+
+int RunScan(const ScanOptions& options, const std::atomic<bool>& interrupted, std::FILE* out,
+            std::FILE* err) {
+  return Run(options, interrupted, out, err).Go();
+}
+
+}  // namespace orv::scantool

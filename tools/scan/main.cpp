@@ -1,0 +1,100 @@
+// orv-scan (README.md): previews, selects and saves a scan through the
+// scan engine without a user interface.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/cf/CFNumber.h"
+#include "platform/cf/CFPreferences.h"
+#include "platform/cf/CFString.h"
+#include "scanner/engine/services/StateValues.h"
+#include "tools/scan/ScanOptions.h"
+#include "tools/scan/ScanSession.h"
+
+namespace {
+
+std::atomic<bool> gInterrupted{false};
+
+extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
+
+// The run's own preferences folder (the user's are never read or
+// written), removed at the end.
+class PrivatePreferences {
+ public:
+  PrivatePreferences() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/orv-scan-prefs.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    fPath = pattern;
+    ::setenv("ORV_PREFS_ROOT", fPath.c_str(), 1);
+  }
+  ~PrivatePreferences() {
+    std::error_code ignored;
+    if (!fPath.empty()) std::filesystem::remove_all(fPath, ignored);
+  }
+  PrivatePreferences(const PrivatePreferences&) = delete;
+  PrivatePreferences& operator=(const PrivatePreferences&) = delete;
+
+  bool Made() const { return !fPath.empty(); }
+
+  // Makes `id` the active scanner.
+  static bool SetActiveScanner(std::uint16_t id) {
+    CFStringRef domain =
+        CFStringCreateWithCString(nullptr, kScannerPrefsDomain, kCFStringEncodingUTF8);
+    const std::int32_t value = id;
+    CFNumberRef number = CFNumberCreate(nullptr, kCFNumberSInt32Type, &value);
+    CFPreferencesSetAppValue(CFSTR("activeScannerID"), number, domain);
+    const bool written = CFPreferencesAppSynchronize(domain);
+    CFRelease(number);
+    CFRelease(domain);
+    return written;
+  }
+
+ private:
+  std::string fPath;
+};
+
+void Usage(std::FILE* to) {
+  std::fprintf(to,
+               "usage: orv-scan [--device PID] [--preview] [--select L,T,R,B] [--resolution DPI]\n"
+               "                [--type N] [--pages N] [--save FILE]\n"
+               "  FILE: .tif .png .jpg .bmp .raw, or .pdf (the pages joined)\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  orv::scantool::ScanOptions options;
+  const std::string fault = orv::scantool::ParseOptions(args, &options);
+  if (!fault.empty()) {
+    std::fprintf(stderr, "orv-scan: %s\n", fault.c_str());
+    Usage(stderr);
+    return 2;
+  }
+  PrivatePreferences preferences;
+  if (!preferences.Made()) {
+    std::fprintf(stderr, "orv-scan: no private preferences folder\n");
+    return 1;
+  }
+  if (options.device && !PrivatePreferences::SetActiveScanner(*options.device)) {
+    std::fprintf(stderr, "orv-scan: the active scanner could not be set\n");
+    return 1;
+  }
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  const int status = orv::scantool::RunScan(options, gInterrupted, stdout, stderr);
+  std::fflush(stdout);
+  return status;
+}

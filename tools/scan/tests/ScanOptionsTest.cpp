@@ -1,0 +1,117 @@
+// orv-scan's command line: each option's values and faults, the format by
+// extension, the names of numbered pages.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/scan/ScanOptions.h"
+
+namespace {
+
+using orv::scantool::ParseOptions;
+using orv::scantool::ScanOptions;
+
+TEST(ScanOptions, EachOptionTakesItsValue) {
+  ScanOptions o;
+  ASSERT_EQ(
+      ParseOptions({"--device", "0x0401", "--preview", "--select", "30,60,630,960", "--resolution",
+                    "150", "--type", "5", "--pages", "3", "--save", "out/scan.PNG"},
+                   &o),
+      "");
+  EXPECT_EQ(o.device.value(), 0x0401);
+  EXPECT_TRUE(o.preview);
+  ASSERT_TRUE(o.select.has_value());
+  EXPECT_EQ(o.select->left, 30);
+  EXPECT_EQ(o.select->top, 60);
+  EXPECT_EQ(o.select->right, 630);
+  EXPECT_EQ(o.select->bottom, 960);
+  EXPECT_EQ(o.resolution.value(), 150);
+  EXPECT_EQ(o.type.value(), 5);
+  EXPECT_EQ(o.pages, 3);
+  EXPECT_EQ(o.save, "out/scan.PNG");
+  EXPECT_EQ(o.format.fileType, 8);
+
+  ScanOptions decimal;
+  ASSERT_EQ(ParseOptions({"--device", "1025", "--preview"}, &decimal), "");
+  EXPECT_EQ(decimal.device.value(), 1025);
+  EXPECT_FALSE(decimal.resolution.has_value());
+  EXPECT_EQ(decimal.pages, 1);
+  EXPECT_TRUE(decimal.save.empty());
+}
+
+TEST(ScanOptions, FaultsAreNamedAndNothingIsTaken) {
+  struct Row {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Row rows[] = {
+      {{}, "nothing to do: give --preview or --save"},
+      {{"--resolution", "300"}, "nothing to do: give --preview or --save"},
+      {{"--preview", "--colour"}, "unknown option \"--colour\""},
+      {{"--preview", "--save"}, "--save needs a value"},
+      {{"--preview", "--device", "0"}, "bad value \"0\" for --device"},
+      {{"--preview", "--device", "0x10000"}, "bad value \"0x10000\" for --device"},
+      {{"--preview", "--resolution", "0"}, "bad value \"0\" for --resolution"},
+      {{"--preview", "--resolution", "300dpi"}, "bad value \"300dpi\" for --resolution"},
+      {{"--preview", "--type", "8"}, "bad value \"8\" for --type"},
+      {{"--preview", "--type", "-1"}, "bad value \"-1\" for --type"},
+      {{"--preview", "--pages", "0"}, "bad value \"0\" for --pages"},
+      {{"--preview", "--select", "0,0,100"}, "bad value \"0,0,100\" for --select"},
+      {{"--preview", "--select", "0,0,100,200,5"}, "bad value \"0,0,100,200,5\" for --select"},
+      {{"--preview", "--select", "100,0,100,200"}, "bad value \"100,0,100,200\" for --select"},
+      {{"--preview", "--select", "0,200,100,200"}, "bad value \"0,200,100,200\" for --select"},
+      {{"--save", "scan.gif"},
+       "cannot save \"scan.gif\": the extension is none of .tif, .tiff, .png, .jpg, .jpeg, "
+       ".bmp, .raw, .pdf"},
+      {{"--save", "tif"},
+       "cannot save \"tif\": the extension is none of .tif, .tiff, .png, .jpg, .jpeg, .bmp, "
+       ".raw, .pdf"},
+      {{"--save", "folder.tif/scan"},
+       "cannot save \"folder.tif/scan\": the extension is none of .tif, .tiff, .png, .jpg, "
+       ".jpeg, .bmp, .raw, .pdf"},
+  };
+  for (const Row& row : rows) {
+    ScanOptions o;
+    o.pages = 7;
+    EXPECT_EQ(ParseOptions(row.args, &o), row.message) << row.message;
+    EXPECT_EQ(o.pages, 7) << row.message;
+  }
+}
+
+TEST(ScanOptions, TheFormatFollowsTheExtension) {
+  struct Row {
+    const char* name;
+    int fileType;
+    bool pdf, raw;
+  };
+  const Row rows[] = {{"a.tif", 0, false, false},  {"a.TIFF", 0, false, false},
+                      {"a.png", 8, false, false},  {"a.jpg", 4, false, false},
+                      {"a.jpeg", 4, false, false}, {"a.bmp", 3, false, false},
+                      {"a.raw", 20, false, true},  {"b/a.pdf", 4, true, false}};
+  for (const Row& row : rows) {
+    const auto format = orv::scantool::FormatOfName(row.name);
+    ASSERT_TRUE(format.has_value()) << row.name;
+    EXPECT_EQ(format->fileType, row.fileType) << row.name;
+    EXPECT_EQ(format->pdf, row.pdf) << row.name;
+    EXPECT_EQ(format->raw, row.raw) << row.name;
+  }
+}
+
+TEST(ScanOptions, PagesPastTheFirstAreNumbered) {
+  using orv::scantool::PagePath;
+  EXPECT_EQ(PagePath("d.x/scan.tif", 1, 1), "d.x/scan.tif");
+  EXPECT_EQ(PagePath("d.x/scan.tif", 1, 3), "d.x/scan-1.tif");
+  EXPECT_EQ(PagePath("d.x/scan.tif", 3, 3), "d.x/scan-3.tif");
+}
+
+TEST(ScanOptions, EngineErrorsHaveNames) {
+  using orv::scantool::EngineErrorName;
+  EXPECT_STREQ(EngineErrorName(3), "scanner not found");
+  EXPECT_STREQ(EngineErrorName(12), "feeder jammed");
+  EXPECT_STREQ(EngineErrorName(27), "feeder empty");
+  EXPECT_STREQ(EngineErrorName(8), "unknown error");
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#pragma once
+// orv-scan started as a process with the simulated scanner's installation
+// and a private temporary folder, its output collected.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempFolder.h"
+
+extern char** environ;
+
+namespace scantool_test {
+
+struct Result {
+  int status = -1;  // the exit status, or 128 + the signal
+  std::string out, err;
+};
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ScanTool {
+ public:
+  ScanTool() {
+    folder.MakeFolder("tmp");
+    Script("");
+  }
+
+  // The simulator's script: its keys (none: the built-in device on the
+  // first product id).
+  void Script(const std::string& keys) {
+    folder.Write("script.plist",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" +
+                     keys + "</dict></plist>\n");
+  }
+
+  // Script keys: the product ids connected, each with the convolution and
+  // dither entries its model class sends before a scan, and more keys for
+  // each product.
+  static std::string Connected(const std::vector<int>& ids, const std::string& product = "") {
+    std::string keys = "<key>connected</key><array>";
+    for (int id : ids) keys += "<integer>" + std::to_string(id) + "</integer>";
+    keys += "</array><key>products</key><dict>";
+    for (int id : ids) {
+      keys += "<key>" + std::to_string(id) +
+              "</key><dict><key>entries</key><dict><key>convolution</key><dict/>"
+              "<key>dither</key><dict/></dict>" +
+              product + "</dict>";
+    }
+    return keys + "</dict>";
+  }
+
+  std::string Journal() const { return ReadText(folder.PathOf("journal")); }
+
+  // Starts orv-scan with `args`; `env` adds to the run's environment.
+  pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    std::vector<std::string> all = {ORV_SCAN_TOOL};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<std::string> vars = {"ORV_ROOT=" ORV_SIM_ROOT,
+                                     "ORV_SCANNER_SIM_SCRIPT=" + folder.PathOf("script.plist"),
+                                     "ORV_SCANNER_SIM_RECORD=" + folder.PathOf("journal"),
+                                     "TMPDIR=" + folder.PathOf("tmp"),
+                                     "HOME=" + folder.Path(),
+                                     "PATH=/usr/bin:/bin"};
+    vars.insert(vars.end(), env.begin(), env.end());
+    std::vector<char*> argv, envp;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, folder.PathOf("out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, folder.PathOf("err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  Result Wait(pid_t pid) {
+    Result result;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    result.out = ReadText(folder.PathOf("out"));
+    result.err = ReadText(folder.PathOf("err"));
+    return result;
+  }
+
+  Result Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    return Wait(Start(args, env));
+  }
+
+  // The folders of its own that runs left in the temporary folder, one
+  // name a line (the user's private temporary folder stays).
+  std::string Leftovers() const {
+    std::string names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.PathOf("tmp"))) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("orv-scan", 0) == 0) names += name + "\n";
+    }
+    return names;
+  }
+
+  orv_test::TempFolder folder{"orv-scantool"};
+};
+
+}  // namespace scantool_test

@@ -1,0 +1,212 @@
+// orv-scan run as a user runs it, on the simulated scanner's installation:
+// each option, what it refuses before a scan, the engine's error when no
+// scanner is connected, and SIGINT during a slow final.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "tests/support/ConverterTestSupport.h"
+#include "tools/scan/tests/ScanToolRun.h"
+
+namespace {
+
+using scantool_test::ScanTool;
+
+// The journal's lines that start with `prefix`.
+std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> found;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    start = end + 1;
+  }
+  return found;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(ScanTool, AnUnknownExtensionIsRefusedBeforeAScan) {
+  ScanTool tool;
+  const auto run = tool.Run({"--preview", "--save", tool.folder.PathOf("scan.gif")});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(Has(run.err, "cannot save \"" + tool.folder.PathOf("scan.gif") + "\"")) << run.err;
+  // Not even the driver bundle was loaded.
+  EXPECT_FALSE(std::filesystem::exists(tool.folder.PathOf("journal")));
+  EXPECT_FALSE(std::filesystem::exists(tool.folder.PathOf("scan.gif")));
+}
+
+TEST(ScanTool, NoScannerConnectedEndsWithError3) {
+  ScanTool tool;
+  tool.Script("<key>connected</key><array/>");
+  const auto run = tool.Run({"--preview", "--save", tool.folder.PathOf("scan.tif")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Has(run.err, "orv-scan: error 3 (scanner not found)")) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(tool.folder.PathOf("scan.tif")));
+  // The private preferences and page folders are gone.
+  EXPECT_EQ(tool.Leftovers(), "");
+}
+
+TEST(ScanTool, DeviceMakesTheProductTheActiveScanner) {
+  for (const char* device : {"", "0x0411"}) {
+    SCOPED_TRACE(device);
+    ScanTool tool;
+    tool.Script(ScanTool::Connected({0x0401, 0x0411}));
+    std::vector<std::string> args = {"--save", tool.folder.PathOf("scan.tif")};
+    if (*device != 0) args.insert(args.end(), {"--device", device});
+    const auto run = tool.Run(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto chosen = Lines(tool.Journal(), "SetProductID ");
+    ASSERT_FALSE(chosen.empty());
+    EXPECT_EQ(chosen.front(), *device != 0 ? "SetProductID pid=1041" : "SetProductID pid=1025");
+    // The user's own preferences were not written.
+    EXPECT_FALSE(std::filesystem::exists(tool.folder.PathOf(".config")));
+    EXPECT_EQ(tool.Leftovers(), "");
+  }
+}
+
+TEST(ScanTool, PreviewSelectionResolutionAndTypeReachTheScan) {
+  ScanTool tool;
+  tool.Script(ScanTool::Connected({0x0401}));
+  const auto run = tool.Run({"--preview", "--select", "30,60,630,960", "--resolution", "200",
+                             "--type", "5", "--save", tool.folder.PathOf("scan.tif")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Has(run.out, "orv-scan: page 1 preview 254 x 350 pixels")) << run.out;
+  // The preview pass, then the final one over the selection.
+  const auto set = Lines(tool.Journal(), "scanner.setParameters ");
+  ASSERT_EQ(set.size(), 2u);
+  EXPECT_TRUE(Has(set[0], " xres=100 ")) << set[0];
+  EXPECT_TRUE(Has(set[1], " left=30 top=60 ")) << set[1];
+  EXPECT_TRUE(Has(set[1], " xres=200 yres=200 ")) << set[1];
+  const converter_test::Decoded d = converter_test::ReadTiff(tool.folder.PathOf("scan.tif"));
+  ASSERT_EQ(d.error, "");
+  EXPECT_EQ(d.channels, 1u);  // grey
+  EXPECT_GE(d.width, 400u);
+  EXPECT_LE(d.width, 402u);
+  EXPECT_TRUE(Has(run.out, " pixels at 200 dpi, selection 30,60,")) << run.out;
+  EXPECT_TRUE(Has(run.out, "orv-scan: saved " + tool.folder.PathOf("scan.tif") + ", ")) << run.out;
+  EXPECT_TRUE(Has(run.out, "orv-scan: events: ")) << run.out;
+
+  // Without --preview no preview pass runs.
+  ScanTool plain;
+  plain.Script(ScanTool::Connected({0x0401}));
+  const auto final = plain.Run({"--resolution", "100", "--save", plain.folder.PathOf("s.tif")});
+  ASSERT_EQ(final.status, 0) << final.err;
+  EXPECT_FALSE(Has(final.out, "preview")) << final.out;
+  EXPECT_EQ(Lines(plain.Journal(), "scanner.setParameters ").size(), 1u);
+  EXPECT_EQ(converter_test::ReadTiff(plain.folder.PathOf("s.tif")).channels, 3u);
+}
+
+TEST(ScanTool, EachFormatAndPagesGetTheirFiles) {
+  struct Row {
+    std::vector<std::string> args;
+    std::vector<std::string> files;
+    const char* magic;  // the first bytes of each file
+  };
+  const Row rows[] = {
+      {{"--save", "s.png"}, {"s.png"}, "\x89PNG"},
+      {{"--save", "s.jpg"}, {"s.jpg"}, "\xFF\xD8\xFF"},
+      {{"--save", "s.bmp"}, {"s.bmp"}, "BM"},
+      {{"--pages", "2", "--save", "s.tif"}, {"s-1.tif", "s-2.tif"}, "II*"},
+      {{"--pages", "2", "--save", "s.pdf"}, {"s.pdf"}, "%PDF"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.files.front());
+    ScanTool tool;
+    tool.Script(ScanTool::Connected({0x0401}));
+    std::vector<std::string> args = {"--resolution", "50"};
+    for (const std::string& a : row.args) {
+      args.push_back(a.rfind("s.", 0) == 0 ? tool.folder.PathOf(a) : a);
+    }
+    const auto run = tool.Run(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string& file : row.files) {
+      const std::string bytes = scantool_test::ReadText(tool.folder.PathOf(file));
+      EXPECT_EQ(bytes.rfind(row.magic, 0), 0u) << file;
+    }
+    EXPECT_EQ(Lines(tool.Journal(), "scanner.startScan ").size(),
+              row.args.front() == "--pages" ? 2u : 1u);
+    EXPECT_EQ(tool.Leftovers(), "");
+  }
+  // A PDF of two pages.
+  ScanTool tool;
+  tool.Script(ScanTool::Connected({0x0401}));
+  ASSERT_EQ(tool.Run({"--resolution", "50", "--pages", "2", "--save", tool.folder.PathOf("t.pdf")})
+                .status,
+            0);
+  const std::string info = tool.folder.PathOf("info");
+  ASSERT_EQ(std::system(("pdfinfo '" + tool.folder.PathOf("t.pdf") + "' > '" + info + "'").c_str()),
+            0);
+  EXPECT_TRUE(std::regex_search(scantool_test::ReadText(info), std::regex("Pages: +2\n")));
+}
+
+TEST(ScanTool, TheRawFileHasItsHeaderAndRows) {
+  ScanTool tool;
+  tool.Script(ScanTool::Connected({0x0401}));
+  const auto run = tool.Run(
+      {"--resolution", "50", "--select", "0,0,300,600", "--save", tool.folder.PathOf("s.raw")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string raw = scantool_test::ReadText(tool.folder.PathOf("s.raw"));
+  ASSERT_GE(raw.size(), 20u);
+  auto le32 = [&](std::size_t at) {
+    return std::uint32_t(std::uint8_t(raw[at])) | std::uint32_t(std::uint8_t(raw[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(raw[at + 2])) << 16 |
+           std::uint32_t(std::uint8_t(raw[at + 3])) << 24;
+  };
+  const std::uint32_t width = le32(12), rows = le32(16);
+  EXPECT_GE(width, 50u);
+  EXPECT_GE(rows, 100u);
+  EXPECT_EQ(raw.size(), 20 + std::size_t(rows) * width * 3);
+}
+
+TEST(ScanTool, SigintCancelsTheFinalAndLeavesNoFile) {
+  ScanTool tool;
+  // The whole bed at 300 dpi, each read 20 ms late; the journal a FIFO the
+  // test reads, so that it interrupts once the device is reading.
+  tool.Script(ScanTool::Connected({0x0401},
+                                  "<key>latency</key><dict><key>scanner.read</key>"
+                                  "<integer>20</integer></dict>"));
+  ASSERT_EQ(::mkfifo(tool.folder.PathOf("journal").c_str(), 0600), 0);
+  const int fifo = ::open(tool.folder.PathOf("journal").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  const pid_t pid = tool.Start({"--resolution", "300", "--save", tool.folder.PathOf("scan.tif")});
+  ASSERT_GT(pid, 0);
+  std::string journal;
+  char c = 0;
+  while (!Has(journal, "scanner.read ") && ::read(fifo, &c, 1) == 1) journal += c;
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  // Keep the journal drained until the program has ended.
+  std::thread drain([&] {
+    std::string rest;
+    while (!Has(rest, "drained\n") && ::read(fifo, &c, 1) == 1) rest += c;
+    journal += rest;
+  });
+  const auto run = tool.Wait(pid);
+  const char end[] = "drained\n";
+  ASSERT_EQ(::write(fifo, end, sizeof end - 1), ssize_t(sizeof end - 1));
+  drain.join();
+  ::close(fifo);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Has(run.err, "orv-scan: error 1 (cancelled)")) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(tool.folder.PathOf("scan.tif")));
+  // Far fewer reads than the page's, and the device closed.
+  EXPECT_LT(Lines(journal, "scanner.read ").size(), 100u);
+  EXPECT_FALSE(Lines(journal, "scanner.close s=2 lock=0").empty()) << journal;
+  EXPECT_EQ(tool.Leftovers(), "");
+}
+
+}  // namespace
