@@ -129,7 +129,8 @@ void Serve(CFFileDescriptorRef f, CFOptionFlags, void* context) {
           watch.events = EPOLLIN;
           watch.data.fd = peer;
           ::epoll_ctl(port->poller, EPOLL_CTL_ADD, peer, &watch);
-          port->connections[peer];
+          // What the peer sent before it was accepted is served at once.
+          if (!ReadConnection(peer, port->connections[peer], messages)) DropConnection(port, peer);
         }
       } else if (port->connections.count(fd) &&
                  !ReadConnection(fd, port->connections[fd], messages)) {
