@@ -410,6 +410,21 @@ TEST_F(FileTransferTest, AFolderOrALinkInTheDestinationsPlaceIsRefused) {
   }
 }
 
+TEST_F(FileTransferTest, AConversionThatFailsIsNoSuccess) {
+  Harness h;
+  const ct::RawImage raw = ct::MakeRaw(ct::kColourCodes[2], 4, 4, 100, false);
+  h.engine.map = MapOf(raw);
+  h.engine.raw = ct::RawFileBytes(raw);
+  h.Open();
+  Setup(h, TWFF_PNG, "no-such-folder/out.png", false);
+  h.Enable(false);
+  TW_IMAGEINFO info{};
+  ASSERT_EQ(ImageInfo(h, &info).rc, TWRC_SUCCESS);
+  EXPECT_EQ(Transfer(h).rc, TWRC_FAILURE);
+  EXPECT_EQ(h.Status(), TWCC_OPERATIONERROR);
+  EXPECT_EQ(Twain().CurrentState, STATE_XFERREADY);
+}
+
 TEST_F(FileTransferTest, AFormatOutsideTheFiveFailsWithoutACondition) {
   Harness h;
   const ct::RawImage raw = ct::MakeRaw(ct::kColourCodes[2], 4, 4, 100, false);
