@@ -1,5 +1,7 @@
 #include "scanner/engine/twain/KivraTwainEngine.h"
 
+#include <memory>
+
 #include "scanner/engine/CKivra.h"
 
 namespace {
@@ -63,8 +65,11 @@ tagRECT KivraTwainEngine::get_ScannerSelectionRect() {
   return rect;
 }
 std::optional<TransformMap> KivraTwainEngine::get_DestinationMap() {
-  TransformMap* map = nullptr;
-  if (fKivra.get_DestinationMap(&map) != S_OK || map == nullptr) return std::nullopt;
+  // The engine hands over a new map, the caller's to delete.
+  TransformMap* given = nullptr;
+  if (fKivra.get_DestinationMap(&given) != S_OK) return std::nullopt;
+  const std::unique_ptr<TransformMap> map(given);
+  if (!map) return std::nullopt;
   return *map;
 }
 void KivraTwainEngine::VerifySelection() { fKivra.VerifySelection(); }

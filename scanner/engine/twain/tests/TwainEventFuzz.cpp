@@ -3,6 +3,7 @@
 // every record is answered (a failure with nothing handed back), the answer
 // never beyond the item's bound.
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,20 +15,29 @@
 
 namespace {
 
-std::string Folder() {
-  char pattern[] = "/tmp/orv-twain-fuzz.XXXXXX";
-  const char* made = ::mkdtemp(pattern);
-  return made != nullptr ? made : "/nonexistent";
-}
+// A private folder for the image file, removed when the process ends.
+struct Folder {
+  Folder() {
+    char pattern[] = "/tmp/orv-twain-fuzz.XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    path = made != nullptr ? made : "/nonexistent";
+  }
+  ~Folder() {
+    ::unlink((path + "/.TwainImage").c_str());
+    ::rmdir(path.c_str());
+  }
+  std::string path;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string folder = Folder();
+  static const Folder folder;
   static twain_test::FakeTwainEngine engine;
-  static TwainEventHandler handler([]() -> TwainEngine& { return engine; },
-                                   TwainFolders{folder + "/.TwainImage", folder + "/RawFile.raw"},
-                                   [](std::int32_t) { return true; });
+  static TwainEventHandler handler(
+      []() -> TwainEngine& { return engine; },
+      TwainFolders{folder.path + "/.TwainImage", folder.path + "/RawFile.raw"},
+      [](std::int32_t) { return true; });
   if (size < orv::twain::kRecordSize) return 0;
   TwainReply reply;
   if (!handler.Handle(data, orv::twain::kRecordSize, data + orv::twain::kRecordSize,

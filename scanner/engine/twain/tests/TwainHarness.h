@@ -103,10 +103,12 @@ inline TW_IDENTITY Identity(const std::string& name) {
 
 class Harness {
  public:
-  Harness()
+  // On the double; or on `real`, whose final save leaves `rawFile`.
+  explicit Harness(TwainEngine* real = nullptr, const std::string& rawFile = "")
       : fHome("HOME", fFolder.Path()),
-        fHandler([this]() -> TwainEngine& { return engine; },
-                 TwainFolders{fFolder.PathOf(".TwainImage"), fFolder.PathOf("RawFile.raw")},
+        fHandler([this, real]() -> TwainEngine& { return real != nullptr ? *real : engine; },
+                 TwainFolders{fFolder.PathOf(".TwainImage"),
+                              rawFile.empty() ? fFolder.PathOf("RawFile.raw") : rawFile},
                  [this](std::int32_t id) {
                    portMessages.push_back(id);
                    return portWorks;

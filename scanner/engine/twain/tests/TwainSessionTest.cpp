@@ -296,6 +296,10 @@ TEST(SessionTest, DisablingEndsTheSessionWithTheCloseRequestWaiting) {
   EXPECT_EQ(h.Session(), nullptr);  // over: the handler let it go
   EXPECT_EQ(Twain().TWMessage, MSG_CLOSEDSREQ);
   EXPECT_TRUE(h.portMessages.empty());
+  // The process state keeps no session that is gone.
+  StateValues::Instance().PutTwainTransfer(-1);
+  EXPECT_TRUE(h.portMessages.empty());
+  EXPECT_EQ(Twain().TransferReady, 0);
   EXPECT_EQ(StateValues::Instance().GetTwainLaunched(), true);
 }
 

@@ -273,29 +273,11 @@ struct FileCase {
 
 void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
 
-ct::Decoded ReadPictFile(const std::string& path) {
-  const std::string file = ct::ReadFile(path);
-  ct::Decoded d;
-  orv::converter::PictImage image;
-  if (file.size() < 512 ||
-      !orv::converter::ReadPicture(reinterpret_cast<const std::uint8_t*>(file.data()) + 512,
-                                   file.size() - 512, &image)) {
-    d.error = "not a picture";
-    return d;
-  }
-  d.width = image.width;
-  d.height = image.height;
-  d.channels = image.channels;
-  d.bits = image.bits;
-  d.samples.assign(image.samples.begin(), image.samples.end());
-  return d;
-}
-
 const FileCase kFiles[] = {
     {"tiff_missing", TWFF_TIFF, ct::ReadTiff, true, false, false},
     {"tiff_existing", TWFF_TIFF, ct::ReadTiff, true, true, true},
-    {"pict_missing", TWFF_PICT, ReadPictFile, true, false, true},
-    {"pict_existing", TWFF_PICT, ReadPictFile, true, true, false},
+    {"pict_missing", TWFF_PICT, ct::ReadPict, true, false, true},
+    {"pict_existing", TWFF_PICT, ct::ReadPict, true, true, false},
     {"png_missing", TWFF_PNG, ct::ReadPng, true, false, false},
     {"png_existing", TWFF_PNG, ct::ReadPng, true, true, true},
     {"jpeg_missing", TWFF_JFIF, ct::ReadJpeg, false, false, true},

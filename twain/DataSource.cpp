@@ -1,0 +1,166 @@
+// The data source's entry: the identity and the open and close triplets
+// answered here, every other triplet forwarded through TwainEvents.
+#include "twain/DataSource.h"
+
+#include "twain/DebugWrite.h"
+#include "twain/TwainEvents.h"
+#include "twain/TwainSource.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <exception>
+
+namespace orv::twainsource {
+
+namespace {
+
+constexpr TW_UINT16 kClosed = 35;
+constexpr TW_UINT16 kOpen = 40;
+
+// Made by the transport of the bridge; none until it exists.
+std::unique_ptr<TripletTransport> MakeTransport() { return nullptr; }
+
+TwainEvents gpTwain(MakeTransport(), WaitsFromEnvironment());
+TW_IDENTITY Identity{};
+int DSIsAlive = 0;
+TW_UINT16 CurrentState = kClosed;
+TW_UINT8 gbFirstTimeThru = 1;
+TW_UINT16 ConditionCode = TWCC_SUCCESS;
+void* m_portRef = nullptr;
+
+void PutPascal(char* field, const char* text) {
+  const std::size_t length = std::strlen(text);
+  field[0] = static_cast<char>(length);
+  std::memcpy(field + 1, text, length);
+}
+
+void FillIdentity() {
+  Identity = TW_IDENTITY{};
+  Identity.Id = 1;
+  Identity.Version.MajorNum = 1;
+  Identity.Version.MinorNum = 9;
+  Identity.Version.Language = TWLG_USA;
+  Identity.Version.Country = TWCY_USA;
+  PutPascal(Identity.Version.Info, "1.23");
+  Identity.ProtocolMajor = 1;
+  Identity.ProtocolMinor = 8;
+  Identity.SupportedGroups = DG_CONTROL | DG_IMAGE;
+  PutPascal(Identity.Manufacturer, "Orvane");
+  PutPascal(Identity.ProductFamily, "Orv Scanning Devices");
+  PutPascal(Identity.ProductName, "twainsource");
+}
+
+// Makes the port "orvswds" when there is none; a failure leaves none.
+void OpenPort() {}
+
+void ClosePort() { m_portRef = nullptr; }
+
+TW_UINT16 Refuse(TW_UINT16 code) {
+  ConditionCode = code;
+  return TWRC_FAILURE;
+}
+
+TW_UINT16 OpenSource(TW_MEMREF pData) {
+  if (gbFirstTimeThru) {
+    gbFirstTimeThru = 0;
+    ProcessSerialNumber psn{};
+    if (TwainEvents::FindRunningProcess(&psn, twain::kApplicationSignature) == noErr) {
+      gbFirstTimeThru = 1;
+      return Refuse(TWCC_BUMMER);
+    }
+  }
+  if (CurrentState != kClosed) return Refuse(TWCC_SEQERROR);
+  if (m_portRef == nullptr) OpenPort();
+  if (pData != nullptr) std::memcpy(pData, &Identity, sizeof(Identity));
+  CurrentState = kOpen;
+  gpTwain.BeginSession();
+  return TWRC_SUCCESS;
+}
+
+TW_UINT16 CloseSource() {
+  if (CurrentState != kOpen) return Refuse(TWCC_SEQERROR);
+  CurrentState = kClosed;
+  ClosePort();
+  return TWRC_SUCCESS;
+}
+
+TW_UINT16 IdentityTriplet(TW_UINT16 MSG, TW_MEMREF pData) {
+  switch (MSG) {
+    case MSG_GET:
+      if (pData != nullptr) std::memcpy(pData, &Identity, sizeof(Identity));
+      return TWRC_SUCCESS;
+    case MSG_OPENDS:
+      return OpenSource(pData);
+    case MSG_CLOSEDS:
+      return CloseSource();
+    default:
+      return Refuse(TWCC_BADPROTOCOL);
+  }
+}
+
+// Fills the identity on the first call.
+void MakeAlive() {
+  if (DSIsAlive) return;
+  FillIdentity();
+  DSIsAlive = 1;
+}
+
+TW_UINT16 Entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData) {
+  MakeAlive();
+  DebugWriteTriplet(DG, DAT, MSG, pData);
+  TW_UINT16 result;
+  if (DG == DG_CONTROL && DAT == DAT_IDENTITY) {
+    result = IdentityTriplet(MSG, pData);
+  } else if (DG == DG_CONTROL && DAT == DAT_STATUS && MSG == MSG_GET &&
+             ConditionCode != TWCC_SUCCESS) {
+    // The source's own failure: its code, which the application cannot know.
+    result = TWRC_FAILURE;
+    if (pData != nullptr) {
+      auto* status = static_cast<TW_STATUS*>(pData);
+      status->ConditionCode = ConditionCode;
+      status->Reserved = 0;
+      result = TWRC_SUCCESS;
+    }
+  } else if (CurrentState != kOpen) {
+    result = Refuse(TWCC_SEQERROR);
+  } else {
+    result = gpTwain.SendEvent(pOrigin, DG, DAT, MSG, pData, &ConditionCode);
+  }
+  DebugWriteTriplet(DG, DAT, MSG, pData);
+  if (result == TWRC_SUCCESS) ConditionCode = TWCC_SUCCESS;
+  DebugValue("Return value of DS_Entry", result);
+  return result;
+}
+
+}  // namespace
+
+CFDataRef MyCFCallBack(void*, SInt32 msgid, CFDataRef, void*) {
+  MakeAlive();
+  TW_CALLBACK callback{};
+  callback.Message = msgid == twain::kPortTransferReady ? MSG_XFERREADY : MSG_CLOSEDSREQ;
+  auto entry = reinterpret_cast<DSMENTRYPROC>(::dlsym(RTLD_DEFAULT, "DSM_Entry"));
+  if (entry == nullptr) {
+    DebugMessageValue("No DSM_Entry for the message", std::uint32_t(callback.Message));
+    return nullptr;
+  }
+  entry(&Identity, nullptr, DG_CONTROL, DAT_CALLBACK, MSG_INVOKE_CALLBACK, &callback);
+  return nullptr;
+}
+
+const TW_IDENTITY& SourceIdentity() {
+  MakeAlive();
+  return Identity;
+}
+
+}  // namespace orv::twainsource
+
+extern "C" TW_UINT16 DS_Entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
+                              TW_MEMREF pData) {
+  try {
+    return orv::twainsource::Entry(pOrigin, DG, DAT, MSG, pData);
+  } catch (...) {
+    orv::twainsource::ConditionCode = TWCC_BUMMER;
+    return TWRC_FAILURE;
+  }
+}

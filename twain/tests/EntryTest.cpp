@@ -1,0 +1,180 @@
+// The entry as a TWAIN application sees it: the bundle's executable loaded
+// by the fake source manager, its own answers, states and condition codes
+// (read through DAT_STATUS), the refused open while 'ovSc' runs, and the
+// port's callback into DSM_Entry.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/launch/Processes.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
+#include "tests/twain-host/FakeSourceManager.h"
+#include "tests/twain-host/GoldenBytes.h"
+#include "twain/DataSource.h"
+
+extern char** environ;
+
+namespace {
+
+using orv_test::FakeSourceManager;
+
+// The launch table naming `program` as 'ovSc'.
+std::string LaunchTable(const std::string& program) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+         "<key>Applications</key><array><dict><key>creator</key><string>ovSc</string>"
+         "<key>program</key><string>" +
+         program + "</string></dict></array></dict></plist>\n";
+}
+
+class EntryTest : public ::testing::Test {
+ protected:
+  EntryTest() {
+    fEnvironment.Set("ORV_PREFS_ROOT", fFolder.PathOf("prefs"))
+        .Set("TMPDIR", fFolder.Path())
+        .Set("STUB_STAY", "1")
+        .Unset("STUB_RECORD");
+    fProgram = fFolder.PathOf("programs/scanwise");
+    std::filesystem::create_directories(fFolder.PathOf("programs"));
+    std::filesystem::copy_file(ORV_LAUNCH_STUB, fProgram);
+    fFolder.Write("prefs/User/com.orv.launchservices.plist", LaunchTable(fProgram));
+    orv_test::ClearSourceManagerCalls();
+  }
+  ~EntryTest() override { Quit(); }
+
+  // Starts the table's 'ovSc' program; it runs once this returns.
+  void Start() {
+    char* argv[] = {fProgram.data(), nullptr};
+    ASSERT_EQ(0, ::posix_spawn(&fPid, fProgram.c_str(), nullptr, nullptr, argv, environ));
+    // posix_spawn returns once the program has been executed.
+  }
+  void Quit() {
+    if (fPid <= 0) return;
+    ::kill(fPid, SIGKILL);
+    ::waitpid(fPid, nullptr, 0);
+    fPid = 0;
+  }
+
+  orv_test::TempFolder fFolder{"orv-twainsource"};
+  orv_test::EnvironmentScope fEnvironment;
+  std::string fProgram;
+  pid_t fPid = 0;
+};
+
+TEST_F(EntryTest, TheBundleExportsDSEntryAlone) {
+  FakeSourceManager host(ORV_TWAIN_SOURCE_EXECUTABLE);
+  ASSERT_TRUE(host.Loaded()) << host.Error();
+  const std::string command =
+      "nm -D --defined-only '" + std::string(ORV_TWAIN_SOURCE_EXECUTABLE) + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(nullptr, pipe);
+  std::vector<std::string> symbols;
+  char line[512];
+  while (std::fgets(line, sizeof(line), pipe) != nullptr) {
+    std::string text(line);
+    const auto space = text.find_last_of(' ');
+    symbols.push_back(text.substr(space + 1, text.find_last_not_of("\n") - space));
+  }
+  ASSERT_EQ(0, ::pclose(pipe));
+  EXPECT_EQ(std::vector<std::string>{"DS_Entry"}, symbols);
+}
+
+TEST_F(EntryTest, TheIdentityEqualsItsGoldenBytes) {
+  FakeSourceManager host(ORV_TWAIN_SOURCE_EXECUTABLE);
+  ASSERT_TRUE(host.Loaded()) << host.Error();
+  EXPECT_EQ(TWRC_SUCCESS, host.Call(DG_CONTROL, DAT_IDENTITY, MSG_GET, nullptr));
+  TW_IDENTITY identity;
+  std::memset(&identity, 0xee, sizeof(identity));
+  ASSERT_EQ(TWRC_SUCCESS, host.Call(DG_CONTROL, DAT_IDENTITY, MSG_GET, &identity));
+  const std::vector<std::uint8_t> golden = orv_test::GoldenBytes("TW_IDENTITY");
+  ASSERT_EQ(sizeof(identity), golden.size());
+  EXPECT_EQ(0, std::memcmp(golden.data(), &identity, sizeof(identity)));
+  // The open answers the same identity.
+  std::memset(&identity, 0xee, sizeof(identity));
+  ASSERT_EQ(TWRC_SUCCESS, host.Call(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &identity));
+  EXPECT_EQ(0, std::memcmp(golden.data(), &identity, sizeof(identity)));
+}
+
+// One session's triplets in order, each with its answer and, after a
+// failure, the condition code DAT_STATUS then reads.
+struct Step {
+  const char* what;
+  TW_UINT32 dg;
+  TW_UINT16 dat;
+  TW_UINT16 msg;
+  TW_UINT16 result;
+  TW_UINT16 code;  // read after a failure
+};
+
+TEST_F(EntryTest, StatesAndConditionCodes) {
+  FakeSourceManager host(ORV_TWAIN_SOURCE_EXECUTABLE);
+  ASSERT_TRUE(host.Loaded()) << host.Error();
+  const Step steps[] = {
+      {"close while closed", DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, TWRC_FAILURE, TWCC_SEQERROR},
+      {"forwardable while closed", DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, TWRC_FAILURE,
+       TWCC_SEQERROR},
+      {"unknown identity message", DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, TWRC_FAILURE,
+       TWCC_BADPROTOCOL},
+      {"open", DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, TWRC_SUCCESS, 0},
+      {"open while open", DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, TWRC_FAILURE, TWCC_SEQERROR},
+      {"close", DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, TWRC_SUCCESS, 0},
+      {"open again", DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, TWRC_SUCCESS, 0},
+      {"close again", DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, TWRC_SUCCESS, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    TW_PENDINGXFERS pending{};
+    TW_IDENTITY identity{};
+    void* data = step.dat == DAT_IDENTITY ? static_cast<void*>(&identity) : &pending;
+    ASSERT_EQ(step.result, host.Call(step.dg, step.dat, step.msg, data));
+    if (step.result == TWRC_FAILURE) {
+      // The source's own code, in any state.
+      EXPECT_EQ(step.code, host.Status());
+    }
+  }
+  // Nothing reached the source manager.
+  EXPECT_TRUE(orv_test::SourceManagerCalls().empty());
+}
+
+TEST_F(EntryTest, OpeningWhileTheApplicationRunsFailsUntilItQuits) {
+  FakeSourceManager host(ORV_TWAIN_SOURCE_EXECUTABLE);
+  ASSERT_TRUE(host.Loaded()) << host.Error();
+  Start();
+  TW_IDENTITY identity{};
+  ASSERT_EQ(TWRC_FAILURE, host.Call(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &identity));
+  EXPECT_EQ(TWCC_BUMMER, host.Status());
+  ASSERT_EQ(TWRC_FAILURE, host.Call(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &identity));
+  EXPECT_EQ(TWCC_BUMMER, host.Status());
+  Quit();
+  EXPECT_EQ(TWRC_SUCCESS, host.Call(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &identity));
+}
+
+TEST_F(EntryTest, PortMessagesBecomeCallbacks) {
+  const struct {
+    SInt32 id;
+    TW_UINT16 message;
+  } rows[] = {{5, MSG_XFERREADY}, {4, MSG_CLOSEDSREQ}, {0, MSG_CLOSEDSREQ}, {6, MSG_CLOSEDSREQ}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.id);
+    orv_test::ClearSourceManagerCalls();
+    EXPECT_EQ(nullptr, orv::twainsource::MyCFCallBack(nullptr, row.id, nullptr, nullptr));
+    const auto calls = orv_test::SourceManagerCalls();
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(DG_CONTROL, calls[0].dg);
+    EXPECT_EQ(DAT_CALLBACK, calls[0].dat);
+    EXPECT_EQ(MSG_INVOKE_CALLBACK, calls[0].msg);
+    EXPECT_FALSE(calls[0].destination);
+    EXPECT_EQ(row.message, calls[0].callbackMessage);
+    EXPECT_EQ(
+        0, std::memcmp(&orv::twainsource::SourceIdentity(), &calls[0].origin, sizeof(TW_IDENTITY)));
+  }
+}
+
+}  // namespace
