@@ -46,6 +46,10 @@ class EntryTest : public ::testing::Test {
     std::filesystem::copy_file(ORV_LAUNCH_STUB, fProgram);
     fFolder.Write("prefs/User/com.orv.launchservices.plist", LaunchTable(fProgram));
     orv_test::ClearSourceManagerCalls();
+    // A copy of its own for each case: once loaded, a source stays, and
+    // each case starts from a freshly loaded one.
+    fSource = fFolder.PathOf("twainsource");
+    std::filesystem::copy_file(ORV_TWAIN_SOURCE_EXECUTABLE, fSource);
   }
   ~EntryTest() override { Quit(); }
 
@@ -65,11 +69,12 @@ class EntryTest : public ::testing::Test {
   orv_test::TempFolder fFolder{"orv-twainsource"};
   orv_test::EnvironmentScope fEnvironment;
   std::string fProgram;
+  std::string fSource;
   pid_t fPid = 0;
 };
 
 TEST_F(EntryTest, TheBundleExportsDSEntryAlone) {
-  FakeSourceManager host(ORV_TWAIN_SOURCE_EXECUTABLE);
+  FakeSourceManager host(fSource);
   ASSERT_TRUE(host.Loaded()) << host.Error();
   const std::string command =
       "nm -D --defined-only '" + std::string(ORV_TWAIN_SOURCE_EXECUTABLE) + "'";
@@ -87,7 +92,7 @@ TEST_F(EntryTest, TheBundleExportsDSEntryAlone) {
 }
 
 TEST_F(EntryTest, TheIdentityEqualsItsGoldenBytes) {
-  FakeSourceManager host(ORV_TWAIN_SOURCE_EXECUTABLE);
+  FakeSourceManager host(fSource);
   ASSERT_TRUE(host.Loaded()) << host.Error();
   EXPECT_EQ(TWRC_SUCCESS, host.Call(DG_CONTROL, DAT_IDENTITY, MSG_GET, nullptr));
   TW_IDENTITY identity;
@@ -114,7 +119,7 @@ struct Step {
 };
 
 TEST_F(EntryTest, StatesAndConditionCodes) {
-  FakeSourceManager host(ORV_TWAIN_SOURCE_EXECUTABLE);
+  FakeSourceManager host(fSource);
   ASSERT_TRUE(host.Loaded()) << host.Error();
   const Step steps[] = {
       {"close while closed", DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, TWRC_FAILURE, TWCC_SEQERROR},
@@ -144,7 +149,7 @@ TEST_F(EntryTest, StatesAndConditionCodes) {
 }
 
 TEST_F(EntryTest, OpeningWhileTheApplicationRunsFailsUntilItQuits) {
-  FakeSourceManager host(ORV_TWAIN_SOURCE_EXECUTABLE);
+  FakeSourceManager host(fSource);
   ASSERT_TRUE(host.Loaded()) << host.Error();
   Start();
   TW_IDENTITY identity{};
