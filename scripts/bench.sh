@@ -80,9 +80,19 @@ summarise() {
       # The driver object aims at 0.9 of the read-ahead reader alone.
       if (name == "kembra_scan2_a4")
         extra[name] = name ": goal ratio 0.9"
+      # The scanner source aims at 0.85 of the driver object reading alone.
+      if (name == "scan_source_a4")
+        extra[name] = name ": goal ratio 0.85"
       # The SANE bundle aims at half of scanimage.
       if (name == "sane_bed_300dpi")
         extra[name] = name ": target ratio 0.5"
+      # orv-scan aims at three times the wall time of scanimage.
+      if ("orv_scan_wall_s" in col && $(col["orv_scan_wall_s"]) != "")
+        extra[name] = sprintf("%s: wall %.2f s, peak RSS %.1f MiB; scanimage --format=tiff wall " \
+                              "%.2f s, peak RSS %.1f MiB; ratio %.2f (goal 3 or less)", name,
+                              $(col["orv_scan_wall_s"]), $(col["orv_scan_rss_MiB"]),
+                              $(col["scanimage_wall_s"]), $(col["scanimage_rss_MiB"]),
+                              $(col["orv_scan_wall_s"]) / $(col["scanimage_wall_s"]))
       if ("rasterizer_into_pipe_s" in col && $(col["rasterizer_into_pipe_s"]) != "")
         extra[name] = extra[name] sprintf("\n%s: job wall %.2f s (best run), the rasteriser " \
                                           "into a pipe that is only read %.2f s, ratio %.2f", name,
@@ -99,6 +109,8 @@ summarise() {
       for (i = 1; i <= n; i++) {
         name = order[i]
         if (name ~ /_reference$/) continue
+        # Whole processes beside each other: their own line alone.
+        if (name ~ /^orv_scan_/ && (name in extra)) { print extra[name]; continue }
         ref = name "_reference"
         if (timers[name] != "" && queue[name] != "") {
           printf "%s: %.0f timers/s, reference condition-variable queue %.0f items/s, ratio %.2f " \

@@ -13,7 +13,9 @@
 # usage block the driver logs at its end).  The C620 prints contone rows:
 # one PNG per page.  The H840 reads its printer's status (a two-way link),
 # so it halftones: one bitmap per page and ink plane, with each plane's ink
-# density.  It leaves nothing running.  The scheduler part needs root: without it, it runs
+# density.  Then it scans with orv-scan from the simulated scanner and
+# SANE's test backend ("Color pattern") to TIFF, PNG and a 2-page PDF under
+# build/run/scan-sim/ and build/run/scan-sane/.  It leaves nothing running.  The scheduler part needs root: without it, it runs
 # through sudo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -161,7 +163,62 @@ print_on() {
   echo "run: files: $files, the job's log $run/cupsd/job-log"
 }
 
+# Scans with orv-scan, as the scanning application does without its window,
+# from scanner $1 ("sim" or "sane") into build/run/scan-$1/: a preview and a
+# TIFF, a PNG, and a 2-page PDF. The simulated scanner runs from its own
+# installation (build/sim-root); SANE's test backend from the build root,
+# enabled only in a private SANE configuration folder.
+scan_with() {
+  local which=$1 run=$runs/scan-$1 root label file
+  local -a env
+  mkdir -p "$run"
+  if [ "$which" = sim ]; then
+    root=$PWD/build/sim-root
+    label="the simulated scanner (tests/scanner-sim)"
+    # The simulator's first product with the convolution and dither entries
+    # its model class sends before each scan.
+    cat > "$run/scanner.plist" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>connected</key><array><integer>1025</integer></array>
+<key>products</key><dict><key>1025</key><dict><key>entries</key>
+<dict><key>convolution</key><dict/><key>dither</key><dict/></dict></dict></dict></dict></plist>
+PLIST
+    env=(ORV_ROOT="$root" ORV_SCANNER_SIM_SCRIPT="$run/scanner.plist"
+      ORV_SCANNER_SIM_RECORD="$run/journal.txt")
+  else
+    root=$PWD/build/root
+    label="SANE's test backend, \"Color pattern\" (private SANE_CONFIG_DIR $run/sane.d)"
+    mkdir -p "$run/sane.d"
+    echo test > "$run/sane.d/dll.conf"
+    printf '%s\n' 'number_of_devices 1' 'test-picture "Color pattern"' > "$run/sane.d/test.conf"
+    env=(ORV_ROOT="$root" SANE_CONFIG_DIR="$run/sane.d" SANE_DEFAULT_DEVICE=test:0)
+  fi
+  echo
+  echo "run: === scanning from $label ==="
+  for file in scan.tif scan.png scan.pdf; do
+    local -a options=(--resolution 100)
+    # The SANE bundle refuses a final after a preview (the preview pass
+    # leaves its scan open): finals only there.
+    [ "$which" = sim ] && options=(--preview "${options[@]}")
+    [ "$file" = scan.pdf ] && options+=(--pages 2)
+    echo "run: orv-scan ${options[*]} --save $run/$file"
+    if ! env "${env[@]}" "$scan" "${options[@]}" --save "$run/$file" > "$run/$file.log" 2>&1; then
+      sed 's/^/  /' "$run/$file.log" >&2
+      echo "run: the scan to $file failed" >&2
+      return 1
+    fi
+    sed 's/^orv-scan: /  /' "$run/$file.log"
+    [ -s "$run/$file" ] || { echo "run: orv-scan wrote no $file" >&2; return 1; }
+  done
+  echo "run: files: $run/scan.tif, $run/scan.png, $run/scan.pdf ($(stat -c %s "$run/scan.tif")," \
+    "$(stat -c %s "$run/scan.png") and $(stat -c %s "$run/scan.pdf") bytes)"
+}
+
+scan=$PWD/build/root/Applications/Orvane/Scanwise.app/Contents/MacOS/orv-scan
+
 print_on Tessel_C620
 print_on Tessel_H840
+scan_with sim
+scan_with sane
 echo
 echo "run: done; everything is under $runs"

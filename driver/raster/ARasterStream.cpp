@@ -33,13 +33,33 @@ bool WhiteIsOnes(unsigned space) {
   }
 }
 
+// One pixel of `unit` bytes; the usual sizes as fixed copies.
+inline void CopyUnit(unsigned char* out, const unsigned char* from, std::size_t unit) {
+  switch (unit) {
+    case 1:
+      *out = *from;
+      break;
+    case 3:
+      std::memcpy(out, from, 3);
+      break;
+    case 4:
+      std::memcpy(out, from, 4);
+      break;
+    default:
+      std::memcpy(out, from, unit);
+  }
+}
+
 // `count` bytes at `out` repeating the `unit` bytes before them.
 void RepeatUnit(unsigned char* out, std::size_t unit, std::size_t count) {
-  if (unit == 1) {
-    std::memset(out, out[-1], count);
+  const unsigned char* from = out - unit;
+  // A pixel of equal bytes (white, black, a grey) is one fill.
+  std::size_t same = 1;
+  while (same < unit && from[same] == from[0]) ++same;
+  if (same == unit) {
+    std::memset(out, from[0], count);
     return;
   }
-  const unsigned char* from = out - unit;
   if (count <= 4 * unit) {
     for (std::size_t i = 0; i < count; ++i) out[i] = from[i];
     return;
@@ -182,14 +202,22 @@ bool ARasterStream::DecodeRow(unsigned char* row) {
       left = 0;
     } else if (code > 128) {
       const std::size_t count = std::min<std::size_t>((257 - code) * unit, left);
-      if (!ReadBytes(out, count)) return false;
+      if (count <= 32 && left >= 32 && fEnd - fBegin >= 32) {
+        // A short literal, buffered, with room in the row: copied as 32
+        // bytes, of which those past it are written again by what follows.
+        std::memcpy(out, fBuffer.data() + fBegin, 16);
+        if (count > 16) std::memcpy(out + 16, fBuffer.data() + fBegin + 16, 16);
+        fBegin += count;
+      } else if (!ReadBytes(out, count)) {
+        return false;
+      }
       out += count;
       left -= count;
     } else {
       const std::size_t count = std::min<std::size_t>((code + 1) * unit, left);
       left -= count;
       if (!Want(unit)) return false;
-      std::memcpy(out, fBuffer.data() + fBegin, unit);
+      CopyUnit(out, fBuffer.data() + fBegin, unit);
       fBegin += unit;
       RepeatUnit(out + unit, unit, count - unit);
       out += count;

@@ -123,55 +123,177 @@ long TDallowFilter::Count(unsigned offset) const {
   return fWidth > static_cast<long>(offset) ? fWidth - offset : 0;
 }
 
+// White, as for a single pixel, is the colour bytes 0xFF, the low bit of
+// blue and byte 0 of 4-byte pixels aside.
+namespace {
+#if defined(__SSE2__)
+// Bits that do not count in 16 bytes from byte 0 and from byte 8 of a
+// block of 3-byte pixels, and in 16 bytes of 4-byte pixels.
+alignas(16) constexpr unsigned char kIgnored3[2][16] = {
+    {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0},
+    {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}};
+alignas(16) constexpr unsigned char kIgnored4[16] = {0xFF, 0, 0, 1, 0xFF, 0, 0, 1,
+                                                     0xFF, 0, 0, 1, 0xFF, 0, 0, 1};
+#endif
+
+// Whether `pixels` pixels (a multiple of 8) of both rows are white; looks
+// no further than the first eight that are not.
+inline bool WhitePixels(const unsigned char* a, const unsigned char* b, std::size_t bytesPerPixel,
+                        long pixels) {
+#if defined(__SSE2__)
+  const std::size_t bytes = static_cast<std::size_t>(pixels) * bytesPerPixel;
+  const __m128i ones = _mm_set1_epi32(-1);
+  auto white = [&](std::size_t n, __m128i ignored) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + n));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n));
+    return _mm_or_si128(_mm_and_si128(x, y), ignored);
+  };
+  if (bytesPerPixel == 3) {
+    // Eight pixels as bytes 0 … 15 and 8 … 23.
+    const __m128i ignored0 = _mm_load_si128(reinterpret_cast<const __m128i*>(kIgnored3[0]));
+    const __m128i ignored1 = _mm_load_si128(reinterpret_cast<const __m128i*>(kIgnored3[1]));
+    for (std::size_t n = 0; n < bytes; n += 24) {
+      const __m128i eight = _mm_and_si128(white(n, ignored0), white(n + 8, ignored1));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(eight, ones)) != 0xFFFF) return false;
+    }
+  } else {
+    const __m128i ignored = _mm_load_si128(reinterpret_cast<const __m128i*>(kIgnored4));
+    for (std::size_t n = 0; n < bytes; n += 32) {
+      const __m128i eight = _mm_and_si128(white(n, ignored), white(n + 16, ignored));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(eight, ones)) != 0xFFFF) return false;
+    }
+  }
+  return true;
+#else
+  for (std::size_t n = 0; n < static_cast<std::size_t>(pixels) * bytesPerPixel; ++n) {
+    const std::size_t k = bytesPerPixel == 3 ? n % 3 + 1 : n % 4;
+    const unsigned ignored = k == 0 ? 0xFF : k == 3 ? 1 : 0;
+    if (((a[n] & b[n]) | ignored) != 0xFF) return false;
+  }
+  return true;
+#endif
+}
+}  // namespace
+
 void TDallowFilter::submitRowToFilter(unsigned char* row) {
   const int n = fBufferedRows;
   fCallerRows[n] = row;
-  Pixel* work = fRows[n].data();
-  if (fInputBytesPerPixel == 4 && std::endian::native == std::endian::little) {
-    // The work pixel is the input's four bytes read as one little-endian word.
-    std::memcpy(work, row, static_cast<std::size_t>(fWidth) * 4);
-  } else if (fInputBytesPerPixel == 4) {
-    for (long i = 0; i < fWidth; ++i, row += 4)
-      work[i] = Pixel{row[0]} | Pixel{row[1]} << 8 | Pixel{row[2]} << 16 | Pixel{row[3]} << 24;
-  } else if (std::endian::native == std::endian::little) {
-    // Byte 0 of a work pixel stays 0 (it is never changed for 3-byte rows).
-    copy_RGB_to_ARGB(reinterpret_cast<unsigned char*>(work), row, static_cast<std::size_t>(fWidth));
-  } else {
-    for (long i = 0; i < fWidth; ++i, row += 3)
-      work[i] = Pixel{row[0]} << 8 | Pixel{row[1]} << 16 | Pixel{row[2]} << 24;
-  }
   fBufferedRows = n + 1;
+  // A pair of rows is read when its second row comes.
+  if (n % 2 == 0) return;
   const unsigned o = kStartOffsets[fOffsetIndex];
   const long skip = std::min<long>(o, fWidth);
-  if (fBufferedRows == 2) {
-    Filter2RawRows(fRows[1].data() + skip, fRows[0].data() + skip, Count(o),
-                   fFlags[0].data() + skip);
-  } else if (fBufferedRows == 4) {
-    Filter2RawRows(fRows[3].data() + skip, fRows[2].data() + skip, Count(o),
-                   fFlags[1].data() + skip);
-    Filter2PairsOfFilteredRows(fRows[0].data(), fRows[1].data(), fRows[2].data(), fRows[3].data());
+  const int pair = n / 2;
+  ReadPair(pair, skip, Count(o));
+  Filter2RawRows(fRows[n].data() + skip, fRows[n - 1].data() + skip, fSpans[pair],
+                 fFlags[pair].data() + skip);
+  if (n == 3) {
+    Filter2PairsOfFilteredRows(fRows[0].data(), fRows[1].data(), fRows[2].data(), fRows[3].data(),
+                               skip);
     fOffsetIndex = (fOffsetIndex + 1) % 8;
     const long clear = std::min<long>(kStartOffsets[fOffsetIndex], fWidth);
     std::fill(fFlags[0].begin(), fFlags[0].begin() + clear, 0);
     std::fill(fFlags[1].begin(), fFlags[1].begin() + clear, 0);
-    for (int r = 0; r < 4; ++r)
-      CopyRowOut(fCallerRows[r], fRows[r].data(), fInputBytesPerPixel, fWidth);
+    WritePair(0, skip);
+    WritePair(1, skip);
     fBufferedRows = 0;
   }
 }
 
 void TDallowFilter::writeBufferedRows() {
   const unsigned o = kStartOffsets[fOffsetIndex];
-  const long skip = std::min<long>(o, fWidth);
+  const long skip = std::min<long>(o, fWidth), count = Count(o);
+  const std::uint8_t size = fInputBytesPerPixel;
+  // The row no pair took: read, filtered and written back whole.
+  auto alone = [&](int r) {
+    ReadRow(r, skip, count);
+    Filter1RawRow(fRows[r].data() + skip, count, fFlags[r / 2].data() + skip);
+  };
   if (fBufferedRows == 1) {
-    Filter1RawRow(fRows[0].data() + skip, Count(o), fFlags[0].data() + skip);
+    alone(0);
   } else if (fBufferedRows == 3) {
-    Filter1RawRow(fRows[2].data() + skip, Count(o), fFlags[1].data() + skip);
+    alone(2);
+    ClearGaps(0, skip, count);
     Filter3FilteredRows(fRows[0].data(), fRows[1].data(), fRows[2].data());
   }
-  for (int r = 0; r < fBufferedRows; ++r)
-    CopyRowOut(fCallerRows[r], fRows[r].data(), fInputBytesPerPixel, fWidth);
+  if (fBufferedRows >= 2) WritePair(0, skip);
+  if (fBufferedRows % 2 == 1) {
+    const int r = fBufferedRows - 1;
+    CopyRowOut(fCallerRows[r] + skip * size, fRows[r].data() + skip, size, count);
+  }
   fBufferedRows = 0;
+}
+
+// Columns from .. from + count − 1 of row `index` into the filter.
+void TDallowFilter::ReadRow(int index, long from, long count) {
+  const unsigned char* row = fCallerRows[index] + from * fInputBytesPerPixel;
+  Pixel* work = fRows[index].data() + from;
+  if (fInputBytesPerPixel == 4 && std::endian::native == std::endian::little) {
+    // The work pixel is the input's four bytes read as one little-endian word.
+    std::memcpy(work, row, static_cast<std::size_t>(count) * 4);
+  } else if (fInputBytesPerPixel == 4) {
+    for (long i = 0; i < count; ++i, row += 4)
+      work[i] = Pixel{row[0]} | Pixel{row[1]} << 8 | Pixel{row[2]} << 16 | Pixel{row[3]} << 24;
+  } else if (std::endian::native == std::endian::little) {
+    // Byte 0 of a work pixel stays 0 (it is never changed for 3-byte rows).
+    copy_RGB_to_ARGB(reinterpret_cast<unsigned char*>(work), row, static_cast<std::size_t>(count));
+  } else {
+    for (long i = 0; i < count; ++i, row += 3)
+      work[i] = Pixel{row[0]} << 8 | Pixel{row[1]} << 16 | Pixel{row[2]} << 24;
+  }
+}
+
+// Finds the pair's spans over `count` columns from `skip`: windows of
+// kWindow columns not white in both rows (the last window may be shorter
+// and is always taken; white columns inside a window are looked at as
+// before), and reads them.  The flags of the columns between spans are left
+// as they were, except for the eight before a span, which the pair pass
+// and the group pass look back at: they are cleared.
+void TDallowFilter::ReadPair(int pair, long skip, long count) {
+  constexpr long kWindow = 32;
+  Spans& spans = fSpans[pair];
+  spans.clear();
+  const std::size_t size = fInputBytesPerPixel;
+  const unsigned char* upper = fCallerRows[2 * pair] + skip * size;
+  const unsigned char* lower = fCallerRows[2 * pair + 1] + skip * size;
+  for (long i = 0; i < count; i += kWindow) {
+    const long to = std::min(i + kWindow, count);
+    const std::size_t at = static_cast<std::size_t>(i) * size;
+    if (to - i == kWindow && WhitePixels(upper + at, lower + at, size, kWindow)) continue;
+    if (!spans.empty() && spans.back().to == i)
+      spans.back().to = to;
+    else
+      spans.push_back({i, to});
+  }
+  std::uint32_t* flags = fFlags[pair].data() + skip;
+  long done = 0;
+  for (const Span& span : spans) {
+    std::fill(flags + std::max(done, span.from - 8), flags + span.from, 0);
+    ReadRow(2 * pair, skip + span.from, span.to - span.from);
+    ReadRow(2 * pair + 1, skip + span.from, span.to - span.from);
+    done = span.to;
+  }
+}
+
+// Clears the flags the pair pass left as they were (between the spans).
+void TDallowFilter::ClearGaps(int pair, long skip, long count) {
+  std::uint32_t* flags = fFlags[pair].data() + skip;
+  long done = 0;
+  for (const Span& span : fSpans[pair]) {
+    std::fill(flags + done, flags + span.from, 0);
+    done = span.to;
+  }
+  std::fill(flags + done, flags + count, 0);
+}
+
+// Writes the pair's spans back into its rows; nothing else of them changed.
+void TDallowFilter::WritePair(int pair, long skip) {
+  const std::uint8_t size = fInputBytesPerPixel;
+  for (int r = 2 * pair; r < 2 * pair + 2; ++r)
+    for (const Span& span : fSpans[pair]) {
+      const long from = skip + span.from;
+      CopyRowOut(fCallerRows[r] + from * size, fRows[r].data() + from, size, span.to - span.from);
+    }
 }
 
 std::size_t TDallowFilter::CopyRowOut(unsigned char* destination, const Pixel* source,
@@ -402,12 +524,12 @@ __attribute__((target("avx2"))) inline int Bits8(__m256i mask) {
   return _mm256_movemask_ps(_mm256_castsi256_ps(mask));
 }
 
-// The pair pass's table over whole groups of eight columns from 0; the
-// first column not done.  Each half is a group of four as above: its
+// The pair pass's table over whole groups of eight columns from `from` (a
+// multiple of 8); the first column not done.  Each half is a group of four as above: its
 // stores touch its own four columns only, so both halves may be loaded
 // before either is stored.
-__attribute__((target("avx2"))) long MarkColumnsAVX2(Pixel* lower, Pixel* upper, long count,
-                                                     std::uint32_t* flags, unsigned t,
+__attribute__((target("avx2"))) long MarkColumnsAVX2(Pixel* lower, Pixel* upper, long from,
+                                                     long count, std::uint32_t* flags, unsigned t,
                                                      unsigned char* marks, Pixel* averages,
                                                      Pixel* blocks) {
   const bool vertical = t > 2, pairs = t > 5;
@@ -415,7 +537,7 @@ __attribute__((target("avx2"))) long MarkColumnsAVX2(Pixel* lower, Pixel* upper,
   const __m256i alternate = _mm256_setr_epi32(0, 0x10001, 0, 0x10001, 0, 0x10001, 0, 0x10001);
   const __m256i byPair = _mm256_setr_epi32(0, 0, 0x10001, 0x10001, 0, 0, 0x10001, 0x10001);
   const __m256i keep = _mm256_set1_epi32(static_cast<int>(0xFEFFFF00u));
-  long i = 0;
+  long i = from;
   for (; i + 8 <= count; i += 8) {
     const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + i));
     const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + i));
@@ -452,7 +574,7 @@ __attribute__((target("avx2"))) long MarkColumnsAVX2(Pixel* lower, Pixel* upper,
 
 }  // namespace
 
-// For columns 0 … count − 1 of the two rows: whether both pixels are white,
+// For columns from … count − 1 of the two rows (from even): whether both pixels are white,
 // whether they are similar at T and their vertical average; for each pair
 // of columns (2m, 2m + 1), marked at the odd column, whether their averages
 // are similar at T ÷ 2 and, at index m of the block table, the average of
@@ -460,20 +582,21 @@ __attribute__((target("avx2"))) long MarkColumnsAVX2(Pixel* lower, Pixel* upper,
 // all merge vertically is merged here at once and marked done: its
 // outcome depends on its own pixels only (its first column does not look
 // at the one before), and nothing before it reads the columns after.
-void TDallowFilter::MarkColumns(Pixel* lower, Pixel* upper, long count, std::uint32_t* flags) {
+void TDallowFilter::MarkColumns(Pixel* lower, Pixel* upper, long from, long count,
+                                std::uint32_t* flags) {
   const unsigned t = fThreshold;
   const bool vertical = t > 2, pairs = t > 5;
   unsigned char* marks = fMarks.data();
   Pixel* averages = fAverages.data();
   Pixel* blocks = fBlocks.data();
-  long i = 0;
+  long i = from;
 #if defined(__SSE2__)
   // Beyond 0xFFFF every pair of pixels is similar, as it is at 0xFFFF.
   const std::int32_t t0 = static_cast<std::int32_t>(std::min(t, 0xFFFFu)), t1 = t0 >> 1;
   const __m128i alternate = _mm_set_epi32(0x10001, 0, 0x10001, 0);
   const __m128i byPair = _mm_set_epi32(0x10001, 0x10001, 0, 0);
 #if ORV_DALLOW_AVX2
-  if (fWide) i = MarkColumnsAVX2(lower, upper, count, flags, t, marks, averages, blocks);
+  if (fWide) i = MarkColumnsAVX2(lower, upper, from, count, flags, t, marks, averages, blocks);
 #endif
   for (; i + 4 <= count; i += 4) {
     const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i));
@@ -516,16 +639,16 @@ void TDallowFilter::MarkColumns(Pixel* lower, Pixel* upper, long count, std::uin
 }
 
 // The group pass's merges of whole columns (case 3): over columns
-// 0 … count − 1, where both flag arrays show a vertical merge, the four
+// from … count − 1 (from a multiple of 4), where both flag arrays show a vertical merge, the four
 // pixels take the average of rows 0 and 2 when those are similar at T ÷ 2.
 // Such a column is never covered by a block, pair or run that the group
 // pass meets first, and no other case reads it, so these merges are done
 // apart from the walk over the other cases.
-void TDallowFilter::MergeWholeColumns(Pixel* const rows[4], long count) {
+void TDallowFilter::MergeWholeColumns(Pixel* const rows[4], long from, long count) {
   const unsigned t = fThreshold >> 1;
   std::uint32_t* f0 = fFlags[0].data();
   std::uint32_t* f1 = fFlags[1].data();
-  long i = 0;
+  long i = from;
 #if defined(__SSE2__)
   const std::int32_t tt = static_cast<std::int32_t>(std::min(t, 0xFFFFu));
   const __m128i alternate = _mm_set_epi32(0x10001, 0, 0x10001, 0);
@@ -594,80 +717,86 @@ void TDallowFilter::MergeGroup(Pixel* lower, Pixel* upper, long i, std::uint32_t
 }
 #endif
 
-void TDallowFilter::Filter2RawRows(Pixel* lower, Pixel* upper, long count, std::uint32_t* flags) {
-  const unsigned t = fThreshold;
-  MarkColumns(lower, upper, count, flags);
-  const unsigned char* marks = fMarks.data();
-  const Pixel* averages = fAverages.data();
-  const Pixel* blocks = fBlocks.data();
-  bool previousMerged = false, groupMark = false;
-  for (long i = 0; i < count; ++i) {
-    if (i % 4 == 0) {
-      groupMark = false;
-      // Four white columns.
-      std::uint32_t four;
-      if (i + 4 <= count &&
-          (std::memcpy(&four, marks + i, 4), (four & 0x01010101u) == 0x01010101u)) {
-        std::memset(flags + i, 0, 4 * sizeof *flags);
-        previousMerged = false;
-        i += 3;
-        continue;
-      }
-      // A group whose four columns all merge vertically at once.  The
-      // group's first column does not depend on the one before it.
-#if defined(__SSE2__)
-      if (marks[i] & kGroupDone) {
-#else
-      if (i + 4 <= count &&
-          (std::memcpy(&four, marks + i, 4), (four & 0x03030303u) == 0x02020202u)) {
-        MergeGroup(lower, upper, i, flags);
-#endif
-        previousMerged = true;
-        i += 3;
-        continue;
-      }
-    }
-    const unsigned mark = marks[i];
-    if (mark & kBothWhite) {
-      flags[i] = 0;
-      previousMerged = false;
-      continue;
-    }
-    flags[i] = kUpperPixel | kLowerPixel;
-    if (mark & kVerticalSimilar) {
-      flags[i] = kVerticalPair;
-      // A 2×2 block with the previous column, when it was merged too.
-      if ((i & 1) && previousMerged && (mark & kPairSimilar)) {
-        flags[i - 1] = kBlock2x2First;
-        flags[i] = kBlock2x2Second;
-        const Pixel block = blocks[i / 2];
-        if (i % 4 == 3 && groupMark && t > 11 && Similar(block, upper[i - 3], t >> 2)) {
-          const Pixel wide = Average(block, upper[i - 3], (i >> 2) & 1);
-          flags[i - 3] = kBlock4x2First;
-          for (long c = i - 2; c <= i; ++c) flags[c] = kBlock4x2Rest;
-          for (long c = i - 3; c <= i; ++c) {
-            Put(upper[c], wide);
-            Put(lower[c], wide);
-          }
-        } else {
-          for (long c = i - 1; c <= i; ++c) {
-            Put(upper[c], block);
-            Put(lower[c], block);
-          }
+// The pair pass over the pair's spans.  A span starts after white
+// columns (or at the first), as the walk over all columns would meet it.
+void TDallowFilter::Filter2RawRows(Pixel* lower, Pixel* upper, const Spans& spans,
+                                   std::uint32_t* flags) {
+  for (const Span& span : spans) {
+    const long count = span.to;
+    const unsigned t = fThreshold;
+    MarkColumns(lower, upper, span.from, count, flags);
+    const unsigned char* marks = fMarks.data();
+    const Pixel* averages = fAverages.data();
+    const Pixel* blocks = fBlocks.data();
+    bool previousMerged = false, groupMark = false;
+    for (long i = span.from; i < count; ++i) {
+      if (i % 4 == 0) {
+        groupMark = false;
+        // Four white columns.
+        std::uint32_t four;
+        if (i + 4 <= count &&
+            (std::memcpy(&four, marks + i, 4), (four & 0x01010101u) == 0x01010101u)) {
+          std::memset(flags + i, 0, 4 * sizeof *flags);
+          previousMerged = false;
+          i += 3;
+          continue;
         }
-        groupMark = true;
-      } else {
-        Put(upper[i], averages[i]);
-        Put(lower[i], averages[i]);
+        // A group whose four columns all merge vertically at once.  The
+        // group's first column does not depend on the one before it.
+#if defined(__SSE2__)
+        if (marks[i] & kGroupDone) {
+#else
+        if (i + 4 <= count &&
+            (std::memcpy(&four, marks + i, 4), (four & 0x03030303u) == 0x02020202u)) {
+          MergeGroup(lower, upper, i, flags);
+#endif
+          previousMerged = true;
+          i += 3;
+          continue;
+        }
       }
-      previousMerged = true;
-      continue;
-    }
-    const bool before = previousMerged;
-    previousMerged = false;
-    if ((i & 1) && !before) {
-      TryPair(upper, i, flags, true);
-      TryPair(lower, i, flags, false);
+      const unsigned mark = marks[i];
+      if (mark & kBothWhite) {
+        flags[i] = 0;
+        previousMerged = false;
+        continue;
+      }
+      flags[i] = kUpperPixel | kLowerPixel;
+      if (mark & kVerticalSimilar) {
+        flags[i] = kVerticalPair;
+        // A 2×2 block with the previous column, when it was merged too.
+        if ((i & 1) && previousMerged && (mark & kPairSimilar)) {
+          flags[i - 1] = kBlock2x2First;
+          flags[i] = kBlock2x2Second;
+          const Pixel block = blocks[i / 2];
+          if (i % 4 == 3 && groupMark && t > 11 && Similar(block, upper[i - 3], t >> 2)) {
+            const Pixel wide = Average(block, upper[i - 3], (i >> 2) & 1);
+            flags[i - 3] = kBlock4x2First;
+            for (long c = i - 2; c <= i; ++c) flags[c] = kBlock4x2Rest;
+            for (long c = i - 3; c <= i; ++c) {
+              Put(upper[c], wide);
+              Put(lower[c], wide);
+            }
+          } else {
+            for (long c = i - 1; c <= i; ++c) {
+              Put(upper[c], block);
+              Put(lower[c], block);
+            }
+          }
+          groupMark = true;
+        } else {
+          Put(upper[i], averages[i]);
+          Put(lower[i], averages[i]);
+        }
+        previousMerged = true;
+        continue;
+      }
+      const bool before = previousMerged;
+      previousMerged = false;
+      if ((i & 1) && !before) {
+        TryPair(upper, i, flags, true);
+        TryPair(lower, i, flags, false);
+      }
     }
   }
 }
@@ -722,8 +851,10 @@ bool TDallowFilter::LowerCases(Pixel* row1, Pixel* row2, long& i) {
 // (the other columns of its block, pair or run), so looking at every column
 // in turn gives what stepping over the covered ones gives; this lets the
 // whole-column merges go first and the other cases be found four columns
-// at a time.
-void TDallowFilter::Filter2PairsOfFilteredRows(Pixel* row0, Pixel* row1, Pixel* row2, Pixel* row3) {
+// at a time.  Every case needs both flag arrays set at its column, so only
+// columns in spans of both pairs are looked at.
+void TDallowFilter::Filter2PairsOfFilteredRows(Pixel* row0, Pixel* row1, Pixel* row2, Pixel* row3,
+                                               long skip) {
   const unsigned t = fThreshold;
   std::uint32_t* f0 = fFlags[0].data();
   std::uint32_t* f1 = fFlags[1].data();
@@ -733,7 +864,19 @@ void TDallowFilter::Filter2PairsOfFilteredRows(Pixel* row0, Pixel* row1, Pixel* 
       for (long c = from; c < to; ++c) Put(row[c], v);
   };
   const long end = fWidth - 3;
-  if (t > 5) MergeWholeColumns(rows, end);
+  fBoth.clear();
+  for (auto a = fSpans[0].begin(), b = fSpans[1].begin();
+       a != fSpans[0].end() && b != fSpans[1].end();) {
+    const long from = skip + std::max(a->from, b->from);
+    const long to = std::min(skip + std::min(a->to, b->to), end);
+    if (from < to) fBoth.push_back({from, to});
+    if (a->to < b->to)
+      ++a;
+    else
+      ++b;
+  }
+  if (t > 5)
+    for (const Span& span : fBoth) MergeWholeColumns(rows, span.from & ~3L, span.to);
   auto at = [&](long i) {
     if ((f0[i] & kBlock4x2First) && (f1[i] & kBlock4x2First)) {
       if (t > 23 && Similar(row0[i], row2[i], t >> 3)) {
@@ -772,7 +915,6 @@ void TDallowFilter::Filter2PairsOfFilteredRows(Pixel* row0, Pixel* row1, Pixel* 
     if ((f0[i] & kVerticalPair) && (f1[i] & kVerticalPair)) return;
     LowerCases(row1, row2, i);
   };
-  long i = 0;
 #if defined(__SSE2__)
   // Columns where a case other than the whole-column merge may merge at
   // this threshold: a 4×2 or a 2×2 block in both arrays, or a run, a pair
@@ -784,19 +926,24 @@ void TDallowFilter::Filter2PairsOfFilteredRows(Pixel* row0, Pixel* row1, Pixel* 
   const __m128i runsAndPairs =
       _mm_set1_epi32((t > 11 ? kUpperRunFirst : 0) | (t > 5 ? kUpperPairFirst : 0));
   const __m128i single = _mm_set1_epi32(t > 2 ? kUpperPixel : 0), zero = _mm_setzero_si128();
-  for (; i + 4 <= end; i += 4) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f0 + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f1 + i));
-    const __m128i any = _mm_or_si128(
-        _mm_and_si128(_mm_and_si128(a, b), blocks),
-        _mm_and_si128(b, _mm_or_si128(_mm_and_si128(_mm_srli_epi32(a, 2), runsAndPairs),
-                                      _mm_and_si128(_mm_srli_epi32(a, 1), single))));
-    for (unsigned found = ~static_cast<unsigned>(Bits(_mm_cmpeq_epi32(any, zero))) & 0xF; found;
-         found &= found - 1)
-      at(i + __builtin_ctz(found));
-  }
 #endif
-  for (; i < end; ++i) at(i);
+  for (const Span& span : fBoth) {
+    long i = span.from;
+#if defined(__SSE2__)
+    for (; i + 4 <= span.to; i += 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f0 + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f1 + i));
+      const __m128i any = _mm_or_si128(
+          _mm_and_si128(_mm_and_si128(a, b), blocks),
+          _mm_and_si128(b, _mm_or_si128(_mm_and_si128(_mm_srli_epi32(a, 2), runsAndPairs),
+                                        _mm_and_si128(_mm_srli_epi32(a, 1), single))));
+      for (unsigned found = ~static_cast<unsigned>(Bits(_mm_cmpeq_epi32(any, zero))) & 0xF; found;
+           found &= found - 1)
+        at(i + __builtin_ctz(found));
+    }
+#endif
+    for (; i < span.to; ++i) at(i);
+  }
 }
 
 void TDallowFilter::Filter3FilteredRows(Pixel*, Pixel* row1, Pixel* row2) {

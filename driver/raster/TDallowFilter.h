@@ -8,6 +8,10 @@
 // Submitted rows are rewritten in place when their group completes or at
 // writeBufferedRows; they must stay valid until then.  Byte 0 of 4-byte
 // pixels is never changed.  One filter serves one page on one thread.
+//
+// White is never merged, and no merge reaches past columns that are white
+// in both rows of a pair: a pair's blocks of eight columns white in both
+// rows are neither read into the filter, nor looked at, nor written back.
 
 #include <cstdint>
 #include <vector>
@@ -27,13 +31,23 @@ class TDallowFilter {
 
  private:
   typedef std::uint32_t Pixel;
+  // Columns from .. to − 1 (from the group's start offset) of a pair of
+  // rows that may hold other than white.
+  struct Span {
+    long from, to;
+  };
+  typedef std::vector<Span> Spans;
 
+  void ReadRow(int index, long from, long count);
+  void ReadPair(int pair, long skip, long count);
+  void ClearGaps(int pair, long skip, long count);
+  void WritePair(int pair, long skip);
   void Filter1RawRow(Pixel* row, long count, std::uint32_t* flags);
-  void Filter2RawRows(Pixel* lowerRow, Pixel* upperRow, long count, std::uint32_t* flags);
-  void Filter2PairsOfFilteredRows(Pixel* row0, Pixel* row1, Pixel* row2, Pixel* row3);
+  void Filter2RawRows(Pixel* lowerRow, Pixel* upperRow, const Spans& spans, std::uint32_t* flags);
+  void Filter2PairsOfFilteredRows(Pixel* row0, Pixel* row1, Pixel* row2, Pixel* row3, long skip);
   void Filter3FilteredRows(Pixel* row0, Pixel* row1, Pixel* row2);
-  void MarkColumns(Pixel* lowerRow, Pixel* upperRow, long count, std::uint32_t* flags);
-  void MergeWholeColumns(Pixel* const rows[4], long count);
+  void MarkColumns(Pixel* lowerRow, Pixel* upperRow, long from, long to, std::uint32_t* flags);
+  void MergeWholeColumns(Pixel* const rows[4], long from, long to);
   void MergeGroup(Pixel* lowerRow, Pixel* upperRow, long i, std::uint32_t* flags);
   void TryPair(Pixel* row, long i, std::uint32_t* flags, bool upper);
   bool LowerCases(Pixel* row1, Pixel* row2, long& i);
@@ -44,6 +58,8 @@ class TDallowFilter {
   std::vector<Pixel> fRows[4];
   unsigned char* fCallerRows[4] = {nullptr, nullptr, nullptr, nullptr};
   std::vector<std::uint32_t> fFlags[2];
+  // Each pair's spans, and where both pairs have theirs.
+  Spans fSpans[2], fBoth;
   // The pair pass's per-column table (MarkColumns).
   std::vector<unsigned char> fMarks;
   std::vector<Pixel> fAverages, fBlocks;

@@ -2,14 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <set>
@@ -176,6 +179,48 @@ std::string RunForOutput(const std::string& program, const std::vector<std::stri
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? output : "";
 }
+
+OSErr SpawnWaitable(const std::string& program, const std::vector<std::string>& arguments,
+                    pid_t* pid) {
+  pid_t child = 0;
+  const int rc = SpawnChild(program, false, arguments, -1, &child);
+  if (rc != 0) return StartOf(rc);
+  if (pid != nullptr) *pid = child;
+  return noErr;
+}
+
+bool WaitForChild(pid_t pid, int timeoutMs, int* status, const volatile sig_atomic_t* stop) {
+  const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (descriptor < 0) return false;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool ended = false;
+  for (;;) {
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      wait = static_cast<int>(std::max<long long>(0, left));
+    }
+    pollfd ready{descriptor, POLLIN, 0};
+    const int n = ::poll(&ready, 1, wait);
+    if (n > 0) {
+      ended = true;
+      break;
+    }
+    if (n == 0 || errno != EINTR || (stop != nullptr && *stop)) break;
+  }
+  ::close(descriptor);
+  if (!ended) return false;
+  int result = 0;
+  while (::waitpid(pid, &result, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  if (status != nullptr) *status = result;
+  return true;
+}
+
+void ReleaseChild(pid_t pid) { Reap(pid); }
 
 OSErr OpenWithDefaultProgram(const std::string& pathOrURL) {
   if (pathOrURL.empty()) return paramErr;

@@ -11,6 +11,8 @@
 
 #include <sys/types.h>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
@@ -107,5 +109,17 @@ std::string RunForOutput(const std::string& program, const std::vector<std::stri
 
 // Opens a file (path) or URL with xdg-open: noErr once started.
 OSErr OpenWithDefaultProgram(const std::string& pathOrURL);
+
+// Starts `program` as Spawn does, but the child is the caller's to wait for
+// (WaitForChild) or to hand to the layer's reaper (ReleaseChild).
+OSErr SpawnWaitable(const std::string& program, const std::vector<std::string>& arguments,
+                    pid_t* pid);
+// Waits for the caller's child to end: true with its wait status. False,
+// the child still running and still the caller's, when `timeoutMs` passed
+// first (a negative time: no limit) or when a signal arrived while `*stop`
+// (may be null) was set.
+bool WaitForChild(pid_t pid, int timeoutMs, int* status, const volatile sig_atomic_t* stop);
+// Hands a child of the caller to the layer's reaper.
+void ReleaseChild(pid_t pid);
 
 }  // namespace orv::launch

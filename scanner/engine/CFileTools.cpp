@@ -1,6 +1,9 @@
 #include "scanner/engine/CFileTools.h"
 
 #include "platform/carbon/Timer.h"
+#include "scanner/engine/HandOffFiles.h"
+#include "scanner/engine/ReadIris.h"
+#include "scanner/engine/services/CAccessPrefs.h"
 #include "scanner/engine/services/StateValues.h"
 #include "scanner/engine/services/UtilsQRN.h"
 
@@ -43,6 +46,21 @@ CFURLRef InScanFolder(const std::string& name) {
 }
 
 }  // namespace
+
+bool CFileTools::GetReadIrisFile(CFURLRef* url) {
+  if (!url) return false;
+  *url = nullptr;
+  const std::string path = handoff::CreatePrivateFile("ocrscan.jpg");
+  if (path.empty()) return false;
+  *url =
+      CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(path.c_str()),
+                                              static_cast<CFIndex>(path.size()), false);
+  return *url != nullptr;
+}
+
+bool CFileTools::ReadIrisAvail() {
+  return CAccessPrefs::GetPrefs().GetFSSpecFromCreator(ReadIris::kCreator, nullptr, true);
+}
 
 std::string CFileTools::Extension(int format) {
   for (const FileFormat& f : gFileFormat)

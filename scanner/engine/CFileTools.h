@@ -17,6 +17,12 @@ extern const FileFormat gFileFormat[17];
 
 class CFileTools {
  public:
+  // The image handed to the recogniser: "ocrscan.jpg" of the private
+  // per-user folder, made anew (exclusively, 0600). False without the
+  // folder; the caller owns *url.
+  static bool GetReadIrisFile(CFURLRef* url);
+  // Whether the recogniser's destination names an existing program.
+  static bool ReadIrisAvail();
   // The format's extension; empty for a code the table lacks.
   static std::string Extension(int format);
   // Whether the name ends, compared in lower case, with the format's

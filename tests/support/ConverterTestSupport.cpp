@@ -21,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "scanner/bundles/converter/Picture.h"
 #include "tests/support/TempFolder.h"
 
 namespace converter_test {
@@ -341,6 +342,30 @@ Decoded ReadBmp(const std::string& path) {
       d.samples.push_back(bitCount == 8 ? entry[0] : entry[0] == 255 ? 1 : entry[0] == 0 ? 0 : 2);
     }
   }
+  return d;
+}
+
+Decoded ReadPict(const std::string& path) { return DecodePict(ReadFile(path)); }
+
+Decoded DecodePict(const std::string& file) {
+  constexpr std::size_t kHeader = orv::converter::kPictFileHeader;
+  if (file.size() < kHeader || file.find_first_not_of('\0') < kHeader) {
+    return Failed("no 512-byte header of zeros");
+  }
+  orv::converter::PictImage image;
+  if (!orv::converter::ReadPicture(reinterpret_cast<const std::uint8_t*>(file.data()) + kHeader,
+                                   file.size() - kHeader, &image)) {
+    return Failed("not a picture");
+  }
+  Decoded d;
+  d.width = image.width;
+  d.height = image.height;
+  d.channels = image.channels;
+  d.bits = image.bits;
+  d.samples.assign(image.samples.begin(), image.samples.end());
+  d.xResolution = image.xDpi;
+  d.yResolution = image.yDpi;
+  d.unit = "inch";
   return d;
 }
 

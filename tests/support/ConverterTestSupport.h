@@ -1,7 +1,7 @@
 // The image files' test fixtures: raw scan files made from patterns, readers
 // of every written type through their libraries (the bitmap through a
-// reader of the tests' own), and a child-process runner for the converter
-// tool. Used by the image converter's and the image model's tests.
+// reader of the tests' own, the picture through the converter's), and a child-process runner for
+// the converter tool. Used by the image converter's and the image model's tests.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +73,11 @@ Decoded ReadPng(const std::string& path);
 Decoded ReadJpeg(const std::string& path);
 Decoded ReadJp2(const std::string& path);
 Decoded ReadBmp(const std::string& path);
+// A picture file (512-byte header of zeros) through the converter's own
+// picture reader, the application's graphics importer.
+Decoded ReadPict(const std::string& path);
+// The same of a picture file's bytes.
+Decoded DecodePict(const std::string& file);
 
 // Writes an 8-bit image (1 or 3 channels) with a resolution in dots per
 // inch: TIFF (ResolutionUnit inch), PNG (pHYs, rounded pixels per metre),

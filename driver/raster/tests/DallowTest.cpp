@@ -214,6 +214,53 @@ TEST(Dallow, OutputKeepsEveryByteOfThePixelRules) {
     }
 }
 
+// Text-like rows: white with strokes of dark and grey pixels, near-white
+// and B = 0xFE pixels beside white, whole white rows and white spans that
+// follow content in the same columns a group earlier; for 4-byte pixels a
+// byte 0 that varies under white too.  Hashed per pixel size over widths
+// around the vector blocks, row counts for every flush and thresholds at
+// every level, and recorded from the filter before it skipped white.
+TEST(Dallow, TextLikeRowsKeepTheirBytes) {
+  const struct {
+    unsigned char size;
+    std::uint64_t hash;
+  } cases[] = {{3, 0x930b3bc4d8b9c2edull}, {4, 0x271435be482e98ffull}};
+  for (const auto& c : cases) {
+    std::uint64_t h = 1469598103934665603ull;
+    std::mt19937 random(c.size);
+    for (unsigned width : {7u, 8u, 16u, 23u, 64u, 203u, 333u})
+      for (unsigned rowCount : {1u, 2u, 3u, 4u, 5u, 9u, 16u, 30u})
+        for (unsigned threshold : {3u, 6u, 12u, 24u, 48u, 100u}) {
+          std::vector<Row> rows(rowCount);
+          for (unsigned r = 0; r < rowCount; ++r) {
+            const bool blank = random() % 5 == 0;
+            // Strokes: a few spans per row, moving from row to row.
+            const unsigned from = (r * 11 + width / 3) % width, span = 1 + random() % 20;
+            for (unsigned x = 0; x < width; ++x) {
+              unsigned v = 255;
+              const unsigned kind = random() % 64;
+              if (!blank && x >= from && x < from + span) {
+                v = kind < 32 ? random() % 40 : 90 + random() % 120;
+              } else if (!blank && kind == 0) {
+                v = 250 + random() % 5;
+              }
+              for (unsigned n = 0; n < c.size; ++n) {
+                unsigned byte = v;
+                if (c.size == 4 && n == 0) byte = random() % 256;
+                if (v == 255 && n == c.size - 1u && kind == 1) byte = 0xFE;
+                if (v < 255 && n == c.size - 1u) byte = (v + 7 * n) % 256;
+                rows[r].push_back(static_cast<unsigned char>(byte));
+              }
+            }
+          }
+          for (bool widePaths : {true, false})
+            for (const Row& row : Filter(rows, threshold, width, c.size, widePaths))
+              for (unsigned char b : row) h = (h ^ b) * 1099511628211ull;
+        }
+    EXPECT_EQ(h, c.hash) << unsigned{c.size};
+  }
+}
+
 // Photo-like rows (smooth areas, noise, white patches, flat runs) at random
 // widths and thresholds: the widest vector path gives the 128-bit path's
 // bytes.

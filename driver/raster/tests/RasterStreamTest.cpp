@@ -81,6 +81,23 @@ TEST(RasterStream, SamePixelsAsTheLibraryOverLayoutsCodingsAndWidths) {
 
 // Coded rows the library's writer does not make: white to the end of the
 // row, runs and literals past the row's end, a row repeated past the page.
+// One RGB row of 40 pixels: literals of 6, 10 and 11 pixels (18, 30 and
+// 33 bytes) between runs of grey and of colour, then white to the end.
+std::vector<unsigned char> ShortLiterals() {
+  std::vector<unsigned char> row = {0};
+  auto literal = [&](unsigned pixels, unsigned char first) {
+    row.push_back(static_cast<unsigned char>(257 - pixels));
+    for (unsigned n = 0; n < pixels * 3; ++n) row.push_back(static_cast<unsigned char>(first + n));
+  };
+  literal(6, 10);
+  row.insert(row.end(), {2, 90, 90, 90});  // 3 grey pixels
+  literal(10, 40);
+  row.insert(row.end(), {3, 1, 2, 3});  // 4 colour pixels
+  literal(11, 100);
+  row.push_back(128);
+  return row;
+}
+
 TEST(RasterStream, HandCodedRowsReadAsTheLibraryReadsThem) {
   struct Case {
     const char* name;
@@ -100,6 +117,7 @@ TEST(RasterStream, HandCodedRowsReadAsTheLibraryReadsThem) {
        200,
        1,
        {0, 127, 1, 2, 3, 4, 71, 5, 6, 7, 8}},
+      {"short literals", CUPS_CSPACE_RGB, 24, 40, 1, ShortLiterals()},
   };
   for (const Case& c : cases) {
     PageSpec spec;

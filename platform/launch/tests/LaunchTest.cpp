@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -437,3 +438,27 @@ TEST_F(LaunchTest, ReferencesFromPathsAndURLs) {
 }
 
 }  // namespace
+
+TEST_F(LaunchTest, AWaitableChildIsTheCallersUntilReleased) {
+  const std::string stub = Stub("Stub Tool");
+  orv_test::EnvironmentScope stay("STUB_STAY", "1");
+  pid_t pid = 0;
+  {
+    orv_test::LaunchRecord record(fFolder, "tool");
+    ASSERT_EQ(orv::launch::SpawnWaitable(stub, {stub, "one arg"}, &pid), noErr);
+    EXPECT_EQ(record.Arguments(), std::vector<std::string>{"one arg"});
+  }
+  int status = 0;
+  EXPECT_FALSE(orv::launch::WaitForChild(pid, 0, &status, nullptr));
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(orv::launch::WaitForChild(pid, -1, &status, nullptr));
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+
+  ::unsetenv("STUB_STAY");
+  ASSERT_EQ(orv::launch::SpawnWaitable(stub, {stub}, &pid), noErr);
+  ASSERT_TRUE(orv::launch::WaitForChild(pid, -1, &status, nullptr));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  EXPECT_EQ(orv::launch::SpawnWaitable(fFolder.PathOf("missing"), {"missing"}, &pid), fnfErr);
+}

@@ -125,6 +125,7 @@ Transform* TScannerModelKembra::buildPipe() {
 
 std::int16_t TScannerModelKembra::init() {
   fReadPhase = 2;
+  fScanStarted = false;
   fScanTermDone = false;
   if (!fDriver) return fOpenError;
   if (fPendingError < 0) {
@@ -273,8 +274,10 @@ void TScannerModelKembra::UpdateThermometer() {
 std::int16_t TScannerModelKembra::getImage(std::int32_t* count, Tbuffer* out) {
   if (!fDriver) return fOpenError;
   IKembra* d = fDriver.get();
-  if (fReadPhase == 2) {
+  // The scan starts once a pass, even when the first pulls take no lines.
+  if (fReadPhase == 2 && !fScanStarted) {
     if (const IKembra::Result r = d->finalScanInit(); r < 0) return mapError(r);
+    fScanStarted = true;
     fThermoStatus = 0;
     fThermoPercent = 0;
   }

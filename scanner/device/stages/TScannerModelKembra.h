@@ -107,6 +107,7 @@ class TScannerModelKembra : public Tsource, public Zorla::IEventCallback {
   std::int32_t fDelivered = 0;
   bool fSubPipeBuilt = false;
   bool fScanTermDone = false;  // a failed init already ended the scan
+  bool fScanStarted = false;   // finalScanInit ran in this pass
   std::uint8_t fDeepPixel = 0;
   std::uint32_t fLampTimeout = 1;
   std::wstring fFrontPanelText;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -55,7 +56,8 @@ TEST(SaneBackend, AFinalScanEqualsScanimagesOfTheSameGeometry) {
   ASSERT_EQ(ours.error, "");
   const std::string reference = scan.PathOf("reference.tif");
   const std::string command =
-      "scanimage -d test:0 --mode Color --resolution 100 -l 0 -t 0 -x 200 -y 200 "
+      "LD_PRELOAD='" ORV_SANE_HOST_PRELOAD
+      "' scanimage -d test:0 --mode Color --resolution 100 -l 0 -t 0 -x 200 -y 200 "
       "--format=tiff > '" +
       reference + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
@@ -78,7 +80,28 @@ TEST(SaneBackend, AFinalScanEqualsScanimagesOfTheSameGeometry) {
   EXPECT_EQ(wrong, 0u);
 }
 
+// A final with the backend answering `status` to every read: what differs
+// from the engine's error `error`, one fault a line, or nothing.
+std::string ReadFault(const char* status, std::int32_t error) {
+  const orv_sane_test::SaneConfig config(std::map<std::string, std::string>{
+      {"test-picture", "\"Color pattern\""}, {"read-status-code", status}});
+  EngineScan scan(ORV_BUILD_ROOT);
+  std::string faults;
+  if (scan.Start() == nullptr) return "no engine\n";
+  scan.engine->put_FinalResolution(100);
+  scan.engine->put_ScannerSelectionRect(kBed);
+  if (scan.Save(0, scan.PathOf("scan.tif")) != S_OK) faults += "the save was refused\n";
+  if (scan.LastError() != error) faults += "error " + std::to_string(scan.LastError()) + "\n";
+  if (scan.sink.Count("ErrorHandler") != 1) faults += "not one ErrorHandler\n";
+  if (std::ifstream(scan.PathOf("scan.tif")).good()) faults += "a file was written\n";
+  return faults;
+}
+
+// The backend, kept loaded for the process (orv_sane_test_host), reads its
+// configuration at its first start alone: each status runs in a process
+// of its own (the death test's, started afresh).
 TEST(SaneBackend, ReadFaultsOfTheBackendAreTheEnginesErrors) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Row {
     const char* status;
     std::int32_t error;
@@ -86,16 +109,13 @@ TEST(SaneBackend, ReadFaultsOfTheBackendAreTheEnginesErrors) {
   const Row rows[] = {{"\"SANE_STATUS_JAMMED\"", 12}, {"\"SANE_STATUS_NO_DOCS\"", 27}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.status);
-    const orv_sane_test::SaneConfig config(std::map<std::string, std::string>{
-        {"test-picture", "\"Color pattern\""}, {"read-status-code", row.status}});
-    EngineScan scan(ORV_BUILD_ROOT);
-    scan.Start();
-    scan.engine->put_FinalResolution(100);
-    scan.engine->put_ScannerSelectionRect(kBed);
-    EXPECT_EQ(scan.Save(0, scan.PathOf("scan.tif")), S_OK);
-    EXPECT_EQ(scan.LastError(), row.error);
-    EXPECT_EQ(scan.sink.Count("ErrorHandler"), 1);
-    EXPECT_FALSE(std::ifstream(scan.PathOf("scan.tif")).good());
+    EXPECT_EXIT(
+        {
+          const std::string faults = ReadFault(row.status, row.error);
+          std::fputs(faults.c_str(), stderr);
+          std::exit(faults.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
   }
 }
 

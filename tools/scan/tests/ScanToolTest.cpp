@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -151,7 +150,9 @@ TEST(ScanTool, EachFormatAndPagesGetTheirFiles) {
   const std::string info = tool.folder.PathOf("info");
   ASSERT_EQ(std::system(("pdfinfo '" + tool.folder.PathOf("t.pdf") + "' > '" + info + "'").c_str()),
             0);
-  EXPECT_TRUE(std::regex_search(scantool_test::ReadText(info), std::regex("Pages: +2\n")));
+  const std::vector<std::string> pages = Lines(scantool_test::ReadText(info), "Pages:");
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(std::stoi(pages[0].substr(6)), 2);
 }
 
 TEST(ScanTool, TheRawFileHasItsHeaderAndRows) {

@@ -313,8 +313,10 @@ const StatusCase kCases[] = {
      false, "completed", true, false},
     {"StatusAnswersFailThenResume", "status-answers-fail-resume", false, "com.orv.e.2", "", "",
      true, false, "completed", true, false},
-    {"PrinterCancels", "status-printer-cancels", false, "", "", "", false, false, "completed",
-     false, true},
+    // The printer's "Canceling" is the driver's last status line before it
+    // consumes the rest of the job.
+    {"PrinterCancels", "status-printer-cancels", false, "", "Canceling", "INFO", false, false,
+     "completed", false, true},
     {"HardError", "status-hard-error", false, "", "Hard", "ERROR", false, false,
      "processing-stopped", false, true},
     // Cancelled as soon as the reason shows: the job ends at once, so no

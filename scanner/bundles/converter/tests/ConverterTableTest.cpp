@@ -16,7 +16,6 @@
 #include <jpeglib.h>
 
 #include "scanner/bundles/converter/OrvImageConvertor.h"
-#include "scanner/bundles/converter/tests/PictureRead.h"
 #include "tests/support/ConverterTestSupport.h"
 #include "tests/support/TempFolder.h"
 #include "tools/rawconvert/ConverterPlugIn.h"

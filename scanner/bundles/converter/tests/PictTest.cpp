@@ -16,7 +16,6 @@
 #include "scanner/bundles/converter/RawFile.h"
 #include "scanner/bundles/converter/Streams.h"
 #include "scanner/bundles/converter/Writers.h"
-#include "scanner/bundles/converter/tests/PictureRead.h"
 #include "tests/support/ConverterTestSupport.h"
 
 namespace {
@@ -155,7 +154,7 @@ TEST_P(PictureTest, DecodesAsTheRawPixels) {
   std::string pict;
   ASSERT_EQ(Write(RawFileBytes(raw), &pict), kOrvConvertOK);
   EXPECT_EQ(pict.size() % 2, 0u);
-  const Decoded got = DecodedPicture(pict);
+  const Decoded got = DecodePict(pict);
   EXPECT_EQ(Difference(got, Expected(raw, 8, false)), "");
   EXPECT_EQ(got.xResolution, 300);
   EXPECT_EQ(got.yResolution, 300);
@@ -251,7 +250,7 @@ TEST(PictureLimitsTest, ImagesBeyondTheFormAreNotWritable) {
               l.result)
         << l.width << " x " << l.rows << " at " << l.dpi;
     if (l.result == kOrvConvertOK) {
-      EXPECT_EQ(DecodedPicture(pict).error, "");
+      EXPECT_EQ(DecodePict(pict).error, "");
     }
   }
 }

@@ -72,7 +72,10 @@ class SourceKembra : public orv_stages_test::RecordingKembra {
     ++fScanTerms;
     return fScanTermResult;
   }
-  Result finalScanInit() override { return 0; }
+  Result finalScanInit() override {
+    ++fScanStarts;
+    return 0;
+  }
   Result scan2(std::int32_t, std::uint8_t*, std::uint32_t size, std::uint32_t* bytesRead,
                std::uint32_t, std::uint32_t) override {
     ++fReads;
@@ -125,7 +128,7 @@ class SourceKembra : public orv_stages_test::RecordingKembra {
   std::vector<const char*>* fJournal;
   std::deque<Result> fScript;
   std::vector<std::uint32_t> fAsked;
-  int fReads = 0, fCancels = 0, fScanTerms = 0, fUnlocks = 0;
+  int fReads = 0, fCancels = 0, fScanTerms = 0, fUnlocks = 0, fScanStarts = 0;
   Result fScanTermResult = 0;
   std::uint8_t fLocked = 0;
   std::wstring fOpened;
@@ -228,6 +231,22 @@ TEST(SourceStageTest, PullsClipTheRequestAndStopWithoutTheDriver) {
   EXPECT_EQ(s.Pull(&count), 0);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(s.driver->fReads, 2);
+}
+
+TEST(SourceStageTest, TheScanStartsOnceAPassWhateverThePullsTake) {
+  Source s;
+  s.stage->init();
+  s.Pass(4, 8);
+  std::int32_t counts[] = {0, 0, 2, 2, 2};
+  for (std::int32_t& count : counts) EXPECT_EQ(s.Pull(&count), 0);
+  EXPECT_EQ(s.driver->fScanStarts, 1);
+  EXPECT_EQ(s.driver->fReads, 2);
+  s.stage->term();
+  s.stage->init();
+  s.Pass(4, 8);
+  std::int32_t count = 4;
+  EXPECT_EQ(s.Pull(&count), 0);
+  EXPECT_EQ(s.driver->fScanStarts, 2);
 }
 
 TEST(SourceStageTest, WaitsPostDataStartedOnceAndCancelReachesTheDriverOncePerPull) {

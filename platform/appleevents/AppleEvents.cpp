@@ -1,0 +1,244 @@
+#include "platform/appleevents/AppleEvents.h"
+
+#include "platform/appleevents/AEInternal.h"
+#include "platform/cf/LocalSocket.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using Storage = OpaqueAEDataStorage;
+
+bool IsList(const AEDesc* desc) {
+  return desc && desc->descriptorType == typeAEList && desc->dataHandle;
+}
+
+bool IsEvent(const AEDesc* desc) {
+  return desc && desc->descriptorType == typeAppleEvent && desc->dataHandle;
+}
+
+std::vector<std::uint8_t> Copy(const void* data, Size size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  return size > 0 ? std::vector<std::uint8_t>(bytes, bytes + size) : std::vector<std::uint8_t>();
+}
+
+std::uint32_t NextReturnID() {
+  static std::atomic<std::uint32_t> next{1};
+  return next++ & 0x7fff;
+}
+
+}  // namespace
+
+OSErr AECreateDesc(DescType type, const void* data, Size size, AEDesc* result) {
+  if (!result || size < 0 || (size > 0 && !data)) return paramErr;
+  result->descriptorType = type;
+  result->dataHandle = nullptr;
+  if (type == typeNull) return 0;
+  result->dataHandle = new Storage;
+  result->dataHandle->bytes = Copy(data, size);
+  return 0;
+}
+
+OSErr AECreateList(const void* factoringPtr, Size factoredSize, Boolean isRecord,
+                   AEDescList* result) {
+  if (!result || factoringPtr || factoredSize != 0 || isRecord) return paramErr;
+  result->descriptorType = typeAEList;
+  result->dataHandle = new Storage;
+  return 0;
+}
+
+OSErr AEDisposeDesc(AEDesc* desc) {
+  if (!desc) return paramErr;
+  delete desc->dataHandle;
+  desc->descriptorType = typeNull;
+  desc->dataHandle = nullptr;
+  return 0;
+}
+
+OSErr AEDuplicateDesc(const AEDesc* desc, AEDesc* result) {
+  if (!desc || !result) return paramErr;
+  result->descriptorType = desc->descriptorType;
+  result->dataHandle = desc->dataHandle ? new Storage(*desc->dataHandle) : nullptr;
+  return 0;
+}
+
+OSErr AECountItems(const AEDescList* list, long* count) {
+  if (!IsList(list) || !count) return errAEWrongDataType;
+  *count = static_cast<long>(list->dataHandle->items.size());
+  return 0;
+}
+
+OSErr AEPutPtr(AEDescList* list, long index, DescType type, const void* data, Size size) {
+  if (!IsList(list)) return errAEWrongDataType;
+  if (size < 0 || (size > 0 && !data)) return paramErr;
+  auto& items = list->dataHandle->items;
+  if (index < 0 || index > static_cast<long>(items.size()) + 1) return errAEIllegalIndex;
+  Storage::Item item{type, Copy(data, size)};
+  if (index == 0 || index == static_cast<long>(items.size()) + 1)
+    items.push_back(std::move(item));
+  else
+    items[static_cast<std::size_t>(index - 1)] = std::move(item);
+  return 0;
+}
+
+OSErr AEGetNthPtr(const AEDescList* list, long index, DescType desiredType, AEKeyword* keyword,
+                  DescType* typeCode, void* data, Size maximumSize, Size* actualSize) {
+  if (!IsList(list)) return errAEWrongDataType;
+  const auto& items = list->dataHandle->items;
+  if (index < 1 || index > static_cast<long>(items.size())) return errAEIllegalIndex;
+  const Storage::Item& item = items[static_cast<std::size_t>(index - 1)];
+  if (desiredType != typeWildCard && desiredType != item.type) return errAECoercionFail;
+  if (keyword) *keyword = 0;
+  if (typeCode) *typeCode = item.type;
+  if (actualSize) *actualSize = static_cast<Size>(item.data.size());
+  if (data && maximumSize > 0 && !item.data.empty())
+    std::memcpy(data, item.data.data(),
+                std::min(item.data.size(), static_cast<std::size_t>(maximumSize)));
+  return 0;
+}
+
+Size AEGetDescDataSize(const AEDesc* desc) {
+  return desc && desc->dataHandle ? static_cast<Size>(desc->dataHandle->bytes.size()) : 0;
+}
+
+OSErr AEGetDescData(const AEDesc* desc, void* data, Size maximumSize) {
+  if (!desc || !data || maximumSize < 0) return paramErr;
+  if (!desc->dataHandle) return 0;
+  const auto& bytes = desc->dataHandle->bytes;
+  if (!bytes.empty())
+    std::memcpy(data, bytes.data(), std::min(bytes.size(), static_cast<std::size_t>(maximumSize)));
+  return 0;
+}
+
+OSErr AECreateAppleEvent(AEEventClass eventClass, AEEventID eventID, const AEAddressDesc* target,
+                         AEReturnID returnID, AETransactionID, AppleEvent* result) {
+  if (!result || !target || target->descriptorType != typeApplSignature || !target->dataHandle ||
+      target->dataHandle->bytes.size() != sizeof(OSType))
+    return paramErr;
+  auto* storage = new Storage;
+  storage->eventClass = eventClass;
+  storage->eventID = eventID;
+  storage->returnID =
+      returnID == kAutoGenerateReturnID ? NextReturnID() : static_cast<std::uint16_t>(returnID);
+  std::memcpy(&storage->target, target->dataHandle->bytes.data(), sizeof(OSType));
+  result->descriptorType = typeAppleEvent;
+  result->dataHandle = storage;
+  return 0;
+}
+
+OSErr AEPutParamDesc(AppleEvent* event, AEKeyword keyword, const AEDesc* desc) {
+  if (!IsEvent(event)) return errAENotAEDesc;
+  if (keyword != keyDirectObject || !IsList(desc)) return errAEWrongDataType;
+  event->dataHandle->items = desc->dataHandle->items;
+  event->dataHandle->hasDirectObject = true;
+  return 0;
+}
+
+OSErr AEGetParamDesc(const AppleEvent* event, AEKeyword keyword, DescType desiredType,
+                     AEDesc* result) {
+  if (!IsEvent(event) || !result) return errAENotAEDesc;
+  if (keyword != keyDirectObject || !event->dataHandle->hasDirectObject) return errAEDescNotFound;
+  if (desiredType != typeWildCard && desiredType != typeAEList) return errAECoercionFail;
+  AECreateList(nullptr, 0, false, result);
+  result->dataHandle->items = event->dataHandle->items;
+  return 0;
+}
+
+OSErr AEGetEventClass(const AppleEvent* event, AEEventClass* eventClass) {
+  if (!IsEvent(event) || !eventClass) return errAENotAEDesc;
+  *eventClass = event->dataHandle->eventClass;
+  return 0;
+}
+
+OSErr AEGetEventID(const AppleEvent* event, AEEventID* eventID) {
+  if (!IsEvent(event) || !eventID) return errAENotAEDesc;
+  *eventID = event->dataHandle->eventID;
+  return 0;
+}
+
+OSErr AESend(const AppleEvent* event, AppleEvent* reply, AESendMode sendMode, AESendPriority,
+             long timeOutInTicks, AEIdleUPP, AEFilterUPP) {
+  if (!IsEvent(event) || !reply) return errAENotAEDesc;
+  if (sendMode != kAEWaitReply) return paramErr;
+  const std::string path = orv::ae::SocketPathForSignature(event->dataHandle->target);
+  if (path.empty()) return procNotFound;
+  return orv::ae::SendToSocket(path, event, reply, timeOutInTicks);
+}
+
+namespace orv::ae {
+
+std::string SocketPathForSignature(OSType signature) {
+  std::string name = "ae-";
+  bool plain = true;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const char c = static_cast<char>((signature >> shift) & 0xff);
+    plain =
+        plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-');
+    name += c;
+  }
+  if (!plain) {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(signature));
+    name = std::string("ae-") + hex;
+  }
+  return orv::cf::PrivateSocketPath(name);
+}
+
+OSErr SendToSocket(const std::string& path, const AppleEvent* event, AppleEvent* reply,
+                   long timeOutInTicks) {
+  if (!IsEvent(event) || !reply) return errAENotAEDesc;
+  if (timeOutInTicks <= 0) return paramErr;
+  const WireMessage request = MessageFromEvent(*event, kRequestKind);
+  std::vector<std::uint8_t> frame;
+  if (!EncodeMessage(request, frame)) return paramErr;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeOutInTicks * 1000 / 60 + 1);
+  const int fd = orv::cf::ConnectLocal(path);
+  if (fd < 0) return procNotFound;
+  OSErr result = connectionInvalid;
+  std::vector<std::uint8_t> buffer, body;
+  if (orv::cf::WriteAll(fd, frame)) {
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        result = errAETimeout;
+        break;
+      }
+      pollfd watch{fd, POLLIN, 0};
+      const int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) {
+        result = errAETimeout;
+        break;
+      }
+      std::uint8_t chunk[4096];
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      buffer.insert(buffer.end(), chunk, chunk + n);
+      const orv::cf::FrameResult taken = orv::cf::TakeFrame(buffer, kMaxMessageSize, body);
+      if (taken == orv::cf::FrameResult::kNeedMore) continue;
+      WireMessage answer;
+      if (taken == orv::cf::FrameResult::kFrame && DecodeMessage(body, answer) &&
+          answer.kind == kReplyKind && answer.returnID == request.returnID) {
+        EventFromMessage(answer, reply);
+        result = static_cast<OSErr>(answer.error);
+      }
+      break;
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+}  // namespace orv::ae

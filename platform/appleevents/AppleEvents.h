@@ -1,0 +1,130 @@
+#pragma once
+// The Apple-event subset of the suite: descriptors, lists of items, events
+// addressed by application signature, and AESend waiting for the reply.
+// Events travel over a Unix stream socket of the signature in the private
+// per-user folder, served by the receiver's EventServer (EventServer.h);
+// docs/twain-bridge.md ("Transport") is the wire.
+//
+// What travels of an event: its class, id and return id, and its direct
+// object (keyDirectObject), a list of items of plain data (AEPutPtr). No
+// other parameter, attribute or coercion exists here: AEGetNthPtr answers
+// errAECoercionFail for an item of another type than the one asked
+// (typeWildCard takes any).
+
+#include "platform/carbon/MacTypes.h"
+#include "platform/launch/LaunchTypes.h"
+
+#include <cstddef>
+#include <string>
+
+typedef FourCharCode DescType;
+typedef FourCharCode AEKeyword;
+typedef FourCharCode AEEventClass;
+typedef FourCharCode AEEventID;
+typedef SInt16 AEReturnID;
+typedef SInt32 AETransactionID;
+typedef SInt32 AESendMode;
+typedef SInt16 AESendPriority;
+
+struct OpaqueAEDataStorage;
+typedef OpaqueAEDataStorage* AEDataStorage;
+
+// A descriptor: its type and its data (null for typeNull). Every
+// descriptor made here is disposed of with AEDisposeDesc.
+struct AEDesc {
+  DescType descriptorType;
+  AEDataStorage dataHandle;
+};
+typedef AEDesc AEDescList;
+typedef AEDesc AEAddressDesc;
+typedef AEDesc AppleEvent;
+
+enum : DescType {
+  typeNull = 0x6E756C6C,           // 'null'
+  typeWildCard = 0x2A2A2A2A,       // '****'
+  typeAEList = 0x6C697374,         // 'list'
+  typeAppleEvent = 0x61657674,     // 'aevt'
+  typeApplSignature = 0x7369676E,  // 'sign'
+};
+enum : AEKeyword { keyDirectObject = 0x2D2D2D2D };  // '----'
+enum : AEReturnID { kAutoGenerateReturnID = -1 };
+enum : AETransactionID { kAnyTransactionID = 0 };
+enum : AESendMode { kAENoReply = 0x00000001, kAEWaitReply = 0x00000003 };
+enum : AESendPriority { kAENormalPriority = 0 };
+
+// With paramErr (MacTypes.h), procNotFound, connectionInvalid and
+// errAEEventNotHandled (LaunchTypes.h).
+enum : OSErr {
+  errAECoercionFail = -1700,
+  errAEDescNotFound = -1701,
+  errAENotAEDesc = -1704,
+  errAEWrongDataType = -1703,
+  errAEReplyNotValid = -1709,
+  errAETimeout = -1712,
+  errAEIllegalIndex = -1719,
+};
+
+// A descriptor of `type` holding a copy of `size` bytes.
+OSErr AECreateDesc(DescType type, const void* data, Size size, AEDesc* result);
+// An empty list (factoring and records are not kept: both must be 0/false).
+OSErr AECreateList(const void* factoringPtr, Size factoredSize, Boolean isRecord,
+                   AEDescList* result);
+OSErr AEDisposeDesc(AEDesc* desc);
+// Copies the descriptor (and its items).
+OSErr AEDuplicateDesc(const AEDesc* desc, AEDesc* result);
+OSErr AECountItems(const AEDescList* list, long* count);
+// Puts an item at `index` (1-based; 0 or count + 1 appends; an index in
+// the list replaces that item).
+OSErr AEPutPtr(AEDescList* list, long index, DescType type, const void* data, Size size);
+// Copies at most `maximumSize` bytes of item `index` (1-based); `actualSize`
+// gets the item's whole size. Any out argument may be null.
+OSErr AEGetNthPtr(const AEDescList* list, long index, DescType desiredType, AEKeyword* keyword,
+                  DescType* typeCode, void* data, Size maximumSize, Size* actualSize);
+Size AEGetDescDataSize(const AEDesc* desc);
+OSErr AEGetDescData(const AEDesc* desc, void* data, Size maximumSize);
+
+// An event to the application of `target` (a typeApplSignature
+// descriptor). kAutoGenerateReturnID gives the event a return id of its own.
+OSErr AECreateAppleEvent(AEEventClass eventClass, AEEventID eventID, const AEAddressDesc* target,
+                         AEReturnID returnID, AETransactionID transactionID, AppleEvent* result);
+// Only keyDirectObject, with a list, is kept (errAEWrongDataType else).
+OSErr AEPutParamDesc(AppleEvent* event, AEKeyword keyword, const AEDesc* desc);
+// A copy of the direct object; errAEDescNotFound when the event has none.
+OSErr AEGetParamDesc(const AppleEvent* event, AEKeyword keyword, DescType desiredType,
+                     AEDesc* result);
+OSErr AEGetEventClass(const AppleEvent* event, AEEventClass* eventClass);
+OSErr AEGetEventID(const AppleEvent* event, AEEventID* eventID);
+
+typedef Boolean (*AEIdleUPP)(void* event, long* sleepTime, void** mouseRgn);
+typedef Boolean (*AEFilterUPP)(void* event, long returnID, long transactionID,
+                               const AEAddressDesc* sender);
+
+// Sends the event to its target's socket and waits for the reply, at most
+// `timeOutInTicks` (1/60 s, above 0: there is no endless wait). kAEWaitReply
+// is the only mode; the priority and both procedures are not used. Results:
+// the reply's error (0: `reply` holds the reply, whose direct object is
+// what the handler put), procNotFound when no server of the signature
+// accepts, connectionInvalid when the peer closes (or refuses this user)
+// before its reply, errAETimeout when the time passes, paramErr for a time
+// of 0 or less, another mode, or an event above the message bound.
+OSErr AESend(const AppleEvent* event, AppleEvent* reply, AESendMode sendMode,
+             AESendPriority sendPriority, long timeOutInTicks, AEIdleUPP idleProc,
+             AEFilterUPP filterProc);
+
+namespace orv::ae {
+
+// The bound of one message's body, in bytes.
+inline constexpr std::size_t kMaxMessageSize = 4096;
+// The most items of one event's direct object.
+inline constexpr std::size_t kMaxItems = 16;
+
+// The socket of `signature`'s event server: "ae-" and the signature's four
+// characters (or its eight hexadecimal digits when one is outside
+// A-Z a-z 0-9 . _ -) in the private per-user folder; empty when that
+// folder cannot be had.
+std::string SocketPathForSignature(OSType signature);
+// AESend to the server at `path` rather than to the event's target.
+OSErr SendToSocket(const std::string& path, const AppleEvent* event, AppleEvent* reply,
+                   long timeOutInTicks);
+
+}  // namespace orv::ae

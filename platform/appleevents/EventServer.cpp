@@ -1,0 +1,158 @@
+#include "platform/appleevents/EventServer.h"
+
+#include "platform/appleevents/AEInternal.h"
+#include "platform/cf/LocalSocket.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace orv::ae {
+
+struct EventServer::Connection {
+  int fd = -1;
+  std::vector<std::uint8_t> in;
+  std::vector<std::uint8_t> out;
+  bool ended = false;    // the peer sent its last byte
+  bool drop = false;     // close now
+  bool dropped = false;  // closed for a broken rule
+};
+
+EventServer::EventServer() = default;
+
+EventServer::~EventServer() { Close(); }
+
+OSErr EventServer::Open(OSType signature) {
+  Close();
+  const std::string path = SocketPathForSignature(signature);
+  if (path.empty()) return procNotFound;
+  const int fd = orv::cf::ListenLocal(path);
+  if (fd < 0) return -1;
+  fListener = fd;
+  fPath = path;
+  return 0;
+}
+
+void EventServer::Close() {
+  for (auto& connection : fConnections) ::close(connection->fd);
+  fConnections.clear();
+  orv::cf::CloseListener(fListener, fPath);
+  fListener = -1;
+  fPath.clear();
+}
+
+bool EventServer::IsOpen() const { return fListener >= 0; }
+
+void EventServer::InstallHandler(AEEventClass eventClass, AEEventID eventID, EventHandler handler) {
+  fHandlers[{eventClass, eventID}] = std::move(handler);
+}
+
+void EventServer::RemoveHandler(AEEventClass eventClass, AEEventID eventID) {
+  fHandlers.erase({eventClass, eventID});
+}
+
+int EventServer::Descriptor() const { return fListener; }
+std::size_t EventServer::Connections() const { return fConnections.size(); }
+int EventServer::RefusedPeers() const { return fRefused; }
+int EventServer::DroppedConnections() const { return fDropped; }
+
+bool EventServer::Flush(Connection& connection) {
+  while (!connection.out.empty()) {
+    const ssize_t n =
+        ::send(connection.fd, connection.out.data(), connection.out.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (n <= 0) return false;
+    connection.out.erase(connection.out.begin(), connection.out.begin() + n);
+  }
+  return true;
+}
+
+void EventServer::Serve(Connection& connection, int& handled) {
+  for (;;) {
+    std::uint8_t chunk[4096];
+    const ssize_t n = ::read(connection.fd, chunk, sizeof chunk);
+    if (n > 0) {
+      connection.in.insert(connection.in.end(), chunk, chunk + n);
+      if (connection.in.size() > 4 + kMaxMessageSize) break;  // a whole frame is there
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) connection.ended = true;
+    break;
+  }
+  std::vector<std::uint8_t> body;
+  for (;;) {
+    const orv::cf::FrameResult taken = orv::cf::TakeFrame(connection.in, kMaxMessageSize, body);
+    if (taken == orv::cf::FrameResult::kNeedMore) break;
+    WireMessage request;
+    const auto handler = taken == orv::cf::FrameResult::kFrame && DecodeMessage(body, request) &&
+                                 request.kind == kRequestKind
+                             ? fHandlers.find({request.eventClass, request.eventID})
+                             : fHandlers.end();
+    if (handler == fHandlers.end()) {
+      connection.drop = connection.dropped = true;
+      return;
+    }
+    AppleEvent event{typeNull, nullptr}, reply{typeNull, nullptr};
+    EventFromMessage(request, &event);
+    WireMessage empty;
+    empty.eventClass = typeAppleEvent;
+    empty.eventID = kReplyEventID;
+    empty.returnID = request.returnID;
+    EventFromMessage(empty, &reply);
+    const OSErr error = handler->second(event, reply);
+    WireMessage answer = MessageFromEvent(reply, kReplyKind);
+    answer.returnID = request.returnID;
+    answer.error = error;
+    AEDisposeDesc(&event);
+    AEDisposeDesc(&reply);
+    if (!EncodeMessage(answer, connection.out)) {
+      answer.items.clear();
+      answer.error = errAEReplyNotValid;
+      EncodeMessage(answer, connection.out);
+    }
+    ++handled;
+  }
+  // What is left of a connection that ended is a message cut short.
+  if (connection.ended && !connection.in.empty()) connection.drop = connection.dropped = true;
+}
+
+int EventServer::Poll(int timeoutMs) {
+  if (fListener < 0) return 0;
+  std::vector<pollfd> watch;
+  watch.push_back({fListener, POLLIN, 0});
+  for (const auto& connection : fConnections)
+    watch.push_back(
+        {connection->fd, static_cast<short>(POLLIN | (connection->out.empty() ? 0 : POLLOUT)), 0});
+  int ready = ::poll(watch.data(), watch.size(), timeoutMs);
+  if (ready <= 0) return 0;
+  int handled = 0;
+  for (std::size_t i = 1; i < watch.size(); ++i) {
+    Connection& connection = *fConnections[i - 1];
+    if (watch[i].revents & (POLLIN | POLLHUP | POLLERR)) Serve(connection, handled);
+    if (!connection.drop && !Flush(connection)) connection.drop = true;
+    if (connection.ended && connection.out.empty()) connection.drop = true;
+  }
+  for (auto& connection : fConnections) {
+    if (!connection->drop) continue;
+    if (connection->dropped) ++fDropped;
+    ::close(connection->fd);
+    connection.reset();
+  }
+  fConnections.erase(std::remove(fConnections.begin(), fConnections.end(), nullptr),
+                     fConnections.end());
+  if (watch[0].revents & POLLIN) {
+    for (int fd; (fd = orv::cf::AcceptSameUser(fListener, &fRefused)) >= 0;) {
+      auto connection = std::make_unique<Connection>();
+      connection->fd = fd;
+      fConnections.push_back(std::move(connection));
+    }
+  }
+  return handled;
+}
+
+}  // namespace orv::ae

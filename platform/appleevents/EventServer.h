@@ -1,0 +1,72 @@
+#pragma once
+// The receiving end of Apple events: one application's socket (named by its
+// signature, AppleEvents.h), handlers by event class and id, served when
+// the application's loop polls. Peers of another user are closed at once.
+// A message that breaks the wire's rules (a length of 0 or above the bound,
+// a connection that ends inside a message, something that is not an event,
+// an event without a handler) closes that connection; the others go on.
+//
+// One thread owns a server: it installs, polls and closes. Handlers run
+// inside Poll, on that thread; a handler's result goes back as the reply's
+// error, and its reply's direct object as the reply's items.
+
+#include "platform/appleevents/AppleEvents.h"
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orv::ae {
+
+using EventHandler = std::function<OSErr(const AppleEvent& event, AppleEvent& reply)>;
+
+class EventServer {
+ public:
+  EventServer();
+  ~EventServer();
+  EventServer(const EventServer&) = delete;
+  EventServer& operator=(const EventServer&) = delete;
+
+  // Makes the socket of `signature`: 0, or procNotFound when the private
+  // folder cannot be had, -1 (errno set; EADDRINUSE when another server of
+  // the signature answers) when the socket cannot be made.
+  OSErr Open(OSType signature);
+  // Closes every connection and removes the socket.
+  void Close();
+  bool IsOpen() const;
+
+  // Replaces the handler of that class and id.
+  void InstallHandler(AEEventClass eventClass, AEEventID eventID, EventHandler handler);
+  void RemoveHandler(AEEventClass eventClass, AEEventID eventID);
+
+  // Serves what is ready, waiting at most `timeoutMs` (0: not at all; -1:
+  // until something arrives) for something to happen; answers the number
+  // of events handled.
+  int Poll(int timeoutMs);
+
+  // The listening socket, for a loop that waits on it.
+  int Descriptor() const;
+  // Connections open now; peers of another user closed so far; connections
+  // closed for a message that broke the rules.
+  std::size_t Connections() const;
+  int RefusedPeers() const;
+  int DroppedConnections() const;
+
+ private:
+  struct Connection;
+  void Serve(Connection& connection, int& handled);
+  bool Flush(Connection& connection);
+
+  int fListener = -1;
+  std::string fPath;
+  int fRefused = 0;
+  int fDropped = 0;
+  std::map<std::pair<AEEventClass, AEEventID>, EventHandler> fHandlers;
+  std::vector<std::unique_ptr<Connection>> fConnections;
+};
+
+}  // namespace orv::ae

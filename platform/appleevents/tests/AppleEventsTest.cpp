@@ -1,0 +1,335 @@
+// Apple events between processes: clients run in forked children, the
+// server is polled here until the event the case waits for.
+#include "platform/appleevents/AEInternal.h"
+#include "platform/appleevents/AppleEvents.h"
+#include "platform/appleevents/EventServer.h"
+#include "platform/cf/LocalSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orv::ae {
+namespace {
+
+constexpr OSType kSignature = 0x74736967;  // 'tsig'
+constexpr AEEventClass kClass = 0x4F565445;
+constexpr AEEventID kID = 0x4F565449;
+constexpr DescType kItemType = 0x54574149;
+
+class AppleEventsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/aetestXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    fTemp = pattern;
+    const char* old = std::getenv("TMPDIR");
+    fOldTmp = old ? old : "";
+    fHadTmp = old != nullptr;
+    setenv("TMPDIR", fTemp.c_str(), 1);
+  }
+  void TearDown() override {
+    fServer.Close();
+    if (fHadTmp)
+      setenv("TMPDIR", fOldTmp.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+    std::filesystem::remove_all(fTemp);
+  }
+
+  // Installs the echo handler: the reply holds the event's items in
+  // reverse order, and the handler answers `error`.
+  void InstallEcho(OSErr error = 0) {
+    fServer.InstallHandler(kClass, kID, [this, error](const AppleEvent& event, AppleEvent& reply) {
+      ++fHandled;
+      AEDescList items, answer;
+      if (AEGetParamDesc(&event, keyDirectObject, typeAEList, &items) != 0) return OSErr(-1);
+      AECreateList(nullptr, 0, false, &answer);
+      long count = 0;
+      AECountItems(&items, &count);
+      for (long i = count; i >= 1; --i) {
+        char data[4096];
+        DescType type = 0;
+        Size size = 0;
+        AEGetNthPtr(&items, i, typeWildCard, nullptr, &type, data, sizeof data, &size);
+        AEPutPtr(&answer, 0, type, data, size);
+      }
+      AEPutParamDesc(&reply, keyDirectObject, &answer);
+      AEDisposeDesc(&items);
+      AEDisposeDesc(&answer);
+      return error;
+    });
+  }
+
+  // Runs `client` in a child and serves the server until it has finished;
+  // answers what the client answered (its exit status).
+  int RunClient(const std::function<int()>& client) {
+    int done[2];
+    EXPECT_EQ(pipe(done), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(done[0]);
+      const int result = client();
+      (void)!write(done[1], "x", 1);
+      _exit(result);
+    }
+    close(done[1]);
+    pollfd finished{done[0], POLLIN, 0};
+    while (poll(&finished, 1, 0) == 0) {
+      fServer.Poll(100);
+    }
+    close(done[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string fTemp, fOldTmp;
+  bool fHadTmp = false;
+  EventServer fServer;
+  int fHandled = 0;
+};
+
+AppleEvent NewEvent(OSType signature, const std::vector<std::string>& items) {
+  AEAddressDesc target;
+  AECreateDesc(typeApplSignature, &signature, sizeof signature, &target);
+  AppleEvent event;
+  AECreateAppleEvent(kClass, kID, &target, kAutoGenerateReturnID, kAnyTransactionID, &event);
+  AEDisposeDesc(&target);
+  AEDescList list;
+  AECreateList(nullptr, 0, false, &list);
+  for (const auto& item : items)
+    AEPutPtr(&list, 0, kItemType, item.data(), static_cast<Size>(item.size()));
+  AEPutParamDesc(&event, keyDirectObject, &list);
+  AEDisposeDesc(&list);
+  return event;
+}
+
+// Sends two items and checks the echo: 0 when all is as expected, else the
+// step that failed.
+int SendAndCheck(OSErr expected) {
+  AppleEvent event = NewEvent(kSignature, {"first", std::string(1000, 'p')});
+  AppleEvent reply{typeNull, nullptr};
+  const OSErr sent = AESend(&event, &reply, kAEWaitReply, kAENormalPriority, 600, nullptr, nullptr);
+  AEDisposeDesc(&event);
+  if (sent != expected) return 10;
+  AEDescList items;
+  if (AEGetParamDesc(&reply, keyDirectObject, typeAEList, &items) != 0) return 11;
+  long count = 0;
+  AECountItems(&items, &count);
+  char data[2000];
+  Size size = 0;
+  DescType type = 0;
+  if (count != 2) return 12;
+  if (AEGetNthPtr(&items, 2, kItemType, nullptr, &type, data, sizeof data, &size) != 0) return 13;
+  if (std::string(data, static_cast<std::size_t>(size)) != "first") return 14;
+  if (AEGetNthPtr(&items, 1, 0x6E6F6E65, nullptr, nullptr, data, 0, nullptr) != errAECoercionFail)
+    return 15;
+  AEDisposeDesc(&items);
+  AEDisposeDesc(&reply);
+  return 0;
+}
+
+TEST_F(AppleEventsTest, EventsAndTheirRepliesCrossProcesses) {
+  ASSERT_EQ(fServer.Open(kSignature), 0);
+  struct stat info;
+  ASSERT_EQ(lstat(SocketPathForSignature(kSignature).c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat((fTemp + "/orv-" + std::to_string(geteuid())).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  for (OSErr error : {OSErr(0), OSErr(-1708), OSErr(42)}) {
+    InstallEcho(error);
+    EXPECT_EQ(RunClient([error] { return SendAndCheck(error); }), 0) << error;
+  }
+  EXPECT_EQ(fHandled, 3);
+  EXPECT_EQ(fServer.DroppedConnections(), 0);
+}
+
+TEST_F(AppleEventsTest, ASecondServerOfOneSignatureIsRefused) {
+  ASSERT_EQ(fServer.Open(kSignature), 0);
+  EventServer second;
+  EXPECT_EQ(second.Open(kSignature), -1);
+  EXPECT_EQ(errno, EADDRINUSE);
+  // A socket left behind by a server that died is taken over.
+  const std::string path = SocketPathForSignature(kSignature);
+  const int stale = orv::cf::ListenLocal(path + "x");
+  ASSERT_GE(stale, 0);
+  close(stale);  // the file stays, nobody answers
+  const int taken = orv::cf::ListenLocal(path + "x");
+  EXPECT_GE(taken, 0);
+  orv::cf::CloseListener(taken, path + "x");
+}
+
+std::vector<std::uint8_t> Frame(std::uint32_t kind, AEEventClass eventClass, std::uint32_t items,
+                                std::size_t extra) {
+  std::vector<std::uint8_t> body;
+  for (std::uint32_t word : {kind, eventClass, kID, 1u, 0u, items})
+    for (int i = 0; i < 4; ++i) body.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+  body.insert(body.end(), extra, 0);
+  std::vector<std::uint8_t> frame;
+  orv::cf::AppendFrame(frame, body.data(), body.size());
+  return frame;
+}
+
+// A request with one item of `size` bytes of which `present` are there.
+std::vector<std::uint8_t> ItemFrame(std::uint32_t kind, std::uint32_t size, std::size_t present) {
+  std::vector<std::uint8_t> body;
+  for (std::uint32_t word : {kind, kClass, kID, 1u, 0u, 1u, kItemType, size})
+    for (int i = 0; i < 4; ++i) body.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+  body.insert(body.end(), present, 'i');
+  std::vector<std::uint8_t> frame;
+  orv::cf::AppendFrame(frame, body.data(), body.size());
+  return frame;
+}
+
+// Each broken message closes its own connection; the server goes on.
+TEST_F(AppleEventsTest, BrokenMessagesCloseTheirConnection) {
+  ASSERT_EQ(fServer.Open(kSignature), 0);
+  InstallEcho();
+  const std::uint32_t request = 0x61657674;
+  const std::vector<std::uint8_t> whole = Frame(request, kClass, 0, 0);
+  const std::vector<std::uint8_t> truncated(whole.begin(), whole.begin() + 20);
+  struct Row {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    bool endWriting;
+  };
+  const std::vector<Row> rows = {
+      {"a message cut short", truncated, true},
+      {"a length above the bound", {0x01, 0x10, 0x00, 0x00, 0x61}, false},
+      {"a length of 0", {0, 0, 0, 0}, false},
+      {"an unknown kind", Frame(0x78787878, kClass, 0, 0), false},
+      {"an event without a handler", Frame(request, 0x6E6F6E65, 0, 0), false},
+      {"items that do not add up", Frame(request, kClass, 1, 4), false},
+      {"bytes beyond the items", Frame(request, kClass, 0, 2), false},
+      {"an item longer than the message", ItemFrame(request, 20, 5), false},
+  };
+  int dropped = 0;
+  for (const auto& row : rows) {
+    const int fd = orv::cf::ConnectLocal(SocketPathForSignature(kSignature));
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(orv::cf::WriteAll(fd, row.bytes)) << row.what;
+    if (row.endWriting) shutdown(fd, SHUT_WR);
+    // Served until the server closes this connection.
+    char byte;
+    pollfd closed{fd, POLLIN, 0};
+    for (int round = 0; round < 100 && poll(&closed, 1, 0) == 0; ++round) fServer.Poll(100);
+    EXPECT_EQ(recv(fd, &byte, 1, MSG_DONTWAIT), 0) << row.what;
+    close(fd);
+    EXPECT_EQ(fServer.DroppedConnections(), ++dropped) << row.what;
+  }
+  EXPECT_EQ(RunClient([] { return SendAndCheck(0); }), 0);
+  EXPECT_EQ(fHandled, 1);
+}
+
+TEST_F(AppleEventsTest, SendingEndsAtTheTimeOutOrWhenThePeerCloses) {
+  AppleEvent event = NewEvent(kSignature, {"x"});
+  AppleEvent reply{typeNull, nullptr};
+  // Nobody serves the signature.
+  EXPECT_EQ(AESend(&event, &reply, kAEWaitReply, kAENormalPriority, 60, nullptr, nullptr),
+            procNotFound);
+  EXPECT_EQ(AESend(&event, &reply, kAEWaitReply, kAENormalPriority, 0, nullptr, nullptr), paramErr);
+  EXPECT_EQ(AESend(&event, &reply, kAENoReply, kAENormalPriority, 60, nullptr, nullptr), paramErr);
+  AppleEvent tooBig = NewEvent(kSignature, {std::string(kMaxMessageSize, 'b')});
+  EXPECT_EQ(AESend(&tooBig, &reply, kAEWaitReply, kAENormalPriority, 60, nullptr, nullptr),
+            paramErr);
+  AEDisposeDesc(&tooBig);
+
+  // A server that is never polled: the time-out (6 ticks) ends the wait.
+  ASSERT_EQ(fServer.Open(kSignature), 0);
+  EXPECT_EQ(AESend(&event, &reply, kAEWaitReply, kAENormalPriority, 6, nullptr, nullptr),
+            errAETimeout);
+  fServer.Close();
+
+  // A peer that closes at once, long before the time-out.
+  const std::string path = SocketPathForSignature(kSignature);
+  const int listener = orv::cf::ListenLocal(path);
+  ASSERT_GE(listener, 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    pollfd waiting{listener, POLLIN, 0};
+    if (poll(&waiting, 1, 10000) <= 0) _exit(1);
+    close(accept(listener, nullptr, nullptr));
+    _exit(0);
+  }
+  EXPECT_EQ(AESend(&event, &reply, kAEWaitReply, kAENormalPriority, 60 * 60, nullptr, nullptr),
+            connectionInvalid);
+  waitpid(child, nullptr, 0);
+
+  // A peer that answers with the reply of another event.
+  const pid_t answering = fork();
+  if (answering == 0) {
+    pollfd waiting{listener, POLLIN, 0};
+    if (poll(&waiting, 1, 10000) <= 0) _exit(1);
+    const int fd = accept(listener, nullptr, nullptr);
+    char request[64];
+    if (read(fd, request, sizeof request) <= 0) _exit(1);
+    (void)orv::cf::WriteAll(fd, ItemFrame(0x61657270, 0, 0));  // return id 1
+    pollfd end{fd, POLLIN, 0};
+    poll(&end, 1, 10000);
+    _exit(0);
+  }
+  AppleEvent other = NewEvent(kSignature, {});
+  other.dataHandle->returnID = 2;
+  EXPECT_EQ(AESend(&other, &reply, kAEWaitReply, kAENormalPriority, 60 * 60, nullptr, nullptr),
+            connectionInvalid);
+  AEDisposeDesc(&other);
+  waitpid(answering, nullptr, 0);
+  orv::cf::CloseListener(listener, path);
+  AEDisposeDesc(&event);
+}
+
+// A server of another user refuses this one: the child drops to nobody and
+// serves; the root parent's event is refused.
+TEST_F(AppleEventsTest, PeersOfAnotherUserAreRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to drop a child to nobody";
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  ASSERT_EQ(chmod(fTemp.c_str(), 01777), 0);
+  int ready[2], report[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(2);
+    EventServer server;
+    server.InstallHandler(kClass, kID, [](const AppleEvent&, AppleEvent&) { return OSErr(0); });
+    if (server.Open(kSignature) != 0) _exit(3);
+    (void)!write(ready[1], "r", 1);
+    // Served until the parent's event was refused (or, were it not,
+    // handled).
+    for (int handled = 0; server.RefusedPeers() == 0 && handled == 0;) handled += server.Poll(-1);
+    const char refused = static_cast<char>(server.RefusedPeers());
+    (void)!write(report[1], &refused, 1);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  const std::string path = fTemp + "/orv-" + std::to_string(nobody->pw_uid) + "/ae-tsig";
+  AppleEvent event = NewEvent(kSignature, {"x"});
+  AppleEvent reply{typeNull, nullptr};
+  EXPECT_EQ(SendToSocket(path, &event, &reply, 600), connectionInvalid);
+  AEDisposeDesc(&event);
+  ASSERT_EQ(read(report[0], &byte, 1), 1);
+  EXPECT_EQ(byte, 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+}  // namespace orv::ae
