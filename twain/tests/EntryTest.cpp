@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/cf/CFMessagePort.h"
 #include "platform/launch/Processes.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 #include "tests/twain-host/FakeSourceManager.h"
 #include "tests/twain-host/GoldenBytes.h"
 #include "twain/DataSource.h"
+#include "twain/TwainSource.h"
 
 extern char** environ;
 
@@ -179,6 +181,46 @@ TEST_F(EntryTest, PortMessagesBecomeCallbacks) {
     EXPECT_EQ(row.message, calls[0].callbackMessage);
     EXPECT_EQ(
         0, std::memcmp(&orv::twainsource::SourceIdentity(), &calls[0].origin, sizeof(TW_IDENTITY)));
+  }
+}
+
+// Sends `id` to the port "orvswds" as the scanning application does; false
+// when no port of that name accepts.
+bool SendToPort(SInt32 id) {
+  CFStringRef name = CFStringCreateWithCString(nullptr, "orvswds", kCFStringEncodingUTF8);
+  CFMessagePortRef remote = CFMessagePortCreateRemote(nullptr, name);
+  CFRelease(name);
+  if (remote == nullptr) return false;
+  const SInt32 sent = CFMessagePortSendRequest(remote, id, nullptr, 0, 0, nullptr, nullptr);
+  CFRelease(remote);
+  return sent == kCFMessagePortSuccess;
+}
+
+// The port through the entry linked into this process (whose run loop is
+// this thread's): each open that finds no port makes one, each close
+// removes it, and its messages become callbacks in the host's DSM_Entry.
+TEST_F(EntryTest, EveryOpenServesThePort) {
+  TW_IDENTITY application{};
+  TW_IDENTITY identity{};
+  const auto entry = [&](TW_UINT16 msg) {
+    return DS_Entry(&application, DG_CONTROL, DAT_IDENTITY, msg, &identity);
+  };
+  const auto waitFor = [](TW_UINT16 message) {
+    orv_test::FakeSourceManager pump(ORV_TWAIN_SOURCE_EXECUTABLE);
+    if (!pump.WaitForCalls(1, 10)) return false;
+    const auto calls = orv_test::SourceManagerCalls();
+    orv_test::ClearSourceManagerCalls();
+    return calls.size() == 1 && calls[0].callbackMessage == message;
+  };
+  for (int session = 0; session < 2; ++session) {
+    SCOPED_TRACE(session);
+    EXPECT_FALSE(SendToPort(5));
+    ASSERT_EQ(TWRC_SUCCESS, entry(MSG_OPENDS));
+    ASSERT_TRUE(SendToPort(5));
+    EXPECT_TRUE(waitFor(MSG_XFERREADY));
+    ASSERT_TRUE(SendToPort(4));
+    EXPECT_TRUE(waitFor(MSG_CLOSEDSREQ));
+    ASSERT_EQ(TWRC_SUCCESS, entry(MSG_CLOSEDS));
   }
 }
 
