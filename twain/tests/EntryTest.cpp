@@ -19,6 +19,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/twain-host/FakeSourceManager.h"
 #include "tests/twain-host/GoldenBytes.h"
+#include "tests/twain-host/LaunchTablePlist.h"
 #include "twain/DataSource.h"
 #include "twain/TwainSource.h"
 
@@ -27,14 +28,6 @@ extern char** environ;
 namespace {
 
 using orv_test::FakeSourceManager;
-
-// The launch table naming `program` as 'ovSc'.
-std::string LaunchTable(const std::string& program) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-         "<key>Applications</key><array><dict><key>creator</key><string>ovSc</string>"
-         "<key>program</key><string>" +
-         program + "</string></dict></array></dict></plist>\n";
-}
 
 class EntryTest : public ::testing::Test {
  protected:
@@ -46,7 +39,7 @@ class EntryTest : public ::testing::Test {
     fProgram = fFolder.PathOf("programs/scanwise");
     std::filesystem::create_directories(fFolder.PathOf("programs"));
     std::filesystem::copy_file(ORV_LAUNCH_STUB, fProgram);
-    fFolder.Write("prefs/User/com.orv.launchservices.plist", LaunchTable(fProgram));
+    fFolder.Write("prefs/User/com.orv.launchservices.plist", orv_test::LaunchTablePlist(fProgram));
     orv_test::ClearSourceManagerCalls();
     // A copy of its own for each case: once loaded, a source stays, and
     // each case starts from a freshly loaded one.
