@@ -10,11 +10,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/cf/CFMessagePort.h"
 #include "platform/launch/Processes.h"
+#include "platform/twain/TwainWire.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 #include "tests/twain-host/FakeSourceManager.h"
@@ -215,6 +217,41 @@ TEST_F(EntryTest, EveryOpenServesThePort) {
     EXPECT_TRUE(waitFor(MSG_CLOSEDSREQ));
     ASSERT_EQ(TWRC_SUCCESS, entry(MSG_CLOSEDS));
   }
+}
+
+// Through the bundle: a forwarded triplet starts the table's 'ovSc' (the
+// fake scanning application) and comes back answered; once closed, a
+// forwardable triplet is refused and never reaches it.
+TEST_F(EntryTest, ForwardedTripletsReachTheApplicationOnlyWhileOpen) {
+  const TW_PENDINGXFERS answer{2, {0}};
+  const std::vector<std::uint8_t> wire = orv::twain::Encode(answer);
+  const std::string script = fFolder.Write(
+      "script.plist",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array><dict>"
+      "<key>Result</key><integer>0</integer><key>DataSize</key><integer>1000</integer>"
+      "<key>Data</key><data>" +
+          orv_test::PlistData(wire) + "</data></dict></array></plist>\n");
+  const std::string log = fFolder.PathOf("peer.log");
+  std::filesystem::remove(fProgram);
+  std::filesystem::copy_file(ORV_TWAIN_FAKE_PEER, fProgram);
+  fFolder.Write("prefs/User/com.orv.launchservices.plist",
+                orv_test::LaunchTablePlist(fProgram, {script, log}));
+  fEnvironment.Set("ORV_TWAIN_PEER_WAIT_MS", "20000");
+  FakeSourceManager host(fSource);
+  ASSERT_TRUE(host.Loaded()) << host.Error();
+  TW_IDENTITY identity{};
+  ASSERT_EQ(TWRC_SUCCESS, host.Call(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &identity));
+  TW_PENDINGXFERS pending{};
+  ASSERT_EQ(TWRC_SUCCESS, host.Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending));
+  EXPECT_EQ(2, pending.Count);
+  ASSERT_EQ(TWRC_SUCCESS, host.Call(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &identity));
+  EXPECT_EQ(TWRC_FAILURE, host.Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending));
+  EXPECT_EQ(TWCC_SEQERROR, host.Status());
+  for (pid_t pid : orv::launch::ProcessesRunning(fProgram)) ::kill(pid, SIGKILL);
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_EQ(std::vector<std::string>{"1 5 1 1000 8"}, lines);
 }
 
 }  // namespace

@@ -24,21 +24,6 @@ namespace {
 
 using twain::Bytes;
 
-std::string Base64(const Bytes& bytes) {
-  static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::uint32_t n = std::uint32_t(bytes[i]) << 16 |
-                            (i + 1 < bytes.size() ? std::uint32_t(bytes[i + 1]) << 8 : 0) |
-                            (i + 2 < bytes.size() ? std::uint32_t(bytes[i + 2]) : 0);
-    out += digits[(n >> 18) & 63];
-    out += digits[(n >> 12) & 63];
-    out += i + 1 < bytes.size() ? digits[(n >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? digits[n & 63] : '=';
-  }
-  return out;
-}
-
 // One answer of the fake peer's script.
 struct Step {
   long result = TWRC_SUCCESS;
@@ -53,8 +38,9 @@ std::string Script(const std::vector<Step>& steps) {
   for (const Step& s : steps) {
     text += "<dict><key>Result</key><integer>" + std::to_string(s.result) +
             "</integer><key>DataSize</key><integer>" + std::to_string(s.dataSize) +
-            "</integer><key>Data</key><data>" + Base64(s.data) + "</data>";
-    if (!s.image.empty()) text += "<key>Image</key><data>" + Base64(s.image) + "</data>";
+            "</integer><key>Data</key><data>" + orv_test::PlistData(s.data) + "</data>";
+    if (!s.image.empty())
+      text += "<key>Image</key><data>" + orv_test::PlistData(s.image) + "</data>";
     if (s.die) text += "<key>Die</key><true/>";
     text += "</dict>";
   }
