@@ -10,7 +10,6 @@
 
 #include <stdlib.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -22,14 +21,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::uint16_t kProduct = 0x0401;
 constexpr std::uint32_t kWaitMs = 250;
-
-double Seconds(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 class BenchKembra : public CKembra {
  public:
@@ -63,43 +56,20 @@ void kembra_scan2_a4(benchmark::State& state) {
   std::size_t total = 0;
   double best = 0;
   for (auto _ : state) {
-    _SCAN_PROPS_4 props{};
-    _GEOM_CONTROL g{};
-    std::uint8_t scaled = 0, filter = 0;
-    _IMAGE_TYPE type{kColorChannelRGB, 8, 0};
     std::uint32_t bytesPerLine = 0, lines = 0;
-    if (driver.firstScanInit4(&props) < 0 || driver.getGeomControl(&g) < 0) {
-      state.SkipWithError("the scan cannot be prepared");
-      break;
-    }
-    g.extentX = 2550;
-    g.extentY = 3508;
-    g.width = 2550;
-    g.height = 3508;
     // The page is rendered into the simulator's memory at the scan's start,
     // outside the measured time.
-    if (driver.initGeom(&g, 0, &scaled, &filter) < 0 || driver.initImtyp(&type) < 0 ||
-        driver.secondScanInit(&bytesPerLine, &lines) < 0 || driver.finalScanInit() < 0) {
+    if (!orv_bench::StartA4Scan(driver, &bytesPerLine, &lines)) {
       state.SkipWithError("the scan cannot start");
       break;
     }
     total = std::size_t{bytesPerLine} * lines;
-    destination.resize(total);
-    const Clock::time_point start = Clock::now();
-    std::size_t got = 0;
-    std::int32_t phase = 2;
-    while (got < total) {
-      auto read = std::uint32_t(total - got);
-      const IKembra::Result r =
-          driver.scan2(phase, destination.data() + got, read, &read, bytesPerLine, kWaitMs);
-      phase = 0;
-      if (r < 0 || (r == 0 && read == 0)) {
-        state.SkipWithError("the scan failed");
-        break;
-      }
-      got += read;
+    const double elapsed =
+        orv_bench::ReadWithScan2(driver, destination, bytesPerLine, lines, kWaitMs);
+    if (elapsed < 0) {
+      state.SkipWithError("the scan failed");
+      break;
     }
-    const double elapsed = Seconds(start);
     driver.scanTerm();
     benchmark::DoNotOptimize(destination.data());
     state.SetIterationTime(elapsed);

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/SimPageRead.h"
 #include "scanner/device/models/TScanMacKembra.h"
 #include "scanner/device/stages/MacKembra.h"
 #include "scanner/device/stages/TScannerModelKembra.h"
-#include "scanner/pipeline/Geometry.h"
 #include "scanner/pipeline/Tbuffer.h"
 #include "tests/scanner-sim/SimBundle.h"
-#include "tests/support/scan/TableParticipant.h"
+#include "tests/support/scan/SourcePass.h"
 
 namespace {
 
@@ -64,22 +64,7 @@ void Environment() {
 void scan_source_a4(benchmark::State& state) {
   Environment();
   cCollabMap board;
-  TrectBase area{0, 0, 3508, 2550};
-  Tpoint offset;
-  orv_test::TableParticipant engine{&board,
-                                    {{kIMcancel, 0},
-                                     {kIMisPreview, 0},
-                                     {kIMscanMode, 0},
-                                     {kIMisBusy, 0},
-                                     {kIMimageType, 3},
-                                     {kIMgeomRect, CollabAddress(&area)},
-                                     {kIMscanRect, CollabAddress(&area)},
-                                     {kIMscanOffset, CollabAddress(&offset)},
-                                     {kIMgeomResolution, 300},
-                                     {kIMgeomWidth, 2550},
-                                     {kIMgeomHeight, 3508},
-                                     {kIMdevicePercent, 0},
-                                     {kIMthermometerStatus, 0}}};
+  orv_test::SourcePass engine(&board, {0, 0, 3508, 2550}, 300);
   Zorla::_SCAN_DEV_INFO device{};
   if (MacKembra::FindFirstScanner(device) != 0) {
     state.SkipWithError("no scanner");
@@ -151,43 +136,20 @@ void scan_source_a4_reference(benchmark::State& state) {
   std::size_t total = 0;
   double best = 0;
   for (auto _ : state) {
-    _SCAN_PROPS_4 props{};
-    _GEOM_CONTROL g{};
-    std::uint8_t scaled = 0;
-    HIGH_RES_FILTER filter = kHighResFilterNone;
-    _IMAGE_TYPE type{kColorChannelRGB, 8, 0};
     std::uint32_t bytesPerLine = 0, lines = 0;
-    if (driver->firstScanInit4(&props) < 0 || driver->getGeomControl(&g) < 0) {
-      state.SkipWithError("the scan cannot be prepared");
-      break;
-    }
-    g.extentX = 2550;
-    g.extentY = 3508;
-    g.width = 2550;
-    g.height = 3508;
-    g.resX = g.resY = 300;
-    if (driver->initGeom2(&g, 0, &scaled, &filter) < 0 || driver->initImtyp(&type) < 0 ||
-        driver->secondScanInit(&bytesPerLine, &lines) < 0 || driver->finalScanInit() < 0) {
+    // The page is rendered into the simulator's memory at the scan's start,
+    // outside the measured time.
+    if (!orv_bench::StartA4Scan(*driver, &bytesPerLine, &lines)) {
       state.SkipWithError("the scan cannot start");
       break;
     }
     total = std::size_t{bytesPerLine} * lines;
-    destination.resize(total);
-    const Clock::time_point start = Clock::now();
-    std::size_t got = 0;
-    std::int32_t phase = 2;
-    while (got < total) {
-      auto read = std::uint32_t(total - got);
-      const IKembra::Result r =
-          driver->scan2(phase, destination.data() + got, read, &read, bytesPerLine, kWaitMs);
-      phase = 0;
-      if (r < 0 || (r == 0 && read == 0)) {
-        state.SkipWithError("the scan failed");
-        break;
-      }
-      got += read;
+    const double elapsed =
+        orv_bench::ReadWithScan2(*driver, destination, bytesPerLine, lines, kWaitMs);
+    if (elapsed < 0) {
+      state.SkipWithError("the scan failed");
+      break;
     }
-    const double elapsed = Seconds(start);
     driver->scanTerm();
     benchmark::DoNotOptimize(destination.data());
     state.SetIterationTime(elapsed);

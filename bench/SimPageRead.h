@@ -1,11 +1,13 @@
 // For the benchmarks that read a page of the simulated scanner through the
-// read-ahead thread: one started scan read whole by ScanThreadMac::Scan.
+// read-ahead thread: one started scan read whole by ScanThreadMac::Scan, or
+// an A4 page started on a driver object and read whole by its scan2.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "scanner/device/IKembra.h"
 #include "scanner/device/ScanThreadMac.h"
 #include "tests/scanner-sim/SimBundle.h"
 
@@ -41,6 +43,45 @@ inline double ReadWithScanThread(const orv_scanner_sim::OpenScanner& scanner,
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return failed ? -1 : seconds;
+}
+
+// Starts an A4 300 dpi RGB page (2550 x 3508 pixels) on an opened driver
+// object, the page rendered into the simulator's memory: its bytes per
+// line and lines, or false when the scan cannot start.
+inline bool StartA4Scan(IKembra& driver, std::uint32_t* bytesPerLine, std::uint32_t* lines) {
+  _SCAN_PROPS_4 props{};
+  _GEOM_CONTROL g{};
+  std::uint8_t scaled = 0, filter = 0;
+  _IMAGE_TYPE type{kColorChannelRGB, 8, 0};
+  if (driver.firstScanInit4(&props) < 0 || driver.getGeomControl(&g) < 0) return false;
+  g.extentX = 2550;
+  g.extentY = 3508;
+  g.width = 2550;
+  g.height = 3508;
+  return driver.initGeom(&g, 0, &scaled, &filter) >= 0 && driver.initImtyp(&type) >= 0 &&
+         driver.secondScanInit(bytesPerLine, lines) >= 0 && driver.finalScanInit() >= 0;
+}
+
+// Reads the started scan whole into `destination` (sized to it) through the
+// driver's scan2, waiting `waitMs` at a time: the seconds the reading took,
+// or a negative value when it failed.
+inline double ReadWithScan2(IKembra& driver, std::vector<std::uint8_t>& destination,
+                            std::uint32_t bytesPerLine, std::uint32_t lines,
+                            std::uint32_t waitMs = 250) {
+  const std::size_t total = std::size_t{bytesPerLine} * lines;
+  destination.resize(total);
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t got = 0;
+  std::int32_t phase = 2;
+  while (got < total) {
+    auto read = std::uint32_t(total - got);
+    const IKembra::Result r =
+        driver.scan2(phase, destination.data() + got, read, &read, bytesPerLine, waitMs);
+    phase = 0;
+    if (r < 0 || (r == 0 && read == 0)) return -1;
+    got += read;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace orv_bench

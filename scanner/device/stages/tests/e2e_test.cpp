@@ -5,8 +5,7 @@
 // pixel of a final can be checked.
 #include <gtest/gtest.h>
 
-#include "platform/cf/CFURL.h"
-#include "scanner/engine/services/UtilsQRN.h"
+#include "scanner/device/stages/tests/ModelFinal.h"
 #include "scanner/pipeline/Geometry.h"
 #include "scanner/pipeline/model/cImageModel.h"
 #include "tests/scanner-sim/SimBundle.h"
@@ -40,29 +39,8 @@ int Code8(int x, int y, int c) {
   }
 }
 
-struct Raw {
-  std::uint32_t width = 0, height = 0, channels = 0, bits = 0;
-  std::vector<std::uint8_t> lines;  // at the file's stride
-  std::size_t stride = 0;
-};
-
-Raw ReadRaw(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<std::uint8_t> b{std::istreambuf_iterator<char>(in), {}};
-  Raw r;
-  if (b.size() < 20) return r;
-  auto le32 = [&](std::size_t at) {
-    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
-           std::uint32_t(b[at + 3]) << 24;
-  };
-  r.channels = b[4];
-  r.bits = b[6];
-  r.width = le32(12);
-  r.height = le32(16);
-  if (r.height != 0) r.stride = (b.size() - 20) / r.height;
-  r.lines.assign(b.begin() + 20, b.end());
-  return r;
-}
+using orv_stages_test::RawScan;
+using orv_stages_test::ReadRawScan;
 
 // The engine's stand-in, with a hook on what it hears.
 class Engine : public orv_test::EngineDouble {
@@ -107,21 +85,7 @@ struct SimScan {
   // A final of `area` (1/300 inch) at `resolution`, saved raw for the
   // caller; the engine error.
   std::int32_t Final(const TrectBase& area, std::int32_t resolution) {
-    engine.CoPutValue(kIMfinalResolution, resolution);
-    engine.CoPutValue(kIMbedWidth, DoubleToFix(area.Width() / 300.0));
-    engine.CoPutValue(kIMbedHeight, DoubleToFix(area.Height() / 300.0));
-    engine.CoPutValue(kIMscanRect, area);
-    CFURLRef raw = UtilsQRN::GetRawFileURL();
-    UInt8 buffer[4096] = {};
-    CFURLGetFileSystemRepresentation(raw, true, buffer, sizeof buffer);
-    rawPath = reinterpret_cast<const char*>(buffer);
-    CFRelease(raw);
-    const std::string target = folder.PathOf("scan.out");
-    CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-        nullptr, reinterpret_cast<const UInt8*>(target.c_str()), CFIndex(target.size()), false);
-    engine.SaveToFile(20, CollabAddress(&url));
-    CFRelease(url);
-    return CollabInt(engine.CoGetValue(kIMerrorCode));
+    return orv_stages_test::SaveRawFinal(engine, folder, area, resolution, &rawPath);
   }
   std::vector<std::string> Journal() const {
     return orv_scanner_sim::JournalLines(folder.PathOf("journal"));
@@ -175,7 +139,7 @@ TEST(SimEndToEnd, FinalsAreTheCoordinateCodeOfTheirBedPoints) {
     scan.engine.CoPutValue(kIMdeepPixelEnabled, row.deepPixel);
     scan.engine.CoPutValue(kIMimageType, row.imageType);
     ASSERT_EQ(scan.Final(kArea, 300), 0);
-    const Raw raw = ReadRaw(scan.rawPath);
+    const RawScan raw = ReadRawScan(scan.rawPath);
     ASSERT_EQ(raw.width, 90u);
     ASSERT_EQ(raw.height, 60u);
     ASSERT_EQ(raw.channels, row.channels);
@@ -184,19 +148,15 @@ TEST(SimEndToEnd, FinalsAreTheCoordinateCodeOfTheirBedPoints) {
     for (std::uint32_t r = 0; r < raw.height; ++r) {
       for (std::uint32_t c = 0; c < raw.width; ++c) {
         const int x = int(600 + c), y = int(300 + r);
-        const std::uint8_t* p = &raw.lines[r * raw.stride + c * row.channels * row.bits / 8];
         // 16 bits: x, y and x + y; 8 bits: the 8-bit code.
         const int code[3] = {row.bits == 16 ? x : Code8(x, y, 0),
                              row.bits == 16 ? y : Code8(x, y, 1),
                              row.bits == 16 ? x + y : Code8(x, y, 2)};
-        auto sample = [&](int ch) {
-          return row.bits == 16 ? p[ch * 2] | p[ch * 2 + 1] << 8 : p[ch];
-        };
         if (row.channels == 3) {
-          for (int ch = 0; ch < 3; ++ch) wrong += sample(ch) != code[ch];
+          for (std::uint32_t ch = 0; ch < 3; ++ch) wrong += raw.Sample(r, c * 3 + ch) != code[ch];
         } else {
           // The grey the pipe makes of the scanner's colour.
-          wrong += std::abs(sample(0) - Grey(code[0], code[1], code[2])) > 1;
+          wrong += std::abs(raw.Sample(r, c) - Grey(code[0], code[1], code[2])) > 1;
         }
       }
     }
@@ -208,7 +168,7 @@ TEST(SimEndToEnd, ALineArtFinalWithoutAThresholdGivesGreyLines) {
   SimScan scan;
   scan.engine.CoPutValue(kIMimageType, 0);
   ASSERT_EQ(scan.Final(kArea, 300), 0);
-  const Raw raw = ReadRaw(scan.rawPath);
+  const RawScan raw = ReadRawScan(scan.rawPath);
   EXPECT_EQ(raw.width, 90u);
   EXPECT_EQ(raw.height, 60u);
   EXPECT_EQ(raw.channels, 1u);
@@ -220,7 +180,7 @@ TEST(SimEndToEnd, ThreeFeederPagesThenTheFeederIsEmpty) {
   scan.engine.CoPutValue(kIMadfEnabled, 1);
   for (int page = 0; page < 3; ++page) {
     ASSERT_EQ(scan.Final(kArea, 300), 0) << page;
-    EXPECT_EQ(ReadRaw(scan.rawPath).height, 60u);
+    EXPECT_EQ(ReadRawScan(scan.rawPath).height, 60u);
   }
   EXPECT_EQ(scan.Final(kArea, 300), 27);
   EXPECT_FALSE(scan.engine.Busy());

@@ -14,7 +14,7 @@
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/LaunchRecord.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/scan/TableParticipant.h"
+#include "tests/support/scan/SourcePass.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -59,15 +59,7 @@ class SourceSimTest : public ::testing::Test {
       if (line.rfind(prefix, 0) == 0) lines.push_back(line);
     return lines;
   }
-  // The area (1/300 inch) and resolution of the next pass.
-  void Area(const TrectBase& area, std::int32_t resolution) {
-    fArea = area;
-    fEngine.Set(kIMgeomRect, CollabAddress(&fArea));
-    fEngine.Set(kIMscanRect, CollabAddress(&fArea));
-    fEngine.Set(kIMgeomResolution, resolution);
-    fEngine.Set(kIMgeomWidth, area.Width() * resolution / 300);
-    fEngine.Set(kIMgeomHeight, area.Height() * resolution / 300);
-  }
+  void Area(const TrectBase& area, std::int32_t resolution) { fEngine.Area(area, resolution); }
   // Every line of a pass, pulled in bands of `band` lines.
   std::int16_t Pass(std::vector<std::uint8_t>* bytes, std::int32_t band = 16) {
     if (const std::int16_t r = fStage->init(); r != 0) return r;
@@ -87,18 +79,7 @@ class SourceSimTest : public ::testing::Test {
   orv_test::TempFolder fFolder{"orv-source-sim"};
   orv_test::EnvironmentScope fEnvironment;
   cCollabMap fBoard;
-  TrectBase fArea;
-  TrectBase fScanRect;
-  Tpoint fOffset;
-  orv_test::TableParticipant fEngine{&fBoard,
-                                     {{kIMcancel, 0},
-                                      {kIMisPreview, 0},
-                                      {kIMscanMode, 0},
-                                      {kIMisBusy, 0},
-                                      {kIMimageType, 3},
-                                      {kIMscanOffset, CollabAddress(&fOffset)},
-                                      {kIMdevicePercent, 0},
-                                      {kIMthermometerStatus, 0}}};
+  orv_test::SourcePass fEngine{&fBoard, {}, 300};
   std::unique_ptr<TScannerModelKembra> fStage;
 };
 
@@ -121,7 +102,7 @@ TEST_F(SourceSimTest, APassReadsTheAreaAtTheResolution) {
   }
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(Calls("scanner.setParameters").size(), 1u);
-  EXPECT_EQ(Calls("scanner.read").empty(), false);
+  EXPECT_FALSE(Calls("scanner.read").empty());
 }
 
 // The tables the tone stage publishes reach the device at the size its
@@ -232,8 +213,7 @@ TEST_F(SourceSimTest, AShorterFeederPageChangesTheYExtent) {
     const COLLAB_VALUE before = fEngine.CoGetValue(kIMyExtentPixel);
     fEngine.fHeard.clear();
     Area({0, 0, 30, 30}, 300);
-    fScanRect = {0, 0, row.bottom, 30};
-    fEngine.Set(kIMscanRect, CollabAddress(&fScanRect));
+    fEngine.fScanRect = {0, 0, row.bottom, 30};
     ASSERT_EQ(fStage->init(), 0);
     EXPECT_EQ(std::count(fEngine.fHeard.begin(), fEngine.fHeard.end(), kIMyExtent),
               std::ptrdiff_t(row.posts));

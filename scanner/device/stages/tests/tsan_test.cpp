@@ -7,13 +7,12 @@
 
 #include "scanner/device/stages/MacKembra.h"
 #include "scanner/device/stages/TScannerModelKembra.h"
-#include "scanner/pipeline/Geometry.h"
 #include "scanner/pipeline/Tbuffer.h"
 #include "tests/scanner-sim/SimBundle.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/LaunchRecord.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/scan/TableParticipant.h"
+#include "tests/support/scan/SourcePass.h"
 
 #include <memory>
 #include <random>
@@ -23,9 +22,9 @@ namespace {
 
 // The engine: sets cancel when it hears the nth progress post (never for
 // 0).
-class Engine : public orv_test::TableParticipant {
+class Engine : public orv_test::SourcePass {
  public:
-  using TableParticipant::TableParticipant;
+  using SourcePass::SourcePass;
   void CoReceiveMessage(COLLAB_MSG id) override {
     if (id == kIMpercentDone && ++fProgress == fCancelAt) Set(kIMcancel, 1);
   }
@@ -61,22 +60,7 @@ TEST(SourceThreads, FinalsWithLatencyEventsAndCancelAtRandomPoints) {
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);
     cCollabMap board;
-    TrectBase area{0, 0, 120, 300};
-    Tpoint offset;
-    Engine engine{&board,
-                  {{kIMcancel, 0},
-                   {kIMisPreview, 0},
-                   {kIMscanMode, 0},
-                   {kIMisBusy, 0},
-                   {kIMimageType, 3},
-                   {kIMgeomRect, CollabAddress(&area)},
-                   {kIMscanRect, CollabAddress(&area)},
-                   {kIMscanOffset, CollabAddress(&offset)},
-                   {kIMgeomResolution, 300},
-                   {kIMgeomWidth, 300},
-                   {kIMgeomHeight, 120},
-                   {kIMdevicePercent, 0},
-                   {kIMthermometerStatus, 0}}};
+    Engine engine(&board, {0, 0, 120, 300}, 300);
     engine.Subscribe({kIMpercentDone});
     // Every third round runs to the end.
     engine.fCancelAt = round % 3 == 0 ? 0 : std::uniform_int_distribution<int>(1, 12)(random);
