@@ -85,8 +85,8 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
       options.preview = true;
       continue;
     }
-    if (option == "--mail") {
-      options.mail = true;
+    if (option == "--mail" || option == "--twain") {
+      (option == "--mail" ? options.mail : options.twain) = true;
       continue;
     }
     const bool takesValue = option == "--device" || option == "--select" ||
@@ -138,6 +138,15 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
       options.format = *format;
     }
     if (!good) return "bad value \"" + value + "\" for " + option;
+  }
+  if (options.twain) {
+    const bool more = options.preview || options.select || options.resolution || options.type ||
+                      options.pages != 1 || !options.save.empty() || !options.ocr.empty() ||
+                      ocrSettings || options.mail || !options.profile.empty() ||
+                      !options.saveProfile.empty();
+    if (more) return "--twain takes no other option but --device";
+    *out = options;
+    return {};
   }
   if (!options.save.empty() && !options.ocr.empty()) return "give either --save or --ocr";
   if (ocrSettings && options.ocr.empty()) return "--ocr-format and --ocr-language need --ocr";

@@ -35,6 +35,7 @@ struct ScanOptions {
   bool mail = false;             // the saved file handed to the mail program
   std::string profile;           // a stored profile applied before scanning
   std::string saveProfile;       // the settings stored as this profile
+  bool twain = false;            // serves the TWAIN bridge until its session ends
 };
 
 // The format of `path` by its extension (case ignored): .tif/.tiff, .png,

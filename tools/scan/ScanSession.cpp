@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/appleevents/EventServer.h"
 #include "platform/cf/CFArray.h"
 #include "platform/cf/CFURL.h"
 #include "platform/launch/Files.h"
+#include "platform/twain/TwainWire.h"
 #include "scanner/engine/CFileTools.h"
 #include "scanner/engine/CKivra.h"
 #include "scanner/engine/CSettings.h"
@@ -23,6 +25,9 @@
 #include "scanner/engine/ReadIris.h"
 #include "scanner/engine/services/PlugInLoaders.h"
 #include "scanner/engine/services/UtilsQRN.h"
+#include "scanner/engine/twain/KivraTwainEngine.h"
+#include "scanner/engine/twain/TwainAppleEvent.h"
+#include "scanner/engine/twain/TwainHandler.h"
 
 namespace orv::scantool {
 
@@ -173,7 +178,7 @@ class Run {
   int Go() {
     const auto start = std::chrono::steady_clock::now();
     fEngine = KVInterface::GetKivra();
-    int status = fEngine != nullptr ? Scan() : Fail("no engine");
+    int status = fEngine == nullptr ? Fail("no engine") : fOptions.twain ? ServeTwain() : Scan();
     if (fEngine != nullptr) {
       fEngine->Shutdown();
       fSink.Disconnect();
@@ -228,6 +233,46 @@ class Run {
     if (fOptions.format.pdf && !Join(pages.Files())) return 1;
     if (!fOptions.ocr.empty() && !Recognise(ocr)) return 1;
     if (fOptions.mail) Mail(fOptions.format.pdf ? Absolute(fOptions.save) : saved.front());
+    return 0;
+  }
+
+  // The TWAIN bridge served with the engine of the process: the event
+  // server polled between idle ticks, as the application's loop does, until
+  // a session that began has ended (or SIGINT).
+  int ServeTwain() {
+    fSink.Connect();
+    fEngine->Startup();
+    if (Failed()) return 1;
+    KivraTwainEngine engine(*fEngine);
+    TwainEventHandler handler([&engine]() -> TwainEngine& { return engine; },
+                              ApplicationTwainFolders(), SendToDataSourcePort);
+    const orv::ae::EventHandler triplet = TwainAppleEventHandler(handler);
+    bool began = false, ended = false;
+    orv::ae::EventServer server;
+    server.InstallHandler(orv::twain::kTripletEventClass, orv::twain::kTripletEventID,
+                          [&](const AppleEvent& event, AppleEvent& reply) {
+                            const OSErr result = triplet(event, reply);
+                            if (handler.Session() != nullptr) {
+                              began = true;
+                            } else if (began) {
+                              ended = true;
+                            }
+                            return result;
+                          });
+    if (server.Open(orv::twain::kApplicationSignature) != 0) {
+      return Fail("the TWAIN bridge cannot be served");
+    }
+    std::fprintf(fOut, "orv-scan: serving the TWAIN bridge\n");
+    std::fflush(fOut);
+    // The interface's timer ticks the engine about 50 times a second.
+    constexpr int kTickMs = 20;
+    while (!ended && !fInterrupted.load()) {
+      server.Poll(kTickMs);
+      fEngine->Idle();
+    }
+    server.Close();
+    if (!ended) return Interrupted();
+    std::fprintf(fOut, "orv-scan: the TWAIN session ended\n");
     return 0;
   }
 

@@ -96,6 +96,7 @@ void Usage(std::FILE* to) {
                "                [--type N] [--pages N] [--save FILE [--mail]]\n"
                "                [--ocr FILE [--ocr-format N] [--ocr-language N]]\n"
                "                [--profile NAME] [--save-profile NAME]\n"
+               "       orv-scan [--device PID] --twain\n"
                "  FILE: .tif .png .jpg .bmp .raw, or .pdf (the pages joined)\n");
 }
 

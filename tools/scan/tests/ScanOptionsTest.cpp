@@ -56,6 +56,11 @@ TEST(ScanOptions, EachOptionTakesItsValue) {
   EXPECT_TRUE(mail.mail);
   EXPECT_EQ(mail.ocrFormat, 17);
   EXPECT_EQ(mail.ocrLanguage, 1);
+  EXPECT_FALSE(mail.twain);
+  ScanOptions twain;
+  ASSERT_EQ(ParseOptions({"--device", "0x0411", "--twain"}, &twain), "");
+  EXPECT_TRUE(twain.twain);
+  EXPECT_EQ(twain.device.value(), 0x0411);
 }
 
 TEST(ScanOptions, FaultsAreNamedAndNothingIsTaken) {
@@ -75,6 +80,8 @@ TEST(ScanOptions, FaultsAreNamedAndNothingIsTaken) {
       {{"--ocr", "t.txt", "--mail"}, "--mail needs --save"},
       {{"--mail", "--pages", "2", "--save", "s.tif"},
        "--mail with several pages needs a .pdf save"},
+      {{"--twain", "--preview"}, "--twain takes no other option but --device"},
+      {{"--pages", "2", "--twain"}, "--twain takes no other option but --device"},
       {{"--preview", "--save-profile", ""}, "bad value \"\" for --save-profile"},
       {{"--preview", "--colour"}, "unknown option \"--colour\""},
       {{"--preview", "--save"}, "--save needs a value"},

@@ -64,8 +64,10 @@ class ScanTool {
 
   std::string Journal() const { return ReadText(folder.PathOf("journal")); }
 
-  // Starts orv-scan with `args`; `env` adds to the run's environment.
-  pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  // Starts orv-scan with `args`; `env` adds to the run's environment. Its
+  // standard output goes to the file "out", or to `outFd` when given.
+  pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+              int outFd = -1) {
     std::vector<std::string> all = {ORV_SCAN_TOOL};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<std::string> vars = {"ORV_ROOT=" ORV_SIM_ROOT,
@@ -82,8 +84,12 @@ class ScanTool {
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, folder.PathOf("out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (outFd >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 1, folder.PathOf("out").c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, folder.PathOf("err").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
