@@ -16,6 +16,7 @@
 #include "tests/support/scan/PassThroughStages.h"
 #include "tests/support/scan/SelectionMapDouble.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -164,15 +165,31 @@ TEST(SimEndToEnd, FinalsAreTheCoordinateCodeOfTheirBedPoints) {
   }
 }
 
+// No black-and-white channel chosen: the lines are the page's luminance,
+// dark and light as the page is.
 TEST(SimEndToEnd, ALineArtFinalWithoutAThresholdGivesGreyLines) {
   SimScan scan;
   scan.engine.CoPutValue(kIMimageType, 0);
-  ASSERT_EQ(scan.Final(kArea, 300), 0);
+  // Across the 256-column wrap of the page's red, both darker and lighter.
+  const TrectBase area{300, 700, 360, 820};
+  ASSERT_EQ(scan.Final(area, 300), 0);
   const RawScan raw = ReadRawScan(scan.rawPath);
-  EXPECT_EQ(raw.width, 90u);
-  EXPECT_EQ(raw.height, 60u);
-  EXPECT_EQ(raw.channels, 1u);
-  EXPECT_EQ(raw.bits, 8u);
+  ASSERT_EQ(raw.width, 120u);
+  ASSERT_EQ(raw.height, 60u);
+  ASSERT_EQ(raw.channels, 1u);
+  ASSERT_EQ(raw.bits, 8u);
+  int wrong = 0, darkest = 255, lightest = 0;
+  for (std::uint32_t r = 0; r < raw.height; ++r) {
+    for (std::uint32_t c = 0; c < raw.width; ++c) {
+      const int x = int(700 + c), y = int(300 + r), v = raw.Sample(r, c);
+      wrong += std::abs(v - Grey(Code8(x, y, 0), Code8(x, y, 1), Code8(x, y, 2))) > 1;
+      darkest = std::min(darkest, v);
+      lightest = std::max(lightest, v);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LT(darkest, 40);
+  EXPECT_GT(lightest, 100);
 }
 
 TEST(SimEndToEnd, ThreeFeederPagesThenTheFeederIsEmpty) {
