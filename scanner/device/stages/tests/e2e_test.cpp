@@ -205,7 +205,8 @@ TEST(SimEndToEnd, ThreeFeederPagesThenTheFeederIsEmpty) {
 
 // A device failing one operation: the pass ends with the operation's
 // engine error and leaves the device unlocked. Failing to open (the driver
-// session's open, or its lamp) is no scanner.
+// session's open, or its lamp) is no scanner, whatever the device said;
+// the lamp failing during the final is the lamp's error.
 TEST(SimEndToEnd, AFailingOperationEndsThePassWithItsError) {
   struct Row {
     const char* operation;
@@ -217,6 +218,7 @@ TEST(SimEndToEnd, AFailingOperationEndsThePassWithItsError) {
       {"scanner.open", 12, 3, 2, ""},       {"scanner.lampOn", 17, 3, 1, "0"},
       {"scanner.lock", 5, 9, 0, "0"},       {"scanner.setParameters", 12, 7, 0, "0"},
       {"scanner.startScan", 12, 7, 0, "0"}, {"scanner.read", 12, 7, 0, "0"},
+      {"scanner.lampState", 17, 5, 0, "0"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.operation);
