@@ -61,13 +61,7 @@ struct SimScan {
   // `entries` and `more`: more entries and keys of the product.
   explicit SimScan(const std::string& entries = "", const std::string& more = "",
                    std::uint16_t productId = 0x0401) {
-    environment.Set("ORV_ROOT", ORV_SIM_ROOT)
-        .Set("ORV_PREFS_ROOT", folder.PathOf("prefs"))
-        .Set("TMPDIR", folder.Path())
-        .Set("PATH", folder.PathOf("bin") + ":/usr/bin:/bin")
-        .Set("ORV_SCANNER_SIM_RECORD", folder.PathOf("journal"))
-        .Set("ORV_SCANNER_SIM_SCRIPT", folder.PathOf("script.plist"));
-    orv_test::InstallRecordingScript(folder, "xdg-mime");
+    Environment();
     const std::string product =
         "<key>entries</key><dict><key>convolution</key><dict/>" + entries + "</dict>" +
         "<key>image</key><dict><key>kind</key><string>coordinates</string></dict>"
@@ -77,9 +71,30 @@ struct SimScan {
                  orv_scanner_sim::ScriptText(product, productId,
                                              "<key>connected</key><array><integer>" +
                                                  std::to_string(productId) + "</integer></array>"));
+    Start();
+  }
+  void Environment() {
+    environment.Set("ORV_ROOT", ORV_SIM_ROOT)
+        .Set("ORV_PREFS_ROOT", folder.PathOf("prefs"))
+        .Set("TMPDIR", folder.Path())
+        .Set("PATH", folder.PathOf("bin") + ":/usr/bin:/bin")
+        .Set("ORV_SCANNER_SIM_RECORD", folder.PathOf("journal"))
+        .Set("ORV_SCANNER_SIM_SCRIPT", folder.PathOf("script.plist"));
+    orv_test::InstallRecordingScript(folder, "xdg-mime");
+  }
+  void Start() {
     engine.Subscribe({kIMpassAborted, kIMfinalScanEnd, kIMpercentDone});
     model = std::make_unique<orv::model::cImageModel>(&board);
     engine.Startup();
+  }
+  // A scanner on the simulator's script at `script`.
+  struct Script {
+    std::string path;
+  };
+  explicit SimScan(const Script& script) {
+    Environment();
+    environment.Set("ORV_SCANNER_SIM_SCRIPT", script.path);
+    Start();
   }
   ~SimScan() { model.reset(); }
 
@@ -201,6 +216,32 @@ TEST(SimEndToEnd, ThreeFeederPagesThenTheFeederIsEmpty) {
   }
   EXPECT_EQ(scan.Final(kArea, 300), 27);
   EXPECT_FALSE(scan.engine.Busy());
+}
+
+// A final of each model class on its own script: the resolution the
+// scanner was set to is the class's snapped one.
+TEST(SimEndToEnd, EachModelClassScansAtItsSnappedResolution) {
+  struct Row {
+    const char* name;
+    std::int32_t resolution;  // of the 350 dpi final
+  };
+  const Row rows[] = {
+      {"CKembraPradel", 600}, {"CKembraKofran", 600},  {"CKembraSutelo", 600},
+      {"CKembraNomick", 600}, {"CKembraTirrow", 600},  {"CKembraDromble", 400},
+      {"CKembraGravin", 600}, {"CKembraOstrel", 400},  {"CKembraWendrak", 350},
+      {"CKembraYselle", 600}, {"CKembraTibbard", 600}, {"CKembraIsko", 600},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SimScan scan(SimScan::Script{std::string(ORV_SOURCE_DIR) + "/tests/scanner-sim/models/" +
+                                 row.name + ".plist"});
+    ASSERT_EQ(scan.Final(kArea, 350), 0);
+    std::string set;
+    for (const std::string& line : scan.Journal())
+      if (line.rfind("scanner.setParameters ", 0) == 0) set = line;
+    EXPECT_NE(set.find(" xres=" + std::to_string(row.resolution) + " "), std::string::npos) << set;
+    EXPECT_NE(set.find(" yres=" + std::to_string(row.resolution) + " "), std::string::npos) << set;
+  }
 }
 
 // A device failing one operation: the pass ends with the operation's
