@@ -22,7 +22,15 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
   return true;
 }
 
-int NewSocket() { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+// A new socket and the address of `path`; -1 (errno set) when the path
+// does not fit an address or no socket can be had.
+int NewSocketFor(const std::string& path, sockaddr_un& address) {
+  if (!FillAddress(path, address)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
 
 }  // namespace
 
@@ -52,11 +60,7 @@ std::string PrivateSocketPath(const std::string& name) {
 
 int ListenLocal(const std::string& path) {
   sockaddr_un address;
-  if (!FillAddress(path, address)) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  const int fd = NewSocket();
+  const int fd = NewSocketFor(path, address);
   if (fd < 0) return -1;
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     if (errno != EADDRINUSE) {
@@ -99,11 +103,7 @@ void CloseListener(int fd, const std::string& path) {
 
 int ConnectLocal(const std::string& path) {
   sockaddr_un address;
-  if (!FillAddress(path, address)) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  const int fd = NewSocket();
+  const int fd = NewSocketFor(path, address);
   if (fd < 0) return -1;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     const int error = errno;

@@ -189,7 +189,7 @@ OSErr SpawnWaitable(const std::string& program, const std::vector<std::string>& 
   return noErr;
 }
 
-bool WaitForChild(pid_t pid, int timeoutMs, int* status, const volatile sig_atomic_t* stop) {
+bool WaitForChild(pid_t pid, int timeoutMs, int* status, int stopFd) {
   const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   if (descriptor < 0) return false;
   using Clock = std::chrono::steady_clock;
@@ -202,13 +202,13 @@ bool WaitForChild(pid_t pid, int timeoutMs, int* status, const volatile sig_atom
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       wait = static_cast<int>(std::max<long long>(0, left));
     }
-    pollfd ready{descriptor, POLLIN, 0};
-    const int n = ::poll(&ready, 1, wait);
+    pollfd ready[2] = {{descriptor, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    const int n = ::poll(ready, stopFd >= 0 ? 2 : 1, wait);
     if (n > 0) {
-      ended = true;
+      ended = (ready[0].revents & POLLIN) != 0;
       break;
     }
-    if (n == 0 || errno != EINTR || (stop != nullptr && *stop)) break;
+    if (n == 0 || errno != EINTR) break;
   }
   ::close(descriptor);
   if (!ended) return false;

@@ -11,8 +11,6 @@
 
 #include <sys/types.h>
 
-#include <csignal>
-
 #include <string>
 #include <vector>
 
@@ -116,9 +114,9 @@ OSErr SpawnWaitable(const std::string& program, const std::vector<std::string>& 
                     pid_t* pid);
 // Waits for the caller's child to end: true with its wait status. False,
 // the child still running and still the caller's, when `timeoutMs` passed
-// first (a negative time: no limit) or when a signal arrived while `*stop`
-// (may be null) was set.
-bool WaitForChild(pid_t pid, int timeoutMs, int* status, const volatile sig_atomic_t* stop);
+// first (a negative time: no limit) or when `stopFd` (-1: none; a pipe a
+// signal handler writes to, say) became readable.
+bool WaitForChild(pid_t pid, int timeoutMs, int* status, int stopFd = -1);
 // Hands a child of the caller to the layer's reaper.
 void ReleaseChild(pid_t pid);
 

@@ -1,5 +1,6 @@
 #include "platform/orvutils/FilePathUtil.h"
 
+#include "platform/cf/LocalSocket.h"
 #include "platform/cf/OrvRoot.h"
 #include "platform/orvutils/CF_auto_ptr.h"
 
@@ -60,19 +61,11 @@ bool MakeDirectories(const std::string& path, mode_t mode, bool intermediate) {
   return IsDirectory(path);
 }
 
-// The private temporary folder: a folder of this user only, never a link.
+// The private temporary folder: a folder of this user only, never a link
+// (the one rule of platform/cf, which also closes an old folder left open).
 std::string PrivateTemporaryFolder() {
-  std::string base = Environment("TMPDIR");
-  if (base.empty()) base = "/tmp";
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  const std::string folder = base + "/orv-" + std::to_string(geteuid());
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
-  struct stat info;
-  // Our own real folder left open to others (an older umask) is closed first.
-  if (lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
-      (info.st_mode & 07777) != 0700)
-    chmod(folder.c_str(), 0700);
-  return IsPrivateFolder(folder) ? folder : std::string();
+  const std::string folder = orv::cf::PrivateFolderPath();
+  return !folder.empty() && IsPrivateFolder(folder) ? folder : std::string();
 }
 
 std::string FolderPath(FolderDomain domain, FolderType type) {

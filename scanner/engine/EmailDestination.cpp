@@ -171,7 +171,7 @@ OSErr EmailDestination::ExecuteEmailScript(std::size_t length) {
   pid_t pid = 0;
   if (orv::launch::SpawnWaitable(row->program, argv, &pid) != noErr) return kStartRefused;
   int status = 0;
-  if (!orv::launch::WaitForChild(pid, gMailWaitMs, &status, nullptr)) {
+  if (!orv::launch::WaitForChild(pid, gMailWaitMs, &status)) {
     orv::launch::ReleaseChild(pid);  // the mail program may hold it open
     return noErr;
   }

@@ -8,6 +8,7 @@
 #include "scanner/engine/services/CAccessPrefs.h"
 #include "scanner/engine/services/UtilsQRN.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +19,18 @@
 
 namespace {
 
-volatile sig_atomic_t gInterrupted = 0;
+// Interrupt writes a byte that ends the wait for the program; made when the
+// first ReadIris is.
+int gInterruptPipe[2] = {-1, -1};
+void MakeInterruptPipe() {
+  static const bool made = ::pipe2(gInterruptPipe, O_CLOEXEC | O_NONBLOCK) == 0;
+  (void)made;
+}
+void DrainInterrupts() {
+  char bytes[64];
+  while (gInterruptPipe[0] >= 0 && ::read(gInterruptPipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
 
 constexpr OSErr kNoOutput = -36;         // ioErr
 constexpr OSErr kStartRefused = -43;     // fnfErr
@@ -57,10 +69,14 @@ bool Move(const std::string& from, const std::string& to) {
 }  // namespace
 
 ReadIris::ReadIris() : ReadIris(OCRSupport::Instance()) {}
-ReadIris::ReadIris(const OCRSupport& languages) : fLanguages(languages) {}
+ReadIris::ReadIris(const OCRSupport& languages) : fLanguages(languages) { MakeInterruptPipe(); }
 ReadIris::~ReadIris() = default;
 
-void ReadIris::Interrupt() { gInterrupted = 1; }
+void ReadIris::Interrupt() {
+  if (gInterruptPipe[1] < 0) return;
+  const char byte = 1;
+  if (::write(gInterruptPipe[1], &byte, 1) < 0) return;  // full: a stop is pending anyway
+}
 
 std::string ReadIris::BuildScript(const std::string& application,
                                   const std::vector<std::string>& pages, const std::string& output,
@@ -155,18 +171,18 @@ int ReadIris::Recognise(const std::vector<std::string>& pages, const std::string
     if (settings.format == 19 && settings.pdfKind == 0)
       argv.insert(argv.end(), {"-c", "textonly_pdf=1"});
     argv.push_back(format);
-    gInterrupted = 0;
+    DrainInterrupts();
     pid_t pid = 0;
     int status = 0;
     if (orv::launch::SpawnWaitable(row->program, argv, &pid) != noErr) {
       result = kStartRefused;
     } else {
-      const bool ended = orv::launch::WaitForChild(pid, -1, &status, &gInterrupted);
+      const bool ended = orv::launch::WaitForChild(pid, -1, &status, gInterruptPipe[0]);
       if (!ended) {
         ::kill(pid, SIGTERM);
-        orv::launch::WaitForChild(pid, -1, &status, nullptr);
+        orv::launch::WaitForChild(pid, -1, &status);
       }
-      gInterrupted = 0;
+      DrainInterrupts();
       if (!ended || !WIFEXITED(status))
         result = kEndedBySignal;
       else if (WEXITSTATUS(status) != 0)

@@ -9,7 +9,6 @@
 #include "platform/carbon/MacTypes.h"
 #include "platform/cf/CFURL.h"
 
-#include <csignal>
 #include <string>
 #include <vector>
 

@@ -4,6 +4,8 @@
 #include "platform/appleevents/AppleEvents.h"
 #include "platform/appleevents/EventServer.h"
 #include "platform/cf/LocalSocket.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,23 +36,7 @@ constexpr DescType kItemType = 0x54574149;
 
 class AppleEventsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/aetestXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    fTemp = pattern;
-    const char* old = std::getenv("TMPDIR");
-    fOldTmp = old ? old : "";
-    fHadTmp = old != nullptr;
-    setenv("TMPDIR", fTemp.c_str(), 1);
-  }
-  void TearDown() override {
-    fServer.Close();
-    if (fHadTmp)
-      setenv("TMPDIR", fOldTmp.c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-    std::filesystem::remove_all(fTemp);
-  }
+  void TearDown() override { fServer.Close(); }
 
   // Installs the echo handler: the reply holds the event's items in
   // reverse order, and the handler answers `error`.
@@ -97,8 +85,9 @@ class AppleEventsTest : public testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  std::string fTemp, fOldTmp;
-  bool fHadTmp = false;
+  orv_test::TempFolder fFolder{"aetest"};
+  const std::string fTemp = fFolder.Path();
+  orv_test::EnvironmentScope fEnv{"TMPDIR", fTemp};
   EventServer fServer;
   int fHandled = 0;
 };
@@ -157,6 +146,54 @@ TEST_F(AppleEventsTest, EventsAndTheirRepliesCrossProcesses) {
   }
   EXPECT_EQ(fHandled, 3);
   EXPECT_EQ(fServer.DroppedConnections(), 0);
+}
+
+// The frames of docs/twain-bridge.md ("```frame NAME" blocks, hex).
+std::vector<std::uint8_t> DocumentFrame(const std::string& name) {
+  std::ifstream in(std::string(ORV_SOURCE_DIR) + "/docs/twain-bridge.md");
+  std::vector<std::uint8_t> bytes;
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line == "```frame " + name) {
+      inside = true;
+    } else if (inside && line == "```") {
+      break;
+    } else if (inside) {
+      std::istringstream words(line);
+      std::string word;
+      while (words >> word)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
+    }
+  }
+  return bytes;
+}
+
+TEST(AppleEventsWireTest, FramesOfTheDocument) {
+  WireMessage request;
+  request.kind = kRequestKind;
+  request.eventClass = kClass;
+  request.eventID = kID;
+  request.returnID = 1;
+  request.items.push_back({0x5457494D, std::vector<std::uint8_t>(4)});
+  std::vector<std::uint8_t> frame;
+  ASSERT_TRUE(EncodeMessage(request, frame));
+  EXPECT_EQ(frame, DocumentFrame("AppleEventRequest"));
+  WireMessage reply;
+  reply.kind = kReplyKind;
+  reply.eventClass = typeAppleEvent;
+  reply.eventID = kReplyEventID;
+  reply.returnID = 1;
+  frame.clear();
+  ASSERT_TRUE(EncodeMessage(reply, frame));
+  EXPECT_EQ(frame, DocumentFrame("AppleEventReply"));
+  // A frame decodes back to its message.
+  const std::vector<std::uint8_t> body(frame.begin() + 4, frame.end());
+  WireMessage decoded;
+  ASSERT_TRUE(DecodeMessage(body, decoded));
+  EXPECT_EQ(decoded.kind, kReplyKind);
+  EXPECT_EQ(decoded.eventID, kReplyEventID);
+  EXPECT_EQ(decoded.returnID, 1u);
 }
 
 TEST_F(AppleEventsTest, ASecondServerOfOneSignatureIsRefused) {

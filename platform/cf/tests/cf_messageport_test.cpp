@@ -4,6 +4,8 @@
 #include "platform/cf/CFNotificationCenter.h"
 #include "platform/cf/CoreFoundation.h"
 #include "platform/cf/LocalSocket.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -41,13 +43,6 @@ CFDataRef Record(CFMessagePortRef, SInt32 msgid, CFDataRef data, void* info) {
 class MessagePortTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/cfportXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    fTemp = pattern;
-    const char* old = std::getenv("TMPDIR");
-    fHadTmp = old != nullptr;
-    fOldTmp = old ? old : "";
-    setenv("TMPDIR", fTemp.c_str(), 1);
     CFMessagePortContext context{0, &fReceived, nullptr, nullptr, nullptr};
     fLocal = CFMessagePortCreateLocal(nullptr, CFSTR("orvswds"), Record, &context, nullptr);
     ASSERT_NE(fLocal, nullptr);
@@ -61,11 +56,6 @@ class MessagePortTest : public testing::Test {
       CFRelease(fSource);
     }
     if (fLocal) CFRelease(fLocal);
-    if (fHadTmp)
-      setenv("TMPDIR", fOldTmp.c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-    std::filesystem::remove_all(fTemp);
   }
 
   // Runs the loop until `count` messages have come (each run returns after
@@ -75,8 +65,8 @@ class MessagePortTest : public testing::Test {
       CFRunLoopRunInMode(kCFRunLoopDefaultMode, 1.0, true);
   }
 
-  std::string fTemp, fOldTmp;
-  bool fHadTmp = false;
+  orv_test::TempFolder fFolder{"cfport"};
+  orv_test::EnvironmentScope fEnv{"TMPDIR", fFolder.Path()};
   std::vector<Received> fReceived;
   CFMessagePortRef fLocal = nullptr;
   CFRunLoopSourceRef fSource = nullptr;

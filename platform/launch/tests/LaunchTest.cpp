@@ -449,15 +449,15 @@ TEST_F(LaunchTest, AWaitableChildIsTheCallersUntilReleased) {
     EXPECT_EQ(record.Arguments(), std::vector<std::string>{"one arg"});
   }
   int status = 0;
-  EXPECT_FALSE(orv::launch::WaitForChild(pid, 0, &status, nullptr));
+  EXPECT_FALSE(orv::launch::WaitForChild(pid, 0, &status));
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  ASSERT_TRUE(orv::launch::WaitForChild(pid, -1, &status, nullptr));
+  ASSERT_TRUE(orv::launch::WaitForChild(pid, -1, &status));
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
 
   ::unsetenv("STUB_STAY");
   ASSERT_EQ(orv::launch::SpawnWaitable(stub, {stub}, &pid), noErr);
-  ASSERT_TRUE(orv::launch::WaitForChild(pid, -1, &status, nullptr));
+  ASSERT_TRUE(orv::launch::WaitForChild(pid, -1, &status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
   EXPECT_EQ(orv::launch::SpawnWaitable(fFolder.PathOf("missing"), {"missing"}, &pid), fnfErr);

@@ -8,6 +8,8 @@
 #include "platform/cf/CFMessagePort.h"
 #include "platform/cf/CoreFoundation.h"
 #include "platform/cf/LocalSocket.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -118,31 +120,15 @@ constexpr const char* kScript = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 class TwainSimTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/twainsimXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    fTemp = pattern;
-    const char* old = std::getenv("TMPDIR");
-    fHadTmp = old != nullptr;
-    fOldTmp = old ? old : "";
-    setenv("TMPDIR", fTemp.c_str(), 1);
-  }
-  void TearDown() override {
-    if (fHadTmp)
-      setenv("TMPDIR", fOldTmp.c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-    std::filesystem::remove_all(fTemp);
-  }
-
   std::string Write(const std::string& name, const std::string& text) {
     const std::string path = fTemp + "/" + name;
     std::ofstream(path) << text;
     return path;
   }
 
-  std::string fTemp, fOldTmp;
-  bool fHadTmp = false;
+  orv_test::TempFolder fFolder{"twainsim"};
+  const std::string fTemp = fFolder.Path();
+  orv_test::EnvironmentScope fEnv{"TMPDIR", fTemp};
 };
 
 TEST_F(TwainSimTest, PlaysAScriptAndRecordsRepliesImagesAndPortMessages) {
