@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "scanner/device/stages/tests/ModelFinal.h"
+#include "scanner/device/stages/tests/SimEnvironment.h"
 #include "scanner/pipeline/Geometry.h"
 #include "scanner/pipeline/model/cImageModel.h"
 #include "tests/scanner-sim/SimBundle.h"
 #include "tests/support/EnvironmentScope.h"
-#include "tests/support/LaunchRecord.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/scan/EngineDouble.h"
 #include "tests/support/scan/PassThroughStages.h"
@@ -61,7 +61,7 @@ struct SimScan {
   // `entries` and `more`: more entries and keys of the product.
   explicit SimScan(const std::string& entries = "", const std::string& more = "",
                    std::uint16_t productId = 0x0401) {
-    Environment();
+    orv_stages_test::UseSimulator(environment, folder);
     const std::string product =
         "<key>entries</key><dict><key>convolution</key><dict/>" + entries + "</dict>" +
         "<key>image</key><dict><key>kind</key><string>coordinates</string></dict>"
@@ -73,15 +73,6 @@ struct SimScan {
                                                  std::to_string(productId) + "</integer></array>"));
     Start();
   }
-  void Environment() {
-    environment.Set("ORV_ROOT", ORV_SIM_ROOT)
-        .Set("ORV_PREFS_ROOT", folder.PathOf("prefs"))
-        .Set("TMPDIR", folder.Path())
-        .Set("PATH", folder.PathOf("bin") + ":/usr/bin:/bin")
-        .Set("ORV_SCANNER_SIM_RECORD", folder.PathOf("journal"))
-        .Set("ORV_SCANNER_SIM_SCRIPT", folder.PathOf("script.plist"));
-    orv_test::InstallRecordingScript(folder, "xdg-mime");
-  }
   void Start() {
     engine.Subscribe({kIMpassAborted, kIMfinalScanEnd, kIMpercentDone});
     model = std::make_unique<orv::model::cImageModel>(&board);
@@ -92,7 +83,7 @@ struct SimScan {
     std::string path;
   };
   explicit SimScan(const Script& script) {
-    Environment();
+    orv_stages_test::UseSimulator(environment, folder);
     environment.Set("ORV_SCANNER_SIM_SCRIPT", script.path);
     Start();
   }
