@@ -2,6 +2,7 @@
 // answered here, every other triplet forwarded through TwainEvents.
 #include "twain/DataSource.h"
 
+#include "twain/AETransport.h"
 #include "twain/DebugWrite.h"
 #include "twain/TwainEvents.h"
 #include "twain/TwainSource.h"
@@ -18,16 +19,14 @@ namespace {
 constexpr TW_UINT16 kClosed = 35;
 constexpr TW_UINT16 kOpen = 40;
 
-// Made by the transport of the bridge; none until it exists.
-std::unique_ptr<TripletTransport> MakeTransport() { return nullptr; }
-
-TwainEvents gpTwain(MakeTransport(), WaitsFromEnvironment());
+TwainEvents gpTwain(MakeAppleEventTransport(), WaitsFromEnvironment());
 TW_IDENTITY Identity{};
 int DSIsAlive = 0;
 TW_UINT16 CurrentState = kClosed;
 TW_UINT8 gbFirstTimeThru = 1;
 TW_UINT16 ConditionCode = TWCC_SUCCESS;
-void* m_portRef = nullptr;
+CFMessagePortRef m_portRef = nullptr;
+CFRunLoopSourceRef m_source = nullptr;
 
 void PutPascal(char* field, const char* text) {
   const std::size_t length = std::strlen(text);
@@ -51,10 +50,33 @@ void FillIdentity() {
   PutPascal(Identity.ProductName, "twainsource");
 }
 
-// Makes the port "orvswds" when there is none; a failure leaves none.
-void OpenPort() {}
+// Makes the port "orvswds" and serves it on this thread's run loop; a
+// failure leaves none (the open goes on).
+void OpenPort() {
+  CFStringRef name = CFStringCreateWithCString(nullptr, twain::kPortName, kCFStringEncodingUTF8);
+  if (name == nullptr) return;
+  // No info; an empty context rather than none, which the port layer
+  // takes for a port whose info is gone and whose messages it drops.
+  CFMessagePortContext context{0, nullptr, nullptr, nullptr, nullptr};
+  m_portRef = CFMessagePortCreateLocal(nullptr, name, MyCFCallBack, &context, nullptr);
+  CFRelease(name);
+  if (m_portRef == nullptr) {
+    DebugWrite("CFMessagePortCreateLocal failed");
+    return;
+  }
+  m_source = CFMessagePortCreateRunLoopSource(nullptr, m_portRef, 0);
+  if (m_source == nullptr) return;
+  CFRunLoopAddSource(CFRunLoopGetCurrent(), m_source, kCFRunLoopDefaultMode);
+  CFRelease(m_source);
+  m_source = nullptr;
+}
 
-void ClosePort() { m_portRef = nullptr; }
+void ClosePort() {
+  if (m_portRef == nullptr) return;
+  CFMessagePortInvalidate(m_portRef);
+  CFRelease(m_portRef);
+  m_portRef = nullptr;
+}
 
 TW_UINT16 Refuse(TW_UINT16 code) {
   ConditionCode = code;
@@ -135,7 +157,7 @@ TW_UINT16 Entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG
 
 }  // namespace
 
-CFDataRef MyCFCallBack(void*, SInt32 msgid, CFDataRef, void*) {
+CFDataRef MyCFCallBack(CFMessagePortRef, SInt32 msgid, CFDataRef, void*) {
   MakeAlive();
   TW_CALLBACK callback{};
   callback.Message = msgid == twain::kPortTransferReady ? MSG_XFERREADY : MSG_CLOSEDSREQ;

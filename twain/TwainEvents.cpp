@@ -69,7 +69,10 @@ TW_UINT16 TwainEvents::SendEventInternal(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_
   items[0] = ReplyItem{twain::kRecordItemType, Bytes(record.begin(), record.end())};
   items[1] = ReplyItem{twain::kDataItemType, std::move(data.bytes)};
   std::vector<ReplyItem> answer;
-  if (fTransport == nullptr || fTransport->Send(items, fWaits.reply, answer) != noErr) {
+  const OSErr sent =
+      fTransport != nullptr ? fTransport->Send(items, fWaits.reply, answer) : OSErr(procNotFound);
+  if (sent != noErr) {
+    DebugValue("AESend error", sent);
     *conditionCode = TWCC_OPERATIONERROR;
     return TWRC_FAILURE;
   }

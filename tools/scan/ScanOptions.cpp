@@ -78,15 +78,22 @@ std::optional<SaveFormat> FormatOfName(const std::string& path) {
 
 std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out) {
   ScanOptions options;
+  bool ocrSettings = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
     if (option == "--preview") {
       options.preview = true;
       continue;
     }
+    if (option == "--mail") {
+      options.mail = true;
+      continue;
+    }
     const bool takesValue = option == "--device" || option == "--select" ||
                             option == "--resolution" || option == "--type" || option == "--pages" ||
-                            option == "--save";
+                            option == "--save" || option == "--ocr" || option == "--ocr-format" ||
+                            option == "--ocr-language" || option == "--profile" ||
+                            option == "--save-profile";
     if (!takesValue) return "unknown option \"" + option + "\"";
     if (i + 1 == args.size()) return option + " needs a value";
     const std::string& value = args[++i];
@@ -109,6 +116,18 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
       options.type = type;
     } else if (option == "--pages") {
       good = Number<std::int32_t>(value, 1, 999, &options.pages);
+    } else if (option == "--ocr") {
+      good = !value.empty();
+      options.ocr = value;
+    } else if (option == "--ocr-format") {
+      ocrSettings = true;
+      good = Number<std::int32_t>(value, 16, 19, &options.ocrFormat);
+    } else if (option == "--ocr-language") {
+      ocrSettings = true;
+      good = Number<std::int32_t>(value, 0, 999, &options.ocrLanguage);
+    } else if (option == "--profile" || option == "--save-profile") {
+      good = !value.empty();
+      (option == "--profile" ? options.profile : options.saveProfile) = value;
     } else {
       const std::optional<SaveFormat> format = FormatOfName(value);
       if (!format) {
@@ -120,7 +139,16 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
     }
     if (!good) return "bad value \"" + value + "\" for " + option;
   }
-  if (options.save.empty() && !options.preview) return "nothing to do: give --preview or --save";
+  if (!options.save.empty() && !options.ocr.empty()) return "give either --save or --ocr";
+  if (ocrSettings && options.ocr.empty()) return "--ocr-format and --ocr-language need --ocr";
+  if (options.mail && options.save.empty()) return "--mail needs --save";
+  if (options.mail && options.pages > 1 && !options.format.pdf) {
+    return "--mail with several pages needs a .pdf save";
+  }
+  if (options.save.empty() && options.ocr.empty() && !options.preview &&
+      options.saveProfile.empty()) {
+    return "nothing to do: give --preview, --save, --ocr or --save-profile";
+  }
   *out = options;
   return {};
 }

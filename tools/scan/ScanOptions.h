@@ -29,6 +29,12 @@ struct ScanOptions {
   std::int32_t pages = 1;
   std::string save;  // empty: no final scan
   SaveFormat format;
+  std::string ocr;               // the recognised text's file; empty: no recognition
+  std::int32_t ocrFormat = 17;   // 16 HTML, 17 text, 18 RTF, 19 PDF
+  std::int32_t ocrLanguage = 1;  // the recogniser's language number
+  bool mail = false;             // the saved file handed to the mail program
+  std::string profile;           // a stored profile applied before scanning
+  std::string saveProfile;       // the settings stored as this profile
 };
 
 // The format of `path` by its extension (case ignored): .tif/.tiff, .png,

@@ -14,9 +14,13 @@
 #include "platform/cf/CFArray.h"
 #include "platform/cf/CFURL.h"
 #include "platform/launch/Files.h"
+#include "scanner/engine/CFileTools.h"
 #include "scanner/engine/CKivra.h"
+#include "scanner/engine/CSettings.h"
+#include "scanner/engine/EmailDestination.h"
 #include "scanner/engine/IKivraEvents.h"
 #include "scanner/engine/KVInterface.h"
+#include "scanner/engine/ReadIris.h"
 #include "scanner/engine/services/PlugInLoaders.h"
 #include "scanner/engine/services/UtilsQRN.h"
 
@@ -130,6 +134,36 @@ class PageFolder {
   std::vector<std::string> fFiles;
 };
 
+// The recogniser's pages: its image file of the private per-user folder,
+// then the engine's numbered names beside it, removed at the end.
+class OcrPages {
+ public:
+  OcrPages() { CFileTools::GetReadIrisFile(&fBase); }
+  ~OcrPages() {
+    for (const std::string& file : fFiles) std::remove(file.c_str());
+    if (fBase != nullptr) {
+      std::remove(orv::launch::PathOfURL(fBase).c_str());
+      CFRelease(fBase);
+    }
+  }
+  OcrPages(const OcrPages&) = delete;
+  OcrPages& operator=(const OcrPages&) = delete;
+
+  bool Made() const { return fBase != nullptr; }
+  CFURLRef Base() const { return fBase; }
+  std::string Page(std::int32_t page) {
+    CFURLRef url = UtilsQRN::GetCFURLRefFromBase(fBase, page - 1);
+    const std::string path = url != nullptr ? orv::launch::PathOfURL(url) : std::string();
+    if (url != nullptr) CFRelease(url);
+    fFiles.push_back(path);
+    return path;
+  }
+
+ private:
+  CFURLRef fBase = nullptr;
+  std::vector<std::string> fFiles;
+};
+
 class Run {
  public:
   Run(const ScanOptions& options, const std::atomic<bool>& interrupted, std::FILE* out,
@@ -159,8 +193,11 @@ class Run {
     if (Failed()) return 1;
     const bool feeder = fOptions.pages > 1 && Flag(&IKivra::get_ADFAvailable);
     if (feeder) fEngine->put_ADFEnabled(1);
+    if (!Profiles()) return 1;
     PageFolder pages;
     if (fOptions.format.pdf && !pages.Made()) return Fail("no folder for the pages");
+    OcrPages ocr;
+    if (!fOptions.ocr.empty() && !ocr.Made()) return Fail("no file for the recogniser's pages");
     std::vector<std::string> saved;
     for (std::int32_t page = 1; page <= fOptions.pages; ++page) {
       if (fInterrupted.load()) return Interrupted();
@@ -173,17 +210,87 @@ class Run {
       }
       Settings();
       if (Failed()) return 1;
-      if (fOptions.save.empty()) continue;
+      if (fOptions.save.empty() && fOptions.ocr.empty()) continue;
       if (fInterrupted.load()) return Interrupted();
+      if (!fOptions.ocr.empty()) {
+        const std::string target = ocr.Page(page);
+        if (!Save(target, 4)) return 1;
+        Report(page, target);
+        continue;
+      }
       const std::string target = fOptions.format.pdf
                                      ? pages.Page(page)
                                      : Absolute(PagePath(fOptions.save, page, fOptions.pages));
-      if (!Save(target)) return 1;
+      if (!Save(target, fOptions.format.fileType)) return 1;
       if (!fOptions.format.pdf) Report(page, target);
       saved.push_back(target);
     }
     if (fOptions.format.pdf && !Join(pages.Files())) return 1;
+    if (!fOptions.ocr.empty() && !Recognise(ocr)) return 1;
+    if (fOptions.mail) Mail(fOptions.format.pdf ? Absolute(fOptions.save) : saved.front());
     return 0;
+  }
+
+  // The stored profile applied, then the settings of the command line
+  // stored as a profile (one of the same name replaced).
+  bool Profiles() {
+    if (fOptions.profile.empty() && fOptions.saveProfile.empty()) return true;
+    CSettings& settings = CSettings::Instance();
+    if (!fOptions.profile.empty()) {
+      const std::int32_t index = ProfileIndex(settings, fOptions.profile);
+      if (index < 0) return Fail("no profile \"" + fOptions.profile + "\"") == 0;
+      settings.Working() = settings.Stored(index);
+      settings.AdjustValuesDown();
+      settings.SetIHSettings();
+      if (Failed()) return false;
+      std::fprintf(fOut, "orv-scan: profile \"%s\" applied\n", fOptions.profile.c_str());
+    }
+    if (!fOptions.saveProfile.empty()) {
+      Settings();
+      settings.LoadIHSettings();
+      const std::int32_t index = ProfileIndex(settings, fOptions.saveProfile);
+      if (index >= 0) settings.DeleteSettings(index);
+      settings.SaveSettings(fOptions.saveProfile);
+      if (ProfileIndex(settings, fOptions.saveProfile) < 0) {
+        return Fail("the profile \"" + fOptions.saveProfile + "\" was not stored") == 0;
+      }
+      std::fprintf(fOut, "orv-scan: profile \"%s\" saved in %s\n", fOptions.saveProfile.c_str(),
+                   CSettings::FilePath().c_str());
+    }
+    return true;
+  }
+
+  static std::int32_t ProfileIndex(const CSettings& settings, const std::string& name) {
+    for (std::int32_t i = 0; i < settings.Count(); ++i) {
+      if (settings.Stored(i).name == name) return i;
+    }
+    return -1;
+  }
+
+  bool Recognise(const OcrPages& pages) {
+    OCRSettings settings;
+    settings.format = fOptions.ocrFormat;
+    settings.language = fOptions.ocrLanguage;
+    const std::string target = Absolute(fOptions.ocr);
+    CFURLRef output = UrlOf(target);
+    if (output == nullptr) return Fail("cannot name " + target) == 0;
+    ReadIris recogniser;
+    const OSErr result = recogniser.Run(pages.Base(), fPagesDone, output, settings);
+    CFRelease(output);
+    if (result != 0) {
+      return Fail("the text was not recognised (" + std::to_string(result) + ")") == 0;
+    }
+    std::fprintf(fOut, "orv-scan: text %s, %lld bytes\n", target.c_str(), FileBytes(target));
+    return true;
+  }
+
+  void Mail(const std::string& file) {
+    CFURLRef url = UrlOf(file);
+    if (url == nullptr) return;
+    const std::int32_t count = fOptions.format.pdf ? 1 : fOptions.pages;
+    EmailDestination::LaunchEMail(EmailDestination::kMail, url, count);
+    CFRelease(url);
+    std::fprintf(fOut, "orv-scan: %s handed to the mail program\n", file.c_str());
   }
 
   // The engine's idle ticks, as the interface's timer gives them, until no
@@ -205,10 +312,9 @@ class Run {
     }
   }
 
-  bool Save(const std::string& target) {
+  bool Save(const std::string& target, std::int32_t type) {
     CFURLRef url = UrlOf(target);
     if (url == nullptr) return Fail("cannot name " + target) == 0;
-    const std::int32_t type = fOptions.format.fileType;
     const HRESULT result = fEngine->SaveToFileWithCFURLRef(type, url);
     WhileBusy();
     CFRelease(url);
@@ -222,6 +328,7 @@ class Run {
       if (from.empty() || !MoveFile(from, target)) return Fail("no raw file") == 0;
     }
     if (FileBytes(target) < 0) return Fail("nothing was written to " + target) == 0;
+    ++fPagesDone;
     return true;
   }
 
@@ -304,6 +411,7 @@ class Run {
   std::FILE* fErr;
   Sink fSink;
   CKivra* fEngine = nullptr;
+  int fPagesDone = 0;
 };
 
 }  // namespace

@@ -15,6 +15,9 @@
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/cf/CFString.h"
+#include "platform/cf/OrvRoot.h"
+#include "platform/launch/LaunchTable.h"
+#include "scanner/engine/ReadIris.h"
 #include "scanner/engine/services/StateValues.h"
 #include "tools/scan/ScanOptions.h"
 #include "tools/scan/ScanSession.h"
@@ -23,7 +26,23 @@ namespace {
 
 std::atomic<bool> gInterrupted{false};
 
-extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
+extern "C" void OnInterrupt(int) {
+  gInterrupted.store(true);
+  ReadIris::Interrupt();
+}
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// Copies `from` (when there) to `to`, its folder made.
+void CopyIfThere(const std::string& from, const std::string& to) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(from, ignored)) return;
+  std::filesystem::create_directories(std::filesystem::path(to).parent_path(), ignored);
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ignored);
+}
 
 // The run's own preferences folder (the user's are never read or
 // written), removed at the end.
@@ -35,6 +54,14 @@ class PrivatePreferences {
         std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/orv-scan-prefs.XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) return;
     fPath = pattern;
+    // The launch tables (the installation's and the user's) are read, so
+    // that the hand-offs find the programs the user has.
+    const std::string table = std::string(orv::launch::kLaunchTableDomain) + ".plist";
+    const std::string config = Environment("XDG_CONFIG_HOME");
+    CopyIfThere(orv::GetOrvRoot() + "/Library/Preferences/" + table,
+                fPath + "/Library/Preferences/" + table);
+    CopyIfThere((config.empty() ? Environment("HOME") + "/.config" : config) + "/" + table,
+                fPath + "/User/" + table);
     ::setenv("ORV_PREFS_ROOT", fPath.c_str(), 1);
   }
   ~PrivatePreferences() {
@@ -66,7 +93,9 @@ class PrivatePreferences {
 void Usage(std::FILE* to) {
   std::fprintf(to,
                "usage: orv-scan [--device PID] [--preview] [--select L,T,R,B] [--resolution DPI]\n"
-               "                [--type N] [--pages N] [--save FILE]\n"
+               "                [--type N] [--pages N] [--save FILE [--mail]]\n"
+               "                [--ocr FILE [--ocr-format N] [--ocr-language N]]\n"
+               "                [--profile NAME] [--save-profile NAME]\n"
                "  FILE: .tif .png .jpg .bmp .raw, or .pdf (the pages joined)\n");
 }
 

@@ -10,29 +10,26 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/cf/CFMessagePort.h"
 #include "platform/launch/Processes.h"
+#include "platform/twain/TwainWire.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 #include "tests/twain-host/FakeSourceManager.h"
 #include "tests/twain-host/GoldenBytes.h"
+#include "tests/twain-host/LaunchTablePlist.h"
 #include "twain/DataSource.h"
+#include "twain/TwainSource.h"
 
 extern char** environ;
 
 namespace {
 
 using orv_test::FakeSourceManager;
-
-// The launch table naming `program` as 'ovSc'.
-std::string LaunchTable(const std::string& program) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-         "<key>Applications</key><array><dict><key>creator</key><string>ovSc</string>"
-         "<key>program</key><string>" +
-         program + "</string></dict></array></dict></plist>\n";
-}
 
 class EntryTest : public ::testing::Test {
  protected:
@@ -44,8 +41,12 @@ class EntryTest : public ::testing::Test {
     fProgram = fFolder.PathOf("programs/scanwise");
     std::filesystem::create_directories(fFolder.PathOf("programs"));
     std::filesystem::copy_file(ORV_LAUNCH_STUB, fProgram);
-    fFolder.Write("prefs/User/com.orv.launchservices.plist", LaunchTable(fProgram));
+    fFolder.Write("prefs/User/com.orv.launchservices.plist", orv_test::LaunchTablePlist(fProgram));
     orv_test::ClearSourceManagerCalls();
+    // A copy of its own for each case: once loaded, a source stays, and
+    // each case starts from a freshly loaded one.
+    fSource = fFolder.PathOf("twainsource");
+    std::filesystem::copy_file(ORV_TWAIN_SOURCE_EXECUTABLE, fSource);
   }
   ~EntryTest() override { Quit(); }
 
@@ -65,11 +66,12 @@ class EntryTest : public ::testing::Test {
   orv_test::TempFolder fFolder{"orv-twainsource"};
   orv_test::EnvironmentScope fEnvironment;
   std::string fProgram;
+  std::string fSource;
   pid_t fPid = 0;
 };
 
 TEST_F(EntryTest, TheBundleExportsDSEntryAlone) {
-  FakeSourceManager host(ORV_TWAIN_SOURCE_EXECUTABLE);
+  FakeSourceManager host(fSource);
   ASSERT_TRUE(host.Loaded()) << host.Error();
   const std::string command =
       "nm -D --defined-only '" + std::string(ORV_TWAIN_SOURCE_EXECUTABLE) + "'";
@@ -87,7 +89,7 @@ TEST_F(EntryTest, TheBundleExportsDSEntryAlone) {
 }
 
 TEST_F(EntryTest, TheIdentityEqualsItsGoldenBytes) {
-  FakeSourceManager host(ORV_TWAIN_SOURCE_EXECUTABLE);
+  FakeSourceManager host(fSource);
   ASSERT_TRUE(host.Loaded()) << host.Error();
   EXPECT_EQ(TWRC_SUCCESS, host.Call(DG_CONTROL, DAT_IDENTITY, MSG_GET, nullptr));
   TW_IDENTITY identity;
@@ -114,7 +116,7 @@ struct Step {
 };
 
 TEST_F(EntryTest, StatesAndConditionCodes) {
-  FakeSourceManager host(ORV_TWAIN_SOURCE_EXECUTABLE);
+  FakeSourceManager host(fSource);
   ASSERT_TRUE(host.Loaded()) << host.Error();
   const Step steps[] = {
       {"close while closed", DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, TWRC_FAILURE, TWCC_SEQERROR},
@@ -144,7 +146,7 @@ TEST_F(EntryTest, StatesAndConditionCodes) {
 }
 
 TEST_F(EntryTest, OpeningWhileTheApplicationRunsFailsUntilItQuits) {
-  FakeSourceManager host(ORV_TWAIN_SOURCE_EXECUTABLE);
+  FakeSourceManager host(fSource);
   ASSERT_TRUE(host.Loaded()) << host.Error();
   Start();
   TW_IDENTITY identity{};
@@ -175,6 +177,81 @@ TEST_F(EntryTest, PortMessagesBecomeCallbacks) {
     EXPECT_EQ(
         0, std::memcmp(&orv::twainsource::SourceIdentity(), &calls[0].origin, sizeof(TW_IDENTITY)));
   }
+}
+
+// Sends `id` to the port "orvswds" as the scanning application does; false
+// when no port of that name accepts.
+bool SendToPort(SInt32 id) {
+  CFStringRef name = CFStringCreateWithCString(nullptr, "orvswds", kCFStringEncodingUTF8);
+  CFMessagePortRef remote = CFMessagePortCreateRemote(nullptr, name);
+  CFRelease(name);
+  if (remote == nullptr) return false;
+  const SInt32 sent = CFMessagePortSendRequest(remote, id, nullptr, 0, 0, nullptr, nullptr);
+  CFRelease(remote);
+  return sent == kCFMessagePortSuccess;
+}
+
+// The port through the entry linked into this process (whose run loop is
+// this thread's): each open that finds no port makes one, each close
+// removes it, and its messages become callbacks in the host's DSM_Entry.
+TEST_F(EntryTest, EveryOpenServesThePort) {
+  TW_IDENTITY application{};
+  TW_IDENTITY identity{};
+  const auto entry = [&](TW_UINT16 msg) {
+    return DS_Entry(&application, DG_CONTROL, DAT_IDENTITY, msg, &identity);
+  };
+  const auto waitFor = [](TW_UINT16 message) {
+    orv_test::FakeSourceManager pump(ORV_TWAIN_SOURCE_EXECUTABLE);
+    if (!pump.WaitForCalls(1, 10)) return false;
+    const auto calls = orv_test::SourceManagerCalls();
+    orv_test::ClearSourceManagerCalls();
+    return calls.size() == 1 && calls[0].callbackMessage == message;
+  };
+  for (int session = 0; session < 2; ++session) {
+    SCOPED_TRACE(session);
+    EXPECT_FALSE(SendToPort(5));
+    ASSERT_EQ(TWRC_SUCCESS, entry(MSG_OPENDS));
+    ASSERT_TRUE(SendToPort(5));
+    EXPECT_TRUE(waitFor(MSG_XFERREADY));
+    ASSERT_TRUE(SendToPort(4));
+    EXPECT_TRUE(waitFor(MSG_CLOSEDSREQ));
+    ASSERT_EQ(TWRC_SUCCESS, entry(MSG_CLOSEDS));
+  }
+}
+
+// Through the bundle: a forwarded triplet starts the table's 'ovSc' (the
+// fake scanning application) and comes back answered; once closed, a
+// forwardable triplet is refused and never reaches it.
+TEST_F(EntryTest, ForwardedTripletsReachTheApplicationOnlyWhileOpen) {
+  const TW_PENDINGXFERS answer{2, {0}};
+  const std::vector<std::uint8_t> wire = orv::twain::Encode(answer);
+  const std::string script = fFolder.Write(
+      "script.plist",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array><dict>"
+      "<key>Result</key><integer>0</integer><key>DataSize</key><integer>1000</integer>"
+      "<key>Data</key><data>" +
+          orv_test::PlistData(wire) + "</data></dict></array></plist>\n");
+  const std::string log = fFolder.PathOf("peer.log");
+  std::filesystem::remove(fProgram);
+  std::filesystem::copy_file(ORV_TWAIN_FAKE_PEER, fProgram);
+  fFolder.Write("prefs/User/com.orv.launchservices.plist",
+                orv_test::LaunchTablePlist(fProgram, {script, log}));
+  fEnvironment.Set("ORV_TWAIN_PEER_WAIT_MS", "20000");
+  FakeSourceManager host(fSource);
+  ASSERT_TRUE(host.Loaded()) << host.Error();
+  TW_IDENTITY identity{};
+  ASSERT_EQ(TWRC_SUCCESS, host.Call(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &identity));
+  TW_PENDINGXFERS pending{};
+  ASSERT_EQ(TWRC_SUCCESS, host.Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending));
+  EXPECT_EQ(2, pending.Count);
+  ASSERT_EQ(TWRC_SUCCESS, host.Call(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &identity));
+  EXPECT_EQ(TWRC_FAILURE, host.Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending));
+  EXPECT_EQ(TWCC_SEQERROR, host.Status());
+  for (pid_t pid : orv::launch::ProcessesRunning(fProgram)) ::kill(pid, SIGKILL);
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_EQ(std::vector<std::string>{"1 5 1 1000 8"}, lines);
 }
 
 }  // namespace

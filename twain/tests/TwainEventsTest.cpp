@@ -9,6 +9,7 @@
 #include "platform/twain/TwainCapability.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
+#include "tests/twain-host/LaunchTablePlist.h"
 #include "twain/TwainEvents.h"
 
 namespace orv::twainsource {
@@ -140,10 +141,7 @@ TEST_F(TwainEventsTest, TheApplicationIsStartedOnceASession) {
   // No peer, and a table whose program cannot start: the first triplet
   // tries once, the next fails at once; a new session tries again.
   fFolder.Write("prefs/User/com.orv.launchservices.plist",
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                "<key>Applications</key><array><dict><key>creator</key><string>ovSc</string>"
-                "<key>program</key><string>" +
-                    fFolder.PathOf("missing") + "</string></dict></array></dict></plist>\n");
+                orv_test::LaunchTablePlist(fFolder.PathOf("missing")));
   fTransport->accepts = false;
   TW_PENDINGXFERS pending{};
   TW_UINT16 code = 0;
@@ -157,10 +155,7 @@ TEST_F(TwainEventsTest, TheApplicationIsStartedOnceASession) {
   EXPECT_TRUE(fTransport->sent.empty());
 
   // A program that starts but whose socket never accepts: one wait.
-  fFolder.Write("prefs/User/com.orv.launchservices.plist",
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                "<key>Applications</key><array><dict><key>creator</key><string>ovSc</string>"
-                "<key>program</key><string>/bin/true</string></dict></array></dict></plist>\n");
+  fFolder.Write("prefs/User/com.orv.launchservices.plist", orv_test::LaunchTablePlist("/bin/true"));
   fEvents->BeginSession();
   EXPECT_EQ(TWRC_FAILURE, send());
   EXPECT_EQ(TWRC_FAILURE, send());

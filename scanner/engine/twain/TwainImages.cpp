@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/cf/CFBundle.h"
+#include "platform/cf/CFDictionary.h"
+#include "platform/cf/CFNotificationCenter.h"
+#include "platform/cf/CFString.h"
 #include "platform/cf/CFURL.h"
 #include "scanner/bundles/converter/OrvImageConvertor.h"
 #include "scanner/bundles/converter/Picture.h"
@@ -72,6 +76,31 @@ std::int32_t Convert(std::uint32_t type, const std::string& raw, const std::stri
   CFRelease(source);
   CFRelease(destination);
   return result;
+}
+
+// Tells the application's thermometer whom the scan is for: "kThermometer"
+// with the localized "ScanningTo" followed by the client name, delivered at
+// once.
+void PostThermometer(const std::string& client) {
+  CFStringRef scanning =
+      CFCopyLocalizedStringFromTable(CFSTR("ScanningTo"), CFSTR("Display"), nullptr);
+  char text[512] = {};
+  if (scanning != nullptr) {
+    CFStringGetCString(scanning, text, sizeof text, kCFStringEncodingUTF8);
+    CFRelease(scanning);
+  }
+  CFStringRef name =
+      CFStringCreateWithCString(nullptr, (text + client).c_str(), kCFStringEncodingUTF8);
+  if (name == nullptr) return;
+  const void* keys[] = {CFSTR("Display Name")};
+  const void* values[] = {name};
+  CFDictionaryRef info = CFDictionaryCreate(
+      nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  CFRelease(name);
+  if (info == nullptr) return;
+  CFNotificationCenterPostNotification(CFNotificationCenterGetDistributedCenter(),
+                                       CFSTR("kThermometer"), nullptr, info, true);
+  CFRelease(info);
 }
 
 }  // namespace
@@ -147,6 +176,7 @@ TW_UINT16 TwainInterface::DS_Image_ImageInfo(Triplet& t) {
       TwainMessageClose(true);
       return TWRC_CANCEL;
     }
+    PostThermometer(m_AppName);
     m_pKivra.ClearError();
     const bool shallow = deep && m_AppName.rfind("GraphicConverter", 0) == 0;
     if (shallow) m_pKivra.put_DeepPixelEnabled(false);
@@ -311,6 +341,7 @@ TW_UINT16 TwainInterface::DS_Image_FileXfer(Triplet& t, const std::string& name)
     default:
       return TWRC_FAILURE;
   }
+  PostThermometer(m_AppName);
   // A relative name is in the scan folder.
   std::string path = name;
   if (!path.empty() && path[0] != '/') {

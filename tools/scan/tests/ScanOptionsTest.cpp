@@ -39,6 +39,23 @@ TEST(ScanOptions, EachOptionTakesItsValue) {
   EXPECT_FALSE(decimal.resolution.has_value());
   EXPECT_EQ(decimal.pages, 1);
   EXPECT_TRUE(decimal.save.empty());
+
+  ScanOptions handOff;
+  ASSERT_EQ(ParseOptions({"--ocr", "t.htm", "--ocr-format", "16", "--ocr-language", "6",
+                          "--profile", "Film", "--save-profile", "Mine"},
+                         &handOff),
+            "");
+  EXPECT_EQ(handOff.ocr, "t.htm");
+  EXPECT_EQ(handOff.ocrFormat, 16);
+  EXPECT_EQ(handOff.ocrLanguage, 6);
+  EXPECT_EQ(handOff.profile, "Film");
+  EXPECT_EQ(handOff.saveProfile, "Mine");
+  EXPECT_FALSE(handOff.mail);
+  ScanOptions mail;
+  ASSERT_EQ(ParseOptions({"--mail", "--pages", "2", "--save", "s.pdf"}, &mail), "");
+  EXPECT_TRUE(mail.mail);
+  EXPECT_EQ(mail.ocrFormat, 17);
+  EXPECT_EQ(mail.ocrLanguage, 1);
 }
 
 TEST(ScanOptions, FaultsAreNamedAndNothingIsTaken) {
@@ -47,8 +64,18 @@ TEST(ScanOptions, FaultsAreNamedAndNothingIsTaken) {
     const char* message;
   };
   const Row rows[] = {
-      {{}, "nothing to do: give --preview or --save"},
-      {{"--resolution", "300"}, "nothing to do: give --preview or --save"},
+      {{}, "nothing to do: give --preview, --save, --ocr or --save-profile"},
+      {{"--resolution", "300", "--profile", "Film"},
+       "nothing to do: give --preview, --save, --ocr or --save-profile"},
+      {{"--ocr", "t.txt", "--save", "s.tif"}, "give either --save or --ocr"},
+      {{"--preview", "--ocr-format", "17"}, "--ocr-format and --ocr-language need --ocr"},
+      {{"--ocr", "t.txt", "--ocr-format", "15"}, "bad value \"15\" for --ocr-format"},
+      {{"--ocr", "t.txt", "--ocr-format", "20"}, "bad value \"20\" for --ocr-format"},
+      {{"--ocr", "t.txt", "--ocr-language", "x"}, "bad value \"x\" for --ocr-language"},
+      {{"--ocr", "t.txt", "--mail"}, "--mail needs --save"},
+      {{"--mail", "--pages", "2", "--save", "s.tif"},
+       "--mail with several pages needs a .pdf save"},
+      {{"--preview", "--save-profile", ""}, "bad value \"\" for --save-profile"},
       {{"--preview", "--colour"}, "unknown option \"--colour\""},
       {{"--preview", "--save"}, "--save needs a value"},
       {{"--preview", "--device", "0"}, "bad value \"0\" for --device"},

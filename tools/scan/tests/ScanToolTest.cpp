@@ -211,3 +211,152 @@ TEST(ScanTool, SigintCancelsTheFinalAndLeavesNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs of the hand-offs and profiles: the user's launch table names copies
+// of the argument-recording stub for the recogniser and the mail program,
+// and English is the one language installed.
+class HandOffRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tool.Script(ScanTool::Connected({0x0401}));
+    const std::string stub = tool.folder.PathOf("bin/stub");
+    std::filesystem::create_directories(tool.folder.PathOf("bin"));
+    std::filesystem::copy_file(ORV_LAUNCH_STUB, stub);
+    std::string table =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        "<key>Applications</key><array>";
+    for (const char* creator : {"JDLD", "emal"}) {
+      table += std::string("<dict><key>creator</key><string>") + creator +
+               "</string><key>program</key><string>" + stub +
+               "</string><key>kind</key><string>command</string></dict>";
+    }
+    tool.folder.Write(".config/com.orv.launchservices.plist", table + "</array></dict></plist>\n");
+    tool.folder.Write("tessdata/eng.traineddata", "");
+  }
+
+  scantool_test::Result Run(const std::vector<std::string>& args,
+                            std::vector<std::string> env = {}) {
+    env.insert(env.end(), {"STUB_RECORD=" + tool.folder.PathOf("record"),
+                           "TESSDATA_PREFIX=" + tool.folder.PathOf("tessdata")});
+    return tool.Run(args, env);
+  }
+
+  // The stub's starts, each its arguments.
+  std::vector<std::vector<std::string>> Records() const {
+    const std::string bytes = scantool_test::ReadText(tool.folder.PathOf("record"));
+    std::vector<std::vector<std::string>> records;
+    std::size_t at = 0;
+    auto field = [&] {
+      const std::size_t end = bytes.find('\0', at);
+      std::string f = bytes.substr(at, end - at);
+      at = end + 1;
+      return f;
+    };
+    while (at < bytes.size()) {
+      const int count = std::stoi(field());
+      std::vector<std::string> args;
+      for (int i = 0; i < count; ++i) args.push_back(field());
+      records.push_back(std::move(args));
+    }
+    return records;
+  }
+
+  ScanTool tool;
+};
+
+TEST_F(HandOffRun, OcrScansJpegPagesAndHandsThemToTheRecogniser) {
+  struct Row {
+    std::vector<std::string> args;
+    const char* output;
+    int pages;
+    const char* format;  // the recogniser's last argument
+    const char* language;
+  };
+  const Row rows[] = {
+      {{}, "t.txt", 1, "txt", "eng"},
+      {{"--pages", "2", "--ocr-format", "16"}, "t.htm", 2, "hocr", "eng"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.output);
+    std::filesystem::remove(tool.folder.PathOf("record"));
+    std::filesystem::remove(tool.folder.PathOf("journal"));
+    std::vector<std::string> args = {"--resolution", "50", "--ocr", tool.folder.PathOf(row.output)};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const auto run = Run(args, {"STUB_OUTPUT=1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    const std::vector<std::string>& argv = records[0];
+    ASSERT_EQ(argv.size(), 5u);
+    EXPECT_EQ(argv[2], "-l");
+    EXPECT_EQ(argv[3], row.language);
+    EXPECT_EQ(argv[4], row.format);
+    // The stub's output is the list of pages it was given: JPEG files of
+    // the private folder, gone once the run ended.
+    const std::string list = scantool_test::ReadText(tool.folder.PathOf(row.output));
+    const std::vector<std::string> pages = Lines(list, "/");
+    ASSERT_EQ(pages.size(), std::size_t(row.pages)) << list;
+    EXPECT_TRUE(Has(pages[0], "/ocrscan.jpg")) << pages[0];
+    if (row.pages > 1) {
+      EXPECT_TRUE(Has(pages[1], "/ocrscan01.jpg")) << pages[1];
+    }
+    for (const std::string& page : pages) {
+      EXPECT_TRUE(Has(run.out, "orv-scan: saved " + page + ", ")) << run.out;
+      EXPECT_FALSE(std::filesystem::exists(page)) << page;
+    }
+    EXPECT_EQ(Lines(tool.Journal(), "scanner.startScan ").size(), std::size_t(row.pages));
+    EXPECT_EQ(tool.Leftovers(), "");
+  }
+  // A language without data: the recogniser is not started.
+  std::filesystem::remove(tool.folder.PathOf("record"));
+  const auto french =
+      Run({"--resolution", "50", "--ocr", tool.folder.PathOf("f.txt"), "--ocr-language", "6"});
+  EXPECT_EQ(french.status, 1);
+  EXPECT_TRUE(Has(french.err, "the text was not recognised")) << french.err;
+  EXPECT_TRUE(Records().empty());
+}
+
+TEST_F(HandOffRun, SigintEndsTheRecogniser) {
+  // The stub interrupts orv-scan, then stays until it is ended.
+  const auto run =
+      Run({"--resolution", "50", "--ocr", tool.folder.PathOf("t.txt")}, {"STUB_INTERRUPT=1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Has(run.err, "the text was not recognised (-128)")) << run.err;
+  EXPECT_EQ(Records().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(tool.folder.PathOf("t.txt")));
+}
+
+TEST_F(HandOffRun, MailAttachesTheSavedFile) {
+  const std::string pdf = tool.folder.PathOf("s.pdf");
+  const auto run = Run({"--resolution", "50", "--pages", "2", "--save", pdf, "--mail"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Records(), (std::vector<std::vector<std::string>>{{"--attach", pdf}}));
+  EXPECT_TRUE(std::filesystem::exists(pdf));
+}
+
+TEST_F(HandOffRun, AProfileSavedIsAppliedBeforeTheNextScan) {
+  const auto saved = Run({"--resolution", "200", "--type", "5", "--save-profile", "Grey 200"});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_TRUE(Has(saved.out, "profile \"Grey 200\" saved")) << saved.out;
+  // Saved again under its name: replaced, not doubled.
+  ASSERT_EQ(Run({"--resolution", "100", "--type", "5", "--save-profile", "Grey 200"}).status, 0);
+  const std::string file = tool.folder.PathOf(".config/com.orv.scanwise.profiles");
+  EXPECT_EQ(std::filesystem::file_size(file), 4u + 416u);
+
+  std::filesystem::remove(tool.folder.PathOf("journal"));
+  const auto applied = Run({"--profile", "Grey 200", "--save", tool.folder.PathOf("s.tif")});
+  ASSERT_EQ(applied.status, 0) << applied.err;
+  const auto set = Lines(tool.Journal(), "scanner.setParameters ");
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_TRUE(Has(set[0], " xres=100 yres=100 ")) << set[0];
+  EXPECT_EQ(converter_test::ReadTiff(tool.folder.PathOf("s.tif")).channels, 1u);  // grey
+
+  const auto missing = Run({"--profile", "Colour", "--save", tool.folder.PathOf("c.tif")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(Has(missing.err, "orv-scan: no profile \"Colour\"")) << missing.err;
+  EXPECT_FALSE(std::filesystem::exists(tool.folder.PathOf("c.tif")));
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cf/CFNotificationCenter.h"
 #include "scanner/bundles/converter/Picture.h"
 #include "scanner/engine/twain/tests/TwainHarness.h"
 #include "tests/support/ConverterTestSupport.h"
@@ -40,6 +41,32 @@ void Prepare(Harness& h, const ct::RawImage& raw) {
   h.Open();
   ASSERT_EQ(h.Enable(false).rc, TWRC_SUCCESS);
 }
+
+// The display names of the "kThermometer" notifications posted while it is
+// there.
+class Thermometer {
+ public:
+  Thermometer() {
+    CFNotificationCenterAddObserver(CFNotificationCenterGetDistributedCenter(), this, Heard,
+                                    CFSTR("kThermometer"), nullptr,
+                                    CFNotificationSuspensionBehaviorDeliverImmediately);
+  }
+  ~Thermometer() {
+    CFNotificationCenterRemoveEveryObserver(CFNotificationCenterGetDistributedCenter(), this);
+  }
+  std::vector<std::string> names;
+
+ private:
+  static void Heard(CFNotificationCenterRef, void* observer, CFNotificationName, const void*,
+                    CFDictionaryRef info) {
+    const void* name = CFDictionaryGetValue(info, CFSTR("Display Name"));
+    char text[256] = {};
+    if (name != nullptr) {
+      CFStringGetCString(static_cast<CFStringRef>(name), text, sizeof text, kCFStringEncodingUTF8);
+    }
+    static_cast<Thermometer*>(observer)->names.push_back(text);
+  }
+};
 
 Reply ImageInfo(Harness& h, TW_IMAGEINFO* info) {
   const Reply r = h.SendStruct(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, TW_IMAGEINFO{});
@@ -216,7 +243,11 @@ TEST(MemoryTransferTest, AnImageOfTheGenericSizeIsNotLost) {
   Harness h;
   Prepare(h, ct::MakeRaw(ct::kColourCodes[2], 10, 100, 100, false));
   TW_IMAGEINFO info{};
+  Thermometer thermometer;
   ASSERT_EQ(ImageInfo(h, &info).rc, TWRC_SUCCESS);
+  // Whom the scan is for, before it: the string's key without the
+  // application's table.
+  EXPECT_EQ(thermometer.names, std::vector<std::string>{"ScanningToClasp"});
   TW_IMAGEMEMXFER xfer{};
   const Reply r = Strip(h, 1000, &xfer);
   EXPECT_EQ(r.rc, TWRC_XFERDONE);
@@ -332,8 +363,10 @@ TEST_P(FileTransferTest, WritesTheScanInItsFormat) {
   ASSERT_EQ(h.Enable(false).rc, TWRC_SUCCESS);
   TW_IMAGEINFO info{};
   ASSERT_EQ(ImageInfo(h, &info).rc, TWRC_SUCCESS);
+  Thermometer thermometer;
   const Reply r = Transfer(h);
   ASSERT_EQ(r.rc, TWRC_SUCCESS);
+  EXPECT_EQ(thermometer.names, std::vector<std::string>{"ScanningToClasp"});
   EXPECT_EQ(Twain().CurrentState, STATE_XFER);
   const ct::Decoded got = c.read(target);
   const ct::Decoded want = ct::Expected(raw, 8, false);
@@ -375,6 +408,21 @@ TEST_F(FileTransferTest, AFolderOrALinkInTheDestinationsPlaceIsRefused) {
     ASSERT_EQ(::lstat(target.c_str(), &st), 0);
     EXPECT_EQ(std::string(kind) == "folder", S_ISDIR(st.st_mode));
   }
+}
+
+TEST_F(FileTransferTest, AConversionThatFailsIsNoSuccess) {
+  Harness h;
+  const ct::RawImage raw = ct::MakeRaw(ct::kColourCodes[2], 4, 4, 100, false);
+  h.engine.map = MapOf(raw);
+  h.engine.raw = ct::RawFileBytes(raw);
+  h.Open();
+  Setup(h, TWFF_PNG, "no-such-folder/out.png", false);
+  h.Enable(false);
+  TW_IMAGEINFO info{};
+  ASSERT_EQ(ImageInfo(h, &info).rc, TWRC_SUCCESS);
+  EXPECT_EQ(Transfer(h).rc, TWRC_FAILURE);
+  EXPECT_EQ(h.Status(), TWCC_OPERATIONERROR);
+  EXPECT_EQ(Twain().CurrentState, STATE_XFERREADY);
 }
 
 TEST_F(FileTransferTest, AFormatOutsideTheFiveFailsWithoutACondition) {

@@ -1,0 +1,145 @@
+// The bridge over its real transport, against the fake scanning
+// application of tests/twain-host started as the launch table's 'ovSc':
+// answers copied back, a peer that dies inside a triplet, and a program
+// whose socket never comes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/launch/Processes.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
+#include "tests/twain-host/LaunchTablePlist.h"
+#include "twain/AETransport.h"
+#include "twain/TwainEvents.h"
+
+namespace orv::twainsource {
+namespace {
+
+using twain::Bytes;
+
+// One answer of the fake peer's script.
+struct Step {
+  long result = TWRC_SUCCESS;
+  long dataSize = 1000;
+  Bytes data;
+  Bytes image;
+  bool die = false;
+};
+
+std::string Script(const std::vector<Step>& steps) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>";
+  for (const Step& s : steps) {
+    text += "<dict><key>Result</key><integer>" + std::to_string(s.result) +
+            "</integer><key>DataSize</key><integer>" + std::to_string(s.dataSize) +
+            "</integer><key>Data</key><data>" + orv_test::PlistData(s.data) + "</data>";
+    if (!s.image.empty())
+      text += "<key>Image</key><data>" + orv_test::PlistData(s.image) + "</data>";
+    if (s.die) text += "<key>Die</key><true/>";
+    text += "</dict>";
+  }
+  return text + "</array></plist>\n";
+}
+
+class TransportTest : public ::testing::Test {
+ protected:
+  TransportTest() {
+    fEnvironment.Set("ORV_PREFS_ROOT", fFolder.PathOf("prefs"))
+        .Set("TMPDIR", fFolder.Path())
+        .Set("STUB_STAY", "1")
+        .Unset("STUB_RECORD");
+    std::filesystem::create_directories(fFolder.PathOf("programs"));
+    fProgram = fFolder.PathOf("programs/scanwise");
+  }
+  ~TransportTest() override {
+    for (pid_t pid : launch::ProcessesRunning(fProgram)) ::kill(pid, SIGKILL);
+  }
+
+  // 'ovSc' is `program` (copied), started with `arguments`.
+  void Table(const std::string& program, const std::vector<std::string>& arguments) {
+    std::filesystem::copy_file(program, fProgram);
+    fFolder.Write("prefs/User/com.orv.launchservices.plist",
+                  orv_test::LaunchTablePlist(fProgram, arguments));
+  }
+  void Peer(const std::vector<Step>& steps) {
+    Table(ORV_TWAIN_FAKE_PEER,
+          {fFolder.Write("script.plist", Script(steps)), fFolder.PathOf("peer.log")});
+  }
+  std::vector<std::string> PeerLog() {
+    std::ifstream in(fFolder.PathOf("peer.log"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  TwainEvents Events(std::chrono::milliseconds peerWait) {
+    return TwainEvents(MakeAppleEventTransport(), Waits{peerWait, std::chrono::seconds(60)});
+  }
+
+  orv_test::TempFolder fFolder{"orv-twaintransport"};
+  orv_test::EnvironmentScope fEnvironment;
+  std::string fProgram;
+  TW_IDENTITY fOrigin{};
+};
+
+TEST_F(TransportTest, AnswersComeBackFromTheStartedApplication) {
+  const TW_SETUPMEMXFER setup{131072, 16777216, 1048576};
+  TW_IMAGEMEMXFER strip{};
+  strip.BytesPerRow = 8;
+  strip.Rows = 8;
+  strip.BytesWritten = 64;
+  strip.Memory.Length = 64;
+  Bytes image(64);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = std::uint8_t(200 - i);
+  Peer({{TWRC_SUCCESS, 1000, twain::Encode(setup), {}, false},
+        {TWRC_SUCCESS, 64, twain::Encode(strip), image, false}});
+  TwainEvents events = Events(std::chrono::seconds(20));
+  TW_SETUPMEMXFER asked{};
+  TW_UINT16 code = 0;
+  ASSERT_EQ(TWRC_SUCCESS,
+            events.SendEvent(&fOrigin, DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &asked, &code));
+  EXPECT_EQ(1048576u, asked.Preferred);
+  Bytes buffer(64, 0);
+  TW_IMAGEMEMXFER mine{};
+  mine.Memory.TheMem = buffer.data();
+  mine.Memory.Length = 64;
+  ASSERT_EQ(TWRC_SUCCESS,
+            events.SendEvent(&fOrigin, DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &mine, &code));
+  EXPECT_EQ(image, buffer);
+  EXPECT_EQ(64u, mine.BytesWritten);
+  EXPECT_EQ((std::vector<std::string>{"1 6 1 1000 12", "2 259 1 1000 40"}), PeerLog());
+}
+
+TEST_F(TransportTest, APeerThatDiesInsideATripletEndsTheWaitAtOnce) {
+  Peer({{TWRC_SUCCESS, 1000, {}, {}, true}});
+  TwainEvents events = Events(std::chrono::seconds(20));
+  ASSERT_TRUE(events.LaunchSWS());
+  // The reply wait is a minute: only the peer's closing ends it early.
+  std::unique_ptr<TripletTransport> transport = MakeAppleEventTransport();
+  const twain::RecordBytes record = twain::EncodeRecord(twain::TwainEventRec{});
+  std::vector<ReplyItem> reply;
+  EXPECT_EQ(-609, transport->Send({{twain::kRecordItemType, Bytes(record.begin(), record.end())}},
+                                  std::chrono::seconds(60), reply));
+}
+
+TEST_F(TransportTest, AProgramWhoseSocketNeverComesIsStartedOnce) {
+  Table(ORV_LAUNCH_STUB, {});
+  TwainEvents events = Events(std::chrono::milliseconds(300));
+  TW_PENDINGXFERS pending{};
+  TW_UINT16 code = 0;
+  EXPECT_EQ(TWRC_FAILURE,
+            events.SendEvent(&fOrigin, DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending, &code));
+  EXPECT_EQ(TWCC_OPERATIONERROR, code);
+  EXPECT_EQ(TWRC_FAILURE,
+            events.SendEvent(&fOrigin, DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending, &code));
+  EXPECT_EQ(TWCC_OPERATIONERROR, code);
+  EXPECT_EQ(1u, launch::ProcessesRunning(fProgram).size());
+}
+
+}  // namespace
+}  // namespace orv::twainsource
