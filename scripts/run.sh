@@ -196,10 +196,7 @@ PLIST
   echo
   echo "run: === scanning from $label ==="
   for file in scan.tif scan.png scan.pdf; do
-    local -a options=(--resolution 100)
-    # The SANE bundle refuses a final after a preview (the preview pass
-    # leaves its scan open): finals only there.
-    [ "$which" = sim ] && options=(--preview "${options[@]}")
+    local -a options=(--preview --resolution 100)
     [ "$file" = scan.pdf ] && options+=(--pages 2)
     echo "run: orv-scan ${options[*]} --save $run/$file"
     if ! env "${env[@]}" "$scan" "${options[@]}" --save "$run/$file" > "$run/$file.log" 2>&1; then

@@ -4,13 +4,6 @@
 
 #include "platform/twain/Twain.h"
 
-// The data of DG_CONTROL / DAT_CALLBACK / MSG_INVOKE_CALLBACK.
-struct TW_CALLBACK {
-  TW_MEMREF CallBackProc;
-  TW_UINT32 RefCon;
-  TW_UINT16 Message;
-};
-
 // The source manager's entry, found in the host at call time.
 typedef TW_UINT16 (*DSMENTRYPROC)(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT32 DG,
                                   TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData);

@@ -134,10 +134,10 @@ bool Erase(std::vector<T>& v, const T& x) {
 template <class Context>
 class ContextInfo {
  public:
-  // Keeps the context (taking the info's first reference).
+  // Keeps the context (taking the info's first reference); no context is a
+  // context without info or callbacks, and the callouts still run.
   void Set(const Context* context) {
-    if (context == nullptr) return;
-    fContext = *context;
+    fContext = context ? *context : Context{};
     if (fContext.retain) {
       fContext.info = static_cast<void*>(
           const_cast<void*>(static_cast<const void*>(fContext.retain(fContext.info))));

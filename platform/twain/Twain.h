@@ -435,6 +435,14 @@ struct TW_IMAGELAYOUT {
   TW_UINT32 FrameNumber;
 };
 
+// The data of DG_CONTROL / DAT_CALLBACK / MSG_INVOKE_CALLBACK (it never
+// crosses the bridge: the data source hands it to its host's entry).
+struct TW_CALLBACK {
+  TW_MEMREF CallBackProc;
+  TW_UINT32 RefCon;
+  TW_UINT16 Message;
+};
+
 struct TW_MEMORY {
   TW_UINT32 Flags;
   TW_UINT32 Length;

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: orv-rawconvert --type CODE [--quality N] IN... OUT\n"
-    "  CODE: TIFF, PNGf, JPEG, jp2, BMP (or any four-character code), or PDF\n"
+    "  CODE: TIFF, PNGf, JPEG, jp2, BMP, PICT (or any four-character code), or PDF\n"
     "  N: the JPEG and JPEG 2000 quality, -32768 ... 32767 (clamped to 1 ... 100)\n";
 
 int Usage(const char* why) {

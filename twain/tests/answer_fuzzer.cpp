@@ -35,17 +35,27 @@ constexpr TW_UINT16 kMessages[] = {MSG_GET, MSG_SET, MSG_GETCURRENT, MSG_RESET, 
 constexpr std::size_t kGuard = 64;
 constexpr std::uint8_t kFill = 0xa5;
 
+// The folders and file MakeImageFile made, removed at exit.
+char gFolder[] = "/tmp/orv-answer-fuzz.XXXXXX";
+std::string gOwn;
+
+void RemoveImageFile() {
+  ::unlink((gOwn + "/.TwainImage").c_str());
+  ::rmdir(gOwn.c_str());
+  ::rmdir(gFolder);
+}
+
 // A private folder with a ".TwainImage" of 4096 bytes, made once.
 void MakeImageFile() {
   static bool made = false;
   if (made) return;
   made = true;
-  char folder[] = "/tmp/orv-answer-fuzz.XXXXXX";
-  if (::mkdtemp(folder) == nullptr) return;
-  ::setenv("TMPDIR", folder, 1);
-  const std::string own = std::string(folder) + "/orv-" + std::to_string(::geteuid());
-  ::mkdir(own.c_str(), 0700);
-  const int fd = ::open((own + "/.TwainImage").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (::mkdtemp(gFolder) == nullptr) return;
+  ::setenv("TMPDIR", gFolder, 1);
+  gOwn = std::string(gFolder) + "/orv-" + std::to_string(::geteuid());
+  ::mkdir(gOwn.c_str(), 0700);
+  std::atexit(RemoveImageFile);
+  const int fd = ::open((gOwn + "/.TwainImage").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0) return;
   std::uint8_t bytes[4096];
   for (std::size_t i = 0; i < sizeof(bytes); ++i) bytes[i] = std::uint8_t(i);

@@ -1,62 +1,40 @@
 #pragma once
 // One printer command as a list of byte sections in sending order, and the
-// sections themselves.  A command shares its sections when copied (the
-// queues of the command sender store copies); an owning section shares the
-// bytes of an ABuffer, a non-owning one borrows bytes that the caller keeps
-// valid until the command has been written.
+// sections themselves.  A section is a value: an owning one shares the bytes
+// of an ABuffer, a non-owning one borrows bytes that the caller keeps valid
+// until the command has been written.  A copied command (the queues of the
+// command sender store copies) shares the owning sections' bytes.  Adding a
+// section allocates nothing beyond the list's own growth.
 //
 // Threads: a command is built on one thread and, once handed to the
 // sender, only read; sections are never changed after construction.
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "platform/orvutils/ABuffer.h"
 
 class ACommandSection {
  public:
-  virtual ~ACommandSection() = default;
-  unsigned long GetLength() const { return GetLengthImpl(); }
-  const unsigned char* GetData() const { return GetDataImpl(); }
-
- protected:
-  virtual unsigned long GetLengthImpl() const = 0;
-  virtual const unsigned char* GetDataImpl() const = 0;
-};
-
-// Shares the bytes of a buffer: they stay valid while the section lives.
-class ACommandSectionOwning : public ACommandSection {
- public:
-  explicit ACommandSectionOwning(const com_orv_cups_tessel1_util_1_0::ABuffer& buffer)
-      : fBuffer(buffer) {}
-
- protected:
-  unsigned long GetLengthImpl() const override { return fBuffer.size(); }
-  const unsigned char* GetDataImpl() const override { return fBuffer.data(); }
-
- private:
-  com_orv_cups_tessel1_util_1_0::ABuffer fBuffer;
-};
-
-// Borrows the caller's bytes.
-class ACommandSectionNonOwning : public ACommandSection {
- public:
-  ACommandSectionNonOwning(const unsigned char* bytes, unsigned long length)
+  // Shares the bytes of a buffer: they stay valid while the section lives.
+  explicit ACommandSection(const com_orv_cups_tessel1_util_1_0::ABuffer& buffer)
+      : fBuffer(buffer), fBytes(fBuffer.data()), fLength(fBuffer.size()) {}
+  // Borrows the caller's bytes.
+  ACommandSection(const unsigned char* bytes, unsigned long length)
       : fBytes(bytes), fLength(length) {}
 
- protected:
-  unsigned long GetLengthImpl() const override { return fLength; }
-  const unsigned char* GetDataImpl() const override { return fBytes; }
+  unsigned long GetLength() const { return fLength; }
+  const unsigned char* GetData() const { return fBytes; }
 
  private:
+  com_orv_cups_tessel1_util_1_0::ABuffer fBuffer;  // empty for borrowed bytes
   const unsigned char* fBytes;
   unsigned long fLength;
 };
 
 class ACommand {
  public:
-  using Sections = std::vector<std::shared_ptr<ACommandSection>>;
+  using Sections = std::vector<ACommandSection>;
 
   // Appends a section sharing the buffer's bytes; an empty buffer adds
   // nothing.
@@ -64,7 +42,7 @@ class ACommand {
     if (buffer.size() == 0) {
       return;
     }
-    fSections.push_back(std::make_shared<ACommandSectionOwning>(buffer));
+    fSections.emplace_back(buffer);
     fTotal += buffer.size();
     fHeld += buffer.capacity() + kSectionBookkeeping;
   }
@@ -83,7 +61,7 @@ class ACommand {
     if (bytes == nullptr || length == 0) {
       return false;
     }
-    fSections.push_back(std::make_shared<ACommandSectionNonOwning>(bytes, length));
+    fSections.emplace_back(bytes, length);
     fTotal += length;
     fHeld += length + kSectionBookkeeping;
     return true;
@@ -96,11 +74,11 @@ class ACommand {
       if (length == 0) {
         return;
       }
-      unsigned long n = section->GetLength();
+      unsigned long n = section.GetLength();
       if (n > length) {
         n = length;
       }
-      std::memcpy(destination, section->GetData(), n);
+      std::memcpy(destination, section.GetData(), n);
       destination += n;
       length -= n;
     }
@@ -113,7 +91,7 @@ class ACommand {
   // borrowed bytes, and what each section costs beside them.  Never below
   // GetTotal.
   unsigned long GetHeldBytes() const { return fHeld; }
-  // What a section costs beside its bytes: its object, its shared count, the
+  // What a section costs beside its bytes: its entry in the list, the
   // buffer's storage record and their allocations.
   static constexpr unsigned long kSectionBookkeeping = 128;
   const Sections& GetSections() const { return fSections; }

@@ -382,7 +382,7 @@ void ACommandSender::DequeueThreadProcForBufferedIO() {
         fWorkQueue->pop_front();
       }
       for (const auto& section : command.GetSections()) {
-        fIO->ToDevice(reinterpret_cast<const char*>(section->GetData()), section->GetLength(),
+        fIO->ToDevice(reinterpret_cast<const char*>(section.GetData()), section.GetLength(),
                       kCmdStateNone);
       }
       PostDequeueData(command.GetTotal(), command.GetHeldBytes());

@@ -28,16 +28,17 @@ TEST(CommandTest, CollectsSectionsInOrder) {
 
   ASSERT_EQ(command.GetSections().size(), 3u);
   EXPECT_EQ(command.GetTotal(), 6u);
-  EXPECT_EQ(command.GetSections()[0]->GetData(), shared.data());  // shared, not copied
+  EXPECT_EQ(command.GetSections()[0].GetData(), shared.data());  // shared, not copied
   EXPECT_EQ(shared.use_count(), 2);
-  EXPECT_EQ(command.GetSections()[1]->GetData(), borrowed);
+  EXPECT_EQ(command.GetSections()[1].GetData(), borrowed);
 
   std::string out(6, '.');
   command.CopyOutData(reinterpret_cast<unsigned char*>(out.data()), 6);
   EXPECT_EQ(out, "abcdEf");
 
-  const ACommand copy = command;  // shares the sections
-  EXPECT_EQ(copy.GetSections()[0], command.GetSections()[0]);
+  const ACommand copy = command;  // shares the owning sections' bytes
+  EXPECT_EQ(copy.GetSections()[0].GetData(), shared.data());
+  EXPECT_EQ(shared.use_count(), 3);
   EXPECT_EQ(copy.GetTotal(), 6u);
 }
 

@@ -104,6 +104,36 @@ TEST_F(MessagePortTest, MessagesReachTheCalloutOnTheLoopsThread) {
   CFRelease(remote);
 }
 
+// A port made without a context still calls its callout, with no info.
+TEST_F(MessagePortTest, APortWithoutAContextStillCallsItsCallout) {
+  static int calls = 0;
+  static void* seenInfo = &calls;
+  calls = 0;
+  auto count = [](CFMessagePortRef, SInt32, CFDataRef, void* info) -> CFDataRef {
+    ++calls;
+    seenInfo = info;
+    return nullptr;
+  };
+  CFMessagePortRef local =
+      CFMessagePortCreateLocal(nullptr, CFSTR("plain"), count, nullptr, nullptr);
+  ASSERT_NE(local, nullptr);
+  CFRunLoopSourceRef source = CFMessagePortCreateRunLoopSource(nullptr, local, 0);
+  ASSERT_NE(source, nullptr);
+  CFRunLoopAddSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
+  CFMessagePortRef remote = CFMessagePortCreateRemote(nullptr, CFSTR("plain"));
+  ASSERT_NE(remote, nullptr);
+  EXPECT_EQ(CFMessagePortSendRequest(remote, 5, nullptr, 0, 0, nullptr, nullptr),
+            kCFMessagePortSuccess);
+  for (int round = 0; round < 100 && calls == 0; ++round)
+    CFRunLoopRunInMode(kCFRunLoopDefaultMode, 1.0, true);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(seenInfo, nullptr);
+  CFRelease(remote);
+  CFRunLoopRemoveSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
+  CFRelease(source);
+  CFRelease(local);
+}
+
 TEST_F(MessagePortTest, OneNameOnePortAndNoPortNoRemote) {
   EXPECT_EQ(CFMessagePortCreateLocal(nullptr, CFSTR("orvswds"), Record, nullptr, nullptr), nullptr);
   EXPECT_EQ(CFMessagePortCreateRemote(nullptr, CFSTR("nosuchport")), nullptr);

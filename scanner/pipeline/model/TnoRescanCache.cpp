@@ -284,11 +284,15 @@ std::int16_t TnoRescanCache::getImage(std::int32_t* count, Tbuffer* out) {
 std::int16_t TnoRescanCache::term() {
   std::int16_t result = preTerm();
   const bool cached = fEnabled != 0 && fCache != nullptr;
-  if (fUpstream != nullptr && !cached) {
+  // Upstream ends with every pass, the cached ones too: the scanner's scan
+  // (and its lock) ends here. Only a pass without a cache takes its map.
+  if (fUpstream != nullptr) {
     const std::int16_t up = fUpstream->term();
     if (result == 0) result = up;
-    fInputMap = *fUpstream->getOutputMap();
-    fOutputMap.height(fInputMap.fHeight);
+    if (!cached) {
+      fInputMap = *fUpstream->getOutputMap();
+      fOutputMap.height(fInputMap.fHeight);
+    }
   }
   if (fWrite > kHeader) fPreviewHandled = 0;
   const std::int16_t post = postTerm();

@@ -128,12 +128,14 @@ std::int16_t Timtyp::getImage(std::int32_t* count, Tbuffer* out) {
     std::uint16_t* gray = out->buf16(0, y);
     for (std::int32_t x = 0; x < width; ++x) {
       const std::uint16_t* p = rgb + 3 * std::int64_t(x);
-      if (channel == 1) {
+      // A single channel when one is chosen; any other choice (the
+      // scanner's own grey) is the luminance, so no line is left unwritten.
+      if (channel >= 2 && channel <= 4) {
+        gray[x] = p[channel - 2];
+      } else {
         const double sum = double(0.3f * float(p[0])) + double(0.59f * float(p[1])) +
                            double(0.11f * float(p[2])) + 0.5;
         gray[x] = static_cast<std::uint16_t>(sum);
-      } else if (channel >= 2 && channel <= 4) {
-        gray[x] = p[channel - 2];
       }
     }
   }

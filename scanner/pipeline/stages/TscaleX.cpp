@@ -77,10 +77,12 @@ std::int16_t TscaleX::postInit() {
   const TransformMap& in = fInputMap;
   if (in.fWidth < 3 || fOutputMap.fWidth < 3) return 22;
   fBypass = 1;
-  if (in.fXResolution > 0 &&
-      std::abs(double(fRequestedWidth) - in.fWidth) / in.fXResolution * 72 > 1) {
-    fBypass = 0;
-  }
+  // A final one pixel off is the scanner's rounding of the extent, not a
+  // scale: resampling it would move every pixel (below 72 dpi a pixel is
+  // more than a point).
+  const double apart = std::abs(double(fRequestedWidth) - in.fWidth);
+  const bool finalRounding = CollabInt(CoGetValue(kIMisPreview)) == 0 && apart <= 1;
+  if (in.fXResolution > 0 && apart / in.fXResolution * 72 > 1 && !finalRounding) fBypass = 0;
   if (in.fFormat != kFormat16Bit || OneBit(in.fType)) fBypass = 1;
   fUnequal = false;
   if (in.fXResolution != in.fYResolution) {

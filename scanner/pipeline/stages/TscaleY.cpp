@@ -86,8 +86,9 @@ std::int16_t TscaleY::postInit() {
   fPassThrough = true;
   const bool preview = CollabInt(CoGetValue(kIMisPreview)) != 0;
   if (CollabInt(CoGetValue(kIMhasPreview)) != 0 || preview || !fXBypassed || !fYExtentChanged) {
-    if (in.fYResolution > 0 &&
-        std::abs(double(fRequestedHeight) - in.fHeight) / in.fYResolution * 72 >= 1) {
+    // As along the lines: a final one line off is the scanner's rounding.
+    const double apart = std::abs(double(fRequestedHeight) - in.fHeight);
+    if (in.fYResolution > 0 && apart / in.fYResolution * 72 >= 1 && (preview || apart > 1)) {
       fPassThrough = false;
     }
   } else {

@@ -80,6 +80,27 @@ TEST(SaneBackend, AFinalScanEqualsScanimagesOfTheSameGeometry) {
   EXPECT_EQ(wrong, 0u);
 }
 
+// A preview ends its scan on the backend too: the final after it finds the
+// device free and scans.
+TEST(SaneBackend, AFinalAfterAPreviewScans) {
+  const orv_sane_test::SaneConfig config(
+      std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}});
+  EngineScan scan(ORV_BUILD_ROOT);
+  scan.Start();
+  scan.engine->put_ImageType(scan_e2e::kColour);
+  scan.Preview();
+  ASSERT_EQ(scan.LastError(), 0);
+  scan.engine->put_FinalResolution(100);
+  scan.engine->put_ScannerSelectionRect(kBed);
+  ASSERT_EQ(scan.Save(0, scan.PathOf("scan.tif")), S_OK);
+  EXPECT_EQ(scan.LastError(), 0);
+  EXPECT_EQ(scan.sink.Count("ErrorHandler"), 0);
+  const converter_test::Decoded ours = converter_test::ReadTiff(scan.PathOf("scan.tif"));
+  ASSERT_EQ(ours.error, "");
+  EXPECT_EQ(ours.width, 787u);
+  EXPECT_EQ(ours.height, 787u);
+}
+
 // A final with the backend answering `status` to every read: what differs
 // from the engine's error `error`, one fault a line, or nothing.
 std::string ReadFault(const char* status, std::int32_t error) {

@@ -365,6 +365,50 @@ TEST(SimulatedScanner, ZoomScansTheSelectionWidenedAndUnzoomShowsTheBedAgain) {
   EXPECT_EQ(scan.sink.bandBytes, previewBands);
 }
 
+// A preview ends its scan: the device is unlocked when it is done, and every
+// scan after it, page after page, runs under the same lock depth (on the
+// feeder the stack holds one lock of its own while sheets remain).
+TEST(SimulatedScanner, APreviewEndsItsScanAndTheFinalsAfterItScanUnderOneLock) {
+  struct Row {
+    const char* name;
+    const char* entries;
+    bool feeder;
+    long idleLock, scanLock;
+  };
+  const Row rows[] = {
+      {"flatbed", "", false, 0, 1},
+      {"feeder", "<key>feeder</key><dict><key>pages</key><integer>4</integer></dict>", true, 1, 2}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EngineScan scan(ORV_SIM_ROOT);
+    scan.Script("", "", row.entries);
+    scan.Start();
+    if (row.feeder) {
+      ASSERT_EQ(scan.engine->put_ADFEnabled(1), S_OK);
+    }
+    scan.Preview();
+    EXPECT_EQ(scan.LastError(), 0);
+    EXPECT_EQ(scan.Journal("scanner.startScan").size(), 1u);
+    EXPECT_EQ(scan.Journal("scanner.endScan").size(), 1u);
+    const auto afterPreview = scan.Journal("scanner.");
+    ASSERT_FALSE(afterPreview.empty());
+    EXPECT_EQ(Field(afterPreview.back(), "lock"), row.idleLock) << afterPreview.back();
+    scan.engine->put_FinalResolution(100);
+    for (int page = 1; page <= 2; ++page) {
+      SCOPED_TRACE(page);
+      const std::string file = scan.PathOf("page-" + std::to_string(page) + ".tif");
+      EXPECT_EQ(scan.Save(0, file), S_OK);
+      EXPECT_EQ(scan.LastError(), 0);
+      EXPECT_TRUE(std::ifstream(file).good());
+    }
+    const auto started = scan.Journal("scanner.startScan");
+    EXPECT_EQ(started.size(), scan.Journal("scanner.endScan").size());
+    for (const std::string& line : started) EXPECT_EQ(Field(line, "lock"), row.scanLock) << line;
+    scan.Release();
+    ExpectClosedAndUnlocked(scan.Journal());
+  }
+}
+
 TEST(SimulatedScanner, ThreeFeederPagesGiveThreeFilesAndThenTheFeederIsEmpty) {
   EngineScan scan(ORV_SIM_ROOT);
   scan.Script("", "", "<key>feeder</key><dict><key>pages</key><integer>3</integer></dict>");

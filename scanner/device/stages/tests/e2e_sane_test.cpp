@@ -136,23 +136,14 @@ struct SaneScan {
   std::string rawPath;
 };
 
-// SANE reads its configuration once a process: each case here has one
-// final (ctest runs every case in a process of its own).
-TEST(SaneEndToEnd, AColourWindowAt300DpiIsScanimagesThroughTheTablesSent) {
-  SaneScan scan(Conf{{"test-picture", "\"Color pattern\""}});
-  const Image want = scan.Scanimage("--resolution 300 -l 40 -t 60 -x 20 -y 20");
-  const TrectBase area{Bed(60), Bed(40), Bed(80), Bed(60)};
-  ASSERT_EQ(scan.Final(area, 300), 0);
-  const Image got = FromRaw(scan.rawPath);
-  ASSERT_EQ(got.channels, 3u);
-  ASSERT_EQ(got.width, want.width);
-  ASSERT_EQ(got.height, want.height);
-  // SANE's samples through the tables the tone stage sent, as the bundle
-  // decodes them (with the base curve's tables, SANE's own).
+// The samples of `got` that are not `want`'s (scanimage's) through the
+// tables the tone stage sent, as the bundle decodes them (with the base
+// curve's tables, SANE's own), by more than 1; -1 for another size.
+int Mismatches(orv_test::EngineDouble& engine, const Image& got, const Image& want) {
+  if (got.channels != 3 || got.width != want.width || got.height != want.height) return -1;
   const auto* sent =
-      reinterpret_cast<const KembraGammaTables*>(scan.engine.CoGetValue(kIMscannerGammaTables));
-  ASSERT_NE(sent, nullptr);
-  ASSERT_EQ(sent->size, 4096 * 2);
+      reinterpret_cast<const KembraGammaTables*>(engine.CoGetValue(kIMscannerGammaTables));
+  if (sent == nullptr || sent->size != 4096 * 2) return -1;
   std::vector<std::uint16_t> tables[3];
   for (int c = 0; c < 3; ++c) {
     const auto* t = static_cast<const std::uint16_t*>(c == 0   ? sent->red
@@ -164,7 +155,26 @@ TEST(SaneEndToEnd, AColourWindowAt300DpiIsScanimagesThroughTheTablesSent) {
   for (std::uint32_t y = 0; y < want.height; ++y)
     for (std::uint32_t i = 0; i < want.width * 3; ++i)
       wrong += std::abs(got.rows[y][i] - orv_sane_test::Map8(tables[i % 3], want.rows[y][i])) > 1;
-  EXPECT_EQ(wrong, 0);
+  return wrong;
+}
+
+// SANE reads its configuration once a process: each case here has one
+// final (ctest runs every case in a process of its own).
+TEST(SaneEndToEnd, AColourWindowAt300DpiIsScanimagesThroughTheTablesSent) {
+  SaneScan scan(Conf{{"test-picture", "\"Color pattern\""}});
+  const Image want = scan.Scanimage("--resolution 300 -l 40 -t 60 -x 20 -y 20");
+  ASSERT_EQ(scan.Final({Bed(60), Bed(40), Bed(80), Bed(60)}, 300), 0);
+  EXPECT_EQ(Mismatches(scan.engine, FromRaw(scan.rawPath), want), 0);
+}
+
+// 200 mm at 50 dpi is 393.7 pixels: the device's 393 are the final's, not
+// resampled to the 394 the image model asked for.
+TEST(SaneEndToEnd, TheFullBedAt50DpiIsScanimages) {
+  SaneScan scan(Conf{{"test-picture", "\"Color pattern\""}});
+  const Image want = scan.Scanimage("--resolution 50 -l 0 -t 0 -x 200 -y 200");
+  ASSERT_EQ(want.width, 393u);
+  ASSERT_EQ(scan.Final({0, 0, Bed(200), Bed(200)}, 50), 0);
+  EXPECT_EQ(Mismatches(scan.engine, FromRaw(scan.rawPath), want), 0);
 }
 
 TEST(SaneEndToEnd, AJammedDeviceIsError12) {

@@ -6,16 +6,17 @@
 #include <gtest/gtest.h>
 
 #include "scanner/device/stages/tests/ModelFinal.h"
+#include "scanner/device/stages/tests/SimEnvironment.h"
 #include "scanner/pipeline/Geometry.h"
 #include "scanner/pipeline/model/cImageModel.h"
 #include "tests/scanner-sim/SimBundle.h"
 #include "tests/support/EnvironmentScope.h"
-#include "tests/support/LaunchRecord.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/scan/EngineDouble.h"
 #include "tests/support/scan/PassThroughStages.h"
 #include "tests/support/scan/SelectionMapDouble.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,13 +61,7 @@ struct SimScan {
   // `entries` and `more`: more entries and keys of the product.
   explicit SimScan(const std::string& entries = "", const std::string& more = "",
                    std::uint16_t productId = 0x0401) {
-    environment.Set("ORV_ROOT", ORV_SIM_ROOT)
-        .Set("ORV_PREFS_ROOT", folder.PathOf("prefs"))
-        .Set("TMPDIR", folder.Path())
-        .Set("PATH", folder.PathOf("bin") + ":/usr/bin:/bin")
-        .Set("ORV_SCANNER_SIM_RECORD", folder.PathOf("journal"))
-        .Set("ORV_SCANNER_SIM_SCRIPT", folder.PathOf("script.plist"));
-    orv_test::InstallRecordingScript(folder, "xdg-mime");
+    orv_stages_test::UseSimulator(environment, folder);
     const std::string product =
         "<key>entries</key><dict><key>convolution</key><dict/>" + entries + "</dict>" +
         "<key>image</key><dict><key>kind</key><string>coordinates</string></dict>"
@@ -76,9 +71,21 @@ struct SimScan {
                  orv_scanner_sim::ScriptText(product, productId,
                                              "<key>connected</key><array><integer>" +
                                                  std::to_string(productId) + "</integer></array>"));
+    Start();
+  }
+  void Start() {
     engine.Subscribe({kIMpassAborted, kIMfinalScanEnd, kIMpercentDone});
     model = std::make_unique<orv::model::cImageModel>(&board);
     engine.Startup();
+  }
+  // A scanner on the simulator's script at `script`.
+  struct Script {
+    std::string path;
+  };
+  explicit SimScan(const Script& script) {
+    orv_stages_test::UseSimulator(environment, folder);
+    environment.Set("ORV_SCANNER_SIM_SCRIPT", script.path);
+    Start();
   }
   ~SimScan() { model.reset(); }
 
@@ -164,15 +171,31 @@ TEST(SimEndToEnd, FinalsAreTheCoordinateCodeOfTheirBedPoints) {
   }
 }
 
+// No black-and-white channel chosen: the lines are the page's luminance,
+// dark and light as the page is.
 TEST(SimEndToEnd, ALineArtFinalWithoutAThresholdGivesGreyLines) {
   SimScan scan;
   scan.engine.CoPutValue(kIMimageType, 0);
-  ASSERT_EQ(scan.Final(kArea, 300), 0);
+  // Across the 256-column wrap of the page's red, both darker and lighter.
+  const TrectBase area{300, 700, 360, 820};
+  ASSERT_EQ(scan.Final(area, 300), 0);
   const RawScan raw = ReadRawScan(scan.rawPath);
-  EXPECT_EQ(raw.width, 90u);
-  EXPECT_EQ(raw.height, 60u);
-  EXPECT_EQ(raw.channels, 1u);
-  EXPECT_EQ(raw.bits, 8u);
+  ASSERT_EQ(raw.width, 120u);
+  ASSERT_EQ(raw.height, 60u);
+  ASSERT_EQ(raw.channels, 1u);
+  ASSERT_EQ(raw.bits, 8u);
+  int wrong = 0, darkest = 255, lightest = 0;
+  for (std::uint32_t r = 0; r < raw.height; ++r) {
+    for (std::uint32_t c = 0; c < raw.width; ++c) {
+      const int x = int(700 + c), y = int(300 + r), v = raw.Sample(r, c);
+      wrong += std::abs(v - Grey(Code8(x, y, 0), Code8(x, y, 1), Code8(x, y, 2))) > 1;
+      darkest = std::min(darkest, v);
+      lightest = std::max(lightest, v);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LT(darkest, 40);
+  EXPECT_GT(lightest, 100);
 }
 
 TEST(SimEndToEnd, ThreeFeederPagesThenTheFeederIsEmpty) {
@@ -186,9 +209,36 @@ TEST(SimEndToEnd, ThreeFeederPagesThenTheFeederIsEmpty) {
   EXPECT_FALSE(scan.engine.Busy());
 }
 
+// A final of each model class on its own script: the resolution the
+// scanner was set to is the class's snapped one.
+TEST(SimEndToEnd, EachModelClassScansAtItsSnappedResolution) {
+  struct Row {
+    const char* name;
+    std::int32_t resolution;  // of the 350 dpi final
+  };
+  const Row rows[] = {
+      {"CKembraPradel", 600}, {"CKembraKofran", 600},  {"CKembraSutelo", 600},
+      {"CKembraNomick", 600}, {"CKembraTirrow", 600},  {"CKembraDromble", 400},
+      {"CKembraGravin", 600}, {"CKembraOstrel", 400},  {"CKembraWendrak", 350},
+      {"CKembraYselle", 600}, {"CKembraTibbard", 600}, {"CKembraIsko", 600},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SimScan scan(SimScan::Script{std::string(ORV_SOURCE_DIR) + "/tests/scanner-sim/models/" +
+                                 row.name + ".plist"});
+    ASSERT_EQ(scan.Final(kArea, 350), 0);
+    std::string set;
+    for (const std::string& line : scan.Journal())
+      if (line.rfind("scanner.setParameters ", 0) == 0) set = line;
+    EXPECT_NE(set.find(" xres=" + std::to_string(row.resolution) + " "), std::string::npos) << set;
+    EXPECT_NE(set.find(" yres=" + std::to_string(row.resolution) + " "), std::string::npos) << set;
+  }
+}
+
 // A device failing one operation: the pass ends with the operation's
 // engine error and leaves the device unlocked. Failing to open (the driver
-// session's open, or its lamp) is no scanner.
+// session's open, or its lamp) is no scanner, whatever the device said;
+// the lamp failing during the final is the lamp's error.
 TEST(SimEndToEnd, AFailingOperationEndsThePassWithItsError) {
   struct Row {
     const char* operation;
@@ -200,6 +250,7 @@ TEST(SimEndToEnd, AFailingOperationEndsThePassWithItsError) {
       {"scanner.open", 12, 3, 2, ""},       {"scanner.lampOn", 17, 3, 1, "0"},
       {"scanner.lock", 5, 9, 0, "0"},       {"scanner.setParameters", 12, 7, 0, "0"},
       {"scanner.startScan", 12, 7, 0, "0"}, {"scanner.read", 12, 7, 0, "0"},
+      {"scanner.lampState", 17, 5, 0, "0"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.operation);

@@ -8,11 +8,11 @@
 
 #include "scanner/device/stages/MacKembra.h"
 #include "scanner/device/stages/TScannerModelKembra.h"
+#include "scanner/device/stages/tests/SimEnvironment.h"
 #include "scanner/pipeline/Geometry.h"
 #include "scanner/pipeline/Tbuffer.h"
 #include "tests/scanner-sim/SimBundle.h"
 #include "tests/support/EnvironmentScope.h"
-#include "tests/support/LaunchRecord.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/scan/SourcePass.h"
 
@@ -28,15 +28,7 @@ using orv_scanner_sim::ScriptText;
 
 class SourceSimTest : public ::testing::Test {
  protected:
-  SourceSimTest() {
-    fEnvironment.Set("ORV_ROOT", ORV_SIM_ROOT)
-        .Set("ORV_PREFS_ROOT", fFolder.PathOf("prefs"))
-        .Set("TMPDIR", fFolder.Path())
-        .Set("PATH", fFolder.PathOf("bin") + ":/usr/bin:/bin")
-        .Set("ORV_SCANNER_SIM_RECORD", fFolder.PathOf("journal"))
-        .Set("ORV_SCANNER_SIM_SCRIPT", fFolder.PathOf("script.plist"));
-    orv_test::InstallRecordingScript(fFolder, "xdg-mime");
-  }
+  SourceSimTest() { orv_stages_test::UseSimulator(fEnvironment, fFolder); }
   ~SourceSimTest() override { fStage.reset(); }
 
   // Opens the source on the scanner 0x0401 (its class needs the

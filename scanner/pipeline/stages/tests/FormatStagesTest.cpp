@@ -210,8 +210,9 @@ TEST(TimtypTest, ColourToGrayByTheChosenChannel) {
     COLLAB_VALUE channel;
     std::uint16_t gray;
   };
-  // R 1000, G 2000, B 3000: 300 + 1180 + 330 + 0.5.
-  const Row rows[] = {{1, 1810}, {2, 1000}, {3, 2000}, {4, 3000}, {0, 0xFFFF}};
+  // R 1000, G 2000, B 3000: 300 + 1180 + 330 + 0.5; no channel chosen (0,
+  // or the scanner's grey 5) is the luminance too.
+  const Row rows[] = {{1, 1810}, {2, 1000}, {3, 2000}, {4, 3000}, {0, 1810}, {5, 1810}};
   for (const Row& row : rows) {
     cCollabMap board;
     orv_test::TableParticipant model(&board,

@@ -56,10 +56,11 @@ TEST(ScaleStepsTest, StepsCarryOver65535AndFit64Bits) {
 // A board with the geometry stage's values, a source and the scalers.
 struct ScaleRig {
   ScaleRig(std::int32_t inWidth, std::int32_t inHeight, std::int32_t outWidth,
-           std::int32_t outHeight, IMAGE_TYPE type = kTypeRGB16, COLLAB_VALUE preview = 0)
+           std::int32_t outHeight, IMAGE_TYPE type = kTypeRGB16, COLLAB_VALUE preview = 0,
+           std::int32_t dpi = 72)
       : engine(&board),
         geom(&board),
-        map(MakeMap(type, kFormat16Bit, inWidth, inHeight, 72)),
+        map(MakeMap(type, kFormat16Bit, inWidth, inHeight, dpi)),
         source(&board, map,
                orv_test::Rows16(map,
                                 [](int x, int y, int c) {
@@ -134,6 +135,32 @@ TEST(TscaleXTest, BypassWithinOnePointAndForOtherFormats) {
     EXPECT_EQ(engine.CoGetValue(kIMscaleXInputWidth), 300);
     EXPECT_EQ(engine.CoGetValue(kIMscaleXUnequalResolution), row.yres != 300 ? 1 : 0);
     scale.term();
+  }
+}
+
+// Below 72 dpi a pixel is more than a point: a final one pixel or line off
+// is the scanner's rounding of its extent and passes as it is; more, or a
+// preview, is scaled.
+TEST(ScaleTest, AFinalOnePixelOffIsNoScale) {
+  struct Row {
+    const char* name;
+    std::int32_t dpi, off;
+    COLLAB_VALUE preview;
+    bool scaled;
+  } rows[] = {
+      {"a final one pixel more at 50 dpi", 50, 1, 0, false},
+      {"a final one pixel less at 50 dpi", 50, -1, 0, false},
+      {"a final two pixels more at 50 dpi", 50, 2, 0, true},
+      {"a preview one pixel more at 50 dpi", 50, 1, 1, true},
+      {"a final one pixel more at 72 dpi", 72, 1, 0, false},
+  };
+  for (const Row& row : rows) {
+    ScaleRig rig(20, 20, 20 + row.off, 20 + row.off, kTypeRGB16, row.preview, row.dpi);
+    orv_test::Chain chain{&rig.source, &rig.scaleX, &rig.scaleY};
+    const orv_test::Pulled out = orv_test::PullAll(&rig.scaleY, 5);
+    ASSERT_EQ(out.result, 0) << row.name;
+    EXPECT_EQ(out.map.fWidth, row.scaled ? 20 + row.off : 20) << row.name;
+    EXPECT_EQ(out.lines, row.scaled ? 20 + row.off : 20) << row.name;
   }
 }
 
