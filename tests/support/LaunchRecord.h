@@ -53,6 +53,26 @@ inline std::string InstallRecordingScript(const TempFolder& folder, const std::s
   return path;
 }
 
+// The records in a stub's record file (STUB_RECORD a plain file: the stubs
+// append), each the arguments of one start.
+inline std::vector<std::vector<std::string>> ParseStubRecords(const std::string& bytes) {
+  std::vector<std::vector<std::string>> records;
+  std::size_t at = 0;
+  auto field = [&] {
+    const std::size_t end = bytes.find('\0', at);
+    std::string f = bytes.substr(at, end - at);
+    at = end == std::string::npos ? bytes.size() : end + 1;
+    return f;
+  };
+  while (at < bytes.size()) {
+    const int count = std::stoi(field());
+    std::vector<std::string> args;
+    for (int i = 0; i < count && at < bytes.size(); ++i) args.push_back(field());
+    records.push_back(std::move(args));
+  }
+  return records;
+}
+
 // The records of the stubs started while it lives (with STUB_RECORD set to
 // its FIFO): each writes its argument count and arguments, NUL after each,
 // in one write. The FIFO is held open for writing too, so it never reports

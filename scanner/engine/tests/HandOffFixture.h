@@ -7,6 +7,7 @@
 #include "platform/cf/CFPreferences.h"
 #include "scanner/engine/HandOffFiles.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/LaunchRecord.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -84,21 +85,7 @@ class HandOffTest : public ::testing::Test {
   std::vector<std::vector<std::string>> Records() const {
     const std::string bytes = ReadFile(fFolder.PathOf("record"));
     std::filesystem::remove(fFolder.PathOf("record"));
-    std::vector<std::vector<std::string>> records;
-    std::size_t at = 0;
-    auto field = [&] {
-      const std::size_t end = bytes.find('\0', at);
-      std::string f = bytes.substr(at, end - at);
-      at = end + 1;
-      return f;
-    };
-    while (at < bytes.size()) {
-      const int count = std::stoi(field());
-      std::vector<std::string> args;
-      for (int i = 0; i < count; ++i) args.push_back(field());
-      records.push_back(std::move(args));
-    }
-    return records;
+    return orv_test::ParseStubRecords(bytes);
   }
   // `count` page files, named as the engine names pages.
   std::vector<std::string> Pages(const std::string& name, int count) const {

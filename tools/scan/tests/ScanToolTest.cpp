@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/support/ConverterTestSupport.h"
+#include "tests/support/LaunchRecord.h"
 #include "tools/scan/tests/ScanToolRun.h"
 
 namespace {
@@ -246,21 +247,7 @@ class HandOffRun : public ::testing::Test {
   // The stub's starts, each its arguments.
   std::vector<std::vector<std::string>> Records() const {
     const std::string bytes = scantool_test::ReadText(tool.folder.PathOf("record"));
-    std::vector<std::vector<std::string>> records;
-    std::size_t at = 0;
-    auto field = [&] {
-      const std::size_t end = bytes.find('\0', at);
-      std::string f = bytes.substr(at, end - at);
-      at = end + 1;
-      return f;
-    };
-    while (at < bytes.size()) {
-      const int count = std::stoi(field());
-      std::vector<std::string> args;
-      for (int i = 0; i < count; ++i) args.push_back(field());
-      records.push_back(std::move(args));
-    }
-    return records;
+    return orv_test::ParseStubRecords(bytes);
   }
 
   ScanTool tool;
