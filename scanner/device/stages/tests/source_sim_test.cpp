@@ -34,11 +34,17 @@ class SourceSimTest : public ::testing::Test {
   // Opens the source on the scanner 0x0401 (its class needs the
   // convolution entry) with more entries and more keys of the product.
   void Open(const std::string& entries = "", const std::string& more = "") {
-    const std::string product =
-        "<key>entries</key><dict><key>convolution</key><dict/>" + entries + "</dict>" + more;
-    fFolder.Write(
-        "script.plist",
-        ScriptText(product, 0x0401, "<key>connected</key><array><integer>1025</integer></array>"));
+    OpenProduct(0x0401, "<key>convolution</key><dict/>" + entries, more);
+  }
+  // Opens the first scanner found with the product `productId` alone on the
+  // bus, its entries and more keys, and more keys of the script.
+  void OpenProduct(std::uint16_t productId, const std::string& entries, const std::string& more,
+                   const std::string& top = "") {
+    const std::string product = "<key>entries</key><dict>" + entries + "</dict>" + more;
+    fFolder.Write("script.plist",
+                  ScriptText(product, productId,
+                             "<key>connected</key><array><integer>" + std::to_string(productId) +
+                                 "</integer></array>" + top));
     Zorla::_SCAN_DEV_INFO device{};
     ASSERT_EQ(MacKembra::FindFirstScanner(device), 0);
     fStage = std::make_unique<TScannerModelKembra>(&fBoard, device);
@@ -213,6 +219,66 @@ TEST_F(SourceSimTest, AShorterFeederPageChangesTheYExtent) {
     EXPECT_NE(before, 3300);
     fStage->term();
   }
+}
+
+// The attribute collaborator over the real driver: the device hands over a
+// profile whose every value differs (a higher version than the model's
+// file, so it is the one used), and each id answers its own value in its
+// form.
+TEST_F(SourceSimTest, TheAttributeIdsAnswerTheDevicesProfile) {
+  const std::string profile =
+      "VERSION\n99\n"
+      "DEFAULTS\n201 202 1 0 3 1103 904 1 0 205 206\n"
+      "ENHANCED_DEFAULTS\n1 125 175 275 350 1.375 1.625\n"
+      "GRAY\n0.25 0.5 0.125 0.375 1.25 2.5\n"
+      "SOFTEN_CENTER\n11 12 13 14 15\n"
+      "SHARP_SMOOTH\n21 22 23 24 25 26 27 1\n"
+      "END\n";
+  // The all-in-one class is the one that reads the device's stored profile.
+  OpenProduct(
+      0x0501,
+      "<key>deviceProfile</key><dict><key>text</key><string>" + profile + "</string></dict>",
+      "<key>device-info</key><dict><key>model</key><string>mf1001</string></dict>",
+      "<key>all-in-one</key><dict><key>uri</key><string>usb://Orv/mf1001</string>"
+      "<key>model</key><string>mf1001</string></dict>");
+  const auto f = [](double v) { return DoubleToFix(v); };
+  const std::pair<COLLAB_MSG, COLLAB_VALUE> rows[] = {
+      {kIMdefaultContoneResolution, 201},
+      {kIMspfTmaResolution, 202},
+      {kIMphotoNegativeCapable, 1},
+      {kIMdefaultBWScanChannel, 3},
+      {kIMdefaultHighlight, 1103},
+      {kIMdefaultShadowADF, 904},
+      {kIMsrgbTransfer, 1},
+      {kIMenhancedColorByDefault, 0},
+      {kIMlidColor, 205},
+      {kIMuseNextGenPipeline, 1},
+      {kIMdefaultReflectiveScale, f(1.25)},
+      {kIMspfTmaScale, f(1.75)},
+      {kIMdefaultADFScale, f(2.75)},
+      {kIMdefaultADFResolution, 350},
+      {kIMgainHeadroomPrints, f(1.375)},
+      {kIMgainHeadroomSlides, f(1.625)},
+      {kIMgrayMatrixOffset, f(0.375)},
+      {kIMgrayMatrixSlope, f(1.25)},
+      {kIMgrayMatrixGamma, f(2.5)},
+      {kIMsoftenStrengthRed, 11},
+      {kIMsoftenStrengthGreen, 12},
+      {kIMsoftenStrengthBlue, 13},
+      {kIMsoftenSkipPixLeft, 14},
+      {kIMsoftenSkipPixRight, 15},
+      {kIMsharpenStrength0, 21},
+      {kIMsharpenStrength1, 22},
+      {kIMsharpenStrength2, 23},
+      {kIMsharpenStrength3, 24},
+      {kIMsharpenStrength4, 25},
+      {kIMsmoothingMin, 26},
+      {kIMsmoothingLimit, 27},
+  };
+  for (const auto& [id, want] : rows) EXPECT_EQ(fEngine.CoGetValue(id), want) << "id " << id;
+  const auto* weights = CollabRecord<double>(fEngine.CoGetValue(kIMgrayMatrix));
+  ASSERT_NE(weights, nullptr);
+  EXPECT_EQ(std::vector<double>(weights, weights + 3), (std::vector<double>{0.25, 0.5, 0.125}));
 }
 
 }  // namespace
