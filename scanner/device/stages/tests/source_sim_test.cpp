@@ -233,6 +233,10 @@ TEST_F(SourceSimTest, TheAttributeIdsAnswerTheDevicesProfile) {
       "GRAY\n0.25 0.5 0.125 0.375 1.25 2.5\n"
       "SOFTEN_CENTER\n11 12 13 14 15\n"
       "SHARP_SMOOTH\n21 22 23 24 25 26 27 1\n"
+      "FBCOEFFS_2_FIX\n0.0625 0.125 0.1875 1.0625 1.125 1.1875 1.3125 1.375 1.4375\n"
+      "DARK_VALUES_2\n301 302 303 304 305 306 307 308 309 310 311 312 313\n"
+      "DARK_VALUES_FIX\n2.0625 4.125 2.1875 1.25 401 3.0625 5.125 3.1875 2.25 402 "
+      "6.0625 7.125 4.1875 3.25 403\n"
       "END\n";
   // The all-in-one class is the one that reads the device's stored profile.
   OpenProduct(
@@ -274,6 +278,27 @@ TEST_F(SourceSimTest, TheAttributeIdsAnswerTheDevicesProfile) {
       {kIMsharpenStrength4, 25},
       {kIMsmoothingMin, 26},
       {kIMsmoothingLimit, 27},
+      {kIMreflOffsetRed, f(0.0625)},
+      {kIMreflOffsetGreen, f(0.125)},
+      {kIMreflOffsetBlue, f(0.1875)},
+      {kIMreflSlopeRed, f(1.0625)},
+      {kIMreflSlopeGreen, f(1.125)},
+      {kIMreflSlopeBlue, f(1.1875)},
+      {kIMreflGammaRed, f(1.3125)},
+      {kIMreflGammaGreen, f(1.375)},
+      {kIMreflGammaBlue, f(1.4375)},
+      {kIMreflUseFixedAlgorithm, 1},
+      {kIMlinearizeBreakPoint, 301},
+      {kIMlinearizeSmoothingRange, 302},
+      {kIMmatrixBreakPoint, 303},
+      {kIMmatrixSmoothingRange, 304},
+      {kIMmaxFlatbedExposureSlope, f(313)},
+      {kIMdarkAchromMidpointDensity, f(2.0625)},
+      {kIMdarkAchromSlope, f(4.125)},
+      {kIMselDPMaxDensity, f(2.1875)},
+      {kIMselDPRadius, f(1.25)},
+      {kIMselDPFlare, 401},
+      {kIMuseFixAlgorithm, 1},
   };
   for (const auto& [id, want] : rows) EXPECT_EQ(fEngine.CoGetValue(id), want) << "id " << id;
   const auto* weights = CollabRecord<double>(fEngine.CoGetValue(kIMgrayMatrix));
