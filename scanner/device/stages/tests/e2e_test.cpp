@@ -78,13 +78,20 @@ struct SimScan {
     model = std::make_unique<orv::model::cImageModel>(&board);
     engine.Startup();
   }
-  // A scanner on the simulator's script at `script`.
+  // A scanner on the simulator's script at `script`; `device`: the device
+  // the user chooses when both kinds are found (1 on the bus, 2 the
+  // all-in-one's record).
   struct Script {
     std::string path;
+    COLLAB_VALUE device = 0;
   };
   explicit SimScan(const Script& script) {
     orv_stages_test::UseSimulator(environment, folder);
     environment.Set("ORV_SCANNER_SIM_SCRIPT", script.path);
+    if (script.device != 0) {
+      engine.Set(kIMchooseDevice, script.device);
+      engine.Set(kIMdeviceUsed, 0);
+    }
     Start();
   }
   ~SimScan() { model.reset(); }
@@ -209,24 +216,29 @@ TEST(SimEndToEnd, ThreeFeederPagesThenTheFeederIsEmpty) {
   EXPECT_FALSE(scan.engine.Busy());
 }
 
-// A final of each model class on its own script: the resolution the
-// scanner was set to is the class's snapped one.
+// A final of each model class on its own script (the all-in-one opened
+// through its device record): the resolution the scanner was set to is the
+// class's snapped one.
 TEST(SimEndToEnd, EachModelClassScansAtItsSnappedResolution) {
   struct Row {
     const char* name;
     std::int32_t resolution;  // of the 350 dpi final
+    COLLAB_VALUE device = 1;
   };
   const Row rows[] = {
       {"CKembraPradel", 600}, {"CKembraKofran", 600},  {"CKembraSutelo", 600},
       {"CKembraNomick", 600}, {"CKembraTirrow", 600},  {"CKembraDromble", 400},
       {"CKembraGravin", 600}, {"CKembraOstrel", 400},  {"CKembraWendrak", 350},
       {"CKembraYselle", 600}, {"CKembraTibbard", 600}, {"CKembraIsko", 600},
+      {"CKembraAio", 350, 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    SimScan scan(SimScan::Script{std::string(ORV_SOURCE_DIR) + "/tests/scanner-sim/models/" +
-                                 row.name + ".plist"});
+    SimScan scan(SimScan::Script{
+        std::string(ORV_SOURCE_DIR) + "/tests/scanner-sim/models/" + row.name + ".plist",
+        row.device});
     ASSERT_EQ(scan.Final(kArea, 350), 0);
+    EXPECT_EQ(scan.engine.CoGetValue(kIMdeviceUsed), row.device);
     std::string set;
     for (const std::string& line : scan.Journal())
       if (line.rfind("scanner.setParameters ", 0) == 0) set = line;
