@@ -237,6 +237,8 @@ TEST_F(SourceSimTest, TheAttributeIdsAnswerTheDevicesProfile) {
       "DARK_VALUES_2\n301 302 303 304 305 306 307 308 309 310 311 312 313\n"
       "DARK_VALUES_FIX\n2.0625 4.125 2.1875 1.25 401 3.0625 5.125 3.1875 2.25 402 "
       "6.0625 7.125 4.1875 3.25 403\n"
+      "SLIDECOEFFS_FIX\n0.3125 0.375 0.4375 2.0625 2.125 2.1875 2.3125 2.375 2.4375\n"
+      "NEGCOEFFS\n0.5625 0.625 0.6875 3.0625 3.125 3.1875 3.3125 3.375 3.4375 0.046875\n"
       "END\n";
   // The all-in-one class is the one that reads the device's stored profile.
   OpenProduct(
@@ -301,6 +303,23 @@ TEST_F(SourceSimTest, TheAttributeIdsAnswerTheDevicesProfile) {
       {kIMuseFixAlgorithm, 1},
   };
   for (const auto& [id, want] : rows) EXPECT_EQ(fEngine.CoGetValue(id), want) << "id " << id;
+  // Slides, then negatives, on the transparency adapter.
+  fEngine.Set(kIMxpaScanEnabled, 1);
+  const std::pair<COLLAB_MSG, COLLAB_VALUE> slideRows[] = {
+      {kIMslideOffsetRed, f(0.3125)},
+      {kIMslideSlopeGreen, f(2.125)},
+      {kIMslideGammaBlue, f(2.4375)},
+      {kIMslideUseFixedAlgorithm, 1},
+  };
+  for (const auto& [id, want] : slideRows) EXPECT_EQ(fEngine.CoGetValue(id), want) << "id " << id;
+  fEngine.Set(kIMphotoNegativeEnabled, 1);
+  const std::pair<COLLAB_MSG, COLLAB_VALUE> negativeRows[] = {
+      {kIMnegOffsetGreen, f(0.625)}, {kIMnegSlopeBlue, f(3.1875)},
+      {kIMnegGammaRed, f(3.3125)},   {kIMnegDensityStepSize, f(0.046875)},
+      {kIMnegUseFixedAlgorithm, 0},
+  };
+  for (const auto& [id, want] : negativeRows)
+    EXPECT_EQ(fEngine.CoGetValue(id), want) << "id " << id;
   const auto* weights = CollabRecord<double>(fEngine.CoGetValue(kIMgrayMatrix));
   ASSERT_NE(weights, nullptr);
   EXPECT_EQ(std::vector<double>(weights, weights + 3), (std::vector<double>{0.25, 0.5, 0.125}));
