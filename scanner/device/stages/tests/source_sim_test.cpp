@@ -303,8 +303,7 @@ TEST_F(SourceSimTest, TheAttributeIdsAnswerTheDevicesProfile) {
       {kIMuseFixAlgorithm, 1},
   };
   for (const auto& [id, want] : rows) EXPECT_EQ(fEngine.CoGetValue(id), want) << "id " << id;
-  // Slides, then negatives, on the transparency adapter.
-  fEngine.Set(kIMxpaScanEnabled, 1);
+  // The slide and negative records' own ids.
   const std::pair<COLLAB_MSG, COLLAB_VALUE> slideRows[] = {
       {kIMslideOffsetRed, f(0.3125)},
       {kIMslideSlopeGreen, f(2.125)},
@@ -312,7 +311,6 @@ TEST_F(SourceSimTest, TheAttributeIdsAnswerTheDevicesProfile) {
       {kIMslideUseFixedAlgorithm, 1},
   };
   for (const auto& [id, want] : slideRows) EXPECT_EQ(fEngine.CoGetValue(id), want) << "id " << id;
-  fEngine.Set(kIMphotoNegativeEnabled, 1);
   const std::pair<COLLAB_MSG, COLLAB_VALUE> negativeRows[] = {
       {kIMnegOffsetGreen, f(0.625)}, {kIMnegSlopeBlue, f(3.1875)},
       {kIMnegGammaRed, f(3.3125)},   {kIMnegDensityStepSize, f(0.046875)},
