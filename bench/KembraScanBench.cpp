@@ -32,15 +32,8 @@ class BenchKembra : public CKembra {
 // The installed definitions of the simulator, preferences in a folder of
 // the run's own.
 void Environment() {
-  static const bool done = [] {
-    char folder[] = "/tmp/kembra-bench-XXXXXX";
-    if (mkdtemp(folder) == nullptr) return false;
-    setenv("ORV_ROOT", ORV_SIM_ROOT, 1);
-    setenv("ORV_PREFS_ROOT", folder, 1);
-    unsetenv("ORV_SCANNER_SIM_SCRIPT");
-    unsetenv("ORV_SCANNER_SIM_RECORD");
-    return true;
-  }();
+  static const bool done =
+      orv_bench::UseSimulator(ORV_SIM_ROOT, "/tmp/kembra-bench-XXXXXX", std::string());
   (void)done;
 }
 

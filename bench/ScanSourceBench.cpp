@@ -40,24 +40,11 @@ double Seconds(Clock::time_point start) {
 // The simulator's installed definitions and a script of the run's own
 // (the model class needs its convolution entry), preferences beside it.
 void Environment() {
-  static const bool done = [] {
-    char folder[] = "/tmp/scan-source-bench-XXXXXX";
-    if (mkdtemp(folder) == nullptr) return false;
-    const std::string script = std::string(folder) + "/script.plist";
-    FILE* out = std::fopen(script.c_str(), "w");
-    if (out == nullptr) return false;
-    std::fputs(orv_scanner_sim::ScriptText(
-                   "<key>entries</key><dict><key>convolution</key><dict/></dict>", kProduct,
-                   "<key>connected</key><array><integer>1025</integer></array>")
-                   .c_str(),
-               out);
-    std::fclose(out);
-    setenv("ORV_ROOT", ORV_SIM_ROOT, 1);
-    setenv("ORV_PREFS_ROOT", folder, 1);
-    setenv("ORV_SCANNER_SIM_SCRIPT", script.c_str(), 1);
-    unsetenv("ORV_SCANNER_SIM_RECORD");
-    return true;
-  }();
+  static const bool done = orv_bench::UseSimulator(
+      ORV_SIM_ROOT, "/tmp/scan-source-bench-XXXXXX",
+      orv_scanner_sim::ScriptText("<key>entries</key><dict><key>convolution</key><dict/></dict>",
+                                  kProduct,
+                                  "<key>connected</key><array><integer>1025</integer></array>"));
   (void)done;
 }
 

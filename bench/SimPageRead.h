@@ -3,8 +3,12 @@
 // an A4 page started on a driver object and read whole by its scan2.
 #pragma once
 
+#include <stdlib.h>
+
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "scanner/device/IKembra.h"
@@ -12,6 +16,29 @@
 #include "tests/scanner-sim/SimBundle.h"
 
 namespace orv_bench {
+
+// Points the process at the simulator's installation `root`, with
+// preferences in a new folder named from `folderTemplate` (mkdtemp's form)
+// and, when `script` is not empty, that script text in the same folder as
+// the simulator's script (else none); false when a file cannot be made.
+inline bool UseSimulator(const char* root, std::string folderTemplate, const std::string& script) {
+  if (mkdtemp(folderTemplate.data()) == nullptr) return false;
+  const std::string folder = folderTemplate.c_str();
+  setenv("ORV_ROOT", root, 1);
+  setenv("ORV_PREFS_ROOT", folder.c_str(), 1);
+  unsetenv("ORV_SCANNER_SIM_RECORD");
+  if (script.empty()) {
+    unsetenv("ORV_SCANNER_SIM_SCRIPT");
+    return true;
+  }
+  const std::string path = folder + "/script.plist";
+  FILE* out = std::fopen(path.c_str(), "w");
+  if (out == nullptr) return false;
+  std::fputs(script.c_str(), out);
+  std::fclose(out);
+  setenv("ORV_SCANNER_SIM_SCRIPT", path.c_str(), 1);
+  return true;
+}
 
 // Reads the scan `info` describes into `destination` (sized to it) through
 // a new ScanThreadMac, waiting `waitMs` at a time: the seconds the reading
