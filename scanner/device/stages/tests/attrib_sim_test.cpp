@@ -4,7 +4,9 @@
 // The scan's modes reach the collaborator as they do in the application:
 // the feeder and deep pixel through the source's puts, transparency,
 // negatives, six colours, the template kind and the preview through the
-// engine's; each id then answers its field in its form.
+// engine's; each id then answers its field in its form, each mode change
+// posts its ids in order to a recording participant, and a change on a
+// live source reads the records again.
 #include <gtest/gtest.h>
 
 #include "scanner/device/stages/MacKembra.h"
@@ -14,8 +16,11 @@
 #include "tests/scanner-sim/SimBundle.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/scan/RefusedAllocation.h"
 #include "tests/support/scan/SourcePass.h"
+#include "tests/support/scan/TableParticipant.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -77,9 +82,9 @@ double V(const char* section, std::size_t i) { return Profile().Value(section, i
 // source open on a board of its own and the modes set.
 class Scanner {
  public:
-  Scanner(const orv_test::TempFolder& folder, const Modes& m) {
-    std::string entries = "<key>deviceProfile</key><dict><key>text</key><string>" +
-                          Profile().Text() +
+  Scanner(const orv_test::TempFolder& folder, const Modes& m,
+          const std::string& profile = Profile().Text()) {
+    std::string entries = "<key>deviceProfile</key><dict><key>text</key><string>" + profile +
                           "</string></dict>"
                           "<key>adapter</key><dict/>"
                           "<key>properties</key><dict><key>text</key><dict>"
@@ -127,9 +132,17 @@ class Scanner {
 
   COLLAB_VALUE Get(COLLAB_MSG id) { return fEngine.CoGetValue(id); }
   bool Open() const { return fOpen; }
+  // From now on the listener records the posts of the collaborator's ids
+  // and of the six-colour modes and the speed-mode rectangle.
+  void Listen() {
+    for (COLLAB_MSG id : TscanAttribKembra::Ids()) fListener.CoSubscribe(id);
+    fListener.Subscribe({kIMs3lReflectiveEnabled, kIMs3lTMAEnabled, kIMspeedModeRect});
+    fListener.fHeard.clear();
+  }
 
   cCollabMap fBoard;
   orv_test::SourcePass fEngine{&fBoard, {}, 300};
+  orv_test::TableParticipant fListener{&fBoard};
   std::unique_ptr<TScannerModelKembra> fStage;
   bool fOpen = false;
 };
@@ -459,6 +472,158 @@ TEST_F(AttribSimTest, ListsAndBlocksOfTheirSections) {
   }
   EXPECT_STREQ(CollabRecord<wchar_t>(r.Get(kIMhwFirmwareVersion)), L"2.34");
   EXPECT_EQ(CollabRecord<char>(r.Get(kIMrcfData)), DistinctProfile::Rcf());
+}
+
+// Each mode change, put on the board as the application does, posts the
+// ids whose answers it changes, in order, to a recording participant.
+TEST_F(AttribSimTest, ModeChangesPostTheirIdsInOrder) {
+  using Ids = std::vector<COLLAB_MSG>;
+  const Ids mediaDependent = {20443, 20442, 20499, 20500, 20501, 20502, 20503, 20208, 20209, 20211,
+                              20212, 20213, 20214, 20215, 20216, 20217, 20218, 20219, 20220, 20210,
+                              20222, 20223, 20224, 20646, 20647, 20651, 20652, 20653, 20654};
+  auto cat = [](Ids a, const Ids& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Ids slideIds = {20407, 20408, 20409, 20410, 20411, 20412, 20413, 20414,
+                        20415, 20416, 20417, 20418, 20419, 20420, 20421, 20422,
+                        20423, 20424, 20427, 20429, 20428, 20430};
+  const Ids negativeIds = {20398, 20399, 20400, 20401, 20402, 20403,
+                           20404, 20405, 20406, 20285, 20286, 20287};
+  const Ids reflectiveIds = {20356, 20357, 20358, 20362, 20363, 20364,
+                             20359, 20360, 20361, 20431, 20432};
+  struct Row {
+    const char* what;
+    Modes modes;
+    COLLAB_MSG id;  // put by the engine (0: deep pixel, put to the source)
+    COLLAB_VALUE value;
+    Ids posts;  // in this order, first (the put itself where the listener hears it)
+    Ids later;  // then in this order, with the posts they cause between
+  };
+  const Row rows[] = {
+      {"deep pixel",
+       kR,
+       kIMdeepPixelEnabled,
+       1,
+       {20431, 20443, 20442, 20499, 20500, 20501, 20502, 20503, 20353, 20356, 20357, 20358, 20359,
+        20360, 20361, 20362, 20363, 20364},
+       {}},
+      {"feeder",
+       kR,
+       kIMadfEnabled,
+       1,
+       {20431, 20433, 20434, 20435, 20436, 20356, 20357, 20358, 20359, 20360, 20361, 20362, 20363,
+        20364},
+       {}},
+      {"transparency",
+       kR,
+       kIMxpaScanEnabled,
+       1,
+       cat(mediaDependent, {20242, 20243, 20244, 20245, 20246}),
+       {20149, 20148}},
+      {"negative",
+       kS,
+       kIMphotoNegativeEnabled,
+       1,
+       cat(mediaDependent, {20288, 20242, 20243, 20244, 20245, 20246}),
+       {}},
+      {"template kind", kL, kIManalysisDone, 3, {20651, 20652, 20653, 20654}, {}},
+      {"six-colour reflective", kR, kIMs3lReflectiveEnabled, 1, cat({20148}, reflectiveIds), {}},
+      {"six-colour reflective during transparency", kS, kIMs3lReflectiveEnabled, 1, {20148}, {}},
+      {"six-colour transparency, negative", kN, kIMs3lTMAEnabled, 1, cat({20149}, negativeIds), {}},
+      {"six-colour transparency, slide", kS, kIMs3lTMAEnabled, 1, cat({20149}, slideIds), {}},
+      {"six-colour transparency, reflective", kR, kIMs3lTMAEnabled, 1, {20149}, {}},
+      {"preview during six-colour transparency", kN6, kIMisPreview, 1, {20149}, negativeIds},
+      {"preview during transparency", kN, kIMisPreview, 1, {}, {}},
+      {"preview during six-colour reflective", kR6, kIMisPreview, 1, {20148}, reflectiveIds},
+      {"preview unchanged", kR6, kIMisPreview, 0, {}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Scanner s(fFolder, row.modes);
+    ASSERT_TRUE(s.Open());
+    s.Listen();
+    s.fEngine.CoPutValue(row.id, row.value);
+    const Ids& heard = s.fListener.fHeard;
+    ASSERT_GE(heard.size(), row.posts.size());
+    EXPECT_EQ(Ids(heard.begin(), heard.begin() + row.posts.size()), row.posts);
+    const Ids rest(heard.begin() + row.posts.size(), heard.end());
+    if (row.later.empty()) {
+      EXPECT_TRUE(rest.empty());
+      continue;
+    }
+    auto at = rest.begin();
+    for (COLLAB_MSG id : row.later) {
+      at = std::find(at, rest.end(), id);
+      EXPECT_NE(at, rest.end()) << id;
+    }
+  }
+  // The feeder's availability, posted: the lid colour.
+  Scanner available(fFolder, kR);
+  available.Listen();
+  available.fEngine.CoPostMessage(kIMadfAvailable);
+  EXPECT_EQ(available.fListener.fHeard, (Ids{kIMlidColor}));
+  // A transparency preview's start, then the pass's idle: one post.
+  for (const Modes& m : {kS, kR}) {
+    Scanner s(fFolder, m);
+    s.Listen();
+    s.fEngine.CoPostMessage(kIMpreviewStart);
+    s.fEngine.CoPostMessage(kIMpassIdle);
+    s.fEngine.CoPostMessage(kIMpassIdle);
+    EXPECT_EQ(s.fListener.fHeard, m.xpa != 0 ? Ids{kIMspeedModeRect} : Ids{}) << Describe(m);
+  }
+}
+
+// A mode changed on a live source: the records read before are read again
+// from the variant the new mode chooses.
+TEST_F(AttribSimTest, AModeChangeReadsTheRecordsAgain) {
+  Scanner s(fFolder, kR);
+  EXPECT_EQ(s.Get(kIMreflGammaRed), F(V("FBCOEFFS_2_FIX", 6)));
+  s.fEngine.CoPutValue(kIMs3lReflectiveEnabled, 1);
+  EXPECT_EQ(s.Get(kIMreflGammaRed), F(V("T5R_FBCOEFFS", 6)));
+  s.fEngine.CoPutValue(kIMisPreview, 1);
+  EXPECT_EQ(s.Get(kIMreflGammaRed), F(V("FBCOEFFS_2_FIX", 6)));
+  s.fEngine.CoPutValue(kIMs3lReflectiveEnabled, 0);
+  s.fEngine.CoPutValue(kIMisPreview, 0);
+  EXPECT_EQ(s.Get(kIMreflGammaRed), F(V("FBCOEFFS_2_FIX", 6)));
+  EXPECT_EQ(s.Get(kIMsharpenStrength0), COLLAB_VALUE(V("SHARP_SMOOTH", 0)));
+  s.fEngine.CoPutValue(kIMdeepPixelEnabled, 1);
+  EXPECT_EQ(s.Get(kIMreflGammaRed), F(V("FBCOEFFS_MAXPIX", 3)));
+  EXPECT_EQ(s.Get(kIMsharpenStrength0), COLLAB_VALUE(V("SHARP_SMOOTH_MAXPIX", 0)));
+  s.fEngine.CoPutValue(kIMxpaScanEnabled, 1);
+  s.fEngine.CoPutValue(kIMphotoNegativeEnabled, 1);
+  EXPECT_EQ(s.Get(kIMnegGammaRed), F(V("NEGCOEFFS", 6)));
+  s.fEngine.CoPutValue(kIMs3lTMAEnabled, 1);
+  EXPECT_EQ(s.Get(kIMnegGammaRed), F(V("T5R_NEGCOEFFS", 6)));
+  EXPECT_EQ(s.Get(kIMsharpenStrength0), COLLAB_VALUE(V("NEG_SHARP_SMOOTH", 0)));
+}
+
+// A profile without lists: the built-in ones (one destreak record, the
+// flatbed dust list, one infrared record each); an exclusion-area copy
+// that cannot be had answers no areas.
+TEST_F(AttribSimTest, BuiltInListsAndARefusedCopy) {
+  Scanner plain(fFolder, kR, "VERSION\r\n99\r\nEND\r\n");
+  ASSERT_TRUE(plain.Open());
+  EXPECT_EQ(plain.Get(kIMdestreakCount), 1);
+  const auto* d = CollabRecord<_DESTREAK_COEFFS>(plain.Get(kIMdestreakCoeffs));
+  EXPECT_EQ(d->deechoChannel, 2u);
+  EXPECT_EQ(plain.Get(kIMdustnscratchCount), 4);
+  EXPECT_EQ(CollabRecord<_DUSTNSCRATCH_COEFFS>(plain.Get(kIMdustnscratchCoeffs))[3].minResolution,
+            1200u);
+  EXPECT_EQ(plain.Get(kIMhwDustnscratchCount), 1);
+  const auto* h = CollabRecord<_HW_DUSTNSCRATCH_COEFFS>(plain.Get(kIMhwDustnscratchCoeffs));
+  EXPECT_EQ(h->kernelSize, 5u);
+  EXPECT_EQ(h->IRdevThreshT1, -1.0);
+  EXPECT_EQ(h->IRdevThreshT2, -3.0);
+  EXPECT_EQ(plain.Get(kIMexclusionAreaCount), 0);
+  EXPECT_EQ(plain.Get(kIMexclusionAreas), 0);
+  // The driver's block is the first allocation, the copy the second.
+  Scanner refused(fFolder, kR);
+  ASSERT_TRUE(refused.Open());
+  orv_test::RefusedAllocation refuse(2);
+  EXPECT_EQ(refused.Get(kIMexclusionAreaCount), 0);
+  EXPECT_EQ(refused.Get(kIMexclusionAreas), 0);
+  EXPECT_EQ(refuse.Seen(), 2);
 }
 
 }  // namespace
