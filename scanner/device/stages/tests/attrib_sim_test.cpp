@@ -22,9 +22,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -83,27 +86,11 @@ double V(const char* section, std::size_t i) { return Profile().Value(section, i
 class Scanner {
  public:
   Scanner(const orv_test::TempFolder& folder, const Modes& m,
-          const std::string& profile = Profile().Text()) {
-    std::string entries = "<key>deviceProfile</key><dict><key>text</key><string>" + profile +
-                          "</string></dict>"
-                          "<key>adapter</key><dict/>"
-                          "<key>properties</key><dict><key>text</key><dict>"
-                          "<key>Firmware Version</key><string>2.34</string></dict></dict>";
-    if (m.feeder != 0) {
-      entries +=
-          "<key>feeder</key><dict><key>info</key><dict><key>colorDepths</key><array>"
-          "<integer>8</integer><integer>16</integer></array></dict></dict>";
-    }
-    if (m.hwMatrix != 0) entries += "<key>colorMatrix</key><dict/>";
-    folder.Write("script.plist",
-                 orv_scanner_sim::ScriptText(
-                     "<key>entries</key><dict>" + entries +
-                         "</dict><key>device-info</key><dict><key>model</key>"
-                         "<string>mf1001</string></dict>",
-                     0x0501,
-                     "<key>connected</key><array><integer>1281</integer></array>"
-                     "<key>all-in-one</key><dict><key>uri</key><string>usb://Orv/mf1001</string>"
-                     "<key>model</key><string>mf1001</string></dict>"));
+          const std::string& profile = Profile().Text())
+      : Scanner(folder, m, AllInOne(m, profile), 0) {}
+  // The script given.
+  Scanner(const orv_test::TempFolder& folder, const Modes& m, const std::string& script, int) {
+    folder.Write("script.plist", script);
     for (COLLAB_MSG id : {kIMxpaScanEnabled, kIMphotoNegativeEnabled, kIMs3lReflectiveEnabled,
                           kIMs3lTMAEnabled, kIManalysisDone}) {
       fEngine.Set(id, 0);
@@ -129,6 +116,29 @@ class Scanner {
     fOpen = true;
   }
   ~Scanner() { fStage.reset(); }
+
+  // The all-in-one's script: the stored profile, the transparency adapter,
+  // the firmware text, the feeder and the colour matrix by the modes.
+  static std::string AllInOne(const Modes& m, const std::string& profile) {
+    std::string entries = "<key>deviceProfile</key><dict><key>text</key><string>" + profile +
+                          "</string></dict><key>adapter</key><dict/>"
+                          "<key>properties</key><dict><key>text</key><dict>"
+                          "<key>Firmware Version</key><string>2.34</string></dict></dict>";
+    if (m.feeder != 0) {
+      entries +=
+          "<key>feeder</key><dict><key>info</key><dict><key>colorDepths</key><array>"
+          "<integer>8</integer><integer>16</integer></array></dict></dict>";
+    }
+    if (m.hwMatrix != 0) entries += "<key>colorMatrix</key><dict/>";
+    return orv_scanner_sim::ScriptText(
+        "<key>entries</key><dict>" + entries +
+            "</dict><key>device-info</key><dict><key>model</key>"
+            "<string>mf1001</string></dict>",
+        0x0501,
+        "<key>connected</key><array><integer>1281</integer></array>"
+        "<key>all-in-one</key><dict><key>uri</key><string>usb://Orv/mf1001</string>"
+        "<key>model</key><string>mf1001</string></dict>");
+  }
 
   COLLAB_VALUE Get(COLLAB_MSG id) { return fEngine.CoGetValue(id); }
   bool Open() const { return fOpen; }
@@ -624,6 +634,47 @@ TEST_F(AttribSimTest, BuiltInListsAndARefusedCopy) {
   EXPECT_EQ(refused.Get(kIMexclusionAreaCount), 0);
   EXPECT_EQ(refused.Get(kIMexclusionAreas), 0);
   EXPECT_EQ(refuse.Seen(), 2);
+}
+
+// The profile packed by orv-spfpack into the profile folder, read by each
+// model class that looks there (its model "Distinct" names the file; the
+// class's own entries stay, the calibrated class without its non-volatile
+// memory): the ids that need no mode answer its values.
+TEST_F(AttribSimTest, ThePackedProfileThroughEachModelClass) {
+  const char* const classes[] = {"CKembraPradel",  "CKembraKofran",  "CKembraSutelo",
+                                 "CKembraNomick",  "CKembraDromble", "CKembraGravin",
+                                 "CKembraOstrel",  "CKembraWendrak", "CKembraYselle",
+                                 "CKembraTibbard", "CKembraIsko"};
+  // What the device has decides these, not the profile.
+  const COLLAB_MSG deviceIds[] = {kIMlidColor, kIMscannerHasRGBMatrix, kIMprintMatrix,
+                                  kIMswPrintMatrix, kIMhwFirmwareVersion};
+  for (const char* name : classes) {
+    SCOPED_TRACE(name);
+    std::ifstream in(std::string(ORV_SOURCE_DIR) + "/tests/scanner-sim/models/" + name + ".plist");
+    std::string script{std::istreambuf_iterator<char>(in), {}};
+    script = std::regex_replace(script, std::regex("<key>model</key><string>(1234|4567)</string>"),
+                                "<key>model</key><string>Distinct$1</string>");
+    script = std::regex_replace(script, std::regex("Distinct1234"), "Distinct");
+    script = std::regex_replace(script, std::regex("Distinct4567"), "Distinct45");
+    script = std::regex_replace(
+        script, std::regex("<key>nvramBlock</key><dict><key>data</key><data>[^<]*</data></dict>"),
+        "");
+    Scanner s(fFolder, kR, script, 0);
+    ASSERT_TRUE(s.Open());
+    for (const ValueRow& row : AllValueRows()) {
+      if (row.modes < kR || kR < row.modes ||
+          std::count(std::begin(deviceIds), std::end(deviceIds), row.id) != 0) {
+        continue;
+      }
+      EXPECT_EQ(s.Get(row.id), row.want()) << "id " << row.id;
+    }
+    // The print matrix, whichever id the device's matrix chooses.
+    const COLLAB_VALUE matrix =
+        s.Get(kIMprintMatrix) != 0 ? s.Get(kIMprintMatrix) : s.Get(kIMswPrintMatrix);
+    const auto* got = CollabRecord<double>(matrix);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(std::vector<double>(got, got + 9), Profile().Values("FB"));
+  }
 }
 
 }  // namespace
