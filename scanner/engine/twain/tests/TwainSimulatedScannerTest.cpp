@@ -6,6 +6,7 @@
 // over nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -218,6 +219,91 @@ TEST_P(TwainFileScan, TheFileCarriesTheCodedPixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TwainFileScan, ::testing::ValuesIn(kFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The script of a fault: the nth call of the operation fails with the TERR.
+std::string Fault(const std::string& operation, long call, int terr) {
+  return "<key>faults</key><array><dict><key>operation</key><string>" + operation +
+         "</string><key>call</key><integer>" + std::to_string(call) +
+         "</integer><key>terr</key><integer>" + std::to_string(terr) + "</integer></dict></array>";
+}
+
+// A scan that ends without an image hands over nothing: cancelled by the
+// user from the progress (the engine's error 1), TWRC_CANCEL and the close
+// request; failing at the device's start of the scan, TWCC_LOWMEMORY and
+// never the image of the scan before it.
+TEST_F(TwainScan, AScanCancelledFromTheSinkAsksToClose) {
+  // Each read late, so that the final gives progress before its end.
+  Begin("<key>latency</key><dict><key>scanner.read</key><integer>2</integer></dict>",
+        "<key>eventNotify</key><dict/>");
+  bool begun = false;
+  scan.sink.onImage = [&](std::int32_t type) {
+    if (type == 8) begun = true;
+    if (type == 10 && begun) scan.sink.imageAnswers[10] = 1;
+  };
+  Harness& h = *harness;
+  const Reply r = Scan();
+  EXPECT_TRUE(begun);
+  EXPECT_EQ(r.rc, TWRC_CANCEL);
+  EXPECT_EQ(h.portMessages, std::vector<std::int32_t>{tw::kPortCloseRequest});
+  TW_IMAGEMEMXFER sent{};
+  sent.Memory.Length = 1 << 20;
+  EXPECT_NE(h.Send(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, tw::Encode(sent), 1000).rc, TWRC_XFERDONE);
+  EXPECT_EQ(h.ImageFile(), "");
+}
+
+struct FaultCase {
+  const char* name;
+  const char* operation;
+  long call;  // that of the second final's (the preview and a first final go)
+  int terr;
+  std::int32_t error;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+const FaultCase kFaults[] = {
+    // In use: before the engine makes its file.
+    {"lock_in_use", "scanner.lock", 17, 5, 9},
+    // Communication failed: while the engine writes its file.
+    {"start_failed", "scanner.startScan", 3, 12, 7},
+};
+
+class TwainFaultScan : public TwainScan, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(TwainFaultScan, IsLowMemoryNeverTheImageBefore) {
+  const FaultCase& c = GetParam();
+  Begin(Fault(c.operation, c.call, c.terr));
+  ASSERT_EQ(Scan().rc, TWRC_SUCCESS);
+  const std::size_t firstFinal = scan.Journal().size();
+  Open();
+  Harness& h = *harness;
+  EXPECT_EQ(Scan().rc, TWRC_FAILURE);
+  EXPECT_EQ(h.Status(), TWCC_LOWMEMORY);
+  EXPECT_EQ(scan.LastError(), c.error);
+  TW_IMAGEMEMXFER sent{};
+  sent.Memory.Length = 1 << 20;
+  EXPECT_EQ(h.Send(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, tw::Encode(sent), 1000).rc, TWRC_FAILURE);
+  EXPECT_EQ(h.Status(), TWCC_LOWMEMORY);
+  EXPECT_EQ(h.Send(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, tw::EncodeNativeHandle(), 1000).rc,
+            TWRC_FAILURE);
+  EXPECT_EQ(h.ImageFile(), "");
+  // The fault was the second final's.
+  const std::vector<std::string> journal = scan.Journal();
+  const std::string failed = "-> -1 terr=" + std::to_string(c.terr);
+  EXPECT_EQ(std::count_if(journal.begin() + std::ptrdiff_t(firstFinal), journal.end(),
+                          [&](const std::string& line) {
+                            return line.rfind(std::string(c.operation) + " ", 0) == 0 &&
+                                   line.find(failed) != std::string::npos;
+                          }),
+            1);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceErrors, TwainFaultScan, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
