@@ -140,8 +140,8 @@ function(orv_collect_target target property)
   endif()
 endfunction()
 
-# orv_bundle(NAME [EXTENSION bundle|plugin|ds] [BUNDLE_NAME name] ROOT folder
-#            INFO_PLIST file EXPORTS symbols... SOURCES ... [LIBS ...])
+# orv_bundle(NAME [EXTENSION bundle|plugin|ds] [BUNDLE_NAME name] [SHARED_CF]
+#            ROOT folder INFO_PLIST file EXPORTS symbols... SOURCES ... [LIBS ...])
 # A loadable bundle: a MODULE library, the target NAME, assembled in ROOT as
 #   NAME.<EXTENSION>/Contents/Info.plist
 #   NAME.<EXTENSION>/Contents/MacOS/NAME
@@ -152,10 +152,14 @@ endfunction()
 # bundle's extern "C" entry points, are in its dynamic symbol table (a
 # version script makes everything else local, the static libraries it links
 # included), and it binds its own symbols (-Bsymbolic): a same-named symbol
-# of the host never takes the place of the bundle's.  Every bundle and
+# of the host never takes the place of the bundle's.  SHARED_CF: the
+# bundle links the shared Core Foundation layer (platform/cf) instead of a
+# copy of its own, and finds it relative to itself (RUNPATH $ORIGIN/...) in
+# lib/ of the root the bundle is in, built or installed.  Every bundle and
 # plug-in of the project is made with it.
 function(orv_bundle name)
-  cmake_parse_arguments(A "" "EXTENSION;BUNDLE_NAME;ROOT;INFO_PLIST" "EXPORTS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "SHARED_CF" "EXTENSION;BUNDLE_NAME;ROOT;INFO_PLIST" "EXPORTS;SOURCES;LIBS"
+                        ${ARGN})
   set(target ${name})
   if(A_BUNDLE_NAME)
     set(name ${A_BUNDLE_NAME})
@@ -199,6 +203,13 @@ function(orv_bundle name)
     PREFIX "" SUFFIX "" OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY "${contents}/MacOS"
     LINK_DEPENDS "${work}/exports.map")
+  if(A_SHARED_CF)
+    file(RELATIVE_PATH lib "${contents}/MacOS" "${ORV_BUILD_ROOT}/lib")
+    set_target_properties(${target} PROPERTIES
+      ORV_SHARED_CF ON
+      BUILD_WITH_INSTALL_RPATH ON
+      INSTALL_RPATH "$ORIGIN/${lib}")
+  endif()
 endfunction()
 
 # The scanning application in the build root, and the image-converter

@@ -217,16 +217,6 @@ bool DecodeGeneric(TW_UINT32 dg, TW_UINT16 dat, const Bytes& bytes, std::size_t 
 
 }  // namespace
 
-bool TravelsFlattened(TW_UINT16 cap) {
-  static constexpr std::array<TW_UINT16, 17> kFlattened = {
-      CAP_XFERCOUNT,        ICAP_COMPRESSION,   ICAP_PIXELTYPE,      ICAP_UNITS,
-      ICAP_XFERMECH,        ICAP_AUTOBRIGHT,    ICAP_BRIGHTNESS,     ICAP_CONTRAST,
-      ICAP_IMAGEFILEFORMAT, ICAP_PHYSICALWIDTH, ICAP_PHYSICALHEIGHT, ICAP_XRESOLUTION,
-      ICAP_YRESOLUTION,     ICAP_BITORDER,      ICAP_XSCALING,       ICAP_YSCALING,
-      ICAP_BITDEPTH};
-  return std::find(kFlattened.begin(), kFlattened.end(), cap) != kFlattened.end();
-}
-
 TW_UINT16 EncodeTripletData(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, const void* pData,
                             OutgoingData& out) {
   out = OutgoingData();
@@ -234,7 +224,7 @@ TW_UINT16 EncodeTripletData(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, const vo
   switch (dat) {
     case DAT_CAPABILITY: {
       const auto& cap = *static_cast<const TW_CAPABILITY*>(pData);
-      if (msg == MSG_SET && TravelsFlattened(cap.Cap)) {
+      if (msg == MSG_SET && twain::TravelsFlattened(cap.Cap)) {
         std::array<std::uint8_t, twain::kMaxFlattenedCapability> flat{};
         const std::size_t size = twain::FlattenCapabilities(cap, flat.data());
         if (size == 0) return TWCC_BADVALUE;

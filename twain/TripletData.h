@@ -15,10 +15,6 @@ namespace orv::twainsource {
 
 using twain::Bytes;
 
-// The capabilities whose MSG_SET travels flattened; any other travels as
-// its 8-byte raw form.
-bool TravelsFlattened(TW_UINT16 cap);
-
 // What a triplet sends: the data item and the record's data size.
 struct OutgoingData {
   Bytes bytes;

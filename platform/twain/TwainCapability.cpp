@@ -2,6 +2,7 @@
 
 #include "platform/twain/WireBytes.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orv::twain {
@@ -104,6 +105,10 @@ void ItemsFromWire(TW_UINT16 itemType, const WireReader& in, std::size_t at, std
 }
 
 }  // namespace
+
+bool TravelsFlattened(TW_UINT16 cap) {
+  return std::find(kFlattenedOnSet.begin(), kFlattenedOnSet.end(), cap) != kFlattenedOnSet.end();
+}
 
 std::size_t GetItemSize(TW_UINT16 itemType) {
   switch (itemType) {

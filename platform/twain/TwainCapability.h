@@ -10,6 +10,7 @@
 
 #include "platform/twain/Twain.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,6 +20,18 @@ namespace orv::twain {
 inline constexpr std::size_t kMaxFlattenedCapability = 1000;
 // Cap and ConType alone.
 inline constexpr std::size_t kFlattenedHeaderSize = 4;
+
+// The capabilities whose DAT_CAPABILITY / MSG_SET travels flattened
+// (docs/twain-bridge.md, "The triplet"); any other travels as its 8-byte
+// raw TW_CAPABILITY.
+inline constexpr std::array<TW_UINT16, 17> kFlattenedOnSet = {
+    CAP_XFERCOUNT,        ICAP_COMPRESSION,   ICAP_PIXELTYPE,      ICAP_UNITS,
+    ICAP_XFERMECH,        ICAP_AUTOBRIGHT,    ICAP_BRIGHTNESS,     ICAP_CONTRAST,
+    ICAP_IMAGEFILEFORMAT, ICAP_PHYSICALWIDTH, ICAP_PHYSICALHEIGHT, ICAP_XRESOLUTION,
+    ICAP_YRESOLUTION,     ICAP_BITORDER,      ICAP_XSCALING,       ICAP_YSCALING,
+    ICAP_BITDEPTH};
+// Whether `cap` is one of them.
+bool TravelsFlattened(TW_UINT16 cap);
 
 // Bytes of one item of `itemType` in a container and on the wire: 1, 2, 4,
 // 32, 64, 128, 256, or 0 (TWTY_FRAME and unknown types).

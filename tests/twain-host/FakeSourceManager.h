@@ -1,55 +1,15 @@
 #pragma once
-// A fake TWAIN source manager (README.md): loads a data source by path,
-// calls its DS_Entry and records what the source calls in DSM_Entry.
+// The source manager the data source's tests load it with: orv-twainhost's
+// (tools/twainhost), which records every call the source makes into
+// DSM_Entry.
 
-#include "platform/twain/Twain.h"
-
-#include <string>
-#include <vector>
+#include "tools/twainhost/SourceManager.h"
 
 namespace orv_test {
 
-// One call of the source into DSM_Entry.
-struct SourceManagerCall {
-  TW_IDENTITY origin;
-  TW_UINT32 dg;
-  TW_UINT16 dat;
-  TW_UINT16 msg;
-  bool destination;           // a destination was given
-  TW_UINT16 callbackMessage;  // DAT_CALLBACK's Message, else 0
-};
-
-// Every call into DSM_Entry since the last Clear.
-std::vector<SourceManagerCall> SourceManagerCalls();
-void ClearSourceManagerCalls();
-
-class FakeSourceManager {
- public:
-  // Loads the source's executable; Loaded() tells whether it could.
-  explicit FakeSourceManager(const std::string& executable);
-  ~FakeSourceManager();
-  FakeSourceManager(const FakeSourceManager&) = delete;
-  FakeSourceManager& operator=(const FakeSourceManager&) = delete;
-
-  bool Loaded() const { return fEntry != nullptr; }
-  const std::string& Error() const { return fError; }
-
-  // DS_Entry with the application's identity.
-  TW_UINT16 Call(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data);
-  // The condition code (DAT_STATUS / MSG_GET); 0xffff when that fails.
-  TW_UINT16 Status();
-  // Runs the run loop until `count` calls have come into DSM_Entry or
-  // `seconds` have passed; whether they came.
-  bool WaitForCalls(std::size_t count, double seconds);
-
-  TW_IDENTITY& Application() { return fApplication; }
-
- private:
-  using Entry = TW_UINT16 (*)(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, void*);
-  void* fLibrary = nullptr;
-  Entry fEntry = nullptr;
-  std::string fError;
-  TW_IDENTITY fApplication{};
-};
+using FakeSourceManager = orv::twainhost::SourceManager;
+using orv::twainhost::ClearSourceManagerCalls;
+using orv::twainhost::SourceManagerCall;
+using orv::twainhost::SourceManagerCalls;
 
 }  // namespace orv_test

@@ -8,22 +8,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/carbon/Clock.h"
 #include "platform/cf/CFMessagePort.h"
+#include "platform/cf/CFRunLoop.h"
 #include "platform/launch/Processes.h"
 #include "platform/twain/TwainWire.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/scan/FakeClock.h"
 #include "tests/twain-host/FakeSourceManager.h"
 #include "tests/twain-host/GoldenBytes.h"
 #include "tests/twain-host/LaunchTablePlist.h"
-#include "twain/DataSource.h"
-#include "twain/TwainSource.h"
 
 extern char** environ;
 
@@ -70,22 +74,92 @@ class EntryTest : public ::testing::Test {
   pid_t fPid = 0;
 };
 
+// The lines a command writes (each without its line end), and whether it
+// ended with 0.
+bool OutputLines(const std::string& command, std::vector<std::string>* lines) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return false;
+  char line[1024];
+  while (std::fgets(line, sizeof(line), pipe) != nullptr) {
+    std::string text(line);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    lines->push_back(text);
+  }
+  return ::pclose(pipe) == 0;
+}
+
+// The names `nm --defined-only OPTIONS FILE` lists whose kind is one of
+// `kinds` (any kind when empty).
+std::vector<std::string> Defined(const std::string& options, const std::string& file,
+                                 const std::string& kinds = "") {
+  std::vector<std::string> lines;
+  EXPECT_TRUE(OutputLines("nm --defined-only " + options + " '" + file + "'", &lines)) << file;
+  std::vector<std::string> names;
+  for (const std::string& line : lines) {
+    std::istringstream fields(line);
+    std::string address, kind, name;
+    if (!(fields >> address >> kind >> name)) continue;
+    if (kinds.empty() || kinds.find(kind) != std::string::npos) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST_F(EntryTest, TheBundleExportsDSEntryAlone) {
   FakeSourceManager host(fSource);
   ASSERT_TRUE(host.Loaded()) << host.Error();
-  const std::string command =
-      "nm -D --defined-only '" + std::string(ORV_TWAIN_SOURCE_EXECUTABLE) + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(nullptr, pipe);
-  std::vector<std::string> symbols;
-  char line[512];
-  while (std::fgets(line, sizeof(line), pipe) != nullptr) {
-    std::string text(line);
-    const auto space = text.find_last_of(' ');
-    symbols.push_back(text.substr(space + 1, text.find_last_not_of("\n") - space));
+  EXPECT_EQ(std::vector<std::string>{"DS_Entry"}, Defined("-D", ORV_TWAIN_SOURCE_EXECUTABLE));
+}
+
+// The source has no Core Foundation layer of its own: it needs the shared
+// one, finds it relative to itself, and defines none of its functions or
+// data (only weak template copies, which every object may hold, are in
+// both).
+TEST_F(EntryTest, TheBundleUsesTheApplicationsCoreFoundation) {
+  const std::string bundle = ORV_TWAIN_SOURCE_EXECUTABLE;
+  std::vector<std::string> dynamic;
+  ASSERT_TRUE(OutputLines("readelf -d '" + bundle + "'", &dynamic));
+  bool needed = false;
+  std::string runpath;
+  for (const std::string& line : dynamic) {
+    const std::string value = line.substr(line.find('[') + 1, line.rfind(']') - line.find('[') - 1);
+    if (line.find("(NEEDED)") != std::string::npos && value == "liborv_cf.so.1") needed = true;
+    if (line.find("(RUNPATH)") != std::string::npos) runpath = value;
   }
-  ASSERT_EQ(0, ::pclose(pipe));
-  EXPECT_EQ(std::vector<std::string>{"DS_Entry"}, symbols);
+  EXPECT_TRUE(needed);
+  const std::string origin = "$ORIGIN/";
+  ASSERT_EQ(0u, runpath.rfind(origin, 0)) << runpath;
+  const std::filesystem::path library = std::filesystem::path(bundle).parent_path() /
+                                        runpath.substr(origin.size()) / "liborv_cf.so.1";
+  ASSERT_TRUE(std::filesystem::exists(library)) << library;
+  EXPECT_TRUE(
+      std::filesystem::equivalent(library, std::string(ORV_BUILD_ROOT) + "/lib/liborv_cf.so.1"));
+
+  const std::vector<std::string> layer = Defined("-D", library.string(), "TDBR");
+  ASSERT_FALSE(layer.empty());
+  const std::vector<std::string> own = Defined("", bundle);
+  std::vector<std::string> both;
+  std::set_intersection(layer.begin(), layer.end(), own.begin(), own.end(),
+                        std::back_inserter(both));
+  EXPECT_EQ(std::vector<std::string>{}, both);
+}
+
+// The clock a host installs is the one the shared run loop waits by: a
+// timer a minute ahead fires at once on a fake clock.
+TEST_F(EntryTest, TheRunLoopReadsTheClockTheApplicationInstalls) {
+  orv_test::FakeClock clock;
+  bool fired = false;
+  CFRunLoopTimerContext context{0, &fired, nullptr, nullptr, nullptr};
+  CFRunLoopTimerRef timer = CFRunLoopTimerCreate(
+      nullptr, double(clock.WallMicroseconds()) / 1e6 - kCFAbsoluteTimeIntervalSince1970 + 60, 0, 0,
+      0, [](CFRunLoopTimerRef, void* info) { *static_cast<bool*>(info) = true; }, &context);
+  CFRunLoopAddTimer(CFRunLoopGetCurrent(), timer, kCFRunLoopDefaultMode);
+  CFRunLoopRunInMode(kCFRunLoopDefaultMode, 120, true);
+  CFRunLoopRemoveTimer(CFRunLoopGetCurrent(), timer, kCFRunLoopDefaultMode);
+  CFRelease(timer);
+  EXPECT_TRUE(fired);
+  EXPECT_GE(clock.MonotonicMicroseconds(), 60 * 1000000);
+  EXPECT_GT(clock.Sleeps(), 0);
 }
 
 TEST_F(EntryTest, TheIdentityEqualsItsGoldenBytes) {
@@ -158,27 +232,6 @@ TEST_F(EntryTest, OpeningWhileTheApplicationRunsFailsUntilItQuits) {
   EXPECT_EQ(TWRC_SUCCESS, host.Call(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &identity));
 }
 
-TEST_F(EntryTest, PortMessagesBecomeCallbacks) {
-  const struct {
-    SInt32 id;
-    TW_UINT16 message;
-  } rows[] = {{5, MSG_XFERREADY}, {4, MSG_CLOSEDSREQ}, {0, MSG_CLOSEDSREQ}, {6, MSG_CLOSEDSREQ}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.id);
-    orv_test::ClearSourceManagerCalls();
-    EXPECT_EQ(nullptr, orv::twainsource::MyCFCallBack(nullptr, row.id, nullptr, nullptr));
-    const auto calls = orv_test::SourceManagerCalls();
-    ASSERT_EQ(1u, calls.size());
-    EXPECT_EQ(DG_CONTROL, calls[0].dg);
-    EXPECT_EQ(DAT_CALLBACK, calls[0].dat);
-    EXPECT_EQ(MSG_INVOKE_CALLBACK, calls[0].msg);
-    EXPECT_FALSE(calls[0].destination);
-    EXPECT_EQ(row.message, calls[0].callbackMessage);
-    EXPECT_EQ(
-        0, std::memcmp(&orv::twainsource::SourceIdentity(), &calls[0].origin, sizeof(TW_IDENTITY)));
-  }
-}
-
 // Sends `id` to the port "orvswds" as the scanning application does; false
 // when no port of that name accepts.
 bool SendToPort(SInt32 id) {
@@ -191,32 +244,41 @@ bool SendToPort(SInt32 id) {
   return sent == kCFMessagePortSuccess;
 }
 
-// The port through the entry linked into this process (whose run loop is
-// this thread's): each open that finds no port makes one, each close
-// removes it, and its messages become callbacks in the host's DSM_Entry.
+// The port through the bundle loaded by path, served by the run loop the
+// host pumps: each open that finds no port makes one, each close removes
+// it, and each message becomes one callback in the host's DSM_Entry from
+// the source's identity.
 TEST_F(EntryTest, EveryOpenServesThePort) {
-  TW_IDENTITY application{};
-  TW_IDENTITY identity{};
-  const auto entry = [&](TW_UINT16 msg) {
-    return DS_Entry(&application, DG_CONTROL, DAT_IDENTITY, msg, &identity);
-  };
-  const auto waitFor = [](TW_UINT16 message) {
-    orv_test::FakeSourceManager pump(ORV_TWAIN_SOURCE_EXECUTABLE);
-    if (!pump.WaitForCalls(1, 10)) return false;
-    const auto calls = orv_test::SourceManagerCalls();
-    orv_test::ClearSourceManagerCalls();
-    return calls.size() == 1 && calls[0].callbackMessage == message;
-  };
+  FakeSourceManager host(fSource);
+  ASSERT_TRUE(host.Loaded()) << host.Error();
+  const std::vector<std::uint8_t> identity = orv_test::GoldenBytes("TW_IDENTITY");
+  const struct {
+    SInt32 id;
+    TW_UINT16 message;
+  } rows[] = {{5, MSG_XFERREADY}, {4, MSG_CLOSEDSREQ}, {0, MSG_CLOSEDSREQ}, {6, MSG_CLOSEDSREQ}};
+  TW_IDENTITY opened{};
   for (int session = 0; session < 2; ++session) {
     SCOPED_TRACE(session);
     EXPECT_FALSE(SendToPort(5));
-    ASSERT_EQ(TWRC_SUCCESS, entry(MSG_OPENDS));
-    ASSERT_TRUE(SendToPort(5));
-    EXPECT_TRUE(waitFor(MSG_XFERREADY));
-    ASSERT_TRUE(SendToPort(4));
-    EXPECT_TRUE(waitFor(MSG_CLOSEDSREQ));
-    ASSERT_EQ(TWRC_SUCCESS, entry(MSG_CLOSEDS));
+    ASSERT_EQ(TWRC_SUCCESS, host.Call(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &opened));
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.id);
+      orv_test::ClearSourceManagerCalls();
+      ASSERT_TRUE(SendToPort(row.id));
+      ASSERT_TRUE(host.WaitForCalls(1, 10));
+      const auto calls = orv_test::SourceManagerCalls();
+      ASSERT_EQ(1u, calls.size());
+      EXPECT_EQ(DG_CONTROL, calls[0].dg);
+      EXPECT_EQ(DAT_CALLBACK, calls[0].dat);
+      EXPECT_EQ(MSG_INVOKE_CALLBACK, calls[0].msg);
+      EXPECT_FALSE(calls[0].destination);
+      EXPECT_EQ(row.message, calls[0].callbackMessage);
+      ASSERT_EQ(sizeof(TW_IDENTITY), identity.size());
+      EXPECT_EQ(0, std::memcmp(identity.data(), &calls[0].origin, sizeof(TW_IDENTITY)));
+    }
+    ASSERT_EQ(TWRC_SUCCESS, host.Call(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &opened));
   }
+  EXPECT_FALSE(SendToPort(5));
 }
 
 // Through the bundle: a forwarded triplet starts the table's 'ovSc' (the

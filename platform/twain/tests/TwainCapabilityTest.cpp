@@ -36,6 +36,28 @@ TEST(TwainCapabilityTest, ItemSizesOfTheSharedTable) {
   for (const auto& [type, size] : rows) EXPECT_EQ(GetItemSize(type), size) << type;
 }
 
+// The seventeen of the document, and neighbours of theirs that travel raw.
+TEST(TwainCapabilityTest, SeventeenCapabilitiesTravelFlattened) {
+  const TW_UINT16 flattened[] = {CAP_XFERCOUNT,      ICAP_COMPRESSION,    ICAP_PIXELTYPE,
+                                 ICAP_UNITS,         ICAP_XFERMECH,       ICAP_AUTOBRIGHT,
+                                 ICAP_BRIGHTNESS,    ICAP_CONTRAST,       ICAP_IMAGEFILEFORMAT,
+                                 ICAP_PHYSICALWIDTH, ICAP_PHYSICALHEIGHT, ICAP_XRESOLUTION,
+                                 ICAP_YRESOLUTION,   ICAP_BITORDER,       ICAP_XSCALING,
+                                 ICAP_YSCALING,      ICAP_BITDEPTH};
+  for (TW_UINT16 cap : flattened) EXPECT_TRUE(TravelsFlattened(cap)) << cap;
+  const TW_UINT16 raw[] = {0,
+                           CAP_FEEDERENABLED,
+                           CAP_INDICATORS,
+                           CAP_SUPPORTEDCAPS,
+                           ICAP_PIXELFLAVOR,
+                           ICAP_PLANARCHUNKY,
+                           ICAP_XNATIVERESOLUTION,
+                           ICAP_YNATIVERESOLUTION,
+                           ICAP_BITORDERCODES,
+                           0xffff};
+  for (TW_UINT16 cap : raw) EXPECT_FALSE(TravelsFlattened(cap)) << cap;
+}
+
 // Random capabilities of every container and item type: flattening,
 // unflattening and flattening again gives the same bytes and an equal
 // container.

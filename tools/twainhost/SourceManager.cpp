@@ -1,4 +1,4 @@
-#include "tests/twain-host/FakeSourceManager.h"
+#include "tools/twainhost/SourceManager.h"
 
 #include "platform/cf/CFRunLoop.h"
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace orv_test {
+namespace orv::twainhost {
 
 namespace {
 
@@ -32,7 +32,7 @@ void ClearSourceManagerCalls() {
   gCalls.clear();
 }
 
-FakeSourceManager::FakeSourceManager(const std::string& executable) {
+SourceManager::SourceManager(const std::string& executable) {
   fApplication.Id = 7;
   fApplication.Version.MajorNum = 1;
   fApplication.ProtocolMajor = TWON_PROTOCOLMAJOR;
@@ -48,21 +48,21 @@ FakeSourceManager::FakeSourceManager(const std::string& executable) {
   if (fEntry == nullptr) fError = "no DS_Entry in " + executable;
 }
 
-FakeSourceManager::~FakeSourceManager() {
+SourceManager::~SourceManager() {
   if (fLibrary != nullptr) ::dlclose(fLibrary);
 }
 
-TW_UINT16 FakeSourceManager::Call(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
+TW_UINT16 SourceManager::Call(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
   return fEntry(&fApplication, dg, dat, msg, data);
 }
 
-TW_UINT16 FakeSourceManager::Status() {
+TW_UINT16 SourceManager::Status() {
   TW_STATUS status{0xffff, 0};
   if (Call(DG_CONTROL, DAT_STATUS, MSG_GET, &status) != TWRC_SUCCESS) return 0xffff;
   return status.ConditionCode;
 }
 
-bool FakeSourceManager::WaitForCalls(std::size_t count, double seconds) {
+bool SourceManager::WaitForCalls(std::size_t count, double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
     if (SourceManagerCalls().size() >= count) return true;
@@ -73,11 +73,11 @@ bool FakeSourceManager::WaitForCalls(std::size_t count, double seconds) {
   }
 }
 
-}  // namespace orv_test
+}  // namespace orv::twainhost
 
 extern "C" TW_UINT16 DSM_Entry(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT32 DG,
                                TW_UINT16 DAT, TW_UINT16 MSG, void* pData) {
-  orv_test::SourceManagerCall call{};
+  orv::twainhost::SourceManagerCall call{};
   if (pOrigin != nullptr) call.origin = *pOrigin;
   call.dg = DG;
   call.dat = DAT;
@@ -92,7 +92,7 @@ extern "C" TW_UINT16 DSM_Entry(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT
     };
     call.callbackMessage = static_cast<const Callback*>(pData)->message;
   }
-  std::lock_guard<std::mutex> hold(orv_test::gCallsLock);
-  orv_test::gCalls.push_back(call);
+  std::lock_guard<std::mutex> hold(orv::twainhost::gCallsLock);
+  orv::twainhost::gCalls.push_back(call);
   return TWRC_SUCCESS;
 }
