@@ -87,12 +87,6 @@ void AIODirectInterface::OpenIO(ABucket& parameters) {
 void AIODirectInterface::WriteThreadProc() {
   AMutex::ALock lock(fMutex);
   while (!fStop) {
-    if (!fRequest && !fStop) {
-      std::uint64_t seen = fRequestsPosted.load();
-      fMutex.Unlock();
-      SpinWhile(fRequestsPosted, seen);
-      fMutex.Lock();
-    }
     while (!fRequest && !fStop) fRequestCondition.Wait(fMutex);
     if (fStop) break;
     std::vector<char> run;
@@ -160,7 +154,6 @@ void AIODirectInterface::ToDevice(const char* bytes, unsigned long length, CmdSt
       fDone = false;
       fRequest = true;
       std::uint64_t finished = fWritesFinished.load();
-      fRequestsPosted.fetch_add(1, std::memory_order_release);
       fRequestCondition.Signal();
       fMutex.Unlock();
       SpinWhile(fWritesFinished, finished);

@@ -99,9 +99,10 @@ class AIODirectInterface : public AIOInterface {
   PelvanoError fFailure = 0;  // the error that ended the write thread
   bool fStarted = false;
   std::atomic<std::uint32_t> fWriteTimeout{0};
-  // Counts of requests handed over and writes finished: each side watches
-  // the other's for a moment before it sleeps on its condition, which
-  // spares two wake-ups per run while the job streams.
-  std::atomic<std::uint64_t> fRequestsPosted{0};
+  // The count of writes finished: the caller watches it for a moment
+  // before it sleeps on its condition (a write into a pipe that keeps up
+  // ends within it).  The write thread sleeps at once: the next run comes
+  // only when the job has made it, and watching for it cost more processor
+  // time than the wake-up it spares.
   std::atomic<std::uint64_t> fWritesFinished{0};
 };
