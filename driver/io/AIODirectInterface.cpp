@@ -86,8 +86,20 @@ void AIODirectInterface::OpenIO(ABucket& parameters) {
 
 void AIODirectInterface::WriteThreadProc() {
   AMutex::ALock lock(fMutex);
+  // Whether the last run came within a watch's time of the write before.
+  bool watch = true;
   while (!fStop) {
-    while (!fRequest && !fStop) fRequestCondition.Wait(fMutex);
+    if (!fRequest && !fStop) {
+      const Clock::time_point waitFrom = Clock::now();
+      if (watch) {
+        std::uint64_t seen = fRequestsPosted.load();
+        fMutex.Unlock();
+        SpinWhile(fRequestsPosted, seen);
+        fMutex.Lock();
+      }
+      while (!fRequest && !fStop) fRequestCondition.Wait(fMutex);
+      watch = Clock::now() - waitFrom < kSpin;
+    }
     if (fStop) break;
     std::vector<char> run;
     run.swap(fPendingRun);
@@ -154,6 +166,7 @@ void AIODirectInterface::ToDevice(const char* bytes, unsigned long length, CmdSt
       fDone = false;
       fRequest = true;
       std::uint64_t finished = fWritesFinished.load();
+      fRequestsPosted.fetch_add(1, std::memory_order_release);
       fRequestCondition.Signal();
       fMutex.Unlock();
       SpinWhile(fWritesFinished, finished);
