@@ -478,6 +478,61 @@ TEST(SimulatedScanner, APreviewEndsItsScanAndTheFinalsAfterItScanUnderOneLock) {
   }
 }
 
+// A feeder that cannot rescan: one preview scans every sheet once at the
+// output resolution (the cache of its final) and shows each at the
+// preview's size; the finals come from those caches, page by page.
+TEST(SimulatedScanner, AFeederThatCannotRescanPreviewsEverySheetOnceAndSavesFromTheCache) {
+  EngineScan scan(ORV_SIM_ROOT);
+  scan.Script("", "",
+              "<key>feeder</key><dict><key>info</key><dict><key>feederType</key><integer>1"
+              "</integer></dict><key>pages</key><integer>3</integer></dict>");
+  scan.Start();
+  ASSERT_EQ(scan.engine->put_ADFEnabled(1), S_OK);
+  scan.engine->put_FinalResolution(100);
+  // The next sheet's preview follows each page's by itself; after the last
+  // the first page is shown again.
+  scan.Preview();
+  std::int32_t total = 0, current = 0;
+  for (int tick = 0; tick < 1000; ++tick) {
+    scan.WhileBusy();
+    scan.engine->get_TotalPagesADFMultiPagePreview(&total);
+    scan.engine->get_CurrentPageADFMultiPagePreview(&current);
+    if (scan.LastError() != 0 || (total == 3 && current == 1)) break;
+    scan.engine->Idle();
+  }
+  EXPECT_EQ(scan.LastError(), 0);
+  EXPECT_EQ(total, 3);
+  EXPECT_EQ(current, 1);
+  const auto scans = scan.Journal("scanner.startScan");
+  ASSERT_EQ(scans.size(), 3u);
+  for (const std::string& line : scans) {
+    EXPECT_EQ(Field(line, "xres"), 300) << line;
+    EXPECT_EQ(Field(line, "width"), 2550) << line;
+    EXPECT_EQ(Field(line, "length"), 3300) << line;
+  }
+  // Each page's window at the preview's size, as a flatbed's (about a
+  // tenth of the scan), not the scan's.
+  EXPECT_GE(scan.sink.Count("ImageCallback 1 0 0 40"), 3);
+  ASSERT_GE(scan.sink.header.size(), 40u);
+  EXPECT_LE(Le32(scan.sink.header.data() + 4), 300);
+  EXPECT_LE(std::abs(Le32(scan.sink.header.data() + 8)), 400);
+  for (int page = 1; page <= 3; ++page) {
+    SCOPED_TRACE(page);
+    const std::string file = scan.PathOf("page-" + std::to_string(page) + ".tif");
+    EXPECT_EQ(scan.Save(0, file), S_OK);
+    EXPECT_EQ(scan.LastError(), 0);
+    const converter_test::Decoded d = converter_test::ReadTiff(file);
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(d.width, 850u);
+    EXPECT_EQ(d.height, 1100u);
+    scan.engine->NextPageADFMultiPagePreview();
+    scan.WhileBusy();
+  }
+  EXPECT_EQ(scan.Journal("scanner.startScan").size(), 3u);
+  scan.Release();
+  ExpectClosedAndUnlocked(scan.Journal());
+}
+
 TEST(SimulatedScanner, ThreeFeederPagesGiveThreeFilesAndThenTheFeederIsEmpty) {
   EngineScan scan(ORV_SIM_ROOT);
   scan.Script("", "", "<key>feeder</key><dict><key>pages</key><integer>3</integer></dict>");
