@@ -197,36 +197,33 @@ TEST_F(TwainHostSession, MemoryTransferInStripsOf64Rows) {
   }
 }
 
-TEST_F(TwainHostSession, NativeAndFileTransfers) {
-  {
-    SCOPED_TRACE("native");
-    std::vector<PeerStep> steps = Opening(TWSX_NATIVE);
-    steps.push_back(orv_test::Answer(TWRC_XFERDONE, long(fImage.size()), {}, fImage));
-    for (const PeerStep& step : Closing()) steps.push_back(step);
-    const std::string picture = fFolder.PathOf("image.pict");
-    ASSERT_EQ(0, Run(steps, {"--out", picture})) << fOutput;
-    EXPECT_EQ(Text(fImage), ReadFile(picture));
-    EXPECT_NE(std::string::npos, fOutput.find("  picture of 1300 bytes\n")) << fOutput;
-  }
-  {
-    SCOPED_TRACE("file");
-    const std::string file = fFolder.PathOf("image.tif");
-    TW_SETUPFILEXFER setup{};
-    setup.FileName[0] = char(file.size());
-    file.copy(setup.FileName + 1, file.size());
-    std::vector<PeerStep> steps = Opening(TWSX_FILE);
-    steps.push_back(orv_test::Answer(TWRC_SUCCESS, 1000, tw::Encode(setup)));
-    steps.push_back(orv_test::Answer(TWRC_XFERDONE, 0, {}));
-    for (const PeerStep& step : Closing()) steps.push_back(step);
-    ASSERT_EQ(0, Run(steps, {"--mech", "file", "--out", file})) << fOutput;
-    EXPECT_NE(std::string::npos,
-              fOutput.find("DG_CONTROL DAT_SETUPFILEXFER MSG_SET: TWRC_SUCCESS\n"
-                           "DG_IMAGE DAT_IMAGEFILEXFER MSG_GET: TWRC_XFERDONE\n"))
-        << fOutput;
-    // The name and format the source forwarded.
-    const std::string log = ReadFile(fFolder.PathOf("peer.log"));
-    EXPECT_NE(std::string::npos, log.find("1 7 6 1000 260\n")) << log << fOutput;
-  }
+TEST_F(TwainHostSession, NativeTransfer) {
+  std::vector<PeerStep> steps = Opening(TWSX_NATIVE);
+  steps.push_back(orv_test::Answer(TWRC_XFERDONE, long(fImage.size()), {}, fImage));
+  for (const PeerStep& step : Closing()) steps.push_back(step);
+  const std::string picture = fFolder.PathOf("image.pict");
+  ASSERT_EQ(0, Run(steps, {"--out", picture})) << fOutput;
+  EXPECT_EQ(Text(fImage), ReadFile(picture));
+  EXPECT_NE(std::string::npos, fOutput.find("  picture of 1300 bytes\n")) << fOutput;
+}
+
+// The source writes the file, named as the host set it up.
+TEST_F(TwainHostSession, FileTransfer) {
+  const std::string file = fFolder.PathOf("image.tif");
+  TW_SETUPFILEXFER setup{};
+  setup.FileName[0] = char(file.size());
+  file.copy(setup.FileName + 1, file.size());
+  std::vector<PeerStep> steps = Opening(TWSX_FILE);
+  steps.push_back(orv_test::Answer(TWRC_SUCCESS, 1000, tw::Encode(setup)));
+  steps.push_back(orv_test::Answer(TWRC_XFERDONE, 0, {}));
+  for (const PeerStep& step : Closing()) steps.push_back(step);
+  ASSERT_EQ(0, Run(steps, {"--mech", "file", "--out", file})) << fOutput;
+  EXPECT_NE(std::string::npos, fOutput.find("DG_CONTROL DAT_SETUPFILEXFER MSG_SET: TWRC_SUCCESS\n"
+                                            "DG_IMAGE DAT_IMAGEFILEXFER MSG_GET: TWRC_XFERDONE\n"))
+      << fOutput;
+  // The name and format the source forwarded.
+  const std::string log = ReadFile(fFolder.PathOf("peer.log"));
+  EXPECT_NE(std::string::npos, log.find("1 7 6 1000 260\n")) << log << fOutput;
 }
 
 // Without MSG_XFERREADY nothing is transferred: the host disables and
