@@ -16,6 +16,7 @@
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 #include "tests/twain-host/LaunchTablePlist.h"
+#include "tests/twain-host/PeerScript.h"
 #include "twain/AETransport.h"
 #include "twain/TwainEvents.h"
 
@@ -24,28 +25,7 @@ namespace {
 
 using twain::Bytes;
 
-// One answer of the fake peer's script.
-struct Step {
-  long result = TWRC_SUCCESS;
-  long dataSize = 1000;
-  Bytes data;
-  Bytes image;
-  bool die = false;
-};
-
-std::string Script(const std::vector<Step>& steps) {
-  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>";
-  for (const Step& s : steps) {
-    text += "<dict><key>Result</key><integer>" + std::to_string(s.result) +
-            "</integer><key>DataSize</key><integer>" + std::to_string(s.dataSize) +
-            "</integer><key>Data</key><data>" + orv_test::PlistData(s.data) + "</data>";
-    if (!s.image.empty())
-      text += "<key>Image</key><data>" + orv_test::PlistData(s.image) + "</data>";
-    if (s.die) text += "<key>Die</key><true/>";
-    text += "</dict>";
-  }
-  return text + "</array></plist>\n";
-}
+using Step = orv_test::PeerStep;
 
 class TransportTest : public ::testing::Test {
  protected:
@@ -69,7 +49,7 @@ class TransportTest : public ::testing::Test {
   }
   void Peer(const std::vector<Step>& steps) {
     Table(ORV_TWAIN_FAKE_PEER,
-          {fFolder.Write("script.plist", Script(steps)), fFolder.PathOf("peer.log")});
+          {fFolder.Write("script.plist", orv_test::PeerScript(steps)), fFolder.PathOf("peer.log")});
   }
   std::vector<std::string> PeerLog() {
     std::ifstream in(fFolder.PathOf("peer.log"));
