@@ -11,6 +11,7 @@
 
 #include "scanner/device/stages/MacKembra.h"
 #include "scanner/device/stages/TScannerModelKembra.h"
+#include "scanner/device/stages/tests/AttribIds.h"
 #include "scanner/device/stages/tests/DistinctProfile.h"
 #include "scanner/device/stages/tests/SimEnvironment.h"
 #include "tests/scanner-sim/SimBundle.h"
@@ -25,16 +26,20 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
 
 namespace {
 
+using orv_stages_test::ColorIds;
 using orv_stages_test::DistinctProfile;
+using orv_stages_test::kKodachromeIds;
+using orv_stages_test::kMediaDependentPosts;
+using orv_stages_test::kNegativeIds;
+using orv_stages_test::kReflectiveIds;
+using orv_stages_test::kSlideIds;
 
 struct Modes {
   int adf = 0, deep = 0, xpa = 0, neg = 0, preview = 0, t5rRefl = 0, t5rTma = 0, templateKind = 0;
@@ -161,24 +166,29 @@ class AttribSimTest : public ::testing::Test {
  protected:
   AttribSimTest() { orv_stages_test::UseSimulator(fEnvironment, fFolder); }
 
-  // One scanner per set of modes, kept for the test.
+  // The scanner of the modes: the one open when it has them, else a new
+  // one after the old is closed (the process has one device session: a
+  // source closed ends it for every driver object).
   Scanner& With(const Modes& m) {
-    auto it = fScanners.find(m);
-    if (it == fScanners.end()) {
-      it = fScanners.emplace(m, std::make_unique<Scanner>(fFolder, m)).first;
-      Scanner& s = *it->second;
-      EXPECT_TRUE(s.Open()) << Describe(m);
+    if (fScanner == nullptr || fModes < m || m < fModes) {
+      fScanner.reset();
+      fScanner = std::make_unique<Scanner>(fFolder, m);
+      fModes = m;
+      EXPECT_TRUE(fScanner->Open()) << Describe(m);
       // The modes held: the device refuses none of them.
-      EXPECT_EQ(s.Get(kIMadfEnabled), m.adf) << Describe(m);
-      EXPECT_EQ(s.Get(kIMxpaScanEnabled), m.xpa) << Describe(m);
-      EXPECT_EQ(s.Get(kIMdeepPixelActive), m.deep) << Describe(m);
+      EXPECT_EQ(fScanner->Get(kIMadfEnabled), m.adf) << Describe(m);
+      EXPECT_EQ(fScanner->Get(kIMxpaScanEnabled), m.xpa) << Describe(m);
+      EXPECT_EQ(fScanner->Get(kIMdeepPixelActive), m.deep) << Describe(m);
     }
-    return *it->second;
+    return *fScanner;
   }
+  // Closes the scanner of With.
+  void Close() { fScanner.reset(); }
 
   orv_test::TempFolder fFolder{"orv-attrib-sim"};
   orv_test::EnvironmentScope fEnvironment;
-  std::map<Modes, std::unique_ptr<Scanner>> fScanners;
+  std::unique_ptr<Scanner> fScanner;
+  Modes fModes;
 };
 
 using Want = std::function<COLLAB_VALUE()>;
@@ -188,33 +198,6 @@ struct ValueRow {
   Want want;
 };
 #define W(expr) []() -> COLLAB_VALUE { return (expr); }
-
-// A colour record's ids, its section and layout: nine values (offsets,
-// slopes, gammas) and the density step, or six (offsets, gammas; slopes 1).
-struct ColorIds {
-  COLLAB_MSG offsets[3], slopes[3], gammas[3], fixedAlgorithm, densityStep;
-};
-const ColorIds kReflectiveIds = {{kIMreflOffsetRed, kIMreflOffsetGreen, kIMreflOffsetBlue},
-                                 {kIMreflSlopeRed, kIMreflSlopeGreen, kIMreflSlopeBlue},
-                                 {kIMreflGammaRed, kIMreflGammaGreen, kIMreflGammaBlue},
-                                 kIMreflUseFixedAlgorithm,
-                                 0};
-const ColorIds kNegativeIds = {{kIMnegOffsetRed, kIMnegOffsetGreen, kIMnegOffsetBlue},
-                               {kIMnegSlopeRed, kIMnegSlopeGreen, kIMnegSlopeBlue},
-                               {kIMnegGammaRed, kIMnegGammaGreen, kIMnegGammaBlue},
-                               kIMnegUseFixedAlgorithm,
-                               kIMnegDensityStepSize};
-const ColorIds kSlideIds = {{kIMslideOffsetRed, kIMslideOffsetGreen, kIMslideOffsetBlue},
-                            {kIMslideSlopeRed, kIMslideSlopeGreen, kIMslideSlopeBlue},
-                            {kIMslideGammaRed, kIMslideGammaGreen, kIMslideGammaBlue},
-                            kIMslideUseFixedAlgorithm,
-                            0};
-const ColorIds kKodachromeIds = {
-    {kIMkodachromeOffsetRed, kIMkodachromeOffsetGreen, kIMkodachromeOffsetBlue},
-    {kIMkodachromeSlopeRed, kIMkodachromeSlopeGreen, kIMkodachromeSlopeBlue},
-    {kIMkodachromeGammaRed, kIMkodachromeGammaGreen, kIMkodachromeGammaBlue},
-    0,
-    0};
 
 std::vector<ValueRow> ColorRows(const Modes& m, const char* section, const ColorIds& ids,
                                 int fixedAlgorithm) {
@@ -351,7 +334,10 @@ std::vector<ValueRow> AllValueRows() {
 }
 
 TEST_F(AttribSimTest, EveryValueInItsFormUnderItsModes) {
-  for (const ValueRow& row : AllValueRows()) {
+  std::vector<ValueRow> rows = AllValueRows();
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const ValueRow& a, const ValueRow& b) { return a.modes < b.modes; });
+  for (const ValueRow& row : rows) {
     EXPECT_EQ(With(row.modes).Get(row.id), row.want())
         << "id " << row.id << " " << Describe(row.modes);
   }
@@ -472,6 +458,8 @@ TEST_F(AttribSimTest, ListsAndBlocksOfTheirSections) {
                      double(a[i].right)});
   }
   EXPECT_EQ(areas, entries("EXCLUSION_AREAS", 5));
+  EXPECT_STREQ(CollabRecord<wchar_t>(r.Get(kIMhwFirmwareVersion)), L"2.34");
+  EXPECT_EQ(CollabRecord<char>(r.Get(kIMrcfData)), DistinctProfile::Rcf());
   for (const auto& [id, section] : {std::pair{kIMslideDefaultSelection, "SLIDE_DEFAULT_SELECTION"},
                                     std::pair{kIMnegDefaultSelection, "NEG_DEFAULT_SELECTION"}}) {
     const auto* rect = CollabRecord<TrectBase>(With(kS).Get(id));
@@ -480,17 +468,12 @@ TEST_F(AttribSimTest, ListsAndBlocksOfTheirSections) {
               Profile().Values(section))
         << section;
   }
-  EXPECT_STREQ(CollabRecord<wchar_t>(r.Get(kIMhwFirmwareVersion)), L"2.34");
-  EXPECT_EQ(CollabRecord<char>(r.Get(kIMrcfData)), DistinctProfile::Rcf());
 }
 
 // Each mode change, put on the board as the application does, posts the
 // ids whose answers it changes, in order, to a recording participant.
 TEST_F(AttribSimTest, ModeChangesPostTheirIdsInOrder) {
   using Ids = std::vector<COLLAB_MSG>;
-  const Ids mediaDependent = {20443, 20442, 20499, 20500, 20501, 20502, 20503, 20208, 20209, 20211,
-                              20212, 20213, 20214, 20215, 20216, 20217, 20218, 20219, 20220, 20210,
-                              20222, 20223, 20224, 20646, 20647, 20651, 20652, 20653, 20654};
   auto cat = [](Ids a, const Ids& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -529,13 +512,13 @@ TEST_F(AttribSimTest, ModeChangesPostTheirIdsInOrder) {
        kR,
        kIMxpaScanEnabled,
        1,
-       cat(mediaDependent, {20242, 20243, 20244, 20245, 20246}),
+       cat(kMediaDependentPosts, {20242, 20243, 20244, 20245, 20246}),
        {20149, 20148}},
       {"negative",
        kS,
        kIMphotoNegativeEnabled,
        1,
-       cat(mediaDependent, {20288, 20242, 20243, 20244, 20245, 20246}),
+       cat(kMediaDependentPosts, {20288, 20242, 20243, 20244, 20245, 20246}),
        {}},
       {"template kind", kL, kIManalysisDone, 3, {20651, 20652, 20653, 20654}, {}},
       {"six-colour reflective", kR, kIMs3lReflectiveEnabled, 1, cat({20148}, reflectiveIds), {}},
@@ -569,10 +552,12 @@ TEST_F(AttribSimTest, ModeChangesPostTheirIdsInOrder) {
     }
   }
   // The feeder's availability, posted: the lid colour.
-  Scanner available(fFolder, kR);
-  available.Listen();
-  available.fEngine.CoPostMessage(kIMadfAvailable);
-  EXPECT_EQ(available.fListener.fHeard, (Ids{kIMlidColor}));
+  {
+    Scanner available(fFolder, kR);
+    available.Listen();
+    available.fEngine.CoPostMessage(kIMadfAvailable);
+    EXPECT_EQ(available.fListener.fHeard, (Ids{kIMlidColor}));
+  }
   // A transparency preview's start, then the pass's idle: one post.
   for (const Modes& m : {kS, kR}) {
     Scanner s(fFolder, m);
@@ -612,21 +597,23 @@ TEST_F(AttribSimTest, AModeChangeReadsTheRecordsAgain) {
 // flatbed dust list, one infrared record each); an exclusion-area copy
 // that cannot be had answers no areas.
 TEST_F(AttribSimTest, BuiltInListsAndARefusedCopy) {
-  Scanner plain(fFolder, kR, "VERSION\r\n99\r\nEND\r\n");
-  ASSERT_TRUE(plain.Open());
-  EXPECT_EQ(plain.Get(kIMdestreakCount), 1);
-  const auto* d = CollabRecord<_DESTREAK_COEFFS>(plain.Get(kIMdestreakCoeffs));
-  EXPECT_EQ(d->deechoChannel, 2u);
-  EXPECT_EQ(plain.Get(kIMdustnscratchCount), 4);
-  EXPECT_EQ(CollabRecord<_DUSTNSCRATCH_COEFFS>(plain.Get(kIMdustnscratchCoeffs))[3].minResolution,
-            1200u);
-  EXPECT_EQ(plain.Get(kIMhwDustnscratchCount), 1);
-  const auto* h = CollabRecord<_HW_DUSTNSCRATCH_COEFFS>(plain.Get(kIMhwDustnscratchCoeffs));
-  EXPECT_EQ(h->kernelSize, 5u);
-  EXPECT_EQ(h->IRdevThreshT1, -1.0);
-  EXPECT_EQ(h->IRdevThreshT2, -3.0);
-  EXPECT_EQ(plain.Get(kIMexclusionAreaCount), 0);
-  EXPECT_EQ(plain.Get(kIMexclusionAreas), 0);
+  {
+    Scanner plain(fFolder, kR, "VERSION\r\n99\r\nEND\r\n");
+    ASSERT_TRUE(plain.Open());
+    EXPECT_EQ(plain.Get(kIMdestreakCount), 1);
+    const auto* d = CollabRecord<_DESTREAK_COEFFS>(plain.Get(kIMdestreakCoeffs));
+    EXPECT_EQ(d->deechoChannel, 2u);
+    EXPECT_EQ(plain.Get(kIMdustnscratchCount), 4);
+    EXPECT_EQ(CollabRecord<_DUSTNSCRATCH_COEFFS>(plain.Get(kIMdustnscratchCoeffs))[3].minResolution,
+              1200u);
+    EXPECT_EQ(plain.Get(kIMhwDustnscratchCount), 1);
+    const auto* h = CollabRecord<_HW_DUSTNSCRATCH_COEFFS>(plain.Get(kIMhwDustnscratchCoeffs));
+    EXPECT_EQ(h->kernelSize, 5u);
+    EXPECT_EQ(h->IRdevThreshT1, -1.0);
+    EXPECT_EQ(h->IRdevThreshT2, -3.0);
+    EXPECT_EQ(plain.Get(kIMexclusionAreaCount), 0);
+    EXPECT_EQ(plain.Get(kIMexclusionAreas), 0);
+  }
   // The driver's block is the first allocation, the copy the second.
   Scanner refused(fFolder, kR);
   ASSERT_TRUE(refused.Open());
@@ -652,13 +639,19 @@ TEST_F(AttribSimTest, ThePackedProfileThroughEachModelClass) {
     SCOPED_TRACE(name);
     std::ifstream in(std::string(ORV_SOURCE_DIR) + "/tests/scanner-sim/models/" + name + ".plist");
     std::string script{std::istreambuf_iterator<char>(in), {}};
-    script = std::regex_replace(script, std::regex("<key>model</key><string>(1234|4567)</string>"),
-                                "<key>model</key><string>Distinct$1</string>");
-    script = std::regex_replace(script, std::regex("Distinct1234"), "Distinct");
-    script = std::regex_replace(script, std::regex("Distinct4567"), "Distinct45");
-    script = std::regex_replace(
-        script, std::regex("<key>nvramBlock</key><dict><key>data</key><data>[^<]*</data></dict>"),
-        "");
+    for (const auto& [from, to] :
+         {std::pair{"<string>1234</string>", "<string>Distinct</string>"},
+          std::pair{"<string>4567</string>", "<string>Distinct45</string>"}}) {
+      const std::string model = std::string("<key>model</key>") + from;
+      if (const auto at = script.find(model); at != std::string::npos) {
+        script.replace(at, model.size(), std::string("<key>model</key>") + to);
+      }
+    }
+    const std::string nvram = "<key>nvramBlock</key>";
+    if (const auto at = script.find(nvram); at != std::string::npos) {
+      const std::string end = "</data></dict>";
+      script.erase(at, script.find(end, at) + end.size() - at);
+    }
     Scanner s(fFolder, kR, script, 0);
     ASSERT_TRUE(s.Open());
     for (const ValueRow& row : AllValueRows()) {

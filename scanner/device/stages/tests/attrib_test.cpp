@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "scanner/device/stages/TscanAttribKembra.h"
+#include "scanner/device/stages/tests/AttribIds.h"
 #include "scanner/device/stages/tests/AttribKembra.h"
 #include "tests/support/scan/RefusedAllocation.h"
 #include "tests/support/scan/TableParticipant.h"
@@ -19,6 +20,12 @@
 namespace {
 
 using orv_stages_test::AttribKembra;
+using orv_stages_test::ColorIds;
+using orv_stages_test::kKodachromeIds;
+using orv_stages_test::kMediaDependentPosts;
+using orv_stages_test::kNegativeIds;
+using orv_stages_test::kReflectiveIds;
+using orv_stages_test::kSlideIds;
 using orv_test::TableParticipant;
 
 struct Modes {
@@ -81,34 +88,6 @@ struct ValueRow {
 };
 
 #define W(expr) []([[maybe_unused]] const AttribKembra& d) -> COLLAB_VALUE { return (expr); }
-
-// The rows of one colour record under one mode: the ids of its offsets,
-// slopes and gammas (red, green, blue each), of its fixed-algorithm flag
-// and of its density step (0: none).
-struct ColorIds {
-  COLLAB_MSG offsets[3], slopes[3], gammas[3], fixedAlgorithm, densityStep;
-};
-const ColorIds kReflectiveIds = {{kIMreflOffsetRed, kIMreflOffsetGreen, kIMreflOffsetBlue},
-                                 {kIMreflSlopeRed, kIMreflSlopeGreen, kIMreflSlopeBlue},
-                                 {kIMreflGammaRed, kIMreflGammaGreen, kIMreflGammaBlue},
-                                 kIMreflUseFixedAlgorithm,
-                                 0};
-const ColorIds kNegativeIds = {{kIMnegOffsetRed, kIMnegOffsetGreen, kIMnegOffsetBlue},
-                               {kIMnegSlopeRed, kIMnegSlopeGreen, kIMnegSlopeBlue},
-                               {kIMnegGammaRed, kIMnegGammaGreen, kIMnegGammaBlue},
-                               kIMnegUseFixedAlgorithm,
-                               kIMnegDensityStepSize};
-const ColorIds kSlideIds = {{kIMslideOffsetRed, kIMslideOffsetGreen, kIMslideOffsetBlue},
-                            {kIMslideSlopeRed, kIMslideSlopeGreen, kIMslideSlopeBlue},
-                            {kIMslideGammaRed, kIMslideGammaGreen, kIMslideGammaBlue},
-                            kIMslideUseFixedAlgorithm,
-                            0};
-const ColorIds kKodachromeIds = {
-    {kIMkodachromeOffsetRed, kIMkodachromeOffsetGreen, kIMkodachromeOffsetBlue},
-    {kIMkodachromeSlopeRed, kIMkodachromeSlopeGreen, kIMkodachromeSlopeBlue},
-    {kIMkodachromeGammaRed, kIMkodachromeGammaGreen, kIMkodachromeGammaBlue},
-    0,
-    0};
 
 std::vector<ValueRow> ColorRows(const Modes& m, _COLOR_COEFFS_FIX AttribKembra::*r,
                                 const ColorIds& ids) {
@@ -502,9 +481,6 @@ TEST(AttribTest, RecordsReadAgainWhileUninitialisedAndBiselChoice) {
 
 TEST(AttribTest, MessagesPostTheirIdsInOrder) {
   using Ids = std::vector<COLLAB_MSG>;
-  const Ids mediaDependent = {20443, 20442, 20499, 20500, 20501, 20502, 20503, 20208, 20209, 20211,
-                              20212, 20213, 20214, 20215, 20216, 20217, 20218, 20219, 20220, 20210,
-                              20222, 20223, 20224, 20646, 20647, 20651, 20652, 20653, 20654};
   auto cat = [](Ids a, const Ids& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -537,13 +513,13 @@ TEST(AttribTest, MessagesPostTheirIdsInOrder) {
        kS,
        kIMxpaScanEnabled,
        1,
-       cat(mediaDependent, {20242, 20243, 20244, 20245, 20246}),
+       cat(kMediaDependentPosts, {20242, 20243, 20244, 20245, 20246}),
        {20149, 20148}},
       {"negative",
        kN,
        kIMphotoNegativeEnabled,
        1,
-       cat(mediaDependent, {20288, 20242, 20243, 20244, 20245, 20246}),
+       cat(kMediaDependentPosts, {20288, 20242, 20243, 20244, 20245, 20246}),
        {}},
       {"template kind", kL, kIManalysisDone, 3, {20651, 20652, 20653, 20654}, {}},
       {"six-colour reflective",
