@@ -86,15 +86,15 @@ const DistinctProfile& Profile() {
 COLLAB_VALUE F(double v) { return DoubleToFix(v); }
 double V(const char* section, std::size_t i) { return Profile().Value(section, i); }
 
-// The all-in-one on the simulator with the distinct profile stored, its
-// source open on a board of its own and the modes set.
+// A scanner on the simulator, its source open on a board of its own and
+// the modes set.
 class Scanner {
  public:
-  Scanner(const orv_test::TempFolder& folder, const Modes& m,
-          const std::string& profile = Profile().Text())
-      : Scanner(folder, m, AllInOne(m, profile), 0) {}
-  // The script given.
-  Scanner(const orv_test::TempFolder& folder, const Modes& m, const std::string& script, int) {
+  // The all-in-one with the distinct profile stored.
+  Scanner(const orv_test::TempFolder& folder, const Modes& m)
+      : Scanner(folder, m, AllInOne(m, Profile().Text())) {}
+  // The device of the script.
+  Scanner(const orv_test::TempFolder& folder, const Modes& m, const std::string& script) {
     folder.Write("script.plist", script);
     for (COLLAB_MSG id : {kIMxpaScanEnabled, kIMphotoNegativeEnabled, kIMs3lReflectiveEnabled,
                           kIMs3lTMAEnabled, kIManalysisDone}) {
@@ -598,7 +598,7 @@ TEST_F(AttribSimTest, AModeChangeReadsTheRecordsAgain) {
 // that cannot be had answers no areas.
 TEST_F(AttribSimTest, BuiltInListsAndARefusedCopy) {
   {
-    Scanner plain(fFolder, kR, "VERSION\r\n99\r\nEND\r\n");
+    Scanner plain(fFolder, kR, Scanner::AllInOne(kR, "VERSION\r\n99\r\nEND\r\n"));
     ASSERT_TRUE(plain.Open());
     EXPECT_EQ(plain.Get(kIMdestreakCount), 1);
     const auto* d = CollabRecord<_DESTREAK_COEFFS>(plain.Get(kIMdestreakCoeffs));
@@ -652,7 +652,7 @@ TEST_F(AttribSimTest, ThePackedProfileThroughEachModelClass) {
       const std::string end = "</data></dict>";
       script.erase(at, script.find(end, at) + end.size() - at);
     }
-    Scanner s(fFolder, kR, script, 0);
+    Scanner s(fFolder, kR, script);
     ASSERT_TRUE(s.Open());
     for (const ValueRow& row : AllValueRows()) {
       if (row.modes < kR || kR < row.modes ||
