@@ -6,7 +6,9 @@
 // negatives, six colours, the template kind and the preview through the
 // engine's; each id then answers its field in its form, each mode change
 // posts its ids in order to a recording participant, and a change on a
-// live source reads the records again.
+// live source reads the records again. The same profile, packed by
+// orv-spfpack into the profile folder, reaches each model class that reads
+// it there.
 #include <gtest/gtest.h>
 
 #include "scanner/device/stages/MacKembra.h"
