@@ -35,12 +35,19 @@
 
 namespace {
 
+using orv_stages_test::Cat;
 using orv_stages_test::ColorIds;
 using orv_stages_test::DistinctProfile;
+using orv_stages_test::ExpectPosts;
+using orv_stages_test::kDeepPixelPosts;
+using orv_stages_test::kFeederPosts;
 using orv_stages_test::kKodachromeIds;
 using orv_stages_test::kMediaDependentPosts;
 using orv_stages_test::kNegativeIds;
 using orv_stages_test::kReflectiveIds;
+using orv_stages_test::kSixColourNegativePosts;
+using orv_stages_test::kSixColourReflectivePosts;
+using orv_stages_test::kSixColourSlidePosts;
 using orv_stages_test::kSlideIds;
 
 struct Modes {
@@ -476,61 +483,63 @@ TEST_F(AttribSimTest, ListsAndBlocksOfTheirSections) {
 // ids whose answers it changes, in order, to a recording participant.
 TEST_F(AttribSimTest, ModeChangesPostTheirIdsInOrder) {
   using Ids = std::vector<COLLAB_MSG>;
-  auto cat = [](Ids a, const Ids& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
-  const Ids slideIds = {20407, 20408, 20409, 20410, 20411, 20412, 20413, 20414,
-                        20415, 20416, 20417, 20418, 20419, 20420, 20421, 20422,
-                        20423, 20424, 20427, 20429, 20428, 20430};
-  const Ids negativeIds = {20398, 20399, 20400, 20401, 20402, 20403,
-                           20404, 20405, 20406, 20285, 20286, 20287};
-  const Ids reflectiveIds = {20356, 20357, 20358, 20362, 20363, 20364,
-                             20359, 20360, 20361, 20431, 20432};
   struct Row {
     const char* what;
     Modes modes;
-    COLLAB_MSG id;  // put by the engine (0: deep pixel, put to the source)
+    COLLAB_MSG id;  // put (the feeder and deep pixel reach the source, the rest the engine)
     COLLAB_VALUE value;
     Ids posts;  // in this order, first (the put itself where the listener hears it)
     Ids later;  // then in this order, with the posts they cause between
   };
   const Row rows[] = {
-      {"deep pixel",
-       kR,
-       kIMdeepPixelEnabled,
-       1,
-       {20431, 20443, 20442, 20499, 20500, 20501, 20502, 20503, 20353, 20356, 20357, 20358, 20359,
-        20360, 20361, 20362, 20363, 20364},
-       {}},
-      {"feeder",
-       kR,
-       kIMadfEnabled,
-       1,
-       {20431, 20433, 20434, 20435, 20436, 20356, 20357, 20358, 20359, 20360, 20361, 20362, 20363,
-        20364},
-       {}},
+      {"deep pixel", kR, kIMdeepPixelEnabled, 1, kDeepPixelPosts, {}},
+      {"feeder", kR, kIMadfEnabled, 1, kFeederPosts, {}},
       {"transparency",
        kR,
        kIMxpaScanEnabled,
        1,
-       cat(kMediaDependentPosts, {20242, 20243, 20244, 20245, 20246}),
+       Cat(kMediaDependentPosts, {20242, 20243, 20244, 20245, 20246}),
        {20149, 20148}},
       {"negative",
        kS,
        kIMphotoNegativeEnabled,
        1,
-       cat(kMediaDependentPosts, {20288, 20242, 20243, 20244, 20245, 20246}),
+       Cat(kMediaDependentPosts, {20288, 20242, 20243, 20244, 20245, 20246}),
        {}},
       {"template kind", kL, kIManalysisDone, 3, {20651, 20652, 20653, 20654}, {}},
-      {"six-colour reflective", kR, kIMs3lReflectiveEnabled, 1, cat({20148}, reflectiveIds), {}},
+      {"six-colour reflective",
+       kR,
+       kIMs3lReflectiveEnabled,
+       1,
+       Cat({20148}, kSixColourReflectivePosts),
+       {}},
       {"six-colour reflective during transparency", kS, kIMs3lReflectiveEnabled, 1, {20148}, {}},
-      {"six-colour transparency, negative", kN, kIMs3lTMAEnabled, 1, cat({20149}, negativeIds), {}},
-      {"six-colour transparency, slide", kS, kIMs3lTMAEnabled, 1, cat({20149}, slideIds), {}},
+      {"six-colour transparency, negative",
+       kN,
+       kIMs3lTMAEnabled,
+       1,
+       Cat({20149}, kSixColourNegativePosts),
+       {}},
+      {"six-colour transparency, slide",
+       kS,
+       kIMs3lTMAEnabled,
+       1,
+       Cat({20149}, kSixColourSlidePosts),
+       {}},
       {"six-colour transparency, reflective", kR, kIMs3lTMAEnabled, 1, {20149}, {}},
-      {"preview during six-colour transparency", kN6, kIMisPreview, 1, {20149}, negativeIds},
+      {"preview during six-colour transparency",
+       kN6,
+       kIMisPreview,
+       1,
+       {20149},
+       kSixColourNegativePosts},
       {"preview during transparency", kN, kIMisPreview, 1, {}, {}},
-      {"preview during six-colour reflective", kR6, kIMisPreview, 1, {20148}, reflectiveIds},
+      {"preview during six-colour reflective",
+       kR6,
+       kIMisPreview,
+       1,
+       {20148},
+       kSixColourReflectivePosts},
       {"preview unchanged", kR6, kIMisPreview, 0, {}, {}},
   };
   for (const Row& row : rows) {
@@ -539,19 +548,7 @@ TEST_F(AttribSimTest, ModeChangesPostTheirIdsInOrder) {
     ASSERT_TRUE(s.Open());
     s.Listen();
     s.fEngine.CoPutValue(row.id, row.value);
-    const Ids& heard = s.fListener.fHeard;
-    ASSERT_GE(heard.size(), row.posts.size());
-    EXPECT_EQ(Ids(heard.begin(), heard.begin() + row.posts.size()), row.posts);
-    const Ids rest(heard.begin() + row.posts.size(), heard.end());
-    if (row.later.empty()) {
-      EXPECT_TRUE(rest.empty());
-      continue;
-    }
-    auto at = rest.begin();
-    for (COLLAB_MSG id : row.later) {
-      at = std::find(at, rest.end(), id);
-      EXPECT_NE(at, rest.end()) << id;
-    }
+    ExpectPosts(s.fListener.fHeard, row.posts, row.later);
   }
   // The feeder's availability, posted: the lid colour.
   {
