@@ -6,11 +6,14 @@
 // negatives, six colours, the template kind and the preview through the
 // engine's; each id then answers its field in its form, each mode change
 // posts its ids in order to a recording participant, and a change on a
-// live source reads the records again.
+// live source reads the records again. The same profile, packed by
+// orv-spfpack into the profile folder, reaches each model class that reads
+// it there.
 #include <gtest/gtest.h>
 
 #include "scanner/device/stages/MacKembra.h"
 #include "scanner/device/stages/TScannerModelKembra.h"
+#include "scanner/device/stages/tests/AttribIds.h"
 #include "scanner/device/stages/tests/DistinctProfile.h"
 #include "scanner/device/stages/tests/SimEnvironment.h"
 #include "tests/scanner-sim/SimBundle.h"
@@ -25,16 +28,27 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
 
 namespace {
 
+using orv_stages_test::Cat;
+using orv_stages_test::ColorIds;
 using orv_stages_test::DistinctProfile;
+using orv_stages_test::ExpectPosts;
+using orv_stages_test::kDeepPixelPosts;
+using orv_stages_test::kFeederPosts;
+using orv_stages_test::kKodachromeIds;
+using orv_stages_test::kMediaDependentPosts;
+using orv_stages_test::kNegativeIds;
+using orv_stages_test::kReflectiveIds;
+using orv_stages_test::kSixColourNegativePosts;
+using orv_stages_test::kSixColourReflectivePosts;
+using orv_stages_test::kSixColourSlidePosts;
+using orv_stages_test::kSlideIds;
 
 struct Modes {
   int adf = 0, deep = 0, xpa = 0, neg = 0, preview = 0, t5rRefl = 0, t5rTma = 0, templateKind = 0;
@@ -81,15 +95,15 @@ const DistinctProfile& Profile() {
 COLLAB_VALUE F(double v) { return DoubleToFix(v); }
 double V(const char* section, std::size_t i) { return Profile().Value(section, i); }
 
-// The all-in-one on the simulator with the distinct profile stored, its
-// source open on a board of its own and the modes set.
+// A scanner on the simulator, its source open on a board of its own and
+// the modes set.
 class Scanner {
  public:
-  Scanner(const orv_test::TempFolder& folder, const Modes& m,
-          const std::string& profile = Profile().Text())
-      : Scanner(folder, m, AllInOne(m, profile), 0) {}
-  // The script given.
-  Scanner(const orv_test::TempFolder& folder, const Modes& m, const std::string& script, int) {
+  // The all-in-one with the distinct profile stored.
+  Scanner(const orv_test::TempFolder& folder, const Modes& m)
+      : Scanner(folder, m, AllInOne(m, Profile().Text())) {}
+  // The device of the script.
+  Scanner(const orv_test::TempFolder& folder, const Modes& m, const std::string& script) {
     folder.Write("script.plist", script);
     for (COLLAB_MSG id : {kIMxpaScanEnabled, kIMphotoNegativeEnabled, kIMs3lReflectiveEnabled,
                           kIMs3lTMAEnabled, kIManalysisDone}) {
@@ -161,24 +175,29 @@ class AttribSimTest : public ::testing::Test {
  protected:
   AttribSimTest() { orv_stages_test::UseSimulator(fEnvironment, fFolder); }
 
-  // One scanner per set of modes, kept for the test.
+  // The scanner of the modes: the one open when it has them, else a new
+  // one after the old is closed (the process has one device session: a
+  // source closed ends it for every driver object).
   Scanner& With(const Modes& m) {
-    auto it = fScanners.find(m);
-    if (it == fScanners.end()) {
-      it = fScanners.emplace(m, std::make_unique<Scanner>(fFolder, m)).first;
-      Scanner& s = *it->second;
-      EXPECT_TRUE(s.Open()) << Describe(m);
+    if (fScanner == nullptr || fModes < m || m < fModes) {
+      fScanner.reset();
+      fScanner = std::make_unique<Scanner>(fFolder, m);
+      fModes = m;
+      EXPECT_TRUE(fScanner->Open()) << Describe(m);
       // The modes held: the device refuses none of them.
-      EXPECT_EQ(s.Get(kIMadfEnabled), m.adf) << Describe(m);
-      EXPECT_EQ(s.Get(kIMxpaScanEnabled), m.xpa) << Describe(m);
-      EXPECT_EQ(s.Get(kIMdeepPixelActive), m.deep) << Describe(m);
+      EXPECT_EQ(fScanner->Get(kIMadfEnabled), m.adf) << Describe(m);
+      EXPECT_EQ(fScanner->Get(kIMxpaScanEnabled), m.xpa) << Describe(m);
+      EXPECT_EQ(fScanner->Get(kIMdeepPixelActive), m.deep) << Describe(m);
     }
-    return *it->second;
+    return *fScanner;
   }
+  // Closes the scanner of With.
+  void Close() { fScanner.reset(); }
 
   orv_test::TempFolder fFolder{"orv-attrib-sim"};
   orv_test::EnvironmentScope fEnvironment;
-  std::map<Modes, std::unique_ptr<Scanner>> fScanners;
+  std::unique_ptr<Scanner> fScanner;
+  Modes fModes;
 };
 
 using Want = std::function<COLLAB_VALUE()>;
@@ -188,33 +207,6 @@ struct ValueRow {
   Want want;
 };
 #define W(expr) []() -> COLLAB_VALUE { return (expr); }
-
-// A colour record's ids, its section and layout: nine values (offsets,
-// slopes, gammas) and the density step, or six (offsets, gammas; slopes 1).
-struct ColorIds {
-  COLLAB_MSG offsets[3], slopes[3], gammas[3], fixedAlgorithm, densityStep;
-};
-const ColorIds kReflectiveIds = {{kIMreflOffsetRed, kIMreflOffsetGreen, kIMreflOffsetBlue},
-                                 {kIMreflSlopeRed, kIMreflSlopeGreen, kIMreflSlopeBlue},
-                                 {kIMreflGammaRed, kIMreflGammaGreen, kIMreflGammaBlue},
-                                 kIMreflUseFixedAlgorithm,
-                                 0};
-const ColorIds kNegativeIds = {{kIMnegOffsetRed, kIMnegOffsetGreen, kIMnegOffsetBlue},
-                               {kIMnegSlopeRed, kIMnegSlopeGreen, kIMnegSlopeBlue},
-                               {kIMnegGammaRed, kIMnegGammaGreen, kIMnegGammaBlue},
-                               kIMnegUseFixedAlgorithm,
-                               kIMnegDensityStepSize};
-const ColorIds kSlideIds = {{kIMslideOffsetRed, kIMslideOffsetGreen, kIMslideOffsetBlue},
-                            {kIMslideSlopeRed, kIMslideSlopeGreen, kIMslideSlopeBlue},
-                            {kIMslideGammaRed, kIMslideGammaGreen, kIMslideGammaBlue},
-                            kIMslideUseFixedAlgorithm,
-                            0};
-const ColorIds kKodachromeIds = {
-    {kIMkodachromeOffsetRed, kIMkodachromeOffsetGreen, kIMkodachromeOffsetBlue},
-    {kIMkodachromeSlopeRed, kIMkodachromeSlopeGreen, kIMkodachromeSlopeBlue},
-    {kIMkodachromeGammaRed, kIMkodachromeGammaGreen, kIMkodachromeGammaBlue},
-    0,
-    0};
 
 std::vector<ValueRow> ColorRows(const Modes& m, const char* section, const ColorIds& ids,
                                 int fixedAlgorithm) {
@@ -351,7 +343,10 @@ std::vector<ValueRow> AllValueRows() {
 }
 
 TEST_F(AttribSimTest, EveryValueInItsFormUnderItsModes) {
-  for (const ValueRow& row : AllValueRows()) {
+  std::vector<ValueRow> rows = AllValueRows();
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const ValueRow& a, const ValueRow& b) { return a.modes < b.modes; });
+  for (const ValueRow& row : rows) {
     EXPECT_EQ(With(row.modes).Get(row.id), row.want())
         << "id " << row.id << " " << Describe(row.modes);
   }
@@ -472,6 +467,8 @@ TEST_F(AttribSimTest, ListsAndBlocksOfTheirSections) {
                      double(a[i].right)});
   }
   EXPECT_EQ(areas, entries("EXCLUSION_AREAS", 5));
+  EXPECT_STREQ(CollabRecord<wchar_t>(r.Get(kIMhwFirmwareVersion)), L"2.34");
+  EXPECT_EQ(CollabRecord<char>(r.Get(kIMrcfData)), DistinctProfile::Rcf());
   for (const auto& [id, section] : {std::pair{kIMslideDefaultSelection, "SLIDE_DEFAULT_SELECTION"},
                                     std::pair{kIMnegDefaultSelection, "NEG_DEFAULT_SELECTION"}}) {
     const auto* rect = CollabRecord<TrectBase>(With(kS).Get(id));
@@ -480,72 +477,69 @@ TEST_F(AttribSimTest, ListsAndBlocksOfTheirSections) {
               Profile().Values(section))
         << section;
   }
-  EXPECT_STREQ(CollabRecord<wchar_t>(r.Get(kIMhwFirmwareVersion)), L"2.34");
-  EXPECT_EQ(CollabRecord<char>(r.Get(kIMrcfData)), DistinctProfile::Rcf());
 }
 
 // Each mode change, put on the board as the application does, posts the
 // ids whose answers it changes, in order, to a recording participant.
 TEST_F(AttribSimTest, ModeChangesPostTheirIdsInOrder) {
   using Ids = std::vector<COLLAB_MSG>;
-  const Ids mediaDependent = {20443, 20442, 20499, 20500, 20501, 20502, 20503, 20208, 20209, 20211,
-                              20212, 20213, 20214, 20215, 20216, 20217, 20218, 20219, 20220, 20210,
-                              20222, 20223, 20224, 20646, 20647, 20651, 20652, 20653, 20654};
-  auto cat = [](Ids a, const Ids& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
-  const Ids slideIds = {20407, 20408, 20409, 20410, 20411, 20412, 20413, 20414,
-                        20415, 20416, 20417, 20418, 20419, 20420, 20421, 20422,
-                        20423, 20424, 20427, 20429, 20428, 20430};
-  const Ids negativeIds = {20398, 20399, 20400, 20401, 20402, 20403,
-                           20404, 20405, 20406, 20285, 20286, 20287};
-  const Ids reflectiveIds = {20356, 20357, 20358, 20362, 20363, 20364,
-                             20359, 20360, 20361, 20431, 20432};
   struct Row {
     const char* what;
     Modes modes;
-    COLLAB_MSG id;  // put by the engine (0: deep pixel, put to the source)
+    COLLAB_MSG id;  // put (the feeder and deep pixel reach the source, the rest the engine)
     COLLAB_VALUE value;
     Ids posts;  // in this order, first (the put itself where the listener hears it)
     Ids later;  // then in this order, with the posts they cause between
   };
   const Row rows[] = {
-      {"deep pixel",
-       kR,
-       kIMdeepPixelEnabled,
-       1,
-       {20431, 20443, 20442, 20499, 20500, 20501, 20502, 20503, 20353, 20356, 20357, 20358, 20359,
-        20360, 20361, 20362, 20363, 20364},
-       {}},
-      {"feeder",
-       kR,
-       kIMadfEnabled,
-       1,
-       {20431, 20433, 20434, 20435, 20436, 20356, 20357, 20358, 20359, 20360, 20361, 20362, 20363,
-        20364},
-       {}},
+      {"deep pixel", kR, kIMdeepPixelEnabled, 1, kDeepPixelPosts, {}},
+      {"feeder", kR, kIMadfEnabled, 1, kFeederPosts, {}},
       {"transparency",
        kR,
        kIMxpaScanEnabled,
        1,
-       cat(mediaDependent, {20242, 20243, 20244, 20245, 20246}),
+       Cat(kMediaDependentPosts, {20242, 20243, 20244, 20245, 20246}),
        {20149, 20148}},
       {"negative",
        kS,
        kIMphotoNegativeEnabled,
        1,
-       cat(mediaDependent, {20288, 20242, 20243, 20244, 20245, 20246}),
+       Cat(kMediaDependentPosts, {20288, 20242, 20243, 20244, 20245, 20246}),
        {}},
       {"template kind", kL, kIManalysisDone, 3, {20651, 20652, 20653, 20654}, {}},
-      {"six-colour reflective", kR, kIMs3lReflectiveEnabled, 1, cat({20148}, reflectiveIds), {}},
+      {"six-colour reflective",
+       kR,
+       kIMs3lReflectiveEnabled,
+       1,
+       Cat({20148}, kSixColourReflectivePosts),
+       {}},
       {"six-colour reflective during transparency", kS, kIMs3lReflectiveEnabled, 1, {20148}, {}},
-      {"six-colour transparency, negative", kN, kIMs3lTMAEnabled, 1, cat({20149}, negativeIds), {}},
-      {"six-colour transparency, slide", kS, kIMs3lTMAEnabled, 1, cat({20149}, slideIds), {}},
+      {"six-colour transparency, negative",
+       kN,
+       kIMs3lTMAEnabled,
+       1,
+       Cat({20149}, kSixColourNegativePosts),
+       {}},
+      {"six-colour transparency, slide",
+       kS,
+       kIMs3lTMAEnabled,
+       1,
+       Cat({20149}, kSixColourSlidePosts),
+       {}},
       {"six-colour transparency, reflective", kR, kIMs3lTMAEnabled, 1, {20149}, {}},
-      {"preview during six-colour transparency", kN6, kIMisPreview, 1, {20149}, negativeIds},
+      {"preview during six-colour transparency",
+       kN6,
+       kIMisPreview,
+       1,
+       {20149},
+       kSixColourNegativePosts},
       {"preview during transparency", kN, kIMisPreview, 1, {}, {}},
-      {"preview during six-colour reflective", kR6, kIMisPreview, 1, {20148}, reflectiveIds},
+      {"preview during six-colour reflective",
+       kR6,
+       kIMisPreview,
+       1,
+       {20148},
+       kSixColourReflectivePosts},
       {"preview unchanged", kR6, kIMisPreview, 0, {}, {}},
   };
   for (const Row& row : rows) {
@@ -554,25 +548,15 @@ TEST_F(AttribSimTest, ModeChangesPostTheirIdsInOrder) {
     ASSERT_TRUE(s.Open());
     s.Listen();
     s.fEngine.CoPutValue(row.id, row.value);
-    const Ids& heard = s.fListener.fHeard;
-    ASSERT_GE(heard.size(), row.posts.size());
-    EXPECT_EQ(Ids(heard.begin(), heard.begin() + row.posts.size()), row.posts);
-    const Ids rest(heard.begin() + row.posts.size(), heard.end());
-    if (row.later.empty()) {
-      EXPECT_TRUE(rest.empty());
-      continue;
-    }
-    auto at = rest.begin();
-    for (COLLAB_MSG id : row.later) {
-      at = std::find(at, rest.end(), id);
-      EXPECT_NE(at, rest.end()) << id;
-    }
+    ExpectPosts(s.fListener.fHeard, row.posts, row.later);
   }
   // The feeder's availability, posted: the lid colour.
-  Scanner available(fFolder, kR);
-  available.Listen();
-  available.fEngine.CoPostMessage(kIMadfAvailable);
-  EXPECT_EQ(available.fListener.fHeard, (Ids{kIMlidColor}));
+  {
+    Scanner available(fFolder, kR);
+    available.Listen();
+    available.fEngine.CoPostMessage(kIMadfAvailable);
+    EXPECT_EQ(available.fListener.fHeard, (Ids{kIMlidColor}));
+  }
   // A transparency preview's start, then the pass's idle: one post.
   for (const Modes& m : {kS, kR}) {
     Scanner s(fFolder, m);
@@ -612,21 +596,23 @@ TEST_F(AttribSimTest, AModeChangeReadsTheRecordsAgain) {
 // flatbed dust list, one infrared record each); an exclusion-area copy
 // that cannot be had answers no areas.
 TEST_F(AttribSimTest, BuiltInListsAndARefusedCopy) {
-  Scanner plain(fFolder, kR, "VERSION\r\n99\r\nEND\r\n");
-  ASSERT_TRUE(plain.Open());
-  EXPECT_EQ(plain.Get(kIMdestreakCount), 1);
-  const auto* d = CollabRecord<_DESTREAK_COEFFS>(plain.Get(kIMdestreakCoeffs));
-  EXPECT_EQ(d->deechoChannel, 2u);
-  EXPECT_EQ(plain.Get(kIMdustnscratchCount), 4);
-  EXPECT_EQ(CollabRecord<_DUSTNSCRATCH_COEFFS>(plain.Get(kIMdustnscratchCoeffs))[3].minResolution,
-            1200u);
-  EXPECT_EQ(plain.Get(kIMhwDustnscratchCount), 1);
-  const auto* h = CollabRecord<_HW_DUSTNSCRATCH_COEFFS>(plain.Get(kIMhwDustnscratchCoeffs));
-  EXPECT_EQ(h->kernelSize, 5u);
-  EXPECT_EQ(h->IRdevThreshT1, -1.0);
-  EXPECT_EQ(h->IRdevThreshT2, -3.0);
-  EXPECT_EQ(plain.Get(kIMexclusionAreaCount), 0);
-  EXPECT_EQ(plain.Get(kIMexclusionAreas), 0);
+  {
+    Scanner plain(fFolder, kR, Scanner::AllInOne(kR, "VERSION\r\n99\r\nEND\r\n"));
+    ASSERT_TRUE(plain.Open());
+    EXPECT_EQ(plain.Get(kIMdestreakCount), 1);
+    const auto* d = CollabRecord<_DESTREAK_COEFFS>(plain.Get(kIMdestreakCoeffs));
+    EXPECT_EQ(d->deechoChannel, 2u);
+    EXPECT_EQ(plain.Get(kIMdustnscratchCount), 4);
+    EXPECT_EQ(CollabRecord<_DUSTNSCRATCH_COEFFS>(plain.Get(kIMdustnscratchCoeffs))[3].minResolution,
+              1200u);
+    EXPECT_EQ(plain.Get(kIMhwDustnscratchCount), 1);
+    const auto* h = CollabRecord<_HW_DUSTNSCRATCH_COEFFS>(plain.Get(kIMhwDustnscratchCoeffs));
+    EXPECT_EQ(h->kernelSize, 5u);
+    EXPECT_EQ(h->IRdevThreshT1, -1.0);
+    EXPECT_EQ(h->IRdevThreshT2, -3.0);
+    EXPECT_EQ(plain.Get(kIMexclusionAreaCount), 0);
+    EXPECT_EQ(plain.Get(kIMexclusionAreas), 0);
+  }
   // The driver's block is the first allocation, the copy the second.
   Scanner refused(fFolder, kR);
   ASSERT_TRUE(refused.Open());
@@ -652,14 +638,20 @@ TEST_F(AttribSimTest, ThePackedProfileThroughEachModelClass) {
     SCOPED_TRACE(name);
     std::ifstream in(std::string(ORV_SOURCE_DIR) + "/tests/scanner-sim/models/" + name + ".plist");
     std::string script{std::istreambuf_iterator<char>(in), {}};
-    script = std::regex_replace(script, std::regex("<key>model</key><string>(1234|4567)</string>"),
-                                "<key>model</key><string>Distinct$1</string>");
-    script = std::regex_replace(script, std::regex("Distinct1234"), "Distinct");
-    script = std::regex_replace(script, std::regex("Distinct4567"), "Distinct45");
-    script = std::regex_replace(
-        script, std::regex("<key>nvramBlock</key><dict><key>data</key><data>[^<]*</data></dict>"),
-        "");
-    Scanner s(fFolder, kR, script, 0);
+    for (const auto& [from, to] :
+         {std::pair{"<string>1234</string>", "<string>Distinct</string>"},
+          std::pair{"<string>4567</string>", "<string>Distinct45</string>"}}) {
+      const std::string model = std::string("<key>model</key>") + from;
+      if (const auto at = script.find(model); at != std::string::npos) {
+        script.replace(at, model.size(), std::string("<key>model</key>") + to);
+      }
+    }
+    const std::string nvram = "<key>nvramBlock</key>";
+    if (const auto at = script.find(nvram); at != std::string::npos) {
+      const std::string end = "</data></dict>";
+      script.erase(at, script.find(end, at) + end.size() - at);
+    }
+    Scanner s(fFolder, kR, script);
     ASSERT_TRUE(s.Open());
     for (const ValueRow& row : AllValueRows()) {
       if (row.modes < kR || kR < row.modes ||

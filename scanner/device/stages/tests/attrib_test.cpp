@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "scanner/device/stages/TscanAttribKembra.h"
+#include "scanner/device/stages/tests/AttribIds.h"
 #include "scanner/device/stages/tests/AttribKembra.h"
 #include "tests/support/scan/RefusedAllocation.h"
 #include "tests/support/scan/TableParticipant.h"
@@ -19,6 +20,19 @@
 namespace {
 
 using orv_stages_test::AttribKembra;
+using orv_stages_test::Cat;
+using orv_stages_test::ColorIds;
+using orv_stages_test::ExpectPosts;
+using orv_stages_test::kDeepPixelPosts;
+using orv_stages_test::kFeederPosts;
+using orv_stages_test::kKodachromeIds;
+using orv_stages_test::kMediaDependentPosts;
+using orv_stages_test::kNegativeIds;
+using orv_stages_test::kReflectiveIds;
+using orv_stages_test::kSixColourNegativePosts;
+using orv_stages_test::kSixColourReflectivePosts;
+using orv_stages_test::kSixColourSlidePosts;
+using orv_stages_test::kSlideIds;
 using orv_test::TableParticipant;
 
 struct Modes {
@@ -81,34 +95,6 @@ struct ValueRow {
 };
 
 #define W(expr) []([[maybe_unused]] const AttribKembra& d) -> COLLAB_VALUE { return (expr); }
-
-// The rows of one colour record under one mode: the ids of its offsets,
-// slopes and gammas (red, green, blue each), of its fixed-algorithm flag
-// and of its density step (0: none).
-struct ColorIds {
-  COLLAB_MSG offsets[3], slopes[3], gammas[3], fixedAlgorithm, densityStep;
-};
-const ColorIds kReflectiveIds = {{kIMreflOffsetRed, kIMreflOffsetGreen, kIMreflOffsetBlue},
-                                 {kIMreflSlopeRed, kIMreflSlopeGreen, kIMreflSlopeBlue},
-                                 {kIMreflGammaRed, kIMreflGammaGreen, kIMreflGammaBlue},
-                                 kIMreflUseFixedAlgorithm,
-                                 0};
-const ColorIds kNegativeIds = {{kIMnegOffsetRed, kIMnegOffsetGreen, kIMnegOffsetBlue},
-                               {kIMnegSlopeRed, kIMnegSlopeGreen, kIMnegSlopeBlue},
-                               {kIMnegGammaRed, kIMnegGammaGreen, kIMnegGammaBlue},
-                               kIMnegUseFixedAlgorithm,
-                               kIMnegDensityStepSize};
-const ColorIds kSlideIds = {{kIMslideOffsetRed, kIMslideOffsetGreen, kIMslideOffsetBlue},
-                            {kIMslideSlopeRed, kIMslideSlopeGreen, kIMslideSlopeBlue},
-                            {kIMslideGammaRed, kIMslideGammaGreen, kIMslideGammaBlue},
-                            kIMslideUseFixedAlgorithm,
-                            0};
-const ColorIds kKodachromeIds = {
-    {kIMkodachromeOffsetRed, kIMkodachromeOffsetGreen, kIMkodachromeOffsetBlue},
-    {kIMkodachromeSlopeRed, kIMkodachromeSlopeGreen, kIMkodachromeSlopeBlue},
-    {kIMkodachromeGammaRed, kIMkodachromeGammaGreen, kIMkodachromeGammaBlue},
-    0,
-    0};
 
 std::vector<ValueRow> ColorRows(const Modes& m, _COLOR_COEFFS_FIX AttribKembra::*r,
                                 const ColorIds& ids) {
@@ -502,13 +488,6 @@ TEST(AttribTest, RecordsReadAgainWhileUninitialisedAndBiselChoice) {
 
 TEST(AttribTest, MessagesPostTheirIdsInOrder) {
   using Ids = std::vector<COLLAB_MSG>;
-  const Ids mediaDependent = {20443, 20442, 20499, 20500, 20501, 20502, 20503, 20208, 20209, 20211,
-                              20212, 20213, 20214, 20215, 20216, 20217, 20218, 20219, 20220, 20210,
-                              20222, 20223, 20224, 20646, 20647, 20651, 20652, 20653, 20654};
-  auto cat = [](Ids a, const Ids& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
   struct Row {
     const char* what;
     Modes modes;
@@ -518,54 +497,26 @@ TEST(AttribTest, MessagesPostTheirIdsInOrder) {
     Ids later;  // posted after them, where the posts they cause may come between
   };
   const Row rows[] = {
-      {"deep pixel with max-pixel processing",
-       kR,
-       kIMdeepPixelActive,
-       1,
-       {20431, 20443, 20442, 20499, 20500, 20501, 20502, 20503, 20353, 20356, 20357, 20358, 20359,
-        20360, 20361, 20362, 20363, 20364},
-       {}},
-      {"feeder",
-       kR,
-       kIMadfEnabled,
-       1,
-       {20431, 20433, 20434, 20435, 20436, 20356, 20357, 20358, 20359, 20360, 20361, 20362, 20363,
-        20364},
-       {}},
+      {"deep pixel with max-pixel processing", kR, kIMdeepPixelActive, 1, kDeepPixelPosts, {}},
+      {"feeder", kR, kIMadfEnabled, 1, kFeederPosts, {}},
       {"feeder available", kR, kIMadfAvailable, 1, {20384}, {}},
       {"transparency",
        kS,
        kIMxpaScanEnabled,
        1,
-       cat(mediaDependent, {20242, 20243, 20244, 20245, 20246}),
+       Cat(kMediaDependentPosts, {20242, 20243, 20244, 20245, 20246}),
        {20149, 20148}},
       {"negative",
        kN,
        kIMphotoNegativeEnabled,
        1,
-       cat(mediaDependent, {20288, 20242, 20243, 20244, 20245, 20246}),
+       Cat(kMediaDependentPosts, {20288, 20242, 20243, 20244, 20245, 20246}),
        {}},
       {"template kind", kL, kIManalysisDone, 3, {20651, 20652, 20653, 20654}, {}},
-      {"six-colour reflective",
-       kR6,
-       kIMs3lReflectiveEnabled,
-       1,
-       {20356, 20357, 20358, 20362, 20363, 20364, 20359, 20360, 20361, 20431, 20432},
-       {}},
+      {"six-colour reflective", kR6, kIMs3lReflectiveEnabled, 1, kSixColourReflectivePosts, {}},
       {"six-colour reflective during transparency", kS, kIMs3lReflectiveEnabled, 1, {}, {}},
-      {"six-colour transparency, negative",
-       kN6,
-       kIMs3lTMAEnabled,
-       1,
-       {20398, 20399, 20400, 20401, 20402, 20403, 20404, 20405, 20406, 20285, 20286, 20287},
-       {}},
-      {"six-colour transparency, slide",
-       kS6,
-       kIMs3lTMAEnabled,
-       1,
-       {20407, 20408, 20409, 20410, 20411, 20412, 20413, 20414, 20415, 20416, 20417,
-        20418, 20419, 20420, 20421, 20422, 20423, 20424, 20427, 20429, 20428, 20430},
-       {}},
+      {"six-colour transparency, negative", kN6, kIMs3lTMAEnabled, 1, kSixColourNegativePosts, {}},
+      {"six-colour transparency, slide", kS6, kIMs3lTMAEnabled, 1, kSixColourSlidePosts, {}},
       {"six-colour transparency, reflective", kR, kIMs3lTMAEnabled, 1, {}, {}},
       {"preview during six-colour transparency", kN6, kIMisPreview, 1, {}, {20149}},
       {"preview during transparency", kN, kIMisPreview, 1, {}, {}},
@@ -579,20 +530,7 @@ TEST(AttribTest, MessagesPostTheirIdsInOrder) {
     // The mode changes; its message reaches the collaborator.
     f.engine.Set(row.message, row.value);
     f.attrib->CoReceiveMessage(row.message);
-    const Ids& heard = f.listener.fHeard;
-    ASSERT_GE(heard.size(), row.posts.size());
-    EXPECT_EQ(Ids(heard.begin(), heard.begin() + row.posts.size()), row.posts);
-    const Ids rest(heard.begin() + row.posts.size(), heard.end());
-    if (row.later.empty()) {
-      EXPECT_TRUE(rest.empty());
-      continue;
-    }
-    // In order, whatever they cause in between.
-    auto at = rest.begin();
-    for (COLLAB_MSG id : row.later) {
-      at = std::find(at, rest.end(), id);
-      EXPECT_NE(at, rest.end()) << id;
-    }
+    ExpectPosts(f.listener.fHeard, row.posts, row.later);
   }
   // Deep pixel without max-pixel processing posts nothing; with it the
   // max-pixel records are read.
