@@ -42,12 +42,19 @@ unsigned Linear(unsigned v) {
   return table[v];
 }
 
-TEST(SaneBackend, AFinalScanEqualsScanimagesOfTheSameGeometry) {
-  const orv_sane_test::SaneConfig config(
-      std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}});
-  EngineScan scan(ORV_BUILD_ROOT);
-  scan.Start();
-  scan.engine->put_ImageType(scan_e2e::kColour);
+// The engine started on the test backend's "Color pattern", in colour.
+class ColourPattern : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scan.Start();
+    scan.engine->put_ImageType(scan_e2e::kColour);
+  }
+  const orv_sane_test::SaneConfig config{
+      std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}}};
+  EngineScan scan{ORV_BUILD_ROOT};
+};
+
+TEST_F(ColourPattern, AFinalScanEqualsScanimagesOfTheSameGeometry) {
   scan.engine->put_FinalResolution(100);
   scan.engine->put_ScannerSelectionRect(kBed);
   ASSERT_EQ(scan.Save(0, scan.PathOf("scan.tif")), S_OK);
@@ -82,12 +89,7 @@ TEST(SaneBackend, AFinalScanEqualsScanimagesOfTheSameGeometry) {
 
 // A preview ends its scan on the backend too: the final after it finds the
 // device free and scans.
-TEST(SaneBackend, AFinalAfterAPreviewScans) {
-  const orv_sane_test::SaneConfig config(
-      std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}});
-  EngineScan scan(ORV_BUILD_ROOT);
-  scan.Start();
-  scan.engine->put_ImageType(scan_e2e::kColour);
+TEST_F(ColourPattern, AFinalAfterAPreviewScans) {
   scan.Preview();
   ASSERT_EQ(scan.LastError(), 0);
   scan.engine->put_FinalResolution(100);
@@ -104,12 +106,7 @@ TEST(SaneBackend, AFinalAfterAPreviewScans) {
 // The backend's feeder cannot scan a sheet again: its preview is scanned
 // at the output resolution for the final, and shown at a preview's size
 // (as the flatbed's), not the scan's 2362 x 2362 pixels.
-TEST(SaneBackend, AFeederPreviewIsShownAtAPreviewsSize) {
-  const orv_sane_test::SaneConfig config(
-      std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}});
-  EngineScan scan(ORV_BUILD_ROOT);
-  scan.Start();
-  scan.engine->put_ImageType(scan_e2e::kColour);
+TEST_F(ColourPattern, AFeederPreviewIsShownAtAPreviewsSize) {
   scan.Preview();
   ASSERT_EQ(scan.LastError(), 0);
   ASSERT_GE(scan.sink.header.size(), 40u);
