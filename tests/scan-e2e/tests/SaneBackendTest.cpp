@@ -42,12 +42,19 @@ unsigned Linear(unsigned v) {
   return table[v];
 }
 
-TEST(SaneBackend, AFinalScanEqualsScanimagesOfTheSameGeometry) {
-  const orv_sane_test::SaneConfig config(
-      std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}});
-  EngineScan scan(ORV_BUILD_ROOT);
-  scan.Start();
-  scan.engine->put_ImageType(scan_e2e::kColour);
+// The engine started on the test backend's "Color pattern", in colour.
+class ColourPattern : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scan.Start();
+    scan.engine->put_ImageType(scan_e2e::kColour);
+  }
+  const orv_sane_test::SaneConfig config{
+      std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}}};
+  EngineScan scan{ORV_BUILD_ROOT};
+};
+
+TEST_F(ColourPattern, AFinalScanEqualsScanimagesOfTheSameGeometry) {
   scan.engine->put_FinalResolution(100);
   scan.engine->put_ScannerSelectionRect(kBed);
   ASSERT_EQ(scan.Save(0, scan.PathOf("scan.tif")), S_OK);
@@ -82,12 +89,7 @@ TEST(SaneBackend, AFinalScanEqualsScanimagesOfTheSameGeometry) {
 
 // A preview ends its scan on the backend too: the final after it finds the
 // device free and scans.
-TEST(SaneBackend, AFinalAfterAPreviewScans) {
-  const orv_sane_test::SaneConfig config(
-      std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}});
-  EngineScan scan(ORV_BUILD_ROOT);
-  scan.Start();
-  scan.engine->put_ImageType(scan_e2e::kColour);
+TEST_F(ColourPattern, AFinalAfterAPreviewScans) {
   scan.Preview();
   ASSERT_EQ(scan.LastError(), 0);
   scan.engine->put_FinalResolution(100);
@@ -99,6 +101,36 @@ TEST(SaneBackend, AFinalAfterAPreviewScans) {
   ASSERT_EQ(ours.error, "");
   EXPECT_EQ(ours.width, 787u);
   EXPECT_EQ(ours.height, 787u);
+}
+
+// The backend's feeder cannot scan a sheet again: its preview is scanned
+// at the output resolution for the final, and shown at a preview's size
+// (as the flatbed's), not the scan's 2362 x 2362 pixels.
+TEST_F(ColourPattern, AFeederPreviewIsShownAtAPreviewsSize) {
+  scan.Preview();
+  ASSERT_EQ(scan.LastError(), 0);
+  ASSERT_GE(scan.sink.header.size(), 40u);
+  const std::int32_t flatbed = scan_e2e::Le32(scan.sink.header.data() + 4);
+  std::int8_t available = 0;
+  scan.engine->get_ADFAvailable(&available);
+  ASSERT_EQ(available, 1);
+  ASSERT_EQ(scan.engine->put_ADFEnabled(1), S_OK);
+  scan.engine->put_FinalResolution(100);
+  scan.Preview();
+  ASSERT_EQ(scan.LastError(), 0);
+  ASSERT_GE(scan.sink.header.size(), 40u);
+  const std::int32_t width = scan_e2e::Le32(scan.sink.header.data() + 4);
+  const std::int32_t height = std::abs(scan_e2e::Le32(scan.sink.header.data() + 8));
+  EXPECT_GT(width, 0);
+  EXPECT_LE(width, flatbed);
+  EXPECT_LE(height, flatbed);
+  // The page saved from what the preview scanned.
+  ASSERT_EQ(scan.Save(0, scan.PathOf("page.tif")), S_OK);
+  EXPECT_EQ(scan.LastError(), 0);
+  const converter_test::Decoded page = converter_test::ReadTiff(scan.PathOf("page.tif"));
+  ASSERT_EQ(page.error, "");
+  EXPECT_EQ(page.width, 787u);
+  EXPECT_EQ(page.height, 787u);
 }
 
 // A final with the backend answering `status` to every read: what differs
