@@ -737,7 +737,7 @@ std::size_t EncodePlain(unsigned char* row, const unsigned char* seed, std::size
 }
 
 #if ORV_TAMSEL_AVX2
-// Rows after a dense one (more than a byte of code for every four pixels,
+// Rows after a dense one (more than a byte of code for every eight pixels,
 // as on photographs, where commands cover a few pixels each) are encoded
 // from their facts; the others, mostly equal to their seed or made of long
 // runs, with the block scans.  Both give the same bytes.
@@ -747,7 +747,7 @@ std::size_t EncodeVector(unsigned char* row, const unsigned char* seed, std::siz
   std::size_t const length = dense
                                  ? EncodeDenseRow<VectorFacts::Compute>(row, seed, n, start, limit)
                                  : EncodeRow<VectorBlocks>(row, seed, n, start, limit);
-  dense = length > n / 4;
+  dense = length > n / 8;
   return length;
 }
 #endif
