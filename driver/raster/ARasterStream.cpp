@@ -50,18 +50,20 @@ inline void CopyUnit(unsigned char* out, const unsigned char* from, std::size_t 
   }
 }
 
-// `count` bytes at `out` repeating the `unit` bytes before them.
+// `count` bytes at `out` (a multiple of `unit`) repeating the `unit` bytes
+// before them.
 void RepeatUnit(unsigned char* out, std::size_t unit, std::size_t count) {
   const unsigned char* from = out - unit;
+  if (count <= 4 * unit) {
+    // A few pixels, each a fixed copy.
+    for (std::size_t i = 0; i < count; i += unit) CopyUnit(out + i, from, unit);
+    return;
+  }
   // A pixel of equal bytes (white, black, a grey) is one fill.
   std::size_t same = 1;
   while (same < unit && from[same] == from[0]) ++same;
   if (same == unit) {
     std::memset(out, from[0], count);
-    return;
-  }
-  if (count <= 4 * unit) {
-    for (std::size_t i = 0; i < count; ++i) out[i] = from[i];
     return;
   }
   // Doubling copies: the filled part grows by itself each time.
@@ -188,6 +190,13 @@ bool ARasterStream::ReadRow(unsigned char* row) {
 // literal pixels (n > 128), or white to the end of the row (n = 128).  Runs
 // longer than the row are cut at its end.
 bool ARasterStream::DecodeRow(unsigned char* row) {
+  // A row whose code is surely in the read buffer already (a repeat byte
+  // and a run of one pixel for every pixel, with 32 bytes more for the
+  // short literals' fixed copies) goes without the buffer's checks; the
+  // buffer is not refilled for it, so that no row waits for more than the
+  // stream's next read would bring.
+  const std::size_t most = 1 + fHeader.cupsBytesPerLine / fPixelBytes * (fPixelBytes + 1) + 32;
+  if (fEnd - fBegin >= most) return DecodeBufferedRow(row);
   if (!Want(1)) return false;
   fRepeats = fBuffer[fBegin++];
   const std::size_t unit = fPixelBytes;
@@ -223,6 +232,46 @@ bool ARasterStream::DecodeRow(unsigned char* row) {
       out += count;
     }
   }
+  if (fSwapSamples) SwapSamples(row);
+  return true;
+}
+
+// The same for a row whose code is all in the read buffer, with 32 bytes
+// after it.
+bool ARasterStream::DecodeBufferedRow(unsigned char* row) {
+  const unsigned char* in = fBuffer.data() + fBegin;
+  fRepeats = *in++;
+  const std::size_t unit = fPixelBytes;
+  unsigned char* out = row;
+  std::size_t left = fHeader.cupsBytesPerLine;
+  while (left > 0) {
+    const unsigned code = *in++;
+    if (code == 128) {
+      std::memset(out, fWhiteIsOnes ? 0xFF : 0x00, left);
+      break;
+    }
+    std::size_t count;
+    if (code > 128) {
+      count = std::min<std::size_t>((257 - code) * unit, left);
+      if (count <= 32 && left >= 32) {
+        // Copied as 32 bytes, of which those past the literal are written
+        // again by what follows.
+        std::memcpy(out, in, 16);
+        std::memcpy(out + 16, in + 16, 16);
+      } else {
+        std::memcpy(out, in, count);
+      }
+      in += count;
+    } else {
+      count = std::min<std::size_t>((code + 1) * unit, left);
+      CopyUnit(out, in, unit);
+      in += unit;
+      RepeatUnit(out + unit, unit, count - unit);
+    }
+    out += count;
+    left -= count;
+  }
+  fBegin = static_cast<std::size_t>(in - fBuffer.data());
   if (fSwapSamples) SwapSamples(row);
   return true;
 }

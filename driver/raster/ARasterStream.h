@@ -57,6 +57,7 @@ class ARasterStream {
   bool Refill(std::size_t count);
   bool ReadBytes(unsigned char* out, std::size_t count);
   bool DecodeRow(unsigned char* row);
+  bool DecodeBufferedRow(unsigned char* row);
   void SwapSamples(unsigned char* row) const;
 
   ReadFunction fRead;

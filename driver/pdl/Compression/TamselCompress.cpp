@@ -434,56 +434,28 @@ template <class Blocks>
 }
 
 // What the encoder asks of each pixel i of a row against its seed, found
-// for the whole row before it is encoded: bit i of `seedEqual` when pixel i
-// equals the seed's pixel i, of `nextEqual` when it equals pixel i + 1, of
-// `northEastEqual` when it equals the seed's pixel i + 1, and of `stops`
-// when any of the three holds (such a pixel ends a literal); `pixels` the
-// masked values; `colours` the bytes of the pixel's colour (Colour against
-// the seed's pixel i) in memory order, with their count in the top byte.
-// Filled for pixels 0 .. n - 2 (the last pixel is the encoder's to handle):
-// bit n - 1 of `stops` is set and of the other masks clear.
+// for the whole row before it is encoded: `flags` kSeedEqual when pixel i
+// equals the seed's pixel i, kNextEqual when it equals pixel i + 1,
+// kNorthEastEqual when it equals the seed's pixel i + 1 (any of the three
+// ends a literal); `pixels` the masked values; `colours` the bytes of the
+// pixel's colour (Colour against the seed's pixel i) in memory order, with
+// their count in the top byte.  Filled for pixels 0 .. n - 2; the last
+// pixel's flags are 0 (the encoder handles it).
 struct RowFacts {
-  std::vector<std::uint64_t> seedEqual, nextEqual, northEastEqual, stops;
+  static constexpr unsigned char kSeedEqual = 1;
+  static constexpr unsigned char kNextEqual = 2;
+  static constexpr unsigned char kNorthEastEqual = 4;
+  static constexpr unsigned char kStops = kSeedEqual | kNextEqual | kNorthEastEqual;
+
+  std::vector<unsigned char> flags;
   std::vector<std::uint32_t> pixels, colours;
 
   void Fit(std::size_t n) {
-    std::size_t const words = n / 64 + 2;
-    for (auto* bits : {&seedEqual, &nextEqual, &northEastEqual, &stops}) {
-      if (bits->size() < words) bits->resize(words);
-    }
     if (pixels.size() < n) {
+      flags.resize(n);
       pixels.resize(n);
       colours.resize(n);
     }
-  }
-  // Clears every bit from pixel `from` (a multiple of 8) on, up to the end.
-  void ClearFrom(std::size_t from, std::size_t n) {
-    std::size_t const bytes = (n / 64 + 2) * 8 - from / 8;
-    for (auto* bits : {&seedEqual, &nextEqual, &northEastEqual, &stops}) {
-      std::memset(reinterpret_cast<unsigned char*>(bits->data()) + from / 8, 0, bytes);
-    }
-  }
-  static bool Test(const std::vector<std::uint64_t>& bits, std::size_t i) {
-    return (bits[i / 64] >> (i % 64) & 1u) != 0;
-  }
-  static void Set(std::vector<std::uint64_t>& bits, std::size_t i) {
-    bits[i / 64] |= std::uint64_t{1} << (i % 64);
-  }
-  // The first pixel from `from` whose bit is set (one is, at or before the
-  // row's last pixel).
-  static std::size_t FirstSet(const std::vector<std::uint64_t>& bits, std::size_t from) {
-    std::size_t w = from / 64;
-    std::uint64_t v = bits[w] & (~std::uint64_t{0} << (from % 64));
-    while (v == 0) v = bits[++w];
-    return w * 64 + static_cast<std::size_t>(std::countr_zero(v));
-  }
-  // The first pixel from `from` whose bit is clear (one is, at or before
-  // the row's last pixel).
-  static std::size_t FirstClear(const std::vector<std::uint64_t>& bits, std::size_t from) {
-    std::size_t w = from / 64;
-    std::uint64_t v = ~bits[w] & (~std::uint64_t{0} << (from % 64));
-    while (v == 0) v = ~bits[++w];
-    return w * 64 + static_cast<std::size_t>(std::countr_zero(v));
   }
 };
 
@@ -500,23 +472,18 @@ inline std::uint32_t PackedColour(std::uint32_t pixel, std::uint32_t seed) {
 void PixelFacts(const unsigned char* row, const unsigned char* seed, std::size_t n,
                 std::size_t from, RowFacts& facts) {
   std::size_t const L = n - 1;
-  facts.ClearFrom(from, n);
   auto rowPixel = [&](std::size_t i) { return i < L ? InnerPixelAt(row, i) : PixelAt(row, i); };
   auto seedPixel = [&](std::size_t i) { return i < L ? InnerPixelAt(seed, i) : PixelAt(seed, i); };
   for (std::size_t i = from; i < L; ++i) {
     std::uint32_t const c = InnerPixelAt(row, i);
     std::uint32_t const s = InnerPixelAt(seed, i);
-    const bool seedEqual = c == s;
-    const bool nextEqual = c == rowPixel(i + 1);
-    const bool northEastEqual = c == seedPixel(i + 1);
-    if (seedEqual) RowFacts::Set(facts.seedEqual, i);
-    if (nextEqual) RowFacts::Set(facts.nextEqual, i);
-    if (northEastEqual) RowFacts::Set(facts.northEastEqual, i);
-    if (seedEqual || nextEqual || northEastEqual) RowFacts::Set(facts.stops, i);
+    facts.flags[i] = static_cast<unsigned char>(
+        (c == s ? RowFacts::kSeedEqual : 0) | (c == rowPixel(i + 1) ? RowFacts::kNextEqual : 0) |
+        (c == seedPixel(i + 1) ? RowFacts::kNorthEastEqual : 0));
     facts.pixels[i] = c;
     facts.colours[i] = PackedColour(c, s);
   }
-  RowFacts::Set(facts.stops, L);
+  facts.flags[L] = 0;
 }
 
 #if ORV_TAMSEL_AVX2
@@ -538,19 +505,11 @@ struct VectorFacts {
     return _mm256_and_si256(_mm256_shuffle_epi8(v, spread), _mm256_set1_epi32(0x00FEFFFF));
   }
 
-  __attribute__((target("avx2"))) static unsigned char Bits(__m256i lanes) {
-    return static_cast<unsigned char>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
-  }
-
   // Blocks of eight while a block's reads (31 bytes of the row and of the
   // seed from the block's first pixel) stay in the row, then the rest.
   __attribute__((target("avx2"))) static void Compute(const unsigned char* row,
                                                       const unsigned char* seed, std::size_t n,
                                                       RowFacts& facts) {
-    auto* seedEqual = reinterpret_cast<unsigned char*>(facts.seedEqual.data());
-    auto* nextEqual = reinterpret_cast<unsigned char*>(facts.nextEqual.data());
-    auto* northEastEqual = reinterpret_cast<unsigned char*>(facts.northEastEqual.data());
-    auto* stops = reinterpret_cast<unsigned char*>(facts.stops.data());
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const __m256i five = _mm256_set1_epi32(31);
     // A near colour's two bytes, high byte first; a far colour's three.
@@ -566,13 +525,21 @@ struct VectorFacts {
       const unsigned char* const z = seed + 3 * i;
       const __m256i c = Pixels(r);
       const __m256i s = Pixels(z);
-      const unsigned char se = Bits(_mm256_cmpeq_epi32(c, s));
-      const unsigned char ne = Bits(_mm256_cmpeq_epi32(c, Pixels(r + 3)));
-      const unsigned char nee = Bits(_mm256_cmpeq_epi32(c, Pixels(z + 3)));
-      seedEqual[i / 8] = se;
-      nextEqual[i / 8] = ne;
-      northEastEqual[i / 8] = nee;
-      stops[i / 8] = static_cast<unsigned char>(se | ne | nee);
+      const __m256i flags = _mm256_or_si256(
+          _mm256_or_si256(
+              _mm256_and_si256(_mm256_cmpeq_epi32(c, s), _mm256_set1_epi32(1)),
+              _mm256_and_si256(_mm256_cmpeq_epi32(c, Pixels(r + 3)), _mm256_set1_epi32(2))),
+          _mm256_and_si256(_mm256_cmpeq_epi32(c, Pixels(z + 3)), _mm256_set1_epi32(4)));
+      // Byte 0 of each lane, four from each half.
+      const __m256i gathered = _mm256_shuffle_epi8(
+          flags, _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4,
+                                  8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+      std::uint32_t const low =
+          static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(gathered)));
+      std::uint32_t const high =
+          static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(gathered, 1)));
+      std::memcpy(facts.flags.data() + i, &low, 4);
+      std::memcpy(facts.flags.data() + i + 4, &high, 4);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(facts.pixels.data() + i),
                           _mm256_slli_epi32(c, 8));
       // The differences of the three bytes, each in its lane.
@@ -643,6 +610,7 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
   facts.Fit(n);
   ComputeFacts(row, seed, n, facts);
   std::memcpy(row + 3 * L, saved, 3);
+  const unsigned char* const flags = facts.flags.data();
   const std::uint32_t* const pixels = facts.pixels.data();
   const std::uint32_t* const colours = facts.colours.data();
 
@@ -651,10 +619,10 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
     if (colour == cached) {
       return kCached;
     }
-    if (RowFacts::Test(facts.northEastEqual, x)) {
+    if ((flags[x] & RowFacts::kNorthEastEqual) != 0) {
       return kNorthEast;
     }
-    if (x > 0 && RowFacts::Test(facts.nextEqual, x - 1)) {
+    if (x > 0 && (flags[x - 1] & RowFacts::kNextEqual) != 0) {
       return kWest;
     }
     cached = colour;
@@ -682,7 +650,10 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
   std::size_t p = 0;
   while (p <= L) {
     // The pixels equal to the seed's (the last pixel differs from it).
-    std::size_t const x = RowFacts::FirstClear(facts.seedEqual, p);
+    std::size_t x = p;
+    while ((flags[x] & RowFacts::kSeedEqual) != 0) {
+      ++x;
+    }
     std::size_t const offset = x - p;
     if (x == L) {
       if (last != PixelAt(seed, L)) {
@@ -692,10 +663,13 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
       break;
     }
     std::uint32_t const colour = pixels[x];
-    if (RowFacts::Test(facts.nextEqual, x)) {
+    if ((flags[x] & RowFacts::kNextEqual) != 0) {
       // A run: it ends before the last pixel, which differs from it, or
       // takes the last pixel too when that pixel's own value is the run's.
-      std::size_t end = RowFacts::FirstClear(facts.nextEqual, x + 1);
+      std::size_t end = x + 1;
+      while ((flags[end] & RowFacts::kNextEqual) != 0) {
+        ++end;
+      }
       if (end + 1 == L && last == colour) {
         end = L;
       }
@@ -721,12 +695,9 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
     const Source source = chooseSource(colour, x);
     unsigned char* const commandByte = out;
     out = command(out, false, source, offset);
-    std::size_t end = RowFacts::FirstSet(facts.stops, x + 1);
-    for (std::size_t i = x + 1; i < end; ++i) {
-      if (pixels[i] == cached) {
-        end = i;
-        break;
-      }
+    std::size_t end = x + 1;
+    while (end < L && (flags[end] & RowFacts::kStops) == 0 && pixels[end] != cached) {
+      ++end;
     }
     const bool withLast = end == L;
     std::size_t const pixelsTaken = end - x + (withLast ? 1 : 0);
@@ -766,7 +737,7 @@ std::size_t EncodePlain(unsigned char* row, const unsigned char* seed, std::size
 }
 
 #if ORV_TAMSEL_AVX2
-// Rows after a dense one (more than a byte of code for every four pixels,
+// Rows after a dense one (more than a byte of code for every eight pixels,
 // as on photographs, where commands cover a few pixels each) are encoded
 // from their facts; the others, mostly equal to their seed or made of long
 // runs, with the block scans.  Both give the same bytes.
@@ -776,7 +747,7 @@ std::size_t EncodeVector(unsigned char* row, const unsigned char* seed, std::siz
   std::size_t const length = dense
                                  ? EncodeDenseRow<VectorFacts::Compute>(row, seed, n, start, limit)
                                  : EncodeRow<VectorBlocks>(row, seed, n, start, limit);
-  dense = length > n / 4;
+  dense = length > n / 8;
   return length;
 }
 #endif
