@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -146,13 +147,15 @@ bool ReadReply(const AppleEvent& reply, Outcome& outcome) {
   return true;
 }
 
-twain::Bytes ReadImage(std::uint32_t count) {
-  twain::Bytes image;
+// The first `count` bytes of the image file into `image` (its storage kept
+// from one reply to the next); fewer when the file holds fewer.
+void ReadImage(std::uint32_t count, twain::Bytes& image) {
+  image.clear();
   const std::string folder = orv::cf::PrivateFolderPath();
-  if (folder.empty() || count == 0) return image;
+  if (folder.empty() || count == 0) return;
   const int fd =
       ::open((folder + "/" + twain::kImageFileName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return image;
+  if (fd < 0) return;
   image.resize(count);
   std::size_t done = 0;
   while (done < count) {
@@ -162,7 +165,6 @@ twain::Bytes ReadImage(std::uint32_t count) {
   }
   image.resize(done);
   ::close(fd);
-  return image;
 }
 
 }  // namespace
@@ -225,7 +227,7 @@ std::optional<Script> ReadScript(const std::string& path, std::string& error) {
   return script;
 }
 
-std::vector<Outcome> Play(const Script& script) {
+void Play(const Script& script, const std::function<void(std::size_t, const Outcome&)>& each) {
   std::vector<std::int32_t> portMessages;
   CFMessagePortContext context{0, &portMessages, nullptr, nullptr, nullptr};
   CFMessagePortRef port =
@@ -233,8 +235,9 @@ std::vector<Outcome> Play(const Script& script) {
   CFRunLoopSourceRef source = port ? CFMessagePortCreateRunLoopSource(nullptr, port, 0) : nullptr;
   if (source) CFRunLoopAddSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
 
-  std::vector<Outcome> outcomes;
-  for (const Step& step : script.steps) {
+  Outcome outcome;
+  for (std::size_t i = 0; i < script.steps.size(); ++i) {
+    const Step& step = script.steps[i];
     twain::TwainEventRec record{};
     record.Source.Id = 1;
     record.Source.ProtocolMajor = TWON_PROTOCOLMAJOR;
@@ -265,7 +268,11 @@ std::vector<Outcome> Play(const Script& script) {
     AEPutParamDesc(&event, keyDirectObject, &items);
     AEDisposeDesc(&items);
 
-    Outcome outcome;
+    outcome.record = twain::TwainEventRec{};
+    outcome.answer.clear();
+    outcome.imageCount = 0;
+    outcome.image.clear();
+    outcome.failures.clear();
     outcome.sent = AESend(&event, &reply, kAEWaitReply, kAENormalPriority, script.timeoutTicks,
                           nullptr, nullptr);
     AEDisposeDesc(&event);
@@ -274,19 +281,24 @@ std::vector<Outcome> Play(const Script& script) {
     } else if (!ReadReply(reply, outcome)) {
       outcome.failures.push_back("the reply does not hold a record, an answer and an image count");
     } else {
-      outcome.image = ReadImage(outcome.imageCount);
+      ReadImage(outcome.imageCount, outcome.image);
       Compare(step.expect, outcome);
     }
     AEDisposeDesc(&reply);
     if (source) CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
     outcome.portMessages = portMessages;
-    outcomes.push_back(std::move(outcome));
+    each(i, outcome);
   }
   if (source) {
     CFRunLoopRemoveSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
     CFRelease(source);
   }
   if (port) CFRelease(port);
+}
+
+std::vector<Outcome> Play(const Script& script) {
+  std::vector<Outcome> outcomes;
+  Play(script, [&outcomes](std::size_t, const Outcome& outcome) { outcomes.push_back(outcome); });
   return outcomes;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/twain/TwainWire.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,5 +51,8 @@ std::optional<Script> ReadScript(const std::string& path, std::string& error);
 // Plays the script against the application of this user ('ovSc'), its
 // own port "orvswds" served between triplets.
 std::vector<Outcome> Play(const Script& script);
+// The same, each step's outcome handed to `each` (with the step's index)
+// instead of kept: one outcome's storage serves every step.
+void Play(const Script& script, const std::function<void(std::size_t, const Outcome&)>& each);
 
 }  // namespace orv::twainsim

@@ -253,7 +253,6 @@ TW_UINT16 TwainInterface::DS_Image_MemXfer(Triplet& t) {
   if (xfer.Memory.Length < rowBytes) return Fail(TWCC_BADVALUE);
   const std::uint32_t left = static_cast<std::uint32_t>(m_ImageRows) - g.gRowsTransfered;
   const std::uint32_t rows = std::min(xfer.Memory.Length / rowBytes, left);
-  std::fill(t.memBuffer.begin(), t.memBuffer.end(), 0);
   xfer.Compression = TWCP_NONE;
   xfer.BytesPerRow = rowBytes;
   xfer.Columns = static_cast<TW_UINT32>(m_ImageWidth);
@@ -267,6 +266,8 @@ TW_UINT16 TwainInterface::DS_Image_MemXfer(Triplet& t) {
     g.TransferReady = 0;
     return Fail(TWCC_LOWMEMORY);
   }
+  // The buffer past the rows is zero.
+  std::fill(t.memBuffer.begin() + xfer.BytesWritten, t.memBuffer.end(), 0);
   DebugValue("pImageXfer->Rows", static_cast<std::int32_t>(xfer.Rows));
   DebugValue("pImageXfer->YOffset", static_cast<std::int32_t>(xfer.YOffset));
   DebugValue("pImageXfer->BytesWritten", static_cast<std::int32_t>(xfer.BytesWritten));

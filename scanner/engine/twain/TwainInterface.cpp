@@ -105,7 +105,7 @@ bool ReadData(const tw::TwainEventRec& record, const std::uint8_t* data, std::si
           // The application's buffer: 1 byte to MaxBufSize, never what a
           // record may claim beyond it.
           ok = tw::IsValidMemXferLength(t.memXfer.Memory.Length);
-          if (ok) t.memBuffer.assign(t.memXfer.Memory.Length, 0);
+          if (ok) t.memBuffer.resize(t.memXfer.Memory.Length);
         }
         break;
       case DAT_PALETTE8:
@@ -212,6 +212,8 @@ bool TwainInterface::HandleEvent(tw::TwainEventRec& record, const std::uint8_t* 
   t.dat = record.Dat;
   t.msg = record.Msg;
   m_AppName = tw::ClientName(record.Source);
+  // The transfer buffer is the session's, kept from strip to strip.
+  t.memBuffer.swap(fMemBuffer);
   const bool read = ReadData(record, data, size, t);
   DebugWriteTriplet(t.dg, t.dat, t.msg, t.hasData && t.dat == DAT_CAPABILITY ? &t.cap : nullptr);
 
@@ -259,6 +261,7 @@ bool TwainInterface::HandleEvent(tw::TwainEventRec& record, const std::uint8_t* 
   }
   record.Result = result;
   record.sizeofpData = answerSize;
+  fMemBuffer.swap(t.memBuffer);
   IntentDebug::GetMethod().DebugValue("Result>>", result, false);
   return m_bTransferComplete;
 }

@@ -158,6 +158,8 @@ class TwainInterface : public ITwainTransferRequest {
   TwainEngine& m_pKivra;
   TwainFolders fFolders;
   PortSender fPort;
+  // The memory transfer's buffer, kept for the next strip.
+  std::vector<std::uint8_t> fMemBuffer;
   // The raw file's header fields as read.
   std::int32_t fRawSamples = 0;
   std::int32_t fRawBits = 0;
@@ -192,7 +194,7 @@ struct TwainInterface::Triplet {
   TW_IMAGEINFO imageInfo{};
   TW_IMAGELAYOUT layout{};
   TW_IMAGEMEMXFER memXfer{};
-  std::vector<std::uint8_t> memBuffer;  // Memory.Length bytes
+  std::vector<std::uint8_t> memBuffer;  // Memory.Length bytes, of earlier strips
   // A strip or the picture was made for the answer.
   bool transferred = false;
   TW_PALETTE8 palette{};
