@@ -33,6 +33,9 @@ summarise() {
       timers[name] = ("timers_per_s" in col) ? $(col["timers_per_s"]) : ""
       queue[name] = ("queue_per_s" in col) ? $(col["queue_per_s"]) : ""
       best[name] = ("best_MBps" in col) ? $(col["best_MBps"]) : ""
+      med[name] = ("median_MBps" in col) ? $(col["median_MBps"]) : ""
+      rmed[name] = ("reference_median_MBps" in col) ? $(col["reference_median_MBps"]) : ""
+      rbest[name] = ("reference_best_MBps" in col) ? $(col["reference_best_MBps"]) : ""
       order[++n] = name
       # The print pipeline also reports the driver beside its rasteriser.
       if ("driver_cpu_s_per_page" in col && $(col["driver_cpu_s_per_page"]) != "")
@@ -118,6 +121,11 @@ summarise() {
         } else if (gbps[name] != "" && mgbps[name] != "") {
           printf "%s: %.2f GB/s, reference memcpy %.2f GB/s, ratio %.3f\n", name, gbps[name],
                  mgbps[name], gbps[name] / mgbps[name]
+        } else if (med[name] != "" && rmed[name] != "") {
+          # Both measured in turns within each round: medians, then bests.
+          printf "%s: median %.1f MB/s, reference median %.1f MB/s, ratio %.2f (rounds in " \
+                 "turns; best %.1f and %.1f MB/s, ratio %.2f)\n", name, med[name], rmed[name],
+                 med[name] / rmed[name], best[name], rbest[name], best[name] / rbest[name]
         } else if (best[name] != "" && (ref in best) && best[ref] != "") {
           # Best runs (a reader thread per scan: the scheduler moves the mean).
           printf "%s: best %.1f MB/s, reference best %.1f MB/s, ratio %.2f (of the means %.2f)\n",

@@ -86,14 +86,20 @@ void AIODirectInterface::OpenIO(ABucket& parameters) {
 
 void AIODirectInterface::WriteThreadProc() {
   AMutex::ALock lock(fMutex);
+  // Whether the last run came within a watch's time of the write before.
+  bool watch = true;
   while (!fStop) {
     if (!fRequest && !fStop) {
-      std::uint64_t seen = fRequestsPosted.load();
-      fMutex.Unlock();
-      SpinWhile(fRequestsPosted, seen);
-      fMutex.Lock();
+      const Clock::time_point waitFrom = Clock::now();
+      if (watch) {
+        std::uint64_t seen = fRequestsPosted.load();
+        fMutex.Unlock();
+        SpinWhile(fRequestsPosted, seen);
+        fMutex.Lock();
+      }
+      while (!fRequest && !fStop) fRequestCondition.Wait(fMutex);
+      watch = Clock::now() - waitFrom < kSpin;
     }
-    while (!fRequest && !fStop) fRequestCondition.Wait(fMutex);
     if (fStop) break;
     std::vector<char> run;
     run.swap(fPendingRun);

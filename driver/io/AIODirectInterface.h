@@ -99,9 +99,12 @@ class AIODirectInterface : public AIOInterface {
   PelvanoError fFailure = 0;  // the error that ended the write thread
   bool fStarted = false;
   std::atomic<std::uint32_t> fWriteTimeout{0};
-  // Counts of requests handed over and writes finished: each side watches
-  // the other's for a moment before it sleeps on its condition, which
-  // spares two wake-ups per run while the job streams.
+  // Counts of requests handed over and writes finished.  The caller
+  // watches the writes finished for a moment before it sleeps on its
+  // condition (a write into a pipe that keeps up ends within it).  The write
+  // thread watches the requests only while the runs come that fast (the
+  // job's work on several threads): when the last one came later, a watch
+  // would cost more processor time than the wake-up it spares.
   std::atomic<std::uint64_t> fRequestsPosted{0};
   std::atomic<std::uint64_t> fWritesFinished{0};
 };

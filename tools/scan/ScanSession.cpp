@@ -13,6 +13,7 @@
 
 #include "platform/appleevents/EventServer.h"
 #include "platform/cf/CFArray.h"
+#include "platform/cf/CFBundle.h"
 #include "platform/cf/CFURL.h"
 #include "platform/launch/Files.h"
 #include "platform/twain/TwainWire.h"
@@ -24,6 +25,7 @@
 #include "scanner/engine/KVInterface.h"
 #include "scanner/engine/ReadIris.h"
 #include "scanner/engine/services/PlugInLoaders.h"
+#include "scanner/engine/services/StateValues.h"
 #include "scanner/engine/services/UtilsQRN.h"
 #include "scanner/engine/twain/KivraTwainEngine.h"
 #include "scanner/engine/twain/TwainAppleEvent.h"
@@ -243,6 +245,14 @@ class Run {
     fSink.Connect();
     fEngine->Startup();
     if (Failed()) return 1;
+    // The scan folder, as the application's start-up makes it: the
+    // transfers' temporary files and relative destinations are there.
+    CFStringRef output =
+        CFCopyLocalizedStringFromTable(CFSTR("ScannerOutput"), CFSTR("Display"), nullptr);
+    const bool folder =
+        output != nullptr && StateValues::Instance().InitializeScannerOutput(output);
+    if (output != nullptr) CFRelease(output);
+    if (!folder) return Fail("no scan folder");
     KivraTwainEngine engine(*fEngine);
     TwainEventHandler handler([&engine]() -> TwainEngine& { return engine; },
                               ApplicationTwainFolders(), SendToDataSourcePort);

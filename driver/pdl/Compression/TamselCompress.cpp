@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <vector>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define ORV_TAMSEL_AVX2 1
@@ -432,17 +433,351 @@ template <class Blocks>
   return static_cast<std::size_t>(out - start);
 }
 
+// What the encoder asks of each pixel i of a row against its seed, found
+// for the whole row before it is encoded: bit i of `seedEqual` when pixel i
+// equals the seed's pixel i, of `nextEqual` when it equals pixel i + 1, of
+// `northEastEqual` when it equals the seed's pixel i + 1, and of `stops`
+// when any of the three holds (such a pixel ends a literal); `pixels` the
+// masked values; `colours` the bytes of the pixel's colour (Colour against
+// the seed's pixel i) in memory order, with their count in the top byte.
+// Filled for pixels 0 .. n - 2 (the last pixel is the encoder's to handle):
+// bit n - 1 of `stops` is set and of the other masks clear.
+struct RowFacts {
+  std::vector<std::uint64_t> seedEqual, nextEqual, northEastEqual, stops;
+  std::vector<std::uint32_t> pixels, colours;
+
+  void Fit(std::size_t n) {
+    std::size_t const words = n / 64 + 2;
+    for (auto* bits : {&seedEqual, &nextEqual, &northEastEqual, &stops}) {
+      if (bits->size() < words) bits->resize(words);
+    }
+    if (pixels.size() < n) {
+      pixels.resize(n);
+      colours.resize(n);
+    }
+  }
+  // Clears every bit from pixel `from` (a multiple of 8) on, up to the end.
+  void ClearFrom(std::size_t from, std::size_t n) {
+    std::size_t const bytes = (n / 64 + 2) * 8 - from / 8;
+    for (auto* bits : {&seedEqual, &nextEqual, &northEastEqual, &stops}) {
+      std::memset(reinterpret_cast<unsigned char*>(bits->data()) + from / 8, 0, bytes);
+    }
+  }
+  static bool Test(const std::vector<std::uint64_t>& bits, std::size_t i) {
+    return (bits[i / 64] >> (i % 64) & 1u) != 0;
+  }
+  static void Set(std::vector<std::uint64_t>& bits, std::size_t i) {
+    bits[i / 64] |= std::uint64_t{1} << (i % 64);
+  }
+  // The first pixel from `from` whose bit is set (one is, at or before the
+  // row's last pixel).
+  static std::size_t FirstSet(const std::vector<std::uint64_t>& bits, std::size_t from) {
+    std::size_t w = from / 64;
+    std::uint64_t v = bits[w] & (~std::uint64_t{0} << (from % 64));
+    while (v == 0) v = bits[++w];
+    return w * 64 + static_cast<std::size_t>(std::countr_zero(v));
+  }
+  // The first pixel from `from` whose bit is clear (one is, at or before
+  // the row's last pixel).
+  static std::size_t FirstClear(const std::vector<std::uint64_t>& bits, std::size_t from) {
+    std::size_t w = from / 64;
+    std::uint64_t v = ~bits[w] & (~std::uint64_t{0} << (from % 64));
+    while (v == 0) v = ~bits[++w];
+    return w * 64 + static_cast<std::size_t>(std::countr_zero(v));
+  }
+};
+
+// A colour's bytes (Colour) and their count in the top byte.
+inline std::uint32_t PackedColour(std::uint32_t pixel, std::uint32_t seed) {
+  unsigned char bytes[3] = {0, 0, 0};
+  std::size_t const count = static_cast<std::size_t>(Colour(bytes, pixel, seed) - bytes);
+  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+         static_cast<std::uint32_t>(count) << 24;
+}
+
+// The facts of pixels [from, n - 1) one at a time, then the last pixel's
+// bits; those of pixels below `from` are already in place.
+void PixelFacts(const unsigned char* row, const unsigned char* seed, std::size_t n,
+                std::size_t from, RowFacts& facts) {
+  std::size_t const L = n - 1;
+  facts.ClearFrom(from, n);
+  auto rowPixel = [&](std::size_t i) { return i < L ? InnerPixelAt(row, i) : PixelAt(row, i); };
+  auto seedPixel = [&](std::size_t i) { return i < L ? InnerPixelAt(seed, i) : PixelAt(seed, i); };
+  for (std::size_t i = from; i < L; ++i) {
+    std::uint32_t const c = InnerPixelAt(row, i);
+    std::uint32_t const s = InnerPixelAt(seed, i);
+    const bool seedEqual = c == s;
+    const bool nextEqual = c == rowPixel(i + 1);
+    const bool northEastEqual = c == seedPixel(i + 1);
+    if (seedEqual) RowFacts::Set(facts.seedEqual, i);
+    if (nextEqual) RowFacts::Set(facts.nextEqual, i);
+    if (northEastEqual) RowFacts::Set(facts.northEastEqual, i);
+    if (seedEqual || nextEqual || northEastEqual) RowFacts::Set(facts.stops, i);
+    facts.pixels[i] = c;
+    facts.colours[i] = PackedColour(c, s);
+  }
+  RowFacts::Set(facts.stops, L);
+}
+
+#if ORV_TAMSEL_AVX2
+// The same eight pixels at a time with 256-bit vectors, the pixels as
+// 32-bit lanes (byte 0, byte 1, byte 2 without its bit 0).
+struct VectorFacts {
+  static bool Available() {
+    static const bool kHave = __builtin_cpu_supports("avx2");
+    return kHave;
+  }
+
+  // Pixels 0-7 at `p` (reads 28 bytes).
+  __attribute__((target("avx2"))) static __m256i Pixels(const unsigned char* p) {
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                            1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    return _mm256_and_si256(_mm256_shuffle_epi8(v, spread), _mm256_set1_epi32(0x00FEFFFF));
+  }
+
+  __attribute__((target("avx2"))) static unsigned char Bits(__m256i lanes) {
+    return static_cast<unsigned char>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
+  }
+
+  // Blocks of eight while a block's reads (31 bytes of the row and of the
+  // seed from the block's first pixel) stay in the row, then the rest.
+  __attribute__((target("avx2"))) static void Compute(const unsigned char* row,
+                                                      const unsigned char* seed, std::size_t n,
+                                                      RowFacts& facts) {
+    auto* seedEqual = reinterpret_cast<unsigned char*>(facts.seedEqual.data());
+    auto* nextEqual = reinterpret_cast<unsigned char*>(facts.nextEqual.data());
+    auto* northEastEqual = reinterpret_cast<unsigned char*>(facts.northEastEqual.data());
+    auto* stops = reinterpret_cast<unsigned char*>(facts.stops.data());
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i five = _mm256_set1_epi32(31);
+    // A near colour's two bytes, high byte first; a far colour's three.
+    const __m256i nearOrder =
+        _mm256_setr_epi8(1, 0, -1, -1, 5, 4, -1, -1, 9, 8, -1, -1, 13, 12, -1, -1, 1, 0, -1, -1, 5,
+                         4, -1, -1, 9, 8, -1, -1, 13, 12, -1, -1);
+    const __m256i farOrder =
+        _mm256_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1, 2, 1, 0, -1, 6, 5,
+                         4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
+    std::size_t i = 0;
+    for (; i + 11 <= n; i += 8) {
+      const unsigned char* const r = row + 3 * i;
+      const unsigned char* const z = seed + 3 * i;
+      const __m256i c = Pixels(r);
+      const __m256i s = Pixels(z);
+      const unsigned char se = Bits(_mm256_cmpeq_epi32(c, s));
+      const unsigned char ne = Bits(_mm256_cmpeq_epi32(c, Pixels(r + 3)));
+      const unsigned char nee = Bits(_mm256_cmpeq_epi32(c, Pixels(z + 3)));
+      seedEqual[i / 8] = se;
+      nextEqual[i / 8] = ne;
+      northEastEqual[i / 8] = nee;
+      stops[i / 8] = static_cast<unsigned char>(se | ne | nee);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(facts.pixels.data() + i),
+                          _mm256_slli_epi32(c, 8));
+      // The differences of the three bytes, each in its lane.
+      const __m256i d0 = _mm256_sub_epi32(_mm256_and_si256(c, byte), _mm256_and_si256(s, byte));
+      const __m256i d1 = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(c, 8), byte),
+                                          _mm256_and_si256(_mm256_srli_epi32(s, 8), byte));
+      const __m256i d2 = _mm256_sub_epi32(_mm256_srli_epi32(c, 16), _mm256_srli_epi32(s, 16));
+      // Far: d0 + 16 or d1 + 16 outside 0..31, or d2 + 32 outside 0..63.
+      const __m256i outside = _mm256_or_si256(
+          _mm256_andnot_si256(five, _mm256_or_si256(_mm256_add_epi32(d0, _mm256_set1_epi32(16)),
+                                                    _mm256_add_epi32(d1, _mm256_set1_epi32(16)))),
+          _mm256_andnot_si256(_mm256_set1_epi32(63), _mm256_add_epi32(d2, _mm256_set1_epi32(32))));
+      const __m256i far = _mm256_xor_si256(_mm256_cmpeq_epi32(outside, _mm256_setzero_si256()),
+                                           _mm256_set1_epi32(-1));
+      __m256i code = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(d0, five), 10),
+                                     _mm256_slli_epi32(_mm256_and_si256(d1, five), 5));
+      code = _mm256_or_si256(code, _mm256_and_si256(_mm256_srai_epi32(d2, 1), five));
+      code = _mm256_or_si256(code, _mm256_set1_epi32(0x8000));
+      const __m256i near =
+          _mm256_or_si256(_mm256_shuffle_epi8(code, nearOrder), _mm256_set1_epi32(2 << 24));
+      // The 23 bits b0 b1 b2 >> 1.
+      const __m256i bits = _mm256_or_si256(
+          _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(c, byte), 15),
+                          _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(c, 8), byte), 7)),
+          _mm256_srli_epi32(c, 17));
+      const __m256i full =
+          _mm256_or_si256(_mm256_shuffle_epi8(bits, farOrder), _mm256_set1_epi32(3 << 24));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(facts.colours.data() + i),
+                          _mm256_blendv_epi8(near, full, far));
+    }
+    PixelFacts(row, seed, n, i, facts);
+  }
+};
+#endif
+
+// Encodes pixels 0 .. n - 1 (n >= 1) of `row` against `seed` from `start`,
+// writing nothing at or past `limit` (start + MaxTamselSize(n)); returns
+// the number of bytes written.  `ComputeFacts` finds the row's facts first.
+template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::size_t, RowFacts&)>
+[[gnu::always_inline]] inline std::size_t EncodeDenseRow(unsigned char* row,
+                                                         const unsigned char* seed, std::size_t n,
+                                                         unsigned char* const start,
+                                                         unsigned char* const limit) {
+  std::size_t const L = n - 1;
+  // The last pixel is made to differ from its left neighbour and from the
+  // seed, so that every scan below ends at it; its own value is encoded
+  // when the encoding reaches it.
+  unsigned char saved[3];
+  std::memcpy(saved, row + 3 * L, 3);
+  std::uint32_t const last = PixelAt(row, L);
+  while ((L > 0 && PixelAt(row, L) == PixelAt(row, L - 1)) || PixelAt(row, L) == PixelAt(seed, L)) {
+    std::uint32_t v = PixelAt(row, L);
+    v = (v & 0xFF00FFFFu) | ((v + 0x10000u) & 0x00FF0000u);
+    putPixel(row, L, 3, v);
+  }
+  if (L > 0 && std::memcmp(row, seed, 3 * L) == 0) {
+    // A row whose bytes are the seed's up to its last pixel.
+    std::memcpy(row + 3 * L, saved, 3);
+    unsigned char* out = start;
+    if (last != PixelAt(seed, L)) {
+      *out++ = static_cast<unsigned char>(kNew << 5 | (L < 3 ? L : 3) << 3);
+      out = L >= 3 ? Extension(out, L - 3) : out;
+      out = Colour(out, last, PixelAt(seed, L));
+    }
+    return static_cast<std::size_t>(out - start);
+  }
+  thread_local RowFacts facts;
+  facts.Fit(n);
+  ComputeFacts(row, seed, n, facts);
+  std::memcpy(row + 3 * L, saved, 3);
+  const std::uint32_t* const pixels = facts.pixels.data();
+  const std::uint32_t* const colours = facts.colours.data();
+
+  std::uint32_t cached = kWhite;
+  auto chooseSource = [&](std::uint32_t colour, std::size_t x) {
+    if (colour == cached) {
+      return kCached;
+    }
+    if (RowFacts::Test(facts.northEastEqual, x)) {
+      return kNorthEast;
+    }
+    if (x > 0 && RowFacts::Test(facts.nextEqual, x - 1)) {
+      return kWest;
+    }
+    cached = colour;
+    return kNew;
+  };
+  auto command = [](unsigned char* out, bool run, Source source, std::size_t offset) {
+    *out++ =
+        static_cast<unsigned char>((run ? 0x80 : 0) | source << 5 | (offset < 3 ? offset : 3) << 3);
+    return offset >= 3 ? Extension(out, offset - 3) : out;
+  };
+  // Pixel i's colour: four bytes stored where they fit, else its own.
+  auto colourOf = [&](unsigned char* out, std::size_t i) {
+    std::uint32_t const packed = colours[i];
+    if (limit - out >= 4) {
+      std::memcpy(out, &packed, 4);
+      return out + (packed >> 24);
+    }
+    for (std::uint32_t k = 0; k < packed >> 24; ++k) {
+      *out++ = static_cast<unsigned char>(packed >> (8 * k));
+    }
+    return out;
+  };
+
+  unsigned char* out = start;
+  std::size_t p = 0;
+  while (p <= L) {
+    // The pixels equal to the seed's (the last pixel differs from it).
+    std::size_t const x = RowFacts::FirstClear(facts.seedEqual, p);
+    std::size_t const offset = x - p;
+    if (x == L) {
+      if (last != PixelAt(seed, L)) {
+        out = command(out, false, kNew, offset);
+        out = Colour(out, last, PixelAt(seed, L));
+      }
+      break;
+    }
+    std::uint32_t const colour = pixels[x];
+    if (RowFacts::Test(facts.nextEqual, x)) {
+      // A run: it ends before the last pixel, which differs from it, or
+      // takes the last pixel too when that pixel's own value is the run's.
+      std::size_t end = RowFacts::FirstClear(facts.nextEqual, x + 1);
+      if (end + 1 == L && last == colour) {
+        end = L;
+      }
+      const Source source = chooseSource(colour, x);
+      std::size_t const count = end - x + 1;
+      unsigned char* const commandByte = out;
+      out = command(out, true, source, offset);
+      *commandByte |= static_cast<unsigned char>(count - 2 < 7 ? count - 2 : 7);
+      if (source == kNew) {
+        out = colourOf(out, x);
+      }
+      if (count >= 9) {
+        out = Extension(out, count - 9);
+      }
+      p = end + 1;
+      continue;
+    }
+
+    // A literal from x: it ends before the first pixel that equals the next
+    // one, the seed's here or to the north-east, or the cached colour; the
+    // last pixel always joins it.  A byte of pixels still to come follows
+    // the 8th pixel and every further 255, filled in once its end is known.
+    const Source source = chooseSource(colour, x);
+    unsigned char* const commandByte = out;
+    out = command(out, false, source, offset);
+    std::size_t end = RowFacts::FirstSet(facts.stops, x + 1);
+    for (std::size_t i = x + 1; i < end; ++i) {
+      if (pixels[i] == cached) {
+        end = i;
+        break;
+      }
+    }
+    const bool withLast = end == L;
+    std::size_t const pixelsTaken = end - x + (withLast ? 1 : 0);
+    unsigned char* count = nullptr;  // the last count byte
+    std::size_t countAfter = x + 7;  // the pixel after which the next count byte goes
+    for (std::size_t i = source == kNew ? x : x + 1; i < end; ++i) {
+      out = colourOf(out, i);
+      if (i == countAfter) {
+        if (count != nullptr) {
+          *count = 255;
+        }
+        count = out++;
+        countAfter += 255;
+      }
+    }
+    if (withLast) {
+      out = Colour(out, last, PixelAt(seed, L));
+      if (L == countAfter) {
+        if (count != nullptr) {
+          *count = 255;
+        }
+        count = out++;
+      }
+    }
+    *commandByte |= static_cast<unsigned char>(pixelsTaken - 1 < 7 ? pixelsTaken - 1 : 7);
+    if (count != nullptr) {
+      *count = static_cast<unsigned char>((pixelsTaken - 8) % 255);
+    }
+    p = x + pixelsTaken;
+  }
+  return static_cast<std::size_t>(out - start);
+}
+
 std::size_t EncodePlain(unsigned char* row, const unsigned char* seed, std::size_t n,
                         unsigned char* start, unsigned char* limit) {
   return EncodeRow<PlainBlocks>(row, seed, n, start, limit);
 }
 
 #if ORV_TAMSEL_AVX2
-__attribute__((target("avx2"))) std::size_t EncodeVector(unsigned char* row,
-                                                         const unsigned char* seed, std::size_t n,
-                                                         unsigned char* start,
-                                                         unsigned char* limit) {
-  return EncodeRow<VectorBlocks>(row, seed, n, start, limit);
+// Rows after a dense one (more than a byte of code for every four pixels,
+// as on photographs, where commands cover a few pixels each) are encoded
+// from their facts; the others, mostly equal to their seed or made of long
+// runs, with the block scans.  Both give the same bytes.
+std::size_t EncodeVector(unsigned char* row, const unsigned char* seed, std::size_t n,
+                         unsigned char* start, unsigned char* limit) {
+  thread_local bool dense = false;
+  std::size_t const length = dense
+                                 ? EncodeDenseRow<VectorFacts::Compute>(row, seed, n, start, limit)
+                                 : EncodeRow<VectorBlocks>(row, seed, n, start, limit);
+  dense = length > n / 4;
+  return length;
 }
 #endif
 
@@ -494,7 +829,7 @@ std::size_t Encode(Encoder encoder, unsigned char* row, const unsigned char* see
 std::size_t TamselCompress(unsigned char* row, const unsigned char* seed, std::size_t seedLength,
                            ABuffer& output, std::size_t length, std::size_t bytesPerPixel) {
 #if ORV_TAMSEL_AVX2
-  if (VectorBlocks::Available()) {
+  if (VectorFacts::Available()) {
     return Encode(EncodeVector, row, seed, seedLength, output, length, bytesPerPixel);
   }
 #endif

@@ -22,9 +22,14 @@
 // 4 bytes for each pixel it covers or skips.
 //
 // Speed: a literal is scanned eight pixels a block, with AVX2 where the
-// processor has it and a pixel at a time elsewhere; both give the same bytes.
+// processor has it and a pixel at a time elsewhere.  With AVX2, a row after
+// a dense one (photographs: commands of a few pixels each) is encoded from
+// facts found for the whole row first, eight pixels at a time (which pixels
+// equal their seed, their right neighbour, the seed's right neighbour, and
+// their colours' bytes).  Every path gives the same bytes.
 //
-// Threads: one row per call; no state between calls.
+// Threads: one row per call; only the choice of path carries over from a
+// thread's row to its next.
 
 #include <cstddef>
 #include <cstdint>

@@ -332,6 +332,13 @@ IKembra::Result CKembra::finalScanInit() {
   if ((hr = setConvolutionMatrix()) < 0) return hr;
   if ((hr = setRGBMatrix()) < 0) return hr;
 
+  // A feeder that cannot rescan is checked for paper before the scan: the
+  // scan takes the sheet, so after the last one's start the feeder is empty.
+  if (fScanProps.useADF != 0 && fFeeder != nullptr && (fFeederInfo.feederType & 1) != 0) {
+    std::uint8_t ready = 0;
+    if ((hr = adfReady(&ready)) < 0) return hr;
+    if (ready == 0) return hr = fDeviceInfo.scannerType == 1 ? kNeedsPaper : kADFEmpty;
+  }
   if (fScanner->startScan(fSession, &fScanParams, &fError) < 0) return hr = Failed();
   if ((hr = setADFOptions()) >= 0 && fScanProps.lowResPreview == 0) {
     fADFPrepared = 0;
@@ -343,12 +350,8 @@ IKembra::Result CKembra::finalScanInit() {
 IKembra::Result CKembra::setADFOptions() {
   CKembraHRESULT hr("CKembra::setADFOptions", &fError);
   if (fScanProps.useADF == 0 || fFeeder == nullptr) return hr;
+  // Its paper was checked before the scan started.
   const bool checked = (fFeederInfo.feederType & 1) != 0;
-  if (checked) {
-    std::uint8_t ready = 0;
-    if ((hr = adfReady(&ready)) < 0) return hr;
-    if (ready == 0) return hr = fDeviceInfo.scannerType == 1 ? kNeedsPaper : kADFEmpty;
-  }
   const std::uint32_t mode = fDuplexEnabled != 0 ? 17 : checked ? 4 : 2;
   if (fFeeder->feedMode(fSession, mode, &fError) < 0) hr = Failed();
   return hr;

@@ -49,9 +49,13 @@ void Append(const std::string& path, bool privatePath, const std::string& text) 
 }  // namespace
 
 CLog::CLog()
-    : fSettings(CLogSettings::Instance("CLog")),
-      fDestination(fSettings->GetLogDestination()),
-      fBuffer(new char[kFormatBuffer]) {
+    : fSettings(CLogSettings::Instance("CLog")), fDestination(fSettings->GetLogDestination()) {}
+
+const std::string& CLog::LogFilePath() const {
+  // Found when first needed: most logs of a call trace never write, and
+  // the private folder's checks cost system calls.
+  if (fPathKnown) return fPath;
+  fPathKnown = true;
   char file[CLogSettings::kMaxLogFile + 1] = {};
   if (fSettings->GetLogFilename(file, CLogSettings::kMaxLogFile)) {
     fPath = file;
@@ -62,6 +66,7 @@ CLog::CLog()
       fPrivatePath = true;
     }
   }
+  return fPath;
 }
 
 CLog::~CLog() {
@@ -102,7 +107,7 @@ void CLog::WriteRecord(const std::string& text) {
     g_dwLastThreadId.store(ids.thread);
   }
   record += text;
-  if ((fDestination & 1) != 0 && !fPath.empty()) Append(fPath, fPrivatePath, record);
+  if ((fDestination & 1) != 0 && !LogFilePath().empty()) Append(fPath, fPrivatePath, record);
   if ((fDestination & 2) != 0) OutputDebugString(record.c_str());
 }
 
@@ -115,6 +120,7 @@ void CLog::LogString(DWORD flags, const char* text) {
 
 void CLog::LogFormatted(DWORD flags, bool line, const char* format, va_list arguments) {
   if (!fSettings->IsEnabled(flags)) return;
+  if (!fBuffer) fBuffer = std::make_unique_for_overwrite<char[]>(kFormatBuffer);
   std::vsnprintf(fBuffer.get(), kFormatBuffer, format, arguments);
   std::ostringstream* stream = GetOutputStream(flags);
   if (stream == nullptr) return;

@@ -48,7 +48,7 @@ class CLog {
 
   bool IsEnabled(DWORD flags) const { return fSettings->IsEnabled(flags); }
   // The file records go to (empty when none can be had).
-  const std::string& LogFilePath() const { return fPath; }
+  const std::string& LogFilePath() const;
 
   // One indented line.
   void LogString(const char* text) { LogString(kLogMessage | kLogText, text); }
@@ -80,7 +80,9 @@ class CLog {
   CLogSettings* fSettings;
   DWORD fDestination;
   std::vector<std::unique_ptr<std::ostringstream>> fStreams;
-  std::string fPath;
-  bool fPrivatePath = false;
+  // The file and the format buffer are had when first needed.
+  mutable std::string fPath;
+  mutable bool fPrivatePath = false;
+  mutable bool fPathKnown = false;
   std::unique_ptr<char[]> fBuffer;
 };

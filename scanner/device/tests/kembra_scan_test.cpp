@@ -304,7 +304,7 @@ TEST_F(KembraScanTest, TheFeederTakesItsModeBeforeTheStart) {
   const Row rows[] = {
       {"plain", "<dict/>", false, 2},
       {"checked for paper",
-       Dict(Key("info", Dict(Key("feederType", Int(1)))) + Key("pages", Int(2))), false, 4},
+       Dict(Key("info", Dict(Key("feederType", Int(1)))) + Key("pages", Int(1))), false, 4},
       {"duplex",
        Info(Key("duplexFlags", Int(1)) + Key("duplexMaxExtentX", Int(2550)) +
             Key("duplexMaxExtentY", Int(4200))),

@@ -11,6 +11,7 @@
 #include "scanner/device/tests/LogFixture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -308,6 +309,20 @@ TEST_F(LogTest, TheDefaultLogIsPrivateAndNeverWrittenThroughALink) {
   }
   EXPECT_EQ(Read(target), "");
   EXPECT_TRUE(std::filesystem::is_symlink(DefaultLog()));
+}
+
+// A log looks for its file when it first writes: call traces that write
+// nothing (every driver call has one) cost no look at the private folder.
+TEST_F(LogTest, TheFileIsLookedForWhenTheFirstRecordIsWritten) {
+  const std::string privateFolder = fFolder.Path() + "/orv-" + std::to_string(::geteuid());
+  Settings(0, 0x90000040, 1);
+  {
+    DWORD error = 0;
+    CKembraHRESULT hr("Quiet", &error);
+    CLog log;
+    log.LogPrintf("%s", "not written");
+  }
+  EXPECT_FALSE(std::filesystem::exists(privateFolder));
 }
 
 TEST_F(LogTest, ALogFileTheUserSetIsUsedAsGiven) {

@@ -405,6 +405,10 @@ std::int16_t TimageModel::initPreview() {
       m_geom->putWidthHeight(Trunc(res * m_bedWidth + 0.5), Trunc(res * m_bedHeight + 0.5));
       m_geom->putResolution(res);
     }
+    // The scan at that resolution is kept (the no-rescan cache); the window
+    // shows it at the preview's size.
+    if (m_scaleX != nullptr) m_scaleX->putRequestedSize(m_previewWidth, m_previewHeight);
+    if (m_scaleY != nullptr) m_scaleY->putRequestedSize(m_previewWidth, m_previewHeight);
     result = initSink();
   }
   if (m_state == 4) Put(kIMscanMode, 1);

@@ -95,7 +95,11 @@ std::int16_t NegotiateAxis(AxisNegotiation& axis) {
         e = r;
       }
     } else if (axis.previewAtOutput) {
+      // The scanner scans the bed at the output resolution (the no-rescan
+      // cache keeps that scan); the lines are scaled to the preview here.
       axis.requested = static_cast<std::int32_t>(axis.bedInches * e + 0.5);
+      axis.controlPixels = static_cast<std::int32_t>(w300 / 300.0 * r);
+      e = r;
       resample = true;
     }
   }

@@ -216,72 +216,73 @@ void Tconv16::doConv16(const Tbuffer& in, Tbuffer& out, std::int32_t lines) {
     if (tone == nullptr) return 0;
     return (*tone)[static_cast<std::int32_t>(std::clamp<std::int64_t>(index, 0, 65535))];
   };
+  // One switch a row and plain loops inside, which the compiler vectorises.
+  const std::int64_t w = width;
   for (std::int32_t y = 0; y < lines; ++y) {
     const std::uint8_t* s8 = in.buf8(0, y);
     const auto* s16 = reinterpret_cast<const std::uint16_t*>(s8);
     std::uint16_t* d = out.buf16(0, y);
     if (s8 == nullptr || d == nullptr) return;
-    for (std::int32_t x = 0; x < width; ++x) {
-      switch (type) {
-        case kTypeRGB8:
-          for (int c = 0; c < 3; ++c) d[3 * x + c] = Shift8(s8[3 * x + c]);
-          break;
-        case kTypeRGB8Second:
+    switch (type) {
+      case kTypeRGB8:
+        for (std::int64_t i = 0; i < 3 * w; ++i) d[i] = Shift8(s8[i]);
+        break;
+      case kTypeRGB8Second:
+        for (std::int64_t x = 0; x < w; ++x) {
           for (int c = 0; c < 3; ++c) d[3 * x + c] = Shift8(s8[3 * x + 2 - c]);
-          break;
-        case kTypeRGBA8:
-          for (int c = 0; c < 4; ++c) d[4 * x + c] = Shift8(s8[4 * x + c]);
-          break;
-        case kTypeXRGB8:
+        }
+        break;
+      case kTypeRGBA8:
+        for (std::int64_t i = 0; i < 4 * w; ++i) d[i] = Shift8(s8[i]);
+        break;
+      case kTypeXRGB8:
+        for (std::int64_t x = 0; x < w; ++x) {
           for (int c = 0; c < 3; ++c) d[3 * x + c] = Shift8(s8[4 * x + 1 + c]);
-          break;
-        case kTypeRGB10:
-          for (int c = 0; c < 3; ++c)
-            d[3 * x + c] = static_cast<std::uint16_t>(s16[3 * x + c] * 64);
-          break;
-        case kTypeRGB8Compressed:
-          for (int c = 0; c < 3; ++c) d[3 * x + c] = table(s8[3 * x + c] * 256);
-          break;
-        case kTypeRGB8SecondCompressed:
+        }
+        break;
+      case kTypeRGB10:
+        for (std::int64_t i = 0; i < 3 * w; ++i) d[i] = static_cast<std::uint16_t>(s16[i] * 64);
+        break;
+      case kTypeRGB8Compressed:
+        for (std::int64_t i = 0; i < 3 * w; ++i) d[i] = table(s8[i] * 256);
+        break;
+      case kTypeRGB8SecondCompressed:
+        for (std::int64_t x = 0; x < w; ++x) {
           for (int c = 0; c < 3; ++c) d[3 * x + c] = table(s8[3 * x + 2 - c] * 256);
-          break;
-        case kTypeRGB12:
-          for (int c = 0; c < 3; ++c)
-            d[3 * x + c] = static_cast<std::uint16_t>(s16[3 * x + c] * 16);
-          break;
-        case kTypeGray8:
-          d[x] = Shift8(s8[x]);
-          break;
-        case kTypeGrayI8:
-          // Its rows hold a byte a pixel: samples past the row read as 0.
-          for (int c = 0; c < 2; ++c) {
-            const std::int64_t at = 2 * std::int64_t(x) + c;
-            d[2 * x + c] = at < fInputMap.fBytesPerRow ? Shift8(s8[at]) : 0;
-          }
-          break;
-        case kTypeGray10:
-          d[x] = static_cast<std::uint16_t>(s16[x] * 64);
-          break;
-        case kTypeGray12:
-          d[x] = static_cast<std::uint16_t>(s16[x] * 16);
-          break;
-        case kTypeGray8Compressed:
-          d[x] = table(s8[x] * 256);
-          break;
-        case kTypeYUV8: {
+        }
+        break;
+      case kTypeRGB12:
+        for (std::int64_t i = 0; i < 3 * w; ++i) d[i] = static_cast<std::uint16_t>(s16[i] * 16);
+        break;
+      case kTypeGray8:
+        for (std::int64_t x = 0; x < w; ++x) d[x] = Shift8(s8[x]);
+        break;
+      case kTypeGrayI8: {
+        // Its rows hold a byte a pixel: samples past the row read as 0.
+        const std::int64_t held = std::clamp<std::int64_t>(fInputMap.fBytesPerRow, 0, 2 * w);
+        for (std::int64_t i = 0; i < held; ++i) d[i] = Shift8(s8[i]);
+        for (std::int64_t i = held; i < 2 * w; ++i) d[i] = 0;
+        break;
+      }
+      case kTypeGray10:
+        for (std::int64_t x = 0; x < w; ++x) d[x] = static_cast<std::uint16_t>(s16[x] * 64);
+        break;
+      case kTypeGray12:
+        for (std::int64_t x = 0; x < w; ++x) d[x] = static_cast<std::uint16_t>(s16[x] * 16);
+        break;
+      case kTypeGray8Compressed:
+        for (std::int64_t x = 0; x < w; ++x) d[x] = table(s8[x] * 256);
+        break;
+      case kTypeYUV8:
+        for (std::int64_t x = 0; x < w; ++x) {
           const std::int64_t yy = s8[3 * x] * 256;
           const double u = s8[3 * x + 1];
           const double v = s8[3 * x + 2];
           d[3 * x] = table(yy + static_cast<std::int64_t>(v * 358.26176));
           d[3 * x + 1] = table(yy - static_cast<std::int64_t>(u * 88.122368 + v * 183.603712));
           d[3 * x + 2] = table(yy + static_cast<std::int64_t>(u * 453.74208));
-          break;
         }
-        default:
-          break;
-      }
-    }
-    switch (type) {
+        break;
       case kTypeRGB16:
       case kTypeRGBI16:
       case kTypeGray16:

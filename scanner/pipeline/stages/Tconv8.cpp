@@ -10,58 +10,68 @@ namespace {
 std::uint8_t High(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); }
 
 // A colour row of `samples` 16-bit samples a pixel (the first three used).
-void ColourRow(const std::uint16_t* in, std::uint8_t* out, std::int32_t width, std::int32_t samples,
+// One switch a row and plain loops inside, which the compiler vectorises.
+template <std::int64_t samples>
+void ColourRow(const std::uint16_t* in, std::uint8_t* out, std::int32_t width,
                IMAGE_FORMAT format) {
-  for (std::int32_t x = 0; x < width; ++x) {
-    const std::uint16_t* p = in + std::int64_t(x) * samples;
-    switch (format) {
-      case kFormatPixMap:
+  const std::int64_t w = width;
+  switch (format) {
+    case kFormatPixMap:
+      for (std::int64_t x = 0; x < w; ++x) {
+        const std::uint16_t* p = in + x * samples;
         out[4 * x] = 0;
         out[4 * x + 1] = High(p[0]);
         out[4 * x + 2] = High(p[1]);
         out[4 * x + 3] = High(p[2]);
-        break;
-      case kFormatDIB:
+      }
+      break;
+    case kFormatDIB:
+      for (std::int64_t x = 0; x < w; ++x) {
+        const std::uint16_t* p = in + x * samples;
         out[3 * x] = High(p[2]);
         out[3 * x + 1] = High(p[1]);
         out[3 * x + 2] = High(p[0]);
-        break;
-      case kFormat16Bit8:
-      case kFormat16Bit10: {
-        auto* o = reinterpret_cast<std::uint16_t*>(out) + 3 * std::int64_t(x);
-        const bool reverse = format == kFormat16Bit10;
-        for (int c = 0; c < 3; ++c) o[c] = p[reverse ? 2 - c : c];
-        break;
       }
-      default:
-        out[3 * x] = High(p[0]);
-        out[3 * x + 1] = High(p[1]);
-        out[3 * x + 2] = High(p[2]);
-        break;
+      break;
+    case kFormat16Bit8:
+    case kFormat16Bit10: {
+      auto* o = reinterpret_cast<std::uint16_t*>(out);
+      const bool reverse = format == kFormat16Bit10;
+      for (std::int64_t x = 0; x < w; ++x) {
+        const std::uint16_t* p = in + x * samples;
+        for (int c = 0; c < 3; ++c) o[3 * x + c] = p[reverse ? 2 - c : c];
+      }
+      break;
     }
+    default:
+      for (std::int64_t x = 0; x < w; ++x) {
+        const std::uint16_t* p = in + x * samples;
+        for (int c = 0; c < 3; ++c) out[3 * x + c] = High(p[c]);
+      }
+      break;
   }
 }
 
 void GrayRow(const std::uint16_t* in, std::uint8_t* out, std::int32_t width, std::int32_t samples,
              IMAGE_FORMAT format, std::int32_t outBytes) {
-  for (std::int32_t x = 0; x < width; ++x) {
-    const std::uint16_t v = in[std::int64_t(x) * samples];
-    switch (format) {
-      case kFormatPixMap:
-        out[x] = static_cast<std::uint8_t>(255 - High(v));
-        break;
-      case kFormat16Bit8:
-      case kFormat16Bit10:
-        reinterpret_cast<std::uint16_t*>(out)[x] = v;
-        break;
-      default:
-        out[x] = High(v);
-        break;
-    }
-  }
-  // Pixel-map gray rows are padded white.
-  if (format == kFormatPixMap && outBytes > width) {
-    std::memset(out + width, 255, std::size_t(outBytes - width));
+  const std::int64_t w = width;
+  switch (format) {
+    case kFormatPixMap:
+      for (std::int64_t x = 0; x < w; ++x) {
+        out[x] = static_cast<std::uint8_t>(255 - High(in[x * samples]));
+      }
+      // Pixel-map gray rows are padded white.
+      if (outBytes > width) std::memset(out + width, 255, std::size_t(outBytes - width));
+      break;
+    case kFormat16Bit8:
+    case kFormat16Bit10:
+      for (std::int64_t x = 0; x < w; ++x) {
+        reinterpret_cast<std::uint16_t*>(out)[x] = in[x * samples];
+      }
+      break;
+    default:
+      for (std::int64_t x = 0; x < w; ++x) out[x] = High(in[x * samples]);
+      break;
   }
 }
 
@@ -117,7 +127,11 @@ void Tconv8::Convert(const TransformMap& inMap, const Tbuffer& in, const Transfo
     switch (inMap.fType) {
       case kTypeRGB16:
       case kTypeRGBI16:
-        ColourRow(samples, target, width, inMap.fType == kTypeRGB16 ? 3 : 4, format);
+        if (inMap.fType == kTypeRGB16) {
+          ColourRow<3>(samples, target, width, format);
+        } else {
+          ColourRow<4>(samples, target, width, format);
+        }
         break;
       case kTypeGray16:
       case kTypeGrayI16:

@@ -25,6 +25,12 @@ class TscaleX : public TransformSW {
   std::int16_t postTerm() override;
   std::int16_t delegateToHW(TscanControl* control) override;
 
+  // The size asked for, in place of the geometry stage's: a preview
+  // scanned at an output resolution is scaled to the preview's size.
+  void putRequestedSize(std::int32_t width, std::int32_t height) {
+    fRequestedWidth = width;
+    fRequestedHeight = height;
+  }
   const ScaleSteps& steps() const { return fSteps; }
   std::int32_t requestedWidth() const { return fRequestedWidth; }
 

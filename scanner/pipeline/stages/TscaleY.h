@@ -27,6 +27,12 @@ class TscaleY : public Tbuf3 {
                            const std::uint16_t* current, const std::uint16_t* below) override;
   std::int16_t delegateToHW(TscanControl* control) override;
 
+  // The size asked for, in place of the geometry stage's: a preview
+  // scanned at an output resolution is scaled to the preview's size.
+  void putRequestedSize(std::int32_t width, std::int32_t height) {
+    fRequestedWidth = width;
+    fRequestedHeight = height;
+  }
   const ScaleSteps& steps() const { return fSteps; }
   bool passingThrough() const { return fPassThrough; }
   std::int32_t requestedHeight() const { return fRequestedHeight; }

@@ -194,6 +194,75 @@ TEST_F(FinalScan, TiffPngAndJpegDecodeToTheRawFilesPixels) {
   }
 }
 
+// Grey of the simulator's colour at a bed point as the pipeline makes it:
+// the luminance (0.3, 0.59, 0.11) of the 16-bit samples, rounded, its high
+// byte.
+std::uint8_t Grey(std::int64_t x, std::int64_t y) {
+  const float r = float(Code(x, y, 0) << 8), g = float(Code(x, y, 1) << 8),
+              b = float(Code(x, y, 2) << 8);
+  const double sum = double(0.3f * r) + double(0.59f * g) + double(0.11f * b) + 0.5;
+  return std::uint8_t(std::uint16_t(sum) >> 8);
+}
+
+// Grey and line art (8-bit grey lines for now) from the colour the scanner
+// delivers: the raw file's every pixel the grey of its bed point, and the
+// TIFF the same pixels.
+TEST(SimulatedScanner, GreyAndLineArtFinalsHoldTheGreyOfEachBedPoint) {
+  const std::pair<const char*, std::int32_t> rows[] = {{"grey", scan_e2e::kGrey},
+                                                       {"line art", scan_e2e::kLineArt}};
+  for (const auto& [name, type] : rows) {
+    SCOPED_TRACE(name);
+    EngineScan scan(ORV_SIM_ROOT);
+    scan.Script("<key>image</key><dict><key>kind</key><string>coordinates</string></dict>");
+    scan.Start();
+    scan.Preview();
+    scan.engine->put_ImageType(type);
+    scan.engine->put_FinalResolution(200);
+    scan.engine->put_ScannerSelectionRect(tagRECT{30, 60, 630, 960});
+    ASSERT_EQ(scan.Save(20, scan.PathOf("unused.raw")), S_OK);
+    EXPECT_EQ(scan.LastError(), 0);
+    const std::vector<std::uint8_t> raw = scan_e2e::ReadBytes(EngineScan::RawFilePath());
+    ASSERT_GE(raw.size(), 20u);
+    EXPECT_EQ(raw[2], 2);  // grey
+    EXPECT_EQ(raw[4], 1);  // samples
+    EXPECT_EQ(raw[6], 8);  // bits
+    const std::int32_t width = Le32(raw.data() + 12), rows = Le32(raw.data() + 16);
+    const auto set = scan.Journal("scanner.setParameters");
+    ASSERT_EQ(set.size(), 2u);
+    EXPECT_EQ(width, Field(set.back(), "bpl") / 3);
+    EXPECT_EQ(rows, Field(set.back(), "lines"));
+    // Grey rows as the line buffer holds them: padded to 4 bytes.
+    const std::size_t stride = (std::size_t(width) + 3) / 4 * 4;
+    ASSERT_EQ(raw.size(), 20 + std::size_t(rows) * stride);
+    const std::int64_t x0 = 30 * 200 / 300, y0 = 60 * 200 / 300;
+    int wrong = 0;
+    for (std::int32_t r = 0; r < rows; ++r) {
+      for (std::int32_t c = 0; c < width; ++c) {
+        const std::uint8_t got = raw[20 + std::size_t(r) * stride + std::size_t(c)];
+        const std::uint8_t want = Grey(x0 + c, y0 + r);
+        if (got != want && wrong++ < 5) {
+          ADD_FAILURE() << "pixel " << c << "," << r << ": " << int(got) << ", not " << int(want);
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    ASSERT_EQ(scan.Save(0, scan.PathOf("scan.tif")), S_OK);
+    EXPECT_EQ(scan.LastError(), 0);
+    const converter_test::Decoded d = converter_test::ReadTiff(scan.PathOf("scan.tif"));
+    ASSERT_EQ(d.error, "");
+    EXPECT_EQ(d.channels, 1u);
+    EXPECT_EQ(d.bits, 8u);
+    ASSERT_EQ(d.width, std::uint32_t(width));
+    ASSERT_EQ(d.height, std::uint32_t(rows));
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < d.samples.size(); ++i) {
+      differing +=
+          d.samples[i] != raw[20 + i / std::size_t(width) * stride + i % std::size_t(width)];
+    }
+    EXPECT_EQ(differing, 0u);
+  }
+}
+
 // The script of a fault: the nth call of the operation fails with the TERR.
 std::string Fault(const std::string& operation, long call, int terr) {
   return "<key>faults</key><array><dict><key>operation</key><string>" + operation +
@@ -407,6 +476,61 @@ TEST(SimulatedScanner, APreviewEndsItsScanAndTheFinalsAfterItScanUnderOneLock) {
     scan.Release();
     ExpectClosedAndUnlocked(scan.Journal());
   }
+}
+
+// A feeder that cannot rescan: one preview scans every sheet once at the
+// output resolution (the cache of its final) and shows each at the
+// preview's size; the finals come from those caches, page by page.
+TEST(SimulatedScanner, AFeederThatCannotRescanPreviewsEverySheetOnceAndSavesFromTheCache) {
+  EngineScan scan(ORV_SIM_ROOT);
+  scan.Script("", "",
+              "<key>feeder</key><dict><key>info</key><dict><key>feederType</key><integer>1"
+              "</integer></dict><key>pages</key><integer>3</integer></dict>");
+  scan.Start();
+  ASSERT_EQ(scan.engine->put_ADFEnabled(1), S_OK);
+  scan.engine->put_FinalResolution(100);
+  // The next sheet's preview follows each page's by itself; after the last
+  // the first page is shown again.
+  scan.Preview();
+  std::int32_t total = 0, current = 0;
+  for (int tick = 0; tick < 1000; ++tick) {
+    scan.WhileBusy();
+    scan.engine->get_TotalPagesADFMultiPagePreview(&total);
+    scan.engine->get_CurrentPageADFMultiPagePreview(&current);
+    if (scan.LastError() != 0 || (total == 3 && current == 1)) break;
+    scan.engine->Idle();
+  }
+  EXPECT_EQ(scan.LastError(), 0);
+  EXPECT_EQ(total, 3);
+  EXPECT_EQ(current, 1);
+  const auto scans = scan.Journal("scanner.startScan");
+  ASSERT_EQ(scans.size(), 3u);
+  for (const std::string& line : scans) {
+    EXPECT_EQ(Field(line, "xres"), 300) << line;
+    EXPECT_EQ(Field(line, "width"), 2550) << line;
+    EXPECT_EQ(Field(line, "length"), 3300) << line;
+  }
+  // Each page's window at the preview's size, as a flatbed's (about a
+  // tenth of the scan), not the scan's.
+  EXPECT_GE(scan.sink.Count("ImageCallback 1 0 0 40"), 3);
+  ASSERT_GE(scan.sink.header.size(), 40u);
+  EXPECT_LE(Le32(scan.sink.header.data() + 4), 300);
+  EXPECT_LE(std::abs(Le32(scan.sink.header.data() + 8)), 400);
+  for (int page = 1; page <= 3; ++page) {
+    SCOPED_TRACE(page);
+    const std::string file = scan.PathOf("page-" + std::to_string(page) + ".tif");
+    EXPECT_EQ(scan.Save(0, file), S_OK);
+    EXPECT_EQ(scan.LastError(), 0);
+    const converter_test::Decoded d = converter_test::ReadTiff(file);
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(d.width, 850u);
+    EXPECT_EQ(d.height, 1100u);
+    scan.engine->NextPageADFMultiPagePreview();
+    scan.WhileBusy();
+  }
+  EXPECT_EQ(scan.Journal("scanner.startScan").size(), 3u);
+  scan.Release();
+  ExpectClosedAndUnlocked(scan.Journal());
 }
 
 TEST(SimulatedScanner, ThreeFeederPagesGiveThreeFilesAndThenTheFeederIsEmpty) {

@@ -3,7 +3,7 @@
 // tone stage publishes sent to the device, and the puts and messages that
 // reach the device (lamp time-out, front-panel text, network state,
 // cancellation mode, feeder stack abort, end of session, the feeder's page
-// length).
+// length). The attribute ids over the real driver: attrib_sim_test.cpp.
 #include <gtest/gtest.h>
 
 #include "scanner/device/stages/MacKembra.h"
@@ -219,108 +219,6 @@ TEST_F(SourceSimTest, AShorterFeederPageChangesTheYExtent) {
     EXPECT_NE(before, 3300);
     fStage->term();
   }
-}
-
-// The attribute collaborator over the real driver: the device hands over a
-// profile whose every value differs (a higher version than the model's
-// file, so it is the one used), and each id answers its own value in its
-// form.
-TEST_F(SourceSimTest, TheAttributeIdsAnswerTheDevicesProfile) {
-  const std::string profile =
-      "VERSION\n99\n"
-      "DEFAULTS\n201 202 1 0 3 1103 904 1 0 205 206\n"
-      "ENHANCED_DEFAULTS\n1 125 175 275 350 1.375 1.625\n"
-      "GRAY\n0.25 0.5 0.125 0.375 1.25 2.5\n"
-      "SOFTEN_CENTER\n11 12 13 14 15\n"
-      "SHARP_SMOOTH\n21 22 23 24 25 26 27 1\n"
-      "FBCOEFFS_2_FIX\n0.0625 0.125 0.1875 1.0625 1.125 1.1875 1.3125 1.375 1.4375\n"
-      "DARK_VALUES_2\n301 302 303 304 305 306 307 308 309 310 311 312 313\n"
-      "DARK_VALUES_FIX\n2.0625 4.125 2.1875 1.25 401 3.0625 5.125 3.1875 2.25 402 "
-      "6.0625 7.125 4.1875 3.25 403\n"
-      "SLIDECOEFFS_FIX\n0.3125 0.375 0.4375 2.0625 2.125 2.1875 2.3125 2.375 2.4375\n"
-      "NEGCOEFFS\n0.5625 0.625 0.6875 3.0625 3.125 3.1875 3.3125 3.375 3.4375 0.046875\n"
-      "END\n";
-  // The all-in-one class is the one that reads the device's stored profile.
-  OpenProduct(
-      0x0501,
-      "<key>deviceProfile</key><dict><key>text</key><string>" + profile + "</string></dict>",
-      "<key>device-info</key><dict><key>model</key><string>mf1001</string></dict>",
-      "<key>all-in-one</key><dict><key>uri</key><string>usb://Orv/mf1001</string>"
-      "<key>model</key><string>mf1001</string></dict>");
-  const auto f = [](double v) { return DoubleToFix(v); };
-  const std::pair<COLLAB_MSG, COLLAB_VALUE> rows[] = {
-      {kIMdefaultContoneResolution, 201},
-      {kIMspfTmaResolution, 202},
-      {kIMphotoNegativeCapable, 1},
-      {kIMdefaultBWScanChannel, 3},
-      {kIMdefaultHighlight, 1103},
-      {kIMdefaultShadowADF, 904},
-      {kIMsrgbTransfer, 1},
-      {kIMenhancedColorByDefault, 0},
-      {kIMlidColor, 205},
-      {kIMuseNextGenPipeline, 1},
-      {kIMdefaultReflectiveScale, f(1.25)},
-      {kIMspfTmaScale, f(1.75)},
-      {kIMdefaultADFScale, f(2.75)},
-      {kIMdefaultADFResolution, 350},
-      {kIMgainHeadroomPrints, f(1.375)},
-      {kIMgainHeadroomSlides, f(1.625)},
-      {kIMgrayMatrixOffset, f(0.375)},
-      {kIMgrayMatrixSlope, f(1.25)},
-      {kIMgrayMatrixGamma, f(2.5)},
-      {kIMsoftenStrengthRed, 11},
-      {kIMsoftenStrengthGreen, 12},
-      {kIMsoftenStrengthBlue, 13},
-      {kIMsoftenSkipPixLeft, 14},
-      {kIMsoftenSkipPixRight, 15},
-      {kIMsharpenStrength0, 21},
-      {kIMsharpenStrength1, 22},
-      {kIMsharpenStrength2, 23},
-      {kIMsharpenStrength3, 24},
-      {kIMsharpenStrength4, 25},
-      {kIMsmoothingMin, 26},
-      {kIMsmoothingLimit, 27},
-      {kIMreflOffsetRed, f(0.0625)},
-      {kIMreflOffsetGreen, f(0.125)},
-      {kIMreflOffsetBlue, f(0.1875)},
-      {kIMreflSlopeRed, f(1.0625)},
-      {kIMreflSlopeGreen, f(1.125)},
-      {kIMreflSlopeBlue, f(1.1875)},
-      {kIMreflGammaRed, f(1.3125)},
-      {kIMreflGammaGreen, f(1.375)},
-      {kIMreflGammaBlue, f(1.4375)},
-      {kIMreflUseFixedAlgorithm, 1},
-      {kIMlinearizeBreakPoint, 301},
-      {kIMlinearizeSmoothingRange, 302},
-      {kIMmatrixBreakPoint, 303},
-      {kIMmatrixSmoothingRange, 304},
-      {kIMmaxFlatbedExposureSlope, f(313)},
-      {kIMdarkAchromMidpointDensity, f(2.0625)},
-      {kIMdarkAchromSlope, f(4.125)},
-      {kIMselDPMaxDensity, f(2.1875)},
-      {kIMselDPRadius, f(1.25)},
-      {kIMselDPFlare, 401},
-      {kIMuseFixAlgorithm, 1},
-  };
-  for (const auto& [id, want] : rows) EXPECT_EQ(fEngine.CoGetValue(id), want) << "id " << id;
-  // The slide and negative records' own ids.
-  const std::pair<COLLAB_MSG, COLLAB_VALUE> slideRows[] = {
-      {kIMslideOffsetRed, f(0.3125)},
-      {kIMslideSlopeGreen, f(2.125)},
-      {kIMslideGammaBlue, f(2.4375)},
-      {kIMslideUseFixedAlgorithm, 1},
-  };
-  for (const auto& [id, want] : slideRows) EXPECT_EQ(fEngine.CoGetValue(id), want) << "id " << id;
-  const std::pair<COLLAB_MSG, COLLAB_VALUE> negativeRows[] = {
-      {kIMnegOffsetGreen, f(0.625)}, {kIMnegSlopeBlue, f(3.1875)},
-      {kIMnegGammaRed, f(3.3125)},   {kIMnegDensityStepSize, f(0.046875)},
-      {kIMnegUseFixedAlgorithm, 0},
-  };
-  for (const auto& [id, want] : negativeRows)
-    EXPECT_EQ(fEngine.CoGetValue(id), want) << "id " << id;
-  const auto* weights = CollabRecord<double>(fEngine.CoGetValue(kIMgrayMatrix));
-  ASSERT_NE(weights, nullptr);
-  EXPECT_EQ(std::vector<double>(weights, weights + 3), (std::vector<double>{0.25, 0.5, 0.125}));
 }
 
 }  // namespace

@@ -253,6 +253,37 @@ TEST(Tconv8Test, ConvertsToTheFormatTheDestinationWants) {
       const std::vector<std::uint8_t> got(out.Row8(y), out.Row8(y) + row.out.size());
       EXPECT_EQ(got, row.out) << row.name << " line " << y;
     }
+    // The same pixels many times over in a row wider than a vector of
+    // samples: each converted as in the narrow row.
+    constexpr std::int32_t kTimes = 37;
+    const std::size_t pixelsIn = std::size_t(map.fWidth) * std::size_t(map.fBitsPerPixel) / 8;
+    const std::size_t pixelsOut =
+        std::size_t(out.map.fWidth) * std::size_t(out.map.fBitsPerPixel) / 8;
+    ASSERT_GT(pixelsOut, 0u) << row.name;
+    const TransformMap wideMap = MakeMap(row.type, inFormat, row.width * kTimes, 2);
+    std::vector<std::uint8_t> wide;
+    for (int y = 0; y < 2; ++y) {
+      for (std::int32_t i = 0; i < kTimes; ++i) {
+        wide.insert(wide.end(), row.in.begin(), row.in.begin() + std::ptrdiff_t(pixelsIn));
+      }
+      wide.resize(std::size_t(wideMap.fBytesPerRow) * std::size_t(y + 1));
+    }
+    cCollabMap wideBoard;
+    orv_test::ImageSource wideSource(&wideBoard, wideMap, wide);
+    Tconv8 wideConv(&wideBoard);
+    wideConv.putFormat(row.format);
+    orv_test::Chain wideChain{&wideSource, &wideConv};
+    const orv_test::Pulled wideOut = orv_test::PullAll(&wideConv, 2);
+    ASSERT_EQ(wideOut.result, 0) << row.name;
+    ASSERT_EQ(wideOut.lines, 2) << row.name;
+    for (int y = 0; y < 2; ++y) {
+      for (std::int32_t i = 0; i < kTimes; ++i) {
+        const std::uint8_t* p = wideOut.Row8(y) + std::size_t(i) * pixelsOut;
+        ASSERT_EQ(std::vector<std::uint8_t>(p, p + pixelsOut),
+                  std::vector<std::uint8_t>(out.Row8(y), out.Row8(y) + pixelsOut))
+            << row.name << " line " << y << " copy " << i;
+      }
+    }
   }
 }
 

@@ -73,12 +73,19 @@ TEST(Tconv16Test, ConvertsEveryInputTypeToSixteenBits) {
       {kTypeGray12, Bytes16({4095}), {65520}},
       {kTypeGray16, Bytes16({4242}), {4242}},
   };
+  // Rows wider than a vector of samples: every pixel of a row converted.
+  constexpr std::int32_t kWidth = 37;
   for (const Conversion& row : rows) {
     cCollabMap board;
-    const TransformMap map = MakeMap(row.type, kFormatAny, 1, 2);
+    const TransformMap map = MakeMap(row.type, kFormatAny, kWidth, 2);
     ASSERT_EQ(std::size_t(map.fBytesPerPixel), row.pixel.size()) << row.type;
-    std::vector<std::uint8_t> rows2(row.pixel);
-    rows2.insert(rows2.end(), row.pixel.begin(), row.pixel.end());
+    std::vector<std::uint8_t> rows2;
+    for (int y = 0; y < 2; ++y) {
+      for (std::int32_t x = 0; x < kWidth; ++x) {
+        rows2.insert(rows2.end(), row.pixel.begin(), row.pixel.end());
+      }
+      rows2.resize(std::size_t(map.fBytesPerRow) * std::size_t(y + 1));
+    }
     orv_test::ImageSource source(&board, map, rows2);
     Converter conv(&board);
     orv_test::Chain chain{&source, &conv};
@@ -86,10 +93,14 @@ TEST(Tconv16Test, ConvertsEveryInputTypeToSixteenBits) {
     ASSERT_EQ(out.result, 0) << row.type;
     ASSERT_EQ(out.lines, 2) << row.type;
     EXPECT_EQ(out.map.fFormat, kFormat16Bit);
-    ASSERT_EQ(std::size_t(out.map.fSamplesPerPixel), row.expected.size()) << row.type;
+    const std::size_t samples = row.expected.size();
+    ASSERT_EQ(std::size_t(out.map.fSamplesPerPixel), samples) << row.type;
     for (int y = 0; y < 2; ++y) {
-      const std::vector<std::uint16_t> got(out.Row16(y), out.Row16(y) + row.expected.size());
-      EXPECT_EQ(got, row.expected) << "type " << row.type << " line " << y;
+      for (std::int32_t x = 0; x < kWidth; ++x) {
+        const std::uint16_t* p = out.Row16(y) + std::size_t(x) * samples;
+        const std::vector<std::uint16_t> got(p, p + samples);
+        ASSERT_EQ(got, row.expected) << "type " << row.type << " line " << y << " pixel " << x;
+      }
     }
   }
 }
