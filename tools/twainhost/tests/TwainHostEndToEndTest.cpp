@@ -5,7 +5,7 @@
 //
 // The sessions wait for orv-scan --twain to post MSG_XFERREADY to the
 // source's port once the source is enabled without its interface, and
-// MSG_CLOSEDSREQ once it is disabled: until the application does, the
+// MSG_CLOSEDSREQ once the last image is taken: until the application does, the
 // cases are disabled (run them with --gtest_also_run_disabled_tests).
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -104,8 +104,10 @@ class TwainHostEndToEnd : public ::testing::Test {
   // The session ended as it should: the source asked to be closed.
   void ExpectClosing() {
     EXPECT_NE(std::string::npos,
-              fOutput.find("DSM_Entry DG_CONTROL DAT_CALLBACK MSG_INVOKE_CALLBACK: "
-                           "MSG_CLOSEDSREQ\nDG_CONTROL DAT_IDENTITY MSG_CLOSEDS: TWRC_SUCCESS\n"))
+              fOutput.find("  pending 0\nDSM_Entry DG_CONTROL DAT_CALLBACK "
+                           "MSG_INVOKE_CALLBACK: MSG_CLOSEDSREQ\nDG_CONTROL DAT_USERINTERFACE "
+                           "MSG_DISABLEDS: TWRC_SUCCESS\nDG_CONTROL DAT_IDENTITY MSG_CLOSEDS: "
+                           "TWRC_SUCCESS\n"))
         << fOutput;
   }
 
