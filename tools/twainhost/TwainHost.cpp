@@ -43,6 +43,7 @@ std::string MsgName(TW_UINT16 msg) {
   static const std::vector<std::pair<unsigned, const char*>> names = {
       {MSG_GET, "MSG_GET"},
       {MSG_SET, "MSG_SET"},
+      {MSG_RESET, "MSG_RESET"},
       {MSG_XFERREADY, "MSG_XFERREADY"},
       {MSG_CLOSEDSREQ, "MSG_CLOSEDSREQ"},
       {MSG_OPENDS, "MSG_OPENDS"},
@@ -140,11 +141,16 @@ class Session {
       TW_PENDINGXFERS pending{};
       done = Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) == TWRC_SUCCESS;
       if (done) std::fprintf(fOut, "  pending %u\n", unsigned(pending.Count));
+      if (done && pending.Count != 0) {
+        // One image is all this session takes.
+        done = Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending) == TWRC_SUCCESS;
+      } else if (done) {
+        // The last image taken, the source asks to be closed.
+        done = WaitForCallback() == MSG_CLOSEDSREQ;
+      }
     }
     const bool disabled = Call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui) == TWRC_SUCCESS;
-    // The source asks to be closed once the session is over.
-    const bool closing = WaitForCallback() == MSG_CLOSEDSREQ;
-    return done && disabled && closing;
+    return done && disabled;
   }
 
   bool Transfer() {

@@ -122,12 +122,12 @@ class TwainHostSession : public ::testing::Test {
             enable,
             orv_test::Answer(TWRC_SUCCESS, 1000, tw::Encode(info))};
   }
-  // The answers after the transfer: the end, and the disabling, then
-  // MSG_CLOSEDSREQ.
+  // The answers after the transfer: the end, then MSG_CLOSEDSREQ, and the
+  // disabling.
   static std::vector<PeerStep> Closing() {
-    PeerStep disable = orv_test::Answer(TWRC_SUCCESS, 1000, tw::Encode(TW_USERINTERFACE{}));
-    disable.port = tw::kPortCloseRequest;
-    return {orv_test::Answer(TWRC_SUCCESS, 1000, tw::Encode(TW_PENDINGXFERS{0, {0}})), disable};
+    PeerStep end = orv_test::Answer(TWRC_SUCCESS, 1000, tw::Encode(TW_PENDINGXFERS{0, {0}}));
+    end.port = tw::kPortCloseRequest;
+    return {end, orv_test::Answer(TWRC_SUCCESS, 1000, tw::Encode(TW_USERINTERFACE{}))};
   }
 
   // Runs orv-twainhost with `arguments` against `steps`; its exit status.
@@ -183,16 +183,17 @@ TEST_F(TwainHostSession, MemoryTransferInStripsOf64Rows) {
   const std::string image = fFolder.PathOf("image.raw");
   ASSERT_EQ(0, Run(steps, {"--mech", "memory", "--out", image})) << fOutput;
   EXPECT_EQ(Text(fImage), ReadFile(image));
-  for (const char* line :
-       {"DG_CONTROL DAT_IDENTITY MSG_OPENDS: TWRC_SUCCESS\n",
-        "DSM_Entry DG_CONTROL DAT_CALLBACK MSG_INVOKE_CALLBACK: MSG_XFERREADY\n",
-        "  image 10 x 130, 8 bits per pixel, 100 dpi\n",
-        "  strip rows 64 from 0, 640 bytes of 10 a row\n",
-        "  strip rows 64 from 64, 640 bytes of 10 a row\n",
-        "DG_IMAGE DAT_IMAGEMEMXFER MSG_GET: TWRC_XFERDONE\n",
-        "  strip rows 2 from 128, 20 bytes of 10 a row\n",
-        "DSM_Entry DG_CONTROL DAT_CALLBACK MSG_INVOKE_CALLBACK: MSG_CLOSEDSREQ\n",
-        "DG_CONTROL DAT_IDENTITY MSG_CLOSEDS: TWRC_SUCCESS\n"}) {
+  for (const char* line : {"DG_CONTROL DAT_IDENTITY MSG_OPENDS: TWRC_SUCCESS\n",
+                           "DSM_Entry DG_CONTROL DAT_CALLBACK MSG_INVOKE_CALLBACK: MSG_XFERREADY\n",
+                           "  image 10 x 130, 8 bits per pixel, 100 dpi\n",
+                           "  strip rows 64 from 0, 640 bytes of 10 a row\n",
+                           "  strip rows 64 from 64, 640 bytes of 10 a row\n",
+                           "DG_IMAGE DAT_IMAGEMEMXFER MSG_GET: TWRC_XFERDONE\n",
+                           "  strip rows 2 from 128, 20 bytes of 10 a row\n",
+                           "  pending 0\n"
+                           "DSM_Entry DG_CONTROL DAT_CALLBACK MSG_INVOKE_CALLBACK: MSG_CLOSEDSREQ\n"
+                           "DG_CONTROL DAT_USERINTERFACE MSG_DISABLEDS: TWRC_SUCCESS\n"
+                           "DG_CONTROL DAT_IDENTITY MSG_CLOSEDS: TWRC_SUCCESS\n"}) {
     EXPECT_NE(std::string::npos, fOutput.find(line)) << line << fOutput;
   }
 }
@@ -224,6 +225,20 @@ TEST_F(TwainHostSession, FileTransfer) {
   // The name and format the source forwarded.
   const std::string log = ReadFile(fFolder.PathOf("peer.log"));
   EXPECT_NE(std::string::npos, log.find("1 7 6 1000 260\n")) << log << fOutput;
+}
+
+// A second image pending is dropped: one image a session.
+TEST_F(TwainHostSession, AnotherPendingImageIsReset) {
+  std::vector<PeerStep> steps = Opening(TWSX_NATIVE);
+  steps.push_back(orv_test::Answer(TWRC_XFERDONE, long(fImage.size()), {}, fImage));
+  steps.push_back(orv_test::Answer(TWRC_SUCCESS, 1000, tw::Encode(TW_PENDINGXFERS{1, {0}})));
+  steps.push_back(orv_test::Answer(TWRC_SUCCESS, 1000, tw::Encode(TW_PENDINGXFERS{0, {0}})));
+  steps.push_back(orv_test::Answer(TWRC_SUCCESS, 1000, tw::Encode(TW_USERINTERFACE{})));
+  ASSERT_EQ(0, Run(steps, {})) << fOutput;
+  EXPECT_NE(std::string::npos,
+            fOutput.find("  pending 1\nDG_CONTROL DAT_PENDINGXFERS MSG_RESET: TWRC_SUCCESS\n"
+                         "DG_CONTROL DAT_USERINTERFACE MSG_DISABLEDS: TWRC_SUCCESS\n"))
+      << fOutput;
 }
 
 // Without MSG_XFERREADY nothing is transferred: the host disables and

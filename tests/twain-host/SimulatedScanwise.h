@@ -1,0 +1,50 @@
+#pragma once
+// A TWAIN application's surroundings on the simulated scanner, for the
+// data source's end-to-end tests and benchmark: a folder of its own (home,
+// temporary and configuration folders), the simulator's installation
+// (ORV_ROOT), whose launch table names orv-scan --twain as 'ovSc', and the
+// simulator's script: product 0x0401 connected, its device with the
+// convolution and dither entries its model class sends before each scan,
+// the image of coordinate codes, gamma off. The source, loaded into this
+// process, starts orv-scan in this environment. It sets the process's
+// environment: one at a time.
+
+#include <string>
+
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
+
+namespace orv_test {
+
+class SimulatedScanwise {
+ public:
+  explicit SimulatedScanwise(const std::string& simulatorRoot) {
+    fFolder.MakeFolder("tmp");
+    fFolder.MakeFolder("config");
+    fFolder.Write("script.plist",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                  "<key>connected</key><array><integer>1025</integer></array>"
+                  "<key>products</key><dict><key>1025</key><dict><key>entries</key><dict>"
+                  "<key>convolution</key><dict/><key>dither</key><dict/></dict>"
+                  "<key>apply-gamma</key><false/>"
+                  "<key>image</key><dict><key>kind</key><string>coordinates</string></dict>"
+                  "</dict></dict></dict></plist>\n");
+    fEnv.Set("ORV_ROOT", simulatorRoot)
+        .Set("HOME", fFolder.Path())
+        .Set("TMPDIR", fFolder.PathOf("tmp"))
+        .Set("XDG_CONFIG_HOME", fFolder.PathOf("config"))
+        .Set("ORV_SCANNER_SIM_SCRIPT", fFolder.PathOf("script.plist"))
+        .Unset("ORV_PREFS_ROOT")
+        .Unset("ORV_SCANNER_SIM_RECORD");
+  }
+
+  std::string PathOf(const std::string& name) const { return fFolder.PathOf(name); }
+  // The private temporary folder below which orv-scan keeps its files.
+  std::string Temporary() const { return fFolder.PathOf("tmp"); }
+
+ private:
+  TempFolder fFolder{"orv-simulated-scanwise"};
+  EnvironmentScope fEnv;
+};
+
+}  // namespace orv_test

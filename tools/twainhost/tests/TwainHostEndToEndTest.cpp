@@ -1,0 +1,173 @@
+// orv-twainhost through the real bundle and the real application: the
+// source starts the simulator's launch table's 'ovSc', orv-scan --twain on
+// the simulated scanner, and each mechanism brings the scan back. No
+// System V segment comes or goes with a session.
+//
+// The sessions wait for orv-scan --twain to post MSG_XFERREADY to the
+// source's port once the source is enabled without its interface, and
+// MSG_CLOSEDSREQ once the last image is taken: until the application does, the
+// cases are disabled (run them with --gtest_also_run_disabled_tests).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/twain-host/SimulatedScanwise.h"
+
+extern char** environ;
+
+namespace {
+
+// The shared memory segments of this user (their ids), as ipcs lists them.
+std::set<std::string> UserSegments() {
+  std::set<std::string> ids;
+  const passwd* user = ::getpwuid(::getuid());
+  std::FILE* list = ::popen("ipcs -m", "r");
+  if (list == nullptr || user == nullptr) return {"ipcs failed"};
+  char line[512];
+  while (std::fgets(line, sizeof line, list) != nullptr) {
+    std::istringstream fields(line);
+    std::string key, id, owner;
+    if (fields >> key >> id >> owner && owner == user->pw_name) ids.insert(id);
+  }
+  ::pclose(list);
+  return ids;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The simulator's 8-bit NTSC grey of bed pixel (x, y) of the coordinate
+// image.
+std::uint8_t Grey(long x, long y) {
+  const long r = x % 256, g = y % 256, b = 16 * (x / 256 % 16) + y / 256 % 16;
+  return std::uint8_t((299 * r + 587 * g + 114 * b + 500) / 1000);
+}
+
+class TwainHostEndToEnd : public ::testing::Test {
+ protected:
+  TwainHostEndToEnd() { fSegments = UserSegments(); }
+  ~TwainHostEndToEnd() override {
+    // Nothing of the session's is left.
+    for (const std::string& id : UserSegments()) EXPECT_EQ(1u, fSegments.count(id)) << id;
+  }
+
+  // Runs orv-twainhost with `arguments`; while it waits for the transfer,
+  // the segments are those there were before. Its exit status.
+  int Run(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = {ORV_TWAINHOST, "--source", ORV_TWAIN_SOURCE_EXECUTABLE};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, fScanwise.PathOf("err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    fOutput.clear();
+    char c = 0;
+    bool during = false;
+    while (spawned == 0 && ::read(pipeFds[0], &c, 1) == 1) {
+      fOutput += c;
+      if (!during && fOutput.find(": MSG_XFERREADY\n") != std::string::npos) {
+        during = true;
+        EXPECT_EQ(fSegments, UserSegments());
+      }
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    EXPECT_TRUE(during) << fOutput;
+    return WEXITSTATUS(status);
+  }
+
+  // The session ended as it should: the source asked to be closed.
+  void ExpectClosing() {
+    EXPECT_NE(std::string::npos,
+              fOutput.find("  pending 0\nDSM_Entry DG_CONTROL DAT_CALLBACK "
+                           "MSG_INVOKE_CALLBACK: MSG_CLOSEDSREQ\nDG_CONTROL DAT_USERINTERFACE "
+                           "MSG_DISABLEDS: TWRC_SUCCESS\nDG_CONTROL DAT_IDENTITY MSG_CLOSEDS: "
+                           "TWRC_SUCCESS\n"))
+        << fOutput;
+  }
+
+  orv_test::SimulatedScanwise fScanwise{ORV_SIM_ROOT};
+  std::set<std::string> fSegments;
+  std::string fOutput;
+};
+
+TEST_F(TwainHostEndToEnd, DISABLED_GreyMemoryStripsAreTheSimulatorsPixels) {
+  const std::string image = fScanwise.PathOf("image.raw");
+  ASSERT_EQ(0, Run({"--mech", "memory", "--out", image})) << fOutput;
+  ExpectClosing();
+  int width = 0, length = 0, bits = 0, dpi = 0;
+  const auto at = fOutput.find("  image ");
+  ASSERT_NE(std::string::npos, at) << fOutput;
+  ASSERT_EQ(4, std::sscanf(fOutput.c_str() + at, "  image %d x %d, %d bits per pixel, %d dpi",
+                           &width, &length, &bits, &dpi));
+  EXPECT_EQ(8, bits);
+  EXPECT_EQ(100, dpi);
+  // Strips of 64 rows, the last of what is left.
+  for (int from = 0; from < length; from += 64) {
+    const int rows = std::min(64, length - from);
+    const std::string line = "  strip rows " + std::to_string(rows) + " from " +
+                             std::to_string(from) + ", " + std::to_string(rows * width) +
+                             " bytes of " + std::to_string(width) + " a row\n";
+    EXPECT_NE(std::string::npos, fOutput.find(line)) << line << fOutput;
+  }
+  const std::string bytes = ReadFile(image);
+  ASSERT_EQ(std::size_t(width) * std::size_t(length), bytes.size());
+  int wrong = 0;
+  for (int y = 0; y < length; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto got = std::uint8_t(bytes[std::size_t(y) * std::size_t(width) + std::size_t(x)]);
+      if (got != Grey(x, y) && wrong++ < 5) ADD_FAILURE() << x << "," << y << ": " << int(got);
+    }
+  }
+  EXPECT_EQ(0, wrong);
+}
+
+// The picture's bytes, as many as the reply named.
+TEST_F(TwainHostEndToEnd, DISABLED_NativeIsAPictureOfTheRepliedSize) {
+  const std::string picture = fScanwise.PathOf("image.pict");
+  ASSERT_EQ(0, Run({"--mech", "native", "--out", picture})) << fOutput;
+  ExpectClosing();
+  std::size_t size = 0;
+  const auto at = fOutput.find("  picture of ");
+  ASSERT_NE(std::string::npos, at) << fOutput;
+  ASSERT_EQ(1, std::sscanf(fOutput.c_str() + at, "  picture of %zu bytes", &size));
+  EXPECT_GT(size, 0u);
+  EXPECT_EQ(size, ReadFile(picture).size());
+}
+
+TEST_F(TwainHostEndToEnd, DISABLED_FileTransferWritesATiff) {
+  const std::string file = fScanwise.PathOf("image.tif");
+  ASSERT_EQ(0, Run({"--mech", "file", "--out", file})) << fOutput;
+  ExpectClosing();
+  const std::string bytes = ReadFile(file);
+  ASSERT_GE(bytes.size(), 8u);
+  EXPECT_TRUE(bytes.compare(0, 4, std::string("II*\0", 4)) == 0 ||
+              bytes.compare(0, 4, std::string("MM\0*", 4)) == 0);
+}
+
+}  // namespace
