@@ -86,7 +86,7 @@ summarise() {
       # The scanner source aims at 0.85 of the driver object reading alone.
       if (name == "scan_source_a4")
         extra[name] = name ": goal ratio 0.85"
-      # The TWAIN bridge's memory transfer aims at half of read(2) of its file.
+      # The memory transfer through the TWAIN bridge aims at half of read(2) of its file.
       if (name == "twain_memxfer_bed_600dpi")
         extra[name] = name ": goal ratio 0.5"
       # The SANE bundle aims at half of scanimage.
