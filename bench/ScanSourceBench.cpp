@@ -47,7 +47,8 @@ double Seconds(Clock::time_point start) {
 void Environment() {
   static const bool done = orv_bench::UseSimulator(
       ORV_SIM_ROOT, "/tmp/scan-source-bench-XXXXXX",
-      orv_scanner_sim::ScriptText("<key>entries</key><dict><key>convolution</key><dict/></dict>",
+      orv_scanner_sim::ScriptText("<key>entries</key><dict><key>convolution</key><dict/></dict>"
+                                  "<key>apply-gamma</key><false/>",
                                   kProduct,
                                   "<key>connected</key><array><integer>1025</integer></array>"));
   (void)done;

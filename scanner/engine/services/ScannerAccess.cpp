@@ -281,6 +281,8 @@ OrvInterfaceTable* ScannerAccess::m_pTable = nullptr;
 std::uint32_t ScannerAccess::m_dwSessionId = 0;
 std::uint32_t ScannerAccess::m_dwErrorCode = 0;
 Zorla::_SCAN_DEV_INFO ScannerAccess::m_ScanDevInfo{};
+int ScannerAccess::m_nHolders = 0;
+bool ScannerAccess::m_bSessionOpen = false;
 
 TScanMacZorla& ScannerAccess::m_MacZorla() {
   // Never destroyed: the bundle is closed by an exit handler registered
@@ -296,9 +298,14 @@ bool ScannerAccess::IsAllInOne(std::uint16_t productID) {
   return false;
 }
 
-ScannerAccess::ScannerAccess() { m_ScanDevInfo = Zorla::_SCAN_DEV_INFO{}; }
+ScannerAccess::ScannerAccess() {
+  if (m_nHolders == 0) m_ScanDevInfo = Zorla::_SCAN_DEV_INFO{};
+}
 
-ScannerAccess::~ScannerAccess() { Close(); }
+ScannerAccess::~ScannerAccess() {
+  // A session the device would not close is left to end with its bundle.
+  if (Close() < 0) Drop();
+}
 
 std::int32_t ScannerAccess::Initialize(const std::uint8_t identifier[16],
                                        const wchar_t* deviceName) {
@@ -306,13 +313,25 @@ std::int32_t ScannerAccess::Initialize(const std::uint8_t identifier[16],
   const std::uint32_t word = FirstWord(identifier);
   if (word != 0) fProductID = std::uint16_t(word & 0xFFFF);
   if (fProductID == 0) return -1;
-  if (m_pTable != nullptr &&
-      std::uint16_t(FirstWord(m_ScanDevInfo.deviceIdentifier) & 0xFFFF) == fProductID)
-    return 0;
-  // A session left open is ended with its bundle by InitZorla.
-  Close();
-  fOpened = false;
-  fLocked = false;
+  if (m_nHolders > 0 &&
+      std::uint16_t(FirstWord(m_ScanDevInfo.deviceIdentifier) & 0xFFFF) == fProductID) {
+    // The device's session is held: this object shares it, and opens it
+    // again through the same table when the object that opened it has
+    // closed it.
+    if (!fHolds) {
+      fHolds = true;
+      ++m_nHolders;
+    }
+    if (m_bSessionOpen) return 0;
+    const std::int32_t result = OpenSession(deviceName);
+    if (!fOpened) Drop();
+    return result;
+  }
+  // This object's hold on another device's session goes first; one the
+  // device would not close ends with its bundle in InitZorla.
+  if (Close() < 0) Drop();
+  // Other objects hold another device's session: its bundle must stay.
+  if (m_nHolders > 0) return -1;
 
   PrefRec definition{};
   std::string driver;
@@ -334,25 +353,31 @@ std::int32_t ScannerAccess::Initialize(const std::uint8_t identifier[16],
   std::memset(m_ScanDevInfo.deviceIdentifier, 0, sizeof m_ScanDevInfo.deviceIdentifier);
   m_ScanDevInfo.deviceIdentifier[0] = std::uint8_t(fProductID);
   m_ScanDevInfo.deviceIdentifier[1] = std::uint8_t(fProductID >> 8);
-  std::vector<std::uint32_t> name;
   std::size_t n = 0;
-  for (const wchar_t* p = deviceName != nullptr ? deviceName : L""; *p != L'\0'; ++p) {
-    name.push_back(std::uint32_t(*p));
+  for (const wchar_t* p = deviceName != nullptr ? deviceName : L""; *p != L'\0'; ++p)
     if (n + 1 < std::size(m_ScanDevInfo.deviceFamily)) m_ScanDevInfo.deviceFamily[n++] = *p;
-  }
   m_ScanDevInfo.deviceFamily[n] = L'\0';
+
+  fHolds = true;
+  m_nHolders = 1;
+  m_bSessionOpen = false;
+  const std::int32_t result = OpenSession(deviceName);
+  // A failed open leaves no table.
+  if (!fOpened) Drop();
+  return result;
+}
+
+std::int32_t ScannerAccess::OpenSession(const wchar_t* deviceName) {
+  std::vector<std::uint32_t> name;
+  for (const wchar_t* p = deviceName != nullptr ? deviceName : L""; *p != L'\0'; ++p)
+    name.push_back(std::uint32_t(*p));
   name.push_back(0);
 
   const IScanner* scanner = m_pTable->scanner;
   m_dwErrorCode = 0;
-  if (scanner->open(name.data(), 0, &m_dwSessionId, &m_dwErrorCode) < 0) {
-    delete m_pTable;
-    m_pTable = nullptr;
-    m_ScanDevInfo.deviceIdentifier[0] = 0;
-    m_ScanDevInfo.deviceIdentifier[1] = 0;
-    return -1;
-  }
+  if (scanner->open(name.data(), 0, &m_dwSessionId, &m_dwErrorCode) < 0) return -1;
   fOpened = true;
+  m_bSessionOpen = true;
   if (scanner->lock(m_dwSessionId, 0, kWaitForever, &m_dwErrorCode) < 0) return -1;
   fLocked = true;
   if (const IFrontPanel* panel = m_pTable->frontPanel) {
@@ -364,7 +389,7 @@ std::int32_t ScannerAccess::Initialize(const std::uint8_t identifier[16],
 }
 
 std::int32_t ScannerAccess::Close() {
-  if (m_pTable == nullptr) return 0;
+  if (!fHolds) return 0;
   if (fOpened) {
     const IScanner* scanner = m_pTable->scanner;
     if (fLocked) {
@@ -373,11 +398,23 @@ std::int32_t ScannerAccess::Close() {
     }
     if (scanner->close(m_dwSessionId, &m_dwErrorCode) < 0) return -1;
     fOpened = false;
+    m_bSessionOpen = false;
   }
+  Drop();
+  return 0;
+}
+
+void ScannerAccess::Drop() {
+  if (!fHolds) return;
+  // A session this object could not close is no one's to close now.
+  if (fOpened) m_bSessionOpen = false;
+  fHolds = false;
+  fOpened = false;
+  fLocked = false;
+  if (--m_nHolders > 0) return;
   delete m_pTable;
   m_pTable = nullptr;
   // The session is gone: the next Initialize opens one again.
   m_ScanDevInfo.deviceIdentifier[0] = 0;
   m_ScanDevInfo.deviceIdentifier[1] = 0;
-  return 0;
 }

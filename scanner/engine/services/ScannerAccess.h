@@ -83,23 +83,34 @@ class TScanMacZorla {
   OrvInterfaceTable fTable;
 };
 
+// The process has one device session: its driver table, session id and
+// device record are shared by every ScannerAccess object that holds it. The
+// first object opens it; an object initialized for the same product while
+// the session is held joins it; the table goes (and the record is cleared)
+// when its last holder closes, so no holder's interface pointers outlive
+// the bundle behind them.
 class ScannerAccess {
  public:
-  // Clears this object's product id and flags and the shared device
-  // record: its first Initialize opens the session afresh.
+  // Clears this object's product id and flags; clears the shared device
+  // record when no object holds the session, so that its first Initialize
+  // opens the session afresh.
   ScannerAccess();
   ~ScannerAccess();
   ScannerAccess(const ScannerAccess&) = delete;
   ScannerAccess& operator=(const ScannerAccess&) = delete;
 
   // Opens and locks the session of the device whose product id is in the
-  // identifier's first word: 0, or -1.
+  // identifier's first word, or joins it when other objects hold it for
+  // that device: 0, or -1 (also while other objects hold the session of
+  // another device).
   std::int32_t Initialize(const std::uint8_t identifier[16], const wchar_t* deviceName);
-  // Unlocks and closes the session this object opened, lets the table go:
-  // 0, or -1 (the table kept) when the device refuses.
+  // Unlocks and closes the session when this object opened it and lets this
+  // object's hold go; the last holder lets the table go. 0, or -1 (the hold
+  // and the table kept) when the device refuses. An object that holds
+  // nothing changes nothing.
   std::int32_t Close();
-  // Null when closed.
-  const OrvInterfaceTable* GetTheTable() const { return m_pTable; }
+  // Null when this object holds no session.
+  const OrvInterfaceTable* GetTheTable() const { return fHolds ? m_pTable : nullptr; }
   static std::uint32_t SessionId() { return m_dwSessionId; }
   static std::uint32_t ErrorCode() { return m_dwErrorCode; }
   static const Zorla::_SCAN_DEV_INFO& DeviceRecord() { return m_ScanDevInfo; }
@@ -107,13 +118,24 @@ class ScannerAccess {
   static bool IsAllInOne(std::uint16_t productID);
 
  private:
+  // Opens and locks the session through the table; fails with the table
+  // and this object's hold left as they are.
+  std::int32_t OpenSession(const wchar_t* deviceName);
+  // Lets this object's hold go without asking the device; the last holder
+  // lets the table go.
+  void Drop();
+
   std::uint16_t fProductID = 0;
+  bool fHolds = false;
   bool fOpened = false;
   bool fLocked = false;
   static OrvInterfaceTable* m_pTable;
   static std::uint32_t m_dwSessionId;
   static std::uint32_t m_dwErrorCode;
   static Zorla::_SCAN_DEV_INFO m_ScanDevInfo;
+  // The objects that hold the session, and whether one of them has it open.
+  static int m_nHolders;
+  static bool m_bSessionOpen;
   // The driver bundle's loader, closed when the program ends (before the
   // bundle's own objects go).
   static TScanMacZorla& m_MacZorla();

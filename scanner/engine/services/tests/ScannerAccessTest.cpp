@@ -1,11 +1,13 @@
 // Finding and opening a scanner through the simulated scanner's bundles:
 // the active scanner first, USB definitions only, one session opened and
-// locked once, failures that leave it for Close, the all-in-one driver, the
+// locked once, failures that leave it for Close, the session shared by
+// objects on one device, the all-in-one driver, the
 // driver names that may load, the all-in-one finder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "scanner/engine/services/PlugInLoaders.h"
@@ -182,6 +184,134 @@ TEST_F(ScannerAccessTest, FailuresAfterTheOpenLeaveTheSessionForClose) {
     if (std::string(row.fault) == "frontPanel.info") {
       ASSERT_EQ(Journal("frontPanel.info").size(), 1u);
     }
+  }
+}
+
+// Driver objects on one device share its session: each object's close lets
+// only its own hold go, the table and the bundle behind it stay while any
+// holder is left, and the object that opened the session closes it.
+TEST_F(ScannerAccessTest, ObjectsOnOneDeviceShareItsSessionUntilTheLastCloses) {
+  enum Op { kInit, kInitOther, kClose, kUse, kDestroy };
+  struct Step {
+    int object;  // 0, 1, 2
+    Op op;
+    int result = 0;  // of kInit, kInitOther, kClose
+  };
+  struct Row {
+    const char* name;
+    std::vector<Step> steps;
+    // Once every object is gone: bundle loads, the sessions opened as the
+    // device, their locks and unlocks.
+    std::size_t loads, opens, locks, unlocks;
+  };
+  const Row rows[] = {
+      {"the opener closes first; a third object opens the session again through the same table",
+       {{0, kInit},
+        {1, kInit},
+        {0, kClose},
+        {1, kUse},
+        {2, kInit},
+        {1, kUse},
+        {2, kUse},
+        {1, kClose},
+        {2, kUse},
+        {2, kClose}},
+       1,
+       2,
+       2,
+       2},
+      {"the one that joined closes first",
+       {{0, kInit}, {1, kInit}, {1, kClose}, {0, kUse}, {0, kClose}},
+       1,
+       1,
+       1,
+       1},
+      {"closed twice, then the next Initialize opens afresh",
+       {{0, kInit},
+        {1, kInit},
+        {1, kClose},
+        {1, kClose},
+        {0, kUse},
+        {0, kClose},
+        {0, kClose},
+        {0, kInit},
+        {0, kUse}},
+       2,
+       2,
+       2,
+       2},
+      {"closed without an Initialize", {{0, kInit}, {2, kClose}, {0, kUse}}, 1, 1, 1, 1},
+      {"a holder destroyed", {{0, kInit}, {1, kInit}, {0, kDestroy}, {1, kUse}}, 1, 1, 1, 1},
+      {"another device while the session is held, then once it is not",
+       {{0, kInit}, {1, kInitOther, -1}, {0, kUse}, {0, kClose}, {1, kInitOther}, {1, kUse}},
+       2,
+       2,
+       2,
+       2},
+  };
+  auto count = [&](const std::string& prefix, const std::string& part = "") {
+    std::size_t n = 0;
+    for (const std::string& line : Journal(prefix)) n += line.find(part) != std::string::npos;
+    return n;
+  };
+  std::uint8_t device[16], other[16];
+  Identifier(0x0401, device);
+  Identifier(0x0411, other);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(fFolder.PathOf("journal"));
+    {
+      // Each object made when it is first used, as a driver object makes
+      // its own when it opens.
+      std::unique_ptr<ScannerAccess> objects[3];
+      for (std::size_t i = 0; i < row.steps.size(); ++i) {
+        const Step& step = row.steps[i];
+        SCOPED_TRACE("step " + std::to_string(i));
+        if (!objects[step.object]) objects[step.object] = std::make_unique<ScannerAccess>();
+        ScannerAccess& object = *objects[step.object];
+        switch (step.op) {
+          case kInit:
+            EXPECT_EQ(object.Initialize(device, L"Scanvela"), step.result);
+            break;
+          case kInitOther:
+            EXPECT_EQ(object.Initialize(other, L"Scanvela"), step.result);
+            break;
+          case kClose:
+            EXPECT_EQ(object.Close(), step.result);
+            EXPECT_EQ(object.GetTheTable(), nullptr);
+            break;
+          case kUse: {
+            // The driver through the object's table, on a session of its own.
+            const OrvInterfaceTable* table = object.GetTheTable();
+            if (table == nullptr) {
+              ADD_FAILURE() << "no table";
+              break;
+            }
+            std::uint32_t session = 0, error = 0;
+            const std::uint32_t probe[] = {'p', 0};
+            if (table->scanner->open(probe, 0, &session, &error) < 0) {
+              ADD_FAILURE() << "the driver refused a session";
+              break;
+            }
+            OrvDeviceInfo info{};
+            EXPECT_GE(table->scanner->deviceInfo(session, &info, &error), 0);
+            EXPECT_GE(table->scanner->close(session, &error), 0);
+            break;
+          }
+          case kDestroy:
+            objects[step.object].reset();
+            break;
+        }
+      }
+    }
+    // No holder left: the record no longer names the device.
+    EXPECT_EQ(ScannerAccess::DeviceRecord().deviceIdentifier[0], 0);
+    EXPECT_EQ(count("SetProductID"), row.loads);
+    EXPECT_EQ(count("scanner.open", "name=\"Scanvela\""), row.opens);
+    EXPECT_EQ(count("scanner.lock"), row.locks);
+    EXPECT_EQ(count("scanner.unlock"), row.unlocks);
+    // Every session opened, the device's and the probes', was closed.
+    EXPECT_EQ(count("scanner.close"), count("scanner.open"));
   }
 }
 
