@@ -169,7 +169,8 @@ class Session {
   }
 
   bool Memory(const TW_IMAGEINFO& info) {
-    const std::size_t rowBytes = (std::size_t(info.ImageWidth) * info.BitsPerPixel + 7) / 8;
+    // Rows padded to 4 bytes, as the source lays them out.
+    const std::size_t rowBytes = (std::size_t(info.ImageWidth) * info.BitsPerPixel + 31) / 32 * 4;
     std::vector<std::uint8_t> strip(std::max<std::size_t>(1, rowBytes * kStripRows));
     std::ofstream image;
     if (!fOptions.out.empty()) image.open(fOptions.out, std::ios::binary | std::ios::trunc);
@@ -193,7 +194,7 @@ class Session {
   bool Native() {
     TW_HANDLE handle = nullptr;
     const TW_UINT16 rc = Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle);
-    if (rc != TWRC_XFERDONE || handle == nullptr) return false;
+    if (!Transferred(rc) || handle == nullptr) return false;
     // The source's handle: the data's address, then its size.
     const auto* block = reinterpret_cast<const std::int64_t*>(handle);
     const char* data = *reinterpret_cast<char* const*>(handle);
@@ -216,8 +217,12 @@ class Session {
     std::memcpy(setup.FileName + 1, fOptions.out.data(), length);
     setup.Format = TWFF_TIFF;
     if (Call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup) != TWRC_SUCCESS) return false;
-    return Call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr) == TWRC_XFERDONE;
+    return Transferred(Call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr));
   }
+
+  // A native or file transfer's result when the image came: TWRC_XFERDONE,
+  // or TWRC_SUCCESS, which Scanwise answers.
+  static bool Transferred(TW_UINT16 rc) { return rc == TWRC_XFERDONE || rc == TWRC_SUCCESS; }
 
   const HostOptions& fOptions;
   std::FILE* fOut;

@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
                  wrong.c_str());
     return 2;
   }
+  // A line at a time: whoever reads the output follows the session.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const int status = orv::twainhost::RunHost(options, stdout);
   std::fflush(stdout);
   return status;

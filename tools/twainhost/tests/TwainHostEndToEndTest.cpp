@@ -9,8 +9,11 @@
 // cases are disabled (run them with --gtest_also_run_disabled_tests).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/launch/Processes.h"
 #include "tests/twain-host/SimulatedScanwise.h"
 
 extern char** environ;
@@ -50,17 +54,33 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-// The simulator's 8-bit NTSC grey of bed pixel (x, y) of the coordinate
-// image.
+// The simulator's coordinate code (8 bits) of bed pixel (x, y).
+int Code(long x, long y, int channel) {
+  if (channel == 0) return int(x % 256);
+  if (channel == 1) return int(y % 256);
+  return int(16 * (x / 256 % 16) + y / 256 % 16);
+}
+
+// Grey of the simulator's colour at a bed point as the pipeline makes it
+// (tests/scan-e2e): the luminance (0.3, 0.59, 0.11) of the 16-bit
+// samples, rounded, its high byte.
 std::uint8_t Grey(long x, long y) {
-  const long r = x % 256, g = y % 256, b = 16 * (x / 256 % 16) + y / 256 % 16;
-  return std::uint8_t((299 * r + 587 * g + 114 * b + 500) / 1000);
+  const float r = float(Code(x, y, 0) << 8), g = float(Code(x, y, 1) << 8),
+              b = float(Code(x, y, 2) << 8);
+  const double sum = double(0.3f * r) + double(0.59f * g) + double(0.11f * b) + 0.5;
+  return std::uint8_t(std::uint16_t(sum) >> 8);
 }
 
 class TwainHostEndToEnd : public ::testing::Test {
  protected:
-  TwainHostEndToEnd() { fSegments = UserSegments(); }
+  TwainHostEndToEnd() {
+    fSegments = UserSegments();
+    // A session that goes wrong ends within the wait.
+    fEnv.Set("ORV_TWAINHOST_WAIT_MS", "30000");
+  }
   ~TwainHostEndToEnd() override {
+    // An application a failed session left running.
+    for (pid_t pid : orv::launch::ProcessesRunning(ORV_SCAN_TOOL)) ::kill(pid, SIGKILL);
     // Nothing of the session's is left.
     for (const std::string& id : UserSegments()) EXPECT_EQ(1u, fSegments.count(id)) << id;
   }
@@ -85,15 +105,25 @@ class TwainHostEndToEnd : public ::testing::Test {
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     fOutput.clear();
-    char c = 0;
+    // The output until the program ends (orv-scan, which the source
+    // started, holds the pipe open as long as it runs).
+    const int ended = spawned == 0 ? int(::syscall(SYS_pidfd_open, pid, 0)) : -1;
     bool during = false;
-    while (spawned == 0 && ::read(pipeFds[0], &c, 1) == 1) {
-      fOutput += c;
+    for (bool done = ended < 0; !done;) {
+      pollfd fds[2] = {{pipeFds[0], POLLIN, 0}, {ended, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) break;
+      char chunk[4096];
+      const ssize_t n =
+          (fds[0].revents & (POLLIN | POLLHUP)) != 0 ? ::read(pipeFds[0], chunk, sizeof chunk) : 0;
+      if (n > 0) fOutput.append(chunk, std::size_t(n));
       if (!during && fOutput.find(": MSG_XFERREADY\n") != std::string::npos) {
         during = true;
         EXPECT_EQ(fSegments, UserSegments());
       }
+      // Once it has ended, what it wrote is all there.
+      done = n <= 0 && (fds[1].revents & POLLIN) != 0;
     }
+    if (ended >= 0) ::close(ended);
     ::close(pipeFds[0]);
     int status = 0;
     if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
@@ -112,6 +142,7 @@ class TwainHostEndToEnd : public ::testing::Test {
   }
 
   orv_test::SimulatedScanwise fScanwise{ORV_SIM_ROOT};
+  orv_test::EnvironmentScope fEnv;
   std::set<std::string> fSegments;
   std::string fOutput;
 };
@@ -127,20 +158,21 @@ TEST_F(TwainHostEndToEnd, DISABLED_GreyMemoryStripsAreTheSimulatorsPixels) {
                            &width, &length, &bits, &dpi));
   EXPECT_EQ(8, bits);
   EXPECT_EQ(100, dpi);
-  // Strips of 64 rows, the last of what is left.
+  // Strips of 64 rows of 4-byte aligned rows, the last of what is left.
+  const int rowBytes = (width + 3) / 4 * 4;
   for (int from = 0; from < length; from += 64) {
     const int rows = std::min(64, length - from);
     const std::string line = "  strip rows " + std::to_string(rows) + " from " +
-                             std::to_string(from) + ", " + std::to_string(rows * width) +
-                             " bytes of " + std::to_string(width) + " a row\n";
+                             std::to_string(from) + ", " + std::to_string(rows * rowBytes) +
+                             " bytes of " + std::to_string(rowBytes) + " a row\n";
     EXPECT_NE(std::string::npos, fOutput.find(line)) << line << fOutput;
   }
   const std::string bytes = ReadFile(image);
-  ASSERT_EQ(std::size_t(width) * std::size_t(length), bytes.size());
+  ASSERT_EQ(std::size_t(rowBytes) * std::size_t(length), bytes.size());
   int wrong = 0;
   for (int y = 0; y < length; ++y) {
     for (int x = 0; x < width; ++x) {
-      const auto got = std::uint8_t(bytes[std::size_t(y) * std::size_t(width) + std::size_t(x)]);
+      const auto got = std::uint8_t(bytes[std::size_t(y) * std::size_t(rowBytes) + std::size_t(x)]);
       if (got != Grey(x, y) && wrong++ < 5) ADD_FAILURE() << x << "," << y << ": " << int(got);
     }
   }

@@ -77,8 +77,8 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-// The image of the fake application's transfers: 10 bytes a row, 130 rows.
-constexpr TW_INT32 kWidth = 10;
+// The image of the fake application's transfers: 12 bytes a row, 130 rows.
+constexpr TW_INT32 kWidth = 12;
 constexpr TW_INT32 kRows = 130;
 
 class TwainHostSession : public ::testing::Test {
@@ -185,11 +185,11 @@ TEST_F(TwainHostSession, MemoryTransferInStripsOf64Rows) {
   EXPECT_EQ(Text(fImage), ReadFile(image));
   for (const char* line : {"DG_CONTROL DAT_IDENTITY MSG_OPENDS: TWRC_SUCCESS\n",
                            "DSM_Entry DG_CONTROL DAT_CALLBACK MSG_INVOKE_CALLBACK: MSG_XFERREADY\n",
-                           "  image 10 x 130, 8 bits per pixel, 100 dpi\n",
-                           "  strip rows 64 from 0, 640 bytes of 10 a row\n",
-                           "  strip rows 64 from 64, 640 bytes of 10 a row\n",
+                           "  image 12 x 130, 8 bits per pixel, 100 dpi\n",
+                           "  strip rows 64 from 0, 768 bytes of 12 a row\n",
+                           "  strip rows 64 from 64, 768 bytes of 12 a row\n",
                            "DG_IMAGE DAT_IMAGEMEMXFER MSG_GET: TWRC_XFERDONE\n",
-                           "  strip rows 2 from 128, 20 bytes of 10 a row\n",
+                           "  strip rows 2 from 128, 24 bytes of 12 a row\n",
                            "  pending 0\n"
                            "DSM_Entry DG_CONTROL DAT_CALLBACK MSG_INVOKE_CALLBACK: MSG_CLOSEDSREQ\n"
                            "DG_CONTROL DAT_USERINTERFACE MSG_DISABLEDS: TWRC_SUCCESS\n"
@@ -205,7 +205,7 @@ TEST_F(TwainHostSession, NativeTransfer) {
   const std::string picture = fFolder.PathOf("image.pict");
   ASSERT_EQ(0, Run(steps, {"--out", picture})) << fOutput;
   EXPECT_EQ(Text(fImage), ReadFile(picture));
-  EXPECT_NE(std::string::npos, fOutput.find("  picture of 1300 bytes\n")) << fOutput;
+  EXPECT_NE(std::string::npos, fOutput.find("  picture of 1560 bytes\n")) << fOutput;
 }
 
 // The source writes the file, named as the host set it up.
@@ -216,11 +216,12 @@ TEST_F(TwainHostSession, FileTransfer) {
   file.copy(setup.FileName + 1, file.size());
   std::vector<PeerStep> steps = Opening(TWSX_FILE);
   steps.push_back(orv_test::Answer(TWRC_SUCCESS, 1000, tw::Encode(setup)));
-  steps.push_back(orv_test::Answer(TWRC_XFERDONE, 0, {}));
+  // Done, as Scanwise answers it.
+  steps.push_back(orv_test::Answer(TWRC_SUCCESS, 0, {}));
   for (const PeerStep& step : Closing()) steps.push_back(step);
   ASSERT_EQ(0, Run(steps, {"--mech", "file", "--out", file})) << fOutput;
   EXPECT_NE(std::string::npos, fOutput.find("DG_CONTROL DAT_SETUPFILEXFER MSG_SET: TWRC_SUCCESS\n"
-                                            "DG_IMAGE DAT_IMAGEFILEXFER MSG_GET: TWRC_XFERDONE\n"))
+                                            "DG_IMAGE DAT_IMAGEFILEXFER MSG_GET: TWRC_SUCCESS\n"))
       << fOutput;
   // The name and format the source forwarded.
   const std::string log = ReadFile(fFolder.PathOf("peer.log"));
