@@ -16,6 +16,9 @@
 
 namespace {
 
+// The engine's error for a feeder without paper.
+constexpr std::int32_t kFeederEmpty = 27;
+
 // The ids the engine publishes, in the order it publishes them.
 const COLLAB_MSG kPublished[] = {
     kIMerrorCode,
@@ -589,6 +592,13 @@ void CKivra::CoPublisherPutValue(COLLAB_MSG id, COLLAB_VALUE value) {
       m_inError = 1;
       m_error = CollabInt(value);
       if (m_error != 0) {
+        // The feeder found empty at the start of a next sheet the engine
+        // previews by itself is the end of the stack, not a fault: the
+        // pass's end keeps the pages previewed.
+        if (m_error == kFeederEmpty && m_autoNextPage != 0) {
+          m_inError = 0;
+          break;
+        }
         if (m_error == 1 && CollabInt(CoGetValue(kIMadfEnabled)) != 0 &&
             CollabInt(CoGetValue(kIMadfType)) == 0) {
           CoPostMessage(kIMwindowErase);
@@ -719,13 +729,23 @@ void CKivra::EndOfPass(EventHandler& events) {
     events.FireUIChanged();
     return;
   }
+  const bool autoNextPage = m_autoNextPage != 0;
+  m_autoNextPage = 0;
   if (m_previewPass1 != 0) {
     m_previewPass1 = 0;
     m_lockScannerSelection = 0;
     const bool cachedRescan = CollabInt(CoGetValue(kIMrescanCapable)) != 0 &&
                               CollabInt(CoGetValue(kIMnoRescanActive)) == 0;
     if (!cachedRescan) {
-      if (CollabInt(CoGetValue(kIMadfEnabled)) != 0 && CollabInt(CoGetValue(kIMadfReady)) != 0) {
+      if (autoNextPage && CollabInt(CoGetValue(kIMerrorCode)) == kFeederEmpty) {
+        // The stack has ended: its first page is shown again, the pages
+        // previewed are kept for the saves.
+        PutError(0);
+        CoPutValue(kIMcurrentPageADFMultiPagePreview, 1);
+        m_adfPreviewPage = 1;
+        m_newPreviewPending = 1;
+      } else if (CollabInt(CoGetValue(kIMadfEnabled)) != 0 &&
+                 CollabInt(CoGetValue(kIMadfReady)) != 0) {
         if (ErrorPending()) {
           ResetForNewPreview();
         } else {
@@ -734,6 +754,7 @@ void CKivra::EndOfPass(EventHandler& events) {
           if (!ErrorPending()) {
             ++m_adfPreviewPage;
             m_newPreviewPending = 0;
+            m_autoNextPage = 1;
             CoPostMessage(kIMcachePageChanged);
             CoPostMessage(kIMpreviewStart);
             ClearSelection();

@@ -482,6 +482,8 @@ class CKivra : public IKivra, public IADFDuplexSWControl, public IMultiPhoto, pu
   std::uint8_t m_kodachromeDefault = 0;
   std::uint8_t m_pageChangeBlocked = 0;
   std::int32_t m_previewPageCount = 1;
+  // The pass is the next sheet's preview the engine started by itself.
+  std::uint8_t m_autoNextPage = 0;
   std::int32_t m_adfPreviewPage = 1;
   TrectBase m_selection;
   CComBSTR m_fileName;

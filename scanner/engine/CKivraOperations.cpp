@@ -203,6 +203,7 @@ HRESULT CKivra::Preview() {
     return S_OK;
   }
   if (Busy()) return S_OK;
+  m_autoNextPage = 0;
   CoPostMessage(kIMpreviewRequested);
   ImageEvent(7, 0, 0, 0, nullptr);
   TrectBase kept;
@@ -564,6 +565,7 @@ bool CKivra::NeedsFeederPreview() {
 HRESULT CKivra::SaveToFile(std::int32_t fileType, LPCOLESTR fileName) {
   if (Busy()) return S_FALSE;
   if (fileName == nullptr || fileName[0] == 0) return E_INVALIDARG;
+  m_autoNextPage = 0;
   EnterForeground();
   if (NeedsFeederPreview()) {
     m_suppressProgress = 1;

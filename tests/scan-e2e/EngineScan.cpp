@@ -52,6 +52,25 @@ void EngineScan::Preview() {
   WhileBusy();
 }
 
+std::int32_t EngineScan::PreviewStack() {
+  engine->Preview();
+  std::int8_t busy = 0;
+  do {
+    WhileBusy();
+    engine->Idle();
+    engine->get_IsBusy(&busy);
+  } while (busy != 0);
+  std::int32_t total = 0;
+  engine->get_TotalPagesADFMultiPagePreview(&total);
+  return total;
+}
+
+std::int32_t EngineScan::CurrentPage() {
+  std::int32_t page = 0;
+  engine->get_CurrentPageADFMultiPagePreview(&page);
+  return page;
+}
+
 HRESULT EngineScan::Save(std::int32_t type, const std::string& path) {
   CFURLRef url = CFURLCreateFromFileSystemRepresentation(
       nullptr, reinterpret_cast<const UInt8*>(path.data()), CFIndex(path.size()), false);

@@ -93,6 +93,10 @@ class EngineScan {
   // a pass asked for starts at the next tick.
   void WhileBusy();
   void Preview();
+  // A preview, then ticks until no pass follows by itself (a feeder's next
+  // sheets); the pages previewed, their total after it.
+  std::int32_t PreviewStack();
+  std::int32_t CurrentPage();
   // SaveToFileWithCFURLRef to `path`, run to its end.
   HRESULT Save(std::int32_t type, const std::string& path);
   std::int32_t LastError();

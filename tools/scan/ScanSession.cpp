@@ -206,9 +206,32 @@ class Run {
     OcrPages ocr;
     if (!fOptions.ocr.empty() && !ocr.Made()) return Fail("no file for the recogniser's pages");
     std::vector<std::string> saved;
+    // A feeder that cannot scan a sheet twice previews the whole stack at
+    // once, the engine previewing each next sheet by itself; the pages are
+    // then saved one by one from what the preview scanned, turned as the
+    // user interface turns them.
+    std::int32_t stack = 0;
+    if (feeder && fOptions.preview) {
+      fEngine->Preview();
+      WhilePreviewingTheStack();
+      if (Failed()) return 1;
+      fEngine->get_TotalPagesADFMultiPagePreview(&stack);
+    }
     for (std::int32_t page = 1; page <= fOptions.pages; ++page) {
       if (fInterrupted.load()) return Interrupted();
-      if (fOptions.preview) {
+      if (stack > 0) {
+        if (page > stack) {
+          return Fail(std::to_string(fOptions.pages) + " pages asked, the feeder held " +
+                      std::to_string(stack));
+        }
+        if (page > 1) {
+          fEngine->NextPageADFMultiPagePreview();
+          WhileBusy();
+          if (Failed()) return 1;
+        }
+        std::fprintf(fOut, "orv-scan: page %d preview %d x %d pixels\n", page, fSink.previewWidth,
+                     fSink.previewHeight);
+      } else if (fOptions.preview) {
         fEngine->Preview();
         WhileBusy();
         if (Failed()) return 1;
@@ -346,6 +369,17 @@ class Run {
     EmailDestination::LaunchEMail(EmailDestination::kMail, url, count);
     CFRelease(url);
     std::fprintf(fOut, "orv-scan: %s handed to the mail program\n", file.c_str());
+  }
+
+  // Ticks until no pass runs and none has followed by itself at the next
+  // tick (the preview of the feeder's next sheet).
+  void WhilePreviewingTheStack() {
+    std::int8_t busy = 0;
+    do {
+      WhileBusy();
+      fEngine->Idle();
+      fEngine->get_IsBusy(&busy);
+    } while (busy != 0 && !fInterrupted.load());
   }
 
   // The engine's idle ticks, as the interface's timer gives them, until no

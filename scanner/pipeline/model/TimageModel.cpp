@@ -638,10 +638,14 @@ void TimageModel::SaveState(std::int32_t page, std::int32_t photo) {
   eachPhotoField(photos[std::size_t(photo) - 1], [](auto& stored, auto& live) { stored = live; });
 }
 
+bool TimageModel::HasState(std::int32_t page, std::int32_t photo) const {
+  return page > 0 && photo > 0 && std::size_t(page) <= m_pages.size() &&
+         std::size_t(photo) <= m_pages[std::size_t(page) - 1].size();
+}
+
 void TimageModel::RestoreState(std::int32_t page, std::int32_t photo) {
   if (m_hasPreview == 0) return;
-  if (page > 0 && photo > 0 && std::size_t(page) <= m_pages.size() &&
-      std::size_t(photo) <= m_pages[std::size_t(page) - 1].size()) {
+  if (HasState(page, photo)) {
     eachPhotoField(m_pages[std::size_t(page) - 1][std::size_t(photo) - 1],
                    [](auto& stored, auto& live) { live = stored; });
   } else {
@@ -1077,9 +1081,18 @@ void TimageModel::TIMreceiveMessage(COLLAB_MSG id) {
     case kIMsavePhotoState:
       SaveState(GetInt(kIMcurrentPageADFMultiPagePreview), GetInt(kIMcurrentPhoto));
       return;
-    case kIMrestorePhotoState:
-      RestoreState(GetInt(kIMcurrentPageADFMultiPagePreview), GetInt(kIMcurrentPhoto));
+    case kIMrestorePhotoState: {
+      const std::int32_t page = GetInt(kIMcurrentPageADFMultiPagePreview);
+      const std::int32_t photo = GetInt(kIMcurrentPhoto);
+      // A page loaded from the cache with its state kept was previewed, even
+      // when a later pass (the feeder found empty after the last sheet)
+      // erased the window.
+      if (m_hasPreview == 0 && GetInt(kIMpageFromCache) != 0 && HasState(page, photo)) {
+        m_hasPreview = 1;
+      }
+      RestoreState(page, photo);
       return;
+    }
     case kIMresetPageInfo:
       if (m_multiPhoto == 0) {
         m_request[kAutoExposure] = m_autoExposure;

@@ -103,6 +103,8 @@ class TimageModel {
   virtual std::int16_t getPixel(Tpixel& pixel);
   virtual void RestoreState(std::int32_t page, std::int32_t photo);
   virtual void SaveState(std::int32_t page, std::int32_t photo);
+  // The state of that page's photo was kept.
+  bool HasState(std::int32_t page, std::int32_t photo) const;
   virtual void DeletePageInfo() { m_pages.clear(); }
   virtual void DeleteCurrentPhoto();
   virtual void TIMreceiveMessage(COLLAB_MSG id);

@@ -173,3 +173,35 @@ TEST(SaneBackend, ReadFaultsOfTheBackendAreTheEnginesErrors) {
 }
 
 }  // namespace
+// The backend's feeder holds 10 sheets and tells it is empty only when a
+// start finds no sheet: the preview of the stack shows 10 pages, the start
+// after the last ends the stack without an error, and the 10 pages are
+// saved from what the preview scanned.
+TEST_F(ColourPattern, TheFeedersTenSheetsArePreviewedAndSavedAsTenPages) {
+  ASSERT_EQ(scan.engine->put_ADFEnabled(1), S_OK);
+  scan.engine->put_FinalResolution(100);
+  EXPECT_EQ(scan.PreviewStack(), 10);
+  EXPECT_EQ(scan.LastError(), 0);
+  EXPECT_EQ(scan.sink.Count("ErrorHandler"), 0);
+  EXPECT_EQ(scan.CurrentPage(), 1);
+  const std::string kScanStarted = "ImageCallback 6 0 0 0";
+  EXPECT_EQ(scan.sink.Count(kScanStarted), 10);
+  for (int page = 1; page <= 10; ++page) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(scan.CurrentPage(), page);
+    const std::string file = scan.PathOf("page-" + std::to_string(page) + ".tif");
+    EXPECT_EQ(scan.Save(0, file), S_OK);
+    EXPECT_EQ(scan.LastError(), 0);
+    const converter_test::Decoded d = converter_test::ReadTiff(file);
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(d.width, 787u);
+    EXPECT_EQ(d.height, 787u);
+    scan.engine->NextPageADFMultiPagePreview();
+    scan.WhileBusy();
+  }
+  EXPECT_EQ(scan.sink.Count(kScanStarted), 10);  // no sheet scanned for the saves
+  // A preview the user starts on the empty feeder is an error.
+  scan.Preview();
+  EXPECT_NE(scan.LastError(), 0);
+  EXPECT_EQ(scan.sink.Count("ErrorHandler"), 1);
+}

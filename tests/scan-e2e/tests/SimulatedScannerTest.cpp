@@ -491,18 +491,9 @@ TEST(SimulatedScanner, AFeederThatCannotRescanPreviewsEverySheetOnceAndSavesFrom
   scan.engine->put_FinalResolution(100);
   // The next sheet's preview follows each page's by itself; after the last
   // the first page is shown again.
-  scan.Preview();
-  std::int32_t total = 0, current = 0;
-  for (int tick = 0; tick < 1000; ++tick) {
-    scan.WhileBusy();
-    scan.engine->get_TotalPagesADFMultiPagePreview(&total);
-    scan.engine->get_CurrentPageADFMultiPagePreview(&current);
-    if (scan.LastError() != 0 || (total == 3 && current == 1)) break;
-    scan.engine->Idle();
-  }
+  EXPECT_EQ(scan.PreviewStack(), 3);
   EXPECT_EQ(scan.LastError(), 0);
-  EXPECT_EQ(total, 3);
-  EXPECT_EQ(current, 1);
+  EXPECT_EQ(scan.CurrentPage(), 1);
   const auto scans = scan.Journal("scanner.startScan");
   ASSERT_EQ(scans.size(), 3u);
   for (const std::string& line : scans) {
@@ -529,6 +520,11 @@ TEST(SimulatedScanner, AFeederThatCannotRescanPreviewsEverySheetOnceAndSavesFrom
     scan.WhileBusy();
   }
   EXPECT_EQ(scan.Journal("scanner.startScan").size(), 3u);
+  EXPECT_EQ(scan.sink.Count("ErrorHandler"), 0);
+  // A preview the user starts on the empty feeder is an error.
+  scan.Preview();
+  EXPECT_EQ(scan.LastError(), 27);
+  EXPECT_EQ(scan.sink.Count("ErrorHandler"), 1);
   scan.Release();
   ExpectClosedAndUnlocked(scan.Journal());
 }

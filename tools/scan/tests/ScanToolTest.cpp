@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -154,6 +155,43 @@ TEST(ScanTool, EachFormatAndPagesGetTheirFiles) {
   const std::vector<std::string> pages = Lines(scantool_test::ReadText(info), "Pages:");
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(std::stoi(pages[0].substr(6)), 2);
+}
+
+// A feeder that cannot scan a sheet twice, holding 2 sheets: the preview
+// takes the stack (each sheet scanned once), the pages are saved from it;
+// more pages than sheets end with an error and no file past the stack.
+TEST(ScanTool, AFeederThatCannotRescanPreviewsTheStackOnceAndSavesItsPages) {
+  struct Row {
+    const char* pages;
+    int status;
+    std::vector<std::string> files;
+    const char* err;  // in the standard error
+  };
+  const Row rows[] = {
+      {"2", 0, {"s-1.tif", "s-2.tif"}, ""},
+      {"3", 1, {"s-1.tif", "s-2.tif"}, "3 pages asked, the feeder held 2"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.pages);
+    ScanTool tool;
+    tool.Script(
+        "<key>connected</key><array><integer>1025</integer></array><key>products</key><dict>"
+        "<key>1025</key><dict><key>entries</key><dict><key>convolution</key><dict/>"
+        "<key>dither</key><dict/><key>feeder</key><dict><key>info</key><dict>"
+        "<key>feederType</key><integer>1</integer></dict><key>pages</key><integer>2</integer>"
+        "</dict></dict></dict></dict>");
+    const auto run = tool.Run({"--preview", "--resolution", "50", "--pages", row.pages, "--save",
+                               tool.folder.PathOf("s.tif")});
+    EXPECT_EQ(run.status, row.status) << run.err;
+    EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err;
+    for (const std::string& file : row.files) {
+      const std::string bytes = scantool_test::ReadText(tool.folder.PathOf(file));
+      EXPECT_EQ(bytes.rfind("II*", 0), 0u) << file;
+    }
+    EXPECT_FALSE(std::ifstream(tool.folder.PathOf("s-3.tif")).good());
+    EXPECT_EQ(Lines(tool.Journal(), "scanner.startScan ").size(), 2u);
+    EXPECT_EQ(tool.Leftovers(), "");
+  }
 }
 
 TEST(ScanTool, TheRawFileHasItsHeaderAndRows) {
