@@ -468,7 +468,7 @@ inline std::uint32_t PackedColour(std::uint32_t pixel, std::uint32_t seed) {
 }
 
 // The facts of pixels [from, n - 1) one at a time, then the last pixel's
-// bits; those of pixels below `from` are already in place.
+// flags; those of pixels below `from` are already in place.
 void PixelFacts(const unsigned char* row, const unsigned char* seed, std::size_t n,
                 std::size_t from, RowFacts& facts) {
   std::size_t const L = n - 1;

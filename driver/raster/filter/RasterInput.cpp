@@ -109,6 +109,7 @@ void ARasterInput::ReadAhead() {
     if (got == -2) {
       break;
     }
+    bool wake = false;
     {
       std::lock_guard<std::mutex> lock(fLock);
       if (got > 0) {
@@ -117,8 +118,11 @@ void ARasterInput::ReadAhead() {
         fEnded = true;
         fError = error;
       }
+      wake = fEnded || (fWanted > 0 && fProduced - fReleased >= fWanted);
     }
-    fFilled.notify_one();
+    if (wake) {
+      fFilled.notify_one();
+    }
     if (got <= 0) {
       return;
     }
@@ -130,19 +134,21 @@ void ARasterInput::ReadAhead() {
   fFilled.notify_one();
 }
 
-bool ARasterInput::TakePiece(int& error) {
+bool ARasterInput::TakePiece(std::size_t want, int& error) {
   std::unique_lock<std::mutex> lock(fLock);
   if (fEnd != fPieceBegin) {
     fReleased += fEnd - fPieceBegin;
     fDrained.notify_one();
   }
   fPieceBegin = fBegin = fEnd = 0;
-  fFilled.wait(lock, [this] { return fProduced != fReleased || fEnded; });
+  std::size_t const at = static_cast<std::size_t>(fReleased % fCapacity);
+  fWanted = std::max<std::size_t>(std::min({want, fPieceLimit, fCapacity - at}), 1);
+  fFilled.wait(lock, [this] { return fProduced - fReleased >= fWanted || fEnded; });
+  fWanted = 0;
   if (fProduced == fReleased) {
     error = fError;
     return false;
   }
-  std::size_t const at = static_cast<std::size_t>(fReleased % fCapacity);
   std::size_t const ready =
       std::min({static_cast<std::size_t>(fProduced - fReleased), fCapacity - at, fPieceLimit});
   fPieceBegin = fBegin = at;
@@ -158,7 +164,7 @@ ssize_t ARasterInput::Read(unsigned char* buffer, std::size_t length) {
         break;
       }
       int error = 0;
-      if (!TakePiece(error)) {
+      if (!TakePiece(length - served, error)) {
         fAtEnd = true;
         if (error != 0 && served == 0) {
           errno = error;

@@ -77,8 +77,9 @@ class ARasterInput {
   ssize_t ReadOnce(unsigned char* buffer, std::size_t length);
   // Gives back the bytes the caller has taken and waits for the next piece
   // of the ring; false at the end of the stream, with the read's errno in
-  // `error` when it failed.
-  bool TakePiece(int& error);
+  // `error` when it failed.  The caller sleeps until the piece holds
+  // `want` bytes (fewer where the ring wraps first) or the stream ends.
+  bool TakePiece(std::size_t want, int& error);
 
   int fFd;
   std::size_t fCapacity;
@@ -103,6 +104,9 @@ class ARasterInput {
   bool fEnded = false;     // the thread reads no more
   int fError = 0;          // errno of the failed read that ended it, else 0
   bool fStopping = false;  // Stop was asked
+  // The unread bytes the waiting caller wakes for (0: it does not wait);
+  // the thread wakes it once they are there, not for every read.
+  std::uint64_t fWanted = 0;
 
   std::thread fThread;  // last: started once everything above is set
 };

@@ -138,6 +138,7 @@ TEST(RasterInput, NoRasterInTheStreamOpensNothing) {
   orv_filter::ARasterInput input(fds[0]);
   EXPECT_EQ(input.Open(), nullptr);
   writer.join();
+  input.Stop();  // the read-ahead may still read the rest: the descriptor stays open until then
   ::close(fds[0]);
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -67,6 +68,19 @@ std::size_t ThreadCount() {
       count += entry->d_name[0] != '.';
     }
     ::closedir(tasks);
+  }
+  return count;
+}
+
+// The thread count once it has come down to `expected`: a joined thread
+// leaves /proc/self/task a moment after the join returns, so the count is
+// asked again (without a fixed wait) until it comes down or a second passes.
+std::size_t ThreadCountComingDownTo(std::size_t expected) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  std::size_t count = ThreadCount();
+  while (count > expected && std::chrono::steady_clock::now() < until) {
+    std::this_thread::yield();
+    count = ThreadCount();
   }
   return count;
 }
@@ -181,7 +195,7 @@ TEST(RasterReadAhead, ACallerThatStopsReadingStopsTheThreadAndLosesNoByte) {
       ssize_t last = -2;
       got = Drain(input, 1000, last, c.taken);
       input.Stop();
-      EXPECT_EQ(ThreadCount(), threads);
+      EXPECT_EQ(ThreadCountComingDownTo(threads), threads);
       // What was read ahead, at most the ring, then the end.
       std::string const ahead = Drain(input, 1000, last);
       EXPECT_LE(ahead.size(), kCapacity);
