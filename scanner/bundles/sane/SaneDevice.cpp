@@ -163,9 +163,14 @@ std::uint32_t SaneDevice::Apply(const SCANNER_PARAMETERS& p, Promise& promise) {
     return TERR_INVALID_PARAMETER;
   if (std::find(caps->depths.begin(), caps->depths.end(), p.BitsPerChannel) == caps->depths.end())
     return TERR_INVALID_PARAMETER;
+  // The feeder's page length goes out in whole tenths of an inch, rounded:
+  // an area down to that length is the whole page, ended at br-y's maximum.
+  std::uint32_t longest = caps->maxExtentY;
+  if (p.ScanMethod == T_METHOD_ADF) longest = std::max(longest, PageLengthOf(fCaps) * 30);
+  const std::uint64_t bottom = std::uint64_t{p.PixelTop} + p.PixelLength;
   if (p.PixelWidth == 0 || p.PixelLength == 0 ||
-      std::uint64_t{p.PixelLeft} + p.PixelWidth > caps->maxExtentX ||
-      std::uint64_t{p.PixelTop} + p.PixelLength > caps->maxExtentY)
+      std::uint64_t{p.PixelLeft} + p.PixelWidth > caps->maxExtentX || bottom > longest ||
+      p.PixelTop >= caps->maxExtentY)
     return TERR_INVALID_PARAMETER;
 
   HandleOptions options(fHandle);
@@ -218,8 +223,9 @@ std::uint32_t SaneDevice::Apply(const SCANNER_PARAMETERS& p, Promise& promise) {
   const std::uint32_t optical = std::max(caps->x.max, caps->y.present ? caps->y.max : 0u);
   const char* names[4] = {SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_X,
                           SANE_NAME_SCAN_BR_Y};
-  const std::uint32_t bed[4] = {p.PixelLeft, p.PixelTop, p.PixelLeft + p.PixelWidth,
-                                p.PixelTop + p.PixelLength};
+  const std::uint32_t bed[4] = {
+      p.PixelLeft, p.PixelTop, p.PixelLeft + p.PixelWidth,
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(bottom, caps->maxExtentY))};
   double kept[4] = {};
   SANE_Unit unit = SANE_UNIT_MM;
   for (int i = 0; i < 4; ++i) {

@@ -200,8 +200,11 @@ TEST_F(ColourPattern, TheFeedersTenSheetsArePreviewedAndSavedAsTenPages) {
     scan.WhileBusy();
   }
   EXPECT_EQ(scan.sink.Count(kScanStarted), 10);  // no sheet scanned for the saves
-  // A preview the user starts on the empty feeder is an error.
+  // Once it has told the feeder is empty, the backend loads 10 sheets again:
+  // a preview the user starts then scans the first of them, over the whole
+  // page the feeder tells.
   scan.Preview();
-  EXPECT_NE(scan.LastError(), 0);
-  EXPECT_EQ(scan.sink.Count("ErrorHandler"), 1);
+  EXPECT_EQ(scan.LastError(), 0);
+  EXPECT_EQ(scan.sink.Count("ErrorHandler"), 0);
+  EXPECT_EQ(scan.sink.Count(kScanStarted), 11);
 }

@@ -257,6 +257,31 @@ TEST(SaneBundle, TheFeederEmptiesAfterTenPages) {
   EXPECT_EQ(present, 1u);
 }
 
+// The feeder tells its page length in whole tenths (200 mm: 7.9 in): an area
+// that long is the whole page, one unit more is refused, and the flatbed
+// keeps its bed.
+TEST(SaneBundle, AnAreaOfTheFeedersPageLengthIsTheWholePage) {
+  SaneConfig config;
+  OpenScanner s(Driver(), ORV_SANE_PRODUCT_ID);
+  constexpr std::uint32_t kPage = 79 * 30;
+  std::uint32_t terr = 0;
+  OrvScanInfo bed{}, page{}, info{};
+  const SCANNER_PARAMETERS whole = Scan(T_GREYSCALE, kWindow, kBed, 50, 8, T_METHOD_ADF);
+  const SCANNER_PARAMETERS told = Scan(T_GREYSCALE, kWindow, kPage, 50, 8, T_METHOD_ADF);
+  ASSERT_EQ(s.scanner()->setParameters(s.session(), &whole, &bed, &terr), 0);
+  ASSERT_EQ(s.scanner()->setParameters(s.session(), &told, &page, &terr), 0);
+  EXPECT_EQ(page.lines, bed.lines);
+  EXPECT_EQ(ReadThrough(s, s.StartScan(told), 250).data.size(),
+            std::size_t{bed.bytesPerLine} * bed.lines);
+  ASSERT_EQ(s.scanner()->endScan(s.session(), &terr), 0);
+  const SCANNER_PARAMETERS longer = Scan(T_GREYSCALE, kWindow, kPage + 1, 50, 8, T_METHOD_ADF);
+  const SCANNER_PARAMETERS flatbed = Scan(T_GREYSCALE, kWindow, kPage, 50);
+  for (const SCANNER_PARAMETERS* p : {&longer, &flatbed}) {
+    EXPECT_LT(s.scanner()->setParameters(s.session(), p, &info, &terr), 0);
+    EXPECT_EQ(terr, std::uint32_t{TERR_INVALID_PARAMETER});
+  }
+}
+
 // The bundle turns the test backend's three-pass off: one RGB frame.
 TEST(SaneBundle, ThreePassIsTurnedOff) {
   SaneConfig config(
