@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -193,6 +195,48 @@ std::string SocketPathForSignature(OSType signature) {
   return orv::cf::PrivateSocketPath(name);
 }
 
+namespace {
+
+// One connection kept open per peer: a sender takes it out while its request
+// is under way, so two threads never share one, and puts it back once the
+// reply arrived whole. Any other ending closes it.
+class KeptConnections {
+ public:
+  int Take(const std::string& path) {
+    std::lock_guard<std::mutex> lock(fMutex);
+    const auto kept = fKept.find(path);
+    if (kept == fKept.end()) return -1;
+    const Kept taken = kept->second;
+    fKept.erase(kept);
+    // A child of fork shares its parent's socket: it starts its own.
+    if (taken.owner != ::getpid()) {
+      ::close(taken.fd);
+      return -1;
+    }
+    return taken.fd;
+  }
+  void Keep(const std::string& path, int fd) {
+    std::lock_guard<std::mutex> lock(fMutex);
+    const auto [kept, added] = fKept.try_emplace(path, Kept{fd, ::getpid()});
+    if (!added) ::close(fd);
+  }
+
+ private:
+  struct Kept {
+    int fd;
+    pid_t owner;
+  };
+  std::mutex fMutex;
+  std::map<std::string, Kept> fKept;
+};
+
+KeptConnections& Kept() {
+  static auto* connections = new KeptConnections;  // outlives every sender
+  return *connections;
+}
+
+}  // namespace
+
 OSErr SendToSocket(const std::string& path, const AppleEvent* event, AppleEvent* reply,
                    long timeOutInTicks) {
   if (!IsEvent(event) || !reply) return errAENotAEDesc;
@@ -202,42 +246,60 @@ OSErr SendToSocket(const std::string& path, const AppleEvent* event, AppleEvent*
   if (!EncodeMessage(request, frame)) return paramErr;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(timeOutInTicks * 1000 / 60 + 1);
-  const int fd = orv::cf::ConnectLocal(path);
-  if (fd < 0) return procNotFound;
-  OSErr result = connectionInvalid;
-  std::vector<std::uint8_t> buffer, body;
-  if (orv::cf::WriteAll(fd, frame)) {
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) {
-        result = errAETimeout;
-        break;
-      }
-      pollfd watch{fd, POLLIN, 0};
-      const int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready == 0) {
-        result = errAETimeout;
-        break;
-      }
-      std::uint8_t chunk[4096];
-      const ssize_t n = ::read(fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      buffer.insert(buffer.end(), chunk, chunk + n);
-      const orv::cf::FrameResult taken = orv::cf::TakeFrame(buffer, kMaxMessageSize, body);
-      if (taken == orv::cf::FrameResult::kNeedMore) continue;
-      WireMessage answer;
-      if (taken == orv::cf::FrameResult::kFrame && DecodeMessage(body, answer) &&
-          answer.kind == kReplyKind && answer.returnID == request.returnID) {
-        EventFromMessage(answer, reply);
-        result = static_cast<OSErr>(answer.error);
-      }
-      break;
+  int fd = Kept().Take(path);
+  if (fd >= 0 && !orv::cf::WriteAll(fd, frame)) {
+    // Closed by the peer while kept (EPIPE): nothing of this request reached
+    // it, so the request goes on a new connection.
+    ::close(fd);
+    fd = -1;
+  }
+  if (fd < 0) {
+    fd = orv::cf::ConnectLocal(path);
+    if (fd < 0) return procNotFound;
+    if (!orv::cf::WriteAll(fd, frame)) {
+      ::close(fd);
+      return connectionInvalid;
     }
   }
-  ::close(fd);
+  OSErr result = connectionInvalid;
+  bool answered = false;
+  std::vector<std::uint8_t> buffer, body;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      result = errAETimeout;
+      break;
+    }
+    pollfd watch{fd, POLLIN, 0};
+    const int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      result = errAETimeout;
+      break;
+    }
+    std::uint8_t chunk[4096];
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    buffer.insert(buffer.end(), chunk, chunk + n);
+    const orv::cf::FrameResult taken = orv::cf::TakeFrame(buffer, kMaxMessageSize, body);
+    if (taken == orv::cf::FrameResult::kNeedMore) continue;
+    WireMessage answer;
+    if (taken == orv::cf::FrameResult::kFrame && DecodeMessage(body, answer) &&
+        answer.kind == kReplyKind && answer.returnID == request.returnID) {
+      EventFromMessage(answer, reply);
+      result = static_cast<OSErr>(answer.error);
+      answered = buffer.empty();  // nothing unasked behind the reply
+    }
+    break;
+  }
+  // A connection left with a request under way (time-out) or a broken reply
+  // would hand its late bytes to the next request: only a clean one is kept.
+  if (answered)
+    Kept().Keep(path, fd);
+  else
+    ::close(fd);
   return result;
 }
 

@@ -18,12 +18,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orv::ae {
@@ -145,6 +147,50 @@ TEST_F(AppleEventsTest, EventsAndTheirRepliesCrossProcesses) {
     EXPECT_EQ(RunClient([error] { return SendAndCheck(error); }), 0) << error;
   }
   EXPECT_EQ(fHandled, 3);
+  EXPECT_EQ(fServer.DroppedConnections(), 0);
+}
+
+// A sender keeps its connection: requests follow one another on it, a
+// request that timed out leaves it closed (its late reply reaches nobody),
+// and a server that closed it is reached again on a new one.
+TEST_F(AppleEventsTest, AKeptConnectionCarriesRequestAfterRequest) {
+  ASSERT_EQ(fServer.Open(kSignature), 0);
+  InstallEcho();
+  std::atomic<bool> serving{false};
+  std::thread server;
+  const auto serve = [&] {
+    serving = true;
+    server = std::thread([&] {
+      while (serving) fServer.Poll(20);
+    });
+  };
+  const auto stop = [&] {
+    serving = false;
+    server.join();
+  };
+  serve();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(SendAndCheck(0), 0) << i;
+  stop();
+  EXPECT_EQ(fServer.Connections(), 1u);
+  EXPECT_EQ(fHandled, 3);
+
+  AppleEvent event = NewEvent(kSignature, {"x"});
+  AppleEvent reply{typeNull, nullptr};
+  EXPECT_EQ(AESend(&event, &reply, kAEWaitReply, kAENormalPriority, 6, nullptr, nullptr),
+            errAETimeout);
+  AEDisposeDesc(&event);
+  serve();
+  EXPECT_EQ(SendAndCheck(0), 0);
+  stop();
+  EXPECT_EQ(fHandled, 5);  // the late one too, answered to nobody
+  EXPECT_EQ(fServer.Connections(), 1u);
+
+  fServer.Close();
+  ASSERT_EQ(fServer.Open(kSignature), 0);
+  serve();
+  EXPECT_EQ(SendAndCheck(0), 0);
+  stop();
+  EXPECT_EQ(fHandled, 6);
   EXPECT_EQ(fServer.DroppedConnections(), 0);
 }
 
