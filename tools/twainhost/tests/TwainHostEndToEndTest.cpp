@@ -181,6 +181,9 @@ TEST_F(TwainHostEndToEnd, NativeIsAPictureOfTheRepliedSize) {
   const std::string picture = fScanwise.PathOf("image.pict");
   ASSERT_EQ(0, Run({"--mech", "native", "--out", picture})) << fOutput;
   ExpectClosing();
+  EXPECT_NE(std::string::npos,
+            fOutput.find("DG_IMAGE DAT_IMAGENATIVEXFER MSG_GET: TWRC_XFERDONE\n"))
+      << fOutput;
   std::size_t size = 0;
   const auto at = fOutput.find("  picture of ");
   ASSERT_NE(std::string::npos, at) << fOutput;
@@ -196,6 +199,8 @@ TEST_F(TwainHostEndToEnd, FileTransferWritesATiff) {
   const std::string file = fScanwise.PathOf("image.tif");
   ASSERT_EQ(0, Run({"--mech", "file", "--out", file})) << fOutput;
   ExpectClosing();
+  EXPECT_NE(std::string::npos, fOutput.find("DG_IMAGE DAT_IMAGEFILEXFER MSG_GET: TWRC_XFERDONE\n"))
+      << fOutput;
   const std::string bytes = ReadFile(file);
   ASSERT_GE(bytes.size(), 8u);
   EXPECT_TRUE(bytes.compare(0, 4, std::string("II*\0", 4)) == 0 ||
