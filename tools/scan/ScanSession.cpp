@@ -29,6 +29,7 @@
 #include "scanner/engine/services/UtilsQRN.h"
 #include "scanner/engine/twain/KivraTwainEngine.h"
 #include "scanner/engine/twain/TwainAppleEvent.h"
+#include "scanner/engine/twain/TwainGlobals.h"
 #include "scanner/engine/twain/TwainHandler.h"
 
 namespace orv::scantool {
@@ -281,12 +282,14 @@ class Run {
                               ApplicationTwainFolders(), SendToDataSourcePort);
     const orv::ae::EventHandler triplet = TwainAppleEventHandler(handler);
     bool began = false, ended = false;
+    UserAction next = UserAction::kNone;
     orv::ae::EventServer server;
     server.InstallHandler(orv::twain::kTripletEventClass, orv::twain::kTripletEventID,
                           [&](const AppleEvent& event, AppleEvent& reply) {
                             const OSErr result = triplet(event, reply);
                             if (handler.Session() != nullptr) {
                               began = true;
+                              next = ActionAfter(handler.LastTriplet());
                             } else if (began) {
                               ended = true;
                             }
@@ -301,12 +304,33 @@ class Run {
     constexpr int kTickMs = 20;
     while (!ended && !fInterrupted.load()) {
       server.Poll(kTickMs);
+      // The user acts once the triplet is answered, as at the window.
+      if (next == UserAction::kTransfer) {
+        StateValues::Instance().PutTwainTransfer(-1);
+      } else if (next == UserAction::kClose && handler.Session() != nullptr) {
+        handler.Session()->RequestClose(true);
+      }
+      next = UserAction::kNone;
       fEngine->Idle();
     }
     server.Close();
     if (!ended) return Interrupted();
     std::fprintf(fOut, "orv-scan: the TWAIN session ended\n");
     return 0;
+  }
+
+  // What the user of the TWAIN window would do after a triplet: there is
+  // no window, so the scan is accepted as soon as the source is enabled,
+  // and the window is closed once the last image has been transferred.
+  enum class UserAction { kNone, kTransfer, kClose };
+
+  static UserAction ActionAfter(const orv::twain::TwainEventRec& t) {
+    if (t.DG != DG_CONTROL || t.Result != TWRC_SUCCESS) return UserAction::kNone;
+    if (t.Dat == DAT_USERINTERFACE && t.Msg == MSG_ENABLEDS) return UserAction::kTransfer;
+    if (t.Dat == DAT_PENDINGXFERS && t.Msg == MSG_ENDXFER && Twain().TransferReady == 0) {
+      return UserAction::kClose;
+    }
+    return UserAction::kNone;
   }
 
   // The stored profile applied, then the settings of the command line

@@ -21,6 +21,7 @@ bool TwainEventHandler::Handle(const std::uint8_t* record, std::size_t recordSiz
   }
   TwainAnswer answer;
   const bool over = fSession->HandleEvent(rec, data, dataSize, &answer);
+  fLast = rec;
   reply->record = tw::EncodeRecord(rec);
   reply->data = std::move(answer.data);
   reply->imageBytes = answer.imageBytes;

@@ -37,10 +37,13 @@ class TwainEventHandler {
               std::size_t dataSize, TwainReply* reply);
   // The open session, or null.
   TwainInterface* Session() { return fSession.get(); }
+  // The record of the last triplet handled, as answered.
+  const orv::twain::TwainEventRec& LastTriplet() const { return fLast; }
 
  private:
   std::function<TwainEngine&()> fEngine;
   TwainFolders fFolders;
   TwainInterface::PortSender fPort;
   std::unique_ptr<TwainInterface> fSession;
+  orv::twain::TwainEventRec fLast{};
 };

@@ -315,7 +315,9 @@ TW_UINT16 TwainInterface::DS_Image_NativeXfer(Triplet& t) {
   t.transferred = true;
   g.TransferReady = 0;
   g.CurrentState = STATE_XFER;
-  return TWRC_SUCCESS;
+  // The whole image went: TWAIN's answer for a finished transfer, the one
+  // applications test for.
+  return TWRC_XFERDONE;
 }
 
 TW_UINT16 TwainInterface::DS_Image_FileXfer(Triplet& t, const std::string& name) {
@@ -358,5 +360,5 @@ TW_UINT16 TwainInterface::DS_Image_FileXfer(Triplet& t, const std::string& name)
   }
   if (Convert(type, fFolders.rawFile, path) != 0) return Fail(TWCC_OPERATIONERROR);
   g.CurrentState = STATE_XFER;
-  return TWRC_SUCCESS;
+  return TWRC_XFERDONE;
 }

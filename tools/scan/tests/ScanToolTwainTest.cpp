@@ -307,7 +307,7 @@ TEST(ScanToolTwain, FileTransfersOnTheSimulatedScanner) {
     ASSERT_EQ(begun.size(), 6u);
     TW_IMAGEINFO info{};
     ASSERT_TRUE(tw::Decode(begun[5].answer.data(), begun[5].answer.size(), info));
-    twain.Play({Triplet(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, {}, TWRC_SUCCESS)});
+    twain.Play({Triplet(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, {}, TWRC_XFERDONE)});
     twain.End();
 
     const ct::Decoded got = ct::ReadTiff(target);

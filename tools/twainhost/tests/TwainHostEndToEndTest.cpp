@@ -1,12 +1,9 @@
 // orv-twainhost through the real bundle and the real application: the
 // source starts the simulator's launch table's 'ovSc', orv-scan --twain on
 // the simulated scanner, and each mechanism brings the scan back. No
-// System V segment comes or goes with a session.
-//
-// The sessions wait for orv-scan --twain to post MSG_XFERREADY to the
-// source's port once the source is enabled without its interface, and
-// MSG_CLOSEDSREQ once the last image is taken: until the application does, the
-// cases are disabled (run them with --gtest_also_run_disabled_tests).
+// System V segment comes or goes with a session. orv-scan --twain, in the
+// user's place, posts MSG_XFERREADY once the source is enabled and
+// MSG_CLOSEDSREQ once the last image is taken.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -147,7 +144,7 @@ class TwainHostEndToEnd : public ::testing::Test {
   std::string fOutput;
 };
 
-TEST_F(TwainHostEndToEnd, DISABLED_GreyMemoryStripsAreTheSimulatorsPixels) {
+TEST_F(TwainHostEndToEnd, GreyMemoryStripsAreTheSimulatorsPixels) {
   const std::string image = fScanwise.PathOf("image.raw");
   ASSERT_EQ(0, Run({"--mech", "memory", "--out", image})) << fOutput;
   ExpectClosing();
@@ -179,23 +176,31 @@ TEST_F(TwainHostEndToEnd, DISABLED_GreyMemoryStripsAreTheSimulatorsPixels) {
   EXPECT_EQ(0, wrong);
 }
 
-// The picture's bytes, as many as the reply named.
-TEST_F(TwainHostEndToEnd, DISABLED_NativeIsAPictureOfTheRepliedSize) {
+// The picture's bytes, as many as the reply named, a picture.
+TEST_F(TwainHostEndToEnd, NativeIsAPictureOfTheRepliedSize) {
   const std::string picture = fScanwise.PathOf("image.pict");
   ASSERT_EQ(0, Run({"--mech", "native", "--out", picture})) << fOutput;
   ExpectClosing();
+  EXPECT_NE(std::string::npos,
+            fOutput.find("DG_IMAGE DAT_IMAGENATIVEXFER MSG_GET: TWRC_XFERDONE\n"))
+      << fOutput;
   std::size_t size = 0;
   const auto at = fOutput.find("  picture of ");
   ASSERT_NE(std::string::npos, at) << fOutput;
   ASSERT_EQ(1, std::sscanf(fOutput.c_str() + at, "  picture of %zu bytes", &size));
-  EXPECT_GT(size, 0u);
-  EXPECT_EQ(size, ReadFile(picture).size());
+  const std::string bytes = ReadFile(picture);
+  EXPECT_EQ(size, bytes.size());
+  // A version-2 picture: its size and frame, then the version opcode.
+  ASSERT_GT(bytes.size(), 14u);
+  EXPECT_EQ(0, bytes.compare(10, 4, std::string("\x00\x11\x02\xff", 4)));
 }
 
-TEST_F(TwainHostEndToEnd, DISABLED_FileTransferWritesATiff) {
+TEST_F(TwainHostEndToEnd, FileTransferWritesATiff) {
   const std::string file = fScanwise.PathOf("image.tif");
   ASSERT_EQ(0, Run({"--mech", "file", "--out", file})) << fOutput;
   ExpectClosing();
+  EXPECT_NE(std::string::npos, fOutput.find("DG_IMAGE DAT_IMAGEFILEXFER MSG_GET: TWRC_XFERDONE\n"))
+      << fOutput;
   const std::string bytes = ReadFile(file);
   ASSERT_GE(bytes.size(), 8u);
   EXPECT_TRUE(bytes.compare(0, 4, std::string("II*\0", 4)) == 0 ||

@@ -89,7 +89,7 @@ TEST(TwainBridgeTest, ASessionOverTheEventServerAndThePort) {
               tw::Encode(TW_CAPABILITY{ICAP_XFERMECH, TWON_ONEVALUE, nullptr}), TWRC_SUCCESS),
       Triplet(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, tw::Encode(ui), TWRC_SUCCESS),
       Triplet(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, tw::Encode(TW_IMAGEINFO{}), TWRC_SUCCESS),
-      Triplet(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, tw::EncodeNativeHandle(), TWRC_SUCCESS),
+      Triplet(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, tw::EncodeNativeHandle(), TWRC_XFERDONE),
       Triplet(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, tw::Encode(TW_PENDINGXFERS{}),
               TWRC_SUCCESS),
       Triplet(DG_CONTROL, DAT_STATUS, MSG_SET, tw::Encode(TW_STATUS{}), TWRC_FAILURE),

@@ -154,7 +154,7 @@ TEST_F(TwainScan, TheNativePictureCarriesTheCodedPixels) {
   ASSERT_EQ(Scan().rc, TWRC_SUCCESS);
   Harness& h = *harness;
   const Reply r = h.Send(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, tw::EncodeNativeHandle(), 1000);
-  ASSERT_EQ(r.rc, TWRC_SUCCESS);
+  ASSERT_EQ(r.rc, TWRC_XFERDONE);
   const std::string picture = h.ImageFile();
   ASSERT_EQ(r.imageBytes, picture.size());
   orv::converter::PictImage image;
@@ -206,7 +206,7 @@ TEST_P(TwainFileScan, TheFileCarriesTheCodedPixels) {
             TWRC_SUCCESS);
   if (c.existing) ct::WriteFile(target, "an older file");
   ASSERT_EQ(Scan().rc, TWRC_SUCCESS);
-  ASSERT_EQ(h.Send(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET).rc, TWRC_SUCCESS);
+  ASSERT_EQ(h.Send(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET).rc, TWRC_XFERDONE);
   const ct::Decoded got = c.read(target);
   if (c.exact) {
     EXPECT_EQ(ct::Difference(got, Coded()), "");

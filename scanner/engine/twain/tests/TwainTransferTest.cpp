@@ -276,7 +276,7 @@ TEST(NativeTransferTest, ThePictureDecodesAsTheScan) {
     TW_IMAGEINFO info{};
     ASSERT_EQ(ImageInfo(h, &info).rc, TWRC_SUCCESS);
     const Reply r = h.Send(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, tw::EncodeNativeHandle(), 1000);
-    ASSERT_EQ(r.rc, TWRC_SUCCESS) << colour;
+    ASSERT_EQ(r.rc, TWRC_XFERDONE) << colour;
     EXPECT_EQ(Twain().CurrentState, STATE_XFER);
     EXPECT_TRUE(r.data.empty());
     const std::string picture = h.ImageFile();
@@ -365,7 +365,7 @@ TEST_P(FileTransferTest, WritesTheScanInItsFormat) {
   ASSERT_EQ(ImageInfo(h, &info).rc, TWRC_SUCCESS);
   Thermometer thermometer;
   const Reply r = Transfer(h);
-  ASSERT_EQ(r.rc, TWRC_SUCCESS);
+  ASSERT_EQ(r.rc, TWRC_XFERDONE);
   EXPECT_EQ(thermometer.names, std::vector<std::string>{"ScanningToClasp"});
   EXPECT_EQ(Twain().CurrentState, STATE_XFER);
   const ct::Decoded got = c.read(target);
