@@ -128,13 +128,20 @@ class TwainHostEndToEnd : public ::testing::Test {
     return WEXITSTATUS(status);
   }
 
-  // The session ended as it should: the source asked to be closed.
+  // The session ended as it should: the source asked to be closed. The
+  // lines orv-twainhost wrote, without those of orv-scan, which writes to
+  // the same pipe whenever it likes (its session's end may come between
+  // the close request and the host's answer to it).
   void ExpectClosing() {
+    std::string host;
+    std::istringstream lines(fOutput);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("orv-scan: ", 0) != 0) host += line + "\n";
     EXPECT_NE(std::string::npos,
-              fOutput.find("  pending 0\nDSM_Entry DG_CONTROL DAT_CALLBACK "
-                           "MSG_INVOKE_CALLBACK: MSG_CLOSEDSREQ\nDG_CONTROL DAT_USERINTERFACE "
-                           "MSG_DISABLEDS: TWRC_SUCCESS\nDG_CONTROL DAT_IDENTITY MSG_CLOSEDS: "
-                           "TWRC_SUCCESS\n"))
+              host.find("  pending 0\nDSM_Entry DG_CONTROL DAT_CALLBACK "
+                        "MSG_INVOKE_CALLBACK: MSG_CLOSEDSREQ\nDG_CONTROL DAT_USERINTERFACE "
+                        "MSG_DISABLEDS: TWRC_SUCCESS\nDG_CONTROL DAT_IDENTITY MSG_CLOSEDS: "
+                        "TWRC_SUCCESS\n"))
         << fOutput;
   }
 
