@@ -1,9 +1,13 @@
 // For the benchmarks of the TWAIN bridge: orv-scan --twain serving the
-// bridge with the engine on the simulated scanner, in a folder of its own
-// that is also this process's home and temporary folder (so that the data
+// bridge with the engine on the simulated scanner, in a simulated
+// Scanwise's surroundings that are also this process's (so that the data
 // source's end, played here, finds the application's socket and image
 // file). One at a time in a process: it sets the process's environment.
+// Beside it what both TWAIN benchmarks share: the raw scan file and the
+// reference read of it.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,34 +15,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/TempFolder.h"
+#include "tests/twain-host/SimulatedScanwise.h"
 
 namespace orv_bench {
 
 class TwainApplication {
  public:
   // Starts `program` (orv-scan) --twain on the simulator's installation
-  // `root`, product 0x0401 connected with `productKeys` added to its
-  // script, and waits until it serves the bridge (or has ended).
-  TwainApplication(const std::string& program, const std::string& root,
-                   const std::string& productKeys)
-      : fEnv("TMPDIR", fFolder.PathOf("tmp")) {
-    fFolder.MakeFolder("tmp");
-    fEnv.Set("HOME", fFolder.Path());
-    fFolder.Write("script.plist",
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                  "<key>connected</key><array><integer>1025</integer></array>"
-                  "<key>products</key><dict><key>1025</key><dict><key>entries</key><dict>"
-                  "<key>convolution</key><dict/><key>dither</key><dict/></dict>" +
-                      productKeys + "</dict></dict></dict></plist>\n");
+  // `root` in a simulated Scanwise's surroundings, and waits until it
+  // serves the bridge (or has ended).
+  TwainApplication(const std::string& program, const std::string& root) : fScanwise(root) {
     std::vector<std::string> args = {program, "--twain"};
-    std::vector<std::string> vars = {
-        "ORV_ROOT=" + root, "ORV_SCANNER_SIM_SCRIPT=" + fFolder.PathOf("script.plist"),
-        "TMPDIR=" + fFolder.PathOf("tmp"), "HOME=" + fFolder.Path(), "PATH=/usr/bin:/bin"};
+    std::vector<std::string> vars = {"ORV_ROOT=" + root,
+                                     "ORV_SCANNER_SIM_SCRIPT=" + fScanwise.PathOf("script.plist"),
+                                     "TMPDIR=" + fScanwise.Temporary(),
+                                     "HOME=" + fScanwise.Home(),
+                                     "XDG_CONFIG_HOME=" + fScanwise.PathOf("config"),
+                                     "PATH=/usr/bin:/bin"};
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -49,7 +47,7 @@ class TwainApplication {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, fFolder.PathOf("err").c_str(),
+    posix_spawn_file_actions_addopen(&actions, 2, fScanwise.PathOf("err").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (posix_spawn(&fPid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) fPid = 0;
     posix_spawn_file_actions_destroy(&actions);
@@ -84,17 +82,42 @@ class TwainApplication {
     fPid = 0;
     return fEnded;
   }
-  // Its folder (home and temporary folder), and what it printed.
-  std::string PathOf(const std::string& name) const { return fFolder.PathOf(name); }
+  // The private temporary folder below which it keeps its files, and what
+  // it printed.
+  std::string Temporary() const { return fScanwise.Temporary(); }
   const std::string& Said() const { return fSaid; }
 
  private:
-  orv_test::TempFolder fFolder{"orv-twain-bench"};
-  orv_test::EnvironmentScope fEnv;
+  orv_test::SimulatedScanwise fScanwise;
   pid_t fPid = 0;
   int fOut = -1;
   bool fEnded = false;
   std::string fSaid;
 };
+
+// The raw scan file orv-scan keeps below `folder` ("" when there is none).
+inline std::string RawScanFile(const std::string& folder) {
+  std::string found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+    if (entry.path().filename() == "RawFile.raw") found = entry.path();
+  }
+  return found;
+}
+
+// The reference: read(2) of the raw scan file `path` in blocks of `block`
+// bytes, the whole file each iteration.
+inline void ReadInBlocks(benchmark::State& state, const std::string& path, std::size_t block) {
+  std::vector<std::uint8_t> buffer(block);
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) bytes += std::uint64_t(n);
+    benchmark::DoNotOptimize(buffer.data());
+    ::close(fd);
+  }
+  state.SetBytesProcessed(std::int64_t(bytes));
+}
 
 }  // namespace orv_bench

@@ -8,9 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -20,6 +17,7 @@
 #include "bench/TwainApplication.h"
 #include "platform/twain/TwainCapability.h"
 #include "platform/twain/TwainWire.h"
+#include "tests/support/TwainOneValue.h"
 #include "tests/twain-sim/TwainSim.h"
 
 namespace {
@@ -42,11 +40,7 @@ Step Triplet(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, tw::Bytes data,
 }
 
 Step Set(TW_UINT16 cap, TW_UINT16 type, TW_UINT32 value) {
-  TW_CAPABILITY c{cap, TWON_ONEVALUE, nullptr};
-  tw::SetupOneValue(&c, type, value);
-  tw::Bytes flat(tw::kMaxFlattenedCapability);
-  flat.resize(tw::FlattenCapabilities(c, flat.data()));
-  tw::FreeContainer(&c);
+  tw::Bytes flat = orv_test::FlatOneValue(cap, type, value);
   const auto size = TW_UINT32(flat.size());
   return Triplet(DG_CONTROL, DAT_CAPABILITY, MSG_SET, std::move(flat), size);
 }
@@ -80,9 +74,7 @@ class Session {
       fWhy = "the session did not scan";
       return;
     }
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(fApp.PathOf("tmp"))) {
-      if (entry.path().filename() == "RawFile.raw") fRawFile = entry.path();
-    }
+    fRawFile = orv_bench::RawScanFile(fApp.Temporary());
     std::error_code error;
     fRawBytes = std::filesystem::file_size(fRawFile, error);
     if (error || fRawBytes <= 20 || fInfo.ImageLength <= 0) {
@@ -142,9 +134,7 @@ class Session {
   std::uint64_t ImageBytes() const { return fImageBytes; }
 
  private:
-  orv_bench::TwainApplication fApp{
-      ORV_SCAN_TOOL, ORV_SIM_ROOT,
-      "<key>image</key><dict><key>kind</key><string>coordinates</string></dict>"};
+  orv_bench::TwainApplication fApp{ORV_SCAN_TOOL, ORV_SIM_ROOT};
   TW_IMAGEINFO fInfo{};
   std::string fRawFile;
   std::string fWhy;
@@ -189,16 +179,7 @@ void ReadRawFile(benchmark::State& state) {
     state.SkipWithError(session.Why());
     return;
   }
-  std::vector<std::uint8_t> block(kStrip);
-  std::uint64_t bytes = 0;
-  for (auto _ : state) {
-    const int fd = ::open(session.RawFile().c_str(), O_RDONLY | O_CLOEXEC);
-    ssize_t n = 0;
-    while ((n = ::read(fd, block.data(), block.size())) > 0) bytes += std::uint64_t(n);
-    benchmark::DoNotOptimize(block.data());
-    ::close(fd);
-  }
-  state.SetBytesProcessed(std::int64_t(bytes));
+  orv_bench::ReadInBlocks(state, session.RawFile(), kStrip);
 }
 BENCHMARK(ReadRawFile)
     ->Name("twain_memxfer_bed_600dpi_reference")

@@ -13,11 +13,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/TwainApplication.h"
 #include "platform/twain/TwainCapability.h"
 #include "tests/twain-host/SimulatedScanwise.h"
 #include "tools/twainhost/SourceManager.h"
@@ -53,9 +53,7 @@ class Session {
         fHost->Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui) != TWRC_SUCCESS || !Scan()) {
       return;
     }
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(fScanwise.Temporary())) {
-      if (entry.path().filename() == "RawFile.raw") fRawFile = entry.path();
-    }
+    fRawFile = orv_bench::RawScanFile(fScanwise.Temporary());
     fReady = !fRawFile.empty();
   }
   ~Session() { End(); }
@@ -164,16 +162,7 @@ void ReadRawFile(benchmark::State& state) {
     state.SkipWithError("the session did not scan");
     return;
   }
-  std::vector<std::uint8_t> block(kStrip);
-  std::uint64_t bytes = 0;
-  for (auto _ : state) {
-    const int fd = ::open(session.RawFile().c_str(), O_RDONLY | O_CLOEXEC);
-    ssize_t n = 0;
-    while ((n = ::read(fd, block.data(), block.size())) > 0) bytes += std::uint64_t(n);
-    benchmark::DoNotOptimize(block.data());
-    ::close(fd);
-  }
-  state.SetBytesProcessed(std::int64_t(bytes));
+  orv_bench::ReadInBlocks(state, session.RawFile(), kStrip);
 }
 BENCHMARK(ReadRawFile)
     ->Name("twainsource_memxfer_bed_600dpi_reference")

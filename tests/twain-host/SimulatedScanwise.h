@@ -39,6 +39,8 @@ class SimulatedScanwise {
   }
 
   std::string PathOf(const std::string& name) const { return fFolder.PathOf(name); }
+  // Its home folder.
+  const std::string& Home() const { return fFolder.Path(); }
   // The private temporary folder below which orv-scan keeps its files.
   std::string Temporary() const { return fFolder.PathOf("tmp"); }
 

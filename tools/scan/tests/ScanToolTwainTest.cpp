@@ -7,15 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +21,8 @@
 #include "platform/twain/TwainWire.h"
 #include "tests/support/ConverterTestSupport.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/SharedMemorySegments.h"
+#include "tests/support/TwainOneValue.h"
 #include "tests/twain-sim/TwainSim.h"
 #include "tools/scan/tests/ScanToolRun.h"
 
@@ -33,6 +32,8 @@ namespace tw = orv::twain;
 using orv::twainsim::Outcome;
 using orv::twainsim::Step;
 namespace ct = converter_test;
+using orv_test::FlatOneValue;
+using orv_test::UserSegments;
 using scantool_test::ScanTool;
 
 // The simulator's coordinate code (8 bits) of pixel (x, y) of the scan.
@@ -40,15 +41,6 @@ std::uint8_t Code(std::int64_t x, std::int64_t y, int channel) {
   if (channel == 0) return std::uint8_t(x % 256);
   if (channel == 1) return std::uint8_t(y % 256);
   return std::uint8_t(16 * (x / 256 % 16) + y / 256 % 16);
-}
-
-tw::Bytes OneValue(TW_UINT16 cap, TW_UINT16 type, TW_UINT32 value) {
-  TW_CAPABILITY c{cap, TWON_ONEVALUE, nullptr};
-  tw::SetupOneValue(&c, type, value);
-  tw::Bytes flat(tw::kMaxFlattenedCapability);
-  flat.resize(tw::FlattenCapabilities(c, flat.data()));
-  tw::FreeContainer(&c);
-  return flat;
 }
 
 Step Triplet(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, tw::Bytes data, TW_UINT16 result) {
@@ -62,22 +54,6 @@ Step Triplet(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, tw::Bytes data, TW_UINT
   }
   step.expect.result = result;
   return step;
-}
-
-// The shared memory segments of this user (their ids), as ipcs lists them.
-std::set<std::string> UserSegments() {
-  std::set<std::string> ids;
-  const passwd* user = ::getpwuid(::getuid());
-  std::FILE* list = ::popen("ipcs -m", "r");
-  if (list == nullptr || user == nullptr) return {"ipcs failed"};
-  char line[512];
-  while (std::fgets(line, sizeof line, list) != nullptr) {
-    std::istringstream fields(line);
-    std::string key, id, owner;
-    if (fields >> key >> id >> owner && owner == user->pw_name) ids.insert(id);
-  }
-  ::pclose(list);
-  return ids;
 }
 
 TEST(ScanToolTwain, TheLaunchTableStartsTheApplicationForTheBridge) {
@@ -175,9 +151,9 @@ constexpr TW_UINT32 kDpi = 100;  // one of the scanner's own
 std::vector<Step> Begin(TW_UINT16 pixelType, std::vector<Step> more = {}) {
   TW_USERINTERFACE ui{};
   std::vector<Step> steps = {
-      Triplet(DG_CONTROL, DAT_CAPABILITY, MSG_SET, OneValue(ICAP_PIXELTYPE, TWTY_UINT16, pixelType),
-              TWRC_SUCCESS),
-      Triplet(DG_CONTROL, DAT_CAPABILITY, MSG_SET, OneValue(ICAP_XRESOLUTION, TWTY_FIX32, kDpi),
+      Triplet(DG_CONTROL, DAT_CAPABILITY, MSG_SET,
+              FlatOneValue(ICAP_PIXELTYPE, TWTY_UINT16, pixelType), TWRC_SUCCESS),
+      Triplet(DG_CONTROL, DAT_CAPABILITY, MSG_SET, FlatOneValue(ICAP_XRESOLUTION, TWTY_FIX32, kDpi),
               TWRC_SUCCESS),
   };
   steps.insert(steps.end(), more.begin(), more.end());
@@ -302,7 +278,7 @@ TEST(ScanToolTwain, FileTransfersOnTheSimulatedScanner) {
     const std::vector<Outcome> begun = twain.Play(Begin(
         TWPT_RGB,
         {Triplet(DG_CONTROL, DAT_CAPABILITY, MSG_SET,
-                 OneValue(ICAP_IMAGEFILEFORMAT, TWTY_UINT16, TWFF_TIFF), TWRC_SUCCESS),
+                 FlatOneValue(ICAP_IMAGEFILEFORMAT, TWTY_UINT16, TWFF_TIFF), TWRC_SUCCESS),
          Triplet(DG_CONTROL, DAT_SETUPFILEXFER2, MSG_SET, tw::Encode(setup, name), TWRC_SUCCESS)}));
     ASSERT_EQ(begun.size(), 6u);
     TW_IMAGEINFO info{};

@@ -7,14 +7,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -22,27 +20,14 @@
 #include <vector>
 
 #include "platform/launch/Processes.h"
+#include "tests/support/SharedMemorySegments.h"
 #include "tests/twain-host/SimulatedScanwise.h"
 
 extern char** environ;
 
 namespace {
 
-// The shared memory segments of this user (their ids), as ipcs lists them.
-std::set<std::string> UserSegments() {
-  std::set<std::string> ids;
-  const passwd* user = ::getpwuid(::getuid());
-  std::FILE* list = ::popen("ipcs -m", "r");
-  if (list == nullptr || user == nullptr) return {"ipcs failed"};
-  char line[512];
-  while (std::fgets(line, sizeof line, list) != nullptr) {
-    std::istringstream fields(line);
-    std::string key, id, owner;
-    if (fields >> key >> id >> owner && owner == user->pw_name) ids.insert(id);
-  }
-  ::pclose(list);
-  return ids;
-}
+using orv_test::UserSegments;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

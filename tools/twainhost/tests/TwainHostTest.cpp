@@ -17,6 +17,7 @@
 #include "platform/twain/TwainCapability.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TwainOneValue.h"
 #include "tests/twain-host/LaunchTablePlist.h"
 #include "tests/twain-host/PeerScript.h"
 #include "tools/twainhost/TwainHost.h"
@@ -27,6 +28,7 @@ namespace {
 
 namespace tw = orv::twain;
 using orv::twainhost::HostOptions;
+using orv_test::FlatOneValue;
 using orv_test::PeerStep;
 
 TEST(TwainHostOptions, Table) {
@@ -59,15 +61,6 @@ TEST(TwainHostOptions, Table) {
     EXPECT_EQ(row.mechanism, options.mechanism);
     EXPECT_EQ(row.out, options.out);
   }
-}
-
-tw::Bytes OneValue(TW_UINT16 cap, TW_UINT16 type, TW_UINT32 value) {
-  TW_CAPABILITY c{cap, TWON_ONEVALUE, nullptr};
-  tw::SetupOneValue(&c, type, value);
-  tw::Bytes flat(tw::kMaxFlattenedCapability);
-  flat.resize(tw::FlattenCapabilities(c, flat.data()));
-  tw::FreeContainer(&c);
-  return flat;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -110,7 +103,7 @@ class TwainHostSession : public ::testing::Test {
     info.BitsPerPixel = 8;
     info.PixelType = TWPT_GRAY;
     const auto cap = [](TW_UINT16 c, TW_UINT16 type, TW_UINT32 v) {
-      const tw::Bytes flat = OneValue(c, type, v);
+      const tw::Bytes flat = FlatOneValue(c, type, v);
       return orv_test::Answer(TWRC_SUCCESS, long(flat.size()), flat);
     };
     PeerStep enable = orv_test::Answer(TWRC_SUCCESS, 1000, tw::Encode(TW_USERINTERFACE{}));

@@ -16,27 +16,20 @@
 #include "scanner/engine/twain/tests/TwainHarness.h"
 #include "tests/scan-e2e/EngineScan.h"
 #include "tests/support/ConverterTestSupport.h"
+#include "tests/support/TwainOneValue.h"
 
 namespace {
 
 using namespace twain_test;
 namespace tw = orv::twain;
 namespace ct = converter_test;
+using orv_test::FlatOneValue;
 
 // The simulator's coordinate code (8 bits) of bed pixel (x, y).
 std::uint8_t Code(std::int64_t x, std::int64_t y, int channel) {
   if (channel == 0) return std::uint8_t(x % 256);
   if (channel == 1) return std::uint8_t(y % 256);
   return std::uint8_t(16 * (x / 256 % 16) + y / 256 % 16);
-}
-
-Bytes OneValue(TW_UINT16 cap, TW_UINT16 type, TW_UINT32 value) {
-  TW_CAPABILITY c{cap, TWON_ONEVALUE, nullptr};
-  tw::SetupOneValue(&c, type, value);
-  Bytes flat(tw::kMaxFlattenedCapability);
-  flat.resize(tw::FlattenCapabilities(c, flat.data()));
-  tw::FreeContainer(&c);
-  return flat;
 }
 
 // Not the engine's default resolution, and one of the scanner's own.
@@ -67,8 +60,8 @@ class TwainScan : public ::testing::Test {
     harness.emplace(&*engine, scan_e2e::EngineScan::RawFilePath());
     Harness& h = *harness;
     h.Open();
-    for (const Bytes& set : {OneValue(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_RGB),
-                             OneValue(ICAP_XRESOLUTION, TWTY_FIX32, kDpi)}) {
+    for (const Bytes& set : {FlatOneValue(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_RGB),
+                             FlatOneValue(ICAP_XRESOLUTION, TWTY_FIX32, kDpi)}) {
       ASSERT_EQ(
           h.Send(DG_CONTROL, DAT_CAPABILITY, MSG_SET, set, static_cast<TW_UINT32>(set.size())).rc,
           TWRC_SUCCESS);
@@ -196,7 +189,7 @@ TEST_P(TwainFileScan, TheFileCarriesTheCodedPixels) {
   const FileCase& c = GetParam();
   Begin();
   Harness& h = *harness;
-  const Bytes format = OneValue(ICAP_IMAGEFILEFORMAT, TWTY_UINT16, c.format);
+  const Bytes format = FlatOneValue(ICAP_IMAGEFILEFORMAT, TWTY_UINT16, c.format);
   ASSERT_EQ(h.Send(DG_CONTROL, DAT_CAPABILITY, MSG_SET, format, TW_UINT32(format.size())).rc,
             TWRC_SUCCESS);
   const std::string target = h.ScanFolder() + "/out.img";
