@@ -48,6 +48,15 @@ inline unsigned char* Extension(unsigned char* out, std::size_t value) {
   return out;
 }
 
+// A command byte: run or literal, where its first pixel's colour comes
+// from, and how many pixels equal to the seed's it skips (3 and more go on
+// in extension bytes).
+inline unsigned char* Command(unsigned char* out, bool run, Source source, std::size_t offset) {
+  *out++ =
+      static_cast<unsigned char>((run ? 0x80 : 0) | source << 5 | (offset < 3 ? offset : 3) << 3);
+  return offset >= 3 ? Extension(out, offset - 3) : out;
+}
+
 // A colour (a masked pixel value) relative to the seed's at its position:
 // the 2-byte difference (high byte first) when red and green differ by
 // -16..15 and blue by -32..30, else the 3-byte 23-bit colour.
@@ -274,11 +283,6 @@ template <class Blocks>
     cached = colour;
     return kNew;
   };
-  auto command = [](unsigned char* out, bool run, Source source, std::size_t offset) {
-    *out++ =
-        static_cast<unsigned char>((run ? 0x80 : 0) | source << 5 | (offset < 3 ? offset : 3) << 3);
-    return offset >= 3 ? Extension(out, offset - 3) : out;
-  };
   // A block of eight pixels from pixel i reads up to byte 3 * i + 30.
   auto blockFits = [n](std::size_t i) { return i + 11 <= n; };
 
@@ -302,7 +306,7 @@ template <class Blocks>
     if (x == L) {
       restore();
       if (last != PixelAt(seed, L)) {
-        out = command(out, false, kNew, offset);
+        out = Command(out, false, kNew, offset);
         out = Colour(out, last, PixelAt(seed, L));
       }
       break;
@@ -320,7 +324,7 @@ template <class Blocks>
       const Source source = chooseSource(colour, x);
       std::size_t const count = end - x + 1;
       unsigned char* const commandByte = out;
-      out = command(out, true, source, offset);
+      out = Command(out, true, source, offset);
       *commandByte |= static_cast<unsigned char>(count - 2 < 7 ? count - 2 : 7);
       if (source == kNew) {
         out = Colour(out, colour, InnerPixelAt(seed, x));
@@ -340,7 +344,7 @@ template <class Blocks>
     const Source source = chooseSource(colour, x);
     const bool sendFirst = source == kNew;
     unsigned char* const commandByte = out;
-    out = command(out, false, source, offset);
+    out = Command(out, false, source, offset);
     std::uint32_t const cachedBytes = cached >> 8;
     std::size_t i = x + 1;           // the next pixel to take
     std::size_t untilCount = 7;      // pixels to take before the next count byte
@@ -628,11 +632,6 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
     cached = colour;
     return kNew;
   };
-  auto command = [](unsigned char* out, bool run, Source source, std::size_t offset) {
-    *out++ =
-        static_cast<unsigned char>((run ? 0x80 : 0) | source << 5 | (offset < 3 ? offset : 3) << 3);
-    return offset >= 3 ? Extension(out, offset - 3) : out;
-  };
   // Pixel i's colour: four bytes stored where they fit, else its own.
   auto colourOf = [&](unsigned char* out, std::size_t i) {
     std::uint32_t const packed = colours[i];
@@ -657,7 +656,7 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
     std::size_t const offset = x - p;
     if (x == L) {
       if (last != PixelAt(seed, L)) {
-        out = command(out, false, kNew, offset);
+        out = Command(out, false, kNew, offset);
         out = Colour(out, last, PixelAt(seed, L));
       }
       break;
@@ -676,7 +675,7 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
       const Source source = chooseSource(colour, x);
       std::size_t const count = end - x + 1;
       unsigned char* const commandByte = out;
-      out = command(out, true, source, offset);
+      out = Command(out, true, source, offset);
       *commandByte |= static_cast<unsigned char>(count - 2 < 7 ? count - 2 : 7);
       if (source == kNew) {
         out = colourOf(out, x);
@@ -694,7 +693,7 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
     // the 8th pixel and every further 255, filled in once its end is known.
     const Source source = chooseSource(colour, x);
     unsigned char* const commandByte = out;
-    out = command(out, false, source, offset);
+    out = Command(out, false, source, offset);
     std::size_t end = x + 1;
     while (end < L && (flags[end] & RowFacts::kStops) == 0 && pixels[end] != cached) {
       ++end;
