@@ -84,13 +84,7 @@ extern "C" TW_UINT16 DSM_Entry(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, TW_UINT
   call.msg = MSG;
   call.destination = pDest != nullptr;
   if (DAT == DAT_CALLBACK && MSG == MSG_INVOKE_CALLBACK && pData != nullptr) {
-    // TW_CALLBACK: CallBackProc, RefCon, then Message.
-    struct Callback {
-      void* proc;
-      TW_UINT32 refCon;
-      TW_UINT16 message;
-    };
-    call.callbackMessage = static_cast<const Callback*>(pData)->message;
+    call.callbackMessage = static_cast<const TW_CALLBACK*>(pData)->Message;
   }
   std::lock_guard<std::mutex> hold(orv::twainhost::gCallsLock);
   orv::twainhost::gCalls.push_back(call);
