@@ -98,10 +98,8 @@ class Session {
     std::fprintf(fOut, "%s %s %s: %s", DgName(dg).c_str(), DatName(dat).c_str(),
                  MsgName(msg).c_str(), ResultName(rc).c_str());
     if (rc == TWRC_FAILURE) {
-      TW_STATUS status{};
-      if (fHost.Call(DG_CONTROL, DAT_STATUS, MSG_GET, &status) == TWRC_SUCCESS) {
-        std::fprintf(fOut, " (condition code %u)", unsigned(status.ConditionCode));
-      }
+      const TW_UINT16 code = fHost.Status();
+      if (code != 0xffff) std::fprintf(fOut, " (condition code %u)", unsigned(code));
     }
     std::fprintf(fOut, "\n");
     return rc;
