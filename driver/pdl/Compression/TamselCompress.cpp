@@ -57,6 +57,16 @@ inline unsigned char* Command(unsigned char* out, bool run, Source source, std::
   return offset >= 3 ? Extension(out, offset - 3) : out;
 }
 
+// The command byte of a run of `count` pixels (2 and more; 9 and more go
+// on in an extension byte after its colour).
+inline unsigned char* RunCommand(unsigned char* out, Source source, std::size_t offset,
+                                 std::size_t count) {
+  unsigned char* const commandByte = out;
+  out = Command(out, true, source, offset);
+  *commandByte |= static_cast<unsigned char>(count - 2 < 7 ? count - 2 : 7);
+  return out;
+}
+
 // A colour (a masked pixel value) relative to the seed's at its position:
 // the 2-byte difference (high byte first) when red and green differ by
 // -16..15 and blue by -32..30, else the 3-byte 23-bit colour.
@@ -323,9 +333,7 @@ template <class Blocks>
       }
       const Source source = chooseSource(colour, x);
       std::size_t const count = end - x + 1;
-      unsigned char* const commandByte = out;
-      out = Command(out, true, source, offset);
-      *commandByte |= static_cast<unsigned char>(count - 2 < 7 ? count - 2 : 7);
+      out = RunCommand(out, source, offset, count);
       if (source == kNew) {
         out = Colour(out, colour, InnerPixelAt(seed, x));
       }
@@ -674,9 +682,7 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
       }
       const Source source = chooseSource(colour, x);
       std::size_t const count = end - x + 1;
-      unsigned char* const commandByte = out;
-      out = Command(out, true, source, offset);
-      *commandByte |= static_cast<unsigned char>(count - 2 < 7 ? count - 2 : 7);
+      out = RunCommand(out, source, offset, count);
       if (source == kNew) {
         out = colourOf(out, x);
       }
