@@ -108,7 +108,9 @@ void AStatusReporterImpl::Run() {
       }
       MarkPollReported();
       if (IsStopping()) break;
-      if (status.eventType == kRecoverableEventType && fJob.IsStopping()) {
+      // The job is asked without the reporter's locks (it may take its own
+      // lock, which a job thread may hold around its progress section).
+      if (status.eventType == kRecoverableEventType && JobStopping()) {
         // A job held by this status is waiting: let it see that it stops.
         AMutex::ALock lock(fJobLock);
         fJobCondition.Broadcast();
@@ -219,15 +221,24 @@ PrinterStatusInfo AStatusReporterImpl::GetStatus() const {
 }
 
 bool AStatusReporterImpl::BlockForJobProgress() {
-  if (IsStopping()) return false;
+  if (IsStopping() || JobStopping()) return false;
   fJobLock.Lock();
   try {
-    // A job being cancelled or aborted waits no longer: it has to end.
+    // A job being cancelled or aborted waits no longer: it has to end.  The
+    // wait returns at every slice of the condition, and the job is asked
+    // again then, without the job-progress lock.
     while (GetStatus().eventType == kRecoverableEventType && !IsStopping() &&
-           !fThreadEnded.load() && !fJob.IsStopping()) {
+           !fThreadEnded.load() && !fJobStopping.load()) {
       fJobCondition.Wait(fJobLock);
+      fJobLock.Unlock();
+      try {
+        JobStopping();
+      } catch (...) {
+        // Asked again at the next slice.
+      }
+      fJobLock.Lock();
     }
-    if (!IsStopping() && !fJob.IsStopping() && GetStatus().eventType != kFatalEventType) {
+    if (!IsStopping() && !fJobStopping.load() && GetStatus().eventType != kFatalEventType) {
       fJobInProgress.store(true);
       return true;
     }
@@ -238,6 +249,11 @@ bool AStatusReporterImpl::BlockForJobProgress() {
   fJobLock.Unlock();
   fJobInProgress.store(false);
   return false;
+}
+
+bool AStatusReporterImpl::JobStopping() {
+  if (!fJobStopping.load() && fJob.IsStopping()) fJobStopping.store(true);
+  return fJobStopping.load();
 }
 
 void AStatusReporterImpl::UnblockAfterJobProgress() {

@@ -17,6 +17,14 @@
 // thread holds the job-progress lock across its progress section, so a
 // status that is not normal is never written in the middle of it.
 //
+// The job (IPrinterModule) is never called under the job-progress or the
+// status lock, so a job thread may hold its own lock, the one the job's
+// IsStopping, AbortJob and ConsumeJob take, around BlockForJobProgress: the
+// job's lock comes before the job-progress lock.  AbortJob is called under
+// the fatal lock only.  The reporter's thread asks IsStopping while a job
+// thread may wait in BlockForJobProgress holding its lock: the job answers
+// without waiting for that lock.
+//
 // Stopping is cooperative: Stop sets the flags, wakes the job condition, the
 // fatal wait and the slice sleep, and returns once the thread has ended (a
 // line being written is finished first).  Stop must not be called from the
@@ -114,6 +122,9 @@ class AStatusReporterImpl {
   void MarkPollReported();
   void ReportStatus(const PrinterStatusInfo& status);
   bool IsStopping() const { return fStopping.load(); }
+  // Whether the job stops, asked of the job until it answers true; never
+  // called under the job-progress or the status lock.
+  bool JobStopping();
 
   IPrinterModule& fJob;
   IStatusInterpreter& fInterpreter;
@@ -133,6 +144,9 @@ class AStatusReporterImpl {
   std::atomic<bool> fJobInProgress{false};
   std::atomic<bool> fThreadEnded{false};
   std::atomic<bool> fPollRequested{false};
+  // The job was seen stopping (by the reporter's poll or the job thread),
+  // asked without any of the reporter's locks; it never stops stopping.
+  std::atomic<bool> fJobStopping{false};
   bool fFatalReleased = false;  // under fFatalLock
 
   std::mutex fStartLock;

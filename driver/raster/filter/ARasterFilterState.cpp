@@ -40,8 +40,7 @@ bool ARasterFilterState::EnterRunningState(ERunningStateType state) {
 }
 
 ARasterFilterState::ERunningStateType ARasterFilterState::GetRunningState() const {
-  AMutex::ALock lock(fMutex);
-  return fRunningState;
+  return fRunningState.load();
 }
 
 void ARasterFilterState::AwaitRunningState(ERunningStateType state) {

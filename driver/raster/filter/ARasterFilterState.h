@@ -2,8 +2,9 @@
 // Where the CUPS filter object is in its job (the job state, set by the
 // steps of the road) and whether it is being stopped (the running state,
 // raised by cancel, consume and abort requests from other threads).  One
-// recursive lock guards both; the steps that a cancel must not interleave
-// with hold it through ACriticalSection.
+// recursive lock guards both (the running state is read without it); the
+// steps that a cancel must not interleave with hold it through
+// ACriticalSection.
 //
 // The running state only rises: a request of the same or a lower level
 // changes nothing, so a repeated cancel acts once.
@@ -11,6 +12,7 @@
 // Threads: any thread.  The waits must not be called with the lock held
 // more than once by the caller (a condition releases one level only).
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/orvutils/ACondition.h"
@@ -70,5 +72,7 @@ class ARasterFilterState {
   com_orv_cups_tessel1_util_1_0::ACondition fJobStateCondition;
   EJobStateType fJobState = kJobStateNone;
   com_orv_cups_tessel1_util_1_0::ACondition fRunningStateCondition;
-  ERunningStateType fRunningState = kRunningStateRunning;
+  // Written under the lock; read without it, so that asking whether the job
+  // stops never waits for a thread that holds the lock.
+  std::atomic<ERunningStateType> fRunningState{kRunningStateRunning};
 };

@@ -6,8 +6,10 @@
 
 #include <sys/syscall.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -202,6 +204,51 @@ TEST(StatusReporter, AJobThatStopsIsReleasedFromTheHold) {
   harness.interpreter.Answer(kNormal);
   harness.Step();
   EXPECT_FALSE(harness.reporter->BlockForJobProgress());
+}
+
+// Lets a test wait until the job's own thread has asked whether it stops.
+class AskedJob : public RecordingJob {
+ public:
+  bool IsStopping() const override {
+    const bool answer = stopping.load();
+    if (std::this_thread::get_id() == asker.load()) {
+      std::lock_guard<std::mutex> lock(fLock);
+      ++fAsks;
+      fAsked.notify_all();
+    }
+    return answer;
+  }
+  void AwaitAsk() {
+    std::unique_lock<std::mutex> lock(fLock);
+    fAsked.wait(lock, [&] { return fAsks > 0; });
+  }
+  std::atomic<std::thread::id> asker;
+
+ private:
+  mutable std::mutex fLock;
+  mutable std::condition_variable fAsked;
+  mutable int fAsks = 0;
+};
+
+// The held job asks again whether it stops while it waits: a cancel lets it
+// go before the reporter's next poll.
+TEST(StatusReporter, AJobThatStopsLeavesTheHoldBeforeTheNextPoll) {
+  ReporterHarness harness;
+  AskedJob job;
+  harness.interpreter.SetScript({kPaperOut});
+  AStatusReporterImpl reporter(job, harness.interpreter, harness.notification,
+                               std::make_unique<SteppedClock>(harness.clock));
+  harness.WaitForSleep(1);
+  auto answer = std::async(std::launch::async, [&] {
+    job.asker = std::this_thread::get_id();
+    return reporter.BlockForJobProgress();
+  });
+  job.AwaitAsk();  // answered "running": the job thread goes on to wait
+  job.stopping.store(true);
+  const bool released = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(released);
+  if (!released) reporter.Stop();
+  EXPECT_FALSE(answer.get());
 }
 
 TEST(StatusReporter, AFatalStatusAbortsTheJobAndIsWrittenAfterTheTearDown) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "driver/status/AZMFPrinterStatus.h"
@@ -74,6 +77,105 @@ TEST(StatusThreads, AFatalStatusWhileTheJobLoops) {
   reporter.Stop();
   EXPECT_EQ(job.aborts.load(), 1);
   EXPECT_EQ(notification.Lines().back(), "event 5 8 Hard");
+}
+
+// A job that guards its running state with a recursive lock of its own, as
+// the raster filter did: IsStopping and a cancel take it, and the job thread
+// holds it around its page line's progress section.
+class LockedJob : public IPrinterModule {
+ public:
+  void AbortJob() override { Cancel(); }
+  void ConsumeJob() override { Cancel(); }
+  bool IsStopping() const override {
+    AMutex::ALock lock(fLock);
+    return fStopping;
+  }
+  // The cancel from another thread (CUPS's signal).
+  void Cancel() {
+    AMutex::ALock lock(fLock);
+    fStopping = true;
+  }
+  AMutex& JobLock() { return fLock; }
+
+ private:
+  mutable AMutex fLock{true};
+  bool fStopping = false;  // under fLock
+};
+
+// Records the reporter's lines and lets a test wait for one.
+class AwaitedNotification : public RecordingNotification {
+ public:
+  void NotifyEvent(StatusEventType type, const char* format, ...) override {
+    RecordingNotification::NotifyEvent(type, "%s", format);
+    fChanged.notify_all();
+  }
+  void NotifyEvent(const PrinterStatusInfo& status) override {
+    RecordingNotification::NotifyEvent(status);
+    std::lock_guard<std::mutex> lock(fLock);
+    fChanged.notify_all();
+  }
+  void Await(const std::string& line) {
+    std::unique_lock<std::mutex> lock(fLock);
+    fChanged.wait(lock, [&] {
+      for (const std::string& each : Lines())
+        if (each == line) return true;
+      return false;
+    });
+  }
+
+ private:
+  std::mutex fLock;
+  std::condition_variable fChanged;
+};
+
+// The raster filter's two progress sections: a band's line without the
+// job's lock, the page line under it; a cancel arrives from another thread
+// meanwhile.  The job's lock is never taken under the job-progress lock
+// (ThreadSanitizer would report the inverted order); the job ends at the
+// cancel and its printer status is still reported after it.
+TEST(StatusThreads, ProgressUnderTheJobsLockWhileACancelArrives) {
+  for (int round = 0; round < 10; ++round) {
+    // A normal printer: a job thread never waits under the job's lock, which
+    // the reporter's thread takes to ask whether the job stops.
+    ScriptedInterpreter interpreter;
+    interpreter.SetScript({Status(kNormalEventType)});
+    AwaitedNotification notification;
+    LockedJob job;
+    AStatusReporterImpl reporter(job, interpreter, notification);
+    std::atomic<int> sections{0};
+    std::mutex sectionsLock;
+    std::condition_variable sectionsChanged;
+    std::thread jobThread([&] {
+      auto section = [&] {
+        if (!reporter.BlockForJobProgress()) return false;
+        reporter.UnblockAfterJobProgress();
+        return true;
+      };
+      for (bool page = false;; page = !page) {
+        if (page) {
+          AMutex::ALock pageLock(job.JobLock());
+          if (!section()) return;
+        } else if (!section()) {
+          return;
+        }
+        std::lock_guard<std::mutex> lock(sectionsLock);
+        sections.fetch_add(1);
+        sectionsChanged.notify_all();
+      }
+    });
+    {
+      std::unique_lock<std::mutex> lock(sectionsLock);
+      sectionsChanged.wait(lock, [&] { return sections.load() >= 20 + round; });
+    }
+    std::thread cancel([&] { job.Cancel(); });
+    cancel.join();
+    jobThread.join();
+    EXPECT_FALSE(reporter.BlockForJobProgress());
+    interpreter.Answer(Status(kWarningEventType, kInkLowError, "Low"));
+    reporter.PollNow();
+    notification.Await("event " + std::to_string(kWarningEventType) + " " +
+                       std::to_string(kInkLowError) + " Low");
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -57,6 +59,22 @@ TEST(FilterState, WaitsEndWhenAnotherThreadRaisesTheState) {
   EXPECT_EQ(state.GetRunningState(), S::kRunningStateAborted);
   raiser.join();
   EXPECT_TRUE(state.AwaitRunningState(S::kRunningStateCancelled, 0));
+}
+
+// Whether the job stops is answered while another thread holds the lock
+// (the reporter's thread asks while the job thread may hold it and wait).
+TEST(FilterState, TheRunningStateIsReadWhileAnotherThreadHoldsTheLock) {
+  S state;
+  std::promise<S::ERunningStateType> read;
+  std::future<S::ERunningStateType> answer = read.get_future();
+  std::thread reader;
+  {
+    S::ACriticalSection section(state);
+    reader = std::thread([&] { read.set_value(state.GetRunningState()); });
+    EXPECT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  }
+  reader.join();
+  EXPECT_EQ(answer.get(), S::kRunningStateRunning);
 }
 
 // Requests from several threads at once: exactly one raises each level.
