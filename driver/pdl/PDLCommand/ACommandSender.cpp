@@ -56,7 +56,14 @@ void ACommandSender::SendCommand(const ACommand& command) {
   Enqueue(command);
 }
 
-void ACommandSender::Enqueue(const ACommand& command) {
+void ACommandSender::SendCommand(ACommand&& command) {
+  if (command.GetTotal() == 0) {
+    return;
+  }
+  Enqueue(std::move(command));
+}
+
+void ACommandSender::Enqueue(ACommand command) {
   if (fSuspended) {
     return;
   }
@@ -73,7 +80,7 @@ void ACommandSender::Enqueue(const ACommand& command) {
   {
     AMutex::ALock lock(fQueueMutex);
     if (!fSuspended) {
-      fInputQueue->push_back(command);
+      fInputQueue->push_back(std::move(command));
       queued = true;
       if (fBuffered) {
         WakeThread();

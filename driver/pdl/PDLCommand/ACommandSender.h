@@ -60,8 +60,10 @@ class ACommandSender {
   ACommandSender& operator=(const ACommandSender&) = delete;
 
   // Queues the command (nothing for a command without bytes; dropped while
-  // suspended).  May wait for room; throws the thread's error.
+  // suspended).  May wait for room; throws the thread's error.  The second
+  // form queues the command itself instead of a copy of its section list.
   void SendCommand(const ACommand& command);
+  void SendCommand(ACommand&& command);
   // Waits until every queued byte is written, then flushes the interface
   // with `final`.  Throws the thread's error instead of flushing.
   void FlushIO(bool final);
@@ -85,7 +87,7 @@ class ACommandSender {
  private:
   using Queue = std::deque<ACommand>;
 
-  void Enqueue(const ACommand& command);
+  void Enqueue(ACommand command);
   void PreEnqueueCommand(unsigned long total, unsigned long held);
   void WaitIfQueueOverflow();
   // `written` bytes have reached the interface; commands holding `released`

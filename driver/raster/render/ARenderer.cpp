@@ -265,7 +265,7 @@ void ARenderer::SendData(const ABuffer& buffer, CmdState state) {
 void ARenderer::SendPendingCommand() {
   ACommand command;
   std::swap(command, fPendingCommand);
-  fCommandSender->SendCommand(command);
+  fCommandSender->SendCommand(std::move(command));
 }
 
 void ARenderer::FlushWhiteSpace(ABucket& bucket) {
