@@ -42,6 +42,7 @@ class ACommand {
     if (buffer.size() == 0) {
       return;
     }
+    Reserve();
     fSections.emplace_back(buffer);
     fTotal += buffer.size();
     fHeld += buffer.capacity() + kSectionBookkeeping;
@@ -61,6 +62,7 @@ class ACommand {
     if (bytes == nullptr || length == 0) {
       return false;
     }
+    Reserve();
     fSections.emplace_back(bytes, length);
     fTotal += length;
     fHeld += length + kSectionBookkeeping;
@@ -97,6 +99,12 @@ class ACommand {
   const Sections& GetSections() const { return fSections; }
 
  private:
+  // Most commands have two sections: room for both is made at the first,
+  // within what kSectionBookkeeping counts for it.
+  void Reserve() {
+    if (fSections.empty()) fSections.reserve(2);
+  }
+
   Sections fSections;
   unsigned long fTotal = 0;
   unsigned long fHeld = 0;
