@@ -24,6 +24,13 @@ class AFunctionRegistry {
     return fFunctions.find(key) != fFunctions.end();
   }
 
+  // The callable of `key`, null without one; it stays where it is until
+  // the registry goes (registering the key again replaces it in place).
+  const Function* Find(const com_orv_cups_tessel1_util_1_0::AOrvString& key) const {
+    auto entry = fFunctions.find(key);
+    return entry == fFunctions.end() ? nullptr : &entry->second;
+  }
+
   // A copy of the callable of `key`; a key without one throws
   // AOrvNotFoundException "Key not found in AFunctionRegistry::Create".
   Function Create(const com_orv_cups_tessel1_util_1_0::AOrvString& key) const {

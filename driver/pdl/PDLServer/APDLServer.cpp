@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "driver/model/IPrinterInformation.h"
 #include "platform/orvutils/AOrvException.h"
@@ -74,11 +75,23 @@ void APDLServer::SetPDLParameters(const ADictionary& parameters) {
 }
 
 ABuffer APDLServer::GetPDL(const AOrvString& key) {
-  if (!fHandlers.Contains(key)) {
-    return ABuffer();
+  const Handler* handler = ResolveHandler(key);
+  return handler == nullptr ? ABuffer() : (*handler)();
+}
+
+const APDLServer::Handler* APDLServer::ResolveHandler(const AOrvString& key) {
+  const CFStringRef text = key.GetCFString();
+  if (auto known = fResolved.find(text); known != fResolved.end()) {
+    return known->second.handler;
   }
-  Handler handler = fHandlers.Create(key);
-  return handler();
+  const Handler* handler = fHandlers.Find(key);
+  // Only an immutable text is its own copy: a mutable one could change
+  // under the same address.
+  AOrvString held(text);
+  if (held.GetCFString() == text && fResolved.size() < kResolvedKeys) {
+    fResolved.emplace(text, AResolvedKey{std::move(held), handler});
+  }
+  return handler;
 }
 
 ABuffer APDLServer::GetPrinterPDL(const AOrvString& key) const {

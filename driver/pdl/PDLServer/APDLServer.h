@@ -19,8 +19,10 @@
 // alive for the server's life); the job settings are copied at
 // FinalConstruct.  Threads: the job's main thread only.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "driver/pdl/IPDLServer.h"
@@ -61,8 +63,10 @@ class APDLServer : public ACRPDLServer {
   void Finalize() {}
 
   void SetPDLParameters(const ADictionary& parameters) override;
-  // Runs a copy of the key's handler; an empty handler throws
-  // std::bad_function_call.
+  // Runs the key's handler (none: empty bytes); an empty handler throws
+  // std::bad_function_call.  The handler is looked up by the key's text at
+  // the key's first use and then by the text object itself: the renderer
+  // asks the same keys for every band and plane.
   ABuffer GetPDL(const AOrvString& key) override;
 
   virtual void RegisterHandlerFxns() {}
@@ -104,6 +108,7 @@ class APDLServer : public ACRPDLServer {
 
  protected:
   void RegisterHandler(const AOrvString& key, const Handler& handler) {
+    fResolved.clear();
     fHandlers.Register(key, handler);
   }
   IPrinterInformation* GetPrinterInformation() const { return fPrinterInformation; }
@@ -112,6 +117,18 @@ class APDLServer : public ACRPDLServer {
   }
 
  private:
+  // A key's handler (null: none), found once per key text.
+  const Handler* ResolveHandler(const AOrvString& key);
+
+  // Keys already looked up, by the identity of their immutable text, which
+  // the entry keeps alive (so no other text can take its address).  At
+  // most kResolvedKeys entries; later keys are looked up by text each time.
+  struct AResolvedKey {
+    AOrvString key;
+    const Handler* handler;
+  };
+  static constexpr std::size_t kResolvedKeys = 256;
+  std::unordered_map<CFStringRef, AResolvedKey> fResolved;
   AFunctionRegistry<Handler> fHandlers;
   IPrinterInformation* fPrinterInformation = nullptr;
   std::unique_ptr<com_orv_cups_tessel1_util_1_0::AJobSettingsServer> fJobSettingsServer;

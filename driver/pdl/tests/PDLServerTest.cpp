@@ -54,6 +54,10 @@ class TestServer : public APDLServer {
                     []() -> ABuffer { throw AOrvInternalException("handler failed"); });
     RegisterHandler(AOrvString("pdl-empty"), Handler());
   }
+  // A handler registered after keys were asked for.
+  void RegisterLate(const char* key, const std::string& answer) {
+    RegisterHandler(AOrvString(key), [answer] { return Bytes(answer); });
+  }
 };
 
 class PDLServerTest : public testing::Test {
@@ -196,9 +200,25 @@ TEST_F(PDLServerTest, RunsTheHandlerOfAKey) {
       {"pdl-twice", "two"},    // the later registration replaces the earlier
       {"pdl-unknown", ""},     // no handler: empty bytes, no error
   };
+  // Each key through a new key object, twice through one object (a key's
+  // handler is found once) and through a text built by appending.
   for (const Case& c : cases) {
     EXPECT_EQ(Text(server->GetPDL(AOrvString(c.key))), c.expected) << c.key;
+    const AOrvString kept(c.key);
+    AOrvString built;
+    built.Append(c.key);
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(Text(server->GetPDL(kept)), c.expected) << c.key << " kept, round " << round;
+      EXPECT_EQ(Text(server->GetPDL(built)), c.expected) << c.key << " built, round " << round;
+    }
   }
+  // A registration after the first look-up is seen by the same key object.
+  const AOrvString late("pdl-late");
+  EXPECT_EQ(Text(server->GetPDL(late)), "");
+  server->RegisterLate("pdl-late", "late");
+  EXPECT_EQ(Text(server->GetPDL(late)), "late");
+  server->RegisterLate("pdl-first", "replaced");
+  EXPECT_EQ(Text(server->GetPDL(AOrvString("pdl-first"))), "replaced");
   EXPECT_EQ(server->GetPDL(AOrvString("pdl-unknown")).data(), nullptr);
   EXPECT_EQ(MessageOf([&] { server->GetPDL(AOrvString("pdl-failing")); }), "handler failed");
   EXPECT_THROW(server->GetPDL(AOrvString("pdl-empty")), std::bad_function_call);
