@@ -57,8 +57,12 @@ ABuffer APCLServer::WithSubKey(const AOrvString& key, const char* subKey) const 
 }
 
 bool APCLServer::NumberParameter(const char* name, long long& value) const {
+  return NumberParameter(AOrvString(name), value);
+}
+
+bool APCLServer::NumberParameter(const AOrvString& name, long long& value) const {
   CFTypeRef stored = nullptr;
-  if (!GetPDLParameters().GetDataAsCFType(AOrvString(name), stored) || stored == nullptr ||
+  if (!GetPDLParameters().GetDataAsCFType(name, stored) || stored == nullptr ||
       CFGetTypeID(stored) != CFNumberGetTypeID()) {
     return false;
   }

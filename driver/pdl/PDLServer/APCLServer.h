@@ -47,6 +47,7 @@ class APCLServer : public APDLServer {
 
   // A number stored in the PDL parameters under `name`; false when none is.
   bool NumberParameter(const char* name, long long& value) const;
+  bool NumberParameter(const AOrvString& name, long long& value) const;
 
   // The handlers, each bound to the key it is asked for.
  public:

@@ -204,9 +204,10 @@ ABuffer ATVXPCLServer::GetDynamicCounterValuePDL(const AOrvString& key) {
   long long stored = 0;
   // The request is compared by its low 8 bits, whatever number type the
   // renderer stored it as.
-  const unsigned char value = NumberParameter("DynamicCounterValue", stored)
-                                  ? static_cast<unsigned char>(stored & 0xFF)
-                                  : 0;
+  // Asked on every band: the parameter's name is made once.
+  static const AOrvString kDynamicCounterValue("DynamicCounterValue");
+  const unsigned char value =
+      NumberParameter(kDynamicCounterValue, stored) ? static_cast<unsigned char>(stored & 0xFF) : 0;
   if (value == 0x00 || value == 0xC8 || value == 0xC9 || value == 0xCA) {
     return GetPDLString(key, value);
   }
