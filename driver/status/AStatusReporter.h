@@ -145,7 +145,8 @@ class AStatusReporterImpl {
   std::atomic<bool> fThreadEnded{false};
   std::atomic<bool> fPollRequested{false};
   // The job was seen stopping (by the reporter's poll or the job thread),
-  // asked without any of the reporter's locks; it never stops stopping.
+  // asked without any of the reporter's locks; once true it stays true, as
+  // a job that stops never runs again.
   std::atomic<bool> fJobStopping{false};
   bool fFatalReleased = false;  // under fFatalLock
 
