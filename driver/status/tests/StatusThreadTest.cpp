@@ -105,10 +105,7 @@ class LockedJob : public IPrinterModule {
 // Records the reporter's lines and lets a test wait for one.
 class AwaitedNotification : public RecordingNotification {
  public:
-  void NotifyEvent(StatusEventType type, const char* format, ...) override {
-    RecordingNotification::NotifyEvent(type, "%s", format);
-    fChanged.notify_all();
-  }
+  using RecordingNotification::NotifyEvent;
   void NotifyEvent(const PrinterStatusInfo& status) override {
     RecordingNotification::NotifyEvent(status);
     std::lock_guard<std::mutex> lock(fLock);
