@@ -88,6 +88,8 @@ class AStatusReporterImpl {
 
   // A copy of the last reported status.
   PrinterStatusInfo GetStatus() const;
+  // Whether the reporter stops: Stop was called or a fatal status came.
+  bool IsStopping() const { return fStopping.load(); }
   // Waits while the last reported status is recoverable and the reporter
   // runs.  True: the job may report progress; the caller holds the
   // job-progress lock and must call UnblockAfterJobProgress.  False once the
@@ -121,7 +123,6 @@ class AStatusReporterImpl {
   // The poll begun last is reported; so is the first report.
   void MarkPollReported();
   void ReportStatus(const PrinterStatusInfo& status);
-  bool IsStopping() const { return fStopping.load(); }
   // Whether the job stops, asked of the job until it answers true; never
   // called under the job-progress or the status lock.
   bool JobStopping();
@@ -173,6 +174,8 @@ class AStatusReporter {
     fImpl->Stop();
   }
   bool IsStopping() const { return fStopping; }
+  // Stop was called or a fatal status came: the job reports no progress.
+  bool ReporterStopping() const { return fImpl->IsStopping(); }
   void ReportFatalError() { fImpl->ReportFatalError(); }
   std::uint64_t PollNow() { return fImpl->PollNow(); }
   bool AwaitPoll(std::uint64_t number, std::chrono::milliseconds timeout) {

@@ -101,6 +101,10 @@ void ARasterFilter::SetNotification(std::unique_ptr<IStatusNotification> notific
   fNotification = std::move(notification);
 }
 
+void ARasterFilter::SetReporter(std::unique_ptr<AStatusReporter> reporter) {
+  fReporter = std::move(reporter);
+}
+
 void ARasterFilter::Fail(const char* step) {
   fFailed = true;
   ACUPSLogStream log(ACUPSLogStream::kError, GetStdErr());
@@ -228,20 +232,27 @@ bool ARasterFilter::BeginPage() {
 }
 
 // The page line goes out once the page has wholly gone to the output: a
-// page cut short, failed or cancelled is not counted.  The cancel enters
-// its state under the same lock before it says so.
+// page cut short, failed, cancelled or stopped by a fatal printer error is
+// not counted.  The cancel enters its state under the same lock before it
+// says so.  Nothing here waits out a printer error the user must clear: a
+// cancel waits for this lock, and the user expects it to end the job at
+// once.  So the page line, an accounting line that leaves the printer's
+// status message alone, is written without the progress section, and rows
+// drained while the page closes write no progress line (FillNextBand).
 void ARasterFilter::EndPage() {
   AState::ACriticalSection section(fState);
+  fClosingPage = true;
   try {
     ClosePage();
   } catch (const std::exception& e) {
     NoteFailure(e);
     fPageFailed = true;
   }
+  fClosingPage = false;
   fState.EnterJobState(AState::kJobStatePageEnded);
-  if (!fPageFailed && !IsAborting(false) && fNotification != nullptr && BeginProgress()) {
+  if (!fPageFailed && !IsAborting(false) && fNotification != nullptr &&
+      (fReporter == nullptr || !fReporter->ReporterStopping())) {
     fNotification->NotifyPageCount(static_cast<unsigned long>(CurrentPageNumber()), 1);
-    EndProgress();
   }
 }
 
@@ -336,8 +347,8 @@ bool ARasterFilter::Initialize() {
     // a printer's canceling state never reaches the job.
     ADefaults::Instance().Init(fFilterBundle);
     SetNotification(std::make_unique<AStatusNotificationCUPS>(GetStdErr(), GetJob()));
-    fReporter = std::make_unique<AStatusReporter>(
-        new AStatusReporterImpl(*this, *fStatusInterpreter, *GetNotification()));
+    SetReporter(std::make_unique<AStatusReporter>(
+        new AStatusReporterImpl(*this, *fStatusInterpreter, *GetNotification())));
     Validate();
     fState.EnterJobState(AState::kJobStateInitialized);
     return true;
@@ -425,14 +436,21 @@ void ARasterFilter::EndProgress() {
 void ARasterFilter::FillNextBand(ARasterBand& band) {
   fPage.FillNextBand(band);
   std::uint32_t const height = fPage.GetHeight();
-  if (height == 0 || fNotification == nullptr || !BeginProgress()) {
+  if (height == 0) {
+    return;
+  }
+  NotifyBandProgress(
+      fPage.GetCurrentPageNo(),
+      static_cast<std::uint32_t>((std::uint64_t{height} - fPage.GetLinesLeft()) * 100 / height));
+}
+
+void ARasterFilter::NotifyBandProgress(std::int32_t page, std::uint32_t done) {
+  if (fClosingPage || fNotification == nullptr || !BeginProgress()) {
     return;
   }
   try {
-    std::uint32_t const done =
-        static_cast<std::uint32_t>((std::uint64_t{height} - fPage.GetLinesLeft()) * 100 / height);
     fNotification->NotifyEvent(kInformationalEventType, "Printing page %d, %d%% complete...",
-                               static_cast<int>(fPage.GetCurrentPageNo()), static_cast<int>(done));
+                               static_cast<int>(page), static_cast<int>(done));
   } catch (...) {
     // The band is filled all the same.
   }

@@ -118,7 +118,8 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   void SetPreferredLanguage(const com_orv_cups_tessel1_util_1_0::AOrvString& language) const;
   void SetWaitBounds(const AWaitBounds& bounds) { fBounds = bounds; }
 
-  // The page's band, then the page's progress line.
+  // The page's band, then the page's progress line (none for the rows
+  // drained while the page closes).
   void FillNextBand(ARasterBand& band) override;
   // Reads the job's options and PPD into `settings`, makes them valid and
   // gives them the job's title.
@@ -198,6 +199,12 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   // The notification the status lines go through (owned; may be null).
   void SetNotification(std::unique_ptr<IStatusNotification> notification);
   IStatusNotification* GetNotification() const { return fNotification.get(); }
+  // The status reporter (owned; may be null).  Initialize makes it; tests
+  // give their own.  Its thread must be stopped before what it uses goes.
+  void SetReporter(std::unique_ptr<AStatusReporter> reporter);
+  // The progress line of a band of `page`, `done` percent of it read; none
+  // for the rows drained while the page closes, under the state's lock.
+  void NotifyBandProgress(std::int32_t page, std::uint32_t done);
 
  private:
   bool BeginPage();
@@ -255,6 +262,8 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   std::atomic<bool> fFailed{false};
   // A page refused, cut short or failed: the road ends after it.
   bool fPageFailed = false;  // main thread
+  // EndPage closes the page under the state's lock.
+  bool fClosingPage = false;  // main thread
   // The reporter's poll that reports the opened connection; 0: none asked.
   std::uint64_t fOpenedPoll = 0;  // main thread
   AWaitBounds fBounds;

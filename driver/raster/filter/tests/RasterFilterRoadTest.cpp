@@ -6,18 +6,25 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "driver/io/IOKeys.h"
 #include "driver/process/AJob.h"
 #include "driver/raster/filter/ARasterFilter.h"
+#include "driver/status/AStatusReporter.h"
+#include "driver/status/IStatusInterpreter.h"
 #include "driver/status/IStatusNotification.h"
 #include "platform/cf/CFArray.h"
 #include "platform/cf/CFPreferences.h"
@@ -49,17 +56,56 @@ class RecordingNotification : public IStatusNotification {
     if (line == "INFO: Canceling job" && fState.GetRunningState() == AState::kRunningStateRunning) {
       line += " (still running)";
     }
-    fLines.push_back(line);
+    Add(line);
   }
   void NotifyEvent(const PrinterStatusInfo&) override {}
   long NotifyPageCount(unsigned long page, unsigned long copies) override {
-    fLines.push_back("PAGE: " + std::to_string(page) + " " + std::to_string(copies));
+    Add("PAGE: " + std::to_string(page) + " " + std::to_string(copies));
     return 0;
   }
 
  private:
+  // A cancel from another thread writes its line too.
+  void Add(std::string line) {
+    std::lock_guard<std::mutex> lock(fLock);
+    fLines.push_back(std::move(line));
+  }
+  std::mutex fLock;
   std::vector<std::string>& fLines;
   const AState& fState;
+};
+
+// The printer out of paper until the test lets it recover; polled every
+// 20 ms.
+class PaperOutInterpreter : public IStatusInterpreter {
+ public:
+  std::int32_t Retain() override { return 1; }
+  std::int32_t Release() override { return 1; }
+  std::int32_t GetRetainCount() const override { return 1; }
+  void UpdateStatus() override {}
+  PrinterStatusInfo GetStatus() const override {
+    PrinterStatusInfo status;
+    if (!fRecovered.load()) {
+      status.eventType = kRecoverableEventType;
+      status.statusError = kOutOfPaperError;
+    }
+    return status;
+  }
+  std::uint32_t GetStatusIntervalCount() const override { return 1; }
+  std::uint32_t GetStatusIntervalValue() const override { return 20000; }
+  void Recover() { fRecovered.store(true); }
+
+ private:
+  std::atomic<bool> fRecovered{false};
+};
+
+// The reporter's own status lines are not looked at.
+class SilentNotification : public IStatusNotification {
+ public:
+  void ClearRecoverableError(long) override {}
+  void NotifyEvent(StatusEventType, const char*, ...) override {}
+  void NotifyEvent(const PrinterStatusInfo&) override {}
+  long NotifyPageCount(unsigned long, unsigned long) override { return 0; }
 };
 
 AJob MakeJob() {
@@ -85,6 +131,10 @@ class RoadFilter : public ARasterFilter {
     int cancelOnPage = 0;  // CUPS cancels while this page prints
     int refusedPage = 0;   // the raster reader refuses this page's header
     int cutPage = 0;       // this page's rows stop early
+    // CUPS cancels from another thread while this page closes.
+    int cancelOnClosePage = 0;
+    // Rows left on the page are drained as it closes, after the cancel.
+    bool drainOnClose = false;
   };
 
   RoadFilter(const AJob& job, Plan plan) : ARasterFilter(job), fPlan(plan) {
@@ -94,6 +144,23 @@ class RoadFilter : public ARasterFilter {
     bounds.terminationSignal = 20;
     bounds.alarmGrace = 20;
     SetWaitBounds(bounds);
+  }
+
+  ~RoadFilter() override {
+    if (fCanceller.joinable()) fCanceller.join();
+    // The reporter's thread asks this object: it ends first.
+    SetReporter(nullptr);
+  }
+
+  // A status reporter over `interpreter` (which must outlive the filter).
+  void UseReporter(IStatusInterpreter& interpreter) {
+    auto reporter = std::make_unique<AStatusReporter>(
+        new AStatusReporterImpl(*this, interpreter, fReporterLines));
+    fReporter = reporter.get();
+    SetReporter(std::move(reporter));
+  }
+  void StopReporter() {
+    if (fReporter != nullptr) fReporter->Stop();
   }
 
   std::vector<std::string> steps;
@@ -121,6 +188,9 @@ class RoadFilter : public ARasterFilter {
     return ok;
   }
   bool ReadNextPage() override {
+    // The next header comes once the cancel has gone through (this runs
+    // without the state's lock).
+    if (fCanceller.joinable()) fCanceller.join();
     if (fPage == fPlan.pages) return false;
     ++fPage;
     steps.push_back("BeginPage");
@@ -139,6 +209,10 @@ class RoadFilter : public ARasterFilter {
   }
   void ClosePage() override {
     steps.push_back("EndPage");
+    if (fPage == fPlan.cancelOnClosePage) {
+      fCanceller = std::thread([this] { OnTerminate(SIGTERM); });
+      if (fPlan.drainOnClose) NotifyBandProgress(fPage, 100);
+    }
     if (fPage == fPlan.cutPage) {
       throw std::runtime_error("Page " + std::to_string(fPage) + ": cut short");
     }
@@ -147,20 +221,28 @@ class RoadFilter : public ARasterFilter {
   void EndJob() override { steps.push_back("EndJob"); }
   void Disconnect() override { steps.push_back("Disconnect"); }
   void ReleaseComponents() override { steps.push_back("Finalize"); }
-  void TerminateSubFilters(int signal) override {
-    actions.push_back("chain " + std::to_string(signal));
-  }
+  void TerminateSubFilters(int signal) override { Act("chain " + std::to_string(signal)); }
   void StopJobOutput(bool blocked) override {
-    actions.push_back(std::string("output ") + (blocked ? "blocked" : "free"));
+    Act(std::string("output ") + (blocked ? "blocked" : "free"));
   }
   EErrorState GetErrorState() const override { return fPlan.error; }
   bool IsIOBlocked() const override { return fPlan.blocked; }
-  void ArmCancelAlarm() override { actions.push_back("alarm"); }
-  void EndAfterAlarm() override { actions.push_back("ended"); }
+  void ArmCancelAlarm() override { Act("alarm"); }
+  void EndAfterAlarm() override { Act("ended"); }
 
  private:
+  // The cancel's thread acts too.
+  void Act(std::string action) {
+    std::lock_guard<std::mutex> lock(fActionsLock);
+    actions.push_back(std::move(action));
+  }
+
   Plan fPlan;
   int fPage = 0;
+  std::mutex fActionsLock;
+  std::thread fCanceller;
+  SilentNotification fReporterLines;
+  AStatusReporter* fReporter = nullptr;  // owned by the filter
 };
 
 // Runs the filter as the driver does; the exit code and the "ERROR: "
@@ -260,6 +342,52 @@ TEST(RasterFilterRoadTest, InjectedFailuresRunTheRemainingStepsAndSetTheExitCode
     EXPECT_EQ(filter.GetFilterState().GetJobState() == AState::kJobStateFinalized,
               std::string(c.steps).find("Finalize") != std::string::npos);
   }
+}
+
+// While the printer is out of paper, a cancel that comes as a page closes
+// ends the job at once: nothing under the state's lock, which the cancel
+// takes, waits for the printer to recover (neither the page line nor the
+// progress of rows drained).  The page wholly sent before
+// the cancel is counted; no page line comes from a reporter that stopped.
+TEST(RasterFilterRoadTest, ACancelDuringAPrinterErrorEndsTheJobAtOnce) {
+  struct Case {
+    const char* name;
+    int cancelOnClosePage;
+    bool drainOnClose;
+    bool reporterStopped;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"cancelled as page 1 closes", 1, false, false, "PAGE: 1 1,INFO: Canceling job"},
+      {"cancelled as page 2 closes", 2, false, false, "PAGE: 1 1,PAGE: 2 1,INFO: Canceling job"},
+      {"cancelled, rows drained", 1, true, false, "PAGE: 1 1,INFO: Canceling job"},
+      {"reporter stopped", 0, false, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IOCancelToken().store(false);
+    PaperOutInterpreter paperOut;
+    RoadFilter::Plan plan;
+    plan.cancelOnClosePage = c.cancelOnClosePage;
+    plan.drainOnClose = c.drainOnClose;
+    RoadFilter filter(MakeJob(), plan);
+    filter.UseReporter(paperOut);
+    if (c.reporterStopped) filter.StopReporter();
+    std::promise<RoadResult> ended;
+    std::future<RoadResult> result = ended.get_future();
+    std::thread road([&] { ended.set_value(RunRoad(filter)); });
+    const bool endedInTime = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(endedInTime) << "the job waited for the printer to recover";
+    if (!endedInTime) {
+      // The printer recovers, so that the road ends and the case can report.
+      paperOut.Recover();
+    }
+    road.join();
+    EXPECT_EQ(result.get().exitCode, 0);
+    filter.StopReporter();
+    EXPECT_EQ(Join(filter.lines), c.lines);
+  }
+  IOCancelToken().store(false);
 }
 
 TEST(RasterFilterRoadTest, AFatalStatusWithoutTheReportersAbortStopsTheJobInBoundedTime) {
