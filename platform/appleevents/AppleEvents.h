@@ -126,5 +126,14 @@ std::string SocketPathForSignature(OSType signature);
 // AESend to the server at `path` rather than to the event's target.
 OSErr SendToSocket(const std::string& path, const AppleEvent* event, AppleEvent* reply,
                    long timeOutInTicks);
+// AESend to `signature`'s server: on the connection kept from the previous
+// request when there is one (its path was checked when it was made), else on
+// a new one to SocketPathForSignature.
+OSErr SendToSignature(OSType signature, const AppleEvent* event, AppleEvent* reply,
+                      long timeOutInTicks);
+// Whether AESend keeps a connection to `signature`'s server (in this
+// process's private folder) that the server has not closed: the server is
+// there without a new connection being made to it.
+bool KeepsConnectionTo(OSType signature);
 
 }  // namespace orv::ae

@@ -152,7 +152,8 @@ TEST_F(AppleEventsTest, EventsAndTheirRepliesCrossProcesses) {
 
 // A sender keeps its connection: requests follow one another on it, a
 // request that timed out leaves it closed (its late reply reaches nobody),
-// and a server that closed it is reached again on a new one.
+// and a server that closed it is reached again on a new one. A kept
+// connection shows its server there, in its own private folder only.
 TEST_F(AppleEventsTest, AKeptConnectionCarriesRequestAfterRequest) {
   ASSERT_EQ(fServer.Open(kSignature), 0);
   InstallEcho();
@@ -168,24 +169,41 @@ TEST_F(AppleEventsTest, AKeptConnectionCarriesRequestAfterRequest) {
     serving = false;
     server.join();
   };
+  EXPECT_FALSE(KeepsConnectionTo(kSignature));
   serve();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(SendAndCheck(0), 0) << i;
   stop();
   EXPECT_EQ(fServer.Connections(), 1u);
   EXPECT_EQ(fHandled, 3);
+  EXPECT_TRUE(KeepsConnectionTo(kSignature));
+  {
+    // Another private folder's 'tsig' is another peer: nobody serves there.
+    orv_test::TempFolder other{"aetest-other"};
+    orv_test::EnvironmentScope elsewhere{"TMPDIR", other.Path()};
+    EXPECT_FALSE(KeepsConnectionTo(kSignature));
+    AppleEvent event = NewEvent(kSignature, {"x"});
+    AppleEvent reply{typeNull, nullptr};
+    EXPECT_EQ(AESend(&event, &reply, kAEWaitReply, kAENormalPriority, 6, nullptr, nullptr),
+              procNotFound);
+    AEDisposeDesc(&event);
+  }
+  EXPECT_TRUE(KeepsConnectionTo(kSignature));
 
   AppleEvent event = NewEvent(kSignature, {"x"});
   AppleEvent reply{typeNull, nullptr};
   EXPECT_EQ(AESend(&event, &reply, kAEWaitReply, kAENormalPriority, 6, nullptr, nullptr),
             errAETimeout);
   AEDisposeDesc(&event);
+  EXPECT_FALSE(KeepsConnectionTo(kSignature));
   serve();
   EXPECT_EQ(SendAndCheck(0), 0);
   stop();
   EXPECT_EQ(fHandled, 5);  // the late one too, answered to nobody
   EXPECT_EQ(fServer.Connections(), 1u);
 
+  EXPECT_TRUE(KeepsConnectionTo(kSignature));
   fServer.Close();
+  EXPECT_FALSE(KeepsConnectionTo(kSignature));  // it saw the server close it
   ASSERT_EQ(fServer.Open(kSignature), 0);
   serve();
   EXPECT_EQ(SendAndCheck(0), 0);
