@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -237,6 +238,87 @@ TEST(MemoryTransferTest, StripsCarryTheRawRows) {
   const Reply after = Strip(h, 1 << 20, &xfer);
   EXPECT_EQ(after.rc, TWRC_SUCCESS);
   EXPECT_EQ(after.imageBytes, 0u);
+}
+
+// The next strip read between triplets, as orv-scan --twain's loop reads
+// it: whatever length the data source asks for next, each strip holds the
+// raw rows from its offset and zeros past them.
+TEST(MemoryTransferTest, StripsReadAheadAreTheRawRows) {
+  struct Length {
+    TW_UINT32 rows, extra;  // the buffer: rows of the file and extra bytes
+  };
+  struct Case {
+    const char* name;
+    std::vector<Length> lengths;  // the request of each strip, the last repeated
+    int aheads;                   // reads ahead after each strip
+  };
+  const Case cases[] = {
+      {"the same length", {{64, 3}}, 1},
+      {"read ahead twice", {{64, 3}}, 2},
+      {"none read ahead", {{64, 3}}, 0},
+      {"shorter, then longer", {{64, 3}, {64, 3}, {10, 0}, {100, 7}, {64, 3}}, 1},
+      {"as many rows, a longer buffer", {{64, 3}, {64, 40}, {64, 3}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    const ct::RawImage raw =
+        ct::MakeRaw(ct::kColourCodes[2], 50, 1000, 300, true, ct::Pattern::kNoise);
+    Prepare(h, raw);
+    TW_IMAGEINFO info{};
+    ASSERT_EQ(ImageInfo(h, &info).rc, TWRC_SUCCESS);
+    const std::string file = ct::RawFileBytes(raw);
+    const TW_UINT32 rowBytes = static_cast<TW_UINT32>(raw.fileStride);
+    TW_UINT32 row = 0;
+    for (std::size_t strip = 0; row < 1000; ++strip) {
+      const Length& l = c.lengths[std::min(strip, c.lengths.size() - 1)];
+      const TW_UINT32 length = l.rows * rowBytes + l.extra;
+      TW_IMAGEMEMXFER xfer{};
+      const Reply r = Strip(h, length, &xfer);
+      const TW_UINT32 rows = std::min(l.rows, 1000 - row);
+      ASSERT_EQ(r.rc, row + rows < 1000 ? TWRC_SUCCESS : TWRC_XFERDONE) << strip;
+      EXPECT_EQ(xfer.YOffset, row);
+      ASSERT_EQ(xfer.Rows, rows);
+      ASSERT_EQ(r.imageBytes, length);
+      const std::string image = h.ImageFile();
+      ASSERT_GE(image.size(), length);
+      EXPECT_EQ(image.substr(0, xfer.BytesWritten),
+                file.substr(20 + std::size_t{row} * rowBytes, xfer.BytesWritten))
+          << strip;
+      EXPECT_EQ(image.substr(xfer.BytesWritten, length - xfer.BytesWritten),
+                std::string(length - xfer.BytesWritten, '\0'))
+          << strip;
+      row += rows;
+      for (int i = 0; i < c.aheads; ++i) h.Session()->ReadAhead();
+    }
+    // Nothing is read for an image that went.
+    TW_IMAGEMEMXFER xfer{};
+    EXPECT_EQ(Strip(h, 64 * rowBytes, &xfer).imageBytes, 0u);
+  }
+}
+
+// A transfer ended after a strip read ahead: the next image's first strip
+// is its first rows, not what was read for the image that ended.
+TEST(MemoryTransferTest, TheNextImageDropsWhatWasReadAhead) {
+  Harness h;
+  h.engine.photos = 2;
+  const ct::RawImage raw =
+      ct::MakeRaw(ct::kColourCodes[2], 50, 1000, 300, true, ct::Pattern::kNoise);
+  Prepare(h, raw);
+  TW_IMAGEINFO info{};
+  ASSERT_EQ(ImageInfo(h, &info).rc, TWRC_SUCCESS);
+  const std::string file = ct::RawFileBytes(raw);
+  const TW_UINT32 length = 64 * static_cast<TW_UINT32>(raw.fileStride);
+  TW_IMAGEMEMXFER xfer{};
+  ASSERT_EQ(Strip(h, length, &xfer).rc, TWRC_SUCCESS);
+  h.Session()->ReadAhead();
+  TW_PENDINGXFERS pending{};
+  ASSERT_EQ(h.SendStruct(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, pending).rc, TWRC_SUCCESS);
+  ASSERT_EQ(Twain().CurrentState, STATE_XFERREADY);
+  ASSERT_EQ(ImageInfo(h, &info).rc, TWRC_SUCCESS);
+  ASSERT_EQ(Strip(h, length, &xfer).rc, TWRC_SUCCESS);
+  EXPECT_EQ(xfer.YOffset, 0u);
+  EXPECT_EQ(h.ImageFile().substr(0, length), file.substr(20, length));
 }
 
 TEST(MemoryTransferTest, AnImageOfTheGenericSizeIsNotLost) {
