@@ -288,6 +288,19 @@ OSErr Exchange(const std::string& path, int fd, const Peer& peer, const AppleEve
 
 }  // namespace
 
+std::string CheckedPrivateFolder() {
+  static std::mutex mutex;
+  static Peer checked;  // its $TMPDIR and user; no signature
+  static std::string folder;
+  const Peer now = Peer::Of(0);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (folder.empty() || !(checked == now)) {
+    folder = orv::cf::PrivateFolderPath();
+    checked = now;
+  }
+  return folder;
+}
+
 bool KeepsConnectionTo(OSType signature) { return Kept().Open(Peer::Of(signature)); }
 
 OSErr SendToSocket(const std::string& path, const AppleEvent* event, AppleEvent* reply,

@@ -212,6 +212,21 @@ TEST_F(AppleEventsTest, AKeptConnectionCarriesRequestAfterRequest) {
   EXPECT_EQ(fServer.DroppedConnections(), 0);
 }
 
+// The private folder is checked once for each $TMPDIR and user; one that
+// could not be had is looked for again.
+TEST_F(AppleEventsTest, ThePrivateFolderIsCheckedOncePerTmpdir) {
+  const std::string user = "/orv-" + std::to_string(geteuid());
+  EXPECT_EQ(CheckedPrivateFolder(), fTemp + user);
+  {
+    orv_test::TempFolder other{"aetest-other"};
+    orv_test::EnvironmentScope elsewhere{"TMPDIR", other.Path() + "/later"};
+    EXPECT_EQ(CheckedPrivateFolder(), "");  // its $TMPDIR is missing
+    ASSERT_EQ(mkdir((other.Path() + "/later").c_str(), 0700), 0);
+    EXPECT_EQ(CheckedPrivateFolder(), other.Path() + "/later" + user);
+  }
+  EXPECT_EQ(CheckedPrivateFolder(), fTemp + user);
+}
+
 // The frames of docs/twain-bridge.md ("```frame NAME" blocks, hex).
 std::vector<std::uint8_t> DocumentFrame(const std::string& name) {
   std::ifstream in(std::string(ORV_SOURCE_DIR) + "/docs/twain-bridge.md");
