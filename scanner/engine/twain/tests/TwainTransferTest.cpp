@@ -202,48 +202,21 @@ TEST(ScanTest, ACancelledScanSendsTheCloseRequest) {
   EXPECT_EQ(none.engine.saves, 0);
 }
 
-TEST(MemoryTransferTest, StripsCarryTheRawRows) {
-  Harness h;
+// 1000 rows of 50 grey pixels, 52 bytes a row in the file (padded), the
+// engine's scan: `h` enabled, the image's information asked for.
+ct::RawImage ScannedRows(Harness& h) {
   const ct::RawImage raw =
       ct::MakeRaw(ct::kColourCodes[2], 50, 1000, 300, true, ct::Pattern::kNoise);
   Prepare(h, raw);
   TW_IMAGEINFO info{};
-  ASSERT_EQ(ImageInfo(h, &info).rc, TWRC_SUCCESS);
-  const std::string file = ct::RawFileBytes(raw);
-  const TW_UINT32 rowBytes = static_cast<TW_UINT32>(raw.fileStride);  // 52: padded
-  for (int strip = 0; strip < 16; ++strip) {
-    TW_IMAGEMEMXFER xfer{};
-    const Reply r = Strip(h, 64 * rowBytes + 3, &xfer);
-    const TW_UINT32 rows = strip < 15 ? 64 : 40;
-    ASSERT_EQ(r.rc, strip < 15 ? TWRC_SUCCESS : TWRC_XFERDONE) << strip;
-    EXPECT_EQ(xfer.Rows, rows);
-    EXPECT_EQ(xfer.YOffset, static_cast<TW_UINT32>(64 * strip));
-    EXPECT_EQ(xfer.BytesPerRow, rowBytes);
-    EXPECT_EQ(xfer.Columns, 50u);
-    EXPECT_EQ(xfer.BytesWritten, rows * rowBytes);
-    EXPECT_EQ(r.size, 64 * rowBytes + 3);
-    ASSERT_EQ(r.imageBytes, 64 * rowBytes + 3);
-    const std::string image = h.ImageFile();
-    ASSERT_GE(image.size(), r.imageBytes);
-    EXPECT_EQ(image.substr(0, xfer.BytesWritten),
-              file.substr(20 + std::size_t{64} * strip * rowBytes, xfer.BytesWritten));
-    if (strip == 15) {
-      EXPECT_EQ(image.substr(xfer.BytesWritten, r.imageBytes - xfer.BytesWritten),
-                std::string(r.imageBytes - xfer.BytesWritten, '\0'));
-    }
-  }
-  EXPECT_EQ(Twain().TransferReady, 0);
-  // Nothing more is ready.
-  TW_IMAGEMEMXFER xfer{};
-  const Reply after = Strip(h, 1 << 20, &xfer);
-  EXPECT_EQ(after.rc, TWRC_SUCCESS);
-  EXPECT_EQ(after.imageBytes, 0u);
+  EXPECT_EQ(ImageInfo(h, &info).rc, TWRC_SUCCESS);
+  return raw;
 }
 
-// The next strip read between triplets, as orv-scan --twain's loop reads
-// it: whatever length the data source asks for next, each strip holds the
-// raw rows from its offset and zeros past them.
-TEST(MemoryTransferTest, StripsReadAheadAreTheRawRows) {
+// Each strip holds the raw rows from its offset and zeros past them,
+// whatever length the data source asks for next, with the next strip read
+// between triplets (as orv-scan --twain's loop reads it) or not.
+TEST(MemoryTransferTest, StripsCarryTheRawRows) {
   struct Length {
     TW_UINT32 rows, extra;  // the buffer: rows of the file and extra bytes
   };
@@ -253,20 +226,16 @@ TEST(MemoryTransferTest, StripsReadAheadAreTheRawRows) {
     int aheads;                   // reads ahead after each strip
   };
   const Case cases[] = {
+      {"none read ahead", {{64, 3}}, 0},
       {"the same length", {{64, 3}}, 1},
       {"read ahead twice", {{64, 3}}, 2},
-      {"none read ahead", {{64, 3}}, 0},
       {"shorter, then longer", {{64, 3}, {64, 3}, {10, 0}, {100, 7}, {64, 3}}, 1},
       {"as many rows, a longer buffer", {{64, 3}, {64, 40}, {64, 3}}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Harness h;
-    const ct::RawImage raw =
-        ct::MakeRaw(ct::kColourCodes[2], 50, 1000, 300, true, ct::Pattern::kNoise);
-    Prepare(h, raw);
-    TW_IMAGEINFO info{};
-    ASSERT_EQ(ImageInfo(h, &info).rc, TWRC_SUCCESS);
+    const ct::RawImage raw = ScannedRows(h);
     const std::string file = ct::RawFileBytes(raw);
     const TW_UINT32 rowBytes = static_cast<TW_UINT32>(raw.fileStride);
     TW_UINT32 row = 0;
@@ -279,6 +248,10 @@ TEST(MemoryTransferTest, StripsReadAheadAreTheRawRows) {
       ASSERT_EQ(r.rc, row + rows < 1000 ? TWRC_SUCCESS : TWRC_XFERDONE) << strip;
       EXPECT_EQ(xfer.YOffset, row);
       ASSERT_EQ(xfer.Rows, rows);
+      EXPECT_EQ(xfer.BytesPerRow, rowBytes);
+      EXPECT_EQ(xfer.Columns, 50u);
+      EXPECT_EQ(xfer.BytesWritten, rows * rowBytes);
+      EXPECT_EQ(r.size, length);
       ASSERT_EQ(r.imageBytes, length);
       const std::string image = h.ImageFile();
       ASSERT_GE(image.size(), length);
@@ -291,9 +264,12 @@ TEST(MemoryTransferTest, StripsReadAheadAreTheRawRows) {
       row += rows;
       for (int i = 0; i < c.aheads; ++i) h.Session()->ReadAhead();
     }
-    // Nothing is read for an image that went.
+    EXPECT_EQ(Twain().TransferReady, 0);
+    // Nothing more is ready.
     TW_IMAGEMEMXFER xfer{};
-    EXPECT_EQ(Strip(h, 64 * rowBytes, &xfer).imageBytes, 0u);
+    const Reply after = Strip(h, 1 << 20, &xfer);
+    EXPECT_EQ(after.rc, TWRC_SUCCESS);
+    EXPECT_EQ(after.imageBytes, 0u);
   }
 }
 
@@ -302,11 +278,7 @@ TEST(MemoryTransferTest, StripsReadAheadAreTheRawRows) {
 TEST(MemoryTransferTest, TheNextImageDropsWhatWasReadAhead) {
   Harness h;
   h.engine.photos = 2;
-  const ct::RawImage raw =
-      ct::MakeRaw(ct::kColourCodes[2], 50, 1000, 300, true, ct::Pattern::kNoise);
-  Prepare(h, raw);
-  TW_IMAGEINFO info{};
-  ASSERT_EQ(ImageInfo(h, &info).rc, TWRC_SUCCESS);
+  const ct::RawImage raw = ScannedRows(h);
   const std::string file = ct::RawFileBytes(raw);
   const TW_UINT32 length = 64 * static_cast<TW_UINT32>(raw.fileStride);
   TW_IMAGEMEMXFER xfer{};
@@ -315,6 +287,7 @@ TEST(MemoryTransferTest, TheNextImageDropsWhatWasReadAhead) {
   TW_PENDINGXFERS pending{};
   ASSERT_EQ(h.SendStruct(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, pending).rc, TWRC_SUCCESS);
   ASSERT_EQ(Twain().CurrentState, STATE_XFERREADY);
+  TW_IMAGEINFO info{};
   ASSERT_EQ(ImageInfo(h, &info).rc, TWRC_SUCCESS);
   ASSERT_EQ(Strip(h, length, &xfer).rc, TWRC_SUCCESS);
   EXPECT_EQ(xfer.YOffset, 0u);
