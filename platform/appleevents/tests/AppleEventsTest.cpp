@@ -169,6 +169,15 @@ TEST_F(AppleEventsTest, AKeptConnectionCarriesRequestAfterRequest) {
     serving = false;
     server.join();
   };
+  // One item sent with a time-out of 0.1 s: AESend's result.
+  const auto sendOne = [] {
+    AppleEvent event = NewEvent(kSignature, {"x"});
+    AppleEvent reply{typeNull, nullptr};
+    const OSErr sent = AESend(&event, &reply, kAEWaitReply, kAENormalPriority, 6, nullptr, nullptr);
+    AEDisposeDesc(&event);
+    AEDisposeDesc(&reply);
+    return sent;
+  };
   EXPECT_FALSE(KeepsConnectionTo(kSignature));
   serve();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(SendAndCheck(0), 0) << i;
@@ -181,19 +190,11 @@ TEST_F(AppleEventsTest, AKeptConnectionCarriesRequestAfterRequest) {
     orv_test::TempFolder other{"aetest-other"};
     orv_test::EnvironmentScope elsewhere{"TMPDIR", other.Path()};
     EXPECT_FALSE(KeepsConnectionTo(kSignature));
-    AppleEvent event = NewEvent(kSignature, {"x"});
-    AppleEvent reply{typeNull, nullptr};
-    EXPECT_EQ(AESend(&event, &reply, kAEWaitReply, kAENormalPriority, 6, nullptr, nullptr),
-              procNotFound);
-    AEDisposeDesc(&event);
+    EXPECT_EQ(sendOne(), procNotFound);
   }
   EXPECT_TRUE(KeepsConnectionTo(kSignature));
 
-  AppleEvent event = NewEvent(kSignature, {"x"});
-  AppleEvent reply{typeNull, nullptr};
-  EXPECT_EQ(AESend(&event, &reply, kAEWaitReply, kAENormalPriority, 6, nullptr, nullptr),
-            errAETimeout);
-  AEDisposeDesc(&event);
+  EXPECT_EQ(sendOne(), errAETimeout);
   EXPECT_FALSE(KeepsConnectionTo(kSignature));
   serve();
   EXPECT_EQ(SendAndCheck(0), 0);
