@@ -335,3 +335,82 @@ void PlainCopyRGBToARGB(unsigned char* destination, const unsigned char* source,
                         std::size_t pixels) {
   ExpandPlain(destination, source, 0, pixels);
 }
+
+namespace {
+
+// The first byte that differs, eight bytes a step.
+std::size_t FirstNotPlain(const unsigned char* bytes, unsigned char value, std::size_t i,
+                          std::size_t count) {
+  const std::uint64_t pattern = 0x0101010101010101ull * value;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= count; i += 8) {
+      const std::uint64_t differ = Load64(bytes + i) ^ pattern;
+      if (differ != 0) return i + static_cast<std::size_t>(std::countr_zero(differ)) / 8;
+    }
+  }
+  while (i < count && bytes[i] == value) ++i;
+  return i;
+}
+
+// One past the last byte before `end` that differs, eight bytes a step.
+std::size_t EndOfNotPlain(const unsigned char* bytes, unsigned char value, std::size_t end) {
+  const std::uint64_t pattern = 0x0101010101010101ull * value;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; end >= 8; end -= 8) {
+      const std::uint64_t differ = Load64(bytes + end - 8) ^ pattern;
+      if (differ != 0) return end - static_cast<std::size_t>(std::countl_zero(differ)) / 8;
+    }
+  }
+  while (end > 0 && bytes[end - 1] == value) --end;
+  return end;
+}
+
+#if ORV_SCAN_AVX2
+// Thirty-two bytes a step: the bytes equal to `value` as mask bits.
+__attribute__((target("avx2"))) std::size_t FirstNotAVX2(const unsigned char* bytes,
+                                                         unsigned char value, std::size_t count) {
+  const __m256i want = _mm256_set1_epi8(static_cast<char>(value));
+  std::size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+    const unsigned same = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, want)));
+    if (same != 0xFFFFFFFFu) return i + static_cast<std::size_t>(std::countr_one(same));
+  }
+  return FirstNotPlain(bytes, value, i, count);
+}
+
+__attribute__((target("avx2"))) std::size_t EndOfNotAVX2(const unsigned char* bytes,
+                                                         unsigned char value, std::size_t end) {
+  const __m256i want = _mm256_set1_epi8(static_cast<char>(value));
+  for (; end >= 32; end -= 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + end - 32));
+    const unsigned same = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, want)));
+    if (same != 0xFFFFFFFFu) return end - static_cast<std::size_t>(std::countl_one(same));
+  }
+  return EndOfNotPlain(bytes, value, end);
+}
+#endif
+
+}  // namespace
+
+std::size_t PlainFirstNotUint8(const unsigned char* bytes, unsigned char value, std::size_t count) {
+  return FirstNotPlain(bytes, value, 0, count);
+}
+
+std::size_t PlainEndOfNotUint8(const unsigned char* bytes, unsigned char value, std::size_t count) {
+  return EndOfNotPlain(bytes, value, count);
+}
+
+std::size_t FirstNotUint8(const unsigned char* bytes, unsigned char value, std::size_t count) {
+#if ORV_SCAN_AVX2
+  if (HaveAVX2()) return FirstNotAVX2(bytes, value, count);
+#endif
+  return FirstNotPlain(bytes, value, 0, count);
+}
+
+std::size_t EndOfNotUint8(const unsigned char* bytes, unsigned char value, std::size_t count) {
+#if ORV_SCAN_AVX2
+  if (HaveAVX2()) return EndOfNotAVX2(bytes, value, count);
+#endif
+  return EndOfNotPlain(bytes, value, count);
+}

@@ -119,26 +119,26 @@ Result RunPage(const Case& c, const std::vector<unsigned char>& pixels) {
   result.kInfo = source.GetKInfo();
   result.step = source.GetStep();
   result.topRows = source.GetTopPaddingRows();
+  // The rows of a band flagged white are not to be read (they may hold
+  // what earlier rows left): they are kept empty, and Check finds their
+  // expected rows white.
   while (!source.AtEOF()) {
     for (const RasterBand& band : source.GetBandRef()->bands) {
       result.bands.push_back(band);
-      for (unsigned r = 0; r < band.mainLines; ++r)
-        result.main.emplace_back(band.mainData + r * band.mainRowBytes,
-                                 band.mainData + (r + 1) * band.mainRowBytes);
-      for (unsigned r = 0; r < band.blackLines; ++r)
-        result.black.emplace_back(band.blackData + r * band.blackRowBytes,
-                                  band.blackData + (r + 1) * band.blackRowBytes);
-      if (band.isWhite == 0xFF) {
-        for (unsigned r = 0; r < band.mainLines; ++r) {
-          const auto& row = result.main[result.main.size() - band.mainLines + r];
-          EXPECT_EQ(row, std::vector<unsigned char>(row.size(), row.empty() ? 0 : row.front()))
-              << "a white band's row is not uniform";
-        }
-        for (unsigned r = 0; r < band.blackLines; ++r) {
-          const auto& row = result.black[result.black.size() - band.blackLines + r];
-          EXPECT_EQ(row, std::vector<unsigned char>(row.size(), row.empty() ? 0 : row.front()))
-              << "a white band's black row is not uniform";
-        }
+      const bool white = band.isWhite == 0xFF;
+      for (unsigned r = 0; r < band.mainLines; ++r) {
+        const unsigned char* row = band.mainData + r * band.mainRowBytes;
+        if (white)
+          result.main.emplace_back();
+        else
+          result.main.emplace_back(row, row + band.mainRowBytes);
+      }
+      for (unsigned r = 0; r < band.blackLines; ++r) {
+        const unsigned char* row = band.blackData + r * band.blackRowBytes;
+        if (white)
+          result.black.emplace_back();
+        else
+          result.black.emplace_back(row, row + band.blackRowBytes);
       }
     }
   }
@@ -207,16 +207,27 @@ void Check(const Case& c) {
   const std::size_t contentRows = (result.topRows + clipHeight + v - 1) / v;
   ASSERT_GE(result.main.size(), contentRows);
   EXPECT_LT(result.main.size() * v, result.topRows + clipHeight + result.step * c.multiply + 1);
-  for (std::size_t i = 0; i < result.main.size(); ++i)
-    ASSERT_EQ(result.main[i], ExpectedRow(c, pixels, *out, color, mainInfo, v, result.topRows, i))
-        << "main row " << i;
+  // A row of a white band: its expected row is one value throughout.
+  const auto same = [](const std::vector<unsigned char>& row) {
+    return row == std::vector<unsigned char>(row.size(), row.empty() ? 0 : row.front());
+  };
+  for (std::size_t i = 0; i < result.main.size(); ++i) {
+    const auto expected = ExpectedRow(c, pixels, *out, color, mainInfo, v, result.topRows, i);
+    if (result.main[i].empty())
+      ASSERT_TRUE(same(expected)) << "main row " << i << " is in a white band";
+    else
+      ASSERT_EQ(result.main[i], expected) << "main row " << i;
+  }
   if (color && out->HasK()) {
     ASSERT_EQ(result.black.size() * result.kInfo.GetVSubsamplingLevel(), result.main.size() * v);
-    for (std::size_t i = 0; i < result.black.size(); ++i)
-      ASSERT_EQ(result.black[i],
-                ExpectedRow(c, pixels, *out, false, result.kInfo,
-                            result.kInfo.GetVSubsamplingLevel(), result.topRows, i))
-          << "black row " << i;
+    for (std::size_t i = 0; i < result.black.size(); ++i) {
+      const auto expected = ExpectedRow(c, pixels, *out, false, result.kInfo,
+                                        result.kInfo.GetVSubsamplingLevel(), result.topRows, i);
+      if (result.black[i].empty())
+        ASSERT_TRUE(same(expected)) << "black row " << i << " is in a white band";
+      else
+        ASSERT_EQ(result.black[i], expected) << "black row " << i;
+    }
   } else {
     EXPECT_TRUE(result.black.empty());
   }
@@ -413,8 +424,7 @@ TEST(DataSource, DallowSmoothsColourRowsAndLeavesWhiteGroups) {
   EXPECT_TRUE(source.HasDallowFilter());
   std::vector<RasterBand> bands = source.GetBandRef()->bands;
   ASSERT_EQ(bands.size(), 2u);
-  EXPECT_EQ(bands[0].isWhite, 0xFF);
-  EXPECT_EQ(bands[0].mainData[0], 0xFF);
+  EXPECT_EQ(bands[0].isWhite, 0xFF);  // its rows are not to be read
   // Columns 100/101 merge into 2×2 blocks, rounding by bit 1 of the column.
   for (unsigned y = 0; y < 4; ++y)
     for (unsigned x = 0; x < 16; ++x)
@@ -445,11 +455,11 @@ TEST(DataSource, DallowRowMadeNonWhitePrints) {
     for (const RasterBand& band : source.GetBandRef()->bands)
       for (std::uint32_t r = 0; r < band.mainLines; ++r) {
         isWhite.push_back(band.isWhite);
-        firstRed.push_back(band.mainData[r * band.mainRowBytes]);
+        if (band.isWhite != 0xFF) firstRed.push_back(band.mainData[r * band.mainRowBytes]);
       }
   source.EndPage(false);
   EXPECT_EQ(isWhite, (std::vector<unsigned char>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
-  EXPECT_EQ(firstRed, (std::vector<unsigned char>{0xFF, 0xFF, 0xFF, 0xFF, 252, 252, 250, 250}));
+  EXPECT_EQ(firstRed, (std::vector<unsigned char>{252, 252, 250, 250}));
 }
 
 }  // namespace
