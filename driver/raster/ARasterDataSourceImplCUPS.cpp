@@ -85,8 +85,8 @@ bool ARasterDataSourceImplCUPS::BeginPage(IRasterDataSourceSetup* setup) {
   fBandHeightMax = std::max(fBandHeightMax / fStep * fStep, fStep * fBandHeightMultiply);
 
   DecideWrittenPlanes();
-  fCarryWhite =
-      fCanSkipWhite && output->GetRasterDataFormat() != IRasterFormat::kRasterDataRGB24AltK8;
+  fCarryWhite = fCarryWhiteAllowed && fCanSkipWhite &&
+                output->GetRasterDataFormat() != IRasterFormat::kRasterDataRGB24AltK8;
   fProvider.LeaveWhiteRowsUnwritten(fCarryWhite);
   for (Plane& plane : fPlanes) plane.dirty.clear();
   // The white the extractions write: colour bytes 0xFF, black bits 0, and

@@ -64,6 +64,9 @@ class ARasterDataSourceImplCUPS : public IRasterDataSource {
   std::uint32_t GetBandHeightMax() const { return fBandHeightMax; }
   std::uint32_t GetTopPaddingRows() const { return fTopPaddingRows; }
   bool HasDallowFilter() const { return fDallow != nullptr; }
+  // Whether white may be carried through from the next page on (by
+  // default it is); for tests that compare the bands of both roads.
+  void AllowCarryingWhite(bool allow) { fCarryWhiteAllowed = allow; }
 
  private:
   struct Plane {
@@ -113,6 +116,7 @@ class ARasterDataSourceImplCUPS : public IRasterDataSource {
   std::unique_ptr<TDallowFilter> fDallow;
   bool fCanSkipWhite = false;
   bool fCarryWhite = false;  // white carried through (see above)
+  bool fCarryWhiteAllowed = true;
   bool fPerformDallow = false;
   std::uint32_t fBandHeightMax = 0;
   std::uint32_t fBandHeightMultiply = 1;

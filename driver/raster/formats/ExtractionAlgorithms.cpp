@@ -395,13 +395,10 @@ class AK1FromRGBW32ExtractionAlgorithm : public AExtractionAlgorithm {
         const bool flagged = FlaggedWhite(band, i * v);
         if (flagged || !find_if_not_uint32_by_mask_0xFF000000(in + 4 * input.from, 0xFFFFFFFFu,
                                                               input.to - input.from)) {
+          // With extents, a white K row is left as it is: nothing writes
+          // into it later (the colour plane can be darkened, not K).
           *flag = 0xFF;
-          if (!extents) {
-            std::memset(k, 0, (offset + kView.GetWidth() + 7) / 8);
-          } else if (!flagged && !part.IsEmpty()) {
-            std::memset(k + first, 0, (offset + part.to + 7) / 8 - first);
-            kView.SetExtent(i, part);
-          }
+          if (!extents) std::memset(k, 0, (offset + kView.GetWidth() + 7) / 8);
           continue;
         }
         *flag = 0;

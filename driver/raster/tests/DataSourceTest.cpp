@@ -37,6 +37,8 @@ struct Case {
   unsigned bandHeightMax = 75, multiply = 1;
   bool skipWhite = true;
   bool compressed = true;
+  bool carryWhite = true;  // white carried through the data source
+  bool dallow = false;     // the Dallow filter at threshold 7
   std::string Name() const {
     return "input " + std::to_string(input) + " scale " + std::to_string(vScale) + " max " +
            std::to_string(bandHeightMax) + " multiply " + std::to_string(multiply) + " window " +
@@ -109,10 +111,13 @@ Result RunPage(const Case& c, const std::vector<unsigned char>& pixels) {
   job.bandHeightMax = c.bandHeightMax;
   job.bandHeightMultiply = c.multiply;
   job.canSkipWhiteSpace = c.skipWhite;
+  job.performDallow = c.dallow;
+  job.dallowSlope = 10000;  // threshold 7 at 72 dpi
   CUPS::ARasterPage page;
   page.Configure(job, c.output());
   page.Attach(raster.get());
   ARasterDataSourceImplCUPS source(&page);
+  source.AllowCarryingWhite(c.carryWhite);
   Result result;
   if (!source.BeginPage(&page)) return result;
   result.colorInfo = source.GetRGBInfo();
@@ -460,6 +465,105 @@ TEST(DataSource, DallowRowMadeNonWhitePrints) {
   source.EndPage(false);
   EXPECT_EQ(isWhite, (std::vector<unsigned char>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
   EXPECT_EQ(firstRed, (std::vector<unsigned char>{252, 252, 250, 250}));
+}
+
+// Rows whose content lies at the start, the end, the middle, both ends or
+// all over (or nowhere), their extents changing from row to row and band to
+// band, in pairs of equal rows (repeated rows of the stream); content
+// pixels near white, which the Dallow filter merges with their neighbours,
+// and for RGBW rows of black alone and of colour alone.
+std::vector<unsigned char> WhiteRunPixels(const Case& c) {
+  const Layout& layout = kLayouts[c.input];
+  const unsigned size = layout.bitsPerPixel / 8, w = c.width;
+  std::vector<unsigned char> pixels(std::size_t{w} * size * c.height, c.input == kGray ? 0 : 0xFF);
+  for (unsigned r = 0; r < c.height; ++r) {
+    const unsigned pair = r / 2;
+    unsigned char* row = pixels.data() + std::size_t{r} * w * size;
+    // Of the RGBW rows, every third pair is black alone (its colour white),
+    // every third colour alone (W white).
+    const bool blackAlone = c.input == kRGBW && pair % 3 == 0;
+    const bool colourAlone = c.input == kRGBW && pair % 3 == 1;
+    auto content = [&](unsigned from, unsigned to) {
+      for (unsigned x = from; x < to && x < w; ++x)
+        for (unsigned b = 0; b < size; ++b)
+          row[x * size + b] =
+              static_cast<unsigned char>(c.input == kGray ? 1 + (x + pair) % 9
+                                         : b == 3     ? (colourAlone ? 255 : (x + pair) % 3 * 120)
+                                         : blackAlone ? 0xFF
+                                                      : 252 + (x + b + pair) % 3);
+    };
+    switch ((pair * 5 + pair / 40) % 7) {
+      case 0:  // white
+        break;
+      case 1:
+        content(0, w);
+        break;
+      case 2:
+        content(w / 3, 2 * w / 3);
+        break;
+      case 3:
+        content(0, w / 4);
+        break;
+      case 4:
+        content(3 * w / 4, w);
+        break;
+      case 5:  // white in the middle
+        content(0, 10);
+        content(w - 10, w);
+        break;
+      case 6:
+        content(w / 2, w / 2 + 1);
+        break;
+    }
+  }
+  return pixels;
+}
+
+// White carried through the data source gives the bands of the plain road:
+// the same flags and heights, and the same bytes in every printed row, for
+// rows white at their start, end, middle or throughout, with and without
+// the Dallow filter, with printed bands that hold white rows.
+TEST(DataSource, WhiteCarriedThroughGivesTheBandsOfThePlainRoad) {
+  struct Pair {
+    Input input;
+    RasterFormatCreator output;
+  } pairs[] = {
+      {kRGB, CreateRasterFormatRGB24},    {kRGBW, CreateRasterFormatRGB24K1},
+      {kRGB, CreateRasterFormatXRGB32K1}, {kRGBW, CreateRasterFormatXRGB32K1},
+      {kRGB, CreateRasterFormatRGB24K8},  {kGray, CreateRasterFormatK8},
+      {kRGB48, CreateRasterFormatRGB48},
+  };
+  for (const Pair& pair : pairs)
+    for (const bool dallow : {false, true})
+      for (const unsigned multiply : {1u, 8u}) {
+        Case c;
+        c.input = pair.input;
+        c.output = pair.output;
+        c.width = 150;
+        c.height = 400;
+        c.marginTop = 3;  // bands of the filter that end inside a group of four
+        c.marginLeft = 3;
+        c.marginRight = 2;
+        c.multiply = multiply;
+        c.bandHeightMax = 64;
+        c.dallow = dallow;
+        SCOPED_TRACE(c.Name() + (dallow ? " dallow" : ""));
+        const std::vector<unsigned char> pixels = WhiteRunPixels(c);
+        const Result carried = RunPage(c, pixels);
+        c.carryWhite = false;
+        const Result plain = RunPage(c, pixels);
+        ASSERT_EQ(carried.bands.size(), plain.bands.size());
+        for (std::size_t b = 0; b < plain.bands.size(); ++b) {
+          EXPECT_EQ(carried.bands[b].isWhite, plain.bands[b].isWhite) << "band " << b;
+          EXPECT_EQ(carried.bands[b].mainLines, plain.bands[b].mainLines) << "band " << b;
+        }
+        ASSERT_EQ(carried.main.size(), plain.main.size());
+        for (std::size_t i = 0; i < plain.main.size(); ++i)
+          ASSERT_EQ(carried.main[i], plain.main[i]) << "main row " << i;
+        ASSERT_EQ(carried.black.size(), plain.black.size());
+        for (std::size_t i = 0; i < plain.black.size(); ++i)
+          ASSERT_EQ(carried.black[i], plain.black[i]) << "black row " << i;
+      }
 }
 
 }  // namespace
