@@ -45,6 +45,27 @@ void SwapByteOrder(std::vector<unsigned char>& bytes) {
     std::reverse(bytes.begin() + words + 4 * i, bytes.begin() + words + 4 * i + 4);
 }
 
+// A page of 8-bit colours whose rows are the hand-coded `rows`, and a
+// second page after it when `nextPage`.
+std::vector<unsigned char> HandCodedPage(cups_cspace_t space, unsigned bitsPerPixel, unsigned width,
+                                         unsigned height, const std::vector<unsigned char>& rows,
+                                         bool nextPage) {
+  PageSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.colorSpace = space;
+  spec.bitsPerColor = 8;
+  spec.bitsPerPixel = bitsPerPixel;
+  std::vector<unsigned char> page = WriteRaster({spec}, true);
+  page.resize(kSync + kHeader);
+  page.insert(page.end(), rows.begin(), rows.end());
+  if (nextPage) {
+    const std::vector<unsigned char> next = WriteRaster({spec}, true);
+    page.insert(page.end(), next.begin() + kSync, next.end());
+  }
+  return page;
+}
+
 TEST(RasterStream, SamePixelsAsTheLibraryOverLayoutsCodingsAndWidths) {
   struct Layout {
     cups_cspace_t space;
@@ -121,18 +142,9 @@ TEST(RasterStream, HandCodedRowsReadAsTheLibraryReadsThem) {
       {"short literals", CUPS_CSPACE_RGB, 24, 40, 1, ShortLiterals()},
   };
   for (const Case& c : cases) {
-    PageSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.colorSpace = c.space;
-    spec.bitsPerColor = 8;
-    spec.bitsPerPixel = c.bitsPerPixel;
-    std::vector<unsigned char> page = WriteRaster({spec}, true);
-    page.resize(kSync + kHeader);
-    page.insert(page.end(), c.rows.begin(), c.rows.end());
     // A second page follows, so that bytes left in a row show up.
-    std::vector<unsigned char> next = WriteRaster({spec}, true);
-    page.insert(page.end(), next.begin() + kSync, next.end());
+    const std::vector<unsigned char> page =
+        HandCodedPage(c.space, c.bitsPerPixel, c.width, c.height, c.rows, true);
     EXPECT_EQ(CompareWithLibrary(page.data(), page.size()), "") << c.name;
   }
 }
@@ -178,19 +190,8 @@ TEST(RasterStream, RowsKnownWhiteAreFlaggedAndLeftUnwritten) {
   // decoder's other road).
   for (const bool more : {false, true})
     for (const Case& c : cases) {
-      PageSpec spec;
-      spec.width = 5;
-      spec.height = static_cast<unsigned>(c.kinds.size());
-      spec.colorSpace = c.space;
-      spec.bitsPerColor = 8;
-      spec.bitsPerPixel = c.bitsPerPixel;
-      std::vector<unsigned char> page = WriteRaster({spec}, true);
-      page.resize(kSync + kHeader);
-      page.insert(page.end(), c.rows.begin(), c.rows.end());
-      if (more) {
-        const std::vector<unsigned char> next = WriteRaster({spec}, true);
-        page.insert(page.end(), next.begin() + kSync, next.end());
-      }
+      const std::vector<unsigned char> page = HandCodedPage(
+          c.space, c.bitsPerPixel, 5, static_cast<unsigned>(c.kinds.size()), c.rows, more);
       orv_test::MemoryBytes flaggedBytes(page), plainBytes(page);
       auto flagged = CUPS::ARasterStream::Open(orv_test::MemoryBytes::Read, &flaggedBytes);
       auto plain = CUPS::ARasterStream::Open(orv_test::MemoryBytes::Read, &plainBytes);
