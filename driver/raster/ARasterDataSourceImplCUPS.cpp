@@ -298,23 +298,22 @@ void ARasterDataSourceImplCUPS::ConvertSteps(const ARasterBand& input, unsigned 
 }
 
 // The input rows' white flags and extents: a row the page reader flags
-// white is white (its bytes unread); the others are scanned from both ends.
+// white is white (its bytes unread), the others are scanned; a white row's
+// extent is empty, any other's the whole row.  (Converting only the part
+// between a row's first and last pixel that are not white saves the copy
+// of its white margins, but the row layer reads whole rows: their margins,
+// left cold, made its compression slower than the copy was, the H840's
+// dense text page taking 13 % more CPU.)
 void ARasterDataSourceImplCUPS::FindInputExtents(const ARasterBand& input) {
   const unsigned long rows = input.GetHeight(), bytes = input.GetPixelBytes();
-  const unsigned long size = std::max<unsigned long>(input.GetBitsPerPixel() / 8, 1);
   const unsigned char white = InputWhite();
   fInputFlags.resize(rows);
   fInputExtents.resize(rows);
   for (unsigned long r = 0; r < rows; ++r) {
-    fInputFlags[r] = 0xFF;
-    fInputExtents[r] = RowExtent{};
-    if (input.HasWhiteInfo() && *input.GetWhiteInfoPtr(r) == 0xFF) continue;
-    const unsigned char* row = input.GetBytesPtr(r);
-    const std::size_t from = FirstNotUint8(row, white, bytes);
-    if (from == bytes) continue;
-    const std::size_t to = from + EndOfNotUint8(row + from, white, bytes - from);
-    fInputFlags[r] = 0;
-    fInputExtents[r] = RowExtent{from / size, (to + size - 1) / size};
+    const bool flagged = input.HasWhiteInfo() && *input.GetWhiteInfoPtr(r) == 0xFF;
+    const bool isWhite = flagged || !find_if_not_uint8(input.GetBytesPtr(r), white, bytes);
+    fInputFlags[r] = isWhite ? 0xFF : 0;
+    fInputExtents[r] = isWhite ? RowExtent{} : RowExtent{0, input.GetWidth()};
   }
 }
 

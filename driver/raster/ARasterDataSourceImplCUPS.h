@@ -15,13 +15,11 @@
 // completed with white rows.
 //
 // White is carried through when white skipping is on (and the format keeps
-// both planes): the page reader leaves rows coded white unwritten, each
-// input row's extent (the pixels between its first and last that are not
-// white) is found once, and the extraction converts only that; a plane row
-// keeps the extent it may hold other than white in, so that only what the
-// row before left there is cleared, and a white row is not cleared at all
-// until a band that is not white, or the Dallow filter, holds it.  The rows
-// of a band flagged white are therefore not to be read.
+// both planes): the page reader leaves rows coded white unwritten, and the
+// extraction leaves white rows as they are; a plane row keeps the extent
+// it may hold other than white in, and a white row is cleared only once a
+// band that is not white, or the Dallow filter, holds it.  The rows of a
+// band flagged white are therefore not to be read.
 //
 // The bands GetBandRef returns, and the planes they point into, stay valid
 // until the next GetBandRef, BeginPage or EndPage.  Exceptions of the band
@@ -103,8 +101,9 @@ class ARasterDataSourceImplCUPS : public IRasterDataSource {
   unsigned char InputWhite() const;
   void CopyInputRow(unsigned char* to, const ARasterBand& input, unsigned long row) const;
   void ResetCarry();
-  // White carried through: the extents of the input rows, the clearing of
-  // what plane rows held before, and white rows made to hold white.
+  // White carried through: the white flags and extents of the input rows,
+  // the clearing of what plane rows held before, and white rows made to
+  // hold white.
   void FindInputExtents(const ARasterBand& input);
   void SettleWrittenRows(Plane& plane, unsigned long first, unsigned long rows);
   void ClearPixels(Plane& plane, unsigned long row, unsigned long from, unsigned long to);

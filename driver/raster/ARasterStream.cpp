@@ -195,7 +195,7 @@ bool ARasterStream::ReadRow(unsigned char* row, bool leaveWhite, bool& white) {
     if (!DecodeRow(row, leaveWhite)) return false;
     // A row given again is looked at once: white, its copies are white too.
     if (fRepeats > 0 && !fRowWhite)
-      fRowWhite = FirstNotUint8(row, fWhiteIsOnes ? 0xFF : 0x00, bpl) == bpl;
+      fRowWhite = !find_if_not_uint8(row, fWhiteIsOnes ? 0xFF : 0x00, bpl);
     white = fRowWhite;
     if (fRepeats > 0 && !white) fLastRow.assign(row, row + bpl);
   }

@@ -20,13 +20,6 @@ void PlainCopyARGBToRGB(unsigned char* destination, const unsigned char* source,
                         std::size_t pixels);
 void PlainCopyRGBToARGB(unsigned char* destination, const unsigned char* source,
                         std::size_t pixels);
-std::size_t PlainFirstNotUint8(const unsigned char* bytes, unsigned char value, std::size_t count);
-std::size_t PlainEndOfNotUint8(const unsigned char* bytes, unsigned char value, std::size_t count);
-
-// The index of the first of the `count` bytes that differs from `value`
-// (count when none does), and one past the last that does (0 when none).
-std::size_t FirstNotUint8(const unsigned char* bytes, unsigned char value, std::size_t count);
-std::size_t EndOfNotUint8(const unsigned char* bytes, unsigned char value, std::size_t count);
 
 extern "C" {
 // True when some of the `count` bytes differs from `value`.

@@ -96,14 +96,6 @@ TEST(Scanners, WidePathsAgreeWithThePlainCode) {
     }
     ASSERT_EQ(find_if_not_uint8(p, value, count), PlainFindIfNotUint8(p, value, count))
         << start << " " << count;
-    // The first and one past the last differing byte, against a byte loop.
-    std::size_t first = 0, end = count;
-    while (first < count && p[first] == value) ++first;
-    while (end > 0 && p[end - 1] == value) --end;
-    ASSERT_EQ(FirstNotUint8(p, value, count), first) << start << " " << count;
-    ASSERT_EQ(PlainFirstNotUint8(p, value, count), first) << start << " " << count;
-    ASSERT_EQ(EndOfNotUint8(p, value, count), end) << start << " " << count;
-    ASSERT_EQ(PlainEndOfNotUint8(p, value, count), end) << start << " " << count;
     const std::uint32_t word = value * 0x01010101u;
     for (int m = 0; m < 5; ++m)
       ASSERT_EQ(scanners[m](p, word, count / 4), PlainFindIfNotUint32(p, word, masks[m], count / 4))
