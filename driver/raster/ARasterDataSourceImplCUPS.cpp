@@ -123,12 +123,15 @@ void ARasterDataSourceImplCUPS::CreateDallowFilter() {
   const Plane& color = fPlanes[kColor];
   if (!fPerformDallow || !color.active || color.info.GetWidth() <= 4) return;
   const std::int32_t threshold = fSetup->GetDallowThreshold();
+  fDallowThreshold = static_cast<unsigned>(std::max(threshold, 0));
   fDallow.reset(new TDallowFilter(static_cast<int>(color.info.GetWidth()),
-                                  GetOutputFormat()->HasX() ? 4 : 3,
-                                  static_cast<unsigned>(std::max(threshold, 0))));
+                                  GetOutputFormat()->HasX() ? 4 : 3, fDallowThreshold));
 }
 
-void ARasterDataSourceImplCUPS::DestroyDallowFilter() { fDallow.reset(); }
+void ARasterDataSourceImplCUPS::DestroyDallowFilter() {
+  fDallow.reset();
+  fDallowParts.clear();
+}
 
 MultiRasterBand* ARasterDataSourceImplCUPS::GetBandRef() {
   ConvertNextBand(fOutput);
@@ -493,18 +496,50 @@ void ARasterDataSourceImplCUPS::DallowProcess(unsigned long first, unsigned long
   const unsigned long rows = window.GetHeight();
   const bool flags = window.HasWhiteInfo();
   // Groups of four rows all flagged white go past the filter untouched.
-  for (unsigned long r = 0; r < rows; ++r) {
-    if (flags && r % 4 == 0) {
-      const unsigned long n = std::min<unsigned long>(4, rows - r);
-      if (!find_if_not_uint8(window.GetWhiteInfoPtr(r), 0xFF, n)) {
-        r += n - 1;
-        continue;
+  const unsigned long groups = (rows + 3) / 4;
+  fDallowGroups.assign(groups, 1);
+  if (flags)
+    for (unsigned long g = 0; g < groups; ++g)
+      fDallowGroups[g] =
+          find_if_not_uint8(window.GetWhiteInfoPtr(4 * g), 0xFF, std::min(4ul, rows - 4 * g));
+  const unsigned long planeRow = first * fPlanes[kColor].vStep;
+  auto filterGroups = [&](TDallowFilter& filter, unsigned long from, unsigned long to) {
+    for (unsigned long g = from; g < to; ++g) {
+      if (!fDallowGroups[g]) continue;
+      for (unsigned long r = 4 * g; r < std::min(rows, 4 * g + 4); ++r) {
+        MakeWhiteRowsHoldWhite(fPlanes[kColor], planeRow + r, 1);
+        filter.submitRowToFilter(window.GetMutableBytesPtr(r));
       }
     }
-    MakeWhiteRowsHoldWhite(fPlanes[kColor], first * fPlanes[kColor].vStep + r, 1);
-    fDallow->submitRowToFilter(window.GetMutableBytesPtr(r));
+    filter.writeBufferedRows();
+  };
+  const unsigned long parts = fWorkers && fWorkers->Threads() > 1
+                                  ? std::min<unsigned long>(fWorkers->Threads(), groups)
+                                  : 1;
+  if (parts <= 1) {
+    filterGroups(*fDallow, 0, groups);
+  } else {
+    // Ranges of groups, each on a filter of its own that starts where the
+    // one filter would be at the range's first group: it moves on at each
+    // complete group it filters.
+    const unsigned long perPart = (groups + parts - 1) / parts;
+    std::vector<int> starts(parts);
+    int index = fDallow->GetOffsetIndex();
+    for (unsigned long part = 0; part < parts; ++part) {
+      starts[part] = index;
+      for (unsigned long g = part * perPart; g < std::min(groups, (part + 1) * perPart); ++g)
+        if (fDallowGroups[g] && 4 * g + 4 <= rows) index = (index + 1) % 8;
+    }
+    while (fDallowParts.size() < parts)
+      fDallowParts.push_back(std::make_unique<TDallowFilter>(
+          static_cast<int>(fPlanes[kColor].info.GetWidth()), hasX ? 4 : 3, fDallowThreshold));
+    fWorkers->Run(parts, [&](std::size_t part) {
+      TDallowFilter& filter = *fDallowParts[part];
+      filter.SetOffsetIndex(starts[part]);
+      filterGroups(filter, part * perPart, std::min(groups, (part + 1) * perPart));
+    });
+    fDallow->SetOffsetIndex(index);
   }
-  fDallow->writeBufferedRows();
   if (fCarryWhite) WidenFilteredRows(fPlanes[kColor], first * fPlanes[kColor].vStep, rows);
   // A row flagged white stays so only while it still is white after the
   // filter has written it back; rows the filter never saw are as they were.

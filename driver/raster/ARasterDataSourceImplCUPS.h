@@ -35,6 +35,7 @@
 #include "driver/raster/formats/IRasterFormat.h"
 #include "driver/raster/formats/RasterTypes.h"
 #include "platform/orvutils/ABuffer.h"
+#include "platform/orvutils/AWorkerPool.h"
 
 class IRasterDataSource {
  public:
@@ -65,6 +66,10 @@ class ARasterDataSourceImplCUPS : public IRasterDataSource {
   // Whether white may be carried through from the next page on (by
   // default it is); for tests that compare the bands of both roads.
   void AllowCarryingWhite(bool allow) { fCarryWhiteAllowed = allow; }
+  // The pool a band's groups of rows are Dallow filtered on (the job's
+  // pool unless changed; null: the caller's thread).  The same rows for
+  // any number of threads.
+  void SetWorkers(com_orv_cups_tessel1_util_1_0::AWorkerPool* workers) { fWorkers = workers; }
 
  private:
   struct Plane {
@@ -113,6 +118,12 @@ class ARasterDataSourceImplCUPS : public IRasterDataSource {
   IRasterDataSourceSetup* fSetup = nullptr;
   ARasterBandProvider fProvider;
   std::unique_ptr<TDallowFilter> fDallow;
+  // The filters of the ranges of a band's groups filtered on the pool.
+  std::vector<std::unique_ptr<TDallowFilter>> fDallowParts;
+  std::vector<unsigned char> fDallowGroups;  // per group: filtered
+  unsigned fDallowThreshold = 0;
+  com_orv_cups_tessel1_util_1_0::AWorkerPool* fWorkers =
+      &com_orv_cups_tessel1_util_1_0::AWorkerPool::ForJob();
   bool fCanSkipWhite = false;
   bool fCarryWhite = false;  // white carried through (see above)
   bool fCarryWhiteAllowed = true;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ struct Case {
   bool compressed = true;
   bool carryWhite = true;  // white carried through the data source
   bool dallow = false;     // the Dallow filter at threshold 7
+  unsigned threads = 0;    // the Dallow filter's pool; 0: the job's
   std::string Name() const {
     return "input " + std::to_string(input) + " scale " + std::to_string(vScale) + " max " +
            std::to_string(bandHeightMax) + " multiply " + std::to_string(multiply) + " window " +
@@ -118,6 +120,11 @@ Result RunPage(const Case& c, const std::vector<unsigned char>& pixels) {
   page.Attach(raster.get());
   ARasterDataSourceImplCUPS source(&page);
   source.AllowCarryingWhite(c.carryWhite);
+  std::unique_ptr<com_orv_cups_tessel1_util_1_0::AWorkerPool> pool;
+  if (c.threads > 0) {
+    pool = std::make_unique<com_orv_cups_tessel1_util_1_0::AWorkerPool>(c.threads);
+    source.SetWorkers(pool.get());
+  }
   Result result;
   if (!source.BeginPage(&page)) return result;
   result.colorInfo = source.GetRGBInfo();
@@ -519,10 +526,11 @@ std::vector<unsigned char> WhiteRunPixels(const Case& c) {
   return pixels;
 }
 
-// White carried through the data source gives the bands of the plain road:
-// the same flags and heights, and the same bytes in every printed row, for
-// rows white at their start, end, middle or throughout, with and without
-// the Dallow filter, with printed bands that hold white rows.
+// White carried through the data source, with the Dallow filter on four
+// threads, gives the bands of the plain road on one: the same flags and
+// heights, and the same bytes in every printed row, for rows white at their
+// start, end, middle or throughout, with and without the filter, with
+// printed bands that hold white rows.
 TEST(DataSource, WhiteCarriedThroughGivesTheBandsOfThePlainRoad) {
   struct Pair {
     Input input;
@@ -549,8 +557,10 @@ TEST(DataSource, WhiteCarriedThroughGivesTheBandsOfThePlainRoad) {
         c.dallow = dallow;
         SCOPED_TRACE(c.Name() + (dallow ? " dallow" : ""));
         const std::vector<unsigned char> pixels = WhiteRunPixels(c);
+        c.threads = 4;
         const Result carried = RunPage(c, pixels);
         c.carryWhite = false;
+        c.threads = 1;
         const Result plain = RunPage(c, pixels);
         ASSERT_EQ(carried.bands.size(), plain.bands.size());
         for (std::size_t b = 0; b < plain.bands.size(); ++b) {
