@@ -41,8 +41,11 @@ struct Descriptors {
 
 class AppleEventTransport : public TripletTransport {
  public:
+  // A connection kept from the last triplet shows the peer without a new
+  // one: a peer that closed it is looked for again.
   bool PeerAccepts() override {
-    return Accepts(ae::SocketPathForSignature(twain::kApplicationSignature));
+    return ae::KeepsConnectionTo(twain::kApplicationSignature) ||
+           Accepts(ae::SocketPathForSignature(twain::kApplicationSignature));
   }
 
   bool WaitForPeer(std::chrono::milliseconds wait) override {

@@ -1,6 +1,6 @@
 #include "twain/TripletData.h"
 
-#include "platform/orvutils/FilePathUtil.h"
+#include "platform/appleevents/AppleEvents.h"
 #include "platform/twain/TwainCapability.h"
 #include "twain/HostHandle.h"
 
@@ -14,7 +14,6 @@
 
 namespace orv::twainsource {
 
-namespace FilePathUtil = com_orv_cups_tessel1_util_1_0::FilePathUtil;
 using twain::kMaxPayload;
 
 namespace {
@@ -44,12 +43,7 @@ bool DecodeInto(const Bytes& bytes, std::size_t size, void* pData) {
 
 // The private folder's ".TwainImage", open for reading, or -1.
 int OpenTwainImage() {
-  CFURLRef url = FilePathUtil::SearchURLInDomainForType(
-      FilePathUtil::kUserFolderDomain, FilePathUtil::kTemporaryItemsFolderType, true);
-  if (url == nullptr) return -1;
-  std::string path = FilePathUtil::GetUTF8FileSystemPathForURL(url);
-  CFRelease(url);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  std::string path = ae::CheckedPrivateFolder();
   if (path.empty()) return -1;
   path += '/';
   path += twain::kImageFileName;

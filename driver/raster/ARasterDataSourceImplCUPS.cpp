@@ -85,6 +85,16 @@ bool ARasterDataSourceImplCUPS::BeginPage(IRasterDataSourceSetup* setup) {
   fBandHeightMax = std::max(fBandHeightMax / fStep * fStep, fStep * fBandHeightMultiply);
 
   DecideWrittenPlanes();
+  fCarryWhite = fCarryWhiteAllowed && fCanSkipWhite &&
+                output->GetRasterDataFormat() != IRasterFormat::kRasterDataRGB24AltK8;
+  fProvider.LeaveWhiteRowsUnwritten(fCarryWhite);
+  for (Plane& plane : fPlanes) plane.dirty.clear();
+  // The white the extractions write: colour bytes 0xFF, black bits 0, and
+  // black bytes the input's white (the red byte of RGB, the grey of K).
+  fPlanes[kColor].contentWhite = 0xFF;
+  const IRasterFormat* input = GetInputFormat();
+  fPlanes[kBlack].contentWhite =
+      fPlanes[kBlack].info.GetPixelSizeInBits() == 8 && input ? InputWhite() : 0x00;
   DestroyDallowFilter();
   CreateDallowFilter();
 
@@ -113,12 +123,15 @@ void ARasterDataSourceImplCUPS::CreateDallowFilter() {
   const Plane& color = fPlanes[kColor];
   if (!fPerformDallow || !color.active || color.info.GetWidth() <= 4) return;
   const std::int32_t threshold = fSetup->GetDallowThreshold();
+  fDallowThreshold = static_cast<unsigned>(std::max(threshold, 0));
   fDallow.reset(new TDallowFilter(static_cast<int>(color.info.GetWidth()),
-                                  GetOutputFormat()->HasX() ? 4 : 3,
-                                  static_cast<unsigned>(std::max(threshold, 0))));
+                                  GetOutputFormat()->HasX() ? 4 : 3, fDallowThreshold));
 }
 
-void ARasterDataSourceImplCUPS::DestroyDallowFilter() { fDallow.reset(); }
+void ARasterDataSourceImplCUPS::DestroyDallowFilter() {
+  fDallow.reset();
+  fDallowParts.clear();
+}
 
 MultiRasterBand* ARasterDataSourceImplCUPS::GetBandRef() {
   ConvertNextBand(fOutput);
@@ -145,12 +158,20 @@ void ARasterDataSourceImplCUPS::PrepareStorage(unsigned long steps) {
         std::memmove(plane.flags.data(), plane.flags.data() + fCarriedFrom * plane.vStep,
                      fCarriedSteps * plane.vStep);
       }
+      if (fCarryWhite)
+        std::copy_n(plane.dirty.begin() + static_cast<long>(fCarriedFrom * plane.vStep),
+                    fCarriedSteps * plane.vStep, plane.dirty.begin());
     }
     plane.storage.resize(steps * stepBytes, true);
     plane.storage.MakeUnique();
     if (fCanSkipWhite) {
       plane.flags.resize(steps * plane.vStep, true);
       plane.flags.MakeUnique();
+    }
+    if (fCarryWhite) {
+      // Rows the storage gains read as zero: anything but white.
+      plane.dirty.resize(steps * plane.vStep, RowExtent{0, plane.info.GetWidth()});
+      plane.wrote.resize(steps * plane.vStep);
     }
   }
   fCarriedFrom = 0;
@@ -165,6 +186,9 @@ void ARasterDataSourceImplCUPS::PaintPlaneSteps(Plane& plane, unsigned long firs
               count * plane.vStep * rowBytes);
   if (fCanSkipWhite)
     std::memset(plane.flags.data() + first * plane.vStep, 0xFF, count * plane.vStep);
+  if (fCarryWhite)
+    std::fill_n(plane.dirty.begin() + static_cast<long>(first * plane.vStep), count * plane.vStep,
+                RowExtent{});
 }
 
 void ARasterDataSourceImplCUPS::PaintSteps(unsigned long first, unsigned long count) {
@@ -246,16 +270,121 @@ void ARasterDataSourceImplCUPS::ConvertSteps(const ARasterBand& input, unsigned 
     GetOutputFormat()->ConvertRasterFromFormat(*GetInputFormat(), input, windows, planes, infos);
     return;
   }
-  // Input rows whose bytes are all white, found once for both planes'
-  // extractions (each would otherwise scan them for its own part).
   ARasterBand flagged = input;
   const unsigned long rows = input.GetHeight(), bytes = input.GetPixelBytes();
   const unsigned char white = InputWhite();
-  fInputFlags.resize(rows);
-  for (unsigned long r = 0; r < rows; ++r)
-    fInputFlags[r] = find_if_not_uint8(input.GetBytesPtr(r), white, bytes) ? 0 : 0xFF;
+  if (fCarryWhite) {
+    FindInputExtents(input);
+    flagged.AttachExtents(fInputExtents.data());
+    for (int p = 0; p < 2; ++p) {
+      Plane& plane = fPlanes[p];
+      if (windows[p].IsEmpty()) continue;
+      // Rows the extraction leaves untouched keep this mark.
+      const unsigned long row = first * plane.vStep;
+      std::fill_n(plane.wrote.begin() + static_cast<long>(row), count * plane.vStep,
+                  RowExtent{~0ul, 0});
+      windows[p].AttachExtents(plane.wrote.data() + row);
+      planes[p] = windows[p];
+    }
+  } else {
+    // Input rows whose bytes are all white, found once for both planes'
+    // extractions (each would otherwise scan them for its own part).
+    fInputFlags.resize(rows);
+    for (unsigned long r = 0; r < rows; ++r)
+      fInputFlags[r] = find_if_not_uint8(input.GetBytesPtr(r), white, bytes) ? 0 : 0xFF;
+  }
   flagged.AttachWhiteInfoStorage(fInputFlags.data());
   GetOutputFormat()->ConvertRasterFromFormat(*GetInputFormat(), flagged, windows, planes, infos);
+  if (fCarryWhite)
+    for (Plane& plane : fPlanes)
+      if (plane.active) SettleWrittenRows(plane, first * plane.vStep, count * plane.vStep);
+}
+
+// The input rows' white flags and extents: a row the page reader flags
+// white is white (its bytes unread), the others are scanned; a white row's
+// extent is empty, any other's the whole row.  (Converting only the part
+// between a row's first and last pixel that are not white saves the copy
+// of its white margins, but the row layer reads whole rows: their margins,
+// left cold, made its compression slower than the copy was, the H840's
+// dense text page taking 13 % more CPU.)
+void ARasterDataSourceImplCUPS::FindInputExtents(const ARasterBand& input) {
+  const unsigned long rows = input.GetHeight(), bytes = input.GetPixelBytes();
+  const unsigned char white = InputWhite();
+  fInputFlags.resize(rows);
+  fInputExtents.resize(rows);
+  for (unsigned long r = 0; r < rows; ++r) {
+    const bool flagged = input.HasWhiteInfo() && *input.GetWhiteInfoPtr(r) == 0xFF;
+    const bool isWhite = flagged || !find_if_not_uint8(input.GetBytesPtr(r), white, bytes);
+    fInputFlags[r] = isWhite ? 0xFF : 0;
+    fInputExtents[r] = isWhite ? RowExtent{} : RowExtent{0, input.GetWidth()};
+  }
+}
+
+// Pixels from … to − 1 of plane row `row` made white.
+void ARasterDataSourceImplCUPS::ClearPixels(Plane& plane, unsigned long row, unsigned long from,
+                                            unsigned long to) {
+  if (from >= to) return;
+  const unsigned long rowBytes = plane.info.GetRowBytes();
+  const unsigned long bits = plane.info.GetPixelSizeInBits();
+  const unsigned long left = plane.info.GetLeftPadding();
+  bytebit::FillBits(plane.storage.data() + row * rowBytes, (left + from) * bits, (left + to) * bits,
+                    plane.contentWhite, rowBytes, 1);
+}
+
+// After an extraction: a row it wrote holds white outside the pixels it
+// wrote once what the row held before outside them is cleared; a row it
+// left (flagged white) keeps its old bytes until a band needs them white.
+void ARasterDataSourceImplCUPS::SettleWrittenRows(Plane& plane, unsigned long first,
+                                                  unsigned long rows) {
+  for (unsigned long r = first; r < first + rows; ++r) {
+    const RowExtent wrote = plane.wrote[r];
+    if (wrote.from > wrote.to) continue;
+    RowExtent& dirty = plane.dirty[r];
+    if (wrote.IsEmpty()) {
+      ClearPixels(plane, r, dirty.from, dirty.to);
+    } else {
+      ClearPixels(plane, r, dirty.from, std::min(dirty.to, wrote.from));
+      ClearPixels(plane, r, std::max(dirty.from, wrote.to), dirty.to);
+    }
+    dirty = wrote;
+  }
+}
+
+// After the Dallow filter: it changes pixels (white ones too, into a white
+// that differs in blue's lowest bit) only inside its windows of 32 columns
+// that hold other than white in a pair of rows, so within 32 columns of the
+// extents of the rows of a group of four that it filtered.
+void ARasterDataSourceImplCUPS::WidenFilteredRows(Plane& plane, unsigned long first,
+                                                  unsigned long rows) {
+  constexpr unsigned long kReach = 32;
+  const unsigned long width = plane.info.GetWidth();
+  for (unsigned long g = first; g < first + rows; g += 4) {
+    const unsigned long n = std::min<unsigned long>(4, first + rows - g);
+    if (!find_if_not_uint8(plane.flags.data() + g, 0xFF, n)) continue;  // not filtered
+    RowExtent hull{width, 0};
+    for (unsigned long r = g; r < g + n; ++r) {
+      const RowExtent& dirty = plane.dirty[r];
+      if (dirty.IsEmpty()) continue;
+      hull.from = std::min(hull.from, dirty.from);
+      hull.to = std::max(hull.to, dirty.to);
+    }
+    if (hull.IsEmpty()) continue;
+    hull.from = hull.from > kReach ? hull.from - kReach : 0;
+    hull.to = std::min(width, hull.to + kReach);
+    for (unsigned long r = g; r < g + n; ++r) plane.dirty[r] = hull;
+  }
+}
+
+// Rows flagged white that still hold what an earlier row left: cleared.
+void ARasterDataSourceImplCUPS::MakeWhiteRowsHoldWhite(Plane& plane, unsigned long first,
+                                                       unsigned long rows) {
+  if (!fCarryWhite || !plane.active) return;
+  for (unsigned long r = first; r < first + rows; ++r) {
+    RowExtent& dirty = plane.dirty[r];
+    if (plane.flags.data()[r] != 0xFF || dirty.IsEmpty()) continue;
+    ClearPixels(plane, r, dirty.from, dirty.to);
+    dirty = RowExtent{};
+  }
 }
 
 // An input band over the carried rows (padded white to a whole step).
@@ -267,6 +396,15 @@ ARasterBand ARasterDataSourceImplCUPS::CarryBand(unsigned long rows) {
   ARasterBand band(fInputWidth, fStep, fInputComponents, fInputBitsPerComponent, fInputRowBytes);
   band.AttachStorage(fInputCarry.data(), 0xFF);
   return band;
+}
+
+// Input row `row` into `to`: a row the page reader left unwritten as white.
+void ARasterDataSourceImplCUPS::CopyInputRow(unsigned char* to, const ARasterBand& input,
+                                             unsigned long row) const {
+  if (input.HasWhiteInfo() && *input.GetWhiteInfoPtr(row) == 0xFF)
+    std::memset(to, InputWhite(), fInputRowBytes);
+  else
+    std::memcpy(to, input.GetBytesPtr(row) + input.GetBitOffset() / 8, fInputRowBytes);
 }
 
 void ARasterDataSourceImplCUPS::ConvertNextBand(MultiRasterBand& out) {
@@ -296,8 +434,7 @@ void ARasterDataSourceImplCUPS::ConvertNextBand(MultiRasterBand& out) {
     used = std::min(need, inRows);
     fInputCarry.resize((fInputCarryRows + used) * fInputRowBytes);
     for (unsigned long r = 0; r < used; ++r)
-      std::memcpy(fInputCarry.data() + (fInputCarryRows + r) * fInputRowBytes,
-                  input.GetBytesPtr(r) + input.GetBitOffset() / 8, fInputRowBytes);
+      CopyInputRow(fInputCarry.data() + (fInputCarryRows + r) * fInputRowBytes, input, r);
     fInputCarryRows += used;
     if (fInputCarryRows == fStep || last) junction = 1;
   }
@@ -330,8 +467,7 @@ void ARasterDataSourceImplCUPS::ConvertNextBand(MultiRasterBand& out) {
     fInputCarry.resize(rest * fInputRowBytes);
     const unsigned long from = used + mainSteps * fStep;
     for (unsigned long r = 0; r < rest; ++r)
-      std::memcpy(fInputCarry.data() + r * fInputRowBytes,
-                  input.GetBytesPtr(from + r) + input.GetBitOffset() / 8, fInputRowBytes);
+      CopyInputRow(fInputCarry.data() + r * fInputRowBytes, input, from + r);
     fInputCarryRows = rest;
     if (tail) {
       ConvertSteps(CarryBand(rest), s, 1);
@@ -360,17 +496,51 @@ void ARasterDataSourceImplCUPS::DallowProcess(unsigned long first, unsigned long
   const unsigned long rows = window.GetHeight();
   const bool flags = window.HasWhiteInfo();
   // Groups of four rows all flagged white go past the filter untouched.
-  for (unsigned long r = 0; r < rows; ++r) {
-    if (flags && r % 4 == 0) {
-      const unsigned long n = std::min<unsigned long>(4, rows - r);
-      if (!find_if_not_uint8(window.GetWhiteInfoPtr(r), 0xFF, n)) {
-        r += n - 1;
-        continue;
+  const unsigned long groups = (rows + 3) / 4;
+  fDallowGroups.assign(groups, 1);
+  if (flags)
+    for (unsigned long g = 0; g < groups; ++g)
+      fDallowGroups[g] =
+          find_if_not_uint8(window.GetWhiteInfoPtr(4 * g), 0xFF, std::min(4ul, rows - 4 * g));
+  const unsigned long planeRow = first * fPlanes[kColor].vStep;
+  auto filterGroups = [&](TDallowFilter& filter, unsigned long from, unsigned long to) {
+    for (unsigned long g = from; g < to; ++g) {
+      if (!fDallowGroups[g]) continue;
+      for (unsigned long r = 4 * g; r < std::min(rows, 4 * g + 4); ++r) {
+        MakeWhiteRowsHoldWhite(fPlanes[kColor], planeRow + r, 1);
+        filter.submitRowToFilter(window.GetMutableBytesPtr(r));
       }
     }
-    fDallow->submitRowToFilter(window.GetMutableBytesPtr(r));
+    filter.writeBufferedRows();
+  };
+  const unsigned long parts = fWorkers && fWorkers->Threads() > 1
+                                  ? std::min<unsigned long>(fWorkers->Threads(), groups)
+                                  : 1;
+  if (parts <= 1) {
+    filterGroups(*fDallow, 0, groups);
+  } else {
+    // Ranges of groups, each on a filter of its own that starts where the
+    // one filter would be at the range's first group: it moves on at each
+    // complete group it filters.
+    const unsigned long perPart = (groups + parts - 1) / parts;
+    std::vector<int> starts(parts);
+    int index = fDallow->GetOffsetIndex();
+    for (unsigned long part = 0; part < parts; ++part) {
+      starts[part] = index;
+      for (unsigned long g = part * perPart; g < std::min(groups, (part + 1) * perPart); ++g)
+        if (fDallowGroups[g] && 4 * g + 4 <= rows) index = (index + 1) % 8;
+    }
+    while (fDallowParts.size() < parts)
+      fDallowParts.push_back(std::make_unique<TDallowFilter>(
+          static_cast<int>(fPlanes[kColor].info.GetWidth()), hasX ? 4 : 3, fDallowThreshold));
+    fWorkers->Run(parts, [&](std::size_t part) {
+      TDallowFilter& filter = *fDallowParts[part];
+      filter.SetOffsetIndex(starts[part]);
+      filterGroups(filter, part * perPart, std::min(groups, (part + 1) * perPart));
+    });
+    fDallow->SetOffsetIndex(index);
   }
-  fDallow->writeBufferedRows();
+  if (fCarryWhite) WidenFilteredRows(fPlanes[kColor], first * fPlanes[kColor].vStep, rows);
   // A row flagged white stays so only while it still is white after the
   // filter has written it back; rows the filter never saw are as they were.
   // Groups the filter did not see still have all flags white: the test
@@ -402,8 +572,8 @@ unsigned long ARasterDataSourceImplCUPS::SliceOutputBands(MultiRasterBand& out, 
                                                           bool last) {
   const int mainIndex = fPlanes[kColor].active ? kColor : kBlack;
   const bool hasOther = mainIndex == kColor && fPlanes[kBlack].active;
-  const Plane& main = fPlanes[mainIndex];
-  const Plane& other = fPlanes[kBlack];
+  Plane& main = fPlanes[mainIndex];
+  Plane& other = fPlanes[kBlack];
 
   fStepFlags.assign(steps, 0);
   if (fCanSkipWhite) {
@@ -419,6 +589,11 @@ unsigned long ARasterDataSourceImplCUPS::SliceOutputBands(MultiRasterBand& out, 
   out.bands.reserve(steps / multiple + 2);
 
   auto emit = [&](unsigned long start, unsigned long count, unsigned char flag) {
+    // The rows of a band that is printed hold what they show.
+    if (!fCanSkipWhite || flag != 0xFF) {
+      MakeWhiteRowsHoldWhite(main, start * main.vStep, count * main.vStep);
+      if (hasOther) MakeWhiteRowsHoldWhite(other, start * other.vStep, count * other.vStep);
+    }
     RasterBand band;
     band.mainLines = static_cast<std::uint32_t>(count * main.vStep);
     band.mainWidth = main.info.GetFullWidth();

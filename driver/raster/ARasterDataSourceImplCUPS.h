@@ -14,6 +14,13 @@
 // input band, carry into the next input band; only the page's last run is
 // completed with white rows.
 //
+// White is carried through when white skipping is on (and the format keeps
+// both planes): the page reader leaves rows coded white unwritten, and the
+// extraction leaves white rows as they are; a plane row keeps the extent
+// it may hold other than white in, and a white row is cleared only once a
+// band that is not white, or the Dallow filter, holds it.  The rows of a
+// band flagged white are therefore not to be read.
+//
 // The bands GetBandRef returns, and the planes they point into, stay valid
 // until the next GetBandRef, BeginPage or EndPage.  Exceptions of the band
 // provider, the page reader and the conversion pass through.  One thread.
@@ -28,6 +35,7 @@
 #include "driver/raster/formats/IRasterFormat.h"
 #include "driver/raster/formats/RasterTypes.h"
 #include "platform/orvutils/ABuffer.h"
+#include "platform/orvutils/AWorkerPool.h"
 
 class IRasterDataSource {
  public:
@@ -55,6 +63,13 @@ class ARasterDataSourceImplCUPS : public IRasterDataSource {
   std::uint32_t GetBandHeightMax() const { return fBandHeightMax; }
   std::uint32_t GetTopPaddingRows() const { return fTopPaddingRows; }
   bool HasDallowFilter() const { return fDallow != nullptr; }
+  // Whether white may be carried through from the next page on (by
+  // default it is); for tests that compare the bands of both roads.
+  void AllowCarryingWhite(bool allow) { fCarryWhiteAllowed = allow; }
+  // The pool a band's groups of rows are Dallow filtered on (the job's
+  // pool unless changed; null: the caller's thread).  The same rows for
+  // any number of threads.
+  void SetWorkers(com_orv_cups_tessel1_util_1_0::AWorkerPool* workers) { fWorkers = workers; }
 
  private:
   struct Plane {
@@ -66,6 +81,13 @@ class ARasterDataSourceImplCUPS : public IRasterDataSource {
     unsigned long vStep = 0;  // plane rows per step
     com_orv_cups_tessel1_util_1_0::ABuffer storage;
     com_orv_cups_tessel1_util_1_0::ABuffer flags;
+    // Per row of the storage, while white is carried through: the content
+    // pixels that may be other than white (every pixel outside holds
+    // white; a row flagged white holds white once this is empty), and the
+    // pixels the extraction wrote.
+    std::vector<RowExtent> dirty;
+    std::vector<RowExtent> wrote;
+    unsigned char contentWhite = 0;  // what the extraction writes for white
   };
 
   void SetupInfo(Plane& plane, const PMResolution& scale, std::uint32_t bits);
@@ -82,12 +104,29 @@ class ARasterDataSourceImplCUPS : public IRasterDataSource {
   void DestroyDallowFilter();
   ARasterBand CarryBand(unsigned long rows);
   unsigned char InputWhite() const;
+  void CopyInputRow(unsigned char* to, const ARasterBand& input, unsigned long row) const;
   void ResetCarry();
+  // White carried through: the white flags and extents of the input rows,
+  // the clearing of what plane rows held before, and white rows made to
+  // hold white.
+  void FindInputExtents(const ARasterBand& input);
+  void SettleWrittenRows(Plane& plane, unsigned long first, unsigned long rows);
+  void ClearPixels(Plane& plane, unsigned long row, unsigned long from, unsigned long to);
+  void MakeWhiteRowsHoldWhite(Plane& plane, unsigned long first, unsigned long rows);
+  void WidenFilteredRows(Plane& plane, unsigned long first, unsigned long rows);
 
   IRasterDataSourceSetup* fSetup = nullptr;
   ARasterBandProvider fProvider;
   std::unique_ptr<TDallowFilter> fDallow;
+  // The filters of the ranges of a band's groups filtered on the pool.
+  std::vector<std::unique_ptr<TDallowFilter>> fDallowParts;
+  std::vector<unsigned char> fDallowGroups;  // per group: filtered
+  unsigned fDallowThreshold = 0;
+  com_orv_cups_tessel1_util_1_0::AWorkerPool* fWorkers =
+      &com_orv_cups_tessel1_util_1_0::AWorkerPool::ForJob();
   bool fCanSkipWhite = false;
+  bool fCarryWhite = false;  // white carried through (see above)
+  bool fCarryWhiteAllowed = true;
   bool fPerformDallow = false;
   std::uint32_t fBandHeightMax = 0;
   std::uint32_t fBandHeightMultiply = 1;
@@ -106,6 +145,7 @@ class ARasterDataSourceImplCUPS : public IRasterDataSource {
   std::vector<unsigned char> fInputCarry;
   // The white flags of the input rows being converted (ConvertSteps).
   std::vector<unsigned char> fInputFlags;
+  std::vector<RowExtent> fInputExtents;
   unsigned long fInputCarryRows = 0;
   unsigned long fInputRowBytes = 0;
   unsigned long fInputWidth = 0;

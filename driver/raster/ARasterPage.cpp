@@ -24,7 +24,7 @@ namespace CUPS {
 
 namespace {
 
-const unsigned kBandLines = 128;
+const unsigned kBandLines = 128;  // the size of fWhiteRows
 
 std::ostream& Named(std::ostream& out, unsigned value, const char* const* names, unsigned count,
                     const char* prefix) {
@@ -436,8 +436,17 @@ void ARasterPage::FillNextBand(ARasterBand& band) {
   // Row by row, so that a stream ending early still gives every row it
   // holds.
   std::uint32_t rows = 0;
-  if (fRaster && fBuffer && bpl > 0)
-    while (rows < n && fRaster->ReadRow(fBuffer.get() + std::size_t{rows} * bpl)) ++rows;
+  const bool leaveWhite = fLeaveWhite && fDumpFile < 0;
+  if (fRaster && fBuffer && bpl > 0) {
+    if (leaveWhite) {
+      bool white = false;
+      while (rows < n && fRaster->ReadRow(fBuffer.get() + std::size_t{rows} * bpl, white)) {
+        fWhiteRows[rows++] = white ? 0xFF : 0;
+      }
+    } else {
+      while (rows < n && fRaster->ReadRow(fBuffer.get() + std::size_t{rows} * bpl)) ++rows;
+    }
+  }
   const std::size_t bytes = std::size_t{rows} * bpl;
   fLinesLeft -= rows;
   if (rows < n) fCutShort = true;
@@ -447,6 +456,7 @@ void ARasterPage::FillNextBand(ARasterBand& band) {
   band = ARasterBand(fHeader.cupsWidth, rows, components, fHeader.cupsBitsPerColor, bpl);
   band.SetPosition(first ? (last ? 3 : 0) : (last ? 2 : 1));
   band.AttachStorage(fBuffer.get(), 0xFF);
+  if (leaveWhite) band.AttachWhiteInfoStorage(fWhiteRows);
   if (fDumpFile >= 0 && bytes > 0) {
     ssize_t written = ::write(fDumpFile, fBuffer.get(), bytes);
     (void)written;

@@ -117,7 +117,11 @@ class ARasterPage : public IRasterDataSourceSetup, public IRasterBandProvider {
   std::uint32_t GetOutputBandHeightMultiply() const override { return fJob.bandHeightMultiply; }
   std::uint32_t GetOutputBandWidthMultiply() const override { return fJob.bandWidthMultiply; }
 
+  // With white rows left unwritten, each band carries white info: a row
+  // the stream codes white from its start is flagged 0xFF and its bytes are
+  // left as they were (unless the raw image is dumped).
   void FillNextBand(ARasterBand& band) override;
+  void LeaveWhiteRowsUnwritten(bool leave) override { fLeaveWhite = leave; }
 
   void Initialize(const AJob& job,
                   const com_orv_cups_tessel1_util_1_0::AJobSettingsServer& settings,
@@ -170,7 +174,9 @@ class ARasterPage : public IRasterDataSourceSetup, public IRasterBandProvider {
   std::uint32_t fReadBandLines = 128;
   std::uint32_t fLinesLeft = 0;
   bool fCutShort = false;
+  bool fLeaveWhite = false;
   std::unique_ptr<unsigned char[]> fBuffer;
+  unsigned char fWhiteRows[128] = {};
 };
 
 }  // namespace CUPS

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "driver/raster/formats/RowScanning.h"
+
 namespace CUPS {
 
 namespace {
@@ -169,17 +171,33 @@ void ARasterStream::SwapSamples(unsigned char* row) const {
 }
 
 bool ARasterStream::ReadRow(unsigned char* row) {
+  bool white = false;
+  return ReadRow(row, false, white);
+}
+
+bool ARasterStream::ReadRow(unsigned char* row, bool& white) { return ReadRow(row, true, white); }
+
+bool ARasterStream::ReadRow(unsigned char* row, bool leaveWhite, bool& white) {
+  white = false;
   if (fRowsLeft == 0 || !fChunked) return false;
   const std::size_t bpl = fHeader.cupsBytesPerLine;
   if (!fCompressed) {
     if (!ReadBytes(row, bpl)) return false;
     if (fSwapSamples) SwapSamples(row);
   } else if (fRepeats > 0) {
-    std::memcpy(row, fLastRow.data(), bpl);
+    white = fRowWhite;
+    if (!white)
+      std::memcpy(row, fLastRow.data(), bpl);
+    else if (!leaveWhite)
+      FillWhite(row, bpl);
     --fRepeats;
   } else {
-    if (!DecodeRow(row)) return false;
-    if (fRepeats > 0) fLastRow.assign(row, row + bpl);
+    if (!DecodeRow(row, leaveWhite)) return false;
+    // A row given again is looked at once: white, its copies are white too.
+    if (fRepeats > 0 && !fRowWhite)
+      fRowWhite = !find_if_not_uint8(row, fWhiteIsOnes ? 0xFF : 0x00, bpl);
+    white = fRowWhite;
+    if (fRepeats > 0 && !white) fLastRow.assign(row, row + bpl);
   }
   --fRowsLeft;
   return true;
@@ -189,14 +207,18 @@ bool ARasterStream::ReadRow(unsigned char* row) {
 // A run's byte n is n + 1 copies of the next pixel (n < 128), 257 - n
 // literal pixels (n > 128), or white to the end of the row (n = 128).  Runs
 // longer than the row are cut at its end.
-bool ARasterStream::DecodeRow(unsigned char* row) {
+//
+// A row whose first run is white to its end is white: with `leaveWhite`,
+// it is not written.
+bool ARasterStream::DecodeRow(unsigned char* row, bool leaveWhite) {
   // A row whose code is surely in the read buffer already (a repeat byte
   // and a run of one pixel for every pixel, with 32 bytes more for the
   // short literals' fixed copies) goes without the buffer's checks; the
   // buffer is not refilled for it, so that no row waits for more than the
   // stream's next read would bring.
   const std::size_t most = 1 + fHeader.cupsBytesPerLine / fPixelBytes * (fPixelBytes + 1) + 32;
-  if (fEnd - fBegin >= most) return DecodeBufferedRow(row);
+  if (fEnd - fBegin >= most) return DecodeBufferedRow(row, leaveWhite);
+  fRowWhite = false;
   if (!Want(1)) return false;
   fRepeats = fBuffer[fBegin++];
   const std::size_t unit = fPixelBytes;
@@ -206,7 +228,8 @@ bool ARasterStream::DecodeRow(unsigned char* row) {
     if (!Want(1)) return false;
     const unsigned code = fBuffer[fBegin++];
     if (code == 128) {
-      std::memset(out, fWhiteIsOnes ? 0xFF : 0x00, left);
+      fRowWhite = out == row;
+      if (!fRowWhite || !leaveWhite) FillWhite(out, left);
       out += left;
       left = 0;
     } else if (code > 128) {
@@ -238,8 +261,9 @@ bool ARasterStream::DecodeRow(unsigned char* row) {
 
 // The same for a row whose code is all in the read buffer, with 32 bytes
 // after it.
-bool ARasterStream::DecodeBufferedRow(unsigned char* row) {
+bool ARasterStream::DecodeBufferedRow(unsigned char* row, bool leaveWhite) {
   const unsigned char* in = fBuffer.data() + fBegin;
+  fRowWhite = false;
   fRepeats = *in++;
   const std::size_t unit = fPixelBytes;
   unsigned char* out = row;
@@ -247,7 +271,8 @@ bool ARasterStream::DecodeBufferedRow(unsigned char* row) {
   while (left > 0) {
     const unsigned code = *in++;
     if (code == 128) {
-      std::memset(out, fWhiteIsOnes ? 0xFF : 0x00, left);
+      fRowWhite = out == row;
+      if (!fRowWhite || !leaveWhite) FillWhite(out, left);
       break;
     }
     std::size_t count;

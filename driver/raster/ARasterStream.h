@@ -48,6 +48,10 @@ class ARasterStream {
   // The next row of the page, cupsBytesPerLine bytes; false when the page
   // has no row left or the stream ends inside the row.
   bool ReadRow(unsigned char* row);
+  // The same, with `white` true for a row coded white from its start (its
+  // bytes are then left as they were) and for a row given more than once
+  // whose pixels are all white (its copies are not written).
+  bool ReadRow(unsigned char* row, bool& white);
 
   ARasterStream(ReadFunction read, void* context, bool compressed, bool swapped);
 
@@ -56,8 +60,12 @@ class ARasterStream {
   bool Want(std::size_t count) { return fEnd - fBegin >= count || Refill(count); }
   bool Refill(std::size_t count);
   bool ReadBytes(unsigned char* out, std::size_t count);
-  bool DecodeRow(unsigned char* row);
-  bool DecodeBufferedRow(unsigned char* row);
+  bool ReadRow(unsigned char* row, bool leaveWhite, bool& white);
+  bool DecodeRow(unsigned char* row, bool leaveWhite);
+  bool DecodeBufferedRow(unsigned char* row, bool leaveWhite);
+  void FillWhite(unsigned char* out, std::size_t count) const {
+    std::memset(out, fWhiteIsOnes ? 0xFF : 0x00, count);
+  }
   void SwapSamples(unsigned char* row) const;
 
   ReadFunction fRead;
@@ -70,13 +78,14 @@ class ARasterStream {
   std::size_t fEnd = 0;
 
   cups_page_header2_t fHeader{};
-  std::size_t fPixelBytes = 1;  // a run's unit: one pixel of a chunked row
-  std::uint32_t fRowsLeft = 0;  // rows of the page not yet given
-  std::uint32_t fRepeats = 0;   // further copies of fLastRow to give
-  bool fSwapSamples = false;    // 16-bit samples in the other byte order
-  bool fChunked = false;        // the colours of a pixel side by side
-  bool fWhiteIsOnes = false;    // the colour space's white
-  std::vector<unsigned char> fLastRow;
+  std::size_t fPixelBytes = 1;          // a run's unit: one pixel of a chunked row
+  std::uint32_t fRowsLeft = 0;          // rows of the page not yet given
+  std::uint32_t fRepeats = 0;           // further copies of fLastRow to give
+  bool fSwapSamples = false;            // 16-bit samples in the other byte order
+  bool fChunked = false;                // the colours of a pixel side by side
+  bool fWhiteIsOnes = false;            // the colour space's white
+  bool fRowWhite = false;               // the row decoded last is white (see ReadRow)
+  std::vector<unsigned char> fLastRow;  // the row decoded last, when repeated and not white
 };
 
 }  // namespace CUPS

@@ -28,6 +28,12 @@ class TDallowFilter {
   void writeBufferedRows();
 
   int GetBufferedRows() const { return fBufferedRows; }
+  // Where in the cycle of block grid offsets the next group of four rows
+  // starts (each complete group moves it on by one): a filter given the
+  // index another has at some group filters the groups from there as that
+  // one would.
+  int GetOffsetIndex() const { return fOffsetIndex; }
+  void SetOffsetIndex(int index) { fOffsetIndex = index % 8; }
 
  private:
   typedef std::uint32_t Pixel;

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -171,9 +172,7 @@ OSErr AESend(const AppleEvent* event, AppleEvent* reply, AESendMode sendMode, AE
              long timeOutInTicks, AEIdleUPP, AEFilterUPP) {
   if (!IsEvent(event) || !reply) return errAENotAEDesc;
   if (sendMode != kAEWaitReply) return paramErr;
-  const std::string path = orv::ae::SocketPathForSignature(event->dataHandle->target);
-  if (path.empty()) return procNotFound;
-  return orv::ae::SendToSocket(path, event, reply, timeOutInTicks);
+  return orv::ae::SendToSignature(event->dataHandle->target, event, reply, timeOutInTicks);
 }
 
 namespace orv::ae {
@@ -197,6 +196,22 @@ std::string SocketPathForSignature(OSType signature) {
 
 namespace {
 
+// Whom a kept connection was made to: a signature's server, in the private
+// folder of this $TMPDIR and effective user, whose path was checked when the
+// connection was made (a request to a path names none).
+struct Peer {
+  OSType signature = 0;
+  bool bySignature = false;
+  std::string base;
+  uid_t user = 0;
+
+  static Peer Of(OSType signature) {
+    const char* base = std::getenv("TMPDIR");
+    return Peer{signature, true, base != nullptr ? base : "", ::geteuid()};
+  }
+  bool operator==(const Peer&) const = default;
+};
+
 // One connection kept open per peer: a sender takes it out while its request
 // is under way, so two threads never share one, and puts it back once the
 // reply arrived whole. Any other ending closes it.
@@ -205,7 +220,48 @@ class KeptConnections {
   int Take(const std::string& path) {
     std::lock_guard<std::mutex> lock(fMutex);
     const auto kept = fKept.find(path);
+    return kept == fKept.end() ? -1 : TakeLocked(kept);
+  }
+  // The connection kept to `peer`, and its path; -1 when none is.
+  int Take(const Peer& peer, std::string& path) {
+    std::lock_guard<std::mutex> lock(fMutex);
+    const auto kept = Find(peer);
     if (kept == fKept.end()) return -1;
+    path = kept->first;
+    return TakeLocked(kept);
+  }
+  void Keep(const std::string& path, int fd, const Peer& peer) {
+    std::lock_guard<std::mutex> lock(fMutex);
+    const auto [kept, added] = fKept.try_emplace(path, Kept{fd, ::getpid(), peer});
+    if (!added) ::close(fd);
+  }
+  // Whether a connection to `peer` is kept that its server has not closed;
+  // one it closed is closed here too.
+  bool Open(const Peer& peer) {
+    std::lock_guard<std::mutex> lock(fMutex);
+    const auto kept = Find(peer);
+    if (kept == fKept.end()) return false;
+    // Nothing is unasked on a kept connection: anything to read is its end.
+    pollfd watch{kept->second.fd, POLLIN, 0};
+    if (kept->second.owner == ::getpid() && ::poll(&watch, 1, 0) == 0) return true;
+    const int fd = TakeLocked(kept);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+
+ private:
+  struct Kept {
+    int fd;
+    pid_t owner;
+    Peer peer;
+  };
+  using Table = std::map<std::string, Kept>;
+
+  Table::iterator Find(const Peer& peer) {
+    return std::find_if(fKept.begin(), fKept.end(),
+                        [&](const auto& kept) { return kept.second.peer == peer; });
+  }
+  int TakeLocked(Table::iterator kept) {
     const Kept taken = kept->second;
     fKept.erase(kept);
     // A child of fork shares its parent's socket: it starts its own.
@@ -215,19 +271,9 @@ class KeptConnections {
     }
     return taken.fd;
   }
-  void Keep(const std::string& path, int fd) {
-    std::lock_guard<std::mutex> lock(fMutex);
-    const auto [kept, added] = fKept.try_emplace(path, Kept{fd, ::getpid()});
-    if (!added) ::close(fd);
-  }
 
- private:
-  struct Kept {
-    int fd;
-    pid_t owner;
-  };
   std::mutex fMutex;
-  std::map<std::string, Kept> fKept;
+  Table fKept;
 };
 
 KeptConnections& Kept() {
@@ -235,18 +281,61 @@ KeptConnections& Kept() {
   return *connections;
 }
 
+// The request on `fd` (a kept connection, or -1: a new one to `path`) and
+// its reply; a connection that ends cleanly is kept for `peer`.
+OSErr Exchange(const std::string& path, int fd, const Peer& peer, const AppleEvent* event,
+               AppleEvent* reply, long timeOutInTicks);
+
 }  // namespace
+
+std::string CheckedPrivateFolder() {
+  static std::mutex mutex;
+  static Peer checked;  // its $TMPDIR and user; no signature
+  static std::string folder;
+  const Peer now = Peer::Of(0);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (folder.empty() || !(checked == now)) {
+    folder = orv::cf::PrivateFolderPath();
+    checked = now;
+  }
+  return folder;
+}
+
+bool KeepsConnectionTo(OSType signature) { return Kept().Open(Peer::Of(signature)); }
 
 OSErr SendToSocket(const std::string& path, const AppleEvent* event, AppleEvent* reply,
                    long timeOutInTicks) {
-  if (!IsEvent(event) || !reply) return errAENotAEDesc;
-  if (timeOutInTicks <= 0) return paramErr;
+  return Exchange(path, Kept().Take(path), Peer{}, event, reply, timeOutInTicks);
+}
+
+OSErr SendToSignature(OSType signature, const AppleEvent* event, AppleEvent* reply,
+                      long timeOutInTicks) {
+  // A kept connection's path was checked when it was made.
+  const Peer peer = Peer::Of(signature);
+  std::string path;
+  const int fd = Kept().Take(peer, path);
+  if (fd < 0) path = SocketPathForSignature(signature);
+  if (path.empty()) return procNotFound;
+  return Exchange(path, fd, peer, event, reply, timeOutInTicks);
+}
+
+namespace {
+
+OSErr Exchange(const std::string& path, int fd, const Peer& peer, const AppleEvent* event,
+               AppleEvent* reply, long timeOutInTicks) {
+  if (!IsEvent(event) || !reply || timeOutInTicks <= 0) {
+    if (fd >= 0) Kept().Keep(path, fd, peer);  // nothing was sent on it
+    if (!IsEvent(event) || !reply) return errAENotAEDesc;
+    return paramErr;
+  }
   const WireMessage request = MessageFromEvent(*event, kRequestKind);
   std::vector<std::uint8_t> frame;
-  if (!EncodeMessage(request, frame)) return paramErr;
+  if (!EncodeMessage(request, frame)) {
+    if (fd >= 0) Kept().Keep(path, fd, peer);
+    return paramErr;
+  }
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(timeOutInTicks * 1000 / 60 + 1);
-  int fd = Kept().Take(path);
   if (fd >= 0 && !orv::cf::WriteAll(fd, frame)) {
     // Closed by the peer while kept (EPIPE): nothing of this request reached
     // it, so the request goes on a new connection.
@@ -297,10 +386,12 @@ OSErr SendToSocket(const std::string& path, const AppleEvent* event, AppleEvent*
   // A connection left with a request under way (time-out) or a broken reply
   // would hand its late bytes to the next request: only a clean one is kept.
   if (answered)
-    Kept().Keep(path, fd);
+    Kept().Keep(path, fd, peer);
   else
     ::close(fd);
   return result;
 }
+
+}  // namespace
 
 }  // namespace orv::ae

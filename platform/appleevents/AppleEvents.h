@@ -123,8 +123,22 @@ inline constexpr std::size_t kMaxItems = 16;
 // A-Z a-z 0-9 . _ -) in the private per-user folder; empty when that
 // folder cannot be had.
 std::string SocketPathForSignature(OSType signature);
+// The private per-user folder of SocketPathForSignature: made and checked
+// (ours, mode 0700, not a link) the first time it is asked for this $TMPDIR
+// and effective user, then remembered, since no other user can replace a
+// folder of ours of mode 0700. Empty when it cannot be had.
+std::string CheckedPrivateFolder();
 // AESend to the server at `path` rather than to the event's target.
 OSErr SendToSocket(const std::string& path, const AppleEvent* event, AppleEvent* reply,
                    long timeOutInTicks);
+// AESend to `signature`'s server: on the connection kept from the previous
+// request when there is one (its path was checked when it was made), else on
+// a new one to SocketPathForSignature.
+OSErr SendToSignature(OSType signature, const AppleEvent* event, AppleEvent* reply,
+                      long timeOutInTicks);
+// Whether AESend keeps a connection to `signature`'s server (in this
+// process's private folder) that the server has not closed: the server is
+// there without a new connection being made to it.
+bool KeepsConnectionTo(OSType signature);
 
 }  // namespace orv::ae

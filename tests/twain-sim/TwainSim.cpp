@@ -151,7 +151,7 @@ bool ReadReply(const AppleEvent& reply, Outcome& outcome) {
 // from one reply to the next); fewer when the file holds fewer.
 void ReadImage(std::uint32_t count, twain::Bytes& image) {
   image.clear();
-  const std::string folder = orv::cf::PrivateFolderPath();
+  const std::string folder = orv::ae::CheckedPrivateFolder();
   if (folder.empty() || count == 0) return;
   const int fd =
       ::open((folder + "/" + twain::kImageFileName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

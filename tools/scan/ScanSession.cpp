@@ -304,6 +304,8 @@ class Run {
     constexpr int kTickMs = 20;
     while (!ended && !fInterrupted.load()) {
       server.Poll(kTickMs);
+      // The next strip is read while the data source takes the last.
+      if (handler.Session() != nullptr) handler.Session()->ReadAhead();
       // The user acts once the triplet is answered, as at the window.
       if (next == UserAction::kTransfer) {
         StateValues::Instance().PutTwainTransfer(-1);

@@ -1,17 +1,21 @@
 // The bridge over its real transport, against the fake scanning
 // application of tests/twain-host started as the launch table's 'ovSc':
 // answers copied back, a peer that dies inside a triplet, and a program
-// whose socket never comes.
+// whose socket never comes; and against an event server here, the peer
+// seen on the connection kept from the last triplet.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/appleevents/EventServer.h"
 #include "platform/launch/Processes.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
@@ -119,6 +123,43 @@ TEST_F(TransportTest, AProgramWhoseSocketNeverComesIsStartedOnce) {
             events.SendEvent(&fOrigin, DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending, &code));
   EXPECT_EQ(TWCC_OPERATIONERROR, code);
   EXPECT_EQ(1u, launch::ProcessesRunning(fProgram).size());
+}
+
+// A triplet's connection stays open: the next triplet finds the peer on it
+// without connecting anew, and a peer that closed it is looked for again.
+TEST_F(TransportTest, TheKeptConnectionShowsThePeer) {
+  std::unique_ptr<TripletTransport> transport = MakeAppleEventTransport();
+  EXPECT_FALSE(transport->PeerAccepts());
+  ae::EventServer server;
+  ASSERT_EQ(0, server.Open(twain::kApplicationSignature));
+  server.InstallHandler(twain::kTripletEventClass, twain::kTripletEventID,
+                        [](const AppleEvent&, AppleEvent& answer) {
+                          AEDescList items;
+                          AECreateList(nullptr, 0, false, &items);
+                          AEPutPtr(&items, 0, twain::kImageCountItemType, "\0\0\0\0", 4);
+                          AEPutParamDesc(&answer, keyDirectObject, &items);
+                          AEDisposeDesc(&items);
+                          return OSErr(noErr);
+                        });
+  // Connections are accepted at the server's next poll: one that polls
+  // until its connection is served.
+  std::atomic<bool> serving{true};
+  std::thread serve([&] {
+    while (serving) server.Poll(10);
+  });
+  std::vector<ReplyItem> reply;
+  EXPECT_TRUE(transport->PeerAccepts());
+  EXPECT_EQ(noErr,
+            transport->Send({{twain::kDataItemType, Bytes(4)}}, std::chrono::seconds(5), reply));
+  serving = false;
+  serve.join();
+  server.Poll(0);  // the probe's connection, closed at once, is gone
+  ASSERT_EQ(1u, server.Connections());
+  EXPECT_TRUE(transport->PeerAccepts());
+  server.Poll(0);
+  EXPECT_EQ(1u, server.Connections());  // no connection was made for it
+  server.Close();
+  EXPECT_FALSE(transport->PeerAccepts());
 }
 
 }  // namespace

@@ -121,6 +121,7 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   // The page's band, then the page's progress line (none for the rows
   // drained while the page closes).
   void FillNextBand(ARasterBand& band) override;
+  void LeaveWhiteRowsUnwritten(bool leave) override { fPage.LeaveWhiteRowsUnwritten(leave); }
   // Reads the job's options and PPD into `settings`, makes them valid and
   // gives them the job's title.
   virtual void UpdateJobSettings(com_orv_cups_tessel1_util_1_0::AJobSettings& settings);

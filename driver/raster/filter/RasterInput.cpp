@@ -13,10 +13,11 @@
 
 namespace orv_filter {
 
-ARasterInput::ARasterInput(int fd, std::size_t capacity)
+ARasterInput::ARasterInput(int fd, std::size_t capacity, std::chrono::microseconds pause)
     : fFd(fd),
       fCapacity(std::max<std::size_t>(capacity, 1)),
       fPieceLimit(std::max<std::size_t>(fCapacity / 4, 1)),
+      fPause(pause),
       fRing(new unsigned char[fCapacity]) {
   fWake = ::eventfd(0, EFD_CLOEXEC);
   if (fWake < 0) {
@@ -134,7 +135,7 @@ void ARasterInput::ReadAhead() {
   fFilled.notify_one();
 }
 
-bool ARasterInput::TakePiece(std::size_t want, int& error) {
+ARasterInput::Take ARasterInput::TakePiece(std::size_t want, Wait wait, int& error) {
   std::unique_lock<std::mutex> lock(fLock);
   if (fEnd != fPieceBegin) {
     fReleased += fEnd - fPieceBegin;
@@ -142,29 +143,51 @@ bool ARasterInput::TakePiece(std::size_t want, int& error) {
   }
   fPieceBegin = fBegin = fEnd = 0;
   std::size_t const at = static_cast<std::size_t>(fReleased % fCapacity);
-  fWanted = std::max<std::size_t>(std::min({want, fPieceLimit, fCapacity - at}), 1);
-  fFilled.wait(lock, [this] { return fProduced - fReleased >= fWanted || fEnded; });
-  fWanted = 0;
+  bool paused = false;
+  if (wait != Wait::kNo) {
+    fWanted = std::max<std::size_t>(std::min({want, fPieceLimit, fCapacity - at}), 1);
+    const auto wanted = [this] { return fProduced - fReleased >= fWanted || fEnded; };
+    if (!fFilled.wait_for(lock, fPause, wanted)) {
+      // The writer pauses (or writes slowly): whatever has come, and a
+      // request that has nothing yet waits for its first byte.
+      paused = true;
+      if (wait == Wait::kForAByte) {
+        fWanted = 1;
+        fFilled.wait(lock, wanted);
+      }
+    }
+    fWanted = 0;
+  }
   if (fProduced == fReleased) {
+    if (!fEnded) {
+      return Take::kNothing;
+    }
     error = fError;
-    return false;
+    return Take::kEnd;
   }
   std::size_t const ready =
       std::min({static_cast<std::size_t>(fProduced - fReleased), fCapacity - at, fPieceLimit});
   fPieceBegin = fBegin = at;
   fEnd = at + ready;
-  return true;
+  return paused ? Take::kAfterPause : Take::kPiece;
 }
 
 ssize_t ARasterInput::Read(unsigned char* buffer, std::size_t length) {
   std::size_t served = 0;
+  // Once the writer has paused, the request takes what the ring holds.
+  bool paused = false;
   while (served < length) {
     if (fBegin == fEnd) {
       if (fAtEnd) {
         break;
       }
       int error = 0;
-      if (!TakePiece(length - served, error)) {
+      const Wait wait = paused ? Wait::kNo : served > 0 ? Wait::kForThePause : Wait::kForAByte;
+      const Take took = TakePiece(length - served, wait, error);
+      if (took == Take::kNothing) {
+        break;
+      }
+      if (took == Take::kEnd) {
         fAtEnd = true;
         if (error != 0 && served == 0) {
           errno = error;
@@ -172,6 +195,7 @@ ssize_t ARasterInput::Read(unsigned char* buffer, std::size_t length) {
         }
         break;
       }
+      paused = paused || took == Take::kAfterPause;
     }
     std::size_t const count = std::min(length - served, fEnd - fBegin);
     std::memcpy(buffer + served, fRing.get() + fBegin, count);

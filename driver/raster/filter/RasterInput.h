@@ -9,7 +9,11 @@
 // thread waits for the caller to take its bytes.
 //
 // Reads interrupted by a signal are retried, short reads are continued until
-// a request is served or the stream ends; the stream's end and a read error
+// a request is served, the stream ends or the writer pauses: a caller that
+// has waited a short while (the pause) for the rest of its request takes
+// what has come (at least a byte), so that the rows at a page's end reach
+// the printer while the rasteriser renders the next page, instead of
+// waiting for that page's first bytes.  The stream's end and a read error
 // (its errno) reach the caller after every byte read before them.  The
 // read-ahead thread runs with every signal blocked: signals keep going to
 // the threads that had them.
@@ -20,6 +24,7 @@
 #include <cups/raster.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -36,10 +41,14 @@ class ARasterInput {
   // writes a page in bursts of bands; 16 MiB let it go on with the next
   // bands while the driver renders the last ones.
   static constexpr std::size_t kDefaultCapacity = std::size_t{16} << 20;
+  // How long a request waits for its rest once part of it is there.  Rows
+  // come from the rasteriser every few microseconds while it writes a page.
+  static constexpr std::chrono::microseconds kDefaultPause{2000};
 
   // Starts the read-ahead thread on `fd`, which must stay open until Stop
   // returns.  Throws std::system_error when the thread cannot start.
-  explicit ARasterInput(int fd, std::size_t capacity = kDefaultCapacity);
+  explicit ARasterInput(int fd, std::size_t capacity = kDefaultCapacity,
+                        std::chrono::microseconds pause = kDefaultPause);
   ~ARasterInput();  // Stop()
   ARasterInput(const ARasterInput&) = delete;
   ARasterInput& operator=(const ARasterInput&) = delete;
@@ -50,8 +59,9 @@ class ARasterInput {
   cups_raster_t* Open();
 
   // Up to `length` bytes into `buffer`: all of them unless the stream ends
-  // or fails first.  0 at the end of the stream, -1 on a read error with
-  // nothing served (errno the read's).
+  // or fails first, or the writer pauses with part of them there.  0 at
+  // the end of the stream, -1 on a read error with nothing served (errno
+  // the read's).
   ssize_t Read(unsigned char* buffer, std::size_t length);
 
   // Whether Read has given the end of the stream (or its error), and the
@@ -75,15 +85,23 @@ class ARasterInput {
   // One read(2) of the descriptor once it can be read, retried when
   // interrupted; -2 when Stop wakes the thread first.
   ssize_t ReadOnce(unsigned char* buffer, std::size_t length);
-  // Gives back the bytes the caller has taken and waits for the next piece
-  // of the ring; false at the end of the stream, with the read's errno in
-  // `error` when it failed.  The caller sleeps until the piece holds
-  // `want` bytes (fewer where the ring wraps first) or the stream ends.
-  bool TakePiece(std::size_t want, int& error);
+  // How TakePiece waits: for `want` bytes (fewer where the ring wraps
+  // first) or the stream's end, but for the pause only when they do not
+  // come, then until any byte is there (kForAByte: the request has nothing
+  // yet) or not at all (kForThePause); kNo: it takes what is there.
+  enum class Wait { kForAByte, kForThePause, kNo };
+  // What it found: a piece, a piece after the writer paused, nothing, the
+  // end.
+  enum class Take { kPiece, kAfterPause, kNothing, kEnd };
+  // Gives back the bytes the caller has taken and takes the next piece of
+  // the ring; kEnd at the end of the stream, with the read's errno in
+  // `error` when it failed.
+  Take TakePiece(std::size_t want, Wait wait, int& error);
 
   int fFd;
   std::size_t fCapacity;
   std::size_t fPieceLimit;  // the most the caller takes from the ring at once
+  std::chrono::microseconds fPause;
   std::unique_ptr<unsigned char[]> fRing;
   int fWake = -1;  // an eventfd: Stop wakes the thread's wait for the descriptor
 

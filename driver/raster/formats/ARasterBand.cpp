@@ -93,6 +93,19 @@ unsigned char* ARasterBand::GetMutableWhiteInfoPtr(unsigned long row) {
   return fWhiteInfo + row;
 }
 
+RowExtent ARasterBand::GetExtent(unsigned long row) const {
+  if (!fExtents) return RowExtent{0, fWidth};
+  if (row >= fHeight) throw util::AOrvBadParameterException("Exceeding available height");
+  const RowExtent& e = fExtents[row];
+  return RowExtent{std::min(e.from, fWidth), std::min(e.to, fWidth)};
+}
+
+void ARasterBand::SetExtent(unsigned long row, RowExtent extent) {
+  if (!fExtents) return;
+  if (row >= fHeight) throw util::AOrvBadParameterException("Exceeding available height");
+  fExtents[row] = extent;
+}
+
 void ARasterBand::MarkAsFirst() { fPosition = (fPosition == 0 || fPosition == 1) ? 0 : 3; }
 
 void ARasterBand::MarkAsLast() { fPosition = (fPosition == 0 || fPosition == 3) ? 3 : 2; }
@@ -116,6 +129,7 @@ long ARasterBand::SkipHeadLines(long count, unsigned char filler) {
       std::memset(fWhiteInfo, 0xFF, k);
       fWhiteInfo += k;
     }
+    if (fExtents) fExtents += k;
   }
   return static_cast<long>(k);
 }

@@ -26,6 +26,15 @@ void FillBits(unsigned char* p, unsigned long fromBit, unsigned long toBit, unsi
               unsigned long step, unsigned long count);
 }  // namespace bytebit
 
+// The pixels [from, to) of a row that may be other than white; from == to
+// for none.  A band's extents say where its rows' content lies so that the
+// stages after the raster reader convert, copy and clear only that part.
+struct RowExtent {
+  unsigned long from = 0;
+  unsigned long to = 0;
+  bool IsEmpty() const { return from >= to; }
+};
+
 class ARasterBand {
  public:
   ARasterBand() = default;
@@ -34,6 +43,15 @@ class ARasterBand {
 
   void AttachStorage(unsigned char* data, unsigned char filler);
   void AttachWhiteInfoStorage(unsigned char* whiteInfo) { fWhiteInfo = whiteInfo; }
+  // One extent per row, in the band's pixels (null: none).  On an input
+  // band, every pixel of a row outside its extent is white and holds
+  // white.  On a plane view, the extraction records there the pixels of
+  // each row it wrote.
+  void AttachExtents(RowExtent* extents) { fExtents = extents; }
+  bool HasExtents() const { return fExtents != nullptr; }
+  // The extent of `row`, within the band's width.
+  RowExtent GetExtent(unsigned long row) const;
+  void SetExtent(unsigned long row, RowExtent extent);
 
   unsigned long GetStorageSizeRequired() const { return fRowBytes * fHeight; }
   unsigned long GetWhiteInfoStorageSizeRequired() const { return fHeight; }
@@ -85,6 +103,7 @@ class ARasterBand {
   unsigned long fRowBytes = 0;
   unsigned char* fBytes = nullptr;
   unsigned char* fWhiteInfo = nullptr;
+  RowExtent* fExtents = nullptr;
   unsigned long fBitOffset = 0;
   unsigned fPosition = 3;
 };
@@ -95,6 +114,10 @@ class IRasterBandProvider {
  public:
   virtual ~IRasterBandProvider() = default;
   virtual void FillNextBand(ARasterBand& band) = 0;
+  // Whether the source may leave the bytes of the rows it flags white
+  // (white info 0xFF) unwritten from now; a source that ignores it writes
+  // every row.
+  virtual void LeaveWhiteRowsUnwritten(bool) {}
 };
 
 // Crops the bands of its source to a window of the page.  Lines to take
@@ -108,6 +131,7 @@ class ARasterBandProvider : public IRasterBandProvider {
   // marked first), or an empty band once the page is done.
   void FillNextBand(ARasterBand& band) override;
   void RefillNextBand(ARasterBand& band);
+  void LeaveWhiteRowsUnwritten(bool leave) override { fSource->LeaveWhiteRowsUnwritten(leave); }
   // Without abort, reads and drops the rest of the page; an AOrvException on
   // the way ends the draining quietly.
   void EndPage(bool abort);

@@ -23,27 +23,51 @@ inline bool FlaggedWhite(const ARasterBand& band, unsigned long row) {
   return band.HasWhiteInfo() && *band.GetWhiteInfoPtr(row) == 0xFF;
 }
 
+// The pixels of a plane row at level h that take pixels of `extent` of
+// their input row: ⌈from ÷ h⌉ … ⌈to ÷ h⌉, within the row's `pixels`.
+inline RowExtent OutputExtent(RowExtent extent, unsigned long h, unsigned long pixels) {
+  return RowExtent{std::min((extent.from + h - 1) / h, pixels),
+                   std::min((extent.to + h - 1) / h, pixels)};
+}
+
 // Runs the common frame over the rows of `view`: input row i × v, the white
 // test and fill when the view keeps white flags, `convert` otherwise.
+// Without input extents a row is tested, filled and converted whole (its
+// first `pixels` pixels converted); with them only over its extent, the
+// rest of the plane row being white already, and a row flagged white is
+// not written at all.  The pixels written go to the view's extents.
+// isWhite(in, n) tests n input pixels, convert(in, out, n) converts n.
 template <class WhiteTest, class Convert>
-void ForEachRow(const ARasterBand& band, ARasterBand& view, unsigned long v, unsigned char fill,
-                WhiteTest isWhite, Convert convert) {
+void ForEachRow(const ARasterBand& band, ARasterBand& view, unsigned long v, unsigned long h,
+                unsigned long pixels, unsigned long outSize, unsigned char fill, WhiteTest isWhite,
+                Convert convert) {
   if (v == 0) v = 1;
   const unsigned long rows = std::min(view.GetHeight(), (band.GetHeight() + v - 1) / v);
   const unsigned long outBytes = view.GetPixelBytes();
+  const unsigned long inSize = band.GetBitsPerPixel() / 8;
+  const bool extents = band.HasExtents();
   for (unsigned long i = 0; i < rows; ++i) {
     const unsigned char* in = band.GetBytesPtr(i * v);
     unsigned char* out = view.GetMutableBytesPtr(i);
+    const RowExtent input = band.GetExtent(i * v);
+    const RowExtent part = extents ? OutputExtent(input, h, pixels) : RowExtent{0, pixels};
     if (view.HasWhiteInfo()) {
       unsigned char* flag = view.GetMutableWhiteInfoPtr(i);
-      if (FlaggedWhite(band, i * v) || isWhite(in)) {
-        std::memset(out, fill, outBytes);
+      const bool flagged = FlaggedWhite(band, i * v);
+      if (flagged || isWhite(in + input.from * inSize, input.to - input.from)) {
         *flag = 0xFF;
+        if (!extents) {
+          std::memset(out, fill, outBytes);
+        } else if (!flagged) {
+          std::memset(out + part.from * outSize, fill, (part.to - part.from) * outSize);
+          view.SetExtent(i, part);
+        }
         continue;
       }
       *flag = 0;
     }
-    convert(in, out, i);
+    convert(in + part.from * h * inSize, out + part.from * outSize, part.to - part.from);
+    view.SetExtent(i, part);
   }
 }
 
@@ -81,16 +105,15 @@ class AK8FromW8ExtractionAlgorithm : public AExtractionAlgorithm {
     ARasterBand& view = views[kK];
     const unsigned long h = HLevel(infos, kK);
     if (h != 1 && h != 2) return static_cast<unsigned>(band.GetHeight());
-    const unsigned long inBytes = band.GetPixelBytes();
     const unsigned long pixels = PixelsFor(band, view, h);
     ForEachRow(
-        band, view, VLevel(infos, kK), 0,
-        [&](const unsigned char* in) { return !find_if_not_uint8(in, 0, inBytes); },
-        [&](const unsigned char* in, unsigned char* out, unsigned long) {
+        band, view, VLevel(infos, kK), h, pixels, 1, 0,
+        [&](const unsigned char* in, unsigned long n) { return !find_if_not_uint8(in, 0, n); },
+        [&](const unsigned char* in, unsigned char* out, unsigned long n) {
           if (h == 1) {
-            std::memcpy(out, in, pixels);
+            std::memcpy(out, in, n);
           } else {
-            for (unsigned long j = 0; j < pixels; ++j) out[j] = in[2 * j];
+            for (unsigned long j = 0; j < n; ++j) out[j] = in[2 * j];
           }
         });
     return static_cast<unsigned>(band.GetHeight());
@@ -102,13 +125,14 @@ class AK8FromRGB24ExtractionAlgorithm : public AExtractionAlgorithm {
   unsigned Extract(const ARasterBand& band, std::vector<ARasterBand>& views,
                    const std::vector<ARasterInfo>&, bool) const override {
     ARasterBand& view = views[kK];
-    const unsigned long inBytes = band.GetPixelBytes();
     const unsigned long pixels = PixelsFor(band, view, 1);
     ForEachRow(
-        band, view, 1, 255,
-        [&](const unsigned char* in) { return !find_if_not_uint8(in, 255, inBytes); },
-        [&](const unsigned char* in, unsigned char* out, unsigned long) {
-          for (unsigned long j = 0; j < pixels; ++j) out[j] = in[3 * j];
+        band, view, 1, 1, pixels, 1, 255,
+        [&](const unsigned char* in, unsigned long n) {
+          return !find_if_not_uint8(in, 255, 3 * n);
+        },
+        [&](const unsigned char* in, unsigned char* out, unsigned long n) {
+          for (unsigned long j = 0; j < n; ++j) out[j] = in[3 * j];
         });
     return static_cast<unsigned>(band.GetHeight());
   }
@@ -125,15 +149,14 @@ class AColorExtraction : public AExtractionAlgorithm {
     ARasterBand& view = views[kColor];
     const unsigned long h = HLevel(infos, kColor);
     if (h != 1 && h != 2) return static_cast<unsigned>(band.GetHeight());
-    const unsigned long inPixels = band.GetWidth();
-    const unsigned long pixels = PixelsFor(band, view, h);
+    const unsigned long rowPixels = PixelsFor(band, view, h);
     ForEachRow(
-        band, view, VLevel(infos, kColor), 255,
-        [&](const unsigned char* in) {
-          if (kInSize == 3) return !find_if_not_uint8(in, 255, inPixels * 3);
-          return !find_if_not_uint32_by_mask_0x00FFFFFF(in, 0xFFFFFFFFu, inPixels);
+        band, view, VLevel(infos, kColor), h, rowPixels, kOutSize, 255,
+        [&](const unsigned char* in, unsigned long n) {
+          if (kInSize == 3) return !find_if_not_uint8(in, 255, n * 3);
+          return !find_if_not_uint32_by_mask_0x00FFFFFF(in, 0xFFFFFFFFu, n);
         },
-        [&](const unsigned char* in, unsigned char* out, unsigned long) {
+        [&](const unsigned char* in, unsigned char* out, unsigned long pixels) {
           if (kInSize == kOutSize && kInSkip == kOutSkip && h == 1) {
             std::memcpy(out, in, pixels * kOutSize);
             return;
@@ -188,13 +211,14 @@ class ARGB48FromRGB48ExtractionAlgorithm : public AExtractionAlgorithm {
                    const std::vector<ARasterInfo>& infos, bool) const override {
     ARasterBand& view = views[kColor];
     if (HLevel(infos, kColor) != 1) return static_cast<unsigned>(band.GetHeight());
-    const unsigned long inBytes = band.GetPixelBytes();
-    const unsigned long bytes = std::min(view.GetPixelBytes(), inBytes);
+    const unsigned long pixels = std::min(view.GetPixelBytes(), band.GetPixelBytes()) / 6;
     ForEachRow(
-        band, view, VLevel(infos, kColor), 255,
-        [&](const unsigned char* in) { return !find_if_not_uint8(in, 255, inBytes); },
-        [&](const unsigned char* in, unsigned char* out, unsigned long) {
-          std::memcpy(out, in, bytes);
+        band, view, VLevel(infos, kColor), 1, pixels, 6, 255,
+        [&](const unsigned char* in, unsigned long n) {
+          return !find_if_not_uint8(in, 255, 6 * n);
+        },
+        [&](const unsigned char* in, unsigned char* out, unsigned long n) {
+          std::memcpy(out, in, 6 * n);
         });
     return static_cast<unsigned>(band.GetHeight());
   }
@@ -350,26 +374,42 @@ class AK1FromRGBW32ExtractionAlgorithm : public AExtractionAlgorithm {
       colorSize = colorView->GetBitsPerPixel() / 8;
       colorSkip = colorView->GetComponents() == 4 ? 1 : 0;
     }
-    const unsigned long inPixels = band.GetWidth();
     const unsigned long offset = kView.GetBitOffset();
+    const bool extents = band.HasExtents();
     for (unsigned long i = 0; i < rows; ++i) {
       const unsigned char* in = band.GetBytesPtr(i * v);
       unsigned char* k = kView.GetMutableBytesPtr(i);
+      // The pixels done: the row's extent widened to whole K bytes, so
+      // that the bytes written are whole (the pixels added are white).
+      const RowExtent input = band.GetExtent(i * v);
+      RowExtent part{0, pixels};
+      if (extents) {
+        part = OutputExtent(input, h, pixels);
+        part.from =
+            (offset + part.from) / 8 * 8 < offset ? 0 : (offset + part.from) / 8 * 8 - offset;
+        part.to = std::min(pixels, (offset + part.to + 7) / 8 * 8 - offset);
+      }
+      const unsigned long first = (offset + part.from) / 8;
       if (kView.HasWhiteInfo()) {
         unsigned char* flag = kView.GetMutableWhiteInfoPtr(i);
-        if (FlaggedWhite(band, i * v) ||
-            !find_if_not_uint32_by_mask_0xFF000000(in, 0xFFFFFFFFu, inPixels)) {
-          std::memset(k, 0, (offset + kView.GetWidth() + 7) / 8);
+        const bool flagged = FlaggedWhite(band, i * v);
+        if (flagged || !find_if_not_uint32_by_mask_0xFF000000(in + 4 * input.from, 0xFFFFFFFFu,
+                                                              input.to - input.from)) {
+          // With extents, a white K row is left as it is: nothing writes
+          // into it later (the colour plane can be darkened, not K).
           *flag = 0xFF;
+          if (!extents) std::memset(k, 0, (offset + kView.GetWidth() + 7) / 8);
           continue;
         }
         *flag = 0;
       }
+      kView.SetExtent(i, part);
+      k += first;
       unsigned char* color = colorView ? colorView->GetMutableBytesPtr(i) + colorSkip : nullptr;
       bool changed = false;
       // K bits gather most significant first; the first byte starts with
       // `offset` zero bits.
-      unsigned acc = 0, bits = static_cast<unsigned>(offset);
+      unsigned acc = 0, bits = static_cast<unsigned>((offset + part.from) % 8);
       const unsigned long stride = 4 * h;
       auto darken = [&](const unsigned char* pixel, unsigned long j) {
         const unsigned w = pixel[3];
@@ -392,19 +432,20 @@ class AK1FromRGBW32ExtractionAlgorithm : public AExtractionAlgorithm {
           bits = 0;
         }
       };
-      unsigned long j = 0;
-      while (j < pixels && bits != 0) one(j++);
+      unsigned long j = part.from;
+      const unsigned long end = part.to;
+      while (j < end && bits != 0) one(j++);
       // Whole K bytes at the usual levels; any other level takes the
       // pixel-by-pixel road below.
       if (h == 1) {
 #if defined(__SSE2__)
-        j = KBytes16(in, k, color, colorSize, j, pixels, changed);
+        j = KBytes16(in, k, color, colorSize, j, end, changed);
 #endif
-        j = KBytes<4>(in, k, color, colorSize, j, pixels, changed);
+        j = KBytes<4>(in, k, color, colorSize, j, end, changed);
       } else if (h == 2)
-        j = KBytes<8>(in, k, color, colorSize, j, pixels, changed);
-      while (j < pixels) one(j++);
-      if (bits > 0 && pixels > 0) {
+        j = KBytes<8>(in, k, color, colorSize, j, end, changed);
+      while (j < end) one(j++);
+      if (bits > 0 && end > part.from) {
         // The row ends inside this byte: its later bits keep their value.
         const unsigned char keep = static_cast<unsigned char>(0xFFu >> bits);
         *k = static_cast<unsigned char>(((acc << (8 - bits)) & ~keep) | (*k & keep));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct Case {
   unsigned bandHeightMax = 75, multiply = 1;
   bool skipWhite = true;
   bool compressed = true;
+  bool carryWhite = true;  // white carried through the data source
+  bool dallow = false;     // the Dallow filter at threshold 7
+  unsigned threads = 0;    // the Dallow filter's pool; 0: the job's
   std::string Name() const {
     return "input " + std::to_string(input) + " scale " + std::to_string(vScale) + " max " +
            std::to_string(bandHeightMax) + " multiply " + std::to_string(multiply) + " window " +
@@ -109,36 +113,44 @@ Result RunPage(const Case& c, const std::vector<unsigned char>& pixels) {
   job.bandHeightMax = c.bandHeightMax;
   job.bandHeightMultiply = c.multiply;
   job.canSkipWhiteSpace = c.skipWhite;
+  job.performDallow = c.dallow;
+  job.dallowSlope = 10000;  // threshold 7 at 72 dpi
   CUPS::ARasterPage page;
   page.Configure(job, c.output());
   page.Attach(raster.get());
   ARasterDataSourceImplCUPS source(&page);
+  source.AllowCarryingWhite(c.carryWhite);
+  std::unique_ptr<com_orv_cups_tessel1_util_1_0::AWorkerPool> pool;
+  if (c.threads > 0) {
+    pool = std::make_unique<com_orv_cups_tessel1_util_1_0::AWorkerPool>(c.threads);
+    source.SetWorkers(pool.get());
+  }
   Result result;
   if (!source.BeginPage(&page)) return result;
   result.colorInfo = source.GetRGBInfo();
   result.kInfo = source.GetKInfo();
   result.step = source.GetStep();
   result.topRows = source.GetTopPaddingRows();
+  // The rows of a band flagged white are not to be read (they may hold
+  // what earlier rows left): they are kept empty, and Check finds their
+  // expected rows white.
   while (!source.AtEOF()) {
     for (const RasterBand& band : source.GetBandRef()->bands) {
       result.bands.push_back(band);
-      for (unsigned r = 0; r < band.mainLines; ++r)
-        result.main.emplace_back(band.mainData + r * band.mainRowBytes,
-                                 band.mainData + (r + 1) * band.mainRowBytes);
-      for (unsigned r = 0; r < band.blackLines; ++r)
-        result.black.emplace_back(band.blackData + r * band.blackRowBytes,
-                                  band.blackData + (r + 1) * band.blackRowBytes);
-      if (band.isWhite == 0xFF) {
-        for (unsigned r = 0; r < band.mainLines; ++r) {
-          const auto& row = result.main[result.main.size() - band.mainLines + r];
-          EXPECT_EQ(row, std::vector<unsigned char>(row.size(), row.empty() ? 0 : row.front()))
-              << "a white band's row is not uniform";
-        }
-        for (unsigned r = 0; r < band.blackLines; ++r) {
-          const auto& row = result.black[result.black.size() - band.blackLines + r];
-          EXPECT_EQ(row, std::vector<unsigned char>(row.size(), row.empty() ? 0 : row.front()))
-              << "a white band's black row is not uniform";
-        }
+      const bool white = band.isWhite == 0xFF;
+      for (unsigned r = 0; r < band.mainLines; ++r) {
+        const unsigned char* row = band.mainData + r * band.mainRowBytes;
+        if (white)
+          result.main.emplace_back();
+        else
+          result.main.emplace_back(row, row + band.mainRowBytes);
+      }
+      for (unsigned r = 0; r < band.blackLines; ++r) {
+        const unsigned char* row = band.blackData + r * band.blackRowBytes;
+        if (white)
+          result.black.emplace_back();
+        else
+          result.black.emplace_back(row, row + band.blackRowBytes);
       }
     }
   }
@@ -207,16 +219,27 @@ void Check(const Case& c) {
   const std::size_t contentRows = (result.topRows + clipHeight + v - 1) / v;
   ASSERT_GE(result.main.size(), contentRows);
   EXPECT_LT(result.main.size() * v, result.topRows + clipHeight + result.step * c.multiply + 1);
-  for (std::size_t i = 0; i < result.main.size(); ++i)
-    ASSERT_EQ(result.main[i], ExpectedRow(c, pixels, *out, color, mainInfo, v, result.topRows, i))
-        << "main row " << i;
+  // A row of a white band: its expected row is one value throughout.
+  const auto same = [](const std::vector<unsigned char>& row) {
+    return row == std::vector<unsigned char>(row.size(), row.empty() ? 0 : row.front());
+  };
+  for (std::size_t i = 0; i < result.main.size(); ++i) {
+    const auto expected = ExpectedRow(c, pixels, *out, color, mainInfo, v, result.topRows, i);
+    if (result.main[i].empty())
+      ASSERT_TRUE(same(expected)) << "main row " << i << " is in a white band";
+    else
+      ASSERT_EQ(result.main[i], expected) << "main row " << i;
+  }
   if (color && out->HasK()) {
     ASSERT_EQ(result.black.size() * result.kInfo.GetVSubsamplingLevel(), result.main.size() * v);
-    for (std::size_t i = 0; i < result.black.size(); ++i)
-      ASSERT_EQ(result.black[i],
-                ExpectedRow(c, pixels, *out, false, result.kInfo,
-                            result.kInfo.GetVSubsamplingLevel(), result.topRows, i))
-          << "black row " << i;
+    for (std::size_t i = 0; i < result.black.size(); ++i) {
+      const auto expected = ExpectedRow(c, pixels, *out, false, result.kInfo,
+                                        result.kInfo.GetVSubsamplingLevel(), result.topRows, i);
+      if (result.black[i].empty())
+        ASSERT_TRUE(same(expected)) << "black row " << i << " is in a white band";
+      else
+        ASSERT_EQ(result.black[i], expected) << "black row " << i;
+    }
   } else {
     EXPECT_TRUE(result.black.empty());
   }
@@ -413,8 +436,7 @@ TEST(DataSource, DallowSmoothsColourRowsAndLeavesWhiteGroups) {
   EXPECT_TRUE(source.HasDallowFilter());
   std::vector<RasterBand> bands = source.GetBandRef()->bands;
   ASSERT_EQ(bands.size(), 2u);
-  EXPECT_EQ(bands[0].isWhite, 0xFF);
-  EXPECT_EQ(bands[0].mainData[0], 0xFF);
+  EXPECT_EQ(bands[0].isWhite, 0xFF);  // its rows are not to be read
   // Columns 100/101 merge into 2×2 blocks, rounding by bit 1 of the column.
   for (unsigned y = 0; y < 4; ++y)
     for (unsigned x = 0; x < 16; ++x)
@@ -445,11 +467,113 @@ TEST(DataSource, DallowRowMadeNonWhitePrints) {
     for (const RasterBand& band : source.GetBandRef()->bands)
       for (std::uint32_t r = 0; r < band.mainLines; ++r) {
         isWhite.push_back(band.isWhite);
-        firstRed.push_back(band.mainData[r * band.mainRowBytes]);
+        if (band.isWhite != 0xFF) firstRed.push_back(band.mainData[r * band.mainRowBytes]);
       }
   source.EndPage(false);
   EXPECT_EQ(isWhite, (std::vector<unsigned char>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
-  EXPECT_EQ(firstRed, (std::vector<unsigned char>{0xFF, 0xFF, 0xFF, 0xFF, 252, 252, 250, 250}));
+  EXPECT_EQ(firstRed, (std::vector<unsigned char>{252, 252, 250, 250}));
+}
+
+// Rows whose content lies at the start, the end, the middle, both ends or
+// all over (or nowhere), their extents changing from row to row and band to
+// band, in pairs of equal rows (repeated rows of the stream); content
+// pixels near white, which the Dallow filter merges with their neighbours,
+// and for RGBW rows of black alone and of colour alone.
+std::vector<unsigned char> WhiteRunPixels(const Case& c) {
+  const Layout& layout = kLayouts[c.input];
+  const unsigned size = layout.bitsPerPixel / 8, w = c.width;
+  std::vector<unsigned char> pixels(std::size_t{w} * size * c.height, c.input == kGray ? 0 : 0xFF);
+  for (unsigned r = 0; r < c.height; ++r) {
+    const unsigned pair = r / 2;
+    unsigned char* row = pixels.data() + std::size_t{r} * w * size;
+    // Of the RGBW rows, every third pair is black alone (its colour white),
+    // every third colour alone (W white).
+    const bool blackAlone = c.input == kRGBW && pair % 3 == 0;
+    const bool colourAlone = c.input == kRGBW && pair % 3 == 1;
+    auto content = [&](unsigned from, unsigned to) {
+      for (unsigned x = from; x < to && x < w; ++x)
+        for (unsigned b = 0; b < size; ++b)
+          row[x * size + b] =
+              static_cast<unsigned char>(c.input == kGray ? 1 + (x + pair) % 9
+                                         : b == 3     ? (colourAlone ? 255 : (x + pair) % 3 * 120)
+                                         : blackAlone ? 0xFF
+                                                      : 252 + (x + b + pair) % 3);
+    };
+    switch ((pair * 5 + pair / 40) % 7) {
+      case 0:  // white
+        break;
+      case 1:
+        content(0, w);
+        break;
+      case 2:
+        content(w / 3, 2 * w / 3);
+        break;
+      case 3:
+        content(0, w / 4);
+        break;
+      case 4:
+        content(3 * w / 4, w);
+        break;
+      case 5:  // white in the middle
+        content(0, 10);
+        content(w - 10, w);
+        break;
+      case 6:
+        content(w / 2, w / 2 + 1);
+        break;
+    }
+  }
+  return pixels;
+}
+
+// White carried through the data source, with the Dallow filter on four
+// threads, gives the bands of the plain road on one: the same flags and
+// heights, and the same bytes in every printed row, for rows white at their
+// start, end, middle or throughout, with and without the filter, with
+// printed bands that hold white rows.
+TEST(DataSource, WhiteCarriedThroughGivesTheBandsOfThePlainRoad) {
+  struct Pair {
+    Input input;
+    RasterFormatCreator output;
+  } pairs[] = {
+      {kRGB, CreateRasterFormatRGB24},    {kRGBW, CreateRasterFormatRGB24K1},
+      {kRGB, CreateRasterFormatXRGB32K1}, {kRGBW, CreateRasterFormatXRGB32K1},
+      {kRGB, CreateRasterFormatRGB24K8},  {kGray, CreateRasterFormatK8},
+      {kRGB48, CreateRasterFormatRGB48},
+  };
+  for (const Pair& pair : pairs)
+    for (const bool dallow : {false, true})
+      for (const unsigned multiply : {1u, 8u}) {
+        Case c;
+        c.input = pair.input;
+        c.output = pair.output;
+        c.width = 150;
+        c.height = 400;
+        c.marginTop = 3;  // bands of the filter that end inside a group of four
+        c.marginLeft = 3;
+        c.marginRight = 2;
+        c.multiply = multiply;
+        c.bandHeightMax = 64;
+        c.dallow = dallow;
+        SCOPED_TRACE(c.Name() + (dallow ? " dallow" : ""));
+        const std::vector<unsigned char> pixels = WhiteRunPixels(c);
+        c.threads = 4;
+        const Result carried = RunPage(c, pixels);
+        c.carryWhite = false;
+        c.threads = 1;
+        const Result plain = RunPage(c, pixels);
+        ASSERT_EQ(carried.bands.size(), plain.bands.size());
+        for (std::size_t b = 0; b < plain.bands.size(); ++b) {
+          EXPECT_EQ(carried.bands[b].isWhite, plain.bands[b].isWhite) << "band " << b;
+          EXPECT_EQ(carried.bands[b].mainLines, plain.bands[b].mainLines) << "band " << b;
+        }
+        ASSERT_EQ(carried.main.size(), plain.main.size());
+        for (std::size_t i = 0; i < plain.main.size(); ++i)
+          ASSERT_EQ(carried.main[i], plain.main[i]) << "main row " << i;
+        ASSERT_EQ(carried.black.size(), plain.black.size());
+        for (std::size_t i = 0; i < plain.black.size(); ++i)
+          ASSERT_EQ(carried.black[i], plain.black[i]) << "black row " << i;
+      }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <vector>
 
+#include "driver/raster/ARasterStream.h"
 #include "driver/raster/tests/RasterStreamCompare.h"
 #include "tests/support/RasterFixtures.h"
 
@@ -42,6 +43,27 @@ void SwapByteOrder(std::vector<unsigned char>& bytes) {
   const std::size_t words = kSync + offsetof(cups_page_header2_t, AdvanceDistance);
   for (std::size_t i = 0; i < 81; ++i)
     std::reverse(bytes.begin() + words + 4 * i, bytes.begin() + words + 4 * i + 4);
+}
+
+// A page of 8-bit colours whose rows are the hand-coded `rows`, and a
+// second page after it when `nextPage`.
+std::vector<unsigned char> HandCodedPage(cups_cspace_t space, unsigned bitsPerPixel, unsigned width,
+                                         unsigned height, const std::vector<unsigned char>& rows,
+                                         bool nextPage) {
+  PageSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.colorSpace = space;
+  spec.bitsPerColor = 8;
+  spec.bitsPerPixel = bitsPerPixel;
+  std::vector<unsigned char> page = WriteRaster({spec}, true);
+  page.resize(kSync + kHeader);
+  page.insert(page.end(), rows.begin(), rows.end());
+  if (nextPage) {
+    const std::vector<unsigned char> next = WriteRaster({spec}, true);
+    page.insert(page.end(), next.begin() + kSync, next.end());
+  }
+  return page;
 }
 
 TEST(RasterStream, SamePixelsAsTheLibraryOverLayoutsCodingsAndWidths) {
@@ -120,20 +142,80 @@ TEST(RasterStream, HandCodedRowsReadAsTheLibraryReadsThem) {
       {"short literals", CUPS_CSPACE_RGB, 24, 40, 1, ShortLiterals()},
   };
   for (const Case& c : cases) {
-    PageSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.colorSpace = c.space;
-    spec.bitsPerColor = 8;
-    spec.bitsPerPixel = c.bitsPerPixel;
-    std::vector<unsigned char> page = WriteRaster({spec}, true);
-    page.resize(kSync + kHeader);
-    page.insert(page.end(), c.rows.begin(), c.rows.end());
     // A second page follows, so that bytes left in a row show up.
-    std::vector<unsigned char> next = WriteRaster({spec}, true);
-    page.insert(page.end(), next.begin() + kSync, next.end());
+    const std::vector<unsigned char> page =
+        HandCodedPage(c.space, c.bitsPerPixel, c.width, c.height, c.rows, true);
     EXPECT_EQ(CompareWithLibrary(page.data(), page.size()), "") << c.name;
   }
+}
+
+// Rows read with their white flag: a row coded white from its start, and
+// the copies of a repeated row that is white, are flagged and left as they
+// were; every other row (white at its start, end or middle included) is
+// written as the plain read writes it.
+TEST(RasterStream, RowsKnownWhiteAreFlaggedAndLeftUnwritten) {
+  enum Kind { kWritten, kWhiteWritten, kWhiteUntouched };
+  struct Case {
+    const char* name;
+    cups_cspace_t space;
+    unsigned bitsPerPixel;
+    std::vector<unsigned char> rows;  // width 5
+    std::vector<Kind> kinds;
+  };
+  const Case cases[] = {
+      {"coded white from its start", CUPS_CSPACE_RGB, 24, {0, 128}, {kWhiteUntouched}},
+      {"white runs, repeated",
+       CUPS_CSPACE_RGB,
+       24,
+       {2, 1, 0xFF, 0xFF, 0xFF, 2, 0xFF, 0xFF, 0xFF},
+       {kWhiteWritten, kWhiteUntouched, kWhiteUntouched}},
+      {"K white, repeated", CUPS_CSPACE_K, 8, {1, 4, 0}, {kWhiteWritten, kWhiteUntouched}},
+      {"white at the start", CUPS_CSPACE_RGB, 24, {0, 1, 0xFF, 0xFF, 0xFF, 2, 1, 2, 3}, {kWritten}},
+      {"white to the end", CUPS_CSPACE_RGB, 24, {0, 0, 1, 2, 3, 128}, {kWritten}},
+      {"white in the middle",
+       CUPS_CSPACE_RGB,
+       24,
+       {0, 0, 1, 2, 3, 2, 0xFF, 0xFF, 0xFF, 0, 4, 5, 6},
+       {kWritten}},
+      {"white literal pixels",
+       CUPS_CSPACE_RGB,
+       24,
+       {0, 0xFC, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF},
+       {kWritten}},
+      {"colour, repeated", CUPS_CSPACE_RGB, 24, {1, 4, 9, 9, 9}, {kWritten, kWritten}},
+  };
+  constexpr unsigned char kPoison = 0x5A;
+  // With a page after it, the rows' code is in the read buffer at once (the
+  // decoder's other road).
+  for (const bool more : {false, true})
+    for (const Case& c : cases) {
+      const std::vector<unsigned char> page = HandCodedPage(
+          c.space, c.bitsPerPixel, 5, static_cast<unsigned>(c.kinds.size()), c.rows, more);
+      orv_test::MemoryBytes flaggedBytes(page), plainBytes(page);
+      auto flagged = CUPS::ARasterStream::Open(orv_test::MemoryBytes::Read, &flaggedBytes);
+      auto plain = CUPS::ARasterStream::Open(orv_test::MemoryBytes::Read, &plainBytes);
+      ASSERT_TRUE(flagged && plain) << c.name;
+      cups_page_header_t header;
+      ASSERT_TRUE(flagged->ReadHeader(header) && plain->ReadHeader(header)) << c.name;
+      const unsigned char white = c.space == CUPS_CSPACE_K ? 0x00 : 0xFF;
+      const std::size_t bpl = header.cupsBytesPerLine;
+      for (std::size_t r = 0; r < c.kinds.size(); ++r) {
+        std::vector<unsigned char> row(bpl, kPoison), expected(bpl);
+        bool isWhite = false;
+        ASSERT_TRUE(flagged->ReadRow(row.data(), isWhite)) << c.name << " row " << r;
+        ASSERT_TRUE(plain->ReadRow(expected.data())) << c.name << " row " << r;
+        EXPECT_EQ(isWhite, c.kinds[r] != kWritten) << c.name << " row " << r;
+        if (c.kinds[r] == kWhiteUntouched) {
+          EXPECT_EQ(row, std::vector<unsigned char>(bpl, kPoison)) << c.name << " row " << r;
+        } else {
+          EXPECT_EQ(row, expected) << c.name << " row " << r;
+        }
+        if (c.kinds[r] != kWritten) {
+          EXPECT_EQ(expected, std::vector<unsigned char>(bpl, white)) << c.name << " row " << r;
+        }
+      }
+    }
 }
 
 TEST(RasterStream, FuzzSeedsTheirCutsAndDamageReadAsTheLibraryReadsThem) {

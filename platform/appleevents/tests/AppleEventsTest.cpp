@@ -152,7 +152,8 @@ TEST_F(AppleEventsTest, EventsAndTheirRepliesCrossProcesses) {
 
 // A sender keeps its connection: requests follow one another on it, a
 // request that timed out leaves it closed (its late reply reaches nobody),
-// and a server that closed it is reached again on a new one.
+// and a server that closed it is reached again on a new one. A kept
+// connection shows its server there, in its own private folder only.
 TEST_F(AppleEventsTest, AKeptConnectionCarriesRequestAfterRequest) {
   ASSERT_EQ(fServer.Open(kSignature), 0);
   InstallEcho();
@@ -168,30 +169,63 @@ TEST_F(AppleEventsTest, AKeptConnectionCarriesRequestAfterRequest) {
     serving = false;
     server.join();
   };
+  // One item sent with a time-out of 0.1 s: AESend's result.
+  const auto sendOne = [] {
+    AppleEvent event = NewEvent(kSignature, {"x"});
+    AppleEvent reply{typeNull, nullptr};
+    const OSErr sent = AESend(&event, &reply, kAEWaitReply, kAENormalPriority, 6, nullptr, nullptr);
+    AEDisposeDesc(&event);
+    AEDisposeDesc(&reply);
+    return sent;
+  };
+  EXPECT_FALSE(KeepsConnectionTo(kSignature));
   serve();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(SendAndCheck(0), 0) << i;
   stop();
   EXPECT_EQ(fServer.Connections(), 1u);
   EXPECT_EQ(fHandled, 3);
+  EXPECT_TRUE(KeepsConnectionTo(kSignature));
+  {
+    // Another private folder's 'tsig' is another peer: nobody serves there.
+    orv_test::TempFolder other{"aetest-other"};
+    orv_test::EnvironmentScope elsewhere{"TMPDIR", other.Path()};
+    EXPECT_FALSE(KeepsConnectionTo(kSignature));
+    EXPECT_EQ(sendOne(), procNotFound);
+  }
+  EXPECT_TRUE(KeepsConnectionTo(kSignature));
 
-  AppleEvent event = NewEvent(kSignature, {"x"});
-  AppleEvent reply{typeNull, nullptr};
-  EXPECT_EQ(AESend(&event, &reply, kAEWaitReply, kAENormalPriority, 6, nullptr, nullptr),
-            errAETimeout);
-  AEDisposeDesc(&event);
+  EXPECT_EQ(sendOne(), errAETimeout);
+  EXPECT_FALSE(KeepsConnectionTo(kSignature));
   serve();
   EXPECT_EQ(SendAndCheck(0), 0);
   stop();
   EXPECT_EQ(fHandled, 5);  // the late one too, answered to nobody
   EXPECT_EQ(fServer.Connections(), 1u);
 
+  EXPECT_TRUE(KeepsConnectionTo(kSignature));
   fServer.Close();
+  EXPECT_FALSE(KeepsConnectionTo(kSignature));  // it saw the server close it
   ASSERT_EQ(fServer.Open(kSignature), 0);
   serve();
   EXPECT_EQ(SendAndCheck(0), 0);
   stop();
   EXPECT_EQ(fHandled, 6);
   EXPECT_EQ(fServer.DroppedConnections(), 0);
+}
+
+// The private folder is checked once for each $TMPDIR and user; one that
+// could not be had is looked for again.
+TEST_F(AppleEventsTest, ThePrivateFolderIsCheckedOncePerTmpdir) {
+  const std::string user = "/orv-" + std::to_string(geteuid());
+  EXPECT_EQ(CheckedPrivateFolder(), fTemp + user);
+  {
+    orv_test::TempFolder other{"aetest-other"};
+    orv_test::EnvironmentScope elsewhere{"TMPDIR", other.Path() + "/later"};
+    EXPECT_EQ(CheckedPrivateFolder(), "");  // its $TMPDIR is missing
+    ASSERT_EQ(mkdir((other.Path() + "/later").c_str(), 0700), 0);
+    EXPECT_EQ(CheckedPrivateFolder(), other.Path() + "/later" + user);
+  }
+  EXPECT_EQ(CheckedPrivateFolder(), fTemp + user);
 }
 
 // The frames of docs/twain-bridge.md ("```frame NAME" blocks, hex).

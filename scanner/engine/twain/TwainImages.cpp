@@ -121,6 +121,7 @@ bool TwainInterface::WriteImageFile(const std::uint8_t* bytes, std::size_t count
 void TwainInterface::CloseRawFile() {
   if (m_ForkRef >= 0) ::close(m_ForkRef);
   m_ForkRef = -1;
+  fAheadRows = 0;
 }
 
 bool TwainInterface::OpenRawFile() {
@@ -260,8 +261,14 @@ TW_UINT16 TwainInterface::DS_Image_MemXfer(Triplet& t) {
   xfer.XOffset = 0;
   xfer.YOffset = g.gRowsTransfered;
   xfer.BytesWritten = rows * rowBytes;
-  if (!ReadAll(m_ForkRef, kRawHeader + std::uint64_t{g.gRowsTransfered} * rowBytes,
-               t.memBuffer.data(), xfer.BytesWritten)) {
+  // The rows read ahead are these when the buffer is as long as the last.
+  const bool ahead =
+      fAheadRows == rows && fAheadRow == g.gRowsTransfered && fAhead.size() == t.memBuffer.size();
+  fAheadRows = 0;
+  if (ahead) {
+    t.memBuffer.swap(fAhead);
+  } else if (!ReadAll(m_ForkRef, kRawHeader + std::uint64_t{g.gRowsTransfered} * rowBytes,
+                      t.memBuffer.data(), xfer.BytesWritten)) {
     CloseRawFile();
     g.TransferReady = 0;
     return Fail(TWCC_LOWMEMORY);
@@ -280,6 +287,25 @@ TW_UINT16 TwainInterface::DS_Image_MemXfer(Triplet& t) {
   g.TransferReady = 0;
   CloseRawFile();
   return TWRC_XFERDONE;
+}
+
+void TwainInterface::ReadAhead() {
+  const TwainGlobals& g = Twain();
+  if (fAheadRows != 0 || m_ForkRef < 0 || g.CurrentState != STATE_XFER || g.TransferReady == 0 ||
+      m_bytesPerLine <= 0 || g.gRowsTransfered >= static_cast<std::uint32_t>(m_ImageRows)) {
+    return;
+  }
+  const std::uint32_t rowBytes = static_cast<std::uint32_t>(m_bytesPerLine);
+  const std::size_t length = fMemBuffer.size();
+  const std::uint32_t rows = static_cast<std::uint32_t>(std::min<std::size_t>(
+      length / rowBytes, static_cast<std::uint32_t>(m_ImageRows) - g.gRowsTransfered));
+  if (rows == 0) return;
+  fAhead.resize(length);
+  if (ReadAll(m_ForkRef, kRawHeader + std::uint64_t{g.gRowsTransfered} * rowBytes, fAhead.data(),
+              std::size_t{rows} * rowBytes)) {
+    fAheadRow = g.gRowsTransfered;
+    fAheadRows = rows;
+  }
 }
 
 TW_UINT16 TwainInterface::DS_Image_NativeXfer(Triplet& t) {

@@ -63,6 +63,12 @@ class TwainInterface : public ITwainTransferRequest {
   void TwainMessageClose(bool send);
   void SendTwainAppMessage();
 
+  // Between triplets, while the data source takes the last strip of a
+  // memory transfer under way: reads the next strip's rows for a buffer as
+  // long as the last one. The next DAT_IMAGEMEMXFER takes them when it asks
+  // for the same length; any other request drops them.
+  void ReadAhead();
+
   // The triplets by data group; the TWRC.
   struct Triplet;
   TW_UINT16 DS_Control(Triplet& t);
@@ -160,6 +166,11 @@ class TwainInterface : public ITwainTransferRequest {
   PortSender fPort;
   // The memory transfer's buffer, kept for the next strip.
   std::vector<std::uint8_t> fMemBuffer;
+  // The next strip read ahead, in a buffer of the last strip's length: its
+  // first row and its count of rows (0: none read).
+  std::vector<std::uint8_t> fAhead;
+  std::uint32_t fAheadRow = 0;
+  std::uint32_t fAheadRows = 0;
   // The raw file's header fields as read.
   std::int32_t fRawSamples = 0;
   std::int32_t fRawBits = 0;

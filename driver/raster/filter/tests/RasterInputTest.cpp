@@ -1,7 +1,7 @@
 // The job's raster read through the filter's own ring: every page and
 // pixel arrive whatever the ring's size and however the writer splits its
-// output, across signals to the reading thread, and the stream's end and
-// read errors are told apart.
+// output, across signals to the reading thread and pauses of the writer,
+// and the stream's end and read errors are told apart.
 
 #include <gtest/gtest.h>
 
@@ -157,8 +157,16 @@ TEST(RasterInput, ServesAcrossSignalsAndTellsTheEndFromAnError) {
     ASSERT_EQ(::pipe(fds), 0);
     orv_filter::ARasterInput input(fds[0], capacity);
     unsigned char buffer[16] = {};
-    ssize_t got = -2;
-    std::thread reader([&] { got = input.Read(buffer, 10); });
+    // Requests for the rest of 10 bytes: the signals end none of them (no
+    // error, no end); the writer's pause ends one with what has come.
+    std::vector<ssize_t> answers;
+    std::thread reader([&] {
+      for (std::size_t got = 0; got < 10;) {
+        answers.push_back(input.Read(buffer + got, 10 - got));
+        if (answers.back() <= 0) break;
+        got += static_cast<std::size_t>(answers.back());
+      }
+    });
     ::usleep(20000);  // the reader waits on the empty pipe
     ::pthread_kill(reader.native_handle(), SIGUSR2);
     ::usleep(20000);
@@ -168,8 +176,7 @@ TEST(RasterInput, ServesAcrossSignalsAndTellsTheEndFromAnError) {
     ::usleep(20000);
     ASSERT_EQ(::write(fds[1], "defghijkl", 9), 9);
     reader.join();
-    // Served in full although the bytes came in two writes around signals.
-    EXPECT_EQ(got, 10);
+    EXPECT_TRUE(std::all_of(answers.begin(), answers.end(), [](ssize_t n) { return n > 0; }));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 10), "abcdefghij");
     // The stream ends short of a request: what is left, then the end.
     ::close(fds[1]);

@@ -1,8 +1,10 @@
 // The raster read ahead of the driver: every byte arrives in order whatever
 // the ring's size, the writer's pieces and the caller's requests, the end
 // at a ring boundary included; a read error reaches the caller after the
-// bytes before it; a caller that stops reading stops the thread, whether it
-// waits on a full ring or on a silent writer, and loses no byte of the pipe.
+// bytes before it; a request of which part has come is served in part when
+// the writer pauses; a caller that stops reading stops the thread, whether
+// it waits on a full ring or on a silent writer, and loses no byte of the
+// pipe.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -156,6 +159,63 @@ TEST(RasterReadAhead, AReadErrorComesAfterTheBytesBeforeIt) {
       EXPECT_TRUE(buffer.compare(0, stream.size(), stream) == 0);
     }
     EXPECT_EQ(input.Read(&byte, 1), 0);
+    ::close(fds[0]);
+  }
+}
+
+TEST(RasterReadAhead, AWriterThatPausesHasWhatItWroteServed) {
+  // The rasteriser's last rows of a page, then nothing while it renders the
+  // next one: the caller gets them without waiting for more.
+  struct Case {
+    std::size_t capacity;
+    std::size_t before;   // bytes written before the pause
+    std::size_t request;  // the caller's request, more than has come
+  };
+  const Case cases[] = {
+      {orv_filter::ARasterInput::kDefaultCapacity, 3000, 65536},
+      {orv_filter::ARasterInput::kDefaultCapacity, 1, 2},
+      // More than one piece of the ring (a quarter of it) before the pause,
+      // and the pause at a piece's end.
+      {4096, 2500, 8192},
+      {4096, 2048, 8192},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "capacity " << c.capacity << " before " << c.before
+                                      << " request " << c.request);
+    std::string const stream = Pattern(c.before + 500);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], stream.data(), c.before), static_cast<ssize_t>(c.before));
+    orv_filter::ARasterInput input(fds[0], c.capacity);
+    std::string buffer(c.request, '\0');
+    std::promise<ssize_t> answer;
+    std::thread reader([&] {
+      answer.set_value(input.Read(reinterpret_cast<unsigned char*>(buffer.data()), c.request));
+    });
+    // A read that waits for the rest (it never comes while the writer's end
+    // is open) is ended by closing it, and fails the case.
+    std::future<ssize_t> served = answer.get_future();
+    if (served.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ::close(fds[1]);
+      reader.join();
+      input.Stop();
+      ::close(fds[0]);
+      ADD_FAILURE() << "the request waited for bytes that were not written";
+      continue;
+    }
+    reader.join();
+    ASSERT_EQ(served.get(), static_cast<ssize_t>(c.before));
+    EXPECT_EQ(input.Served(), c.before);
+    EXPECT_FALSE(input.AtEnd());
+    // After the pause the stream goes on: the next bytes, then the end.
+    std::size_t const after = stream.size() - c.before;
+    ASSERT_EQ(::write(fds[1], stream.data() + c.before, after), static_cast<ssize_t>(after));
+    ::close(fds[1]);
+    ssize_t last = -2;
+    std::string const rest = Drain(input, 1000, last);
+    EXPECT_TRUE(buffer.substr(0, c.before) + rest == stream);
+    EXPECT_EQ(last, 0);
+    input.Stop();
     ::close(fds[0]);
   }
 }

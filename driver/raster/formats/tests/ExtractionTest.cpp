@@ -235,6 +235,68 @@ TEST(Extraction, K1OnlyFromRGBWWritesTheKRow) {
   EXPECT_EQ(k.bytes[1] & 0x80, 0x80);
 }
 
+// Given the extent of each input row, an extraction converts that part of
+// the row alone into planes that are white elsewhere: the same planes as
+// the whole rows give, and the pixels it wrote recorded.
+TEST(Extraction, AnExtentConvertsItsPartAlone) {
+  struct Pair {
+    RasterFormatCreator input, output;
+    unsigned components;
+    bool k, color;
+    unsigned colorSize;
+  } pairs[] = {
+      {CreateRasterFormatRGBX32SepGray8, CreateRasterFormatRGB24K1, 4, true, true, 3},
+      {CreateRasterFormatRGBX32SepGray8, CreateRasterFormatXRGB32K1, 4, true, true, 4},
+      {CreateRasterFormatRGB24, CreateRasterFormatRGB24, 3, false, true, 3},
+      {CreateRasterFormatGray8, CreateRasterFormatK8, 1, true, false, 0},
+  };
+  std::mt19937 random(30);
+  for (const Pair& pair : pairs)
+    for (int round = 0; round < 200; ++round) {
+      const unsigned long width = 1 + random() % 70,
+                          h = pair.components == 4 ? 1 + random() % 2 : 1;
+      const unsigned long pixels = (width + h - 1) / h;
+      const unsigned char white = pair.components == 1 ? 0 : 0xFF;
+      const unsigned long from = random() % (width + 1), to = from + random() % (width - from + 1);
+      std::vector<unsigned char> bytes(width * pair.components, white);
+      for (unsigned long b = from * pair.components; b < to * pair.components; ++b)
+        bytes[b] = static_cast<unsigned char>(random() % 3 ? random() : white);
+      Input band(width, 1, pair.components, bytes);
+      std::vector<unsigned char> flag(1, 0);
+      band.band.AttachWhiteInfoStorage(flag.data());
+      const bool k8 = pair.components == 1;
+      auto planes = [&](bool extents, std::vector<RowExtent>& wrote) {
+        std::vector<Plane> p;
+        p.emplace_back(pixels, 1, 1, k8 ? 8 : 1, 0x00);
+        p.emplace_back(pixels, 1, pair.colorSize ? pair.colorSize : 1, 8, 0xFF);
+        std::vector<RowExtent> in(1, RowExtent{from, to});
+        if (extents) {
+          band.band.AttachExtents(in.data());
+          for (int n = 0; n < 2; ++n) p[n].band.AttachExtents(&wrote[n]);
+        }
+        Convert(pair.input, pair.output, band.band, pair.k ? &p[0] : nullptr,
+                pair.color ? &p[1] : nullptr, Infos(h, 1, h, 1));
+        band.band.AttachExtents(nullptr);
+        return p;
+      };
+      std::vector<RowExtent> unused(2), wrote(2, RowExtent{~0ul, 0});
+      const std::vector<Plane> whole = planes(false, unused);
+      const std::vector<Plane> part = planes(true, wrote);
+      for (int n = 0; n < 2; ++n) {
+        EXPECT_EQ(part[n].bytes, whole[n].bytes) << round << " plane " << n;
+        EXPECT_EQ(part[n].white, whole[n].white) << round << " plane " << n;
+        // What the part leaves out is white: it lies outside the pixels
+        // the input's extent maps to.
+        const bool written = wrote[n].from <= wrote[n].to;
+        if (written && part[n].white[0] != 0xFF) {
+          EXPECT_LE(wrote[n].from, (from + h - 1) / h) << round << " plane " << n;
+          EXPECT_GE(wrote[n].to, std::min(pixels, (to + h - 1) / h)) << round << " plane " << n;
+          EXPECT_LE(wrote[n].to, pixels) << round << " plane " << n;
+        }
+      }
+    }
+}
+
 TEST(Extraction, FactoryRegistrations) {
   auto& factory = AExtractionAlgorithmFactory::Instance();
   EXPECT_EQ(factory.size(), 22u);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -201,42 +202,96 @@ TEST(ScanTest, ACancelledScanSendsTheCloseRequest) {
   EXPECT_EQ(none.engine.saves, 0);
 }
 
-TEST(MemoryTransferTest, StripsCarryTheRawRows) {
-  Harness h;
+// 1000 rows of 50 grey pixels, 52 bytes a row in the file (padded), the
+// engine's scan: `h` enabled, the image's information asked for.
+ct::RawImage ScannedRows(Harness& h) {
   const ct::RawImage raw =
       ct::MakeRaw(ct::kColourCodes[2], 50, 1000, 300, true, ct::Pattern::kNoise);
   Prepare(h, raw);
   TW_IMAGEINFO info{};
-  ASSERT_EQ(ImageInfo(h, &info).rc, TWRC_SUCCESS);
-  const std::string file = ct::RawFileBytes(raw);
-  const TW_UINT32 rowBytes = static_cast<TW_UINT32>(raw.fileStride);  // 52: padded
-  for (int strip = 0; strip < 16; ++strip) {
-    TW_IMAGEMEMXFER xfer{};
-    const Reply r = Strip(h, 64 * rowBytes + 3, &xfer);
-    const TW_UINT32 rows = strip < 15 ? 64 : 40;
-    ASSERT_EQ(r.rc, strip < 15 ? TWRC_SUCCESS : TWRC_XFERDONE) << strip;
-    EXPECT_EQ(xfer.Rows, rows);
-    EXPECT_EQ(xfer.YOffset, static_cast<TW_UINT32>(64 * strip));
-    EXPECT_EQ(xfer.BytesPerRow, rowBytes);
-    EXPECT_EQ(xfer.Columns, 50u);
-    EXPECT_EQ(xfer.BytesWritten, rows * rowBytes);
-    EXPECT_EQ(r.size, 64 * rowBytes + 3);
-    ASSERT_EQ(r.imageBytes, 64 * rowBytes + 3);
-    const std::string image = h.ImageFile();
-    ASSERT_GE(image.size(), r.imageBytes);
-    EXPECT_EQ(image.substr(0, xfer.BytesWritten),
-              file.substr(20 + std::size_t{64} * strip * rowBytes, xfer.BytesWritten));
-    if (strip == 15) {
-      EXPECT_EQ(image.substr(xfer.BytesWritten, r.imageBytes - xfer.BytesWritten),
-                std::string(r.imageBytes - xfer.BytesWritten, '\0'));
+  EXPECT_EQ(ImageInfo(h, &info).rc, TWRC_SUCCESS);
+  return raw;
+}
+
+// Each strip holds the raw rows from its offset and zeros past them,
+// whatever length the data source asks for next, with the next strip read
+// between triplets (as orv-scan --twain's loop reads it) or not.
+TEST(MemoryTransferTest, StripsCarryTheRawRows) {
+  struct Length {
+    TW_UINT32 rows, extra;  // the buffer: rows of the file and extra bytes
+  };
+  struct Case {
+    const char* name;
+    std::vector<Length> lengths;  // the request of each strip, the last repeated
+    int aheads;                   // reads ahead after each strip
+  };
+  const Case cases[] = {
+      {"none read ahead", {{64, 3}}, 0},
+      {"the same length", {{64, 3}}, 1},
+      {"read ahead twice", {{64, 3}}, 2},
+      {"shorter, then longer", {{64, 3}, {64, 3}, {10, 0}, {100, 7}, {64, 3}}, 1},
+      {"as many rows, a longer buffer", {{64, 3}, {64, 40}, {64, 3}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    const ct::RawImage raw = ScannedRows(h);
+    const std::string file = ct::RawFileBytes(raw);
+    const TW_UINT32 rowBytes = static_cast<TW_UINT32>(raw.fileStride);
+    TW_UINT32 row = 0;
+    for (std::size_t strip = 0; row < 1000; ++strip) {
+      const Length& l = c.lengths[std::min(strip, c.lengths.size() - 1)];
+      const TW_UINT32 length = l.rows * rowBytes + l.extra;
+      TW_IMAGEMEMXFER xfer{};
+      const Reply r = Strip(h, length, &xfer);
+      const TW_UINT32 rows = std::min(l.rows, 1000 - row);
+      ASSERT_EQ(r.rc, row + rows < 1000 ? TWRC_SUCCESS : TWRC_XFERDONE) << strip;
+      EXPECT_EQ(xfer.YOffset, row);
+      ASSERT_EQ(xfer.Rows, rows);
+      EXPECT_EQ(xfer.BytesPerRow, rowBytes);
+      EXPECT_EQ(xfer.Columns, 50u);
+      EXPECT_EQ(xfer.BytesWritten, rows * rowBytes);
+      EXPECT_EQ(r.size, length);
+      ASSERT_EQ(r.imageBytes, length);
+      const std::string image = h.ImageFile();
+      ASSERT_GE(image.size(), length);
+      EXPECT_EQ(image.substr(0, xfer.BytesWritten),
+                file.substr(20 + std::size_t{row} * rowBytes, xfer.BytesWritten))
+          << strip;
+      EXPECT_EQ(image.substr(xfer.BytesWritten, length - xfer.BytesWritten),
+                std::string(length - xfer.BytesWritten, '\0'))
+          << strip;
+      row += rows;
+      for (int i = 0; i < c.aheads; ++i) h.Session()->ReadAhead();
     }
+    EXPECT_EQ(Twain().TransferReady, 0);
+    // Nothing more is ready.
+    TW_IMAGEMEMXFER xfer{};
+    const Reply after = Strip(h, 1 << 20, &xfer);
+    EXPECT_EQ(after.rc, TWRC_SUCCESS);
+    EXPECT_EQ(after.imageBytes, 0u);
   }
-  EXPECT_EQ(Twain().TransferReady, 0);
-  // Nothing more is ready.
+}
+
+// A transfer ended after a strip read ahead: the next image's first strip
+// is its first rows, not what was read for the image that ended.
+TEST(MemoryTransferTest, TheNextImageDropsWhatWasReadAhead) {
+  Harness h;
+  h.engine.photos = 2;
+  const ct::RawImage raw = ScannedRows(h);
+  const std::string file = ct::RawFileBytes(raw);
+  const TW_UINT32 length = 64 * static_cast<TW_UINT32>(raw.fileStride);
   TW_IMAGEMEMXFER xfer{};
-  const Reply after = Strip(h, 1 << 20, &xfer);
-  EXPECT_EQ(after.rc, TWRC_SUCCESS);
-  EXPECT_EQ(after.imageBytes, 0u);
+  ASSERT_EQ(Strip(h, length, &xfer).rc, TWRC_SUCCESS);
+  h.Session()->ReadAhead();
+  TW_PENDINGXFERS pending{};
+  ASSERT_EQ(h.SendStruct(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, pending).rc, TWRC_SUCCESS);
+  ASSERT_EQ(Twain().CurrentState, STATE_XFERREADY);
+  TW_IMAGEINFO info{};
+  ASSERT_EQ(ImageInfo(h, &info).rc, TWRC_SUCCESS);
+  ASSERT_EQ(Strip(h, length, &xfer).rc, TWRC_SUCCESS);
+  EXPECT_EQ(xfer.YOffset, 0u);
+  EXPECT_EQ(h.ImageFile().substr(0, length), file.substr(20, length));
 }
 
 TEST(MemoryTransferTest, AnImageOfTheGenericSizeIsNotLost) {
