@@ -182,8 +182,19 @@ bool ARasterStream::ReadRow(unsigned char* row, bool leaveWhite, bool& white) {
   if (fRowsLeft == 0 || !fChunked) return false;
   const std::size_t bpl = fHeader.cupsBytesPerLine;
   if (!fCompressed) {
-    if (!ReadBytes(row, bpl)) return false;
-    if (fSwapSamples) SwapSamples(row);
+    const unsigned char whiteByte = fWhiteIsOnes ? 0xFF : 0x00;
+    if (leaveWhite && fEnd - fBegin >= bpl) {
+      // A row already in the read buffer is looked at there: white, it is
+      // not copied.
+      const unsigned char* in = fBuffer.data() + fBegin;
+      white = !find_if_not_uint8(in, whiteByte, bpl);
+      if (!white) std::memcpy(row, in, bpl);
+      fBegin += bpl;
+    } else {
+      if (!ReadBytes(row, bpl)) return false;
+      if (leaveWhite) white = !find_if_not_uint8(row, whiteByte, bpl);
+    }
+    if (fSwapSamples && !white) SwapSamples(row);
   } else if (fRepeats > 0) {
     white = fRowWhite;
     if (!white)

@@ -49,8 +49,10 @@ class ARasterStream {
   // has no row left or the stream ends inside the row.
   bool ReadRow(unsigned char* row);
   // The same, with `white` true for a row coded white from its start (its
-  // bytes are then left as they were) and for a row given more than once
-  // whose pixels are all white (its copies are not written).
+  // bytes are then left as they were), for a row given more than once
+  // whose pixels are all white (its copies are not written) and for an
+  // uncompressed row whose pixels are all white (not written when the read
+  // buffer holds all of it).
   bool ReadRow(unsigned char* row, bool& white);
 
   ARasterStream(ReadFunction read, void* context, bool compressed, bool swapped);

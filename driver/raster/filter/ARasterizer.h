@@ -13,14 +13,14 @@ class ARasterizer : public AFilter {
   static constexpr const char* kRasterizerVariable = "ORV_RASTERIZER";
   static constexpr const char* kDefaultRasterizerPath = "/usr/lib/cups/filter/gstoraster";
   static constexpr const char* kPrivateOptionPrefix = "com.orv.print.PrintSettingsST.";
-  // Ghostscript, behind gstoraster, writes version 3 of the raster stream,
-  // whose rows go out as they are, unless asked for version 2, whose rows
-  // are run-length coded; the pixels read back are the same.  A Letter page
-  // at 600 dpi is 100 MB uncompressed, a page of text a few hundred KB
-  // coded, and moving the stream through the kernel costs the driver about
-  // a third of its processor time on uncompressed pages.  Other rasterisers
-  // ignore the variable.
-  static constexpr const char* kCompressedStreamVariable = "GS_OPTIONS=-dcupsRasterVersion=2";
+  // Ghostscript, behind gstoraster, is asked for version 3 of the raster
+  // stream, whose rows go out as they are, not version 2, whose rows are
+  // run-length coded: the coding is the rasteriser's own work, about a
+  // fifth of its time on a mix of text and photo pages (the job waits for
+  // it), while the uncompressed rows cost the driver less to read than the
+  // coded ones to decode, through the local socket the raster comes by.
+  // Other rasterisers ignore the variable.
+  static constexpr const char* kCompressedStreamVariable = "GS_OPTIONS=-dcupsRasterVersion=3";
 
   // Null when the rasteriser's path is not an executable file.
   static ARasterizer* Create(const AJob& job);

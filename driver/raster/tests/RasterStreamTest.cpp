@@ -218,6 +218,85 @@ TEST(RasterStream, RowsKnownWhiteAreFlaggedAndLeftUnwritten) {
     }
 }
 
+// Rows read with their white flag over layouts, codings and odd widths: a
+// plain row is flagged exactly when all its pixels are white, a coded row
+// only when it is white (its code tells it); every row not
+// flagged holds the pixels the plain read gives, and a flagged row holds
+// white or what it held before.
+TEST(RasterStream, WhiteRowsAreFlaggedOverLayoutsCodingsAndWidths) {
+  struct Layout {
+    cups_cspace_t space;
+    unsigned bitsPerColor, bitsPerPixel;
+  };
+  const Layout layouts[] = {{CUPS_CSPACE_K, 8, 8},
+                            {CUPS_CSPACE_W, 8, 8},
+                            {CUPS_CSPACE_RGB, 8, 24},
+                            {CUPS_CSPACE_RGB, 16, 48},
+                            {CUPS_CSPACE_CMYK, 8, 32}};
+  constexpr unsigned char kPoison = 0x5A;
+  constexpr unsigned kHeight = 12;
+  for (const Layout& layout : layouts)
+    for (const bool compressed : {true, false})
+      for (const unsigned width : {1u, 7u, 333u, 30000u})
+        for (const bool swapped : {false, true}) {
+          PageSpec spec;
+          spec.width = width;
+          spec.height = kHeight;
+          spec.colorSpace = layout.space;
+          spec.bitsPerColor = layout.bitsPerColor;
+          spec.bitsPerPixel = layout.bitsPerPixel;
+          const std::size_t bpl = orv_test::BytesPerLine(spec);
+          const unsigned char white =
+              layout.space == CUPS_CSPACE_K || layout.space == CUPS_CSPACE_CMYK ? 0x00 : 0xFF;
+          // White rows, rows with one other byte at the start, the end or
+          // the middle, and rows of picture.
+          spec.pixels.assign(bpl * kHeight, white);
+          std::vector<bool> allWhite(kHeight, true);
+          for (unsigned r = 0; r < kHeight; ++r) {
+            unsigned char* row = spec.pixels.data() + std::size_t{r} * bpl;
+            const std::size_t at[] = {0, bpl - 1, bpl / 2};
+            if (r % 4 == 1) row[at[r / 4]] ^= 0x01;
+            if (r % 4 == 3)
+              for (std::size_t x = 0; x < bpl; ++x) row[x] = static_cast<unsigned char>(x * 7 + r);
+            allWhite[r] = std::all_of(row, row + bpl, [&](unsigned char b) { return b == white; });
+          }
+          std::vector<unsigned char> bytes = WriteRaster({spec}, compressed);
+          if (swapped) SwapByteOrder(bytes);
+          SCOPED_TRACE(testing::Message()
+                       << "space " << layout.space << ", " << layout.bitsPerPixel << " bits, width "
+                       << width << ", compressed " << compressed << ", swapped " << swapped);
+          orv_test::MemoryBytes flaggedBytes(bytes), plainBytes(bytes);
+          auto flagged = CUPS::ARasterStream::Open(orv_test::MemoryBytes::Read, &flaggedBytes);
+          auto plain = CUPS::ARasterStream::Open(orv_test::MemoryBytes::Read, &plainBytes);
+          ASSERT_TRUE(flagged && plain);
+          cups_page_header_t header;
+          ASSERT_TRUE(flagged->ReadHeader(header) && plain->ReadHeader(header));
+          ASSERT_EQ(header.cupsBytesPerLine, bpl);
+          for (unsigned r = 0; r < kHeight; ++r) {
+            std::vector<unsigned char> row(bpl, kPoison), expected(bpl);
+            bool isWhite = false;
+            ASSERT_TRUE(flagged->ReadRow(row.data(), isWhite)) << "row " << r;
+            ASSERT_TRUE(plain->ReadRow(expected.data())) << "row " << r;
+            // Coded rows are flagged from their code only.
+            if (compressed) {
+              EXPECT_TRUE(!isWhite || allWhite[r]) << "row " << r;
+            } else {
+              EXPECT_EQ(isWhite, allWhite[r]) << "row " << r;
+            }
+            if (!isWhite) {
+              EXPECT_EQ(row, expected) << "row " << r;
+            } else {
+              EXPECT_EQ(expected, std::vector<unsigned char>(bpl, white)) << "row " << r;
+              const bool asBefore = row == std::vector<unsigned char>(bpl, kPoison);
+              EXPECT_TRUE(asBefore || row == expected) << "row " << r;
+            }
+          }
+          bool isWhite = true;
+          std::vector<unsigned char> past(bpl);
+          EXPECT_FALSE(flagged->ReadRow(past.data(), isWhite));
+        }
+}
+
 TEST(RasterStream, FuzzSeedsTheirCutsAndDamageReadAsTheLibraryReadsThem) {
   int seeds = 0;
   for (const auto& entry :

@@ -140,19 +140,18 @@ TEST(DecodeReference, ThePrinterGetsTheRastersPixels) {
   ASSERT_EQ(raster.size(), 2u);
 
   // The driver's rasteriser got the variable that asks Ghostscript for the
-  // run-length coded stream: the same pages in far fewer bytes.
+  // stream of plain rows: the same pages.
   std::size_t const logged = log.find("=\"GS_OPTIONS=");
   ASSERT_NE(logged, std::string::npos) << log;
   std::string const variable = log.substr(logged + 2, log.find('"', logged + 2) - logged - 2);
   std::vector<std::string> coding = env;
   coding.push_back(variable);
   ASSERT_EQ(0, RunProgram({rasterizer, "1", "alice", "title", "1", options, document}, coding,
-                          dir + "/coded.ras", dir + "/coded.log"));
-  std::string const coded = ReadFile(dir + "/coded.ras");
-  std::string const sync = coded.substr(0, 4);
-  EXPECT_TRUE(sync == "RaS2" || sync == "2SaR") << sync;
-  EXPECT_LT(coded.size() * 10, ReadFile(dir + "/job.ras").size());
-  const std::vector<RasterPage> decodedRaster = ReadRaster(dir + "/coded.ras");
+                          dir + "/plain.ras", dir + "/plain.log"));
+  std::string const plain = ReadFile(dir + "/plain.ras");
+  std::string const sync = plain.substr(0, 4);
+  EXPECT_TRUE(sync == "RaS3" || sync == "3SaR") << sync;
+  const std::vector<RasterPage> decodedRaster = ReadRaster(dir + "/plain.ras");
   ASSERT_EQ(decodedRaster.size(), raster.size());
   for (std::size_t p = 0; p < raster.size(); ++p) {
     EXPECT_EQ(decodedRaster[p].header.cupsBytesPerLine, raster[p].header.cupsBytesPerLine);
