@@ -66,9 +66,19 @@ void DiffuseRowT(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t 
   d.errCur.swap(d.errNext);
 }
 
+// Eight source pixels of tone 0 (src value 0 with lut[0] == 0).
+inline bool WhiteByte(const uint8_t* src) {
+  uint64_t v;
+  std::memcpy(&v, src, sizeof v);
+  return v == 0;
+}
+
 // DiffuseRowT<kIdentity, true> byte by byte: the eight pixels of a whole
 // byte need no test for the byte's end, and a row's first pixel, which has
-// no left neighbour below, goes alone.
+// no left neighbour below, goes alone.  A whole byte of white pixels (rows
+// at the input's resolution) inks nothing and drops the error that reached
+// it, so it is done at once: the errors of the two pixels before it still
+// go to the row below, the rest of its entries there are 0.
 template <bool kIdentity, bool kRightToLeft>
 void DiffuseTwoLevelRow(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t w,
                         uint8_t* out) {
@@ -78,6 +88,7 @@ void DiffuseTwoLevelRow(DyeState& d, const uint8_t* src, const uint32_t* map, ui
   constexpr int dir = kRightToLeft ? -1 : 1;
   int32_t right = 0, p1 = 0, p2 = 0;
   unsigned acc = 0;
+  const bool whiteIsZero = kIdentity && lut[0] == 0;
   // One pixel: its dot into acc, its error on.
   auto step = [&](int x) {
     const int t = lut[src[kIdentity ? x : map[x]]];
@@ -116,6 +127,14 @@ void DiffuseTwoLevelRow(DyeState& d, const uint8_t* src, const uint32_t* map, ui
     out[unsigned(x + 1) >> 3] = uint8_t(acc);
     acc = 0;
     for (; x >= 7; x -= 8) {
+      if (whiteIsZero && WhiteByte(src + x - 7)) {
+        next[x + 1] = p2 + 5 * p1;
+        next[x] = p1;
+        std::fill(next + x - 6, next + x, 0);
+        right = p1 = p2 = 0;
+        out[unsigned(x) >> 3] = 0;
+        continue;
+      }
       step(x), step(x - 1), step(x - 2), step(x - 3);
       step(x - 4), step(x - 5), step(x - 6), step(x - 7);
       out[unsigned(x) >> 3] = uint8_t(acc);
@@ -130,6 +149,14 @@ void DiffuseTwoLevelRow(DyeState& d, const uint8_t* src, const uint32_t* map, ui
       out[0] = uint8_t(acc);
       acc = 0;
       for (; x < whole; x += 8) {
+        if (whiteIsZero && WhiteByte(src + x)) {
+          next[x - 1] = p2 + 5 * p1;
+          next[x] = p1;
+          std::fill(next + x + 1, next + x + 7, 0);
+          right = p1 = p2 = 0;
+          out[unsigned(x) >> 3] = 0;
+          continue;
+        }
         step(x), step(x + 1), step(x + 2), step(x + 3);
         step(x + 4), step(x + 5), step(x + 6), step(x + 7);
         out[unsigned(x) >> 3] = uint8_t(acc);

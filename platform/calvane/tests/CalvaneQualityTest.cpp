@@ -299,61 +299,83 @@ TEST(CalvaneQuality, SkippingWhiteEqualsWhiteRows) {
 // pixel: 7, 3, 5, 1 sixteenths, serpentine, errors off the row's ends
 // dropped, a white pixel inking nothing and dropping the error that reached
 // it; at 1200 dpi from a 600 dpi page each input pixel makes 2 x 2 dots.
-// Widths cut the rows inside a byte and at its ends.
+// Widths cut the rows inside a byte and at its ends.  White lies scattered,
+// in runs of whole bytes at a row's start, end or middle over grey rows
+// (beginning or ending at a byte's edge next to grey, whose error must
+// still go on, both ways of the serpentine), or fills rows that follow
+// rows whose error is still carried.
 TEST(CalvaneQuality, TwoLevelDiffusionIsFloydSteinbergDotForDot) {
-  for (uint16_t res : {600, 1200}) {
-    for (uint32_t width : {1u, 7u, 8u, 9u, 13u, 16u, 61u}) {
-      const uint32_t height = 6, scale = res / 600, w = width * scale;
-      Image img(width, height);
-      std::vector<int> tone(size_t(w) * height * scale);  // 12-bit tone per dot
-      uint32_t seed = width * 7 + res;
-      for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-          seed = seed * 1103515245u + 12345u;
-          const uint32_t v = (x + y) % 5 == 0 ? 255 : (seed >> 16) & 0xFF;  // some white
-          img.Set(x, y, v << 16 | v << 8 | v);
-          for (uint32_t dy = 0; dy < scale; ++dy)
-            for (uint32_t dx = 0; dx < scale; ++dx)
-              tone[(size_t(y) * scale + dy) * w + x * scale + dx] = int(255 - v) * 4095 / 255;
-        }
-      }
-      std::vector<std::vector<uint8_t>> expected;
-      std::vector<int> cur(w + 2, 0), next(w + 2, 0);  // sixteenths, one spare each side
-      for (uint32_t y = 0; y < height * scale; ++y) {
-        std::vector<uint8_t> row((w + 7) / 8, 0);
-        const bool back = y % 2 == 1;
-        int carried = 0;
-        std::fill(next.begin(), next.end(), 0);
-        for (uint32_t n = 0; n < w; ++n) {
-          const int x = back ? int(w - 1 - n) : int(n), dir = back ? -1 : 1;
-          const int t = tone[size_t(y) * w + x];
-          int e = 0;
-          if (t != 0) {
-            const int sixteenths = cur[x + 1] + carried;
-            const int v = t + (sixteenths >= 0 ? sixteenths / 16 : -((15 - sixteenths) / 16));
-            const bool dot = v >= 2048;
-            e = v - (dot ? 4095 : 0);
-            if (dot) row[x / 8] |= uint8_t(0x80 >> (x % 8));
-          }
-          carried = 7 * e;
-          next[x + 1 - dir] += 3 * e;
-          next[x + 1] += 5 * e;
-          next[x + 1 + dir] += e;
-        }
-        next[0] = next[w + 1] = 0;  // off the row
-        std::swap(cur, next);
-        expected.push_back(row);
-      }
-      PageRun run;
-      run.dyes = {Dye(0, 2, res, res)};
-      run.config = Config(run.dyes, uint16_t(w + 50));
-      std::vector<std::vector<uint8_t>> actual;
-      for (const Raster& r : run.Run(img, Bands(height, 4)))
-        for (const Plane& p : r) actual.push_back(p.bytes);
-      EXPECT_EQ(run.status, 0);
-      EXPECT_EQ(actual, expected) << res << " dpi, " << width << " pixels";
+  enum Layout { kScattered, kStart, kEnd, kMiddle, kRows };
+  const auto white = [](Layout layout, uint32_t x, uint32_t y, uint32_t width) {
+    switch (layout) {
+      case kScattered:
+        return (x + y) % 5 == 0;
+      case kStart:
+        return y % 3 == 0 && x < 8 * (2 + y % 2);
+      case kEnd:
+        return y % 3 == 0 && x + 13 + y >= width;
+      case kMiddle:
+        return y % 3 == 0 && ((x >= 16 && x < 36) || (x >= 45 && x < 64) || (x >= 72 && x < 80));
+      case kRows:
+        return y % 4 == 2 || y == 3;
     }
-  }
+    return false;
+  };
+  for (Layout layout : {kScattered, kStart, kEnd, kMiddle, kRows})
+    for (uint16_t res : {600, 1200}) {
+      for (uint32_t width : {1u, 7u, 8u, 9u, 13u, 16u, 61u, 100u, 173u, 250u}) {
+        const uint32_t height = 12, scale = res / 600, w = width * scale;
+        Image img(width, height);
+        std::vector<int> tone(size_t(w) * height * scale);  // 12-bit tone per dot
+        uint32_t seed = width * 7 + res;
+        for (uint32_t y = 0; y < height; ++y) {
+          for (uint32_t x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const uint32_t v = white(layout, x, y, width) ? 255 : (seed >> 16) & 0xFF;
+            img.Set(x, y, v << 16 | v << 8 | v);
+            for (uint32_t dy = 0; dy < scale; ++dy)
+              for (uint32_t dx = 0; dx < scale; ++dx)
+                tone[(size_t(y) * scale + dy) * w + x * scale + dx] = int(255 - v) * 4095 / 255;
+          }
+        }
+        std::vector<std::vector<uint8_t>> expected;
+        std::vector<int> cur(w + 2, 0), next(w + 2, 0);  // sixteenths, one spare each side
+        for (uint32_t y = 0; y < height * scale; ++y) {
+          std::vector<uint8_t> row((w + 7) / 8, 0);
+          const bool back = y % 2 == 1;
+          int carried = 0;
+          std::fill(next.begin(), next.end(), 0);
+          for (uint32_t n = 0; n < w; ++n) {
+            const int x = back ? int(w - 1 - n) : int(n), dir = back ? -1 : 1;
+            const int t = tone[size_t(y) * w + x];
+            int e = 0;
+            if (t != 0) {
+              const int sixteenths = cur[x + 1] + carried;
+              const int v = t + (sixteenths >= 0 ? sixteenths / 16 : -((15 - sixteenths) / 16));
+              const bool dot = v >= 2048;
+              e = v - (dot ? 4095 : 0);
+              if (dot) row[x / 8] |= uint8_t(0x80 >> (x % 8));
+            }
+            carried = 7 * e;
+            next[x + 1 - dir] += 3 * e;
+            next[x + 1] += 5 * e;
+            next[x + 1 + dir] += e;
+          }
+          next[0] = next[w + 1] = 0;  // off the row
+          std::swap(cur, next);
+          expected.push_back(row);
+        }
+        PageRun run;
+        run.dyes = {Dye(0, 2, res, res)};
+        run.config = Config(run.dyes, uint16_t(w + 50));
+        std::vector<std::vector<uint8_t>> actual;
+        for (const Raster& r : run.Run(img, Bands(height, 4)))
+          for (const Plane& p : r) actual.push_back(p.bytes);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(actual, expected)
+            << res << " dpi, " << width << " pixels, white layout " << int(layout);
+      }
+    }
 }
 
 }  // namespace

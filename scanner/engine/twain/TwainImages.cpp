@@ -50,6 +50,19 @@ bool ReadAll(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t count)
   return true;
 }
 
+// The rows of a memory strip in a buffer of `length` bytes, `left` rows
+// of the image still to go.
+std::uint32_t StripRows(std::size_t length, std::uint32_t rowBytes, std::uint32_t left) {
+  return static_cast<std::uint32_t>(std::min<std::size_t>(length / rowBytes, left));
+}
+
+// `rows` rows of the raw file from row `first` on.
+bool ReadRows(int fd, std::uint32_t rowBytes, std::uint32_t first, std::uint32_t rows,
+              std::uint8_t* out) {
+  return ReadAll(fd, kRawHeader + std::uint64_t{first} * rowBytes, out,
+                 std::size_t{rows} * rowBytes);
+}
+
 // A path's URL (caller owns).
 CFURLRef UrlOf(const std::string& path) {
   return CFURLCreateFromFileSystemRepresentation(nullptr,
@@ -253,7 +266,7 @@ TW_UINT16 TwainInterface::DS_Image_MemXfer(Triplet& t) {
   // A buffer that holds no row would never end the image.
   if (xfer.Memory.Length < rowBytes) return Fail(TWCC_BADVALUE);
   const std::uint32_t left = static_cast<std::uint32_t>(m_ImageRows) - g.gRowsTransfered;
-  const std::uint32_t rows = std::min(xfer.Memory.Length / rowBytes, left);
+  const std::uint32_t rows = StripRows(xfer.Memory.Length, rowBytes, left);
   xfer.Compression = TWCP_NONE;
   xfer.BytesPerRow = rowBytes;
   xfer.Columns = static_cast<TW_UINT32>(m_ImageWidth);
@@ -267,8 +280,7 @@ TW_UINT16 TwainInterface::DS_Image_MemXfer(Triplet& t) {
   fAheadRows = 0;
   if (ahead) {
     t.memBuffer.swap(fAhead);
-  } else if (!ReadAll(m_ForkRef, kRawHeader + std::uint64_t{g.gRowsTransfered} * rowBytes,
-                      t.memBuffer.data(), xfer.BytesWritten)) {
+  } else if (!ReadRows(m_ForkRef, rowBytes, g.gRowsTransfered, rows, t.memBuffer.data())) {
     CloseRawFile();
     g.TransferReady = 0;
     return Fail(TWCC_LOWMEMORY);
@@ -297,12 +309,11 @@ void TwainInterface::ReadAhead() {
   }
   const std::uint32_t rowBytes = static_cast<std::uint32_t>(m_bytesPerLine);
   const std::size_t length = fMemBuffer.size();
-  const std::uint32_t rows = static_cast<std::uint32_t>(std::min<std::size_t>(
-      length / rowBytes, static_cast<std::uint32_t>(m_ImageRows) - g.gRowsTransfered));
+  const std::uint32_t rows =
+      StripRows(length, rowBytes, static_cast<std::uint32_t>(m_ImageRows) - g.gRowsTransfered);
   if (rows == 0) return;
   fAhead.resize(length);
-  if (ReadAll(m_ForkRef, kRawHeader + std::uint64_t{g.gRowsTransfered} * rowBytes, fAhead.data(),
-              std::size_t{rows} * rowBytes)) {
+  if (ReadRows(m_ForkRef, rowBytes, g.gRowsTransfered, rows, fAhead.data())) {
     fAheadRow = g.gRowsTransfered;
     fAheadRows = rows;
   }
