@@ -313,7 +313,7 @@ void ARasterDataSourceImplCUPS::FindInputExtents(const ARasterBand& input) {
   fInputFlags.resize(rows);
   fInputExtents.resize(rows);
   for (unsigned long r = 0; r < rows; ++r) {
-    const bool flagged = input.HasWhiteInfo() && *input.GetWhiteInfoPtr(r) == 0xFF;
+    const bool flagged = input.IsFlaggedWhite(r);
     const bool isWhite = flagged || !find_if_not_uint8(input.GetBytesPtr(r), white, bytes);
     fInputFlags[r] = isWhite ? 0xFF : 0;
     fInputExtents[r] = isWhite ? RowExtent{} : RowExtent{0, input.GetWidth()};
@@ -401,7 +401,7 @@ ARasterBand ARasterDataSourceImplCUPS::CarryBand(unsigned long rows) {
 // Input row `row` into `to`: a row the page reader left unwritten as white.
 void ARasterDataSourceImplCUPS::CopyInputRow(unsigned char* to, const ARasterBand& input,
                                              unsigned long row) const {
-  if (input.HasWhiteInfo() && *input.GetWhiteInfoPtr(row) == 0xFF)
+  if (input.IsFlaggedWhite(row))
     std::memset(to, InputWhite(), fInputRowBytes);
   else
     std::memcpy(to, input.GetBytesPtr(row) + input.GetBitOffset() / 8, fInputRowBytes);

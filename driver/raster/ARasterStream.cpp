@@ -182,17 +182,16 @@ bool ARasterStream::ReadRow(unsigned char* row, bool leaveWhite, bool& white) {
   if (fRowsLeft == 0 || !fChunked) return false;
   const std::size_t bpl = fHeader.cupsBytesPerLine;
   if (!fCompressed) {
-    const unsigned char whiteByte = fWhiteIsOnes ? 0xFF : 0x00;
     if (leaveWhite && fEnd - fBegin >= bpl) {
       // A row already in the read buffer is looked at there: white, it is
       // not copied.
       const unsigned char* in = fBuffer.data() + fBegin;
-      white = !find_if_not_uint8(in, whiteByte, bpl);
+      white = !find_if_not_uint8(in, WhiteByte(), bpl);
       if (!white) std::memcpy(row, in, bpl);
       fBegin += bpl;
     } else {
       if (!ReadBytes(row, bpl)) return false;
-      if (leaveWhite) white = !find_if_not_uint8(row, whiteByte, bpl);
+      if (leaveWhite) white = !find_if_not_uint8(row, WhiteByte(), bpl);
     }
     if (fSwapSamples && !white) SwapSamples(row);
   } else if (fRepeats > 0) {
@@ -205,8 +204,7 @@ bool ARasterStream::ReadRow(unsigned char* row, bool leaveWhite, bool& white) {
   } else {
     if (!DecodeRow(row, leaveWhite)) return false;
     // A row given again is looked at once: white, its copies are white too.
-    if (fRepeats > 0 && !fRowWhite)
-      fRowWhite = !find_if_not_uint8(row, fWhiteIsOnes ? 0xFF : 0x00, bpl);
+    if (fRepeats > 0 && !fRowWhite) fRowWhite = !find_if_not_uint8(row, WhiteByte(), bpl);
     white = fRowWhite;
     if (fRepeats > 0 && !white) fLastRow.assign(row, row + bpl);
   }

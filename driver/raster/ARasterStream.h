@@ -65,8 +65,9 @@ class ARasterStream {
   bool ReadRow(unsigned char* row, bool leaveWhite, bool& white);
   bool DecodeRow(unsigned char* row, bool leaveWhite);
   bool DecodeBufferedRow(unsigned char* row, bool leaveWhite);
+  unsigned char WhiteByte() const { return fWhiteIsOnes ? 0xFF : 0x00; }
   void FillWhite(unsigned char* out, std::size_t count) const {
-    std::memset(out, fWhiteIsOnes ? 0xFF : 0x00, count);
+    std::memset(out, WhiteByte(), count);
   }
   void SwapSamples(unsigned char* row) const;
 

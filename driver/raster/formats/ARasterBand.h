@@ -62,6 +62,11 @@ class ARasterBand {
   unsigned char* GetMutableWhiteInfoPtr(unsigned long row);
   bool HasStorage() const { return fBytes != nullptr; }
   bool HasWhiteInfo() const { return fWhiteInfo != nullptr; }
+  // Whether `row` is flagged white (white info 0xFF): all its bytes are
+  // white, or were left unwritten as white by the band's source.
+  bool IsFlaggedWhite(unsigned long row) const {
+    return HasWhiteInfo() && *GetWhiteInfoPtr(row) == 0xFF;
+  }
   // No storage, no rows or no width.
   bool IsEmpty() const { return fBytes == nullptr || fHeight == 0 || fWidth == 0; }
 

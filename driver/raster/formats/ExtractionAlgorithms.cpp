@@ -16,12 +16,8 @@ namespace {
 
 enum { kK = 0, kColor = 1 };
 
-// True when input row `row` is flagged white: all its bytes are the
-// input's white.  Then every plane's own white test holds; unflagged rows
-// are tested by each extraction.
-inline bool FlaggedWhite(const ARasterBand& band, unsigned long row) {
-  return band.HasWhiteInfo() && *band.GetWhiteInfoPtr(row) == 0xFF;
-}
+// An input row flagged white (ARasterBand::IsFlaggedWhite) passes every
+// plane's own white test; unflagged rows are tested by each extraction.
 
 // The pixels of a plane row at level h that take pixels of `extent` of
 // their input row: ⌈from ÷ h⌉ … ⌈to ÷ h⌉, within the row's `pixels`.
@@ -53,7 +49,7 @@ void ForEachRow(const ARasterBand& band, ARasterBand& view, unsigned long v, uns
     const RowExtent part = extents ? OutputExtent(input, h, pixels) : RowExtent{0, pixels};
     if (view.HasWhiteInfo()) {
       unsigned char* flag = view.GetMutableWhiteInfoPtr(i);
-      const bool flagged = FlaggedWhite(band, i * v);
+      const bool flagged = band.IsFlaggedWhite(i * v);
       if (flagged || isWhite(in + input.from * inSize, input.to - input.from)) {
         *flag = 0xFF;
         if (!extents) {
@@ -392,7 +388,7 @@ class AK1FromRGBW32ExtractionAlgorithm : public AExtractionAlgorithm {
       const unsigned long first = (offset + part.from) / 8;
       if (kView.HasWhiteInfo()) {
         unsigned char* flag = kView.GetMutableWhiteInfoPtr(i);
-        const bool flagged = FlaggedWhite(band, i * v);
+        const bool flagged = band.IsFlaggedWhite(i * v);
         if (flagged || !find_if_not_uint32_by_mask_0xFF000000(in + 4 * input.from, 0xFFFFFFFFu,
                                                               input.to - input.from)) {
           // With extents, a white K row is left as it is: nothing writes
