@@ -16,12 +16,13 @@
 # density.  Then it scans with orv-scan from the simulated scanner and
 # SANE's test backend ("Color pattern") to TIFF, PNG and a 2-page PDF under
 # build/run/scan-sim/ and build/run/scan-sane/.  It leaves nothing running.  The scheduler part needs root: without it, it runs
-# through sudo.
+# through sudo.  ORV_JOBS, when set, is the number of parallel jobs of the
+# build (default: every processor), as for the test command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --build build -j "${ORV_JOBS:-$(nproc)}"
 
 if [ -x build/tools/modelcheck/orv-modelcheck ]; then
   ORV_ROOT="$PWD/build/root" build/tools/modelcheck/orv-modelcheck
