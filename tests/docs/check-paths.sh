@@ -8,8 +8,12 @@
 # the installed layout (whose first folder the tree has nowhere), names in
 # the build tree (build*/...), absolute paths, URLs,
 # patterns and names with blanks or placeholders (<...>, $VAR, NAME, DIR,
-# N ...) are not checked.  Prints
-# each missing name with its document and line, and fails on any.
+# N ...) are not checked.  A qualified name in backticks
+# (`Scope::member`, `Class::Method(...)`) must name something the sources
+# hold: the name itself in a source or CMake file, or the member's word in
+# a file that declares the class, struct or namespace of its last scope
+# (names of std are not checked).  Prints each missing name with its
+# document and line, and fails on any.
 #
 #   check-paths.sh [root]   (default: the repository holding this script)
 set -euo pipefail
@@ -35,6 +39,12 @@ for file in "${tracked[@]}"; do
   printf '/%s\n' "$file"
   while [[ $file == */* ]]; do file=${file%/*}; printf '/%s/\n' "$file"; done
 done | sort -u > "$paths"
+# The sources a qualified name is looked for in.
+code=()
+for file in "${tracked[@]}"; do
+  [[ $file =~ \.(h|cpp|c|inc|cmake)$ || $file == CMakeLists.txt || $file == */CMakeLists.txt ]] &&
+    code+=("$file")
+done
 if [ ${#docs[@]} -eq 0 ]; then
   echo "check-paths: no documents below $root" >&2
   exit 1
@@ -66,6 +76,23 @@ exists() {
   return 1
 }
 
+# Whether the qualified name `name` (Scope::member, arguments left out)
+# names something the sources hold.
+declared() {
+  local name=${1%%(*} member scope file
+  [[ $name == std::* ]] && return 0
+  [ ${#code[@]} -gt 0 ] || return 1
+  grep -qF -e "$name" -- "${code[@]}" && return 0
+  member=${name##*::}
+  scope=${name%::*}
+  scope=${scope##*::}
+  while IFS= read -r file; do
+    grep -qw -e "$member" -- "$file" && return 0
+  done < <(grep -lE "(class|struct|namespace)[[:space:]]+([A-Za-z_][A-Za-z0-9_]*::)*$scope([^A-Za-z0-9_]|\$)" \
+             -- "${code[@]}")
+  return 1
+}
+
 # Whether `name` is a path of the tree at all rather than one of the
 # installed layout (`Scanwise/LIB`, `Library/Frameworks/...`): a file name
 # with a known extension, or a path whose first folder is one of the tree's
@@ -84,6 +111,13 @@ for doc in "${docs[@]}"; do
     while [[ $text =~ \`([^\`]*)\` ]]; do
       name=${BASH_REMATCH[1]}
       text=${text#*\`"$name"\`}
+      if [[ $name =~ ^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_~][A-Za-z0-9_]*)+(\(.*\))?$ ]]; then
+        if ! declared "$name"; then
+          echo "$doc:$line: \`$name\` is declared nowhere"
+          missing=1
+        fi
+        continue
+      fi
       # Only plain path-like names.
       [[ $name =~ ^[A-Za-z0-9_.][A-Za-z0-9_./+-]*$ ]] || continue
       [[ $name == build* || $name == */build/* ]] && continue
@@ -99,6 +133,6 @@ for doc in "${docs[@]}"; do
   done < "$doc"
 done
 if [ $missing -ne 0 ]; then
-  echo "check-paths: the documents above name files that do not exist" >&2
+  echo "check-paths: the documents above name files or members that do not exist" >&2
   exit 1
 fi
