@@ -11,8 +11,6 @@ namespace orv::twainsource {
 
 namespace {
 
-constexpr OSType kApplicationType = 0x4150504C;  // 'APPL'
-
 std::chrono::milliseconds WaitFrom(const char* name, std::chrono::milliseconds otherwise) {
   const char* text = std::getenv(name);
   if (text == nullptr || *text == '\0') return otherwise;
@@ -109,17 +107,14 @@ OSErr TwainEvents::FindScanwise2() {
 }
 
 OSErr TwainEvents::FindRunningProcess(ProcessSerialNumber* psn, OSType signature) {
-  ProcessSerialNumber walk{0, kNoProcess};
-  while (GetNextProcess(&walk) == noErr) {
-    ProcessInfoRec info{};
-    info.processInfoLength = sizeof(info);
-    if (GetProcessInformation(&walk, &info) != noErr) continue;
-    if (info.processType == kApplicationType && info.processSignature == signature) {
-      if (psn != nullptr) *psn = walk;
-      return noErr;
-    }
-  }
-  return procNotFound;
+  // The program serving the bridge, not any other run of it (a scan from
+  // the command line): a process started as the row starts it.
+  const auto row = launch::ApplicationForCreator(signature);
+  if (!row || row->command) return procNotFound;
+  const std::vector<pid_t> running = launch::ProcessesStartedAs(*row);
+  if (running.empty()) return procNotFound;
+  if (psn != nullptr) *psn = ProcessSerialNumber{0, UInt32(running.front())};
+  return noErr;
 }
 
 }  // namespace orv::twainsource

@@ -56,12 +56,14 @@ class TwainEvents {
                               TW_MEMREF pData, TW_UINT16* conditionCode);
 
   // True once the application's socket accepts: started (once a session)
-  // when no 'ovSc' process runs, then waited for.
+  // when it does not run, then waited for.
   bool LaunchSWS();
   // Starts the launch table's 'ovSc' program: noErr, or the start's error.
   static OSErr FindScanwise2();
-  // The first application process of the table whose creator is
-  // `signature`: noErr, or procNotFound.
+  // The first process running the table's row of `signature` as the row
+  // starts it (its program with the row's arguments first: the program
+  // that serves the bridge, not another run of the same program): noErr,
+  // or procNotFound.
   static OSErr FindRunningProcess(ProcessSerialNumber* psn, OSType signature);
 
  private:

@@ -44,6 +44,29 @@ std::string ExecutableOf(pid_t pid) {
   return std::string(target, std::size_t(length));
 }
 
+// The arguments a process of this user was started with, its program's
+// name first (none when it cannot be read).
+std::vector<std::string> ArgumentsOf(pid_t pid) {
+  std::vector<std::string> arguments;
+  const int fd =
+      ::open(("/proc/" + std::to_string(pid) + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return arguments;
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buffer, std::size_t(n));
+  }
+  ::close(fd);
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t end = std::min(text.find('\0', from), text.size());
+    arguments.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  return arguments;
+}
+
 // Every process id of the system, ascending.
 std::vector<pid_t> AllProcesses() {
   std::vector<pid_t> pids;
@@ -132,6 +155,18 @@ std::vector<pid_t> ProcessesRunning(const std::string& program) {
     if (ExecutableOf(pid) == wanted) running.push_back(pid);
   }
   return running;
+}
+
+std::vector<pid_t> ProcessesStartedAs(const Application& row) {
+  std::vector<pid_t> started;
+  for (pid_t pid : ProcessesRunning(row.program)) {
+    const std::vector<std::string> arguments = ArgumentsOf(pid);
+    if (arguments.size() > row.arguments.size() &&
+        std::equal(row.arguments.begin(), row.arguments.end(), arguments.begin() + 1)) {
+      started.push_back(pid);
+    }
+  }
+  return started;
 }
 
 OSErr Spawn(const std::string& program, const std::vector<std::string>& arguments, pid_t* pid) {

@@ -7,6 +7,7 @@
 // shell, each in a session of its own; a thread of this layer reaps each
 // child. When a start returns the program has been executed. Any thread.
 
+#include "platform/launch/LaunchTable.h"
 #include "platform/launch/LaunchTypes.h"
 
 #include <sys/types.h>
@@ -93,6 +94,10 @@ namespace orv::launch {
 // The ids of this user's processes whose executable is `program` (links
 // resolved), in ascending order.
 std::vector<pid_t> ProcessesRunning(const std::string& program);
+// Those of them that run as a start of the table's `row` makes them: the
+// row's program with the row's arguments first (`orv-scan --twain`, not
+// any other run of orv-scan), in ascending order.
+std::vector<pid_t> ProcessesStartedAs(const Application& row);
 
 // Starts `program` with `arguments` (argv[0] is the program) as described
 // above: noErr and *pid (may be null), or the start's error.

@@ -264,7 +264,8 @@ class Run {
 
   // The TWAIN bridge served with the engine of the process: the event
   // server polled between idle ticks, as the application's loop does, until
-  // a session that began has ended (or SIGINT).
+  // a session that began has ended, its data source's connection has
+  // closed, or SIGINT.
   int ServeTwain() {
     fSink.Connect();
     fEngine->Startup();
@@ -302,8 +303,12 @@ class Run {
     std::fflush(fOut);
     // The interface's timer ticks the engine about 50 times a second.
     constexpr int kTickMs = 20;
-    while (!ended && !fInterrupted.load()) {
+    bool gone = false;
+    while (!ended && !gone && !fInterrupted.load()) {
       server.Poll(kTickMs);
+      // The data source keeps its connection from triplet to triplet: once
+      // a session began, none left means its application went away.
+      gone = began && server.Connections() == 0;
       // The next strip is read while the data source takes the last.
       if (handler.Session() != nullptr) handler.Session()->ReadAhead();
       // The user acts once the triplet is answered, as at the window.
@@ -316,6 +321,10 @@ class Run {
       fEngine->Idle();
     }
     server.Close();
+    if (gone && !ended) {
+      handler.EndSession();
+      return Fail("the TWAIN application went away before its session ended");
+    }
     if (!ended) return Interrupted();
     std::fprintf(fOut, "orv-scan: the TWAIN session ended\n");
     return 0;

@@ -134,18 +134,22 @@ class Session {
     fCallbacks = SourceManagerCalls().size();
     TW_USERINTERFACE ui{TWAIN_FALSE, TWAIN_FALSE, nullptr};
     if (Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui) != TWRC_SUCCESS) return false;
-    bool done = WaitForCallback() == MSG_XFERREADY && Transfer();
-    if (done) {
+    bool done = false;
+    if (WaitForCallback() == MSG_XFERREADY) {
+      // A transfer that failed is ended too: the image it leaves pending
+      // is dropped as after one that came.
+      const bool image = Transfer();
       TW_PENDINGXFERS pending{};
-      done = Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) == TWRC_SUCCESS;
-      if (done) std::fprintf(fOut, "  pending %u\n", unsigned(pending.Count));
-      if (done && pending.Count != 0) {
+      bool ended = Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) == TWRC_SUCCESS;
+      if (ended) std::fprintf(fOut, "  pending %u\n", unsigned(pending.Count));
+      if (ended && pending.Count != 0) {
         // One image is all this session takes.
-        done = Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending) == TWRC_SUCCESS;
-      } else if (done) {
+        ended = Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending) == TWRC_SUCCESS;
+      } else if (ended) {
         // The last image taken, the source asks to be closed.
-        done = WaitForCallback() == MSG_CLOSEDSREQ;
+        ended = WaitForCallback() == MSG_CLOSEDSREQ;
       }
+      done = image && ended;
     }
     const bool disabled = Call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui) == TWRC_SUCCESS;
     return done && disabled;

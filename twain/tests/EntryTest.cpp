@@ -54,10 +54,14 @@ class EntryTest : public ::testing::Test {
   }
   ~EntryTest() override { Quit(); }
 
-  // Starts the table's 'ovSc' program; it runs once this returns.
-  void Start() {
-    char* argv[] = {fProgram.data(), nullptr};
-    ASSERT_EQ(0, ::posix_spawn(&fPid, fProgram.c_str(), nullptr, nullptr, argv, environ));
+  // Starts the table's 'ovSc' program with `arguments`; it runs once this
+  // returns.
+  void Start(std::vector<std::string> arguments = {}) {
+    arguments.insert(arguments.begin(), fProgram);
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ASSERT_EQ(0, ::posix_spawn(&fPid, fProgram.c_str(), nullptr, nullptr, argv.data(), environ));
     // posix_spawn returns once the program has been executed.
   }
   void Quit() {
@@ -230,6 +234,29 @@ TEST_F(EntryTest, OpeningWhileTheApplicationRunsFailsUntilItQuits) {
   EXPECT_EQ(TWCC_BUMMER, host.Status());
   Quit();
   EXPECT_EQ(TWRC_SUCCESS, host.Call(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &identity));
+}
+
+// The program counts as 'ovSc' when it runs as the table's row starts it:
+// another run of it (a scan from the command line) refuses no open.
+TEST_F(EntryTest, OnlyTheProgramStartedAsTheRowRefusesTheOpen) {
+  fFolder.Write("prefs/User/com.orv.launchservices.plist",
+                orv_test::LaunchTablePlist(fProgram, {"--twain"}));
+  FakeSourceManager host(fSource);
+  ASSERT_TRUE(host.Loaded()) << host.Error();
+  TW_IDENTITY identity{};
+  Start({"--save", "scan.png"});
+  ASSERT_EQ(TWRC_SUCCESS, host.Call(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &identity));
+  ASSERT_EQ(TWRC_SUCCESS, host.Call(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &identity));
+  Quit();
+
+  // A fresh source, whose first open looks again: the row's run refuses it.
+  const std::string again = fFolder.PathOf("twainsource-again");
+  std::filesystem::copy_file(ORV_TWAIN_SOURCE_EXECUTABLE, again);
+  FakeSourceManager second(again);
+  ASSERT_TRUE(second.Loaded()) << second.Error();
+  Start({"--twain"});
+  ASSERT_EQ(TWRC_FAILURE, second.Call(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &identity));
+  EXPECT_EQ(TWCC_BUMMER, second.Status());
 }
 
 // Sends `id` to the port "orvswds" as the scanning application does; false

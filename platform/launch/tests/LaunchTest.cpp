@@ -290,6 +290,36 @@ TEST_F(LaunchTest, OpenDocumentsGoToTheRunningProgramStartedAgain) {
   EXPECT_EQ(SendOpenDocumentsEvent(&none, 0x61657674, 0x6F646F63, documents, 2), procNotFound);
 }
 
+// A row's program counts as started by the row only when its arguments
+// begin with the row's: another run of the same program is not it.
+TEST_F(LaunchTest, AProgramStartedAsItsRowIsToldApartFromOtherRunsOfIt) {
+  const std::string stub = Stub("Stub App");
+  const orv::launch::Application row{0x53545542, stub, {"--serve", "bridge"}, "", "", false};
+  orv_test::EnvironmentScope stay("STUB_STAY", "1");
+  const struct {
+    std::vector<std::string> arguments;
+    bool asTheRow;
+  } runs[] = {
+      {{"--save", "x.png"}, false},         {{"--serve"}, false},
+      {{"bridge", "--serve"}, false},       {{"--serve", "bridge"}, true},
+      {{"--serve", "bridge", "doc"}, true},
+  };
+  std::vector<pid_t> asTheRow;
+  for (const auto& run : runs) {
+    std::vector<std::string> arguments{stub};
+    arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
+    pid_t pid = 0;
+    ASSERT_EQ(orv::launch::Spawn(stub, arguments, &pid), noErr);
+    if (run.asTheRow) asTheRow.push_back(pid);
+  }
+  std::sort(asTheRow.begin(), asTheRow.end());
+  EXPECT_EQ(orv::launch::ProcessesRunning(stub).size(), std::size(runs));
+  EXPECT_EQ(orv::launch::ProcessesStartedAs(row), asTheRow);
+  // A row without arguments: every run of its program.
+  EXPECT_EQ(orv::launch::ProcessesStartedAs({0x53545542, stub, {}, "", "", false}),
+            orv::launch::ProcessesRunning(stub));
+}
+
 TEST_F(LaunchTest, TheProcessWalkFindsTheTablesRunningApplications) {
   const std::string one = Stub("Stub One");
   const std::string two = Stub("Stub Two");

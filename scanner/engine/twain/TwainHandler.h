@@ -37,6 +37,9 @@ class TwainEventHandler {
               std::size_t dataSize, TwainReply* reply);
   // The open session, or null.
   TwainInterface* Session() { return fSession.get(); }
+  // Ends the open session without a triplet (its data source went away):
+  // as when a triplet ends it, its files go with it.
+  void EndSession() { fSession.reset(); }
   // The record of the last triplet handled, as answered.
   const orv::twain::TwainEventRec& LastTriplet() const { return fLast; }
 

@@ -343,6 +343,8 @@ TW_UINT16 TwainInterface::DS_Image_NativeXfer(Triplet& t) {
     }
     if (fd >= 0) ::close(fd);
   }
+  // The picture file only carries the converter's output here: read, it goes.
+  if (!pictPath.empty()) ::unlink(pictPath.c_str());
   if (!made) {
     g.TransferReady = 0;
     m_bXferEnded = true;

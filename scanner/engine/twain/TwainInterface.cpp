@@ -1,5 +1,7 @@
 #include "scanner/engine/twain/TwainInterface.h"
 
+#include <unistd.h>
+
 #include <bit>
 #include <cstring>
 #include <string>
@@ -182,6 +184,10 @@ TwainInterface::TwainInterface(TwainEngine& engine, TwainFolders folders, PortSe
 
 TwainInterface::~TwainInterface() {
   CloseRawFile();
+  // However the session ended (closed, its peer gone, a transfer failed),
+  // neither the scan nor the image bytes handed over stay behind.
+  if (!fFolders.rawFile.empty()) ::unlink(fFolders.rawFile.c_str());
+  if (!fFolders.imageFile.empty()) ::unlink(fFolders.imageFile.c_str());
   // The process state never keeps a session that is gone.
   StateValues::Instance().PutTwainInterface(nullptr);
 }
@@ -379,7 +385,9 @@ TW_UINT16 TwainInterface::DS_Control_PendingXfers(Triplet& t) {
       t.pending.Count = g.TransferReady == 1 ? 1 : 0;
       return TWRC_SUCCESS;
     case MSG_ENDXFER: {
-      if (g.CurrentState != STATE_XFER) return SeqError();
+      // From state 6 too: a transfer that failed leaves the image pending,
+      // and ending it drops it as after a transfer.
+      if (g.CurrentState != STATE_XFERREADY && g.CurrentState != STATE_XFER) return SeqError();
       Debug(">>>Pending Xfers 'MSG_ENDXFER'");
       m_bXferEnded = true;
       t.pending.Count = 0;

@@ -180,6 +180,7 @@ class Harness {
   }
 
   TwainInterface* Session() { return fHandler.Session(); }
+  void EndSession() { fHandler.EndSession(); }
   std::string ScanFolder() const { return fFolder.PathOf("scans"); }
   const orv_test::TempFolder& Folder() const { return fFolder; }
   std::string Log() const {

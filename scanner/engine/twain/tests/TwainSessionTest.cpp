@@ -36,7 +36,7 @@ const StateCase kWrongStates[] = {
     {{"event_in_dsopen", DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, 8}, STATE_DSOPEN},
     {{"event_in_xfer", DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, 8}, STATE_XFER},
     {{"pending_get_in_dsloaded", DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, 8}, STATE_DSLOADED},
-    {{"endxfer_in_xferready", DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, 8}, STATE_XFERREADY},
+    {{"endxfer_in_dsenabled", DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, 8}, STATE_DSENABLED},
     {{"pending_reset_in_xfer", DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, 8}, STATE_XFER},
     {{"setupmem_in_xfer", DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, 12}, STATE_XFER},
     {{"setupmem_in_dsloaded", DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, 12}, STATE_DSLOADED},

@@ -294,6 +294,36 @@ TEST(MemoryTransferTest, TheNextImageDropsWhatWasReadAhead) {
   EXPECT_EQ(h.ImageFile().substr(0, length), file.substr(20, length));
 }
 
+// However a session ends (disabled after its image, or its data source
+// gone in the middle of a transfer), neither the scan nor the image file
+// stays.
+TEST(MemoryTransferTest, TheSessionsFilesGoWithIt) {
+  for (const bool disabled : {true, false}) {
+    SCOPED_TRACE(disabled ? "disabled" : "the data source gone");
+    Harness h;
+    ScannedRows(h);
+    TW_IMAGEMEMXFER xfer{};
+    ASSERT_EQ(Strip(h, 4096, &xfer).rc, TWRC_SUCCESS);
+    const std::string raw = h.Folder().PathOf("RawFile.raw");
+    const std::string image = h.Folder().PathOf(".TwainImage");
+    ASSERT_EQ(::access(raw.c_str(), F_OK), 0);
+    ASSERT_EQ(::access(image.c_str(), F_OK), 0);
+    if (disabled) {
+      while (Strip(h, 4096, &xfer).rc == TWRC_SUCCESS) {
+      }
+      ASSERT_EQ(h.SendStruct(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, TW_PENDINGXFERS{}).rc,
+                TWRC_SUCCESS);
+      ASSERT_EQ(h.SendStruct(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, TW_USERINTERFACE{}).rc,
+                TWRC_SUCCESS);
+      ASSERT_EQ(h.Session(), nullptr);
+    } else {
+      h.EndSession();
+    }
+    EXPECT_EQ(::access(raw.c_str(), F_OK), -1);
+    EXPECT_EQ(::access(image.c_str(), F_OK), -1);
+  }
+}
+
 TEST(MemoryTransferTest, AnImageOfTheGenericSizeIsNotLost) {
   Harness h;
   Prepare(h, ct::MakeRaw(ct::kColourCodes[2], 10, 100, 100, false));
@@ -344,6 +374,8 @@ TEST(NativeTransferTest, ThePictureDecodesAsTheScan) {
     EXPECT_EQ(image.width, want.width);
     EXPECT_EQ(image.height, want.height);
     EXPECT_EQ(std::vector<std::uint32_t>(image.samples.begin(), image.samples.end()), want.samples);
+    // The converter's picture file is not left in the scan folder.
+    EXPECT_EQ(ct::FolderEntries(h.ScanFolder()), std::vector<std::string>{});
   }
 }
 
@@ -462,6 +494,16 @@ TEST_F(FileTransferTest, AFolderOrALinkInTheDestinationsPlaceIsRefused) {
     struct stat st {};
     ASSERT_EQ(::lstat(target.c_str(), &st), 0);
     EXPECT_EQ(std::string(kind) == "folder", S_ISDIR(st.st_mode));
+    // The session stays in state 6: the transfer ends and the source is
+    // disabled as after any other.
+    EXPECT_EQ(Twain().CurrentState, STATE_XFERREADY);
+    TW_PENDINGXFERS pending{};
+    ASSERT_EQ(h.SendStruct(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, pending).rc, TWRC_SUCCESS);
+    ASSERT_EQ(Twain().CurrentState, STATE_DSENABLED);
+    ASSERT_EQ(h.SendStruct(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, TW_USERINTERFACE{}).rc,
+              TWRC_SUCCESS);
+    EXPECT_EQ(h.Session(), nullptr);
+    EXPECT_EQ(ct::ReadFile(aside), "not mine");
   }
 }
 
