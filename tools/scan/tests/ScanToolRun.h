@@ -64,11 +64,14 @@ class ScanTool {
 
   std::string Journal() const { return ReadText(folder.PathOf("journal")); }
 
-  // Starts orv-scan with `args`; `env` adds to the run's environment. Its
-  // standard output goes to the file "out", or to `outFd` when given.
+  // Starts orv-scan with `args` (after the `launcher` program and its
+  // arguments, when set); `env` adds to the run's environment, a variable
+  // it names replacing the run's own. Its standard output goes to the file
+  // "out", or to `outFd` when given.
   pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
               int outFd = -1) {
-    std::vector<std::string> all = {ORV_SCAN_TOOL};
+    std::vector<std::string> all = launcher;
+    all.push_back(ORV_SCAN_TOOL);
     all.insert(all.end(), args.begin(), args.end());
     std::vector<std::string> vars = {"ORV_ROOT=" ORV_SIM_ROOT,
                                      "ORV_SCANNER_SIM_SCRIPT=" + folder.PathOf("script.plist"),
@@ -76,7 +79,11 @@ class ScanTool {
                                      "TMPDIR=" + folder.PathOf("tmp"),
                                      "HOME=" + folder.Path(),
                                      "PATH=/usr/bin:/bin"};
-    vars.insert(vars.end(), env.begin(), env.end());
+    for (const std::string& added : env) {
+      const std::string name = added.substr(0, added.find('=') + 1);
+      std::erase_if(vars, [&](const std::string& v) { return v.rfind(name, 0) == 0; });
+      vars.push_back(added);
+    }
     std::vector<char*> argv, envp;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -124,7 +131,15 @@ class ScanTool {
     return names;
   }
 
+  // The user's private temporary folder of the runs.
+  std::string PrivateFolder() const {
+    return folder.PathOf("tmp/orv-" + std::to_string(::geteuid()));
+  }
+
   orv_test::TempFolder folder{"orv-scantool"};
+  // A program (and its arguments) that runs orv-scan: its path and the
+  // options follow them.
+  std::vector<std::string> launcher;
 };
 
 }  // namespace scantool_test
