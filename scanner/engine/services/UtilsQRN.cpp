@@ -189,7 +189,7 @@ OSErr UtilsQRN::SendToIPhoto(const FSSpec* files, long count) {
 }
 
 OSType UtilsQRN::GetSignatureForUsersDefaultEmail() {
-  static const unsigned char kKey[] = "\x0CHelper\xA5mailto";
+  static const unsigned char kKey[] = "\x0DHelper\xA5mailto";
   ICAppSpec spec{};
   if (GetICPref(kKey, &spec) && spec.fCreator != 0) return spec.fCreator;
   return kDefaultMail;

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "tests/support/ConverterTestSupport.h"
+#include "tests/support/LaunchRecord.h"
+#include "tests/support/SaneTestConfig.h"
 #include "tools/scan/tests/ScanToolRun.h"
 
 namespace {
@@ -315,6 +317,47 @@ TEST(ScanToolFiles, ARawSaveOntoAnotherFileSystemReplacesTheTargetWhole) {
     std::filesystem::remove(victim);
   }
   std::filesystem::remove_all(other);
+}
+
+}  // namespace
+
+namespace {
+
+// A plain scan starts no other program, from the simulated scanner or from
+// SANE's test backend: the desktop's helpers on PATH are stubs that record
+// any start (the user's mail program was asked for through xdg-mime, a
+// shell script, at every scan).
+TEST(ScanToolFiles, APlainScanStartsNoOtherProgram) {
+  struct Row {
+    const char* what;
+    bool sane;
+  };
+  for (const Row& row : {Row{"simulated scanner", false}, Row{"SANE's test backend", true}}) {
+    SCOPED_TRACE(row.what);
+    ScanTool tool;
+    tool.Script(ScanTool::Connected({0x0401}));
+    for (const char* helper : {"xdg-mime", "xdg-open", "xdg-email"}) {
+      orv_test::InstallStub(ORV_LAUNCH_STUB, tool.folder, helper);
+    }
+    std::vector<std::string> env = {"PATH=" + tool.folder.PathOf("programs") + ":/usr/bin:/bin",
+                                    "STUB_RECORD=" + tool.folder.PathOf("record")};
+    if (row.sane) {
+      tool.folder.Write("sane/dll.conf", "test\n");
+      std::string conf;
+      for (const auto& [key, value] : orv_sane_test::DefaultTestConf()) {
+        conf += key + " " + value + "\n";
+      }
+      tool.folder.Write("sane/test.conf", conf);
+      env.insert(env.end(),
+                 {"ORV_ROOT=" ORV_BUILD_ROOT, "SANE_CONFIG_DIR=" + tool.folder.PathOf("sane"),
+                  "SANE_DEFAULT_DEVICE=test:0"});
+    }
+    const auto run =
+        tool.Run({"--resolution", "50", "--save", tool.folder.PathOf("scan.tif")}, env);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(tool.folder.PathOf("scan.tif")));
+    EXPECT_EQ(ReadText(tool.folder.PathOf("record")), "");
+  }
 }
 
 }  // namespace
