@@ -319,6 +319,44 @@ TEST(ScanToolFiles, ARawSaveOntoAnotherFileSystemReplacesTheTargetWhole) {
   std::filesystem::remove_all(other);
 }
 
+// A raw save onto a file system too small for it (a 64 KiB tmpfs of a user
+// and mount namespace of its own) fails and leaves the user's file there as
+// it was, with nothing else beside it.
+TEST(ScanToolFiles, ARawSaveThatDoesNotFitLeavesTheUsersFileAsItWas) {
+  ScanTool tool;
+  tool.Script(ScanTool::Connected({0x0401}));
+  const std::string small = tool.folder.PathOf("small");
+  std::filesystem::create_directories(small);
+  // In the namespace: the file system mounted, the user's file written,
+  // orv-scan run; what the folder then holds is copied out beside it.
+  tool.launcher = {"/usr/bin/unshare",
+                   "--user",
+                   "--map-root-user",
+                   "--mount",
+                   "/bin/sh",
+                   "-c",
+                   "mount -t tmpfs -o size=64k orv-small \"$1\" || exit 97\n"
+                   "printf 'the user' > \"$1/s.raw\"\n"
+                   "folder=$1; shift\n"
+                   "\"$@\"; status=$?\n"
+                   "ls -A \"$folder\" > \"$folder.list\"\n"
+                   "cat \"$folder/s.raw\" > \"$folder.raw\"\n"
+                   "exit $status\n",
+                   "sh",
+                   small};
+  if (!std::filesystem::exists(tool.launcher[0])) GTEST_SKIP() << "no unshare";
+  const auto run =
+      tool.Run({"--resolution", "100", "--select", "0,0,900,1200", "--save", small + "/s.raw"});
+  if (run.status == 97 || !std::filesystem::exists(small + ".list")) {
+    GTEST_SKIP() << "no user namespace with a file system of its own: " << run.err;
+  }
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(Has(run.err, "orv-scan: no raw file")) << run.err;
+  EXPECT_EQ(ReadText(small + ".raw"), "the user");
+  EXPECT_EQ(ReadText(small + ".list"), "s.raw\n");
+  EXPECT_EQ(tool.Leftovers(), "");
+}
+
 }  // namespace
 
 namespace {
