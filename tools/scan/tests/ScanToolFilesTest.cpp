@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,7 +16,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/ConverterTestSupport.h"
@@ -200,35 +198,12 @@ TEST(ScanToolFiles, EverySignalThatEndsARunCleansUpAfterIt) {
     for (const Save& save : saves) {
       SCOPED_TRACE(std::string(strsignal(signal)) + ", " + save.what);
       ScanTool tool;
-      // The whole bed at 300 dpi, each read 20 ms late; the journal a FIFO
-      // the test reads, so that the signal comes once the device reads.
-      tool.Script(ScanTool::Connected({0x0401},
-                                      "<key>latency</key><dict><key>scanner.read</key>"
-                                      "<integer>20</integer></dict>"));
-      ASSERT_EQ(::mkfifo(tool.folder.PathOf("journal").c_str(), 0600), 0);
-      const int fifo = ::open(tool.folder.PathOf("journal").c_str(), O_RDWR | O_CLOEXEC);
-      ASSERT_GE(fifo, 0);
       std::vector<std::string> args = {"--resolution", "300"};
       for (const std::string& a : save.args) {
         args.push_back(a.rfind("scan.", 0) == 0 ? tool.folder.PathOf(a) : a);
       }
-      const pid_t pid = tool.Start(args);
-      ASSERT_GT(pid, 0);
       std::string journal;
-      char c = 0;
-      while (!Has(journal, "scanner.read ") && ::read(fifo, &c, 1) == 1) journal += c;
-      ASSERT_EQ(::kill(pid, signal), 0);
-      // The journal drained until the program has ended.
-      std::thread drain([&] {
-        std::string rest;
-        char d = 0;
-        while (!Has(rest, "drained\n") && ::read(fifo, &d, 1) == 1) rest += d;
-      });
-      const auto run = tool.Wait(pid);
-      const char end[] = "drained\n";
-      ASSERT_EQ(::write(fifo, end, sizeof end - 1), ssize_t(sizeof end - 1));
-      drain.join();
-      ::close(fifo);
+      const auto run = tool.RunSignalledWhileReading(args, signal, &journal);
       EXPECT_EQ(run.status, 1) << run.err;
       EXPECT_TRUE(Has(run.err, "orv-scan: error 1 (cancelled)")) << run.err;
       ExpectNothingLeft(tool);

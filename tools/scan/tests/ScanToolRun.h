@@ -3,7 +3,9 @@
 // and a private temporary folder, its output collected.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/TempFolder.h"
@@ -129,6 +132,43 @@ class ScanTool {
       if (name.rfind("orv-scan", 0) == 0) names += name + "\n";
     }
     return names;
+  }
+
+  // Runs `args` on a slow final (the simulator's reads each 20 ms late) and
+  // sends the program `signal` once the device reads: the journal is a FIFO
+  // read here, and kept drained until the program has ended. `journal`
+  // gets what it held; the status is -1 when the run could not be set up.
+  Result RunSignalledWhileReading(const std::vector<std::string>& args, int signal,
+                                  std::string* journal) {
+    Script(Connected({0x0401},
+                     "<key>latency</key><dict><key>scanner.read</key>"
+                     "<integer>20</integer></dict>"));
+    Result failed;
+    if (::mkfifo(folder.PathOf("journal").c_str(), 0600) != 0) return failed;
+    const int fifo = ::open(folder.PathOf("journal").c_str(), O_RDWR | O_CLOEXEC);
+    if (fifo < 0) return failed;
+    const pid_t pid = Start(args);
+    char c = 0;
+    while (pid > 0 && journal->find("scanner.read ") == std::string::npos &&
+           ::read(fifo, &c, 1) == 1) {
+      *journal += c;
+    }
+    if (pid <= 0 || ::kill(pid, signal) != 0) {
+      ::close(fifo);
+      return failed;
+    }
+    std::string rest;
+    std::thread drain([&] {
+      char d = 0;
+      while (rest.find("drained\n") == std::string::npos && ::read(fifo, &d, 1) == 1) rest += d;
+    });
+    Result result = Wait(pid);
+    const char end[] = "drained\n";
+    if (::write(fifo, end, sizeof end - 1) != ssize_t(sizeof end - 1)) result.status = -1;
+    drain.join();
+    ::close(fifo);
+    *journal += rest;
+    return result;
   }
 
   // The user's private temporary folder of the runs.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/launch/Files.h"
@@ -158,6 +159,33 @@ TEST(UtilsTest, FourCharacterCodesAndTheSystemVersion) {
   EXPECT_TRUE(UtilsQRN::IsRunningNatively());
 }
 
+// What `body` answers when it runs in a child process; "child failed" when
+// the child did not end well. The child ends through exit, running the exit
+// handlers, when `exitHandlers`, else through _exit.
+std::string InChild(const std::function<std::string()>& body, bool exitHandlers) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    const std::string text = body();
+    const bool written = ::write(fds[1], text.data(), text.size()) == ssize_t(text.size());
+    ::close(fds[1]);
+    if (exitHandlers) std::exit(written ? 0 : 1);
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, std::size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "child failed";
+}
+
 // Decimals follow the locale of the process's texts; the locales come from
 // localedef in a private folder (LOCPATH) when the system lacks them. The C
 // library keeps a copy of LOCPATH that it never frees at each newlocale, so
@@ -165,29 +193,16 @@ TEST(UtilsTest, FourCharacterCodesAndTheSystemVersion) {
 // `region`, when not negative, is the Script Manager's region code set for
 // the process.
 std::string FormatInChild(const std::string& locale, double value, int decimals, long region = -1) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
-    ::setenv("LANG", locale.c_str(), 1);
-    if (region >= 0) {
-      util::RegionUtils::SetScriptManagerVariable(util::RegionUtils::kScriptManagerRegionCode,
-                                                  region);
-    }
-    const std::string text = UtilsQRN::FixDecimalToCString(value, decimals);
-    const ssize_t written = ::write(fds[1], text.data(), text.size());
-    ::_exit(written == ssize_t(text.size()) ? 0 : 1);
-  }
-  ::close(fds[1]);
-  std::string text;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-    text.append(buffer, std::size_t(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "child failed";
+  return InChild(
+      [&] {
+        ::setenv("LANG", locale.c_str(), 1);
+        if (region >= 0) {
+          util::RegionUtils::SetScriptManagerVariable(util::RegionUtils::kScriptManagerRegionCode,
+                                                      region);
+        }
+        return UtilsQRN::FixDecimalToCString(value, decimals);
+      },
+      false);
 }
 
 TEST(UtilsTest, DecimalsFollowTheLocale) {
@@ -316,28 +331,14 @@ TEST_F(FilesTest, TheRawFileIsInAWorkFolderOfTheProcessRemovedAtItsEnd) {
   EXPECT_EQ(PathOf(again.get()), path);
 
   // Another process: a folder of its own, gone when it exits.
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
-    CF_auto_ptr<CFURLRef> its(UtilsQRN::GetRawFileURL());
-    const std::string mine = PathOf(its.get());
-    std::ofstream(mine) << "scan";
-    const bool written = ::write(fds[1], mine.data(), mine.size()) == ssize_t(mine.size());
-    ::close(fds[1]);
-    std::exit(written ? 0 : 1);
-  }
-  ::close(fds[1]);
-  std::string theirs;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-    theirs.append(buffer, std::size_t(n));
-  ::close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string theirs = InChild(
+      [] {
+        CF_auto_ptr<CFURLRef> its(UtilsQRN::GetRawFileURL());
+        const std::string mine = PathOf(its.get());
+        std::ofstream(mine) << "scan";
+        return mine;
+      },
+      true);
   EXPECT_EQ(orv::launch::LastComponent(theirs), "RawFile.raw");
   EXPECT_NE(orv::launch::ParentFolder(theirs), folder);
   EXPECT_EQ(orv::launch::ParentFolder(orv::launch::ParentFolder(theirs)), privateFolder);
