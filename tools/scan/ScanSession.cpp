@@ -475,7 +475,8 @@ class Run {
       CFURLRef raw = UtilsQRN::GetRawFileURL();
       const std::string from = raw != nullptr ? orv::launch::PathOfURL(raw) : std::string();
       if (raw != nullptr) CFRelease(raw);
-      if (from.empty() || !MoveFile(from, target)) return Fail("no raw file") == 0;
+      if (from.empty()) return Fail("no raw file") == 0;
+      if (!MoveFile(from, target)) return Fail("the raw file was not written to " + target) == 0;
     }
     if (FileBytes(target) < 0) return Fail("nothing was written to " + target) == 0;
     ++fPagesDone;

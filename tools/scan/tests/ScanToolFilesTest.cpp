@@ -326,7 +326,8 @@ TEST(ScanToolFiles, ARawSaveThatDoesNotFitLeavesTheUsersFileAsItWas) {
     GTEST_SKIP() << "no user namespace with a file system of its own: " << run.err;
   }
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_TRUE(Has(run.err, "orv-scan: no raw file")) << run.err;
+  EXPECT_TRUE(Has(run.err, "orv-scan: the raw file was not written to " + small + "/s.raw"))
+      << run.err;
   EXPECT_EQ(ReadText(small + ".raw"), "the user");
   EXPECT_EQ(ReadText(small + ".list"), "s.raw\n");
   EXPECT_EQ(tool.Leftovers(), "");
