@@ -113,7 +113,11 @@ CChassisPrefs& CChassisPrefs::GetPreferences() {
 }
 
 CChassisPrefs::CChassisPrefs(IKivra* engine, EngineMembers members, const OCRSupport& languages)
-    : fEngine(engine), fMembers(std::move(members)), fLanguages(languages) {
+    : fEngine(engine),
+      fMembers(std::move(members)),
+      fLanguages(languages),
+      fPending(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                         &kCFTypeDictionaryValueCallBacks)) {
   GetDefaultValues();
   std::uint32_t missing = 0;
   if (!LoadFromPlist(&missing) || missing == kNoResolutions)
@@ -121,7 +125,7 @@ CChassisPrefs::CChassisPrefs(IKivra* engine, EngineMembers members, const OCRSup
                         std::end(kDefaultResolutions));
 }
 
-CChassisPrefs::~CChassisPrefs() = default;
+CChassisPrefs::~CChassisPrefs() { CFRelease(fPending); }
 
 void CChassisPrefs::GetDefaultValues() {
   fAutoType = 1;
@@ -245,27 +249,35 @@ bool CChassisPrefs::GetRectValue(const char* key, Rect* rect) {
   return true;
 }
 
+void CChassisPrefs::PutIntValue(const char* key, std::int32_t value) {
+  Put(fPending, key, Number(value));
+}
+
+void CChassisPrefs::PutStringValue(const char* key, const char* value) {
+  Put(fPending, key,
+      CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(value),
+                              static_cast<CFIndex>(std::strlen(value)), kCFStringEncodingUTF8,
+                              false));
+}
+
+void CChassisPrefs::PutRectValue(const char* key, const Rect& rect) {
+  const std::int16_t parts[] = {rect.top, rect.left, rect.bottom, rect.right};
+  for (std::size_t p = 0; p < std::size(kRectParts); ++p)
+    PutIntValue((std::string(key) + kRectParts[p]).c_str(), parts[p]);
+}
+
 int CChassisPrefs::SaveToPlist() {
-  CFMutableDictionaryRef values = CFDictionaryCreateMutable(
-      nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
   for (const Key& key : kKeys) {
     switch (key.kind) {
       case Kind::kInt:
-        Put(values, key.name, Number(this->*key.value));
+        PutIntValue(key.name, this->*key.value);
         break;
       case Kind::kString:
-        Put(values, key.name,
-            CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(fDeviceName.data()),
-                                    static_cast<CFIndex>(fDeviceName.size()), kCFStringEncodingUTF8,
-                                    false));
+        PutStringValue(key.name, fDeviceName.c_str());
         break;
-      case Kind::kRect: {
-        const Rect& r = this->*key.rect;
-        const std::int16_t parts[] = {r.top, r.left, r.bottom, r.right};
-        for (std::size_t p = 0; p < std::size(kRectParts); ++p)
-          Put(values, std::string(key.name) + kRectParts[p], Number(parts[p]));
+      case Kind::kRect:
+        PutRectValue(key.name, this->*key.rect);
         break;
-      }
       case Kind::kList: {
         CFMutableArrayRef list = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
         for (std::int32_t resolution : fResolutions) {
@@ -276,14 +288,15 @@ int CChassisPrefs::SaveToPlist() {
           CFRelease(one);
           CFRelease(n);
         }
-        Put(values, key.name, list);
+        Put(fPending, key.name, list);
         break;
       }
     }
   }
-  CFPreferencesSetMultiple(values, nullptr, kDomain, kCFPreferencesCurrentUser,
+  CFPreferencesSetMultiple(fPending, nullptr, kDomain, kCFPreferencesCurrentUser,
                            kCFPreferencesAnyHost);
-  CFRelease(values);  // the layer has written the file: nothing is left to synchronise
+  // The layer has written the file: nothing is left to synchronise.
+  CFDictionaryRemoveAllValues(fPending);
   return 1;
 }
 

@@ -8,6 +8,7 @@
 // SaveToPlist. Main thread only.
 
 #include "platform/carbon/QuickDraw.h"
+#include "platform/cf/CFDictionary.h"
 #include "scanner/engine/IKivra.h"
 
 #include <cstdint>
@@ -91,6 +92,12 @@ class CChassisPrefs {
   static bool GetIntValue(const char* key, std::int32_t* value);
   static bool GetStringValue(const char* key, char* buffer, std::size_t length);
   static bool GetRectValue(const char* key, Rect* rect);
+  // Values for the domain, kept until the next SaveToPlist writes them with
+  // the table's keys in its one file write: an integer, a string (UTF-8),
+  // a frame as its four keys "<key>_top" ... "<key>_right".
+  void PutIntValue(const char* key, std::int32_t value);
+  void PutStringValue(const char* key, const char* value);
+  void PutRectValue(const char* key, const Rect& rect);
 
   // The fields, read by the user interface.
   std::int32_t fAutoType, fAutoExpose, fAutoColor, fAutoStraighten, fOptimizeSharpen;
@@ -111,4 +118,5 @@ class CChassisPrefs {
   IKivra* fEngine;
   EngineMembers fMembers;
   const OCRSupport& fLanguages;
+  CFMutableDictionaryRef fPending;  // what the next SaveToPlist writes
 };

@@ -1,6 +1,7 @@
 #include "scanner/engine/OCRSupport.h"
 
 #include "platform/orvutils/RegionUtils.h"
+#include "scanner/engine/services/UtilsQRN.h"
 
 #include <sys/stat.h>
 
@@ -91,6 +92,11 @@ int OCRSupport::GetCurrentOSResStringIndex() const {
 
 void OCRSupport::GetLocaleCodesForOS(short* language, short* region) {
   RegionUtils::GetCurrentLangAndRegionCodes(language, region);
+  // The Script Manager's selector the region is read with, then the codes.
+  IntentDebug& log = IntentDebug::GetMethod();
+  log.DebugValue("selector", RegionUtils::kScriptManagerRegionCode, false);
+  log.DebugValue("regionCode", *region, false);
+  log.DebugValue("langCode", *language, false);
 }
 
 std::string OCRSupport::TesseractLanguage(int languageNumber) {

@@ -28,7 +28,9 @@ class OCRSupport {
   // The string index of the first installed row whose language and region
   // codes are the system's; 1 when none matches.
   int GetCurrentOSResStringIndex() const;
-  // The language and region codes of this process's locale.
+  // The language and region codes of this process's locale, also written
+  // to the debug log (IntentDebug) as the values "selector" (the Script
+  // Manager's region selector), "regionCode" and "langCode".
   static void GetLocaleCodesForOS(short* language, short* region);
   // Tesseract's name of a language number ("eng", "fra" ...); empty for a
   // number no row has.

@@ -89,11 +89,11 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
       (option == "--mail" ? options.mail : options.twain) = true;
       continue;
     }
-    const bool takesValue = option == "--device" || option == "--select" ||
-                            option == "--resolution" || option == "--type" || option == "--pages" ||
-                            option == "--save" || option == "--ocr" || option == "--ocr-format" ||
-                            option == "--ocr-language" || option == "--profile" ||
-                            option == "--save-profile";
+    const bool takesValue =
+        option == "--device" || option == "--select" || option == "--resolution" ||
+        option == "--type" || option == "--jpeg-quality" || option == "--pages" ||
+        option == "--save" || option == "--ocr" || option == "--ocr-format" ||
+        option == "--ocr-language" || option == "--profile" || option == "--save-profile";
     if (!takesValue) return "unknown option \"" + option + "\"";
     if (i + 1 == args.size()) return option + " needs a value";
     const std::string& value = args[++i];
@@ -114,6 +114,10 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
       std::int32_t type = 0;
       good = Number<std::int32_t>(value, 0, 7, &type);
       options.type = type;
+    } else if (option == "--jpeg-quality") {
+      std::int32_t quality = 0;
+      good = Number<std::int32_t>(value, 1, 100, &quality);
+      options.jpegQuality = quality;
     } else if (option == "--pages") {
       good = Number<std::int32_t>(value, 1, 999, &options.pages);
     } else if (option == "--ocr") {
@@ -141,9 +145,9 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
   }
   if (options.twain) {
     const bool more = options.preview || options.select || options.resolution || options.type ||
-                      options.pages != 1 || !options.save.empty() || !options.ocr.empty() ||
-                      ocrSettings || options.mail || !options.profile.empty() ||
-                      !options.saveProfile.empty();
+                      options.jpegQuality || options.pages != 1 || !options.save.empty() ||
+                      !options.ocr.empty() || ocrSettings || options.mail ||
+                      !options.profile.empty() || !options.saveProfile.empty();
     if (more) return "--twain takes no other option but --device";
     *out = options;
     return {};

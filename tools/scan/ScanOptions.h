@@ -26,6 +26,8 @@ struct ScanOptions {
   std::optional<BedRect> select;
   std::optional<std::int32_t> resolution;
   std::optional<std::int32_t> type;  // the interface's image type
+  // The JPEG quality (1 to 100) instead of the application's initial one.
+  std::optional<std::int32_t> jpegQuality;
   std::int32_t pages = 1;
   std::string save;  // empty: no final scan
   SaveFormat format;

@@ -1,8 +1,10 @@
 #include "tools/scan/ScanSession.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -14,9 +16,12 @@
 #include "platform/appleevents/EventServer.h"
 #include "platform/cf/CFArray.h"
 #include "platform/cf/CFBundle.h"
+#include "platform/cf/CFNumber.h"
+#include "platform/cf/CFPreferences.h"
 #include "platform/cf/CFURL.h"
 #include "platform/launch/Files.h"
 #include "platform/twain/TwainWire.h"
+#include "scanner/bundles/converter/TargetFile.h"
 #include "scanner/engine/CFileTools.h"
 #include "scanner/engine/CKivra.h"
 #include "scanner/engine/CSettings.h"
@@ -97,20 +102,44 @@ long long FileBytes(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
-// Moves (or copies, across file systems) `from` to `to`.
+// The application's initial JPEG quality: the photo studio's preference
+// "JPEGQuality" (a fraction) times 100, truncated; 100 when it is not
+// stored or is not a number.
+std::int32_t InitialJpegQuality() {
+  CFStringRef domain =
+      CFStringCreateWithCString(nullptr, kPhotoStudioDomain, kCFStringEncodingUTF8);
+  CFPropertyListRef value = CFPreferencesCopyAppValue(CFSTR("JPEGQuality"), domain);
+  CFRelease(domain);
+  std::int32_t quality = 100;
+  float fraction = 0;
+  if (value != nullptr && CFGetTypeID(value) == CFNumberGetTypeID() &&
+      CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberFloat32Type, &fraction)) {
+    quality = static_cast<std::int32_t>(fraction * 100.0);
+  }
+  if (value != nullptr) CFRelease(value);
+  return quality;
+}
+
+// Moves `from` to `to`; across file systems, as the image converter
+// writes its targets: a new private file beside the target, created
+// exclusively, written whole, then renamed over it (a link there is
+// replaced, never followed; on failure the target stays as it was). `from`
+// is removed in every case.
 bool MoveFile(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-  std::FILE* in = std::fopen(from.c_str(), "rb");
-  std::FILE* out = in != nullptr ? std::fopen(to.c_str(), "wb") : nullptr;
-  bool good = out != nullptr;
+  bool good = errno == EXDEV;
+  const int in = good ? ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+  good = in >= 0;
+  orv::converter::TargetFile target;
+  good = good && target.Create(to.c_str()) == 0;
   char buffer[65536];
-  for (std::size_t n; good && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
-    good = std::fwrite(buffer, 1, n, out) == n;
+  for (ssize_t n = 0; good && (n = ::read(in, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    good = n > 0 && target.Sink().Write(buffer, std::size_t(n));
   }
-  if (out != nullptr && std::fclose(out) != 0) good = false;
-  if (in != nullptr) std::fclose(in);
+  good = good && target.Commit() == 0;
+  if (in >= 0) ::close(in);
   std::remove(from.c_str());
-  if (!good) std::remove(to.c_str());
   return good;
 }
 
@@ -195,9 +224,16 @@ class Run {
   }
 
  private:
-  int Scan() {
+  // The engine's start-up, then the JPEG quality the application sets once
+  // started (or the command line's).
+  void Startup() {
     fSink.Connect();
     fEngine->Startup();
+    fEngine->put_JPEGCompressionQuality(fOptions.jpegQuality.value_or(InitialJpegQuality()));
+  }
+
+  int Scan() {
+    Startup();
     if (Failed()) return 1;
     const bool feeder = fOptions.pages > 1 && Flag(&IKivra::get_ADFAvailable);
     if (feeder) fEngine->put_ADFEnabled(1);
@@ -267,8 +303,7 @@ class Run {
   // a session that began has ended, its data source's connection has
   // closed, or SIGINT.
   int ServeTwain() {
-    fSink.Connect();
-    fEngine->Startup();
+    Startup();
     if (Failed()) return 1;
     // The scan folder, as the application's start-up makes it: the
     // transfers' temporary files and relative destinations are there.
@@ -449,7 +484,8 @@ class Run {
       CFURLRef raw = UtilsQRN::GetRawFileURL();
       const std::string from = raw != nullptr ? orv::launch::PathOfURL(raw) : std::string();
       if (raw != nullptr) CFRelease(raw);
-      if (from.empty() || !MoveFile(from, target)) return Fail("no raw file") == 0;
+      if (from.empty()) return Fail("no raw file") == 0;
+      if (!MoveFile(from, target)) return Fail("the raw file was not written to " + target) == 0;
     }
     if (FileBytes(target) < 0) return Fail("nothing was written to " + target) == 0;
     ++fPagesDone;

@@ -10,6 +10,10 @@
 
 namespace orv::scantool {
 
+// The photo studio application's preferences domain, whose "JPEGQuality"
+// the scanning application takes as its initial JPEG quality.
+inline constexpr char kPhotoStudioDomain[] = "com.orv.Lumetta.Studio";
+
 // Runs `options` on the one engine and releases it on every path; reports
 // on `out`, faults on `err`. A set `interrupted` cancels the pass running
 // (the sink answers the engine's next progress or picture callback with

@@ -60,8 +60,12 @@ class PrivatePreferences {
     const std::string config = Environment("XDG_CONFIG_HOME");
     CopyIfThere(orv::GetOrvRoot() + "/Library/Preferences/" + table,
                 fPath + "/Library/Preferences/" + table);
-    CopyIfThere((config.empty() ? Environment("HOME") + "/.config" : config) + "/" + table,
-                fPath + "/User/" + table);
+    const std::string user = config.empty() ? Environment("HOME") + "/.config" : config;
+    CopyIfThere(user + "/" + table, fPath + "/User/" + table);
+    // The photo studio's preferences, whose JPEG quality the scanning
+    // application starts with.
+    const std::string studio = std::string(orv::scantool::kPhotoStudioDomain) + ".plist";
+    CopyIfThere(user + "/" + studio, fPath + "/User/" + studio);
     ::setenv("ORV_PREFS_ROOT", fPath.c_str(), 1);
   }
   ~PrivatePreferences() {
@@ -93,7 +97,7 @@ class PrivatePreferences {
 void Usage(std::FILE* to) {
   std::fprintf(to,
                "usage: orv-scan [--device PID] [--preview] [--select L,T,R,B] [--resolution DPI]\n"
-               "                [--type N] [--pages N] [--save FILE [--mail]]\n"
+               "                [--type N] [--jpeg-quality N] [--pages N] [--save FILE [--mail]]\n"
                "                [--ocr FILE [--ocr-format N] [--ocr-language N]]\n"
                "                [--profile NAME] [--save-profile NAME]\n"
                "       orv-scan [--device PID] --twain\n"
@@ -111,6 +115,12 @@ int main(int argc, char** argv) {
     Usage(stderr);
     return 2;
   }
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  // An end asked by the user, the system or a closed terminal: the same
+  // cancel, so that every folder and file of the run is removed.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
   PrivatePreferences preferences;
   if (!preferences.Made()) {
     std::fprintf(stderr, "orv-scan: no private preferences folder\n");
@@ -120,10 +130,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orv-scan: the active scanner could not be set\n");
     return 1;
   }
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
   const int status = orv::scantool::RunScan(options, gInterrupted, stdout, stderr);
   std::fflush(stdout);
   return status;

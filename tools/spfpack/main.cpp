@@ -16,7 +16,6 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -30,13 +29,18 @@ int Usage() {
   return 64;
 }
 
+// The file's bytes, or false after naming the file and why (a FIFO, a
+// device or a folder is refused, never read).
+bool Read(const char* path, std::string* bytes) {
+  std::string error;
+  if (orv::scandevice::ReadProfileFile(path, bytes, &error)) return true;
+  std::cerr << "orv-spfpack: " << error << "\n";
+  return false;
+}
+
 int Pack(const char* textPath, const char* spfPath) {
-  std::ifstream in(textPath, std::ios::binary);
-  if (!in) {
-    std::cerr << "orv-spfpack: cannot read " << textPath << "\n";
-    return 66;
-  }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text;
+  if (!Read(textPath, &text)) return 66;
   const auto packed = orv::spfpack::EncodeProfile(text);
   if (!packed) {
     std::cerr << "orv-spfpack: " << textPath << " is longer than a profile may be ("
@@ -54,13 +58,11 @@ int Pack(const char* textPath, const char* spfPath) {
 }
 
 int Unpack(const char* spfPath) {
-  std::FILE* file = std::fopen(spfPath, "rb");
-  if (file == nullptr) {
-    std::cerr << "orv-spfpack: cannot read " << spfPath << "\n";
-    return 66;
-  }
+  std::string bytes;
+  if (!Read(spfPath, &bytes)) return 66;
+  orv::scandevice::MemoryByteSource source(bytes.data(), bytes.size());
   CHuff huff;
-  const int result = huff.HuffDecode(file);
+  const int result = huff.HuffDecode(source);
   if (huff.GetSize() != 0) std::fwrite(huff.Text(), 1, huff.GetSize(), stdout);
   std::fflush(stdout);
   return result;
@@ -81,12 +83,8 @@ class PrintingLog final : public CKembraLog {
 };
 
 int Check(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::cerr << "orv-spfpack: cannot read " << path << "\n";
-    return 66;
-  }
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text;
+  if (!Read(path, &text)) return 66;
   static const char kMagic[] = "!@#$%";
   if (text.compare(0, sizeof kMagic - 1, kMagic) == 0) {
     orv::scandevice::MemoryByteSource source(text.data(), text.size());

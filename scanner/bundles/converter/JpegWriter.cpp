@@ -58,6 +58,9 @@ struct Context {
   std::int32_t readError;
 };
 
+// The lowest quality written without chroma subsampling.
+constexpr int kFullChromaQuality = 90;
+
 std::int32_t Compress(Context* c, int quality) {
   const RawLayout& layout = c->reader->Layout();
   c->codec.err = InstallJpegErrors(&c->errors);
@@ -78,6 +81,14 @@ std::int32_t Compress(Context* c, int quality) {
   c->codec.in_color_space = channels == 3 ? JCS_RGB : JCS_GRAYSCALE;
   jpeg_set_defaults(&c->codec);
   jpeg_set_quality(&c->codec, quality, TRUE);
+  // At the high qualities colour keeps its full resolution: halved chroma
+  // alone costs a smooth scan more than the quality's quantisation does.
+  if (channels == 3 && quality >= kFullChromaQuality) {
+    for (int i = 0; i < c->codec.num_components; ++i) {
+      c->codec.comp_info[i].h_samp_factor = 1;
+      c->codec.comp_info[i].v_samp_factor = 1;
+    }
+  }
   c->codec.write_JFIF_header = TRUE;
   c->codec.density_unit = 1;  // dots per inch
   const auto density = static_cast<UINT16>(std::min(ResolutionOf(layout), 65535.0));

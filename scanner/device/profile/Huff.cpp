@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include "platform/orvutils/AOrvException.h"
+#include "platform/orvutils/RegularFile.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -15,6 +18,16 @@ std::size_t MemoryByteSource::Read(void* out, std::size_t size) {
   if (n > 0) std::memcpy(out, fData + fPosition, n);
   fPosition += n;
   return n;
+}
+
+bool ReadProfileFile(const std::string& path, std::string* bytes, std::string* error) {
+  try {
+    *bytes = com_orv_cups_tessel1_util_1_0::ReadRegularFile(path, kMaxProfileFile, "Profile file");
+    return true;
+  } catch (const com_orv_cups_tessel1_util_1_0::AOrvException& e) {
+    *error = e.GetMessage();
+    return false;
+  }
 }
 
 namespace {

@@ -14,11 +14,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace orv::scandevice {
 
 // The largest profile text, decoded or handed over by a device.
 inline constexpr std::size_t kMaxProfileText = std::size_t(1) << 20;
+// The largest profile file read, packed or as text.
+inline constexpr std::size_t kMaxProfileFile = std::size_t(16) << 20;
+
+// The bytes of the profile file `path`, read as the print side reads its
+// resource files (platform/orvutils/RegularFile.h): a regular file only (a
+// FIFO, a device or a folder is refused and never blocks the read), at most
+// kMaxProfileFile bytes. False with `error` naming the file and why.
+bool ReadProfileFile(const std::string& path, std::string* bytes, std::string* error);
 
 // Where the decoder reads its bytes.
 class ByteSource {

@@ -5,6 +5,7 @@
 #include "scanner/device/profile/Huff.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -97,11 +98,12 @@ int CSPFSrc::LoadFromBuffer(const char* text, long length, int flag) {
   return 1;
 }
 
-int CSPFSrc::LoadFromFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return 0;
+int CSPFSrc::LoadFromFile(const std::string& path, std::string* error) {
+  std::string bytes;
+  if (!orv::scandevice::ReadProfileFile(path, &bytes, error)) return 0;
+  orv::scandevice::MemoryByteSource source(bytes.data(), bytes.size());
   CHuff huff;
-  huff.HuffDecode(file);
+  huff.HuffDecode(source);
   if (huff.GetSize() != 0) {
     const std::size_t length = std::strlen(huff.Text());
     fText = CopyText(huff.Text(), length);
@@ -129,7 +131,12 @@ CScannerProfile::CScannerProfile(const char* baseName, const unsigned char* devi
     fLog->LogString("SPF: the profile's base name names no file");
   } else {
     fFilePath = supportFolder + "/SPF/" + baseName + ".spf";
-    file.LoadFromFile(fFilePath);
+    std::string error;
+    struct stat info;
+    // A model without a file of its own is no fault; what is there and
+    // cannot be read is named.
+    if (file.LoadFromFile(fFilePath, &error) == 0 && ::lstat(fFilePath.c_str(), &info) == 0)
+      fLog->LogPrintf("SPF: %s", error.c_str());
   }
 
   if (!device.Present() && !file.Present()) {

@@ -27,9 +27,11 @@ class CSPFSrc {
   // 0 when `text` is null, `length` negative or `flag` non-zero; otherwise
   // keeps a copy of `length` bytes and a terminator and returns 1.
   int LoadFromBuffer(const char* text, long length, int flag);
-  // 0 when the file cannot be opened; otherwise decodes it, keeps its text
-  // when the decoded size is not 0, and returns 1.
-  int LoadFromFile(const std::string& path);
+  // 0, with `error` naming the file and why, when it cannot be read as a
+  // profile file (ReadProfileFile: missing, not a regular file, too
+  // large); otherwise decodes it, keeps its text when the decoded size is
+  // not 0, and returns 1.
+  int LoadFromFile(const std::string& path, std::string* error);
 
   // A source is present when it holds a text, even an empty one.
   bool Present() const { return fText != nullptr; }

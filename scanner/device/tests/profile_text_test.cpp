@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -209,6 +210,41 @@ TEST_F(ProfileSelectionTest, ADeviceTextPastTheLimitIsNoProfile) {
   const CScannerProfile fits("orvtest", reinterpret_cast<const unsigned char*>(most.data()),
                              most.size(), "");
   EXPECT_NE(fits.Text(), nullptr);
+}
+
+// A profile path that is no regular file is no source and never blocks the
+// load (a FIFO without a writer would hang a plain open): the device's text
+// is used, the log names the file.
+TEST_F(ProfileSelectionTest, AProfileFileThatIsNoRegularFileIsRefusedUnread) {
+  Settings(1, 0x90000040, 1);
+  const std::string spf = Support() + "/SPF/orvtest.spf";
+  const std::string device = "VERSION\n1\nD\n";
+  struct Row {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Row rows[] = {
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(spf.c_str(), 0600), 0); }},
+      {"a folder", [&] { std::filesystem::create_directory(spf); }},
+      {"a link to a device", [&] { std::filesystem::create_symlink("/dev/zero", spf); }},
+  };
+  const std::string line = "SPF: Profile file " + spf + " is not a regular file\n";
+  std::size_t lines = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(Support());
+    std::filesystem::create_directories(Support() + "/SPF");
+    row.make();
+    const CScannerProfile profile("orvtest", reinterpret_cast<const unsigned char*>(device.data()),
+                                  device.size(), Support());
+    EXPECT_STREQ(Chosen(profile), device.c_str());
+    // One more line naming the file.
+    const std::string log = Read(DefaultLog());
+    std::size_t found = 0;
+    for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+      ++found;
+    EXPECT_EQ(found, ++lines) << log;
+  }
 }
 
 TEST_F(ProfileSelectionTest, TheDevicesTextIsDumpedPrivatelyWhenAsked) {

@@ -197,7 +197,8 @@ CFIndex DeviceManager::IndexOfProductID(CFNumberRef productID) const {
 }
 
 CFMutableDictionaryRef DeviceManager::CreateTaskDefaults(CFNumberRef productID, CFIndex deviceIndex,
-                                                         TaskType type, CFIndex taskIndex) const {
+                                                         TaskType type, CFIndex taskIndex,
+                                                         bool userMailProgram) const {
   const CFIndex index = productID != nullptr ? IndexOfProductID(productID) : deviceIndex;
   CFDictionaryRef device = GetDeviceInfo(index);
   if (device == nullptr) return nullptr;
@@ -217,8 +218,9 @@ CFMutableDictionaryRef DeviceManager::CreateTaskDefaults(CFNumberRef productID, 
   CFMutableDictionaryRef task = CFDictionaryCreateMutableCopy(nullptr, 0, definition);
   CFDictionarySetValue(task, CFSTR("showPreview"), preview);
   CFTypeRef transport = CFDictionaryGetValue(task, CFSTR("currentTransport"));
-  if (transport != nullptr && (CFEqual(transport, CFSTR("EmailDestWithImage")) ||
-                               CFEqual(transport, CFSTR("EmailDestWithText")))) {
+  if (userMailProgram && transport != nullptr &&
+      (CFEqual(transport, CFSTR("EmailDestWithImage")) ||
+       CFEqual(transport, CFSTR("EmailDestWithText")))) {
     const OSType mail = UtilsQRN::GetSignatureForUsersDefaultEmail();
     DestinationManager destinations(0, nullptr, nullptr);
     if (destinations.IsSupported(mail)) {
@@ -231,7 +233,8 @@ CFMutableDictionaryRef DeviceManager::CreateTaskDefaults(CFNumberRef productID, 
   return task;
 }
 
-CFMutableDictionaryRef DeviceManager::CreateDeviceInfoExtended(CFIndex index) const {
+CFMutableDictionaryRef DeviceManager::CreateDeviceInfoExtended(CFIndex index,
+                                                               bool userMailProgram) const {
   CFDictionaryRef device = GetDeviceInfo(index);
   if (device == nullptr) return nullptr;
   CFMutableDictionaryRef extended = CFDictionaryCreateMutableCopy(nullptr, 0, device);
@@ -239,7 +242,8 @@ CFMutableDictionaryRef DeviceManager::CreateDeviceInfoExtended(CFIndex index) co
     CF_auto_ptr<CFMutableArrayRef> resolved(
         CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     for (CFIndex i = 0; i < GetNumberOfTasks(type, index); ++i) {
-      CF_auto_ptr<CFMutableDictionaryRef> task(CreateTaskDefaults(nullptr, index, type, i));
+      CF_auto_ptr<CFMutableDictionaryRef> task(
+          CreateTaskDefaults(nullptr, index, type, i, userMailProgram));
       if (task) CFArrayAppendValue(resolved.get(), task.get());
     }
     CFDictionarySetValue(extended, TaskKey(type), resolved.get());
@@ -247,7 +251,8 @@ CFMutableDictionaryRef DeviceManager::CreateDeviceInfoExtended(CFIndex index) co
   return extended;
 }
 
-CFMutableDictionaryRef DeviceManager::CreateDeviceInfoExtended(CFNumberRef productID) const {
+CFMutableDictionaryRef DeviceManager::CreateDeviceInfoExtended(CFNumberRef productID,
+                                                               bool userMailProgram) const {
   const CFIndex index = IndexOfProductID(productID);
-  return index < 0 ? nullptr : CreateDeviceInfoExtended(index);
+  return index < 0 ? nullptr : CreateDeviceInfoExtended(index, userMailProgram);
 }

@@ -30,12 +30,17 @@ class DeviceManager {
   CFNumberRef GetDevicePID(CFIndex index) const;
   CFIndex GetNumberOfTasks(TaskType type, CFIndex index) const;
   // A copy of the device's dictionary with both task arrays resolved;
-  // caller owns; null when the device is not found.
-  CFMutableDictionaryRef CreateDeviceInfoExtended(CFIndex index) const;
-  CFMutableDictionaryRef CreateDeviceInfoExtended(CFNumberRef productID) const;
+  // caller owns; null when the device is not found. Without
+  // `userMailProgram` an e-mail task's "currentCreator" is left as its
+  // definition has it: the desktop is not asked for the user's mail
+  // program (which starts a program).
+  CFMutableDictionaryRef CreateDeviceInfoExtended(CFIndex index, bool userMailProgram = true) const;
+  CFMutableDictionaryRef CreateDeviceInfoExtended(CFNumberRef productID,
+                                                  bool userMailProgram = true) const;
   // One resolved task (caller owns) or null.
   CFMutableDictionaryRef CreateTaskDefaults(CFNumberRef productID, CFIndex deviceIndex,
-                                            TaskType type, CFIndex taskIndex) const;
+                                            TaskType type, CFIndex taskIndex,
+                                            bool userMailProgram = true) const;
 
   CFBundleRef GetScannerInfoBundle() const;
   CFArrayRef CreateMasterDeviceList() const;

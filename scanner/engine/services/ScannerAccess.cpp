@@ -88,7 +88,10 @@ bool ScannerDef::GetScannerDef(int index, PrefRec* rec) const {
 bool ScannerDef::GetScannerDefFromPID(std::uint16_t productID, PrefRec* rec) const {
   const int id = productID;
   CF_auto_ptr<CFNumberRef> number(CFNumberCreate(nullptr, kCFNumberIntType, &id));
-  CF_auto_ptr<CFMutableDictionaryRef> dict(fDevices.CreateDeviceInfoExtended(number.get()));
+  // The definition counts the tasks and takes nothing of them: the user's
+  // mail program is not asked for (a program the desktop starts, at every
+  // scan).
+  CF_auto_ptr<CFMutableDictionaryRef> dict(fDevices.CreateDeviceInfoExtended(number.get(), false));
   return dict && PrefRecForDict(dict.get(), rec);
 }
 

@@ -24,7 +24,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <system_error>
 #include <vector>
 
 using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
@@ -184,7 +189,7 @@ OSErr UtilsQRN::SendToIPhoto(const FSSpec* files, long count) {
 }
 
 OSType UtilsQRN::GetSignatureForUsersDefaultEmail() {
-  static const unsigned char kKey[] = "\x0CHelper\xA5mailto";
+  static const unsigned char kKey[] = "\x0DHelper\xA5mailto";
   ICAppSpec spec{};
   if (GetICPref(kKey, &spec) && spec.fCreator != 0) return spec.fCreator;
   return kDefaultMail;
@@ -232,11 +237,68 @@ void UtilsQRN::GetDisplayName(const FSSpec& file, StringPtr name) {
       255);
 }
 
+namespace {
+
+// The work folders of this process, one in each private folder it used
+// (its TMPDIR may change), removed with what they hold when the process
+// ends. A child made by fork makes its own and leaves its parent's alone.
+class WorkFolders {
+ public:
+  static WorkFolders& Instance() {
+    static WorkFolders* folders = [] {
+      auto* made = new WorkFolders;
+      std::atexit([] { Instance().RemoveOwn(); });
+      return made;
+    }();
+    return *folders;
+  }
+
+  // The work folder inside `privateFolder`, made (0700) on first use;
+  // empty when it cannot be made.
+  std::string In(const std::string& privateFolder) {
+    std::lock_guard<std::mutex> lock(fMutex);
+    Folder& folder = fFolders[privateFolder];
+    struct stat info;
+    if (folder.owner == ::getpid() && ::lstat(folder.path.c_str(), &info) == 0 &&
+        S_ISDIR(info.st_mode))
+      return folder.path;
+    std::string pattern = privateFolder + "/work-" + std::to_string(::getpid()) + ".XXXXXX";
+    folder.owner = ::getpid();
+    folder.path = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+    return folder.path;
+  }
+
+ private:
+  struct Folder {
+    std::string path;
+    pid_t owner = 0;
+  };
+
+  void RemoveOwn() {
+    std::lock_guard<std::mutex> lock(fMutex);
+    for (const auto& [parent, folder] : fFolders) {
+      std::error_code ignored;
+      if (folder.owner == ::getpid() && !folder.path.empty())
+        std::filesystem::remove_all(folder.path, ignored);
+    }
+  }
+
+  std::mutex fMutex;
+  std::map<std::string, Folder> fFolders;
+};
+
+}  // namespace
+
 CFURLRef UtilsQRN::GetRawFileURL() {
   CF_auto_ptr<CFURLRef> folder(util::FilePathUtil::SearchURLInDomainForType(
       util::FilePathUtil::kUserFolderDomain, util::FilePathUtil::kTemporaryItemsFolderType, true));
   if (!folder) return nullptr;
-  return CFURLCreateCopyAppendingPathComponent(nullptr, folder.get(), CFSTR("RawFile.raw"), false);
+  const std::string work =
+      WorkFolders::Instance().In(util::FilePathUtil::GetUTF8FileSystemPathForURL(folder.get()));
+  if (work.empty()) return nullptr;
+  const std::string path = work + "/RawFile.raw";
+  return CFURLCreateFromFileSystemRepresentation(
+      nullptr, reinterpret_cast<const UInt8*>(path.data()), CFIndex(path.size()), false);
 }
 
 OSErr UtilsQRN::CreateFileUsingCFURL(FSRef* ref, CFURLRef url, OSType, OSType) {
@@ -435,8 +497,10 @@ char UtilsQRN::DecimalSeparator() {
     }
   }
   short language = 0;
-  short region = 0;
-  util::RegionUtils::GetCurrentLangAndRegionCodes(&language, &region);
+  util::RegionUtils::GetCurrentLangAndRegionCodes(&language, nullptr);
+  // The system's region, as the Script Manager keeps it (its override, or
+  // the locale's territory).
+  const long region = util::RegionUtils::GetCurrentRegionCode();
   if (language == 2) return ',';
   if (language == 11) return '.';
   if (language == 0 && (region == 71 || region == 10)) return ',';

@@ -62,8 +62,11 @@ class UtilsQRN {
   static void GetDisplayName(const FSSpec& file, StringPtr name);
 
   // Files and folders.
-  // The raw scan file of a final save: "RawFile.raw" in the private
-  // temporary folder (caller owns; null when that folder cannot be had).
+  // The raw scan file of a final save: "RawFile.raw" in this process's
+  // own work folder ("work-<pid>.XXXXXX", 0700) inside the private
+  // temporary folder, so that scans of one user at once never share it;
+  // the folder is made on first use and removed, with what it holds, when
+  // the process ends (caller owns; null when no folder can be had).
   static CFURLRef GetRawFileURL();
   // Creates the file the URL names, with the permissions 0600 (less the
   // file-creation mask), never through a link in its place: dupFNErr when

@@ -350,4 +350,47 @@ TEST_F(ChassisPrefsTest, SaveThenLoadGivesEveryKeyBack) {
   EXPECT_EQ(xml.find("<key>ResizeDialogRect</key>"), std::string::npos);
 }
 
+// Values put are kept until the next save, which writes them with the
+// table's keys; a frame goes as its four keys.
+TEST_F(ChassisPrefsTest, ValuesPutReachTheDomainWithTheNextSave) {
+  CChassisPrefs prefs = Make();
+  prefs.PutIntValue("ScanCount", -7);
+  prefs.PutStringValue("LastFolder", "Scans \"2027\"");
+  prefs.PutRectValue("HistogramDialogRect", {-3, 4, 300, 32767});
+  // Nothing is written yet.
+  struct stat st;
+  EXPECT_NE(stat(File().c_str(), &st), 0);
+  CFPreferencesAppSynchronize(CFSTR("com.orv.scanwise"));
+  std::int32_t count = 0;
+  EXPECT_FALSE(CChassisPrefs::GetIntValue("ScanCount", &count));
+
+  EXPECT_EQ(prefs.SaveToPlist(), 1);
+  CFPreferencesAppSynchronize(CFSTR("com.orv.scanwise"));
+  ASSERT_TRUE(CChassisPrefs::GetIntValue("ScanCount", &count));
+  EXPECT_EQ(count, -7);
+  char folder[64];
+  ASSERT_TRUE(CChassisPrefs::GetStringValue("LastFolder", folder, sizeof folder));
+  EXPECT_STREQ(folder, "Scans \"2027\"");
+  Rect frame{};
+  ASSERT_TRUE(CChassisPrefs::GetRectValue("HistogramDialogRect", &frame));
+  EXPECT_EQ(frame.top, -3);
+  EXPECT_EQ(frame.left, 4);
+  EXPECT_EQ(frame.bottom, 300);
+  EXPECT_EQ(frame.right, 32767);
+  // The table's keys went in the same write.
+  std::int32_t kindlos = 0;
+  ASSERT_TRUE(CChassisPrefs::GetIntValue("Kindlos", &kindlos));
+  EXPECT_EQ(kindlos, -1);
+
+  // A value put after a save waits for the next one.
+  prefs.PutIntValue("ScanCount", 8);
+  CFPreferencesAppSynchronize(CFSTR("com.orv.scanwise"));
+  ASSERT_TRUE(CChassisPrefs::GetIntValue("ScanCount", &count));
+  EXPECT_EQ(count, -7);
+  prefs.SavePrefs();
+  CFPreferencesAppSynchronize(CFSTR("com.orv.scanwise"));
+  ASSERT_TRUE(CChassisPrefs::GetIntValue("ScanCount", &count));
+  EXPECT_EQ(count, 8);
+}
+
 }  // namespace

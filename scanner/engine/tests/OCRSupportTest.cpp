@@ -1,4 +1,5 @@
 #include "scanner/engine/OCRSupport.h"
+#include "scanner/engine/services/UtilsQRN.h"
 
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -76,6 +78,31 @@ TEST(OCRSupportTest, TheSystemsLanguageFindsTheFirstInstalledRowOfItsCodes) {
     env.Unset("LC_ALL").Unset("LC_MESSAGES").Set("LANG", c.locale);
     EXPECT_EQ(OCRSupport(c.folder.Path()).GetCurrentOSResStringIndex(), c.index) << c.locale;
   }
+}
+
+// The system's codes go to the debug log: the selector, then the region and
+// the language.
+TEST(OCRSupportTest, TheSystemsCodesAreWrittenToTheDebugLog) {
+  orv_test::TempFolder desktop("orv-desktop");
+  orv_test::EnvironmentScope env;
+  env.Unset("LC_ALL").Unset("LC_MESSAGES").Set("LANG", "fr_FR.UTF-8");
+  env.Set("XDG_DESKTOP_DIR", desktop.Path());
+  IntentDebug& log = IntentDebug::GetMethod();
+  log.DebugState(true);
+  log.SetDebugToConsole(false);
+  log.SetFileName("ocr.txt");
+  short language = -1, region = -1;
+  OCRSupport::GetLocaleCodesForOS(&language, &region);
+  log.DebugState(false);
+  EXPECT_EQ(language, 1);
+  EXPECT_EQ(region, 1);
+  std::ifstream in(desktop.Path() + "/ocr.txt", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string lines = IntentDebug::ValueLine("selector", 40) + "\r" +
+                            IntentDebug::ValueLine("regionCode", 1) + "\r" +
+                            IntentDebug::ValueLine("langCode", 1) + "\r";
+  ASSERT_GE(text.size(), lines.size()) << text;
+  EXPECT_EQ(text.substr(text.size() - lines.size()), lines) << text;
 }
 
 TEST(OCRSupportTest, TheLanguageFolderIsThePrefixWhenSet) {

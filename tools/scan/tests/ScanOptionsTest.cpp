@@ -15,11 +15,11 @@ using orv::scantool::ScanOptions;
 
 TEST(ScanOptions, EachOptionTakesItsValue) {
   ScanOptions o;
-  ASSERT_EQ(
-      ParseOptions({"--device", "0x0401", "--preview", "--select", "30,60,630,960", "--resolution",
-                    "150", "--type", "5", "--pages", "3", "--save", "out/scan.PNG"},
-                   &o),
-      "");
+  ASSERT_EQ(ParseOptions({"--device", "0x0401", "--preview", "--select", "30,60,630,960",
+                          "--resolution", "150", "--type", "5", "--jpeg-quality", "100", "--pages",
+                          "3", "--save", "out/scan.PNG"},
+                         &o),
+            "");
   EXPECT_EQ(o.device.value(), 0x0401);
   EXPECT_TRUE(o.preview);
   ASSERT_TRUE(o.select.has_value());
@@ -29,6 +29,7 @@ TEST(ScanOptions, EachOptionTakesItsValue) {
   EXPECT_EQ(o.select->bottom, 960);
   EXPECT_EQ(o.resolution.value(), 150);
   EXPECT_EQ(o.type.value(), 5);
+  EXPECT_EQ(o.jpegQuality.value(), 100);
   EXPECT_EQ(o.pages, 3);
   EXPECT_EQ(o.save, "out/scan.PNG");
   EXPECT_EQ(o.format.fileType, 8);
@@ -37,6 +38,7 @@ TEST(ScanOptions, EachOptionTakesItsValue) {
   ASSERT_EQ(ParseOptions({"--device", "1025", "--preview"}, &decimal), "");
   EXPECT_EQ(decimal.device.value(), 1025);
   EXPECT_FALSE(decimal.resolution.has_value());
+  EXPECT_FALSE(decimal.jpegQuality.has_value());
   EXPECT_EQ(decimal.pages, 1);
   EXPECT_TRUE(decimal.save.empty());
 
@@ -92,6 +94,9 @@ TEST(ScanOptions, FaultsAreNamedAndNothingIsTaken) {
       {{"--preview", "--type", "8"}, "bad value \"8\" for --type"},
       {{"--preview", "--type", "-1"}, "bad value \"-1\" for --type"},
       {{"--preview", "--pages", "0"}, "bad value \"0\" for --pages"},
+      {{"--preview", "--jpeg-quality", "0"}, "bad value \"0\" for --jpeg-quality"},
+      {{"--preview", "--jpeg-quality", "101"}, "bad value \"101\" for --jpeg-quality"},
+      {{"--jpeg-quality", "80", "--twain"}, "--twain takes no other option but --device"},
       {{"--preview", "--select", "0,0,100"}, "bad value \"0,0,100\" for --select"},
       {{"--preview", "--select", "0,0,100,200,5"}, "bad value \"0,0,100,200,5\" for --select"},
       {{"--preview", "--select", "100,0,100,200"}, "bad value \"100,0,100,200\" for --select"},

@@ -3,7 +3,9 @@
 // and a private temporary folder, its output collected.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/TempFolder.h"
@@ -64,11 +67,14 @@ class ScanTool {
 
   std::string Journal() const { return ReadText(folder.PathOf("journal")); }
 
-  // Starts orv-scan with `args`; `env` adds to the run's environment. Its
-  // standard output goes to the file "out", or to `outFd` when given.
+  // Starts orv-scan with `args` (after the `launcher` program and its
+  // arguments, when set); `env` adds to the run's environment, a variable
+  // it names replacing the run's own. Its standard output goes to the file
+  // "out", or to `outFd` when given.
   pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
               int outFd = -1) {
-    std::vector<std::string> all = {ORV_SCAN_TOOL};
+    std::vector<std::string> all = launcher;
+    all.push_back(ORV_SCAN_TOOL);
     all.insert(all.end(), args.begin(), args.end());
     std::vector<std::string> vars = {"ORV_ROOT=" ORV_SIM_ROOT,
                                      "ORV_SCANNER_SIM_SCRIPT=" + folder.PathOf("script.plist"),
@@ -76,7 +82,11 @@ class ScanTool {
                                      "TMPDIR=" + folder.PathOf("tmp"),
                                      "HOME=" + folder.Path(),
                                      "PATH=/usr/bin:/bin"};
-    vars.insert(vars.end(), env.begin(), env.end());
+    for (const std::string& added : env) {
+      const std::string name = added.substr(0, added.find('=') + 1);
+      std::erase_if(vars, [&](const std::string& v) { return v.rfind(name, 0) == 0; });
+      vars.push_back(added);
+    }
     std::vector<char*> argv, envp;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -124,7 +134,52 @@ class ScanTool {
     return names;
   }
 
+  // Runs `args` on a slow final (the simulator's reads each 20 ms late) and
+  // sends the program `signal` once the device reads: the journal is a FIFO
+  // read here, and kept drained until the program has ended. `journal`
+  // gets what it held; the status is -1 when the run could not be set up.
+  Result RunSignalledWhileReading(const std::vector<std::string>& args, int signal,
+                                  std::string* journal) {
+    Script(Connected({0x0401},
+                     "<key>latency</key><dict><key>scanner.read</key>"
+                     "<integer>20</integer></dict>"));
+    Result failed;
+    if (::mkfifo(folder.PathOf("journal").c_str(), 0600) != 0) return failed;
+    const int fifo = ::open(folder.PathOf("journal").c_str(), O_RDWR | O_CLOEXEC);
+    if (fifo < 0) return failed;
+    const pid_t pid = Start(args);
+    char c = 0;
+    while (pid > 0 && journal->find("scanner.read ") == std::string::npos &&
+           ::read(fifo, &c, 1) == 1) {
+      *journal += c;
+    }
+    if (pid <= 0 || ::kill(pid, signal) != 0) {
+      ::close(fifo);
+      return failed;
+    }
+    std::string rest;
+    std::thread drain([&] {
+      char d = 0;
+      while (rest.find("drained\n") == std::string::npos && ::read(fifo, &d, 1) == 1) rest += d;
+    });
+    Result result = Wait(pid);
+    const char end[] = "drained\n";
+    if (::write(fifo, end, sizeof end - 1) != ssize_t(sizeof end - 1)) result.status = -1;
+    drain.join();
+    ::close(fifo);
+    *journal += rest;
+    return result;
+  }
+
+  // The user's private temporary folder of the runs.
+  std::string PrivateFolder() const {
+    return folder.PathOf("tmp/orv-" + std::to_string(::geteuid()));
+  }
+
   orv_test::TempFolder folder{"orv-scantool"};
+  // A program (and its arguments) that runs orv-scan: its path and the
+  // options follow them.
+  std::vector<std::string> launcher;
 };
 
 }  // namespace scantool_test

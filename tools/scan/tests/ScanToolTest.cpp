@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "tests/support/ConverterTestSupport.h"
 #include "tests/support/LaunchRecord.h"
@@ -215,31 +213,10 @@ TEST(ScanTool, TheRawFileHasItsHeaderAndRows) {
 
 TEST(ScanTool, SigintCancelsTheFinalAndLeavesNoFile) {
   ScanTool tool;
-  // The whole bed at 300 dpi, each read 20 ms late; the journal a FIFO the
-  // test reads, so that it interrupts once the device is reading.
-  tool.Script(ScanTool::Connected({0x0401},
-                                  "<key>latency</key><dict><key>scanner.read</key>"
-                                  "<integer>20</integer></dict>"));
-  ASSERT_EQ(::mkfifo(tool.folder.PathOf("journal").c_str(), 0600), 0);
-  const int fifo = ::open(tool.folder.PathOf("journal").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(fifo, 0);
-  const pid_t pid = tool.Start({"--resolution", "300", "--save", tool.folder.PathOf("scan.tif")});
-  ASSERT_GT(pid, 0);
+  // The whole bed at 300 dpi, interrupted once the device is reading.
   std::string journal;
-  char c = 0;
-  while (!Has(journal, "scanner.read ") && ::read(fifo, &c, 1) == 1) journal += c;
-  ASSERT_EQ(::kill(pid, SIGINT), 0);
-  // Keep the journal drained until the program has ended.
-  std::thread drain([&] {
-    std::string rest;
-    while (!Has(rest, "drained\n") && ::read(fifo, &c, 1) == 1) rest += c;
-    journal += rest;
-  });
-  const auto run = tool.Wait(pid);
-  const char end[] = "drained\n";
-  ASSERT_EQ(::write(fifo, end, sizeof end - 1), ssize_t(sizeof end - 1));
-  drain.join();
-  ::close(fifo);
+  const auto run = tool.RunSignalledWhileReading(
+      {"--resolution", "300", "--save", tool.folder.PathOf("scan.tif")}, SIGINT, &journal);
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(Has(run.err, "orv-scan: error 1 (cancelled)")) << run.err;
   EXPECT_FALSE(std::filesystem::exists(tool.folder.PathOf("scan.tif")));

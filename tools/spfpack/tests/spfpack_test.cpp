@@ -7,10 +7,12 @@
 #include "tests/support/TempFolder.h"
 #include "tools/spfpack/SpfEncoder.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -120,4 +122,43 @@ TEST(SpfpackTest, CheckNamesEachSectionsSourceAndDumpsIt) {
   const std::string bad = folder.Path() + "/bad.spf";
   std::ofstream(bad, std::ios::binary) << "!@#$%";
   EXPECT_EQ(Shell("'" + tool + "' check '" + bad + "' > /dev/null 2>&1"), 1);
+}
+
+// What is not a regular file is refused before it is read, the file named:
+// a FIFO without a writer (which would block a plain open), a device that
+// never ends, a folder; so is a file past the limit. Each command alike.
+TEST(SpfpackTest, EveryCommandRefusesWhatIsNoRegularFile) {
+  orv_test::TempFolder folder("spfpack-refused");
+  const std::string tool = ORV_SPFPACK;
+  const std::string fifo = folder.Path() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large = folder.Path() + "/large";
+  {
+    std::ofstream out(large, std::ios::binary);
+    out.seekp(std::streamoff(orv::scandevice::kMaxProfileFile));
+    out.put('x');
+  }
+  struct Row {
+    std::string path;
+    const char* why;
+  };
+  const Row rows[] = {
+      {fifo, "is not a regular file"},
+      {"/dev/zero", "is not a regular file"},
+      {folder.Path(), "is not a regular file"},
+      {large, "is larger than 16777216 bytes"},
+      {folder.Path() + "/missing", "cannot be opened"},
+  };
+  const std::string err = folder.Path() + "/err";
+  for (const Row& row : rows) {
+    for (const std::string command : {"pack", "unpack", "check"}) {
+      SCOPED_TRACE(command + " " + row.path);
+      const std::string out = command == "pack" ? " '" + folder.Path() + "/out.spf'" : "";
+      EXPECT_EQ(Shell("'" + tool + "' " + command + " '" + row.path + "'" + out +
+                      " >/dev/null 2>'" + err + "'"),
+                66);
+      EXPECT_EQ(Read(err), "orv-spfpack: Profile file " + row.path + " " + row.why + "\n");
+      EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/out.spf"));
+    }
+  }
 }

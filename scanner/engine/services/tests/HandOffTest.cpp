@@ -120,6 +120,13 @@ TEST_F(HandOffTest, TheMailHelperIsTheTablesRowOfXdgMimesAnswer) {
   EXPECT_EQ(UtilsQRN::GetSignatureForUsersDefaultEmail(), 0x4D41494Cu);  // 'MAIL'
   orv_test::InstallRecordingScript(fRoot.Folder(), "xdg-mime", "other.desktop");
   EXPECT_EQ(UtilsQRN::GetSignatureForUsersDefaultEmail(), 0x656D616Cu);  // 'emal'
+  // The question is the handler of the whole scheme "mailto".
+  const std::string asking = fRoot.Folder().Write(
+      "bin/xdg-mime",
+      "#!/bin/sh\n[ \"$*\" = 'query default x-scheme-handler/mailto' ] && echo mailer.desktop\n"
+      "exit 0\n");
+  std::filesystem::permissions(asking, std::filesystem::perms::owner_all);
+  EXPECT_EQ(UtilsQRN::GetSignatureForUsersDefaultEmail(), 0x4D41494Cu);  // 'MAIL'
   EXPECT_EQ(UtilsQRN::GetSignature(FSSpec{mailer}), 0x4D41494Cu);
   EXPECT_EQ(UtilsQRN::GetSignature(FSSpec{fRoot.Path("none")}), kUnknownType);
   FSSpec found;

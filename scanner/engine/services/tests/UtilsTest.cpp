@@ -10,16 +10,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/launch/Files.h"
 #include "platform/launch/LaunchInternal.h"
 #include "platform/orvutils/CF_auto_ptr.h"
+#include "platform/orvutils/RegionUtils.h"
 #include "scanner/engine/services/UtilsQRN.h"
 #include "scanner/engine/services/tests/ServicesFixture.h"
 #include "tests/support/scan/FakeClock.h"
 
 using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
+
+namespace util = com_orv_cups_tessel1_util_1_0;
 
 namespace {
 
@@ -155,30 +159,50 @@ TEST(UtilsTest, FourCharacterCodesAndTheSystemVersion) {
   EXPECT_TRUE(UtilsQRN::IsRunningNatively());
 }
 
-// Decimals follow the locale of the process's texts; the locales come from
-// localedef in a private folder (LOCPATH) when the system lacks them. The C
-// library keeps a copy of LOCPATH that it never frees at each newlocale, so
-// each row is formatted in a child process that ends without exit handlers.
-std::string FormatInChild(const std::string& locale, double value, int decimals) {
+// What `body` answers when it runs in a child process; "child failed" when
+// the child did not end well. The child ends through exit, running the exit
+// handlers, when `exitHandlers`, else through _exit.
+std::string InChild(const std::function<std::string()>& body, bool exitHandlers) {
   int fds[2];
   if (::pipe(fds) != 0) return "no pipe";
+  std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(fds[0]);
-    ::setenv("LANG", locale.c_str(), 1);
-    const std::string text = UtilsQRN::FixDecimalToCString(value, decimals);
-    const ssize_t written = ::write(fds[1], text.data(), text.size());
-    ::_exit(written == ssize_t(text.size()) ? 0 : 1);
+    const std::string text = body();
+    const bool written = ::write(fds[1], text.data(), text.size()) == ssize_t(text.size());
+    ::close(fds[1]);
+    if (exitHandlers) std::exit(written ? 0 : 1);
+    ::_exit(written ? 0 : 1);
   }
   ::close(fds[1]);
   std::string text;
-  char buffer[256];
+  char buffer[4096];
   for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
     text.append(buffer, std::size_t(n));
   ::close(fds[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "child failed";
+}
+
+// Decimals follow the locale of the process's texts; the locales come from
+// localedef in a private folder (LOCPATH) when the system lacks them. The C
+// library keeps a copy of LOCPATH that it never frees at each newlocale, so
+// each row is formatted in a child process that ends without exit handlers.
+// `region`, when not negative, is the Script Manager's region code set for
+// the process.
+std::string FormatInChild(const std::string& locale, double value, int decimals, long region = -1) {
+  return InChild(
+      [&] {
+        ::setenv("LANG", locale.c_str(), 1);
+        if (region >= 0) {
+          util::RegionUtils::SetScriptManagerVariable(util::RegionUtils::kScriptManagerRegionCode,
+                                                      region);
+        }
+        return UtilsQRN::FixDecimalToCString(value, decimals);
+      },
+      false);
 }
 
 TEST(UtilsTest, DecimalsFollowTheLocale) {
@@ -210,6 +234,28 @@ TEST(UtilsTest, DecimalsFollowTheLocale) {
       }
     }
     EXPECT_EQ(FormatInChild(name, row.value, row.decimals), row.expected) << name;
+  }
+}
+
+// English in Brazil (71) or Portugal (10) writes a decimal comma, whatever
+// the locale's own separator; English elsewhere keeps it. No locale data is
+// needed: a locale the system lacks has the '.' of the C library.
+TEST(UtilsTest, EnglishInBrazilOrPortugalWritesADecimalComma) {
+  orv_test::EnvironmentScope environment;
+  environment.Unset("LC_ALL").Unset("LC_MESSAGES").Unset("LC_PAPER");
+  struct Row {
+    const char* locale;
+    long region;  // the Script Manager's region set, or -1
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"en_BR.UTF-8", -1, "2,5"}, {"en.UTF-8", 71, "2,5"},    {"en_US.UTF-8", 10, "2,5"},
+      {"en_US.UTF-8", -1, "2.5"}, {"en_GB.UTF-8", -1, "2.5"}, {"en_US.UTF-8", 9, "2.5"},
+      {"en_US.UTF-8", 11, "2.5"}, {"ja_JP.UTF-8", 71, "2.5"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(FormatInChild(row.locale, 2.5, 1, row.region), row.expected)
+        << row.locale << " " << row.region;
   }
 }
 
@@ -264,16 +310,41 @@ TEST_F(FilesTest, FilesAreMadePrivatelyAndNeverThroughALink) {
   EXPECT_FALSE(UtilsQRN::IsFolderReadOnly(Url(fRoot.Path("home/none")).get()));
 }
 
-TEST_F(FilesTest, TheRawFileIsInThePrivateTemporaryFolder) {
+// The raw file lies in a work folder of the process's own inside the
+// private folder, so that two processes of one user never share it; the
+// folder goes, with what it holds, when the process ends.
+TEST_F(FilesTest, TheRawFileIsInAWorkFolderOfTheProcessRemovedAtItsEnd) {
   CF_auto_ptr<CFURLRef> raw(UtilsQRN::GetRawFileURL());
   const std::string path = PathOf(raw.get());
   EXPECT_EQ(orv::launch::LastComponent(path), "RawFile.raw");
   const std::string folder = orv::launch::ParentFolder(path);
-  EXPECT_EQ(folder, fRoot.Path("tmp/orv-" + std::to_string(::geteuid())));
+  const std::string privateFolder = fRoot.Path("tmp/orv-" + std::to_string(::geteuid()));
+  EXPECT_EQ(orv::launch::ParentFolder(folder), privateFolder);
+  EXPECT_EQ(orv::launch::LastComponent(folder).rfind("work-" + std::to_string(::getpid()) + ".", 0),
+            0u)
+      << folder;
   struct stat info;
   ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0700u);
+  CF_auto_ptr<CFURLRef> again(UtilsQRN::GetRawFileURL());
+  EXPECT_EQ(PathOf(again.get()), path);
+
+  // Another process: a folder of its own, gone when it exits.
+  const std::string theirs = InChild(
+      [] {
+        CF_auto_ptr<CFURLRef> its(UtilsQRN::GetRawFileURL());
+        const std::string mine = PathOf(its.get());
+        std::ofstream(mine) << "scan";
+        return mine;
+      },
+      true);
+  EXPECT_EQ(orv::launch::LastComponent(theirs), "RawFile.raw");
+  EXPECT_NE(orv::launch::ParentFolder(theirs), folder);
+  EXPECT_EQ(orv::launch::ParentFolder(orv::launch::ParentFolder(theirs)), privateFolder);
+  EXPECT_FALSE(std::filesystem::exists(orv::launch::ParentFolder(theirs)));
+  // This process's folder stays while it runs.
+  EXPECT_TRUE(std::filesystem::exists(folder));
 }
 
 TEST_F(FilesTest, TheDebugLogWritesStampedLinesOnTheClock) {
