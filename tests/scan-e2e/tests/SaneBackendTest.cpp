@@ -43,16 +43,22 @@ unsigned Linear(unsigned v) {
   return table[v];
 }
 
-// The engine started on the test backend's "Color pattern", in colour.
-class ColourPattern : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The engine started in colour on the test backend showing `picture`.
+struct BackendScan {
+  explicit BackendScan(const std::string& picture)
+      : config(std::map<std::string, std::string>{{"test-picture", "\"" + picture + "\""}}) {
     scan.Start();
     scan.engine->put_ImageType(scan_e2e::kColour);
   }
-  const orv_sane_test::SaneConfig config{
-      std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}}};
+  const orv_sane_test::SaneConfig config;  // before the engine: its environment
   EngineScan scan{ORV_BUILD_ROOT};
+};
+
+// The backend's "Color pattern".
+class ColourPattern : public ::testing::Test {
+ protected:
+  BackendScan backend{"Color pattern"};
+  EngineScan& scan = backend.scan;
 };
 
 // The samples of our scan that differ from scanimage's `theirs` cut at
@@ -129,13 +135,8 @@ TEST_F(ColourPattern, AFinalScanEqualsScanimagesOfTheSameGeometry) {
 // corner of the area it scans.
 class GridPattern : public ::testing::TestWithParam<int> {
  protected:
-  void SetUp() override {
-    scan.Start();
-    scan.engine->put_ImageType(scan_e2e::kColour);
-  }
-  const orv_sane_test::SaneConfig config{
-      std::map<std::string, std::string>{{"test-picture", "\"Grid\""}}};
-  EngineScan scan{ORV_BUILD_ROOT};
+  BackendScan backend{"Grid"};
+  EngineScan& scan = backend.scan;
 };
 
 // A selection of one inch square from (1, 1) inch: the backend's area is
@@ -172,6 +173,25 @@ TEST_P(GridPattern, ASubAreaIsCutFromTheCoveringScanPixelForPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, GridPattern, ::testing::Values(75, 300, 600));
+
+// A grey final is the device's grey scan, not the luminance of its colour
+// (the backend's grey "Color pattern" is a picture of its own), compared
+// as the colour final is.
+TEST_F(ColourPattern, AGreyFinalIsTheDevicesGreyScan) {
+  scan.engine->put_ImageType(scan_e2e::kGrey);
+  scan.engine->put_FinalResolution(100);
+  scan.engine->put_ScannerSelectionRect(kBed);
+  ASSERT_EQ(scan.Save(0, scan.PathOf("scan.tif")), S_OK);
+  EXPECT_EQ(scan.LastError(), 0);
+  const converter_test::Decoded ours = converter_test::ReadTiff(scan.PathOf("scan.tif"));
+  ASSERT_EQ(ours.error, "");
+  const converter_test::Decoded theirs = Scanimage(scan, "Gray", 100, {0, 0, 200, 200});
+  ASSERT_EQ(theirs.error, "");
+  ASSERT_EQ(ours.channels, 1u);
+  ASSERT_EQ(ours.width, kBedPixels);
+  ASSERT_EQ(ours.height, kBedPixels);
+  EXPECT_EQ(Differences(ours, theirs, 0, 0, 1), 0u);
+}
 
 // A preview ends its scan on the backend too: the final after it finds the
 // device free and scans.

@@ -65,7 +65,8 @@ TEST(SaneBundle, RecordsOfTheTestBackend) {
   EXPECT_EQ(d.maxExtentY, kBed);
   EXPECT_EQ(d.flags, 3u);  // colour, grey in hardware; no black and white
   EXPECT_EQ(d.flags2, 0u);
-  EXPECT_EQ(d.greyFlags, T_GREY_NTSC);
+  EXPECT_EQ(d.greyFlags, T_GREY_NTSC | T_GREY_SENSOR);  // SANE's Gray: a grey of its own
+  EXPECT_EQ(d.greySensorMaxResolution, 1200);
   EXPECT_EQ(d.scannerType, 0);
   EXPECT_EQ(std::vector<int>(d.colorDepths, d.colorDepths + 3), (std::vector<int>{8, 16, 0}));
   EXPECT_EQ(std::vector<int>(d.greyDepths, d.greyDepths + 3), (std::vector<int>{8, 16, 0}));
