@@ -6,6 +6,8 @@
 
 #include <sane/sane.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -327,19 +329,31 @@ TEST(SaneBundle, ASlowDeviceTimesTheWaitsOutThenDeliversThePage) {
 
 // The read calls of the reader, recorded with the TERR each answered.
 std::mutex gReadsLock;
+std::condition_variable gReadsChanged;
+int gReadsStarted = 0;
 std::vector<std::uint32_t> gReadTerrs;
 const IScanner* gScanner = nullptr;
 
 std::int32_t RecordedRead(std::uint32_t session, void* buffer, std::uint32_t wanted,
                           std::uint32_t* delivered, std::uint32_t* deviceError) {
+  {
+    std::lock_guard<std::mutex> guard(gReadsLock);
+    ++gReadsStarted;
+  }
+  gReadsChanged.notify_all();
   const std::int32_t result = gScanner->read(session, buffer, wanted, delivered, deviceError);
-  std::lock_guard<std::mutex> guard(gReadsLock);
-  gReadTerrs.push_back(*deviceError);
+  {
+    std::lock_guard<std::mutex> guard(gReadsLock);
+    gReadTerrs.push_back(*deviceError);
+  }
+  gReadsChanged.notify_all();
   return result;
 }
 
 // A cancel while a read is blocked in the device ends that read with TERR
-// 16, never as a short page, and the reader is joined.
+// 16, never as a short page, and the reader is joined. The cancel comes
+// while the reader is inside a read after the first, which waits for the
+// backend's next buffer (200 ms).
 TEST(SaneBundle, ACancelEndsTheBlockedReadAsCancelled) {
   SaneConfig config({{"read-delay", "true"}, {"read-delay-duration", "200000"}});
   OpenScanner s(Driver(), ORV_SANE_PRODUCT_ID);
@@ -348,6 +362,7 @@ TEST(SaneBundle, ACancelEndsTheBlockedReadAsCancelled) {
   {
     std::lock_guard<std::mutex> guard(gReadsLock);
     gReadTerrs.clear();
+    gReadsStarted = 0;
   }
   IScanner recorded = *s.scanner();
   recorded.read = RecordedRead;
@@ -364,6 +379,11 @@ TEST(SaneBundle, ACancelEndsTheBlockedReadAsCancelled) {
                             info.lines, &recorded, s.session(), 250, timedOut));
     phase = 0;
     ASSERT_EQ(status, 0);
+  }
+  {
+    std::unique_lock<std::mutex> lock(gReadsLock);
+    ASSERT_TRUE(
+        gReadsChanged.wait_for(lock, std::chrono::seconds(30), [] { return gReadsStarted >= 2; }));
   }
   reader.RequestCancel();
   ASSERT_TRUE(reader.Scan(0, buffer.data(), 65536, delivered, status, info.bytesPerLine, info.lines,
