@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "scanner/pipeline/Ttonemap.h"
@@ -114,22 +115,47 @@ constexpr unsigned kBedPixels = 788;
 // (2362 pixels), which the engine reduces: 787.
 constexpr unsigned kBedFromPreview = 787;
 
-TEST_F(ColourPattern, AFinalScanEqualsScanimagesOfTheSameGeometry) {
+// A final of the whole bed, in colour and in grey.
+struct BedRow {
+  const char* name;
+  std::int32_t imageType;
+  const char* mode;  // scanimage's
+  unsigned channels;
+};
+
+void PrintTo(const BedRow& row, std::ostream* out) { *out << row.name; }
+
+class WholeBed : public ::testing::TestWithParam<BedRow> {
+ protected:
+  BackendScan backend{"Color pattern"};
+  EngineScan& scan = backend.scan;
+};
+
+// Each is scanimage's of the same geometry in the same mode: a grey final
+// is the device's grey scan, not the luminance of its colour (the
+// backend's grey "Color pattern" is a picture of its own).
+TEST_P(WholeBed, AFinalEqualsScanimagesOfTheSameGeometryAndMode) {
+  scan.engine->put_ImageType(GetParam().imageType);
   scan.engine->put_FinalResolution(100);
   scan.engine->put_ScannerSelectionRect(kBed);
   ASSERT_EQ(scan.Save(0, scan.PathOf("scan.tif")), S_OK);
   EXPECT_EQ(scan.LastError(), 0);
   const converter_test::Decoded ours = converter_test::ReadTiff(scan.PathOf("scan.tif"));
   ASSERT_EQ(ours.error, "");
-  const converter_test::Decoded theirs = Scanimage(scan, "Color", 100, {0, 0, 200, 200});
+  const converter_test::Decoded theirs = Scanimage(scan, GetParam().mode, 100, {0, 0, 200, 200});
   ASSERT_EQ(theirs.error, "");
   ASSERT_EQ(ours.width, kBedPixels);
   ASSERT_EQ(ours.height, kBedPixels);
   ASSERT_EQ(theirs.width, 787u);
   ASSERT_EQ(theirs.height, 787u);
-  ASSERT_EQ(ours.channels, 3u);
+  ASSERT_EQ(ours.channels, GetParam().channels);
   EXPECT_EQ(Differences(ours, theirs, 0, 0, 1), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, WholeBed,
+                         ::testing::Values(BedRow{"Colour", scan_e2e::kColour, "Color", 3},
+                                           BedRow{"Grey", scan_e2e::kGrey, "Gray", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The backend's "Grid", black and white squares of 10 mm counted from the
 // corner of the area it scans.
@@ -173,25 +199,6 @@ TEST_P(GridPattern, ASubAreaIsCutFromTheCoveringScanPixelForPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, GridPattern, ::testing::Values(75, 300, 600));
-
-// A grey final is the device's grey scan, not the luminance of its colour
-// (the backend's grey "Color pattern" is a picture of its own), compared
-// as the colour final is.
-TEST_F(ColourPattern, AGreyFinalIsTheDevicesGreyScan) {
-  scan.engine->put_ImageType(scan_e2e::kGrey);
-  scan.engine->put_FinalResolution(100);
-  scan.engine->put_ScannerSelectionRect(kBed);
-  ASSERT_EQ(scan.Save(0, scan.PathOf("scan.tif")), S_OK);
-  EXPECT_EQ(scan.LastError(), 0);
-  const converter_test::Decoded ours = converter_test::ReadTiff(scan.PathOf("scan.tif"));
-  ASSERT_EQ(ours.error, "");
-  const converter_test::Decoded theirs = Scanimage(scan, "Gray", 100, {0, 0, 200, 200});
-  ASSERT_EQ(theirs.error, "");
-  ASSERT_EQ(ours.channels, 1u);
-  ASSERT_EQ(ours.width, kBedPixels);
-  ASSERT_EQ(ours.height, kBedPixels);
-  EXPECT_EQ(Differences(ours, theirs, 0, 0, 1), 0u);
-}
 
 // A preview ends its scan on the backend too: the final after it finds the
 // device free and scans.
