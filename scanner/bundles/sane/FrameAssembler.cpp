@@ -15,14 +15,17 @@ FrameAssembler::FrameAssembler(PageLayout page, FrameLayout frame, LineHook hook
     : fPage(page),
       fFrame(frame),
       fHook(std::move(hook)),
-      fDirect(frame.bytesPerLine == page.bytesPerLine && frame.pixelBytes >= page.bytesPerLine),
+      fDirect(frame.bytesPerLine == page.bytesPerLine && frame.pixelBytes >= page.bytesPerLine &&
+              frame.lineOffset == 0 && frame.byteOffset == 0),
+      fDropLines(std::max<std::int64_t>(frame.lineOffset, 0)),
+      fLeadingWhite(std::max<std::int64_t>(-frame.lineOffset, 0)),
       fFrameLine(frame.bytesPerLine),
       fPending(page.bytesPerLine) {
   if (fFrame.bytesPerLine == 0) fFrameEnded = true;  // a frame of no bytes has no lines
 }
 
 bool FrameAssembler::Backed() const {
-  return !fFrameEnded && (fFrame.lines < 0 || fLine < fFrame.lines);
+  return !fFrameEnded && (fFrame.lines < 0 || fFrameLines < fFrame.lines);
 }
 
 void FrameAssembler::WhiteLine() {
@@ -34,9 +37,14 @@ void FrameAssembler::WhiteLine() {
 }
 
 void FrameAssembler::FinishLine(const std::uint8_t* frameLine, std::uint32_t frameBytes) {
-  const std::uint32_t keep = std::min({frameBytes, fFrame.pixelBytes, fPage.bytesPerLine});
-  std::memcpy(fPending.data(), frameLine, keep);
-  std::memset(fPending.data() + keep, kWhite, fPage.bytesPerLine - keep);
+  // Page byte b is frame byte b + offset, where the frame has a pixel there.
+  const std::int64_t offset = fFrame.byteOffset;
+  const std::int64_t pixels = std::min(frameBytes, fFrame.pixelBytes);
+  const std::int64_t page = fPage.bytesPerLine;
+  const std::int64_t first = std::clamp<std::int64_t>(-offset, 0, page);
+  const std::int64_t end = std::clamp<std::int64_t>(pixels - offset, first, page);
+  std::memset(fPending.data(), kWhite, fPage.bytesPerLine);
+  if (end > first) std::memcpy(fPending.data() + first, frameLine + first + offset, end - first);
   if (fHook) fHook(fPending.data(), fPage.bytesPerLine);
   fPendingPosition = 0;
   fPendingLength = fPage.bytesPerLine;
@@ -45,9 +53,10 @@ void FrameAssembler::FinishLine(const std::uint8_t* frameLine, std::uint32_t fra
 
 bool FrameAssembler::FrameEnds(std::uint32_t partial) {
   fFrameEnded = true;
-  const bool early = fFrame.lines >= 0 && fLine < fFrame.lines;
-  // A line begun is kept, padded; a page that ends early ends after it.
-  if (partial > 0) FinishLine(fFrameLine.data(), partial);
+  const bool early = fFrame.lines >= 0 && fFrameLines < fFrame.lines;
+  // A line of the page begun is kept, padded; a page that ends early ends
+  // after it.
+  if (partial > 0 && fDropLines == 0) FinishLine(fFrameLine.data(), partial);
   if (early) fEnded = End::kEarly;
   return early;
 }
@@ -68,7 +77,8 @@ FrameAssembler::Result FrameAssembler::Read(std::uint8_t* out, std::uint32_t wan
       fEnded = End::kPage;
       break;
     }
-    if (!Backed()) {
+    if (fLeadingWhite > 0 || !Backed()) {
+      if (fLeadingWhite > 0) --fLeadingWhite;
       WhiteLine();
       continue;
     }
@@ -91,6 +101,7 @@ FrameAssembler::Result FrameAssembler::Read(std::uint8_t* out, std::uint32_t wan
       for (std::uint32_t i = 0; i < complete; ++i)
         if (fHook) fHook(target + std::size_t{i} * fPage.bytesPerLine, fPage.bytesPerLine);
       fLine += complete;
+      fFrameLines += complete;
       result.delivered += complete * fPage.bytesPerLine;
       if (status == SANE_STATUS_GOOD) continue;
       const std::uint32_t partial = filled % fPage.bytesPerLine;
@@ -114,7 +125,12 @@ FrameAssembler::Result FrameAssembler::Read(std::uint8_t* out, std::uint32_t wan
     const std::uint32_t fill = fFrameFill;
     fFrameFill = 0;
     if (status == SANE_STATUS_GOOD) {
-      FinishLine(fFrameLine.data(), fill);
+      ++fFrameLines;
+      if (fDropLines > 0) {
+        --fDropLines;  // a line above the page
+      } else {
+        FinishLine(fFrameLine.data(), fill);
+      }
     } else if (status == SANE_STATUS_EOF) {
       FrameEnds(fill);
     } else {

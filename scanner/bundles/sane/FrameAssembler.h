@@ -1,9 +1,12 @@
-// The page a scan promised, assembled from the frame SANE delivers: each
-// line cut or padded with white to the promised bytes per line, a frame
-// shorter than the promise padded with white lines, lines beyond it
-// dropped (never read). Pixels keep their place whatever the device does:
-// pixels it loses at the end of its lines, parameters that changed since
-// the promise, or reads of any size, down to one byte.
+// The page a scan promised, assembled from the frame SANE delivers: the
+// page's first line and first byte are a given line and byte of the frame
+// (the frame may begin before the page, or after it), each line cut or
+// padded with white to the promised bytes per line, a frame shorter than
+// the promise padded with white lines, lines beyond it dropped (never
+// read). Samples are copied, never resampled. Pixels keep their place
+// whatever the device does: pixels it loses at the end of its lines,
+// parameters that changed since the promise, or reads of any size, down to
+// one byte.
 //
 // The frame ends either where it said (its lines reached, or any end of a
 // frame of unknown length, a hand scanner's): the promised lines left are
@@ -30,6 +33,11 @@ struct FrameLayout {
   std::uint32_t bytesPerLine = 0;  // bytes SANE sends per line
   std::uint32_t pixelBytes = 0;    // of which the pixels it delivers
   std::int64_t lines = 0;          // -1: not known before the end
+  // Where the page begins in the frame: the frame line of the page's first
+  // line and the byte of a frame line where a page line begins (negative:
+  // the page begins that many white lines or bytes before the frame).
+  std::int64_t lineOffset = 0;
+  std::int64_t byteOffset = 0;
 };
 
 class FrameAssembler {
@@ -76,7 +84,10 @@ class FrameAssembler {
   LineHook fHook;
   bool fDirect;  // frame lines are page lines byte for byte
 
-  std::uint32_t fLine = 0;  // page lines made
+  std::uint32_t fLine = 0;         // page lines made
+  std::int64_t fFrameLines = 0;    // frame lines read whole
+  std::int64_t fDropLines = 0;     // frame lines before the page, still to read
+  std::int64_t fLeadingWhite = 0;  // white page lines before the frame, still to make
   std::uint64_t fDelivered = 0;
   bool fFrameEnded = false;
   End fEnded = End::kNone;

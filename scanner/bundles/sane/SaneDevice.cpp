@@ -39,19 +39,27 @@ class HandleOptions : public OptionSource {
   SANE_Handle fHandle;
 };
 
-// A count from SANE's parameters is taken unless it falls short of half
-// what the area and resolution give (fuzzy parameters before the start, a
-// count of 0): then the area's count is. A larger count is the device's
-// (a hand scanner's fixed width).
-std::int64_t Plausible(std::int64_t reported, std::int64_t estimate) {
-  if (estimate <= 0) return reported;
-  return reported > 0 && reported * 2 >= estimate ? reported : estimate;
+// A length in the geometry's unit in inches: mm, or pixels of `pixelDpi`.
+double ToInches(double length, SANE_Unit unit, std::uint32_t pixelDpi) {
+  if (unit == SANE_UNIT_PIXEL) return pixelDpi > 0 ? length / pixelDpi : 0;
+  return length / 25.4;
 }
 
-// Pixels of a length in the geometry's unit at a resolution.
-std::int64_t Pixels(double length, SANE_Unit unit, double dpi, std::uint32_t pixelDpi) {
-  double inches = unit == SANE_UNIT_PIXEL ? (pixelDpi > 0 ? length / pixelDpi : 0) : length / 25.4;
-  return static_cast<std::int64_t>(std::floor(inches * dpi + 1e-6));
+// How often the area grows to hold the page.
+constexpr int kAreaGrowths = 3;
+
+// Moves the far edge `name` out by at least `inches`, to a value its option
+// holds; whether it moved.
+bool Grow(OptionSource& options, const char* name, double inches, std::uint32_t pixelDpi,
+          SANE_Int* info) {
+  std::optional<NumberOption> edge = FindNumber(options, name);
+  if (!edge || !edge->active || !edge->settable) return false;
+  const std::optional<double> current = CurrentNumber(options, *edge);
+  if (!current) return false;
+  const double perInch = edge->unit == SANE_UNIT_PIXEL ? pixelDpi : 25.4;
+  double grown = Covering(*edge, *current + inches * perInch, true);
+  if (grown <= *current) return false;
+  return SetNumber(options, *edge, grown, info) == SANE_STATUS_GOOD && grown > *current;
 }
 
 }  // namespace
@@ -221,41 +229,72 @@ std::uint32_t SaneDevice::Apply(const SCANNER_PARAMETERS& p, Promise& promise) {
         return terr(s);
   }
   const std::uint32_t optical = std::max(caps->x.max, caps->y.present ? caps->y.max : 0u);
+  // The area asked of the device covers the request: each edge rounded
+  // outwards to what its option holds (whole millimetres, say). The page
+  // promised is the request's own, cut from what comes.
   const char* names[4] = {SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_X,
                           SANE_NAME_SCAN_BR_Y};
-  const std::uint32_t bed[4] = {
-      p.PixelLeft, p.PixelTop, p.PixelLeft + p.PixelWidth,
-      static_cast<std::uint32_t>(std::min<std::uint64_t>(bottom, caps->maxExtentY))};
-  double kept[4] = {};
-  SANE_Unit unit = SANE_UNIT_MM;
+  const std::uint32_t bottomEdge =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(bottom, caps->maxExtentY));
+  const std::uint32_t bed[4] = {p.PixelLeft, p.PixelTop, p.PixelLeft + p.PixelWidth, bottomEdge};
+  double corner[2] = {};  // where the frame begins, in inches: tl as the device kept it
   for (int i = 0; i < 4; ++i) {
     std::optional<NumberOption> edge = FindNumber(options, names[i]);
     if (!edge || (edge->unit != SANE_UNIT_MM && edge->unit != SANE_UNIT_PIXEL))
       return TERR_INVALID_PARAMETER;
-    unit = edge->unit;
-    kept[i] = FromBedUnits(bed[i], edge->unit, optical);
-    if (!Allows(*edge, kept[i])) return TERR_INVALID_PARAMETER;
-    if (SANE_Status s = SetNumber(options, *edge, kept[i], &info)) return terr(s);
+    const double wanted = FromBedUnits(bed[i], edge->unit, optical);
+    if (!Allows(*edge, wanted)) return TERR_INVALID_PARAMETER;
+    if (i < 2) corner[i] = bed[i] / 300.0;
+    // A device whose area is not set (a hand scanner's) begins where asked.
+    if (!edge->active || !edge->settable) continue;
+    double kept = Covering(*edge, wanted, i >= 2);
+    if (SANE_Status s = SetNumber(options, *edge, kept, &info)) return terr(s);
+  }
+  for (int i = 0; i < 2; ++i) {
+    std::optional<NumberOption> edge = FindNumber(options, names[i]);
+    if (!edge || !edge->active) continue;
+    if (std::optional<double> kept = CurrentNumber(options, *edge))
+      corner[i] = ToInches(*kept, edge->unit, optical);
   }
 
-  SANE_Parameters params{};
-  if (SANE_Status s = sane_get_parameters(fHandle, &params)) return terr(s);
+  // The request's pixels and lines, rounded up, as every driver delivers
+  // them; the first is the frame's pixel nearest the request's corner.
   const int channels = color ? 3 : 1;
-  if (!DeliverableFormat(params.format) || (params.format == SANE_FRAME_RGB) != color ||
-      params.depth != p.BitsPerChannel)
-    return TERR_NOT_IMPLEMENTED;
-  const std::int64_t width =
-      Plausible(params.pixels_per_line, Pixels(kept[2] - kept[0], unit, xres, optical));
-  const std::int64_t lines =
-      Plausible(params.lines, Pixels(kept[3] - kept[1], unit, yres, optical));
+  const std::int64_t width = (std::int64_t{p.PixelWidth} * p.XResolution + 299) / 300;
+  const std::int64_t lines = (std::int64_t{bottomEdge - p.PixelTop} * p.YResolution + 299) / 300;
   const std::int64_t bytesPerLine = width * channels * p.BitsPerChannel / 8;
   if (width <= 0 || lines <= 0 || bytesPerLine > UINT32_MAX || lines > UINT32_MAX)
     return TERR_INVALID_PARAMETER;
+  std::int64_t columnOffset = std::llround((p.PixelLeft / 300.0 - corner[0]) * xres);
+  std::int64_t lineOffset = std::llround((p.PixelTop / 300.0 - corner[1]) * yres);
+
+  // A device may count fewer pixels than its area holds (rounded down): the
+  // area grows at its far edges, a step or two, until the frame holds the
+  // page or the edges reach the bed's end.
+  SANE_Parameters params{};
+  for (int attempt = 0;; ++attempt) {
+    if (SANE_Status s = sane_get_parameters(fHandle, &params)) return terr(s);
+    if (attempt == kAreaGrowths) break;
+    const std::int64_t shortX = columnOffset + width - params.pixels_per_line;
+    const std::int64_t shortY = params.lines < 0 ? 0 : lineOffset + lines - params.lines;
+    bool grown = false;
+    if (shortX > 0) grown |= Grow(options, SANE_NAME_SCAN_BR_X, shortX / xres, optical, &info);
+    if (shortY > 0) grown |= Grow(options, SANE_NAME_SCAN_BR_Y, shortY / yres, optical, &info);
+    if (!grown) break;
+  }
+  if (!DeliverableFormat(params.format) || (params.format == SANE_FRAME_RGB) != color ||
+      params.depth != p.BitsPerChannel)
+    return TERR_NOT_IMPLEMENTED;
+  // A hand scanner's frame (of lines not known before its end) is what it
+  // was moved over, wherever its area is set: the page begins with it.
+  if (params.lines < 0) columnOffset = lineOffset = 0;
   promise.parameters = p;
   promise.page.bytesPerLine = static_cast<std::uint32_t>(bytesPerLine);
   promise.page.lines = static_cast<std::uint32_t>(lines);
   promise.channels = channels;
   promise.depth = p.BitsPerChannel;
+  promise.columnOffset = columnOffset;
+  promise.lineOffset = lineOffset;
   return TERR_NONE;
 }
 
@@ -338,6 +377,8 @@ std::uint32_t SaneDevice::StartScan(std::uint32_t session, const SCANNER_PARAMET
   frame.pixelBytes =
       static_cast<std::uint32_t>(std::min<std::int64_t>(pixelBytes, frame.bytesPerLine));
   frame.lines = params.lines < 0 ? -1 : params.lines;
+  frame.lineOffset = promise.lineOffset;
+  frame.byteOffset = promise.columnOffset * promise.channels * promise.depth / 8;
   auto scan = std::make_unique<Scan>();
   scan->session = session;
   scan->feeder = feeder;

@@ -84,6 +84,10 @@ class SaneDevice {
     PageLayout page;
     int channels = 0;
     int depth = 0;
+    // The frame's pixel and line where the page begins (negative: before
+    // the frame).
+    std::int64_t columnOffset = 0;
+    std::int64_t lineOffset = 0;
   };
   // The scan between start and end.
   struct Scan {

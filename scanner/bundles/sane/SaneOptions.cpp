@@ -81,6 +81,7 @@ std::optional<NumberOption> FindNumber(OptionSource& source, const char* name) {
     option.range = true;
     option.min = Value(d->constraint.range->min, option.fixed);
     option.max = Value(d->constraint.range->max, option.fixed);
+    option.quant = std::max(0.0, Value(d->constraint.range->quant, option.fixed));
     if (option.max < option.min) return std::nullopt;
     return option;
   }
@@ -161,6 +162,29 @@ bool Allows(const NumberOption& option, double value) {
   if (option.range) return value >= option.min - slack && value <= option.max + slack;
   return std::any_of(option.words.begin(), option.words.end(),
                      [&](double w) { return std::fabs(w - value) <= slack; });
+}
+
+double Covering(const NumberOption& option, double value, bool up) {
+  // Values that differ by less than this are one (SANE_FIX's step).
+  constexpr double kSame = 1e-6;
+  if (!option.range) {
+    if (option.words.empty()) return value;
+    double best = 0;
+    bool found = false;
+    for (double w : option.words) {
+      const bool side = up ? w >= value - kSame : w <= value + kSame;
+      if (side && (!found || (up ? w < best : w > best))) best = w, found = true;
+    }
+    if (found) return best;
+    return up ? *std::max_element(option.words.begin(), option.words.end())
+              : *std::min_element(option.words.begin(), option.words.end());
+  }
+  double step = option.quant;
+  if (!option.fixed) step = std::max(1.0, std::round(step));
+  if (step <= 0) step = 1.0 / 65536;
+  const double steps = (value - option.min) / step;
+  const double n = up ? std::ceil(steps - kSame / step) : std::floor(steps + kSame / step);
+  return std::clamp(option.min + n * step, option.min, option.max);
 }
 
 bool IsFeederSource(const std::string& name) {

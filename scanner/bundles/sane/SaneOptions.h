@@ -39,6 +39,7 @@ struct NumberOption {
   SANE_Unit unit = SANE_UNIT_NONE;
   bool range = false;  // else a word list
   double min = 0, max = 0;
+  double quant = 0;           // a range's step (0: any value)
   std::vector<double> words;  // the word list, in list order
   bool active = false;
   bool settable = false;
@@ -80,6 +81,12 @@ SANE_Status SetBool(OptionSource& source, const BoolOption& option, bool value, 
 // Whether a number lies inside the option's constraint (a range's bounds,
 // a member of a word list).
 bool Allows(const NumberOption& option, double value);
+// The value the option can hold nearest `value` on one side: the greatest
+// at most `value` (`up` false) or the least at least it (`up` true), within
+// the constraint (a range's steps from its minimum, whole numbers for INT,
+// SANE_FIX's 1/65536 for FIXED; a word list's members); the bound nearest
+// when none lies on that side.
+double Covering(const NumberOption& option, double value, bool up);
 
 // Whether a source name names a document feeder, and a duplex one.
 bool IsFeederSource(const std::string& name);

@@ -52,7 +52,13 @@ OrvDeviceInfo DeviceInfoOf(const DeviceCapabilities& device) {
   info.maxExtentX = source->maxExtentX;
   info.maxExtentY = source->maxExtentY;
   if (source->color) info.flags |= 1;
-  if (source->grey) info.flags |= 2;
+  if (source->grey) {
+    // SANE's Gray mode is the device's own grey: a grey sensor up to the
+    // highest resolution, which the device layer scans in on every source.
+    info.flags |= 2;
+    info.greyFlags |= T_GREY_SENSOR;
+    info.greySensorMaxResolution = info.opticalResolution;
+  }
   if (source->color) Depths(source->depths, info.colorDepths);
   if (source->grey) Depths(source->depths, info.greyDepths);
   return info;

@@ -48,6 +48,15 @@ bool FeederGrey(std::int32_t channel, const ImageTypeDevice& d, CLog& log) {
   return false;
 }
 
+// Whether the flatbed makes the grey asked for: plain grey from a grey
+// sensor that reaches the resolution (a device's own grey mode); any other
+// grey on the flatbed is made from colour.
+bool FlatbedGrey(std::int32_t channel, const ImageTypeDevice& d) {
+  const std::int32_t limit = d.device->greySensorMaxResolution;
+  return channel == kColorChannelGrey && (d.device->greyFlags & kGreySensor) != 0 &&
+         limit >= d.resX && limit >= d.resY;
+}
+
 void Adapter(_IMAGE_TYPE* t, const _SCAN_PROPS_4& scan, const ImageTypeDevice& d,
              std::uint8_t deepest, CLog& log) {
   if (deepest == 16) t->bitsPerChannel = 16;
@@ -78,7 +87,7 @@ void FlatbedOrFeeder(_IMAGE_TYPE* t, const _SCAN_PROPS_4& scan, const ImageTypeD
     if ((device.flags & kGreyInHardware) == 0) {
       t->colorChannel = kColorChannelRGB;
       t->bitsPerChannel = FirstDepth(colour);
-    } else if (!feeder || !FeederGrey(t->colorChannel, d, log)) {
+    } else if (feeder ? !FeederGrey(t->colorChannel, d, log) : !FlatbedGrey(t->colorChannel, d)) {
       t->colorChannel = kColorChannelRGB;
     }
   }

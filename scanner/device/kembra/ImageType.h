@@ -1,7 +1,8 @@
 #pragma once
 // The image type a scan asks for as the one the hardware delivers: its
 // depth from the source's depth lists, grey kept only where the device
-// makes it (the feeder's document mode), infrared added where the source
+// makes it (the feeder's document mode, a grey sensor on the flatbed),
+// infrared added where the source
 // can scan it, black and white and dithering where the device does them.
 
 #include "scanner/device/KembraTypes.h"

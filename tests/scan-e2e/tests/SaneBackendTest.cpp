@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "scanner/pipeline/Ttonemap.h"
@@ -42,50 +44,161 @@ unsigned Linear(unsigned v) {
   return table[v];
 }
 
-// The engine started on the test backend's "Color pattern", in colour.
-class ColourPattern : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The engine started in colour on the test backend showing `picture`.
+struct BackendScan {
+  explicit BackendScan(const std::string& picture)
+      : config(std::map<std::string, std::string>{{"test-picture", "\"" + picture + "\""}}) {
     scan.Start();
     scan.engine->put_ImageType(scan_e2e::kColour);
   }
-  const orv_sane_test::SaneConfig config{
-      std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}}};
+  const orv_sane_test::SaneConfig config;  // before the engine: its environment
   EngineScan scan{ORV_BUILD_ROOT};
 };
 
-TEST_F(ColourPattern, AFinalScanEqualsScanimagesOfTheSameGeometry) {
+// The backend's "Color pattern".
+class ColourPattern : public ::testing::Test {
+ protected:
+  BackendScan backend{"Color pattern"};
+  EngineScan& scan = backend.scan;
+};
+
+// The samples of our scan that differ from scanimage's `theirs` cut at
+// (column, line), by more than `tolerance`: each of ours is the sample of
+// theirs at its place in the cut, through the scanner tone curve, and
+// white where theirs has none. The first few are reported.
+std::size_t Differences(const converter_test::Decoded& ours, const converter_test::Decoded& theirs,
+                        unsigned column, unsigned line, int tolerance) {
+  EXPECT_EQ(ours.channels, theirs.channels);
+  const unsigned channels = ours.channels;
+  std::size_t wrong = 0;
+  for (unsigned y = 0; y < ours.height; ++y) {
+    for (unsigned x = 0; x < ours.width; ++x) {
+      for (unsigned c = 0; c < channels; ++c) {
+        const unsigned got = ours.samples[(std::size_t{y} * ours.width + x) * channels + c];
+        const unsigned tx = x + column, ty = y + line;
+        const unsigned want =
+            tx < theirs.width && ty < theirs.height
+                ? Linear(theirs.samples[(std::size_t{ty} * theirs.width + tx) * channels + c])
+                : 255;
+        if (std::abs(int(got) - int(want)) > tolerance && wrong++ < 5)
+          ADD_FAILURE() << "line " << y << " pixel " << x << " sample " << c << ": " << got
+                        << ", scanimage " << want;
+      }
+    }
+  }
+  return wrong;
+}
+
+// scanimage -d test:0 of `area` (mm: left, top, width, length) at
+// `resolution` in `mode`, as TIFF.
+converter_test::Decoded Scanimage(const EngineScan& scan, const std::string& mode, int resolution,
+                                  const int (&area)[4]) {
+  const std::string reference = scan.PathOf("reference.tif");
+  const std::string command = "LD_PRELOAD='" ORV_SANE_HOST_PRELOAD "' scanimage -d test:0 --mode " +
+                              mode + " --resolution " + std::to_string(resolution) + " -l " +
+                              std::to_string(area[0]) + " -t " + std::to_string(area[1]) + " -x " +
+                              std::to_string(area[2]) + " -y " + std::to_string(area[3]) +
+                              " --format=tiff > '" + reference + "'";
+  if (std::system(command.c_str()) != 0) {
+    converter_test::Decoded failed;
+    failed.error = "scanimage failed";
+    return failed;
+  }
+  return converter_test::ReadTiff(reference);
+}
+
+// The whole bed: its 2362 (1/300 inch) at 100 dpi are 788 pixels and lines,
+// rounded up; the backend's 200 mm are 787, so that the page's last pixel
+// and line, mostly beyond the bed, are white.
+constexpr unsigned kBedPixels = 788;
+// A feeder's page saved at 100 dpi from a 300 dpi preview of the stack
+// (2362 pixels), which the engine reduces: 787.
+constexpr unsigned kBedFromPreview = 787;
+
+// A final of the whole bed, in colour and in grey.
+struct BedRow {
+  const char* name;
+  std::int32_t imageType;
+  const char* mode;  // scanimage's
+  unsigned channels;
+};
+
+void PrintTo(const BedRow& row, std::ostream* out) { *out << row.name; }
+
+class WholeBed : public ::testing::TestWithParam<BedRow> {
+ protected:
+  BackendScan backend{"Color pattern"};
+  EngineScan& scan = backend.scan;
+};
+
+// Each is scanimage's of the same geometry in the same mode: a grey final
+// is the device's grey scan, not the luminance of its colour (the
+// backend's grey "Color pattern" is a picture of its own).
+TEST_P(WholeBed, AFinalEqualsScanimagesOfTheSameGeometryAndMode) {
+  scan.engine->put_ImageType(GetParam().imageType);
   scan.engine->put_FinalResolution(100);
   scan.engine->put_ScannerSelectionRect(kBed);
   ASSERT_EQ(scan.Save(0, scan.PathOf("scan.tif")), S_OK);
   EXPECT_EQ(scan.LastError(), 0);
   const converter_test::Decoded ours = converter_test::ReadTiff(scan.PathOf("scan.tif"));
   ASSERT_EQ(ours.error, "");
-  const std::string reference = scan.PathOf("reference.tif");
-  const std::string command =
-      "LD_PRELOAD='" ORV_SANE_HOST_PRELOAD
-      "' scanimage -d test:0 --mode Color --resolution 100 -l 0 -t 0 -x 200 -y 200 "
-      "--format=tiff > '" +
-      reference + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const converter_test::Decoded theirs = converter_test::ReadTiff(reference);
+  const converter_test::Decoded theirs = Scanimage(scan, GetParam().mode, 100, {0, 0, 200, 200});
   ASSERT_EQ(theirs.error, "");
-  ASSERT_EQ(ours.width, 787u);
-  ASSERT_EQ(ours.height, 787u);
-  ASSERT_EQ(theirs.width, ours.width);
-  ASSERT_EQ(theirs.height, ours.height);
-  ASSERT_EQ(ours.channels, 3u);
-  ASSERT_EQ(ours.samples.size(), theirs.samples.size());
-  std::size_t wrong = 0;
-  for (std::size_t i = 0; i < ours.samples.size(); ++i) {
-    const int expected = int(Linear(theirs.samples[i]));
-    if (std::abs(int(ours.samples[i]) - expected) > 1 && wrong++ < 5) {
-      ADD_FAILURE() << "sample " << i << ": " << ours.samples[i] << ", scanimage "
-                    << theirs.samples[i] << " (linear " << expected << ")";
-    }
-  }
-  EXPECT_EQ(wrong, 0u);
+  ASSERT_EQ(ours.width, kBedPixels);
+  ASSERT_EQ(ours.height, kBedPixels);
+  ASSERT_EQ(theirs.width, 787u);
+  ASSERT_EQ(theirs.height, 787u);
+  ASSERT_EQ(ours.channels, GetParam().channels);
+  EXPECT_EQ(Differences(ours, theirs, 0, 0, 1), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, WholeBed,
+                         ::testing::Values(BedRow{"Colour", scan_e2e::kColour, "Color", 3},
+                                           BedRow{"Grey", scan_e2e::kGrey, "Gray", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The backend's "Grid", black and white squares of 10 mm counted from the
+// corner of the area it scans.
+class GridPattern : public ::testing::TestWithParam<int> {
+ protected:
+  BackendScan backend{"Grid"};
+  EngineScan& scan = backend.scan;
+};
+
+// A selection of one inch square from (1, 1) inch: the backend's area is
+// whole millimetres, so the bundle asks millimetres that cover it (from 25)
+// and cuts from what comes the selection's own pixels, which begin at the
+// pixel of the covering scan nearest 0.4 mm in, never resampling. The
+// reference is scanimage's scan from the same corner, larger on every
+// side (the backend's picture counts from the corner).
+TEST_P(GridPattern, ASubAreaIsCutFromTheCoveringScanPixelForPixel) {
+  const int resolution = GetParam();
+  scan.engine->put_FinalResolution(resolution);
+  scan.engine->put_ScannerSelectionRect(tagRECT{300, 300, 600, 600});
+  ASSERT_EQ(scan.Save(0, scan.PathOf("scan.tif")), S_OK);
+  EXPECT_EQ(scan.LastError(), 0);
+  const converter_test::Decoded ours = converter_test::ReadTiff(scan.PathOf("scan.tif"));
+  ASSERT_EQ(ours.error, "");
+  const converter_test::Decoded theirs = Scanimage(scan, "Color", resolution, {25, 25, 30, 30});
+  ASSERT_EQ(theirs.error, "");
+  ASSERT_EQ(ours.channels, 3u);
+  // The engine's size of the selection: one inch, or the pixels of an
+  // inch and 1/300 where it asks that much (rounded up).
+  const unsigned most = unsigned((301 * resolution + 299) / 300);
+  ASSERT_GE(ours.width, unsigned(resolution));
+  ASSERT_LE(ours.width, most);
+  ASSERT_GE(ours.height, unsigned(resolution));
+  ASSERT_LE(ours.height, most);
+  const unsigned offset = unsigned(std::lround(0.4 / 25.4 * resolution));
+  ASSERT_GE(theirs.width, ours.width + offset);
+  ASSERT_GE(theirs.height, ours.height + offset);
+  EXPECT_EQ(Differences(ours, theirs, offset, offset, 0), 0u);
+  std::size_t grey = 0;
+  for (unsigned sample : ours.samples) grey += sample != 0 && sample != 255;
+  EXPECT_EQ(grey, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, GridPattern, ::testing::Values(75, 300, 600));
 
 // A preview ends its scan on the backend too: the final after it finds the
 // device free and scans.
@@ -99,8 +212,8 @@ TEST_F(ColourPattern, AFinalAfterAPreviewScans) {
   EXPECT_EQ(scan.sink.Count("ErrorHandler"), 0);
   const converter_test::Decoded ours = converter_test::ReadTiff(scan.PathOf("scan.tif"));
   ASSERT_EQ(ours.error, "");
-  EXPECT_EQ(ours.width, 787u);
-  EXPECT_EQ(ours.height, 787u);
+  EXPECT_EQ(ours.width, kBedPixels);
+  EXPECT_EQ(ours.height, kBedPixels);
 }
 
 // The backend's feeder cannot scan a sheet again: its preview is scanned
@@ -129,8 +242,8 @@ TEST_F(ColourPattern, AFeederPreviewIsShownAtAPreviewsSize) {
   EXPECT_EQ(scan.LastError(), 0);
   const converter_test::Decoded page = converter_test::ReadTiff(scan.PathOf("page.tif"));
   ASSERT_EQ(page.error, "");
-  EXPECT_EQ(page.width, 787u);
-  EXPECT_EQ(page.height, 787u);
+  EXPECT_EQ(page.width, kBedPixels);
+  EXPECT_EQ(page.height, kBedPixels);
 }
 
 // A final with the backend answering `status` to every read: what differs
@@ -194,8 +307,8 @@ TEST_F(ColourPattern, TheFeedersTenSheetsArePreviewedAndSavedAsTenPages) {
     EXPECT_EQ(scan.LastError(), 0);
     const converter_test::Decoded d = converter_test::ReadTiff(file);
     EXPECT_EQ(d.error, "");
-    EXPECT_EQ(d.width, 787u);
-    EXPECT_EQ(d.height, 787u);
+    EXPECT_EQ(d.width, kBedFromPreview);
+    EXPECT_EQ(d.height, kBedFromPreview);
     scan.engine->NextPageADFMultiPagePreview();
     scan.WhileBusy();
   }

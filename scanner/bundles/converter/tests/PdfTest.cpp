@@ -5,8 +5,10 @@
 // images the pixels (16 bits by the written rule). A source that does not
 // decode leaves no PDF and prints nothing.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -24,6 +26,7 @@ using namespace converter_test;
 
 constexpr const char* kPdfInfo = "/usr/bin/pdfinfo";
 constexpr const char* kPdfImages = "/usr/bin/pdfimages";
+constexpr const char* kPdfToPpm = "/usr/bin/pdftoppm";
 
 // An 8-bit image of a pattern (RGB or grey), for the non-raw pages.
 Decoded Picture(std::uint32_t width, std::uint32_t height, std::uint32_t channels) {
@@ -152,6 +155,99 @@ TEST_F(PdfTest, HasOnePageASourceEachAsLargeAsItsImage) {
       got.xResolution = got.yResolution = 0;
       EXPECT_EQ(Difference(got, page.pixels), "");
     }
+  }
+}
+
+// A large RGB TIFF that costs little: `rows` rows of `width` pixels, each
+// row one colour, deflated in strips of 64 rows.
+void WriteStripedTiff(const std::string& path, std::uint32_t width, std::uint32_t rows) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, rows);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 64);
+  std::vector<std::uint8_t> row(std::size_t{width} * 3);
+  for (std::uint32_t y = 0; y < rows; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      row[3 * x] = static_cast<std::uint8_t>(y);
+      row[3 * x + 1] = static_cast<std::uint8_t>(y >> 8);
+      row[3 * x + 2] = 0x80;
+    }
+    ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
+  }
+  TIFFClose(tif);
+}
+
+// A page is decoded and encoded in bands: joining an 8192 x 8192 TIFF peaks
+// at no more than its decoded page (4 bytes a pixel) and 64 MiB, where
+// holding the page and its encoding at once took twice the page.
+TEST(PdfMemory, ABigPagePeaksAtItsDecodedSizeAndLittleMore) {
+  orv_test::TempFolder folder("orv-converter");
+  constexpr std::uint32_t kSide = 8192;
+  const std::string tif = folder.PathOf("big.tif");
+  WriteStripedTiff(tif, kSide, kSide);
+  const std::string pdf = folder.PathOf("big.pdf");
+  const ChildRun run = RunProgram({ORV_RAWCONVERT, "--type", "PDF", tif, pdf});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  constexpr long kDecodedKiB = long{kSide} * kSide * 4 / 1024;
+  EXPECT_GT(run.maxRssKiB, 0);
+  EXPECT_LE(run.maxRssKiB, kDecodedKiB + 64 * 1024) << "decoded page " << kDecodedKiB << " KiB";
+  const PdfInfo info = ReadInfo(pdf, 1);
+  EXPECT_EQ(info.pages, 1);
+  ASSERT_EQ(info.sizes.count(1), 1u);
+  EXPECT_NEAR(info.sizes.at(1).first, kSide, 0.01);  // 72 dpi: a point a pixel
+}
+
+// A page of more than a band's pixels (1100 x 1000: bands of 953 rows)
+// comes as its bands' images, top down, which together are the page's
+// pixels: from a raw file, a TIFF and a PNG.
+TEST_F(PdfTest, APageOfSeveralBandsIsItsPixels) {
+  ASSERT_TRUE(fPlugIn.Loaded());
+  constexpr std::uint32_t kWidth = 1100, kHeight = 1000;
+  AddRaw(kColourCodes[0], kWidth, kHeight, 300);
+  const Decoded colour = Picture(kWidth, kHeight, 3);
+  WriteTiff(fFolder.PathOf("page.tif"), colour, 72);
+  fPages.push_back({fFolder.PathOf("page.tif"), kWidth, kHeight, "image", colour});
+  WritePng(fFolder.PathOf("page.png"), colour, 72);
+  fPages.push_back({fFolder.PathOf("page.png"), kWidth, kHeight, "image", colour});
+  std::vector<const char*> sources;
+  for (const Page& p : fPages) sources.push_back(p.file.c_str());
+  const std::string pdf = fFolder.PathOf("scan.pdf");
+  ASSERT_EQ(fPlugIn.ConvertFileToSinglePDF(sources.data(), int(sources.size()), pdf.c_str()), 0);
+  for (int i = 1; i <= int(fPages.size()); ++i) {
+    SCOPED_TRACE(fPages[i - 1].file);
+    const std::string n = std::to_string(i);
+    const std::string prefix = fFolder.PathOf("band-" + n);
+    ASSERT_EQ(RunProgram({kPdfImages, "-png", "-f", n, "-l", n, pdf, prefix}).status, 0);
+    Decoded page;
+    for (const char* band : {"-000.png", "-001.png"}) {
+      const Decoded b = ReadPng(prefix + band);
+      ASSERT_EQ(b.error, "");
+      page.width = b.width;
+      page.height += b.height;
+      page.channels = b.channels;
+      page.bits = b.bits;
+      page.samples.insert(page.samples.end(), b.samples.begin(), b.samples.end());
+    }
+    EXPECT_FALSE(std::ifstream(prefix + "-002.png").good());
+    EXPECT_EQ(Difference(page, fPages[i - 1].pixels), "");
+    // Drawn at their places: the page rendered at its resolution.
+    const std::string dpi = i == 1 ? "300" : "72";
+    ASSERT_EQ(RunProgram({kPdfToPpm, "-r", dpi, "-aa", "no", "-aaVector", "no", "-png", "-f", n,
+                          "-l", n, "-singlefile", pdf, prefix})
+                  .status,
+              0);
+    Decoded shown = ReadPng(prefix + ".png");
+    shown.xResolution = shown.yResolution = 0;
+    shown.unit = "";
+    ASSERT_EQ(shown.width, kWidth);
+    ASSERT_EQ(shown.height, kHeight);
+    EXPECT_GE(Psnr(shown, fPages[i - 1].pixels), 30.0);
   }
 }
 

@@ -33,16 +33,21 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-// What the page must hold: each frame line's first pixel bytes, cut or
-// padded with white, white lines after the frame, a line begun padded.
+// What the page must hold: page line l, byte b is the frame's line l +
+// lineOffset, byte b + byteOffset where the frame has a pixel there, else
+// white: lines and bytes outside the frame, white lines after it, a line
+// begun padded.
 std::vector<std::uint8_t> Expected(const Case& c) {
   std::vector<std::uint8_t> page;
   for (std::uint32_t l = 0; l < c.pageLines; ++l) {
     for (std::uint32_t b = 0; b < c.page.bytesPerLine; ++b) {
-      const std::uint64_t at = std::uint64_t{l} * c.frame.bytesPerLine + b;
-      const bool fromFrame =
-          b < c.frame.pixelBytes && at < c.sent && (c.frame.lines < 0 || l < c.frame.lines);
-      page.push_back(fromFrame ? Byte(l, b) : 0xFF);
+      const std::int64_t fl = l + c.frame.lineOffset;
+      const std::int64_t fb = b + c.frame.byteOffset;
+      const std::int64_t at = fl * c.frame.bytesPerLine + fb;
+      const bool fromFrame = fl >= 0 && fb >= 0 && fb < c.frame.pixelBytes && at < c.sent &&
+                             (c.frame.lines < 0 || fl < c.frame.lines);
+      page.push_back(
+          fromFrame ? Byte(static_cast<std::uint32_t>(fl), static_cast<std::uint32_t>(fb)) : 0xFF);
     }
   }
   return page;
@@ -60,6 +65,13 @@ const Case kCases[] = {
     {"HandScannerShort", {30, 5}, {30, 30, -1}, 75, false, 5},
     {"HandScannerLong", {30, 3}, {30, 30, -1}, 300, false, 3},
     {"NothingSent", {30, 3}, {30, 30, 3}, 0, true, 0},
+    // The page inside a frame that covers it: lines above it and bytes
+    // left of it dropped, the page's own cut out.
+    {"CutFromACoveringFrame", {18, 3}, {30, 30, 5, 1, 6}, 150, false, 3},
+    {"CutToTheFramesEnd", {27, 4}, {30, 28, 5, 2, 3}, 150, false, 4},
+    {"CoveringFrameEndsEarly", {18, 4}, {30, 30, 6, 2, 6}, 105, true, 2},
+    // A frame that begins inside the page: white lines and bytes before it.
+    {"FrameInsideThePage", {30, 4}, {30, 30, 3, -1, -6}, 90, false, 4},
 };
 
 class Assembler : public ::testing::TestWithParam<std::tuple<Case, std::uint32_t, std::uint32_t>> {

@@ -6,6 +6,8 @@
 
 #include <sane/sane.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -40,7 +42,8 @@ SCANNER_PARAMETERS Scan(std::uint32_t mode, std::uint32_t width, std::uint32_t l
   return p;
 }
 
-// 20 x 20 mm, 200 x 200 mm.
+// 20 x 20 mm, 200 x 200 mm; the window at 50 dpi is 40 pixels (39.3,
+// rounded up).
 constexpr std::uint32_t kWindow = 236, kBed = 2362;
 
 DriverBundle& Driver() {
@@ -64,7 +67,8 @@ TEST(SaneBundle, RecordsOfTheTestBackend) {
   EXPECT_EQ(d.maxExtentY, kBed);
   EXPECT_EQ(d.flags, 3u);  // colour, grey in hardware; no black and white
   EXPECT_EQ(d.flags2, 0u);
-  EXPECT_EQ(d.greyFlags, T_GREY_NTSC);
+  EXPECT_EQ(d.greyFlags, T_GREY_NTSC | T_GREY_SENSOR);  // SANE's Gray: a grey of its own
+  EXPECT_EQ(d.greySensorMaxResolution, 1200);
   EXPECT_EQ(d.scannerType, 0);
   EXPECT_EQ(std::vector<int>(d.colorDepths, d.colorDepths + 3), (std::vector<int>{8, 16, 0}));
   EXPECT_EQ(std::vector<int>(d.greyDepths, d.greyDepths + 3), (std::vector<int>{8, 16, 0}));
@@ -288,7 +292,7 @@ TEST(SaneBundle, ThreePassIsTurnedOff) {
       {{"three-pass", "true"}, {"mode", "Color"}, {"test-picture", "\"Color pattern\""}});
   OpenScanner s(Driver(), ORV_SANE_PRODUCT_ID);
   const OrvScanInfo info = s.StartScan(Scan(T_COLOR, kWindow, kWindow, 50));
-  EXPECT_EQ(info.bytesPerLine, 39u * 3);
+  EXPECT_EQ(info.bytesPerLine, 40u * 3);
   const ThreadScan scan = ReadThrough(s, info, 250);
   EXPECT_EQ(scan.data.size(), std::size_t{info.bytesPerLine} * info.lines);
   EXPECT_EQ(scan.status, 0);
@@ -311,39 +315,54 @@ TEST(SaneBundle, ASlowDeviceTimesTheWaitsOutThenDeliversThePage) {
                      {"test-picture", "\"Color pattern\""}});
   OpenScanner s(Driver(), ORV_SANE_PRODUCT_ID);
   const OrvScanInfo info = s.StartScan(Scan(T_GREYSCALE, 2 * kWindow, 2 * kWindow, 50));
-  ASSERT_EQ(info.bytesPerLine, 78u);
+  ASSERT_EQ(info.bytesPerLine, 79u);  // 78.7, rounded up
+  ASSERT_EQ(info.lines, 79u);
   const ThreadScan scan = ReadThrough(s, info, 20);
   EXPECT_GE(scan.timeouts, 1);
   EXPECT_EQ(scan.status, 0);
+  // scanimage's 40 mm are 78 pixels: the bundle asks more and cuts.
   const std::string reference = orv_sane_test::RunScanimage(
-      config.Folder(), "--mode Gray --depth 8 --resolution 50 -l 0 -t 0 -x 40 -y 40");
+      config.Folder(), "--mode Gray --depth 8 --resolution 50 -l 0 -t 0 -x 45 -y 45");
   EXPECT_TRUE(std::string(scan.data.begin(), scan.data.end()) ==
-              orv_sane_test::ParsePnm(reference).payload);
+              orv_sane_test::Corner(orv_sane_test::ParsePnm(reference), 79, 79));
 }
 
 // The read calls of the reader, recorded with the TERR each answered.
 std::mutex gReadsLock;
+std::condition_variable gReadsChanged;
+int gReadsStarted = 0;
 std::vector<std::uint32_t> gReadTerrs;
 const IScanner* gScanner = nullptr;
 
 std::int32_t RecordedRead(std::uint32_t session, void* buffer, std::uint32_t wanted,
                           std::uint32_t* delivered, std::uint32_t* deviceError) {
+  {
+    std::lock_guard<std::mutex> guard(gReadsLock);
+    ++gReadsStarted;
+  }
+  gReadsChanged.notify_all();
   const std::int32_t result = gScanner->read(session, buffer, wanted, delivered, deviceError);
-  std::lock_guard<std::mutex> guard(gReadsLock);
-  gReadTerrs.push_back(*deviceError);
+  {
+    std::lock_guard<std::mutex> guard(gReadsLock);
+    gReadTerrs.push_back(*deviceError);
+  }
+  gReadsChanged.notify_all();
   return result;
 }
 
 // A cancel while a read is blocked in the device ends that read with TERR
-// 16, never as a short page, and the reader is joined.
+// 16, never as a short page, and the reader is joined. The cancel comes
+// while the reader is inside a read after the first, which waits for the
+// backend's next buffer (200 ms).
 TEST(SaneBundle, ACancelEndsTheBlockedReadAsCancelled) {
   SaneConfig config({{"read-delay", "true"}, {"read-delay-duration", "200000"}});
   OpenScanner s(Driver(), ORV_SANE_PRODUCT_ID);
-  const OrvScanInfo info = s.StartScan(Scan(T_COLOR, 4 * kWindow, 4 * kWindow, 50));
+  const OrvScanInfo info = s.StartScan(Scan(T_COLOR, 8 * kWindow, 8 * kWindow, 50));
   gScanner = s.scanner();
   {
     std::lock_guard<std::mutex> guard(gReadsLock);
     gReadTerrs.clear();
+    gReadsStarted = 0;
   }
   IScanner recorded = *s.scanner();
   recorded.read = RecordedRead;
@@ -360,6 +379,11 @@ TEST(SaneBundle, ACancelEndsTheBlockedReadAsCancelled) {
                             info.lines, &recorded, s.session(), 250, timedOut));
     phase = 0;
     ASSERT_EQ(status, 0);
+  }
+  {
+    std::unique_lock<std::mutex> lock(gReadsLock);
+    ASSERT_TRUE(
+        gReadsChanged.wait_for(lock, std::chrono::seconds(30), [] { return gReadsStarted >= 2; }));
   }
   reader.RequestCancel();
   ASSERT_TRUE(reader.Scan(0, buffer.data(), 65536, delivered, status, info.bytesPerLine, info.lines,
@@ -403,7 +427,7 @@ TEST(SaneBundle, ReadsTellTheirPercentToTheSink) {
   ASSERT_EQ(s.scanner()->read(s.session(), page.data() + half,
                               static_cast<std::uint32_t>(page.size()) - half, &delivered, &terr),
             0);
-  EXPECT_EQ(percents, (std::vector<std::uint32_t>{49, 100}));
+  EXPECT_EQ(percents, (std::vector<std::uint32_t>{50, 100}));
   ASSERT_EQ(s.table().eventNotify->unsubscribe(s.session(), T_EVENT_PERCENT, &terr), 0);
   s.scanner()->read(s.session(), page.data(), 1, &delivered, &terr);
   EXPECT_EQ(terr, std::uint32_t{TERR_SCANNER_END_OF_PAGE});

@@ -252,4 +252,40 @@ TEST(SaneOptions, APageLengthInTenthsComesFromBrY) {
   EXPECT_EQ(orv_sane::PageLengthOf(orv_sane::ReadDevice(o, "m")), 117u);
 }
 
+// The value an area's edge takes to cover a place: the step at or before
+// it for a top-left edge, at or after it for a bottom-right one, within the
+// constraint.
+TEST(SaneOptions, AnEdgeCoversItsPlaceWithAValueTheOptionHolds) {
+  struct Row {
+    const char* what;
+    bool fixed, range;
+    double min, max, quant;
+    std::vector<double> words;
+    double value;
+    double down, up;
+  };
+  const Row rows[] = {
+      {"whole millimetres", true, true, 0, 200, 1, {}, 25.4, 25, 26},
+      {"on a step", true, true, 0, 200, 1, {}, 127.00000000000001, 127, 127},
+      {"steps from the minimum", true, true, 0.5, 200, 2, {}, 3.6, 2.5, 4.5},
+      {"the far end", true, true, 0, 215.9, 1, {}, 215.5, 215, 215.9},
+      {"SANE_FIX's steps", true, true, 0, 200, 0, {}, 25.4, 1664614 / 65536.0, 1664615 / 65536.0},
+      {"whole pixels", false, true, 0, 2550, 0, {}, 300.5, 300, 301},
+      {"a word list", false, false, 0, 0, 0, {0, 100, 50, 200}, 60, 50, 100},
+      {"beyond a word list", false, false, 0, 0, 0, {10, 20}, 30, 20, 20},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    orv_sane::NumberOption option;
+    option.fixed = row.fixed;
+    option.range = row.range;
+    option.min = row.min;
+    option.max = row.max;
+    option.quant = row.quant;
+    option.words = row.words;
+    EXPECT_NEAR(orv_sane::Covering(option, row.value, false), row.down, 1e-9);
+    EXPECT_NEAR(orv_sane::Covering(option, row.value, true), row.up, 1e-9);
+  }
+}
+
 }  // namespace

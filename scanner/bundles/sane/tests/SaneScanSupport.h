@@ -82,6 +82,17 @@ inline Pnm ParsePnm(const std::string& bytes) {
   return pnm;
 }
 
+// The top left `bytes` of each of the first `lines` lines of a PNM's
+// payload (whose lines are as long as the payload says).
+inline std::string Corner(const Pnm& pnm, std::size_t bytes, std::size_t lines) {
+  if (pnm.height == 0) return "";
+  const std::size_t line = pnm.payload.size() / pnm.height;
+  std::string out;
+  for (std::size_t l = 0; l < lines && l < pnm.height; ++l)
+    out += pnm.payload.substr(l * line, std::min(bytes, line));
+  return out;
+}
+
 // Three tables written as orv-bundlescan --gamma reads them.
 inline std::string TablesFile(const std::vector<std::uint16_t> (&tables)[3]) {
   std::string bytes;

@@ -1,8 +1,10 @@
 // orv-bundlescan through OrvSane against scanimage -d test:0 with the same
-// configuration and options: scanimage's samples mapped through the
-// documented decode and the tables sent, byte for byte; with tables of the
-// base curve alone, scanimage's own samples within 1 (8 bits) or 4 (16
-// bits).
+// configuration and options: the area asked in 1/300 inch is cut from
+// scanimage's scan of the whole millimetres that cover it, the page's first
+// pixel the one nearest the area's corner; scanimage's samples mapped
+// through the documented decode and the tables sent, byte for byte; with
+// tables of the base curve alone, scanimage's own samples within 1 (8 bits)
+// or 4 (16 bits).
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,20 @@ std::vector<Row> Rows() {
 // 1/300 inch of a length in mm.
 int Bed(int mm) { return static_cast<int>(std::lround(mm * 300 / 25.4)); }
 
+// The whole millimetre at or before a place in 1/300 inch.
+int MmBefore(int bed) { return static_cast<int>(std::floor(bed * 25.4 / 300 + 1e-9)); }
+
+// Pixels of a length in 1/300 inch, rounded up.
+std::size_t PixelsOf(int bed, int resolution) {
+  return (std::size_t(bed) * resolution + 299) / 300;
+}
+
+// Where a place in 1/300 inch lies in a scan from millimetre `mm`: the
+// nearest pixel.
+std::size_t PixelAt(int bed, int mm, int resolution) {
+  return static_cast<std::size_t>(std::lround((bed / 300.0 - mm / 25.4) * resolution));
+}
+
 std::vector<std::uint16_t> Toned(int channel) {
   std::vector<std::uint16_t> t = orv_sane_test::BaseTable();
   for (std::size_t k = 0; k < t.size(); ++k) {
@@ -123,11 +139,22 @@ TEST_P(AgainstScanimage, GivesItsSamplesThroughTheTables) {
   const orv_test::TempFolder& folder = config.Folder();
 
   const std::string mode = row.color ? "Color" : "Gray";
+  // The hand scanner has no area to set: its page begins where its lines
+  // do. Any other device scans from the millimetre before the area, and
+  // scanimage from there to well beyond its end (a device that loses
+  // pixels at its lines' end is asked for more).
+  const bool hand = row.conf.count("hand-scanner") != 0;
+  const int left = Bed(row.left), top = Bed(row.top);
+  const int fromX = hand ? row.left : MmBefore(left);
+  const int fromY = hand ? row.top : MmBefore(top);
+  const std::size_t column = hand ? 0 : PixelAt(left, fromX, row.resolution);
+  const std::size_t line = hand ? 0 : PixelAt(top, fromY, row.resolution);
   const Pnm reference = ParsePnm(orv_sane_test::RunScanimage(
       folder, "--mode " + mode + " --depth " + std::to_string(row.depth) + " --resolution " +
-                  std::to_string(row.resolution) + " -l " + std::to_string(row.left) + " -t " +
-                  std::to_string(row.top) + " -x " + std::to_string(row.width) + " -y " +
-                  std::to_string(row.length)));
+                  std::to_string(row.resolution) + " -l " + std::to_string(fromX) + " -t " +
+                  std::to_string(fromY) + " -x " +
+                  std::to_string(std::min(row.width + 10, 200 - fromX)) + " -y " +
+                  std::to_string(std::min(row.length + 10, 200 - fromY))));
   const int channels = row.color ? 3 : 1;
   const int bytesPerSample = row.depth / 8;
   // scanimage writes SANE's lines as they came: its width says the pixels
@@ -165,20 +192,18 @@ TEST_P(AgainstScanimage, GivesItsSamplesThroughTheTables) {
     const Pnm ours = ParsePnm(orv_sane_test::ReadFile(folder.PathOf("ours.pnm")));
     const std::size_t ourLine = std::size_t{ours.width} * channels * bytesPerSample;
     ASSERT_EQ(ours.payload.size(), ourLine * ours.height) << log;
-    // The hand scanner's page is the requested length; any other, SANE's.
-    const bool hand = row.conf.count("hand-scanner") != 0;
-    if (!hand) {
-      EXPECT_EQ(ours.height, reference.height);
-      EXPECT_EQ(ours.width, reference.width);
-    }
+    // The page is the area's pixels and lines, rounded up.
+    EXPECT_EQ(ours.width, PixelsOf(Bed(row.width), row.resolution));
+    EXPECT_EQ(ours.height, PixelsOf(Bed(row.length), row.resolution));
     const std::vector<std::vector<int>> got =
         Samples(ours.payload, ourLine, ours.height, row.depth);
     const int white = row.depth == 16 ? 65535 : 255;
     std::vector<std::vector<int>> expected(ours.height);
     for (std::size_t l = 0; l < ours.height; ++l) {
       for (std::size_t i = 0; i < std::size_t{ours.width} * channels; ++i) {
-        const bool fromSane = l < reference.height && i < sanePixels * channels;
-        const int s = fromSane ? sane[l][i] : white;
+        const std::size_t sl = l + line, si = i + column * channels;
+        const bool fromSane = sl < reference.height && si < sanePixels * channels;
+        const int s = fromSane ? sane[sl][si] : white;
         const auto& table = (*tables)[channels == 1 ? 1 : i % 3];
         expected[l].push_back(row.depth == 16 ? orv_sane_test::Map16(table, s)
                                               : orv_sane_test::Map8(table, s));

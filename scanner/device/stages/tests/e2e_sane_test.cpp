@@ -136,11 +136,13 @@ struct SaneScan {
   std::string rawPath;
 };
 
-// The samples of `got` that are not `want`'s (scanimage's) through the
-// tables the tone stage sent, as the bundle decodes them (with the base
-// curve's tables, SANE's own), by more than 1; -1 for another size.
-int Mismatches(orv_test::EngineDouble& engine, const Image& got, const Image& want) {
-  if (got.channels != 3 || got.width != want.width || got.height != want.height) return -1;
+// The samples of `got` that are not `want`'s (scanimage's, cut at
+// (column, line); white where it has none) through the tables the tone
+// stage sent, as the bundle decodes them (with the base curve's tables,
+// SANE's own), by more than 1; -1 for another layout.
+int Mismatches(orv_test::EngineDouble& engine, const Image& got, const Image& want,
+               std::uint32_t column = 0, std::uint32_t line = 0) {
+  if (got.channels != 3 || want.channels != 3) return -1;
   const auto* sent =
       reinterpret_cast<const KembraGammaTables*>(engine.CoGetValue(kIMscannerGammaTables));
   if (sent == nullptr || sent->size != 4096 * 2) return -1;
@@ -152,29 +154,43 @@ int Mismatches(orv_test::EngineDouble& engine, const Image& got, const Image& wa
     tables[c].assign(t, t + 4096);
   }
   int wrong = 0;
-  for (std::uint32_t y = 0; y < want.height; ++y)
-    for (std::uint32_t i = 0; i < want.width * 3; ++i)
-      wrong += std::abs(got.rows[y][i] - orv_sane_test::Map8(tables[i % 3], want.rows[y][i])) > 1;
+  for (std::uint32_t y = 0; y < got.height; ++y) {
+    for (std::uint32_t i = 0; i < got.width * 3; ++i) {
+      const std::uint32_t wy = y + line, wi = i + column * 3;
+      const int s = wy < want.height && wi < want.width * 3 ? want.rows[wy][wi] : 255;
+      wrong += std::abs(got.rows[y][i] - orv_sane_test::Map8(tables[i % 3], s)) > 1;
+    }
+  }
   return wrong;
 }
 
 // SANE reads its configuration once a process: each case here has one
 // final (ctest runs every case in a process of its own).
+// The window from (40, 60) mm, 472 and 709 in 1/300 inch, is cut from the
+// bundle's scan from the whole millimetres before it, (39, 60) mm: 11
+// pixels and no line in at 300 dpi. The backend's picture counts from its
+// scan's corner: scanimage scans from there too.
 TEST(SaneEndToEnd, AColourWindowAt300DpiIsScanimagesThroughTheTablesSent) {
   SaneScan scan(Conf{{"test-picture", "\"Color pattern\""}});
-  const Image want = scan.Scanimage("--resolution 300 -l 40 -t 60 -x 20 -y 20");
+  const Image want = scan.Scanimage("--resolution 300 -l 39 -t 60 -x 30 -y 30");
   ASSERT_EQ(scan.Final({Bed(60), Bed(40), Bed(80), Bed(60)}, 300), 0);
-  EXPECT_EQ(Mismatches(scan.engine, FromRaw(scan.rawPath), want), 0);
+  const Image got = FromRaw(scan.rawPath);
+  EXPECT_EQ(got.width, 237u);  // 709 - 472
+  EXPECT_EQ(Mismatches(scan.engine, got, want, 11, 0), 0);
 }
 
-// 200 mm at 50 dpi is 393.7 pixels: the device's 393 are the final's, not
-// resampled to the 394 the image model asked for.
+// 200 mm at 50 dpi is 393.7 pixels: the final is the 394 the image model
+// asked for, the device's 393 and a white one past the bed's end, never
+// resampled.
 TEST(SaneEndToEnd, TheFullBedAt50DpiIsScanimages) {
   SaneScan scan(Conf{{"test-picture", "\"Color pattern\""}});
   const Image want = scan.Scanimage("--resolution 50 -l 0 -t 0 -x 200 -y 200");
   ASSERT_EQ(want.width, 393u);
   ASSERT_EQ(scan.Final({0, 0, Bed(200), Bed(200)}, 50), 0);
-  EXPECT_EQ(Mismatches(scan.engine, FromRaw(scan.rawPath), want), 0);
+  const Image got = FromRaw(scan.rawPath);
+  EXPECT_EQ(got.width, 394u);
+  EXPECT_EQ(got.height, 394u);
+  EXPECT_EQ(Mismatches(scan.engine, got, want), 0);
 }
 
 TEST(SaneEndToEnd, AJammedDeviceIsError12) {
