@@ -8,6 +8,8 @@ namespace orv::stitch::test {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr double kCoarsestCell = 32.0;
+constexpr double kPersistence = 0.75;
 
 // Value noise: random values on a lattice of the given cell, smoothly
 // interpolated.
@@ -63,18 +65,20 @@ Scene MakeScene(int width, int height, int channels, std::uint32_t seed, int oct
   s.channels = channels;
   s.samples.assign(static_cast<std::size_t>(width) * height * channels, 0.0f);
   std::mt19937 rng(seed);
-  // The coarsest octave has cells of 64 pixels; each finer one halves them.
+  // The coarsest octave has cells of 32 pixels, each finer one halves them
+  // (the sixth: one pixel) and weighs 0.75 of the one before, so that
+  // every scale down to single pixels carries texture.
   for (int c = 0; c < channels; ++c) {
     std::vector<ValueNoise> layers;
-    double cell = 64.0;
+    double cell = kCoarsestCell;
     for (int o = 0; o < octaves; ++o, cell /= 2)
       layers.emplace_back(static_cast<int>(width / cell) + 1, static_cast<int>(height / cell) + 1,
                           rng);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
         double v = 0, amp = 0.5, norm = 0;
-        double cellSize = 64.0;
-        for (int o = 0; o < octaves; ++o, amp *= 0.5, cellSize /= 2) {
+        double cellSize = kCoarsestCell;
+        for (int o = 0; o < octaves; ++o, amp *= kPersistence, cellSize /= 2) {
           v += amp * layers[static_cast<std::size_t>(o)].At(x / cellSize, y / cellSize);
           norm += amp;
         }
@@ -96,7 +100,7 @@ Scene MakeScene(int width, int height, int channels, std::uint32_t seed, int oct
     for (double& v : col) v = level(rng);
     return col;
   };
-  const int count = std::max(4, width * height / 4000);
+  const int count = std::max(4, width * height / 500);
   for (int i = 0; i < count; ++i) {
     const int kind = i % 3;
     const double cx = ux(rng), cy = uy(rng), r = size(rng);

@@ -1,7 +1,8 @@
 #pragma once
 // Test scenes and tiles for the mosaic engine, all from a seed:
 //
-// - a scene of any size: value noise in six octaves with discs, bars and
+// - a scene of any size: value noise in six octaves (cells of 32 down to
+//   one pixel) with discs, bars and
 //   lines over it, in levels 0.15 .. 0.75 of the range (room for gains of
 //   0.8 .. 1.25), one or three channels;
 // - tiles cut from it: a grid of rows x columns with an overlap, jitter,
