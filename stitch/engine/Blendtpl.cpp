@@ -14,38 +14,61 @@ inline long At(const int* rect, int stride, int boxW, int x, int y, int channels
   return ((static_cast<long>(y) + rect[kBoxTop]) * stride + x + rect[kBoxLeft]) * channels;
 }
 
-// [1 2 1]/4 at the even positions of n >= 2 samples, mirrored borders.
+// [1 2 1]/4 at the even pixels of a row of n >= 2 pixels, mirrored borders
+// (pixel -1 is pixel 1, pixel n is pixel n - 2), per channel.
 template <typename T>
-void FilterDown1D(const T* s, int n, T* d, long sStep, long dStep) {
+void FilterDownRow(const T* s, int n, T* d, int channels) {
   const int m = (n + 1) / 2;
-  auto at = [&](int i) { return static_cast<unsigned>(s[i * sStep]); };
-  d[0] = static_cast<T>((2 * at(0) + 2 * at(1) + 2) >> 2);
-  for (int i = 1; i <= m - 2; ++i)
-    d[i * dStep] = static_cast<T>((at(2 * i - 1) + 2 * at(2 * i) + at(2 * i + 1) + 2) >> 2);
-  if (m >= 2) {
-    const int i = m - 1;
-    const unsigned right = (n % 2 == 0) ? at(2 * i + 1) : at(2 * i - 1);
-    d[i * dStep] = static_cast<T>((at(2 * i - 1) + 2 * at(2 * i) + right + 2) >> 2);
+  for (int i = 0; i < m; ++i) {
+    const int l = i == 0 ? 1 : 2 * i - 1, r = 2 * i + 1 < n ? 2 * i + 1 : 2 * i - 1;
+    const T* pl = s + l * channels;
+    const T* pc = s + 2 * i * channels;
+    const T* pr = s + r * channels;
+    T* o = d + i * channels;
+    for (int c = 0; c < channels; ++c)
+      o[c] = static_cast<T>((static_cast<unsigned>(pl[c]) + 2u * pc[c] + pr[c] + 2) >> 2);
   }
 }
 
-// The upsampling of ceil(n / 2) samples to n: inputs at the even places,
-// truncated means between them, the last input repeated at an even end.
+// The same down the columns, row by row: output row i from the rows 2i - 1,
+// 2i and 2i + 1 of `rows` rows of `step` samples.
 template <typename T>
-inline unsigned UpAt(const T* s, long step, int n, int x) {
-  const int i = x / 2;
-  if (x % 2 == 0 || x == n - 1) return s[i * step];
-  return (static_cast<unsigned>(s[i * step]) + s[(i + 1) * step]) >> 1;
+void FilterDownColumns(const T* s, long step, int rows, T* d) {
+  const int m = (rows + 1) / 2;
+  for (int i = 0; i < m; ++i) {
+    const int l = i == 0 ? 1 : 2 * i - 1, r = 2 * i + 1 < rows ? 2 * i + 1 : 2 * i - 1;
+    const T* pl = s + l * step;
+    const T* pc = s + 2L * i * step;
+    const T* pr = s + r * step;
+    T* o = d + i * step;
+    for (long k = 0; k < step; ++k)
+      o[k] = static_cast<T>((static_cast<unsigned>(pl[k]) + 2u * pc[k] + pr[k] + 2) >> 2);
+  }
 }
 
+// The upsampling of ceil(n / 2) pixels to n: inputs at the even places, the
+// truncated mean of two neighbours at the odd ones, the last input repeated
+// at an even end. Per channel.
 template <typename T>
-void FilterUp1D(const T* s, int n, T* d, long sStep, long dStep) {
-  for (int x = 0; x < n; ++x) d[x * dStep] = static_cast<T>(UpAt(s, sStep, n, x));
+void FilterUpRow(const T* s, int n, T* d, int channels) {
+  const int m = (n + 1) / 2;
+  for (int i = 0; i < m; ++i) {
+    const T* a = s + i * channels;
+    const T* b = i + 1 < m ? a + channels : a;
+    T* e = d + 2L * i * channels;
+    for (int c = 0; c < channels; ++c) e[c] = a[c];
+    if (2 * i + 1 < n)
+      for (int c = 0; c < channels; ++c)
+        e[channels + c] = static_cast<T>((static_cast<unsigned>(a[c]) + b[c]) >> 1);
+  }
 }
 
+// The input rows behind output row y of an upsampling to `rows` rows: one
+// row (b null) at even places and at the end, else two.
 template <typename T>
-inline T Clamp(long v, int maximum) {
-  return static_cast<T>(v < 0 ? 0 : (v > maximum ? maximum : v));
+void UpRowsOf(const T* s, long step, int rows, int y, const T*& a, const T*& b) {
+  a = s + static_cast<long>(y / 2) * step;
+  b = (y % 2 == 0 || y == rows - 1) ? nullptr : a + step;
 }
 
 }  // namespace
@@ -179,20 +202,13 @@ int CBlendtpl<T>::Remove0mask(T* img1, int w1, int /*h1*/, const int* rect1, int
 template <typename T>
 int CBlendtpl<T>::filterdownsample(const T* src, int stride, const int* rect, int w, int h, T* dst,
                                    int channels) {
-  const int hw = (w + 1) / 2, hh = (h + 1) / 2;
-  T* tmp =
-      static_cast<T*>(buffers->mosaic_new(static_cast<std::size_t>(hw) * h * channels * sizeof(T)));
+  const int hw = (w + 1) / 2;
+  const long step = static_cast<long>(hw) * channels;
+  T* tmp = static_cast<T*>(buffers->mosaic_new(static_cast<std::size_t>(step) * h * sizeof(T)));
   if (tmp == nullptr) return kStitchNoMemory;
-  for (int y = 0; y < h; ++y) {
-    const T* row = src + At(rect, stride, w, 0, y, channels);
-    for (int c = 0; c < channels; ++c)
-      FilterDown1D(row + c, w, tmp + static_cast<long>(y) * hw * channels + c, channels, channels);
-  }
-  const long rowStep = static_cast<long>(hw) * channels;
-  for (int x = 0; x < hw; ++x)
-    for (int c = 0; c < channels; ++c)
-      FilterDown1D(tmp + x * channels + c, h, dst + x * channels + c, rowStep, rowStep);
-  (void)hh;
+  for (int y = 0; y < h; ++y)
+    FilterDownRow(src + At(rect, stride, w, 0, y, channels), w, tmp + y * step, channels);
+  FilterDownColumns(tmp, step, h, dst);
   buffers->mosaic_delete(tmp);
   return kStitchOK;
 }
@@ -202,9 +218,9 @@ int CBlendtpl<T>::GetLaplacian(T* a, T* b, int w, int h, const T* img1, int w1, 
                                const T* img2, int w2, const int* rect2, const unsigned char* seam,
                                T* out, int channels) {
   const int hw = (w + 1) / 2;
-  const long rowStep = static_cast<long>(hw) * channels;
-  const std::size_t bytes = static_cast<std::size_t>(rowStep) * h * sizeof(T);
-  // Each half image upsampled along the columns to the full height.
+  const long step = static_cast<long>(hw) * channels;
+  const std::size_t bytes = static_cast<std::size_t>(step) * h * sizeof(T);
+  // Each half image upsampled down the columns to the full height.
   T* up[2] = {nullptr, nullptr};
   T* halves[2] = {a, b};
   int result = kStitchOK;
@@ -214,22 +230,44 @@ int CBlendtpl<T>::GetLaplacian(T* a, T* b, int w, int h, const T* img1, int w1, 
       result = kStitchNoMemory;
       break;
     }
-    for (long i = 0; i < rowStep; ++i) FilterUp1D(halves[k] + i, h, up[k] + i, rowStep, rowStep);
+    for (int y = 0; y < h; ++y) {
+      const T *r0, *r1;
+      UpRowsOf<T>(halves[k], step, h, y, r0, r1);
+      T* d = up[k] + y * step;
+      if (r1 == nullptr)
+        std::memcpy(d, r0, static_cast<std::size_t>(step) * sizeof(T));
+      else
+        for (long i = 0; i < step; ++i)
+          d[i] = static_cast<T>((static_cast<unsigned>(r0[i]) + r1[i]) >> 1);
+    }
     buffers->mosaic_delete(halves[k]);
     halves[k] = nullptr;
   }
   if (result == kStitchOK) {
-    const long offset = (maximum + 1) / 2;
-    for (int y = 0; y < h; ++y)
+    // Along each row the upsampling is completed on the fly, from the
+    // owner's image of each pixel: out = offset + source - upsampled.
+    const int offset = (maximum + 1) / 2;
+    const int top = maximum;
+    for (int y = 0; y < h; ++y) {
+      const T* rowA = up[0] + y * step;
+      const T* rowB = up[1] + y * step;
+      const T* s1 = img1 + At(rect1, w1, w, 0, y, channels);
+      const T* s2 = img2 + At(rect2, w2, w, 0, y, channels);
+      const unsigned char* m = seam + static_cast<long>(y) * w;
+      T* o = out + static_cast<long>(y) * w * channels;
       for (int x = 0; x < w; ++x) {
-        const bool second = seam[static_cast<long>(y) * w + x] == 2;
-        const T* s = second ? img2 + At(rect2, w2, w, x, y, channels)
-                            : img1 + At(rect1, w1, w, x, y, channels);
-        const T* u = (second ? up[1] : up[0]) + static_cast<long>(y) * rowStep;
-        T* o = out + (static_cast<long>(y) * w + x) * channels;
-        for (int c = 0; c < channels; ++c)
-          o[c] = Clamp<T>(offset + s[c] - static_cast<long>(UpAt(u + c, channels, w, x)), maximum);
+        const bool second = m[x] == 2;
+        const T* u = (second ? rowB : rowA) + (x / 2) * channels;
+        const T* src = (second ? s2 : s1) + x * channels;
+        T* d = o + x * channels;
+        const bool between = (x % 2 != 0) && x != w - 1;
+        for (int c = 0; c < channels; ++c) {
+          const int uv = between ? (static_cast<int>(u[c]) + u[channels + c]) >> 1 : u[c];
+          const int v = offset + src[c] - uv;
+          d[c] = static_cast<T>(v < 0 ? 0 : (v > top ? top : v));
+        }
       }
+    }
   }
   for (int k = 0; k < 2; ++k) {
     if (halves[k] != nullptr) buffers->mosaic_delete(halves[k]);
@@ -241,20 +279,28 @@ int CBlendtpl<T>::GetLaplacian(T* a, T* b, int w, int h, const T* img1, int w1, 
 template <typename T>
 int CBlendtpl<T>::Reconstruct(const T* o, T* out, int w, int h, int channels) {
   const int hw = (w + 1) / 2, hh = (h + 1) / 2;
-  const long rowStep = static_cast<long>(w) * channels;
-  T* tmp = static_cast<T*>(buffers->mosaic_new(static_cast<std::size_t>(rowStep) * hh * sizeof(T)));
+  const long step = static_cast<long>(w) * channels;
+  T* tmp = static_cast<T*>(buffers->mosaic_new(static_cast<std::size_t>(step) * hh * sizeof(T)));
   if (tmp == nullptr) return kStitchNoMemory;
   for (int y = 0; y < hh; ++y)
-    for (int c = 0; c < channels; ++c)
-      FilterUp1D(o + static_cast<long>(y) * hw * channels + c, w, tmp + y * rowStep + c, channels,
-                 channels);
-  const long offset = (maximum + 1) / 2;
+    FilterUpRow(o + static_cast<long>(y) * hw * channels, w, tmp + y * step, channels);
+  const int offset = (maximum + 1) / 2;
+  const int top = maximum;
   for (int y = 0; y < h; ++y) {
-    T* row = out + y * rowStep;
-    for (long i = 0; i < rowStep; ++i)
-      row[i] = Clamp<T>(
-          static_cast<long>(row[i]) - offset + static_cast<long>(UpAt(tmp + i, rowStep, h, y)),
-          maximum);
+    const T *r0, *r1;
+    UpRowsOf<T>(tmp, step, h, y, r0, r1);
+    T* row = out + y * step;
+    if (r1 == nullptr) {
+      for (long i = 0; i < step; ++i) {
+        const int v = static_cast<int>(row[i]) - offset + r0[i];
+        row[i] = static_cast<T>(v < 0 ? 0 : (v > top ? top : v));
+      }
+    } else {
+      for (long i = 0; i < step; ++i) {
+        const int v = static_cast<int>(row[i]) - offset + ((static_cast<int>(r0[i]) + r1[i]) >> 1);
+        row[i] = static_cast<T>(v < 0 ? 0 : (v > top ? top : v));
+      }
+    }
   }
   buffers->mosaic_delete(tmp);
   return kStitchOK;
