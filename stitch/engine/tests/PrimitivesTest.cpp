@@ -198,6 +198,14 @@ TEST(RecordSort, FourteenRecordsArePartitioned) {
   EXPECT_EQ(a[p].value, pivot);
   for (long i = 0; i < p; ++i) EXPECT_GE(a[i].value, pivot);
   for (long i = p + 1; i < 14; ++i) EXPECT_LE(a[i].value, pivot);
+  // quickSort of the 14 is that partition with each side insertion-sorted.
+  SRTUCHAR c[14], d[14];
+  for (int i = 0; i < 14; ++i) c[i] = d[i] = SRTUCHAR{i, static_cast<unsigned char>(i % 3)};
+  quickSort(c, 0, 13);
+  const long q = partition(d, 0, 13);
+  insertSort(d, 0, q - 1);
+  insertSort(d, q + 1, 13);
+  for (int i = 0; i < 14; ++i) EXPECT_EQ(c[i].index, d[i].index) << i;
   // Thirteen records equal but for their order: the insertion sort keeps it.
   SRTUSHORT b[13];
   for (int i = 0; i < 13; ++i) b[i] = SRTUSHORT{i, static_cast<unsigned short>(i % 2)};
