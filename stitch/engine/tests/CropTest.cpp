@@ -57,12 +57,23 @@ TYPED_TEST(Crop, AutoCropTable) {
   narrow.Clear(0, 30, 0, 199);     // nine covered columns left
   Mosaic corner = Full(100, 100);
   corner.Clear(0, 20, 0, 20);
+  // 288 rows left after the empty ones: a row more or less shows in the
+  // rounding.
+  Mosaic tight = Full(1000, 298);
+  tight.Clear(0, 999, 0, 9);
+  tight.Clear(993, 999, 155, 297);
+  // Full empty columns go before rows with more empty bytes, which then
+  // keep their covered part.
+  Mosaic columns = Full(100, 20);
+  columns.Clear(0, 24, 0, 19);
   const Row rows[] = {
       {"no empty byte, sides of 16", vga, {0, 639, 0, 479}, 640, 480},
       {"no empty byte, rounded", odd, {0, 639, 0, 479}, 640, 480},
       {"1000 x 300", wide, {0, 991, 10, 297}, 992, 288},
       {"narrower than 16", narrow, {31, 30, 0, 191}, 40, 200},
       {"an empty corner", corner, {21, 84, 0, 95}, 64, 96},
+      {"1000 x 298", tight, {0, 991, 10, 297}, 992, 288},
+      {"full columns first", columns, {25, 88, 0, 15}, 64, 16},
   };
   for (const Row& row : rows)
     for (int ch : {1, 3}) {

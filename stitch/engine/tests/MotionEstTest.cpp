@@ -170,6 +170,30 @@ TYPED_TEST(MotionEst, FrameSequenceMoveOfAnEighthAsksForANewReference) {
   EXPECT_EQ(e.previousX, 0);
 }
 
+// Mode 1 with a coarsest level of 3: the levels below 2 are searched only
+// for a move of 1/8 of the frame or more, else the coarse result doubled.
+TYPED_TEST(MotionEst, FrameSequenceSearchesFineLevelsOnlyForLargeMoves) {
+  using T = TypeParam;
+  const test::Scene scene = test::MakeScene(700, 500, 1, 23);
+  struct Row {
+    int move, found;
+  } rows[] = {{61, 61}, {5, 4}};
+  for (const Row& r : rows) {
+    CountingBuffer buffers;
+    CMotionEsttpl<T> e(1, 0, 0.0, 0, 1, Bits(sizeof(T)), &buffers);
+    e.refineMotion = 3;
+    int dx = 0, dy = 0;
+    ASSERT_EQ(Feed(e, test::Crop<T>(scene, 20, 20, 400, 400), dx, dy), 2);
+    e.setRefFrame();
+    dx = r.move;
+    dy = 0;
+    Feed(e, test::Crop<T>(scene, 20 + r.move, 20, 400, 400), dx, dy);
+    EXPECT_EQ(e.coarsestLevel, 3);
+    EXPECT_EQ(e.lastSearchedLevel, 2);
+    EXPECT_EQ(e.translationX, r.found) << r.move;
+  }
+}
+
 TYPED_TEST(MotionEst, MinimumOverlapRules) {
   using T = TypeParam;
   CountingBuffer buffers;
@@ -469,8 +493,14 @@ TYPED_TEST(MotionEst, CancelStopsBetweenLevels) {
   f.setRefFrame();
   std::thread canceller([&] { f.Cancel(); });
   canceller.join();
-  EXPECT_EQ(feed(test::Crop<T>(scene, 140, 0, 200, 150)), kStitchCancelled);
-  EXPECT_EQ(buffers.liveBlocks(), 2u);  // the two frames, no level's halves
+  void* buf = f.allocBuffer(200, 150, 1);
+  const Image<T> b = test::Crop<T>(scene, 140, 0, 200, 150);
+  std::memcpy(buf, b.data(), b.px.size() * sizeof(T));
+  const long requests = buffers.requests();
+  int dx = 0, dy = 0;
+  EXPECT_EQ(f.ProcNewFrame(dx, dy), kStitchCancelled);
+  EXPECT_EQ(buffers.requests(), requests);  // stopped before the first halving
+  EXPECT_EQ(buffers.liveBlocks(), 2u);      // the two frames
 }
 
 }  // namespace

@@ -214,6 +214,21 @@ TEST(RecordSort, FourteenRecordsArePartitioned) {
   for (int i = 0; i < 7; ++i) EXPECT_EQ(b[6 + i].index, 2 * i);
 }
 
+// The order of equal keys is the partition's: pinned on 30 records of five
+// keys, worked through by hand from the partition's steps.
+TEST(RecordSort, EqualKeysFollowThePartition) {
+  SRTUSHORT a[30], b[30];
+  for (int i = 0; i < 30; ++i) a[i] = b[i] = SRTUSHORT{i, static_cast<unsigned short>((i * 7) % 5)};
+  const long sorted[30] = {12, 2, 27, 22, 7,  17, 29, 24, 19, 14, 9,  4,  16, 1, 26,
+                           21, 6, 11, 8,  18, 23, 13, 3,  28, 10, 20, 15, 5,  0, 25};
+  quickSort(a, 0, 29);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(a[i].index, sorted[i]) << i;
+  const long split[30] = {12, 29, 2, 27, 24, 22, 19, 7, 17, 14, 10, 11, 9, 13, 0,
+                          15, 16, 8, 18, 6,  20, 21, 5, 23, 4,  25, 26, 3, 28, 1};
+  EXPECT_EQ(partition(b, 0, 29), 9);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(b[i].index, split[i]) << i;
+}
+
 TYPED_TEST(Primitives, RefusedTemporaryLeavesDestinationUntouched) {
   using T = TypeParam;
   CountingBuffer buffers;
