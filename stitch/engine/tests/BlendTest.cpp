@@ -21,13 +21,6 @@ template <typename T>
 class Blend : public ::testing::Test {};
 TYPED_TEST_SUITE(Blend, SampleTypes);
 
-constexpr int Bits(std::size_t bytes) { return bytes == 2 ? 16 : 8; }
-
-template <typename T>
-Image<T> RandomImage(int w, int h, int ch, std::uint32_t seed) {
-  return Image<T>{w, h, ch, RandomSamples<T>(static_cast<std::size_t>(w) * h * ch, seed)};
-}
-
 // The box {l, l + w - 1, t, t + h - 1} of img, packed.
 template <typename T>
 Image<T> Window(const Image<T>& img, int l, int t, int w, int h) {

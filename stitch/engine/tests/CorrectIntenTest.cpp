@@ -23,13 +23,6 @@ template <typename T>
 class CorrectInten : public ::testing::Test {};
 TYPED_TEST_SUITE(CorrectInten, SampleTypes);
 
-constexpr int Bits(std::size_t bytes) { return bytes == 2 ? 16 : 8; }
-
-template <typename T>
-Image<T> RandomImage(int w, int h, int ch, std::uint32_t seed) {
-  return Image<T>{w, h, ch, RandomSamples<T>(static_cast<std::size_t>(w) * h * ch, seed)};
-}
-
 TYPED_TEST(CorrectInten, OverlapMeansMatchTheReference) {
   using T = TypeParam;
   CountingBuffer buffers;

@@ -1,6 +1,8 @@
 #pragma once
 // Random images and the sample types of the engine's typed tests.
 
+#include "tests/support/stitch/TileGenerator.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -20,6 +22,14 @@ std::vector<T> RandomSamples(std::size_t n, std::uint32_t seed, int low = 0, int
   std::vector<T> v(n);
   for (T& s : v) s = static_cast<T>(u(rng));
   return v;
+}
+
+// The bits per sample of a sample type.
+constexpr int Bits(std::size_t bytesPerSample) { return bytesPerSample == 2 ? 16 : 8; }
+
+template <typename T>
+test::Image<T> RandomImage(int w, int h, int ch, std::uint32_t seed) {
+  return test::Image<T>{w, h, ch, RandomSamples<T>(static_cast<std::size_t>(w) * h * ch, seed)};
 }
 
 // Image sizes of the harnesses: 1 to 9, and a few hundred, odd and even.

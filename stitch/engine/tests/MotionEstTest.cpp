@@ -23,8 +23,6 @@ template <typename T>
 class MotionEst : public ::testing::Test {};
 TYPED_TEST_SUITE(MotionEst, SampleTypes);
 
-constexpr int Bits(std::size_t bytes) { return bytes == 2 ? 16 : 8; }
-
 // Feeds a frame through the estimator's buffer and processes it.
 template <typename T>
 int Feed(CMotionEsttpl<T>& e, const Image<T>& img, int& dx, int& dy) {
