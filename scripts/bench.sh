@@ -65,6 +65,8 @@ summarise() {
         extra[name] = name ": goal ratio 1 (input " sprintf("%.1f", $(col["input_MPx_per_s"])) \
                       " MPx/s)"
       real[name] = ("real_time" in col) ? $(col["real_time"]) : ""
+      # The mosaic engine estimator and its reference report their errors.
+      err[name] = ("error_px" in col) ? $(col["error_px"]) : ""
       # Model information aims at 0.4 of the speed of the plain parse.
       if (name == "dm_first_vendor_name")
         extra[name] = name ": target ratio 2.5 or less (0.4 of the speed of the reference)"
@@ -143,6 +145,9 @@ summarise() {
                  cpu[ref], unit[ref], cpu[name] / cpu[ref]
         }
         if (name in extra) print extra[name]
+        if (err[name] != "" && (ref in err) && err[ref] != "")
+          printf "%s: translation error %.2f px, reference %.2f px (goal ratio 1 or less)\n",
+                 name, err[name], err[ref]
         # The model saving TIFF writes the image twice and reads it once;
         # its reference writes from worker threads: compared in real time.
         if (name == "scan_model_save_frame_tiff" && real[name] != "" && real[ref] != "")

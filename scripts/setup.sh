@@ -22,6 +22,7 @@ packages=(
   libsane-dev libsane1 sane-utils
   snmpd snmp socat dbus-daemon
   libvips-dev
+  libopencv-dev
 )
 
 missing=()

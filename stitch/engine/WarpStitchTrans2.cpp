@@ -1,0 +1,59 @@
+#include "stitch/engine/WarpStitchTrans2.h"
+
+#include "stitch/engine/EngineTypes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orv::stitch {
+namespace {
+
+// 1 inside, 2 beyond, 10 flush: the code of an edge at `pos` against the
+// patch edge `patch`, "beyond" being the larger side when `far` is set.
+int EdgeCode(int pos, int patch, bool far) {
+  if (pos == patch) return 10;
+  return (pos > patch) == far ? 2 : 1;
+}
+
+}  // namespace
+
+CWarpStitchTrans2::CWarpStitchTrans2(int initKey, int samplesPerPixel, int blendMode, int mode,
+                                     int bitsPerSample, iImageBuffer* buffers)
+    : initKey_(initKey),
+      samples_(samplesPerPixel),
+      blendMode_(blendMode),
+      mode_(mode),
+      bits_(bitsPerSample),
+      maximum_(SampleMaximum(bitsPerSample)),
+      buffers_(buffers) {
+  std::memcpy(first_, kIdentityTransform, sizeof first_);
+  std::memcpy(last_, kIdentityTransform, sizeof last_);
+}
+
+void CWarpStitchTrans2::EstSizeTrans(int w1, int h1, int w2, int h2, int dx, int dy) {
+  mosaicW_ = std::max(dx + w2 - 1, w1 - 1) - std::min(dx, 0) + 1;
+  mosaicH_ = std::max(dy + h2 - 1, h1 - 1) - std::min(dy, 0) + 1;
+  if (dx < 0) first_[0] += -dx;
+  if (dy < 0) first_[3] += -dy;
+}
+
+int CWarpStitchTrans2::PrepWarpTrans(int w, int h, double x, double y) {
+  x0_ = RoundEngine(x);
+  y0_ = RoundEngine(y);
+  const int* p = newPatch_;
+  overlap_[kBoxLeft] = std::max(x0_, p[kBoxLeft]);
+  overlap_[kBoxRight] = std::min(p[kBoxRight], x0_ + w - 1);
+  overlap_[kBoxTop] = std::max(y0_, p[kBoxTop]);
+  overlap_[kBoxBottom] = std::min(y0_ + h - 1, p[kBoxBottom]);
+  if (mode_ == 0) {
+    // The left and top edges are inside when they lie beyond the patch's.
+    edges_[0] = EdgeCode(x0_, p[kBoxLeft], false);
+    edges_[1] = EdgeCode(x0_ + w - 1, p[kBoxRight], true);
+    edges_[2] = EdgeCode(y0_, p[kBoxTop], false);
+    edges_[3] = EdgeCode(y0_ + h - 1, p[kBoxBottom], true);
+  }
+  std::memcpy(last_, kIdentityTransform, sizeof last_);
+  return kStitchOK;
+}
+
+}  // namespace orv::stitch

@@ -1,0 +1,72 @@
+#pragma once
+// CWarpStitchTrans2: the translation stitcher's geometry. It keeps the
+// mosaic's size, the first- and last-frame transforms and the new-patch
+// box, and works out where the next frame lands (rounded position, overlap
+// box, edge codes). The pixel work of pasting a frame (WarpStitchTrans,
+// through the direct or the random-seam stitcher) is added with those
+// stitchers.
+
+#include "stitch/engine/ImageBuffer.h"
+
+namespace orv::stitch {
+
+class CWarpStitchTrans2 {
+ public:
+  // initKey: the init-value key (the callers' data format code); mode
+  // (direction code): non-zero stitches directly, 0 through the random
+  // seam, which alone needs the edge codes.
+  CWarpStitchTrans2(int initKey, int samplesPerPixel, int blendMode, int mode, int bitsPerSample,
+                    iImageBuffer* buffers);
+  virtual ~CWarpStitchTrans2() = default;
+
+  // The mosaic holding a w1 x h1 frame at the origin and a w2 x h2 frame at
+  // (dx, dy); a negative offset moves the first frame by its opposite.
+  void EstSizeTrans(int w1, int h1, int w2, int h2, int dx, int dy);
+  // Rounds (x, y), works out the overlap with the new patch and the edge
+  // codes, and resets the last-frame transform. Answers 0.
+  int PrepWarpTrans(int w, int h, double x, double y);
+
+  int get_mosaicw() const { return mosaicW_; }
+  int get_mosaich() const { return mosaicH_; }
+  void set_mosaicw(int w) { mosaicW_ = w; }
+  void set_mosaich(int h) { mosaicH_ = h; }
+  double* get_firstframe_transform() { return first_; }
+  double* get_lastframe_transform() { return last_; }
+  int* get_newpatch() { return newPatch_; }
+  // The direct stitcher's blend bound; null while there is none.
+  int* getBlendBound() { return nullptr; }
+  // Forwards to the direct stitcher when there is one.
+  void Cancel() {}
+
+  int originX() const { return x0_; }
+  int originY() const { return y0_; }
+  const int* overlapBox() const { return overlap_; }
+  const int* edgeCodes() const { return edges_; }
+  int initKey() const { return initKey_; }
+  int samplesPerPixel() const { return samples_; }
+  int blendMode() const { return blendMode_; }
+  int mode() const { return mode_; }
+  int bitsPerSample() const { return bits_; }
+  int sampleMaximum() const { return maximum_; }
+  iImageBuffer* buffers() const { return buffers_; }
+
+ private:
+  int mosaicW_ = 0;
+  int mosaicH_ = 0;
+  double first_[6];
+  double last_[6];
+  int newPatch_[4] = {-1, -1, -1, -1};
+  int initKey_;
+  int samples_;
+  int blendMode_;
+  int mode_;
+  int bits_;
+  int maximum_;
+  int x0_ = 0;
+  int y0_ = 0;
+  int overlap_[4] = {0, 0, 0, 0};
+  int edges_[4] = {0, 0, 0, 0};
+  iImageBuffer* buffers_;
+};
+
+}  // namespace orv::stitch
