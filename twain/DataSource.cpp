@@ -7,6 +7,8 @@
 #include "twain/TwainEvents.h"
 #include "twain/TwainSource.h"
 
+#include "platform/twain/TwainNames.h"
+
 #include <dlfcn.h>
 
 #include <cstring>
@@ -16,13 +18,11 @@ namespace orv::twainsource {
 
 namespace {
 
-constexpr TW_UINT16 kClosed = 35;
-constexpr TW_UINT16 kOpen = 40;
-
 TwainEvents gpTwain(MakeAppleEventTransport(), WaitsFromEnvironment());
 TW_IDENTITY Identity{};
 int DSIsAlive = 0;
-TW_UINT16 CurrentState = kClosed;
+// Closed in STATE_DSLOADED, open in STATE_DSOPEN.
+std::int16_t CurrentState = STATE_DSLOADED;
 TW_UINT8 gbFirstTimeThru = 1;
 TW_UINT16 ConditionCode = TWCC_SUCCESS;
 CFMessagePortRef m_portRef = nullptr;
@@ -92,17 +92,17 @@ TW_UINT16 OpenSource(TW_MEMREF pData) {
       return Refuse(TWCC_BUMMER);
     }
   }
-  if (CurrentState != kClosed) return Refuse(TWCC_SEQERROR);
+  if (CurrentState != STATE_DSLOADED) return Refuse(TWCC_SEQERROR);
   if (m_portRef == nullptr) OpenPort();
   if (pData != nullptr) std::memcpy(pData, &Identity, sizeof(Identity));
-  CurrentState = kOpen;
+  CurrentState = STATE_DSOPEN;
   gpTwain.BeginSession();
   return TWRC_SUCCESS;
 }
 
 TW_UINT16 CloseSource() {
-  if (CurrentState != kOpen) return Refuse(TWCC_SEQERROR);
-  CurrentState = kClosed;
+  if (CurrentState != STATE_DSOPEN) return Refuse(TWCC_SEQERROR);
+  CurrentState = STATE_DSLOADED;
   ClosePort();
   return TWRC_SUCCESS;
 }
@@ -144,7 +144,7 @@ TW_UINT16 Entry(TW_IDENTITY* pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG
       status->Reserved = 0;
       result = TWRC_SUCCESS;
     }
-  } else if (CurrentState != kOpen) {
+  } else if (CurrentState != STATE_DSOPEN) {
     result = Refuse(TWCC_SEQERROR);
   } else {
     result = gpTwain.SendEvent(pOrigin, DG, DAT, MSG, pData, &ConditionCode);

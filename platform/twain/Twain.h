@@ -138,72 +138,81 @@ inline constexpr TW_UINT16 TWSX_FILE2 = 3;
 inline constexpr TW_UINT16 TWCY_USA = 1;
 inline constexpr TW_UINT16 TWLG_USA = 13;
 
+// The data groups, data argument types, messages, return codes and
+// condition codes are each one list of X(name, value): the constants are
+// made from the lists after the condition codes, and their names
+// (TwainNames.h) from the same lists, so that no code goes without its
+// name.
+
 // Data groups.
-inline constexpr TW_UINT32 DG_CONTROL = 0x0001;
-inline constexpr TW_UINT32 DG_IMAGE = 0x0002;
-inline constexpr TW_UINT32 DG_AUDIO = 0x0004;
+#define ORV_TWAIN_DATA_GROUPS(X) \
+  X(DG_CONTROL, 0x0001)          \
+  X(DG_IMAGE, 0x0002)            \
+  X(DG_AUDIO, 0x0004)
 
 // Data argument types.
-inline constexpr TW_UINT16 DAT_NULL = 0x0000;
-inline constexpr TW_UINT16 DAT_CUSTOMBASE = 0x8000;
-inline constexpr TW_UINT16 DAT_CAPABILITY = 0x0001;
-inline constexpr TW_UINT16 DAT_EVENT = 0x0002;
-inline constexpr TW_UINT16 DAT_IDENTITY = 0x0003;
-inline constexpr TW_UINT16 DAT_PARENT = 0x0004;
-inline constexpr TW_UINT16 DAT_PENDINGXFERS = 0x0005;
-inline constexpr TW_UINT16 DAT_SETUPMEMXFER = 0x0006;
-inline constexpr TW_UINT16 DAT_SETUPFILEXFER = 0x0007;
-inline constexpr TW_UINT16 DAT_STATUS = 0x0008;
-inline constexpr TW_UINT16 DAT_USERINTERFACE = 0x0009;
-inline constexpr TW_UINT16 DAT_XFERGROUP = 0x000a;
-inline constexpr TW_UINT16 DAT_TWUNKIDENTITY = 0x000b;
-inline constexpr TW_UINT16 DAT_CUSTOMDSDATA = 0x000c;
-inline constexpr TW_UINT16 DAT_DEVICEEVENT = 0x000d;
-inline constexpr TW_UINT16 DAT_FILESYSTEM = 0x000e;
-inline constexpr TW_UINT16 DAT_PASSTHRU = 0x000f;
-inline constexpr TW_UINT16 DAT_CALLBACK = 0x0010;
-inline constexpr TW_UINT16 DAT_IMAGEINFO = 0x0101;
-inline constexpr TW_UINT16 DAT_IMAGELAYOUT = 0x0102;
-inline constexpr TW_UINT16 DAT_IMAGEMEMXFER = 0x0103;
-inline constexpr TW_UINT16 DAT_IMAGENATIVEXFER = 0x0104;
-inline constexpr TW_UINT16 DAT_IMAGEFILEXFER = 0x0105;
-inline constexpr TW_UINT16 DAT_CIECOLOR = 0x0106;
-inline constexpr TW_UINT16 DAT_GRAYRESPONSE = 0x0107;
-inline constexpr TW_UINT16 DAT_RGBRESPONSE = 0x0108;
-inline constexpr TW_UINT16 DAT_JPEGCOMPRESSION = 0x0109;
-inline constexpr TW_UINT16 DAT_PALETTE8 = 0x010a;
-inline constexpr TW_UINT16 DAT_EXTIMAGEINFO = 0x010b;
-inline constexpr TW_UINT16 DAT_SETUPFILEXFER2 = 0x0301;
+#define ORV_TWAIN_DATA_TYPES(X)  \
+  X(DAT_NULL, 0x0000)            \
+  X(DAT_CUSTOMBASE, 0x8000)      \
+  X(DAT_CAPABILITY, 0x0001)      \
+  X(DAT_EVENT, 0x0002)           \
+  X(DAT_IDENTITY, 0x0003)        \
+  X(DAT_PARENT, 0x0004)          \
+  X(DAT_PENDINGXFERS, 0x0005)    \
+  X(DAT_SETUPMEMXFER, 0x0006)    \
+  X(DAT_SETUPFILEXFER, 0x0007)   \
+  X(DAT_STATUS, 0x0008)          \
+  X(DAT_USERINTERFACE, 0x0009)   \
+  X(DAT_XFERGROUP, 0x000a)       \
+  X(DAT_TWUNKIDENTITY, 0x000b)   \
+  X(DAT_CUSTOMDSDATA, 0x000c)    \
+  X(DAT_DEVICEEVENT, 0x000d)     \
+  X(DAT_FILESYSTEM, 0x000e)      \
+  X(DAT_PASSTHRU, 0x000f)        \
+  X(DAT_CALLBACK, 0x0010)        \
+  X(DAT_IMAGEINFO, 0x0101)       \
+  X(DAT_IMAGELAYOUT, 0x0102)     \
+  X(DAT_IMAGEMEMXFER, 0x0103)    \
+  X(DAT_IMAGENATIVEXFER, 0x0104) \
+  X(DAT_IMAGEFILEXFER, 0x0105)   \
+  X(DAT_CIECOLOR, 0x0106)        \
+  X(DAT_GRAYRESPONSE, 0x0107)    \
+  X(DAT_RGBRESPONSE, 0x0108)     \
+  X(DAT_JPEGCOMPRESSION, 0x0109) \
+  X(DAT_PALETTE8, 0x010a)        \
+  X(DAT_EXTIMAGEINFO, 0x010b)    \
+  X(DAT_SETUPFILEXFER2, 0x0301)
 
 // Messages.
-inline constexpr TW_UINT16 MSG_NULL = 0x0000;
-inline constexpr TW_UINT16 MSG_CUSTOMBASE = 0x8000;
-inline constexpr TW_UINT16 MSG_GET = 0x0001;
-inline constexpr TW_UINT16 MSG_GETCURRENT = 0x0002;
-inline constexpr TW_UINT16 MSG_GETDEFAULT = 0x0003;
-inline constexpr TW_UINT16 MSG_GETFIRST = 0x0004;
-inline constexpr TW_UINT16 MSG_GETNEXT = 0x0005;
-inline constexpr TW_UINT16 MSG_SET = 0x0006;
-inline constexpr TW_UINT16 MSG_RESET = 0x0007;
-inline constexpr TW_UINT16 MSG_QUERYSUPPORT = 0x0008;
-inline constexpr TW_UINT16 MSG_XFERREADY = 0x0101;
-inline constexpr TW_UINT16 MSG_CLOSEDSREQ = 0x0102;
-inline constexpr TW_UINT16 MSG_CLOSEDSOK = 0x0103;
-inline constexpr TW_UINT16 MSG_DEVICEEVENT = 0x0104;
-inline constexpr TW_UINT16 MSG_CHECKSTATUS = 0x0201;
-inline constexpr TW_UINT16 MSG_OPENDSM = 0x0301;
-inline constexpr TW_UINT16 MSG_CLOSEDSM = 0x0302;
-inline constexpr TW_UINT16 MSG_OPENDS = 0x0401;
-inline constexpr TW_UINT16 MSG_CLOSEDS = 0x0402;
-inline constexpr TW_UINT16 MSG_USERSELECT = 0x0403;
-inline constexpr TW_UINT16 MSG_DISABLEDS = 0x0501;
-inline constexpr TW_UINT16 MSG_ENABLEDS = 0x0502;
-inline constexpr TW_UINT16 MSG_ENABLEDSUIONLY = 0x0503;
-inline constexpr TW_UINT16 MSG_PROCESSEVENT = 0x0601;
-inline constexpr TW_UINT16 MSG_ENDXFER = 0x0701;
-inline constexpr TW_UINT16 MSG_PASSTHRU = 0x0901;
-inline constexpr TW_UINT16 MSG_REGISTER_CALLBACK = 0x0902;
-inline constexpr TW_UINT16 MSG_INVOKE_CALLBACK = 0x0903;
+#define ORV_TWAIN_MESSAGES(X)      \
+  X(MSG_NULL, 0x0000)              \
+  X(MSG_CUSTOMBASE, 0x8000)        \
+  X(MSG_GET, 0x0001)               \
+  X(MSG_GETCURRENT, 0x0002)        \
+  X(MSG_GETDEFAULT, 0x0003)        \
+  X(MSG_GETFIRST, 0x0004)          \
+  X(MSG_GETNEXT, 0x0005)           \
+  X(MSG_SET, 0x0006)               \
+  X(MSG_RESET, 0x0007)             \
+  X(MSG_QUERYSUPPORT, 0x0008)      \
+  X(MSG_XFERREADY, 0x0101)         \
+  X(MSG_CLOSEDSREQ, 0x0102)        \
+  X(MSG_CLOSEDSOK, 0x0103)         \
+  X(MSG_DEVICEEVENT, 0x0104)       \
+  X(MSG_CHECKSTATUS, 0x0201)       \
+  X(MSG_OPENDSM, 0x0301)           \
+  X(MSG_CLOSEDSM, 0x0302)          \
+  X(MSG_OPENDS, 0x0401)            \
+  X(MSG_CLOSEDS, 0x0402)           \
+  X(MSG_USERSELECT, 0x0403)        \
+  X(MSG_DISABLEDS, 0x0501)         \
+  X(MSG_ENABLEDS, 0x0502)          \
+  X(MSG_ENABLEDSUIONLY, 0x0503)    \
+  X(MSG_PROCESSEVENT, 0x0601)      \
+  X(MSG_ENDXFER, 0x0701)           \
+  X(MSG_PASSTHRU, 0x0901)          \
+  X(MSG_REGISTER_CALLBACK, 0x0902) \
+  X(MSG_INVOKE_CALLBACK, 0x0903)
 
 // Capabilities.
 inline constexpr TW_UINT16 CAP_CUSTOMBASE = 0x8000;
@@ -278,32 +287,44 @@ inline constexpr TW_UINT16 ICAP_BITDEPTH = 0x112b;
 inline constexpr TW_UINT16 ICAP_BITDEPTHREDUCTION = 0x112c;
 
 // Return codes.
-inline constexpr TW_UINT16 TWRC_SUCCESS = 0;
-inline constexpr TW_UINT16 TWRC_FAILURE = 1;
-inline constexpr TW_UINT16 TWRC_CHECKSTATUS = 2;
-inline constexpr TW_UINT16 TWRC_CANCEL = 3;
-inline constexpr TW_UINT16 TWRC_DSEVENT = 4;
-inline constexpr TW_UINT16 TWRC_NOTDSEVENT = 5;
-inline constexpr TW_UINT16 TWRC_XFERDONE = 6;
-inline constexpr TW_UINT16 TWRC_ENDOFLIST = 7;
-inline constexpr TW_UINT16 TWRC_INFONOTSUPPORTED = 8;
-inline constexpr TW_UINT16 TWRC_DATANOTAVAILABLE = 9;
+#define ORV_TWAIN_RETURN_CODES(X) \
+  X(TWRC_SUCCESS, 0)              \
+  X(TWRC_FAILURE, 1)              \
+  X(TWRC_CHECKSTATUS, 2)          \
+  X(TWRC_CANCEL, 3)               \
+  X(TWRC_DSEVENT, 4)              \
+  X(TWRC_NOTDSEVENT, 5)           \
+  X(TWRC_XFERDONE, 6)             \
+  X(TWRC_ENDOFLIST, 7)            \
+  X(TWRC_INFONOTSUPPORTED, 8)     \
+  X(TWRC_DATANOTAVAILABLE, 9)
 
 // Condition codes.
-inline constexpr TW_UINT16 TWCC_SUCCESS = 0;
-inline constexpr TW_UINT16 TWCC_BUMMER = 1;
-inline constexpr TW_UINT16 TWCC_LOWMEMORY = 2;
-inline constexpr TW_UINT16 TWCC_NODS = 3;
-inline constexpr TW_UINT16 TWCC_MAXCONNECTIONS = 4;
-inline constexpr TW_UINT16 TWCC_OPERATIONERROR = 5;
-inline constexpr TW_UINT16 TWCC_BADCAP = 6;
-inline constexpr TW_UINT16 TWCC_BADPROTOCOL = 9;
-inline constexpr TW_UINT16 TWCC_BADVALUE = 10;
-inline constexpr TW_UINT16 TWCC_SEQERROR = 11;
-inline constexpr TW_UINT16 TWCC_BADDEST = 12;
-inline constexpr TW_UINT16 TWCC_CAPUNSUPPORTED = 13;
-inline constexpr TW_UINT16 TWCC_CAPBADOPERATION = 14;
-inline constexpr TW_UINT16 TWCC_CAPSEQERROR = 15;
+#define ORV_TWAIN_CONDITION_CODES(X) \
+  X(TWCC_SUCCESS, 0)                 \
+  X(TWCC_BUMMER, 1)                  \
+  X(TWCC_LOWMEMORY, 2)               \
+  X(TWCC_NODS, 3)                    \
+  X(TWCC_MAXCONNECTIONS, 4)          \
+  X(TWCC_OPERATIONERROR, 5)          \
+  X(TWCC_BADCAP, 6)                  \
+  X(TWCC_BADPROTOCOL, 9)             \
+  X(TWCC_BADVALUE, 10)               \
+  X(TWCC_SEQERROR, 11)               \
+  X(TWCC_BADDEST, 12)                \
+  X(TWCC_CAPUNSUPPORTED, 13)         \
+  X(TWCC_CAPBADOPERATION, 14)        \
+  X(TWCC_CAPSEQERROR, 15)
+
+#define ORV_TWAIN_GROUP(name, value) inline constexpr TW_UINT32 name = value;
+#define ORV_TWAIN_CODE(name, value) inline constexpr TW_UINT16 name = value;
+ORV_TWAIN_DATA_GROUPS(ORV_TWAIN_GROUP)
+ORV_TWAIN_DATA_TYPES(ORV_TWAIN_CODE)
+ORV_TWAIN_MESSAGES(ORV_TWAIN_CODE)
+ORV_TWAIN_RETURN_CODES(ORV_TWAIN_CODE)
+ORV_TWAIN_CONDITION_CODES(ORV_TWAIN_CODE)
+#undef ORV_TWAIN_GROUP
+#undef ORV_TWAIN_CODE
 
 struct TW_FIX32 {
   TW_INT16 Whole;

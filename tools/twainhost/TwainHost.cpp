@@ -1,71 +1,26 @@
 #include "tools/twainhost/TwainHost.h"
 
 #include "platform/twain/TwainCapability.h"
+#include "platform/twain/TwainNames.h"
 #include "tools/twainhost/SourceManager.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <utility>
 
 namespace orv::twainhost {
 
 namespace {
 
-const char* Name(const std::vector<std::pair<unsigned, const char*>>& names, unsigned value) {
-  for (const auto& [v, name] : names) {
-    if (v == value) return name;
-  }
-  return nullptr;
+// A code's name, else "<kind> <number>".
+std::string Named(const char* name, const char* kind, unsigned value) {
+  return name != nullptr ? name : std::string(kind) + " " + std::to_string(value);
 }
 
-std::string DgName(TW_UINT32 dg) { return dg == DG_IMAGE ? "DG_IMAGE" : "DG_CONTROL"; }
-
-std::string DatName(TW_UINT16 dat) {
-  static const std::vector<std::pair<unsigned, const char*>> names = {
-      {DAT_CAPABILITY, "DAT_CAPABILITY"},
-      {DAT_IDENTITY, "DAT_IDENTITY"},
-      {DAT_PENDINGXFERS, "DAT_PENDINGXFERS"},
-      {DAT_SETUPFILEXFER, "DAT_SETUPFILEXFER"},
-      {DAT_STATUS, "DAT_STATUS"},
-      {DAT_USERINTERFACE, "DAT_USERINTERFACE"},
-      {DAT_CALLBACK, "DAT_CALLBACK"},
-      {DAT_IMAGEINFO, "DAT_IMAGEINFO"},
-      {DAT_IMAGEMEMXFER, "DAT_IMAGEMEMXFER"},
-      {DAT_IMAGENATIVEXFER, "DAT_IMAGENATIVEXFER"},
-      {DAT_IMAGEFILEXFER, "DAT_IMAGEFILEXFER"},
-  };
-  const char* name = Name(names, dat);
-  return name != nullptr ? name : "DAT " + std::to_string(dat);
-}
-
-std::string MsgName(TW_UINT16 msg) {
-  static const std::vector<std::pair<unsigned, const char*>> names = {
-      {MSG_GET, "MSG_GET"},
-      {MSG_SET, "MSG_SET"},
-      {MSG_RESET, "MSG_RESET"},
-      {MSG_XFERREADY, "MSG_XFERREADY"},
-      {MSG_CLOSEDSREQ, "MSG_CLOSEDSREQ"},
-      {MSG_OPENDS, "MSG_OPENDS"},
-      {MSG_CLOSEDS, "MSG_CLOSEDS"},
-      {MSG_DISABLEDS, "MSG_DISABLEDS"},
-      {MSG_ENABLEDS, "MSG_ENABLEDS"},
-      {MSG_ENDXFER, "MSG_ENDXFER"},
-      {MSG_INVOKE_CALLBACK, "MSG_INVOKE_CALLBACK"},
-  };
-  const char* name = Name(names, msg);
-  return name != nullptr ? name : "MSG " + std::to_string(msg);
-}
-
-std::string ResultName(TW_UINT16 rc) {
-  static const std::vector<std::pair<unsigned, const char*>> names = {
-      {TWRC_SUCCESS, "TWRC_SUCCESS"},         {TWRC_FAILURE, "TWRC_FAILURE"},
-      {TWRC_CANCEL, "TWRC_CANCEL"},           {TWRC_XFERDONE, "TWRC_XFERDONE"},
-      {TWRC_CHECKSTATUS, "TWRC_CHECKSTATUS"},
-  };
-  const char* name = Name(names, rc);
-  return name != nullptr ? name : "TWRC " + std::to_string(rc);
-}
+std::string DgName(TW_UINT32 dg) { return Named(twain::DataGroupName(dg), "DG", dg); }
+std::string DatName(TW_UINT16 dat) { return Named(twain::DataTypeName(dat), "DAT", dat); }
+std::string MsgName(TW_UINT16 msg) { return Named(twain::MessageName(msg), "MSG", msg); }
+std::string ResultName(TW_UINT16 rc) { return Named(twain::ReturnCodeName(rc), "TWRC", rc); }
 
 class Session {
  public:

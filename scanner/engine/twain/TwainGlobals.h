@@ -9,23 +9,7 @@
 #include <vector>
 
 #include "platform/twain/Twain.h"
-
-// TWAIN states, the program's own numbering (the debug log prints their
-// names).
-enum : std::int16_t {
-  STATE_PRETW = 10,
-  STATE_DSMLOADED = 20,
-  STATE_DSMOPEN = 30,
-  STATE_DSSELECTED = 34,
-  STATE_DSLOADED = 35,
-  STATE_DSOPEN = 40,
-  STATE_DSENABLED = 50,
-  STATE_DSDISABLED = 55,
-  STATE_XFERREADY = 60,
-  STATE_XFER = 70,
-  STATE_DSCLOSED = 80,
-  STATE_DSMCLOSEDUNLOADED = 90,
-};
+#include "platform/twain/TwainNames.h"  // the states
 
 // No message waits for the application's MSG_PROCESSEVENT.
 inline constexpr std::int16_t kNoTwainMessage = -1;

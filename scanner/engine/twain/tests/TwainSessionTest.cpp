@@ -216,7 +216,8 @@ TEST(SessionTest, TheDebugLogNamesEachTriplet) {
   h.SendStruct(DG_CONTROL, DAT_CAPABILITY, MSG_GET, cap);
   cap.Cap = 0x1234;
   h.SendStruct(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, cap);
-  h.Send(4, 0x777, 0x999);
+  h.Send(8, 0x777, 0x999);
+  h.Send(DG_AUDIO, DAT_NULL, MSG_NULL);
   const std::string log = h.Log();
   for (const char* line : {
            "CurrentState STATE_DSOPEN\r     'DG_CONTROL'  'DAT_IDENTITY'  'MSG_GET'\r",
@@ -224,7 +225,8 @@ TEST(SessionTest, TheDebugLogNamesEachTriplet) {
            "         MSG_GET => ICAP_PIXELTYPE\r",
            "     'DG_CONTROL'  'DAT_CAPABILITY'  'MSG_GETCURRENT'\r"
            "         MSG_GETCURRENT, default value 0x1234\r",
-           "     'default control 4'  'default data 0x777'  'default message 0x999'\r",
+           "     'default control 8'  'default data 0x777'  'default message 0x999'\r",
+           "     'DG_AUDIO'  'DAT_NULL'  'MSG_NULL'\r",
            "Result>> = 1 (0x1)",
        }) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\nin\n" << log;
