@@ -188,8 +188,16 @@ SIStatus SIDeviceCreateWithAddress(const char* uri, SIDevice* device) {
     dev::DeviceAddress parsed;
     if (!dev::ParseDeviceURI(text, parsed)) return kSIUnknownAddress;
     status = CreateUsbDevice(parsed, *record);
-  } else if (scheme == "socket" || scheme == "ipp" || scheme == "lpd" || scheme == "vessik" ||
-             scheme == "orvip") {
+  } else if (scheme == "vessik") {
+    // vessik://IP:MODEL/INTERFACE%3aMAC: what follows the host is the model
+    // name, not a port; the device listens on the default one.
+    std::string authority = text.substr(colon + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const std::size_t at = authority.rfind('@'); at != std::string::npos) {
+      authority.erase(0, at + 1);
+    }
+    status = CreateNetworkDevice(authority.substr(0, authority.find(':')), *record);
+  } else if (scheme == "socket" || scheme == "ipp" || scheme == "lpd" || scheme == "orvip") {
     status = CreateNetworkDevice(text.substr(colon + 3), *record);
   } else if (scheme == "mdns") {
     status = CreateMdnsDevice(text.substr(colon + 3), *record);
