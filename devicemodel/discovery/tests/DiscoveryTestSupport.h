@@ -107,7 +107,7 @@ class DiscoveryTest : public dmbase_test::DMTest {
     NSThread::WaitForDetachedThreads();
     // The results worker of a discovery released on that worker ends
     // detached, and may release its last device after this point.
-    EXPECT_TRUE(FakeServices::WaitForNoLiveDevices()) << FakeServices::LiveDevices();
+    EXPECT_EQ(FakeServices::LiveDevices(), 0);
     ADMQVAProvider::ResetForTesting();
     FakeServices::Reset();
     DMTest::TearDown();
