@@ -107,7 +107,7 @@ class DiscoveryTest : public dmbase_test::DMTest {
     NSThread::WaitForDetachedThreads();
     // The results worker of a discovery released on that worker ends
     // detached, and may release its last device after this point.
-    EXPECT_EQ(FakeServices::LiveDevices(), 0);
+    EXPECT_TRUE(FakeServices::WaitForNoLiveDevices()) << FakeServices::LiveDevices();
     ADMQVAProvider::ResetForTesting();
     FakeServices::Reset();
     DMTest::TearDown();
