@@ -42,6 +42,7 @@ int gEchoPort = 0;
 std::string gLogs;
 
 const char* const kName = "Orv Model 9999";
+const char* const kSecondName = "Orv Model 9999 (2)";
 const char* const kType = "_pdl-datastream._tcp";
 
 // A program of the environment, stopped with SIGTERM.
@@ -61,7 +62,7 @@ struct Process {
 
 Process gPublisher;
 
-// Publishes the device (again, when a case has withdrawn it).
+// Publishes the device (once).
 std::string Publish() {
   if (gPublisher.pid > 0) return {};
   return sit::SpawnUntilSaid({sit::kAvahiPublish, kName, kType, std::to_string(gEchoPort),
@@ -249,7 +250,6 @@ class DeviceModelE2E : public ::testing::Test {
   void SetUp() override {
     if (!gCannotEnter.empty()) GTEST_SKIP() << gCannotEnter;
     ASSERT_EQ(gProblem, "");
-    ASSERT_EQ(Publish(), "");
   }
 };
 
@@ -306,15 +306,24 @@ TEST_F(DeviceModelE2E, APublishedDeviceIsFoundAndAnswers) {
   EXPECT_TRUE(listener->read == data);
   channel->Close();
 
-  // A scheduled discovery finds it and, once the publisher withdraws it,
-  // removes it.
+  // A scheduled discovery finds it, and a second device that, once its
+  // publisher withdraws it, is removed. (The first stays published: an
+  // instance withdrawn and published again under the same name does not
+  // resolve reliably for a while, and later cases resolve it.)
+  Process second;
+  ASSERT_EQ(sit::SpawnUntilSaid({sit::kAvahiPublish, kSecondName, kType, std::to_string(gEchoPort),
+                                 "usb_MFG=Orv", "usb_MDL=Model 9999"},
+                                {}, 2, "Established under name", &second.pid, &second.output),
+            "");
   factory->SetDelegate(listener);
   factory->ScheduleInRunLoop(loop, NSDefaultRunLoopMode);
   factory->ScheduleDiscoveryForConnectionTypes(std::vector<std::string>{kRendezvousConnectionType},
                                                {kDMPrintChannelName});
   ASSERT_TRUE(RunUntilHeard(*listener, std::string("+") + kName, 10));
-  gPublisher.Stop();
-  EXPECT_TRUE(RunUntilHeard(*listener, std::string("-") + kName, 10));
+  ASSERT_TRUE(RunUntilHeard(*listener, std::string("+") + kSecondName, 10));
+  second.Stop();
+  EXPECT_TRUE(RunUntilHeard(*listener, std::string("-") + kSecondName, 10));
+  EXPECT_FALSE(listener->Heard(std::string("-") + kName));
   factory->Stop();
 }
 
