@@ -9,6 +9,7 @@
 #include "devicemodel/base/ADMLogger.h"
 #include "devicemodel/services/ADMQVAProvider.h"
 #include "devicemodel/services/DMServiceKeys.h"
+#include "platform/carbon/Clock.h"
 #include "platform/foundation/NSThread.h"
 
 const char* const kDMDiscoveryPerformMode = "DMDiscoveryMode";
@@ -57,10 +58,24 @@ struct ADMBaseDiscovery::Run {
   std::vector<Session> sessions;
   std::vector<std::unique_ptr<SessionContext>> contexts;
 
-  // Whether the session thread finished within the bound.
+  // Whether the session thread finished within the bound, counted on the
+  // suite's clock.
   bool WaitFinished() {
+    orv::carbon::Clock& clock = orv::carbon::CurrentClock();
     std::unique_lock<std::mutex> hold(lock);
-    return changed.wait_for(hold, kSessionThreadBound, [&] { return finished; });
+    if (&clock == &orv::carbon::SystemClock()) {
+      return changed.wait_for(hold, kSessionThreadBound, [&] { return finished; });
+    }
+    // Another clock decides how long the wait lasts (a test's clock passes
+    // the bound at once).
+    if (finished) return true;
+    const std::int64_t deadline =
+        clock.MonotonicMicroseconds() +
+        std::chrono::duration_cast<std::chrono::microseconds>(kSessionThreadBound).count();
+    hold.unlock();
+    clock.SleepUntil(deadline);
+    hold.lock();
+    return finished;
   }
 };
 

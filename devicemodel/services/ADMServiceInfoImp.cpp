@@ -66,15 +66,17 @@ std::shared_ptr<ADMServiceInfoImp> ADMServiceInfoImp::ServiceInfoWithURI(
     }
     return nullptr;
   }
+  // The record keeps no user information (a password) of the URI.
+  const std::string kept = orv::dm::WithoutUserInfo(*uri);
   ADMServiceURIParser parser;
-  if (!parser.ParseURI(*uri)) {
+  if (!parser.ParseURI(kept)) {
     if (DMIsLoggingEnabled()) {
       ZMFLog("warnings", "ServiceInfo: service info cannot be created with invalid URI '%@'.",
-             *uri);
+             kept);
     }
     return nullptr;
   }
-  Dictionary container{{kURIProp, *uri}, {kDeviceClassProp, *deviceClass}};
+  Dictionary container{{kURIProp, kept}, {kDeviceClassProp, *deviceClass}};
   const Dictionary components = parser.Components().value_or(Dictionary());
   for (const auto& [key, value] : components) container.Set(key, value);
   return std::make_shared<ADMServiceInfoImp>(Private(), std::move(container));
@@ -353,7 +355,14 @@ void ADMServiceInfoImp::ServiceResolverDidFinish(ADMServiceResolver& resolver) {
       SetModelName(text(kModelNameProp));
       SetVendorName(vendor);
       const PlistValue* params = resolved.Find(kParamsProp);
-      if (params && params->AsDictionary()) SetConnectionParams(*params->AsDictionary());
+      if (params && params->AsDictionary()) {
+        // The device reports no port: the record's own (of its URI) stays.
+        Dictionary reported = *params->AsDictionary();
+        const auto own = ConnectionParams();
+        const PlistValue* port = own ? own->Find(kIPPortParam) : nullptr;
+        if (port && !reported.Find(kIPPortParam)) reported.Set(kIPPortParam, *port);
+        SetConnectionParams(std::move(reported));
+      }
       // A name the device did not report leaves the record's own.
       if (auto name = text(kDeviceNameProp)) SetDeviceName(name);
     }

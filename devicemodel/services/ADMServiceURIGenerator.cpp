@@ -42,6 +42,14 @@ std::optional<std::string> RequiredParam(const std::optional<PlistValue::Diction
   return value;
 }
 
+// HOST[:PORT] of a network record: an IPv6 literal in brackets when a
+// port follows it.
+std::string HostAndPort(const std::string& ip, const std::optional<std::string>& port) {
+  if (!port || port->empty()) return ip;
+  const bool literal = ip.find(':') != std::string::npos;
+  return (literal ? "[" + ip + "]" : ip) + ":" + *port;
+}
+
 std::optional<std::string> GenerateUSB(const ADMDeviceInfo& info) {
   const auto vendor = info.VendorName();
   const auto model = info.ModelName();
@@ -94,8 +102,16 @@ std::optional<std::string> GenerateORVIP(const ADMDeviceInfo& info) {
       "ServiceInfo: cannot generate an ORVIP URI with unknown interface number (connection "
       "parameters %@).");
   if (!interface) return std::nullopt;
-  return "vessik://" + *ip + ":" + StringByEncodingToURLNotation(*model) + "/" + *interface +
-         "%3a" + *mac;
+  // The orvip form, not the older vessik one: it has room for the port, and
+  // the device layer reads its host as it reads a socket URI's.
+  std::string hexMAC;
+  for (char c : *mac) {
+    if (c != '.' && c != ':') hexMAC += c;
+  }
+  return "orvip://" + HostAndPort(*ip, Param(params, kIPPortParam)) +
+         "/?model=" + StringByEncodingToURLNotation(*model) +
+         "&mac=" + StringByEncodingToURLNotation(hexMAC) +
+         "&ifid=" + StringByEncodingToURLNotation(*interface);
 }
 
 std::optional<std::string> GenerateSocket(const ADMDeviceInfo& info) {
@@ -105,7 +121,7 @@ std::optional<std::string> GenerateSocket(const ADMDeviceInfo& info) {
       "ServiceInfo: cannot generate an Socket URI with unknown IP address (connection "
       "parameters %@).");
   if (!ip) return std::nullopt;
-  return "socket://" + *ip + BidiSuffix();
+  return "socket://" + HostAndPort(*ip, Param(params, kIPPortParam)) + BidiSuffix();
 }
 
 std::optional<std::string> GenerateBluetooth(const ADMDeviceInfo& info) {

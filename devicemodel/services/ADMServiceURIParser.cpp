@@ -122,24 +122,47 @@ bool ParseBluetooth(std::string_view uri, Dictionary& components) {
   return true;
 }
 
+// A host part's host and port: "[v6]:port" and "[v6]", a bare IPv6
+// literal (more than one colon: no port), "host:port" and "host".
+struct HostPort {
+  std::string host;
+  std::optional<std::string> port;
+  bool literal = false;  // an IPv6 literal
+};
+
+std::optional<HostPort> SplitHostPort(std::string_view hostPart) {
+  if (!hostPart.empty() && hostPart.front() == '[') {
+    const std::size_t close = hostPart.find(']');
+    if (close == std::string_view::npos || close == 1) return std::nullopt;
+    HostPort split{Unescape(hostPart.substr(1, close - 1)), std::nullopt, true};
+    const std::string_view after = hostPart.substr(close + 1);
+    if (!after.empty()) {
+      if (after.front() != ':' || after.size() == 1) return std::nullopt;
+      split.port = Unescape(after.substr(1));
+    }
+    return split;
+  }
+  const std::vector<std::string_view> pieces = Split(hostPart, ':');
+  if (pieces.size() > 2) return HostPort{Unescape(hostPart), std::nullopt, true};
+  HostPort split{Unescape(pieces[0]), std::nullopt, false};
+  if (pieces.size() == 2) split.port = Unescape(pieces[1]);
+  return split;
+}
+
 bool ParseSocket(std::string_view uri, Dictionary& components) {
   const auto rest = AfterSlashes(uri);
   if (!rest) return false;
   const auto [hostPart, query] = Cut(*rest, "/");
   if (hostPart.empty()) return false;
-  const std::vector<std::string_view> pieces = Split(hostPart, ':');
-  if (pieces.size() > 2) {
-    components.Set(kParamsProp, Dictionary{{kIPAddressParam, Unescape(hostPart)}});
-  } else {
-    const std::string host = Unescape(pieces[0]);
-    // A name stays a name: resolving the record finds its address.
-    bool hasLetter = false;
-    for (char c : host) hasLetter |= (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (hasLetter) components.Set(kDeviceNameProp, host);
-    Dictionary params{{kIPAddressParam, host}};
-    if (pieces.size() == 2) params.Set(kIPPortParam, Unescape(pieces[1]));
-    components.Set(kParamsProp, std::move(params));
-  }
+  const auto split = SplitHostPort(hostPart);
+  if (!split) return false;
+  // A name stays a name: resolving the record finds its address.
+  bool hasLetter = false;
+  for (char c : split->host) hasLetter |= (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  if (hasLetter && !split->literal) components.Set(kDeviceNameProp, split->host);
+  Dictionary params{{kIPAddressParam, split->host}};
+  if (split->port) params.Set(kIPPortParam, *split->port);
+  components.Set(kParamsProp, std::move(params));
   if (query && !query->empty()) ParseQuery(*query, components);
   return true;
 }
@@ -189,9 +212,13 @@ bool ParseORVIP(std::string_view uri, Dictionary& components) {
     mac = orv::dm::DottedMACAddress(m->second);
   }
   if (const auto i = keys.find(kDMORVIPInterfaceID); i != keys.end()) interface = i->second;
-  components.Set(kParamsProp, ParamsUpToFirstMissing({{kIPAddressParam, Unescape(host)},
-                                                      {kMACAddressParam, mac},
-                                                      {kInterfaceNumberParam, interface}}));
+  const auto split = SplitHostPort(host);
+  if (!split) return false;
+  Dictionary params = ParamsUpToFirstMissing({{kIPAddressParam, split->host},
+                                              {kMACAddressParam, mac},
+                                              {kInterfaceNumberParam, interface}});
+  if (split->port) params.Set(kIPPortParam, *split->port);
+  components.Set(kParamsProp, std::move(params));
   return true;
 }
 
@@ -235,6 +262,20 @@ std::optional<std::optional<std::string>> SchemeOfURL(std::string_view uri) {
 
 namespace orv::dm {
 
+std::string WithoutUserInfo(std::string_view uri) {
+  const std::size_t slashes = uri.find("://");
+  if (slashes == std::string_view::npos) return std::string(uri);
+  const std::size_t start = slashes + 3;
+  const std::size_t end = uri.find_first_of("/?#", start);
+  const std::string_view authority =
+      uri.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  const std::size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return std::string(uri);
+  std::string without(uri.substr(0, start));
+  without += uri.substr(start + at + 1);
+  return without;
+}
+
 std::optional<std::string> DottedMACAddress(std::string_view twelve) {
   if (twelve.size() != 12) return std::nullopt;
   std::string dotted;
@@ -247,8 +288,10 @@ std::optional<std::string> DottedMACAddress(std::string_view twelve) {
 
 }  // namespace orv::dm
 
-bool ADMServiceURIParser::ParseURI(std::string_view uri) {
+bool ADMServiceURIParser::ParseURI(std::string_view given) {
   fComponents = Dictionary();
+  const std::string text = orv::dm::WithoutUserInfo(given);
+  const std::string_view uri = text;
   const auto scheme = SchemeOfURL(uri);
   if (!scheme) return false;
   const auto& table = SchemeTable();

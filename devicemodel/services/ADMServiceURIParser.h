@@ -8,8 +8,17 @@
 //   mdns://NAME._pdl-datastream._tcp.local.[/...]           Rendezvous
 //   bluetooth://MAC[?vendor=V&product=P]                    Bluetooth
 //   vessik://IP:MODEL/INTERFACE%3aMAC                       ORVIP
-//   orvip://HOST?model=M&mac=AABBCCDDEEFF&ifid=I[&v=V]      ORVIP
+//   orvip://HOST[:PORT][/]?model=M&mac=AABBCCDDEEFF&ifid=I[&v=V]  ORVIP
 //   socket|ipp|lpd://HOST[:PORT][/vendor=V&product=P]       IP, IPP, LPD
+//
+// Every form may carry user information ("ipp://alice:secret@host/q"): it
+// is dropped before anything else is read, so no record, generated URI or
+// log line holds it.  HOST may be an IPv6 literal, bare ("fe80::1", no
+// port then) or in brackets ("[fe80::1]:9101").
+//
+// The generator writes ORVIP records in the orvip form and socket records
+// with their port, so that every URI it writes reads back to the record's
+// values and reaches the same device.
 //
 // A URI is split at its separators first and each piece freed of its
 // percent escapes after, so a model name holding "/", "?", "&" or ":"
@@ -54,5 +63,10 @@ namespace orv::dm {
 // "aabbccddeeff" (12 characters, either case) as "aa.bb.cc.dd.ee.ff";
 // nothing for any other length.
 std::optional<std::string> DottedMACAddress(std::string_view twelve);
+
+// `uri` without the user information of its authority (what comes before
+// the last "@" between "://" and the next "/", "?" or "#"):
+// "ipp://alice:pw@host:631/q" becomes "ipp://host:631/q".
+std::string WithoutUserInfo(std::string_view uri);
 
 }  // namespace orv::dm

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <pugixml.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devicemodel/base/DMPlugIn.h"
@@ -33,66 +35,107 @@ void Fail(const uint8_t* bytes, size_t length, ptrdiff_t offset, const char* rea
 
 bool IsElement(const pugi::xml_node& node) { return node.type() == pugi::node_element; }
 
+// The next node of a walk of the tree below `root` in document order:
+// the first child when `down`, else the next sibling of the node or of the
+// nearest ancestor that has one below `root`; `depth` follows the walk.
+// Empty at the end. The walk keeps nothing but the node it is at.
+pugi::xml_node Next(pugi::xml_node node, const pugi::xml_node& root, bool down, unsigned& depth) {
+  if (down && node.first_child()) {
+    ++depth;
+    return node.first_child();
+  }
+  while (node != root) {
+    if (node.next_sibling()) return node.next_sibling();
+    node = node.parent();
+    --depth;
+  }
+  return pugi::xml_node();
+}
+
+// Whether two attributes of the element share a name: pairs compared for
+// a few, else a hash table of the names (open addressing, `slots` reused
+// from element to element).
+using NameSlot = std::pair<std::size_t, const char*>;  // the name's hash, the name
+
+bool HasAttributeTwice(const pugi::xml_node& node, std::vector<NameSlot>& slots) {
+  constexpr std::size_t kCompared = 8;
+  std::size_t count = 0;
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) ++count;
+  if (count <= kCompared) {
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+      for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute()) {
+        if (std::strcmp(a.name(), b.name()) == 0) return true;
+      }
+    }
+    return false;
+  }
+  std::size_t size = 16;
+  while (size < 2 * count) size *= 2;
+  slots.assign(size, NameSlot(0, nullptr));
+  const std::hash<std::string_view> hash;
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    const std::size_t hashed = hash(name);
+    std::size_t at = hashed & (size - 1);
+    while (slots[at].second != nullptr) {
+      if (slots[at].first == hashed && std::strcmp(slots[at].second, name) == 0) return true;
+      at = (at + 1) & (size - 1);
+    }
+    slots[at] = NameSlot(hashed, name);
+  }
+  return false;
+}
+
 // The first element deeper than the limit or with an attribute given
 // twice (which pugixml lets through), with the reason; an empty node when
 // there is none.
 std::pair<pugi::xml_node, const char*> Refused(const pugi::xml_node& root) {
-  std::vector<std::pair<pugi::xml_node, unsigned>> stack{{root, 1}};
-  while (!stack.empty()) {
-    auto [node, depth] = stack.back();
-    stack.pop_back();
+  std::vector<NameSlot> names;
+  unsigned depth = 1;
+  for (pugi::xml_node node = root; node; node = Next(node, root, IsElement(node), depth)) {
+    if (!IsElement(node)) continue;
     if (depth > DM_XML_MAX_DEPTH) return {node, "elements nested deeper than 256"};
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-      for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute()) {
-        if (std::strcmp(a.name(), b.name()) == 0) return {node, "attribute given twice"};
-      }
-    }
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-      if (IsElement(child)) stack.emplace_back(child, depth + 1);
-    }
+    if (HasAttributeTwice(node, names)) return {node, "attribute given twice"};
   }
   return {pugi::xml_node(), nullptr};
 }
 
+// Tells the builder the element's start (with the root's namespaces).
+void Start(const pugi::xml_node& node, const pugi::xml_node& root, const DMXMLBuilder& builder,
+           void* context, std::vector<const char*>& attributes) {
+  attributes.clear();
+  for (const pugi::xml_attribute& a : node.attributes()) {
+    attributes.push_back(a.name());
+    attributes.push_back(a.value());
+  }
+  builder.startElement(context, node.name(), attributes.data(), attributes.size() / 2);
+  if (node != root) return;
+  for (const pugi::xml_attribute& a : node.attributes()) {
+    const char* name = a.name();
+    if (std::strcmp(name, "xmlns") == 0) {
+      builder.addNamespace(context, "", a.value());
+    } else if (std::strncmp(name, "xmlns:", 6) == 0) {
+      builder.addNamespace(context, name + 6, a.value());
+    }
+  }
+}
+
+// The tree in document order: each element's start, its text and children,
+// its end. Walked by the tree's own links, so the walk costs no memory of
+// its own, however many elements there are.
 void Describe(const pugi::xml_node& root, const DMXMLBuilder& builder, void* context) {
   std::vector<const char*> attributes;
-  // Each entry: a node whose start is yet to be told, or (second true) one
-  // whose end is.
-  std::vector<std::pair<pugi::xml_node, bool>> stack{{root, false}};
-  while (!stack.empty()) {
-    auto [node, ending] = stack.back();
-    stack.pop_back();
-    if (ending) {
-      builder.endElement(context);
-      continue;
-    }
+  pugi::xml_node node = root;
+  for (;;) {
     switch (node.type()) {
-      case pugi::node_element: {
-        attributes.clear();
-        for (const pugi::xml_attribute& a : node.attributes()) {
-          attributes.push_back(a.name());
-          attributes.push_back(a.value());
+      case pugi::node_element:
+        Start(node, root, builder, context, attributes);
+        if (node.first_child()) {
+          node = node.first_child();
+          continue;
         }
-        builder.startElement(context, node.name(), attributes.data(), attributes.size() / 2);
-        if (node == root) {
-          for (const pugi::xml_attribute& a : node.attributes()) {
-            const char* name = a.name();
-            if (std::strcmp(name, "xmlns") == 0) {
-              builder.addNamespace(context, "", a.value());
-            } else if (std::strncmp(name, "xmlns:", 6) == 0) {
-              builder.addNamespace(context, name + 6, a.value());
-            }
-          }
-        }
-        stack.emplace_back(node, true);
-        std::vector<pugi::xml_node> children;
-        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-          children.push_back(child);
-        }
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-          stack.emplace_back(*it, false);
+        builder.endElement(context);
         break;
-      }
       case pugi::node_pcdata:
       case pugi::node_cdata: {
         const char* text = node.value();
@@ -104,6 +147,13 @@ void Describe(const pugi::xml_node& root, const DMXMLBuilder& builder, void* con
       default:
         break;
     }
+    // Up to the next sibling, ending each element left on the way.
+    while (node != root && !node.next_sibling()) {
+      node = node.parent();
+      builder.endElement(context);
+    }
+    if (node == root) return;
+    node = node.next_sibling();
   }
 }
 

@@ -177,9 +177,13 @@ SIStatus SIDeviceCreateWithAddress(const char* uri, SIDevice* device) {
   if (device == nullptr) return kSIBadArgument;
   *device = nullptr;
   if (uri == nullptr) return kSIBadArgument;
-  const std::string text(uri);
+  std::string text(uri);
   const std::size_t colon = text.find("://");
   if (colon == std::string::npos || colon == 0) return kSIUnknownAddress;
+  // User information before the host ("user:password@") is skipped.
+  const std::size_t end = text.find_first_of("/?#", colon + 3);
+  const std::size_t at = text.rfind('@', end == std::string::npos ? std::string::npos : end - 1);
+  if (at != std::string::npos && at >= colon + 3) text.erase(colon + 3, at - colon - 2);
   std::string scheme = text.substr(0, colon);
   for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   auto record = std::make_unique<SIDeviceRecord>();
@@ -188,8 +192,14 @@ SIStatus SIDeviceCreateWithAddress(const char* uri, SIDevice* device) {
     dev::DeviceAddress parsed;
     if (!dev::ParseDeviceURI(text, parsed)) return kSIUnknownAddress;
     status = CreateUsbDevice(parsed, *record);
-  } else if (scheme == "socket" || scheme == "ipp" || scheme == "lpd" || scheme == "vessik" ||
-             scheme == "orvip") {
+  } else if (scheme == "vessik") {
+    // vessik://IP:MODEL/INTERFACE%3aMAC: what follows the host is the model
+    // name, not a port; the device listens on the default one.
+    const std::size_t stop = text.find_first_of("/?#", colon + 3);
+    const std::string authority =
+        text.substr(colon + 3, stop == std::string::npos ? std::string::npos : stop - colon - 3);
+    status = CreateNetworkDevice(authority.substr(0, authority.find(':')), *record);
+  } else if (scheme == "socket" || scheme == "ipp" || scheme == "lpd" || scheme == "orvip") {
     status = CreateNetworkDevice(text.substr(colon + 3), *record);
   } else if (scheme == "mdns") {
     status = CreateMdnsDevice(text.substr(colon + 3), *record);

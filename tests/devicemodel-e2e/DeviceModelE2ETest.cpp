@@ -4,8 +4,10 @@
 // 127.0.0.1:161 and echoing its print channel through socat, found by a
 // discovery through the channel factory and talked to over a channel.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,12 +15,15 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "devicemodel/channels/ADMDataChannelFactory.h"
 #include "devicemodel/channels/DMChannelNames.h"
 #include "devicemodel/discovery/ADMDiscovery.h"
 #include "devicemodel/services/ADMServiceInfoImp.h"
+#include "devicemodel/services/ADMServiceURIParser.h"
 #include "devicemodel/services/DMServiceKeys.h"
 #include "tests/support/AvahiNamespace.h"
 #include "tests/support/LoopbackUdp.h"
@@ -32,8 +37,12 @@ namespace sit = servicesinterface_test;
 std::string gCannotEnter;
 std::string gProblem;  // of the environment
 int gEchoPort = 0;
+// Core's log folder ($XDG_STATE_HOME/Logs) of the test and the programs
+// it runs, at level "debug".
+std::string gLogs;
 
 const char* const kName = "Orv Model 9999";
+const char* const kSecondName = "Orv Model 9999 (2)";
 const char* const kType = "_pdl-datastream._tcp";
 
 // A program of the environment, stopped with SIGTERM.
@@ -53,6 +62,14 @@ struct Process {
 
 Process gPublisher;
 
+// Publishes the device (once).
+std::string Publish() {
+  if (gPublisher.pid > 0) return {};
+  return sit::SpawnUntilSaid({sit::kAvahiPublish, kName, kType, std::to_string(gEchoPort),
+                              "usb_MFG=Orv", "usb_MDL=Model 9999"},
+                             {}, 2, "Established under name", &gPublisher.pid, &gPublisher.output);
+}
+
 // The daemons, snmpd with the device's objects, the socat echo and the
 // publisher, each waited for until it says it is ready.
 class Environment : public ::testing::Environment {
@@ -60,11 +77,19 @@ class Environment : public ::testing::Environment {
   void SetUp() override {
     gProblem = fDaemons.Start();
     if (gProblem.empty()) gProblem = StartAgent();
-    if (gProblem.empty()) gProblem = StartEcho();
+    if (gProblem.empty()) {
+      const int probe = sit::SilentTcpListener(&gEchoPort);
+      if (probe < 0) gProblem = "no free port for the echo";
+      close(probe);
+    }
+    if (gProblem.empty()) gProblem = StartEcho(gEchoPort, fEcho);
+    // The namespace's own 9100, for the forms without a port.
+    if (gProblem.empty()) gProblem = StartEcho(9100, fDefaultEcho);
     if (gProblem.empty()) gProblem = Publish();
   }
   void TearDown() override {
     gPublisher.Stop();
+    fDefaultEcho.Stop();
     fEcho.Stop();
     fAgent.Stop();
   }
@@ -94,25 +119,15 @@ class Environment : public ::testing::Environment {
                                {persistent, "PATH=/usr/bin:/bin", "MIBS="}, 1, "NET-SNMP version",
                                &fAgent.pid, &fAgent.output);
   }
-  std::string StartEcho() {
-    const int probe = sit::SilentTcpListener(&gEchoPort);
-    if (probe < 0) return "no free port for the echo";
-    close(probe);
+  static std::string StartEcho(int port, Process& echo) {
     const std::string listen =
-        "TCP-LISTEN:" + std::to_string(gEchoPort) + ",bind=127.0.0.1,fork,reuseaddr";
+        "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,fork,reuseaddr";
     return sit::SpawnUntilSaid({"/usr/bin/socat", "-d", "-d", listen, "EXEC:cat"}, {}, 2,
-                               "listening on", &fEcho.pid, &fEcho.output);
+                               "listening on", &echo.pid, &echo.output);
   }
-  static std::string Publish() {
-    return sit::SpawnUntilSaid({sit::kAvahiPublish, kName, kType, std::to_string(gEchoPort),
-                                "usb_MFG=Orv", "usb_MDL=Model 9999"},
-                               {}, 2, "Established under name", &gPublisher.pid,
-                               &gPublisher.output);
-  }
-
   sit::AvahiDaemons fDaemons;
   orv_test::TempFolder fFolder{"dm-e2e"};
-  Process fAgent, fEcho;
+  Process fAgent, fEcho, fDefaultEcho;
 };
 
 std::string Output(const std::string& command) {
@@ -129,6 +144,50 @@ std::string Param(const ADMServiceInfo& record, const char* key) {
   const auto params = record.ConnectionParams();
   const PlistValue* value = params ? params->Find(key) : nullptr;
   return value && value->AsString() ? *value->AsString() : std::string("(none)");
+}
+
+// What orv-devices says (stdout and stderr together) and its exit status.
+struct Said {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Said RunDevices(std::vector<std::string> args, const orv_test::TempFolder& folder) {
+  args.insert(args.begin(), ORV_DEVICES_PROGRAM);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string out = folder.PathOf("out"), err = folder.PathOf("err");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  Said said;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    said.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  said.out = ReadFile(out);
+  said.err = ReadFile(err);
+  return said;
+}
+
+// Everything in Core's log folder.
+std::string LogText() {
+  std::string text;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(gLogs, ignored)) {
+    text += ReadFile(entry.path().string());
+  }
+  return text;
 }
 
 // Hears the discovery, the record's resolve and the channel, on the test
@@ -247,16 +306,164 @@ TEST_F(DeviceModelE2E, APublishedDeviceIsFoundAndAnswers) {
   EXPECT_TRUE(listener->read == data);
   channel->Close();
 
-  // A scheduled discovery finds it and, once the publisher withdraws it,
-  // removes it.
+  // A scheduled discovery finds it, and a second device that, once its
+  // publisher withdraws it, is removed. (The first stays published: an
+  // instance withdrawn and published again under the same name does not
+  // resolve reliably for a while, and later cases resolve it.)
+  Process second;
+  ASSERT_EQ(sit::SpawnUntilSaid({sit::kAvahiPublish, kSecondName, kType, std::to_string(gEchoPort),
+                                 "usb_MFG=Orv", "usb_MDL=Model 9999"},
+                                {}, 2, "Established under name", &second.pid, &second.output),
+            "");
   factory->SetDelegate(listener);
   factory->ScheduleInRunLoop(loop, NSDefaultRunLoopMode);
   factory->ScheduleDiscoveryForConnectionTypes(std::vector<std::string>{kRendezvousConnectionType},
                                                {kDMPrintChannelName});
   ASSERT_TRUE(RunUntilHeard(*listener, std::string("+") + kName, 10));
-  gPublisher.Stop();
-  EXPECT_TRUE(RunUntilHeard(*listener, std::string("-") + kName, 10));
+  ASSERT_TRUE(RunUntilHeard(*listener, std::string("+") + kSecondName, 10));
+  second.Stop();
+  EXPECT_TRUE(RunUntilHeard(*listener, std::string("-") + kSecondName, 10));
+  EXPECT_FALSE(listener->Heard(std::string("-") + kName));
   factory->Stop();
+}
+
+// Resolves the record on this thread's loop; whether it resolved.
+bool Resolve(ADMServiceInfoImp& record) {
+  auto listener = std::make_shared<Listener>();
+  record.SetDelegate(listener);
+  record.ResolveWithTimeout(5);
+  return RunUntilHeard(*listener, "resolved", 10) && record.ServiceState() == kDMServiceResolved;
+}
+
+// The values a URI carries, of a record or of the components of a parse.
+std::map<std::string, std::string> Carried(const std::optional<std::string>& type,
+                                           const std::optional<std::string>& model,
+                                           const std::optional<std::string>& name,
+                                           const std::optional<PlistValue::Dictionary>& params) {
+  std::map<std::string, std::string> carried{{"connectionType", type.value_or("")}};
+  if (type == kORVIPConnectionType) carried["modelName"] = model.value_or("");
+  if (type == kRendezvousConnectionType) carried["deviceName"] = name.value_or("");
+  const char* keys[] = {kIPAddressParam, kIPPortParam, kMACAddressParam, kInterfaceNumberParam,
+                        kRendezvousAddressParam};
+  for (const char* key : keys) {
+    const PlistValue* value = params ? params->Find(key) : nullptr;
+    if (type == kRendezvousConnectionType && std::string(key) != kRendezvousAddressParam) continue;
+    if (type == kSocketConnectionType && std::string(key) != kIPAddressParam &&
+        std::string(key) != kIPPortParam) {
+      continue;
+    }
+    if (value && value->AsString()) carried[key] = *value->AsString();
+  }
+  return carried;
+}
+
+// Each form Core generates for a record it resolved reads back to the
+// record's values and resolves again: ports other than 9100 included.
+TEST_F(DeviceModelE2E, EveryGeneratedFormReadsBackAndResolves) {
+  const std::string port = std::to_string(gEchoPort);
+  const struct {
+    std::string uri;
+    std::string generated;
+  } rows[] = {
+      {"socket://127.0.0.1:" + port, "socket://127.0.0.1:" + port + "/?bidi"},
+      {"socket://127.0.0.1", "socket://127.0.0.1/?bidi"},
+      {"orvip://127.0.0.1:" + port + "?model=Model%209999&mac=001b780a05ff&ifid=1",
+       "orvip://127.0.0.1:" + port + "/?model=Model%209999&mac=001b780a05ff&ifid=1"},
+      {"vessik://127.0.0.1:Model%209999/1%3a00.1b.78.0a.05.ff",
+       "orvip://127.0.0.1/?model=Model%209999&mac=001b780a05ff&ifid=1"},
+      {"mdns://Orv%20Model%209999._pdl-datastream._tcp.local.",
+       "mdns://Orv%20Model%209999._pdl-datastream._tcp.local./?bidi"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.uri);
+    const auto record =
+        ADMServiceInfoImp::ServiceInfoWithURI(row.uri, std::string(kPrinterDeviceClass));
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(Resolve(*record));
+    const auto generated = ADMServiceURIGenerator().GenerateURIForServiceInfo(record.get());
+    ASSERT_EQ(generated, row.generated);
+    ADMServiceURIParser parser;
+    ASSERT_TRUE(parser.ParseURI(*generated));
+    const PlistValue::Dictionary read = *parser.Components();
+    auto text = [&](const char* key) -> std::optional<std::string> {
+      const PlistValue* value = read.Find(key);
+      return value && value->AsString() ? std::optional<std::string>(*value->AsString())
+                                        : std::nullopt;
+    };
+    const PlistValue* params = read.Find(kParamsProp);
+    EXPECT_EQ(Carried(text(kConnectionTypeProp), text(kModelNameProp), text(kDeviceNameProp),
+                      params && params->AsDictionary()
+                          ? std::optional<PlistValue::Dictionary>(*params->AsDictionary())
+                          : std::nullopt),
+              Carried(record->ConnectionType(), record->ModelName(), record->DeviceName(),
+                      record->ConnectionParams()));
+    const auto again =
+        ADMServiceInfoImp::ServiceInfoWithURI(*generated, std::string(kPrinterDeviceClass));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(Resolve(*again));
+    // It reaches the same device: what is sent comes back.
+    const auto channel =
+        ADMDataChannelFactory::Create()->DataChannelWithServiceInfo(again, std::string("Print"));
+    ASSERT_TRUE(channel);
+    const NSData ping{'p', 'i', 'n', 'g'};
+    ASSERT_EQ(channel->WriteData(ping), 4);
+    NSData answer;
+    while (answer.size() < ping.size() && channel->ReadData(answer, 5) > 0) {
+    }
+    EXPECT_TRUE(answer == ping);
+    channel->Close();
+  }
+}
+
+// No record, no report and no line of Core's log holds the user
+// information of a URI, whatever its scheme.
+TEST_F(DeviceModelE2E, UserInformationIsNeverKeptNorWritten) {
+  const std::string port = std::to_string(gEchoPort);
+  const std::string user = "alice:S3cretPW@";
+  const struct {
+    std::string uri;
+    int status;  // of orv-devices --resolve
+  } rows[] = {
+      {"ipp://" + user + "127.0.0.1:" + port + "/printers/q", 0},
+      {"lpd://" + user + "127.0.0.1:" + port + "/q", 0},
+      {"socket://" + user + "127.0.0.1:" + port, 0},
+      {"orvip://" + user + "127.0.0.1:" + port + "/?model=Model%209999&mac=001b780a05ff&ifid=1", 0},
+      {"orvip://" + user + "127.0.0.1/", 2},
+      {"vessik://" + user + "127.0.0.1:Model%209999/1%3a00.1b.78.0a.05.ff", 0},
+      {"mdns://" + user + "Orv%20Model%209999._pdl-datastream._tcp.local.", 0},
+      {"usb://" + user + "Orv/Model%209999?serial=SN12345", 1},
+      {"bluetooth://" + user + "00.1b.78.0a.05.ff", 1},
+  };
+  orv_test::TempFolder folder("dm-e2e-run");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.uri);
+    const Said said = RunDevices({"--resolve", row.uri, "--timeout", "3"}, folder);
+    EXPECT_EQ(said.status, row.status) << said.out << said.err;
+    const std::string log = LogText();
+    EXPECT_NE(log.find("ServiceInfo"), std::string::npos) << "the log is written";
+    for (const std::string& secret : {std::string("S3cretPW"), std::string("alice")}) {
+      EXPECT_EQ(said.out.find(secret), std::string::npos) << said.out;
+      EXPECT_EQ(said.err.find(secret), std::string::npos) << said.err;
+      EXPECT_EQ(log.find(secret), std::string::npos) << log;
+    }
+    if (row.status == 0) {
+      EXPECT_NE(said.out.find("state: 1 (resolved)"), std::string::npos) << said.out;
+    }
+  }
+}
+
+// orv-devices --read writes the whole answer: 1 MiB echoed back.
+TEST_F(DeviceModelE2E, DevicesReadsTheWholeAnswer) {
+  orv_test::TempFolder folder("dm-e2e-read");
+  std::string data(1 << 20, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 + 7);
+  const std::string file = folder.Write("job", data);
+  const Said said = RunDevices({"--channel", "socket://127.0.0.1:" + std::to_string(gEchoPort),
+                                "--send", file, "--read", "2"},
+                               folder);
+  EXPECT_EQ(said.status, 0) << said.err;
+  EXPECT_EQ(said.out.size(), data.size()) << said.err;
+  EXPECT_TRUE(said.out == data);
 }
 
 // A listener that never answers: a read times out.
@@ -282,6 +489,10 @@ TEST_F(DeviceModelE2E, ASilentListenerTimesOut) {
 int main(int argc, char** argv) {
   setenv("ORV_ROOT", ORV_BUILD_ROOT, 1);
   gCannotEnter = sit::EnterAvahiNamespace(argv);
+  orv_test::TempFolder state("dm-e2e-state");
+  setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+  gLogs = state.MakeFolder("Logs");
+  state.Write("Logs/ZMFLogLevel", "debug\n");
   for (const char* program : {"/usr/sbin/snmpd", "/usr/bin/socat", "/usr/bin/avahi-browse"}) {
     if (gCannotEnter.empty() && !std::filesystem::exists(program)) {
       gCannotEnter = std::string(program) + " is not installed (scripts/setup.sh installs it)";

@@ -26,6 +26,7 @@ struct State {
   std::list<SIDiscovery> sessions;
   bool generic = false;
   std::map<int, std::pair<SIStatus, SIStatus>> discoveryFailures;  // method -> create, start
+  bool holdCreate = false;
   orv::si::LayerOptions options;
 };
 
@@ -81,6 +82,8 @@ void FakeServices::Reset() {
   state.attempts.clear();
   state.discoveryFailures.clear();
   state.generic = false;
+  state.holdCreate = false;
+  state.changed.notify_all();
 }
 
 void FakeServices::AddDevice(const std::string& uri, Device device) {
@@ -111,6 +114,12 @@ bool FakeServices::WaitForCount(std::string_view call, int n, double seconds) {
 int FakeServices::LiveDevices() {
   std::lock_guard<std::mutex> hold(Shared().lock);
   return Shared().live;
+}
+
+bool FakeServices::WaitForNoLiveDevices(double seconds) {
+  State& state = Shared();
+  std::unique_lock<std::mutex> hold(state.lock);
+  return state.changed.wait_until(hold, Deadline(seconds), [&] { return state.live == 0; });
 }
 
 }  // namespace orv_test
@@ -152,6 +161,7 @@ void SIDeviceRelease(SIDevice device) {
     std::lock_guard<std::mutex> hold(Shared().lock);
     --Shared().live;
   }
+  Shared().changed.notify_all();
   delete device;
 }
 
@@ -391,6 +401,14 @@ void FakeServices::FailDiscovery(int method, SIStatus create, SIStatus start) {
   Shared().discoveryFailures[method] = {create, start};
 }
 
+void FakeServices::HoldDiscoveryCreate(bool hold) {
+  {
+    std::lock_guard<std::mutex> own(Shared().lock);
+    Shared().holdCreate = hold;
+  }
+  Shared().changed.notify_all();
+}
+
 void FakeServices::Post(int method, const std::string& uri, std::uint32_t flags, SIStatus status) {
   std::lock_guard<std::mutex> hold(Shared().lock);
   for (SIDiscovery session : Shared().sessions) {
@@ -411,7 +429,8 @@ SIStatus SIDiscoveryCreate(int method, SIDiscovery* discovery) {
   *discovery = nullptr;
   if (method != 0 && method != 1 && method != 2 && method != 4) return kSIBadArgument;
   *discovery = new SIDiscoveryRecord(method);
-  std::lock_guard<std::mutex> hold(Shared().lock);
+  std::unique_lock<std::mutex> hold(Shared().lock);
+  Shared().changed.wait(hold, [] { return !Shared().holdCreate; });
   const auto failure = Shared().discoveryFailures.find(method);
   return failure == Shared().discoveryFailures.end() ? kSINoError : failure->second.first;
 }

@@ -21,7 +21,8 @@
 // thread wakes a waiting read or write (-5).  Discovery sessions get the
 // events a test posts (Post), on the session's own thread, and none once
 // SIDiscoveryStopServiceDiscovery has returned; FailDiscovery makes the
-// create or the start of a method's sessions fail.
+// create or the start of a method's sessions fail, HoldDiscoveryCreate
+// makes the create hang.
 //
 // Every call is counted by its name (Count), and a test can wait for a count
 // (WaitForCount); a session's start is counted once the session gets what
@@ -75,6 +76,10 @@ class FakeServices {
   static bool WaitForCount(std::string_view call, int n, double seconds = 30);
   // Devices created and not yet released.
   static int LiveDevices();
+  // Waits until every device created is released (a worker that outlives
+  // its owner may release the last one late); false when some are still
+  // live after `seconds` (a guard against a hung test).
+  static bool WaitForNoLiveDevices(double seconds = 30);
   // Hands every started session of `method` the device scripted (or, when
   // none is, an empty one) under `uri`, with the flags and status.
   static void Post(int method, const std::string& uri, std::uint32_t flags = 0,
@@ -82,6 +87,9 @@ class FakeServices {
   // What SIDiscoveryCreate (which then still hands out a session) and
   // SIDiscoveryStartServiceDiscovery answer for `method` until Reset.
   static void FailDiscovery(int method, SIStatus create, SIStatus start);
+  // While held, SIDiscoveryCreate (counted first) waits until the hold is
+  // let go (or Reset), as a layer that hangs in a session's creation.
+  static void HoldDiscoveryCreate(bool hold);
 };
 
 }  // namespace orv_test

@@ -155,13 +155,13 @@ int Send(const std::string& uri, const std::string& file, std::optional<double> 
   const NSData data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const auto record = ADMServiceInfoImp::ServiceInfoWithURI(uri, std::string(kPrinterDeviceClass));
   if (!record) {
-    err << "orv-devices: not a service URI: " << uri << "\n";
+    err << "orv-devices: not a service URI: " << orv::dm::WithoutUserInfo(uri) << "\n";
     return 2;
   }
   const auto channel = ADMDataChannelFactory::Create()->DataChannelWithServiceInfo(
       record, service.value_or(kDMPrintChannelName));
   if (!channel) {
-    err << "orv-devices: no device answers " << uri << "\n";
+    err << "orv-devices: no device answers " << orv::dm::WithoutUserInfo(uri) << "\n";
     return 1;
   }
   if (!data.empty() && channel->WriteData(data) != static_cast<int>(data.size())) {
@@ -169,9 +169,19 @@ int Send(const std::string& uri, const std::string& file, std::optional<double> 
   }
   err << "orv-devices: wrote " << data.size() << " bytes\n";
   if (read) {
+    // Each read waits up to `read` seconds for what comes next: the answer
+    // ends once that long passes with nothing new, or the device closes.
     NSData answer;
-    const int result = channel->ReadData(answer, *read);
-    if (result < 0 && result != kSITimeout) return ChannelError(*channel, "the read", err);
+    for (;;) {
+      NSData piece;
+      const int result = channel->ReadData(piece, *read);
+      answer.insert(answer.end(), piece.begin(), piece.end());
+      if (result > 0) continue;
+      if (result != kSITimeout && answer.empty()) {
+        return ChannelError(*channel, "the read", err);
+      }
+      break;
+    }
     out.write(reinterpret_cast<const char*>(answer.data()),
               static_cast<std::streamsize>(answer.size()));
     err << "orv-devices: read " << answer.size() << " bytes\n";
@@ -237,7 +247,7 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
   }
   const auto record = ADMServiceInfoImp::ServiceInfoWithURI(*uri, std::string(kPrinterDeviceClass));
   if (!record) {
-    err << "orv-devices: not a service URI: " << *uri << "\n";
+    err << "orv-devices: not a service URI: " << orv::dm::WithoutUserInfo(*uri) << "\n";
     return 2;
   }
   const auto ending = std::make_shared<Ending>();

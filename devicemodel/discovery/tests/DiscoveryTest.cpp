@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "devicemodel/discovery/tests/DiscoveryTestSupport.h"
+#include "tests/support/scan/FakeClock.h"
 
 namespace dmdiscovery_test {
 namespace {
@@ -179,6 +180,48 @@ TEST_F(BaseDiscoveryTest, StopEndsResultsAndAnotherScheduleRuns) {
   Post("p2");
   ASSERT_TRUE(RunUntil([&] { return recorder->Heard("+p2"); }));
   EXPECT_EQ(recorder->Names(), (std::vector<std::string>{"start", "+p1", "stop", "start", "+p2"}));
+}
+
+// Stop waits 10 s on the suite's clock for a session thread that hangs in
+// the services interface, then leaves what it starts to that thread.
+TEST_F(BaseDiscoveryTest, StopGivesUpOnAHangingSessionThreadAfterTenSeconds) {
+  FakeServices::HoldDiscoveryCreate(true);
+  discovery->ScheduleInRunLoop(NSRunLoop::CurrentRunLoop(), NSDefaultRunLoopMode);
+  discovery->ScheduleDiscoveryForConnectionTypes(std::vector<std::string>{"Bluetooth"});
+  ASSERT_TRUE(FakeServices::WaitForCount("SIDiscoveryCreate", 1));
+  {
+    orv_test::FakeClock clock;
+    discovery->Stop();
+    EXPECT_EQ(clock.MonotonicMicroseconds(), 10'000'000);
+    EXPECT_EQ(clock.Sleeps(), 1);
+  }
+  EXPECT_FALSE(discovery->IsStarted());
+  EXPECT_EQ(FakeServices::Count("SIDiscoveryStopServiceDiscovery"), 0);
+  FakeServices::HoldDiscoveryCreate(false);
+  ASSERT_TRUE(FakeServices::WaitForCount("SIDiscoveryDestroy", 1));
+  EXPECT_EQ(FakeServices::Count("SIDiscoveryStartServiceDiscovery"), 1);
+  EXPECT_EQ(FakeServices::Count("SIDiscoveryStopServiceDiscovery"), 1);
+}
+
+// A service found and then gone during a synchronous run is not among the
+// services it returns.
+TEST_F(BaseDiscoveryTest, AServiceGoneDuringASynchronousRunIsNotReturned) {
+  Script("kept");
+  Script("gone");
+  std::thread feeder([&] {
+    ASSERT_TRUE(FakeServices::WaitForCount("SIDiscoveryStartServiceDiscovery", 1));
+    Post("kept");
+    Post("gone");
+    Post("gone", true);
+    ASSERT_TRUE(recorder->WaitFor("-gone"));
+  });
+  const auto found =
+      discovery->PerformDiscoveryForConnectionTypes(std::vector<std::string>{"Bluetooth"}, 2);
+  feeder.join();
+  std::vector<std::string> names;
+  for (const auto& service : found) names.push_back(service->DeviceName().value_or("?"));
+  EXPECT_EQ(names, std::vector<std::string>{"kept"});
+  EXPECT_TRUE(recorder->Heard("+gone"));
 }
 
 class RejectAll : public ADMDiscoveryFilter {

@@ -105,7 +105,9 @@ class DiscoveryTest : public dmbase_test::DMTest {
   }
   void TearDown() override {
     NSThread::WaitForDetachedThreads();
-    EXPECT_EQ(FakeServices::LiveDevices(), 0);
+    // The results worker of a discovery released on that worker ends
+    // detached, and may release its last device after this point.
+    EXPECT_TRUE(FakeServices::WaitForNoLiveDevices()) << FakeServices::LiveDevices();
     ADMQVAProvider::ResetForTesting();
     FakeServices::Reset();
     DMTest::TearDown();

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "devicemodel/services/ADMServiceInfoImp.h"
 #include "devicemodel/services/ADMServiceURIParser.h"
 #include "devicemodel/services/DMServiceKeys.h"
 #include "tests/support/DMTestSupport.h"
@@ -124,6 +125,44 @@ TEST_F(ServiceURITest, ParsesEveryFormAndRefusesMalformedOnes) {
                                              {"params.IPAddress", "printer.invalid"},
                                              {"params.IPPort", "9100"}}},
       {"socket://fe80::1", Flat{{"connectionType", "IP"}, {"params.IPAddress", "fe80::1"}}},
+      {"socket://[fe80::1]:9101/?bidi",
+       Flat{{"connectionType", "IP"}, {"params.IPAddress", "fe80::1"}, {"params.IPPort", "9101"}}},
+      {"socket://[fe80::1]", Flat{{"connectionType", "IP"}, {"params.IPAddress", "fe80::1"}}},
+      {"socket://[fe80::1", std::nullopt},
+      {"socket://[fe80::1]9101", std::nullopt},
+      // User information of every form is dropped before host and port.
+      {"ipp://alice:S3cretPW@127.0.0.1:631/printers/q",
+       Flat{
+           {"connectionType", "IPP"}, {"params.IPAddress", "127.0.0.1"}, {"params.IPPort", "631"}}},
+      {"lpd://alice@host/q",
+       Flat{{"connectionType", "LPD"}, {"deviceName", "host"}, {"params.IPAddress", "host"}}},
+      {"socket://a:b@c@10.0.0.5:9100",
+       Flat{{"connectionType", "IP"}, {"params.IPAddress", "10.0.0.5"}, {"params.IPPort", "9100"}}},
+      {"usb://alice:pw@Orv/M?serial=1", Flat{{"connectionType", "USB"},
+                                             {"vendorName", "Orv"},
+                                             {"modelName", "M"},
+                                             {"params.SerialNumber", "1"}}},
+      {"mdns://alice:pw@Name._pdl-datastream._tcp.local.",
+       Flat{{"connectionType", "Rendezvous"},
+            {"deviceName", "Name"},
+            {"serviceName", "PRINT"},
+            {"params.RendezvousAddress", "Name.local."}}},
+      {"bluetooth://alice:pw@00.1b.78.0a.05.ff",
+       Flat{{"connectionType", "Bluetooth"}, {"params.MACAddress", "00.1b.78.0a.05.ff"}}},
+      {"vessik://admin:pw@10.0.0.5:M/1%3a00.1b.78.0a.05.ff",
+       Flat{{"connectionType", "ORVIP"},
+            {"modelName", "M"},
+            {"params.IPAddress", "10.0.0.5"},
+            {"params.MACAddress", "00.1b.78.0a.05.ff"},
+            {"params.InterfaceNumber", "1"}}},
+      {"orvip://admin:pw@10.0.0.5:9101/?model=M&mac=001b780a05ff&ifid=1",
+       Flat{{"connectionType", "ORVIP"},
+            {"modelName", "M"},
+            {"params.IPAddress", "10.0.0.5"},
+            {"params.IPPort", "9101"},
+            {"params.MACAddress", "00.1b.78.0a.05.ff"},
+            {"params.InterfaceNumber", "1"}}},
+      {"orvip://admin:pw@127.0.0.1/", std::nullopt},
       {"ipp://10.0.0.5/vendor=orv&PRODUCT=X%2FY%26Z", Flat{{"connectionType", "IPP"},
                                                            {"vendorName", "orv"},
                                                            {"modelName", "X/Y&Z"},
@@ -204,6 +243,47 @@ TEST_F(ServiceURITest, RefusalsSayWhy) {
   }
 }
 
+// A record made of a URI with user information keeps none of it: not in
+// its URI, its properties or the log.
+TEST_F(ServiceURITest, RecordsKeepNoUserInformation) {
+  const struct {
+    const char* uri;
+    const char* kept;  // the record's URI
+  } rows[] = {
+      {"ipp://alice:S3cretPW@127.0.0.1:631/printers/q", "ipp://127.0.0.1:631/printers/q"},
+      {"lpd://alice:S3cretPW@host/q", "lpd://host/q"},
+      {"socket://alice:S3cretPW@10.0.0.5:9100", "socket://10.0.0.5:9100"},
+      {"usb://alice:S3cretPW@Orv/M?serial=1", "usb://Orv/M?serial=1"},
+      {"mdns://alice:S3cretPW@Name._pdl-datastream._tcp.local.",
+       "mdns://Name._pdl-datastream._tcp.local."},
+      {"bluetooth://alice:S3cretPW@00.1b.78.0a.05.ff", "bluetooth://00.1b.78.0a.05.ff"},
+      {"vessik://alice:S3cretPW@10.0.0.5:M/1%3a00.1b.78.0a.05.ff",
+       "vessik://10.0.0.5:M/1%3a00.1b.78.0a.05.ff"},
+      {"orvip://alice:S3cretPW@10.0.0.5/?model=M&mac=001b780a05ff&ifid=1",
+       "orvip://10.0.0.5/?model=M&mac=001b780a05ff&ifid=1"},
+      {"orvip://alice:S3cretPW@127.0.0.1/", nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.uri);
+    const auto record = ADMServiceInfoImp::ServiceInfoWithURI(std::string(row.uri),
+                                                              std::string(kPrinterDeviceClass));
+    const std::string log = NewLines();
+    EXPECT_EQ(log.find("S3cretPW"), std::string::npos) << log;
+    EXPECT_EQ(log.find("alice"), std::string::npos) << log;
+    if (!row.kept) {
+      EXPECT_FALSE(record);
+      continue;
+    }
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->Uri(), row.kept);
+    const auto data = record->DataRepresentation();
+    ASSERT_TRUE(data);
+    const std::string properties(data->begin(), data->end());
+    EXPECT_EQ(properties.find("S3cretPW"), std::string::npos) << properties;
+    EXPECT_EQ(properties.find("alice"), std::string::npos) << properties;
+  }
+}
+
 TEST_F(ServiceURITest, AnotherParseStartsAfresh) {
   ADMServiceURIParser parser;
   ASSERT_TRUE(parser.ParseURI("usb://Orv/M?serial=1"));
@@ -224,6 +304,8 @@ TEST_F(ServiceURITest, GeneratesEachTypesFormAndReadsItBack) {
   const Dictionary orvipParams{{kIPAddressParam, "10.0.0.5"},
                                {kMACAddressParam, "00.1b.78.0a.05.ff"},
                                {kInterfaceNumberParam, "1"}};
+  Dictionary orvipPort = orvipParams;
+  orvipPort.Set(kIPPortParam, "9101");
   const Dictionary noMAC{{kIPAddressParam, "10.0.0.5"}, {kInterfaceNumberParam, "1"}};
   const Dictionary noInterface{{kIPAddressParam, "10.0.0.5"},
                                {kMACAddressParam, "00.1b.78.0a.05.ff"}};
@@ -250,7 +332,10 @@ TEST_F(ServiceURITest, GeneratesEachTypesFormAndReadsItBack) {
        std::nullopt,
        "ServiceInfo: cannot generate an MDNS URI with unknown Bonjour name"},
       {{{kConnectionTypeProp, "ORVIP"}, {kModelNameProp, "M 1"}, {kParamsProp, orvipParams}},
-       "vessik://10.0.0.5:M%201/1%3a00.1b.78.0a.05.ff",
+       "orvip://10.0.0.5/?model=M%201&mac=001b780a05ff&ifid=1",
+       ""},
+      {{{kConnectionTypeProp, "ORVIP"}, {kModelNameProp, "M&1"}, {kParamsProp, orvipPort}},
+       "orvip://10.0.0.5:9101/?model=M%261&mac=001b780a05ff&ifid=1",
        ""},
       {{{kConnectionTypeProp, "ORVIP"}, {kParamsProp, orvipParams}},
        std::nullopt,
@@ -269,7 +354,17 @@ TEST_F(ServiceURITest, GeneratesEachTypesFormAndReadsItBack) {
        "parameters %@)."},
       {{{kConnectionTypeProp, "IP"},
         {kParamsProp, Dictionary{{kIPAddressParam, "10.0.0.5"}, {kIPPortParam, "9100"}}}},
+       "socket://10.0.0.5:9100/?bidi",
+       ""},
+      {{{kConnectionTypeProp, "IP"}, {kParamsProp, Dictionary{{kIPAddressParam, "10.0.0.5"}}}},
        "socket://10.0.0.5/?bidi",
+       ""},
+      {{{kConnectionTypeProp, "IP"},
+        {kParamsProp, Dictionary{{kIPAddressParam, "fe80::1"}, {kIPPortParam, "9101"}}}},
+       "socket://[fe80::1]:9101/?bidi",
+       ""},
+      {{{kConnectionTypeProp, "IP"}, {kParamsProp, Dictionary{{kIPAddressParam, "fe80::1"}}}},
+       "socket://fe80::1/?bidi",
        ""},
       {{{kConnectionTypeProp, "IP"}},
        std::nullopt,
@@ -316,7 +411,6 @@ TEST_F(ServiceURITest, GeneratesEachTypesFormAndReadsItBack) {
     ASSERT_TRUE(parser.ParseURI(*uri));
     const Flat read = Flatten(*parser.Components());
     for (const auto& [key, value] : Flatten(row.record)) {
-      if (key == "params.IPPort") continue;  // the socket form writes no port
       if (key == "params.RendezvousAddress") continue;
       const auto found = read.find(key);
       ASSERT_NE(found, read.end()) << key;

@@ -102,7 +102,12 @@ TEST_F(ServicesInterfaceTest, DevicesExistOnlyWhenFound) {
     SIStatus status;
   } cases[] = {
       {Silent(), kSINoError},
-      {"vessik://127.0.0.1:" + std::to_string(fSilentPort), kSINoError},
+      // The generated orvip form, with its port (a vessik URI names the
+      // model after the host: the e2e test reaches it on the default port).
+      // User information before the host is skipped.
+      {"orvip://alice:S3cret@PW@127.0.0.1:" + std::to_string(fSilentPort) +
+           "/?model=Model%209999&mac=001b780a05ff&ifid=1",
+       kSINoError},
       {"ORVIP://127.0.0.1:" + std::to_string(fSilentPort) + "?mac=00.1b.78.0a.05.ff", kSINoError},
       {"socket://127.0.0.1:" + std::to_string(closedPort), kSINoSuchDevice},
       {"bluetooth://00:11:22:33:44:55", kSINoSuchDevice},

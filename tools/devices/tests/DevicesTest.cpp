@@ -148,4 +148,17 @@ TEST_F(DevicesTest, ChannelSendsAFileAndReadsTheAnswer) {
   }
 }
 
+// An answer that comes in pieces is read whole: until the time passes with
+// nothing new.
+TEST_F(DevicesTest, ChannelReadsTheWholeAnswerInPieces) {
+  const std::string uri = "usb://Orv/Tessel%201?serial=T";
+  FakeServices::Device device = Printer();
+  device.channels["Print"] = {FakeServices::Behaviour::kTrickle, 5};
+  FakeServices::AddDevice(uri, device);
+  const std::string file = fFolder.Write("job.txt", "an answer in five-byte pieces");
+  EXPECT_EQ(Run({"--channel", uri, "--send", file, "--read", "0.2"}), 0) << fErr.str();
+  EXPECT_EQ(fOut.str(), "an answer in five-byte pieces");
+  EXPECT_NE(fErr.str().find("orv-devices: read 29 bytes\n"), std::string::npos) << fErr.str();
+}
+
 }  // namespace
