@@ -11,12 +11,25 @@
 struct ScaleSteps {
   std::vector<std::uint32_t> fraction;
   std::vector<std::uint32_t> advance;
+  // The input sample of the first entry.
+  std::int64_t start = 0;
+  // The last output pixel copies its input pixel (the tables of Build).
+  bool copyLast = true;
 
   // Steps of (spanIn * 65536) / spanOut, formed in 64 bits; the running
   // value carries over 65535 at a time. False (and no tables) when the
   // memory cannot be had or the spans are not positive.
   bool Build(std::int64_t spanIn, std::int64_t spanOut, std::int32_t entries);
+  // Centred tables, one entry per output pixel: `in` samples covering the
+  // same length as `out`, output pixel i takes the input at the place of
+  // its centre, (i + 1/2) x in / out - 1/2 in input pixels (input pixel k
+  // centred at k), kept within the first and the last input pixel. So no
+  // pixel moves by more than the interpolation between its two nearest
+  // inputs, and equal counts copy every pixel. False as Build.
+  bool BuildCentred(std::int64_t in, std::int64_t out);
   void Clear();
+  // Tables of `entries` (false, and none, when the memory cannot be had).
+  bool Allocate(std::int32_t entries);
 
   // One line of `inWidth` pixels of `samples` 16-bit samples resampled to
   // `outWidth` pixels (at most one per entry): each output pixel between

@@ -113,7 +113,7 @@ std::int16_t TscaleX::postInit() {
       fOutputMap.fXResolution = static_cast<std::int32_t>(
           static_cast<float>(in.fXResolution) * fOutputMap.fWidth / in.fWidth + 0.5f);
     }
-    if (!fSteps.Build(in.fWidth - 1, fOutputMap.fWidth, fOutputMap.fWidth)) return 2;
+    if (!fSteps.BuildCentred(in.fWidth, fOutputMap.fWidth)) return 2;
   }
   fInputWidth = in.fWidth;
   fInputXResolution = in.fXResolution;
