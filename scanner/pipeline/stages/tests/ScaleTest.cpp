@@ -236,6 +236,20 @@ TEST(TscaleYTest, TenToFourLinesAndTheHeightOfAShortInput) {
   EXPECT_EQ(cut.termMap.fHeight, 2) << "4 x 5 / 10";
 }
 
+// Twelve lines to three: the last line lies at 9.5 and needs lines 9 and
+// 10 only; line 11 is still read, so that the source sees its end.
+TEST(TscaleYTest, TheInputIsReadToItsEndAfterTheLastLine) {
+  for (const std::int32_t band : {1, 3}) {
+    ScaleRig rig(3, 12, 3, 3, kTypeGray16);
+    orv_test::Chain chain{&rig.source, &rig.scaleY};
+    const orv_test::Pulled out = orv_test::PullAll(&rig.scaleY, band);
+    ASSERT_EQ(out.result, 0);
+    ASSERT_EQ(out.lines, 3);
+    EXPECT_EQ(out.Row16(2)[0], 7 * 9 - (((7 * 9 - 7 * 10) * 32768) >> 16));
+    EXPECT_EQ(rig.source.fDelivered, 12) << band;
+  }
+}
+
 TEST(ScaleTest, BandHeightsGiveTheSameImage) {
   std::vector<std::uint8_t> reference;
   for (std::int32_t band : {1, 7, 20}) {
