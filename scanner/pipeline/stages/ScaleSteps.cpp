@@ -2,6 +2,7 @@
 
 #include "platform/carbon/MacMemory.h"
 #include "scanner/pipeline/Collab.h"
+#include "scanner/pipeline/stages/Tgeom.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -38,17 +39,23 @@ bool ScaleSteps::Build(std::int64_t spanIn, std::int64_t spanOut, std::int32_t e
   return true;
 }
 
-bool ScaleSteps::BuildCentred(std::int64_t in, std::int64_t out) {
+bool ScaleSteps::BuildCentred(std::int64_t in, std::int64_t out, std::int64_t inPitch,
+                              std::int64_t outPitch) {
   Clear();
   if (in <= 0 || out <= 0 || out > INT32_MAX) return false;
   const auto entries = static_cast<std::int32_t>(out);
   if (!Allocate(entries)) return false;
   copyLast = false;
+  if (inPitch <= 0 || outPitch <= 0) {
+    inPitch = in;
+    outPitch = out;
+  }
   // The place of output pixel i in 1/65536 input pixels:
-  // ((2i + 1) x in - out) x 65536 / (2 out), within 0 and (in - 1) x 65536.
+  // ((2i + 1) x inPitch - outPitch) x 65536 / (2 outPitch), within 0 and
+  // (in - 1) x 65536.
   const std::int64_t top = (in - 1) * 65536;
   auto place = [&](std::int64_t i) {
-    const std::int64_t p = ((2 * i + 1) * in - out) * 65536 / (2 * out);
+    const std::int64_t p = ((2 * i + 1) * inPitch - outPitch) * 65536 / (2 * outPitch);
     return std::clamp<std::int64_t>(p, 0, top);
   };
   std::int64_t here = place(0);
@@ -110,6 +117,20 @@ AxisNegotiation BoardAxis(cCollaborator& stage, std::int32_t bed) {
   axis.bedInches = stage.CoGetDouble(bed);
   axis.optical = CollabInt(stage.CoGetValue(kIMhwOpticalResolution));
   return axis;
+}
+
+std::int32_t ScannedResolution(Transform* upstream, bool x) {
+  for (Transform* stage = upstream; stage != nullptr; stage = stage->fUpstream) {
+    if (dynamic_cast<Tgeom*>(stage) != nullptr) {
+      return x ? stage->fInputMap.fXResolution : stage->fInputMap.fYResolution;
+    }
+  }
+  return 0;
+}
+
+bool AtResolution(cCollaborator& stage, std::int32_t scanned, std::int32_t output) {
+  const double percent = stage.CoGetDouble(kIMpercentScale);
+  return scanned > 0 && output > 0 && percent > 99.5 && percent < 100.5;
 }
 
 std::int16_t NegotiateAxis(AxisNegotiation& axis) {

@@ -195,16 +195,16 @@ TEST_F(FinalScan, TiffPngAndJpegDecodeToTheRawFilesPixels) {
 }
 
 // The geometry of a final: the device is asked the selection itself, the
-// image has round(width x R / 300) by round(height x R / 300) pixels at the
-// resolution R asked, and its pixel (c, r) is the bed at the centre of that
+// image has the pixels that cover it at the resolution R asked,
+// ceil(width x R / 300) by ceil(height x R / 300), and its pixel (c, r) is
+// the bed at the centre of that
 // pixel, (left + (c + 1/2) x 300 / R, top + (r + 1/2) x 300 / R). The model
 // class scans at a resolution of its ladder (D: 100 for 75 dpi, 200 for
 // 150, 1200 for 1000); the scan's pixel k, centred at (k + 1/2) x 300 / D
-// from the selection's edge, holds the simulator's code of bed pixel
-// left x D / 300 + k. Where D is R the image is the scan, pixel for pixel
-// (it is not resampled); elsewhere each pixel is the scan between the two
-// scan pixels nearest its centre. Selections start on whole scan pixels
-// at every D (multiples of 3 in 1/300 inch).
+// from the selection's edge, holds the simulator's code of the bed pixel
+// at D that holds that centre. Where D is R the image is the scan, pixel
+// for pixel (it is not resampled); elsewhere each pixel is the scan
+// between the two scan pixels nearest its centre.
 TEST(SimulatedScanner, EveryPixelOfAFinalIsTheBedAtItsCentre) {
   struct Row {
     const char* name;
@@ -218,9 +218,12 @@ TEST(SimulatedScanner, EveryPixelOfAFinalIsTheBedAtItsCentre) {
       {"3 x 3 inches at 200 dpi", {300, 600, 1200, 1500}, 200, 200, 600, 600},
       {"A4 at 600 dpi", {0, 0, 2480, 3508}, 600, 600, 4960, 7016},
       {"601 x 901 units at 200 dpi", {99, 99, 700, 1000}, 200, 200, 401, 601},
-      {"601 x 901 units at 75 dpi", {33, 66, 634, 967}, 75, 100, 150, 225},
+      {"601 x 901 units at 75 dpi", {33, 66, 634, 967}, 75, 100, 151, 226},
       {"2 x 3 inches at 300 dpi", {30, 60, 630, 960}, 300, 300, 600, 900},
       {"1 x 0.5 inch at 1000 dpi", {300, 300, 600, 450}, 1000, 1200, 1000, 500},
+      {"off the 200 dpi grid at 200 dpi", {1, 2, 902, 903}, 200, 200, 601, 601},
+      {"902 units at 200 dpi: 601 1/3 pixels", {1, 2, 903, 904}, 200, 200, 602, 602},
+      {"off the 200 dpi grid at 150 dpi", {1, 2, 903, 904}, 150, 200, 451, 451},
   };
   for (const bool preview : {false, true}) {
     for (const Row& row : rows) {
@@ -258,8 +261,10 @@ TEST(SimulatedScanner, EveryPixelOfAFinalIsTheBedAtItsCentre) {
         EXPECT_EQ(Field(final, "lines"), rows);
       }
       const double step = double(row.device) / row.resolution;  // scan pixels a pixel
-      const std::int64_t x0 = std::int64_t(row.select.left) * row.device / 300;
-      const std::int64_t y0 = std::int64_t(row.select.top) * row.device / 300;
+      // The bed pixels at D that hold the centres of the scan's first pixel
+      // and line.
+      const std::int64_t x0 = (std::int64_t(row.select.left) * row.device + 150) / 300;
+      const std::int64_t y0 = (std::int64_t(row.select.top) * row.device + 150) / 300;
       // The scan pixels whose centres hold the pixel's centre: the first of
       // them, or -1 where the two codes straddle a wrap of the 8-bit code
       // and the mix of them decodes to nothing.
