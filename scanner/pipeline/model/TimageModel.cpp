@@ -9,8 +9,6 @@
 #include "scanner/pipeline/stages/TconvFor2400.h"
 #include "scanner/pipeline/stages/Tcrop.h"
 #include "scanner/pipeline/stages/TgeomMap.h"
-
-#include <cmath>
 #include "scanner/pipeline/stages/TinpBuf.h"
 #include "scanner/pipeline/stages/TscaleX.h"
 #include "scanner/pipeline/stages/TscaleY.h"
@@ -491,29 +489,9 @@ bool TimageModel::startFinalPass() {
   return true;
 }
 
-namespace {
-
-// The final's pixels along an axis: those that cover the selection's
-// `extent` (1/300 inch) at `dpi`, counted in whole numbers, so that a
-// scanner scanning at the resolution asked delivers them all and none is
-// resampled; `inches` (the scaled extent, 16.16 on the board) counts them
-// at any other scale.
-std::int32_t FinalPixels(double inches, std::int32_t extent, std::int32_t dpi) {
-  const double unscaled = extent / 300.0;
-  if (extent > 0 && dpi > 0 && std::fabs(inches - unscaled) <= 2.0 / 65536) {
-    return static_cast<std::int32_t>((std::int64_t(extent) * dpi + 299) / 300);
-  }
-  return static_cast<std::int32_t>(std::trunc(dpi * inches + 0.5));
-}
-
-}  // namespace
-
 void TimageModel::setupFinal() {
-  const TrectBase* area = m_geom != nullptr ? m_geom->getSelectionRect() : nullptr;
-  const std::int32_t w =
-      FinalPixels(m_bedWidth, area != nullptr ? area->Width() : 0, m_finalResolution);
-  const std::int32_t h =
-      FinalPixels(m_bedHeight, area != nullptr ? area->Height() : 0, m_finalResolution);
+  const std::int32_t w = Trunc(m_finalResolution * m_bedWidth + 0.5);
+  const std::int32_t h = Trunc(m_finalResolution * m_bedHeight + 0.5);
   if (m_geom != nullptr) {
     m_geom->putWidthHeight(w, h);
     m_geom->putResolution(m_finalResolution);

@@ -195,9 +195,9 @@ TEST_F(FinalScan, TiffPngAndJpegDecodeToTheRawFilesPixels) {
 }
 
 // The geometry of a final: the device is asked the selection itself, the
-// image has the pixels that cover it at the resolution R asked,
-// ceil(width x R / 300) by ceil(height x R / 300), and its pixel (c, r) is
-// the bed at the centre of that
+// image has round(width x R / 300) by round(height x R / 300) pixels at the
+// resolution R asked (a device at R that delivers one more keeps it: its
+// rounding, not a scale), and its pixel (c, r) is the bed at the centre of that
 // pixel, (left + (c + 1/2) x 300 / R, top + (r + 1/2) x 300 / R). The model
 // class scans at a resolution of its ladder (D: 100 for 75 dpi, 200 for
 // 150, 1200 for 1000); the scan's pixel k, centred at (k + 1/2) x 300 / D
@@ -218,11 +218,11 @@ TEST(SimulatedScanner, EveryPixelOfAFinalIsTheBedAtItsCentre) {
       {"3 x 3 inches at 200 dpi", {300, 600, 1200, 1500}, 200, 200, 600, 600},
       {"A4 at 600 dpi", {0, 0, 2480, 3508}, 600, 600, 4960, 7016},
       {"601 x 901 units at 200 dpi", {99, 99, 700, 1000}, 200, 200, 401, 601},
-      {"601 x 901 units at 75 dpi", {33, 66, 634, 967}, 75, 100, 151, 226},
+      {"601 x 901 units at 75 dpi", {33, 66, 634, 967}, 75, 100, 150, 225},
       {"2 x 3 inches at 300 dpi", {30, 60, 630, 960}, 300, 300, 600, 900},
       {"1 x 0.5 inch at 1000 dpi", {300, 300, 600, 450}, 1000, 1200, 1000, 500},
       {"off the 200 dpi grid at 200 dpi", {1, 2, 902, 903}, 200, 200, 601, 601},
-      {"902 units at 200 dpi: 601 1/3 pixels", {1, 2, 903, 904}, 200, 200, 602, 602},
+      {"902 units at 200 dpi: the device's 602", {1, 2, 903, 904}, 200, 200, 602, 602},
       {"off the 200 dpi grid at 150 dpi", {1, 2, 903, 904}, 150, 200, 451, 451},
   };
   for (const bool preview : {false, true}) {
