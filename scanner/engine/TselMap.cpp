@@ -484,6 +484,23 @@ void TselMap::putSelectionRect(const TrectBase* given) {
   if (m_lockHeight == 0) updateHeight();
 }
 
+// A selection given on the bed is kept as given, not as the window pixels
+// it was shown with turned back into bed units: the window is a tenth of
+// the bed or less, and its round trip would move every edge by up to half
+// a window pixel (five bed units and more). Only without a lock: a locked
+// output size moves the edges by its own rule.
+void TselMap::keepBedSelection(const TrectBase& bed) {
+  if (m_lockWidth != 0 || m_lockHeight != 0 || m_aspectLock != 0) return;
+  TrectBase drawn = m_drawRect;
+  windowToBed(drawn);
+  TrectBase exact = bed;
+  exact.IntersectRect(drawn);
+  if (Empty(exact) || exact.EqualRect(m_bedSelection)) return;
+  m_bedSelection = exact;
+  updateWidth();
+  updateHeight();
+}
+
 void TselMap::putAspectLock(std::uint8_t b) { m_aspectLock = m_lockWidth = m_lockHeight = b; }
 
 void TselMap::updateKeep() {
@@ -1369,11 +1386,13 @@ void TselMap::CoPublisherPutValue(COLLAB_MSG id, COLLAB_VALUE value) {
       std::int32_t offset[3] = {0, 0, 0};
       CoGetValue(kIMscanOffset, offset, 3);
       r.OffsetRect(-offset[0], -offset[1]);
+      const TrectBase bed = r;
       bedToWindow(r);
       r.IntersectRect(m_drawRect);
       const TrectBase view = rotateToView(r);
       CoPutValue(kIMselection, view);
       CoPutValue(kIMwindowSelectionRect, view);
+      keepBedSelection(bed);
       CoPostMessage(kScanAreaChosen);
       break;
     }

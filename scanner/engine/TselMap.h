@@ -122,6 +122,7 @@ class TselMap : public cCollaborator {
   void putFinalWidth(double x);
   void putFinalHeight(double x);
   void putSelectionRect(const TrectBase* r);
+  void keepBedSelection(const TrectBase& bed);
   void updateAllowedRect();
   void calcPreviewDrawRect(bool newPage);
   void putPreviewWidth(std::int32_t w);

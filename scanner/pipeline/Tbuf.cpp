@@ -59,36 +59,56 @@ std::int16_t Tbuf3::getImage(std::int32_t* count, Tbuffer* out) {
   const std::int32_t wanted = std::min(*count, fOutputMap.fHeight - fProduced);
   std::int32_t delivered = 0;
   std::int16_t result = 0;
+  // Moves the window `steps` lines down; false on an upstream error.
+  auto move = [&](std::int32_t steps) {
+    for (std::int32_t step = 0; step < steps; ++step) {
+      // The old line above becomes the storage of the new line below.
+      std::swap(fAbove, fCurrent);
+      std::swap(fCurrent, fBelow);
+      if (!fEnded && Pull(fUpstream, *fBelow, result)) {
+        ++fPulled;
+        continue;
+      }
+      if (result != 0) return false;
+      fEnded = true;
+      CopyLine(*fCurrent, *fBelow, bytes);
+    }
+    return true;
+  };
   for (std::int32_t i = 0; i < wanted; ++i) {
     if (fProduced == 0) {
+      fPulled = 0;
       if (!Pull(fUpstream, *fAbove, result)) {
         if (result != 0) return result;
         fEnded = true;
         break;
       }
+      ++fPulled;
       CopyLine(*fAbove, *fCurrent, bytes);
-      if (!Pull(fUpstream, *fBelow, result)) {
+      if (Pull(fUpstream, *fBelow, result)) {
+        ++fPulled;
+      } else {
         if (result != 0) return result;
         fEnded = true;
         CopyLine(*fCurrent, *fBelow, bytes);
       }
-    } else {
-      for (std::int16_t step = 0; step < fAdvance; ++step) {
-        // The old line above becomes the storage of the new line below.
-        std::swap(fAbove, fCurrent);
-        std::swap(fCurrent, fBelow);
-        if (fEnded || !Pull(fUpstream, *fBelow, result)) {
-          if (result != 0) return result;
-          fEnded = true;
-          CopyLine(*fCurrent, *fBelow, bytes);
-        }
-      }
+      if (!move(fLead)) return result;
+    } else if (!move(fAdvance)) {
+      return result;
     }
     fAdvance =
         processLine(out->buf16(0, i), Samples(*fAbove), Samples(*fCurrent), Samples(*fBelow));
     ++fProduced;
     delivered = i + 1;
     if (fAdvance > 0 && fEnded) break;
+  }
+  // After the last output line the input is read to its end (and dropped),
+  // so that the source sees the end of its page, however few of the last
+  // lines the window needed.
+  if (fProduced >= fOutputMap.fHeight && !fEnded) {
+    while (fPulled < fInputMap.fHeight && Pull(fUpstream, *fAbove, result)) ++fPulled;
+    if (result != 0) return result;
+    fEnded = true;
   }
   *count = delivered;
   fLinesDelivered += delivered;

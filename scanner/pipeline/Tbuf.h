@@ -28,6 +28,9 @@ class Tbuf3 : public TransformSW {
   bool fPassThrough = true;
   std::int32_t fProduced = 0;
   std::int16_t fAdvance = 0;
+  // Input lines the window moves before the first output line.
+  std::int32_t fLead = 0;
+  std::int32_t fPulled = 0;  // input lines read in this pass
   bool fEnded = false;
 
  private:

@@ -22,13 +22,16 @@ struct Layout {
   std::uint32_t x0 = 0, y0 = 0;  // the bed column and row of the first pixel
 };
 
-// Pixels and lines are the area at the scan's resolution, rounded up.
+// Pixels and lines are the area at the scan's resolution, rounded up. The
+// scan starts at the area's edge: its pixel k is the bed pixel (at the
+// scan's resolution) that holds the centre of the kth pixel from the edge,
+// so the first is the area's edge at that resolution, rounded.
 inline Layout LayoutOf(const SCANNER_PARAMETERS& p) {
   Layout l;
   l.width = static_cast<std::uint32_t>((std::uint64_t{p.PixelWidth} * p.XResolution + 299) / 300);
   l.lines = static_cast<std::uint32_t>((std::uint64_t{p.PixelLength} * p.YResolution + 299) / 300);
-  l.x0 = static_cast<std::uint32_t>(std::uint64_t{p.PixelLeft} * p.XResolution / 300);
-  l.y0 = static_cast<std::uint32_t>(std::uint64_t{p.PixelTop} * p.YResolution / 300);
+  l.x0 = static_cast<std::uint32_t>((std::uint64_t{p.PixelLeft} * p.XResolution + 150) / 300);
+  l.y0 = static_cast<std::uint32_t>((std::uint64_t{p.PixelTop} * p.YResolution + 150) / 300);
   l.samples = p.ScanMode == T_COLOR ? 3 : 1;
   l.depth = p.ScanMode == T_BW ? 1 : p.BitsPerChannel;
   std::uint64_t bits = std::uint64_t{l.width} * l.samples * l.depth;

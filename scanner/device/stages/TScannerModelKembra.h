@@ -12,6 +12,7 @@
 
 #include "scanner/device/ScanDevInfo.h"
 #include "scanner/device/Tsource.h"
+#include "scanner/device/models/ModelClassIds.h"
 #include "scanner/device/models/TScanMacKembra.h"
 #include "scanner/device/stages/KembraStages.h"
 #include "scanner/device/stages/TscanAttribKembra.h"
@@ -66,6 +67,9 @@ class TScannerModelKembra : public Tsource, public Zorla::IEventCallback {
   virtual std::uint8_t lampNeedsWarmup() { return 0; }
   virtual std::int32_t bestIQSpeedMode() { return 4; }
   virtual std::int32_t fastestIQSpeedMode() { return 4; }
+  // The source names no class of its own: 0, and the identifier is left as
+  // it was.
+  virtual std::int32_t getKembraCLSID(KembraClassId* /*id*/) { return 0; }
 
   // The ids the stage publishes, in the order published.
   static const std::vector<COLLAB_MSG>& PublishedIds();

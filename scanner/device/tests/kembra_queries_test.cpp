@@ -298,6 +298,25 @@ TEST_F(KembraQueriesTest, TheLampTimeoutSendsTheDevicesValues) {
   }
 }
 
+// The tables reach the device inside a lock of their own, as every setting
+// does: the journal shows the gamma call at depth 1, never unlocked.
+TEST_F(KembraQueriesTest, GammaTablesAreSentUnderTheDeviceLock) {
+  Product("<key>strict-locks</key><true/>");
+  ASSERT_EQ(Open(), 0);
+  std::vector<std::uint8_t> table(256);
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = std::uint8_t(i);
+  Mark();
+  EXPECT_EQ(Driver().setGammaTable(256, table.data(), table.data(), table.data()), 0);
+  const auto calls = DriverCalls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].rfind("scanner.lock s=2 lock=1 ", 0), 0u) << calls[0];
+  EXPECT_EQ(calls[1].rfind("scanner.gamma s=2 lock=1 ", 0), 0u) << calls[1];
+  EXPECT_NE(calls[1].find("-> 0 terr=0"), std::string::npos) << calls[1];
+  EXPECT_EQ(calls[1].find("unlocked"), std::string::npos) << calls[1];
+  EXPECT_EQ(calls[2].rfind("scanner.unlock s=2 lock=0 ", 0), 0u) << calls[2];
+  EXPECT_EQ(DepthNow(), 0);
+}
+
 TEST_F(KembraQueriesTest, AFailingSettingStillUnlocks) {
   Product(Entries(Key("lampTimeout", "<dict/>")) + "<key>faults</key><array>" +
           FaultItem("lampTimeout.set", 1, 12) + FaultItem("scanner.gamma", 1, 12) + "</array>");

@@ -2,15 +2,14 @@
 
 #include "platform/carbon/MacMemory.h"
 #include "scanner/pipeline/Collab.h"
+#include "scanner/pipeline/stages/Tgeom.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
-bool ScaleSteps::Build(std::int64_t spanIn, std::int64_t spanOut, std::int32_t entries) {
-  Clear();
-  if (spanOut <= 0 || spanIn < 0 || entries <= 0) return false;
-  const auto bytes = std::int64_t(entries) * 8;
-  if (!orv::carbon::MayAllocate(bytes)) return false;
+bool ScaleSteps::Allocate(std::int32_t entries) {
+  if (!orv::carbon::MayAllocate(std::int64_t(entries) * 8)) return false;
   try {
     fraction.resize(std::size_t(entries));
     advance.resize(std::size_t(entries));
@@ -18,6 +17,13 @@ bool ScaleSteps::Build(std::int64_t spanIn, std::int64_t spanOut, std::int32_t e
     Clear();
     return false;
   }
+  return true;
+}
+
+bool ScaleSteps::Build(std::int64_t spanIn, std::int64_t spanOut, std::int32_t entries) {
+  Clear();
+  if (spanOut <= 0 || spanIn < 0 || entries <= 0) return false;
+  if (!Allocate(entries)) return false;
   const std::uint64_t step = std::uint64_t(spanIn) * 65536 / std::uint64_t(spanOut);
   std::uint64_t n = 0;
   for (std::int32_t i = 0; i < entries; ++i) {
@@ -33,13 +39,44 @@ bool ScaleSteps::Build(std::int64_t spanIn, std::int64_t spanOut, std::int32_t e
   return true;
 }
 
+bool ScaleSteps::BuildCentred(std::int64_t in, std::int64_t out, std::int64_t inPitch,
+                              std::int64_t outPitch) {
+  Clear();
+  if (in <= 0 || out <= 0 || out > INT32_MAX) return false;
+  const auto entries = static_cast<std::int32_t>(out);
+  if (!Allocate(entries)) return false;
+  copyLast = false;
+  if (inPitch <= 0 || outPitch <= 0) {
+    inPitch = in;
+    outPitch = out;
+  }
+  // The place of output pixel i in 1/65536 input pixels:
+  // ((2i + 1) x inPitch - outPitch) x 65536 / (2 outPitch), within 0 and
+  // (in - 1) x 65536.
+  const std::int64_t top = (in - 1) * 65536;
+  auto place = [&](std::int64_t i) {
+    const std::int64_t p = ((2 * i + 1) * inPitch - outPitch) * 65536 / (2 * outPitch);
+    return std::clamp<std::int64_t>(p, 0, top);
+  };
+  std::int64_t here = place(0);
+  start = here >> 16;
+  for (std::int32_t i = 0; i < entries; ++i) {
+    const std::int64_t next = i + 1 < entries ? place(i + 1) : here;
+    fraction[std::size_t(i)] = static_cast<std::uint32_t>(here & 0xFFFF);
+    advance[std::size_t(i)] = static_cast<std::uint32_t>((next >> 16) - (here >> 16));
+    here = next;
+  }
+  return true;
+}
+
 void ScaleSteps::ResampleLine(const std::uint16_t* in, std::uint16_t* out, std::int32_t inWidth,
                               std::int32_t outWidth, std::int32_t samples) const {
   const std::int32_t width = std::min<std::int32_t>(outWidth, std::int32_t(fraction.size()));
   if (width <= 0 || inWidth <= 0) return;
   const std::int64_t last = inWidth - 1;
-  std::int64_t p = 0;
-  for (std::int32_t j = 0; j + 1 < width; ++j) {
+  std::int64_t p = std::min<std::int64_t>(start, last);
+  const std::int32_t interpolated = copyLast ? width - 1 : width;
+  for (std::int32_t j = 0; j < interpolated; ++j) {
     const std::uint16_t* a = in + p * samples;
     const std::uint16_t* b = in + std::min(p + 1, last) * samples;
     const std::int64_t f = fraction[std::size_t(j)];
@@ -49,6 +86,7 @@ void ScaleSteps::ResampleLine(const std::uint16_t* in, std::uint16_t* out, std::
     }
     p = std::min(p + advance[std::size_t(j)], last);
   }
+  if (!copyLast) return;
   for (std::int32_t c = 0; c < samples; ++c) {
     out[std::int64_t(width - 1) * samples + c] = in[p * samples + c];
   }
@@ -63,6 +101,8 @@ void InterpolateLines(std::uint16_t* out, const std::uint16_t* line, const std::
 }
 
 void ScaleSteps::Clear() {
+  start = 0;
+  copyLast = true;
   std::vector<std::uint32_t>().swap(fraction);
   std::vector<std::uint32_t>().swap(advance);
 }
@@ -77,6 +117,20 @@ AxisNegotiation BoardAxis(cCollaborator& stage, std::int32_t bed) {
   axis.bedInches = stage.CoGetDouble(bed);
   axis.optical = CollabInt(stage.CoGetValue(kIMhwOpticalResolution));
   return axis;
+}
+
+std::int32_t ScannedResolution(Transform* upstream, bool x) {
+  for (Transform* stage = upstream; stage != nullptr; stage = stage->fUpstream) {
+    if (dynamic_cast<Tgeom*>(stage) != nullptr) {
+      return x ? stage->fInputMap.fXResolution : stage->fInputMap.fYResolution;
+    }
+  }
+  return 0;
+}
+
+bool AtResolution(cCollaborator& stage, std::int32_t scanned, std::int32_t output) {
+  const double percent = stage.CoGetDouble(kIMpercentScale);
+  return scanned > 0 && output > 0 && percent > 99.5 && percent < 100.5;
 }
 
 std::int16_t NegotiateAxis(AxisNegotiation& axis) {

@@ -113,7 +113,12 @@ std::int16_t TscaleX::postInit() {
       fOutputMap.fXResolution = static_cast<std::int32_t>(
           static_cast<float>(in.fXResolution) * fOutputMap.fWidth / in.fWidth + 0.5f);
     }
-    if (!fSteps.Build(in.fWidth - 1, fOutputMap.fWidth, fOutputMap.fWidth)) return 2;
+    const std::int32_t scanned = preview ? 0 : ScannedResolution(fUpstream, true);
+    const bool atResolution = AtResolution(*this, scanned, fResolution);
+    if (!fSteps.BuildCentred(in.fWidth, fOutputMap.fWidth, atResolution ? scanned : 0,
+                             atResolution ? fResolution : 0)) {
+      return 2;
+    }
   }
   fInputWidth = in.fWidth;
   fInputXResolution = in.fXResolution;

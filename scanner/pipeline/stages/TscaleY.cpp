@@ -118,7 +118,13 @@ std::int16_t TscaleY::postInit() {
       fOutputMap.fYResolution = static_cast<std::int32_t>(
           static_cast<float>(in.fYResolution) * fOutputMap.fHeight / in.fHeight + 0.5f);
     }
-    if (!fSteps.Build(in.fHeight - 2, fOutputMap.fHeight - 1, fOutputMap.fHeight)) return 2;
+    const std::int32_t scanned = preview ? 0 : ScannedResolution(fUpstream, false);
+    const bool atResolution = AtResolution(*this, scanned, fResolution);
+    if (!fSteps.BuildCentred(in.fHeight, fOutputMap.fHeight, atResolution ? scanned : 0,
+                             atResolution ? fResolution : 0)) {
+      return 2;
+    }
+    fLead = static_cast<std::int32_t>(fSteps.start);
   }
   return Tbuf3::postInit();
 }

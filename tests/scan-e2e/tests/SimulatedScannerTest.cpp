@@ -194,6 +194,110 @@ TEST_F(FinalScan, TiffPngAndJpegDecodeToTheRawFilesPixels) {
   }
 }
 
+// The geometry of a final: the device is asked the selection itself, the
+// image has round(width x R / 300) by round(height x R / 300) pixels at the
+// resolution R asked (a device at R that delivers one more keeps it: its
+// rounding, not a scale), and its pixel (c, r) is the bed at the centre of that
+// pixel, (left + (c + 1/2) x 300 / R, top + (r + 1/2) x 300 / R). The model
+// class scans at a resolution of its ladder (D: 100 for 75 dpi, 200 for
+// 150, 1200 for 1000); the scan's pixel k, centred at (k + 1/2) x 300 / D
+// from the selection's edge, holds the simulator's code of the bed pixel
+// at D that holds that centre. Where D is R the image is the scan, pixel
+// for pixel (it is not resampled); elsewhere each pixel is the scan
+// between the two scan pixels nearest its centre.
+TEST(SimulatedScanner, EveryPixelOfAFinalIsTheBedAtItsCentre) {
+  struct Row {
+    const char* name;
+    tagRECT select;  // left, top, right, bottom in 1/300 inch
+    std::int32_t resolution;
+    std::int32_t device;  // the resolution the model class scans at
+    std::int32_t width, height;
+  };
+  const Row rows[] = {
+      {"3 x 3 inches at 150 dpi", {300, 600, 1200, 1500}, 150, 200, 450, 450},
+      {"3 x 3 inches at 200 dpi", {300, 600, 1200, 1500}, 200, 200, 600, 600},
+      {"A4 at 600 dpi", {0, 0, 2480, 3508}, 600, 600, 4960, 7016},
+      {"601 x 901 units at 200 dpi", {99, 99, 700, 1000}, 200, 200, 401, 601},
+      {"601 x 901 units at 75 dpi", {33, 66, 634, 967}, 75, 100, 150, 225},
+      {"2 x 3 inches at 300 dpi", {30, 60, 630, 960}, 300, 300, 600, 900},
+      {"1 x 0.5 inch at 1000 dpi", {300, 300, 600, 450}, 1000, 1200, 1000, 500},
+      {"off the 200 dpi grid at 200 dpi", {1, 2, 902, 903}, 200, 200, 601, 601},
+      {"902 units at 200 dpi: the device's 602", {1, 2, 903, 904}, 200, 200, 602, 602},
+      {"off the 200 dpi grid at 150 dpi", {1, 2, 903, 904}, 150, 200, 451, 451},
+  };
+  for (const bool preview : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (preview ? ", after a preview" : ""));
+      EngineScan scan(ORV_SIM_ROOT);
+      scan.Script("<key>image</key><dict><key>kind</key><string>coordinates</string></dict>");
+      scan.Start();
+      if (preview) scan.Preview();
+      scan.engine->put_ImageType(scan_e2e::kColour);
+      scan.engine->put_FinalResolution(row.resolution);
+      scan.engine->put_ScannerSelectionRect(row.select);
+      ASSERT_EQ(scan.Save(20, scan.PathOf("unused.raw")), S_OK);
+      EXPECT_EQ(scan.LastError(), 0);
+      const auto set = scan.Journal("scanner.setParameters");
+      ASSERT_EQ(set.size(), preview ? 2u : 1u);
+      const std::string& final = set.back();
+      EXPECT_EQ(Field(final, "left"), row.select.left);
+      EXPECT_EQ(Field(final, "top"), row.select.top);
+      EXPECT_EQ(Field(final, "width"), row.select.right - row.select.left);
+      EXPECT_EQ(Field(final, "length"), row.select.bottom - row.select.top);
+      ASSERT_EQ(Field(final, "xres"), row.device);
+      ASSERT_EQ(Field(final, "yres"), row.device);
+      const std::vector<std::uint8_t> raw = scan_e2e::ReadBytes(EngineScan::RawFilePath());
+      ASSERT_GE(raw.size(), 20u);
+      const std::int32_t width = Le32(raw.data() + 12), rows = Le32(raw.data() + 16);
+      EXPECT_EQ(raw[4], 3);
+      ASSERT_EQ(width, row.width);
+      ASSERT_EQ(rows, row.height);
+      const std::size_t rowBytes = std::size_t(width) * 3;
+      ASSERT_EQ(raw.size(), 20 + std::size_t(rows) * rowBytes);
+      const bool resampled = row.device != row.resolution;
+      // Not resampled: the scan is the image, as wide and as long.
+      if (!resampled) {
+        EXPECT_EQ(Field(final, "bpl"), 3 * width);
+        EXPECT_EQ(Field(final, "lines"), rows);
+      }
+      const double step = double(row.device) / row.resolution;  // scan pixels a pixel
+      // The bed pixels at D that hold the centres of the scan's first pixel
+      // and line.
+      const std::int64_t x0 = (std::int64_t(row.select.left) * row.device + 150) / 300;
+      const std::int64_t y0 = (std::int64_t(row.select.top) * row.device + 150) / 300;
+      // The scan pixels whose centres hold the pixel's centre: the first of
+      // them, or -1 where the two codes straddle a wrap of the 8-bit code
+      // and the mix of them decodes to nothing.
+      auto nearest = [&](std::int64_t origin, std::int32_t i) -> std::int64_t {
+        const double at = (i + 0.5) * step - 0.5;
+        const std::int64_t k = origin + std::int64_t(std::floor(std::max(at, 0.0)));
+        return (k % 256 == 255 && at != std::floor(at)) ? -1 : k;
+      };
+      int wrong = 0;
+      for (std::int32_t r = 0; r < rows; ++r) {
+        const std::int64_t y = resampled ? nearest(y0, r) : y0 + r;
+        if (y < 0) continue;
+        for (std::int32_t c = 0; c < width; ++c) {
+          const std::int64_t x = resampled ? nearest(x0, c) : x0 + c;
+          if (x < 0) continue;
+          const std::uint8_t* p = &raw[20 + std::size_t(r) * rowBytes + std::size_t(c) * 3];
+          // The code decodes to the bed pixel modulo 4096 along each axis.
+          const std::int64_t gotX = (p[2] >> 4) * 256 + p[0], gotY = (p[2] & 15) * 256 + p[1];
+          const std::int64_t dx = (gotX - x % 4096 + 4096) % 4096;
+          const std::int64_t dy = (gotY - y % 4096 + 4096) % 4096;
+          const bool good = resampled ? dx <= 1 && dy <= 1 : dx == 0 && dy == 0;
+          if (!good && wrong++ < 5) {
+            ADD_FAILURE() << "pixel " << c << "," << r << " holds bed pixel " << gotX << "," << gotY
+                          << " (modulo 4096), not " << x << "," << y
+                          << (resampled ? " or the next" : "");
+          }
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
 // Grey of the simulator's colour at a bed point as the pipeline makes it:
 // the luminance (0.3, 0.59, 0.11) of the 16-bit samples, rounded, its high
 // byte.

@@ -443,6 +443,23 @@ TEST(SourceStageTest, TheCancellationModeIsPutOnlyAndReachesTheDriver) {
   EXPECT_EQ(s.engine.CoGetValue(kIMcancellationMode), 0);
 }
 
+// The callback interface is the stage itself, owned by its pipe, and the
+// source names no class of its own.
+TEST(SourceStageTest, TheCallbackInterfaceAndTheClassIdentifierAnswerFixedValues) {
+  Source s;
+  void* object = &s;
+  EXPECT_EQ(s.stage->QueryInterface(nullptr, &object), std::int32_t(0x80000004));
+  EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(s.stage->QueryInterface(nullptr, nullptr), std::int32_t(0x80000005));
+  EXPECT_EQ(s.stage->AddRef(), 1u);
+  EXPECT_EQ(s.stage->Release(), 2u);
+  KembraClassId id = CLSID_KembraTibbard;
+  EXPECT_EQ(s.stage->getKembraCLSID(&id), 0);
+  EXPECT_EQ(id, CLSID_KembraTibbard);
+  EXPECT_EQ(s.stage->getKembraCLSID(nullptr), 0);
+  EXPECT_TRUE(s.journal.empty());
+}
+
 TEST(SourceStageTest, EventsSetTheThermometer) {
   Source s;
   s.Pass(2, 8);

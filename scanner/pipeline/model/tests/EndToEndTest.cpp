@@ -191,16 +191,16 @@ class WindowReader : public cCollaborator {
 // Where a scaler takes each output sample along one axis: the input index
 // and the 16-bit fraction of the way to the next input sample, in steps of
 // spanIn x 65536 / spanOut carried over 65535 at a time.
-std::vector<std::pair<std::int64_t, std::int64_t>> ScalerPositions(std::int64_t spanIn,
-                                                                   std::int64_t spanOut,
-                                                                   std::int64_t count) {
+// Where each of `out` pixels (or lines) takes the `in` input ones: the
+// input pixel and the 16-bit fraction past it at the place of its centre,
+// (i + 1/2) x in / out - 1/2, kept within the first and the last input.
+std::vector<std::pair<std::int64_t, std::int64_t>> ScalerPositions(std::int64_t in,
+                                                                   std::int64_t out) {
   std::vector<std::pair<std::int64_t, std::int64_t>> positions;
-  const std::int64_t step = spanIn * 65536 / spanOut;
-  std::int64_t index = 0;
-  std::int64_t fraction = 0;
-  for (std::int64_t i = 0; i < count; ++i) {
-    positions.emplace_back(index, fraction);
-    for (fraction += step; fraction > 65535; fraction -= 65535) ++index;
+  for (std::int64_t i = 0; i < out; ++i) {
+    std::int64_t place = ((2 * i + 1) * in - out) * 65536 / (2 * out);
+    place = std::clamp<std::int64_t>(place, 0, (in - 1) * 65536);
+    positions.emplace_back(place / 65536, place % 65536);
   }
   return positions;
 }
@@ -216,7 +216,7 @@ std::int64_t Between(std::int64_t a, std::int64_t b, std::int64_t fraction) {
 std::vector<std::uint8_t> PreviewReference(std::int32_t inWidth, std::int32_t inHeight,
                                            std::int32_t width, std::int32_t height) {
   std::vector<std::vector<std::int64_t>> across(static_cast<std::size_t>(inHeight));
-  const auto columns = ScalerPositions(inWidth - 1, width, width);
+  const auto columns = ScalerPositions(inWidth, width);
   for (std::int32_t y = 0; y < inHeight; ++y) {
     for (std::int32_t x = 0; x < width; ++x) {
       for (std::int32_t c = 0; c < 3; ++c) {
@@ -225,13 +225,11 @@ std::vector<std::uint8_t> PreviewReference(std::int32_t inWidth, std::int32_t in
               std::int32_t(std::min<std::int64_t>(i, inWidth - 1)), y, c));
         };
         const auto [i, f] = columns[std::size_t(x)];
-        across[std::size_t(y)].push_back(width == inWidth ? at(x)
-                                         : x + 1 == width ? at(i)
-                                                          : Between(at(i), at(i + 1), f));
+        across[std::size_t(y)].push_back(width == inWidth ? at(x) : Between(at(i), at(i + 1), f));
       }
     }
   }
-  const auto rows = ScalerPositions(inHeight - 2, height - 1, height);
+  const auto rows = ScalerPositions(inHeight, height);
   std::vector<std::uint8_t> want;
   for (std::int32_t y = 0; y < height; ++y) {
     const auto [i, f] =

@@ -53,6 +53,50 @@ TEST(ScaleStepsTest, StepsCarryOver65535AndFit64Bits) {
   EXPECT_FALSE(none.Build(4, 3, 3));
 }
 
+// Centred tables: the first input pixel, each pixel's fraction past its
+// input pixel and the move to the next; the places stay within the input.
+TEST(ScaleStepsTest, CentredTablesPlaceEachPixelAtItsCentre) {
+  struct Row {
+    const char* name;
+    std::int64_t in, out;
+    std::int64_t start;
+    std::vector<std::uint32_t> fraction, advance;
+  };
+  const Row rows[] = {
+      {"5 -> 3: 1/3, 2, 3 2/3", 5, 3, 0, {21845, 0, 43690}, {2, 1, 0}},
+      {"equal counts copy", 4, 4, 0, {0, 0, 0, 0}, {1, 1, 1, 0}},
+      {"3 -> 6: the ends held at the edge pixels",
+       3,
+       6,
+       0,
+       {0, 16384, 49152, 16384, 49152, 0},
+       {0, 0, 1, 0, 1, 0}},
+      {"10 -> 1: the middle, 4 1/2", 10, 1, 4, {32768}, {0}},
+      {"600 -> 450: the last pixel at 598 5/6", 600, 450, 0, {}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScaleSteps steps;
+    ASSERT_TRUE(steps.BuildCentred(row.in, row.out));
+    EXPECT_EQ(steps.start, row.start);
+    EXPECT_FALSE(steps.copyLast);
+    if (!row.fraction.empty()) {
+      EXPECT_EQ(steps.fraction, row.fraction);
+      EXPECT_EQ(steps.advance, row.advance);
+      continue;
+    }
+    std::int64_t at = steps.start;
+    for (std::size_t i = 0; i + 1 < steps.advance.size(); ++i) at += steps.advance[i];
+    EXPECT_EQ(at, 598);
+    EXPECT_EQ(steps.fraction.back(), 54613u);  // 5/6 of 65536
+  }
+  ScaleSteps none;
+  EXPECT_FALSE(none.BuildCentred(4, 0));
+  EXPECT_FALSE(none.BuildCentred(0, 4));
+  orv_test::RefusedAllocation refuse(1);
+  EXPECT_FALSE(none.BuildCentred(4, 3));
+}
+
 // A board with the geometry stage's values, a source and the scalers.
 struct ScaleRig {
   ScaleRig(std::int32_t inWidth, std::int32_t inHeight, std::int32_t outWidth,
@@ -80,21 +124,24 @@ struct ScaleRig {
   TscaleY scaleY;
 };
 
-TEST(TscaleXTest, FiveToThreePixelsInterpolatesWithTheStepTable) {
+// Each output pixel is the input at the place of its centre: pixel i of 3
+// over 5 input pixels lies at (i + 1/2) x 5 / 3 - 1/2, that is 1/3, 2 and
+// 3 2/3 input pixels.
+TEST(TscaleXTest, FiveToThreePixelsTakeTheInputAtTheirCentres) {
   ScaleRig rig(5, 3, 3, 3);
   orv_test::Chain chain{&rig.source, &rig.scaleX};
   const orv_test::Pulled out = orv_test::PullAll(&rig.scaleX, 2);
   ASSERT_EQ(out.result, 0);
   ASSERT_EQ(out.map.fWidth, 3);
   ASSERT_EQ(out.lines, 3);
+  auto in = [](int x, int y, int c) { return 1000 * x + 7 * y + 300 * c; };
+  auto between = [](int a, int b, int f) { return a - (((a - b) * f) >> 16); };
   for (int y = 0; y < 3; ++y) {
     const std::uint16_t* row = out.Row16(y);
     for (int c = 0; c < 3; ++c) {
-      const int a = 1000 * 1 + 7 * y + 300 * c;
-      const int b = 1000 * 2 + 7 * y + 300 * c;
-      EXPECT_EQ(row[c], 7 * y + 300 * c) << "pixel 0 copies input pixel 0";
-      EXPECT_EQ(row[3 + c], a - (((a - b) * 21846) >> 16)) << "pixel 1 between 1 and 2";
-      EXPECT_EQ(row[6 + c], b) << "pixel 2 copies input pixel 2";
+      EXPECT_EQ(row[c], between(in(0, y, c), in(1, y, c), 21845)) << "a third past pixel 0";
+      EXPECT_EQ(row[3 + c], in(2, y, c)) << "input pixel 2";
+      EXPECT_EQ(row[6 + c], between(in(3, y, c), in(4, y, c), 43690)) << "two thirds past 3";
     }
   }
 }
@@ -170,9 +217,9 @@ TEST(TscaleYTest, TenToFourLinesAndTheHeightOfAShortInput) {
   const orv_test::Pulled out = orv_test::PullAll(&rig.scaleY, 3);
   ASSERT_EQ(out.result, 0);
   ASSERT_EQ(out.lines, 4);
-  // Step 174762: lines 0, 2 + 43692/65536, 5 + 21849/65536, 8 + 6/65536.
-  const int first[] = {0, 2, 5, 8};
-  const int fraction[] = {0, 43692, 21849, 6};
+  // Line k at (k + 1/2) x 10 / 4 - 1/2: lines 0.75, 3.25, 5.75 and 8.25.
+  const int first[] = {0, 3, 5, 8};
+  const int fraction[] = {49152, 16384, 49152, 16384};
   for (int k = 0; k < 4; ++k) {
     const int c = 7 * first[k];
     const int b = 7 * (first[k] + 1);
@@ -187,6 +234,20 @@ TEST(TscaleYTest, TenToFourLinesAndTheHeightOfAShortInput) {
   shortRig.scaleY.connectInput(&half);
   const orv_test::Pulled cut = orv_test::PullAll(&shortRig.scaleY, 3);
   EXPECT_EQ(cut.termMap.fHeight, 2) << "4 x 5 / 10";
+}
+
+// Twelve lines to three: the last line lies at 9.5 and needs lines 9 and
+// 10 only; line 11 is still read, so that the source sees its end.
+TEST(TscaleYTest, TheInputIsReadToItsEndAfterTheLastLine) {
+  for (const std::int32_t band : {1, 3}) {
+    ScaleRig rig(3, 12, 3, 3, kTypeGray16);
+    orv_test::Chain chain{&rig.source, &rig.scaleY};
+    const orv_test::Pulled out = orv_test::PullAll(&rig.scaleY, band);
+    ASSERT_EQ(out.result, 0);
+    ASSERT_EQ(out.lines, 3);
+    EXPECT_EQ(out.Row16(2)[0], 7 * 9 - (((7 * 9 - 7 * 10) * 32768) >> 16));
+    EXPECT_EQ(rig.source.fDelivered, 12) << band;
+  }
 }
 
 TEST(ScaleTest, BandHeightsGiveTheSameImage) {
