@@ -508,19 +508,37 @@ TEST(RasterFilterRoadTest, TheCancelAlarmStopsTheOutputAsBlocked) {
 
   // A finalized road still joins its sub-filters, which may never end: the
   // alarm ends the driver.  Only a road that has joined them ends itself.
-  RoadFilter finalized(MakeJob(), RoadFilter::Plan{});
-  finalized.OnTerminate(SIGTERM);
-  finalized.GetFilterState().EnterJobState(AState::kJobStateFinalized);
-  finalized.OnTerminate(SIGALRM);
-  EXPECT_EQ(Join(finalized.actions), "alarm,ended");
-  IOCancelToken().store(false);
+  const std::pair<AState::EJobStateType, const char*> ends[] = {
+      {AState::kJobStateFinalized, "alarm,ended"}, {AState::kJobStateJoined, "alarm"}};
+  for (const auto& [state, actions] : ends) {
+    RoadFilter late(MakeJob(), RoadFilter::Plan{});
+    late.OnTerminate(SIGTERM);
+    late.GetFilterState().EnterJobState(state);
+    late.OnTerminate(SIGALRM);
+    EXPECT_EQ(Join(late.actions), actions);
+    IOCancelToken().store(false);
+  }
+}
 
-  RoadFilter joined(MakeJob(), RoadFilter::Plan{});
-  joined.OnTerminate(SIGTERM);
-  joined.GetFilterState().EnterJobState(AState::kJobStateJoined);
-  joined.OnTerminate(SIGALRM);
-  EXPECT_EQ(Join(joined.actions), "alarm");
-  IOCancelToken().store(false);
+// The application preference "AppleLanguages": its strings, comma-separated;
+// "none" when unset, "not an array" when it is something else.
+std::string PreferredLanguages() {
+  CFPropertyListRef value =
+      CFPreferencesCopyAppValue(CFSTR("AppleLanguages"), kCFPreferencesCurrentApplication);
+  if (value == nullptr) return "none";
+  std::string text = "not an array";
+  if (CFGetTypeID(value) == CFArrayGetTypeID()) {
+    text.clear();
+    const CFArrayRef languages = static_cast<CFArrayRef>(value);
+    for (CFIndex i = 0; i < CFArrayGetCount(languages); ++i) {
+      if (i > 0) text += ',';
+      text += com_orv_cups_tessel1_util_1_0::AOrvString(
+                  static_cast<CFStringRef>(CFArrayGetValueAtIndex(languages, i)))
+                  .GetCString();
+    }
+  }
+  CFRelease(value);
+  return text;
 }
 
 // The filter object's own members: the chain it validates once the job
@@ -540,17 +558,7 @@ TEST(RasterFilterRoadTest, ValidateAdoptAndThePreferredLanguage) {
   orv_test::TempFolder preferences;
   orv_test::EnvironmentScope scope("ORV_PREFS_ROOT", preferences.Path());
   filter.SetPreferredLanguage(com_orv_cups_tessel1_util_1_0::AOrvString("fr"));
-  CFPropertyListRef value =
-      CFPreferencesCopyAppValue(CFSTR("AppleLanguages"), kCFPreferencesCurrentApplication);
-  ASSERT_NE(value, nullptr);
-  ASSERT_EQ(CFGetTypeID(value), CFArrayGetTypeID());
-  const CFArrayRef languages = static_cast<CFArrayRef>(value);
-  ASSERT_EQ(CFArrayGetCount(languages), 1);
-  EXPECT_STREQ(com_orv_cups_tessel1_util_1_0::AOrvString(
-                   static_cast<CFStringRef>(CFArrayGetValueAtIndex(languages, 0)))
-                   .GetCString(),
-               "fr");
-  CFRelease(value);
+  EXPECT_EQ(PreferredLanguages(), "fr");
 }
 
 // Initialize's own steps, the language first: a job whose PPD cannot be
@@ -569,20 +577,10 @@ TEST(RasterFilterRoadTest, InitializeSetsTheJobsLanguageFirst) {
   // test's again afterwards.
   scope.Set("XDG_CONFIG_HOME", preferences.Path());
   InitializingFilter filter(MakeJob());
-  ASSERT_EQ(CFPreferencesCopyAppValue(CFSTR("AppleLanguages"), kCFPreferencesCurrentApplication),
-            nullptr);
+  ASSERT_EQ(PreferredLanguages(), "none");
   EXPECT_FALSE(filter.Initialize());
-  CFPropertyListRef value =
-      CFPreferencesCopyAppValue(CFSTR("AppleLanguages"), kCFPreferencesCurrentApplication);
-  ASSERT_NE(value, nullptr);
-  ASSERT_EQ(CFGetTypeID(value), CFArrayGetTypeID());
-  const CFArrayRef languages = static_cast<CFArrayRef>(value);
-  ASSERT_EQ(CFArrayGetCount(languages), 1);
-  EXPECT_STREQ(com_orv_cups_tessel1_util_1_0::AOrvString(
-                   static_cast<CFStringRef>(CFArrayGetValueAtIndex(languages, 0)))
-                   .GetCString(),
-               filter.GetJob().GetEnvironment().GetLanguage().GetCString());
-  CFRelease(value);
+  EXPECT_EQ(PreferredLanguages(),
+            std::string(filter.GetJob().GetEnvironment().GetLanguage().GetCString()));
 }
 
 }  // namespace
