@@ -141,13 +141,16 @@ std::string SyntheticBundle() {
   text = ReplaceAll(text, "Tessel C620", "Tessel BX");
   text = WithExtraQualities(text);
   // 11 + 289 sizes of distinct dimensions.
-  CloneInSection(text, "media-sizes", "Letter", Names("BenchSize", 289),
-                 [](std::string block, std::size_t i) {
-                   block = ReplaceAll(block, "<ppd-name>Letter<",
-                                      "<ppd-name>BenchSize" + std::to_string(i + 1) + "<");
-                   block = ReplaceAll(block, ">20400<", ">" + std::to_string(7200 + 40 * i) + "<");
-                   return ReplaceAll(block, ">26400<", ">" + std::to_string(12000 + 60 * i) + "<");
-                 });
+  CloneInSection(
+      text, "media-sizes", "Letter", Names("BenchSize", 289), [](std::string block, std::size_t i) {
+        block = ReplaceAll(
+            block, "<ppd-name>Letter<",
+            std::string("<ppd-name>BenchSize").append(std::to_string(i + 1)).append("<"));
+        block = ReplaceAll(block, ">20400<",
+                           std::string(">").append(std::to_string(7200 + 40 * i)).append("<"));
+        return ReplaceAll(block, ">26400<",
+                          std::string(">").append(std::to_string(12000 + 60 * i)).append("<"));
+      });
   // 5 + 35 types, 3 + 9 sources.
   CloneInSection(text, "media-types", "Plain", Names("BenchType", 35),
                  [](std::string block, std::size_t) { return block; });

@@ -6,8 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-# Release at -O2: g++ 12 at -O3 raises false -Wrestrict errors in string code.
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+# Release flags as CMake has them (-O3); -U drops an override an older
+# configuration of the tree may still hold.
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -UCMAKE_CXX_FLAGS_RELEASE \
   -DORV_BENCH=ON -DORV_TESTS=OFF >/dev/null
 if ! cmake --build build-bench -j "${ORV_BENCH_JOBS:-6}" >build-bench/build.log 2>&1; then
   tail -n 40 build-bench/build.log >&2

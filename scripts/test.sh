@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds every tree and runs every test, then the run command:
-#   build/       g++, the whole project, every test
+#   build/       g++ in Release (-O3, as the benchmarks and the shipped
+#                driver are built, so that a warning only -O3 raises fails
+#                here), the whole project, every test
 #   build-asan/  g++ with AddressSanitizer and UndefinedBehaviorSanitizer,
 #                every test
 #   build-tsan/  g++ with ThreadSanitizer: the tests labelled tsan
@@ -58,7 +60,7 @@ run_ctest() {  # dir, extra ctest args...
 }
 
 phase "build: build"
-configure build
+configure build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 phase "tests: build"
 run_ctest build

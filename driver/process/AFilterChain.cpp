@@ -194,6 +194,24 @@ void AFilterChain::SignalGroups(int signal) const {
   }
 }
 
+bool AFilterChain::AwaitFiltersEnded(std::chrono::milliseconds bound) const {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    bool running = false;
+    for (const auto& filter : fFilters) {
+      const int id = filter->GetId();
+      if (id <= 1 || filter->GetState() == pstaFinished) continue;
+      siginfo_t info{};
+      // WNOWAIT leaves the ended child to its collector; ECHILD: collected.
+      const int waited = ::waitid(P_PID, static_cast<id_t>(id), &info, WEXITED | WNOHANG | WNOWAIT);
+      if ((waited == 0 && info.si_pid != id) || (waited != 0 && errno == EINTR)) running = true;
+    }
+    if (!running) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 void AFilterChain::ReapGroups() const {
   for (const auto& filter : fFilters) {
     const int id = CollectedGroup(*filter);

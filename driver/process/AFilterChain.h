@@ -68,6 +68,9 @@ class AFilterChain : public AProcess {
   void ReapGroups() const;
   // The end bound of ReapGroups (two seconds unless set).
   void SetGroupEndBound(std::chrono::milliseconds bound) { fGroupEndBound = bound; }
+  // Waits, for at most `bound`, until every started filter has ended,
+  // leaving each ended one to be collected; true when all have.
+  bool AwaitFiltersEnded(std::chrono::milliseconds bound) const;
 
  protected:
   // Starts the children.  A failing pipe, dup or open throws

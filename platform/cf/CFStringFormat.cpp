@@ -361,7 +361,10 @@ std::u16string FormatUnits(std::u16string_view f, va_list* ap) {
       default: {
         std::string spec = "%" + eff.flags;
         if (width >= 0) spec += std::to_string(width);
-        if (precision >= 0) spec += "." + std::to_string(precision);
+        if (precision >= 0) {
+          spec += '.';
+          spec += std::to_string(precision);
+        }
         char conv = char(s.conversion);
         Arg value = a;
         if (std::strchr("diuoxX", conv)) {

@@ -413,7 +413,8 @@ CFURLRef CFURLCreateCopyAppendingPathExtension(CFAllocatorRef, CFURLRef url,
   std::string path = Split(Ascii(url->string)).path;
   bool dir = path.size() > 1 && path.back() == '/';
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  path += "." + EncodePath(*utf8);
+  path += '.';
+  path += EncodePath(*utf8);
   if (dir) path += '/';
   return WithPath(url, std::move(path));
 }

@@ -10,7 +10,12 @@ std::string NSObject::ClassName() const { return "NSObject"; }
 std::string NSObject::Description() const {
   char address[32];
   std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
-  return "<" + ClassName() + ": " + address + ">";
+  std::string text = "<";
+  text += ClassName();
+  text += ": ";
+  text += address;
+  text += '>';
+  return text;
 }
 
 std::size_t NSObject::Hash() const { return std::hash<const void*>{}(this); }

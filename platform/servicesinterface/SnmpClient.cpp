@@ -173,14 +173,20 @@ std::string SnmpValue::Text() const {
       return std::string(bytes.begin(), bytes.end());
     case kIpAddress: {
       std::string text;
-      for (std::uint8_t b : bytes) text += (text.empty() ? "" : ".") + std::to_string(b);
+      for (std::uint8_t b : bytes) {
+        if (!text.empty()) text += '.';
+        text += std::to_string(b);
+      }
       return text;
     }
     case kObjectId: {
       const auto oid = OidOf(Reader{bytes.data(), bytes.data() + bytes.size()});
       std::string text;
       if (oid) {
-        for (std::uint32_t arc : oid->arcs) text += (text.empty() ? "" : ".") + std::to_string(arc);
+        for (std::uint32_t arc : oid->arcs) {
+          if (!text.empty()) text += '.';
+          text += std::to_string(arc);
+        }
       }
       return text;
     }

@@ -47,7 +47,9 @@ OSErr End(std::size_t* length) {
   return noErr;
 }
 
-std::string Quoted(const std::string& text) { return "\"" + handoff::Escape(text) + "\""; }
+std::string Quoted(const std::string& text) {
+  return std::string("\"").append(handoff::Escape(text)).append("\"");
+}
 
 }  // namespace
 

@@ -204,11 +204,11 @@ class Listener : public ADMDiscoveryDelegate,
   }
   void DiscoveryDidFindService(ADMDiscovery&,
                                const std::shared_ptr<ADMServiceInfo>& service) override {
-    events.push_back("+" + service->DeviceName().value_or("?"));
+    events.push_back(std::string("+").append(service->DeviceName().value_or("?")));
   }
   void DiscoveryDidRemoveService(ADMDiscovery&,
                                  const std::shared_ptr<ADMServiceInfo>& service) override {
-    events.push_back("-" + service->DeviceName().value_or("?"));
+    events.push_back(std::string("-").append(service->DeviceName().value_or("?")));
   }
   bool DataChannelDidReadDataBlock(ADMDataChannel&, const NSData& data) override {
     read.insert(read.end(), data.begin(), data.end());

@@ -444,8 +444,8 @@ std::int32_t ConvolutionLoad(std::uint32_t session, std::uint32_t kind, std::uin
   for (int k = 0; valid && k < 3; ++k) {
     args += " kernel" + std::to_string(k + 1) + "=";
     for (std::uint32_t i = 0; i < count; ++i)
-      args += (i == 0 ? "" : ",") + std::to_string(kernels[k][i]);
-    args += "/" + std::to_string(scales[k]);
+      args.append(i == 0 ? "" : ",").append(std::to_string(kernels[k][i]));
+    args.append("/").append(std::to_string(scales[k]));
   }
   return Op("convolution.load", session, deviceError, args,
             [&](Device::Call&) -> std::uint32_t { return valid ? 0 : TERR_INVALID_PARAMETER; });
@@ -462,7 +462,7 @@ std::int32_t DitherLoad(std::uint32_t session, const std::uint32_t* matrix,
   if (matrix == nullptr) {
     args += "null";
   } else {
-    for (int i = 0; i < 64; ++i) args += (i == 0 ? "" : ",") + std::to_string(matrix[i]);
+    for (int i = 0; i < 64; ++i) args.append(i == 0 ? "" : ",").append(std::to_string(matrix[i]));
   }
   return Op("dither.load", session, deviceError, args, [&](Device::Call&) -> std::uint32_t {
     return matrix == nullptr ? TERR_INVALID_PARAMETER : 0;

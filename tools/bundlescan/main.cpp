@@ -127,7 +127,7 @@ void Report(const char* call, std::int32_t result, std::uint32_t terr,
 std::string Depths(const std::uint8_t* depths) {
   std::string text;
   for (int i = 0; i < 8 && depths[i] != 0; ++i)
-    text += (text.empty() ? "" : ",") + std::to_string(depths[i]);
+    text.append(text.empty() ? "" : ",").append(std::to_string(depths[i]));
   return text.empty() ? "none" : text;
 }
 

@@ -250,7 +250,7 @@ TEST_F(BaseDiscoveryTest, SynchronousRunEndsWhenIdle) {
     recorder = std::make_shared<Recorder>();
     discovery->SetDelegate(recorder);
     discovery->SetFilter(row.reject ? std::make_shared<RejectAll>() : nullptr);
-    for (int i = 0; i < row.devices; ++i) Script("d" + std::to_string(i));
+    for (int i = 0; i < row.devices; ++i) Script(std::string("d").append(std::to_string(i)));
     std::thread feeder([&] {
       if (row.devices == 0) return;
       ASSERT_TRUE(FakeServices::WaitForCount("SIDiscoveryStartServiceDiscovery", 1));

@@ -114,7 +114,7 @@ class Counter : public ADMDiscoveryResultsDelegate {
 };
 
 TEST_F(DiscoveryThreadsTest, ResultsProcessorUnderLoad) {
-  for (int i = 0; i < 16; ++i) Script("r" + std::to_string(i));
+  for (int i = 0; i < 16; ++i) Script(std::string("r").append(std::to_string(i)));
   auto counter = std::make_shared<Counter>();
   auto processor = std::make_unique<ADMDiscoveryResultsProcessor>();
   processor->SetDelegate(counter);

@@ -29,7 +29,8 @@ std::string Decode(const char* name, const char* value) {
     path += Text(key);
     CFRelease(key);
     EntityType type = decoder.ReadEntityType();
-    path += ":" + std::to_string(type);
+    path += ':';
+    path += std::to_string(type);
     if (type == kEntityTypeArray || type == kEntityTypeDictionary) {
       path += "/";
       continue;

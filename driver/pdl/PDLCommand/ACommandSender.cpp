@@ -72,6 +72,7 @@ void ACommandSender::Enqueue(ACommand command) {
     std::vector<unsigned char> bytes(total);
     command.CopyOutData(bytes.data(), total);
     fIO->ToDevice(reinterpret_cast<const char*>(bytes.data()), total, kCmdStateNone);
+    fQueuedTotal += total;
     return;
   }
   const unsigned long held = command.GetHeldBytes();
@@ -82,6 +83,7 @@ void ACommandSender::Enqueue(ACommand command) {
     if (!fSuspended) {
       fInputQueue->push_back(std::move(command));
       queued = true;
+      fQueuedTotal += total;
       if (fBuffered) {
         WakeThread();
       } else {
@@ -95,7 +97,7 @@ void ACommandSender::Enqueue(ACommand command) {
   if (!queued) {
     // Suspended between the two locks: the bytes were counted but are not
     // queued.
-    PostDequeueData(total, held);
+    PostDequeueData(total, held, false);
   }
 }
 
@@ -142,6 +144,27 @@ void ACommandSender::FlushIO(bool final) {
     ThrowIfFailed();
   }
   fIO->FlushIO(final);
+}
+
+bool ACommandSender::AwaitWritten(unsigned long long mark) {
+  if (fThread == nullptr) {
+    return true;  // written as it was sent
+  }
+  AMutex::ALock lock(fDataSizeMutex);
+  if (fWrittenTotal < mark && fError == nullptr) {
+    if (!fBuffered) {
+      // The last bytes may be less than a block: the thread writes them now.
+      AMutex::ALock queue(fQueueMutex);
+      WakeThread();
+    }
+    fAwaitedMark = mark;
+    const unsigned long clears = fClears;
+    while (fWrittenTotal < mark && !fSuspended && !fThreadEnded && fClears == clears) {
+      fDataSizeCondition.Wait(fDataSizeMutex);
+    }
+    fAwaitedMark = 0;
+  }
+  return fWrittenTotal >= mark;
 }
 
 bool ACommandSender::Empty() {
@@ -225,8 +248,12 @@ void ACommandSender::KillSession() {
 
 // --- flow control
 
-void ACommandSender::PostDequeueData(unsigned long written, unsigned long released) {
+void ACommandSender::PostDequeueData(unsigned long written, unsigned long released,
+                                     bool delivered) {
   AMutex::ALock lock(fDataSizeMutex);
+  if (delivered) {
+    fWrittenTotal += written;
+  }
   fPendingBytes = fPendingBytes > written ? fPendingBytes - written : 0;
   fHeldBytes = fHeldBytes > released ? fHeldBytes - released : 0;
   NotifyIfReadyToContinue();
@@ -234,7 +261,8 @@ void ACommandSender::PostDequeueData(unsigned long written, unsigned long releas
 
 void ACommandSender::NotifyIfReadyToContinue() {
   if ((fWaitingForRoom && fHeldBytes <= kQueueReleaseBytes) ||
-      (fWaitingForFlush && fPendingBytes == 0)) {
+      (fWaitingForFlush && fPendingBytes == 0) ||
+      (fAwaitedMark != 0 && fWrittenTotal >= fAwaitedMark)) {
     fDataSizeCondition.Broadcast();
   }
 }
@@ -249,7 +277,7 @@ void ACommandSender::NotifyQueueIsCleared() {
 
 void ACommandSender::ForceWakeUpDataSizeCondtion() {
   AMutex::ALock lock(fDataSizeMutex);
-  if (fWaitingForRoom || fWaitingForFlush) {
+  if (fWaitingForRoom || fWaitingForFlush || fAwaitedMark != 0) {
     fDataSizeCondition.Broadcast();
   }
 }

@@ -8,8 +8,9 @@
 // the renderer costs no more memory than the bound.  The bound is 16 MiB:
 // with the driver's own 30-45 MiB it keeps a job behind a slow printer
 // under 64 MiB, and a 4 MB/s printer still has 4 s of data waiting.  It
-// lets the filter wait until everything is written, and lets the cancel
-// path suspend it or discard what is queued.
+// lets the filter wait until everything is written, or until what was
+// queued before a mark is (a page's last byte, before the page is counted),
+// and lets the cancel path suspend it or discard what is queued.
 //
 // Interfaces without internal buffering get blocks of their preferred size
 // (GetMaxIOBufferSize; a command is never split, a larger one gets a block
@@ -67,6 +68,13 @@ class ACommandSender {
   // Waits until every queued byte is written, then flushes the interface
   // with `final`.  Throws the thread's error instead of flushing.
   void FlushIO(bool final);
+  // The count of bytes queued so far: a mark for AwaitWritten.  Called on
+  // the producer's thread.
+  unsigned long long QueuedMark() const { return fQueuedTotal; }
+  // Waits until every byte queued before `mark` has been written to the
+  // interface (without flushing it); true when they were, false when the
+  // wait ended on Suspend, Clear or the thread's end before that.
+  bool AwaitWritten(unsigned long long mark);
   // True without thread; otherwise true when nothing waits in either queue
   // (a batch the thread has taken but not yet written no longer counts).
   bool Empty();
@@ -90,9 +98,9 @@ class ACommandSender {
   void Enqueue(ACommand command);
   void PreEnqueueCommand(unsigned long total, unsigned long held);
   void WaitIfQueueOverflow();
-  // `written` bytes have reached the interface; commands holding `released`
-  // bytes of memory are gone.
-  void PostDequeueData(unsigned long written, unsigned long released);
+  // `written` bytes have left the queues (reached the interface when
+  // `delivered`); commands holding `released` bytes of memory are gone.
+  void PostDequeueData(unsigned long written, unsigned long released, bool delivered = true);
   void NotifyIfReadyToContinue();
   void NotifyQueueIsCleared();
   void ForceWakeUpDataSizeCondtion();
@@ -114,13 +122,16 @@ class ACommandSender {
   std::atomic<bool> fCleared{false};
   bool fBuffered = false;
   unsigned long fMaxIOBufferSize = 0;
+  unsigned long long fQueuedTotal = 0;  // bytes queued so far (the producer's thread)
 
   // Under the data-size lock.
   bool fWaitingForRoom = false;
   bool fWaitingForFlush = false;
-  unsigned long fPendingBytes = 0;  // queued bytes not yet written
-  unsigned long fHeldBytes = 0;     // the memory of the queued commands
-  unsigned long fClears = 0;        // counts Clear, so that a Clear ends every wait
+  unsigned long long fAwaitedMark = 0;   // AwaitWritten's mark while it waits, else 0
+  unsigned long long fWrittenTotal = 0;  // bytes written to the interface so far
+  unsigned long fPendingBytes = 0;       // queued bytes not yet written
+  unsigned long fHeldBytes = 0;          // the memory of the queued commands
+  unsigned long fClears = 0;             // counts Clear, so that a Clear ends every wait
   bool fThreadEnded = false;
   std::exception_ptr fError;
   com_orv_cups_tessel1_util_1_0::AMutex fDataSizeMutex{false};

@@ -152,6 +152,49 @@ TEST_P(SenderTest, FlushesAfterTheLastPendingByte) {
   sender.EndSession();
 }
 
+// A page's mark: the wait ends once the bytes queued before the mark are
+// written (a block not yet full is written for it), whatever is queued
+// after; it ends unreached when a suspend or a clear comes first.
+TEST_P(SenderTest, AwaitWrittenEndsAtTheMarkOrOnASuspendOrAClear) {
+  for (const std::string stop : {"", "suspend", "clear"}) {
+    SCOPED_TRACE(stop.empty() ? "written" : stop);
+    RecordingIO io(Buffered(), 4096);
+    ACommandSender sender(io);
+    EXPECT_TRUE(sender.AwaitWritten(sender.QueuedMark()));  // nothing queued: at once
+    io.CloseGate();
+    sender.SendCommand(Command(100, 'a'));
+    const unsigned long long mark = sender.QueuedMark();
+    EXPECT_EQ(mark, 100u);
+    auto wait = std::async(std::launch::async, [&] { return sender.AwaitWritten(mark); });
+    ASSERT_TRUE(io.WaitForWritesStarted(1));
+    EXPECT_EQ(wait.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    if (stop == "suspend") {
+      std::thread([&] { sender.Suspend(); }).join();
+    } else if (stop == "clear") {
+      std::thread([&] { sender.Clear(false); }).join();
+    } else {
+      io.Allow(1);
+    }
+    ASSERT_EQ(wait.wait_for(kDeadline), std::future_status::ready);
+    EXPECT_EQ(wait.get(), stop.empty());
+    io.Allow(-1);
+    sender.Resume();
+    // The write under way at the suspend or clear still goes through.
+    EXPECT_TRUE(sender.AwaitWritten(mark));
+    // Bytes queued after a mark do not hold its wait: only the write of
+    // the mark's bytes goes through.
+    io.CloseGate();
+    io.Allow(1);
+    sender.SendCommand(Command(50, 'b'));
+    const unsigned long long next = sender.QueuedMark();
+    sender.SendCommand(Command(5000, 'c'));
+    EXPECT_TRUE(sender.AwaitWritten(next));
+    io.Allow(-1);
+    sender.FlushIO(true);
+    sender.EndSession();
+  }
+}
+
 // Commands A, B, C, D of 1000 bytes (one block each): A is being written,
 // B is being written from the taken batch [B, C], D waits in the input
 // queue.  Clear(true) keeps C, Clear(false) drops it; both drop D and let a

@@ -116,7 +116,7 @@ inline std::map<std::string, std::string> FixtureTemplates() {
                           "pdl-media-sensor-quessel-on-off-off",
                           "pdl-quiet-mode-on",
                           "pdl-quiet-mode-off"}) {
-    t[sub] = "[" + std::string(sub).substr(4) + "]";
+    t[sub] = std::string("[").append(sub + 4).append("]");
   }
   // The model's own version of a sub-key that is also a key.
   t["pdl-media-source-preload"] = "[media-source-preload]";

@@ -42,7 +42,8 @@ struct RecordingSink {
         log += "|" + text;
         break;
       case kCmdStateEnd:
-        log += "|" + Printable(text) + ">";
+        log += '|';
+        log += Printable(text) + ">";
         break;
       default:
         log += "[" + text + "]";

@@ -245,9 +245,11 @@ void AStreamWarningsProxy::DumpLocalizations() {
     std::string line = std::string(fPrefix, static_cast<std::size_t>(fPrefixLength)) +
                        Printable(record.problem) + ": " + Printable(record.text) + " (";
     for (const auto& language : record.languages) {
-      line += " " + Printable(language.first);
+      line += ' ';
+      line += Printable(language.first);
       if (language.second != kNoNumber) {
-        line += "/" + std::to_string(language.second);
+        line += '/';
+        line += std::to_string(language.second);
       }
     }
     line += ")\n";

@@ -191,6 +191,7 @@ void ARasterFilter::JoinSelf() {
   AFilter::OnTerminateSelf(0);
   SetExitReason(fFailed ? 1 : 0);
   LogOwnUsage();
+  fState.EnterJobState(AState::kJobStateJoined);
 }
 
 void ARasterFilter::LogOwnUsage() const {
@@ -233,24 +234,34 @@ bool ARasterFilter::BeginPage() {
 
 // The page line goes out once the page has wholly gone to the output: a
 // page cut short, failed, cancelled or stopped by a fatal printer error is
-// not counted.  The cancel enters its state under the same lock before it
-// says so.  Nothing here waits out a printer error the user must clear: a
-// cancel waits for this lock, and the user expects it to end the job at
-// once.  So the page line, an accounting line that leaves the printer's
-// status message alone, is written without the progress section, and rows
-// drained while the page closes write no progress line (FillNextBand).
+// not counted, and neither is a page whose last bytes still wait in the
+// sender's queues (a cancel drops them).  The page's last byte is waited
+// for without the lock, so that a cancel gets through meanwhile (the wait
+// ends on the sender's suspend or clear); the cancel enters its state under
+// the same lock before it says so.  Nothing here waits out a printer error
+// the user must clear: a cancel waits for this lock, and the user expects
+// it to end the job at once.  So the page line, an accounting line that
+// leaves the printer's status message alone, is written without the
+// progress section, and rows drained while the page closes write no
+// progress line (FillNextBand).
 void ARasterFilter::EndPage() {
-  AState::ACriticalSection section(fState);
-  fClosingPage = true;
-  try {
-    ClosePage();
-  } catch (const std::exception& e) {
-    NoteFailure(e);
-    fPageFailed = true;
+  unsigned long long sent = 0;
+  {
+    AState::ACriticalSection section(fState);
+    fClosingPage = true;
+    try {
+      ClosePage();
+    } catch (const std::exception& e) {
+      NoteFailure(e);
+      fPageFailed = true;
+    }
+    fClosingPage = false;
+    if (fSender) sent = fSender->QueuedMark();
   }
-  fClosingPage = false;
+  const bool written = fPageFailed || !fSender || fSender->AwaitWritten(sent);
+  AState::ACriticalSection section(fState);
   fState.EnterJobState(AState::kJobStatePageEnded);
-  if (!fPageFailed && !IsAborting(false) && fNotification != nullptr &&
+  if (written && !fPageFailed && !IsAborting(false) && fNotification != nullptr &&
       (fReporter == nullptr || !fReporter->ReporterStopping())) {
     fNotification->NotifyPageCount(static_cast<unsigned long>(CurrentPageNumber()), 1);
   }
@@ -335,6 +346,7 @@ void ARasterFilter::CreateModelComponents() {
 
 bool ARasterFilter::Initialize() {
   try {
+    MakeJobFolder();
     SetPreferredLanguage(GetJob().GetEnvironment().GetLanguage());
     CreateModelComponents();
     if (const IConnectionInfo* info = fIOConnection->GetConnectionInfo()) {

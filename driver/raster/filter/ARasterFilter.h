@@ -79,6 +79,7 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
     std::uint32_t reporterAbort = 10000;  // IsAborting waiting for AbortJob
     std::uint32_t terminationSignal = 0;  // Finalize after an abort; 0: no wait
     std::uint32_t alarmGrace = 2000;      // the road's own end after the alarm
+    std::uint32_t subFilterEnd = 5000;    // the sub-filters' end after a raster that ended
     std::uint32_t installedPens = 10;     // seconds Connect waits for the pens
     std::uint32_t openedReport = 1000;    // Connect for the report of the opened connection
     std::uint32_t cancelAlarm = 10;       // seconds a cancel may take before the alarm
@@ -223,7 +224,13 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   void OpenIOConnection();
   int CreatePCLDumpFileIfNeeded() const;
   void RunSubFiltersChain();
-  void OpenRaster();
+  // The job's own folder, made once in the scheduler's temporary folder:
+  // the sub-filters' TMPDIR and the driver's preferences, removed with
+  // everything in it however the job ends.
+  void MakeJobFolder();
+  // Opens the raster stream on the chain's output; `ended` tells, when it
+  // cannot, whether the stream had ended.
+  void OpenRaster(bool& ended);
   void CheckDeviceState() const;
   // The progress section of the status reporter: true when a line may be
   // written (always without a reporter); EndProgress closes it.
@@ -252,8 +259,8 @@ class ARasterFilter : public AFilter, public IPrinterModule, public IRasterBandP
   // A copy for the signal thread, published before the sub-filters start.
   char fAlarmSpoolPath[4096] = {};
   std::atomic<bool> fAlarmSpoolPathSet{false};
-  // The sub-filters' temporary folder, removed once they are reaped; with
-  // a copy for the signal thread, as the spool path's.
+  // The job's folder (MakeJobFolder), removed once the sub-filters are
+  // reaped; with a copy for the signal thread, as the spool path's.
   std::string fTempFolder;
   char fAlarmTempFolder[4096] = {};
   std::atomic<bool> fAlarmTempFolderSet{false};

@@ -55,7 +55,10 @@ void ARasterFilter::OnTerminate(int signal) {
     } catch (...) {
       // Nothing more to stop.
     }
-    if (!fState.AwaitJobState(AState::kJobStateFinalized, fBounds.alarmGrace)) {
+    // A finalized road still waits for its sub-filters in its join, which
+    // one that ignores SIGTERM keeps waiting for good: only the road's very
+    // end lets the driver end by itself.
+    if (!fState.AwaitJobState(AState::kJobStateJoined, fBounds.alarmGrace)) {
       EndAfterAlarm();
     }
     return;
@@ -174,8 +177,10 @@ void ARasterFilter::EndAfterAlarm() {
   try {
     TerminateSubFilters(SIGTERM);
     if (!reap(40)) {
+      // What ignores SIGTERM is killed; a loaded machine may take a while
+      // to end them, and the job's folder goes only once they have.
       TerminateSubFilters(SIGKILL);
-      reap(40);
+      reap(200);
     }
   } catch (...) {
     // Nothing more to end.

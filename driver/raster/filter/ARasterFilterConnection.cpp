@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -169,14 +170,7 @@ void ARasterFilter::RunSubFiltersChain() {
       fAlarmSpoolPathSet.store(true, std::memory_order_release);
     }
   }
-  if (fTempFolder.empty()) {
-    fTempFolder =
-        orv_filter::MakeTempFolder(GetJob().GetEnvironment().GetCUPSTempDirPath().GetCString());
-    if (fTempFolder.size() < sizeof fAlarmTempFolder) {
-      std::memcpy(fAlarmTempFolder, fTempFolder.c_str(), fTempFolder.size() + 1);
-      fAlarmTempFolderSet.store(true, std::memory_order_release);
-    }
-  }
+  MakeJobFolder();
   const AJobSettingsServer server(*fJobSettings);
   bool skipPreFilter = false;
   for (;;) {
@@ -193,12 +187,17 @@ void ARasterFilter::RunSubFiltersChain() {
     int in = GetStdIn();
     fChain->Process(in, GetStdOut(), GetStdErr());
     CheckDeviceState();
-    OpenRaster();
+    bool ended = false;
+    OpenRaster(ended);
     if (fRaster != nullptr || IsAborting(true)) {
       return;
     }
     if (skipPreFilter) {
       fStatusInterpreter->SetOrvInternalError(kOpenFailedError);
+      // A stream that ended without a raster: its writer failed and is
+      // ending.  It is waited for (bounded), so that the job names the
+      // sub-filter that failed rather than stopping it first.
+      if (ended) fChain->AwaitFiltersEnded(std::chrono::milliseconds(fBounds.subFilterEnd));
       throw AOrvInternalException("Unable to open CUPS raster for reading");
     }
     ACUPSLogStream(ACUPSLogStream::kDebug, GetStdErr())
@@ -212,10 +211,27 @@ void ARasterFilter::RunSubFiltersChain() {
   }
 }
 
-void ARasterFilter::OpenRaster() {
+void ARasterFilter::MakeJobFolder() {
+  if (!fTempFolder.empty()) {
+    return;
+  }
+  fTempFolder =
+      orv_filter::MakeTempFolder(GetJob().GetEnvironment().GetCUPSTempDirPath().GetCString());
+  if (fTempFolder.size() < sizeof fAlarmTempFolder) {
+    std::memcpy(fAlarmTempFolder, fTempFolder.c_str(), fTempFolder.size() + 1);
+    fAlarmTempFolderSet.store(true, std::memory_order_release);
+  }
+  // The driver's own preferences (the job's language) go with the job too:
+  // under cupsd its home is the scheduler's temporary folder, which every
+  // job shares and nobody clears.  The sub-filters never see the variable.
+  ::setenv("XDG_CONFIG_HOME", (fTempFolder + "/preferences").c_str(), 1);
+}
+
+void ARasterFilter::OpenRaster(bool& ended) {
   fRasterInput = std::make_unique<orv_filter::ARasterInput>(GetStdIn());
   fRaster = CUPS::ARasterStream::Open(&orv_filter::ARasterInput::ReadCallback, fRasterInput.get());
   if (fRaster == nullptr) {
+    ended = fRasterInput->AtEnd();
     fRasterInput.reset();  // its thread reads no more from the pipe
   }
 }

@@ -31,6 +31,9 @@ class ARasterFilterState {
     kJobStateJobEnded = 7,
     kJobStateDisconnected = 8,
     kJobStateFinalized = 9,
+    // The road's end: the sub-filters joined and reaped, the job's folder
+    // removed.
+    kJobStateJoined = 10,
   };
   enum ERunningStateType : std::int32_t {
     kRunningStateRunning = 0,

@@ -16,8 +16,12 @@ typedef std::vector<unsigned char> Row;
 template <class F>
 Row MakeRow(unsigned width, F r) {
   Row row;
-  for (unsigned x = 0; x < width; ++x)
-    row.insert(row.end(), {static_cast<unsigned char>(r(x)), 100, 101});
+  row.reserve(std::size_t{width} * 3);
+  for (unsigned x = 0; x < width; ++x) {
+    row.push_back(static_cast<unsigned char>(r(x)));
+    row.push_back(100);
+    row.push_back(101);
+  }
   return row;
 }
 

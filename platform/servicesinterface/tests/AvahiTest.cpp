@@ -172,9 +172,9 @@ struct Seen : orv_test::DiscoveryEvents {
     auto* seen = static_cast<Seen*>(context);
     char* name = SIDeviceCopyUserFriendlyName(device);
     const bool ours = Text(name).rfind(seen->prefix, 0) == 0;
-    std::string event = status != kSINoError             ? "!"
-                        : flags & kSIDiscoveryDeviceGone ? "-" + Text(name)
-                                                         : "+" + Describe(device);
+    const bool gone = (flags & kSIDiscoveryDeviceGone) != 0;
+    std::string event = status != kSINoError ? "!" : gone ? "-" : "+";
+    if (status == kSINoError) event += gone ? Text(name) : Describe(device);
     SIDeviceReleaseString(name);
     SIDeviceRelease(device);
     if (!ours) return;

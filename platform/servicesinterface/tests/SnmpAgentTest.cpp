@@ -116,7 +116,10 @@ TEST_F(SnmpAgentTest, SerialInterfaceAndMACAddressAsSnmpgetReadsThem) {
       orv::si::SnmpGet("127.0.0.1", *Oid::Parse("1.3.6.1.4.1.32473.1.1.0"), options);
   ASSERT_TRUE(serial);
   EXPECT_EQ(serial->Text(), "SN-4711");
-  EXPECT_EQ("\"" + serial->Text() + "\"", Snmpget(".1.3.6.1.4.1.32473.1.1.0"));
+  std::string quoted = "\"";
+  quoted += serial->Text();
+  quoted += '"';
+  EXPECT_EQ(quoted, Snmpget(".1.3.6.1.4.1.32473.1.1.0"));
   const auto interface =
       orv::si::SnmpGet("127.0.0.1", *Oid::Parse("1.3.6.1.2.1.4.20.1.2.127.0.0.1"), options);
   ASSERT_TRUE(interface);

@@ -94,7 +94,10 @@ TEST(DecoderTest, DecodesWhatTheFormatSays) {
   // others differences of +1 in b0; a byte of 1 after the 8th pixel.
   const Bytes seed(27, 0x10);
   Bytes tamsel = {0x67};
-  for (int i = 0; i < 7; ++i) tamsel.insert(tamsel.end(), {0x84, 0x00});
+  for (int i = 0; i < 7; ++i) {
+    tamsel.push_back(0x84);
+    tamsel.push_back(0x00);
+  }
   tamsel.push_back(1);
   tamsel.insert(tamsel.end(), {0x84, 0x00});
   Bytes decoded;

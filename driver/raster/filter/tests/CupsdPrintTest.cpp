@@ -3,17 +3,23 @@
 // file: device and on the simulated printer (socket://): the job's end
 // state, the pages the scheduler counted, the pages the device received
 // (decoded, with no dot where the page is white), the driver's own end, and
-// after a cancel no child or spool file left behind.  The H840 halftones
+// however the job ended no child left behind and nothing of the driver's
+// in the scheduler's temporary folder (no spool copy, no folder, no
+// preferences).  The H840 halftones
 // only on a two-way link: on the simulated printer, whose status it reads,
 // never on a file.
 #include <cups/raster.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +95,22 @@ std::string WriteWhiteReference(const std::string& path) {
   }
   WriteFile(path, image);
   return path;
+}
+
+// What the driver left in the scheduler's temporary folder (its home and
+// TMPDIR, shared by every job): the entries of the listing run-job.sh
+// wrote, one a line, other than the scheduler's own.  Nothing of the
+// driver's may stay there, however the job ended: no copy of the job, no
+// folder of its sub-filters, no preferences.
+std::string LeftInSpool(const std::string& listing) {
+  std::string left;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    // cupsd's own: its job-ticket and certificate files.
+    if (line.empty() || line.rfind("cups", 0) == 0) continue;
+    left += line + "\n";
+  }
+  return left;
 }
 
 class CupsdPrint : public testing::TestWithParam<std::tuple<PrintCase, Device, const char*>> {
@@ -246,6 +268,7 @@ TEST_P(CupsdPrint, JobEndsAsTheRowSays) {
   } else {
     ADD_FAILURE() << "the driver spooled no copy of the job\n" << log;
   }
+  EXPECT_EQ("", LeftInSpool(Result("spool-tmp")));
 }
 
 const PrintCase kCases[] = {
@@ -283,9 +306,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, CupsdPrint,
 
 // Jobs that go wrong under the scheduler: pages the driver refuses or that
 // stop early (the job not completed, the page log without the unsent
-// page), a queue whose device URI holds a password (never in the log), and
-// a printer that stops reading before CUPS cancels the job (the driver ends
-// by its own road, not by its alarm).
+// page), a queue whose device URI holds a password (never in the log), a
+// printer that stops reading before CUPS cancels the job (the driver ends
+// by its own road, not by its alarm), and a printer that reads slowly when
+// CUPS cancels the job (every page counted reached it whole).
 struct FaultCase {
   const char* name;
   const char* raster;  // the rasteriser's stand-in writes this stream; "" the real one
@@ -294,6 +318,9 @@ struct FaultCase {
   const char* jobState;
   int countedPages;  // -1: not checked
   const char* logLine;
+  // The printer reads slowly (a FIFO on a file: device) and gets the
+  // sample with its photo page: the pages counted all reached it whole.
+  bool readsSlowly = false;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
@@ -320,6 +347,98 @@ void WriteRaster(const std::string& path, const std::vector<std::pair<int, int>>
   ::close(fd);
 }
 
+// A printer that reads slowly, on a file: device: the device is a FIFO,
+// opened for reading before the job (so the scheduler's open never waits)
+// and read 4 KiB at a time with a pause between reads, until the
+// scheduler closes it.  Every byte written into it reaches the printer,
+// a cancel or not.
+class SlowDevice {
+ public:
+  explicit SlowDevice(const std::string& path) {
+    EXPECT_EQ(0, ::mkfifo(path.c_str(), 0600)) << path;
+    fFd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(fFd, 0) << path;
+    EXPECT_EQ(0, ::pipe2(fStop, O_CLOEXEC));
+    fReader = std::thread([this] { Read(); });
+  }
+  SlowDevice(const SlowDevice&) = delete;
+  SlowDevice& operator=(const SlowDevice&) = delete;
+  ~SlowDevice() {
+    Stop();
+    ::close(fStop[0]);
+    ::close(fStop[1]);
+    if (fFd >= 0) ::close(fFd);
+  }
+  // What the printer read, once the scheduler has closed the device (the
+  // job has ended; a device never opened ends the reading too).
+  std::string Bytes() {
+    Stop();
+    return fBytes;
+  }
+
+ private:
+  void Stop() {
+    if (!fReader.joinable()) return;
+    const char stop = 's';
+    EXPECT_EQ(1, ::write(fStop[1], &stop, 1));
+    fReader.join();
+  }
+  void Read() {
+    char buffer[4096];
+    bool stopping = false;
+    while (fFd >= 0) {
+      pollfd fds[2] = {{fFd, POLLIN, 0}, {fStop[0], POLLIN, 0}};
+      // Once told to stop, what the device still holds is read, without
+      // waiting for more: the job has ended.
+      if (::poll(fds, 2, stopping ? 0 : -1) < 0 && errno != EINTR) return;
+      if (fds[1].revents != 0) stopping = true;
+      const ssize_t n = ::read(fFd, buffer, sizeof buffer);
+      if (n > 0) {
+        fBytes.append(buffer, static_cast<std::size_t>(n));
+        // The printer's pace: 1 MB/s at most.
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        continue;
+      }
+      // Every writer closed (a FIFO never hangs up before its first
+      // writer), or told to stop with nothing left.
+      if ((n == 0 && (fds[0].revents & POLLHUP) != 0) || stopping) return;
+    }
+  }
+
+  int fFd = -1;
+  int fStop[2] = {-1, -1};
+  std::string fBytes;
+  std::thread fReader;
+};
+
+// The pages of a row renderer's stream `path` that hold every row: as tall
+// as the tallest (a page the cancel cut short still ends, shorter, with its
+// raster end and form feed).
+int WholePages(const std::string& path) {
+  std::string const listing = path + ".pages";
+  EXPECT_EQ(0, RunProgram({ORV_PCLDECODE, "--png", path + ".png", path}, listing));
+  std::vector<int> heights;
+  std::istringstream lines(ReadFile(listing));
+  for (std::string line; std::getline(lines, line);) {
+    int width = 0, height = 0;
+    std::size_t const at = line.find(": ");
+    if (at != std::string::npos &&
+        std::sscanf(line.c_str() + at, ": %dx%d pixels", &width, &height) == 2) {
+      heights.push_back(height);
+    }
+  }
+  int whole = 0;
+  for (const int height : heights)
+    whole += height == *std::max_element(heights.begin(), heights.end());
+  return whole;
+}
+
+// The pages of a job's line in the scheduler's page log ("total N").
+int CountedPages(const std::string& pageLog) {
+  std::size_t const at = pageLog.find(" total ");
+  return at == std::string::npos ? 0 : std::stoi(pageLog.substr(at + 7));
+}
+
 class CupsdFaults : public testing::TestWithParam<FaultCase> {
  protected:
   void SetUp() override {
@@ -343,7 +462,12 @@ TEST_P(CupsdFaults, JobEndsAsTheRowSays) {
   // The password row and the printer that stops reading print on the
   // simulated printer; the others on a file.
   std::string uri = "file://" + fFolder + "/out/device.prn";
-  if (c.stopsReading) {
+  std::optional<SlowDevice> slow;
+  if (c.readsSlowly) {
+    EXPECT_EQ(0, ::mkdir((fFolder + "/out").c_str(), 0755));
+    slow.emplace(fFolder + "/out/device.fifo");
+    uri = "file://" + fFolder + "/out/device.fifo";
+  } else if (c.stopsReading) {
     fPrinter.emplace(
         "<dict><key>after-bytes</key><integer>20000</integer><key>stop-reading</key>"
         "<integer>0</integer></dict>");
@@ -352,13 +476,21 @@ TEST_P(CupsdFaults, JobEndsAsTheRowSays) {
     fPrinter.emplace("");
     uri = "socket://alice:s3cr3t@127.0.0.1:" + std::to_string(fPrinter->Port()) + "/?snmp=false";
   }
-  std::vector<std::string> args = {"/bin/bash",  ORV_SOURCE_DIR "/tests/cupsd/run-job.sh",
-                                   "--bundle",   ORV_DRIVER_BUNDLE_DIR,
-                                   "--out",      fFolder + "/out",
-                                   "--model",    "Tessel_C620",
-                                   "--device",   uri,
-                                   "--document", MakePages(fFolder, c.stopsReading ? 20 : 2),
-                                   "--timeout",  "60"};
+  std::vector<std::string> args = {"/bin/bash",
+                                   ORV_SOURCE_DIR "/tests/cupsd/run-job.sh",
+                                   "--bundle",
+                                   ORV_DRIVER_BUNDLE_DIR,
+                                   "--out",
+                                   fFolder + "/out",
+                                   "--model",
+                                   "Tessel_C620",
+                                   "--device",
+                                   uri,
+                                   "--document",
+                                   c.readsSlowly ? ORV_SOURCE_DIR "/resources/samples/sample.pdf"
+                                                 : MakePages(fFolder, c.stopsReading ? 20 : 2),
+                                   "--timeout",
+                                   "60"};
   if (*c.raster != '\0') {
     std::vector<std::pair<int, int>> pages = {{CUPS_CSPACE_RGB, 16}};
     pages.emplace_back(std::string(c.raster) == "refused" ? CUPS_CSPACE_CMYK : CUPS_CSPACE_RGB,
@@ -370,6 +502,11 @@ TEST_P(CupsdFaults, JobEndsAsTheRowSays) {
   }
   if (c.cancelAfterPage > 0) {
     args.insert(args.end(), {"--cancel-after-page", std::to_string(c.cancelAfterPage)});
+  }
+  // Ten pages, every second one the photo of 2.3 MB: much more than the
+  // device's pipe holds.
+  if (c.readsSlowly) {
+    args.insert(args.end(), {"--option", "copies=5", "--option", "collate=true"});
   }
   ASSERT_EQ(0, RunProgram(args)) << Result("error_log");
   std::string const log = Result("job-log");
@@ -386,6 +523,16 @@ TEST_P(CupsdFaults, JobEndsAsTheRowSays) {
   EXPECT_EQ(std::string::npos, secret)
       << log.substr(log.rfind('\n', secret) + 1, log.find('\n', secret) - log.rfind('\n', secret));
   EXPECT_EQ(std::string::npos, log.find("did not end within its time")) << log;
+  EXPECT_EQ("", LeftInSpool(Result("spool-tmp")));
+  if (slow) {
+    // The cancel came once page N was counted; the printer got every page
+    // counted whole.
+    std::string const stream = fFolder + "/received.prn";
+    WriteFile(stream, slow->Bytes());
+    const int counted = CountedPages(Result("page_log"));
+    EXPECT_GE(counted, c.cancelAfterPage) << Result("page_log");
+    EXPECT_LE(counted, WholePages(stream)) << ReadFile(stream + ".pages") << log;
+  }
 }
 
 const FaultCase kFaults[] = {
@@ -395,6 +542,7 @@ const FaultCase kFaults[] = {
      "Printing page 2 failed: Page 2: raster ended after 8 of 16 rows"},
     {"PasswordOfTheQueue", "", false, 0, "completed", 2, "PAGE: 2 1"},
     {"StopsReadingThenCancel", "", true, 1, "canceled", -1, "/Tessel1) exited with no errors."},
+    {"ReadsSlowlyThenCancel", "", false, 2, "canceled", -1, "Canceling job", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, CupsdFaults, testing::ValuesIn(kFaults),

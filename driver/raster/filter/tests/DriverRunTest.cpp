@@ -145,19 +145,26 @@ class DriverRun : public testing::Test {
     EXPECT_NE(0, ::access(spool.c_str(), F_OK)) << spool << " left";
   }
 
-  // Prints on a pipe nobody reads, cancels once the photo page (which fills
-  // the pipe at once) is on its way, and checks that the driver ended
+  // Prints on a pipe nobody reads, cancels once half the first page is on
+  // its way (the page, tens of megabytes, filled the pipe long before and
+  // its rows wait in the sender's queue), and checks that the driver ended
   // cancelled; its log.
   std::string CancelWhileTheDeviceTakesNothing() {
-    int status = 0;
     int device[2];
     EXPECT_EQ(0, ::pipe(device));
-    const pid_t driver = Start(device[1]);
-    ::close(device[1]);
-    const bool printing = WaitFor(log, "INFO: Printing page 2, ", 60);
+    std::string text = CancelOnceTheLogHolds(device[1], "INFO: Printing page 1, 50% complete");
+    ::close(device[0]);
+    return text;
+  }
+  // Prints on `out` (which it closes), cancels once the log holds `when`,
+  // and checks that the driver ended cancelled; its log.
+  std::string CancelOnceTheLogHolds(int out, const char* when) {
+    int status = 0;
+    const pid_t driver = Start(out);
+    ::close(out);
+    const bool printing = WaitFor(log, when, 60);
     ::kill(driver, SIGTERM);
     const pid_t ended = WaitOrKill(driver, status);
-    ::close(device[0]);
     std::string const text = ReadFile(log);
     EXPECT_TRUE(printing) << text;
     EXPECT_NE(0, ended) << "the driver hung after the cancel";
@@ -172,8 +179,10 @@ class DriverRun : public testing::Test {
 };
 
 // Rasteriser stand-ins that fail the job: one that writes the whole raster
-// and then reports a failure, and one that writes endless bytes that are no
-// raster (the driver ends it and fails, instead of waiting for it).
+// and then reports a failure, one that writes endless bytes that are no
+// raster (the driver ends it and fails, instead of waiting for it), and one
+// that fails on a broken document without any raster, its exit seen at
+// once or a second after its raster ended (named either way).
 TEST_F(DriverRun, AFailingRasteriserFailsTheJob) {
   // A document cut off after its first bytes: the rasteriser fails on it.
   std::string const broken = dir + "/broken.pdf";
@@ -192,6 +201,12 @@ TEST_F(DriverRun, AFailingRasteriserFailsTheJob) {
        "ERROR: Connect failed: Unable to open CUPS raster for reading\n", false, false},
       {"BrokenDocument", "exec /usr/lib/cups/filter/gstoraster \"$@\"\n", "/BrokenDocument (PID ",
        true, true},
+      // As a loaded machine may have it: the rasteriser's raster ends
+      // (nothing written) a while before its exit is seen.  The driver
+      // waits for it and names it.
+      {"BrokenDocumentSlowExit",
+       "/usr/lib/cups/filter/gstoraster \"$@\"\nstatus=$?\nexec >&-\nsleep 1\nexit $status\n",
+       "/BrokenDocumentSlowExit (PID ", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -484,34 +499,46 @@ TEST_F(DriverRun, ACancelGivesUpTheWriteToAPrinterThatStoppedReading) {
 }
 
 // A rasteriser that ignores the cancel and never ends keeps the driver's
-// road waiting for it: the cancel's alarm ends the driver.
+// road waiting for it: the cancel's alarm ends the driver, whether the road
+// still waits on the device or has finalized the job and waits in its join
+// for the sub-filters (the device took every page).
 TEST_F(DriverRun, TheCancelAlarmEndsADriverWhoseRasteriserNeverEnds) {
   // The rasteriser leaves a child of its own running, which ignores SIGTERM:
-  // it ends with the rasteriser's group, killed after the bound.
+  // it ends with the rasteriser's group, killed after the bound.  Once its
+  // raster is written it closes it, and goes on.
   std::string const rasterizer = dir + "/with-child";
   std::string const grandchild = dir + "/grandchild";
   std::string const tempFolder = dir + "/temp-folder";
-  std::ofstream(rasterizer) << "#!/bin/sh\n(trap '' TERM; exec sleep 300) &\necho $! > "
+  std::ofstream(rasterizer) << "#!/bin/sh\n(trap '' TERM; exec sleep 300 >/dev/null) &\necho $! > "
                             << grandchild << "\necho \"$TMPDIR\" > " << tempFolder
                             << "\ntrap '' TERM\n/usr/lib/cups/filter/gstoraster \"$@\"\n"
-                            << "exec sleep 300\n";
+                            << "exec sleep 300 >/dev/null\n";
   ::chmod(rasterizer.c_str(), 0755);
   env.push_back("ORV_RASTERIZER=" + rasterizer);
   // The alarm at one second instead of ten: what follows it is the same.
   env.push_back("ORV_CANCEL_ALARM_SECONDS=1");
-  std::string const text = CancelWhileTheDeviceTakesNothing();
-  EXPECT_NE(std::string::npos, text.find("did not end within its time; ending the driver")) << text;
+  for (const bool devicePrints : {false, true}) {
+    SCOPED_TRACE(devicePrints ? "the road waits in its join" : "the device takes nothing");
+    ::unlink(log.c_str());
+    ::unlink(grandchild.c_str());
+    ::unlink(tempFolder.c_str());
+    std::string const text = devicePrints
+                                 ? CancelOnceTheLogHolds(::open("/dev/null", O_WRONLY), "PAGE: 2 1")
+                                 : CancelWhileTheDeviceTakesNothing();
+    EXPECT_NE(std::string::npos, text.find("did not end within its time; ending the driver"))
+        << text;
 
-  ExpectNothingLeft(text);
-  // Ghostscript's copy of the document went with the job's folder.
-  std::string folder = ReadFile(tempFolder);
-  if (!folder.empty()) folder.pop_back();
-  EXPECT_EQ(0u, folder.rfind(dir + "/", 0)) << folder;
-  EXPECT_NE(0, ::access(folder.c_str(), F_OK)) << folder << " left";
-  ASSERT_FALSE(ReadFile(grandchild).empty());
-  const int sleeper = std::stoi(ReadFile(grandchild));
-  std::string const stat = ReadFile("/proc/" + std::to_string(sleeper) + "/stat");
-  EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << stat;
+    ExpectNothingLeft(text);
+    // Ghostscript's copy of the document went with the job's folder.
+    std::string folder = ReadFile(tempFolder);
+    if (!folder.empty()) folder.pop_back();
+    EXPECT_EQ(0u, folder.rfind(dir + "/", 0)) << folder;
+    EXPECT_NE(0, ::access(folder.c_str(), F_OK)) << folder << " left";
+    ASSERT_FALSE(ReadFile(grandchild).empty());
+    const int sleeper = std::stoi(ReadFile(grandchild));
+    std::string const stat = ReadFile("/proc/" + std::to_string(sleeper) + "/stat");
+    EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << stat;
+  }
 }
 
 }  // namespace

@@ -166,6 +166,7 @@ class RoadFilter : public ARasterFilter {
   std::vector<std::string> steps;
   std::vector<std::string> lines;
   std::vector<std::string> actions;
+  AState::EJobStateType jobStateAtJoin = AState::kJobStateNone;
 
  protected:
   bool Step(const char* name) {
@@ -216,6 +217,10 @@ class RoadFilter : public ARasterFilter {
     if (fPage == fPlan.cutPage) {
       throw std::runtime_error("Page " + std::to_string(fPage) + ": cut short");
     }
+  }
+  void JoinSelf() override {
+    jobStateAtJoin = GetFilterState().GetJobState();
+    ARasterFilter::JoinSelf();
   }
   void WaitJobCompletion() override { steps.push_back("WaitJobCompletion"); }
   void EndJob() override { steps.push_back("EndJob"); }
@@ -339,8 +344,10 @@ TEST(RasterFilterRoadTest, InjectedFailuresRunTheRemainingStepsAndSetTheExitCode
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(Join(result.errors), c.error);
     EXPECT_EQ(Join(filter.lines), c.pageLines);
-    EXPECT_EQ(filter.GetFilterState().GetJobState() == AState::kJobStateFinalized,
+    // The join comes after Finalize, and is the road's end.
+    EXPECT_EQ(filter.jobStateAtJoin == AState::kJobStateFinalized,
               std::string(c.steps).find("Finalize") != std::string::npos);
+    EXPECT_EQ(filter.GetFilterState().GetJobState(), AState::kJobStateJoined);
   }
 }
 
@@ -499,12 +506,39 @@ TEST(RasterFilterRoadTest, TheCancelAlarmStopsTheOutputAsBlocked) {
   EXPECT_EQ(Join(filter.actions), "alarm,output free,output blocked,ended");
   IOCancelToken().store(false);
 
-  RoadFilter finished(MakeJob(), RoadFilter::Plan{});
-  finished.OnTerminate(SIGTERM);
-  finished.GetFilterState().EnterJobState(AState::kJobStateFinalized);
-  finished.OnTerminate(SIGALRM);
-  EXPECT_EQ(Join(finished.actions), "alarm");
-  IOCancelToken().store(false);
+  // A finalized road still joins its sub-filters, which may never end: the
+  // alarm ends the driver.  Only a road that has joined them ends itself.
+  const std::pair<AState::EJobStateType, const char*> ends[] = {
+      {AState::kJobStateFinalized, "alarm,ended"}, {AState::kJobStateJoined, "alarm"}};
+  for (const auto& [state, actions] : ends) {
+    RoadFilter late(MakeJob(), RoadFilter::Plan{});
+    late.OnTerminate(SIGTERM);
+    late.GetFilterState().EnterJobState(state);
+    late.OnTerminate(SIGALRM);
+    EXPECT_EQ(Join(late.actions), actions);
+    IOCancelToken().store(false);
+  }
+}
+
+// The application preference "AppleLanguages": its strings, comma-separated;
+// "none" when unset, "not an array" when it is something else.
+std::string PreferredLanguages() {
+  CFPropertyListRef value =
+      CFPreferencesCopyAppValue(CFSTR("AppleLanguages"), kCFPreferencesCurrentApplication);
+  if (value == nullptr) return "none";
+  std::string text = "not an array";
+  if (CFGetTypeID(value) == CFArrayGetTypeID()) {
+    text.clear();
+    const CFArrayRef languages = static_cast<CFArrayRef>(value);
+    for (CFIndex i = 0; i < CFArrayGetCount(languages); ++i) {
+      if (i > 0) text += ',';
+      text += com_orv_cups_tessel1_util_1_0::AOrvString(
+                  static_cast<CFStringRef>(CFArrayGetValueAtIndex(languages, i)))
+                  .GetCString();
+    }
+  }
+  CFRelease(value);
+  return text;
 }
 
 // The filter object's own members: the chain it validates once the job
@@ -524,17 +558,29 @@ TEST(RasterFilterRoadTest, ValidateAdoptAndThePreferredLanguage) {
   orv_test::TempFolder preferences;
   orv_test::EnvironmentScope scope("ORV_PREFS_ROOT", preferences.Path());
   filter.SetPreferredLanguage(com_orv_cups_tessel1_util_1_0::AOrvString("fr"));
-  CFPropertyListRef value =
-      CFPreferencesCopyAppValue(CFSTR("AppleLanguages"), kCFPreferencesCurrentApplication);
-  ASSERT_NE(value, nullptr);
-  ASSERT_EQ(CFGetTypeID(value), CFArrayGetTypeID());
-  const CFArrayRef languages = static_cast<CFArrayRef>(value);
-  ASSERT_EQ(CFArrayGetCount(languages), 1);
-  EXPECT_STREQ(com_orv_cups_tessel1_util_1_0::AOrvString(
-                   static_cast<CFStringRef>(CFArrayGetValueAtIndex(languages, 0)))
-                   .GetCString(),
-               "fr");
-  CFRelease(value);
+  EXPECT_EQ(PreferredLanguages(), "fr");
+}
+
+// Initialize's own steps, the language first: a job whose PPD cannot be
+// read fails at its first model component, and its language is the
+// preference all the same.
+class InitializingFilter : public ARasterFilter {
+ public:
+  using ARasterFilter::ARasterFilter;
+  using ARasterFilter::Initialize;
+};
+
+TEST(RasterFilterRoadTest, InitializeSetsTheJobsLanguageFirst) {
+  orv_test::TempFolder preferences;
+  orv_test::EnvironmentScope scope("ORV_PREFS_ROOT", preferences.Path());
+  // The job's folder holds the driver's preferences: the variable is the
+  // test's again afterwards.
+  scope.Set("XDG_CONFIG_HOME", preferences.Path());
+  InitializingFilter filter(MakeJob());
+  ASSERT_EQ(PreferredLanguages(), "none");
+  EXPECT_FALSE(filter.Initialize());
+  EXPECT_EQ(PreferredLanguages(),
+            std::string(filter.GetJob().GetEnvironment().GetLanguage().GetCString()));
 }
 
 }  // namespace

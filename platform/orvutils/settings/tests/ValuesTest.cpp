@@ -182,7 +182,10 @@ TEST(TypeRegistry, PaperNodesGiveDuplexInkAndSourceLists) {
   EXPECT_FALSE(film->GetBlackInk() || film->GetAutoDuplex());
   auto names = [](const std::vector<AOrvString>& list) {
     std::string joined;
-    for (const AOrvString& name : list) joined += (joined.empty() ? "" : " ") + Str(name);
+    for (const AOrvString& name : list) {
+      if (!joined.empty()) joined += ' ';
+      joined += Str(name);
+    }
     return joined;
   };
   const APaperSource* tray = value_cast<APaperSource>(value("OrvPaperSource", "Tray"));

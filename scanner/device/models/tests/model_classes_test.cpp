@@ -85,8 +85,9 @@ std::string DitherText(int which) {
   const auto bytes = orv::scandevice::models::DitherMatrix(which);
   std::string text = "matrix=";
   for (int i = 0; i < 64; ++i) {
-    text += (i == 0 ? "" : ",") + std::to_string(bytes[i * 4] | bytes[i * 4 + 1] << 8 |
-                                                 bytes[i * 4 + 2] << 16 | bytes[i * 4 + 3] << 24);
+    text.append(i == 0 ? "" : ",")
+        .append(std::to_string(bytes[i * 4] | bytes[i * 4 + 1] << 8 | bytes[i * 4 + 2] << 16 |
+                               bytes[i * 4 + 3] << 24));
   }
   return text + " ";
 }
