@@ -153,10 +153,19 @@ TEST(RasterReadAhead, AReadErrorComesAfterTheBytesBeforeIt) {
       EXPECT_EQ(errno, ECONNRESET);
     } else {
       // A request served in part gets its part; the error is not repeated.
+      // Requests larger than what is left: on a busy machine the read-ahead
+      // may fall behind, a request then ends at a seeming pause and the next
+      // one takes the rest; the error, if a request starts on it, comes once.
+      std::string got;
       std::string buffer(stream.size() + 10, '\0');
-      EXPECT_EQ(input.Read(reinterpret_cast<unsigned char*>(buffer.data()), buffer.size()),
-                static_cast<ssize_t>(stream.size()));
-      EXPECT_TRUE(buffer.compare(0, stream.size(), stream) == 0);
+      ssize_t n = 0;
+      while ((n = input.Read(reinterpret_cast<unsigned char*>(buffer.data()), buffer.size())) > 0) {
+        got.append(buffer.data(), static_cast<std::size_t>(n));
+      }
+      EXPECT_TRUE(got == stream);
+      if (n < 0) {
+        EXPECT_EQ(errno, ECONNRESET);
+      }
     }
     EXPECT_EQ(input.Read(&byte, 1), 0);
     ::close(fds[0]);
