@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -362,9 +363,16 @@ TEST(ScanToolFiles, APlainScanStartsNoOtherProgram) {
         conf += key + " " + value + "\n";
       }
       tool.folder.Write("sane/test.conf", conf);
-      env.insert(env.end(),
-                 {"ORV_ROOT=" ORV_BUILD_ROOT, "SANE_CONFIG_DIR=" + tool.folder.PathOf("sane"),
-                  "SANE_DEFAULT_DEVICE=test:0"});
+      // SANE's dll layer unloads the test backend at sane_exit, stranding
+      // what it kept in its statics: in the sanitizer tree the leak check
+      // would lay that at an unknown module, so it is off for this run only
+      // (as for orv-bundlescan beside scanimage).
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      env.insert(
+          env.end(),
+          {"ORV_ROOT=" ORV_BUILD_ROOT, "SANE_CONFIG_DIR=" + tool.folder.PathOf("sane"),
+           "SANE_DEFAULT_DEVICE=test:0",
+           std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0"});
     }
     const auto run =
         tool.Run({"--resolution", "50", "--save", tool.folder.PathOf("scan.tif")}, env);
