@@ -1,6 +1,7 @@
 #include "scanner/engine/services/DeviceManager.h"
 
 #include "platform/cf/CFData.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFPropertyList.h"
 #include "platform/cf/CFString.h"
 #include "platform/launch/Files.h"
@@ -72,41 +73,33 @@ CFPropertyListRef CopyBundlePlist(CFBundleRef bundle, CFStringRef name) {
 using orv::services::As;
 
 DeviceManager::DeviceManager() {
-  fMaster = CreateMasterDeviceList();
-  fInstalled = CreateInstalledDeviceList();
+  fMaster.reset(CreateMasterDeviceList());
+  fInstalled.reset(CreateInstalledDeviceList());
 }
 
-DeviceManager::~DeviceManager() {
-  if (fInstalled != nullptr) CFRelease(fInstalled);
-  if (fMaster != nullptr) CFRelease(fMaster);
-  if (fBundle != nullptr) CFRelease(fBundle);
-}
+DeviceManager::~DeviceManager() = default;
 
 CFBundleRef DeviceManager::GetScannerInfoBundle() const {
-  if (fBundle == nullptr) {
+  if (!fBundle) {
     CF_auto_ptr<CFURLRef> url(
         orv::launch::CreateURLOfPath(orv::services::ScannerInfoBundlePath(), true));
-    if (url) fBundle = CFBundleCreate(nullptr, url.get());
+    if (url) fBundle.reset(CFBundleCreate(nullptr, url.get()));
   }
-  return fBundle;
+  return fBundle.get();
 }
 
 CFArrayRef DeviceManager::CreateMasterDeviceList() const {
-  CFPropertyListRef list = orv::services::CopyBundlePlist(GetScannerInfoBundle(), CFSTR("Devices"));
-  if (list != nullptr && CFGetTypeID(list) != CFArrayGetTypeID()) {
-    CFRelease(list);
-    return nullptr;
-  }
-  return static_cast<CFArrayRef>(list);
+  orv::cf::CFHolder<CFPropertyListRef> list(
+      orv::services::CopyBundlePlist(GetScannerInfoBundle(), CFSTR("Devices")));
+  if (list && CFGetTypeID(list.get()) != CFArrayGetTypeID()) return nullptr;
+  return static_cast<CFArrayRef>(list.release());
 }
 
 CFDictionaryRef DeviceManager::CreateTaskDefinitionsList() const {
-  CFPropertyListRef list = orv::services::CopyBundlePlist(GetScannerInfoBundle(), CFSTR("Tasks"));
-  if (list != nullptr && CFGetTypeID(list) != CFDictionaryGetTypeID()) {
-    CFRelease(list);
-    return nullptr;
-  }
-  return static_cast<CFDictionaryRef>(list);
+  orv::cf::CFHolder<CFPropertyListRef> list(
+      orv::services::CopyBundlePlist(GetScannerInfoBundle(), CFSTR("Tasks")));
+  if (list && CFGetTypeID(list.get()) != CFDictionaryGetTypeID()) return nullptr;
+  return static_cast<CFDictionaryRef>(list.release());
 }
 
 std::vector<std::string> DeviceManager::GetDirectoryItemNamesWithPrefix(const std::string& folder,
@@ -125,14 +118,15 @@ std::vector<std::string> DeviceManager::GetDirectoryItemNamesWithPrefix(const st
 
 CFDictionaryRef DeviceManager::GetDeviceForDeviceFileAtPath(const std::string& name,
                                                             const std::string& folder) const {
-  if (fMaster == nullptr) return nullptr;
+  if (!fMaster) return nullptr;
   CF_auto_ptr<CFPropertyListRef> file(orv::services::CopyPlistFile(folder + "/" + name));
   auto dict = As<CFDictionaryRef>(file.get(), CFDictionaryGetTypeID());
   if (dict == nullptr) return nullptr;
   auto id = As<CFNumberRef>(CFDictionaryGetValue(dict, CFSTR("ProductID")), CFNumberGetTypeID());
   if (id == nullptr) return nullptr;
-  for (CFIndex i = 0; i < CFArrayGetCount(fMaster); ++i) {
-    auto device = As<CFDictionaryRef>(CFArrayGetValueAtIndex(fMaster, i), CFDictionaryGetTypeID());
+  for (CFIndex i = 0; i < CFArrayGetCount(fMaster.get()); ++i) {
+    auto device =
+        As<CFDictionaryRef>(CFArrayGetValueAtIndex(fMaster.get(), i), CFDictionaryGetTypeID());
     if (device == nullptr) continue;
     auto pid =
         As<CFNumberRef>(CFDictionaryGetValue(device, CFSTR("productID")), CFNumberGetTypeID());
@@ -158,12 +152,13 @@ CFArrayRef DeviceManager::CreateInstalledDeviceList() const {
 }
 
 CFIndex DeviceManager::NumInstalledDevices() const {
-  return fInstalled != nullptr ? CFArrayGetCount(fInstalled) : 0;
+  return fInstalled ? CFArrayGetCount(fInstalled.get()) : 0;
 }
 
 CFDictionaryRef DeviceManager::GetDeviceInfo(CFIndex index) const {
   if (index < 0 || index >= NumInstalledDevices()) return nullptr;
-  return As<CFDictionaryRef>(CFArrayGetValueAtIndex(fInstalled, index), CFDictionaryGetTypeID());
+  return As<CFDictionaryRef>(CFArrayGetValueAtIndex(fInstalled.get(), index),
+                             CFDictionaryGetTypeID());
 }
 
 CFNumberRef DeviceManager::GetDevicePID(CFIndex index) const {

@@ -1,5 +1,6 @@
 #include "scanner/engine/services/PlugInLoaders.h"
 
+#include "platform/cf/CFHolder.h"
 #include "platform/launch/Files.h"
 #include "platform/orvutils/CF_auto_ptr.h"
 #include "scanner/engine/services/ServicesPaths.h"
@@ -14,9 +15,8 @@ using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
 CAiOZorlaDevice::CAiOZorlaDevice() { LoadAiODiscoveryModule(); }
 
 CAiOZorlaDevice::~CAiOZorlaDevice() {
-  if (fBundle == nullptr) return;
-  CFBundleUnloadExecutable(fBundle);
-  CFRelease(fBundle);
+  if (!fBundle) return;
+  CFBundleUnloadExecutable(fBundle.get());
 }
 
 CFBundleRef CAiOZorlaDevice::LoadBundle(const char* name) {
@@ -24,20 +24,17 @@ CFBundleRef CAiOZorlaDevice::LoadBundle(const char* name) {
   CF_auto_ptr<CFURLRef> url(
       orv::launch::CreateURLOfPath(orv::services::PlugInsFolderPath() + "/" + name, true));
   if (!url) return nullptr;
-  CFBundleRef bundle = CFBundleCreate(nullptr, url.get());
-  if (bundle != nullptr && !CFBundleLoadExecutable(bundle)) {
-    CFRelease(bundle);
-    return nullptr;
-  }
-  return bundle;
+  orv::cf::CFHolder<CFBundleRef> bundle(CFBundleCreate(nullptr, url.get()));
+  if (bundle && !CFBundleLoadExecutable(bundle.get())) return nullptr;
+  return bundle.release();
 }
 
 bool CAiOZorlaDevice::LoadAiODiscoveryModule() {
-  if (fBundle == nullptr) fBundle = LoadBundle("devicefinder.bundle");
-  if (fBundle == nullptr) return false;
+  if (!fBundle) fBundle.reset(LoadBundle("devicefinder.bundle"));
+  if (!fBundle) return false;
   if (fFind == nullptr)
     fFind = reinterpret_cast<GetAiOZorlaDeviceProc>(
-        CFBundleGetFunctionPointerForName(fBundle, CFSTR("GetAiOZorlaDevice")));
+        CFBundleGetFunctionPointerForName(fBundle.get(), CFSTR("GetAiOZorlaDevice")));
   return fFind != nullptr;
 }
 
@@ -56,9 +53,8 @@ COrvImageConversion::COrvImageConversion(std::uint32_t outputType) : fOutputType
 }
 
 COrvImageConversion::~COrvImageConversion() {
-  if (fBundle == nullptr) return;
-  CFBundleUnloadExecutable(fBundle);
-  CFRelease(fBundle);
+  if (!fBundle) return;
+  CFBundleUnloadExecutable(fBundle.get());
 }
 
 CFBundleRef COrvImageConversion::LoadPrivateBundle(const char* name) {
@@ -73,19 +69,18 @@ CFBundleRef COrvImageConversion::LoadPrivateBundle(const char* name) {
 }
 
 void COrvImageConversion::LoadOrvImageConverLib() {
-  fBundle = LoadPrivateBundle(kOrvImageConvertorBundleName);
-  if (fBundle == nullptr) return;
-  if (!CFBundleLoadExecutable(fBundle)) {
-    CFRelease(fBundle);
-    fBundle = nullptr;
+  fBundle.reset(LoadPrivateBundle(kOrvImageConvertorBundleName));
+  if (!fBundle) return;
+  if (!CFBundleLoadExecutable(fBundle.get())) {
+    fBundle.reset();
     return;
   }
   fToFile = reinterpret_cast<OrvConvertFileToFileProc>(
-      CFBundleGetFunctionPointerForName(fBundle, CFSTR(kOrvConvertFileToFileName)));
+      CFBundleGetFunctionPointerForName(fBundle.get(), CFSTR(kOrvConvertFileToFileName)));
   fToPdf = reinterpret_cast<OrvConvertFileToSinglePDFProc>(
-      CFBundleGetFunctionPointerForName(fBundle, CFSTR(kOrvConvertFileToSinglePDFName)));
+      CFBundleGetFunctionPointerForName(fBundle.get(), CFSTR(kOrvConvertFileToSinglePDFName)));
   fSetCompression = reinterpret_cast<OrvSetCompressionProc>(
-      CFBundleGetFunctionPointerForName(fBundle, CFSTR(kOrvSetCompressionName)));
+      CFBundleGetFunctionPointerForName(fBundle.get(), CFSTR(kOrvSetCompressionName)));
 }
 
 std::int32_t COrvImageConversion::ConvertFileToFile(CFURLRef source, CFURLRef target) {

@@ -249,7 +249,7 @@ bool TScanMacZorla::InitZorla(std::uint16_t productID, const char* name) {
     CFBundleUnloadExecutable(bundle.get());
     return false;
   }
-  fBundle = bundle.release();
+  fBundle.reset(bundle.release());
   if (setProductID != nullptr) setProductID(productID);
   std::memset(&fTable, 0, sizeof fTable);
   fTable.version = ORV_SCANNER_ABI_VERSION;
@@ -262,20 +262,19 @@ bool TScanMacZorla::InitZorla(std::uint16_t productID, const char* name) {
 }
 
 bool TScanMacZorla::GetInterfaces(OrvInterfaceTable* table) const {
-  if (fBundle == nullptr || table == nullptr) return false;
+  if (!fBundle || table == nullptr) return false;
   *table = fTable;
   return true;
 }
 
 void TScanMacZorla::CloseZorlaConnection() {
-  if (fBundle == nullptr) return;
+  if (!fBundle) return;
   if (fClose != nullptr) fClose();
   fOpen = nullptr;
   fClose = nullptr;
   std::memset(&fTable, 0, sizeof fTable);
-  CFBundleUnloadExecutable(fBundle);
-  CFRelease(fBundle);
-  fBundle = nullptr;
+  CFBundleUnloadExecutable(fBundle.get());
+  fBundle.reset();
 }
 
 // The device session.

@@ -20,10 +20,7 @@ StateValues& StateValues::Instance() {
   return state;
 }
 
-StateValues::~StateValues() {
-  if (fScanFolder != nullptr) CFRelease(fScanFolder);
-  if (fScanFileName != nullptr) CFRelease(fScanFileName);
-}
+StateValues::~StateValues() = default;
 
 void StateValues::PutTwainAppName(const char* name) {
   std::strncpy(fTwainAppName, name != nullptr ? name : "", sizeof fTwainAppName - 1);
@@ -48,28 +45,26 @@ bool StateValues::InitializeScannerOutput(CFStringRef name) {
   if (UtilsQRN::CreateFolderUsingCFURL(&folder, documents.get(), name) != noErr) return false;
   SetScanFolder(CFURLCreateFromFSRef(nullptr, &folder));
   SetScanFileName(nullptr);
-  return fScanFolder != nullptr;
+  return bool(fScanFolder);
 }
 
 void StateValues::SetScanFolder(CFURLRef folder) {
-  if (fScanFolder != nullptr && fScanFolder != folder) CFRelease(fScanFolder);
-  fScanFolder = folder;
+  if (folder != fScanFolder.get()) fScanFolder.reset(folder);
 }
 
 void StateValues::SetScanFileName(CFStringRef name) {
-  if (fScanFileName != nullptr) CFRelease(fScanFileName);
-  fScanFileName = name != nullptr ? CFStringCreateCopy(nullptr, name) : nullptr;
+  fScanFileName.reset(name != nullptr ? CFStringCreateCopy(nullptr, name) : nullptr);
 }
 
 bool StateValues::GetScanFileName(CFStringRef* name) const {
-  if (fScanFileName == nullptr || name == nullptr) return false;
-  *name = CFStringCreateCopy(nullptr, fScanFileName);
+  if (!fScanFileName || name == nullptr) return false;
+  *name = CFStringCreateCopy(nullptr, fScanFileName.get());
   return true;
 }
 
 PreferenceManager::PreferenceManager()
     : fDomain(CFStringCreateWithCString(nullptr, kScannerPrefsDomain, kCFStringEncodingUTF8)) {
-  CFPreferencesAppSynchronize(fDomain);
+  CFPreferencesAppSynchronize(fDomain.get());
 }
 
 DeviceManager& PreferenceManager::Devices() {
@@ -77,13 +72,10 @@ DeviceManager& PreferenceManager::Devices() {
   return *fDevices;
 }
 
-PreferenceManager::~PreferenceManager() {
-  CFPreferencesAppSynchronize(fDomain);
-  CFRelease(fDomain);
-}
+PreferenceManager::~PreferenceManager() { CFPreferencesAppSynchronize(fDomain.get()); }
 
 CFTypeRef PreferenceManager::GetProductID() const {
-  return CFPreferencesCopyAppValue(CFSTR("activeScannerID"), fDomain);
+  return CFPreferencesCopyAppValue(CFSTR("activeScannerID"), fDomain.get());
 }
 
 void PreferenceFile::GetProductID(std::uint16_t* productID) const {

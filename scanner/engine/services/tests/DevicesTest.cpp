@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/launch/Files.h"
 #include "platform/launch/LaunchInternal.h"
@@ -184,8 +185,7 @@ TEST_F(DevicesTest, StateValuesKeepTheScanFolderAndName) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   state.SetScanFileName(CFSTR("page"));
   ASSERT_TRUE(state.GetScanFileName(&name));
-  EXPECT_TRUE(CFEqual(name, CFSTR("page")));
-  CFRelease(name);
+  EXPECT_TRUE(CFEqual(orv::cf::CFHolder<CFStringRef>(name).get(), CFSTR("page")));
   state.SetFlatbedState(false);
   EXPECT_FALSE(state.GetFlatbedState());
   state.SetFlatbedState(true);
