@@ -1,16 +1,16 @@
 #include "scanner/engine/services/CAccessPrefs.h"
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/OrvRoot.h"
 #include "platform/launch/LaunchInternal.h"
-#include "platform/orvutils/CF_auto_ptr.h"
 #include "scanner/engine/services/Destinations.h"
 #include "scanner/engine/services/UtilsQRN.h"
 
 #include <cstring>
 #include <utility>
 
-using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
+using orv::cf::CFHolder;
 
 namespace {
 
@@ -173,7 +173,7 @@ void CAccessPrefs::LoadDestinationPrefs() {
     CFStringRef name = manager.GetDestinationName(i);
     destinationPrefs record = RecordForDictionary(manager.GetDestinationInfo(i), name);
     // The records keep a reference of their own to the name.
-    fNames.push_back(orv::cf::CFHolder<CFStringRef>::Retained(record.nameString));
+    fNames.push_back(CFHolder<CFStringRef>::Retained(record.nameString));
     fRecords.push_back(record);
   }
 }

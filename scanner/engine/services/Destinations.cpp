@@ -4,7 +4,6 @@
 #include "platform/cf/CFString.h"
 #include "platform/launch/Files.h"
 #include "platform/launch/LaunchInternal.h"
-#include "platform/orvutils/CF_auto_ptr.h"
 #include "scanner/engine/services/CAccessPrefs.h"
 #include "scanner/engine/services/DeviceManager.h"
 #include "scanner/engine/services/ServicesPaths.h"
@@ -17,7 +16,7 @@
 #include <cstring>
 #include <sstream>
 
-using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
+using orv::cf::CFHolder;
 
 namespace {
 
@@ -58,7 +57,7 @@ DestinationManager::~DestinationManager() = default;
 
 CFBundleRef DestinationManager::GetScannerInfoBundle() {
   if (!fBundle) {
-    CF_auto_ptr<CFURLRef> url(
+    CFHolder<CFURLRef> url(
         orv::launch::CreateURLOfPath(orv::services::ScannerInfoBundlePath(), true));
     if (url) fBundle.reset(CFBundleCreate(nullptr, url.get()));
   }
@@ -67,8 +66,8 @@ CFBundleRef DestinationManager::GetScannerInfoBundle() {
 
 CFArrayRef DestinationManager::GetMasterDestList() {
   // The caller gets a reference of its own.
-  if (fMaster) return CF_auto_ptr<CFArrayRef>::Retained(fMaster.get()).release();
-  orv::cf::CFHolder<CFPropertyListRef> list(
+  if (fMaster) return CFHolder<CFArrayRef>::Retained(fMaster.get()).release();
+  CFHolder<CFPropertyListRef> list(
       orv::services::CopyBundlePlist(GetScannerInfoBundle(), CFSTR("Destinations")));
   if (list && CFGetTypeID(list.get()) != CFArrayGetTypeID()) return nullptr;
   return static_cast<CFArrayRef>(list.release());
@@ -99,7 +98,7 @@ CFStringRef DestinationManager::GetDestinationNameFromDict(CFDictionaryRef dict)
   if (!IsInstalled(dict, &ref)) return nullptr;
   CFStringRef displayName = nullptr;
   if (LSCopyDisplayNameForRef(&ref, &displayName) != noErr) displayName = nullptr;
-  orv::cf::CFHolder<CFStringRef> name(displayName);
+  CFHolder<CFStringRef> name(displayName);
   if (!name) {
     CFStringRef fallback = StringValue(dict, CFSTR("targetName"));
     if (fallback != nullptr) name.reset(CFStringCreateCopy(nullptr, fallback));
@@ -108,7 +107,7 @@ CFStringRef DestinationManager::GetDestinationNameFromDict(CFDictionaryRef dict)
   const std::int32_t transport = GetTransportID(StringValue(dict, CFSTR("transport")));
   if (transport == 6 || transport == 7) {
     CFStringRef key = transport == 6 ? CFSTR("%@ (as Image)") : CFSTR("%@ (as Text)");
-    CF_auto_ptr<CFStringRef> format(
+    CFHolder<CFStringRef> format(
         CFBundleCopyLocalizedString(GetScannerInfoBundle(), key, key, CFSTR("Localizable")));
     // The table's text has one place for the name, and only that.
     const std::string text = orv::launch::Utf8(format.get());
@@ -126,9 +125,8 @@ CFStringRef DestinationManager::GetDestinationNameFromDict(CFDictionaryRef dict)
 CFArrayRef DestinationManager::GetInstalledDestList(int count, const OSType* creators,
                                                     const std::int32_t* transports) {
   const DestinationFilter filter{count, creators, transports};
-  orv::cf::CFHolder<CFMutableArrayRef> list(
-      CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
-  CF_auto_ptr<CFArrayRef> master(GetMasterDestList());
+  CFHolder<CFMutableArrayRef> list(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+  CFHolder<CFArrayRef> master(GetMasterDestList());
   if (!master) return list.release();
   for (CFIndex i = 0; i < CFArrayGetCount(master.get()); ++i) {
     CFTypeRef item = CFArrayGetValueAtIndex(master.get(), i);
@@ -137,9 +135,9 @@ CFArrayRef DestinationManager::GetInstalledDestList(int count, const OSType* cre
     const OSType creator =
         UtilsQRN::FourCharCodeToOSType(StringValue(dict, CFSTR("targetSignature")));
     if (filter.Excludes(creator, GetTransportID(StringValue(dict, CFSTR("transport"))))) continue;
-    CF_auto_ptr<CFStringRef> name(GetDestinationNameFromDict(dict));
+    CFHolder<CFStringRef> name(GetDestinationNameFromDict(dict));
     if (!name) continue;
-    CF_auto_ptr<CFMutableDictionaryRef> entry(CFDictionaryCreateMutableCopy(nullptr, 0, dict));
+    CFHolder<CFMutableDictionaryRef> entry(CFDictionaryCreateMutableCopy(nullptr, 0, dict));
     CFDictionarySetValue(entry.get(), CFSTR("targetDisplayName"), name.get());
     CFArrayAppendValue(list.get(), entry.get());
   }
@@ -297,7 +295,7 @@ bool Destinations::FindAppFSSpecAndIcon(OSType creator, FSSpec* spec, IconRef* i
 // The all-in-one destinations plug-in.
 
 CAiOScandestinations::CAiOScandestinations() {
-  CF_auto_ptr<CFURLRef> url(orv::launch::CreateURLOfPath(
+  CFHolder<CFURLRef> url(orv::launch::CreateURLOfPath(
       orv::services::PlugInsFolderPath() + "/" + kOrvAiODestinationsBundleName, true));
   if (url) fBundle.reset(CFBundleCreate(nullptr, url.get()));
   if (!fBundle || !CFBundleLoadExecutable(fBundle.get())) {

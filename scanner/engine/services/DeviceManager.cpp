@@ -5,7 +5,6 @@
 #include "platform/cf/CFPropertyList.h"
 #include "platform/cf/CFString.h"
 #include "platform/launch/Files.h"
-#include "platform/orvutils/CF_auto_ptr.h"
 #include "scanner/engine/services/Destinations.h"
 #include "scanner/engine/services/ServicesPaths.h"
 #include "scanner/engine/services/UtilsQRN.h"
@@ -17,7 +16,7 @@
 
 #include <algorithm>
 
-using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
+using orv::cf::CFHolder;
 
 namespace orv::services {
 
@@ -34,7 +33,7 @@ T As(CFTypeRef value, CFTypeID type) {
 }  // namespace
 
 CFPropertyListRef CopyPlistData(const void* bytes, std::size_t length) {
-  CF_auto_ptr<CFDataRef> data(
+  CFHolder<CFDataRef> data(
       CFDataCreate(nullptr, static_cast<const UInt8*>(bytes), CFIndex(length)));
   if (!data) return nullptr;
   return CFPropertyListCreateWithData(nullptr, data.get(), 0, nullptr, nullptr);
@@ -63,7 +62,7 @@ CFPropertyListRef CopyPlistFile(const std::string& path) {
 
 CFPropertyListRef CopyBundlePlist(CFBundleRef bundle, CFStringRef name) {
   if (bundle == nullptr) return nullptr;
-  CF_auto_ptr<CFURLRef> url(CFBundleCopyResourceURL(bundle, name, CFSTR("plist"), nullptr));
+  CFHolder<CFURLRef> url(CFBundleCopyResourceURL(bundle, name, CFSTR("plist"), nullptr));
   if (!url) return nullptr;
   return CopyPlistFile(orv::launch::PathOfURL(url.get()));
 }
@@ -81,7 +80,7 @@ DeviceManager::~DeviceManager() = default;
 
 CFBundleRef DeviceManager::GetScannerInfoBundle() const {
   if (!fBundle) {
-    CF_auto_ptr<CFURLRef> url(
+    CFHolder<CFURLRef> url(
         orv::launch::CreateURLOfPath(orv::services::ScannerInfoBundlePath(), true));
     if (url) fBundle.reset(CFBundleCreate(nullptr, url.get()));
   }
@@ -89,14 +88,14 @@ CFBundleRef DeviceManager::GetScannerInfoBundle() const {
 }
 
 CFArrayRef DeviceManager::CreateMasterDeviceList() const {
-  orv::cf::CFHolder<CFPropertyListRef> list(
+  CFHolder<CFPropertyListRef> list(
       orv::services::CopyBundlePlist(GetScannerInfoBundle(), CFSTR("Devices")));
   if (list && CFGetTypeID(list.get()) != CFArrayGetTypeID()) return nullptr;
   return static_cast<CFArrayRef>(list.release());
 }
 
 CFDictionaryRef DeviceManager::CreateTaskDefinitionsList() const {
-  orv::cf::CFHolder<CFPropertyListRef> list(
+  CFHolder<CFPropertyListRef> list(
       orv::services::CopyBundlePlist(GetScannerInfoBundle(), CFSTR("Tasks")));
   if (list && CFGetTypeID(list.get()) != CFDictionaryGetTypeID()) return nullptr;
   return static_cast<CFDictionaryRef>(list.release());
@@ -119,7 +118,7 @@ std::vector<std::string> DeviceManager::GetDirectoryItemNamesWithPrefix(const st
 CFDictionaryRef DeviceManager::GetDeviceForDeviceFileAtPath(const std::string& name,
                                                             const std::string& folder) const {
   if (!fMaster) return nullptr;
-  CF_auto_ptr<CFPropertyListRef> file(orv::services::CopyPlistFile(folder + "/" + name));
+  CFHolder<CFPropertyListRef> file(orv::services::CopyPlistFile(folder + "/" + name));
   auto dict = As<CFDictionaryRef>(file.get(), CFDictionaryGetTypeID());
   if (dict == nullptr) return nullptr;
   auto id = As<CFNumberRef>(CFDictionaryGetValue(dict, CFSTR("ProductID")), CFNumberGetTypeID());
@@ -205,7 +204,7 @@ CFMutableDictionaryRef DeviceManager::CreateTaskDefaults(CFNumberRef productID, 
   CFTypeRef name = CFDictionaryGetValue(entry, CFSTR("task"));
   CFTypeRef preview = CFDictionaryGetValue(entry, CFSTR("preview"));
   if (name == nullptr || preview == nullptr) return nullptr;
-  CF_auto_ptr<CFDictionaryRef> definitions(CreateTaskDefinitionsList());
+  CFHolder<CFDictionaryRef> definitions(CreateTaskDefinitionsList());
   if (!definitions) return nullptr;
   auto definition =
       As<CFDictionaryRef>(CFDictionaryGetValue(definitions.get(), name), CFDictionaryGetTypeID());
@@ -219,7 +218,7 @@ CFMutableDictionaryRef DeviceManager::CreateTaskDefaults(CFNumberRef productID, 
     const OSType mail = UtilsQRN::GetSignatureForUsersDefaultEmail();
     DestinationManager destinations(0, nullptr, nullptr);
     if (destinations.IsSupported(mail)) {
-      CF_auto_ptr<CFStringRef> code(UtilsQRN::OsTypeToFourCharCode(mail));
+      CFHolder<CFStringRef> code(UtilsQRN::OsTypeToFourCharCode(mail));
       if (code) CFDictionarySetValue(task, CFSTR("currentCreator"), code.get());
     } else if (CFTypeRef fallback = CFDictionaryGetValue(task, CFSTR("defaultCreator"))) {
       CFDictionarySetValue(task, CFSTR("currentCreator"), fallback);
@@ -234,10 +233,9 @@ CFMutableDictionaryRef DeviceManager::CreateDeviceInfoExtended(CFIndex index,
   if (device == nullptr) return nullptr;
   CFMutableDictionaryRef extended = CFDictionaryCreateMutableCopy(nullptr, 0, device);
   for (TaskType type : {kDeviceManagerTasks, kFrontPanelButtons}) {
-    CF_auto_ptr<CFMutableArrayRef> resolved(
-        CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    CFHolder<CFMutableArrayRef> resolved(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     for (CFIndex i = 0; i < GetNumberOfTasks(type, index); ++i) {
-      CF_auto_ptr<CFMutableDictionaryRef> task(
+      CFHolder<CFMutableDictionaryRef> task(
           CreateTaskDefaults(nullptr, index, type, i, userMailProgram));
       if (task) CFArrayAppendValue(resolved.get(), task.get());
     }

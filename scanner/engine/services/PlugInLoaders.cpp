@@ -2,13 +2,12 @@
 
 #include "platform/cf/CFHolder.h"
 #include "platform/launch/Files.h"
-#include "platform/orvutils/CF_auto_ptr.h"
 #include "scanner/engine/services/ServicesPaths.h"
 
 #include <string>
 #include <vector>
 
-using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
+using orv::cf::CFHolder;
 
 // The all-in-one finder.
 
@@ -21,10 +20,10 @@ CAiOZorlaDevice::~CAiOZorlaDevice() {
 
 CFBundleRef CAiOZorlaDevice::LoadBundle(const char* name) {
   if (name == nullptr) return nullptr;
-  CF_auto_ptr<CFURLRef> url(
+  CFHolder<CFURLRef> url(
       orv::launch::CreateURLOfPath(orv::services::PlugInsFolderPath() + "/" + name, true));
   if (!url) return nullptr;
-  orv::cf::CFHolder<CFBundleRef> bundle(CFBundleCreate(nullptr, url.get()));
+  CFHolder<CFBundleRef> bundle(CFBundleCreate(nullptr, url.get()));
   if (bundle && !CFBundleLoadExecutable(bundle.get())) return nullptr;
   return bundle.release();
 }
@@ -60,10 +59,10 @@ COrvImageConversion::~COrvImageConversion() {
 CFBundleRef COrvImageConversion::LoadPrivateBundle(const char* name) {
   CFBundleRef main = CFBundleGetMainBundle();
   if (main == nullptr || name == nullptr) return nullptr;
-  CF_auto_ptr<CFURLRef> folder(CFBundleCopyBuiltInPlugInsURL(main));
-  CF_auto_ptr<CFStringRef> leaf(CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8));
+  CFHolder<CFURLRef> folder(CFBundleCopyBuiltInPlugInsURL(main));
+  CFHolder<CFStringRef> leaf(CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8));
   if (!folder || !leaf) return nullptr;
-  CF_auto_ptr<CFURLRef> url(
+  CFHolder<CFURLRef> url(
       CFURLCreateCopyAppendingPathComponent(nullptr, folder.get(), leaf.get(), true));
   return url ? CFBundleCreate(nullptr, url.get()) : nullptr;
 }

@@ -1,17 +1,17 @@
 #include "scanner/engine/services/StateValues.h"
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/launch/Files.h"
 #include "platform/launch/LaunchTypes.h"
-#include "platform/orvutils/CF_auto_ptr.h"
 #include "platform/orvutils/FilePathUtil.h"
 #include "scanner/engine/services/DeviceManager.h"
 #include "scanner/engine/services/UtilsQRN.h"
 
 #include <cstring>
 
-using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
+using orv::cf::CFHolder;
 
 namespace util = com_orv_cups_tessel1_util_1_0;
 
@@ -38,7 +38,7 @@ void StateValues::PutTwainTransfer(std::int32_t count) {
 }
 
 bool StateValues::InitializeScannerOutput(CFStringRef name) {
-  CF_auto_ptr<CFURLRef> documents(util::FilePathUtil::SearchURLInDomainForType(
+  CFHolder<CFURLRef> documents(util::FilePathUtil::SearchURLInDomainForType(
       util::FilePathUtil::kUserFolderDomain, util::FilePathUtil::kDocumentsFolderType, true));
   if (!documents) return false;
   FSRef folder;
@@ -79,7 +79,7 @@ CFTypeRef PreferenceManager::GetProductID() const {
 }
 
 void PreferenceFile::GetProductID(std::uint16_t* productID) const {
-  CF_auto_ptr<CFTypeRef> value(fManager.GetProductID());
+  CFHolder<CFTypeRef> value(fManager.GetProductID());
   std::int32_t id = 0;
   if (value && CFGetTypeID(value.get()) == CFNumberGetTypeID())
     CFNumberGetValue(static_cast<CFNumberRef>(value.get()), kCFNumberSInt32Type, &id);
