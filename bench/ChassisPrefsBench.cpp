@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/cf/CFPropertyList.h"
 #include "scanner/engine/CChassisPrefs.h"
@@ -53,24 +54,22 @@ void chassis_save_prefs_reference(benchmark::State& state) {
   const std::string file = Folder() + "/com.orv.scanwise.plist";
   std::ifstream in(file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
-                                static_cast<CFIndex>(bytes.size()));
-  CFPropertyListRef dict =
-      CFPropertyListCreateWithData(nullptr, data, kCFPropertyListImmutable, nullptr, nullptr);
-  CFRelease(data);
+  orv::cf::CFHolder<CFDataRef> data(CFDataCreate(
+      nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size())));
+  orv::cf::CFHolder<CFPropertyListRef> dict(CFPropertyListCreateWithData(
+      nullptr, data.get(), kCFPropertyListImmutable, nullptr, nullptr));
   if (!dict) std::abort();
   const std::string out = Folder() + "/reference.plist";
   for (auto _ : state) {
-    CFDataRef xml =
-        CFPropertyListCreateData(nullptr, dict, kCFPropertyListXMLFormat_v1_0, 0, nullptr);
+    orv::cf::CFHolder<CFDataRef> xml(
+        CFPropertyListCreateData(nullptr, dict.get(), kCFPropertyListXMLFormat_v1_0, 0, nullptr));
     const std::string temporary = out + ".tmp";
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    std::fwrite(CFDataGetBytePtr(xml), 1, static_cast<std::size_t>(CFDataGetLength(xml)), f);
+    std::fwrite(CFDataGetBytePtr(xml.get()), 1,
+                static_cast<std::size_t>(CFDataGetLength(xml.get())), f);
     std::fclose(f);
     std::rename(temporary.c_str(), out.c_str());
-    CFRelease(xml);
   }
-  CFRelease(dict);
 }
 BENCHMARK(chassis_save_prefs_reference)->Unit(benchmark::kMicrosecond);
 

@@ -16,6 +16,7 @@
 #include "devicemodel/base/ADMSecureData.h"
 #include "devicemodel/modelinfo/ADMModelInfoManager.h"
 #include "platform/cf/CFData.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFPropertyList.h"
 
 namespace {
@@ -117,13 +118,11 @@ void dm_first_vendor_name_reference(benchmark::State& state) {
   const Database& database = TheDatabase();
   for (auto _ : state) {
     for (const std::string& file : database.plainFiles) {
-      CFDataRef data =
-          CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(file.data()), CFIndex(file.size()));
-      CFPropertyListRef list = CFPropertyListCreateWithData(
-          nullptr, data, kCFPropertyListMutableContainers, nullptr, nullptr);
+      orv::cf::CFHolder<CFDataRef> data(
+          CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(file.data()), CFIndex(file.size())));
+      orv::cf::CFHolder<CFPropertyListRef> list(CFPropertyListCreateWithData(
+          nullptr, data.get(), kCFPropertyListMutableContainers, nullptr, nullptr));
       if (!list) state.SkipWithError("no property list");
-      CFRelease(list);
-      CFRelease(data);
     }
   }
 }

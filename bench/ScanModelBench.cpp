@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFURL.h"
 #include "scanner/pipeline/model/cImageModel.h"
 #include "tests/support/TempFolder.h"
@@ -37,7 +38,7 @@ CFURLRef Url(const std::string& path) {
 void SaveFrame(benchmark::State& state) {
   orv_test::TempFolder folder("scan-model-bench");
   const std::string target = folder.PathOf("frame.tif");
-  CFURLRef url = Url(target);
+  orv::cf::CFHolder<CFURLRef> url(Url(target));
   cCollabMap board;
   orv_test::ScannerMaker scanner;
   orv_test::SelectionMapMaker selection;
@@ -62,7 +63,6 @@ void SaveFrame(benchmark::State& state) {
       }
     }
   }
-  CFRelease(url);
   state.SetBytesProcessed(state.iterations() * std::int64_t(kWidth) * kHeight * 3);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/cf/CFData.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFPropertyList.h"
 #include "scanner/engine/services/ScannerAccess.h"
 
@@ -89,12 +90,11 @@ void scanner_search_reference(benchmark::State& state) {
       std::stringstream text;
       text << in.rdbuf();
       const std::string bytes = text.str();
-      CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
-                                    CFIndex(bytes.size()));
-      CFPropertyListRef list = CFPropertyListCreateWithData(nullptr, data, 0, nullptr, nullptr);
-      benchmark::DoNotOptimize(list);
-      if (list != nullptr) CFRelease(list);
-      CFRelease(data);
+      orv::cf::CFHolder<CFDataRef> data(CFDataCreate(
+          nullptr, reinterpret_cast<const UInt8*>(bytes.data()), CFIndex(bytes.size())));
+      orv::cf::CFHolder<CFPropertyListRef> list(
+          CFPropertyListCreateWithData(nullptr, data.get(), 0, nullptr, nullptr));
+      benchmark::DoNotOptimize(list.get());
     }
   }
 }

@@ -11,6 +11,7 @@
 
 #include "devicemodel/services/ADMServiceInfoImp.h"
 #include "devicemodel/services/ADMServiceURIParser.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFString.h"
 #include "platform/cf/CFURL.h"
 
@@ -90,11 +91,10 @@ void service_uris_reference(benchmark::State& state) {
   const std::vector<std::string>& texts = TheTexts();
   for (auto _ : state) {
     for (const std::string& text : texts) {
-      CFStringRef string = CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8);
-      CFURLRef url = CFURLCreateWithString(nullptr, string, nullptr);
-      benchmark::DoNotOptimize(url);
-      if (url != nullptr) CFRelease(url);
-      CFRelease(string);
+      orv::cf::CFHolder<CFStringRef> string(
+          CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8));
+      orv::cf::CFHolder<CFURLRef> url(CFURLCreateWithString(nullptr, string.get(), nullptr));
+      benchmark::DoNotOptimize(url.get());
     }
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));

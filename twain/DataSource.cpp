@@ -2,6 +2,7 @@
 // answered here, every other triplet forwarded through TwainEvents.
 #include "twain/DataSource.h"
 
+#include "platform/cf/CFHolder.h"
 #include "twain/AETransport.h"
 #include "twain/DebugWrite.h"
 #include "twain/TwainEvents.h"
@@ -13,6 +14,7 @@
 
 #include <cstring>
 #include <exception>
+#include <utility>
 
 namespace orv::twainsource {
 
@@ -25,8 +27,8 @@ int DSIsAlive = 0;
 std::int16_t CurrentState = STATE_DSLOADED;
 TW_UINT8 gbFirstTimeThru = 1;
 TW_UINT16 ConditionCode = TWCC_SUCCESS;
+// The port while the source is open (released by ClosePort).
 CFMessagePortRef m_portRef = nullptr;
-CFRunLoopSourceRef m_source = nullptr;
 
 void PutPascal(char* field, const char* text) {
   const std::size_t length = std::strlen(text);
@@ -53,29 +55,25 @@ void FillIdentity() {
 // Makes the port "orvswds" and serves it on this thread's run loop; a
 // failure leaves none (the open goes on).
 void OpenPort() {
-  CFStringRef name = CFStringCreateWithCString(nullptr, twain::kPortName, kCFStringEncodingUTF8);
-  if (name == nullptr) return;
+  orv::cf::CFHolder<CFStringRef> name(
+      CFStringCreateWithCString(nullptr, twain::kPortName, kCFStringEncodingUTF8));
+  if (!name) return;
   // No info; an empty context rather than none, which the port layer
   // takes for a port whose info is gone and whose messages it drops.
   CFMessagePortContext context{0, nullptr, nullptr, nullptr, nullptr};
-  m_portRef = CFMessagePortCreateLocal(nullptr, name, MyCFCallBack, &context, nullptr);
-  CFRelease(name);
+  m_portRef = CFMessagePortCreateLocal(nullptr, name.get(), MyCFCallBack, &context, nullptr);
   if (m_portRef == nullptr) {
     DebugWrite("CFMessagePortCreateLocal failed");
     return;
   }
-  m_source = CFMessagePortCreateRunLoopSource(nullptr, m_portRef, 0);
-  if (m_source == nullptr) return;
-  CFRunLoopAddSource(CFRunLoopGetCurrent(), m_source, kCFRunLoopDefaultMode);
-  CFRelease(m_source);
-  m_source = nullptr;
+  const orv::cf::CFHolder<CFRunLoopSourceRef> source(
+      CFMessagePortCreateRunLoopSource(nullptr, m_portRef, 0));
+  if (source) CFRunLoopAddSource(CFRunLoopGetCurrent(), source.get(), kCFRunLoopDefaultMode);
 }
 
 void ClosePort() {
-  if (m_portRef == nullptr) return;
-  CFMessagePortInvalidate(m_portRef);
-  CFRelease(m_portRef);
-  m_portRef = nullptr;
+  const orv::cf::CFHolder<CFMessagePortRef> port(std::exchange(m_portRef, nullptr));
+  if (port) CFMessagePortInvalidate(port.get());
 }
 
 TW_UINT16 Refuse(TW_UINT16 code) {

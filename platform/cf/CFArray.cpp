@@ -43,7 +43,7 @@ struct __CFArray final : orv::cf::Object {
   static void DescribeValue(std::u16string& out, const void* v,
                             CFArrayCopyDescriptionCallBack describe) {
     if (describe) {
-      orv::cf::Owned<CFStringRef> d(describe(v));
+      orv::cf::CFHolder<CFStringRef> d(describe(v));
       if (d) {
         out += orv::cf::View(d.get());
         return;

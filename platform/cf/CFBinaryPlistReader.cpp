@@ -198,25 +198,25 @@ class BinaryReader {
   }
 
   CFPropertyListRef Array(const std::vector<uint64_t>& refs, int depth) {
-    Owned<CFMutableArrayRef> a(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    CFHolder<CFMutableArrayRef> a(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     for (uint64_t r : refs) {
-      Owned<CFTypeRef> item(Object(r, depth + 1));
+      CFHolder<CFTypeRef> item(Object(r, depth + 1));
       if (!item) return nullptr;
-      CFArrayAppendValue(a, item.get());
+      CFArrayAppendValue(a.get(), item.get());
     }
     return a.release();
   }
 
   CFPropertyListRef Dictionary(const std::vector<uint64_t>& refs, uint64_t count, int depth) {
-    Owned<CFMutableDictionaryRef> d(CFDictionaryCreateMutable(
+    CFHolder<CFMutableDictionaryRef> d(CFDictionaryCreateMutable(
         nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     for (uint64_t i = 0; i < count; ++i) {
-      Owned<CFTypeRef> key(Object(refs[size_t(i)], depth + 1));
+      CFHolder<CFTypeRef> key(Object(refs[size_t(i)], depth + 1));
       if (!key) return nullptr;
-      if (CFGetTypeID(key) != CFStringGetTypeID()) return Fail("a key is not a string");
-      Owned<CFTypeRef> value(Object(refs[size_t(count + i)], depth + 1));
+      if (CFGetTypeID(key.get()) != CFStringGetTypeID()) return Fail("a key is not a string");
+      CFHolder<CFTypeRef> value(Object(refs[size_t(count + i)], depth + 1));
       if (!value) return nullptr;
-      CFDictionarySetValue(d, key.get(), value.get());
+      CFDictionarySetValue(d.get(), key.get(), value.get());
     }
     return d.release();
   }

@@ -25,7 +25,7 @@ ORV_CF_CONSTANT_STRING(kCFBundleLocalizationsKey, "CFBundleLocalizations");
 
 namespace {
 
-using orv::cf::Owned;
+using orv::cf::CFHolder;
 
 bool IsDir(const std::string& p) {
   struct stat st;
@@ -59,12 +59,12 @@ CFDictionaryRef EmptyDictionary() {
 
 // A dictionary read from a property-list file, or null.
 CFDictionaryRef ReadDictionary(const std::string& path) {
-  Owned<CFURLRef> url(orv::cf::UrlFromPathBytes(path, false));
+  CFHolder<CFURLRef> url(orv::cf::UrlFromPathBytes(path, false));
   CFDataRef data = nullptr;
-  if (!url ||
-      !CFURLCreateDataAndPropertiesFromResource(nullptr, url, &data, nullptr, nullptr, nullptr))
+  if (!url || !CFURLCreateDataAndPropertiesFromResource(nullptr, url.get(), &data, nullptr, nullptr,
+                                                        nullptr))
     return nullptr;
-  Owned<CFDataRef> holder(data);
+  CFHolder<CFDataRef> holder(data);
   CFPropertyListRef p =
       CFPropertyListCreateWithData(nullptr, data, kCFPropertyListImmutable, nullptr, nullptr);
   if (p && CFGetTypeID(p) != CFDictionaryGetTypeID()) {
@@ -142,9 +142,9 @@ struct __CFBundle final : orv::cf::Object {
   // The .lproj folder names to search, best first, that exist.
   std::vector<std::string> Localizations() const {
     std::vector<std::string> wanted;
-    Owned<CFPropertyListRef> prefs(
+    CFHolder<CFPropertyListRef> prefs(
         CFPreferencesCopyAppValue(CFSTR("AppleLanguages"), kCFPreferencesCurrentApplication));
-    if (prefs && CFGetTypeID(prefs) == CFArrayGetTypeID()) {
+    if (prefs && CFGetTypeID(prefs.get()) == CFArrayGetTypeID()) {
       auto a = static_cast<CFArrayRef>(prefs.get());
       for (CFIndex i = 0; i < CFArrayGetCount(a); ++i) {
         CFTypeRef v = CFArrayGetValueAtIndex(a, i);
@@ -414,7 +414,7 @@ CFArrayRef CFBundleCopyResourceURLsOfType(CFBundleRef bundle, CFStringRef resour
   for (const std::string& n : matches(plain)) found.emplace(n, plain + "/" + n);
   CFMutableArrayRef out = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
   for (const auto& [name, path] : found) {
-    Owned<CFURLRef> u(FileUrl(path));
+    CFHolder<CFURLRef> u(FileUrl(path));
     if (u) CFArrayAppendValue(out, u.get());
   }
   return out;
@@ -426,7 +426,7 @@ CFArrayRef CFBundleCopyBundleLocalizations(CFBundleRef bundle) {
   for (const std::string& n : ListNames(bundle->Resources())) {
     if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0 &&
         IsDir(bundle->Resources() + "/" + n)) {
-      Owned<CFStringRef> s(orv::cf::MakeStringUtf8(n.substr(0, n.size() - ext.size())));
+      CFHolder<CFStringRef> s(orv::cf::MakeStringUtf8(n.substr(0, n.size() - ext.size())));
       if (s) CFArrayAppendValue(out, s.get());
     }
   }

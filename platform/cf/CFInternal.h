@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CoreFoundation.h"
 
 namespace orv::cf {
@@ -70,41 +71,6 @@ union Immortal {
 };
 
 inline const Object* Obj(CFTypeRef cf) { return static_cast<const Object*>(cf); }
-
-// Holds one reference to an object, released at scope exit.
-template <class T>
-class Owned {
- public:
-  Owned() = default;
-  explicit Owned(T p) : fPointer(p) {}
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-  Owned(Owned&& o) noexcept : fPointer(o.fPointer) { o.fPointer = nullptr; }
-  Owned& operator=(Owned&& o) noexcept {
-    if (this != &o) {
-      reset();
-      fPointer = o.fPointer;
-      o.fPointer = nullptr;
-    }
-    return *this;
-  }
-  ~Owned() { reset(); }
-  void reset(T p = nullptr) {
-    if (fPointer) CFRelease(fPointer);
-    fPointer = p;
-  }
-  T get() const { return fPointer; }
-  operator T() const { return fPointer; }
-  T release() {
-    T p = fPointer;
-    fPointer = nullptr;
-    return p;
-  }
-  explicit operator bool() const { return fPointer != nullptr; }
-
- private:
-  T fPointer = nullptr;
-};
 
 }  // namespace orv::cf
 

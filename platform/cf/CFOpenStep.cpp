@@ -6,7 +6,7 @@
 
 namespace {
 
-using orv::cf::Owned;
+using orv::cf::CFHolder;
 
 bool IsBareChar(char16_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -30,7 +30,7 @@ class Parser {
     size_t start = fAt;
     // A strings file: a bare key followed by '=' or ';'.
     if (fText[fAt] != '{' && fText[fAt] != '(' && fText[fAt] != '<') {
-      Owned<CFStringRef> first(String());
+      CFHolder<CFStringRef> first(String());
       if (!first) return nullptr;
       SkipSpace();
       if (fAt < fText.size() && (fText[fAt] == '=' || fText[fAt] == ';')) {
@@ -101,7 +101,7 @@ class Parser {
 
   // key = value; ... up to '}' (braced) or the end of the text.
   CFPropertyListRef Entries(int depth, bool braced) {
-    Owned<CFMutableDictionaryRef> d(CFDictionaryCreateMutable(
+    CFHolder<CFMutableDictionaryRef> d(CFDictionaryCreateMutable(
         nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     for (;;) {
       SkipSpace();
@@ -113,10 +113,10 @@ class Parser {
         ++fAt;
         return d.release();
       }
-      Owned<CFStringRef> key(String());
+      CFHolder<CFStringRef> key(String());
       if (!key) return nullptr;
       SkipSpace();
-      Owned<CFTypeRef> value;
+      CFHolder<CFTypeRef> value;
       if (!braced && fAt < fText.size() && fText[fAt] == ';') {
         value.reset(CFRetain(key.get()));  // "key"; stands for "key" = "key";
       } else {
@@ -128,21 +128,21 @@ class Parser {
       }
       if (fAt >= fText.size() || fText[fAt] != ';') return Fail("';' is missing");
       ++fAt;
-      CFDictionarySetValue(d, key.get(), value.get());
+      CFDictionarySetValue(d.get(), key.get(), value.get());
     }
   }
 
   CFPropertyListRef List(int depth) {
-    Owned<CFMutableArrayRef> a(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    CFHolder<CFMutableArrayRef> a(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     SkipSpace();
     if (fAt < fText.size() && fText[fAt] == ')') {
       ++fAt;
       return a.release();
     }
     for (;;) {
-      Owned<CFTypeRef> v(Value(depth));
+      CFHolder<CFTypeRef> v(Value(depth));
       if (!v) return nullptr;
-      CFArrayAppendValue(a, v.get());
+      CFArrayAppendValue(a.get(), v.get());
       SkipSpace();
       if (fAt >= fText.size()) return Fail("')' is missing");
       if (fText[fAt] == ')') {

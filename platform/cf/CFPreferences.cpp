@@ -24,7 +24,7 @@ ORV_CF_CONSTANT_STRING(kCFPreferencesCurrentUser, "kCFPreferencesCurrentUser");
 
 namespace {
 
-using orv::cf::Owned;
+using orv::cf::CFHolder;
 
 struct Domain {
   CFMutableDictionaryRef values = nullptr;  // null until read
@@ -86,11 +86,11 @@ CFMutableDictionaryRef NewDictionary() {
 }
 
 CFMutableDictionaryRef ReadDomain(const std::string& path) {
-  Owned<CFURLRef> url(orv::cf::UrlFromPathBytes(path, false));
+  CFHolder<CFURLRef> url(orv::cf::UrlFromPathBytes(path, false));
   CFDataRef data = nullptr;
-  if (url &&
-      CFURLCreateDataAndPropertiesFromResource(nullptr, url, &data, nullptr, nullptr, nullptr)) {
-    Owned<CFDataRef> holder(data);
+  if (url && CFURLCreateDataAndPropertiesFromResource(nullptr, url.get(), &data, nullptr, nullptr,
+                                                      nullptr)) {
+    CFHolder<CFDataRef> holder(data);
     CFPropertyListRef p = CFPropertyListCreateWithData(
         nullptr, data, kCFPropertyListMutableContainers, nullptr, nullptr);
     if (p && CFGetTypeID(p) == CFDictionaryGetTypeID())
@@ -123,14 +123,14 @@ bool MakeFolders(const std::string& folder, mode_t mode) {
 bool WriteDomain(const std::string& path, CFDictionaryRef values, bool any_user) {
   std::string folder = path.substr(0, path.rfind('/'));
   if (!MakeFolders(folder, any_user ? 0755 : 0700)) return false;
-  Owned<CFDataRef> xml(
+  CFHolder<CFDataRef> xml(
       CFPropertyListCreateData(nullptr, values, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
   if (!xml) return false;
   std::string temp = path + ".XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) return false;
-  const UInt8* p = CFDataGetBytePtr(xml);
-  size_t left = size_t(CFDataGetLength(xml));
+  const UInt8* p = CFDataGetBytePtr(xml.get());
+  size_t left = size_t(CFDataGetLength(xml.get()));
   bool ok = fchmod(fd, any_user ? 0644 : 0600) == 0;
   while (ok && left > 0) {
     ssize_t n = write(fd, p, left);
@@ -162,10 +162,10 @@ void SetIn(CFStringRef key, CFPropertyListRef value, CFStringRef app, bool any_u
   if (!key) return;
   std::string path = DomainPath(app, any_user);
   if (path.empty()) return;
-  Owned<CFPropertyListRef> copy;
+  CFHolder<CFPropertyListRef> copy;
   if (value) {
     copy.reset(CFPropertyListCreateDeepCopy(nullptr, value, kCFPropertyListImmutable));
-    if (!copy || !CFPropertyListIsValid(copy, kCFPropertyListXMLFormat_v1_0)) return;
+    if (!copy || !CFPropertyListIsValid(copy.get(), kCFPropertyListXMLFormat_v1_0)) return;
   }
   Store& store = TheStore();
   std::lock_guard<std::mutex> guard(store.lock);
@@ -183,16 +183,16 @@ void SetManyIn(CFDictionaryRef set, CFArrayRef remove, CFStringRef app, bool any
   if (path.empty()) return;
   // Copies first, outside the lock; keys that are not strings and values
   // that are not property lists are left out.
-  std::vector<std::pair<CFStringRef, Owned<CFPropertyListRef>>> copies;
+  std::vector<std::pair<CFStringRef, CFHolder<CFPropertyListRef>>> copies;
   const CFIndex n = set ? CFDictionaryGetCount(set) : 0;
   std::vector<const void*> keys(static_cast<size_t>(n)), values(static_cast<size_t>(n));
   if (n > 0) CFDictionaryGetKeysAndValues(set, keys.data(), values.data());
   for (CFIndex i = 0; i < n; ++i) {
     const void* key = keys[static_cast<size_t>(i)];
     if (!key || CFGetTypeID(key) != CFStringGetTypeID()) continue;
-    Owned<CFPropertyListRef> copy(CFPropertyListCreateDeepCopy(
+    CFHolder<CFPropertyListRef> copy(CFPropertyListCreateDeepCopy(
         nullptr, values[static_cast<size_t>(i)], kCFPropertyListImmutable));
-    if (!copy || !CFPropertyListIsValid(copy, kCFPropertyListXMLFormat_v1_0)) continue;
+    if (!copy || !CFPropertyListIsValid(copy.get(), kCFPropertyListXMLFormat_v1_0)) continue;
     copies.emplace_back(static_cast<CFStringRef>(key), std::move(copy));
   }
   Store& store = TheStore();
@@ -242,10 +242,10 @@ Boolean CFPreferencesAppSynchronize(CFStringRef application_id) {
 
 Boolean CFPreferencesGetAppBooleanValue(CFStringRef key, CFStringRef application_id,
                                         Boolean* key_exists_and_has_valid_format) {
-  Owned<CFPropertyListRef> v(CFPreferencesCopyAppValue(key, application_id));
+  CFHolder<CFPropertyListRef> v(CFPreferencesCopyAppValue(key, application_id));
   bool valid = false, result = false;
   if (v) {
-    CFTypeID t = CFGetTypeID(v);
+    CFTypeID t = CFGetTypeID(v.get());
     if (t == CFBooleanGetTypeID()) {
       valid = true, result = CFBooleanGetValue(static_cast<CFBooleanRef>(v.get()));
     } else if (t == CFNumberGetTypeID()) {
@@ -267,13 +267,13 @@ Boolean CFPreferencesGetAppBooleanValue(CFStringRef key, CFStringRef application
 
 CFIndex CFPreferencesGetAppIntegerValue(CFStringRef key, CFStringRef application_id,
                                         Boolean* key_exists_and_has_valid_format) {
-  Owned<CFPropertyListRef> v(CFPreferencesCopyAppValue(key, application_id));
+  CFHolder<CFPropertyListRef> v(CFPreferencesCopyAppValue(key, application_id));
   bool valid = false;
   CFIndex result = 0;
-  if (v && CFGetTypeID(v) == CFNumberGetTypeID()) {
+  if (v && CFGetTypeID(v.get()) == CFNumberGetTypeID()) {
     valid = true;
     CFNumberGetValue(static_cast<CFNumberRef>(v.get()), kCFNumberCFIndexType, &result);
-  } else if (v && CFGetTypeID(v) == CFStringGetTypeID()) {
+  } else if (v && CFGetTypeID(v.get()) == CFStringGetTypeID()) {
     auto s = static_cast<CFStringRef>(v.get());
     CFIndex n = CFStringGetLength(s);
     CFIndex i = 0;

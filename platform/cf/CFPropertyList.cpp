@@ -17,8 +17,8 @@
 
 namespace {
 
+using orv::cf::CFHolder;
 using orv::cf::kMaxPlistDepth;
-using orv::cf::Owned;
 
 struct PlistFree {
   void operator()(plist_t p) const {
@@ -159,17 +159,17 @@ CFTypeRef FromPlist(plist_t p, int depth) {
       return CFDateCreate(nullptr, double(sec) + double(usec) / 1e6);
     }
     case PLIST_ARRAY: {
-      Owned<CFMutableArrayRef> a(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+      CFHolder<CFMutableArrayRef> a(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
       uint32_t n = plist_array_get_size(p);
       for (uint32_t i = 0; i < n; ++i) {
-        Owned<CFTypeRef> item(FromPlist(plist_array_get_item(p, i), depth + 1));
+        CFHolder<CFTypeRef> item(FromPlist(plist_array_get_item(p, i), depth + 1));
         if (!item) return nullptr;
-        CFArrayAppendValue(a, item.get());
+        CFArrayAppendValue(a.get(), item.get());
       }
       return a.release();
     }
     case PLIST_DICT: {
-      Owned<CFMutableDictionaryRef> d(CFDictionaryCreateMutable(
+      CFHolder<CFMutableDictionaryRef> d(CFDictionaryCreateMutable(
           nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
       plist_dict_iter it = nullptr;
       plist_dict_new_iter(p, &it);
@@ -180,14 +180,14 @@ CFTypeRef FromPlist(plist_t p, int depth) {
         plist_t value = nullptr;
         plist_dict_next_item(p, it, &key, &value);
         if (!key) break;
-        Owned<CFStringRef> k(orv::cf::MakeStringUtf8(key));
+        CFHolder<CFStringRef> k(orv::cf::MakeStringUtf8(key));
         std::free(key);
-        Owned<CFTypeRef> v(FromPlist(value, depth + 1));
+        CFHolder<CFTypeRef> v(FromPlist(value, depth + 1));
         if (!k || !v) {
           ok = false;
           break;
         }
-        CFDictionarySetValue(d, k.get(), v.get());
+        CFDictionarySetValue(d.get(), k.get(), v.get());
       }
       std::free(it);
       return ok ? d.release() : nullptr;
@@ -214,28 +214,28 @@ CFTypeRef DeepCopy(CFTypeRef cf, CFOptionFlags options, int depth) {
     return CFRetain(cf);
   if (t == CFArrayGetTypeID()) {
     auto a = static_cast<CFArrayRef>(cf);
-    Owned<CFMutableArrayRef> out(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    CFHolder<CFMutableArrayRef> out(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     for (CFIndex i = 0; i < CFArrayGetCount(a); ++i) {
-      Owned<CFTypeRef> item(DeepCopy(CFArrayGetValueAtIndex(a, i), options, depth + 1));
+      CFHolder<CFTypeRef> item(DeepCopy(CFArrayGetValueAtIndex(a, i), options, depth + 1));
       if (!item) return nullptr;
-      CFArrayAppendValue(out, item.get());
+      CFArrayAppendValue(out.get(), item.get());
     }
     if (containers) return out.release();
-    return CFArrayCreateCopy(nullptr, out);
+    return CFArrayCreateCopy(nullptr, out.get());
   }
   if (t == CFDictionaryGetTypeID()) {
     Entries e(static_cast<CFDictionaryRef>(cf));
-    Owned<CFMutableDictionaryRef> out(CFDictionaryCreateMutable(
+    CFHolder<CFMutableDictionaryRef> out(CFDictionaryCreateMutable(
         nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     for (size_t i = 0; i < e.keys.size(); ++i) {
       if (!e.StringKey(i)) return nullptr;
-      Owned<CFStringRef> k(CFStringCreateCopy(nullptr, static_cast<CFStringRef>(e.keys[i])));
-      Owned<CFTypeRef> v(DeepCopy(e.values[i], options, depth + 1));
+      CFHolder<CFStringRef> k(CFStringCreateCopy(nullptr, static_cast<CFStringRef>(e.keys[i])));
+      CFHolder<CFTypeRef> v(DeepCopy(e.values[i], options, depth + 1));
       if (!v) return nullptr;
-      CFDictionarySetValue(out, k.get(), v.get());
+      CFDictionarySetValue(out.get(), k.get(), v.get());
     }
     if (containers) return out.release();
-    return CFDictionaryCreateCopy(nullptr, out);
+    return CFDictionaryCreateCopy(nullptr, out.get());
   }
   return nullptr;
 }
@@ -275,13 +275,13 @@ bool Valid(CFTypeRef cf, CFPropertyListFormat format, int depth) {
 }
 
 CFErrorRef MakeError(CFIndex code, const std::string& text) {
-  Owned<CFStringRef> s(orv::cf::MakeStringUtf8(text));
+  CFHolder<CFStringRef> s(orv::cf::MakeStringUtf8(text));
   const void* k[] = {kCFErrorDescriptionKey};
   const void* v[] = {s.get() ? static_cast<const void*>(s.get())
                              : static_cast<const void*>(CFSTR("error"))};
-  Owned<CFDictionaryRef> info(CFDictionaryCreate(nullptr, k, v, 1, &kCFTypeDictionaryKeyCallBacks,
-                                                 &kCFTypeDictionaryValueCallBacks));
-  return CFErrorCreate(nullptr, kCFErrorDomainCocoa, code, info);
+  CFHolder<CFDictionaryRef> info(CFDictionaryCreate(
+      nullptr, k, v, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  return CFErrorCreate(nullptr, kCFErrorDomainCocoa, code, info.get());
 }
 
 // Text of a text-form list: UTF-16 with a mark, else UTF-8 (a mark
@@ -313,7 +313,7 @@ CFPropertyListRef Read(CFDataRef data, CFOptionFlags options, CFPropertyListForm
     error = "property list too large";
     return nullptr;
   }
-  Owned<CFTypeRef> tree;
+  CFHolder<CFTypeRef> tree;
   CFPropertyListFormat found;
   if (n >= 8 && std::memcmp(b, "bplist", 6) == 0) {
     found = kCFPropertyListBinaryFormat_v1_0;

@@ -23,7 +23,7 @@ void Deferred::Run() {
     const CFRunLoopSourceContext& c = n.source->info.Callbacks();
     auto call = n.schedule ? c.schedule : c.cancel;
     if (live && call) {
-      orv::cf::Owned<CFStringRef> mode(CopyModeString(n.mode));
+      orv::cf::CFHolder<CFStringRef> mode(CopyModeString(n.mode));
       call(info, n.loop, mode.get());
     }
     if (live) n.source->info.Give(info);

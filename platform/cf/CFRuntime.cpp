@@ -86,7 +86,7 @@ CFStringRef CFCopyDescription(CFTypeRef cf) {
 void CFShow(CFTypeRef obj) {
   std::string text = "(null)";
   if (obj) {
-    orv::cf::Owned<CFStringRef> d(CFCopyDescription(obj));
+    orv::cf::CFHolder<CFStringRef> d(CFCopyDescription(obj));
     text = orv::cf::Utf8Lossy(d.get());
   }
   text += '\n';

@@ -281,7 +281,7 @@ CFArrayRef CFStringCreateArrayBySeparatingStrings(CFAllocatorRef, CFStringRef st
   std::u16string_view v = View(str);
   std::u16string_view sep = View(separator);
   auto add = [&](std::u16string_view piece) {
-    orv::cf::Owned<CFStringRef> s(orv::cf::MakeString(std::u16string(piece)));
+    orv::cf::CFHolder<CFStringRef> s(orv::cf::MakeString(std::u16string(piece)));
     CFArrayAppendValue(out, s.get());
   };
   if (sep.empty()) {
@@ -394,7 +394,7 @@ CFIndex CFStringFindAndReplace(CFMutableStringRef str, CFStringRef target, CFStr
   std::u16string repl(View(replacement));
   std::u16string needle(View(target));
   if (needle.empty()) return 0;
-  orv::cf::Owned<CFStringRef> find(orv::cf::MakeString(needle));
+  orv::cf::CFHolder<CFStringRef> find(orv::cf::MakeString(needle));
   options &= ~CFStringCompareFlags(kCFCompareBackwards);
   CFIndex count = 0;
   CFRange search = range;

@@ -15,7 +15,7 @@
 
 namespace {
 
-using orv::cf::Owned;
+using orv::cf::CFHolder;
 
 struct Parts {
   std::string scheme;  // without ':'
@@ -227,7 +227,7 @@ CFURLRef FromPathBytes(std::string_view bytes, bool is_directory) {
   for (size_t colon = encoded.rfind(':', first_end); colon != std::string::npos;
        colon = colon ? encoded.rfind(':', colon - 1) : std::string::npos)
     encoded.replace(colon, 1, "%3A");
-  Owned<CFURLRef> cwd(CurrentDirectory());
+  CFHolder<CFURLRef> cwd(CurrentDirectory());
   return Make(encoded, cwd.get());
 }
 

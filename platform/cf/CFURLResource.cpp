@@ -20,7 +20,7 @@ ORV_CF_CONSTANT_STRING(kCFURLFileOwnerID, "kCFURLFileOwnerID");
 
 namespace {
 
-using orv::cf::Owned;
+using orv::cf::CFHolder;
 
 SInt32 ErrorFor(int err) {
   switch (err) {
@@ -91,7 +91,7 @@ bool Wanted(CFArrayRef desired, CFStringRef key) {
 }
 
 void SetNumber(CFMutableDictionaryRef d, CFStringRef key, SInt64 v) {
-  Owned<CFNumberRef> n(CFNumberCreate(nullptr, kCFNumberSInt64Type, &v));
+  CFHolder<CFNumberRef> n(CFNumberCreate(nullptr, kCFNumberSInt64Type, &v));
   CFDictionarySetValue(d, key, n.get());
 }
 
@@ -111,7 +111,7 @@ CFArrayRef ListFolder(const std::string& path) {
   CFMutableArrayRef out = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
   std::string prefix = path == "/" ? path : path + "/";
   for (const auto& [name, is_dir] : names) {
-    Owned<CFURLRef> u(orv::cf::UrlFromPathBytes(prefix + name, is_dir));
+    CFHolder<CFURLRef> u(orv::cf::UrlFromPathBytes(prefix + name, is_dir));
     if (u) CFArrayAppendValue(out, u.get());
   }
   return out;
@@ -139,7 +139,7 @@ Boolean CFURLCreateDataAndPropertiesFromResource(CFAllocatorRef, CFURLRef url,
   std::string path;
   SInt32 code = 0;
   if (!PathOf(url, path, code)) return Fail(error_code, code);
-  Owned<CFDataRef> data;
+  CFHolder<CFDataRef> data;
   if (resource_data) {
     std::string bytes;
     int err = 0;
@@ -147,7 +147,7 @@ Boolean CFURLCreateDataAndPropertiesFromResource(CFAllocatorRef, CFURLRef url,
     data.reset(
         CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()), CFIndex(bytes.size())));
   }
-  Owned<CFMutableDictionaryRef> props;
+  CFHolder<CFMutableDictionaryRef> props;
   if (properties) {
     props.reset(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
                                           &kCFTypeDictionaryValueCallBacks));
@@ -155,23 +155,24 @@ Boolean CFURLCreateDataAndPropertiesFromResource(CFAllocatorRef, CFURLRef url,
     bool exists = stat(path.c_str(), &st) == 0;
     if (!exists && errno != ENOENT && errno != ENOTDIR) return Fail(error_code, ErrorFor(errno));
     if (Wanted(desired_properties, kCFURLFileExists))
-      CFDictionarySetValue(props, kCFURLFileExists, exists ? kCFBooleanTrue : kCFBooleanFalse);
+      CFDictionarySetValue(props.get(), kCFURLFileExists,
+                           exists ? kCFBooleanTrue : kCFBooleanFalse);
     if (exists) {
       if (Wanted(desired_properties, kCFURLFileLength))
-        SetNumber(props, kCFURLFileLength, SInt64(st.st_size));
+        SetNumber(props.get(), kCFURLFileLength, SInt64(st.st_size));
       if (Wanted(desired_properties, kCFURLFilePOSIXMode))
-        SetNumber(props, kCFURLFilePOSIXMode, SInt64(st.st_mode & 07777));
+        SetNumber(props.get(), kCFURLFilePOSIXMode, SInt64(st.st_mode & 07777));
       if (Wanted(desired_properties, kCFURLFileOwnerID))
-        SetNumber(props, kCFURLFileOwnerID, SInt64(st.st_uid));
+        SetNumber(props.get(), kCFURLFileOwnerID, SInt64(st.st_uid));
       if (Wanted(desired_properties, kCFURLFileLastModificationTime)) {
-        Owned<CFDateRef> when(CFDateCreate(nullptr, double(st.st_mtim.tv_sec) -
-                                                        kCFAbsoluteTimeIntervalSince1970 +
-                                                        double(st.st_mtim.tv_nsec) * 1e-9));
-        CFDictionarySetValue(props, kCFURLFileLastModificationTime, when.get());
+        CFHolder<CFDateRef> when(CFDateCreate(nullptr, double(st.st_mtim.tv_sec) -
+                                                           kCFAbsoluteTimeIntervalSince1970 +
+                                                           double(st.st_mtim.tv_nsec) * 1e-9));
+        CFDictionarySetValue(props.get(), kCFURLFileLastModificationTime, when.get());
       }
       if (S_ISDIR(st.st_mode) && Wanted(desired_properties, kCFURLFileDirectoryContents)) {
-        Owned<CFArrayRef> list(ListFolder(path));
-        CFDictionarySetValue(props, kCFURLFileDirectoryContents, list.get());
+        CFHolder<CFArrayRef> list(ListFolder(path));
+        CFDictionarySetValue(props.get(), kCFURLFileDirectoryContents, list.get());
       }
     }
   }
@@ -188,8 +189,8 @@ Boolean CFURLWriteDataAndPropertiesToResource(CFURLRef url, CFDataRef data,
   if (!PathOf(url, path, code)) return Fail(error_code, code);
   mode_t mode = 0;
   bool set_mode = ModeFrom(properties, mode);
-  Owned<CFURLRef> absolute(CFURLCopyAbsoluteURL(url));
-  if (CFURLHasDirectoryPath(absolute)) {
+  CFHolder<CFURLRef> absolute(CFURLCopyAbsoluteURL(url));
+  if (CFURLHasDirectoryPath(absolute.get())) {
     if (data && CFDataGetLength(data) > 0) return Fail(error_code, kCFURLImproperArgumentsError);
     if (mkdir(path.c_str(), 0777) != 0) {
       int err = errno;

@@ -18,12 +18,13 @@ Bundles& TheBundles() {
   return *bundles;
 }
 
-std::string PathOf(CFURLRef url) {
-  if (url == nullptr) return std::string();
+// The path of `url`, which this releases.
+std::string PathOf(CFURLRef copied) {
+  const orv::cf::CFHolder<CFURLRef> url(copied);
+  if (!url) return std::string();
   char path[4096];
-  const bool ok =
-      CFURLGetFileSystemRepresentation(url, true, reinterpret_cast<UInt8*>(path), sizeof path);
-  CFRelease(url);
+  const bool ok = CFURLGetFileSystemRepresentation(url.get(), true, reinterpret_cast<UInt8*>(path),
+                                                   sizeof path);
   return ok ? std::string(path) : std::string();
 }
 
@@ -47,19 +48,16 @@ NSBundle::NSBundle(std::string path, CFBundleRef bundle) : fPath(std::move(path)
   if (fInfo.AsDictionary() == nullptr) fInfo = PlistValue(PlistValue::Dictionary());
 }
 
-NSBundle::~NSBundle() { CFRelease(fBundle); }
-
 std::shared_ptr<NSBundle> NSBundle::BundleWithPath(const std::string& path) {
   std::string key = path;
   while (key.size() > 1 && key.back() == '/') key.pop_back();
   Bundles& b = TheBundles();
   std::lock_guard<std::mutex> guard(b.lock);
   if (auto it = b.byPath.find(key); it != b.byPath.end()) return it->second;
-  CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-      nullptr, reinterpret_cast<const UInt8*>(key.data()), CFIndex(key.size()), true);
-  if (url == nullptr) return nullptr;
-  CFBundleRef cf = CFBundleCreate(nullptr, url);
-  CFRelease(url);
+  const orv::cf::CFHolder<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(
+      nullptr, reinterpret_cast<const UInt8*>(key.data()), CFIndex(key.size()), true));
+  if (!url) return nullptr;
+  CFBundleRef cf = CFBundleCreate(nullptr, url.get());
   if (cf == nullptr) return nullptr;
   std::shared_ptr<NSBundle> bundle(new NSBundle(key, cf));
   b.byPath.emplace(key, bundle);
@@ -72,10 +70,12 @@ std::shared_ptr<NSBundle> NSBundle::BundleForClass(Class cls) {
 }
 
 std::string NSBundle::ResourcePath() const {
-  return PathOf(CFBundleCopyResourcesDirectoryURL(fBundle));
+  return PathOf(CFBundleCopyResourcesDirectoryURL(fBundle.get()));
 }
 
-std::string NSBundle::ExecutablePath() const { return PathOf(CFBundleCopyExecutableURL(fBundle)); }
+std::string NSBundle::ExecutablePath() const {
+  return PathOf(CFBundleCopyExecutableURL(fBundle.get()));
+}
 
 std::string NSBundle::WhyUntrusted() const {
   const std::string executable = ExecutablePath();
@@ -95,21 +95,20 @@ std::string NSBundle::WhyUntrusted() const {
 bool NSBundle::Load(std::string* why) {
   if (IsLoaded()) return true;
   std::string reason = WhyUntrusted();
-  if (reason.empty() && !CFBundleLoadExecutable(fBundle)) {
+  if (reason.empty() && !CFBundleLoadExecutable(fBundle.get())) {
     reason = "its executable cannot be loaded";
   }
   if (why) *why = reason;
   return reason.empty();
 }
 
-bool NSBundle::IsLoaded() const { return CFBundleIsExecutableLoaded(fBundle); }
+bool NSBundle::IsLoaded() const { return CFBundleIsExecutableLoaded(fBundle.get()); }
 
 void* NSBundle::FunctionPointerForName(const std::string& name) const {
   if (!IsLoaded()) return nullptr;
-  CFStringRef symbol = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(name.data()),
-                                               CFIndex(name.size()), kCFStringEncodingUTF8, false);
-  if (symbol == nullptr) return nullptr;
-  void* p = CFBundleGetFunctionPointerForName(fBundle, symbol);
-  CFRelease(symbol);
-  return p;
+  const orv::cf::CFHolder<CFStringRef> symbol(
+      CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(name.data()),
+                              CFIndex(name.size()), kCFStringEncodingUTF8, false));
+  if (!symbol) return nullptr;
+  return CFBundleGetFunctionPointerForName(fBundle.get(), symbol.get());
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/cf/CFBundle.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/PlistValue.h"
 
@@ -28,7 +29,6 @@ class NSBundle {
 
   NSBundle(const NSBundle&) = delete;
   NSBundle& operator=(const NSBundle&) = delete;
-  ~NSBundle();
 
   const std::string& BundlePath() const { return fPath; }
   // The folder of the bundle's resources (Contents/Resources).
@@ -52,6 +52,6 @@ class NSBundle {
   NSBundle(std::string path, CFBundleRef bundle);
 
   const std::string fPath;
-  CFBundleRef fBundle;  // a reference
+  orv::cf::CFHolder<CFBundleRef> fBundle;
   PlistValue fInfo;
 };

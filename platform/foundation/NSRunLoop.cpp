@@ -7,7 +7,8 @@ const std::string NSRunLoopCommonModes = "kCFRunLoopCommonModes";
 
 namespace {
 
-// A mode's name as a Core Foundation string, for one call.
+// A mode's name as a Core Foundation string, for one call: the two
+// constants as they are, any other name as a string of its own.
 class Mode {
  public:
   explicit Mode(const std::string& name) {
@@ -16,21 +17,16 @@ class Mode {
     } else if (name == NSRunLoopCommonModes) {
       fString = kCFRunLoopCommonModes;
     } else {
-      fString = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(name.data()),
-                                        CFIndex(name.size()), kCFStringEncodingUTF8, false);
-      fOwned = fString != nullptr;
+      fOwned.reset(CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(name.data()),
+                                           CFIndex(name.size()), kCFStringEncodingUTF8, false));
+      fString = fOwned.get();
     }
-  }
-  Mode(const Mode&) = delete;
-  Mode& operator=(const Mode&) = delete;
-  ~Mode() {
-    if (fOwned) CFRelease(fString);
   }
   CFStringRef get() const { return fString; }
 
  private:
+  orv::cf::CFHolder<CFStringRef> fOwned;
   CFStringRef fString = nullptr;
-  bool fOwned = false;
 };
 
 }  // namespace
@@ -57,8 +53,6 @@ struct NSTimer::State {
 
 NSTimer::NSTimer(Private, CFRunLoopTimerRef timer, std::shared_ptr<const PlistValue> userInfo)
     : fTimer(timer), fUserInfo(std::move(userInfo)) {}
-
-NSTimer::~NSTimer() { CFRelease(fTimer); }
 
 std::shared_ptr<NSTimer> NSTimer::TimerWithTimeInterval(double seconds, Target target,
                                                         PlistValue userInfo) {
@@ -98,14 +92,14 @@ void NSTimer::Callout(CFRunLoopTimerRef timer, void* info) {
   state->target(other);
 }
 
-void NSTimer::Invalidate() { CFRunLoopTimerInvalidate(fTimer); }
+void NSTimer::Invalidate() { CFRunLoopTimerInvalidate(fTimer.get()); }
 
-bool NSTimer::IsValid() const { return CFRunLoopTimerIsValid(fTimer); }
+bool NSTimer::IsValid() const { return CFRunLoopTimerIsValid(fTimer.get()); }
 
-NSDate NSTimer::FireDate() const { return NSDate(CFRunLoopTimerGetNextFireDate(fTimer)); }
+NSDate NSTimer::FireDate() const { return NSDate(CFRunLoopTimerGetNextFireDate(fTimer.get())); }
 
 void NSTimer::SetFireDate(const NSDate& date) {
-  CFRunLoopTimerSetNextFireDate(fTimer, date.TimeIntervalSinceReferenceDate());
+  CFRunLoopTimerSetNextFireDate(fTimer.get(), date.TimeIntervalSinceReferenceDate());
 }
 
 // --- ports ---
@@ -115,17 +109,13 @@ std::shared_ptr<NSPort> NSPort::Port() {
   return std::shared_ptr<NSPort>(new NSPort(CFRunLoopSourceCreate(nullptr, 0, &context)));
 }
 
-NSPort::~NSPort() { CFRelease(fSource); }
+void NSPort::Invalidate() { CFRunLoopSourceInvalidate(fSource.get()); }
 
-void NSPort::Invalidate() { CFRunLoopSourceInvalidate(fSource); }
-
-bool NSPort::IsValid() const { return CFRunLoopSourceIsValid(fSource); }
+bool NSPort::IsValid() const { return CFRunLoopSourceIsValid(fSource.get()); }
 
 // --- loops ---
 
-NSRunLoop::NSRunLoop(CFRunLoopRef loop) : fLoop(loop) { CFRetain(loop); }
-
-NSRunLoop::~NSRunLoop() { CFRelease(fLoop); }
+NSRunLoop::NSRunLoop(CFRunLoopRef loop) : fLoop(orv::cf::CFHolder<CFRunLoopRef>::Retained(loop)) {}
 
 std::shared_ptr<NSRunLoop> NSRunLoop::MainRunLoop() {
   static const std::shared_ptr<NSRunLoop>* main =
@@ -143,21 +133,21 @@ std::shared_ptr<NSRunLoop> NSRunLoop::CurrentRunLoop() {
   return current;
 }
 
-bool NSRunLoop::IsCurrent() const { return fLoop == CFRunLoopGetCurrent(); }
+bool NSRunLoop::IsCurrent() const { return fLoop.get() == CFRunLoopGetCurrent(); }
 
 void NSRunLoop::AddTimer(const NSTimer& timer, const std::string& mode) {
   Mode m(mode);
-  if (m.get()) CFRunLoopAddTimer(fLoop, timer.GetCFRunLoopTimer(), m.get());
+  if (m.get()) CFRunLoopAddTimer(fLoop.get(), timer.GetCFRunLoopTimer(), m.get());
 }
 
 void NSRunLoop::AddPort(const NSPort& port, const std::string& mode) {
   Mode m(mode);
-  if (m.get()) CFRunLoopAddSource(fLoop, port.GetCFRunLoopSource(), m.get());
+  if (m.get()) CFRunLoopAddSource(fLoop.get(), port.GetCFRunLoopSource(), m.get());
 }
 
 void NSRunLoop::RemovePort(const NSPort& port, const std::string& mode) {
   Mode m(mode);
-  if (m.get()) CFRunLoopRemoveSource(fLoop, port.GetCFRunLoopSource(), m.get());
+  if (m.get()) CFRunLoopRemoveSource(fLoop.get(), port.GetCFRunLoopSource(), m.get());
 }
 
 bool NSRunLoop::RunMode(const std::string& mode, const NSDate& limit) {
@@ -176,9 +166,8 @@ void NSRunLoop::RunUntilDate(const NSDate& limit) {
 }
 
 std::optional<std::string> NSRunLoop::CurrentMode() const {
-  CFStringRef mode = CFRunLoopCopyCurrentMode(fLoop);
-  if (mode == nullptr) return std::nullopt;
-  PlistValue name = PlistValue::FromCFPropertyList(mode).value_or(PlistValue());
-  CFRelease(mode);
+  orv::cf::CFHolder<CFStringRef> mode(CFRunLoopCopyCurrentMode(fLoop.get()));
+  if (!mode) return std::nullopt;
+  PlistValue name = PlistValue::FromCFPropertyList(mode.get()).value_or(PlistValue());
   return name.AsString() ? std::optional<std::string>(*name.AsString()) : std::nullopt;
 }

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFRunLoop.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/PlistValue.h"
@@ -49,20 +50,20 @@ class NSTimer {
   NSTimer(const NSTimer&) = delete;
   NSTimer& operator=(const NSTimer&) = delete;
   // A timer in a loop stays there when its handle goes.
-  ~NSTimer();
+  ~NSTimer() = default;
 
   void Invalidate();
   bool IsValid() const;
   NSDate FireDate() const;
   void SetFireDate(const NSDate& date);
   const PlistValue& UserInfo() const { return *fUserInfo; }
-  CFRunLoopTimerRef GetCFRunLoopTimer() const { return fTimer; }
+  CFRunLoopTimerRef GetCFRunLoopTimer() const { return fTimer.get(); }
 
  private:
   struct State;
   static void Callout(CFRunLoopTimerRef timer, void* info);
 
-  CFRunLoopTimerRef fTimer;  // a reference
+  orv::cf::CFHolder<CFRunLoopTimerRef> fTimer;
   std::shared_ptr<const PlistValue> fUserInfo;
 };
 
@@ -71,16 +72,15 @@ class NSPort {
   static std::shared_ptr<NSPort> Port();
   NSPort(const NSPort&) = delete;
   NSPort& operator=(const NSPort&) = delete;
-  ~NSPort();
 
   // Removes the port from every loop.
   void Invalidate();
   bool IsValid() const;
-  CFRunLoopSourceRef GetCFRunLoopSource() const { return fSource; }
+  CFRunLoopSourceRef GetCFRunLoopSource() const { return fSource.get(); }
 
  private:
   explicit NSPort(CFRunLoopSourceRef source) : fSource(source) {}
-  CFRunLoopSourceRef fSource;  // a reference
+  orv::cf::CFHolder<CFRunLoopSourceRef> fSource;
 };
 
 class NSRunLoop {
@@ -90,9 +90,8 @@ class NSRunLoop {
 
   NSRunLoop(const NSRunLoop&) = delete;
   NSRunLoop& operator=(const NSRunLoop&) = delete;
-  ~NSRunLoop();
 
-  CFRunLoopRef GetCFRunLoop() const { return fLoop; }
+  CFRunLoopRef GetCFRunLoop() const { return fLoop.get(); }
   void AddTimer(const NSTimer& timer, const std::string& mode);
   void AddPort(const NSPort& port, const std::string& mode);
   void RemovePort(const NSPort& port, const std::string& mode);
@@ -111,5 +110,5 @@ class NSRunLoop {
  private:
   explicit NSRunLoop(CFRunLoopRef loop);
   bool IsCurrent() const;
-  CFRunLoopRef fLoop;  // a reference
+  orv::cf::CFHolder<CFRunLoopRef> fLoop;
 };

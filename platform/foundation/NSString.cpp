@@ -9,6 +9,7 @@
 #include <mutex>
 #include <type_traits>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFString.h"
 
 namespace {
@@ -44,12 +45,9 @@ Units ToUnits(std::string_view s) {
 // is ignored.
 bool SameIgnoringCase(char16_t a, char16_t b) {
   const UniChar x = a, y = b;
-  CFStringRef sa = CFStringCreateWithCharacters(nullptr, &x, 1);
-  CFStringRef sb = CFStringCreateWithCharacters(nullptr, &y, 1);
-  const bool same = CFStringCompare(sa, sb, kCFCompareCaseInsensitive) == kCFCompareEqualTo;
-  CFRelease(sa);
-  CFRelease(sb);
-  return same;
+  const orv::cf::CFHolder<CFStringRef> sa(CFStringCreateWithCharacters(nullptr, &x, 1));
+  const orv::cf::CFHolder<CFStringRef> sb(CFStringCreateWithCharacters(nullptr, &y, 1));
+  return CFStringCompare(sa.get(), sb.get(), kCFCompareCaseInsensitive) == kCFCompareEqualTo;
 }
 
 // Units at and above this one fold to themselves (CFString.h).
@@ -351,13 +349,12 @@ namespace {
 // in the "C" locale).
 template <class T>
 std::string Printf(const std::string& spec, T value) {
-  CFStringRef format = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(spec.data()),
-                                               CFIndex(spec.size()), kCFStringEncodingUTF8, false);
-  CFStringRef text = CFStringCreateWithFormat(nullptr, nullptr, format, value);
-  CFRelease(format);
-  const std::string out = *PlistValue::FromCFPropertyList(text)->AsString();
-  CFRelease(text);
-  return out;
+  const orv::cf::CFHolder<CFStringRef> format(
+      CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(spec.data()),
+                              CFIndex(spec.size()), kCFStringEncodingUTF8, false));
+  const orv::cf::CFHolder<CFStringRef> text(
+      CFStringCreateWithFormat(nullptr, nullptr, format.get(), value));
+  return *PlistValue::FromCFPropertyList(text.get())->AsString();
 }
 
 }  // namespace

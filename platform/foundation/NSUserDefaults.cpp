@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFPreferences.h"
 
 namespace {
@@ -26,11 +27,9 @@ PlistValue LanguagesOfTheLocale() {
 }
 
 PlistValue Copy(CFStringRef key, CFStringRef domain) {
-  CFPropertyListRef value = CFPreferencesCopyAppValue(key, domain);
-  if (value == nullptr) return PlistValue();
-  PlistValue v = PlistValue::FromCFPropertyList(value).value_or(PlistValue());
-  CFRelease(value);
-  return v;
+  const orv::cf::CFHolder<CFPropertyListRef> value(CFPreferencesCopyAppValue(key, domain));
+  if (!value) return PlistValue();
+  return PlistValue::FromCFPropertyList(value.get()).value_or(PlistValue());
 }
 
 }  // namespace
@@ -41,12 +40,12 @@ NSUserDefaults& NSUserDefaults::StandardUserDefaults() {
 }
 
 PlistValue NSUserDefaults::ObjectForKey(std::string_view key) const {
-  CFStringRef k = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(key.data()),
-                                          CFIndex(key.size()), kCFStringEncodingUTF8, false);
-  if (k == nullptr) return PlistValue();
-  PlistValue v = Copy(k, kCFPreferencesCurrentApplication);
-  if (v.IsNull()) v = Copy(k, kCFPreferencesAnyApplication);
-  CFRelease(k);
+  const orv::cf::CFHolder<CFStringRef> k(
+      CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(key.data()),
+                              CFIndex(key.size()), kCFStringEncodingUTF8, false));
+  if (!k) return PlistValue();
+  PlistValue v = Copy(k.get(), kCFPreferencesCurrentApplication);
+  if (v.IsNull()) v = Copy(k.get(), kCFPreferencesAnyApplication);
   if (v.IsNull() && key == "AppleLanguages") v = LanguagesOfTheLocale();
   return v;
 }

@@ -3,25 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CoreFoundation.h"
 
 namespace {
 
-template <class T>
-struct CFHolder {
-  explicit CFHolder(T r = nullptr) : ref(r) {}
-  CFHolder(const CFHolder&) = delete;
-  CFHolder& operator=(const CFHolder&) = delete;
-  ~CFHolder() {
-    if (ref) CFRelease(ref);
-  }
-  T release() {
-    T r = ref;
-    ref = nullptr;
-    return r;
-  }
-  T ref;
-};
+using orv::cf::CFHolder;
 
 std::size_t Mix(std::size_t h, std::size_t v) {
   return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
@@ -83,8 +70,8 @@ CFTypeRef ToCF(const PlistValue& v, bool forDescription) {
       CFHolder<CFMutableArrayRef> a(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
       for (const PlistValue& e : *v.AsArray()) {
         CFHolder<CFTypeRef> item(ToCF(e, forDescription));
-        if (item.ref == nullptr) return nullptr;
-        CFArrayAppendValue(a.ref, item.ref);
+        if (item.get() == nullptr) return nullptr;
+        CFArrayAppendValue(a.get(), item.get());
       }
       return a.release();
     }
@@ -94,8 +81,8 @@ CFTypeRef ToCF(const PlistValue& v, bool forDescription) {
       for (const auto& [key, value] : *v.AsDictionary()) {
         CFHolder<CFStringRef> k(MakeCFString(key, forDescription));
         CFHolder<CFTypeRef> item(ToCF(value, forDescription));
-        if (k.ref == nullptr || item.ref == nullptr) return nullptr;
-        CFDictionarySetValue(d.ref, k.ref, item.ref);
+        if (k.get() == nullptr || item.get() == nullptr) return nullptr;
+        CFDictionarySetValue(d.get(), k.get(), item.get());
       }
       return d.release();
     }
@@ -248,9 +235,9 @@ std::size_t PlistValue::Hash() const {
 
 std::string PlistValue::Description() const {
   CFHolder<CFTypeRef> cf(ToCF(*this, true));
-  if (cf.ref == nullptr) return "(null)";
-  CFHolder<CFStringRef> text(CFCopyDescription(cf.ref));
-  return Utf8Of(text.ref);
+  if (cf.get() == nullptr) return "(null)";
+  CFHolder<CFStringRef> text(CFCopyDescription(cf.get()));
+  return Utf8Of(text.get());
 }
 
 CFPropertyListRef PlistValue::CreateCFPropertyList() const { return ToCF(*this, false); }
@@ -314,19 +301,19 @@ std::optional<PlistValue> PlistValue::FromCFPropertyList(CFTypeRef value) {
 
 std::optional<NSData> PlistValue::PropertyListData(CFPropertyListFormat format) const {
   CFHolder<CFPropertyListRef> cf(CreateCFPropertyList());
-  if (cf.ref == nullptr) return std::nullopt;
-  CFHolder<CFDataRef> data(CFPropertyListCreateData(nullptr, cf.ref, format, 0, nullptr));
-  if (data.ref == nullptr) return std::nullopt;
-  const UInt8* bytes = CFDataGetBytePtr(data.ref);
-  return NSData(bytes, bytes + CFDataGetLength(data.ref));
+  if (cf.get() == nullptr) return std::nullopt;
+  CFHolder<CFDataRef> data(CFPropertyListCreateData(nullptr, cf.get(), format, 0, nullptr));
+  if (data.get() == nullptr) return std::nullopt;
+  const UInt8* bytes = CFDataGetBytePtr(data.get());
+  return NSData(bytes, bytes + CFDataGetLength(data.get()));
 }
 
 std::optional<PlistValue> PlistValue::FromPropertyListData(const NSData& bytes) {
   CFHolder<CFDataRef> data(CFDataCreate(nullptr, bytes.data(), CFIndex(bytes.size())));
   CFHolder<CFPropertyListRef> cf(
-      CFPropertyListCreateWithData(nullptr, data.ref, 0, nullptr, nullptr));
-  if (cf.ref == nullptr) return std::nullopt;
-  return FromCFPropertyList(cf.ref);
+      CFPropertyListCreateWithData(nullptr, data.get(), 0, nullptr, nullptr));
+  if (cf.get() == nullptr) return std::nullopt;
+  return FromCFPropertyList(cf.get());
 }
 
 // --- dictionaries ---

@@ -8,6 +8,7 @@
 
 #include "platform/cf/CFArray.h"
 #include "platform/cf/CFDictionary.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/cf/CFString.h"
 #include "platform/launch/LaunchInternal.h"
@@ -17,18 +18,18 @@ namespace orv::launch {
 namespace {
 
 CFStringRef StringValue(CFDictionaryRef row, const char* key) {
-  CFStringRef name = CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8);
-  const void* value = CFDictionaryGetValue(row, name);
-  CFRelease(name);
+  orv::cf::CFHolder<CFStringRef> name(
+      CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8));
+  const void* value = CFDictionaryGetValue(row, name.get());
   return value != nullptr && CFGetTypeID(value) == CFStringGetTypeID()
              ? static_cast<CFStringRef>(value)
              : nullptr;
 }
 
 CFArrayRef ArrayValue(CFDictionaryRef row, const char* key) {
-  CFStringRef name = CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8);
-  const void* value = CFDictionaryGetValue(row, name);
-  CFRelease(name);
+  orv::cf::CFHolder<CFStringRef> name(
+      CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8));
+  const void* value = CFDictionaryGetValue(row, name.get());
   return value != nullptr && CFGetTypeID(value) == CFArrayGetTypeID()
              ? static_cast<CFArrayRef>(value)
              : nullptr;
@@ -61,17 +62,17 @@ std::optional<Application> RowOf(const void* value) {
 
 // The rows of one domain, the first of each creator.
 void AddRows(CFStringRef user, std::vector<Application>& table) {
-  CFStringRef domain =
-      CFStringCreateWithCString(nullptr, kLaunchTableDomain, kCFStringEncodingUTF8);
-  CFStringRef key = CFStringCreateWithCString(nullptr, kLaunchTableKey, kCFStringEncodingUTF8);
+  orv::cf::CFHolder<CFStringRef> domain(
+      CFStringCreateWithCString(nullptr, kLaunchTableDomain, kCFStringEncodingUTF8));
+  orv::cf::CFHolder<CFStringRef> key(
+      CFStringCreateWithCString(nullptr, kLaunchTableKey, kCFStringEncodingUTF8));
   // The memory copy goes, so that the file is read as it is now.
-  CFPreferencesSynchronize(domain, user, kCFPreferencesAnyHost);
-  CFPropertyListRef value = CFPreferencesCopyValue(key, domain, user, kCFPreferencesAnyHost);
-  CFRelease(key);
-  CFRelease(domain);
-  if (value == nullptr) return;
-  if (CFGetTypeID(value) == CFArrayGetTypeID()) {
-    CFArrayRef rows = static_cast<CFArrayRef>(value);
+  CFPreferencesSynchronize(domain.get(), user, kCFPreferencesAnyHost);
+  orv::cf::CFHolder<CFPropertyListRef> value(
+      CFPreferencesCopyValue(key.get(), domain.get(), user, kCFPreferencesAnyHost));
+  if (!value) return;
+  if (CFGetTypeID(value.get()) == CFArrayGetTypeID()) {
+    CFArrayRef rows = static_cast<CFArrayRef>(value.get());
     for (CFIndex i = 0; i < CFArrayGetCount(rows); ++i) {
       std::optional<Application> app = RowOf(CFArrayGetValueAtIndex(rows, i));
       if (!app) continue;
@@ -83,7 +84,6 @@ void AddRows(CFStringRef user, std::vector<Application>& table) {
       if (!seen) table.push_back(std::move(*app));
     }
   }
-  CFRelease(value);
 }
 
 }  // namespace
@@ -132,17 +132,17 @@ bool IsProgram(const std::string& path) {
 }
 
 OSType OSTypeFromText(const std::string& text) {
-  CFStringRef string = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text.data()),
-                                               CFIndex(text.size()), kCFStringEncodingUTF8, false);
-  if (string == nullptr) return 0;
+  orv::cf::CFHolder<CFStringRef> string(
+      CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text.data()),
+                              CFIndex(text.size()), kCFStringEncodingUTF8, false));
+  if (!string) return 0;
   UInt8 bytes[4];
   CFIndex used = 0;
-  const CFIndex length = CFStringGetLength(string);
+  const CFIndex length = CFStringGetLength(string.get());
   const CFIndex converted =
-      length == 4 ? CFStringGetBytes(string, CFRangeMake(0, 4), kCFStringEncodingMacRoman, 0, false,
-                                     bytes, sizeof bytes, &used)
+      length == 4 ? CFStringGetBytes(string.get(), CFRangeMake(0, 4), kCFStringEncodingMacRoman, 0,
+                                     false, bytes, sizeof bytes, &used)
                   : 0;
-  CFRelease(string);
   if (converted != 4 || used != 4) return 0;
   return OSType(bytes[0]) << 24 | OSType(bytes[1]) << 16 | OSType(bytes[2]) << 8 | bytes[3];
 }
@@ -150,9 +150,9 @@ OSType OSTypeFromText(const std::string& text) {
 std::string TextFromOSType(OSType code) {
   if (code == 0) return "";
   const UInt8 bytes[4] = {UInt8(code >> 24), UInt8(code >> 16), UInt8(code >> 8), UInt8(code)};
-  CFStringRef string = CFStringCreateWithBytes(nullptr, bytes, 4, kCFStringEncodingMacRoman, false);
-  std::string text = Utf8(string);
-  if (string != nullptr) CFRelease(string);
+  orv::cf::CFHolder<CFStringRef> string(
+      CFStringCreateWithBytes(nullptr, bytes, 4, kCFStringEncodingMacRoman, false));
+  std::string text = Utf8(string.get());
   return text;
 }
 

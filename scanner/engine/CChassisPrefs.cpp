@@ -1,5 +1,6 @@
 #include "scanner/engine/CChassisPrefs.h"
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/orvutils/FilePathUtil.h"
@@ -72,13 +73,11 @@ CFStringRef KeyString(const std::string& key) {
   return CFStringCreateWithCString(nullptr, key.c_str(), kCFStringEncodingMacRoman);
 }
 
-// The domain's value of `key`, owned by the caller.
-CFPropertyListRef Copy(const std::string& key) {
-  CFStringRef name = KeyString(key);
-  if (!name) return nullptr;
-  CFPropertyListRef value = CFPreferencesCopyAppValue(name, kDomain);
-  CFRelease(name);
-  return value;
+// The domain's value of `key`.
+orv::cf::CFHolder<CFPropertyListRef> Copy(const std::string& key) {
+  const orv::cf::CFHolder<CFStringRef> name(KeyString(key));
+  if (!name) return {};
+  return orv::cf::CFHolder<CFPropertyListRef>(CFPreferencesCopyAppValue(name.get(), kDomain));
 }
 
 bool NumberOf(CFTypeRef value, std::int32_t* out) {
@@ -86,14 +85,15 @@ bool NumberOf(CFTypeRef value, std::int32_t* out) {
          CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, out);
 }
 
+// Sets `key` to `value` (when both are made; the dictionary retains it).
 void Put(CFMutableDictionaryRef into, const std::string& key, CFTypeRef value) {
-  CFStringRef name = KeyString(key);
-  if (name && value) CFDictionarySetValue(into, name, value);
-  if (name) CFRelease(name);
-  if (value) CFRelease(value);
+  const orv::cf::CFHolder<CFStringRef> name(KeyString(key));
+  if (name && value) CFDictionarySetValue(into, name.get(), value);
 }
 
-CFNumberRef Number(std::int32_t v) { return CFNumberCreate(nullptr, kCFNumberSInt32Type, &v); }
+orv::cf::CFHolder<CFNumberRef> Number(std::int32_t v) {
+  return orv::cf::CFHolder<CFNumberRef>(CFNumberCreate(nullptr, kCFNumberSInt32Type, &v));
+}
 
 std::int32_t Flag(int flag) { return (flag & 0xFF) != 0 ? 1 : 0; }
 
@@ -125,7 +125,7 @@ CChassisPrefs::CChassisPrefs(IKivra* engine, EngineMembers members, const OCRSup
                         std::end(kDefaultResolutions));
 }
 
-CChassisPrefs::~CChassisPrefs() { CFRelease(fPending); }
+CChassisPrefs::~CChassisPrefs() = default;
 
 void CChassisPrefs::GetDefaultValues() {
   fAutoType = 1;
@@ -158,11 +158,11 @@ void CChassisPrefs::GetDefaultValues() {
 bool CChassisPrefs::LoadFromPlist(std::uint32_t* missing) {
   std::uint32_t mask = 0;
   std::string folder;
-  if (CFURLRef url = orvutils::FilePathUtil::SearchURLInDomainForType(
+  if (const orv::cf::CFHolder<CFURLRef> url(orvutils::FilePathUtil::SearchURLInDomainForType(
           orvutils::FilePathUtil::kUserFolderDomain, orvutils::FilePathUtil::kPreferencesFolderType,
-          false)) {
-    folder = orvutils::FilePathUtil::GetUTF8FileSystemPathForURL(url);
-    CFRelease(url);
+          false));
+      url) {
+    folder = orvutils::FilePathUtil::GetUTF8FileSystemPathForURL(url.get());
   }
   struct stat st;
   if (folder.empty() || stat((folder + "/" + kFileName).c_str(), &st) != 0) {
@@ -186,15 +186,15 @@ bool CChassisPrefs::LoadFromPlist(std::uint32_t* missing) {
         read = GetRectValue(key.name, &(this->*key.rect));
         break;
       case Kind::kList: {
-        CFPropertyListRef list = Copy(key.name);
+        const orv::cf::CFHolder<CFPropertyListRef> list = Copy(key.name);
         if (!list) {
           read = true;  // a missing list marks nothing
           break;
         }
-        if (CFGetTypeID(list) == CFArrayGetTypeID()) {
-          const CFIndex n = CFArrayGetCount(static_cast<CFArrayRef>(list));
+        if (CFGetTypeID(list.get()) == CFArrayGetTypeID()) {
+          const CFIndex n = CFArrayGetCount(static_cast<CFArrayRef>(list.get()));
           for (CFIndex e = 0; e < n; ++e) {
-            CFTypeRef element = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list), e);
+            CFTypeRef element = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), e);
             std::int32_t resolution;
             if (element && CFGetTypeID(element) == CFArrayGetTypeID() &&
                 CFArrayGetCount(static_cast<CFArrayRef>(element)) > 0 &&
@@ -202,7 +202,6 @@ bool CChassisPrefs::LoadFromPlist(std::uint32_t* missing) {
               fResolutions.push_back(resolution);
           }
         }
-        CFRelease(list);
         if (fResolutions.empty()) mask |= kNoResolutions;
         read = true;
         break;
@@ -215,27 +214,25 @@ bool CChassisPrefs::LoadFromPlist(std::uint32_t* missing) {
 }
 
 bool CChassisPrefs::GetIntValue(const char* key, std::int32_t* value) {
-  CFPropertyListRef v = Copy(key);
+  const orv::cf::CFHolder<CFPropertyListRef> v = Copy(key);
   std::int32_t number;
-  const bool ok = NumberOf(v, &number);
-  if (v) CFRelease(v);
+  const bool ok = NumberOf(v.get(), &number);
   if (ok) *value = number;
   return ok;
 }
 
 bool CChassisPrefs::GetStringValue(const char* key, char* buffer, std::size_t length) {
-  CFPropertyListRef v = Copy(key);
+  const orv::cf::CFHolder<CFPropertyListRef> v = Copy(key);
   bool ok = false;
-  if (v && CFGetTypeID(v) == CFStringGetTypeID() && length > 0) {
+  if (v && CFGetTypeID(v.get()) == CFStringGetTypeID() && length > 0) {
     // The longest prefix of whole characters that fits.
-    const CFStringRef s = static_cast<CFStringRef>(v);
+    const CFStringRef s = static_cast<CFStringRef>(v.get());
     CFIndex used = 0;
     CFStringGetBytes(s, CFRangeMake(0, CFStringGetLength(s)), kCFStringEncodingUTF8, 0, false,
                      reinterpret_cast<UInt8*>(buffer), static_cast<CFIndex>(length - 1), &used);
     buffer[used] = '\0';
     ok = true;
   }
-  if (v) CFRelease(v);
   return ok;
 }
 
@@ -250,14 +247,14 @@ bool CChassisPrefs::GetRectValue(const char* key, Rect* rect) {
 }
 
 void CChassisPrefs::PutIntValue(const char* key, std::int32_t value) {
-  Put(fPending, key, Number(value));
+  Put(fPending.get(), key, Number(value).get());
 }
 
 void CChassisPrefs::PutStringValue(const char* key, const char* value) {
-  Put(fPending, key,
-      CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(value),
-                              static_cast<CFIndex>(std::strlen(value)), kCFStringEncodingUTF8,
-                              false));
+  const orv::cf::CFHolder<CFStringRef> string(CFStringCreateWithBytes(
+      nullptr, reinterpret_cast<const UInt8*>(value), static_cast<CFIndex>(std::strlen(value)),
+      kCFStringEncodingUTF8, false));
+  Put(fPending.get(), key, string.get());
 }
 
 void CChassisPrefs::PutRectValue(const char* key, const Rect& rect) {
@@ -279,24 +276,24 @@ int CChassisPrefs::SaveToPlist() {
         PutRectValue(key.name, this->*key.rect);
         break;
       case Kind::kList: {
-        CFMutableArrayRef list = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+        const orv::cf::CFHolder<CFMutableArrayRef> list(
+            CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
         for (std::int32_t resolution : fResolutions) {
-          CFNumberRef n = Number(resolution);
-          CFArrayRef one =
-              CFArrayCreate(nullptr, reinterpret_cast<const void**>(&n), 1, &kCFTypeArrayCallBacks);
-          CFArrayAppendValue(list, one);
-          CFRelease(one);
-          CFRelease(n);
+          const orv::cf::CFHolder<CFNumberRef> n = Number(resolution);
+          const void* values[] = {n.get()};
+          const orv::cf::CFHolder<CFArrayRef> one(
+              CFArrayCreate(nullptr, values, 1, &kCFTypeArrayCallBacks));
+          CFArrayAppendValue(list.get(), one.get());
         }
-        Put(fPending, key.name, list);
+        Put(fPending.get(), key.name, list.get());
         break;
       }
     }
   }
-  CFPreferencesSetMultiple(fPending, nullptr, kDomain, kCFPreferencesCurrentUser,
+  CFPreferencesSetMultiple(fPending.get(), nullptr, kDomain, kCFPreferencesCurrentUser,
                            kCFPreferencesAnyHost);
   // The layer has written the file: nothing is left to synchronise.
-  CFDictionaryRemoveAllValues(fPending);
+  CFDictionaryRemoveAllValues(fPending.get());
   return 1;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/carbon/QuickDraw.h"
 #include "platform/cf/CFDictionary.h"
+#include "platform/cf/CFHolder.h"
 #include "scanner/engine/IKivra.h"
 
 #include <cstdint>
@@ -118,5 +119,5 @@ class CChassisPrefs {
   IKivra* fEngine;
   EngineMembers fMembers;
   const OCRSupport& fLanguages;
-  CFMutableDictionaryRef fPending;  // what the next SaveToPlist writes
+  orv::cf::CFHolder<CFMutableDictionaryRef> fPending;  // what the next SaveToPlist writes
 };

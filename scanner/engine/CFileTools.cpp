@@ -1,6 +1,7 @@
 #include "scanner/engine/CFileTools.h"
 
 #include "platform/carbon/Timer.h"
+#include "platform/cf/CFHolder.h"
 #include "scanner/engine/HandOffFiles.h"
 #include "scanner/engine/ReadIris.h"
 #include "scanner/engine/services/CAccessPrefs.h"
@@ -34,10 +35,10 @@ std::string Utf8(CFStringRef s) {
 CFURLRef InScanFolder(const std::string& name) {
   CFURLRef folder = StateValues::Instance().GetScanFolder();
   if (!folder) return nullptr;
-  CFStringRef text = CFStringCreateWithCString(nullptr, name.c_str(), kCFStringEncodingUTF8);
+  orv::cf::CFHolder<CFStringRef> text(
+      CFStringCreateWithCString(nullptr, name.c_str(), kCFStringEncodingUTF8));
   if (!text) return nullptr;
-  CFURLRef url = CFURLCreateCopyAppendingPathComponent(nullptr, folder, text, false);
-  CFRelease(text);
+  CFURLRef url = CFURLCreateCopyAppendingPathComponent(nullptr, folder, text.get(), false);
   if (!url) return nullptr;
   char path[4096];
   if (CFURLGetFileSystemRepresentation(url, true, reinterpret_cast<UInt8*>(path), sizeof path))
@@ -96,8 +97,7 @@ CFURLRef CFileTools::GetLWFFile(int format) {
   std::string name;
   CFStringRef kept = nullptr;
   if (StateValues::Instance().GetScanFileName(&kept)) {
-    name = Utf8(kept);
-    CFRelease(kept);
+    name = Utf8(orv::cf::CFHolder<CFStringRef>(kept).get());
   }
   if (name.empty()) {
     char ticks[16];

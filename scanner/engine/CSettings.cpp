@@ -1,5 +1,6 @@
 #include "scanner/engine/CSettings.h"
 
+#include "platform/cf/CFHolder.h"
 #include "platform/orvutils/FilePathUtil.h"
 #include "scanner/engine/CChassisPrefs.h"
 #include "scanner/engine/CKivra.h"
@@ -140,12 +141,11 @@ CSettings::CSettings(IKivra* engine, IMultiPhoto* photos, std::function<void()> 
 CSettings::~CSettings() = default;
 
 std::string CSettings::FilePath() {
-  CFURLRef url = orvutils::FilePathUtil::SearchURLInDomainForType(
+  orv::cf::CFHolder<CFURLRef> url(orvutils::FilePathUtil::SearchURLInDomainForType(
       orvutils::FilePathUtil::kUserFolderDomain, orvutils::FilePathUtil::kPreferencesFolderType,
-      true);
+      true));
   if (!url) return {};
-  const std::string folder = orvutils::FilePathUtil::GetUTF8FileSystemPathForURL(url);
-  CFRelease(url);
+  const std::string folder = orvutils::FilePathUtil::GetUTF8FileSystemPathForURL(url.get());
   return folder.empty() ? std::string() : folder + "/" + kFileName;
 }
 

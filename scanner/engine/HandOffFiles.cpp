@@ -1,5 +1,6 @@
 #include "scanner/engine/HandOffFiles.h"
 
+#include "platform/cf/CFHolder.h"
 #include "platform/orvutils/FilePathUtil.h"
 #include "scanner/engine/services/UtilsQRN.h"
 
@@ -69,20 +70,18 @@ std::string PathOf(CFURLRef url) {
 std::vector<std::string> PagePaths(CFURLRef url, int count) {
   std::vector<std::string> pages;
   for (int i = 0; i < count; ++i) {
-    CFURLRef page = UtilsQRN::GetCFURLRefFromBase(url, i);
-    pages.push_back(PathOf(page));
-    if (page) CFRelease(page);
+    orv::cf::CFHolder<CFURLRef> page(UtilsQRN::GetCFURLRefFromBase(url, i));
+    pages.push_back(PathOf(page.get()));
   }
   return pages;
 }
 
 std::string PrivateFolder() {
-  CFURLRef url = orvutils::FilePathUtil::SearchURLInDomainForType(
+  orv::cf::CFHolder<CFURLRef> url(orvutils::FilePathUtil::SearchURLInDomainForType(
       orvutils::FilePathUtil::kUserFolderDomain, orvutils::FilePathUtil::kTemporaryItemsFolderType,
-      true);
+      true));
   if (!url) return {};
-  const std::string folder = orvutils::FilePathUtil::GetUTF8FileSystemPathForURL(url);
-  CFRelease(url);
+  const std::string folder = orvutils::FilePathUtil::GetUTF8FileSystemPathForURL(url.get());
   return folder;
 }
 

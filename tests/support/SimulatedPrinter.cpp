@@ -14,6 +14,7 @@
 #include "driver/status/pens/IPens.h"
 #include "platform/cf/CFArray.h"
 #include "platform/cf/CFDictionary.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/orvutils/AMutex.h"
 #include "tests/support/CounterStatus.h"
@@ -71,22 +72,20 @@ CFMutableDictionaryRef StoreOf(const std::string& block) {
       CFDictionarySetValue(store, name.GetCFString(),
                            value == "true" ? kCFBooleanTrue : kCFBooleanFalse);
     } else if (key == "mediasource-info") {
-      CFMutableArrayRef sources = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+      orv::cf::CFHolder<CFMutableArrayRef> sources(
+          CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
       std::istringstream words(value);
       std::string word;
       while (words >> word) {
-        CFMutableDictionaryRef source = CFDictionaryCreateMutable(
-            nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-        CFNumberRef type = Number(std::stoi(word));
-        CFDictionarySetValue(source, CFSTR("mediasource-type"), type);
-        CFRelease(type);
-        CFDictionarySetValue(source, CFSTR("mediasource-present"),
+        orv::cf::CFHolder<CFMutableDictionaryRef> source(CFDictionaryCreateMutable(
+            nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+        orv::cf::CFHolder<CFNumberRef> type(Number(std::stoi(word)));
+        CFDictionarySetValue(source.get(), CFSTR("mediasource-type"), type.get());
+        CFDictionarySetValue(source.get(), CFSTR("mediasource-present"),
                              word.ends_with(":true") ? kCFBooleanTrue : kCFBooleanFalse);
-        CFArrayAppendValue(sources, source);
-        CFRelease(source);
+        CFArrayAppendValue(sources.get(), source.get());
       }
-      CFDictionarySetValue(store, name.GetCFString(), sources);
-      CFRelease(sources);
+      CFDictionarySetValue(store, name.GetCFString(), sources.get());
     } else {
       CFDictionarySetValue(store, name.GetCFString(), AOrvString(value.c_str()).GetCFString());
     }
@@ -96,22 +95,16 @@ CFMutableDictionaryRef StoreOf(const std::string& block) {
 
 class AStore : public IKeyValueInfo {
  public:
-  ~AStore() override {
-    if (fData != nullptr) CFRelease(fData);
-  }
   bool ContainsKey(const AOrvString& key) const override {
-    return fData != nullptr && CFDictionaryContainsKey(fData, key.GetCFString());
+    return fData && CFDictionaryContainsKey(fData.get(), key.GetCFString());
   }
   CFTypeRef GetValueForKey(const AOrvString& key) const override {
-    return fData != nullptr ? CFDictionaryGetValue(fData, key.GetCFString()) : nullptr;
+    return fData ? CFDictionaryGetValue(fData.get(), key.GetCFString()) : nullptr;
   }
-  void Replace(CFDictionaryRef data) {
-    if (fData != nullptr) CFRelease(fData);
-    fData = data;
-  }
+  void Replace(CFDictionaryRef data) { fData.reset(data); }
 
  private:
-  CFDictionaryRef fData = nullptr;
+  orv::cf::CFHolder<CFDictionaryRef> fData;
 };
 
 class ASimPrinterStatus : public ASilentPrinterStatus<ACRPrinterStatus> {

@@ -12,6 +12,7 @@
 // "DG DAT MSG data-size item-length". Serves until the script is done and
 // its peer closes, or it dies.
 #include "platform/appleevents/EventServer.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFMessagePort.h"
 #include "platform/cf/CoreFoundation.h"
 #include "platform/orvutils/FilePathUtil.h"
@@ -32,9 +33,9 @@ namespace {
 using orv::twain::Bytes;
 
 CFTypeRef Value(CFDictionaryRef step, const char* key) {
-  CFStringRef name = CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8);
-  CFTypeRef value = CFDictionaryGetValue(step, name);
-  CFRelease(name);
+  orv::cf::CFHolder<CFStringRef> name(
+      CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8));
+  CFTypeRef value = CFDictionaryGetValue(step, name.get());
   return value;
 }
 
@@ -57,11 +58,10 @@ Bytes Data(CFDictionaryRef step, const char* key, bool* present = nullptr) {
 
 std::string PrivateFolder() {
   namespace F = com_orv_cups_tessel1_util_1_0::FilePathUtil;
-  CFURLRef url =
-      F::SearchURLInDomainForType(F::kUserFolderDomain, F::kTemporaryItemsFolderType, true);
-  if (url == nullptr) return std::string();
-  std::string path = F::GetUTF8FileSystemPathForURL(url);
-  CFRelease(url);
+  orv::cf::CFHolder<CFURLRef> url(
+      F::SearchURLInDomainForType(F::kUserFolderDomain, F::kTemporaryItemsFolderType, true));
+  if (!url) return std::string();
+  std::string path = F::GetUTF8FileSystemPathForURL(url.get());
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }
@@ -76,13 +76,11 @@ void WriteImage(const Bytes& image) {
 }
 
 void SendToPort(SInt32 id) {
-  CFStringRef name =
-      CFStringCreateWithCString(nullptr, orv::twain::kPortName, kCFStringEncodingUTF8);
-  CFMessagePortRef remote = CFMessagePortCreateRemote(nullptr, name);
-  CFRelease(name);
-  if (remote == nullptr) return;
-  CFMessagePortSendRequest(remote, id, nullptr, 0, 0, nullptr, nullptr);
-  CFRelease(remote);
+  orv::cf::CFHolder<CFStringRef> name(
+      CFStringCreateWithCString(nullptr, orv::twain::kPortName, kCFStringEncodingUTF8));
+  orv::cf::CFHolder<CFMessagePortRef> remote(CFMessagePortCreateRemote(nullptr, name.get()));
+  if (!remote) return;
+  CFMessagePortSendRequest(remote.get(), id, nullptr, 0, 0, nullptr, nullptr);
 }
 
 }  // namespace
@@ -94,10 +92,10 @@ int main(int argc, char** argv) {
   }
   std::ifstream in(argv[1], std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  CFDataRef bytes =
-      CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(text.data()), CFIndex(text.size()));
-  CFPropertyListRef script = CFPropertyListCreateWithData(nullptr, bytes, 0, nullptr, nullptr);
-  CFRelease(bytes);
+  orv::cf::CFHolder<CFDataRef> bytes(
+      CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(text.data()), CFIndex(text.size())));
+  CFPropertyListRef script =
+      CFPropertyListCreateWithData(nullptr, bytes.get(), 0, nullptr, nullptr);
   if (script == nullptr || CFGetTypeID(script) != CFArrayGetTypeID()) {
     std::fprintf(stderr, "orv-twain-fake-peer: %s is no array\n", argv[1]);
     return 2;

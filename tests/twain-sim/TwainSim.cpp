@@ -1,6 +1,7 @@
 #include "tests/twain-sim/TwainSim.h"
 
 #include "platform/appleevents/AppleEvents.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFMessagePort.h"
 #include "platform/cf/CFRunLoop.h"
 #include "platform/cf/CoreFoundation.h"
@@ -20,9 +21,9 @@ namespace orv::twainsim {
 namespace {
 
 CFTypeRef Value(CFDictionaryRef dict, const char* key) {
-  CFStringRef name = CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8);
-  CFTypeRef value = CFDictionaryGetValue(dict, name);
-  CFRelease(name);
+  orv::cf::CFHolder<CFStringRef> name(
+      CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8));
+  CFTypeRef value = CFDictionaryGetValue(dict, name.get());
   return value;
 }
 
@@ -176,16 +177,15 @@ std::optional<Script> ReadScript(const std::string& path, std::string& error) {
     return std::nullopt;
   }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(text.data()),
-                                static_cast<CFIndex>(text.size()));
-  CFPropertyListRef list = CFPropertyListCreateWithData(nullptr, data, 0, nullptr, nullptr);
-  CFRelease(data);
-  if (!list || CFGetTypeID(list) != CFDictionaryGetTypeID()) {
-    if (list) CFRelease(list);
+  orv::cf::CFHolder<CFDataRef> data(CFDataCreate(
+      nullptr, reinterpret_cast<const UInt8*>(text.data()), static_cast<CFIndex>(text.size())));
+  orv::cf::CFHolder<CFPropertyListRef> list(
+      CFPropertyListCreateWithData(nullptr, data.get(), 0, nullptr, nullptr));
+  if (!list || CFGetTypeID(list.get()) != CFDictionaryGetTypeID()) {
     error = path + " is not a property list dictionary";
     return std::nullopt;
   }
-  auto root = static_cast<CFDictionaryRef>(list);
+  auto root = static_cast<CFDictionaryRef>(list.get());
   Script script;
   bool good = true;
   std::optional<long long> ticks;
@@ -222,7 +222,6 @@ std::optional<Script> ReadScript(const std::string& path, std::string& error) {
     if (good) script.steps.push_back(std::move(step));
     if (!good) error = "triplet " + std::to_string(i + 1) + ": " + error;
   }
-  CFRelease(list);
   if (!good) return std::nullopt;
   return script;
 }
@@ -230,10 +229,11 @@ std::optional<Script> ReadScript(const std::string& path, std::string& error) {
 void Play(const Script& script, const std::function<void(std::size_t, const Outcome&)>& each) {
   std::vector<std::int32_t> portMessages;
   CFMessagePortContext context{0, &portMessages, nullptr, nullptr, nullptr};
-  CFMessagePortRef port =
-      CFMessagePortCreateLocal(nullptr, CFSTR("orvswds"), RecordPort, &context, nullptr);
-  CFRunLoopSourceRef source = port ? CFMessagePortCreateRunLoopSource(nullptr, port, 0) : nullptr;
-  if (source) CFRunLoopAddSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
+  orv::cf::CFHolder<CFMessagePortRef> port(
+      CFMessagePortCreateLocal(nullptr, CFSTR("orvswds"), RecordPort, &context, nullptr));
+  orv::cf::CFHolder<CFRunLoopSourceRef> source(
+      port.get() ? CFMessagePortCreateRunLoopSource(nullptr, port.get(), 0) : nullptr);
+  if (source) CFRunLoopAddSource(CFRunLoopGetCurrent(), source.get(), kCFRunLoopDefaultMode);
 
   Outcome outcome;
   for (std::size_t i = 0; i < script.steps.size(); ++i) {
@@ -290,10 +290,8 @@ void Play(const Script& script, const std::function<void(std::size_t, const Outc
     each(i, outcome);
   }
   if (source) {
-    CFRunLoopRemoveSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
-    CFRelease(source);
+    CFRunLoopRemoveSource(CFRunLoopGetCurrent(), source.get(), kCFRunLoopDefaultMode);
   }
-  if (port) CFRelease(port);
 }
 
 std::vector<Outcome> Play(const Script& script) {

@@ -16,6 +16,7 @@
 #include "platform/appleevents/EventServer.h"
 #include "platform/cf/CFArray.h"
 #include "platform/cf/CFBundle.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/cf/CFURL.h"
@@ -106,17 +107,16 @@ long long FileBytes(const std::string& path) {
 // "JPEGQuality" (a fraction) times 100, truncated; 100 when it is not
 // stored or is not a number.
 std::int32_t InitialJpegQuality() {
-  CFStringRef domain =
-      CFStringCreateWithCString(nullptr, kPhotoStudioDomain, kCFStringEncodingUTF8);
-  CFPropertyListRef value = CFPreferencesCopyAppValue(CFSTR("JPEGQuality"), domain);
-  CFRelease(domain);
+  orv::cf::CFHolder<CFStringRef> domain(
+      CFStringCreateWithCString(nullptr, kPhotoStudioDomain, kCFStringEncodingUTF8));
+  orv::cf::CFHolder<CFPropertyListRef> value(
+      CFPreferencesCopyAppValue(CFSTR("JPEGQuality"), domain.get()));
   std::int32_t quality = 100;
   float fraction = 0;
-  if (value != nullptr && CFGetTypeID(value) == CFNumberGetTypeID() &&
-      CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberFloat32Type, &fraction)) {
+  if (value.get() != nullptr && CFGetTypeID(value.get()) == CFNumberGetTypeID() &&
+      CFNumberGetValue(static_cast<CFNumberRef>(value.get()), kCFNumberFloat32Type, &fraction)) {
     quality = static_cast<std::int32_t>(fraction * 100.0);
   }
-  if (value != nullptr) CFRelease(value);
   return quality;
 }
 
@@ -175,29 +175,28 @@ class PageFolder {
 // then the engine's numbered names beside it, removed at the end.
 class OcrPages {
  public:
-  OcrPages() { CFileTools::GetReadIrisFile(&fBase); }
+  OcrPages() {
+    CFURLRef base = nullptr;
+    if (CFileTools::GetReadIrisFile(&base)) fBase.reset(base);
+  }
   ~OcrPages() {
     for (const std::string& file : fFiles) std::remove(file.c_str());
-    if (fBase != nullptr) {
-      std::remove(orv::launch::PathOfURL(fBase).c_str());
-      CFRelease(fBase);
-    }
+    if (fBase) std::remove(orv::launch::PathOfURL(fBase.get()).c_str());
   }
   OcrPages(const OcrPages&) = delete;
   OcrPages& operator=(const OcrPages&) = delete;
 
-  bool Made() const { return fBase != nullptr; }
-  CFURLRef Base() const { return fBase; }
+  bool Made() const { return bool(fBase); }
+  CFURLRef Base() const { return fBase.get(); }
   std::string Page(std::int32_t page) {
-    CFURLRef url = UtilsQRN::GetCFURLRefFromBase(fBase, page - 1);
-    const std::string path = url != nullptr ? orv::launch::PathOfURL(url) : std::string();
-    if (url != nullptr) CFRelease(url);
+    orv::cf::CFHolder<CFURLRef> url(UtilsQRN::GetCFURLRefFromBase(fBase.get(), page - 1));
+    const std::string path = url ? orv::launch::PathOfURL(url.get()) : std::string();
     fFiles.push_back(path);
     return path;
   }
 
  private:
-  CFURLRef fBase = nullptr;
+  orv::cf::CFHolder<CFURLRef> fBase;
   std::vector<std::string> fFiles;
 };
 
@@ -307,11 +306,10 @@ class Run {
     if (Failed()) return 1;
     // The scan folder, as the application's start-up makes it: the
     // transfers' temporary files and relative destinations are there.
-    CFStringRef output =
-        CFCopyLocalizedStringFromTable(CFSTR("ScannerOutput"), CFSTR("Display"), nullptr);
+    orv::cf::CFHolder<CFStringRef> output(
+        CFCopyLocalizedStringFromTable(CFSTR("ScannerOutput"), CFSTR("Display"), nullptr));
     const bool folder =
-        output != nullptr && StateValues::Instance().InitializeScannerOutput(output);
-    if (output != nullptr) CFRelease(output);
+        output.get() != nullptr && StateValues::Instance().InitializeScannerOutput(output.get());
     if (!folder) return Fail("no scan folder");
     KivraTwainEngine engine(*fEngine);
     TwainEventHandler handler([&engine]() -> TwainEngine& { return engine; },
@@ -420,11 +418,10 @@ class Run {
     settings.format = fOptions.ocrFormat;
     settings.language = fOptions.ocrLanguage;
     const std::string target = Absolute(fOptions.ocr);
-    CFURLRef output = UrlOf(target);
-    if (output == nullptr) return Fail("cannot name " + target) == 0;
+    orv::cf::CFHolder<CFURLRef> output(UrlOf(target));
+    if (!output) return Fail("cannot name " + target) == 0;
     ReadIris recogniser;
-    const OSErr result = recogniser.Run(pages.Base(), fPagesDone, output, settings);
-    CFRelease(output);
+    const OSErr result = recogniser.Run(pages.Base(), fPagesDone, output.get(), settings);
     if (result != 0) {
       return Fail("the text was not recognised (" + std::to_string(result) + ")") == 0;
     }
@@ -433,11 +430,10 @@ class Run {
   }
 
   void Mail(const std::string& file) {
-    CFURLRef url = UrlOf(file);
-    if (url == nullptr) return;
+    orv::cf::CFHolder<CFURLRef> url(UrlOf(file));
+    if (!url) return;
     const std::int32_t count = fOptions.format.pdf ? 1 : fOptions.pages;
-    EmailDestination::LaunchEMail(EmailDestination::kMail, url, count);
-    CFRelease(url);
+    EmailDestination::LaunchEMail(EmailDestination::kMail, url.get(), count);
     std::fprintf(fOut, "orv-scan: %s handed to the mail program\n", file.c_str());
   }
 
@@ -472,18 +468,17 @@ class Run {
   }
 
   bool Save(const std::string& target, std::int32_t type) {
-    CFURLRef url = UrlOf(target);
-    if (url == nullptr) return Fail("cannot name " + target) == 0;
-    const HRESULT result = fEngine->SaveToFileWithCFURLRef(type, url);
+    orv::cf::CFHolder<CFURLRef> url(UrlOf(target));
+    if (!url) return Fail("cannot name " + target) == 0;
+    const HRESULT result = fEngine->SaveToFileWithCFURLRef(type, url.get());
     WhileBusy();
-    CFRelease(url);
     if (Failed()) return false;
     if (result != S_OK) return Fail("the save was refused (" + std::to_string(result) + ")") == 0;
     if (fOptions.format.raw) {
       // The engine leaves the raw file in the private temporary folder.
-      CFURLRef raw = UtilsQRN::GetRawFileURL();
-      const std::string from = raw != nullptr ? orv::launch::PathOfURL(raw) : std::string();
-      if (raw != nullptr) CFRelease(raw);
+      orv::cf::CFHolder<CFURLRef> raw(UtilsQRN::GetRawFileURL());
+      const std::string from =
+          raw.get() != nullptr ? orv::launch::PathOfURL(raw.get()) : std::string();
       if (from.empty()) return Fail("no raw file") == 0;
       if (!MoveFile(from, target)) return Fail("the raw file was not written to " + target) == 0;
     }
@@ -494,16 +489,17 @@ class Run {
 
   bool Join(const std::vector<std::string>& files) {
     const std::string target = Absolute(fOptions.save);
+    std::vector<orv::cf::CFHolder<CFURLRef>> held;
     std::vector<CFTypeRef> urls;
-    for (const std::string& file : files) urls.push_back(UrlOf(file));
-    CFArrayRef array =
-        CFArrayCreate(nullptr, urls.data(), CFIndex(urls.size()), &kCFTypeArrayCallBacks);
-    for (CFTypeRef url : urls) CFRelease(url);
-    CFURLRef url = UrlOf(target);
+    for (const std::string& file : files) {
+      held.emplace_back(UrlOf(file));
+      urls.push_back(held.back().get());
+    }
+    orv::cf::CFHolder<CFArrayRef> array(
+        CFArrayCreate(nullptr, urls.data(), CFIndex(urls.size()), &kCFTypeArrayCallBacks));
+    orv::cf::CFHolder<CFURLRef> url(UrlOf(target));
     COrvImageConversion converter(0);
-    const std::int32_t result = converter.ConvertFileToSinglePDF(array, url);
-    CFRelease(url);
-    CFRelease(array);
+    const std::int32_t result = converter.ConvertFileToSinglePDF(array.get(), url.get());
     if (result != 0) return Fail("the pages were not joined (" + std::to_string(result) + ")") == 0;
     std::fprintf(fOut, "orv-scan: saved %s, %zu pages, %lld bytes\n", target.c_str(), files.size(),
                  FileBytes(target));

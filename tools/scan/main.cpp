@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/cf/CFString.h"
@@ -79,14 +80,12 @@ class PrivatePreferences {
 
   // Makes `id` the active scanner.
   static bool SetActiveScanner(std::uint16_t id) {
-    CFStringRef domain =
-        CFStringCreateWithCString(nullptr, kScannerPrefsDomain, kCFStringEncodingUTF8);
+    orv::cf::CFHolder<CFStringRef> domain(
+        CFStringCreateWithCString(nullptr, kScannerPrefsDomain, kCFStringEncodingUTF8));
     const std::int32_t value = id;
-    CFNumberRef number = CFNumberCreate(nullptr, kCFNumberSInt32Type, &value);
-    CFPreferencesSetAppValue(CFSTR("activeScannerID"), number, domain);
-    const bool written = CFPreferencesAppSynchronize(domain);
-    CFRelease(number);
-    CFRelease(domain);
+    orv::cf::CFHolder<CFNumberRef> number(CFNumberCreate(nullptr, kCFNumberSInt32Type, &value));
+    CFPreferencesSetAppValue(CFSTR("activeScannerID"), number.get(), domain.get());
+    const bool written = CFPreferencesAppSynchronize(domain.get());
     return written;
   }
 

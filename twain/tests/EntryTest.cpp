@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/carbon/Clock.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFMessagePort.h"
 #include "platform/cf/CFRunLoop.h"
 #include "platform/launch/Processes.h"
@@ -154,13 +155,12 @@ TEST_F(EntryTest, TheRunLoopReadsTheClockTheApplicationInstalls) {
   orv_test::FakeClock clock;
   bool fired = false;
   CFRunLoopTimerContext context{0, &fired, nullptr, nullptr, nullptr};
-  CFRunLoopTimerRef timer = CFRunLoopTimerCreate(
+  orv::cf::CFHolder<CFRunLoopTimerRef> timer(CFRunLoopTimerCreate(
       nullptr, double(clock.WallMicroseconds()) / 1e6 - kCFAbsoluteTimeIntervalSince1970 + 60, 0, 0,
-      0, [](CFRunLoopTimerRef, void* info) { *static_cast<bool*>(info) = true; }, &context);
-  CFRunLoopAddTimer(CFRunLoopGetCurrent(), timer, kCFRunLoopDefaultMode);
+      0, [](CFRunLoopTimerRef, void* info) { *static_cast<bool*>(info) = true; }, &context));
+  CFRunLoopAddTimer(CFRunLoopGetCurrent(), timer.get(), kCFRunLoopDefaultMode);
   CFRunLoopRunInMode(kCFRunLoopDefaultMode, 120, true);
-  CFRunLoopRemoveTimer(CFRunLoopGetCurrent(), timer, kCFRunLoopDefaultMode);
-  CFRelease(timer);
+  CFRunLoopRemoveTimer(CFRunLoopGetCurrent(), timer.get(), kCFRunLoopDefaultMode);
   EXPECT_TRUE(fired);
   EXPECT_GE(clock.MonotonicMicroseconds(), 60 * 1000000);
   EXPECT_GT(clock.Sleeps(), 0);
@@ -262,12 +262,11 @@ TEST_F(EntryTest, OnlyTheProgramStartedAsTheRowRefusesTheOpen) {
 // Sends `id` to the port "orvswds" as the scanning application does; false
 // when no port of that name accepts.
 bool SendToPort(SInt32 id) {
-  CFStringRef name = CFStringCreateWithCString(nullptr, "orvswds", kCFStringEncodingUTF8);
-  CFMessagePortRef remote = CFMessagePortCreateRemote(nullptr, name);
-  CFRelease(name);
-  if (remote == nullptr) return false;
-  const SInt32 sent = CFMessagePortSendRequest(remote, id, nullptr, 0, 0, nullptr, nullptr);
-  CFRelease(remote);
+  orv::cf::CFHolder<CFStringRef> name(
+      CFStringCreateWithCString(nullptr, "orvswds", kCFStringEncodingUTF8));
+  orv::cf::CFHolder<CFMessagePortRef> remote(CFMessagePortCreateRemote(nullptr, name.get()));
+  if (!remote) return false;
+  const SInt32 sent = CFMessagePortSendRequest(remote.get(), id, nullptr, 0, 0, nullptr, nullptr);
   return sent == kCFMessagePortSuccess;
 }
 

@@ -38,7 +38,7 @@ std::string XmlStrings(const std::string& key, const std::string& value) {
 std::string PathOf(CFURLRef url) {
   if (!url) return "<null>";
   Ref<CFStringRef> p(CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle));
-  return Utf8(p);
+  return Utf8(p.get());
 }
 
 // A bundle in the Mac layout, languages English (development) and fr.
@@ -65,7 +65,7 @@ class CFBundleTest : public ::testing::Test {
     Write(r + "/fr.lproj/Models/c.xml", "c");
     fs::create_directories(c + "/MacOS");
     fs::copy_file(CF_TEST_PLUGIN, c + "/MacOS/Test", fs::copy_options::overwrite_existing);
-    fBundle = Ref<CFBundleRef>(CFBundleCreate(nullptr, PathUrl(fRoot, true)));
+    fBundle = Ref<CFBundleRef>(CFBundleCreate(nullptr, PathUrl(fRoot, true).get()));
     ASSERT_TRUE(fBundle);
   }
   void TearDown() override { CFPreferencesAppSynchronize(kCFPreferencesCurrentApplication); }
@@ -73,7 +73,7 @@ class CFBundleTest : public ::testing::Test {
     const void* v[] = {Str(language).release()};
     Ref<CFArrayRef> list(CFArrayCreate(nullptr, v, 1, &kCFTypeArrayCallBacks));
     CFRelease(v[0]);
-    CFPreferencesSetAppValue(CFSTR("AppleLanguages"), list, kCFPreferencesCurrentApplication);
+    CFPreferencesSetAppValue(CFSTR("AppleLanguages"), list.get(), kCFPreferencesCurrentApplication);
   }
 
   TempDir fDir;
@@ -83,20 +83,22 @@ class CFBundleTest : public ::testing::Test {
 };
 
 TEST_F(CFBundleTest, InfoValuesAndLayout) {
-  EXPECT_EQ(Utf8(CFBundleGetIdentifier(fBundle)), "com.orv.test.bundle");
-  EXPECT_EQ(CFBundleGetVersionNumber(fBundle), 0x01238000u);
-  EXPECT_EQ(Utf8(CFBundleGetDevelopmentRegion(fBundle)), "English");
-  EXPECT_EQ(Describe(CFBundleGetValueForInfoDictionaryKey(fBundle, CFSTR("Connections"))), "(usb)");
-  EXPECT_EQ(CFBundleGetValueForInfoDictionaryKey(fBundle, CFSTR("Missing")), nullptr);
-  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyBundleURL(fBundle))), fRoot);
-  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyResourcesDirectoryURL(fBundle))),
+  EXPECT_EQ(Utf8(CFBundleGetIdentifier(fBundle.get())), "com.orv.test.bundle");
+  EXPECT_EQ(CFBundleGetVersionNumber(fBundle.get()), 0x01238000u);
+  EXPECT_EQ(Utf8(CFBundleGetDevelopmentRegion(fBundle.get())), "English");
+  EXPECT_EQ(Describe(CFBundleGetValueForInfoDictionaryKey(fBundle.get(), CFSTR("Connections"))),
+            "(usb)");
+  EXPECT_EQ(CFBundleGetValueForInfoDictionaryKey(fBundle.get(), CFSTR("Missing")), nullptr);
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyBundleURL(fBundle.get())).get()), fRoot);
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyResourcesDirectoryURL(fBundle.get())).get()),
             fRoot + "/Contents/Resources");
-  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyExecutableURL(fBundle))),
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyExecutableURL(fBundle.get())).get()),
             fRoot + "/Contents/MacOS/Test");
-  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyBuiltInPlugInsURL(fBundle))),
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyBuiltInPlugInsURL(fBundle.get())).get()),
             fRoot + "/Contents/PlugIns");
-  EXPECT_EQ(Describe(Ref<CFArrayRef>(CFBundleCopyBundleLocalizations(fBundle))), "(English, fr)");
-  EXPECT_EQ(CFBundleCreate(nullptr, PathUrl(fDir.path() + "/Missing.bundle", true)), nullptr);
+  EXPECT_EQ(Describe(Ref<CFArrayRef>(CFBundleCopyBundleLocalizations(fBundle.get())).get()),
+            "(English, fr)");
+  EXPECT_EQ(CFBundleCreate(nullptr, PathUrl(fDir.path() + "/Missing.bundle", true).get()), nullptr);
 }
 
 TEST_F(CFBundleTest, LocalizedStringsFollowThePreferredLanguage) {
@@ -124,31 +126,38 @@ TEST_F(CFBundleTest, LocalizedStringsFollowThePreferredLanguage) {
     PreferLanguage(c.language);
     Ref<CFStringRef> value = c.value ? Str(c.value) : Ref<CFStringRef>();
     Ref<CFStringRef> table = c.table ? Str(c.table) : Ref<CFStringRef>();
-    Ref<CFStringRef> text(CFBundleCopyLocalizedString(fBundle, Str(c.key), value, table));
-    EXPECT_EQ(Utf8(text), c.expected);
+    Ref<CFStringRef> text(
+        CFBundleCopyLocalizedString(fBundle.get(), Str(c.key).get(), value.get(), table.get()));
+    EXPECT_EQ(Utf8(text.get()), c.expected);
   }
 }
 
 TEST_F(CFBundleTest, LocaleEnvironmentPicksTheLanguageWithoutAPreference) {
   fEnv.Set("LANG", "fr_FR.UTF-8");
-  Ref<CFStringRef> text(CFBundleCopyLocalizedString(fBundle, CFSTR("Hello"), nullptr, nullptr));
-  EXPECT_EQ(Utf8(text), "Bonjour");
+  Ref<CFStringRef> text(
+      CFBundleCopyLocalizedString(fBundle.get(), CFSTR("Hello"), nullptr, nullptr));
+  EXPECT_EQ(Utf8(text.get()), "Bonjour");
 }
 
 TEST_F(CFBundleTest, ResourceLookups) {
   std::string r = fRoot + "/Contents/Resources";
   PreferLanguage("fr");
-  EXPECT_EQ(
-      PathOf(Ref<CFURLRef>(CFBundleCopyResourceURL(fBundle, CFSTR("icon"), CFSTR("png"), nullptr))),
-      r + "/fr.lproj/icon.png");
-  EXPECT_EQ(
-      PathOf(Ref<CFURLRef>(CFBundleCopyResourceURL(fBundle, CFSTR("icon.png"), nullptr, nullptr))),
-      r + "/fr.lproj/icon.png");
   EXPECT_EQ(PathOf(Ref<CFURLRef>(
-                CFBundleCopyResourceURL(fBundle, CFSTR("a"), CFSTR(".xml"), CFSTR("Models")))),
+                       CFBundleCopyResourceURL(fBundle.get(), CFSTR("icon"), CFSTR("png"), nullptr))
+                       .get()),
+            r + "/fr.lproj/icon.png");
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(
+                       CFBundleCopyResourceURL(fBundle.get(), CFSTR("icon.png"), nullptr, nullptr))
+                       .get()),
+            r + "/fr.lproj/icon.png");
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyResourceURL(fBundle.get(), CFSTR("a"), CFSTR(".xml"),
+                                                         CFSTR("Models")))
+                       .get()),
             r + "/Models/a.xml");
-  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyResourceURLForLocalization(
-                fBundle, CFSTR("icon"), CFSTR("png"), nullptr, CFSTR("English")))),
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyResourceURLForLocalization(fBundle.get(),
+                                                                        CFSTR("icon"), CFSTR("png"),
+                                                                        nullptr, CFSTR("English")))
+                       .get()),
             "<null>");
   // Nothing outside Resources is found; ".." inside a name is no climb.
   Write(r + "/notes..txt", "n");
@@ -163,40 +172,45 @@ TEST_F(CFBundleTest, ResourceLookups) {
       {CFSTR("a"), CFSTR("xml"), CFSTR("Models/"), "/Models/a.xml"},
   };
   for (const Escape& e : escapes) {
-    Ref<CFURLRef> u(CFBundleCopyResourceURL(fBundle, e.name, e.type, e.sub));
-    EXPECT_EQ(PathOf(u), u ? r + e.expected : e.expected) << Utf8(e.name);
+    Ref<CFURLRef> u(CFBundleCopyResourceURL(fBundle.get(), e.name, e.type, e.sub));
+    EXPECT_EQ(PathOf(u.get()), u ? r + e.expected : e.expected) << Utf8(e.name);
   }
-  EXPECT_EQ(CFArrayGetCount(Ref<CFArrayRef>(
-                CFBundleCopyResourceURLsOfType(fBundle, CFSTR("plist"), CFSTR("..")))),
+  EXPECT_EQ(CFArrayGetCount(Ref<CFArrayRef>(CFBundleCopyResourceURLsOfType(
+                                                fBundle.get(), CFSTR("plist"), CFSTR("..")))
+                                .get()),
             0);
-  Ref<CFArrayRef> models(CFBundleCopyResourceURLsOfType(fBundle, CFSTR("xml"), CFSTR("Models")));
-  ASSERT_EQ(CFArrayGetCount(models), 3);
+  Ref<CFArrayRef> models(
+      CFBundleCopyResourceURLsOfType(fBundle.get(), CFSTR("xml"), CFSTR("Models")));
+  ASSERT_EQ(CFArrayGetCount(models.get()), 3);
   const char* expected[] = {"/Models/a.xml", "/Models/b.xml", "/fr.lproj/Models/c.xml"};
   for (CFIndex i = 0; i < 3; ++i)
-    EXPECT_EQ(PathOf(static_cast<CFURLRef>(CFArrayGetValueAtIndex(models, i))), r + expected[i]);
+    EXPECT_EQ(PathOf(static_cast<CFURLRef>(CFArrayGetValueAtIndex(models.get(), i))),
+              r + expected[i]);
 
   PreferLanguage("de");
-  EXPECT_EQ(
-      PathOf(Ref<CFURLRef>(CFBundleCopyResourceURL(fBundle, CFSTR("icon"), CFSTR("png"), nullptr))),
-      r + "/icon.png");
-  Ref<CFArrayRef> plain(CFBundleCopyResourceURLsOfType(fBundle, CFSTR("xml"), CFSTR("Models")));
-  EXPECT_EQ(CFArrayGetCount(plain), 2);
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(
+                       CFBundleCopyResourceURL(fBundle.get(), CFSTR("icon"), CFSTR("png"), nullptr))
+                       .get()),
+            r + "/icon.png");
+  Ref<CFArrayRef> plain(
+      CFBundleCopyResourceURLsOfType(fBundle.get(), CFSTR("xml"), CFSTR("Models")));
+  EXPECT_EQ(CFArrayGetCount(plain.get()), 2);
 }
 
 TEST_F(CFBundleTest, LoadsTheExecutableAndFindsSymbols) {
-  EXPECT_FALSE(CFBundleIsExecutableLoaded(fBundle));
+  EXPECT_FALSE(CFBundleIsExecutableLoaded(fBundle.get()));
   auto answer = reinterpret_cast<int (*)()>(
-      CFBundleGetFunctionPointerForName(fBundle, CFSTR("OrvTestPluginAnswer")));
+      CFBundleGetFunctionPointerForName(fBundle.get(), CFSTR("OrvTestPluginAnswer")));
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(answer(), 42);
-  EXPECT_TRUE(CFBundleIsExecutableLoaded(fBundle));
-  auto data =
-      static_cast<int*>(CFBundleGetDataPointerForName(fBundle, CFSTR("orv_test_plugin_data")));
+  EXPECT_TRUE(CFBundleIsExecutableLoaded(fBundle.get()));
+  auto data = static_cast<int*>(
+      CFBundleGetDataPointerForName(fBundle.get(), CFSTR("orv_test_plugin_data")));
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(*data, 7);
-  EXPECT_EQ(CFBundleGetFunctionPointerForName(fBundle, CFSTR("NoSuchSymbol")), nullptr);
-  CFBundleUnloadExecutable(fBundle);
-  EXPECT_FALSE(CFBundleIsExecutableLoaded(fBundle));
+  EXPECT_EQ(CFBundleGetFunctionPointerForName(fBundle.get(), CFSTR("NoSuchSymbol")), nullptr);
+  CFBundleUnloadExecutable(fBundle.get());
+  EXPECT_FALSE(CFBundleIsExecutableLoaded(fBundle.get()));
 }
 
 TEST_F(CFBundleTest, VersionNumbers) {
@@ -220,8 +234,8 @@ TEST_F(CFBundleTest, VersionNumbers) {
   };
   for (const Case& c : cases) {
     Write(fRoot + "/Contents/Info.plist", InfoPlist(c.text));
-    Ref<CFBundleRef> b(CFBundleCreate(nullptr, PathUrl(fRoot, true)));
-    EXPECT_EQ(CFBundleGetVersionNumber(b), c.number) << c.text;
+    Ref<CFBundleRef> b(CFBundleCreate(nullptr, PathUrl(fRoot, true).get()));
+    EXPECT_EQ(CFBundleGetVersionNumber(b.get()), c.number) << c.text;
   }
 }
 
@@ -229,11 +243,13 @@ TEST_F(CFBundleTest, FlatFolderAndMainBundle) {
   std::string flat = fDir.path() + "/Flat";
   Write(flat + "/Info.plist", InfoPlist("1.0"));
   Write(flat + "/Localizable.strings", "\"a\" = \"b\";");
-  Ref<CFBundleRef> b(CFBundleCreate(nullptr, PathUrl(flat, true)));
+  Ref<CFBundleRef> b(CFBundleCreate(nullptr, PathUrl(flat, true).get()));
   ASSERT_TRUE(b);
-  EXPECT_EQ(Utf8(CFBundleGetIdentifier(b)), "com.orv.test.bundle");
-  EXPECT_EQ(Utf8(Ref<CFStringRef>(CFBundleCopyLocalizedString(b, CFSTR("a"), nullptr, nullptr))),
-            "b");
+  EXPECT_EQ(Utf8(CFBundleGetIdentifier(b.get())), "com.orv.test.bundle");
+  EXPECT_EQ(
+      Utf8(Ref<CFStringRef>(CFBundleCopyLocalizedString(b.get(), CFSTR("a"), nullptr, nullptr))
+               .get()),
+      "b");
 
   CFBundleRef main = CFBundleGetMainBundle();
   ASSERT_NE(main, nullptr);
@@ -242,7 +258,8 @@ TEST_F(CFBundleTest, FlatFolderAndMainBundle) {
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   ASSERT_GT(n, 0);
   exe[n] = 0;
-  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyExecutableURL(main))), fs::canonical(exe).string());
+  EXPECT_EQ(PathOf(Ref<CFURLRef>(CFBundleCopyExecutableURL(main)).get()),
+            fs::canonical(exe).string());
   EXPECT_NE(CFBundleGetFunctionPointerForName(main, CFSTR("malloc")), nullptr);
 }
 

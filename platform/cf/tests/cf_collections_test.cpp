@@ -60,15 +60,15 @@ TEST(CFNumberTest, EqualityIsByValueAcrossTypes) {
        kCFCompareEqualTo},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Describe(c.a) + " vs " + Describe(c.b));
-    EXPECT_EQ(CFNumberCompare(c.a, c.b, nullptr), c.order);
-    EXPECT_EQ(CFNumberCompare(c.b, c.a, nullptr), CFComparisonResult(-int(c.order)));
-    EXPECT_EQ(bool(CFEqual(c.a, c.b)), c.order == kCFCompareEqualTo);
+    SCOPED_TRACE(Describe(c.a.get()) + " vs " + Describe(c.b.get()));
+    EXPECT_EQ(CFNumberCompare(c.a.get(), c.b.get(), nullptr), c.order);
+    EXPECT_EQ(CFNumberCompare(c.b.get(), c.a.get(), nullptr), CFComparisonResult(-int(c.order)));
+    EXPECT_EQ(bool(CFEqual(c.a.get(), c.b.get())), c.order == kCFCompareEqualTo);
     if (c.order == kCFCompareEqualTo) {
-      EXPECT_EQ(CFHash(c.a), CFHash(c.b));
+      EXPECT_EQ(CFHash(c.a.get()), CFHash(c.b.get()));
     }
   }
-  EXPECT_FALSE(CFEqual(Num<SInt32>(kCFNumberSInt32Type, 1), kCFBooleanTrue));
+  EXPECT_FALSE(CFEqual(Num<SInt32>(kCFNumberSInt32Type, 1).get(), kCFBooleanTrue));
 }
 
 TEST(CFNumberTest, GetValueConvertsAndTellsWhetherExact) {
@@ -93,38 +93,38 @@ TEST(CFNumberTest, GetValueConvertsAndTellsWhetherExact) {
        9007199254740992.0, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Describe(c.n) + " to type " + std::to_string(c.to));
+    SCOPED_TRACE(Describe(c.n.get()) + " to type " + std::to_string(c.to));
     double got = 0;
     bool exact = false;
     switch (c.to) {
       case kCFNumberSInt8Type: {
         SInt8 v;
-        exact = CFNumberGetValue(c.n, c.to, &v);
+        exact = CFNumberGetValue(c.n.get(), c.to, &v);
         got = v;
         break;
       }
       case kCFNumberSInt16Type: {
         SInt16 v;
-        exact = CFNumberGetValue(c.n, c.to, &v);
+        exact = CFNumberGetValue(c.n.get(), c.to, &v);
         got = v;
         break;
       }
       case kCFNumberSInt32Type: {
         SInt32 v;
-        exact = CFNumberGetValue(c.n, c.to, &v);
+        exact = CFNumberGetValue(c.n.get(), c.to, &v);
         got = v;
         break;
       }
       case kCFNumberFloat32Type:
       case kCFNumberFloatType: {
         float v;
-        exact = CFNumberGetValue(c.n, c.to, &v);
+        exact = CFNumberGetValue(c.n.get(), c.to, &v);
         got = v;
         break;
       }
       default: {
         double v;
-        exact = CFNumberGetValue(c.n, c.to, &v);
+        exact = CFNumberGetValue(c.n.get(), c.to, &v);
         got = v;
         break;
       }
@@ -148,10 +148,10 @@ TEST(CFNumberTest, TypesSizesAndFloatness) {
       {Num<double>(kCFNumberDoubleType, 1), kCFNumberFloat64Type, 8, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CFNumberGetType(c.n), c.type);
-    EXPECT_EQ(CFNumberGetByteSize(c.n), c.size);
-    EXPECT_EQ(bool(CFNumberIsFloatType(c.n)), c.is_float);
-    EXPECT_EQ(CFGetTypeID(c.n), CFNumberGetTypeID());
+    EXPECT_EQ(CFNumberGetType(c.n.get()), c.type);
+    EXPECT_EQ(CFNumberGetByteSize(c.n.get()), c.size);
+    EXPECT_EQ(bool(CFNumberIsFloatType(c.n.get())), c.is_float);
+    EXPECT_EQ(CFGetTypeID(c.n.get()), CFNumberGetTypeID());
   }
   int v = 0;
   EXPECT_EQ(CFNumberCreate(nullptr, CFNumberType(99), &v), nullptr);
@@ -185,10 +185,10 @@ TEST(CFBaseTest, Descriptions) {
       {Any(Ref<CFURLRef>(CFURLCreateWithString(nullptr, CFSTR("file:///a%20b"), nullptr))),
        "file:///a%20b"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Describe(c.object), c.text);
-  EXPECT_EQ(Utf8(Ref<CFStringRef>(CFCopyTypeIDDescription(CFArrayGetTypeID()))), "CFArray");
+  for (const Case& c : cases) EXPECT_EQ(Describe(c.object.get()), c.text);
+  EXPECT_EQ(Utf8(Ref<CFStringRef>(CFCopyTypeIDDescription(CFArrayGetTypeID())).get()), "CFArray");
   EXPECT_EQ(CFCopyTypeIDDescription(0), nullptr);
-  EXPECT_FALSE(CFEqual(CFSTR("1"), Int(1)));
+  EXPECT_FALSE(CFEqual(CFSTR("1"), Int(1).get()));
 }
 
 TEST(CFBaseTest, ShowWritesTheDescriptionAndANewline) {
@@ -214,12 +214,12 @@ TEST(CFDateTest, AbsoluteTimeCountsFrom2001) {
   EXPECT_NEAR(now, unix_now - 978307200.0, 2.0);
   Ref<CFDateRef> a(CFDateCreate(nullptr, now));
   Ref<CFDateRef> b(CFDateCreate(nullptr, now + 1));
-  EXPECT_EQ(CFDateCompare(a, b, nullptr), kCFCompareLessThan);
-  EXPECT_EQ(CFDateGetAbsoluteTime(b), now + 1);
+  EXPECT_EQ(CFDateCompare(a.get(), b.get(), nullptr), kCFCompareLessThan);
+  EXPECT_EQ(CFDateGetAbsoluteTime(b.get()), now + 1);
   // Equal dates hash alike, the two zeros included.
   Ref<CFDateRef> zero(CFDateCreate(nullptr, 0.0)), minus_zero(CFDateCreate(nullptr, -0.0));
-  EXPECT_TRUE(CFEqual(zero, minus_zero));
-  EXPECT_EQ(CFHash(zero), CFHash(minus_zero));
+  EXPECT_TRUE(CFEqual(zero.get(), minus_zero.get()));
+  EXPECT_EQ(CFHash(zero.get()), CFHash(minus_zero.get()));
 }
 
 // Values stored as plain ints in the pointer slot, described with "%d".
@@ -234,30 +234,30 @@ const void* AsValue(intptr_t v) { return reinterpret_cast<const void*>(v); }
 TEST(CFDictionaryTest, CustomValueCallBacksHoldIntsInThePointerSlot) {
   Ref<CFMutableDictionaryRef> d(CFDictionaryCreateMutable(
       nullptr, 0, &kCFCopyStringDictionaryKeyCallBacks, &kIntValueCallBacks));
-  CFDictionarySetValue(d, CFSTR("Plain"), AsValue(1));
-  CFDictionarySetValue(d, CFSTR("Zero"), AsValue(0));
+  CFDictionarySetValue(d.get(), CFSTR("Plain"), AsValue(1));
+  CFDictionarySetValue(d.get(), CFSTR("Zero"), AsValue(0));
   const void* got = AsValue(-1);
-  ASSERT_TRUE(CFDictionaryGetValueIfPresent(d, CFSTR("Zero"), &got));
+  ASSERT_TRUE(CFDictionaryGetValueIfPresent(d.get(), CFSTR("Zero"), &got));
   EXPECT_EQ(got, AsValue(0)) << "a stored zero is present";
-  EXPECT_FALSE(CFDictionaryGetValueIfPresent(d, CFSTR("Missing"), &got));
-  EXPECT_EQ(Describe(d), "{Plain = 1; Zero = 0; }");
-  Ref<CFMutableDictionaryRef> copy(CFDictionaryCreateMutableCopy(nullptr, 0, d));
-  CFDictionarySetValue(copy, CFSTR("Plain"), AsValue(2));
-  EXPECT_EQ(CFDictionaryGetValue(d, CFSTR("Plain")), AsValue(1));
-  EXPECT_EQ(Describe(copy), "{Plain = 2; Zero = 0; }") << "copies keep the callbacks";
-  EXPECT_EQ(CFDictionaryGetCountOfValue(copy, AsValue(0)), 1);
+  EXPECT_FALSE(CFDictionaryGetValueIfPresent(d.get(), CFSTR("Missing"), &got));
+  EXPECT_EQ(Describe(d.get()), "{Plain = 1; Zero = 0; }");
+  Ref<CFMutableDictionaryRef> copy(CFDictionaryCreateMutableCopy(nullptr, 0, d.get()));
+  CFDictionarySetValue(copy.get(), CFSTR("Plain"), AsValue(2));
+  EXPECT_EQ(CFDictionaryGetValue(d.get(), CFSTR("Plain")), AsValue(1));
+  EXPECT_EQ(Describe(copy.get()), "{Plain = 2; Zero = 0; }") << "copies keep the callbacks";
+  EXPECT_EQ(CFDictionaryGetCountOfValue(copy.get(), AsValue(0)), 1);
 }
 
 TEST(CFDictionaryTest, CopyStringKeysDoNotFollowTheCallersString) {
   Ref<CFMutableDictionaryRef> d(CFDictionaryCreateMutable(
       nullptr, 0, &kCFCopyStringDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
   Ref<CFMutableStringRef> key(CFStringCreateMutableCopy(nullptr, 0, CFSTR("Paper")));
-  CFDictionarySetValue(d, key, kCFBooleanTrue);
-  CFStringAppend(key, CFSTR("Size"));
-  EXPECT_TRUE(CFDictionaryContainsKey(d, CFSTR("Paper")));
-  EXPECT_FALSE(CFDictionaryContainsKey(d, CFSTR("PaperSize")));
+  CFDictionarySetValue(d.get(), key.get(), kCFBooleanTrue);
+  CFStringAppend(key.get(), CFSTR("Size"));
+  EXPECT_TRUE(CFDictionaryContainsKey(d.get(), CFSTR("Paper")));
+  EXPECT_FALSE(CFDictionaryContainsKey(d.get(), CFSTR("PaperSize")));
   // Keys equal by value find each other, whatever object holds them.
-  EXPECT_EQ(CFDictionaryGetValue(d, Str("Paper")), kCFBooleanTrue);
+  EXPECT_EQ(CFDictionaryGetValue(d.get(), Str("Paper").get()), kCFBooleanTrue);
 }
 
 // Key callbacks that count retains and releases, with keys compared by
@@ -283,20 +283,20 @@ TEST(CFDictionaryTest, CallBacksAreBalancedThroughEveryOperation) {
   values.release = CountingRelease;
   {
     Ref<CFMutableDictionaryRef> d(CFDictionaryCreateMutable(nullptr, 0, &keys, &values));
-    CFDictionaryAddValue(d, CFSTR("a"), Int(1));
-    CFDictionaryAddValue(d, CFSTR("a"), Int(2));  // present: ignored
-    EXPECT_TRUE(CFEqual(CFDictionaryGetValue(d, CFSTR("a")), Int(1)));
-    CFDictionarySetValue(d, CFSTR("a"), Int(3));      // replaces
-    CFDictionaryReplaceValue(d, CFSTR("b"), Int(4));  // absent: ignored
-    EXPECT_FALSE(CFDictionaryContainsKey(d, CFSTR("b")));
-    CFDictionarySetValue(d, CFSTR("b"), Int(5));
-    CFDictionaryRemoveValue(d, CFSTR("a"));
-    CFDictionaryRemoveValue(d, CFSTR("zz"));
-    Ref<CFDictionaryRef> copy(CFDictionaryCreateCopy(nullptr, d));
-    EXPECT_TRUE(CFEqual(copy, d));
-    CFDictionaryRemoveAllValues(d);
-    EXPECT_EQ(CFDictionaryGetCount(d), 0);
-    EXPECT_FALSE(CFEqual(copy, d));
+    CFDictionaryAddValue(d.get(), CFSTR("a"), Int(1).get());
+    CFDictionaryAddValue(d.get(), CFSTR("a"), Int(2).get());  // present: ignored
+    EXPECT_TRUE(CFEqual(CFDictionaryGetValue(d.get(), CFSTR("a")), Int(1).get()));
+    CFDictionarySetValue(d.get(), CFSTR("a"), Int(3).get());      // replaces
+    CFDictionaryReplaceValue(d.get(), CFSTR("b"), Int(4).get());  // absent: ignored
+    EXPECT_FALSE(CFDictionaryContainsKey(d.get(), CFSTR("b")));
+    CFDictionarySetValue(d.get(), CFSTR("b"), Int(5).get());
+    CFDictionaryRemoveValue(d.get(), CFSTR("a"));
+    CFDictionaryRemoveValue(d.get(), CFSTR("zz"));
+    Ref<CFDictionaryRef> copy(CFDictionaryCreateCopy(nullptr, d.get()));
+    EXPECT_TRUE(CFEqual(copy.get(), d.get()));
+    CFDictionaryRemoveAllValues(d.get());
+    EXPECT_EQ(CFDictionaryGetCount(d.get()), 0);
+    EXPECT_FALSE(CFEqual(copy.get(), d.get()));
   }
   EXPECT_GT(g_retains, 0);
   EXPECT_EQ(g_retains, g_releases);
@@ -312,77 +312,77 @@ TEST(CFDictionaryTest, AgreesWithAReferenceMapThroughManyChanges) {
     int key = int((seed >> 8) % 300);
     Ref<CFNumberRef> k = Int(key);
     if ((seed >> 4) % 3 == 0) {
-      CFDictionaryRemoveValue(d, k);
+      CFDictionaryRemoveValue(d.get(), k.get());
       reference.erase(key);
     } else {
-      CFDictionarySetValue(d, k, Int(step));
+      CFDictionarySetValue(d.get(), k.get(), Int(step).get());
       reference[key] = step;
     }
   }
-  ASSERT_EQ(CFDictionaryGetCount(d), CFIndex(reference.size()));
+  ASSERT_EQ(CFDictionaryGetCount(d.get()), CFIndex(reference.size()));
   for (const auto& [key, value] : reference)
-    EXPECT_TRUE(CFEqual(CFDictionaryGetValue(d, Int(key)), Int(value))) << key;
+    EXPECT_TRUE(CFEqual(CFDictionaryGetValue(d.get(), Int(key).get()), Int(value).get())) << key;
   struct Sum {
     size_t count = 0;
   } sum;
   CFDictionaryApplyFunction(
-      d, [](const void*, const void*, void* ctx) { ++static_cast<Sum*>(ctx)->count; }, &sum);
+      d.get(), [](const void*, const void*, void* ctx) { ++static_cast<Sum*>(ctx)->count; }, &sum);
   EXPECT_EQ(sum.count, reference.size());
 }
 
 TEST(CFArrayTest, EditingKeepsOrderAndCounts) {
   Ref<CFMutableArrayRef> a(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
   Ref<CFStringRef> shared = Str("shared");
-  CFIndex base = CFGetRetainCount(shared);
-  CFArrayAppendValue(a, CFSTR("b"));
-  CFArrayInsertValueAtIndex(a, 0, CFSTR("a"));
-  CFArraySetValueAtIndex(a, 2, shared);  // at the count: appends
-  CFArrayAppendValue(a, shared);
-  EXPECT_EQ(CFGetRetainCount(shared), base + 2);
-  EXPECT_EQ(Describe(a), "(a, b, shared, shared)");
-  EXPECT_EQ(CFArrayGetFirstIndexOfValue(a, CFRangeMake(0, 4), Str("shared")), 2);
-  EXPECT_EQ(CFArrayGetLastIndexOfValue(a, CFRangeMake(0, 4), Str("shared")), 3);
-  EXPECT_EQ(CFArrayGetCountOfValue(a, CFRangeMake(0, 4), Str("shared")), 2);
-  EXPECT_FALSE(CFArrayContainsValue(a, CFRangeMake(0, 2), Str("shared")));
-  CFArraySetValueAtIndex(a, 3, shared);  // the same value in place
-  EXPECT_EQ(CFGetRetainCount(shared), base + 2);
-  CFArrayRemoveValueAtIndex(a, 2);
-  CFArrayExchangeValuesAtIndices(a, 0, 2);
-  EXPECT_EQ(Describe(a), "(shared, b, a)");
-  Ref<CFArrayRef> copy(CFArrayCreateCopy(nullptr, a));
-  CFArrayAppendArray(a, copy, CFRangeMake(1, 2));
+  CFIndex base = CFGetRetainCount(shared.get());
+  CFArrayAppendValue(a.get(), CFSTR("b"));
+  CFArrayInsertValueAtIndex(a.get(), 0, CFSTR("a"));
+  CFArraySetValueAtIndex(a.get(), 2, shared.get());  // at the count: appends
+  CFArrayAppendValue(a.get(), shared.get());
+  EXPECT_EQ(CFGetRetainCount(shared.get()), base + 2);
+  EXPECT_EQ(Describe(a.get()), "(a, b, shared, shared)");
+  EXPECT_EQ(CFArrayGetFirstIndexOfValue(a.get(), CFRangeMake(0, 4), Str("shared").get()), 2);
+  EXPECT_EQ(CFArrayGetLastIndexOfValue(a.get(), CFRangeMake(0, 4), Str("shared").get()), 3);
+  EXPECT_EQ(CFArrayGetCountOfValue(a.get(), CFRangeMake(0, 4), Str("shared").get()), 2);
+  EXPECT_FALSE(CFArrayContainsValue(a.get(), CFRangeMake(0, 2), Str("shared").get()));
+  CFArraySetValueAtIndex(a.get(), 3, shared.get());  // the same value in place
+  EXPECT_EQ(CFGetRetainCount(shared.get()), base + 2);
+  CFArrayRemoveValueAtIndex(a.get(), 2);
+  CFArrayExchangeValuesAtIndices(a.get(), 0, 2);
+  EXPECT_EQ(Describe(a.get()), "(shared, b, a)");
+  Ref<CFArrayRef> copy(CFArrayCreateCopy(nullptr, a.get()));
+  CFArrayAppendArray(a.get(), copy.get(), CFRangeMake(1, 2));
   CFArraySortValues(
-      a, CFRangeMake(0, CFArrayGetCount(a)),
+      a.get(), CFRangeMake(0, CFArrayGetCount(a.get())),
       [](const void* x, const void* y, void*) {
         return CFStringCompare(static_cast<CFStringRef>(x), static_cast<CFStringRef>(y), 0);
       },
       nullptr);
-  EXPECT_EQ(Describe(a), "(a, a, b, b, shared)");
-  CFArrayRemoveAllValues(a);
+  EXPECT_EQ(Describe(a.get()), "(a, a, b, b, shared)");
+  CFArrayRemoveAllValues(a.get());
   copy = Ref<CFArrayRef>();
-  EXPECT_EQ(CFGetRetainCount(shared), base);
+  EXPECT_EQ(CFGetRetainCount(shared.get()), base);
 }
 
 TEST(CFDataTest, EditingAndSubRanges) {
   const UInt8 bytes[] = {1, 2, 3, 4, 5};
   Ref<CFDataRef> part(CFDataCreate(nullptr, bytes + 1, 3));
-  EXPECT_EQ(Describe(part), "<020304>");
-  Ref<CFMutableDataRef> m(CFDataCreateMutableCopy(nullptr, 0, part));
-  CFDataAppendBytes(m, CFDataGetBytePtr(m), 2);  // from itself
-  EXPECT_EQ(Describe(m), "<0203040203>");
+  EXPECT_EQ(Describe(part.get()), "<020304>");
+  Ref<CFMutableDataRef> m(CFDataCreateMutableCopy(nullptr, 0, part.get()));
+  CFDataAppendBytes(m.get(), CFDataGetBytePtr(m.get()), 2);  // from itself
+  EXPECT_EQ(Describe(m.get()), "<0203040203>");
   const UInt8 x[] = {9, 9, 9};
-  CFDataReplaceBytes(m, CFRangeMake(1, 3), x, 1);
-  EXPECT_EQ(Describe(m), "<020903>");
-  CFDataDeleteBytes(m, CFRangeMake(0, 1));
-  CFDataIncreaseLength(m, 2);
-  EXPECT_EQ(Describe(m), "<09030000>");
-  CFDataSetLength(m, 1);
+  CFDataReplaceBytes(m.get(), CFRangeMake(1, 3), x, 1);
+  EXPECT_EQ(Describe(m.get()), "<020903>");
+  CFDataDeleteBytes(m.get(), CFRangeMake(0, 1));
+  CFDataIncreaseLength(m.get(), 2);
+  EXPECT_EQ(Describe(m.get()), "<09030000>");
+  CFDataSetLength(m.get(), 1);
   UInt8 out[1] = {0};
-  CFDataGetBytes(m, CFRangeMake(0, 1), out);
+  CFDataGetBytes(m.get(), CFRangeMake(0, 1), out);
   EXPECT_EQ(out[0], 9);
   Ref<CFDataRef> empty(CFDataCreate(nullptr, nullptr, 0));
-  EXPECT_NE(CFDataGetBytePtr(empty), nullptr);
-  EXPECT_TRUE(CFEqual(empty, Ref<CFDataRef>(CFDataCreateMutable(nullptr, 0))));
+  EXPECT_NE(CFDataGetBytePtr(empty.get()), nullptr);
+  EXPECT_TRUE(CFEqual(empty.get(), Ref<CFDataRef>(CFDataCreateMutable(nullptr, 0)).get()));
 }
 
 }  // namespace

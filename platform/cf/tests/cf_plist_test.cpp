@@ -21,22 +21,22 @@ Ref<CFDictionaryRef> EveryType(bool fractional_date) {
   Ref<CFDictionaryRef> empty_dict(CFDictionaryCreate(nullptr, nullptr, nullptr, 0,
                                                      &kCFTypeDictionaryKeyCallBacks,
                                                      &kCFTypeDictionaryValueCallBacks));
-  CFArrayAppendValue(nested, Str("\xF0\x9F\x98\x80 <&> \"q\""));
-  CFArrayAppendValue(nested, empty_array);
-  CFArrayAppendValue(nested, empty_dict);
-  CFArrayAppendValue(nested, kCFBooleanFalse);
-  CFDictionarySetValue(d, CFSTR("string"), Str("Tessel1 \xC3\xA9"));
-  CFDictionarySetValue(d, CFSTR(""), CFSTR(""));
-  CFDictionarySetValue(d, CFSTR("int32"), n32);
-  CFDictionarySetValue(d, CFSTR("int64"), Int(INT64_C(-9000000000000)));
-  CFDictionarySetValue(d, CFSTR("real"), Real(0.1));
-  CFDictionarySetValue(d, CFSTR("huge"), Real(1e300));
-  CFDictionarySetValue(d, CFSTR("true"), kCFBooleanTrue);
-  CFDictionarySetValue(d, CFSTR("date"), date);
-  CFDictionarySetValue(d, CFSTR("data"), Bytes(std::string("\0\x01\xFF", 3)));
-  CFDictionarySetValue(d, CFSTR("array"), nested);
-  CFDictionarySetValue(d, CFSTR("key with \xC3\xA9"), Int(1));
-  return Ref<CFDictionaryRef>(CFDictionaryCreateCopy(nullptr, d));
+  CFArrayAppendValue(nested.get(), Str("\xF0\x9F\x98\x80 <&> \"q\"").get());
+  CFArrayAppendValue(nested.get(), empty_array.get());
+  CFArrayAppendValue(nested.get(), empty_dict.get());
+  CFArrayAppendValue(nested.get(), kCFBooleanFalse);
+  CFDictionarySetValue(d.get(), CFSTR("string"), Str("Tessel1 \xC3\xA9").get());
+  CFDictionarySetValue(d.get(), CFSTR(""), CFSTR(""));
+  CFDictionarySetValue(d.get(), CFSTR("int32"), n32.get());
+  CFDictionarySetValue(d.get(), CFSTR("int64"), Int(INT64_C(-9000000000000)).get());
+  CFDictionarySetValue(d.get(), CFSTR("real"), Real(0.1).get());
+  CFDictionarySetValue(d.get(), CFSTR("huge"), Real(1e300).get());
+  CFDictionarySetValue(d.get(), CFSTR("true"), kCFBooleanTrue);
+  CFDictionarySetValue(d.get(), CFSTR("date"), date.get());
+  CFDictionarySetValue(d.get(), CFSTR("data"), Bytes(std::string("\0\x01\xFF", 3)).get());
+  CFDictionarySetValue(d.get(), CFSTR("array"), nested.get());
+  CFDictionarySetValue(d.get(), CFSTR("key with \xC3\xA9"), Int(1).get());
+  return Ref<CFDictionaryRef>(CFDictionaryCreateCopy(nullptr, d.get()));
 }
 
 TEST(CFPropertyListTest, RoundTripsInBothForms) {
@@ -51,37 +51,39 @@ TEST(CFPropertyListTest, RoundTripsInBothForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.starts_with);
     Ref<CFDictionaryRef> tree = EveryType(c.fractional_date);
-    ASSERT_TRUE(CFPropertyListIsValid(tree, c.format));
+    ASSERT_TRUE(CFPropertyListIsValid(tree.get(), c.format));
     CFErrorRef error = nullptr;
-    Ref<CFDataRef> bytes(CFPropertyListCreateData(nullptr, tree, c.format, 0, &error));
+    Ref<CFDataRef> bytes(CFPropertyListCreateData(nullptr, tree.get(), c.format, 0, &error));
     ASSERT_TRUE(bytes);
     EXPECT_EQ(error, nullptr);
-    EXPECT_EQ(BytesOf(bytes).rfind(c.starts_with, 0), 0u);
+    EXPECT_EQ(BytesOf(bytes.get()).rfind(c.starts_with, 0), 0u);
     CFPropertyListFormat format = CFPropertyListFormat(0);
-    Ref<CFPropertyListRef> back(
-        CFPropertyListCreateWithData(nullptr, bytes, kCFPropertyListImmutable, &format, &error));
+    Ref<CFPropertyListRef> back(CFPropertyListCreateWithData(
+        nullptr, bytes.get(), kCFPropertyListImmutable, &format, &error));
     ASSERT_TRUE(back) << (error ? Describe(error) : "");
     EXPECT_EQ(format, c.format);
-    EXPECT_TRUE(CFEqual(back, tree)) << Describe(back) << "\n" << Describe(tree);
+    EXPECT_TRUE(CFEqual(back.get(), tree.get())) << Describe(back.get()) << "\n"
+                                                 << Describe(tree.get());
     // The older entry point reads the same.
     Ref<CFPropertyListRef> old(CFPropertyListCreateFromXMLData(
-        nullptr, bytes, kCFPropertyListMutableContainersAndLeaves, nullptr));
-    EXPECT_TRUE(CFEqual(old, tree));
+        nullptr, bytes.get(), kCFPropertyListMutableContainersAndLeaves, nullptr));
+    EXPECT_TRUE(CFEqual(old.get(), tree.get()));
   }
 }
 
 TEST(CFPropertyListTest, XmlInUtf16WithAByteOrderMark) {
   Ref<CFDictionaryRef> tree = EveryType(false);
-  Ref<CFDataRef> xml(CFPropertyListCreateXMLData(nullptr, tree));
+  Ref<CFDataRef> xml(CFPropertyListCreateXMLData(nullptr, tree.get()));
   Ref<CFStringRef> text(
-      CFStringCreateFromExternalRepresentation(nullptr, xml, kCFStringEncodingUTF8));
+      CFStringCreateFromExternalRepresentation(nullptr, xml.get(), kCFStringEncodingUTF8));
   Ref<CFDataRef> utf16(
-      CFStringCreateExternalRepresentation(nullptr, text, kCFStringEncodingUTF16, 0));
+      CFStringCreateExternalRepresentation(nullptr, text.get(), kCFStringEncodingUTF16, 0));
   ASSERT_TRUE(utf16);
   CFPropertyListFormat format = CFPropertyListFormat(0);
-  Ref<CFPropertyListRef> back(CFPropertyListCreateWithData(nullptr, utf16, 0, &format, nullptr));
+  Ref<CFPropertyListRef> back(
+      CFPropertyListCreateWithData(nullptr, utf16.get(), 0, &format, nullptr));
   EXPECT_EQ(format, kCFPropertyListXMLFormat_v1_0);
-  EXPECT_TRUE(back && CFEqual(back, tree));
+  EXPECT_TRUE(back && CFEqual(back.get(), tree.get()));
 }
 
 TEST(CFPropertyListTest, MalformedInputGivesNullAndAReason) {
@@ -115,14 +117,15 @@ TEST(CFPropertyListTest, MalformedInputGivesNullAndAReason) {
   for (const std::string& text : cases) {
     SCOPED_TRACE(text.substr(0, 60));
     CFErrorRef error = nullptr;
-    EXPECT_EQ(CFPropertyListCreateWithData(nullptr, Bytes(text), 0, nullptr, &error), nullptr);
+    EXPECT_EQ(CFPropertyListCreateWithData(nullptr, Bytes(text).get(), 0, nullptr, &error),
+              nullptr);
     ASSERT_NE(error, nullptr);
     Ref<CFErrorRef> e(error);
-    EXPECT_EQ(Utf8(CFErrorGetDomain(e)), "NSCocoaErrorDomain");
-    Ref<CFStringRef> why(CFErrorCopyDescription(e));
-    EXPECT_GT(CFStringGetLength(why), 0);
+    EXPECT_EQ(Utf8(CFErrorGetDomain(e.get())), "NSCocoaErrorDomain");
+    Ref<CFStringRef> why(CFErrorCopyDescription(e.get()));
+    EXPECT_GT(CFStringGetLength(why.get()), 0);
     CFStringRef text_error = nullptr;
-    EXPECT_EQ(CFPropertyListCreateFromXMLData(nullptr, Bytes(text), 0, &text_error), nullptr);
+    EXPECT_EQ(CFPropertyListCreateFromXMLData(nullptr, Bytes(text).get(), 0, &text_error), nullptr);
     EXPECT_NE(text_error, nullptr);
     if (text_error) CFRelease(text_error);
   }
@@ -146,10 +149,10 @@ TEST(CFPropertyListTest, XmlWithoutThePlistElementAndTextFormData) {
     SCOPED_TRACE(c.text);
     CFPropertyListFormat format = CFPropertyListFormat(0);
     Ref<CFPropertyListRef> p(
-        CFPropertyListCreateWithData(nullptr, Bytes(c.text), 0, &format, nullptr));
+        CFPropertyListCreateWithData(nullptr, Bytes(c.text).get(), 0, &format, nullptr));
     ASSERT_TRUE(p);
     EXPECT_EQ(format, c.format);
-    EXPECT_EQ(Describe(p), c.description);
+    EXPECT_EQ(Describe(p.get()), c.description);
   }
 }
 
@@ -167,9 +170,9 @@ TEST(CFPropertyListTest, XmlIntegersToTheEdgesOfTheRange) {
   for (const Case& c : cases) {
     std::string xml = std::string("<plist><integer>") + c.text + "</integer></plist>";
     Ref<CFPropertyListRef> p(
-        CFPropertyListCreateWithData(nullptr, Bytes(xml), 0, nullptr, nullptr));
+        CFPropertyListCreateWithData(nullptr, Bytes(xml).get(), 0, nullptr, nullptr));
     ASSERT_TRUE(p) << c.text;
-    EXPECT_EQ(Describe(p), c.description);
+    EXPECT_EQ(Describe(p.get()), c.description);
   }
 }
 
@@ -195,13 +198,13 @@ TEST(CFPropertyListTest, XmlDatesOnlyWhenRealAndInRange) {
     SCOPED_TRACE(c.text);
     std::string xml = std::string("<plist><date>") + c.text + "</date></plist>";
     Ref<CFPropertyListRef> p(
-        CFPropertyListCreateWithData(nullptr, Bytes(xml), 0, nullptr, nullptr));
+        CFPropertyListCreateWithData(nullptr, Bytes(xml).get(), 0, nullptr, nullptr));
     if (!c.description) {
       EXPECT_FALSE(p);
       continue;
     }
     ASSERT_TRUE(p);
-    EXPECT_EQ(Describe(p), c.description);
+    EXPECT_EQ(Describe(p.get()), c.description);
   }
 }
 
@@ -228,7 +231,7 @@ std::string Binary(const std::vector<std::string>& objects) {
 std::string Reason(CFErrorRef error) {
   if (!error) return "";
   Ref<CFStringRef> why(CFErrorCopyDescription(error));
-  return Utf8(why);
+  return Utf8(why.get());
 }
 
 TEST(CFPropertyListTest, BinaryReaderChecksEveryObject) {
@@ -285,15 +288,16 @@ TEST(CFPropertyListTest, BinaryReaderChecksEveryObject) {
     SCOPED_TRACE(c.description ? c.description : c.reason);
     CFErrorRef error = nullptr;
     Ref<CFPropertyListRef> p(
-        CFPropertyListCreateWithData(nullptr, Bytes(c.bytes), 0, nullptr, &error));
+        CFPropertyListCreateWithData(nullptr, Bytes(c.bytes).get(), 0, nullptr, &error));
     Ref<CFErrorRef> e(error);
     if (c.description) {
       ASSERT_TRUE(p) << Describe(error);
-      EXPECT_EQ(Describe(p), c.description);
+      EXPECT_EQ(Describe(p.get()), c.description);
     } else {
       EXPECT_FALSE(p);
-      EXPECT_NE(Reason(e).find(std::string("binary property list: ") + c.reason), std::string::npos)
-          << Reason(e);
+      EXPECT_NE(Reason(e.get()).find(std::string("binary property list: ") + c.reason),
+                std::string::npos)
+          << Reason(e.get());
     }
   }
 }
@@ -334,18 +338,18 @@ TEST(CFPropertyListTest, SharedLeavesStayWithinTheByteBudget) {
                  std::to_string(c.units));
     CFErrorRef error = nullptr;
     Ref<CFPropertyListRef> p(CFPropertyListCreateWithData(
-        nullptr, Bytes(SharedLeafPlist(c.container, c.kind, c.refs, c.units, c.inner)), 0, nullptr,
-        &error));
+        nullptr, Bytes(SharedLeafPlist(c.container, c.kind, c.refs, c.units, c.inner)).get(), 0,
+        nullptr, &error));
     Ref<CFErrorRef> e(error);
     if (c.read) {
-      ASSERT_TRUE(p) << Reason(e);
-      CFIndex top = CFGetTypeID(p) == CFArrayGetTypeID()
+      ASSERT_TRUE(p) << Reason(e.get());
+      CFIndex top = CFGetTypeID(p.get()) == CFArrayGetTypeID()
                         ? CFArrayGetCount(static_cast<CFArrayRef>(p.get()))
                         : CFDictionaryGetCount(static_cast<CFDictionaryRef>(p.get()));
       EXPECT_EQ(top, std::string(c.container) == "dict" ? 1 : CFIndex(c.refs));
     } else {
       EXPECT_FALSE(p);
-      EXPECT_EQ(Reason(e), "binary property list: shared objects would take too much memory");
+      EXPECT_EQ(Reason(e.get()), "binary property list: shared objects would take too much memory");
     }
   }
 }
@@ -364,11 +368,11 @@ TEST(CFPropertyListTest, MalformedFileOnDiskGivesNull) {
                          "<key>CFBundleIdentifier</key>\n<string>com.orv";
   CFDataRef data = nullptr;
   SInt32 err = 0;
-  ASSERT_TRUE(CFURLCreateDataAndPropertiesFromResource(nullptr, PathUrl(path), &data, nullptr,
+  ASSERT_TRUE(CFURLCreateDataAndPropertiesFromResource(nullptr, PathUrl(path).get(), &data, nullptr,
                                                        nullptr, &err));
   Ref<CFDataRef> d(data);
   CFStringRef why = nullptr;
-  EXPECT_EQ(CFPropertyListCreateFromXMLData(nullptr, d, 0, &why), nullptr);
+  EXPECT_EQ(CFPropertyListCreateFromXMLData(nullptr, d.get(), 0, &why), nullptr);
   Ref<CFStringRef> w(why);
   EXPECT_TRUE(w);
 }
@@ -384,7 +388,7 @@ TEST(CFPropertyListTest, TreesThatCannotBeWritten) {
       nullptr, k, v, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
   CFRelease(k[0]);
   Ref<CFDateRef> far(CFDateCreate(nullptr, 1e12));
-  CFTypeRef cases[] = {bad_text, with_null, number_key, far};
+  CFTypeRef cases[] = {bad_text.get(), with_null.get(), number_key.get(), far.get()};
   for (CFTypeRef tree : cases) {
     for (CFPropertyListFormat f :
          {kCFPropertyListXMLFormat_v1_0, kCFPropertyListBinaryFormat_v1_0}) {
@@ -420,24 +424,24 @@ TEST(CFPropertyListTest, TextFormAndStringsFiles) {
     CFPropertyListFormat format = CFPropertyListFormat(0);
     CFErrorRef error = nullptr;
     Ref<CFPropertyListRef> p(
-        CFPropertyListCreateWithData(nullptr, Bytes(c.text), 0, &format, &error));
+        CFPropertyListCreateWithData(nullptr, Bytes(c.text).get(), 0, &format, &error));
     ASSERT_TRUE(p) << Describe(error);
     EXPECT_EQ(format, kCFPropertyListOpenStepFormat);
-    EXPECT_EQ(Describe(p), c.description);
+    EXPECT_EQ(Describe(p.get()), c.description);
   }
 }
 
 TEST(CFPropertyListTest, DeepCopyIsEqualAndIndependent) {
   Ref<CFDictionaryRef> tree = EveryType(true);
   Ref<CFMutableDictionaryRef> copy(static_cast<CFMutableDictionaryRef>(const_cast<void*>(
-      CFPropertyListCreateDeepCopy(nullptr, tree, kCFPropertyListMutableContainers))));
+      CFPropertyListCreateDeepCopy(nullptr, tree.get(), kCFPropertyListMutableContainers))));
   ASSERT_TRUE(copy);
-  EXPECT_TRUE(CFEqual(copy, tree));
-  CFDictionaryRemoveValue(copy, CFSTR("array"));
-  EXPECT_TRUE(CFDictionaryContainsKey(tree, CFSTR("array")));
+  EXPECT_TRUE(CFEqual(copy.get(), tree.get()));
+  CFDictionaryRemoveValue(copy.get(), CFSTR("array"));
+  EXPECT_TRUE(CFDictionaryContainsKey(tree.get(), CFSTR("array")));
   const void* null_item[] = {kCFNull};
   Ref<CFArrayRef> with_null(CFArrayCreate(nullptr, null_item, 1, &kCFTypeArrayCallBacks));
-  EXPECT_EQ(CFPropertyListCreateDeepCopy(nullptr, with_null, 0), nullptr);
+  EXPECT_EQ(CFPropertyListCreateDeepCopy(nullptr, with_null.get(), 0), nullptr);
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ class CFPreferencesTest : public ::testing::Test {
 };
 
 TEST_F(CFPreferencesTest, SetWritesThePrivateUserFileAtOnce) {
-  CFPreferencesSetAppValue(CFSTR("ORVLastCanceledJobTimeStamp"), Real(1234.5), kApp);
-  EXPECT_TRUE(CFEqual(Get(CFSTR("ORVLastCanceledJobTimeStamp")), Real(1234.5)));
+  CFPreferencesSetAppValue(CFSTR("ORVLastCanceledJobTimeStamp"), Real(1234.5).get(), kApp);
+  EXPECT_TRUE(CFEqual(Get(CFSTR("ORVLastCanceledJobTimeStamp")).get(), Real(1234.5).get()));
   struct stat st;
   ASSERT_EQ(stat(UserFile().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -56,26 +56,28 @@ TEST_F(CFPreferencesTest, SetWritesThePrivateUserFileAtOnce) {
   EXPECT_NE(ReadFile(UserFile()).find("<key>ORVLastCanceledJobTimeStamp</key>"), std::string::npos);
   // A fresh read from the file gives the same.
   ASSERT_TRUE(CFPreferencesAppSynchronize(kApp));
-  EXPECT_TRUE(CFEqual(Get(CFSTR("ORVLastCanceledJobTimeStamp")), Real(1234.5)));
+  EXPECT_TRUE(CFEqual(Get(CFSTR("ORVLastCanceledJobTimeStamp")).get(), Real(1234.5).get()));
   CFPreferencesSetAppValue(CFSTR("ORVLastCanceledJobTimeStamp"), nullptr, kApp);
   EXPECT_FALSE(Get(CFSTR("ORVLastCanceledJobTimeStamp")));
   EXPECT_EQ(ReadFile(UserFile()).find("ORVLastCanceledJobTimeStamp"), std::string::npos);
 }
 
 TEST_F(CFPreferencesTest, SetMultipleSetsAndRemovesWithOneFileWrite) {
-  CFPreferencesSetAppValue(CFSTR("Old"), Int(1), kApp);
-  CFPreferencesSetAppValue(CFSTR("Gone"), Int(2), kApp);
+  CFPreferencesSetAppValue(CFSTR("Old"), Int(1).get(), kApp);
+  CFPreferencesSetAppValue(CFSTR("Gone"), Int(2).get(), kApp);
   const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
   ASSERT_GE(inotify_add_watch(watch, (fDir.path() + "/User").c_str(), IN_MOVED_TO | IN_CLOSE_WRITE),
             0);
   Ref<CFMutableDictionaryRef> set(CFDictionaryCreateMutable(
       nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
-  for (int i = 0; i < 20; ++i) CFDictionarySetValue(set, Str("Key" + std::to_string(i)), Int(i));
-  CFDictionarySetValue(set, Int(7), Int(7));  // not a string key: left out
+  for (int i = 0; i < 20; ++i)
+    CFDictionarySetValue(set.get(), Str("Key" + std::to_string(i)).get(), Int(i).get());
+  CFDictionarySetValue(set.get(), Int(7).get(), Int(7).get());  // not a string key: left out
   const void* gone[] = {CFSTR("Gone")};
   Ref<CFArrayRef> remove(CFArrayCreate(nullptr, gone, 1, &kCFTypeArrayCallBacks));
-  CFPreferencesSetMultiple(set, remove, kApp, kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
+  CFPreferencesSetMultiple(set.get(), remove.get(), kApp, kCFPreferencesCurrentUser,
+                           kCFPreferencesAnyHost);
   // The file appears once: one temporary written, one rename.
   int renames = 0;
   alignas(inotify_event) char events[4096];
@@ -89,8 +91,8 @@ TEST_F(CFPreferencesTest, SetMultipleSetsAndRemovesWithOneFileWrite) {
   EXPECT_EQ(renames, 1);
   ASSERT_TRUE(CFPreferencesAppSynchronize(kApp));
   for (int i = 0; i < 20; ++i)
-    EXPECT_TRUE(CFEqual(Get(Str("Key" + std::to_string(i))), Int(i))) << i;
-  EXPECT_TRUE(CFEqual(Get(CFSTR("Old")), Int(1)));
+    EXPECT_TRUE(CFEqual(Get(Str("Key" + std::to_string(i)).get()).get(), Int(i).get())) << i;
+  EXPECT_TRUE(CFEqual(Get(CFSTR("Old")).get(), Int(1).get()));
   EXPECT_FALSE(Get(CFSTR("Gone")));
 }
 
@@ -99,10 +101,10 @@ TEST_F(CFPreferencesTest, UserValuesOverrideAnyUserValues) {
             "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
             "<key>Shared</key><string>system</string>"
             "<key>Mode</key><string>system</string></dict></plist>");
-  EXPECT_EQ(Describe(Get(CFSTR("Mode"))), "system");
+  EXPECT_EQ(Describe(Get(CFSTR("Mode")).get()), "system");
   CFPreferencesSetAppValue(CFSTR("Mode"), CFSTR("user"), kApp);
-  EXPECT_EQ(Describe(Get(CFSTR("Mode"))), "user");
-  EXPECT_EQ(Describe(Get(CFSTR("Shared"))), "system");
+  EXPECT_EQ(Describe(Get(CFSTR("Mode")).get()), "user");
+  EXPECT_EQ(Describe(Get(CFSTR("Shared")).get()), "system");
   Ref<CFPropertyListRef> only_user(CFPreferencesCopyValue(
       CFSTR("Shared"), kApp, kCFPreferencesCurrentUser, kCFPreferencesAnyHost));
   EXPECT_FALSE(only_user);
@@ -113,7 +115,7 @@ TEST_F(CFPreferencesTest, UserValuesOverrideAnyUserValues) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
   Ref<CFArrayRef> keys(
       CFPreferencesCopyKeyList(kApp, kCFPreferencesAnyUser, kCFPreferencesAnyHost));
-  EXPECT_EQ(Describe(keys), "(Mode, Shared, Written)");
+  EXPECT_EQ(Describe(keys.get()), "(Mode, Shared, Written)");
 }
 
 TEST_F(CFPreferencesTest, SynchronizeSeesChangesMadeByOthers) {
@@ -121,9 +123,9 @@ TEST_F(CFPreferencesTest, SynchronizeSeesChangesMadeByOthers) {
   WriteFile(UserFile(),
             "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
             "<key>k</key><string>theirs</string></dict></plist>");
-  EXPECT_EQ(Describe(Get(CFSTR("k"))), "mine") << "kept in memory until synchronised";
+  EXPECT_EQ(Describe(Get(CFSTR("k")).get()), "mine") << "kept in memory until synchronised";
   ASSERT_TRUE(CFPreferencesAppSynchronize(kApp));
-  EXPECT_EQ(Describe(Get(CFSTR("k"))), "theirs");
+  EXPECT_EQ(Describe(Get(CFSTR("k")).get()), "theirs");
 }
 
 TEST_F(CFPreferencesTest, MalformedFileReadsEmptyAndIsReplaced) {
@@ -140,18 +142,18 @@ TEST_F(CFPreferencesTest, MalformedFileReadsEmptyAndIsReplaced) {
     WriteFile(UserFile(), c.text);
     ASSERT_TRUE(CFPreferencesAppSynchronize(kApp));
     EXPECT_FALSE(Get(c.key));
-    CFPreferencesSetAppValue(CFSTR("fresh"), Int(1), kApp);
+    CFPreferencesSetAppValue(CFSTR("fresh"), Int(1).get(), kApp);
     ASSERT_TRUE(CFPreferencesAppSynchronize(kApp));
-    EXPECT_TRUE(CFEqual(Get(CFSTR("fresh")), Int(1)));
+    EXPECT_TRUE(CFEqual(Get(CFSTR("fresh")).get(), Int(1).get()));
   }
 }
 
 TEST_F(CFPreferencesTest, StoredValuesAreCopiesAndMustBePropertyLists) {
   Ref<CFMutableArrayRef> list(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
-  CFArrayAppendValue(list, CFSTR("fr"));
-  CFPreferencesSetAppValue(CFSTR("AppleLanguages"), list, kApp);
-  CFArrayAppendValue(list, CFSTR("de"));
-  EXPECT_EQ(Describe(Get(CFSTR("AppleLanguages"))), "(fr)");
+  CFArrayAppendValue(list.get(), CFSTR("fr"));
+  CFPreferencesSetAppValue(CFSTR("AppleLanguages"), list.get(), kApp);
+  CFArrayAppendValue(list.get(), CFSTR("de"));
+  EXPECT_EQ(Describe(Get(CFSTR("AppleLanguages")).get()), "(fr)");
   CFPreferencesSetAppValue(CFSTR("null"), kCFNull, kApp);
   EXPECT_FALSE(Get(CFSTR("null")));
   CFPreferencesSetAppValue(CFSTR("x"), CFSTR("y"), CFSTR("bad/name"));
@@ -175,8 +177,8 @@ TEST_F(CFPreferencesTest, TypedGetters) {
       {Ref<CFTypeRef>(), false, false, 0, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.value ? Describe(c.value) : "absent");
-    CFPreferencesSetAppValue(CFSTR("v"), c.value, kApp);
+    SCOPED_TRACE(c.value ? Describe(c.value.get()) : "absent");
+    CFPreferencesSetAppValue(CFSTR("v"), c.value.get(), kApp);
     Boolean valid = 2;
     EXPECT_EQ(bool(CFPreferencesGetAppBooleanValue(CFSTR("v"), kApp, &valid)), c.boolean);
     EXPECT_EQ(bool(valid), c.boolean_valid);
@@ -189,12 +191,12 @@ TEST_F(CFPreferencesTest, FailedWriteKeepsTheValueAndReportsAtSynchronize) {
   fEnv.Set("ORV_PREFS_ROOT", fDir.path() + "/not-a-folder");
   WriteFile(fDir.path() + "/not-a-folder", "a file");
   CFPreferencesSetAppValue(CFSTR("kept"), CFSTR("in memory"), kApp);
-  EXPECT_EQ(Describe(Get(CFSTR("kept"))), "in memory");
+  EXPECT_EQ(Describe(Get(CFSTR("kept")).get()), "in memory");
   EXPECT_FALSE(CFPreferencesAppSynchronize(kApp));
-  EXPECT_EQ(Describe(Get(CFSTR("kept"))), "in memory") << "nothing lost";
+  EXPECT_EQ(Describe(Get(CFSTR("kept")).get()), "in memory") << "nothing lost";
   fs::remove(fDir.path() + "/not-a-folder");
   EXPECT_TRUE(CFPreferencesAppSynchronize(kApp));
-  EXPECT_EQ(Describe(Get(CFSTR("kept"))), "in memory");
+  EXPECT_EQ(Describe(Get(CFSTR("kept")).get()), "in memory");
 }
 
 TEST_F(CFPreferencesTest, CurrentApplicationAndTheUserFolders) {

@@ -34,14 +34,14 @@ TEST(CFRunLoopTest, TimerOfOneModeIsSilentWhileAnotherRuns) {
     int fired = 0;
     Callback count = [&] { ++fired; };
     Ref<CFRunLoopTimerRef> timer = MakeTimer(ClockNow(), &count);
-    CFRunLoopAddTimer(rl, timer, kModeA);
+    CFRunLoopAddTimer(rl, timer.get(), kModeA);
     Ref<CFRunLoopSourceRef> idle = MakeSource();
-    CFRunLoopAddSource(rl, idle, kModeB);
+    CFRunLoopAddSource(rl, idle.get(), kModeB);
     EXPECT_EQ(CFRunLoopRunInMode(kModeB, 1.0, false), kCFRunLoopRunTimedOut);
     EXPECT_EQ(fired, 0);
     EXPECT_EQ(CFRunLoopRunInMode(kModeA, 1.0, false), kCFRunLoopRunFinished);
     EXPECT_EQ(fired, 1);
-    CFRunLoopSourceInvalidate(idle);
+    CFRunLoopSourceInvalidate(idle.get());
   });
 }
 
@@ -55,11 +55,11 @@ TEST(CFRunLoopTest, IdleSourceWaitsForTheTimeLimit) {
       if (fake) clock.emplace();
       orv::carbon::Clock& now = orv::carbon::CurrentClock();
       Ref<CFRunLoopSourceRef> idle = MakeSource();
-      CFRunLoopAddSource(CFRunLoopGetCurrent(), idle, kCFRunLoopDefaultMode);
+      CFRunLoopAddSource(CFRunLoopGetCurrent(), idle.get(), kCFRunLoopDefaultMode);
       const std::int64_t start = now.MonotonicMicroseconds();
       EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.2, true), kCFRunLoopRunTimedOut);
       EXPECT_GE(now.MonotonicMicroseconds() - start, 200000);
-      CFRunLoopSourceInvalidate(idle);
+      CFRunLoopSourceInvalidate(idle.get());
     });
   }
 }
@@ -68,7 +68,7 @@ TEST(CFRunLoopTest, TimerAddedFromAnotherThreadFiresInThatRun) {
   OnOwnThread([] {
     CFRunLoopRef rl = CFRunLoopGetCurrent();
     Ref<CFRunLoopSourceRef> idle = MakeSource();
-    CFRunLoopAddSource(rl, idle, kCFRunLoopDefaultMode);
+    CFRunLoopAddSource(rl, idle.get(), kCFRunLoopDefaultMode);
     bool fired = false;
     Callback stop = [&] {
       fired = true;
@@ -77,12 +77,12 @@ TEST(CFRunLoopTest, TimerAddedFromAnotherThreadFiresInThatRun) {
     Ref<CFRunLoopTimerRef> timer = MakeTimer(ClockNow(), &stop);
     std::thread worker([&] {
       WaitUntilSleeping(rl);
-      CFRunLoopAddTimer(rl, timer, kCFRunLoopDefaultMode);
+      CFRunLoopAddTimer(rl, timer.get(), kCFRunLoopDefaultMode);
     });
     EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 60, false), kCFRunLoopRunStopped);
     worker.join();
     EXPECT_TRUE(fired);
-    CFRunLoopSourceInvalidate(idle);
+    CFRunLoopSourceInvalidate(idle.get());
   });
 }
 
@@ -104,7 +104,7 @@ TEST(CFRunLoopTest, TimersFireInDateOrderThenInTheOrderAdded) {
       callbacks.emplace_back([&order, i] { order.push_back(i); });
       timers.push_back(MakeTimer(now, &callbacks.back()));
     }
-    for (auto& t : timers) CFRunLoopAddTimer(rl, t, kCFRunLoopDefaultMode);
+    for (auto& t : timers) CFRunLoopAddTimer(rl, t.get(), kCFRunLoopDefaultMode);
     EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 10, false), kCFRunLoopRunFinished);
     std::vector<int> expected;
     for (int i = 0; i < 1000; ++i) expected.push_back(i);
@@ -119,13 +119,13 @@ TEST(CFRunLoopTest, TimerInTwoModesFiresOnce) {
     int fired = 0;
     Callback count = [&] { ++fired; };
     Ref<CFRunLoopTimerRef> timer = MakeTimer(ClockNow() - 1, &count);
-    CFRunLoopAddTimer(rl, timer, kModeA);
-    CFRunLoopAddTimer(rl, timer, kModeB);
+    CFRunLoopAddTimer(rl, timer.get(), kModeA);
+    CFRunLoopAddTimer(rl, timer.get(), kModeB);
     EXPECT_EQ(CFRunLoopRunInMode(kModeA, 0, false), kCFRunLoopRunFinished);
     EXPECT_EQ(CFRunLoopRunInMode(kModeB, 0, false), kCFRunLoopRunFinished);
     EXPECT_EQ(fired, 1);
-    EXPECT_FALSE(CFRunLoopTimerIsValid(timer));
-    EXPECT_FALSE(CFRunLoopContainsTimer(rl, timer, kModeB));
+    EXPECT_FALSE(CFRunLoopTimerIsValid(timer.get()));
+    EXPECT_FALSE(CFRunLoopContainsTimer(rl, timer.get(), kModeB));
   });
 }
 
@@ -136,16 +136,16 @@ TEST(CFRunLoopTest, CommonModesServeTheDefaultModeAndThoseAddedLater) {
     Callback count = [&] { ++fired; };
     Ref<CFRunLoopTimerRef> first = MakeTimer(ClockNow() - 1, &count);
     Ref<CFRunLoopTimerRef> second = MakeTimer(ClockNow() - 1, &count);
-    CFRunLoopAddTimer(rl, first, kCFRunLoopCommonModes);
-    CFRunLoopAddTimer(rl, second, kCFRunLoopCommonModes);
-    EXPECT_TRUE(CFRunLoopContainsTimer(rl, first, kCFRunLoopDefaultMode));
+    CFRunLoopAddTimer(rl, first.get(), kCFRunLoopCommonModes);
+    CFRunLoopAddTimer(rl, second.get(), kCFRunLoopCommonModes);
+    EXPECT_TRUE(CFRunLoopContainsTimer(rl, first.get(), kCFRunLoopDefaultMode));
     EXPECT_EQ(CFRunLoopRunInMode(kModeA, 0, false), kCFRunLoopRunFinished);
     CFRunLoopAddCommonMode(rl, kModeA);
-    CFRunLoopRemoveTimer(rl, second, kCFRunLoopCommonModes);
+    CFRunLoopRemoveTimer(rl, second.get(), kCFRunLoopCommonModes);
     EXPECT_EQ(CFRunLoopRunInMode(kModeA, 0, false), kCFRunLoopRunFinished);
     EXPECT_EQ(fired, 1);
-    EXPECT_FALSE(CFRunLoopContainsTimer(rl, first, kCFRunLoopDefaultMode));
-    EXPECT_TRUE(CFRunLoopTimerIsValid(second));
+    EXPECT_FALSE(CFRunLoopContainsTimer(rl, first.get(), kCFRunLoopDefaultMode));
+    EXPECT_TRUE(CFRunLoopTimerIsValid(second.get()));
   });
 }
 
@@ -157,11 +157,11 @@ TEST(CFRunLoopTest, RepeatingTimerFiresAtEachInterval) {
     Ref<CFRunLoopTimerRef> timer;
     Callback record = [&] {
       at.push_back(clock.MonotonicMicroseconds());
-      if (at.size() == 3) CFRunLoopTimerInvalidate(timer);
+      if (at.size() == 3) CFRunLoopTimerInvalidate(timer.get());
     };
     timer = MakeTimer(ClockNow() + 0.1, &record, 0.1);
-    EXPECT_TRUE(CFRunLoopTimerDoesRepeat(timer));
-    CFRunLoopAddTimer(rl, timer, kCFRunLoopDefaultMode);
+    EXPECT_TRUE(CFRunLoopTimerDoesRepeat(timer.get()));
+    CFRunLoopAddTimer(rl, timer.get(), kCFRunLoopDefaultMode);
     EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 10, false), kCFRunLoopRunFinished);
     EXPECT_EQ(at, (std::vector<std::int64_t>{100000, 200000, 300000}));
   });
@@ -171,7 +171,7 @@ TEST(CFRunLoopTest, StopFromAnotherThread) {
   OnOwnThread([] {
     CFRunLoopRef rl = CFRunLoopGetCurrent();
     Ref<CFRunLoopSourceRef> idle = MakeSource();
-    CFRunLoopAddSource(rl, idle, kCFRunLoopDefaultMode);
+    CFRunLoopAddSource(rl, idle.get(), kCFRunLoopDefaultMode);
     std::thread worker([rl] {
       WaitUntilSleeping(rl);
       CFRunLoopStop(rl);
@@ -181,7 +181,7 @@ TEST(CFRunLoopTest, StopFromAnotherThread) {
     // A stop that comes while the loop is not running ends its next run.
     CFRunLoopStop(rl);
     EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 60, false), kCFRunLoopRunStopped);
-    CFRunLoopSourceInvalidate(idle);
+    CFRunLoopSourceInvalidate(idle.get());
   });
 }
 
@@ -211,9 +211,9 @@ TEST(CFRunLoopTest, ReadableDescriptorFiresOncePerEnabling) {
     Pipe pipe;
     std::vector<CFOptionFlags> seen;
     Ref<CFFileDescriptorRef> f = Watch(pipe.fds[0], &seen);
-    Ref<CFRunLoopSourceRef> source(CFFileDescriptorCreateRunLoopSource(nullptr, f, 0));
-    CFRunLoopAddSource(rl, source, kCFRunLoopDefaultMode);
-    CFFileDescriptorEnableCallBacks(f, kCFFileDescriptorReadCallBack);
+    Ref<CFRunLoopSourceRef> source(CFFileDescriptorCreateRunLoopSource(nullptr, f.get(), 0));
+    CFRunLoopAddSource(rl, source.get(), kCFRunLoopDefaultMode);
+    CFFileDescriptorEnableCallBacks(f.get(), kCFFileDescriptorReadCallBack);
     // Written from another thread while the loop sleeps.
     std::thread writer([&] {
       WaitUntilSleeping(rl);
@@ -224,13 +224,13 @@ TEST(CFRunLoopTest, ReadableDescriptorFiresOncePerEnabling) {
     EXPECT_EQ(seen, std::vector<CFOptionFlags>{kCFFileDescriptorReadCallBack});
     // Still readable, but the call-back is off until enabled again.
     EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true), kCFRunLoopRunTimedOut);
-    CFFileDescriptorEnableCallBacks(f,
+    CFFileDescriptorEnableCallBacks(f.get(),
                                     kCFFileDescriptorReadCallBack | kCFFileDescriptorWriteCallBack);
     EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true), kCFRunLoopRunHandledSource);
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen.back(), CFOptionFlags(kCFFileDescriptorReadCallBack));
-    CFFileDescriptorInvalidate(f);
-    EXPECT_FALSE(CFRunLoopSourceIsValid(source));
+    CFFileDescriptorInvalidate(f.get());
+    EXPECT_FALSE(CFRunLoopSourceIsValid(source.get()));
     EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true), kCFRunLoopRunFinished);
   });
 }
@@ -242,7 +242,7 @@ TEST(CFRunLoopTest, InvalidatedTimerNeverFires) {
     Ref<CFRunLoopTimerRef> second;
     Callback first = [&] {
       fired.push_back("first");
-      CFRunLoopTimerInvalidate(second);
+      CFRunLoopTimerInvalidate(second.get());
     };
     Callback other = [&] { fired.push_back("second"); };
     Callback never = [&] { fired.push_back("before the run"); };
@@ -251,12 +251,12 @@ TEST(CFRunLoopTest, InvalidatedTimerNeverFires) {
     second = MakeTimer(due, &other);
     Ref<CFRunLoopTimerRef> before = MakeTimer(due, &never);
     Ref<CFRunLoopTimerRef> unadded = MakeTimer(due, &never);
-    CFRunLoopTimerInvalidate(unadded);
+    CFRunLoopTimerInvalidate(unadded.get());
     for (CFRunLoopTimerRef t : {one.get(), second.get(), before.get(), unadded.get()}) {
       CFRunLoopAddTimer(rl, t, kCFRunLoopDefaultMode);
     }
-    EXPECT_FALSE(CFRunLoopContainsTimer(rl, unadded, kCFRunLoopDefaultMode));
-    CFRunLoopTimerInvalidate(before);
+    EXPECT_FALSE(CFRunLoopContainsTimer(rl, unadded.get(), kCFRunLoopDefaultMode));
+    CFRunLoopTimerInvalidate(before.get());
     EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false), kCFRunLoopRunFinished);
     EXPECT_EQ(fired, std::vector<std::string>{"first"});
   });
@@ -278,10 +278,10 @@ TEST(CFRunLoopTest, TimerInfoIsReleasedOnInvalidation) {
   Ref<CFRunLoopTimerRef> timer(
       CFRunLoopTimerCreate(nullptr, ClockNow() + 100, 0, 0, 0, nullptr, &context));
   EXPECT_EQ(counts.retains, 1);
-  CFRunLoopTimerInvalidate(timer);
+  CFRunLoopTimerInvalidate(timer.get());
   EXPECT_EQ(counts.releases, 1);
   CFRunLoopTimerContext after{};
-  CFRunLoopTimerGetContext(timer, &after);
+  CFRunLoopTimerGetContext(timer.get(), &after);
   EXPECT_EQ(after.info, nullptr);
 }
 
@@ -293,14 +293,14 @@ TEST(CFRunLoopTest, NestedRunDoesNotFireTheTimerThatRunsIt) {
     Ref<CFRunLoopTimerRef> later;
     Callback outer = [&] {
       fired.push_back("outer");
-      CFRunLoopAddTimer(rl, later, kCFRunLoopDefaultMode);
+      CFRunLoopAddTimer(rl, later.get(), kCFRunLoopDefaultMode);
       Ref<CFStringRef> mode(CFRunLoopCopyCurrentMode(rl));
-      EXPECT_EQ(Utf8(mode), "kCFRunLoopDefaultMode");
+      EXPECT_EQ(Utf8(mode.get()), "kCFRunLoopDefaultMode");
       EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false), kCFRunLoopRunTimedOut);
     };
     later = MakeTimer(ClockNow() - 1, &inner);
     Ref<CFRunLoopTimerRef> first = MakeTimer(ClockNow() - 1, &outer);
-    CFRunLoopAddTimer(rl, first, kCFRunLoopDefaultMode);
+    CFRunLoopAddTimer(rl, first.get(), kCFRunLoopDefaultMode);
     EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false), kCFRunLoopRunFinished);
     EXPECT_EQ(fired, (std::vector<std::string>{"outer", "inner"}));
     EXPECT_EQ(CFRunLoopCopyCurrentMode(rl), nullptr);
@@ -315,13 +315,13 @@ TEST(CFRunLoopTest, SourcesPerformInOrderAndMaySeeOthersRemoved) {
     Ref<CFRunLoopSourceRef> self;
     Callback remover = [&] {
       performed.push_back("remover");
-      CFRunLoopSourceInvalidate(victim);
+      CFRunLoopSourceInvalidate(victim.get());
       victim.reset();  // the loop's own reference is all that is left
     };
     Callback victimPerform = [&] { performed.push_back("victim"); };
     Callback selfRemoving = [&] {
       performed.push_back("self");
-      CFRunLoopRemoveSource(rl, self, kCFRunLoopDefaultMode);
+      CFRunLoopRemoveSource(rl, self.get(), kCFRunLoopDefaultMode);
       self.reset();
     };
     Ref<CFRunLoopSourceRef> first = MakeSource(&remover, 1);
@@ -333,7 +333,7 @@ TEST(CFRunLoopTest, SourcesPerformInOrderAndMaySeeOthersRemoved) {
     }
     EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true), kCFRunLoopRunHandledSource);
     EXPECT_EQ(performed, (std::vector<std::string>{"self", "remover"}));
-    CFRunLoopSourceInvalidate(first);
+    CFRunLoopSourceInvalidate(first.get());
     EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true), kCFRunLoopRunFinished);
   });
 }
@@ -342,27 +342,27 @@ TEST(CFRunLoopTest, DescriptorSourceRemovedWhileTheLoopSleepsOnIt) {
   OnOwnThread([] {
     CFRunLoopRef rl = CFRunLoopGetCurrent();
     Ref<CFRunLoopSourceRef> idle = MakeSource();
-    CFRunLoopAddSource(rl, idle, kCFRunLoopDefaultMode);
+    CFRunLoopAddSource(rl, idle.get(), kCFRunLoopDefaultMode);
     Pipe pipe;
     std::vector<CFOptionFlags> seen;
     Ref<CFFileDescriptorRef> f = Watch(pipe.fds[0], &seen);
-    Ref<CFRunLoopSourceRef> source(CFFileDescriptorCreateRunLoopSource(nullptr, f, 0));
-    CFRunLoopAddSource(rl, source, kCFRunLoopDefaultMode);
-    CFFileDescriptorEnableCallBacks(f, kCFFileDescriptorReadCallBack);
+    Ref<CFRunLoopSourceRef> source(CFFileDescriptorCreateRunLoopSource(nullptr, f.get(), 0));
+    CFRunLoopAddSource(rl, source.get(), kCFRunLoopDefaultMode);
+    CFFileDescriptorEnableCallBacks(f.get(), kCFFileDescriptorReadCallBack);
     Callback stop = [] { CFRunLoopStop(CFRunLoopGetCurrent()); };
     Ref<CFRunLoopTimerRef> stopper = MakeTimer(ClockNow(), &stop);
     std::thread worker([&] {
       WaitUntilSleeping(rl);
-      CFRunLoopRemoveSource(rl, source, kCFRunLoopDefaultMode);
+      CFRunLoopRemoveSource(rl, source.get(), kCFRunLoopDefaultMode);
       source.reset();
       pipe.Write();
       WaitUntilSleeping(rl);
-      CFRunLoopAddTimer(rl, stopper, kCFRunLoopDefaultMode);
+      CFRunLoopAddTimer(rl, stopper.get(), kCFRunLoopDefaultMode);
     });
     EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 60, false), kCFRunLoopRunStopped);
     worker.join();
     EXPECT_TRUE(seen.empty());
-    CFRunLoopSourceInvalidate(idle);
+    CFRunLoopSourceInvalidate(idle.get());
   });
 }
 
@@ -385,12 +385,12 @@ TEST(CFRunLoopTest, SourceScheduleAndCancelAreCalledPerMode) {
   OnOwnThread([&] {
     CFRunLoopRef rl = CFRunLoopGetCurrent();
     Ref<CFRunLoopSourceRef> s(CFRunLoopSourceCreate(nullptr, 0, &context));
-    CFRunLoopAddSource(rl, s, kModeA);
-    CFRunLoopAddSource(rl, s, kModeA);
-    CFRunLoopAddSource(rl, s, kModeB);
-    CFRunLoopRemoveSource(rl, s, kModeA);
-    CFRunLoopSourceInvalidate(s);
-    EXPECT_FALSE(CFRunLoopContainsSource(rl, s, kModeB));
+    CFRunLoopAddSource(rl, s.get(), kModeA);
+    CFRunLoopAddSource(rl, s.get(), kModeA);
+    CFRunLoopAddSource(rl, s.get(), kModeB);
+    CFRunLoopRemoveSource(rl, s.get(), kModeA);
+    CFRunLoopSourceInvalidate(s.get());
+    EXPECT_FALSE(CFRunLoopContainsSource(rl, s.get(), kModeB));
   });
   EXPECT_EQ(calls.log, (std::vector<std::string>{"schedule ModeA", "schedule ModeB", "cancel ModeA",
                                                  "cancel ModeB"}));

@@ -36,7 +36,7 @@ TEST(CFRunLoopThreadTest, TimersFromManyThreadsFireOnceInEachThreadsOrder) {
   OnOwnThread([] {
     CFRunLoopRef rl = CFRunLoopGetCurrent();
     Ref<CFRunLoopSourceRef> idle = MakeSource();
-    CFRunLoopAddSource(rl, idle, kCFRunLoopDefaultMode);
+    CFRunLoopAddSource(rl, idle.get(), kCFRunLoopDefaultMode);
     Fired fired;
     std::vector<std::vector<TimerInfo>> infos(kThreads);
     std::vector<std::thread> workers;
@@ -47,8 +47,8 @@ TEST(CFRunLoopThreadTest, TimersFromManyThreadsFireOnceInEachThreadsOrder) {
           infos[size_t(t)].push_back({&fired, t, i});
           CFRunLoopTimerContext context{0, &infos[size_t(t)].back(), nullptr, nullptr, nullptr};
           Ref<CFRunLoopTimerRef> timer(CFRunLoopTimerCreate(nullptr, 0, 0, 0, 0, Record, &context));
-          RunLoopTimerSetNextFireInterval(timer, 0);
-          CFRunLoopAddTimer(rl, timer, kCFRunLoopDefaultMode);
+          RunLoopTimerSetNextFireInterval(timer.get(), 0);
+          CFRunLoopAddTimer(rl, timer.get(), kCFRunLoopDefaultMode);
         }
       });
     }
@@ -57,7 +57,7 @@ TEST(CFRunLoopThreadTest, TimersFromManyThreadsFireOnceInEachThreadsOrder) {
     std::vector<int> expected;
     for (int i = 0; i < kTimersPerThread; ++i) expected.push_back(i);
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(fired.byThread[size_t(t)], expected) << t;
-    CFRunLoopSourceInvalidate(idle);
+    CFRunLoopSourceInvalidate(idle.get());
   });
 }
 
@@ -77,9 +77,9 @@ TEST(CFRunLoopThreadTest, InvalidationsRaceTheLoop) {
       for (int i = 0; i < kTimers; ++i) {
         const size_t n = size_t(t * kTimers + i);
         timers[size_t(t)].push_back(MakeTimer(0, &callbacks[n]));
-        RunLoopTimerSetNextFireInterval(timers[size_t(t)].back(), 0);
-        CFRunLoopAddTimer(loop.Loop(), timers[size_t(t)].back(), kCFRunLoopDefaultMode);
-        if (i % 2 == 1) CFRunLoopTimerInvalidate(timers[size_t(t)][size_t(i - 1)]);
+        RunLoopTimerSetNextFireInterval(timers[size_t(t)].back().get(), 0);
+        CFRunLoopAddTimer(loop.Loop(), timers[size_t(t)].back().get(), kCFRunLoopDefaultMode);
+        if (i % 2 == 1) CFRunLoopTimerInvalidate(timers[size_t(t)][size_t(i - 1)].get());
       }
     });
   }
@@ -88,8 +88,8 @@ TEST(CFRunLoopThreadTest, InvalidationsRaceTheLoop) {
   std::atomic<bool> done{false};
   Callback last = [&] { done.store(true); };
   Ref<CFRunLoopTimerRef> end = MakeTimer(0, &last);
-  RunLoopTimerSetNextFireInterval(end, 0);
-  CFRunLoopAddTimer(loop.Loop(), end, kCFRunLoopDefaultMode);
+  RunLoopTimerSetNextFireInterval(end.get(), 0);
+  CFRunLoopAddTimer(loop.Loop(), end.get(), kCFRunLoopDefaultMode);
   while (!done.load()) std::this_thread::yield();
   for (int t = 0; t < kThreads; ++t) {
     for (int i = 0; i < kTimers; ++i) {
@@ -114,13 +114,13 @@ TEST(CFRunLoopThreadTest, SignalsFromManyThreadsArePerformedOnce) {
   for (int t = 0; t < kThreads; ++t) {
     callbacks.emplace_back([&performed, t] { ++performed[size_t(t)]; });
     sources.push_back(MakeSource(&callbacks.back()));
-    CFRunLoopAddSource(loop.Loop(), sources.back(), kCFRunLoopDefaultMode);
+    CFRunLoopAddSource(loop.Loop(), sources.back().get(), kCFRunLoopDefaultMode);
   }
   std::vector<std::thread> workers;
   for (int t = 0; t < kThreads; ++t) {
     workers.emplace_back([&, t] {
       for (int round = 0; round < kRounds; ++round) {
-        CFRunLoopSourceSignal(sources[size_t(t)]);
+        CFRunLoopSourceSignal(sources[size_t(t)].get());
         CFRunLoopWakeUp(loop.Loop());
         while (performed[size_t(t)].load() == round) std::this_thread::yield();
       }
@@ -128,7 +128,7 @@ TEST(CFRunLoopThreadTest, SignalsFromManyThreadsArePerformedOnce) {
   }
   for (std::thread& w : workers) w.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(performed[size_t(t)].load(), kRounds) << t;
-  for (auto& s : sources) CFRunLoopSourceInvalidate(s);
+  for (auto& s : sources) CFRunLoopSourceInvalidate(s.get());
 }
 
 }  // namespace

@@ -59,11 +59,11 @@ class LoopThread {
     std::future<CFRunLoopRef> loop = ready.get_future();
     fThread = std::thread([this, &ready] {
       Ref<CFRunLoopSourceRef> idle = MakeSource();
-      CFRunLoopAddSource(CFRunLoopGetCurrent(), idle, kCFRunLoopDefaultMode);
+      CFRunLoopAddSource(CFRunLoopGetCurrent(), idle.get(), kCFRunLoopDefaultMode);
       ready.set_value(
           static_cast<CFRunLoopRef>(const_cast<void*>(CFRetain(CFRunLoopGetCurrent()))));
       while (!fQuit.load()) CFRunLoopRunInMode(kCFRunLoopDefaultMode, 1e10, false);
-      CFRunLoopSourceInvalidate(idle);
+      CFRunLoopSourceInvalidate(idle.get());
     });
     fLoop.reset(loop.get());
   }
@@ -71,7 +71,7 @@ class LoopThread {
   LoopThread& operator=(const LoopThread&) = delete;
   ~LoopThread() {
     fQuit.store(true);
-    CFRunLoopStop(fLoop);
+    CFRunLoopStop(fLoop.get());
     fThread.join();
   }
 

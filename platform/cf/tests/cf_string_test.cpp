@@ -57,11 +57,11 @@ TEST(CFStringTest, LengthAndIndexCountUtf16Units) {
     SCOPED_TRACE(c.text);
     Ref<CFStringRef> s = Str(c.text);
     ASSERT_TRUE(s);
-    EXPECT_EQ(CFStringGetLength(s), c.length);
+    EXPECT_EQ(CFStringGetLength(s.get()), c.length);
     if (c.index >= 0) {
-      EXPECT_EQ(CFStringGetCharacterAtIndex(s, c.index), c.unit);
+      EXPECT_EQ(CFStringGetCharacterAtIndex(s.get(), c.index), c.unit);
     }
-    EXPECT_EQ(Utf8(s), c.text);
+    EXPECT_EQ(Utf8(s.get()), c.text);
   }
 }
 
@@ -93,8 +93,9 @@ TEST(CFStringTest, CompareOrdersByUtf16CodeUnit) {
   };
   for (const Case& c : cases) {
     Ref<CFStringRef> a = FromUnits(c.a), b = FromUnits(c.b);
-    EXPECT_EQ(CFStringCompare(a, b, c.flags), c.expected) << Utf8(a) << " vs " << Utf8(b);
-    EXPECT_EQ(CFStringCompare(b, a, c.flags), CFComparisonResult(-int(c.expected)));
+    EXPECT_EQ(CFStringCompare(a.get(), b.get(), c.flags), c.expected)
+        << Utf8(a.get()) << " vs " << Utf8(b.get());
+    EXPECT_EQ(CFStringCompare(b.get(), a.get(), c.flags), CFComparisonResult(-int(c.expected)));
   }
 }
 
@@ -120,7 +121,7 @@ TEST(CFStringTest, CaseInsensitiveCompareFoldsAsTheReference) {
     char16_t c = char16_t(u);
     Ref<CFStringRef> a = one(c);
     Ref<CFStringRef> folded = one(ReferenceFold(c, utf8));
-    if (CFStringCompare(a, folded, kCFCompareCaseInsensitive) != kCFCompareEqualTo) {
+    if (CFStringCompare(a.get(), folded.get(), kCFCompareCaseInsensitive) != kCFCompareEqualTo) {
       ADD_FAILURE() << std::hex << "U+" << u << " does not equal its fold";
       ++mismatches;
     }
@@ -130,7 +131,7 @@ TEST(CFStringTest, CaseInsensitiveCompareFoldsAsTheReference) {
       int want = ReferenceFold(c, utf8) < ReferenceFold(n, utf8)   ? -1
                  : ReferenceFold(c, utf8) > ReferenceFold(n, utf8) ? 1
                                                                    : 0;
-      if (CFStringCompare(a, one(n), kCFCompareCaseInsensitive) != want) {
+      if (CFStringCompare(a.get(), one(n).get(), kCFCompareCaseInsensitive) != want) {
         ADD_FAILURE() << std::hex << "U+" << u << " against U+" << u + d;
         ++mismatches;
       }
@@ -163,9 +164,9 @@ TEST(CFStringTest, EncodingsRoundTrip) {
     SCOPED_TRACE(Hex(c.text) + " encoding " + std::to_string(c.encoding));
     Ref<CFStringRef> s = Str(c.text);
     CFIndex used = 0;
-    CFIndex length = CFStringGetLength(s);
+    CFIndex length = CFStringGetLength(s.get());
     std::string out(size_t(CFStringGetMaximumSizeForEncoding(length, c.encoding)), '\0');
-    EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(0, length), c.encoding, 0, false,
+    EXPECT_EQ(CFStringGetBytes(s.get(), CFRangeMake(0, length), c.encoding, 0, false,
                                reinterpret_cast<UInt8*>(out.data()), CFIndex(out.size()), &used),
               length);
     out.resize(size_t(used));
@@ -175,7 +176,7 @@ TEST(CFStringTest, EncodingsRoundTrip) {
                                                   reinterpret_cast<const UInt8*>(bytes.data()),
                                                   CFIndex(bytes.size()), c.encoding, false));
     ASSERT_TRUE(back);
-    EXPECT_TRUE(CFEqual(back, s));
+    EXPECT_TRUE(CFEqual(back.get(), s.get()));
   }
 }
 
@@ -218,35 +219,36 @@ TEST(CFStringTest, UnrepresentableTextFailsClearly) {
   for (const Case& c : cases) {
     Ref<CFStringRef> s = FromUnits(c.text);
     char buf[64] = "unchanged";
-    EXPECT_FALSE(CFStringGetCString(s, buf, sizeof buf, c.encoding));
+    EXPECT_FALSE(CFStringGetCString(s.get(), buf, sizeof buf, c.encoding));
     EXPECT_STREQ(buf, "");
-    CFIndex length = CFStringGetLength(s);
+    CFIndex length = CFStringGetLength(s.get());
     UInt8 out[64];
     CFIndex used = -1;
     // Without a loss byte the conversion stops before the first bad unit.
-    CFIndex converted =
-        CFStringGetBytes(s, CFRangeMake(0, length), c.encoding, 0, false, out, sizeof out, &used);
+    CFIndex converted = CFStringGetBytes(s.get(), CFRangeMake(0, length), c.encoding, 0, false, out,
+                                         sizeof out, &used);
     EXPECT_LT(converted, length);
     EXPECT_EQ(used, CFIndex(c.text[0] < 0x80 ? 1 : 0));
-    converted =
-        CFStringGetBytes(s, CFRangeMake(0, length), c.encoding, '?', false, out, sizeof out, &used);
+    converted = CFStringGetBytes(s.get(), CFRangeMake(0, length), c.encoding, '?', false, out,
+                                 sizeof out, &used);
     EXPECT_EQ(converted, length);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), size_t(used)), c.with_loss);
-    EXPECT_EQ(CFStringCreateExternalRepresentation(nullptr, s, c.encoding, 0), nullptr);
+    EXPECT_EQ(CFStringCreateExternalRepresentation(nullptr, s.get(), c.encoding, 0), nullptr);
   }
 }
 
 TEST(CFStringTest, GetCStringNeedsRoomForTheTerminator) {
   Ref<CFStringRef> s = Str("\xC3\xA9t\xC3\xA9");  // 5 bytes of UTF-8
   char buf[6];
-  EXPECT_FALSE(CFStringGetCString(s, buf, 5, kCFStringEncodingUTF8));
-  EXPECT_TRUE(CFStringGetCString(s, buf, 6, kCFStringEncodingUTF8));
+  EXPECT_FALSE(CFStringGetCString(s.get(), buf, 5, kCFStringEncodingUTF8));
+  EXPECT_TRUE(CFStringGetCString(s.get(), buf, 6, kCFStringEncodingUTF8));
   EXPECT_STREQ(buf, "\xC3\xA9t\xC3\xA9");
   // GetBytes stops at the last whole character that fits.
   UInt8 out[8];
   CFIndex used = 0;
-  EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(0, 3), kCFStringEncodingUTF8, 0, false, out, 4, &used),
-            2);
+  EXPECT_EQ(
+      CFStringGetBytes(s.get(), CFRangeMake(0, 3), kCFStringEncodingUTF8, 0, false, out, 4, &used),
+      2);
   EXPECT_EQ(used, 3);
 }
 
@@ -270,17 +272,17 @@ TEST(CFStringTest, UnmarkedUtf16AndUtf32HonourAByteOrderMark) {
                                                reinterpret_cast<const UInt8*>(bytes.data()),
                                                CFIndex(bytes.size()), c.encoding, true));
     ASSERT_TRUE(s);
-    EXPECT_TRUE(CFEqual(s, FromUnits(c.expected)));
+    EXPECT_TRUE(CFEqual(s.get(), FromUnits(c.expected).get()));
   }
   Ref<CFDataRef> ext(
       CFStringCreateExternalRepresentation(nullptr, CFSTR("a"), kCFStringEncodingUTF16, 0));
   ASSERT_TRUE(ext);
-  EXPECT_EQ(Hex(std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(ext)),
-                            size_t(CFDataGetLength(ext)))),
+  EXPECT_EQ(Hex(std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(ext.get())),
+                            size_t(CFDataGetLength(ext.get())))),
             "feff0061");
   Ref<CFStringRef> back(
-      CFStringCreateFromExternalRepresentation(nullptr, ext, kCFStringEncodingUTF16));
-  EXPECT_TRUE(CFEqual(back, CFSTR("a")));
+      CFStringCreateFromExternalRepresentation(nullptr, ext.get(), kCFStringEncodingUTF16));
+  EXPECT_TRUE(CFEqual(back.get(), CFSTR("a")));
 }
 
 TEST(CFStringTest, IanaNamesInAnyLetterCase) {
@@ -302,7 +304,7 @@ TEST(CFStringTest, IanaNamesInAnyLetterCase) {
       {"", kCFStringEncodingInvalidId},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CFStringConvertIANACharSetNameToEncoding(Str(c.name)), c.encoding) << c.name;
+    EXPECT_EQ(CFStringConvertIANACharSetNameToEncoding(Str(c.name).get()), c.encoding) << c.name;
     if (c.encoding == kCFStringEncodingInvalidId) continue;
     // The canonical name converts back to the same encoding.
     CFStringRef canonical = CFStringConvertEncodingToIANACharSetName(c.encoding);
@@ -331,7 +333,8 @@ TEST(CFStringTest, IntValueSkipsBlanksStopsAtJunkAndSaturates) {
       {"-2147483649", INT32_MIN},
       {"99999999999999999999999", INT32_MAX},
   };
-  for (const Case& c : cases) EXPECT_EQ(CFStringGetIntValue(Str(c.text)), c.expected) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(CFStringGetIntValue(Str(c.text).get()), c.expected) << c.text;
 }
 
 TEST(CFStringTest, DoubleValue) {
@@ -342,7 +345,8 @@ TEST(CFStringTest, DoubleValue) {
       {"1.5", 1.5}, {" -2e3", -2000.0}, {".5", 0.5},         {"3.25xyz", 3.25},     {"abc", 0.0},
       {"", 0.0},    {"+7", 7.0},        {"1e400", HUGE_VAL}, {"-1e400", -HUGE_VAL},
   };
-  for (const Case& c : cases) EXPECT_EQ(CFStringGetDoubleValue(Str(c.text)), c.expected) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(CFStringGetDoubleValue(Str(c.text).get()), c.expected) << c.text;
 }
 
 TEST(CFStringTest, FormatConversions) {
@@ -387,7 +391,7 @@ TEST(CFStringTest, FormatConversions) {
                                                  "caf\xE9")),
        "[|a\xC3\xA9|\xC3\xA9  | \xC3\xA9|caf\xC3\xA9]"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Utf8(c.made), c.expected);
+  for (const Case& c : cases) EXPECT_EQ(Utf8(c.made.get()), c.expected);
   CFRelease(seven);
 }
 
@@ -411,53 +415,55 @@ TEST(CFStringTest, FindPrefixSuffix) {
       {"", 0, kCFNotFound},
   };
   for (const Case& c : cases) {
-    CFRange r = CFStringFind(s, Str(c.find), c.flags);
+    CFRange r = CFStringFind(s.get(), Str(c.find).get(), c.flags);
     EXPECT_EQ(r.location, c.location) << c.find << " flags " << c.flags;
   }
-  EXPECT_TRUE(CFStringHasPrefix(s, CFSTR("abcA")));
-  EXPECT_FALSE(CFStringHasPrefix(s, CFSTR("abcabc")));
-  EXPECT_TRUE(CFStringHasSuffix(s, Str("\xF0\x9F\x98\x80"
-                                       "abc")));
-  EXPECT_TRUE(CFStringHasPrefix(s, CFSTR("")));
+  EXPECT_TRUE(CFStringHasPrefix(s.get(), CFSTR("abcA")));
+  EXPECT_FALSE(CFStringHasPrefix(s.get(), CFSTR("abcabc")));
+  EXPECT_TRUE(CFStringHasSuffix(s.get(), Str("\xF0\x9F\x98\x80"
+                                             "abc")
+                                             .get()));
+  EXPECT_TRUE(CFStringHasPrefix(s.get(), CFSTR("")));
 }
 
 TEST(CFStringTest, MutableEditing) {
   Ref<CFMutableStringRef> s(CFStringCreateMutable(nullptr, 0));
-  CFStringAppend(s, CFSTR("Paper"));
-  CFStringInsert(s, 0, CFSTR("no"));
-  EXPECT_EQ(Utf8(s), "noPaper");
-  CFStringAppend(s, s);  // appending itself
-  EXPECT_EQ(Utf8(s), "noPapernoPaper");
-  CFStringDelete(s, CFRangeMake(2, 5));
-  CFStringReplace(s, CFRangeMake(0, 2), CFSTR("\xC3\xA9"));
-  EXPECT_EQ(Utf8(s), "\xC3\xA9noPaper");
-  EXPECT_EQ(CFStringFindAndReplace(s, CFSTR("p"), CFSTR("pp"), CFRangeMake(0, CFStringGetLength(s)),
-                                   kCFCompareCaseInsensitive),
-            2);
-  EXPECT_EQ(Utf8(s), "\xC3\xA9noppapper");
-  CFStringAppendCString(s, "\xFF", kCFStringEncodingUTF8);  // invalid: nothing
-  CFStringAppendFormat(s, nullptr, CFSTR("-%d"), 3);
-  EXPECT_EQ(Utf8(s), "\xC3\xA9noppapper-3");
+  CFStringAppend(s.get(), CFSTR("Paper"));
+  CFStringInsert(s.get(), 0, CFSTR("no"));
+  EXPECT_EQ(Utf8(s.get()), "noPaper");
+  CFStringAppend(s.get(), s.get());  // appending itself
+  EXPECT_EQ(Utf8(s.get()), "noPapernoPaper");
+  CFStringDelete(s.get(), CFRangeMake(2, 5));
+  CFStringReplace(s.get(), CFRangeMake(0, 2), CFSTR("\xC3\xA9"));
+  EXPECT_EQ(Utf8(s.get()), "\xC3\xA9noPaper");
+  EXPECT_EQ(
+      CFStringFindAndReplace(s.get(), CFSTR("p"), CFSTR("pp"),
+                             CFRangeMake(0, CFStringGetLength(s.get())), kCFCompareCaseInsensitive),
+      2);
+  EXPECT_EQ(Utf8(s.get()), "\xC3\xA9noppapper");
+  CFStringAppendCString(s.get(), "\xFF", kCFStringEncodingUTF8);  // invalid: nothing
+  CFStringAppendFormat(s.get(), nullptr, CFSTR("-%d"), 3);
+  EXPECT_EQ(Utf8(s.get()), "\xC3\xA9noppapper-3");
   // A copy does not follow later edits.
-  Ref<CFStringRef> copy(CFStringCreateCopy(nullptr, s));
-  CFStringReplaceAll(s, CFSTR("x"));
-  EXPECT_EQ(Utf8(copy), "\xC3\xA9noppapper-3");
-  EXPECT_EQ(CFStringGetCStringPtr(s, kCFStringEncodingUTF8), nullptr);
-  const char* p = CFStringGetCStringPtr(copy, kCFStringEncodingUTF8);
+  Ref<CFStringRef> copy(CFStringCreateCopy(nullptr, s.get()));
+  CFStringReplaceAll(s.get(), CFSTR("x"));
+  EXPECT_EQ(Utf8(copy.get()), "\xC3\xA9noppapper-3");
+  EXPECT_EQ(CFStringGetCStringPtr(s.get(), kCFStringEncodingUTF8), nullptr);
+  const char* p = CFStringGetCStringPtr(copy.get(), kCFStringEncodingUTF8);
   ASSERT_NE(p, nullptr);
   EXPECT_STREQ(p, "\xC3\xA9noppapper-3");
-  EXPECT_EQ(CFStringGetCStringPtr(copy, kCFStringEncodingASCII), nullptr);
+  EXPECT_EQ(CFStringGetCStringPtr(copy.get(), kCFStringEncodingASCII), nullptr);
 }
 
 TEST(CFStringTest, SeparateAndCombine) {
   Ref<CFArrayRef> parts(
       CFStringCreateArrayBySeparatingStrings(nullptr, CFSTR("a::::b::"), CFSTR("::")));
-  ASSERT_EQ(CFArrayGetCount(parts), 4);
+  ASSERT_EQ(CFArrayGetCount(parts.get()), 4);
   const char* expected[] = {"a", "", "b", ""};
   for (CFIndex i = 0; i < 4; ++i)
-    EXPECT_EQ(Utf8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(parts, i))), expected[i]);
-  Ref<CFStringRef> joined(CFStringCreateByCombiningStrings(nullptr, parts, CFSTR("::")));
-  EXPECT_EQ(Utf8(joined), "a::::b::");
+    EXPECT_EQ(Utf8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(parts.get(), i))), expected[i]);
+  Ref<CFStringRef> joined(CFStringCreateByCombiningStrings(nullptr, parts.get(), CFSTR("::")));
+  EXPECT_EQ(Utf8(joined.get()), "a::::b::");
 }
 
 TEST(CFStringTest, ConstantStringsAreSharedAndPermanent) {
@@ -511,19 +517,20 @@ TEST(CFStringTest, NumberTextIgnoresTheProcessLocale) {
            CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%'d|%@"), 1234567, Real(0.5).get())),
        "1234567|0.5"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Utf8(c.made), c.expected);
+  for (const Case& c : cases) EXPECT_EQ(Utf8(c.made.get()), c.expected);
   EXPECT_EQ(CFStringGetDoubleValue(CFSTR("1.5")), 1.5);
 
   // Reals in XML property lists, read and written.
   Ref<CFPropertyListRef> read(CFPropertyListCreateWithData(
-      nullptr, Bytes("<plist><array><real>1.5</real><real>-2.75e1</real></array></plist>"), 0,
+      nullptr, Bytes("<plist><array><real>1.5</real><real>-2.75e1</real></array></plist>").get(), 0,
       nullptr, nullptr));
   ASSERT_TRUE(read);
-  EXPECT_EQ(Describe(read), "(1.5, -27.5)");
-  Ref<CFDataRef> xml(CFPropertyListCreateXMLData(nullptr, read));
-  EXPECT_NE(BytesOf(xml).find("<real>-27.5</real>"), std::string::npos) << BytesOf(xml);
-  Ref<CFPropertyListRef> again(CFPropertyListCreateWithData(nullptr, xml, 0, nullptr, nullptr));
-  EXPECT_TRUE(again && CFEqual(again, read));
+  EXPECT_EQ(Describe(read.get()), "(1.5, -27.5)");
+  Ref<CFDataRef> xml(CFPropertyListCreateXMLData(nullptr, read.get()));
+  EXPECT_NE(BytesOf(xml.get()).find("<real>-27.5</real>"), std::string::npos) << BytesOf(xml.get());
+  Ref<CFPropertyListRef> again(
+      CFPropertyListCreateWithData(nullptr, xml.get(), 0, nullptr, nullptr));
+  EXPECT_TRUE(again && CFEqual(again.get(), read.get()));
 
   uselocale(previous);
   freelocale(comma);

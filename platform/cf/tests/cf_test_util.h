@@ -17,7 +17,7 @@
 namespace orv::cf::test {
 
 template <class T>
-using Ref = orv::cf::Owned<T>;
+using Ref = orv::cf::CFHolder<T>;
 
 inline Ref<CFStringRef> Str(const std::string& utf8) {
   return Ref<CFStringRef>(CFStringCreateWithCString(nullptr, utf8.c_str(), kCFStringEncodingUTF8));
@@ -36,7 +36,7 @@ inline std::string Utf8(CFStringRef str) {
 
 inline std::string Describe(CFTypeRef cf) {
   Ref<CFStringRef> d(CFCopyDescription(cf));
-  return Utf8(d);
+  return Utf8(d.get());
 }
 
 inline Ref<CFNumberRef> Int(SInt64 v) {

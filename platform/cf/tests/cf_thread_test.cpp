@@ -25,20 +25,20 @@ TEST(CFThreadTest, CountsSurviveRetainAndReleaseFromManyThreads) {
   Ref<CFStringRef> s = Str("shared between threads");
   RunTogether([&](int) {
     for (int i = 0; i < 20000; ++i) {
-      CFRetain(s);
-      CFRelease(s);
+      CFRetain(s.get());
+      CFRelease(s.get());
     }
   });
-  EXPECT_EQ(CFGetRetainCount(s), 1);
+  EXPECT_EQ(CFGetRetainCount(s.get()), 1);
 }
 
 TEST(CFThreadTest, LastReleaseOnAnotherThreadDestroysOnce) {
   for (int round = 0; round < 50; ++round) {
     Ref<CFMutableArrayRef> a(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
-    CFArrayAppendValue(a, Str("x"));
-    for (int t = 0; t < kThreads; ++t) CFRetain(a);
-    RunTogether([&](int) { CFRelease(a); });
-    EXPECT_EQ(CFGetRetainCount(a), 1);
+    CFArrayAppendValue(a.get(), Str("x").get());
+    for (int t = 0; t < kThreads; ++t) CFRetain(a.get());
+    RunTogether([&](int) { CFRelease(a.get()); });
+    EXPECT_EQ(CFGetRetainCount(a.get()), 1);
   }
 }
 
@@ -47,7 +47,7 @@ TEST(CFThreadTest, ConstantStringsAndCachedTextFromManyThreads) {
   std::vector<const char*> seen(kThreads);
   std::vector<CFStringRef> constants(kThreads);
   RunTogether([&](int t) {
-    seen[size_t(t)] = CFStringGetCStringPtr(s, kCFStringEncodingUTF8);
+    seen[size_t(t)] = CFStringGetCStringPtr(s.get(), kCFStringEncodingUTF8);
     constants[size_t(t)] = CFSTR("interned from many threads");
   });
   for (int t = 0; t < kThreads; ++t) {
@@ -64,15 +64,15 @@ TEST(CFThreadTest, PreferencesFromManyThreads) {
   RunTogether([&](int t) {
     Ref<CFStringRef> key(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("k%d"), t));
     for (int i = 0; i < 20; ++i) {
-      CFPreferencesSetAppValue(key, Int(i), app);
-      Ref<CFPropertyListRef> v(CFPreferencesCopyAppValue(key, app));
-      EXPECT_TRUE(CFEqual(v, Int(i)));
+      CFPreferencesSetAppValue(key.get(), Int(i).get(), app);
+      Ref<CFPropertyListRef> v(CFPreferencesCopyAppValue(key.get(), app));
+      EXPECT_TRUE(CFEqual(v.get(), Int(i).get()));
       if (i % 5 == 0) CFPreferencesAppSynchronize(app);
     }
   });
   Ref<CFArrayRef> keys(
       CFPreferencesCopyKeyList(app, kCFPreferencesCurrentUser, kCFPreferencesAnyHost));
-  EXPECT_EQ(CFArrayGetCount(keys), kThreads);
+  EXPECT_EQ(CFArrayGetCount(keys.get()), kThreads);
   CFPreferencesAppSynchronize(app);
 }
 
@@ -86,16 +86,16 @@ TEST(CFThreadTest, OneBundleFromManyThreads) {
          "</dict></plist>";
   std::ofstream(root + "/Contents/Resources/en.lproj/Localizable.strings")
       << "\"Status %d\" = \"State %d at %.1f\";";
-  Ref<CFBundleRef> bundle(CFBundleCreate(nullptr, PathUrl(root, true)));
+  Ref<CFBundleRef> bundle(CFBundleCreate(nullptr, PathUrl(root, true).get()));
   ASSERT_TRUE(bundle);
   std::vector<std::string> texts(kThreads);
   RunTogether([&](int t) {
     for (int i = 0; i < 50; ++i) {
       // Every thread reads the same table, which the bundle loads once.
       Ref<CFStringRef> format(
-          CFBundleCopyLocalizedString(bundle, CFSTR("Status %d"), nullptr, nullptr));
-      Ref<CFStringRef> text(CFStringCreateWithFormat(nullptr, nullptr, format, t, 0.5));
-      texts[size_t(t)] = Utf8(text);
+          CFBundleCopyLocalizedString(bundle.get(), CFSTR("Status %d"), nullptr, nullptr));
+      Ref<CFStringRef> text(CFStringCreateWithFormat(nullptr, nullptr, format.get(), t, 0.5));
+      texts[size_t(t)] = Utf8(text.get());
     }
   });
   for (int t = 0; t < kThreads; ++t)

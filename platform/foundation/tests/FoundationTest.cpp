@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/foundation/Foundation.h"
 #include "tests/support/EnvironmentScope.h"
@@ -281,13 +282,13 @@ TEST_F(UserDefaultsTest, AppleLanguagesFromThePreferenceElseTheLocale) {
   EXPECT_EQ(defaults.ObjectForKey("AppleLanguages"), PlistValue(PlistValue::Array{}));
   EXPECT_TRUE(defaults.ObjectForKey("SomethingElse").IsNull());
 
-  CFPropertyListRef global = PlistValue(PlistValue::Array{"ja"}).CreateCFPropertyList();
-  CFPreferencesSetAppValue(CFSTR("AppleLanguages"), global, kCFPreferencesAnyApplication);
-  CFRelease(global);
+  orv::cf::CFHolder<CFPropertyListRef> global(
+      PlistValue(PlistValue::Array{"ja"}).CreateCFPropertyList());
+  CFPreferencesSetAppValue(CFSTR("AppleLanguages"), global.get(), kCFPreferencesAnyApplication);
   EXPECT_EQ(defaults.ObjectForKey("AppleLanguages"), PlistValue(PlistValue::Array{"ja"}));
-  CFPropertyListRef own = PlistValue(PlistValue::Array{"en_US"}).CreateCFPropertyList();
-  CFPreferencesSetAppValue(CFSTR("AppleLanguages"), own, kCFPreferencesCurrentApplication);
-  CFRelease(own);
+  orv::cf::CFHolder<CFPropertyListRef> own(
+      PlistValue(PlistValue::Array{"en_US"}).CreateCFPropertyList());
+  CFPreferencesSetAppValue(CFSTR("AppleLanguages"), own.get(), kCFPreferencesCurrentApplication);
   EXPECT_EQ(defaults.ObjectForKey("AppleLanguages"), PlistValue(PlistValue::Array{"en_US"}));
 }
 

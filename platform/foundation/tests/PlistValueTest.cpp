@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CoreFoundation.h"
 #include "platform/foundation/PlistValue.h"
 #include "tests/support/PrintPlistValue.h"
@@ -66,9 +67,8 @@ TEST(PlistValueTest, ObjectsAndNullCannotBeWritten) {
   EXPECT_EQ(withObject.CreateCFPropertyList(), nullptr);
   EXPECT_FALSE(withObject.PropertyListData());
   // Null has a CF form (kCFNull), but no property list holds it.
-  CFPropertyListRef null = PlistValue().CreateCFPropertyList();
-  EXPECT_EQ(null, kCFNull);
-  CFRelease(null);
+  orv::cf::CFHolder<CFPropertyListRef> null(PlistValue().CreateCFPropertyList());
+  EXPECT_EQ(null.get(), kCFNull);
   EXPECT_FALSE(PlistValue(PlistValue::Array{PlistValue()}).PropertyListData());
   EXPECT_EQ(PlistValue(std::shared_ptr<Thing>()).GetKind(), PlistValue::Kind::kNull);
 }
@@ -119,9 +119,8 @@ TEST(PlistValueTest, DictionaryKeepsInsertionOrder) {
   EXPECT_EQ(*d.Find("d"), PlistValue(4));
   EXPECT_EQ(d.Find("c"), nullptr);
   // The CF form keeps the order too.
-  CFPropertyListRef cf = PlistValue(d).CreateCFPropertyList();
-  EXPECT_EQ(PlistValue::FromCFPropertyList(cf)->AsDictionary()->Keys(), d.Keys());
-  CFRelease(cf);
+  orv::cf::CFHolder<CFPropertyListRef> cf(PlistValue(d).CreateCFPropertyList());
+  EXPECT_EQ(PlistValue::FromCFPropertyList(cf.get())->AsDictionary()->Keys(), d.Keys());
 }
 
 TEST(PlistValueTest, DescriptionIsTheCoreFoundationOne) {
@@ -143,17 +142,14 @@ TEST(PlistValueTest, CopiesAreDeep) {
 }
 
 TEST(PlistValueTest, UnknownCoreFoundationTypesAreRefused) {
-  CFURLRef url = CFURLCreateWithString(nullptr, CFSTR("file:///tmp"), nullptr);
-  EXPECT_FALSE(PlistValue::FromCFPropertyList(url));
-  CFRelease(url);
-  CFMutableDictionaryRef d = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
-                                                       &kCFTypeDictionaryValueCallBacks);
+  orv::cf::CFHolder<CFURLRef> url(CFURLCreateWithString(nullptr, CFSTR("file:///tmp"), nullptr));
+  EXPECT_FALSE(PlistValue::FromCFPropertyList(url.get()));
+  orv::cf::CFHolder<CFMutableDictionaryRef> d(CFDictionaryCreateMutable(
+      nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
   const int n = 1;
-  CFNumberRef key = CFNumberCreate(nullptr, kCFNumberIntType, &n);
-  CFDictionarySetValue(d, key, key);
-  EXPECT_FALSE(PlistValue::FromCFPropertyList(d));
-  CFRelease(key);
-  CFRelease(d);
+  orv::cf::CFHolder<CFNumberRef> key(CFNumberCreate(nullptr, kCFNumberIntType, &n));
+  CFDictionarySetValue(d.get(), key.get(), key.get());
+  EXPECT_FALSE(PlistValue::FromCFPropertyList(d.get()));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/launch/Launch.h"
 #include "tests/support/EnvironmentScope.h"
@@ -153,11 +154,11 @@ TEST_F(LaunchTest, LaunchServicesAnswerFromTheTable) {
                      {"GONE", fFolder.PathOf("programs/missing"), {}, "", "", ""}});
 
   FSRef ref;
-  CFURLRef url = nullptr;
-  EXPECT_EQ(LSFindApplicationForInfo(kStub, nullptr, nullptr, &ref, &url), noErr);
+  CFURLRef found = nullptr;
+  EXPECT_EQ(LSFindApplicationForInfo(kStub, nullptr, nullptr, &ref, &found), noErr);
+  const orv::cf::CFHolder<CFURLRef> url(found);
   EXPECT_EQ(ref.path, link);
-  EXPECT_EQ(orv::launch::PathOfURL(url), link);
-  CFRelease(url);
+  EXPECT_EQ(orv::launch::PathOfURL(url.get()), link);
   EXPECT_EQ(LSFindApplicationForInfo(0x474F4E45, nullptr, nullptr, &ref, nullptr),
             kLSApplicationNotFoundErr);  // 'GONE': no program there
   EXPECT_EQ(LSFindApplicationForInfo(0x4E4F4E45, nullptr, nullptr, &ref, nullptr),
@@ -184,12 +185,12 @@ TEST_F(LaunchTest, LaunchServicesAnswerFromTheTable) {
     EXPECT_EQ(LSCopyItemInfoForRef(&file, kLSRequestTypeCreator, &info), c.result);
     if (c.result != noErr) continue;
     EXPECT_EQ(info.creator, c.creator);
-    CFStringRef name = nullptr;
-    ASSERT_EQ(LSCopyDisplayNameForRef(&file, &name), noErr);
+    CFStringRef copied = nullptr;
+    ASSERT_EQ(LSCopyDisplayNameForRef(&file, &copied), noErr);
+    const orv::cf::CFHolder<CFStringRef> name(copied);
     char text[256];
-    CFStringGetCString(name, text, sizeof text, kCFStringEncodingUTF8);
+    CFStringGetCString(name.get(), text, sizeof text, kCFStringEncodingUTF8);
     EXPECT_EQ(text, c.name);
-    CFRelease(name);
   }
 }
 
@@ -207,15 +208,14 @@ TEST_F(LaunchTest, FourCharacterCodesAndTheirStrings) {
                {"", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    CFStringRef string = CFStringCreateWithCString(nullptr, c.text, kCFStringEncodingUTF8);
-    EXPECT_EQ(UTGetOSTypeFromString(string), c.code);
-    CFRelease(string);
+    orv::cf::CFHolder<CFStringRef> string(
+        CFStringCreateWithCString(nullptr, c.text, kCFStringEncodingUTF8));
+    EXPECT_EQ(UTGetOSTypeFromString(string.get()), c.code);
     if (c.code == 0) continue;
-    CFStringRef back = UTCreateStringForOSType(c.code);
+    orv::cf::CFHolder<CFStringRef> back(UTCreateStringForOSType(c.code));
     char text[16];
-    CFStringGetCString(back, text, sizeof text, kCFStringEncodingUTF8);
+    CFStringGetCString(back.get(), text, sizeof text, kCFStringEncodingUTF8);
     EXPECT_STREQ(text, c.text);
-    CFRelease(back);
   }
   EXPECT_EQ(UTCreateStringForOSType(0), nullptr);
   EXPECT_EQ(UTGetOSTypeFromString(nullptr), 0u);
@@ -444,11 +444,10 @@ TEST_F(LaunchTest, ReferencesFromPathsAndURLs) {
   EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(missing.c_str()), &ref, nullptr), fnfErr);
 
   FSRef made{file};
-  CFURLRef url = CFURLCreateFromFSRef(nullptr, &made);
+  orv::cf::CFHolder<CFURLRef> url(CFURLCreateFromFSRef(nullptr, &made));
   FSRef back;
-  EXPECT_TRUE(CFURLGetFSRef(url, &back));
+  EXPECT_TRUE(CFURLGetFSRef(url.get(), &back));
   EXPECT_EQ(back.path, file);
-  CFRelease(url);
   UInt8 small[4];
   EXPECT_EQ(FSRefMakePath(&made, small, sizeof small), fileBoundsErr);
 

@@ -1,16 +1,16 @@
 #include "scanner/engine/services/CAccessPrefs.h"
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/OrvRoot.h"
 #include "platform/launch/LaunchInternal.h"
-#include "platform/orvutils/CF_auto_ptr.h"
 #include "scanner/engine/services/Destinations.h"
 #include "scanner/engine/services/UtilsQRN.h"
 
 #include <cstring>
 #include <utility>
 
-using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
+using orv::cf::CFHolder;
 
 namespace {
 
@@ -164,10 +164,7 @@ CAccessPrefs& CAccessPrefs::GetPrefs() {
 
 CAccessPrefs::CAccessPrefs() { LoadDestinationPrefs(); }
 
-CAccessPrefs::~CAccessPrefs() {
-  for (destinationPrefs& record : fRecords)
-    if (record.nameString != nullptr) CFRelease(record.nameString);
-}
+CAccessPrefs::~CAccessPrefs() = default;
 
 void CAccessPrefs::LoadDestinationPrefs() {
   DestinationManager manager(0, nullptr, nullptr);
@@ -175,8 +172,8 @@ void CAccessPrefs::LoadDestinationPrefs() {
   for (CFIndex i = 0; i < count; ++i) {
     CFStringRef name = manager.GetDestinationName(i);
     destinationPrefs record = RecordForDictionary(manager.GetDestinationInfo(i), name);
-    // The record keeps a reference of its own to its name.
-    if (record.nameString != nullptr) CFRetain(record.nameString);
+    // The records keep a reference of their own to the name.
+    fNames.push_back(CFHolder<CFStringRef>::Retained(record.nameString));
     fRecords.push_back(record);
   }
 }

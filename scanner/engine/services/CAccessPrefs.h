@@ -5,6 +5,7 @@
 // Main thread only.
 
 #include "platform/cf/CFDictionary.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFString.h"
 #include "platform/launch/Processes.h"
 
@@ -57,4 +58,6 @@ class CAccessPrefs {
 
  private:
   std::vector<destinationPrefs> fRecords;
+  // The references to the records' names (a record's copies hold none).
+  std::vector<orv::cf::CFHolder<CFStringRef>> fNames;
 };

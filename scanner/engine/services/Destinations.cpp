@@ -1,9 +1,9 @@
 #include "scanner/engine/services/Destinations.h"
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFString.h"
 #include "platform/launch/Files.h"
 #include "platform/launch/LaunchInternal.h"
-#include "platform/orvutils/CF_auto_ptr.h"
 #include "scanner/engine/services/CAccessPrefs.h"
 #include "scanner/engine/services/DeviceManager.h"
 #include "scanner/engine/services/ServicesPaths.h"
@@ -16,7 +16,7 @@
 #include <cstring>
 #include <sstream>
 
-using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
+using orv::cf::CFHolder;
 
 namespace {
 
@@ -49,37 +49,28 @@ bool DestinationFilter::Excludes(OSType creator, std::int32_t transport) const {
 DestinationManager::DestinationManager(int count, const OSType* creators,
                                        const std::int32_t* transports)
     : fFilter{count, creators, transports} {
-  fMaster = GetMasterDestList();
-  fInstalled = GetInstalledDestList(count, creators, transports);
+  fMaster.reset(GetMasterDestList());
+  fInstalled.reset(GetInstalledDestList(count, creators, transports));
 }
 
-DestinationManager::~DestinationManager() {
-  if (fInstalled != nullptr) CFRelease(fInstalled);
-  if (fMaster != nullptr) CFRelease(fMaster);
-  if (fBundle != nullptr) CFRelease(fBundle);
-}
+DestinationManager::~DestinationManager() = default;
 
 CFBundleRef DestinationManager::GetScannerInfoBundle() {
-  if (fBundle == nullptr) {
-    CF_auto_ptr<CFURLRef> url(
+  if (!fBundle) {
+    CFHolder<CFURLRef> url(
         orv::launch::CreateURLOfPath(orv::services::ScannerInfoBundlePath(), true));
-    if (url) fBundle = CFBundleCreate(nullptr, url.get());
+    if (url) fBundle.reset(CFBundleCreate(nullptr, url.get()));
   }
-  return fBundle;
+  return fBundle.get();
 }
 
 CFArrayRef DestinationManager::GetMasterDestList() {
-  if (fMaster != nullptr) {
-    CFRetain(fMaster);
-    return fMaster;
-  }
-  CFPropertyListRef list =
-      orv::services::CopyBundlePlist(GetScannerInfoBundle(), CFSTR("Destinations"));
-  if (list != nullptr && CFGetTypeID(list) != CFArrayGetTypeID()) {
-    CFRelease(list);
-    return nullptr;
-  }
-  return static_cast<CFArrayRef>(list);
+  // The caller gets a reference of its own.
+  if (fMaster) return CFHolder<CFArrayRef>::Retained(fMaster.get()).release();
+  CFHolder<CFPropertyListRef> list(
+      orv::services::CopyBundlePlist(GetScannerInfoBundle(), CFSTR("Destinations")));
+  if (list && CFGetTypeID(list.get()) != CFArrayGetTypeID()) return nullptr;
+  return static_cast<CFArrayRef>(list.release());
 }
 
 std::int32_t DestinationManager::GetTransportID(CFStringRef transport) {
@@ -105,16 +96,18 @@ bool DestinationManager::IsInstalled(CFDictionaryRef dict, FSRef* ref) {
 CFStringRef DestinationManager::GetDestinationNameFromDict(CFDictionaryRef dict) {
   FSRef ref;
   if (!IsInstalled(dict, &ref)) return nullptr;
-  CFStringRef name = nullptr;
-  if (LSCopyDisplayNameForRef(&ref, &name) != noErr || name == nullptr) {
+  CFStringRef displayName = nullptr;
+  if (LSCopyDisplayNameForRef(&ref, &displayName) != noErr) displayName = nullptr;
+  CFHolder<CFStringRef> name(displayName);
+  if (!name) {
     CFStringRef fallback = StringValue(dict, CFSTR("targetName"));
-    name = fallback != nullptr ? CFStringCreateCopy(nullptr, fallback) : nullptr;
+    if (fallback != nullptr) name.reset(CFStringCreateCopy(nullptr, fallback));
   }
-  if (name == nullptr) return nullptr;
+  if (!name) return nullptr;
   const std::int32_t transport = GetTransportID(StringValue(dict, CFSTR("transport")));
   if (transport == 6 || transport == 7) {
     CFStringRef key = transport == 6 ? CFSTR("%@ (as Image)") : CFSTR("%@ (as Text)");
-    CF_auto_ptr<CFStringRef> format(
+    CFHolder<CFStringRef> format(
         CFBundleCopyLocalizedString(GetScannerInfoBundle(), key, key, CFSTR("Localizable")));
     // The table's text has one place for the name, and only that.
     const std::string text = orv::launch::Utf8(format.get());
@@ -123,20 +116,18 @@ CFStringRef DestinationManager::GetDestinationNameFromDict(CFDictionaryRef dict)
                         text.find('%') == at;
     const std::string chosen = usable ? text : orv::launch::Utf8(key);
     const std::size_t place = chosen.find("%@");
-    CFStringRef formatted = orv::launch::CreateString(
-        chosen.substr(0, place) + orv::launch::Utf8(name) + chosen.substr(place + 2));
-    CFRelease(name);
-    name = formatted;
+    name.reset(orv::launch::CreateString(chosen.substr(0, place) + orv::launch::Utf8(name.get()) +
+                                         chosen.substr(place + 2)));
   }
-  return name;
+  return name.release();
 }
 
 CFArrayRef DestinationManager::GetInstalledDestList(int count, const OSType* creators,
                                                     const std::int32_t* transports) {
   const DestinationFilter filter{count, creators, transports};
-  CFMutableArrayRef list = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
-  CF_auto_ptr<CFArrayRef> master(GetMasterDestList());
-  if (!master) return list;
+  CFHolder<CFMutableArrayRef> list(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+  CFHolder<CFArrayRef> master(GetMasterDestList());
+  if (!master) return list.release();
   for (CFIndex i = 0; i < CFArrayGetCount(master.get()); ++i) {
     CFTypeRef item = CFArrayGetValueAtIndex(master.get(), i);
     if (item == nullptr || CFGetTypeID(item) != CFDictionaryGetTypeID()) continue;
@@ -144,15 +135,16 @@ CFArrayRef DestinationManager::GetInstalledDestList(int count, const OSType* cre
     const OSType creator =
         UtilsQRN::FourCharCodeToOSType(StringValue(dict, CFSTR("targetSignature")));
     if (filter.Excludes(creator, GetTransportID(StringValue(dict, CFSTR("transport"))))) continue;
-    CF_auto_ptr<CFStringRef> name(GetDestinationNameFromDict(dict));
+    CFHolder<CFStringRef> name(GetDestinationNameFromDict(dict));
     if (!name) continue;
-    CF_auto_ptr<CFMutableDictionaryRef> entry(CFDictionaryCreateMutableCopy(nullptr, 0, dict));
+    CFHolder<CFMutableDictionaryRef> entry(CFDictionaryCreateMutableCopy(nullptr, 0, dict));
     CFDictionarySetValue(entry.get(), CFSTR("targetDisplayName"), name.get());
-    CFArrayAppendValue(list, entry.get());
+    CFArrayAppendValue(list.get(), entry.get());
   }
   // By display name, case ignored (a stable sort keeps equal names' order).
-  std::vector<CFTypeRef> items(std::size_t(CFArrayGetCount(list)));
-  if (!items.empty()) CFArrayGetValues(list, CFRangeMake(0, CFIndex(items.size())), items.data());
+  std::vector<CFTypeRef> items(std::size_t(CFArrayGetCount(list.get())));
+  if (!items.empty())
+    CFArrayGetValues(list.get(), CFRangeMake(0, CFIndex(items.size())), items.data());
   std::stable_sort(items.begin(), items.end(), [](CFTypeRef a, CFTypeRef b) {
     return CFStringCompare(StringValue(static_cast<CFDictionaryRef>(a), CFSTR("targetDisplayName")),
                            StringValue(static_cast<CFDictionaryRef>(b), CFSTR("targetDisplayName")),
@@ -160,24 +152,23 @@ CFArrayRef DestinationManager::GetInstalledDestList(int count, const OSType* cre
   });
   CFArrayRef sorted =
       CFArrayCreate(nullptr, items.data(), CFIndex(items.size()), &kCFTypeArrayCallBacks);
-  CFRelease(list);
   return sorted;
 }
 
 CFIndex DestinationManager::NumMasterDestinations() {
-  if (fMaster == nullptr) fMaster = GetMasterDestList();
-  return fMaster != nullptr ? CFArrayGetCount(fMaster) : 0;
+  if (!fMaster) fMaster.reset(GetMasterDestList());
+  return fMaster ? CFArrayGetCount(fMaster.get()) : 0;
 }
 
 CFIndex DestinationManager::NumInstalledDestinations() {
-  if (fInstalled == nullptr)
-    fInstalled = GetInstalledDestList(fFilter.count, fFilter.creators, fFilter.transports);
-  return fInstalled != nullptr ? CFArrayGetCount(fInstalled) : 0;
+  if (!fInstalled)
+    fInstalled.reset(GetInstalledDestList(fFilter.count, fFilter.creators, fFilter.transports));
+  return fInstalled ? CFArrayGetCount(fInstalled.get()) : 0;
 }
 
 CFDictionaryRef DestinationManager::GetDestinationInfo(CFIndex index) {
   if (index < 0 || index >= NumInstalledDestinations()) return nullptr;
-  return static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(fInstalled, index));
+  return static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(fInstalled.get(), index));
 }
 
 CFStringRef DestinationManager::GetDestinationName(CFIndex index) {
@@ -209,7 +200,6 @@ Destinations::Destinations(int count, const OSType* creators, const std::int32_t
 Destinations::~Destinations() {
   for (DestinationAppRec& record : fRecords) {
     if (record.icon != nullptr) ReleaseIconRef(record.icon);
-    if (record.displayNameCF != nullptr) CFRelease(record.displayNameCF);
   }
 }
 
@@ -232,8 +222,8 @@ void Destinations::Build(const DestinationFilter& filter, const CAccessPrefs& pr
     GetIconRefFromFile(&application, &record.icon, nullptr);
     record.application = application;
     orv::launch::SetPascal(record.displayName, pref.name, 255);
-    record.displayNameCF =
-        pref.nameString != nullptr ? CFStringCreateCopy(nullptr, pref.nameString) : nullptr;
+    if (pref.nameString != nullptr)
+      record.displayNameCF.reset(CFStringCreateCopy(nullptr, pref.nameString));
     fRecords.push_back(record);
   }
   if (!fRecords.empty()) SortList();
@@ -267,7 +257,7 @@ void Destinations::ShiftDown() {
 
 CFStringRef Destinations::GetAppDisplayNameCF(int index) const {
   const DestinationAppRec* record = GetDestinationAppRec(index);
-  return record != nullptr ? record->displayNameCF : nullptr;
+  return record != nullptr ? record->displayNameCF.get() : nullptr;
 }
 
 const DestinationAppRec* Destinations::GetDestinationAppRec(int index) const {
@@ -305,30 +295,27 @@ bool Destinations::FindAppFSSpecAndIcon(OSType creator, FSSpec* spec, IconRef* i
 // The all-in-one destinations plug-in.
 
 CAiOScandestinations::CAiOScandestinations() {
-  CF_auto_ptr<CFURLRef> url(orv::launch::CreateURLOfPath(
+  CFHolder<CFURLRef> url(orv::launch::CreateURLOfPath(
       orv::services::PlugInsFolderPath() + "/" + kOrvAiODestinationsBundleName, true));
-  fBundle = url ? CFBundleCreate(nullptr, url.get()) : nullptr;
-  if (fBundle == nullptr || !CFBundleLoadExecutable(fBundle)) {
+  if (url) fBundle.reset(CFBundleCreate(nullptr, url.get()));
+  if (!fBundle || !CFBundleLoadExecutable(fBundle.get())) {
     Show("........ failed to load the AiO Destination bundle");
-    if (fBundle != nullptr) CFRelease(fBundle);
-    fBundle = nullptr;
+    fBundle.reset();
     return;
   }
   Show("........ AiO Destination bundle loaded successfully");
   fCount = reinterpret_cast<GetDestinationCountProc>(
-      CFBundleGetFunctionPointerForName(fBundle, CFSTR("GetDestinationCount")));
+      CFBundleGetFunctionPointerForName(fBundle.get(), CFSTR("GetDestinationCount")));
   fDisplayName = reinterpret_cast<GetDestinationDisplayNameProc>(
-      CFBundleGetFunctionPointerForName(fBundle, CFSTR("GetDestinationDisplayName")));
+      CFBundleGetFunctionPointerForName(fBundle.get(), CFSTR("GetDestinationDisplayName")));
   fInfo = reinterpret_cast<GetDestinationInfoProc>(
-      CFBundleGetFunctionPointerForName(fBundle, CFSTR("GetDestinationInfo")));
+      CFBundleGetFunctionPointerForName(fBundle.get(), CFSTR("GetDestinationInfo")));
   fRec = reinterpret_cast<GetDestinationRecProc>(
-      CFBundleGetFunctionPointerForName(fBundle, CFSTR("GetDestinationRec")));
+      CFBundleGetFunctionPointerForName(fBundle.get(), CFSTR("GetDestinationRec")));
 }
 
 CAiOScandestinations::~CAiOScandestinations() {
-  if (fBundle == nullptr) return;
-  CFBundleUnloadExecutable(fBundle);
-  CFRelease(fBundle);
+  if (fBundle) CFBundleUnloadExecutable(fBundle.get());
 }
 
 void CAiOScandestinations::GetDestinationCount(std::int32_t* count) {
@@ -389,8 +376,8 @@ bool CAiOScandestinations::VersionAtLeast(const std::string& a, const std::strin
 }
 
 bool CAiOScandestinations::UsesNewDestinationInfoStructure() const {
-  if (fBundle == nullptr) return false;
-  CFTypeRef version = CFBundleGetValueForInfoDictionaryKey(fBundle, CFSTR("CFBundleVersion"));
+  if (!fBundle) return false;
+  CFTypeRef version = CFBundleGetValueForInfoDictionaryKey(fBundle.get(), CFSTR("CFBundleVersion"));
   if (version == nullptr || CFGetTypeID(version) != CFStringGetTypeID()) return false;
   return VersionAtLeast(orv::launch::Utf8(static_cast<CFStringRef>(version)), "2.0.0");
 }

@@ -8,6 +8,7 @@
 #include "platform/cf/CFArray.h"
 #include "platform/cf/CFBundle.h"
 #include "platform/cf/CFDictionary.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/launch/LaunchServices.h"
 #include "scanner/engine/services/OrvAiODestinations.h"
 
@@ -53,9 +54,9 @@ class DestinationManager {
 
  private:
   DestinationFilter fFilter;
-  CFArrayRef fMaster = nullptr;
-  CFArrayRef fInstalled = nullptr;
-  CFBundleRef fBundle = nullptr;
+  orv::cf::CFHolder<CFArrayRef> fMaster;
+  orv::cf::CFHolder<CFArrayRef> fInstalled;
+  orv::cf::CFHolder<CFBundleRef> fBundle;
 };
 
 struct DestinationAppRec {
@@ -70,7 +71,7 @@ struct DestinationAppRec {
   IconRef icon;
   FSSpec application;
   unsigned char displayName[256];
-  CFStringRef displayNameCF;
+  orv::cf::CFHolder<CFStringRef> displayNameCF;
 };
 
 class Destinations {
@@ -115,7 +116,7 @@ class CAiOScandestinations {
 
  private:
   void FillDefaults(DestinationInfo* info) const;
-  CFBundleRef fBundle = nullptr;
+  orv::cf::CFHolder<CFBundleRef> fBundle;
   GetDestinationCountProc fCount = nullptr;
   GetDestinationDisplayNameProc fDisplayName = nullptr;
   GetDestinationInfoProc fInfo = nullptr;

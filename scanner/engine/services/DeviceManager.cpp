@@ -1,10 +1,10 @@
 #include "scanner/engine/services/DeviceManager.h"
 
 #include "platform/cf/CFData.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFPropertyList.h"
 #include "platform/cf/CFString.h"
 #include "platform/launch/Files.h"
-#include "platform/orvutils/CF_auto_ptr.h"
 #include "scanner/engine/services/Destinations.h"
 #include "scanner/engine/services/ServicesPaths.h"
 #include "scanner/engine/services/UtilsQRN.h"
@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
+using orv::cf::CFHolder;
 
 namespace orv::services {
 
@@ -33,7 +33,7 @@ T As(CFTypeRef value, CFTypeID type) {
 }  // namespace
 
 CFPropertyListRef CopyPlistData(const void* bytes, std::size_t length) {
-  CF_auto_ptr<CFDataRef> data(
+  CFHolder<CFDataRef> data(
       CFDataCreate(nullptr, static_cast<const UInt8*>(bytes), CFIndex(length)));
   if (!data) return nullptr;
   return CFPropertyListCreateWithData(nullptr, data.get(), 0, nullptr, nullptr);
@@ -62,7 +62,7 @@ CFPropertyListRef CopyPlistFile(const std::string& path) {
 
 CFPropertyListRef CopyBundlePlist(CFBundleRef bundle, CFStringRef name) {
   if (bundle == nullptr) return nullptr;
-  CF_auto_ptr<CFURLRef> url(CFBundleCopyResourceURL(bundle, name, CFSTR("plist"), nullptr));
+  CFHolder<CFURLRef> url(CFBundleCopyResourceURL(bundle, name, CFSTR("plist"), nullptr));
   if (!url) return nullptr;
   return CopyPlistFile(orv::launch::PathOfURL(url.get()));
 }
@@ -72,41 +72,33 @@ CFPropertyListRef CopyBundlePlist(CFBundleRef bundle, CFStringRef name) {
 using orv::services::As;
 
 DeviceManager::DeviceManager() {
-  fMaster = CreateMasterDeviceList();
-  fInstalled = CreateInstalledDeviceList();
+  fMaster.reset(CreateMasterDeviceList());
+  fInstalled.reset(CreateInstalledDeviceList());
 }
 
-DeviceManager::~DeviceManager() {
-  if (fInstalled != nullptr) CFRelease(fInstalled);
-  if (fMaster != nullptr) CFRelease(fMaster);
-  if (fBundle != nullptr) CFRelease(fBundle);
-}
+DeviceManager::~DeviceManager() = default;
 
 CFBundleRef DeviceManager::GetScannerInfoBundle() const {
-  if (fBundle == nullptr) {
-    CF_auto_ptr<CFURLRef> url(
+  if (!fBundle) {
+    CFHolder<CFURLRef> url(
         orv::launch::CreateURLOfPath(orv::services::ScannerInfoBundlePath(), true));
-    if (url) fBundle = CFBundleCreate(nullptr, url.get());
+    if (url) fBundle.reset(CFBundleCreate(nullptr, url.get()));
   }
-  return fBundle;
+  return fBundle.get();
 }
 
 CFArrayRef DeviceManager::CreateMasterDeviceList() const {
-  CFPropertyListRef list = orv::services::CopyBundlePlist(GetScannerInfoBundle(), CFSTR("Devices"));
-  if (list != nullptr && CFGetTypeID(list) != CFArrayGetTypeID()) {
-    CFRelease(list);
-    return nullptr;
-  }
-  return static_cast<CFArrayRef>(list);
+  CFHolder<CFPropertyListRef> list(
+      orv::services::CopyBundlePlist(GetScannerInfoBundle(), CFSTR("Devices")));
+  if (list && CFGetTypeID(list.get()) != CFArrayGetTypeID()) return nullptr;
+  return static_cast<CFArrayRef>(list.release());
 }
 
 CFDictionaryRef DeviceManager::CreateTaskDefinitionsList() const {
-  CFPropertyListRef list = orv::services::CopyBundlePlist(GetScannerInfoBundle(), CFSTR("Tasks"));
-  if (list != nullptr && CFGetTypeID(list) != CFDictionaryGetTypeID()) {
-    CFRelease(list);
-    return nullptr;
-  }
-  return static_cast<CFDictionaryRef>(list);
+  CFHolder<CFPropertyListRef> list(
+      orv::services::CopyBundlePlist(GetScannerInfoBundle(), CFSTR("Tasks")));
+  if (list && CFGetTypeID(list.get()) != CFDictionaryGetTypeID()) return nullptr;
+  return static_cast<CFDictionaryRef>(list.release());
 }
 
 std::vector<std::string> DeviceManager::GetDirectoryItemNamesWithPrefix(const std::string& folder,
@@ -125,14 +117,15 @@ std::vector<std::string> DeviceManager::GetDirectoryItemNamesWithPrefix(const st
 
 CFDictionaryRef DeviceManager::GetDeviceForDeviceFileAtPath(const std::string& name,
                                                             const std::string& folder) const {
-  if (fMaster == nullptr) return nullptr;
-  CF_auto_ptr<CFPropertyListRef> file(orv::services::CopyPlistFile(folder + "/" + name));
+  if (!fMaster) return nullptr;
+  CFHolder<CFPropertyListRef> file(orv::services::CopyPlistFile(folder + "/" + name));
   auto dict = As<CFDictionaryRef>(file.get(), CFDictionaryGetTypeID());
   if (dict == nullptr) return nullptr;
   auto id = As<CFNumberRef>(CFDictionaryGetValue(dict, CFSTR("ProductID")), CFNumberGetTypeID());
   if (id == nullptr) return nullptr;
-  for (CFIndex i = 0; i < CFArrayGetCount(fMaster); ++i) {
-    auto device = As<CFDictionaryRef>(CFArrayGetValueAtIndex(fMaster, i), CFDictionaryGetTypeID());
+  for (CFIndex i = 0; i < CFArrayGetCount(fMaster.get()); ++i) {
+    auto device =
+        As<CFDictionaryRef>(CFArrayGetValueAtIndex(fMaster.get(), i), CFDictionaryGetTypeID());
     if (device == nullptr) continue;
     auto pid =
         As<CFNumberRef>(CFDictionaryGetValue(device, CFSTR("productID")), CFNumberGetTypeID());
@@ -158,12 +151,13 @@ CFArrayRef DeviceManager::CreateInstalledDeviceList() const {
 }
 
 CFIndex DeviceManager::NumInstalledDevices() const {
-  return fInstalled != nullptr ? CFArrayGetCount(fInstalled) : 0;
+  return fInstalled ? CFArrayGetCount(fInstalled.get()) : 0;
 }
 
 CFDictionaryRef DeviceManager::GetDeviceInfo(CFIndex index) const {
   if (index < 0 || index >= NumInstalledDevices()) return nullptr;
-  return As<CFDictionaryRef>(CFArrayGetValueAtIndex(fInstalled, index), CFDictionaryGetTypeID());
+  return As<CFDictionaryRef>(CFArrayGetValueAtIndex(fInstalled.get(), index),
+                             CFDictionaryGetTypeID());
 }
 
 CFNumberRef DeviceManager::GetDevicePID(CFIndex index) const {
@@ -210,7 +204,7 @@ CFMutableDictionaryRef DeviceManager::CreateTaskDefaults(CFNumberRef productID, 
   CFTypeRef name = CFDictionaryGetValue(entry, CFSTR("task"));
   CFTypeRef preview = CFDictionaryGetValue(entry, CFSTR("preview"));
   if (name == nullptr || preview == nullptr) return nullptr;
-  CF_auto_ptr<CFDictionaryRef> definitions(CreateTaskDefinitionsList());
+  CFHolder<CFDictionaryRef> definitions(CreateTaskDefinitionsList());
   if (!definitions) return nullptr;
   auto definition =
       As<CFDictionaryRef>(CFDictionaryGetValue(definitions.get(), name), CFDictionaryGetTypeID());
@@ -224,7 +218,7 @@ CFMutableDictionaryRef DeviceManager::CreateTaskDefaults(CFNumberRef productID, 
     const OSType mail = UtilsQRN::GetSignatureForUsersDefaultEmail();
     DestinationManager destinations(0, nullptr, nullptr);
     if (destinations.IsSupported(mail)) {
-      CF_auto_ptr<CFStringRef> code(UtilsQRN::OsTypeToFourCharCode(mail));
+      CFHolder<CFStringRef> code(UtilsQRN::OsTypeToFourCharCode(mail));
       if (code) CFDictionarySetValue(task, CFSTR("currentCreator"), code.get());
     } else if (CFTypeRef fallback = CFDictionaryGetValue(task, CFSTR("defaultCreator"))) {
       CFDictionarySetValue(task, CFSTR("currentCreator"), fallback);
@@ -239,10 +233,9 @@ CFMutableDictionaryRef DeviceManager::CreateDeviceInfoExtended(CFIndex index,
   if (device == nullptr) return nullptr;
   CFMutableDictionaryRef extended = CFDictionaryCreateMutableCopy(nullptr, 0, device);
   for (TaskType type : {kDeviceManagerTasks, kFrontPanelButtons}) {
-    CF_auto_ptr<CFMutableArrayRef> resolved(
-        CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    CFHolder<CFMutableArrayRef> resolved(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     for (CFIndex i = 0; i < GetNumberOfTasks(type, index); ++i) {
-      CF_auto_ptr<CFMutableDictionaryRef> task(
+      CFHolder<CFMutableDictionaryRef> task(
           CreateTaskDefaults(nullptr, index, type, i, userMailProgram));
       if (task) CFArrayAppendValue(resolved.get(), task.get());
     }

@@ -8,6 +8,7 @@
 #include "platform/cf/CFArray.h"
 #include "platform/cf/CFBundle.h"
 #include "platform/cf/CFDictionary.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
 
 #include <string>
@@ -55,9 +56,9 @@ class DeviceManager {
 
  private:
   CFIndex IndexOfProductID(CFNumberRef productID) const;
-  mutable CFBundleRef fBundle = nullptr;
-  CFArrayRef fMaster = nullptr;
-  CFArrayRef fInstalled = nullptr;
+  mutable orv::cf::CFHolder<CFBundleRef> fBundle;
+  orv::cf::CFHolder<CFArrayRef> fMaster;
+  orv::cf::CFHolder<CFArrayRef> fInstalled;
 };
 
 namespace orv::services {

@@ -1,43 +1,39 @@
 #include "scanner/engine/services/PlugInLoaders.h"
 
+#include "platform/cf/CFHolder.h"
 #include "platform/launch/Files.h"
-#include "platform/orvutils/CF_auto_ptr.h"
 #include "scanner/engine/services/ServicesPaths.h"
 
 #include <string>
 #include <vector>
 
-using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
+using orv::cf::CFHolder;
 
 // The all-in-one finder.
 
 CAiOZorlaDevice::CAiOZorlaDevice() { LoadAiODiscoveryModule(); }
 
 CAiOZorlaDevice::~CAiOZorlaDevice() {
-  if (fBundle == nullptr) return;
-  CFBundleUnloadExecutable(fBundle);
-  CFRelease(fBundle);
+  if (!fBundle) return;
+  CFBundleUnloadExecutable(fBundle.get());
 }
 
 CFBundleRef CAiOZorlaDevice::LoadBundle(const char* name) {
   if (name == nullptr) return nullptr;
-  CF_auto_ptr<CFURLRef> url(
+  CFHolder<CFURLRef> url(
       orv::launch::CreateURLOfPath(orv::services::PlugInsFolderPath() + "/" + name, true));
   if (!url) return nullptr;
-  CFBundleRef bundle = CFBundleCreate(nullptr, url.get());
-  if (bundle != nullptr && !CFBundleLoadExecutable(bundle)) {
-    CFRelease(bundle);
-    return nullptr;
-  }
-  return bundle;
+  CFHolder<CFBundleRef> bundle(CFBundleCreate(nullptr, url.get()));
+  if (bundle && !CFBundleLoadExecutable(bundle.get())) return nullptr;
+  return bundle.release();
 }
 
 bool CAiOZorlaDevice::LoadAiODiscoveryModule() {
-  if (fBundle == nullptr) fBundle = LoadBundle("devicefinder.bundle");
-  if (fBundle == nullptr) return false;
+  if (!fBundle) fBundle.reset(LoadBundle("devicefinder.bundle"));
+  if (!fBundle) return false;
   if (fFind == nullptr)
     fFind = reinterpret_cast<GetAiOZorlaDeviceProc>(
-        CFBundleGetFunctionPointerForName(fBundle, CFSTR("GetAiOZorlaDevice")));
+        CFBundleGetFunctionPointerForName(fBundle.get(), CFSTR("GetAiOZorlaDevice")));
   return fFind != nullptr;
 }
 
@@ -56,36 +52,34 @@ COrvImageConversion::COrvImageConversion(std::uint32_t outputType) : fOutputType
 }
 
 COrvImageConversion::~COrvImageConversion() {
-  if (fBundle == nullptr) return;
-  CFBundleUnloadExecutable(fBundle);
-  CFRelease(fBundle);
+  if (!fBundle) return;
+  CFBundleUnloadExecutable(fBundle.get());
 }
 
 CFBundleRef COrvImageConversion::LoadPrivateBundle(const char* name) {
   CFBundleRef main = CFBundleGetMainBundle();
   if (main == nullptr || name == nullptr) return nullptr;
-  CF_auto_ptr<CFURLRef> folder(CFBundleCopyBuiltInPlugInsURL(main));
-  CF_auto_ptr<CFStringRef> leaf(CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8));
+  CFHolder<CFURLRef> folder(CFBundleCopyBuiltInPlugInsURL(main));
+  CFHolder<CFStringRef> leaf(CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8));
   if (!folder || !leaf) return nullptr;
-  CF_auto_ptr<CFURLRef> url(
+  CFHolder<CFURLRef> url(
       CFURLCreateCopyAppendingPathComponent(nullptr, folder.get(), leaf.get(), true));
   return url ? CFBundleCreate(nullptr, url.get()) : nullptr;
 }
 
 void COrvImageConversion::LoadOrvImageConverLib() {
-  fBundle = LoadPrivateBundle(kOrvImageConvertorBundleName);
-  if (fBundle == nullptr) return;
-  if (!CFBundleLoadExecutable(fBundle)) {
-    CFRelease(fBundle);
-    fBundle = nullptr;
+  fBundle.reset(LoadPrivateBundle(kOrvImageConvertorBundleName));
+  if (!fBundle) return;
+  if (!CFBundleLoadExecutable(fBundle.get())) {
+    fBundle.reset();
     return;
   }
   fToFile = reinterpret_cast<OrvConvertFileToFileProc>(
-      CFBundleGetFunctionPointerForName(fBundle, CFSTR(kOrvConvertFileToFileName)));
+      CFBundleGetFunctionPointerForName(fBundle.get(), CFSTR(kOrvConvertFileToFileName)));
   fToPdf = reinterpret_cast<OrvConvertFileToSinglePDFProc>(
-      CFBundleGetFunctionPointerForName(fBundle, CFSTR(kOrvConvertFileToSinglePDFName)));
+      CFBundleGetFunctionPointerForName(fBundle.get(), CFSTR(kOrvConvertFileToSinglePDFName)));
   fSetCompression = reinterpret_cast<OrvSetCompressionProc>(
-      CFBundleGetFunctionPointerForName(fBundle, CFSTR(kOrvSetCompressionName)));
+      CFBundleGetFunctionPointerForName(fBundle.get(), CFSTR(kOrvSetCompressionName)));
 }
 
 std::int32_t COrvImageConversion::ConvertFileToFile(CFURLRef source, CFURLRef target) {

@@ -9,6 +9,7 @@
 
 #include "platform/cf/CFArray.h"
 #include "platform/cf/CFBundle.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFURL.h"
 #include "scanner/bundles/converter/OrvImageConvertor.h"
 #include "scanner/device/ScannerDriverABI.h"
@@ -30,7 +31,7 @@ class CAiOZorlaDevice {
   std::uint8_t GetAiOZorlaDevice(DeviceID* device);
 
  private:
-  CFBundleRef fBundle = nullptr;
+  orv::cf::CFHolder<CFBundleRef> fBundle;
   GetAiOZorlaDeviceProc fFind = nullptr;
 };
 
@@ -47,7 +48,7 @@ class COrvImageConversion {
   // The bundle `name` of the main bundle's built-in plug-ins folder (caller
   // owns), or null.
   static CFBundleRef LoadPrivateBundle(const char* name);
-  bool Loaded() const { return fBundle != nullptr; }
+  bool Loaded() const { return bool(fBundle); }
   // The plug-in's result (0 success), kNoConverterErr without it.
   std::int32_t ConvertFileToFile(CFURLRef source, CFURLRef target);
   std::int32_t ConvertFileToSinglePDF(CFArrayRef sources, CFURLRef target);
@@ -56,7 +57,7 @@ class COrvImageConversion {
  private:
   void LoadOrvImageConverLib();
   std::uint32_t fOutputType;
-  CFBundleRef fBundle = nullptr;
+  orv::cf::CFHolder<CFBundleRef> fBundle;
   OrvConvertFileToFileProc fToFile = nullptr;
   OrvConvertFileToSinglePDFProc fToPdf = nullptr;
   OrvSetCompressionProc fSetCompression = nullptr;

@@ -1,10 +1,10 @@
 #include "scanner/engine/services/ScannerAccess.h"
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/CFString.h"
 #include "platform/launch/Files.h"
 #include "platform/launch/LaunchInternal.h"
-#include "platform/orvutils/CF_auto_ptr.h"
 #include "scanner/device/ScannerProductIds.h"
 #include "scanner/engine/services/ServicesPaths.h"
 #include "scanner/engine/services/StateValues.h"
@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
+using orv::cf::CFHolder;
 
 namespace {
 
@@ -35,9 +35,9 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-CF_auto_ptr<CFBundleRef> BundleAt(const std::string& path) {
-  CF_auto_ptr<CFURLRef> url(orv::launch::CreateURLOfPath(path, true));
-  return CF_auto_ptr<CFBundleRef>(url ? CFBundleCreate(nullptr, url.get()) : nullptr);
+CFHolder<CFBundleRef> BundleAt(const std::string& path) {
+  CFHolder<CFURLRef> url(orv::launch::CreateURLOfPath(path, true));
+  return CFHolder<CFBundleRef>(url ? CFBundleCreate(nullptr, url.get()) : nullptr);
 }
 
 std::uint16_t NumberField(CFDictionaryRef dict, CFStringRef key, std::uint16_t fallback) {
@@ -87,11 +87,11 @@ bool ScannerDef::GetScannerDef(int index, PrefRec* rec) const {
 
 bool ScannerDef::GetScannerDefFromPID(std::uint16_t productID, PrefRec* rec) const {
   const int id = productID;
-  CF_auto_ptr<CFNumberRef> number(CFNumberCreate(nullptr, kCFNumberIntType, &id));
+  CFHolder<CFNumberRef> number(CFNumberCreate(nullptr, kCFNumberIntType, &id));
   // The definition counts the tasks and takes nothing of them: the user's
   // mail program is not asked for (a program the desktop starts, at every
   // scan).
-  CF_auto_ptr<CFMutableDictionaryRef> dict(fDevices.CreateDeviceInfoExtended(number.get(), false));
+  CFHolder<CFMutableDictionaryRef> dict(fDevices.CreateDeviceInfoExtended(number.get(), false));
   return dict && PrefRecForDict(dict.get(), rec);
 }
 
@@ -146,7 +146,7 @@ class AccessBundle {
   bool CanSearch() const { return fPresent != nullptr; }
 
  private:
-  CF_auto_ptr<CFBundleRef> fBundle;
+  CFHolder<CFBundleRef> fBundle;
   orvUSBFindScannerProc fPresent = nullptr;
 };
 
@@ -231,7 +231,7 @@ bool TScanMacZorla::InitZorla(std::uint16_t productID, const char* name) {
     Say("url NOT valid");
     return false;
   }
-  CF_auto_ptr<CFBundleRef> bundle = BundleAt(path);
+  CFHolder<CFBundleRef> bundle = BundleAt(path);
   if (!bundle || !CFBundleLoadExecutable(bundle.get())) {
     Say("url NOT valid");
     return false;
@@ -249,7 +249,7 @@ bool TScanMacZorla::InitZorla(std::uint16_t productID, const char* name) {
     CFBundleUnloadExecutable(bundle.get());
     return false;
   }
-  fBundle = bundle.release();
+  fBundle.reset(bundle.release());
   if (setProductID != nullptr) setProductID(productID);
   std::memset(&fTable, 0, sizeof fTable);
   fTable.version = ORV_SCANNER_ABI_VERSION;
@@ -262,20 +262,19 @@ bool TScanMacZorla::InitZorla(std::uint16_t productID, const char* name) {
 }
 
 bool TScanMacZorla::GetInterfaces(OrvInterfaceTable* table) const {
-  if (fBundle == nullptr || table == nullptr) return false;
+  if (!fBundle || table == nullptr) return false;
   *table = fTable;
   return true;
 }
 
 void TScanMacZorla::CloseZorlaConnection() {
-  if (fBundle == nullptr) return;
+  if (!fBundle) return;
   if (fClose != nullptr) fClose();
   fOpen = nullptr;
   fClose = nullptr;
   std::memset(&fTable, 0, sizeof fTable);
-  CFBundleUnloadExecutable(fBundle);
-  CFRelease(fBundle);
-  fBundle = nullptr;
+  CFBundleUnloadExecutable(fBundle.get());
+  fBundle.reset();
 }
 
 // The device session.

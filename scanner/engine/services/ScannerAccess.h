@@ -8,6 +8,7 @@
 
 #include "platform/cf/CFBundle.h"
 #include "platform/cf/CFDictionary.h"
+#include "platform/cf/CFHolder.h"
 #include "scanner/device/ScanDevInfo.h"
 #include "scanner/device/ScannerDriverABI.h"
 #include "scanner/engine/services/DeviceManager.h"
@@ -77,7 +78,7 @@ class TScanMacZorla {
   static bool IsValidDriverName(const char* name);
 
  private:
-  CFBundleRef fBundle = nullptr;
+  orv::cf::CFHolder<CFBundleRef> fBundle;
   OpenMacZorlaProc fOpen = nullptr;
   CloseMacZorlaProc fClose = nullptr;
   OrvInterfaceTable fTable;

@@ -1,17 +1,17 @@
 #include "scanner/engine/services/StateValues.h"
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/launch/Files.h"
 #include "platform/launch/LaunchTypes.h"
-#include "platform/orvutils/CF_auto_ptr.h"
 #include "platform/orvutils/FilePathUtil.h"
 #include "scanner/engine/services/DeviceManager.h"
 #include "scanner/engine/services/UtilsQRN.h"
 
 #include <cstring>
 
-using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
+using orv::cf::CFHolder;
 
 namespace util = com_orv_cups_tessel1_util_1_0;
 
@@ -20,10 +20,7 @@ StateValues& StateValues::Instance() {
   return state;
 }
 
-StateValues::~StateValues() {
-  if (fScanFolder != nullptr) CFRelease(fScanFolder);
-  if (fScanFileName != nullptr) CFRelease(fScanFileName);
-}
+StateValues::~StateValues() = default;
 
 void StateValues::PutTwainAppName(const char* name) {
   std::strncpy(fTwainAppName, name != nullptr ? name : "", sizeof fTwainAppName - 1);
@@ -41,35 +38,33 @@ void StateValues::PutTwainTransfer(std::int32_t count) {
 }
 
 bool StateValues::InitializeScannerOutput(CFStringRef name) {
-  CF_auto_ptr<CFURLRef> documents(util::FilePathUtil::SearchURLInDomainForType(
+  CFHolder<CFURLRef> documents(util::FilePathUtil::SearchURLInDomainForType(
       util::FilePathUtil::kUserFolderDomain, util::FilePathUtil::kDocumentsFolderType, true));
   if (!documents) return false;
   FSRef folder;
   if (UtilsQRN::CreateFolderUsingCFURL(&folder, documents.get(), name) != noErr) return false;
   SetScanFolder(CFURLCreateFromFSRef(nullptr, &folder));
   SetScanFileName(nullptr);
-  return fScanFolder != nullptr;
+  return bool(fScanFolder);
 }
 
 void StateValues::SetScanFolder(CFURLRef folder) {
-  if (fScanFolder != nullptr && fScanFolder != folder) CFRelease(fScanFolder);
-  fScanFolder = folder;
+  if (folder != fScanFolder.get()) fScanFolder.reset(folder);
 }
 
 void StateValues::SetScanFileName(CFStringRef name) {
-  if (fScanFileName != nullptr) CFRelease(fScanFileName);
-  fScanFileName = name != nullptr ? CFStringCreateCopy(nullptr, name) : nullptr;
+  fScanFileName.reset(name != nullptr ? CFStringCreateCopy(nullptr, name) : nullptr);
 }
 
 bool StateValues::GetScanFileName(CFStringRef* name) const {
-  if (fScanFileName == nullptr || name == nullptr) return false;
-  *name = CFStringCreateCopy(nullptr, fScanFileName);
+  if (!fScanFileName || name == nullptr) return false;
+  *name = CFStringCreateCopy(nullptr, fScanFileName.get());
   return true;
 }
 
 PreferenceManager::PreferenceManager()
     : fDomain(CFStringCreateWithCString(nullptr, kScannerPrefsDomain, kCFStringEncodingUTF8)) {
-  CFPreferencesAppSynchronize(fDomain);
+  CFPreferencesAppSynchronize(fDomain.get());
 }
 
 DeviceManager& PreferenceManager::Devices() {
@@ -77,17 +72,14 @@ DeviceManager& PreferenceManager::Devices() {
   return *fDevices;
 }
 
-PreferenceManager::~PreferenceManager() {
-  CFPreferencesAppSynchronize(fDomain);
-  CFRelease(fDomain);
-}
+PreferenceManager::~PreferenceManager() { CFPreferencesAppSynchronize(fDomain.get()); }
 
 CFTypeRef PreferenceManager::GetProductID() const {
-  return CFPreferencesCopyAppValue(CFSTR("activeScannerID"), fDomain);
+  return CFPreferencesCopyAppValue(CFSTR("activeScannerID"), fDomain.get());
 }
 
 void PreferenceFile::GetProductID(std::uint16_t* productID) const {
-  CF_auto_ptr<CFTypeRef> value(fManager.GetProductID());
+  CFHolder<CFTypeRef> value(fManager.GetProductID());
   std::int32_t id = 0;
   if (value && CFGetTypeID(value.get()) == CFNumberGetTypeID())
     CFNumberGetValue(static_cast<CFNumberRef>(value.get()), kCFNumberSInt32Type, &id);

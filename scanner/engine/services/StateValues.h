@@ -4,6 +4,7 @@
 // shared between tool panels (StateValues); the active scanner of the
 // scanner preferences (PreferenceManager, PreferenceFile). Main thread only.
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFString.h"
 #include "platform/cf/CFURL.h"
 #include "scanner/engine/services/ITwainTransferRequest.h"
@@ -46,7 +47,7 @@ class StateValues {
   // False when either cannot be had.
   bool InitializeScannerOutput(CFStringRef name);
   // Not the caller's.
-  CFURLRef GetScanFolder() const { return fScanFolder; }
+  CFURLRef GetScanFolder() const { return fScanFolder.get(); }
   // Takes the caller's reference.
   void SetScanFolder(CFURLRef folder);
   void SetScanFileName(CFStringRef name);
@@ -64,8 +65,8 @@ class StateValues {
   KV_COLOR_VAL fColor{0, 0, 0};
   ITwainTransferRequest* fTwain = nullptr;
   DEVICE_TYPE fLaunchType = DEVICE_TYPE_NONE;
-  CFURLRef fScanFolder = nullptr;
-  CFStringRef fScanFileName = nullptr;
+  orv::cf::CFHolder<CFURLRef> fScanFolder;
+  orv::cf::CFHolder<CFStringRef> fScanFileName;
   bool fFromButton = false;
   bool fFlatbed = true;
 };
@@ -85,7 +86,7 @@ class PreferenceManager {
   DeviceManager& Devices();
 
  private:
-  CFStringRef fDomain;
+  orv::cf::CFHolder<CFStringRef> fDomain;
   std::unique_ptr<DeviceManager> fDevices;
 };
 

@@ -4,13 +4,13 @@
 #include "platform/carbon/Events.h"
 #include "platform/carbon/Timer.h"
 #include "platform/cf/CFBundle.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/OrvRoot.h"
 #include "platform/launch/AppleHelp.h"
 #include "platform/launch/Files.h"
 #include "platform/launch/LaunchInternal.h"
 #include "platform/launch/LaunchServices.h"
 #include "platform/launch/LaunchTable.h"
-#include "platform/orvutils/CF_auto_ptr.h"
 #include "platform/orvutils/FilePathUtil.h"
 #include "platform/orvutils/RegionUtils.h"
 #include "scanner/engine/services/OrvPhotoLibrary.h"
@@ -32,7 +32,7 @@
 #include <system_error>
 #include <vector>
 
-using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
+using orv::cf::CFHolder;
 
 namespace util = com_orv_cups_tessel1_util_1_0;
 
@@ -67,7 +67,7 @@ OSErr WaitForProcess(OSType creator) {
 }
 
 std::string Utf8OfURLName(CFURLRef url) {
-  CF_auto_ptr<CFStringRef> name(url != nullptr ? CFURLCopyLastPathComponent(url) : nullptr);
+  CFHolder<CFStringRef> name(url != nullptr ? CFURLCopyLastPathComponent(url) : nullptr);
   return orv::launch::Utf8(name.get());
 }
 
@@ -171,9 +171,9 @@ OSErr UtilsQRN::LaunchWithDocument(const FSSpec& application, OSType eventClass,
 }
 
 OSErr UtilsQRN::SendToIPhoto(const FSSpec* files, long count) {
-  CF_auto_ptr<CFURLRef> url(
+  CFHolder<CFURLRef> url(
       orv::launch::CreateURLOfPath(orv::services::PhotoLibraryBundlePath(), true));
-  CF_auto_ptr<CFBundleRef> bundle(url ? CFBundleCreate(nullptr, url.get()) : nullptr);
+  CFHolder<CFBundleRef> bundle(url ? CFBundleCreate(nullptr, url.get()) : nullptr);
   if (!bundle) return -1;
   if (!CFBundleLoadExecutable(bundle.get())) return 0;
   auto submit = reinterpret_cast<OrvPhotoLibrarySubmitProc>(
@@ -231,7 +231,7 @@ CFStringRef UtilsQRN::GetDisplayNameCF(const FSSpec& file) {
 }
 
 void UtilsQRN::GetDisplayName(const FSSpec& file, StringPtr name) {
-  CF_auto_ptr<CFStringRef> display(GetDisplayNameCF(file));
+  CFHolder<CFStringRef> display(GetDisplayNameCF(file));
   orv::launch::SetPascal(
       name, display ? orv::launch::Utf8(display.get()) : orv::launch::LastComponent(file.path),
       255);
@@ -290,7 +290,7 @@ class WorkFolders {
 }  // namespace
 
 CFURLRef UtilsQRN::GetRawFileURL() {
-  CF_auto_ptr<CFURLRef> folder(util::FilePathUtil::SearchURLInDomainForType(
+  CFHolder<CFURLRef> folder(util::FilePathUtil::SearchURLInDomainForType(
       util::FilePathUtil::kUserFolderDomain, util::FilePathUtil::kTemporaryItemsFolderType, true));
   if (!folder) return nullptr;
   const std::string work =
@@ -377,17 +377,17 @@ CFURLRef UtilsQRN::GetCFURLRefFromBase(CFURLRef url, int page) {
   }
   const std::string name = Utf8OfURLName(url);
   std::string suffix;
-  CF_auto_ptr<CFStringRef> cfName(orv::launch::CreateString(name));
+  CFHolder<CFStringRef> cfName(orv::launch::CreateString(name));
   const bool hasSuffix = GetSuffixFromCFString(cfName.get(), &suffix);
-  CF_auto_ptr<CFStringRef> stem(RemoveExtension(cfName.get()));
+  CFHolder<CFStringRef> stem(RemoveExtension(cfName.get()));
   const std::string stemText = orv::launch::Utf8(stem.get());
   // RemoveExtension keeps a suffix it does not count as one.
   const bool cut = stemText.size() < name.size();
   char number[16];
   std::snprintf(number, sizeof number, "%02d", page);
   const std::string pageName = stemText + number + (hasSuffix && cut ? suffix : "");
-  CF_auto_ptr<CFURLRef> folder(CFURLCreateCopyDeletingLastPathComponent(nullptr, url));
-  CF_auto_ptr<CFStringRef> cfPage(orv::launch::CreateString(pageName));
+  CFHolder<CFURLRef> folder(CFURLCreateCopyDeletingLastPathComponent(nullptr, url));
+  CFHolder<CFStringRef> cfPage(orv::launch::CreateString(pageName));
   if (!folder || !cfPage) return nullptr;
   return CFURLCreateCopyAppendingPathComponent(nullptr, folder.get(), cfPage.get(), false);
 }
@@ -569,12 +569,12 @@ void WriteAll(int fd, const std::string& text) {
 void IntentDebug::SetFileName(const std::string& name) {
   if (!fEnabled || fConsole) return;
   if (name.empty() || name.find('/') != std::string::npos) return;
-  CF_auto_ptr<CFURLRef> desktop(util::FilePathUtil::SearchURLInDomainForType(
+  CFHolder<CFURLRef> desktop(util::FilePathUtil::SearchURLInDomainForType(
       util::FilePathUtil::kUserFolderDomain, util::FilePathUtil::kDesktopFolderType, true));
   const std::string folder = orv::launch::PathOfURL(desktop.get());
   if (folder.empty()) return;
   fPath = folder + (folder.back() == '/' ? "" : "/") + name;
-  CF_auto_ptr<CFURLRef> url(orv::launch::CreateURLOfPath(fPath, false));
+  CFHolder<CFURLRef> url(orv::launch::CreateURLOfPath(fPath, false));
   constexpr OSType kText = 0x54455854;    // 'TEXT'
   constexpr OSType kEditor = 0x74747874;  // 'ttxt'
   UtilsQRN::CreateFileUsingCFURL(nullptr, url.get(), kEditor, kText);
@@ -624,6 +624,6 @@ void AppleHelpUtil::LaunchHelp(const std::string& page) {
   const std::string path = orv::services::HelpFolderPath() + "/Orvane/Context_Help/Scan/" + page;
   struct stat info;
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-  CF_auto_ptr<CFURLRef> url(orv::launch::CreateURLOfPath(path, false));
+  CFHolder<CFURLRef> url(orv::launch::CreateURLOfPath(path, false));
   AHGotoPage(nullptr, CFURLGetString(url.get()), nullptr);
 }

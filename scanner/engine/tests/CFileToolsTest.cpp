@@ -1,5 +1,6 @@
 #include "scanner/engine/CFileTools.h"
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFURL.h"
 #include "scanner/engine/services/StateValues.h"
 #include "tests/support/TempFolder.h"
@@ -51,16 +52,15 @@ TEST(CFileToolsTest, NamesGetTheFormatsExtension) {
                {"x.jpg.tif", "x.jpg.tif"}, {"scan.jpg", "scan.jpg"}, {".hidden", ".hidden.jpg"},
                {"a.b", "a.b.jpg"}};
   for (const auto& c : cases) {
-    CFStringRef name = CFStringCreateWithCString(nullptr, c.name, kCFStringEncodingUTF8);
-    CFStringRef fixed = CFileTools::ValidateAndFixExtension(name, 4);
-    EXPECT_EQ(Text(fixed), c.fixed) << c.name;
-    if (fixed) CFRelease(fixed);
-    CFRelease(name);
+    orv::cf::CFHolder<CFStringRef> name(
+        CFStringCreateWithCString(nullptr, c.name, kCFStringEncodingUTF8));
+    orv::cf::CFHolder<CFStringRef> fixed(CFileTools::ValidateAndFixExtension(name.get(), 4));
+    EXPECT_EQ(Text(fixed.get()), c.fixed) << c.name;
   }
   const std::string longName(300, 'a');
-  CFStringRef name = CFStringCreateWithCString(nullptr, longName.c_str(), kCFStringEncodingUTF8);
-  EXPECT_EQ(CFileTools::ValidateAndFixExtension(name, 4), nullptr);
-  CFRelease(name);
+  orv::cf::CFHolder<CFStringRef> name(
+      CFStringCreateWithCString(nullptr, longName.c_str(), kCFStringEncodingUTF8));
+  EXPECT_EQ(CFileTools::ValidateAndFixExtension(name.get(), 4), nullptr);
 }
 
 TEST(CFileToolsTest, TemporaryFilesInTheScanFolder) {
@@ -80,16 +80,14 @@ TEST(CFileToolsTest, TemporaryFilesInTheScanFolder) {
                {CFileTools::GetTempFile, 5, "scan"},
                {CFileTools::GetLWFFile, 4, "sc00012345.jpg"}};
   for (const auto& c : cases) {
-    CFURLRef url = c.make(c.format);
-    EXPECT_EQ(Path(url), folder.Path() + "/" + c.name);
+    orv::cf::CFHolder<CFURLRef> url(c.make(c.format));
+    EXPECT_EQ(Path(url.get()), folder.Path() + "/" + c.name);
     struct stat st;
-    EXPECT_NE(stat(Path(url).c_str(), &st), 0) << c.name;  // deleted first
-    if (url) CFRelease(url);
+    EXPECT_NE(stat(Path(url.get()).c_str(), &st), 0) << c.name;  // deleted first
   }
   state.SetScanFileName(CFSTR("Holiday"));
-  CFURLRef url = CFileTools::GetLWFFile(0);
-  EXPECT_EQ(Path(url), folder.Path() + "/Holiday.tif");
-  CFRelease(url);
+  orv::cf::CFHolder<CFURLRef> url(CFileTools::GetLWFFile(0));
+  EXPECT_EQ(Path(url.get()), folder.Path() + "/Holiday.tif");
   state.SetScanFileName(nullptr);
   state.SetScanFolder(nullptr);
 }

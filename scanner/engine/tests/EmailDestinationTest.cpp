@@ -6,6 +6,7 @@
 
 #include "scanner/engine/EmailDestination.h"
 
+#include "platform/cf/CFHolder.h"
 #include "platform/launch/Processes.h"
 #include "scanner/engine/tests/HandOffFixture.h"
 #include "tests/support/LaunchRecord.h"
@@ -40,17 +41,16 @@ TEST(EmailScriptTest, ScriptsAsTheMailApplicationsAreSent) {
       {"mail-aol.txt", EmailDestination::BuildAOLScript, 2, true},
       {"mail-eudora.txt", EmailDestination::BuildEudoraScript, 1, true},
   };
-  CFURLRef file = FileURL("/scans/My \"Scan\".jpg");
+  orv::cf::CFHolder<CFURLRef> file(FileURL("/scans/My \"Scan\".jpg"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
     std::size_t length = 0;
-    ASSERT_EQ(c.build(&length, file, c.pages, kSubject, kRecipient, kBody, c.send), noErr);
+    ASSERT_EQ(c.build(&length, file.get(), c.pages, kSubject, kRecipient, kBody, c.send), noErr);
     const std::string golden = Golden(c.golden);
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(EmailDestination::ScriptText(), golden);
     EXPECT_EQ(length, golden.size());
   }
-  CFRelease(file);
   std::string text = "ab";
   EXPECT_EQ(EmailDestination::AddString(text, "cde"), 3u);
   EXPECT_EQ(text, "abcde");
@@ -82,11 +82,11 @@ TEST_F(EmailTest, EachPageIsOneAttachedArgument) {
   Table({{"emal", composer}, {"OPIM", composer}, {"AOp3", composer}, {"CSOm", composer}});
   std::vector<std::string> attached;
   for (const std::string& page : pages) attached.insert(attached.end(), {"--attach", page});
-  CFURLRef file = FileURL(pages[0]);
+  orv::cf::CFHolder<CFURLRef> file(FileURL(pages[0]));
   for (OSType creator : {EmailDestination::kMail, EmailDestination::kEntourage,
                          EmailDestination::kAOL, EmailDestination::kEudora}) {
     SCOPED_TRACE(creator);
-    EmailDestination::LaunchEMail(creator, file, 3);
+    EmailDestination::LaunchEMail(creator, file.get(), 3);
     EXPECT_EQ(Records(), std::vector<std::vector<std::string>>{attached});
     EXPECT_EQ(EmailDestination::ScriptText(), "");
   }
@@ -94,14 +94,14 @@ TEST_F(EmailTest, EachPageIsOneAttachedArgument) {
   // that looks like an option is not.
   for (const std::string& recipient : {std::string("user@example.com"), std::string("-x")}) {
     std::size_t length = 0;
-    EmailDestination::BuildEudoraScript(&length, file, 1, "Sub \\ject", recipient, "Bo\"dy", false);
+    EmailDestination::BuildEudoraScript(&length, file.get(), 1, "Sub \\ject", recipient, "Bo\"dy",
+                                        false);
     EXPECT_EQ(EmailDestination::ExecuteEmailScript(length), noErr);
     std::vector<std::string> expected = {"--subject", "Sub \\ject", "--body",
                                          "Bo\"dy",    "--attach",   pages[0]};
     if (recipient[0] != '-') expected.push_back(recipient);
     EXPECT_EQ(Records(), std::vector<std::vector<std::string>>{expected});
   }
-  CFRelease(file);
   EXPECT_FALSE(std::filesystem::exists(marker));
   EXPECT_EQ(EmailDestination::ExecuteEmailScript(1), -1753);  // nothing built
 }
@@ -110,11 +110,10 @@ TEST_F(EmailTest, AComposerThatStaysIsLeftRunning) {
   const std::string composer = Tracked("xdg-email stub");
   Table({{"emal", composer}});
   fEnv.Set("STUB_STAY", "1");
-  CFURLRef file = FileURL(Pages("scan.jpg", 1)[0]);
+  orv::cf::CFHolder<CFURLRef> file(FileURL(Pages("scan.jpg", 1)[0]));
   const auto start = std::chrono::steady_clock::now();
-  EmailDestination::LaunchEMail(EmailDestination::kMail, file, 1);
+  EmailDestination::LaunchEMail(EmailDestination::kMail, file.get(), 1);
   const auto took = std::chrono::steady_clock::now() - start;
-  CFRelease(file);
   EXPECT_LT(took, std::chrono::milliseconds(EmailDestination::MailWaitMs() + 1000));
   EXPECT_EQ(Records().size(), 1u);
   EXPECT_EQ(orv::launch::ProcessesRunning(composer).size(), 1u);
@@ -125,10 +124,9 @@ TEST_F(EmailTest, AnotherMailProgramIsLaunchedOnceAndSentNothing) {
   const std::string other = Tracked("other mail");
   Table({{"emal", composer}, {"OTHR", other, false}});
   fEnv.Set("STUB_STAY", "1");  // a composer started would still run
-  CFURLRef file = FileURL(Pages("scan.jpg", 1)[0]);
+  orv::cf::CFHolder<CFURLRef> file(FileURL(Pages("scan.jpg", 1)[0]));
   LaunchRecord record(fFolder, "other");
-  for (int call = 0; call < 2; ++call) EmailDestination::LaunchEMail(0x4F544852, file, 1);
-  CFRelease(file);
+  for (int call = 0; call < 2; ++call) EmailDestination::LaunchEMail(0x4F544852, file.get(), 1);
   bool ok = false;
   EXPECT_EQ(record.Arguments(&ok), std::vector<std::string>{});
   EXPECT_TRUE(ok);
@@ -148,10 +146,9 @@ TEST_F(EmailTest, TheRealXdgEmailHandsTheMailProgramOneURL) {
       .Unset("DISPLAY")
       .Unset("BROWSER");
   const std::vector<std::string> pages = Pages("a \"scan\" & $(x)%.jpg", 2);
-  CFURLRef file = FileURL(pages[0]);
+  orv::cf::CFHolder<CFURLRef> file(FileURL(pages[0]));
   EmailDestination::SetMailWaitMs(60000);
-  EmailDestination::LaunchEMail(EmailDestination::kMail, file, 2);
-  CFRelease(file);
+  EmailDestination::LaunchEMail(EmailDestination::kMail, file.get(), 2);
   const auto records = Records();
   ASSERT_EQ(records.size(), 1u);
   ASSERT_EQ(records[0].size(), 1u);

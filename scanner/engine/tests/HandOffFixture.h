@@ -4,6 +4,7 @@
 // tests' stub (tests/support/LaunchStub.cpp), what the stub recorded, and
 // page files.
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFPreferences.h"
 #include "scanner/engine/HandOffFiles.h"
 #include "tests/support/EnvironmentScope.h"
@@ -90,9 +91,8 @@ class HandOffTest : public ::testing::Test {
   // `count` page files, named as the engine names pages.
   std::vector<std::string> Pages(const std::string& name, int count) const {
     std::filesystem::create_directories(fFolder.PathOf("scans"));
-    CFURLRef base = FileURL(fFolder.PathOf("scans/" + name));
-    std::vector<std::string> pages = handoff::PagePaths(base, count);
-    CFRelease(base);
+    orv::cf::CFHolder<CFURLRef> base(FileURL(fFolder.PathOf("scans/" + name)));
+    std::vector<std::string> pages = handoff::PagePaths(base.get(), count);
     for (const std::string& page : pages) std::ofstream(page) << "page";
     return pages;
   }

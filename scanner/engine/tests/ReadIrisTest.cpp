@@ -5,6 +5,7 @@
 
 #include "scanner/engine/ReadIris.h"
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/launch/Processes.h"
 #include "scanner/engine/CFileTools.h"
@@ -204,12 +205,10 @@ TEST_F(ReadIrisTest, RunWritesTheDebugScriptAndRemovesThePages) {
     CFPreferencesAppSynchronize(CFSTR("com.orv.scanvela.registry"));
     std::filesystem::remove(fPrivate + "/RIdebug.txt");
     const std::vector<std::string> pages = Pages("scan.jpg", 2);
-    CFURLRef source = FileURL(pages[0]);
-    CFURLRef output = FileURL(fFolder.PathOf("out \"1\".txt"));
+    orv::cf::CFHolder<CFURLRef> source(FileURL(pages[0]));
+    orv::cf::CFHolder<CFURLRef> output(FileURL(fFolder.PathOf("out \"1\".txt")));
     ReadIris iris(languages);
-    EXPECT_EQ(iris.Run(source, 2, output, OCRSettings{}), 0);
-    CFRelease(source);
-    CFRelease(output);
+    EXPECT_EQ(iris.Run(source.get(), 2, output.get(), OCRSettings{}), 0);
     EXPECT_EQ(iris.Debug(), c.debug);
     EXPECT_EQ(std::filesystem::exists(pages[0]), c.debug);
     EXPECT_EQ(std::filesystem::exists(pages[1]), c.debug);
@@ -252,10 +251,10 @@ TEST_F(ReadIrisTest, AnInterruptionEndsTesseractAndTheWait) {
 TEST_F(ReadIrisTest, TheImageForTheRecogniserIsPrivate) {
   const std::string file = fPrivate + "/ocrscan.jpg";
   std::filesystem::create_symlink(fFolder.PathOf("elsewhere"), file);
-  CFURLRef url = nullptr;
-  ASSERT_TRUE(CFileTools::GetReadIrisFile(&url));
-  EXPECT_EQ(handoff::PathOf(url), file);
-  CFRelease(url);
+  CFURLRef made = nullptr;
+  ASSERT_TRUE(CFileTools::GetReadIrisFile(&made));
+  const orv::cf::CFHolder<CFURLRef> url(made);
+  EXPECT_EQ(handoff::PathOf(url.get()), file);
   struct stat st;
   ASSERT_EQ(lstat(file.c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFMessagePort.h"
 #include "platform/cf/CFString.h"
 #include "platform/cf/LocalSocket.h"
@@ -50,10 +51,9 @@ orv::ae::EventHandler TwainAppleEventHandler(TwainEventHandler& handler) {
 }
 
 bool SendToDataSourcePort(std::int32_t id) {
-  CFMessagePortRef port = CFMessagePortCreateRemote(nullptr, CFSTR("orvswds"));
-  if (port == nullptr) return false;
-  const SInt32 sent = CFMessagePortSendRequest(port, id, nullptr, 0, 0, nullptr, nullptr);
-  CFRelease(port);
+  orv::cf::CFHolder<CFMessagePortRef> port(CFMessagePortCreateRemote(nullptr, CFSTR("orvswds")));
+  if (!port) return false;
+  const SInt32 sent = CFMessagePortSendRequest(port.get(), id, nullptr, 0, 0, nullptr, nullptr);
   return sent == kCFMessagePortSuccess;
 }
 
@@ -61,13 +61,13 @@ TwainFolders ApplicationTwainFolders() {
   TwainFolders folders;
   const std::string privateFolder = orv::cf::PrivateFolderPath();
   if (!privateFolder.empty()) folders.imageFile = privateFolder + "/" + tw::kImageFileName;
-  CFURLRef raw = UtilsQRN::GetRawFileURL();
-  if (raw != nullptr) {
+  orv::cf::CFHolder<CFURLRef> raw(UtilsQRN::GetRawFileURL());
+  if (raw) {
     char path[4096];
-    if (CFURLGetFileSystemRepresentation(raw, true, reinterpret_cast<UInt8*>(path), sizeof path)) {
+    if (CFURLGetFileSystemRepresentation(raw.get(), true, reinterpret_cast<UInt8*>(path),
+                                         sizeof path)) {
       folders.rawFile = path;
     }
-    CFRelease(raw);
   }
   return folders;
 }

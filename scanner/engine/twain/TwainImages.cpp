@@ -11,6 +11,7 @@
 
 #include "platform/cf/CFBundle.h"
 #include "platform/cf/CFDictionary.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNotificationCenter.h"
 #include "platform/cf/CFString.h"
 #include "platform/cf/CFURL.h"
@@ -83,11 +84,9 @@ std::string PathOf(CFURLRef url) {
 // result.
 std::int32_t Convert(std::uint32_t type, const std::string& raw, const std::string& target) {
   COrvImageConversion converter(type);
-  CFURLRef source = UrlOf(raw);
-  CFURLRef destination = UrlOf(target);
-  const std::int32_t result = converter.ConvertFileToFile(source, destination);
-  CFRelease(source);
-  CFRelease(destination);
+  orv::cf::CFHolder<CFURLRef> source(UrlOf(raw));
+  orv::cf::CFHolder<CFURLRef> destination(UrlOf(target));
+  const std::int32_t result = converter.ConvertFileToFile(source.get(), destination.get());
   return result;
 }
 
@@ -95,25 +94,22 @@ std::int32_t Convert(std::uint32_t type, const std::string& raw, const std::stri
 // with the localized "ScanningTo" followed by the client name, delivered at
 // once.
 void PostThermometer(const std::string& client) {
-  CFStringRef scanning =
-      CFCopyLocalizedStringFromTable(CFSTR("ScanningTo"), CFSTR("Display"), nullptr);
+  orv::cf::CFHolder<CFStringRef> scanning(
+      CFCopyLocalizedStringFromTable(CFSTR("ScanningTo"), CFSTR("Display"), nullptr));
   char text[512] = {};
-  if (scanning != nullptr) {
-    CFStringGetCString(scanning, text, sizeof text, kCFStringEncodingUTF8);
-    CFRelease(scanning);
+  if (scanning) {
+    CFStringGetCString(scanning.get(), text, sizeof text, kCFStringEncodingUTF8);
   }
-  CFStringRef name =
-      CFStringCreateWithCString(nullptr, (text + client).c_str(), kCFStringEncodingUTF8);
-  if (name == nullptr) return;
+  orv::cf::CFHolder<CFStringRef> name(
+      CFStringCreateWithCString(nullptr, (text + client).c_str(), kCFStringEncodingUTF8));
+  if (!name) return;
   const void* keys[] = {CFSTR("Display Name")};
-  const void* values[] = {name};
-  CFDictionaryRef info = CFDictionaryCreate(
-      nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-  CFRelease(name);
-  if (info == nullptr) return;
+  const void* values[] = {name.get()};
+  orv::cf::CFHolder<CFDictionaryRef> info(CFDictionaryCreate(
+      nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  if (!info) return;
   CFNotificationCenterPostNotification(CFNotificationCenterGetDistributedCenter(),
-                                       CFSTR("kThermometer"), nullptr, info, true);
-  CFRelease(info);
+                                       CFSTR("kThermometer"), nullptr, info.get(), true);
 }
 
 }  // namespace
@@ -199,9 +195,8 @@ TW_UINT16 TwainInterface::DS_Image_ImageInfo(Triplet& t) {
     CloseRawFile();
     ::unlink(fFolders.rawFile.c_str());
     m_bSaving = true;
-    CFURLRef target = CFileTools::GetTempFile(kRawSaveCode);
-    m_pKivra.SaveToFileWithCFURLRef(kRawSaveCode, target);
-    if (target != nullptr) CFRelease(target);
+    orv::cf::CFHolder<CFURLRef> target(CFileTools::GetTempFile(kRawSaveCode));
+    m_pKivra.SaveToFileWithCFURLRef(kRawSaveCode, target.get());
     m_bSaving = false;
     if (shallow) m_pKivra.put_DeepPixelEnabled(true);
     if (m_pKivra.get_LastError() == kScanCancelled) {
@@ -324,9 +319,8 @@ TW_UINT16 TwainInterface::DS_Image_NativeXfer(Triplet& t) {
   TwainGlobals& g = Twain();
   if (g.CurrentState != STATE_XFERREADY) return SeqError();
   if (g.TransferReady == 0) return TWRC_SUCCESS;
-  CFURLRef pictUrl = CFileTools::GetTempFile(kPictFileCode);
-  const std::string pictPath = PathOf(pictUrl);
-  if (pictUrl != nullptr) CFRelease(pictUrl);
+  orv::cf::CFHolder<CFURLRef> pictUrl(CFileTools::GetTempFile(kPictFileCode));
+  const std::string pictPath = PathOf(pictUrl.get());
   // The graphics importer: the picture after the file's header, when it is
   // one.
   std::vector<std::uint8_t> picture;

@@ -5,6 +5,7 @@
 #include "tests/twain-sim/TwainSim.h"
 
 #include "platform/appleevents/EventServer.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFMessagePort.h"
 #include "platform/cf/CoreFoundation.h"
 #include "platform/cf/LocalSocket.h"
@@ -60,10 +61,10 @@ OSErr Double(const AppleEvent& event, AppleEvent& reply) {
       return -1;
     close(fd);
     count = static_cast<std::uint32_t>(picture.size());
-    CFMessagePortRef port = CFMessagePortCreateRemote(nullptr, CFSTR("orvswds"));
+    orv::cf::CFHolder<CFMessagePortRef> port(CFMessagePortCreateRemote(nullptr, CFSTR("orvswds")));
     if (!port) return -1;
-    CFMessagePortSendRequest(port, twain::kPortTransferReady, nullptr, 0, 0, nullptr, nullptr);
-    CFRelease(port);
+    CFMessagePortSendRequest(port.get(), twain::kPortTransferReady, nullptr, 0, 0, nullptr,
+                             nullptr);
   } else {
     record.Result = TWRC_FAILURE;
     record.sizeofpData = 0;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFURL.h"
 #include "scanner/engine/services/PlugInLoaders.h"
 #include "tests/support/TempFolder.h"
@@ -48,23 +49,21 @@ TEST(ConverterLoaderTest, ARawFileBecomesATiffAndAPdf) {
   const std::string source = folder.Write("RawFile.raw", raw);
   COrvImageConversion tiff(0x54494646);  // 'TIFF'
   ASSERT_TRUE(tiff.Loaded());
-  CFURLRef from = Url(source);
-  CFURLRef to = Url(folder.PathOf("scan.tif"));
+  const orv::cf::CFHolder<CFURLRef> from(Url(source));
+  const orv::cf::CFHolder<CFURLRef> to(Url(folder.PathOf("scan.tif")));
   EXPECT_EQ(tiff.SetCompression(80), 0);
-  EXPECT_EQ(tiff.ConvertFileToFile(from, to), 0);
+  EXPECT_EQ(tiff.ConvertFileToFile(from.get(), to.get()), 0);
   EXPECT_EQ(Head(folder.PathOf("scan.tif"), 4), std::string("II*\0", 4));
-  CFURLRef pdf = Url(folder.PathOf("scan.pdf"));
-  CFArrayRef pages =
-      CFArrayCreate(nullptr, reinterpret_cast<const void**>(&from), 1, &kCFTypeArrayCallBacks);
-  EXPECT_EQ(tiff.ConvertFileToSinglePDF(pages, pdf), 0);
+  const orv::cf::CFHolder<CFURLRef> pdf(Url(folder.PathOf("scan.pdf")));
+  const void* sources[] = {from.get()};
+  const orv::cf::CFHolder<CFArrayRef> pages(
+      CFArrayCreate(nullptr, sources, 1, &kCFTypeArrayCallBacks));
+  EXPECT_EQ(tiff.ConvertFileToSinglePDF(pages.get(), pdf.get()), 0);
   EXPECT_EQ(Head(folder.PathOf("scan.pdf"), 5), "%PDF-");
   // A file that is not raw: the plug-in's own answer comes back.
   const std::string text = folder.Write("text.raw", "not a raw file at all");
-  CFURLRef bad = Url(text);
-  EXPECT_EQ(tiff.ConvertFileToFile(bad, to), kOrvConvertNotRawFile);
-  for (CFTypeRef object :
-       {CFTypeRef(from), CFTypeRef(to), CFTypeRef(pdf), CFTypeRef(pages), CFTypeRef(bad)})
-    CFRelease(object);
+  const orv::cf::CFHolder<CFURLRef> bad(Url(text));
+  EXPECT_EQ(tiff.ConvertFileToFile(bad.get(), to.get()), kOrvConvertNotRawFile);
 }
 
 }  // namespace

@@ -4,14 +4,14 @@
 
 #include <filesystem>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/launch/LaunchInternal.h"
-#include "platform/orvutils/CF_auto_ptr.h"
 #include "scanner/engine/services/CAccessPrefs.h"
 #include "scanner/engine/services/Destinations.h"
 #include "scanner/engine/services/UtilsQRN.h"
 #include "scanner/engine/services/tests/ServicesFixture.h"
 
-using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
+using orv::cf::CFHolder;
 
 namespace {
 
@@ -23,8 +23,8 @@ constexpr OSType Code(const char (&text)[5]) {
          OSType(std::uint8_t(text[2])) << 8 | OSType(std::uint8_t(text[3]));
 }
 
-CF_auto_ptr<CFStringRef> S(const std::string& text) {
-  return CF_auto_ptr<CFStringRef>(orv::launch::CreateString(text));
+CFHolder<CFStringRef> S(const std::string& text) {
+  return CFHolder<CFStringRef>(orv::launch::CreateString(text));
 }
 
 TEST(AccessPrefsTest, EveryStringOfTheTablesGivesItsCode) {
@@ -219,12 +219,12 @@ TEST_F(DestinationsTest, PreferenceRecordsCopyTheDictionaryAndTheBuiltInRows) {
 }
 
 TEST(AccessPrefsNameTest, NamesAreStoredAsUtf8AndCutWhole) {
-  CF_auto_ptr<CFStringRef> name(orv::launch::CreateString("Bildbearbeitung \xC3\xA4\xE6\x97\xA5"));
+  CFHolder<CFStringRef> name(orv::launch::CreateString("Bildbearbeitung \xC3\xA4\xE6\x97\xA5"));
   destinationPrefs record = CAccessPrefs::RecordForDictionary(nullptr, name.get());
   EXPECT_STREQ(record.name, "Bildbearbeitung \xC3\xA4\xE6\x97\xA5");
   std::string longName(126, 'x');
   longName += "\xC3\xA4";  // 128 bytes: the last character does not fit
-  CF_auto_ptr<CFStringRef> cut(orv::launch::CreateString(longName));
+  CFHolder<CFStringRef> cut(orv::launch::CreateString(longName));
   record = CAccessPrefs::RecordForDictionary(nullptr, cut.get());
   EXPECT_EQ(std::string(record.name), std::string(126, 'x'));
 }

@@ -7,16 +7,16 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/launch/Files.h"
 #include "platform/launch/LaunchInternal.h"
-#include "platform/orvutils/CF_auto_ptr.h"
 #include "scanner/device/ScannerProductIds.h"
 #include "scanner/engine/services/DeviceManager.h"
 #include "scanner/engine/services/StateValues.h"
 #include "scanner/engine/services/tests/ServicesFixture.h"
 
-using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
+using orv::cf::CFHolder;
 
 namespace {
 
@@ -39,7 +39,7 @@ std::int32_t NumberOf(CFTypeRef value) {
 }
 
 std::string Text(CFDictionaryRef dict, const char* key) {
-  CF_auto_ptr<CFStringRef> k(orv::launch::CreateString(key));
+  CFHolder<CFStringRef> k(orv::launch::CreateString(key));
   CFTypeRef value = CFDictionaryGetValue(dict, k.get());
   return value != nullptr && CFGetTypeID(value) == CFStringGetTypeID()
              ? orv::launch::Utf8(static_cast<CFStringRef>(value))
@@ -97,10 +97,10 @@ TEST_F(DevicesTest, DeviceFilesListTheirMasterEntries) {
 TEST_F(DevicesTest, TasksResolveAndThoseWithoutDefinitionDropOut) {
   fRoot.DeviceFile("Orv Scanvela A.plist", DeviceFile(1025));
   DeviceManager devices;
-  CF_auto_ptr<CFNumberRef> id;
+  CFHolder<CFNumberRef> id;
   int value = 1025;
   id.reset(CFNumberCreate(nullptr, kCFNumberIntType, &value));
-  CF_auto_ptr<CFMutableDictionaryRef> extended(devices.CreateDeviceInfoExtended(id.get()));
+  CFHolder<CFMutableDictionaryRef> extended(devices.CreateDeviceInfoExtended(id.get()));
   ASSERT_TRUE(extended);
   auto buttons =
       static_cast<CFArrayRef>(CFDictionaryGetValue(extended.get(), CFSTR("frontPanelButtons")));
@@ -121,10 +121,10 @@ TEST_F(DevicesTest, TasksResolveAndThoseWithoutDefinitionDropOut) {
       "PrinterDest");
   value = 1026;
   id.reset(CFNumberCreate(nullptr, kCFNumberIntType, &value));
-  EXPECT_FALSE(CF_auto_ptr<CFMutableDictionaryRef>(devices.CreateDeviceInfoExtended(id.get())));
-  EXPECT_FALSE(CF_auto_ptr<CFMutableDictionaryRef>(
+  EXPECT_FALSE(CFHolder<CFMutableDictionaryRef>(devices.CreateDeviceInfoExtended(id.get())));
+  EXPECT_FALSE(CFHolder<CFMutableDictionaryRef>(
       devices.CreateTaskDefaults(nullptr, 0, kFrontPanelButtons, 1)));
-  EXPECT_FALSE(CF_auto_ptr<CFMutableDictionaryRef>(
+  EXPECT_FALSE(CFHolder<CFMutableDictionaryRef>(
       devices.CreateTaskDefaults(nullptr, 0, kFrontPanelButtons, 3)));
 }
 
@@ -139,7 +139,7 @@ TEST_F(DevicesTest, AnEmailTaskTakesTheUsersMailProgramWhenItIsADestination) {
                                                    {"transport", "EmailDestWithImage"}}) +
                                              "</array>"));
   DeviceManager devices;
-  CF_auto_ptr<CFMutableDictionaryRef> mail(
+  CFHolder<CFMutableDictionaryRef> mail(
       devices.CreateTaskDefaults(nullptr, 0, kFrontPanelButtons, 2));
   ASSERT_TRUE(mail);
   EXPECT_EQ(Text(mail.get(), "currentCreator"), "MAIL");
@@ -184,8 +184,7 @@ TEST_F(DevicesTest, StateValuesKeepTheScanFolderAndName) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   state.SetScanFileName(CFSTR("page"));
   ASSERT_TRUE(state.GetScanFileName(&name));
-  EXPECT_TRUE(CFEqual(name, CFSTR("page")));
-  CFRelease(name);
+  EXPECT_TRUE(CFEqual(CFHolder<CFStringRef>(name).get(), CFSTR("page")));
   state.SetFlatbedState(false);
   EXPECT_FALSE(state.GetFlatbedState());
   state.SetFlatbedState(true);

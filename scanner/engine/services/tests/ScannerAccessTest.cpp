@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/cf/CFHolder.h"
 #include "scanner/engine/services/PlugInLoaders.h"
 #include "scanner/engine/services/ScannerAccess.h"
 #include "scanner/engine/services/tests/ServicesFixture.h"
@@ -379,12 +380,11 @@ TEST_F(ScannerAccessTest, WithoutTheConverterEveryCallAnswersNoConverter) {
   COrvImageConversion converter(0x54494646);  // 'TIFF'
   EXPECT_FALSE(converter.Loaded());
   const std::string target = fFolder.PathOf("out.tif");
-  CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-      nullptr, reinterpret_cast<const UInt8*>(target.c_str()), CFIndex(target.size()), false);
-  EXPECT_EQ(converter.ConvertFileToFile(url, url), kNoConverterErr);
-  EXPECT_EQ(converter.ConvertFileToSinglePDF(nullptr, url), kNoConverterErr);
+  orv::cf::CFHolder<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(
+      nullptr, reinterpret_cast<const UInt8*>(target.c_str()), CFIndex(target.size()), false));
+  EXPECT_EQ(converter.ConvertFileToFile(url.get(), url.get()), kNoConverterErr);
+  EXPECT_EQ(converter.ConvertFileToSinglePDF(nullptr, url.get()), kNoConverterErr);
   EXPECT_EQ(converter.SetCompression(80), kNoConverterErr);
-  CFRelease(url);
   EXPECT_FALSE(std::filesystem::exists(target));
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/cf/CFHolder.h"
 #include "scanner/engine/services/CAccessPrefs.h"
 #include "scanner/engine/services/Destinations.h"
 #include "scanner/engine/services/DeviceManager.h"
@@ -51,10 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     DeviceManager devices;
     for (CFIndex i = 0; i < devices.NumInstalledDevices(); ++i) {
-      CFMutableDictionaryRef extended = devices.CreateDeviceInfoExtended(i);
+      orv::cf::CFHolder<CFMutableDictionaryRef> extended(devices.CreateDeviceInfoExtended(i));
       PrefRec rec{};
-      ScannerDef::PrefRecForDict(extended, &rec);
-      if (extended != nullptr) CFRelease(extended);
+      ScannerDef::PrefRecForDict(extended.get(), &rec);
     }
   }
   {
@@ -63,9 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       CAccessPrefs::RecordForDictionary(destinations.GetDestinationInfo(i),
                                         destinations.GetDestinationName(i));
   }
-  if (CFPropertyListRef list = orv::services::CopyPlistData(data, size)) {
-    if (CFGetTypeID(list) == CFArrayGetTypeID()) {
-      auto array = static_cast<CFArrayRef>(list);
+  if (const orv::cf::CFHolder<CFPropertyListRef> list(orv::services::CopyPlistData(data, size));
+      list) {
+    if (CFGetTypeID(list.get()) == CFArrayGetTypeID()) {
+      auto array = static_cast<CFArrayRef>(list.get());
       for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) {
         CFTypeRef item = CFArrayGetValueAtIndex(array, i);
         if (item == nullptr || CFGetTypeID(item) != CFDictionaryGetTypeID()) continue;
@@ -74,7 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CAccessPrefs::RecordForDictionary(static_cast<CFDictionaryRef>(item), nullptr);
       }
     }
-    CFRelease(list);
   }
   return 0;
 }

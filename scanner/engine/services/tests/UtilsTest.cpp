@@ -13,15 +13,15 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/launch/Files.h"
 #include "platform/launch/LaunchInternal.h"
-#include "platform/orvutils/CF_auto_ptr.h"
 #include "platform/orvutils/RegionUtils.h"
 #include "scanner/engine/services/UtilsQRN.h"
 #include "scanner/engine/services/tests/ServicesFixture.h"
 #include "tests/support/scan/FakeClock.h"
 
-using com_orv_cups_tessel1_util_1_0::CF_auto_ptr;
+using orv::cf::CFHolder;
 
 namespace util = com_orv_cups_tessel1_util_1_0;
 
@@ -29,8 +29,8 @@ namespace {
 
 std::string PathOf(CFURLRef url) { return orv::launch::PathOfURL(url); }
 
-CF_auto_ptr<CFURLRef> Url(const std::string& path) {
-  return CF_auto_ptr<CFURLRef>(orv::launch::CreateURLOfPath(path, false));
+CFHolder<CFURLRef> Url(const std::string& path) {
+  return CFHolder<CFURLRef>(orv::launch::CreateURLOfPath(path, false));
 }
 
 std::string Read(const std::string& path) {
@@ -50,7 +50,7 @@ TEST(UtilsTest, PageNamesNumberTheStemBeforeTheSuffix) {
                       {"scan.jpg", 12, "scan12.jpg"},     {"scan", 1, "scan01"},
                       {"scan.tiff", 100, "scan100.tiff"}, {"scan.jpg", -1, nullptr}};
   for (const Row& row : rows) {
-    CF_auto_ptr<CFURLRef> page(
+    CFHolder<CFURLRef> page(
         UtilsQRN::GetCFURLRefFromBase(Url(std::string("/scans/") + row.name).get(), row.page));
     if (row.expected == nullptr) {
       EXPECT_FALSE(page) << row.name << " page " << row.page;
@@ -90,15 +90,15 @@ TEST(UtilsTest, ExtensionsAreCutOnlyAfterTheFirstCharacterAndBeforeTwoOrMore) {
                       {"", ""}};
   for (const Row& row : rows) {
     EXPECT_EQ(UtilsQRN::RemoveExtensionCString(row.name), row.stem) << row.name;
-    CF_auto_ptr<CFStringRef> name(orv::launch::CreateString(row.name));
-    CF_auto_ptr<CFStringRef> stem(UtilsQRN::RemoveExtension(name.get()));
+    CFHolder<CFStringRef> name(orv::launch::CreateString(row.name));
+    CFHolder<CFStringRef> stem(UtilsQRN::RemoveExtension(name.get()));
     EXPECT_EQ(orv::launch::Utf8(stem.get()), row.stem) << row.name;
   }
   std::string suffix;
-  CF_auto_ptr<CFStringRef> name(orv::launch::CreateString("page.scan.pdf"));
+  CFHolder<CFStringRef> name(orv::launch::CreateString("page.scan.pdf"));
   ASSERT_TRUE(UtilsQRN::GetSuffixFromCFString(name.get(), &suffix));
   EXPECT_EQ(suffix, ".pdf");
-  CF_auto_ptr<CFStringRef> plain(orv::launch::CreateString("page"));
+  CFHolder<CFStringRef> plain(orv::launch::CreateString("page"));
   EXPECT_FALSE(UtilsQRN::GetSuffixFromCFString(plain.get(), &suffix));
 }
 
@@ -148,10 +148,10 @@ TEST(UtilsTest, PascalStringsKeepTheirBoundsAndInsertionsHaveNone) {
 }
 
 TEST(UtilsTest, FourCharacterCodesAndTheSystemVersion) {
-  CF_auto_ptr<CFStringRef> text(UtilsQRN::OsTypeToFourCharCode(0x6F765363));
+  CFHolder<CFStringRef> text(UtilsQRN::OsTypeToFourCharCode(0x6F765363));
   EXPECT_EQ(orv::launch::Utf8(text.get()), "ovSc");
   EXPECT_EQ(UtilsQRN::FourCharCodeToOSType(text.get()), 0x6F765363u);
-  EXPECT_FALSE(CF_auto_ptr<CFStringRef>(UtilsQRN::OsTypeToFourCharCode(0)));
+  EXPECT_FALSE(CFHolder<CFStringRef>(UtilsQRN::OsTypeToFourCharCode(0)));
   EXPECT_EQ(UtilsQRN::FourCharCodeToOSType(nullptr), 0u);
   EXPECT_TRUE(UtilsQRN::IsOSX());
   EXPECT_TRUE(UtilsQRN::TigerOrGreater());
@@ -283,7 +283,7 @@ TEST_F(FilesTest, FilesAreMadePrivatelyAndNeverThroughALink) {
   EXPECT_EQ(UtilsQRN::CreateFileUsingCFURL(&ref, Url(fRoot.Path("none/x")).get(), 0, 0),
             kNoParentFolderErr);
 
-  CF_auto_ptr<CFURLRef> home(orv::launch::CreateURLOfPath(fRoot.Path("home"), true));
+  CFHolder<CFURLRef> home(orv::launch::CreateURLOfPath(fRoot.Path("home"), true));
   ASSERT_EQ(UtilsQRN::CreateFolderUsingCFURL(&ref, home.get(), CFSTR("Scans")), noErr);
   ASSERT_EQ(::stat(fRoot.Path("home/Scans").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -314,7 +314,7 @@ TEST_F(FilesTest, FilesAreMadePrivatelyAndNeverThroughALink) {
 // private folder, so that two processes of one user never share it; the
 // folder goes, with what it holds, when the process ends.
 TEST_F(FilesTest, TheRawFileIsInAWorkFolderOfTheProcessRemovedAtItsEnd) {
-  CF_auto_ptr<CFURLRef> raw(UtilsQRN::GetRawFileURL());
+  CFHolder<CFURLRef> raw(UtilsQRN::GetRawFileURL());
   const std::string path = PathOf(raw.get());
   EXPECT_EQ(orv::launch::LastComponent(path), "RawFile.raw");
   const std::string folder = orv::launch::ParentFolder(path);
@@ -327,13 +327,13 @@ TEST_F(FilesTest, TheRawFileIsInAWorkFolderOfTheProcessRemovedAtItsEnd) {
   ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  CF_auto_ptr<CFURLRef> again(UtilsQRN::GetRawFileURL());
+  CFHolder<CFURLRef> again(UtilsQRN::GetRawFileURL());
   EXPECT_EQ(PathOf(again.get()), path);
 
   // Another process: a folder of its own, gone when it exits.
   const std::string theirs = InChild(
       [] {
-        CF_auto_ptr<CFURLRef> its(UtilsQRN::GetRawFileURL());
+        CFHolder<CFURLRef> its(UtilsQRN::GetRawFileURL());
         const std::string mine = PathOf(its.get());
         std::ofstream(mine) << "scan";
         return mine;
