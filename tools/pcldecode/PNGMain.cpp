@@ -10,24 +10,24 @@
 
 #include "tools/pcldecode/PCLPages.h"
 #include "tools/pcldecode/PNGWriter.h"
-#include "tools/pcldecode/ToolArguments.h"
+#include "tools/pcldecode/ToolInput.h"
 
 namespace {
 
-int PNGUsage() {
-  std::cerr << "usage: orv-pcldecode --png DIR [--width PIXELS] [FILE]\n";
-  return 2;
-}
+constexpr const char* kUsage = "usage: orv-pcldecode --png DIR [--width PIXELS] [FILE]\n";
 
 }  // namespace
 
 int PNGMain(int argc, char** argv) {
-  if (argc < 3) return PNGUsage();
+  if (argc < 3) return pcldecode::Refuse(kUsage, "--png needs a DIR");
   std::filesystem::path const dir = argv[2];
   std::size_t width = 0;
-  pcldecode::ToolArguments arguments;
-  if (!arguments.Count("--width", width).Parse(argc, argv, 3)) return PNGUsage();
-  const std::optional<std::string> input = pcldecode::ReadInput(arguments.Path());
+  orv::tools::Arguments arguments("--");
+  arguments.Value("--width", pcldecode::Count("--width", width));
+  std::optional<std::string> path;
+  const std::string wrong = pcldecode::ParseMode(arguments, argc, argv, 3, path);
+  if (!wrong.empty()) return pcldecode::Refuse(kUsage, wrong);
+  const std::optional<std::string> input = pcldecode::ReadInput(path);
   if (!input) return 1;
   std::size_t pages = 0;
   try {
