@@ -27,11 +27,10 @@ int ListMain(int argc, char** argv) {
     arguments.Value("--k-width", pcldecode::Count("--k-width", options.kWidth))
         .Value("--rgb-width", pcldecode::Count("--rgb-width", options.rgbWidth));
   }
-  std::optional<std::string> path;
-  const std::string wrong = pcldecode::ParseMode(arguments, argc, argv, 2, path);
-  if (!wrong.empty()) return pcldecode::Refuse(kUsage, wrong);
-  const std::optional<std::string> input = pcldecode::ReadInput(path);
-  if (!input) return 1;
+  int status = 0;
+  const std::optional<std::string> input =
+      pcldecode::ModeInput(arguments, argc, argv, 2, kUsage, status);
+  if (!input) return status;
   try {
     if (mode == "--list") {
       std::cout << pcldecode::ListStream(reinterpret_cast<const std::uint8_t*>(input->data()),

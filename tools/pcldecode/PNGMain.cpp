@@ -24,11 +24,10 @@ int PNGMain(int argc, char** argv) {
   std::size_t width = 0;
   orv::tools::Arguments arguments("--");
   arguments.Value("--width", pcldecode::Count("--width", width));
-  std::optional<std::string> path;
-  const std::string wrong = pcldecode::ParseMode(arguments, argc, argv, 3, path);
-  if (!wrong.empty()) return pcldecode::Refuse(kUsage, wrong);
-  const std::optional<std::string> input = pcldecode::ReadInput(path);
-  if (!input) return 1;
+  int status = 0;
+  const std::optional<std::string> input =
+      pcldecode::ModeInput(arguments, argc, argv, 3, kUsage, status);
+  if (!input) return status;
   std::size_t pages = 0;
   try {
     std::filesystem::create_directories(dir);

@@ -45,11 +45,10 @@ int StatsMain(int argc, char** argv) {
         .Texts("--white", references)
         .Flag("--halftoned", halftoned);
   }
-  std::optional<std::string> path;
-  const std::string wrong = pcldecode::ParseMode(arguments, argc, argv, first, path);
-  if (!wrong.empty()) return pcldecode::Refuse(kUsage, wrong);
-  const std::optional<std::string> input = pcldecode::ReadInput(path);
-  if (!input) return 1;
+  int status = 0;
+  const std::optional<std::string> input =
+      pcldecode::ModeInput(arguments, argc, argv, first, kUsage, status);
+  if (!input) return status;
   const auto* data = reinterpret_cast<const std::uint8_t*>(input->data());
   std::size_t const size = input->size();
   bool dotsOnWhite = false;

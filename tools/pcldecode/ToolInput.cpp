@@ -34,6 +34,18 @@ int Refuse(const char* usage, const std::string& message) {
   return orv::tools::Usage{"orv-pcldecode", usage}.Refuse(std::cerr, message);
 }
 
+std::optional<std::string> ModeInput(orv::tools::Arguments& arguments, int argc, char** argv,
+                                     int first, const char* usage, int& status) {
+  std::optional<std::string> path;
+  const std::string wrong = ParseMode(arguments, argc, argv, first, path);
+  if (!wrong.empty()) {
+    status = Refuse(usage, wrong);
+    return std::nullopt;
+  }
+  status = 1;
+  return ReadInput(path);
+}
+
 std::optional<std::string> ReadInput(const std::optional<std::string>& path) {
   std::ifstream file;
   std::istream* in = &std::cin;

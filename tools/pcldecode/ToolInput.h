@@ -26,6 +26,12 @@ std::string ParseMode(orv::tools::Arguments& arguments, int argc, char** argv, i
 // gives the exit status 2.
 int Refuse(const char* usage, const std::string& message);
 
+// ParseMode, then the input: nothing when the command line is wrong (the
+// usage error said with `usage`, `status` 2) or the input cannot be read
+// (`status` 1).
+std::optional<std::string> ModeInput(orv::tools::Arguments& arguments, int argc, char** argv,
+                                     int first, const char* usage, int& status);
+
 // The whole of the file at `path`, or of standard input when there is no
 // path; nothing when the file cannot be opened (said on standard error).
 std::optional<std::string> ReadInput(const std::optional<std::string>& path);
