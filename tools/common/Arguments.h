@@ -13,8 +13,7 @@
 // Options have long names only, each given as a word of its own ("--width
 // 8", never "--width=8"); a value is the next word whatever it looks like.
 // "--" is no end of the options: it is an option word like any other.
-// The takers hold references to the tool's variables: they must outlive
-// Parse.
+// The variables the takers write must outlive Parse.
 
 #include <functional>
 #include <ostream>
