@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,22 +20,19 @@
 #include "scanner/device/ScannerProductIds.h"
 #include "scanner/device/kembra/CKembra.h"
 #include "scanner/device/models/TScanMacKembra.h"
+#include "tools/common/Arguments.h"
 
 namespace {
 
 constexpr std::uint32_t kWaitMs = 250;
 
-[[noreturn]] void Usage(const char* message) {
-  std::fprintf(stderr,
-               "orv-bundlescan: %s\n"
-               "usage: orv-bundlescan BUNDLE OUTPUT.pnm [--product ID] [--mode color|grey|bw]\n"
-               "       orv-bundlescan --driver ID OUTPUT.pnm [--mode color|grey|bw] ...\n"
-               "         [--depth 8|16] [--resolution DPI] [--area LEFT,TOP,WIDTH,LENGTH]\n"
-               "         [--grey-channel N] [--method N] [--device-name NAME] [--chunk BYTES]\n"
-               "         [--gamma TABLES]\n",
-               message);
-  std::exit(2);
-}
+constexpr orv::tools::Usage kUsage{
+    "orv-bundlescan",
+    "usage: orv-bundlescan BUNDLE OUTPUT.pnm [--product ID] [--mode color|grey|bw]\n"
+    "       orv-bundlescan --driver ID OUTPUT.pnm [--mode color|grey|bw] ...\n"
+    "         [--depth 8|16] [--resolution DPI] [--area LEFT,TOP,WIDTH,LENGTH]\n"
+    "         [--grey-channel N] [--method N] [--device-name NAME] [--chunk BYTES]\n"
+    "         [--gamma TABLES]\n"};
 
 struct Options {
   std::string bundle, output;
@@ -52,71 +50,82 @@ struct Options {
   bool driver = false;  // through the driver object, the bundle the definitions name
 };
 
-std::uint32_t Number(const char* text, const char* what) {
+// The number `text` (decimal, 0x hexadecimal or 0 octal) of at most 32 bits
+// into `out`; empty, else "`what` is a number".
+std::string Number(const std::string& text, const char* what, std::uint32_t& out) {
   char* end = nullptr;
   errno = 0;
-  unsigned long long n = std::strtoull(text, &end, 0);
-  if (*text == '\0' || *end != '\0' || errno != 0 || n > 0xFFFFFFFFull)
-    Usage((std::string(what) + " is a number").c_str());
-  return static_cast<std::uint32_t>(n);
+  unsigned long long n = std::strtoull(text.c_str(), &end, 0);
+  if (text.empty() || *end != '\0' || errno != 0 || n > 0xFFFFFFFFull)
+    return std::string(what) + " is a number";
+  out = static_cast<std::uint32_t>(n);
+  return {};
 }
 
-Options Parse(int argc, char** argv) {
-  Options o;
+// The options of `words` into `o`; empty, else what is wrong.
+std::string Parse(const std::vector<std::string>& words, Options& o) {
   std::vector<std::string> positional;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg.rfind("--", 0) != 0) {
-      positional.push_back(arg);
-      continue;
-    }
-    if (i + 1 >= argc) Usage((arg + " needs a value").c_str());
-    const char* value = argv[++i];
-    if (arg == "--product" || arg == "--driver") {
-      std::uint32_t id = Number(value, arg.c_str());
-      if (id > 0xFFFF) Usage((arg + " is a 16-bit id").c_str());
+  orv::tools::Arguments arguments("--");
+  // NAME N: a number for `out`; `check` says what is wrong with it, if
+  // anything.
+  const auto number = [&arguments](const char* name, std::uint32_t& out,
+                                   std::string (*check)(std::uint32_t) = nullptr) {
+    arguments.Value(name, [name, &out, check](const std::string& value) {
+      std::string fault = Number(value, name, out);
+      return fault.empty() && check != nullptr ? check(out) : fault;
+    });
+  };
+  const auto productId = [&o](const char* name, bool driver) {
+    return [&o, name, driver](const std::string& value) -> std::string {
+      std::uint32_t id = 0;
+      std::string fault = Number(value, name, id);
+      if (!fault.empty()) return fault;
+      if (id > 0xFFFF) return std::string(name) + " is a 16-bit id";
       o.productId = static_cast<std::uint16_t>(id);
-      o.driver = o.driver || arg == "--driver";
-    } else if (arg == "--mode") {
-      std::string m = value;
-      o.mode = m == "color" ? T_COLOR : m == "grey" ? T_GREYSCALE : m == "bw" ? T_BW : 0;
-      if (o.mode == 0) Usage("--mode is color, grey or bw");
-    } else if (arg == "--depth") {
-      o.depth = Number(value, "--depth");
-      if (o.depth != 8 && o.depth != 16) Usage("--depth is 8 or 16");
-    } else if (arg == "--resolution") {
-      o.resolution = Number(value, "--resolution");
-      if (o.resolution == 0 || o.resolution > 0xFFFF) Usage("--resolution is 1 to 65535");
-    } else if (arg == "--area") {
-      unsigned l, t, w, h;
-      char extra;
-      if (std::sscanf(value, "%u,%u,%u,%u%c", &l, &t, &w, &h, &extra) != 4)
-        Usage("--area is LEFT,TOP,WIDTH,LENGTH in 1/300 inch");
-      o.area = true, o.left = l, o.top = t, o.width = w, o.length = h;
-    } else if (arg == "--grey-channel") {
-      o.greyChannel = Number(value, "--grey-channel");
-    } else if (arg == "--method") {
-      o.method = Number(value, "--method");
-    } else if (arg == "--device-name") {
-      o.deviceName = value;
-    } else if (arg == "--gamma") {
-      o.gamma = value;
-    } else if (arg == "--chunk") {
-      o.chunk = Number(value, "--chunk");
-      if (o.chunk == 0) Usage("--chunk is at least 1");
-    } else {
-      Usage(("unknown option " + arg).c_str());
-    }
-  }
+      o.driver = o.driver || driver;
+      return {};
+    };
+  };
+  arguments.Value("--product", productId("--product", false))
+      .Value("--driver", productId("--driver", true))
+      .Value("--mode",
+             [&o](const std::string& m) -> std::string {
+               o.mode = m == "color" ? T_COLOR : m == "grey" ? T_GREYSCALE : m == "bw" ? T_BW : 0;
+               return o.mode == 0 ? "--mode is color, grey or bw" : "";
+             })
+      .Value("--area",
+             [&o](const std::string& value) -> std::string {
+               unsigned l, t, w, h;
+               char extra;
+               if (std::sscanf(value.c_str(), "%u,%u,%u,%u%c", &l, &t, &w, &h, &extra) != 4)
+                 return "--area is LEFT,TOP,WIDTH,LENGTH in 1/300 inch";
+               o.area = true, o.left = l, o.top = t, o.width = w, o.length = h;
+               return {};
+             })
+      .Text("--device-name", o.deviceName)
+      .Text("--gamma", o.gamma)
+      .Words(positional);
+  number("--depth", o.depth, [](std::uint32_t depth) -> std::string {
+    return depth != 8 && depth != 16 ? "--depth is 8 or 16" : "";
+  });
+  number("--resolution", o.resolution, [](std::uint32_t dpi) -> std::string {
+    return dpi == 0 || dpi > 0xFFFF ? "--resolution is 1 to 65535" : "";
+  });
+  number("--grey-channel", o.greyChannel);
+  number("--method", o.method);
+  number("--chunk", o.chunk, [](std::uint32_t chunk) -> std::string {
+    return chunk == 0 ? "--chunk is at least 1" : "";
+  });
+  if (const orv::tools::Fault fault = arguments.Parse(words)) return fault.message;
   if (o.driver) {
-    if (positional.size() != 1) Usage("--driver takes an output file alone");
+    if (positional.size() != 1) return "--driver takes an output file alone";
     o.output = positional[0];
-    return o;
+    return {};
   }
-  if (positional.size() != 2) Usage("a bundle and an output file are needed");
+  if (positional.size() != 2) return "a bundle and an output file are needed";
   o.bundle = positional[0];
   o.output = positional[1];
-  return o;
+  return {};
 }
 
 void Report(const char* call, std::int32_t result, std::uint32_t terr,
@@ -345,7 +354,9 @@ int DriverScan(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options o = Parse(argc, argv);
+  Options o;
+  const std::string fault = Parse(std::vector<std::string>(argv + 1, argv + argc), o);
+  if (!fault.empty()) return kUsage.Refuse(std::cerr, fault);
   if (o.driver) return DriverScan(o);
   CFBundleRef bundle = OpenBundle(o.bundle);
   if (bundle == nullptr || !CFBundleLoadExecutable(bundle)) {

@@ -16,6 +16,7 @@
 #include "devicemodel/services/ADMServiceURIParser.h"
 #include "devicemodel/services/DMServiceKeys.h"
 #include "platform/cf/CFRunLoop.h"
+#include "tools/common/Arguments.h"
 
 namespace orv::devices {
 
@@ -25,10 +26,11 @@ using Dictionary = PlistValue::Dictionary;
 
 constexpr double kDefaultTimeout = 5;
 
-const char* const kUsage =
+constexpr orv::tools::Usage kUsage{
+    "orv-devices",
     "usage: orv-devices --resolve URI [--timeout SECONDS]\n"
     "       orv-devices --discover [--timeout SECONDS] [--service NAME]... [--type TYPE]...\n"
-    "       orv-devices --channel URI --send FILE [--read SECONDS] [--service NAME]\n";
+    "       orv-devices --channel URI --send FILE [--read SECONDS] [--service NAME]\n"};
 
 // Hears the end of the resolve and stops the loop that waits for it.
 class Ending : public ADMServiceInfoDelegate {
@@ -199,36 +201,31 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
   std::optional<double> read;
   bool discover = false;
   double timeout = kDefaultTimeout;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    const bool hasValue = i + 1 < arguments.size();
-    if (argument == "--resolve" && hasValue && !uri) {
-      uri = arguments[++i];
-    } else if (argument == "--discover" && !discover) {
-      discover = true;
-    } else if (argument == "--channel" && hasValue && !channelUri) {
-      channelUri = arguments[++i];
-    } else if (argument == "--send" && hasValue && !file) {
-      file = arguments[++i];
-    } else if (argument == "--service" && hasValue) {
-      services.push_back(arguments[++i]);
-    } else if (argument == "--type" && hasValue) {
-      types.push_back(arguments[++i]);
-    } else if ((argument == "--timeout" || argument == "--read") && hasValue) {
-      const auto seconds = Seconds(arguments[++i]);
-      if (!seconds) {
-        err << "orv-devices: the time-out must be a number of seconds above 0\n" << kUsage;
-        return 2;
-      }
-      if (argument == "--read") {
-        read = *seconds;
-      } else {
-        timeout = *seconds;
-      }
-    } else {
-      err << kUsage;
-      return 2;
-    }
+  // SECONDS: a number above 0 into `to` (a number or an optional one).
+  const auto seconds = [](auto& to) {
+    return [&to](const std::string& value) -> std::string {
+      const auto given = Seconds(value);
+      if (!given) return "the time-out must be a number of seconds above 0";
+      to = *given;
+      return {};
+    };
+  };
+  orv::tools::Arguments options;
+  options.Text("--resolve", uri)
+      .Once()
+      .Flag("--discover", discover)
+      .Once()
+      .Text("--channel", channelUri)
+      .Once()
+      .Text("--send", file)
+      .Once()
+      .Texts("--service", services)
+      .Texts("--type", types)
+      .Value("--timeout", seconds(timeout))
+      .Value("--read", seconds(read));
+  // A wrong word gets the usage alone, a wrong time-out says so first.
+  if (const orv::tools::Fault fault = options.Parse(arguments)) {
+    return kUsage.Refuse(err, fault.kind == orv::tools::Fault::kRefused ? fault.message : "");
   }
   const int modes = (uri ? 1 : 0) + (discover ? 1 : 0) + (channelUri ? 1 : 0);
   const bool channelOnly = file || read;
@@ -236,10 +233,7 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
   if (uri) fits = fits && services.empty() && types.empty() && !channelOnly;
   if (discover) fits = fits && !channelOnly;
   if (channelUri) fits = fits && file && types.empty() && services.size() <= 1;
-  if (!fits) {
-    err << kUsage;
-    return 2;
-  }
+  if (!fits) return kUsage.Refuse(err, "");
   if (discover) return Discover(timeout, services, types, out);
   if (channelUri) {
     if (!services.empty()) service = services.front();

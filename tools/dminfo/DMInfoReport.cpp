@@ -5,11 +5,12 @@
 #include "devicemodel/modelinfo/ADMModelInfoImp.h"
 #include "devicemodel/modelinfo/ADMModelInfoManager.h"
 #include "platform/foundation/NSString.h"
+#include "tools/common/Arguments.h"
 
 namespace orv::dminfo {
 namespace {
 
-constexpr const char* kUsage = "usage: orv-dminfo MODEL [--table T --path P]\n";
+constexpr orv::tools::Usage kUsage{"orv-dminfo", "usage: orv-dminfo MODEL [--table T --path P]\n"};
 
 std::string Text(const std::optional<std::string>& s) { return s ? *s : "(none)"; }
 
@@ -24,20 +25,15 @@ std::string Joined(const std::optional<std::vector<std::string>>& names) {
 
 int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   std::optional<std::string> model, table, path;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    if ((a == "--table" || a == "--path") && i + 1 < arguments.size()) {
-      (a == "--table" ? table : path) = arguments[++i];
-    } else if (!model && !a.empty() && a[0] != '-') {
-      model = a;
-    } else {
-      err << kUsage;
-      return 2;
-    }
-  }
-  if (!model || table.has_value() != path.has_value()) {
-    err << kUsage;
-    return 2;
+  orv::tools::Arguments options;
+  options.Text("--table", table).Text("--path", path).Words([&model](const std::string& word) {
+    if (model || word.empty() || word == "-") return "one MODEL, not '" + word + "'";
+    model = word;
+    return std::string();
+  });
+  // A wrong command line gets the usage alone.
+  if (options.Parse(arguments) || !model || table.has_value() != path.has_value()) {
+    return kUsage.Refuse(err, "");
   }
   auto info = std::dynamic_pointer_cast<ADMModelInfoImp>(
       ADMModelInfoManager::SharedManager()->ModelInfoWithModelName(*model));

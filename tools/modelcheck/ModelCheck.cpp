@@ -6,6 +6,7 @@
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AutoResource.h"
 #include "platform/orvutils/attributes/PrinterInfoDefs.h"
+#include "tools/common/Arguments.h"
 #include "tools/modelcheck/ModelVocabulary.h"
 #include "tools/modelcheck/PDLHandlerKeys.h"
 
@@ -925,14 +926,19 @@ void CheckConnections(const std::string& bundlePath, const IAttributeMgr& manage
 
 int RunModelCheck(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   namespace fs = std::filesystem;
-  std::vector<std::string> targets = arguments;
+  static constexpr orv::tools::Usage kUsage{
+      "orv-modelcheck", "usage: orv-modelcheck [bundle | folder | model file ...]\n"};
+  std::vector<std::string> targets;
+  orv::tools::Arguments paths;
+  paths.Words([&targets](const std::string& path) {
+    if (path == "-") return std::string("a path may not start with \"-\"");
+    targets.push_back(path);
+    return std::string();
+  });
+  if (const orv::tools::Fault fault = paths.Parse(arguments))
+    return kUsage.Refuse(err, fault.message);
   if (targets.empty())
     targets.push_back(orv::GetOrvRoot() + "/Library/Printers/orv/cups/Tessel1.driver");
-  for (const std::string& target : targets)
-    if (!target.empty() && target[0] == '-') {
-      err << "usage: orv-modelcheck [bundle | folder | model file ...]\n";
-      return 2;
-    }
 
   AutoResource<IAttributeMgr> manager(AAttributeMgrFactory::Create());
   const AutoResource<ASundraAttribLoadPolicy> policy(

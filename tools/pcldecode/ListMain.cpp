@@ -9,28 +9,28 @@
 #include <vector>
 
 #include "tools/pcldecode/PCLStreamListing.h"
-#include "tools/pcldecode/ToolArguments.h"
+#include "tools/pcldecode/ToolInput.h"
 
 namespace {
 
-int ListUsage() {
-  std::cerr << "usage: orv-pcldecode --list [--k-width BYTES] [--rgb-width PIXELS] [FILE]\n"
-               "       orv-pcldecode --encode [FILE]\n";
-  return 2;
-}
+constexpr const char* kUsage =
+    "usage: orv-pcldecode --list [--k-width BYTES] [--rgb-width PIXELS] [FILE]\n"
+    "       orv-pcldecode --encode [FILE]\n";
 
 }  // namespace
 
 int ListMain(int argc, char** argv) {
   std::string const mode = argv[1];
   pcldecode::ListingOptions options;
-  pcldecode::ToolArguments arguments;
+  orv::tools::Arguments arguments("--");
   if (mode == "--list") {
-    arguments.Count("--k-width", options.kWidth).Count("--rgb-width", options.rgbWidth);
+    arguments.Value("--k-width", pcldecode::Count("--k-width", options.kWidth))
+        .Value("--rgb-width", pcldecode::Count("--rgb-width", options.rgbWidth));
   }
-  if (!arguments.Parse(argc, argv, 2)) return ListUsage();
-  const std::optional<std::string> input = pcldecode::ReadInput(arguments.Path());
-  if (!input) return 1;
+  int status = 0;
+  const std::optional<std::string> input =
+      pcldecode::ModeInput(arguments, argc, argv, 2, kUsage, status);
+  if (!input) return status;
   try {
     if (mode == "--list") {
       std::cout << pcldecode::ListStream(reinterpret_cast<const std::uint8_t*>(input->data()),

@@ -10,25 +10,24 @@
 
 #include "tools/pcldecode/PCLPages.h"
 #include "tools/pcldecode/PNGWriter.h"
-#include "tools/pcldecode/ToolArguments.h"
+#include "tools/pcldecode/ToolInput.h"
 
 namespace {
 
-int PNGUsage() {
-  std::cerr << "usage: orv-pcldecode --png DIR [--width PIXELS] [FILE]\n";
-  return 2;
-}
+constexpr const char* kUsage = "usage: orv-pcldecode --png DIR [--width PIXELS] [FILE]\n";
 
 }  // namespace
 
 int PNGMain(int argc, char** argv) {
-  if (argc < 3) return PNGUsage();
+  if (argc < 3) return pcldecode::Refuse(kUsage, "--png needs a DIR");
   std::filesystem::path const dir = argv[2];
   std::size_t width = 0;
-  pcldecode::ToolArguments arguments;
-  if (!arguments.Count("--width", width).Parse(argc, argv, 3)) return PNGUsage();
-  const std::optional<std::string> input = pcldecode::ReadInput(arguments.Path());
-  if (!input) return 1;
+  orv::tools::Arguments arguments("--");
+  arguments.Value("--width", pcldecode::Count("--width", width));
+  int status = 0;
+  const std::optional<std::string> input =
+      pcldecode::ModeInput(arguments, argc, argv, 3, kUsage, status);
+  if (!input) return status;
   std::size_t pages = 0;
   try {
     std::filesystem::create_directories(dir);

@@ -15,16 +15,14 @@
 #include "tools/pcldecode/PCLPages.h"
 #include "tools/pcldecode/PCLPlanes.h"
 #include "tools/pcldecode/PCLStatistics.h"
-#include "tools/pcldecode/ToolArguments.h"
+#include "tools/pcldecode/ToolInput.h"
 
 namespace {
 
-int StatsUsage() {
-  std::cerr << "usage: orv-pcldecode --stats [--halftoned] [--width PIXELS] [--tile PIXELS]\n"
-               "                     [--white REFERENCE]... [FILE]\n"
-               "       orv-pcldecode --planes DIR [--width PIXELS] [FILE]\n";
-  return 2;
-}
+constexpr const char* kUsage =
+    "usage: orv-pcldecode --stats [--halftoned] [--width PIXELS] [--tile PIXELS]\n"
+    "                     [--white REFERENCE]... [FILE]\n"
+    "       orv-pcldecode --planes DIR [--width PIXELS] [FILE]\n";
 
 }  // namespace
 
@@ -35,19 +33,22 @@ int StatsMain(int argc, char** argv) {
   std::size_t tile = 64;
   std::vector<std::string> references;
   std::filesystem::path dir;
-  pcldecode::ToolArguments arguments;
-  arguments.Count("--width", width);
+  orv::tools::Arguments arguments("--");
+  arguments.Value("--width", pcldecode::Count("--width", width));
   int first = 2;
   if (mode == "--planes") {
-    if (argc < 3) return StatsUsage();
+    if (argc < 3) return pcldecode::Refuse(kUsage, "--planes needs a DIR");
     dir = argv[2];
     first = 3;
   } else {
-    arguments.Count("--tile", tile).Texts("--white", references).Flag("--halftoned", halftoned);
+    arguments.Value("--tile", pcldecode::Count("--tile", tile))
+        .Texts("--white", references)
+        .Flag("--halftoned", halftoned);
   }
-  if (!arguments.Parse(argc, argv, first)) return StatsUsage();
-  const std::optional<std::string> input = pcldecode::ReadInput(arguments.Path());
-  if (!input) return 1;
+  int status = 0;
+  const std::optional<std::string> input =
+      pcldecode::ModeInput(arguments, argc, argv, first, kUsage, status);
+  if (!input) return status;
   const auto* data = reinterpret_cast<const std::uint8_t*>(input->data());
   std::size_t const size = input->size();
   bool dotsOnWhite = false;

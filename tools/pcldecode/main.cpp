@@ -21,15 +21,13 @@
 #include <vector>
 
 #include "tools/pcldecode/PCLRowDecoders.h"
-#include "tools/pcldecode/ToolArguments.h"
+#include "tools/pcldecode/ToolInput.h"
 
 namespace {
 
-int Usage() {
-  std::cerr << "usage: orv-pcldecode --method 9|2|tamsel --width BYTES [--white-seed] [FILE]\n"
-               "       (also --list, --encode, --png, --planes, --stats: see the README)\n";
-  return 2;
-}
+constexpr const char* kUsage =
+    "usage: orv-pcldecode --method 9|2|tamsel --width BYTES [--white-seed] [FILE]\n"
+    "       (also --list, --encode, --png, --planes, --stats: see the README)\n";
 
 }  // namespace
 
@@ -50,14 +48,21 @@ int main(int argc, char** argv) {
   std::string method;
   std::size_t width = 0;
   bool whiteSeed = false;
-  pcldecode::ToolArguments arguments;
-  arguments.Text("--method", method).Count("--width", width).Flag("--white-seed", whiteSeed);
-  if (!arguments.Parse(argc, argv, 1)) return Usage();
-  if ((method != "9" && method != "2" && method != "tamsel") || width == 0 ||
-      (method == "tamsel" && width % 3 != 0)) {
-    return Usage();
+  orv::tools::Arguments arguments("--");
+  arguments.Text("--method", method)
+      .Value("--width", pcldecode::Count("--width", width))
+      .Flag("--white-seed", whiteSeed);
+  std::optional<std::string> path;
+  const std::string wrong = pcldecode::ParseMode(arguments, argc, argv, 1, path);
+  if (!wrong.empty()) return pcldecode::Refuse(kUsage, wrong);
+  if (method != "9" && method != "2" && method != "tamsel") {
+    return pcldecode::Refuse(kUsage, "--method is 9, 2 or tamsel");
   }
-  const std::optional<std::string> input = pcldecode::ReadInput(arguments.Path());
+  if (width == 0) return pcldecode::Refuse(kUsage, "--width is needed");
+  if (method == "tamsel" && width % 3 != 0) {
+    return pcldecode::Refuse(kUsage, "--width of Tamsel rows is a multiple of 3");
+  }
+  const std::optional<std::string> input = pcldecode::ReadInput(path);
   if (!input) return 1;
   const auto* stream = reinterpret_cast<const std::uint8_t*>(input->data());
   std::size_t const size = input->size();

@@ -8,22 +8,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "tools/common/Arguments.h"
 #include "tools/rawconvert/ConverterPlugIn.h"
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr orv::tools::Usage kUsage{
+    "orv-rawconvert",
     "usage: orv-rawconvert --type CODE [--quality N] IN... OUT\n"
     "  CODE: TIFF, PNGf, JPEG, jp2, BMP, PICT (or any four-character code), or PDF\n"
-    "  N: the JPEG and JPEG 2000 quality, -32768 ... 32767 (clamped to 1 ... 100)\n";
+    "  N: the JPEG and JPEG 2000 quality, -32768 ... 32767 (clamped to 1 ... 100)\n"};
 
-int Usage(const char* why) {
-  std::fprintf(stderr, "orv-rawconvert: %s\n%s", why, kUsage);
-  return 2;
-}
+int Usage(const std::string& why) { return kUsage.Refuse(std::cerr, why); }
 
 }  // namespace
 
@@ -31,26 +31,28 @@ int main(int argc, char** argv) {
   std::string type;
   bool haveQuality = false;
   long quality = 0;
-  std::vector<const char*> paths;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if ((arg == "--type" || arg == "--quality") && i + 1 >= argc) return Usage("missing value");
-    if (arg == "--type") {
-      type = argv[++i];
-    } else if (arg == "--quality") {
-      char* end = nullptr;
-      errno = 0;
-      quality = std::strtol(argv[++i], &end, 10);
-      if (errno != 0 || *end != '\0' || end == argv[i] || quality < -32768 || quality > 32767) {
-        return Usage("the quality is not a 16-bit number");
-      }
-      haveQuality = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return Usage(("unknown option " + arg).c_str());
-    } else {
-      paths.push_back(argv[i]);
-    }
+  std::vector<std::string> words;
+  orv::tools::Arguments arguments;  // "-" alone is a file
+  arguments.Text("--type", type)
+      .Value("--quality",
+             [&](const std::string& value) -> std::string {
+               char* end = nullptr;
+               errno = 0;
+               quality = std::strtol(value.c_str(), &end, 10);
+               if (errno != 0 || *end != '\0' || value.empty() || quality < -32768 ||
+                   quality > 32767) {
+                 return "the quality is not a 16-bit number";
+               }
+               haveQuality = true;
+               return {};
+             })
+      .Words(words);
+  if (const orv::tools::Fault fault =
+          arguments.Parse(std::vector<std::string>(argv + 1, argv + argc))) {
+    return Usage(fault.message);
   }
+  std::vector<const char*> paths;
+  for (const std::string& word : words) paths.push_back(word.c_str());
   std::uint32_t code = 0;
   if (!orv::rawconvert::FourCharCode(type, &code))
     return Usage("--type needs one to four characters");

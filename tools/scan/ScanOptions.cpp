@@ -1,5 +1,7 @@
 #include "tools/scan/ScanOptions.h"
 
+#include "tools/common/Arguments.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -41,6 +43,10 @@ bool Number(const std::string& text, T min, T max, T* out) {
   return true;
 }
 
+std::string BadValue(const std::string& value, const char* option) {
+  return "bad value \"" + value + "\" for " + option;
+}
+
 bool Rect(const std::string& text, BedRect* out) {
   std::int32_t values[4] = {};
   std::size_t start = 0;
@@ -58,6 +64,18 @@ bool Rect(const std::string& text, BedRect* out) {
 }
 
 }  // namespace
+
+int UsageError(std::ostream& err, const std::string& fault) {
+  static constexpr tools::Usage kUsage{
+      "orv-scan",
+      "usage: orv-scan [--device PID] [--preview] [--select L,T,R,B] [--resolution DPI]\n"
+      "                [--type N] [--jpeg-quality N] [--pages N] [--save FILE [--mail]]\n"
+      "                [--ocr FILE [--ocr-format N] [--ocr-language N]]\n"
+      "                [--profile NAME] [--save-profile NAME]\n"
+      "       orv-scan [--device PID] --twain\n"
+      "  FILE: .tif .png .jpg .bmp .raw, or .pdf (the pages joined)\n"};
+  return kUsage.Refuse(err, fault);
+}
 
 std::optional<SaveFormat> FormatOfName(const std::string& path) {
   struct Row {
@@ -79,69 +97,59 @@ std::optional<SaveFormat> FormatOfName(const std::string& path) {
 std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out) {
   ScanOptions options;
   bool ocrSettings = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& option = args[i];
-    if (option == "--preview") {
-      options.preview = true;
-      continue;
-    }
-    if (option == "--mail" || option == "--twain") {
-      (option == "--mail" ? options.mail : options.twain) = true;
-      continue;
-    }
-    const bool takesValue =
-        option == "--device" || option == "--select" || option == "--resolution" ||
-        option == "--type" || option == "--jpeg-quality" || option == "--pages" ||
-        option == "--save" || option == "--ocr" || option == "--ocr-format" ||
-        option == "--ocr-language" || option == "--profile" || option == "--save-profile";
-    if (!takesValue) return "unknown option \"" + option + "\"";
-    if (i + 1 == args.size()) return option + " needs a value";
-    const std::string& value = args[++i];
-    bool good = true;
-    if (option == "--device") {
-      std::uint16_t id = 0;
-      good = Number<std::uint16_t>(value, 1, 0xFFFF, &id);
-      options.device = id;
-    } else if (option == "--select") {
-      BedRect rect;
-      good = Rect(value, &rect);
-      options.select = rect;
-    } else if (option == "--resolution") {
-      std::int32_t dpi = 0;
-      good = Number<std::int32_t>(value, 1, 32767, &dpi);
-      options.resolution = dpi;
-    } else if (option == "--type") {
-      std::int32_t type = 0;
-      good = Number<std::int32_t>(value, 0, 7, &type);
-      options.type = type;
-    } else if (option == "--jpeg-quality") {
-      std::int32_t quality = 0;
-      good = Number<std::int32_t>(value, 1, 100, &quality);
-      options.jpegQuality = quality;
-    } else if (option == "--pages") {
-      good = Number<std::int32_t>(value, 1, 999, &options.pages);
-    } else if (option == "--ocr") {
-      good = !value.empty();
-      options.ocr = value;
-    } else if (option == "--ocr-format") {
-      ocrSettings = true;
-      good = Number<std::int32_t>(value, 16, 19, &options.ocrFormat);
-    } else if (option == "--ocr-language") {
-      ocrSettings = true;
-      good = Number<std::int32_t>(value, 0, 999, &options.ocrLanguage);
-    } else if (option == "--profile" || option == "--save-profile") {
-      good = !value.empty();
-      (option == "--profile" ? options.profile : options.saveProfile) = value;
-    } else {
-      const std::optional<SaveFormat> format = FormatOfName(value);
-      if (!format) {
-        return "cannot save \"" + value +
-               "\": the extension is none of .tif, .tiff, .png, .jpg, .jpeg, .bmp, .raw, .pdf";
-      }
-      options.save = value;
-      options.format = *format;
-    }
-    if (!good) return "bad value \"" + value + "\" for " + option;
+  tools::Arguments table;
+  // NAME N: a number from `min` to `max` (decimal, or hexadecimal after
+  // "0x") into `to`, a number or an optional one; `given` set when taken.
+  const auto number = [&table]<class T>(const char* name, T min, T max, auto& to,
+                                        bool* given = nullptr) {
+    table.Value(name, [name, min, max, &to, given](const std::string& value) -> std::string {
+      T n{};
+      if (!Number<T>(value, min, max, &n)) return BadValue(value, name);
+      to = n;
+      if (given != nullptr) *given = true;
+      return {};
+    });
+  };
+  // NAME TEXT: any text but the empty one.
+  const auto text = [&table](const char* name, std::string& to) {
+    table.Value(name, [name, &to](const std::string& value) {
+      to = value;
+      return value.empty() ? BadValue(value, name) : std::string();
+    });
+  };
+  table.Flag("--preview", options.preview)
+      .Flag("--mail", options.mail)
+      .Flag("--twain", options.twain)
+      .Value("--select",
+             [&options](const std::string& value) -> std::string {
+               BedRect rect;
+               if (!Rect(value, &rect)) return BadValue(value, "--select");
+               options.select = rect;
+               return {};
+             })
+      .Value("--save", [&options](const std::string& value) -> std::string {
+        const std::optional<SaveFormat> format = FormatOfName(value);
+        if (!format) {
+          return "cannot save \"" + value +
+                 "\": the extension is none of .tif, .tiff, .png, .jpg, .jpeg, .bmp, .raw, .pdf";
+        }
+        options.save = value;
+        options.format = *format;
+        return {};
+      });
+  number("--device", std::uint16_t{1}, std::uint16_t{0xFFFF}, options.device);
+  number("--resolution", 1, 32767, options.resolution);
+  number("--type", 0, 7, options.type);
+  number("--jpeg-quality", 1, 100, options.jpegQuality);
+  number("--pages", 1, 999, options.pages);
+  number("--ocr-format", 16, 19, options.ocrFormat, &ocrSettings);
+  number("--ocr-language", 0, 999, options.ocrLanguage, &ocrSettings);
+  text("--ocr", options.ocr);
+  text("--profile", options.profile);
+  text("--save-profile", options.saveProfile);
+  if (const tools::Fault fault = table.Parse(args)) {
+    if (fault.kind == tools::Fault::kUnknown) return "unknown option \"" + fault.word + "\"";
+    return fault.message;
   }
   if (options.twain) {
     const bool more = options.preview || options.select || options.resolution || options.type ||

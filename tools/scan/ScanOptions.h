@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ struct ScanOptions {
   std::string saveProfile;       // the settings stored as this profile
   bool twain = false;            // serves the TWAIN bridge until its session ends
 };
+
+// The usage error: "orv-scan: `fault`" and the usage on `err`; gives the
+// exit status 2.
+int UsageError(std::ostream& err, const std::string& fault);
 
 // The format of `path` by its extension (case ignored): .tif/.tiff, .png,
 // .jpg/.jpeg, .bmp, .raw, .pdf; none for any other.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -93,27 +94,13 @@ class PrivatePreferences {
   std::string fPath;
 };
 
-void Usage(std::FILE* to) {
-  std::fprintf(to,
-               "usage: orv-scan [--device PID] [--preview] [--select L,T,R,B] [--resolution DPI]\n"
-               "                [--type N] [--jpeg-quality N] [--pages N] [--save FILE [--mail]]\n"
-               "                [--ocr FILE [--ocr-format N] [--ocr-language N]]\n"
-               "                [--profile NAME] [--save-profile NAME]\n"
-               "       orv-scan [--device PID] --twain\n"
-               "  FILE: .tif .png .jpg .bmp .raw, or .pdf (the pages joined)\n");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   orv::scantool::ScanOptions options;
   const std::string fault = orv::scantool::ParseOptions(args, &options);
-  if (!fault.empty()) {
-    std::fprintf(stderr, "orv-scan: %s\n", fault.c_str());
-    Usage(stderr);
-    return 2;
-  }
+  if (!fault.empty()) return orv::scantool::UsageError(std::cerr, fault);
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);

@@ -10,6 +10,7 @@
 
 #include "scanner/device/profile/Huff.h"
 #include "scanner/device/profile/ScanAttrib.h"
+#include "tools/common/Arguments.h"
 #include "tools/spfpack/SpfEncoder.h"
 
 #include <cstdio>
@@ -22,12 +23,10 @@
 
 namespace {
 
-int Usage() {
-  std::cerr << "usage: orv-spfpack pack TEXT SPF\n"
-               "       orv-spfpack unpack SPF\n"
-               "       orv-spfpack check FILE\n";
-  return 64;
-}
+constexpr orv::tools::Usage kUsage{"orv-spfpack",
+                                   "usage: orv-spfpack pack TEXT SPF\n"
+                                   "       orv-spfpack unpack SPF\n"
+                                   "       orv-spfpack check FILE\n"};
 
 // The file's bytes, or false after naming the file and why (a FIFO, a
 // device or a folder is refused, never read).
@@ -114,5 +113,10 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "pack") == 0) return Pack(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "unpack") == 0) return Unpack(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "check") == 0) return Check(argv[2]);
-  return Usage();
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "pack" || command == "unpack" || command == "check") {
+    return kUsage.Refuse(std::cerr,
+                         command + (command == "pack" ? " takes two files" : " takes one file"));
+  }
+  return kUsage.Refuse(std::cerr, argc > 1 ? "unknown command " + command : "a command is needed");
 }

@@ -2,11 +2,13 @@
 
 #include "platform/twain/TwainCapability.h"
 #include "platform/twain/TwainNames.h"
+#include "tools/common/Arguments.h"
 #include "tools/twainhost/SourceManager.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 namespace orv::twainhost {
 
@@ -191,27 +193,21 @@ class Session {
 
 std::string ParseHostOptions(const std::vector<std::string>& arguments, HostOptions& options) {
   options = HostOptions();
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& option = arguments[i];
-    if (option != "--source" && option != "--mech" && option != "--out") {
-      return "unknown option " + option;
-    }
-    if (i + 1 == arguments.size()) return option + " needs a value";
-    const std::string& value = arguments[++i];
-    if (option == "--source") {
-      options.source = value;
-    } else if (option == "--out") {
-      options.out = value;
-    } else if (value == "native") {
-      options.mechanism = TWSX_NATIVE;
-    } else if (value == "memory") {
-      options.mechanism = TWSX_MEMORY;
-    } else if (value == "file") {
-      options.mechanism = TWSX_FILE;
-    } else {
-      return "--mech is native, memory or file";
-    }
-  }
+  orv::tools::Arguments table;
+  table.Text("--source", options.source)
+      .Text("--out", options.out)
+      .Value("--mech", [&options](const std::string& value) -> std::string {
+        static const std::pair<const char*, TW_UINT16> kMechanisms[] = {
+            {"native", TWSX_NATIVE}, {"memory", TWSX_MEMORY}, {"file", TWSX_FILE}};
+        for (const auto& [name, mechanism] : kMechanisms) {
+          if (value == name) {
+            options.mechanism = mechanism;
+            return {};
+          }
+        }
+        return "--mech is native, memory or file";
+      });
+  if (const orv::tools::Fault fault = table.Parse(arguments)) return fault.message;
   if (options.source.empty()) return "--source PATH is needed";
   if (options.mechanism == TWSX_FILE && options.out.empty()) return "--mech file needs --out FILE";
   if (options.out.size() > 255) return "--out: a name of at most 255 bytes";
