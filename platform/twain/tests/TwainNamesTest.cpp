@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -20,6 +21,42 @@ struct Declared {
   std::set<std::string> mentioned;              // every name the header spells
 };
 
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// The end of the number (0x... or decimal) that starts at `at`, or npos.
+std::size_t NumberEnd(const std::string& line, std::size_t at) {
+  std::size_t end = at;
+  if (line.compare(at, 2, "0x") == 0) {
+    end += 2;
+    while (end < line.size() && std::isxdigit(static_cast<unsigned char>(line[end])) != 0) ++end;
+    return end > at + 2 ? end : std::string::npos;
+  }
+  while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end])) != 0) ++end;
+  return end > at ? end : std::string::npos;
+}
+
+// The value of a declaration that follows a name ending at `end`: "X(NAME,
+// VALUE)" when the name starts at `start` after "X(", or "NAME = VALUE;".
+std::optional<unsigned long> DeclaredValue(const std::string& line, std::size_t start,
+                                           std::size_t end) {
+  std::size_t number = std::string::npos;
+  char close = 0;
+  if (start >= 2 && line.compare(start - 2, 2, "X(") == 0 && line.compare(end, 2, ", ") == 0) {
+    number = end + 2;
+    close = ')';
+  } else if (line.compare(end, 3, " = ") == 0) {
+    number = end + 3;
+    close = ';';
+  } else {
+    return std::nullopt;
+  }
+  const std::size_t numberEnd = NumberEnd(line, number);
+  if (numberEnd == std::string::npos || numberEnd >= line.size() || line[numberEnd] != close) {
+    return std::nullopt;
+  }
+  return std::stoul(line.substr(number, numberEnd - number), nullptr, 0);
+}
+
 // The codes named `prefix`_... that a header declares, as a list item
 // "X(NAME, VALUE)" or a constant "NAME = VALUE;", and every name of that
 // prefix it spells anywhere: a name spelt but not read as either was
@@ -27,20 +64,25 @@ struct Declared {
 Declared ReadHeader(const std::string& file, const std::string& prefix) {
   std::ifstream in(std::string(ORV_SOURCE_DIR) + "/platform/twain/" + file);
   EXPECT_TRUE(in.is_open()) << file;
-  const std::string name = "\\b(" + prefix + "_[A-Z0-9_]+)\\b";
-  const std::regex item("X\\(" + name + ", (0x[0-9a-fA-F]+|[0-9]+)\\)");
-  const std::regex constant(name + " = (0x[0-9a-fA-F]+|[0-9]+);");
-  const std::regex any(name);
+  const std::string head = prefix + "_";
   Declared declared;
   std::string line;
   while (std::getline(in, line)) {
-    std::smatch m;
-    if (std::regex_search(line, m, item) || std::regex_search(line, m, constant)) {
-      EXPECT_TRUE(declared.values.emplace(m[1], std::stoul(m[2], nullptr, 0)).second)
-          << m[1] << " declared twice in " << file;
-    }
-    for (std::sregex_iterator i(line.begin(), line.end(), any), end; i != end; ++i) {
-      declared.mentioned.insert((*i)[1]);
+    for (std::size_t at = line.find(head); at != std::string::npos; at = line.find(head, at + 1)) {
+      if (at > 0 && IsWordChar(line[at - 1])) continue;
+      std::size_t end = at + head.size();
+      while (end < line.size() &&
+             (std::isupper(static_cast<unsigned char>(line[end])) != 0 ||
+              std::isdigit(static_cast<unsigned char>(line[end])) != 0 || line[end] == '_')) {
+        ++end;
+      }
+      if (end == at + head.size() || (end < line.size() && IsWordChar(line[end]))) continue;
+      const std::string name = line.substr(at, end - at);
+      declared.mentioned.insert(name);
+      if (const std::optional<unsigned long> value = DeclaredValue(line, at, end)) {
+        EXPECT_TRUE(declared.values.emplace(name, *value).second)
+            << name << " declared twice in " << file;
+      }
     }
   }
   return declared;
