@@ -11,8 +11,6 @@
 namespace orv_scanner_sim {
 namespace {
 
-constexpr std::uint32_t kDefaultDpi = 300;
-
 // A resolution in dots per inch, rounded to whole dots (PNG stores dots
 // per metre); 0 when it is none a scan can use.
 std::uint32_t WholeDpi(double dpi) {
@@ -133,7 +131,7 @@ int TiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 // the file gives none.
 std::uint32_t TiffDpi(TIFF* tiff, ttag_t tag, std::uint16_t unit) {
   float value = 0;
-  if (unit == RESUNIT_NONE || TIFFGetField(tiff, tag, &value) != 1) return kDefaultDpi;
+  if (unit == RESUNIT_NONE || TIFFGetField(tiff, tag, &value) != 1) return kFileDefaultDpi;
   return WholeDpi(unit == RESUNIT_CENTIMETER ? value * 2.54 : value);
 }
 

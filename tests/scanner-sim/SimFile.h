@@ -13,6 +13,8 @@ namespace orv_scanner_sim {
 
 // The most a picture file may decode to.
 inline constexpr std::uint64_t kFileImageLimit = 256ull << 20;
+// The resolution of a file that states none, in dots per inch.
+inline constexpr std::uint32_t kFileDefaultDpi = 300;
 
 // A decoded picture: its rows top first, the samples of a pixel together,
 // 16-bit samples in the machine's byte order.
@@ -20,7 +22,7 @@ struct FileImage {
   std::uint32_t width = 0, height = 0;
   std::uint32_t samples = 0;  // 1 grey, 3 red, green, blue
   std::uint32_t depth = 0;    // 8 or 16
-  std::uint32_t xdpi = 300, ydpi = 300;
+  std::uint32_t xdpi = kFileDefaultDpi, ydpi = kFileDefaultDpi;
   std::vector<std::uint8_t> data;
 
   // Sample c of pixel (x, y) at the file's depth; a grey file answers its

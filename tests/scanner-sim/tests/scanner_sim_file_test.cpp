@@ -340,17 +340,17 @@ void PngHeaderOnly(const orv_test::TempFolder& folder, std::uint32_t width, std:
                           Chunk("IDAT", std::string("\x78\x9c", 2)));
 }
 
-// A TIFF of width x height 16-bit grey pixels holding its first line alone.
+// A TIFF of width x height 8-bit grey pixels holding its first line alone.
 void TiffFirstLineOnly(const orv_test::TempFolder& folder, std::uint32_t width,
                        std::uint32_t height) {
   TIFF* tiff = TIFFOpen(folder.PathOf("bad").c_str(), "w");
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
   TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
   TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1);
-  std::vector<std::uint8_t> line(std::size_t{width} * 2);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);  // one strip, begun
+  std::vector<std::uint8_t> line(width);
   TIFFWriteScanline(tiff, line.data(), 0, 0);
   TIFFClose(tiff);
 }
@@ -367,8 +367,9 @@ const BadCase kBadCases[] = {
     // the buffer first would fail later, on the missing lines.
     {"OverSizePng", [](const orv_test::TempFolder& f) { PngHeaderOnly(f, 16384, 2731); },
      "decodes to 268468224 bytes, more than 268435456"},
-    {"OverSizeTiff", [](const orv_test::TempFolder& f) { TiffFirstLineOnly(f, 16384, 8193); },
-     "decodes to 268468224 bytes, more than 268435456"},
+    // One byte over: 17 x 15790321 is 2^28 + 1.
+    {"OverSizeTiff", [](const orv_test::TempFolder& f) { TiffFirstLineOnly(f, 17, 15790321); },
+     "decodes to 268435457 bytes, more than 268435456"},
     {"PngWithAlpha",
      [](const orv_test::TempFolder& f) {
        std::FILE* file = std::fopen(f.PathOf("bad").c_str(), "wb");
