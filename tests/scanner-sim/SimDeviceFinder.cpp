@@ -9,6 +9,7 @@
 #include "tests/scanner-sim/SimScript.h"
 
 extern "C" std::uint8_t GetAiOZorlaDevice(DeviceID* device) {
+  // It scans nothing: the script's picture files are not decoded.
   orv_scanner_sim::LoadResult loaded = orv_scanner_sim::LoadScriptFromEnvironment(false);
   std::uint8_t found = 0;
   std::string fields;

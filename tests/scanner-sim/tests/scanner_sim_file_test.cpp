@@ -198,27 +198,33 @@ class ScannerSimFile : public ::testing::Test {
   orv_test::EnvironmentScope fEnv;
 };
 
-// The scan's samples against the rule; counts the wrong ones (the first
+// The scan's samples against the rule, grey the NTSC sum, black and white
+// 1 from 128 of the 8-bit grey, each sample 255 minus it where `inverted`
+// (8-bit scans through inverting tables); counts the wrong ones (the first
 // few reported).
 int CompareScan(const std::vector<std::uint8_t>& data, const SCANNER_PARAMETERS& p,
-                const Picture& picture) {
+                const Picture& picture, bool inverted = false) {
   const Layout layout = LayoutOf(p);
-  const std::uint32_t res = p.XResolution;
+  const std::uint32_t res = p.XResolution, depth = layout.depth == 16 ? 16 : 8;
   int wrong = 0;
   for (std::uint32_t row = 0; row < layout.lines; ++row) {
+    const std::uint8_t* line = data.data() + std::size_t{row} * layout.bytesPerLine;
     for (std::uint32_t column = 0; column < layout.width; ++column) {
       const std::uint32_t x = layout.x0 + column, y = layout.y0 + row;
       std::uint32_t rgb[3];
-      for (int c = 0; c < 3; ++c) rgb[c] = Expected(picture, c, x, y, res, layout.depth);
+      for (int c = 0; c < 3; ++c) rgb[c] = Expected(picture, c, x, y, res, depth);
       for (std::uint32_t s = 0; s < layout.samples; ++s) {
-        const std::uint32_t want = layout.samples == 3
-                                       ? rgb[s]
-                                       : (299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2] + 500) / 1000;
-        const std::size_t index = (std::size_t{row} * layout.width + column) * layout.samples + s;
-        const std::uint8_t* line = data.data() + std::size_t{row} * layout.bytesPerLine;
-        const std::size_t inLine = index - std::size_t{row} * layout.width * layout.samples;
-        const std::uint32_t got =
-            layout.depth == 16 ? line[2 * inLine] | line[2 * inLine + 1] << 8 : line[inLine];
+        std::uint32_t want = layout.samples == 3
+                                 ? rgb[s]
+                                 : (299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2] + 500) / 1000;
+        if (inverted) want = 255 - want;
+        const std::size_t at = std::size_t{column} * layout.samples + s;
+        std::uint32_t got = line[at];
+        if (layout.depth == 16) got = line[2 * at] | line[2 * at + 1] << 8;
+        if (layout.depth == 1) {
+          got = line[column / 8] >> (7 - column % 8) & 1;
+          want = want >= 128 ? 1 : 0;
+        }
         if (got != want && wrong++ < 4) {
           ADD_FAILURE() << "pixel " << column << "," << row << " (bed " << x << "," << y
                         << ") sample " << s << ": " << got << ", the rule gives " << want;
@@ -269,6 +275,22 @@ TEST_P(ScannerSimFileKinds, EveryPixelIsTheMeanOfTheFilePixelsCentredInIt) {
       EXPECT_EQ(CompareScan(Scan(scanner, p), p, picture), 0);
     }
   }
+  // Black and white, then colour and black and white through inverting
+  // tables, at 150 dpi.
+  SCANNER_PARAMETERS p = ColorScan(150, 120, 150, 8);
+  p.PixelLeft = 7;
+  p.PixelTop = 5;
+  SCANNER_PARAMETERS bw = p;
+  bw.ScanMode = T_BW;
+  bw.BitsPerChannel = 1;
+  bw.GreyChannel = T_GREY_NTSC;
+  EXPECT_EQ(CompareScan(Scan(scanner, bw), bw, picture), 0) << "black and white";
+  std::uint8_t invert[256];
+  for (int i = 0; i < 256; ++i) invert[i] = static_cast<std::uint8_t>(255 - i);
+  std::uint32_t error = 0;
+  ASSERT_EQ(scanner.scanner()->gamma(scanner.session(), 256, invert, invert, invert, &error), 0);
+  EXPECT_EQ(CompareScan(Scan(scanner, p), p, picture, true), 0) << "colour, inverted";
+  EXPECT_EQ(CompareScan(Scan(scanner, bw), bw, picture, true), 0) << "black and white, inverted";
 }
 
 const FileCase kFileCases[] = {
