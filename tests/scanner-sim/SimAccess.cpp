@@ -8,7 +8,8 @@
 #include "tests/scanner-sim/SimScript.h"
 
 extern "C" std::int32_t orvUSBFindScanner(std::uint16_t productId) {
-  orv_scanner_sim::LoadResult loaded = orv_scanner_sim::LoadScriptFromEnvironment();
+  // It scans nothing: the script's picture files are not decoded.
+  orv_scanner_sim::LoadResult loaded = orv_scanner_sim::LoadScriptFromEnvironment(false);
   std::int32_t found = 0;
   if (!loaded.script) {
     std::fprintf(stderr, "orv-scanner-sim: %s\n", loaded.error.c_str());

@@ -195,8 +195,9 @@ std::uint32_t Device::StartScan(Session& session, const SCANNER_PARAMETERS& p) {
   }
   session.page.assign(std::size_t{layout.bytesPerLine} * lines, 0);
   const GammaTables* gamma = fProduct.applyGamma ? &session.gamma : nullptr;
+  const Image& image = ImageOf(fProduct, p.ScanMethod);
   for (std::uint32_t row = 0; row < lines; ++row) {
-    RenderLine(fProduct.image, p, layout, gamma, row,
+    RenderLine(image, p, layout, gamma, row,
                session.page.data() + std::size_t{row} * layout.bytesPerLine);
   }
   session.position = 0;

@@ -9,7 +9,8 @@
 #include "tests/scanner-sim/SimScript.h"
 
 extern "C" std::uint8_t GetAiOZorlaDevice(DeviceID* device) {
-  orv_scanner_sim::LoadResult loaded = orv_scanner_sim::LoadScriptFromEnvironment();
+  // It scans nothing: the script's picture files are not decoded.
+  orv_scanner_sim::LoadResult loaded = orv_scanner_sim::LoadScriptFromEnvironment(false);
   std::uint8_t found = 0;
   std::string fields;
   if (!loaded.script) {

@@ -3,6 +3,7 @@
 // that check what came through.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -49,10 +50,61 @@ struct GammaTables {
   bool Set() const { return entries != 0 && maxValue != 0; }
 };
 
+// The pixels of a file along one axis whose centres lie in scan pixel k of
+// a scan at `scanDpi`, [first, end) within the file's `size`, and the one
+// under the scan pixel's centre (possibly beyond the file): pixel i of a
+// file at `fileDpi` is centred (i + 1/2) / fileDpi inch from the origin,
+// scan pixel k covers [k, k + 1) / scanDpi.
+struct FileSpan {
+  std::uint64_t first = 0, end = 0, under = 0;
+};
+inline FileSpan SpanOf(std::uint32_t k, std::uint32_t scanDpi, std::uint32_t fileDpi,
+                       std::uint32_t size) {
+  // Centres in the footprint: 2 F k <= (2 i + 1) D < 2 F (k + 1).
+  const std::int64_t d = scanDpi, f = fileDpi;
+  auto firstAtOrAfter = [&](std::int64_t twice) -> std::uint64_t {
+    const std::int64_t a = twice - d;  // (2 i + 1) D >= twice: i >= a / 2 D
+    return a <= 0 ? 0 : static_cast<std::uint64_t>((a + 2 * d - 1) / (2 * d));
+  };
+  FileSpan span;
+  span.first = std::min<std::uint64_t>(firstAtOrAfter(2 * f * k), size);
+  span.end = std::min<std::uint64_t>(firstAtOrAfter(2 * f * (k + 1)), size);
+  if (span.end < span.first) span.end = span.first;
+  span.under = static_cast<std::uint64_t>((2 * std::int64_t{k} + 1) * f / (2 * d));
+  return span;
+}
+
+// A file's sample of channel c for bed pixel (x, y) of a scan at
+// (xres, yres), at depth 8 or 16: the mean of the file pixels whose centres
+// lie in the pixel's footprint (at the file's depth, rounded half up), else
+// the file pixel under its centre, else (beyond the file) white.
+inline std::uint32_t FileSample(const FileImage& file, int c, std::uint32_t x, std::uint32_t y,
+                                std::uint32_t depth, std::uint32_t xres, std::uint32_t yres) {
+  const FileSpan across = SpanOf(x, xres, file.xdpi, file.width);
+  const FileSpan down = SpanOf(y, yres, file.ydpi, file.height);
+  std::uint64_t v = 0;
+  if (across.first < across.end && down.first < down.end) {
+    std::uint64_t sum = 0;
+    for (std::uint64_t j = down.first; j < down.end; ++j) {
+      for (std::uint64_t i = across.first; i < across.end; ++i)
+        sum += file.Sample(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), c);
+    }
+    const std::uint64_t n = (across.end - across.first) * (down.end - down.first);
+    v = (2 * sum + n) / (2 * n);
+  } else if (across.under < file.width && down.under < file.height) {
+    v = file.Sample(static_cast<std::uint32_t>(across.under),
+                    static_cast<std::uint32_t>(down.under), c);
+  } else {
+    return depth == 16 ? 65535 : 255;
+  }
+  if (file.depth == depth) return static_cast<std::uint32_t>(v);
+  return static_cast<std::uint32_t>(depth == 16 ? v * 257 : (2 * v + 257) / 514);
+}
+
 // The linear sample of channel c (0 red, 1 green, 2 blue) at bed pixel
-// (x, y), of depth 8 or 16.
+// (x, y) of a scan at (xres, yres), of depth 8 or 16.
 inline std::uint32_t LinearSample(const Image& image, int c, std::uint32_t x, std::uint32_t y,
-                                  std::uint32_t depth) {
+                                  std::uint32_t depth, std::uint32_t xres, std::uint32_t yres) {
   switch (image.kind) {
     case Image::kRamp: {
       std::uint32_t v = c == 0 ? x % 256 : c == 1 ? y % 256 : 255 - x % 256;
@@ -63,26 +115,28 @@ inline std::uint32_t LinearSample(const Image& image, int c, std::uint32_t x, st
     case Image::kCoordinates:
       if (depth == 16) return c == 0 ? x % 65536 : c == 1 ? y % 65536 : (x + y) % 65536;
       return c == 0 ? x % 256 : c == 1 ? y % 256 : (x / 256 % 16) * 16 + y / 256 % 16;
+    case Image::kFile:
+      if (image.file == nullptr) return 0;
+      return FileSample(*image.file, c, x, y, depth, xres, yres);
   }
   return 0;
 }
 
 // A grey sample from the three channels, as the grey channel asks.
 inline std::uint32_t GreySample(const Image& image, std::uint16_t greyChannel, std::uint32_t x,
-                                std::uint32_t y, std::uint32_t depth) {
+                                std::uint32_t y, std::uint32_t depth, std::uint32_t xres,
+                                std::uint32_t yres) {
+  auto channel = [&](int c) { return LinearSample(image, c, x, y, depth, xres, yres); };
   switch (greyChannel) {
     case T_GREY_RED:
-      return LinearSample(image, 0, x, y, depth);
+      return channel(0);
     case T_GREY_BLUE:
-      return LinearSample(image, 2, x, y, depth);
+      return channel(2);
     case T_GREY_NTSC:
     case T_GREY_SENSOR:
-      return (299 * LinearSample(image, 0, x, y, depth) +
-              587 * LinearSample(image, 1, x, y, depth) +
-              114 * LinearSample(image, 2, x, y, depth) + 500) /
-             1000;
+      return (299 * channel(0) + 587 * channel(1) + 114 * channel(2) + 500) / 1000;
     default:
-      return LinearSample(image, 1, x, y, depth);
+      return channel(1);
   }
 }
 
@@ -108,19 +162,21 @@ inline void RenderLine(const Image& image, const SCANNER_PARAMETERS& p, const La
                        const GammaTables* gamma, std::uint32_t row, std::uint8_t* out) {
   const bool tables = gamma != nullptr && gamma->Set();
   const std::uint32_t y = layout.y0 + row;
+  const std::uint32_t xres = p.XResolution, yres = p.YResolution;
   std::memset(out, 0, layout.bytesPerLine);
   for (std::uint32_t column = 0; column < layout.width; ++column) {
     const std::uint32_t x = layout.x0 + column;
     if (layout.depth == 1) {
-      std::uint32_t g = GreySample(image, p.GreyChannel, x, y, 8);
+      std::uint32_t g = GreySample(image, p.GreyChannel, x, y, 8, xres, yres);
       if (tables) g = ThroughGamma(*gamma, 1, g, 8);
       if (g >= 128) out[column / 8] |= static_cast<std::uint8_t>(0x80 >> (column % 8));
       continue;
     }
     for (std::uint32_t c = 0; c < layout.samples; ++c) {
-      std::uint32_t s = layout.samples == 3
-                            ? LinearSample(image, static_cast<int>(c), x, y, layout.depth)
-                            : GreySample(image, p.GreyChannel, x, y, layout.depth);
+      std::uint32_t s =
+          layout.samples == 3
+              ? LinearSample(image, static_cast<int>(c), x, y, layout.depth, xres, yres)
+              : GreySample(image, p.GreyChannel, x, y, layout.depth, xres, yres);
       if (tables)
         s = ThroughGamma(*gamma, layout.samples == 3 ? static_cast<int>(c) : 1, s, layout.depth);
       if (layout.depth == 16) {

@@ -385,8 +385,61 @@ void Set(char* text, std::size_t size, const char* value) {
   std::strncpy(text, value, size - 1);
 }
 
-void ReadEntry(Product& product, const std::string& name, CFTypeRef value,
-               const std::string& where) {
+// Where the script is read from and whether its picture files are decoded.
+struct Reading {
+  std::string folder;  // the script's, with its '/', or empty
+  bool decodeFiles = true;
+};
+
+// An image dictionary: its kind and that kind's keys; a file's picture
+// decoded (its path from the script's folder).
+Image ReadImage(CFTypeRef value, const std::string& where, const Reading& reading) {
+  Image image;
+  std::optional<std::string> path;
+  std::string pathAt;
+  EachKey(Dictionary(value, where), where, [&](const std::string& part, CFTypeRef p, auto& partAt) {
+    if (part == "kind") {
+      std::string kind = Text(p, partAt);
+      if (kind == "ramp") {
+        image.kind = Image::kRamp;
+      } else if (kind == "solid") {
+        image.kind = Image::kSolid;
+      } else if (kind == "coordinates") {
+        image.kind = Image::kCoordinates;
+      } else if (kind == "file") {
+        image.kind = Image::kFile;
+      } else {
+        throw ScriptError(partAt + ": ramp, solid, coordinates or file");
+      }
+    } else if (part == "color") {
+      CFArrayRef color = Array(p, partAt);
+      if (CFArrayGetCount(color) != 3) throw ScriptError(partAt + ": three values");
+      int c = 0;
+      EachItem(color, partAt, [&](CFTypeRef item, const std::string& itemAt) {
+        image.color[c++] = static_cast<std::uint16_t>(Unsigned(item, itemAt, 65535));
+      });
+    } else if (part == "path") {
+      path = Text(p, partAt);
+      pathAt = partAt;
+    } else {
+      return false;
+    }
+    return true;
+  });
+  if (path && image.kind != Image::kFile)
+    throw ScriptError(where + "/path: a path is for a file image");
+  if (image.kind != Image::kFile) return image;
+  if (!path || path->empty()) throw ScriptError(where + ": a file image has a path");
+  const std::string file = path->front() == '/' ? *path : reading.folder + *path;
+  if (!reading.decodeFiles) return image;
+  std::string error;
+  image.file = DecodeImageFile(file, &error);
+  if (image.file == nullptr) throw ScriptError(pathAt + ": " + file + " " + error);
+  return image;
+}
+
+void ReadEntry(Product& product, const std::string& name, CFTypeRef value, const std::string& where,
+               const Reading& reading) {
   auto info = [](void* record, const std::vector<Field>& fields) {
     const std::vector<Field>* table = &fields;
     return [record, table](const std::string& key, CFTypeRef v, const std::string& at) {
@@ -410,7 +463,11 @@ void ReadEntry(Product& product, const std::string& name, CFTypeRef value,
       return true;
     };
   } else if (name == "adapter") {
-    handler = info(&product.adapterInfo, kAdapterInfoFields);
+    handler = [&](const std::string& key, CFTypeRef v, const std::string& at) {
+      if (key != "adapter-image") return info(&product.adapterInfo, kAdapterInfoFields)(key, v, at);
+      product.adapterImage = ReadImage(v, at, reading);
+      return true;
+    };
   } else if (name == "nvramBlock") {
     std::optional<std::vector<std::uint8_t>> data;
     bool sized = false;
@@ -567,7 +624,7 @@ void ReadEntry(Product& product, const std::string& name, CFTypeRef value,
   EachKey(dict, where, handler);
 }
 
-Product ReadProduct(CFTypeRef value, const std::string& where) {
+Product ReadProduct(CFTypeRef value, const std::string& where, const Reading& reading) {
   Product product;
   EachKey(Dictionary(value, where), where, [&](const std::string& key, CFTypeRef v, auto& at) {
     if (key == "device-info") {
@@ -578,34 +635,11 @@ Product ReadProduct(CFTypeRef value, const std::string& where) {
         for (const char* name : kEntries) known = known || entry == name;
         if (!known) return false;
         product.entries.insert(entry);
-        ReadEntry(product, entry, e, entryAt);
+        ReadEntry(product, entry, e, entryAt, reading);
         return true;
       });
     } else if (key == "image") {
-      EachKey(Dictionary(v, at), at, [&](const std::string& part, CFTypeRef p, auto& partAt) {
-        if (part == "kind") {
-          std::string kind = Text(p, partAt);
-          if (kind == "ramp") {
-            product.image.kind = Image::kRamp;
-          } else if (kind == "solid") {
-            product.image.kind = Image::kSolid;
-          } else if (kind == "coordinates") {
-            product.image.kind = Image::kCoordinates;
-          } else {
-            throw ScriptError(partAt + ": ramp, solid or coordinates");
-          }
-        } else if (part == "color") {
-          CFArrayRef color = Array(p, partAt);
-          if (CFArrayGetCount(color) != 3) throw ScriptError(partAt + ": three values");
-          int c = 0;
-          EachItem(color, partAt, [&](CFTypeRef item, const std::string& itemAt) {
-            product.image.color[c++] = static_cast<std::uint16_t>(Unsigned(item, itemAt, 65535));
-          });
-        } else {
-          return false;
-        }
-        return true;
-      });
+      product.image = ReadImage(v, at, reading);
     } else if (key == "apply-gamma") {
       product.applyGamma = Flag(v, at);
     } else if (key == "strict-locks") {
@@ -688,7 +722,7 @@ Product ReadProduct(CFTypeRef value, const std::string& where) {
   return product;
 }
 
-Script ReadScript(CFTypeRef root) {
+Script ReadScript(CFTypeRef root, const Reading& reading) {
   Script script;
   EachKey(Dictionary(root, "the script"), "", [&](const std::string& key, CFTypeRef v, auto& at) {
     if (key == "connected") {
@@ -716,7 +750,7 @@ Script ReadScript(CFTypeRef root) {
         unsigned long number = std::strtoul(id.c_str(), &end, 10);
         if (id.empty() || *end != '\0' || number > 0xFFFF)
           throw ScriptError(idAt + ": a product id is a decimal number up to 65535");
-        script.products[static_cast<std::uint32_t>(number)] = ReadProduct(p, idAt);
+        script.products[static_cast<std::uint32_t>(number)] = ReadProduct(p, idAt, reading);
         return true;
       });
     } else {
@@ -811,7 +845,7 @@ const Product& Script::ProductFor(std::uint32_t productId) const {
   return found == products.end() ? kBuiltIn : found->second;
 }
 
-LoadResult LoadScriptFile(const std::string& path) {
+LoadResult LoadScriptFile(const std::string& path, bool decodeFiles) {
   LoadResult result;
   std::ifstream file(path, std::ios::binary);
   if (!file) {
@@ -828,7 +862,11 @@ LoadResult LoadScriptFile(const std::string& path) {
     return result;
   }
   try {
-    result.script = ReadScript(list);
+    Reading reading;
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos) reading.folder = path.substr(0, slash + 1);
+    reading.decodeFiles = decodeFiles;
+    result.script = ReadScript(list, reading);
   } catch (const ScriptError& error) {
     result.error = path + ": " + error.what();
   }
@@ -836,10 +874,10 @@ LoadResult LoadScriptFile(const std::string& path) {
   return result;
 }
 
-LoadResult LoadScriptFromEnvironment() {
+LoadResult LoadScriptFromEnvironment(bool decodeFiles) {
   const char* path = std::getenv("ORV_SCANNER_SIM_SCRIPT");
   if (path == nullptr || *path == '\0') return LoadResult{Script{}, ""};
-  return LoadScriptFile(path);
+  return LoadScriptFile(path, decodeFiles);
 }
 
 bool IsOperation(const std::string& name) {

@@ -4,20 +4,25 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "scanner/device/ScannerDriverABI.h"
+#include "tests/scanner-sim/SimFile.h"
 
 namespace orv_scanner_sim {
 
 // The image a scan delivers (SimImage.h has its formula).
 struct Image {
-  enum Kind { kRamp, kSolid, kCoordinates };
+  enum Kind { kRamp, kSolid, kCoordinates, kFile };
   Kind kind = kRamp;
   std::uint16_t color[3] = {65535, 65535, 65535};  // solid, 16-bit linear
+  // A file's picture, decoded (null where the script was read without
+  // its images).
+  std::shared_ptr<const FileImage> file;
 };
 
 struct Fault {
@@ -73,6 +78,8 @@ struct Product {
   OrvEventsInfo eventsInfo;
 
   Image image;
+  // The transparency adapter's own image (none: the bed's).
+  std::optional<Image> adapterImage;
   bool applyGamma = true;
   std::vector<Fault> faults;
   std::vector<ShortRead> shortReads;
@@ -86,6 +93,12 @@ struct Product {
   std::uint32_t lockWaitLimit = 0;
 };
 
+// The image a scan of a method (T_METHOD_…) delivers.
+inline const Image& ImageOf(const Product& product, std::uint16_t method) {
+  const bool adapter = method == T_METHOD_XPA_POSITIVE || method == T_METHOD_XPA_NEGATIVE;
+  return adapter && product.adapterImage ? *product.adapterImage : product.image;
+}
+
 struct Script {
   std::vector<std::uint16_t> connected;
   std::optional<std::pair<std::string, std::string>> allInOne;  // URI, model name
@@ -98,13 +111,14 @@ struct Script {
 
 // The script named by ORV_SCANNER_SIM_SCRIPT (none set: the built-in
 // devices alone), or the reason it cannot be used ("<file>: unknown key
-// "x" in products/1025/entries/feeder").
+// "x" in products/1025/entries/feeder"). Picture files are decoded unless
+// `decodeFiles` is false (the bundles that scan nothing).
 struct LoadResult {
   std::optional<Script> script;
   std::string error;
 };
-LoadResult LoadScriptFromEnvironment();
-LoadResult LoadScriptFile(const std::string& path);
+LoadResult LoadScriptFromEnvironment(bool decodeFiles = true);
+LoadResult LoadScriptFile(const std::string& path, bool decodeFiles = true);
 
 // The operation names the journal and the faults use, with whether the
 // lock discipline runs each of them locked.

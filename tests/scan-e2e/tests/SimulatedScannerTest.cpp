@@ -663,4 +663,63 @@ TEST(SimulatedScanner, ThreeFeederPagesGiveThreeFilesAndThenTheFeederIsEmpty) {
   ExpectClosedAndUnlocked(scan.Journal());
 }
 
+// A picture file as the bed, end to end through orv-scan: a 600 dpi PNG of
+// 1 x 0.8 inch, previewed, then saved as TIFF at 300 dpi (which the model
+// class scans at 300: the final is the scan) over a selection reaching
+// beyond the picture. Each final pixel covers the centres of 2 x 2 file
+// pixels and is their mean, rounded half up; white beyond the picture.
+TEST(SimulatedScanner, OrvScanOfAPictureBedGivesTheMeanOfItsPixels) {
+  EngineScan scan(ORV_SIM_ROOT);  // the installation, the script and folders; no engine here
+  orv_test::EnvironmentScope env;
+  env.Set("HOME", scan.Folder().MakeFolder("home"));
+  converter_test::Decoded bed;
+  bed.width = 600, bed.height = 480, bed.channels = 3, bed.bits = 8;
+  std::uint32_t seed = 7;
+  for (std::uint32_t i = 0; i < bed.width * bed.height * 3; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bed.samples.push_back((seed >> 16) % 256);
+  }
+  converter_test::WritePng(scan.PathOf("bed.png"), bed, 600);
+  scan.Script(
+      "<key>image</key><dict><key>kind</key><string>file</string>"
+      "<key>path</key><string>bed.png</string></dict>");
+  const std::string out = scan.PathOf("out.tif");
+  const converter_test::ChildRun run =
+      converter_test::RunProgram({ORV_SCAN_TOOL, "--preview", "--select", "30,60,480,360",
+                                  "--resolution", "300", "--type", "0", "--save", out});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto set = scan.Journal("scanner.setParameters");
+  ASSERT_EQ(set.size(), 2u);  // the preview, the final
+  EXPECT_EQ(Field(set[1], "xres"), 300);
+  const converter_test::Decoded final = converter_test::ReadTiff(out);
+  ASSERT_EQ(final.error, "");
+  ASSERT_EQ(final.channels, 3u);
+  ASSERT_EQ(final.bits, 8u);
+  ASSERT_EQ(final.width, 450u);
+  ASSERT_EQ(final.height, 300u);
+  int wrong = 0;
+  for (std::uint32_t r = 0; r < final.height; ++r) {
+    for (std::uint32_t c = 0; c < final.width; ++c) {
+      const std::uint32_t x = 30 + c, y = 60 + r;  // bed pixels at 300 dpi
+      for (std::uint32_t k = 0; k < 3; ++k) {
+        std::uint32_t want = 255;
+        if (2 * x + 1 < bed.width && 2 * y + 1 < bed.height) {
+          std::uint32_t sum = 0;
+          for (std::uint32_t j = 2 * y; j <= 2 * y + 1; ++j) {
+            for (std::uint32_t i = 2 * x; i <= 2 * x + 1; ++i)
+              sum += bed.samples[(std::size_t{j} * bed.width + i) * 3 + k];
+          }
+          want = (sum + 2) / 4;
+        }
+        const std::uint32_t got = final.samples[(std::size_t{r} * final.width + c) * 3 + k];
+        if (got != want && wrong++ < 5) {
+          ADD_FAILURE() << "pixel " << c << "," << r << " sample " << k << ": " << got
+                        << ", the picture's mean " << want;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace

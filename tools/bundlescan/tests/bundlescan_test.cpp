@@ -150,6 +150,51 @@ TEST_F(DriverScan, AnIdWithoutAModelClassFails) {
   EXPECT_NE(log.find("no model class for product id 0x7777"), std::string::npos) << log;
 }
 
+// The transparency adapter scans its own image where the script gives it
+// one ("adapter-image"), the flatbed the bed's; without it both scan the
+// bed's. The bed is the coordinate code, the adapter's image a solid
+// colour; 100 x 30 pixels at 100 dpi from bed pixel (10, 20).
+TEST_F(BundleScan, AnAdapterScanReturnsTheAdaptersImage) {
+  auto coordinates = [] {
+    std::string pnm = "P6\n100 30\n255\n";
+    for (int y = 20; y < 50; ++y) {
+      for (int x = 10; x < 110; ++x) {
+        pnm += static_cast<char>(x % 256);
+        pnm += static_cast<char>(y % 256);
+        pnm += static_cast<char>(x / 256 % 16 * 16 + y / 256 % 16);
+      }
+    }
+    return pnm;
+  };
+  std::string solid = "P6\n100 30\n255\n";
+  for (int i = 0; i < 100 * 30; ++i) solid += "\x10\x20\x30";
+  for (const bool own : {true, false}) {
+    fFolder.Write(
+        "script.plist",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        "<key>products</key><dict><key>1025</key><dict><key>image</key><dict><key>kind</key>"
+        "<string>coordinates</string></dict><key>entries</key><dict><key>adapter</key><dict>" +
+            std::string(own ? "<key>adapter-image</key><dict><key>kind</key><string>solid</string>"
+                              "<key>color</key><array><integer>4112</integer><integer>8224"
+                              "</integer><integer>12336</integer></array></dict>"
+                            : "") +
+            "</dict></dict></dict></dict></dict></plist>\n");
+    fEnv.Set("ORV_SCANNER_SIM_SCRIPT", fFolder.PathOf("script.plist"));
+    for (const char* method : {"0", "2"}) {
+      SCOPED_TRACE(std::string(own ? "with" : "without") + " an adapter image, method " + method);
+      std::string log;
+      ASSERT_EQ(
+          Run("'" + fSimulator + "'",
+              std::string("--product 1025 --resolution 100 --area 30,60,300,90 --method ") + method,
+              log),
+          0)
+          << log;
+      const bool adapter = own && method[0] == '2';
+      EXPECT_TRUE(Output() == (adapter ? solid : coordinates())) << log;
+    }
+  }
+}
+
 TEST_F(BundleScan, AMissingBundleFails) {
   std::string log;
   EXPECT_EQ(Run("'" + fFolder.PathOf("none.bundle") + "'", "", log), 1);
