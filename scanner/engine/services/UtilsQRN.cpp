@@ -289,12 +289,15 @@ class WorkFolders {
 
 }  // namespace
 
-CFURLRef UtilsQRN::GetRawFileURL() {
+std::string UtilsQRN::GetWorkFolderPath() {
   CFHolder<CFURLRef> folder(util::FilePathUtil::SearchURLInDomainForType(
       util::FilePathUtil::kUserFolderDomain, util::FilePathUtil::kTemporaryItemsFolderType, true));
-  if (!folder) return nullptr;
-  const std::string work =
-      WorkFolders::Instance().In(util::FilePathUtil::GetUTF8FileSystemPathForURL(folder.get()));
+  if (!folder) return {};
+  return WorkFolders::Instance().In(util::FilePathUtil::GetUTF8FileSystemPathForURL(folder.get()));
+}
+
+CFURLRef UtilsQRN::GetRawFileURL() {
+  const std::string work = GetWorkFolderPath();
   if (work.empty()) return nullptr;
   const std::string path = work + "/RawFile.raw";
   return CFURLCreateFromFileSystemRepresentation(

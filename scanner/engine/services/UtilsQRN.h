@@ -68,6 +68,10 @@ class UtilsQRN {
   // the folder is made on first use and removed, with what it holds, when
   // the process ends (caller owns; null when no folder can be had).
   static CFURLRef GetRawFileURL();
+  // The path of this process's work folder (above), made on first use;
+  // empty when no folder can be had. The no-rescan cache keeps its page
+  // files there, for the same reason.
+  static std::string GetWorkFolderPath();
   // Creates the file the URL names, with the permissions 0600 (less the
   // file-creation mask), never through a link in its place: dupFNErr when
   // an object of that name exists, kNoParentFolderErr when the parent

@@ -2,6 +2,7 @@
 
 #include "platform/carbon/MacMemory.h"
 #include "platform/win32compat/Win32Files.h"
+#include "scanner/engine/services/UtilsQRN.h"
 #include "scanner/pipeline/FileIO.h"
 #include "scanner/pipeline/ScanControls.h"
 #include "scanner/pipeline/Tbuffer.h"
@@ -813,10 +814,12 @@ void TnoRescanCache::PutBedSize(double percent) {
 
 // ---- Pages -------------------------------------------------------------------
 
+// In this process's own work folder, as the raw scan file: two scans of
+// one user at once never share a page file.
 std::string TnoRescanCache::CacheFilePath(std::int32_t page) {
-  char folder[MAX_PATH] = {};
-  if (GetTempPath(sizeof folder, folder) == 0) return {};
-  return std::string(folder) + "cachefile" + std::to_string(page) + ".rrw";
+  const std::string folder = UtilsQRN::GetWorkFolderPath();
+  if (folder.empty()) return {};
+  return folder + "/cachefile" + std::to_string(page) + ".rrw";
 }
 
 bool TnoRescanCache::SaveCacheFile(const std::string& path) {

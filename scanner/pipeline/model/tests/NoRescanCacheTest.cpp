@@ -2,6 +2,7 @@
 // memory, crop and deskew of the cached image, the final-pass decision and
 // the page files of a multi-page feeder preview.
 
+#include "scanner/engine/services/UtilsQRN.h"
 #include "scanner/pipeline/model/TnoRescanCache.h"
 #include "tests/support/scan/RefusedAllocation.h"
 #include "tests/support/scan/StageHarness.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <deque>
@@ -487,6 +489,14 @@ TEST(NoRescanCache, ThePageFilesGoWithTheStage) {
     ASSERT_TRUE(FileExists(file));
   }
   EXPECT_FALSE(FileExists(file));
+}
+
+TEST(NoRescanCache, ThePageFilesLieInTheProcesssOwnWorkFolder) {
+  // Two scans of one user at once never share a page file.
+  const std::string folder = UtilsQRN::GetWorkFolderPath();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_NE(folder.find("/work-" + std::to_string(::getpid()) + "."), std::string::npos) << folder;
+  EXPECT_EQ(TnoRescanCache::CacheFilePath(3), folder + "/cachefile3.rrw");
 }
 
 }  // namespace
