@@ -1,9 +1,11 @@
 #include "stitch/engine/WarpStitchTrans2.h"
 
 #include "stitch/engine/EngineTypes.h"
+#include "stitch/engine/WarpStitchDirect2.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace orv::stitch {
 namespace {
@@ -54,6 +56,29 @@ int CWarpStitchTrans2::PrepWarpTrans(int w, int h, double x, double y) {
   }
   std::memcpy(last_, kIdentityTransform, sizeof last_);
   return kStitchOK;
+}
+
+CWarpStitchTrans2::~CWarpStitchTrans2() = default;
+
+int CWarpStitchTrans2::WarpStitchTrans(const void* img, unsigned char* /*imgMask*/, int w, int h,
+                                       void* mosaic, unsigned char* mosaicMask, int mw, int mh) {
+  if (mode_ == 0) return kStitchNoMemory;  // no random-seam stitcher
+  if (!direct_) {
+    direct_.reset(new (std::nothrow)
+                      CWarpStitchDirect2(initKey_, samples_, blendMode_, mode_, bits_, buffers_));
+    if (!direct_) return kStitchNoMemory;
+  }
+  const int r = direct_->WarpStitchDirect(img, w, h, mosaic, mosaicMask, mw, mh, x0_, y0_,
+                                          newPatch_, overlap_);
+  last_[0] += x0_;
+  last_[3] += y0_;
+  return r;
+}
+
+int* CWarpStitchTrans2::getBlendBound() { return direct_ ? direct_->getBlendBound() : nullptr; }
+
+void CWarpStitchTrans2::Cancel() {
+  if (direct_) direct_->Cancel();
 }
 
 }  // namespace orv::stitch
