@@ -67,6 +67,8 @@ int CWarpStitchTrans2::WarpStitchTrans(const void* img, unsigned char* /*imgMask
     direct_.reset(new (std::nothrow)
                       CWarpStitchDirect2(initKey_, samples_, blendMode_, mode_, bits_, buffers_));
     if (!direct_) return kStitchNoMemory;
+    directSeen_.store(direct_.get(), std::memory_order_release);
+    if (cancelled_.load(std::memory_order_acquire)) direct_->Cancel();
   }
   const int r = direct_->WarpStitchDirect(img, w, h, mosaic, mosaicMask, mw, mh, x0_, y0_,
                                           newPatch_, overlap_);
@@ -78,7 +80,8 @@ int CWarpStitchTrans2::WarpStitchTrans(const void* img, unsigned char* /*imgMask
 int* CWarpStitchTrans2::getBlendBound() { return direct_ ? direct_->getBlendBound() : nullptr; }
 
 void CWarpStitchTrans2::Cancel() {
-  if (direct_) direct_->Cancel();
+  cancelled_.store(true, std::memory_order_release);
+  if (CWarpStitchDirect2* d = directSeen_.load(std::memory_order_acquire)) d->Cancel();
 }
 
 }  // namespace orv::stitch

@@ -9,6 +9,7 @@
 
 #include "stitch/engine/ImageBuffer.h"
 
+#include <atomic>
 #include <memory>
 
 namespace orv::stitch {
@@ -46,7 +47,9 @@ class CWarpStitchTrans2 {
                       unsigned char* mosaicMask, int mw, int mh);
   // The direct stitcher's blend bound; null while there is none.
   int* getBlendBound();
-  // Forwards to the direct stitcher when there is one.
+  // Forwards to the direct stitcher when there is one; any thread may call
+  // it while a frame is pasted. A cancel before the stitcher exists reaches
+  // it when it is made.
   void Cancel();
 
   int originX() const { return x0_; }
@@ -79,6 +82,9 @@ class CWarpStitchTrans2 {
   int edges_[4] = {0, 0, 0, 0};
   iImageBuffer* buffers_;
   std::unique_ptr<CWarpStitchDirect2> direct_;
+  // The direct stitcher as Cancel sees it, published once it is made.
+  std::atomic<CWarpStitchDirect2*> directSeen_{nullptr};
+  std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace orv::stitch
