@@ -1,8 +1,13 @@
 #include "stitch/engine/Stitch.h"
 
+#include "stitch/engine/Crop.h"
+#include "stitch/engine/MosaicOneScan.h"
+#include "stitch/engine/StitchFinal.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace orv::stitch {
 
@@ -12,7 +17,7 @@ int DirectionOfMove(int dx, int dy) {
 }
 
 CStitch::CStitch(int mode, int format, int forcedDirection, int fileCount, iImageBuffer* buffers,
-                 void* reader, int projection, const char* systemFolder, int bitsPerSample,
+                 iImageIO* reader, int projection, const char* systemFolder, int bitsPerSample,
                  int gainAdjust, int blendMode)
     : mode_(mode),
       format_(format),
@@ -27,6 +32,8 @@ CStitch::CStitch(int mode, int format, int forcedDirection, int fileCount, iImag
       blendMode_(blendMode) {}
 
 CStitch::~CStitch() {
+  scan_.reset();
+  final_.reset();
   void* arrays[] = {time_, index_, width_, height_, dx_, dy_, gain_[0], gain_[1], gain_[2]};
   for (void* a : arrays)
     if (a != nullptr) buffers_->mosaic_delete(a);
@@ -164,6 +171,145 @@ int CStitch::AdjustGainFactor() {
     if (r < 0) return r;
   }
   return kStitchOK;
+}
+
+void CStitch::CancelMakeFinalImage() {
+  cancel_.store(kStitchCancelled, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> lock(stageLock_);
+  if (scan_) scan_->setStitch_status(kStitchCancelled);
+}
+
+int CStitch::MakeScanStage(int done, int total, bool single) {
+  std::unique_ptr<CMosaicOneScan> stage(new (std::nothrow) CMosaicOneScan(
+      mode_, format_, buffers_, reader_, callback_, context_, option_, secondOption_, done, total,
+      projection_, systemFolder_.c_str(), bits_, single ? 1 : 0, gainAdjust_, blendMode_));
+  if (!stage) return kStitchNoMemory;
+  std::lock_guard<std::mutex> lock(stageLock_);
+  scan_ = std::move(stage);
+  if (cancel_.load(std::memory_order_relaxed) == kStitchCancelled)
+    scan_->setStitch_status(kStitchCancelled);
+  return kStitchOK;
+}
+
+int CStitch::MakeFinalImage(const char (*files)[260], MosaicProgress callback, int context,
+                            int option, int secondOption) {
+  const std::size_t bytes = static_cast<std::size_t>(fileCount_ > 0 ? fileCount_ : 0) * 260;
+  files_.clear();
+  try {
+    files_.assign(bytes, '\0');
+  } catch (const std::bad_alloc&) {
+    return kStitchNoMemory;
+  }
+  for (int i = 0; i < fileCount_ && files != nullptr; ++i)
+    std::memcpy(files_.data() + static_cast<std::size_t>(i) * 260, files[i], 260);
+  callback_ = callback;
+  option_ = option;
+  secondOption_ = secondOption;
+  context_ = context;
+  return RunMosaic();
+}
+
+int CStitch::RunMosaic() {
+  std::vector<SCANS> scans;
+  try {
+    scans.resize(static_cast<std::size_t>(count_ > 0 ? count_ : 1));
+  } catch (const std::bad_alloc&) {
+    return kStitchNoMemory;
+  }
+  int n = 0;
+  if (mode_ == 2 && forced_ != 0) {
+    scans[0] = SCANS{0, count_ - 1, count_, forced_};
+    n = count_ > 0 ? 1 : 0;
+  } else {
+    n = SetMosaicOrder(scans.data());
+  }
+  if (n <= 0) return kStitchNoOrder;
+  int r = kStitchOK;
+  if (gainAdjust_ != 0) {
+    r = AdjustGainFactor();
+    if (r < 0) return r;
+  }
+  int total = 0;
+  for (int k = 0; k < n; ++k) total += scans[k].count;
+  r = MakeScanStage(0, total, n == 1);
+  if (r < 0) return r;
+  const auto* files = reinterpret_cast<const char(*)[260]>(files_.data());
+  int done = 0;
+  for (int k = 0; k < n; ++k) {
+    const int f = scans[k].first;
+    r = scan_->RunMosaicOneScan(scans[k].count, width_ + f, height_ + f, time_ + f, index_ + f,
+                                gain_[0] + f, gain_[1] + f, gain_[2] + f, dx_ + f, dy_ + f,
+                                scans[k].direction, fileCount_, files);
+    colourBytes_ = scan_->get_colorbytes();
+    if (n == 1) {
+      mosaic_ = scan_->GetMosaicImage(mw_, mh_);
+      mask_ = scan_->GetMosaicMask();
+      if (r < 0) return r;
+    } else {
+      if (r < 0) return r;
+      int sw = 0, sh = 0;
+      void* strip = scan_->GetMosaicImage(sw, sh);
+      unsigned char* stripMask = scan_->GetMosaicMask();
+      if (!final_) {
+        final_.reset(new (std::nothrow) CStitchFinal(
+            format_, colourBytes_, count_, dx_, dy_, width_, height_, scan_->get_scalew(),
+            scan_->get_scaleh(), buffers_, bits_, blendMode_));
+        if (!final_) return kStitchNoMemory;
+      }
+      r = final_->RunStitchFinal(strip, stripMask, sw, sh, scan_->get_firstframe_transform(),
+                                 scan_->get_lastframe_transform(), dx_[f], dy_[f]);
+      {
+        std::lock_guard<std::mutex> lock(stageLock_);
+        scan_.reset();
+      }
+      mosaic_ = final_->GetMosaicImage(mw_, mh_);
+      mask_ = final_->GetMosaicMask();
+      if (r < 0) return r;
+      done += scans[k].count;
+      if (k + 1 < n) {
+        const int m = MakeScanStage(done, total, false);
+        if (m < 0) return m;
+      }
+      if (callback_ != nullptr) {
+        const int c = callback_(mosaic_, mw_, mh_, colourBytes_, done, context_);
+        if (c < 0) return c;
+      }
+    }
+    if (cancel_.load(std::memory_order_relaxed) == kStitchCancelled) return kStitchCancelled;
+  }
+  return r;
+}
+
+void* CStitch::GetMosaicImage(int& w, int& h, int& colourBytes) const {
+  w = mw_;
+  h = mh_;
+  colourBytes = colourBytes_;
+  return mosaic_;
+}
+
+void* CStitch::AutoCrop(int& left, int& top, int& width, int& height, int option) {
+  CCrop cropper(colourBytes_, bits_);
+  if (scan_ && scan_->get_direction() != 0) {
+    scan_->GetActualSize(left, top, width, height);
+    if (option != 0 && mosaic_ != nullptr && width > 0 && height > 0)
+      cropper.Crop(mosaic_, mask_, mw_, mh_, left, left + width - 1, top, top + height - 1);
+    return mosaic_;
+  }
+  if (mosaic_ == nullptr || mask_ == nullptr) return mosaic_;
+  int rect[4] = {0, -1, 0, -1};
+  cropper.AutoCrop(mosaic_, mask_, mw_, mh_, rect, option != 0);
+  left = rect[kBoxLeft];
+  top = rect[kBoxTop];
+  width = mw_;
+  height = mh_;
+  return mosaic_;
+}
+
+void* CStitch::Crop(int left, int right, int top, int bottom, int& colourBytes) {
+  if (mosaic_ != nullptr)
+    CCrop(colourBytes_, bits_).Crop(mosaic_, mask_, mw_, mh_, left, right, top, bottom);
+  colourBytes = colourBytes_;
+  return mosaic_;
 }
 
 }  // namespace orv::stitch

@@ -1,19 +1,28 @@
 #pragma once
-// CStitch: the mosaic's frame list. The frame processing adds one record
-// per accepted frame (AddList: its number, time, width, height, move
-// against the previous frame and per-channel gains); SetMosaicOrder splits
-// the frames into scans of one direction, removing a frame that briefly
-// moves against its neighbours, and AdjustGainFactor evens out the gains
-// so that they multiply to 1 per channel.
+// CStitch: the mosaic's frame list and its driver. The frame processing
+// adds one record per accepted frame (AddList: its number, time, width,
+// height, move against the previous frame and per-channel gains);
+// SetMosaicOrder splits the frames into scans of one direction, removing a
+// frame that briefly moves against its neighbours, and AdjustGainFactor
+// evens out the gains so that they multiply to 1 per channel.
+// MakeFinalImage runs the scans through the one-scan stage and joins them
+// with the final-stitch stage (which holds no engine yet: several scans end
+// with its -12); GetMosaicImage, AutoCrop and Crop hand out the result.
 //
-// The per-frame arrays come from the buffer service, which must outlive
-// the object. CancelMakeFinalImage may be called from another thread.
+// The per-frame arrays come from the buffer service, which with the
+// reader must outlive the object. CancelMakeFinalImage may be called from
+// another thread while the run goes on.
 
 #include "stitch/engine/EngineTypes.h"
 #include "stitch/engine/ImageBuffer.h"
+#include "stitch/engine/ImageIO.h"
+#include "stitch/engine/MosaicOneScantpl.h"
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace orv::stitch {
 
@@ -28,11 +37,14 @@ struct SCANS {
 // The direction code of a move: along x on a tie.
 int DirectionOfMove(int dx, int dy);
 
+class CMosaicOneScan;
+class CStitchFinal;
+
 class CStitch {
  public:
   CStitch(int mode, int format, int forcedDirection, int fileCount, iImageBuffer* buffers,
-          void* reader, int projection, const char* systemFolder, int bitsPerSample, int gainAdjust,
-          int blendMode);
+          iImageIO* reader, int projection, const char* systemFolder, int bitsPerSample,
+          int gainAdjust, int blendMode);
   CStitch(const CStitch&) = delete;
   CStitch& operator=(const CStitch&) = delete;
   virtual ~CStitch();
@@ -48,7 +60,17 @@ class CStitch {
   // frame's factor. 0 or -12.
   int AdjustGainFactorPerChannel(GAIN* g);
   int AdjustGainFactor();
-  void CancelMakeFinalImage() { cancel_.store(kStitchCancelled, std::memory_order_relaxed); }
+  // Copies the file list (fileCount names) and runs the scans. 0 or
+  // above, or negative.
+  int MakeFinalImage(const char (*files)[260], MosaicProgress callback, int context, int option,
+                     int secondOption);
+  int RunMosaic();
+  void* GetMosaicImage(int& w, int& h, int& colourBytes) const;
+  // The one scan's used area (sides cut to 16) when its direction is
+  // known, else the cropper's rectangle; option set crops the mosaic.
+  void* AutoCrop(int& left, int& top, int& width, int& height, int option);
+  void* Crop(int left, int right, int top, int bottom, int& colourBytes);
+  void CancelMakeFinalImage();
   int cancelStatus() const { return cancel_.load(std::memory_order_relaxed); }
 
   int frameCount() const { return count_; }
@@ -64,6 +86,22 @@ class CStitch {
 
  private:
   void RemoveFrame(int i);
+  // Makes the one-scan stage for a scan starting after `done` frames.
+  int MakeScanStage(int done, int total, bool single);
+
+  void* mosaic_ = nullptr;
+  unsigned char* mask_ = nullptr;
+  int mw_ = 0;
+  int mh_ = 0;
+  MosaicProgress callback_ = nullptr;
+  std::vector<char> files_;
+  int option_ = 0;
+  int secondOption_ = 0;
+  int context_ = 0;
+  int colourBytes_ = 0;
+  std::unique_ptr<CMosaicOneScan> scan_;
+  std::unique_ptr<CStitchFinal> final_;
+  std::mutex stageLock_;  // the scan stage as CancelMakeFinalImage sees it
 
   int count_ = 0;
   double* time_ = nullptr;
@@ -78,7 +116,7 @@ class CStitch {
   int forced_;
   int fileCount_;
   iImageBuffer* buffers_;
-  void* reader_;
+  iImageIO* reader_;
   int projection_;
   std::string systemFolder_;
   int bits_;

@@ -1,7 +1,12 @@
 // The mosaic's frame list: records and their rollback, the scans of one
 // direction with isolated frames removed or kept, and the gain evening.
+#include "stitch/engine/ImageIOMxN.h"
 #include "stitch/engine/Stitch.h"
 #include "tests/support/stitch/CountingBuffer.h"
+#include "tests/support/stitch/TileGenerator.h"
+
+#include <array>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +159,110 @@ TEST(StitchList, RecordsAndTheirRollback) {
     }
     EXPECT_EQ(buffers.liveBlocks(), 0u);
   }
+}
+
+// Frames of one scene at the given places, held in memory, recorded as
+// the frame processing records them.
+struct HeldFrames {
+  test::Scene scene;
+  std::vector<test::Image<unsigned char>> frames;
+  std::vector<std::array<char, 260>> names;
+  CImageIOMxN reader;
+  HeldFrames(const std::vector<std::pair<int, int>>& at, int w, int h)
+      : reader(static_cast<int>(at.size()), 4, 8) {
+    int sw = 0, sh = 0;
+    for (auto [x, y] : at) {
+      sw = std::max(sw, x + w);
+      sh = std::max(sh, y + h);
+    }
+    scene = test::MakeScene(sw + 1, sh + 1, 3, 5, 4, false);
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      frames.push_back(test::Crop<unsigned char>(scene, at[i].first, at[i].second, w, h));
+      std::array<char, 260> name{};
+      std::snprintf(name.data(), name.size(), "%zu", i);
+      names.push_back(name);
+    }
+    for (std::size_t i = 0; i < frames.size(); ++i)
+      reader.setImageBuffer(frames[i].px.data(), w, h, static_cast<int>(i));
+  }
+  const char (*files() const)[260] { return reinterpret_cast<const char(*)[260]>(names.data()); }
+};
+
+void Record(CStitch& s, const std::vector<std::pair<int, int>>& at, int w, int h) {
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    const int dx = i == 0 ? 0 : at[i].first - at[i - 1].first;
+    const int dy = i == 0 ? 0 : at[i].second - at[i - 1].second;
+    ASSERT_EQ(s.AddList(static_cast<int>(i), 0.0, w, h, dx, dy, kIdentityGain), 0);
+  }
+}
+
+TEST(StitchRun, OneScanMakesTheMosaicAndItsCrop) {
+  const std::vector<std::pair<int, int>> at = {{0, 0}, {60, 2}, {120, 1}, {180, 3}, {240, 0}};
+  HeldFrames run(at, 100, 64);
+  CountingBuffer buffers;
+  {
+    CStitch s(2, 4, 0, 5, &buffers, &run.reader, 0, ".", 8, 0, 9);
+    Record(s, at, 100, 64);
+    ASSERT_EQ(s.MakeFinalImage(run.files(), nullptr, 0, 1, 0), 0);
+    int w = 0, h = 0, cb = 0;
+    ASSERT_NE(s.GetMosaicImage(w, h, cb), nullptr);
+    EXPECT_EQ(w, 336);  // 340 cut to 16
+    EXPECT_EQ(h, 64);   // 67 cut to 16
+    EXPECT_EQ(cb, 3);
+    int l = -1, t = -1, cw = -1, ch = -1;
+    s.AutoCrop(l, t, cw, ch, 1);
+    EXPECT_EQ(l, 0);
+    EXPECT_GE(t, 3);
+    EXPECT_EQ(cw, 336);
+    EXPECT_EQ(ch % 16, 0);
+    s.GetMosaicImage(w, h, cb);
+    EXPECT_EQ(w, cw);
+    EXPECT_EQ(h, ch);
+  }
+  EXPECT_EQ(buffers.liveBlocks(), 0u);
+}
+
+TEST(StitchRun, ForcedDirectionIsOneUnclassifiedScan) {
+  // Moving down with frame 3 stepping back up: classified, it would be
+  // removed; forced (mode 2, direction 3), every frame stays in one scan.
+  const std::vector<std::pair<int, int>> at = {{0, 0},  {1, 50},  {0, 100},
+                                               {2, 90}, {1, 150}, {0, 200}};
+  HeldFrames run(at, 64, 80);
+  CountingBuffer buffers;
+  CStitch forced(2, 4, kDirectionBelow, 6, &buffers, &run.reader, 0, ".", 8, 0, 9);
+  Record(forced, at, 64, 80);
+  ASSERT_EQ(forced.MakeFinalImage(run.files(), nullptr, 0, 1, 0), 0);
+  EXPECT_EQ(forced.frameCount(), 6);
+  CStitch classified(2, 4, 0, 6, &buffers, &run.reader, 0, ".", 8, 0, 9);
+  Record(classified, at, 64, 80);
+  ASSERT_EQ(classified.MakeFinalImage(run.files(), nullptr, 0, 1, 0), 0);
+  EXPECT_EQ(classified.frameCount(), 5);
+}
+
+TEST(StitchRun, SeveralScansNeedTheFinalStitchAndNoFramesNoOrder) {
+  std::vector<std::pair<int, int>> at;
+  for (int i = 0; i < 6; ++i) at.push_back({40 * i, 0});
+  for (int i = 1; i <= 5; ++i) at.push_back({200, 40 * i});
+  HeldFrames run(at, 64, 64);
+  CountingBuffer buffers;
+  {
+    CStitch s(2, 4, 0, 11, &buffers, &run.reader, 0, ".", 8, 0, 9);
+    Record(s, at, 64, 64);
+    EXPECT_EQ(s.MakeFinalImage(run.files(), nullptr, 0, 1, 0), kStitchNoMemory);
+    CStitch none(2, 4, 0, 0, &buffers, &run.reader, 0, ".", 8, 0, 9);
+    EXPECT_EQ(none.MakeFinalImage(run.files(), nullptr, 0, 1, 0), kStitchNoOrder);
+  }
+  EXPECT_EQ(buffers.liveBlocks(), 0u);
+}
+
+TEST(StitchRun, CancelEndsTheRun) {
+  const std::vector<std::pair<int, int>> at = {{0, 0}, {60, 0}, {120, 0}};
+  HeldFrames run(at, 100, 48);
+  CountingBuffer buffers;
+  CStitch s(2, 4, 0, 3, &buffers, &run.reader, 0, ".", 8, 0, 9);
+  Record(s, at, 100, 48);
+  s.CancelMakeFinalImage();
+  EXPECT_EQ(s.MakeFinalImage(run.files(), nullptr, 0, 1, 0), kStitchCancelled);
 }
 
 }  // namespace
