@@ -225,35 +225,7 @@ int CMosaicOneScantpl<T>::StitchImage(const T* frame, int w, int h, int dx, int 
   warp_->PrepWarpTrans(w, h, X, Y);
   const int r = warp_->WarpStitchTrans(frame, nullptr, w, h, mosaic_, mask_, mw_, mh_);
   if (r < 0) return r;
-  const int* B = warp_->getBlendBound();
-  int left = used_[0], top = used_[1];
-  int right = left + used_[2] - 1, bottom = top + used_[3] - 1;
-  switch (direction_) {
-    case kDirectionRight:
-    case kDirectionLeft:
-      if (direction_ == kDirectionRight)
-        right = std::min(mw_ - 1, RoundEngine(X + w - 1));
-      else
-        left = std::max(RoundEngine(X), 0);
-      top = std::max(top, B[kBoxTop]);
-      bottom = std::min(bottom, B[kBoxBottom]);
-      break;
-    case kDirectionBelow:
-    case kDirectionAbove:
-      if (direction_ == kDirectionBelow)
-        bottom = std::min(mh_ - 1, RoundEngine(Y + h - 1));
-      else
-        top = std::max(RoundEngine(Y), 0);
-      left = std::max(left, B[kBoxLeft]);
-      right = std::min(right, B[kBoxRight]);
-      break;
-    default:
-      return r;
-  }
-  used_[0] = left;
-  used_[1] = top;
-  used_[2] = right - left + 1;
-  used_[3] = bottom - top + 1;
+  UpdateCoveredArea(used_, direction_, mw_, mh_, X, Y, w, h, warp_->getBlendBound());
   return r;
 }
 

@@ -109,36 +109,8 @@ int CStitchOnePasstpl<T>::StitchImage(const T* frame, int w, int h, int dx, int 
   const int r =
       stitcher_->WarpStitchTrans(frame, nullptr, w, h, canvas_, nullptr, canvasW_, canvasH_);
   if (r < 0) return r;
-  const int* B = stitcher_->getBlendBound();
-  const int oldX1 = covered_[0] + covered_[2] - 1, oldY1 = covered_[1] + covered_[3] - 1;
-  switch (direction_) {
-    case kDirectionRight:
-    case kDirectionLeft:
-      if (direction_ == kDirectionRight) {
-        const int x1 = std::min(canvasW_ - 1, RoundEngine(X + w - 1));
-        covered_[2] = x1 - covered_[0] + 1;
-      } else {
-        covered_[0] = std::max(0, RoundEngine(X));
-        covered_[2] = oldX1 - covered_[0] + 1;
-      }
-      covered_[1] = std::max(covered_[1], B[kBoxTop]);
-      covered_[3] = std::min(oldY1, B[kBoxBottom]) - covered_[1] + 1;
-      break;
-    case kDirectionBelow:
-    case kDirectionAbove:
-      if (direction_ == kDirectionBelow) {
-        const int y1 = std::min(canvasH_ - 1, RoundEngine(Y + h - 1));
-        covered_[3] = y1 - covered_[1] + 1;
-      } else {
-        covered_[1] = std::max(0, RoundEngine(Y));
-        covered_[3] = oldY1 - covered_[1] + 1;
-      }
-      covered_[0] = std::max(covered_[0], B[kBoxLeft]);
-      covered_[2] = std::min(oldX1, B[kBoxRight]) - covered_[0] + 1;
-      break;
-    default:
-      break;
-  }
+  UpdateCoveredArea(covered_, direction_, canvasW_, canvasH_, X, Y, w, h,
+                    stitcher_->getBlendBound());
   return r;
 }
 

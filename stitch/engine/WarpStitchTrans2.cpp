@@ -60,6 +60,38 @@ int CWarpStitchTrans2::PrepWarpTrans(int w, int h, double x, double y) {
 
 CWarpStitchTrans2::~CWarpStitchTrans2() = default;
 
+void UpdateCoveredArea(int* area, int direction, int mw, int mh, double x, double y, int w, int h,
+                       const int* blend) {
+  int left = area[0], top = area[1];
+  int right = left + area[2] - 1, bottom = top + area[3] - 1;
+  switch (direction) {
+    case kDirectionRight:
+    case kDirectionLeft:
+      if (direction == kDirectionRight)
+        right = std::min(mw - 1, RoundEngine(x + w - 1));
+      else
+        left = std::max(RoundEngine(x), 0);
+      top = std::max(top, blend[kBoxTop]);
+      bottom = std::min(bottom, blend[kBoxBottom]);
+      break;
+    case kDirectionBelow:
+    case kDirectionAbove:
+      if (direction == kDirectionBelow)
+        bottom = std::min(mh - 1, RoundEngine(y + h - 1));
+      else
+        top = std::max(RoundEngine(y), 0);
+      left = std::max(left, blend[kBoxLeft]);
+      right = std::min(right, blend[kBoxRight]);
+      break;
+    default:
+      return;
+  }
+  area[0] = left;
+  area[1] = top;
+  area[2] = right - left + 1;
+  area[3] = bottom - top + 1;
+}
+
 int CWarpStitchTrans2::WarpStitchTrans(const void* img, unsigned char* /*imgMask*/, int w, int h,
                                        void* mosaic, unsigned char* mosaicMask, int mw, int mh) {
   if (mode_ == 0) return kStitchNoMemory;  // no random-seam stitcher

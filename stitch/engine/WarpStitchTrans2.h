@@ -16,6 +16,13 @@ namespace orv::stitch {
 
 class CWarpStitchDirect2;
 
+// The area every pasted frame covers, {left, top, width, height}, after a
+// frame of w x h at (x, y) of a mw x mh mosaic was pasted with the blend
+// bound `blend`: along the motion it reaches the new frame's outer edge
+// (within the mosaic), across it shrinks to the blend bound.
+void UpdateCoveredArea(int* area, int direction, int mw, int mh, double x, double y, int w, int h,
+                       const int* blend);
+
 class CWarpStitchTrans2 {
  public:
   // initKey: the init-value key (the callers' data format code); mode
