@@ -206,24 +206,15 @@ int CMosaicOneScantpl<T>::InitStitchImage(const T* frame, int w, int h) {
   double* last = warp_->get_lastframe_transform();
   last[0] = px;
   last[3] = py;
-  int* patch = warp_->get_newpatch();
-  patch[kBoxLeft] = x0;
-  patch[kBoxRight] = x1;
-  patch[kBoxTop] = y0;
-  patch[kBoxBottom] = y1;
-  used_[0] = x0;
-  used_[1] = y0;
-  used_[2] = x1 - x0 + 1;
-  used_[3] = y1 - y0 + 1;
+  const int box[4] = {x0, x1, y0, y1};
+  warp_->StartPatch(box, used_);
   return kStitchOK;
 }
 
 template <typename T>
 int CMosaicOneScantpl<T>::StitchImage(const T* frame, int w, int h, int dx, int dy) {
-  const double* last = warp_->get_lastframe_transform();
-  const double X = dx + last[0], Y = dy + last[3];
-  warp_->PrepWarpTrans(w, h, X, Y);
-  const int r = warp_->WarpStitchTrans(frame, nullptr, w, h, mosaic_, mask_, mw_, mh_);
+  double X = 0, Y = 0;
+  const int r = warp_->PasteNext(frame, w, h, mosaic_, mask_, mw_, mh_, dx, dy, X, Y);
   if (r < 0) return r;
   UpdateCoveredArea(used_, direction_, mw_, mh_, X, Y, w, h, warp_->getBlendBound());
   return r;

@@ -88,26 +88,17 @@ int CStitchOnePasstpl<T>::InitStitchImage(const T* frame, int w, int h) {
   first[3] = last[3] = y;
   stitcher_->set_mosaicw(canvasW_);
   stitcher_->set_mosaich(canvasH_);
-  int* patch = stitcher_->get_newpatch();
-  patch[kBoxLeft] = x0;
-  patch[kBoxRight] = x1;
-  patch[kBoxTop] = y0;
-  patch[kBoxBottom] = y1;
-  covered_[0] = x0;
-  covered_[1] = y0;
-  covered_[2] = x1 - x0 + 1;
-  covered_[3] = y1 - y0 + 1;
+  const int box[4] = {x0, x1, y0, y1};
+  stitcher_->StartPatch(box, covered_);
   return kStitchOK;
 }
 
 template <typename T>
 int CStitchOnePasstpl<T>::StitchImage(const T* frame, int w, int h, int dx, int dy) {
   if (!stitcher_ || canvas_ == nullptr) return kStitchNotInitialised;
-  const double* last = stitcher_->get_lastframe_transform();
-  const double X = dx + last[0], Y = dy + last[3];
-  stitcher_->PrepWarpTrans(w, h, X, Y);
+  double X = 0, Y = 0;
   const int r =
-      stitcher_->WarpStitchTrans(frame, nullptr, w, h, canvas_, nullptr, canvasW_, canvasH_);
+      stitcher_->PasteNext(frame, w, h, canvas_, nullptr, canvasW_, canvasH_, dx, dy, X, Y);
   if (r < 0) return r;
   UpdateCoveredArea(covered_, direction_, canvasW_, canvasH_, X, Y, w, h,
                     stitcher_->getBlendBound());

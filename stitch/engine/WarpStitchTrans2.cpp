@@ -109,6 +109,23 @@ int CWarpStitchTrans2::WarpStitchTrans(const void* img, unsigned char* /*imgMask
   return r;
 }
 
+void CWarpStitchTrans2::StartPatch(const int* box, int* area) {
+  std::memcpy(newPatch_, box, sizeof newPatch_);
+  area[0] = box[kBoxLeft];
+  area[1] = box[kBoxTop];
+  area[2] = box[kBoxRight] - box[kBoxLeft] + 1;
+  area[3] = box[kBoxBottom] - box[kBoxTop] + 1;
+}
+
+int CWarpStitchTrans2::PasteNext(const void* img, int w, int h, void* mosaic,
+                                 unsigned char* mosaicMask, int mw, int mh, int dx, int dy,
+                                 double& x, double& y) {
+  x = dx + last_[0];
+  y = dy + last_[3];
+  PrepWarpTrans(w, h, x, y);
+  return WarpStitchTrans(img, nullptr, w, h, mosaic, mosaicMask, mw, mh);
+}
+
 int* CWarpStitchTrans2::getBlendBound() { return direct_ ? direct_->getBlendBound() : nullptr; }
 
 void CWarpStitchTrans2::Cancel() {

@@ -52,6 +52,13 @@ class CWarpStitchTrans2 {
   // that position. The stitcher's result, or -12.
   int WarpStitchTrans(const void* img, unsigned char* imgMask, int w, int h, void* mosaic,
                       unsigned char* mosaicMask, int mw, int mh);
+  // The first frame's box {x0, x1, y0, y1} becomes the new patch and the
+  // covered area {left, top, width, height}.
+  void StartPatch(const int* box, int* area);
+  // Pastes img at (dx, dy) from the last frame's place, which it answers
+  // in x, y. The stitcher's result.
+  int PasteNext(const void* img, int w, int h, void* mosaic, unsigned char* mosaicMask, int mw,
+                int mh, int dx, int dy, double& x, double& y);
   // The direct stitcher's blend bound; null while there is none.
   int* getBlendBound();
   // Forwards to the direct stitcher when there is one; any thread may call
