@@ -251,6 +251,43 @@ TEST(MosaicAPIEndToEnd, RowsThroughTheFacade) {
   }
 }
 
+TEST(MosaicAPIEndToEnd, CylinderViewsWithProjection) {
+  // Pinhole views of a scene wrapped on a cylinder, their centres 150
+  // columns apart along it (with a little jitter across): with projection 1
+  // the engine unwraps them and measures the cylinder offsets.
+  const int w = 240, h = 180, n = 4;
+  const std::vector<std::pair<double, double>> centres = {
+      {200, 150}, {350, 152}, {501, 149}, {650, 151}};
+  const test::Scene scene = test::MakeScene(900, 320, 3, 71);
+  std::vector<Image<unsigned char>> views;
+  std::vector<std::array<char, 260>> names(n);
+  for (int i = 0; i < n; ++i) {
+    views.push_back(
+        test::CylinderView<unsigned char>(scene, centres[i].first, centres[i].second, w, h));
+    std::snprintf(names[i].data(), 260, "%d", i);
+  }
+  CountingBuffer buffers;
+  {
+    CImageIOMxN reader(n, 4, 8);
+    for (int i = 0; i < n; ++i) reader.setImageBuffer(views[i].px.data(), w, h, i);
+    C1xNapi api(1, &buffers, &reader, 8);
+    ASSERT_EQ(api.InitImageParam(1, 0.0, 0, 9, n, 1), 0);
+    ASSERT_EQ(api.MakeFinalImage(reinterpret_cast<const char(*)[260]>(names.data()), nullptr, 0, 0),
+              0);
+    for (int i = 1; i < n; ++i) {
+      int x = 0, y = 0;
+      ASSERT_EQ(api.GetDisplace(x, y, i), 0);
+      EXPECT_NEAR(x, centres[i].first - centres[i - 1].first, 2) << i;
+      EXPECT_NEAR(y, centres[i].second - centres[i - 1].second, 2) << i;
+    }
+    int mw = 0, mh = 0, p = 0;
+    ASSERT_NE(api.GetMosaicImage(mw, mh, p), nullptr);
+    EXPECT_EQ(mw % 16, 0);
+    EXPECT_EQ(mh % 16, 0);
+  }
+  EXPECT_EQ(buffers.liveBlocks(), 0u);
+}
+
 TEST(MosaicAPIEndToEnd, SixteenBitSetsMatchTheEightBitOnes) {
   for (const Case& c : Cases()) {
     if (c.onePass != 0 || c.spec.n > 3) continue;
