@@ -2,13 +2,26 @@
 // CWarpStitchTrans2: the translation stitcher's geometry. It keeps the
 // mosaic's size, the first- and last-frame transforms and the new-patch
 // box, and works out where the next frame lands (rounded position, overlap
-// box, edge codes). The pixel work of pasting a frame (WarpStitchTrans,
-// through the direct or the random-seam stitcher) is added with those
-// stitchers.
+// box, edge codes). WarpStitchTrans pastes the frame through the direct
+// stitcher (made on first use) when the direction code is not 0; the
+// random-seam stitcher of direction 0 is not part of this engine yet, so
+// that mode answers -12 ("the stitcher cannot be made").
 
 #include "stitch/engine/ImageBuffer.h"
 
+#include <atomic>
+#include <memory>
+
 namespace orv::stitch {
+
+class CWarpStitchDirect2;
+
+// The area every pasted frame covers, {left, top, width, height}, after a
+// frame of w x h at (x, y) of a mw x mh mosaic was pasted with the blend
+// bound `blend`: along the motion it reaches the new frame's outer edge
+// (within the mosaic), across it shrinks to the blend bound.
+void UpdateCoveredArea(int* area, int direction, int mw, int mh, double x, double y, int w, int h,
+                       const int* blend);
 
 class CWarpStitchTrans2 {
  public:
@@ -17,7 +30,7 @@ class CWarpStitchTrans2 {
   // seam, which alone needs the edge codes.
   CWarpStitchTrans2(int initKey, int samplesPerPixel, int blendMode, int mode, int bitsPerSample,
                     iImageBuffer* buffers);
-  virtual ~CWarpStitchTrans2() = default;
+  virtual ~CWarpStitchTrans2();
 
   // The mosaic holding a w1 x h1 frame at the origin and a w2 x h2 frame at
   // (dx, dy); a negative offset moves the first frame by its opposite.
@@ -33,10 +46,25 @@ class CWarpStitchTrans2 {
   double* get_firstframe_transform() { return first_; }
   double* get_lastframe_transform() { return last_; }
   int* get_newpatch() { return newPatch_; }
+  // Pastes img (w x h, its mask unused by the direct stitcher) at the
+  // position PrepWarpTrans rounded, with the new patch as the previous
+  // bound (this frame's on return); then moves the last-frame transform by
+  // that position. The stitcher's result, or -12.
+  int WarpStitchTrans(const void* img, unsigned char* imgMask, int w, int h, void* mosaic,
+                      unsigned char* mosaicMask, int mw, int mh);
+  // The first frame's box {x0, x1, y0, y1} becomes the new patch and the
+  // covered area {left, top, width, height}.
+  void StartPatch(const int* box, int* area);
+  // Pastes img at (dx, dy) from the last frame's place, which it answers
+  // in x, y. The stitcher's result.
+  int PasteNext(const void* img, int w, int h, void* mosaic, unsigned char* mosaicMask, int mw,
+                int mh, int dx, int dy, double& x, double& y);
   // The direct stitcher's blend bound; null while there is none.
-  int* getBlendBound() { return nullptr; }
-  // Forwards to the direct stitcher when there is one.
-  void Cancel() {}
+  int* getBlendBound();
+  // Forwards to the direct stitcher when there is one; any thread may call
+  // it while a frame is pasted. A cancel before the stitcher exists reaches
+  // it when it is made.
+  void Cancel();
 
   int originX() const { return x0_; }
   int originY() const { return y0_; }
@@ -67,6 +95,10 @@ class CWarpStitchTrans2 {
   int overlap_[4] = {0, 0, 0, 0};
   int edges_[4] = {0, 0, 0, 0};
   iImageBuffer* buffers_;
+  std::unique_ptr<CWarpStitchDirect2> direct_;
+  // The direct stitcher as Cancel sees it, published once it is made.
+  std::atomic<CWarpStitchDirect2*> directSeen_{nullptr};
+  std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace orv::stitch
