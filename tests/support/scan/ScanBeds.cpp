@@ -62,6 +62,18 @@ const std::vector<KindInfo>& Kinds() {
         {"strength", "K", "echo: the copy's strength (default 0.3)"},
         {"offset", "N", "echo: how many pixels right of the edge the copy lies (default 8)"}},
        detail::MakeTarget},
+      {"exposure",
+       "a photo (6 x 4 in) at a chosen exposure under a linear colour cast (levels in 16-bit "
+       "units)",
+       {{"level", "L", "the level of the brightest 0.5 % of the samples (default 60000)"},
+        {"cast", "R,G,B", "the gains of the cast (default 1,1,1)"}},
+       detail::MakeExposure},
+      {"slide",
+       "the exposure's photo as a 36 x 24 mm slide on a bright surround (2 x 2 in)",
+       {{"level", "L", "as for exposure"},
+        {"cast", "R,G,B", "as for exposure"},
+        {"surround", "S", "the surround's 16-bit level (default 64000)"}},
+       detail::MakeSlide},
       {"blank",
        "a blank bed: the lid alone",
        {{"lid", "L | R,G,B", "as for photos"},
@@ -157,6 +169,19 @@ std::vector<double> Numbers(const std::string& text, const std::string& option) 
     out.push_back(v);
   }
   return out;
+}
+
+std::array<double, 4> Patch(int i) {
+  const double u0 = 0.08 + 0.16 * i;
+  return {u0, 0.1, u0 + 0.12, 0.3};
+}
+
+int PatchAt(double pu, double pv) {
+  for (int i = 0; i < 3; ++i) {
+    const auto b = Patch(i);
+    if (pu >= b[0] && pu < b[2] && pv >= b[1] && pv < b[3]) return i;
+  }
+  return -1;
 }
 
 Truth BaseTruth(const std::string& kind, const Picture& p, const BedOptions& o) {

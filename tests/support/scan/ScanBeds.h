@@ -3,6 +3,7 @@
 // alone: the same seed gives the same picture, sample for sample.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -85,10 +86,20 @@ Picture BlankPicture(const BedOptions& o, double defaultWidth, double defaultHei
 std::vector<double> Numbers(const std::string& text, const std::string& option);
 // The picture's common truth: kind, resolution, size in 1/300 inch, seed.
 Truth BaseTruth(const std::string& kind, const Picture& p, const BedOptions& o);
+// The grey patch of a photo's picture at (pu, pv), its fractions across it:
+// three squares side by side near the top (0, 1, 2), else -1; `Patch(i)` is
+// patch i's box {u0, v0, u1, v1}.
+int PatchAt(double pu, double pv);
+std::array<double, 4> Patch(int i);
+// The picture of a photo at (pu, pv), on the 0 … 255 scale: a gradient, a
+// bright disc, a dark step and the three grey patches (50, 128, 200).
+void PhotoColour(double pu, double pv, double out[3]);
 Bed MakePhotos(const BedOptions& o);
 Bed MakeBlank(const BedOptions& o);
 Bed MakeTarget(const BedOptions& o);
 Bed MakePage(const BedOptions& o);
+Bed MakeExposure(const BedOptions& o);
+Bed MakeSlide(const BedOptions& o);
 }  // namespace detail
 
 }  // namespace orv_scan_images

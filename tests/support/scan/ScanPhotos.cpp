@@ -106,9 +106,8 @@ std::vector<Photo> PhotosOf(const BedOptions& o) {
   return photos;
 }
 
-// The picture of a photo at (pu, pv), its fractions across the picture area,
-// on the 0 … 255 scale: a gradient, a bright disc, a dark step and three grey
-// patches.
+}  // namespace
+
 void PhotoColour(double pu, double pv, double out[3]) {
   out[0] = 40 + 170 * pu;
   out[1] = 60 + 140 * pv;
@@ -120,15 +119,8 @@ void PhotoColour(double pu, double pv, double out[3]) {
     for (int c = 0; c < 3; ++c) out[c] -= 35;
   }
   static const double kPatches[3] = {50, 128, 200};
-  for (int i = 0; i < 3; ++i) {
-    const double u0 = 0.08 + 0.16 * i;
-    if (pu >= u0 && pu < u0 + 0.12 && pv >= 0.1 && pv < 0.3) {
-      out[0] = out[1] = out[2] = kPatches[i];
-    }
-  }
+  if (const int i = PatchAt(pu, pv); i >= 0) out[0] = out[1] = out[2] = kPatches[i];
 }
-
-}  // namespace
 
 Bed MakeBlank(const BedOptions& o) {
   Bed bed;

@@ -364,8 +364,90 @@ INSTANTIATE_TEST_SUITE_P(Fields, ScanTarget,
                            return std::string(info.param.field) + std::to_string(info.param.depth);
                          });
 
+struct ExposureCase {
+  const char* kind;
+  int depth;
+  const char* cast;
+};
+
+class ScanExposure : public testing::TestWithParam<ExposureCase> {};
+
+// A grey patch's mean is its level under the written exposure and cast
+// (±1); the brightest 0.5 % sit at the level; a slide's surround is its level.
+TEST_P(ScanExposure, PatchesFollowTheExposureAndCast) {
+  si::BedOptions o = Options({{"level", "50000"}, {"cast", GetParam().cast}}, 100);
+  o.depth = GetParam().depth;
+  const si::Bed bed = si::MakeBed(GetParam().kind, o);
+  const si::Picture& p = bed.picture;
+  const si::Truth& t = bed.truth;
+  EXPECT_EQ(t["level"].number(), 50000);
+  const double exposure = t["exposure"].number();
+  const double scale = p.depth == 16 ? 1.0 : 1.0 / 257.0;
+  ASSERT_EQ(t["patches"].size(), 3u);
+  for (std::size_t i = 0; i < t["patches"].size(); ++i) {
+    // Pixels whose centres lie on the patch's edge are left out.
+    const Quad q = si::Inset(t["patches"].at(i)["corners"].corners(), 0.25 * 300.0 / p.resolution);
+    double sum[3] = {0, 0, 0};
+    long n = 0;
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) {
+        if (!si::Contains(q, {p.centreX(x), p.centreY(y)})) continue;
+        ++n;
+        for (int c = 0; c < 3; ++c) sum[c] += p.at(x, y, c);
+      }
+    }
+    ASSERT_GT(n, 50);
+    for (int c = 0; c < 3; ++c) {
+      const double want =
+          t["patches"].at(i)["level"].number() * exposure * t["cast"].at(c).number() * scale;
+      EXPECT_NEAR(sum[c] / n, want, 1.0) << "patch " << i << " channel " << c;
+    }
+  }
+  // The photo's samples: inside the slide, or the whole picture.
+  Quad photo = {Point{0, 0}, Point{p.width * 300.0 / p.resolution, 0},
+                Point{p.width * 300.0 / p.resolution, p.height * 300.0 / p.resolution},
+                Point{0, p.height * 300.0 / p.resolution}};
+  if (t.Has("slide")) photo = t["slide"].corners();
+  std::vector<double> samples;
+  long wrongSurround = 0, surroundInside = 0, inside = 0;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const bool in = si::Contains(photo, {p.centreX(x), p.centreY(y)});
+      if (in && t.Has("slide")) {
+        ++inside;
+        const auto surround = std::lround(t["surround"].number() * scale);
+        surroundInside += p.at(x, y, 0) == surround && p.at(x, y, 1) == surround ? 1 : 0;
+      }
+      for (int c = 0; c < 3; ++c) {
+        if (in) {
+          samples.push_back(p.at(x, y, c) / t["cast"].at(c).number());
+        } else if (std::lround(t["surround"].number() * scale) != p.at(x, y, c)) {
+          ++wrongSurround;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrongSurround, 0);
+  EXPECT_LT(surroundInside, inside / 200 + 1);  // the slide fills its corners
+  std::sort(samples.begin(), samples.end());
+  EXPECT_NEAR(samples[samples.size() * 995 / 1000], 50000 * scale, 1.5 * scale + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ScanExposure,
+                         testing::Values(ExposureCase{"exposure", 16, "1,1,1"},
+                                         ExposureCase{"exposure", 16, "1.2,1,0.7"},
+                                         ExposureCase{"exposure", 8, "0.9,1.1,1"},
+                                         ExposureCase{"slide", 16, "1.1,0.9,1"}),
+                         [](const auto& info) {
+                           std::string cast = info.param.cast;
+                           std::replace(cast.begin(), cast.end(), ',', '_');
+                           std::replace(cast.begin(), cast.end(), '.', 'p');
+                           return std::string(info.param.kind) + std::to_string(info.param.depth) +
+                                  "_" + cast;
+                         });
+
 TEST(ScanBeds, SameSeedSameSamplesOtherSeedOthers) {
-  for (const char* kind : {"photos", "page", "target", "blank"}) {
+  for (const char* kind : {"photos", "page", "target", "exposure", "slide", "blank"}) {
     SCOPED_TRACE(kind);
     si::BedOptions o = Options({}, 30, 5);
     if (std::string(kind) == "target") o.values.emplace("field", "noise");
