@@ -31,22 +31,34 @@ std::vector<std::string> BedOptions::All(const std::string& key) const {
   return out;
 }
 
+namespace {
+
+// The lid's options, for every kind drawn on the lid.
+std::vector<KindOption> OnLid(std::vector<KindOption> own) {
+  own.insert(own.end(),
+             {{"lid", "L | R,G,B", "the lid's 8-bit level or colour (default 240)"},
+              {"lid-shading", "LEVELS", "how much darker the lid's corners are (default 3)"},
+              {"lid-noise", "SIGMA", "the lid's noise in 8-bit levels (default 1.5)"},
+              {"lid-texture", "", "a woven texture on the lid"}});
+  return own;
+}
+
+}  // namespace
+
 const std::vector<KindInfo>& Kinds() {
   static const std::vector<KindInfo> kinds = {
       {"photos",
        "photos on a lid (default: 6 x 4 in at 3 deg, 3.5 x 5 in at -7 deg, 100 x 150 mm at 0 deg, "
        "lid 240)",
-       {{"photo", "W,H,CX,CY,ANGLE[,KIND]",
-         "a photo (inches, centre from the origin, degrees; KIND colour, grey, light or dark: "
-         "light and dark have a border); repeatable, replaces the defaults"},
-        {"border", "IN", "the border's width (default 0.25)"},
-        {"lid", "L | R,G,B", "the lid's 8-bit level or colour (default 240)"},
-        {"lid-shading", "LEVELS", "how much darker the lid's corners are (default 3)"},
-        {"lid-noise", "SIGMA", "the lid's noise in 8-bit levels (default 1.5)"},
-        {"lid-texture", "", "a woven texture on the lid"},
-        {"specks", "N", "N bright specks in the photos; also writes OUT.clean.png without them"},
-        {"lid-bmp", "FILE", "also writes the lid alone as its 75 dpi scan, a lid bitmap"},
-        {"lid-curve", "FILE", "256 levels the lid bitmap's samples pass through first"}},
+       OnLid(
+           {{"photo", "W,H,CX,CY,ANGLE[,KIND]",
+             "a photo (inches, centre from the origin, degrees; KIND colour, grey, light or dark: "
+             "light and dark have a border); repeatable, replaces the defaults"},
+            {"border", "IN", "the border's width (default 0.25)"},
+            {"specks", "N",
+             "N bright specks in the photos; also writes OUT.clean.png without them"},
+            {"lid-bmp", "FILE", "also writes the lid alone as its 75 dpi scan, a lid bitmap"},
+            {"lid-curve", "FILE", "256 levels the lid bitmap's samples pass through first"}}),
        detail::MakePhotos},
       {"page",
        "a Letter document page: title, two text columns, a photo, a table, a drawing, a rule, "
@@ -74,13 +86,24 @@ const std::vector<KindInfo>& Kinds() {
         {"cast", "R,G,B", "as for exposure"},
         {"surround", "S", "the surround's 16-bit level (default 64000)"}},
        detail::MakeSlide},
-      {"blank",
-       "a blank bed: the lid alone",
-       {{"lid", "L | R,G,B", "as for photos"},
-        {"lid-shading", "LEVELS", "as for photos"},
-        {"lid-noise", "SIGMA", "as for photos"},
-        {"lid-texture", "", "as for photos"}},
-       detail::MakeBlank},
+      {"slides",
+       "slides in a mounted-slide template on the lid (some slots empty: they show the lid)",
+       OnLid({{"template", "NAME", "slides4 (default) or slides12"},
+              {"empty", "I,J,...", "the empty slots, from 0 (default the last; \"\" none)"}}),
+       detail::MakeSlides},
+      {"negatives",
+       "colour negative strips running down the bed side by side, on light",
+       {{"frame", "ALONG,ACROSS", "the frame in mm (default 36,24)"},
+        {"pitch", "MM", "frame to frame along the strip (default 38)"},
+        {"strips", "N", "how many strips (default 3)"},
+        {"frames", "N", "frames a strip (default 6)"}},
+       detail::MakeNegatives},
+      {"wedge",
+       "a colour negative of a grey step wedge in a clear film ring, on light (2 x 1.5 in)",
+       {{"steps", "N", "how many steps (default 11)"},
+        {"step", "D", "the density from step to step (default 0.2)"}},
+       detail::MakeWedge},
+      {"blank", "a blank bed: the lid alone", OnLid({}), detail::MakeBlank},
   };
   return kinds;
 }

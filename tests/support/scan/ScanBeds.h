@@ -63,6 +63,21 @@ struct KindInfo {
   Bed (*make)(const BedOptions&);
 };
 
+// A mounted-slide template: where it lies on the bed, its code box and its
+// holes, in inches from the bed's origin (configuration records are written
+// from this table).
+struct SlideTemplate {
+  struct Rect {
+    double left, top, width, height;
+    bool portrait = false;  // a hole taller than wide
+  };
+  std::string name;
+  Rect outline;
+  Rect codeBox;
+  std::vector<Rect> holes;
+};
+const std::vector<SlideTemplate>& SlideTemplates();
+
 // Every kind, in the order --help lists them.
 const std::vector<KindInfo>& Kinds();
 const KindInfo* FindKind(const std::string& name);
@@ -100,6 +115,9 @@ Bed MakeTarget(const BedOptions& o);
 Bed MakePage(const BedOptions& o);
 Bed MakeExposure(const BedOptions& o);
 Bed MakeSlide(const BedOptions& o);
+Bed MakeSlides(const BedOptions& o);
+Bed MakeNegatives(const BedOptions& o);
+Bed MakeWedge(const BedOptions& o);
 }  // namespace detail
 
 }  // namespace orv_scan_images

@@ -55,7 +55,8 @@ class Truth {
   bool flag() const { return fNumber != 0.0; }
   Quad corners() const;
 
-  // A dictionary's entry (set replaces an entry of the same key).
+  // A dictionary's entry (set replaces an entry of the same key). The
+  // reference lasts until the next Set or Add on this truth.
   Truth& Set(const std::string& key, Truth value);
   bool Has(const std::string& key) const;
   // Throws std::out_of_range for a missing key or index.

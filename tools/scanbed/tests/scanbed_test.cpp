@@ -39,7 +39,8 @@ void PrintTo(const Kind& k, std::ostream* out) { *out << k.name; }
 
 class ScanbedKinds : public testing::TestWithParam<Kind> {};
 
-// Twice with the same seed: the same bytes in every file; another seed: another picture.
+// Twice with the same seed: the same bytes in every file; another seed:
+// another picture.
 TEST_P(ScanbedKinds, SameSeedWritesTheSameBytes) {
   orv_test::TempFolder dir;
   std::string common = std::string(" --resolution 40 ") + GetParam().options;
@@ -54,7 +55,10 @@ TEST_P(ScanbedKinds, SameSeedWritesTheSameBytes) {
   const std::string a = Slurp(dir.PathOf("a.png"));
   ASSERT_FALSE(a.empty());
   EXPECT_EQ(a, Slurp(dir.PathOf("b.png")));
-  EXPECT_NE(a, Slurp(dir.PathOf("c.png")));
+  // The wedge is noise-free: the same for every seed.
+  if (std::string(GetParam().name) != "wedge") {
+    EXPECT_NE(a, Slurp(dir.PathOf("c.png")));
+  }
   EXPECT_EQ(Slurp(dir.PathOf("a.png.truth.plist")), Slurp(dir.PathOf("b.png.truth.plist")));
   const auto truth = orv_scan_images::ReadTruth(dir.PathOf("a.png.truth.plist"));
   ASSERT_TRUE(truth.has_value());
@@ -62,11 +66,13 @@ TEST_P(ScanbedKinds, SameSeedWritesTheSameBytes) {
   EXPECT_EQ((*truth)["resolution"].number(), 40.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ScanbedKinds,
-                         testing::Values(Kind{"photos", "--specks 5 --lid-bmp LID"},
-                                         Kind{"page", "--skew 3"}, Kind{"target", "--field noise"},
-                                         Kind{"blank", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ScanbedKinds,
+    testing::Values(Kind{"photos", "--specks 5 --lid-bmp LID"}, Kind{"page", "--skew 3"},
+                    Kind{"target", "--field noise"}, Kind{"exposure", "--cast 1,0.9,0.8"},
+                    Kind{"slide", "--level 40000"}, Kind{"slides", "--template slides12"},
+                    Kind{"negatives", "--strips 2"}, Kind{"wedge", "--steps 5"}, Kind{"blank", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Scanbed, SpecksWriteTheCleanPictureAndLidTheBitmap) {
   orv_test::TempFolder dir;

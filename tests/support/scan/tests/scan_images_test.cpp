@@ -446,8 +446,154 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ScanExposure,
                                   "_" + cast;
                          });
 
+// The pixels whose centres lie in an upright box (half open, as drawn).
+template <typename F>
+void ForBox(const si::Picture& p, const Quad& b, F f) {
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const double cx = p.centreX(x), cy = p.centreY(y);
+      if (cx >= b[0].x && cx < b[2].x && cy >= b[0].y && cy < b[2].y) f(x, y);
+    }
+  }
+}
+
+class ScanSlides : public testing::TestWithParam<const char*> {};
+
+// A slot marked empty is lid; a filled one holds its slide; the template's
+// body surrounds every slot; the truth's row is the table's.
+TEST_P(ScanSlides, EmptySlotsAreLid) {
+  const std::string name = GetParam();
+  si::BedOptions o = Options({{"template", GetParam()}}, 50);
+  if (name == "slides12") o.values.emplace("empty", "0,5");
+  const si::Bed bed = si::MakeBed("slides", o);
+  const si::Picture lid = si::MakeBed("blank", Options({}, 50)).picture;
+  const si::Picture& p = bed.picture;
+  const si::Truth& slots = bed.truth["slots"];
+  const si::SlideTemplate* row = nullptr;
+  for (const auto& t : si::SlideTemplates()) row = t.name == name ? &t : row;
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(bed.truth["template"]["name"].text(), name);
+  EXPECT_EQ(bed.truth["template"]["outline"].corners()[0],
+            (Point{row->outline.left * 300, row->outline.top * 300}));
+  ASSERT_EQ(slots.size(), row->holes.size());
+  int empties = 0;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    SCOPED_TRACE("slot " + std::to_string(i));
+    const Quad q = slots.at(i)["corners"].corners();
+    const bool empty = slots.at(i)["empty"].flag();
+    empties += empty ? 1 : 0;
+    EXPECT_EQ(slots.at(i)["orientation"].text() == "portrait", q[2].y - q[0].y > q[2].x - q[0].x);
+    long same = 0, n = 0;
+    ForBox(p, q, [&](int x, int y) {
+      ++n;
+      same += SamePixel(p, lid, x, y) ? 1 : 0;
+    });
+    ASSERT_GT(n, 100);
+    if (empty) {
+      EXPECT_EQ(same, n);
+    } else {
+      EXPECT_LT(same, n / 100 + 1);
+    }
+    long body = 0, seen = 0;
+    for (Point at : AlongEdges(q, 1.5 * 300.0 / p.resolution, 50)) {
+      int x = 0, y = 0;
+      if (!PixelAt(p, at, x, y)) continue;
+      ++seen;
+      body += p.at(x, y, 0) == 40 && p.at(x, y, 1) == 40 && p.at(x, y, 2) == 40 ? 1 : 0;
+    }
+    EXPECT_EQ(body, seen);
+  }
+  EXPECT_EQ(empties, name == "slides12" ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, ScanSlides, testing::Values("slides4", "slides12"));
+
+// Frames in strip order at the pitch; each strip's gap colour is the mean of
+// its gaps' pixels.
+TEST(ScanNegatives, GapColourIsTheMeanOfTheGaps) {
+  si::BedOptions o = Options({{"strips", "2"}, {"frames", "4"}, {"pitch", "40"}}, 100);
+  o.depth = 16;
+  const si::Bed bed = si::MakeBed("negatives", o);
+  const si::Picture& p = bed.picture;
+  const si::Truth& strips = bed.truth["strips"];
+  ASSERT_EQ(strips.size(), 2u);
+  const double mm = 300.0 / 25.4;
+  for (std::size_t s = 0; s < strips.size(); ++s) {
+    SCOPED_TRACE("strip " + std::to_string(s));
+    const si::Truth& frames = strips.at(s)["frames"];
+    ASSERT_EQ(frames.size(), 4u);
+    double sum[3] = {0, 0, 0};
+    long n = 0;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+      const Quad q = frames.at(f).corners();
+      EXPECT_NEAR(q[2].y - q[0].y, 36 * mm, 1e-6);
+      EXPECT_NEAR(q[2].x - q[0].x, 24 * mm, 1e-6);
+      if (f == 0) continue;
+      const Quad prev = frames.at(f - 1).corners();
+      EXPECT_NEAR(q[0].y - prev[0].y, 40 * mm, 1e-6);
+      // The gap between the two frames, across the frame's width.
+      ForBox(p, {prev[3], prev[2], q[1], q[0]}, [&](int x, int y) {
+        ++n;
+        for (int c = 0; c < 3; ++c) sum[c] += p.at(x, y, c);
+      });
+      long light = 0;
+      ForBox(p, q, [&](int x, int y) { light += p.at(x, y, 0) == 65535 ? 1 : 0; });
+      EXPECT_EQ(light, 0);
+    }
+    ASSERT_GT(n, 0);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(strips.at(s)["gapColour"].at(c).number(), sum[c] / n, 1e-6);
+    if (s > 0) {
+      EXPECT_GT(strips.at(s)["corners"].corners()[0].x, strips.at(s - 1)["corners"].corners()[1].x);
+    }
+  }
+}
+
+// Each step holds the light through its film density; the ring between the
+// frame and its outer corners is clear film; outside is the light.
+TEST(ScanWedge, StepsRingAndLightFollowTheTruth) {
+  si::BedOptions o = Options({{"steps", "8"}}, 150);
+  o.depth = 16;
+  const si::Bed bed = si::MakeBed("wedge", o);
+  const si::Picture& p = bed.picture;
+  const si::Truth& steps = bed.truth["steps"];
+  ASSERT_EQ(steps.size(), 8u);
+  const Quad frame = bed.truth["frame"].corners(), ring = bed.truth["ring"].corners();
+  long wrong = 0;
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    EXPECT_NEAR(steps.at(k)["density"].number(), 0.2 * k, 1e-9);
+    ForBox(p, steps.at(k)["corners"].corners(), [&](int x, int y) {
+      for (int c = 0; c < 3; ++c) {
+        const double want = 65535.0 * std::pow(10.0, -steps.at(k)["filmDensity"].at(c).number());
+        wrong += std::abs(p.at(x, y, c) - want) <= 0.5 ? 0 : 1;
+      }
+    });
+    if (k > 0) {
+      EXPECT_GT(steps.at(k - 1)["filmDensity"].at(1).number(),
+                steps.at(k)["filmDensity"].at(1).number());
+    }
+  }
+  const auto inside = [](const Quad& b, Point c) {
+    return c.x >= b[0].x && c.x < b[2].x && c.y >= b[0].y && c.y < b[2].y;
+  };
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const Point c{p.centreX(x), p.centreY(y)};
+      if (inside(frame, c)) continue;
+      for (int ch = 0; ch < 3; ++ch) {
+        const double want = inside(ring, c)
+                                ? 65535.0 * std::pow(10.0, -bed.truth["mask"].at(ch).number())
+                                : 65535.0;
+        wrong += std::abs(p.at(x, y, ch) - want) <= 0.5 ? 0 : 1;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(ScanBeds, SameSeedSameSamplesOtherSeedOthers) {
-  for (const char* kind : {"photos", "page", "target", "exposure", "slide", "blank"}) {
+  for (const char* kind :
+       {"photos", "page", "target", "exposure", "slide", "slides", "negatives", "blank"}) {
     SCOPED_TRACE(kind);
     si::BedOptions o = Options({}, 30, 5);
     if (std::string(kind) == "target") o.values.emplace("field", "noise");
