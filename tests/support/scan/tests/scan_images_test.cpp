@@ -10,6 +10,7 @@
 #include <iterator>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/TempFolder.h"
@@ -236,7 +237,7 @@ int Scan75(const si::Picture& pic, int k, int j, int c) {
       ++n;
     }
   }
-  return n == 0 ? 255 : static_cast<int>((sum + n / 2) / n);
+  return n == 0 ? pic.maxValue() : static_cast<int>((sum + n / 2) / n);
 }
 
 TEST(ScanPhotos, LidBitmapIsTheLidOnlyBedsScanAt75Dpi) {
@@ -258,9 +259,11 @@ TEST(ScanPhotos, LidBitmapIsTheLidOnlyBedsScanAt75Dpi) {
   si::BedOptions lidOnly = Options({{"lid", "230,200,170"}}, 100);
   lidOnly.width = o.width;
   lidOnly.height = o.height;
-  const si::Picture lid = si::MakeBed("blank", lidOnly).picture;
-  for (bool curved : {false, true}) {
-    SCOPED_TRACE(curved ? "curve" : "no curve");
+  for (const auto& [depth, curved] :
+       {std::pair{8, false}, std::pair{8, true}, std::pair{16, false}}) {
+    SCOPED_TRACE(std::to_string(depth) + (curved ? " bits, curve" : " bits, no curve"));
+    o.depth = lidOnly.depth = depth;
+    const si::Picture lid = si::MakeBed("blank", lidOnly).picture;
     o.values.erase("lid-bmp");
     o.values.erase("lid-curve");
     o.values.emplace("lid-bmp", dir.Path() + "/lid.bmp");
@@ -283,6 +286,7 @@ TEST(ScanPhotos, LidBitmapIsTheLidOnlyBedsScanAt75Dpi) {
       for (int x = 0; x < static_cast<int>(f.width); ++x) {
         for (int c = 0; c < 3; ++c) {
           int want = Scan75(lid, x, y, c);
+          if (depth == 16) want = (want + 128) / 257;  // ÷ 257, rounded half up
           if (curved) want = curve[want];
           wrong += f.At(x, y, c) == want ? 0 : 1;
         }
