@@ -23,6 +23,7 @@ packages=(
   snmpd snmp socat dbus-daemon
   libvips-dev
   libopencv-dev
+  libpango1.0-dev fonts-dejavu-core
 )
 
 missing=()
