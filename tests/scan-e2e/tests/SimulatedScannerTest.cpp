@@ -663,29 +663,32 @@ TEST(SimulatedScanner, ThreeFeederPagesGiveThreeFilesAndThenTheFeederIsEmpty) {
   ExpectClosedAndUnlocked(scan.Journal());
 }
 
-// A picture file as the bed, end to end through orv-scan: a 600 dpi PNG of
-// 1 x 0.8 inch, previewed, then saved as TIFF at 300 dpi (which the model
-// class scans at 300: the final is the scan) over a selection reaching
-// beyond the picture. Each final pixel covers the centres of 2 x 2 file
-// pixels and is their mean, rounded half up; white beyond the picture.
+// A generated bed, end to end through orv-scan: orv-scanbed's photos on
+// their lid, a 600 dpi PNG of 2 x 1.6 inches, previewed, then saved as TIFF
+// at 300 dpi (which the model class scans at 300: the final is the scan)
+// over a selection reaching beyond the picture. Each final pixel covers the
+// centres of 2 x 2 file pixels and is their mean, rounded half up; white
+// beyond the picture.
 TEST(SimulatedScanner, OrvScanOfAPictureBedGivesTheMeanOfItsPixels) {
   EngineScan scan(ORV_SIM_ROOT);  // the installation, the script and folders; no engine here
   orv_test::EnvironmentScope env;
   env.Set("HOME", scan.Folder().MakeFolder("home"));
-  converter_test::Decoded bed;
-  bed.width = 600, bed.height = 480, bed.channels = 3, bed.bits = 8;
-  std::uint32_t seed = 7;
-  for (std::uint32_t i = 0; i < bed.width * bed.height * 3; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    bed.samples.push_back((seed >> 16) % 256);
-  }
-  converter_test::WritePng(scan.PathOf("bed.png"), bed, 600);
+  const converter_test::ChildRun made =
+      converter_test::RunProgram({ORV_SCANBED_TOOL, "photos", scan.PathOf("bed.png"),
+                                  "--resolution", "600", "--size", "2,1.6"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const converter_test::Decoded bed = converter_test::ReadPng(scan.PathOf("bed.png"));
+  ASSERT_EQ(bed.error, "");
+  ASSERT_EQ(bed.channels, 3u);
+  ASSERT_EQ(bed.bits, 8u);
+  ASSERT_EQ(bed.width, 1200u);
+  ASSERT_EQ(bed.height, 960u);
   scan.Script(
       "<key>image</key><dict><key>kind</key><string>file</string>"
       "<key>path</key><string>bed.png</string></dict>");
   const std::string out = scan.PathOf("out.tif");
   const converter_test::ChildRun run =
-      converter_test::RunProgram({ORV_SCAN_TOOL, "--preview", "--select", "30,60,480,360",
+      converter_test::RunProgram({ORV_SCAN_TOOL, "--preview", "--select", "30,60,630,540",
                                   "--resolution", "300", "--type", "0", "--save", out});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto set = scan.Journal("scanner.setParameters");
@@ -695,8 +698,8 @@ TEST(SimulatedScanner, OrvScanOfAPictureBedGivesTheMeanOfItsPixels) {
   ASSERT_EQ(final.error, "");
   ASSERT_EQ(final.channels, 3u);
   ASSERT_EQ(final.bits, 8u);
-  ASSERT_EQ(final.width, 450u);
-  ASSERT_EQ(final.height, 300u);
+  ASSERT_EQ(final.width, 600u);
+  ASSERT_EQ(final.height, 480u);
   int wrong = 0;
   for (std::uint32_t r = 0; r < final.height; ++r) {
     for (std::uint32_t c = 0; c < final.width; ++c) {
