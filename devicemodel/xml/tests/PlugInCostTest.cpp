@@ -11,6 +11,7 @@
 #include <string>
 
 #include "devicemodel/base/DMPlugIn.h"
+#include "tests/support/PeakMemory.h"
 
 extern "C" const DMPlugInClass* DMPlugInGetClass(const char* className, uint32_t abiVersion);
 
@@ -83,6 +84,7 @@ long PeakGrowthOfParse(const std::string& document) {
 // Documents of nearly the size limit: the densest elements, elements with
 // text, attributes, nesting.
 TEST(PlugInCostTest, ADocumentPeaksAtMostTwentyTimesItsSize) {
+  ORV_SKIP_PEAK_MEMORY_IN_SANITIZER_TREES();
   constexpr std::size_t kSize = 15u << 20;
   const struct {
     const char* name;

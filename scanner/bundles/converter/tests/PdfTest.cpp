@@ -17,6 +17,7 @@
 
 #include "scanner/bundles/converter/OrvImageConvertor.h"
 #include "tests/support/ConverterTestSupport.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TempFolder.h"
 #include "tools/rawconvert/ConverterPlugIn.h"
 
@@ -187,6 +188,7 @@ void WriteStripedTiff(const std::string& path, std::uint32_t width, std::uint32_
 // at no more than its decoded page (4 bytes a pixel) and 64 MiB, where
 // holding the page and its encoding at once took twice the page.
 TEST(PdfMemory, ABigPagePeaksAtItsDecodedSizeAndLittleMore) {
+  ORV_SKIP_PEAK_MEMORY_IN_SANITIZER_TREES();
   orv_test::TempFolder folder("orv-converter");
   constexpr std::uint32_t kSide = 8192;
   const std::string tif = folder.PathOf("big.tif");
