@@ -23,6 +23,7 @@ packages=(
   snmpd snmp socat dbus-daemon
   libvips-dev
   libopencv-dev
+  printer-driver-gutenprint
 )
 
 missing=()
