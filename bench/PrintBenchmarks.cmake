@@ -46,13 +46,17 @@ add_dependencies(halftone_bench orv_driver_bundle)
 # the light sample and, for both sample models, on the pages of
 # make-pages.sh (dense text, a noisy photo, a ten-page mix), beside
 # pdftopdf | rasteriser alone; the driver's own CPU time and peak RSS beside
-# its rasteriser's as counters, and behind a 4 MB/s printer.
+# its rasteriser's as counters, and behind a 4 MB/s printer; on a file: device
+# and on the two-way link of the simulated printer (tests/printer-sim), with
+# Gutenprint's rastertogutenprint on the same raster beside it.
 orv_benchmark(filter_pipeline_bench
   SOURCES FilterPipelineBench.cpp
   LIBS)
 target_compile_definitions(filter_pipeline_bench PRIVATE
   ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  ORV_BUILD_ROOT="${ORV_BUILD_ROOT}" ORV_DRIVER_BUNDLE="${ORV_DRIVER_BUNDLE}")
+  ORV_BUILD_ROOT="${ORV_BUILD_ROOT}" ORV_DRIVER_BUNDLE="${ORV_DRIVER_BUNDLE}"
+  ORV_PRINTER_SIM="$<TARGET_FILE:printer-sim>")
+add_dependencies(filter_pipeline_bench printer-sim)
 if(orv_bench_once)
   # Run once on the light sample alone: no dense pages to make.
   target_compile_definitions(filter_pipeline_bench PRIVATE ORV_BENCH_PAGES="")

@@ -49,6 +49,14 @@ summarise() {
                                 $(col["driver_cpu_target_s_per_page"]) : 0.1,
                               $(col["driver_rss_MiB"]),
                               $(col["rasterizer_cpu_s_per_page"]), $(col["rasterizer_rss_MiB"]))
+      # Gutenprint (rastertogutenprint) on the same raster, and the ratio.
+      if (name in extra && "gutenprint_cpu_s_per_page" in col) {
+        g = $(col["gutenprint_cpu_s_per_page"])
+        extra[name] = extra[name] ((g > 0) ? \
+          sprintf("; Gutenprint (rastertogutenprint) on the same raster %.3f s/page, ratio " \
+                  "%.2f", g, $(col["driver_cpu_s_per_page"]) / g) : \
+          "; Gutenprint is not installed")
+      }
       # The driver behind a slow printer beside the same job into a fast sink.
       if ("slow_driver_cpu_s" in col && $(col["slow_driver_cpu_s"]) != "")
         extra[name] = sprintf("%s: behind a 4 MB/s printer the driver takes %.2f s CPU and %.1f " \

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/calvane/CalvaneInternal.h"
 
@@ -83,7 +84,107 @@ void SeparateRow(const __TOrvHalftone& h, const __TOrvBand* rgb, const __TOrvBan
   const bool identityBright = s.brightness == 0;
   uint32_t last = 0xFFFFFFFFu;
   uint8_t lk = 0, lc = 0, lm = 0, ly = 0;
-  for (uint32_t x = 0; x < gridW; ++x) {
+  // The inks of pixel `px` (0x00RRGGBB) into lk, lc, lm, ly.
+  const auto separate = [&](uint32_t px) {
+    last = px;
+    int r = px >> 16, g = (px >> 8) & 0xFF, b = px & 0xFF;
+    if (!identityBright) {
+      r = h.brightLut[r];
+      g = h.brightLut[g];
+      b = h.brightLut[b];
+    }
+    if (gray) r = g = b = (77 * r + 150 * g + 29 * b + 128) >> 8;
+    int cc = 255 - r, mm = 255 - g, yy = 255 - b;
+    int kk = std::min(cc, std::min(mm, yy));
+    if (composite) {
+      kk = 0;
+    } else {
+      cc -= kk;
+      mm -= kk;
+      yy -= kk;
+    }
+    if (!plain) {
+      cc = Clamp255(cc * (50 + s.saturation) / 50);
+      mm = Clamp255(mm * (50 + s.saturation) / 50);
+      yy = Clamp255(yy * (50 + s.saturation) / 50);
+      cc = Clamp255(cc * (100 - s.tone) / 100);
+      yy = Clamp255(yy * (100 + s.tone) / 100);
+    }
+    if (fortify && kk > 0) {
+      cc = Clamp255(cc + kk / 4);
+      mm = Clamp255(mm + kk / 4);
+      yy = Clamp255(yy + kk / 4);
+    }
+    int total = cc + mm + yy + kk;
+    if (total > limit) {
+      if (kk >= limit) {
+        kk = limit;
+        cc = mm = yy = 0;
+      } else {
+        const int room = limit - kk, sum = cc + mm + yy;
+        const int scale = (room << 16) / sum;  // below 1.0 in 16.16
+        cc = (cc * scale) >> 16;
+        mm = (mm * scale) >> 16;
+        yy = (yy * scale) >> 16;
+      }
+    }
+    lk = uint8_t(kk);
+    lc = uint8_t(cc);
+    lm = uint8_t(mm);
+    ly = uint8_t(yy);
+  };
+  // White's inks, separated once per row.
+  separate(0x00FFFFFFu);
+  const uint8_t wk = lk, wc = lc, wm = lm, wy = ly;
+  // Where the black and RGB rows have the grid's pixels, whole groups of
+  // eight go without the resolution steps: a group without a black bit over
+  // eight white RGB pixels gives white's inks eight times; any other takes
+  // its pixels' bits and bytes directly, separating only a pixel unlike the
+  // one before it.  The rest goes pixel by pixel.
+  uint32_t x = 0;
+  if (rgbRow != nullptr && rgbSame && (kRow == nullptr || k->hdpi == gridH)) {
+    uint32_t whole = gridW & ~7u;
+    if (kRow != nullptr) whole = std::min(whole, k->width & ~7u);
+    constexpr uint64_t kX = 0x000000FF000000FFull;  // the X bytes, unread
+    // The pixel separated last, as its bytes X, R, G, B read little-endian
+    // with X set: white.
+    uint32_t lastKey = 0xFFFFFFFFu;
+    for (; x < whole; x += 8) {
+      const unsigned kByte = kRow != nullptr ? kRow[x >> 3] : 0u;
+      const uint8_t* p = rgbRow + size_t(x) * 4;
+      uint64_t v[4];
+      std::memcpy(v, p, sizeof v[0]);
+      if (kByte == 0 && (v[0] | kX) == ~uint64_t{0}) {
+        std::memcpy(v, p, sizeof v);
+        if (((v[1] | kX) & (v[2] | kX) & (v[3] | kX)) == ~uint64_t{0}) {
+          std::memset(outK + x, wk, 8);
+          std::memset(outC + x, wc, 8);
+          std::memset(outM + x, wm, 8);
+          std::memset(outY + x, wy, 8);
+          continue;
+        }
+      }
+      for (uint32_t i = 0; i < 8; ++i) {
+        if ((kByte >> (7 - i)) & 1) {
+          outK[x + i] = 255;
+          outC[x + i] = outM[x + i] = outY[x + i] = 0;
+          continue;
+        }
+        uint32_t key;
+        std::memcpy(&key, p + 4 * i, sizeof key);
+        key |= 0xFFu;
+        if (key != lastKey) {
+          lastKey = key;
+          separate(uint32_t(p[4 * i + 1]) << 16 | uint32_t(p[4 * i + 2]) << 8 | p[4 * i + 3]);
+        }
+        outK[x + i] = lk;
+        outC[x + i] = lc;
+        outM[x + i] = lm;
+        outY[x + i] = ly;
+      }
+    }
+  }
+  for (; x < gridW; ++x) {
     bool kBit = false;
     if (kRow != nullptr) {
       uint32_t kx = k->hdpi == gridH ? x : uint32_t(uint64_t(x) * k->hdpi / gridH);
@@ -102,54 +203,7 @@ void SeparateRow(const __TOrvHalftone& h, const __TOrvBand* rgb, const __TOrvBan
         px = uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
       }
     }
-    if (px != last) {
-      last = px;
-      int r = px >> 16, g = (px >> 8) & 0xFF, b = px & 0xFF;
-      if (!identityBright) {
-        r = h.brightLut[r];
-        g = h.brightLut[g];
-        b = h.brightLut[b];
-      }
-      if (gray) r = g = b = (77 * r + 150 * g + 29 * b + 128) >> 8;
-      int cc = 255 - r, mm = 255 - g, yy = 255 - b;
-      int kk = std::min(cc, std::min(mm, yy));
-      if (composite) {
-        kk = 0;
-      } else {
-        cc -= kk;
-        mm -= kk;
-        yy -= kk;
-      }
-      if (!plain) {
-        cc = Clamp255(cc * (50 + s.saturation) / 50);
-        mm = Clamp255(mm * (50 + s.saturation) / 50);
-        yy = Clamp255(yy * (50 + s.saturation) / 50);
-        cc = Clamp255(cc * (100 - s.tone) / 100);
-        yy = Clamp255(yy * (100 + s.tone) / 100);
-      }
-      if (fortify && kk > 0) {
-        cc = Clamp255(cc + kk / 4);
-        mm = Clamp255(mm + kk / 4);
-        yy = Clamp255(yy + kk / 4);
-      }
-      int total = cc + mm + yy + kk;
-      if (total > limit) {
-        if (kk >= limit) {
-          kk = limit;
-          cc = mm = yy = 0;
-        } else {
-          const int room = limit - kk, sum = cc + mm + yy;
-          const int scale = (room << 16) / sum;  // below 1.0 in 16.16
-          cc = (cc * scale) >> 16;
-          mm = (mm * scale) >> 16;
-          yy = (yy * scale) >> 16;
-        }
-      }
-      lk = uint8_t(kk);
-      lc = uint8_t(cc);
-      lm = uint8_t(mm);
-      ly = uint8_t(yy);
-    }
+    if (px != last) separate(px);
     outK[x] = lk;
     outC[x] = lc;
     outM[x] = lm;

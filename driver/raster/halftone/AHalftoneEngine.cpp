@@ -158,6 +158,11 @@ void AHalftoneEngineImpl::Initialize(IVMTClientInterface* client, util::ABucket&
     throw util::AOrvBadParameterException(
         "Page too wide for the halftone band width in AHalftoneEngineImpl::Initialize");
   fConfig->bandWidth = uint16_t(width);
+  fRGBRes = fClient->GetRGBResolutionForVMT();
+  fKRes = fClient->GetKResolutionForVMT();
+  fBlackOut = fClient->GetBlackResForVMT();
+  fColourOut = fClient->GetColorResForVMT();
+  fPens = fClient->GetPensInUseForVMT();
   FillDyeInfo(parameters);
   fConfig->dyeCount = uint16_t(fDyeFormats.size());
   fConfig->dyeFormats = fDyeFormats.empty() ? nullptr : fDyeFormats.data();
@@ -169,11 +174,11 @@ void AHalftoneEngineImpl::FillDyeInfo(util::ABucket& parameters) {
     volumes = parameters.Find<std::vector<int32_t>>(kVMTDropVolumesKey);
   } catch (const util::AOrvNotFoundException&) {
   }
-  const PMResolution black = fClient->GetBlackResForVMT();
-  const PMResolution colour = fClient->GetColorResForVMT();
+  const PMResolution black = fBlackOut;
+  const PMResolution colour = fColourOut;
   long blackLevels = fClient->GetBlackOutputLevelsForVMT();
   long colourLevels = fClient->GetColorOutputLevelsForVMT();
-  const long pens = fClient->GetPensInUseForVMT();
+  const long pens = fPens;
   fDyeFormats.clear();
   if (pens == 3 && (fConfig->productType == 5 || fConfig->productType == 24) &&
       fConfig->quality == 1 && fConfig->mediaType == 18)
@@ -270,8 +275,8 @@ __TOrvBand* AHalftoneEngineImpl::ConvertRGBToCMYKBand(const RasterBand& band) {
     throw util::AOrvBadParameterException(
         "Black rows are not 1 bit a pixel without padding in "
         "AHalftoneEngineImpl::ConvertRGBToCMYKBand");
-  const PMResolution rgbRes = fClient->GetRGBResolutionForVMT();
-  const PMResolution kRes = fClient->GetKResolutionForVMT();
+  const PMResolution rgbRes = fRGBRes;
+  const PMResolution kRes = fKRes;
   __TOrvBand* rgb = TOrvRGBBandCreateWithBuffer(
       Field16(band.mainWidth, "colour width"), Field16(band.mainLines, "colour lines"),
       Field16(rgbRes.hRes, "colour resolution"), Field16(rgbRes.vRes, "colour resolution"),
@@ -288,14 +293,13 @@ __TOrvBand* AHalftoneEngineImpl::ConvertRGBToCMYKBand(const RasterBand& band) {
   }
   __TOrvBand* out = nullptr;
   try {
-    const PMResolution blackOut = fClient->GetBlackResForVMT();
-    const PMResolution colourOut = fClient->GetColorResForVMT();
+    const PMResolution blackOut = fBlackOut;
+    const PMResolution colourOut = fColourOut;
     const uint32_t wc = Round(band.mainWidth * colourOut.hRes / rgbRes.hRes);
     const uint32_t hc = Round(band.mainLines * colourOut.vRes / rgbRes.vRes);
     const uint32_t wk = Round(band.blackWidth * blackOut.hRes / kRes.hRes);
     const uint32_t hk = Round(band.blackLines * blackOut.vRes / kRes.vRes);
-    const bool blackOnly =
-        fClient->GetPensInUseForVMT() == 0 && (band.blackWidth != 0 || band.blackLines != 0);
+    const bool blackOnly = fPens == 0 && (band.blackWidth != 0 || band.blackLines != 0);
     out = blackOnly ? CreateORVBandRef(wk, hk) : CreateORVBandRef(wc, hc);
     if (out == nullptr || TOrvBandGetCurrentRaster(out) == nullptr || TOrvBandGetBandSize(out) == 0)
       throw util::AOrvException(-108,

@@ -66,6 +66,10 @@ class AHalftoneEngineImpl : public AHalftoneEngineImplBase {
   void EmitORVBand(__TOrvBand* band);
 
   TOrvConfig* fConfig = nullptr;
+  // The client's resolutions and pens, asked once at Initialize (they hold
+  // for the job): every band's sizes come from them.
+  PMResolution fRGBRes{}, fKRes{}, fBlackOut{}, fColourOut{};
+  long fPens = 0;
   std::vector<TOrvDyeFormat> fDyeFormats;
   TOrvHalftoneRef fHalftone = nullptr;
   com_orv_cups_tessel1_util_1_0::ABuffer* fOutputBuffer = nullptr;

@@ -2,7 +2,11 @@
 // sample models on the sample and on the benchmark's dense text page and
 // noisy photo page (bench/make-pages.sh), is byte for byte the one recorded
 // in tests/streams.txt (its size and a digest; the PJL time stamp masked).
-// Every row holds for a job on 1, 2 and 4 threads (ORV_THREADS).  A change
+// Each on both roads a queue takes: a file: device (rows "<model>/<page>"),
+// and the two-way link of the simulated printer's stand-in back end
+// (tests/printer-sim; rows ending "/link"), where the H840 reads its
+// printer's status and halftones.  Every row holds for a job on 1, 2 and 4
+// threads (ORV_THREADS).  A change
 // to the driver's work that must not change what the printer gets (speed,
 // memory, threads) keeps these rows; a change that should change the
 // stream writes them again with ORV_UPDATE_GOLDEN=1.
@@ -88,10 +92,14 @@ class StreamDigest : public testing::Test {
   }
 
   // The stream of `document` on a queue of `model`, the driver on
-  // `threads` threads, masked; "" on failure.
-  std::string Print(const std::string& model, const std::string& document, unsigned threads) {
+  // `threads` threads, on a file: device or behind the simulated printer
+  // (`link`), masked; "" on failure.
+  std::string Print(const std::string& model, const std::string& document, unsigned threads,
+                    bool link) {
     std::string const ppd = fDir + "/" + model + ".ppd";
-    std::vector<std::string> env = FilterEnvironment(ORV_BUILD_ROOT, ppd, "file:///dev/null", fDir);
+    std::vector<std::string> env =
+        FilterEnvironment(ORV_BUILD_ROOT, ppd,
+                          link ? "socket://127.0.0.1:9100/?snmp=false" : "file:///dev/null", fDir);
     env.push_back("ORV_THREADS=" + std::to_string(threads));
     orv_filter_test::ProgramIO io;
     io.env = &env;
@@ -104,13 +112,24 @@ class StreamDigest : public testing::Test {
       return "";
     }
     io.in = document;
-    io.out = fDir + "/stream";
     io.err = fDir + "/log";
-    if (orv_filter_test::RunProgram({kDriver, "1", "alice", "title", "1", ""}, io) != 0) {
+    std::string const stream = fDir + "/stream";
+    std::vector<std::string> args = {kDriver, "1", "alice", "title", "1", ""};
+    if (link) {
+      // The printer records what it receives (appended: a fresh file).
+      std::remove(stream.c_str());
+      std::ofstream(fDir + "/printer.plist") << "<plist version=\"1.0\"><array/></plist>\n";
+      args.insert(args.begin(), {PRINTER_SIM, "backend", "--script", fDir + "/printer.plist",
+                                 "--record", stream, "--"});
+      io.out = fDir + "/stdout";
+    } else {
+      io.out = stream;
+    }
+    if (orv_filter_test::RunProgram(args, io) != 0) {
       ADD_FAILURE() << ReadFile(io.err);
       return "";
     }
-    return MaskTimeStamps(ReadFile(io.out));
+    return MaskTimeStamps(ReadFile(stream));
   }
 
   std::string fDir;
@@ -128,23 +147,25 @@ TEST_F(StreamDigest, ThePrinterGetsTheRecordedStreamOfEachModelAndPageOnAnyThrea
   const bool update = std::getenv("ORV_UPDATE_GOLDEN") != nullptr;
   const std::map<std::string, std::string> recorded = Recorded();
   std::string written;
-  for (const char* model : {"Tessel_C620", "Tessel_H840"}) {
-    for (const auto& page : kPages) {
-      std::string const row = std::string(model) + "/" + page.name;
-      std::string onOne;
-      for (unsigned threads : {1u, 2u, 4u}) {
-        std::string const stream = Print(model, page.document, threads);
-        ASSERT_FALSE(stream.empty()) << row << " on " << threads << " threads";
-        std::string const seen = std::to_string(stream.size()) + " " + Digest(stream);
-        if (threads == 1) {
-          onOne = seen;
-          written += row + " " + seen + "\n";
+  for (const bool link : {false, true}) {
+    for (const char* model : {"Tessel_C620", "Tessel_H840"}) {
+      for (const auto& page : kPages) {
+        std::string const row = std::string(model) + "/" + page.name + (link ? "/link" : "");
+        std::string onOne;
+        for (unsigned threads : {1u, 2u, 4u}) {
+          std::string const stream = Print(model, page.document, threads, link);
+          ASSERT_FALSE(stream.empty()) << row << " on " << threads << " threads";
+          std::string const seen = std::to_string(stream.size()) + " " + Digest(stream);
+          if (threads == 1) {
+            onOne = seen;
+            written += row + " " + seen + "\n";
+          }
+          EXPECT_EQ(onOne, seen) << row << " on " << threads << " threads";
+          if (update) continue;
+          const auto it = recorded.find(row);
+          ASSERT_NE(it, recorded.end()) << row << " is not recorded";
+          EXPECT_EQ(it->second, seen) << row << " on " << threads << " threads";
         }
-        EXPECT_EQ(onOne, seen) << row << " on " << threads << " threads";
-        if (update) continue;
-        const auto it = recorded.find(row);
-        ASSERT_NE(it, recorded.end()) << row << " is not recorded";
-        EXPECT_EQ(it->second, seen) << row << " on " << threads << " threads";
       }
     }
   }

@@ -21,10 +21,13 @@ struct FakeVMTClient : IVMTClientInterface {
   ILinTablesDataProvider* tables = nullptr;
   IHalftonedBandConsumer* consumer = nullptr;
 
-  PMResolution GetKResolutionForVMT() const override { return kRes; }
-  PMResolution GetRGBResolutionForVMT() const override { return rgbRes; }
-  PMResolution GetBlackResForVMT() const override { return blackOut; }
-  PMResolution GetColorResForVMT() const override { return colourOut; }
+  // How many times the resolutions and the pens were asked.
+  mutable int jobAnswers = 0;
+
+  PMResolution GetKResolutionForVMT() const override { return ++jobAnswers, kRes; }
+  PMResolution GetRGBResolutionForVMT() const override { return ++jobAnswers, rgbRes; }
+  PMResolution GetBlackResForVMT() const override { return ++jobAnswers, blackOut; }
+  PMResolution GetColorResForVMT() const override { return ++jobAnswers, colourOut; }
   uint32_t GetPrinterModelForVMT() const override { return product; }
   long GetKCMYMediaTypeForVMT() const override { return media; }
   bool GetKFortificationForVMT() const override { return fortify; }
@@ -33,7 +36,7 @@ struct FakeVMTClient : IVMTClientInterface {
   long GetColorOutputLevelsForVMT() const override { return colourLevels; }
   bool GetGrayScaleFlagForVMT() const override { return grayFlag; }
   int GetGrayScaleModeForVMT() const override { return grayMode; }
-  long GetPensInUseForVMT() const override { return pens; }
+  long GetPensInUseForVMT() const override { return ++jobAnswers, pens; }
   unsigned GetColorSpaceForVMT() const override { return colourSpace; }
   com_orv_cups_tessel1_util_1_0::AOrvString GetResourceRepositoryForVMT() const override {
     return repository;

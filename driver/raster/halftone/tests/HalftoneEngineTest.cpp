@@ -277,6 +277,22 @@ TEST_F(EngineRoad, BandsReachTheConsumerPlaneByPlane) {
   engine.CloseJob(bucket);  // nothing open: nothing done
 }
 
+// The resolutions and the pens hold for the job: asked when the engine is
+// initialised, never again band after band or page after page.
+TEST_F(EngineRoad, ResolutionsAndPensAreAskedOncePerJob) {
+  Open();
+  const int asked = client.jobAnswers;
+  EXPECT_GT(asked, 0);
+  for (int page = 0; page < 2; ++page) {
+    for (int band = 0; band < 3; ++band) engine.PrintRGBK(Band(2, 0x808080), bucket);
+    engine.ClosePage(bucket);
+    if (page == 0) engine.OpenPage(bucket);
+  }
+  EXPECT_EQ(client.jobAnswers, asked);
+  EXPECT_EQ(consumer.rasters.size(), 12u);
+  engine.CloseJob(bucket);
+}
+
 TEST_F(EngineRoad, BlackOnlyPensSizeTheBandFromTheBlackPlane) {
   client.pens = 0;
   client.kRes = {300, 300};  // black input at 300, output at 600
