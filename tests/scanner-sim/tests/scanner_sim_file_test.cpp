@@ -219,11 +219,14 @@ int CompareScan(const std::vector<std::uint8_t>& data, const SCANNER_PARAMETERS&
                                  : (299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2] + 500) / 1000;
         if (inverted) want = 255 - want;
         const std::size_t at = std::size_t{column} * layout.samples + s;
-        std::uint32_t got = line[at];
-        if (layout.depth == 16) got = line[2 * at] | line[2 * at + 1] << 8;
+        std::uint32_t got = 0;
         if (layout.depth == 1) {
           got = line[column / 8] >> (7 - column % 8) & 1;
           want = want >= 128 ? 1 : 0;
+        } else if (layout.depth == 16) {
+          got = line[2 * at] | line[2 * at + 1] << 8;
+        } else {
+          got = line[at];
         }
         if (got != want && wrong++ < 4) {
           ADD_FAILURE() << "pixel " << column << "," << row << " (bed " << x << "," << y
