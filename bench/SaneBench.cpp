@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "scanner/abi/ScannerProductIds.h"
 #include "scanner/device/ScanThreadMac.h"
-#include "scanner/device/ScannerProductIds.h"
 #include "scanner/pipeline/Ttonemap.h"
 #include "tests/scanner-sim/SimBundle.h"
 #include "tests/support/SaneTestConfig.h"

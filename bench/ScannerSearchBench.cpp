@@ -15,7 +15,7 @@
 #include "platform/cf/CFData.h"
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFPropertyList.h"
-#include "scanner/engine/services/ScannerAccess.h"
+#include "scanner/services/ScannerAccess.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "scanner/device/ScannerDriverABI.h"
+#include "scanner/abi/ScannerDriverABI.h"
 
 class ScanThreadMac {
  public:

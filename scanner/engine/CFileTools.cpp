@@ -4,9 +4,9 @@
 #include "platform/cf/CFHolder.h"
 #include "scanner/engine/HandOffFiles.h"
 #include "scanner/engine/ReadIris.h"
-#include "scanner/engine/services/CAccessPrefs.h"
-#include "scanner/engine/services/StateValues.h"
-#include "scanner/engine/services/UtilsQRN.h"
+#include "scanner/services/CAccessPrefs.h"
+#include "scanner/services/StateValues.h"
+#include "scanner/services/UtilsQRN.h"
 
 #include <unistd.h>
 

@@ -3,8 +3,8 @@
 #include "platform/launch/LaunchTable.h"
 #include "platform/launch/Processes.h"
 #include "scanner/engine/HandOffFiles.h"
-#include "scanner/engine/services/CAccessPrefs.h"
-#include "scanner/engine/services/UtilsQRN.h"
+#include "scanner/services/CAccessPrefs.h"
+#include "scanner/services/UtilsQRN.h"
 
 #include <sys/wait.h>
 

@@ -2,7 +2,7 @@
 
 #include "platform/cf/CFHolder.h"
 #include "platform/orvutils/FilePathUtil.h"
-#include "scanner/engine/services/UtilsQRN.h"
+#include "scanner/services/UtilsQRN.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

@@ -6,7 +6,7 @@
 // wide (a getter fills a string the caller owns), rectangles tagRECT.
 
 #include "platform/win32compat/Win32Text.h"
-#include "scanner/engine/services/KivraTypes.h"
+#include "scanner/services/KivraTypes.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "scanner/engine/OCRSupport.h"
 
 #include "platform/orvutils/RegionUtils.h"
-#include "scanner/engine/services/UtilsQRN.h"
+#include "scanner/services/UtilsQRN.h"
 
 #include <sys/stat.h>
 

@@ -5,8 +5,8 @@
 #include "platform/win32compat/Win32Registry.h"
 #include "scanner/engine/HandOffFiles.h"
 #include "scanner/engine/OCRSupport.h"
-#include "scanner/engine/services/CAccessPrefs.h"
-#include "scanner/engine/services/UtilsQRN.h"
+#include "scanner/services/CAccessPrefs.h"
+#include "scanner/services/UtilsQRN.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -285,7 +285,8 @@ void CheckBuildList(const fs::path& root, const Table& table, const std::string&
 
 }  // namespace
 
-std::vector<std::string> CheckTree(const std::string& rootText, const std::string& tablePath) {
+std::vector<std::string> CheckTree(const std::string& rootText, const std::string& tablePath,
+                                   const std::map<std::string, std::string>& planted) {
   const fs::path root = fs::path(rootText).lexically_normal();
   std::vector<std::string> problems;
   const fs::path tableFile(tablePath);
@@ -295,7 +296,9 @@ std::vector<std::string> CheckTree(const std::string& rootText, const std::strin
   if (!problems.empty()) return problems;
 
   std::set<std::string> unknownDirs;
-  for (const std::string& file : Sources(root)) {
+  std::vector<std::string> files = Sources(root);
+  for (const auto& [file, text] : planted) files.push_back(file);
+  for (const std::string& file : files) {
     const std::string dir = DirOf(file);
     const std::optional<std::string> base = TestBase(dir);
     const Row* own = table.Find(base ? *base : dir);
@@ -314,7 +317,15 @@ std::vector<std::string> CheckTree(const std::string& rootText, const std::strin
     // test, its tests' own row (which adds to it).
     const std::vector<const Row*> grants = {own, ownTests};
 
-    std::ifstream in(root / file);
+    const auto plantedText = planted.find(file);
+    std::ifstream onDisk;
+    std::istringstream inMemory;
+    if (plantedText != planted.end()) {
+      inMemory.str(plantedText->second);
+    } else {
+      onDisk.open(root / file);
+    }
+    std::istream& in = plantedText != planted.end() ? static_cast<std::istream&>(inMemory) : onDisk;
     std::string text;
     for (int number = 1; std::getline(in, text); ++number) {
       const std::optional<std::string> quoted = QuotedInclude(text);

@@ -6,7 +6,7 @@
 #include "platform/cf/CFURL.h"
 #include "platform/launch/Files.h"
 #include "scanner/engine/KVInterface.h"
-#include "scanner/engine/services/UtilsQRN.h"
+#include "scanner/services/UtilsQRN.h"
 
 namespace scan_e2e {
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "scanner/device/ScannerDriverABI.h"
+#include "scanner/abi/ScannerDriverABI.h"
 #include "tests/scanner-sim/SimJournal.h"
 #include "tests/scanner-sim/SimScript.h"
 

@@ -12,7 +12,7 @@
 #include "platform/cf/CFBundle.h"
 #include "platform/cf/CFString.h"
 #include "platform/cf/CFURL.h"
-#include "scanner/device/ScannerDriverABI.h"
+#include "scanner/abi/ScannerDriverABI.h"
 
 namespace orv_scanner_sim {
 

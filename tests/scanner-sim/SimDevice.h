@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "scanner/device/ScannerDriverABI.h"
+#include "scanner/abi/ScannerDriverABI.h"
 #include "tests/scanner-sim/SimImage.h"
 #include "tests/scanner-sim/SimJournal.h"
 #include "tests/scanner-sim/SimScript.h"

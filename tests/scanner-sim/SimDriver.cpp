@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "scanner/device/ScannerDriverABI.h"
+#include "scanner/abi/ScannerDriverABI.h"
 #include "tests/scanner-sim/SimDevice.h"
 
 namespace {

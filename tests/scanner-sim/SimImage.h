@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "scanner/device/ScannerDriverABI.h"
+#include "scanner/abi/ScannerDriverABI.h"
 #include "tests/scanner-sim/SimScript.h"
 
 namespace orv_scanner_sim {

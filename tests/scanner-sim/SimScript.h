@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "scanner/device/ScannerDriverABI.h"
+#include "scanner/abi/ScannerDriverABI.h"
 #include "tests/scanner-sim/SimFile.h"
 
 namespace orv_scanner_sim {

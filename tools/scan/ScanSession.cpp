@@ -30,13 +30,13 @@
 #include "scanner/engine/IKivraEvents.h"
 #include "scanner/engine/KVInterface.h"
 #include "scanner/engine/ReadIris.h"
-#include "scanner/engine/services/PlugInLoaders.h"
-#include "scanner/engine/services/StateValues.h"
-#include "scanner/engine/services/UtilsQRN.h"
 #include "scanner/engine/twain/KivraTwainEngine.h"
 #include "scanner/engine/twain/TwainAppleEvent.h"
 #include "scanner/engine/twain/TwainGlobals.h"
 #include "scanner/engine/twain/TwainHandler.h"
+#include "scanner/services/PlugInLoaders.h"
+#include "scanner/services/StateValues.h"
+#include "scanner/services/UtilsQRN.h"
 
 namespace orv::scantool {
 

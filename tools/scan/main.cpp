@@ -20,7 +20,7 @@
 #include "platform/cf/OrvRoot.h"
 #include "platform/launch/LaunchTable.h"
 #include "scanner/engine/ReadIris.h"
-#include "scanner/engine/services/StateValues.h"
+#include "scanner/services/StateValues.h"
 #include "tools/scan/ScanOptions.h"
 #include "tools/scan/ScanSession.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "scanner/abi/ScannerProductIds.h"
 #include "scanner/bundles/sane/SaneDevice.h"
-#include "scanner/device/ScannerProductIds.h"
 
 extern "C" {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <mutex>
 
+#include "scanner/abi/ScannerDriverABI.h"
 #include "scanner/bundles/sane/SaneDevice.h"
 #include "scanner/bundles/sane/SaneRecords.h"
-#include "scanner/device/ScannerDriverABI.h"
 
 namespace {
 

@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "scanner/abi/ScannerDriverABI.h"
 #include "scanner/bundles/sane/FrameAssembler.h"
 #include "scanner/bundles/sane/SaneGamma.h"
 #include "scanner/bundles/sane/SaneOptions.h"
-#include "scanner/device/ScannerDriverABI.h"
 
 namespace orv_sane {
 

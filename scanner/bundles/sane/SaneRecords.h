@@ -2,8 +2,8 @@
 // (docs/scanner-driver-abi.md, "The SANE bundle").
 #pragma once
 
+#include "scanner/abi/ScannerDriverABI.h"
 #include "scanner/bundles/sane/SaneOptions.h"
-#include "scanner/device/ScannerDriverABI.h"
 
 namespace orv_sane {
 

@@ -1,6 +1,6 @@
 #include "scanner/bundles/sane/SaneStatus.h"
 
-#include "scanner/device/ScannerDriverABI.h"
+#include "scanner/abi/ScannerDriverABI.h"
 
 namespace orv_sane {
 

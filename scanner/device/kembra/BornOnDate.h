@@ -14,7 +14,7 @@
 // digits) and the day of the year (three digits): 10 March 2008 is "18070".
 
 #include "platform/win32compat/Win32Types.h"
-#include "scanner/device/ScannerDriverABI.h"
+#include "scanner/abi/ScannerDriverABI.h"
 
 #include <cstdint>
 #include <string>

@@ -18,11 +18,11 @@
 // Scan runs on the caller's thread, reading through the same session) and
 // cancelScan, which goes straight to the device.
 
+#include "scanner/abi/ScannerDriverABI.h"
 #include "scanner/device/IKembra.h"
 #include "scanner/device/KembraTypes.h"
 #include "scanner/device/ScanAttribRecords.h"
 #include "scanner/device/ScanThreadMac.h"
-#include "scanner/device/ScannerDriverABI.h"
 #include "scanner/device/kembra/ResolutionLists.h"
 #include "scanner/device/kembra/ZorlaErrorMap.h"
 #include "scanner/device/log/HResult.h"

@@ -10,7 +10,7 @@
 //   ... device calls ...
 //   if (!lock.Unlock()) return mapZorlaError(fError);
 
-#include "scanner/device/ScannerDriverABI.h"
+#include "scanner/abi/ScannerDriverABI.h"
 
 #include <cstdint>
 

@@ -5,8 +5,8 @@
 // infrared added where the source
 // can scan it, black and white and dithering where the device does them.
 
+#include "scanner/abi/ScannerDriverABI.h"
 #include "scanner/device/KembraTypes.h"
-#include "scanner/device/ScannerDriverABI.h"
 
 #include <cstdint>
 

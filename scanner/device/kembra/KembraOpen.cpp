@@ -4,7 +4,7 @@
 #include "scanner/device/kembra/CKembra.h"
 #include "scanner/device/kembra/DeviceLock.h"
 #include "scanner/device/profile/ScanAttrib.h"
-#include "scanner/engine/services/ScannerAccess.h"
+#include "scanner/services/ScannerAccess.h"
 
 #include <cstring>
 #include <string>

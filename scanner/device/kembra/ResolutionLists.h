@@ -8,9 +8,9 @@
 // data: counts above 30 read as 30, a multiplier of 1 is a single pair, a
 // ladder that stops growing ends.
 
+#include "scanner/abi/ScannerDriverABI.h"
 #include "scanner/device/IKembra.h"
 #include "scanner/device/KembraTypes.h"
-#include "scanner/device/ScannerDriverABI.h"
 
 #include <cstdint>
 

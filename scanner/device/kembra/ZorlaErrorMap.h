@@ -5,7 +5,7 @@
 // on where the feeder-detail interface says the paper stuck, an empty
 // feeder (101) on whether the scanner is scroll-fed.
 
-#include "scanner/device/ScannerDriverABI.h"
+#include "scanner/abi/ScannerDriverABI.h"
 
 #include <cstdint>
 

@@ -18,7 +18,7 @@
 // appended one at a time, each whole; one CLog belongs to one thread.
 
 #include "platform/win32compat/Win32Types.h"
-#include "scanner/device/ScannerDriverABI.h"
+#include "scanner/abi/ScannerDriverABI.h"
 #include "scanner/device/log/LogSettings.h"
 
 #include <cstdarg>

@@ -1,6 +1,6 @@
 #include "scanner/device/models/ModelClass.h"
 
-#include "scanner/device/ScannerProductIds.h"
+#include "scanner/abi/ScannerProductIds.h"
 
 #include <array>
 #include <cstring>

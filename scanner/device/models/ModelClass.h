@@ -1,7 +1,7 @@
 #pragma once
 // The thirteen scanner model classes as values, and the dispatch from a
 // USB product id to its class, read from the product-id table
-// (scanner/device/ScannerProductIds.h).
+// (scanner/abi/ScannerProductIds.h).
 
 #include "scanner/device/models/ModelClassIds.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/carbon/MacMemory.h"
 #include "scanner/device/log/HResult.h"
-#include "scanner/engine/services/CAccessPrefs.h"
+#include "scanner/services/CAccessPrefs.h"
 
 #include <algorithm>
 #include <cstring>

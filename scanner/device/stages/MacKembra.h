@@ -4,7 +4,7 @@
 // all-in-one device the discovery plug-in names, the board's device choice
 // deciding between both.
 
-#include "scanner/device/ScanDevInfo.h"
+#include "scanner/abi/ScanDevInfo.h"
 #include "scanner/device/Tsource.h"
 
 #include <cstdint>

@@ -10,7 +10,7 @@
 // Main thread only, but for EventCallback, which the driver's bundle calls
 // on its own thread: it only stores the thermometer's two atomics.
 
-#include "scanner/device/ScanDevInfo.h"
+#include "scanner/abi/ScanDevInfo.h"
 #include "scanner/device/Tsource.h"
 #include "scanner/device/models/ModelClassIds.h"
 #include "scanner/device/models/TScanMacKembra.h"

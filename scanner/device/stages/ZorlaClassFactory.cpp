@@ -1,9 +1,9 @@
 #include "scanner/device/stages/MacKembra.h"
 
-#include "scanner/device/ScannerProductIds.h"
+#include "scanner/abi/ScannerProductIds.h"
 #include "scanner/device/stages/TScannerModelKembra.h"
-#include "scanner/engine/services/PlugInLoaders.h"
-#include "scanner/engine/services/ScannerAccess.h"
+#include "scanner/services/PlugInLoaders.h"
+#include "scanner/services/ScannerAccess.h"
 
 #include <cstring>
 #include <new>

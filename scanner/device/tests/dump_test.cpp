@@ -4,9 +4,9 @@
 // dump kind in the level.
 #include <gtest/gtest.h>
 
+#include "scanner/abi/ScannerDriverABI.h"
 #include "scanner/device/KembraTypes.h"
 #include "scanner/device/ScanAttribRecords.h"
-#include "scanner/device/ScannerDriverABI.h"
 #include "scanner/device/log/KembraLog.h"
 #include "scanner/device/tests/LogFixture.h"
 

@@ -3,7 +3,7 @@
 // golden log of nested traces, and the log file's creation.
 #include <gtest/gtest.h>
 
-#include "scanner/device/ScannerDriverABI.h"
+#include "scanner/abi/ScannerDriverABI.h"
 #include "scanner/device/log/HResult.h"
 #include "scanner/device/log/Log.h"
 #include "scanner/device/log/LogIds.h"

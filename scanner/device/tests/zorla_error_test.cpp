@@ -4,7 +4,7 @@
 // scan or the device.
 #include <gtest/gtest.h>
 
-#include "scanner/device/ScannerDriverABI.h"
+#include "scanner/abi/ScannerDriverABI.h"
 #include "scanner/device/kembra/ZorlaErrorMap.h"
 #include "scanner/device/log/HResult.h"
 #include "tests/support/scan/ScannerErrorTable.h"

@@ -2,7 +2,7 @@
 
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFURL.h"
-#include "scanner/engine/services/StateValues.h"
+#include "scanner/services/StateValues.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/scan/FakeClock.h"
 

@@ -1,5 +1,5 @@
 #include "scanner/engine/OCRSupport.h"
-#include "scanner/engine/services/UtilsQRN.h"
+#include "scanner/services/UtilsQRN.h"
 
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"

@@ -11,8 +11,8 @@
 #include "scanner/engine/CFileTools.h"
 #include "scanner/engine/HandOffFiles.h"
 #include "scanner/engine/OCRSupport.h"
-#include "scanner/engine/services/CAccessPrefs.h"
 #include "scanner/engine/tests/HandOffFixture.h"
+#include "scanner/services/CAccessPrefs.h"
 
 #include <gtest/gtest.h>
 

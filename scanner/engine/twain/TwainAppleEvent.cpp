@@ -7,7 +7,7 @@
 #include "platform/cf/CFString.h"
 #include "platform/cf/LocalSocket.h"
 #include "platform/twain/TwainWire.h"
-#include "scanner/engine/services/UtilsQRN.h"
+#include "scanner/services/UtilsQRN.h"
 
 namespace tw = orv::twain;
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/twain/TwainCapability.h"
-#include "scanner/engine/services/UtilsQRN.h"
 #include "scanner/engine/twain/TwainGlobals.h"
 #include "scanner/engine/twain/TwainInterface.h"
+#include "scanner/services/UtilsQRN.h"
 
 using orv::twain::GetEnumeration;
 using orv::twain::GetOneValue;

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "platform/twain/TwainNames.h"
-#include "scanner/engine/services/UtilsQRN.h"
 #include "scanner/engine/twain/TwainGlobals.h"
+#include "scanner/services/UtilsQRN.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "scanner/engine/twain/TwainHandler.h"
 
-#include "scanner/engine/services/StateValues.h"
+#include "scanner/services/StateValues.h"
 
 namespace tw = orv::twain;
 

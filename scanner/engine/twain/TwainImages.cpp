@@ -18,11 +18,11 @@
 #include "scanner/bundles/converter/OrvImageConvertor.h"
 #include "scanner/bundles/converter/Picture.h"
 #include "scanner/engine/CFileTools.h"
-#include "scanner/engine/services/PlugInLoaders.h"
-#include "scanner/engine/services/StateValues.h"
-#include "scanner/engine/services/UtilsQRN.h"
 #include "scanner/engine/twain/TwainGlobals.h"
 #include "scanner/engine/twain/TwainInterface.h"
+#include "scanner/services/PlugInLoaders.h"
+#include "scanner/services/StateValues.h"
+#include "scanner/services/UtilsQRN.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "platform/carbon/MacMemory.h"
 #include "platform/twain/TwainCapability.h"
-#include "scanner/engine/services/StateValues.h"
-#include "scanner/engine/services/UtilsQRN.h"
 #include "scanner/engine/twain/TwainDebug.h"
 #include "scanner/engine/twain/TwainGlobals.h"
+#include "scanner/services/StateValues.h"
+#include "scanner/services/UtilsQRN.h"
 
 namespace tw = orv::twain;
 

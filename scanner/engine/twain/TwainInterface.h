@@ -15,9 +15,9 @@
 #include "platform/cf/CFURL.h"
 #include "platform/twain/Twain.h"
 #include "platform/twain/TwainWire.h"
-#include "scanner/engine/services/ITwainTransferRequest.h"
 #include "scanner/engine/twain/TwainEngine.h"
 #include "scanner/pipeline/TransformMap.h"
+#include "scanner/services/ITwainTransferRequest.h"
 
 // The answer of one triplet: the reply's data item and the count of its
 // bytes waiting in ".TwainImage" (0: none).

@@ -2,13 +2,13 @@
 
 #include "platform/carbon/Events.h"
 #include "platform/cf/CFURL.h"
-#include "scanner/engine/services/PlugInLoaders.h"
-#include "scanner/engine/services/UtilsQRN.h"
 #include "scanner/pipeline/model/PipeStages.h"
 #include "scanner/pipeline/model/RawScanFile.h"
 #include "scanner/pipeline/stages/TSBoundFile.h"
 #include "scanner/pipeline/stages/Tconv8.h"
 #include "scanner/pipeline/stages/ToutpBuf.h"
+#include "scanner/services/PlugInLoaders.h"
+#include "scanner/services/UtilsQRN.h"
 
 #include <fcntl.h>
 #include <unistd.h>

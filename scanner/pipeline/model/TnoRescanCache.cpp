@@ -2,10 +2,10 @@
 
 #include "platform/carbon/MacMemory.h"
 #include "platform/win32compat/Win32Files.h"
-#include "scanner/engine/services/UtilsQRN.h"
 #include "scanner/pipeline/FileIO.h"
 #include "scanner/pipeline/ScanControls.h"
 #include "scanner/pipeline/Tbuffer.h"
+#include "scanner/services/UtilsQRN.h"
 
 #include <algorithm>
 #include <cmath>

@@ -24,6 +24,29 @@ TEST(Layering, TheTreeKeepsToItsTable) {
   EXPECT_TRUE(problems.empty()) << Lines(problems);
 }
 
+// The floors of the scanner include nothing above them: a file planted in
+// the ABI or in the services that reaches up fails the real table.
+TEST(Layering, TheScannerFloorsRefuseUpwardIncludes) {
+  const struct {
+    const char* file;
+    const char* include;
+  } cases[] = {
+      {"scanner/abi/Planted.h", "scanner/device/IKembra.h"},
+      {"scanner/abi/Planted.h", "scanner/pipeline/Collab.h"},
+      {"scanner/services/Planted.cpp", "scanner/device/IKembra.h"},
+      {"scanner/services/Planted.cpp", "scanner/pipeline/Collab.h"},
+      {"scanner/services/Planted.cpp", "scanner/engine/IKivra.h"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> problems =
+        orv_layering::CheckTree(ORV_SOURCE_DIR, ORV_SOURCE_DIR "/tests/layering/layers.txt",
+                                {{c.file, std::string("#include \"") + c.include + "\"\n"}});
+    ASSERT_EQ(problems.size(), 1u) << c.file << " -> " << c.include << ":\n" << Lines(problems);
+    EXPECT_EQ(problems[0].rfind(std::string(c.file) + ":1: includes \"" + c.include + "\"", 0), 0u)
+        << problems[0];
+  }
+}
+
 // Two layers, low (an interface and an implementation header) and high
 // above it, and shared test support.
 const char* const kTable = R"(# layers

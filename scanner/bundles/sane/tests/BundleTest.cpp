@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "scanner/abi/ScannerProductIds.h"
 #include "scanner/bundles/sane/SaneStatus.h"
 #include "scanner/bundles/sane/tests/SaneScanSupport.h"
 #include "scanner/device/ScanThreadMac.h"
-#include "scanner/device/ScannerProductIds.h"
 #include "tests/scanner-sim/SimBundle.h"
 #include "tests/support/SaneTestConfig.h"
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "scanner/abi/ScannerProductIds.h"
 #include "scanner/bundles/sane/tests/SaneScanSupport.h"
-#include "scanner/device/ScannerProductIds.h"
 #include "tests/support/SaneTestConfig.h"
 
 namespace {

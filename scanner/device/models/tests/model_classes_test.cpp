@@ -4,7 +4,7 @@
 // rotation, the geometry refused while closed and its lists).
 #include <gtest/gtest.h>
 
-#include "scanner/device/ScannerProductIds.h"
+#include "scanner/abi/ScannerProductIds.h"
 #include "scanner/device/models/CKembraGravin.h"
 #include "scanner/device/models/CKembraPradel.h"
 #include "scanner/device/models/CKembraWendrak.h"

@@ -4,7 +4,7 @@
 // string.
 #include <gtest/gtest.h>
 
-#include "scanner/device/ScannerProductIds.h"
+#include "scanner/abi/ScannerProductIds.h"
 #include "scanner/device/models/ModelClass.h"
 #include "scanner/device/models/ProfileBaseName.h"
 

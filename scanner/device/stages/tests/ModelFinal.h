@@ -4,9 +4,9 @@
 // back.
 
 #include "platform/cf/CFURL.h"
-#include "scanner/engine/services/UtilsQRN.h"
 #include "scanner/pipeline/Collab.h"
 #include "scanner/pipeline/Geometry.h"
+#include "scanner/services/UtilsQRN.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/scan/EngineDouble.h"
 

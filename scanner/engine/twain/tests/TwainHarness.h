@@ -18,11 +18,11 @@
 #include "platform/cf/CFURL.h"
 #include "platform/twain/TwainCapability.h"
 #include "platform/twain/TwainWire.h"
-#include "scanner/engine/services/StateValues.h"
-#include "scanner/engine/services/UtilsQRN.h"
 #include "scanner/engine/twain/TwainEngine.h"
 #include "scanner/engine/twain/TwainGlobals.h"
 #include "scanner/engine/twain/TwainHandler.h"
+#include "scanner/services/StateValues.h"
+#include "scanner/services/UtilsQRN.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 

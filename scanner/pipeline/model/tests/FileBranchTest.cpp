@@ -4,9 +4,9 @@
 
 #include "platform/cf/CFData.h"
 #include "platform/cf/CFURL.h"
-#include "scanner/engine/services/UtilsQRN.h"
 #include "scanner/pipeline/model/RawScanFile.h"
 #include "scanner/pipeline/model/tests/SaveBoard.h"
+#include "scanner/services/UtilsQRN.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/scan/ScriptedEvents.h"

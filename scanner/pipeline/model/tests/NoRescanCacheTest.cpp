@@ -2,8 +2,8 @@
 // memory, crop and deskew of the cached image, the final-pass decision and
 // the page files of a multi-page feeder preview.
 
-#include "scanner/engine/services/UtilsQRN.h"
 #include "scanner/pipeline/model/TnoRescanCache.h"
+#include "scanner/services/UtilsQRN.h"
 #include "tests/support/scan/RefusedAllocation.h"
 #include "tests/support/scan/StageHarness.h"
 #include "tests/support/scan/TableParticipant.h"

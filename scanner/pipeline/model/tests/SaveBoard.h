@@ -5,8 +5,8 @@
 // source's end, its scanner is a PatternScanner.
 
 #include "platform/cf/CFURL.h"
-#include "scanner/engine/services/UtilsQRN.h"
 #include "scanner/pipeline/model/tests/ModelFixture.h"
+#include "scanner/services/UtilsQRN.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/scan/PatternScanner.h"

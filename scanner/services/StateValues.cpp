@@ -1,4 +1,4 @@
-#include "scanner/engine/services/StateValues.h"
+#include "scanner/services/StateValues.h"
 
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
@@ -6,8 +6,8 @@
 #include "platform/launch/Files.h"
 #include "platform/launch/LaunchTypes.h"
 #include "platform/orvutils/FilePathUtil.h"
-#include "scanner/engine/services/DeviceManager.h"
-#include "scanner/engine/services/UtilsQRN.h"
+#include "scanner/services/DeviceManager.h"
+#include "scanner/services/UtilsQRN.h"
 
 #include <cstring>
 

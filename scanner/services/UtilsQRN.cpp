@@ -1,4 +1,4 @@
-#include "scanner/engine/services/UtilsQRN.h"
+#include "scanner/services/UtilsQRN.h"
 
 #include "platform/carbon/Clock.h"
 #include "platform/carbon/Events.h"
@@ -13,8 +13,8 @@
 #include "platform/launch/LaunchTable.h"
 #include "platform/orvutils/FilePathUtil.h"
 #include "platform/orvutils/RegionUtils.h"
-#include "scanner/engine/services/OrvPhotoLibrary.h"
-#include "scanner/engine/services/ServicesPaths.h"
+#include "scanner/services/OrvPhotoLibrary.h"
+#include "scanner/services/ServicesPaths.h"
 
 #include <fcntl.h>
 #include <langinfo.h>

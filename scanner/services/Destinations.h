@@ -10,7 +10,7 @@
 #include "platform/cf/CFDictionary.h"
 #include "platform/cf/CFHolder.h"
 #include "platform/launch/LaunchServices.h"
-#include "scanner/engine/services/OrvAiODestinations.h"
+#include "scanner/services/OrvAiODestinations.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 // the front-panel records are named "Front".
 #include <cstring>
 
-#include "scanner/engine/services/OrvAiODestinations.h"
+#include "scanner/services/OrvAiODestinations.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "scanner/engine/services/CAccessPrefs.h"
+#include "scanner/services/CAccessPrefs.h"
 
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/OrvRoot.h"
 #include "platform/launch/LaunchInternal.h"
-#include "scanner/engine/services/Destinations.h"
-#include "scanner/engine/services/UtilsQRN.h"
+#include "scanner/services/Destinations.h"
+#include "scanner/services/UtilsQRN.h"
 
 #include <cstring>
 #include <utility>

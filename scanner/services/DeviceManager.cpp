@@ -1,13 +1,13 @@
-#include "scanner/engine/services/DeviceManager.h"
+#include "scanner/services/DeviceManager.h"
 
 #include "platform/cf/CFData.h"
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFPropertyList.h"
 #include "platform/cf/CFString.h"
 #include "platform/launch/Files.h"
-#include "scanner/engine/services/Destinations.h"
-#include "scanner/engine/services/ServicesPaths.h"
-#include "scanner/engine/services/UtilsQRN.h"
+#include "scanner/services/Destinations.h"
+#include "scanner/services/ServicesPaths.h"
+#include "scanner/services/UtilsQRN.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -17,8 +17,8 @@
 #include "platform/launch/Files.h"
 #include "platform/launch/LaunchInternal.h"
 #include "platform/orvutils/RegionUtils.h"
-#include "scanner/engine/services/UtilsQRN.h"
-#include "scanner/engine/services/tests/ServicesFixture.h"
+#include "scanner/services/UtilsQRN.h"
+#include "scanner/services/tests/ServicesFixture.h"
 #include "tests/support/scan/FakeClock.h"
 
 using orv::cf::CFHolder;

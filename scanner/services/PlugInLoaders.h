@@ -11,8 +11,8 @@
 #include "platform/cf/CFBundle.h"
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFURL.h"
+#include "scanner/abi/ScannerDriverABI.h"
 #include "scanner/bundles/converter/OrvImageConvertor.h"
-#include "scanner/device/ScannerDriverABI.h"
 
 #include <cstdint>
 

@@ -8,9 +8,9 @@
 #include <set>
 #include <string>
 
-#include "scanner/device/ScanDevInfo.h"  // compiled here: it has no source of its own yet
-#include "scanner/device/ScannerDriverABI.h"
-#include "scanner/device/ScannerProductIds.h"
+#include "scanner/abi/ScanDevInfo.h"  // compiled here: it has no source of its own yet
+#include "scanner/abi/ScannerDriverABI.h"
+#include "scanner/abi/ScannerProductIds.h"
 
 extern "C" std::size_t OrvAbiSizeInC(int record);
 

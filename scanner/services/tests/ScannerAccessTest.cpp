@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "platform/cf/CFHolder.h"
-#include "scanner/engine/services/PlugInLoaders.h"
-#include "scanner/engine/services/ScannerAccess.h"
-#include "scanner/engine/services/tests/ServicesFixture.h"
+#include "scanner/services/PlugInLoaders.h"
+#include "scanner/services/ScannerAccess.h"
+#include "scanner/services/tests/ServicesFixture.h"
 
 namespace {
 

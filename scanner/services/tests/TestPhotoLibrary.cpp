@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "scanner/engine/services/OrvPhotoLibrary.h"
+#include "scanner/services/OrvPhotoLibrary.h"
 
 extern "C" int32_t submit2(int32_t reserved, const char* const* paths, int32_t count) {
   const char* record = std::getenv("ORV_TEST_PHOTO_RECORD");

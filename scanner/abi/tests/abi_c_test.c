@@ -2,8 +2,8 @@
  * compare with C++'s. */
 #include <stddef.h>
 
-#include "scanner/device/ScannerDriverABI.h"
-#include "scanner/device/ScannerProductIds.h"
+#include "scanner/abi/ScannerDriverABI.h"
+#include "scanner/abi/ScannerProductIds.h"
 
 size_t OrvAbiSizeInC(int record);
 size_t OrvAbiSizeInC(int record) {

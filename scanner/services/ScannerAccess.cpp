@@ -1,13 +1,13 @@
-#include "scanner/engine/services/ScannerAccess.h"
+#include "scanner/services/ScannerAccess.h"
 
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/CFString.h"
 #include "platform/launch/Files.h"
 #include "platform/launch/LaunchInternal.h"
-#include "scanner/device/ScannerProductIds.h"
-#include "scanner/engine/services/ServicesPaths.h"
-#include "scanner/engine/services/StateValues.h"
+#include "scanner/abi/ScannerProductIds.h"
+#include "scanner/services/ServicesPaths.h"
+#include "scanner/services/StateValues.h"
 
 #include <sys/stat.h>
 

@@ -1,8 +1,8 @@
-#include "scanner/engine/services/PlugInLoaders.h"
+#include "scanner/services/PlugInLoaders.h"
 
 #include "platform/cf/CFHolder.h"
 #include "platform/launch/Files.h"
-#include "scanner/engine/services/ServicesPaths.h"
+#include "scanner/services/ServicesPaths.h"
 
 #include <string>
 #include <vector>

@@ -11,10 +11,10 @@
 #include "platform/cf/CFPreferences.h"
 #include "platform/launch/Files.h"
 #include "platform/launch/LaunchInternal.h"
-#include "scanner/device/ScannerProductIds.h"
-#include "scanner/engine/services/DeviceManager.h"
-#include "scanner/engine/services/StateValues.h"
-#include "scanner/engine/services/tests/ServicesFixture.h"
+#include "scanner/abi/ScannerProductIds.h"
+#include "scanner/services/DeviceManager.h"
+#include "scanner/services/StateValues.h"
+#include "scanner/services/tests/ServicesFixture.h"
 
 using orv::cf::CFHolder;
 

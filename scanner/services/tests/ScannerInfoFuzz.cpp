@@ -11,10 +11,10 @@
 #include <string>
 
 #include "platform/cf/CFHolder.h"
-#include "scanner/engine/services/CAccessPrefs.h"
-#include "scanner/engine/services/Destinations.h"
-#include "scanner/engine/services/DeviceManager.h"
-#include "scanner/engine/services/ScannerAccess.h"
+#include "scanner/services/CAccessPrefs.h"
+#include "scanner/services/Destinations.h"
+#include "scanner/services/DeviceManager.h"
+#include "scanner/services/ScannerAccess.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "scanner/engine/services/ServicesPaths.h"
+#include "scanner/services/ServicesPaths.h"
 
 #include "platform/cf/OrvRoot.h"
 

@@ -9,9 +9,9 @@
 
 #include "platform/carbon/Timer.h"
 
-#include "scanner/engine/services/CAccessPrefs.h"
-#include "scanner/engine/services/UtilsQRN.h"
-#include "scanner/engine/services/tests/ServicesFixture.h"
+#include "scanner/services/CAccessPrefs.h"
+#include "scanner/services/UtilsQRN.h"
+#include "scanner/services/tests/ServicesFixture.h"
 #include "tests/support/scan/FakeClock.h"
 
 namespace {

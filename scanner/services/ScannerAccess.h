@@ -9,9 +9,9 @@
 #include "platform/cf/CFBundle.h"
 #include "platform/cf/CFDictionary.h"
 #include "platform/cf/CFHolder.h"
-#include "scanner/device/ScanDevInfo.h"
-#include "scanner/device/ScannerDriverABI.h"
-#include "scanner/engine/services/DeviceManager.h"
+#include "scanner/abi/ScanDevInfo.h"
+#include "scanner/abi/ScannerDriverABI.h"
+#include "scanner/services/DeviceManager.h"
 
 #include <cstdint>
 #include <string>

@@ -3,8 +3,8 @@
 // driver bundle (SANE's test backend).
 #include <gtest/gtest.h>
 
-#include "scanner/device/ScannerProductIds.h"
-#include "scanner/engine/services/ScannerAccess.h"
+#include "scanner/abi/ScannerProductIds.h"
+#include "scanner/services/ScannerAccess.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/LaunchRecord.h"
 #include "tests/support/SaneTestConfig.h"

@@ -8,7 +8,7 @@
 
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFURL.h"
-#include "scanner/engine/services/PlugInLoaders.h"
+#include "scanner/services/PlugInLoaders.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

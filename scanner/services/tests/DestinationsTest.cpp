@@ -6,10 +6,10 @@
 
 #include "platform/cf/CFHolder.h"
 #include "platform/launch/LaunchInternal.h"
-#include "scanner/engine/services/CAccessPrefs.h"
-#include "scanner/engine/services/Destinations.h"
-#include "scanner/engine/services/UtilsQRN.h"
-#include "scanner/engine/services/tests/ServicesFixture.h"
+#include "scanner/services/CAccessPrefs.h"
+#include "scanner/services/Destinations.h"
+#include "scanner/services/UtilsQRN.h"
+#include "scanner/services/tests/ServicesFixture.h"
 
 using orv::cf::CFHolder;
 

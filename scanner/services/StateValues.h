@@ -7,8 +7,8 @@
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFString.h"
 #include "platform/cf/CFURL.h"
-#include "scanner/engine/services/ITwainTransferRequest.h"
-#include "scanner/engine/services/KivraTypes.h"
+#include "scanner/services/ITwainTransferRequest.h"
+#include "scanner/services/KivraTypes.h"
 
 #include <cstdint>
 #include <memory>
