@@ -79,7 +79,12 @@ int CStitchFinaltpl<T>::InitMosaic(const T* strip, const unsigned char* mask, in
   const std::size_t pixels = static_cast<std::size_t>(mw_) * mh_;
   std::fill(mosaic_, mosaic_ + pixels * channels_, static_cast<T>(maximum_));
   mask_ = static_cast<unsigned char*>(buffers_->mosaic_new(pixels));
-  if (mask_ == nullptr) return kStitchNoMemory;
+  if (mask_ == nullptr) {
+    // Nothing placed: the next strip starts the mosaic again.
+    buffers_->FreeBuffer(mosaic_);
+    mosaic_ = nullptr;
+    return kStitchNoMemory;
+  }
   std::memset(mask_, 0, pixels);
   const int x0 = RoundEngine(current_[0] - A[0]), y0 = RoundEngine(current_[3] - A[3]);
   const int c0 = std::max(0, -x0), c1 = std::min(w - 1, mw_ - x0 - 1);
