@@ -69,24 +69,8 @@ int CDetectMotiontpl<T>::EstimateTranslateLoop(const T* first, int w1, int h1, c
                                                int w2, int h2, int dy, int dx, int& bestDx,
                                                int& bestDy, int channels, unsigned long& best) {
   int c1, c2, cols, r1, r2, rows;
-  if (dx <= 0) {
-    c1 = 0;
-    c2 = -dx;
-    cols = std::min(w1, w2 + dx);
-  } else {
-    c1 = dx;
-    c2 = 0;
-    cols = std::min(w2, w1 - dx);
-  }
-  if (dy <= 0) {
-    r1 = 0;
-    r2 = -dy;
-    rows = std::min(h1, h2 + dy);
-  } else {
-    r1 = dy;
-    r2 = 0;
-    rows = std::min(h2, h1 - dy);
-  }
+  OverlapAlong(dx, w1, w2, c1, c2, cols);
+  OverlapAlong(dy, h1, h2, r1, r2, rows);
   const long area = static_cast<long>(rows) * cols;
   if (rows <= 0 || cols <= 0 ||
       (area < static_cast<long>(w1) * h1 / 20 && area < static_cast<long>(w2) * h2 / 20))

@@ -13,18 +13,21 @@ namespace {
 
 constexpr double kPi = 3.14159265358;
 
-// The overlap of a second image placed at offset d on a first along one
-// axis: start in the first, start in the second, length.
-void Overlap(int d, int n1, int n2, int& start1, int& start2, int& length) {
-  if (d > 0) {
-    start1 = d;
-    start2 = 0;
-    length = std::min(n1 - d, n2);
-  } else {
-    start1 = 0;
-    start2 = -d;
-    length = std::min(n2 + d, n1);
-  }
+// A half-size copy of n-channel samples S (odd last row or column
+// dropped), each the rounded mean of its 2 x 2 block.
+template <typename S>
+void Halve(const S* img, int w, int hw, int hh, int channels, S* out) {
+  for (int r = 0; r < hh; ++r)
+    for (int c = 0; c < hw; ++c)
+      for (int k = 0; k < channels; ++k) {
+        auto at = [&](int y, int x) {
+          return static_cast<unsigned>(img[(static_cast<std::size_t>(y) * w + x) * channels + k]);
+        };
+        out[(static_cast<std::size_t>(r) * hw + c) * channels + k] =
+            static_cast<S>((at(2 * r, 2 * c) + at(2 * r, 2 * c + 1) + at(2 * r + 1, 2 * c) +
+                            at(2 * r + 1, 2 * c + 1) + 2) >>
+                           2);
+      }
 }
 
 }  // namespace
@@ -44,18 +47,7 @@ T* CRefineMotiontpl<T>::DownSampling(const T* img, int w, int h, int& hw, int& h
   hh = h / 2;
   const std::size_t n = static_cast<std::size_t>(hw) * hh * channels;
   T* out = static_cast<T*>(buffers_->mosaic_new(n * sizeof(T)));
-  if (out == nullptr) return nullptr;
-  for (int r = 0; r < hh; ++r)
-    for (int c = 0; c < hw; ++c)
-      for (int k = 0; k < channels; ++k) {
-        auto at = [&](int y, int x) {
-          return static_cast<unsigned>(img[(static_cast<std::size_t>(y) * w + x) * channels + k]);
-        };
-        out[(static_cast<std::size_t>(r) * hw + c) * channels + k] =
-            static_cast<T>((at(2 * r, 2 * c) + at(2 * r, 2 * c + 1) + at(2 * r + 1, 2 * c) +
-                            at(2 * r + 1, 2 * c + 1) + 2) >>
-                           2);
-      }
+  if (out != nullptr) Halve(img, w, hw, hh, channels, out);
   return out;
 }
 
@@ -66,18 +58,7 @@ unsigned char* CRefineMotiontpl<T>::DownSamplingUchar(const unsigned char* img, 
   hh = h / 2;
   const std::size_t n = static_cast<std::size_t>(hw) * hh * channels;
   auto* out = static_cast<unsigned char*>(buffers_->mosaic_new(n));
-  if (out == nullptr) return nullptr;
-  for (int r = 0; r < hh; ++r)
-    for (int c = 0; c < hw; ++c)
-      for (int k = 0; k < channels; ++k) {
-        auto at = [&](int y, int x) {
-          return static_cast<unsigned>(img[(static_cast<std::size_t>(y) * w + x) * channels + k]);
-        };
-        out[(static_cast<std::size_t>(r) * hw + c) * channels + k] =
-            static_cast<unsigned char>((at(2 * r, 2 * c) + at(2 * r, 2 * c + 1) +
-                                        at(2 * r + 1, 2 * c) + at(2 * r + 1, 2 * c + 1) + 2) >>
-                                       2);
-      }
+  if (out != nullptr) Halve(img, w, hw, hh, channels, out);
   return out;
 }
 
@@ -139,8 +120,8 @@ void CRefineMotiontpl<T>::RefineTranslate(const T* first, int w1, int h1,
   for (int dy = cy - 1; dy <= cy + 1; ++dy)
     for (int dx = cx - 1; dx <= cx + 1; ++dx) {
       int c1, c2, cols, r1, r2, rows;
-      Overlap(dx, w1, w2, c1, c2, cols);
-      Overlap(dy, h1, h2, r1, r2, rows);
+      OverlapAlong(dx, w1, w2, c1, c2, cols);
+      OverlapAlong(dy, h1, h2, r1, r2, rows);
       if (cols <= 0 || rows <= 0) continue;
       const double area = static_cast<double>(cols) * rows;
       if (area < min1 || area < min2) continue;
@@ -186,8 +167,8 @@ int CRefineMotiontpl<T>::RefineAffine(const T* first, int w1, int h1, const unsi
     for (int dy = cy - rowRadius; dy <= cy + rowRadius; ++dy)
       for (int dx = cx - colRadius; dx <= cx + colRadius; ++dx) {
         int c1, c2, cols, r1, r2, rows;
-        Overlap(dx, w1, w2, c1, c2, cols);
-        Overlap(dy, h1, h2, r1, r2, rows);
+        OverlapAlong(dx, w1, w2, c1, c2, cols);
+        OverlapAlong(dy, h1, h2, r1, r2, rows);
         if (cols <= 0 || rows <= 0) continue;
         const double v = CalcDiffMask(first, r1, c1, w1, mask1, rotated, r2, c2, w2, rotatedMask,
                                       rows, cols, channels);

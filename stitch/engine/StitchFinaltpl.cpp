@@ -1,6 +1,7 @@
 #include "stitch/engine/StitchFinaltpl.h"
 
 #include "stitch/engine/EngineTypes.h"
+#include "stitch/engine/Primitives.h"
 #include "stitch/engine/RefineMotion.h"
 #include "stitch/engine/WarpStitchAffine2.h"
 
@@ -131,11 +132,7 @@ int CStitchFinaltpl<T>::RunStitchFinal(const T* strip, const unsigned char* mask
   int mw = mw_, mh = mh_;
   r = stitcher->WarpStitchAffine(strip, mask, w, h, mosaic_, mask_, mw, mh);
   if (r < 0) return r;
-  const int* patch = stitcher->get_newpatch();
-  bound_[kBoxLeft] = std::min(bound_[kBoxLeft], patch[kBoxLeft]);
-  bound_[kBoxRight] = std::max(bound_[kBoxRight], patch[kBoxRight]);
-  bound_[kBoxTop] = std::min(bound_[kBoxTop], patch[kBoxTop]);
-  bound_[kBoxBottom] = std::max(bound_[kBoxBottom], patch[kBoxBottom]);
+  UnionBox(bound_, stitcher->get_newpatch(), bound_);
   const double* L = stitcher->get_lastframe_transform();
   const double c[6] = {L[0] + L[1] * B[0] + L[2] * B[3], L[1] * B[1] + L[2] * B[4],
                        L[1] * B[2] + L[2] * B[5],        L[3] + L[4] * B[0] + L[5] * B[3],

@@ -67,13 +67,16 @@ struct Env {
   ~Env() { ::unsetenv(name); }
 };
 
-// Video frames: 64 x 48 crops of one scene, frame k four columns further.
+// Video frames: 64 x 48 crops of one scene, frame k four columns further,
+// held by a file reader.
 struct Video {
   test::Scene scene = test::MakeScene(200, 80, 3, 61, 4, false);
   std::vector<Image<unsigned char>> frames;
+  FileReader reader{4, 8, 3};
   Video() {
     for (int k = 0; k < 16; ++k)
       frames.push_back(test::Crop<unsigned char>(scene, 4 * k, 10, 64, 48));
+    for (auto& f : frames) reader.Hold(f.px.data(), f.width, f.height);
   }
 };
 
@@ -97,8 +100,7 @@ struct Recorded {
 TEST(Enhance, AScaledScanTakesTheToolsFramesFromAPrivateFolder) {
   SystemFolder system;
   Video video;
-  FileReader reader(4, 8, 3);
-  for (auto& f : video.frames) reader.Hold(f.px.data(), f.width, f.height);
+  FileReader& reader = video.reader;
   CountingBuffer buffers;
   const int n = 3;
   Recorded rec(n);
@@ -138,32 +140,36 @@ TEST(Enhance, AScaledScanTakesTheToolsFramesFromAPrivateFolder) {
 TEST(Enhance, AToolThatFailsGivesNoFrameAndLeavesNoFile) {
   struct Row {
     const char* name;
-    const char* variable;
+    const char* variable;  // null: the tool is missing
     const char* value;
   };
   const std::vector<Row> rows = {
       {"exit 1", "ENHANCE_EXIT", "1"},
       {"killed", "ENHANCE_SIGNAL", "1"},
       {"no output", "ENHANCE_NO_OUTPUT", "1"},
+      {"no tool", nullptr, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     SystemFolder system;
-    Env env(row.variable, row.value);
+    if (row.variable == nullptr) fs::remove(system.path + "/Enhance");
+    Env env(row.variable != nullptr ? row.variable : "ENHANCE_UNUSED", row.value);
     Video video;
-    FileReader reader(4, 8, 3);
-    for (auto& f : video.frames) reader.Hold(f.px.data(), f.width, f.height);
     CountingBuffer buffers;
+    std::string folder;
     {
-      CMosaicOneScantpl<unsigned char> scan(1, 4, &buffers, &reader, nullptr, 0, 2, 0, 0, 3, 0,
-                                            system.path.c_str(), 8, 1, 0, 9);
+      CMosaicOneScantpl<unsigned char> scan(1, 4, &buffers, &video.reader, nullptr, 0, 2, 0, 0, 3,
+                                            0, system.path.c_str(), 8, 1, 0, 9);
       int w = 0, h = 0, dx = 0, dy = 0;
       EXPECT_EQ(scan.GetNextEnhanceImage("video", 0.0, w, h, dx, dy, 0, 0), nullptr);
       const auto starts = system.Starts();
-      ASSERT_EQ(starts.size(), 1u);
-      // The scan's folder is still there, and empty.
-      ASSERT_TRUE(fs::is_directory(starts[0][0]));
-      EXPECT_TRUE(fs::is_empty(starts[0][0]));
+      ASSERT_EQ(starts.size(), row.variable != nullptr ? 1u : 0u);
+      if (!starts.empty()) {
+        // The scan's folder is still there, and empty.
+        folder = starts[0][0];
+        ASSERT_TRUE(fs::is_directory(folder));
+        EXPECT_TRUE(fs::is_empty(folder));
+      }
       Recorded rec(3);
       EXPECT_EQ(scan.RunMosaicOneScan(3, rec.widths.data(), rec.heights.data(), rec.times.data(),
                                       rec.ids.data(), nullptr, nullptr, nullptr, rec.dxs.data(),
@@ -171,25 +177,11 @@ TEST(Enhance, AToolThatFailsGivesNoFrameAndLeavesNoFile) {
                                       reinterpret_cast<const char(*)[260]>(&rec.name)),
                 kStitchFirstFrameUnreadable);
     }
-    const auto starts = system.Starts();
-    ASSERT_FALSE(starts.empty());
-    EXPECT_FALSE(fs::exists(starts[0][0]));
+    if (!folder.empty()) {
+      EXPECT_FALSE(fs::exists(folder));
+    }
     EXPECT_EQ(buffers.liveBlocks(), 0u);
   }
-}
-
-TEST(Enhance, AMissingToolGivesNoFrame) {
-  SystemFolder system;
-  fs::remove(system.path + "/Enhance");
-  Video video;
-  FileReader reader(4, 8, 3);
-  for (auto& f : video.frames) reader.Hold(f.px.data(), f.width, f.height);
-  CountingBuffer buffers;
-  CMosaicOneScantpl<unsigned char> scan(1, 4, &buffers, &reader, nullptr, 0, 2, 0, 0, 3, 0,
-                                        system.path.c_str(), 8, 1, 0, 9);
-  int w = 0, h = 0, dx = 0, dy = 0;
-  EXPECT_EQ(scan.GetNextEnhanceImage("video", 0.0, w, h, dx, dy, 0, 0), nullptr);
-  EXPECT_TRUE(system.Starts().empty());
 }
 
 }  // namespace
