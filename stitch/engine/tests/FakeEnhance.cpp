@@ -4,9 +4,10 @@
 // frame files org_000.bmp .. org_004.bmp of its working folder, appends one
 // line to the file ENHANCE_LOG names (working folder, its mode in octal,
 // the scale), and writes syn_03.bmp: org_003.bmp with every pixel repeated
-// scale x scale times. ENHANCE_EXIT ends it with that status first,
-// ENHANCE_SIGNAL kills it with SIGTERM, ENHANCE_NO_OUTPUT ends it with 0
-// without the file. A wrong argument list or a missing frame: status 3.
+// scale x scale times. ENHANCE_EXIT then ends it with that status,
+// ENHANCE_SIGNAL kills it with SIGTERM (both after writing the file);
+// ENHANCE_NO_OUTPUT ends it with 0 without the file. A wrong argument list
+// or a missing frame: status 3.
 #include "stitch/engine/tests/RawFrameFile.h"
 
 #include <signal.h>
@@ -54,8 +55,6 @@ int main(int argc, char** argv) {
     std::ofstream(log, std::ios::app)
         << cwd << " " << std::oct << (st.st_mode & 07777) << std::dec << " " << scale << "\n";
   }
-  if (const char* status = std::getenv("ENHANCE_EXIT")) return std::atoi(status);
-  if (std::getenv("ENHANCE_SIGNAL") != nullptr) ::raise(SIGTERM);
   if (std::getenv("ENHANCE_NO_OUTPUT") != nullptr) return 0;
   const RawFrame& in = frames[3];
   const int bytesPerPixel = in.bitsPerPixel / 8;
@@ -69,5 +68,8 @@ int main(int argc, char** argv) {
                   in.data.data() +
                       (static_cast<std::size_t>(y / scale) * in.width + x / scale) * bytesPerPixel,
                   static_cast<std::size_t>(bytesPerPixel));
-  return orv::stitch::test::WriteRawFrame("syn_03.bmp", out) ? 0 : 3;
+  if (!orv::stitch::test::WriteRawFrame("syn_03.bmp", out)) return 3;
+  if (const char* status = std::getenv("ENHANCE_EXIT")) return std::atoi(status);
+  if (std::getenv("ENHANCE_SIGNAL") != nullptr) ::raise(SIGTERM);
+  return 0;
 }

@@ -51,27 +51,30 @@ Pair<T> MakePair(const test::Scene& scene, int w1, int h1, int w2, int h2, int d
 TYPED_TEST(Refine, TranslationModeKeepsAnExactMoveAndMendsAOneOff) {
   using T = TypeParam;
   const test::Scene scene = test::MakeScene(260, 200, 3, 81, 4, false);
-  Pair<T> p = MakePair<T>(scene, 220, 170, 120, 100, 60, 40);
   struct Row {
     const char* name;
     double tx, ty;
   };
   const std::vector<Row> rows = {
       {"exact", 60, 40}, {"one right", 61, 40}, {"one up", 60, 39}, {"one off both ways", 59, 41}};
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    CountingBuffer buffers;
-    CRefineMotion refine(1, 0.1, 5.0, Bits(sizeof(T)), &buffers);
-    const double initial[6] = {r.tx, 1, 0, r.ty, 0, 1};
-    ASSERT_EQ(refine.RefineMotion(p.first.data(), 220, 170, p.mask1.data(), p.region,
-                                  p.second.data(), 120, 100, nullptr, initial),
-              0);
-    EXPECT_EQ(buffers.liveBlocks(), 0u);
-    const double* a = refine.get_affine();
-    EXPECT_DOUBLE_EQ(a[0], 60.0);
-    EXPECT_DOUBLE_EQ(a[3], 40.0);
-    EXPECT_DOUBLE_EQ(a[1], 1.0);
-    EXPECT_DOUBLE_EQ(a[2], 0.0);
+  // 88 x 70 is refined at full resolution alone; 120 x 100 on two levels.
+  for (auto [w2, h2] : std::vector<std::pair<int, int>>{{88, 70}, {120, 100}}) {
+    Pair<T> p = MakePair<T>(scene, 220, 170, w2, h2, 60, 40);
+    for (const Row& r : rows) {
+      SCOPED_TRACE(testing::Message() << w2 << "x" << h2 << " " << r.name);
+      CountingBuffer buffers;
+      CRefineMotion refine(1, 0.1, 5.0, Bits(sizeof(T)), &buffers);
+      const double initial[6] = {r.tx, 1, 0, r.ty, 0, 1};
+      ASSERT_EQ(refine.RefineMotion(p.first.data(), 220, 170, p.mask1.data(), p.region,
+                                    p.second.data(), w2, h2, nullptr, initial),
+                0);
+      EXPECT_EQ(buffers.liveBlocks(), 0u);
+      const double* a = refine.get_affine();
+      EXPECT_DOUBLE_EQ(a[0], 60.0);
+      EXPECT_DOUBLE_EQ(a[3], 40.0);
+      EXPECT_DOUBLE_EQ(a[1], 1.0);
+      EXPECT_DOUBLE_EQ(a[2], 0.0);
+    }
   }
 }
 
