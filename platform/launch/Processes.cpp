@@ -103,7 +103,7 @@ void Reap(pid_t pid) {
 // `output` (or the caller's), no other descriptor, a session of its own and
 // the default signal actions.
 int SpawnChild(const std::string& file, bool searchPath, const std::vector<std::string>& arguments,
-               int output, pid_t* pid) {
+               int output, pid_t* pid, const std::string& folder = std::string()) {
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -118,6 +118,7 @@ int SpawnChild(const std::string& file, bool searchPath, const std::vector<std::
   ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (output >= 0) ::posix_spawn_file_actions_adddup2(&actions, output, 1);
   ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (!folder.empty()) ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   sigset_t none, all;
   sigemptyset(&none);
   sigfillset(&all);
@@ -219,6 +220,15 @@ OSErr SpawnWaitable(const std::string& program, const std::vector<std::string>& 
                     pid_t* pid) {
   pid_t child = 0;
   const int rc = SpawnChild(program, false, arguments, -1, &child);
+  if (rc != 0) return StartOf(rc);
+  if (pid != nullptr) *pid = child;
+  return noErr;
+}
+
+OSErr SpawnWaitable(const std::string& program, const std::vector<std::string>& arguments,
+                    pid_t* pid, const std::string& workingFolder) {
+  pid_t child = 0;
+  const int rc = SpawnChild(program, false, arguments, -1, &child, workingFolder);
   if (rc != 0) return StartOf(rc);
   if (pid != nullptr) *pid = child;
   return noErr;

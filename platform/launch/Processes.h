@@ -117,6 +117,10 @@ OSErr OpenWithDefaultProgram(const std::string& pathOrURL);
 // (WaitForChild) or to hand to the layer's reaper (ReleaseChild).
 OSErr SpawnWaitable(const std::string& program, const std::vector<std::string>& arguments,
                     pid_t* pid);
+// The same, the child starting in `workingFolder` (a folder it cannot
+// enter: the start fails with that error).
+OSErr SpawnWaitable(const std::string& program, const std::vector<std::string>& arguments,
+                    pid_t* pid, const std::string& workingFolder);
 // Waits for the caller's child to end: true with its wait status. False,
 // the child still running and still the caller's, when `timeoutMs` passed
 // first (a negative time: no limit) or when `stopFd` (-1: none; a pipe a

@@ -61,9 +61,7 @@ int C1xNapi::MakeFinalImage(const char (*files)[260], MosaicProgress callback, i
         firstParameter_, dataFormat_, mode_, buffers_, reader_, depth_));
     if (!inner) return kStitchNoMemory;
     inner->setSystemDir(systemFolder_.c_str());
-    std::lock_guard<std::mutex> lock(innerLock_);
-    inner_ = std::move(inner);
-    if (cancel_.load(std::memory_order_relaxed) == kStitchCancelled) inner_->CancelMakeFinalImage();
+    SetInner(std::move(inner));
   }
   r = inner_->InitImageParam(direction_, overlap_, onePass_, blendMode_, frameCount_, intensity_);
   if (r < 0) return r;
@@ -88,6 +86,13 @@ int C1xNapi::MakeFinalImage(const char (*files)[260], MosaicProgress callback, i
     if (cancel_.load(std::memory_order_relaxed) == kStitchCancelled) return kStitchCancelled;
   }
   return inner_->MakeFinalImage(files, callback, context, option);
+}
+
+void C1xNapi::SetInner(std::unique_ptr<CMosaicAPI> inner) {
+  std::lock_guard<std::mutex> lock(innerLock_);
+  inner_ = std::move(inner);
+  if (inner_ && cancel_.load(std::memory_order_relaxed) == kStitchCancelled)
+    inner_->CancelMakeFinalImage();
 }
 
 void* C1xNapi::GetMosaicImage(int& w, int& h, int& planes) {

@@ -44,8 +44,11 @@ class C1xNapi : public CMosaicAPI {
   void setSystemDir(const char* path) override { systemFolder_ = path != nullptr ? path : "."; }
 
   CMosaicAPI* inner() const { return inner_.get(); }
+  // The row's direction and overlap as InitImageParam set them.
+  int direction() const { return direction_; }
+  double overlap() const { return overlap_; }
 
- private:
+ protected:
   struct FrameEntry {
     int reference = 0;
     int x = 0;
@@ -66,6 +69,10 @@ class C1xNapi : public CMosaicAPI {
   std::vector<FrameEntry> table_;
   std::string systemFolder_ = ".";
   std::atomic<int> cancel_{0};
+
+  // The inner facade as CancelMakeFinalImage sees it; a cancel already
+  // asked for reaches a new one at once.
+  void SetInner(std::unique_ptr<CMosaicAPI> inner);
 };
 
 }  // namespace orv::stitch

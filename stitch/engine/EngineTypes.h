@@ -27,6 +27,7 @@ enum : int {
   kStitchOverlapTooSmall = -1005,
   kStitchGridEngineExists = -1007,
   kStitchBadFrameIndex = -1008,
+  kStitchSingularTransform = -1009,  // |det| of a transform's linear part < 1e-9
 };
 
 // Direction codes of a row of frames, as displayed.
@@ -64,6 +65,9 @@ struct SRTUSHORT {
 
 // The engine's rounding: floor(v + 0.5) as an int.
 inline int RoundEngine(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+// Below this |determinant| a transform's linear part has no inverse.
+inline constexpr double kSingularDeterminant = 1e-9;
 
 // Largest sample value of a bits-per-sample setting (16 selects 16-bit).
 inline int SampleMaximum(int bitsPerSample) { return bitsPerSample == 16 ? 65535 : 255; }

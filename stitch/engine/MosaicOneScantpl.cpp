@@ -1,14 +1,21 @@
 #include "stitch/engine/MosaicOneScantpl.h"
 
+#include "platform/launch/Processes.h"
 #include "stitch/engine/CorrectInten.h"
 #include "stitch/engine/MotionEst.h"
 #include "stitch/engine/Primitives.h"
 #include "stitch/engine/Warp.h"
 #include "stitch/engine/WarpStitchTrans2.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace orv::stitch {
 
@@ -57,10 +64,71 @@ CMosaicOneScantpl<T>::~CMosaicOneScantpl() {
 }
 
 template <typename T>
-T* CMosaicOneScantpl<T>::GetNextEnhanceImage(const char* /*file*/, double /*time*/, int& /*w*/,
-                                             int& /*h*/, int& /*dx*/, int& /*dy*/, int /*gx*/,
-                                             int /*gy*/) {
-  return nullptr;
+T* CMosaicOneScantpl<T>::GetNextEnhanceImage(const char* file, double time, int& w, int& h, int& dx,
+                                             int& dy, int gx, int gy) {
+  std::unique_ptr<iImageIO> video(reader_->CreateImageIO());
+  if (!video) return nullptr;
+  video->setFileName(file);
+  video->setNumberOfFrames(kEnhanceFrames);
+  video->setTime(time);
+  if (video->readImage() < 0) return nullptr;
+  const int planes = video->getColorPlanes();
+  if (planes <= 0 || video->getBitsPerPixel() / planes != bits_) return nullptr;
+  const int vw = video->getWidth(), vh = video->getHeight();
+  std::uint32_t size = 0;
+  auto* data = static_cast<unsigned char*>(video->getData(&size));
+  if (data == nullptr || size < kEnhanceFrames) return nullptr;
+  if (!folder_) folder_ = std::make_unique<RunFolder>("enhance-");
+  if (!folder_->ok()) return nullptr;
+  const std::string output = folder_->File("syn_03.bmp");
+  ::unlink(output.c_str());  // a stale result is never taken for this one
+  std::vector<std::string> inputs;
+  const std::uint32_t part = size / kEnhanceFrames;
+  bool written = true;
+  {
+    std::unique_ptr<iImageIO> writer(reader_->CreateImageIO());
+    if (!writer) return nullptr;
+    for (int k = 0; k < kEnhanceFrames && written; ++k) {
+      char name[32];
+      std::snprintf(name, sizeof name, "org_%03d.bmp", k);
+      inputs.push_back(folder_->File(name));
+      writer->setFileName(inputs.back().c_str());
+      writer->setWidth(vw);
+      writer->setHeight(vh);
+      writer->setBitsPerPixel(video->getBitsPerPixel());
+      writer->setColorPlanes(planes);
+      writer->setDataFormat(3);
+      writer->setData(data + static_cast<std::size_t>(part) * k, part, 0);
+      written = writer->writeImage() >= 0;
+    }
+  }
+  video.reset();
+  const bool enhanced = written && RunEnhance();
+  for (const std::string& input : inputs) ::unlink(input.c_str());
+  if (!enhanced) {
+    ::unlink(output.c_str());
+    return nullptr;
+  }
+  reader_->setFileName(output.c_str());
+  const int read = reader_->readImage();
+  ::unlink(output.c_str());
+  if (read < 0) return nullptr;
+  T* frame = CopyFrame(w, h);
+  if (frame == nullptr || !Remeasure(frame, w, h, dx, dy, gx, gy)) return nullptr;
+  return frame;
+}
+
+template <typename T>
+bool CMosaicOneScantpl<T>::RunEnhance() {
+  const std::string tool = systemFolder_ + "/Enhance";
+  const std::vector<std::string> arguments = {
+      tool, "-d", "2", "-f", systemFolder_ + "/pyrg.fir", "-s", std::to_string(scale_),
+      "-n", "0",  "4"};
+  pid_t pid = 0;
+  if (orv::launch::SpawnWaitable(tool, arguments, &pid, folder_->path()) != 0) return false;
+  int status = 0;
+  if (!orv::launch::WaitForChild(pid, -1, &status)) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 template <typename T>
@@ -81,28 +149,12 @@ int CMosaicOneScantpl<T>::ReEstimateMotion(const T* prev, int pw, int ph, const 
 }
 
 template <typename T>
-T* CMosaicOneScantpl<T>::GetNextImage(int i, const double* times, const int* ids, const GAIN* g0,
-                                      const GAIN* g1, const GAIN* g2, int fileCount,
-                                      const char (*files)[260], int& w, int& h, int& dx, int& dy,
-                                      const int* dxs, const int* dys, const int* widths,
-                                      const int* heights) {
-  reader_->Dispose();
-  if (scale_ != 1) return GetNextEnhanceImage(files[0], times[i], w, h, dx, dy, dxs[i], dys[i]);
-  if (fileCount > 1) {
-    // An identifier outside the file list names no frame.
-    if (ids[i] < 0 || ids[i] >= fileCount) return nullptr;
-    reader_->setFileName(files[ids[i]]);
-  } else {
-    reader_->setFileName(files[0]);
-    reader_->setTime(times[i]);
-  }
-  if (reader_->readImage() < 0) return nullptr;
+T* CMosaicOneScantpl<T>::CopyFrame(int& w, int& h) {
   format_ = reader_->getDataFormat();
   channels_ = reader_->getColorPlanes();
   w = reader_->getWidth();
   h = reader_->getHeight();
-  if (channels_ <= 0 || w < widths[i] || h < heights[i] ||
-      reader_->getBitsPerPixel() / channels_ != bits_)
+  if (channels_ <= 0 || w <= 0 || h <= 0 || reader_->getBitsPerPixel() / channels_ != bits_)
     return nullptr;
   std::uint32_t size = 0;
   const void* data = reader_->getData(&size);
@@ -116,34 +168,65 @@ T* CMosaicOneScantpl<T>::GetNextImage(int i, const double* times, const int* ids
     if (work_ == nullptr) return nullptr;
   }
   std::memcpy(work_, data, stored);
-  T* frame = work_;
-  if (FormatPadsRows(format_) && w % 4 != 0) fixbmpdata(frame, w, h, channels_, 1);
+  if (FormatPadsRows(format_) && w % 4 != 0) fixbmpdata(work_, w, h, channels_, 1);
+  return work_;
+}
 
-  if (w > widths[i] && h > heights[i]) {
-    scaleW_ = static_cast<double>(w) / widths[i];
-    scaleH_ = static_cast<double>(h) / heights[i];
-    const std::size_t bytes = static_cast<std::size_t>(w) * h * channels_ * sizeof(T);
-    if (havePrev_) {
-      if (ReEstimateMotion(prev_, prevW_, prevH_, frame, w, h, channels_, dx, dy, dxs[i], dys[i]) <
-          0)
-        return nullptr;
-    } else {
-      dx = dy = 0;
-    }
-    if (prev_ != nullptr &&
-        static_cast<std::size_t>(prevW_) * prevH_ * channels_ * sizeof(T) < bytes) {
-      buffers_->mosaic_delete(prev_);
-      prev_ = nullptr;
-    }
-    if (prev_ == nullptr) prev_ = static_cast<T*>(buffers_->mosaic_new(bytes));
-    if (prev_ == nullptr) return nullptr;
-    std::memcpy(prev_, frame, bytes);
-    prevW_ = w;
-    prevH_ = h;
-    havePrev_ = true;
+template <typename T>
+bool CMosaicOneScantpl<T>::Remeasure(const T* frame, int w, int h, int& dx, int& dy, int gx,
+                                     int gy) {
+  const std::size_t bytes = static_cast<std::size_t>(w) * h * channels_ * sizeof(T);
+  if (havePrev_) {
+    if (ReEstimateMotion(prev_, prevW_, prevH_, frame, w, h, channels_, dx, dy, gx, gy) < 0)
+      return false;
   } else {
-    dx = dxs[i];
-    dy = dys[i];
+    dx = dy = 0;
+  }
+  if (prev_ != nullptr &&
+      static_cast<std::size_t>(prevW_) * prevH_ * channels_ * sizeof(T) < bytes) {
+    buffers_->mosaic_delete(prev_);
+    prev_ = nullptr;
+  }
+  if (prev_ == nullptr) prev_ = static_cast<T*>(buffers_->mosaic_new(bytes));
+  if (prev_ == nullptr) return false;
+  std::memcpy(prev_, frame, bytes);
+  prevW_ = w;
+  prevH_ = h;
+  havePrev_ = true;
+  return true;
+}
+
+template <typename T>
+T* CMosaicOneScantpl<T>::GetNextImage(int i, const double* times, const int* ids, const GAIN* g0,
+                                      const GAIN* g1, const GAIN* g2, int fileCount,
+                                      const char (*files)[260], int& w, int& h, int& dx, int& dy,
+                                      const int* dxs, const int* dys, const int* widths,
+                                      const int* heights) {
+  reader_->Dispose();
+  T* frame = nullptr;
+  if (scale_ != 1) {
+    frame = GetNextEnhanceImage(files[0], times[i], w, h, dx, dy, dxs[i], dys[i]);
+    if (frame == nullptr) return nullptr;
+  } else {
+    if (fileCount > 1) {
+      // An identifier outside the file list names no frame.
+      if (ids[i] < 0 || ids[i] >= fileCount) return nullptr;
+      reader_->setFileName(files[ids[i]]);
+    } else {
+      reader_->setFileName(files[0]);
+      reader_->setTime(times[i]);
+    }
+    if (reader_->readImage() < 0) return nullptr;
+    frame = CopyFrame(w, h);
+    if (frame == nullptr || w < widths[i] || h < heights[i]) return nullptr;
+    if (w > widths[i] && h > heights[i]) {
+      scaleW_ = static_cast<double>(w) / widths[i];
+      scaleH_ = static_cast<double>(h) / heights[i];
+      if (!Remeasure(frame, w, h, dx, dy, dxs[i], dys[i])) return nullptr;
+    } else {
+      dx = dxs[i];
+      dy = dys[i];
+    }
   }
 
   T* warped = nullptr;
@@ -232,6 +315,7 @@ void CMosaicOneScantpl<T>::EndScan() {
   std::memcpy(first_, warp_->get_firstframe_transform(), sizeof first_);
   std::memcpy(last_, warp_->get_lastframe_transform(), sizeof last_);
   warp_.reset();
+  folder_.reset();
 }
 
 template <typename T>

@@ -11,8 +11,17 @@
 //
 // Frames are prepared in a working copy, never in the reader's block (an
 // in-memory reader lends the host's frames). The mosaic is cleared to the
-// sample maximum. The enhancement path (a scale other than 1) reads no
-// frame in this engine, so such a scan ends with -1004.
+// sample maximum.
+//
+// With a scale other than 1 each frame comes from the enhancement tool
+// "Enhance" of the system folder: five frames of the video at the frame's
+// time are written as org_000.bmp .. org_004.bmp into a folder of the scan
+// below the private per-user folder (mode 0700), the tool runs there
+// (started with its argument list, never through a shell: -d 2 -f
+// <system folder>/pyrg.fir -s <scale> -n 0 4), and its syn_03.bmp is read
+// back; a stale syn_03.bmp is removed first, and a tool that exits other
+// than 0 or is killed gives no frame. Every file, and the folder at the end
+// of the scan, is removed.
 //
 // The buffer service and the reader must outlive the object. setStatus
 // may be called from another thread; the scan reads it before each frame.
@@ -20,6 +29,7 @@
 #include "stitch/engine/EngineTypes.h"
 #include "stitch/engine/ImageBuffer.h"
 #include "stitch/engine/ImageIO.h"
+#include "stitch/engine/RunFolder.h"
 
 #include <atomic>
 #include <memory>
@@ -54,7 +64,8 @@ class CMosaicOneScantpl {
   T* GetNextImage(int i, const double* times, const int* ids, const GAIN* g0, const GAIN* g1,
                   const GAIN* g2, int fileCount, const char (*files)[260], int& w, int& h, int& dx,
                   int& dy, const int* dxs, const int* dys, const int* widths, const int* heights);
-  // The enhancement tool's frame: not in this engine, null.
+  // The enhancement tool's frame, re-measured against the previous one (the
+  // first: move 0), or null.
   T* GetNextEnhanceImage(const char* file, double time, int& w, int& h, int& dx, int& dy, int gx,
                          int gy);
   int ReEstimateMotion(const T* prev, int pw, int ph, const T* cur, int cw, int ch, int channels,
@@ -77,6 +88,17 @@ class CMosaicOneScantpl {
   double* lastTransform() { return last_; }
 
  private:
+  static constexpr int kEnhanceFrames = 5;
+
+  // The reader's frame in the working copy, rows unpadded; null when its
+  // depth is not the engine's or it holds too few samples.
+  T* CopyFrame(int& w, int& h);
+  // The move against the previous full-size frame (the first: 0); the
+  // frame becomes the previous one. False on failure.
+  bool Remeasure(const T* frame, int w, int h, int& dx, int& dy, int gx, int gy);
+  // Runs the enhancement tool in the scan's folder: true when it ended
+  // with status 0.
+  bool RunEnhance();
   // The margin m scaled by a scale, rounded.
   int Margin(double scale) const { return RoundEngine(margin_ * scale); }
   void EndScan();
@@ -117,6 +139,7 @@ class CMosaicOneScantpl {
   int used_[4] = {0, 0, 0, 0};
   T* work_ = nullptr;
   std::size_t workBytes_ = 0;
+  std::unique_ptr<RunFolder> folder_;  // the enhancement tool's files
 };
 
 extern template class CMosaicOneScantpl<unsigned char>;

@@ -2,6 +2,7 @@
 
 #include "stitch/engine/EngineTypes.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orv::stitch {
@@ -184,6 +185,34 @@ int fixbmpdata(T* img, int w, int h, int channels, int direction) {
       for (long i = packed - 1; i >= 0; --i) img[y * padded + i] = img[y * packed + i];
   }
   return kStitchOK;
+}
+
+void OverlapAlong(int d, int n1, int n2, int& start1, int& start2, int& length) {
+  if (d > 0) {
+    start1 = d;
+    start2 = 0;
+    length = std::min(n1 - d, n2);
+  } else {
+    start1 = 0;
+    start2 = -d;
+    length = std::min(n2 + d, n1);
+  }
+}
+
+void UnionBox(const int* a, const int* b, int* out) {
+  const int u[4] = {std::min(a[kBoxLeft], b[kBoxLeft]), std::max(a[kBoxRight], b[kBoxRight]),
+                    std::min(a[kBoxTop], b[kBoxTop]), std::max(a[kBoxBottom], b[kBoxBottom])};
+  std::memcpy(out, u, sizeof u);
+}
+
+void NextBounds(int* accumulated, int* bound, int* all, int ox, int oy, int w, int h, int mw,
+                int mh) {
+  if (accumulated[kBoxBottom] == 0) std::memcpy(accumulated, bound, 4 * sizeof(int));
+  bound[kBoxLeft] = std::max(ox, 0);
+  bound[kBoxRight] = std::min(mw - 1, w + ox - 1);
+  bound[kBoxTop] = std::max(oy, 0);
+  bound[kBoxBottom] = std::min(mh - 1, h + oy - 1);
+  UnionBox(accumulated, bound, all);
 }
 
 #define ORV_STITCH_PRIMITIVES(T)                                                                \

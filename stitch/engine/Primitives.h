@@ -46,6 +46,18 @@ void DownSample2X(const T* src, int w, int h, T* dst, int channels);
 // dst is (w / 2 / 2) x (h / 2 / 2), through one temporary. 0 or -12.
 template <typename T>
 int DownSample4X(const T* src, int w, int h, T* dst, int channels, iImageBuffer* buffers);
+// The overlap along one axis of a second image (n2 long) placed at offset
+// d on a first (n1 long): where it starts in each, and its length (0 or
+// less: none).
+void OverlapAlong(int d, int n1, int n2, int& start1, int& start2, int& length);
+// out = the smallest box holding boxes a and b.
+void UnionBox(const int* a, const int* b, int* out);
+// The bounds of a stitcher after a w x h image was pasted at (ox, oy) of a
+// mw x mh mosaic: an accumulated bound whose bottom is still 0 first takes
+// the incoming bound; `bound` becomes the image's own, clipped to the
+// mosaic, and `all` the union of the two.
+void NextBounds(int* accumulated, int* bound, int* all, int ox, int oy, int w, int h, int mw,
+                int mh);
 // In place between packed rows and rows padded to 4 samples: direction 1
 // removes the padding, any other adds it. 0, or -106 (untouched) for a
 // channel count other than 1 or 3.

@@ -293,15 +293,8 @@ int CWarpStitchDirect2tpl<T>::WarpStitchDirect(const T* img, int w, int h, T* mo
       std::memset(mosaicMask + my * mw + ox + c0, 1, static_cast<std::size_t>(c1 - c0 + 1));
   }
 
-  if (accumulated_[kBoxBottom] == 0) std::memcpy(accumulated_, bound, sizeof accumulated_);
-  bound[kBoxLeft] = std::max(ox, 0);
-  bound[kBoxRight] = std::min(mw - 1, w + ox - 1);
-  bound[kBoxTop] = std::max(oy, 0);
-  bound[kBoxBottom] = std::min(mh - 1, h + oy - 1);
-  const int all[4] = {std::min(accumulated_[kBoxLeft], bound[kBoxLeft]),
-                      std::max(accumulated_[kBoxRight], bound[kBoxRight]),
-                      std::min(accumulated_[kBoxTop], bound[kBoxTop]),
-                      std::max(accumulated_[kBoxBottom], bound[kBoxBottom])};
+  int all[4];
+  NextBounds(accumulated_, bound, all, ox, oy, w, h, mw, mh);
   if (blank_ != nullptr) {
     FillBlanks(accumulated_, bound, all, mosaic, mw, mh, channels_, blank_);
     FixEdges(mosaic, mw, mh, channels_, blank_, accumulated_, bound, blendBound_);

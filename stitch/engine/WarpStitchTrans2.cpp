@@ -2,6 +2,7 @@
 
 #include "stitch/engine/EngineTypes.h"
 #include "stitch/engine/WarpStitchDirect2.h"
+#include "stitch/engine/WarpStitchRandom.h"
 
 #include <algorithm>
 #include <cstring>
@@ -92,9 +93,19 @@ void UpdateCoveredArea(int* area, int direction, int mw, int mh, double x, doubl
   area[3] = bottom - top + 1;
 }
 
-int CWarpStitchTrans2::WarpStitchTrans(const void* img, unsigned char* /*imgMask*/, int w, int h,
+int CWarpStitchTrans2::WarpStitchTrans(const void* img, unsigned char* imgMask, int w, int h,
                                        void* mosaic, unsigned char* mosaicMask, int mw, int mh) {
-  if (mode_ == 0) return kStitchNoMemory;  // no random-seam stitcher
+  if (mode_ == 0) {
+    if (!random_) {
+      random_.reset(new (std::nothrow) CWarpStitchRandom(initKey_, samples_, bits_, buffers_));
+      if (!random_) return kStitchNoMemory;
+    }
+    const int r = random_->WarpStitchRandom(img, imgMask, w, h, mosaic, mosaicMask, mw, mh, x0_,
+                                            y0_, newPatch_, overlap_, edges_);
+    last_[0] += x0_;
+    last_[3] += y0_;
+    return r;
+  }
   if (!direct_) {
     direct_.reset(new (std::nothrow)
                       CWarpStitchDirect2(initKey_, samples_, blendMode_, mode_, bits_, buffers_));

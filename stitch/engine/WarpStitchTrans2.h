@@ -3,9 +3,9 @@
 // mosaic's size, the first- and last-frame transforms and the new-patch
 // box, and works out where the next frame lands (rounded position, overlap
 // box, edge codes). WarpStitchTrans pastes the frame through the direct
-// stitcher (made on first use) when the direction code is not 0; the
-// random-seam stitcher of direction 0 is not part of this engine yet, so
-// that mode answers -12 ("the stitcher cannot be made").
+// stitcher when the direction code is not 0 and through the random-seam
+// stitcher (with the frame's mask and the edge codes) when it is 0; each is
+// made on first use.
 
 #include "stitch/engine/ImageBuffer.h"
 
@@ -15,6 +15,7 @@
 namespace orv::stitch {
 
 class CWarpStitchDirect2;
+class CWarpStitchRandom;
 
 // The area every pasted frame covers, {left, top, width, height}, after a
 // frame of w x h at (x, y) of a mw x mh mosaic was pasted with the blend
@@ -46,7 +47,8 @@ class CWarpStitchTrans2 {
   double* get_firstframe_transform() { return first_; }
   double* get_lastframe_transform() { return last_; }
   int* get_newpatch() { return newPatch_; }
-  // Pastes img (w x h, its mask unused by the direct stitcher) at the
+  // Pastes img (w x h; its mask, null or a byte per pixel, is read by the
+  // random-seam stitcher alone) at the
   // position PrepWarpTrans rounded, with the new patch as the previous
   // bound (this frame's on return); then moves the last-frame transform by
   // that position. The stitcher's result, or -12.
@@ -96,6 +98,7 @@ class CWarpStitchTrans2 {
   int edges_[4] = {0, 0, 0, 0};
   iImageBuffer* buffers_;
   std::unique_ptr<CWarpStitchDirect2> direct_;
+  std::unique_ptr<CWarpStitchRandom> random_;
   // The direct stitcher as Cancel sees it, published once it is made.
   std::atomic<CWarpStitchDirect2*> directSeen_{nullptr};
   std::atomic<bool> cancelled_{false};

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -490,4 +492,26 @@ TEST_F(LaunchTest, AWaitableChildIsTheCallersUntilReleased) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
   EXPECT_EQ(orv::launch::SpawnWaitable(fFolder.PathOf("missing"), {"missing"}, &pid), fnfErr);
+}
+
+TEST_F(LaunchTest, AWaitableChildStartsInTheWorkingFolderGiven) {
+  // The stub writes BASE.FORMAT (a relative name) holding its first
+  // argument's file: it lands in the folder the child started in.
+  const std::string stub = Stub("Stub Worker");
+  orv_test::EnvironmentScope output("STUB_OUTPUT", "1");
+  const std::string list = fFolder.PathOf("list.txt");
+  std::ofstream(list) << "lines";
+  std::filesystem::create_directories(fFolder.PathOf("work"));
+  pid_t pid = 0;
+  ASSERT_EQ(
+      orv::launch::SpawnWaitable(stub, {stub, list, "out", "txt"}, &pid, fFolder.PathOf("work")),
+      noErr);
+  int status = 0;
+  ASSERT_TRUE(orv::launch::WaitForChild(pid, -1, &status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::ifstream written(fFolder.PathOf("work/out.txt"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "lines");
+  EXPECT_FALSE(std::filesystem::exists(fFolder.PathOf("out.txt")));
+  EXPECT_NE(orv::launch::SpawnWaitable(stub, {stub}, &pid, fFolder.PathOf("no such folder")),
+            noErr);
 }

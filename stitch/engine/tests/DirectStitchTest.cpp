@@ -354,16 +354,26 @@ TYPED_TEST(Direct, TranslationStitcherPastesThroughTheDirectStitcher) {
   using T = TypeParam;
   Row<T> r = MakeRow<T>(kDirectionRight, 96, 40, 60, 91);
   CountingBuffer buffers;
-  // Direction 0 asks for the random-seam stitcher, which this engine does
-  // not have: -12, the mosaic untouched, no blend bound.
+  // Direction 0 pastes through the random-seam stitcher: what lies beyond
+  // the previous bound comes from the new frame, and there is no blend
+  // bound.
   {
+    Row<T> q = MakeRow<T>(kDirectionRight, 96, 40, 60, 91);
     CWarpStitchTrans2 random(3, 3, 8, 0, Bits(sizeof(T)), &buffers);
-    const std::vector<T> before = r.mosaic;
-    EXPECT_EQ(random.WarpStitchTrans(r.next.px.data(), nullptr, r.w, r.h, r.mosaic.data(),
-                                     r.mask.data(), r.mw, r.mh),
-              kStitchNoMemory);
-    EXPECT_EQ(r.mosaic, before);
+    const int first[4] = {0, 95, 0, 39};
+    std::copy(first, first + 4, random.get_newpatch());
+    ASSERT_EQ(random.PrepWarpTrans(q.w, q.h, 60.0, 0.0), 0);
+    ASSERT_EQ(random.WarpStitchTrans(q.next.px.data(), nullptr, q.w, q.h, q.mosaic.data(),
+                                     q.mask.data(), q.mw, q.mh),
+              0);
     EXPECT_EQ(random.getBlendBound(), nullptr);
+    EXPECT_DOUBLE_EQ(random.get_lastframe_transform()[0], 60.0);
+    for (int y = 0; y < q.h; ++y)
+      for (int x = 96; x < 60 + q.w; ++x)
+        for (int c = 0; c < 3; ++c)
+          ASSERT_EQ(q.mosaic[(static_cast<std::size_t>(y) * q.mw + x) * 3 + c],
+                    q.next.px[(static_cast<std::size_t>(y) * q.w + x - 60) * 3 + c])
+              << x << "," << y;
     random.Cancel();  // nothing to forward to
   }
   CWarpStitchTrans2 t(3, 3, 8, kDirectionRight, Bits(sizeof(T)), &buffers);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <utility>
 #include <vector>
 
@@ -239,7 +241,9 @@ TEST(StitchRun, ForcedDirectionIsOneUnclassifiedScan) {
   EXPECT_EQ(classified.frameCount(), 5);
 }
 
-TEST(StitchRun, SeveralScansNeedTheFinalStitchAndNoFramesNoOrder) {
+TEST(StitchRun, SeveralScansJoinThroughTheFinalStitchAndNoFramesNoOrder) {
+  // Six frames to the right, then five down: two scans, the second closed
+  // onto the first by the final stitch. The mosaic's origin is the scene's.
   std::vector<std::pair<int, int>> at;
   for (int i = 0; i < 6; ++i) at.push_back({40 * i, 0});
   for (int i = 1; i <= 5; ++i) at.push_back({200, 40 * i});
@@ -248,7 +252,28 @@ TEST(StitchRun, SeveralScansNeedTheFinalStitchAndNoFramesNoOrder) {
   {
     CStitch s(2, 4, 0, 11, &buffers, &run.reader, 0, ".", 8, 0, 9);
     Record(s, at, 64, 64);
-    EXPECT_EQ(s.MakeFinalImage(run.files(), nullptr, 0, 1, 0), kStitchNoMemory);
+    ASSERT_EQ(s.MakeFinalImage(run.files(), nullptr, 0, 1, 0), 0);
+    int mw = 0, mh = 0, planes = 0;
+    const auto* mosaic = static_cast<const unsigned char*>(s.GetMosaicImage(mw, mh, planes));
+    ASSERT_NE(mosaic, nullptr);
+    EXPECT_EQ(mw, 256);
+    EXPECT_EQ(mh, 256);
+    const test::Image<unsigned char> scene = test::Quantise<unsigned char>(run.scene);
+    // The L the frames cover (the first strip's row, the second's column)
+    // shows the scene; the warp's 4x resampling moves a few samples a
+    // little.
+    double se = 0, n = 0;
+    for (int y = 0; y < mh; ++y)
+      for (int x = 0; x < mw; ++x) {
+        if (!(y < 64 || x >= 200)) continue;
+        for (int c = 0; c < 3; ++c) {
+          const double d = double(mosaic[(static_cast<std::size_t>(y) * mw + x) * 3 + c]) -
+                           scene.px[(static_cast<std::size_t>(y) * scene.width + x) * 3 + c];
+          se += d * d;
+          n += 1;
+        }
+      }
+    EXPECT_GE(10.0 * std::log10(255.0 * 255.0 / (se / n + 1e-9)), 35.0);
     CStitch none(2, 4, 0, 0, &buffers, &run.reader, 0, ".", 8, 0, 9);
     EXPECT_EQ(none.MakeFinalImage(run.files(), nullptr, 0, 1, 0), kStitchNoOrder);
   }
