@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
-#include <unistd.h>
 
 #include "platform/cf/LocalSocket.h"
 

@@ -98,8 +98,8 @@ bool BmpDecode(Bytes in, RGBImage& out, std::string* why) {
       const std::uint8_t* bgr = nullptr;
       if (l.bits == 8) {
         if (src[x] >= l.paletteEntries)
-          return Fail(why, "BMP: palette index " + std::to_string(src[x]) + " at row " +
-                               std::to_string(y));
+          return Fail(
+              why, "BMP: palette index " + std::to_string(src[x]) + " at row " + std::to_string(y));
         bgr = in.data + l.paletteAt + std::size_t{src[x]} * 4;
       } else {
         bgr = src + x * (l.bits / 8);

@@ -26,8 +26,7 @@ std::vector<std::uint8_t> MakeOrientationTiff(int orientation);
 
 // The size checks of every decoder: false, with the reason, when a side is
 // not positive or over the limits.
-bool CheckSize(std::int64_t width, std::int64_t height, const std::string& where,
-               std::string* why);
+bool CheckSize(std::int64_t width, std::int64_t height, const std::string& where, std::string* why);
 bool Fail(std::string* why, const std::string& text);
 
 // Headers: properties only, no pixels.
@@ -52,7 +51,9 @@ bool TiffEncode(const RGBView& in, const DestinationProperties& p, std::vector<s
 bool BmpEncode(const RGBView& in, std::vector<std::uint8_t>& out, std::string* why);
 
 // Sample conversions of ImageIO.h.
-inline std::uint8_t From16(unsigned v) { return static_cast<std::uint8_t>((v * 255u + 32767u) / 65535u); }
+inline std::uint8_t From16(unsigned v) {
+  return static_cast<std::uint8_t>((v * 255u + 32767u) / 65535u);
+}
 inline std::uint8_t OverWhite(unsigned c, unsigned a) {
   return static_cast<std::uint8_t>((c * a + 255u * (255u - a) + 127u) / 255u);
 }

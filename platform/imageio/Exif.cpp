@@ -21,8 +21,8 @@ struct Reader {
     const std::uint8_t* p = b.data + at;
     v = little ? (std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
                   std::uint32_t{p[3]} << 24)
-               : (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
-                  std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]});
+               : (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
+                  std::uint32_t{p[3]});
     return true;
   }
 };
@@ -56,10 +56,10 @@ int ReadTiffOrientation(Bytes tiff) {
 
 std::vector<std::uint8_t> MakeOrientationTiff(int orientation) {
   const auto o = static_cast<std::uint8_t>(orientation);
-  return {'M', 'M', 0, 42, 0, 0, 0, 8,     // header, IFD0 at 8
-          0, 1,                            // one entry
-          1, 18, 0, 3, 0, 0, 0, 1, 0, o, 0, 0,  // orientation, SHORT, 1
-          0, 0, 0, 0};                     // no next IFD
+  return {'M', 'M', 0, 42, 0, 0, 0, 8,              // header, IFD0 at 8
+          0,   1,                                   // one entry
+          1,   18,  0, 3,  0, 0, 0, 1, 0, o, 0, 0,  // orientation, SHORT, 1
+          0,   0,   0, 0};                          // no next IFD
 }
 
 bool Fail(std::string* why, const std::string& text) {

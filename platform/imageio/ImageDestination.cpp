@@ -11,13 +11,11 @@ namespace orv::imageio {
 
 using detail::Fail;
 
-namespace {
-
 // Writes `bytes` to a new temporary file beside `path`, then renames it
 // over `path`; on any failure the temporary goes and `path` is untouched.
 // The file is made 0600, as every file the suite makes for its user.
-bool WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                std::string* why) {
+bool WriteFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                    std::string* why) {
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return Fail(why, path + ": " + std::strerror(errno));
@@ -41,8 +39,6 @@ bool WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
   }
   return true;
 }
-
-}  // namespace
 
 std::unique_ptr<ImageDestination> ImageDestination::CreateWithFile(const std::string& path,
                                                                    const std::string& type) {
@@ -89,7 +85,7 @@ bool ImageDestination::Finalize(std::string* why) {
     *data_ = std::move(bytes);
     return true;
   }
-  return WriteWhole(path_, bytes, why);
+  return WriteFileWhole(path_, bytes, why);
 }
 
 }  // namespace orv::imageio

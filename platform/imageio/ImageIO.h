@@ -53,7 +53,7 @@ const std::vector<std::string>& TypeIdentifiers();
 bool IsKnownType(const std::string& type);
 
 // Limits checked before allocation.
-inline constexpr int kMaxDimension = 65500;                       // either side, in pixels
+inline constexpr int kMaxDimension = 65500;                        // either side, in pixels
 inline constexpr std::uint64_t kMaxPixels = 400ull * 1000 * 1000;  // width x height
 inline constexpr std::uint64_t kMaxFileBytes = 1ull << 31;         // a source's bytes
 inline constexpr int kMaxPaletteEntries = 256;
@@ -165,6 +165,10 @@ class ImageDestination {
   bool added_ = false;
   bool finalized_ = false;
 };
+
+// Writes `bytes` to `path` whole or not at all, as a file destination does.
+bool WriteFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                    std::string* why = nullptr);
 
 // The JPEG quality of a compression factor: round(100 x factor), within
 // 1 .. 100.

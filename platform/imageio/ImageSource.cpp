@@ -23,14 +23,17 @@ struct Codec {
   bool (*decode)(Bytes, RGBImage&, std::string*);
 };
 
-bool IsJpeg(Bytes b) { return b.size >= 3 && b.data[0] == 0xFF && b.data[1] == 0xD8 && b.data[2] == 0xFF; }
+bool IsJpeg(Bytes b) {
+  return b.size >= 3 && b.data[0] == 0xFF && b.data[1] == 0xD8 && b.data[2] == 0xFF;
+}
 bool IsPng(Bytes b) {
   static const std::uint8_t kSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   return b.size >= 8 && std::memcmp(b.data, kSig, 8) == 0;
 }
 bool IsTiff(Bytes b) {
-  return b.size >= 4 && ((b.data[0] == 'I' && b.data[1] == 'I' && b.data[2] == 42 && b.data[3] == 0) ||
-                         (b.data[0] == 'M' && b.data[1] == 'M' && b.data[2] == 0 && b.data[3] == 42));
+  return b.size >= 4 &&
+         ((b.data[0] == 'I' && b.data[1] == 'I' && b.data[2] == 42 && b.data[3] == 0) ||
+          (b.data[0] == 'M' && b.data[1] == 'M' && b.data[2] == 0 && b.data[3] == 42));
 }
 bool IsBmp(Bytes b) { return b.size >= 2 && b.data[0] == 'B' && b.data[1] == 'M'; }
 
@@ -82,7 +85,8 @@ const std::vector<std::string>& TypeIdentifiers() {
 bool IsKnownType(const std::string& type) { return CodecOf(type) != nullptr; }
 
 RGBView ViewOf(const RGBImage& image) {
-  return {image.pixels.data(), image.width, image.height, static_cast<std::size_t>(image.width) * 3};
+  return {image.pixels.data(), image.width, image.height,
+          static_cast<std::size_t>(image.width) * 3};
 }
 
 int JpegQuality(double factor) {

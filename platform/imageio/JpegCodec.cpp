@@ -43,8 +43,7 @@ constexpr char kExifId[] = "Exif\0";  // six bytes with the terminator
 
 int OrientationOf(const jpeg_decompress_struct& cinfo) {
   for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
-    if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 ||
-        std::memcmp(m->data, kExifId, 6) != 0)
+    if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 || std::memcmp(m->data, kExifId, 6) != 0)
       continue;
     return ReadTiffOrientation({m->data + 6, m->data_length - 6});
   }
@@ -93,7 +92,8 @@ bool Decode(Bytes in, ImageProperties& p, RGBImage* out, std::string* why) {
   const bool inverted = cinfo.saw_Adobe_marker != 0;
   while (cinfo.output_scanline < cinfo.output_height) {
     std::uint8_t* line = row.data();
-    std::uint8_t* dst = out->pixels.data() + static_cast<std::size_t>(cinfo.output_scanline) * w * 3;
+    std::uint8_t* dst =
+        out->pixels.data() + static_cast<std::size_t>(cinfo.output_scanline) * w * 3;
     jpeg_read_scanlines(&cinfo, &line, 1);
     for (int x = 0; x < w; ++x, dst += 3) {
       if (comps == 1) {
@@ -148,7 +148,8 @@ bool JpegEncode(const RGBView& in, const DestinationProperties& p, std::vector<s
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, JpegQuality(p.compressionFactor), TRUE);
-  for (int c = 0; c < 3; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+  for (int c = 0; c < 3; ++c)
+    cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
   jpeg_start_compress(&cinfo, TRUE);
   if (p.orientation >= 1 && p.orientation <= 8) {
     const std::vector<std::uint8_t> tiff = MakeOrientationTiff(p.orientation);

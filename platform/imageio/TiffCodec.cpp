@@ -51,7 +51,7 @@ tsize_t Write(thandle_t h, tdata_t buf, tsize_t n) {
 
 toff_t Seek(thandle_t h, toff_t off, int whence) {
   auto* m = static_cast<Memory*>(h);
-  std::int64_t base = whence == SEEK_CUR ? static_cast<std::int64_t>(m->at)
+  std::int64_t base = whence == SEEK_CUR   ? static_cast<std::int64_t>(m->at)
                       : whence == SEEK_END ? static_cast<std::int64_t>(m->size)
                                            : 0;
   const std::int64_t to = base + static_cast<std::int64_t>(off);
@@ -132,11 +132,11 @@ bool TiffProperties(Bytes in, ImageProperties& p, std::string* why) {
   p.pixelHeight = static_cast<int>(hd.h);
   p.depth = hd.bits;
   p.hasAlpha = hd.extras > 0;
-  p.colorModel = hd.photometric == PHOTOMETRIC_SEPARATED ? kColorModelCMYK
-                 : (hd.photometric == PHOTOMETRIC_MINISBLACK ||
-                    hd.photometric == PHOTOMETRIC_MINISWHITE)
-                     ? kColorModelGray
-                     : kColorModelRGB;
+  p.colorModel =
+      hd.photometric == PHOTOMETRIC_SEPARATED ? kColorModelCMYK
+      : (hd.photometric == PHOTOMETRIC_MINISBLACK || hd.photometric == PHOTOMETRIC_MINISWHITE)
+          ? kColorModelGray
+          : kColorModelRGB;
   p.orientation = ReadTiffOrientation(in);
   return true;
 }
@@ -154,8 +154,7 @@ bool TiffDecode(Bytes in, RGBImage& out, std::string* why) {
   const int colours = grey ? 1 : 3;
   const bool direct = (grey || hd.photometric == PHOTOMETRIC_RGB) &&
                       hd.planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(t.get()) &&
-                      (hd.bits == 8 || hd.bits == 16) && hd.spp >= colours &&
-                      hd.spp <= colours + 1;
+                      (hd.bits == 8 || hd.bits == 16) && hd.spp >= colours && hd.spp <= colours + 1;
   out.width = static_cast<int>(hd.w);
   out.height = static_cast<int>(hd.h);
   const std::size_t w = hd.w;
@@ -199,8 +198,8 @@ bool TiffDecode(Bytes in, RGBImage& out, std::string* why) {
         if (invert) v = top - v;
         if (alpha) {
           const unsigned a = at(static_cast<std::size_t>(colours));
-          v = static_cast<unsigned>((std::uint64_t{v} * a + std::uint64_t{top} * (top - a) +
-                                     top / 2) / top);
+          v = static_cast<unsigned>(
+              (std::uint64_t{v} * a + std::uint64_t{top} * (top - a) + top / 2) / top);
         }
         dst[c] = wide ? From16(v) : static_cast<std::uint8_t>(v);
       }

@@ -13,14 +13,38 @@ bool Turned(int orientation) { return orientation >= 5 && orientation <= 8; }
 // The stored pixel (sx, sy) that shows at upright (x, y); stored w x h.
 void StoredAt(int orientation, int x, int y, int w, int h, int& sx, int& sy) {
   switch (orientation) {
-    case 2: sx = w - 1 - x; sy = y; break;
-    case 3: sx = w - 1 - x; sy = h - 1 - y; break;
-    case 4: sx = x; sy = h - 1 - y; break;
-    case 5: sx = y; sy = x; break;
-    case 6: sx = y; sy = h - 1 - x; break;
-    case 7: sx = w - 1 - y; sy = h - 1 - x; break;
-    case 8: sx = w - 1 - y; sy = x; break;
-    default: sx = x; sy = y; break;
+    case 2:
+      sx = w - 1 - x;
+      sy = y;
+      break;
+    case 3:
+      sx = w - 1 - x;
+      sy = h - 1 - y;
+      break;
+    case 4:
+      sx = x;
+      sy = h - 1 - y;
+      break;
+    case 5:
+      sx = y;
+      sy = x;
+      break;
+    case 6:
+      sx = y;
+      sy = h - 1 - x;
+      break;
+    case 7:
+      sx = w - 1 - y;
+      sy = h - 1 - x;
+      break;
+    case 8:
+      sx = w - 1 - y;
+      sy = x;
+      break;
+    default:
+      sx = x;
+      sy = y;
+      break;
   }
 }
 
@@ -65,16 +89,19 @@ RGBImage ScaleToFit(const RGBImage& image, int maxPixelSize) {
   // Each output pixel averages the source pixels whose centres fall in it.
   for (int y = 0; y < out.height; ++y) {
     const int y0 = static_cast<int>(static_cast<long long>(y) * image.height / out.height);
-    const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<long long>(y + 1) * image.height / out.height));
+    const int y1 = std::max(
+        y0 + 1, static_cast<int>(static_cast<long long>(y + 1) * image.height / out.height));
     for (int x = 0; x < out.width; ++x) {
       const int x0 = static_cast<int>(static_cast<long long>(x) * image.width / out.width);
-      const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long long>(x + 1) * image.width / out.width));
+      const int x1 = std::max(
+          x0 + 1, static_cast<int>(static_cast<long long>(x + 1) * image.width / out.width));
       unsigned long sum[3] = {0, 0, 0};
       for (int sy = y0; sy < y1; ++sy)
         for (int sx = x0; sx < x1; ++sx)
           for (int c = 0; c < 3; ++c)
             sum[c] += image.pixels[(static_cast<std::size_t>(sy) * image.width + sx) * 3 + c];
-      const unsigned long n = static_cast<unsigned long>(y1 - y0) * static_cast<unsigned long>(x1 - x0);
+      const unsigned long n =
+          static_cast<unsigned long>(y1 - y0) * static_cast<unsigned long>(x1 - x0);
       for (int c = 0; c < 3; ++c)
         out.pixels[(static_cast<std::size_t>(y) * out.width + x) * 3 + c] =
             static_cast<std::uint8_t>((sum[c] + n / 2) / n);

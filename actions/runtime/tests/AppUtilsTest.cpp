@@ -24,7 +24,9 @@ TEST(AppUtils, CacheFolderIsPrivateBelowThePrivateFolder) {
   const struct {
     float quality;
     const char* name;
-  } rows[] = {{1.0f, "TempPano.JPG"}, {0.9f, "TempPanoSaved_0.9.JPG"}, {0.25f, "TempPanoSaved_0.2.JPG"},
+  } rows[] = {{1.0f, "TempPano.JPG"},
+              {0.9f, "TempPanoSaved_0.9.JPG"},
+              {0.25f, "TempPanoSaved_0.2.JPG"},
               {0.0f, "TempPanoSaved_0.0.JPG"}};
   EXPECT_EQ(AppUtils::tempPanoPath(), folder + "/TempPano.JPG");
   for (const auto& r : rows)

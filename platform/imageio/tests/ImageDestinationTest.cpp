@@ -20,8 +20,9 @@ using Bytes = std::vector<std::uint8_t>;
 RGBImage Numbered(int w, int h) {
   RGBImage img{w, h, {}};
   for (int i = 0; i < w * h; ++i)
-    img.pixels.insert(img.pixels.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 3),
-                                         static_cast<std::uint8_t>(200 - i)});
+    img.pixels.insert(img.pixels.end(),
+                      {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 3),
+                       static_cast<std::uint8_t>(200 - i)});
   return img;
 }
 
@@ -129,8 +130,10 @@ Bytes JpegWithExif(const Bytes& tiff) {
 }
 
 TEST(ExifReader, ReadsIfd0WithinItsBytes) {
-  const Bytes good = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 1, 18, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
-  const Bytes little = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 18, 1, 3, 0, 1, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0};
+  const Bytes good = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 1, 18, 0,
+                      3,   0,   0, 0,  1, 0, 6, 0, 0, 0, 0, 0,  0};
+  const Bytes little = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 18, 1, 3,
+                        0,   1,   0,  0, 0, 3, 0, 0, 0, 0, 0,  0, 0};
   Bytes far = good;
   far[7] = 200;  // IFD0 past the end
   Bytes manyEntries = good;
@@ -145,9 +148,9 @@ TEST(ExifReader, ReadsIfd0WithinItsBytes) {
     const char* name;
     Bytes tiff;
     int orientation;
-  } rows[] = {{"big-endian", good, 6},       {"little-endian", little, 3},
-              {"ifd past end", far, 0},      {"entries past end", manyEntries, 0},
-              {"cut value", cut, 0},         {"wrong type", wrongType, 0},
+  } rows[] = {{"big-endian", good, 6},        {"little-endian", little, 3},
+              {"ifd past end", far, 0},       {"entries past end", manyEntries, 0},
+              {"cut value", cut, 0},          {"wrong type", wrongType, 0},
               {"out of range", outOfRange, 0}};
   for (const auto& r : rows) {
     std::string why;
@@ -183,7 +186,8 @@ TEST(Transforms, OrientationsTurnUprightAndBack) {
 TEST(Transforms, ScaleBringsTheLongerSideToTheSize) {
   RGBImage img{8, 4, Bytes(8 * 4 * 3, 0)};
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 8; ++x) img.pixels[(y * 8 + x) * 3] = static_cast<std::uint8_t>(x < 4 ? 10 : 30);
+    for (int x = 0; x < 8; ++x)
+      img.pixels[(y * 8 + x) * 3] = static_cast<std::uint8_t>(x < 4 ? 10 : 30);
   const RGBImage half = ScaleToFit(img, 4);
   EXPECT_EQ(half.width, 4);
   EXPECT_EQ(half.height, 2);

@@ -8,7 +8,8 @@
 #include "platform/imageio/ImageIO.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto source = orv::imageio::ImageSource::CreateWithData(std::vector<std::uint8_t>(data, data + size));
+  auto source =
+      orv::imageio::ImageSource::CreateWithData(std::vector<std::uint8_t>(data, data + size));
   if (source == nullptr) return 0;
   orv::imageio::RGBImage image;
   orv::imageio::DecodeOptions options;

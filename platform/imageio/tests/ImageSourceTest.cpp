@@ -205,8 +205,7 @@ RGBImage ByRules(int w, int h, int channels, int bits, const std::vector<unsigne
         const std::uint64_t a = s[i * channels + channels - 1];
         v = (v * a + top * (top - a) + top / 2) / top;
       }
-      img.pixels.push_back(
-          static_cast<std::uint8_t>(bits == 16 ? (v * 255 + 32767) / 65535 : v));
+      img.pixels.push_back(static_cast<std::uint8_t>(bits == 16 ? (v * 255 + 32767) / 65535 : v));
     }
   return img;
 }
@@ -242,8 +241,8 @@ std::vector<SourceCase> Cases() {
     };
   };
   c.push_back({"png_grey", kTypePNG, 8, kColorModelGray, false, png(PNG_COLOR_TYPE_GRAY, 1, 8)});
-  c.push_back({"png_grey_alpha", kTypePNG, 8, kColorModelGray, true,
-               png(PNG_COLOR_TYPE_GRAY_ALPHA, 2, 8)});
+  c.push_back(
+      {"png_grey_alpha", kTypePNG, 8, kColorModelGray, true, png(PNG_COLOR_TYPE_GRAY_ALPHA, 2, 8)});
   c.push_back({"png_rgb", kTypePNG, 8, kColorModelRGB, false, png(PNG_COLOR_TYPE_RGB, 3, 8)});
   c.push_back({"png_rgb_interlaced", kTypePNG, 8, kColorModelRGB, false,
                png(PNG_COLOR_TYPE_RGB, 3, 8, true)});
@@ -269,18 +268,24 @@ std::vector<SourceCase> Cases() {
       b = MakeTiff(dir, kW, kH, spp, bits, compression, pages, s);
       // libtiff's RGBA reader keeps the high byte of 16-bit grey: there
       // the layer's rounding is the reference.
-      ref = spp == 1 && bits == 16 ? ByRules(kW, kH, 1, 16, s) : LibTiffDecode(dir.PathOf("made.tif"));
+      ref = spp == 1 && bits == 16 ? ByRules(kW, kH, 1, 16, s)
+                                   : LibTiffDecode(dir.PathOf("made.tif"));
     };
   };
-  c.push_back({"tiff_rgb8_none", kTypeTIFF, 8, kColorModelRGB, false, tiff(3, 8, COMPRESSION_NONE, 1)});
-  c.push_back({"tiff_rgb8_lzw", kTypeTIFF, 8, kColorModelRGB, false, tiff(3, 8, COMPRESSION_LZW, 1)});
+  c.push_back(
+      {"tiff_rgb8_none", kTypeTIFF, 8, kColorModelRGB, false, tiff(3, 8, COMPRESSION_NONE, 1)});
+  c.push_back(
+      {"tiff_rgb8_lzw", kTypeTIFF, 8, kColorModelRGB, false, tiff(3, 8, COMPRESSION_LZW, 1)});
   c.push_back({"tiff_rgb8_deflate", kTypeTIFF, 8, kColorModelRGB, false,
                tiff(3, 8, COMPRESSION_ADOBE_DEFLATE, 1)});
-  c.push_back({"tiff_rgb16_lzw", kTypeTIFF, 16, kColorModelRGB, false, tiff(3, 16, COMPRESSION_LZW, 1)});
-  c.push_back({"tiff_grey8_none", kTypeTIFF, 8, kColorModelGray, false, tiff(1, 8, COMPRESSION_NONE, 1)});
+  c.push_back(
+      {"tiff_rgb16_lzw", kTypeTIFF, 16, kColorModelRGB, false, tiff(3, 16, COMPRESSION_LZW, 1)});
+  c.push_back(
+      {"tiff_grey8_none", kTypeTIFF, 8, kColorModelGray, false, tiff(1, 8, COMPRESSION_NONE, 1)});
   c.push_back({"tiff_grey16_deflate", kTypeTIFF, 16, kColorModelGray, false,
                tiff(1, 16, COMPRESSION_ADOBE_DEFLATE, 1)});
-  c.push_back({"tiff_two_pages", kTypeTIFF, 8, kColorModelRGB, false, tiff(3, 8, COMPRESSION_LZW, 2)});
+  c.push_back(
+      {"tiff_two_pages", kTypeTIFF, 8, kColorModelRGB, false, tiff(3, 8, COMPRESSION_LZW, 2)});
   c.push_back({"bmp_ours", kTypeBMP, 8, kColorModelRGB, false,
                [](const orv_test::TempFolder&, Bytes& b, RGBImage& ref) {
                  const auto s = Samples(kW, kH, 3, 8, 9);
@@ -373,13 +378,17 @@ TEST(ImageSource, RefusesOversizedAndForeignFiles) {
       {"bmp_area", [] { return PatchedBmp(60000, 60000); }},
       {"bmp_zero", [] { return PatchedBmp(0, 2); }},
       {"bmp_past_end", [] { return PatchedBmp(2000, 2000); }},
-      {"png_huge", [] {
+      {"png_huge",
+       [] {
          Bytes b = MakePng(4, 4, PNG_COLOR_TYPE_RGB, 8, Samples(4, 4, 3, 8, 1));
          const std::uint8_t big[4] = {0x7f, 0, 0, 0};  // IHDR width 2^31 - ...
          std::memcpy(&b[16], big, 4);
          return b;
        }},
-      {"text", [] { return Bytes{'h', 'e', 'l', 'l', 'o'}; }},
+      {"text",
+       [] {
+         return Bytes{'h', 'e', 'l', 'l', 'o'};
+       }},
       {"empty", [] { return Bytes{}; }},
       {"tiff_header_only", [] { return Bytes{'I', 'I', 42, 0, 8, 0, 0, 0}; }},
   };
