@@ -9,10 +9,10 @@
 
 #include "actions/runtime/AppUtils.h"
 #include "stitch/action/PanoStitch.h"
-#include "stitch/action/tests/PanoramaReference.h"
 #include "stitch/action/tests/StubController.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/stitchfront/PanoramaReference.h"
 
 namespace {
 

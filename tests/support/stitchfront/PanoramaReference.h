@@ -20,9 +20,11 @@ struct TileFiles {
 };
 
 // A 1 x columns row of w x h generator tiles (overlap 0.3, a little jitter)
-// written to folder/tile_<i>.<ext> as `type` (JPEG at factor 0.9).
+// written to folder/tile_<i>.<ext> as `type` (JPEG at factor 0.9), from a
+// scene of `octaves` noise octaves (6: down to single pixels; fewer are
+// smoother, as photographs are).
 TileFiles WriteRow(const std::string& folder, int columns, int w, int h, const std::string& type,
-                   std::uint32_t seed = 74);
+                   std::uint32_t seed = 74, int octaves = 6);
 
 // The engine's one-row panorama of the tiles, read in memory as the reader
 // lays them out; empty when the engine fails.

@@ -1,4 +1,4 @@
-#include "stitch/action/tests/PanoramaReference.h"
+#include "tests/support/stitchfront/PanoramaReference.h"
 
 #include <cmath>
 #include <cstdio>
@@ -49,7 +49,7 @@ double ToPsnr(double squared, long count) {
 }  // namespace
 
 TileFiles WriteRow(const std::string& folder, int columns, int w, int h, const std::string& type,
-                   std::uint32_t seed) {
+                   std::uint32_t seed, int octaves) {
   GridSpec spec;
   spec.rows = 1;
   spec.columns = columns;
@@ -61,7 +61,7 @@ TileFiles WriteRow(const std::string& folder, int columns, int w, int h, const s
   int sw = 0, sh = 0;
   GridSceneSize(spec, sw, sh);
   TileFiles files;
-  files.scene = MakeScene(sw, sh, 3, seed);
+  files.scene = MakeScene(sw, sh, 3, seed, octaves);
   Grid<unsigned char> grid = MakeGrid<unsigned char>(files.scene, spec);
   files.truth = grid.truth;
   for (int i = 0; i < columns; ++i) {
