@@ -68,11 +68,14 @@ TEST_F(PanoStitchTest, HandsOverAndWritesTheCroppedPanoramaUpright) {
   ASSERT_TRUE(controller_->factorSet.has_value());
   EXPECT_FLOAT_EQ(*controller_->factorSet, 0.75f);
   ASSERT_EQ(controller_->bitmaps, 1);
-  const PanoBitmap bitmap = controller_->bitmap;
+  PanoBitmap bitmap = controller_->bitmap;
   EXPECT_FALSE(worker->readerInBitmapMode());
-  // The bitmap outlives the worker: it holds the engine.
+  // The bitmap outlives the worker: it holds the engine, which goes with
+  // the last bitmap.
+  const std::weak_ptr<const void> engine = bitmap.owner;
   worker.reset();
   controller_->bitmap = {};
+  EXPECT_FALSE(engine.expired());
   const RGBImage handed{
       bitmap.width, bitmap.height,
       std::vector<std::uint8_t>(bitmap.pixels, bitmap.pixels + bitmap.bytesPerRow * bitmap.height)};
@@ -80,6 +83,11 @@ TEST_F(PanoStitchTest, HandsOverAndWritesTheCroppedPanoramaUpright) {
   ASSERT_EQ(handed.width, reference.width);
   ASSERT_EQ(handed.height, reference.height);
   EXPECT_EQ(handed.pixels, reference.pixels);
+  PanoBitmap last = bitmap;
+  bitmap = {};
+  EXPECT_FALSE(engine.expired());
+  last = {};
+  EXPECT_TRUE(engine.expired());
   EXPECT_GE(test::BestShiftPsnr(handed, files_.scene), 30.0);
   RGBImage written;
   ASSERT_TRUE(orv::imageio::ImageSource::CreateWithFile(output_)->CreateImage(written));
@@ -122,10 +130,15 @@ TEST_F(PanoStitchTest, RefusesPathsThatDoNotFit) {
   std::vector<std::string> paths = files_.paths;
   paths[1] = tiles_.Path() + "/" + std::string(260 - tiles_.Path().size() - 1, 'a');
   ASSERT_EQ(paths[1].size(), 260u);
+  PanoStitch worker;
+  EXPECT_FALSE(worker.InitStitchParams(3, 1, 3, paths, "pano.jpg"));
+  EXPECT_FALSE(worker.InitStitchParams(3, 1, 3, files_.paths, std::string(260, 'p')));
+  EXPECT_TRUE(worker.InitStitchParams(3, 1, 3, files_.paths, std::string(259, 'p')));
   EXPECT_EQ(Run(paths), -1);
   EXPECT_EQ(log_.Count(kStitchFailedNotification), 1);
   EXPECT_EQ(log_.Count(kStitchDoneNotification), 0);
   paths[1].pop_back();  // 259 bytes fit, but name no file
+  EXPECT_TRUE(worker.InitStitchParams(3, 1, 3, paths, "pano.jpg"));
   EXPECT_EQ(Run(paths), -1);
   EXPECT_EQ(log_.Count(kStitchFailedNotification), 2);
 }
