@@ -54,6 +54,17 @@ struct HandleScope {
   ~HandleScope() { Unregister(handle); }
 };
 
+std::unique_ptr<CMosaicAPI> OneRowEngine(iImageBuffer* buffers, iImageIO* reader, int columns,
+                                         int rows) {
+  if (rows != 1) return nullptr;
+  auto api = std::make_unique<C1xNapi>(0, buffers, reader, 8);
+  if (api->InitImageParam(1, 0.0, 0, 9, columns, 1) < 0) return nullptr;
+  return api;
+}
+
+std::mutex gMakerLock;
+PanoStitch::EngineMaker gMaker = OneRowEngine;
+
 void Post(const char* name, const std::shared_ptr<NSObject>& sender) {
   NSNotificationCenter::DefaultCenter().PostNotificationName(name, sender);
 }
@@ -76,6 +87,11 @@ struct PanoStitch::Engine {
   MacImageReader reader;
   std::unique_ptr<CMosaicAPI> api;
 };
+
+void PanoStitch::SetEngineMaker(EngineMaker maker) {
+  std::lock_guard<std::mutex> lock(gMakerLock);
+  gMaker = maker ? std::move(maker) : EngineMaker(OneRowEngine);
+}
 
 PanoStitch::PanoStitch() { InitStitcher(); }
 
@@ -150,12 +166,13 @@ int PanoStitch::Stitch(PanoStitchController& controller) {
   reader.setFileFormat(fileFormat_);
   reader.setDataFormat(dataFormat_);
 
-  // One row of columns; a grid needs the grid engine.
-  if (height_ != 1 || width_ != nFiles_) return Fail(controller, kStitchFailedNotification);
-  auto api = std::make_unique<C1xNapi>(0, &engine->buffers, &reader, 8);
-  if (api->InitImageParam(1, 0.0, 0, 9, nFiles_, 1) < 0)
+  if (width_ <= 0 || height_ <= 0 || width_ * height_ != nFiles_)
     return Fail(controller, kStitchFailedNotification);
-  engine->api = std::move(api);
+  {
+    std::lock_guard<std::mutex> lock(gMakerLock);
+    engine->api = gMaker(&engine->buffers, &reader, width_, height_);
+  }
+  if (!engine->api) return Fail(controller, kStitchFailedNotification);
   engine_ = engine;
 
   int r = 0;

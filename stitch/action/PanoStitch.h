@@ -17,6 +17,7 @@
 // sender). Stitch runs on the caller's thread; the engine calls back on it.
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +25,9 @@
 
 #include "platform/foundation/NSObject.h"
 #include "stitch/action/PanoStitchController.h"
+#include "stitch/engine/ImageBuffer.h"
+#include "stitch/engine/ImageIO.h"
+#include "stitch/engine/MosaicAPI.h"
 
 namespace orv::stitch {
 
@@ -60,6 +64,14 @@ class PanoStitch : public NSObject {
   int croppedHeight() const { return cropH_; }
   int mosaicWidth() const { return mosaicW_; }
   int mosaicHeight() const { return mosaicH_; }
+
+  // The engine a stitch of `columns` x `rows` files makes, reading through
+  // `reader` with memory from `buffers` (both outlive it); null when none
+  // stitches that grid. The default makes the one-row engine for one row;
+  // tests give their own.
+  using EngineMaker = std::function<std::unique_ptr<CMosaicAPI>(
+      iImageBuffer* buffers, iImageIO* reader, int columns, int rows)>;
+  static void SetEngineMaker(EngineMaker maker);
 
   // Rows exchanged top for bottom through a scratch row, and bytes 0 and 2
   // of every 3-byte pixel swapped, in place.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -150,6 +151,80 @@ TEST_F(PanoStitchTest, ABrokenFileFailsTheStitch) {
   EXPECT_EQ(log_.Count(kStitchFailedNotification), 1);
   EXPECT_EQ(controller_->bitmaps, 0);
   EXPECT_EQ(CacheEntries(), std::vector<std::string>{});
+}
+
+// An engine that gives a 4 x 4 mosaic, stored as the engine stores it
+// (bottom row first, BGR), whose crop keeps the stored rows 0 and 1 (the
+// picture's bottom half) of the width asked, moved to the block's start.
+class FakeEngine : public orv::stitch::CMosaicAPI {
+ public:
+  FakeEngine(orv::stitch::iImageBuffer* b, orv::stitch::iImageIO* r, int cropW)
+      : CMosaicAPI(b, r, 8), cropW_(cropW) {
+    for (int row = 0; row < 4; ++row)
+      for (int x = 0; x < 4; ++x) {
+        std::uint8_t* p = &mosaic_[(row * 4 + x) * 3];
+        p[0] = std::uint8_t(100 + row);  // blue
+        p[1] = std::uint8_t(x);
+        p[2] = std::uint8_t(10 * row);  // red
+      }
+  }
+  int MakeFinalImage(const char (*)[260], orv::stitch::MosaicProgress callback, int context,
+                     int) override {
+    return callback != nullptr ? (callback(nullptr, 1, 2, 3, 4, context) == -10 ? -10 : 0) : 0;
+  }
+  void* GetMosaicImage(int& w, int& h, int& planes) override {
+    w = 4;
+    h = 4;
+    planes = 3;
+    return mosaic_;
+  }
+  int AutoCrop(int& x, int& y, int& w, int& h, int) override {
+    x = y = 0;
+    w = cropW_;
+    h = 2;
+    // Stored rows 0 and 1, cropW_ pixels wide, packed from the start.
+    std::uint8_t cropped[4 * 4 * 3];
+    for (int row = 0; row < 2; ++row)
+      std::memcpy(&cropped[row * cropW_ * 3], &mosaic_[row * 4 * 3], std::size_t(cropW_) * 3);
+    std::memcpy(mosaic_, cropped, std::size_t(cropW_) * 2 * 3);
+    return 0;
+  }
+
+ private:
+  int cropW_;
+  std::uint8_t mosaic_[4 * 4 * 3];
+};
+
+class FakeEngineTest : public PanoStitchTest {
+ protected:
+  void Use(int cropW) {
+    PanoStitch::SetEngineMaker([cropW](orv::stitch::iImageBuffer* b, orv::stitch::iImageIO* r, int,
+                                       int) { return std::make_unique<FakeEngine>(b, r, cropW); });
+  }
+  ~FakeEngineTest() override { PanoStitch::SetEngineMaker(nullptr); }
+};
+
+TEST_F(FakeEngineTest, CropsAsStoredThenTurnsUpright) {
+  Use(3);
+  ASSERT_EQ(Run(files_.paths), 0);
+  ASSERT_EQ(controller_->bitmaps, 1);
+  const PanoBitmap& b = controller_->bitmap;
+  ASSERT_EQ(b.width, 3);
+  ASSERT_EQ(b.height, 2);
+  // Top row first: stored row 1, then stored row 0; red first.
+  const std::uint8_t want[] = {10, 0, 101, 10, 1, 101, 10, 2, 101, 0, 0, 100, 0, 1, 100, 0, 2, 100};
+  EXPECT_EQ(std::vector<std::uint8_t>(b.pixels, b.pixels + 18),
+            std::vector<std::uint8_t>(want, want + 18));
+}
+
+TEST_F(FakeEngineTest, AnEmptyCropHandsNoImageButTriesTheJpeg) {
+  Use(0);
+  EXPECT_EQ(Run(files_.paths), -1);
+  EXPECT_EQ(controller_->bitmaps, 0);
+  EXPECT_EQ(controller_->previewPath, output_);
+  EXPECT_TRUE(controller_->factorSet.has_value());
+  EXPECT_EQ(log_.Count(kStitchFailedNotification), 1);
+  EXPECT_FALSE(std::filesystem::exists(output_));
 }
 
 TEST(RenderCallback, SendsProgressToTheControllerAtItsAddress) {
