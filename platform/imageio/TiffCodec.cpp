@@ -84,7 +84,7 @@ struct Closer {
 };
 using TiffPtr = std::unique_ptr<TIFF, Closer>;
 
-TiffPtr Open(Memory& m, const char* mode) {
+TiffPtr OpenMemory(Memory& m, const char* mode) {
   TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
   TIFFOpenOptionsSetErrorHandlerExtR(opts, OnError, &m);
   TIFFOpenOptionsSetWarningHandlerExtR(opts, OnWarning, &m);
@@ -118,16 +118,27 @@ bool ReadHeader(TIFF* t, Header& hd, Memory& m, std::string* why) {
   return true;
 }
 
+// A TIFF in memory, opened for reading with its first page's header.
+struct Reading {
+  Memory m;
+  TiffPtr t;
+  Header hd;
+
+  bool Open(Bytes in, std::string* why) {
+    m.data = in.data;
+    m.size = in.size;
+    t = OpenMemory(m, "rm");
+    if (!t) return Failed(m, why, "cannot open");
+    return ReadHeader(t.get(), hd, m, why);
+  }
+};
+
 }  // namespace
 
 bool TiffProperties(Bytes in, ImageProperties& p, std::string* why) {
-  Memory m;
-  m.data = in.data;
-  m.size = in.size;
-  TiffPtr t = Open(m, "rm");
-  if (!t) return Failed(m, why, "cannot open");
-  Header hd;
-  if (!ReadHeader(t.get(), hd, m, why)) return false;
+  Reading r;
+  if (!r.Open(in, why)) return false;
+  const Header& hd = r.hd;
   p.pixelWidth = static_cast<int>(hd.w);
   p.pixelHeight = static_cast<int>(hd.h);
   p.depth = hd.bits;
@@ -142,13 +153,11 @@ bool TiffProperties(Bytes in, ImageProperties& p, std::string* why) {
 }
 
 bool TiffDecode(Bytes in, RGBImage& out, std::string* why) {
-  Memory m;
-  m.data = in.data;
-  m.size = in.size;
-  TiffPtr t = Open(m, "rm");
-  if (!t) return Failed(m, why, "cannot open");
-  Header hd;
-  if (!ReadHeader(t.get(), hd, m, why)) return false;
+  Reading r;
+  if (!r.Open(in, why)) return false;
+  const Header& hd = r.hd;
+  Memory& m = r.m;
+  TiffPtr& t = r.t;
   const bool grey =
       hd.photometric == PHOTOMETRIC_MINISBLACK || hd.photometric == PHOTOMETRIC_MINISWHITE;
   const int colours = grey ? 1 : 3;
@@ -215,7 +224,7 @@ bool TiffEncode(const RGBView& in, const DestinationProperties& p, std::vector<s
   Memory m;
   m.grow = &out;
   {
-    TiffPtr t = Open(m, "w");
+    TiffPtr t = OpenMemory(m, "w");
     if (!t) return Failed(m, why, "cannot open");
     TIFFSetField(t.get(), TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(in.width));
     TIFFSetField(t.get(), TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(in.height));
