@@ -71,6 +71,44 @@ TEST(OrvImageUtils, ResaveWritesTheSourcesTypeUpright) {
   EXPECT_FALSE(OrvImageUtils::resaveFile(dir.Write("t.txt", "text"), dir.PathOf("t2")));
 }
 
+// A JPEG whose EXIF block carries orientation 6 in IFD0 and a 4 x 2
+// thumbnail in IFD1.
+std::vector<std::uint8_t> JpegWithThumbnail(const RGBImage& img) {
+  auto encode = [](const RGBImage& i) {
+    std::vector<std::uint8_t> b;
+    auto d = orv::imageio::ImageDestination::CreateWithData(&b, orv::imageio::kTypeJPEG);
+    d->AddImage(orv::imageio::ViewOf(i), {0, 0.95});
+    d->Finalize();
+    return b;
+  };
+  const std::vector<std::uint8_t> thumb = encode(Pattern(4, 2));
+  std::vector<std::uint8_t> tiff = {'M', 'M', 0, 42, 0, 0, 0,  8, 0, 1, 1, 18, 0, 3, 0, 0, 0, 1, 0,
+                                    6,   0,   0, 0,  0, 0, 26, 0, 2, 2, 1, 0,  4, 0, 0, 0, 1, 0, 0,
+                                    0,   56,  2, 2,  0, 4, 0,  0, 0, 1, 0, 0,  0, 0, 0, 0, 0, 0};
+  tiff[52] = static_cast<std::uint8_t>(thumb.size() >> 8);
+  tiff[53] = static_cast<std::uint8_t>(thumb.size());
+  tiff.insert(tiff.end(), thumb.begin(), thumb.end());
+  std::vector<std::uint8_t> app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  app1.insert(app1.end(), tiff.begin(), tiff.end());
+  app1[2] = static_cast<std::uint8_t>((app1.size() - 2) >> 8);
+  app1[3] = static_cast<std::uint8_t>(app1.size() - 2);
+  std::vector<std::uint8_t> jpeg = encode(img);
+  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+  return jpeg;
+}
+
+TEST(OrvImageUtils, ResaveIsFromTheFullImageNotItsThumbnail) {
+  orv_test::TempFolder dir;
+  const std::vector<std::uint8_t> bytes = JpegWithThumbnail(Pattern(48, 32));
+  const std::string from = dir.Write("thumb.jpg", std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(OrvImageUtils::orientation(from), 6);
+  ASSERT_TRUE(OrvImageUtils::resaveFile(from, dir.PathOf("up.jpg")));
+  RGBImage up;
+  ASSERT_TRUE(orv::imageio::ImageSource::CreateWithFile(dir.PathOf("up.jpg"))->CreateImage(up));
+  EXPECT_EQ(up.width, 32);
+  EXPECT_EQ(up.height, 48);
+}
+
 TEST(OrvImageUtils, SizeLimitsTheLongerSide) {
   orv_test::TempFolder dir;
   const std::string path = Stored(dir, "p.png", Pattern(40, 20), 6, orv::imageio::kTypePNG);
