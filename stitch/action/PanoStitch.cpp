@@ -238,7 +238,7 @@ bool PanoStitch::AutoCrop() {
 }
 
 void PanoStitch::FlipData(std::uint8_t* pixels, std::size_t rowBytes, int rows) {
-  if (pixels == nullptr || rows <= 0) return;
+  if (pixels == nullptr || rows <= 0 || rowBytes == 0) return;
   std::vector<std::uint8_t> scratch(rowBytes);
   for (int r = 0; r < rows / 2; ++r) {
     std::uint8_t* a = pixels + rowBytes * static_cast<std::size_t>(r);

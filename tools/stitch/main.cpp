@@ -117,7 +117,11 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   auto controller = std::make_shared<ConsoleController>();
   auto outcome = std::make_shared<Outcome>();
-  NSNotificationCenter::DefaultCenter().AddObserver(outcome, &Outcome::On, std::nullopt);
+  for (const char* name :
+       {orv::stitch::kStitchDoneNotification, orv::stitch::kStitchFailedNotification,
+        orv::stitch::kStitchCancelledNotification})
+    NSNotificationCenter::DefaultCenter().AddObserver(outcome, &Outcome::On,
+                                                      std::optional<std::string>(name));
   auto worker = std::make_shared<orv::stitch::PanoStitch>();
   const int columns = static_cast<int>(files.size()) / rows;
   if (!worker->InitStitchParams(columns, rows, static_cast<int>(files.size()), files, out))

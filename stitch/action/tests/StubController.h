@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/NSNotificationCenter.h"
+#include "stitch/action/PanoStitch.h"
 #include "stitch/action/PanoStitchController.h"
 
 namespace orv::stitch::test {
@@ -49,7 +50,8 @@ class StubController : public PanoStitchController {
   int completed = 0;
 };
 
-// Counts each notification name posted while it lives, with its sender.
+// Records the worker's notifications posted while it lives, with their
+// senders.
 class NotificationLog {
  public:
   struct Entry {
@@ -57,7 +59,10 @@ class NotificationLog {
     const NSObject* sender;
   };
   NotificationLog() : sink_(std::make_shared<Sink>()) {
-    NSNotificationCenter::DefaultCenter().AddObserver(sink_, &Sink::On, std::nullopt);
+    for (const char* name :
+         {kStitchDoneNotification, kStitchFailedNotification, kStitchCancelledNotification})
+      NSNotificationCenter::DefaultCenter().AddObserver(sink_, &Sink::On,
+                                                        std::optional<std::string>(name));
   }
   ~NotificationLog() { NSNotificationCenter::DefaultCenter().RemoveObserver(sink_.get()); }
   int Count(const std::string& name) const {
