@@ -110,6 +110,18 @@ summarise() {
                               $(col["orv_scan_wall_s"]), $(col["orv_scan_rss_MiB"]),
                               $(col["scanimage_wall_s"]), $(col["scanimage_rss_MiB"]),
                               $(col["orv_scan_wall_s"]) / $(col["scanimage_wall_s"]))
+      # Panoramas from files: orv-stitch beside the OpenCV stitcher, each in a child.
+      if ("ours_cpu_s" in col && $(col["ours_cpu_s"]) != "")
+        extra[name] = sprintf("%s: orv-stitch CPU %.2f s (wall %.2f s), peak RSS %.0f MiB (limit " \
+                              "2.5 x the uncropped mosaic of %.0f MiB: %.0f MiB), PSNR %.2f dB; " \
+                              "OpenCV (imread, Stitcher SCANS, imwrite 90) CPU %.2f s (wall " \
+                              "%.2f s), peak RSS %.0f MiB, PSNR %.2f dB; CPU ratio %.2f (goal 1 " \
+                              "or less)", name, $(col["ours_cpu_s"]), $(col["ours_wall_s"]),
+                              $(col["ours_rss_MiB"]), $(col["mosaic_MiB"]),
+                              2.5 * $(col["mosaic_MiB"]), $(col["ours_psnr_db"]),
+                              $(col["opencv_cpu_s"]), $(col["opencv_wall_s"]),
+                              $(col["opencv_rss_MiB"]), $(col["opencv_psnr_db"]),
+                              $(col["ours_cpu_s"]) / $(col["opencv_cpu_s"]))
       if ("rasterizer_into_pipe_s" in col && $(col["rasterizer_into_pipe_s"]) != "")
         extra[name] = extra[name] sprintf("\n%s: job wall %.2f s (best run), the rasteriser " \
                                           "into a pipe that is only read %.2f s, ratio %.2f", name,
@@ -128,6 +140,7 @@ summarise() {
         if (name ~ /_reference$/) continue
         # Whole processes beside each other: their own line alone.
         if (name ~ /^orv_scan_/ && (name in extra)) { print extra[name]; continue }
+        if (name ~ /^stitch_files_/ && (name in extra)) { print extra[name]; continue }
         ref = name "_reference"
         if (timers[name] != "" && queue[name] != "") {
           printf "%s: %.0f timers/s, reference condition-variable queue %.0f items/s, ratio %.2f " \

@@ -15,7 +15,10 @@
 # so it halftones: one bitmap per page and ink plane, with each plane's ink
 # density.  Then it scans with orv-scan from the simulated scanner and
 # SANE's test backend ("Color pattern") to TIFF, PNG and a 2-page PDF under
-# build/run/scan-sim/ and build/run/scan-sane/.  It leaves nothing running.  The scheduler part needs root: without it, it runs
+# build/run/scan-sim/ and build/run/scan-sane/.  Last it writes 1 x 5
+# generated JPEG tiles of 1600 x 1200 under build/run/stitch/tiles/ with
+# orv-stitchtiles and stitches them with orv-stitch into
+# build/run/stitch/panorama.jpg, with its report.  It leaves nothing running.  The scheduler part needs root: without it, it runs
 # through sudo.  ORV_JOBS, when set, is the number of parallel jobs of the
 # build (default: every processor), as for the test command.
 set -euo pipefail
@@ -212,11 +215,34 @@ PLIST
     "$(stat -c %s "$run/scan.png") and $(stat -c %s "$run/scan.pdf") bytes)"
 }
 
+# Writes 1 x 5 generated JPEG tiles and stitches them into a panorama under
+# build/run/stitch/.
+stitch_tiles() {
+  local run=$runs/stitch
+  local stitcher="$PWD/build/root/Library/Application Support/Orvane/orvAutomation.app/Contents/MacOS/orv-stitch"
+  mkdir -p "$run"
+  echo
+  echo "run: === stitching a panorama ==="
+  build/tools/stitchtiles/orv-stitchtiles --cols 5 --width 1600 --height 1200 --jitter-y 20 \
+    --gain-low 0.95 --gain-high 1.05 --out "$run/tiles" | sed 's/^orv-stitchtiles: /  /'
+  echo "run: orv-stitch --out $run/panorama.jpg $run/tiles/tile_*.jpg"
+  if ! "$stitcher" --out "$run/panorama.jpg" "$run"/tiles/tile_*.jpg > "$run/stitch.log" 2>&1; then
+    sed 's/^/  /' "$run/stitch.log" >&2
+    echo "run: the stitch failed" >&2
+    return 1
+  fi
+  echo "run: $(grep -c '^orv-stitch: progress ' "$run/stitch.log") progress lines"
+  grep -v '^orv-stitch: progress ' "$run/stitch.log" | sed 's/^orv-stitch: /  /'
+  [ -s "$run/panorama.jpg" ] || { echo "run: orv-stitch wrote no panorama" >&2; return 1; }
+  echo "run: files: $run/panorama.jpg, the tiles and their truth in $run/tiles/"
+}
+
 scan=$PWD/build/root/Applications/Orvane/Scanwise.app/Contents/MacOS/orv-scan
 
 print_on Tessel_C620
 print_on Tessel_H840
 scan_with sim
 scan_with sane
+stitch_tiles
 echo
 echo "run: done; everything is under $runs"

@@ -23,6 +23,7 @@ packages=(
   snmpd snmp socat dbus-daemon
   libvips-dev
   libopencv-dev
+  exiv2
   libpango1.0-dev fonts-dejavu-core
   printer-driver-gutenprint
 )

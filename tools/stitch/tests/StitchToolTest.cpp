@@ -1,0 +1,190 @@
+// orv-stitch on tiles written by orv-stitchtiles: the panorama against the
+// engine's in-memory panorama of the same tiles and against the scene, its
+// report, its exit statuses, and SIGINT answered at the next callback.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/imageio/ImageIO.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/stitchfront/PanoramaReference.h"
+
+extern char** environ;
+
+namespace {
+
+namespace io = orv::imageio;
+namespace test = orv::stitch::test;
+
+// A child with its standard input and output on pipes.
+class Child {
+ public:
+  explicit Child(const std::vector<std::string>& argv, bool step = false) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    if (step) env.emplace_back("ORV_STITCH_STEP=1");
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    if (::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+  }
+  ~Child() {
+    if (in_ >= 0) ::close(in_);
+    if (out_ >= 0) ::close(out_);
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  // Reads until `text` has been printed (true) or the output ends.
+  bool ReadUntil(const std::string& text) {
+    char buffer[4096];
+    while (output_.find(text) == std::string::npos) {
+      const ssize_t n = ::read(out_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      output_.append(buffer, std::size_t(n));
+    }
+    return true;
+  }
+  void Write(char byte) { (void)!::write(in_, &byte, 1); }
+  void Signal(int sig) { ::kill(pid_, sig); }
+  // Reads the rest, closing its input first; the exit status (-1: a signal).
+  int Wait() {
+    ::close(in_);
+    in_ = -1;
+    ReadUntil("\x01never");
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  const std::string& output() const { return output_; }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+  bool reaped_ = false;
+  std::string output_;
+};
+
+io::RGBImage Decode(const std::string& path) {
+  io::RGBImage img;
+  if (auto s = io::ImageSource::CreateWithFile(path)) s->CreateImage(img);
+  return img;
+}
+
+class StitchTool : public ::testing::Test {
+ protected:
+  StitchTool() {
+    // The tool's own cache folder lies below this test's folder.
+    ::setenv("TMPDIR", dir_.Path().c_str(), 1);
+    files_ = test::WriteRow(dir_.Path(), 5, 320, 240, io::kTypeJPEG);
+  }
+  ~StitchTool() override { ::unsetenv("TMPDIR"); }
+
+  std::vector<std::string> Command(const std::vector<std::string>& extra) const {
+    std::vector<std::string> argv = {ORV_STITCH};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return argv;
+  }
+  std::vector<std::string> WithTiles(std::vector<std::string> head) const {
+    head.insert(head.end(), files_.paths.begin(), files_.paths.end());
+    return Command(head);
+  }
+
+  orv_test::TempFolder dir_;
+  test::TileFiles files_;
+};
+
+TEST_F(StitchTool, StitchesARowOfJpegTilesUpright) {
+  const std::string pano = dir_.PathOf("pano.jpg");
+  Child child(WithTiles({"--out", pano}));
+  ASSERT_EQ(child.Wait(), 0) << child.output();
+  for (const char* line : {"orv-stitch: progress ", "orv-stitch: frames 5 (1 x 5)",
+                           "orv-stitch: mosaic ", "orv-stitch: crop ", " bytes", " s, peak RSS "})
+    EXPECT_NE(child.output().find(line), std::string::npos) << line << "\n" << child.output();
+  const io::RGBImage written = Decode(pano);
+  const io::RGBImage reference = test::InMemoryPanorama(files_.decoded);
+  ASSERT_GT(reference.width, 320);
+  EXPECT_GE(test::Psnr(written, reference), 38.0);
+  // Upright and red stays red: the scene matches it, and matches it less
+  // with red and blue exchanged.
+  const double psnr = test::BestShiftPsnr(written, files_.scene);
+  EXPECT_GE(psnr, 30.0);
+  io::RGBImage swapped = written;
+  for (std::size_t i = 0; i + 2 < swapped.pixels.size(); i += 3)
+    std::swap(swapped.pixels[i], swapped.pixels[i + 2]);
+  EXPECT_LT(test::BestShiftPsnr(swapped, files_.scene), psnr - 3.0);
+}
+
+TEST_F(StitchTool, ExitStatuses) {
+  const std::string pano = dir_.PathOf("pano.jpg");
+  const std::string broken = dir_.Write("broken.jpg", "no picture");
+  std::vector<std::string> withBroken = files_.paths;
+  withBroken[3] = broken;
+  const struct {
+    const char* name;
+    std::vector<std::string> argv;
+    int status;
+    const char* says;
+  } rows[] = {
+      {"no --out", Command(files_.paths), 2, "usage: orv-stitch"},
+      {"no files", Command({"--out", pano}), 2, "no files to stitch"},
+      {"rows not filled", WithTiles({"--rows", "2", "--out", pano}), 2, "do not fill"},
+      {"zero rows", WithTiles({"--rows", "0", "--out", pano}), 2, "usage: orv-stitch"},
+      {"unknown option", WithTiles({"--out", pano, "--fast"}), 2, "unknown option --fast"},
+      {"a broken file",
+       [&] {
+         std::vector<std::string> a = {ORV_STITCH, "--out", pano};
+         a.insert(a.end(), withBroken.begin(), withBroken.end());
+         return a;
+       }(),
+       1, "failed (StitchFailed)"},
+      {"a missing folder for the output", WithTiles({"--out", dir_.PathOf("none/pano.jpg")}), 1,
+       "failed (StitchFailed)"},
+  };
+  for (const auto& r : rows) {
+    Child child(r.argv);
+    EXPECT_EQ(child.Wait(), r.status) << r.name << "\n" << child.output();
+    EXPECT_NE(child.output().find(r.says), std::string::npos) << r.name << "\n" << child.output();
+    EXPECT_FALSE(std::filesystem::exists(pano)) << r.name;
+  }
+}
+
+TEST_F(StitchTool, InterruptCancelsAtTheNextCallback) {
+  const std::string pano = dir_.PathOf("pano.jpg");
+  Child child(WithTiles({"--out", pano}), /*step=*/true);
+  ASSERT_TRUE(child.ReadUntil("orv-stitch: progress ")) << child.output();
+  child.Signal(SIGINT);
+  child.Write('g');
+  EXPECT_EQ(child.Wait(), 3) << child.output();
+  EXPECT_NE(child.output().find("interrupted: cancelling"), std::string::npos);
+  EXPECT_NE(child.output().find("cancelled (StitchCancelled)"), std::string::npos)
+      << child.output();
+  EXPECT_FALSE(std::filesystem::exists(pano));
+}
+
+}  // namespace
