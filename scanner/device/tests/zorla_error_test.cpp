@@ -1,15 +1,21 @@
 // Device errors as driver results: every row of docs/scanner-errors.md
 // (the code's name in the driver log's device table, the result and its
 // name in the result table), and the errors whose result depends on the
-// scan or the device.
+// scan or the device; the driver-result and engine-error tables against the
+// lists the code is made from.
 #include <gtest/gtest.h>
 
 #include "scanner/abi/ScannerDriverABI.h"
+#include "scanner/device/KembraResults.h"
 #include "scanner/device/kembra/ZorlaErrorMap.h"
 #include "scanner/device/log/HResult.h"
+#include "scanner/services/KivraErrors.h"
 #include "tests/support/scan/ScannerErrorTable.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -91,6 +97,65 @@ TEST(ZorlaErrorTest, ResultsThatDependOnTheScanOrTheDevice) {
       EXPECT_EQ(Jam::session, 7u);
     }
   }
+}
+
+// Every row of the driver-result list stands in the document's table with
+// its value, log name and engine error, and the table has no row the list
+// lacks.
+TEST(ZorlaErrorTest, DriverResultTableIsTheList) {
+  struct Listed {
+    std::string constant;
+    std::string logName;
+    int engineError;
+  };
+  std::map<std::string, Listed> list;
+  const auto hex = [](HRESULT value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(value));
+    return std::string(text);
+  };
+#define ORV_LISTED_RESULT(name, value, engineError, text)                                \
+  EXPECT_TRUE(list.emplace(hex(kembra_result::name),                                     \
+                           Listed{#name, (text) != nullptr ? (text) : "—", engineError}) \
+                  .second)                                                               \
+      << #name " listed twice";
+  ORV_KEMBRA_RESULTS(ORV_LISTED_RESULT)
+#undef ORV_LISTED_RESULT
+
+  const auto rows = orv_test::DriverResultTable();
+  ASSERT_GT(rows.size(), 30u) << "docs/scanner-errors.md not read";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.value);
+    const auto found = list.find(row.value);
+    ASSERT_NE(found, list.end()) << "a result the list lacks";
+    EXPECT_EQ(row.constant, found->second.constant);
+    EXPECT_EQ(row.logName, found->second.logName);
+    EXPECT_EQ(row.engineError, std::to_string(found->second.engineError));
+    list.erase(found);
+  }
+  for (const auto& [value, listed] : list) ADD_FAILURE() << listed.constant << " missing";
+}
+
+// The engine errors alike, against their list.
+TEST(ZorlaErrorTest, EngineErrorTableIsTheList) {
+  std::map<std::string, std::pair<std::string, std::string>> list;
+#define ORV_LISTED_ERROR(name, number, text) \
+  EXPECT_TRUE(list.emplace(#number, std::make_pair(#name, text)).second) << #name;
+  ORV_KIVRA_ERRORS(ORV_LISTED_ERROR)
+#undef ORV_LISTED_ERROR
+
+  const auto rows = orv_test::EngineErrorTable();
+  ASSERT_GT(rows.size(), 20u) << "docs/scanner-errors.md not read";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.number);
+    const auto found = list.find(row.number);
+    ASSERT_NE(found, list.end()) << "an error the list lacks";
+    EXPECT_EQ(row.name, found->second.first);
+    EXPECT_EQ(row.text, found->second.second);
+    EXPECT_STREQ(kivra_error::Text(std::stoi(row.number)), row.text.c_str());
+    list.erase(found);
+  }
+  for (const auto& [number, listed] : list) ADD_FAILURE() << listed.first << " missing";
 }
 
 }  // namespace

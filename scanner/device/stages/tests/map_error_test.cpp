@@ -1,6 +1,6 @@
 // Driver results as engine errors: every row of the device-error table in
-// docs/scanner-errors.md (its last column), and the results no device error
-// gives.
+// docs/scanner-errors.md (its last column), the rows of its result table,
+// and the results no device error gives.
 #include <gtest/gtest.h>
 
 #include "scanner/device/stages/KembraStages.h"
@@ -33,6 +33,18 @@ TEST(MapErrorTest, ResultsWithoutADeviceError) {
   for (const Row& row : rows) {
     EXPECT_EQ(MapKembraResult(static_cast<IKembra::Result>(row.result)), row.engine)
         << std::hex << row.result;
+  }
+}
+
+// Every driver result of the document's result table (the list's own rows,
+// scandevice_error_test holds the two together) gives its engine error.
+TEST(MapErrorTest, EngineErrorColumnOfTheResultTable) {
+  const auto rows = orv_test::DriverResultTable();
+  ASSERT_GT(rows.size(), 30u) << "docs/scanner-errors.md not read";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.constant);
+    const auto value = static_cast<IKembra::Result>(std::stoul(row.value, nullptr, 16));
+    EXPECT_EQ(MapKembraResult(value), std::stoi(row.engineError));
   }
 }
 
