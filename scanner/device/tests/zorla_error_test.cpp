@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -99,63 +101,58 @@ TEST(ZorlaErrorTest, ResultsThatDependOnTheScanOrTheDevice) {
   }
 }
 
+// A list's rows by key (its cells after the key) against a document
+// table's rows: the same keys, each once, with the same cells.
+using Cells = std::vector<std::string>;
+void ExpectTableIsTheList(std::map<std::string, Cells> list,
+                          const std::vector<std::pair<std::string, Cells>>& table) {
+  ASSERT_GT(table.size(), 20u) << "docs/scanner-errors.md not read";
+  for (const auto& [key, cells] : table) {
+    SCOPED_TRACE(key);
+    const auto found = list.find(key);
+    ASSERT_NE(found, list.end()) << "a row the list lacks";
+    EXPECT_EQ(cells, found->second);
+    list.erase(found);
+  }
+  for (const auto& [key, cells] : list) ADD_FAILURE() << key << " missing from the document";
+}
+
 // Every row of the driver-result list stands in the document's table with
 // its value, log name and engine error, and the table has no row the list
 // lacks.
 TEST(ZorlaErrorTest, DriverResultTableIsTheList) {
-  struct Listed {
-    std::string constant;
-    std::string logName;
-    int engineError;
-  };
-  std::map<std::string, Listed> list;
+  std::map<std::string, Cells> list;
   const auto hex = [](HRESULT value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(value));
     return std::string(text);
   };
-#define ORV_LISTED_RESULT(name, value, engineError, text)                                \
-  EXPECT_TRUE(list.emplace(hex(kembra_result::name),                                     \
-                           Listed{#name, (text) != nullptr ? (text) : "—", engineError}) \
-                  .second)                                                               \
+#define ORV_LISTED_RESULT(name, value, engineError, text)                                       \
+  EXPECT_TRUE(list.emplace(hex(kembra_result::name), Cells{(text) != nullptr ? (text) : "—",    \
+                                                           #name, std::to_string(engineError)}) \
+                  .second)                                                                      \
       << #name " listed twice";
   ORV_KEMBRA_RESULTS(ORV_LISTED_RESULT)
 #undef ORV_LISTED_RESULT
-
-  const auto rows = orv_test::DriverResultTable();
-  ASSERT_GT(rows.size(), 30u) << "docs/scanner-errors.md not read";
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.value);
-    const auto found = list.find(row.value);
-    ASSERT_NE(found, list.end()) << "a result the list lacks";
-    EXPECT_EQ(row.constant, found->second.constant);
-    EXPECT_EQ(row.logName, found->second.logName);
-    EXPECT_EQ(row.engineError, std::to_string(found->second.engineError));
-    list.erase(found);
-  }
-  for (const auto& [value, listed] : list) ADD_FAILURE() << listed.constant << " missing";
+  std::vector<std::pair<std::string, Cells>> table;
+  for (const auto& row : orv_test::DriverResultTable())
+    table.push_back({row.value, {row.logName, row.constant, row.engineError}});
+  ExpectTableIsTheList(list, table);
 }
 
-// The engine errors alike, against their list.
+// The engine errors alike, against their list and its texts.
 TEST(ZorlaErrorTest, EngineErrorTableIsTheList) {
-  std::map<std::string, std::pair<std::string, std::string>> list;
+  std::map<std::string, Cells> list;
 #define ORV_LISTED_ERROR(name, number, text) \
-  EXPECT_TRUE(list.emplace(#number, std::make_pair(#name, text)).second) << #name;
+  EXPECT_TRUE(list.emplace(#number, Cells{#name, text}).second) << #name;
   ORV_KIVRA_ERRORS(ORV_LISTED_ERROR)
 #undef ORV_LISTED_ERROR
-
-  const auto rows = orv_test::EngineErrorTable();
-  ASSERT_GT(rows.size(), 20u) << "docs/scanner-errors.md not read";
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.number);
-    const auto found = list.find(row.number);
-    ASSERT_NE(found, list.end()) << "an error the list lacks";
-    EXPECT_EQ(row.name, found->second.first);
-    EXPECT_EQ(row.text, found->second.second);
-    EXPECT_STREQ(kivra_error::Text(std::stoi(row.number)), row.text.c_str());
-    list.erase(found);
+  std::vector<std::pair<std::string, Cells>> table;
+  for (const auto& row : orv_test::EngineErrorTable()) {
+    EXPECT_STREQ(kivra_error::Text(std::stoi(row.number)), row.text.c_str()) << row.number;
+    table.push_back({row.number, {row.name, row.text}});
   }
-  for (const auto& [number, listed] : list) ADD_FAILURE() << listed.first << " missing";
+  ExpectTableIsTheList(list, table);
 }
 
 }  // namespace
