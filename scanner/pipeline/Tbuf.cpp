@@ -37,8 +37,9 @@ std::int16_t Tbuf3::postInit() {
   fAbove = std::make_unique<Tbuffer>(&fInputMap);
   fCurrent = std::make_unique<Tbuffer>(&fInputMap);
   fBelow = std::make_unique<Tbuffer>(&fInputMap);
-  if (!fAbove->resize(1) || !fCurrent->resize(1) || !fBelow->resize(1))
+  if (!fAbove->resize(1) || !fCurrent->resize(1) || !fBelow->resize(1)) {
     return kivra_error::kOutOfMemory;
+  }
   return 0;
 }
 

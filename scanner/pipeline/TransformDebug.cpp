@@ -132,11 +132,13 @@ std::int16_t Transform::DebugGetImageFile(std::int32_t count, const std::uint8_t
   if (*linesWritten == 0 && codec->PutSubfile() != 0) return kivra_error::kWriteFailed;
   if (*linesWritten >= map.fHeight) return DebugTermFile(path, file, linesWritten, map);
   // A row of the file never reaches past a row of the map.
-  if (std::int64_t(codec->fSubfile.bytesPerRow) > map.fBytesPerRow)
+  if (std::int64_t(codec->fSubfile.bytesPerRow) > map.fBytesPerRow) {
     return kivra_error::kWriteFailed;
+  }
   const std::int32_t rows = std::min(count, map.fHeight - *linesWritten);
-  if (codec->PutImage(0, *linesWritten, rows, lines, map.fBytesPerRow) != 0)
+  if (codec->PutImage(0, *linesWritten, rows, lines, map.fBytesPerRow) != 0) {
     return kivra_error::kWriteFailed;
+  }
   *linesWritten += count;
   return 0;
 }

@@ -119,8 +119,9 @@ std::int16_t Timtyp::getImage(std::int32_t* count, Tbuffer* out) {
   if (!convert) return TransformSW::getImage(count, out);
   if (count == nullptr || *count < 0 || out == nullptr) return kivra_error::kProgrammer;
   if (fWork == nullptr) fWork = std::make_unique<Tbuffer>(&fInputMap);
-  if (*count > 0 && fWork->capacity() < *count && !fWork->resize(*count))
+  if (*count > 0 && fWork->capacity() < *count && !fWork->resize(*count)) {
     return kivra_error::kOutOfMemory;
+  }
   const std::int16_t result = fUpstream != nullptr ? fUpstream->getImage(count, fWork.get()) : 0;
   const std::int32_t channel = CollabInt(CoGetValue(kIMgrayChannel));
   const std::int32_t width = fOutputMap.fWidth;

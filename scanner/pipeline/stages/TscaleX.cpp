@@ -132,8 +132,9 @@ std::int16_t TscaleX::getImage(std::int32_t* count, Tbuffer* out) {
   if (fBypass != 0) return TransformSW::getImage(count, out);
   if (count == nullptr || *count < 0 || out == nullptr) return kivra_error::kProgrammer;
   if (fWork == nullptr) fWork = std::make_unique<Tbuffer>(&fInputMap);
-  if (*count > 0 && fWork->capacity() < *count && !fWork->resize(*count))
+  if (*count > 0 && fWork->capacity() < *count && !fWork->resize(*count)) {
     return kivra_error::kOutOfMemory;
+  }
   const std::int16_t result = fUpstream != nullptr ? fUpstream->getImage(count, fWork.get()) : 0;
   if (result != 0) return result;
   const std::int32_t samples = fInputMap.fSamplesPerPixel;
@@ -179,7 +180,8 @@ std::int16_t TscaleX::delegateToHW(TscanControl* control) {
     if (axis.resample) fBypass = 0;
     return answer;
   }
-  if (dynamic_cast<ThalfControl*>(control) != nullptr)
+  if (dynamic_cast<ThalfControl*>(control) != nullptr) {
     return fBypass != 0 ? kControlPassedOn : kNegotiationEnds;
+  }
   return fBypass != 0 || fDelegated ? kControlPassedOn : kControlTaken;
 }

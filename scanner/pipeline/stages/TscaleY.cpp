@@ -186,7 +186,8 @@ std::int16_t TscaleY::delegateToHW(TscanControl* control) {
     if (axis.resample) fPassThrough = false;
     return answer;
   }
-  if (dynamic_cast<ThalfControl*>(control) != nullptr)
+  if (dynamic_cast<ThalfControl*>(control) != nullptr) {
     return fPassThrough ? kControlPassedOn : kNegotiationEnds;
+  }
   return fPassThrough || fDelegated ? kControlPassedOn : kControlTaken;
 }

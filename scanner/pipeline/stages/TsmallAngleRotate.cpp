@@ -116,8 +116,9 @@ std::int16_t TsmallAngleRotate::postInit() {
   }
   const std::int32_t W = in.fWidth;
   const std::int32_t H = in.fHeight;
-  if (W <= 2 || H <= 2 || fOutputMap.fWidth <= 2 || fOutputMap.fHeight <= 2)
+  if (W <= 2 || H <= 2 || fOutputMap.fWidth <= 2 || fOutputMap.fHeight <= 2) {
     return kivra_error::kProgrammer;
+  }
   fColour = samples == 3;
   fOutputMap = in;
   const double r = double(3.141f) * fAngle / 180;
@@ -128,8 +129,9 @@ std::int16_t TsmallAngleRotate::postInit() {
   const double v = std::trunc((T * H - W) / (S * T - C));
   const double outWidth = v - 2;
   const double outHeight = std::trunc((H - v * S) / C) - 2;
-  if (!(outWidth > 2 && outHeight > 2 && outWidth <= W && outHeight <= H))
+  if (!(outWidth > 2 && outHeight > 2 && outWidth <= W && outHeight <= H)) {
     return kivra_error::kProgrammer;
+  }
   fOutputMap.width(static_cast<std::int32_t>(outWidth));
   fOutputMap.height(static_cast<std::int32_t>(outHeight));
   const std::int32_t n = static_cast<std::int32_t>(std::trunc((v - 2) * T)) + 2;
@@ -141,8 +143,9 @@ std::int16_t TsmallAngleRotate::postInit() {
   }
   fWindow = std::make_unique<Tbuffer>(&fInputMap);
   fStep = std::make_unique<Tbuffer>(&fInputMap);
-  if (!fWindow->resize(fWindowRows) || (fRollStep > 0 && !fStep->resize(fRollStep)))
+  if (!fWindow->resize(fWindowRows) || (fRollStep > 0 && !fStep->resize(fRollStep))) {
     return kivra_error::kOutOfMemory;
+  }
   fOutCentreX = fOutputMap.fWidth * 0.5;
   fOutCentreY = fOutputMap.fHeight * 0.5;
   fInCentreX = W * 0.5;

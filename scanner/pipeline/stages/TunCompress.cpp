@@ -105,8 +105,9 @@ std::int16_t TunCompress::postInit() {
     if (fToneMap == nullptr) {
       fToneMap.reset(new (std::nothrow) Ttonemap(65536, kGammaFormulaPlain));
     }
-    if (fToneMap == nullptr || fToneMap->size() != 65536 || fControl == nullptr)
+    if (fToneMap == nullptr || fToneMap->size() != 65536 || fControl == nullptr) {
       return kivra_error::kOutOfMemory;
+    }
     Ttonemap applied(65536, kGammaFormulaPlain);
     if (applied.size() != 65536) return kivra_error::kOutOfMemory;
     applied = *fControl->curve;

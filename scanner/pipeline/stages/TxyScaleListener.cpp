@@ -13,8 +13,9 @@ TxyScaleListener::TxyScaleListener(cCollabMap* board) : TransformSW(board) {
 TxyScaleListener::~TxyScaleListener() = default;
 
 std::int16_t TxyScaleListener::buildTables() {
-  if (!fX.Build(fInputMap.fWidth - 1, fReducedMap.fWidth, fReducedMap.fWidth))
+  if (!fX.Build(fInputMap.fWidth - 1, fReducedMap.fWidth, fReducedMap.fWidth)) {
     return kivra_error::kOutOfMemory;
+  }
   if (!fY.Build(fReducedMap.fHeight - 2, fOutputMap.fHeight - 1, fOutputMap.fHeight)) {
     fX.Clear();
     return kivra_error::kOutOfMemory;

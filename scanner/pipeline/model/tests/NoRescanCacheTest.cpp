@@ -585,8 +585,9 @@ TEST(NoRescanCache, EveryRefusedAllocationEndsInTheImageOrOutOfMemory) {
       {"a preview collected", [](CacheBoard& b) { return FirstFailure(b.Fill(40, 30, 300)); }, 2},
       {"a window of a 150-dpi cache served",
        [](CacheBoard& b) {
-         if (const std::int32_t failed = FirstFailure(b.Fill(40, 30, 150)); failed != 0)
+         if (const std::int32_t failed = FirstFailure(b.Fill(40, 30, 150)); failed != 0) {
            return failed;
+         }
          b.Put(kIMscanRect, Trect(10, 20, 50, 60));
          b.engine.Set(kIMhasPreview, 1);
          b.cache.CoPutValue(kIMrescanCapable, 0);

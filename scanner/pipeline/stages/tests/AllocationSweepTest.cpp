@@ -72,8 +72,9 @@ Pass SpoolTwice(bool view) {
   engine.CoPutValue(kIMspoolEnabled, 1);
   if (view) engine.CoPostMessage(kIMpreviewScan);
   const orv_test::Pulled first = orv_test::PullAll(&spool, 5);
-  if (const std::int32_t failed = orv_test::FirstFailure(first); failed != 0)
+  if (const std::int32_t failed = orv_test::FirstFailure(first); failed != 0) {
     return {first.rows, failed};
+  }
   const orv_test::Pulled again = orv_test::PullAll(&spool, 7);
   Pass pass{first.rows, orv_test::FirstFailure(again)};
   pass.rows.insert(pass.rows.end(), again.rows.begin(), again.rows.end());
