@@ -12,11 +12,13 @@
 //   Win32Misc.h      last error, process and thread ids, ATLTRACE and
 //                    OutputDebugString into an installable trace sink
 //   Win32Text.h      text copies, A2W/W2A, CComBSTR, CString
+//   Win32Result.h    HRESULT, S_OK and the E_ results
 
 #include "platform/win32compat/Win32Files.h"
 #include "platform/win32compat/Win32Memory.h"
 #include "platform/win32compat/Win32Misc.h"
 #include "platform/win32compat/Win32Registry.h"
+#include "platform/win32compat/Win32Result.h"
 #include "platform/win32compat/Win32Text.h"
 #include "platform/win32compat/Win32Time.h"
 #include "platform/win32compat/Win32Types.h"

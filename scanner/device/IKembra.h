@@ -2,10 +2,12 @@
 // The driver interface: everything the pipeline's scanner source and the
 // hardware stages ask of a scanner, in slot order. Results are 32-bit: 0
 // and above succeed (0x00040001, "waiting", is a success), negative values
-// fail (docs/scanner-errors.md). Flags are bytes (0 or 1); wide texts are
-// wchar_t strings. The one implementation is the driver object CKembra; the
-// model dispatch owns it, so AddRef and Release count nothing.
+// fail (KembraResults.h lists them; docs/scanner-errors.md). Flags are
+// bytes (0 or 1); wide texts are wchar_t strings. The one implementation is
+// the driver object CKembra; the model dispatch owns it, so AddRef and
+// Release count nothing.
 
+#include "platform/win32compat/Win32Result.h"
 #include "scanner/device/KembraTypes.h"
 #include "scanner/device/ScanAttribRecords.h"
 
@@ -59,7 +61,7 @@ enum NETWORK_STATES : std::int32_t {
 
 class IKembra {
  public:
-  using Result = std::int32_t;
+  using Result = HRESULT;
 
   virtual Result getADFCanDetectEndOfPage(std::uint8_t* canDetect) = 0;
   virtual Result getXPARotation(std::uint16_t* rotation) = 0;

@@ -9,15 +9,13 @@
 #include "scanner/pipeline/model/cImageModel.h"
 #include "scanner/pipeline/stages/CDibHeader.h"
 #include "scanner/pipeline/stages/TKivraWindow.h"
+#include "scanner/services/KivraErrors.h"
 
 #include <cstring>
 #include <new>
 #include <vector>
 
 namespace {
-
-// The engine's error for a feeder without paper.
-constexpr std::int32_t kFeederEmpty = 27;
 
 // The ids the engine publishes, in the order it publishes them.
 const COLLAB_MSG kPublished[] = {
@@ -269,7 +267,7 @@ HRESULT CKivra::CheckNetworkDevice(bool first) {
       case NetworkStep::kRefuse:
         return KV_E_NETWORK_DEVICE;
       case NetworkStep::kInUse:
-        PutError(33);
+        PutError(kivra_error::kNetworkScannerInUse);
         return KV_E_NETWORK_DEVICE;
       default:
         return S_OK;
@@ -458,11 +456,11 @@ std::int32_t CKivra::FireLoadPaperDialog() {
     const std::int32_t cookie = it->first;
     const HRESULT answer = it->second->MessageCallback(3);
     if (answer == 4) {
-      PutError(1);
+      PutError(kivra_error::kCancelled);
       return 4;
     }
     if (answer == 5) {
-      PutError(7);
+      PutError(kivra_error::kCommunicationFailed);
       return 5;
     }
     if (answer == 3) return 3;
@@ -595,7 +593,7 @@ void CKivra::CoPublisherPutValue(COLLAB_MSG id, COLLAB_VALUE value) {
         // The feeder found empty at the start of a next sheet the engine
         // previews by itself is the end of the stack, not a fault: the
         // pass's end keeps the pages previewed.
-        if (m_error == kFeederEmpty && m_autoNextPage != 0) {
+        if (m_error == kivra_error::kFeederEmpty && m_autoNextPage != 0) {
           m_inError = 0;
           break;
         }
@@ -737,10 +735,10 @@ void CKivra::EndOfPass(EventHandler& events) {
     const bool cachedRescan = CollabInt(CoGetValue(kIMrescanCapable)) != 0 &&
                               CollabInt(CoGetValue(kIMnoRescanActive)) == 0;
     if (!cachedRescan) {
-      if (autoNextPage && CollabInt(CoGetValue(kIMerrorCode)) == kFeederEmpty) {
+      if (autoNextPage && CollabInt(CoGetValue(kIMerrorCode)) == kivra_error::kFeederEmpty) {
         // The stack has ended: its first page is shown again, the pages
         // previewed are kept for the saves.
-        PutError(0);
+        PutError(kivra_error::kNone);
         CoPutValue(kIMcurrentPageADFMultiPagePreview, 1);
         m_adfPreviewPage = 1;
         m_newPreviewPending = 1;

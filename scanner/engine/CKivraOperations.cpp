@@ -8,6 +8,7 @@
 #include "platform/carbon/MacMemory.h"
 #include "scanner/pipeline/Palette.h"
 #include "scanner/pipeline/TransformMap.h"
+#include "scanner/services/KivraErrors.h"
 
 void CKivra::ResetForNewPreview() {
   CoPostMessage(kIMwindowErase);
@@ -199,7 +200,7 @@ void CKivra::RunPassToEnd() {
 HRESULT CKivra::Preview() {
   const EventHandler scope(this);
   if (CollabInt(CoGetValue(kIMerrorCode)) == 3) {
-    PutError(3);
+    PutError(kivra_error::kScannerNotFound);
     return S_OK;
   }
   if (Busy()) return S_OK;
@@ -248,7 +249,7 @@ HRESULT CKivra::PreviewToWIA() {
 HRESULT CKivra::Zoom() {
   const EventHandler scope(this);
   if (CollabInt(CoGetValue(kIMerrorCode)) == 3) {
-    PutError(3);
+    PutError(kivra_error::kScannerNotFound);
     return S_OK;
   }
   if (Busy()) return S_OK;

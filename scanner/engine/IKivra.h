@@ -5,22 +5,15 @@
 // Flags are signed bytes, integers 32-bit, real values doubles, strings
 // wide (a getter fills a string the caller owns), rectangles tagRECT.
 
+#include "platform/win32compat/Win32Result.h"
 #include "platform/win32compat/Win32Text.h"
 #include "scanner/services/KivraTypes.h"
 
 #include <cstdint>
 
-// Result codes.
-using HRESULT = std::int32_t;
-inline constexpr HRESULT S_OK = 0;
-// Refused: a pass is running or an error is pending.
-inline constexpr HRESULT S_FALSE = 1;
-inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80000001u);
-inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x80000002u);
-inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80000003u);
-inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80000005u);
-// Also what a client answers when no engine exists.
-inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80000008u);
+// Result codes: those of platform/win32compat/Win32Result.h (S_FALSE: refused,
+// a pass is running or an error is pending; E_FAIL: also what a client
+// answers when no engine exists) and the engine's own two.
 // Start-up waits: the user chose to load paper in a network device.
 inline constexpr HRESULT KV_S_STARTUP_DEFERRED = 0x00040004;
 // The network device cannot be used.

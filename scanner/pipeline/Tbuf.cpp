@@ -37,7 +37,9 @@ std::int16_t Tbuf3::postInit() {
   fAbove = std::make_unique<Tbuffer>(&fInputMap);
   fCurrent = std::make_unique<Tbuffer>(&fInputMap);
   fBelow = std::make_unique<Tbuffer>(&fInputMap);
-  if (!fAbove->resize(1) || !fCurrent->resize(1) || !fBelow->resize(1)) return 2;
+  if (!fAbove->resize(1) || !fCurrent->resize(1) || !fBelow->resize(1)) {
+    return kivra_error::kOutOfMemory;
+  }
   return 0;
 }
 
@@ -50,7 +52,7 @@ std::int16_t Tbuf3::postTerm() {
 
 std::int16_t Tbuf3::getImage(std::int32_t* count, Tbuffer* out) {
   if (fPassThrough) return TransformSW::getImage(count, out);
-  if (count == nullptr || *count < 0 || out == nullptr) return 22;
+  if (count == nullptr || *count < 0 || out == nullptr) return kivra_error::kProgrammer;
   if (fEnded || fAbove == nullptr) {
     *count = 0;
     return 0;
@@ -138,11 +140,11 @@ std::int16_t Tbuf5::postTerm() {
 
 std::int16_t Tbuf5::getImage(std::int32_t* count, Tbuffer* out) {
   if (fPassThrough) return TransformSW::getImage(count, out);
-  if (count == nullptr || *count < 0 || out == nullptr) return 22;
+  if (count == nullptr || *count < 0 || out == nullptr) return kivra_error::kProgrammer;
   if (!fSized) {
     for (auto& line : fLines) {
       line = std::make_unique<Tbuffer>(&fInputMap);
-      if (!line->resize(1)) return 2;
+      if (!line->resize(1)) return kivra_error::kOutOfMemory;
     }
     fSized = true;
   }

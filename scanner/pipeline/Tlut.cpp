@@ -107,7 +107,7 @@ std::int16_t Tlut::postGetImage(std::int32_t* count, Tbuffer* out) {
       doLut1(out, *count);
       return 0;
     default:
-      return 22;
+      return kivra_error::kProgrammer;
   }
 }
 
@@ -161,8 +161,8 @@ std::int16_t Tlut::putAnimTable(Tpalette* palette) {
 
 std::int16_t Tlut::delegateToHW(TscanControl* control) {
   auto* lut = dynamic_cast<TlutControl*>(control);
-  if (lut == nullptr) return fPending != 0 ? 1 : 2;
-  if (fPending == 0) return 2;
+  if (lut == nullptr) return fPending != 0 ? kControlTaken : kControlPassedOn;
+  if (fPending == 0) return kControlPassedOn;
   fPending = 0;
   const bool deepPixels = CollabInt(CoGetValue(kIMdeepPixelActive)) != 0;
   const std::int32_t depth = CollabInt(CoGetValue(kIMscannerBitDepth));
@@ -175,7 +175,7 @@ std::int16_t Tlut::delegateToHW(TscanControl* control) {
     stay = deepPixels && depth == 10 && CollabInt(CoGetValue(kIMhwConvolution)) == 0;
   }
   fPending = stay ? 1 : 0;
-  if (stay) return 3;
+  if (stay) return kNegotiationEnds;
   Ttonemap* controls[3] = {lut->red, lut->green, lut->blue};
   if (fRed != nullptr && fGreen != nullptr && fBlue != nullptr) {
     Ttonemap* mine[3] = {fRed, fGreen, fBlue};
@@ -188,11 +188,11 @@ std::int16_t Tlut::delegateToHW(TscanControl* control) {
       if (curve != nullptr) *curve *= *fMaster;
     }
   }
-  return 2;
+  return kControlPassedOn;
 }
 
 std::int16_t Tlut::compressionSpecs(TcompressionControl* control) {
-  if (control == nullptr || control->curve == nullptr) return 3;
+  if (control == nullptr || control->curve == nullptr) return kNegotiationEnds;
   if (fChannelMode == 1 && fMaster != nullptr) *control->curve *= *fMaster;
-  return 2;
+  return kControlPassedOn;
 }

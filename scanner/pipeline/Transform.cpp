@@ -53,7 +53,7 @@ std::int16_t Transform::init() {
 }
 
 std::int16_t Transform::getImage(std::int32_t* count, Tbuffer* out) {
-  if (count == nullptr || *count < 0) return 22;
+  if (count == nullptr || *count < 0) return kivra_error::kProgrammer;
   std::int16_t result = 0;
   if (fBypass != 0 && fHardware == 0 && fUpstream != nullptr) {
     result = fUpstream->getImage(count, out);
@@ -90,9 +90,9 @@ std::int16_t Transform::term() {
 
 TransformMap* Transform::getOutputMap() { return &fOutputMap; }
 
-std::int16_t Transform::delegateToHW(TscanControl*) { return 2; }
+std::int16_t Transform::delegateToHW(TscanControl*) { return kControlPassedOn; }
 
-std::int16_t Transform::compressionSpecs(TcompressionControl*) { return 2; }
+std::int16_t Transform::compressionSpecs(TcompressionControl*) { return kControlPassedOn; }
 
 std::int16_t Transform::calcMap() {
   if (fUpstream != nullptr) {

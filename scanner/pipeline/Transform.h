@@ -19,14 +19,16 @@
 //                 software stage in bypass forwards the request upstream.
 //   term          preTerm, upstream term, the height that really came
 //                 through carried down, postTerm; every postTerm runs.
-// Results are 16-bit: 0 success, 2 out of memory, 21 a write failed, 22
-// an invalid argument; stages add their own.
+// Results are 16-bit engine errors (scanner/services/KivraErrors.h): 0
+// success, kOutOfMemory, kWriteFailed (a write failed), kProgrammer (an
+// invalid argument); stages add their own.
 //
 // Hardware delegation: the scanner's source stage offers the control of
 // each hardware stage (TransformHW::getControl) to the software stages in
-// pipe order (delegateToHW): 1 the control goes no further, 2 it passes
-// on, 3 the negotiation ends. A stage that takes a control clears its
-// pending flag and usually sets its bypass flag.
+// pipe order (delegateToHW, answering a Delegation): kControlTaken the
+// control goes no further, kControlPassedOn it passes on, kNegotiationEnds
+// the negotiation ends. A stage that takes a control clears its pending
+// flag and usually sets its bypass flag. compressionSpecs answers alike.
 //
 // Every stage is a board participant. Stages, their upstream and
 // downstream links and the board are used on the main thread only; the
@@ -36,6 +38,7 @@
 #include "platform/win32compat/Win32Text.h"
 #include "scanner/pipeline/Collab.h"
 #include "scanner/pipeline/TransformMap.h"
+#include "scanner/services/KivraErrors.h"
 
 #include <cstdint>
 #include <memory>
@@ -49,6 +52,13 @@ struct Tpalette;
 
 class Transform : public cCollaborator {
  public:
+  // The answers of delegateToHW and compressionSpecs.
+  enum Delegation : std::int16_t {
+    kControlTaken = 1,     // the control goes no further
+    kControlPassedOn = 2,  // it passes on to the next stage
+    kNegotiationEnds = 3,  // the negotiation ends
+  };
+
   explicit Transform(cCollabMap* board);
   // Closes any open dumps and leaves the board.
   ~Transform() override;
@@ -58,9 +68,9 @@ class Transform : public cCollaborator {
   virtual std::int16_t getImage(std::int32_t* count, Tbuffer* out);
   virtual std::int16_t term();
   virtual TransformMap* getOutputMap();
-  // 2: pass the control on.
+  // kControlPassedOn.
   virtual std::int16_t delegateToHW(TscanControl* control);
-  // 2.
+  // kControlPassedOn.
   virtual std::int16_t compressionSpecs(TcompressionControl* control);
   // Copies the upstream's output map into both maps, then the downstream's
   // calcMap (0 at the last stage).

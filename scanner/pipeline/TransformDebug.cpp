@@ -129,12 +129,16 @@ std::int16_t Transform::DebugGetImageFile(std::int32_t count, const std::uint8_t
   if (file == nullptr || file->codec() == nullptr || count <= 0 || lines == nullptr) return 0;
   if ((fDebugActivity & std::uint32_t(CollabInt(CoGetValue(kIMscanMode)))) == 0) return 0;
   cTiffLibrary* codec = file->codec();
-  if (*linesWritten == 0 && codec->PutSubfile() != 0) return 21;
+  if (*linesWritten == 0 && codec->PutSubfile() != 0) return kivra_error::kWriteFailed;
   if (*linesWritten >= map.fHeight) return DebugTermFile(path, file, linesWritten, map);
   // A row of the file never reaches past a row of the map.
-  if (std::int64_t(codec->fSubfile.bytesPerRow) > map.fBytesPerRow) return 21;
+  if (std::int64_t(codec->fSubfile.bytesPerRow) > map.fBytesPerRow) {
+    return kivra_error::kWriteFailed;
+  }
   const std::int32_t rows = std::min(count, map.fHeight - *linesWritten);
-  if (codec->PutImage(0, *linesWritten, rows, lines, map.fBytesPerRow) != 0) return 21;
+  if (codec->PutImage(0, *linesWritten, rows, lines, map.fBytesPerRow) != 0) {
+    return kivra_error::kWriteFailed;
+  }
   *linesWritten += count;
   return 0;
 }

@@ -1,11 +1,11 @@
 #include "tools/scan/ScanOptions.h"
 
+#include "scanner/services/KivraErrors.h"
 #include "tools/common/Arguments.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <iterator>
 
 namespace orv::scantool {
 
@@ -175,39 +175,8 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
 }
 
 const char* EngineErrorName(std::int32_t code) {
-  struct Row {
-    std::int32_t code;
-    const char* name;
-  };
-  static const Row kRows[] = {
-      {1, "cancelled"},
-      {2, "out of memory"},
-      {3, "scanner not found"},
-      {4, "scanner home failed"},
-      {5, "flatbed lamp failed"},
-      {6, "transparency adapter calibration failed"},
-      {7, "scanner communication failed"},
-      {9, "scanner in use"},
-      {12, "feeder jammed"},
-      {15, "file not created"},
-      {17, "file error"},
-      {21, "file write error"},
-      {22, "programming error"},
-      {24, "invalid scanner toolkit"},
-      {25, "unknown scanner error"},
-      {26, "feeder hatch open"},
-      {27, "feeder empty"},
-      {28, "photo feeder jammed"},
-      {29, "photo feeder error"},
-      {33, "network scanner in use"},
-      {34, "duplex page too long"},
-      {35, "feeder pick failed"},
-      {39, "transparency adapter alignment failed"},
-      {40, "backing not removed"},
-  };
-  const auto* row = std::find_if(std::begin(kRows), std::end(kRows),
-                                 [code](const Row& r) { return r.code == code; });
-  return row != std::end(kRows) ? row->name : "unknown error";
+  const char* text = kivra_error::Text(code);
+  return text != nullptr ? text : "unknown error";
 }
 
 std::string PagePath(const std::string& path, std::int32_t page, std::int32_t count) {

@@ -20,6 +20,7 @@
 
 #include "scanner/abi/ScannerDriverABI.h"
 #include "scanner/device/IKembra.h"
+#include "scanner/device/KembraResults.h"
 #include "scanner/device/KembraTypes.h"
 #include "scanner/device/ScanAttribRecords.h"
 #include "scanner/device/ScanThreadMac.h"
@@ -35,22 +36,6 @@
 class COrvSWBornOnDate;
 class CScanAttrib;
 class ScannerAccess;
-
-// The driver's results beyond 0 (docs/scanner-errors.md names them all).
-namespace kembra_result {
-inline constexpr std::int32_t kWaiting = 0x00040001;
-inline constexpr std::int32_t kProgrammer = std::int32_t(0x80040001);
-inline constexpr std::int32_t kNotImplemented = std::int32_t(0x80040002);
-inline constexpr std::int32_t kCommunicationFailed = std::int32_t(0x80040007);
-inline constexpr std::int32_t kUnknown = std::int32_t(0x8004000D);
-inline constexpr std::int32_t kADFEmpty = std::int32_t(0x8004000F);
-inline constexpr std::int32_t kNeedsPaper = std::int32_t(0x80040012);
-inline constexpr std::int32_t kNoEvents = std::int32_t(0x80000001);
-inline constexpr std::int32_t kOutOfMemory = std::int32_t(0x80000002);
-inline constexpr std::int32_t kInvalidArgument = std::int32_t(0x80000003);
-inline constexpr std::int32_t kNullPointer = std::int32_t(0x80000005);
-inline constexpr std::int32_t kNotOpen = std::int32_t(0x80000008);
-}  // namespace kembra_result
 
 class CKembra : public IKembra {
  public:

@@ -1,5 +1,6 @@
 #include "scanner/device/kembra/Geometry.h"
 
+#include "scanner/device/KembraResults.h"
 #include "scanner/device/log/Log.h"
 #include "scanner/device/log/LogSettings.h"
 
@@ -11,7 +12,7 @@ namespace orv::scandevice {
 
 namespace {
 
-constexpr std::int32_t kInvalidArgument = static_cast<std::int32_t>(0x80000003);
+using kembra_result::kInvalidArgument;
 
 // The resolution rx asks for, kept when it is within 1 of it.
 std::int32_t Required(std::int32_t current, double required, std::int32_t minimum) {

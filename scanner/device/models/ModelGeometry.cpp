@@ -1,5 +1,6 @@
 #include "scanner/device/models/ModelGeometry.h"
 
+#include "scanner/device/KembraResults.h"
 #include "scanner/device/kembra/Geometry.h"
 
 #include <algorithm>
@@ -12,8 +13,8 @@ namespace orv::scandevice::models {
 
 namespace {
 
-constexpr std::int32_t kNotOpen = static_cast<std::int32_t>(0x80000008);
-constexpr std::int32_t kInvalidArgument = static_cast<std::int32_t>(0x80000003);
+using kembra_result::kInvalidArgument;
+using kembra_result::kNotOpen;
 constexpr std::int32_t kLast = std::numeric_limits<std::int32_t>::max();
 
 // A ladder step: a resolution up to `bound` becomes `value` (0: stays as it

@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr std::int16_t kInvalid = 22;
+constexpr std::int16_t kInvalid = kivra_error::kProgrammer;
 constexpr std::int32_t kPreviewAtOutput = 20184;
 
 // The table type whose samples are laid out alike, for types the driver has

@@ -11,6 +11,7 @@
 // which the source owns and outlives them.
 
 #include "scanner/device/IKembra.h"
+#include "scanner/device/KembraResults.h"
 #include "scanner/pipeline/ScanControls.h"
 #include "scanner/pipeline/TmatrixControl.h"
 #include "scanner/pipeline/Transform.h"
@@ -28,8 +29,9 @@
 // remaining hardware stages still prepare their controls.
 void SolveForScannerControl(Transform* subPipeTail, Transform* source);
 
-// The engine error of a driver result (0 for every success; 25 for a
-// failure without an error of its own).
+// The engine error of a driver result (0 for every success; the engine
+// error of the result list, scanner/device/KembraResults.h; 25 for a
+// failure the list lacks).
 std::int16_t MapKembraResult(IKembra::Result result);
 
 // The geometry control and the driver's geometry record, field by field.

@@ -2,8 +2,6 @@
 
 namespace {
 
-enum : std::int16_t { kBlock = 1, kPass = 2, kStop = 3 };
-
 TransformHW* AsHardware(Transform* stage) { return dynamic_cast<TransformHW*>(stage); }
 
 // Offers one control along the software run from `first`: whether the
@@ -13,8 +11,8 @@ bool Offer(TscanControl* control, Transform* first) {
   TransformIterator software(first);
   for (Transform* stage = first; stage != nullptr; stage = software.next()) {
     const std::int16_t answer = stage->delegateToHW(control);
-    if (answer == kStop) return true;
-    if (answer == kBlock) return false;
+    if (answer == Transform::kNegotiationEnds) return true;
+    if (answer == Transform::kControlTaken) return false;
   }
   return false;
 }

@@ -100,7 +100,8 @@ const std::vector<TScannerModelKembra::Published>& TScannerModelKembra::Publishe
      NETWORK_STATES state = kNetworkUnknown;
      const IKembra::Result r = d->getNetworkState(&state);
      if (r >= 0) return state;
-     return r == static_cast<IKembra::Result>(0x80040013) ? 33 : 4; }},
+     if (r == kembra_result::kNetworkScannerInUse) return kivra_error::kNetworkScannerInUse;
+     return kNetworkUnknown; }},
   {kIMhwModelString, [](S& s, IKembra*) { return CollabAddress(s.fModel); }},
   {kIMxpaModelString, [](S& s, IKembra*) { return CollabAddress(s.AdapterModelText()); }},
   {kIMadfDuplexAvailable, [](S&, IKembra* d) { return Ask<std::uint8_t>(d, &IKembra::getDuplexAvailable); }},

@@ -56,7 +56,9 @@ TScannerModelKembra::~TScannerModelKembra() {
 
 std::int16_t TScannerModelKembra::initDriver() {
   if (fOpenError != 0) return fOpenError;
-  if (!fGeom || !fTone || !fAttrib || !fImtyp || !fSharp || !fMatrix) return 2;
+  if (!fGeom || !fTone || !fAttrib || !fImtyp || !fSharp || !fMatrix) {
+    return kivra_error::kOutOfMemory;
+  }
   IKembra* d = fDriver.get();
   IKembra::Result r = d->initDriver(fDevice.deviceIdentifier, fDevice.deviceFamily,
                                     fDevice.deviceKind, fDevice.model);
@@ -205,7 +207,7 @@ std::int16_t TScannerModelKembra::SetOutputFromDriver(std::uint32_t bytesPerLine
     }
     if (probe.fBytesPerRow > static_cast<std::int32_t>(bytesPerLine)) break;
   }
-  return 25;
+  return kivra_error::kUnknown;
 }
 
 std::int16_t TScannerModelKembra::InitAfterFirstScanInit() {
@@ -257,7 +259,7 @@ IKembra::Result TScannerModelKembra::setScannerTonemap() {
   if (fDriver->needsGammaTable(&needs) < 0 || needs == 0) return 0;
   const auto* tables =
       reinterpret_cast<const KembraGammaTables*>(CoGetValue(kIMscannerGammaTables));
-  if (tables == nullptr || tables->size == 0) return static_cast<IKembra::Result>(0x80000002);
+  if (tables == nullptr || tables->size == 0) return kembra_result::kOutOfMemory;
   // The size is the bytes of one table, the count the driver checks.
   return fDriver->setGammaTable(static_cast<std::uint32_t>(tables->size), tables->red,
                                 tables->green, tables->blue);
@@ -306,14 +308,14 @@ std::int16_t TScannerModelKembra::getImage(std::int32_t* count, Tbuffer* out) {
   }
   if (r < 0) {
     const std::int16_t error = mapError(r);
-    if (error == 1) CoPutValue(kIMcancel, 1);
+    if (error == kivra_error::kCancelled) CoPutValue(kIMcancel, 1);
     *count = 0;
     return error;
   }
   UpdateThermometer();
   if (CoGetValue(kIMcancel) != 0) {
     *count = 0;
-    return 1;
+    return kivra_error::kCancelled;
   }
   if (fReadPhase == 2 || waited) CoPostMessage(kIMscanDataStarted);
   fReadPhase = 0;
@@ -333,7 +335,7 @@ std::int16_t TScannerModelKembra::term() {
     subPipe = fLastStage->term();
     fSubPipeBuilt = false;
   }
-  if (CoGetValue(kIMabortRequested) != 0) return 1;
+  if (CoGetValue(kIMabortRequested) != 0) return kivra_error::kCancelled;
   if (subPipe != 0) return subPipe;
   return driverError;
 }
@@ -389,7 +391,7 @@ std::int32_t TScannerModelKembra::EventCallback(std::uint32_t, std::uint32_t eve
 }
 
 std::int32_t TScannerModelKembra::QueryInterface(const std::uint8_t*, void** object) {
-  if (object == nullptr) return static_cast<std::int32_t>(0x80000005);
+  if (object == nullptr) return E_POINTER;
   *object = nullptr;
-  return static_cast<std::int32_t>(0x80000004);
+  return E_NOINTERFACE;
 }

@@ -149,7 +149,7 @@ TscanControl* TlutKembraHW::getControl() {
 std::int16_t TlutKembraHW::init() {
   const std::int16_t result = Transform::init();
   if (result != 0) return result;
-  if (fCurves[0] == nullptr) return 2;
+  if (fCurves[0] == nullptr) return kivra_error::kOutOfMemory;
   createScannerTonemap();
   return 0;
 }

@@ -1,15 +1,23 @@
 // Device errors as driver results: every row of docs/scanner-errors.md
 // (the code's name in the driver log's device table, the result and its
 // name in the result table), and the errors whose result depends on the
-// scan or the device.
+// scan or the device; the driver-result and engine-error tables against the
+// lists the code is made from.
 #include <gtest/gtest.h>
 
 #include "scanner/abi/ScannerDriverABI.h"
+#include "scanner/device/KembraResults.h"
 #include "scanner/device/kembra/ZorlaErrorMap.h"
 #include "scanner/device/log/HResult.h"
+#include "scanner/services/KivraErrors.h"
 #include "tests/support/scan/ScannerErrorTable.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -91,6 +99,60 @@ TEST(ZorlaErrorTest, ResultsThatDependOnTheScanOrTheDevice) {
       EXPECT_EQ(Jam::session, 7u);
     }
   }
+}
+
+// A list's rows by key (its cells after the key) against a document
+// table's rows: the same keys, each once, with the same cells.
+using Cells = std::vector<std::string>;
+void ExpectTableIsTheList(std::map<std::string, Cells> list,
+                          const std::vector<std::pair<std::string, Cells>>& table) {
+  ASSERT_GT(table.size(), 20u) << "docs/scanner-errors.md not read";
+  for (const auto& [key, cells] : table) {
+    SCOPED_TRACE(key);
+    const auto found = list.find(key);
+    ASSERT_NE(found, list.end()) << "a row the list lacks";
+    EXPECT_EQ(cells, found->second);
+    list.erase(found);
+  }
+  for (const auto& [key, cells] : list) ADD_FAILURE() << key << " missing from the document";
+}
+
+// Every row of the driver-result list stands in the document's table with
+// its value, log name and engine error, and the table has no row the list
+// lacks.
+TEST(ZorlaErrorTest, DriverResultTableIsTheList) {
+  std::map<std::string, Cells> list;
+  const auto hex = [](HRESULT value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(value));
+    return std::string(text);
+  };
+#define ORV_LISTED_RESULT(name, value, engineError, text)                                       \
+  EXPECT_TRUE(list.emplace(hex(kembra_result::name), Cells{(text) != nullptr ? (text) : "—",    \
+                                                           #name, std::to_string(engineError)}) \
+                  .second)                                                                      \
+      << #name " listed twice";
+  ORV_KEMBRA_RESULTS(ORV_LISTED_RESULT)
+#undef ORV_LISTED_RESULT
+  std::vector<std::pair<std::string, Cells>> table;
+  for (const auto& row : orv_test::DriverResultTable())
+    table.push_back({row.value, {row.logName, row.constant, row.engineError}});
+  ExpectTableIsTheList(list, table);
+}
+
+// The engine errors alike, against their list and its texts.
+TEST(ZorlaErrorTest, EngineErrorTableIsTheList) {
+  std::map<std::string, Cells> list;
+#define ORV_LISTED_ERROR(name, number, text) \
+  EXPECT_TRUE(list.emplace(#number, Cells{#name, text}).second) << #name;
+  ORV_KIVRA_ERRORS(ORV_LISTED_ERROR)
+#undef ORV_LISTED_ERROR
+  std::vector<std::pair<std::string, Cells>> table;
+  for (const auto& row : orv_test::EngineErrorTable()) {
+    EXPECT_STREQ(kivra_error::Text(std::stoi(row.number)), row.text.c_str()) << row.number;
+    table.push_back({row.number, {row.name, row.text}});
+  }
+  ExpectTableIsTheList(list, table);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "scanner/engine/CFileTools.h"
 #include "scanner/engine/twain/TwainGlobals.h"
 #include "scanner/engine/twain/TwainInterface.h"
+#include "scanner/services/KivraErrors.h"
 #include "scanner/services/PlugInLoaders.h"
 #include "scanner/services/StateValues.h"
 #include "scanner/services/UtilsQRN.h"
@@ -30,7 +31,6 @@ constexpr std::size_t kRawHeader = 20;
 // The engine's save of the raw scan file, and the picture file's format.
 constexpr std::int32_t kRawSaveCode = 20;
 constexpr int kPictFileCode = 2;
-constexpr std::int32_t kScanCancelled = 1;
 
 void Debug(const std::string& text) { IntentDebug::GetMethod().DebugWrite(text, false); }
 void DebugValue(const std::string& name, std::int32_t value) {
@@ -199,7 +199,7 @@ TW_UINT16 TwainInterface::DS_Image_ImageInfo(Triplet& t) {
     m_pKivra.SaveToFileWithCFURLRef(kRawSaveCode, target.get());
     m_bSaving = false;
     if (shallow) m_pKivra.put_DeepPixelEnabled(true);
-    if (m_pKivra.get_LastError() == kScanCancelled) {
+    if (m_pKivra.get_LastError() == kivra_error::kCancelled) {
       TwainMessageClose(true);
       return TWRC_CANCEL;
     }

@@ -7,6 +7,7 @@
 #include "scanner/pipeline/stages/TSBoundFile.h"
 #include "scanner/pipeline/stages/Tconv8.h"
 #include "scanner/pipeline/stages/ToutpBuf.h"
+#include "scanner/services/KivraErrors.h"
 #include "scanner/services/PlugInLoaders.h"
 #include "scanner/services/UtilsQRN.h"
 
@@ -153,7 +154,11 @@ std::int16_t TIMfile::doAiOForeground(std::int32_t fileType, bool progress) {
     m_linesDone = m_linesWritten = 0;
     if (m_map.fHeight <= 0 || m_map.fWidth <= 0 || m_map.fBytesPerRow <= 0) return term(false);
     const std::uint16_t colour = RawColourCode(m_map.fType);
-    if (!m_lines->resize(1)) goto finish;  // no line buffer: no file, no error of its own
+    if (!m_lines->resize(1)) {
+      // No line buffer: no file, and the save says why.
+      m_lastError = kivra_error::kOutOfMemory;
+      goto finish;
+    }
     if (colour == 0) {
       // A type the raw file cannot hold.
       m_lastError = 22;
@@ -263,7 +268,7 @@ finish:
 
 TransformMap* TIMfile::destinationMap() {
   const std::int32_t remembered = m_state;
-  m_state = 5;
+  m_state = kPassFinal;
   Post(kIMprepareFinal);
   preSaveToFile(4);
   if (m_conv8 != nullptr) m_conv8->putFormat(kFormatDIB);

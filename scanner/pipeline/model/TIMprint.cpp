@@ -56,7 +56,7 @@ std::int16_t TIMprint::initPrint(TprintRecord* record) {
   Post(kIMfinalScanEnd);
   const std::int16_t post = postPrint();
   if (result != 0) {
-    m_state = 0;
+    m_state = kPassIdle;
     return result;
   }
   return post;

@@ -13,6 +13,7 @@
 #include "scanner/pipeline/stages/TscaleX.h"
 #include "scanner/pipeline/stages/TscaleY.h"
 #include "scanner/pipeline/stages/TunCompress.h"
+#include "scanner/services/KivraErrors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,8 +144,8 @@ std::int16_t TimageModel::checkSource() {
   if (m_source != nullptr) return 0;
   m_source.reset(createSource());
   if (m_source == nullptr) {
-    Put(kIMerrorCode, 3);
-    return 3;
+    Put(kIMerrorCode, kivra_error::kScannerNotFound);
+    return kivra_error::kScannerNotFound;
   }
   return 0;
 }
@@ -213,7 +214,7 @@ std::int16_t TimageModel::Idle() {
     if (result != 0) c = PutError(result);
   };
   switch (m_state) {
-    case 0: {
+    case kPassIdle: {
       const bool analysis = m_request[kAutoExposure] || m_request[kAutoColor] ||
                             m_request[kFadedColor] || m_request[kAutoType] ||
                             m_request[kAutoThreshold] || m_request[kAutoCrop] ||
@@ -221,7 +222,7 @@ std::int16_t TimageModel::Idle() {
       if (m_previewScanRequested != 0) {
         m_previewScanRequested = 0;
         if (GetInt(kIMerrorCode) == 0) {
-          m_state = 4;
+          m_state = kPassPreview;
           c = initPreview();
           if (c != 0) m_refreshRequested = 0;
         }
@@ -229,7 +230,7 @@ std::int16_t TimageModel::Idle() {
             m_request[kAutoThreshold] = 0;
       } else if ((m_hasPreview != 0 || GetInt(kIMcacheValid) != 0) && analysis) {
         if (GetInt(kIMerrorCode) == 0) {
-          m_state = 3;
+          m_state = kPassAnalysis;
           c = initAutoAnalysis();
         }
         for (Request r : {kAutoExposure, kAutoColor, kFadedColor, kAutoType, kAutoThreshold,
@@ -239,32 +240,32 @@ std::int16_t TimageModel::Idle() {
         if (m_previewEverRequested == 0) m_hasPreview = 0;
       } else if (m_hasPreview != 0 && m_request[kPalette] != 0) {
         if (GetInt(kIMerrorCode) == 0) {
-          m_state = 3;
+          m_state = kPassAnalysis;
           c = initAutoPalette();
         }
         m_request[kPalette] = 0;
       } else if (m_refreshRequested != 0) {
-        m_state = 2;
+        m_state = kPassRefresh;
         m_refreshRequested = 0;
         c = initPreview();
       } else if (m_source != nullptr) {
         c = m_source->idle();
       }
       if (c != 0) {
-        m_state = 0;
+        m_state = kPassIdle;
         Put(kIMerrorCode, c);
       }
       break;
     }
-    case 2:
-    case 3: {
-      const bool refresh = m_state == 2;
+    case kPassRefresh:
+    case kPassAnalysis: {
+      const bool refresh = m_state == kPassRefresh;
       while (elapsed() < m_timeSlice && stillWorking()) unit();
-      if (refresh && m_state == 0) Post(kIMpassIdle);
+      if (refresh && m_state == kPassIdle) Post(kIMpassIdle);
       break;
     }
-    case 4:
-      while (elapsed() <= m_timeSlice && m_state != 0) unit();
+    case kPassPreview:
+      while (elapsed() <= m_timeSlice && m_state != kPassIdle) unit();
       break;
     default:
       break;
@@ -276,20 +277,20 @@ std::int16_t TimageModel::Idle() {
     Post(kIMwindowErase);
     return c != 0 ? c : 1;
   }
-  if (m_state == 0) Post(kIMpassIdle);
+  if (m_state == kPassIdle) Post(kIMpassIdle);
   return 0;
 }
 
 std::int16_t TimageModel::doUnitOfWork() {
-  if (m_state == 0) return 22;
+  if (m_state == kPassIdle) return kivra_error::kProgrammer;
   if (m_sink == nullptr) {
-    m_state = 0;
+    m_state = kPassIdle;
     return 0;
   }
   m_map = *m_sink->getOutputMap();
   m_linesTotal = m_map.fHeight;
   if (m_map.fHeight <= 0 || m_map.fWidth <= 0) {
-    m_state = 0;
+    m_state = kPassIdle;
     return 0;
   }
   std::int32_t n = kUnitLines;
@@ -298,7 +299,7 @@ std::int16_t TimageModel::doUnitOfWork() {
     // Not even one line of this map: the pass ends out of memory.
     term(false);
     Put(kIMscanMode, 0);
-    return 2;
+    return kivra_error::kOutOfMemory;
   }
   std::int16_t result = 0;
   if (GetInt(kIMcancel) != 0) {
@@ -314,7 +315,7 @@ std::int16_t TimageModel::doUnitOfWork() {
   std::int16_t termResult = 0;
   if (n == 0 || result != 0) {
     bool early = false;
-    if (m_state == 4 && n == 0 && result == 0) {
+    if (m_state == kPassPreview && n == 0 && result == 0) {
       const TransformMap* now = m_sink->getOutputMap();
       if (now->fHeight != m_linesDone) {
         early = true;
@@ -352,8 +353,8 @@ void TimageModel::copyPreviewSize() {
 // ---- Starting and ending passes -------------------------------------------
 
 std::int16_t TimageModel::initPreview() {
-  if ((m_state == 2 && m_hasPreview == 0) || checkSource() != 0) {
-    m_state = 0;
+  if ((m_state == kPassRefresh && m_hasPreview == 0) || checkSource() != 0) {
+    m_state = kPassIdle;
     return 0;
   }
   if (stillWorking() && m_passOpen) term(true);
@@ -384,7 +385,7 @@ std::int16_t TimageModel::initPreview() {
     Post(kIMdoPalette);
     m_request[kPalette] = 0;
   }
-  if (m_state == 4) Post(kIMdropCachedPreview);
+  if (m_state == kPassPreview) Post(kIMdropCachedPreview);
   std::int16_t result = 0;
   if (m_hasPreview != 0 || (GetInt(kIMrescanCapable) != 0 && GetInt(kIMnoRescanActive) == 0)) {
     m_hasPreview = 1;
@@ -411,14 +412,14 @@ std::int16_t TimageModel::initPreview() {
     if (m_scaleY != nullptr) m_scaleY->putRequestedSize(m_previewWidth, m_previewHeight);
     result = initSink();
   }
-  if (m_state == 4) Put(kIMscanMode, 1);
+  if (m_state == kPassPreview) Put(kIMscanMode, 1);
   Put(kIMskipAnalysis, 0);
   return result;
 }
 
 std::int16_t TimageModel::initAutoAnalysis() {
   if ((m_hasPreview == 0 && GetInt(kIMmultiPhotoEnabled) == 0) || checkSource() != 0) {
-    m_state = 0;
+    m_state = kPassIdle;
     return 0;
   }
   if (stillWorking() && m_passOpen) term(true);
@@ -444,7 +445,7 @@ std::int16_t TimageModel::initAutoAnalysis() {
 
 std::int16_t TimageModel::initAutoPalette() {
   if (m_hasPreview == 0 || checkSource() != 0) {
-    m_state = 0;
+    m_state = kPassIdle;
     return 0;
   }
   if (stillWorking() && m_passOpen) term(true);
@@ -469,8 +470,8 @@ std::int16_t TimageModel::term(bool keepState) {
   m_progressTotalSet = 0;
   m_lines->resize(0);
   const std::int16_t result = m_sink != nullptr ? m_sink->term() : 0;
-  if (m_state == 2 || m_state == 4) postPreview();
-  if (!keepState) m_state = 0;
+  if (m_state == kPassRefresh || m_state == kPassPreview) postPreview();
+  if (!keepState) m_state = kPassIdle;
   Put(kIMscanMode, 0);
   if (GetInt(kIMadfType) != 0) Post(kIMfinalScanEnd);
   if (GetInt(kIMabortRequested) != 0 && GetInt(kIMadfEnabled) != 0) Post(kIMadfAbortStack);
@@ -481,9 +482,9 @@ std::int16_t TimageModel::term(bool keepState) {
 
 bool TimageModel::startFinalPass() {
   if (stillWorking()) term(false);
-  m_state = 5;
+  m_state = kPassFinal;
   if (checkSource() != 0) {
-    m_state = 0;
+    m_state = kPassIdle;
     return false;
   }
   return true;
@@ -703,13 +704,13 @@ COLLAB_VALUE TimageModel::TIMgetValue(COLLAB_MSG id) {
       return percentComplete();
     case kIMscanMode:
       switch (m_state) {
-        case 2:
+        case kPassRefresh:
           return 4;
-        case 3:
+        case kPassAnalysis:
           return 16;
-        case 4:
+        case kPassPreview:
           return 1;
-        case 5:
+        case kPassFinal:
           return 2;
         default:
           return 0;
@@ -922,7 +923,7 @@ void TimageModel::TIMputValue(COLLAB_MSG id, COLLAB_VALUE value) {
 }
 
 void TimageModel::endRefresh() {
-  if (m_state == 2) term(false);
+  if (m_state == kPassRefresh) term(false);
 }
 
 void TimageModel::analysisPosts() {
@@ -961,7 +962,7 @@ void TimageModel::cachedPageChanged() {
 
 void TimageModel::finishPass() {
   if (GetInt(kIMsuppressProgress) == 0) return;
-  while (m_state != 0) Idle();
+  while (m_state != kPassIdle) Idle();
   m_request[kAutoColor] = m_autoColor;
   m_request[kFadedColor] = m_fadedColor;
   if (m_autoColor != 0) Post(kIMautoColor);
@@ -971,7 +972,7 @@ void TimageModel::finishPass() {
     Post(kIMautoExpose);
   }
   m_request[kAutoType] = m_request[kAutoThreshold] = m_request[kPalette] = 0;
-  while (m_state != 0) Idle();
+  while (m_state != kPassIdle) Idle();
 }
 
 void TimageModel::TIMreceiveMessage(COLLAB_MSG id) {
@@ -1031,7 +1032,7 @@ void TimageModel::TIMreceiveMessage(COLLAB_MSG id) {
       m_request[kAutoStraighten] = 1;
       return;
     case kIMimageType:
-      if (m_state == 4) term(false);
+      if (m_state == kPassPreview) term(false);
       coordinateImageType();
       if (m_hasPreview != 0) analysisPosts();
       m_paletteTracking = GetInt(kIMimageType) == 4 && GetInt(kIMpaletteType) == 3;
@@ -1050,7 +1051,7 @@ void TimageModel::TIMreceiveMessage(COLLAB_MSG id) {
       Post(kIMdropCachedPreview);
       return;
     case kIMpassAborted:
-      if (m_state != 0) term(false);
+      if (m_state != kPassIdle) term(false);
       return;
     case kIMerrorCode:
       if (GetInt(kIMerrorCode) == 0) return;
@@ -1120,8 +1121,8 @@ void TimageModel::TIMreceiveMessage(COLLAB_MSG id) {
       return;
     default:
       if (ToneControl(id) && m_paletteTracking != 0) Post(kIMpaletteNeeded);
-      if (m_state == 4 && (id == kIMphotoNegativeEnabled || id == 20301 ||
-                           (id >= 20303 && id <= 20311) || id == 20313)) {
+      if (m_state == kPassPreview && (id == kIMphotoNegativeEnabled || id == 20301 ||
+                                      (id >= 20303 && id <= 20311) || id == 20313)) {
         term(false);
       }
       return;

@@ -63,6 +63,15 @@ struct BaseRegion {
 
 class TimageModel {
  public:
+  // The pass states (m_state; the value kIMscanMode answers in brackets).
+  // kIMisBusy reads 1 in every state but idle.
+  enum PassState : std::int32_t {
+    kPassIdle = 0,
+    kPassRefresh = 2,   // (4) the preview pipe re-renders the current preview
+    kPassAnalysis = 3,  // (16) an analysis or palette pass over the preview
+    kPassPreview = 4,   // (1) a preview scan from the device
+    kPassFinal = 5,     // (2) a final pass: memory, print, file or destination map
+  };
   // The pending analysis requests, in their order.
   enum Request {
     kAutoExposure,
@@ -117,7 +126,7 @@ class TimageModel {
   std::int16_t initPreview();
   std::int16_t term(bool keepState);
   std::int16_t checkSource();
-  bool stillWorking() const { return m_state >= 1 && m_state <= 5; }
+  bool stillWorking() const { return m_state != kPassIdle && m_state <= kPassFinal; }
   std::int32_t percentComplete();
   std::int32_t checkFinalResolution(std::int32_t resolution);
   void setupFinal();

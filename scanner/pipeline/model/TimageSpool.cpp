@@ -74,16 +74,16 @@ std::int16_t TimageSpool::Fill(std::int32_t* count, Tbuffer* out) {
     fSpoolFile = MakeSpoolFile();
     if (fSpoolFile == nullptr || fSpoolFile->codec() == nullptr) {
       fSpoolFile.reset();
-      return 2;
+      return kivra_error::kOutOfMemory;
     }
     cTiffLibrary::Subfile& sub = fSpoolFile->codec()->fSubfile;
     sub.DescribeImage(std::uint32_t(in.fWidth), std::uint32_t(in.fHeight),
                       std::uint16_t(in.fSamplesPerPixel), 16, std::uint32_t(in.fXResolution),
                       std::uint32_t(in.fYResolution));
     sub.bytesPerRow = std::uint32_t(in.fWidth * in.fSamplesPerPixel * 2);
-    if (fSpoolFile->codec()->PutSubfile() != 0) return 21;
+    if (fSpoolFile->codec()->PutSubfile() != 0) return kivra_error::kWriteFailed;
   } else if (!fLines.resize(in.fHeight)) {
-    return 2;
+    return kivra_error::kOutOfMemory;
   }
 
   std::int32_t pull = *count;
@@ -97,7 +97,7 @@ std::int16_t TimageSpool::Fill(std::int32_t* count, Tbuffer* out) {
     if (result != 0) return result;
     if (fUpstream == nullptr) got = 0;
     if (fFileMode) {
-      if (!fSpoolFile->writeLines(out->data(), fStored, got)) return 21;
+      if (!fSpoolFile->writeLines(out->data(), fStored, got)) return kivra_error::kWriteFailed;
       ClearMessageQueue{this}();
     } else {
       TmemCopy(out->data(), fLines.data() + fStored * bytesPerRow, got * bytesPerRow);
@@ -117,7 +117,7 @@ std::int16_t TimageSpool::getImage(std::int32_t* count, Tbuffer* out) {
   fFileMode = std::int64_t(outMap.fWidth) * outMap.fHeight >
               kMemorySamples / std::max(outMap.fSamplesPerPixel, 1);
   if (fBypass != 0) return TransformSW::getImage(count, out);
-  if (count == nullptr || *count < 0 || out == nullptr) return 22;
+  if (count == nullptr || *count < 0 || out == nullptr) return kivra_error::kProgrammer;
 
   const std::int32_t limit = fLinesDelivered == 0 ? fInputMap.fHeight : fStored;
   if (fLinesDelivered + *count > limit) *count = std::max(0, limit - fLinesDelivered);

@@ -107,7 +107,7 @@ std::int16_t TnoRescanCache::init() {
     }
     if (fCache == nullptr) {
       fEnabled = 0;
-      return 2;
+      return kivra_error::kOutOfMemory;
     }
   } else if (Int(kIMscanMode) == 16) {
     fMode = 3;
@@ -157,7 +157,7 @@ std::int16_t TnoRescanCache::postInit() {
     if (!Reserve(rounded)) {
       Release();
       fMode = 3;
-      return 2;
+      return kivra_error::kOutOfMemory;
     }
     fCommitted = std::min(fReserved, fStep + kHeader);
   }
@@ -216,7 +216,7 @@ std::int16_t TnoRescanCache::CopyLines(const Tbuffer& lines, std::int32_t count)
     fInputMap.height(fLines);
     fOutputMap.height(fLines);
     flush();
-    return 2;
+    return kivra_error::kOutOfMemory;
   }
   fCommitted = std::max(fCommitted, fWrite + bytes);
   std::memcpy(fCache.get() + fWrite, lines.data(), std::size_t(bytes));
@@ -226,7 +226,7 @@ std::int16_t TnoRescanCache::CopyLines(const Tbuffer& lines, std::int32_t count)
 }
 
 std::int16_t TnoRescanCache::getImage(std::int32_t* count, Tbuffer* out) {
-  if (count == nullptr || *count < 0) return 22;
+  if (count == nullptr || *count < 0) return kivra_error::kProgrammer;
   if (fBypass != 0 || OneBit() || fMode == 5 || fEnabled == 0) {
     return TransformSW::getImage(count, out);
   }
@@ -309,8 +309,8 @@ std::int16_t TnoRescanCache::term() {
 }
 
 std::int16_t TnoRescanCache::delegateToHW(TscanControl* control) {
-  if (dynamic_cast<ThalfControl*>(control) != nullptr && fBypass == 0) return 3;
-  return 2;
+  if (dynamic_cast<ThalfControl*>(control) != nullptr && fBypass == 0) return kNegotiationEnds;
+  return kControlPassedOn;
 }
 
 std::int16_t TnoRescanCache::getPixel(Tpixel& pixel) {
@@ -415,13 +415,13 @@ std::int16_t TnoRescanCache::ApplyCropDeskew() {
   if (!orv::carbon::MayAllocate(cropBytes)) {
     fOutputMap = fInputMap;
     fMode = 3;
-    return 2;
+    return kivra_error::kOutOfMemory;
   }
   std::unique_ptr<std::uint8_t[]> crop(new (std::nothrow) std::uint8_t[std::size_t(cropBytes)]);
   if (crop == nullptr) {
     fOutputMap = fInputMap;
     fMode = 3;
-    return 2;
+    return kivra_error::kOutOfMemory;
   }
   const std::uint8_t* source = fCache.get() + kHeader;
   TransformMap sourceMap = fInputMap;
@@ -478,14 +478,14 @@ std::int16_t TnoRescanCache::ApplyCropDeskew() {
     if (!orv::carbon::MayAllocate(rotatedBytes)) {
       fOutputMap = fInputMap;
       fMode = 3;
-      return 2;
+      return kivra_error::kOutOfMemory;
     }
     std::unique_ptr<std::uint8_t[]> rotated(new (std::nothrow)
                                                 std::uint8_t[std::size_t(rotatedBytes)]);
     if (rotated == nullptr) {
       fOutputMap = fInputMap;
       fMode = 3;
-      return 2;
+      return kivra_error::kOutOfMemory;
     }
     Rotate(source, sourceMap, rotated.get(), fRotatedMap, fSkew);
     fOutputMap = sourceMap;
@@ -496,7 +496,7 @@ std::int16_t TnoRescanCache::ApplyCropDeskew() {
     if (result == nullptr) {
       fOutputMap = fInputMap;
       fMode = 3;
-      return 2;
+      return kivra_error::kOutOfMemory;
     }
     const std::int32_t ox = std::min(fOffsetX, rw / 2);
     const std::int32_t oy = std::min(fOffsetY, rh / 2);

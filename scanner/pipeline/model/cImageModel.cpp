@@ -209,12 +209,12 @@ void cImageModel::cReceiveMessage(COLLAB_MSG id) {
 Transform* cImageModel::clip() { return GetInt(kIMisPreview) != 0 ? m_clip.get() : nullptr; }
 
 Transform* cImageModel::sharpMap() {
-  return m_state == 3 || m_state == 4 ? nullptr : m_sharpMap.get();
+  return m_state == kPassAnalysis || m_state == kPassPreview ? nullptr : m_sharpMap.get();
 }
 
 cImageModel::Sharpen cImageModel::sharpen(bool reflective) {
   Sharpen pieces;
-  if (m_state == 3 || m_state == 4) return pieces;
+  if (m_state == kPassAnalysis || m_state == kPassPreview) return pieces;
   if (GetInt(kIMcopyScanEnabled) != 0 || GetInt(kIMadfEnabled) != 0 ||
       (reflective && GetInt(kIMautoCropScanType) != 0)) {
     pieces.map = m_sharpMap.get();

@@ -34,7 +34,7 @@ std::int16_t TPictHandle::postInit() {
   if (fOutputMap.fBytesPerRow > kMaxRowBytes) return 71;
   // The picture is made beside the pixels: twice the image must be had.
   Ptr probe = NewPtr(Size(fOutputMap.fHeight) * fOutputMap.fBytesPerRow * 2);
-  if (probe == nullptr) return 2;
+  if (probe == nullptr) return kivra_error::kOutOfMemory;
   DisposePtr(probe);
   ReleasePicture();
   fCreated = fSection.Create(fOutputMap);
@@ -67,7 +67,7 @@ std::int16_t TPictHandle::postTerm() {
   fSection.UnlockBits();
   fSection.DeleteContents();
   fCreated = false;
-  if (fPicture == nullptr) return 2;
+  if (fPicture == nullptr) return kivra_error::kOutOfMemory;
   fMade = true;
   return 0;
 }

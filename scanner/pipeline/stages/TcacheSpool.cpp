@@ -150,7 +150,7 @@ std::int16_t TcacheSpool::init() {
     slot = bytes > 0 ? reinterpret_cast<std::uint8_t*>(NewPtr(bytes)) : nullptr;
     if (slot == nullptr) {
       fSwitch = 0;
-      return 11;
+      return kivra_error::kNoCacheSlot;
     }
     (fView == 1 ? fFullBytes : fZoomedBytes) = bytes;
     fSlotState = fView == 1 ? 0 : 2;
@@ -169,10 +169,10 @@ std::int16_t TcacheSpool::init() {
 }
 
 std::int16_t TcacheSpool::getImage(std::int32_t* count, Tbuffer* out) {
-  if (count == nullptr || *count < 0) return 22;
+  if (count == nullptr || *count < 0) return kivra_error::kProgrammer;
   if (fLinesDelivered + *count > fOutputMap.fHeight) *count = fOutputMap.fHeight - fLinesDelivered;
   if (fSwitch == 0 || fView == 0) return Transform::getImage(count, out);
-  if (out == nullptr) return 22;
+  if (out == nullptr) return kivra_error::kProgrammer;
   std::uint8_t* slot = Slot();
   const std::int64_t slotBytes = fView == 1 ? fFullBytes : fZoomedBytes;
   const std::int64_t bytesPerRow = fOutputMap.fBytesPerRow;

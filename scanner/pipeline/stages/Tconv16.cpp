@@ -105,7 +105,7 @@ std::int16_t Tconv16::postInit() {
       fToneMap == nullptr) {
     Ttonemap curve(65536, kGammaFormulaPlain);
     auto inverse = std::make_unique<Ttonemap>(65536, kGammaFormulaPlain);
-    if (curve.size() != 65536 || inverse->size() != 65536) return 2;
+    if (curve.size() != 65536 || inverse->size() != 65536) return kivra_error::kOutOfMemory;
     curve.gamma(2.2, 4.0);
     inverse->inverse(curve);
     fToneMap = std::move(inverse);

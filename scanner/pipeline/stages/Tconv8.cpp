@@ -173,8 +173,8 @@ void Tconv8::Convert(const TransformMap& inMap, const Tbuffer& in, const Transfo
 
 std::int16_t Tconv8::getImage(std::int32_t* count, Tbuffer* out) {
   if (fPassThrough) return TransformSW::getImage(count, out);
-  if (count == nullptr || *count < 0 || out == nullptr) return 22;
-  if (*count > 0 && !fLines->resize(*count)) return 2;
+  if (count == nullptr || *count < 0 || out == nullptr) return kivra_error::kProgrammer;
+  if (*count > 0 && !fLines->resize(*count)) return kivra_error::kOutOfMemory;
   const std::int16_t result = fUpstream != nullptr ? fUpstream->getImage(count, fLines.get()) : 0;
   if (result != 0) return result;
   Convert(fInputMap, *fLines, fOutputMap, *out, fFormat, *count);

@@ -41,7 +41,7 @@ std::int16_t TconvFor2400::postInit() {
   const IMAGE_TYPE type = fInputMap.fType;
   fBypass = !(fMode != 0 && fInputMap.fFormat == kFormat16Bit && type != kTypeLineArt &&
               type != kTypeThresholded);
-  if (fBypass == 0 && !fLine->resize(1)) return 2;
+  if (fBypass == 0 && !fLine->resize(1)) return kivra_error::kOutOfMemory;
   return 0;
 }
 
@@ -57,7 +57,7 @@ void TconvFor2400::processLine(const std::uint16_t* in, std::uint16_t* out, std:
 
 std::int16_t TconvFor2400::getImage(std::int32_t* count, Tbuffer* out) {
   if (fBypass != 0) return TransformSW::getImage(count, out);
-  if (count == nullptr || *count < 0 || out == nullptr) return 22;
+  if (count == nullptr || *count < 0 || out == nullptr) return kivra_error::kProgrammer;
   std::int32_t i = 0;
   for (; i < *count; ++i) {
     std::int32_t one = 1;

@@ -27,7 +27,7 @@ std::int16_t Tcrop::preInit() {
 std::int16_t Tcrop::postInit() {
   if (fInputMap.fWidth < 3 || fInputMap.fHeight < 3 || fOutputMap.fWidth < 3 ||
       fOutputMap.fHeight < 3) {
-    return 22;
+    return kivra_error::kProgrammer;
   }
   fPassThrough = 1;
   return 0;

@@ -106,7 +106,7 @@ std::int16_t Tdiffusion::postInit() {
   try {
     fErrors.assign(std::size_t(size), 0);
   } catch (const std::bad_alloc&) {
-    return 2;
+    return kivra_error::kOutOfMemory;
   }
   std::fill(std::begin(fCarried), std::end(fCarried), 0);
   return buildInvTable();
@@ -255,8 +255,8 @@ void Tdiffusion::Diffuse(const Tbuffer& in, Tbuffer& out, std::int32_t rows) {
 
 std::int16_t Tdiffusion::getImage(std::int32_t* count, Tbuffer* out) {
   if (fPassThrough) return TransformSW::getImage(count, out);
-  if (count == nullptr || *count < 0 || out == nullptr) return 22;
-  if (*count > 0 && !fLines->resize(*count)) return 2;
+  if (count == nullptr || *count < 0 || out == nullptr) return kivra_error::kProgrammer;
+  if (*count > 0 && !fLines->resize(*count)) return kivra_error::kOutOfMemory;
   const std::int16_t result = fUpstream != nullptr ? fUpstream->getImage(count, fLines.get()) : 0;
   if (result != 0) return result;
   Diffuse(*fLines, *out, *count);

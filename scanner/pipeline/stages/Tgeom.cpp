@@ -75,19 +75,19 @@ std::int16_t Tgeom::putWidthHeight(std::int32_t width, std::int32_t height) {
     fRequestedHeight = fPublishedHeight = height;
     CoPostMessage(kIMgeomHeight);
   }
-  if (height <= 0) return 22;
+  if (height <= 0) return kivra_error::kProgrammer;
   return width > 0 ? 0 : 22;
 }
 
 std::int16_t Tgeom::putResolution(std::int32_t dpi) {
-  if (dpi <= 0) return 22;
+  if (dpi <= 0) return kivra_error::kProgrammer;
   fResolution = dpi;
   CoPostMessage(kIMgeomResolution);
   return 0;
 }
 
 std::int16_t Tgeom::putSelectionRect(const TrectBase& rect) {
-  if (!(rect.left < rect.right && rect.top < rect.bottom)) return 22;
+  if (!(rect.left < rect.right && rect.top < rect.bottom)) return kivra_error::kProgrammer;
   fSelection = rect;
   return 0;
 }
@@ -118,7 +118,7 @@ std::int16_t Tgeom::postInit() {
 
 std::int16_t Tgeom::delegateToHW(TscanControl* control) {
   auto* geom = dynamic_cast<TgeomControl*>(control);
-  if (geom == nullptr) return fPending != 0 ? 1 : 2;
+  if (geom == nullptr) return fPending != 0 ? kControlTaken : kControlPassedOn;
   fPending = 0;
   geom->resX = geom->resY = fResolution;
   geom->originX = fSelection.left + fOffsetX;
@@ -130,5 +130,5 @@ std::int16_t Tgeom::delegateToHW(TscanControl* control) {
   }
   geom->height = fRequestedHeight;
   geom->width = fRequestedWidth;
-  return fPreview != 0 ? 3 : 2;
+  return fPreview != 0 ? kNegotiationEnds : kControlPassedOn;
 }

@@ -117,9 +117,11 @@ std::int16_t Timtyp::getImage(std::int32_t* count, Tbuffer* out) {
   const bool convert = fInputMap.fFormat == kFormat16Bit && fInputMap.fSamplesPerPixel == 3 &&
                        fOutputMap.fSamplesPerPixel == 1;
   if (!convert) return TransformSW::getImage(count, out);
-  if (count == nullptr || *count < 0 || out == nullptr) return 22;
+  if (count == nullptr || *count < 0 || out == nullptr) return kivra_error::kProgrammer;
   if (fWork == nullptr) fWork = std::make_unique<Tbuffer>(&fInputMap);
-  if (*count > 0 && fWork->capacity() < *count && !fWork->resize(*count)) return 2;
+  if (*count > 0 && fWork->capacity() < *count && !fWork->resize(*count)) {
+    return kivra_error::kOutOfMemory;
+  }
   const std::int16_t result = fUpstream != nullptr ? fUpstream->getImage(count, fWork.get()) : 0;
   const std::int32_t channel = CollabInt(CoGetValue(kIMgrayChannel));
   const std::int32_t width = fOutputMap.fWidth;
@@ -160,13 +162,13 @@ std::int16_t Timtyp::delegateToHW(TscanControl* control) {
   if ((fUIType == 0 && CollabInt(CoGetValue(kIMrotateTo90)) != 0) ||
       CollabInt(CoGetValue(kIMsmallAngleRotation)) != 0 ||
       CollabInt(CoGetValue(kIMfinalResolution)) > 1200) {
-    return 1;
+    return kControlTaken;
   }
   if (auto* imtyp = dynamic_cast<TimtypControl*>(control)) {
     imtyp->type = fOutputType;
     fDelegated = true;
   }
-  return fDelegated ? 2 : 1;
+  return fDelegated ? kControlPassedOn : kControlTaken;
 }
 
 std::int16_t Timtyp::compressionSpecs(TcompressionControl* control) {
@@ -174,7 +176,7 @@ std::int16_t Timtyp::compressionSpecs(TcompressionControl* control) {
       (fOutputType == kTypeGray8 || fOutputType == kTypeGray10 || fOutputType == kTypeGray12)) {
     control->type = kTypeGray8Compressed;
   }
-  return 2;
+  return kControlPassedOn;
 }
 
 void Timtyp::savePhotoState(std::int32_t page, std::int32_t photo) {

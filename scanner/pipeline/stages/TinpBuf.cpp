@@ -32,7 +32,7 @@ std::int16_t TinpBuf::postInit() {
   while (lines > 0 && !fChunk->resize(lines)) lines /= 2;
   if (lines == 0) {
     fChunk.reset();
-    return 2;
+    return kivra_error::kOutOfMemory;
   }
   return 0;
 }
@@ -41,7 +41,7 @@ std::int16_t TinpBuf::fillBuffer() {
   std::int32_t lines = fChunk->capacity();
   const std::int16_t result = fUpstream != nullptr ? fUpstream->getImage(&lines, fChunk.get()) : 0;
   if (result != 0) return result;
-  if (CollabInt(CoGetValue(kIMcancel)) != 0) return 1;
+  if (CollabInt(CoGetValue(kIMcancel)) != 0) return kivra_error::kCancelled;
   fNext = 0;
   fLeft = fUpstream != nullptr ? lines : 0;
   if (fProgress) {
@@ -59,7 +59,7 @@ std::int16_t TinpBuf::fillBuffer() {
 }
 
 std::int16_t TinpBuf::getImage(std::int32_t* count, Tbuffer* out) {
-  if (count == nullptr || *count < 0 || out == nullptr) return 22;
+  if (count == nullptr || *count < 0 || out == nullptr) return kivra_error::kProgrammer;
   if (fChunk != nullptr && *count > fChunk->capacity()) {
     if (fLeft > 0) {
       *count = fChunk->capacity() - fNext;

@@ -15,7 +15,7 @@ std::int16_t ToutpBuf::postInit() {
 }
 
 std::int16_t ToutpBuf::getImage(std::int32_t* count, Tbuffer* out) {
-  if (count == nullptr || *count < 0 || out == nullptr) return 22;
+  if (count == nullptr || *count < 0 || out == nullptr) return kivra_error::kProgrammer;
   if (fLines->data() == nullptr) return Transform::getImage(count, out);
   const std::int64_t bytes = fInputMap.fBytesPerRow;
   std::int32_t remaining = *count;

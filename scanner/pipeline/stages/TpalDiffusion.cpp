@@ -139,8 +139,8 @@ std::int16_t TpalDiffusion::postInit() {
 
 std::int16_t TpalDiffusion::getImage(std::int32_t* count, Tbuffer* out) {
   if (fPassThrough) return Tdiffusion::getImage(count, out);
-  if (count == nullptr || *count < 0 || out == nullptr) return 22;
-  if (*count > 0 && !fLines->resize(*count)) return 2;
+  if (count == nullptr || *count < 0 || out == nullptr) return kivra_error::kProgrammer;
+  if (*count > 0 && !fLines->resize(*count)) return kivra_error::kOutOfMemory;
   std::int16_t result = fUpstream != nullptr ? fUpstream->getImage(count, fLines.get()) : 0;
   if (result == 0) result = postGetImage(count, fLines.get());
   if (result != 0) return result;
@@ -167,7 +167,7 @@ void TpalDiffusion::doHistogram(const Tbuffer& lines, std::int32_t count) {
 }
 
 std::int16_t TpalDiffusion::postGetImage(std::int32_t* count, Tbuffer* out) {
-  if (count == nullptr || *count < 0 || out == nullptr) return 22;
+  if (count == nullptr || *count < 0 || out == nullptr) return kivra_error::kProgrammer;
   if (fInputMap.fFormat == kFormat16Bit && fInputMap.fSamplesPerPixel == 3 && fOptimize) {
     doHistogram(*out, *count);
   } else {

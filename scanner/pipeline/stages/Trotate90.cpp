@@ -177,7 +177,7 @@ std::int16_t Trotate90::postInit() {
     return 0;
   }
   if (in.fWidth <= 2 || in.fHeight <= 2 || fOutputMap.fWidth <= 2 || fOutputMap.fHeight <= 2) {
-    return 22;
+    return kivra_error::kProgrammer;
   }
   if (relative == 90 || relative == 270) {
     fOutputMap.width(in.fHeight);
@@ -185,9 +185,11 @@ std::int16_t Trotate90::postInit() {
   }
   fRotatedHeight = fOutputMap.fHeight;
   const std::int64_t bytes = std::int64_t(in.fBytesPerRow) * in.fHeight;
-  if (bytes > kMaxImageBytes || fTransfer == nullptr || !orv::carbon::MayAllocate(bytes)) return 2;
+  if (bytes > kMaxImageBytes || fTransfer == nullptr || !orv::carbon::MayAllocate(bytes)) {
+    return kivra_error::kOutOfMemory;
+  }
   fImage.reset(new (std::nothrow) std::uint8_t[std::size_t(bytes)]);
-  if (fImage == nullptr) return 2;
+  if (fImage == nullptr) return kivra_error::kOutOfMemory;
   fImageLines = std::make_unique<Tbuffer>(&fInputMap, in.fHeight, fImage.get());
   return 0;
 }
@@ -199,7 +201,7 @@ std::int16_t Trotate90::Fill(std::int32_t first) {
   std::int32_t ask = std::max(first, 1);
   while (read < height) {
     ask = std::min(ask, height - read);
-    if (!fTransfer->resize(ask)) return 2;
+    if (!fTransfer->resize(ask)) return kivra_error::kOutOfMemory;
     std::int32_t got = ask;
     const std::int16_t result =
         fUpstream != nullptr ? fUpstream->getImage(&got, fTransfer.get()) : 0;
@@ -221,7 +223,7 @@ std::int16_t Trotate90::getImage(std::int32_t* count, Tbuffer* out) {
     if (result == 0) fLines += *count;
     return result;
   }
-  if (count == nullptr || *count < 0 || out == nullptr) return 22;
+  if (count == nullptr || *count < 0 || out == nullptr) return kivra_error::kProgrammer;
   *count = std::min(*count, fOutputMap.fHeight - fLines);
   if (!fFilled) {
     const std::int16_t result = Fill(*count);

@@ -75,7 +75,7 @@ std::int16_t TscaleX::preInit() {
 
 std::int16_t TscaleX::postInit() {
   const TransformMap& in = fInputMap;
-  if (in.fWidth < 3 || fOutputMap.fWidth < 3) return 22;
+  if (in.fWidth < 3 || fOutputMap.fWidth < 3) return kivra_error::kProgrammer;
   fBypass = 1;
   // A final one pixel off is the scanner's rounding of the extent, not a
   // scale: resampling it would move every pixel (below 72 dpi a pixel is
@@ -107,7 +107,7 @@ std::int16_t TscaleX::postInit() {
       shape.FitRect(room);
       target = fRequestedWidth = shape.Width();
     }
-    if (target <= 0) return 22;
+    if (target <= 0) return kivra_error::kProgrammer;
     fOutputMap.width(target);
     if (preview) {
       fOutputMap.fXResolution = static_cast<std::int32_t>(
@@ -117,7 +117,7 @@ std::int16_t TscaleX::postInit() {
     const bool atResolution = AtResolution(*this, scanned, fResolution);
     if (!fSteps.BuildCentred(in.fWidth, fOutputMap.fWidth, atResolution ? scanned : 0,
                              atResolution ? fResolution : 0)) {
-      return 2;
+      return kivra_error::kOutOfMemory;
     }
   }
   fInputWidth = in.fWidth;
@@ -130,9 +130,11 @@ std::int16_t TscaleX::postInit() {
 
 std::int16_t TscaleX::getImage(std::int32_t* count, Tbuffer* out) {
   if (fBypass != 0) return TransformSW::getImage(count, out);
-  if (count == nullptr || *count < 0 || out == nullptr) return 22;
+  if (count == nullptr || *count < 0 || out == nullptr) return kivra_error::kProgrammer;
   if (fWork == nullptr) fWork = std::make_unique<Tbuffer>(&fInputMap);
-  if (*count > 0 && fWork->capacity() < *count && !fWork->resize(*count)) return 2;
+  if (*count > 0 && fWork->capacity() < *count && !fWork->resize(*count)) {
+    return kivra_error::kOutOfMemory;
+  }
   const std::int16_t result = fUpstream != nullptr ? fUpstream->getImage(count, fWork.get()) : 0;
   if (result != 0) return result;
   const std::int32_t samples = fInputMap.fSamplesPerPixel;
@@ -178,6 +180,8 @@ std::int16_t TscaleX::delegateToHW(TscanControl* control) {
     if (axis.resample) fBypass = 0;
     return answer;
   }
-  if (dynamic_cast<ThalfControl*>(control) != nullptr) return fBypass != 0 ? 2 : 3;
-  return fBypass != 0 || fDelegated ? 2 : 1;
+  if (dynamic_cast<ThalfControl*>(control) != nullptr) {
+    return fBypass != 0 ? kControlPassedOn : kNegotiationEnds;
+  }
+  return fBypass != 0 || fDelegated ? kControlPassedOn : kControlTaken;
 }

@@ -82,7 +82,7 @@ std::int16_t TscaleY::preInit() {
 
 std::int16_t TscaleY::postInit() {
   const TransformMap& in = fInputMap;
-  if (in.fHeight < 3 || fOutputMap.fHeight < 3) return 22;
+  if (in.fHeight < 3 || fOutputMap.fHeight < 3) return kivra_error::kProgrammer;
   fPassThrough = true;
   const bool preview = CollabInt(CoGetValue(kIMisPreview)) != 0;
   if (CollabInt(CoGetValue(kIMhasPreview)) != 0 || preview || !fXBypassed || !fYExtentChanged) {
@@ -112,7 +112,7 @@ std::int16_t TscaleY::postInit() {
       shape.FitRect(room);
       target = fRequestedHeight = shape.Height();
     }
-    if (target < 2) return 22;
+    if (target < 2) return kivra_error::kProgrammer;
     fOutputMap.height(target);
     if (preview) {
       fOutputMap.fYResolution = static_cast<std::int32_t>(
@@ -122,7 +122,7 @@ std::int16_t TscaleY::postInit() {
     const bool atResolution = AtResolution(*this, scanned, fResolution);
     if (!fSteps.BuildCentred(in.fHeight, fOutputMap.fHeight, atResolution ? scanned : 0,
                              atResolution ? fResolution : 0)) {
-      return 2;
+      return kivra_error::kOutOfMemory;
     }
     fLead = static_cast<std::int32_t>(fSteps.start);
   }
@@ -186,6 +186,8 @@ std::int16_t TscaleY::delegateToHW(TscanControl* control) {
     if (axis.resample) fPassThrough = false;
     return answer;
   }
-  if (dynamic_cast<ThalfControl*>(control) != nullptr) return fPassThrough ? 2 : 3;
-  return fPassThrough || fDelegated ? 2 : 1;
+  if (dynamic_cast<ThalfControl*>(control) != nullptr) {
+    return fPassThrough ? kControlPassedOn : kNegotiationEnds;
+  }
+  return fPassThrough || fDelegated ? kControlPassedOn : kControlTaken;
 }

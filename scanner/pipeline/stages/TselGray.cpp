@@ -58,10 +58,10 @@ std::int16_t TselGray::putAnimTable(Tpalette* palette) { return Transform::putAn
 
 std::int16_t TselGray::postInit() {
   fLines = 0;
-  if (fMaster == nullptr || fMaster->size() != 65536) return 2;
+  if (fMaster == nullptr || fMaster->size() != 65536) return kivra_error::kOutOfMemory;
   fPalette.reset(new (std::nothrow) ThtPalette());
   fByIndex.reset(new (std::nothrow) ThtPalette());
-  if (fPalette == nullptr || fByIndex == nullptr) return 2;
+  if (fPalette == nullptr || fByIndex == nullptr) return kivra_error::kOutOfMemory;
   CoGetValue(kIMdisplayPalette, fPalette.get());
   CoGetValue(kIMpaletteByIndex, fByIndex.get());
   fInverse = CollabRecord<std::uint8_t>(CoGetValue(kIMinverseColorTable));

@@ -116,7 +116,9 @@ std::int16_t TsmallAngleRotate::postInit() {
   }
   const std::int32_t W = in.fWidth;
   const std::int32_t H = in.fHeight;
-  if (W <= 2 || H <= 2 || fOutputMap.fWidth <= 2 || fOutputMap.fHeight <= 2) return 22;
+  if (W <= 2 || H <= 2 || fOutputMap.fWidth <= 2 || fOutputMap.fHeight <= 2) {
+    return kivra_error::kProgrammer;
+  }
   fColour = samples == 3;
   fOutputMap = in;
   const double r = double(3.141f) * fAngle / 180;
@@ -127,7 +129,9 @@ std::int16_t TsmallAngleRotate::postInit() {
   const double v = std::trunc((T * H - W) / (S * T - C));
   const double outWidth = v - 2;
   const double outHeight = std::trunc((H - v * S) / C) - 2;
-  if (!(outWidth > 2 && outHeight > 2 && outWidth <= W && outHeight <= H)) return 22;
+  if (!(outWidth > 2 && outHeight > 2 && outWidth <= W && outHeight <= H)) {
+    return kivra_error::kProgrammer;
+  }
   fOutputMap.width(static_cast<std::int32_t>(outWidth));
   fOutputMap.height(static_cast<std::int32_t>(outHeight));
   const std::int32_t n = static_cast<std::int32_t>(std::trunc((v - 2) * T)) + 2;
@@ -139,7 +143,9 @@ std::int16_t TsmallAngleRotate::postInit() {
   }
   fWindow = std::make_unique<Tbuffer>(&fInputMap);
   fStep = std::make_unique<Tbuffer>(&fInputMap);
-  if (!fWindow->resize(fWindowRows) || (fRollStep > 0 && !fStep->resize(fRollStep))) return 2;
+  if (!fWindow->resize(fWindowRows) || (fRollStep > 0 && !fStep->resize(fRollStep))) {
+    return kivra_error::kOutOfMemory;
+  }
   fOutCentreX = fOutputMap.fWidth * 0.5;
   fOutCentreY = fOutputMap.fHeight * 0.5;
   fInCentreX = W * 0.5;
@@ -197,9 +203,9 @@ void TsmallAngleRotate::Sample(double x, double y, std::uint16_t* out) {
 }
 
 std::int16_t TsmallAngleRotate::getImage(std::int32_t* count, Tbuffer* out) {
-  if (count == nullptr || *count < 0 || fUpstream == nullptr) return 22;
+  if (count == nullptr || *count < 0 || fUpstream == nullptr) return kivra_error::kProgrammer;
   if (fPassThrough) return TransformSW::getImage(count, out);
-  if (out == nullptr) return 22;
+  if (out == nullptr) return kivra_error::kProgrammer;
   if (!fStarted) {
     fStarted = true;
     fWindowTop = 0;

@@ -46,13 +46,13 @@ std::int16_t Tspool::init() {
   if (fSwitch != 0 && !HasData()) {
     const std::int16_t result = Transform::init();
     if (result != 0) return result;
-    if (!fSpool->resize(std::max(fOutputMap.fHeight, 0), kHeader)) return 2;
+    if (!fSpool->resize(std::max(fOutputMap.fHeight, 0), kHeader)) return kivra_error::kOutOfMemory;
     fCapacity = std::int64_t(fSpool->capacity()) * fInputMap.fBytesPerRow + kHeader;
     fRecording = 1;
     fWriteOffset = fReadOffset = 0;
   }
   if (fRecording != 0) {
-    if (!HasData()) return 2;
+    if (!HasData()) return kivra_error::kOutOfMemory;
     fOutputMap.WriteStoredForm(fSpool->data());
     fWriteOffset += kHeader;
   } else if (HasData()) {
@@ -64,7 +64,7 @@ std::int16_t Tspool::init() {
 
 std::int16_t Tspool::getImage(std::int32_t* count, Tbuffer* out) {
   if (!HasData() || fSwitch == 0) return Transform::getImage(count, out);
-  if (count == nullptr || *count < 0 || out == nullptr) return 22;
+  if (count == nullptr || *count < 0 || out == nullptr) return kivra_error::kProgrammer;
   const std::int64_t bytesPerRow = fOutputMap.fBytesPerRow;
   if (fRecording != 0) {
     const std::int16_t result = Transform::getImage(count, out);
@@ -110,7 +110,9 @@ std::int16_t Tspool::term() {
   return before != 0 ? before : upstream != 0 ? upstream : after;
 }
 
-std::int16_t Tspool::delegateToHW(TscanControl*) { return fSwitch != 0 ? 3 : 2; }
+std::int16_t Tspool::delegateToHW(TscanControl*) {
+  return fSwitch != 0 ? kNegotiationEnds : kControlPassedOn;
+}
 
 std::int16_t Tspool::calcMap() { return Transform::calcMap(); }
 

@@ -10,7 +10,7 @@ TunCompress::~TunCompress() = default;
 
 std::int16_t TunCompress::preInit() {
   if (fControl == nullptr || fControl->curve == nullptr || fControl->curve->size() != 65536) {
-    return 2;
+    return kivra_error::kOutOfMemory;
   }
   fControl->thresholdFollows = false;
   if (CollabInt(CoGetValue(kIMsrgbTransfer)) != 0) {
@@ -47,17 +47,17 @@ void TunCompress::StraightenCurve(Ttonemap& e) {
 }
 
 std::int16_t TunCompress::delegateToHW(TscanControl* control) {
-  if (control == nullptr) return 2;
+  if (control == nullptr) return kControlPassedOn;
   if (auto* imtyp = dynamic_cast<TimtypControl*>(control)) {
     const IMAGE_TYPE type = imtyp->type;
     if (type != kTypeRGB8Compressed && type != kTypeRGB8SecondCompressed &&
         type != kTypeGray8Compressed) {
       fNegotiate = false;
-      return 2;
+      return kControlPassedOn;
     }
     fControl->curve->identity();
     fControl->type = type;
-    std::int16_t answer = 2;
+    std::int16_t answer = kControlPassedOn;
     Transform* stage = fDownstream != nullptr ? fDownstream->fDownstream : nullptr;
     for (; stage != nullptr && stage->fHardware == 0; stage = stage->fDownstream) {
       answer = stage->compressionSpecs(fControl.get());
@@ -73,18 +73,18 @@ std::int16_t TunCompress::delegateToHW(TscanControl* control) {
   }
   if (auto* lut = dynamic_cast<TlutControl*>(control)) {
     Ttonemap& curve = *fControl->curve;
-    std::int16_t answer = 3;
+    std::int16_t answer = kNegotiationEnds;
     if (CollabInt(CoGetValue(kIMsrgbTransfer)) != 0) {
       curve.sRGBgamma();
     } else if (!fNegotiate) {
       curve.identity();
-      answer = 2;
+      answer = kControlPassedOn;
     } else {
       StraightenCurve(curve);
     }
     for (Ttonemap* channel : {lut->red, lut->green, lut->blue}) {
       if (channel == nullptr) continue;
-      if (answer == 2) {
+      if (answer == kControlPassedOn) {
         channel->identity();
       } else {
         *channel = curve;
@@ -92,7 +92,7 @@ std::int16_t TunCompress::delegateToHW(TscanControl* control) {
     }
     return answer;
   }
-  return 2;
+  return kControlPassedOn;
 }
 
 std::int16_t TunCompress::calcMap() { return Tconv16::calcMap(); }
@@ -105,9 +105,11 @@ std::int16_t TunCompress::postInit() {
     if (fToneMap == nullptr) {
       fToneMap.reset(new (std::nothrow) Ttonemap(65536, kGammaFormulaPlain));
     }
-    if (fToneMap == nullptr || fToneMap->size() != 65536 || fControl == nullptr) return 2;
+    if (fToneMap == nullptr || fToneMap->size() != 65536 || fControl == nullptr) {
+      return kivra_error::kOutOfMemory;
+    }
     Ttonemap applied(65536, kGammaFormulaPlain);
-    if (applied.size() != 65536) return 2;
+    if (applied.size() != 65536) return kivra_error::kOutOfMemory;
     applied = *fControl->curve;
     fToneMap->inverse(applied);
   }
@@ -120,9 +122,9 @@ std::int16_t TunCompress::postInit() {
 
 std::int16_t TunCompress::getImage(std::int32_t* count, Tbuffer* out) {
   if (fBypass != 0) return Transform::getImage(count, out);
-  if (count == nullptr || *count < 0 || out == nullptr) return 22;
+  if (count == nullptr || *count < 0 || out == nullptr) return kivra_error::kProgrammer;
   if (fInput == nullptr) fInput = std::make_unique<Tbuffer>(&fInputMap);
-  if (*count > 0 && !fInput->resize(*count)) return 2;
+  if (*count > 0 && !fInput->resize(*count)) return kivra_error::kOutOfMemory;
   std::int16_t result = fUpstream != nullptr ? fUpstream->getImage(count, fInput.get()) : 0;
   if (result == 0) doConv16(*fInput, *out, *count);
   if (dumping() && (result == 0 || fRawMode)) {

@@ -13,10 +13,12 @@ TxyScaleListener::TxyScaleListener(cCollabMap* board) : TransformSW(board) {
 TxyScaleListener::~TxyScaleListener() = default;
 
 std::int16_t TxyScaleListener::buildTables() {
-  if (!fX.Build(fInputMap.fWidth - 1, fReducedMap.fWidth, fReducedMap.fWidth)) return 2;
+  if (!fX.Build(fInputMap.fWidth - 1, fReducedMap.fWidth, fReducedMap.fWidth)) {
+    return kivra_error::kOutOfMemory;
+  }
   if (!fY.Build(fReducedMap.fHeight - 2, fOutputMap.fHeight - 1, fOutputMap.fHeight)) {
     fX.Clear();
-    return 2;
+    return kivra_error::kOutOfMemory;
   }
   return 0;
 }

@@ -133,6 +133,14 @@ inline Pulled PullAll(Transform* last, std::int32_t band, std::int32_t maxLines 
   return pulled;
 }
 
+// A pull's result: the first failure of its init, its reads and its term
+// (0: none).
+inline std::int32_t FirstFailure(const Pulled& pulled) {
+  if (pulled.initResult != 0) return pulled.initResult;
+  if (pulled.result != 0) return pulled.result;
+  return pulled.termResult;
+}
+
 // A map of the type, format, size and resolution given.
 inline TransformMap MakeMap(IMAGE_TYPE type, IMAGE_FORMAT format, std::int32_t width,
                             std::int32_t height, std::int32_t dpi = 300) {

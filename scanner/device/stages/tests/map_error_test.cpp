@@ -1,22 +1,34 @@
 // Driver results as engine errors: every row of the device-error table in
-// docs/scanner-errors.md (its last column), and the results no device error
-// gives.
+// docs/scanner-errors.md (its last column), the rows of its result table,
+// and the results no device error gives.
 #include <gtest/gtest.h>
 
 #include "scanner/device/stages/KembraStages.h"
 #include "tests/support/scan/ScannerErrorTable.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
-TEST(MapErrorTest, EngineErrorColumnOfTheErrorTable) {
-  const auto rows = orv_test::ScannerErrorTable();
-  ASSERT_GT(rows.size(), 40u) << "docs/scanner-errors.md not read";
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.code);
-    const auto value = static_cast<IKembra::Result>(std::stoul(row.result, nullptr, 16));
-    EXPECT_EQ(MapKembraResult(value), std::stoi(row.engineError));
+// The engine-error column of the device-error table and of the result
+// table (the result list's own rows: scandevice_error_test holds the two
+// together).
+TEST(MapErrorTest, EngineErrorColumnsOfTheTables) {
+  std::vector<std::pair<std::string, std::string>> results;  // result, engine error
+  for (const auto& row : orv_test::ScannerErrorTable())
+    results.push_back({row.result, row.engineError});
+  const std::size_t deviceRows = results.size();
+  for (const auto& row : orv_test::DriverResultTable())
+    results.push_back({row.value, row.engineError});
+  ASSERT_GT(deviceRows, 40u) << "docs/scanner-errors.md not read";
+  ASSERT_GT(results.size() - deviceRows, 30u) << "no result table";
+  for (const auto& [result, engineError] : results) {
+    SCOPED_TRACE(result);
+    const auto value = static_cast<IKembra::Result>(std::stoul(result, nullptr, 16));
+    EXPECT_EQ(MapKembraResult(value), std::stoi(engineError));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "scanner/services/UtilsQRN.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/scan/AllocationSweep.h"
 #include "tests/support/scan/ScriptedEvents.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,37 @@ TEST(FileBranch, FileTypesAndTheirFiles) {
     ASSERT_GE(file.size(), row.magic.size());
     EXPECT_TRUE(std::equal(row.magic.begin(), row.magic.end(), file.begin()));
     EXPECT_TRUE(Entries(s.privateFolder).empty());
+  }
+}
+
+// Every allocation of a save refused in turn, for a TIFF file and the raw
+// file: the save succeeds with its file, or ends with 2 and no file; the
+// private folder is left empty either way and nothing stays allocated.
+TEST(FileBranch, EveryRefusedAllocationOfASaveEndsInTheFileOrOutOfMemory) {
+  struct Row {
+    const char* name;
+    std::int32_t type;
+    std::vector<std::uint8_t> magic;
+  };
+  const std::vector<Row> rows = {
+      {"TIFF", 0, {'I', 'I', 42, 0}},
+      {"raw at the target", 9, {20, 0, 1, 0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int allocations = orv_test::ForEachRefusedAllocation([&] {
+      SaveBoard s;
+      const std::int32_t result = s.Save(row.type);
+      if (result == 0) {
+        const std::vector<std::uint8_t> file = ReadFile(s.targetPath);
+        EXPECT_GE(file.size(), row.magic.size());
+        EXPECT_TRUE(file.size() >= row.magic.size() &&
+                    std::equal(row.magic.begin(), row.magic.end(), file.begin()));
+      }
+      EXPECT_TRUE(Entries(s.privateFolder).empty());
+      return result;
+    });
+    EXPECT_GT(allocations, 1);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "scanner/pipeline/TIFFFile.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/scan/AllocationSweep.h"
 #include "tests/support/scan/RecordingStage.h"
 #include "tests/support/scan/RefusedAllocation.h"
 #include "tests/support/scan/StageHarness.h"
@@ -281,6 +282,36 @@ TEST_F(ImageSpoolTest, FailuresAnswerTheirErrorAndLeaveNothingBehind) {
     // The stages above are ended whatever happened.
     EXPECT_NE(std::find(log.begin(), log.end(), "above.postTerm"), log.end()) << row.what;
     EXPECT_EQ(Left(), std::vector<std::string>{}) << row.what;
+  }
+}
+
+// Every allocation of a spooling pass refused in turn, in memory and in a
+// work file: the pass hands down the source's lines or ends with 2, leaving
+// nothing allocated and no file behind.
+TEST_F(ImageSpoolTest, EveryRefusedAllocationEndsInTheImageOrOutOfMemory) {
+  struct Row {
+    const char* what;
+    std::int32_t width;
+    bool file;
+    int allocations;  // at least: the harness's lines, and the spool's in memory
+  };
+  for (const Row& row :
+       {Row{"in memory", 105, false, 2}, Row{"in a work file", kFileWidth, true, 1}}) {
+    SCOPED_TRACE(row.what);
+    const int allocations = orv_test::ForEachRefusedAllocation([&] {
+      CodedSource source(&fBoard, kGray16, row.width, 105);
+      Spool spool(&fBoard);
+      spool.connectInput(&source);
+      const orv_test::Pulled out = orv_test::PullAll(&spool, 20);
+      const std::int32_t result = orv_test::FirstFailure(out);
+      if (result == 0) {
+        EXPECT_EQ(spool.fileMode(), row.file);
+        ExpectCoded(out, 105, row.what);
+      }
+      EXPECT_EQ(Left(), std::vector<std::string>{});
+      return result;
+    });
+    EXPECT_GE(allocations, row.allocations);
   }
 }
 

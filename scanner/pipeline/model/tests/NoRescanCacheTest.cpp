@@ -4,6 +4,7 @@
 
 #include "scanner/pipeline/model/TnoRescanCache.h"
 #include "scanner/services/UtilsQRN.h"
+#include "tests/support/scan/AllocationSweep.h"
 #include "tests/support/scan/RefusedAllocation.h"
 #include "tests/support/scan/StageHarness.h"
 #include "tests/support/scan/TableParticipant.h"
@@ -567,6 +568,52 @@ TEST(NoRescanCache, AFeederPageIsCutToItsLinesAndItsEarlyEndPosted) {
       EXPECT_EQ(page.fWidth, c.pageWidth);
       EXPECT_EQ(page.fHeight, c.pageHeight);
     }
+  }
+}
+
+// Every allocation of the cache's passes refused in turn: the pass ends with
+// its image or with 2, and nothing stays allocated (the cache's memory, a
+// cut or a straightened copy).
+TEST(NoRescanCache, EveryRefusedAllocationEndsInTheImageOrOutOfMemory) {
+  using orv_test::FirstFailure;
+  struct Case {
+    const char* name;
+    std::function<std::int32_t(CacheBoard&)> run;
+    int allocations;  // at least: the cache, a line buffer, a cut and a turned copy
+  };
+  const std::vector<Case> cases = {
+      {"a preview collected", [](CacheBoard& b) { return FirstFailure(b.Fill(40, 30, 300)); }, 2},
+      {"a window of a 150-dpi cache served",
+       [](CacheBoard& b) {
+         if (const std::int32_t failed = FirstFailure(b.Fill(40, 30, 150)); failed != 0) {
+           return failed;
+         }
+         b.Put(kIMscanRect, Trect(10, 20, 50, 60));
+         b.engine.Set(kIMhasPreview, 1);
+         b.cache.CoPutValue(kIMrescanCapable, 0);
+         b.engine.CoPostMessage(kIMrescanCapable);
+         b.engine.CoPostMessage(kIMprepareFinal);
+         return FirstFailure(orv_test::PullAll(&b.cache, 8));
+       },
+       3},
+      {"a preview straightened and cropped",
+       [](CacheBoard& b) {
+         b.Put(kIManalysisCropRect, Trect(2, 3, 28, 37));
+         b.engine.Set(kIMhasPreview, 1);
+         b.engine.Set(kIMautoStraightenEnabled, 1);
+         b.engine.Set(kIManalysisSkew, DoubleToFix(10.0));
+         b.Put(kIManalysisPageRect, Trect(0, 0, 30, 40));
+         return FirstFailure(b.Fill(40, 30, 300));
+       },
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int allocations = orv_test::ForEachRefusedAllocation([&] {
+      CacheBoard b;
+      return c.run(b);
+    });
+    EXPECT_GE(allocations, c.allocations);
   }
 }
 
