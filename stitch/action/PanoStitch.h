@@ -17,8 +17,8 @@
 // sender). Stitch runs on the caller's thread; the engine calls back on it.
 
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
