@@ -19,6 +19,7 @@
 #include "platform/orvutils/RegionUtils.h"
 #include "scanner/services/UtilsQRN.h"
 #include "scanner/services/tests/ServicesFixture.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/scan/FakeClock.h"
 
 using orv::cf::CFHolder;
@@ -31,13 +32,6 @@ std::string PathOf(CFURLRef url) { return orv::launch::PathOfURL(url); }
 
 CFHolder<CFURLRef> Url(const std::string& path) {
   return CFHolder<CFURLRef>(orv::launch::CreateURLOfPath(path, false));
-}
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 TEST(UtilsTest, PageNamesNumberTheStemBeforeTheSuffix) {
@@ -367,7 +361,7 @@ TEST_F(FilesTest, TheDebugLogWritesStampedLinesOnTheClock) {
   log.DebugWrite("plain", false);
   log.DebugValue("x", 16706, false);
   log.DebugValue("y", 5, false);
-  EXPECT_EQ(Read(path),
+  EXPECT_EQ(orv_test::ReadFile(path),
             "03/02 04:05:6.789000\r\r03/02 04:05:7.789000 first\rplain\r"
             "x = 16706 (0x4142) '  AB'\ry = 5 (0x5) '    '\r");
   struct stat info;
@@ -375,7 +369,7 @@ TEST_F(FilesTest, TheDebugLogWritesStampedLinesOnTheClock) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   // Named again, the log starts anew.
   log.SetFileName("orvScanwise.txt");
-  EXPECT_EQ(Read(path), "03/02 04:05:7.789000\r\r");
+  EXPECT_EQ(orv_test::ReadFile(path), "03/02 04:05:7.789000\r\r");
   // A link in the log's place is never written through.
   const std::string target = fRoot.Path("home/elsewhere.txt");
   fRoot.Folder().Write("home/elsewhere.txt", "kept");
@@ -383,7 +377,7 @@ TEST_F(FilesTest, TheDebugLogWritesStampedLinesOnTheClock) {
   ASSERT_EQ(::symlink(target.c_str(), linked.c_str()), 0);
   log.SetFileName("linked.txt");
   log.DebugWrite("through the link", false);
-  EXPECT_EQ(Read(target), "kept");
+  EXPECT_EQ(orv_test::ReadFile(target), "kept");
   log.DebugState(false);
 }
 
