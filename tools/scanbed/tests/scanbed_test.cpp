@@ -82,6 +82,20 @@ TEST(Scanbed, SpecksWriteTheCleanPictureAndLidTheBitmap) {
   EXPECT_EQ(orv_test::ReadFile(dir.PathOf("lid.bmp")).substr(0, 2), "BM");
 }
 
+// A kind's flag is taken without a value and changes the picture; the
+// flag of another kind is no option of this one.
+TEST(Scanbed, AKindsFlagsChangeThePicture) {
+  orv_test::TempFolder dir;
+  const std::string base = " --resolution 20 --seed 2";
+  ASSERT_EQ(Scanbed(dir, "page " + dir.PathOf("plain.png") + base), 0);
+  ASSERT_EQ(Scanbed(dir, "page " + dir.PathOf("text.png") + " --text-only" + base), 0);
+  EXPECT_NE(orv_test::ReadFile(dir.PathOf("plain.png")),
+            orv_test::ReadFile(dir.PathOf("text.png")));
+  std::string out;
+  EXPECT_EQ(Scanbed(dir, "photos " + dir.PathOf("p.png") + " --text-only" + base, &out), 2);
+  EXPECT_NE(out.find("--text-only"), std::string::npos) << out;
+}
+
 TEST(Scanbed, HelpListsEveryKindAndItsOptions) {
   orv_test::TempFolder dir;
   std::string out;
