@@ -297,6 +297,19 @@ TEST_F(FilesTest, FilesAreMadePrivatelyAndNeverThroughALink) {
   EXPECT_EQ(UtilsQRN::DeleteFileFromCFURLRef(Url(file).get()), fnfErr);
   EXPECT_EQ(UtilsQRN::DeleteFileFromCFURLRef(nullptr), fnfErr);
   EXPECT_FALSE(UtilsQRN::ValidFile(FSSpec{file}));
+  // A reference made a specification: true for what is there alone.
+  FSSpec spec;
+  EXPECT_TRUE(UtilsQRN::GetFSSpecFromFSRef(FSRef{fRoot.Path("home/masked")}, &spec));
+  EXPECT_EQ(spec.path, fRoot.Path("home/masked"));
+  EXPECT_FALSE(UtilsQRN::GetFSSpecFromFSRef(FSRef{file}, &spec));
+  // The display name as a Pascal string: the file's, or the path's last
+  // part for one that is not there.
+  for (const auto& [path, shown] : {std::pair{fRoot.Path("home/masked"), "masked"},
+                                    std::pair{fRoot.Path("home/none.txt"), "none.txt"}}) {
+    Str255 name = {};
+    UtilsQRN::GetDisplayName(FSSpec{path}, name);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name) + 1, name[0]), shown) << path;
+  }
   ::chmod(fRoot.Path("home/Scans").c_str(), 0500);
   EXPECT_TRUE(UtilsQRN::IsFolderReadOnly(Url(fRoot.Path("home/Scans")).get()));
   ::chmod(fRoot.Path("home/Scans").c_str(), 0700);
