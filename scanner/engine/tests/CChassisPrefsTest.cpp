@@ -155,6 +155,11 @@ class ChassisPrefsTest : public ::testing::Test {
     for (const auto& [key, value] : keys) out << "<key>" << key << "</key>" << value;
     out << "</dict></plist>\n";
   }
+  // The engine's two members outside its interface, recording into `log`.
+  static CChassisPrefs::EngineMembers RecordingMembers(Log& log) {
+    return {[&log](std::int8_t v) { log.push_back("qualitySharpening=" + std::to_string(v)); },
+            [&log](std::int8_t v) { log.push_back("defaultGamma=" + std::to_string(v)); }};
+  }
   CChassisPrefs Make(IKivra* engine = nullptr, CChassisPrefs::EngineMembers members = {}) {
     CFPreferencesAppSynchronize(CFSTR("com.orv.scanwise"));
     return CChassisPrefs(engine, std::move(members), fLanguages);
@@ -261,10 +266,7 @@ TEST_F(ChassisPrefsTest, UnitsAndLanguageDefaultsOfTheLocale) {
 TEST_F(ChassisPrefsTest, PushesIntoTheEngineInOrder) {
   Log log;
   RecordingKivra engine(log);
-  CChassisPrefs::EngineMembers members{
-      [&](std::int8_t v) { log.push_back("qualitySharpening=" + std::to_string(v)); },
-      [&](std::int8_t v) { log.push_back("defaultGamma=" + std::to_string(v)); }};
-  CChassisPrefs prefs = Make(&engine, members);
+  CChassisPrefs prefs = Make(&engine, RecordingMembers(log));
   prefs.fOptimizeSharpen = 1;
   prefs.fSixColorGlass = 1;
   prefs.fUseSRGB = 1;
@@ -367,10 +369,7 @@ TEST_F(ChassisPrefsTest, EachSetterStoresItsFlagAndPassesItOn) {
     SCOPED_TRACE(row.name);
     Log log;
     RecordingKivra engine(log);
-    CChassisPrefs::EngineMembers members{
-        [&](std::int8_t v) { log.push_back("qualitySharpening=" + std::to_string(v)); },
-        [&](std::int8_t v) { log.push_back("defaultGamma=" + std::to_string(v)); }};
-    CChassisPrefs prefs = Make(&engine, members);
+    CChassisPrefs prefs = Make(&engine, RecordingMembers(log));
     log.clear();
     (prefs.*row.set)(0x101);  // the low byte counts
     EXPECT_EQ(prefs.*row.field, 1);
