@@ -38,6 +38,8 @@ void Environment() {
 }
 
 void kembra_scan2_a4(benchmark::State& state) {
+  // The line bench.sh prints under the figure.
+  state.SetLabel("goal ratio 0.9");
   Environment();
   BenchKembra driver;
   std::uint8_t id[16] = {std::uint8_t(kProduct), std::uint8_t(kProduct >> 8)};

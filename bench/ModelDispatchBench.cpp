@@ -72,7 +72,9 @@ void aio_open_64KB(benchmark::State& state) {
     if (defaults.defaultPhotoResolution != 175) state.SkipWithError("no stored profile");
     driver->closeDriver();
   }
-  state.SetLabel(std::to_string(StoredProfile().size()) + " bytes");
+  // The line bench.sh prints under the figure.
+  state.SetLabel("goal ratio 1.25 or less (a profile of " + std::to_string(StoredProfile().size()) +
+                 " bytes)");
 }
 BENCHMARK(aio_open_64KB);
 

@@ -101,6 +101,8 @@ Database& TheDatabase() {
 }
 
 void dm_first_vendor_name(benchmark::State& state) {
+  // The line bench.sh prints under the figure.
+  state.SetLabel("target ratio 2.5 or less (0.4 of the speed of the reference)");
   TheDatabase();
   for (auto _ : state) {
     ADMPrivateModelInfoManager::ResetForTesting();

@@ -32,6 +32,8 @@ orv_sane_test::SaneConfig& Config() {
 }
 
 void SaneScan(benchmark::State& state) {
+  // The line bench.sh prints under the figure.
+  state.SetLabel("target ratio 0.5");
   Config();
   orv_scanner_sim::DriverBundle driver(std::string(ORV_SANE_LIB) + "/OrvSane.bundle");
   Ttonemap curve(65536, kGammaFormulaPlain);

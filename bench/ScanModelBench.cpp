@@ -64,6 +64,8 @@ void SaveFrame(benchmark::State& state) {
     }
   }
   state.SetBytesProcessed(state.iterations() * std::int64_t(kWidth) * kHeight * 3);
+  // Compared with its reference in real time too, against this goal ratio.
+  state.counters["real_time_goal_ratio"] = 3;
 }
 
 void VipsSave(benchmark::State& state) {

@@ -100,6 +100,8 @@ double Median(std::vector<double> v) {
 }
 
 void scan_source_a4(benchmark::State& state) {
+  // The line bench.sh prints under the figure.
+  state.SetLabel("goal ratio 0.85");
   Environment();
   cCollabMap board;
   orv_test::SourcePass engine(&board, {0, 0, 3508, 2550}, 300);

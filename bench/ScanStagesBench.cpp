@@ -90,6 +90,8 @@ class Engine final : public cCollaborator {
 };
 
 void Stages(benchmark::State& state, int which) {
+  // The line bench.sh prints under the figure.
+  state.SetLabel("goal ratio 1");
   const Size size = kSizes[which];
   const std::vector<std::uint16_t>& image = Image(which);
   cCollabMap board;

@@ -126,6 +126,8 @@ bool Run(const std::vector<std::string>& arguments) {
 }
 
 void scan_tiff_frame(benchmark::State& state) {
+  // The line bench.sh prints under the figure.
+  state.SetLabel("target ratio 0.9");
   const Image& frame = Frame();
   const std::string path = TempFile("bench-frame.tif");
   for (auto _ : state) {
@@ -162,6 +164,8 @@ void scan_tiff_frame_reference(benchmark::State& state) {
 BENCHMARK(scan_tiff_frame_reference)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void scan_tiff_page_lzw(benchmark::State& state) {
+  // The line bench.sh prints under the figure.
+  state.SetLabel("target ratio 0.9");
   const Image& page = Page();
   const std::string path = TempFile("bench-page.tif");
   for (auto _ : state) {

@@ -47,6 +47,8 @@ const std::string& ProfileText() {
 }
 
 void spf_decode_1MiB(benchmark::State& state) {
+  // The line bench.sh prints under the figure.
+  state.SetLabel("target ratio 0.3");
   const auto packed = orv::spfpack::EncodeProfile(ProfileText());
   for (auto _ : state) {
     CHuff huff;
@@ -179,7 +181,9 @@ void scan_attrib_64KB(benchmark::State& state) {
     if (count == 0) state.SkipWithError("the profile's lists did not load");
     DisposePtr(reinterpret_cast<Ptr>(table));
   }
-  state.SetLabel(std::to_string(text.size()) + " bytes");
+  // The line bench.sh prints under the figure.
+  state.SetLabel("target ratio 20 or less (a profile of " + std::to_string(text.size()) +
+                 " bytes)");
 }
 BENCHMARK(scan_attrib_64KB);
 

@@ -59,6 +59,8 @@ const std::vector<std::string>& TheTexts() {
 }
 
 void service_uris(benchmark::State& state) {
+  // The line bench.sh prints under the figure.
+  state.SetLabel("target ratio 3.3 or less (0.3 of the speed of the reference)");
   const std::vector<std::string>& texts = TheTexts();
   ADMServiceURIParser parser;
   const ADMServiceURIGenerator generator;

@@ -148,6 +148,8 @@ Session& TheSession() {
 }
 
 void MemoryTransfer(benchmark::State& state) {
+  // The line bench.sh prints under the figure.
+  state.SetLabel("goal ratio 0.5");
   Session& session = TheSession();
   if (!session.Ready()) {
     state.SkipWithError(session.Why());

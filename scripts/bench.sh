@@ -66,52 +66,33 @@ summarise() {
                               $(col["fast_driver_cpu_s"]), $(col["fast_driver_rss_MiB"]),
                               $(col["slow_driver_cpu_s"]) / $(col["fast_driver_cpu_s"]),
                               $(col["slow_driver_rss_MiB"]) / $(col["fast_driver_rss_MiB"]))
-      # The scanner TIFF files aim at 0.9 of tiffcp.
-      if (name ~ /^scan_tiff_(frame|page_lzw)$/)
-        extra[name] = name ": target ratio 0.9"
-      # The scan stages aim at libvips on one worker.
-      if (name ~ /^scan_stages_(a4|frame)$/)
-        extra[name] = name ": goal ratio 1 (input " sprintf("%.1f", $(col["input_MPx_per_s"])) \
-                      " MPx/s)"
+      # The own line of a benchmark under its figure (its goal or target) is its
+      # label; a label of one with an input rate shows the rate too.
+      label = ("label" in col) ? $(col["label"]) : ""; gsub(/"/, "", label)
+      if (label != "") {
+        extra[name] = name ": " label
+        if ("input_MPx_per_s" in col && $(col["input_MPx_per_s"]) != "")
+          extra[name] = extra[name] sprintf(" (input %.1f MPx/s)", $(col["input_MPx_per_s"]))
+      }
       real[name] = ("real_time" in col) ? $(col["real_time"]) : ""
+      # One compared with its reference in real time as well, and the goal.
+      realGoal[name] = ("real_time_goal_ratio" in col) ? $(col["real_time_goal_ratio"]) : ""
       # The mosaic engine estimator and its reference report their errors.
       err[name] = ("error_px" in col) ? $(col["error_px"]) : ""
-      # Model information aims at 0.4 of the speed of the plain parse.
-      if (name == "dm_first_vendor_name")
-        extra[name] = name ": target ratio 2.5 or less (0.4 of the speed of the reference)"
-      # The scanner profile decoder aims at 0.3 of the speed of zlib uncompress.
-      if (name == "spf_decode_1MiB")
-        extra[name] = name ": target ratio 0.3"
-      # Scan attributes from a 64 KB profile aim at 20 strtod passes.
-      if (name == "scan_attrib_64KB")
-        extra[name] = name ": target ratio 20 or less"
-      # Opening the all-in-one adds at most a quarter to the load of its profile.
-      if (name == "aio_open_64KB")
-        extra[name] = name ": goal ratio 1.25 or less"
-      # Service URIs aim at 0.3 of the speed of CFURLCreateWithString.
-      if (name == "service_uris")
-        extra[name] = name ": target ratio 3.3 or less (0.3 of the speed of the reference)"
-      # The driver object aims at 0.9 of the read-ahead reader alone.
-      if (name == "kembra_scan2_a4")
-        extra[name] = name ": goal ratio 0.9"
-      # The scanner source aims at 0.85 of the driver object reading alone.
-      if (name == "scan_source_a4")
-        extra[name] = name ": goal ratio 0.85"
-      # The memory transfer through the TWAIN bridge aims at half of read(2) of its file.
-      if (name == "twain_memxfer_bed_600dpi")
-        extra[name] = name ": goal ratio 0.5"
-      # The SANE bundle aims at half of scanimage.
-      if (name == "sane_bed_300dpi")
-        extra[name] = name ": target ratio 0.5"
-      # orv-scan aims at three times the wall time of scanimage.
-      if ("orv_scan_wall_s" in col && $(col["orv_scan_wall_s"]) != "")
+      # Whole processes beside each other (orv-scan and scanimage): their
+      # own line alone.
+      if ("orv_scan_wall_s" in col && $(col["orv_scan_wall_s"]) != "") {
+        alone[name] = 1
         extra[name] = sprintf("%s: wall %.2f s, peak RSS %.1f MiB; scanimage --format=tiff wall " \
                               "%.2f s, peak RSS %.1f MiB; ratio %.2f (goal 3 or less)", name,
                               $(col["orv_scan_wall_s"]), $(col["orv_scan_rss_MiB"]),
                               $(col["scanimage_wall_s"]), $(col["scanimage_rss_MiB"]),
                               $(col["orv_scan_wall_s"]) / $(col["scanimage_wall_s"]))
-      # Panoramas from files: orv-stitch beside the OpenCV stitcher, each in a child.
-      if ("ours_cpu_s" in col && $(col["ours_cpu_s"]) != "")
+      }
+      # Panoramas from files: orv-stitch beside the OpenCV stitcher, each in a
+      # child: their own line alone.
+      if ("ours_cpu_s" in col && $(col["ours_cpu_s"]) != "") {
+        alone[name] = 1
         extra[name] = sprintf("%s: orv-stitch CPU %.2f s (wall %.2f s), peak RSS %.0f MiB (limit " \
                               "2.5 x the uncropped mosaic of %.0f MiB: %.0f MiB), PSNR %.2f dB; " \
                               "OpenCV (imread, Stitcher SCANS, imwrite 90) CPU %.2f s (wall " \
@@ -122,6 +103,7 @@ summarise() {
                               $(col["opencv_cpu_s"]), $(col["opencv_wall_s"]),
                               $(col["opencv_rss_MiB"]), $(col["opencv_psnr_db"]),
                               $(col["ours_cpu_s"]) / $(col["opencv_cpu_s"]))
+      }
       if ("rasterizer_into_pipe_s" in col && $(col["rasterizer_into_pipe_s"]) != "")
         extra[name] = extra[name] sprintf("\n%s: job wall %.2f s (best run), the rasteriser " \
                                           "into a pipe that is only read %.2f s, ratio %.2f", name,
@@ -138,9 +120,7 @@ summarise() {
       for (i = 1; i <= n; i++) {
         name = order[i]
         if (name ~ /_reference$/) continue
-        # Whole processes beside each other: their own line alone.
-        if (name ~ /^orv_scan_/ && (name in extra)) { print extra[name]; continue }
-        if (name ~ /^stitch_files_/ && (name in extra)) { print extra[name]; continue }
+        if (name in alone) { print extra[name]; continue }
         ref = name "_reference"
         if (timers[name] != "" && queue[name] != "") {
           printf "%s: %.0f timers/s, reference condition-variable queue %.0f items/s, ratio %.2f " \
@@ -170,11 +150,9 @@ summarise() {
         if (err[name] != "" && (ref in err) && err[ref] != "")
           printf "%s: translation error %.2f px, reference %.2f px (goal ratio 1 or less)\n",
                  name, err[name], err[ref]
-        # The model saving TIFF writes the image twice and reads it once;
-        # its reference writes from worker threads: compared in real time.
-        if (name == "scan_model_save_frame_tiff" && real[name] != "" && real[ref] != "")
-          printf "%s: %.1f %s real time, reference %.1f %s, ratio %.2f (goal 3 or less)\n", name,
-                 real[name], unit[name], real[ref], unit[ref], real[name] / real[ref]
+        if (realGoal[name] != "" && real[name] != "" && real[ref] != "")
+          printf "%s: %.1f %s real time, reference %.1f %s, ratio %.2f (goal %g or less)\n", name,
+                 real[name], unit[name], real[ref], unit[ref], real[name] / real[ref], realGoal[name]
       }
     }'
 }

@@ -2,6 +2,7 @@
 // function and one C++ function that are not listed, and a use of the Core
 // Foundation layer linked into the bundle.
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFString.h"
 
 namespace orv_probe {
@@ -23,10 +24,8 @@ int OrvBundleProbeHidden() { return 3; }
 // The UTF-16 length of a UTF-8 text, through the bundle's own copy of the
 // Core Foundation layer.
 long OrvBundleProbeLength(const char* text) {
-  CFStringRef s = CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8);
-  if (s == nullptr) return -1;
-  long length = CFStringGetLength(s);
-  CFRelease(s);
-  return length;
+  const orv::cf::CFHolder<CFStringRef> s(
+      CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8));
+  return s ? CFStringGetLength(s.get()) : -1;
 }
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/cf/CFBundle.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFURL.h"
 
 // The host's function of the bundles' name (the test executable exports
@@ -18,6 +19,7 @@ extern "C" int OrvBundleProbeAnswer() { return 2; }
 namespace {
 
 namespace fs = std::filesystem;
+using orv::cf::CFHolder;
 
 struct Probe {
   const char* name;
@@ -38,25 +40,22 @@ class OrvBundleTest : public ::testing::TestWithParam<Probe> {
  protected:
   void SetUp() override {
     fPath = std::string(ORV_PROBE_ROOT) + "/" + GetParam().name + "." + GetParam().extension;
-    CFStringRef path = CFStringCreateWithCString(nullptr, fPath.c_str(), kCFStringEncodingUTF8);
-    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, path, kCFURLPOSIXPathStyle, true);
-    fBundle = CFBundleCreate(nullptr, url);
-    CFRelease(url);
-    CFRelease(path);
+    const CFHolder<CFStringRef> path(
+        CFStringCreateWithCString(nullptr, fPath.c_str(), kCFStringEncodingUTF8));
+    const CFHolder<CFURLRef> url(
+        CFURLCreateWithFileSystemPath(nullptr, path.get(), kCFURLPOSIXPathStyle, true));
+    fHeld.reset(CFBundleCreate(nullptr, url.get()));
+    fBundle = fHeld.get();
     ASSERT_NE(fBundle, nullptr) << fPath;
   }
-  void TearDown() override {
-    if (fBundle != nullptr) CFRelease(fBundle);
-  }
   void* Symbol(const char* name) {
-    CFStringRef s = CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8);
-    void* p = CFBundleGetFunctionPointerForName(fBundle, s);
-    CFRelease(s);
-    return p;
+    const CFHolder<CFStringRef> s(CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8));
+    return CFBundleGetFunctionPointerForName(fBundle, s.get());
   }
 
   std::string fPath;
-  CFBundleRef fBundle = nullptr;
+  CFHolder<CFBundleRef> fHeld;
+  CFBundleRef fBundle = nullptr;  // the one held
 };
 
 TEST_P(OrvBundleTest, IsAssembledInTheMacLayout) {
@@ -65,9 +64,8 @@ TEST_P(OrvBundleTest, IsAssembledInTheMacLayout) {
   EXPECT_TRUE(fs::is_regular_file(fPath + "/Contents/MacOS/" + name));
   EXPECT_EQ(Utf8(CFBundleGetIdentifier(fBundle)),
             "com.orv.test." + name + "." + GetParam().extension);
-  CFURLRef executable = CFBundleCopyExecutableURL(fBundle);
-  EXPECT_NE(executable, nullptr);
-  if (executable != nullptr) CFRelease(executable);
+  const CFHolder<CFURLRef> executable(CFBundleCopyExecutableURL(fBundle));
+  EXPECT_TRUE(executable);
 }
 
 TEST_P(OrvBundleTest, ExportsOnlyTheListedSymbols) {

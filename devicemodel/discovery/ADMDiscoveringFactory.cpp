@@ -57,11 +57,6 @@ std::shared_ptr<ADMBaseDiscovery> ADMDiscoveringFactory::DiscoveryModel() {
   return fDiscoveryModel;
 }
 
-std::shared_ptr<ADMBaseDiscovery> ADMDiscoveringFactory::CurrentModel() const {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
-  return fDiscoveryModel;
-}
-
 void ADMDiscoveringFactory::ResetDiscoveringProtocols(const std::vector<std::string>& protocols) {
   std::shared_ptr<ADMBaseDiscovery> old;
   {

@@ -66,8 +66,6 @@ class ADMDiscoveringFactory : public NSObject,
 
  protected:
   ADMDiscoveringFactory() = default;
-  // The model made so far, none made here.
-  std::shared_ptr<ADMBaseDiscovery> CurrentModel() const;
 
  private:
   // The delegate when it answers `flag`.

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CoreFoundation.h"
 
 namespace calvane {
@@ -66,18 +67,17 @@ bool ResourceTable::Load(const std::string& folder) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  CFDataRef data =
-      CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()), CFIndex(bytes.size()));
-  if (data == nullptr) return false;
-  CFPropertyListRef plist =
-      CFPropertyListCreateWithData(nullptr, data, kCFPropertyListImmutable, nullptr, nullptr);
-  CFRelease(data);
-  if (plist == nullptr) return false;
-  bool ok = CFGetTypeID(plist) == CFDictionaryGetTypeID();
+  const orv::cf::CFHolder<CFDataRef> data(
+      CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()), CFIndex(bytes.size())));
+  if (!data) return false;
+  const orv::cf::CFHolder<CFPropertyListRef> plist(CFPropertyListCreateWithData(
+      nullptr, data.get(), kCFPropertyListImmutable, nullptr, nullptr));
+  if (!plist) return false;
+  bool ok = CFGetTypeID(plist.get()) == CFDictionaryGetTypeID();
   int def = kBuiltInDefault;
   std::map<uint32_t, int> byMedia = kBuiltInByMedia;
   if (ok) {
-    auto dict = static_cast<CFDictionaryRef>(plist);
+    auto dict = static_cast<CFDictionaryRef>(plist.get());
     CFTypeRef d = CFDictionaryGetValue(dict, CFSTR("DefaultInkLimit"));
     if (d != nullptr && !ReadLimit(d, &def)) ok = false;
     CFTypeRef limits = CFDictionaryGetValue(dict, CFSTR("InkLimits"));
@@ -91,7 +91,6 @@ bool ResourceTable::Load(const std::string& folder) {
       }
     }
   }
-  CFRelease(plist);
   if (!ok) return false;
   fDefault = def;
   fByMedia = std::move(byMedia);

@@ -5,6 +5,16 @@
 // tests can replace it: a fake clock makes waits end at once and time
 // stand where the test puts it.
 //
+// What it does not cover: a time-out on an object of the operating system
+// or on another process (a condition variable's wait_until, a socket's
+// poll, a peer that must start and answer) reads std::chrono::steady_clock
+// itself, as the scan thread's wait for its reader (ScanThreadMac), the
+// TWAIN transports (twain/AETransport.cpp, tools/twainhost), Core's data
+// channels and the platform's sockets and processes do. Those bound how
+// long the real thing may take; a fake clock would neither wake them nor
+// make the other side answer sooner, so tests shorten them through their
+// own seams instead.
+//
 // The clock may be read from any thread. InstallClock is for tests: the
 // clock installed must outlive every reader, and is put back (with
 // InstallClock(nullptr)) before it goes.

@@ -34,20 +34,6 @@ int NewSocketFor(const std::string& path, sockaddr_un& address) {
 
 }  // namespace
 
-std::string PrivateFolderPath() {
-  const char* base = std::getenv("TMPDIR");
-  std::string folder = base && *base ? base : "/tmp";
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  folder += "/orv-" + std::to_string(geteuid());
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
-  struct stat info;
-  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
-    return std::string();
-  // Our own folder left open to others (an older umask) is closed first.
-  if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return std::string();
-  return folder;
-}
-
 std::string PrivateSocketPath(const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
     return std::string();

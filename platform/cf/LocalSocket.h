@@ -12,6 +12,8 @@
 // Messages are frames: a 32-bit little-endian length N of 1 to the
 // caller's bound, then N bytes.
 
+#include "platform/cf/PrivateFiles.h"
+
 #include <sys/types.h>
 
 #include <cstddef>
@@ -21,9 +23,6 @@
 
 namespace orv::cf {
 
-// The private per-user folder (created when missing); empty when it cannot
-// be had.
-std::string PrivateFolderPath();
 // `name` in the private folder; empty when the folder cannot be had, or the
 // name is empty, "." or "..", holds '/' or does not fit a socket address.
 std::string PrivateSocketPath(const std::string& name);

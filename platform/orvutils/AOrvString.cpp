@@ -1,5 +1,6 @@
 #include "platform/orvutils/AOrvString.h"
 
+#include "platform/cf/CFHolder.h"
 #include "platform/orvutils/AOrvException.h"
 
 #include <cstring>
@@ -203,10 +204,8 @@ AOrvString& AOrvString::Append(CFStringRef string) {
 }
 
 AOrvString& AOrvString::Append(const char* text, CFStringEncoding encoding) {
-  CFStringRef appended = CreateFromCString(text, encoding);
-  Append(appended);
-  CFRelease(appended);
-  return *this;
+  const orv::cf::CFHolder<CFStringRef> appended(CreateFromCString(text, encoding));
+  return Append(appended.get());
 }
 
 AOrvString& AOrvString::Assign(CFStringRef string) { return *this = string; }
@@ -287,13 +286,12 @@ std::vector<AOrvString> AOrvString::ParseDelimitedString(const char* delimiter) 
     pieces.push_back(*this);
     return pieces;
   }
-  CFArrayRef parts =
-      CFStringCreateArrayBySeparatingStrings(kCFAllocatorDefault, fString, separator.fString);
-  CFIndex count = parts ? CFArrayGetCount(parts) : 0;
+  const orv::cf::CFHolder<CFArrayRef> parts(
+      CFStringCreateArrayBySeparatingStrings(kCFAllocatorDefault, fString, separator.fString));
+  const CFIndex count = parts ? CFArrayGetCount(parts.get()) : 0;
   pieces.reserve(static_cast<std::size_t>(count));
   for (CFIndex i = 0; i < count; ++i)
-    pieces.emplace_back(static_cast<CFStringRef>(CFArrayGetValueAtIndex(parts, i)));
-  if (parts) CFRelease(parts);
+    pieces.emplace_back(static_cast<CFStringRef>(CFArrayGetValueAtIndex(parts.get(), i)));
   return pieces;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CoreFoundation.h"
 
 namespace {
@@ -53,9 +54,8 @@ std::string PathOfURL(CFURLRef url) {
 bool ReadProductResources(int32_t product, Bytes* out) {
   CFBundleRef main = CFBundleGetMainBundle();
   if (main == nullptr) return false;
-  CFURLRef res = CFBundleCopyResourcesDirectoryURL(main);
-  std::string base = PathOfURL(res);
-  if (res != nullptr) CFRelease(res);
+  const orv::cf::CFHolder<CFURLRef> res(CFBundleCopyResourcesDirectoryURL(main));
+  std::string base = PathOfURL(res.get());
   if (base.empty()) return false;
   base += "/Halftoning";
   std::vector<std::string> folders;
@@ -68,29 +68,24 @@ bool ReadProductResources(int32_t product, Bytes* out) {
   const std::string name = "/Provisor-" + std::to_string(product) + ".plist";
   for (const std::string& f : folders) {
     std::string path = base + "/" + f + name;
-    CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-        nullptr, reinterpret_cast<const UInt8*>(path.data()), CFIndex(path.size()), false);
-    if (url == nullptr) continue;
-    CFDataRef data = nullptr;
-    Boolean ok =
-        CFURLCreateDataAndPropertiesFromResource(nullptr, url, &data, nullptr, nullptr, nullptr);
-    CFRelease(url);
-    if (!ok || data == nullptr) continue;
-    CFPropertyListRef plist =
-        CFPropertyListCreateWithData(nullptr, data, kCFPropertyListImmutable, nullptr, nullptr);
-    CFRelease(data);
-    if (plist == nullptr) continue;
-    bool found = false;
-    if (CFGetTypeID(plist) == CFDictionaryGetTypeID()) {
-      CFTypeRef v = CFDictionaryGetValue(static_cast<CFDictionaryRef>(plist), CFSTR("Resources"));
-      if (v != nullptr && CFGetTypeID(v) == CFDataGetTypeID()) {
-        auto d = static_cast<CFDataRef>(v);
-        out->assign(CFDataGetBytePtr(d), CFDataGetBytePtr(d) + CFDataGetLength(d));
-        found = true;
-      }
+    const orv::cf::CFHolder<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(
+        nullptr, reinterpret_cast<const UInt8*>(path.data()), CFIndex(path.size()), false));
+    if (!url) continue;
+    CFDataRef read = nullptr;
+    const Boolean ok = CFURLCreateDataAndPropertiesFromResource(nullptr, url.get(), &read, nullptr,
+                                                                nullptr, nullptr);
+    const orv::cf::CFHolder<CFDataRef> data(read);
+    if (!ok || !data) continue;
+    const orv::cf::CFHolder<CFPropertyListRef> plist(CFPropertyListCreateWithData(
+        nullptr, data.get(), kCFPropertyListImmutable, nullptr, nullptr));
+    if (!plist || CFGetTypeID(plist.get()) != CFDictionaryGetTypeID()) continue;
+    CFTypeRef v =
+        CFDictionaryGetValue(static_cast<CFDictionaryRef>(plist.get()), CFSTR("Resources"));
+    if (v != nullptr && CFGetTypeID(v) == CFDataGetTypeID()) {
+      auto d = static_cast<CFDataRef>(v);
+      out->assign(CFDataGetBytePtr(d), CFDataGetBytePtr(d) + CFDataGetLength(d));
+      return true;
     }
-    CFRelease(plist);
-    if (found) return true;
   }
   return false;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/carbon/Timer.h"
 #include "platform/cf/CFBase.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/orvutils/FilePathUtil.h"
 
 #include <fcntl.h>
@@ -43,11 +44,10 @@ FILE* StreamOf(HANDLE file) {
 // The private temporary folder without a trailing '/'; empty when it cannot
 // be had.
 std::string PrivateFolder() {
-  CFURLRef url = FilePathUtil::SearchURLInDomainForType(
-      FilePathUtil::kUserFolderDomain, FilePathUtil::kTemporaryItemsFolderType, true);
-  if (url == nullptr) return std::string();
-  std::string path = FilePathUtil::GetUTF8FileSystemPathForURL(url);
-  CFRelease(url);
+  const orv::cf::CFHolder<CFURLRef> url(FilePathUtil::SearchURLInDomainForType(
+      FilePathUtil::kUserFolderDomain, FilePathUtil::kTemporaryItemsFolderType, true));
+  if (!url) return std::string();
+  std::string path = FilePathUtil::GetUTF8FileSystemPathForURL(url.get());
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }

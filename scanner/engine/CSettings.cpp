@@ -1,6 +1,7 @@
 #include "scanner/engine/CSettings.h"
 
 #include "platform/cf/CFHolder.h"
+#include "platform/cf/PrivateFiles.h"
 #include "platform/orvutils/FilePathUtil.h"
 #include "scanner/engine/CChassisPrefs.h"
 #include "scanner/engine/CKivra.h"
@@ -156,7 +157,7 @@ void CSettings::Read() {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) {
-      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+      fd = orv::cf::OpenPrivateFile(path);
       if (fd >= 0) ::close(fd);
     }
     return;

@@ -1,6 +1,7 @@
 #include "scanner/engine/HandOffFiles.h"
 
 #include "platform/cf/CFHolder.h"
+#include "platform/cf/PrivateFiles.h"
 #include "platform/orvutils/FilePathUtil.h"
 #include "scanner/services/UtilsQRN.h"
 
@@ -90,7 +91,7 @@ std::string CreatePrivateFile(const std::string& name, const std::string& conten
   if (folder.empty() || name.empty() || name.find('/') != std::string::npos) return {};
   const std::string path = folder + "/" + name;
   ::unlink(path.c_str());
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = orv::cf::OpenPrivateFile(path);
   if (fd < 0) return {};
   return Finish(fd, path, content);
 }

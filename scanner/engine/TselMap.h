@@ -105,6 +105,19 @@ class TselMap : public cCollaborator {
   std::int32_t currentPhoto() const { return m_currentPhoto; }
 
  private:
+  // One published id and its answer (none: the id answers 0).
+  using Getter = COLLAB_VALUE (*)(TselMap&);
+  struct Answer {
+    COLLAB_MSG id;
+    Getter get;
+  };
+  static const std::vector<Answer>& Answers();
+  // The view turned by a quarter (90 or 270 degrees): its width is the
+  // bed's height.
+  bool quarterTurned() const { return m_rotation == 90 || m_rotation == 270; }
+  // The output's pixels across (`viewWidth`) or down the view.
+  std::int32_t selectionPixels(bool viewWidth);
+
   struct Axis;
   static const Axis kAcross;
   static const Axis kDown;

@@ -1,5 +1,6 @@
 #include "scanner/pipeline/FileIO.h"
 
+#include "platform/cf/PrivateFiles.h"
 #include "platform/win32compat/Win32Files.h"
 
 #include <fcntl.h>
@@ -39,7 +40,7 @@ int FileIO::FileOpen() { return Open(OPEN_EXISTING); }
 
 int ExclusiveFileIO::FileCreate() {
   if (IsOpen()) return -1;
-  const int fd = ::open(Path().c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = orv::cf::OpenPrivateFile(Path(), O_RDWR);
   if (fd < 0) return -1;
   ::close(fd);
   return FileOpen();

@@ -283,8 +283,8 @@ OrvInterfaceTable* ScannerAccess::m_pTable = nullptr;
 std::uint32_t ScannerAccess::m_dwSessionId = 0;
 std::uint32_t ScannerAccess::m_dwErrorCode = 0;
 Zorla::_SCAN_DEV_INFO ScannerAccess::m_ScanDevInfo{};
-int ScannerAccess::m_nHolders = 0;
-bool ScannerAccess::m_bSessionOpen = false;
+int ScannerAccess::fHolders = 0;
+bool ScannerAccess::fSessionOpen = false;
 
 TScanMacZorla& ScannerAccess::m_MacZorla() {
   // Never destroyed: the bundle is closed by an exit handler registered
@@ -301,7 +301,7 @@ bool ScannerAccess::IsAllInOne(std::uint16_t productID) {
 }
 
 ScannerAccess::ScannerAccess() {
-  if (m_nHolders == 0) m_ScanDevInfo = Zorla::_SCAN_DEV_INFO{};
+  if (fHolders == 0) m_ScanDevInfo = Zorla::_SCAN_DEV_INFO{};
 }
 
 ScannerAccess::~ScannerAccess() {
@@ -315,16 +315,16 @@ std::int32_t ScannerAccess::Initialize(const std::uint8_t identifier[16],
   const std::uint32_t word = FirstWord(identifier);
   if (word != 0) fProductID = std::uint16_t(word & 0xFFFF);
   if (fProductID == 0) return -1;
-  if (m_nHolders > 0 &&
+  if (fHolders > 0 &&
       std::uint16_t(FirstWord(m_ScanDevInfo.deviceIdentifier) & 0xFFFF) == fProductID) {
     // The device's session is held: this object shares it, and opens it
     // again through the same table when the object that opened it has
     // closed it.
     if (!fHolds) {
       fHolds = true;
-      ++m_nHolders;
+      ++fHolders;
     }
-    if (m_bSessionOpen) return 0;
+    if (fSessionOpen) return 0;
     const std::int32_t result = OpenSession(deviceName);
     if (!fOpened) Drop();
     return result;
@@ -333,7 +333,7 @@ std::int32_t ScannerAccess::Initialize(const std::uint8_t identifier[16],
   // device would not close ends with its bundle in InitZorla.
   if (Close() < 0) Drop();
   // Other objects hold another device's session: its bundle must stay.
-  if (m_nHolders > 0) return -1;
+  if (fHolders > 0) return -1;
 
   PrefRec definition{};
   std::string driver;
@@ -361,8 +361,8 @@ std::int32_t ScannerAccess::Initialize(const std::uint8_t identifier[16],
   m_ScanDevInfo.deviceFamily[n] = L'\0';
 
   fHolds = true;
-  m_nHolders = 1;
-  m_bSessionOpen = false;
+  fHolders = 1;
+  fSessionOpen = false;
   const std::int32_t result = OpenSession(deviceName);
   // A failed open leaves no table.
   if (!fOpened) Drop();
@@ -379,7 +379,7 @@ std::int32_t ScannerAccess::OpenSession(const wchar_t* deviceName) {
   m_dwErrorCode = 0;
   if (scanner->open(name.data(), 0, &m_dwSessionId, &m_dwErrorCode) < 0) return -1;
   fOpened = true;
-  m_bSessionOpen = true;
+  fSessionOpen = true;
   if (scanner->lock(m_dwSessionId, 0, kWaitForever, &m_dwErrorCode) < 0) return -1;
   fLocked = true;
   if (const IFrontPanel* panel = m_pTable->frontPanel) {
@@ -400,7 +400,7 @@ std::int32_t ScannerAccess::Close() {
     }
     if (scanner->close(m_dwSessionId, &m_dwErrorCode) < 0) return -1;
     fOpened = false;
-    m_bSessionOpen = false;
+    fSessionOpen = false;
   }
   Drop();
   return 0;
@@ -409,11 +409,11 @@ std::int32_t ScannerAccess::Close() {
 void ScannerAccess::Drop() {
   if (!fHolds) return;
   // A session this object could not close is no one's to close now.
-  if (fOpened) m_bSessionOpen = false;
+  if (fOpened) fSessionOpen = false;
   fHolds = false;
   fOpened = false;
   fLocked = false;
-  if (--m_nHolders > 0) return;
+  if (--fHolders > 0) return;
   delete m_pTable;
   m_pTable = nullptr;
   // The session is gone: the next Initialize opens one again.

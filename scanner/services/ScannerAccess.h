@@ -126,6 +126,8 @@ class ScannerAccess {
   // lets the table go.
   void Drop();
 
+  // The members the design names keep their names (m_pTable, m_dwSessionId,
+  // m_dwErrorCode, m_ScanDevInfo, m_MacZorla); those of our own carry f.
   std::uint16_t fProductID = 0;
   bool fHolds = false;
   bool fOpened = false;
@@ -135,8 +137,8 @@ class ScannerAccess {
   static std::uint32_t m_dwErrorCode;
   static Zorla::_SCAN_DEV_INFO m_ScanDevInfo;
   // The objects that hold the session, and whether one of them has it open.
-  static int m_nHolders;
-  static bool m_bSessionOpen;
+  static int fHolders;
+  static bool fSessionOpen;
   // The driver bundle's loader, closed when the program ends (before the
   // bundle's own objects go).
   static TScanMacZorla& m_MacZorla();

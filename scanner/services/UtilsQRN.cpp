@@ -6,6 +6,7 @@
 #include "platform/cf/CFBundle.h"
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/OrvRoot.h"
+#include "platform/cf/PrivateFiles.h"
 #include "platform/launch/AppleHelp.h"
 #include "platform/launch/Files.h"
 #include "platform/launch/LaunchInternal.h"
@@ -311,7 +312,7 @@ OSErr UtilsQRN::CreateFileUsingCFURL(FSRef* ref, CFURLRef url, OSType, OSType) {
   if (path.empty() || parent.empty() || ::stat(parent.c_str(), &info) != 0 ||
       !S_ISDIR(info.st_mode))
     return kNoParentFolderErr;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = orv::cf::OpenPrivateFile(path);
   if (fd < 0) return orv::launch::ErrnoToOSErr(errno);
   ::close(fd);
   if (ref != nullptr) ref->path = path;

@@ -26,6 +26,7 @@
 #include "devicemodel/services/ADMServiceURIParser.h"
 #include "devicemodel/services/DMServiceKeys.h"
 #include "tests/support/AvahiNamespace.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/LoopbackUdp.h"
 #include "tests/support/ReadyProcess.h"
 #include "tests/support/TempFolder.h"
@@ -152,11 +153,6 @@ struct Said {
   std::string out, err;
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 Said RunDevices(std::vector<std::string> args, const orv_test::TempFolder& folder) {
   args.insert(args.begin(), ORV_DEVICES_PROGRAM);
   std::vector<char*> argv;
@@ -175,8 +171,8 @@ Said RunDevices(std::vector<std::string> args, const orv_test::TempFolder& folde
     said.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   posix_spawn_file_actions_destroy(&actions);
-  said.out = ReadFile(out);
-  said.err = ReadFile(err);
+  said.out = orv_test::ReadFile(out);
+  said.err = orv_test::ReadFile(err);
   return said;
 }
 
@@ -185,7 +181,7 @@ std::string LogText() {
   std::string text;
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator(gLogs, ignored)) {
-    text += ReadFile(entry.path().string());
+    text += orv_test::ReadFile(entry.path().string());
   }
   return text;
 }

@@ -23,6 +23,7 @@
 #include "platform/cf/CFArray.h"
 #include "platform/cf/CFData.h"
 #include "platform/cf/CFDictionary.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/CFPropertyList.h"
 #include "platform/cf/CFString.h"
@@ -76,13 +77,13 @@ std::vector<Step> LoadScript(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) Fail("cannot read the script " + path);
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
-                                static_cast<CFIndex>(bytes.size()));
-  CFPropertyListRef list = CFPropertyListCreateWithData(nullptr, data, 0, nullptr, nullptr);
-  CFRelease(data);
-  if (list == nullptr || CFGetTypeID(list) != CFArrayGetTypeID()) Fail("the script is no array");
+  const orv::cf::CFHolder<CFDataRef> data(CFDataCreate(
+      nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size())));
+  const orv::cf::CFHolder<CFPropertyListRef> list(
+      CFPropertyListCreateWithData(nullptr, data.get(), 0, nullptr, nullptr));
+  if (!list || CFGetTypeID(list.get()) != CFArrayGetTypeID()) Fail("the script is no array");
   std::vector<Step> steps;
-  auto array = static_cast<CFArrayRef>(list);
+  auto array = static_cast<CFArrayRef>(list.get());
   for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) {
     CFTypeRef item = CFArrayGetValueAtIndex(array, i);
     if (CFGetTypeID(item) != CFDictionaryGetTypeID()) Fail("a step is no dictionary");
@@ -137,7 +138,6 @@ std::vector<Step> LoadScript(const std::string& path) {
     if (triggers != 1) Fail("a step has one trigger");
     steps.push_back(step);
   }
-  CFRelease(list);
   return steps;
 }
 

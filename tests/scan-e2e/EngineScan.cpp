@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFURL.h"
 #include "platform/launch/Files.h"
 #include "scanner/engine/KVInterface.h"
@@ -72,11 +73,11 @@ std::int32_t EngineScan::CurrentPage() {
 }
 
 HRESULT EngineScan::Save(std::int32_t type, const std::string& path) {
-  CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-      nullptr, reinterpret_cast<const UInt8*>(path.data()), CFIndex(path.size()), false);
-  const HRESULT result = engine->SaveToFileWithCFURLRef(type, url);
+  // The engine keeps its own reference while it saves.
+  const orv::cf::CFHolder<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(
+      nullptr, reinterpret_cast<const UInt8*>(path.data()), CFIndex(path.size()), false));
+  const HRESULT result = engine->SaveToFileWithCFURLRef(type, url.get());
   WhileBusy();
-  CFRelease(url);
   return result;
 }
 
@@ -104,15 +105,8 @@ std::vector<std::string> EngineScan::Journal(const std::string& prefix) const {
 }
 
 std::string EngineScan::RawFilePath() {
-  CFURLRef url = UtilsQRN::GetRawFileURL();
-  const std::string path = url != nullptr ? orv::launch::PathOfURL(url) : std::string();
-  if (url != nullptr) CFRelease(url);
-  return path;
-}
-
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  const orv::cf::CFHolder<CFURLRef> url(UtilsQRN::GetRawFileURL());
+  return url ? orv::launch::PathOfURL(url.get()) : std::string();
 }
 
 }  // namespace scan_e2e

@@ -120,8 +120,6 @@ class EngineScan {
   std::int32_t fCookie = 0;
 };
 
-std::vector<std::uint8_t> ReadBytes(const std::string& path);
-
 inline std::int32_t Le32(const std::uint8_t* p) {
   std::int32_t v = 0;
   std::memcpy(&v, p, 4);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/cf/CFBundle.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFString.h"
 #include "platform/cf/CFURL.h"
 #include "scanner/abi/ScannerDriverABI.h"
@@ -20,28 +21,26 @@ namespace orv_scanner_sim {
 class LoadedBundle {
  public:
   explicit LoadedBundle(const std::string& path) {
-    CFStringRef text = CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8);
-    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, text, kCFURLPOSIXPathStyle, true);
-    fBundle = CFBundleCreate(nullptr, url);
-    CFRelease(url);
-    CFRelease(text);
-    if (fBundle == nullptr || !CFBundleLoadExecutable(fBundle))
+    const orv::cf::CFHolder<CFStringRef> text(
+        CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8));
+    const orv::cf::CFHolder<CFURLRef> url(
+        CFURLCreateWithFileSystemPath(nullptr, text.get(), kCFURLPOSIXPathStyle, true));
+    fBundle.reset(CFBundleCreate(nullptr, url.get()));
+    if (!fBundle || !CFBundleLoadExecutable(fBundle.get()))
       throw std::runtime_error("cannot load the bundle " + path);
   }
-  ~LoadedBundle() { CFRelease(fBundle); }
   LoadedBundle(const LoadedBundle&) = delete;
   LoadedBundle& operator=(const LoadedBundle&) = delete;
 
   template <typename Function>
   Function Get(const char* name) const {
-    CFStringRef text = CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8);
-    void* p = CFBundleGetFunctionPointerForName(fBundle, text);
-    CFRelease(text);
-    return reinterpret_cast<Function>(p);
+    const orv::cf::CFHolder<CFStringRef> text(
+        CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8));
+    return reinterpret_cast<Function>(CFBundleGetFunctionPointerForName(fBundle.get(), text.get()));
   }
 
  private:
-  CFBundleRef fBundle = nullptr;
+  orv::cf::CFHolder<CFBundleRef> fBundle;
 };
 
 // The driver bundle's exports.

@@ -11,6 +11,7 @@
 #include "platform/cf/CFArray.h"
 #include "platform/cf/CFData.h"
 #include "platform/cf/CFDictionary.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/CFPropertyList.h"
 #include "platform/cf/CFString.h"
@@ -853,11 +854,11 @@ LoadResult LoadScriptFile(const std::string& path, bool decodeFiles) {
     return result;
   }
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
-                                static_cast<CFIndex>(bytes.size()));
-  CFPropertyListRef list = CFPropertyListCreateWithData(nullptr, data, 0, nullptr, nullptr);
-  CFRelease(data);
-  if (list == nullptr) {
+  const orv::cf::CFHolder<CFDataRef> data(CFDataCreate(
+      nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size())));
+  const orv::cf::CFHolder<CFPropertyListRef> list(
+      CFPropertyListCreateWithData(nullptr, data.get(), 0, nullptr, nullptr));
+  if (!list) {
     result.error = path + ": no property list";
     return result;
   }
@@ -866,11 +867,10 @@ LoadResult LoadScriptFile(const std::string& path, bool decodeFiles) {
     const std::size_t slash = path.rfind('/');
     if (slash != std::string::npos) reading.folder = path.substr(0, slash + 1);
     reading.decodeFiles = decodeFiles;
-    result.script = ReadScript(list, reading);
+    result.script = ReadScript(list.get(), reading);
   } catch (const ScriptError& error) {
     result.error = path + ": " + error.what();
   }
-  CFRelease(list);
   return result;
 }
 

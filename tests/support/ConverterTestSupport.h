@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileBytes.h"
+
 namespace converter_test {
 
 // A colour code of the raw file with its samples and bits.
@@ -93,8 +95,8 @@ std::string Difference(const Decoded& got, const Decoded& want);
 double Psnr(const Decoded& got, const Decoded& want);
 
 // Files.
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
+using orv_test::ReadFile;
+using orv_test::WriteFile;
 // The names in a folder, sorted.
 std::vector<std::string> FolderEntries(const std::string& path);
 

@@ -21,15 +21,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 
 namespace orv_test {
-
-// The whole file ("" when there is none).
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
 
 class Simulator {
  public:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/cf/CFBundle.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFString.h"
 #include "platform/cf/CFURL.h"
 #include "scanner/abi/ScannerDriverABI.h"
@@ -182,20 +183,18 @@ std::int32_t RecordedRead(std::uint32_t session, void* buffer, std::uint32_t wan
 }
 
 CFBundleRef OpenBundle(const std::string& path) {
-  CFStringRef text = CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8);
-  CFURLRef url =
-      text ? CFURLCreateWithFileSystemPath(nullptr, text, kCFURLPOSIXPathStyle, true) : nullptr;
-  CFBundleRef bundle = url ? CFBundleCreate(nullptr, url) : nullptr;
-  if (url) CFRelease(url);
-  if (text) CFRelease(text);
-  return bundle;
+  const orv::cf::CFHolder<CFStringRef> text(
+      CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8));
+  const orv::cf::CFHolder<CFURLRef> url(
+      text ? CFURLCreateWithFileSystemPath(nullptr, text.get(), kCFURLPOSIXPathStyle, true)
+           : nullptr);
+  return url ? CFBundleCreate(nullptr, url.get()) : nullptr;
 }
 
 void* Export(CFBundleRef bundle, const char* name) {
-  CFStringRef text = CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8);
-  void* p = CFBundleGetFunctionPointerForName(bundle, text);
-  CFRelease(text);
-  return p;
+  const orv::cf::CFHolder<CFStringRef> text(
+      CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8));
+  return CFBundleGetFunctionPointerForName(bundle, text.get());
 }
 
 // The image as a PNM file: P6 colour, P5 grey (16-bit samples big-endian,
@@ -358,7 +357,9 @@ int main(int argc, char** argv) {
   const std::string fault = Parse(std::vector<std::string>(argv + 1, argv + argc), o);
   if (!fault.empty()) return kUsage.Refuse(std::cerr, fault);
   if (o.driver) return DriverScan(o);
-  CFBundleRef bundle = OpenBundle(o.bundle);
+  // Released when the scan is over, after the driver's tables are closed.
+  const orv::cf::CFHolder<CFBundleRef> held(OpenBundle(o.bundle));
+  CFBundleRef bundle = held.get();
   if (bundle == nullptr || !CFBundleLoadExecutable(bundle)) {
     std::fprintf(stderr, "orv-bundlescan: %s is no loadable bundle\n", o.bundle.c_str());
     return 1;
@@ -487,6 +488,5 @@ int main(int argc, char** argv) {
     step("scanner.close", s->close(session, &terr));
   }
   std::printf("CloseMacZorla -> %d\n", closeMacZorla());
-  CFRelease(bundle);
   return exitStatus;
 }

@@ -7,10 +7,9 @@ namespace orv::rawconvert {
 namespace {
 
 void* Function(CFBundleRef bundle, const char* name) {
-  CFStringRef s = CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8);
-  void* p = CFBundleGetFunctionPointerForName(bundle, s);
-  CFRelease(s);
-  return p;
+  const cf::CFHolder<CFStringRef> s(
+      CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8));
+  return CFBundleGetFunctionPointerForName(bundle, s.get());
 }
 
 std::string PathOf(CFURLRef url) {
@@ -24,35 +23,31 @@ std::string PathOf(CFURLRef url) {
 ConverterPlugIn::ConverterPlugIn() {
   CFBundleRef main = CFBundleGetMainBundle();
   if (main == nullptr) return;
-  CFURLRef folder = CFBundleCopyBuiltInPlugInsURL(main);
-  if (folder == nullptr) return;
-  fFolder = PathOf(folder);
-  CFStringRef name =
-      CFStringCreateWithCString(nullptr, kOrvImageConvertorBundleName, kCFStringEncodingUTF8);
-  CFURLRef url = CFURLCreateCopyAppendingPathComponent(nullptr, folder, name, true);
-  CFRelease(name);
-  CFRelease(folder);
-  if (url == nullptr) return;
-  fBundle = CFBundleCreate(nullptr, url);
-  CFRelease(url);
-  if (fBundle == nullptr) return;
-  if (!CFBundleLoadExecutable(fBundle)) {
-    CFRelease(fBundle);
-    fBundle = nullptr;
+  const cf::CFHolder<CFURLRef> folder(CFBundleCopyBuiltInPlugInsURL(main));
+  if (!folder) return;
+  fFolder = PathOf(folder.get());
+  const cf::CFHolder<CFStringRef> name(
+      CFStringCreateWithCString(nullptr, kOrvImageConvertorBundleName, kCFStringEncodingUTF8));
+  const cf::CFHolder<CFURLRef> url(
+      CFURLCreateCopyAppendingPathComponent(nullptr, folder.get(), name.get(), true));
+  if (!url) return;
+  fBundle.reset(CFBundleCreate(nullptr, url.get()));
+  if (!fBundle) return;
+  if (!CFBundleLoadExecutable(fBundle.get())) {
+    fBundle.reset();
     return;
   }
-  fToFile =
-      reinterpret_cast<OrvConvertFileToFileProc>(Function(fBundle, kOrvConvertFileToFileName));
+  fToFile = reinterpret_cast<OrvConvertFileToFileProc>(
+      Function(fBundle.get(), kOrvConvertFileToFileName));
   fToPdf = reinterpret_cast<OrvConvertFileToSinglePDFProc>(
-      Function(fBundle, kOrvConvertFileToSinglePDFName));
+      Function(fBundle.get(), kOrvConvertFileToSinglePDFName));
   fSetCompression =
-      reinterpret_cast<OrvSetCompressionProc>(Function(fBundle, kOrvSetCompressionName));
+      reinterpret_cast<OrvSetCompressionProc>(Function(fBundle.get(), kOrvSetCompressionName));
 }
 
 ConverterPlugIn::~ConverterPlugIn() {
-  if (fBundle == nullptr) return;
-  CFBundleUnloadExecutable(fBundle);
-  CFRelease(fBundle);
+  // Unloaded before the holder lets the bundle go.
+  if (fBundle) CFBundleUnloadExecutable(fBundle.get());
 }
 
 std::int32_t ConverterPlugIn::ConvertFileToFile(std::uint32_t outputType, const char* source,

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/cf/CFBundle.h"
+#include "platform/cf/CFHolder.h"
 #include "scanner/bundles/converter/OrvImageConvertor.h"
 
 namespace orv::rawconvert {
@@ -22,7 +23,7 @@ class ConverterPlugIn {
   ~ConverterPlugIn();
 
   // The bundle was found and its code loaded.
-  bool Loaded() const { return fBundle != nullptr; }
+  bool Loaded() const { return static_cast<bool>(fBundle); }
   // The folder looked in ("" when the main bundle has none).
   const std::string& PlugInsFolder() const { return fFolder; }
 
@@ -33,7 +34,7 @@ class ConverterPlugIn {
   std::int32_t SetCompression(std::int16_t quality) const;
 
  private:
-  CFBundleRef fBundle = nullptr;
+  cf::CFHolder<CFBundleRef> fBundle;
   std::string fFolder;
   OrvConvertFileToFileProc fToFile = nullptr;
   OrvConvertFileToSinglePDFProc fToPdf = nullptr;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "devicemodel/base/DMSystemUtilities.h"
+#include "platform/cf/CFHolder.h"
 #include "tests/support/DMTestSupport.h"
 
 namespace dmbase_test {
@@ -29,9 +30,9 @@ class LocaleTest : public DMTest {
     fEnvironment.Unset("LC_ALL").Unset("LC_MESSAGES").Unset("LANG");
   }
   void SetLanguages(const PlistValue::Array& languages) {
-    CFPropertyListRef value = PlistValue(languages).CreateCFPropertyList();
-    CFPreferencesSetAppValue(CFSTR("AppleLanguages"), value, kCFPreferencesCurrentApplication);
-    CFRelease(value);
+    const orv::cf::CFHolder<CFPropertyListRef> value(PlistValue(languages).CreateCFPropertyList());
+    CFPreferencesSetAppValue(CFSTR("AppleLanguages"), value.get(),
+                             kCFPreferencesCurrentApplication);
   }
 };
 

@@ -162,6 +162,13 @@ TEST_F(RecordTest, SettersMergeParametersAndANewModelDropsTheModelInformation) {
   ASSERT_TRUE(record->ModelInfo());
   EXPECT_NE(record->ModelInfo(), first);
   EXPECT_EQ(record->ModelInfo()->ModelName(), "Second");
+  // Model information set is kept as it is, until the next new model name.
+  record->SetModelInfo(first);
+  EXPECT_EQ(record->ModelInfo(), first);
+  record->SetModelName(std::string("Second"));
+  EXPECT_EQ(record->ModelInfo(), first);
+  record->SetModelName(std::string("Third"));
+  EXPECT_NE(record->ModelInfo(), first);
 
   record->SetConnectionParams(std::nullopt);
   record->SetConnectionParams(Dictionary{{kSerialNumberParam, "2"}, {kIPAddressParam, "10.0.0.5"}});

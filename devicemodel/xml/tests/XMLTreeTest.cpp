@@ -159,6 +159,20 @@ TEST(XMLTreeTest, TextGivesContentAndRemovingClearsOnlyElements) {
   EXPECT_EQ(text->Content(), PlistValue("kept"));
 }
 
+// The user information is the tree user's own: kept as set, through the
+// node's interface, and left alone by the tree's own changes.
+TEST(XMLTreeTest, UserInformationIsKeptAsSet) {
+  auto e = Element("e");
+  ADMXMLNode& node = *e;
+  EXPECT_TRUE(node.UserInfo().IsNull());
+  node.SetUserInfo(PlistValue("mine"));
+  e->AddElement(TextNode(1, "text"));
+  e->RemoveAllElements();
+  EXPECT_EQ(node.UserInfo(), PlistValue("mine"));
+  node.SetUserInfo(PlistValue());
+  EXPECT_TRUE(node.UserInfo().IsNull());
+}
+
 TEST(XMLTreeTest, DescriptionsCharacterForCharacter) {
   auto cdata = TextNode(4, "a<b");
   EXPECT_EQ(cdata->Description(),

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFString.h"
 #include "platform/devaccess/AZMFAccessorBundle.h"
 #include "platform/devaccess/DMHandles.h"
@@ -55,13 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
   switch (data[0] % 5) {
     case 0: {
-      CFStringRef uri = CFStringCreateWithBytes(nullptr, data + 1, static_cast<CFIndex>(size - 1),
-                                                kCFStringEncodingUTF8, false);
-      if (uri == nullptr) break;
+      const orv::cf::CFHolder<CFStringRef> uri(CFStringCreateWithBytes(
+          nullptr, data + 1, static_cast<CFIndex>(size - 1), kCFStringEncodingUTF8, false));
+      if (!uri) break;
       AZMFAccessorBundle accessor{ABundle()};
-      DMEngineRef info = accessor.DMCreateServiceInfo(uri);
+      DMEngineRef info = accessor.DMCreateServiceInfo(uri.get());
       if (info != nullptr) accessor.DMEngineRelease(info);
-      CFRelease(uri);
       break;
     }
     case 1: {
@@ -94,8 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       CFStringRef uri = CFSTR("usb://Orv/Tessel");
       DMEngineRef info = accessor.DMCreateServiceInfo(uri);
       DMEngineRef engine = accessor.DMCreateDeviceIDEngine(info);
-      CFStringRef id = accessor.DMCreateDeviceIDString(engine, nullptr);
-      if (id != nullptr) CFRelease(id);
+      (void)orv::cf::CFHolder<CFStringRef>(accessor.DMCreateDeviceIDString(engine, nullptr));
       accessor.DMEngineRelease(engine);
       accessor.DMEngineRelease(info);
       AZMFAccessorBundle::SetRunMode(DMRunMode::kTool);

@@ -15,6 +15,7 @@
 #include <vector>
 #include "platform/orvutils/AOrvException.h"
 
+#include "platform/cf/CFHolder.h"
 #include "platform/devaccess/AZMFAccessorBundle.h"
 #include "platform/devaccess/DMHandles.h"
 #include "platform/devaccess/UsbTransport.h"
@@ -24,7 +25,16 @@ namespace {
 
 using namespace com_orv_cups_tessel1_util_1_0;
 using namespace com_orv_cups_tessel1_util_1_0::devaccess;
+using orv::cf::CFHolder;
 using orv_test::RecordingUsb;
+
+// The configuration of a status processor that speaks `protocol`.
+CFHolder<CFDictionaryRef> Protocol(CFStringRef protocol) {
+  const void* keys[] = {CFSTR("status-protocol")};
+  const void* values[] = {protocol};
+  return CFHolder<CFDictionaryRef>(CFDictionaryCreate(
+      nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+}
 
 TEST(DeviceURITest, SchemesHostsAndPorts) {
   struct Case {
@@ -78,27 +88,18 @@ class UsbTest : public testing::Test {
   }
   void TearDown() override { SetUsbBackendForTesting(nullptr); }
   CFStringRef URI(const char* text) {
-    fUri = CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8);
-    return fUri;
-  }
-  ~UsbTest() override {
-    if (fUri != nullptr) CFRelease(fUri);
+    fUri.reset(CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8));
+    return fUri.get();
   }
   // A "pjl-ustatus" processor for the printer on the bus.
   DMEngineRef StatusProcessor() {
-    const void* keys[] = {CFSTR("status-protocol")};
-    const void* values[] = {CFSTR("pjl-ustatus")};
-    CFDictionaryRef configuration = CFDictionaryCreate(
-        nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-    DMEngineRef processor = fAccessor.DMCreateStatusTemplateProcessor(
-        CFSTR("usb://Orv/Tessel?serial=42"), configuration, nullptr);
-    CFRelease(configuration);
-    return processor;
+    return fAccessor.DMCreateStatusTemplateProcessor(CFSTR("usb://Orv/Tessel?serial=42"),
+                                                     Protocol(CFSTR("pjl-ustatus")).get(), nullptr);
   }
 
   std::shared_ptr<RecordingUsb> fUsb;
   AZMFAccessorBundle fAccessor{ABundle()};
-  CFStringRef fUri = nullptr;
+  CFHolder<CFStringRef> fUri;  // the last URI()
 };
 
 std::string Text(CFStringRef text) {
@@ -111,10 +112,9 @@ TEST_F(UsbTest, TheDeviceIDIsTheClassRequestOfThePrintersInterface) {
   DMEngineRef info = fAccessor.DMCreateServiceInfo(URI("usb://Orv/Tessel%20H840?serial=42"));
   ASSERT_NE(info, nullptr);
   DMEngineRef engine = fAccessor.DMCreateDeviceIDEngine(info);
-  CFStringRef id = fAccessor.DMCreateDeviceIDString(engine, nullptr);
-  ASSERT_NE(id, nullptr);
-  EXPECT_EQ(Text(id), fUsb->deviceID);
-  CFRelease(id);
+  const CFHolder<CFStringRef> id(fAccessor.DMCreateDeviceIDString(engine, nullptr));
+  ASSERT_TRUE(id);
+  EXPECT_EQ(Text(id.get()), fUsb->deviceID);
   // Found by serial; GET_DEVICE_ID: 0xA1, request 0, configuration,
   // interface << 8 | alternate.
   EXPECT_EQ(fUsb->calls,
@@ -130,13 +130,10 @@ TEST_F(UsbTest, WithoutASerialThePrinterIsFoundByMakeAndModel) {
     SCOPED_TRACE(uri);
     DMEngineRef info = fAccessor.DMCreateServiceInfo(URI(uri));
     DMEngineRef engine = fAccessor.DMCreateDeviceIDEngine(info);
-    CFStringRef id = fAccessor.DMCreateDeviceIDString(engine, nullptr);
-    EXPECT_EQ(id != nullptr, found);
-    if (id != nullptr) CFRelease(id);
+    const CFHolder<CFStringRef> id(fAccessor.DMCreateDeviceIDString(engine, nullptr));
+    EXPECT_EQ(static_cast<bool>(id), found);
     fAccessor.DMEngineRelease(engine);
     fAccessor.DMEngineRelease(info);
-    CFRelease(fUri);
-    fUri = nullptr;
   }
 }
 
@@ -149,22 +146,21 @@ TEST_F(UsbTest, WritesLoopOverBulkTransfersUntilDoneOrAnError) {
   EXPECT_TRUE(fAccessor.DMIsOpenedDataChannel(channel));
   std::string job(10000, 'j');
   for (std::size_t i = 0; i < job.size(); ++i) job[i] = static_cast<char>(i * 7);
-  CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(job.data()), job.size());
+  const CFHolder<CFDataRef> data(
+      CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(job.data()), job.size()));
   fUsb->timeOutPartly = true;
-  EXPECT_EQ(fAccessor.DMWriteDataDataChannel(channel, data, job.size()),
+  EXPECT_EQ(fAccessor.DMWriteDataDataChannel(channel, data.get(), job.size()),
             static_cast<CFIndex>(job.size()));
   EXPECT_TRUE(fUsb->received == job);
   EXPECT_EQ(std::count(fUsb->calls.begin(), fUsb->calls.end(), "bulk 1 10000"), 1);
   EXPECT_EQ(std::count(fUsb->calls.begin(), fUsb->calls.end(), "bulk 1 1808"), 1);
   // A lost device ends the write short.
   fUsb->failAfter = 12000;
-  EXPECT_EQ(fAccessor.DMWriteDataDataChannel(channel, data, job.size()), 4096);
-  CFRelease(data);
-  CFMutableDataRef buffer = CFDataCreateMutable(nullptr, 0);
-  CFIndex n = fAccessor.DMReadDataDataChannel(channel, buffer, 64, 0.1);
+  EXPECT_EQ(fAccessor.DMWriteDataDataChannel(channel, data.get(), job.size()), 4096);
+  const CFHolder<CFMutableDataRef> buffer(CFDataCreateMutable(nullptr, 0));
+  CFIndex n = fAccessor.DMReadDataDataChannel(channel, buffer.get(), 64, 0.1);
   EXPECT_EQ(n, 22);
-  EXPECT_EQ(CFDataGetLength(buffer), 22);
-  CFRelease(buffer);
+  EXPECT_EQ(CFDataGetLength(buffer.get()), 22);
   fAccessor.DMCloseDataChannel(channel);
   EXPECT_FALSE(fAccessor.DMIsOpenedDataChannel(channel));
   EXPECT_EQ(fUsb->calls.back(), "close 7");
@@ -203,12 +199,11 @@ TEST_F(UsbTest, TheStatusIsAskedOnTheBulkEndpoints) {
       code = e.GetCode();
     }
     EXPECT_EQ(code, c.code);
-    CFTypeRef state =
-        fAccessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state"));
-    EXPECT_EQ(state != nullptr, c.state != nullptr);
-    if (state != nullptr) {
-      EXPECT_EQ(Text(static_cast<CFStringRef>(state)), c.state);
-      CFRelease(state);
+    const CFHolder<CFTypeRef> state(
+        fAccessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state")));
+    EXPECT_EQ(static_cast<bool>(state), c.state != nullptr);
+    if (state) {
+      EXPECT_EQ(Text(static_cast<CFStringRef>(state.get())), c.state);
     }
     EXPECT_EQ(fUsb->received, "\x1b%-12345X@PJL INFO STATUS\r\n\x1b%-12345X");
     ASSERT_GE(fUsb->calls.size(), 2u);
@@ -233,7 +228,6 @@ TEST_F(UsbTest, AFilterAndAFileHaveNoUsbChannel) {
   EXPECT_EQ(fAccessor.DMCreateDataChannelEngine(file, 0), nullptr);
   fAccessor.DMEngineRelease(file);
   AZMFAccessorBundle::SetRunMode(DMRunMode::kFilter);
-  CFRelease(fUri);
   DMEngineRef usb = fAccessor.DMCreateServiceInfo(URI("usb://Orv/Tessel?serial=42"));
   EXPECT_EQ(fAccessor.DMCreateDataChannelEngine(usb, 0), nullptr);  // the back end owns it
   AZMFAccessorBundle::SetRunMode(DMRunMode::kTool);
@@ -274,13 +268,10 @@ TEST(StatusBlockTest, OnlyTheOwnProtocolAndARealDeviceGetAProcessor) {
   AZMFAccessorBundle accessor{ABundle()};
   CFStringRef uri = CFSTR("socket://127.0.0.1:9");
   EXPECT_THROW(accessor.DMCreateStatusTemplateProcessor(uri, nullptr, nullptr), AOrvException);
-  const void* keys[] = {CFSTR("status-protocol")};
-  const void* other[] = {CFSTR("snmp")};
-  const void* ours[] = {CFSTR("pjl-ustatus")};
-  CFDictionaryRef snmp = CFDictionaryCreate(nullptr, keys, other, 1, &kCFTypeDictionaryKeyCallBacks,
-                                            &kCFTypeDictionaryValueCallBacks);
-  CFDictionaryRef pjl = CFDictionaryCreate(nullptr, keys, ours, 1, &kCFTypeDictionaryKeyCallBacks,
-                                           &kCFTypeDictionaryValueCallBacks);
+  const CFHolder<CFDictionaryRef> snmpHeld = Protocol(CFSTR("snmp"));
+  const CFHolder<CFDictionaryRef> pjlHeld = Protocol(CFSTR("pjl-ustatus"));
+  CFDictionaryRef snmp = snmpHeld.get();
+  CFDictionaryRef pjl = pjlHeld.get();
   EXPECT_THROW(accessor.DMCreateStatusTemplateProcessor(uri, snmp, nullptr), AOrvException);
   EXPECT_THROW(accessor.DMCreateStatusTemplateProcessor(CFSTR("file:///x"), pjl, nullptr),
                AOrvException);
@@ -289,8 +280,6 @@ TEST(StatusBlockTest, OnlyTheOwnProtocolAndARealDeviceGetAProcessor) {
   accessor.DMStatusTemplateStartNewSession(processor, true);
   EXPECT_EQ(accessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state")), nullptr);
   accessor.DMEngineRelease(processor);
-  CFRelease(snmp);
-  CFRelease(pjl);
 }
 
 // A status session's failure code (0 when it succeeds) and the value of
@@ -307,10 +296,9 @@ SessionAnswer StartSession(AZMFAccessorBundle& accessor, DMEngineRef processor) 
   } catch (const AOrvException& e) {
     answer.code = e.GetCode();
   }
-  CFTypeRef value = accessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state"));
-  answer.state =
-      value != nullptr ? AOrvString(static_cast<CFStringRef>(value)).GetCString() : "(none)";
-  if (value != nullptr) CFRelease(value);
+  const CFHolder<CFTypeRef> value(
+      accessor.DMCreateStatusTemplateValueForKey(processor, CFSTR("printer-state")));
+  answer.state = value ? AOrvString(static_cast<CFStringRef>(value.get())).GetCString() : "(none)";
   return answer;
 }
 
@@ -329,10 +317,8 @@ TEST(StatusBlockTest, TheLastBackChannelBlockAnswersOrFailsTheSession) {
   ::fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
   AZMFAccessorBundle::SetRunMode(DMRunMode::kFilter);
   AZMFAccessorBundle accessor{ABundle()};
-  const void* keys[] = {CFSTR("status-protocol")};
-  const void* ours[] = {CFSTR("pjl-ustatus")};
-  CFDictionaryRef pjl = CFDictionaryCreate(nullptr, keys, ours, 1, &kCFTypeDictionaryKeyCallBacks,
-                                           &kCFTypeDictionaryValueCallBacks);
+  const CFHolder<CFDictionaryRef> pjlHeld = Protocol(CFSTR("pjl-ustatus"));
+  CFDictionaryRef pjl = pjlHeld.get();
   DMEngineRef processor =
       accessor.DMCreateStatusTemplateProcessor(CFSTR("socket://127.0.0.1:9"), pjl, nullptr);
   auto block = [](const char* state) {
@@ -362,7 +348,6 @@ TEST(StatusBlockTest, TheLastBackChannelBlockAnswersOrFailsTheSession) {
     EXPECT_EQ(answer.state, c.state != nullptr ? c.state : "(none)");
   }
   accessor.DMEngineRelease(processor);
-  CFRelease(pjl);
   AZMFAccessorBundle::SetRunMode(DMRunMode::kTool);
   ::close(ends[1]);
   if (saved >= 0) {
@@ -410,10 +395,8 @@ class StatusPrinter {
 
 TEST(StatusBlockTest, AnAnswerThatDoesNotParseFailsItsSession) {
   AZMFAccessorBundle accessor{ABundle()};
-  const void* keys[] = {CFSTR("status-protocol")};
-  const void* ours[] = {CFSTR("pjl-ustatus")};
-  CFDictionaryRef pjl = CFDictionaryCreate(nullptr, keys, ours, 1, &kCFTypeDictionaryKeyCallBacks,
-                                           &kCFTypeDictionaryValueCallBacks);
+  const CFHolder<CFDictionaryRef> pjlHeld = Protocol(CFSTR("pjl-ustatus"));
+  CFDictionaryRef pjl = pjlHeld.get();
   struct Case {
     const char* status;
     bool fails;
@@ -434,7 +417,6 @@ TEST(StatusBlockTest, AnAnswerThatDoesNotParseFailsItsSession) {
     EXPECT_EQ(answer.state, c.state != nullptr ? c.state : "(none)");
     accessor.DMEngineRelease(processor);
   }
-  CFRelease(pjl);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/cf/CFArray.h"
 #include "platform/cf/CFData.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/orvutils/AOrvException.h"
 
@@ -13,14 +14,11 @@ struct AAttribVal::Payload {
   std::unique_ptr<ValuePick<AAttribVal>> pick;
   ABuffer bytes;
   bool hasBytes = false;
-  CFTypeRef cf = nullptr;
+  orv::cf::CFHolder<CFTypeRef> cf;
 
   Payload() = default;
   Payload(const Payload&) = delete;
   Payload& operator=(const Payload&) = delete;
-  ~Payload() {
-    if (cf) CFRelease(cf);
-  }
 };
 
 AAttribVal::AAttribVal() = default;
@@ -44,8 +42,8 @@ AAttribVal::AAttribVal(const ValuePick<AAttribVal>& pick) : fType(kAttribValPick
   std::vector<const void*> items;
   items.reserve(pick.values.size());
   for (const AAttribVal& item : pick.values) items.push_back(item.GetCFType());
-  payload->cf = CFArrayCreate(kCFAllocatorDefault, items.data(), static_cast<CFIndex>(items.size()),
-                              &kCFTypeArrayCallBacks);
+  payload->cf.reset(CFArrayCreate(kCFAllocatorDefault, items.data(),
+                                  static_cast<CFIndex>(items.size()), &kCFTypeArrayCallBacks));
   fPayload = std::move(payload);
 }
 
@@ -55,7 +53,8 @@ AAttribVal AAttribVal::FromBytes(const ABuffer& bytes) {
   auto payload = std::make_shared<Payload>();
   payload->bytes = bytes;
   payload->hasBytes = true;
-  payload->cf = CFDataCreate(kCFAllocatorDefault, bytes.data(), static_cast<CFIndex>(bytes.size()));
+  payload->cf.reset(
+      CFDataCreate(kCFAllocatorDefault, bytes.data(), static_cast<CFIndex>(bytes.size())));
   value.fPayload = std::move(payload);
   return value;
 }
@@ -64,13 +63,13 @@ void AAttribVal::MakePayload() {
   auto payload = std::make_shared<Payload>();
   switch (fType) {
     case kAttribValFloat:
-      payload->cf = CFNumberCreate(kCFAllocatorDefault, kCFNumberFloat64Type, &fFloat);
+      payload->cf.reset(CFNumberCreate(kCFAllocatorDefault, kCFNumberFloat64Type, &fFloat));
       break;
     case kAttribValInteger:
-      payload->cf = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &fInteger);
+      payload->cf.reset(CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &fInteger));
       break;
     case kAttribValBoolean:
-      payload->cf = CFRetain(fBoolean ? kCFBooleanTrue : kCFBooleanFalse);
+      payload->cf.reset(CFRetain(fBoolean ? kCFBooleanTrue : kCFBooleanFalse));
       break;
     default:
       break;
@@ -119,7 +118,7 @@ const ABuffer& AAttribVal::GetBuffer() const {
 
 CFTypeRef AAttribVal::GetCFType() const {
   if (fType == kAttribValString) return fString.GetCFString();
-  if (fPayload && fPayload->cf) return fPayload->cf;
+  if (fPayload && fPayload->cf) return fPayload->cf.get();
   return kCFNull;
 }
 

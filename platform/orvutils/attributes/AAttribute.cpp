@@ -1,5 +1,6 @@
 #include "platform/orvutils/attributes/AAttribute.h"
 
+#include "platform/cf/CFHolder.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/attributes/AAttributeMgr.h"
 
@@ -239,9 +240,8 @@ CFMutableDictionaryRef AAttribute::CreateChildValuesDictionary() const {
     if (!child->fIsElement || CFDictionaryContainsKey(dictionary, child->fName.GetCFString()))
       continue;
     if (child->GetNumChildren(true) > 0) {
-      CFMutableDictionaryRef nested = child->CreateChildValuesDictionary();
-      CFDictionarySetValue(dictionary, child->fName.GetCFString(), nested);
-      CFRelease(nested);
+      const orv::cf::CFHolder<CFMutableDictionaryRef> nested(child->CreateChildValuesDictionary());
+      CFDictionarySetValue(dictionary, child->fName.GetCFString(), nested.get());
     } else {
       CFDictionarySetValue(dictionary, child->fName.GetCFString(), child->fValue.GetCFType());
     }

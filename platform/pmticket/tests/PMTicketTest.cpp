@@ -1,3 +1,4 @@
+#include "platform/cf/CFHolder.h"
 #include "platform/pmticket/PMTicket.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +8,9 @@ namespace {
 struct Ticket {
   PMTicketRef ref = nullptr;
   explicit Ticket(const char* type) {
-    CFStringRef name = CFStringCreateWithCString(kCFAllocatorDefault, type, kCFStringEncodingUTF8);
-    EXPECT_EQ(PMTicketCreate(kCFAllocatorDefault, name, &ref), kPMNoError);
-    CFRelease(name);
+    const orv::cf::CFHolder<CFStringRef> name(
+        CFStringCreateWithCString(kCFAllocatorDefault, type, kCFStringEncodingUTF8));
+    EXPECT_EQ(PMTicketCreate(kCFAllocatorDefault, name.get(), &ref), kPMNoError);
   }
   ~Ticket() { PMTicketRelease(ref); }
 };

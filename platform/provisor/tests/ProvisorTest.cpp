@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CoreFoundation.h"
 #include "platform/provisor/Provisor.h"
 
@@ -65,12 +66,12 @@ Bytes Header(const char* tag, uint32_t length) {
 struct ProductFile : ::testing::Test {
   std::filesystem::path folder;
   void SetUp() override {
-    CFURLRef url = CFBundleCopyResourcesDirectoryURL(CFBundleGetMainBundle());
-    ASSERT_NE(url, nullptr);
+    const orv::cf::CFHolder<CFURLRef> url(
+        CFBundleCopyResourcesDirectoryURL(CFBundleGetMainBundle()));
+    ASSERT_TRUE(url);
     char path[4096];
-    ASSERT_TRUE(
-        CFURLGetFileSystemRepresentation(url, true, reinterpret_cast<UInt8*>(path), sizeof path));
-    CFRelease(url);
+    ASSERT_TRUE(CFURLGetFileSystemRepresentation(url.get(), true, reinterpret_cast<UInt8*>(path),
+                                                 sizeof path));
     folder = std::filesystem::path(path) / "Halftoning" / "ProvisorTest";
     std::filesystem::create_directories(folder);
   }
@@ -153,22 +154,20 @@ TEST(Provisor, ShippedH840FileHasResources) {
   std::string path = std::string(ORV_SOURCE_DIR) +
                      "/resources/Tessel1.driver/Contents/Resources/Halftoning/Tessel_H840/"
                      "Provisor-2.plist";
-  CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-      nullptr, reinterpret_cast<const UInt8*>(path.data()), CFIndex(path.size()), false);
-  CFDataRef data = nullptr;
-  ASSERT_TRUE(
-      CFURLCreateDataAndPropertiesFromResource(nullptr, url, &data, nullptr, nullptr, nullptr));
-  CFRelease(url);
-  CFPropertyListRef plist =
-      CFPropertyListCreateWithData(nullptr, data, kCFPropertyListImmutable, nullptr, nullptr);
-  CFRelease(data);
-  ASSERT_NE(plist, nullptr);
-  ASSERT_EQ(CFGetTypeID(plist), CFDictionaryGetTypeID());
-  CFTypeRef v = CFDictionaryGetValue(static_cast<CFDictionaryRef>(plist), CFSTR("Resources"));
+  const orv::cf::CFHolder<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(
+      nullptr, reinterpret_cast<const UInt8*>(path.data()), CFIndex(path.size()), false));
+  CFDataRef read = nullptr;
+  ASSERT_TRUE(CFURLCreateDataAndPropertiesFromResource(nullptr, url.get(), &read, nullptr, nullptr,
+                                                       nullptr));
+  const orv::cf::CFHolder<CFDataRef> data(read);
+  const orv::cf::CFHolder<CFPropertyListRef> plist(CFPropertyListCreateWithData(
+      nullptr, data.get(), kCFPropertyListImmutable, nullptr, nullptr));
+  ASSERT_TRUE(plist);
+  ASSERT_EQ(CFGetTypeID(plist.get()), CFDictionaryGetTypeID());
+  CFTypeRef v = CFDictionaryGetValue(static_cast<CFDictionaryRef>(plist.get()), CFSTR("Resources"));
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(CFGetTypeID(v), CFDataGetTypeID());
   EXPECT_GT(CFDataGetLength(static_cast<CFDataRef>(v)), 0);
-  CFRelease(plist);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/win32compat/Win32Files.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/scan/FakeClock.h"
 
@@ -17,13 +18,6 @@
 #include <string>
 
 namespace {
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 mode_t ModeOf(const std::string& path) {
   struct stat info;
@@ -87,7 +81,7 @@ TEST_F(Win32FilesTest, CreateDefaultFileOpensByAccessAndCreation) {
     if (row.after == kNone || row.after == kInvalid) {
       EXPECT_EQ(file, row.after == kNone ? nullptr : INVALID_HANDLE_VALUE) << where;
       if (row.before == kLink) {
-        EXPECT_EQ(Contents(target), "content") << where;
+        EXPECT_EQ(orv_test::ReadFile(target), "content") << where;
       }
       continue;
     }
@@ -95,7 +89,7 @@ TEST_F(Win32FilesTest, CreateDefaultFileOpensByAccessAndCreation) {
     ASSERT_NE(file, nullptr) << where;
     Mark(file);
     EXPECT_TRUE(CloseFile(file)) << where;
-    EXPECT_EQ(Contents(path), row.after == kKept ? "Xontent" : "X") << where;
+    EXPECT_EQ(orv_test::ReadFile(path), row.after == kKept ? "Xontent" : "X") << where;
     if (row.after == kCreated) {
       EXPECT_EQ(ModeOf(path), 0600u) << where;
     }
@@ -174,11 +168,11 @@ TEST_F(Win32FilesTest, LopenOpensByModeOnTheCleanedPath) {
   ASSERT_NE(file, nullptr);
   WriteFileIO(file, "two", 3, &done, nullptr);
   _lclose(file);
-  EXPECT_EQ(Contents(path), "onetwo");
+  EXPECT_EQ(orv_test::ReadFile(path), "onetwo");
   file = _lopen(path.c_str(), 2);  // "w+" truncates
   ASSERT_NE(file, nullptr);
   _lclose(file);
-  EXPECT_EQ(Contents(path), "");
+  EXPECT_EQ(orv_test::ReadFile(path), "");
   EXPECT_EQ(_lopen(path.c_str(), 3), nullptr);
   const std::string longPath = fFolder.Path() + "/" + std::string(255 - fFolder.Path().size(), 'n');
   ASSERT_EQ(longPath.size(), 256u);

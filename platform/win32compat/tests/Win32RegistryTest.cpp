@@ -3,6 +3,7 @@
 // matter; the domain's file is the one the preferences layer keeps.
 #include <gtest/gtest.h>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/cf/CFString.h"
@@ -38,11 +39,12 @@ bool ReadNumber(const char* path, const char* name, DWORD& value) {
 class Win32RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override { fEnv.Set("ORV_PREFS_ROOT", fFolder.Path()); }
+  // Takes over `value` (null: the name is removed).
   void Store(const char* name, CFPropertyListRef value) {
-    CFStringRef key = CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8);
-    CFPreferencesSetAppValue(key, value, kDomain);
-    CFRelease(key);
-    if (value != nullptr) CFRelease(value);
+    const orv::cf::CFHolder<CFPropertyListRef> held(value);
+    const orv::cf::CFHolder<CFStringRef> key(
+        CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8));
+    CFPreferencesSetAppValue(key.get(), value, kDomain);
   }
   static CFNumberRef Number(CFNumberType type, const void* value) {
     return CFNumberCreate(nullptr, type, value);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/cf/PrivateFiles.h"
 #include "scanner/bundles/converter/OrvImageConvertor.h"
 
 namespace orv::converter {
@@ -63,7 +64,7 @@ std::int32_t TargetFile::Create(const char* path) {
 
   for (int i = 0; i < kTries && fFd < 0; ++i) {
     fTemporary = folder + "." + name.substr(0, kNameKept) + "." + RandomSuffix();
-    fFd = ::open(fTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fFd = orv::cf::OpenPrivateFile(fTemporary);
     if (fFd < 0 && errno != EEXIST) break;
   }
   if (fFd < 0) {

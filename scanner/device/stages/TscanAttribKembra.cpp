@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <span>
+#include <unordered_map>
 
 namespace {
 
@@ -43,145 +45,6 @@ TscanAttribKembra::TscanAttribKembra(cCollabMap* board, IKembra* driver)
 
 TscanAttribKembra::~TscanAttribKembra() {
   if (fDriver != nullptr) fDriver->Release();
-}
-
-const std::vector<COLLAB_MSG>& TscanAttribKembra::Ids() {
-  static const std::vector<COLLAB_MSG> ids = {
-      kIMdefaultHighlight,
-      kIMdefaultShadowADF,
-      kIMsrgbTransfer,
-      kIMenhancedColorByDefault,
-      kIMphotoNegativeCapable,
-      kIMdefaultBWScanChannel,
-      kIMdefaultContoneResolution,
-      kIMspfTmaResolution,
-      kIMlidColor,
-      kIMxpaMirrored,
-      kIMdefaultReflectiveScale,
-      kIMspfTmaScale,
-      kIMdefaultADFScale,
-      kIMdefaultADFResolution,
-      kIMuseNextGenPipeline,
-      kIMgainHeadroomPrints,
-      kIMgainHeadroomSlides,
-      kIMscannerHasRGBMatrix,
-      kIMprintMatrix,
-      kIMswPrintMatrix,
-      kIMprintLogMatrix,
-      kIMslideMatrix,
-      kIMslideLogMatrix,
-      kIMkodachromeSlideMatrix,
-      kIMkodachromeSlideLogMatrix,
-      kIMneg3x3Matrix,
-      kIMneg6x3Matrix,
-      kIMnegOECFCoeffs,
-      kIMgrayMatrix,
-      kIMgrayMatrixOffset,
-      kIMgrayMatrixSlope,
-      kIMgrayMatrixGamma,
-      kIMreflGammaRed,
-      kIMreflGammaGreen,
-      kIMreflGammaBlue,
-      kIMreflSlopeRed,
-      kIMreflSlopeGreen,
-      kIMreflSlopeBlue,
-      kIMreflOffsetRed,
-      kIMreflOffsetGreen,
-      kIMreflOffsetBlue,
-      kIMreflUseFixedAlgorithm,
-      kIMnegOffsetRed,
-      kIMnegOffsetGreen,
-      kIMnegOffsetBlue,
-      kIMnegSlopeRed,
-      kIMnegSlopeGreen,
-      kIMnegSlopeBlue,
-      kIMnegGammaRed,
-      kIMnegGammaGreen,
-      kIMnegGammaBlue,
-      kIMnegDensityStepSize,
-      kIMnegUseFixedAlgorithm,
-      kIMslideOffsetRed,
-      kIMslideOffsetGreen,
-      kIMslideOffsetBlue,
-      kIMslideSlopeRed,
-      kIMslideSlopeGreen,
-      kIMslideSlopeBlue,
-      kIMslideGammaRed,
-      kIMslideGammaGreen,
-      kIMslideGammaBlue,
-      kIMslideUseFixedAlgorithm,
-      kIMkodachromeOffsetRed,
-      kIMkodachromeOffsetGreen,
-      kIMkodachromeOffsetBlue,
-      kIMkodachromeSlopeRed,
-      kIMkodachromeSlopeGreen,
-      kIMkodachromeSlopeBlue,
-      kIMkodachromeGammaRed,
-      kIMkodachromeGammaGreen,
-      kIMkodachromeGammaBlue,
-      kIMlinearizeBreakPoint,
-      kIMlinearizeSmoothingRange,
-      kIMmatrixBreakPoint,
-      kIMmatrixSmoothingRange,
-      kIMslideLinearizeBreakPoint,
-      kIMslideLinearizeSmoothingRange,
-      kIMslideMatrixBreakPoint,
-      kIMslideMatrixSmoothingRange,
-      kIMmaxFlatbedExposureSlope,
-      kIMuseFixAlgorithm,
-      kIMselDPMaxDensity,
-      kIMselDPRadius,
-      kIMselDPFlare,
-      kIMdarkAchromMidpointDensity,
-      kIMdarkAchromSlope,
-      kIMdarkCalOffset,
-      kIMslideShadowDesaturation,
-      kIMsharpenStrength0,
-      kIMsharpenStrength1,
-      kIMsharpenStrength2,
-      kIMsharpenStrength3,
-      kIMsharpenStrength4,
-      kIMsmoothingLimit,
-      kIMsmoothingMin,
-      kIMscannerLacksBWSharpening,
-      kIMuseBiselSmooth,
-      kIMuseBiselSharp,
-      kIMbiselSharpenStrength0,
-      kIMbiselSharpenStrength1,
-      kIMbiselSharpenStrength2,
-      kIMbiselSharpenStrength3,
-      kIMbiselSharpenStrength4,
-      kIMbiselSharpenNoise0,
-      kIMbiselSharpenNoise1,
-      kIMbiselSharpenNoise2,
-      kIMbiselSharpenNoise3,
-      kIMbiselSharpenNoise4,
-      kIMbiselSmoothNoise,
-      kIMbiselSmoothSmooth,
-      kIMbiselSharpSmooth,
-      kIMbiselSharpClip,
-      kIMsoftenStrengthRed,
-      kIMsoftenStrengthGreen,
-      kIMsoftenStrengthBlue,
-      kIMsoftenSkipPixLeft,
-      kIMsoftenSkipPixRight,
-      kIMdestreakCount,
-      kIMdestreakCoeffs,
-      kIMdustnscratchCount,
-      kIMdustnscratchCoeffs,
-      kIMhwDustnscratchCount,
-      kIMhwDustnscratchCoeffs,
-      kIMdeepPixelAvailable,
-      kIMslideDefaultSelection,
-      kIMnegDefaultSelection,
-      kIMhwFirmwareVersion,
-      kIMexclusionAreaCount,
-      kIMexclusionAreas,
-      kIMrcfData,
-      kIMrcfDataSize,
-      kIMkodachromeAvail,
-  };
-  return ids;
 }
 
 void TscanAttribKembra::initAttrib() {
@@ -489,348 +352,463 @@ const TrectBase* TscanAttribKembra::DefaultSelection(bool negative) {
   return &kept;
 }
 
+// The answers, table by table in the order published. Each getter reads
+// its record from the driver on first use (again while the driver leaves
+// it uninitialised), in the variant of the scan's current mode.
+const std::vector<TscanAttribKembra::Answer>& TscanAttribKembra::Answers() {
+  using Self = TscanAttribKembra;
+  // The defaults.
+  static const Answer defaults[] = {
+      {kIMdefaultHighlight,
+       [](Self& s) -> COLLAB_VALUE { return s.getDefaults()->defaultHighlight; }},
+      {kIMdefaultShadowADF,
+       [](Self& s) -> COLLAB_VALUE { return s.getDefaults()->defaultShadowADF; }},
+      {kIMsrgbTransfer,
+       [](Self& s) -> COLLAB_VALUE { return Flag(s.getDefaults()->scannerGammaFixed); }},
+      {kIMenhancedColorByDefault,
+       [](Self& s) -> COLLAB_VALUE { return Flag(s.getDefaults()->enhancedColorByDefault); }},
+      {kIMphotoNegativeCapable,
+       [](Self& s) -> COLLAB_VALUE { return Flag(s.getDefaults()->negativeCapable); }},
+      {kIMdefaultBWScanChannel,
+       [](Self& s) -> COLLAB_VALUE { return s.getDefaults()->grayChannel; }},
+      {kIMdefaultContoneResolution,
+       [](Self& s) -> COLLAB_VALUE { return s.getDefaults()->defaultPhotoResolution; }},
+      {kIMspfTmaResolution,
+       [](Self& s) -> COLLAB_VALUE { return s.getDefaults()->defaultXPAResolution; }},
+      {kIMlidColor, [](Self& s) -> COLLAB_VALUE { return s.getLidColor(); }},
+      {kIMxpaMirrored,
+       [](Self& s) -> COLLAB_VALUE {
+         std::uint8_t mirror = 0;
+         if (s.fDriver != nullptr) {
+           s.fDriver->getXPAMirror(static_cast<std::uint16_t>(s.CoGetValue(kIMxpaTemplateNumber)),
+                                   &mirror);
+         }
+         return Flag(mirror);
+       }},
+  };
+  // The enhanced defaults.
+  static const Answer enhanced[] = {
+      {kIMdefaultReflectiveScale,
+       [](Self& s) -> COLLAB_VALUE {
+         return Fix(s.getEnhancedDefaults()->defaultReflectiveScale / 100.0);
+       }},
+      {kIMspfTmaScale,
+       [](Self& s) -> COLLAB_VALUE {
+         return Fix(s.getEnhancedDefaults()->defaultXPAScale / 100.0);
+       }},
+      {kIMdefaultADFScale,
+       [](Self& s) -> COLLAB_VALUE {
+         return Fix(s.getEnhancedDefaults()->defaultADFScale / 100.0);
+       }},
+      {kIMdefaultADFResolution,
+       [](Self& s) -> COLLAB_VALUE { return s.getEnhancedDefaults()->defaultADFResolution; }},
+      {kIMuseNextGenPipeline,
+       [](Self& s) -> COLLAB_VALUE { return Flag(s.getEnhancedDefaults()->useNextGenPipeline); }},
+      {kIMgainHeadroomPrints,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getEnhancedDefaults()->gainHeadroomPrints); }},
+      {kIMgainHeadroomSlides,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getEnhancedDefaults()->gainHeadroomSlides); }},
+  };
+  // Matrices.
+  static const Answer matrices[] = {
+      {kIMscannerHasRGBMatrix, [](Self& s) -> COLLAB_VALUE { return s.scannerHasRGBMatrix(); }},
+      {kIMprintMatrix,
+       [](Self& s) -> COLLAB_VALUE {
+         return s.scannerHasRGBMatrix() != 0 ? Address(s.getPrintMatrix()) : 0;
+       }},
+      {kIMswPrintMatrix,
+       [](Self& s) -> COLLAB_VALUE {
+         return s.scannerHasRGBMatrix() == 0 ? Address(s.getPrintMatrix()) : 0;
+       }},
+      {kIMprintLogMatrix,
+       [](Self& s) -> COLLAB_VALUE {
+         if (s.fDriver != nullptr) {
+           if (s.SixColourReflectiveFinal()) {
+             s.fDriver->getT5RPrintLogMatrix(s.fPrintLog);
+           } else {
+             s.fDriver->getPrintLogMatrix(s.fPrintLog);
+           }
+         }
+         return Address(s.fPrintLog);
+       }},
+      {kIMslideMatrix,
+       [](Self& s) -> COLLAB_VALUE {
+         if (s.fDriver != nullptr) {
+           s.SixColourTransparencyFinal() ? s.fDriver->getT5RSlideMatrix(s.fSlideMatrix)
+                                          : s.fDriver->getSlideMatrix(s.fSlideMatrix);
+         }
+         return Address(s.fSlideMatrix);
+       }},
+      {kIMslideLogMatrix,
+       [](Self& s) -> COLLAB_VALUE {
+         if (s.fDriver != nullptr) {
+           s.SixColourTransparencyFinal() ? s.fDriver->getT5RSlideLogMatrix(s.fSlideLog)
+                                          : s.fDriver->getSlideLogMatrix(s.fSlideLog);
+         }
+         return Address(s.fSlideLog);
+       }},
+      {kIMkodachromeSlideMatrix,
+       [](Self& s) -> COLLAB_VALUE {
+         if (s.fDriver != nullptr) {
+           s.SixColourTransparencyFinal() ? s.fDriver->getT5RKchromeSlideMatrix(s.fKchromeMatrix)
+                                          : s.fDriver->getKchromeSlideMatrix(s.fKchromeMatrix);
+         }
+         return Address(s.fKchromeMatrix);
+       }},
+      {kIMkodachromeSlideLogMatrix,
+       [](Self& s) -> COLLAB_VALUE {
+         if (s.fDriver != nullptr) {
+           s.SixColourTransparencyFinal() ? s.fDriver->getT5RKchromeSlideLogMatrix(s.fKchromeLog)
+                                          : s.fDriver->getKchromeSlideLogMatrix(s.fKchromeLog);
+         }
+         return Address(s.fKchromeLog);
+       }},
+      {kIMneg3x3Matrix,
+       [](Self& s) -> COLLAB_VALUE {
+         if (s.fDriver != nullptr) {
+           s.SixColourTransparencyFinal() ? s.fDriver->getT5RNeg3x3Matrix(s.fNeg3x3)
+                                          : s.fDriver->getNeg3x3Matrix(s.fNeg3x3);
+         }
+         return Address(s.fNeg3x3);
+       }},
+      {kIMneg6x3Matrix,
+       [](Self& s) -> COLLAB_VALUE {
+         if (s.fDriver != nullptr) {
+           s.SixColourTransparencyFinal() ? s.fDriver->getT5RNeg3x6Matrix(s.fNeg6x3)
+                                          : s.fDriver->getNeg6x3Matrix(s.fNeg6x3);
+         }
+         return Address(s.fNeg6x3);
+       }},
+      {kIMnegOECFCoeffs,
+       [](Self& s) -> COLLAB_VALUE {
+         if (s.currentMedia() == kNegative && s.fDriver != nullptr) {
+           s.SixColourTransparencyFinal() ? s.fDriver->getT5RNegOECFCoeffs(s.fOECF)
+                                          : s.fDriver->getNegOECFCoeffs(s.fOECF);
+         } else {
+           std::copy(kDefaultOECF, kDefaultOECF + 6, s.fOECF);
+         }
+         return Address(s.fOECF);
+       }},
+      {kIMgrayMatrix,
+       [](Self& s) -> COLLAB_VALUE { return Address(s.getGrayMatrixCoeffs()->matrix); }},
+      {kIMgrayMatrixOffset,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getGrayMatrixCoeffs()->offset); }},
+      {kIMgrayMatrixSlope,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getGrayMatrixCoeffs()->slope); }},
+      {kIMgrayMatrixGamma,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getGrayMatrixCoeffs()->gamma); }},
+  };
+  // Colour coefficients: reflective (feeder or flatbed), negative, slide,
+  // Kodachrome slide.
+  static const Answer colour[] = {
+      {kIMreflGammaRed,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getReflectiveColorCoeffs()->redGamma); }},
+      {kIMreflGammaGreen,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getReflectiveColorCoeffs()->greenGamma); }},
+      {kIMreflGammaBlue,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getReflectiveColorCoeffs()->blueGamma); }},
+      {kIMreflSlopeRed,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getReflectiveColorCoeffs()->redSlope); }},
+      {kIMreflSlopeGreen,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getReflectiveColorCoeffs()->greenSlope); }},
+      {kIMreflSlopeBlue,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getReflectiveColorCoeffs()->blueSlope); }},
+      {kIMreflOffsetRed,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getReflectiveColorCoeffs()->redOffset); }},
+      {kIMreflOffsetGreen,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getReflectiveColorCoeffs()->greenOffset); }},
+      {kIMreflOffsetBlue,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getReflectiveColorCoeffs()->blueOffset); }},
+      {kIMreflUseFixedAlgorithm,
+       [](Self& s) -> COLLAB_VALUE {
+         return Flag(s.getReflectiveColorCoeffs()->useFixedAlgorithm);
+       }},
+      {kIMnegOffsetRed,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getNegColorCoeffs()->redOffset); }},
+      {kIMnegOffsetGreen,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getNegColorCoeffs()->greenOffset); }},
+      {kIMnegOffsetBlue,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getNegColorCoeffs()->blueOffset); }},
+      {kIMnegSlopeRed,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getNegColorCoeffs()->redSlope); }},
+      {kIMnegSlopeGreen,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getNegColorCoeffs()->greenSlope); }},
+      {kIMnegSlopeBlue,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getNegColorCoeffs()->blueSlope); }},
+      {kIMnegGammaRed,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getNegColorCoeffs()->redGamma); }},
+      {kIMnegGammaGreen,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getNegColorCoeffs()->greenGamma); }},
+      {kIMnegGammaBlue,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getNegColorCoeffs()->blueGamma); }},
+      {kIMnegDensityStepSize,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getNegColorCoeffs()->negDensityStepSize); }},
+      {kIMnegUseFixedAlgorithm,
+       [](Self& s) -> COLLAB_VALUE { return Flag(s.getNegColorCoeffs()->useFixedAlgorithm); }},
+      {kIMslideOffsetRed,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSlideColorCoeffs(false)->redOffset); }},
+      {kIMslideOffsetGreen,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSlideColorCoeffs(false)->greenOffset); }},
+      {kIMslideOffsetBlue,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSlideColorCoeffs(false)->blueOffset); }},
+      {kIMslideSlopeRed,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSlideColorCoeffs(false)->redSlope); }},
+      {kIMslideSlopeGreen,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSlideColorCoeffs(false)->greenSlope); }},
+      {kIMslideSlopeBlue,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSlideColorCoeffs(false)->blueSlope); }},
+      {kIMslideGammaRed,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSlideColorCoeffs(false)->redGamma); }},
+      {kIMslideGammaGreen,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSlideColorCoeffs(false)->greenGamma); }},
+      {kIMslideGammaBlue,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSlideColorCoeffs(false)->blueGamma); }},
+      {kIMslideUseFixedAlgorithm,
+       [](Self& s) -> COLLAB_VALUE {
+         return Flag(s.getSlideColorCoeffs(false)->useFixedAlgorithm);
+       }},
+      {kIMkodachromeOffsetRed,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSlideColorCoeffs(true)->redOffset); }},
+      {kIMkodachromeOffsetGreen,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSlideColorCoeffs(true)->greenOffset); }},
+      {kIMkodachromeOffsetBlue,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSlideColorCoeffs(true)->blueOffset); }},
+      {kIMkodachromeSlopeRed,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSlideColorCoeffs(true)->redSlope); }},
+      {kIMkodachromeSlopeGreen,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSlideColorCoeffs(true)->greenSlope); }},
+      {kIMkodachromeSlopeBlue,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSlideColorCoeffs(true)->blueSlope); }},
+      {kIMkodachromeGammaRed,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSlideColorCoeffs(true)->redGamma); }},
+      {kIMkodachromeGammaGreen,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSlideColorCoeffs(true)->greenGamma); }},
+      {kIMkodachromeGammaBlue,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSlideColorCoeffs(true)->blueGamma); }},
+  };
+  // Dark tuning.
+  static const Answer darkTuning[] = {
+      {kIMlinearizeBreakPoint,
+       [](Self& s) -> COLLAB_VALUE {
+         return s.Mode(kIMadfEnabled) ? s.getDarkTuningCoeffs()->adfLinearizeBreakPoint
+                                      : s.getDarkTuningCoeffs()->printLinearizeBreakPoint;
+       }},
+      {kIMlinearizeSmoothingRange,
+       [](Self& s) -> COLLAB_VALUE {
+         return s.Mode(kIMadfEnabled) ? s.getDarkTuningCoeffs()->adfLinearizeSmoothingRange
+                                      : s.getDarkTuningCoeffs()->printLinearizeSmoothingRange;
+       }},
+      {kIMmatrixBreakPoint,
+       [](Self& s) -> COLLAB_VALUE {
+         return s.Mode(kIMadfEnabled) ? s.getDarkTuningCoeffs()->adfMatrixBreakPoint
+                                      : s.getDarkTuningCoeffs()->printMatrixBreakPoint;
+       }},
+      {kIMmatrixSmoothingRange,
+       [](Self& s) -> COLLAB_VALUE {
+         return s.Mode(kIMadfEnabled) ? s.getDarkTuningCoeffs()->adfMatrixSmoothingRange
+                                      : s.getDarkTuningCoeffs()->printMatrixSmoothingRange;
+       }},
+      {kIMslideLinearizeBreakPoint,
+       [](Self& s) -> COLLAB_VALUE { return s.getDarkTuningCoeffs()->slideLinearizeBreakPoint; }},
+      {kIMslideLinearizeSmoothingRange,
+       [](Self& s) -> COLLAB_VALUE {
+         return s.getDarkTuningCoeffs()->slideLinearizeSmoothingRange;
+       }},
+      {kIMslideMatrixBreakPoint,
+       [](Self& s) -> COLLAB_VALUE { return s.getDarkTuningCoeffs()->slideMatrixBreakPoint; }},
+      {kIMslideMatrixSmoothingRange,
+       [](Self& s) -> COLLAB_VALUE { return s.getDarkTuningCoeffs()->slideMatrixSmoothingRange; }},
+      {kIMmaxFlatbedExposureSlope,
+       [](Self& s) -> COLLAB_VALUE {
+         return Fix(s.getDarkTuningCoeffs()->maxFlatbedExposureSlope);
+       }},
+  };
+  // Dark values of the current media.
+  static const Answer darkValues[] = {
+      {kIMuseFixAlgorithm,
+       [](Self& s) -> COLLAB_VALUE { return Flag(s.getDarkValuesFix()->useFixAlgorithm); }},
+      {kIMselDPMaxDensity,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getDarkValuesFix()->selDPMaxDensity); }},
+      {kIMselDPRadius,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getDarkValuesFix()->selDPRadius); }},
+      {kIMselDPFlare, [](Self& s) -> COLLAB_VALUE { return s.getDarkValuesFix()->selDPFlare; }},
+      {kIMdarkAchromMidpointDensity,
+       [](Self& s) -> COLLAB_VALUE {
+         return Fix(s.getDarkValuesFix()->darkAchromMidpointDensity);
+       }},
+      {kIMdarkAchromSlope,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getDarkValuesFix()->darkAchromSlope); }},
+      {kIMdarkCalOffset, [](Self&) -> COLLAB_VALUE { return Fix(0.0); }},
+      {kIMslideShadowDesaturation, [](Self&) -> COLLAB_VALUE { return 0; }},
+  };
+  // Sharpening and smoothing of the current media.
+  static const Answer sharpening[] = {
+      {kIMsharpenStrength0,
+       [](Self& s) -> COLLAB_VALUE { return s.getSharpSmoothCoeffs()->sharpenStrength0; }},
+      {kIMsharpenStrength1,
+       [](Self& s) -> COLLAB_VALUE { return s.getSharpSmoothCoeffs()->sharpenStrength1; }},
+      {kIMsharpenStrength2,
+       [](Self& s) -> COLLAB_VALUE { return s.getSharpSmoothCoeffs()->sharpenStrength2; }},
+      {kIMsharpenStrength3,
+       [](Self& s) -> COLLAB_VALUE { return s.getSharpSmoothCoeffs()->sharpenStrength3; }},
+      {kIMsharpenStrength4,
+       [](Self& s) -> COLLAB_VALUE { return s.getSharpSmoothCoeffs()->sharpenStrength4; }},
+      {kIMsmoothingLimit,
+       [](Self& s) -> COLLAB_VALUE { return s.getSharpSmoothCoeffs()->smoothingLimit; }},
+      {kIMsmoothingMin,
+       [](Self& s) -> COLLAB_VALUE { return s.getSharpSmoothCoeffs()->smoothingMin; }},
+      {kIMscannerLacksBWSharpening,
+       [](Self& s) -> COLLAB_VALUE {
+         s.getSharpSmoothCoeffs();
+         s.getSharpSmoothCoeffs2();
+         const _SHARP_SMOOTH_COEFFS_2& second = s.fSharp2[kReflective];
+         if (second.useBiselSmooth != 0 || second.useBiselSharp != 0) {
+           return Flag(second.biselSkipBWSharpening);
+         }
+         return Flag(s.fSharp[kReflective].scannerLacksBWSharpening);
+       }},
+      {kIMuseBiselSmooth,
+       [](Self& s) -> COLLAB_VALUE {
+         return s.getSharpSmoothCoeffs2()->useBiselSmooth != 0 ? Fix(1.0) : 0;
+       }},
+      {kIMuseBiselSharp,
+       [](Self& s) -> COLLAB_VALUE {
+         return s.getSharpSmoothCoeffs2()->useBiselSharp != 0 ? Fix(1.0) : 0;
+       }},
+      {kIMbiselSharpenStrength0,
+       [](Self& s) -> COLLAB_VALUE {
+         return Fix(s.getSharpSmoothCoeffs2()->biselSharpenStrength0);
+       }},
+      {kIMbiselSharpenStrength1,
+       [](Self& s) -> COLLAB_VALUE {
+         return Fix(s.getSharpSmoothCoeffs2()->biselSharpenStrength1);
+       }},
+      {kIMbiselSharpenStrength2,
+       [](Self& s) -> COLLAB_VALUE {
+         return Fix(s.getSharpSmoothCoeffs2()->biselSharpenStrength2);
+       }},
+      {kIMbiselSharpenStrength3,
+       [](Self& s) -> COLLAB_VALUE {
+         return Fix(s.getSharpSmoothCoeffs2()->biselSharpenStrength3);
+       }},
+      {kIMbiselSharpenStrength4,
+       [](Self& s) -> COLLAB_VALUE {
+         return Fix(s.getSharpSmoothCoeffs2()->biselSharpenStrength4);
+       }},
+      {kIMbiselSharpenNoise0,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSharpSmoothCoeffs2()->biselSharpenNoise0); }},
+      {kIMbiselSharpenNoise1,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSharpSmoothCoeffs2()->biselSharpenNoise1); }},
+      {kIMbiselSharpenNoise2,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSharpSmoothCoeffs2()->biselSharpenNoise2); }},
+      {kIMbiselSharpenNoise3,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSharpSmoothCoeffs2()->biselSharpenNoise3); }},
+      {kIMbiselSharpenNoise4,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSharpSmoothCoeffs2()->biselSharpenNoise4); }},
+      {kIMbiselSmoothNoise,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSharpSmoothCoeffs2()->biselSmoothNoise); }},
+      {kIMbiselSmoothSmooth,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSharpSmoothCoeffs2()->biselSmoothSmooth); }},
+      {kIMbiselSharpSmooth,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSharpSmoothCoeffs2()->biselSharpSmooth); }},
+      {kIMbiselSharpClip,
+       [](Self& s) -> COLLAB_VALUE { return Fix(s.getSharpSmoothCoeffs2()->biselSharpClip); }},
+  };
+  // Soften centre.
+  static const Answer soften[] = {
+      {kIMsoftenStrengthRed,
+       [](Self& s) -> COLLAB_VALUE { return s.getSoftenCenterCoeffs()->redStrength; }},
+      {kIMsoftenStrengthGreen,
+       [](Self& s) -> COLLAB_VALUE { return s.getSoftenCenterCoeffs()->greenStrength; }},
+      {kIMsoftenStrengthBlue,
+       [](Self& s) -> COLLAB_VALUE { return s.getSoftenCenterCoeffs()->blueStrength; }},
+      {kIMsoftenSkipPixLeft,
+       [](Self& s) -> COLLAB_VALUE { return s.getSoftenCenterCoeffs()->skipPixLeft; }},
+      {kIMsoftenSkipPixRight,
+       [](Self& s) -> COLLAB_VALUE { return s.getSoftenCenterCoeffs()->skipPixRight; }},
+  };
+  // Correction lists of the current media.
+  static const Answer corrections[] = {
+      {kIMdestreakCount, [](Self& s) -> COLLAB_VALUE { return s.getDestreakCoeffs().count; }},
+      {kIMdestreakCoeffs,
+       [](Self& s) -> COLLAB_VALUE { return Address(s.getDestreakCoeffs().items.data()); }},
+      {kIMdustnscratchCount,
+       [](Self& s) -> COLLAB_VALUE { return s.getDustnscratchCoeffs().count; }},
+      {kIMdustnscratchCoeffs,
+       [](Self& s) -> COLLAB_VALUE { return Address(s.getDustnscratchCoeffs().items.data()); }},
+      {kIMhwDustnscratchCount,
+       [](Self& s) -> COLLAB_VALUE { return s.getHWDustnscratchCoeffs().count; }},
+      {kIMhwDustnscratchCoeffs,
+       [](Self& s) -> COLLAB_VALUE { return Address(s.getHWDustnscratchCoeffs().items.data()); }},
+  };
+  // The rest.
+  static const Answer rest[] = {
+      {kIMdeepPixelAvailable, [](Self& s) -> COLLAB_VALUE { return Flag(s.fSpecialMaxPix); }},
+      {kIMslideDefaultSelection,
+       [](Self& s) -> COLLAB_VALUE { return Address(s.DefaultSelection(false)); }},
+      {kIMnegDefaultSelection,
+       [](Self& s) -> COLLAB_VALUE { return Address(s.DefaultSelection(true)); }},
+      {kIMhwFirmwareVersion,
+       [](Self& s) -> COLLAB_VALUE {
+         if (s.fDriver == nullptr) return 0;
+         std::fill(std::begin(s.fFirmware), std::end(s.fFirmware), L'\0');
+         if (s.fDriver->getFirmwareVersion(s.fFirmware, std::size(s.fFirmware)) < 0 ||
+             s.fFirmware[0] == 0) {
+           return 0;
+         }
+         return Address(s.fFirmware);
+       }},
+      {kIMexclusionAreaCount,
+       [](Self& s) -> COLLAB_VALUE {
+         s.getExclusionAreas();
+         return s.fExclusion.count;
+       }},
+      {kIMexclusionAreas,
+       [](Self& s) -> COLLAB_VALUE {
+         s.getExclusionAreas();
+         return s.fExclusion.count > 0 ? Address(s.fExclusion.items.data()) : 0;
+       }},
+      {kIMrcfData,
+       [](Self& s) -> COLLAB_VALUE { return s.getRCFData() ? Address(s.fRCF.get()) : 0; }},
+      {kIMrcfDataSize,
+       [](Self& s) -> COLLAB_VALUE {
+         return s.getRCFData() ? static_cast<COLLAB_VALUE>(s.fRCFLength) : 0;
+       }},
+      {kIMkodachromeAvail,
+       [](Self& s) -> COLLAB_VALUE {
+         std::uint8_t available = 0;
+         if (s.fDriver == nullptr || s.fDriver->getKodachromeAvail(&available) < 0) return 0;
+         return Flag(available);
+       }},
+  };
+  static const std::vector<Answer> all = [] {
+    std::vector<Answer> joined;
+    for (std::span<const Answer> table : std::initializer_list<std::span<const Answer>>{
+             defaults, enhanced, matrices, colour, darkTuning, darkValues, sharpening, soften,
+             corrections, rest})
+      joined.insert(joined.end(), table.begin(), table.end());
+    return joined;
+  }();
+  return all;
+}
+
+const std::vector<COLLAB_MSG>& TscanAttribKembra::Ids() {
+  static const std::vector<COLLAB_MSG> ids = [] {
+    std::vector<COLLAB_MSG> all;
+    for (const Answer& answer : Answers()) all.push_back(answer.id);
+    return all;
+  }();
+  return ids;
+}
+
 COLLAB_VALUE TscanAttribKembra::CoPublisherGetValue(COLLAB_MSG id) {
-  const bool t5rTma = SixColourTransparencyFinal();
-  switch (id) {
-    // The defaults.
-    case kIMdefaultHighlight:
-      return getDefaults()->defaultHighlight;
-    case kIMdefaultShadowADF:
-      return getDefaults()->defaultShadowADF;
-    case kIMsrgbTransfer:
-      return Flag(getDefaults()->scannerGammaFixed);
-    case kIMenhancedColorByDefault:
-      return Flag(getDefaults()->enhancedColorByDefault);
-    case kIMphotoNegativeCapable:
-      return Flag(getDefaults()->negativeCapable);
-    case kIMdefaultBWScanChannel:
-      return getDefaults()->grayChannel;
-    case kIMdefaultContoneResolution:
-      return getDefaults()->defaultPhotoResolution;
-    case kIMspfTmaResolution:
-      return getDefaults()->defaultXPAResolution;
-    case kIMlidColor:
-      return getLidColor();
-    case kIMxpaMirrored: {
-      std::uint8_t mirror = 0;
-      if (fDriver != nullptr) {
-        fDriver->getXPAMirror(static_cast<std::uint16_t>(CoGetValue(kIMxpaTemplateNumber)),
-                              &mirror);
-      }
-      return Flag(mirror);
-    }
-    // The enhanced defaults.
-    case kIMdefaultReflectiveScale:
-      return Fix(getEnhancedDefaults()->defaultReflectiveScale / 100.0);
-    case kIMspfTmaScale:
-      return Fix(getEnhancedDefaults()->defaultXPAScale / 100.0);
-    case kIMdefaultADFScale:
-      return Fix(getEnhancedDefaults()->defaultADFScale / 100.0);
-    case kIMdefaultADFResolution:
-      return getEnhancedDefaults()->defaultADFResolution;
-    case kIMuseNextGenPipeline:
-      return Flag(getEnhancedDefaults()->useNextGenPipeline);
-    case kIMgainHeadroomPrints:
-      return Fix(getEnhancedDefaults()->gainHeadroomPrints);
-    case kIMgainHeadroomSlides:
-      return Fix(getEnhancedDefaults()->gainHeadroomSlides);
-    // Matrices.
-    case kIMscannerHasRGBMatrix:
-      return scannerHasRGBMatrix();
-    case kIMprintMatrix:
-      return scannerHasRGBMatrix() != 0 ? Address(getPrintMatrix()) : 0;
-    case kIMswPrintMatrix:
-      return scannerHasRGBMatrix() == 0 ? Address(getPrintMatrix()) : 0;
-    case kIMprintLogMatrix:
-      if (fDriver != nullptr) {
-        if (SixColourReflectiveFinal()) {
-          fDriver->getT5RPrintLogMatrix(fPrintLog);
-        } else {
-          fDriver->getPrintLogMatrix(fPrintLog);
-        }
-      }
-      return Address(fPrintLog);
-    case kIMslideMatrix:
-      if (fDriver != nullptr) {
-        t5rTma ? fDriver->getT5RSlideMatrix(fSlideMatrix) : fDriver->getSlideMatrix(fSlideMatrix);
-      }
-      return Address(fSlideMatrix);
-    case kIMslideLogMatrix:
-      if (fDriver != nullptr) {
-        t5rTma ? fDriver->getT5RSlideLogMatrix(fSlideLog) : fDriver->getSlideLogMatrix(fSlideLog);
-      }
-      return Address(fSlideLog);
-    case kIMkodachromeSlideMatrix:
-      if (fDriver != nullptr) {
-        t5rTma ? fDriver->getT5RKchromeSlideMatrix(fKchromeMatrix)
-               : fDriver->getKchromeSlideMatrix(fKchromeMatrix);
-      }
-      return Address(fKchromeMatrix);
-    case kIMkodachromeSlideLogMatrix:
-      if (fDriver != nullptr) {
-        t5rTma ? fDriver->getT5RKchromeSlideLogMatrix(fKchromeLog)
-               : fDriver->getKchromeSlideLogMatrix(fKchromeLog);
-      }
-      return Address(fKchromeLog);
-    case kIMneg3x3Matrix:
-      if (fDriver != nullptr) {
-        t5rTma ? fDriver->getT5RNeg3x3Matrix(fNeg3x3) : fDriver->getNeg3x3Matrix(fNeg3x3);
-      }
-      return Address(fNeg3x3);
-    case kIMneg6x3Matrix:
-      if (fDriver != nullptr) {
-        t5rTma ? fDriver->getT5RNeg3x6Matrix(fNeg6x3) : fDriver->getNeg6x3Matrix(fNeg6x3);
-      }
-      return Address(fNeg6x3);
-    case kIMnegOECFCoeffs:
-      if (currentMedia() == kNegative && fDriver != nullptr) {
-        t5rTma ? fDriver->getT5RNegOECFCoeffs(fOECF) : fDriver->getNegOECFCoeffs(fOECF);
-      } else {
-        std::copy(kDefaultOECF, kDefaultOECF + 6, fOECF);
-      }
-      return Address(fOECF);
-    case kIMgrayMatrix:
-      return Address(getGrayMatrixCoeffs()->matrix);
-    case kIMgrayMatrixOffset:
-      return Fix(getGrayMatrixCoeffs()->offset);
-    case kIMgrayMatrixSlope:
-      return Fix(getGrayMatrixCoeffs()->slope);
-    case kIMgrayMatrixGamma:
-      return Fix(getGrayMatrixCoeffs()->gamma);
-    // Colour coefficients: reflective (feeder or flatbed), negative, slide,
-    // Kodachrome slide.
-    case kIMreflGammaRed:
-      return Fix(getReflectiveColorCoeffs()->redGamma);
-    case kIMreflGammaGreen:
-      return Fix(getReflectiveColorCoeffs()->greenGamma);
-    case kIMreflGammaBlue:
-      return Fix(getReflectiveColorCoeffs()->blueGamma);
-    case kIMreflSlopeRed:
-      return Fix(getReflectiveColorCoeffs()->redSlope);
-    case kIMreflSlopeGreen:
-      return Fix(getReflectiveColorCoeffs()->greenSlope);
-    case kIMreflSlopeBlue:
-      return Fix(getReflectiveColorCoeffs()->blueSlope);
-    case kIMreflOffsetRed:
-      return Fix(getReflectiveColorCoeffs()->redOffset);
-    case kIMreflOffsetGreen:
-      return Fix(getReflectiveColorCoeffs()->greenOffset);
-    case kIMreflOffsetBlue:
-      return Fix(getReflectiveColorCoeffs()->blueOffset);
-    case kIMreflUseFixedAlgorithm:
-      return Flag(getReflectiveColorCoeffs()->useFixedAlgorithm);
-    case kIMnegOffsetRed:
-      return Fix(getNegColorCoeffs()->redOffset);
-    case kIMnegOffsetGreen:
-      return Fix(getNegColorCoeffs()->greenOffset);
-    case kIMnegOffsetBlue:
-      return Fix(getNegColorCoeffs()->blueOffset);
-    case kIMnegSlopeRed:
-      return Fix(getNegColorCoeffs()->redSlope);
-    case kIMnegSlopeGreen:
-      return Fix(getNegColorCoeffs()->greenSlope);
-    case kIMnegSlopeBlue:
-      return Fix(getNegColorCoeffs()->blueSlope);
-    case kIMnegGammaRed:
-      return Fix(getNegColorCoeffs()->redGamma);
-    case kIMnegGammaGreen:
-      return Fix(getNegColorCoeffs()->greenGamma);
-    case kIMnegGammaBlue:
-      return Fix(getNegColorCoeffs()->blueGamma);
-    case kIMnegDensityStepSize:
-      return Fix(getNegColorCoeffs()->negDensityStepSize);
-    case kIMnegUseFixedAlgorithm:
-      return Flag(getNegColorCoeffs()->useFixedAlgorithm);
-    case kIMslideOffsetRed:
-      return Fix(getSlideColorCoeffs(false)->redOffset);
-    case kIMslideOffsetGreen:
-      return Fix(getSlideColorCoeffs(false)->greenOffset);
-    case kIMslideOffsetBlue:
-      return Fix(getSlideColorCoeffs(false)->blueOffset);
-    case kIMslideSlopeRed:
-      return Fix(getSlideColorCoeffs(false)->redSlope);
-    case kIMslideSlopeGreen:
-      return Fix(getSlideColorCoeffs(false)->greenSlope);
-    case kIMslideSlopeBlue:
-      return Fix(getSlideColorCoeffs(false)->blueSlope);
-    case kIMslideGammaRed:
-      return Fix(getSlideColorCoeffs(false)->redGamma);
-    case kIMslideGammaGreen:
-      return Fix(getSlideColorCoeffs(false)->greenGamma);
-    case kIMslideGammaBlue:
-      return Fix(getSlideColorCoeffs(false)->blueGamma);
-    case kIMslideUseFixedAlgorithm:
-      return Flag(getSlideColorCoeffs(false)->useFixedAlgorithm);
-    case kIMkodachromeOffsetRed:
-      return Fix(getSlideColorCoeffs(true)->redOffset);
-    case kIMkodachromeOffsetGreen:
-      return Fix(getSlideColorCoeffs(true)->greenOffset);
-    case kIMkodachromeOffsetBlue:
-      return Fix(getSlideColorCoeffs(true)->blueOffset);
-    case kIMkodachromeSlopeRed:
-      return Fix(getSlideColorCoeffs(true)->redSlope);
-    case kIMkodachromeSlopeGreen:
-      return Fix(getSlideColorCoeffs(true)->greenSlope);
-    case kIMkodachromeSlopeBlue:
-      return Fix(getSlideColorCoeffs(true)->blueSlope);
-    case kIMkodachromeGammaRed:
-      return Fix(getSlideColorCoeffs(true)->redGamma);
-    case kIMkodachromeGammaGreen:
-      return Fix(getSlideColorCoeffs(true)->greenGamma);
-    case kIMkodachromeGammaBlue:
-      return Fix(getSlideColorCoeffs(true)->blueGamma);
-    // Dark tuning.
-    case kIMlinearizeBreakPoint:
-      return Mode(kIMadfEnabled) ? getDarkTuningCoeffs()->adfLinearizeBreakPoint
-                                 : getDarkTuningCoeffs()->printLinearizeBreakPoint;
-    case kIMlinearizeSmoothingRange:
-      return Mode(kIMadfEnabled) ? getDarkTuningCoeffs()->adfLinearizeSmoothingRange
-                                 : getDarkTuningCoeffs()->printLinearizeSmoothingRange;
-    case kIMmatrixBreakPoint:
-      return Mode(kIMadfEnabled) ? getDarkTuningCoeffs()->adfMatrixBreakPoint
-                                 : getDarkTuningCoeffs()->printMatrixBreakPoint;
-    case kIMmatrixSmoothingRange:
-      return Mode(kIMadfEnabled) ? getDarkTuningCoeffs()->adfMatrixSmoothingRange
-                                 : getDarkTuningCoeffs()->printMatrixSmoothingRange;
-    case kIMslideLinearizeBreakPoint:
-      return getDarkTuningCoeffs()->slideLinearizeBreakPoint;
-    case kIMslideLinearizeSmoothingRange:
-      return getDarkTuningCoeffs()->slideLinearizeSmoothingRange;
-    case kIMslideMatrixBreakPoint:
-      return getDarkTuningCoeffs()->slideMatrixBreakPoint;
-    case kIMslideMatrixSmoothingRange:
-      return getDarkTuningCoeffs()->slideMatrixSmoothingRange;
-    case kIMmaxFlatbedExposureSlope:
-      return Fix(getDarkTuningCoeffs()->maxFlatbedExposureSlope);
-    // Dark values of the current media.
-    case kIMuseFixAlgorithm:
-      return Flag(getDarkValuesFix()->useFixAlgorithm);
-    case kIMselDPMaxDensity:
-      return Fix(getDarkValuesFix()->selDPMaxDensity);
-    case kIMselDPRadius:
-      return Fix(getDarkValuesFix()->selDPRadius);
-    case kIMselDPFlare:
-      return getDarkValuesFix()->selDPFlare;
-    case kIMdarkAchromMidpointDensity:
-      return Fix(getDarkValuesFix()->darkAchromMidpointDensity);
-    case kIMdarkAchromSlope:
-      return Fix(getDarkValuesFix()->darkAchromSlope);
-    case kIMdarkCalOffset:
-      return Fix(0.0);
-    case kIMslideShadowDesaturation:
-      return 0;
-    // Sharpening and smoothing of the current media.
-    case kIMsharpenStrength0:
-      return getSharpSmoothCoeffs()->sharpenStrength0;
-    case kIMsharpenStrength1:
-      return getSharpSmoothCoeffs()->sharpenStrength1;
-    case kIMsharpenStrength2:
-      return getSharpSmoothCoeffs()->sharpenStrength2;
-    case kIMsharpenStrength3:
-      return getSharpSmoothCoeffs()->sharpenStrength3;
-    case kIMsharpenStrength4:
-      return getSharpSmoothCoeffs()->sharpenStrength4;
-    case kIMsmoothingLimit:
-      return getSharpSmoothCoeffs()->smoothingLimit;
-    case kIMsmoothingMin:
-      return getSharpSmoothCoeffs()->smoothingMin;
-    case kIMscannerLacksBWSharpening: {
-      getSharpSmoothCoeffs();
-      getSharpSmoothCoeffs2();
-      const _SHARP_SMOOTH_COEFFS_2& second = fSharp2[kReflective];
-      if (second.useBiselSmooth != 0 || second.useBiselSharp != 0) {
-        return Flag(second.biselSkipBWSharpening);
-      }
-      return Flag(fSharp[kReflective].scannerLacksBWSharpening);
-    }
-    case kIMuseBiselSmooth:
-      return getSharpSmoothCoeffs2()->useBiselSmooth != 0 ? Fix(1.0) : 0;
-    case kIMuseBiselSharp:
-      return getSharpSmoothCoeffs2()->useBiselSharp != 0 ? Fix(1.0) : 0;
-    case kIMbiselSharpenStrength0:
-      return Fix(getSharpSmoothCoeffs2()->biselSharpenStrength0);
-    case kIMbiselSharpenStrength1:
-      return Fix(getSharpSmoothCoeffs2()->biselSharpenStrength1);
-    case kIMbiselSharpenStrength2:
-      return Fix(getSharpSmoothCoeffs2()->biselSharpenStrength2);
-    case kIMbiselSharpenStrength3:
-      return Fix(getSharpSmoothCoeffs2()->biselSharpenStrength3);
-    case kIMbiselSharpenStrength4:
-      return Fix(getSharpSmoothCoeffs2()->biselSharpenStrength4);
-    case kIMbiselSharpenNoise0:
-      return Fix(getSharpSmoothCoeffs2()->biselSharpenNoise0);
-    case kIMbiselSharpenNoise1:
-      return Fix(getSharpSmoothCoeffs2()->biselSharpenNoise1);
-    case kIMbiselSharpenNoise2:
-      return Fix(getSharpSmoothCoeffs2()->biselSharpenNoise2);
-    case kIMbiselSharpenNoise3:
-      return Fix(getSharpSmoothCoeffs2()->biselSharpenNoise3);
-    case kIMbiselSharpenNoise4:
-      return Fix(getSharpSmoothCoeffs2()->biselSharpenNoise4);
-    case kIMbiselSmoothNoise:
-      return Fix(getSharpSmoothCoeffs2()->biselSmoothNoise);
-    case kIMbiselSmoothSmooth:
-      return Fix(getSharpSmoothCoeffs2()->biselSmoothSmooth);
-    case kIMbiselSharpSmooth:
-      return Fix(getSharpSmoothCoeffs2()->biselSharpSmooth);
-    case kIMbiselSharpClip:
-      return Fix(getSharpSmoothCoeffs2()->biselSharpClip);
-    // Soften centre.
-    case kIMsoftenStrengthRed:
-      return getSoftenCenterCoeffs()->redStrength;
-    case kIMsoftenStrengthGreen:
-      return getSoftenCenterCoeffs()->greenStrength;
-    case kIMsoftenStrengthBlue:
-      return getSoftenCenterCoeffs()->blueStrength;
-    case kIMsoftenSkipPixLeft:
-      return getSoftenCenterCoeffs()->skipPixLeft;
-    case kIMsoftenSkipPixRight:
-      return getSoftenCenterCoeffs()->skipPixRight;
-    // Correction lists of the current media.
-    case kIMdestreakCount:
-      return getDestreakCoeffs().count;
-    case kIMdestreakCoeffs:
-      return Address(getDestreakCoeffs().items.data());
-    case kIMdustnscratchCount:
-      return getDustnscratchCoeffs().count;
-    case kIMdustnscratchCoeffs:
-      return Address(getDustnscratchCoeffs().items.data());
-    case kIMhwDustnscratchCount:
-      return getHWDustnscratchCoeffs().count;
-    case kIMhwDustnscratchCoeffs:
-      return Address(getHWDustnscratchCoeffs().items.data());
-    // The rest.
-    case kIMdeepPixelAvailable:
-      return Flag(fSpecialMaxPix);
-    case kIMslideDefaultSelection:
-      return Address(DefaultSelection(false));
-    case kIMnegDefaultSelection:
-      return Address(DefaultSelection(true));
-    case kIMhwFirmwareVersion:
-      if (fDriver == nullptr) return 0;
-      std::fill(std::begin(fFirmware), std::end(fFirmware), L'\0');
-      if (fDriver->getFirmwareVersion(fFirmware, std::size(fFirmware)) < 0 || fFirmware[0] == 0) {
-        return 0;
-      }
-      return Address(fFirmware);
-    case kIMexclusionAreaCount:
-      getExclusionAreas();
-      return fExclusion.count;
-    case kIMexclusionAreas:
-      getExclusionAreas();
-      return fExclusion.count > 0 ? Address(fExclusion.items.data()) : 0;
-    case kIMrcfData:
-      return getRCFData() ? Address(fRCF.get()) : 0;
-    case kIMrcfDataSize:
-      return getRCFData() ? static_cast<COLLAB_VALUE>(fRCFLength) : 0;
-    case kIMkodachromeAvail: {
-      std::uint8_t available = 0;
-      if (fDriver == nullptr || fDriver->getKodachromeAvail(&available) < 0) return 0;
-      return Flag(available);
-    }
-    default:
-      return 0;
-  }
+  static const std::unordered_map<COLLAB_MSG, Getter> getters = [] {
+    std::unordered_map<COLLAB_MSG, Getter> all;
+    for (const Answer& answer : Answers()) all.emplace(answer.id, answer.get);
+    return all;
+  }();
+  const auto found = getters.find(id);
+  return found != getters.end() ? found->second(*this) : 0;
 }
 
 void TscanAttribKembra::Post(std::initializer_list<COLLAB_MSG> ids) {

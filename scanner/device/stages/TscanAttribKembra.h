@@ -38,7 +38,8 @@ class TscanAttribKembra : public cCollaborator {
   virtual void initAttrib();
   virtual void publish();
 
-  // The ids answered, in the order published.
+  // The ids answered, in the order published (the order of the answer
+  // table).
   static const std::vector<COLLAB_MSG>& Ids();
 
   // Media of the scan: the reflective, slide or negative record.
@@ -46,6 +47,15 @@ class TscanAttribKembra : public cCollaborator {
   Media currentMedia();
 
  private:
+  // One id of the board and its getter; an id the table lacks is answered
+  // 0.
+  using Getter = COLLAB_VALUE (*)(TscanAttribKembra&);
+  struct Answer {
+    COLLAB_MSG id;
+    Getter get;
+  };
+  static const std::vector<Answer>& Answers();
+
   template <class T>
   struct List {
     long count = -1;  // not read yet

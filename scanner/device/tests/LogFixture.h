@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/cf/CFString.h"
@@ -69,12 +70,13 @@ class LogFixture : public ::testing::Test {
     CFNumberRef number = CFNumberCreate(nullptr, kCFNumberSInt64Type, &wide);
     Store(name, number);
   }
+  // Takes over `value`.
   void Store(const char* name, CFPropertyListRef value) {
-    CFStringRef key = CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8);
-    CFPreferencesSetAppValue(key, value, kDomain);
+    const orv::cf::CFHolder<CFPropertyListRef> held(value);
+    const orv::cf::CFHolder<CFStringRef> key(
+        CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8));
+    CFPreferencesSetAppValue(key.get(), value, kDomain);
     CFPreferencesAppSynchronize(kDomain);
-    CFRelease(key);
-    CFRelease(value);
   }
   void Settings(DWORD enabled, DWORD level, DWORD destination) {
     StoreNumber("LogEnabled", enabled);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "scanner/device/IKembra.h"
+#include "tests/support/FileBytes.h"
 
 #include <cctype>
 #include <fstream>
@@ -15,17 +16,10 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The list's sections ("[IKembra]", "[CKembra]") with their names.
 std::map<std::string, std::vector<std::string>> ReadList() {
-  std::istringstream in(
-      ReadFile(std::string(ORV_SOURCE_DIR) + "/scanner/device/tests/data/kembra-operations.txt"));
+  std::istringstream in(orv_test::ReadFile(std::string(ORV_SOURCE_DIR) +
+                                           "/scanner/device/tests/data/kembra-operations.txt"));
   std::map<std::string, std::vector<std::string>> sections;
   std::string line, section;
   while (std::getline(in, line)) {
@@ -43,7 +37,7 @@ std::map<std::string, std::vector<std::string>> ReadList() {
 // left out).
 std::vector<std::string> DeclaredOperations(const std::string& header,
                                             const std::string& className) {
-  const std::string text = ReadFile(std::string(ORV_SOURCE_DIR) + "/" + header);
+  const std::string text = orv_test::ReadFile(std::string(ORV_SOURCE_DIR) + "/" + header);
   const auto begin = text.find("class " + className + " ");
   EXPECT_NE(begin, std::string::npos) << className;
   if (begin == std::string::npos) return {};

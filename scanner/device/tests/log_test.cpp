@@ -289,6 +289,22 @@ TEST_F(LogTest, ThreeNestedTracesMakeTheGoldenLog) {
   EXPECT_EQ(Read(DefaultLog()), golden);
 }
 
+// The formatted text alone: not indented to the call's depth and not ended,
+// so that the next record goes on from it.
+TEST_F(LogTest, PrintfNWritesTheTextAlone) {
+  Settings(1, 0x90000042, 1);
+  {
+    DWORD error = 0;
+    CHRESULT call("Call", 0x7, &error);
+    CLog log;
+    log.LogPrintfN(kLogMessage | kLogText, "%d of %s;", 2, "3");
+    log.LogPrintf("then %s", "a line");
+  }
+  const std::string written = Read(DefaultLog());
+  EXPECT_NE(written.find(" : " + kTime + "\n2 of 3;     then a line\n"), std::string::npos)
+      << written;
+}
+
 TEST_F(LogTest, TheDefaultLogIsPrivateAndNeverWrittenThroughALink) {
   Settings(1, 0x90000040, 1);
   {

@@ -7,6 +7,7 @@
 #include "platform/carbon/MacMemory.h"
 #include "scanner/device/profile/ScanAttrib.h"
 #include "scanner/device/tests/LogFixture.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/scan/RefusedAllocation.h"
 #include "tools/spfpack/SpfEncoder.h"
 
@@ -518,13 +519,6 @@ TEST_F(ScanAttribLogTest, ListMessagesSayWhatWasMissingOrDropped) {
   }
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST_F(ScanAttribLogTest, TheSampleProfilesLoadMakesTheGoldenLog) {
   Settings(1, 0x90000052, 1);
   const unsigned char model[] = "svScanSim";
@@ -536,7 +530,7 @@ TEST_F(ScanAttribLogTest, TheSampleProfilesLoadMakesTheGoldenLog) {
     std::ofstream(golden, std::ios::binary) << log;
     GTEST_SKIP() << "wrote " << golden;
   }
-  EXPECT_EQ(log, ReadFile(golden));
+  EXPECT_EQ(log, orv_test::ReadFile(golden));
 }
 
 TEST_F(ScanAttribLogTest, TwoModelsAliveAtOnceEachAnswerTheirOwnProfile) {

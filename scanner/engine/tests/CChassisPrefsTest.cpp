@@ -155,6 +155,11 @@ class ChassisPrefsTest : public ::testing::Test {
     for (const auto& [key, value] : keys) out << "<key>" << key << "</key>" << value;
     out << "</dict></plist>\n";
   }
+  // The engine's two members outside its interface, recording into `log`.
+  static CChassisPrefs::EngineMembers RecordingMembers(Log& log) {
+    return {[&log](std::int8_t v) { log.push_back("qualitySharpening=" + std::to_string(v)); },
+            [&log](std::int8_t v) { log.push_back("defaultGamma=" + std::to_string(v)); }};
+  }
   CChassisPrefs Make(IKivra* engine = nullptr, CChassisPrefs::EngineMembers members = {}) {
     CFPreferencesAppSynchronize(CFSTR("com.orv.scanwise"));
     return CChassisPrefs(engine, std::move(members), fLanguages);
@@ -261,10 +266,7 @@ TEST_F(ChassisPrefsTest, UnitsAndLanguageDefaultsOfTheLocale) {
 TEST_F(ChassisPrefsTest, PushesIntoTheEngineInOrder) {
   Log log;
   RecordingKivra engine(log);
-  CChassisPrefs::EngineMembers members{
-      [&](std::int8_t v) { log.push_back("qualitySharpening=" + std::to_string(v)); },
-      [&](std::int8_t v) { log.push_back("defaultGamma=" + std::to_string(v)); }};
-  CChassisPrefs prefs = Make(&engine, members);
+  CChassisPrefs prefs = Make(&engine, RecordingMembers(log));
   prefs.fOptimizeSharpen = 1;
   prefs.fSixColorGlass = 1;
   prefs.fUseSRGB = 1;
@@ -290,6 +292,91 @@ TEST_F(ChassisPrefsTest, PushesIntoTheEngineInOrder) {
                       "put_AutoTypeEnabled=1", "put_T5RTMAEnabled=1", "qualitySharpening=0"}));
   EXPECT_EQ(prefs.fAutoType, 1);
   EXPECT_EQ(prefs.fScanDuplexADF, 1);
+}
+
+// Every setter: the flag's low byte stored in its field, and the engine
+// told at once where the setter passes it on (the store-only ones tell
+// nobody).
+TEST_F(ChassisPrefsTest, EachSetterStoresItsFlagAndPassesItOn) {
+  using Setter = void (CChassisPrefs::*)(int);
+  const struct {
+    const char* name;
+    Setter set;
+    std::int32_t CChassisPrefs::*field;
+    Log on;  // what the engine hears for a flag of 1
+  } kRows[] = {
+      {"auto type",
+       &CChassisPrefs::SetAutoType,
+       &CChassisPrefs::fAutoType,
+       {"put_AutoTypeEnabled=1"}},
+      {"auto exposure",
+       &CChassisPrefs::SetAutoExpose,
+       &CChassisPrefs::fAutoExpose,
+       {"put_AutoThresholdEnabled=1", "put_AutoExposureEnabled=1"}},
+      {"auto colour",
+       &CChassisPrefs::SetAutoColor,
+       &CChassisPrefs::fAutoColor,
+       {"put_AutoColorEnabled=1"}},
+      {"auto straighten",
+       &CChassisPrefs::SetAutoStraighten,
+       &CChassisPrefs::fAutoStraighten,
+       {"put_AutoStraightenEnabled=1"}},
+      {"quality sharpening",
+       &CChassisPrefs::SetQualitySharpening,
+       &CChassisPrefs::fOptimizeSharpen,
+       {"qualitySharpening=1"}},
+      {"deep pixels",
+       &CChassisPrefs::SetDeepPixels,
+       &CChassisPrefs::fDeepPixel,
+       {"put_DeepPixelEnabled=1"}},
+      {"six colours on the glass",
+       &CChassisPrefs::SetSixColorGlass,
+       &CChassisPrefs::fSixColorGlass,
+       {"put_T5RReflectiveEnabled=1"}},
+      {"six colours on the adapter",
+       &CChassisPrefs::SetSixColorTMA,
+       &CChassisPrefs::fSixColorTMA,
+       {"put_T5RTMAEnabled=1"}},
+      {"hardware dust and scratch",
+       &CChassisPrefs::SetHWDustScratch,
+       &CChassisPrefs::fHWDustScratch,
+       {"put_HWDustAndScratchEnabled=1"}},
+      {"sRGB", &CChassisPrefs::SetSRGB, &CChassisPrefs::fUseSRGB, {"defaultGamma=0"}},
+      {"enhanced colour", &CChassisPrefs::SetEnhancedColor, &CChassisPrefs::fEnhancedColor, {}},
+      {"duplex", &CChassisPrefs::SetDuplex, &CChassisPrefs::fScanDuplexADF, {}},
+      {"multi-page on the glass",
+       &CChassisPrefs::SetMultiPageForGlass,
+       &CChassisPrefs::fPromptMultiPageGlass,
+       {}},
+      {"multi-page in the feeder",
+       &CChassisPrefs::SetMultiPageForADF,
+       &CChassisPrefs::fPromptMultiPageADF,
+       {}},
+      {"rotate for the feeder", &CChassisPrefs::SetRotateAPF, &CChassisPrefs::fRotate90ForAPF, {}},
+      {"dimensions shown",
+       &CChassisPrefs::SetDimensionsVisible,
+       &CChassisPrefs::fResizeVisible,
+       {}},
+      {"adapter exposure shown",
+       &CChassisPrefs::SetXPAExposureVisible,
+       &CChassisPrefs::fXPAVisible,
+       {}},
+      {"colour shown", &CChassisPrefs::SetColorVisible, &CChassisPrefs::fColorVisible, {}},
+      {"black and white shown", &CChassisPrefs::SetBWVisible, &CChassisPrefs::fBWVisible, {}},
+      {"open the folder", &CChassisPrefs::SetOpenFolder, &CChassisPrefs::fOpenFolder, {}},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    Log log;
+    RecordingKivra engine(log);
+    CChassisPrefs prefs = Make(&engine, RecordingMembers(log));
+    log.clear();
+    (prefs.*row.set)(0x101);  // the low byte counts
+    EXPECT_EQ(prefs.*row.field, 1);
+    EXPECT_EQ(log, row.on);
+    (prefs.*row.set)(0x100);
+    EXPECT_EQ(prefs.*row.field, 0);
+  }
 }
 
 TEST_F(ChassisPrefsTest, SaveThenLoadGivesEveryKeyBack) {

@@ -9,6 +9,7 @@
 #include "scanner/engine/tests/KivraFixture.h"
 #include "scanner/engine/tests/NullKivra.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -122,11 +123,6 @@ class ProfileKivra : public NullKivra, public IMultiPhoto {
   }
 };
 
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string Le32(std::int32_t v) {
   std::string s(4, '\0');
   for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * i));
@@ -149,7 +145,7 @@ class SettingsTest : public ::testing::Test {
   }
   // A record's bytes in the file (from 0).
   std::string RecordBytes(int index) const {
-    return Bytes(File()).substr(4 + 416 * static_cast<std::size_t>(index), 416);
+    return orv_test::ReadFile(File()).substr(4 + 416 * static_cast<std::size_t>(index), 416);
   }
 
   orv_test::TempFolder fFolder{"orv-profiles"};
@@ -177,7 +173,7 @@ TEST_F(SettingsTest, TheRecordInTheFile) {
   settings.LoadIHSettings();
   settings.SaveSettings("Slides");
 
-  const std::string file = Bytes(File());
+  const std::string file = orv_test::ReadFile(File());
   ASSERT_EQ(file.size(), 4u + 416u);
   EXPECT_EQ(file.substr(0, 4), Le32(1));
   const std::string r = file.substr(4);
@@ -338,21 +334,21 @@ TEST_F(SettingsTest, SavingAndDeletingReplaceTheWholeFile) {
 
   settings.DeleteSettings(3);  // no such profile: nothing changes
   settings.DeleteSettings(-1);
-  EXPECT_EQ(Bytes(File()).size(), 4u + 3 * 416u);
+  EXPECT_EQ(orv_test::ReadFile(File()).size(), 4u + 3 * 416u);
   settings.DeleteSettings(0);
-  EXPECT_EQ(Bytes(File()).substr(0, 4), Le32(2));
-  EXPECT_EQ(Bytes(File()).size(), 4u + 2 * 416u);
+  EXPECT_EQ(orv_test::ReadFile(File()).substr(0, 4), Le32(2));
+  EXPECT_EQ(orv_test::ReadFile(File()).size(), 4u + 2 * 416u);
   CSettings reread(&engine, &engine);
   ASSERT_EQ(reread.Count(), 2);
   EXPECT_EQ(reread.Stored(0).name, std::string(255, 'n'));
   EXPECT_EQ(reread.Stored(1).name, "third");
   reread.DeleteSettings(1);
   reread.DeleteSettings(0);
-  EXPECT_EQ(Bytes(File()), Le32(0));  // nothing of the old records is left
+  EXPECT_EQ(orv_test::ReadFile(File()), Le32(0));  // nothing of the old records is left
 
   // A write that fails part-way leaves the file as it was.
   settings.SaveSettings();
-  const std::string before = Bytes(File());
+  const std::string before = orv_test::ReadFile(File());
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -364,7 +360,7 @@ TEST_F(SettingsTest, SavingAndDeletingReplaceTheWholeFile) {
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_EQ(Bytes(File()), before);
+  EXPECT_EQ(orv_test::ReadFile(File()), before);
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(fFolder.Path()))
     left.push_back(entry.path().filename().string());

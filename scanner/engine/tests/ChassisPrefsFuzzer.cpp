@@ -6,6 +6,7 @@
 #include "platform/cf/CFPreferences.h"
 #include "scanner/engine/CChassisPrefs.h"
 #include "scanner/engine/OCRSupport.h"
+#include "tests/support/FileBytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +33,7 @@ std::string Saved(const std::string& file) {
   CChassisPrefs prefs(nullptr, {}, OCRSupport::Instance());
   if (prefs.fDeviceName.size() > 255) std::abort();
   prefs.SaveToPlist();
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return orv_test::ReadFile(file);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/cf/CFPreferences.h"
 #include "scanner/engine/HandOffFiles.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/LaunchRecord.h"
 #include "tests/support/TempFolder.h"
 
@@ -21,11 +22,6 @@
 #include <vector>
 
 namespace orv_test {
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 inline std::string Golden(const std::string& name) {
   return ReadFile(std::string(ORV_SOURCE_DIR) + "/scanner/engine/tests/data/scripts/" + name);

@@ -355,6 +355,65 @@ TEST_F(KivraPropertiesTest, CommandsPostTheirIdsAndRotationsWaitForThePass) {
   }
 }
 
+// The members outside the interface that only the application reaches:
+// the Kodachrome default, document mode, the device used, whether the
+// feeder is an automatic page feeder, the picture handle and the pixel
+// probe's second name.
+TEST_F(KivraPropertiesTest, TheEnginesOwnMembers) {
+  CKivra& k = *fEngine;
+  std::int8_t flag = 99;
+  EXPECT_EQ(k.get_KodachromeDefault(nullptr), E_POINTER);
+  for (const auto& [given, answered] : {std::pair{5, 1}, std::pair{0, 0}}) {
+    EXPECT_EQ(k.put_KodachromeDefault(std::int8_t(given)), S_OK);
+    EXPECT_EQ(k.get_KodachromeDefault(&flag), S_OK);
+    EXPECT_EQ(flag, answered);
+  }
+
+  // Document mode on turns the six-colour reflective scan off; off leaves it.
+  fModel->Set(kIMs3lReflectiveEnabled, 1);
+  EXPECT_EQ(k.put_DocumentModeEnabled(0), S_OK);
+  EXPECT_EQ(fModel->Value(kIMs3lReflectiveEnabled), 1);
+  EXPECT_EQ(k.put_DocumentModeEnabled(1), S_OK);
+  EXPECT_EQ(fModel->Value(kIMs3lReflectiveEnabled), 0);
+
+  std::int32_t number = -1;
+  EXPECT_EQ(k.get_DeviceUsed(nullptr), E_POINTER);
+  fModel->CoPutValue(kIMdeviceUsed, 3);
+  EXPECT_EQ(k.get_DeviceUsed(&number), S_OK);
+  EXPECT_EQ(number, 3);
+
+  // A feeder of type 0 is the automatic page feeder.
+  const struct {
+    COLLAB_VALUE available, type;
+    std::int8_t apf;
+  } kFeeders[] = {{1, 0, 1}, {1, 1, 0}, {0, 0, 0}};
+  EXPECT_EQ(k.get_isAPF(nullptr), E_POINTER);
+  for (const auto& feeder : kFeeders) {
+    fModel->Set(20337, feeder.available);
+    fModel->Set(20599, feeder.type);
+    EXPECT_EQ(k.get_isAPF(&flag), S_OK);
+    EXPECT_EQ(flag, feeder.apf) << feeder.available << " " << feeder.type;
+  }
+
+  // The picture: the final prepared and rendered, then the board's handle.
+  static const char picture[] = "picture";
+  fModel->Set(kIMpictHandle, CollabAddress(picture));
+  fModel->Subscribe({kIMprepareFinal, kIMrenderToPicture});
+  fModel->fHeard.clear();
+  const void* handle = nullptr;
+  EXPECT_EQ(k.get_PictHandle(nullptr), E_POINTER);
+  EXPECT_EQ(k.get_PictHandle(&handle), S_OK);
+  EXPECT_EQ(handle, picture);
+  EXPECT_EQ(fModel->fHeard, (std::vector<COLLAB_MSG>{kIMprepareFinal, kIMrenderToPicture}));
+
+  KV_COLOR_VAL first{}, second{};
+  EXPECT_EQ(k.getPixelColor(tagPOINT{1, 1}, nullptr), E_POINTER);
+  EXPECT_EQ(k.getPixelColor(tagPOINT{1, 1}, &first), k.get_PixelColor(tagPOINT{1, 1}, &second));
+  EXPECT_EQ(first.red, second.red);
+  EXPECT_EQ(first.green, second.green);
+  EXPECT_EQ(first.blue, second.blue);
+}
+
 TEST_F(KivraPropertiesTest, EngineHeldValues) {
   CKivra& k = *fEngine;
   std::int32_t number = 0;

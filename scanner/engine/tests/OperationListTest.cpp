@@ -3,6 +3,7 @@
 
 #include "scanner/engine/IKivraEvents.h"
 #include "scanner/engine/KVInterface.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,6 @@
 #include <vector>
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  EXPECT_TRUE(in.good()) << path;
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool NameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 
@@ -52,7 +45,8 @@ struct Lists {
 };
 
 Lists ReadList() {
-  std::istringstream in(ReadFile(ORV_SOURCE_DIR "/scanner/engine/tests/data/operations.txt"));
+  std::istringstream in(
+      orv_test::ReadFile(ORV_SOURCE_DIR "/scanner/engine/tests/data/operations.txt"));
   Lists lists;
   std::vector<std::string>* into = &lists.interface;
   for (std::string line; std::getline(in, line);) {
@@ -69,13 +63,14 @@ Lists ReadList() {
 TEST(OperationListTest, InterfaceDeclaresTheListInOrder) {
   const Lists lists = ReadList();
   ASSERT_EQ(lists.interface.size(), 235u);
-  EXPECT_EQ(Declared(ReadFile(ORV_SOURCE_DIR "/scanner/engine/IKivra.h")), lists.interface);
+  EXPECT_EQ(Declared(orv_test::ReadFile(ORV_SOURCE_DIR "/scanner/engine/IKivra.h")),
+            lists.interface);
 }
 
 // The engine's own operations stand between two marker comments of its
 // header.
 TEST(OperationListTest, EngineAddsItsOwnOperationsInOrder) {
-  const std::string header = ReadFile(ORV_SOURCE_DIR "/scanner/engine/CKivra.h");
+  const std::string header = orv_test::ReadFile(ORV_SOURCE_DIR "/scanner/engine/CKivra.h");
   const std::size_t begin = header.find("// The engine's own operations, in slot order.");
   const std::size_t end = header.find("// End of the engine's own operations.");
   ASSERT_NE(begin, std::string::npos);

@@ -2,6 +2,7 @@
 // than the file holds, and the file written from what was read reads back
 // as the same records and writes the same bytes again.
 #include "scanner/engine/CSettings.h"
+#include "tests/support/FileBytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,11 +25,6 @@ std::string ProfilesFile() {
   return file;
 }
 
-std::string Contents(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -39,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::size_t held = size < 4 ? 0 : (size - 4) / CSettings::kRecordSize;
   if (static_cast<std::size_t>(read.Count()) > held) std::abort();
   read.SaveSettings();
-  const std::string written = Contents(file);
+  const std::string written = orv_test::ReadFile(file);
   if (written.size() != 4 + CSettings::kRecordSize * static_cast<std::size_t>(read.Count()))
     std::abort();
   CSettings again(nullptr, nullptr);
@@ -47,6 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::int32_t i = 0; i < read.Count(); ++i)
     if (CSettings::Encode(again.Stored(i)) != CSettings::Encode(read.Stored(i))) std::abort();
   again.SaveSettings();
-  if (Contents(file) != written) std::abort();
+  if (orv_test::ReadFile(file) != written) std::abort();
   return 0;
 }

@@ -131,6 +131,8 @@ class TwainInterface : public ITwainTransferRequest {
   bool OpenRawFile();
   void CloseRawFile();
 
+  // The members the design names keep their names (the m_ ones); those of
+  // our own, from fFolders on, carry f.
   // Session flags.
   bool m_bSessionStarted = false;
   bool m_bShowUI = false;

@@ -1,6 +1,7 @@
 #include "scanner/pipeline/model/TIMfile.h"
 
 #include "platform/carbon/Events.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFURL.h"
 #include "scanner/pipeline/model/PipeStages.h"
 #include "scanner/pipeline/model/RawScanFile.h"
@@ -142,7 +143,7 @@ std::int16_t TIMfile::doAiOForeground(std::int32_t fileType, bool progress) {
   if (progress) Post(kIMpercentDone);
   m_lastError = m_sink != nullptr ? m_sink->init() : 3;
   CFURLRef raw = nullptr;
-  bool rawOwned = false;
+  orv::cf::CFHolder<CFURLRef> ownedRaw;  // the private raw file's URL
   int fd = -1;
   std::string rawPath;
   if (m_lastError == 0 && GetInt(kIMerrorCode) == 0) {
@@ -170,8 +171,8 @@ std::int16_t TIMfile::doAiOForeground(std::int32_t fileType, bool progress) {
       if (fileType == kRawAtTarget) {
         raw = target;
       } else {
-        raw = UtilsQRN::GetRawFileURL();
-        rawOwned = true;
+        ownedRaw.reset(UtilsQRN::GetRawFileURL());
+        raw = ownedRaw.get();
         UtilsQRN::DeleteFileFromCFURLRef(raw);
       }
       FSRef ref{};
@@ -260,7 +261,6 @@ std::int16_t TIMfile::doAiOForeground(std::int32_t fileType, bool progress) {
   }
 finish:
   if (fd >= 0) ::close(fd);
-  if (rawOwned && raw != nullptr) CFRelease(raw);
   if (progress) Post(kIMpercentDone);
   const std::int16_t ended = term(false);
   return m_lastError != 0 ? m_lastError : ended;

@@ -18,16 +18,11 @@ TPictHandle::~TPictHandle() {
   ReleasePicture();
 }
 
-void TPictHandle::ReleasePicture() {
-  if (fPicture != nullptr) CFRelease(fPicture);
-  fPicture = nullptr;
-}
+void TPictHandle::ReleasePicture() { fPicture.reset(); }
 
 COLLAB_VALUE TPictHandle::CoPublisherGetValue(COLLAB_MSG id) {
   if (id != kIMpictHandle) return 0;
-  CFDataRef picture = fPicture;
-  fPicture = nullptr;
-  return CollabAddress(picture);
+  return CollabAddress(fPicture.release());
 }
 
 std::int16_t TPictHandle::postInit() {
@@ -63,11 +58,11 @@ std::int16_t TPictHandle::postTerm() {
   const std::int32_t height = std::min(fOutputMap.fHeight, fSection.height());
   const Rect frame{0, 0, static_cast<SInt16>(height), static_cast<SInt16>(fOutputMap.fWidth)};
   fSection.LockBits();
-  fPicture = CreatePNGFromPixMap(**pm, frame);
+  fPicture.reset(CreatePNGFromPixMap(**pm, frame));
   fSection.UnlockBits();
   fSection.DeleteContents();
   fCreated = false;
-  if (fPicture == nullptr) return kivra_error::kOutOfMemory;
+  if (!fPicture) return kivra_error::kOutOfMemory;
   fMade = true;
   return 0;
 }

@@ -9,6 +9,7 @@
 // or no pixels to make the picture of.
 
 #include "platform/cf/CFData.h"
+#include "platform/cf/CFHolder.h"
 #include "scanner/pipeline/stages/CPictSection.h"
 #include "scanner/pipeline/stages/TPictDest.h"
 
@@ -29,7 +30,7 @@ class TPictHandle : public TPictDest {
   void ReleasePicture();
 
   CPictSection fSection;
-  CFDataRef fPicture = nullptr;
+  orv::cf::CFHolder<CFDataRef> fPicture;
   bool fCreated = false;
   bool fReady = false;
   bool fMade = false;

@@ -1,5 +1,6 @@
 #include "scanner/pipeline/stages/Tconv16.h"
 
+#include "platform/cf/PrivateFiles.h"
 #include "platform/win32compat/Win32Files.h"
 #include "platform/win32compat/Win32Registry.h"
 #include "scanner/pipeline/FileIO.h"
@@ -28,7 +29,7 @@ bool RawFileSwitch() {
 }
 
 std::FILE* CreateExclusive(const char* path) {
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = orv::cf::OpenPrivateFile(path);
   if (fd < 0) return nullptr;
   std::FILE* file = ::fdopen(fd, "wb");
   if (file == nullptr) ::close(fd);

@@ -4,6 +4,7 @@
 // are taken, the out-of-space message and the date text of logs.
 #include <gtest/gtest.h>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/cf/CFString.h"
@@ -68,11 +69,11 @@ class DumpTest : public ::testing::Test {
   }
   void TearDown() override { ::umask(fMask); }
   static void Switch(const char* name, std::int32_t value) {
-    CFStringRef key = CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8);
-    CFNumberRef number = CFNumberCreate(nullptr, kCFNumberSInt32Type, &value);
-    CFPreferencesSetAppValue(key, number, kRegistry);
-    CFRelease(number);
-    CFRelease(key);
+    const orv::cf::CFHolder<CFStringRef> key(
+        CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8));
+    const orv::cf::CFHolder<CFNumberRef> number(
+        CFNumberCreate(nullptr, kCFNumberSInt32Type, &value));
+    CFPreferencesSetAppValue(key.get(), number.get(), kRegistry);
   }
   std::string DumpFolder() const {
     return fFolder.Path() + "/orv-" + std::to_string(::geteuid()) + "/ImageDebug";

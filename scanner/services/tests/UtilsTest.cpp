@@ -19,6 +19,7 @@
 #include "platform/orvutils/RegionUtils.h"
 #include "scanner/services/UtilsQRN.h"
 #include "scanner/services/tests/ServicesFixture.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/scan/FakeClock.h"
 
 using orv::cf::CFHolder;
@@ -31,13 +32,6 @@ std::string PathOf(CFURLRef url) { return orv::launch::PathOfURL(url); }
 
 CFHolder<CFURLRef> Url(const std::string& path) {
   return CFHolder<CFURLRef>(orv::launch::CreateURLOfPath(path, false));
-}
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 TEST(UtilsTest, PageNamesNumberTheStemBeforeTheSuffix) {
@@ -303,6 +297,19 @@ TEST_F(FilesTest, FilesAreMadePrivatelyAndNeverThroughALink) {
   EXPECT_EQ(UtilsQRN::DeleteFileFromCFURLRef(Url(file).get()), fnfErr);
   EXPECT_EQ(UtilsQRN::DeleteFileFromCFURLRef(nullptr), fnfErr);
   EXPECT_FALSE(UtilsQRN::ValidFile(FSSpec{file}));
+  // A reference made a specification: true for what is there alone.
+  FSSpec spec;
+  EXPECT_TRUE(UtilsQRN::GetFSSpecFromFSRef(FSRef{fRoot.Path("home/masked")}, &spec));
+  EXPECT_EQ(spec.path, fRoot.Path("home/masked"));
+  EXPECT_FALSE(UtilsQRN::GetFSSpecFromFSRef(FSRef{file}, &spec));
+  // The display name as a Pascal string: the file's, or the path's last
+  // part for one that is not there.
+  for (const auto& [path, shown] : {std::pair{fRoot.Path("home/masked"), "masked"},
+                                    std::pair{fRoot.Path("home/none.txt"), "none.txt"}}) {
+    Str255 name = {};
+    UtilsQRN::GetDisplayName(FSSpec{path}, name);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name) + 1, name[0]), shown) << path;
+  }
   ::chmod(fRoot.Path("home/Scans").c_str(), 0500);
   EXPECT_TRUE(UtilsQRN::IsFolderReadOnly(Url(fRoot.Path("home/Scans")).get()));
   ::chmod(fRoot.Path("home/Scans").c_str(), 0700);
@@ -367,7 +374,7 @@ TEST_F(FilesTest, TheDebugLogWritesStampedLinesOnTheClock) {
   log.DebugWrite("plain", false);
   log.DebugValue("x", 16706, false);
   log.DebugValue("y", 5, false);
-  EXPECT_EQ(Read(path),
+  EXPECT_EQ(orv_test::ReadFile(path),
             "03/02 04:05:6.789000\r\r03/02 04:05:7.789000 first\rplain\r"
             "x = 16706 (0x4142) '  AB'\ry = 5 (0x5) '    '\r");
   struct stat info;
@@ -375,7 +382,7 @@ TEST_F(FilesTest, TheDebugLogWritesStampedLinesOnTheClock) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   // Named again, the log starts anew.
   log.SetFileName("orvScanwise.txt");
-  EXPECT_EQ(Read(path), "03/02 04:05:7.789000\r\r");
+  EXPECT_EQ(orv_test::ReadFile(path), "03/02 04:05:7.789000\r\r");
   // A link in the log's place is never written through.
   const std::string target = fRoot.Path("home/elsewhere.txt");
   fRoot.Folder().Write("home/elsewhere.txt", "kept");
@@ -383,7 +390,7 @@ TEST_F(FilesTest, TheDebugLogWritesStampedLinesOnTheClock) {
   ASSERT_EQ(::symlink(target.c_str(), linked.c_str()), 0);
   log.SetFileName("linked.txt");
   log.DebugWrite("through the link", false);
-  EXPECT_EQ(Read(target), "kept");
+  EXPECT_EQ(orv_test::ReadFile(target), "kept");
   log.DebugState(false);
 }
 

@@ -13,6 +13,7 @@
 
 #include "tests/scan-e2e/EngineScan.h"
 #include "tests/support/ConverterTestSupport.h"
+#include "tests/support/FileBytes.h"
 
 namespace {
 
@@ -125,7 +126,8 @@ TEST_F(FinalScan, TheRawFileHoldsTheBedPointsOfTheSelection) {
   EXPECT_LE(Field(final, "length"), 903);
   EXPECT_EQ(Field(final, "xres"), 200);
   EXPECT_EQ(Field(final, "yres"), 200);
-  const std::vector<std::uint8_t> raw = scan_e2e::ReadBytes(EngineScan::RawFilePath());
+  const std::vector<std::uint8_t> raw =
+      orv_test::ReadFile<std::vector<std::uint8_t>>(EngineScan::RawFilePath());
   ASSERT_GE(raw.size(), 20u);
   const std::int32_t width = Le32(raw.data() + 12), rows = Le32(raw.data() + 16);
   EXPECT_EQ(raw[4], 3);  // samples
@@ -151,7 +153,8 @@ TEST_F(FinalScan, TheRawFileHoldsTheBedPointsOfTheSelection) {
 
 TEST_F(FinalScan, TiffPngAndJpegDecodeToTheRawFilesPixels) {
   ASSERT_EQ(scan.Save(20, scan.PathOf("unused.raw")), S_OK);
-  const std::vector<std::uint8_t> raw = scan_e2e::ReadBytes(EngineScan::RawFilePath());
+  const std::vector<std::uint8_t> raw =
+      orv_test::ReadFile<std::vector<std::uint8_t>>(EngineScan::RawFilePath());
   ASSERT_GE(raw.size(), 20u);
   const std::uint32_t width = std::uint32_t(Le32(raw.data() + 12));
   const std::uint32_t rows = std::uint32_t(Le32(raw.data() + 16));
@@ -246,7 +249,8 @@ TEST(SimulatedScanner, EveryPixelOfAFinalIsTheBedAtItsCentre) {
       EXPECT_EQ(Field(final, "length"), row.select.bottom - row.select.top);
       ASSERT_EQ(Field(final, "xres"), row.device);
       ASSERT_EQ(Field(final, "yres"), row.device);
-      const std::vector<std::uint8_t> raw = scan_e2e::ReadBytes(EngineScan::RawFilePath());
+      const std::vector<std::uint8_t> raw =
+          orv_test::ReadFile<std::vector<std::uint8_t>>(EngineScan::RawFilePath());
       ASSERT_GE(raw.size(), 20u);
       const std::int32_t width = Le32(raw.data() + 12), rows = Le32(raw.data() + 16);
       EXPECT_EQ(raw[4], 3);
@@ -325,7 +329,8 @@ TEST(SimulatedScanner, GreyAndLineArtFinalsHoldTheGreyOfEachBedPoint) {
     scan.engine->put_ScannerSelectionRect(tagRECT{30, 60, 630, 960});
     ASSERT_EQ(scan.Save(20, scan.PathOf("unused.raw")), S_OK);
     EXPECT_EQ(scan.LastError(), 0);
-    const std::vector<std::uint8_t> raw = scan_e2e::ReadBytes(EngineScan::RawFilePath());
+    const std::vector<std::uint8_t> raw =
+        orv_test::ReadFile<std::vector<std::uint8_t>>(EngineScan::RawFilePath());
     ASSERT_GE(raw.size(), 20u);
     EXPECT_EQ(raw[2], 2);  // grey
     EXPECT_EQ(raw[4], 1);  // samples

@@ -19,6 +19,7 @@
 #include "tests/scanner-sim/SimBundle.h"
 #include "tests/scanner-sim/SimImage.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 
 namespace orv_scanner_sim {
@@ -324,17 +325,12 @@ struct BadCase {
 
 void PrintTo(const BadCase& c, std::ostream* out) { *out << c.name; }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A file cut to `keep` of its bytes.
 void Truncated(const orv_test::TempFolder& folder, bool png) {
   const Picture picture = MakePicture(60, 40, 3, 8);
   const std::string whole = folder.PathOf("whole");
   png ? WritePng(whole, picture) : WriteTiff(whole, picture);
-  const std::string bytes = ReadAll(whole);
+  const std::string bytes = orv_test::ReadFile(whole);
   folder.Write("bad", bytes.substr(0, bytes.size() / 2));
 }
 

@@ -1,16 +1,20 @@
-// The shared test support: the private folder, the environment scope and the
-// printer model double driven by a table.
+// The shared test support: the private folder, the environment scope, the
+// whole-file reader and writer, and the printer model double driven by a
+// table.
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ListedPrinterInformation.h"
 #include "tests/support/TempFolder.h"
 
@@ -75,6 +79,36 @@ TEST(EnvironmentScope, PutsBackWhatWasThereBeforeTheFirstChange) {
   EXPECT_STREQ(Env("ORV_SUPPORT_SET"), "before");
   EXPECT_EQ(Env("ORV_SUPPORT_UNSET"), nullptr);
   ::unsetenv("ORV_SUPPORT_SET");
+}
+
+// Whole files: every byte back as written (a zero and a high byte
+// included), a shorter write leaves nothing of the longer one, and a file
+// that cannot be read or written says so.
+TEST(FileBytes, WritesAndReadsWholeFiles) {
+  TempFolder folder("support-files");
+  const std::string path = folder.PathOf("file");
+  const struct {
+    const char* name;
+    std::string bytes;
+  } kRows[] = {
+      {"text", "two\nlines\n"},
+      {"zero and high bytes", std::string("a\0\xff\x80z", 5)},
+      {"shorter than the one before", "x"},
+      {"empty", ""},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(orv_test::WriteFile(path, row.bytes));
+    EXPECT_EQ(orv_test::ReadFile(path), row.bytes);
+    const auto bytes = orv_test::ReadFile<std::vector<std::uint8_t>>(path);
+    EXPECT_EQ(bytes, std::vector<std::uint8_t>(row.bytes.begin(), row.bytes.end()));
+  }
+  const std::vector<std::uint8_t> raw = {0, 1, 254, 255};
+  ASSERT_TRUE(orv_test::WriteFile(path, raw));
+  EXPECT_EQ(orv_test::ReadFile<std::vector<std::uint8_t>>(path), raw);
+
+  EXPECT_EQ(orv_test::ReadFile(folder.PathOf("none")), "");
+  EXPECT_FALSE(orv_test::WriteFile(folder.PathOf("none/file"), "x"));
 }
 
 TEST(ListedPrinterInformation, AnswersFromItsTableAndNamesWhatItLacks) {

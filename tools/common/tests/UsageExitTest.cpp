@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 
 extern char** environ;
@@ -22,13 +23,6 @@ struct Ran {
   int status = -1;  // the exit status, -1 when it did not exit
   std::string out, err;
 };
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Runs `program` with `arguments`, standard input empty, and waits for its
 // end.
@@ -52,8 +46,8 @@ Ran RunTool(const std::string& program, std::vector<std::string> arguments) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) ran.status = WEXITSTATUS(status);
-  ran.out = Read(out);
-  ran.err = Read(err);
+  ran.out = orv_test::ReadFile(out);
+  ran.err = orv_test::ReadFile(err);
   return ran;
 }
 
@@ -94,6 +88,9 @@ TEST(ToolsUsage, AWrongCommandLineExits2InEveryTool) {
       {"orv-rawconvert", ORV_TOOL_RAWCONVERT, {"a.raw", "b.tif", "--type"}, "--type needs a value"},
       {"orv-scan", ORV_TOOL_SCAN, {"--preview", "--bogus"}, "unknown option \"--bogus\""},
       {"orv-scan", ORV_TOOL_SCAN, {"--preview", "--save"}, "--save needs a value"},
+      {"orv-scanbed", ORV_TOOL_SCANBED, {"photos", "bed.png", "--bogus"}, "unknown option --bogus"},
+      {"orv-scanbed", ORV_TOOL_SCANBED, {"photos", "bed.png", "--seed"}, "--seed needs a value"},
+      {"orv-scanbed", ORV_TOOL_SCANBED, {"photos"}, "a kind and an output file are needed"},
       {"orv-spfpack", ORV_TOOL_SPFPACK, {"--bogus"}, "unknown command --bogus"},
       {"orv-spfpack", ORV_TOOL_SPFPACK, {"pack", "profile.txt"}, "pack takes two files"},
       {"orv-twainhost",

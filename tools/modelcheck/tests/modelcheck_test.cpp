@@ -1,6 +1,7 @@
 #include "tools/modelcheck/ModelCheck.h"
 #include "platform/orvutils/AutoResource.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +25,6 @@ namespace {
 const std::string kPrinters =
     std::string(ORV_SOURCE_DIR) + "/resources/Tessel1.driver/Contents/Resources/XMLData/Printers/";
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::vector<AModelProblem> Check(const std::string& xml,
                                  std::vector<AModelSummary>* summaries = nullptr) {
   AutoResource<IAttributeMgr> mgr(AAttributeMgrFactory::Create());
@@ -50,7 +44,8 @@ std::string Joined(const std::vector<AModelProblem>& problems) {
 TEST(ModelCheck, ShippedModelsAreSound) {
   for (const char* file : {"Tessel_C620.xml", "Tessel_H840.xml"}) {
     std::vector<AModelSummary> summaries;
-    const std::vector<AModelProblem> problems = Check(Read(kPrinters + file), &summaries);
+    const std::vector<AModelProblem> problems =
+        Check(orv_test::ReadFile(kPrinters + file), &summaries);
     EXPECT_TRUE(problems.empty()) << file << "\n" << Joined(problems);
     ASSERT_EQ(summaries.size(), 1u) << file;
     EXPECT_GE(summaries[0].mediaSizes, 3u);
@@ -62,7 +57,7 @@ TEST(ModelCheck, ShippedModelsAreSound) {
 // Each fixture is the C620 model with one change (at every place the text
 // occurs) that a reader would trip on.
 TEST(ModelCheck, FindsWhatReadersWouldMiss) {
-  const std::string good = Read(kPrinters + "Tessel_C620.xml");
+  const std::string good = orv_test::ReadFile(kPrinters + "Tessel_C620.xml");
   struct Case {
     const char* what;
     const char* find;
@@ -143,7 +138,7 @@ TEST(ModelCheck, FindsWhatReadersWouldMiss) {
 // H840 prints duplex: the blank back side of an odd job needs the preload
 // template.
 TEST(ModelCheck, FindsTheBlankBackSidesTemplate) {
-  std::string xml = Read(kPrinters + "Tessel_H840.xml");
+  std::string xml = orv_test::ReadFile(kPrinters + "Tessel_H840.xml");
   const std::string preload =
       "        <pdl-media-source-preload type=\"bytes\">5</pdl-media-source-preload>\n";
   ASSERT_NE(xml.find(preload), std::string::npos);
@@ -155,7 +150,7 @@ TEST(ModelCheck, FindsTheBlankBackSidesTemplate) {
 }
 
 TEST(ModelCheck, ProblemsNameFileAndLine) {
-  std::string xml = Read(kPrinters + "Tessel_C620.xml");
+  std::string xml = orv_test::ReadFile(kPrinters + "Tessel_C620.xml");
   xml.replace(xml.find("<pdl-reset type=\"bytes\">"), 24, "<pdl-reset>");
   const std::vector<AModelProblem> problems = Check(xml);
   ASSERT_EQ(problems.size(), 1u) << Joined(problems);
@@ -176,7 +171,7 @@ class ModelCheckTool : public ::testing::Test {
 
 TEST_F(ModelCheckTool, MalformedFileFailsNamingItWhileTheOthersAreChecked) {
   std::filesystem::copy_file(kPrinters + "Tessel_H840.xml", folder / "a.xml");
-  const std::string good = Read(kPrinters + "Tessel_C620.xml");
+  const std::string good = orv_test::ReadFile(kPrinters + "Tessel_C620.xml");
   std::ofstream(folder / "b.xml") << good.substr(0, good.size() / 2);
   std::ostringstream out, err;
   EXPECT_EQ(RunModelCheck({folder.string()}, out, err), 1);
@@ -266,7 +261,7 @@ TEST_F(ModelCheckTool, BundleConnectionsMatchTheModels) {
   const std::filesystem::path source = std::string(ORV_SOURCE_DIR) + "/resources/Tessel1.driver";
   const std::filesystem::path bundle = folder / "Tessel1.driver";
   std::filesystem::copy(source, bundle, std::filesystem::copy_options::recursive);
-  std::string plist = Read((source / "Contents/Info.plist").string());
+  std::string plist = orv_test::ReadFile((source / "Contents/Info.plist").string());
   // Without the Generic entry, and with a template of two placeholders.
   const std::string::size_type from = plist.find("\t\t<key>Generic</key>");
   const std::string::size_type to = plist.find("\t\t<key>USB</key>");

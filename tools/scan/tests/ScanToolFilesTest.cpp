@@ -26,7 +26,6 @@
 
 namespace {
 
-using scantool_test::ReadText;
 using scantool_test::ScanTool;
 
 bool Has(const std::string& text, const std::string& part) {
@@ -80,7 +79,8 @@ TEST(ScanToolFiles, JpegFilesAreWrittenAtTheApplicationsQuality) {
     // The user's preference file is read, never written.
     if (row.stored != nullptr) {
       EXPECT_TRUE(
-          Has(ReadText(tool.folder.PathOf(".config/com.orv.Lumetta.Studio.plist")), row.stored));
+          Has(orv_test::ReadFile(tool.folder.PathOf(".config/com.orv.Lumetta.Studio.plist")),
+              row.stored));
     }
   }
 }
@@ -136,7 +136,7 @@ TEST(ScanToolFiles, ScansOfOneUserAtOnceKeepToTheirOwnFiles) {
     args.insert(args.end(), {"--save", lone.folder.PathOf(name)});
     const auto alone = lone.Run(args);
     ASSERT_EQ(alone.status, 0) << alone.err;
-    const std::string expected = ReadText(lone.folder.PathOf(name));
+    const std::string expected = orv_test::ReadFile(lone.folder.PathOf(name));
     ASSERT_FALSE(expected.empty());
 
     // One temporary folder, so one private folder, for all of them.
@@ -156,7 +156,7 @@ TEST(ScanToolFiles, ScansOfOneUserAtOnceKeepToTheirOwnFiles) {
       SCOPED_TRACE(i);
       const auto run = tools[i]->Wait(pids[i]);
       EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_TRUE(ReadText(tools[i]->folder.PathOf(name)) == expected);
+      EXPECT_TRUE(orv_test::ReadFile(tools[i]->folder.PathOf(name)) == expected);
     }
     for (const auto& entry : std::filesystem::directory_iterator(lone.PrivateFolder())) {
       EXPECT_NE(entry.path().filename().string().rfind("work-", 0), 0u) << entry.path();
@@ -229,7 +229,7 @@ TEST(ScanToolFiles, ARawSaveOntoAnotherFileSystemReplacesTheTargetWhole) {
   std::vector<std::string> args = scan;
   args.insert(args.end(), {"--save", reference.folder.PathOf("s.raw")});
   ASSERT_EQ(reference.Run(args).status, 0);
-  const std::string expected = ReadText(reference.folder.PathOf("s.raw"));
+  const std::string expected = orv_test::ReadFile(reference.folder.PathOf("s.raw"));
   ASSERT_FALSE(expected.empty());
 
   char pattern[] = "/dev/shm/orv-scantool.XXXXXX";
@@ -274,12 +274,12 @@ TEST(ScanToolFiles, ARawSaveOntoAnotherFileSystemReplacesTheTargetWhole) {
     if (row.status == 0) {
       EXPECT_TRUE(S_ISREG(info.st_mode));
       EXPECT_EQ(info.st_mode & 0777, row.mode);
-      EXPECT_TRUE(ReadText(target) == expected);
+      EXPECT_TRUE(orv_test::ReadFile(target) == expected);
     } else {
       EXPECT_TRUE(S_ISDIR(info.st_mode));
     }
     if (std::filesystem::exists(victim)) {
-      EXPECT_TRUE(ReadText(victim) == "not to be written");
+      EXPECT_TRUE(orv_test::ReadFile(victim) == "not to be written");
     }
     // Nothing but the target in its folder, nothing left behind.
     int entries = 0;
@@ -329,8 +329,8 @@ TEST(ScanToolFiles, ARawSaveThatDoesNotFitLeavesTheUsersFileAsItWas) {
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_TRUE(Has(run.err, "orv-scan: the raw file was not written to " + small + "/s.raw"))
       << run.err;
-  EXPECT_EQ(ReadText(small + ".raw"), "the user");
-  EXPECT_EQ(ReadText(small + ".list"), "s.raw\n");
+  EXPECT_EQ(orv_test::ReadFile(small + ".raw"), "the user");
+  EXPECT_EQ(orv_test::ReadFile(small + ".list"), "s.raw\n");
   EXPECT_EQ(tool.Leftovers(), "");
 }
 
@@ -378,7 +378,7 @@ TEST(ScanToolFiles, APlainScanStartsNoOtherProgram) {
         tool.Run({"--resolution", "50", "--save", tool.folder.PathOf("scan.tif")}, env);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(std::filesystem::exists(tool.folder.PathOf("scan.tif")));
-    EXPECT_EQ(ReadText(tool.folder.PathOf("record")), "");
+    EXPECT_EQ(orv_test::ReadFile(tool.folder.PathOf("record")), "");
   }
 }
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 
 extern char** environ;
@@ -26,13 +27,6 @@ struct Result {
   int status = -1;  // the exit status, or 128 + the signal
   std::string out, err;
 };
-
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class ScanTool {
  public:
@@ -65,7 +59,7 @@ class ScanTool {
     return keys + "</dict>";
   }
 
-  std::string Journal() const { return ReadText(folder.PathOf("journal")); }
+  std::string Journal() const { return orv_test::ReadFile(folder.PathOf("journal")); }
 
   // Starts orv-scan with `args` (after the `launcher` program and its
   // arguments, when set); `env` adds to the run's environment, a variable
@@ -114,8 +108,8 @@ class ScanTool {
     if (pid > 0 && waitpid(pid, &status, 0) == pid) {
       result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    result.out = ReadText(folder.PathOf("out"));
-    result.err = ReadText(folder.PathOf("err"));
+    result.out = orv_test::ReadFile(folder.PathOf("out"));
+    result.err = orv_test::ReadFile(folder.PathOf("err"));
     return result;
   }
 

@@ -134,7 +134,7 @@ TEST(ScanTool, EachFormatAndPagesGetTheirFiles) {
     const auto run = tool.Run(args);
     ASSERT_EQ(run.status, 0) << run.err;
     for (const std::string& file : row.files) {
-      const std::string bytes = scantool_test::ReadText(tool.folder.PathOf(file));
+      const std::string bytes = orv_test::ReadFile(tool.folder.PathOf(file));
       EXPECT_EQ(bytes.rfind(row.magic, 0), 0u) << file;
     }
     EXPECT_EQ(Lines(tool.Journal(), "scanner.startScan ").size(),
@@ -150,7 +150,7 @@ TEST(ScanTool, EachFormatAndPagesGetTheirFiles) {
   const std::string info = tool.folder.PathOf("info");
   ASSERT_EQ(std::system(("pdfinfo '" + tool.folder.PathOf("t.pdf") + "' > '" + info + "'").c_str()),
             0);
-  const std::vector<std::string> pages = Lines(scantool_test::ReadText(info), "Pages:");
+  const std::vector<std::string> pages = Lines(orv_test::ReadFile(info), "Pages:");
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(std::stoi(pages[0].substr(6)), 2);
 }
@@ -183,7 +183,7 @@ TEST(ScanTool, AFeederThatCannotRescanPreviewsTheStackOnceAndSavesItsPages) {
     EXPECT_EQ(run.status, row.status) << run.err;
     EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err;
     for (const std::string& file : row.files) {
-      const std::string bytes = scantool_test::ReadText(tool.folder.PathOf(file));
+      const std::string bytes = orv_test::ReadFile(tool.folder.PathOf(file));
       EXPECT_EQ(bytes.rfind("II*", 0), 0u) << file;
     }
     EXPECT_FALSE(std::ifstream(tool.folder.PathOf("s-3.tif")).good());
@@ -198,7 +198,7 @@ TEST(ScanTool, TheRawFileHasItsHeaderAndRows) {
   const auto run = tool.Run(
       {"--resolution", "50", "--select", "0,0,300,600", "--save", tool.folder.PathOf("s.raw")});
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::string raw = scantool_test::ReadText(tool.folder.PathOf("s.raw"));
+  const std::string raw = orv_test::ReadFile(tool.folder.PathOf("s.raw"));
   ASSERT_GE(raw.size(), 20u);
   auto le32 = [&](std::size_t at) {
     return std::uint32_t(std::uint8_t(raw[at])) | std::uint32_t(std::uint8_t(raw[at + 1])) << 8 |
@@ -261,7 +261,7 @@ class HandOffRun : public ::testing::Test {
 
   // The stub's starts, each its arguments.
   std::vector<std::vector<std::string>> Records() const {
-    const std::string bytes = scantool_test::ReadText(tool.folder.PathOf("record"));
+    const std::string bytes = orv_test::ReadFile(tool.folder.PathOf("record"));
     return orv_test::ParseStubRecords(bytes);
   }
 
@@ -297,7 +297,7 @@ TEST_F(HandOffRun, OcrScansJpegPagesAndHandsThemToTheRecogniser) {
     EXPECT_EQ(argv[4], row.format);
     // The stub's output is the list of pages it was given: JPEG files of
     // the private folder, gone once the run ended.
-    const std::string list = scantool_test::ReadText(tool.folder.PathOf(row.output));
+    const std::string list = orv_test::ReadFile(tool.folder.PathOf(row.output));
     const std::vector<std::string> pages = Lines(list, "/");
     ASSERT_EQ(pages.size(), std::size_t(row.pages)) << list;
     EXPECT_TRUE(Has(pages[0], "/ocrscan.jpg")) << pages[0];

@@ -131,7 +131,7 @@ class TwainTool {
     fPid = 0;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << status << "\n"
-        << said << scantool_test::ReadText(tool.folder.PathOf("err"));
+        << said << orv_test::ReadFile(tool.folder.PathOf("err"));
     EXPECT_NE(said.find("orv-scan: the TWAIN session ended\n"), std::string::npos) << said;
   }
 

@@ -11,22 +11,18 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/scan/ScanBeds.h"
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Runs orv-scanbed with `args`; its exit status, its output in `out`.
 int Scanbed(const orv_test::TempFolder& dir, const std::string& args, std::string* out = nullptr) {
   const std::string log = dir.PathOf("log");
   const int status =
       std::system((std::string(ORV_SCANBED) + " " + args + " >" + log + " 2>&1").c_str());
-  if (out != nullptr) *out = Slurp(log);
+  if (out != nullptr) *out = orv_test::ReadFile(log);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -52,14 +48,15 @@ TEST_P(ScanbedKinds, SameSeedWritesTheSameBytes) {
                                seed + common),
               0);
   }
-  const std::string a = Slurp(dir.PathOf("a.png"));
+  const std::string a = orv_test::ReadFile(dir.PathOf("a.png"));
   ASSERT_FALSE(a.empty());
-  EXPECT_EQ(a, Slurp(dir.PathOf("b.png")));
+  EXPECT_EQ(a, orv_test::ReadFile(dir.PathOf("b.png")));
   // The wedge is noise-free: the same for every seed.
   if (std::string(GetParam().name) != "wedge") {
-    EXPECT_NE(a, Slurp(dir.PathOf("c.png")));
+    EXPECT_NE(a, orv_test::ReadFile(dir.PathOf("c.png")));
   }
-  EXPECT_EQ(Slurp(dir.PathOf("a.png.truth.plist")), Slurp(dir.PathOf("b.png.truth.plist")));
+  EXPECT_EQ(orv_test::ReadFile(dir.PathOf("a.png.truth.plist")),
+            orv_test::ReadFile(dir.PathOf("b.png.truth.plist")));
   const auto truth = orv_scan_images::ReadTruth(dir.PathOf("a.png.truth.plist"));
   ASSERT_TRUE(truth.has_value());
   EXPECT_EQ((*truth)["kind"].text(), GetParam().name);
@@ -79,9 +76,24 @@ TEST(Scanbed, SpecksWriteTheCleanPictureAndLidTheBitmap) {
   ASSERT_EQ(Scanbed(dir, "photos " + dir.PathOf("bed.png") +
                              " --resolution 40 --specks 3 --lid-bmp " + dir.PathOf("lid.bmp")),
             0);
-  EXPECT_NE(Slurp(dir.PathOf("bed.clean.png")), "");
-  EXPECT_NE(Slurp(dir.PathOf("bed.clean.png")), Slurp(dir.PathOf("bed.png")));
-  EXPECT_EQ(Slurp(dir.PathOf("lid.bmp")).substr(0, 2), "BM");
+  EXPECT_NE(orv_test::ReadFile(dir.PathOf("bed.clean.png")), "");
+  EXPECT_NE(orv_test::ReadFile(dir.PathOf("bed.clean.png")),
+            orv_test::ReadFile(dir.PathOf("bed.png")));
+  EXPECT_EQ(orv_test::ReadFile(dir.PathOf("lid.bmp")).substr(0, 2), "BM");
+}
+
+// A kind's flag is taken without a value and changes the picture; the
+// flag of another kind is no option of this one.
+TEST(Scanbed, AKindsFlagsChangeThePicture) {
+  orv_test::TempFolder dir;
+  const std::string base = " --resolution 20 --seed 2";
+  ASSERT_EQ(Scanbed(dir, "page " + dir.PathOf("plain.png") + base), 0);
+  ASSERT_EQ(Scanbed(dir, "page " + dir.PathOf("text.png") + " --text-only" + base), 0);
+  EXPECT_NE(orv_test::ReadFile(dir.PathOf("plain.png")),
+            orv_test::ReadFile(dir.PathOf("text.png")));
+  std::string out;
+  EXPECT_EQ(Scanbed(dir, "photos " + dir.PathOf("p.png") + " --text-only" + base, &out), 2);
+  EXPECT_NE(out.find("--text-only"), std::string::npos) << out;
 }
 
 TEST(Scanbed, HelpListsEveryKindAndItsOptions) {

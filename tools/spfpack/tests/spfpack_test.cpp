@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "scanner/device/profile/Huff.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 #include "tools/spfpack/SpfEncoder.h"
 
@@ -26,13 +27,6 @@ using orv::scandevice::kMaxProfileText;
 int Shell(const std::string& command) {
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::string ProfileLike(std::size_t size) {
@@ -71,11 +65,11 @@ TEST(SpfpackTest, TextsComeBackWholeThroughTheTool) {
     std::ofstream(text, std::ios::binary) << row.text;
     ASSERT_EQ(Shell("'" + tool + "' pack '" + text + "' '" + spf + "'"), 0);
     EXPECT_EQ(Shell("'" + tool + "' unpack '" + spf + "' > '" + back + "'"), 0);
-    EXPECT_EQ(Read(back), row.text);
+    EXPECT_EQ(orv_test::ReadFile(back), row.text);
     // The packer's output is the same every time.
     const auto again = orv::spfpack::EncodeProfile(row.text);
     ASSERT_TRUE(again.has_value());
-    EXPECT_EQ(Read(spf), std::string(again->begin(), again->end()));
+    EXPECT_EQ(orv_test::ReadFile(spf), std::string(again->begin(), again->end()));
   }
   const std::string big = folder.Path() + "/big.txt";
   std::ofstream(big, std::ios::binary) << ProfileLike(kMaxProfileText + 1);
@@ -109,7 +103,7 @@ TEST(SpfpackTest, CheckNamesEachSectionsSourceAndDumpsIt) {
     SCOPED_TRACE(file);
     const std::string out = folder.Path() + "/out.txt";
     ASSERT_EQ(Shell("'" + tool + "' check '" + file + "' > '" + out + "'"), 0);
-    const std::string report = Read(out);
+    const std::string report = orv_test::ReadFile(out);
     for (const char* expected :
          {"FB: profile\n2.0000, 0.0000, 0.0000, \n", "SLIDE: defaults\n1.0000, ",
           "DEFAULTS: defaults\n <<< DEFAULTS >>> min val = 0, max val = 2000\n"
@@ -157,7 +151,8 @@ TEST(SpfpackTest, EveryCommandRefusesWhatIsNoRegularFile) {
       EXPECT_EQ(Shell("'" + tool + "' " + command + " '" + row.path + "'" + out +
                       " >/dev/null 2>'" + err + "'"),
                 66);
-      EXPECT_EQ(Read(err), "orv-spfpack: Profile file " + row.path + " " + row.why + "\n");
+      EXPECT_EQ(orv_test::ReadFile(err),
+                "orv-spfpack: Profile file " + row.path + " " + row.why + "\n");
       EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/out.spf"));
     }
   }

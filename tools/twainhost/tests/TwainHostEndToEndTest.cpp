@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/launch/Processes.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/SharedMemorySegments.h"
 #include "tests/twain-host/SimulatedScanwise.h"
 
@@ -33,13 +34,6 @@ extern char** environ;
 namespace {
 
 using orv_test::UserSegments;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The simulator's coordinate code (8 bits) of bed pixel (x, y).
 int Code(long x, long y, int channel) {
@@ -172,7 +166,7 @@ class TwainHostEndToEnd : public ::testing::Test {
   }
 
   // What orv-scan wrote on its standard error (the host's).
-  std::string Errors() const { return ReadFile(fScanwise.PathOf("err")); }
+  std::string Errors() const { return orv_test::ReadFile(fScanwise.PathOf("err")); }
 
   // The lines orv-twainhost wrote, without those of orv-scan, which writes
   // to the same pipe whenever it likes (its session's end may come between
@@ -224,7 +218,7 @@ TEST_F(TwainHostEndToEnd, GreyMemoryStripsAreTheSimulatorsPixels) {
                              " bytes of " + std::to_string(rowBytes) + " a row\n";
     EXPECT_NE(std::string::npos, fOutput.find(line)) << line << fOutput;
   }
-  const std::string bytes = ReadFile(image);
+  const std::string bytes = orv_test::ReadFile(image);
   ASSERT_EQ(std::size_t(rowBytes) * std::size_t(length), bytes.size());
   int wrong = 0;
   for (int y = 0; y < length; ++y) {
@@ -249,7 +243,7 @@ TEST_F(TwainHostEndToEnd, NativeIsAPictureOfTheRepliedSize) {
   const auto at = fOutput.find("  picture of ");
   ASSERT_NE(std::string::npos, at) << fOutput;
   ASSERT_EQ(1, std::sscanf(fOutput.c_str() + at, "  picture of %zu bytes", &size));
-  const std::string bytes = ReadFile(picture);
+  const std::string bytes = orv_test::ReadFile(picture);
   EXPECT_EQ(size, bytes.size());
   // A version-2 picture: its size and frame, then the version opcode.
   ASSERT_GT(bytes.size(), 14u);
@@ -263,7 +257,7 @@ TEST_F(TwainHostEndToEnd, FileTransferWritesATiff) {
   ExpectNothingLeft();
   EXPECT_NE(std::string::npos, fOutput.find("DG_IMAGE DAT_IMAGEFILEXFER MSG_GET: TWRC_XFERDONE\n"))
       << fOutput;
-  const std::string bytes = ReadFile(file);
+  const std::string bytes = orv_test::ReadFile(file);
   ASSERT_GE(bytes.size(), 8u);
   EXPECT_TRUE(bytes.compare(0, 4, std::string("II*\0", 4)) == 0 ||
               bytes.compare(0, 4, std::string("MM\0*", 4)) == 0);
@@ -326,7 +320,7 @@ TEST_F(TwainHostEndToEnd, ARefusedFileTransferEndsLikeAnyOther) {
                                "10)\nDG_CONTROL DAT_PENDINGXFERS MSG_ENDXFER: TWRC_SUCCESS\n"))
         << fOutput;
     ExpectClosing();
-    EXPECT_EQ("not mine", ReadFile(aside));
+    EXPECT_EQ("not mine", orv_test::ReadFile(aside));
     struct stat info {};
     ASSERT_EQ(0, ::lstat(target.c_str(), &info));
     EXPECT_EQ(kind == "link", S_ISLNK(info.st_mode));
@@ -384,7 +378,7 @@ TEST_F(TwainHostEndToEnd, APlainScanBesideASessionChangesNothing) {
   ExpectNothingLeft();
   // It ran all along.
   int status = 0;
-  EXPECT_EQ(0, ::waitpid(scan, &status, WNOHANG)) << ReadFile(other + "/err");
+  EXPECT_EQ(0, ::waitpid(scan, &status, WNOHANG)) << orv_test::ReadFile(other + "/err");
   ::kill(scan, SIGKILL);
   ::waitpid(scan, nullptr, 0);
   ::close(out[0]);

@@ -16,6 +16,7 @@
 #include "platform/launch/Processes.h"
 #include "platform/twain/TwainCapability.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TwainOneValue.h"
 #include "tests/twain-host/LaunchTablePlist.h"
@@ -61,13 +62,6 @@ TEST(TwainHostOptions, Table) {
     EXPECT_EQ(row.mechanism, options.mechanism);
     EXPECT_EQ(row.out, options.out);
   }
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The image of the fake application's transfers: 12 bytes a row, 130 rows.
@@ -143,7 +137,7 @@ class TwainHostSession : public ::testing::Test {
     if (spawned != 0) return -1;
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    fOutput = ReadFile(fFolder.PathOf("out"));
+    fOutput = orv_test::ReadFile(fFolder.PathOf("out"));
     return WEXITSTATUS(status);
   }
 
@@ -175,7 +169,7 @@ TEST_F(TwainHostSession, MemoryTransferInStripsOf64Rows) {
   for (const PeerStep& step : Closing()) steps.push_back(step);
   const std::string image = fFolder.PathOf("image.raw");
   ASSERT_EQ(0, Run(steps, {"--mech", "memory", "--out", image})) << fOutput;
-  EXPECT_EQ(Text(fImage), ReadFile(image));
+  EXPECT_EQ(Text(fImage), orv_test::ReadFile(image));
   for (const char* line : {"DG_CONTROL DAT_IDENTITY MSG_OPENDS: TWRC_SUCCESS\n",
                            "DSM_Entry DG_CONTROL DAT_CALLBACK MSG_INVOKE_CALLBACK: MSG_XFERREADY\n",
                            "  image 12 x 130, 8 bits per pixel, 100 dpi\n",
@@ -197,7 +191,7 @@ TEST_F(TwainHostSession, NativeTransfer) {
   for (const PeerStep& step : Closing()) steps.push_back(step);
   const std::string picture = fFolder.PathOf("image.pict");
   ASSERT_EQ(0, Run(steps, {"--out", picture})) << fOutput;
-  EXPECT_EQ(Text(fImage), ReadFile(picture));
+  EXPECT_EQ(Text(fImage), orv_test::ReadFile(picture));
   EXPECT_NE(std::string::npos, fOutput.find("  picture of 1560 bytes\n")) << fOutput;
 }
 
@@ -217,7 +211,7 @@ TEST_F(TwainHostSession, FileTransfer) {
                                             "DG_IMAGE DAT_IMAGEFILEXFER MSG_GET: TWRC_SUCCESS\n"))
       << fOutput;
   // The name and format the source forwarded.
-  const std::string log = ReadFile(fFolder.PathOf("peer.log"));
+  const std::string log = orv_test::ReadFile(fFolder.PathOf("peer.log"));
   EXPECT_NE(std::string::npos, log.find("1 7 6 1000 260\n")) << log << fOutput;
 }
 

@@ -1,3 +1,4 @@
+#include "platform/cf/CFHolder.h"
 #include "platform/orvutils/AOrvException.h"
 #include "platform/orvutils/AutoResource.h"
 #include "platform/orvutils/attributes/AAttributeLoader.h"
@@ -285,7 +286,9 @@ TEST_F(AttributeTree, FindAttribByValue) {
 }
 
 TEST_F(AttributeTree, ChildValuesAsDictionary) {
-  CFMutableDictionaryRef values = model->GetRelativeChild("nested")->CreateChildValuesDictionary();
+  const orv::cf::CFHolder<CFMutableDictionaryRef> held(
+      model->GetRelativeChild("nested")->CreateChildValuesDictionary());
+  CFMutableDictionaryRef values = held.get();
   EXPECT_EQ(CFDictionaryGetCount(values), 2);
   EXPECT_TRUE(CFEqual(CFDictionaryGetValue(values, CFSTR("text")), CFSTR("t")));
   const auto inner = static_cast<CFDictionaryRef>(CFDictionaryGetValue(values, CFSTR("inner")));
@@ -294,7 +297,6 @@ TEST_F(AttributeTree, ChildValuesAsDictionary) {
   CFNumberGetValue(static_cast<CFNumberRef>(CFDictionaryGetValue(inner, CFSTR("leaf"))),
                    kCFNumberSInt32Type, &leaf);
   EXPECT_EQ(leaf, 7);
-  CFRelease(values);
 
   // The same as the caller's ADictionary.
   std::unique_ptr<ADictionary> owned = model->GetRelativeChild("nested")->GetChildValues();

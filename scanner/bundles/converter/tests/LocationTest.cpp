@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/cf/CFBundle.h"
+#include "platform/cf/CFHolder.h"
 #include "scanner/bundles/converter/OrvImageConvertor.h"
 #include "tests/support/ConverterTestSupport.h"
 #include "tests/support/TempFolder.h"
@@ -22,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace converter_test;
+using orv::cf::CFHolder;
 
 std::string OwnFolder() {
   char path[PATH_MAX];
@@ -62,17 +64,16 @@ TEST(LocationTest, TheBuildRootHoldsItInTheApplication) {
   const std::string path = std::string(ORV_BUILD_ROOT) +
                            "/Applications/Orvane/Scanwise.app/Contents/PlugIns/" +
                            kOrvImageConvertorBundleName;
-  CFStringRef text = CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8);
-  CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, text, kCFURLPOSIXPathStyle, true);
-  CFBundleRef bundle = CFBundleCreate(nullptr, url);
-  CFRelease(url);
-  CFRelease(text);
+  const CFHolder<CFStringRef> text(
+      CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8));
+  const CFHolder<CFURLRef> url(
+      CFURLCreateWithFileSystemPath(nullptr, text.get(), kCFURLPOSIXPathStyle, true));
+  const CFHolder<CFBundleRef> held(CFBundleCreate(nullptr, url.get()));
+  CFBundleRef bundle = held.get();
   ASSERT_NE(bundle, nullptr) << path;
   auto has = [bundle](const char* name) {
-    CFStringRef s = CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8);
-    const bool found = CFBundleGetFunctionPointerForName(bundle, s) != nullptr;
-    CFRelease(s);
-    return found;
+    const CFHolder<CFStringRef> s(CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8));
+    return CFBundleGetFunctionPointerForName(bundle, s.get()) != nullptr;
   };
   EXPECT_TRUE(has(kOrvConvertFileToFileName));
   EXPECT_TRUE(has(kOrvConvertFileToSinglePDFName));
@@ -80,7 +81,6 @@ TEST(LocationTest, TheBuildRootHoldsItInTheApplication) {
   // Its own code and the libraries' stay inside it.
   EXPECT_FALSE(has("_ZN3orv9converter9WriteTiffERNS0_9RawReaderERNS0_8ByteSinkE"));
   CFBundleUnloadExecutable(bundle);
-  CFRelease(bundle);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/scan/SaneDecode.h"
 
@@ -21,11 +22,6 @@ namespace orv_sane_test {
 
 inline std::string DriverBundlePath() { return std::string(ORV_SANE_LIB) + "/OrvSane.bundle"; }
 inline std::string AccessBundlePath() { return std::string(ORV_SANE_LIB) + "/orvAccess.bundle"; }
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Runs a command line (the tests' own words only) with its output to
 // `output` in `folder`; its exit status.
@@ -44,8 +40,9 @@ inline std::string RunScanimage(const orv_test::TempFolder& folder, const std::s
   if (Run(folder,
           "LD_PRELOAD='" ORV_SANE_HOST_PRELOAD "' scanimage -d test:0 --format=pnm " + options,
           "scanimage.pnm") != 0)
-    throw std::runtime_error("scanimage failed: " + ReadFile(folder.PathOf("scanimage.pnm.log")));
-  return ReadFile(folder.PathOf("scanimage.pnm"));
+    throw std::runtime_error("scanimage failed: " +
+                             orv_test::ReadFile(folder.PathOf("scanimage.pnm.log")));
+  return orv_test::ReadFile(folder.PathOf("scanimage.pnm"));
 }
 
 // A PNM file: its header and its payload as it is (scanimage writes the

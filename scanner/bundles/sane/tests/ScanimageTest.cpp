@@ -186,10 +186,10 @@ TEST_P(AgainstScanimage, GivesItsSamplesThroughTheTables) {
             std::to_string(row.resolution) + " --area " + area + " --gamma '" +
             folder.PathOf("tables") + "'",
         "log");
-    const std::string log = orv_sane_test::ReadFile(folder.PathOf("log")) +
-                            orv_sane_test::ReadFile(folder.PathOf("log.log"));
+    const std::string log =
+        orv_test::ReadFile(folder.PathOf("log")) + orv_test::ReadFile(folder.PathOf("log.log"));
     ASSERT_EQ(status, 0) << log;
-    const Pnm ours = ParsePnm(orv_sane_test::ReadFile(folder.PathOf("ours.pnm")));
+    const Pnm ours = ParsePnm(orv_test::ReadFile(folder.PathOf("ours.pnm")));
     const std::size_t ourLine = std::size_t{ours.width} * channels * bytesPerSample;
     ASSERT_EQ(ours.payload.size(), ourLine * ours.height) << log;
     // The page is the area's pixels and lines, rounded up.

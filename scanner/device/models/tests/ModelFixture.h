@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/cf/CFString.h"
@@ -66,11 +67,11 @@ class ModelFixture : public ::testing::Test {
     const CFStringRef domain = CFSTR("com.orv.scanvela.registry");
     for (const auto& [name, value] : values) {
       const std::int64_t wide = value;
-      CFNumberRef number = CFNumberCreate(nullptr, kCFNumberSInt64Type, &wide);
-      CFStringRef key = CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8);
-      CFPreferencesSetAppValue(key, number, domain);
-      CFRelease(key);
-      CFRelease(number);
+      const orv::cf::CFHolder<CFNumberRef> number(
+          CFNumberCreate(nullptr, kCFNumberSInt64Type, &wide));
+      const orv::cf::CFHolder<CFStringRef> key(
+          CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8));
+      CFPreferencesSetAppValue(key.get(), number.get(), domain);
     }
     CFPreferencesAppSynchronize(domain);
   }

@@ -3,6 +3,7 @@
 // model for, saved as a raw scan file for the caller, and that file read
 // back.
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFURL.h"
 #include "scanner/pipeline/Collab.h"
 #include "scanner/pipeline/Geometry.h"
@@ -59,16 +60,15 @@ inline std::int32_t SaveRawFinal(orv_test::EngineDouble& engine, const orv_test:
   engine.CoPutValue(kIMbedWidth, DoubleToFix(area.Width() / 300.0));
   engine.CoPutValue(kIMbedHeight, DoubleToFix(area.Height() / 300.0));
   engine.CoPutValue(kIMscanRect, area);
-  CFURLRef raw = UtilsQRN::GetRawFileURL();
+  const orv::cf::CFHolder<CFURLRef> raw(UtilsQRN::GetRawFileURL());
   UInt8 buffer[4096] = {};
-  CFURLGetFileSystemRepresentation(raw, true, buffer, sizeof buffer);
+  CFURLGetFileSystemRepresentation(raw.get(), true, buffer, sizeof buffer);
   *rawPath = reinterpret_cast<const char*>(buffer);
-  CFRelease(raw);
   const std::string target = folder.PathOf("scan.out");
-  CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-      nullptr, reinterpret_cast<const UInt8*>(target.c_str()), CFIndex(target.size()), false);
+  const orv::cf::CFHolder<CFURLRef> held(CFURLCreateFromFileSystemRepresentation(
+      nullptr, reinterpret_cast<const UInt8*>(target.c_str()), CFIndex(target.size()), false));
+  CFURLRef url = held.get();  // the board is given its address
   engine.SaveToFile(20, CollabAddress(&url));
-  CFRelease(url);
   return CollabInt(engine.CoGetValue(kIMerrorCode));
 }
 

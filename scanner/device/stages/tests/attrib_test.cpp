@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -557,6 +558,10 @@ TEST(AttribTest, MessagesPostTheirIdsInOrder) {
 TEST(AttribTest, PublishesItsIdsAndAnswersNothingElse) {
   Fixture f(kR);
   EXPECT_EQ(TscanAttribKembra::Ids().size(), 133u);
+  // One row per id: a second row of an id would never be asked.
+  const std::set<COLLAB_MSG> distinct(TscanAttribKembra::Ids().begin(),
+                                      TscanAttribKembra::Ids().end());
+  EXPECT_EQ(distinct.size(), TscanAttribKembra::Ids().size());
   for (COLLAB_MSG id : TscanAttribKembra::Ids()) EXPECT_TRUE(f.attrib->IsPublished(id)) << id;
   EXPECT_EQ(f.attrib->CoPublisherGetValue(kIMisPreview), 0);
 }

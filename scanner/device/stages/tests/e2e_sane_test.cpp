@@ -10,6 +10,7 @@
 #include "scanner/device/stages/tests/ModelFinal.h"
 #include "scanner/pipeline/model/cImageModel.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/LaunchRecord.h"
 #include "tests/support/SaneTestConfig.h"
 #include "tests/support/TempFolder.h"
@@ -29,11 +30,6 @@
 #include <vector>
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // An 8-bit image: from a raw scan file or a binary PNM.
 struct Image {
@@ -121,8 +117,8 @@ struct SaneScan {
                              "' scanimage -d test:0 --format=pnm --mode Color --depth 8 " +
                              options + " > '" + out + "' 2> '" + out + ".log'";
     if (std::system(line.c_str()) != 0)
-      throw std::runtime_error("scanimage failed: " + ReadFile(out + ".log"));
-    return FromPnm(ReadFile(out));
+      throw std::runtime_error("scanimage failed: " + orv_test::ReadFile(out + ".log"));
+    return FromPnm(orv_test::ReadFile(out));
   }
 
   orv_sane_test::SaneConfig sane;

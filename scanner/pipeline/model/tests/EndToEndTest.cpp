@@ -8,6 +8,7 @@
 // are or as the scalers reduce them.
 
 #include "platform/cf/CFData.h"
+#include "platform/cf/CFHolder.h"
 #include "scanner/pipeline/model/tests/SaveBoard.h"
 #include "scanner/pipeline/stages/TKivraWindow.h"
 #include "tests/support/ConverterTestSupport.h"
@@ -49,7 +50,7 @@ Decoded Expected(const orv_test::ScanPattern& pattern = orv_test::ScannerDouble:
 // A raw scan file: the header's size, then the lines at the stride the
 // file's size gives.
 Decoded ReadRaw(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = orv_test::ReadFile(path);
+  const auto bytes = orv_test::ReadFile<std::vector<std::uint8_t>>(path);
   Decoded d;
   if (bytes.size() < 20) return d;
   d.width = orv_test::Le32(bytes, 12);
@@ -135,13 +136,12 @@ TEST(EndToEnd, FinalsSavedAsEachTypeReadBackToTheSourcesPixels) {
 TEST(EndToEnd, TheMemoryRenderIsAPngOfTheSourcesPixels) {
   orv_test::SaveBoard s;
   orv_test::TwoByThreeInchesAt300(s);
-  auto* picture = reinterpret_cast<CFDataRef>(s.b->engine.PictHandle());
-  ASSERT_NE(picture, nullptr);
+  // The picture is the caller's.
+  const orv::cf::CFHolder<CFDataRef> picture(reinterpret_cast<CFDataRef>(s.b->engine.PictHandle()));
+  ASSERT_TRUE(picture);
   const std::string path = s.tmp.PathOf("picture.png");
-  converter_test::WriteFile(path,
-                            std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(picture)),
-                                        std::size_t(CFDataGetLength(picture))));
-  CFRelease(picture);
+  orv_test::WriteFile(path, CFDataGetBytePtr(picture.get()),
+                      std::size_t(CFDataGetLength(picture.get())));
   Decoded got = converter_test::ReadPng(path);
   ASSERT_EQ(got.error, "");
   got.xResolution = got.yResolution = 0;

@@ -3,6 +3,7 @@
 // the private folder after any save.
 
 #include "platform/cf/CFData.h"
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFURL.h"
 #include "scanner/pipeline/model/RawScanFile.h"
 #include "scanner/pipeline/model/tests/SaveBoard.h"
@@ -29,13 +30,13 @@ namespace {
 using orv_test::Entries;
 using orv_test::Le32;
 using orv_test::ModelBoard;
-using orv_test::ReadFile;
+
 using orv_test::SaveBoard;
 
 TEST(FileBranch, TheRawFileForTheCallerHoldsTheLinesTopDown) {
   SaveBoard s;
   ASSERT_EQ(s.Save(20), 0);
-  const std::vector<std::uint8_t> raw = ReadFile(s.rawPath);
+  const std::vector<std::uint8_t> raw = orv_test::ReadFile<std::vector<std::uint8_t>>(s.rawPath);
   ASSERT_GE(raw.size(), 20u);
   EXPECT_EQ(raw[0], 20);
   EXPECT_EQ(raw[2], 1);  // 8-bit RGB
@@ -53,7 +54,7 @@ TEST(FileBranch, AShortSourceLeavesAFileOfTheLinesThatCame) {
   SaveBoard s;
   orv_test::ScannerMaker::Last()->fEndAfter = 28;
   ASSERT_EQ(s.Save(20), 0);
-  const std::vector<std::uint8_t> raw = ReadFile(s.rawPath);
+  const std::vector<std::uint8_t> raw = orv_test::ReadFile<std::vector<std::uint8_t>>(s.rawPath);
   ASSERT_GE(raw.size(), 20u);
   const std::uint32_t lines = Le32(raw, 16);
   EXPECT_LT(lines, 40u);
@@ -79,7 +80,8 @@ TEST(FileBranch, FileTypesAndTheirFiles) {
     SCOPED_TRACE(row.name);
     SaveBoard s;
     ASSERT_EQ(s.Save(row.type), 0);
-    const std::vector<std::uint8_t> file = ReadFile(s.targetPath);
+    const std::vector<std::uint8_t> file =
+        orv_test::ReadFile<std::vector<std::uint8_t>>(s.targetPath);
     ASSERT_GE(file.size(), row.magic.size());
     EXPECT_TRUE(std::equal(row.magic.begin(), row.magic.end(), file.begin()));
     EXPECT_TRUE(Entries(s.privateFolder).empty());
@@ -138,9 +140,8 @@ TEST(FileBranch, ErrorsAcrossTheStack) {
       // The converter finds the raw file cut short behind the saver's back.
       {"a corrupt raw file", [](SaveBoard&) {}, 0, 15, false,
        [] {
-         CFURLRef raw = UtilsQRN::GetRawFileURL();
-         EXPECT_EQ(::truncate(SaveBoard::Path(raw).c_str(), 10), 0);
-         CFRelease(raw);
+         const orv::cf::CFHolder<CFURLRef> raw(UtilsQRN::GetRawFileURL());
+         EXPECT_EQ(::truncate(SaveBoard::Path(raw.get()).c_str(), 10), 0);
        }},
   };
   for (const Row& row : rows) {
@@ -168,11 +169,11 @@ TEST(MemoryBranch, ThePictureIsAPngAndBlackAndWhiteRendersWithBlackIsZeroOff) {
     s.b->engine.Set(kIMblackIsZero, 1);
     s.b->engine.CoPutValue(kIMimageType, type);
     s.b->engine.fPuts.clear();
-    auto* picture = reinterpret_cast<CFDataRef>(s.b->engine.PictHandle());
-    ASSERT_NE(picture, nullptr);
-    ASSERT_GE(CFDataGetLength(picture), 8);
-    EXPECT_EQ(CFDataGetBytePtr(picture)[1], 'P');
-    CFRelease(picture);
+    const orv::cf::CFHolder<CFDataRef> picture(
+        reinterpret_cast<CFDataRef>(s.b->engine.PictHandle()));
+    ASSERT_TRUE(picture);
+    ASSERT_GE(CFDataGetLength(picture.get()), 8);
+    EXPECT_EQ(CFDataGetBytePtr(picture.get())[1], 'P');
     std::vector<COLLAB_VALUE> blackIsZero;
     for (const auto& [id, value] : s.b->engine.fPuts) {
       if (id == kIMblackIsZero) blackIsZero.push_back(value);

@@ -4,10 +4,12 @@
 // and the file helpers of the save tests. Given a pattern or a step at the
 // source's end, its scanner is a PatternScanner.
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFURL.h"
 #include "scanner/pipeline/model/tests/ModelFixture.h"
 #include "scanner/services/UtilsQRN.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/scan/PatternScanner.h"
 
@@ -23,11 +25,6 @@
 #include <vector>
 
 namespace orv_test {
-
-inline std::vector<std::uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 inline std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
@@ -58,15 +55,12 @@ struct SaveBoard {
     b->engine.CoPutValue(kIMbedHeight, DoubleToFix(0.4));
     const Trect area(0, 0, 120, 150);
     b->engine.CoPutValue(kIMscanRect, static_cast<const TrectBase&>(area));
-    CFURLRef raw = UtilsQRN::GetRawFileURL();
-    rawPath = Path(raw);
-    CFRelease(raw);
+    rawPath = Path(orv::cf::CFHolder<CFURLRef>(UtilsQRN::GetRawFileURL()).get());
     privateFolder = rawPath.substr(0, rawPath.rfind('/'));
   }
   ~SaveBoard() {
     patterned.reset();
     b.reset();
-    if (target != nullptr) CFRelease(target);
   }
   static std::string Path(CFURLRef url) {
     UInt8 buffer[4096] = {};
@@ -76,10 +70,10 @@ struct SaveBoard {
   // Saves as `fileType` into `name` of the temporary folder; the error.
   std::int32_t Save(std::int32_t fileType, const std::string& name = "scan.out") {
     targetPath = tmp.PathOf(name);
-    if (target != nullptr) CFRelease(target);
-    target = CFURLCreateFromFileSystemRepresentation(
+    heldTarget.reset(CFURLCreateFromFileSystemRepresentation(
         nullptr, reinterpret_cast<const UInt8*>(targetPath.c_str()), CFIndex(targetPath.size()),
-        false);
+        false));
+    target = heldTarget.get();
     b->engine.SaveToFile(fileType, CollabAddress(&target));
     return b->Read(kIMerrorCode);
   }
@@ -88,7 +82,8 @@ struct SaveBoard {
   orv_test::EnvironmentScope environment;
   std::unique_ptr<ModelBoard> b;
   std::optional<PatternScannerMaker> patterned;
-  CFURLRef target = nullptr;
+  orv::cf::CFHolder<CFURLRef> heldTarget;
+  CFURLRef target = nullptr;  // the one held: the board is given its address
   std::string targetPath;
   std::string rawPath;
   std::string privateFolder;

@@ -150,6 +150,20 @@ TEST(TxyScaleListenerTest, TablesAndResampling) {
   EXPECT_EQ(out[1], 120 - ((-60 * 2) >> 16)) << "pixel 2 towards pixel 3 by 2/65536";
   EXPECT_EQ(out[499], in[998]);
 
+  // Colour: each of the three samples towards the next pixel's own.
+  std::vector<std::uint16_t> rgb(1001 * 3);
+  for (int i = 0; i < 1001; ++i) {
+    for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = static_cast<std::uint16_t>(i * 60 + c * 7);
+  }
+  std::vector<std::uint16_t> rgbOut(500 * 3);
+  tap.scaleXColor(rgb.data(), rgbOut.data(), 1);
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(rgbOut[c], rgb[c]);
+    EXPECT_EQ(rgbOut[3 + c], 120 + c * 7 - ((-60 * 2) >> 16));
+    EXPECT_EQ(rgbOut[499 * 3 + c], rgb[998 * 3 + c]);
+  }
+
   // Across the lines: between a line and the next, or a copy.
   std::vector<std::uint16_t> a(500, 1000), b(500, 3000), line(500);
   tap.fLineCounter = 1;

@@ -3,6 +3,7 @@
 // conversion, type choice, per-photo records and hardware answers.
 #include <gtest/gtest.h>
 
+#include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/cf/CFString.h"
@@ -145,9 +146,8 @@ class Tconv16DumpTest : public ::testing::Test {
   void SetUp() override {
     fEnv.Set("ORV_PREFS_ROOT", fFolder.PathOf("prefs")).Set("TMPDIR", fFolder.Path());
     std::int32_t one = 1;
-    CFNumberRef number = CFNumberCreate(nullptr, kCFNumberSInt32Type, &one);
-    CFPreferencesSetAppValue(CFSTR("RawFile"), number, CFSTR("com.orv.scanvela.registry"));
-    CFRelease(number);
+    const orv::cf::CFHolder<CFNumberRef> number(CFNumberCreate(nullptr, kCFNumberSInt32Type, &one));
+    CFPreferencesSetAppValue(CFSTR("RawFile"), number.get(), CFSTR("com.orv.scanvela.registry"));
   }
   std::string Private() const {
     return fFolder.Path() + "/orv-" + std::to_string(::geteuid()) + "/";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cf/CFData.h"
+#include "platform/cf/CFHolder.h"
 #include "scanner/pipeline/Palette.h"
 #include "scanner/pipeline/stages/CPictSection.h"
 #include "scanner/pipeline/stages/TPictHandle.h"
@@ -228,11 +229,10 @@ TEST(TPictHandleTest, ThePictureDecodesToThePixelsAndColours) {
       ASSERT_EQ(out.result, 0);
       ASSERT_EQ(out.termResult, 0);
       cCollaborator reader(&board);
-      const auto* picture =
-          CollabRecord<std::remove_pointer_t<CFDataRef>>(reader.CoGetValue(kIMpictHandle));
-      ASSERT_NE(picture, nullptr);
-      const Decoded decoded = Decode(picture);
-      CFRelease(picture);
+      const orv::cf::CFHolder<CFDataRef> picture(
+          CollabRecord<std::remove_pointer_t<CFDataRef>>(reader.CoGetValue(kIMpictHandle)));
+      ASSERT_TRUE(picture);
+      const Decoded decoded = Decode(picture.get());
       ASSERT_TRUE(decoded.ok);
       EXPECT_EQ(decoded.width, 29);
       EXPECT_EQ(decoded.height, 23);
@@ -284,10 +284,9 @@ TEST(TPictHandleTest, RefusalsAndTheirResults) {
       EXPECT_EQ(dest.postGetImage(&count, &buffer), 70);
     }
     cCollaborator reader(&board);
-    const auto* picture =
-        CollabRecord<std::remove_pointer_t<CFDataRef>>(reader.CoGetValue(kIMpictHandle));
-    EXPECT_EQ(picture != nullptr, row.init == 0);
-    if (picture != nullptr) CFRelease(picture);
+    const orv::cf::CFHolder<CFDataRef> picture(
+        CollabRecord<std::remove_pointer_t<CFDataRef>>(reader.CoGetValue(kIMpictHandle)));
+    EXPECT_EQ(static_cast<bool>(picture), row.init == 0);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/printmgr/PrintManager.h"
 #include "scanner/pipeline/Tbuffer.h"
 #include "scanner/pipeline/stages/Tprinter.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/scan/PwgDevice.h"
 #include "tests/support/scan/RefusedAllocation.h"
@@ -34,13 +35,6 @@ using orv_test::MakeMap;
 // Where the scheduler cases find the queues' devices.
 const char kFolderVariable[] = "ORV_PRINT_TEST_FOLDER";
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(TprinterSchedulerTest, PrintsThroughAPrivateScheduler) {
   if (::geteuid() != 0) GTEST_SKIP() << "a private cupsd that runs filters as lp needs root";
   if (std::getenv(kFolderVariable) != nullptr) GTEST_SKIP() << "already under the scheduler";
@@ -49,9 +43,10 @@ TEST(TprinterSchedulerTest, PrintsThroughAPrivateScheduler) {
   ASSERT_TRUE(orv_test::RunUnderScheduler(out,
                                           {"--raster-queue", "300", "--raster-queue", "600,216"},
                                           "TprinterUnderSchedulerTest.*", kFolderVariable))
-      << ReadText(out + "/error_log");
-  EXPECT_EQ(ReadText(out + "/run-status"), "0\n") << ReadText(out + "/run-output");
-  const std::string output = ReadText(out + "/run-output");
+      << orv_test::ReadFile(out + "/error_log");
+  EXPECT_EQ(orv_test::ReadFile(out + "/run-status"), "0\n")
+      << orv_test::ReadFile(out + "/run-output");
+  const std::string output = orv_test::ReadFile(out + "/run-output");
   EXPECT_NE(output.find("[  PASSED  ] 5 tests."), std::string::npos) << output;
 }
 
