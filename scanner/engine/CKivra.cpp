@@ -597,7 +597,7 @@ void CKivra::CoPublisherPutValue(COLLAB_MSG id, COLLAB_VALUE value) {
           m_inError = 0;
           break;
         }
-        if (m_error == 1 && CollabInt(CoGetValue(kIMadfEnabled)) != 0 &&
+        if (m_error == kivra_error::kCancelled && CollabInt(CoGetValue(kIMadfEnabled)) != 0 &&
             CollabInt(CoGetValue(kIMadfType)) == 0) {
           CoPostMessage(kIMwindowErase);
         }

@@ -909,7 +909,7 @@ void TnoRescanCache::PageChange(std::int32_t page) {
   if (fCurrentPage > fPagesSaved && fCurrentPage <= fPagesScanned) {
     const bool saved = SavePage();
     failed = !saved;
-    if (!saved || fLastError > 1) CoPutValue(kIMerrorCode, 17);
+    if (!saved || fLastError > 1) CoPutValue(kIMerrorCode, kivra_error::kFileError);
   }
   if (!failed && fLastError == 0) CoPostMessage(kIMsavePhotoState);
   if (fPageFromFile == 0 && Int(kIMadfEnabled) != 0 && Int(kIMadfReady) != 0) {
@@ -1020,7 +1020,8 @@ void TnoRescanCache::CoReceiveMessage(COLLAB_MSG id) {
       PrepareFinal();
       break;
     case kIMloadPage:
-      if (!LoadPage() && fLastError != 0 && fLastError != 1) CoPutValue(kIMerrorCode, 21);
+      if (!LoadPage() && fLastError != 0 && fLastError != 1)
+        CoPutValue(kIMerrorCode, kivra_error::kWriteFailed);
       break;
     case kIMresetPageInfo:
       RemoveCacheFiles();
