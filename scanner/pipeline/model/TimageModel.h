@@ -248,6 +248,13 @@ class TimageModel {
   std::unique_ptr<Neuron<TimageModel>> m_neuron;
 
  private:
+  // One published id and its answer (none: the id answers 0).
+  using Getter = COLLAB_VALUE (*)(TimageModel&);
+  struct Answer {
+    COLLAB_MSG id;
+    Getter get;
+  };
+  static const std::vector<Answer>& Answers();
   void registerCollab();
   void putDefaultResolution(std::int32_t& slot, COLLAB_VALUE value);
   void putFinalResolution(std::int32_t value);

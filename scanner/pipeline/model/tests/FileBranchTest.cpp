@@ -107,7 +107,8 @@ TEST(FileBranch, EveryRefusedAllocationOfASaveEndsInTheFileOrOutOfMemory) {
       SaveBoard s;
       const std::int32_t result = s.Save(row.type);
       if (result == 0) {
-        const std::vector<std::uint8_t> file = ReadFile(s.targetPath);
+        const std::vector<std::uint8_t> file =
+            orv_test::ReadFile<std::vector<std::uint8_t>>(s.targetPath);
         EXPECT_GE(file.size(), row.magic.size());
         EXPECT_TRUE(file.size() >= row.magic.size() &&
                     std::equal(row.magic.begin(), row.magic.end(), file.begin()));

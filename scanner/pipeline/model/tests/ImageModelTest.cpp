@@ -3,9 +3,11 @@
 
 #include "scanner/pipeline/model/tests/ModelFixture.h"
 #include "scanner/pipeline/stages/TgeomMap.h"
+#include "tests/support/scan/TableParticipant.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -228,6 +230,26 @@ TEST(ImageModel, ANarrowSelectionRaisesTheResolutionToThreePixels) {
   narrow.bedWidth = 0.01;  // 2 pixels at 200 dpi
   ModelBoard b({}, narrow);
   EXPECT_EQ(b.model->checkFinalResolution(200), 300);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageModel, PublishesItsIdsInOrder) {
+  const std::vector<COLLAB_MSG> order = {
+      20082, 20108, 20155, 20180, 20122, 20126, 20123, 20132, 20133, 20135, 20136, 20138, 20139,
+      20140, 20141, 20143, 20144, 20145, 20147, 20148, 20149, 20150, 20087, 20088, 20089, 20118,
+      20119, 20091, 20090, 20100, 20103, 20109, 20085, 20086, 20110, 20097, 20096, 20098, 20099,
+      20121, 20127, 20128, 20129, 20163, 20125, 20124, 20151, 20152, 20153};
+  cCollabMap board;
+  orv_test::TableParticipant listener(&board);
+  for (COLLAB_MSG id : order) listener.Subscribe({id});
+  orv::model::cImageModel model(&board);
+  const std::vector<COLLAB_MSG> heard(
+      listener.fHeard.begin(),
+      listener.fHeard.begin() + std::min(listener.fHeard.size(), order.size()));
+  EXPECT_EQ(heard, order);
 }
 
 }  // namespace
