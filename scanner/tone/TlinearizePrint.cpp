@@ -138,8 +138,7 @@ void TlinearizePrint::BuildNewStyle() {
   std::unique_ptr<Ttonemap> power = orv::tone::NewCurve(65536, kGammaFormulaPlain);
   for (int k = 0; k < 4; ++k) {
     Ttonemap& curve = *curves[k];
-    curve.identity();
-    curve.stretch(StretchStart(offsets[k], true), 65535, 0, 65535);
+    orv::tone::StretchFrom(curve, StretchStart(offsets[k], true));
     if (power != nullptr) {
       power->gamma(gammas[k]);
       curve *= *power;
@@ -186,8 +185,7 @@ void TlinearizePrint::BuildOldStyle() {
   const double gains[4] = {fCoefficients[6], fCoefficients[7], fCoefficients[8], fCoefficients[10]};
   for (int k = 0; k < 4; ++k) {
     Ttonemap& curve = *curves[k];
-    curve.identity();
-    curve.stretch(StretchStart(offsets[k], false), 65535, 0, 65535);
+    orv::tone::StretchFrom(curve, StretchStart(offsets[k], false));
     curve.applyGamma(gammas[k]);
     curve *= gains[k];
   }

@@ -77,16 +77,15 @@ void TnegScanLinearize::makeMaps() {
   Ttonemap* curves[3] = {fRed, fGreen, fBlue};
   for (int k = 0; k < 3; ++k) {
     Ttonemap& curve = *curves[k];
-    curve.identity();
     if (fEnhanced != 0 || fTwelveBit != 0) {
       const auto start =
           static_cast<std::int32_t>(fEnhanced != 0 ? fOffset[k] * 256 : fOffset[k] * 65536 / 4095);
-      curve.stretch(start, 65535, 0, 65535);
+      orv::tone::StretchFrom(curve, start);
       power->gamma(fGamma[k]);
       curve *= *power;
       curve *= fGain[k];
     } else {
-      curve.stretch(static_cast<std::int32_t>(fOffset[k]), n - 1, 0, n - 1);
+      orv::tone::StretchFrom(curve, static_cast<std::int32_t>(fOffset[k]));
       curve *= fGain[k];
       power->gamma(fGamma[k]);
       curve *= *power;

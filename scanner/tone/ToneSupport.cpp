@@ -16,6 +16,16 @@ Ttonemap* NewRawCurve(std::int32_t n, GAMMA_FORMULA kind) {
   return curve;
 }
 
+void StretchFrom(Ttonemap& curve, std::int32_t start) {
+  const std::int32_t top = curve.size() - 1;
+  curve.identity();
+  if (start >= top) {
+    curve.zero();
+  } else {
+    curve.stretch(start, top, 0, top);
+  }
+}
+
 std::unique_ptr<Ttonemap> NewCurve(std::int32_t n, GAMMA_FORMULA kind) {
   return std::unique_ptr<Ttonemap>(NewRawCurve(n, kind));
 }

@@ -16,6 +16,10 @@ std::unique_ptr<Ttonemap> NewCurve(std::int32_t n, GAMMA_FORMULA kind);
 // The same for a stage's raw curve slot (Tlut's curves are owned raw).
 Ttonemap* NewRawCurve(std::int32_t n, GAMMA_FORMULA kind);
 
+// The identity stretched from `start` ... the top onto the whole range; a
+// start at or beyond the top maps every input to 0.
+void StretchFrom(Ttonemap& curve, std::int32_t start);
+
 // One-bit line art (image types 24 and 26).
 inline bool IsLineArt(const TransformMap& map) {
   return map.fType == kTypeLineArt || map.fType == kTypeThresholded;

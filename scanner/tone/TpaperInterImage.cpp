@@ -32,6 +32,11 @@ std::int16_t TpaperInterImage::preInit() {
   return 0;
 }
 
+bool TpaperInterImage::Corrects() const {
+  return fBypass == 0 && sInterImage != nullptr && !sInterImage->isZero() &&
+         orv::tone::Is16BitRGB(fInputMap);
+}
+
 std::int16_t TpaperInterImage::postInit() {
   fBypass = 0;
   return 0;
@@ -39,10 +44,7 @@ std::int16_t TpaperInterImage::postInit() {
 
 std::int16_t TpaperInterImage::postGetImage(std::int32_t* count, Tbuffer* out) {
   const std::int16_t base = TransformSW::postGetImage(count, out);
-  if (base != 0 || fBypass != 0 || sInterImage == nullptr || !orv::tone::Is16BitRGB(fInputMap) ||
-      out->data() == nullptr) {
-    return base;
-  }
+  if (base != 0 || !Corrects() || out->data() == nullptr) return base;
   const std::int32_t lines = std::min(*count, out->capacity());
   for (std::int32_t y = 0; y < lines; ++y) {
     std::uint16_t* p = out->buf16(0, y);
@@ -55,9 +57,7 @@ std::int16_t TpaperInterImage::postGetImage(std::int32_t* count, Tbuffer* out) {
 
 std::int16_t TpaperInterImage::getPixel(Tpixel& pixel) {
   const std::int16_t found = Transform::getPixel(pixel);
-  if (found == 0 || fBypass != 0 || sInterImage == nullptr || !orv::tone::Is16BitRGB(fInputMap)) {
-    return found;
-  }
+  if (found == 0 || !Corrects()) return found;
   sInterImage->apply(&pixel.value.red, &pixel.value.green, &pixel.value.blue);
   return found;
 }

@@ -23,6 +23,10 @@ class TpaperInterImage : public TransformSW {
   static TinterImage* Shared() { return sInterImage; }
 
  private:
+  // Lines and pixels go through the correction: 16-bit RGB, and not all
+  // coefficients zero (the tables' truncation alone is no correction).
+  bool Corrects() const;
+
   cCollabMap* fBoard;
   static TinterImage* sInterImage;
 };
