@@ -115,4 +115,9 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+void NeutralRoad(CKivra* engine, RoadGamma gamma) {
+  engine->put_Gamma(gamma == RoadGamma::kLinear ? 1.0 : 2.2);
+  engine->CoPutValue(kIMgrayChannel, 5);
+}
+
 }  // namespace scan_e2e

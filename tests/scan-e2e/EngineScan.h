@@ -122,6 +122,17 @@ class EngineScan {
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 
+// The neutral tone road, on which finals carry the scanner's samples: the
+// simulated product's profile as its script gives it (identity flatbed
+// matrix, linear colour coefficients, no dark values), the output gamma 1.0
+// and the output channel 5 (the identity matrix; grey is then the
+// luminance of the scanner's colour, rounded) put through the engine; the
+// default-gamma form puts the default gamma (2.2, the sRGB curve) instead
+// of 1.0. A photo's restore (a new selection) brings the defaults back:
+// take the road after the last selection.
+enum class RoadGamma { kLinear, kDefault };
+void NeutralRoad(CKivra* engine, RoadGamma gamma = RoadGamma::kLinear);
+
 inline std::int32_t Le32(const std::uint8_t* p) {
   std::int32_t v = 0;
   std::memcpy(&v, p, 4);

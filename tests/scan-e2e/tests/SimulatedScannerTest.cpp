@@ -106,6 +106,7 @@ class FinalScan : public ::testing::Test {
     scan.engine->put_ImageType(scan_e2e::kColour);
     scan.engine->put_FinalResolution(200);
     scan.engine->put_ScannerSelectionRect(tagRECT{30, 60, 630, 960});
+    scan_e2e::NeutralRoad(scan.engine);
   }
   EngineScan scan{ORV_SIM_ROOT};
 };
@@ -235,6 +236,7 @@ TEST(SimulatedScanner, EveryPixelOfAFinalIsTheBedAtItsCentre) {
       scan.engine->put_ImageType(scan_e2e::kColour);
       scan.engine->put_FinalResolution(row.resolution);
       scan.engine->put_ScannerSelectionRect(row.select);
+      scan_e2e::NeutralRoad(scan.engine);
       ASSERT_EQ(scan.Save(20, scan.PathOf("unused.raw")), S_OK);
       EXPECT_EQ(scan.LastError(), 0);
       const auto set = scan.Journal("scanner.setParameters");
@@ -323,6 +325,7 @@ TEST(SimulatedScanner, GreyAndLineArtFinalsHoldTheGreyOfEachBedPoint) {
     scan.engine->put_ImageType(type);
     scan.engine->put_FinalResolution(200);
     scan.engine->put_ScannerSelectionRect(tagRECT{30, 60, 630, 960});
+    scan_e2e::NeutralRoad(scan.engine);
     ASSERT_EQ(scan.Save(20, scan.PathOf("unused.raw")), S_OK);
     EXPECT_EQ(scan.LastError(), 0);
     const std::vector<std::uint8_t> raw = scan_e2e::ReadBytes(EngineScan::RawFilePath());
@@ -689,7 +692,8 @@ TEST(SimulatedScanner, OrvScanOfAPictureBedGivesTheMeanOfItsPixels) {
   const std::string out = scan.PathOf("out.tif");
   const converter_test::ChildRun run =
       converter_test::RunProgram({ORV_SCAN_TOOL, "--preview", "--select", "30,60,630,540",
-                                  "--resolution", "300", "--type", "0", "--save", out});
+                                  "--resolution", "300", "--type", "0", "--gamma", "1", "--save",
+                                  out});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto set = scan.Journal("scanner.setParameters");
   ASSERT_EQ(set.size(), 2u);  // the preview, the final
