@@ -213,8 +213,8 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
     const bool more = options.preview || options.select || options.resolution || options.type ||
                       options.jpegQuality || options.pages != 1 || !options.save.empty() ||
                       !options.ocr.empty() || ocrSettings || options.mail ||
-                      !options.profile.empty() || !options.saveProfile.empty() ||
-                      options.probe || options.highlightClip || options.shadowClip;
+                      !options.profile.empty() || !options.saveProfile.empty() || options.probe ||
+                      options.highlightClip || options.shadowClip;
     if (more) return "--twain takes no other option but --device and the tone settings";
     *out = options;
     return {};

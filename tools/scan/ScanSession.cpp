@@ -490,7 +490,8 @@ class Run {
     if (fOptions.invert) fEngine->put_InvertColors(1);
     if (fOptions.highlightClip) fEngine->put_HighlightClipAlarm(1);
     if (fOptions.shadowClip) fEngine->put_ShadowClipAlarm(1);
-    if (fOptions.enhancedColor) fEngine->put_EnhancedColorEnabled(std::int8_t(*fOptions.enhancedColor));
+    if (fOptions.enhancedColor)
+      fEngine->put_EnhancedColorEnabled(std::int8_t(*fOptions.enhancedColor));
   }
 
   // The pixel of the preview at the probe's draw coordinates.

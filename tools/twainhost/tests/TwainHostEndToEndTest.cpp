@@ -17,9 +17,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -59,10 +59,9 @@ int EncodedGrey(long x, long y) {
   const float r = float(Code(x, y, 0) << 8), g = float(Code(x, y, 1) << 8),
               b = float(Code(x, y, 2) << 8);
   const double linear =
-      double(std::uint16_t(double(0.3f * r) + double(0.59f * g) + double(0.11f * b) + 0.5)) /
-      65535;
-  const double encoded = linear <= 0.00304 ? linear * 12.92
-                                           : std::min(1.0, 1.055 * std::pow(linear, 1 / 2.4) - 0.055);
+      double(std::uint16_t(double(0.3f * r) + double(0.59f * g) + double(0.11f * b) + 0.5)) / 65535;
+  const double encoded =
+      linear <= 0.00304 ? linear * 12.92 : std::min(1.0, 1.055 * std::pow(linear, 1 / 2.4) - 0.055);
   return int(std::uint16_t(encoded * 65535 + 0.5) >> 8);
 }
 
