@@ -48,6 +48,7 @@ TEST(NegativeRendering, TheCharacteristicCurve) {
   EXPECT_EQ(TphotoTonemap2::curve(3, 0, 1), 2.281);
   EXPECT_EQ(TphotoTonemap2::curve(3, 0, -1), 1.423);
   EXPECT_EQ(TphotoTonemap2::curve(14, 0, -1), 0.759);
+  EXPECT_EQ(TphotoTonemap2::curve(16, 1, 0), 0.642);
 
   // The same parameters again: nothing changes.
   TphotoTonemap2 curve(65536);
@@ -143,6 +144,7 @@ TEST(PrintLinearisation, BuildsAndBypasses) {
       {"offset 200 does not wrap", big, true, {51200, 60000, 60000}, {0, 60000, 60000}, false},
       {"offset 200 keeps its top", big, true, {65535, 0, 0}, {65535, 0, 0}, false},
       {"an offset above 255 counts as 255", beyond, true, {65279, 0, 0}, {0, 0, 0}, false},
+      {"an offset above 255 keeps the top", beyond, true, {65535, 0, 0}, {65535, 0, 0}, false},
       {"a negative offset starts below 0", below, true, {0, 0, 0}, {2464, 0, 0}, false},
       {"old style offset 10", red10, false, {2570, 2000, 2000}, {0, 2000, 2000}, false},
       {"old style offset 200 does not wrap", big, false, {51399, 7, 7}, {0, 7, 7}, false},
@@ -213,6 +215,7 @@ TEST(NegativeLinearisation, OffsetsByUnitAndTheOrderOfGainAndGamma) {
   const std::vector<Row> rows = {
       {"defaults: identity", 0, 0, 0, 1, 1, 12345, 12345},
       {"12-bit offset 4095 maps everything to 0", 1, 0, 4095, 1, 1, 65535, 0},
+      {"12-bit offset 100 starts at 1600", 1, 0, 100, 1, 1, 2000, 410},
       {"8-bit offset 10", 0, 1, 10, 1, 1, 2560, 0},
       {"16-bit offset 100", 0, 0, 100, 1, 1, 100, 0},
   };

@@ -89,7 +89,9 @@ TEST(InterImage, ApplyEqualsItsReferenceAlsoForLargeCoefficients) {
     const char* name;
     double scale;  // of the coefficients and the matrix
   };
-  for (const Row& row : {Row{"small", 1.0}, Row{"4 and more", 6.0}}) {
+  // Scaled by 30: coefficients up to 6.0 and a back matrix up to 27, whose
+  // products leave 32 bits.
+  for (const Row& row : {Row{"small", 1.0}, Row{"4 and more", 30.0}}) {
     cCollabMap board;
     double coefficients[18];
     for (int i = 0; i < 18; ++i) coefficients[i] = row.scale * (0.05 * (i % 7) - 0.1);

@@ -149,6 +149,7 @@ TEST(MatrixStage, EdgeCases) {
   const double doubled[9] = {0.5, 0.3, 0.2, 0.1, 0.8, 0.3, 0.0, 0.0, 1.5};
   const Fixed D{Tmatrix(doubled)};
   const Pixel full = FullReference(D.m, {40000, 1000, 1000});
+  const Pixel atTop = FullReference(D.m, {36864, 1000, 1000});
   auto rowSum = [&](int r) {
     return static_cast<std::uint16_t>((100 * (D.m[r][0] + D.m[r][1] + D.m[r][2])) >> 14);
   };
@@ -167,6 +168,7 @@ TEST(MatrixStage, EdgeCases) {
        {20000, 20000, 20000},
        {20000, 20000, 20000}},
       {"at or above the fade's top the full matrix", doubled, 128, 32, {40000, 1000, 1000}, full},
+      {"a sample at the fade's top: the full matrix", doubled, 128, 32, {36864, 1000, 1000}, atTop},
   };
   for (const Row& row : rows) {
     cCollabMap board;
