@@ -729,3 +729,58 @@ TEST(SimulatedScanner, OrvScanOfAPictureBedGivesTheMeanOfItsPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixel probe after a colour preview of the coordinates image, on the
+// neutral road: the colours inverted give the complements, the default
+// gamma the sRGB values of the same points.
+TEST(SimulatedScanner, ThePixelProbeAnswersAfterAPreview) {
+  EngineScan scan(ORV_SIM_ROOT);
+  scan.Script("<key>image</key><dict><key>kind</key><string>coordinates</string></dict>");
+  scan.Start();
+  scan.engine->put_ImageType(scan_e2e::kColour);
+  scan.Preview();
+  scan_e2e::NeutralRoad(scan.engine);
+  const tagPOINT points[] = {{10, 10}, {100, 100}, {200, 50}};
+  std::vector<KV_COLOR_VAL> plain;
+  for (const tagPOINT& at : points) {
+    KV_COLOR_VAL color{};
+    ASSERT_EQ(scan.engine->get_PixelColor(at, &color), S_OK);
+    plain.push_back(color);
+  }
+  // The coordinate code's red rises along the bed.
+  EXPECT_GT(plain[0].red, 0);
+  EXPECT_LT(plain[0].red, plain[1].red);
+  EXPECT_LT(plain[1].red, plain[2].red);
+
+  // The default gamma: the sRGB curve of the same samples.
+  scan_e2e::NeutralRoad(scan.engine, scan_e2e::RoadGamma::kDefault);
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    KV_COLOR_VAL color{};
+    scan.engine->get_PixelColor(points[i], &color);
+    for (const auto& [got, linear] : {std::pair{color.red, plain[i].red},
+                                      std::pair{color.green, plain[i].green},
+                                      std::pair{color.blue, plain[i].blue}}) {
+      const double x = linear / 65535.0;
+      const double srgb = x <= 0.00304 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055;
+      EXPECT_NEAR(got, srgb * 65535, 2) << i;
+    }
+  }
+
+  // Inverted: a new preview (the photo's settings are taken up when it is
+  // asked, its pass runs at the next tick), the complements.
+  scan.engine->Preview();
+  scan_e2e::NeutralRoad(scan.engine);
+  scan.engine->put_InvertColors(1);
+  scan.WhileBusy();
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    KV_COLOR_VAL color{};
+    scan.engine->get_PixelColor(points[i], &color);
+    EXPECT_NEAR(color.red, 65535 - plain[i].red, 1) << i;
+    EXPECT_NEAR(color.green, 65535 - plain[i].green, 1) << i;
+    EXPECT_NEAR(color.blue, 65535 - plain[i].blue, 1) << i;
+  }
+}
+
+}  // namespace
