@@ -117,7 +117,9 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
 
 void NeutralRoad(CKivra* engine, RoadGamma gamma) {
   engine->put_Gamma(gamma == RoadGamma::kLinear ? 1.0 : 2.2);
-  engine->CoPutValue(kIMgrayChannel, 5);
+  std::int32_t type = kColour;
+  engine->get_ImageType(&type);
+  if (type != kColour) engine->CoPutValue(kIMgrayChannel, 5);
 }
 
 }  // namespace scan_e2e

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -759,9 +761,9 @@ TEST(SimulatedScanner, ThePixelProbeAnswersAfterAPreview) {
   for (std::size_t i = 0; i < plain.size(); ++i) {
     KV_COLOR_VAL color{};
     scan.engine->get_PixelColor(points[i], &color);
-    for (const auto& [got, linear] : {std::pair{color.red, plain[i].red},
-                                      std::pair{color.green, plain[i].green},
-                                      std::pair{color.blue, plain[i].blue}}) {
+    for (const auto& [got, linear] :
+         {std::pair{color.red, plain[i].red}, std::pair{color.green, plain[i].green},
+          std::pair{color.blue, plain[i].blue}}) {
       const double x = linear / 65535.0;
       const double srgb = x <= 0.00304 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055;
       EXPECT_NEAR(got, srgb * 65535, 2) << i;
@@ -781,6 +783,123 @@ TEST(SimulatedScanner, ThePixelProbeAnswersAfterAPreview) {
     EXPECT_NEAR(color.green, 65535 - plain[i].green, 1) << i;
     EXPECT_NEAR(color.blue, 65535 - plain[i].blue, 1) << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct DeepSettings {
+  double gamma = 1.0;
+  bool invert = false;
+  std::optional<double> saturation;
+};
+
+// A 16-bit colour final of a solid with deep pixels on (no tone control
+// goes to the scanner: every curve runs in software) on the neutral
+// profile; its first pixel.
+std::array<int, 3> DeepSolid(const std::array<int, 3>& colour, const DeepSettings& settings) {
+  EngineScan scan(ORV_SIM_ROOT);
+  scan.Script(
+      "<key>image</key><dict><key>kind</key><string>solid</string><key>color</key><array>"
+      "<integer>" +
+      std::to_string(colour[0]) + "</integer><integer>" + std::to_string(colour[1]) +
+      "</integer><integer>" + std::to_string(colour[2]) + "</integer></array></dict>");
+  scan.Start();
+  scan.engine->put_DeepPixelEnabled(1);
+  scan.engine->put_ImageType(scan_e2e::kColour);
+  scan.engine->put_FinalResolution(100);
+  scan.engine->put_ScannerSelectionRect(tagRECT{300, 300, 600, 600});
+  scan_e2e::NeutralRoad(scan.engine);
+  scan.engine->put_Gamma(settings.gamma);
+  if (settings.invert) scan.engine->put_InvertColors(1);
+  if (settings.saturation) scan.engine->put_Saturation(*settings.saturation);
+  if (scan.Save(20, scan.PathOf("unused.raw")) != S_OK) return {-1, -1, -1};
+  const std::vector<std::uint8_t> raw = scan_e2e::ReadBytes(EngineScan::RawFilePath());
+  if (raw.size() < 26 || raw[6] != 16) return {-2, -2, -2};
+  auto sample = [&](int k) { return int(raw[20 + 2 * k]) | int(raw[21 + 2 * k]) << 8; };
+  return {sample(0), sample(1), sample(2)};
+}
+
+TEST(SimulatedScanner, DeepPixelFinalsCarryEveryCurveInSoftware) {
+  struct Row {
+    const char* name;
+    std::array<int, 3> colour;
+    DeepSettings settings;
+    std::array<int, 3> want;
+    int tolerance;
+  };
+  const std::vector<Row> rows = {
+      {"18 % grey at gamma 2.2", {11796, 11796, 11796}, {2.2, false, {}}, {30235, 30235, 30235}, 2},
+      {"18 % grey at gamma 1.8", {11796, 11796, 11796}, {1.8, false, {}}, {25277, 25277, 25277}, 2},
+      {"inverted: the complement",
+       {11796, 20000, 40000},
+       {1.0, true, {}},
+       {53739, 45535, 25535},
+       1},
+      {"gamma 1.0: the solid itself",
+       {11796, 20000, 40000},
+       {1.0, false, {}},
+       {11796, 20000, 40000},
+       1},
+  };
+  for (const Row& row : rows) {
+    const std::array<int, 3> got = DeepSolid(row.colour, row.settings);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(got[std::size_t(k)], row.want[std::size_t(k)], row.tolerance)
+          << row.name << " channel " << k;
+    }
+  }
+  // Saturation 0: grey.
+  DeepSettings grey;
+  grey.saturation = 0.0;
+  const std::array<int, 3> got = DeepSolid({30000, 12000, 4000}, grey);
+  EXPECT_GT(got[0], 0);
+  EXPECT_EQ(got[1], got[0]);
+  EXPECT_EQ(got[2], got[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// The preview of a solid with a clip alarm: its most common 4-byte pixel.
+std::array<int, 4> ClipPreview(const std::array<int, 3>& colour, bool highlight, bool shadow) {
+  EngineScan scan(ORV_SIM_ROOT);
+  scan.Script(
+      "<key>image</key><dict><key>kind</key><string>solid</string><key>color</key><array>"
+      "<integer>" +
+      std::to_string(colour[0]) + "</integer><integer>" + std::to_string(colour[1]) +
+      "</integer><integer>" + std::to_string(colour[2]) + "</integer></array></dict>");
+  scan.Start();
+  scan.engine->put_ImageType(scan_e2e::kColour);
+  scan.engine->Preview();
+  scan_e2e::NeutralRoad(scan.engine);
+  if (highlight) scan.engine->put_HighlightClipAlarm(1);
+  if (shadow) scan.engine->put_ShadowClipAlarm(1);
+  scan.WhileBusy();
+  std::map<std::array<int, 4>, int> seen;
+  const std::vector<std::uint8_t>& b = scan.sink.bands;
+  for (std::size_t i = 0; i + 4 <= b.size(); i += 4) ++seen[{b[i], b[i + 1], b[i + 2], b[i + 3]}];
+  std::array<int, 4> most{-1, -1, -1, -1};
+  int count = 0;
+  for (const auto& [pixel, n] : seen) {
+    if (n > count) most = pixel, count = n;
+  }
+  return most;
+}
+
+TEST(SimulatedScanner, ClipAlarmsMarkThePreview) {
+  // Previews of solids at gamma 1.0: a top sample turns black under the
+  // highlight alarm, 65000 stays, a bottom sample turns white under the
+  // shadow alarm.
+  const auto plain = ClipPreview({65000, 30000, 30000}, false, false);
+  EXPECT_EQ(ClipPreview({65000, 30000, 30000}, true, false), plain);
+  EXPECT_EQ(ClipPreview({65535, 30000, 30000}, true, false), (std::array<int, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(ClipPreview({100, 30000, 30000}, false, true),
+            (std::array<int, 4>{255, 255, 255, 255}));
+  EXPECT_NE(ClipPreview({100, 30000, 30000}, false, false),
+            (std::array<int, 4>{255, 255, 255, 255}));
 }
 
 }  // namespace
