@@ -20,6 +20,17 @@
 
 namespace orv::tone {
 
+// The board's current page and photo.
+struct PhotoIndex {
+  std::uint32_t page = 0;
+  std::uint32_t photo = 0;
+};
+
+inline PhotoIndex CurrentPhoto(cCollaborator& who) {
+  return {static_cast<std::uint32_t>(CollabInt(who.CoGetValue(kIMcurrentPageADFMultiPagePreview))),
+          static_cast<std::uint32_t>(CollabInt(who.CoGetValue(kIMcurrentPhoto)))};
+}
+
 template <class Record>
 class RegionTable {
  public:
@@ -56,6 +67,12 @@ class RegionTable {
     records.erase(records.begin() + std::ptrdiff_t(photo - 1));
   }
 
+  // Removes the record of the board's current page and photo.
+  void DeleteCurrent(cCollaborator& who) {
+    const PhotoIndex at = CurrentPhoto(who);
+    Delete(at.page, at.photo);
+  }
+
   std::size_t Pages() const { return fPages.size(); }
   // The records of page `page` (from 1); 0 beyond the table.
   std::size_t Records(std::uint32_t page) const {
@@ -67,17 +84,6 @@ class RegionTable {
   Record fDefaults;
   std::vector<std::vector<Record>> fPages;
 };
-
-// The board's current page and photo.
-struct PhotoIndex {
-  std::uint32_t page = 0;
-  std::uint32_t photo = 0;
-};
-
-inline PhotoIndex CurrentPhoto(cCollaborator& who) {
-  return {static_cast<std::uint32_t>(CollabInt(who.CoGetValue(kIMcurrentPageADFMultiPagePreview))),
-          static_cast<std::uint32_t>(CollabInt(who.CoGetValue(kIMcurrentPhoto)))};
-}
 
 inline constexpr COLLAB_MSG kPhotoMessages[] = {kIMrestorePhotoState, kIMsavePhotoState,
                                                 kIMresetPageInfo, kIMdeletePhotoState};

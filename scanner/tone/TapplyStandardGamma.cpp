@@ -158,8 +158,3 @@ void TapplyStandardGamma::RestoreState(std::uint32_t page, std::uint32_t photo) 
   PostCurve();
   CoPostMessage(kIMdefaultGammaMac);
 }
-
-void TapplyStandardGamma::DeleteCurrentPhoto() {
-  const orv::tone::PhotoIndex at = orv::tone::CurrentPhoto(*this);
-  fRegions.Delete(at.page, at.photo);
-}

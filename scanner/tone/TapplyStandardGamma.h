@@ -33,7 +33,7 @@ class TapplyStandardGamma : public Tlut {
   void SaveState(std::uint32_t page, std::uint32_t photo);
   void RestoreState(std::uint32_t page, std::uint32_t photo);
   void DeletePageInfo() { fRegions.Forget(); }
-  void DeleteCurrentPhoto();
+  void DeleteCurrentPhoto() { fRegions.DeleteCurrent(*this); }
 
   std::uint8_t fDefaultGammaMac = 0;
   std::uint8_t fFlareRebuild = 1;

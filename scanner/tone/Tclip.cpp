@@ -119,8 +119,3 @@ void Tclip::RestoreState(std::uint32_t page, std::uint32_t photo) {
   CoPostMessage(kIMhighlightClipAlarm);
   CoPostMessage(kIMshadowClipAlarm);
 }
-
-void Tclip::DeleteCurrentPhoto() {
-  const orv::tone::PhotoIndex at = orv::tone::CurrentPhoto(*this);
-  fRegions.Delete(at.page, at.photo);
-}

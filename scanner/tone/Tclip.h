@@ -40,7 +40,7 @@ class Tclip : public Tlut {
   void SaveState(std::uint32_t page, std::uint32_t photo);
   void RestoreState(std::uint32_t page, std::uint32_t photo);
   void DeletePageInfo() { fRegions.Forget(); }
-  void DeleteCurrentPhoto();
+  void DeleteCurrentPhoto() { fRegions.DeleteCurrent(*this); }
 
   std::int32_t fRect[4] = {};  // top, left, bottom, right
   std::int32_t fRowCounter = 0;

@@ -149,8 +149,3 @@ void TmatrixSW::RestoreState(std::uint32_t page, std::uint32_t photo) {
 }
 
 void TmatrixSW::DeletePageInfo() { fRegions.Forget(); }
-
-void TmatrixSW::DeleteCurrentPhoto() {
-  const orv::tone::PhotoIndex at = orv::tone::CurrentPhoto(*this);
-  fRegions.Delete(at.page, at.photo);
-}

@@ -48,7 +48,7 @@ class TmatrixSW : public TmatrixMult {
   virtual void RestoreState(std::uint32_t page, std::uint32_t photo);
   virtual void SaveState(std::uint32_t page, std::uint32_t photo);
   virtual void DeletePageInfo();
-  virtual void DeleteCurrentPhoto();
+  virtual void DeleteCurrentPhoto() { fRegions.DeleteCurrent(*this); }
 
   MATRIX_CHANNEL fChannel = kMatrixColor;
   double fSaturation = 1.0;

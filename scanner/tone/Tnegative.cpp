@@ -120,8 +120,3 @@ void Tnegative::RestoreState(std::uint32_t page, std::uint32_t photo) {
   CoPostMessage(kIMinvertColors);
   CoPostMessage(kIMblackIsZero);
 }
-
-void Tnegative::DeleteCurrentPhoto() {
-  const orv::tone::PhotoIndex at = orv::tone::CurrentPhoto(*this);
-  fRegions.Delete(at.page, at.photo);
-}

@@ -35,7 +35,7 @@ class Tnegative : public TransformSW {
   void SaveState(std::uint32_t page, std::uint32_t photo);
   void RestoreState(std::uint32_t page, std::uint32_t photo);
   void DeletePageInfo() { fRegions.Forget(); }
-  void DeleteCurrentPhoto();
+  void DeleteCurrentPhoto() { fRegions.DeleteCurrent(*this); }
 
   std::uint8_t fInvert = 0;
   std::uint8_t fBlackIsZero = 1;

@@ -789,6 +789,14 @@ TEST(SimulatedScanner, ThePixelProbeAnswersAfterAPreview) {
 
 namespace {
 
+// The simulator's script for a solid of the 16-bit colour.
+std::string SolidScript(const std::array<int, 3>& colour) {
+  std::string values;
+  for (int v : colour) values += "<integer>" + std::to_string(v) + "</integer>";
+  return "<key>image</key><dict><key>kind</key><string>solid</string><key>color</key><array>" +
+         values + "</array></dict>";
+}
+
 struct DeepSettings {
   double gamma = 1.0;
   bool invert = false;
@@ -800,11 +808,7 @@ struct DeepSettings {
 // profile; its first pixel.
 std::array<int, 3> DeepSolid(const std::array<int, 3>& colour, const DeepSettings& settings) {
   EngineScan scan(ORV_SIM_ROOT);
-  scan.Script(
-      "<key>image</key><dict><key>kind</key><string>solid</string><key>color</key><array>"
-      "<integer>" +
-      std::to_string(colour[0]) + "</integer><integer>" + std::to_string(colour[1]) +
-      "</integer><integer>" + std::to_string(colour[2]) + "</integer></array></dict>");
+  scan.Script(SolidScript(colour));
   scan.Start();
   scan.engine->put_DeepPixelEnabled(1);
   scan.engine->put_ImageType(scan_e2e::kColour);
@@ -866,11 +870,7 @@ namespace {
 // The preview of a solid with a clip alarm: its most common 4-byte pixel.
 std::array<int, 4> ClipPreview(const std::array<int, 3>& colour, bool highlight, bool shadow) {
   EngineScan scan(ORV_SIM_ROOT);
-  scan.Script(
-      "<key>image</key><dict><key>kind</key><string>solid</string><key>color</key><array>"
-      "<integer>" +
-      std::to_string(colour[0]) + "</integer><integer>" + std::to_string(colour[1]) +
-      "</integer><integer>" + std::to_string(colour[2]) + "</integer></array></dict>");
+  scan.Script(SolidScript(colour));
   scan.Start();
   scan.engine->put_ImageType(scan_e2e::kColour);
   scan.engine->Preview();
