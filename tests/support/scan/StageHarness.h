@@ -118,6 +118,9 @@ inline Pulled PullAll(Transform* last, std::int32_t band, std::int32_t maxLines 
     if (!buffer.resize(band)) {
       pulled.result = 2;
     }
+    if (pulled.map.fHeight > 0 && pulled.map.fHeight <= maxLines) {
+      pulled.rows.reserve(std::size_t(pulled.map.fHeight) * std::size_t(pulled.map.fBytesPerRow));
+    }
     while (pulled.result == 0 && pulled.lines < maxLines) {
       std::int32_t count = band;
       pulled.result = last->getImage(&count, &buffer);
