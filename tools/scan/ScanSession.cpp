@@ -251,6 +251,7 @@ class Run {
     std::int32_t stack = 0;
     if (feeder && fOptions.preview) {
       fEngine->Preview();
+      Tone();  // the preview took up the photo's defaults; its pass runs at the next tick
       WhilePreviewingTheStack();
       if (Failed()) return 1;
       fEngine->get_TotalPagesADFMultiPagePreview(&stack);
@@ -271,6 +272,7 @@ class Run {
                      fSink.previewHeight);
       } else if (fOptions.preview) {
         fEngine->Preview();
+        Tone();  // the preview took up the photo's defaults; its pass runs at the next tick
         WhileBusy();
         if (Failed()) return 1;
         std::fprintf(fOut, "orv-scan: page %d preview %d x %d pixels\n", page, fSink.previewWidth,
