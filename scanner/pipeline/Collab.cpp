@@ -204,9 +204,11 @@ ThtPalette* cCollaborator::CoGetValue(COLLAB_MSG id, ThtPalette* palette) {
   return CopyRecord(CoGetValue(id), palette);
 }
 
-double* cCollaborator::CoGetValue(COLLAB_MSG id, double* reals) {
+double* cCollaborator::CoGetValue(COLLAB_MSG id, double* reals, int count) {
   const double* record = CollabRecord<double>(CoGetValue(id));
-  if (record != nullptr && reals != nullptr) std::memcpy(reals, record, 18 * sizeof(double));
+  if (record != nullptr && reals != nullptr && count > 0) {
+    std::memcpy(reals, record, std::size_t(count) * sizeof(double));
+  }
   return reals;
 }
 

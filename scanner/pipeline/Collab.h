@@ -159,8 +159,8 @@ class cCollaborator {
   Tpoint* CoGetValue(COLLAB_MSG id, Tpoint* point);
   Tpixel* CoGetValue(COLLAB_MSG id, Tpixel* pixel);
   ThtPalette* CoGetValue(COLLAB_MSG id, ThtPalette* palette);
-  // 18 doubles.
-  double* CoGetValue(COLLAB_MSG id, double* reals);
+  // `count` doubles (the record's own length: 18 for 20285, 9 for 20286).
+  double* CoGetValue(COLLAB_MSG id, double* reals, int count);
   // `count` 32-bit words.
   std::int32_t* CoGetValue(COLLAB_MSG id, std::int32_t* words, int count);
 

@@ -792,3 +792,25 @@ inline constexpr COLLAB_MSG kIMfastestIQSpeedMode = 20367;
 inline constexpr COLLAB_MSG kIMdeviceIdentifierText = 20369;
 inline constexpr COLLAB_MSG kIMdeviceFamily = 20370;
 inline constexpr COLLAB_MSG kIMdeviceRecord = 20372;
+
+// The tone and colour stages' own values.
+// record address: the output gamma's master curve (a Ttonemap), published by TapplyStandardGamma
+inline constexpr COLLAB_MSG kIMmasterCurve = 20045;
+// record addresses: the print linearisation's red, green, blue and master curves (Ttonemap),
+// published by the first TlinearizePrint
+inline constexpr COLLAB_MSG kIMreflLinearizeRed = 20386;
+inline constexpr COLLAB_MSG kIMreflLinearizeGreen = 20387;
+inline constexpr COLLAB_MSG kIMreflLinearizeBlue = 20388;
+inline constexpr COLLAB_MSG kIMreflLinearizeMaster = 20389;
+// record addresses: the negative linearisation's red, green and blue curves (Ttonemap; the master
+// is none), published by the first TnegScanLinearize
+inline constexpr COLLAB_MSG kIMnegLinearizeRed = 20394;
+inline constexpr COLLAB_MSG kIMnegLinearizeGreen = 20395;
+inline constexpr COLLAB_MSG kIMnegLinearizeBlue = 20396;
+inline constexpr COLLAB_MSG kIMnegLinearizeMaster = 20397;
+// none: the transparency-adapter setting changed (posted by TexposureSettings for the engine)
+inline constexpr COLLAB_MSG kIMxpaChanged = 20469;
+// none: the photo-negative setting changed (posted by TexposureSettings for the engine)
+inline constexpr COLLAB_MSG kIMphotoNegativeChanged = 20470;
+// fixed point: the negative rendering's headroom, 10^0.392 (published by TnegRender)
+inline constexpr COLLAB_MSG kIMrenderHeadroom = 20668;

@@ -109,4 +109,11 @@ std::string EngineScan::RawFilePath() {
   return url ? orv::launch::PathOfURL(url.get()) : std::string();
 }
 
+void NeutralRoad(CKivra* engine, RoadGamma gamma) {
+  engine->put_Gamma(gamma == RoadGamma::kLinear ? 1.0 : 2.2);
+  std::int32_t type = kColour;
+  engine->get_ImageType(&type);
+  if (type != kColour) engine->CoPutValue(kIMgrayChannel, 5);
+}
+
 }  // namespace scan_e2e

@@ -20,13 +20,14 @@ namespace scan_e2e {
 
 // The sink of the tests: records every call as RecordingKivraEvents does
 // ("ImageCallback 2 0 5000 15280"), keeps the preview's packed header and
-// the bytes of its bands, and answers ImageCallback by type from a table;
+// the bytes of its bands (`bands`), and answers ImageCallback by type from a table;
 // `onImage` runs after each picture callback is recorded.
 class PictureSink final : public IKivraEvents {
  public:
   std::vector<std::string> calls;
   std::vector<std::uint8_t> header;  // the last type 1's packed header
   std::int64_t bandBytes = 0;        // type 2's counts since the last type 1
+  std::vector<std::uint8_t> bands;   // type 2's bytes since the last type 1
   std::map<std::int32_t, HRESULT> imageAnswers;
   std::function<void(std::int32_t type)> onImage;
 
@@ -44,8 +45,10 @@ class PictureSink final : public IKivraEvents {
     if (type == 1) {
       header.assign(data, data + (data != nullptr ? count : 0));
       bandBytes = 0;
+      bands.clear();
     } else if (type == 2) {
       bandBytes += count;
+      if (data != nullptr && count > 0) bands.insert(bands.end(), data, data + count);
     }
     if (onImage) onImage(type);
     const auto it = imageAnswers.find(type);
@@ -119,6 +122,18 @@ class EngineScan {
   orv_test::EnvironmentScope fEnv;
   std::int32_t fCookie = 0;
 };
+
+// The neutral tone road, on which finals carry the scanner's samples: the
+// simulated product's profile as its script gives it (identity flatbed
+// matrix, linear colour coefficients, no dark values), the output gamma 1.0
+// and, for grey and line art, the output channel 5 (the identity matrix;
+// grey is then the luminance of the scanner's colour, rounded) put through
+// the engine; the
+// default-gamma form puts the default gamma (2.2, the sRGB curve) instead
+// of 1.0. A photo's restore (a new selection) brings the defaults back:
+// take the road after the last selection.
+enum class RoadGamma { kLinear, kDefault };
+void NeutralRoad(CKivra* engine, RoadGamma gamma = RoadGamma::kLinear);
 
 inline std::int32_t Le32(const std::uint8_t* p) {
   std::int32_t v = 0;

@@ -47,6 +47,29 @@ std::string BadValue(const std::string& value, const char* option) {
   return "bad value \"" + value + "\" for " + option;
 }
 
+bool Real(const std::string& text, double min, double max, double* out) {
+  double value = 0;
+  const auto [ptr, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || ptr != text.data() + text.size() || text.empty() || value < min ||
+      value > max) {
+    return false;
+  }
+  *out = value;
+  return true;
+}
+
+bool Point(const std::string& text, std::pair<std::int32_t, std::int32_t>* out) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string::npos) return false;
+  std::int32_t x = 0, y = 0;
+  if (!Number<std::int32_t>(text.substr(0, comma), 0, 32767, &x) ||
+      !Number<std::int32_t>(text.substr(comma + 1), 0, 32767, &y)) {
+    return false;
+  }
+  *out = {x, y};
+  return true;
+}
+
 bool Rect(const std::string& text, BedRect* out) {
   std::int32_t values[4] = {};
   std::size_t start = 0;
@@ -72,6 +95,9 @@ int UsageError(std::ostream& err, const std::string& fault) {
       "                [--type N] [--jpeg-quality N] [--pages N] [--save FILE [--mail]]\n"
       "                [--ocr FILE [--ocr-format N] [--ocr-language N]]\n"
       "                [--profile NAME] [--save-profile NAME]\n"
+      "                [--gamma G] [--mac-gamma] [--saturation S] [--invert]\n"
+      "                [--clip highlight|shadow|both] [--enhanced-color 0|1]\n"
+      "                [--deep-pixel] [--xpa [--negative]] [--probe X,Y]\n"
       "       orv-scan [--device PID] --twain\n"
       "  FILE: .tif .png .jpg .bmp .raw, or .pdf (the pages joined)\n"};
   return kUsage.Refuse(err, fault);
@@ -147,6 +173,38 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
   text("--ocr", options.ocr);
   text("--profile", options.profile);
   text("--save-profile", options.saveProfile);
+  // NAME R: a real number from `min` to `max`.
+  const auto real = [&table](const char* name, double min, double max, auto& to) {
+    table.Value(name, [name, min, max, &to](const std::string& value) -> std::string {
+      double r = 0;
+      if (!Real(value, min, max, &r)) return BadValue(value, name);
+      to = r;
+      return {};
+    });
+  };
+  real("--gamma", 0.1, 10.0, options.gamma);
+  real("--saturation", 0.0, 2.0, options.saturation);
+  number("--enhanced-color", 0, 1, options.enhancedColor);
+  table.Flag("--mac-gamma", options.macGamma)
+      .Flag("--invert", options.invert)
+      .Flag("--deep-pixel", options.deepPixel)
+      .Flag("--xpa", options.xpa)
+      .Flag("--negative", options.negative)
+      .Value("--clip",
+             [&options](const std::string& value) -> std::string {
+               if (value != "highlight" && value != "shadow" && value != "both") {
+                 return BadValue(value, "--clip");
+               }
+               options.highlightClip = value != "shadow";
+               options.shadowClip = value != "highlight";
+               return {};
+             })
+      .Value("--probe", [&options](const std::string& value) -> std::string {
+        std::pair<std::int32_t, std::int32_t> point;
+        if (!Point(value, &point)) return BadValue(value, "--probe");
+        options.probe = point;
+        return {};
+      });
   if (const tools::Fault fault = table.Parse(args)) {
     if (fault.kind == tools::Fault::kUnknown) return "unknown option \"" + fault.word + "\"";
     return fault.message;
@@ -155,12 +213,15 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
     const bool more = options.preview || options.select || options.resolution || options.type ||
                       options.jpegQuality || options.pages != 1 || !options.save.empty() ||
                       !options.ocr.empty() || ocrSettings || options.mail ||
-                      !options.profile.empty() || !options.saveProfile.empty();
-    if (more) return "--twain takes no other option but --device";
+                      !options.profile.empty() || !options.saveProfile.empty() || options.probe ||
+                      options.highlightClip || options.shadowClip;
+    if (more) return "--twain takes no other option but --device and the tone settings";
     *out = options;
     return {};
   }
   if (!options.save.empty() && !options.ocr.empty()) return "give either --save or --ocr";
+  if (options.negative && !options.xpa) return "--negative needs --xpa";
+  if (options.probe && !options.preview) return "--probe needs --preview";
   if (ocrSettings && options.ocr.empty()) return "--ocr-format and --ocr-language need --ocr";
   if (options.mail && options.save.empty()) return "--mail needs --save";
   if (options.mail && options.pages > 1 && !options.format.pdf) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orv::scantool {
@@ -39,6 +40,19 @@ struct ScanOptions {
   std::string profile;           // a stored profile applied before scanning
   std::string saveProfile;       // the settings stored as this profile
   bool twain = false;            // serves the TWAIN bridge until its session ends
+  // Tone and colour, put through the engine before the preview and again
+  // after the selection (a new selection takes up the photo's defaults).
+  std::optional<double> gamma;                // the output gamma (2.2: the sRGB curve)
+  bool macGamma = false;                      // the older default gamma (1.8)
+  std::optional<double> saturation;           // 0 to 2
+  bool invert = false;                        // the colours inverted
+  bool highlightClip = false;                 // preview marks of clipped highlights
+  bool shadowClip = false;                    // ... and shadows
+  std::optional<std::int32_t> enhancedColor;  // 0 or 1
+  bool deepPixel = false;                     // every curve in software, 16-bit finals
+  bool xpa = false;                           // the transparency adapter
+  bool negative = false;                      // colour negatives on the adapter
+  std::optional<std::pair<std::int32_t, std::int32_t>> probe;  // draw coordinates
 };
 
 // The usage error: "orv-scan: `fault`" and the usage on `err`; gives the

@@ -237,6 +237,8 @@ class Run {
     const bool feeder = fOptions.pages > 1 && Flag(&IKivra::get_ADFAvailable);
     if (feeder) fEngine->put_ADFEnabled(1);
     if (!Profiles()) return 1;
+    Media();
+    Tone();
     PageFolder pages;
     if (fOptions.format.pdf && !pages.Made()) return Fail("no folder for the pages");
     OcrPages ocr;
@@ -249,6 +251,7 @@ class Run {
     std::int32_t stack = 0;
     if (feeder && fOptions.preview) {
       fEngine->Preview();
+      Tone();  // the preview took up the photo's defaults; its pass runs at the next tick
       WhilePreviewingTheStack();
       if (Failed()) return 1;
       fEngine->get_TotalPagesADFMultiPagePreview(&stack);
@@ -269,10 +272,12 @@ class Run {
                      fSink.previewHeight);
       } else if (fOptions.preview) {
         fEngine->Preview();
+        Tone();  // the preview took up the photo's defaults; its pass runs at the next tick
         WhileBusy();
         if (Failed()) return 1;
         std::fprintf(fOut, "orv-scan: page %d preview %d x %d pixels\n", page, fSink.previewWidth,
                      fSink.previewHeight);
+        Probe();
       }
       Settings();
       if (Failed()) return 1;
@@ -304,6 +309,8 @@ class Run {
   int ServeTwain() {
     Startup();
     if (Failed()) return 1;
+    Media();
+    Tone();
     // The scan folder, as the application's start-up makes it: the
     // transfers' temporary files and relative destinations are there.
     orv::cf::CFHolder<CFStringRef> output(
@@ -465,6 +472,38 @@ class Run {
       const BedRect& r = *fOptions.select;
       fEngine->put_ScannerSelectionRect(tagRECT{r.left, r.top, r.right, r.bottom});
     }
+    Tone();
+  }
+
+  // The scan media, once before the first scan (switching them restarts the
+  // image model).
+  void Media() {
+    if (fOptions.deepPixel) fEngine->put_DeepPixelEnabled(1);
+    if (fOptions.xpa) fEngine->put_XPAScanEnabled(1);
+    if (fOptions.negative) fEngine->put_PhotoNegativeEnabled(1);
+  }
+
+  // The tone and colour settings: the photo's own, so again after every
+  // selection.
+  void Tone() {
+    if (fOptions.macGamma) fEngine->put_defaultGammaMac(1);
+    if (fOptions.gamma) fEngine->put_Gamma(*fOptions.gamma);
+    if (fOptions.saturation) fEngine->put_Saturation(*fOptions.saturation);
+    if (fOptions.invert) fEngine->put_InvertColors(1);
+    if (fOptions.highlightClip) fEngine->put_HighlightClipAlarm(1);
+    if (fOptions.shadowClip) fEngine->put_ShadowClipAlarm(1);
+    if (fOptions.enhancedColor)
+      fEngine->put_EnhancedColorEnabled(std::int8_t(*fOptions.enhancedColor));
+  }
+
+  // The pixel of the preview at the probe's draw coordinates.
+  void Probe() {
+    if (!fOptions.probe) return;
+    KV_COLOR_VAL color{};
+    const tagPOINT at{fOptions.probe->first, fOptions.probe->second};
+    fEngine->get_PixelColor(at, &color);
+    std::fprintf(fOut, "orv-scan: pixel %d,%d %u %u %u\n", at.x, at.y, unsigned(color.red),
+                 unsigned(color.green), unsigned(color.blue));
   }
 
   bool Save(const std::string& target, std::int32_t type) {

@@ -31,7 +31,7 @@ const std::vector<std::uint16_t>& BaseTable() {
   static std::once_flag once;
   std::call_once(once, [] {
     Ttonemap curve(kSamples, kGammaFormulaPlain);
-    curve.gamma(2.2, 4.0);
+    curve.sRGBgamma();
     table.resize(kEntries);
     for (int k = 0; k < kEntries; ++k) table[static_cast<std::size_t>(k)] = curve[16 * k];
   });

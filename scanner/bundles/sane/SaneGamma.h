@@ -4,9 +4,10 @@
 // value at linear value L being
 //   T(L) = T[i] + floor(((T[i+1] - T[i]) f + 8) / 16),  i = L / 16, f = L mod 16,
 // with T[4096] = 2 T[4095] - T[4094] clamped to 0 ... 65535. SANE delivers
-// display-encoded samples: a sample is decoded with the inverse of the
-// device layer's own encoding, the base table B (B[k] = E[16 k], E the
-// curve of Ttonemap::gamma(2.2, 4.0) over 65536 entries), and looked up:
+// display-encoded (sRGB) samples: a sample is decoded with the inverse of
+// the sRGB curve, the base table B (B[k] = E[16 k], E the curve of
+// Ttonemap::sRGBgamma over 65536 entries), and looked up, so that the
+// pipe's default output curve (sRGB) gives SANE's sample back:
 //   linear(S) = the least L whose B(L) is nearest S (S a 16-bit sample)
 //   8 bits:  i = min(4095, (linear(257 s) + 8) / 16); out = T[i] >> 8
 //   16 bits: out = T(linear(S))
@@ -17,7 +18,7 @@
 
 namespace orv_sane {
 
-// The base table B: the device layer's own curve as its tables carry it.
+// The base table B: the sRGB curve as the device layer's tables carry it.
 const std::vector<std::uint16_t>& BaseTable();
 // linear(S) of every 16-bit sample (built once, on first use).
 const std::vector<std::uint16_t>& LinearOfSample();

@@ -8,8 +8,11 @@
 //
 // A factory makes a new stage on the board from the construction argument
 // (most stages ignore it) and answers none when memory is short. A name
-// without a factory gives no stage. Registering a name again replaces its
-// factory; a registration removes its entry when it is destroyed (at exit).
+// without a factory gives no stage. A name keeps its factories in the order
+// they were registered and answers the latest; removing one takes out only
+// that factory, so a test's doubles registered over the real stages shadow
+// them while they live and leave them registered afterwards. A
+// registration removes its factory when it is destroyed (at exit).
 //
 // Threads: registration, removal and lookup may run on any thread; a
 // factory runs outside the registry's lock.
@@ -17,11 +20,14 @@
 #include "scanner/pipeline/Collab.h"
 #include "scanner/pipeline/Transform.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace orv::model {
 
@@ -46,20 +52,26 @@ class StageRegistry {
 
   void Register(const std::string& name, StageFactory factory) {
     const std::lock_guard<std::mutex> lock(fLock);
-    fFactories[name] = factory;
+    fFactories[name].push_back(factory);
   }
 
-  // Removes the entry only while it still holds `factory`.
+  // Removes the latest registration of `factory` under the name; the
+  // name's other factories stay.
   void Unregister(const std::string& name, StageFactory factory) {
     const std::lock_guard<std::mutex> lock(fLock);
     const auto it = fFactories.find(name);
-    if (it != fFactories.end() && it->second == factory) fFactories.erase(it);
+    if (it == fFactories.end()) return;
+    std::vector<StageFactory>& list = it->second;
+    const auto found = std::find(list.rbegin(), list.rend(), factory);
+    if (found != list.rend()) list.erase(std::next(found).base());
+    if (list.empty()) fFactories.erase(it);
   }
 
+  // The latest factory of the name, or none.
   StageFactory Find(const std::string& name) const {
     const std::lock_guard<std::mutex> lock(fLock);
     const auto it = fFactories.find(name);
-    return it != fFactories.end() ? it->second : nullptr;
+    return it != fFactories.end() ? it->second.back() : nullptr;
   }
 
   // A new stage of the class, or none (no factory, or memory short).
@@ -73,7 +85,7 @@ class StageRegistry {
   StageRegistry() = default;
 
   mutable std::mutex fLock;
-  std::map<std::string, StageFactory> fFactories;
+  std::map<std::string, std::vector<StageFactory>> fFactories;
 };
 
 class StageRegistration {

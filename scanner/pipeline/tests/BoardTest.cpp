@@ -322,8 +322,11 @@ TEST(BoardTest, TypedReadsCopyThePublishersRecord) {
   EXPECT_EQ(pointCopy.qd.h, -7);
   EXPECT_EQ(pointCopy.qd.v, 9);
   double realsCopy[18] = {};
-  reader.CoGetValue(20286, realsCopy);
-  EXPECT_EQ(realsCopy[17], 17 / 4.0);
+  reader.CoGetValue(20285, realsCopy, 18);
+  EXPECT_EQ(realsCopy[17], 0.0);  // nobody publishes 20285
+  reader.CoGetValue(20286, realsCopy, 9);
+  EXPECT_EQ(realsCopy[8], 8 / 4.0);
+  EXPECT_EQ(realsCopy[9], 0.0);  // the reader's buffer past the record's nine
   std::int32_t wordsCopy[3] = {};
   reader.CoGetValue(20287, wordsCopy, 3);
   EXPECT_EQ(wordsCopy[0], -1);

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,7 @@ class FinalScan : public ::testing::Test {
     scan.engine->put_ImageType(scan_e2e::kColour);
     scan.engine->put_FinalResolution(200);
     scan.engine->put_ScannerSelectionRect(tagRECT{30, 60, 630, 960});
+    scan_e2e::NeutralRoad(scan.engine);
   }
   EngineScan scan{ORV_SIM_ROOT};
 };
@@ -238,6 +241,7 @@ TEST(SimulatedScanner, EveryPixelOfAFinalIsTheBedAtItsCentre) {
       scan.engine->put_ImageType(scan_e2e::kColour);
       scan.engine->put_FinalResolution(row.resolution);
       scan.engine->put_ScannerSelectionRect(row.select);
+      scan_e2e::NeutralRoad(scan.engine);
       ASSERT_EQ(scan.Save(20, scan.PathOf("unused.raw")), S_OK);
       EXPECT_EQ(scan.LastError(), 0);
       const auto set = scan.Journal("scanner.setParameters");
@@ -327,6 +331,7 @@ TEST(SimulatedScanner, GreyAndLineArtFinalsHoldTheGreyOfEachBedPoint) {
     scan.engine->put_ImageType(type);
     scan.engine->put_FinalResolution(200);
     scan.engine->put_ScannerSelectionRect(tagRECT{30, 60, 630, 960});
+    scan_e2e::NeutralRoad(scan.engine);
     ASSERT_EQ(scan.Save(20, scan.PathOf("unused.raw")), S_OK);
     EXPECT_EQ(scan.LastError(), 0);
     const std::vector<std::uint8_t> raw =
@@ -692,9 +697,9 @@ TEST(SimulatedScanner, OrvScanOfAPictureBedGivesTheMeanOfItsPixels) {
       "<key>image</key><dict><key>kind</key><string>file</string>"
       "<key>path</key><string>bed.png</string></dict>");
   const std::string out = scan.PathOf("out.tif");
-  const converter_test::ChildRun run =
-      converter_test::RunProgram({ORV_SCAN_TOOL, "--preview", "--select", "30,60,630,540",
-                                  "--resolution", "300", "--type", "0", "--save", out});
+  const converter_test::ChildRun run = converter_test::RunProgram(
+      {ORV_SCAN_TOOL, "--preview", "--select", "30,60,630,540", "--resolution", "300", "--type",
+       "0", "--gamma", "1", "--save", out});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto set = scan.Journal("scanner.setParameters");
   ASSERT_EQ(set.size(), 2u);  // the preview, the final
@@ -728,6 +733,179 @@ TEST(SimulatedScanner, OrvScanOfAPictureBedGivesTheMeanOfItsPixels) {
     }
   }
   EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The pixel probe after a colour preview of the coordinates image, on the
+// neutral road: the colours inverted give the complements, the default
+// gamma the sRGB values of the same points.
+TEST(SimulatedScanner, ThePixelProbeAnswersAfterAPreview) {
+  EngineScan scan(ORV_SIM_ROOT);
+  scan.Script("<key>image</key><dict><key>kind</key><string>coordinates</string></dict>");
+  scan.Start();
+  scan.engine->put_ImageType(scan_e2e::kColour);
+  scan.Preview();
+  scan_e2e::NeutralRoad(scan.engine);
+  const tagPOINT points[] = {{10, 10}, {100, 100}, {200, 50}};
+  std::vector<KV_COLOR_VAL> plain;
+  for (const tagPOINT& at : points) {
+    KV_COLOR_VAL color{};
+    ASSERT_EQ(scan.engine->get_PixelColor(at, &color), S_OK);
+    plain.push_back(color);
+  }
+  // The coordinate code's red rises along the bed.
+  EXPECT_GT(plain[0].red, 0);
+  EXPECT_LT(plain[0].red, plain[1].red);
+  EXPECT_LT(plain[1].red, plain[2].red);
+
+  // The default gamma: the sRGB curve of the same samples.
+  scan_e2e::NeutralRoad(scan.engine, scan_e2e::RoadGamma::kDefault);
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    KV_COLOR_VAL color{};
+    scan.engine->get_PixelColor(points[i], &color);
+    for (const auto& [got, linear] :
+         {std::pair{color.red, plain[i].red}, std::pair{color.green, plain[i].green},
+          std::pair{color.blue, plain[i].blue}}) {
+      const double x = linear / 65535.0;
+      const double srgb = x <= 0.00304 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055;
+      EXPECT_NEAR(got, srgb * 65535, 2) << i;
+    }
+  }
+
+  // Inverted: a new preview (the photo's settings are taken up when it is
+  // asked, its pass runs at the next tick), the complements.
+  scan.engine->Preview();
+  scan_e2e::NeutralRoad(scan.engine);
+  scan.engine->put_InvertColors(1);
+  scan.WhileBusy();
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    KV_COLOR_VAL color{};
+    scan.engine->get_PixelColor(points[i], &color);
+    EXPECT_NEAR(color.red, 65535 - plain[i].red, 1) << i;
+    EXPECT_NEAR(color.green, 65535 - plain[i].green, 1) << i;
+    EXPECT_NEAR(color.blue, 65535 - plain[i].blue, 1) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The simulator's script for a solid of the 16-bit colour.
+std::string SolidScript(const std::array<int, 3>& colour) {
+  std::string values;
+  for (int v : colour) values += "<integer>" + std::to_string(v) + "</integer>";
+  return "<key>image</key><dict><key>kind</key><string>solid</string><key>color</key><array>" +
+         values + "</array></dict>";
+}
+
+struct DeepSettings {
+  double gamma = 1.0;
+  bool invert = false;
+  std::optional<double> saturation;
+};
+
+// A 16-bit colour final of a solid with deep pixels on (no tone control
+// goes to the scanner: every curve runs in software) on the neutral
+// profile; its first pixel.
+std::array<int, 3> DeepSolid(const std::array<int, 3>& colour, const DeepSettings& settings) {
+  EngineScan scan(ORV_SIM_ROOT);
+  scan.Script(SolidScript(colour));
+  scan.Start();
+  scan.engine->put_DeepPixelEnabled(1);
+  scan.engine->put_ImageType(scan_e2e::kColour);
+  scan.engine->put_FinalResolution(100);
+  scan.engine->put_ScannerSelectionRect(tagRECT{300, 300, 600, 600});
+  scan_e2e::NeutralRoad(scan.engine);
+  scan.engine->put_Gamma(settings.gamma);
+  if (settings.invert) scan.engine->put_InvertColors(1);
+  if (settings.saturation) scan.engine->put_Saturation(*settings.saturation);
+  if (scan.Save(20, scan.PathOf("unused.raw")) != S_OK) return {-1, -1, -1};
+  const std::vector<std::uint8_t> raw =
+      orv_test::ReadFile<std::vector<std::uint8_t>>(EngineScan::RawFilePath());
+  if (raw.size() < 26 || raw[6] != 16) return {-2, -2, -2};
+  auto sample = [&](int k) { return int(raw[20 + 2 * k]) | int(raw[21 + 2 * k]) << 8; };
+  return {sample(0), sample(1), sample(2)};
+}
+
+TEST(SimulatedScanner, DeepPixelFinalsCarryEveryCurveInSoftware) {
+  struct Row {
+    const char* name;
+    std::array<int, 3> colour;
+    DeepSettings settings;
+    std::array<int, 3> want;
+    int tolerance;
+  };
+  const std::vector<Row> rows = {
+      {"18 % grey at gamma 2.2", {11796, 11796, 11796}, {2.2, false, {}}, {30235, 30235, 30235}, 2},
+      {"18 % grey at gamma 1.8", {11796, 11796, 11796}, {1.8, false, {}}, {25277, 25277, 25277}, 2},
+      {"inverted: the complement",
+       {11796, 20000, 40000},
+       {1.0, true, {}},
+       {53739, 45535, 25535},
+       1},
+      {"gamma 1.0: the solid itself",
+       {11796, 20000, 40000},
+       {1.0, false, {}},
+       {11796, 20000, 40000},
+       1},
+  };
+  for (const Row& row : rows) {
+    const std::array<int, 3> got = DeepSolid(row.colour, row.settings);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(got[std::size_t(k)], row.want[std::size_t(k)], row.tolerance)
+          << row.name << " channel " << k;
+    }
+  }
+  // Saturation 0: grey.
+  DeepSettings grey;
+  grey.saturation = 0.0;
+  const std::array<int, 3> got = DeepSolid({30000, 12000, 4000}, grey);
+  EXPECT_GT(got[0], 0);
+  EXPECT_EQ(got[1], got[0]);
+  EXPECT_EQ(got[2], got[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// The preview of a solid with a clip alarm: its most common 4-byte pixel.
+std::array<int, 4> ClipPreview(const std::array<int, 3>& colour, bool highlight, bool shadow) {
+  EngineScan scan(ORV_SIM_ROOT);
+  scan.Script(SolidScript(colour));
+  scan.Start();
+  scan.engine->put_ImageType(scan_e2e::kColour);
+  scan.engine->Preview();
+  scan_e2e::NeutralRoad(scan.engine);
+  if (highlight) scan.engine->put_HighlightClipAlarm(1);
+  if (shadow) scan.engine->put_ShadowClipAlarm(1);
+  scan.WhileBusy();
+  std::map<std::array<int, 4>, int> seen;
+  const std::vector<std::uint8_t>& b = scan.sink.bands;
+  for (std::size_t i = 0; i + 4 <= b.size(); i += 4) ++seen[{b[i], b[i + 1], b[i + 2], b[i + 3]}];
+  std::array<int, 4> most{-1, -1, -1, -1};
+  int count = 0;
+  for (const auto& [pixel, n] : seen) {
+    if (n > count) most = pixel, count = n;
+  }
+  return most;
+}
+
+TEST(SimulatedScanner, ClipAlarmsMarkThePreview) {
+  // Previews of solids at gamma 1.0: a top sample turns black under the
+  // highlight alarm, 65000 stays, a bottom sample turns white under the
+  // shadow alarm.
+  const auto plain = ClipPreview({65000, 30000, 30000}, false, false);
+  EXPECT_EQ(ClipPreview({65000, 30000, 30000}, true, false), plain);
+  EXPECT_EQ(ClipPreview({65535, 30000, 30000}, true, false), (std::array<int, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(ClipPreview({100, 30000, 30000}, false, true),
+            (std::array<int, 4>{255, 255, 255, 255}));
+  EXPECT_NE(ClipPreview({100, 30000, 30000}, false, false),
+            (std::array<int, 4>{255, 255, 255, 255}));
 }
 
 }  // namespace

@@ -120,10 +120,16 @@ std::unique_ptr<Transform> MakePassThrough(cCollabMap* board,
   return std::make_unique<PassThroughStage>(board, name);
 }
 
-// Registers the doubles while it lives and clears the record.
+// Registers the doubles while it lives and clears the record. The doubles
+// shadow any real stage registered under the same name; the form with
+// kOnlyMissing registers doubles only for the names that have no factory,
+// so the real stages linked into the test are used where they exist.
 class PassThroughStages {
  public:
-  PassThroughStages() : PassThroughStages(std::make_index_sequence<kModelStageNames.size()>{}) {}
+  enum Form { kEveryName, kOnlyMissing };
+  PassThroughStages() : PassThroughStages(kEveryName) {}
+  explicit PassThroughStages(Form form)
+      : PassThroughStages(form, std::make_index_sequence<kModelStageNames.size()>{}) {}
   PassThroughStages(const PassThroughStages&) = delete;
   PassThroughStages& operator=(const PassThroughStages&) = delete;
   ~PassThroughStages() {
@@ -133,15 +139,28 @@ class PassThroughStages {
 
  private:
   template <std::size_t... I>
-  explicit PassThroughStages(std::index_sequence<I...>) {
+  PassThroughStages(Form form, std::index_sequence<I...>) {
     PassThroughRecord() = {};
-    (orv::model::StageRegistry::Instance().Register(kModelStageNames[I], &MakePassThrough<I>), ...);
+    (Install(form, kModelStageNames[I], &MakePassThrough<I>), ...);
+  }
+  void Install(Form form, const char* name, orv::model::StageFactory factory) {
+    orv::model::StageRegistry& registry = orv::model::StageRegistry::Instance();
+    if (form == kOnlyMissing && registry.Find(name) != nullptr) return;
+    registry.Register(name, factory);
+    fInstalled.push_back(name);
   }
   template <std::size_t... I>
   void Unregister(std::index_sequence<I...>) {
-    (orv::model::StageRegistry::Instance().Unregister(kModelStageNames[I], &MakePassThrough<I>),
-     ...);
+    for (const std::string& name : fInstalled) {
+      (Remove(name, kModelStageNames[I], &MakePassThrough<I>), ...);
+    }
   }
+  static void Remove(const std::string& installed, const char* name,
+                     orv::model::StageFactory factory) {
+    if (installed == name) orv::model::StageRegistry::Instance().Unregister(name, factory);
+  }
+
+  std::vector<std::string> fInstalled;  // the names given a double
 };
 
 }  // namespace orv_test

@@ -1,7 +1,7 @@
 #pragma once
 // The SANE driver bundle's gamma decode written out on its own, for the
-// tests that compare its samples with scanimage's: the device layer's base
-// table (curve E, gamma 2.2 with a toe of slope 4, every 16 entries), a
+// tests that compare its samples with scanimage's: the base table (the sRGB
+// curve E every 16 entries), a
 // table's value at a linear value, the linear value of a SANE sample, and
 // a SANE sample through a table at 8 and 16 bits.
 
@@ -14,12 +14,11 @@
 
 namespace orv_sane_test {
 
-// The device layer's base table: its curve E (gamma 2.2, toe of slope 4)
-// every 16 entries.
+// The base table: the sRGB curve E every 16 entries.
 inline const std::vector<std::uint16_t>& BaseTable() {
   static const std::vector<std::uint16_t> table = [] {
     Ttonemap curve(65536, kGammaFormulaPlain);
-    curve.gamma(2.2, 4.0);
+    curve.sRGBgamma();
     std::vector<std::uint16_t> t(4096);
     for (int k = 0; k < 4096; ++k) t[static_cast<std::size_t>(k)] = curve[16 * k];
     return t;

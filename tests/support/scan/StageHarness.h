@@ -118,6 +118,13 @@ inline Pulled PullAll(Transform* last, std::int32_t band, std::int32_t maxLines 
     if (!buffer.resize(band)) {
       pulled.result = 2;
     }
+    // The rows the map announces in one block, up to 256 MiB (a map may
+    // announce more than ever comes).
+    const std::int64_t announced =
+        std::int64_t(std::min(pulled.map.fHeight, maxLines)) * std::max(pulled.map.fBytesPerRow, 0);
+    if (announced > 0 && announced <= (std::int64_t(1) << 28)) {
+      pulled.rows.reserve(std::size_t(announced));
+    }
     while (pulled.result == 0 && pulled.lines < maxLines) {
       std::int32_t count = band;
       pulled.result = last->getImage(&count, &buffer);

@@ -65,6 +65,44 @@ TEST(ScanOptions, EachOptionTakesItsValue) {
   EXPECT_EQ(twain.device.value(), 0x0411);
 }
 
+// The tone and colour settings, a row each.
+TEST(ScanOptions, ToneSettingsTakeTheirValues) {
+  struct Row {
+    std::vector<std::string> args;
+    bool (*check)(const ScanOptions&);
+  };
+  const std::vector<Row> rows = {
+      {{"--gamma", "1.8"}, [](const ScanOptions& o) { return o.gamma == 1.8; }},
+      {{"--gamma", "2.2"}, [](const ScanOptions& o) { return o.gamma == 2.2; }},
+      {{"--mac-gamma"}, [](const ScanOptions& o) { return o.macGamma && !o.gamma; }},
+      {{"--saturation", "0"}, [](const ScanOptions& o) { return o.saturation == 0.0; }},
+      {{"--invert"}, [](const ScanOptions& o) { return o.invert; }},
+      {{"--clip", "highlight"},
+       [](const ScanOptions& o) { return o.highlightClip && !o.shadowClip; }},
+      {{"--clip", "shadow"}, [](const ScanOptions& o) { return !o.highlightClip && o.shadowClip; }},
+      {{"--clip", "both"}, [](const ScanOptions& o) { return o.highlightClip && o.shadowClip; }},
+      {{"--enhanced-color", "0"}, [](const ScanOptions& o) { return o.enhancedColor == 0; }},
+      {{"--enhanced-color", "1"}, [](const ScanOptions& o) { return o.enhancedColor == 1; }},
+      {{"--deep-pixel"}, [](const ScanOptions& o) { return o.deepPixel; }},
+      {{"--xpa"}, [](const ScanOptions& o) { return o.xpa && !o.negative; }},
+      {{"--xpa", "--negative"}, [](const ScanOptions& o) { return o.xpa && o.negative; }},
+      {{"--probe", "100,120"},
+       [](const ScanOptions& o) {
+         return o.probe == std::pair<std::int32_t, std::int32_t>{100, 120};
+       }},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args = row.args;
+    args.push_back("--preview");
+    ScanOptions o;
+    ASSERT_EQ(ParseOptions(args, &o), "") << args.front();
+    EXPECT_TRUE(row.check(o)) << args.front() << " " << args[1];
+  }
+  ScanOptions twain;
+  EXPECT_EQ(ParseOptions({"--twain", "--gamma", "1"}, &twain), "");
+  EXPECT_EQ(twain.gamma, 1.0);
+}
+
 TEST(ScanOptions, FaultsAreNamedAndNothingIsTaken) {
   struct Row {
     std::vector<std::string> args;
@@ -82,10 +120,22 @@ TEST(ScanOptions, FaultsAreNamedAndNothingIsTaken) {
       {{"--ocr", "t.txt", "--mail"}, "--mail needs --save"},
       {{"--mail", "--pages", "2", "--save", "s.tif"},
        "--mail with several pages needs a .pdf save"},
-      {{"--twain", "--preview"}, "--twain takes no other option but --device"},
-      {{"--pages", "2", "--twain"}, "--twain takes no other option but --device"},
+      {{"--twain", "--preview"},
+       "--twain takes no other option but --device and the tone settings"},
+      {{"--pages", "2", "--twain"},
+       "--twain takes no other option but --device and the tone settings"},
       {{"--preview", "--save-profile", ""}, "bad value \"\" for --save-profile"},
       {{"--preview", "--colour"}, "unknown option \"--colour\""},
+      {{"--preview", "--gamma", "0"}, "bad value \"0\" for --gamma"},
+      {{"--preview", "--gamma", "2.2x"}, "bad value \"2.2x\" for --gamma"},
+      {{"--preview", "--saturation", "2.5"}, "bad value \"2.5\" for --saturation"},
+      {{"--preview", "--clip", "middle"}, "bad value \"middle\" for --clip"},
+      {{"--preview", "--enhanced-color", "2"}, "bad value \"2\" for --enhanced-color"},
+      {{"--preview", "--probe", "100"}, "bad value \"100\" for --probe"},
+      {{"--preview", "--negative"}, "--negative needs --xpa"},
+      {{"--save", "s.tif", "--probe", "1,1"}, "--probe needs --preview"},
+      {{"--twain", "--probe", "1,1"},
+       "--twain takes no other option but --device and the tone settings"},
       {{"--preview", "--save"}, "--save needs a value"},
       {{"--preview", "--device", "0"}, "bad value \"0\" for --device"},
       {{"--preview", "--device", "0x10000"}, "bad value \"0x10000\" for --device"},
@@ -96,7 +146,8 @@ TEST(ScanOptions, FaultsAreNamedAndNothingIsTaken) {
       {{"--preview", "--pages", "0"}, "bad value \"0\" for --pages"},
       {{"--preview", "--jpeg-quality", "0"}, "bad value \"0\" for --jpeg-quality"},
       {{"--preview", "--jpeg-quality", "101"}, "bad value \"101\" for --jpeg-quality"},
-      {{"--jpeg-quality", "80", "--twain"}, "--twain takes no other option but --device"},
+      {{"--jpeg-quality", "80", "--twain"},
+       "--twain takes no other option but --device and the tone settings"},
       {{"--preview", "--select", "0,0,100"}, "bad value \"0,0,100\" for --select"},
       {{"--preview", "--select", "0,0,100,200,5"}, "bad value \"0,0,100,200,5\" for --select"},
       {{"--preview", "--select", "100,0,100,200"}, "bad value \"100,0,100,200\" for --select"},

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tests/support/ConverterTestSupport.h"
@@ -359,6 +360,41 @@ TEST_F(HandOffRun, AProfileSavedIsAppliedBeforeTheNextScan) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_TRUE(Has(missing.err, "orv-scan: no profile \"Colour\"")) << missing.err;
   EXPECT_FALSE(std::filesystem::exists(tool.folder.PathOf("c.tif")));
+}
+
+}  // namespace
+
+namespace {
+
+// The probe's line: "orv-scan: pixel X,Y R G B".
+std::vector<int> ProbedPixel(const std::string& out) {
+  const std::size_t at = out.find("orv-scan: pixel ");
+  if (at == std::string::npos) return {};
+  std::istringstream line(out.substr(at + 16));
+  std::string point;
+  int r = -1, g = -1, b = -1;
+  line >> point >> r >> g >> b;
+  return {r, g, b};
+}
+
+// The probe after the preview on the neutral road (gamma 1.0); with the
+// colours inverted, the complements.
+TEST(ScanTool, TheProbePrintsThePixelAfterThePreview) {
+  std::vector<int> pixels[2];
+  for (int invert : {0, 1}) {
+    ScanTool tool;
+    tool.Script(ScanTool::Connected(
+        {0x0401}, "<key>image</key><dict><key>kind</key><string>coordinates</string></dict>"));
+    std::vector<std::string> args = {"--preview", "--type",  "0",      "--gamma",
+                                     "1",         "--probe", "100,100"};
+    if (invert != 0) args.push_back("--invert");
+    const auto run = tool.Run(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    pixels[invert] = ProbedPixel(run.out);
+    ASSERT_EQ(pixels[invert].size(), 3u) << run.out;
+  }
+  EXPECT_GT(pixels[0][0], 0);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(pixels[1][k], 65535 - pixels[0][k], 1) << k;
 }
 
 }  // namespace

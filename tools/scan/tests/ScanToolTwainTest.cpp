@@ -81,7 +81,8 @@ class TwainTool {
         "<key>image</key><dict><key>kind</key><string>coordinates</string></dict>"));
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
-    fPid = tool.Start({"--twain"}, {}, pipeFds[1]);
+    // The neutral tone road: the output gamma 1.0.
+    fPid = tool.Start({"--twain", "--gamma", "1"}, {}, pipeFds[1]);
     ::close(pipeFds[1]);
     fOut = pipeFds[0];
     char c = 0;
@@ -179,7 +180,10 @@ void ExpectCoded(const TW_IMAGEINFO& info, const std::uint8_t* pixels, std::size
                 : std::uint8_t((30 * Code(x, r, 0) + 59 * Code(x, r, 1) + 11 * Code(x, r, 2)) /
                                100);
         const std::uint8_t got = pixels[std::size_t(r) * rowBytes + std::size_t(x) * channels + k];
-        if (got != want && wrong++ < 5) {
+        // Grey comes from the colour-matrix stage's gray row in 14-bit fixed
+        // point, which truncates: one below the rounded luminance at most.
+        const bool near = channels == 1 && (got == want || got + 1 == want);
+        if (got != want && !near && wrong++ < 5) {
           ADD_FAILURE() << "pixel " << x << "," << r << " channel " << k << ": " << int(got)
                         << ", not " << int(want);
         }

@@ -15,8 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -44,12 +47,16 @@ int Code(long x, long y, int channel) {
 
 // Grey of the simulator's colour at a bed point as the pipeline makes it
 // (tests/scan-e2e): the luminance (0.3, 0.59, 0.11) of the 16-bit
-// samples, rounded, its high byte.
-std::uint8_t Grey(long x, long y) {
+// samples, rounded, then through the sRGB curve (linear up to 0.00304 with
+// slope 12.92, then the 1/2.4 power), its high byte.
+int EncodedGrey(long x, long y) {
   const float r = float(Code(x, y, 0) << 8), g = float(Code(x, y, 1) << 8),
               b = float(Code(x, y, 2) << 8);
-  const double sum = double(0.3f * r) + double(0.59f * g) + double(0.11f * b) + 0.5;
-  return std::uint8_t(std::uint16_t(sum) >> 8);
+  const double linear =
+      double(std::uint16_t(double(0.3f * r) + double(0.59f * g) + double(0.11f * b) + 0.5)) / 65535;
+  const double encoded =
+      linear <= 0.00304 ? linear * 12.92 : std::min(1.0, 1.055 * std::pow(linear, 1 / 2.4) - 0.055);
+  return int(std::uint16_t(encoded * 65535 + 0.5) >> 8);
 }
 
 // A signal for orv-twainhost once its output holds `after` (none: 0).
@@ -224,7 +231,13 @@ TEST_F(TwainHostEndToEnd, GreyMemoryStripsAreTheSimulatorsPixels) {
   for (int y = 0; y < length; ++y) {
     for (int x = 0; x < width; ++x) {
       const auto got = std::uint8_t(bytes[std::size_t(y) * std::size_t(rowBytes) + std::size_t(x)]);
-      if (got != Grey(x, y) && wrong++ < 5) ADD_FAILURE() << x << "," << y << ": " << int(got);
+      // The bridge's program runs on the default tone road: the output
+      // curve is sRGB, sampled as a table, after the colour-matrix stage's
+      // 14-bit gray row: within one.
+      const int want = EncodedGrey(x, y);
+      if (std::abs(int(got) - want) > 1 && wrong++ < 5) {
+        ADD_FAILURE() << x << "," << y << ": " << int(got) << ", not " << want;
+      }
     }
   }
   EXPECT_EQ(0, wrong);

@@ -15,11 +15,11 @@
 
 namespace {
 
-// The device layer's own curve: E over 65536 entries.
+// The encoding SANE's samples carry: the sRGB curve E over 65536 entries.
 const Ttonemap& Curve() {
   static Ttonemap* curve = [] {
     auto* c = new Ttonemap(65536, kGammaFormulaPlain);
-    c->gamma(2.2, 4.0);
+    c->sRGBgamma();
     return c;
   }();
   return *curve;
@@ -71,12 +71,16 @@ TEST(SaneGamma, TheBaseCurveGivesBackEightBitSamplesWithinOne) {
   EXPECT_EQ(orv_sane::LineMapper::Map8(base, 255), 255);
 }
 
-TEST(SaneGamma, TheBaseCurveGivesBackSixteenBitSamplesWithinFour) {
+// Within 7: in the sRGB curve's straight toe one linear step is 13 samples.
+TEST(SaneGamma, TheBaseCurveGivesBackSixteenBitSamplesWithinSeven) {
   const std::vector<std::uint16_t> base = BaseTable();
+  int worst = 0;
   for (int s = 0; s < 65536; ++s) {
     const int out = orv_sane::LineMapper::Map16(base, static_cast<std::uint16_t>(s));
-    ASSERT_LE(std::abs(out - s), 4) << s;
+    worst = std::max(worst, std::abs(out - s));
+    ASSERT_LE(std::abs(out - s), 7) << s;
   }
+  EXPECT_GT(worst, 4);  // the toe's steps, not the 2.2 curve's
 }
 
 // The documented formula, written out: any table, every sample.

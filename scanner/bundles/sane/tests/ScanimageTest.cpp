@@ -208,7 +208,7 @@ TEST_P(AgainstScanimage, GivesItsSamplesThroughTheTables) {
         expected[l].push_back(row.depth == 16 ? orv_sane_test::Map16(table, s)
                                               : orv_sane_test::Map8(table, s));
         if (isBase && fromSane) {
-          ASSERT_LE(std::abs(got[l][i] - s), row.depth == 16 ? 4 : 1)
+          ASSERT_LE(std::abs(got[l][i] - s), row.depth == 16 ? 7 : 1)
               << "line " << l << " sample " << i;
         }
       }

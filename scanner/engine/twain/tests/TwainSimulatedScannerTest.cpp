@@ -51,6 +51,7 @@ class TwainScan : public ::testing::Test {
     engine.emplace(*scan.engine);
     scan.Preview();
     scan.engine->put_ScannerSelectionRect(tagRECT{30, 60, 630, 960});
+    scan_e2e::NeutralRoad(scan.engine);
     Open();
   }
   // A session of its own (the harness made anew) with the type and

@@ -1,69 +1,12 @@
 #pragma once
-// A board with the engine, the scanner, the selection map and the
-// pass-through stages of later subsystems, and the model on it.
+// The model's tests' board: the shared board (tests/support/scan) with the
+// image model on it.
 
-#include "scanner/pipeline/Collab.h"
 #include "scanner/pipeline/model/cImageModel.h"
-#include "tests/support/scan/EngineDouble.h"
-#include "tests/support/scan/FakeClock.h"
-#include "tests/support/scan/PassThroughStages.h"
-#include "tests/support/scan/ScannerDouble.h"
-#include "tests/support/scan/SelectionMapDouble.h"
-
-#include <algorithm>
-#include <memory>
+#include "tests/support/scan/ModelBoard.h"
 
 namespace orv_test {
 
-// The engine. Each unit of work (its progress post) can cost time on the
-// fake clock, and can post kIMidle again from inside the idle tick, as a
-// nested event loop would.
-class ModelEngine : public EngineDouble {
- public:
-  using EngineDouble::EngineDouble;
-  FakeClock* fClock = nullptr;
-  std::int64_t fMicrosPerUnit = 0;
-  bool fIdleOnProgress = false;
-  void CoReceiveMessage(COLLAB_MSG id) override {
-    EngineDouble::CoReceiveMessage(id);
-    if (id != kIMpercentDone) return;
-    if (fClock != nullptr) fClock->Advance(fMicrosPerUnit);
-    if (fIdleOnProgress) CoPostMessage(kIMidle);
-  }
-};
-
-struct ModelBoard {
-  explicit ModelBoard(ScannerTraits traits = {}, SelectionMapSettings selection = {})
-      : scanner(traits), selectionMap(selection), engine(&board) {
-    engine.Subscribe({kIMpassBegin, kIMpassIdle, kIMpassAborted, kIMwindowErase,
-                      kIMpreviewEndedEarly, kIMpercentDone, kIMtimeSlice, kIMdropCachedPreview,
-                      kIMfinalScanBegin, kIMfinalScanEnd, kIMpreviewWidth, kIMpreviewHeight});
-    model = std::make_unique<orv::model::cImageModel>(&board);
-    engine.fHeard.clear();  // the model's publications
-  }
-  ~ModelBoard() { model.reset(); }
-
-  int Heard(COLLAB_MSG id) const {
-    return static_cast<int>(std::count(engine.fHeard.begin(), engine.fHeard.end(), id));
-  }
-  std::int32_t Read(COLLAB_MSG id) { return CollabInt(engine.CoGetValue(id)); }
-  // Idle ticks until the model is idle again (at most `limit`); the ticks.
-  int RunIdle(int limit = 1000) {
-    int ticks = 0;
-    do {
-      engine.Idle();
-      ++ticks;
-    } while (engine.Busy() && ticks < limit);
-    return ticks;
-  }
-
-  FakeClock clock;
-  cCollabMap board;
-  PassThroughStages stages;
-  ScannerMaker scanner;
-  SelectionMapMaker selectionMap;
-  ModelEngine engine;
-  std::unique_ptr<orv::model::cImageModel> model;
-};
+using ModelBoard = ModelBoardOf<orv::model::cImageModel>;
 
 }  // namespace orv_test

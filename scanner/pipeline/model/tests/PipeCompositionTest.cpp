@@ -8,6 +8,7 @@
 #include "scanner/pipeline/stages/TpalDiffusion.h"
 #include "scanner/pipeline/stages/Trotate90.h"
 #include "scanner/pipeline/stages/TsmallAngleRotate.h"
+#include "tests/support/scan/PipeCompositionRows.h"
 
 #include <gtest/gtest.h>
 
@@ -30,106 +31,12 @@ std::string StageName(Transform* stage) {
   return "?";
 }
 
-// The stages between `head` and `last`, from the head down.
-std::string Walk(Transform* head, Transform* last) {
-  std::vector<std::string> names;
-  for (Transform* s = last; s != nullptr && s != head; s = s->fUpstream) {
-    names.insert(names.begin(), StageName(s));
-  }
-  std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
-  return text;
+TEST(PipeComposition, MediaTypeStateAndSwitchesGiveTheirStageOrder) {
+  orv_test::RunCompositionRows<ModelBoard>(orv_test::PassThroughStages::kEveryName, &StageName);
 }
 
-enum Media { kReflective, kSlide, kNegative };
-
-struct Row {
-  const char* name;
-  Media media;
-  std::int32_t type;
-  std::int32_t state;
-  bool preview;
-  bool copyScan;
-  bool feeder;
-  std::int32_t autoCropScanType;
-  bool second;  // the profile's processing switch (second negative method)
-  const char* stages;
-};
-
-const char* const kOrient = "Tmirror Trotate90 TsmallAngleRotate";
-
-TEST(PipeComposition, MediaTypeStateAndSwitchesGiveTheirStageOrder) {
-  const std::string o = kOrient;
-  const std::string autoSharp = "TsharpMeasure TimageSpool Tautosharp";
-  const std::string refl =
-      "TretinexSpool Tphoto TmatrPrint TmpRetinexListener Tretinex TexposureSettings "
-      "TselDarkProcessing TapplyStandardGamma ThistoTran TbiselSmooth5 Timtyp";
-  const std::string slide =
-      "TretinexSpool Tphoto TmatrSlide TmtRetinexListener Tretinex TexposureSettings "
-      "TselDarkProcessing TapplyStandardGamma ThistoTran TbiselSmooth5 Timtyp";
-  const std::string neg =
-      "TretinexSpool Tphoto TpaperInterImage TmatrixSW TnegRender TmnRetinexListener Tretinex "
-      "TexposureSettings TselDarkProcessing TapplyStandardGamma ThistoTran TbiselSmooth5 Timtyp";
-  const std::string neg1 =
-      "TretinexSpool Tphoto TpaperInterImage TmatrixSW TmnRetinexListener Tretinex "
-      "TexposureSettings TselDarkProcessing TapplyStandardGamma ThistoTran TbiselSmooth5 Timtyp";
-  const std::vector<std::pair<Row, std::string>> rows = {
-      {{"reflective bw", kReflective, 1, 0, true, false, false, 0, false, ""},
-       "TmatrPrint Timtyp TsharpMap " + o + " Tthreshold Tnegative"},
-      {{"reflective bw preview scan", kReflective, 0, 4, true, false, false, 0, false, ""},
-       "TmatrPrint Timtyp " + o + " Tthreshold Tnegative"},
-      {{"reflective colour preview", kReflective, 3, 2, true, false, false, 0, false, ""},
-       refl + " Tclip " + autoSharp + " " + o + " TpalDiffusion Tnegative"},
-      {{"reflective colour final copy", kReflective, 4, 5, false, true, false, 0, false, ""},
-       refl + " TsharpMap " + o + " TpalDiffusion Tnegative"},
-      {{"reflective colour feeder", kReflective, 3, 5, false, false, true, 0, false, ""},
-       refl + " TsharpMap " + o + " TpalDiffusion Tnegative"},
-      {{"reflective colour crop type", kReflective, 3, 5, false, false, false, 2, false, ""},
-       refl + " TsharpMap " + o + " TpalDiffusion Tnegative"},
-      {{"reflective gray analysis", kReflective, 2, 3, true, false, false, 0, false, ""},
-       refl + " Tclip " + o + " Tnegative"},
-      {{"reflective type 7", kReflective, 7, 5, false, false, false, 0, false, ""},
-       refl + " " + autoSharp + " " + o + " Tnegative"},
-      {{"slide bw", kSlide, 0, 5, false, false, false, 0, false, ""},
-       "TmatrSlide Timtyp TsharpMap " + o + " Tthreshold Tnegative"},
-      {{"slide type 1 as gray", kSlide, 1, 5, true, false, false, 0, false, ""},
-       slide + " Tclip " + autoSharp + " " + o + " Tnegative"},
-      {{"slide colour crop type", kSlide, 3, 5, false, false, false, 2, false, ""},
-       slide + " " + autoSharp + " " + o + " TpalDiffusion Tnegative"},
-      {{"negative bw", kNegative, 0, 5, false, false, false, 0, false, ""},
-       "Tphoto TexposureSettings TpaperInterImage TmatrixSW Timtyp TsharpMap " + o +
-           " Tthreshold Tnegative"},
-      {{"negative bw second", kNegative, 0, 4, false, false, false, 0, true, ""},
-       "Tphoto TexposureSettings TpaperInterImage TmatrixSW TnegRender Timtyp " + o +
-           " Tthreshold Tnegative"},
-      {{"negative colour second preview", kNegative, 3, 2, true, false, false, 0, true, ""},
-       neg + " " + autoSharp + " Tclip " + o + " TpalDiffusion Tnegative"},
-      {{"negative gray preview copy", kNegative, 2, 2, true, true, false, 0, false, ""},
-       neg1 + " Tclip TsharpMap " + o + " Tnegative"},
-  };
-  for (const auto& [row, expected] : rows) {
-    ModelBoard b;
-    b.engine.Startup();  // a colour scanner
-    b.engine.Set(kIMxpaScanEnabled, row.media != kReflective ? 1 : 0);
-    b.engine.Set(kIMphotoNegativeEnabled, row.media == kNegative ? 1 : 0);
-    b.engine.Set(kIMcopyScanEnabled, row.copyScan ? 1 : 0);
-    b.engine.Set(kIMadfEnabled, row.feeder ? 1 : 0);
-    b.engine.CoPutValue(kIMautoCropScanType, row.autoCropScanType);
-    b.engine.Set(kIMuseNextGenPipeline, row.second ? 1 : 0);
-    b.engine.CoPutValue(kIMimageType, row.type);
-    b.engine.CoPutValue(kIMisPreview, row.preview ? 1 : 0);
-    b.model->setState(row.state);
-    orv_test::PassThroughStage head(&b.board, "head");
-    Transform* last = b.model->buildControlsPipe(&head);
-    EXPECT_EQ(Walk(&head, last), expected) << row.name;
-    ASSERT_NE(b.model->photo(), nullptr) << row.name;
-    const std::int32_t photo = row.media == kReflective ? 0
-                               : row.media == kSlide    ? 1
-                               : row.second             ? 3
-                                                        : 2;
-    EXPECT_EQ(b.model->photo()->getType(), photo) << row.name;
-    b.model->setState(0);
-  }
+std::string Walk(Transform* head, Transform* last) {
+  return orv_test::Walk(head, last, &StageName);
 }
 
 int Made(const std::string& name) {

@@ -46,6 +46,19 @@ TEST(StageRegistryTest, FactoriesRegisteredAtStartReplacedAndRemoved) {
     EXPECT_EQ(registry.Find("Replaced"), &MakeOther);
   }
   EXPECT_EQ(registry.Find("Replaced"), nullptr);
+  {
+    // A double registered over a real stage shadows it while it lives.
+    const orv::model::StageRegistration real("Shadowed", &MakePlain);
+    {
+      const orv::model::StageRegistration first("Shadowed", &MakeOther);
+      const orv::model::StageRegistration second("Shadowed", &MakeOther);
+      EXPECT_EQ(registry.Find("Shadowed"), &MakeOther);
+    }
+    EXPECT_EQ(registry.Find("Shadowed"), &MakePlain);
+    registry.Unregister("Shadowed", &MakeOther);  // not registered: nothing
+    EXPECT_EQ(registry.Find("Shadowed"), &MakePlain);
+  }
+  EXPECT_EQ(registry.Find("Shadowed"), nullptr);
 }
 
 TEST(StageRegistryTest, AMissingOrRefusedStageIsLeftOutOfThePipeNamedOnce) {
