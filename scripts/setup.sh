@@ -24,6 +24,7 @@ packages=(
   libvips-dev
   libopencv-dev
   libpango1.0-dev fonts-dejavu-core
+  qt6-base-dev
   printer-driver-gutenprint
 )
 
