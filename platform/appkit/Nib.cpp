@@ -209,7 +209,9 @@ bool Loader::Fill(const Dict& d, const std::string& name, const std::shared_ptr<
     if (auto* field = dynamic_cast<NSTextField*>(view)) {
       field->SetEditable(Flag(d, "editable", false));
       if (const std::string* f = Str(d, "formatter")) {
-        if (!NSClassFromString(*f)) return Fail(name, "unknown class " + *f);
+        Class formatter = NSClassFromString(*f);
+        if (!formatter) return Fail(name, "unknown class " + *f);
+        formatter->New();  // made as the nib makes it (a stand-in says so)
         field->SetFormatterClass(*f);
       }
     }

@@ -195,7 +195,9 @@ class QtBackend final : public Backend {
   void Run() override { QApplication::exec(); }
   void Stop() override {
     for (QEventLoop* loop : fModalLoops) loop->quit();
-    QApplication::quit();
+    // Not quit(): Qt would first ask the windows to close, and the main
+    // window's close asks the application to end.
+    QApplication::exit(0);
   }
   void RunModal(NSWindow& window, const bool& stopped) override {
     WindowWidget* w = SyncWindow(window);
