@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "platform/foundation/PlistValue.h"
 #include "tests/support/scanui/ScanwiseRun.h"
 
 namespace {
@@ -45,6 +48,38 @@ TEST(ScanwiseTest, ScriptsRunAgainstTheWindow) {
     ASSERT_TRUE(std::filesystem::exists(png));
     EXPECT_GT(std::filesystem::file_size(png), 1000u);
     std::printf("%s\n", png.c_str());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The bundle's string tables hold every key the window's code names.
+TEST(ScanwiseTest, StringTablesHoldTheKeysTheWindowNames) {
+  const struct {
+    const char* table;
+    std::vector<std::string> keys;
+  } tables[] = {
+      {"Display",
+       {"ScannerOutput", "PDFFile", "Printer", "ShowAdjustDrawer", "HideAdjustDrawer", "ImageFile",
+        "TextFile"}},
+      {"Error", {"Err03", "Error", "Warning"}},
+      {"Kindlos", {}},
+  };
+  for (const auto& t : tables) {
+    SCOPED_TRACE(t.table);
+    std::ifstream in(std::string(ORV_SCANWISE_RESOURCES) + "/en.lproj/" + t.table + ".strings",
+                     std::ios::binary);
+    ASSERT_TRUE(in);
+    NSData bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::optional<PlistValue> strings = PlistValue::FromPropertyListData(bytes);
+    ASSERT_TRUE(strings && strings->AsDictionary());
+    for (const std::string& key : t.keys) {
+      const PlistValue* v = strings->AsDictionary()->Find(key);
+      ASSERT_TRUE(v && v->AsString()) << key;
+      EXPECT_FALSE(v->AsString()->empty()) << key;
+    }
   }
 }
 
