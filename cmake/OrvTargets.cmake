@@ -184,15 +184,7 @@ function(orv_bundle name)
   set(contents "${A_ROOT}/${name}.${A_EXTENSION}/Contents")
   set(work "${CMAKE_CURRENT_BINARY_DIR}/${target}.${A_EXTENSION}")
 
-  set(ORV_BUNDLE_NAME ${name})
-  set(ORV_BUNDLE_EXTENSION ${A_EXTENSION})
-  get_filename_component(plist "${A_INFO_PLIST}" ABSOLUTE)
-  configure_file("${plist}" "${work}/Info.plist" @ONLY)
-  add_custom_command(
-    OUTPUT "${contents}/Info.plist"
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${work}/Info.plist" "${contents}/Info.plist"
-    DEPENDS "${work}/Info.plist"
-    COMMENT "Bundle ${name}.${A_EXTENSION}: Info.plist")
+  orv_bundle_info_plist(${name} ${A_EXTENSION} "${A_INFO_PLIST}" "${work}" "${contents}")
 
   set(script "{\n  global:\n")
   foreach(symbol IN LISTS A_EXPORTS)
@@ -220,6 +212,20 @@ function(orv_bundle name)
   endif()
 endfunction()
 
+# The bundle's Info.plist: TEMPLATE configured (@ORV_BUNDLE_NAME@,
+# @ORV_BUNDLE_EXTENSION@) into WORK and copied into CONTENTS when it changes.
+function(orv_bundle_info_plist name extension template work contents)
+  set(ORV_BUNDLE_NAME ${name})
+  set(ORV_BUNDLE_EXTENSION ${extension})
+  get_filename_component(plist "${template}" ABSOLUTE)
+  configure_file("${plist}" "${work}/Info.plist" @ONLY)
+  add_custom_command(
+    OUTPUT "${contents}/Info.plist"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${work}/Info.plist" "${contents}/Info.plist"
+    DEPENDS "${work}/Info.plist"
+    COMMENT "Bundle ${name}.${extension}: Info.plist")
+endfunction()
+
 # The application form of orv_bundle (EXTENSION app).
 function(orv_application name)
   cmake_parse_arguments(A "" "EXTENSION;ROOT;INFO_PLIST;RESOURCES" "SOURCES;LIBS" ${ARGN})
@@ -228,15 +234,7 @@ function(orv_application name)
   endif()
   set(contents "${A_ROOT}/${name}.app/Contents")
   set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}.app")
-  set(ORV_BUNDLE_NAME ${name})
-  set(ORV_BUNDLE_EXTENSION app)
-  get_filename_component(plist "${A_INFO_PLIST}" ABSOLUTE)
-  configure_file("${plist}" "${work}/Info.plist" @ONLY)
-  add_custom_command(
-    OUTPUT "${contents}/Info.plist"
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${work}/Info.plist" "${contents}/Info.plist"
-    DEPENDS "${work}/Info.plist"
-    COMMENT "Application ${name}.app: Info.plist")
+  orv_bundle_info_plist(${name} app "${A_INFO_PLIST}" "${work}" "${contents}")
   set(outputs "${contents}/Info.plist")
   if(A_RESOURCES)
     get_filename_component(resources "${A_RESOURCES}" ABSOLUTE)

@@ -119,3 +119,19 @@
   X(AutoThreshold)          \
   X(DeleteCurrentPhoto)     \
   X(DeleteAllPhotos)
+
+// Every list at once: FLAG_GET(name), FLAG_PUT(name), INT_GET(name),
+// INT_PUT(name), REAL_GET(name), REAL_PUT(name) and COMMAND(name) applied
+// to each operation of its kind.
+#define KIVRA_VOCABULARY(FLAG_GET, FLAG_PUT, INT_GET, INT_PUT, REAL_GET, REAL_PUT, COMMAND) \
+  KIVRA_FLAG_GET_PUT(FLAG_GET)                                                              \
+  KIVRA_FLAG_GET_PUT(FLAG_PUT)                                                              \
+  KIVRA_FLAG_GET(FLAG_GET)                                                                  \
+  KIVRA_FLAG_PUT(FLAG_PUT)                                                                  \
+  KIVRA_INT_GET_PUT(INT_GET)                                                                \
+  KIVRA_INT_GET_PUT(INT_PUT)                                                                \
+  KIVRA_INT_GET(INT_GET)                                                                    \
+  KIVRA_REAL_GET_PUT(REAL_GET)                                                              \
+  KIVRA_REAL_GET_PUT(REAL_PUT)                                                              \
+  KIVRA_REAL_GET(REAL_GET)                                                                  \
+  KIVRA_COMMANDS(COMMAND)

@@ -54,17 +54,8 @@ void ScanControl::Post(const char* name, const std::shared_ptr<NSObject>& object
     CKivra* k = gsKivraPtr;           \
     return k ? k->name() : kNoEngine; \
   }
-KIVRA_FLAG_GET_PUT(ORV_SC_FLAG_GET)
-KIVRA_FLAG_GET_PUT(ORV_SC_FLAG_PUT)
-KIVRA_FLAG_GET(ORV_SC_FLAG_GET)
-KIVRA_FLAG_PUT(ORV_SC_FLAG_PUT)
-KIVRA_INT_GET_PUT(ORV_SC_INT_GET)
-KIVRA_INT_GET_PUT(ORV_SC_INT_PUT)
-KIVRA_INT_GET(ORV_SC_INT_GET)
-KIVRA_REAL_GET_PUT(ORV_SC_REAL_GET)
-KIVRA_REAL_GET_PUT(ORV_SC_REAL_PUT)
-KIVRA_REAL_GET(ORV_SC_REAL_GET)
-KIVRA_COMMANDS(ORV_SC_COMMAND)
+KIVRA_VOCABULARY(ORV_SC_FLAG_GET, ORV_SC_FLAG_PUT, ORV_SC_INT_GET, ORV_SC_INT_PUT, ORV_SC_REAL_GET,
+                 ORV_SC_REAL_PUT, ORV_SC_COMMAND)
 ORV_SC_GET(DustAndScratchLevel, std::int32_t)
 ORV_SC_GET(OutputUnits, UNITS)
 ORV_SC_PUT(OutputUnits, UNITS)
@@ -105,32 +96,36 @@ NSRect ScanControl::FromEngine(const tagRECT& r) {
   return NSMakeRect(r.left, r.top, double(r.right - r.left), double(r.bottom - r.top));
 }
 
+namespace {
+
+// The engine's rectangle, converted after every call that reached it.
+HRESULT GetRect(HRESULT (CKivra::*get)(tagRECT*), NSRect* rect) {
+  CKivra* k = gsKivraPtr;
+  if (!k) return kNoEngine;
+  tagRECT r;
+  const HRESULT result = (k->*get)(&r);
+  *rect = ScanControl::FromEngine(r);
+  return result;
+}
+
+HRESULT PutRect(HRESULT (CKivra::*put)(tagRECT), const NSRect& rect) {
+  CKivra* k = gsKivraPtr;
+  return k ? (k->*put)(ScanControl::ToEngine(rect)) : kNoEngine;
+}
+
+}  // namespace
+
 HRESULT ScanControl::get_AllowedRect(NSRect* rect) {
-  CKivra* k = gsKivraPtr;
-  if (!k) return kNoEngine;
-  tagRECT r;
-  const HRESULT result = k->get_AllowedRect(&r);
-  *rect = FromEngine(r);
-  return result;
+  return GetRect(&CKivra::get_AllowedRect, rect);
 }
-
 HRESULT ScanControl::put_AllowedRect(NSRect rect) {
-  CKivra* k = gsKivraPtr;
-  return k ? k->put_AllowedRect(ToEngine(rect)) : kNoEngine;
+  return PutRect(&CKivra::put_AllowedRect, rect);
 }
-
 HRESULT ScanControl::get_SelectionRect(NSRect* rect) {
-  CKivra* k = gsKivraPtr;
-  if (!k) return kNoEngine;
-  tagRECT r;
-  const HRESULT result = k->get_SelectionRect(&r);
-  *rect = FromEngine(r);
-  return result;
+  return GetRect(&CKivra::get_SelectionRect, rect);
 }
-
 HRESULT ScanControl::put_SelectionRect(NSRect rect) {
-  CKivra* k = gsKivraPtr;
-  return k ? k->put_SelectionRect(ToEngine(rect)) : kNoEngine;
+  return PutRect(&CKivra::put_SelectionRect, rect);
 }
 
 HRESULT ScanControl::Zoom() {

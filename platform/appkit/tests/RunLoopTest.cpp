@@ -44,7 +44,7 @@ TEST_P(RunLoopTest, ModalRunServesItsModeAndAnswersItsCode) {
       },
       NSModalPanelRunLoopMode);
   if (RecordingBackend* r = backend.Recording()) {
-    r->OnModal("panel", [&](NSWindow&) { r->RunUntil(1.0); });
+    r->OnModal("panel", [r](NSWindow&) { r->RunUntil(1.0); });
   }
   EXPECT_EQ(NSApp.RunModalForWindow(panel), 7);
   EXPECT_EQ(modalFired, 1);

@@ -50,13 +50,9 @@ struct Row {
   Row{#name, #name, [](ScanControl& c, double*) { return c.name(); }, kSentinel},
 
 std::vector<Row> Rows() {
-  std::vector<Row> rows = {
-      KIVRA_FLAG_GET_PUT(ORV_ROW_FLAG_GET) KIVRA_FLAG_GET_PUT(ORV_ROW_FLAG_PUT)
-          KIVRA_FLAG_GET(ORV_ROW_FLAG_GET) KIVRA_FLAG_PUT(ORV_ROW_FLAG_PUT)
-              KIVRA_INT_GET_PUT(ORV_ROW_INT_GET) KIVRA_INT_GET_PUT(ORV_ROW_INT_PUT)
-                  KIVRA_INT_GET(ORV_ROW_INT_GET) KIVRA_REAL_GET_PUT(ORV_ROW_REAL_GET)
-                      KIVRA_REAL_GET_PUT(ORV_ROW_REAL_PUT) KIVRA_REAL_GET(ORV_ROW_REAL_GET)
-                          KIVRA_COMMANDS(ORV_ROW_COMMAND)};
+  std::vector<Row> rows = {KIVRA_VOCABULARY(ORV_ROW_FLAG_GET, ORV_ROW_FLAG_PUT, ORV_ROW_INT_GET,
+                                            ORV_ROW_INT_PUT, ORV_ROW_REAL_GET, ORV_ROW_REAL_PUT,
+                                            ORV_ROW_COMMAND)};
   // The members that convert.
   rows.push_back({"get_DustAndScratchLevel", "get_DustAndScratchLevel",
                   [](ScanControl& c, double* out) {

@@ -127,17 +127,8 @@ HRESULT RecordingKivra::get_LastError(std::int32_t* value) { return Get("LastErr
   HRESULT RecordingKivra::put_##name(double value) { return Answer("put_" #name " " + Num(value)); }
 #define ORV_RK_COMMAND(name) \
   HRESULT RecordingKivra::name() { return Answer(#name); }
-KIVRA_FLAG_GET_PUT(ORV_RK_FLAG_GET)
-KIVRA_FLAG_GET_PUT(ORV_RK_FLAG_PUT)
-KIVRA_FLAG_GET(ORV_RK_FLAG_GET)
-KIVRA_FLAG_PUT(ORV_RK_FLAG_PUT)
-KIVRA_INT_GET_PUT(ORV_RK_INT_GET)
-KIVRA_INT_GET_PUT(ORV_RK_INT_PUT)
-KIVRA_INT_GET(ORV_RK_INT_GET)
-KIVRA_REAL_GET_PUT(ORV_RK_REAL_GET)
-KIVRA_REAL_GET_PUT(ORV_RK_REAL_PUT)
-KIVRA_REAL_GET(ORV_RK_REAL_GET)
-KIVRA_COMMANDS(ORV_RK_COMMAND)
+KIVRA_VOCABULARY(ORV_RK_FLAG_GET, ORV_RK_FLAG_PUT, ORV_RK_INT_GET, ORV_RK_INT_PUT, ORV_RK_REAL_GET,
+                 ORV_RK_REAL_PUT, ORV_RK_COMMAND)
 
 HRESULT RecordingKivra::get_DustAndScratchLevel(std::int32_t* value) {
   return Get("DustAndScratchLevel", value);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/SimulatorScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace orv_test {
@@ -29,14 +30,7 @@ class ScanwiseRun {
   explicit ScanwiseRun(std::string simulatorRoot) : fRoot(std::move(simulatorRoot)) {
     fFolder.MakeFolder("tmp");
     fFolder.MakeFolder("config");
-    fFolder.Write("script.plist",
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                  "<key>connected</key><array><integer>1025</integer></array>"
-                  "<key>products</key><dict><key>1025</key><dict><key>entries</key><dict>"
-                  "<key>convolution</key><dict/><key>dither</key><dict/></dict>"
-                  "<key>apply-gamma</key><false/>"
-                  "<key>image</key><dict><key>kind</key><string>coordinates</string></dict>"
-                  "</dict></dict></dict></plist>\n");
+    fFolder.Write("script.plist", kSimulatedScannerScript);
   }
 
   // The environment the run gets (also for a test that asks the same
