@@ -2,6 +2,7 @@
 // window, the scanner lock and the end.
 #include <cstring>
 
+#include "platform/appleevents/AppleEvents.h"
 #include "platform/cf/CFBundle.h"
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFString.h"
@@ -149,9 +150,43 @@ std::int32_t Controller::SetScannerLock(bool lock) {
   if (UtilsQRN::FindRunningApp(FourCC("OVGS")) != noErr) {
     return UtilsQRN::FindRunningApp(FourCC("OVcc")) == noErr ? 1005 : 1004;
   }
-  // The lock server is outside the system; its event is sent once it is.
-  NotBuilt(lock ? "-SetScannerLock: YES" : "-SetScannerLock: NO");
-  return 1004;
+  // Class 'OVGS', id 'Lock', to the lock server by signature; its 'data'
+  // travels as the direct object's one 'long' item (all the event layer
+  // carries).
+  const OSType server = FourCC("OVGS");
+  AEAddressDesc target{};
+  AppleEvent event{}, reply{};
+  AEDescList data{};
+  AECreateDesc(typeApplSignature, &server, sizeof server, &target);
+  AECreateAppleEvent(FourCC("OVGS"), FourCC("Lock"), &target, kAutoGenerateReturnID,
+                     kAnyTransactionID, &event);
+  AECreateList(nullptr, 0, false, &data);
+  const std::int32_t value = lock ? std::int32_t(FourCC("ovic")) : 1003;
+  AEPutPtr(&data, 1, FourCC("long"), &value, sizeof value);
+  AEPutParamDesc(&event, keyDirectObject, &data);
+  constexpr long kDefaultTimeOut = 3600;  // ticks
+  std::int32_t answer = 1004;
+  if (AESend(&event, &reply, kAEWaitReply, kAENormalPriority, kDefaultTimeOut, nullptr, nullptr) ==
+      noErr) {
+    answer = 0;
+    AEDescList result{};
+    if (AEGetParamDesc(&reply, keyDirectObject, typeAEList, &result) == noErr) {
+      AEKeyword keyword = 0;
+      DescType type = 0;
+      Size size = 0;
+      std::int32_t got = 0;
+      if (AEGetNthPtr(&result, 1, FourCC("long"), &keyword, &type, &got, sizeof got, &size) ==
+          noErr) {
+        answer = got;
+      }
+      AEDisposeDesc(&result);
+    }
+    AEDisposeDesc(&reply);
+  }
+  AEDisposeDesc(&data);
+  AEDisposeDesc(&event);
+  AEDisposeDesc(&target);
+  return answer;
 }
 
 void Controller::AwakeFromNib() {

@@ -139,6 +139,13 @@ TEST_F(ControllerTest, EmptyButtonRequestShowsErrorThreeWithoutEngine) {
   EXPECT_EQ(traces.Lines(), std::vector<std::string>{"not built: -DisplayErrorWithNumber:\n"});
 }
 
+TEST_F(ControllerTest, ScannerLockWithoutItsServer) {
+  Load();
+  // Neither the lock server nor the maker's other scanning program runs.
+  EXPECT_EQ(controller->SetScannerLock(true), 1004);
+  EXPECT_EQ(controller->SetScannerLock(false), 1004);
+}
+
 TEST_F(ControllerTest, ScannerPopUpHoldsTheFourFixedDestinations) {
   Load();
   Launch();
