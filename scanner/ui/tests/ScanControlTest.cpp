@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "platform/appkit/RecordingBackend.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -332,6 +333,26 @@ TEST_F(ScanControlTest, SameSelectionReportedTwiceIsPostedOnce) {
   mSA->SelectionRectChanged();
   mSA->SelectionRectChanged();
   EXPECT_EQ(listener->heard.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Events from another thread reach no window: the sink answers 0 with one
+// trace line and posts nothing.
+TEST_F(ScanControlTest, EventsOffTheMainThreadAreNotShown) {
+  auto listener = std::make_shared<Listener>();
+  NSNotificationCenter::DefaultCenter().AddObserver(listener, &Listener::Heard, std::nullopt);
+  control->Startup();
+  orv_test::TraceLines traces;
+  HRESULT answer = -1;
+  std::thread([&] { answer = mSA->UpdateUIControls(); }).join();
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(traces.Lines().size(), 1u);
+  EXPECT_TRUE(listener->heard.empty());
+  mSA->UpdateUIControls();
+  EXPECT_EQ(listener->heard, std::vector<std::string>{"UpdateUIControlsNotification"});
 }
 
 }  // namespace
