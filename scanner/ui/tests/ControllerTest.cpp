@@ -158,6 +158,30 @@ TEST_F(ControllerTest, ScannerPopUpHoldsTheFourFixedDestinations) {
   EXPECT_EQ(popup->IndexOfSelectedItem(), 0);
 }
 
+TEST_F(ControllerTest, AllInOnePopUpListsThePlugInsDestinations) {
+  // The services tests' destinations plug-in, installed where the
+  // all-in-one's plug-ins are looked for.
+  const std::string contents = folder.PathOf(
+      "root/Library/Application Support/Orvane/Plugins/"
+      "Orv AiO ScanDestinations.shlb/Contents");
+  std::filesystem::create_directories(contents + "/MacOS");
+  folder.Write(
+      "root/Library/Application Support/Orvane/Plugins/Orv AiO ScanDestinations.shlb/Contents/"
+      "Info.plist",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+      "<key>CFBundleExecutable</key><string>Destinations</string>"
+      "<key>CFBundleVersion</key><string>2.0.0</string></dict></plist>\n");
+  std::filesystem::copy_file(ORV_AIO_DESTINATIONS_PLUGIN, contents + "/MacOS/Destinations");
+  Load({{"XPAReady", 1}, {"DeviceUsed", 2}});
+  Launch();
+  EXPECT_FALSE(controller->m_bScanvelaScanner);
+  auto popup =
+      std::dynamic_pointer_cast<NSPopUpButton>(controller->OutletNamed("mDestinationButton"));
+  ASSERT_EQ(popup->NumberOfItems(), 6);
+  EXPECT_EQ(popup->ItemTitleAtIndex(4), "Menu 1");
+  EXPECT_EQ(popup->ItemTitleAtIndex(5), "Menu 2");
+}
+
 TEST_F(ControllerTest, TwainSessionNeedsTheClientsName) {
   Load();
   Launch();
