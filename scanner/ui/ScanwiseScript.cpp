@@ -1,6 +1,7 @@
 #include "scanner/ui/ScanwiseScript.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -124,8 +125,19 @@ bool StartScanwiseScript(const std::string& path) {
     if (s.words.empty() || s.words[0][0] == '#') continue;
     const std::string& v = s.words[0];
     const std::size_t n = s.words.size();
-    const bool ok = (v == "wait" && n == 3) || (v == "click" && n == 2) ||
-                    (v == "choose" && n == 2) || (v == "grab" && n == 3) || (v == "quit" && n == 1);
+    auto number = [](const std::string& w, bool integer) {
+      char* end = nullptr;
+      if (integer) {
+        std::strtol(w.c_str(), &end, 10);
+      } else {
+        std::strtod(w.c_str(), &end);
+      }
+      return !w.empty() && *end == '\0';
+    };
+    const bool ok = (v == "wait" && n == 3 && number(s.words[2], false)) ||
+                    (v == "click" && n == 2) ||
+                    (v == "choose" && n == 2 && number(s.words[1], true)) ||
+                    (v == "grab" && n == 3) || (v == "quit" && n == 1);
     if (!ok) {
       std::fprintf(stderr, "Scanwise script: line %d: %s: not a step\n", line, text.c_str());
       return false;

@@ -28,6 +28,11 @@ TEST(ScanwiseTest, ScriptsRunAgainstTheWindow) {
       {"a disabled item", "choose 300\nquit\n", 1, "line 1: choose 300: disabled"},
       {"no such control", "click mNoSuchButton\n", 1, "line 1: click mNoSuchButton: no control"},
       {"not a step", "wiggle\n", 1, "line 1: wiggle: not a step"},
+      {"a wait without a number", "wait ScanEndedNotification soon\n", 1,
+       "line 1: wait ScanEndedNotification soon: not a step"},
+      {"a disabled button", "click mRotateLeftButton\n", 1, "click mRotateLeftButton: disabled"},
+      {"a notification that never comes", "wait NoSuchNotification 0.2\nquit\n", 1,
+       "line 1: wait NoSuchNotification 0.2: not posted in time"},
   };
   for (const ScriptCase& c : cases) {
     SCOPED_TRACE(c.name);
