@@ -30,7 +30,8 @@ TEST(ScanwiseTest, ScriptsRunAgainstTheWindow) {
       {"not a step", "wiggle\n", 1, "line 1: wiggle: not a step"},
       {"a wait without a number", "wait ScanEndedNotification soon\n", 1,
        "line 1: wait ScanEndedNotification soon: not a step"},
-      {"a disabled button", "click mRotateLeftButton\n", 1, "click mRotateLeftButton: disabled"},
+      {"a disabled button", "click mRotateLeftButton\nquit\n", 1,
+       "click mRotateLeftButton: disabled"},
       {"a notification that never comes", "wait NoSuchNotification 0.2\nquit\n", 1,
        "line 1: wait NoSuchNotification 0.2: not posted in time"},
   };
