@@ -157,9 +157,17 @@ endfunction()
 # copy of its own, and finds it relative to itself (RUNPATH $ORIGIN/...) in
 # lib/ of the root the bundle is in, built or installed.  Every bundle and
 # plug-in of the project is made with it.
+#
+# EXTENSION app: an application, NAME.app/Contents/MacOS/NAME an executable
+# (no EXPORTS), with RESOURCES, a folder copied to Contents/Resources
+# whenever a file below it changes.
 function(orv_bundle name)
-  cmake_parse_arguments(A "SHARED_CF" "EXTENSION;BUNDLE_NAME;ROOT;INFO_PLIST" "EXPORTS;SOURCES;LIBS"
-                        ${ARGN})
+  cmake_parse_arguments(A "SHARED_CF" "EXTENSION;BUNDLE_NAME;ROOT;INFO_PLIST;RESOURCES"
+                        "EXPORTS;SOURCES;LIBS" ${ARGN})
+  if(A_EXTENSION STREQUAL "app")
+    orv_application(${name} ${ARGN})
+    return()
+  endif()
   set(target ${name})
   if(A_BUNDLE_NAME)
     set(name ${A_BUNDLE_NAME})
@@ -176,15 +184,7 @@ function(orv_bundle name)
   set(contents "${A_ROOT}/${name}.${A_EXTENSION}/Contents")
   set(work "${CMAKE_CURRENT_BINARY_DIR}/${target}.${A_EXTENSION}")
 
-  set(ORV_BUNDLE_NAME ${name})
-  set(ORV_BUNDLE_EXTENSION ${A_EXTENSION})
-  get_filename_component(plist "${A_INFO_PLIST}" ABSOLUTE)
-  configure_file("${plist}" "${work}/Info.plist" @ONLY)
-  add_custom_command(
-    OUTPUT "${contents}/Info.plist"
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${work}/Info.plist" "${contents}/Info.plist"
-    DEPENDS "${work}/Info.plist"
-    COMMENT "Bundle ${name}.${A_EXTENSION}: Info.plist")
+  orv_bundle_info_plist(${name} ${A_EXTENSION} "${A_INFO_PLIST}" "${work}" "${contents}")
 
   set(script "{\n  global:\n")
   foreach(symbol IN LISTS A_EXPORTS)
@@ -210,6 +210,49 @@ function(orv_bundle name)
       BUILD_WITH_INSTALL_RPATH ON
       INSTALL_RPATH "$ORIGIN/${lib}")
   endif()
+endfunction()
+
+# The bundle's Info.plist: TEMPLATE configured (@ORV_BUNDLE_NAME@,
+# @ORV_BUNDLE_EXTENSION@) into WORK and copied into CONTENTS when it changes.
+function(orv_bundle_info_plist name extension template work contents)
+  set(ORV_BUNDLE_NAME ${name})
+  set(ORV_BUNDLE_EXTENSION ${extension})
+  get_filename_component(plist "${template}" ABSOLUTE)
+  configure_file("${plist}" "${work}/Info.plist" @ONLY)
+  add_custom_command(
+    OUTPUT "${contents}/Info.plist"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${work}/Info.plist" "${contents}/Info.plist"
+    DEPENDS "${work}/Info.plist"
+    COMMENT "Bundle ${name}.${extension}: Info.plist")
+endfunction()
+
+# The application form of orv_bundle (EXTENSION app).
+function(orv_application name)
+  cmake_parse_arguments(A "" "EXTENSION;ROOT;INFO_PLIST;RESOURCES" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_ROOT OR NOT A_INFO_PLIST OR NOT A_SOURCES)
+    message(FATAL_ERROR "orv_bundle(${name} EXTENSION app): ROOT, INFO_PLIST and SOURCES are needed")
+  endif()
+  set(contents "${A_ROOT}/${name}.app/Contents")
+  set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}.app")
+  orv_bundle_info_plist(${name} app "${A_INFO_PLIST}" "${work}" "${contents}")
+  set(outputs "${contents}/Info.plist")
+  if(A_RESOURCES)
+    get_filename_component(resources "${A_RESOURCES}" ABSOLUTE)
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS "${resources}/*")
+    set(stamp "${work}/resources.stamp")
+    add_custom_command(
+      OUTPUT "${stamp}"
+      COMMAND ${CMAKE_COMMAND} -E copy_directory "${resources}" "${contents}/Resources"
+      COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
+      DEPENDS ${files}
+      COMMENT "Application ${name}.app: Resources")
+    list(APPEND outputs "${stamp}")
+  endif()
+  add_executable(${name} ${A_SOURCES} ${outputs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE ORV_ROOT_DEFAULT="${ORV_ROOT}")
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${contents}/MacOS")
 endfunction()
 
 # The scanning application in the build root, and the image-converter

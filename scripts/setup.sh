@@ -25,6 +25,7 @@ packages=(
   libopencv-dev
   exiv2
   libpango1.0-dev fonts-dejavu-core
+  qt6-base-dev
   printer-driver-gutenprint
 )
 

@@ -15,19 +15,24 @@ CFRunLoopSourceRef SourceOf(CFFileDescriptorRef f) {
 }
 
 // Wakes the loops that serve the descriptor's source, so they wait on its
-// new call-backs.
-void WakeLoops(CFFileDescriptorRef f) {
+// new call-backs; `enabled`: call-backs were enabled, which the wait
+// descriptors of the source's modes hear too.
+void WakeLoops(CFFileDescriptorRef f, bool enabled) {
   CFRunLoopSourceRef s = SourceOf(f);
   if (s == nullptr) return;
-  std::vector<CFRunLoopRef> loops;
+  std::vector<std::pair<CFRunLoopRef, orv::cf::ModeId>> loops;
   {
     std::lock_guard<std::mutex> guard(s->lock);
     for (const auto& entry : s->scheduled) {
-      if (TryRetain(entry.first)) loops.push_back(entry.first);
+      if (TryRetain(entry.first)) loops.push_back(entry);
     }
   }
-  for (CFRunLoopRef rl : loops) {
-    orv::cf::WakeIfSleeping(rl);
+  for (const auto& [rl, mode] : loops) {
+    {
+      std::lock_guard<std::mutex> guard(rl->lock);
+      if (enabled) orv::cf::NotifyWaitersLocked(rl, mode);
+      rl->WakeIfSleepingLocked();
+    }
     CFRelease(rl);
   }
   CFRelease(s);
@@ -66,12 +71,12 @@ CFFileDescriptorNativeDescriptor CFFileDescriptorGetNativeDescriptor(CFFileDescr
 void CFFileDescriptorEnableCallBacks(CFFileDescriptorRef f, CFOptionFlags call_back_types) {
   const CFOptionFlags known = kCFFileDescriptorReadCallBack | kCFFileDescriptorWriteCallBack;
   const CFOptionFlags before = f->enabled.fetch_or(call_back_types & known);
-  if ((before | (call_back_types & known)) != before) WakeLoops(f);
+  if ((before | (call_back_types & known)) != before) WakeLoops(f, true);
 }
 
 void CFFileDescriptorDisableCallBacks(CFFileDescriptorRef f, CFOptionFlags call_back_types) {
   const CFOptionFlags before = f->enabled.fetch_and(~call_back_types);
-  if ((before & call_back_types) != 0) WakeLoops(f);
+  if ((before & call_back_types) != 0) WakeLoops(f, false);
 }
 
 void CFFileDescriptorInvalidate(CFFileDescriptorRef f) {

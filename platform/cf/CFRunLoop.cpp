@@ -332,6 +332,7 @@ __CFRunLoop::~__CFRunLoop() {
   }
   for (CFRunLoopSourceRef s : commonSources) d.releases.push_back(s);
   d.Run();
+  orv::cf::CloseWaitersLocked(this);
   if (wakeFd >= 0) ::close(wakeFd);
 }
 
@@ -399,14 +400,19 @@ CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds
   if (!(seconds < kForever)) {
     deadline = kNever;
   } else if (seconds > 0) {
-    deadline = start + std::int64_t(std::llround(seconds * 1e6));
+    // A limit less than a microsecond ahead is still ahead: a loop on a
+    // fake clock run until a date whose seconds carry rounding would
+    // otherwise never get there.
+    deadline = start + std::max<std::int64_t>(1, std::int64_t(std::llround(seconds * 1e6)));
   }
   Deferred d;
   CFRunLoopRunResult result;
   {
     Guard guard(rl->lock);
     rl->running.push_back(name);
+    BeginRunLocked(rl, name);
     result = RunLocked(rl, name, deadline, return_after_source_handled, guard, d);
+    EndRunLocked(rl, name);
     rl->running.pop_back();
   }
   d.Run();
@@ -419,7 +425,13 @@ void CFRunLoopStop(CFRunLoopRef rl) {
   rl->Wake();
 }
 
-void CFRunLoopWakeUp(CFRunLoopRef rl) { rl->Wake(); }
+void CFRunLoopWakeUp(CFRunLoopRef rl) {
+  if (WaitDescriptorsHandedOut()) {
+    std::lock_guard<std::mutex> guard(rl->lock);
+    NotifyWaitersLocked(rl, nullptr);
+  }
+  rl->Wake();
+}
 
 Boolean CFRunLoopIsWaiting(CFRunLoopRef rl) {
   std::lock_guard<std::mutex> guard(rl->lock);
@@ -442,6 +454,7 @@ void CFRunLoopAddCommonMode(CFRunLoopRef rl, CFRunLoopMode mode) {
     rl->commonModes.push_back(name);
     for (CFRunLoopSourceRef s : rl->commonSources) AddSourceLocked(rl, s, name, d);
     for (CFRunLoopTimerRef t : rl->commonTimers) AddTimerLocked(rl, t, name);
+    NotifyWaitersLocked(rl, nullptr);
     rl->WakeIfSleepingLocked();
   }
   d.Run();

@@ -193,5 +193,24 @@ namespace orv::cf {
 // to the microsecond.
 void RunLoopTimerSetNextFireInterval(CFRunLoopTimerRef timer, CFTimeInterval seconds);
 
+// Not of the platform's API: what another event loop (the user interface's)
+// needs to serve this one from its own wait.
+//
+// A descriptor for `mode` of the loop (the same one on every call; owned by
+// the loop; -1 for kCFRunLoopCommonModes).  It is readable while something
+// may be waiting to be served in that mode: from the moment it is handed
+// out, every change to the loop makes it readable, from any thread (a
+// source signalled, added, removed or invalidated; CFRunLoopWakeUp; a timer
+// added, re-dated, removed or invalidated; a descriptor's call-backs
+// enabled), a change that names modes only for those modes, and it stays so
+// until a run of the mode begins.  It is readable, too, while a descriptor
+// source of the mode whose call-backs are enabled is ready; that set is
+// read when the descriptor is made and again after each run of the mode.
+// A run's own re-dating of its repeating timers is no change.  Timers that
+// come due are not seen here: see RunLoopNextTimerDate.
+int RunLoopWaitDescriptor(CFRunLoopRef loop, CFStringRef mode);
+// The fire date of the first timer of `mode`; HUGE_VAL when it has none.
+CFAbsoluteTime RunLoopNextTimerDate(CFRunLoopRef loop, CFStringRef mode);
+
 }  // namespace orv::cf
 #endif

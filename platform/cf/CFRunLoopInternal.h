@@ -51,6 +51,20 @@ inline bool TryRetain(CFTypeRef cf) {
 // Wakes the loop when it sleeps (any thread).
 void WakeIfSleeping(CFRunLoopRef rl);
 
+// A descriptor another event loop watches for one mode of a loop
+// (RunLoopWaitDescriptor): an epoll set of its own eventfd, written by
+// changes to the loop, and the mode's enabled descriptor sources.
+struct WaitDescriptor {
+  const std::string* mode;
+  int epollFd = -1;
+  int eventFd = -1;
+  std::map<int, std::uint32_t> watched;  // descriptor -> events in the set
+};
+
+// Whether any loop has handed out a wait descriptor (so that signalling a
+// source costs nothing otherwise).
+bool WaitDescriptorsHandedOut();
+
 inline constexpr const char* kDefaultModeName = "kCFRunLoopDefaultMode";
 inline constexpr const char* kCommonModesName = "kCFRunLoopCommonModes";
 // A point of monotonic time that never comes.
@@ -313,6 +327,7 @@ struct __CFRunLoop final : orv::cf::Object {
   std::atomic<bool> stopPending{false};
   std::uint64_t nextSeq = 0;
   const int wakeFd;
+  std::vector<orv::cf::WaitDescriptor*> waiters;  // owned; closed with the loop
 };
 
 namespace orv::cf {
@@ -324,5 +339,14 @@ void RedateLocked(CFRunLoopRef rl, __CFRunLoopTimer* t, std::int64_t date);
 void AddSourceLocked(CFRunLoopRef rl, CFRunLoopSourceRef s, ModeId mode, Deferred& d);
 void RemoveSourceLocked(CFRunLoopRef rl, CFRunLoopSourceRef s, ModeId mode, Deferred& d);
 bool InMode(CFRunLoopRef rl, ModeId mode, CFRunLoopSourceRef s);
+// Writes the wait descriptors of `mode` (kCFRunLoopCommonModes: of every
+// common mode; null: of every mode).
+void NotifyWaitersLocked(CFRunLoopRef rl, ModeId mode);
+// A run of `mode` begins: its wait descriptors are cleared.
+void BeginRunLocked(CFRunLoopRef rl, ModeId mode);
+// A run of `mode` ended: its wait descriptors watch the descriptor sources
+// enabled now.
+void EndRunLocked(CFRunLoopRef rl, ModeId mode);
+void CloseWaitersLocked(CFRunLoopRef rl);
 
 }  // namespace orv::cf

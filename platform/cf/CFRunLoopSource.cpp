@@ -87,6 +87,7 @@ void CFRunLoopSourceInvalidate(CFRunLoopSourceRef source) {
       std::lock_guard<std::mutex> guard(rl->lock);
       RemoveSourceLocked(rl, source, mode, d);
       if (Erase(rl->commonSources, source)) d.releases.push_back(source);
+      NotifyWaitersLocked(rl, mode);
       rl->WakeIfSleepingLocked();
     }
     d.Run();
@@ -97,7 +98,24 @@ void CFRunLoopSourceInvalidate(CFRunLoopSourceRef source) {
 
 Boolean CFRunLoopSourceIsValid(CFRunLoopSourceRef source) { return source->valid.load(); }
 
-void CFRunLoopSourceSignal(CFRunLoopSourceRef source) { source->signalled.store(true); }
+void CFRunLoopSourceSignal(CFRunLoopSourceRef source) {
+  source->signalled.store(true);
+  if (!WaitDescriptorsHandedOut()) return;
+  std::vector<std::pair<CFRunLoopRef, ModeId>> targets;
+  {
+    std::lock_guard<std::mutex> guard(source->lock);
+    for (const auto& [rl, mode] : source->scheduled) {
+      if (TryRetain(rl)) targets.emplace_back(rl, mode);
+    }
+  }
+  for (const auto& [rl, mode] : targets) {
+    {
+      std::lock_guard<std::mutex> guard(rl->lock);
+      NotifyWaitersLocked(rl, mode);
+    }
+    CFRelease(rl);
+  }
+}
 
 void CFRunLoopAddSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMode mode) {
   if (!source->valid.load()) return;
@@ -115,6 +133,7 @@ void CFRunLoopAddSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMod
     } else {
       AddSourceLocked(rl, source, name, d);
     }
+    NotifyWaitersLocked(rl, name);
     rl->WakeIfSleepingLocked();
   }
   d.Run();
@@ -133,6 +152,7 @@ void CFRunLoopRemoveSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoop
     } else {
       RemoveSourceLocked(rl, source, name, d);
     }
+    NotifyWaitersLocked(rl, name);
     rl->WakeIfSleepingLocked();
   }
   d.Run();

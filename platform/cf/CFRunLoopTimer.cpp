@@ -167,6 +167,7 @@ void SetDate(CFRunLoopTimerRef timer, std::int64_t date) {
       timer->date = date;
     } else {
       RedateLocked(rl, timer, date);
+      timer->modes.ForEach([&](ModeId m) { NotifyWaitersLocked(rl, m); });
       rl->WakeIfSleepingLocked();
     }
   }
@@ -191,6 +192,24 @@ void RunLoopTimerSetNextFireInterval(CFRunLoopTimerRef timer, CFTimeInterval sec
   SetDate(timer, date);
 }
 
+CFAbsoluteTime RunLoopNextTimerDate(CFRunLoopRef loop, CFStringRef mode) {
+  const ModeId name = InternMode(mode);
+  std::int64_t date = kNever;
+  {
+    std::lock_guard<std::mutex> guard(loop->lock);
+    auto it = loop->modes.find(name);
+    if (it != loop->modes.end()) {
+      for (const TimerKey& k : it->second.timers) {
+        if (!k.timer->firing) {
+          date = k.date;
+          break;
+        }
+      }
+    }
+  }
+  return date >= kNever ? HUGE_VAL : AbsoluteFromMonotonic(date);
+}
+
 }  // namespace orv::cf
 
 CFTimeInterval CFRunLoopTimerGetInterval(CFRunLoopTimerRef timer) { return timer->interval; }
@@ -209,6 +228,7 @@ void CFRunLoopTimerInvalidate(CFRunLoopTimerRef timer) {
     Deferred d;
     {
       std::lock_guard<std::mutex> guard(rl->lock);
+      timer->modes.ForEach([&](ModeId m) { NotifyWaitersLocked(rl, m); });
       RemoveTimerEverywhereLocked(rl, timer, d);
     }
     d.Run();
@@ -232,6 +252,7 @@ void CFRunLoopAddTimer(CFRunLoopRef rl, CFRunLoopTimerRef timer, CFRunLoopMode m
   } else {
     AddTimerLocked(rl, timer, name);
   }
+  NotifyWaitersLocked(rl, name);
   rl->WakeIfSleepingLocked();
 }
 
@@ -252,6 +273,7 @@ void CFRunLoopRemoveTimer(CFRunLoopRef rl, CFRunLoopTimerRef timer, CFRunLoopMod
     } else {
       RemoveTimerLocked(rl, timer, name, d);
     }
+    NotifyWaitersLocked(rl, name);
     UnlinkUnusedTimerLocked(rl, timer);
   }
   d.Run();

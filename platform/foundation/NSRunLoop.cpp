@@ -55,7 +55,7 @@ NSTimer::NSTimer(Private, CFRunLoopTimerRef timer, std::shared_ptr<const PlistVa
     : fTimer(timer), fUserInfo(std::move(userInfo)) {}
 
 std::shared_ptr<NSTimer> NSTimer::TimerWithTimeInterval(double seconds, Target target,
-                                                        PlistValue userInfo) {
+                                                        PlistValue userInfo, bool repeats) {
   // Timers without user info share one empty value.
   static const std::shared_ptr<const PlistValue> kNoInfo = std::make_shared<const PlistValue>();
   auto* state = new State;
@@ -64,7 +64,8 @@ std::shared_ptr<NSTimer> NSTimer::TimerWithTimeInterval(double seconds, Target t
       userInfo.IsNull() ? kNoInfo : std::make_shared<const PlistValue>(std::move(userInfo));
   CFRunLoopTimerContext context{0, state, State::Retain, State::Release, nullptr};
   // Made undated (no clock read), then dated by the interval.
-  CFRunLoopTimerRef cf = CFRunLoopTimerCreate(nullptr, 1e12, 0, 0, 0, Callout, &context);
+  CFRunLoopTimerRef cf = CFRunLoopTimerCreate(nullptr, 1e12, repeats && seconds > 0 ? seconds : 0,
+                                              0, 0, Callout, &context);
   auto timer = std::make_shared<NSTimer>(Private(), cf, state->userInfo);
   state->handle = timer;
   State::Release(state);  // the timer holds the state now
@@ -73,9 +74,10 @@ std::shared_ptr<NSTimer> NSTimer::TimerWithTimeInterval(double seconds, Target t
 }
 
 std::shared_ptr<NSTimer> NSTimer::ScheduledTimerWithTimeInterval(double seconds, Target target,
-                                                                 PlistValue userInfo) {
+                                                                 PlistValue userInfo,
+                                                                 bool repeats) {
   std::shared_ptr<NSTimer> timer =
-      TimerWithTimeInterval(seconds, std::move(target), std::move(userInfo));
+      TimerWithTimeInterval(seconds, std::move(target), std::move(userInfo), repeats);
   NSRunLoop::CurrentRunLoop()->AddTimer(*timer, NSDefaultRunLoopMode);
   return timer;
 }

@@ -6,10 +6,13 @@
 // ports to any loop, but a loop runs only on its own thread (RunMode, Run
 // and RunUntilDate called on another thread's loop return at once, false).
 //
-// NSTimer: a one-shot timer whose target is a std::function that owns what
-// it calls; the target is released when the timer is invalidated (after it
-// fired, or by Invalidate), so a target that holds its timer's owner does
-// not keep it alive beyond that.  The target gets the timer: the handle the
+// NSTimer: a one-shot or repeating timer whose target is a std::function
+// that owns what it calls; the target is released when the timer is
+// invalidated (after a one-shot timer fired, or by Invalidate), so a target
+// that holds its timer's owner does not keep it alive beyond that. A
+// repeating timer fires at each interval after its first date; dates it
+// missed (the loop was busy or not running) are skipped, as the Core
+// Foundation layer's timers skip them.  The target gets the timer: the handle the
 // caller holds when it still holds one, otherwise a handle of the same
 // timer.  A timer dated by an interval counts it from now on the monotonic
 // clock, so timers made one after another with one interval fire in that
@@ -37,12 +40,15 @@ class NSTimer {
  public:
   using Target = std::function<void(NSTimer&)>;
 
-  // A timer due `seconds` from now, not yet in a loop.
+  // A timer due `seconds` from now (and, repeating, every `seconds` after),
+  // not yet in a loop.
   static std::shared_ptr<NSTimer> TimerWithTimeInterval(double seconds, Target target,
-                                                        PlistValue userInfo = PlistValue());
+                                                        PlistValue userInfo = PlistValue(),
+                                                        bool repeats = false);
   // The same, added to the current thread's loop in the default mode.
-  static std::shared_ptr<NSTimer> ScheduledTimerWithTimeInterval(
-      double seconds, Target target, PlistValue userInfo = PlistValue());
+  static std::shared_ptr<NSTimer> ScheduledTimerWithTimeInterval(double seconds, Target target,
+                                                                 PlistValue userInfo = PlistValue(),
+                                                                 bool repeats = false);
 
   // Made by the functions above only.
   struct Private {};

@@ -144,9 +144,19 @@ std::unique_ptr<CKivra>& Engine() {
 // ---------------------------------------------------------------------------
 // The one engine.
 
+namespace {
+KVInterface::Maker gMaker = nullptr;
+}  // namespace
+
+KVInterface::Maker KVInterface::SetMaker(Maker maker) {
+  const Maker previous = gMaker;
+  gMaker = maker;
+  return previous;
+}
+
 CKivra* KVInterface::GetKivra() {
   if (Engine() == nullptr) {
-    Engine() = std::make_unique<CKivra>();
+    Engine() = gMaker != nullptr ? gMaker() : std::make_unique<CKivra>();
     Engine()->FinalConstruct();
   }
   return Engine().get();

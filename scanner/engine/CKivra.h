@@ -76,7 +76,7 @@ class CKivra : public IKivra, public IADFDuplexSWControl, public IMultiPhoto, pu
   // Makes the board and the image model, publishes and subscribes the
   // engine's ids and sets the defaults; 0, or E_FAIL when the board or the
   // image model could not be made.
-  HRESULT FinalConstruct();
+  virtual HRESULT FinalConstruct();
 
   // The board (null when it could not be made).
   cCollabMap* Board() const { return m_board.get(); }
@@ -343,26 +343,28 @@ class CKivra : public IKivra, public IADFDuplexSWControl, public IMultiPhoto, pu
   virtual HRESULT ResetSomeControls();
   // End of the engine's own operations.
 
-  // Members that are not in the slot order.
-  HRESULT get_HWDustAndScratchCapable(std::int8_t* value);
-  HRESULT get_T5RCapable(std::int8_t* value);
-  HRESULT get_KodachromeAvail(std::int8_t* value);
-  HRESULT put_CancellationMode(std::int8_t value);
+  // Members that are not in the slot order. Those the user interface's
+  // facade calls are virtual, so that its tests can stand a recording
+  // engine in for this one.
+  virtual HRESULT get_HWDustAndScratchCapable(std::int8_t* value);
+  virtual HRESULT get_T5RCapable(std::int8_t* value);
+  virtual HRESULT get_KodachromeAvail(std::int8_t* value);
+  virtual HRESULT put_CancellationMode(std::int8_t value);
   HRESULT put_defaultGammaMac(std::int8_t value);
   HRESULT put_qualitySharpening(std::int8_t value);
-  HRESULT get_defaultFinalXPAResolution(std::int32_t* value);
-  HRESULT get_defaultFinalContoneRes(std::int32_t* value);
-  HRESULT get_defaultFinalBinaryRes(std::int32_t* value);
-  HRESULT get_lineArtHistogramPixCount(std::int32_t* value);
-  HRESULT get_autoExposeHistoPixCount(std::int32_t* value);
-  HRESULT get_DeviceUsed(std::int32_t* value);
-  HRESULT get_isAPF(std::int8_t* value);
+  virtual HRESULT get_defaultFinalXPAResolution(std::int32_t* value);
+  virtual HRESULT get_defaultFinalContoneRes(std::int32_t* value);
+  virtual HRESULT get_defaultFinalBinaryRes(std::int32_t* value);
+  virtual HRESULT get_lineArtHistogramPixCount(std::int32_t* value);
+  virtual HRESULT get_autoExposeHistoPixCount(std::int32_t* value);
+  virtual HRESULT get_DeviceUsed(std::int32_t* value);
+  virtual HRESULT get_isAPF(std::int8_t* value);
   HRESULT get_DestinationMap(TransformMap** value);
-  HRESULT SaveToFileWithCFURLRef(std::int32_t fileType, const void* url);
-  HRESULT get_PictHandle(const void** handle);
+  virtual HRESULT SaveToFileWithCFURLRef(std::int32_t fileType, const void* url);
+  virtual HRESULT get_PictHandle(const void** handle);
   void SetDefaults();
   void ResetForNewPreview();
-  void ResetForNewPage() { ResetForNewPreview(); }
+  virtual void ResetForNewPage() { ResetForNewPreview(); }
   void TurnOffAutoStuff();
   void AdjustSelectionRect();
 

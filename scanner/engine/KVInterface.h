@@ -4,10 +4,16 @@
 
 #include "scanner/engine/IKivra.h"
 
+#include <memory>
+
 class CKivra;
 
 class KVInterface {
  public:
+  // How the one engine is made (its FinalConstruct then run); null: the
+  // real engine. Tests replace it; answers the maker before.
+  using Maker = std::unique_ptr<CKivra> (*)();
+  static Maker SetMaker(Maker maker);
   // The engine, made (and its FinalConstruct run) on the first call.
   static CKivra* GetKivra();
   // Destroys the engine when one exists.

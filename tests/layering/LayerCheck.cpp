@@ -3,6 +3,7 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -205,6 +206,24 @@ std::optional<std::string> QuotedInclude(const std::string& line) {
   return line.substr(at + 1, end - at - 1);
 }
 
+// Whether `line` includes a Qt header (`#include <QWidget>`,
+// `<QtCore/...>`): only the AppKit layer may.
+bool IncludesQt(const std::string& line, std::string* name) {
+  std::size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos || line[at] != '#') return false;
+  at = line.find_first_not_of(" \t", at + 1);
+  if (at == std::string::npos || line.compare(at, 7, "include") != 0) return false;
+  at = line.find_first_not_of(" \t", at + 7);
+  if (at == std::string::npos || line[at] != '<' || at + 2 >= line.size()) return false;
+  const char first = line[at + 1], second = line[at + 2];
+  if (first != 'Q' || !(std::isupper(static_cast<unsigned char>(second)) || second == 't')) {
+    return false;
+  }
+  const std::size_t end = line.find('>', at);
+  *name = line.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+  return true;
+}
+
 std::vector<std::string> Sources(const fs::path& root) {
   std::vector<std::string> files;
   std::error_code error;
@@ -327,7 +346,14 @@ std::vector<std::string> CheckTree(const std::string& rootText, const std::strin
     }
     std::istream& in = plantedText != planted.end() ? static_cast<std::istream&>(inMemory) : onDisk;
     std::string text;
+    const bool mayIncludeQt = file.rfind("platform/appkit/", 0) == 0;
     for (int number = 1; std::getline(in, text); ++number) {
+      std::string qt;
+      if (!mayIncludeQt && IncludesQt(text, &qt)) {
+        problems.push_back(file + ":" + std::to_string(number) + ": includes <" + qt +
+                           ">, a Qt header: only platform/appkit includes Qt");
+        continue;
+      }
       const std::optional<std::string> quoted = QuotedInclude(text);
       if (!quoted) continue;
       const std::string& include = *quoted;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/SimulatorScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace orv_test {
@@ -21,14 +22,7 @@ class SimulatedScanwise {
   explicit SimulatedScanwise(const std::string& simulatorRoot) {
     fFolder.MakeFolder("tmp");
     fFolder.MakeFolder("config");
-    fFolder.Write("script.plist",
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                  "<key>connected</key><array><integer>1025</integer></array>"
-                  "<key>products</key><dict><key>1025</key><dict><key>entries</key><dict>"
-                  "<key>convolution</key><dict/><key>dither</key><dict/></dict>"
-                  "<key>apply-gamma</key><false/>"
-                  "<key>image</key><dict><key>kind</key><string>coordinates</string></dict>"
-                  "</dict></dict></dict></plist>\n");
+    fFolder.Write("script.plist", kSimulatedScannerScript);
     fEnv.Set("ORV_ROOT", simulatorRoot)
         .Set("HOME", fFolder.Path())
         .Set("TMPDIR", fFolder.PathOf("tmp"))

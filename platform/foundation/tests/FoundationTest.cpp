@@ -88,6 +88,27 @@ TEST(NSRunLoopTest, TimerWhoseHandleWentStillFires) {
   });
 }
 
+TEST(NSRunLoopTest, RepeatingTimerFiresEachIntervalAndSkipsMissedDates) {
+  OnOwnThread([] {
+    orv_test::FakeClock clock;
+    std::shared_ptr<NSRunLoop> loop = NSRunLoop::CurrentRunLoop();
+    std::vector<std::int64_t> fired;
+    std::shared_ptr<NSTimer> timer = NSTimer::ScheduledTimerWithTimeInterval(
+        0.4, [&](NSTimer&) { fired.push_back(clock.MonotonicMicroseconds()); }, PlistValue(), true);
+    loop->RunUntilDate(NSDate::DateWithTimeIntervalSinceNow(1.3));
+    EXPECT_EQ(fired, (std::vector<std::int64_t>{400000, 800000, 1200000}));
+    EXPECT_TRUE(timer->IsValid());
+    // Two seconds the loop did not run: one fire at once, then the next
+    // date of the timer's own schedule.
+    clock.Advance(2000000);
+    fired.clear();
+    const std::int64_t start = clock.MonotonicMicroseconds();
+    loop->RunUntilDate(NSDate::DateWithTimeIntervalSinceNow(0.5));
+    EXPECT_EQ(fired, (std::vector<std::int64_t>{start, 3600000}));
+    timer->Invalidate();
+  });
+}
+
 TEST(NSRunLoopTest, MainRunLoopIsTheMainThreadsCurrentOne) {
   EXPECT_EQ(NSRunLoop::CurrentRunLoop(), NSRunLoop::MainRunLoop());
   EXPECT_TRUE(NSThread::IsMainThread());

@@ -47,6 +47,28 @@ TEST(Layering, TheScannerFloorsRefuseUpwardIncludes) {
   }
 }
 
+// Qt's headers belong to the AppKit layer alone.
+TEST(Layering, OnlyTheAppKitLayerIncludesQt) {
+  const struct {
+    const char* file;
+    const char* text;
+    bool refused;
+  } cases[] = {
+      {"scanner/services/Planted.cpp", "#include <QWidget>\n", true},
+      {"scanner/services/Planted.cpp", "#  include <QtCore/QObject>\n", true},
+      {"platform/appkit/Planted.cpp", "#include <QWidget>\n", false},
+      {"scanner/services/Planted.cpp", "#include <queue>\n", false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> problems = orv_layering::CheckTree(
+        ORV_SOURCE_DIR, ORV_SOURCE_DIR "/tests/layering/layers.txt", {{c.file, c.text}});
+    EXPECT_EQ(problems.size(), c.refused ? 1u : 0u) << c.file << " " << c.text << Lines(problems);
+    if (c.refused && problems.size() == 1) {
+      EXPECT_NE(problems[0].find(":1: includes <Q"), std::string::npos) << problems[0];
+    }
+  }
+}
+
 // Two layers, low (an interface and an implementation header) and high
 // above it, and shared test support.
 const char* const kTable = R"(# layers

@@ -1,0 +1,54 @@
+#pragma once
+// What shows the AppKit objects: one backend per process, chosen before the
+// application exists. The objects call it on every change; it keeps its
+// widgets as the objects' peers.
+
+#include <memory>
+#include <string>
+
+#include "platform/appkit/NSApplication.h"
+
+namespace orv::appkit {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual std::string Name() const = 0;
+
+  virtual void ViewChanged(NSView& view) = 0;
+  virtual void WindowChanged(NSWindow& window) = 0;
+  virtual void MenuChanged(NSMenu& menu) = 0;
+  virtual void Redisplay(NSView& view, const NSRect* rect) = 0;
+  virtual void Beep() = 0;
+  virtual void OpenURL(const std::string& url) = 0;
+  virtual void SheetBegun(NSWindow& sheet, NSWindow& parent) = 0;
+  virtual void SheetEnded(NSWindow& sheet) = 0;
+
+  // Runs the application's loop until Stop.
+  virtual void Run() = 0;
+  virtual void Stop() = 0;
+  // Runs a modal loop for `window` until `stopped` becomes true.
+  virtual void RunModal(NSWindow& window, const bool& stopped) = 0;
+  // The modal run's stop has been asked (wake the loop).
+  virtual void ModalStopped() = 0;
+  // The run-loop mode changed (a modal run began or ended).
+  virtual void ModeChanged() = 0;
+
+  virtual NSRect Screen() const { return NSMakeRect(0, 0, 1280, 1024); }
+  virtual Pixels Grab(NSView&) { return {}; }
+  virtual Pixels Grab(NSWindow&) { return {}; }
+};
+
+// The backend in use (made on first use: Qt unless ORV_APPKIT_BACKEND is
+// "recording").
+Backend& CurrentBackend();
+// Chooses the backend: before the application exists, or (tests) between
+// cases, when no modal run lasts; objects shown by the backend before get
+// their peers anew.
+void UseBackend(std::unique_ptr<Backend> backend);
+bool HasBackend();
+
+// Made by the Qt backend's source (QtBackend.cpp).
+std::unique_ptr<Backend> MakeQtBackend();
+
+}  // namespace orv::appkit

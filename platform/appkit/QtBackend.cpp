@@ -1,0 +1,587 @@
+// The product's backend: Qt 6 Widgets. Widgets mirror the objects' state
+// (made when an object first shows, kept as its peer); what the user does
+// to a widget comes back as the object's new state and its action. The
+// main thread's Core Foundation run loop is served from Qt's loop: its
+// wait descriptor for the current mode under a QSocketNotifier, and a
+// single-shot precise timer at its next timer date, re-armed each time Qt
+// is about to wait.
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSlider>
+#include <QSocketNotifier>
+#include <QSpinBox>
+#include <QTimer>
+#include <QUrl>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "platform/appkit/Backend.h"
+#include "platform/appkit/QtBridge.h"
+#include "platform/carbon/Clock.h"
+#include "platform/cf/CFHolder.h"
+#include "platform/cf/CFRunLoop.h"
+#include "platform/cf/CFString.h"
+
+namespace orv::appkit {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+struct WidgetPeer final : Peer {
+  QPointer<QWidget> widget;
+  std::string kind;
+};
+
+// The window: a QMainWindow whose central widget is the content view's.
+class WindowWidget final : public QMainWindow {
+ public:
+  explicit WindowWidget(NSWindow* window) : fWindow(window) {}
+  void Forget() { fWindow = nullptr; }
+  bool syncing = false;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QMainWindow::resizeEvent(e);
+    if (syncing || fWindow == nullptr || centralWidget() == nullptr) return;
+    const QSize s = centralWidget()->size();
+    NSRect f = fWindow->Frame();
+    if (s.width() == int(f.size.width) && s.height() == int(f.size.height)) return;
+    // The top edge stays where it is (y up).
+    f.origin.y += f.size.height - s.height();
+    f.size = NSSize{double(s.width()), double(s.height())};
+    fWindow->SetFrame(f);
+  }
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    if (fWindow) fWindow->PerformClose();
+  }
+
+ private:
+  NSWindow* fWindow;
+};
+
+struct WindowPeer final : Peer {
+  QPointer<WindowWidget> window;
+  ~WindowPeer() override {
+    if (window) {
+      window->Forget();
+      window->deleteLater();
+    }
+  }
+};
+
+CFStringRef ModeString(const std::string& mode) {
+  return CFStringCreateWithCString(nullptr, mode.c_str(), kCFStringEncodingUTF8);
+}
+
+double AbsoluteNow() {
+  return double(orv::carbon::CurrentClock().WallMicroseconds()) / 1e6 -
+         kCFAbsoluteTimeIntervalSince1970;
+}
+
+}  // namespace
+
+// --- the loop bridge ---
+
+LoopBridge::LoopBridge() {
+  fTimer = new QTimer;
+  fTimer->setSingleShot(true);
+  fTimer->setTimerType(Qt::PreciseTimer);
+  QObject::connect(fTimer, &QTimer::timeout, [this] { Serve(); });
+  // The timer is the connection's context: it goes with the bridge.
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                   fTimer, [this] { Rearm(); });
+  SetMode("kCFRunLoopDefaultMode");
+}
+
+LoopBridge::~LoopBridge() {
+  for (auto& [mode, n] : fNotifiers) delete n;
+  delete fTimer;
+}
+
+void LoopBridge::SetMode(const std::string& mode) {
+  for (auto& [m, n] : fNotifiers) n->setEnabled(false);
+  fMode = mode;
+  QSocketNotifier*& n = fNotifiers[mode];
+  if (n == nullptr) {
+    orv::cf::CFHolder<CFStringRef> name(ModeString(mode));
+    const int fd = orv::cf::RunLoopWaitDescriptor(CFRunLoopGetMain(), name.get());
+    n = new QSocketNotifier(fd, QSocketNotifier::Read);
+    QObject::connect(n, &QSocketNotifier::activated, [this] { Serve(); });
+  }
+  n->setEnabled(true);
+  // What the new mode holds may be due already.
+  fTimer->start(0);
+}
+
+void LoopBridge::Serve() {
+  ++fRuns;
+  orv::cf::CFHolder<CFStringRef> name(ModeString(fMode));
+  CFRunLoopRunInMode(name.get(), 0, false);
+}
+
+void LoopBridge::Rearm() {
+  orv::cf::CFHolder<CFStringRef> name(ModeString(fMode));
+  const CFAbsoluteTime date = orv::cf::RunLoopNextTimerDate(CFRunLoopGetMain(), name.get());
+  if (date == HUGE_VAL) {
+    fTimer->stop();
+    return;
+  }
+  orv::carbon::Clock& clock = orv::carbon::CurrentClock();
+  double seconds = date - AbsoluteNow();
+  if (&clock != &orv::carbon::SystemClock()) {
+    // Another clock decides how long a wait lasts (a fake one: none).
+    if (seconds > 0) {
+      clock.SleepUntil(clock.MonotonicMicroseconds() + std::int64_t(std::ceil(seconds * 1e6)));
+    }
+    seconds = 0;
+  }
+  const int ms = seconds <= 0 ? 0 : int(std::min(std::ceil(seconds * 1000), 2e9));
+  if (fTimer->isActive() && fTimer->remainingTime() == ms) return;
+  fTimer->start(ms);
+}
+
+// --- the backend ---
+
+namespace {
+
+class QtBackend final : public Backend {
+ public:
+  QtBackend() {
+    if (QApplication::instance() == nullptr) {
+      static int argc = 1;
+      static char name[] = "Scanwise";
+      static char* argv[] = {name, nullptr};
+      new QApplication(argc, argv);
+    }
+    fBridge = std::make_unique<LoopBridge>();
+    SetBridge(fBridge.get());
+  }
+  ~QtBackend() override { SetBridge(nullptr); }
+
+  std::string Name() const override { return "qt"; }
+
+  void ViewChanged(NSView& view) override { Sync(view); }
+  void WindowChanged(NSWindow& window) override { SyncWindow(window); }
+  void MenuChanged(NSMenu& menu) override;
+  void Redisplay(NSView& view, const NSRect*) override {
+    if (QWidget* w = WidgetOf(view)) w->update();
+  }
+  void Beep() override { QApplication::beep(); }
+  void OpenURL(const std::string& url) override { QDesktopServices::openUrl(QUrl(Q(url))); }
+  void SheetBegun(NSWindow& sheet, NSWindow&) override { SyncWindow(sheet); }
+  void SheetEnded(NSWindow& sheet) override { SyncWindow(sheet); }
+
+  void Run() override { QApplication::exec(); }
+  void Stop() override {
+    for (QEventLoop* loop : fModalLoops) loop->quit();
+    // Not quit(): Qt would first ask the windows to close, and the main
+    // window's close asks the application to end.
+    QApplication::exit(0);
+  }
+  void RunModal(NSWindow& window, const bool& stopped) override {
+    WindowWidget* w = SyncWindow(window);
+    if (w) w->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    fModalLoops.push_back(&loop);
+    if (!stopped) loop.exec();
+    fModalLoops.pop_back();
+    if (w) w->setWindowModality(Qt::NonModal);
+  }
+  void ModalStopped() override {
+    if (!fModalLoops.empty()) fModalLoops.back()->quit();
+  }
+  void ModeChanged() override { fBridge->SetMode(NSApp.CurrentMode()); }
+
+  NSRect Screen() const override {
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s) return NSMakeRect(0, 0, 1280, 1024);
+    const QRect r = s->availableGeometry();
+    return NSMakeRect(0, 0, r.width(), r.height());
+  }
+  Pixels Grab(NSView& view) override {
+    QWidget* w = WidgetOf(view);
+    return w ? PixelsOf(w->grab().toImage()) : Pixels{};
+  }
+  Pixels Grab(NSWindow& window) override {
+    WindowWidget* w = SyncWindow(window);
+    return w ? PixelsOf(w->grab().toImage()) : Pixels{};
+  }
+
+ private:
+  static Pixels PixelsOf(const QImage& image) {
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    Pixels p{rgba.width(), rgba.height(), {}};
+    p.rgba.resize(std::size_t(p.width) * std::size_t(p.height) * 4);
+    for (int y = 0; y < p.height; ++y) {
+      std::memcpy(p.rgba.data() + std::size_t(y) * std::size_t(p.width) * 4, rgba.constScanLine(y),
+                  std::size_t(p.width) * 4);
+    }
+    return p;
+  }
+
+  WindowWidget* SyncWindow(NSWindow& window);
+  QWidget* Sync(NSView& view);
+  QWidget* Make(NSView& view, QWidget* parent, std::string& kind);
+  void Fill(NSView& view, QWidget* w);
+  void BuildMenuBar(WindowWidget* w);
+  void SyncItem(NSMenuItem& item, QAction* action);
+
+  std::unique_ptr<LoopBridge> fBridge;
+  std::vector<QEventLoop*> fModalLoops;
+  std::map<const NSMenuItem*, QPointer<QAction>> fActions;
+  QPointer<WindowWidget> fMenuWindow;
+  bool fMenuDirty = false;
+  bool fSyncing = false;
+};
+
+WindowWidget* QtBackend::SyncWindow(NSWindow& window) {
+  auto* peer = dynamic_cast<WindowPeer*>(window.GetPeer());
+  if (peer == nullptr) {
+    if (!window.IsVisible()) return nullptr;  // made when first shown
+    auto made = std::make_unique<WindowPeer>();
+    made->window = new WindowWidget(&window);
+    peer = made.get();
+    window.SetPeer(std::move(made));
+  }
+  WindowWidget* w = peer->window;
+  if (!w) return nullptr;
+  w->syncing = true;
+  w->setWindowTitle(Q(window.Title()));
+  if (window.IsPanel()) w->setWindowFlag(Qt::Tool, true);
+  QWidget* central = Sync(*window.ContentView());
+  if (central && w->centralWidget() != central) w->setCentralWidget(central);
+  if (!window.IsPanel() && NSApp.MainMenu() && !fMenuWindow) {
+    fMenuWindow = w;
+    BuildMenuBar(w);
+  }
+  const NSColor& c = window.BackgroundColor();
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window,
+               QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)));
+  w->setPalette(pal);
+  const NSRect f = window.Frame();
+  const NSRect screen = Screen();
+  const int menu = w->menuWidget() && w == fMenuWindow ? w->menuWidget()->sizeHint().height() : 0;
+  const int height = int(f.size.height) + menu;
+  w->setGeometry(int(f.origin.x), int(screen.size.height - f.origin.y - f.size.height) - menu,
+                 int(f.size.width), height);
+  if (central) central->resize(int(f.size.width), int(f.size.height));
+  if (window.IsVisible() != w->isVisible()) w->setVisible(window.IsVisible());
+  w->syncing = false;
+  return w;
+}
+
+QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind) {
+  if (auto* b = dynamic_cast<NSButton*>(&view)) {
+    if (b->ButtonType() == NSSwitchButton) {
+      kind = "check";
+      auto* w = new QCheckBox(parent);
+      QObject::connect(w, &QCheckBox::clicked, [b](bool on) {
+        b->SetState(on ? NSOnState : NSOffState);
+        b->SendAction();
+      });
+      return w;
+    }
+    if (b->ButtonType() == NSRadioButton) {
+      kind = "radio";
+      auto* w = new QRadioButton(parent);
+      QObject::connect(w, &QRadioButton::clicked, [b] {
+        b->SetState(NSOnState);
+        b->SendAction();
+      });
+      return w;
+    }
+    kind = "push";
+    auto* w = new QPushButton(parent);
+    QObject::connect(w, &QPushButton::clicked, [b] { b->SendAction(); });
+    return w;
+  }
+  if (auto* p = dynamic_cast<NSPopUpButton*>(&view)) {
+    kind = "popup";
+    auto* w = new QComboBox(parent);
+    QObject::connect(w, &QComboBox::activated, [p](int index) {
+      p->SelectItemAtIndex(index);
+      p->SendAction();
+    });
+    return w;
+  }
+  if (auto* c = dynamic_cast<NSComboBox*>(&view)) {
+    kind = "combo";
+    auto* w = new QComboBox(parent);
+    w->setEditable(true);
+    QObject::connect(w, &QComboBox::textActivated, [c](const QString& text) {
+      c->SetStringValue(text.toStdString());
+      c->SendAction();
+    });
+    return w;
+  }
+  if (auto* st = dynamic_cast<NSStepper*>(&view)) {
+    kind = "stepper";
+    auto* w = new QSpinBox(parent);
+    QObject::connect(w, &QSpinBox::valueChanged, [this, st](int v) {
+      if (fSyncing) return;
+      st->SetDoubleValue(v);
+      st->SendAction();
+    });
+    return w;
+  }
+  if (auto* s = dynamic_cast<NSSlider*>(&view)) {
+    kind = "slider";
+    auto* w = new QSlider(Qt::Horizontal, parent);
+    QObject::connect(w, &QSlider::valueChanged, [this, s](int v) {
+      if (fSyncing) return;
+      s->SetDoubleValue(v);
+      s->SendAction();
+    });
+    return w;
+  }
+  if (auto* t = dynamic_cast<NSTextField*>(&view)) {
+    if (t->IsEditable()) {
+      kind = "edit";
+      auto* w = new QLineEdit(parent);
+      QObject::connect(w, &QLineEdit::editingFinished, [t, w] {
+        t->SetStringValue(w->text().toStdString());
+        t->SendAction();
+      });
+      return w;
+    }
+    kind = "label";
+    return new QLabel(parent);
+  }
+  if (dynamic_cast<NSProgressIndicator*>(&view)) {
+    kind = "progress";
+    return new QProgressBar(parent);
+  }
+  if (dynamic_cast<NSScrollView*>(&view)) {
+    kind = "scroll";
+    auto* w = new QScrollArea(parent);
+    w->setWidgetResizable(false);
+    return w;
+  }
+  if (dynamic_cast<NSBox*>(&view)) {
+    kind = "box";
+    return new QGroupBox(parent);
+  }
+  kind = "view";
+  auto* w = new QWidget(parent);
+  return w;
+}
+
+void QtBackend::Fill(NSView& view, QWidget* w) {
+  fSyncing = true;
+  if (auto* c = dynamic_cast<NSControl*>(&view)) w->setEnabled(c->IsEnabled());
+  if (auto* b = dynamic_cast<NSButton*>(&view)) {
+    auto* ab = static_cast<QAbstractButton*>(w);
+    ab->setText(Q(b->Title()));
+    ab->setCheckable(b->ButtonType() != NSMomentaryLightButton);
+    ab->setChecked(b->State() == NSOnState);
+    if (auto* push = dynamic_cast<QPushButton*>(w)) push->setDefault(b->KeyEquivalent() == "\r");
+  } else if (auto* p = dynamic_cast<NSPopUpButton*>(&view)) {
+    auto* box = static_cast<QComboBox*>(w);
+    box->clear();
+    for (int i = 0; i < p->NumberOfItems(); ++i) box->addItem(Q(p->ItemTitleAtIndex(i)));
+    box->setCurrentIndex(p->IndexOfSelectedItem());
+  } else if (auto* c = dynamic_cast<NSComboBox*>(&view)) {
+    auto* box = static_cast<QComboBox*>(w);
+    box->clear();
+    for (const std::string& s : c->Items()) box->addItem(Q(s));
+    box->setEditText(Q(c->StringValue()));
+  } else if (auto* st = dynamic_cast<NSStepper*>(&view)) {
+    auto* spin = static_cast<QSpinBox*>(w);
+    spin->setRange(int(st->MinValue()), int(st->MaxValue()));
+    spin->setValue(st->IntValue());
+  } else if (auto* s = dynamic_cast<NSSlider*>(&view)) {
+    auto* slider = static_cast<QSlider*>(w);
+    slider->setRange(int(s->MinValue()), int(s->MaxValue()));
+    slider->setValue(s->IntValue());
+  } else if (auto* t = dynamic_cast<NSTextField*>(&view)) {
+    if (auto* e = dynamic_cast<QLineEdit*>(w)) {
+      if (e->text().toStdString() != t->StringValue()) e->setText(Q(t->StringValue()));
+    } else if (auto* l = dynamic_cast<QLabel*>(w)) {
+      l->setText(Q(t->StringValue().empty() ? t->Title() : t->StringValue()));
+    }
+  } else if (auto* pi = dynamic_cast<NSProgressIndicator*>(&view)) {
+    auto* bar = static_cast<QProgressBar*>(w);
+    if (pi->IsIndeterminate()) {
+      bar->setRange(0, pi->IsAnimating() ? 0 : 1);
+      bar->setTextVisible(false);
+    } else {
+      bar->setRange(0, 100);
+      bar->setValue(int(pi->DoubleValue()));
+    }
+  } else if (auto* box = dynamic_cast<NSBox*>(&view)) {
+    static_cast<QGroupBox*>(w)->setTitle(Q(box->Title()));
+  }
+  fSyncing = false;
+}
+
+QWidget* QtBackend::Sync(NSView& view) {
+  NSWindow* window = view.Window();
+  std::shared_ptr<NSView> super = view.Superview();
+  if (window == nullptr) return nullptr;
+  QWidget* parent = nullptr;
+  if (super) {
+    parent = WidgetOf(*super);
+    if (parent == nullptr) parent = Sync(*super);
+    if (parent == nullptr) return nullptr;
+    if (auto* scroll = dynamic_cast<QScrollArea*>(parent)) parent = scroll->viewport();
+  }
+  QWidget* w = WidgetOf(view);
+  if (w == nullptr) {
+    auto peer = std::make_unique<WidgetPeer>();
+    peer->widget = Make(view, parent, peer->kind);
+    w = peer->widget;
+    view.SetPeer(std::move(peer));
+    if (super) {
+      if (auto* scroll = dynamic_cast<QScrollArea*>(WidgetOf(*super))) scroll->setWidget(w);
+    }
+    // The subviews made before this widget.
+    for (const auto& sub : view.Subviews()) Sync(*sub);
+  }
+  Fill(view, w);
+  const NSRect f = view.Frame();
+  if (super) {
+    const double h = super->Frame().size.height;
+    const double y = super->IsFlipped() ? f.origin.y : h - f.origin.y - f.size.height;
+    w->setGeometry(int(std::lround(f.origin.x)), int(std::lround(y)),
+                   int(std::lround(f.size.width)), int(std::lround(f.size.height)));
+  } else {
+    w->resize(int(f.size.width), int(f.size.height));
+  }
+  w->setVisible(!view.IsHidden());
+  return w;
+}
+
+void QtBackend::SyncItem(NSMenuItem& item, QAction* action) {
+  QString title = Q(item.Title());
+  if (!item.KeyEquivalent().empty()) title += "\tCtrl+" + Q(item.KeyEquivalent()).toUpper();
+  action->setText(title);
+  action->setEnabled(item.IsEnabled());
+  action->setCheckable(item.State() != 0);
+  action->setChecked(item.State() == NSOnState);
+}
+
+void QtBackend::BuildMenuBar(WindowWidget* w) {
+  std::shared_ptr<NSMenu> main = NSApp.MainMenu();
+  QMenuBar* bar = new QMenuBar;
+  fActions.clear();
+  std::function<void(NSMenu&, QMenu*)> fill = [&](NSMenu& menu, QMenu* qmenu) {
+    NSMenu* m = &menu;
+    QObject::connect(qmenu, &QMenu::aboutToShow, [this, m] {
+      m->Update();
+      for (const auto& item : m->Items()) {
+        auto it = fActions.find(item.get());
+        if (it != fActions.end() && it->second) SyncItem(*item, it->second);
+      }
+    });
+    for (const auto& item : menu.Items()) {
+      if (item->IsSeparator()) {
+        qmenu->addSeparator();
+        continue;
+      }
+      if (item->Submenu()) {
+        QMenu* sub = qmenu->addMenu(Q(item->Title()));
+        fill(*item->Submenu(), sub);
+        continue;
+      }
+      QAction* action = qmenu->addAction(Q(item->Title()));
+      NSMenuItem* raw = item.get();
+      QObject::connect(action, &QAction::triggered, [raw] { raw->Choose(); });
+      fActions[raw] = action;
+      SyncItem(*item, action);
+    }
+  };
+  for (const auto& top : main->Items()) {
+    if (!top->Submenu()) continue;
+    fill(*top->Submenu(), bar->addMenu(Q(top->Title())));
+  }
+  // Key equivalents: Ctrl with the key, validated before the item runs.
+  std::function<void(NSMenu&)> keys = [&](NSMenu& menu) {
+    for (const auto& item : menu.Items()) {
+      if (item->Submenu()) keys(*item->Submenu());
+      if (item->KeyEquivalent().empty()) continue;
+      auto* shortcut = new QShortcut(QKeySequence("Ctrl+" + Q(item->KeyEquivalent())), w);
+      std::string key = item->KeyEquivalent();
+      QObject::connect(shortcut, &QShortcut::activated,
+                       [key] { NSApp.MainMenu()->PerformKeyEquivalent(key); });
+    }
+  };
+  keys(*main);
+  w->setMenuBar(bar);
+}
+
+void QtBackend::MenuChanged(NSMenu& menu) {
+  bool known = true;
+  for (const auto& item : menu.Items()) {
+    auto it = fActions.find(item.get());
+    if (it != fActions.end() && it->second) {
+      SyncItem(*item, it->second);
+    } else if (!item->IsSeparator() && !item->Submenu()) {
+      known = false;
+    }
+  }
+  if (known || fMenuDirty || !fMenuWindow) return;
+  // Items came or went: the bar is built again once the change is done.
+  fMenuDirty = true;
+  QTimer::singleShot(0, [this] {
+    fMenuDirty = false;
+    if (fMenuWindow) BuildMenuBar(fMenuWindow);
+  });
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeQtBackend() { return std::make_unique<QtBackend>(); }
+
+}  // namespace orv::appkit
+
+namespace orv::appkit {
+
+namespace {
+LoopBridge* gBridge = nullptr;
+
+bool Save(const Pixels& p, const std::string& path) {
+  if (p.width == 0 || p.height == 0) return false;
+  QImage image(p.rgba.data(), p.width, p.height, p.width * 4, QImage::Format_RGBA8888);
+  return image.save(Q(path), "PNG");
+}
+}  // namespace
+
+LoopBridge* CurrentBridge() { return gBridge; }
+
+QWidget* WidgetOf(NSView& view) {
+  auto* peer = dynamic_cast<WidgetPeer*>(view.GetPeer());
+  return peer ? peer->widget.data() : nullptr;
+}
+
+QWidget* WidgetOf(NSWindow& window) {
+  auto* peer = dynamic_cast<WindowPeer*>(window.GetPeer());
+  return peer ? peer->window.data() : nullptr;
+}
+void SetBridge(LoopBridge* bridge) { gBridge = bridge; }
+
+bool GrabToPNG(NSWindow& window, const std::string& path) { return Save(GrabPixels(window), path); }
+bool GrabToPNG(NSView& view, const std::string& path) { return Save(GrabPixels(view), path); }
+
+}  // namespace orv::appkit

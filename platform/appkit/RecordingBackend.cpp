@@ -1,0 +1,65 @@
+#include "platform/appkit/RecordingBackend.h"
+
+#include <stdexcept>
+
+#include "platform/carbon/Clock.h"
+#include "platform/cf/CFHolder.h"
+#include "platform/cf/CFRunLoop.h"
+#include "platform/cf/CFString.h"
+
+namespace orv::appkit {
+
+std::string RecordingBackend::NameOf(const NSWindow& window) {
+  return window.Name().empty() ? window.Title() : window.Name();
+}
+
+void RecordingBackend::WindowChanged(NSWindow& window) {
+  bool& shown = fShown[&window];
+  if (window.IsVisible() == shown) return;
+  shown = window.IsVisible();
+  Note(std::string(shown ? "show " : "hide ") + NameOf(window));
+}
+
+void RecordingBackend::Redisplay(NSView& view, const NSRect* rect) {
+  std::string line = "redisplay " + (view.Name().empty() ? view.ClassName() : view.Name());
+  if (rect != nullptr) {
+    char text[96];
+    std::snprintf(text, sizeof text, " %g %g %g %g", rect->origin.x, rect->origin.y,
+                  rect->size.width, rect->size.height);
+    line += text;
+  }
+  Note(line);
+}
+
+void RecordingBackend::SheetBegun(NSWindow& sheet, NSWindow& parent) {
+  Note("sheet " + NameOf(sheet) + " on " + NameOf(parent));
+}
+
+void RecordingBackend::SheetEnded(NSWindow& sheet) { Note("end sheet " + NameOf(sheet)); }
+
+void RecordingBackend::RunModal(NSWindow& window, const bool& stopped) {
+  const std::string name = NameOf(window);
+  Note("modal " + name);
+  auto it = fBodies.find(name);
+  if (it == fBodies.end()) throw std::logic_error("modal run without a body: " + name);
+  ModalBody body = it->second;
+  body(window);
+  if (!stopped) throw std::logic_error("modal run left open: " + name);
+  Note("end modal " + name);
+}
+
+void RecordingBackend::RunUntil(double seconds) {
+  orv::carbon::Clock& clock = orv::carbon::CurrentClock();
+  const std::int64_t end = clock.MonotonicMicroseconds() + std::int64_t(seconds * 1e6);
+  for (;;) {
+    const std::int64_t now = clock.MonotonicMicroseconds();
+    if (now >= end) return;
+    orv::cf::CFHolder<CFStringRef> mode(
+        CFStringCreateWithCString(nullptr, NSApp.CurrentMode().c_str(), kCFStringEncodingUTF8));
+    if (CFRunLoopRunInMode(mode.get(), double(end - now) / 1e6, false) == kCFRunLoopRunFinished) {
+      return;
+    }
+  }
+}
+
+}  // namespace orv::appkit

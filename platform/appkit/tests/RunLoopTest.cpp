@@ -1,0 +1,158 @@
+// The one main loop on both backends: modal runs serve their own mode (the
+// default mode's timers silent, the modal mode's and PerformOnMainThread
+// served) and answer the code they were stopped with; frames saved and
+// restored; and, on Qt, timers made in Qt's event handlers fire, and the
+// loop is run no more often than its timers and changes ask.
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include "platform/appkit/NSApplication.h"
+#include "platform/appkit/QtBridge.h"
+#include "platform/appkit/tests/AppKitTestSupport.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "tests/support/scan/FakeClock.h"
+
+namespace orv::appkit::test {
+namespace {
+
+std::shared_ptr<NSTimer> Timer(double seconds, std::function<void()> body, const std::string& mode,
+                               bool repeats = false) {
+  auto t = NSTimer::TimerWithTimeInterval(
+      seconds, [body](NSTimer&) { body(); }, PlistValue(), repeats);
+  NSRunLoop::MainRunLoop()->AddTimer(*t, mode);
+  return t;
+}
+
+class RunLoopTest : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(RunLoopTest, ModalRunServesItsModeAndAnswersItsCode) {
+  BackendScope backend(GetParam());
+  orv_test::FakeClock clock;
+  auto panel = std::make_shared<NSPanel>(NSMakeRect(0, 0, 200, 100));
+  panel->SetName("panel");
+  int defaultFired = 0, modalFired = 0, performed = 0;
+  auto silent = Timer(
+      0, [&] { ++defaultFired; }, NSDefaultRunLoopMode);
+  PerformOnMainThread([&] { ++performed; });
+  auto modal = Timer(
+      0.5,
+      [&] {
+        ++modalFired;
+        NSApp.StopModalWithCode(7);
+      },
+      NSModalPanelRunLoopMode);
+  if (RecordingBackend* r = backend.Recording()) {
+    r->OnModal("panel", [r](NSWindow&) { r->RunUntil(1.0); });
+  }
+  EXPECT_EQ(NSApp.RunModalForWindow(panel), 7);
+  EXPECT_EQ(modalFired, 1);
+  EXPECT_EQ(performed, 1);
+  EXPECT_EQ(defaultFired, 0);
+  EXPECT_FALSE(panel->IsVisible());
+  if (RecordingBackend* r = backend.Recording()) {
+    EXPECT_EQ(r->Journal(), (std::vector<std::string>{"show panel", "modal panel",
+                                                      "end modal panel", "hide panel"}));
+    r->RunUntil(0.1);
+  } else {
+    SpinUntil([&] { return defaultFired == 1; });
+  }
+  // Out of the modal run the default mode's timer is served again.
+  EXPECT_EQ(defaultFired, 1);
+  silent->Invalidate();
+}
+
+TEST_P(RunLoopTest, ModalRunLeftOpenFailsNamingThePanel) {
+  BackendScope backend(GetParam());
+  if (!backend.Recording()) GTEST_SKIP() << "the recording backend's rule";
+  auto panel = std::make_shared<NSPanel>();
+  panel->SetName("mResolutionTooHigh");
+  backend.Recording()->OnModal("mResolutionTooHigh", [](NSWindow&) {});
+  try {
+    NSApp.RunModalForWindow(panel);
+    ADD_FAILURE() << "no failure";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "modal run left open: mResolutionTooHigh");
+  }
+}
+
+TEST_P(RunLoopTest, FrameRestoredOrCentred) {
+  BackendScope backend(GetParam());
+  auto window = std::make_shared<NSWindow>(NSMakeRect(5, 5, 400, 300));
+  EXPECT_FALSE(window->SetFrameUsingName("TestFrame"));
+  window->Center();
+  const NSRect screen = ScreenFrame();
+  EXPECT_EQ(window->Frame().origin.x, (screen.size.width - 400) / 2);
+  window->SetFrame(NSMakeRect(30, 40, 500, 350));
+  window->SaveFrameUsingName("TestFrame");
+  auto again = std::make_shared<NSWindow>(NSMakeRect(0, 0, 10, 10));
+  ASSERT_TRUE(again->SetFrameUsingName("TestFrame"));
+  EXPECT_TRUE(NSEqualRects(again->Frame(), NSMakeRect(30, 40, 500, 350)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RunLoopTest, ::testing::Values(Kind::kRecording, Kind::kQt),
+                         [](const auto& info) { return KindName(info.param); });
+
+TEST(QtLoopTest, TimerMadeInAQtEventHandlerFires) {
+  BackendScope backend(Kind::kQt);
+  bool fired = false;
+  std::shared_ptr<NSTimer> timer;
+  QTimer::singleShot(0, [&] {
+    timer = NSTimer::ScheduledTimerWithTimeInterval(0.01, [&](NSTimer&) { fired = true; });
+  });
+  SpinUntil([&] { return fired; });
+  EXPECT_TRUE(fired);
+}
+
+// Counts the bridge's runs of the loop over a span of fake time, with the
+// application's two repeating timers (0.4 s and 0.25 s) in the default
+// mode; in `modal`, inside a modal run with a default-mode timer due.
+long RunsOver(double seconds, bool modal) {
+  orv_test::FakeClock clock;
+  auto idle = Timer(
+      0.4, [] {}, NSDefaultRunLoopMode, true);
+  auto status = Timer(
+      0.25, [] {}, NSDefaultRunLoopMode, true);
+  std::shared_ptr<NSTimer> due;
+  const long before = CurrentBridge()->Runs();
+  bool done = false;
+  // A loop run without end would never get to the time: stop it.
+  QMetaObject::Connection guard =
+      QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] {
+        if (CurrentBridge()->Runs() - before > 100000) {
+          done = true;
+          if (NSApp.InModalRun()) NSApp.StopModal();
+        }
+      });
+  if (modal) {
+    due = Timer(
+        -1, [] {}, NSDefaultRunLoopMode);
+    auto panel = std::make_shared<NSPanel>();
+    panel->SetName("counting");
+    auto end = Timer(
+        seconds, [] { NSApp.StopModal(); }, NSModalPanelRunLoopMode);
+    NSApp.RunModalForWindow(panel);
+  } else {
+    auto end = Timer(
+        seconds, [&] { done = true; }, NSDefaultRunLoopMode);
+    SpinUntil([&] { return done; });
+  }
+  QObject::disconnect(guard);
+  for (auto* t : {idle.get(), status.get()}) t->Invalidate();
+  if (due) due->Invalidate();
+  return CurrentBridge()->Runs() - before;
+}
+
+TEST(QtLoopTest, LoopRunsNoMoreThanThirtyTimesASecond) {
+  BackendScope backend(Kind::kQt);
+  for (bool modal : {false, true}) {
+    SCOPED_TRACE(modal ? "modal" : "idle");
+    const long runs = RunsOver(10, modal);
+    EXPECT_GT(runs, 0);
+    EXPECT_LE(runs, 30 * 10);
+  }
+}
+
+}  // namespace
+}  // namespace orv::appkit::test

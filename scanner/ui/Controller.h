@@ -1,0 +1,169 @@
+#pragma once
+// The application delegate and the controller of the main scan window:
+// made by the main nib with the panels it owns. It starts the engine
+// (through its facade), keeps itself informed (the status timer, the
+// facade's notifications), validates the menus by tag and fills the
+// destination pop-up, and ends the application. Main thread only.
+//
+// Members of the window's later parts (controls' actions, errors, the
+// thermometer, the toolbar, sources, tool windows) are stand-ins until
+// they are built: each writes one trace line "not built: NAME" and does
+// nothing else (an action must not end the application); -GetDevice:
+// answers 1, the stand-alone scanner.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/NSApplication.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "scanner/ui/ScanControl.h"
+
+class CChassisPrefs;
+class CSettings;
+class Destinations;
+
+// Menu item tags (scanner/ui/README.md has the table).
+enum : std::int32_t {
+  kTagNewScan = 100,
+  kTagScanPhotos = 101,
+  kTagScanDocuments = 102,
+  kTagScanSlides = 103,
+  kTagScanNegatives = 104,
+  kTagAccept = 105,
+  kTagLoadProfile = 106,
+  kTagRotateLeft = 300,
+  kTagRotateRight = 301,
+  kTagInvert = 302,
+  kTagMirror = 303,
+  kTagDescreen = 304,
+  kTagCopy = 305,
+  kTagDeleteSelection = 306,
+  kTagClearAll = 307,
+  kTagSelectAll = 308,
+  kTagViewFull = 401,
+  kTagViewCurrent = 402,
+  kTagPrevious = 403,
+  kTagNext = 404,
+  kTagDrawer = 405,
+  kTagResize = 406,
+  kTagColour = 407,
+  kTagBlackWhite = 408,
+  kTagExposure = 409,
+  kTagResetTools = 410,
+  kTagAdviceAllOn = 502,
+  kTagAdviceAllOff = 503,
+};
+
+// A four-character code.
+constexpr std::uint32_t FourCC(const char (&c)[5]) {
+  return std::uint32_t(std::uint8_t(c[0])) << 24 | std::uint32_t(std::uint8_t(c[1])) << 16 |
+         std::uint32_t(std::uint8_t(c[2])) << 8 | std::uint32_t(std::uint8_t(c[3]));
+}
+
+// Start-up error of an empty scanner-button request.
+inline constexpr std::int32_t kMissingScannerError = 3;
+
+class Controller : public orv::appkit::Responder,
+                   public NSApplicationDelegate,
+                   public NSWindowDelegate {
+ public:
+  Controller();
+  ~Controller() override;
+  std::string ClassName() const override { return "Controller"; }
+
+  // 13.105: start-up, status, windows, ending.
+  void AwakeFromNib() override;
+  void ApplicationDidFinishLaunching() override;
+  void InitalizeScanwise();
+  void ShowWindow();
+  void CheckStatus(NSTimer& timer);
+  bool WindowShouldZoomToFrame(NSWindow& window, const NSRect& frame) override;
+  bool WindowShouldClose(NSWindow& window) override;
+  bool ApplicationShouldTerminateAfterLastWindowClosed() override { return true; }
+  void myTerminate(NSObject* sender);
+  void ApplicationWillTerminate() override;
+  std::int32_t SetScannerLock(bool lock);
+  bool HaveICAYield();
+
+  // 13.106: menus and the destination pop-up.
+  bool ValidatesMenuItems() const override { return true; }
+  bool ValidateMenuItem(NSMenuItem& item) override;
+  void BuildDestinationsMenu();
+  void BuildScanvelaMenu();
+  void BuildAiOMenu();
+  void TwainSession();
+
+  // Observers of the facade's notifications.
+  void GetDevice(const NSNotification& n);
+  void StopPreviewProgress(const NSNotification& n);
+  void NotBuiltObserver(const NSNotification& n);
+
+  // Tests and the script: the facade, the state.
+  ScanControl* Facade() const { return m_pScanControl.get(); }
+  const std::shared_ptr<NSWindow>& MainWindow() const { return mWindow; }
+  std::shared_ptr<NSMenuItem> MenuItemWithTag(std::int32_t tag) const;
+  std::shared_ptr<NSObject> OutletNamed(const std::string& name) const;
+
+  // State the flows use (13.105's table).
+  bool m_bTwainQuit = false;
+  bool m_bValidData = false;
+  bool m_bFlatbedScan = false;
+  bool m_bScanvelaScanner = true;
+  std::uint8_t m_bXPAAvailable = 1, m_bNegativesAvailable = 1, m_bXPAInUse = 0,
+               m_bNegativesInUse = 0;
+  std::int32_t m_error = 0;
+  bool m_bDocInfoValid = false;
+  bool m_bLaunchingFinished = false;
+  bool m_bWindowZoomed = false;
+  bool m_bErrorMessageDisplayed = false;
+  std::int32_t m_totalSettings = 0;
+  std::uint8_t m_bTwainSession = 0;
+  // Present while a TWAIN client drives the application (13.112 makes it).
+  std::shared_ptr<NSObject> m_pTwain;
+
+ private:
+  void NotBuilt(const std::string& name);
+  void Observe(const char* name, void (Controller::*method)(const NSNotification&));
+  std::string Localized(const char* key, const char* table) const;
+
+  // Main window and views.
+  std::shared_ptr<NSTextField> mNumSelectionsText, mDimensionText, mScaleText, mSizeText;
+  std::shared_ptr<NSButton> mAcceptButton;
+  std::shared_ptr<NSProgressIndicator> mProgress;
+  std::shared_ptr<NSView> mScanView;
+  std::shared_ptr<NSWindow> mWindow;
+  std::shared_ptr<NSDrawer> mAdjustDrawer;
+  // Controls.
+  std::shared_ptr<NSComboBox> mResolutionMenu;
+  std::shared_ptr<NSPopUpButton> mDestinationButton, mDustScratchButton, mOutputTypeMenu;
+  std::shared_ptr<NSButton> mDustScratchCheckBox, mRestoreFadedButton, mRotateRightButton,
+      mRotateLeftButton, mSharpenButton, mAutoResolutionButton, mAdaptiveLightingButton,
+      mAdjustColorBWButton, mAdjustExposureButton, mResizeButton, mOptimizeForKodachrome;
+  std::shared_ptr<NSSlider> mAdaptiveLightingSlider;
+  std::shared_ptr<NSTextField> mAdaptiveLightingEdit;
+  std::shared_ptr<NSStepper> mAdaptiveLightingArrow;
+  // Accessory views and sheets of the nib.
+  std::shared_ptr<NSView> mSaveAsView, mSaveTextAsView, mSavePDFAsView;
+  std::shared_ptr<NSWindow> mScanAnotherSheet, mScaleToFitSheet;
+  // Menu items.
+  std::shared_ptr<NSMenuItem> mPreferencesMenuItem, mNewScanMenuItem, mScanPhotosFromGlassMenuItem,
+      mScanDocumentsFromGlassMenuItem, mScanFromSlidesMenuItem, mScanFromNegativesMenuItem,
+      mAcceptMenuItem, mInvertColorMenuItem, mMirrorMenuItem, mDescreenMenuItem, mZoomInMenuItem,
+      mZoomOutMenuItem, mAdjustDrawerMenuItem;
+
+  std::shared_ptr<ScanControl> m_pScanControl;
+  std::shared_ptr<NSTimer> m_pTimer;
+  std::unique_ptr<CChassisPrefs> m_prefs;
+  std::unique_ptr<CSettings> m_settings;
+  std::unique_ptr<Destinations> m_pDests;
+};
+
+// Registers Controller and the stand-ins of the nib's later classes with
+// the class registry (done at static initialisation; callable again).
+void RegisterScanwiseClasses();
+// The name of the first scanner on the bus (true), or empty (false).
+bool FindFirstScanner(std::string* name);
+bool FindFirstAiODevice(std::string* name);

@@ -1,0 +1,152 @@
+#include "scanner/ui/ScanwiseScript.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "scanner/ui/Controller.h"
+
+namespace {
+
+struct Step {
+  int line;
+  std::string text;
+  std::vector<std::string> words;
+};
+
+class Script : public NSObject {
+ public:
+  std::vector<Step> steps;
+  std::size_t next = 0;
+  int status = 0;
+  std::shared_ptr<NSTimer> limit;
+  std::string waiting;
+
+  void Schedule() {
+    auto self = std::static_pointer_cast<Script>(shared_from_this());
+    NSTimer::ScheduledTimerWithTimeInterval(0, [self](NSTimer&) { self->Run(); });
+  }
+  void Fail(const Step& s, const std::string& why) {
+    std::fprintf(stderr, "Scanwise script: line %d: %s: %s\n", s.line, s.text.c_str(), why.c_str());
+    std::fflush(stderr);
+    status = 1;
+    NSApp.Terminate();
+  }
+  void Heard(const NSNotification& n) {
+    if (n.name != waiting) return;
+    waiting.clear();
+    if (limit) limit->Invalidate();
+    NSNotificationCenter::DefaultCenter().RemoveObserver(this);
+    std::printf("%s\n", steps[next - 1].text.c_str());
+    std::fflush(stdout);
+    Schedule();
+  }
+  void Run();
+};
+
+std::shared_ptr<Script>& TheScript() {
+  static std::shared_ptr<Script> script;
+  return script;
+}
+
+void Script::Run() {
+  if (next >= steps.size()) return;
+  const Step& s = steps[next++];
+  auto controller = std::dynamic_pointer_cast<Controller>(NSApp.Delegate());
+  const std::string& verb = s.words[0];
+  if (verb == "quit") {
+    std::printf("quit\n");
+    std::fflush(stdout);
+    NSApp.Terminate();
+    return;
+  }
+  if (!controller) return Fail(s, "no application delegate");
+  if (verb == "wait") {
+    waiting = s.words[1];
+    auto self = std::static_pointer_cast<Script>(shared_from_this());
+    NSNotificationCenter::DefaultCenter().AddObserver(self, &Script::Heard, waiting);
+    const Step copy = s;
+    limit = NSTimer::ScheduledTimerWithTimeInterval(std::stod(s.words[2]), [self, copy](NSTimer&) {
+      if (!self->waiting.empty()) self->Fail(copy, "not posted in time");
+    });
+    return;
+  }
+  if (verb == "click") {
+    auto control = std::dynamic_pointer_cast<NSControl>(controller->OutletNamed(s.words[1]));
+    if (!control) return Fail(s, "no control of that name");
+    if (!control->IsEnabled()) return Fail(s, "disabled");
+    control->PerformClick();
+  } else if (verb == "choose") {
+    auto item = controller->MenuItemWithTag(std::stoi(s.words[1]));
+    if (!item) return Fail(s, "no menu item of that tag");
+    if (!item->Choose()) return Fail(s, "disabled");
+  } else if (verb == "grab") {
+    const std::string& file = s.words[2];
+    bool written = false;
+    std::string what = s.words[1];
+    if (what == "window") {
+      if (!controller->MainWindow()) return Fail(s, "no main window");
+      written = orv::appkit::GrabToPNG(*controller->MainWindow(), file);
+      what = "window \"" + controller->MainWindow()->Title() + "\"";
+    } else {
+      auto view = std::dynamic_pointer_cast<NSView>(controller->OutletNamed(what));
+      if (!view) return Fail(s, "no view of that name");
+      written = orv::appkit::GrabToPNG(*view, file);
+    }
+    if (!written) return Fail(s, "nothing to grab");
+    std::printf("grab %s %s\n", what.c_str(), file.c_str());
+    std::fflush(stdout);
+    Schedule();
+    return;
+  }
+  std::printf("%s\n", s.text.c_str());
+  std::fflush(stdout);
+  Schedule();
+}
+
+}  // namespace
+
+bool StartScanwiseScript(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    std::fprintf(stderr, "Scanwise script: %s cannot be read\n", path.c_str());
+    return false;
+  }
+  auto script = std::make_shared<Script>();
+  std::string text;
+  for (int line = 1; std::getline(in, text); ++line) {
+    std::istringstream words(text);
+    Step s{line, text, {}};
+    for (std::string w; words >> w;) s.words.push_back(w);
+    if (s.words.empty() || s.words[0][0] == '#') continue;
+    const std::string& v = s.words[0];
+    const std::size_t n = s.words.size();
+    auto number = [](const std::string& w, bool integer) {
+      char* end = nullptr;
+      if (integer) {
+        std::strtol(w.c_str(), &end, 10);
+      } else {
+        std::strtod(w.c_str(), &end);
+      }
+      return !w.empty() && *end == '\0';
+    };
+    const bool ok = (v == "wait" && n == 3 && number(s.words[2], false)) ||
+                    (v == "click" && n == 2) ||
+                    (v == "choose" && n == 2 && number(s.words[1], true)) ||
+                    (v == "grab" && n == 3) || (v == "quit" && n == 1);
+    if (!ok) {
+      std::fprintf(stderr, "Scanwise script: line %d: %s: not a step\n", line, text.c_str());
+      return false;
+    }
+    script->steps.push_back(std::move(s));
+  }
+  TheScript() = script;
+  script->Schedule();
+  return true;
+}
+
+int ScanwiseScriptStatus() { return TheScript() ? TheScript()->status : 0; }

@@ -1,0 +1,47 @@
+// The classes the nibs name: the delegate, and stand-ins for the views and
+// formatters of the window's later parts (plain views; formatters that
+// accept any text), each tracing "not built: CLASS" when made.
+#include "platform/foundation/NSObject.h"
+#include "platform/win32compat/Win32Misc.h"
+#include "scanner/ui/Controller.h"
+
+namespace {
+
+class StandInFormatter : public NSObject {
+ public:
+  explicit StandInFormatter(std::string name) : fName(std::move(name)) {}
+  std::string ClassName() const override { return fName; }
+  // Any text is a valid partial string.
+  bool IsPartialStringValid(const std::string&) const { return true; }
+
+ private:
+  std::string fName;
+};
+
+}  // namespace
+
+void RegisterScanwiseClasses() {
+  NSRegisterClass("Controller", [] { return std::make_shared<Controller>(); });
+  for (const char* view : {"ScanPreview", "SwatchView", "OrvUIGlassView", "TBMenuButtonView"}) {
+    const std::string name = view;
+    NSRegisterClass(name, [name] {
+      ATLTRACE("not built: %s\n", name.c_str());
+      auto v = std::make_shared<NSView>();
+      v->SetFlipped(name == "ScanPreview");
+      return v;
+    });
+  }
+  for (const char* formatter :
+       {"My3DigitIntFormatter", "My3FloatFormatter", "My4DigitIntFormatter",
+        "My4NegDigitIntFormatter", "My6DigitIntFormatter", "My6FloatFormatter"}) {
+    const std::string name = formatter;
+    NSRegisterClass(name, [name] {
+      ATLTRACE("not built: %s\n", name.c_str());
+      return std::make_shared<StandInFormatter>(name);
+    });
+  }
+}
+
+namespace {
+const bool kRegistered = (RegisterScanwiseClasses(), true);
+}  // namespace

@@ -1,0 +1,329 @@
+// The application delegate on the recording backend with the recording
+// engine: the start-up in its order, its edge cases, the menu table, the
+// destination pop-up, the TWAIN client's name, the end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/appkit/Nib.h"
+#include "platform/appkit/RecordingBackend.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "scanner/services/StateValues.h"
+#include "scanner/ui/Controller.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/scan/FakeClock.h"
+#include "tests/support/scan/TraceLines.h"
+#include "tests/support/scanui/RecordingKivra.h"
+
+namespace {
+
+using orv_test::RecordingKivra;
+
+const std::string kNib = std::string(ORV_SCANWISE_RESOURCES) + "/en.lproj/MainMenu.nib.plist";
+
+class ControllerTest : public ::testing::Test {
+ protected:
+  ControllerTest() {
+    folder.MakeFolder("config");
+    folder.MakeFolder("home");
+    env.Set("XDG_CONFIG_HOME", folder.PathOf("config"))
+        .Set("HOME", folder.PathOf("home"))
+        .Set("TMPDIR", folder.Path())
+        .Set("ORV_ROOT", folder.PathOf("root"))
+        .Unset("ORV_PREFS_ROOT");
+    auto backend = std::make_unique<orv::appkit::RecordingBackend>();
+    recording = backend.get();
+    orv::appkit::UseBackend(std::move(backend));
+    RegisterScanwiseClasses();
+  }
+  ~ControllerTest() override {
+    if (gsKivraPtr && controller && controller->Facade()) controller->Facade()->Shutdown();
+    controller.reset();
+    nib.objects.clear();
+    NSNotificationCenter::ResetForTesting();
+  }
+  // Loads the main nib (awakeFromNib runs) with the engine's answers.
+  void Load(std::map<std::string, double> values = {{"XPAReady", 1}, {"PhotoNegativeCapable", 1}}) {
+    RecordingKivra::NextValues() = std::move(values);
+    nib = orv::appkit::LoadNib(kNib);
+    ASSERT_EQ(nib.error, "");
+    controller = std::dynamic_pointer_cast<Controller>(nib.objects["controller"]);
+    ASSERT_TRUE(controller);
+  }
+  void Launch() { controller->ApplicationDidFinishLaunching(); }
+  RecordingKivra* Engine() const { return RecordingKivra::Current(); }
+
+  orv_test::TempFolder folder{"orv-scanui"};
+  orv_test::EnvironmentScope env;
+  orv_test::FakeClock clock;
+  RecordingKivra::Install install;
+  orv::appkit::RecordingBackend* recording = nullptr;
+  orv::appkit::NibResult nib;
+  std::shared_ptr<Controller> controller;
+};
+
+// `sub` appears in `all` in its order (other entries between).
+bool InOrder(const std::vector<std::string>& all, const std::vector<std::string>& sub,
+             std::string* missing) {
+  std::size_t at = 0;
+  for (const std::string& want : sub) {
+    while (at < all.size() && all[at] != want) ++at;
+    if (at == all.size()) {
+      *missing = want;
+      return false;
+    }
+    ++at;
+  }
+  return true;
+}
+
+TEST_F(ControllerTest, StartUpInItsOrder) {
+  Load({{"XPAReady", 1}, {"PhotoNegativeCapable", 1}, {"DeviceUsed", 1}});
+  Launch();
+  ASSERT_NE(Engine(), nullptr);
+  std::string missing;
+  EXPECT_TRUE(InOrder(
+      Engine()->journal,
+      {"FinalConstruct", "ConnectEvents", "Startup", "put_JPEGCompressionQuality 100",
+       "put_AllowedRect 0 0 540 470", "get_KodachromeAvail", "get_XPAReady", "get_XPAScanEnabled",
+       "get_PhotoNegativeCapable", "get_PhotoNegativeEnabled", "get_ADFReady", "get_DeviceUsed",
+       "put_EnhancedColorEnabled 0", "put_MultiPhotoEnabled 1", "get_DeviceUsed",
+       "get_HWModelString", "get_T5RCapable", "put_T5RReflectiveEnabled 0", "put_T5RTMAEnabled 0"},
+      &missing))
+      << "missing " << missing;
+  EXPECT_TRUE(controller->m_bFlatbedScan);
+  EXPECT_TRUE(controller->m_bLaunchingFinished);
+  EXPECT_TRUE(controller->MainWindow()->IsVisible());
+  // Photos from glass keeps its three blanks.
+  EXPECT_EQ(controller->MenuItemWithTag(101)->Title(), "   Photos from Glass");
+  auto accept = std::dynamic_pointer_cast<NSButton>(controller->OutletNamed("mAcceptButton"));
+  EXPECT_TRUE(accept->IsEnabled());
+  EXPECT_EQ(accept->BezelStyle(), 11);
+  EXPECT_EQ(controller->MainWindow()->BackgroundColor().red, 0.9);
+  auto slider =
+      std::dynamic_pointer_cast<NSSlider>(controller->OutletNamed("mAdaptiveLightingSlider"));
+  EXPECT_EQ(slider->IntValue(), 25);
+}
+
+TEST_F(ControllerTest, SourceItemsGoWithTheAdapter) {
+  const struct {
+    double adapter, negatives;
+    bool slides, negativesItem;
+  } cases[] = {{0, 1, false, false}, {1, 0, true, false}, {1, 1, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.adapter) + " " + std::to_string(c.negatives));
+    Load({{"XPAReady", c.adapter}, {"PhotoNegativeCapable", c.negatives}});
+    Launch();
+    EXPECT_EQ(controller->MenuItemWithTag(103) != nullptr, c.slides);
+    EXPECT_EQ(controller->MenuItemWithTag(104) != nullptr, c.negativesItem);
+    controller->Facade()->Shutdown();
+  }
+}
+
+TEST_F(ControllerTest, WindowNeverSavedOpensCentred) {
+  Load();
+  const NSRect f = controller->MainWindow()->Frame();
+  const NSRect screen = orv::appkit::ScreenFrame();
+  EXPECT_EQ(f.origin.x, (screen.size.width - f.size.width) / 2);
+}
+
+TEST_F(ControllerTest, EmptyButtonRequestShowsErrorThreeWithoutEngine) {
+  Load();
+  controller->m_error = kMissingScannerError;
+  orv_test::TraceLines traces;
+  Launch();
+  EXPECT_EQ(Engine(), nullptr);
+  EXPECT_EQ(gsKivraPtr, nullptr);
+  EXPECT_EQ(traces.Lines(), std::vector<std::string>{"not built: -DisplayErrorWithNumber:\n"});
+}
+
+TEST_F(ControllerTest, ScannerLockWithoutItsServer) {
+  Load();
+  // Neither the lock server nor the maker's other scanning program runs.
+  EXPECT_EQ(controller->SetScannerLock(true), 1004);
+  EXPECT_EQ(controller->SetScannerLock(false), 1004);
+}
+
+TEST_F(ControllerTest, ScannerPopUpHoldsTheFourFixedDestinations) {
+  Load();
+  Launch();
+  auto popup =
+      std::dynamic_pointer_cast<NSPopUpButton>(controller->OutletNamed("mDestinationButton"));
+  ASSERT_TRUE(popup);
+  ASSERT_EQ(popup->NumberOfItems(), 4);
+  EXPECT_EQ(popup->ItemTitleAtIndex(2), "PDFFile");  // the key: no main bundle in tests
+  EXPECT_EQ(popup->ItemTitleAtIndex(3), "Printer");
+  EXPECT_EQ(popup->IndexOfSelectedItem(), 0);
+}
+
+TEST_F(ControllerTest, AllInOnePopUpListsThePlugInsDestinations) {
+  // The services tests' destinations plug-in, installed where the
+  // all-in-one's plug-ins are looked for.
+  const std::string contents = folder.PathOf(
+      "root/Library/Application Support/Orvane/Plugins/"
+      "Orv AiO ScanDestinations.shlb/Contents");
+  std::filesystem::create_directories(contents + "/MacOS");
+  folder.Write(
+      "root/Library/Application Support/Orvane/Plugins/Orv AiO ScanDestinations.shlb/Contents/"
+      "Info.plist",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+      "<key>CFBundleExecutable</key><string>Destinations</string>"
+      "<key>CFBundleVersion</key><string>2.0.0</string></dict></plist>\n");
+  std::filesystem::copy_file(ORV_AIO_DESTINATIONS_PLUGIN, contents + "/MacOS/Destinations");
+  Load({{"XPAReady", 1}, {"DeviceUsed", 2}});
+  Launch();
+  EXPECT_FALSE(controller->m_bScanvelaScanner);
+  auto popup =
+      std::dynamic_pointer_cast<NSPopUpButton>(controller->OutletNamed("mDestinationButton"));
+  ASSERT_EQ(popup->NumberOfItems(), 6);
+  EXPECT_EQ(popup->ItemTitleAtIndex(4), "Menu 1");
+  EXPECT_EQ(popup->ItemTitleAtIndex(5), "Menu 2");
+}
+
+TEST_F(ControllerTest, TwainSessionNeedsTheClientsName) {
+  Load();
+  Launch();
+  auto popup =
+      std::dynamic_pointer_cast<NSPopUpButton>(controller->OutletNamed("mDestinationButton"));
+  StateValues::Instance().PutTwainAppName("");
+  controller->TwainSession();
+  EXPECT_EQ(popup->ItemTitleAtIndex(0), "Image File");
+  EXPECT_TRUE(popup->IsEnabled());
+  StateValues::Instance().PutTwainAppName("Photo Client");
+  controller->TwainSession();
+  EXPECT_EQ(popup->ItemTitleAtIndex(0), "Photo Client");
+  EXPECT_FALSE(popup->IsEnabled());
+  EXPECT_EQ(controller->m_bTwainSession, 1);
+  StateValues::Instance().PutTwainAppName("");
+}
+
+// The menu table: each tag under the conditions that enable it.
+struct MenuCase {
+  const char* name;
+  std::int32_t tag;
+  std::map<std::string, double> engine;
+  std::function<void(Controller&)> state;
+  bool enabled;
+};
+
+TEST_F(ControllerTest, MenuItemsByTagUnderTheirConditions) {
+  auto preview = [](Controller& c) { c.m_bValidData = true; };
+  auto none = [](Controller&) {};
+  const MenuCase cases[] = {
+      {"new scan", 100, {}, none, true},
+      {"new scan after a start-up error", 100, {}, [](Controller& c) { c.m_error = 3; }, false},
+      {"slides with adapter", 103, {}, none, true},
+      {"slides without", 103, {}, [](Controller& c) { c.m_bXPAAvailable = 0; }, false},
+      {"negatives without negatives",
+       104,
+       {},
+       [](Controller& c) { c.m_bNegativesAvailable = 0; },
+       false},
+      {"accept while the button is on", 105, {}, none, true},
+      {"profile without profiles", 106, {}, none, false},
+      {"profile on the glass", 106, {}, [](Controller& c) { c.m_totalSettings = 1; }, true},
+      {"rotate without a preview", 300, {}, none, false},
+      {"rotate with a preview", 300, {}, preview, true},
+      {"invert while busy", 302, {{"IsBusy", 1}}, preview, false},
+      {"invert idle", 302, {}, preview, true},
+      {"copy, no photo", 305, {}, preview, false},
+      {"copy, one photo", 305, {{"NumberOfPhotos", 1}}, preview, true},
+      {"delete, one photo, zoomed", 306, {{"NumberOfPhotos", 1}, {"CanUnZoom", 1}}, preview, false},
+      {"delete, one photo", 306, {{"NumberOfPhotos", 1}}, preview, true},
+      {"select all, no photo", 308, {}, preview, true},
+      {"select all, a photo", 308, {{"NumberOfPhotos", 1}}, preview, false},
+      {"view full, one photo", 401, {{"NumberOfPhotos", 1}}, preview, true},
+      {"next, one photo", 404, {{"NumberOfPhotos", 1}}, preview, false},
+      {"next, two photos", 404, {{"NumberOfPhotos", 2}}, preview, true},
+      {"drawer", 405, {}, none, true},
+      {"colour, colour image", 407, {{"ImageType", 0}}, none, true},
+      {"colour, grey image", 407, {{"ImageType", 5}}, none, false},
+      {"black and white, b/w image", 408, {{"ImageType", 6}}, none, true},
+      {"exposure, grey", 409, {{"ImageType", 5}}, none, true},
+      {"exposure, b/w", 409, {{"ImageType", 6}}, none, false},
+      {"resize, feeder", 406, {{"ADFReady", 1}}, none, false},
+      {"drawer while an error shows",
+       405,
+       {},
+       [](Controller& c) { c.m_bErrorMessageDisplayed = true; },
+       false},
+      {"select all while an error shows",
+       308,
+       {},
+       [](Controller& c) {
+         c.m_bValidData = true;
+         c.m_bErrorMessageDisplayed = true;
+       },
+       false},
+  };
+  for (const MenuCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, double> values = {{"XPAReady", 1}, {"PhotoNegativeCapable", 1}};
+    for (const auto& [k, v] : c.engine) values[k] = v;
+    Load(values);
+    Launch();
+    c.state(*controller);
+    std::shared_ptr<NSMenuItem> item = controller->MenuItemWithTag(c.tag);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->Validate(), c.enabled);
+    controller->Facade()->Shutdown();
+  }
+}
+
+TEST_F(ControllerTest, CheckedItemsFollowTheEngine) {
+  Load({{"XPAReady", 1}, {"Mirror", 1}, {"NumberOfPhotos", 1}, {"CanUnZoom", 1}});
+  Launch();
+  controller->m_bValidData = true;
+  // Each menu is validated as it is about to show.
+  for (const auto& top : NSApp.MainMenu()->Items()) {
+    if (top->Submenu()) top->Submenu()->Update();
+  }
+  EXPECT_EQ(controller->MenuItemWithTag(303)->State(), NSOnState);
+  EXPECT_EQ(controller->MenuItemWithTag(302)->State(), NSOffState);
+  EXPECT_EQ(controller->MenuItemWithTag(402)->State(), NSOnState);  // zoomed in
+  EXPECT_EQ(controller->MenuItemWithTag(401)->State(), NSOffState);
+  EXPECT_EQ(controller->MenuItemWithTag(405)->Title(), "ShowAdjustDrawer");
+}
+
+TEST_F(ControllerTest, StatusTickStartsTheProgressOncePerChange) {
+  Load();
+  Launch();
+  auto progress =
+      std::dynamic_pointer_cast<NSProgressIndicator>(controller->OutletNamed("mProgress"));
+  Engine()->values["IsBusy"] = 1;
+  recording->RunUntil(0.3);
+  EXPECT_TRUE(progress->IsAnimating());
+  EXPECT_FALSE(progress->IsHidden());
+  Engine()->values["IsBusy"] = 0;
+  recording->RunUntil(0.3);
+  EXPECT_FALSE(progress->IsAnimating());
+}
+
+// Last: ends the application.
+TEST_F(ControllerTest, ZEndingWritesFrameAndPreferencesPrivatelyAndWaitsForTwain) {
+  Load();
+  Launch();
+  controller->m_pTwain = std::make_shared<NSObject>();
+  EXPECT_FALSE(controller->WindowShouldClose(*controller->MainWindow()));
+  EXPECT_FALSE(NSApp.IsTerminated());
+  controller->m_pTwain.reset();
+  EXPECT_TRUE(controller->WindowShouldClose(*controller->MainWindow()));
+  EXPECT_TRUE(NSApp.IsTerminated());
+  EXPECT_EQ(RecordingKivra::LastJournal().back(), "Shutdown");
+  EXPECT_EQ(gsKivraPtr, nullptr);
+  // Written below the private preferences folder only.
+  bool frame = false, prefs = false;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder.Path())) {
+    const std::string name = e.path().filename().string();
+    if (name.find("scanwise") != std::string::npos || name.find("Scanwise") != std::string::npos) {
+      prefs = true;
+    }
+    if (e.is_regular_file()) frame = true;
+  }
+  EXPECT_TRUE(frame);
+  EXPECT_TRUE(prefs);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// Scanwise itself on the simulated scanner, offscreen: its script shows the
+// window titled with the first scanner's name and writes its picture; a
+// step that cannot be done fails, naming it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/foundation/PlistValue.h"
+#include "tests/support/scanui/ScanwiseRun.h"
+
+namespace {
+
+struct ScriptCase {
+  const char* name;
+  std::string script;
+  int status;
+  std::string err;  // a part of what it prints on its error output
+};
+
+TEST(ScanwiseTest, ScriptsRunAgainstTheWindow) {
+  const std::string screens = std::string(ORV_BINARY_DIR) + "/screens/scanui";
+  std::filesystem::create_directories(screens);
+  const std::string png = screens + "/main-window.png";
+  const ScriptCase cases[] = {
+      {"main window", "grab window " + png + "\nquit\n", 0, ""},
+      {"a disabled item", "choose 300\nquit\n", 1, "line 1: choose 300: disabled"},
+      {"no such control", "click mNoSuchButton\n", 1, "line 1: click mNoSuchButton: no control"},
+      {"not a step", "wiggle\n", 1, "line 1: wiggle: not a step"},
+      {"a wait without a number", "wait ScanEndedNotification soon\n", 1,
+       "line 1: wait ScanEndedNotification soon: not a step"},
+      {"a disabled button", "click mRotateLeftButton\nquit\n", 1,
+       "click mRotateLeftButton: disabled"},
+      {"a notification that never comes", "wait NoSuchNotification 0.2\nquit\n", 1,
+       "line 1: wait NoSuchNotification 0.2: not posted in time"},
+  };
+  for (const ScriptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    orv_test::ScanwiseRun run(ORV_SIM_ROOT);
+    if (c.status == 0) std::filesystem::remove(png);
+    const std::string script = run.Write("script.txt", c.script);
+    orv_test::ScanwiseResult r = run.Run(ORV_SCANWISE, {"--script", script});
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    if (c.status != 0) {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+      continue;
+    }
+    // The name the window takes: the first scanner's on the bus, the
+    // simulated scanner's model (product 0x0401).
+    const std::string name = "Orv Scanvela Sim 0401";
+    ASSERT_FALSE(name.empty());
+    EXPECT_NE(r.out.find("grab window \"" + name + "\" " + png), std::string::npos) << r.out;
+    ASSERT_TRUE(std::filesystem::exists(png));
+    EXPECT_GT(std::filesystem::file_size(png), 1000u);
+    std::printf("%s\n", png.c_str());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The bundle's string tables hold every key the window's code names.
+TEST(ScanwiseTest, StringTablesHoldTheKeysTheWindowNames) {
+  const struct {
+    const char* table;
+    std::vector<std::string> keys;
+  } tables[] = {
+      {"Display",
+       {"ScannerOutput", "PDFFile", "Printer", "ShowAdjustDrawer", "HideAdjustDrawer", "ImageFile",
+        "TextFile"}},
+      {"Error", {"Err03", "Error", "Warning"}},
+      {"Kindlos", {}},
+  };
+  for (const auto& t : tables) {
+    SCOPED_TRACE(t.table);
+    std::ifstream in(std::string(ORV_SCANWISE_RESOURCES) + "/en.lproj/" + t.table + ".strings",
+                     std::ios::binary);
+    ASSERT_TRUE(in);
+    NSData bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::optional<PlistValue> strings = PlistValue::FromPropertyListData(bytes);
+    ASSERT_TRUE(strings && strings->AsDictionary());
+    for (const std::string& key : t.keys) {
+      const PlistValue* v = strings->AsDictionary()->Find(key);
+      ASSERT_TRUE(v && v->AsString()) << key;
+      EXPECT_FALSE(v->AsString()->empty()) << key;
+    }
+  }
+}
+
+}  // namespace
