@@ -210,10 +210,11 @@ class Listener {
   void Heard(const NSNotification& n) {
     std::string line = n.name;
     if (auto h = std::dynamic_pointer_cast<ScanHeaderInfo>(n.object)) {
-      line += " " + std::to_string(h->GetLineStart()) + "-" + std::to_string(h->GetLineEnd());
+      line.append(" ").append(std::to_string(h->GetLineStart()));
+      line.append("-").append(std::to_string(h->GetLineEnd()));
     }
     if (auto num = std::dynamic_pointer_cast<NSNumber>(n.object)) {
-      line += " " + std::to_string(num->LongValue());
+      line.append(" ").append(std::to_string(num->LongValue()));
     }
     heard.push_back(line);
   }
