@@ -181,8 +181,8 @@ inline std::vector<orv::finding::RegionTypedef> Regions(orv::finding::Vardeen& e
 }
 
 // A run of a new engine over the picture.
-inline std::vector<orv::finding::RegionTypedef> Run(const orv_scan_images::Picture& picture,
-                                                    Scan scan, std::int32_t strip = 37) {
+inline std::vector<orv::finding::RegionTypedef> RunEngine(const orv_scan_images::Picture& picture,
+                                                          Scan scan, std::int32_t strip = 37) {
   orv::finding::VardeenImpl engine;
   scan.width = picture.width;
   scan.height = picture.height;
