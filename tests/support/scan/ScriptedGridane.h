@@ -2,8 +2,9 @@
 // A zoning engine for tests of the image finders: each entry point answers
 // the result and the full regions of its script, and the engine records the
 // intake it was given (the image copied) and the calls made. While a
-// GridaneScript lives, the zoning hook makes these; `Last()` is the last one
-// made. GridaneOracle (below) answers a generated bed's truth instead.
+// GridaneScript lives, the zoning hook makes these; `Last()` is the record
+// of the last one made, which outlives the engine. GridaneOracle.h answers
+// a generated bed's truth instead.
 
 #include "scanner/zoning/Gridane.h"
 
@@ -28,14 +29,29 @@ struct GridaneScriptData {
   double skew = 0.0;
 };
 
-class ScriptedGridane : public orv::zoning::GridaneAnalysis {
- public:
+// What a ScriptedGridane was given and did.
+struct GridaneRecord {
   struct Intake {
     std::int32_t bitsPerPixel = 0, width = 0, height = 0, xResolution = 0, yResolution = 0;
     std::vector<std::uint8_t> image;
   };
+  Intake fIntake;
+  std::vector<orv::zoning::RegionFull> fRegions;  // the list as the finder left it
+  std::vector<std::string> fCalls;
+  std::vector<std::int32_t> fBackground;  // low, high of the crop
+};
 
-  explicit ScriptedGridane(const GridaneScriptData& script) : fScript(script) {}
+class ScriptedGridane : public orv::zoning::GridaneAnalysis {
+ public:
+  using Intake = GridaneRecord::Intake;
+
+  ScriptedGridane(const GridaneScriptData& script, std::shared_ptr<GridaneRecord> record)
+      : fScript(script),
+        fRecord(std::move(record)),
+        fIntake(fRecord->fIntake),
+        fRegions(fRecord->fRegions),
+        fCalls(fRecord->fCalls),
+        fBackground(fRecord->fBackground) {}
 
   std::int32_t GridaneInternalizeScannerData(std::int32_t bitsPerPixel, std::int32_t width,
                                              std::int32_t height, std::int32_t xResolution,
@@ -79,10 +95,11 @@ class ScriptedGridane : public orv::zoning::GridaneAnalysis {
   }
 
   GridaneScriptData fScript;
-  Intake fIntake;
-  std::vector<orv::zoning::RegionFull> fRegions;
-  std::vector<std::string> fCalls;
-  std::vector<std::int32_t> fBackground;  // low, high of the crop
+  std::shared_ptr<GridaneRecord> fRecord;
+  Intake& fIntake;
+  std::vector<orv::zoning::RegionFull>& fRegions;
+  std::vector<std::string>& fCalls;
+  std::vector<std::int32_t>& fBackground;
 
  private:
   std::int32_t Run(const std::string& entry) {
@@ -110,20 +127,20 @@ class GridaneScript {
     LastSlot() = nullptr;
   }
 
-  static ScriptedGridane* Last() { return LastSlot(); }
+  // The record of the last engine made, or none.
+  static GridaneRecord* Last() { return LastSlot().get(); }
 
  private:
   static std::unique_ptr<orv::zoning::GridaneAnalysis> Make() {
-    auto made = std::make_unique<ScriptedGridane>(Script());
-    LastSlot() = made.get();
-    return made;
+    LastSlot() = std::make_shared<GridaneRecord>();
+    return std::make_unique<ScriptedGridane>(Script(), LastSlot());
   }
   static GridaneScriptData& Script() {
     static GridaneScriptData script;
     return script;
   }
-  static ScriptedGridane*& LastSlot() {
-    static ScriptedGridane* last = nullptr;
+  static std::shared_ptr<GridaneRecord>& LastSlot() {
+    static std::shared_ptr<GridaneRecord> last;
     return last;
   }
 
