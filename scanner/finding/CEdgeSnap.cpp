@@ -55,56 +55,48 @@ tagRECT CEdgeSnap::Window(const tagRECT& rect, float margin, std::int32_t& m) co
   return w;
 }
 
+namespace {
+
+// One value per row (alongRows) or per column of the rectangle: the mean
+// grey of its pixels, or (`threshold`) the count of pixels whose R + G + B
+// exceeds 452.
+void Profile(const std::uint8_t* image, std::int32_t rowBytes, const tagRECT& r, bool alongRows,
+             bool threshold, std::vector<std::int32_t>& out) {
+  const std::int32_t outer = alongRows ? r.bottom - r.top : r.right - r.left;
+  const std::int32_t inner = alongRows ? r.right - r.left : r.bottom - r.top;
+  out.assign(std::size_t(std::max(outer, 0)), 0);
+  for (std::int32_t i = 0; i < outer && inner > 0; ++i) {
+    std::int64_t sum = 0;
+    for (std::int32_t j = 0; j < inner; ++j) {
+      const std::int32_t x = alongRows ? r.left + j : r.left + i;
+      const std::int32_t y = alongRows ? r.top + i : r.top + j;
+      const std::uint8_t* p = image + std::size_t(y) * std::size_t(rowBytes) + std::size_t(x) * 3;
+      sum += threshold ? (p[0] + p[1] + p[2] > 452 ? 1 : 0) : (p[0] + p[1] + p[2]) / 3;
+    }
+    out[std::size_t(i)] = static_cast<std::int32_t>(threshold ? sum : sum / inner);
+  }
+}
+
+}  // namespace
+
 void CEdgeSnap::BuildProfileAlongRows(const std::uint8_t* image, const tagRECT& r,
                                       std::vector<std::int32_t>& out) const {
-  out.assign(std::size_t(std::max(r.bottom - r.top, 0)), 0);
-  const std::int32_t n = r.right - r.left;
-  for (std::int32_t y = r.top; y < r.bottom && n > 0; ++y) {
-    std::int64_t sum = 0;
-    for (std::int32_t x = r.left; x < r.right; ++x) {
-      const std::uint8_t* p = image + std::size_t(y) * std::size_t(m_rowBytes) + std::size_t(x) * 3;
-      sum += (p[0] + p[1] + p[2]) / 3;
-    }
-    out[std::size_t(y - r.top)] = static_cast<std::int32_t>(sum / n);
-  }
+  Profile(image, m_rowBytes, r, true, false, out);
 }
 
 void CEdgeSnap::BuildProfileAlongColumns(const std::uint8_t* image, const tagRECT& r,
                                          std::vector<std::int32_t>& out) const {
-  out.assign(std::size_t(std::max(r.right - r.left, 0)), 0);
-  const std::int32_t n = r.bottom - r.top;
-  for (std::int32_t x = r.left; x < r.right && n > 0; ++x) {
-    std::int64_t sum = 0;
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
-      const std::uint8_t* p = image + std::size_t(y) * std::size_t(m_rowBytes) + std::size_t(x) * 3;
-      sum += (p[0] + p[1] + p[2]) / 3;
-    }
-    out[std::size_t(x - r.left)] = static_cast<std::int32_t>(sum / n);
-  }
+  Profile(image, m_rowBytes, r, false, false, out);
 }
 
 void CEdgeSnap::BuildThresholdProfileAlongRows(const tagRECT& r,
                                                std::vector<std::int32_t>& out) const {
-  out.assign(std::size_t(std::max(r.bottom - r.top, 0)), 0);
-  for (std::int32_t y = r.top; y < r.bottom; ++y) {
-    for (std::int32_t x = r.left; x < r.right; ++x) {
-      const std::uint8_t* p =
-          m_laplacian.data() + std::size_t(y) * std::size_t(m_rowBytes) + std::size_t(x) * 3;
-      if (p[0] + p[1] + p[2] > 452) ++out[std::size_t(y - r.top)];
-    }
-  }
+  Profile(m_laplacian.data(), m_rowBytes, r, true, true, out);
 }
 
 void CEdgeSnap::BuildThresholdProfileAlongColumns(const tagRECT& r,
                                                   std::vector<std::int32_t>& out) const {
-  out.assign(std::size_t(std::max(r.right - r.left, 0)), 0);
-  for (std::int32_t y = r.top; y < r.bottom; ++y) {
-    for (std::int32_t x = r.left; x < r.right; ++x) {
-      const std::uint8_t* p =
-          m_laplacian.data() + std::size_t(y) * std::size_t(m_rowBytes) + std::size_t(x) * 3;
-      if (p[0] + p[1] + p[2] > 452) ++out[std::size_t(x - r.left)];
-    }
-  }
+  Profile(m_laplacian.data(), m_rowBytes, r, false, true, out);
 }
 
 void CEdgeSnap::ReverseProfile(std::vector<std::int32_t>& p) { std::reverse(p.begin(), p.end()); }

@@ -6,7 +6,6 @@
 #include "scanner/finding/cDataCollab.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -84,10 +83,8 @@ bool AppendToFile(const std::string& path, const std::string& bytes) {
 }
 
 void RemoveOwnFile(const std::string& path) {
-  struct stat info {};
-  if (path.empty() || ::lstat(path.c_str(), &info) != 0) return;
-  if (S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return;
-  ::unlink(path.c_str());
+  // unlink removes a link itself, never what it points to, and no folder.
+  if (!path.empty()) ::unlink(path.c_str());
 }
 
 void SetLogfile(const char* name) { LogfileName() = name != nullptr ? name : ""; }

@@ -28,7 +28,8 @@ std::string TempFilePath(const std::string& name);
 // Appends `bytes` to the file `path` (created 0600, links refused); false
 // when it cannot be opened.
 bool AppendToFile(const std::string& path, const std::string& bytes);
-// Removes `path` when it is a file or a link of our own; a folder stays.
+// Removes the file or link at `path` (never what a link points to); a
+// folder stays.
 void RemoveOwnFile(const std::string& path);
 
 // The text log (all but SetLogfile do nothing while parameter 34 is 0).

@@ -190,6 +190,23 @@ bool FindCenterOfEnergy(const std::int32_t* p, std::int32_t n, std::int32_t star
   return true;
 }
 
+namespace {
+
+// The centre of the whole profile, then twice more within the last low and
+// high; whether the last search succeeded.
+bool RefinedCentre(const std::vector<std::int32_t>& profile, double& centre, double& low,
+                   double& high) {
+  const auto n = std::int32_t(profile.size());
+  bool found = FindCenterOfEnergy(profile.data(), n, 0, n, centre, low, high);
+  for (int k = 0; k < 2 && found; ++k) {
+    found = FindCenterOfEnergy(profile.data(), n, std::int32_t(low), std::int32_t(high), centre,
+                               low, high);
+  }
+  return found;
+}
+
+}  // namespace
+
 bool LocateHole(const std::uint8_t* image, const tagRECT& rect, std::int32_t stride,
                 std::int32_t depth, std::int32_t& x, std::int32_t& y) {
   std::vector<std::int32_t> profile;
@@ -203,24 +220,14 @@ bool LocateHole(const std::uint8_t* image, const tagRECT& rect, std::int32_t str
     const std::int32_t u = std::min(rect.bottom, t + static_cast<std::int32_t>(high - low));
     t = std::max(t, rect.top);
     BuildProfileAlongColums(image, profile, {rect.left, t, rect.right, u}, stride, depth);
-    const auto n = std::int32_t(profile.size());
-    found = FindCenterOfEnergy(profile.data(), n, 0, n, centre, low, high);
-    for (int k = 0; k < 2 && found; ++k) {
-      found = FindCenterOfEnergy(profile.data(), n, std::int32_t(low), std::int32_t(high), centre,
-                                 low, high);
-    }
+    found = RefinedCentre(profile, centre, low, high);
     cx = rect.left + centre;
     if (found) {
       std::int32_t l = static_cast<std::int32_t>(rect.left + low);
       const std::int32_t r = std::min(rect.right, l + static_cast<std::int32_t>(high - low));
       l = std::max(l, rect.left);
       BuildProfileAlongRows(image, profile, {l, rect.top, r, rect.bottom}, stride, depth);
-      const auto m = std::int32_t(profile.size());
-      found = FindCenterOfEnergy(profile.data(), m, 0, m, centre, low, high);
-      for (int k = 0; k < 2 && found; ++k) {
-        found = FindCenterOfEnergy(profile.data(), m, std::int32_t(low), std::int32_t(high), centre,
-                                   low, high);
-      }
+      found = RefinedCentre(profile, centre, low, high);
       cy = rect.top + centre;
     }
   }

@@ -84,6 +84,7 @@ TEST_F(ColourLevelTest, TheGreyDecisionOnClassShares) {
       {"the same with colourful above 1 %", 20, 10, 30, 40, 2, 0, 3},
       {"light page, few darks: text", 60, 2, 30, 8, 0, 0, 0},
       {"light page, tinted 8 %: colour", 60, 2, 22, 8, 0, 8, 3},
+      {"white and light neutral 92 %: text", 30, 0, 62, 8, 0, 0, 0},
   };
   for (const Row& row : rows) {
     CColorLevel level(nullptr, 0, 0, 0);
@@ -120,11 +121,9 @@ Analysed Analyse(const std::string& kind, const orv_scan_images::BedOptions& opt
   Describe(engine, scan);
   engine.Init();
   Feed(engine, Samples16(p, depth), p.width, p.height, depth == 8 ? 1 : 3, 37);
-  engine.FinishIntake();
+  a.image = FinishedAnalysisImage(engine);
   a.width = std::int32_t(engine.GetParameter(31));
   a.height = engine.finder().rowsAppended();
-  a.image.assign(engine.finder().image().begin(),
-                 engine.finder().image().begin() + std::ptrdiff_t(a.width) * a.height * 3);
   return a;
 }
 
@@ -209,6 +208,10 @@ TEST_F(EdgeSnapTest, ProfileEdgesAndTheirLimits) {
       {"empty", {}, 0},
   };
   for (const Row& row : rows) EXPECT_EQ(CEdgeSnap::FindEdge(row.profile), row.edge) << row.name;
+  // Inverted, then lowered by the first level past 5 % plus one.
+  std::vector<std::int32_t> bright(20, 200);
+  CEdgeSnap::InvertProfile(bright);
+  EXPECT_EQ(bright, std::vector<std::int32_t>(20, -1));
   // The Laplacian edge likewise never reads past its profiles.
   EXPECT_EQ(CEdgeSnap::FindLaplaceEdge({0, 0, 0}, {0, 99, 0}, {0, 0, 99}), 0);
 }

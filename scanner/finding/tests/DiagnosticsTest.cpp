@@ -124,6 +124,13 @@ TEST_F(DiagnosticsTest, RuddleModeSwitchesTheLogAndClearsIt) {
   EXPECT_EQ(orv::finding::WriteMapsEnabled(), 1);  // maps stay on
 }
 
+TEST_F(DiagnosticsTest, WithLoggingOffClearingLeavesALogInPlace) {
+  std::ofstream(Temp("_RuddleLog.txt")) << "old";
+  orv::finding::VardeenImpl engine;
+  engine.SetParameter(22, 2);
+  EXPECT_EQ(ReadFile(Temp("_RuddleLog.txt")), "old");
+}
+
 TEST_F(DiagnosticsTest, LinksAreNotFollowedAndOnlyOurFilesAreRemoved) {
   SetSwitches({{"analysis", 1}, {"bitmaps", 1}});
   fTable.CoPutValue(34, 1);

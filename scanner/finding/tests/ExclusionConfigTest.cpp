@@ -31,16 +31,24 @@ class ExclusionTest : public FindingTest {
     fTable.CoPutPointer(68, fModel.c_str());
     CExclusionAreas exclusion;
     exclusion.Init();
-    std::vector<std::uint8_t> image(std::size_t(w) * h * 3);
-    for (std::size_t i = 0; i < image.size(); i += 3) {
+    // Guards before and after the image show any byte painted outside it.
+    const std::size_t guard = 4096;
+    std::vector<std::uint8_t> memory(std::size_t(w) * h * 3 + 2 * guard, 0x5A);
+    std::uint8_t* image = memory.data() + guard;
+    for (std::size_t i = 0; i < std::size_t(w) * h * 3; i += 3) {
       image[i] = r;
       image[i + 1] = g;
       image[i + 2] = b;
     }
     for (std::int32_t y = 0; y < h; y += band) {
-      exclusion.ApplyExclusionAreas(image.data() + std::size_t(y) * w * 3, std::min(band, h - y));
+      exclusion.ApplyExclusionAreas(image + std::size_t(y) * w * 3, std::min(band, h - y));
     }
-    return image;
+    for (std::size_t i = 0; i < guard; ++i) {
+      EXPECT_EQ(memory[i], 0x5A) << "painted before the image";
+      EXPECT_EQ(memory[memory.size() - 1 - i], 0x5A) << "painted past the image";
+      if (memory[i] != 0x5A || memory[memory.size() - 1 - i] != 0x5A) break;
+    }
+    return std::vector<std::uint8_t>(image, image + std::size_t(w) * h * 3);
   }
   static bool Painted(const std::vector<std::uint8_t>& image, std::int32_t w, std::int32_t x,
                       std::int32_t y) {
@@ -87,7 +95,13 @@ TEST_F(ExclusionTest, MarginAreasBlankTheirSides) {
        1,
        {},
        {{100, 200}, {100, 239}}},
-      {"a margin wider than the line stops at its end", {1, 0, 0, 2000, 3000}, 0, 0, {}, {}},
+      {"a margin wider than the line stops at its end",
+       {1, -2000, 0, 60, 3000},
+       0,
+       0,
+       {{199, 5}},
+       {}},
+      {"a right margin wider than the line", {1, 700, 0, 5000, 3000}, 0, 0, {{199, 5}, {0, 5}}, {}},
   };
   for (const Row& row : rows) {
     fTable.CoPutValue(75, row.adf);
@@ -115,6 +129,8 @@ TEST_F(ExclusionTest, ColourAreasPaintNeutralPixelsOfTheirRangesOnlyWhenActive) 
   const Row rows[] = {
       {"Z901, neutral luma 160 in its 1st range", "Z901", neutralTest, 1, 0, 160, 160, 160, true},
       {"Z901, saturated pixel of luma 160", "Z901", neutralTest, 1, 0, 250, 140, 100, false},
+      {"Z901, a yellowish pixel (Cb alone off)", "Z901", neutralTest, 1, 0, 170, 170, 110, false},
+      {"Z901, a pinkish pixel (Cr alone off)", "Z901", neutralTest, 1, 0, 190, 150, 170, false},
       {"Z901, neutral out of its ranges", "Z901", neutralTest, 1, 0, 120, 120, 120, false},
       {"other model, default range 100-240", "Z907", neutralTest, 1, 0, 120, 120, 120, true},
       {"no neutral test: any pixel", "Z901", plain, 0, 1, 250, 0, 0, true},
@@ -201,6 +217,10 @@ TEST_F(ConfigTest, RecordsApplyInsideTheirModelsSections) {
        ">G 2.5 1\n>FSL 0 0 1 1\n",
        2.5f, 250, 80, 2},
       {"a line of 3 characters is a comment", "VardeenConfig\n>M Z907 K4\n>G1\n", 0, 250, 80, 0},
+      {"a line of 3 characters before its carriage return is a comment",
+       "VardeenConfig\r\n>M Z907 K4\r\n>G1\r\n", 0, 250, 80, 0},
+      {"a section for other models closes this one",
+       "VardeenConfig\n>M Z907 K4\n>M Z901 K4\n>G 1.5 2\n", 0, 250, 80, 0},
       {"a wrong first line", "VardeenKonfig\n>M Z907 K4\n>G 1.5 2\n", 0, 250, 80, 0},
       {"carriage returns before the line feeds", "VardeenConfig\r\n>M Z907 K4\r\n>G 1.5 2\r\n",
        1.5f, 250, 80, 0},
@@ -269,6 +289,12 @@ TEST_F(ConfigTest, FillAreasTemplatesLidColourAndLidRecords) {
   EXPECT_EQ(fTable.CoGetPointer<const orv::finding::LidRecord>(44), &config.lid());
   EXPECT_EQ(fTable.CoGetPointer<const std::vector<orv::finding::sFillAreaDescr>>(40), &fills);
   EXPECT_EQ(fTable.CoGetPointer<const orv::finding::GammaRecord>(39), &config.gamma());
+  // The lid text ends before a line's carriage return.
+  const std::string crlf = "VardeenConfig\r\n>M Z907 K4\r\n>LR 1 P200 210 30\r\n";
+  fTable.CoPutPointer(77, crlf.c_str());
+  CConfigFile again;
+  again.Update();
+  EXPECT_STREQ(again.lid().lidText, "200 210 30");
 }
 
 TEST_F(ConfigTest, TheBlockWinsOverTheFileAndTheFileServesWithoutOne) {

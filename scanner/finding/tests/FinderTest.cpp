@@ -120,6 +120,7 @@ TEST_F(FinderTest, TheBackgroundRangeForCropping) {
     std::int32_t lid;
     std::vector<std::int32_t> range;
   };
+  // (The Z901 with convolutions: no lid removal, whose own range is 0, 0.)
   const Row rows[] = {
       {"Z901: computed", "Z901", 240, {0, 0}},
       {"Z906: computed", "Z906", 240, {0, 0}},
@@ -131,6 +132,7 @@ TEST_F(FinderTest, TheBackgroundRangeForCropping) {
     Scan scan;
     scan.model = row.model;
     scan.lid = row.lid;
+    scan.convolutions = 1;
     RunEngine(Bed(), scan);
     ASSERT_NE(GridaneScript::Last(), nullptr) << row.name;
     EXPECT_EQ(GridaneScript::Last()->fBackground, row.range) << row.name;

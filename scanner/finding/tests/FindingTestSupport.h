@@ -180,6 +180,16 @@ inline std::vector<orv::finding::RegionTypedef> Regions(orv::finding::Vardeen& e
   return regions;
 }
 
+// The analysis image the finder holds once the intake is finished (the
+// rows it received).
+inline std::vector<std::uint8_t> FinishedAnalysisImage(orv::finding::VardeenImpl& engine) {
+  engine.FinishIntake();
+  const std::vector<std::uint8_t>& image = engine.finder().image();
+  const std::size_t bytes =
+      std::size_t(engine.finder().rowsAppended()) * std::size_t(engine.GetParameter(31)) * 3;
+  return std::vector<std::uint8_t>(image.begin(), image.begin() + std::ptrdiff_t(bytes));
+}
+
 // A run of a new engine over the picture.
 inline std::vector<orv::finding::RegionTypedef> RunEngine(const orv_scan_images::Picture& picture,
                                                           Scan scan, std::int32_t strip = 37) {

@@ -6,6 +6,7 @@
 #include "scanner/finding/SegScaleImage.h"
 #include "scanner/finding/tests/FindingTestSupport.h"
 #include "tests/support/scan/RefusedAllocation.h"
+#include "tests/support/scan/ScriptedGridane.h"
 
 #include <numeric>
 
@@ -57,6 +58,7 @@ TEST_F(IntakeTest, PointerIdsTravelWholeAndValuesSignExtendedThroughTheEngine) {
   for (std::int32_t id : {1, 2, 8, 36, 41, 66, 73, 79, 99}) {
     engine.SetParameter(id, pointer);
     EXPECT_EQ(engine.GetParameter(id), std::intptr_t(std::int32_t(0x56789AB0))) << id;
+    EXPECT_EQ(cDataCollab().CoGetPtr(id), std::int32_t(0x56789AB0)) << id;
     engine.SetParameter(id, -3);
     EXPECT_EQ(engine.GetParameter(id), -3) << id;
   }
@@ -92,6 +94,13 @@ TEST_F(IntakeTest, ABandFillsDuringTheThirdStripOfThirtySevenLines) {
   buffer.GetBuffer(band, lines);
   EXPECT_EQ(lines, 6 * 37 - 200);
   EXPECT_EQ(band[0], 200);
+  // Strips of one line: the band is full at its 100th line, not before.
+  orv::finding::RollingBuffer single(500, lineBytes, 3);
+  const std::vector<std::uint8_t> one(lineBytes, 1);
+  for (int line = 1; line <= 100; ++line) {
+    single.FillBuffer(one.data(), 1);
+    EXPECT_EQ(single.BufferReadyToProcess(), line == 100) << line;
+  }
 }
 
 TEST_F(IntakeTest, TheAnalysisGeometryFollowsTheResolution) {
@@ -222,11 +231,7 @@ std::vector<std::uint8_t> AnalysisImage(const orv_scan_images::Picture& p, std::
   Describe(engine, scan);
   engine.Init();
   Feed(engine, Samples16(p, depth), p.width, p.height, depth == 8 ? 1 : 3, strip);
-  engine.FinishIntake();
-  const std::vector<std::uint8_t>& image = engine.finder().image();
-  return std::vector<std::uint8_t>(
-      image.begin(),
-      image.begin() + std::ptrdiff_t(engine.finder().rowsAppended()) * engine.GetParameter(31) * 3);
+  return FinishedAnalysisImage(engine);
 }
 
 TEST_F(IntakeTest, AnyStripSizeGivesTheSameAnalysisImage) {
@@ -329,9 +334,14 @@ TEST_F(IntakeTest, ADepthTheEngineDoesNotTakeAndRefusedBuffersGiveTheWholeBed) {
                       {"band refused", 24, 1},
                       {"work buffer refused", 24, 2},
                       {"analysis image refused", 24, 3}};
+  // The zoning answers a photo: a run that took its strips would give it.
+  orv_test::GridaneScriptData photo;
+  photo.answers["CropToRectangle"] = {0, {orv_test::PhotoRegion(10, 10, 60, 60)}};
+  orv_test::GridaneScript script(photo);
   for (const Row& row : rows) {
     orv::finding::VardeenImpl engine;
     Scan scan;
+    scan.model = "Z950";
     scan.width = 300;
     scan.height = 300;
     scan.depth = row.depth;

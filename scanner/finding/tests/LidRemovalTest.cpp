@@ -223,6 +223,36 @@ TEST_F(LidRemovalTest, TheNewMethodComparesLikeChannelsAndStretchesByItsNumbers)
   }
 }
 
+TEST_F(LidRemovalTest, TheNewMethodTakesN4AndN5WhenEnoughLiesIn180To225) {
+  fRecord.lidMethod = 1;
+  std::snprintf(fRecord.lidText, sizeof fRecord.lidText, "%s", "240 240 30 230 222");
+  WriteSupportFile("lid75.xqa", Bitmap(40, 30, {200, 200, 200}));
+  // 50 darker than the lid: 255 - 50 = 205, all of it in 180 … 225.
+  std::vector<std::uint8_t> image = Image({150, 150, 150});
+  CLidRemoval lid;
+  lid.doLidRemoval(image.data(), 30);
+  EXPECT_EQ(image[0], 205 * 255 / 230);
+  EXPECT_EQ(fTable.CoGetValue(66), 222);
+}
+
+TEST_F(LidRemovalTest, TheLegacyMethodSkipsTheRowsBeyondANarrowerLid) {
+  WriteSupportFile("lid75.xqa", Bitmap(30, 30, {100, 100, 100}));
+  orv::finding::CTonemap map;
+  map.MakeCurrentTonemap();
+  // An image whose tone-mapped pixels equal the lid's (written raw).
+  int level = 0;
+  while (map.curve()[std::size_t(level)] < 100) ++level;
+  std::vector<std::uint8_t> image =
+      Image({std::uint8_t(level), std::uint8_t(level), std::uint8_t(level)});
+  CLidRemoval removal;
+  removal.doLidRemoval(image.data(), 30);
+  const std::uint8_t mapped = map.curve()[std::size_t(level)];
+  for (int y = 0; y < 30; ++y) {
+    EXPECT_EQ(image[(std::size_t(y) * 40 + 29) * 3], 245) << y;
+    EXPECT_EQ(image[(std::size_t(y) * 40 + 30) * 3], mapped) << y;
+  }
+}
+
 TEST_F(LidRemovalTest, TheNewMethodWalksTheImagesRowsWhenTheLidIsNarrower) {
   fRecord.lidMethod = 1;
   WriteSupportFile("lid75.xqa", Bitmap(30, 30, {100, 100, 100}));
@@ -276,11 +306,9 @@ BedRun AnalysisOf(const std::string& options, VardeenImpl& engine, Scan& scan) {
   Describe(engine, scan);
   engine.Init();
   Feed(engine, Samples16(p, 24), p.width, p.height, 3, 37);
-  engine.FinishIntake();
+  run.analysis = FinishedAnalysisImage(engine);
   run.width = std::int32_t(engine.GetParameter(31));
   run.height = engine.finder().rowsAppended();
-  run.analysis.assign(engine.finder().image().begin(),
-                      engine.finder().image().begin() + std::ptrdiff_t(run.width) * run.height * 3);
   return run;
 }
 

@@ -169,6 +169,7 @@ TEST_F(UtilsTest, StatisticsAndHistogram) {
   h.BuildHistogram(pixels.data(), 50, 1, 24);
   EXPECT_EQ(h.FindPercentile(180, 225), 100);
   EXPECT_EQ(h.FindPercentile(201, 255), 0);
+  EXPECT_EQ(h.FindPercentile(180, 200), 100);  // both ends count
   orv::finding::CHistogram weighted;
   const std::uint8_t red[3] = {255, 0, 0};
   weighted.BuildHistogram(red, 1, 1, 24);
