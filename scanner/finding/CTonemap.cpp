@@ -42,13 +42,11 @@ void CTonemap::ApplyTonemap(std::uint8_t* image, std::int32_t rows) const {
   if (image == nullptr || m_rowBytes <= 0) return;
   for (std::int32_t y = 0; y < rows; ++y) {
     std::uint8_t* row = image + std::size_t(y) * std::size_t(m_rowBytes);
-    for (std::int32_t b = 0; b + 3 <= m_rowBytes; b += 3) {
-      std::uint8_t* p = row + b;
-      if (_CrtIsValidPointer(p, 3, 1) == 0) continue;
-      p[0] = m_curve[p[0]];
-      p[1] = m_curve[p[1]];
-      p[2] = m_curve[p[2]];
-    }
+    // A group is valid when its address is (non-null): within one row
+    // every group is when the row's start is.
+    if (_CrtIsValidPointer(row, 3, 1) == 0) continue;
+    const std::int32_t whole = m_rowBytes - m_rowBytes % 3;
+    for (std::int32_t b = 0; b < whole; ++b) row[b] = m_curve[row[b]];
   }
 }
 

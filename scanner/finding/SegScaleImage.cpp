@@ -38,8 +38,9 @@ std::int32_t SegScaleImage::Init() {
   return 0;
 }
 
-void SegScaleImage::ScaleBuffer(std::uint8_t* destination, const std::uint8_t* source,
-                                std::int32_t& outLines, std::int32_t lines) {
+template <class Copy>
+void SegScaleImage::Decimate(std::uint8_t* destination, std::int32_t& outLines, std::int32_t lines,
+                             Copy copy) {
   outLines = 0;
   std::uint8_t* out = destination;
   for (std::int32_t y = 0; y < lines; ++y) {
@@ -47,14 +48,12 @@ void SegScaleImage::ScaleBuffer(std::uint8_t* destination, const std::uint8_t* s
     if (m_lineAcc < m_step) continue;
     m_lineAcc -= m_step;
     m_pixelAcc = 0.0f;
-    const std::uint8_t* in = source + std::size_t(y) * std::size_t(m_lineBytes);
     std::int32_t copied = 0;
     for (std::int32_t k = 0; k < m_inWidth && copied < m_outWidth; ++k) {
       m_pixelAcc += 1.0f;
       const bool last = k == m_inWidth - 1;
       if (m_pixelAcc >= m_step || last) {
-        // In place the write never overtakes the read: copied <= k.
-        std::memmove(out + std::size_t(copied) * 3, in + std::size_t(k) * 3, 3);
+        copy(out + std::size_t(copied) * 3, y, k);
         ++copied;
         if (m_pixelAcc >= m_step) m_pixelAcc -= m_step;
       }
@@ -66,6 +65,32 @@ void SegScaleImage::ScaleBuffer(std::uint8_t* destination, const std::uint8_t* s
     out += std::size_t(m_outWidth) * 3;
     ++outLines;
   }
+}
+
+void SegScaleImage::ScaleBuffer(std::uint8_t* destination, const std::uint8_t* source,
+                                std::int32_t& outLines, std::int32_t lines) {
+  // In place the write never overtakes the read: output line and pixel
+  // indices never pass the input's.
+  const std::size_t lineBytes = std::size_t(m_lineBytes);
+  Decimate(destination, outLines, lines,
+           [source, lineBytes](std::uint8_t* out, std::int32_t y, std::int32_t k) {
+             std::memmove(out, source + std::size_t(y) * lineBytes + std::size_t(k) * 3, 3);
+           });
+}
+
+void SegScaleImage::ScaleBuffer16(std::uint8_t* destination, const std::uint16_t* source,
+                                  std::int32_t channels, std::int32_t& outLines,
+                                  std::int32_t lines) {
+  const std::size_t line = std::size_t(m_inWidth) * std::size_t(channels);
+  const bool grey = channels == 1;
+  Decimate(destination, outLines, lines,
+           [source, line, grey](std::uint8_t* out, std::int32_t y, std::int32_t k) {
+             const std::uint16_t* p =
+                 source + std::size_t(y) * line + std::size_t(k) * (grey ? 1 : 3);
+             out[0] = static_cast<std::uint8_t>(p[0] >> 8);
+             out[1] = static_cast<std::uint8_t>(p[grey ? 0 : 1] >> 8);
+             out[2] = static_cast<std::uint8_t>(p[grey ? 0 : 2] >> 8);
+           });
 }
 
 }  // namespace orv::finding

@@ -29,10 +29,22 @@ class SegScaleImage : public cDataCollab {
   // `source`. `outLines` is the number of analysis lines made.
   void ScaleBuffer(std::uint8_t* destination, const std::uint8_t* source, std::int32_t& outLines,
                    std::int32_t lines);
+  // The same decimation straight from 16-bit samples (`channels` 3, or 1
+  // for grey, widened), keeping the high byte of the pixels it keeps: the
+  // result of Convert16To8 (after ConvertGray16ToColor48 for grey) and then
+  // ScaleBuffer, without converting the pixels it drops.
+  void ScaleBuffer16(std::uint8_t* destination, const std::uint16_t* source, std::int32_t channels,
+                     std::int32_t& outLines, std::int32_t lines);
 
   std::int32_t outWidth() const { return m_outWidth; }
 
  private:
+  // The decimation, `copy(out, line, k)` writing input pixel k of input
+  // line `line` as 3 bytes at `out`; in place when the output never
+  // overtakes the input.
+  template <class Copy>
+  void Decimate(std::uint8_t* destination, std::int32_t& outLines, std::int32_t lines, Copy copy);
+
   float m_scale = 1.0f;
   std::int32_t m_lineBytes = 3;
   std::int32_t m_inWidth = 1;

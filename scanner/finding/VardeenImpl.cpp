@@ -172,6 +172,16 @@ std::int32_t VardeenImpl::ImageStrip16(const std::uint16_t* samples, std::int32_
   }
   if (m_totalLines == 0) m_firstStripLines = lines;
   m_totalLines += lines;
+  if (m_debugInput.empty()) {
+    // Nothing keeps the whole input: the strip is reduced where it lies, a
+    // band at a time, as the accumulators carry over between bands.
+    const std::size_t line = std::size_t(m_inWidth) * (m_grayToColor ? 1 : 3);
+    for (std::int32_t done = 0; done < lines; done += RollingBuffer::kBandLines) {
+      const auto* at = reinterpret_cast<const std::uint8_t*>(samples + std::size_t(done) * line);
+      ProcessBand(at, std::min(RollingBuffer::kBandLines, lines - done));
+    }
+    return lines;
+  }
   m_rollingBuffer->FillBuffer(reinterpret_cast<const std::uint8_t*>(samples), lines);
   while (m_rollingBuffer->BufferReadyToProcess()) {
     std::uint8_t* band = nullptr;
@@ -182,24 +192,28 @@ std::int32_t VardeenImpl::ImageStrip16(const std::uint16_t* samples, std::int32_
   return lines;
 }
 
-void VardeenImpl::ProcessBand(std::uint8_t* band, std::int32_t lines) {
+void VardeenImpl::ProcessBand(const std::uint8_t* band, std::int32_t lines) {
   if (lines <= 0) return;
   const std::int32_t width = m_inWidth;
   const auto* samples = reinterpret_cast<const std::uint16_t*>(band);
-  if (m_grayToColor) {
-    auto* wide = reinterpret_cast<std::uint16_t*>(m_workBuffer.data());
-    ConvertGray16ToColor48(wide, samples, width, lines);
-    samples = wide;
-  }
-  Convert16To8(m_workBuffer.data(), samples, width, lines);
-  const std::size_t inBytes = std::size_t(width) * std::size_t(lines) * 3;
-  if (!m_debugInput.empty()) {
+  std::int32_t m = 0;
+  if (m_debugInput.empty()) {
+    // Nothing keeps the whole 8-bit input: only the pixels kept are
+    // converted (the same bytes as converting all, then scaling).
+    m_scaler->ScaleBuffer16(m_workBuffer.data(), samples, m_grayToColor ? 1 : 3, m, lines);
+  } else {
+    if (m_grayToColor) {
+      auto* wide = reinterpret_cast<std::uint16_t*>(m_workBuffer.data());
+      ConvertGray16ToColor48(wide, samples, width, lines);
+      samples = wide;
+    }
+    Convert16To8(m_workBuffer.data(), samples, width, lines);
+    const std::size_t inBytes = std::size_t(width) * std::size_t(lines) * 3;
     const std::size_t n = std::min(inBytes, m_debugInput.size() - m_debugInputCursor);
     std::memcpy(m_debugInput.data() + m_debugInputCursor, m_workBuffer.data(), n);
     m_debugInputCursor += n;
+    m_scaler->ScaleBuffer(m_workBuffer.data(), m_workBuffer.data(), m, lines);
   }
-  std::int32_t m = 0;
-  m_scaler->ScaleBuffer(m_workBuffer.data(), m_workBuffer.data(), m, lines);
   m_exclusionAreas->ApplyExclusionAreas(m_workBuffer.data(), m);
   const std::size_t outBytes = std::size_t(m_scaler->outWidth()) * std::size_t(m) * 3;
   if (!m_debugMid.empty()) {

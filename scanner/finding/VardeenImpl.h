@@ -45,7 +45,7 @@ class VardeenImpl : public Vardeen, public cDataCollab {
   const CAutoFind& finder() const { return *m_autoFind; }
 
  private:
-  void ProcessBand(std::uint8_t* band, std::int32_t lines);
+  void ProcessBand(const std::uint8_t* band, std::int32_t lines);
   void WriteRunHeader();
   void WriteDescription();
 

@@ -245,6 +245,20 @@ TEST_F(IntakeTest, AnyStripSizeGivesTheSameAnalysisImage) {
   }
 }
 
+TEST_F(IntakeTest, ConvertingOnlyTheKeptPixelsGivesWhatConvertingAllGives) {
+  // With the "bitmaps" switch the engine keeps the whole 8-bit input and so
+  // converts every pixel before scaling; without it only the kept ones.
+  for (const std::int32_t depth : {24, 8}) {
+    for (const double dpi : {150.0, 300.0, 100.0}) {
+      const orv_scan_images::Picture picture = Coded(157, 230, dpi);
+      SetSwitches({});
+      const std::vector<std::uint8_t> kept = AnalysisImage(picture, 37, depth);
+      SetSwitches({{"bitmaps", 1}});
+      EXPECT_EQ(AnalysisImage(picture, 37, depth), kept) << depth << " bits at " << dpi;
+    }
+  }
+}
+
 TEST_F(IntakeTest, GreyInputIsWidenedAndItsRegionsAreGrey) {
   orv::finding::VardeenImpl engine;
   Scan scan;
