@@ -98,6 +98,8 @@ int UsageError(std::ostream& err, const std::string& fault) {
       "                [--gamma G] [--mac-gamma] [--saturation S] [--invert]\n"
       "                [--clip highlight|shadow|both] [--enhanced-color 0|1]\n"
       "                [--deep-pixel] [--xpa [--negative]] [--probe X,Y]\n"
+      "                [--auto-crop 0|1] [--straighten 0|1] [--multi-photo 0|1]\n"
+      "                [--analysis-mode N] [--document] [--auto-type 0|1] [--photo N]\n"
       "       orv-scan [--device PID] --twain\n"
       "  FILE: .tif .png .jpg .bmp .raw, or .pdf (the pages joined)\n"};
   return kUsage.Refuse(err, fault);
@@ -144,6 +146,7 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
     });
   };
   table.Flag("--preview", options.preview)
+      .Flag("--document", options.document)
       .Flag("--mail", options.mail)
       .Flag("--twain", options.twain)
       .Value("--select",
@@ -168,6 +171,12 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
   number("--type", 0, 7, options.type);
   number("--jpeg-quality", 1, 100, options.jpegQuality);
   number("--pages", 1, 999, options.pages);
+  number("--auto-crop", 0, 1, options.autoCrop);
+  number("--straighten", 0, 1, options.straighten);
+  number("--multi-photo", 0, 1, options.multiPhoto);
+  number("--analysis-mode", 0, 3, options.analysisMode);
+  number("--auto-type", 0, 1, options.autoType);
+  number("--photo", 1, 999, options.photo);
   number("--ocr-format", 16, 19, options.ocrFormat, &ocrSettings);
   number("--ocr-language", 0, 999, options.ocrLanguage, &ocrSettings);
   text("--ocr", options.ocr);
@@ -209,12 +218,15 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
     if (fault.kind == tools::Fault::kUnknown) return "unknown option \"" + fault.word + "\"";
     return fault.message;
   }
+  const bool finding = options.autoCrop || options.straighten || options.multiPhoto ||
+                       options.analysisMode || options.document || options.autoType ||
+                       options.photo;
   if (options.twain) {
-    const bool more = options.preview || options.select || options.resolution || options.type ||
-                      options.jpegQuality || options.pages != 1 || !options.save.empty() ||
-                      !options.ocr.empty() || ocrSettings || options.mail ||
-                      !options.profile.empty() || !options.saveProfile.empty() || options.probe ||
-                      options.highlightClip || options.shadowClip;
+    const bool more = finding || options.preview || options.select || options.resolution ||
+                      options.type || options.jpegQuality || options.pages != 1 ||
+                      !options.save.empty() || !options.ocr.empty() || ocrSettings ||
+                      options.mail || !options.profile.empty() || !options.saveProfile.empty() ||
+                      options.probe || options.highlightClip || options.shadowClip;
     if (more) return "--twain takes no other option but --device and the tone settings";
     *out = options;
     return {};
@@ -222,6 +234,7 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
   if (!options.save.empty() && !options.ocr.empty()) return "give either --save or --ocr";
   if (options.negative && !options.xpa) return "--negative needs --xpa";
   if (options.probe && !options.preview) return "--probe needs --preview";
+  if (options.photo && !options.preview) return "--photo needs --preview";
   if (ocrSettings && options.ocr.empty()) return "--ocr-format and --ocr-language need --ocr";
   if (options.mail && options.save.empty()) return "--mail needs --save";
   if (options.mail && options.pages > 1 && !options.format.pdf) {

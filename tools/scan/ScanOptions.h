@@ -53,6 +53,14 @@ struct ScanOptions {
   bool xpa = false;                           // the transparency adapter
   bool negative = false;                      // colour negatives on the adapter
   std::optional<std::pair<std::int32_t, std::int32_t>> probe;  // draw coordinates
+  // Image finding during the preview (none: the engine's own setting).
+  std::optional<std::int32_t> autoCrop;      // 0 or 1
+  std::optional<std::int32_t> straighten;    // 0 or 1
+  std::optional<std::int32_t> multiPhoto;    // 0 or 1
+  std::optional<std::int32_t> analysisMode;  // 0 to 3
+  bool document = false;                     // a document's box rather than photos
+  std::optional<std::int32_t> autoType;      // 0 or 1
+  std::optional<std::int32_t> photo;         // the photo saved, from 1
 };
 
 // The usage error: "orv-scan: `fault`" and the usage on `err`; gives the

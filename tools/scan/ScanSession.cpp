@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/appleevents/EventServer.h"
+#include "platform/carbon/MacMemory.h"
 #include "platform/cf/CFArray.h"
 #include "platform/cf/CFBundle.h"
 #include "platform/cf/CFHolder.h"
@@ -271,6 +272,7 @@ class Run {
         std::fprintf(fOut, "orv-scan: page %d preview %d x %d pixels\n", page, fSink.previewWidth,
                      fSink.previewHeight);
       } else if (fOptions.preview) {
+        Finding();
         fEngine->Preview();
         Tone();  // the preview took up the photo's defaults; its pass runs at the next tick
         WhileBusy();
@@ -278,6 +280,7 @@ class Run {
         std::fprintf(fOut, "orv-scan: page %d preview %d x %d pixels\n", page, fSink.previewWidth,
                      fSink.previewHeight);
         Probe();
+        if (!Photos()) return 1;
       }
       Settings();
       if (Failed()) return 1;
@@ -463,6 +466,37 @@ class Run {
       fEngine->Idle();
       fEngine->get_IsBusy(&busy);
     } while (busy != 0);
+  }
+
+  // The image finding the preview runs, as the command line asks.
+  void Finding() {
+    if (fOptions.autoCrop) fEngine->put_AutoCropEnabled(std::int8_t(*fOptions.autoCrop));
+    if (fOptions.straighten) fEngine->put_AutoStraightenEnabled(std::int8_t(*fOptions.straighten));
+    if (fOptions.multiPhoto) fEngine->put_MultiPhotoEnabled(std::int8_t(*fOptions.multiPhoto));
+    if (fOptions.analysisMode) fEngine->put_AnalysisMode(*fOptions.analysisMode);
+    if (fOptions.document) fEngine->put_AutoCropScanType(1);
+    if (fOptions.autoType) fEngine->put_AutoTypeEnabled(std::int8_t(*fOptions.autoType));
+  }
+
+  // The photos the preview found (1/300 inch), and the one to save.
+  bool Photos() {
+    std::int32_t count = 0;
+    tagRECT* rects = nullptr;
+    fEngine->GetAllPhotos(&count, &rects);
+    std::fprintf(fOut, "orv-scan: %d photos\n", count);
+    for (std::int32_t i = 0; i < count; ++i) {
+      std::fprintf(fOut, "orv-scan: photo %d: %d,%d,%d,%d\n", i + 1, rects[i].left, rects[i].top,
+                   rects[i].right, rects[i].bottom);
+    }
+    DisposePtr(reinterpret_cast<Ptr>(rects));
+    if (!fOptions.photo) return true;
+    if (*fOptions.photo > count) {
+      return Fail("photo " + std::to_string(*fOptions.photo) + " asked, the preview found " +
+                  std::to_string(count)) == 0;
+    }
+    fEngine->put_CurrentPhoto(*fOptions.photo - 1);
+    WhileBusy();
+    return !Failed();
   }
 
   void Settings() {

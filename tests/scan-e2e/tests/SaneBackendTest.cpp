@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/carbon/MacMemory.h"
+#include "scanner/pipeline/Ttonemap.h"
 #include "tests/scan-e2e/EngineScan.h"
 #include "tests/support/ConverterTestSupport.h"
 #include "tests/support/SaneTestConfig.h"
@@ -185,6 +187,30 @@ TEST_P(GridPattern, ASubAreaIsCutFromTheCoveringScanPixelForPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, GridPattern, ::testing::Values(75, 300, 600));
+
+// Image finding on the backend's picture: an automatic-crop preview with
+// multi-photo (no zoning engine linked) finds one region, inside the bed.
+TEST_F(ColourPattern, AnAutoCropPreviewFindsOneRegionInsideTheBed) {
+  scan.engine->put_AutoCropEnabled(1);
+  scan.engine->put_MultiPhotoEnabled(1);
+  scan.Preview();
+  ASSERT_EQ(scan.LastError(), 0);
+  std::int32_t count = 0;
+  tagRECT* rects = nullptr;
+  ASSERT_EQ(scan.engine->GetAllPhotos(&count, &rects), S_OK);
+  DisposePtr(reinterpret_cast<Ptr>(rects));
+  ASSERT_EQ(count, 1);
+  scan.engine->put_CurrentPhoto(0);
+  scan.WhileBusy();
+  tagRECT r{};
+  scan.engine->get_ScannerSelectionRect(&r);
+  EXPECT_GE(r.left, kBed.left);
+  EXPECT_GE(r.top, kBed.top);
+  EXPECT_LE(r.right, kBed.right);
+  EXPECT_LE(r.bottom, kBed.bottom);
+  EXPECT_GT(r.right - r.left, 0);
+  EXPECT_GT(r.bottom - r.top, 0);
+}
 
 // A preview ends its scan on the backend too: the final after it finds the
 // device free and scans.

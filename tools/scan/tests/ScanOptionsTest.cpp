@@ -59,6 +59,20 @@ TEST(ScanOptions, EachOptionTakesItsValue) {
   EXPECT_EQ(mail.ocrFormat, 17);
   EXPECT_EQ(mail.ocrLanguage, 1);
   EXPECT_FALSE(mail.twain);
+  ScanOptions finding;
+  ASSERT_EQ(
+      ParseOptions({"--preview", "--auto-crop", "1", "--straighten", "0", "--multi-photo", "1",
+                    "--analysis-mode", "2", "--document", "--auto-type", "1", "--photo", "3"},
+                   &finding),
+      "");
+  EXPECT_EQ(finding.autoCrop.value(), 1);
+  EXPECT_EQ(finding.straighten.value(), 0);
+  EXPECT_EQ(finding.multiPhoto.value(), 1);
+  EXPECT_EQ(finding.analysisMode.value(), 2);
+  EXPECT_TRUE(finding.document);
+  EXPECT_EQ(finding.autoType.value(), 1);
+  EXPECT_EQ(finding.photo.value(), 3);
+  EXPECT_FALSE(mail.autoCrop.has_value());
   ScanOptions twain;
   ASSERT_EQ(ParseOptions({"--device", "0x0411", "--twain"}, &twain), "");
   EXPECT_TRUE(twain.twain);
@@ -148,6 +162,19 @@ TEST(ScanOptions, FaultsAreNamedAndNothingIsTaken) {
       {{"--preview", "--jpeg-quality", "101"}, "bad value \"101\" for --jpeg-quality"},
       {{"--jpeg-quality", "80", "--twain"},
        "--twain takes no other option but --device and the tone settings"},
+      {{"--jpeg-quality", "80", "--twain"},
+       "--twain takes no other option but --device and the tone settings"},
+      {{"--auto-crop", "1", "--twain"},
+       "--twain takes no other option but --device and the tone settings"},
+      {{"--document", "--twain"},
+       "--twain takes no other option but --device and the tone settings"},
+      {{"--preview", "--auto-crop", "2"}, "bad value \"2\" for --auto-crop"},
+      {{"--preview", "--straighten", "-1"}, "bad value \"-1\" for --straighten"},
+      {{"--preview", "--multi-photo", "x"}, "bad value \"x\" for --multi-photo"},
+      {{"--preview", "--analysis-mode", "4"}, "bad value \"4\" for --analysis-mode"},
+      {{"--preview", "--auto-type", "9"}, "bad value \"9\" for --auto-type"},
+      {{"--preview", "--photo", "0"}, "bad value \"0\" for --photo"},
+      {{"--photo", "1", "--save", "s.tif"}, "--photo needs --preview"},
       {{"--preview", "--select", "0,0,100"}, "bad value \"0,0,100\" for --select"},
       {{"--preview", "--select", "0,0,100,200,5"}, "bad value \"0,0,100,200,5\" for --select"},
       {{"--preview", "--select", "100,0,100,200"}, "bad value \"100,0,100,200\" for --select"},

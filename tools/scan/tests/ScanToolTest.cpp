@@ -111,6 +111,37 @@ TEST(ScanTool, PreviewSelectionResolutionAndTypeReachTheScan) {
   EXPECT_EQ(converter_test::ReadTiff(plain.folder.PathOf("s.tif")).channels, 3u);
 }
 
+TEST(ScanTool, APreviewWithAutomaticCropPrintsItsPhotos) {
+  struct Row {
+    std::vector<std::string> finding;
+    int status;
+    std::vector<std::string> out;  // lines printed
+  };
+  const Row rows[] = {
+      // No zoning engine is linked: one photo, the whole bed.
+      {{"--auto-crop", "1", "--multi-photo", "1", "--analysis-mode", "1"},
+       0,
+       {"orv-scan: 1 photos\n", "orv-scan: photo 1: "}},
+      {{"--auto-crop", "1", "--multi-photo", "1", "--photo", "1"}, 0, {"orv-scan: 1 photos\n"}},
+      {{"--auto-crop", "1", "--multi-photo", "1", "--photo", "2"}, 1, {"orv-scan: 1 photos\n"}},
+      {{"--document", "--auto-crop", "1", "--straighten", "1", "--auto-type", "0"},
+       0,
+       {"orv-scan: page 1 preview 254 x 350 pixels\n"}},
+  };
+  for (const Row& row : rows) {
+    ScanTool tool;
+    tool.Script(ScanTool::Connected({0x0401}));
+    std::vector<std::string> args = {"--preview"};
+    args.insert(args.end(), row.finding.begin(), row.finding.end());
+    const auto run = tool.Run(args);
+    EXPECT_EQ(run.status, row.status) << run.out << run.err;
+    for (const std::string& line : row.out) EXPECT_TRUE(Has(run.out, line)) << line << run.out;
+    if (row.status == 1) {
+      EXPECT_TRUE(Has(run.err, "photo 2 asked, the preview found 1")) << run.err;
+    }
+  }
+}
+
 TEST(ScanTool, EachFormatAndPagesGetTheirFiles) {
   struct Row {
     std::vector<std::string> args;
