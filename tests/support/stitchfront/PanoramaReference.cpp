@@ -87,10 +87,22 @@ TileFiles WriteGrid(const std::string& folder, int rows, int columns, int w, int
 }
 
 Image<unsigned char> SceneAsFirstRowSawIt(const TileFiles& files) {
-  const Scene& s = files.scene;
-  const double roll = files.truth.empty() ? 0.0 : files.truth[0].roll;
+  return SceneTurned(files.scene, files.truth.empty() ? 0.0 : files.truth[0].roll);
+}
+
+Image<unsigned char> SceneTurned(const Scene& s, double rollDegrees) {
   return RolledView<unsigned char>(s, (s.width - 1) / 2.0, (s.height - 1) / 2.0, s.width, s.height,
-                                   roll);
+                                   rollDegrees);
+}
+
+Scene SceneOf(const RGBImage& picture) {
+  Scene s;
+  s.width = picture.width;
+  s.height = picture.height;
+  s.channels = 3;
+  s.samples.reserve(picture.pixels.size());
+  for (std::uint8_t v : picture.pixels) s.samples.push_back(v / 255.0f);
+  return s;
 }
 
 RGBImage InMemoryPanorama(const std::vector<RGBImage>& tiles) {

@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -185,6 +188,65 @@ TEST_F(StitchTool, InterruptCancelsAtTheNextCallback) {
   EXPECT_NE(child.output().find("cancelled (StitchCancelled)"), std::string::npos)
       << child.output();
   EXPECT_FALSE(std::filesystem::exists(pano));
+}
+
+}  // namespace
+
+namespace {
+
+// The first roll of a tile set's truth.plist (tile 0's row), 0 if none.
+double FirstRoll(const std::string& plist) {
+  std::ifstream in(plist);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string key = "<key>roll</key><real>";
+  const std::size_t at = text.find(key);
+  return at == std::string::npos ? 0.0 : std::strtod(text.c_str() + at + key.size(), nullptr);
+}
+
+TEST(StitchToolGrid, StitchesGridsOfTilesFromTheGenerator) {
+  struct Row {
+    const char* rows;
+    const char* roll;
+    const char* seed;
+    double minPsnr;
+  };
+  // Rolled rows are the in-process worker test's: the engine joins rows
+  // by a move alone, and how far a row's turn differs from the first's
+  // depends on the seed.
+  const Row table[] = {{"2", "0", "3", 30.0}, {"3", "0", "5", 30.0}};
+  for (const Row& r : table) {
+    SCOPED_TRACE(std::string(r.rows) + " x 3, roll " + r.roll);
+    orv_test::TempFolder dir;
+    ::setenv("TMPDIR", dir.Path().c_str(), 1);
+    const std::string tiles = dir.PathOf("tiles");
+    Child make({ORV_STITCHTILES, "--rows", r.rows, "--cols", "3", "--width", "240", "--height",
+                "180", "--roll", r.roll, "--seed", r.seed, "--out", tiles});
+    ASSERT_EQ(make.Wait(), 0) << make.output();
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(tiles))
+      if (e.path().filename().string().rfind("tile_", 0) == 0) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    const int rows = std::atoi(r.rows);
+    ASSERT_EQ(names.size(), std::size_t(rows) * 3);
+    const std::string pano = dir.PathOf("pano.jpg");
+    std::vector<std::string> argv = {ORV_STITCH, "--rows", r.rows, "--out", pano};
+    argv.insert(argv.end(), names.begin(), names.end());
+    Child child(argv);
+    ASSERT_EQ(child.Wait(), 0) << child.output();
+    EXPECT_NE(child.output().find("orv-stitch: frames " + std::to_string(rows * 3) + " (" + r.rows +
+                                  " x 3)"),
+              std::string::npos)
+        << child.output();
+    const io::RGBImage written = Decode(pano);
+    EXPECT_GT(written.height, 180 * 3 / 2);
+    EXPECT_GT(written.width, 240);
+    const test::Scene scene = test::SceneOf(Decode(tiles + "/scene.png"));
+    EXPECT_GE(
+        test::BestShiftPsnr(written, test::SceneTurned(scene, FirstRoll(tiles + "/truth.plist"))),
+        r.minPsnr)
+        << written.width << " x " << written.height;
+    ::unsetenv("TMPDIR");
+  }
 }
 
 }  // namespace
