@@ -209,28 +209,15 @@ void Files(benchmark::State& state, const TileSet& set) {
       (std::filesystem::temp_directory_path() / ("orv-stitch-bench-" + std::to_string(::getpid())))
           .string();
   std::filesystem::create_directories(dir);
-  Usage tiles = Spawn({ORV_STITCHTILES,
-                       "--rows",
-                       std::to_string(set.rows),
-                       "--cols",
-                       std::to_string(set.columns),
-                       "--width",
-                       std::to_string(set.width),
-                       "--height",
-                       std::to_string(set.height),
-                       "--jitter-x",
-                       std::to_string(set.jitterX),
-                       "--jitter-y",
-                       std::to_string(set.jitterY),
-                       "--gain-low",
-                       "0.95",
-                       "--gain-high",
-                       "1.05",
-                       "--seed",
-                       "2027",
-                       "--out",
-                       dir},
-                      dir + "/tiles.log");
+  const auto n = [](int v) { return std::to_string(v); };
+  const std::vector<std::string> make = {ORV_STITCHTILES, "--rows",       n(set.rows),
+                                         "--cols",        n(set.columns), "--width",
+                                         n(set.width),    "--height",     n(set.height),
+                                         "--jitter-x",    n(set.jitterX), "--jitter-y",
+                                         n(set.jitterY),  "--gain-low",   "0.95",
+                                         "--gain-high",   "1.05",         "--seed",
+                                         "2027",          "--out",        dir};
+  Usage tiles = Spawn(make, dir + "/tiles.log");
   std::vector<std::string> files;
   for (int i = 0; i < set.rows * set.columns; ++i) {
     char name[32];
@@ -274,15 +261,19 @@ void Files(benchmark::State& state, const TileSet& set) {
   std::filesystem::remove_all(dir);
 }
 
-}  // namespace
+// The row (the CPU goal) and the grid (shown).
+const bool kRegistered = [] {
+  const struct {
+    const char* name;
+    TileSet set;
+  } sets[] = {{"stitch_files_1x6_4000x3000", {1, 6, 4000, 3000, 0, 60}},
+              {"stitch_files_2x3_1280x960", {2, 3, 1280, 960, 19, 19}}};
+  for (const auto& s : sets)
+    benchmark::RegisterBenchmark(s.name, Files, s.set)
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->UseRealTime();
+  return true;
+}();
 
-BENCHMARK_CAPTURE(Files, row, TileSet{1, 6, 4000, 3000, 0, 60})
-    ->Name("stitch_files_1x6_4000x3000")
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(Files, grid, TileSet{2, 3, 1280, 960, 19, 19})
-    ->Name("stitch_files_2x3_1280x960")
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->UseRealTime();
+}  // namespace
