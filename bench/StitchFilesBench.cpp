@@ -200,6 +200,27 @@ io::RGBImage Decode(const std::string& path) {
   return img;
 }
 
+// `measure` run in a child of its own. A child's peak RSS starts from
+// this process's own peak (posix_spawn shares its memory until the exec),
+// so this process never decodes the large panoramas itself.
+template <typename Measure>
+double InChild(Measure measure) {
+  int fds[2];
+  if (::pipe(fds) != 0) return 0;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    const double value = measure();
+    ::_exit(::write(fds[1], &value, sizeof value) == sizeof value ? 0 : 1);
+  }
+  ::close(fds[1]);
+  double value = 0;
+  if (pid < 0 || ::read(fds[0], &value, sizeof value) != sizeof value) value = 0;
+  ::close(fds[0]);
+  if (pid > 0) ::waitpid(pid, nullptr, 0);
+  return value;
+}
+
 struct TileSet {
   int rows, columns, width, height, jitterX, jitterY;
 };
@@ -244,7 +265,6 @@ void Files(benchmark::State& state, const TileSet& set) {
   std::ifstream log(dir + "/ours.log");
   for (std::string line; std::getline(log, line);)
     if (std::sscanf(line.c_str(), "orv-stitch: mosaic %d x %d", &mw, &mh) == 2) break;
-  const io::RGBImage scene = Decode(dir + "/scene.png");
   state.counters["ours_cpu_s"] = ours.cpu;
   state.counters["opencv_cpu_s"] = theirs.cpu;
   state.counters["ours_wall_s"] = ours.wall;
@@ -252,11 +272,16 @@ void Files(benchmark::State& state, const TileSet& set) {
   state.counters["ours_rss_MiB"] = ours.rssMiB;
   state.counters["opencv_rss_MiB"] = theirs.rssMiB;
   state.counters["mosaic_MiB"] = double(mw) * mh * 3 / (1024.0 * 1024.0);
-  state.counters["ours_psnr_db"] = ours.ok ? BestShiftPsnr(Decode(dir + "/ours.jpg"), scene) : 0;
+  const std::string scene = dir + "/scene.png";
+  if (ours.ok)
+    state.counters["ours_psnr_db"] =
+        InChild([&] { return BestShiftPsnr(Decode(dir + "/ours.jpg"), Decode(scene)); });
   if (theirs.ok) {
-    const io::RGBImage pano = Decode(dir + "/opencv.jpg");
-    state.counters["opencv_psnr_db"] = BestShiftPsnr(FilledPart(pano), scene);
-    state.counters["opencv_uncropped_psnr_db"] = BestShiftPsnr(pano, scene);
+    const std::string pano = dir + "/opencv.jpg";
+    state.counters["opencv_psnr_db"] =
+        InChild([&] { return BestShiftPsnr(FilledPart(Decode(pano)), Decode(scene)); });
+    state.counters["opencv_uncropped_psnr_db"] =
+        InChild([&] { return BestShiftPsnr(Decode(pano), Decode(scene)); });
   }
   std::filesystem::remove_all(dir);
 }
