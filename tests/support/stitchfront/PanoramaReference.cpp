@@ -95,16 +95,6 @@ Image<unsigned char> SceneTurned(const Scene& s, double rollDegrees) {
                                    rollDegrees);
 }
 
-Scene SceneOf(const RGBImage& picture) {
-  Scene s;
-  s.width = picture.width;
-  s.height = picture.height;
-  s.channels = 3;
-  s.samples.reserve(picture.pixels.size());
-  for (std::uint8_t v : picture.pixels) s.samples.push_back(v / 255.0f);
-  return s;
-}
-
 RGBImage InMemoryPanorama(const std::vector<RGBImage>& tiles) {
   const int n = static_cast<int>(tiles.size());
   std::vector<std::vector<unsigned char>> frames;

@@ -36,8 +36,6 @@ TileFiles WriteGrid(const std::string& folder, int rows, int columns, int w, int
 // about the scene's centre (a shift search takes up the rest).
 Image<unsigned char> SceneAsFirstRowSawIt(const TileFiles& files);
 Image<unsigned char> SceneTurned(const Scene& scene, double rollDegrees);
-// The scene of an 8-bit picture (scene.png of a tile set).
-Scene SceneOf(const orv::imageio::RGBImage& picture);
 
 // The engine's one-row panorama of the tiles, read in memory as the reader
 // lays them out; empty when the engine fails.

@@ -12,12 +12,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/imageio/ImageIO.h"
+#include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/stitchfront/PanoramaReference.h"
 
@@ -194,33 +193,22 @@ TEST_F(StitchTool, InterruptCancelsAtTheNextCallback) {
 
 namespace {
 
-// The first roll of a tile set's truth.plist (tile 0's row), 0 if none.
-double FirstRoll(const std::string& plist) {
-  std::ifstream in(plist);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string key = "<key>roll</key><real>";
-  const std::size_t at = text.find(key);
-  return at == std::string::npos ? 0.0 : std::strtod(text.c_str() + at + key.size(), nullptr);
-}
-
 TEST(StitchToolGrid, StitchesGridsOfTilesFromTheGenerator) {
   struct Row {
     const char* rows;
-    const char* roll;
     const char* seed;
-    double minPsnr;
   };
-  // Rolled rows are the in-process worker test's: the engine joins rows
+  // Rolled rows are the worker test's (in process): the engine joins rows
   // by a move alone, and how far a row's turn differs from the first's
   // depends on the seed.
-  const Row table[] = {{"2", "0", "3", 30.0}, {"3", "0", "5", 30.0}};
+  const Row table[] = {{"2", "3"}, {"3", "5"}};
   for (const Row& r : table) {
-    SCOPED_TRACE(std::string(r.rows) + " x 3, roll " + r.roll);
+    SCOPED_TRACE(std::string(r.rows) + " x 3");
     orv_test::TempFolder dir;
-    ::setenv("TMPDIR", dir.Path().c_str(), 1);
+    orv_test::EnvironmentScope env("TMPDIR", dir.Path());
     const std::string tiles = dir.PathOf("tiles");
     Child make({ORV_STITCHTILES, "--rows", r.rows, "--cols", "3", "--width", "240", "--height",
-                "180", "--roll", r.roll, "--seed", r.seed, "--out", tiles});
+                "180", "--seed", r.seed, "--out", tiles});
     ASSERT_EQ(make.Wait(), 0) << make.output();
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(tiles))
@@ -240,12 +228,11 @@ TEST(StitchToolGrid, StitchesGridsOfTilesFromTheGenerator) {
     const io::RGBImage written = Decode(pano);
     EXPECT_GT(written.height, 180 * 3 / 2);
     EXPECT_GT(written.width, 240);
-    const test::Scene scene = test::SceneOf(Decode(tiles + "/scene.png"));
-    EXPECT_GE(
-        test::BestShiftPsnr(written, test::SceneTurned(scene, FirstRoll(tiles + "/truth.plist"))),
-        r.minPsnr)
+    const io::RGBImage scene = Decode(tiles + "/scene.png");
+    EXPECT_GE(test::BestShiftPsnr(
+                  written, test::Image<unsigned char>{scene.width, scene.height, 3, scene.pixels}),
+              30.0)
         << written.width << " x " << written.height;
-    ::unsetenv("TMPDIR");
   }
 }
 
