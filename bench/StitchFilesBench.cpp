@@ -1,13 +1,15 @@
 // Panoramas from files, whole programs beside each other, one thread each:
-// six 4000 x 3000 JPEG tiles (orv-stitchtiles: overlap 0.3, vertical
-// jitter, gains 0.95 .. 1.05) stitched by orv-stitch in a child process,
-// beside a child doing cv::imread, cv::Stitcher (SCANS) and cv::imwrite
-// (quality 90) on the same files. Each child's CPU time and peak RSS come
-// from wait4; each decoded panorama is compared with the scene at its best
-// integer shift (PSNR). Counters: ours_cpu_s, opencv_cpu_s, ours_wall_s,
-// opencv_wall_s, ours_psnr_db, opencv_psnr_db, ours_rss_MiB,
-// opencv_rss_MiB, mosaic_MiB (the uncropped mosaic's bytes, from
-// orv-stitch's report).
+// JPEG tiles from orv-stitchtiles (overlap 0.3, jitter, gains 0.95 ..
+// 1.05): a row of six 4000 x 3000 tiles and a grid of 2 x 3 tiles of
+// 1280 x 960, stitched by orv-stitch in a child process, beside a child
+// doing cv::imread, cv::Stitcher (SCANS) and cv::imwrite (quality 90) on
+// the same files. Each child's CPU time and peak RSS come from wait4; each
+// decoded panorama is compared with the scene at its best integer shift
+// (PSNR), OpenCV's cropped to its filled area first as ours is (its
+// uncropped figure beside it). Counters: ours_cpu_s, opencv_cpu_s,
+// ours_wall_s, opencv_wall_s, ours_psnr_db, opencv_psnr_db,
+// opencv_uncropped_psnr_db, ours_rss_MiB, opencv_rss_MiB, mosaic_MiB (the
+// uncropped mosaic's bytes, from orv-stitch's report).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -156,30 +158,101 @@ double BestShiftPsnr(const io::RGBImage& img, const io::RGBImage& scene) {
   return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
+// The largest part of OpenCV's panorama that its warped images fill:
+// sides are cut, the emptiest first, while a side has more than 0.2 % of
+// empty pixels (all samples 8 or less: black after JPEG ringing).
+io::RGBImage FilledPart(const io::RGBImage& img) {
+  auto empty = [&img](int x, int y) {
+    const std::uint8_t* p = &img.pixels[(std::size_t(y) * img.width + x) * 3];
+    return p[0] <= 8 && p[1] <= 8 && p[2] <= 8;
+  };
+  int x0 = 0, y0 = 0, x1 = img.width, y1 = img.height;  // [x0, x1) x [y0, y1)
+  while (x1 - x0 > 1 && y1 - y0 > 1) {
+    auto rowShare = [&](int y) {
+      int n = 0;
+      for (int x = x0; x < x1; ++x) n += empty(x, y);
+      return double(n) / (x1 - x0);
+    };
+    auto columnShare = [&](int x) {
+      int n = 0;
+      for (int y = y0; y < y1; ++y) n += empty(x, y);
+      return double(n) / (y1 - y0);
+    };
+    const double share[4] = {rowShare(y0), rowShare(y1 - 1), columnShare(x0), columnShare(x1 - 1)};
+    const int worst = int(std::max_element(share, share + 4) - share);
+    if (share[worst] <= 0.002) break;
+    if (worst == 0) ++y0;
+    if (worst == 1) --y1;
+    if (worst == 2) ++x0;
+    if (worst == 3) --x1;
+  }
+  io::RGBImage out{x1 - x0, y1 - y0, {}};
+  for (int y = y0; y < y1; ++y) {
+    const auto* row = &img.pixels[(std::size_t(y) * img.width + x0) * 3];
+    out.pixels.insert(out.pixels.end(), row, row + std::size_t(out.width) * 3);
+  }
+  return out;
+}
+
 io::RGBImage Decode(const std::string& path) {
   io::RGBImage img;
   if (auto s = io::ImageSource::CreateWithFile(path)) s->CreateImage(img);
   return img;
 }
 
-void FilesRow(benchmark::State& state) {
+// `measure` run in a child of its own. A child's peak RSS starts from
+// this process's own peak (posix_spawn shares its memory until the exec),
+// so this process never decodes the large panoramas itself.
+template <typename Measure>
+double InChild(Measure measure) {
+  int fds[2];
+  if (::pipe(fds) != 0) return 0;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    const double value = measure();
+    ::_exit(::write(fds[1], &value, sizeof value) == sizeof value ? 0 : 1);
+  }
+  ::close(fds[1]);
+  double value = 0;
+  if (pid < 0 || ::read(fds[0], &value, sizeof value) != sizeof value) value = 0;
+  ::close(fds[0]);
+  if (pid > 0) ::waitpid(pid, nullptr, 0);
+  return value;
+}
+
+struct TileSet {
+  int rows, columns, width, height, jitterX, jitterY;
+};
+
+void Files(benchmark::State& state, const TileSet& set) {
   const std::string dir =
       (std::filesystem::temp_directory_path() / ("orv-stitch-bench-" + std::to_string(::getpid())))
           .string();
   std::filesystem::create_directories(dir);
-  Usage tiles =
-      Spawn({ORV_STITCHTILES, "--cols", "6", "--width", "4000", "--height", "3000", "--jitter-y",
-             "60", "--gain-low", "0.95", "--gain-high", "1.05", "--seed", "2027", "--out", dir},
-            dir + "/tiles.log");
+  const auto n = [](int v) { return std::to_string(v); };
+  const std::vector<std::string> make = {ORV_STITCHTILES, "--rows",       n(set.rows),
+                                         "--cols",        n(set.columns), "--width",
+                                         n(set.width),    "--height",     n(set.height),
+                                         "--jitter-x",    n(set.jitterX), "--jitter-y",
+                                         n(set.jitterY),  "--gain-low",   "0.95",
+                                         "--gain-high",   "1.05",         "--seed",
+                                         "2027",          "--out",        dir};
+  Usage tiles = Spawn(make, dir + "/tiles.log");
   std::vector<std::string> files;
-  for (int i = 0; i < 6; ++i) files.push_back(dir + "/tile_0" + std::to_string(i) + ".jpg");
+  for (int i = 0; i < set.rows * set.columns; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/tile_%02d.jpg", i);
+    files.push_back(dir + name);
+  }
   Usage ours, theirs;
   for (auto _ : state) {
     if (!tiles.ok) {
       state.SkipWithError("orv-stitchtiles failed");
       break;
     }
-    std::vector<std::string> argv = {ORV_STITCH, "--out", dir + "/ours.jpg"};
+    std::vector<std::string> argv = {ORV_STITCH, "--rows", std::to_string(set.rows), "--out",
+                                     dir + "/ours.jpg"};
     argv.insert(argv.end(), files.begin(), files.end());
     ours = Spawn(argv, dir + "/ours.log");
     theirs = OpenCV(files, dir + "/opencv.jpg");
@@ -192,7 +265,6 @@ void FilesRow(benchmark::State& state) {
   std::ifstream log(dir + "/ours.log");
   for (std::string line; std::getline(log, line);)
     if (std::sscanf(line.c_str(), "orv-stitch: mosaic %d x %d", &mw, &mh) == 2) break;
-  const io::RGBImage scene = Decode(dir + "/scene.png");
   state.counters["ours_cpu_s"] = ours.cpu;
   state.counters["opencv_cpu_s"] = theirs.cpu;
   state.counters["ours_wall_s"] = ours.wall;
@@ -200,16 +272,33 @@ void FilesRow(benchmark::State& state) {
   state.counters["ours_rss_MiB"] = ours.rssMiB;
   state.counters["opencv_rss_MiB"] = theirs.rssMiB;
   state.counters["mosaic_MiB"] = double(mw) * mh * 3 / (1024.0 * 1024.0);
-  state.counters["ours_psnr_db"] = ours.ok ? BestShiftPsnr(Decode(dir + "/ours.jpg"), scene) : 0;
-  state.counters["opencv_psnr_db"] =
-      theirs.ok ? BestShiftPsnr(Decode(dir + "/opencv.jpg"), scene) : 0;
+  const std::string scene = dir + "/scene.png";
+  if (ours.ok)
+    state.counters["ours_psnr_db"] =
+        InChild([&] { return BestShiftPsnr(Decode(dir + "/ours.jpg"), Decode(scene)); });
+  if (theirs.ok) {
+    const std::string pano = dir + "/opencv.jpg";
+    state.counters["opencv_psnr_db"] =
+        InChild([&] { return BestShiftPsnr(FilledPart(Decode(pano)), Decode(scene)); });
+    state.counters["opencv_uncropped_psnr_db"] =
+        InChild([&] { return BestShiftPsnr(Decode(pano), Decode(scene)); });
+  }
   std::filesystem::remove_all(dir);
 }
 
-}  // namespace
+// The row (the CPU goal) and the grid (shown).
+const bool kRegistered = [] {
+  const struct {
+    const char* name;
+    TileSet set;
+  } sets[] = {{"stitch_files_1x6_4000x3000", {1, 6, 4000, 3000, 0, 60}},
+              {"stitch_files_2x3_1280x960", {2, 3, 1280, 960, 19, 19}}};
+  for (const auto& s : sets)
+    benchmark::RegisterBenchmark(s.name, Files, s.set)
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->UseRealTime();
+  return true;
+}();
 
-BENCHMARK(FilesRow)
-    ->Name("stitch_files_1x6_4000x3000")
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->UseRealTime();
+}  // namespace

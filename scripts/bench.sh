@@ -96,12 +96,14 @@ summarise() {
         extra[name] = sprintf("%s: orv-stitch CPU %.2f s (wall %.2f s), peak RSS %.0f MiB (limit " \
                               "2.5 x the uncropped mosaic of %.0f MiB: %.0f MiB), PSNR %.2f dB; " \
                               "OpenCV (imread, Stitcher SCANS, imwrite 90) CPU %.2f s (wall " \
-                              "%.2f s), peak RSS %.0f MiB, PSNR %.2f dB; CPU ratio %.2f (goal 1 " \
-                              "or less)", name, $(col["ours_cpu_s"]), $(col["ours_wall_s"]),
+                              "%.2f s), peak RSS %.0f MiB, PSNR %.2f dB of its filled part " \
+                              "(uncropped %.2f dB); CPU ratio %.2f (goal 1 or less)", name,
+                              $(col["ours_cpu_s"]), $(col["ours_wall_s"]),
                               $(col["ours_rss_MiB"]), $(col["mosaic_MiB"]),
                               2.5 * $(col["mosaic_MiB"]), $(col["ours_psnr_db"]),
                               $(col["opencv_cpu_s"]), $(col["opencv_wall_s"]),
                               $(col["opencv_rss_MiB"]), $(col["opencv_psnr_db"]),
+                              $(col["opencv_uncropped_psnr_db"]),
                               $(col["ours_cpu_s"]) / $(col["opencv_cpu_s"]))
       }
       if ("rasterizer_into_pipe_s" in col && $(col["rasterizer_into_pipe_s"]) != "")

@@ -14,6 +14,7 @@
 #include "stitch/action/MacImageWriter.h"
 #include "stitch/engine/C1xNapi.h"
 #include "stitch/engine/EngineTypes.h"
+#include "stitch/engine/MxNapi.h"
 
 namespace orv::stitch {
 
@@ -54,16 +55,16 @@ struct HandleScope {
   ~HandleScope() { Unregister(handle); }
 };
 
-std::unique_ptr<CMosaicAPI> OneRowEngine(iImageBuffer* buffers, iImageIO* reader, int columns,
-                                         int rows) {
-  if (rows != 1) return nullptr;
-  auto api = std::make_unique<C1xNapi>(0, buffers, reader, 8);
-  if (api->InitImageParam(1, 0.0, 0, 9, columns, 1) < 0) return nullptr;
-  return api;
+// One row goes through the row facade as it always has; a grid through
+// the grid facade, which stitches each row and joins the rows.
+std::unique_ptr<CMosaicAPI> DefaultEngine(iImageBuffer* buffers, iImageIO* reader, int columns,
+                                          int rows) {
+  if (rows == 1) return PanoStitch::RowEngine(buffers, reader, columns, rows);
+  return PanoStitch::GridEngine(buffers, reader, columns, rows);
 }
 
 std::mutex gMakerLock;
-PanoStitch::EngineMaker gMaker = OneRowEngine;
+PanoStitch::EngineMaker gMaker = DefaultEngine;
 
 void Post(const char* name, const std::shared_ptr<NSObject>& sender) {
   NSNotificationCenter::DefaultCenter().PostNotificationName(name, sender);
@@ -88,9 +89,26 @@ struct PanoStitch::Engine {
   std::unique_ptr<CMosaicAPI> api;
 };
 
+std::unique_ptr<CMosaicAPI> PanoStitch::RowEngine(iImageBuffer* buffers, iImageIO* reader,
+                                                  int columns, int rows) {
+  if (rows != 1) return nullptr;
+  auto api = std::make_unique<C1xNapi>(0, buffers, reader, 8);
+  if (api->InitImageParam(1, 0.0, 0, 9, columns, 1) < 0) return nullptr;
+  return api;
+}
+
+std::unique_ptr<CMosaicAPI> PanoStitch::GridEngine(iImageBuffer* buffers, iImageIO* reader,
+                                                   int columns, int rows) {
+  if (rows < 1 || columns < 1) return nullptr;
+  auto api = std::make_unique<CMxNapi>(0, buffers, reader, 8);
+  if (api->InitImageParam(1, 0.0, 0, 9, rows * columns, 1) < 0) return nullptr;
+  if (api->InitGridParam(0.0, 0.0, rows, columns, nullptr, 1) < 0) return nullptr;
+  return api;
+}
+
 void PanoStitch::SetEngineMaker(EngineMaker maker) {
   std::lock_guard<std::mutex> lock(gMakerLock);
-  gMaker = maker ? std::move(maker) : EngineMaker(OneRowEngine);
+  gMaker = maker ? std::move(maker) : EngineMaker(DefaultEngine);
 }
 
 PanoStitch::PanoStitch() { InitStitcher(); }

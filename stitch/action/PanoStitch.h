@@ -67,11 +67,17 @@ class PanoStitch : public NSObject {
 
   // The engine a stitch of `columns` x `rows` files makes, reading through
   // `reader` with memory from `buffers` (both outlive it); null when none
-  // stitches that grid. The default makes the one-row engine for one row;
-  // tests give their own.
+  // stitches that grid. The default makes RowEngine for one row and
+  // GridEngine for more; tests give their own.
   using EngineMaker = std::function<std::unique_ptr<CMosaicAPI>(
       iImageBuffer* buffers, iImageIO* reader, int columns, int rows)>;
   static void SetEngineMaker(EngineMaker maker);
+  // The row facade (one row only) and the grid facade (rows x columns,
+  // row after row), each set up as the worker stitches.
+  static std::unique_ptr<CMosaicAPI> RowEngine(iImageBuffer* buffers, iImageIO* reader, int columns,
+                                               int rows);
+  static std::unique_ptr<CMosaicAPI> GridEngine(iImageBuffer* buffers, iImageIO* reader,
+                                                int columns, int rows);
 
   // Rows exchanged top for bottom through a scratch row, and bytes 0 and 2
   // of every 3-byte pixel swapped, in place.

@@ -237,3 +237,85 @@ TEST(RenderCallback, SendsProgressToTheControllerAtItsAddress) {
 }
 
 }  // namespace
+
+namespace {
+
+// A grid of generator tiles in files, stitched by the worker with the
+// engine `maker` gives (none: the default).
+struct GridRun {
+  int code = 0;
+  PanoBitmap bitmap;
+  RGBImage handed;
+  std::string output;
+};
+
+GridRun StitchGrid(const test::TileFiles& files, int rows, int columns,
+                   const PanoStitch::EngineMaker& maker = nullptr) {
+  PanoStitch::SetEngineMaker(maker);
+  auto controller = std::make_shared<test::StubController>();
+  auto worker = std::make_shared<PanoStitch>();
+  GridRun run;
+  run.output = orv::actions::AppUtils::tempPanoPath();
+  EXPECT_TRUE(worker->InitStitchParams(columns, rows, rows * columns, files.paths, run.output));
+  run.code = worker->Stitch(*controller);
+  PanoStitch::SetEngineMaker(nullptr);
+  if (controller->bitmaps == 1) {
+    run.bitmap = controller->bitmap;
+    const PanoBitmap& b = run.bitmap;
+    run.handed = RGBImage{b.width, b.height,
+                          std::vector<std::uint8_t>(b.pixels, b.pixels + b.bytesPerRow * b.height)};
+  }
+  return run;
+}
+
+TEST(PanoStitchGrid, GridsOfRolledRowsFromFilesMatchTheScene) {
+  struct Row {
+    const char* name;
+    int rows, columns;
+    std::uint32_t seed;
+    double roll;  // each row's drawn from [-roll, roll] degrees
+    double minPsnr;
+  };
+  // The engine joins the rows by a move alone: a row rolled unlike the
+  // first keeps its own turn against it (measured 28.5 and 26.5 dB).
+  const Row table[] = {{"2 x 3", 2, 3, 21, 0.0, 30.0},
+                       {"3 x 3", 3, 3, 23, 0.0, 30.0},
+                       {"2 x 3 rolled", 2, 3, 21, 1.0, 28.0},
+                       {"3 x 3 rolled", 3, 3, 23, 1.0, 26.0}};
+  for (const Row& r : table) {
+    SCOPED_TRACE(r.name);
+    orv_test::TempFolder tmp, tiles;
+    orv_test::EnvironmentScope env("TMPDIR", tmp.Path());
+    const test::TileFiles files = test::WriteGrid(tiles.Path(), r.rows, r.columns, 240, 180,
+                                                  orv::imageio::kTypeJPEG, r.seed, r.roll);
+    const GridRun run = StitchGrid(files, r.rows, r.columns);
+    ASSERT_EQ(run.code, 0);
+    // Taller than a row of tiles and wider than one tile.
+    EXPECT_GT(run.handed.height, 180 * 3 / 2);
+    EXPECT_GT(run.handed.width, 240);
+    EXPECT_GE(test::BestShiftPsnr(run.handed, test::SceneAsFirstRowSawIt(files)), r.minPsnr)
+        << run.handed.width << " x " << run.handed.height;
+    RGBImage written;
+    ASSERT_TRUE(orv::imageio::ImageSource::CreateWithFile(run.output)->CreateImage(written));
+    EXPECT_GE(test::Psnr(written, run.handed), 38.0);
+  }
+}
+
+TEST(PanoStitchGrid, OneRowOfTheGridFacadeIsTheRowsMosaicByteForByte) {
+  orv_test::TempFolder tmp, tiles;
+  orv_test::EnvironmentScope env("TMPDIR", tmp.Path());
+  const test::TileFiles files =
+      test::WriteRow(tiles.Path(), 4, 200, 150, orv::imageio::kTypeJPEG, 31);
+  const GridRun grid = StitchGrid(files, 1, 4, PanoStitch::GridEngine);
+  const GridRun row = StitchGrid(files, 1, 4);
+  ASSERT_EQ(grid.code, 0);
+  ASSERT_EQ(row.code, 0);
+  const RGBImage reference = test::InMemoryPanorama(files.decoded);
+  ASSERT_GT(reference.width, 200);
+  EXPECT_EQ(row.handed.pixels, reference.pixels);
+  EXPECT_EQ(grid.handed.width, reference.width);
+  EXPECT_EQ(grid.handed.height, reference.height);
+  EXPECT_TRUE(grid.handed.pixels == reference.pixels);
+}
+
+}  // namespace

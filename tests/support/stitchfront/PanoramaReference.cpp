@@ -50,13 +50,19 @@ double ToPsnr(double squared, long count) {
 
 TileFiles WriteRow(const std::string& folder, int columns, int w, int h, const std::string& type,
                    std::uint32_t seed, int octaves) {
+  return WriteGrid(folder, 1, columns, w, h, type, seed, 0.0, octaves);
+}
+
+TileFiles WriteGrid(const std::string& folder, int rows, int columns, int w, int h,
+                    const std::string& type, std::uint32_t seed, double roll, int octaves) {
   GridSpec spec;
-  spec.rows = 1;
+  spec.rows = rows;
   spec.columns = columns;
   spec.tileW = w;
   spec.tileH = h;
   spec.overlap = 0.3;
   spec.jitterY = h / 40;
+  spec.rollDegrees = roll;
   spec.seed = seed;
   int sw = 0, sh = 0;
   GridSceneSize(spec, sw, sh);
@@ -64,7 +70,7 @@ TileFiles WriteRow(const std::string& folder, int columns, int w, int h, const s
   files.scene = MakeScene(sw, sh, 3, seed, octaves);
   Grid<unsigned char> grid = MakeGrid<unsigned char>(files.scene, spec);
   files.truth = grid.truth;
-  for (int i = 0; i < columns; ++i) {
+  for (int i = 0; i < rows * columns; ++i) {
     char name[64];
     std::snprintf(name, sizeof name, "/tile_%d.%s", i, Extension(type));
     const std::string path = folder + name;
@@ -78,6 +84,15 @@ TileFiles WriteRow(const std::string& folder, int columns, int w, int h, const s
     files.decoded.push_back(std::move(back));
   }
   return files;
+}
+
+Image<unsigned char> SceneAsFirstRowSawIt(const TileFiles& files) {
+  return SceneTurned(files.scene, files.truth.empty() ? 0.0 : files.truth[0].roll);
+}
+
+Image<unsigned char> SceneTurned(const Scene& s, double rollDegrees) {
+  return RolledView<unsigned char>(s, (s.width - 1) / 2.0, (s.height - 1) / 2.0, s.width, s.height,
+                                   rollDegrees);
 }
 
 RGBImage InMemoryPanorama(const std::vector<RGBImage>& tiles) {
@@ -118,7 +133,10 @@ double Psnr(const RGBImage& a, const RGBImage& b) {
 }
 
 double BestShiftPsnr(const RGBImage& image, const Scene& scene) {
-  const Image<unsigned char> s = Quantise<unsigned char>(scene);
+  return BestShiftPsnr(image, Quantise<unsigned char>(scene));
+}
+
+double BestShiftPsnr(const RGBImage& image, const Image<unsigned char>& s) {
   if (image.width > s.width || image.height > s.height || image.pixels.empty()) return 0;
   constexpr int kStep = 6;
   double best = std::numeric_limits<double>::max();

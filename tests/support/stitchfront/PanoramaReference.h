@@ -26,6 +26,17 @@ struct TileFiles {
 TileFiles WriteRow(const std::string& folder, int columns, int w, int h, const std::string& type,
                    std::uint32_t seed = 74, int octaves = 6);
 
+// A rows x columns grid of w x h generator tiles (overlap 0.3 both ways,
+// each row rolled by a turn drawn from [-roll, roll] degrees) written to
+// folder/tile_<i>.<ext> row after row, as WriteRow writes them.
+TileFiles WriteGrid(const std::string& folder, int rows, int columns, int w, int h,
+                    const std::string& type, std::uint32_t seed, double roll, int octaves = 6);
+
+// The scene as the grid's first row saw it: turned by that row's roll
+// about the scene's centre (a shift search takes up the rest).
+Image<unsigned char> SceneAsFirstRowSawIt(const TileFiles& files);
+Image<unsigned char> SceneTurned(const Scene& scene, double rollDegrees);
+
 // The engine's one-row panorama of the tiles, read in memory as the reader
 // lays them out; empty when the engine fails.
 orv::imageio::RGBImage InMemoryPanorama(const std::vector<orv::imageio::RGBImage>& tiles);
@@ -36,5 +47,6 @@ double Psnr(const orv::imageio::RGBImage& a, const orv::imageio::RGBImage& b);
 // that keeps it inside (a coarse search on a sampled grid, then a fine one
 // around the best).
 double BestShiftPsnr(const orv::imageio::RGBImage& image, const Scene& scene);
+double BestShiftPsnr(const orv::imageio::RGBImage& image, const Image<unsigned char>& scene);
 
 }  // namespace orv::stitch::test

@@ -9,12 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/imageio/ImageIO.h"
+#include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/stitchfront/PanoramaReference.h"
 
@@ -185,6 +187,53 @@ TEST_F(StitchTool, InterruptCancelsAtTheNextCallback) {
   EXPECT_NE(child.output().find("cancelled (StitchCancelled)"), std::string::npos)
       << child.output();
   EXPECT_FALSE(std::filesystem::exists(pano));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StitchToolGrid, StitchesGridsOfTilesFromTheGenerator) {
+  struct Row {
+    const char* rows;
+    const char* seed;
+  };
+  // Rolled rows are the worker test's (in process): the engine joins rows
+  // by a move alone, and how far a row's turn differs from the first's
+  // depends on the seed.
+  const Row table[] = {{"2", "3"}, {"3", "5"}};
+  for (const Row& r : table) {
+    SCOPED_TRACE(std::string(r.rows) + " x 3");
+    orv_test::TempFolder dir;
+    orv_test::EnvironmentScope env("TMPDIR", dir.Path());
+    const std::string tiles = dir.PathOf("tiles");
+    Child make({ORV_STITCHTILES, "--rows", r.rows, "--cols", "3", "--width", "240", "--height",
+                "180", "--seed", r.seed, "--out", tiles});
+    ASSERT_EQ(make.Wait(), 0) << make.output();
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(tiles))
+      if (e.path().filename().string().rfind("tile_", 0) == 0) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    const int rows = std::atoi(r.rows);
+    ASSERT_EQ(names.size(), std::size_t(rows) * 3);
+    const std::string pano = dir.PathOf("pano.jpg");
+    std::vector<std::string> argv = {ORV_STITCH, "--rows", r.rows, "--out", pano};
+    argv.insert(argv.end(), names.begin(), names.end());
+    Child child(argv);
+    ASSERT_EQ(child.Wait(), 0) << child.output();
+    EXPECT_NE(child.output().find("orv-stitch: frames " + std::to_string(rows * 3) + " (" + r.rows +
+                                  " x 3)"),
+              std::string::npos)
+        << child.output();
+    const io::RGBImage written = Decode(pano);
+    EXPECT_GT(written.height, 180 * 3 / 2);
+    EXPECT_GT(written.width, 240);
+    const io::RGBImage scene = Decode(tiles + "/scene.png");
+    EXPECT_GE(test::BestShiftPsnr(
+                  written, test::Image<unsigned char>{scene.width, scene.height, 3, scene.pixels}),
+              30.0)
+        << written.width << " x " << written.height;
+  }
 }
 
 }  // namespace
