@@ -150,6 +150,15 @@ struct DyeState {
   uint32_t mapWidth = 0, mapHdpi = 0;
 };
 
+// Up to four two-level dyes diffused together, a dye in each of four lanes:
+// entry x of a row is at [4 * x + lane], with one spare entry each side.
+// The dyes' own error rows hold the errors between bands.
+struct JointRows {
+  static constexpr unsigned kLanes = 4;
+  std::vector<int32_t> cur, next;
+  std::vector<uint8_t> white, spare;  // a lane without a dye reads white, writes aside
+};
+
 enum class Phase { kCreated, kJob, kPage };
 
 struct Sliders {
@@ -188,6 +197,7 @@ struct __TOrvHalftone {
   // The contone inks of the band being halftoned, a row of the grid's
   // width for each of its rows.
   std::vector<uint8_t> contone[4];
+  calvane::JointRows joint;
   // Runs the parts of a band (row ranges, dyes); null: on the caller.
   TOrvRunParts runner = nullptr;
   void* runnerContext = nullptr;
@@ -246,6 +256,14 @@ void SeparateRow(const __TOrvHalftone& h, const __TOrvBand* rgb, const __TOrvBan
 // Diffuses one dye row into its planes (CalvaneDiffusion.cpp).
 void DiffuseRow(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t w, bool rightToLeft,
                 uint8_t* out);
+// Diffuses the same row of `n` (2 to 4) two-level dyes at the input's
+// resolution, each into its planes, as DiffuseRow does each on its own
+// (CalvaneDiffusion.cpp).  JointBegin takes the dyes' error rows for rows
+// `w` pixels wide; JointEnd gives them back.
+void JointBegin(JointRows& j, DyeState* const dyes[], unsigned n, uint32_t w);
+void DiffuseJointRow(JointRows& j, DyeState* const dyes[], unsigned n, const uint8_t* const src[],
+                     uint32_t w, bool rightToLeft, uint8_t* const out[]);
+void JointEnd(JointRows& j, DyeState* const dyes[], unsigned n, uint32_t w);
 // A new pending row of the dye, zeroed, whose planes carry `size` bytes.
 uint8_t* AppendRow(DyeState& d, uint16_t size);
 // A white pending row; the error rows start again from zero.
