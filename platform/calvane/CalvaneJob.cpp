@@ -145,7 +145,10 @@ void HalftoneRows(__TOrvHalftone& h, const __TOrvBand* rgb, const __TOrvBand* k,
       }
     }
   }
-  for (auto& c : h.contone) c.resize(size_t(rows) * gridW);
+  // Grown only: every row a dye reads is written below, so the bytes are
+  // never zeroed band by band.
+  for (auto& c : h.contone)
+    if (c.size() < size_t(rows) * gridW) c.resize(size_t(rows) * gridW);
   auto separate = [&](uint32_t part) {
     const uint32_t last = std::min(rows, (part + 1) * kSeparationRows);
     for (uint32_t r = part * kSeparationRows; r < last; ++r) {
