@@ -66,6 +66,19 @@ void DiffuseRowT(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t 
   d.errCur.swap(d.errNext);
 }
 
+// Whether the `w` source values at src are all 0.
+bool ZeroRow(const uint8_t* src, uint32_t w) {
+  uint32_t x = 0;
+  for (; x + 32 <= w; x += 32) {
+    uint64_t v[4];
+    std::memcpy(v, src + x, sizeof v);
+    if ((v[0] | v[1] | v[2] | v[3]) != 0) return false;
+  }
+  for (; x < w; ++x)
+    if (src[x] != 0) return false;
+  return true;
+}
+
 // Eight source pixels of tone 0 (src value 0 with lut[0] == 0).
 inline bool WhiteByte(const uint8_t* src) {
   uint64_t v;
@@ -266,6 +279,17 @@ void DiffuseJointRowT(JointRows& j, const uint16_t* const lut[], const uint8_t* 
 void DiffuseRow(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t w, bool rightToLeft,
                 uint8_t* out) {
   const bool identity = map == nullptr;
+  if (identity && d.lut[0] == 0 && ZeroRow(src, w)) {
+    // A white row inks nothing and drops every error that reached it: the
+    // row below starts from errors of 0, which a run of white rows keeps.
+    for (unsigned b = 0; b < d.bits; ++b) std::memset(out + b * d.capBytes, 0, (w + 7) / 8);
+    if (!d.errZero) {
+      std::fill(d.errCur.begin() + 1, d.errCur.begin() + 1 + w, 0);
+      d.errZero = true;
+    }
+    return;
+  }
+  d.errZero = false;
   if (d.levels == 2) {
     if (rightToLeft) {
       identity ? DiffuseTwoLevelRow<true, true>(d, src, map, w, out)
@@ -309,6 +333,7 @@ void DiffuseJointRow(JointRows& j, DyeState* const dyes[], unsigned n, const uin
 
 void JointEnd(JointRows& j, DyeState* const dyes[], unsigned n, uint32_t w) {
   constexpr unsigned L = JointRows::kLanes;
+  for (unsigned l = 0; l < n; ++l) dyes[l]->errZero = false;
   for (unsigned l = 0; l < n; ++l)
     for (uint32_t x = 0; x < w; ++x) dyes[l]->errCur[x + 1] = j.cur[L * (x + 1) + l];
 }

@@ -141,6 +141,7 @@ struct DyeState {
   uint32_t errWidth = 0;                 // pixels the error rows were last written for
   uint16_t lut[256];                     // contone value to 12-bit tone
   std::vector<int32_t> errCur, errNext;  // sixteenths of a tone step
+  bool errZero = false;                  // errCur's first errWidth entries are known 0
   uint64_t produced = 0;                 // rows of the page made so far
   // Rows made but not yet delivered, from the first undelivered raster on.
   std::vector<uint8_t> pending;  // bits * capBytes a row
