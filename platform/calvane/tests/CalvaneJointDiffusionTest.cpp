@@ -3,13 +3,16 @@
 // inside a byte and at its ends, both ways of the serpentine, white where
 // every dye is white at once (in whole bytes at a row's start, middle and
 // end, and whole rows), where some dyes are, and scattered; the errors
-// handed back between bands and taken up again.
+// handed back between bands and taken up again.  Through the API, each dye
+// of a set has the planes it has alone, whether the set's dyes go together
+// or not.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/calvane/CalvaneInternal.h"
+#include "platform/calvane/tests/CalvaneTestUtil.h"
 
 namespace {
 
@@ -96,6 +99,57 @@ TEST(CalvaneJointDiffusion, DyesTogetherGiveThePlanesAndErrorsOfEachOnItsOwn) {
               << "layout " << int(layout) << ", " << n << " dyes, " << width << " pixels: dye "
               << l;
       }
+}
+
+// A colourful page, in which every dye inks about as much as the others.
+TEST(CalvaneJointDiffusion, EachDyeOfASetHasThePlanesItHasAlone) {
+  using calvane_test::Dye;
+  using calvane_test::Raster;
+  const struct {
+    const char* what;
+    std::vector<TOrvDyeFormat> dyes;
+  } kSets[] = {
+      {"two levels", calvane_test::Kcmy()},
+      {"colour only", {Dye(2, 2, 600, 600), Dye(4, 2, 600, 600), Dye(6, 2, 600, 600)}},
+      {"three levels", calvane_test::Kcmy(600, 600, 3)},
+      {"colour at 1200", calvane_test::Kcmy(600, 1200)},
+      {"colour at 1200 x 600",
+       {Dye(0, 2, 600, 600), Dye(2, 2, 1200, 600), Dye(4, 2, 1200, 600), Dye(6, 2, 1200, 600)}},
+      {"colour at 600 x 1200",
+       {Dye(0, 2, 600, 600), Dye(2, 2, 600, 1200), Dye(4, 2, 600, 1200), Dye(6, 2, 600, 1200)}},
+  };
+  constexpr uint32_t kWidth = 61, kHeight = 12;
+  calvane_test::Image img(kWidth, kHeight);
+  uint32_t seed = 5;
+  for (uint32_t y = 0; y < kHeight; ++y)
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      img.Set(x, y, (seed >> 8) & 0x7F7F7F);
+    }
+  const auto planesOf = [](const std::vector<Raster>& rasters, uint16_t dye) {
+    std::vector<std::vector<uint8_t>> planes;
+    for (const Raster& r : rasters)
+      for (const calvane_test::Plane& p : r)
+        if (p.dye == dye) planes.push_back(p.bytes);
+    return planes;
+  };
+  for (const auto& set : kSets) {
+    calvane_test::PageRun run;
+    run.dyes = set.dyes;
+    run.config = calvane_test::Config(run.dyes, kWidth * 2 + 50);
+    const std::vector<Raster> together = run.Run(img, calvane_test::Bands(kHeight, 5));
+    ASSERT_EQ(run.status, 0) << set.what;
+    for (size_t i = 0; i < set.dyes.size(); ++i) {
+      calvane_test::PageRun alone;
+      alone.dyes = {set.dyes[i]};
+      alone.config = calvane_test::Config(alone.dyes, kWidth * 2 + 50);
+      const std::vector<Raster> own = alone.Run(img, calvane_test::Bands(kHeight, 5));
+      ASSERT_EQ(alone.status, 0) << set.what;
+      const auto planes = planesOf(together, uint16_t(i));
+      EXPECT_FALSE(planes.empty()) << set.what << ": dye " << i;
+      EXPECT_EQ(planes, planesOf(own, 0)) << set.what << ": dye " << i;
+    }
+  }
 }
 
 }  // namespace
