@@ -124,6 +124,20 @@ bool ARasterStream::Refill(std::size_t count) {
 }
 
 bool ARasterStream::ReadBytes(unsigned char* out, std::size_t count) {
+  if (!fCompressed) {
+    // A plain stream (and every stream's sync word) straight from the
+    // stream into `out`, copied once: the read buffer holds none of it.
+    while (count > 0) {
+      const ssize_t got = fEnded ? 0 : fRead(fContext, out, count);
+      if (got <= 0) {
+        fEnded = true;
+        return false;
+      }
+      out += got;
+      count -= static_cast<std::size_t>(got);
+    }
+    return true;
+  }
   while (count > 0) {
     if (fBegin == fEnd && !Want(1)) return false;
     const std::size_t n = std::min(count, fEnd - fBegin);
@@ -182,17 +196,8 @@ bool ARasterStream::ReadRow(unsigned char* row, bool leaveWhite, bool& white) {
   if (fRowsLeft == 0 || !fChunked) return false;
   const std::size_t bpl = fHeader.cupsBytesPerLine;
   if (!fCompressed) {
-    if (leaveWhite && fEnd - fBegin >= bpl) {
-      // A row already in the read buffer is looked at there: white, it is
-      // not copied.
-      const unsigned char* in = fBuffer.data() + fBegin;
-      white = !find_if_not_uint8(in, WhiteByte(), bpl);
-      if (!white) std::memcpy(row, in, bpl);
-      fBegin += bpl;
-    } else {
-      if (!ReadBytes(row, bpl)) return false;
-      if (leaveWhite) white = !find_if_not_uint8(row, WhiteByte(), bpl);
-    }
+    if (!ReadBytes(row, bpl)) return false;
+    if (leaveWhite) white = !find_if_not_uint8(row, WhiteByte(), bpl);
     if (fSwapSamples && !white) SwapSamples(row);
   } else if (fRepeats > 0) {
     white = fRowWhite;

@@ -10,8 +10,10 @@
 // 240 or 16 of them, no bytes per line, bytes per line not a whole number of
 // pixels, no rows), and the next header is read after it.
 //
-// The stream is read through a callback of the raster library's form, in
-// pieces of up to 64 KiB.  One thread.
+// The stream is read through a callback of the raster library's form: a
+// coded stream in pieces of up to 64 KiB, a plain one (versions 1 and 3)
+// header by header and row by row straight into the caller's memory.  One
+// thread.
 
 #include <cups/raster.h>
 #include <sys/types.h>
@@ -51,8 +53,7 @@ class ARasterStream {
   // The same, with `white` true for a row coded white from its start (its
   // bytes are then left as they were), for a row given more than once
   // whose pixels are all white (its copies are not written) and for an
-  // uncompressed row whose pixels are all white (not written when the read
-  // buffer holds all of it).
+  // uncompressed row whose pixels are all white.
   bool ReadRow(unsigned char* row, bool& white);
 
   ARasterStream(ReadFunction read, void* context, bool compressed, bool swapped);

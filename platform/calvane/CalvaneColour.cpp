@@ -55,6 +55,115 @@ void BuildLuts(__TOrvHalftone& h) {
   }
 }
 
+namespace {
+
+// Pixels a span of the separation holds, and pixels separated at once.
+constexpr uint32_t kSpan = 64;
+constexpr uint32_t kGroup = 16;
+
+// What the separation of a span reads of the configuration.
+struct SpanInks {
+  const uint8_t* bright;  // the brightness table; null: brightness 0
+  bool gray, composite, fortify;
+  int16_t limit;
+};
+
+// The inks of kGroup XRGB pixels at p, as the pixel by pixel separation
+// gives them with saturation and tone at 0.  The same arithmetic for every
+// pixel, without branches, in 16-bit lanes (inks and their sums stay below
+// 1024), so that the compiler takes the pixels at once within the build's
+// baseline; each test is a mask.  Only a group with a pixel above the ink
+// limit divides: a float division corrected to the exact quotient (which is
+// below 2^16, so the float is off by one at most).
+void SeparateGroup(const SpanInks& s, const uint8_t* p, uint8_t* __restrict outK,
+                   uint8_t* __restrict outC, uint8_t* __restrict outM, uint8_t* __restrict outY) {
+  constexpr uint32_t n = kGroup;
+  uint32_t px[n];
+  std::memcpy(px, p, sizeof px);
+  int16_t r[n], g[n], b[n];
+  for (uint32_t i = 0; i < n; ++i) {
+    r[i] = int16_t((px[i] >> 8) & 0xFF);
+    g[i] = int16_t((px[i] >> 16) & 0xFF);
+    b[i] = int16_t(px[i] >> 24);
+  }
+  if (s.bright != nullptr) {
+    for (uint32_t i = 0; i < n; ++i) {
+      r[i] = s.bright[r[i]];
+      g[i] = s.bright[g[i]];
+      b[i] = s.bright[b[i]];
+    }
+  }
+  if (s.gray) {
+    for (uint32_t i = 0; i < n; ++i)
+      r[i] = g[i] = b[i] = int16_t((77 * r[i] + 150 * g[i] + 29 * b[i] + 128) >> 8);
+  }
+  const int16_t keepK = s.composite ? 0 : -1;
+  const int16_t fortify = s.fortify ? -1 : 0;
+  const int16_t limit = s.limit;
+  int16_t k[n], c[n], m[n], y[n], sum[n], over[n], full[n];
+  int16_t anyOver = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const int16_t cc = int16_t(255 - r[i]), mm = int16_t(255 - g[i]), yy = int16_t(255 - b[i]);
+    int16_t kk = cc < mm ? cc : mm;
+    kk = int16_t((kk < yy ? kk : yy) & keepK);
+    const int16_t add = int16_t((kk >> 2) & fortify);  // the black's fortification
+    const int16_t c1 = int16_t(cc - kk + add), m1 = int16_t(mm - kk + add),
+                  y1 = int16_t(yy - kk + add);
+    c[i] = c1 < 255 ? c1 : 255;
+    m[i] = m1 < 255 ? m1 : 255;
+    y[i] = y1 < 255 ? y1 : 255;
+    k[i] = kk;
+    sum[i] = int16_t(c[i] + m[i] + y[i]);
+    over[i] = int16_t(sum[i] + kk) > limit ? int16_t(-1) : int16_t(0);
+    full[i] = kk >= limit ? int16_t(-1) : int16_t(0);  // black alone reaches the limit
+    anyOver = int16_t(anyOver | over[i]);
+  }
+  if (anyOver != 0) {
+    for (uint32_t i = 0; i < n; ++i) {
+      const int16_t divide = int16_t(over[i] & ~full[i]);
+      // The scale (limit - k) / (c + m + y) in 16.16, below 1.0.
+      const int32_t num = (int32_t(limit - k[i]) << 16) & divide;
+      const int32_t den = (sum[i] & divide) | (1 & ~divide);
+      int32_t q = int32_t(float(num) / float(den));
+      const int32_t rest = num - q * den;
+      q += rest < 0 ? -1 : 0;
+      q += rest >= den ? 1 : 0;
+      const uint32_t scale = uint32_t(q & divide);
+      const int16_t black = int16_t(over[i] & full[i]);
+      k[i] = int16_t((limit & black) | (k[i] & ~black));
+      c[i] = int16_t((int16_t((uint32_t(c[i]) * scale) >> 16) & divide) | (c[i] & ~over[i]));
+      m[i] = int16_t((int16_t((uint32_t(m[i]) * scale) >> 16) & divide) | (m[i] & ~over[i]));
+      y[i] = int16_t((int16_t((uint32_t(y[i]) * scale) >> 16) & divide) | (y[i] & ~over[i]));
+    }
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    outK[i] = uint8_t(k[i]);
+    outC[i] = uint8_t(c[i]);
+    outM[i] = uint8_t(m[i]);
+    outY[i] = uint8_t(y[i]);
+  }
+}
+
+// The inks of `count` XRGB pixels at p (a multiple of 8), group by group; a
+// last half group is separated from a copy.
+void SeparateSpan(const SpanInks& s, const uint8_t* p, uint32_t count, uint8_t* outK, uint8_t* outC,
+                  uint8_t* outM, uint8_t* outY) {
+  uint32_t x = 0;
+  for (; x + kGroup <= count; x += kGroup)
+    SeparateGroup(s, p + size_t(x) * 4, outK + x, outC + x, outM + x, outY + x);
+  if (x == count) return;
+  const uint32_t rest = count - x;
+  uint8_t in[4 * kGroup] = {}, inks[4][kGroup];
+  std::memcpy(in, p + size_t(x) * 4, size_t(rest) * 4);
+  SeparateGroup(s, in, inks[0], inks[1], inks[2], inks[3]);
+  std::memcpy(outK + x, inks[0], rest);
+  std::memcpy(outC + x, inks[1], rest);
+  std::memcpy(outM + x, inks[2], rest);
+  std::memcpy(outY + x, inks[3], rest);
+}
+
+}  // namespace
+
 void SeparateRow(const __TOrvHalftone& h, const __TOrvBand* rgb, const __TOrvBand* k,
                  uint32_t gridW, uint16_t gridH, uint16_t gridV, uint32_t row,
                  uint8_t* const out[4]) {
@@ -138,9 +247,11 @@ void SeparateRow(const __TOrvHalftone& h, const __TOrvBand* rgb, const __TOrvBan
   const uint8_t wk = lk, wc = lc, wm = lm, wy = ly;
   // Where the black and RGB rows have the grid's pixels, whole groups of
   // eight go without the resolution steps: a group without a black bit over
-  // eight white RGB pixels gives white's inks eight times; any other takes
-  // its pixels' bits and bytes directly, separating only a pixel unlike the
-  // one before it.  The rest goes pixel by pixel.
+  // eight white RGB pixels gives white's inks eight times.  Any other group
+  // joins a span that is separated at once, its black bits set afterwards
+  // (saturation and tone at 0), or takes its pixels' bits and bytes
+  // directly, separating only a pixel unlike the one before it.  The rest
+  // goes pixel by pixel.
   uint32_t x = 0;
   if (rgbRow != nullptr && rgbSame && (kRow == nullptr || k->hdpi == gridH)) {
     uint32_t whole = gridW & ~7u;
@@ -149,6 +260,24 @@ void SeparateRow(const __TOrvHalftone& h, const __TOrvBand* rgb, const __TOrvBan
     // The pixel separated last, as its bytes X, R, G, B read little-endian
     // with X set: white.
     uint32_t lastKey = 0xFFFFFFFFu;
+    const SpanInks inks{identityBright ? nullptr : h.brightLut, gray, composite, fortify,
+                        int16_t(limit)};
+    uint32_t spanAt = 0, spanEnd = 0;  // pixels of the span not yet separated
+    const auto flush = [&] {
+      if (spanEnd == spanAt) return;
+      SeparateSpan(inks, rgbRow + size_t(spanAt) * 4, spanEnd - spanAt, outK + spanAt,
+                   outC + spanAt, outM + spanAt, outY + spanAt);
+      for (uint32_t g = spanAt; kRow != nullptr && g < spanEnd; g += 8) {
+        const unsigned kByte = kRow[g >> 3];
+        for (uint32_t i = 0; kByte != 0 && i < 8; ++i) {
+          if ((kByte >> (7 - i)) & 1) {
+            outK[g + i] = 255;
+            outC[g + i] = outM[g + i] = outY[g + i] = 0;
+          }
+        }
+      }
+      spanAt = spanEnd;
+    };
     for (; x < whole; x += 8) {
       const unsigned kByte = kRow != nullptr ? kRow[x >> 3] : 0u;
       const uint8_t* p = rgbRow + size_t(x) * 4;
@@ -157,12 +286,19 @@ void SeparateRow(const __TOrvHalftone& h, const __TOrvBand* rgb, const __TOrvBan
       if (kByte == 0 && (v[0] | kX) == ~uint64_t{0}) {
         std::memcpy(v, p, sizeof v);
         if (((v[1] | kX) & (v[2] | kX) & (v[3] | kX)) == ~uint64_t{0}) {
+          flush();
+          spanAt = spanEnd = x + 8;
           std::memset(outK + x, wk, 8);
           std::memset(outC + x, wc, 8);
           std::memset(outM + x, wm, 8);
           std::memset(outY + x, wy, 8);
           continue;
         }
+      }
+      if (plain) {
+        if (spanEnd - spanAt == kSpan) flush();
+        spanEnd = x + 8;
+        continue;
       }
       for (uint32_t i = 0; i < 8; ++i) {
         if ((kByte >> (7 - i)) & 1) {
@@ -183,6 +319,7 @@ void SeparateRow(const __TOrvHalftone& h, const __TOrvBand* rgb, const __TOrvBan
         outY[x + i] = ly;
       }
     }
+    flush();
   }
   for (; x < gridW; ++x) {
     bool kBit = false;

@@ -66,6 +66,19 @@ void DiffuseRowT(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t 
   d.errCur.swap(d.errNext);
 }
 
+// Whether the `w` source values at src are all 0.
+bool ZeroRow(const uint8_t* src, uint32_t w) {
+  uint32_t x = 0;
+  for (; x + 32 <= w; x += 32) {
+    uint64_t v[4];
+    std::memcpy(v, src + x, sizeof v);
+    if ((v[0] | v[1] | v[2] | v[3]) != 0) return false;
+  }
+  for (; x < w; ++x)
+    if (src[x] != 0) return false;
+  return true;
+}
+
 // Eight source pixels of tone 0 (src value 0 with lut[0] == 0).
 inline bool WhiteByte(const uint8_t* src) {
   uint64_t v;
@@ -171,11 +184,112 @@ void DiffuseTwoLevelRow(DyeState& d, const uint8_t* src, const uint32_t* map, ui
   d.errCur.swap(d.errNext);
 }
 
+// Four 32-bit lanes, in the build's baseline (the compiler's generic
+// vectors, no instruction set's own calls).
+typedef int32_t Lanes __attribute__((vector_size(16)));
+
+// DiffuseTwoLevelRow<true, kRightToLeft> of four dyes at once, a dye in
+// each lane, the same arithmetic in every lane: a lane of tone 0 inks
+// nothing and drops the error that reached it, and eight pixels white in
+// every lane at once are done at once.  A pixel's dot shifts into its byte
+// from the side the row starts at.  The row's first pixel writes the spare
+// entry before it in the row below, which no row reads.
+template <bool kRightToLeft>
+void DiffuseJointRowT(JointRows& j, const uint16_t* const lut[], const uint8_t* const src[],
+                      uint32_t w, uint8_t* const out[]) {
+  constexpr int L = JointRows::kLanes;
+  static_assert(L == 4, "a lane for each of four dyes");
+  constexpr int dir = kRightToLeft ? -1 : 1;
+  const int32_t* cur = j.cur.data() + L;
+  int32_t* next = j.next.data() + L;
+  Lanes right = {};        // 7/16 of the previous pixel's error, in sixteenths
+  Lanes p1 = {}, p2 = {};  // errors of the previous two pixels
+  Lanes acc = {};          // bits of the current bytes
+  const bool whiteIsZero = lut[0][0] == 0 && lut[1][0] == 0 && lut[2][0] == 0 && lut[3][0] == 0;
+  // The tables and rows held apart from the arrays, which the stores below
+  // could otherwise overwrite as far as the compiler knows.
+  const uint16_t *const lut0 = lut[0], *const lut1 = lut[1], *const lut2 = lut[2],
+                        *const lut3 = lut[3];
+  const uint8_t *const src0 = src[0], *const src1 = src[1], *const src2 = src[2],
+                       *const src3 = src[3];
+  const auto step = [&](int x) {
+    const Lanes t = {lut0[src0[x]], lut1[src1[x]], lut2[src2[x]], lut3[src3[x]]};
+    Lanes c;
+    std::memcpy(&c, cur + L * x, sizeof c);
+    const Lanes v = t + ((c + right) >> 4);
+    const Lanes inked = t != 0;             // all ones, or 0
+    const Lanes dot = (v >= 2048) & inked;  // all ones, or 0
+    const Lanes e = (v - (dot & 4095)) & inked;
+    right = (e << 3) - e;
+    const Lanes below = p2 + (p1 << 2) + p1 + (e << 1) + e;
+    std::memcpy(next + L * (x - dir), &below, sizeof below);
+    p2 = p1;
+    p1 = e;
+    acc = kRightToLeft ? (acc >> 1) | (dot & 0x80) : (acc << 1) | (dot & 1);
+  };
+  const auto put = [&](int x) {
+    for (int l = 0; l < L; ++l) out[l][unsigned(x) >> 3] = uint8_t(acc[l]);
+    acc = Lanes{};
+  };
+  // Eight pixels from x on: the errors of the two before them still go to
+  // the row below, the rest of their entries there are 0.
+  const auto white = [&](int x) {
+    if (!whiteIsZero || !WhiteByte(src[0] + x) || !WhiteByte(src[1] + x) ||
+        !WhiteByte(src[2] + x) || !WhiteByte(src[3] + x))
+      return false;
+    const int first = kRightToLeft ? x + 7 : x;
+    const Lanes before = p2 + (p1 << 2) + p1;
+    std::memcpy(next + L * (first - dir), &before, sizeof before);
+    std::memcpy(next + L * first, &p1, sizeof p1);
+    std::memset(next + L * (x + 1), 0, 6 * L * sizeof *next);
+    right = p1 = p2 = Lanes{};
+    put(x);
+    return true;
+  };
+  const int whole = int(w) & ~7;
+  int last;  // the row's last pixel
+  if constexpr (kRightToLeft) {
+    // The last, possibly partial, byte; then whole bytes.
+    for (int x = int(w) - 1; x >= whole; --x) step(x);
+    if (whole != int(w)) put(whole);
+    for (int x = whole - 8; x >= 0; x -= 8) {
+      if (white(x)) continue;
+      for (int i = 7; i >= 0; --i) step(x + i);
+      put(x);
+    }
+    last = 0;
+  } else {
+    for (int x = 0; x < whole; x += 8) {
+      if (white(x)) continue;
+      for (int i = 0; i < 8; ++i) step(x + i);
+      put(x);
+    }
+    for (int x = whole; x < int(w); ++x) step(x);
+    acc <<= 8 - (int(w) - whole);
+    if (whole != int(w)) put(whole);
+    last = int(w) - 1;
+  }
+  const Lanes end = p2 + (p1 << 2) + p1;
+  std::memcpy(next + L * last, &end, sizeof end);
+  j.cur.swap(j.next);
+}
+
 }  // namespace
 
 void DiffuseRow(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t w, bool rightToLeft,
                 uint8_t* out) {
   const bool identity = map == nullptr;
+  if (identity && d.lut[0] == 0 && ZeroRow(src, w)) {
+    // A white row inks nothing and drops every error that reached it: the
+    // row below starts from errors of 0, which a run of white rows keeps.
+    for (unsigned b = 0; b < d.bits; ++b) std::memset(out + b * d.capBytes, 0, (w + 7) / 8);
+    if (!d.errZero) {
+      std::fill(d.errCur.begin() + 1, d.errCur.begin() + 1 + w, 0);
+      d.errZero = true;
+    }
+    return;
+  }
+  d.errZero = false;
   if (d.levels == 2) {
     if (rightToLeft) {
       identity ? DiffuseTwoLevelRow<true, true>(d, src, map, w, out)
@@ -188,6 +302,40 @@ void DiffuseRow(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t w
   }
   identity ? DiffuseRowT<true, false>(d, src, map, w, rightToLeft, out)
            : DiffuseRowT<false, false>(d, src, map, w, rightToLeft, out);
+}
+
+void JointBegin(JointRows& j, DyeState* const dyes[], unsigned n, uint32_t w) {
+  constexpr unsigned L = JointRows::kLanes;
+  const size_t entries = size_t(w + 2) * L;
+  for (auto* row : {&j.cur, &j.next})
+    if (row->size() < entries) row->resize(entries);
+  std::fill(j.cur.begin(), j.cur.begin() + entries, 0);
+  for (unsigned l = 0; l < n; ++l)
+    for (uint32_t x = 0; x < w; ++x) j.cur[L * (x + 1) + l] = dyes[l]->errCur[x + 1];
+  j.white.assign(w, 0);
+  j.spare.resize((w + 7) / 8);
+}
+
+void DiffuseJointRow(JointRows& j, DyeState* const dyes[], unsigned n, const uint8_t* const src[],
+                     uint32_t w, bool rightToLeft, uint8_t* const out[]) {
+  static constexpr uint16_t kNoInk[256] = {};
+  const uint16_t* luts[JointRows::kLanes];
+  const uint8_t* srcs[JointRows::kLanes];
+  uint8_t* outs[JointRows::kLanes];
+  for (unsigned l = 0; l < JointRows::kLanes; ++l) {
+    luts[l] = l < n ? dyes[l]->lut : kNoInk;
+    srcs[l] = l < n ? src[l] : j.white.data();
+    outs[l] = l < n ? out[l] : j.spare.data();
+  }
+  rightToLeft ? DiffuseJointRowT<true>(j, luts, srcs, w, outs)
+              : DiffuseJointRowT<false>(j, luts, srcs, w, outs);
+}
+
+void JointEnd(JointRows& j, DyeState* const dyes[], unsigned n, uint32_t w) {
+  constexpr unsigned L = JointRows::kLanes;
+  for (unsigned l = 0; l < n; ++l) dyes[l]->errZero = false;
+  for (unsigned l = 0; l < n; ++l)
+    for (uint32_t x = 0; x < w; ++x) dyes[l]->errCur[x + 1] = j.cur[L * (x + 1) + l];
 }
 
 uint8_t* AppendRow(DyeState& d, uint16_t size) {

@@ -141,6 +141,7 @@ struct DyeState {
   uint32_t errWidth = 0;                 // pixels the error rows were last written for
   uint16_t lut[256];                     // contone value to 12-bit tone
   std::vector<int32_t> errCur, errNext;  // sixteenths of a tone step
+  bool errZero = false;                  // errCur's first errWidth entries are known 0
   uint64_t produced = 0;                 // rows of the page made so far
   // Rows made but not yet delivered, from the first undelivered raster on.
   std::vector<uint8_t> pending;  // bits * capBytes a row
@@ -148,6 +149,15 @@ struct DyeState {
   size_t pendingRows = 0;
   std::vector<uint32_t> columnMap;  // dye column to input column
   uint32_t mapWidth = 0, mapHdpi = 0;
+};
+
+// Up to four two-level dyes diffused together, a dye in each of four lanes:
+// entry x of a row is at [4 * x + lane], with one spare entry each side.
+// The dyes' own error rows hold the errors between bands.
+struct JointRows {
+  static constexpr unsigned kLanes = 4;
+  std::vector<int32_t> cur, next;
+  std::vector<uint8_t> white, spare;  // a lane without a dye reads white, writes aside
 };
 
 enum class Phase { kCreated, kJob, kPage };
@@ -188,6 +198,7 @@ struct __TOrvHalftone {
   // The contone inks of the band being halftoned, a row of the grid's
   // width for each of its rows.
   std::vector<uint8_t> contone[4];
+  calvane::JointRows joint;
   // Runs the parts of a band (row ranges, dyes); null: on the caller.
   TOrvRunParts runner = nullptr;
   void* runnerContext = nullptr;
@@ -246,6 +257,14 @@ void SeparateRow(const __TOrvHalftone& h, const __TOrvBand* rgb, const __TOrvBan
 // Diffuses one dye row into its planes (CalvaneDiffusion.cpp).
 void DiffuseRow(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t w, bool rightToLeft,
                 uint8_t* out);
+// Diffuses the same row of `n` (2 to 4) two-level dyes at the input's
+// resolution, each into its planes, as DiffuseRow does each on its own
+// (CalvaneDiffusion.cpp).  JointBegin takes the dyes' error rows for rows
+// `w` pixels wide; JointEnd gives them back.
+void JointBegin(JointRows& j, DyeState* const dyes[], unsigned n, uint32_t w);
+void DiffuseJointRow(JointRows& j, DyeState* const dyes[], unsigned n, const uint8_t* const src[],
+                     uint32_t w, bool rightToLeft, uint8_t* const out[]);
+void JointEnd(JointRows& j, DyeState* const dyes[], unsigned n, uint32_t w);
 // A new pending row of the dye, zeroed, whose planes carry `size` bytes.
 uint8_t* AppendRow(DyeState& d, uint16_t size);
 // A white pending row; the error rows start again from zero.

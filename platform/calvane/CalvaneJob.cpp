@@ -65,6 +65,65 @@ void RunParts(const __TOrvHalftone& h, uint32_t parts, Part& part) {
 // Rows a range of the separation holds.
 constexpr uint32_t kSeparationRows = 16;
 
+// Diffuses the band's rows of every dye at once, when there are two to four
+// dyes, all with ink, two levels and the grid's resolution (a row of each
+// for each row of the band); false, doing nothing, otherwise.  The rows are
+// those each dye's own diffusion makes.
+bool DiffuseTogether(__TOrvHalftone& h, const __TOrvBand& grid, uint64_t firstRow) {
+  const unsigned n = unsigned(h.dyes.size());
+  if (n < 2 || n > JointRows::kLanes) return false;
+  DyeState* dyes[JointRows::kLanes];
+  for (unsigned l = 0; l < n; ++l) {
+    DyeState& d = h.dyes[l];
+    if (d.ink == kInkEmpty || d.levels != 2 || d.hdpi != grid.hdpi || d.vdpi != h.inV ||
+        d.produced != h.dyes[0].produced)
+      return false;
+    dyes[l] = &d;
+  }
+  const uint32_t w = grid.width;
+  // Together only where most dyes ink about as much as the one that inks
+  // most (a text page's band is black alone): counted in groups of eight
+  // pixels, which both ways pass over where they are white, on every
+  // fourth row.
+  uint64_t most = 0, all = 0;
+  for (unsigned l = 0; l < n; ++l) {
+    uint64_t inked = 0;
+    for (uint32_t r = 0; r < grid.rows; r += 4) {
+      const uint8_t* row = h.contone[dyes[l]->ink].data() + size_t(r) * w;
+      for (uint32_t x = 0; x + 8 <= w; x += 8) {
+        uint64_t v;
+        std::memcpy(&v, row + x, sizeof v);
+        inked += v != 0;
+      }
+    }
+    most = std::max(most, inked);
+    all += inked;
+  }
+  if (2 * all < 5 * most) return false;
+  for (unsigned l = 0; l < n; ++l) {
+    DyeState& d = *dyes[l];
+    if (d.errWidth != w) {  // errors of a row of another width do not carry
+      std::fill(d.errCur.begin(), d.errCur.end(), 0);
+      std::fill(d.errNext.begin(), d.errNext.end(), 0);
+      d.errWidth = w;
+    }
+  }
+  JointBegin(h.joint, dyes, n, w);
+  for (uint32_t r = 0; r < grid.rows; ++r) {
+    const uint64_t end = firstRow + r + 1;
+    const uint8_t* src[JointRows::kLanes];
+    uint8_t* out[JointRows::kLanes];
+    for (unsigned l = 0; l < n; ++l) src[l] = h.contone[dyes[l]->ink].data() + size_t(r) * w;
+    while (dyes[0]->produced < end) {
+      for (unsigned l = 0; l < n; ++l) out[l] = AppendRow(*dyes[l], uint16_t((w + 7) / 8));
+      DiffuseJointRow(h.joint, dyes, n, src, w, (dyes[0]->produced & 1) != 0, out);
+      for (unsigned l = 0; l < n; ++l) ++dyes[l]->produced;
+    }
+  }
+  JointEnd(h.joint, dyes, n, w);
+  return true;
+}
+
 // The rows of one band into the dyes' pending rows: the rows some dye
 // needs separated, range by range, then every dye diffused over the band
 // on its own (a dye's error rows run on from row to row, so its rows keep
@@ -86,7 +145,10 @@ void HalftoneRows(__TOrvHalftone& h, const __TOrvBand* rgb, const __TOrvBand* k,
       }
     }
   }
-  for (auto& c : h.contone) c.resize(size_t(rows) * gridW);
+  // Grown only: every row a dye reads is written below, so the bytes are
+  // never zeroed band by band.
+  for (auto& c : h.contone)
+    if (c.size() < size_t(rows) * gridW) c.resize(size_t(rows) * gridW);
   auto separate = [&](uint32_t part) {
     const uint32_t last = std::min(rows, (part + 1) * kSeparationRows);
     for (uint32_t r = part * kSeparationRows; r < last; ++r) {
@@ -132,7 +194,7 @@ void HalftoneRows(__TOrvHalftone& h, const __TOrvBand* rgb, const __TOrvBand* k,
       }
     }
   };
-  RunParts(h, uint32_t(h.dyes.size()), diffuse);
+  if (!DiffuseTogether(h, grid, firstRow)) RunParts(h, uint32_t(h.dyes.size()), diffuse);
   h.inRow = firstRow + rows;
 }
 

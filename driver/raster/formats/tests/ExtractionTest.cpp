@@ -105,6 +105,39 @@ TEST(Extraction, SubsamplingLevels) {
   EXPECT_EQ(xrgb.bytes[9], 20);
 }
 
+// RGB24 into XRGB32 and RGB24, pixel by pixel: X is 0xFF, then the three
+// bytes of the pixel (of every h-th pixel at level h); rows of every width
+// up to 40, so that the end of a row falls on every place of a group.
+TEST(Extraction, RGB24IntoColourPlanesTakesEachPixelsBytes) {
+  const struct {
+    RasterFormatCreator output;
+    unsigned size;
+  } outputs[] = {{CreateRasterFormatXRGB32, 4}, {CreateRasterFormatRGB24, 3}};
+  std::mt19937 random(7);
+  for (const auto& output : outputs)
+    for (unsigned long h : {1ul, 2ul})
+      for (unsigned long width = 1; width <= 40; ++width) {
+        constexpr unsigned long kRows = 2;
+        std::vector<unsigned char> bytes(width * 3 * kRows);
+        for (auto& b : bytes) b = static_cast<unsigned char>(random() % 255);  // never white
+        Input in(width, kRows, 3, bytes);
+        const unsigned long pixels = (width + h - 1) / h;
+        Plane plane(pixels, kRows, output.size, 8);
+        Convert(CreateRasterFormatRGB24, output.output, in.band, nullptr, &plane,
+                Infos(1, 1, h, 1));
+        std::vector<unsigned char> want;
+        for (unsigned long r = 0; r < kRows; ++r) {
+          for (unsigned long j = 0; j < pixels; ++j) {
+            if (output.size == 4) want.push_back(0xFF);
+            for (unsigned c = 0; c < 3; ++c) want.push_back(bytes[(r * width + j * h) * 3 + c]);
+          }
+          want.resize(plane.band.GetStorageSizeRequired() / kRows * (r + 1), 0xAA);
+        }
+        EXPECT_EQ(plane.bytes, want)
+            << output.size << " bytes, level " << h << ", " << width << " pixels";
+      }
+}
+
 // The RGBW rule for one pixel, as the colour extraction then the black
 // extraction leave it: (K bit, colour).
 struct Rgbw {
