@@ -53,6 +53,11 @@ struct ScanOptions {
   bool xpa = false;                           // the transparency adapter
   bool negative = false;                      // colour negatives on the adapter
   std::optional<std::pair<std::int32_t, std::int32_t>> probe;  // draw coordinates
+  // Line art: the threshold (0 to 65535), put as it is or as the threshold
+  // of a preset (1 lightest to 5 darkest), and the channel it reads.
+  std::optional<std::int32_t> threshold;
+  std::optional<std::int32_t> thresholdPreset;
+  std::optional<std::int32_t> bwChannel;
 };
 
 // The usage error: "orv-scan: `fault`" and the usage on `err`; gives the
@@ -71,6 +76,11 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
 // it), "unknown error" for a code it does not give.
 const char* EngineErrorName(std::int32_t code);
 
+// The threshold of preset `preset` (1 to 5).
+std::int32_t PresetThreshold(std::int32_t preset);
+// The first level of a 4096-bin histogram, walking up from 0, at which the
+// running count is no longer below `percent` of the total.
+std::int32_t HistogramLevel(const std::int32_t* bins, double percent);
 // The file of page `page` (from 1) of `count`: `path` itself for one page,
 // else the page number before the extension ("scan.tif" → "scan-2.tif").
 std::string PagePath(const std::string& path, std::int32_t page, std::int32_t count);
