@@ -349,3 +349,90 @@ TEST(Threshold, PerPhotoStateAndRestorePosts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The analysis region in scan coordinates.
+TEST(Threshold, TheRegionFromDisplayToScanCoordinates) {
+  struct Row {
+    const char* name;
+    TrectBase region, selection, drawn;
+    std::int32_t resolution, xpa, rotation;
+    TrectBase expected;
+  };
+  const Row rows[] = {
+      {"selection twice the drawing, at 300 dpi",
+       {10, 20, 30, 40},
+       {0, 0, 200, 400},
+       {0, 0, 100, 200},
+       300,
+       0,
+       0,
+       {20, 40, 60, 80}},
+      {"and at 150 dpi",
+       {10, 20, 30, 40},
+       {0, 0, 200, 400},
+       {0, 0, 100, 200},
+       150,
+       0,
+       0,
+       {10, 20, 30, 40}},
+      {"rounded", {1, 1, 3, 3}, {0, 0, 3, 3}, {0, 0, 2, 2}, 300, 0, 0, {2, 2, 5, 5}},
+      {"rotated transparency: bottom and right exchanged",
+       {10, 20, 30, 40},
+       {0, 0, 400, 200},
+       {0, 0, 100, 200},
+       300,
+       1,
+       90,
+       {20, 40, 60, 80}},
+      {"an empty drawing: the whole image",
+       {10, 20, 30, 40},
+       {0, 0, 200, 400},
+       {0, 0, 0, 0},
+       300,
+       0,
+       0,
+       {0, 0, 6, 8}},
+      {"no preview drawn yet",
+       {10, 20, 30, 40},
+       {0, 0, 200, 400},
+       {5, 5, 5, 90},
+       300,
+       0,
+       0,
+       {0, 0, 6, 8}},
+  };
+  for (const Row& row : rows) {
+    cCollabMap board;
+    orv_test::TableParticipant engine(&board, {{kIMimageType, 0},
+                                               {kIMwindowSelectionRect, CollabAddress(&row.region)},
+                                               {kIMscanRect, CollabAddress(&row.selection)},
+                                               {kIMdrawRect, CollabAddress(&row.drawn)},
+                                               {kIMcacheResolution, row.resolution},
+                                               {kIMxpaScanEnabled, row.xpa},
+                                               {kIMxpaRotation, row.rotation}});
+    Tthreshold stage(&board);
+    RunGray(&board, &stage, 8, 6, {0});
+    EXPECT_EQ(stage.fRegion.top, row.expected.top) << row.name;
+    EXPECT_EQ(stage.fRegion.left, row.expected.left) << row.name;
+    EXPECT_EQ(stage.fRegion.bottom, row.expected.bottom) << row.name;
+    EXPECT_EQ(stage.fRegion.right, row.expected.right) << row.name;
+  }
+  // Once a preview was requested the region stays in display coordinates.
+  cCollabMap board;
+  const TrectBase region{1, 2, 3, 4}, selection{0, 0, 200, 400}, drawn{0, 0, 100, 200};
+  orv_test::TableParticipant engine(&board, {{kIMimageType, 0},
+                                             {kIMwindowSelectionRect, CollabAddress(&region)},
+                                             {kIMscanRect, CollabAddress(&selection)},
+                                             {kIMdrawRect, CollabAddress(&drawn)},
+                                             {kIMcacheResolution, 300},
+                                             {kIMpreviewRequested, 1}});
+  Tthreshold stage(&board);
+  engine.CoPostMessage(kIMpreviewRequested);
+  RunGray(&board, &stage, 8, 6, {0});
+  EXPECT_EQ(stage.fRegion.bottom, 3);
+  EXPECT_EQ(stage.fRegion.right, 4);
+}
+
+}  // namespace
