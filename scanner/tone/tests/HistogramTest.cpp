@@ -149,6 +149,14 @@ TEST(ExtremeColourLists, MinListOrdersAndThreshold) {
   // An equal sum arrives after the one it ties with and so drops off.
   list.measure(0, 0, 200);
   EXPECT_EQ(list.entry(1).r, 200);
+  // Equal sums keep their order of arrival.
+  TrgbMinList ties(3, 65535);
+  ties.measure(1, 1, 198);
+  ties.measure(0, 0, 200);
+  ties.measure(0, 0, 10);
+  EXPECT_EQ(ties.entry(0).b, 10);
+  EXPECT_EQ(ties.entry(1).r, 1);
+  EXPECT_EQ(ties.entry(2).b, 200);
   // init refills.
   list.init();
   EXPECT_EQ(list.count(), 0);

@@ -36,6 +36,8 @@ TEST(Threshold, LineArtAndPreviewBytes) {
   seventeen[9] = t + 1;
   seventeen[10] = t;  // at the threshold: off
   seventeen[16] = 40000;
+  std::vector<std::uint16_t> lastAtThreshold = seventeen;
+  lastAtThreshold[16] = t;
   std::vector<std::uint16_t> thirtyTwo(32, 0);
   for (int i = 0; i < 32; i += 3) thirtyTwo[std::size_t(i)] = 40000;
   struct Row {
@@ -48,6 +50,12 @@ TEST(Threshold, LineArtAndPreviewBytes) {
   };
   const Row rows[] = {
       {"17 pixels: three bytes", 0, 0, seventeen, kTypeLineArt, {0x80, 0x40, 0x80}},
+      {"the last pixel at the threshold: off",
+       0,
+       0,
+       lastAtThreshold,
+       kTypeLineArt,
+       {0x80, 0x40, 0x00}},
       {"type 1 thresholds alike", 0, 1, seventeen, kTypeThresholded, {0x80, 0x40, 0x80}},
       {"two blocks of 16", 0, 0, thirtyTwo, kTypeLineArt, {0x92, 0x49, 0x24, 0x92}},
       {"preview: four bits a pixel", 1, 0, {0, 40000, 40000}, kTypeGray4, {0x0F, 0xF0}},

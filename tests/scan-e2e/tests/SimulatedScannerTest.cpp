@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -395,6 +397,79 @@ TEST(SimulatedScanner, GreyAndLineArtFinalsHoldTheGreyOfEachBedPoint) {
     }
     EXPECT_EQ(differing, 0u);
   }
+}
+
+// Grey of an 8-bit colour as the pipeline makes it (16-bit, before its high
+// byte is taken).
+std::uint16_t Grey16Of(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  const float r = float(red << 8), g = float(green << 8), b = float(blue << 8);
+  return std::uint16_t(double(0.3f * r) + double(0.59f * g) + double(0.11f * b) + 0.5);
+}
+
+// Line art of the ramp at the five presets' thresholds: thresholded in
+// software from the 8-bit colour the simulator is still asked for, white
+// exactly where the 16-bit grey is above the threshold.
+TEST(SimulatedScanner, LineArtOfTheRampIsWhiteAboveEachPresetsThreshold) {
+  for (const std::int32_t threshold : {39424, 33792, 28160, 23467, 20114}) {
+    SCOPED_TRACE(threshold);
+    EngineScan scan(ORV_SIM_ROOT);
+    scan.Start();
+    scan.Preview();
+    scan.engine->put_ImageType(scan_e2e::kLineArt);
+    scan.engine->put_FinalResolution(100);
+    scan.engine->put_ScannerSelectionRect(tagRECT{30, 60, 930, 960});
+    scan_e2e::NeutralRoad(scan.engine);
+    scan.engine->put_BlackWhiteThreshold(threshold);
+    ASSERT_EQ(scan.Save(20, scan.PathOf("unused.raw")), S_OK);
+    EXPECT_EQ(scan.LastError(), 0);
+    const auto set = scan.Journal("scanner.setParameters");
+    ASSERT_EQ(set.size(), 2u);
+    EXPECT_EQ(Field(set.back(), "mode"), Field(set.front(), "mode"));  // colour
+    EXPECT_EQ(Field(set.back(), "bits"), 8);
+    const std::vector<std::uint8_t> raw =
+        orv_test::ReadFile<std::vector<std::uint8_t>>(EngineScan::RawFilePath());
+    ASSERT_GE(raw.size(), 20u);
+    EXPECT_EQ(raw[6], 1);
+    const std::int32_t width = Le32(raw.data() + 12), rows = Le32(raw.data() + 16);
+    const std::size_t stride = ((std::size_t(width) + 7) / 8 + 3) / 4 * 4;
+    ASSERT_EQ(raw.size(), 20 + std::size_t(rows) * stride);
+    const std::int64_t x0 = 30 * 100 / 300, y0 = 60 * 100 / 300;
+    int wrong = 0, white = 0;
+    for (std::int32_t r = 0; r < rows; ++r) {
+      for (std::int32_t c = 0; c < width; ++c) {
+        const int got = raw[20 + std::size_t(r) * stride + std::size_t(c / 8)] >> (7 - c % 8) & 1;
+        const std::int64_t x = (x0 + c) % 256, y = (y0 + r) % 256;
+        const int want =
+            Grey16Of(std::uint8_t(x), std::uint8_t(y), std::uint8_t(255 - x)) > threshold;
+        white += got;
+        if (got != want && wrong++ < 5) ADD_FAILURE() << "pixel " << c << "," << r;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(white, 0);
+    EXPECT_LT(white, width * rows);
+  }
+}
+
+// After a colour preview the exposure tool's histograms count every pixel
+// of it.
+TEST(SimulatedScanner, APreviewsHistogramsSumToItsPixels) {
+  EngineScan scan(ORV_SIM_ROOT);
+  scan.Start();
+  scan.engine->put_ImageType(scan_e2e::kColour);
+  scan.Preview();
+  EXPECT_EQ(scan.LastError(), 0);
+  std::vector<std::int32_t> red(4096), green(4096), blue(4096);
+  ASSERT_EQ(scan.engine->HistogramData(red.data(), green.data(), blue.data()), S_OK);
+  std::int32_t count = 0;
+  scan.engine->get_autoExposeHistoPixCount(&count);
+  const auto sum = [](const std::vector<std::int32_t>& bins) {
+    return std::accumulate(bins.begin(), bins.end(), std::int64_t(0));
+  };
+  EXPECT_GT(count, 1);
+  EXPECT_EQ(sum(red), count);
+  EXPECT_EQ(sum(green), count);
+  EXPECT_EQ(sum(blue), count);
 }
 
 // The script of a fault: the nth call of the operation fails with the TERR.
