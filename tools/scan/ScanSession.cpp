@@ -280,7 +280,7 @@ class Run {
         Histograms(page);
         Probe();
       }
-      Settings();
+      FinalSettings();
       if (Failed()) return 1;
       if (fOptions.save.empty() && fOptions.ocr.empty()) continue;
       if (fInterrupted.load()) return Interrupted();
@@ -495,11 +495,26 @@ class Run {
     if (fOptions.shadowClip) fEngine->put_ShadowClipAlarm(1);
     if (fOptions.enhancedColor)
       fEngine->put_EnhancedColorEnabled(std::int8_t(*fOptions.enhancedColor));
+    LineArt();
+  }
+
+  // The line-art threshold and channel. A new image type asks for an
+  // analysis pass whose automatic threshold would replace the user's: the
+  // final puts them again after that pass (FinalSettings).
+  void LineArt() {
     if (fOptions.thresholdPreset) {
       fEngine->put_BlackWhiteThreshold(PresetThreshold(*fOptions.thresholdPreset));
     }
     if (fOptions.threshold) fEngine->put_BlackWhiteThreshold(*fOptions.threshold);
     if (fOptions.bwChannel) fEngine->put_BlackWhiteScanChannel(*fOptions.bwChannel);
+  }
+
+  void FinalSettings() {
+    Settings();
+    if (fOptions.threshold || fOptions.thresholdPreset || fOptions.bwChannel) {
+      WhileBusy();
+      LineArt();
+    }
   }
 
   // The preview's histograms: their pixel count and 1, 50 and 99 % levels

@@ -308,15 +308,19 @@ TEST(SimulatedScanner, EveryPixelOfAFinalIsTheBedAtItsCentre) {
   }
 }
 
+// Grey of an 8-bit colour as the pipeline makes it (16-bit, before its high
+// byte is taken).
+std::uint16_t Grey16Of(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  const float r = float(red << 8), g = float(green << 8), b = float(blue << 8);
+  return std::uint16_t(double(0.3f * r) + double(0.59f * g) + double(0.11f * b) + 0.5);
+}
+
 // Grey of the simulator's colour at a bed point as the pipeline makes it:
 // the luminance (0.3, 0.59, 0.11) of the 16-bit samples, rounded; the grey
 // final keeps its high byte, line art is white where it lies strictly above
 // the threshold.
 std::uint16_t Grey16(std::int64_t x, std::int64_t y) {
-  const float r = float(Code(x, y, 0) << 8), g = float(Code(x, y, 1) << 8),
-              b = float(Code(x, y, 2) << 8);
-  const double sum = double(0.3f * r) + double(0.59f * g) + double(0.11f * b) + 0.5;
-  return std::uint16_t(sum);
+  return Grey16Of(Code(x, y, 0), Code(x, y, 1), Code(x, y, 2));
 }
 std::uint8_t Grey(std::int64_t x, std::int64_t y) { return std::uint8_t(Grey16(x, y) >> 8); }
 constexpr std::uint16_t kDefaultThreshold = 28160;
@@ -338,9 +342,12 @@ TEST(SimulatedScanner, GreyAndLineArtFinalsHoldTheGreyOfEachBedPoint) {
     scan.engine->put_FinalResolution(200);
     scan.engine->put_ScannerSelectionRect(tagRECT{30, 60, 630, 960});
     scan_e2e::NeutralRoad(scan.engine);
-    std::int32_t threshold = 0;
-    scan.engine->get_BlackWhiteThreshold(&threshold);
-    EXPECT_EQ(threshold, kDefaultThreshold);
+    // Line art: the analysis pass the new type asks for runs first (its
+    // automatic threshold would replace the one put); then the default.
+    if (type == scan_e2e::kLineArt) {
+      scan.WhileBusy();
+      scan.engine->put_BlackWhiteThreshold(kDefaultThreshold);
+    }
     ASSERT_EQ(scan.Save(20, scan.PathOf("unused.raw")), S_OK);
     EXPECT_EQ(scan.LastError(), 0);
     const std::vector<std::uint8_t> raw =
@@ -376,10 +383,9 @@ TEST(SimulatedScanner, GreyAndLineArtFinalsHoldTheGreyOfEachBedPoint) {
       }
     }
     EXPECT_EQ(wrong, 0);
-    // The first final asked for the automatic threshold of its pass: the
-    // second scan thresholds at what that pass found.
-    std::int32_t tiffThreshold = 0;
-    scan.engine->get_BlackWhiteThreshold(&tiffThreshold);
+    // The default threshold again: an analysis pass after the first save
+    // may have put its automatic one.
+    if (type == scan_e2e::kLineArt) scan.engine->put_BlackWhiteThreshold(kDefaultThreshold);
     ASSERT_EQ(scan.Save(0, scan.PathOf("scan.tif")), S_OK);
     EXPECT_EQ(scan.LastError(), 0);
     const converter_test::Decoded d = converter_test::ReadTiff(scan.PathOf("scan.tif"));
@@ -392,18 +398,11 @@ TEST(SimulatedScanner, GreyAndLineArtFinalsHoldTheGreyOfEachBedPoint) {
     for (std::size_t i = 0; i < d.samples.size(); ++i) {
       const std::int64_t c = std::int64_t(i % std::size_t(width)),
                          r = std::int64_t(i / std::size_t(width));
-      differing += lineArt ? d.samples[i] != (Grey16(x0 + c, y0 + r) > tiffThreshold)
+      differing += lineArt ? d.samples[i] != (Grey16(x0 + c, y0 + r) > kDefaultThreshold)
                            : d.samples[i] != raw[20 + std::size_t(r) * stride + std::size_t(c)];
     }
     EXPECT_EQ(differing, 0u);
   }
-}
-
-// Grey of an 8-bit colour as the pipeline makes it (16-bit, before its high
-// byte is taken).
-std::uint16_t Grey16Of(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-  const float r = float(red << 8), g = float(green << 8), b = float(blue << 8);
-  return std::uint16_t(double(0.3f * r) + double(0.59f * g) + double(0.11f * b) + 0.5);
 }
 
 // Line art of the ramp at the five presets' thresholds: thresholded in
@@ -419,6 +418,9 @@ TEST(SimulatedScanner, LineArtOfTheRampIsWhiteAboveEachPresetsThreshold) {
     scan.engine->put_FinalResolution(100);
     scan.engine->put_ScannerSelectionRect(tagRECT{30, 60, 930, 960});
     scan_e2e::NeutralRoad(scan.engine);
+    // The analysis pass the new type asks for runs first (its automatic
+    // threshold would replace the one put).
+    scan.WhileBusy();
     scan.engine->put_BlackWhiteThreshold(threshold);
     ASSERT_EQ(scan.Save(20, scan.PathOf("unused.raw")), S_OK);
     EXPECT_EQ(scan.LastError(), 0);
