@@ -74,6 +74,8 @@ inline constexpr COLLAB_MSG kIMenhancedColorByDefault = 20037;
 inline constexpr COLLAB_MSG kIMdoAutoExposure = 20044;
 inline constexpr COLLAB_MSG kIMcollectHistogram = 20046;
 inline constexpr COLLAB_MSG kIMhistogramChanged = 20047;
+// written: which histogram 20047 reads (0 the pixel count, 1 to 3 red to blue)
+inline constexpr COLLAB_MSG kIMhistogramChannel = 20048;
 inline constexpr COLLAB_MSG kIMautoExposeHistoPixCount = 20049;
 inline constexpr COLLAB_MSG kIMhistogramRed = 20050;
 inline constexpr COLLAB_MSG kIMhistogramGreen = 20051;
@@ -534,9 +536,13 @@ inline constexpr COLLAB_MSG kIMidle = 20540;
 inline constexpr COLLAB_MSG kIMrefreshPreview = 20541;
 inline constexpr COLLAB_MSG kIMblackWhiteThreshold = 20542;
 inline constexpr COLLAB_MSG kIMresetThreshold = 20543;
+// written: a threshold preset, 1 to 5 (lightest to darkest line art)
+inline constexpr COLLAB_MSG kIMthresholdPreset = 20544;
 // posted: automatic threshold requested
 inline constexpr COLLAB_MSG kIMdoAutoThreshold = 20545;
 inline constexpr COLLAB_MSG kIMbwHistogram = 20546;
+// written: a value the threshold stage keeps
+inline constexpr COLLAB_MSG kIMthresholdExtra = 20547;
 inline constexpr COLLAB_MSG kIMlineArtHistogramPixCount = 20548;
 inline constexpr COLLAB_MSG kIMcollectThresholdHistogram = 20549;
 // published by cImageModel

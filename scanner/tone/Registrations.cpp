@@ -4,6 +4,7 @@
 #include "scanner/tone/TapplyStandardGamma.h"
 #include "scanner/tone/Tclip.h"
 #include "scanner/tone/TexposureSettings.h"
+#include "scanner/tone/ThistoTran.h"
 #include "scanner/tone/TlinearizePrint.h"
 #include "scanner/tone/TmatrPrint.h"
 #include "scanner/tone/TmatrSlide.h"
@@ -12,6 +13,7 @@
 #include "scanner/tone/Tnegative.h"
 #include "scanner/tone/TpaperInterImage.h"
 #include "scanner/tone/TselDarkProcessing.h"
+#include "scanner/tone/Tthreshold.h"
 
 #include "platform/carbon/MacMemory.h"
 
@@ -40,5 +42,7 @@ const StageRegistration kNegative("Tnegative", &Make<Tnegative>);
 const StageRegistration kNegRender("TnegRender", &Make<TnegRender>);
 const StageRegistration kExposure("TexposureSettings", &Make<TexposureSettings>);
 const StageRegistration kPaperInterImage("TpaperInterImage", &Make<TpaperInterImage>);
+const StageRegistration kHistoTran("ThistoTran", &Make<ThistoTran>);
+const StageRegistration kThreshold("Tthreshold", &Make<Tthreshold>);
 
 }  // namespace

@@ -96,6 +96,7 @@ int UsageError(std::ostream& err, const std::string& fault) {
       "                [--ocr FILE [--ocr-format N] [--ocr-language N]]\n"
       "                [--profile NAME] [--save-profile NAME]\n"
       "                [--gamma G] [--mac-gamma] [--saturation S] [--invert]\n"
+      "                [--threshold T] [--threshold-preset N] [--bw-channel N]\n"
       "                [--clip highlight|shadow|both] [--enhanced-color 0|1]\n"
       "                [--deep-pixel] [--xpa [--negative]] [--probe X,Y]\n"
       "                [--auto-crop 0|1] [--straighten 0|1] [--multi-photo 0|1]\n"
@@ -194,6 +195,9 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
   real("--gamma", 0.1, 10.0, options.gamma);
   real("--saturation", 0.0, 2.0, options.saturation);
   number("--enhanced-color", 0, 1, options.enhancedColor);
+  number("--threshold", 0, 65535, options.threshold);
+  number("--threshold-preset", 1, 5, options.thresholdPreset);
+  number("--bw-channel", 0, 5, options.bwChannel);
   table.Flag("--mac-gamma", options.macGamma)
       .Flag("--invert", options.invert)
       .Flag("--deep-pixel", options.deepPixel)
@@ -257,6 +261,24 @@ std::string PagePath(const std::string& path, std::int32_t page, std::int32_t co
   if (count <= 1) return path;
   const std::string extension = Extension(path);
   return path.substr(0, path.size() - extension.size()) + "-" + std::to_string(page) + extension;
+}
+
+std::int32_t PresetThreshold(std::int32_t preset) {
+  static constexpr std::int32_t kThresholds[5] = {39424, 33792, 28160, 23467, 20114};
+  return preset >= 1 && preset <= 5 ? kThresholds[preset - 1] : 28160;
+}
+
+std::int32_t HistogramLevel(const std::int32_t* bins, double percent) {
+  double total = 0;
+  for (int i = 0; i < 4096; ++i) total += bins[i];
+  const double target = percent / 100.0 * total;
+  double sum = 0;
+  int level = 0;
+  for (;; ++level) {
+    sum += bins[level];
+    if (sum >= target || level == 4095) break;
+  }
+  return level;
 }
 
 }  // namespace orv::scantool

@@ -61,6 +61,11 @@ struct ScanOptions {
   bool document = false;                     // a document's box rather than photos
   std::optional<std::int32_t> autoType;      // 0 or 1
   std::optional<std::int32_t> photo;         // the photo saved, from 1
+  // Line art: the threshold (0 to 65535), put as it is or as the threshold
+  // of a preset (1 lightest to 5 darkest), and the channel it reads.
+  std::optional<std::int32_t> threshold;
+  std::optional<std::int32_t> thresholdPreset;
+  std::optional<std::int32_t> bwChannel;
 };
 
 // The usage error: "orv-scan: `fault`" and the usage on `err`; gives the
@@ -79,6 +84,11 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
 // it), "unknown error" for a code it does not give.
 const char* EngineErrorName(std::int32_t code);
 
+// The threshold of preset `preset` (1 to 5).
+std::int32_t PresetThreshold(std::int32_t preset);
+// The first level of a 4096-bin histogram, walking up from 0, at which the
+// running count is no longer below `percent` of the total.
+std::int32_t HistogramLevel(const std::int32_t* bins, double percent);
 // The file of page `page` (from 1) of `count`: `path` itself for one page,
 // else the page number before the extension ("scan.tif" → "scan-2.tif").
 std::string PagePath(const std::string& path, std::int32_t page, std::int32_t count);

@@ -279,10 +279,11 @@ class Run {
         if (Failed()) return 1;
         std::fprintf(fOut, "orv-scan: page %d preview %d x %d pixels\n", page, fSink.previewWidth,
                      fSink.previewHeight);
+        Histograms(page);
         Probe();
         if (!Photos()) return 1;
       }
-      Settings();
+      FinalSettings();
       if (Failed()) return 1;
       if (fOptions.save.empty() && fOptions.ocr.empty()) continue;
       if (fInterrupted.load()) return Interrupted();
@@ -528,6 +529,44 @@ class Run {
     if (fOptions.shadowClip) fEngine->put_ShadowClipAlarm(1);
     if (fOptions.enhancedColor)
       fEngine->put_EnhancedColorEnabled(std::int8_t(*fOptions.enhancedColor));
+    LineArt();
+  }
+
+  // The line-art threshold and channel. A new image type asks for an
+  // analysis pass whose automatic threshold would replace the user's: the
+  // final puts them again after that pass (FinalSettings).
+  void LineArt() {
+    if (fOptions.thresholdPreset) {
+      fEngine->put_BlackWhiteThreshold(PresetThreshold(*fOptions.thresholdPreset));
+    }
+    if (fOptions.threshold) fEngine->put_BlackWhiteThreshold(*fOptions.threshold);
+    if (fOptions.bwChannel) fEngine->put_BlackWhiteScanChannel(*fOptions.bwChannel);
+  }
+
+  void FinalSettings() {
+    Settings();
+    if (fOptions.threshold || fOptions.thresholdPreset || fOptions.bwChannel) {
+      WhileBusy();
+      LineArt();
+    }
+  }
+
+  // The preview's histograms: their pixel count and 1, 50 and 99 % levels
+  // (of 4096) per channel.
+  void Histograms(std::int32_t page) {
+    std::vector<std::int32_t> red(4096), green(4096), blue(4096);
+    if (fEngine->HistogramData(red.data(), green.data(), blue.data()) != S_OK) return;
+    std::int64_t pixels = 0;
+    for (std::int32_t n : red) pixels += n;
+    std::fprintf(fOut, "orv-scan: page %d histogram %lld pixels", page, (long long)pixels);
+    const char* names[] = {"red", "green", "blue"};
+    const std::vector<std::int32_t>* channels[] = {&red, &green, &blue};
+    for (int c = 0; c < 3; ++c) {
+      const std::int32_t* bins = channels[c]->data();
+      std::fprintf(fOut, " %s %d %d %d", names[c], HistogramLevel(bins, 1),
+                   HistogramLevel(bins, 50), HistogramLevel(bins, 99));
+    }
+    std::fprintf(fOut, "\n");
   }
 
   // The pixel of the preview at the probe's draw coordinates.

@@ -21,9 +21,9 @@ namespace {
 using Board = orv_test::ModelBoardOf<orv::model::cImageModel>;
 
 const char* const kToneStages[] = {
-    "TlinearizePrint", "TnegScanLinearize",  "TmatrPrint",          "TmatrSlide",
-    "TmatrixSW",       "TselDarkProcessing", "TapplyStandardGamma", "Tclip",
-    "Tnegative",       "TnegRender",         "TexposureSettings",   "TpaperInterImage"};
+    "TlinearizePrint",    "TnegScanLinearize",   "TmatrPrint", "TmatrSlide", "TmatrixSW",
+    "TselDarkProcessing", "TapplyStandardGamma", "Tclip",      "Tnegative",  "TnegRender",
+    "TexposureSettings",  "TpaperInterImage",    "ThistoTran", "Tthreshold"};
 
 // The double's name, else the stage's class.
 std::string ClassName(Transform* stage) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -48,7 +50,7 @@ TEST(SimulatedScanner, APreviewReachesTheSinkAsHeaderBandsEndAndProgress) {
   };
   const Row rows[] = {{"colour", scan_e2e::kColour, 24, 0},
                       {"grey", scan_e2e::kGrey, 8, 256},
-                      {"line art", scan_e2e::kLineArt, 8, 256}};
+                      {"line art", scan_e2e::kLineArt, 4, 16}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EngineScan scan(ORV_SIM_ROOT);
@@ -306,19 +308,27 @@ TEST(SimulatedScanner, EveryPixelOfAFinalIsTheBedAtItsCentre) {
   }
 }
 
-// Grey of the simulator's colour at a bed point as the pipeline makes it:
-// the luminance (0.3, 0.59, 0.11) of the 16-bit samples, rounded, its high
-// byte.
-std::uint8_t Grey(std::int64_t x, std::int64_t y) {
-  const float r = float(Code(x, y, 0) << 8), g = float(Code(x, y, 1) << 8),
-              b = float(Code(x, y, 2) << 8);
-  const double sum = double(0.3f * r) + double(0.59f * g) + double(0.11f * b) + 0.5;
-  return std::uint8_t(std::uint16_t(sum) >> 8);
+// Grey of an 8-bit colour as the pipeline makes it (16-bit, before its high
+// byte is taken).
+std::uint16_t Grey16Of(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  const float r = float(red << 8), g = float(green << 8), b = float(blue << 8);
+  return std::uint16_t(double(0.3f * r) + double(0.59f * g) + double(0.11f * b) + 0.5);
 }
 
-// Grey and line art (8-bit grey lines for now) from the colour the scanner
-// delivers: the raw file's every pixel the grey of its bed point, and the
-// TIFF the same pixels.
+// Grey of the simulator's colour at a bed point as the pipeline makes it:
+// the luminance (0.3, 0.59, 0.11) of the 16-bit samples, rounded; the grey
+// final keeps its high byte, line art is white where it lies strictly above
+// the threshold.
+std::uint16_t Grey16(std::int64_t x, std::int64_t y) {
+  return Grey16Of(Code(x, y, 0), Code(x, y, 1), Code(x, y, 2));
+}
+std::uint8_t Grey(std::int64_t x, std::int64_t y) { return std::uint8_t(Grey16(x, y) >> 8); }
+constexpr std::uint16_t kDefaultThreshold = 28160;
+
+// Grey (8-bit) and line art (1-bit, most significant first, 1 white) from
+// the colour the scanner delivers: the raw file's every pixel the grey of
+// its bed point, or white exactly where that grey is above the default
+// threshold, and the TIFF the same pixels.
 TEST(SimulatedScanner, GreyAndLineArtFinalsHoldTheGreyOfEachBedPoint) {
   const std::pair<const char*, std::int32_t> rows[] = {{"grey", scan_e2e::kGrey},
                                                        {"line art", scan_e2e::kLineArt}};
@@ -332,49 +342,136 @@ TEST(SimulatedScanner, GreyAndLineArtFinalsHoldTheGreyOfEachBedPoint) {
     scan.engine->put_FinalResolution(200);
     scan.engine->put_ScannerSelectionRect(tagRECT{30, 60, 630, 960});
     scan_e2e::NeutralRoad(scan.engine);
+    // Line art: the analysis pass the new type asks for runs first (its
+    // automatic threshold would replace the one put); then the default.
+    if (type == scan_e2e::kLineArt) {
+      scan.WhileBusy();
+      scan.engine->put_BlackWhiteThreshold(kDefaultThreshold);
+    }
     ASSERT_EQ(scan.Save(20, scan.PathOf("unused.raw")), S_OK);
     EXPECT_EQ(scan.LastError(), 0);
     const std::vector<std::uint8_t> raw =
         orv_test::ReadFile<std::vector<std::uint8_t>>(EngineScan::RawFilePath());
     ASSERT_GE(raw.size(), 20u);
-    EXPECT_EQ(raw[2], 2);  // grey
-    EXPECT_EQ(raw[4], 1);  // samples
-    EXPECT_EQ(raw[6], 8);  // bits
+    const bool lineArt = type == scan_e2e::kLineArt;
+    EXPECT_EQ(raw[2], lineArt ? 16 : 2);  // line art or grey
+    EXPECT_EQ(raw[4], 1);                 // samples
+    EXPECT_EQ(raw[6], lineArt ? 1 : 8);   // bits
     const std::int32_t width = Le32(raw.data() + 12), rows = Le32(raw.data() + 16);
     const auto set = scan.Journal("scanner.setParameters");
     ASSERT_EQ(set.size(), 2u);
     EXPECT_EQ(width, Field(set.back(), "bpl") / 3);
     EXPECT_EQ(rows, Field(set.back(), "lines"));
-    // Grey rows as the line buffer holds them: padded to 4 bytes.
-    const std::size_t stride = (std::size_t(width) + 3) / 4 * 4;
+    // Rows as the line buffer holds them: padded to 4 bytes.
+    const std::size_t rowBytes = lineArt ? (std::size_t(width) + 7) / 8 : std::size_t(width);
+    const std::size_t stride = (rowBytes + 3) / 4 * 4;
+    // The pixel at column c of a row.
+    const auto at = [&](const std::uint8_t* row, std::int32_t c) -> std::uint8_t {
+      return lineArt ? (row[c / 8] >> (7 - c % 8)) & 1 : row[c];
+    };
     ASSERT_EQ(raw.size(), 20 + std::size_t(rows) * stride);
     const std::int64_t x0 = 30 * 200 / 300, y0 = 60 * 200 / 300;
     int wrong = 0;
     for (std::int32_t r = 0; r < rows; ++r) {
       for (std::int32_t c = 0; c < width; ++c) {
-        const std::uint8_t got = raw[20 + std::size_t(r) * stride + std::size_t(c)];
-        const std::uint8_t want = Grey(x0 + c, y0 + r);
+        const std::uint8_t got = at(raw.data() + 20 + std::size_t(r) * stride, c);
+        const std::uint8_t want =
+            lineArt ? Grey16(x0 + c, y0 + r) > kDefaultThreshold : Grey(x0 + c, y0 + r);
         if (got != want && wrong++ < 5) {
           ADD_FAILURE() << "pixel " << c << "," << r << ": " << int(got) << ", not " << int(want);
         }
       }
     }
     EXPECT_EQ(wrong, 0);
+    // The default threshold again: an analysis pass after the first save
+    // may have put its automatic one.
+    if (type == scan_e2e::kLineArt) scan.engine->put_BlackWhiteThreshold(kDefaultThreshold);
     ASSERT_EQ(scan.Save(0, scan.PathOf("scan.tif")), S_OK);
     EXPECT_EQ(scan.LastError(), 0);
     const converter_test::Decoded d = converter_test::ReadTiff(scan.PathOf("scan.tif"));
     ASSERT_EQ(d.error, "");
     EXPECT_EQ(d.channels, 1u);
-    EXPECT_EQ(d.bits, 8u);
+    EXPECT_EQ(d.bits, lineArt ? 1u : 8u);
     ASSERT_EQ(d.width, std::uint32_t(width));
     ASSERT_EQ(d.height, std::uint32_t(rows));
     std::size_t differing = 0;
     for (std::size_t i = 0; i < d.samples.size(); ++i) {
-      differing +=
-          d.samples[i] != raw[20 + i / std::size_t(width) * stride + i % std::size_t(width)];
+      const std::int64_t c = std::int64_t(i % std::size_t(width)),
+                         r = std::int64_t(i / std::size_t(width));
+      differing += lineArt ? d.samples[i] != (Grey16(x0 + c, y0 + r) > kDefaultThreshold)
+                           : d.samples[i] != raw[20 + std::size_t(r) * stride + std::size_t(c)];
     }
     EXPECT_EQ(differing, 0u);
   }
+}
+
+// Line art of the ramp at the five presets' thresholds: thresholded in
+// software from the 8-bit colour the simulator is still asked for, white
+// exactly where the 16-bit grey is above the threshold.
+TEST(SimulatedScanner, LineArtOfTheRampIsWhiteAboveEachPresetsThreshold) {
+  for (const std::int32_t threshold : {39424, 33792, 28160, 23467, 20114}) {
+    SCOPED_TRACE(threshold);
+    EngineScan scan(ORV_SIM_ROOT);
+    scan.Start();
+    scan.Preview();
+    scan.engine->put_ImageType(scan_e2e::kLineArt);
+    scan.engine->put_FinalResolution(100);
+    scan.engine->put_ScannerSelectionRect(tagRECT{30, 60, 930, 960});
+    scan_e2e::NeutralRoad(scan.engine);
+    // The analysis pass the new type asks for runs first (its automatic
+    // threshold would replace the one put).
+    scan.WhileBusy();
+    scan.engine->put_BlackWhiteThreshold(threshold);
+    ASSERT_EQ(scan.Save(20, scan.PathOf("unused.raw")), S_OK);
+    EXPECT_EQ(scan.LastError(), 0);
+    const auto set = scan.Journal("scanner.setParameters");
+    ASSERT_EQ(set.size(), 2u);
+    EXPECT_EQ(Field(set.back(), "mode"), Field(set.front(), "mode"));  // colour
+    EXPECT_EQ(Field(set.back(), "bits"), 8);
+    const std::vector<std::uint8_t> raw =
+        orv_test::ReadFile<std::vector<std::uint8_t>>(EngineScan::RawFilePath());
+    ASSERT_GE(raw.size(), 20u);
+    EXPECT_EQ(raw[6], 1);
+    const std::int32_t width = Le32(raw.data() + 12), rows = Le32(raw.data() + 16);
+    const std::size_t stride = ((std::size_t(width) + 7) / 8 + 3) / 4 * 4;
+    ASSERT_EQ(raw.size(), 20 + std::size_t(rows) * stride);
+    const std::int64_t x0 = 30 * 100 / 300, y0 = 60 * 100 / 300;
+    int wrong = 0, white = 0;
+    for (std::int32_t r = 0; r < rows; ++r) {
+      for (std::int32_t c = 0; c < width; ++c) {
+        const int got = raw[20 + std::size_t(r) * stride + std::size_t(c / 8)] >> (7 - c % 8) & 1;
+        const std::int64_t x = (x0 + c) % 256, y = (y0 + r) % 256;
+        const int want =
+            Grey16Of(std::uint8_t(x), std::uint8_t(y), std::uint8_t(255 - x)) > threshold;
+        white += got;
+        if (got != want && wrong++ < 5) ADD_FAILURE() << "pixel " << c << "," << r;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(white, 0);
+    EXPECT_LT(white, width * rows);
+  }
+}
+
+// After a colour preview the exposure tool's histograms count every pixel
+// of it.
+TEST(SimulatedScanner, APreviewsHistogramsSumToItsPixels) {
+  EngineScan scan(ORV_SIM_ROOT);
+  scan.Start();
+  scan.engine->put_ImageType(scan_e2e::kColour);
+  scan.Preview();
+  EXPECT_EQ(scan.LastError(), 0);
+  std::vector<std::int32_t> red(4096), green(4096), blue(4096);
+  ASSERT_EQ(scan.engine->HistogramData(red.data(), green.data(), blue.data()), S_OK);
+  std::int32_t count = 0;
+  scan.engine->get_autoExposeHistoPixCount(&count);
+  const auto sum = [](const std::vector<std::int32_t>& bins) {
+    return std::accumulate(bins.begin(), bins.end(), std::int64_t(0));
+  };
+  EXPECT_GT(count, 1);
+  EXPECT_EQ(sum(red), count);
+  EXPECT_EQ(sum(green), count);
+  EXPECT_EQ(sum(blue), count);
 }
 
 // The script of a fault: the nth call of the operation fails with the TERR.

@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 
 TEST(StaticRegistration, EveryToneStageIsRegisteredWhereTheEngineIsLinked) {
-  for (const char* name : {"TlinearizePrint", "TnegScanLinearize", "TmatrPrint", "TmatrSlide",
-                           "TmatrixSW", "TselDarkProcessing", "TapplyStandardGamma", "Tclip",
-                           "Tnegative", "TnegRender", "TexposureSettings", "TpaperInterImage"}) {
+  for (const char* name :
+       {"TlinearizePrint", "TnegScanLinearize", "TmatrPrint", "TmatrSlide", "TmatrixSW",
+        "TselDarkProcessing", "TapplyStandardGamma", "Tclip", "Tnegative", "TnegRender",
+        "TexposureSettings", "TpaperInterImage", "ThistoTran", "Tthreshold"}) {
     EXPECT_NE(orv::model::StageRegistry::Instance().Find(name), nullptr) << name;
   }
 }

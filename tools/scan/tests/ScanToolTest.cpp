@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +79,47 @@ TEST(ScanTool, DeviceMakesTheProductTheActiveScanner) {
     EXPECT_FALSE(std::filesystem::exists(tool.folder.PathOf(".config")));
     EXPECT_EQ(tool.Leftovers(), "");
   }
+}
+
+TEST(ScanTool, LineArtIsOneBitAndItsPresetsMoveTheThreshold) {
+  // Preset 1 is the highest threshold (fewest white pixels), 5 the lowest;
+  // --threshold after a preset wins.
+  struct Row {
+    std::vector<std::string> flags;
+  };
+  const Row rows[] = {{{"--threshold-preset", "1"}},
+                      {{"--threshold-preset", "3"}},
+                      {{"--threshold-preset", "5"}},
+                      {{"--threshold-preset", "1", "--threshold", "0"}}};
+  std::vector<std::size_t> whites;
+  for (const Row& row : rows) {
+    ScanTool tool;
+    tool.Script(ScanTool::Connected({0x0401}));
+    std::vector<std::string> args = {
+        "--preview", "--type", "6", "--resolution", "100", "--save", tool.folder.PathOf("la.tif")};
+    args.insert(args.end(), row.flags.begin(), row.flags.end());
+    const auto run = tool.Run(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const converter_test::Decoded d = converter_test::ReadTiff(tool.folder.PathOf("la.tif"));
+    ASSERT_EQ(d.error, "");
+    EXPECT_EQ(d.bits, 1u);
+    EXPECT_EQ(d.channels, 1u);
+    whites.push_back(std::size_t(std::count(d.samples.begin(), d.samples.end(), 1u)));
+  }
+  EXPECT_LT(whites[0], whites[1]);
+  EXPECT_LT(whites[1], whites[2]);
+  EXPECT_GT(whites[3], whites[2]);
+}
+
+TEST(ScanTool, APreviewPrintsItsHistogramLevels) {
+  ScanTool tool;
+  tool.Script(ScanTool::Connected({0x0401}));
+  const auto run = tool.Run({"--preview"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // Every pixel of the 254 x 350 preview counted.
+  EXPECT_TRUE(Has(run.out, "orv-scan: page 1 histogram 88900 pixels red ")) << run.out;
+  EXPECT_TRUE(Has(run.out, " green ")) << run.out;
+  EXPECT_TRUE(Has(run.out, " blue ")) << run.out;
 }
 
 TEST(ScanTool, PreviewSelectionResolutionAndTypeReachTheScan) {
