@@ -1,0 +1,21 @@
+// The enhancement stages the image model finds by class name.
+
+#include "scanner/enhance/TbiselSmooth5.h"
+#include "scanner/pipeline/model/StageRegistry.h"
+
+#include "platform/carbon/MacMemory.h"
+
+#include <memory>
+#include <new>
+
+namespace {
+
+std::unique_ptr<Transform> MakeSmooth(cCollabMap* board, const orv::model::StageArgument& arg) {
+  if (!orv::carbon::MayAllocate(sizeof(TbiselSmooth5))) return nullptr;
+  return std::unique_ptr<Transform>(
+      new (std::nothrow) TbiselSmooth5(board, static_cast<std::uint8_t>(arg.smoothingMode)));
+}
+
+const orv::model::StageRegistration kBiselSmooth5("TbiselSmooth5", &MakeSmooth);
+
+}  // namespace
