@@ -1,6 +1,7 @@
 // The enhancement stages the image model finds by class name.
 
 #include "scanner/enhance/TbiselSmooth5.h"
+#include "scanner/enhance/TsharpMap.h"
 #include "scanner/pipeline/model/StageRegistry.h"
 
 #include "platform/carbon/MacMemory.h"
@@ -16,6 +17,13 @@ std::unique_ptr<Transform> MakeSmooth(cCollabMap* board, const orv::model::Stage
       new (std::nothrow) TbiselSmooth5(board, static_cast<std::uint8_t>(arg.smoothingMode)));
 }
 
+template <class T>
+std::unique_ptr<Transform> Make(cCollabMap* board, const orv::model::StageArgument&) {
+  if (!orv::carbon::MayAllocate(sizeof(T))) return nullptr;
+  return std::unique_ptr<Transform>(new (std::nothrow) T(board));
+}
+
 const orv::model::StageRegistration kBiselSmooth5("TbiselSmooth5", &MakeSmooth);
+const orv::model::StageRegistration kSharpMap("TsharpMap", &Make<TsharpMap>);
 
 }  // namespace
