@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 TEST(StaticRegistration, EveryEnhancementStageIsRegisteredWhereTheEngineIsLinked) {
-  for (const char* name : {"TbiselSmooth5", "TsharpMap"}) {
+  for (const char* name : {"TbiselSmooth5", "TsharpMap", "TsharpListener"}) {
     EXPECT_NE(orv::model::StageRegistry::Instance().Find(name), nullptr) << name;
   }
 }
