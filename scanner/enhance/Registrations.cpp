@@ -1,6 +1,7 @@
 // The enhancement stages the image model finds by class name.
 
 #include "scanner/enhance/TbiselSmooth5.h"
+#include "scanner/enhance/Tdescreen.h"
 #include "scanner/enhance/TsharpListener.h"
 #include "scanner/enhance/TsharpMap.h"
 #include "scanner/pipeline/model/StageRegistry.h"
@@ -27,5 +28,6 @@ std::unique_ptr<Transform> Make(cCollabMap* board, const orv::model::StageArgume
 const orv::model::StageRegistration kBiselSmooth5("TbiselSmooth5", &MakeSmooth);
 const orv::model::StageRegistration kSharpMap("TsharpMap", &Make<TsharpMap>);
 const orv::model::StageRegistration kSharpListener("TsharpListener", &Make<TsharpListener>);
+const orv::model::StageRegistration kDescreen("Tdescreen", &Make<Tdescreen>);
 
 }  // namespace

@@ -3,9 +3,9 @@
 
 #include "scanner/enhance/TbiselSmooth5.h"
 #include "scanner/enhance/Ycc.h"
+#include "scanner/enhance/tests/EnhanceHarness.h"
 #include "scanner/pipeline/CollabMessages.h"
 #include "tests/support/scan/RefusedAllocation.h"
-#include "tests/support/scan/StageHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,10 @@
 
 namespace {
 
+using orv_enhance_test::At;
+using orv_enhance_test::Bands;
+using orv_enhance_test::Make;
+using orv_enhance_test::Picture;
 using Triple = std::array<std::uint16_t, 3>;
 
 Triple ToYcc(Triple p) {
@@ -73,45 +77,13 @@ TEST(YccTest, FewerThanThreeSamplesStay) {
   EXPECT_EQ(line[3], 400);
 }
 
-struct Picture {
-  TransformMap map;
-  std::vector<std::uint8_t> rows;
-};
-
-Picture Make(IMAGE_TYPE type, int width, int height,
-             const std::function<int(int x, int y, int c)>& f) {
-  Picture p{orv_test::MakeMap(type, kFormat16Bit, width, height), {}};
-  p.rows = orv_test::Rows16(p.map, [&](std::int32_t x, std::int32_t y, std::int32_t c) {
-    return static_cast<std::uint16_t>(std::clamp(f(x, y, c), 0, 65535));
-  });
-  return p;
-}
-
 orv_test::Pulled Smooth(const Picture& p, std::uint8_t mode, bool enabled = true) {
   cCollabMap board;
   TbiselSmooth5 stage(&board, mode);
   stage.CoPutValue(kIMnoiseReductionEnabled, enabled ? 1 : 0);
-  orv_test::Pulled result;
-  bool have = false;
-  for (std::int32_t band : {1, 7, 20}) {
-    orv_test::ImageSource source(&board, p.map, p.rows);
-    stage.connectInput(&source);
-    orv_test::Pulled out = orv_test::PullAll(&stage, band);
-    stage.connectInput(nullptr);
-    EXPECT_EQ(orv_test::FirstFailure(out), 0);
-    if (have) {
-      EXPECT_EQ(out.rows, result.rows) << "band " << band;
-    } else {
-      result = out;
-      have = true;
-    }
-  }
-  return result;
-}
-
-std::uint16_t At(const Picture& p, int x, int y, int c) {
-  return reinterpret_cast<const std::uint16_t*>(
-      p.rows.data() + y * p.map.fBytesPerRow)[x * p.map.fSamplesPerPixel + c];
+  const orv_test::Pulled out = Bands(stage, &board, p);
+  EXPECT_EQ(orv_test::FirstFailure(out), 0);
+  return out;
 }
 
 TEST(SmoothTest, PublishesItsSwitch) {
