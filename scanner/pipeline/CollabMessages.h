@@ -312,9 +312,19 @@ inline constexpr COLLAB_MSG kIMnoiseReductionEnabled = 20207;
 // also called kIMautoSharpenAvailable
 inline constexpr COLLAB_MSG kIMautoSharpenPresent = 20225;
 inline constexpr COLLAB_MSG kIMretinexEnabled = 20228;
+// The adaptive-lighting cache: its buffer, resolution and padding.
+inline constexpr COLLAB_MSG kIMretinexCache = 20229;
+inline constexpr COLLAB_MSG kIMretinexCacheResolution = 20231;
 inline constexpr COLLAB_MSG kIMretinexMask = 20233;
+// also called kIMresetControls
 inline constexpr COLLAB_MSG kIMresetRetinex = 20234;
+inline constexpr COLLAB_MSG kIMretinexCachePadX = 20235;
+inline constexpr COLLAB_MSG kIMretinexCachePadY = 20236;
 inline constexpr COLLAB_MSG kIMretinexScaledGeometry = 20237;
+// The adaptive-lighting spool: its image, its invalidation, its end.
+inline constexpr COLLAB_MSG kIMretinexSpoolImage = 20238;
+inline constexpr COLLAB_MSG kIMretinexSpoolInvalidate = 20239;
+inline constexpr COLLAB_MSG kIMretinexSpoolComplete = 20240;
 inline constexpr COLLAB_MSG kIMtwain48bitEnabled = 20247;
 inline constexpr COLLAB_MSG kIMwiaSave = 20248;
 // no meaning given
@@ -491,6 +501,10 @@ inline constexpr COLLAB_MSG kIMdeskewMargin = 20493;
 inline constexpr COLLAB_MSG kIMsharpenLevel = 20494;
 inline constexpr COLLAB_MSG kIMqualitySharpening = 20495;
 inline constexpr COLLAB_MSG kIMautoSharpenEnabled = 20496;
+// the sharpening stages' kernel family: 1 normal, 2 print, 3 slide, 4 negative
+inline constexpr COLLAB_MSG kIMsharpenMedia = 20497;
+// the level must be applied in software (the scanner does not sharpen)
+inline constexpr COLLAB_MSG kIMsoftwareSharpenNeeded = 20498;
 inline constexpr COLLAB_MSG kIMhighlight = 20504;
 inline constexpr COLLAB_MSG kIMshadow = 20505;
 inline constexpr COLLAB_MSG kIMmidtoneGamma = 20506;
@@ -664,10 +678,12 @@ inline constexpr COLLAB_MSG kIMscannerToneRed = 20380;
 inline constexpr COLLAB_MSG kIMscannerToneGreen = 20381;
 inline constexpr COLLAB_MSG kIMscannerToneBlue = 20382;
 inline constexpr COLLAB_MSG kIMscannerGammaTables = 20383;
-// integer: the resolution the adaptive-lighting cache works at
+// integer: the final's resolution for adaptive lighting (final resolution x
+// scale / 800; the cache's own is 20231); also called
+// kIMretinexFinalResolution
 inline constexpr COLLAB_MSG kIMretinexResolution = 20232;
 // byte: the driver's scaling answer to the scan geometry (for the descreen
-// stage)
+// stage); also called kIMsoftwareDescreen
 inline constexpr COLLAB_MSG kIMscannerGeomScaled = 20447;
 
 // The scanner's attributes (calibration and tuning) as the attribute
@@ -788,8 +804,8 @@ inline constexpr COLLAB_MSG kIMgainHeadroomSlides = 20665;
 
 // The scanner source's own values.
 inline constexpr COLLAB_MSG kIMpreviewModeRescan = 20183;
-inline constexpr COLLAB_MSG kIMdeEchoFilter = 20226;
-inline constexpr COLLAB_MSG kIMdeEchoFilterXPA = 20227;
+inline constexpr COLLAB_MSG kIMdeEchoFilterXPA = 20226;
+inline constexpr COLLAB_MSG kIMdeEchoFilterReflective = 20227;
 inline constexpr COLLAB_MSG kIMsourceSpare = 20334;
 inline constexpr COLLAB_MSG kIMsourceSpare2 = 20348;
 inline constexpr COLLAB_MSG kIMhwOpticalResolution2 = 20457;

@@ -15,6 +15,13 @@ COLLAB_VALUE Ask(IKembra* driver, IKembra::Result (IKembra::*query)(Args..., T*)
   return static_cast<COLLAB_VALUE>(value);
 }
 
+// The de-echo filter of the transparency unit (flag set) or of the glass.
+COLLAB_VALUE DeEchoFilter(IKembra* driver, std::uint8_t transparency) {
+  std::uint8_t value = transparency;
+  if (driver->getDeEchoFilter(&value) < 0) return 0;
+  return value;
+}
+
 }  // namespace
 
 const std::vector<TScannerModelKembra::Published>& TScannerModelKembra::PublishedTable() {
@@ -24,8 +31,8 @@ const std::vector<TScannerModelKembra::Published>& TScannerModelKembra::Publishe
   {kIMdeepPixelEnabled, [](S& s, IKembra*) -> COLLAB_VALUE { return s.fDeepPixel; }},
   {kIMdeepPixelActive, [](S& s, IKembra*) -> COLLAB_VALUE {
      return s.fDeepPixel != 0 && s.CoGetValue(kIMscannerBitDepth) > 8 ? 1 : 0; }},
-  {kIMdeEchoFilter, [](S&, IKembra* d) { return Ask<std::uint8_t>(d, &IKembra::getDeEchoFilter); }},
-  {kIMdeEchoFilterXPA, [](S&, IKembra* d) { return Ask<std::uint8_t>(d, &IKembra::getDeEchoFilter); }},
+  {kIMdeEchoFilterXPA, [](S&, IKembra* d) { return DeEchoFilter(d, 1); }},
+  {kIMdeEchoFilterReflective, [](S&, IKembra* d) { return DeEchoFilter(d, 0); }},
   {kIMscannerHasColor, [](S& s, IKembra*) -> COLLAB_VALUE { return s.scannerHasColor(); }},
   {kIMhwConvolution, [](S& s, IKembra*) -> COLLAB_VALUE { return s.scannerHasConvolutions(); }},
   {kIMhwChannelToneMaps, [](S& s, IKembra*) -> COLLAB_VALUE { return s.scannerHasRGBTonemaps(); }},

@@ -119,6 +119,11 @@ class SourceKembra : public orv_stages_test::RecordingKembra {
     *extent = 3300u + xpa * 10u + adf * 100u;
     return 0;
   }
+  // The transparency unit's filter when asked with the flag set.
+  Result getDeEchoFilter(std::uint8_t* filter) override {
+    *filter = *filter != 0 ? 7 : 3;
+    return 0;
+  }
   Result getXPAModelNumber(wchar_t** model) override {
     *model = new wchar_t[21];
     std::wcscpy(*model, L"ABCDEFGHIJKLMNOPQRST");
@@ -210,6 +215,10 @@ TEST(SourceStageTest, PublishedValues) {
       {kIMdeviceKind, 6},           {kIMlampTimeout, 1},
   };
   for (const Row& row : rows) EXPECT_EQ(s.engine.CoGetValue(row.id), row.value) << row.id;
+  // The de-echo filter: the transparency unit's asks with the flag set,
+  // the glass's with it clear.
+  const Row deEcho[] = {{kIMdeEchoFilterXPA, 7}, {kIMdeEchoFilterReflective, 3}};
+  for (const Row& row : deEcho) EXPECT_EQ(s.engine.CoGetValue(row.id), row.value) << row.id;
   EXPECT_STREQ(reinterpret_cast<const wchar_t*>(s.engine.CoGetValue(kIMhwModelString)), L"C9999A");
   EXPECT_STREQ(reinterpret_cast<const wchar_t*>(s.engine.CoGetValue(kIMdeviceFamily)), L"Scanvela");
   // The adapter's model keeps the 15 characters that fit.

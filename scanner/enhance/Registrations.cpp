@@ -1,0 +1,33 @@
+// The enhancement stages the image model finds by class name.
+
+#include "scanner/enhance/TbiselSmooth5.h"
+#include "scanner/enhance/Tdescreen.h"
+#include "scanner/enhance/TsharpListener.h"
+#include "scanner/enhance/TsharpMap.h"
+#include "scanner/pipeline/model/StageRegistry.h"
+
+#include "platform/carbon/MacMemory.h"
+
+#include <memory>
+#include <new>
+
+namespace {
+
+std::unique_ptr<Transform> MakeSmooth(cCollabMap* board, const orv::model::StageArgument& arg) {
+  if (!orv::carbon::MayAllocate(sizeof(TbiselSmooth5))) return nullptr;
+  return std::unique_ptr<Transform>(
+      new (std::nothrow) TbiselSmooth5(board, static_cast<std::uint8_t>(arg.smoothingMode)));
+}
+
+template <class T>
+std::unique_ptr<Transform> Make(cCollabMap* board, const orv::model::StageArgument&) {
+  if (!orv::carbon::MayAllocate(sizeof(T))) return nullptr;
+  return std::unique_ptr<Transform>(new (std::nothrow) T(board));
+}
+
+const orv::model::StageRegistration kBiselSmooth5("TbiselSmooth5", &MakeSmooth);
+const orv::model::StageRegistration kSharpMap("TsharpMap", &Make<TsharpMap>);
+const orv::model::StageRegistration kSharpListener("TsharpListener", &Make<TsharpListener>);
+const orv::model::StageRegistration kDescreen("Tdescreen", &Make<Tdescreen>);
+
+}  // namespace
