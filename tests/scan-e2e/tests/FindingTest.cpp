@@ -88,10 +88,9 @@ TEST(ImageFinding, WithTheTruthsZoningMultiPhotoFindsEachPhotoWithinTwoAnalysisP
   const std::vector<Rect> photos = Photos(scan);
   const std::vector<orv::zoning::RegionFull> truth = orv_test::TruthPhotoRegions(bed.truth, 300.0);
   ASSERT_EQ(photos.size(), truth.size());
-  // Two analysis pixels at 75 dpi: 8 in 1/300 inch. The first photo only:
-  // the engine's photo list moves the later ones (by about a third of an
-  // inch here) after the page analysis hands them over.
-  for (std::size_t i = 0; i < 1; ++i) {
+  // Two analysis pixels at 75 dpi: 8 in 1/300 inch. Every photo: the
+  // cache is cropped to the first, the others still count from the bed.
+  for (std::size_t i = 0; i < truth.size(); ++i) {
     EXPECT_NEAR(photos[i].left, truth[i].Xmin, 8) << i;
     EXPECT_NEAR(photos[i].top, truth[i].Ymin, 8) << i;
     EXPECT_NEAR(photos[i].right, truth[i].Xmax, 8) << i;
