@@ -5,6 +5,7 @@
 
 #include "platform/carbon/MacMemory.h"
 #include "tests/scan-e2e/EngineScan.h"
+#include "tests/support/ConverterTestSupport.h"
 #include "tests/support/scan/GridaneOracle.h"
 #include "tests/support/scan/ScanBeds.h"
 
@@ -42,12 +43,14 @@ std::vector<Rect> Photos(EngineScan& scan) {
   return out;
 }
 
-// A photos bed (6 × 5 inches at 150 dpi) as the product's picture.
-orv_scan_images::Bed WriteBed(EngineScan& scan, const std::vector<std::string>& photos) {
+// A photos bed (6 × 5 inches at 150 dpi unless given) as the product's
+// picture.
+orv_scan_images::Bed WriteBed(EngineScan& scan, const std::vector<std::string>& photos,
+                              double width = 6, double height = 5) {
   orv_scan_images::BedOptions o;
   o.resolution = 150;
-  o.width = 6;
-  o.height = 5;
+  o.width = width;
+  o.height = height;
   for (const std::string& p : photos) o.values.emplace("photo", p);
   orv_scan_images::Bed bed = orv_scan_images::MakeBed("photos", o);
   orv_scan_images::WriteBed(bed, scan.PathOf("bed.png"), o);
@@ -96,6 +99,50 @@ TEST(ImageFinding, WithTheTruthsZoningMultiPhotoFindsEachPhotoWithinTwoAnalysisP
     EXPECT_NEAR(photos[i].right, truth[i].Xmax, 8) << i;
     EXPECT_NEAR(photos[i].bottom, truth[i].Ymax, 8) << i;
   }
+}
+
+// The bed's lid (240, a little darker at its corners) or white: all three
+// samples bright.
+bool LidOrWhite(const converter_test::Decoded& d, std::uint32_t x, std::uint32_t y) {
+  const std::size_t at = (std::size_t(y) * d.width + x) * d.channels;
+  for (std::uint32_t c = 0; c < d.channels; ++c) {
+    if (d.samples[at + c] < 225) return false;
+  }
+  return true;
+}
+
+TEST(ImageFinding, ASkewedPhotoIsSavedStraightAndCroppedToItsSize) {
+  EngineScan scan(ORV_SIM_ROOT);
+  // 6 × 4 inches turned by 3 degrees, its centre at (4, 3) inches.
+  const orv_scan_images::Bed bed = WriteBed(scan, {"6,4,4,3,3"}, 8, 6);
+  orv_test::GridaneOracleScope oracle(bed.truth);
+  ASSERT_NE(scan.Start(), nullptr);
+  scan.engine->put_AutoCropEnabled(1);
+  scan.engine->put_AutoStraightenEnabled(1);
+  scan.engine->put_MultiPhotoEnabled(0);
+  scan.engine->put_AnalysisMode(0);
+  scan.Preview();
+  scan.engine->put_FinalResolution(100);
+  ASSERT_EQ(scan.Save(0, scan.PathOf("photo.tif")), S_OK);
+  const converter_test::Decoded d = converter_test::ReadTiff(scan.PathOf("photo.tif"));
+  ASSERT_EQ(d.error, "");
+  ASSERT_EQ(d.channels, 3u);
+  // 6 × 4 inches at 100 dpi within 2 %.
+  EXPECT_NEAR(double(d.width), 600.0, 12.0);
+  EXPECT_NEAR(double(d.height), 400.0, 8.0);
+  // The outer 1 % of each side: at most 5 % of it lid or white (a crop
+  // left crooked or too wide shows the lid in wedges along the edges).
+  const std::uint32_t fx = std::max(1u, d.width / 100), fy = std::max(1u, d.height / 100);
+  std::size_t frame = 0, bright = 0;
+  for (std::uint32_t y = 0; y < d.height; ++y) {
+    for (std::uint32_t x = 0; x < d.width; ++x) {
+      if (x >= fx && x < d.width - fx && y >= fy && y < d.height - fy) continue;
+      ++frame;
+      bright += LidOrWhite(d, x, y) ? 1 : 0;
+    }
+  }
+  ASSERT_GT(frame, 0u);
+  EXPECT_LE(double(bright), 0.05 * double(frame)) << bright << " of " << frame;
 }
 
 }  // namespace
