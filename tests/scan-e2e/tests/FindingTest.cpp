@@ -25,12 +25,16 @@ struct Rect {
   std::int32_t left, top, right, bottom;
 };
 
-// The photos the preview found (GetAllPhotos counts them), each made the
-// current photo in turn: its scan rectangle in 1/300 inch.
-std::vector<Rect> Photos(EngineScan& scan) {
+// The photos the preview found (GetAllPhotos counts them, its rectangles
+// in preview-window pixels into `window`), each made the current photo in
+// turn: its scan rectangle in 1/300 inch.
+std::vector<Rect> Photos(EngineScan& scan, std::vector<Rect>* window = nullptr) {
   std::int32_t count = 0;
   tagRECT* rects = nullptr;
   EXPECT_EQ(scan.engine->GetAllPhotos(&count, &rects), S_OK);
+  for (std::int32_t i = 0; window != nullptr && i < count; ++i) {
+    window->push_back({rects[i].left, rects[i].top, rects[i].right, rects[i].bottom});
+  }
   DisposePtr(reinterpret_cast<Ptr>(rects));
   std::vector<Rect> out(std::size_t(std::max(count, 0)));
   for (std::int32_t i = count - 1; i >= 0; --i) {
@@ -88,9 +92,21 @@ TEST(ImageFinding, WithTheTruthsZoningMultiPhotoFindsEachPhotoWithinTwoAnalysisP
   const orv_scan_images::Bed bed = WriteBed(scan, {"2.5,1.5,1.6,1.2,0", "2,1.4,4.3,3.4,0"});
   orv_test::GridaneOracleScope oracle(bed.truth);
   FindPhotos(scan, 1);
-  const std::vector<Rect> photos = Photos(scan);
+  std::vector<Rect> window;
+  const std::vector<Rect> photos = Photos(scan, &window);
   const std::vector<orv::zoning::RegionFull> truth = orv_test::TruthPhotoRegions(bed.truth, 300.0);
   ASSERT_EQ(photos.size(), truth.size());
+  ASSERT_EQ(window.size(), truth.size());
+  // GetAllPhotos answers the window the preview laid the whole bed on
+  // (254 x 350 pixels): every photo there within a window pixel and two
+  // analysis pixels of its truth.
+  const double sx = kBedWidth / 254, sy = kBedHeight / 350;
+  for (std::size_t i = 0; i < truth.size(); ++i) {
+    EXPECT_NEAR(window[i].left * sx, truth[i].Xmin, sx + 8) << i;
+    EXPECT_NEAR(window[i].top * sy, truth[i].Ymin, sy + 8) << i;
+    EXPECT_NEAR(window[i].right * sx, truth[i].Xmax, sx + 8) << i;
+    EXPECT_NEAR(window[i].bottom * sy, truth[i].Ymax, sy + 8) << i;
+  }
   // Two analysis pixels at 75 dpi: 8 in 1/300 inch. Every photo: the
   // cache is cropped to the first, the others still count from the bed.
   for (std::size_t i = 0; i < truth.size(); ++i) {
