@@ -1,7 +1,9 @@
 // Image finding end to end: previews of a generated bed (a picture file as
-// the simulated scanner's bed, its product's model "Z907") through the
-// engine, the image model's page analysis and the image-finding engine,
-// with the zoning engine absent or answering the bed's truth.
+// the simulated scanner's bed) through the engine, the image model's page
+// analysis and the image-finding engine, with the zoning engine absent or
+// answering the bed's truth. The script names the device record's model
+// "Z907"; the engine's model text comes from the root's device definitions
+// ("Sim 0401"), so no lid removal runs here.
 
 #include "platform/carbon/MacMemory.h"
 #include "tests/scan-e2e/EngineScan.h"
