@@ -40,6 +40,7 @@ struct SelRegion {
   TrectBase cropSelection;
   TrectBase cropRect;
   std::int32_t scanOffset[3] = {0, 0, 0};
+  std::int32_t frameOffset[2] = {0, 0};
   std::int32_t zoomState = 0;
   std::uint8_t laidOut = 0;
   std::uint8_t pixelLimitExceeded = 0;
@@ -184,6 +185,10 @@ class TselMap : public cCollaborator {
   TrectBase m_cropBase;
   TrectBase m_cropSelection;
   std::int32_t m_scanOffset[3] = {0, 0, 0};
+  // The image model's offset point (bed units) that bedSelection counts
+  // from: (0, 0) for a photo found on the whole bed, the cached page's
+  // origin once the page was cropped to the content rectangle.
+  std::int32_t m_frameOffset[2] = {0, 0};
   double m_unzoomXScale = 1.0;
   double m_unzoomYScale = 1.0;
   double m_keepX = 1.0;

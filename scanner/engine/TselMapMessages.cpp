@@ -116,6 +116,12 @@ void TselMap::CoReceiveMessage(COLLAB_MSG id) {
     case kIManalysisCropRect: {
       CoGetValue(kIManalysisCropRect, &m_cropRect);
       m_cropRect.IntersectRect(m_scanArea);
+      // The cache was cropped to it: the current photo now counts from
+      // the cached page's origin.
+      std::int32_t offset[3] = {0, 0, 0};
+      CoGetValue(kIMscanOffset, offset, 3);
+      m_frameOffset[0] = offset[0];
+      m_frameOffset[1] = offset[1];
       return;
     }
     case kIMsmallAngleRotation:

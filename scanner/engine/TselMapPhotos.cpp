@@ -79,6 +79,7 @@ void TselMap::SaveState(std::int32_t page, std::int32_t photo) {
   r->cropRect = m_cropRect;
   for (int i = 0; i < 3; ++i) {
     r->scanOffset[i] = m_scanOffset[i];
+    if (i < 2) r->frameOffset[i] = m_frameOffset[i];
     r->cropMargins[i] = m_cropMargins[i];
     r->cropMarginsSaved[i] = m_cropMarginsSaved[i];
     r->straightenSource[i] = m_straightenSource[i];
@@ -109,6 +110,7 @@ void TselMap::resetPageDefaults() {
   m_windowTracking = m_windowSelection;
   m_rotation = 0;
   m_originX = m_originY = 0;
+  m_frameOffset[0] = m_frameOffset[1] = 0;
   m_cropRect = m_cropBase = m_cropSelection = TrectBase();
   m_cropScalesTaken = 0;
   m_zoomState = 0;
@@ -168,6 +170,7 @@ void TselMap::RestoreState(std::int32_t page, std::int32_t photo) {
     m_cropRect = r->cropRect;
     for (int i = 0; i < 3; ++i) {
       m_scanOffset[i] = r->scanOffset[i];
+      if (i < 2) m_frameOffset[i] = r->frameOffset[i];
       m_cropMargins[i] = r->cropMargins[i];
       m_cropMarginsSaved[i] = r->cropMarginsSaved[i];
       m_straightenSource[i] = r->straightenSource[i];

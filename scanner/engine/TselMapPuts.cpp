@@ -188,6 +188,7 @@ void TselMap::CoPublisherPutValue(COLLAB_MSG id, COLLAB_VALUE value) {
       if (rect != nullptr) {
         TrectBase r = *rect;
         bedToWindow(r);
+        m_frameOffset[0] = m_frameOffset[1] = 0;  // found on the whole bed
         putSelectionRect(&r);
       }
       break;

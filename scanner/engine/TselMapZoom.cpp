@@ -10,6 +10,7 @@ using selmap::Round;
 
 void TselMap::preview(bool newPage) {
   m_zoomed = 0;
+  m_frameOffset[0] = m_frameOffset[1] = 0;
   m_xScale = m_yScale = m_scale = m_defaultScale;
   m_photoMode = 0;
   m_rotation = CollabInt(CoGetValue(kIMrotateTo90));
@@ -195,6 +196,14 @@ void TselMap::simulateFinal() {
   m_finalRect = m_bedSelection;
   CoPutValue(kIMisPreview, 0);
   m_finalRect = previewRectToScanbed(m_finalRect);
+  // Several photos on a page whose cache was cropped to the first: each
+  // photo's box counts from the origin it was laid out on, the final scan
+  // from the cached page's.
+  if (CollabInt(CoGetValue(kIMmultiPhotoEnabled)) != 0) {
+    std::int32_t offset[3] = {0, 0, 0};
+    CoGetValue(kIMscanOffset, offset, 3);
+    m_finalRect.OffsetRect(m_frameOffset[0] - offset[0], m_frameOffset[1] - offset[1]);
+  }
 }
 
 void TselMap::final() {

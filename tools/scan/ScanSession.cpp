@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -479,17 +480,29 @@ class Run {
     if (fOptions.autoType) fEngine->put_AutoTypeEnabled(std::int8_t(*fOptions.autoType));
   }
 
-  // The photos the preview found (1/300 inch), and the one to save.
+  // The photos the preview found, and the one to save. The engine's list
+  // answers each photo in preview-window pixels; its scanner rectangle
+  // (1/300 inch on the bed) is read with the photo made current, the last
+  // first, so that the first is current again at the end, as the preview
+  // left it.
   bool Photos() {
     std::int32_t count = 0;
     tagRECT* rects = nullptr;
     fEngine->GetAllPhotos(&count, &rects);
+    DisposePtr(reinterpret_cast<Ptr>(rects));
+    std::vector<tagRECT> bed(std::size_t(std::max(count, 0)));
+    for (std::int32_t i = count - 1; i >= 0; --i) {
+      fEngine->put_CurrentPhoto(i);
+      WhileBusy();
+      fEngine->get_ScannerSelectionRect(&bed[std::size_t(i)]);
+    }
     std::fprintf(fOut, "orv-scan: %d photos\n", count);
     for (std::int32_t i = 0; i < count; ++i) {
-      std::fprintf(fOut, "orv-scan: photo %d: %d,%d,%d,%d\n", i + 1, rects[i].left, rects[i].top,
-                   rects[i].right, rects[i].bottom);
+      const tagRECT& r = bed[std::size_t(i)];
+      std::fprintf(fOut, "orv-scan: photo %d: %d,%d,%d,%d\n", i + 1, r.left, r.top, r.right,
+                   r.bottom);
     }
-    DisposePtr(reinterpret_cast<Ptr>(rects));
+    if (Failed()) return false;
     if (!fOptions.photo) return true;
     if (*fOptions.photo > count) {
       return Fail("photo " + std::to_string(*fOptions.photo) + " asked, the preview found " +

@@ -255,6 +255,50 @@ TEST_F(SelMapTest, PhotosDeleteAndIndex) {
   }
 }
 
+// Photos found by page analysis are given on the whole bed; once the cache
+// is cropped to the first (its content rectangle, the image model's offset
+// point moved to its corner), the final rectangle of every other photo,
+// with that offset added as the engine adds it, is still its place on the
+// bed.
+TEST_F(SelMapTest, FoundPhotosKeepTheirPlaceOnTheBedAfterTheCacheIsCropped) {
+  const TrectBase found[] = {Trect(135, 105, 585, 855), Trect(810, 990, 1230, 1590),
+                             Trect(2000, 300, 2600, 1200)};
+  struct Row {
+    std::int32_t offset[3];  // the cached page's corner on the bed
+  };
+  const Row rows[] = {{{0, 0, 0}}, {{105, 135, 0}}, {{40, 700, 0}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "offset " << row.offset[0] << "," << row.offset[1]);
+    std::int32_t offset[3] = {0, 0, 0};
+    fModel->Set(kIMmultiPhotoEnabled, 1);
+    fModel->Set(kIMautoCropEnabled, 1);
+    fModel->Set(kIMscanOffset, CollabAddress(offset));
+    fModel->CoPostMessage(kIMdeleteAllPhotos);
+    for (const TrectBase& photo : found) {
+      TrectBase given = photo;
+      fModel->CoPutValue(kIMaddAnalysisRect, CollabAddress(&given));
+      fModel->CoPostMessage(kIMaddPhoto);
+    }
+    fModel->CoPostMessage(kIMphotosAdded);
+    std::copy(row.offset, row.offset + 3, offset);
+    TrectBase crop = found[0];
+    fModel->Set(kIManalysisCropRect, CollabAddress(&crop));
+    fModel->CoPostMessage(kIManalysisCropRect);
+    for (std::int32_t photo = 2; photo <= 3; ++photo) {
+      fModel->CoPutValue(kIMcurrentPhoto, photo);
+      const TrectBase* final = CollabRecord<TrectBase>(Get(kIMfinalScanRect));
+      ASSERT_NE(final, nullptr);
+      const TrectBase& want = found[photo - 1];
+      // The window's rounding: at most half a window pixel (about six bed
+      // units here) on each edge.
+      EXPECT_NEAR(final->left + offset[0], want.left, 6) << photo;
+      EXPECT_NEAR(final->top + offset[1], want.top, 6) << photo;
+      EXPECT_NEAR(final->right + offset[0], want.right, 6) << photo;
+      EXPECT_NEAR(final->bottom + offset[1], want.bottom, 6) << photo;
+    }
+  }
+}
+
 TEST_F(SelMapTest, RestoreOfPageZeroResetsAndAnnounces) {
   fModel->Subscribe({kIMphotoStateRestored, kIMwindowSelectionRect});
   PutFix(kIMpercentScale, 250.0);

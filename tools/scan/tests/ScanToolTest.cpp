@@ -161,10 +161,11 @@ TEST(ScanTool, APreviewWithAutomaticCropPrintsItsPhotos) {
     std::vector<std::string> out;  // lines printed
   };
   const Row rows[] = {
-      // No zoning engine is linked: one photo, the whole bed.
+      // No zoning engine is linked: one photo, the whole bed, in 1/300
+      // inch (not the 254 x 350 preview-window pixels).
       {{"--auto-crop", "1", "--multi-photo", "1", "--analysis-mode", "1"},
        0,
-       {"orv-scan: 1 photos\n", "orv-scan: photo 1: "}},
+       {"orv-scan: 1 photos\n", "orv-scan: photo 1: 0,0,2550,"}},
       {{"--auto-crop", "1", "--multi-photo", "1", "--photo", "1"}, 0, {"orv-scan: 1 photos\n"}},
       {{"--auto-crop", "1", "--multi-photo", "1", "--photo", "2"}, 1, {"orv-scan: 1 photos\n"}},
       {{"--document", "--auto-crop", "1", "--straighten", "1", "--auto-type", "0"},
