@@ -69,6 +69,57 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
                                                         double& fraction_out);
   std::int32_t GridaneGenerateThresholdAndRegionMap();
 
+  // Map and polygon primitives (GridaneMaps.cpp). Maps are width x height
+  // bytes, row-major; black is m_black. Outlines run clockwise through
+  // pixel corners from the top-left corner of a blob's first pixel and end
+  // with a copy of their first vertex; blobs are 4-connected.
+  std::int32_t GridaneSmearMap(std::uint8_t* map, std::int32_t width, std::int32_t height,
+                               std::int32_t horizontal_gap, std::int32_t vertical_gap,
+                               std::uint8_t fill) const;
+  std::int32_t GridaneSmearWithinMap(std::uint8_t* map, std::int32_t width, std::int32_t height,
+                                     std::int32_t horizontal_gap, std::int32_t vertical_gap,
+                                     std::uint8_t fill) const;
+  std::int32_t GridaneRemoveNarrowRegionsAlongEdgeOfScratchpad(std::uint8_t* map,
+                                                               std::int32_t width,
+                                                               std::int32_t height);
+  std::int32_t GridaneCountVerticesInMap(std::int32_t& start_row, const std::uint8_t* map,
+                                         std::int32_t width, std::int32_t height,
+                                         std::int32_t& vertices) const;
+  std::int32_t GridaneMakeVerticesFromMap(std::int32_t start_row, const std::uint8_t* map,
+                                          std::int32_t width, std::int32_t height,
+                                          std::int32_t expected, std::int32_t* xs,
+                                          std::int32_t* ys) const;
+  std::int32_t GridaneCountMapRegions(const std::uint8_t* map, std::int32_t width,
+                                      std::int32_t height, std::int32_t& count);
+  std::int32_t GridaneScrubRegionFromMap(std::uint8_t* map, std::int32_t width, std::int32_t height,
+                                         const std::int32_t* pyrange,
+                                         const std::int32_t* xcoordinates) const;
+  static std::int32_t GridaneCalculateSizeInPixels(const std::int32_t* pyrange, std::int32_t width,
+                                                   std::int32_t rows,
+                                                   const std::int32_t* xcoordinates,
+                                                   std::int32_t& size);
+  std::int32_t GridaneCalculateNBlackPixelsWithinScanLineSegments(
+      const std::uint8_t* map, std::int32_t width, std::int32_t rows, const std::int32_t* pyrange,
+      const std::int32_t* xcoordinates, std::int32_t& count) const;
+  static std::int32_t GridaneCalculateBBoxFromVertices(const std::int32_t* xs,
+                                                       const std::int32_t* ys, std::int32_t count,
+                                                       std::int32_t& xmin, std::int32_t& xmax,
+                                                       std::int32_t& ymin, std::int32_t& ymax);
+  static std::int32_t GridaneWindingNumber(double x, double y, const std::int32_t* xs,
+                                           const std::int32_t* ys, std::int32_t count,
+                                           bool& not_on_boundary);
+  static bool GridanePolygonIsInsidePolygon(const std::int32_t* inner_x,
+                                            const std::int32_t* inner_y, std::int32_t inner_count,
+                                            const std::int32_t* outer_x,
+                                            const std::int32_t* outer_y, std::int32_t outer_count);
+  static bool GridaneOffsetPolygonIsInsidePolygon(
+      const std::int32_t* inner_x, const std::int32_t* inner_y, std::int32_t inner_count,
+      const std::int32_t* outer_x, const std::int32_t* outer_y, std::int32_t outer_count,
+      std::int32_t dx, std::int32_t dy);
+  static std::int32_t GridaneComputeBackProjectionStatistics(double x0, double x1, double y0,
+                                                             double y1, double& width,
+                                                             double& height, double& elongation);
+
   // The members the stages share; tests read them.
   static constexpr std::uint8_t m_white = 0;
   static constexpr std::uint8_t m_black = 1;
