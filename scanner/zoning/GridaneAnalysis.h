@@ -116,6 +116,24 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
       const std::int32_t* inner_x, const std::int32_t* inner_y, std::int32_t inner_count,
       const std::int32_t* outer_x, const std::int32_t* outer_y, std::int32_t outer_count,
       std::int32_t dx, std::int32_t dy);
+  // Region overlap primitives (GridaneOverlap.cpp). Boxes have exclusive
+  // maxima.
+  static std::int32_t GridaneRoundedValue(double x);  // halves away from zero
+  static bool GridaneCanRegionsOverlap(std::int32_t xmin1, std::int32_t xmax1, std::int32_t ymin1,
+                                       std::int32_t ymax1, std::int32_t xmin2, std::int32_t xmax2,
+                                       std::int32_t ymin2, std::int32_t ymax2);
+  // Counts the pixels the two regions' scan-line segments share; -1 on a
+  // failed allocation.
+  static std::int32_t GridaneDoScanLineSegmentedRegionsOverlap(
+      const std::int32_t* pyrange1, const std::int32_t* xcoordinates1, std::int32_t xmin1,
+      std::int32_t xmax1, std::int32_t ymin1, std::int32_t ymax1, const std::int32_t* pyrange2,
+      const std::int32_t* xcoordinates2, std::int32_t xmin2, std::int32_t xmax2, std::int32_t ymin2,
+      std::int32_t ymax2, bool& overlap, std::int32_t& count);
+  // The mean of the region's pixel centres; 0, 0 for no pixel.
+  static std::int32_t GridaneFindCentroidOfRegion(const std::int32_t* pyrange, std::int32_t rows,
+                                                  const std::int32_t* xcoordinates,
+                                                  std::int32_t ymin, std::int32_t ymax, double& cx,
+                                                  double& cy);
   static std::int32_t GridaneComputeBackProjectionStatistics(double x0, double x1, double y0,
                                                              double y1, double& width,
                                                              double& height, double& elongation);

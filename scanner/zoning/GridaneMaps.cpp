@@ -13,9 +13,6 @@ namespace orv::zoning::engine {
 
 namespace {
 
-// Rounds halves away from zero.
-std::int32_t Round(double x) { return x > 0 ? std::int32_t(x + 0.5) : std::int32_t(x - 0.5); }
-
 // Fills the gaps after black runs along one line of `n` pixels, `step`
 // apart. `within`: a gap that reaches the line's end is left and ends the
 // line.
@@ -190,10 +187,10 @@ std::int32_t GridaneAnalysis::GridaneRemoveNarrowRegionsAlongEdgeOfScratchpad(st
                                                                               std::int32_t width,
                                                                               std::int32_t height) {
   if (m_resolution <= 0 || width <= 0 || height <= 0 || map == nullptr) return 0;
-  std::int32_t depth = Round(0.2 * m_resolution);
+  std::int32_t depth = GridaneRoundedValue(0.2 * m_resolution);
   if (depth <= 0) return 0;
-  const std::int32_t least = Round(0.066667 * m_resolution);
-  depth = std::min({depth, Round(0.05 * width), Round(0.05 * height)});
+  const std::int32_t least = GridaneRoundedValue(0.066667 * m_resolution);
+  depth = std::min({depth, GridaneRoundedValue(0.05 * width), GridaneRoundedValue(0.05 * height)});
   if (depth <= 0) return 0;
 
   // One border: `n` positions; pixel k steps inward from position i is
