@@ -31,6 +31,19 @@ void SmearLine(std::uint8_t* first, std::int32_t n, std::int64_t step, std::int3
   }
 }
 
+// Rows first, then columns on the rows' result.
+void SmearBothWays(std::uint8_t* map, std::int32_t width, std::int32_t height,
+                   std::int32_t horizontal_gap, std::int32_t vertical_gap, std::uint8_t fill,
+                   bool within, std::uint8_t black) {
+  if (map == nullptr || width <= 0 || height <= 0) return;
+  for (std::int32_t y = 0; y < height; ++y) {
+    SmearLine(map + std::int64_t(y) * width, width, 1, horizontal_gap, fill, within, black);
+  }
+  for (std::int32_t x = 0; x < width; ++x) {
+    SmearLine(map + x, height, width, vertical_gap, fill, within, black);
+  }
+}
+
 enum Heading { kEast, kSouth, kWest, kNorth };
 
 // Walks the outline of the first blob at or after `start_row`, handing each
@@ -158,13 +171,7 @@ std::int32_t Walk(std::int32_t start_row, const std::uint8_t* map, std::int32_t 
 std::int32_t GridaneAnalysis::GridaneSmearMap(std::uint8_t* map, std::int32_t width,
                                               std::int32_t height, std::int32_t horizontal_gap,
                                               std::int32_t vertical_gap, std::uint8_t fill) const {
-  if (map == nullptr || width <= 0 || height <= 0) return 0;
-  for (std::int32_t y = 0; y < height; ++y) {
-    SmearLine(map + std::int64_t(y) * width, width, 1, horizontal_gap, fill, false, m_black);
-  }
-  for (std::int32_t x = 0; x < width; ++x) {
-    SmearLine(map + x, height, width, vertical_gap, fill, false, m_black);
-  }
+  SmearBothWays(map, width, height, horizontal_gap, vertical_gap, fill, false, m_black);
   return 0;
 }
 
@@ -173,13 +180,7 @@ std::int32_t GridaneAnalysis::GridaneSmearWithinMap(std::uint8_t* map, std::int3
                                                     std::int32_t horizontal_gap,
                                                     std::int32_t vertical_gap,
                                                     std::uint8_t fill) const {
-  if (map == nullptr || width <= 0 || height <= 0) return 0;
-  for (std::int32_t y = 0; y < height; ++y) {
-    SmearLine(map + std::int64_t(y) * width, width, 1, horizontal_gap, fill, true, m_black);
-  }
-  for (std::int32_t x = 0; x < width; ++x) {
-    SmearLine(map + x, height, width, vertical_gap, fill, true, m_black);
-  }
+  SmearBothWays(map, width, height, horizontal_gap, vertical_gap, fill, true, m_black);
   return 0;
 }
 
