@@ -2,6 +2,7 @@
 // and blob counting (against a flood fill), winding numbers.
 
 #include "scanner/zoning/GridaneAnalysis.h"
+#include "tests/support/scan/AllocationSweep.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,24 @@ TEST(GridaneMaps, BackProjectionExtents) {
   EXPECT_DOUBLE_EQ(e, 4.0);
   GridaneAnalysis::GridaneComputeBackProjectionStatistics(0, 6, 0, 2, w, h, e);
   EXPECT_DOUBLE_EQ(e, 3.0);
+}
+
+// Each allocation of the blob count and the border strips refused in turn:
+// -1, nothing leaked.
+TEST(GridaneMaps, RefusedAllocationsAnswerMinusOne) {
+  const Map map = Parse({"#.#..", ".....", "##.##", "....."});
+  orv_test::ForEachRefusedAllocation(
+      [&] {
+        GridaneAnalysis engine;
+        engine.m_resolution = 75;
+        std::int32_t count = 0;
+        std::int32_t r = engine.GridaneCountMapRegions(map.data(), 5, 4, count);
+        if (r == 0 && count != 4) return std::int32_t(99);
+        Map copy = map;
+        if (r == 0) r = engine.GridaneRemoveNarrowRegionsAlongEdgeOfScratchpad(copy.data(), 5, 4);
+        return r;
+      },
+      {-1});
 }
 
 }  // namespace
