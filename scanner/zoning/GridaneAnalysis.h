@@ -1,0 +1,187 @@
+#pragma once
+// The zoning engine behind Gridane.h. One engine serves one image:
+// construct, take the image once (GridaneInternalizeScannerData), run one
+// entry point, read or edit the full-region list, destroy. Single-threaded.
+//
+// Every array is owned (std::unique_ptr) and asked of platform/carbon's
+// allocation gate without throwing: a refused allocation makes the stage
+// answer -1, frees what the call held and stops the document pipeline. A
+// second intake returns the engine to its constructed state first.
+//
+// Built so far: the intake, the document pipeline's threshold stage and
+// its histogram primitives, the region records and their scan-line
+// segments. The pipeline's other stages and the crop, slide, negative and
+// positive-strip entry points are not built: the entry points log once
+// "<name> is not built" and answer -1.
+
+#include "scanner/zoning/Gridane.h"
+#include "scanner/zoning/RegionFull.h"
+#include "scanner/zoning/RegionPolygon.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace orv::zoning::engine {
+
+class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
+ public:
+  GridaneAnalysis() = default;
+  ~GridaneAnalysis() override = default;
+  GridaneAnalysis(const GridaneAnalysis&) = delete;
+  GridaneAnalysis& operator=(const GridaneAnalysis&) = delete;
+
+  // orv::zoning::GridaneAnalysis
+  std::int32_t GridaneInternalizeScannerData(std::int32_t bits_per_pixel, std::int32_t width,
+                                             std::int32_t height, std::int32_t xresolution,
+                                             std::int32_t yresolution,
+                                             const std::uint8_t* buffer) override;
+  std::int32_t GridanePerformAnalysis() override;
+  std::int32_t GridaneCropToRectangle(double& skew_confidence, std::int32_t background_low,
+                                      std::int32_t background_high) override;
+  std::int32_t GridaneFindSlides() override;
+  std::int32_t GridaneFindNegatives() override;
+  std::int32_t GridaneAnalyzePositiveStrips() override;
+  std::int32_t NumberOfFullRegions() const override;
+  orv::zoning::RegionFull& FullRegion(std::int32_t index) override;
+  double Skew() const override { return m_Skew; }
+  void RemoveFullRegion(std::int32_t index) override;
+  std::int32_t GridaneRectangularizePolygonRegionFromBBox(std::int32_t index, std::int32_t xmin,
+                                                          std::int32_t xmax, std::int32_t ymin,
+                                                          std::int32_t ymax) override;
+
+  // Threshold and histogram primitives (GridaneThreshold.cpp).
+  std::int32_t GridaneThreshold();
+  std::int32_t GridaneGenerateHistograms();
+  std::int32_t GridanePerformKittlerThreshold(std::uint8_t& threshold_out);
+  std::int32_t GridaneDetermineInitialThresholdValue(const double* smoothed, std::int32_t count,
+                                                     std::int32_t& threshold_out) const;
+  static std::int32_t GridanePerformHistogramSmoothing(double* dst, const double* src,
+                                                       std::int32_t count, std::int32_t half_width);
+  static std::int32_t GridanePerformHistogramSmoothing(std::int32_t* dst, const std::int32_t* src,
+                                                       std::int32_t count, std::int32_t half_width);
+  static std::int32_t GridaneFindSingleLargestPeakInHistogram(
+      const double* histogram, std::int32_t count, std::int32_t start, std::int32_t& low_out,
+      std::int32_t& high_out, double& fraction_out);
+  static std::int32_t GridaneFindLargestPeakInHistogram(const std::int32_t* histogram,
+                                                        std::int32_t count, std::int32_t& low_inout,
+                                                        std::int32_t& high_inout,
+                                                        double& fraction_out);
+  std::int32_t GridaneGenerateThresholdAndRegionMap();
+
+  // Map and polygon primitives (GridaneMaps.cpp). Maps are width x height
+  // bytes, row-major; black is m_black. Outlines run clockwise through
+  // pixel corners from the top-left corner of a blob's first pixel and end
+  // with a copy of their first vertex; blobs are 4-connected.
+  std::int32_t GridaneSmearMap(std::uint8_t* map, std::int32_t width, std::int32_t height,
+                               std::int32_t horizontal_gap, std::int32_t vertical_gap,
+                               std::uint8_t fill) const;
+  std::int32_t GridaneSmearWithinMap(std::uint8_t* map, std::int32_t width, std::int32_t height,
+                                     std::int32_t horizontal_gap, std::int32_t vertical_gap,
+                                     std::uint8_t fill) const;
+  std::int32_t GridaneRemoveNarrowRegionsAlongEdgeOfScratchpad(std::uint8_t* map,
+                                                               std::int32_t width,
+                                                               std::int32_t height);
+  std::int32_t GridaneCountVerticesInMap(std::int32_t& start_row, const std::uint8_t* map,
+                                         std::int32_t width, std::int32_t height,
+                                         std::int32_t& vertices) const;
+  std::int32_t GridaneMakeVerticesFromMap(std::int32_t start_row, const std::uint8_t* map,
+                                          std::int32_t width, std::int32_t height,
+                                          std::int32_t expected, std::int32_t* xs,
+                                          std::int32_t* ys) const;
+  std::int32_t GridaneCountMapRegions(const std::uint8_t* map, std::int32_t width,
+                                      std::int32_t height, std::int32_t& count);
+  std::int32_t GridaneScrubRegionFromMap(std::uint8_t* map, std::int32_t width, std::int32_t height,
+                                         const std::int32_t* pyrange,
+                                         const std::int32_t* xcoordinates) const;
+  static std::int32_t GridaneCalculateSizeInPixels(const std::int32_t* pyrange, std::int32_t width,
+                                                   std::int32_t rows,
+                                                   const std::int32_t* xcoordinates,
+                                                   std::int32_t& size);
+  std::int32_t GridaneCalculateNBlackPixelsWithinScanLineSegments(
+      const std::uint8_t* map, std::int32_t width, std::int32_t rows, const std::int32_t* pyrange,
+      const std::int32_t* xcoordinates, std::int32_t& count) const;
+  static std::int32_t GridaneCalculateBBoxFromVertices(const std::int32_t* xs,
+                                                       const std::int32_t* ys, std::int32_t count,
+                                                       std::int32_t& xmin, std::int32_t& xmax,
+                                                       std::int32_t& ymin, std::int32_t& ymax);
+  static std::int32_t GridaneWindingNumber(double x, double y, const std::int32_t* xs,
+                                           const std::int32_t* ys, std::int32_t count,
+                                           bool& not_on_boundary);
+  static bool GridanePolygonIsInsidePolygon(const std::int32_t* inner_x,
+                                            const std::int32_t* inner_y, std::int32_t inner_count,
+                                            const std::int32_t* outer_x,
+                                            const std::int32_t* outer_y, std::int32_t outer_count);
+  static bool GridaneOffsetPolygonIsInsidePolygon(
+      const std::int32_t* inner_x, const std::int32_t* inner_y, std::int32_t inner_count,
+      const std::int32_t* outer_x, const std::int32_t* outer_y, std::int32_t outer_count,
+      std::int32_t dx, std::int32_t dy);
+  // Region overlap primitives (GridaneOverlap.cpp). Boxes have exclusive
+  // maxima.
+  static std::int32_t GridaneRoundedValue(double x);  // halves away from zero
+  static bool GridaneCanRegionsOverlap(std::int32_t xmin1, std::int32_t xmax1, std::int32_t ymin1,
+                                       std::int32_t ymax1, std::int32_t xmin2, std::int32_t xmax2,
+                                       std::int32_t ymin2, std::int32_t ymax2);
+  // Counts the pixels the two regions' scan-line segments share; -1 on a
+  // failed allocation.
+  static std::int32_t GridaneDoScanLineSegmentedRegionsOverlap(
+      const std::int32_t* pyrange1, const std::int32_t* xcoordinates1, std::int32_t xmin1,
+      std::int32_t xmax1, std::int32_t ymin1, std::int32_t ymax1, const std::int32_t* pyrange2,
+      const std::int32_t* xcoordinates2, std::int32_t xmin2, std::int32_t xmax2, std::int32_t ymin2,
+      std::int32_t ymax2, bool& overlap, std::int32_t& count);
+  // The mean of the region's pixel centres; 0, 0 for no pixel.
+  static std::int32_t GridaneFindCentroidOfRegion(const std::int32_t* pyrange, std::int32_t rows,
+                                                  const std::int32_t* xcoordinates,
+                                                  std::int32_t ymin, std::int32_t ymax, double& cx,
+                                                  double& cy);
+  static std::int32_t GridaneComputeBackProjectionStatistics(double x0, double x1, double y0,
+                                                             double y1, double& width,
+                                                             double& height, double& elongation);
+
+  // The members the stages share; tests read them.
+  static constexpr std::uint8_t m_white = 0;
+  static constexpr std::uint8_t m_black = 1;
+  static constexpr std::uint8_t m_interior = 2;
+  std::int32_t m_error = 0;
+  std::int32_t m_height = 0;
+  std::int32_t m_width = 0;
+  std::int32_t m_bytes_per_row = 0;
+  std::int32_t m_bits_per_pixel = 0;
+  std::int32_t m_samples_per_pixel = 0;
+  std::int32_t m_xresolution = 0;
+  std::int32_t m_yresolution = 0;
+  std::int32_t m_resolution = 0;
+  const std::uint8_t* m_scanner_data = nullptr;
+  std::int32_t m_number_of_pixels = 0;
+  std::unique_ptr<std::uint8_t[]> m_gray;
+  bool m_is_color = false;
+  std::unique_ptr<std::uint8_t[]> m_red, m_green, m_blue;
+  std::unique_ptr<std::int32_t[]> m_histogram;
+  std::unique_ptr<std::int32_t[]> m_edge_histogram;
+  std::uint8_t m_threshold = 0;
+  std::unique_ptr<std::uint8_t[]> m_threshold_map;
+  std::unique_ptr<std::uint8_t[]> m_region_map;
+  std::unique_ptr<std::unique_ptr<RegionPolygon>[]> m_polygon_regions;
+  std::int32_t m_number_of_polygon_regions = 0;
+  std::unique_ptr<std::unique_ptr<RegionFull>[]> m_full_regions;
+  std::int32_t m_number_of_full_regions = 0;
+  std::int32_t m_full_region_capacity = 0;
+  std::int32_t m_horizontal_smear = 0, m_vertical_smear = 0;
+  double m_Skew = 0.0;
+  std::int32_t m_orientation = 0;
+  std::int32_t m_number_of_skews_used = 1;
+  std::unique_ptr<std::uint8_t[]> m_background_map;
+  std::int32_t m_user_background_low = 0, m_user_background_high = 0;
+
+ private:
+  void Reset();
+  // The finders' view of m_full_regions, rebuilt after each analysis.
+  void RebuildView();
+  std::vector<orv::zoning::RegionFull> m_view;
+};
+
+// Logs "<name> is not built" on stderr, once per name. For entry points
+// that are not built yet.
+void LogNotBuilt(const char* name);
+
+}  // namespace orv::zoning::engine

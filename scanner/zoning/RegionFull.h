@@ -1,0 +1,42 @@
+#pragma once
+// A result region: a RegionPolygon with its type, hidden flag, skew and
+// the histograms of its pixels. A new record is TEXT.
+
+#include "scanner/zoning/RegionPolygon.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace orv::zoning::engine {
+
+enum FULL_REGION_TYPE : std::int32_t { JUNK = 0, TEXT = 1, PHOTO = 2, DRAWING = 3, TABLE = 4 };
+
+struct RegionFull : RegionPolygon {
+  // The type of the largest probability, ties to the earlier type; left
+  // as it is when every probability is at most 0.
+  void setRegiontype();
+  void setRegiontype(std::int32_t type) { Regiontype = type; }
+
+  // Histograms of the pixels inside the scan-line segments (colour ones
+  // for 24 bits). 0 without change for a record or image that cannot have
+  // them; -1 on a failed allocation. Sizeinpixels becomes the pixels
+  // counted.
+  std::int32_t GenerateHistograms(const std::uint8_t* gray, const std::uint8_t* red,
+                                  const std::uint8_t* green, const std::uint8_t* blue,
+                                  std::int32_t width, std::int32_t height,
+                                  std::int32_t bits_per_pixel);
+
+  static std::int32_t Remove(std::unique_ptr<RegionFull>* list, std::int32_t index,
+                             std::int32_t& count) {
+    return RemoveRecord(list, index, count);
+  }
+
+  bool Hiddenflag = false;
+  std::int32_t Regiontype = TEXT;
+  double Cost = 0.0;
+  double Skew = 0.0;
+  std::int32_t Nbins = 0;
+  std::unique_ptr<std::int32_t[]> Grayhistogram, Redhistogram, Greenhistogram, Bluehistogram;
+};
+
+}  // namespace orv::zoning::engine
