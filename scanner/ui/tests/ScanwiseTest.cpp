@@ -3,6 +3,7 @@
 // step that cannot be done fails, naming it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -61,17 +62,128 @@ TEST(ScanwiseTest, ScriptsRunAgainstTheWindow) {
 
 namespace {
 
-// The bundle's string tables hold every key the window's code names.
-TEST(ScanwiseTest, StringTablesHoldTheKeysTheWindowNames) {
+// Every key of the application's texts, with the table it lives in.
+std::vector<std::string> Numbered(const char* format, std::initializer_list<int> numbers) {
+  std::vector<std::string> keys;
+  for (int n : numbers) {
+    char key[16];
+    std::snprintf(key, sizeof key, format, n);
+    keys.emplace_back(key);
+  }
+  return keys;
+}
+
+std::vector<std::string> ErrorKeys() {
+  std::vector<std::string> keys = {"Error",           "Warning",       "ReadOnlyFolder",
+                                   "InvalidFileName", "DuplicateName", "LaunchError",
+                                   "OCRError",        "NoOCRSupport"};
+  for (int n = 1; n <= 53; ++n) keys.push_back(Numbered("Err%02d", {n})[0]);
+  return keys;
+}
+
+std::vector<std::string> AdviceKeys() {
+  std::vector<std::string> keys;
+  for (const char* format : {"warn%02d", "alt%02d", "cont%02d"}) {
+    std::vector<std::string> some = Numbered(format, {1, 2, 4, 5, 7, 12, 13, 14, 15, 16});
+    keys.insert(keys.end(), some.begin(), some.end());
+  }
+  return keys;
+}
+
+// The bundle's string tables hold every key the application looks up.
+TEST(ScanwiseTest, StringTablesHoldEveryKeyTheApplicationLooksUp) {
   const struct {
     const char* table;
     std::vector<std::string> keys;
   } tables[] = {
       {"Display",
-       {"ScannerOutput", "PDFFile", "Printer", "ShowAdjustDrawer", "HideAdjustDrawer", "ImageFile",
-        "TextFile"}},
-      {"Error", {"Err03", "Error", "Warning"}},
-      {"Kindlos", {}},
+       {"ScannerOutput",
+        "PDFFile",
+        "Printer",
+        "ShowAdjustDrawer",
+        "HideAdjustDrawer",
+        "ImageFile",
+        "TextFile",
+        "Untitled",
+        "Scanning",
+        "ScanningTo",
+        "Clipboard",
+        "BlackAndWhite",
+        "Color24",
+        "Color48",
+        "Gray8",
+        "Gray16",
+        "OK",
+        "Cancel",
+        "Yes",
+        "No",
+        "ScaleToFit",
+        "LargerThanPaper",
+        "ScanMorePagesADF",
+        "AdditionalScanADF",
+        "ScanAnotherPage",
+        "AdditionalScanGlassPages",
+        "ScanMorePictures",
+        "AdditionalScanGlassPictures",
+        "AdditionalScanTMAPictures",
+        "Jpeg to Orv Lumetta Studio",
+        "Inches",
+        "Centimeters",
+        "Points",
+        "Pixels",
+        "DPI",
+        "None",
+        "Low",
+        "Medium",
+        "High",
+        "Extreme",
+        "On",
+        "Off",
+        "NA",
+        "Normal",
+        "NTSC Gray",
+        "Red",
+        "Green",
+        "Blue",
+        "AdjustColor",
+        "AdjustBW",
+        "Color Adjust Tooltip",
+        "BW Threshold Tooltip",
+        "Image Size",
+        "Kilobytes",
+        "Megabytes",
+        "Gigabytes",
+        "Terabytes",
+        "Scale",
+        "Dimension",
+        "OnePageFormat",
+        "MultiPagesFormat",
+        "OneImageFormat",
+        "MultiImagesFormat",
+        "6-Color Scan",
+        "IR Scan",
+        "Calibrating",
+        "Warming Up Lamp",
+        "New Scan Label",
+        "New Scan Tooltip",
+        "View Label",
+        "View Combined Tooltip",
+        "View Options",
+        "View Current MenuRep",
+        "View Full MenuRep",
+        "Navigate Label",
+        "Navigate Combined Tooltip",
+        "Navigate Options",
+        "Navigate Back MenuRep",
+        "Navigate Next MenuRep",
+        "Adjust Label",
+        "Adjust Tooltip",
+        "New Scan Pictures Item",
+        "New Scan Documents Item",
+        "New Scan Slides Item",
+        "New Scan Negatives Item"}},
+      {"Error", ErrorKeys()},
+      {"Kindlos", AdviceKeys()},
   };
   for (const auto& t : tables) {
     SCOPED_TRACE(t.table);
