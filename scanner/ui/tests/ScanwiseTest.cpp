@@ -201,4 +201,44 @@ TEST(ScanwiseTest, StringTablesHoldEveryKeyTheApplicationLooksUp) {
   }
 }
 
+// The bundle holds every picture the window and its menus name, drawn at
+// build time: PNGs of their sizes in points, the colour wheel a JPEG.
+TEST(ScanwiseTest, BundleHoldsEveryPicture) {
+  const struct {
+    const char* file;
+    unsigned width, height;  // 0 for the JPEG
+  } pictures[] = {
+      {"MenuBtn.png", 14, 14},       {"MenuBtnPressed.png", 14, 14},
+      {"MenuBtn_Small.png", 10, 10}, {"MenuBtnPressed_Small.png", 10, 10},
+      {"zoomScan.png", 24, 18},      {"zoomSelection.png", 24, 18},
+      {"TBPrev.png", 16, 16},        {"TBNext.png", 16, 16},
+      {"TBAdjust.png", 24, 18},      {"photos.png", 16, 16},
+      {"documents.png", 16, 16},     {"slides.png", 16, 16},
+      {"negatives.png", 16, 16},     {"colorwheel.jpg", 0, 0},
+  };
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(p.file);
+    std::ifstream in(std::string(ORV_SCANWISE_ARTWORK) + "/" + p.file, std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (p.width == 0) {
+      ASSERT_GE(bytes.size(), 4u);
+      EXPECT_EQ(bytes.substr(0, 2), "\xFF\xD8");
+      continue;
+    }
+    // The PNG signature, then the header chunk with width and height.
+    ASSERT_GE(bytes.size(), 24u);
+    EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1A\n");
+    EXPECT_EQ(bytes.substr(12, 4), "IHDR");
+    auto be32 = [&](std::size_t at) {
+      return unsigned(static_cast<unsigned char>(bytes[at])) << 24 |
+             unsigned(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+             unsigned(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+             unsigned(static_cast<unsigned char>(bytes[at + 3]));
+    };
+    EXPECT_EQ(be32(16), p.width);
+    EXPECT_EQ(be32(20), p.height);
+  }
+}
+
 }  // namespace
