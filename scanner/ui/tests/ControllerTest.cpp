@@ -292,13 +292,37 @@ TEST_F(ControllerTest, StatusTickStartsTheProgressOncePerChange) {
   Launch();
   auto progress =
       std::dynamic_pointer_cast<NSProgressIndicator>(controller->OutletNamed("mProgress"));
-  Engine()->values["IsBusy"] = 1;
-  recording->RunUntil(0.3);
-  EXPECT_TRUE(progress->IsAnimating());
-  EXPECT_FALSE(progress->IsHidden());
-  Engine()->values["IsBusy"] = 0;
-  recording->RunUntil(0.3);
-  EXPECT_FALSE(progress->IsAnimating());
+  // Each step sets the busy flag, runs four status ticks (0.25 s apart) and
+  // looks at the indicator. A step that moves the indicator by hand shows
+  // whether a later tick touches it again: only a change of the flag does.
+  const struct {
+    const char* name;
+    int busy;
+    bool handStop;  // stop and hide the indicator by hand before the ticks
+    bool handStart;
+    bool animating, hidden;
+  } steps[] = {
+      {"becomes busy: starts and shows", 1, false, false, true, false},
+      {"stays busy: not started again", 1, true, false, false, true},
+      {"becomes idle: stops and hides", 0, false, true, false, true},
+      {"stays idle: not stopped again", 0, false, true, true, false},
+      {"busy again: starts once more", 1, false, false, true, false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.handStop) {
+      progress->StopAnimation();
+      progress->SetHidden(true);
+    }
+    if (step.handStart) {
+      progress->StartAnimation();
+      progress->SetHidden(false);
+    }
+    Engine()->values["IsBusy"] = step.busy;
+    recording->RunUntil(1.0);
+    EXPECT_EQ(progress->IsAnimating(), step.animating);
+    EXPECT_EQ(progress->IsHidden(), step.hidden);
+  }
 }
 
 // Last: ends the application.
