@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -146,30 +147,36 @@ void Film(cairo_t* cr, double w, double h, bool negative) {
 }
 
 bool Pictures(const std::string& folder) {
-  using Cr = cairo_t*;
-  return Png(folder + "/MenuBtn.png", 14, 14,
-             [](Cr cr, double w, double h) { MenuArrow(cr, w, h, false); }) &&
-         Png(folder + "/MenuBtnPressed.png", 14, 14,
-             [](Cr cr, double w, double h) { MenuArrow(cr, w, h, true); }) &&
-         Png(folder + "/MenuBtn_Small.png", 10, 10,
-             [](Cr cr, double w, double h) { MenuArrow(cr, w, h, false); }) &&
-         Png(folder + "/MenuBtnPressed_Small.png", 10, 10,
-             [](Cr cr, double w, double h) { MenuArrow(cr, w, h, true); }) &&
-         Png(folder + "/zoomScan.png", 24, 18,
-             [](Cr cr, double w, double h) { Zoom(cr, w, h, false); }) &&
-         Png(folder + "/zoomSelection.png", 24, 18,
-             [](Cr cr, double w, double h) { Zoom(cr, w, h, true); }) &&
-         Png(folder + "/TBPrev.png", 16, 16,
-             [](Cr cr, double w, double h) { Arrow(cr, w, h, false); }) &&
-         Png(folder + "/TBNext.png", 16, 16,
-             [](Cr cr, double w, double h) { Arrow(cr, w, h, true); }) &&
-         Png(folder + "/TBAdjust.png", 24, 18, Sliders) &&
-         Png(folder + "/photos.png", 16, 16, Photo) &&
-         Png(folder + "/documents.png", 16, 16, Document) &&
-         Png(folder + "/slides.png", 16, 16,
-             [](Cr cr, double w, double h) { Film(cr, w, h, false); }) &&
-         Png(folder + "/negatives.png", 16, 16,
-             [](Cr cr, double w, double h) { Film(cr, w, h, true); });
+  using Draw = std::function<void(cairo_t*, double, double)>;
+  auto menu = [](bool pressed) -> Draw {
+    return [pressed](cairo_t* cr, double w, double h) { MenuArrow(cr, w, h, pressed); };
+  };
+  auto zoom = [](bool selection) -> Draw {
+    return [selection](cairo_t* cr, double w, double h) { Zoom(cr, w, h, selection); };
+  };
+  auto arrow = [](bool right) -> Draw {
+    return [right](cairo_t* cr, double w, double h) { Arrow(cr, w, h, right); };
+  };
+  auto film = [](bool negative) -> Draw {
+    return [negative](cairo_t* cr, double w, double h) { Film(cr, w, h, negative); };
+  };
+  const struct {
+    const char* name;
+    int width, height;
+    Draw draw;
+  } pictures[] = {
+      {"MenuBtn", 14, 14, menu(false)},       {"MenuBtnPressed", 14, 14, menu(true)},
+      {"MenuBtn_Small", 10, 10, menu(false)}, {"MenuBtnPressed_Small", 10, 10, menu(true)},
+      {"zoomScan", 24, 18, zoom(false)},      {"zoomSelection", 24, 18, zoom(true)},
+      {"TBPrev", 16, 16, arrow(false)},       {"TBNext", 16, 16, arrow(true)},
+      {"TBAdjust", 24, 18, Sliders},          {"photos", 16, 16, Photo},
+      {"documents", 16, 16, Document},        {"slides", 16, 16, film(false)},
+      {"negatives", 16, 16, film(true)},
+  };
+  for (const auto& p : pictures) {
+    if (!Png(folder + "/" + p.name + ".png", p.width, p.height, p.draw)) return false;
+  }
+  return true;
 }
 
 // A hue in 0..1 at full saturation, mixed with white by `white` (1 at the
