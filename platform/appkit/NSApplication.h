@@ -61,7 +61,8 @@ class NSApplication : public NSObject {
   // The run-loop mode now: NSModalPanelRunLoopMode during a modal run.
   std::string CurrentMode() const;
 
-  // A sheet: shown over `parent` until EndSheet (modeless here).
+  // A sheet: shown over `parent` until EndSheet (on Qt modal to `parent`
+  // alone).
   void BeginSheet(const std::shared_ptr<NSWindow>& sheet, const std::shared_ptr<NSWindow>& parent);
   void EndSheet(const std::shared_ptr<NSWindow>& sheet);
   std::shared_ptr<NSWindow> AttachedSheet(const NSWindow& parent) const;

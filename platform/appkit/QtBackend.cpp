@@ -189,8 +189,24 @@ class QtBackend final : public Backend {
   }
   void Beep() override { QApplication::beep(); }
   void OpenURL(const std::string& url) override { QDesktopServices::openUrl(QUrl(Q(url))); }
-  void SheetBegun(NSWindow& sheet, NSWindow&) override { SyncWindow(sheet); }
-  void SheetEnded(NSWindow& sheet) override { SyncWindow(sheet); }
+  // A sheet is a dialog of its parent's window, modal to that window only:
+  // the other windows still take input.
+  void SheetBegun(NSWindow& sheet, NSWindow& parent) override {
+    WindowWidget* w = SyncWindow(sheet);
+    WindowWidget* p = SyncWindow(parent);
+    if (!w || !p) return;
+    w->setParent(p, (w->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    w->setWindowModality(Qt::WindowModal);
+    SyncWindow(sheet);  // a new parent hides it
+  }
+  void SheetEnded(NSWindow& sheet) override {
+    WindowWidget* w = SyncWindow(sheet);
+    if (!w || w->windowModality() != Qt::WindowModal) return;
+    w->hide();
+    w->setWindowModality(Qt::NonModal);
+    w->setParent(nullptr, (w->windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
+    SyncWindow(sheet);
+  }
 
   void Run() override { QApplication::exec(); }
   void Stop() override {
@@ -201,12 +217,14 @@ class QtBackend final : public Backend {
   }
   void RunModal(NSWindow& window, const bool& stopped) override {
     WindowWidget* w = SyncWindow(window);
-    if (w) w->setWindowModality(Qt::ApplicationModal);
+    // A sheet stays modal to its window alone.
+    const bool sheet = w && w->windowModality() == Qt::WindowModal;
+    if (w && !sheet) w->setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     fModalLoops.push_back(&loop);
     if (!stopped) loop.exec();
     fModalLoops.pop_back();
-    if (w) w->setWindowModality(Qt::NonModal);
+    if (w && !sheet) w->setWindowModality(Qt::NonModal);
   }
   void ModalStopped() override {
     if (!fModalLoops.empty()) fModalLoops.back()->quit();

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QTest>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -166,6 +167,25 @@ TEST_P(NibTest, MenusAreValidatedBeforeTheyShowAndBeforeAKeyEquivalent) {
     EXPECT_TRUE(menus[0]->actions()[0]->isEnabled());
     menus[0]->actions()[0]->trigger();
     EXPECT_EQ(owner->done, 2);
+    // A real Ctrl+D on the window: validated first, refused while the
+    // owner says no, run when it says yes.
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    const struct {
+      bool allow;
+      int done;
+    } presses[] = {{false, 2}, {true, 3}};
+    int validations = owner->validations;
+    for (const auto& press : presses) {
+      owner->allow = press.allow;
+      QTest::keyClick(main, Qt::Key_D, Qt::ControlModifier);
+      EXPECT_EQ(owner->validations, ++validations);
+      EXPECT_EQ(owner->done, press.done);
+    }
+    // The key alone is no equivalent.
+    QTest::keyClick(main, Qt::Key_D);
+    EXPECT_EQ(owner->validations, validations);
+    EXPECT_EQ(owner->done, 3);
     owner->window->OrderOut();
   }
 }

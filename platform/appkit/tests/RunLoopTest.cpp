@@ -4,8 +4,10 @@
 // restored; and, on Qt, timers made in Qt's event handlers fire, and the
 // loop is run no more often than its timers and changes ask.
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 #include "platform/appkit/NSApplication.h"
@@ -152,6 +154,42 @@ TEST(QtLoopTest, LoopRunsNoMoreThanThirtyTimesASecond) {
     EXPECT_GT(runs, 0);
     EXPECT_LE(runs, 30 * 10);
   }
+}
+
+// On Qt a sheet is a dialog of its window, modal to that window alone, also
+// while a modal run goes on it; once ended it is a window of its own again.
+TEST(QtLoopTest, SheetIsModalToItsWindowOnly) {
+  BackendScope backend(Kind::kQt);
+  auto main = std::make_shared<NSWindow>(NSMakeRect(0, 0, 400, 300));
+  auto other = std::make_shared<NSWindow>(NSMakeRect(420, 0, 200, 100));
+  auto sheet = std::make_shared<NSPanel>(NSMakeRect(0, 0, 200, 100));
+  sheet->SetName("sheet");
+  main->OrderFront();
+  other->OrderFront();
+  NSApp.BeginSheet(sheet, main);
+  QWidget* s = WidgetOf(*sheet);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->parentWidget(), WidgetOf(*main));
+  EXPECT_EQ(s->windowModality(), Qt::WindowModal);
+  EXPECT_TRUE(s->isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), s);
+  Qt::WindowModality during = Qt::NonModal;
+  auto look = Timer(
+      0,
+      [&] {
+        during = s->windowModality();
+        NSApp.StopModalWithCode(3);
+      },
+      NSModalPanelRunLoopMode);
+  EXPECT_EQ(NSApp.RunModalForWindow(sheet), 3);
+  EXPECT_EQ(during, Qt::WindowModal);
+  NSApp.EndSheet(sheet);
+  sheet->OrderOut();
+  EXPECT_EQ(s->parentWidget(), nullptr);
+  EXPECT_EQ(s->windowModality(), Qt::NonModal);
+  EXPECT_FALSE(s->isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  for (auto* w : {main.get(), other.get()}) w->OrderOut();
 }
 
 }  // namespace

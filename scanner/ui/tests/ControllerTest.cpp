@@ -3,15 +3,24 @@
 // destination pop-up, the TWAIN client's name, the end.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <thread>
+#include <utility>
 
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/RecordingBackend.h"
+#include "platform/appleevents/EventServer.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/launch/Processes.h"
 #include "scanner/services/StateValues.h"
 #include "scanner/ui/Controller.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/LaunchRecord.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/scan/FakeClock.h"
 #include "tests/support/scan/TraceLines.h"
@@ -144,6 +153,97 @@ TEST_F(ControllerTest, ScannerLockWithoutItsServer) {
   // Neither the lock server nor the maker's other scanning program runs.
   EXPECT_EQ(controller->SetScannerLock(true), 1004);
   EXPECT_EQ(controller->SetScannerLock(false), 1004);
+}
+
+// The lock server and the maker's other scanning program run as stubs the
+// launch table names; a lock server's event server answers the lock event
+// with the row's value and keeps the value it was sent.
+TEST_F(ControllerTest, ScannerLockAsksTheRunningLockServer) {
+  Load();
+  constexpr std::int32_t kNoValue = -1;
+  const struct {
+    const char* name;
+    bool lockServer, otherScanner;
+    bool lock;
+    std::int32_t serverAnswer;
+    std::int32_t answer, sent;
+  } rows[] = {
+      {"other program only, lock", false, true, true, 0, 1005, kNoValue},
+      {"other program only, release", false, true, false, 0, 1005, kNoValue},
+      {"lock server, lock", true, false, true, 7, 7, std::int32_t(FourCC("ovic"))},
+      {"lock server, release", true, false, false, 0, 0, 1003},
+      {"both run: the server is asked", true, true, true, 9, 9, std::int32_t(FourCC("ovic"))},
+  };
+  int round = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Programs of their own each row: one that has not quite ended yet
+    // runs as no row of the table.
+    ++round;
+    const std::string server =
+        orv_test::InstallStub(ORV_LAUNCH_STUB, folder, "Lock Server " + std::to_string(round));
+    const std::string other =
+        orv_test::InstallStub(ORV_LAUNCH_STUB, folder, "Other Scanner " + std::to_string(round));
+    folder.Write("config/com.orv.launchservices.plist",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                 "<key>Applications</key><array>"
+                 "<dict><key>creator</key><string>OVGS</string><key>program</key><string>" +
+                     server +
+                     "</string></dict>"
+                     "<dict><key>creator</key><string>OVcc</string><key>program</key><string>" +
+                     other + "</string></dict></array></dict></plist>\n");
+    std::vector<pid_t> started;
+    {
+      orv_test::LaunchRecord record(folder, "stub" + std::to_string(round));
+      orv_test::EnvironmentScope stay;
+      stay.Set("STUB_STAY", "1");
+      for (const auto& [wanted, program] :
+           {std::pair{row.lockServer, server}, std::pair{row.otherScanner, other}}) {
+        if (!wanted) continue;
+        pid_t pid = 0;
+        ASSERT_EQ(orv::launch::Spawn(program, {program}, &pid), noErr);
+        started.push_back(pid);
+        bool ok = true;
+        record.Arguments(&ok);  // it runs once it has written its record
+        ASSERT_TRUE(ok);
+      }
+    }
+    std::int32_t sent = kNoValue;
+    std::promise<OSErr> opened;
+    std::atomic<bool> asked{false};
+    std::thread serving;
+    if (row.lockServer) {
+      serving = std::thread([&] {
+        orv::ae::EventServer events;
+        events.InstallHandler(
+            FourCC("OVGS"), FourCC("Lock"),
+            [&](const AppleEvent& event, AppleEvent& reply) -> OSErr {
+              AEDescList data{}, answer{};
+              AEKeyword keyword = 0;
+              DescType type = 0;
+              Size size = 0;
+              if (AEGetParamDesc(&event, keyDirectObject, typeAEList, &data) == noErr) {
+                AEGetNthPtr(&data, 1, FourCC("long"), &keyword, &type, &sent, sizeof sent, &size);
+                AEDisposeDesc(&data);
+              }
+              AECreateList(nullptr, 0, false, &answer);
+              AEPutPtr(&answer, 1, FourCC("long"), &row.serverAnswer, sizeof row.serverAnswer);
+              AEPutParamDesc(&reply, keyDirectObject, &answer);
+              AEDisposeDesc(&answer);
+              asked = true;
+              return noErr;
+            });
+        opened.set_value(events.Open(FourCC("OVGS")));
+        while (!asked) events.Poll(-1);
+        events.Close();
+      });
+      ASSERT_EQ(opened.get_future().get(), noErr);
+    }
+    EXPECT_EQ(controller->SetScannerLock(row.lock), row.answer);
+    if (serving.joinable()) serving.join();
+    EXPECT_EQ(sent, row.sent);
+    for (pid_t pid : started) ::kill(pid, SIGKILL);
+  }
 }
 
 TEST_F(ControllerTest, ScannerPopUpHoldsTheFourFixedDestinations) {
@@ -292,13 +392,37 @@ TEST_F(ControllerTest, StatusTickStartsTheProgressOncePerChange) {
   Launch();
   auto progress =
       std::dynamic_pointer_cast<NSProgressIndicator>(controller->OutletNamed("mProgress"));
-  Engine()->values["IsBusy"] = 1;
-  recording->RunUntil(0.3);
-  EXPECT_TRUE(progress->IsAnimating());
-  EXPECT_FALSE(progress->IsHidden());
-  Engine()->values["IsBusy"] = 0;
-  recording->RunUntil(0.3);
-  EXPECT_FALSE(progress->IsAnimating());
+  // Each step sets the busy flag, runs four status ticks (0.25 s apart) and
+  // looks at the indicator. A step that moves the indicator by hand shows
+  // whether a later tick touches it again: only a change of the flag does.
+  const struct {
+    const char* name;
+    int busy;
+    bool handStop;  // stop and hide the indicator by hand before the ticks
+    bool handStart;
+    bool animating, hidden;
+  } steps[] = {
+      {"becomes busy: starts and shows", 1, false, false, true, false},
+      {"stays busy: not started again", 1, true, false, false, true},
+      {"becomes idle: stops and hides", 0, false, true, false, true},
+      {"stays idle: not stopped again", 0, false, true, true, false},
+      {"busy again: starts once more", 1, false, false, true, false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.handStop) {
+      progress->StopAnimation();
+      progress->SetHidden(true);
+    }
+    if (step.handStart) {
+      progress->StartAnimation();
+      progress->SetHidden(false);
+    }
+    Engine()->values["IsBusy"] = step.busy;
+    recording->RunUntil(1.0);
+    EXPECT_EQ(progress->IsAnimating(), step.animating);
+    EXPECT_EQ(progress->IsHidden(), step.hidden);
+  }
 }
 
 // Last: ends the application.

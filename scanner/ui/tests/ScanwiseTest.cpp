@@ -3,6 +3,7 @@
 // step that cannot be done fails, naming it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -61,17 +62,128 @@ TEST(ScanwiseTest, ScriptsRunAgainstTheWindow) {
 
 namespace {
 
-// The bundle's string tables hold every key the window's code names.
-TEST(ScanwiseTest, StringTablesHoldTheKeysTheWindowNames) {
+// Every key of the application's texts, with the table it lives in.
+std::vector<std::string> Numbered(const char* format, std::initializer_list<int> numbers) {
+  std::vector<std::string> keys;
+  for (int n : numbers) {
+    char key[16];
+    std::snprintf(key, sizeof key, format, n);
+    keys.emplace_back(key);
+  }
+  return keys;
+}
+
+std::vector<std::string> ErrorKeys() {
+  std::vector<std::string> keys = {"Error",           "Warning",       "ReadOnlyFolder",
+                                   "InvalidFileName", "DuplicateName", "LaunchError",
+                                   "OCRError",        "NoOCRSupport"};
+  for (int n = 1; n <= 53; ++n) keys.push_back(Numbered("Err%02d", {n})[0]);
+  return keys;
+}
+
+std::vector<std::string> AdviceKeys() {
+  std::vector<std::string> keys;
+  for (const char* format : {"warn%02d", "alt%02d", "cont%02d"}) {
+    std::vector<std::string> some = Numbered(format, {1, 2, 4, 5, 7, 12, 13, 14, 15, 16});
+    keys.insert(keys.end(), some.begin(), some.end());
+  }
+  return keys;
+}
+
+// The bundle's string tables hold every key the application looks up.
+TEST(ScanwiseTest, StringTablesHoldEveryKeyTheApplicationLooksUp) {
   const struct {
     const char* table;
     std::vector<std::string> keys;
   } tables[] = {
       {"Display",
-       {"ScannerOutput", "PDFFile", "Printer", "ShowAdjustDrawer", "HideAdjustDrawer", "ImageFile",
-        "TextFile"}},
-      {"Error", {"Err03", "Error", "Warning"}},
-      {"Kindlos", {}},
+       {"ScannerOutput",
+        "PDFFile",
+        "Printer",
+        "ShowAdjustDrawer",
+        "HideAdjustDrawer",
+        "ImageFile",
+        "TextFile",
+        "Untitled",
+        "Scanning",
+        "ScanningTo",
+        "Clipboard",
+        "BlackAndWhite",
+        "Color24",
+        "Color48",
+        "Gray8",
+        "Gray16",
+        "OK",
+        "Cancel",
+        "Yes",
+        "No",
+        "ScaleToFit",
+        "LargerThanPaper",
+        "ScanMorePagesADF",
+        "AdditionalScanADF",
+        "ScanAnotherPage",
+        "AdditionalScanGlassPages",
+        "ScanMorePictures",
+        "AdditionalScanGlassPictures",
+        "AdditionalScanTMAPictures",
+        "Jpeg to Orv Lumetta Studio",
+        "Inches",
+        "Centimeters",
+        "Points",
+        "Pixels",
+        "DPI",
+        "None",
+        "Low",
+        "Medium",
+        "High",
+        "Extreme",
+        "On",
+        "Off",
+        "NA",
+        "Normal",
+        "NTSC Gray",
+        "Red",
+        "Green",
+        "Blue",
+        "AdjustColor",
+        "AdjustBW",
+        "Color Adjust Tooltip",
+        "BW Threshold Tooltip",
+        "Image Size",
+        "Kilobytes",
+        "Megabytes",
+        "Gigabytes",
+        "Terabytes",
+        "Scale",
+        "Dimension",
+        "OnePageFormat",
+        "MultiPagesFormat",
+        "OneImageFormat",
+        "MultiImagesFormat",
+        "6-Color Scan",
+        "IR Scan",
+        "Calibrating",
+        "Warming Up Lamp",
+        "New Scan Label",
+        "New Scan Tooltip",
+        "View Label",
+        "View Combined Tooltip",
+        "View Options",
+        "View Current MenuRep",
+        "View Full MenuRep",
+        "Navigate Label",
+        "Navigate Combined Tooltip",
+        "Navigate Options",
+        "Navigate Back MenuRep",
+        "Navigate Next MenuRep",
+        "Adjust Label",
+        "Adjust Tooltip",
+        "New Scan Pictures Item",
+        "New Scan Documents Item",
+        "New Scan Slides Item",
+        "New Scan Negatives Item"}},
+      {"Error", ErrorKeys()},
+      {"Kindlos", AdviceKeys()},
   };
   for (const auto& t : tables) {
     SCOPED_TRACE(t.table);
@@ -86,6 +198,46 @@ TEST(ScanwiseTest, StringTablesHoldTheKeysTheWindowNames) {
       ASSERT_TRUE(v && v->AsString()) << key;
       EXPECT_FALSE(v->AsString()->empty()) << key;
     }
+  }
+}
+
+// The bundle holds every picture the window and its menus name, drawn at
+// build time: PNGs of their sizes in points, the colour wheel a JPEG.
+TEST(ScanwiseTest, BundleHoldsEveryPicture) {
+  const struct {
+    const char* file;
+    unsigned width, height;  // 0 for the JPEG
+  } pictures[] = {
+      {"MenuBtn.png", 14, 14},       {"MenuBtnPressed.png", 14, 14},
+      {"MenuBtn_Small.png", 10, 10}, {"MenuBtnPressed_Small.png", 10, 10},
+      {"zoomScan.png", 24, 18},      {"zoomSelection.png", 24, 18},
+      {"TBPrev.png", 16, 16},        {"TBNext.png", 16, 16},
+      {"TBAdjust.png", 24, 18},      {"photos.png", 16, 16},
+      {"documents.png", 16, 16},     {"slides.png", 16, 16},
+      {"negatives.png", 16, 16},     {"colorwheel.jpg", 0, 0},
+  };
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(p.file);
+    std::ifstream in(std::string(ORV_SCANWISE_ARTWORK) + "/" + p.file, std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (p.width == 0) {
+      ASSERT_GE(bytes.size(), 4u);
+      EXPECT_EQ(bytes.substr(0, 2), "\xFF\xD8");
+      continue;
+    }
+    // The PNG signature, then the header chunk with width and height.
+    ASSERT_GE(bytes.size(), 24u);
+    EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1A\n");
+    EXPECT_EQ(bytes.substr(12, 4), "IHDR");
+    auto be32 = [&](std::size_t at) {
+      return unsigned(static_cast<unsigned char>(bytes[at])) << 24 |
+             unsigned(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+             unsigned(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+             unsigned(static_cast<unsigned char>(bytes[at + 3]));
+    };
+    EXPECT_EQ(be32(16), p.width);
+    EXPECT_EQ(be32(20), p.height);
   }
 }
 
