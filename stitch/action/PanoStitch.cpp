@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <random>
 
@@ -19,41 +18,6 @@
 namespace orv::stitch {
 
 namespace {
-
-// The engine carries its callback's context as an int: a handle here,
-// never a pointer cut to 32 bits. Each running stitch has one.
-std::mutex gHandlesLock;
-std::map<int, std::intptr_t> gHandles;
-int gNextHandle = 1;
-
-int Register(std::intptr_t context) {
-  std::lock_guard<std::mutex> lock(gHandlesLock);
-  const int handle = gNextHandle++;
-  gHandles[handle] = context;
-  return handle;
-}
-
-void Unregister(int handle) {
-  std::lock_guard<std::mutex> lock(gHandlesLock);
-  gHandles.erase(handle);
-}
-
-int EngineProgress(void* unused, int a, int b, int c, int d, int handle) {
-  std::intptr_t context = 0;
-  {
-    std::lock_guard<std::mutex> lock(gHandlesLock);
-    auto it = gHandles.find(handle);
-    if (it == gHandles.end()) return 0;
-    context = it->second;
-  }
-  return render_cbDLL(unused, a, b, c, d, context);
-}
-
-struct HandleScope {
-  int handle;
-  explicit HandleScope(std::intptr_t context) : handle(Register(context)) {}
-  ~HandleScope() { Unregister(handle); }
-};
 
 // One row goes through the row facade as it always has; a grid through
 // the grid facade, which stitches each row and joins the rows.
@@ -193,12 +157,10 @@ int PanoStitch::Stitch(PanoStitchController& controller) {
   if (!engine->api) return Fail(controller, kStitchFailedNotification);
   engine_ = engine;
 
-  int r = 0;
-  {
-    HandleScope handle(reinterpret_cast<std::intptr_t>(&controller));
-    r = engine->api->MakeFinalImage(reinterpret_cast<const char(*)[260]>(fileNames_.data()),
-                                    EngineProgress, handle.handle, 0);
-  }
+  // The controller travels to render_cbDLL as the callback's context.
+  const int r =
+      engine->api->MakeFinalImage(reinterpret_cast<const char(*)[260]>(fileNames_.data()),
+                                  render_cbDLL, reinterpret_cast<std::intptr_t>(&controller), 0);
   if (r < 0)
     return Fail(controller,
                 r == kStitchCancelled ? kStitchCancelledNotification : kStitchFailedNotification);

@@ -48,8 +48,8 @@ int C1xNapi::GetDisplace(int& x, int& y, int index) const {
   return kStitchOK;
 }
 
-int C1xNapi::MakeFinalImage(const char (*files)[260], MosaicProgress callback, int context,
-                            int option) {
+int C1xNapi::MakeFinalImage(const char (*files)[260], MosaicProgress callback,
+                            std::intptr_t context, int option) {
   if (inner_ || reader_ == nullptr) return kStitchRefused;
   reader_->setFileName(files[0]);
   int r = reader_->readImage();

@@ -36,7 +36,7 @@ class C1xNapi : public CMosaicAPI {
   int ProcNewFrame(void*, double, int, int, int&, int&) { return kStitchNotSupported; }
   // 0 or negative: -1 (an engine exists, or no reader), -10, -12 or the
   // reader's or engine's code.
-  int MakeFinalImage(const char (*files)[260], MosaicProgress callback, int context,
+  int MakeFinalImage(const char (*files)[260], MosaicProgress callback, std::intptr_t context,
                      int option) override;
   void* GetMosaicImage(int& w, int& h, int& planes) override;
   void CancelMakeFinalImage() override;

@@ -67,8 +67,8 @@ int CMosaicAPI::set_refinemotionFrame(int setting) {
   });
 }
 
-int CMosaicAPI::MakeFinalImage(const char (*files)[260], MosaicProgress callback, int context,
-                               int option) {
+int CMosaicAPI::MakeFinalImage(const char (*files)[260], MosaicProgress callback,
+                               std::intptr_t context, int option) {
   if (!e16_ && !e8_) return kStitchNoMemory;
   return With([&](auto& e) {
     if (e.onePass() != 0) return static_cast<int>(kStitchOK);

@@ -36,8 +36,8 @@ class CMosaicAPI {
   virtual int set_refinemotionFrame(int setting);
   // files: one 260-byte name per frame. One-pass: 0 at once; -12 without a
   // frame list; else the frame list's run.
-  virtual int MakeFinalImage(const char (*files)[260], MosaicProgress callback, int context,
-                             int option);
+  virtual int MakeFinalImage(const char (*files)[260], MosaicProgress callback,
+                             std::intptr_t context, int option);
   virtual void* GetMosaicImage(int& w, int& h, int& planes);
   virtual void CancelMakeFinalImage();
   virtual int AutoCrop(int& x, int& y, int& w, int& h, int option);

@@ -3,8 +3,8 @@
 namespace orv::stitch {
 
 CMosaicOneScan::CMosaicOneScan(int mode, int format, iImageBuffer* buffers, iImageIO* reader,
-                               MosaicProgress callback, int context, int scale, int unused,
-                               int firstFrame, int totalFrames, int projection,
+                               MosaicProgress callback, std::intptr_t context, int scale,
+                               int unused, int firstFrame, int totalFrames, int projection,
                                const char* systemFolder, int bitsPerSample, int singleScan,
                                int intensityCorrection, int blendMode)
     : depth_(bitsPerSample) {

@@ -16,9 +16,9 @@ namespace orv::stitch {
 class CMosaicOneScan {
  public:
   CMosaicOneScan(int mode, int format, iImageBuffer* buffers, iImageIO* reader,
-                 MosaicProgress callback, int context, int scale, int unused, int firstFrame,
-                 int totalFrames, int projection, const char* systemFolder, int bitsPerSample,
-                 int singleScan, int intensityCorrection, int blendMode);
+                 MosaicProgress callback, std::intptr_t context, int scale, int unused,
+                 int firstFrame, int totalFrames, int projection, const char* systemFolder,
+                 int bitsPerSample, int singleScan, int intensityCorrection, int blendMode);
   virtual ~CMosaicOneScan();
 
   int RunMosaicOneScan(int frames, const int* widths, const int* heights, const double* times,

@@ -21,10 +21,11 @@ namespace orv::stitch {
 
 template <typename T>
 CMosaicOneScantpl<T>::CMosaicOneScantpl(int mode, int format, iImageBuffer* buffers,
-                                        iImageIO* reader, MosaicProgress callback, int context,
-                                        int scale, int /*unused*/, int firstFrame, int totalFrames,
-                                        int projection, const char* systemFolder, int bitsPerSample,
-                                        int singleScan, int intensityCorrection, int blendMode)
+                                        iImageIO* reader, MosaicProgress callback,
+                                        std::intptr_t context, int scale, int /*unused*/,
+                                        int firstFrame, int totalFrames, int projection,
+                                        const char* systemFolder, int bitsPerSample, int singleScan,
+                                        int intensityCorrection, int blendMode)
     : scaleW_(scale < 2 ? 1 : scale),
       scaleH_(scale < 2 ? 1 : scale),
       buffers_(buffers),

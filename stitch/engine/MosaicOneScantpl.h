@@ -32,6 +32,7 @@
 #include "stitch/engine/RunFolder.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -41,15 +42,15 @@ class CWarpStitchTrans2;
 
 // Progress: (mosaic, width, height, samples per pixel, frame number,
 // context); a negative answer ends the run with it.
-using MosaicProgress = int (*)(void*, int, int, int, int, int);
+using MosaicProgress = int (*)(void*, int, int, int, int, std::intptr_t);
 
 template <typename T>
 class CMosaicOneScantpl {
  public:
   CMosaicOneScantpl(int mode, int format, iImageBuffer* buffers, iImageIO* reader,
-                    MosaicProgress callback, int context, int scale, int unused, int firstFrame,
-                    int totalFrames, int projection, const char* systemFolder, int bitsPerSample,
-                    int singleScan, int intensityCorrection, int blendMode);
+                    MosaicProgress callback, std::intptr_t context, int scale, int unused,
+                    int firstFrame, int totalFrames, int projection, const char* systemFolder,
+                    int bitsPerSample, int singleScan, int intensityCorrection, int blendMode);
   CMosaicOneScantpl(const CMosaicOneScantpl&) = delete;
   CMosaicOneScantpl& operator=(const CMosaicOneScantpl&) = delete;
   virtual ~CMosaicOneScantpl();
@@ -111,7 +112,7 @@ class CMosaicOneScantpl {
   iImageIO* reader_;
   MosaicProgress callback_;
   int direction_ = 0;
-  int context_;
+  std::intptr_t context_;
   T* mosaic_ = nullptr;
   unsigned char* mask_ = nullptr;
   int mw_ = 0;

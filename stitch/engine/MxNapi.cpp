@@ -49,8 +49,8 @@ int CMxNapi::InitGridParam(double rowScale, double columnScale, int rows, int co
 }
 
 int CMxNapi::Stitch1RowOrColumn(const char (*files)[260], iImageIO* reader, double scale,
-                                MosaicProgress callback, int context, int option, int count,
-                                int kind, const FrameEntry* entries) {
+                                MosaicProgress callback, std::intptr_t context, int option,
+                                int count, int kind, const FrameEntry* entries) {
   // The 1 x N facade takes the depth; `option` is the run's (its scale).
   std::unique_ptr<C1xNapi> row(new (std::nothrow) C1xNapi(mode_, buffers_, reader, depth_));
   if (!row) return kStitchNoMemory;
@@ -120,7 +120,7 @@ int CMxNapi::WriteImage(const std::string& folder, char* name, int index, const 
 }
 
 int CMxNapi::FinalStitch(const char (*files)[260], std::vector<Neighbours>& records,
-                         MosaicProgress callback, int context, int option) {
+                         MosaicProgress callback, std::intptr_t context, int option) {
   std::vector<FrameEntry> table;
   Names names;
   try {
@@ -217,8 +217,8 @@ int CMxNapi::FinalStitch(const char (*files)[260], std::vector<Neighbours>& reco
   return r;
 }
 
-int CMxNapi::MakeFinalImage(const char (*files)[260], MosaicProgress callback, int context,
-                            int option) {
+int CMxNapi::MakeFinalImage(const char (*files)[260], MosaicProgress callback,
+                            std::intptr_t context, int option) {
   if (inner() != nullptr) return kStitchGridEngineExists;
   if (reader_ == nullptr) return kStitchNoMemory;
   if (rows_ == 1)

@@ -42,7 +42,7 @@ class CMxNapi : public C1xNapi {
                     int flag);
   // files: rows x columns names, row after row. 0 or negative: -1007 (an
   // inner facade exists), -12, -10, the reader's or engine's code.
-  int MakeFinalImage(const char (*files)[260], MosaicProgress callback, int context,
+  int MakeFinalImage(const char (*files)[260], MosaicProgress callback, std::intptr_t context,
                      int option) override;
 
   int rows() const { return rows_; }
@@ -57,10 +57,10 @@ class CMxNapi : public C1xNapi {
   // One row or column stitched by a new 1 x N facade, which becomes the
   // inner facade. The facade's result.
   int Stitch1RowOrColumn(const char (*files)[260], iImageIO* reader, double scale,
-                         MosaicProgress callback, int context, int option, int count, int kind,
-                         const FrameEntry* entries);
+                         MosaicProgress callback, std::intptr_t context, int option, int count,
+                         int kind, const FrameEntry* entries);
   int FinalStitch(const char (*files)[260], std::vector<Neighbours>& records,
-                  MosaicProgress callback, int context, int option);
+                  MosaicProgress callback, std::intptr_t context, int option);
   // Writes the row image as `folder`/tmp<index>.tif through the reader;
   // the name goes into `name`. The reader's result.
   int WriteImage(const std::string& folder, char* name, int index, const void* pixels, int w, int h,

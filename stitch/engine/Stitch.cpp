@@ -191,8 +191,8 @@ int CStitch::MakeScanStage(int done, int total, bool single) {
   return kStitchOK;
 }
 
-int CStitch::MakeFinalImage(const char (*files)[260], MosaicProgress callback, int context,
-                            int option, int secondOption) {
+int CStitch::MakeFinalImage(const char (*files)[260], MosaicProgress callback,
+                            std::intptr_t context, int option, int secondOption) {
   const std::size_t bytes = static_cast<std::size_t>(fileCount_ > 0 ? fileCount_ : 0) * 260;
   files_.clear();
   try {

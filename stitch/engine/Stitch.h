@@ -62,8 +62,8 @@ class CStitch {
   int AdjustGainFactor();
   // Copies the file list (fileCount names) and runs the scans. 0 or
   // above, or negative.
-  int MakeFinalImage(const char (*files)[260], MosaicProgress callback, int context, int option,
-                     int secondOption);
+  int MakeFinalImage(const char (*files)[260], MosaicProgress callback, std::intptr_t context,
+                     int option, int secondOption);
   int RunMosaic();
   void* GetMosaicImage(int& w, int& h, int& colourBytes) const;
   // The one scan's used area (sides cut to 16) when its direction is
@@ -97,7 +97,7 @@ class CStitch {
   std::vector<char> files_;
   int option_ = 0;
   int secondOption_ = 0;
-  int context_ = 0;
+  std::intptr_t context_ = 0;
   int colourBytes_ = 0;
   std::unique_ptr<CMosaicOneScan> scan_;
   std::unique_ptr<CStitchFinal> final_;

@@ -168,8 +168,8 @@ class FakeEngine : public orv::stitch::CMosaicAPI {
         p[2] = std::uint8_t(10 * row);  // red
       }
   }
-  int MakeFinalImage(const char (*)[260], orv::stitch::MosaicProgress callback, int context,
-                     int) override {
+  int MakeFinalImage(const char (*)[260], orv::stitch::MosaicProgress callback,
+                     std::intptr_t context, int) override {
     return callback != nullptr ? (callback(nullptr, 1, 2, 3, 4, context) == -10 ? -10 : 0) : 0;
   }
   void* GetMosaicImage(int& w, int& h, int& planes) override {

@@ -32,7 +32,7 @@ struct Canceller {
 };
 Canceller* gCanceller = nullptr;
 
-int Report(void*, int, int, int, int, int) {
+int Report(void*, int, int, int, int, std::intptr_t) {
   Canceller& c = *gCanceller;
   std::lock_guard<std::mutex> lock(c.lock);
   if (c.seen++ == c.at) {

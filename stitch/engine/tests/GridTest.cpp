@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -68,7 +69,8 @@ struct Result {
 };
 
 // Runs the grid (or, with `rowFacade`, the row through C1xNapi) and crops.
-Result RunGrid(GridSet& s, CountingBuffer& buffers, FileReader& reader, bool rowFacade = false) {
+Result RunGrid(GridSet& s, CountingBuffer& buffers, FileReader& reader, bool rowFacade = false,
+               MosaicProgress progress = nullptr, std::intptr_t context = 0) {
   for (auto& t : s.grid.tiles) reader.Hold(t.px.data(), t.width, t.height);
   const int n = s.spec.rows * s.spec.columns;
   const Names names = IndexNames(n);
@@ -83,7 +85,7 @@ Result RunGrid(GridSet& s, CountingBuffer& buffers, FileReader& reader, bool row
     EXPECT_EQ(grid->InitGridParam(0.0, 0.0, s.spec.rows, s.spec.columns, nullptr, 1), 0);
     api = std::move(grid);
   }
-  out.code = api->MakeFinalImage(Files(names), nullptr, 0, 0);
+  out.code = api->MakeFinalImage(Files(names), progress, context, 0);
   if (auto* grid = dynamic_cast<CMxNapi*>(api.get())) out.folder = grid->lastRunFolder();
   if (out.code < 0) return out;
   int planes = 0;
@@ -175,6 +177,43 @@ TEST(Grid, GridsOfRolledRowsMatchTheScene) {
       EXPECT_FALSE(std::filesystem::exists(out.folder)) << out.folder;
     }
     EXPECT_EQ(buffers.liveBlocks(), 0u);
+  }
+}
+
+// Every progress report of a run, with the context it came with.
+struct Reports {
+  static inline std::vector<std::intptr_t> seen;
+  static int Record(void*, int, int, int, int, std::intptr_t context) {
+    seen.push_back(context);
+    return 0;
+  }
+};
+
+TEST(Grid, TheCallersContextReachesEveryReportWhole) {
+  // A pointer-sized value whose upper half is not empty where it has one.
+  const std::intptr_t context = sizeof(std::intptr_t) > 4
+                                    ? static_cast<std::intptr_t>(0x5a5a12345678LL)
+                                    : static_cast<std::intptr_t>(0x12345678);
+  struct Row {
+    const char* name;
+    int rows, columns;
+    bool rowFacade;
+  };
+  const std::vector<Row> rows = {
+      {"row facade", 1, 3, true},
+      {"grid of one row", 1, 3, false},
+      {"grid", 2, 3, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    GridSet s = MakeSet(r.rows, r.columns, 200, 150, 0.0, 21);
+    CountingBuffer buffers;
+    FileReader reader(4, 8, 3);
+    Reports::seen.clear();
+    const Result out = RunGrid(s, buffers, reader, r.rowFacade, &Reports::Record, context);
+    ASSERT_EQ(out.code, 0);
+    ASSERT_FALSE(Reports::seen.empty());
+    for (std::intptr_t seen : Reports::seen) EXPECT_EQ(seen, context);
   }
 }
 

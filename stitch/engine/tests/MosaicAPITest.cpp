@@ -513,7 +513,9 @@ TEST(MosaicFrames, CancelBetweenFramesAndIdentityGains) {
 }
 
 // The 1 x N facade's own edge cases.
-int StopAtFirst(void*, int, int, int, int counter, int) { return counter == 1000000 ? -10 : 0; }
+int StopAtFirst(void*, int, int, int, int counter, std::intptr_t) {
+  return counter == 1000000 ? -10 : 0;
+}
 
 class ReadCounter : public CImageIOMxN {
  public:

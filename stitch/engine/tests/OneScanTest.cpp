@@ -232,7 +232,7 @@ struct CancelAt {
   static inline void* engine = nullptr;
   static inline int frame = 0;
   template <typename T>
-  static int Report(void*, int, int, int, int n, int) {
+  static int Report(void*, int, int, int, int n, std::intptr_t) {
     if (n == frame) static_cast<CMosaicOneScantpl<T>*>(engine)->setStatus(kStitchCancelled);
     return 0;
   }
