@@ -8,7 +8,6 @@
 #include "scanner/engine/TselMapParts.h"
 
 #include <memory>
-#include <unordered_map>
 
 using selmap::kEmptyRectId;
 
@@ -206,14 +205,7 @@ const std::vector<TselMap::Answer>& TselMap::Answers() {
 }
 
 COLLAB_VALUE TselMap::CoPublisherGetValue(COLLAB_MSG id) {
-  static const std::unordered_map<COLLAB_MSG, Getter> getters = [] {
-    std::unordered_map<COLLAB_MSG, Getter> all;
-    for (const Answer& answer : Answers())
-      if (answer.get != nullptr) all.emplace(answer.id, answer.get);
-    return all;
-  }();
-  const auto found = getters.find(id);
-  return found != getters.end() ? found->second(*this) : 0;
+  return CollabAnswerOf(Answers(), id, *this);
 }
 
 std::int32_t TselMap::selectionPixels(bool viewWidth) {

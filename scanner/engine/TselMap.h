@@ -9,6 +9,7 @@
 // pipeline's geometry stage through the engine's hook.
 
 #include "scanner/pipeline/Collab.h"
+#include "scanner/pipeline/CollabAnswers.h"
 #include "scanner/pipeline/Geometry.h"
 
 #include <cstdint>
@@ -107,11 +108,7 @@ class TselMap : public cCollaborator {
 
  private:
   // One published id and its answer (none: the id answers 0).
-  using Getter = COLLAB_VALUE (*)(TselMap&);
-  struct Answer {
-    COLLAB_MSG id;
-    Getter get;
-  };
+  using Answer = CollabAnswer<TselMap>;
   static const std::vector<Answer>& Answers();
   // The view turned by a quarter (90 or 270 degrees): its width is the
   // bed's height.

@@ -23,6 +23,7 @@
 // started again by kIMidle while it runs (a guard of each model).
 
 #include "scanner/pipeline/Collab.h"
+#include "scanner/pipeline/CollabAnswers.h"
 #include "scanner/pipeline/Geometry.h"
 #include "scanner/pipeline/Neuron.h"
 #include "scanner/pipeline/Tbuffer.h"
@@ -249,11 +250,7 @@ class TimageModel {
 
  private:
   // One published id and its answer (none: the id answers 0).
-  using Getter = COLLAB_VALUE (*)(TimageModel&);
-  struct Answer {
-    COLLAB_MSG id;
-    Getter get;
-  };
+  using Answer = CollabAnswer<TimageModel>;
   static const std::vector<Answer>& Answers();
   void registerCollab();
   void putDefaultResolution(std::int32_t& slot, COLLAB_VALUE value);

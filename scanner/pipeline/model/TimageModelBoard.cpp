@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 namespace orv::model {
@@ -122,14 +121,7 @@ const std::vector<TimageModel::Answer>& TimageModel::Answers() {
 }
 
 COLLAB_VALUE TimageModel::TIMgetValue(COLLAB_MSG id) {
-  static const std::unordered_map<COLLAB_MSG, Getter> getters = [] {
-    std::unordered_map<COLLAB_MSG, Getter> all;
-    for (const Answer& answer : Answers())
-      if (answer.get != nullptr) all.emplace(answer.id, answer.get);
-    return all;
-  }();
-  const auto found = getters.find(id);
-  return found != getters.end() ? found->second(*this) : 0;
+  return CollabAnswerOf(Answers(), id, *this);
 }
 
 void TimageModel::putDefaultResolution(std::int32_t& slot, COLLAB_VALUE value) {
