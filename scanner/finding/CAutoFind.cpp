@@ -218,7 +218,10 @@ std::int32_t CAutoFind::FindImages() {
     if (!m_lidRemoved) tonemap.ApplyTonemap(m_image.data(), m_height);
     FindDocumentImages();
   } else {
-    if (!m_lidRemoved) tonemap.ApplyTonemap(m_image.data(), m_height);
+    // In mode 3 the image is read only for the diagnostic bitmap: without
+    // it the tone map would change bytes nobody reads.
+    const bool imageRead = m_analysisMode != 3 || CoGetValue(kLogMode) == 2;
+    if (!m_lidRemoved && imageRead) tonemap.ApplyTonemap(m_image.data(), m_height);
     FindFlatbedImages();
     if (m_analysisMode != 3) {
       DetermineRegionColor(!lidRemovedCopy.empty() ? lidRemovedCopy.data() : m_image.data());

@@ -34,8 +34,24 @@ std::int32_t SegScaleImage::Init() {
   CoPutValue(kAnalysisScale1000, static_cast<std::int32_t>(1000.0f * m_scale));
   m_step = m_scale != 0.0f ? 1.0f / m_scale : 1.0f;
   m_lineAcc = 0.0f;
-  m_pixelAcc = 0.0f;
+  m_columnsReady = false;
   return 0;
+}
+
+void SegScaleImage::BuildColumns() {
+  // The walk along a line is the same for every kept line (its accumulator
+  // starts at zero each time): it is made once and kept.
+  m_columns.clear();
+  float pixelAcc = 0.0f;
+  for (std::int32_t k = 0; k < m_inWidth && std::int32_t(m_columns.size()) < m_outWidth; ++k) {
+    pixelAcc += 1.0f;
+    const bool last = k == m_inWidth - 1;
+    if (pixelAcc >= m_step || last) {
+      m_columns.push_back(k);
+      if (pixelAcc >= m_step) pixelAcc -= m_step;
+    }
+  }
+  m_columnsReady = true;
 }
 
 template <class Copy>
@@ -47,16 +63,11 @@ void SegScaleImage::Decimate(std::uint8_t* destination, std::int32_t& outLines, 
     m_lineAcc += 1.0f;
     if (m_lineAcc < m_step) continue;
     m_lineAcc -= m_step;
-    m_pixelAcc = 0.0f;
+    if (!m_columnsReady) BuildColumns();
     std::int32_t copied = 0;
-    for (std::int32_t k = 0; k < m_inWidth && copied < m_outWidth; ++k) {
-      m_pixelAcc += 1.0f;
-      const bool last = k == m_inWidth - 1;
-      if (m_pixelAcc >= m_step || last) {
-        copy(out + std::size_t(copied) * 3, y, k);
-        ++copied;
-        if (m_pixelAcc >= m_step) m_pixelAcc -= m_step;
-      }
+    for (const std::int32_t k : m_columns) {
+      copy(out + std::size_t(copied) * 3, y, k);
+      ++copied;
     }
     // Rounding may leave the line a pixel short: its last pixel repeats.
     for (; copied < m_outWidth && copied > 0; ++copied) {

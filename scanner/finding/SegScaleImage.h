@@ -8,6 +8,7 @@
 #include "scanner/finding/cDataCollab.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace orv::finding {
 
@@ -44,6 +45,8 @@ class SegScaleImage : public cDataCollab {
   // overtakes the input.
   template <class Copy>
   void Decimate(std::uint8_t* destination, std::int32_t& outLines, std::int32_t lines, Copy copy);
+  // The input pixels a kept line keeps, in order (at most m_outWidth).
+  void BuildColumns();
 
   float m_scale = 1.0f;
   std::int32_t m_lineBytes = 3;
@@ -51,7 +54,10 @@ class SegScaleImage : public cDataCollab {
   std::int32_t m_outWidth = 1;
   float m_step = 1.0f;
   float m_lineAcc = 0.0f;
-  float m_pixelAcc = 0.0f;
+  // Made at the first kept line after Init, when the geometry is that of
+  // a real intake.
+  std::vector<std::int32_t> m_columns;
+  bool m_columnsReady = false;
 };
 
 }  // namespace orv::finding

@@ -2,6 +2,7 @@
 // switches, the named logs, and the private folder's rules (0600, links
 // not followed, only our own files removed).
 
+#include "scanner/finding/CTonemap.h"
 #include "scanner/finding/WriteDebugBmp.h"
 #include "scanner/finding/tests/FindingTestSupport.h"
 
@@ -170,6 +171,27 @@ TEST_F(DiagnosticsTest, TheRunHeaderAndTheConfigurationCopy) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(ReadFile(Temp("_AnalysisRCF.rcf")), block);
+}
+
+TEST_F(DiagnosticsTest, ModeThreeInRuddleModeWritesTheToneMappedAnalysisImage) {
+  SetSwitches({{"bitmaps", 1}});
+  orv::finding::VardeenImpl engine;
+  Scan scan;
+  scan.width = 100;
+  scan.height = 60;
+  scan.analysisMode = 3;
+  scan.model = "Z950";
+  Describe(engine, scan);
+  engine.SetParameter(22, 2);
+  engine.Init();
+  Feed(engine, Samples16(Uniform(100, 60, 150, 100, 100, 100), 24), 100, 60, 3, 37);
+  engine.DoAnalysis();
+  orv::finding::CTonemap map;
+  map.MakeTonemap(2.2, 4);
+  ASSERT_NE(map.curve()[100], 100);
+  const std::string b = ReadFile(Temp("_RuddleAutofind.bmp"));
+  ASSERT_GE(b.size(), 57u);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(std::uint8_t(b[54 + c]), map.curve()[100]) << c;
 }
 
 }  // namespace

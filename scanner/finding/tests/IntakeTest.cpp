@@ -163,6 +163,31 @@ TEST_F(IntakeTest, DecimationKeepsEveryStepthLineAndPixel) {
   }
 }
 
+TEST_F(IntakeTest, ASecondInitTakesTheNewGeometry) {
+  // The engine initialises its scaler again at the end of an intake: a run
+  // after that decimates by the new step, never the first one.
+  cDataCollab table;
+  const std::int32_t width = 40;
+  std::vector<std::uint8_t> line(std::size_t(width) * 3);
+  orv::finding::SegScaleImage scaler;
+  for (const std::int32_t step : {4, 2, 1}) {
+    table.CoPutValue(5, 75 * step);
+    table.CoPutValue(2, width);
+    table.CoPutValue(3, step);
+    table.CoPutValue(30, 75);
+    scaler.Init();
+    std::vector<std::uint8_t> band(std::size_t(width) * std::size_t(step) * 3);
+    for (std::int32_t x = 0; x < width * step; ++x) band[std::size_t(x) * 3 + 1] = std::uint8_t(x);
+    std::int32_t out = 0;
+    scaler.ScaleBuffer(band.data(), band.data(), out, step);
+    ASSERT_EQ(out, 1) << step;
+    ASSERT_EQ(scaler.outWidth(), width / step) << step;
+    for (std::int32_t x = 0; x < width / step; ++x) {
+      EXPECT_EQ(band[std::size_t(x) * 3 + 1], (step - 1) * width + (x + 1) * step - 1) << step;
+    }
+  }
+}
+
 TEST_F(IntakeTest, EveryLineHoldsExactlyTheAnalysisWidth) {
   // A marker beyond the line shows any pixel written past it.
   for (std::int32_t resolution : {72,  75,  76,  96,  100, 110, 133,  150,  200,  240,  300,
