@@ -74,7 +74,7 @@ class Controller : public orv::appkit::Responder,
   ~Controller() override;
   std::string ClassName() const override { return "Controller"; }
 
-  // 13.105: start-up, status, windows, ending.
+  // Start-up, status, windows, ending.
   void AwakeFromNib() override;
   void ApplicationDidFinishLaunching() override;
   void InitalizeScanwise();
@@ -88,7 +88,7 @@ class Controller : public orv::appkit::Responder,
   std::int32_t SetScannerLock(bool lock);
   bool HaveICAYield();
 
-  // 13.106: menus and the destination pop-up.
+  // Menus and the destination pop-up.
   bool ValidatesMenuItems() const override { return true; }
   bool ValidateMenuItem(NSMenuItem& item) override;
   void BuildDestinationsMenu();
@@ -107,7 +107,7 @@ class Controller : public orv::appkit::Responder,
   std::shared_ptr<NSMenuItem> MenuItemWithTag(std::int32_t tag) const;
   std::shared_ptr<NSObject> OutletNamed(const std::string& name) const;
 
-  // State the flows use (13.105's table).
+  // State the start-up, status and ending flows use.
   bool m_bTwainQuit = false;
   bool m_bValidData = false;
   bool m_bFlatbedScan = false;
@@ -121,7 +121,7 @@ class Controller : public orv::appkit::Responder,
   bool m_bErrorMessageDisplayed = false;
   std::int32_t m_totalSettings = 0;
   std::uint8_t m_bTwainSession = 0;
-  // Present while a TWAIN client drives the application (13.112 makes it).
+  // Present while a TWAIN client drives the application (the TWAIN side makes it).
   std::shared_ptr<NSObject> m_pTwain;
 
  private:

@@ -417,7 +417,7 @@ void Controller::myTerminate(NSObject*) {
   Log("Entering myTerminate");
   if (m_bErrorMessageDisplayed) return;
   if (m_pTwain) {
-    // The session's close request goes to the client first (13.112).
+    // The session's close request goes to the client first.
     NotBuilt("TwainInterface::Shutdown");
     return;
   }
