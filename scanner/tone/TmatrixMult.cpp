@@ -22,6 +22,15 @@ std::int64_t Clamp16(std::int64_t v) { return std::clamp<std::int64_t>(v, 0, 655
 constexpr short kOffRow[6] = {0, 0, 1, 1, 2, 2};
 constexpr short kOffColumn[6] = {1, 2, 0, 2, 0, 1};
 
+// A pixel's own row weight and the other rows' weight (14-bit fixed point)
+// from its pastel weight.
+std::int32_t PastelOwnWeight(double xw) {
+  return static_cast<std::int32_t>((1 - xw) * 16384 + 0.5);
+}
+std::int32_t PastelOtherWeight(double xw) {
+  return static_cast<std::int32_t>(xw * 0.5 * 16384 + 0.5);
+}
+
 }  // namespace
 
 TmatrixMult::TmatrixMult(cCollabMap* board) : TransformSW(board) {
@@ -65,6 +74,7 @@ void TmatrixMult::CoReceiveMessage(COLLAB_MSG id) {
 
 void TmatrixMult::buildPastelMap() {
   fPastelRebuild = 0;
+  fPastelBlendValid = false;
   if (fPastelTable == nullptr) return;
   double* w = fPastelTable.get();
   w[0] = fPastelAmplitude;
@@ -72,6 +82,24 @@ void TmatrixMult::buildPastelMap() {
     w[i] = (std::tanh((-std::log10(i / 196605.0) - fPastelCentre) * fPastelSteepness) + 1) * 0.5 *
            fPastelAmplitude;
   }
+  buildPastelBlend();
+}
+
+void TmatrixMult::buildPastelBlend() {
+  if (fPastelBlend == nullptr &&
+      orv::carbon::MayAllocate(std::int64_t(kPastelEntries) * sizeof(std::uint32_t))) {
+    fPastelBlend.reset(new (std::nothrow) std::uint32_t[kPastelEntries]);
+  }
+  if (fPastelBlend == nullptr) return;
+  const double* w = fPastelTable.get();
+  std::uint32_t* blend = fPastelBlend.get();
+  for (std::int32_t i = 0; i < kPastelEntries; ++i) {
+    const std::int32_t E = PastelOwnWeight(w[i]), F = PastelOtherWeight(w[i]);
+    // Weights outside 16 bits (an unusual amplitude) keep the table unused.
+    if (E < 0 || E > 65535 || F < 0 || F > 65535) return;
+    blend[i] = std::uint32_t(E) | std::uint32_t(F) << 16;
+  }
+  fPastelBlendValid = true;
 }
 
 std::int16_t TmatrixMult::preInit() {
@@ -145,37 +173,60 @@ void TmatrixMult::doMatrix(Tbuffer* buffer, std::int32_t* lines) {
       !orv::tone::Is16BitRGB(fInputMap)) {
     return;
   }
-  const std::int32_t* M = fFixed;
+  // Local copies: the stores into the lines must not make the loop reload them.
+  std::int64_t M[9];
+  for (int k = 0; k < 9; ++k) M[k] = fFixed[k];
+  const std::int32_t width = fInputMap.fWidth;
   const bool pastel = fPastel != 0 && fPastelTable != nullptr;
   const double* w = fPastelTable.get();
+  const std::uint32_t* blend = fPastelBlendValid ? fPastelBlend.get() : nullptr;
   const std::int64_t half = std::int64_t(fFadeRange) * 128;
   const std::int64_t top = std::int64_t(fFadeBreak) * 256 + half;
   const std::int64_t bottom = std::int64_t(fFadeBreak) * 256 - half;
   const bool fade = fFadeRange != 0;
+  const std::int64_t colSum[3] = {M[0] + M[3] + M[6], M[1] + M[4] + M[7], M[2] + M[5] + M[8]};
+  std::int64_t lastSum = -1;  // no blended matrix yet
+  std::int64_t N[9] = {};
+  std::int64_t rowSum[3] = {};
   const std::int32_t n = std::min(*lines, buffer->capacity());
   for (std::int32_t y = 0; y < n; ++y) {
     std::uint16_t* p = buffer->buf16(0, y);
-    for (std::int32_t x = 0; x < fInputMap.fWidth; ++x, p += 3) {
+    for (std::int32_t x = 0; x < width; ++x, p += 3) {
       const std::int64_t s[3] = {p[0], p[1], p[2]};
       const std::int64_t f[3] = {std::max<std::int64_t>(s[0], 255),
                                  std::max<std::int64_t>(s[1], 255),
                                  std::max<std::int64_t>(s[2], 255)};
       std::int64_t out[3];
       if (pastel) {
-        const double xw = w[s[0] + s[1] + s[2]];
-        const std::int64_t E = static_cast<std::int32_t>((1 - xw) * 16384 + 0.5);
-        const std::int64_t F = static_cast<std::int32_t>(xw * 0.5 * 16384 + 0.5);
-        std::int64_t N[9];
-        for (int r = 0; r < 3; ++r) {
-          const int r1 = (r + 1) % 3, r2 = (r + 2) % 3;
-          for (int c = 0; c < 3; ++c) {
-            N[r * 3 + c] = (E * M[r * 3 + c] + F * (M[r1 * 3 + c] + M[r2 * 3 + c])) >> 14;
+        // The blended matrix depends only on the pixel's sample sum: runs of
+        // equal sums (flat areas) reuse the last one.
+        const std::int64_t sum3 = s[0] + s[1] + s[2];
+        // Entries a few pixels on are cache lines away as a rule: ask for them now.
+        if (blend != nullptr && x + 8 < width) __builtin_prefetch(blend + p[24] + p[25] + p[26]);
+        if (sum3 != lastSum) {
+          lastSum = sum3;
+          std::int64_t E, F;
+          if (blend != nullptr) {
+            E = blend[sum3] & 0xffff;
+            F = blend[sum3] >> 16;
+          } else {
+            E = PastelOwnWeight(w[sum3]);
+            F = PastelOtherWeight(w[sum3]);
           }
+          // E * M[r][c] + F * (the other two rows' M[.][c]), as
+          // (E - F) * M[r][c] + F * (the column's sum): the same integer.
+          const std::int64_t D = E - F;
+          for (int c = 0; c < 3; ++c) {
+            const std::int64_t FT = F * colSum[c];
+            for (int r = 0; r < 3; ++r) N[r * 3 + c] = (D * M[r * 3 + c] + FT) >> 14;
+          }
+          for (int r = 0; r < 3; ++r) rowSum[r] = N[r * 3] + N[r * 3 + 1] + N[r * 3 + 2];
         }
         for (int r = 0; r < 3; ++r) {
           const int a = (r + 1) % 3, b = (r + 2) % 3;
-          const std::int64_t sum = N[r * 3] + N[r * 3 + 1] + N[r * 3 + 2];
-          out[r] = (s[r] * sum - N[r * 3 + a] * (f[r] - f[a]) - N[r * 3 + b] * (f[r] - f[b])) >> 14;
+          out[r] =
+              (s[r] * rowSum[r] - N[r * 3 + a] * (f[r] - f[a]) - N[r * 3 + b] * (f[r] - f[b])) >>
+              14;
         }
       } else if (fade && s[0] < top && s[1] < top && s[2] < top) {
         for (int r = 0; r < 3; ++r) {

@@ -34,6 +34,7 @@ class TmatrixMult : public TransformSW {
   virtual void buildMatrixTables() {}
   virtual bool isIdentityMatrix() const { return fMain.isIdentity(); }
   virtual void buildPastelMap();
+  void buildPastelBlend();
 
   // The line loops over `*lines` lines of the buffer.
   void doLogMatrix(Tbuffer* buffer, std::int32_t* lines);
@@ -54,6 +55,10 @@ class TmatrixMult : public TransformSW {
   double fPastelCentre = 1.2;
   double fPastelSteepness = 2.0;
   std::unique_ptr<double[]> fPastelTable;  // none when memory was refused
+  // The table's two fixed-point weights per entry (own row low, other rows
+  // high), built beside it; unused when refused or out of 16 bits.
+  std::unique_ptr<std::uint32_t[]> fPastelBlend;
+  bool fPastelBlendValid = false;
   std::int32_t fFixed[9] = {};
   std::unique_ptr<Tdensity> fDensity;
   std::int32_t fDensityTerms[6] = {};

@@ -48,13 +48,13 @@ Pixel FullReference(const std::int64_t M[3][3], Pixel p) {
   return {C16(red >> 14), C16(green >> 14), C16(blue >> 14)};
 }
 
-double PastelWeight(std::int64_t i) {
-  if (i == 0) return 0.66667;
-  return (std::tanh((-std::log10(double(i) / 196605) - 1.2) * 2.0) + 1) * 0.5 * 0.66667;
+double PastelWeight(std::int64_t i, double amplitude) {
+  if (i == 0) return amplitude;
+  return (std::tanh((-std::log10(double(i) / 196605) - 1.2) * 2.0) + 1) * 0.5 * amplitude;
 }
 
-Pixel PastelReference(const std::int64_t M[3][3], Pixel p) {
-  const double x = PastelWeight(std::int64_t(p[0]) + p[1] + p[2]);
+Pixel PastelReference(const std::int64_t M[3][3], Pixel p, double amplitude = 0.66667) {
+  const double x = PastelWeight(std::int64_t(p[0]) + p[1] + p[2], amplitude);
   const std::int64_t E = static_cast<std::int32_t>((1 - x) * 16384 + 0.5);
   const std::int64_t F = static_cast<std::int32_t>(x * 0.5 * 16384 + 0.5);
   std::int64_t N[3][3];
@@ -104,6 +104,34 @@ TEST(MatrixStage, FullPastelAndFadeLoopsEqualTheirReferences) {
                          : mode == kPastel ? PastelReference(M.m, pixels[i])
                                            : FadeReference(M.m, 128, 32, pixels[i]);
       ASSERT_EQ(got[i], want) << "mode " << mode << " pixel " << i;
+    }
+  }
+}
+
+// Neighbours with equal sample sums (repeats, rotations, a unit moved between
+// channels) share a pastel weight but not their output; an amplitude whose
+// weights leave 16 bits takes the loop's other road.
+TEST(MatrixStage, PastelLoopEqualsItsReferenceOverEqualSums) {
+  std::vector<Pixel> pixels;
+  for (const Pixel& p : orv_tone_test::RandomPixels(100, 23)) {
+    pixels.push_back(p);
+    pixels.push_back(p);
+    pixels.push_back({p[1], p[2], p[0]});
+    if (p[0] < 65535 && p[1] > 0) {
+      pixels.push_back({std::uint16_t(p[0] + 1), std::uint16_t(p[1] - 1), p[2]});
+    }
+  }
+  for (const double amplitude : {0.66667, 1.0, 5.0}) {
+    cCollabMap board;
+    orv_test::TableParticipant scanner(&board, {{kIMuseFixAlgorithm, 1}});
+    TmatrixMult stage(&board);
+    stage.fMain = Tmatrix(kMatrix);
+    stage.fPastelAmplitude = amplitude;
+    const Fixed M(stage.fMain);
+    const std::vector<Pixel> got = orv_tone_test::RunPixels(&board, &stage, pixels);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      ASSERT_EQ(got[i], PastelReference(M.m, pixels[i], amplitude))
+          << "amplitude " << amplitude << " pixel " << i;
     }
   }
 }
