@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFURL.h"
@@ -25,10 +26,14 @@ void EngineScan::Script(const std::string& product, const std::string& more,
                         const std::string& entries) {
   fFolder.Write("script.plist",
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                "<key>connected</key><array><integer>1025</integer></array>"
-                "<key>products</key><dict><key>1025</key><dict>"
-                "<key>apply-gamma</key><false/><key>entries</key><dict>"
-                "<key>convolution</key><dict/><key>dither</key><dict/>" +
+                "<key>connected</key><array><integer>" +
+                    std::to_string(fProduct) +
+                    "</integer></array>"
+                    "<key>products</key><dict><key>" +
+                    std::to_string(fProduct) +
+                    "</key><dict>"
+                    "<key>apply-gamma</key><false/><key>entries</key><dict>"
+                    "<key>convolution</key><dict/><key>dither</key><dict/>" +
                     entries + "</dict>" + product + "</dict></dict>" + more + "</dict></plist>\n");
 }
 

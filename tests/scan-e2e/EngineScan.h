@@ -84,7 +84,10 @@ class EngineScan {
   EngineScan(const EngineScan&) = delete;
   EngineScan& operator=(const EngineScan&) = delete;
 
-  // The simulator's script: product 0x0401 connected, its device with the
+  // The product the scripts connect (0x0401 unless set; 0x0404 is the root's
+  // "Z907"); takes effect at the next Script.
+  void Product(std::int32_t productId) { fProduct = productId; }
+  // The simulator's script: the product connected, its device with the
   // convolution and dither entries its model class sends before each scan,
   // its gamma off, `product` more of its keys and `more` top-level keys.
   void Script(const std::string& product, const std::string& more = "",
@@ -121,6 +124,7 @@ class EngineScan {
   orv_test::TempFolder fFolder{"orv-scan-e2e"};
   orv_test::EnvironmentScope fEnv;
   std::int32_t fCookie = 0;
+  std::int32_t fProduct = 0x0401;
 };
 
 // The neutral tone road, on which finals carry the scanner's samples: the

@@ -141,7 +141,9 @@ const wchar_t* TScannerModelKembra::AdapterModelText() {
   if (fAdapterModel[0] != 0) return fAdapterModel;
   wchar_t* model = nullptr;
   const wchar_t* from = fModel;
-  if (fDriver->getXPAModelNumber(&model) >= 0 && model != nullptr) from = model;
+  // An adapter without a model text of its own (an empty one) has none:
+  // the scanner's stands for it.
+  if (fDriver->getXPAModelNumber(&model) >= 0 && model != nullptr && model[0] != 0) from = model;
   // The text keeps what fits before its terminator.
   std::wcsncpy(fAdapterModel, from, std::size(fAdapterModel) - 1);
   fAdapterModel[std::size(fAdapterModel) - 1] = 0;

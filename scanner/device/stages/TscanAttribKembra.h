@@ -16,14 +16,15 @@
 #include <memory>
 #include <vector>
 
-// One exclusion area: its usage and corners; the spare members are 0.
+// One exclusion area: its usage and corners, five 32-bit values in a row,
+// as the image-finding engine reads the array it is handed (no member
+// between the corners: any would shift every area after the first).
 struct EXCLUSION_AREA {
   std::int32_t usage = 0;
   std::int32_t left = 0, top = 0;
-  std::int32_t spare0 = 0;
   std::int32_t right = 0, bottom = 0;
-  std::int32_t spare1 = 0;
 };
+static_assert(sizeof(EXCLUSION_AREA) == 5 * sizeof(std::int32_t));
 
 class TscanAttribKembra : public cCollaborator {
  public:

@@ -1,24 +1,33 @@
 // Image finding end to end: previews of a generated bed (a picture file as
 // the simulated scanner's bed) through the engine, the image model's page
-// analysis and the image-finding engine, with the zoning engine absent or
-// answering the bed's truth. The script names the device record's model
-// "Z907"; the engine's model text comes from the root's device definitions
-// ("Sim 0401"), so no lid removal runs here.
+// analysis and the image-finding engine, with the zoning engine absent,
+// scripted or answering the bed's truth. The product is the simulated root's
+// "Z907" (the definition's model number is the engine's model text), so the
+// legacy lid removal runs, against the lid bitmap and configuration the
+// build puts into the root's support folder for an 8 x 6 inch photos bed of
+// seed 1: every bed here is of that size and seed (the same lid).
 
 #include "platform/carbon/MacMemory.h"
 #include "tests/scan-e2e/EngineScan.h"
 #include "tests/support/ConverterTestSupport.h"
 #include "tests/support/scan/GridaneOracle.h"
 #include "tests/support/scan/ScanBeds.h"
+#include "tests/support/scan/ScriptedGridane.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 namespace {
 
 using scan_e2e::EngineScan;
+
+// The simulated root's product named "Z907" (its definition's model number,
+// the engine's model text).
+constexpr std::int32_t kZ907 = 0x0404;
 
 // The simulated scanner's bed, in 1/300 inch.
 constexpr double kBedWidth = 2550, kBedHeight = 3508;
@@ -49,23 +58,35 @@ std::vector<Rect> Photos(EngineScan& scan, std::vector<Rect>* window = nullptr) 
   return out;
 }
 
-// A photos bed (6 × 5 inches at 150 dpi unless given) as the product's
-// picture.
-orv_scan_images::Bed WriteBed(EngineScan& scan, const std::vector<std::string>& photos,
-                              double width = 6, double height = 5) {
-  orv_scan_images::BedOptions o;
-  o.resolution = 150;
-  o.width = width;
-  o.height = height;
-  for (const std::string& p : photos) o.values.emplace("photo", p);
-  orv_scan_images::Bed bed = orv_scan_images::MakeBed("photos", o);
-  orv_scan_images::WriteBed(bed, scan.PathOf("bed.png"), o);
+// The product's script: the Z907 scanning `path` as its bed.
+void ScanPicture(EngineScan& scan, const std::string& path) {
+  scan.Product(kZ907);
   scan.Script(
       "<key>device-info</key><dict><key>model</key><string>Z907</string></dict>"
       "<key>image</key><dict><key>kind</key><string>file</string>"
       "<key>path</key><string>" +
-      scan.PathOf("bed.png") + "</string></dict>");
-  return bed;
+      path + "</string></dict>");
+}
+
+// The bed the build wrote (one 6 × 4 in photo turned by 3°, its centre at
+// (4, 3) inches) as the product's picture; its truth, none when unread.
+std::optional<orv_scan_images::Truth> ScanTheBuildsBed(EngineScan& scan) {
+  ScanPicture(scan, ORV_FINDING_BED);
+  return orv_scan_images::ReadTruth(std::string(ORV_FINDING_BED) + ".truth.plist");
+}
+
+// A photos bed of 8 × 6 inches at 150 dpi, seed 1 (the lid the build wrote
+// the lid bitmap of), as the product's picture; its truth.
+orv_scan_images::Truth WriteBed(EngineScan& scan, const std::vector<std::string>& photos) {
+  orv_scan_images::BedOptions o;
+  o.resolution = 150;
+  o.width = 8;
+  o.height = 6;
+  for (const std::string& p : photos) o.values.emplace("photo", p);
+  orv_scan_images::Bed bed = orv_scan_images::MakeBed("photos", o);
+  orv_scan_images::WriteBed(bed, scan.PathOf("bed.png"), o);
+  ScanPicture(scan, scan.PathOf("bed.png"));
+  return bed.truth;
 }
 
 void FindPhotos(EngineScan& scan, std::int32_t mode) {
@@ -91,12 +112,12 @@ TEST(ImageFinding, WithoutZoningAnAutoCropPreviewGivesOnePhotoTheWholeBed) {
 
 TEST(ImageFinding, WithTheTruthsZoningMultiPhotoFindsEachPhotoWithinTwoAnalysisPixels) {
   EngineScan scan(ORV_SIM_ROOT);
-  const orv_scan_images::Bed bed = WriteBed(scan, {"2.5,1.5,1.6,1.2,0", "2,1.4,4.3,3.4,0"});
-  orv_test::GridaneOracleScope oracle(bed.truth);
+  const orv_scan_images::Truth bedTruth = WriteBed(scan, {"2.5,1.5,1.6,1.2,0", "2,1.4,4.3,3.4,0"});
+  orv_test::GridaneOracleScope oracle(bedTruth);
   FindPhotos(scan, 1);
   std::vector<Rect> window;
   const std::vector<Rect> photos = Photos(scan, &window);
-  const std::vector<orv::zoning::RegionFull> truth = orv_test::TruthPhotoRegions(bed.truth, 300.0);
+  const std::vector<orv::zoning::RegionFull> truth = orv_test::TruthPhotoRegions(bedTruth, 300.0);
   ASSERT_EQ(photos.size(), truth.size());
   ASSERT_EQ(window.size(), truth.size());
   // GetAllPhotos answers the window the preview laid the whole bed on
@@ -119,6 +140,105 @@ TEST(ImageFinding, WithTheTruthsZoningMultiPhotoFindsEachPhotoWithinTwoAnalysisP
   }
 }
 
+// A multi-photo preview (analysis mode 1) with a scripted zoning engine:
+// the analysis image it was handed, 24-bit RGB with every byte present (an
+// empty intake when no engine was made or its image is not that).
+orv_test::GridaneRecord::Intake ScriptedZoningIntake(EngineScan& scan) {
+  orv_test::GridaneScript zoning;
+  FindPhotos(scan, 1);
+  const orv_test::GridaneRecord* record = orv_test::GridaneScript::Last();
+  if (record == nullptr) {
+    ADD_FAILURE() << "no zoning engine was made";
+    return {};
+  }
+  const orv_test::GridaneRecord::Intake& in = record->fIntake;
+  if (in.bitsPerPixel != 24 ||
+      in.image.size() != std::size_t(in.width) * std::size_t(in.height) * 3) {
+    ADD_FAILURE() << "intake of " << in.bitsPerPixel << " bits, " << in.width << " x " << in.height
+                  << ", " << in.image.size() << " bytes";
+    return {};
+  }
+  return in;
+}
+
+// The product's profile (orvsvZ907t) has two margin areas, along the bed's
+// bottom (3460 to 3508) and its right edge (2400 to 2550), both beyond the
+// picture: the zoning engine is handed the analysis image with them at the
+// fill level, the profile's lid colour 240 under the 2.2 curve (223), which
+// the finder's tone map (the 1 / 2.2 curve) brings back to the lid level;
+// the white of the bed beside them stays white.
+TEST(ImageFinding, TheProfilesMarginAreasReachTheZoningIntakeAtTheFillLevel) {
+  EngineScan scan(ORV_SIM_ROOT);
+  WriteBed(scan, {"3,2,2.5,2,3"});
+  const orv_test::GridaneRecord::Intake in = ScriptedZoningIntake(scan);
+  ASSERT_GT(in.xResolution, 0);
+  const std::int32_t r = in.xResolution;
+  const int fill = int(255.0 * std::pow(240.0 / 255.0, 2.2) + 0.5);
+  ASSERT_EQ(fill, 223);
+  const std::uint8_t level = std::uint8_t(int(255.0 * std::pow(fill / 255.0, 1 / 2.2) + 0.5));
+  ASSERT_EQ(level, 240);
+  // Analysis pixels from 1/300 inch, truncated; the bottom area blanks the
+  // lines from its top on, the right one the pixels from its left edge to
+  // its right one.
+  const std::int32_t bottomFrom = r * 3460 / 300;
+  const std::int32_t rightWidth = r * 2550 / 300 - r * 2400 / 300 + 1;
+  ASSERT_LT(bottomFrom, in.height);
+  ASSERT_LT(rightWidth, in.width);
+  std::size_t filled = 0, wrong = 0, whiteBeside = 0;
+  for (std::int32_t y = 0; y < in.height; ++y) {
+    for (std::int32_t x = 0; x < in.width; ++x) {
+      const std::uint8_t* p = &in.image[(std::size_t(y) * std::size_t(in.width) + x) * 3];
+      const bool inArea = y + 1 >= bottomFrom || x >= in.width - rightWidth;
+      const bool isFill = p[0] == level && p[1] == level && p[2] == level;
+      if (inArea) {
+        ++filled;
+        wrong += isFill ? 0 : 1;
+      } else if (y + 2 == bottomFrom && x + rightWidth + 2 < in.width) {
+        // The line just above the bottom area: the bed's white.
+        whiteBeside += p[0] == 255 && p[1] == 255 && p[2] == 255 ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(filled, 0u);
+  EXPECT_EQ(wrong, 0u) << "of " << filled;
+  EXPECT_EQ(whiteBeside, std::size_t(in.width - rightWidth - 2));
+}
+
+// The Z907's legacy lid removal on the build's bed, against the lid bitmap
+// the build wrote for it: of the picture's lid pixels at least 2 analysis
+// pixels from the photo, at least 99 % reach the zoning intake at the lid
+// level 240 (the lid itself, 246 to 248 through the tone map, stays
+// otherwise), and the photo's pixels 2 pixels inside its edge mostly keep
+// their own levels.
+TEST(ImageFinding, TheZ907sLidIsRemovedAgainstTheLidBitmapOfItsSupportFolder) {
+  EngineScan scan(ORV_SIM_ROOT);
+  const std::optional<orv_scan_images::Truth> truth = ScanTheBuildsBed(scan);
+  ASSERT_TRUE(truth.has_value());
+  const orv_test::GridaneRecord::Intake in = ScriptedZoningIntake(scan);
+  ASSERT_EQ(in.xResolution, 75);
+  const orv_scan_images::Quad photo = (*truth)["photos"].at(0)["corners"].corners();
+  // The picture: 8 x 6 inches, 600 x 450 analysis pixels.
+  std::size_t lid = 0, lidLevel = 0, inside = 0, insideKept = 0;
+  for (std::int32_t y = 0; y < std::min(in.height, 450); ++y) {
+    for (std::int32_t x = 0; x < std::min(in.width, 600); ++x) {
+      const orv_scan_images::Point centre{(x + 0.5) * 4.0, (y + 0.5) * 4.0};
+      const std::uint8_t* p = &in.image[(std::size_t(y) * std::size_t(in.width) + x) * 3];
+      const bool atLevel = p[0] == 240 && p[1] == 240 && p[2] == 240;
+      if (orv_scan_images::Contains(orv_scan_images::Inset(photo, 8.0), centre)) {
+        ++inside;
+        insideKept += atLevel ? 0 : 1;
+      } else if (!orv_scan_images::Contains(orv_scan_images::Inset(photo, -8.0), centre)) {
+        ++lid;
+        lidLevel += atLevel ? 1 : 0;
+      }
+    }
+  }
+  ASSERT_GT(lid, 10000u);
+  ASSERT_GT(inside, 10000u);
+  EXPECT_GE(double(lidLevel), 0.99 * double(lid)) << lidLevel << " of " << lid;
+  EXPECT_GE(double(insideKept), 0.9 * double(inside)) << insideKept << " of " << inside;
+}
+
 // The bed's lid (240, a little darker at its corners) or white: all three
 // samples bright.
 bool LidOrWhite(const converter_test::Decoded& d, std::uint32_t x, std::uint32_t y) {
@@ -131,9 +251,9 @@ bool LidOrWhite(const converter_test::Decoded& d, std::uint32_t x, std::uint32_t
 
 TEST(ImageFinding, ASkewedPhotoIsSavedStraightAndCroppedToItsSize) {
   EngineScan scan(ORV_SIM_ROOT);
-  // 6 × 4 inches turned by 3 degrees, its centre at (4, 3) inches.
-  const orv_scan_images::Bed bed = WriteBed(scan, {"6,4,4,3,3"}, 8, 6);
-  orv_test::GridaneOracleScope oracle(bed.truth);
+  const std::optional<orv_scan_images::Truth> truth = ScanTheBuildsBed(scan);
+  ASSERT_TRUE(truth.has_value());
+  orv_test::GridaneOracleScope oracle(*truth);
   ASSERT_NE(scan.Start(), nullptr);
   scan.engine->put_AutoCropEnabled(1);
   scan.engine->put_AutoStraightenEnabled(1);

@@ -459,12 +459,11 @@ TEST_F(AttribSimTest, ListsAndBlocksOfTheirSections) {
   }
   Scanner& r = With(kR);
   std::vector<std::vector<double>> areas;
-  const auto* a = CollabRecord<EXCLUSION_AREA>(r.Get(kIMexclusionAreas));
+  // Five 32-bit values an area, in a row: usage, left, top, right, bottom.
+  const auto* a = CollabRecord<std::int32_t>(r.Get(kIMexclusionAreas));
   for (long i = 0; i < r.Get(kIMexclusionAreaCount); ++i) {
-    EXPECT_EQ(a[i].spare0, 0);
-    EXPECT_EQ(a[i].spare1, 0);
-    areas.push_back({double(a[i].usage), double(a[i].top), double(a[i].left), double(a[i].bottom),
-                     double(a[i].right)});
+    const std::int32_t* e = a + 5 * i;
+    areas.push_back({double(e[0]), double(e[2]), double(e[1]), double(e[4]), double(e[3])});
   }
   EXPECT_EQ(areas, entries("EXCLUSION_AREAS", 5));
   EXPECT_STREQ(CollabRecord<wchar_t>(r.Get(kIMhwFirmwareVersion)), L"2.34");

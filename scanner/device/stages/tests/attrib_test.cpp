@@ -413,14 +413,11 @@ TEST(AttribTest, ExclusionAreasSelectionsAndFailedCalls) {
   auto areas = [](AttribKembra& d) { d.exclusion = {{1, 10, 20, 30, 40}, {2, 50, 60, 70, 80}}; };
   Fixture f(kR, areas);
   ASSERT_EQ(f.Get(kIMexclusionAreaCount), 2);
-  const auto* a = CollabRecord<EXCLUSION_AREA>(f.Get(kIMexclusionAreas));
-  EXPECT_EQ(a[1].usage, 2);
-  EXPECT_EQ(a[1].top, 50);
-  EXPECT_EQ(a[1].left, 60);
-  EXPECT_EQ(a[1].bottom, 70);
-  EXPECT_EQ(a[1].right, 80);
-  EXPECT_EQ(a[1].spare0, 0);
-  EXPECT_EQ(a[1].spare1, 0);
+  // The image-finding engine reads five 32-bit values an area, in a row:
+  // usage, left, top, right, bottom.
+  const auto* a = CollabRecord<std::int32_t>(f.Get(kIMexclusionAreas));
+  EXPECT_EQ(std::vector<std::int32_t>(a, a + 10),
+            (std::vector<std::int32_t>{1, 20, 10, 40, 30, 2, 60, 50, 80, 70}));
   {
     // The copy cannot be had: no areas (the driver's block is the first
     // allocation, the copy the second).

@@ -125,11 +125,12 @@ class SourceKembra : public orv_stages_test::RecordingKembra {
     return 0;
   }
   Result getXPAModelNumber(wchar_t** model) override {
-    *model = new wchar_t[21];
-    std::wcscpy(*model, L"ABCDEFGHIJKLMNOPQRST");
+    *model = new wchar_t[fXpaModel.size() + 1];
+    std::wcscpy(*model, fXpaModel.c_str());
     return 0;
   }
 
+  std::wstring fXpaModel = L"ABCDEFGHIJKLMNOPQRST";
   std::vector<const char*>* fJournal;
   std::deque<Result> fScript;
   std::vector<std::uint32_t> fAsked;
@@ -224,6 +225,15 @@ TEST(SourceStageTest, PublishedValues) {
   // The adapter's model keeps the 15 characters that fit.
   EXPECT_STREQ(reinterpret_cast<const wchar_t*>(s.engine.CoGetValue(kIMxpaModelString)),
                L"ABCDEFGHIJKLMNO");
+}
+
+// An adapter whose model text is empty has none: the scanner's model stands
+// for it, as it does for a driver that answers no text.
+TEST(SourceStageTest, AnEmptyAdapterModelIsTheScannersModel) {
+  Source s;
+  s.driver->fXpaModel = L"";
+  ASSERT_EQ(s.stage->initDriver(), 0);
+  EXPECT_STREQ(reinterpret_cast<const wchar_t*>(s.engine.CoGetValue(kIMxpaModelString)), L"C9999A");
 }
 
 TEST(SourceStageTest, PullsClipTheRequestAndStopWithoutTheDriver) {
