@@ -222,9 +222,7 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
     if (fault.kind == tools::Fault::kUnknown) return "unknown option \"" + fault.word + "\"";
     return fault.message;
   }
-  const bool finding = options.autoCrop || options.straighten || options.multiPhoto ||
-                       options.analysisMode || options.document || options.autoType ||
-                       options.photo;
+  const bool finding = options.AsksFinding();
   if (options.twain) {
     const bool more = finding || options.preview || options.select || options.resolution ||
                       options.type || options.jpegQuality || options.pages != 1 ||

@@ -61,6 +61,10 @@ struct ScanOptions {
   bool document = false;                     // a document's box rather than photos
   std::optional<std::int32_t> autoType;      // 0 or 1
   std::optional<std::int32_t> photo;         // the photo saved, from 1
+  // Whether a flag above asked for image finding.
+  bool AsksFinding() const {
+    return autoCrop || straighten || multiPhoto || analysisMode || document || autoType || photo;
+  }
   // Line art: the threshold (0 to 65535), put as it is or as the threshold
   // of a preset (1 lightest to 5 darkest), and the channel it reads.
   std::optional<std::int32_t> threshold;

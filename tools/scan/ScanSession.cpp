@@ -252,6 +252,7 @@ class Run {
     // user interface turns them.
     std::int32_t stack = 0;
     if (feeder && fOptions.preview) {
+      Finding();
       fEngine->Preview();
       Tone();  // the preview took up the photo's defaults; its pass runs at the next tick
       WhilePreviewingTheStack();
@@ -282,7 +283,7 @@ class Run {
                      fSink.previewHeight);
         Histograms(page);
         Probe();
-        if (!Photos()) return 1;
+        if (fOptions.AsksFinding() && !Photos()) return 1;
       }
       FinalSettings();
       if (Failed()) return 1;
@@ -470,8 +471,18 @@ class Run {
     } while (busy != 0);
   }
 
-  // The image finding the preview runs, as the command line asks.
+  // The image finding the preview runs, as the command line asks; with no
+  // finding flag none: the engine's own settings (its automatic selection
+  // of the photo found) would run the page analysis and its zoning for a
+  // list nobody asked for.
   void Finding() {
+    if (!fOptions.AsksFinding()) {
+      fEngine->put_AutoCropEnabled(0);
+      fEngine->put_AutoStraightenEnabled(0);
+      fEngine->put_MultiPhotoEnabled(0);
+      fEngine->CoPutValue(kIMautoSelectEnabled, 0);
+      return;
+    }
     if (fOptions.autoCrop) fEngine->put_AutoCropEnabled(std::int8_t(*fOptions.autoCrop));
     if (fOptions.straighten) fEngine->put_AutoStraightenEnabled(std::int8_t(*fOptions.straighten));
     if (fOptions.multiPhoto) fEngine->put_MultiPhotoEnabled(std::int8_t(*fOptions.multiPhoto));

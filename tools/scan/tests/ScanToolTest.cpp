@@ -186,6 +186,28 @@ TEST(ScanTool, APreviewWithAutomaticCropPrintsItsPhotos) {
   }
 }
 
+// Without a finding flag the preview asks no image finding: no photo list,
+// and the zoning engine (not linked: each entry point it is asked for says
+// so once) is never asked; a finding flag asks it.
+TEST(ScanTool, APreviewWithoutAFindingFlagAsksNoZoningAndPrintsNoPhotos) {
+  struct Row {
+    std::vector<std::string> args;
+    bool finding;
+  };
+  const Row rows[] = {{{"--preview"}, false},
+                      {{"--preview", "--pages", "2"}, false},
+                      {{"--preview", "--auto-crop", "1"}, true}};
+  for (const Row& row : rows) {
+    ScanTool tool;
+    tool.Script(ScanTool::Connected({0x0401}));
+    const auto run = tool.Run(row.args);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(Has(run.out, "orv-scan: page 1 preview 254 x 350 pixels\n")) << run.out;
+    EXPECT_EQ(Has(run.out, " photos\n"), row.finding) << run.out;
+    EXPECT_EQ(Has(run.err, "is not built"), row.finding) << run.err;
+  }
+}
+
 TEST(ScanTool, EachFormatAndPagesGetTheirFiles) {
   struct Row {
     std::vector<std::string> args;
