@@ -903,6 +903,9 @@ struct DeepSettings {
   double gamma = 1.0;
   bool invert = false;
   std::optional<double> saturation;
+  // The model the device reports, naming its profile ("ScanSim": the
+  // neutral orvsvScanSimt).
+  std::string model = "ScanSim";
 };
 
 // A 16-bit colour final of a solid with deep pixels on (no tone control
@@ -910,7 +913,8 @@ struct DeepSettings {
 // profile; its first pixel.
 std::array<int, 3> DeepSolid(const std::array<int, 3>& colour, const DeepSettings& settings) {
   EngineScan scan(ORV_SIM_ROOT);
-  scan.Script(SolidScript(colour));
+  scan.Script(SolidScript(colour) + "<key>device-info</key><dict><key>model</key><string>" +
+              settings.model + "</string></dict>");
   scan.Start();
   scan.engine->put_DeepPixelEnabled(1);
   scan.engine->put_ImageType(scan_e2e::kColour);
@@ -957,6 +961,19 @@ TEST(SimulatedScanner, DeepPixelFinalsCarryEveryCurveInSoftware) {
           << row.name << " channel " << k;
     }
   }
+  // The new-style linearisation (the profile's _FIX coefficients, 20662)
+  // with a red offset of 10: red starts at 10 x 256 = 2560, so a solid 2000
+  // has no red left while green and blue, offset 0, keep theirs; 2565 keeps
+  // a little red (the old style would start at 65535 x 10 / 255 = 2570).
+  DeepSettings fix;
+  fix.model = "ScanSimFix";
+  const std::array<int, 3> offset = DeepSolid({2000, 2000, 2000}, fix);
+  EXPECT_EQ(offset[0], 0);
+  EXPECT_GT(offset[1], 0);
+  EXPECT_GT(offset[2], 0);
+  const std::array<int, 3> past = DeepSolid({2565, 2565, 2565}, fix);
+  EXPECT_GT(past[0], 0);
+  EXPECT_LT(past[0], 20);
   // Saturation 0: grey.
   DeepSettings grey;
   grey.saturation = 0.0;
