@@ -328,11 +328,19 @@ constexpr std::uint16_t kDefaultThreshold = 28160;
 // Grey (8-bit) and line art (1-bit, most significant first, 1 white) from
 // the colour the scanner delivers: the raw file's every pixel the grey of
 // its bed point, or white exactly where that grey is above the default
-// threshold, and the TIFF the same pixels.
+// threshold, and the TIFF the same pixels. Line art with the
+// black-and-white scan channel 2 (the grey channel put, red) is white
+// exactly where the bed point's red, as 16 bits, is above it instead.
 TEST(SimulatedScanner, GreyAndLineArtFinalsHoldTheGreyOfEachBedPoint) {
-  const std::pair<const char*, std::int32_t> rows[] = {{"grey", scan_e2e::kGrey},
-                                                       {"line art", scan_e2e::kLineArt}};
-  for (const auto& [name, type] : rows) {
+  struct Row {
+    const char* name;
+    std::int32_t type;
+    std::int32_t bwChannel;  // 0: none put
+  };
+  const Row table[] = {{"grey", scan_e2e::kGrey, 0},
+                       {"line art", scan_e2e::kLineArt, 0},
+                       {"line art of the red channel", scan_e2e::kLineArt, 2}};
+  for (const auto& [name, type, bwChannel] : table) {
     SCOPED_TRACE(name);
     EngineScan scan(ORV_SIM_ROOT);
     scan.Script("<key>image</key><dict><key>kind</key><string>coordinates</string></dict>");
@@ -342,6 +350,7 @@ TEST(SimulatedScanner, GreyAndLineArtFinalsHoldTheGreyOfEachBedPoint) {
     scan.engine->put_FinalResolution(200);
     scan.engine->put_ScannerSelectionRect(tagRECT{30, 60, 630, 960});
     scan_e2e::NeutralRoad(scan.engine);
+    if (bwChannel != 0) scan.engine->put_BlackWhiteScanChannel(bwChannel);
     // Line art: the analysis pass the new type asks for runs first (its
     // automatic threshold would replace the one put); then the default.
     if (type == scan_e2e::kLineArt) {
@@ -371,18 +380,27 @@ TEST(SimulatedScanner, GreyAndLineArtFinalsHoldTheGreyOfEachBedPoint) {
     };
     ASSERT_EQ(raw.size(), 20 + std::size_t(rows) * stride);
     const std::int64_t x0 = 30 * 200 / 300, y0 = 60 * 200 / 300;
-    int wrong = 0;
+    // Line art: white where the 16 bits the threshold reads are above it.
+    const auto white = [&](std::int64_t x, std::int64_t y) -> std::uint8_t {
+      const std::uint16_t read = bwChannel == 2 ? std::uint16_t(Code(x, y, 0) << 8) : Grey16(x, y);
+      return read > kDefaultThreshold;
+    };
+    int wrong = 0, byLuminance = 0;
     for (std::int32_t r = 0; r < rows; ++r) {
       for (std::int32_t c = 0; c < width; ++c) {
         const std::uint8_t got = at(raw.data() + 20 + std::size_t(r) * stride, c);
-        const std::uint8_t want =
-            lineArt ? Grey16(x0 + c, y0 + r) > kDefaultThreshold : Grey(x0 + c, y0 + r);
+        const std::uint8_t want = lineArt ? white(x0 + c, y0 + r) : Grey(x0 + c, y0 + r);
+        byLuminance += lineArt && want != (Grey16(x0 + c, y0 + r) > kDefaultThreshold) ? 1 : 0;
         if (got != want && wrong++ < 5) {
           ADD_FAILURE() << "pixel " << c << "," << r << ": " << int(got) << ", not " << int(want);
         }
       }
     }
     EXPECT_EQ(wrong, 0);
+    // The red channel and the luminance disagree on many of the bed's pixels.
+    if (bwChannel == 2) {
+      EXPECT_GT(byLuminance, 1000);
+    }
     // The default threshold again: an analysis pass after the first save
     // may have put its automatic one.
     if (type == scan_e2e::kLineArt) scan.engine->put_BlackWhiteThreshold(kDefaultThreshold);
@@ -398,7 +416,7 @@ TEST(SimulatedScanner, GreyAndLineArtFinalsHoldTheGreyOfEachBedPoint) {
     for (std::size_t i = 0; i < d.samples.size(); ++i) {
       const std::int64_t c = std::int64_t(i % std::size_t(width)),
                          r = std::int64_t(i / std::size_t(width));
-      differing += lineArt ? d.samples[i] != (Grey16(x0 + c, y0 + r) > kDefaultThreshold)
+      differing += lineArt ? d.samples[i] != white(x0 + c, y0 + r)
                            : d.samples[i] != raw[20 + std::size_t(r) * stride + std::size_t(c)];
     }
     EXPECT_EQ(differing, 0u);
@@ -408,6 +426,7 @@ TEST(SimulatedScanner, GreyAndLineArtFinalsHoldTheGreyOfEachBedPoint) {
 // Line art of the ramp at the five presets' thresholds: thresholded in
 // software from the 8-bit colour the simulator is still asked for, white
 // exactly where the 16-bit grey is above the threshold.
+
 TEST(SimulatedScanner, LineArtOfTheRampIsWhiteAboveEachPresetsThreshold) {
   for (const std::int32_t threshold : {39424, 33792, 28160, 23467, 20114}) {
     SCOPED_TRACE(threshold);
