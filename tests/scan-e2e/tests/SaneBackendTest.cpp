@@ -118,9 +118,12 @@ class WholeBed : public ::testing::TestWithParam<BedRow> {
 // Each is scanimage's of the same geometry in the same mode: a grey final
 // is the device's grey scan, not the luminance of its colour (the
 // backend's grey "Color pattern" is a picture of its own).
-// Disabled: on the default road the output curve's table does not reach
-// the bundle yet (the tone stages of the control pipe are not offered the
-// scanner's tone control), so SANE's samples are encoded twice.
+// Disabled: the source stage records the driver's plain 8-bit answer over
+// the proposal of 8-bit data under the scanner's curve, so the
+// decompression stage never undoes the curve the bundle encodes with
+// (85 comes out 156); recording the proposal instead also needs the
+// simulator's rows to take the tables they are sent, and the backend's
+// dark end needs a profile with the scanner's gamma fixed (20036).
 TEST_P(WholeBed, DISABLED_AFinalEqualsScanimagesOfTheSameGeometryAndMode) {
   scan.engine->put_ImageType(GetParam().imageType);
   scan.engine->put_FinalResolution(100);
