@@ -145,6 +145,14 @@ TEST(AutosharpTest, TheModeDecidesWhichLimitsApply) {
     rig.stage.fT1 = rig.stage.fT2 = 0;
     EXPECT_EQ(rig.stage.Correction(bright, above), want) << mode;
   }
+  // A bound of the same sign: mode 2 leaves the limited value.
+  const D mixed{{200, 200, 200, 200, 200, 200, 200, -50}, true};
+  Rig rig(1);
+  rig.stage.fMode = 2;
+  rig.stage.fKernels = {3, 7, 3, 3};
+  rig.stage.fLargeGains[0] = rig.stage.fSmallGains[0] = 128;
+  rig.stage.fT1 = rig.stage.fT2 = 0;
+  EXPECT_EQ(rig.stage.Correction(bright, mixed), -9525);
 }
 
 // The stage's output against the kernels evaluated with plain box sums
@@ -435,7 +443,9 @@ TEST(AutosharpTest, TheLevelIsKeptPerPhoto) {
   EXPECT_EQ(stage.fMedia, 1);
   // A new preview forgets every photo and posts the level.
   photo.Set(kIMcurrentPhoto, 2);
+  photo.fHeard.clear();
   photo.CoPostMessage(kIMresetPageInfo);
+  EXPECT_EQ(std::count(photo.fHeard.begin(), photo.fHeard.end(), kIMsharpenLevel), 1);
   photo.CoPostMessage(kIMrestorePhotoState);
   EXPECT_EQ(stage.fLevel, 0);
   EXPECT_EQ(stage.fMedia, 1);
