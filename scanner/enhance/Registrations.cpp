@@ -1,8 +1,12 @@
 // The enhancement stages the image model finds by class name.
 
+#include "scanner/enhance/RetinexMatrixListeners.h"
 #include "scanner/enhance/Tautosharp.h"
 #include "scanner/enhance/TbiselSmooth5.h"
 #include "scanner/enhance/Tdescreen.h"
+#include "scanner/enhance/Tretinex.h"
+#include "scanner/enhance/TretinexListener.h"
+#include "scanner/enhance/TretinexSpool.h"
 #include "scanner/enhance/TsharpListener.h"
 #include "scanner/enhance/TsharpMap.h"
 #include "scanner/enhance/TsharpMeasure.h"
@@ -40,6 +44,12 @@ const orv::model::StageRegistration kSharpMap("TsharpMap", &Make<TsharpMap>);
 const orv::model::StageRegistration kSharpListener("TsharpListener", &Make<TsharpListener>);
 const orv::model::StageRegistration kSharpMeasure("TsharpMeasure", &Make<TsharpMeasure>);
 const orv::model::StageRegistration kAutosharp("Tautosharp", &MakeAutosharp);
+const orv::model::StageRegistration kRetinex("Tretinex", &Make<Tretinex>);
+const orv::model::StageRegistration kRetinexSpool("TretinexSpool", &Make<TretinexSpool>);
+const orv::model::StageRegistration kRetinexListener("TretinexListener", &Make<TretinexListener>);
+const orv::model::StageRegistration kMpRetinex("TmpRetinexListener", &Make<TmpRetinexListener>);
+const orv::model::StageRegistration kMtRetinex("TmtRetinexListener", &Make<TmtRetinexListener>);
+const orv::model::StageRegistration kMnRetinex("TmnRetinexListener", &Make<TmnRetinexListener>);
 const orv::model::StageRegistration kDescreen("Tdescreen", &Make<Tdescreen>);
 
 }  // namespace
