@@ -57,6 +57,7 @@ void TretinexSpool::CoPublisherPutValue(COLLAB_MSG id, COLLAB_VALUE value) {
 }
 
 void TretinexSpool::CoReceiveMessage(COLLAB_MSG id) {
+  if (id == kIMretinexSpoolInvalidate) return;  // its own post
   if (id == kIMpreviewScan || id == kIMzoomScan) {
     fFinalPreparation = 0;
   } else if (id == kIMprepareFinal) {
