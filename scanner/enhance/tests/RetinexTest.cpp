@@ -420,6 +420,14 @@ TEST(RetinexTest, TheMaskBrightensDarkRegionsOnly) {
   Tretinex::calculateRetinexPass(log, product, next, 1, 0);
   EXPECT_EQ(next.at(0, 0), (63695 - 8192 + 63695 + 1) >> 1);  // the ratio is limited
   EXPECT_EQ(next.at(1, 0), 63695);                            // no neighbour to the right
+  // And the other way, from a lower product.
+  log.at(0, 0) = 20000;
+  log.at(1, 0) = 1000;
+  product.at(1, 0) = 30000;
+  next = product;
+  Tretinex::calculateRetinexPass(log, product, next, 1, 0);
+  EXPECT_EQ(next.at(0, 0), (8192 + 30000 + 63695 + 1) >> 1);
+  EXPECT_EQ(next.at(1, 0), 30000);
 }
 
 // Two passes of the stage: a preview that computes the mask from the
