@@ -292,11 +292,17 @@ TEST(RetinexSpoolTest, KeepsTheCacheUntilALookSettingChanges) {
   board.values.CoPostMessage(kIMimageType);
   EXPECT_EQ(board.values.CoGetValue(kIMretinexSpoolImage), 0);
   EXPECT_EQ(board.Invalidations(), 2);
+  // A pass that delivers lines ends the final's preparation.
+  board.values.CoPostMessage(kIMprepareFinal);
+  ASSERT_EQ(board.Pass(spool, pass), 0);
+  board.values.CoPostMessage(kIMsaturation);
+  EXPECT_EQ(board.values.CoGetValue(kIMretinexSpoolImage), 0);
+  EXPECT_EQ(board.Invalidations(), 3);
   // A put of 20239 invalidates as well.
   ASSERT_EQ(board.Pass(spool, pass), 0);
   board.values.CoPutValue(kIMretinexSpoolInvalidate, 1);
   EXPECT_EQ(board.values.CoGetValue(kIMretinexSpoolImage), 0);
-  EXPECT_EQ(board.Invalidations(), 2 + 2);  // the put is heard, then the post
+  EXPECT_EQ(board.Invalidations(), 3 + 2);  // the put is heard, then the post
 }
 
 TEST(RetinexSpoolTest, DisabledOrWithoutACache) {
@@ -465,6 +471,8 @@ TEST(RetinexTest, APreviewMakesTheMaskTheNextPassAppliesIt) {
                                    {kIMpercentScale, 100 << 16},
                                    {kIMxExtentPixel, 2550},
                                    {kIMyExtentPixel, 3510},
+                                   {kIMretinexCachePadX, 4},
+                                   {kIMretinexCachePadY, 2},
                                    {kIMretinexSpoolImage, reinterpret_cast<COLLAB_VALUE>(&image)}});
     Tretinex stage(&map);
     values.CoPutValue(kIMretinexEnabled, 1);
@@ -497,6 +505,10 @@ TEST(RetinexTest, APreviewMakesTheMaskTheNextPassAppliesIt) {
       }
     }
     EXPECT_GT(out.Row16(12)[3 * 5], At(halves, 5, 12, 0) * 13 / 10);
+    // The cache's padding, right and bottom, is cut off the mask.
+    ASSERT_EQ(stage.fBase.width, 36);
+    ASSERT_EQ(stage.fBase.height, 22);
+    for (int x = 0; x < 36; ++x) EXPECT_EQ(stage.fBase.at(x, 21), stage.fMask.at(x, 21)) << x;
   }
 }
 
