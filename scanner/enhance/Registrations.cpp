@@ -3,6 +3,7 @@
 #include "scanner/enhance/RetinexMatrixListeners.h"
 #include "scanner/enhance/Tautosharp.h"
 #include "scanner/enhance/TbiselSmooth5.h"
+#include "scanner/enhance/TdeEcho.h"
 #include "scanner/enhance/Tdescreen.h"
 #include "scanner/enhance/Tretinex.h"
 #include "scanner/enhance/TretinexListener.h"
@@ -51,5 +52,6 @@ const orv::model::StageRegistration kMpRetinex("TmpRetinexListener", &Make<TmpRe
 const orv::model::StageRegistration kMtRetinex("TmtRetinexListener", &Make<TmtRetinexListener>);
 const orv::model::StageRegistration kMnRetinex("TmnRetinexListener", &Make<TmnRetinexListener>);
 const orv::model::StageRegistration kDescreen("Tdescreen", &Make<Tdescreen>);
+const orv::model::StageRegistration kDeEcho("TdeEcho", &Make<TdeEcho>);
 
 }  // namespace
