@@ -136,7 +136,11 @@ TEST(DeEchoTest, WhatPassesUnchanged) {
        },
        30, false},
       {"8 pixels wide", [](Board&) {}, 8, false},
-      {"the row's destreak channel is 0", [](Board& b) { b.values.Set(kIMpercentScale, 25 << 16); },
+      {"the row's destreak channel is 0",
+       [](Board& b) {
+         b.rows[0].destreakChannel = 0;
+         b.values.Set(kIMpercentScale, 25 << 16);
+       },
        30, false},
   };
   for (const auto& c : cases) {
