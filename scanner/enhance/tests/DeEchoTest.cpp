@@ -208,6 +208,8 @@ TEST(DeEchoTest, ColourFiltersTheDestreakChannelAndGatesTheDeEchoChannel) {
   TdeEcho stage(&board.map);
   std::mt19937 random(6);
   const Picture p = AtDpi(kTypeRGB16, 40, 3, 1200, [&](int x, int, int c) {
+    // Green: a bright sample between two equal ones at 25 stays.
+    if (c == 1 && x >= 22 && x <= 28) return x == 25 ? 45000 : 30000;
     if (c == 1) return (x < 20 ? 10000 : 30000) + int(random() % 6000) + (x > 30 ? 20000 : 0);
     return (x >= 15 ? 50000 : 9000) + int(random() % 3000);
   });
