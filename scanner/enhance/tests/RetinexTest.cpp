@@ -536,3 +536,42 @@ TEST(RetinexTest, SettingsArePerPhoto) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every allocation of the spool's, the mask's and its application's passes
+// refused in turn: each pass succeeds or answers 2; no crash.
+TEST(RetinexTest, RefusedMemoryFailsOrCarriesOn) {
+  const Picture small =
+      Make(kTypeRGB16, 24, 16, [](int x, int, int c) { return (x < 12 ? 3277 : 39321) + 50 * c; });
+  const Picture pass = Make(kTypeRGB16, 30, 20, [](int x, int, int c) { return 900 * x + c; });
+  orv_test::ForEachRefusedAllocation([&] {
+    TransformMap cacheMap = small.map;
+    Tbuffer cache(&cacheMap, small.map.fHeight, const_cast<std::uint8_t*>(small.rows.data()));
+    cCollabMap map;
+    TableParticipant values(&map, {{kIMisPreview, 1},
+                                   {kIMscanMode, 1},
+                                   {kIMcacheValid, 1},
+                                   {kIMretinexEnabled, 1},
+                                   {kIMfinalResolution, 300},
+                                   {kIMpercentScale, 100 << 16},
+                                   {kIMxExtentPixel, 2550},
+                                   {kIMyExtentPixel, 3510},
+                                   {kIMretinexCache, reinterpret_cast<COLLAB_VALUE>(&cache)}});
+    TretinexSpool spool(&map);
+    Tretinex stage(&map);
+    stage.CoPutValue(kIMretinexEnabled, 1);
+    std::int32_t result = 0;
+    for (int round = 0; round < 2 && result == 0; ++round) {
+      orv_test::ImageSource source(&map, pass.map, pass.rows);
+      spool.connectInput(&source);
+      stage.connectInput(&spool);
+      result = orv_test::FirstFailure(orv_test::PullAll(&stage, 6));
+      stage.connectInput(nullptr);
+      spool.connectInput(nullptr);
+    }
+    return result;
+  });
+}
+
+}  // namespace
