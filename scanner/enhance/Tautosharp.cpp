@@ -19,7 +19,10 @@ const Tautosharp::Kernels Tautosharp::_kernels[5][5] = {
 };
 
 Tautosharp::Tautosharp(cCollabMap* board, TsharpMeasure* measurement)
-    : TransformSW(board), fRing(&fInputMap), fMeasurement(measurement) {
+    : TransformSW(board),
+      SharpControls(static_cast<cCollaborator&>(*this)),
+      fRing(&fInputMap),
+      fMeasurement(measurement) {
   CoPublish(kIMsharpenLevel);
   CoPublish(kIMautoSharpenEnabled);
   CoPublish(kIMsharpenMedia);
@@ -30,7 +33,6 @@ Tautosharp::Tautosharp(cCollabMap* board, TsharpMeasure* measurement)
 }
 
 Tautosharp::~Tautosharp() {
-  fRegions.Forget();
   orv::tone::CancelPhotoMessages(*this);
   CoCancelSubscription(kIMpercentScale);
   CoCancelSubscription(kIMfinalResolution);
@@ -41,28 +43,14 @@ Tautosharp::~Tautosharp() {
 }
 
 COLLAB_VALUE Tautosharp::CoPublisherGetValue(COLLAB_MSG id) {
-  if (id == kIMsharpenLevel) return fLevel;
-  if (id == kIMautoSharpenEnabled) return fAuto;
-  if (id == kIMsharpenMedia) return fMedia;
   if (id == kIMautoSharpenPresent) return fAvailable;
-  return 0;
+  COLLAB_VALUE value = 0;
+  GetSharpValue(id, value);
+  return value;
 }
 
 void Tautosharp::CoPublisherPutValue(COLLAB_MSG id, COLLAB_VALUE value) {
-  const auto v = static_cast<std::int32_t>(CollabInt(value));
-  if (id == kIMautoSharpenEnabled) {
-    fAuto = static_cast<std::uint8_t>(v);
-    calcAutoSharpen();
-  } else if (id == kIMsharpenMedia) {
-    fMedia = v;
-  } else if (id == kIMsharpenLevel) {
-    if (fAuto != 0) calcAutoSharpen();
-    if (v != fLevel) {
-      fPrevLevel = fLevel;
-      fLevel = v;
-      fAuto = 0;
-    }
-  }
+  PutSharpValue(id, value);
 }
 
 void Tautosharp::CoReceiveMessage(COLLAB_MSG id) {
@@ -71,26 +59,6 @@ void Tautosharp::CoReceiveMessage(COLLAB_MSG id) {
     return;
   }
   orv::tone::PhotoMessage(*this, id);
-}
-
-void Tautosharp::calcAutoSharpen() {
-  if (fLevel == 2) return;
-  fPrevLevel = fLevel;
-  fLevel = 2;
-  CoPostMessage(kIMsharpenLevel);
-}
-
-void Tautosharp::SaveState(std::uint32_t page, std::uint32_t photo) {
-  fRegions.Save(page, photo, {fAuto, fMedia, fLevel});
-}
-
-void Tautosharp::RestoreState(std::uint32_t page, std::uint32_t photo) {
-  const SharpRegion r = fRegions.Restore(page, photo);
-  fAuto = r.autoSharpen;
-  fMedia = r.media;
-  fLevel = r.level;
-  fPrevLevel = fLevel;
-  CoPostMessage(kIMsharpenLevel);
 }
 
 void Tautosharp::DeletePageInfo() {

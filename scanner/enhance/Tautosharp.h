@@ -11,7 +11,7 @@
 // board. Without a finished measurement, lines pass through.
 
 #include "scanner/enhance/NoiseEst.h"
-#include "scanner/enhance/Tsharp.h"
+#include "scanner/enhance/SharpControls.h"
 #include "scanner/pipeline/Tbuffer.h"
 #include "scanner/pipeline/Transform.h"
 #include "scanner/tone/RegionTable.h"
@@ -21,7 +21,7 @@
 
 class TsharpMeasure;
 
-class Tautosharp : public TransformSW {
+class Tautosharp : public TransformSW, public SharpControls {
  public:
   // The four kernel sizes of a level and sharpness class: large squares,
   // large lines, small squares, small lines (halved when used).
@@ -41,7 +41,6 @@ class Tautosharp : public TransformSW {
   std::int16_t getImage(std::int32_t* count, Tbuffer* out) override;
   std::int16_t term() override;
   std::int16_t postInit() override;
-  virtual void calcAutoSharpen();
 
   std::int16_t Configure();
   bool skipTransform();
@@ -72,20 +71,12 @@ class Tautosharp : public TransformSW {
   // One pixel's correction from its two kernels' differences.
   std::int32_t Correction(const Differences& large, const Differences& small) const;
 
-  void SaveState(std::uint32_t page, std::uint32_t photo);
-  void RestoreState(std::uint32_t page, std::uint32_t photo);
   void DeletePageInfo();
-  void DeleteCurrentPhoto() { fRegions.DeleteCurrent(*this); }
 
   Tbuffer fRing;
   std::int16_t fError = 0;
   std::uint8_t fAvailable = 1;
   std::uint8_t fConfigured = 0;
-  std::uint8_t fAuto = 0;
-  std::int32_t fMedia = 1;
-  std::int32_t fLevel = 0;
-  std::int32_t fPrevLevel = 0;
-  orv::tone::RegionTable<SharpRegion> fRegions;
   NoiseEst fNoise;
   TsharpMeasure* fMeasurement;
   float fSharpness = 0;
