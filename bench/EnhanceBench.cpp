@@ -36,8 +36,7 @@ const std::int32_t kHeight = kSmall ? 351 : 3510;
 const double kMegapixels = double(kWidth) * kHeight / 1e6;
 
 const TransformMap& PageMap() {
-  static const TransformMap map =
-      orv_test::MakeMap(kTypeRGB16, kFormat16Bit, kWidth, kHeight, 300);
+  static const TransformMap map = orv_test::MakeMap(kTypeRGB16, kFormat16Bit, kWidth, kHeight, 300);
   return map;
 }
 
@@ -55,10 +54,13 @@ void Rate(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()) * kMegapixels, benchmark::Counter::kIsRate);
 }
 
-void Pull(benchmark::State& state, cCollabMap& board, Transform& stage) {
+// The page pulled through the stage (and `between`, when given, above it).
+void Pull(benchmark::State& state, cCollabMap& board, Transform& stage,
+          Transform* between = nullptr) {
   for (auto _ : state) {
     orv_test::ImageSource source(&board, PageMap(), Page());
-    stage.connectInput(&source);
+    if (between != nullptr) between->connectInput(&source);
+    stage.connectInput(between != nullptr ? between : &source);
     const orv_test::Pulled out = orv_test::PullAll(&stage, 64);
     stage.connectInput(nullptr);
     if (out.result != 0 || out.lines != kHeight) {
@@ -137,7 +139,8 @@ void RetinexApply(benchmark::State& state) {
     return;
   }
   for (std::int32_t y = 0; y < kHeight; ++y) {
-    for (std::int32_t x = 0; x < kWidth; ++x) stage.fScaled.at(x, y) = std::uint16_t((x + y) % 8000);
+    for (std::int32_t x = 0; x < kWidth; ++x)
+      stage.fScaled.at(x, y) = std::uint16_t((x + y) % 8000);
   }
   // A mask valid for every pass: prepared, and nothing to prepare again.
   struct Keep : TransformSW {
@@ -148,20 +151,8 @@ void RetinexApply(benchmark::State& state) {
     }
     Tretinex* stage;
   };
-  for (auto _ : state) {
-    orv_test::ImageSource source(&board.map, PageMap(), Page());
-    Keep keep(&board.map, &stage);
-    keep.connectInput(&source);
-    stage.connectInput(&keep);
-    const orv_test::Pulled out = orv_test::PullAll(&stage, 64);
-    stage.connectInput(nullptr);
-    if (out.result != 0 || out.lines != kHeight) {
-      state.SkipWithError("the pull failed");
-      break;
-    }
-    benchmark::DoNotOptimize(out.rows.data());
-  }
-  Rate(state);
+  Keep keep(&board.map, &stage);
+  Pull(state, board.map, stage, &keep);
 }
 
 cv::Mat PageMat() {

@@ -19,13 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cxxabi.h>
-
-#include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <typeinfo>
 
 namespace {
 
@@ -45,28 +40,7 @@ const char* const kEnhanceStages[] = {"TbiselSmooth5",
                                       "Tdescreen",
                                       "TdeEcho"};
 
-std::string ClassName(Transform* stage) {
-  if (auto* p = dynamic_cast<orv_test::PassThroughStage*>(stage)) return p->Name() + "(double)";
-  if (dynamic_cast<orv_test::PassThroughPhoto*>(stage) != nullptr) return "Tphoto";
-  int status = 0;
-  char* text = abi::__cxa_demangle(typeid(*stage).name(), nullptr, nullptr, &status);
-  std::string name = status == 0 && text != nullptr ? text : "?";
-  std::free(text);
-  return name;
-}
-
-// The doubles go by their plain names; an enhancement class made as a
-// double keeps its mark, and the row fails.
-std::string Named(Transform* stage) {
-  std::string name = ClassName(stage);
-  const auto mark = name.find("(double)");
-  if (mark == std::string::npos) return name;
-  const std::string plain = name.substr(0, mark);
-  const bool ours =
-      std::find_if(std::begin(kEnhanceStages), std::end(kEnhanceStages),
-                   [&](const char* t) { return plain == t; }) != std::end(kEnhanceStages);
-  return ours ? name : plain;
-}
+std::string Named(Transform* stage) { return orv_test::CompositionName(stage, kEnhanceStages); }
 
 TEST(EnhanceComposition, TheRealStagesStandWhereTheirDoublesStood) {
   orv_test::TraceLines trace;
