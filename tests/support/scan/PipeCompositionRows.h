@@ -3,7 +3,9 @@
 // state and switches, as rows: the model's tests run them with pass-through
 // doubles for every stage of later subsystems, the tone stages' tests with
 // the real stages linked in (doubles only for the names without one). The
-// board is a ModelBoardOf the image model; `name` names a stage of the pipe.
+// board is a ModelBoardOf the image model; `name` names a stage of the pipe
+// (CompositionName writes the names as the rows do, for a test that links
+// some of the real stages).
 
 #include "scanner/pipeline/Collab.h"
 #include "scanner/pipeline/Transform.h"
