@@ -25,6 +25,7 @@
 #include "scanner/enhance/TsharpMap.h"
 #include "scanner/enhance/TsharpMeasure.h"
 #include "scanner/pipeline/CollabMessages.h"
+#include "scanner/pipeline/Tbuffer.h"
 #include "tests/support/scan/StageHarness.h"
 #include "tests/support/scan/TableParticipant.h"
 
@@ -54,20 +55,33 @@ void Rate(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()) * kMegapixels, benchmark::Counter::kIsRate);
 }
 
-// The page pulled through the stage (and `between`, when given, above it).
+// The page pulled through the stage (and `between`, when given, above it)
+// in bands of 64 lines into one buffer, as a display or file branch takes
+// them.
 void Pull(benchmark::State& state, cCollabMap& board, Transform& stage,
           Transform* between = nullptr) {
+  // One source for every round: it serves the same page from its start.
+  orv_test::ImageSource source(&board, PageMap(), Page());
   for (auto _ : state) {
-    orv_test::ImageSource source(&board, PageMap(), Page());
     if (between != nullptr) between->connectInput(&source);
     stage.connectInput(between != nullptr ? between : &source);
-    const orv_test::Pulled out = orv_test::PullAll(&stage, 64);
+    std::int32_t lines = 0;
+    std::int16_t result = stage.init();
+    Tbuffer band(stage.getOutputMap());
+    if (result == 0 && !band.resize(64)) result = 2;
+    while (result == 0) {
+      std::int32_t count = 64;
+      result = stage.getImage(&count, &band);
+      if (count <= 0) break;
+      lines += count;
+      benchmark::DoNotOptimize(band.data());
+    }
+    const std::int16_t ended = stage.term();
     stage.connectInput(nullptr);
-    if (out.result != 0 || out.lines != kHeight) {
+    if (result != 0 || ended != 0 || lines != kHeight) {
       state.SkipWithError("the pull failed");
       break;
     }
-    benchmark::DoNotOptimize(out.rows.data());
   }
   Rate(state);
 }

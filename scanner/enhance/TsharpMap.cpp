@@ -94,16 +94,21 @@ std::int32_t TsharpMap::ArithmeticCurve(std::int32_t i, double magnitude) {
 namespace {
 
 // Lanes of a where the mask is set, else of b.
-__m128i Select(__m128i mask, __m128i a, __m128i b) {
+inline __attribute__((always_inline)) __m128i Select(__m128i mask, __m128i a, __m128i b) {
   return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
 
-__m128i Min(__m128i a, __m128i b) { return Select(_mm_cmplt_epi32(a, b), a, b); }
-__m128i Max(__m128i a, __m128i b) { return Select(_mm_cmpgt_epi32(a, b), a, b); }
+inline __attribute__((always_inline)) __m128i Min(__m128i a, __m128i b) {
+  return Select(_mm_cmplt_epi32(a, b), a, b);
+}
+inline __attribute__((always_inline)) __m128i Max(__m128i a, __m128i b) {
+  return Select(_mm_cmpgt_epi32(a, b), a, b);
+}
 
 // Four samples: v moved by the correction of its Laplacian (`flip` all
 // ones for a negative gain).
-__m128i Sharpen4(__m128i v, __m128i sum, __m128d magnitude, __m128i flip) {
+inline __attribute__((always_inline)) __m128i Sharpen4(__m128i v, __m128i sum, __m128d magnitude,
+                                                       __m128i flip) {
   const __m128i limit = _mm_set1_epi32(65535);
   const __m128i lap = Max(Min(_mm_sub_epi32(_mm_slli_epi32(v, 2), sum), limit),
                           _mm_sub_epi32(_mm_setzero_si128(), limit));
@@ -122,17 +127,17 @@ __m128i Sharpen4(__m128i v, __m128i sum, __m128d magnitude, __m128i flip) {
 }
 
 // Eight samples of 16 bits as two halves of 32.
-void Widen(__m128i x, __m128i& low, __m128i& high) {
+inline __attribute__((always_inline)) void Widen(__m128i x, __m128i& low, __m128i& high) {
   low = _mm_unpacklo_epi16(x, _mm_setzero_si128());
   high = _mm_unpackhi_epi16(x, _mm_setzero_si128());
 }
 
-__m128i Load(const std::uint16_t* p) {
+inline __attribute__((always_inline)) __m128i Load(const std::uint16_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
 // 0 ... 65535 in 32 bits back to 16.
-__m128i Narrow(__m128i low, __m128i high) {
+inline __attribute__((always_inline)) __m128i Narrow(__m128i low, __m128i high) {
   const __m128i bias = _mm_set1_epi32(32768);
   return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(low, bias), _mm_sub_epi32(high, bias)),
                        _mm_set1_epi16(static_cast<short>(0x8000)));
