@@ -43,12 +43,6 @@ class TsharpMap : public Tsharp {
   double fGain = 0;
   std::unique_ptr<std::uint16_t[]> fCurve;      // 65536 entries
   std::unique_ptr<std::int32_t[]> fCorrection;  // 131072 entries, index 65536 + Laplacian
-  // The vector loop forms the table's entries as (int)min(i x fMagnitude,
-  // 16384) when that equals the table everywhere (checked per pass).
-  double fMagnitude = 0;
-  bool fNegative = false;
-  bool fArithmetic = false;
-  static std::int32_t ArithmeticCurve(std::int32_t i, double magnitude);
 
  private:
   std::int16_t Table(std::uint16_t* out, const std::uint16_t* above, const std::uint16_t* centre,
