@@ -31,7 +31,8 @@ int Band(std::int32_t v, std::int32_t top, std::int32_t middle, std::int32_t low
 
 }  // namespace
 
-Tsharp::Tsharp(cCollabMap* board) : Tbuf5(board) {
+Tsharp::Tsharp(cCollabMap* board)
+    : Tbuf5(board), SharpControls(static_cast<cCollaborator&>(*this)) {
   if (!IsPublished(kIMsharpenLevel)) {
     CoPublish(kIMsharpenLevel);
     fPublishedLevel = true;
@@ -45,7 +46,6 @@ Tsharp::Tsharp(cCollabMap* board) : Tbuf5(board) {
 }
 
 Tsharp::~Tsharp() {
-  fRegions.Forget();
   CoCancelSubscription(kIMsharpenLevel);
   orv::tone::CancelPhotoMessages(*this);
   CoCancelSubscription(kIMpercentScale);
@@ -56,28 +56,12 @@ Tsharp::~Tsharp() {
 }
 
 COLLAB_VALUE Tsharp::CoPublisherGetValue(COLLAB_MSG id) {
-  if (id == kIMsharpenLevel) return fLevel;
-  if (id == kIMautoSharpenEnabled) return fAuto;
-  if (id == kIMsharpenMedia) return fMedia;
-  return 0;
+  COLLAB_VALUE value = 0;
+  GetSharpValue(id, value);
+  return value;
 }
 
-void Tsharp::CoPublisherPutValue(COLLAB_MSG id, COLLAB_VALUE value) {
-  const auto v = static_cast<std::int32_t>(CollabInt(value));
-  if (id == kIMautoSharpenEnabled) {
-    fAuto = static_cast<std::uint8_t>(v);
-    calcAutoSharpen();
-  } else if (id == kIMsharpenMedia) {
-    fMedia = v;
-  } else if (id == kIMsharpenLevel) {
-    if (fAuto != 0) calcAutoSharpen();
-    if (v != fLevel) {
-      fPrevLevel = fLevel;
-      fLevel = v;
-      fAuto = 0;
-    }
-  }
-}
+void Tsharp::CoPublisherPutValue(COLLAB_MSG id, COLLAB_VALUE value) { PutSharpValue(id, value); }
 
 void Tsharp::CoReceiveMessage(COLLAB_MSG id) {
   if (id == kIMfinalResolution || id == kIMpercentScale) {
@@ -91,28 +75,7 @@ void Tsharp::CoReceiveMessage(COLLAB_MSG id) {
   orv::tone::PhotoMessage(*this, id);
 }
 
-void Tsharp::calcAutoSharpen() {
-  if (fLevel == 2) return;
-  fPrevLevel = fLevel;
-  fLevel = 2;
-  CoPostMessage(kIMsharpenLevel);
-}
-
 std::int16_t Tsharp::delegateToHW(TscanControl*) { return kControlPassedOn; }
-
-void Tsharp::SaveState(std::uint32_t page, std::uint32_t photo) {
-  fRegions.Save(page, photo, {fAuto, fMedia, fLevel});
-}
-
-void Tsharp::RestoreState(std::uint32_t page, std::uint32_t photo) {
-  // Nothing stored: the defaults {0, 1, 0}.
-  const SharpRegion r = fRegions.Restore(page, photo);
-  fAuto = r.autoSharpen;
-  fMedia = r.media;
-  fLevel = r.level;
-  fPrevLevel = fLevel;
-  CoPostMessage(kIMsharpenLevel);
-}
 
 std::int16_t Tsharp::postInit() {
   const std::int16_t result = Tbuf5::postInit();

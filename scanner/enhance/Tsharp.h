@@ -7,18 +7,12 @@
 // hardware control. Bypassed for images of 4 pixels or less either way,
 // for formats other than 16-bit samples and for 1-bit images.
 
+#include "scanner/enhance/SharpControls.h"
 #include "scanner/pipeline/Tbuf.h"
-#include "scanner/tone/RegionTable.h"
 
 #include <cstdint>
 
-struct SharpRegion {
-  std::uint8_t autoSharpen = 0;
-  std::int32_t media = 1;
-  std::int32_t level = 0;
-};
-
-class Tsharp : public Tbuf5 {
+class Tsharp : public Tbuf5, public SharpControls {
  public:
   explicit Tsharp(cCollabMap* board);
   ~Tsharp() override;
@@ -52,25 +46,13 @@ class Tsharp : public Tbuf5 {
                                   const std::uint16_t* centre, const std::uint16_t* below);
   virtual std::int16_t slideColor(std::uint16_t* out, const std::uint16_t* above,
                                   const std::uint16_t* centre, const std::uint16_t* below);
-  // Automatic sharpening: the level becomes 2 (posted).
-  virtual void calcAutoSharpen();
-
-  void SaveState(std::uint32_t page, std::uint32_t photo);
-  void RestoreState(std::uint32_t page, std::uint32_t photo);
   void DeletePageInfo() { fRegions.Forget(); }
-  void DeleteCurrentPhoto() { fRegions.DeleteCurrent(*this); }
 
   // The operations of the fixed kernels.
   enum class Op { kKeep, kK8, kK4, kK2, kK1, kM8, kM4 };
   static std::uint16_t Apply(Op op, std::int32_t v, std::int32_t s);
   // The fixed kernel's operation for a sample of value v.
   static Op FixedOp(std::int32_t media, bool colour, std::int32_t level, std::int32_t v);
-
-  std::uint8_t fAuto = 0;
-  std::int32_t fMedia = 1;
-  std::int32_t fLevel = 0;
-  std::int32_t fPrevLevel = 0;
-  orv::tone::RegionTable<SharpRegion> fRegions;
 
  protected:
   // Set by a derived postInit before it calls this one: lines pass through.

@@ -314,6 +314,8 @@ inline constexpr COLLAB_MSG kIMautoSharpenPresent = 20225;
 inline constexpr COLLAB_MSG kIMretinexEnabled = 20228;
 // The adaptive-lighting cache: its buffer, resolution and padding.
 inline constexpr COLLAB_MSG kIMretinexCache = 20229;
+// posted: the adaptive-lighting cache is dropped
+inline constexpr COLLAB_MSG kIMretinexCacheFlush = 20230;
 inline constexpr COLLAB_MSG kIMretinexCacheResolution = 20231;
 inline constexpr COLLAB_MSG kIMretinexMask = 20233;
 // also called kIMresetControls

@@ -2,6 +2,7 @@
 // pass with 2 or carries on, and never crashes.
 
 #include "scanner/enhance/TbiselSmooth5.h"
+#include "scanner/enhance/TdeEcho.h"
 #include "scanner/enhance/Tdescreen.h"
 #include "scanner/enhance/TsharpMap.h"
 #include "scanner/enhance/tests/EnhanceHarness.h"
@@ -19,6 +20,9 @@ namespace {
 using orv_enhance_test::Make;
 using orv_enhance_test::Picture;
 
+const _DESTREAK_COEFFS kDestreak[1] = {{600, 2, 1, 1000, 60000}};
+const COLLAB_VALUE kDestreakRow = reinterpret_cast<COLLAB_VALUE>(kDestreak);
+
 TEST(RefusedMemoryTest, EveryStageFailsItsPassWith2OrCarriesOn) {
   const Picture p =
       Make(kTypeRGB16, 12, 9, [](int x, int y, int c) { return 9000 * ((x + y) % 5) + 300 * c; });
@@ -34,6 +38,8 @@ TEST(RefusedMemoryTest, EveryStageFailsItsPassWith2OrCarriesOn) {
        3},
       {"descreening", [](cCollabMap* b) { return std::make_unique<Tdescreen>(b); },
        kIMscannerGeomScaled, 1},
+      {"de-echo", [](cCollabMap* b) { return std::make_unique<TdeEcho>(b); },
+       kIMdeEchoFilterReflective, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -42,7 +48,10 @@ TEST(RefusedMemoryTest, EveryStageFailsItsPassWith2OrCarriesOn) {
       orv_test::TableParticipant values(&board, {{kIMsharpenStrength3, 150},
                                                  {kIMfinalResolution, 300},
                                                  {kIMpercentScale, 100 << 16},
-                                                 {kIMsoftwareSharpenNeeded, 1}});
+                                                 {kIMsoftwareSharpenNeeded, 1},
+                                                 {kIMdeEchoFilterReflective, 2},
+                                                 {kIMdestreakCount, 1},
+                                                 {kIMdestreakCoeffs, kDestreakRow}});
       std::unique_ptr<Transform> stage = c.make(&board);
       stage->CoPutValue(c.on, c.value);
       orv_test::ImageSource source(&board, p.map, p.rows);

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 TEST(StaticRegistration, EveryEnhancementStageIsRegisteredWhereItsLibraryIsLinked) {
-  for (const char* name : {"TbiselSmooth5", "TsharpMap", "TsharpListener", "Tdescreen"}) {
+  for (const char* name :
+       {"TbiselSmooth5", "TsharpMap", "TsharpListener", "Tdescreen", "TsharpMeasure", "Tautosharp",
+        "Tretinex", "TretinexSpool", "TretinexListener", "TmpRetinexListener", "TmtRetinexListener",
+        "TmnRetinexListener", "TdeEcho"}) {
     EXPECT_NE(orv::model::StageRegistry::Instance().Find(name), nullptr) << name;
   }
 }

@@ -3,7 +3,9 @@
 // state and switches, as rows: the model's tests run them with pass-through
 // doubles for every stage of later subsystems, the tone stages' tests with
 // the real stages linked in (doubles only for the names without one). The
-// board is a ModelBoardOf the image model; `name` names a stage of the pipe.
+// board is a ModelBoardOf the image model; `name` names a stage of the pipe
+// (CompositionName writes the names as the rows do, for a test that links
+// some of the real stages).
 
 #include "scanner/pipeline/Collab.h"
 #include "scanner/pipeline/Transform.h"
@@ -11,7 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -28,6 +36,31 @@ inline std::string Walk(Transform* head, Transform* last, StageNamer name) {
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
   return text;
+}
+
+// A stage's class, or "<name>(double)" for a pass-through double.
+inline std::string StageClassName(Transform* stage) {
+  if (auto* p = dynamic_cast<PassThroughStage*>(stage)) return p->Name() + "(double)";
+  if (dynamic_cast<PassThroughPhoto*>(stage) != nullptr) return "Tphoto";
+  int status = 0;
+  char* text = abi::__cxa_demangle(typeid(*stage).name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && text != nullptr ? text : "?";
+  std::free(text);
+  return name;
+}
+
+// The name as the model's own rows write it: a double by its plain name,
+// except a double of one of `real` (the classes a test links in), which
+// keeps its mark so that its row fails.
+template <class Names>
+std::string CompositionName(Transform* stage, const Names& real) {
+  std::string name = StageClassName(stage);
+  const auto mark = name.find("(double)");
+  if (mark == std::string::npos) return name;
+  const std::string plain = name.substr(0, mark);
+  const bool linked = std::find_if(std::begin(real), std::end(real),
+                                   [&](const char* t) { return plain == t; }) != std::end(real);
+  return linked ? name : plain;
 }
 
 enum CompositionMedia { kReflective, kSlide, kNegative };
