@@ -4,6 +4,7 @@
 
 #include "scanner/tone/TautoAnalysis.h"
 #include "scanner/tone/TautoColorPositive.h"
+#include "scanner/tone/TautoColorPrint.h"
 #include "scanner/tone/TchromaticityMap.h"
 #include "tests/support/scan/RefusedAllocation.h"
 #include "tests/support/scan/TableParticipant.h"
@@ -385,6 +386,142 @@ TEST(PositiveAnalysis, RefusedMemoryNeverCrashes) {
     } else {
       EXPECT_TRUE(!a.ready() || a.init() == 2) << nth;
     }
+  }
+}
+
+struct Print {
+  cCollabMap board;
+  orv_test::TableParticipant engine{&board,
+                                    {{kIMcurrentPageADFMultiPagePreview, 1}, {kIMcurrentPhoto, 1}}};
+  TautoColorPrint analysis{&board};
+};
+
+TEST(PrintAnalysis, BrightnessAndContrastOntoTheLevelsAndBack) {
+  Print p;
+  TautoColorPrint& a = p.analysis;
+  EXPECT_EQ(a.highlight(), 27);
+  EXPECT_EQ(a.shadow(), 0);
+  EXPECT_EQ(a.getBrightness(), 1);  // the highlight control is coarser
+  struct Row {
+    std::int32_t brightness, whiteLevel, outputWhite;
+    std::int16_t highlight;
+  };
+  for (const Row& r :
+       {Row{128, 16384, 65535, 100}, Row{0, 52428, 65535, 27}, Row{-127, 65535, 49151, -100},
+        Row{300, 16384, 65535, 100}, Row{-25, 65329, 65535, 0}}) {
+    a.brightness(r.brightness);
+    EXPECT_EQ(a.fWhiteLevel, r.whiteLevel) << r.brightness;
+    EXPECT_EQ(a.fOutputWhite, r.outputWhite) << r.brightness;
+    EXPECT_EQ(a.highlight(), r.highlight) << r.brightness;
+  }
+  a.brightness(128);
+  EXPECT_EQ(a.getBrightness(), 128);
+  a.brightness(-127);  // the highlight -100 reads back as output white 49152
+  EXPECT_EQ(a.getBrightness(), -126);
+  struct Contrast {
+    std::int32_t contrast, blackLevel, outputBlack;
+    std::int16_t shadow;
+  };
+  for (const Contrast& r :
+       {Contrast{-127, 0, 4369, 100}, Contrast{128, 2185, 0, -100}, Contrast{0, 0, 0, 0}}) {
+    a.contrast(r.contrast);
+    EXPECT_EQ(a.fBlackLevel, r.blackLevel) << r.contrast;
+    EXPECT_EQ(a.fOutputBlack, r.outputBlack) << r.contrast;
+    EXPECT_EQ(a.shadow(), r.shadow) << r.contrast;
+  }
+  // Through the board, and the grey curve from the levels.
+  p.engine.CoPutValue(kIMbrightness, 128);
+  EXPECT_EQ(CollabInt(p.engine.CoGetValue(kIMbrightness)), 128);
+  p.engine.CoPutValue(kIMcontrast, -127);
+  EXPECT_EQ(CollabInt(p.engine.CoGetValue(kIMcontrast)), -126);  // 4369 lies past 2 x 65535 / 30
+  a.makeMaps();
+  ASSERT_NE(a.grayTonemap(), nullptr);
+  EXPECT_EQ((*a.grayTonemap())[0], 4369);
+  EXPECT_EQ((*a.grayTonemap())[16384], 65535);
+  a.contrast(128);  // black level 2185: the grey curve starts there
+  a.makeMaps();
+  EXPECT_EQ((*a.grayTonemap())[2000], 0);
+  EXPECT_GT((*a.grayTonemap())[2400], 0);
+}
+
+TEST(PrintAnalysis, CrudeExposureStepsSetTheControlsAndPost) {
+  Print p;
+  TautoColorPrint& a = p.analysis;
+  p.engine.Subscribe({kIMresetExposure, kIMhighlight, kIMshadow, kIMmidtoneGamma});
+  struct Row {
+    std::int32_t step;
+    std::int16_t midtone;
+    std::vector<COLLAB_MSG> posts;
+  };
+  const Row rows[] = {
+      {4, 33, {kIMresetExposure, kIMshadow, kIMmidtoneGamma}},
+      {5, 67, {kIMresetExposure, kIMshadow, kIMmidtoneGamma}},
+      {1, -67, {kIMresetExposure, kIMshadow, kIMhighlight, kIMmidtoneGamma}},
+      {3, 0, {kIMresetExposure, kIMshadow, kIMhighlight, kIMmidtoneGamma}},
+  };
+  for (const Row& r : rows) {
+    a.highlight(10);
+    a.fWhiteLevel = 50000;
+    p.engine.fHeard.clear();
+    p.engine.CoPutValue(kIMcrudeExposure, r.step);
+    EXPECT_EQ(a.midtone(), r.midtone) << r.step;
+    EXPECT_EQ(p.engine.fHeard, r.posts) << r.step;
+    EXPECT_EQ(CollabInt(p.engine.CoGetValue(kIMcrudeExposure)), r.step);
+    EXPECT_EQ(a.highlight(), r.step == 1   ? a.setControlFromHighlight(60000)
+                             : r.step == 3 ? a.setControlFromHighlight(50000)
+                                           : 10)
+        << r.step;
+  }
+  p.engine.CoPutValue(kIMcrudeExposure, 7);
+  EXPECT_EQ(CollabInt(p.engine.CoGetValue(kIMcrudeExposure)), 3);
+}
+
+TEST(PrintAnalysis, DefaultsFromTheScannerAttributesAndTheFeeder) {
+  Print p;
+  TautoColorPrint& a = p.analysis;
+  struct Row {
+    std::int32_t attribute, level;
+  };
+  for (const Row& r :
+       {Row{1200, 52428}, Row{1100, 58981}, Row{2000, 0}, Row{2500, 0}, Row{900, 65535}}) {
+    p.engine.Set(kIMdefaultHighlight, r.attribute);
+    p.engine.CoPostMessage(kIMdefaultHighlight);
+    EXPECT_EQ(a.fHighlightDefault, r.level) << r.attribute;
+  }
+  // The first new default moved the untouched highlight; later ones found it moved.
+  EXPECT_EQ(a.highlight(), a.setControlFromHighlight(58981));
+  // The feeder with a shadow default of 0 leaves the shadow alone.
+  p.engine.Set(kIMadfEnabled, 1);
+  p.engine.CoPostMessage(kIMadfEnabled);
+  EXPECT_EQ(a.fFeeder, 1);
+  EXPECT_EQ(a.shadow(), 0);
+  p.engine.Set(kIMdefaultShadowADF, 900);  // 6553: past the shadow range
+  p.engine.CoPostMessage(kIMdefaultShadowADF);
+  EXPECT_EQ(a.fShadowDefault, 6553);
+  EXPECT_EQ(a.shadow(), -100);
+  p.engine.Set(kIMadfEnabled, 0);
+  p.engine.CoPostMessage(kIMadfEnabled);
+  EXPECT_EQ(a.shadow(), 0);
+  a.highlight(80);
+  a.midtone(20);
+  a.defaultExposure();  // the last default, 900 counted as 1000: level 65535
+  EXPECT_EQ(a.highlight(), 0);
+  EXPECT_EQ(a.midtone(), 0);
+}
+
+TEST(PrintAnalysis, TheMediaCurvesAreSharedWhileAPrintAnalysisLives) {
+  const std::int32_t before = TautoColorPrint::fMediaUsers;
+  {
+    Print one;
+    Print two;
+    EXPECT_EQ(TautoColorPrint::fMediaUsers, before + 2);
+    ASSERT_NE(one.analysis.rMediaCorrection(), nullptr);
+    EXPECT_EQ(one.analysis.gMediaCorrection(), two.analysis.gMediaCorrection());
+    EXPECT_EQ((*one.analysis.bMediaCorrection())[1234], 1234);
+  }
+  EXPECT_EQ(TautoColorPrint::fMediaUsers, before);
+  if (before == 0) {
+    EXPECT_EQ(TautoColorPrint::fMediaCorrection[0], nullptr);
   }
 }
 
