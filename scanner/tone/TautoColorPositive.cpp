@@ -178,14 +178,7 @@ void TautoColorPositive::makeMaps() {
     const auto high = static_cast<std::int32_t>(L + L * (fWhite[c] - minWhite) / 65535);
     curves[c]->line(fBlack[c] + fBlackLevel - maxBlack, high);
   }
-  if (fGammaFactor[0] != 32768 || fGammaFactor[1] != 32768 || fGammaFactor[2] != 32768) {
-    if (std::unique_ptr<Ttonemap> gamma = TemporaryCurve()) {
-      for (int c = 0; c < 3; ++c) {
-        gamma->gamma(fGammaFactor[c] / 32768.0, 4.0);
-        *curves[c] *= *gamma;
-      }
-    }
-  }
+  ApplyGammaFactors();
   if (fOutputBlack != 0 || fOutputWhite != 65535) {
     for (Ttonemap* curve : curves) curve->stretch(0, 65535, fOutputBlack, fOutputWhite);
   }
@@ -199,6 +192,17 @@ void TautoColorPositive::makeMaps() {
     }
   }
   fChanged = 0;
+}
+
+void TautoColorPositive::ApplyGammaFactors() {
+  if (fGammaFactor[0] == 32768 && fGammaFactor[1] == 32768 && fGammaFactor[2] == 32768) return;
+  std::unique_ptr<Ttonemap> gamma = TemporaryCurve();
+  if (gamma == nullptr) return;
+  Ttonemap* curves[3] = {&fRed, &fGreen, &fBlue};
+  for (int c = 0; c < 3; ++c) {
+    gamma->gamma(fGammaFactor[c] / 32768.0, 4.0);
+    *curves[c] *= *gamma;
+  }
 }
 
 void TautoColorPositive::applyMidtoneGammaToMaps() {
@@ -455,12 +459,23 @@ void TautoColorPositive::lowCorrectionAnalyze(ANALYSIS_TYPE type) {
   makeMaps();
 }
 
-void TautoColorPositive::highCorrectionAnalyze() {
-  fHueScale[0] = 0.5;
+void TautoColorPositive::highCorrectionAnalyze() { HighCorrection(0.5, false); }
+
+double TautoColorPositive::HighCorrectionMidtone() {
+  double m = 0;
+  grayAverage(m, 20, 0);
+  return m;
+}
+
+void TautoColorPositive::HighCorrection(double whiteScale, bool neutralFirst) {
+  fHueScale[0] = whiteScale;
   fHueScale[1] = 0.5;
   fHueScale[2] = 0.1;
   fHighlight = fMidtone = fShadow = 0;
   for (ThueAuto& h : fHue) h = ThueAuto{};
+  if (neutralFirst) {
+    for (std::int32_t t = 0; t < 3; ++t) hueXY(t, ThueAuto{});
+  }
   fChanged = 1;
   makeMaps();
   for (int c = 0; c < 3; ++c) {
@@ -483,9 +498,7 @@ void TautoColorPositive::highCorrectionAnalyze() {
   hueXY(1, ThueAuto{x, y});
   ThueAuto h1 = hueXY(1);
   hue(h1, 1);
-  double m = 0;
-  grayAverage(m, 20, 0);
-  midtone(static_cast<std::int16_t>(static_cast<std::int32_t>(m)));
+  midtone(static_cast<std::int16_t>(static_cast<std::int32_t>(HighCorrectionMidtone())));
   for (std::int32_t t = 0; t < 3; ++t) {
     ThueAuto h = hueXY(t);
     hue(h, t);

@@ -115,6 +115,13 @@ class TautoColorPositive : public TautoAnalysis {
   bool Gradient(double x, double y, double d, double& dx, double& dy, double& f);
   // The line search from (x, y) (value f) along (sx, sy).
   void VectorMinimum(double& x, double& y, double f, double sx, double sy);
+  // Each curve composed with the gamma of its channel's factor.
+  void ApplyGammaFactors();
+  // The high-correction run with white-point hue scale `whiteScale`; the
+  // neutral channels first when `neutralFirst`.
+  void HighCorrection(double whiteScale, bool neutralFirst);
+  // The high-correction run's midtone search, from 0.
+  virtual double HighCorrectionMidtone();
   // The squared distances of the three curved means from `target`, or
   // from their mean when `target` is below 0; 0 when memory is refused.
   double CurvedMeansError(double target);
