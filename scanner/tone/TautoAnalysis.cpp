@@ -27,6 +27,12 @@ TautoAnalysis::TautoAnalysis(cCollabMap* board) : cCollaborator(board) {
 
 TautoAnalysis::~TautoAnalysis() { orv::tone::CancelPhotoMessages(*this); }
 
+std::int32_t* TautoAnalysis::CountsOf(int channel) {
+  static std::int32_t sink[kLevels];
+  const std::unique_ptr<Thistogram>& h = fHistogram[channel];
+  return h != nullptr && h->bins() == kLevels ? h->data() : sink;
+}
+
 bool TautoAnalysis::ready() const {
   for (const auto& histogram : fHistogram) {
     if (histogram == nullptr || histogram->bins() != kLevels) return false;

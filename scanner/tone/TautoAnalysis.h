@@ -124,6 +124,9 @@ class TautoAnalysis : public cCollaborator {
 
  protected:
   static std::int32_t HueIndex(std::int32_t index) { return index == 0 || index == 2 ? index : 1; }
+  // The counts of histogram `channel`, or a sink when it is missing (its
+  // owner does not measure then).
+  std::int32_t* CountsOf(int channel);
   // The eight exposure and colour ids, posted after a restore.
   void PostControls();
 };

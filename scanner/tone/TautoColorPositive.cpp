@@ -1,6 +1,6 @@
 #include "scanner/tone/TautoColorPositive.h"
 
-#include "platform/carbon/MacMemory.h"
+#include "scanner/tone/ToneSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,23 +11,8 @@ namespace {
 
 constexpr double kSin60 = 0.866025;
 
-// Where a missing histogram's counts go (its owner does not measure then).
-std::int32_t gNoCounts[TautoAnalysis::kLevels];
-
-std::int32_t* CountsOf(const std::unique_ptr<Thistogram>& h) {
-  return h != nullptr && h->bins() == TautoAnalysis::kLevels ? h->data() : gNoCounts;
-}
-
 std::int32_t Largest(const std::int32_t (&v)[3]) { return std::max({v[0], v[1], v[2]}); }
 std::int32_t Smallest(const std::int32_t (&v)[3]) { return std::min({v[0], v[1], v[2]}); }
-
-// A 65536-entry temporary curve through the allocation gate.
-std::unique_ptr<Ttonemap> TemporaryCurve() {
-  if (!orv::carbon::MayAllocate(65536 * 2)) return nullptr;
-  std::unique_ptr<Ttonemap> curve(new (std::nothrow) Ttonemap(65536, kGammaFormulaPlain));
-  if (curve != nullptr && curve->size() != 65536) curve.reset();
-  return curve;
-}
 
 }  // namespace
 
@@ -36,10 +21,10 @@ TautoColorPositive::TautoColorPositive(cCollabMap* board)
       fRed(65536, kGammaFormulaPlain),
       fGreen(65536, kGammaFormulaPlain),
       fBlue(65536, kGammaFormulaPlain),
-      fRedCounts(CountsOf(fHistogram[0])),
-      fGreenCounts(CountsOf(fHistogram[1])),
-      fBlueCounts(CountsOf(fHistogram[2])),
-      fMeanCounts(CountsOf(fHistogram[3])) {
+      fRedCounts(CountsOf(0)),
+      fGreenCounts(CountsOf(1)),
+      fBlueCounts(CountsOf(2)),
+      fMeanCounts(CountsOf(3)) {
   fBlackAndWhite = 0;
   fHighCorrection = 0;
 }
@@ -186,7 +171,7 @@ void TautoColorPositive::makeMaps() {
   if (m < 0) m /= 2;
   const double g = defaultGamma();
   if (g + m != 1) {
-    if (std::unique_ptr<Ttonemap> gamma = TemporaryCurve()) {
+    if (std::unique_ptr<Ttonemap> gamma = orv::tone::NewCurve(65536, kGammaFormulaPlain)) {
       gamma->gamma(g * fGammaMultiplier + m, 4.0);
       for (Ttonemap* curve : curves) *curve *= *gamma;
     }
@@ -196,7 +181,7 @@ void TautoColorPositive::makeMaps() {
 
 void TautoColorPositive::ApplyGammaFactors() {
   if (fGammaFactor[0] == 32768 && fGammaFactor[1] == 32768 && fGammaFactor[2] == 32768) return;
-  std::unique_ptr<Ttonemap> gamma = TemporaryCurve();
+  std::unique_ptr<Ttonemap> gamma = orv::tone::NewCurve(65536, kGammaFormulaPlain);
   if (gamma == nullptr) return;
   Ttonemap* curves[3] = {&fRed, &fGreen, &fBlue};
   for (int c = 0; c < 3; ++c) {
@@ -208,7 +193,7 @@ void TautoColorPositive::ApplyGammaFactors() {
 void TautoColorPositive::applyMidtoneGammaToMaps() {
   double m = fMidtone / 100.0;
   if (m < 0) m /= 2;
-  if (std::unique_ptr<Ttonemap> gamma = TemporaryCurve()) {
+  if (std::unique_ptr<Ttonemap> gamma = orv::tone::NewCurve(65536, kGammaFormulaPlain)) {
     gamma->gamma(defaultGamma() * fGammaMultiplier + m, 4.0);
     for (Ttonemap* curve : {&fRed, &fGreen, &fBlue}) *curve *= *gamma;
   }

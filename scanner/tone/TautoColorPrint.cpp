@@ -1,6 +1,6 @@
 #include "scanner/tone/TautoColorPrint.h"
 
-#include "platform/carbon/MacMemory.h"
+#include "scanner/tone/ToneSupport.h"
 
 #include <algorithm>
 #include <new>
@@ -8,20 +8,10 @@
 std::unique_ptr<Ttonemap> TautoColorPrint::fMediaCorrection[3];
 std::int32_t TautoColorPrint::fMediaUsers = 0;
 
-namespace {
-
-std::unique_ptr<Ttonemap> Curve() {
-  if (!orv::carbon::MayAllocate(65536 * 2)) return nullptr;
-  std::unique_ptr<Ttonemap> curve(new (std::nothrow) Ttonemap(65536, kGammaFormulaPlain));
-  if (curve != nullptr && curve->size() != 65536) curve.reset();
-  return curve;
-}
-
-}  // namespace
-
-TautoColorPrint::TautoColorPrint(cCollabMap* board) : TautoColorPositive(board), fGray(Curve()) {
+TautoColorPrint::TautoColorPrint(cCollabMap* board)
+    : TautoColorPositive(board), fGray(orv::tone::NewCurve(65536, kGammaFormulaPlain)) {
   if (fMediaUsers++ == 0) {
-    for (auto& curve : fMediaCorrection) curve = Curve();
+    for (auto& curve : fMediaCorrection) curve = orv::tone::NewCurve(65536, kGammaFormulaPlain);
   }
   fHueScale[0] = 0.45;
   highlight(setControlFromHighlight(fHighlightDefault));
@@ -138,7 +128,7 @@ void TautoColorPrint::makeMaps() {
   double m = fMidtone / 100.0;
   if (m < 0) m /= 2;
   if (1 + m != 1) {
-    if (std::unique_ptr<Ttonemap> gamma = Curve()) {
+    if (std::unique_ptr<Ttonemap> gamma = orv::tone::NewCurve(65536, kGammaFormulaPlain)) {
       gamma->gamma(1.0 * fGammaMultiplier + m, 4.0);
       *fGray *= *gamma;
     }

@@ -1,6 +1,6 @@
 #include "scanner/tone/TautoColorTransparency.h"
 
-#include "platform/carbon/MacMemory.h"
+#include "scanner/tone/ToneSupport.h"
 
 #include <algorithm>
 #include <memory>
@@ -33,9 +33,8 @@ void TautoColorTransparency::makeMaps() {
     fBlue.identity();
   }
   ApplyGammaFactors();
-  if (fOutputBlack != 0 && orv::carbon::MayAllocate(65536 * 2)) {
-    std::unique_ptr<Ttonemap> lift(new (std::nothrow) Ttonemap(65536, kGammaFormulaPlain));
-    if (lift != nullptr && lift->size() == 65536) {
+  if (fOutputBlack != 0) {
+    if (std::unique_ptr<Ttonemap> lift = orv::tone::NewCurve(65536, kGammaFormulaPlain)) {
       lift->interpolate(0, fOutputBlack, 65535, 65535, 1);
       for (Ttonemap* curve : {&fRed, &fGreen, &fBlue}) *curve *= *lift;
     }
