@@ -135,6 +135,27 @@ void TautoAnalysis::postAnalyze() {
   }
 }
 
+AutoRegion TautoAnalysis::KeepControls() const {
+  AutoRegion kept;
+  kept.highlight = fHighlight;
+  kept.midtone = fMidtone;
+  kept.shadow = fShadow;
+  for (int i = 0; i < 3; ++i) kept.hue[i] = fHue[i];
+  return kept;
+}
+
+void TautoAnalysis::FinishAnalysis(ANALYSIS_TYPE type, const AutoRegion& kept, int hues) {
+  if (type == kAnalyzeExposure) {
+    for (int i = 0; i < hues; ++i) fHue[i] = kept.hue[i];
+  } else if (type == kAnalyzeColor) {
+    fHighlight = kept.highlight;
+    fMidtone = kept.midtone;
+    fShadow = kept.shadow;
+  }
+  fChanged = 1;
+  makeMaps();
+}
+
 void TautoAnalysis::SaveState(std::uint32_t page, std::uint32_t photo) {
   AutoRegion r;
   r.autoHighlight = fAutoHighlight;

@@ -127,6 +127,20 @@ class TautoAnalysis : public cCollaborator {
   // The counts of histogram `channel`, or a sink when it is missing (its
   // owner does not measure then).
   std::int32_t* CountsOf(int channel);
+  // The controls as an analysis run starts; after it, what its type puts
+  // back (exposure only: the first `hues` hue vectors; colour only: the
+  // highlight, midtone and shadow), then the curves are rebuilt.
+  AutoRegion KeepControls() const;
+  void FinishAnalysis(ANALYSIS_TYPE type, const AutoRegion& kept, int hues);
+  // Removes the current photo's record from `own` and from the base's
+  // table when `own` holds it (a descendant's DeleteCurrentPhoto).
+  template <class Record>
+  void DeleteCurrentWith(orv::tone::RegionTable<Record>& own) {
+    const orv::tone::PhotoIndex at = orv::tone::CurrentPhoto(*this);
+    if (!own.Has(at.page, at.photo)) return;
+    own.Delete(at.page, at.photo);
+    fAutoRegions.Delete(at.page, at.photo);
+  }
   // The eight exposure and colour ids, posted after a restore.
   void PostControls();
 };

@@ -360,8 +360,7 @@ void TautoColorNegative::exposeBlackAndWhite() {
 
 void TautoColorNegative::analyze(ANALYSIS_TYPE type) {
   fAnalysisType = type;
-  const ThueAuto hue0 = fHue[0], hue1 = fHue[1];
-  const std::int16_t h = fHighlight, m = fMidtone, s = fShadow;
+  const AutoRegion kept = KeepControls();
   highlight(0);
   shadow(0);
   fExposureSteps = 0;
@@ -373,16 +372,7 @@ void TautoColorNegative::analyze(ANALYSIS_TYPE type) {
   if (fMidtone != std::clamp<std::int16_t>(fMidtone, -100, 100)) midtone(fMidtone);
   if (fHighCorrection != 0) highCorrectionAnalyze();
   postAnalyze();
-  if (type == kAnalyzeExposure) {
-    fHue[0] = hue0;
-    fHue[1] = hue1;
-  } else if (type == kAnalyzeColor) {
-    fHighlight = h;
-    fMidtone = m;
-    fShadow = s;
-  }
-  fChanged = 1;
-  makeMaps();
+  FinishAnalysis(type, kept, 2);
 }
 
 void TautoColorNegative::highCorrectionAnalyze() {
@@ -451,9 +441,4 @@ void TautoColorNegative::DeletePageInfo() {
   fNegRegions.Forget();
 }
 
-void TautoColorNegative::DeleteCurrentPhoto() {
-  const orv::tone::PhotoIndex at = orv::tone::CurrentPhoto(*this);
-  if (!fNegRegions.Has(at.page, at.photo)) return;
-  fNegRegions.Delete(at.page, at.photo);
-  fAutoRegions.Delete(at.page, at.photo);
-}
+void TautoColorNegative::DeleteCurrentPhoto() { DeleteCurrentWith(fNegRegions); }

@@ -333,23 +333,14 @@ void TautoColorPositive::grayAverage(double& m, double step, std::uint8_t gammaF
 
 void TautoColorPositive::analyze(ANALYSIS_TYPE type) {
   fAnalysisType = type;
-  const ThueAuto hues[3] = {fHue[0], fHue[1], fHue[2]};
-  const std::int16_t h = fHighlight, m = fMidtone, s = fShadow;
+  const AutoRegion kept = KeepControls();
   if (fHighCorrection != 0) {
     highCorrectionAnalyze();
   } else {
     lowCorrectionAnalyze(type);
   }
   postAnalyze();
-  if (type == kAnalyzeExposure) {
-    for (int i = 0; i < 3; ++i) fHue[i] = hues[i];
-  } else if (type == kAnalyzeColor) {
-    fHighlight = h;
-    fMidtone = m;
-    fShadow = s;
-  }
-  fChanged = 1;
-  makeMaps();
+  FinishAnalysis(type, kept, 3);
 }
 
 void TautoColorPositive::lowCorrectionAnalyze(ANALYSIS_TYPE type) {
@@ -543,9 +534,4 @@ void TautoColorPositive::DeletePageInfo() {
   fPosRegions.Forget();
 }
 
-void TautoColorPositive::DeleteCurrentPhoto() {
-  const orv::tone::PhotoIndex at = orv::tone::CurrentPhoto(*this);
-  if (!fPosRegions.Has(at.page, at.photo)) return;
-  fPosRegions.Delete(at.page, at.photo);
-  fAutoRegions.Delete(at.page, at.photo);
-}
+void TautoColorPositive::DeleteCurrentPhoto() { DeleteCurrentWith(fPosRegions); }

@@ -6,6 +6,7 @@
 #include "scanner/tone/TautoColorPositive.h"
 #include "scanner/tone/TautoColorPrint.h"
 #include "scanner/tone/TchromaticityMap.h"
+#include "scanner/tone/tests/ToneHarness.h"
 #include "tests/support/scan/RefusedAllocation.h"
 #include "tests/support/scan/TableParticipant.h"
 
@@ -18,26 +19,7 @@
 namespace {
 
 // A positive analysis measured over `pixels` copies of each colour given.
-struct Measured {
-  cCollabMap board;
-  orv_test::TableParticipant engine{&board,
-                                    {{kIMcurrentPageADFMultiPagePreview, 1}, {kIMcurrentPhoto, 1}}};
-  TautoColorPositive analysis{&board};
-
-  void Measure(std::initializer_list<std::array<std::uint16_t, 3>> colours, int pixels = 1000) {
-    EXPECT_EQ(analysis.init(), 0);
-    for (const auto& c : colours) {
-      for (int i = 0; i < pixels; ++i) analysis.measure(c[0], c[1], c[2]);
-    }
-  }
-  // The mean of channel c's histogram through its curve, 0 ... 65535.
-  double CurvedMean(int c) {
-    const Ttonemap* curves[3] = {&analysis.fRed, &analysis.fGreen, &analysis.fBlue};
-    Thistogram curved(4096);
-    curved.tonemap(*curves[c], *analysis.fHistogram[c]);
-    return curved.average(65536);
-  }
-};
+using Measured = orv_tone_test::MeasuredAnalysis<TautoColorPositive>;
 
 TEST(AutoAnalysis, ControlsClampAndMarkTheCurvesChanged) {
   Measured m;
@@ -389,12 +371,7 @@ TEST(PositiveAnalysis, RefusedMemoryNeverCrashes) {
   }
 }
 
-struct Print {
-  cCollabMap board;
-  orv_test::TableParticipant engine{&board,
-                                    {{kIMcurrentPageADFMultiPagePreview, 1}, {kIMcurrentPhoto, 1}}};
-  TautoColorPrint analysis{&board};
-};
+using Print = orv_tone_test::MeasuredAnalysis<TautoColorPrint>;
 
 TEST(PrintAnalysis, BrightnessAndContrastOntoTheLevelsAndBack) {
   Print p;

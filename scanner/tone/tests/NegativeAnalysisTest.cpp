@@ -3,6 +3,7 @@
 
 #include "scanner/tone/PhotoCurveTables.h"
 #include "scanner/tone/TautoColorNegative.h"
+#include "scanner/tone/tests/ToneHarness.h"
 #include "tests/support/scan/TableParticipant.h"
 
 #include <gtest/gtest.h>
@@ -13,24 +14,8 @@
 
 namespace {
 
-struct Negative {
-  cCollabMap board;
-  orv_test::TableParticipant engine{&board,
-                                    {{kIMcurrentPageADFMultiPagePreview, 1}, {kIMcurrentPhoto, 1}}};
-  TautoColorNegative analysis{&board, 0};
-
-  void Measure(std::initializer_list<std::array<std::uint16_t, 3>> colours, int pixels = 1000) {
-    EXPECT_EQ(analysis.init(), 0);
-    for (const auto& c : colours) {
-      for (int i = 0; i < pixels; ++i) analysis.measure(c[0], c[1], c[2]);
-    }
-  }
-  double CurvedMean(int c) {
-    const Ttonemap* curves[3] = {&analysis.rTonemap(), &analysis.gTonemap(), &analysis.bTonemap()};
-    Thistogram curved(4096);
-    curved.tonemap(*curves[c], *analysis.fHistogram[c]);
-    return curved.average(65536);
-  }
+struct Negative : orv_tone_test::MeasuredAnalysis<TautoColorNegative> {
+  Negative() : MeasuredAnalysis(0.0) {}
 };
 
 std::vector<std::uint16_t> Entries(const Ttonemap& map) {

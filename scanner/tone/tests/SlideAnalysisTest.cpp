@@ -2,6 +2,7 @@
 
 #include "scanner/tone/TautoColorTransparency.h"
 #include "scanner/tone/TtransparencySurround.h"
+#include "scanner/tone/tests/ToneHarness.h"
 #include "tests/support/scan/TableParticipant.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +12,7 @@
 
 namespace {
 
-struct Slide {
-  cCollabMap board;
-  orv_test::TableParticipant engine{&board,
-                                    {{kIMcurrentPageADFMultiPagePreview, 1}, {kIMcurrentPhoto, 1}}};
-  TautoColorTransparency analysis{&board};
-
-  void Measure(std::initializer_list<std::array<std::uint16_t, 3>> colours, int pixels = 1000) {
-    EXPECT_EQ(analysis.init(), 0);
-    for (const auto& c : colours) {
-      for (int i = 0; i < pixels; ++i) analysis.measure(c[0], c[1], c[2]);
-    }
-  }
-};
+using Slide = orv_tone_test::MeasuredAnalysis<TautoColorTransparency>;
 
 TEST(SlideAnalysis, TheWhiteLevelMovesHalfWayUpToAThirdAtLeast) {
   struct Row {
