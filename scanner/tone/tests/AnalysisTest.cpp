@@ -354,6 +354,22 @@ TEST(PositiveAnalysis, TheMidtoneSearchBringsTheMeanToEighteenPercentWithinItsBo
   EXPECT_GT(far, -100);
 }
 
+TEST(PositiveAnalysis, TheHighCorrectionRunKeepsNoAutomaticValues) {
+  Measured m;
+  TautoColorPositive& a = m.analysis;
+  m.Measure({{30000, 24000, 20000}, {12000, 9000, 8000}, {50000, 42000, 36000}});
+  a.highCorrection(1);
+  a.analyze(kAnalyzeAll);
+  EXPECT_DOUBLE_EQ(a.fHueScale[0], 0.5);
+  EXPECT_DOUBLE_EQ(a.fHueScale[2], 0.1);
+  EXPECT_EQ(a.fAutoExposureValid, 0);
+  EXPECT_EQ(a.fAutoHueValid, 0);
+  // The faded colours are balanced: red's curve below blue's in the mid tones.
+  EXPECT_LT(a.rTonemap()[24000], a.bTonemap()[24000]);
+  EXPECT_GE(a.midtone(), -100);
+  EXPECT_LE(a.midtone(), 100);
+}
+
 TEST(PositiveAnalysis, RefusedMemoryNeverCrashes) {
   for (int nth = 1; nth <= 16; ++nth) {
     cCollabMap board;

@@ -102,6 +102,18 @@ TEST(SlideAnalysis, AGreyCastIsBalancedFromTheChromaticityMap) {
   EXPECT_LT(s.analysis.bTonemap()[30000], s.analysis.gTonemap()[30000]);
 }
 
+TEST(SlideAnalysis, TheHighCorrectionRunUsesItsOwnScalesAndMidtoneBounds) {
+  Slide s;
+  s.Measure({{30000, 24000, 20000}, {12000, 9000, 8000}, {50000, 42000, 36000}});
+  s.analysis.highCorrection(1);
+  s.analysis.analyze(kAnalyzeAll);
+  EXPECT_DOUBLE_EQ(s.analysis.fHueScale[0], 1.3);
+  EXPECT_DOUBLE_EQ(s.analysis.fHueScale[1], 0.5);
+  EXPECT_EQ(s.analysis.fAutoExposureValid, 0);
+  EXPECT_GE(s.analysis.midtone(), -100);
+  EXPECT_LE(s.analysis.midtone(), 100);
+}
+
 TEST(TransparencySurround, MapsTheBrightestChannelThroughTheCurveAndKeepsDensityDistances) {
   TtransparencySurround surround;
   ASSERT_EQ(surround.initialize(), 1);
