@@ -132,6 +132,26 @@ class TautoAnalysis : public cCollaborator {
   // highlight, midtone and shadow), then the curves are rebuilt.
   AutoRegion KeepControls() const;
   void FinishAnalysis(ANALYSIS_TYPE type, const AutoRegion& kept, int hues);
+  // The negatives' run: highlight and shadow 0, `expose`, the midtone held
+  // in -100 ... 100, `highCorrection` when that flag is set, postAnalyze,
+  // then what the type puts back (hue vectors 0 and 1).
+  template <class Expose, class High>
+  void NegativeRun(ANALYSIS_TYPE type, Expose expose, High highCorrection) {
+    fAnalysisType = type;
+    const AutoRegion kept = KeepControls();
+    expose();
+    if (fHighCorrection != 0) highCorrection();
+    postAnalyze();
+    FinishAnalysis(type, kept, 2);
+  }
+  // Highlight and shadow 0, `expose`, the midtone held in -100 ... 100.
+  template <class Expose>
+  void ExposeFromNeutral(Expose expose) {
+    highlight(0);
+    shadow(0);
+    expose();
+    if (fMidtone < -100 || fMidtone > 100) midtone(fMidtone);
+  }
   // Removes the current photo's record from `own` and from the base's
   // table when `own` holds it (a descendant's DeleteCurrentPhoto).
   template <class Record>

@@ -359,34 +359,25 @@ void TautoColorNegative::exposeBlackAndWhite() {
 }
 
 void TautoColorNegative::analyze(ANALYSIS_TYPE type) {
-  fAnalysisType = type;
-  const AutoRegion kept = KeepControls();
-  highlight(0);
-  shadow(0);
   fExposureSteps = 0;
+  NegativeRun(
+      type, [this] { ExposeFromNeutral([this] { Expose(); }); },
+      [this] { highCorrectionAnalyze(); });
+}
+
+void TautoColorNegative::Expose() {
   if (isColorNegative()) {
     exposeColor();
   } else {
     exposeBlackAndWhite();
   }
-  if (fMidtone != std::clamp<std::int16_t>(fMidtone, -100, 100)) midtone(fMidtone);
-  if (fHighCorrection != 0) highCorrectionAnalyze();
-  postAnalyze();
-  FinishAnalysis(type, kept, 2);
 }
 
 void TautoColorNegative::highCorrectionAnalyze() {
   fHighlight = fMidtone = fShadow = 0;
   fChanged = 1;
   makeMaps();
-  highlight(0);
-  shadow(0);
-  if (isColorNegative()) {
-    exposeColor();
-  } else {
-    exposeBlackAndWhite();
-  }
-  if (fMidtone != std::clamp<std::int16_t>(fMidtone, -100, 100)) midtone(fMidtone);
+  ExposeFromNeutral([this] { Expose(); });
   for (ThueAuto& v : fHue) v = ThueAuto{};
   fChanged = 1;
   makeMaps();

@@ -114,6 +114,8 @@ class TautoColorNegative : public TautoAnalysis {
   }
   bool Gradient3D(double x, double y, double z, double e, double* d, double& f);
   bool VectorMinimum3D(double& x, double& y, double& z, double f, double sx, double sy, double sz);
+  // The colour or the black-and-white exposure, by the film type.
+  void Expose();
   // The midtone of exposure a, written directly.
   void MidtoneFrom(double a);
   // The channel histograms through the curves into the evaluation ones.

@@ -145,19 +145,12 @@ void TautoColorNegative3::autoColor() {
 }
 
 void TautoColorNegative3::analyze(ANALYSIS_TYPE type) {
-  fAnalysisType = type;
-  const AutoRegion kept = KeepControls();
-  highlight(0);
-  shadow(0);
-  if (isColorNegative()) {
-    exposeColor();
-  } else {
-    exposeBlackAndWhite();
-  }
-  if (fMidtone != std::clamp<std::int16_t>(fMidtone, -100, 100)) midtone(fMidtone);
-  if (fHighCorrection != 0) highCorrectionAnalyze();
-  postAnalyze();
-  FinishAnalysis(type, kept, 2);
+  NegativeRun(
+      type,
+      [this] {
+        ExposeFromNeutral([this] { isColorNegative() ? exposeColor() : exposeBlackAndWhite(); });
+      },
+      [this] { highCorrectionAnalyze(); });
 }
 
 void TautoColorNegative3::SaveState(std::uint32_t page, std::uint32_t photo) {
