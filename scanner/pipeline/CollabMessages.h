@@ -838,3 +838,13 @@ inline constexpr COLLAB_MSG kIMxpaChanged = 20469;
 inline constexpr COLLAB_MSG kIMphotoNegativeChanged = 20470;
 // fixed point: the negative rendering's headroom, 10^0.392 (published by TnegRender)
 inline constexpr COLLAB_MSG kIMrenderHeadroom = 20668;
+// flag: palette animation is possible; the photo stages act on 20115 and 20116 only while it is set
+inline constexpr COLLAB_MSG kIMpaletteAnimation = 20117;
+// fixed point: the colour-negative analysis's exposure target and its red, green and blue targets
+// (published by TphotNeg)
+inline constexpr COLLAB_MSG kIMnegExposureTarget = 20281;
+inline constexpr COLLAB_MSG kIMnegRedTarget = 20282;
+inline constexpr COLLAB_MSG kIMnegGreenTarget = 20283;
+inline constexpr COLLAB_MSG kIMnegBlueTarget = 20284;
+// fixed point: the slide analysis's midtone limit / 100 (no publisher: 0 gives the limit 20)
+inline constexpr COLLAB_MSG kIMslideMidtoneLimit = 20445;

@@ -49,10 +49,13 @@ class RegionTable {
   // The record of (page, photo), or the defaults when there is none. The
   // table does not change.
   Record Restore(std::uint32_t page, std::uint32_t photo) const {
-    if (page >= 1 && photo >= 1 && fPages.size() >= page && fPages[page - 1].size() >= photo) {
-      return fPages[page - 1][photo - 1];
-    }
+    if (Has(page, photo)) return fPages[page - 1][photo - 1];
     return fDefaults;
+  }
+
+  // True when (page, photo) has a record.
+  bool Has(std::uint32_t page, std::uint32_t photo) const {
+    return page >= 1 && photo >= 1 && fPages.size() >= page && fPages[page - 1].size() >= photo;
   }
 
   // Empties the table.

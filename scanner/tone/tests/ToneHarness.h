@@ -4,12 +4,15 @@
 
 #include "scanner/pipeline/Collab.h"
 #include "scanner/pipeline/Transform.h"
+#include "scanner/tone/Thistogram.h"
 #include "tests/support/scan/StageHarness.h"
+#include "tests/support/scan/TableParticipant.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -90,5 +93,32 @@ inline std::vector<Pixel> RandomPixels(std::size_t n, std::uint32_t seed) {
   pixels.push_back({65535, 0, 100});
   return pixels;
 }
+
+// An analysis on a board whose engine is on page 1, photo 1, measured over
+// `pixels` copies of each colour given.
+template <class Analysis>
+struct MeasuredAnalysis {
+  cCollabMap board;
+  orv_test::TableParticipant engine{&board,
+                                    {{kIMcurrentPageADFMultiPagePreview, 1}, {kIMcurrentPhoto, 1}}};
+  Analysis analysis;
+
+  template <class... Args>
+  explicit MeasuredAnalysis(Args... args) : analysis(&board, args...) {}
+
+  void Measure(std::initializer_list<std::array<std::uint16_t, 3>> colours, int pixels = 1000) {
+    EXPECT_EQ(analysis.init(), 0);
+    for (const auto& c : colours) {
+      for (int i = 0; i < pixels; ++i) analysis.measure(c[0], c[1], c[2]);
+    }
+  }
+  // The mean of channel c's histogram through the analysis's curve, 0 ... 65535.
+  double CurvedMean(int c) {
+    const Ttonemap* curves[3] = {&analysis.rTonemap(), &analysis.gTonemap(), &analysis.bTonemap()};
+    Thistogram curved(4096);
+    curved.tonemap(*curves[c], *analysis.fHistogram[c]);
+    return curved.average(65536);
+  }
+};
 
 }  // namespace orv_tone_test

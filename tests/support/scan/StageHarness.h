@@ -140,6 +140,33 @@ inline Pulled PullAll(Transform* last, std::int32_t band, std::int32_t maxLines 
   return pulled;
 }
 
+// A pull as a scan's sink makes it: the same reads as PullAll, each band
+// handed on and not kept (what a pass costs, without a copy of its rows).
+struct Drained {
+  std::int16_t result = 0;
+  std::int32_t lines = 0;
+  IMAGE_TYPE type = 0;
+};
+inline Drained Drain(Transform* last, std::int32_t band) {
+  Drained drained;
+  drained.result = last->init();
+  TransformMap map = *last->getOutputMap();
+  drained.type = map.fType;
+  if (drained.result == 0) {
+    Tbuffer buffer(&map);
+    if (!buffer.resize(band)) drained.result = 2;
+    while (drained.result == 0) {
+      std::int32_t count = band;
+      drained.result = last->getImage(&count, &buffer);
+      if (drained.result != 0 || count <= 0) break;
+      drained.lines += count;
+    }
+  }
+  const std::int16_t term = last->term();
+  if (drained.result == 0) drained.result = term;
+  return drained;
+}
+
 // A pull's result: the first failure of its init, its reads and its term
 // (0: none).
 inline std::int32_t FirstFailure(const Pulled& pulled) {
