@@ -697,27 +697,29 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
     // one, the seed's here or to the north-east, or the cached colour; the
     // last pixel always joins it.  A byte of pixels still to come follows
     // the 8th pixel and every further 255, filled in once its end is known.
+    // Its colours are written while it is scanned.
     const Source source = chooseSource(colour, x);
     unsigned char* const commandByte = out;
     out = Command(out, false, source, offset);
-    std::size_t end = x + 1;
-    while (end < L && (flags[end] & RowFacts::kStops) == 0 && pixels[end] != cached) {
-      ++end;
+    if (source == kNew) {
+      out = colourOf(out, x);
     }
-    const bool withLast = end == L;
-    std::size_t const pixelsTaken = end - x + (withLast ? 1 : 0);
     unsigned char* count = nullptr;  // the last count byte
     std::size_t countAfter = x + 7;  // the pixel after which the next count byte goes
-    for (std::size_t i = source == kNew ? x : x + 1; i < end; ++i) {
-      out = colourOf(out, i);
-      if (i == countAfter) {
+    std::size_t end = x + 1;
+    while (end < L && (flags[end] & RowFacts::kStops) == 0 && pixels[end] != cached) {
+      out = colourOf(out, end);
+      if (end == countAfter) {
         if (count != nullptr) {
           *count = 255;
         }
         count = out++;
         countAfter += 255;
       }
+      ++end;
     }
+    const bool withLast = end == L;
+    std::size_t const pixelsTaken = end - x + (withLast ? 1 : 0);
     if (withLast) {
       out = Colour(out, last, PixelAt(seed, L));
       if (L == countAfter) {
