@@ -12,8 +12,11 @@
 #include "platform/cf/CFRunLoop.h"
 #include "platform/cf/CFString.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSNotificationCenter.h"
 
 const std::string NSModalPanelRunLoopMode = "NSModalPanelRunLoopMode";
+const std::string NSAppleEventManagerWillProcessFirstEventNotification =
+    "NSAppleEventManagerWillProcessFirstEventNotification";
 
 namespace orv::appkit {
 
@@ -120,6 +123,9 @@ void NSApplication::SetMainMenu(const std::shared_ptr<NSMenu>& menu) {
 void NSApplication::Run() {
   if (!fLaunched) {
     fLaunched = true;
+    // The first event is about to be processed: its handlers go in now.
+    NSNotificationCenter::DefaultCenter().PostNotificationName(
+        NSAppleEventManagerWillProcessFirstEventNotification, nullptr);
     if (fDelegate) fDelegate->ApplicationDidFinishLaunching();
   }
   if (fTerminated) return;

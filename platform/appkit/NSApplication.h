@@ -23,6 +23,11 @@
 // The mode of modal runs; one of the main loop's common modes.
 extern const std::string NSModalPanelRunLoopMode;
 
+// Posted on the default centre once, as the run begins, before the
+// delegate hears applicationDidFinishLaunching: (the application installs
+// its Apple-event handlers then).
+extern const std::string NSAppleEventManagerWillProcessFirstEventNotification;
+
 // Answers of modal runs.
 enum : int { NSModalResponseStop = -1000, NSModalResponseAbort = -1001 };
 

@@ -24,6 +24,10 @@
 class CChassisPrefs;
 class CSettings;
 class Destinations;
+namespace orv::ae {
+class EventServer;
+}
+struct __CFFileDescriptor;
 
 // Menu item tags (scanner/ui/README.md has the table).
 enum : std::int32_t {
@@ -63,6 +67,9 @@ constexpr std::uint32_t FourCC(const char (&c)[5]) {
          std::uint32_t(std::uint8_t(c[2])) << 8 | std::uint32_t(std::uint8_t(c[3]));
 }
 
+// This application's signature, as its Info.plist gives it.
+inline constexpr std::uint32_t kScanwiseSignature = FourCC("ovSc");
+
 // Start-up error of an empty scanner-button request.
 inline constexpr std::int32_t kMissingScannerError = 3;
 
@@ -73,6 +80,16 @@ class Controller : public orv::appkit::Responder,
   Controller();
   ~Controller() override;
   std::string ClassName() const override { return "Controller"; }
+  // -init's registration: the Apple-event handlers are installed when the
+  // first event is about to be processed (registerEvents:).
+  void Init();
+
+  // Apple events to this application ('ovSc'), served from the main loop
+  // in its default mode. The socket is held by one process of the user
+  // (platform/appleevents/README.md): when another holds it, this one
+  // goes on without outside requests.
+  void registerEvents(const NSNotification& n);
+  bool ServesAppleEvents() const;
 
   // Start-up, status, windows, ending.
   void AwakeFromNib() override;
@@ -159,6 +176,9 @@ class Controller : public orv::appkit::Responder,
   std::unique_ptr<CChassisPrefs> m_prefs;
   std::unique_ptr<CSettings> m_settings;
   std::unique_ptr<Destinations> m_pDests;
+  std::unique_ptr<orv::ae::EventServer> m_pEvents;
+  __CFFileDescriptor* m_pEventsWatch = nullptr;
+  void StopAppleEvents();
 };
 
 // Registers Controller and the stand-ins of the nib's later classes with

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/appleevents/AppleEvents.h"
+#include "platform/appleevents/EventServer.h"
 #include "platform/cf/CFBundle.h"
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFString.h"
@@ -121,6 +122,7 @@ Controller::Controller() {
 }
 
 Controller::~Controller() {
+  StopAppleEvents();
   if (m_pTimer) m_pTimer->Invalidate();
   NSNotificationCenter::DefaultCenter().RemoveObserver(this);
 }
@@ -440,6 +442,7 @@ void Controller::ApplicationWillTerminate() {
     m_pScanControl.reset();
   }
   m_pTwain.reset();
+  StopAppleEvents();
   SetScannerLock(false);
 }
 

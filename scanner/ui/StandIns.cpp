@@ -21,7 +21,11 @@ class StandInFormatter : public NSObject {
 }  // namespace
 
 void RegisterScanwiseClasses() {
-  NSRegisterClass("Controller", [] { return std::make_shared<Controller>(); });
+  NSRegisterClass("Controller", [] {
+    auto controller = std::make_shared<Controller>();
+    controller->Init();
+    return controller;
+  });
   for (const char* view : {"ScanPreview", "SwatchView", "OrvUIGlassView", "TBMenuButtonView"}) {
     const std::string name = view;
     NSRegisterClass(name, [name] {
