@@ -84,6 +84,10 @@ class NSView : public NSObject {
   // The first view of the tree (this one included) of that name.
   std::shared_ptr<NSView> FindView(const std::string& name);
 
+  // Draws the view in the current graphics context (NSGraphics.h); the
+  // rectangle is the part to draw again. Nothing by default.
+  virtual void DrawRect(const NSRect& dirty) { (void)dirty; }
+
   // Asks the backend to draw the view again (whole, or a rectangle of it).
   void SetNeedsDisplay(bool needs = true);
   void SetNeedsDisplayInRect(const NSRect& rect);

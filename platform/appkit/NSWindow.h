@@ -25,6 +25,10 @@ class NSWindowDelegate {
 
 struct NSColor {
   double red = 1, green = 1, blue = 1, alpha = 1;
+  static NSColor WhiteColor() { return {1, 1, 1, 1}; }
+  static NSColor BlackColor() { return {0, 0, 0, 1}; }
+  // Makes it the colour of the drawing that follows (NSGraphics.h).
+  void Set() const;
 };
 
 class NSWindow : public NSObject {

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,6 +38,7 @@
 
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/QtBridge.h"
+#include "platform/appkit/QtGraphics.h"
 #include "platform/carbon/Clock.h"
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFRunLoop.h"
@@ -78,6 +81,39 @@ class WindowWidget final : public QMainWindow {
 
  private:
   NSWindow* fWindow;
+};
+
+// A rectangle of the view in its widget's coordinates (y down), covering
+// every pixel it touches, and back.
+QRect WidgetRect(const NSView& view, const NSRect& r) {
+  const double top =
+      view.IsFlipped() ? r.origin.y : view.Bounds().size.height - r.origin.y - r.size.height;
+  const int x0 = int(std::floor(r.origin.x)), y0 = int(std::floor(top));
+  const int x1 = int(std::ceil(r.origin.x + r.size.width)),
+            y1 = int(std::ceil(top + r.size.height));
+  return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+NSRect ViewRect(const NSView& view, const QRect& r) {
+  const double y =
+      view.IsFlipped() ? r.y() : view.Bounds().size.height - double(r.y()) - double(r.height());
+  return NSMakeRect(r.x(), y, r.width(), r.height());
+}
+
+// A view: Qt's paint is the view's -drawRect:.
+class ViewWidget final : public QWidget {
+ public:
+  ViewWidget(NSView* view, QWidget* parent) : QWidget(parent), fView(view) {}
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter painter(this);
+    painter.setClipRegion(e->region());
+    PaintView(*fView, painter, ViewRect(*fView, e->rect()));
+  }
+
+ private:
+  NSView* fView;  // the view owns the widget (its peer)
 };
 
 struct WindowPeer final : Peer {
@@ -184,8 +220,14 @@ class QtBackend final : public Backend {
   void ViewChanged(NSView& view) override { Sync(view); }
   void WindowChanged(NSWindow& window) override { SyncWindow(window); }
   void MenuChanged(NSMenu& menu) override;
-  void Redisplay(NSView& view, const NSRect*) override {
-    if (QWidget* w = WidgetOf(view)) w->update();
+  void Redisplay(NSView& view, const NSRect* rect) override {
+    QWidget* w = WidgetOf(view);
+    if (w == nullptr) return;
+    if (rect == nullptr) {
+      w->update();
+      return;
+    }
+    w->update(WidgetRect(view, *rect));
   }
   void Beep() override { QApplication::beep(); }
   void OpenURL(const std::string& url) override { QDesktopServices::openUrl(QUrl(Q(url))); }
@@ -402,7 +444,7 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind) {
     return new QGroupBox(parent);
   }
   kind = "view";
-  auto* w = new QWidget(parent);
+  auto* w = new ViewWidget(&view, parent);
   return w;
 }
 
