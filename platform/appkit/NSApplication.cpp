@@ -97,6 +97,9 @@ void PerformOnMainThread(std::function<void()> work) {
 }
 
 Pixels GrabPixels(NSView& view) { return CurrentBackend().Grab(view); }
+bool DragInView(NSView& view, NSPoint from, NSPoint to) {
+  return CurrentBackend().Drag(view, from, to);
+}
 Pixels GrabPixels(NSWindow& window) { return CurrentBackend().Grab(window); }
 
 }  // namespace orv::appkit

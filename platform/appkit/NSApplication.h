@@ -124,6 +124,10 @@ struct Pixels {
 };
 Pixels GrabPixels(NSView& view);
 Pixels GrabPixels(NSWindow& window);
+// A drag in the view from one point to another (its coordinates) through
+// the backend's own pointer events (Qt's), the view's window shown; false
+// where the backend has none (recording: tests call the view's members).
+bool DragInView(NSView& view, NSPoint from, NSPoint to);
 // Writes the window's or view's pixels as a PNG; false without pixels.
 bool GrabToPNG(NSWindow& window, const std::string& path);
 bool GrabToPNG(NSView& view, const std::string& path);

@@ -60,8 +60,11 @@ class NSWindow : public NSObject {
   void Zoom(const NSRect& frame);
   // The user's close: asks the delegate, then orders the window out.
   void PerformClose();
-  void MakeFirstResponder(const std::shared_ptr<NSView>& view) { fFirstResponder = view; }
+  void MakeFirstResponder(const std::shared_ptr<NSView>& view);
   std::shared_ptr<NSView> FirstResponder() const { return fFirstResponder.lock(); }
+  // Whether moves of the pointer reach the view under it.
+  void SetAcceptsMouseMovedEvents(bool accepts) { fMouseMoved = accepts; }
+  bool AcceptsMouseMovedEvents() const { return fMouseMoved; }
 
   void SetDelegate(const std::shared_ptr<NSWindowDelegate>& delegate) { fDelegate = delegate; }
   std::shared_ptr<NSWindowDelegate> Delegate() const { return fDelegate.lock(); }
@@ -88,6 +91,7 @@ class NSWindow : public NSObject {
   NSColor fBackground{0.93, 0.93, 0.93, 1};
   bool fVisible = false;
   std::weak_ptr<NSView> fFirstResponder;
+  bool fMouseMoved = false;
   std::weak_ptr<NSWindowDelegate> fDelegate;
   std::string fAutosave;
   std::unique_ptr<orv::appkit::Peer> fPeer;
