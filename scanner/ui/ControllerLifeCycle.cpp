@@ -17,6 +17,7 @@
 #include "scanner/services/StateValues.h"
 #include "scanner/services/UtilsQRN.h"
 #include "scanner/ui/Controller.h"
+#include "scanner/ui/ScanPreview.h"
 
 namespace {
 
@@ -350,7 +351,9 @@ void Controller::InitalizeScanwise() {
   NotBuilt("-UpdateForMaxPixel");
   m_pTimer = NSTimer::ScheduledTimerWithTimeInterval(
       0.25, [this](NSTimer& t) { CheckStatus(t); }, PlistValue(), true);
-  NotBuilt("-InitView:");
+  if (auto preview = std::dynamic_pointer_cast<ScanPreview>(mScanView)) {
+    preview->InitView(m_pScanControl);
+  }
   std::int32_t device = 0;
   m_pScanControl->get_DeviceUsed(&device);
   std::string name;

@@ -4,6 +4,7 @@
 #include "platform/foundation/NSObject.h"
 #include "platform/win32compat/Win32Misc.h"
 #include "scanner/ui/Controller.h"
+#include "scanner/ui/ScanPreview.h"
 
 namespace {
 
@@ -26,12 +27,16 @@ void RegisterScanwiseClasses() {
     controller->Init();
     return controller;
   });
-  for (const char* view : {"ScanPreview", "SwatchView", "OrvUIGlassView", "TBMenuButtonView"}) {
+  NSRegisterClass("ScanPreview", [] {
+    auto view = std::make_shared<ScanPreview>();
+    view->Init();
+    return view;
+  });
+  for (const char* view : {"SwatchView", "OrvUIGlassView", "TBMenuButtonView"}) {
     const std::string name = view;
     NSRegisterClass(name, [name] {
       ATLTRACE("not built: %s\n", name.c_str());
       auto v = std::make_shared<NSView>();
-      v->SetFlipped(name == "ScanPreview");
       return v;
     });
   }
