@@ -116,6 +116,10 @@ class Controller : public orv::appkit::Responder,
   // Observers of the facade's notifications.
   void GetDevice(const NSNotification& n);
   void StopPreviewProgress(const NSNotification& n);
+  void UpdateAcceptButton(const NSNotification& n);
+
+  // Preview (the window's and the menu's New Scan).
+  void Scan(NSObject* sender);
   void NotBuiltObserver(const NSNotification& n);
 
   // Tests and the script: the facade, the state.
@@ -138,11 +142,17 @@ class Controller : public orv::appkit::Responder,
   bool m_bErrorMessageDisplayed = false;
   std::int32_t m_totalSettings = 0;
   std::uint8_t m_bTwainSession = 0;
+  std::int32_t m_nPages = 0;
+  // 0 photos on the glass, 1 documents on the glass, 2 slides, 3 negatives.
+  std::int32_t m_currentSource = 0;
+  bool m_bButtonPushed = false;
+  bool m_bProfileLoaded = false;
   // Present while a TWAIN client drives the application (the TWAIN side makes it).
   std::shared_ptr<NSObject> m_pTwain;
 
  private:
   void NotBuilt(const std::string& name);
+  void DisplayErrorWithIdentifier(const char* identifier);
   void Observe(const char* name, void (Controller::*method)(const NSNotification&));
   std::string Localized(const char* key, const char* table) const;
 

@@ -75,9 +75,10 @@ Controller::Controller() {
   Outlet_("mZoomOutMenuItem", &Controller::mZoomOutMenuItem);
   Outlet_("mAdjustDrawerMenuItem", &Controller::mAdjustDrawerMenuItem);
   DeclareAction("myTerminate:", [this](NSObject* sender) { myTerminate(sender); });
+  DeclareAction("Scan:", [this](NSObject* sender) { Scan(sender); });
+  DeclareAction("NewScan:", [this](NSObject*) { Scan(nullptr); });
   // The nib's actions whose work comes with the window's later parts.
-  for (const char* action : {"NewScan:",
-                             "ScanPhotos:",
+  for (const char* action : {"ScanPhotos:",
                              "ScanDocuments:",
                              "ScanSlides:",
                              "ScanNegatives:",
@@ -238,7 +239,7 @@ void Controller::AwakeFromNib() {
   Observe("ScanEndedNotification", &Controller::StopPreviewProgress);
   Observe("ErrorMessageNotification", &Controller::NotBuiltObserver);
   Observe("GetDeviceNotification", &Controller::GetDevice);
-  Observe("SelectionRectChangedNotification", &Controller::NotBuiltObserver);
+  Observe("SelectionRectChangedNotification", &Controller::UpdateAcceptButton);
   Observe("DimensionsChangedNotification", &Controller::NotBuiltObserver);
   Observe("UpdateUIControlsNotification", &Controller::NotBuiltObserver);
   Observe("CreateThermometerNotification", &Controller::NotBuiltObserver);
@@ -453,8 +454,6 @@ void Controller::GetDevice(const NSNotification&) {
   NotBuilt("-GetDevice:");
   if (m_pScanControl) m_pScanControl->ReturnValue(1);
 }
-
-void Controller::StopPreviewProgress(const NSNotification&) { NotBuilt("-StopPreviewProgress:"); }
 
 void Controller::NotBuiltObserver(const NSNotification& n) { NotBuilt("observer of " + n.name); }
 

@@ -19,6 +19,7 @@
 #include "platform/launch/Processes.h"
 #include "scanner/services/StateValues.h"
 #include "scanner/ui/Controller.h"
+#include "scanner/ui/ScanPreview.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/LaunchRecord.h"
 #include "tests/support/TempFolder.h"
@@ -448,6 +449,124 @@ TEST_F(ControllerTest, ZEndingWritesFrameAndPreferencesPrivatelyAndWaitsForTwain
   }
   EXPECT_TRUE(frame);
   EXPECT_TRUE(prefs);
+}
+
+// A preview request: the feeder and scanner-type checks, then the engine
+// prepared and the preview started, the view previewing.
+TEST_F(ControllerTest, APreviewRequestChecksTheFeederThenStartsThePreview) {
+  const struct {
+    const char* name;
+    std::map<std::string, double> values;
+    bool flatbed;
+    bool previews;
+  } rows[] = {
+      {"from the glass", {}, true, true},
+      {"a feeder-only scanner", {{"HWScannerType", 1}, {"ADFReady", 1}}, true, false},
+      {"the feeder empty", {}, false, false},
+      {"the feeder loaded, not a page feeder", {{"ADFReady", 1}}, false, false},
+      {"the feeder loaded, a page feeder", {{"ADFReady", 1}, {"isAPF", 1}}, false, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (controller) {
+      if (gsKivraPtr && controller->Facade()) controller->Facade()->Shutdown();
+      controller.reset();
+      nib.objects.clear();
+      NSNotificationCenter::ResetForTesting();
+    }
+    Load();
+    Launch();
+    for (const auto& [k, v] : r.values) Engine()->values[k] = v;
+    controller->m_bFlatbedScan = r.flatbed;
+    controller->m_bValidData = true;
+    Engine()->journal.clear();
+    controller->Scan(nullptr);
+    auto preview = std::dynamic_pointer_cast<ScanPreview>(controller->OutletNamed("mScanView"));
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(Engine()->Calls("Preview").size(), r.previews ? 1u : 0u);
+    EXPECT_EQ(preview->Previewing(), r.previews);
+    EXPECT_EQ(controller->m_bValidData, !r.previews);
+    if (!r.previews) continue;
+    std::string missing;
+    EXPECT_TRUE(
+        InOrder(Engine()->journal,
+                {"get_ADFReady", "get_HWScannerType", "get_isAPF", "put_MultiPhotoEnabled 1",
+                 "put_AnalysisMode 1", "get_AutoFadedColorEnabled", "put_AllowedRect 0 0 543 473",
+                 "DeleteAllPhotos", "Preview"},
+                &missing))
+        << "missing " << missing << " in " << testing::PrintToString(Engine()->journal);
+    EXPECT_EQ(Engine()->Calls("put_ADFEnabled").size(), r.flatbed ? 0u : 1u);
+  }
+}
+
+// The end of a preview: the view no longer previewing, the data valid and
+// the items that wait for it on; the accept button, its Return key and the
+// count text by the number of photos and the image (the test program has
+// no string tables: a text shows its key).
+TEST_F(ControllerTest, TheEndOfAPreviewEnablesTheWindowByPhotoCount) {
+  Load();
+  Launch();
+  auto preview = std::dynamic_pointer_cast<ScanPreview>(controller->OutletNamed("mScanView"));
+  ASSERT_TRUE(preview);
+  controller->Scan(nullptr);
+  ASSERT_TRUE(preview->Previewing());
+  ASSERT_FALSE(controller->MenuItemWithTag(kTagRotateLeft)->IsEnabled() &&
+               controller->ValidateMenuItem(*controller->MenuItemWithTag(kTagRotateLeft)));
+  Engine()->journal.clear();
+  NSNotificationCenter::DefaultCenter().PostNotificationName("ScanEndedNotification", nullptr);
+  EXPECT_FALSE(preview->Previewing());
+  EXPECT_TRUE(controller->m_bValidData);
+  EXPECT_EQ(Engine()->Calls("put_CancellationMode"),
+            std::vector<std::string>{"put_CancellationMode 1"});
+  EXPECT_TRUE(controller->ValidateMenuItem(*controller->MenuItemWithTag(kTagRotateLeft)));
+  auto rotate = std::dynamic_pointer_cast<NSButton>(controller->OutletNamed("mRotateLeftButton"));
+  ASSERT_TRUE(rotate);
+  EXPECT_TRUE(rotate->IsEnabled());
+
+  auto accept = std::dynamic_pointer_cast<NSButton>(controller->OutletNamed("mAcceptButton"));
+  auto count =
+      std::dynamic_pointer_cast<NSTextField>(controller->OutletNamed("mNumSelectionsText"));
+  ASSERT_TRUE(accept && count);
+  // An image arrives.
+  std::vector<std::uint8_t> pixels(3 * 4, 0xFF);
+  auto image = std::make_shared<PreviewImage>();
+  image->data = pixels.data();
+  image->width = 2;
+  image->height = 2;
+  image->bitsPerPixel = 24;
+  image->bytesPerRow = 6;
+  auto info = std::make_shared<ScanHeaderInfo>();
+  info->PutImageRef(image);
+  info->PutLineEnd(2);
+  const struct {
+    int photos;
+    bool image;
+    int source;
+    const char* text;
+    const char* key;
+  } rows[] = {
+      {0, true, 0, "", ""},
+      {1, false, 0, "OneImageFormat", ""},
+      {1, true, 0, "OneImageFormat", "\r"},
+      {1, true, 1, "OnePageFormat", "\r"},
+      {3, true, 0, "MultiImagesFormat", "\r"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.photos) + (r.image ? " with" : " without") + " an image");
+    if (r.image)
+      NSNotificationCenter::DefaultCenter().PostNotificationName("PreviewUpdateNotification", info);
+    else
+      preview->SetPreviewing(true);
+    Engine()->values["NumberOfPhotos"] = r.photos;
+    Engine()->values["MultiPhotoEnabled"] = 1;
+    controller->m_currentSource = r.source;
+    controller->m_nPages = 1;
+    count->SetStringValue("stale");
+    accept->SetKeyEquivalent("");
+    controller->UpdateAcceptButton(NSNotification{});
+    EXPECT_EQ(count->StringValue(), r.text);
+    EXPECT_EQ(accept->KeyEquivalent(), r.key);
+  }
 }
 
 }  // namespace
