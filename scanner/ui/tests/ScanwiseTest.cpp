@@ -41,6 +41,8 @@ TEST(ScanwiseTest, ScriptsRunAgainstTheWindow) {
        "click mRotateLeftButton: disabled"},
       {"a notification that never comes", "wait NoSuchNotification 0.2\nquit\n", 1,
        "line 1: wait NoSuchNotification 0.2: not posted in time"},
+      {"a drag without a point", "drag 5 105,85\n", 1, "line 1: drag 5 105,85: not a step"},
+      {"a drag to nowhere", "drag 5,5 x,85\n", 1, "line 1: drag 5,5 x,85: not a step"},
   };
   for (const ScriptCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,6 +64,19 @@ TEST(ScanwiseTest, ScriptsRunAgainstTheWindow) {
     EXPECT_GT(std::filesystem::file_size(png), 1000u);
     std::printf("%s\n", png.c_str());
   }
+}
+
+// The steps that ask the engine print its answers; a drag goes through
+// the view's pointer and prints its line.
+TEST(ScanwiseTest, ScriptStepsPrintTheEnginesPhotosAndSelection) {
+  orv_test::ScanwiseRun run(ORV_SIM_ROOT);
+  const std::string script = run.Write("script.txt", "photos\nselection\ndrag 5,5 105,85\nquit\n");
+  orv_test::ScanwiseResult r = run.Run(ORV_SCANWISE, {"--script", script});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("photos 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nselection "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" resolution "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("drag 5,5 105,85\n"), std::string::npos) << r.out;
 }
 
 // Sends class/id to 'ovSc' in the private folder of the current TMPDIR;
