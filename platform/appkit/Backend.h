@@ -37,6 +37,8 @@ class Backend {
   // A press at `from`, moves to `to` and the release there, in the view's
   // coordinates, as the user's pointer makes them (false: not shown).
   virtual bool Drag(NSView&, NSPoint, NSPoint) { return false; }
+  // The width of `text` in the font of `field` (points).
+  virtual double StringWidth(const std::string& text, NSView& field) = 0;
   // The cursor to show changed.
   virtual void CursorChanged(const NSCursor& cursor) = 0;
 

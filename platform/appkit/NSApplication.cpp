@@ -97,6 +97,9 @@ void PerformOnMainThread(std::function<void()> work) {
 }
 
 Pixels GrabPixels(NSView& view) { return CurrentBackend().Grab(view); }
+double StringWidth(const std::string& text, NSView& field) {
+  return CurrentBackend().StringWidth(text, field);
+}
 bool DragInView(NSView& view, NSPoint from, NSPoint to) {
   return CurrentBackend().Drag(view, from, to);
 }

@@ -124,6 +124,9 @@ struct Pixels {
 };
 Pixels GrabPixels(NSView& view);
 Pixels GrabPixels(NSWindow& window);
+// The width of `text` in the font of `field` (the recording backend: seven
+// points a character).
+double StringWidth(const std::string& text, NSView& field);
 // A drag in the view from one point to another (its coordinates) through
 // the backend's own pointer events (Qt's), the view's window shown; false
 // where the backend has none (recording: tests call the view's members).

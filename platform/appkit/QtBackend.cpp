@@ -12,6 +12,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QEventLoop>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -318,6 +319,10 @@ class QtBackend final : public Backend {
     }
     send(QEvent::MouseButtonRelease, local(to), Qt::LeftButton, Qt::NoButton);
     return true;
+  }
+  double StringWidth(const std::string& text, NSView& field) override {
+    QWidget* w = WidgetOf(field);
+    return QFontMetricsF(w ? w->font() : QApplication::font()).horizontalAdvance(Q(text));
   }
   void CursorChanged(const NSCursor& cursor) override {
     Qt::CursorShape shape = Qt::ArrowCursor;

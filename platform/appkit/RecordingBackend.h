@@ -48,6 +48,8 @@ class RecordingBackend final : public Backend {
   void RunModal(NSWindow& window, const bool& stopped) override;
   void ModalStopped() override {}
   void ModeChanged() override {}
+  // Seven points a character (no fonts here).
+  double StringWidth(const std::string& text, NSView&) override;
   void CursorChanged(const NSCursor& cursor) override { Note("cursor " + cursor.Name()); }
 
  private:

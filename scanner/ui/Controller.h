@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/cf/CFNotificationCenter.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "scanner/ui/ScanControl.h"
 
 class CChassisPrefs;
+class Thermometer;
 class CSettings;
 class Destinations;
 namespace orv::ae {
@@ -118,6 +120,14 @@ class Controller : public orv::appkit::Responder,
   void StopPreviewProgress(const NSNotification& n);
   void UpdateAcceptButton(const NSNotification& n);
 
+  // The progress sheet.
+  void DisplayThermometerIgnoreDispose(const std::string& description, bool ignoreDispose);
+  void CreateThermometerDialog(const NSNotification& n);
+  void DisposeThermometerDialog(const NSNotification& n);
+  void UpdateThermometerDialog(const NSNotification& n);
+  void ThermometerPaneClosed(const NSNotification& n);
+  const std::shared_ptr<Thermometer>& ThermometerPanel();
+
   // Preview (the window's and the menu's New Scan).
   void Scan(NSObject* sender);
   void NotBuiltObserver(const NSNotification& n);
@@ -126,6 +136,8 @@ class Controller : public orv::appkit::Responder,
   ScanControl* Facade() const { return m_pScanControl.get(); }
   const std::shared_ptr<NSWindow>& MainWindow() const { return mWindow; }
   std::shared_ptr<NSMenuItem> MenuItemWithTag(std::int32_t tag) const;
+  // The text of `key` in the bundle's table (the key when there is none).
+  std::string Localized(const char* key, const char* table) const;
   std::shared_ptr<NSObject> OutletNamed(const std::string& name) const;
 
   // State the start-up, status and ending flows use.
@@ -154,7 +166,6 @@ class Controller : public orv::appkit::Responder,
   void NotBuilt(const std::string& name);
   void DisplayErrorWithIdentifier(const char* identifier);
   void Observe(const char* name, void (Controller::*method)(const NSNotification&));
-  std::string Localized(const char* key, const char* table) const;
 
   // Main window and views.
   std::shared_ptr<NSTextField> mNumSelectionsText, mDimensionText, mScaleText, mSizeText;
@@ -187,9 +198,15 @@ class Controller : public orv::appkit::Responder,
   std::unique_ptr<CSettings> m_settings;
   std::unique_ptr<Destinations> m_pDests;
   std::unique_ptr<orv::ae::EventServer> m_pEvents;
+  std::shared_ptr<Thermometer> mThermometer;
   __CFFileDescriptor* m_pEventsWatch = nullptr;
   void StopAppleEvents();
 };
+
+// The distributed "kThermometer" notification: the observer (a Controller)
+// shows the sheet with the user info's "Display Name".
+void ThermometerCallback(CFNotificationCenterRef center, void* observer, CFStringRef name,
+                         const void* object, CFDictionaryRef userInfo);
 
 // Registers Controller and the stand-ins of the nib's later classes with
 // the class registry (done at static initialisation; callable again).

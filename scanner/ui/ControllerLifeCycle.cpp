@@ -6,6 +6,7 @@
 #include "platform/appleevents/EventServer.h"
 #include "platform/cf/CFBundle.h"
 #include "platform/cf/CFHolder.h"
+#include "platform/cf/CFNotificationCenter.h"
 #include "platform/cf/CFString.h"
 #include "platform/win32compat/Win32Misc.h"
 #include "scanner/engine/CChassisPrefs.h"
@@ -124,6 +125,7 @@ Controller::Controller() {
 }
 
 Controller::~Controller() {
+  CFNotificationCenterRemoveEveryObserver(CFNotificationCenterGetDistributedCenter(), this);
   StopAppleEvents();
   if (m_pTimer) m_pTimer->Invalidate();
   NSNotificationCenter::DefaultCenter().RemoveObserver(this);
@@ -242,12 +244,14 @@ void Controller::AwakeFromNib() {
   Observe("SelectionRectChangedNotification", &Controller::UpdateAcceptButton);
   Observe("DimensionsChangedNotification", &Controller::NotBuiltObserver);
   Observe("UpdateUIControlsNotification", &Controller::NotBuiltObserver);
-  Observe("CreateThermometerNotification", &Controller::NotBuiltObserver);
-  Observe("DisposeThermometerNotification", &Controller::NotBuiltObserver);
-  Observe("UpdateThermometerNotification", &Controller::NotBuiltObserver);
-  Observe("ProgressBarClosedNotification", &Controller::NotBuiltObserver);
+  Observe("CreateThermometerNotification", &Controller::CreateThermometerDialog);
+  Observe("DisposeThermometerNotification", &Controller::DisposeThermometerDialog);
+  Observe("UpdateThermometerNotification", &Controller::UpdateThermometerDialog);
+  Observe("ProgressBarClosedNotification", &Controller::ThermometerPaneClosed);
   Observe("ErrorMessageClosedNotification", &Controller::NotBuiltObserver);
-  NotBuilt("kThermometer");
+  CFNotificationCenterAddObserver(CFNotificationCenterGetDistributedCenter(), this,
+                                  ThermometerCallback, CFSTR("kThermometer"), nullptr,
+                                  CFNotificationSuspensionBehaviorDeliverImmediately);
   NotBuilt("-LoadResolutionList");
   if (mPreferencesMenuItem) mPreferencesMenuItem->SetEnabled(true);
   if (mWindow && !mWindow->SetFrameUsingName("ScanwiseFrame")) mWindow->Center();

@@ -15,11 +15,14 @@
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/RecordingBackend.h"
 #include "platform/appleevents/EventServer.h"
+#include "platform/cf/CFDictionary.h"
+#include "platform/cf/CFNotificationCenter.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/launch/Processes.h"
 #include "scanner/services/StateValues.h"
 #include "scanner/ui/Controller.h"
 #include "scanner/ui/ScanPreview.h"
+#include "scanner/ui/Thermometer.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/LaunchRecord.h"
 #include "tests/support/TempFolder.h"
@@ -567,6 +570,39 @@ TEST_F(ControllerTest, TheEndOfAPreviewEnablesTheWindowByPhotoCount) {
     EXPECT_EQ(count->StringValue(), r.text);
     EXPECT_EQ(accept->KeyEquivalent(), r.key);
   }
+}
+
+// "kThermometer" on the distributed centre opens the sheet on the main
+// window with its "Display Name"; the engine's progress word moves it; its
+// dispose request closes it and ends the sheet.
+TEST_F(ControllerTest, TheThermometerOpensMovesAndClosesAsTheEngineAsks) {
+  Load();
+  Launch();
+  recording->ClearJournal();
+  orv::cf::CFHolder<CFStringRef> name(
+      CFStringCreateWithCString(nullptr, "Scanning to Viewer", kCFStringEncodingUTF8));
+  const void* keys[] = {CFSTR("Display Name")};
+  const void* values[] = {name.get()};
+  orv::cf::CFHolder<CFDictionaryRef> info(CFDictionaryCreate(
+      nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  CFNotificationCenterPostNotification(CFNotificationCenterGetDistributedCenter(),
+                                       CFSTR("kThermometer"), nullptr, info.get(), true);
+  const std::shared_ptr<Thermometer>& panel = controller->ThermometerPanel();
+  ASSERT_TRUE(panel->Initialized());
+  auto text = std::static_pointer_cast<NSTextField>(panel->FindView("mScanDescription"));
+  auto bar = std::static_pointer_cast<NSProgressIndicator>(panel->FindView("mProgressBar"));
+  EXPECT_EQ(text->StringValue(), "Scanning to Viewer");
+  EXPECT_NE(std::find(recording->Journal().begin(), recording->Journal().end(),
+                      "sheet Thermometer on mWindow"),
+            recording->Journal().end());
+  NSNotificationCenter::DefaultCenter().PostNotificationName(
+      "UpdateThermometerNotification", std::make_shared<NSNumber>(long((70u << 16) | 9u)));
+  EXPECT_EQ(bar->DoubleValue(), 70);
+  EXPECT_EQ(panel->Status(), 9);
+  NSNotificationCenter::DefaultCenter().PostNotificationName("DisposeThermometerNotification",
+                                                             nullptr);
+  EXPECT_FALSE(panel->Initialized());
+  EXPECT_EQ(recording->Journal().back(), "end sheet Thermometer");
 }
 
 }  // namespace
