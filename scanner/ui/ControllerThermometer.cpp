@@ -8,8 +8,11 @@
 
 const std::shared_ptr<Thermometer>& Controller::ThermometerPanel() {
   if (!mThermometer) {
-    mThermometer = std::make_shared<Thermometer>(
-        [this](const char* key) { return Localized(key, "Display"); });
+    mThermometer =
+        std::make_shared<Thermometer>([this](const char* key) { return Localized(key, "Display"); },
+                                      [this] {
+                                        if (m_pScanControl) m_pScanControl->RequestCancel();
+                                      });
     NSApp.Register(mThermometer);
   }
   return mThermometer;
@@ -18,6 +21,7 @@ const std::shared_ptr<Thermometer>& Controller::ThermometerPanel() {
 void Controller::DisplayThermometerIgnoreDispose(const std::string& description,
                                                  bool ignoreDispose) {
   const std::shared_ptr<Thermometer>& panel = ThermometerPanel();
+  if (m_pScanControl) m_pScanControl->ClearCancel();
   panel->Initialize(description, ignoreDispose);
   if (!mWindow || !mWindow->IsVisible()) panel->Center();
   if (mWindow) NSApp.BeginSheet(panel, mWindow);

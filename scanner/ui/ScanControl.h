@@ -194,6 +194,12 @@ class ScanControl : public NSObject {
   void EnableIdle(bool on) { m_bIdleEnabled = on; }
   bool IdleEnabled() const { return m_bIdleEnabled; }
   void IgnorePreviewUpdates() { m_bIgnorePreview = true; }
+  // The user's cancel from the progress sheet: the sink answers 1 (stop) at
+  // the engine's next picture, first-data or progress callback; cleared
+  // when the sheet opens.
+  void RequestCancel() { m_bCancelRequested = true; }
+  void ClearCancel() { m_bCancelRequested = false; }
+  bool CancelRequested() const { return m_bCancelRequested; }
 
   // The preview image; bytes are the buffer's size.
   void CreateGCImageWidthHeightBitCount(std::uint32_t bytes, std::int32_t width,
@@ -239,6 +245,7 @@ class ScanControl : public NSObject {
   bool m_bIdleEnabled = true;
   bool m_bValueReturned = false;
   bool m_bIgnorePreview = false;
+  bool m_bCancelRequested = false;
   std::int32_t m_ValueReturned = 0;
   std::unique_ptr<ScanView> m_sink;  // mSA
 };

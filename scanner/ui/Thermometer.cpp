@@ -33,6 +33,19 @@ const char* PhaseKey(std::int32_t phase) {
   }
 }
 
+// The Cancel button's target.
+class CancelTarget final : public orv::appkit::Responder {
+ public:
+  explicit CancelTarget(std::function<void()> cancel) : fCancel(std::move(cancel)) {
+    DeclareAction("Cancel:", [this](NSObject*) {
+      if (fCancel) fCancel();
+    });
+  }
+
+ private:
+  std::function<void()> fCancel;
+};
+
 // The field's room: its width less 10.
 constexpr double kFieldMargin = 10;
 
@@ -52,8 +65,11 @@ std::string FitStatusString(const std::string& text, double available,
   return shown;
 }
 
-Thermometer::Thermometer(std::function<std::string(const char*)> localized)
-    : NSPanel(NSMakeRect(0, 0, 400, 90)), fLocalized(std::move(localized)) {
+Thermometer::Thermometer(std::function<std::string(const char*)> localized,
+                         std::function<void()> cancel)
+    : NSPanel(NSMakeRect(0, 0, 400, 90)),
+      fLocalized(std::move(localized)),
+      fCancelTarget(std::make_shared<CancelTarget>(std::move(cancel))) {
   auto content = std::make_shared<NSView>(NSMakeRect(0, 0, 400, 90));
   mScanDescription = std::make_shared<NSTextField>(NSMakeRect(20, 52, 360, 20));
   mScanDescription->SetName("mScanDescription");
@@ -63,6 +79,8 @@ Thermometer::Thermometer(std::function<std::string(const char*)> localized)
   mCancelButton = std::make_shared<NSButton>(NSMakeRect(300, 16, 80, 28));
   mCancelButton->SetName("mCancelButton");
   mCancelButton->SetTitle(fLocalized("Cancel"));
+  mCancelButton->SetTarget(fCancelTarget);
+  mCancelButton->SetAction("Cancel:");
   content->AddSubview(mScanDescription);
   content->AddSubview(mProgressBar);
   content->AddSubview(mCancelButton);

@@ -20,8 +20,10 @@ std::string FitStatusString(const std::string& text, double available,
 
 class Thermometer : public NSPanel {
  public:
-  // `localized` gives the texts of the phase keys (table "Display").
-  explicit Thermometer(std::function<std::string(const char*)> localized);
+  // `localized` gives the texts of the phase keys (table "Display");
+  // `cancel` is what its Cancel button asks (the user's cancel).
+  explicit Thermometer(std::function<std::string(const char*)> localized,
+                       std::function<void()> cancel = {});
   std::string ClassName() const override { return "Thermometer"; }
 
   void Initialize(const std::string& description, bool ignoreDispose);
@@ -40,6 +42,7 @@ class Thermometer : public NSPanel {
   std::shared_ptr<NSTextField> mScanDescription;
   std::shared_ptr<NSButton> mCancelButton;
   std::function<std::string(const char*)> fLocalized;
+  std::shared_ptr<orv::appkit::Responder> fCancelTarget;
   bool m_bInitialized = false;
   bool m_bIgnoreDispose = false;
   std::string m_nsScanDescription;

@@ -599,6 +599,11 @@ TEST_F(ControllerTest, TheThermometerOpensMovesAndClosesAsTheEngineAsks) {
       "UpdateThermometerNotification", std::make_shared<NSNumber>(long((70u << 16) | 9u)));
   EXPECT_EQ(bar->DoubleValue(), 70);
   EXPECT_EQ(panel->Status(), 9);
+  // Cancel asks the engine to stop; a sheet opened again clears it.
+  std::static_pointer_cast<NSButton>(panel->FindView("mCancelButton"))->PerformClick();
+  EXPECT_TRUE(controller->Facade()->CancelRequested());
+  controller->DisplayThermometerIgnoreDispose("Scanning to scan.tif", false);
+  EXPECT_FALSE(controller->Facade()->CancelRequested());
   NSNotificationCenter::DefaultCenter().PostNotificationName("DisposeThermometerNotification",
                                                              nullptr);
   EXPECT_FALSE(panel->Initialized());

@@ -90,6 +90,17 @@ TEST_F(ThermometerPanelTest, PhasesShowTheirTextsTheSamePhaseOnlyTheBar) {
   }
 }
 
+TEST(ThermometerCancelTest, CancelAsksWhatTheOwnerGave) {
+  orv::appkit::UseBackend(std::make_unique<orv::appkit::RecordingBackend>());
+  int asked = 0;
+  auto panel = std::make_shared<Thermometer>([](const char* key) { return std::string(key); },
+                                             [&asked] { ++asked; });
+  auto cancel = std::static_pointer_cast<NSButton>(panel->FindView("mCancelButton"));
+  ASSERT_TRUE(cancel);
+  cancel->PerformClick();
+  EXPECT_EQ(asked, 1);
+}
+
 TEST_F(ThermometerPanelTest, TheFirstDisposeIsIgnoredOnceAForcedOneCloses) {
   int closed = 0;
   struct Listener : NSObject {
