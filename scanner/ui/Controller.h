@@ -120,6 +120,13 @@ class Controller : public orv::appkit::Responder,
   void StopPreviewProgress(const NSNotification& n);
   void UpdateAcceptButton(const NSNotification& n);
 
+  // Errors as sheets.
+  void DisplayErrorWithNumber(std::int32_t code);
+  void DisplayErrorWithIdentifier(const char* identifier);
+  void DisplayErrorWithString(const std::string& text);
+  void ErrorHandler(const NSNotification& n);
+  void ErrorDialogPaneClosed(const NSNotification& n);
+
   // The progress sheet.
   void DisplayThermometerIgnoreDispose(const std::string& description, bool ignoreDispose);
   void CreateThermometerDialog(const NSNotification& n);
@@ -159,12 +166,16 @@ class Controller : public orv::appkit::Responder,
   std::int32_t m_currentSource = 0;
   bool m_bButtonPushed = false;
   bool m_bProfileLoaded = false;
+  std::int32_t m_LastError = 0;
+  bool m_bUserCancel = false;
+  // A save runs; the outside request asked for a preview.
+  bool m_bSaving = false;
+  bool m_bDocInfoPreview = false;
   // Present while a TWAIN client drives the application (the TWAIN side makes it).
   std::shared_ptr<NSObject> m_pTwain;
 
  private:
   void NotBuilt(const std::string& name);
-  void DisplayErrorWithIdentifier(const char* identifier);
   void Observe(const char* name, void (Controller::*method)(const NSNotification&));
 
   // Main window and views.

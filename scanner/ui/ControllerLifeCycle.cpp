@@ -239,7 +239,7 @@ void Controller::AwakeFromNib() {
   Observe("LeftArrowNotification", &Controller::NotBuiltObserver);
   Observe("LeftRightNotification", &Controller::NotBuiltObserver);
   Observe("ScanEndedNotification", &Controller::StopPreviewProgress);
-  Observe("ErrorMessageNotification", &Controller::NotBuiltObserver);
+  Observe("ErrorMessageNotification", &Controller::ErrorHandler);
   Observe("GetDeviceNotification", &Controller::GetDevice);
   Observe("SelectionRectChangedNotification", &Controller::UpdateAcceptButton);
   Observe("DimensionsChangedNotification", &Controller::NotBuiltObserver);
@@ -248,7 +248,7 @@ void Controller::AwakeFromNib() {
   Observe("DisposeThermometerNotification", &Controller::DisposeThermometerDialog);
   Observe("UpdateThermometerNotification", &Controller::UpdateThermometerDialog);
   Observe("ProgressBarClosedNotification", &Controller::ThermometerPaneClosed);
-  Observe("ErrorMessageClosedNotification", &Controller::NotBuiltObserver);
+  Observe("ErrorMessageClosedNotification", &Controller::ErrorDialogPaneClosed);
   CFNotificationCenterAddObserver(CFNotificationCenterGetDistributedCenter(), this,
                                   ThermometerCallback, CFSTR("kThermometer"), nullptr,
                                   CFNotificationSuspensionBehaviorDeliverImmediately);
@@ -275,7 +275,7 @@ void Controller::AwakeFromNib() {
 void Controller::ApplicationDidFinishLaunching() {
   Log("Entering applicationDidFinishLaunching");
   if (m_error == kMissingScannerError) {
-    NotBuilt("-DisplayErrorWithNumber:");
+    DisplayErrorWithNumber(kMissingScannerError);
     Log("Exiting applicationDidFinishLaunching");
     return;
   }

@@ -2,10 +2,6 @@
 #include "scanner/ui/Controller.h"
 #include "scanner/ui/ScanPreview.h"
 
-void Controller::DisplayErrorWithIdentifier(const char* identifier) {
-  NotBuilt(std::string("-DisplayErrorWithIdentifier: ") + identifier);
-}
-
 void Controller::Scan(NSObject*) {
   if (m_error != 0 || !m_pScanControl) return;
   ScanControl& c = *m_pScanControl;

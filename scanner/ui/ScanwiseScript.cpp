@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/appkit/NSAlert.h"
 #include "platform/carbon/MacMemory.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -103,6 +104,14 @@ void Script::Run() {
     if (!view) return Fail(s, "no preview view");
     if (!PointOf(s.words[1], &from) || !PointOf(s.words[2], &to)) return Fail(s, "not a point");
     if (!orv::appkit::DragInView(*view, from, to)) return Fail(s, "the view is not shown");
+  } else if (verb == "sheet") {
+    // The sheet up now, else the next one begun.
+    const int code = std::stoi(s.words[1]);
+    if (!controller->MainWindow() || !NSApp.AttachedSheet(*controller->MainWindow())) {
+      orv::appkit::AnswerNextSheet(code);
+    } else if (!orv::appkit::AnswerSheet(*controller->MainWindow(), code)) {
+      return Fail(s, "the sheet has no such button");
+    }
   } else if (verb == "selection") {
     CKivra* engine = gsKivraPtr;
     if (!engine) return Fail(s, "no engine");
@@ -180,7 +189,8 @@ bool StartScanwiseScript(const std::string& path) {
         (v == "choose" && n == 2 && number(s.words[1], true)) || (v == "grab" && n == 3) ||
         (v == "quit" && n == 1) ||
         (v == "drag" && n == 3 && PointOf(s.words[1], &at) && PointOf(s.words[2], &at)) ||
-        (v == "selection" && n == 1) || (v == "photos" && n == 1);
+        (v == "selection" && n == 1) || (v == "photos" && n == 1) ||
+        (v == "sheet" && n == 2 && number(s.words[1], true));
     if (!ok) {
       std::fprintf(stderr, "Scanwise script: line %d: %s: not a step\n", line, text.c_str());
       return false;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/appkit/NSAlert.h"
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/RecordingBackend.h"
 #include "platform/appleevents/EventServer.h"
@@ -21,6 +22,7 @@
 #include "platform/launch/Processes.h"
 #include "scanner/services/StateValues.h"
 #include "scanner/ui/Controller.h"
+#include "scanner/ui/ErrorHandling.h"
 #include "scanner/ui/ScanPreview.h"
 #include "scanner/ui/Thermometer.h"
 #include "tests/support/EnvironmentScope.h"
@@ -145,11 +147,15 @@ TEST_F(ControllerTest, WindowNeverSavedOpensCentred) {
 TEST_F(ControllerTest, EmptyButtonRequestShowsErrorThreeWithoutEngine) {
   Load();
   controller->m_error = kMissingScannerError;
-  orv_test::TraceLines traces;
   Launch();
   EXPECT_EQ(Engine(), nullptr);
   EXPECT_EQ(gsKivraPtr, nullptr);
-  EXPECT_EQ(traces.Lines(), std::vector<std::string>{"not built: -DisplayErrorWithNumber:\n"});
+  // Error 3's sheet (message 2; the test program has no tables: the key).
+  auto sheet = NSApp.AttachedSheet(*controller->MainWindow());
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(std::static_pointer_cast<NSTextField>(sheet->FindView("message"))->StringValue(),
+            "Err02");
+  EXPECT_TRUE(orv::appkit::AnswerSheet(*controller->MainWindow(), NSAlertDefaultReturn));
 }
 
 TEST_F(ControllerTest, ScannerLockWithoutItsServer) {
@@ -608,6 +614,91 @@ TEST_F(ControllerTest, TheThermometerOpensMovesAndClosesAsTheEngineAsks) {
                                                              nullptr);
   EXPECT_FALSE(panel->Initialized());
   EXPECT_EQ(recording->Journal().back(), "end sheet Thermometer");
+}
+
+TEST(ErrorHandlingTest, EngineCodesGiveTheirMessages) {
+  const std::pair<std::int32_t, std::int32_t> rows[] = {
+      {2, 1},   {3, 2},   {4, 4},   {5, 6},   {6, 48},  {7, 8},   {8, 10},  {9, 10},  {10, 37},
+      {11, 11}, {21, 11}, {12, 14}, {13, 21}, {14, 27}, {15, 28}, {16, 29}, {17, 30}, {18, 31},
+      {75, 35}, {19, 20}, {20, 20}, {22, 26}, {23, 26}, {24, 13}, {26, 15}, {27, 16}, {28, 49},
+      {29, 17}, {30, 18}, {31, 19}, {32, 23}, {33, 24}, {34, 25}, {35, 50}, {39, 52}, {40, 53},
+      {70, 43}, {71, 41}, {25, 44}, {1, 44},  {0, 44},  {-1, 44}, {36, 44}, {76, 44}};
+  for (const auto& [code, message] : rows)
+    EXPECT_EQ(ErrorHandling::ConvertErrorNumber(code), message) << code;
+}
+
+// The engine's errors on the main window: code 1 shows nothing (a TWAIN
+// client's session ends the application); others show their message;
+// 6's sheet closing empties the photos; -1 and 3 stop the window, 7 and 12
+// until their sheet closes; a key titles its sheet "Warning" for Err51.
+TEST_F(ControllerTest, EngineErrorsAsSheetsAndWhatTheyStop) {
+  Load();
+  Launch();
+  NSWindow& window = *controller->MainWindow();
+  const auto post = [](std::int32_t code) {
+    auto info = std::make_shared<ErrorInfo>();
+    info->PutError(code);
+    NSNotificationCenter::DefaultCenter().PostNotificationName("ErrorMessageNotification", info);
+  };
+  const auto message = [&window]() -> std::string {
+    auto sheet = NSApp.AttachedSheet(window);
+    return sheet ? std::static_pointer_cast<NSTextField>(sheet->FindView("message"))->StringValue()
+                 : "no sheet";
+  };
+  const auto title = [&window]() -> std::string {
+    auto sheet = NSApp.AttachedSheet(window);
+    return sheet ? sheet->Title() : "no sheet";
+  };
+  post(1);
+  EXPECT_EQ(message(), "no sheet");
+  EXPECT_TRUE(controller->m_bUserCancel);
+  EXPECT_EQ(controller->m_error, 0);
+
+  const struct {
+    std::int32_t code;
+    const char* message;
+    std::int32_t stays;  // m_error once the sheet is up
+    std::int32_t after;  // m_error once it closed
+  } rows[] = {{25, "Err44", 0, 0},   {6, "Err48", 0, 0}, {3, "Err02", 3, 3},
+              {-1, "Err44", -1, -1}, {7, "Err08", 7, 0}, {12, "Err14", 12, 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.code);
+    controller->m_error = 0;
+    Engine()->journal.clear();
+    post(r.code);
+    EXPECT_EQ(message(), r.message);
+    EXPECT_EQ(title(), "Error");
+    EXPECT_TRUE(controller->m_bErrorMessageDisplayed);
+    EXPECT_EQ(controller->m_error, r.stays);
+    EXPECT_EQ(Engine()->Calls("ClearError").size(), r.stays == 0 ? 1u : 0u);
+    ASSERT_TRUE(orv::appkit::AnswerSheet(window, NSAlertDefaultReturn));
+    EXPECT_FALSE(controller->m_bErrorMessageDisplayed);
+    EXPECT_EQ(controller->m_error, r.after);
+    const bool emptied = !Engine()->Calls("DeleteAllPhotos").empty();
+    EXPECT_EQ(emptied, r.code == 6);
+  }
+  // After 3 the accept button keeps its state.
+  controller->m_error = 3;
+  auto count =
+      std::dynamic_pointer_cast<NSTextField>(controller->OutletNamed("mNumSelectionsText"));
+  count->SetStringValue("kept");
+  Engine()->values["NumberOfPhotos"] = 2;
+  controller->UpdateAcceptButton(NSNotification{});
+  EXPECT_EQ(count->StringValue(), "kept");
+  controller->m_error = 0;
+  for (const char* key : {"Err51", "Err18"}) {
+    controller->DisplayErrorWithIdentifier(key);
+    EXPECT_EQ(message(), key);
+    EXPECT_EQ(title(), std::string(key) == "Err51" ? "Warning" : "Error");
+    ASSERT_TRUE(orv::appkit::AnswerSheet(window, NSAlertDefaultReturn));
+  }
+  // A TWAIN client's session: code 1 ends the application's session.
+  controller->m_pTwain = std::make_shared<NSObject>();
+  orv_test::TraceLines traces;
+  post(1);
+  EXPECT_EQ(message(), "no sheet");
+  EXPECT_EQ(traces.Lines(), std::vector<std::string>{"not built: TwainInterface::Shutdown\n"});
+  controller->m_pTwain.reset();
 }
 
 }  // namespace

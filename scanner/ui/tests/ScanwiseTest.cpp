@@ -43,6 +43,7 @@ TEST(ScanwiseTest, ScriptsRunAgainstTheWindow) {
        "line 1: wait NoSuchNotification 0.2: not posted in time"},
       {"a drag without a point", "drag 5 105,85\n", 1, "line 1: drag 5 105,85: not a step"},
       {"a drag to nowhere", "drag 5,5 x,85\n", 1, "line 1: drag 5,5 x,85: not a step"},
+      {"a sheet's button not a number", "sheet OK\n", 1, "line 1: sheet OK: not a step"},
   };
   for (const ScriptCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,16 +68,19 @@ TEST(ScanwiseTest, ScriptsRunAgainstTheWindow) {
 }
 
 // The steps that ask the engine print its answers; a drag goes through
-// the view's pointer and prints its line.
+// the view's pointer and prints its line; a sheet answered (the one up,
+// or the next) prints its line.
 TEST(ScanwiseTest, ScriptStepsPrintTheEnginesPhotosAndSelection) {
   orv_test::ScanwiseRun run(ORV_SIM_ROOT);
-  const std::string script = run.Write("script.txt", "photos\nselection\ndrag 5,5 105,85\nquit\n");
+  const std::string script =
+      run.Write("script.txt", "photos\nselection\ndrag 5,5 105,85\nsheet 1\nquit\n");
   orv_test::ScanwiseResult r = run.Run(ORV_SCANWISE, {"--script", script});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("photos 0\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nselection "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" resolution "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("drag 5,5 105,85\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("sheet 1\n"), std::string::npos) << r.out;
 }
 
 // Sends class/id to 'ovSc' in the private folder of the current TMPDIR;
