@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSGraphics.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "scanner/engine/CKivra.h"
 #include "scanner/engine/KivraVocabulary.h"
@@ -33,14 +34,10 @@ extern CKivra* gsKivraPtr;
 inline constexpr HRESULT kNoEngine = static_cast<HRESULT>(0x80000008u);
 
 // The preview over the facade's buffer (the image the Mac draws from a
-// direct-access data provider): read in place, never copied.
-struct PreviewImage {
-  const std::uint8_t* data = nullptr;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
+// direct-access data provider): read in place, never copied; drawn as the
+// AppKit layer's buffer image.
+struct PreviewImage : orv::appkit::BufferImage {
   std::int32_t bitsPerComponent = 0;
-  std::int32_t bitsPerPixel = 0;
-  std::uint32_t bytesPerRow = 0;
   bool rgb = false;
 };
 

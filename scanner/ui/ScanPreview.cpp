@@ -26,11 +26,6 @@ void Post(const char* name) {
   NSNotificationCenter::DefaultCenter().PostNotificationName(name, nullptr);
 }
 
-orv::appkit::BufferImage BufferOf(const PreviewImage& image) {
-  return orv::appkit::BufferImage{image.data, image.width, std::abs(image.height),
-                                  image.bitsPerPixel, image.bytesPerRow};
-}
-
 void StrokeDashed(const NSRect& rect, double phase) {
   NSColor::WhiteColor().Set();
   NSBezierPath path = NSBezierPath::BezierPathWithRect(rect);
@@ -451,7 +446,7 @@ void ScanPreview::DrawRect(const NSRect&) {
     return;
   }
   if (orv::appkit::GraphicsContext* context = orv::appkit::CurrentContext())
-    context->Draw(BufferOf(*m_imageRef), m_sourceRect);
+    context->Draw(*m_imageRef, m_sourceRect);
   if (!NSIsEmptyRect(m_SelRect)) {
     StrokeDashed(NSInsetRect(m_SelRect, 1, 1), gDashPhase);
     gDashPhase += 1;
