@@ -34,6 +34,14 @@ class Backend {
   // The run-loop mode changed (a modal run began or ended).
   virtual void ModeChanged() = 0;
 
+  // A press at `from`, moves to `to` and the release there, in the view's
+  // coordinates, as the user's pointer makes them (false: not shown).
+  virtual bool Drag(NSView&, NSPoint, NSPoint) { return false; }
+  // The width of `text` in the font of `field` (points).
+  virtual double StringWidth(const std::string& text, NSView& field) = 0;
+  // The cursor to show changed.
+  virtual void CursorChanged(const NSCursor& cursor) = 0;
+
   virtual NSRect Screen() const { return NSMakeRect(0, 0, 1280, 1024); }
   virtual Pixels Grab(NSView&) { return {}; }
   virtual Pixels Grab(NSWindow&) { return {}; }

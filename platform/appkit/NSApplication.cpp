@@ -12,8 +12,11 @@
 #include "platform/cf/CFRunLoop.h"
 #include "platform/cf/CFString.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSNotificationCenter.h"
 
 const std::string NSModalPanelRunLoopMode = "NSModalPanelRunLoopMode";
+const std::string NSAppleEventManagerWillProcessFirstEventNotification =
+    "NSAppleEventManagerWillProcessFirstEventNotification";
 
 namespace orv::appkit {
 
@@ -94,6 +97,12 @@ void PerformOnMainThread(std::function<void()> work) {
 }
 
 Pixels GrabPixels(NSView& view) { return CurrentBackend().Grab(view); }
+double StringWidth(const std::string& text, NSView& field) {
+  return CurrentBackend().StringWidth(text, field);
+}
+bool DragInView(NSView& view, NSPoint from, NSPoint to) {
+  return CurrentBackend().Drag(view, from, to);
+}
 Pixels GrabPixels(NSWindow& window) { return CurrentBackend().Grab(window); }
 
 }  // namespace orv::appkit
@@ -120,6 +129,9 @@ void NSApplication::SetMainMenu(const std::shared_ptr<NSMenu>& menu) {
 void NSApplication::Run() {
   if (!fLaunched) {
     fLaunched = true;
+    // The first event is about to be processed: its handlers go in now.
+    NSNotificationCenter::DefaultCenter().PostNotificationName(
+        NSAppleEventManagerWillProcessFirstEventNotification, nullptr);
     if (fDelegate) fDelegate->ApplicationDidFinishLaunching();
   }
   if (fTerminated) return;

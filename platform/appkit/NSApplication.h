@@ -23,6 +23,11 @@
 // The mode of modal runs; one of the main loop's common modes.
 extern const std::string NSModalPanelRunLoopMode;
 
+// Posted on the default centre once, as the run begins, before the
+// delegate hears applicationDidFinishLaunching: (the application installs
+// its Apple-event handlers then).
+extern const std::string NSAppleEventManagerWillProcessFirstEventNotification;
+
 // Answers of modal runs.
 enum : int { NSModalResponseStop = -1000, NSModalResponseAbort = -1001 };
 
@@ -119,6 +124,13 @@ struct Pixels {
 };
 Pixels GrabPixels(NSView& view);
 Pixels GrabPixels(NSWindow& window);
+// The width of `text` in the font of `field` (the recording backend: seven
+// points a character).
+double StringWidth(const std::string& text, NSView& field);
+// A drag in the view from one point to another (its coordinates) through
+// the backend's own pointer events (Qt's), the view's window shown; false
+// where the backend has none (recording: tests call the view's members).
+bool DragInView(NSView& view, NSPoint from, NSPoint to);
 // Writes the window's or view's pixels as a PNG; false without pixels.
 bool GrabToPNG(NSWindow& window, const std::string& path);
 bool GrabToPNG(NSView& view, const std::string& path);

@@ -244,6 +244,36 @@ void NSScrollView::SetDocumentView(const std::shared_ptr<NSView>& view) {
   if (view) AddSubview(view);
 }
 
+NSRect NSScrollView::DocumentVisibleRect() const {
+  return NSMakeRect(fScroll.x, fScroll.y, Frame().size.width, Frame().size.height);
+}
+
+void NSScrollView::ScrollToPoint(const NSPoint& origin) {
+  // Within the document: no further than its far edges allow.
+  const NSSize doc = fDocument ? fDocument->Frame().size : NSSize{};
+  const double maxX = std::max(0.0, doc.width - Frame().size.width);
+  const double maxY = std::max(0.0, doc.height - Frame().size.height);
+  const NSPoint clamped{std::clamp(origin.x, 0.0, maxX), std::clamp(origin.y, 0.0, maxY)};
+  if (clamped.x == fScroll.x && clamped.y == fScroll.y) return;
+  fScroll = clamped;
+  Changed();
+}
+
+void NSView::KeyDown(const NSEvent& event) {
+  if (auto super = Superview()) super->KeyDown(event);
+}
+
+int NSView::AddTrackingRect(const NSRect& rect) {
+  const int number = fNextTracking++;
+  fTracking[number] = rect;
+  Changed();
+  return number;
+}
+
+void NSView::RemoveTrackingRect(int number) {
+  if (fTracking.erase(number) != 0) Changed();
+}
+
 // --- responders ---
 
 namespace orv::appkit {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSGeometry.h"
 #include "platform/foundation/NSObject.h"
 
@@ -84,6 +85,25 @@ class NSView : public NSObject {
   // The first view of the tree (this one included) of that name.
   std::shared_ptr<NSView> FindView(const std::string& name);
 
+  // Draws the view in the current graphics context (NSGraphics.h); the
+  // rectangle is the part to draw again. Nothing by default.
+  virtual void DrawRect(const NSRect& dirty) { (void)dirty; }
+
+  // The mouse and the keyboard (NSEvent.h). Nothing by default, but a key
+  // goes on to the superview.
+  virtual void MouseDown(const NSEvent&) {}
+  virtual void MouseDragged(const NSEvent&) {}
+  virtual void MouseUp(const NSEvent&) {}
+  virtual void MouseMoved(const NSEvent&) {}
+  virtual void MouseEntered(const NSEvent&) {}
+  virtual void MouseExited(const NSEvent&) {}
+  virtual void KeyDown(const NSEvent& event);
+  // Rectangles (in the view's coordinates) whose entering and leaving the
+  // view hears; each has a number, from 1.
+  int AddTrackingRect(const NSRect& rect);
+  void RemoveTrackingRect(int number);
+  const std::map<int, NSRect>& TrackingRects() const { return fTracking; }
+
   // Asks the backend to draw the view again (whole, or a rectangle of it).
   void SetNeedsDisplay(bool needs = true);
   void SetNeedsDisplayInRect(const NSRect& rect);
@@ -110,6 +130,8 @@ class NSView : public NSObject {
   std::weak_ptr<NSView> fSuperview;
   NSWindow* fWindow = nullptr;  // the window whose content view this is
   std::unique_ptr<orv::appkit::Peer> fPeer;
+  std::map<int, NSRect> fTracking;
+  int fNextTracking = 1;
 };
 
 class NSControl : public NSView {
@@ -270,9 +292,15 @@ class NSScrollView : public NSView {
   std::string ClassName() const override { return "NSScrollView"; }
   void SetDocumentView(const std::shared_ptr<NSView>& view);
   std::shared_ptr<NSView> DocumentView() const { return fDocument; }
+  // The part of the document view shown, in its coordinates (its origin
+  // the scroll position; the size the scroll view's).
+  NSRect DocumentVisibleRect() const;
+  // Scrolls to the point of the document view (the user, or a test).
+  void ScrollToPoint(const NSPoint& origin);
 
  private:
   std::shared_ptr<NSView> fDocument;
+  NSPoint fScroll;
 };
 
 class NSBox : public NSView {

@@ -156,3 +156,8 @@ NSRect ScreenFrame() {
 }
 
 }  // namespace orv::appkit
+
+void NSWindow::MakeFirstResponder(const std::shared_ptr<NSView>& view) {
+  fFirstResponder = view;
+  if (view && orv::appkit::HasBackend()) orv::appkit::CurrentBackend().ViewChanged(*view);
+}

@@ -25,6 +25,10 @@ class NSWindowDelegate {
 
 struct NSColor {
   double red = 1, green = 1, blue = 1, alpha = 1;
+  static NSColor WhiteColor() { return {1, 1, 1, 1}; }
+  static NSColor BlackColor() { return {0, 0, 0, 1}; }
+  // Makes it the colour of the drawing that follows (NSGraphics.h).
+  void Set() const;
 };
 
 class NSWindow : public NSObject {
@@ -56,8 +60,11 @@ class NSWindow : public NSObject {
   void Zoom(const NSRect& frame);
   // The user's close: asks the delegate, then orders the window out.
   void PerformClose();
-  void MakeFirstResponder(const std::shared_ptr<NSView>& view) { fFirstResponder = view; }
+  void MakeFirstResponder(const std::shared_ptr<NSView>& view);
   std::shared_ptr<NSView> FirstResponder() const { return fFirstResponder.lock(); }
+  // Whether moves of the pointer reach the view under it.
+  void SetAcceptsMouseMovedEvents(bool accepts) { fMouseMoved = accepts; }
+  bool AcceptsMouseMovedEvents() const { return fMouseMoved; }
 
   void SetDelegate(const std::shared_ptr<NSWindowDelegate>& delegate) { fDelegate = delegate; }
   std::shared_ptr<NSWindowDelegate> Delegate() const { return fDelegate.lock(); }
@@ -84,6 +91,7 @@ class NSWindow : public NSObject {
   NSColor fBackground{0.93, 0.93, 0.93, 1};
   bool fVisible = false;
   std::weak_ptr<NSView> fFirstResponder;
+  bool fMouseMoved = false;
   std::weak_ptr<NSWindowDelegate> fDelegate;
   std::string fAutosave;
   std::unique_ptr<orv::appkit::Peer> fPeer;

@@ -9,14 +9,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QEventLoop>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,6 +30,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSlider>
 #include <QSocketNotifier>
@@ -36,6 +43,7 @@
 
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/QtBridge.h"
+#include "platform/appkit/QtGraphics.h"
 #include "platform/carbon/Clock.h"
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFRunLoop.h"
@@ -78,6 +86,101 @@ class WindowWidget final : public QMainWindow {
 
  private:
   NSWindow* fWindow;
+};
+
+// A rectangle of the view in its widget's coordinates (y down), covering
+// every pixel it touches, and back.
+QRect WidgetRect(const NSView& view, const NSRect& r) {
+  const double top =
+      view.IsFlipped() ? r.origin.y : view.Bounds().size.height - r.origin.y - r.size.height;
+  const int x0 = int(std::floor(r.origin.x)), y0 = int(std::floor(top));
+  const int x1 = int(std::ceil(r.origin.x + r.size.width)),
+            y1 = int(std::ceil(top + r.size.height));
+  return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+NSRect ViewRect(const NSView& view, const QRect& r) {
+  const double y =
+      view.IsFlipped() ? r.y() : view.Bounds().size.height - double(r.y()) - double(r.height());
+  return NSMakeRect(r.x(), y, r.width(), r.height());
+}
+
+// A point of the widget in its window's coordinates (y up from the
+// bottom of the content).
+NSPoint WindowPoint(QWidget* w, NSView& view, const QPointF& at) {
+  NSWindow* window = view.Window();
+  QWidget* content = window ? WidgetOf(*window->ContentView()) : nullptr;
+  if (content == nullptr) return NSPoint{at.x(), at.y()};
+  const QPointF c = w->mapTo(content, at);
+  return NSPoint{std::floor(c.x()), window->Frame().size.height - std::floor(c.y())};
+}
+
+// A view: Qt's paint is the view's -drawRect:, Qt's mouse and keys its
+// events.
+class ViewWidget final : public QWidget {
+ public:
+  ViewWidget(NSView* view, QWidget* parent) : QWidget(parent), fView(view) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter painter(this);
+    painter.setClipRegion(e->region());
+    PaintView(*fView, painter, ViewRect(*fView, e->rect()));
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    fView->MouseDown(Event(NSLeftMouseDown, e->position()));
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (e->buttons() & Qt::LeftButton) {
+      fView->MouseDragged(Event(NSLeftMouseDragged, e->position()));
+    } else if (NSWindow* window = fView->Window(); window && window->AcceptsMouseMovedEvents()) {
+      fView->MouseMoved(Event(NSMouseMoved, e->position()));
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    fView->MouseUp(Event(NSLeftMouseUp, e->position()));
+  }
+  void enterEvent(QEnterEvent* e) override {
+    if (fView->TrackingRects().empty()) return;
+    NSEvent event = Event(NSMouseEntered, e->position());
+    event.SetTrackingNumber(fView->TrackingRects().begin()->first);
+    fView->MouseEntered(event);
+  }
+  void leaveEvent(QEvent*) override {
+    if (fView->TrackingRects().empty()) return;
+    NSEvent event = Event(NSMouseExited, mapFromGlobal(QCursor::pos()));
+    event.SetTrackingNumber(fView->TrackingRects().begin()->first);
+    fView->MouseExited(event);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    std::string characters;
+    if (e->key() == Qt::Key_Left) {
+      characters = NSCharacterString(NSLeftArrowFunctionKey);
+    } else if (e->key() == Qt::Key_Right) {
+      characters = NSCharacterString(NSRightArrowFunctionKey);
+    } else {
+      characters = e->text().toStdString();
+    }
+    NSWindow* window = fView->Window();
+    std::shared_ptr<NSView> first = window ? window->FirstResponder() : nullptr;
+    const NSEvent event(NSKeyDown, NSPoint{}, characters);
+    if (first) {
+      first->KeyDown(event);
+    } else {
+      fView->KeyDown(event);
+    }
+  }
+
+ private:
+  NSEvent Event(NSEventType type, const QPointF& at) {
+    return NSEvent(type, WindowPoint(this, *fView, at));
+  }
+  NSView* fView;  // the view owns the widget (its peer)
 };
 
 struct WindowPeer final : Peer {
@@ -177,17 +280,64 @@ class QtBackend final : public Backend {
     fBridge = std::make_unique<LoopBridge>();
     SetBridge(fBridge.get());
   }
-  ~QtBackend() override { SetBridge(nullptr); }
+  ~QtBackend() override {
+    SetBridge(nullptr);
+    while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+  }
 
   std::string Name() const override { return "qt"; }
 
   void ViewChanged(NSView& view) override { Sync(view); }
   void WindowChanged(NSWindow& window) override { SyncWindow(window); }
   void MenuChanged(NSMenu& menu) override;
-  void Redisplay(NSView& view, const NSRect*) override {
-    if (QWidget* w = WidgetOf(view)) w->update();
+  void Redisplay(NSView& view, const NSRect* rect) override {
+    QWidget* w = WidgetOf(view);
+    if (w == nullptr) return;
+    if (rect == nullptr) {
+      w->update();
+      return;
+    }
+    w->update(WidgetRect(view, *rect));
   }
   void Beep() override { QApplication::beep(); }
+  bool Drag(NSView& view, NSPoint from, NSPoint to) override {
+    QWidget* w = WidgetOf(view);
+    if (w == nullptr || !w->isVisible()) return false;
+    const double h = view.Bounds().size.height;
+    const auto local = [&](NSPoint p) { return QPointF(p.x, view.IsFlipped() ? p.y : h - p.y); };
+    const auto send = [w](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                          Qt::MouseButtons held) {
+      QMouseEvent e(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
+      QApplication::sendEvent(w, &e);
+    };
+    send(QEvent::MouseButtonPress, local(from), Qt::LeftButton, Qt::LeftButton);
+    // The pointer passes through points on the way, as a hand moves it.
+    constexpr int kSteps = 4;
+    for (int i = 1; i <= kSteps; ++i) {
+      const NSPoint p{from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps};
+      send(QEvent::MouseMove, local(p), Qt::NoButton, Qt::LeftButton);
+    }
+    send(QEvent::MouseButtonRelease, local(to), Qt::LeftButton, Qt::NoButton);
+    return true;
+  }
+  double StringWidth(const std::string& text, NSView& field) override {
+    QWidget* w = WidgetOf(field);
+    return QFontMetricsF(w ? w->font() : QApplication::font()).horizontalAdvance(Q(text));
+  }
+  void CursorChanged(const NSCursor& cursor) override {
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (&cursor == &NSCursor::CrosshairCursor()) shape = Qt::CrossCursor;
+    if (&cursor == &NSCursor::ResizeUpDownCursor()) shape = Qt::SizeVerCursor;
+    if (&cursor == &NSCursor::ResizeLeftRightCursor()) shape = Qt::SizeHorCursor;
+    if (&cursor == &NSCursor::OpenHandCursor()) shape = Qt::OpenHandCursor;
+    if (&cursor == &NSCursor::ClosedHandCursor()) shape = Qt::ClosedHandCursor;
+    if (&cursor == &NSCursor::PointingHandCursor()) shape = Qt::PointingHandCursor;
+    if (QApplication::overrideCursor() == nullptr) {
+      QApplication::setOverrideCursor(QCursor(shape));
+    } else {
+      QApplication::changeOverrideCursor(QCursor(shape));
+    }
+  }
   void OpenURL(const std::string& url) override { QDesktopServices::openUrl(QUrl(Q(url))); }
   // A sheet is a dialog of its parent's window, modal to that window only:
   // the other windows still take input.
@@ -395,6 +545,18 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind) {
     kind = "scroll";
     auto* w = new QScrollArea(parent);
     w->setWidgetResizable(false);
+    // A one-pixel border around the document, as the window's scroll
+    // views have.
+    w->setFrameStyle(QFrame::Box | QFrame::Plain);
+    w->setLineWidth(1);
+    auto* sv = static_cast<NSScrollView*>(&view);
+    const auto scrolled = [this, sv, w] {
+      if (fSyncing) return;
+      sv->ScrollToPoint(NSPoint{double(w->horizontalScrollBar()->value()),
+                                double(w->verticalScrollBar()->value())});
+    };
+    QObject::connect(w->horizontalScrollBar(), &QScrollBar::valueChanged, scrolled);
+    QObject::connect(w->verticalScrollBar(), &QScrollBar::valueChanged, scrolled);
     return w;
   }
   if (dynamic_cast<NSBox*>(&view)) {
@@ -402,7 +564,7 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind) {
     return new QGroupBox(parent);
   }
   kind = "view";
-  auto* w = new QWidget(parent);
+  auto* w = new ViewWidget(&view, parent);
   return w;
 }
 
@@ -450,6 +612,15 @@ void QtBackend::Fill(NSView& view, QWidget* w) {
     }
   } else if (auto* box = dynamic_cast<NSBox*>(&view)) {
     static_cast<QGroupBox*>(w)->setTitle(Q(box->Title()));
+  } else if (auto* sv = dynamic_cast<NSScrollView*>(&view)) {
+    auto* area = static_cast<QScrollArea*>(w);
+    const NSRect visible = sv->DocumentVisibleRect();
+    area->horizontalScrollBar()->setValue(int(visible.origin.x));
+    area->verticalScrollBar()->setValue(int(visible.origin.y));
+  }
+  // The window's first responder takes the keys.
+  if (NSWindow* window = view.Window(); window && window->FirstResponder().get() == &view) {
+    w->setFocus(Qt::OtherFocusReason);
   }
   fSyncing = false;
 }

@@ -31,6 +31,12 @@ void RecordingBackend::Redisplay(NSView& view, const NSRect* rect) {
   Note(line);
 }
 
+double RecordingBackend::StringWidth(const std::string& text, NSView&) {
+  std::size_t characters = 0;
+  for (unsigned char c : text) characters += (c & 0xC0) != 0x80;
+  return 7.0 * double(characters);
+}
+
 void RecordingBackend::SheetBegun(NSWindow& sheet, NSWindow& parent) {
   Note("sheet " + NameOf(sheet) + " on " + NameOf(parent));
 }

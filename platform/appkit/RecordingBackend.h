@@ -1,7 +1,7 @@
 #pragma once
 // The backend of tests: no widgets. It journals what a person would see
 // happen (windows shown and hidden, sheets, modal runs, beeps, redisplays,
-// URLs opened), one line each, and runs each modal run's body: a callable
+// cursors, URLs opened), one line each, and runs each modal run's body: a callable
 // the test gives for the panel (by its name, else its title), acting on it
 // as a person would. A body that leaves its run open, or a modal run
 // without a body, fails: std::logic_error naming the panel.
@@ -48,6 +48,9 @@ class RecordingBackend final : public Backend {
   void RunModal(NSWindow& window, const bool& stopped) override;
   void ModalStopped() override {}
   void ModeChanged() override {}
+  // Seven points a character (no fonts here).
+  double StringWidth(const std::string& text, NSView&) override;
+  void CursorChanged(const NSCursor& cursor) override { Note("cursor " + cursor.Name()); }
 
  private:
   static std::string NameOf(const NSWindow& window);

@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,6 +34,16 @@ OSErr EventServer::Open(OSType signature) {
   if (fd < 0) return -1;
   fListener = fd;
   fPath = path;
+  fWait = ::epoll_create1(EPOLL_CLOEXEC);
+  epoll_event watch{};
+  watch.events = EPOLLIN;
+  watch.data.fd = fd;
+  if (fWait < 0 || ::epoll_ctl(fWait, EPOLL_CTL_ADD, fd, &watch) != 0) {
+    const int saved = errno;
+    Close();
+    errno = saved;
+    return -1;
+  }
   return 0;
 }
 
@@ -41,6 +52,8 @@ void EventServer::Close() {
   fConnections.clear();
   orv::cf::CloseListener(fListener, fPath);
   fListener = -1;
+  if (fWait >= 0) ::close(fWait);
+  fWait = -1;
   fPath.clear();
 }
 
@@ -55,6 +68,17 @@ void EventServer::RemoveHandler(AEEventClass eventClass, AEEventID eventID) {
 }
 
 int EventServer::Descriptor() const { return fListener; }
+int EventServer::WaitDescriptor() const { return fWait; }
+
+// A connection is watched for reading until its peer's end, and for
+// writing while a reply waits to be sent; a closed descriptor leaves the
+// set by itself.
+void EventServer::Watch(Connection& connection, bool added) {
+  epoll_event watch{};
+  watch.events = (connection.ended ? 0u : EPOLLIN) | (connection.out.empty() ? 0u : EPOLLOUT);
+  watch.data.fd = connection.fd;
+  ::epoll_ctl(fWait, added ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, connection.fd, &watch);
+}
 std::size_t EventServer::Connections() const { return fConnections.size(); }
 int EventServer::RefusedPeers() const { return fRefused; }
 int EventServer::DroppedConnections() const { return fDropped; }
@@ -136,6 +160,7 @@ int EventServer::Poll(int timeoutMs) {
     if (watch[i].revents & (POLLIN | POLLHUP | POLLERR)) Serve(connection, handled);
     if (!connection.drop && !Flush(connection)) connection.drop = true;
     if (connection.ended && connection.out.empty()) connection.drop = true;
+    if (!connection.drop) Watch(connection, false);
   }
   for (auto& connection : fConnections) {
     if (!connection->drop) continue;
@@ -149,6 +174,7 @@ int EventServer::Poll(int timeoutMs) {
     for (int fd; (fd = orv::cf::AcceptSameUser(fListener, &fRefused)) >= 0;) {
       auto connection = std::make_unique<Connection>();
       connection->fd = fd;
+      Watch(*connection, true);
       fConnections.push_back(std::move(connection));
     }
   }

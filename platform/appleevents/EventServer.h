@@ -48,8 +48,12 @@ class EventServer {
   // of events handled.
   int Poll(int timeoutMs);
 
-  // The listening socket, for a loop that waits on it.
+  // The listening socket.
   int Descriptor() const;
+  // A descriptor that is readable while Poll has something to serve (a
+  // connection to accept, a request or an end to read, a reply to send),
+  // for a run loop that waits on it and then polls with 0; -1 when closed.
+  int WaitDescriptor() const;
   // Connections open now; peers of another user closed so far; connections
   // closed for a message that broke the rules.
   std::size_t Connections() const;
@@ -60,8 +64,10 @@ class EventServer {
   struct Connection;
   void Serve(Connection& connection, int& handled);
   bool Flush(Connection& connection);
+  void Watch(Connection& connection, bool added);
 
   int fListener = -1;
+  int fWait = -1;  // epoll over the listener and the connections
   std::string fPath;
   int fRefused = 0;
   int fDropped = 0;

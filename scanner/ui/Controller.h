@@ -17,13 +17,19 @@
 #include <vector>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/cf/CFNotificationCenter.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "scanner/ui/ScanControl.h"
 
 class CChassisPrefs;
+class Thermometer;
 class CSettings;
 class Destinations;
+namespace orv::ae {
+class EventServer;
+}
+struct __CFFileDescriptor;
 
 // Menu item tags (scanner/ui/README.md has the table).
 enum : std::int32_t {
@@ -63,6 +69,9 @@ constexpr std::uint32_t FourCC(const char (&c)[5]) {
          std::uint32_t(std::uint8_t(c[2])) << 8 | std::uint32_t(std::uint8_t(c[3]));
 }
 
+// This application's signature, as its Info.plist gives it.
+inline constexpr std::uint32_t kScanwiseSignature = FourCC("ovSc");
+
 // Start-up error of an empty scanner-button request.
 inline constexpr std::int32_t kMissingScannerError = 3;
 
@@ -73,6 +82,16 @@ class Controller : public orv::appkit::Responder,
   Controller();
   ~Controller() override;
   std::string ClassName() const override { return "Controller"; }
+  // -init's registration: the Apple-event handlers are installed when the
+  // first event is about to be processed (registerEvents:).
+  void Init();
+
+  // Apple events to this application ('ovSc'), served from the main loop
+  // in its default mode. The socket is held by one process of the user
+  // (platform/appleevents/README.md): when another holds it, this one
+  // goes on without outside requests.
+  void registerEvents(const NSNotification& n);
+  bool ServesAppleEvents() const;
 
   // Start-up, status, windows, ending.
   void AwakeFromNib() override;
@@ -99,12 +118,33 @@ class Controller : public orv::appkit::Responder,
   // Observers of the facade's notifications.
   void GetDevice(const NSNotification& n);
   void StopPreviewProgress(const NSNotification& n);
+  void UpdateAcceptButton(const NSNotification& n);
+
+  // Errors as sheets.
+  void DisplayErrorWithNumber(std::int32_t code);
+  void DisplayErrorWithIdentifier(const char* identifier);
+  void DisplayErrorWithString(const std::string& text);
+  void ErrorHandler(const NSNotification& n);
+  void ErrorDialogPaneClosed(const NSNotification& n);
+
+  // The progress sheet.
+  void DisplayThermometerIgnoreDispose(const std::string& description, bool ignoreDispose);
+  void CreateThermometerDialog(const NSNotification& n);
+  void DisposeThermometerDialog(const NSNotification& n);
+  void UpdateThermometerDialog(const NSNotification& n);
+  void ThermometerPaneClosed(const NSNotification& n);
+  const std::shared_ptr<Thermometer>& ThermometerPanel();
+
+  // Preview (the window's and the menu's New Scan).
+  void Scan(NSObject* sender);
   void NotBuiltObserver(const NSNotification& n);
 
   // Tests and the script: the facade, the state.
   ScanControl* Facade() const { return m_pScanControl.get(); }
   const std::shared_ptr<NSWindow>& MainWindow() const { return mWindow; }
   std::shared_ptr<NSMenuItem> MenuItemWithTag(std::int32_t tag) const;
+  // The text of `key` in the bundle's table (the key when there is none).
+  std::string Localized(const char* key, const char* table) const;
   std::shared_ptr<NSObject> OutletNamed(const std::string& name) const;
 
   // State the start-up, status and ending flows use.
@@ -121,13 +161,22 @@ class Controller : public orv::appkit::Responder,
   bool m_bErrorMessageDisplayed = false;
   std::int32_t m_totalSettings = 0;
   std::uint8_t m_bTwainSession = 0;
+  std::int32_t m_nPages = 0;
+  // 0 photos on the glass, 1 documents on the glass, 2 slides, 3 negatives.
+  std::int32_t m_currentSource = 0;
+  bool m_bButtonPushed = false;
+  bool m_bProfileLoaded = false;
+  std::int32_t m_LastError = 0;
+  bool m_bUserCancel = false;
+  // A save runs; the outside request asked for a preview.
+  bool m_bSaving = false;
+  bool m_bDocInfoPreview = false;
   // Present while a TWAIN client drives the application (the TWAIN side makes it).
   std::shared_ptr<NSObject> m_pTwain;
 
  private:
   void NotBuilt(const std::string& name);
   void Observe(const char* name, void (Controller::*method)(const NSNotification&));
-  std::string Localized(const char* key, const char* table) const;
 
   // Main window and views.
   std::shared_ptr<NSTextField> mNumSelectionsText, mDimensionText, mScaleText, mSizeText;
@@ -159,7 +208,16 @@ class Controller : public orv::appkit::Responder,
   std::unique_ptr<CChassisPrefs> m_prefs;
   std::unique_ptr<CSettings> m_settings;
   std::unique_ptr<Destinations> m_pDests;
+  std::unique_ptr<orv::ae::EventServer> m_pEvents;
+  std::shared_ptr<Thermometer> mThermometer;
+  __CFFileDescriptor* m_pEventsWatch = nullptr;
+  void StopAppleEvents();
 };
+
+// The distributed "kThermometer" notification: the observer (a Controller)
+// shows the sheet with the user info's "Display Name".
+void ThermometerCallback(CFNotificationCenterRef center, void* observer, CFStringRef name,
+                         const void* object, CFDictionaryRef userInfo);
 
 // Registers Controller and the stand-ins of the nib's later classes with
 // the class registry (done at static initialisation; callable again).

@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "platform/appleevents/AppleEvents.h"
+#include "platform/appleevents/EventServer.h"
 #include "platform/cf/CFBundle.h"
 #include "platform/cf/CFHolder.h"
+#include "platform/cf/CFNotificationCenter.h"
 #include "platform/cf/CFString.h"
 #include "platform/win32compat/Win32Misc.h"
 #include "scanner/engine/CChassisPrefs.h"
@@ -16,6 +18,7 @@
 #include "scanner/services/StateValues.h"
 #include "scanner/services/UtilsQRN.h"
 #include "scanner/ui/Controller.h"
+#include "scanner/ui/ScanPreview.h"
 
 namespace {
 
@@ -73,9 +76,10 @@ Controller::Controller() {
   Outlet_("mZoomOutMenuItem", &Controller::mZoomOutMenuItem);
   Outlet_("mAdjustDrawerMenuItem", &Controller::mAdjustDrawerMenuItem);
   DeclareAction("myTerminate:", [this](NSObject* sender) { myTerminate(sender); });
+  DeclareAction("Scan:", [this](NSObject* sender) { Scan(sender); });
+  DeclareAction("NewScan:", [this](NSObject*) { Scan(nullptr); });
   // The nib's actions whose work comes with the window's later parts.
-  for (const char* action : {"NewScan:",
-                             "ScanPhotos:",
+  for (const char* action : {"ScanPhotos:",
                              "ScanDocuments:",
                              "ScanSlides:",
                              "ScanNegatives:",
@@ -121,6 +125,8 @@ Controller::Controller() {
 }
 
 Controller::~Controller() {
+  CFNotificationCenterRemoveEveryObserver(CFNotificationCenterGetDistributedCenter(), this);
+  StopAppleEvents();
   if (m_pTimer) m_pTimer->Invalidate();
   NSNotificationCenter::DefaultCenter().RemoveObserver(this);
 }
@@ -233,17 +239,19 @@ void Controller::AwakeFromNib() {
   Observe("LeftArrowNotification", &Controller::NotBuiltObserver);
   Observe("LeftRightNotification", &Controller::NotBuiltObserver);
   Observe("ScanEndedNotification", &Controller::StopPreviewProgress);
-  Observe("ErrorMessageNotification", &Controller::NotBuiltObserver);
+  Observe("ErrorMessageNotification", &Controller::ErrorHandler);
   Observe("GetDeviceNotification", &Controller::GetDevice);
-  Observe("SelectionRectChangedNotification", &Controller::NotBuiltObserver);
+  Observe("SelectionRectChangedNotification", &Controller::UpdateAcceptButton);
   Observe("DimensionsChangedNotification", &Controller::NotBuiltObserver);
   Observe("UpdateUIControlsNotification", &Controller::NotBuiltObserver);
-  Observe("CreateThermometerNotification", &Controller::NotBuiltObserver);
-  Observe("DisposeThermometerNotification", &Controller::NotBuiltObserver);
-  Observe("UpdateThermometerNotification", &Controller::NotBuiltObserver);
-  Observe("ProgressBarClosedNotification", &Controller::NotBuiltObserver);
-  Observe("ErrorMessageClosedNotification", &Controller::NotBuiltObserver);
-  NotBuilt("kThermometer");
+  Observe("CreateThermometerNotification", &Controller::CreateThermometerDialog);
+  Observe("DisposeThermometerNotification", &Controller::DisposeThermometerDialog);
+  Observe("UpdateThermometerNotification", &Controller::UpdateThermometerDialog);
+  Observe("ProgressBarClosedNotification", &Controller::ThermometerPaneClosed);
+  Observe("ErrorMessageClosedNotification", &Controller::ErrorDialogPaneClosed);
+  CFNotificationCenterAddObserver(CFNotificationCenterGetDistributedCenter(), this,
+                                  ThermometerCallback, CFSTR("kThermometer"), nullptr,
+                                  CFNotificationSuspensionBehaviorDeliverImmediately);
   NotBuilt("-LoadResolutionList");
   if (mPreferencesMenuItem) mPreferencesMenuItem->SetEnabled(true);
   if (mWindow && !mWindow->SetFrameUsingName("ScanwiseFrame")) mWindow->Center();
@@ -267,7 +275,7 @@ void Controller::AwakeFromNib() {
 void Controller::ApplicationDidFinishLaunching() {
   Log("Entering applicationDidFinishLaunching");
   if (m_error == kMissingScannerError) {
-    NotBuilt("-DisplayErrorWithNumber:");
+    DisplayErrorWithNumber(kMissingScannerError);
     Log("Exiting applicationDidFinishLaunching");
     return;
   }
@@ -348,7 +356,9 @@ void Controller::InitalizeScanwise() {
   NotBuilt("-UpdateForMaxPixel");
   m_pTimer = NSTimer::ScheduledTimerWithTimeInterval(
       0.25, [this](NSTimer& t) { CheckStatus(t); }, PlistValue(), true);
-  NotBuilt("-InitView:");
+  if (auto preview = std::dynamic_pointer_cast<ScanPreview>(mScanView)) {
+    preview->InitView(m_pScanControl);
+  }
   std::int32_t device = 0;
   m_pScanControl->get_DeviceUsed(&device);
   std::string name;
@@ -440,6 +450,7 @@ void Controller::ApplicationWillTerminate() {
     m_pScanControl.reset();
   }
   m_pTwain.reset();
+  StopAppleEvents();
   SetScannerLock(false);
 }
 
@@ -447,8 +458,6 @@ void Controller::GetDevice(const NSNotification&) {
   NotBuilt("-GetDevice:");
   if (m_pScanControl) m_pScanControl->ReturnValue(1);
 }
-
-void Controller::StopPreviewProgress(const NSNotification&) { NotBuilt("-StopPreviewProgress:"); }
 
 void Controller::NotBuiltObserver(const NSNotification& n) { NotBuilt("observer of " + n.name); }
 

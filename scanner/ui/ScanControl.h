@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSGraphics.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "scanner/engine/CKivra.h"
 #include "scanner/engine/KivraVocabulary.h"
@@ -33,14 +34,10 @@ extern CKivra* gsKivraPtr;
 inline constexpr HRESULT kNoEngine = static_cast<HRESULT>(0x80000008u);
 
 // The preview over the facade's buffer (the image the Mac draws from a
-// direct-access data provider): read in place, never copied.
-struct PreviewImage {
-  const std::uint8_t* data = nullptr;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
+// direct-access data provider): read in place, never copied; drawn as the
+// AppKit layer's buffer image.
+struct PreviewImage : orv::appkit::BufferImage {
   std::int32_t bitsPerComponent = 0;
-  std::int32_t bitsPerPixel = 0;
-  std::uint32_t bytesPerRow = 0;
   bool rgb = false;
 };
 
@@ -194,6 +191,12 @@ class ScanControl : public NSObject {
   void EnableIdle(bool on) { m_bIdleEnabled = on; }
   bool IdleEnabled() const { return m_bIdleEnabled; }
   void IgnorePreviewUpdates() { m_bIgnorePreview = true; }
+  // The user's cancel from the progress sheet: the sink answers 1 (stop) at
+  // the engine's next picture, first-data or progress callback; cleared
+  // when the sheet opens.
+  void RequestCancel() { m_bCancelRequested = true; }
+  void ClearCancel() { m_bCancelRequested = false; }
+  bool CancelRequested() const { return m_bCancelRequested; }
 
   // The preview image; bytes are the buffer's size.
   void CreateGCImageWidthHeightBitCount(std::uint32_t bytes, std::int32_t width,
@@ -239,6 +242,7 @@ class ScanControl : public NSObject {
   bool m_bIdleEnabled = true;
   bool m_bValueReturned = false;
   bool m_bIgnorePreview = false;
+  bool m_bCancelRequested = false;
   std::int32_t m_ValueReturned = 0;
   std::unique_ptr<ScanView> m_sink;  // mSA
 };

@@ -41,6 +41,9 @@ bool ScanView::OnMainThread(const char* event) {
 HRESULT ScanView::ImageCallback(std::int32_t type, std::int32_t a, std::int32_t b,
                                 std::int32_t count, std::uint8_t* data) {
   if (!OnMainThread("ImageCallback")) return 0;
+  // The user cancelled: the picture, first-data and progress callbacks ask
+  // the engine to stop, as an interrupt does.
+  if ((type == 1 || type == 6 || type == 10) && m_owner->CancelRequested()) return 1;
   switch (type) {
     case 1: {
       // The header is checked before anything is made of it.

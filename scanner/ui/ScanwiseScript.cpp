@@ -6,6 +6,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/appkit/NSAlert.h"
+#include "platform/carbon/MacMemory.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "scanner/ui/Controller.h"
@@ -48,6 +50,18 @@ class Script : public NSObject {
   void Run();
 };
 
+// "X,Y" in numbers.
+bool PointOf(const std::string& word, NSPoint* p) {
+  const std::size_t comma = word.find(',');
+  if (comma == std::string::npos) return false;
+  char* end = nullptr;
+  const std::string x = word.substr(0, comma), y = word.substr(comma + 1);
+  p->x = std::strtod(x.c_str(), &end);
+  if (x.empty() || *end != '\0') return false;
+  p->y = std::strtod(y.c_str(), &end);
+  return !y.empty() && *end == '\0';
+}
+
 std::shared_ptr<Script>& TheScript() {
   static std::shared_ptr<Script> script;
   return script;
@@ -84,6 +98,41 @@ void Script::Run() {
     auto item = controller->MenuItemWithTag(std::stoi(s.words[1]));
     if (!item) return Fail(s, "no menu item of that tag");
     if (!item->Choose()) return Fail(s, "disabled");
+  } else if (verb == "drag") {
+    auto view = std::dynamic_pointer_cast<NSView>(controller->OutletNamed("mScanView"));
+    NSPoint from{}, to{};
+    if (!view) return Fail(s, "no preview view");
+    if (!PointOf(s.words[1], &from) || !PointOf(s.words[2], &to)) return Fail(s, "not a point");
+    if (!orv::appkit::DragInView(*view, from, to)) return Fail(s, "the view is not shown");
+  } else if (verb == "sheet") {
+    // The sheet up now, else the next one begun.
+    const int code = std::stoi(s.words[1]);
+    if (!controller->MainWindow() || !NSApp.AttachedSheet(*controller->MainWindow())) {
+      orv::appkit::AnswerNextSheet(code);
+    } else if (!orv::appkit::AnswerSheet(*controller->MainWindow(), code)) {
+      return Fail(s, "the sheet has no such button");
+    }
+  } else if (verb == "selection") {
+    CKivra* engine = gsKivraPtr;
+    if (!engine) return Fail(s, "no engine");
+    tagRECT r{};
+    std::int32_t resolution = 0;
+    engine->get_ScannerSelectionRect(&r);
+    engine->get_FinalResolution(&resolution);
+    std::printf("selection %d,%d,%d,%d resolution %d\n", int(r.left), int(r.top), int(r.right),
+                int(r.bottom), int(resolution));
+  } else if (verb == "photos") {
+    CKivra* engine = gsKivraPtr;
+    if (!engine) return Fail(s, "no engine");
+    std::int32_t count = 0;
+    tagRECT* rects = nullptr;
+    if (engine->GetAllPhotos(&count, &rects) < 0) return Fail(s, "the photos cannot be read");
+    std::printf("photos %d\n", int(count));
+    for (std::int32_t i = 0; rects != nullptr && i < count; ++i) {
+      std::printf("photo %d: %d,%d,%d,%d\n", int(i), int(rects[i].left), int(rects[i].top),
+                  int(rects[i].right), int(rects[i].bottom));
+    }
+    if (rects != nullptr) DisposePtr(reinterpret_cast<Ptr>(rects));
   } else if (verb == "grab") {
     const std::string& file = s.words[2];
     bool written = false;
@@ -103,7 +152,7 @@ void Script::Run() {
     Schedule();
     return;
   }
-  std::printf("%s\n", s.text.c_str());
+  if (verb != "selection" && verb != "photos") std::printf("%s\n", s.text.c_str());
   std::fflush(stdout);
   Schedule();
 }
@@ -134,10 +183,14 @@ bool StartScanwiseScript(const std::string& path) {
       }
       return !w.empty() && *end == '\0';
     };
-    const bool ok = (v == "wait" && n == 3 && number(s.words[2], false)) ||
-                    (v == "click" && n == 2) ||
-                    (v == "choose" && n == 2 && number(s.words[1], true)) ||
-                    (v == "grab" && n == 3) || (v == "quit" && n == 1);
+    NSPoint at{};
+    const bool ok =
+        (v == "wait" && n == 3 && number(s.words[2], false)) || (v == "click" && n == 2) ||
+        (v == "choose" && n == 2 && number(s.words[1], true)) || (v == "grab" && n == 3) ||
+        (v == "quit" && n == 1) ||
+        (v == "drag" && n == 3 && PointOf(s.words[1], &at) && PointOf(s.words[2], &at)) ||
+        (v == "selection" && n == 1) || (v == "photos" && n == 1) ||
+        (v == "sheet" && n == 2 && number(s.words[1], true));
     if (!ok) {
       std::fprintf(stderr, "Scanwise script: line %d: %s: not a step\n", line, text.c_str());
       return false;

@@ -4,6 +4,7 @@
 #include "platform/foundation/NSObject.h"
 #include "platform/win32compat/Win32Misc.h"
 #include "scanner/ui/Controller.h"
+#include "scanner/ui/ScanPreview.h"
 
 namespace {
 
@@ -21,13 +22,21 @@ class StandInFormatter : public NSObject {
 }  // namespace
 
 void RegisterScanwiseClasses() {
-  NSRegisterClass("Controller", [] { return std::make_shared<Controller>(); });
-  for (const char* view : {"ScanPreview", "SwatchView", "OrvUIGlassView", "TBMenuButtonView"}) {
+  NSRegisterClass("Controller", [] {
+    auto controller = std::make_shared<Controller>();
+    controller->Init();
+    return controller;
+  });
+  NSRegisterClass("ScanPreview", [] {
+    auto view = std::make_shared<ScanPreview>();
+    view->Init();
+    return view;
+  });
+  for (const char* view : {"SwatchView", "OrvUIGlassView", "TBMenuButtonView"}) {
     const std::string name = view;
     NSRegisterClass(name, [name] {
       ATLTRACE("not built: %s\n", name.c_str());
       auto v = std::make_shared<NSView>();
-      v->SetFlipped(name == "ScanPreview");
       return v;
     });
   }

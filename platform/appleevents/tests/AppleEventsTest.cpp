@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -148,6 +149,56 @@ TEST_F(AppleEventsTest, EventsAndTheirRepliesCrossProcesses) {
   }
   EXPECT_EQ(fHandled, 3);
   EXPECT_EQ(fServer.DroppedConnections(), 0);
+}
+
+// A loop that waits on the wait descriptor alone, polling with 0 only when
+// it is readable, serves a client's requests; idle, before the first client
+// and after the last has gone, it is not readable (no loop spins on it).
+TEST_F(AppleEventsTest, TheWaitDescriptorWakesALoopForEverythingToServe) {
+  EXPECT_EQ(fServer.WaitDescriptor(), -1);
+  ASSERT_EQ(fServer.Open(kSignature), 0);
+  ASSERT_GE(fServer.WaitDescriptor(), 0);
+  InstallEcho();
+  const auto readable = [this](int timeoutMs) {
+    pollfd wait{fServer.WaitDescriptor(), POLLIN, 0};
+    return poll(&wait, 1, timeoutMs) == 1;
+  };
+  EXPECT_FALSE(readable(0));
+  int done[2];
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(done[0]);
+    int result = SendAndCheck(0);
+    if (result == 0) result = SendAndCheck(0);
+    (void)!write(done[1], "x", 1);
+    _exit(result);
+  }
+  close(done[1]);
+  bool stuck = false;
+  for (;;) {
+    pollfd watch[2] = {{fServer.WaitDescriptor(), POLLIN, 0}, {done[0], POLLIN, 0}};
+    // A request the descriptor does not show leaves the client waiting.
+    if (poll(watch, 2, 20000) == 0) {
+      stuck = true;
+      break;
+    }
+    if (watch[1].revents != 0) break;
+    fServer.Poll(0);
+  }
+  close(done[0]);
+  if (stuck) kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_FALSE(stuck) << "a request was not shown by the wait descriptor";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(fHandled, 2);
+  // The client's end is shown too; once served, nothing is left to wake for.
+  while (fServer.Connections() > 0 && readable(20000)) fServer.Poll(0);
+  EXPECT_EQ(fServer.Connections(), 0u);
+  EXPECT_FALSE(readable(0));
+  fServer.Close();
+  EXPECT_EQ(fServer.WaitDescriptor(), -1);
 }
 
 // A sender keeps its connection: requests follow one another on it, a

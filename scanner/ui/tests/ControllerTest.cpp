@@ -12,13 +12,19 @@
 #include <thread>
 #include <utility>
 
+#include "platform/appkit/NSAlert.h"
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/RecordingBackend.h"
 #include "platform/appleevents/EventServer.h"
+#include "platform/cf/CFDictionary.h"
+#include "platform/cf/CFNotificationCenter.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/launch/Processes.h"
 #include "scanner/services/StateValues.h"
 #include "scanner/ui/Controller.h"
+#include "scanner/ui/ErrorHandling.h"
+#include "scanner/ui/ScanPreview.h"
+#include "scanner/ui/Thermometer.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/LaunchRecord.h"
 #include "tests/support/TempFolder.h"
@@ -141,11 +147,15 @@ TEST_F(ControllerTest, WindowNeverSavedOpensCentred) {
 TEST_F(ControllerTest, EmptyButtonRequestShowsErrorThreeWithoutEngine) {
   Load();
   controller->m_error = kMissingScannerError;
-  orv_test::TraceLines traces;
   Launch();
   EXPECT_EQ(Engine(), nullptr);
   EXPECT_EQ(gsKivraPtr, nullptr);
-  EXPECT_EQ(traces.Lines(), std::vector<std::string>{"not built: -DisplayErrorWithNumber:\n"});
+  // Error 3's sheet (message 2; the test program has no tables: the key).
+  auto sheet = NSApp.AttachedSheet(*controller->MainWindow());
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(std::static_pointer_cast<NSTextField>(sheet->FindView("message"))->StringValue(),
+            "Err02");
+  EXPECT_TRUE(orv::appkit::AnswerSheet(*controller->MainWindow(), NSAlertDefaultReturn));
 }
 
 TEST_F(ControllerTest, ScannerLockWithoutItsServer) {
@@ -448,6 +458,247 @@ TEST_F(ControllerTest, ZEndingWritesFrameAndPreferencesPrivatelyAndWaitsForTwain
   }
   EXPECT_TRUE(frame);
   EXPECT_TRUE(prefs);
+}
+
+// A preview request: the feeder and scanner-type checks, then the engine
+// prepared and the preview started, the view previewing.
+TEST_F(ControllerTest, APreviewRequestChecksTheFeederThenStartsThePreview) {
+  const struct {
+    const char* name;
+    std::map<std::string, double> values;
+    bool flatbed;
+    bool previews;
+  } rows[] = {
+      {"from the glass", {}, true, true},
+      {"a feeder-only scanner", {{"HWScannerType", 1}, {"ADFReady", 1}}, true, false},
+      {"the feeder empty", {}, false, false},
+      {"the feeder loaded, not a page feeder", {{"ADFReady", 1}}, false, false},
+      {"the feeder loaded, a page feeder", {{"ADFReady", 1}, {"isAPF", 1}}, false, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (controller) {
+      if (gsKivraPtr && controller->Facade()) controller->Facade()->Shutdown();
+      controller.reset();
+      nib.objects.clear();
+      NSNotificationCenter::ResetForTesting();
+    }
+    Load();
+    Launch();
+    for (const auto& [k, v] : r.values) Engine()->values[k] = v;
+    controller->m_bFlatbedScan = r.flatbed;
+    controller->m_bValidData = true;
+    Engine()->journal.clear();
+    controller->Scan(nullptr);
+    auto preview = std::dynamic_pointer_cast<ScanPreview>(controller->OutletNamed("mScanView"));
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(Engine()->Calls("Preview").size(), r.previews ? 1u : 0u);
+    EXPECT_EQ(preview->Previewing(), r.previews);
+    EXPECT_EQ(controller->m_bValidData, !r.previews);
+    if (!r.previews) continue;
+    std::string missing;
+    EXPECT_TRUE(
+        InOrder(Engine()->journal,
+                {"get_ADFReady", "get_HWScannerType", "get_isAPF", "put_MultiPhotoEnabled 1",
+                 "put_AnalysisMode 1", "get_AutoFadedColorEnabled", "put_AllowedRect 0 0 543 473",
+                 "DeleteAllPhotos", "Preview"},
+                &missing))
+        << "missing " << missing << " in " << testing::PrintToString(Engine()->journal);
+    EXPECT_EQ(Engine()->Calls("put_ADFEnabled").size(), r.flatbed ? 0u : 1u);
+  }
+}
+
+// The end of a preview: the view no longer previewing, the data valid and
+// the items that wait for it on; the accept button, its Return key and the
+// count text by the number of photos and the image (the test program has
+// no string tables: a text shows its key).
+TEST_F(ControllerTest, TheEndOfAPreviewEnablesTheWindowByPhotoCount) {
+  Load();
+  Launch();
+  auto preview = std::dynamic_pointer_cast<ScanPreview>(controller->OutletNamed("mScanView"));
+  ASSERT_TRUE(preview);
+  controller->Scan(nullptr);
+  ASSERT_TRUE(preview->Previewing());
+  ASSERT_FALSE(controller->MenuItemWithTag(kTagRotateLeft)->IsEnabled() &&
+               controller->ValidateMenuItem(*controller->MenuItemWithTag(kTagRotateLeft)));
+  Engine()->journal.clear();
+  NSNotificationCenter::DefaultCenter().PostNotificationName("ScanEndedNotification", nullptr);
+  EXPECT_FALSE(preview->Previewing());
+  EXPECT_TRUE(controller->m_bValidData);
+  EXPECT_EQ(Engine()->Calls("put_CancellationMode"),
+            std::vector<std::string>{"put_CancellationMode 1"});
+  EXPECT_TRUE(controller->ValidateMenuItem(*controller->MenuItemWithTag(kTagRotateLeft)));
+  auto rotate = std::dynamic_pointer_cast<NSButton>(controller->OutletNamed("mRotateLeftButton"));
+  ASSERT_TRUE(rotate);
+  EXPECT_TRUE(rotate->IsEnabled());
+
+  auto accept = std::dynamic_pointer_cast<NSButton>(controller->OutletNamed("mAcceptButton"));
+  auto count =
+      std::dynamic_pointer_cast<NSTextField>(controller->OutletNamed("mNumSelectionsText"));
+  ASSERT_TRUE(accept && count);
+  // An image arrives.
+  std::vector<std::uint8_t> pixels(3 * 4, 0xFF);
+  auto image = std::make_shared<PreviewImage>();
+  image->data = pixels.data();
+  image->width = 2;
+  image->height = 2;
+  image->bitsPerPixel = 24;
+  image->bytesPerRow = 6;
+  auto info = std::make_shared<ScanHeaderInfo>();
+  info->PutImageRef(image);
+  info->PutLineEnd(2);
+  const struct {
+    int photos;
+    bool image;
+    int source;
+    const char* text;
+    const char* key;
+  } rows[] = {
+      {0, true, 0, "", ""},
+      {1, false, 0, "OneImageFormat", ""},
+      {1, true, 0, "OneImageFormat", "\r"},
+      {1, true, 1, "OnePageFormat", "\r"},
+      {3, true, 0, "MultiImagesFormat", "\r"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.photos) + (r.image ? " with" : " without") + " an image");
+    if (r.image)
+      NSNotificationCenter::DefaultCenter().PostNotificationName("PreviewUpdateNotification", info);
+    else
+      preview->SetPreviewing(true);
+    Engine()->values["NumberOfPhotos"] = r.photos;
+    Engine()->values["MultiPhotoEnabled"] = 1;
+    controller->m_currentSource = r.source;
+    controller->m_nPages = 1;
+    count->SetStringValue("stale");
+    accept->SetKeyEquivalent("");
+    controller->UpdateAcceptButton(NSNotification{});
+    EXPECT_EQ(count->StringValue(), r.text);
+    EXPECT_EQ(accept->KeyEquivalent(), r.key);
+  }
+}
+
+// "kThermometer" on the distributed centre opens the sheet on the main
+// window with its "Display Name"; the engine's progress word moves it; its
+// dispose request closes it and ends the sheet.
+TEST_F(ControllerTest, TheThermometerOpensMovesAndClosesAsTheEngineAsks) {
+  Load();
+  Launch();
+  recording->ClearJournal();
+  orv::cf::CFHolder<CFStringRef> name(
+      CFStringCreateWithCString(nullptr, "Scanning to Viewer", kCFStringEncodingUTF8));
+  const void* keys[] = {CFSTR("Display Name")};
+  const void* values[] = {name.get()};
+  orv::cf::CFHolder<CFDictionaryRef> info(CFDictionaryCreate(
+      nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  CFNotificationCenterPostNotification(CFNotificationCenterGetDistributedCenter(),
+                                       CFSTR("kThermometer"), nullptr, info.get(), true);
+  const std::shared_ptr<Thermometer>& panel = controller->ThermometerPanel();
+  ASSERT_TRUE(panel->Initialized());
+  auto text = std::static_pointer_cast<NSTextField>(panel->FindView("mScanDescription"));
+  auto bar = std::static_pointer_cast<NSProgressIndicator>(panel->FindView("mProgressBar"));
+  EXPECT_EQ(text->StringValue(), "Scanning to Viewer");
+  EXPECT_NE(std::find(recording->Journal().begin(), recording->Journal().end(),
+                      "sheet Thermometer on mWindow"),
+            recording->Journal().end());
+  NSNotificationCenter::DefaultCenter().PostNotificationName(
+      "UpdateThermometerNotification", std::make_shared<NSNumber>(long((70u << 16) | 9u)));
+  EXPECT_EQ(bar->DoubleValue(), 70);
+  EXPECT_EQ(panel->Status(), 9);
+  // Cancel asks the engine to stop; a sheet opened again clears it.
+  std::static_pointer_cast<NSButton>(panel->FindView("mCancelButton"))->PerformClick();
+  EXPECT_TRUE(controller->Facade()->CancelRequested());
+  controller->DisplayThermometerIgnoreDispose("Scanning to scan.tif", false);
+  EXPECT_FALSE(controller->Facade()->CancelRequested());
+  NSNotificationCenter::DefaultCenter().PostNotificationName("DisposeThermometerNotification",
+                                                             nullptr);
+  EXPECT_FALSE(panel->Initialized());
+  EXPECT_EQ(recording->Journal().back(), "end sheet Thermometer");
+}
+
+TEST(ErrorHandlingTest, EngineCodesGiveTheirMessages) {
+  const std::pair<std::int32_t, std::int32_t> rows[] = {
+      {2, 1},   {3, 2},   {4, 4},   {5, 6},   {6, 48},  {7, 8},   {8, 10},  {9, 10},  {10, 37},
+      {11, 11}, {21, 11}, {12, 14}, {13, 21}, {14, 27}, {15, 28}, {16, 29}, {17, 30}, {18, 31},
+      {75, 35}, {19, 20}, {20, 20}, {22, 26}, {23, 26}, {24, 13}, {26, 15}, {27, 16}, {28, 49},
+      {29, 17}, {30, 18}, {31, 19}, {32, 23}, {33, 24}, {34, 25}, {35, 50}, {39, 52}, {40, 53},
+      {70, 43}, {71, 41}, {25, 44}, {1, 44},  {0, 44},  {-1, 44}, {36, 44}, {76, 44}};
+  for (const auto& [code, message] : rows)
+    EXPECT_EQ(ErrorHandling::ConvertErrorNumber(code), message) << code;
+}
+
+// The engine's errors on the main window: code 1 shows nothing (a TWAIN
+// client's session ends the application); others show their message;
+// 6's sheet closing empties the photos; -1 and 3 stop the window, 7 and 12
+// until their sheet closes; a key titles its sheet "Warning" for Err51.
+TEST_F(ControllerTest, EngineErrorsAsSheetsAndWhatTheyStop) {
+  Load();
+  Launch();
+  NSWindow& window = *controller->MainWindow();
+  const auto post = [](std::int32_t code) {
+    auto info = std::make_shared<ErrorInfo>();
+    info->PutError(code);
+    NSNotificationCenter::DefaultCenter().PostNotificationName("ErrorMessageNotification", info);
+  };
+  const auto message = [&window]() -> std::string {
+    auto sheet = NSApp.AttachedSheet(window);
+    return sheet ? std::static_pointer_cast<NSTextField>(sheet->FindView("message"))->StringValue()
+                 : "no sheet";
+  };
+  const auto title = [&window]() -> std::string {
+    auto sheet = NSApp.AttachedSheet(window);
+    return sheet ? sheet->Title() : "no sheet";
+  };
+  post(1);
+  EXPECT_EQ(message(), "no sheet");
+  EXPECT_TRUE(controller->m_bUserCancel);
+  EXPECT_EQ(controller->m_error, 0);
+
+  const struct {
+    std::int32_t code;
+    const char* message;
+    std::int32_t stays;  // m_error once the sheet is up
+    std::int32_t after;  // m_error once it closed
+  } rows[] = {{25, "Err44", 0, 0},   {6, "Err48", 0, 0}, {3, "Err02", 3, 3},
+              {-1, "Err44", -1, -1}, {7, "Err08", 7, 0}, {12, "Err14", 12, 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.code);
+    controller->m_error = 0;
+    Engine()->journal.clear();
+    post(r.code);
+    EXPECT_EQ(message(), r.message);
+    EXPECT_EQ(title(), "Error");
+    EXPECT_TRUE(controller->m_bErrorMessageDisplayed);
+    EXPECT_EQ(controller->m_error, r.stays);
+    EXPECT_EQ(Engine()->Calls("ClearError").size(), r.stays == 0 ? 1u : 0u);
+    ASSERT_TRUE(orv::appkit::AnswerSheet(window, NSAlertDefaultReturn));
+    EXPECT_FALSE(controller->m_bErrorMessageDisplayed);
+    EXPECT_EQ(controller->m_error, r.after);
+    const bool emptied = !Engine()->Calls("DeleteAllPhotos").empty();
+    EXPECT_EQ(emptied, r.code == 6);
+  }
+  // After 3 the accept button keeps its state.
+  controller->m_error = 3;
+  auto count =
+      std::dynamic_pointer_cast<NSTextField>(controller->OutletNamed("mNumSelectionsText"));
+  count->SetStringValue("kept");
+  Engine()->values["NumberOfPhotos"] = 2;
+  controller->UpdateAcceptButton(NSNotification{});
+  EXPECT_EQ(count->StringValue(), "kept");
+  controller->m_error = 0;
+  for (const char* key : {"Err51", "Err18"}) {
+    controller->DisplayErrorWithIdentifier(key);
+    EXPECT_EQ(message(), key);
+    EXPECT_EQ(title(), std::string(key) == "Err51" ? "Warning" : "Error");
+    ASSERT_TRUE(orv::appkit::AnswerSheet(window, NSAlertDefaultReturn));
+  }
+  // A TWAIN client's session: code 1 ends the application's session.
+  controller->m_pTwain = std::make_shared<NSObject>();
+  orv_test::TraceLines traces;
+  post(1);
+  EXPECT_EQ(message(), "no sheet");
+  EXPECT_EQ(traces.Lines(), std::vector<std::string>{"not built: TwainInterface::Shutdown\n"});
+  controller->m_pTwain.reset();
 }
 
 }  // namespace

@@ -233,6 +233,26 @@ std::vector<std::uint8_t> Header(std::int32_t width, std::int32_t height, std::u
   return h;
 }
 
+// After the user's cancel the picture, first-data and progress callbacks
+// answer 1 (stop) and show nothing; the others go on; cleared, all answer 0.
+TEST_F(ScanControlTest, ACancelStopsTheEngineAtItsNextPictureDataOrProgress) {
+  auto listener = std::make_shared<Listener>();
+  NSNotificationCenter::DefaultCenter().AddObserver(listener, &Listener::Heard, std::nullopt);
+  control->Startup();
+  std::vector<std::uint8_t> header = Header(100, 50, 24, 15000);
+  control->RequestCancel();
+  EXPECT_EQ(mSA->ImageCallback(1, 0, 0, std::int32_t(header.size()), header.data()), 1);
+  EXPECT_EQ(mSA->ImageCallback(6, 0, 0, 0, nullptr), 1);
+  EXPECT_EQ(mSA->ImageCallback(10, 3, 40, 0, nullptr), 1);
+  EXPECT_EQ(mSA->ImageCallback(9, 0, 0, 0, nullptr), 0);
+  EXPECT_FALSE(control->ImageRef());
+  EXPECT_EQ(listener->heard, std::vector<std::string>{"DisposeThermometerNotification"});
+  control->ClearCancel();
+  EXPECT_EQ(mSA->ImageCallback(10, 3, 40, 0, nullptr), 0);
+  EXPECT_EQ(mSA->ImageCallback(1, 0, 0, std::int32_t(header.size()), header.data()), 0);
+  EXPECT_TRUE(control->ImageRef());
+}
+
 TEST_F(ScanControlTest, ImageEventsFillTheBufferFromItsEnd) {
   auto listener = std::make_shared<Listener>();
   NSNotificationCenter::DefaultCenter().AddObserver(listener, &Listener::Heard, std::nullopt);

@@ -7,8 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
+#include "platform/appleevents/AppleEvents.h"
+#include "platform/appleevents/EventServer.h"
 #include "platform/foundation/PlistValue.h"
+#include "scanner/engine/OCRSupport.h"
+#include "scanner/ui/Controller.h"
+#include "tests/support/EnvironmentScope.h"
 #include "tests/support/scanui/ScanwiseRun.h"
 
 namespace {
@@ -35,6 +41,9 @@ TEST(ScanwiseTest, ScriptsRunAgainstTheWindow) {
        "click mRotateLeftButton: disabled"},
       {"a notification that never comes", "wait NoSuchNotification 0.2\nquit\n", 1,
        "line 1: wait NoSuchNotification 0.2: not posted in time"},
+      {"a drag without a point", "drag 5 105,85\n", 1, "line 1: drag 5 105,85: not a step"},
+      {"a drag to nowhere", "drag 5,5 x,85\n", 1, "line 1: drag 5,5 x,85: not a step"},
+      {"a sheet's button not a number", "sheet OK\n", 1, "line 1: sheet OK: not a step"},
   };
   for (const ScriptCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -55,6 +64,98 @@ TEST(ScanwiseTest, ScriptsRunAgainstTheWindow) {
     ASSERT_TRUE(std::filesystem::exists(png));
     EXPECT_GT(std::filesystem::file_size(png), 1000u);
     std::printf("%s\n", png.c_str());
+  }
+}
+
+// The steps that ask the engine print its answers; a drag goes through
+// the view's pointer and prints its line; a sheet answered (the one up,
+// or the next) prints its line.
+TEST(ScanwiseTest, ScriptStepsPrintTheEnginesPhotosAndSelection) {
+  orv_test::ScanwiseRun run(ORV_SIM_ROOT);
+  const std::string script =
+      run.Write("script.txt", "photos\nselection\ndrag 5,5 105,85\nsheet 1\nquit\n");
+  orv_test::ScanwiseResult r = run.Run(ORV_SCANWISE, {"--script", script});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("photos 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nselection "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" resolution "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("drag 5,5 105,85\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("sheet 1\n"), std::string::npos) << r.out;
+}
+
+// Sends class/id to 'ovSc' in the private folder of the current TMPDIR;
+// answers AESend's result.
+OSErr SendToScanwise(const char (&eventClass)[5], const char (&eventID)[5]) {
+  const OSType signature = FourCC("ovSc");
+  AEAddressDesc target{};
+  AppleEvent event{}, reply{};
+  AECreateDesc(typeApplSignature, &signature, sizeof signature, &target);
+  AECreateAppleEvent(FourCC(eventClass), FourCC(eventID), &target, kAutoGenerateReturnID,
+                     kAnyTransactionID, &event);
+  AEDescList items{};
+  AECreateList(nullptr, 0, false, &items);
+  const std::string record(48, '\0');
+  AEPutPtr(&items, 1, FourCC("data"), record.data(), Size(record.size()));
+  AEPutParamDesc(&event, keyDirectObject, &items);
+  const OSErr sent =
+      AESend(&event, &reply, kAEWaitReply, kAENormalPriority, 1200, nullptr, nullptr);
+  AEDisposeDesc(&items);
+  AEDisposeDesc(&event);
+  AEDisposeDesc(&reply);
+  AEDisposeDesc(&target);
+  return sent;
+}
+
+// The running window holds the socket of 'ovSc' in its private folder from
+// before its launch ends: an event of its table reaches its handler (the
+// reply carries the handler's answer), one it has no handler for closes
+// the connection. When another process of the user holds the socket first
+// (the TWAIN bridge's server), that one keeps it and the window comes up.
+TEST(ScanwiseTest, AppleEventsToItsSignatureReachTheRunningWindow) {
+  const auto script = [](const orv_test::ScanwiseRun& run) {
+    return run.Write("script.txt",
+                     "grab window " + run.PathOf("window.png") + "\nwait NoSuchNotification 600\n");
+  };
+  {
+    orv_test::ScanwiseRun run(ORV_SIM_ROOT);
+    ASSERT_TRUE(run.Start(ORV_SCANWISE, {"--script", script(run)}));
+    ASSERT_TRUE(run.WaitForOutput("grab window")) << run.Finish().err;
+    orv_test::EnvironmentScope env("TMPDIR", run.PathOf("tmp"));
+    const struct {
+      char eventClass[5];
+      char eventID[5];
+      OSErr answer;
+    } rows[] = {
+        {"OVSC", "BPSH", errAEEventNotHandled},
+        {"OVTE", "OVTI", errAEEventNotHandled},
+        {"Scan", "bAiO", errAEEventNotHandled},
+        {"Scan", "Zzzz", connectionInvalid},
+    };
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.eventClass, 4) + "/" + std::string(row.eventID, 4));
+      EXPECT_EQ(SendToScanwise(row.eventClass, row.eventID), row.answer);
+    }
+    // A second server of the signature is refused while the window holds it.
+    orv::ae::EventServer second;
+    EXPECT_NE(second.Open(FourCC("ovSc")), 0);
+    run.Finish(SIGTERM);
+  }
+  {
+    orv_test::ScanwiseRun run(ORV_SIM_ROOT);
+    orv_test::EnvironmentScope env("TMPDIR", run.PathOf("tmp"));
+    orv::ae::EventServer first;
+    ASSERT_EQ(first.Open(FourCC("ovSc")), 0);
+    ASSERT_TRUE(run.Start(ORV_SCANWISE, {"--script", script(run)}));
+    EXPECT_TRUE(run.WaitForOutput("grab window")) << run.Finish().err;
+    run.Finish(SIGTERM);
+    // Still the first one's: a connection reaches it.
+    std::thread client([] { SendToScanwise("OVSC", "BPSH"); });
+    EXPECT_EQ(first.Connections(), 0u);
+    while (first.Connections() == 0 && first.Poll(-1) >= 0) {
+    }
+    EXPECT_EQ(first.Connections(), 1u);
+    first.Close();
+    client.join();
   }
 }
 
@@ -90,8 +191,21 @@ std::vector<std::string> AdviceKeys() {
   return keys;
 }
 
+// The OCR languages' titles: "Lang%02d" of every string index the OCR
+// language table gives (a string index n is in the table when it leads to
+// a language other than the fallback English, or is English's own, 1).
+std::vector<std::string> LanguageKeys() {
+  std::vector<std::string> keys;
+  for (int index = 1; index <= 99; ++index) {
+    if (index == 1 || OCRSupport::GetLangIDFromResStringIndex(index) != 1)
+      keys.push_back(Numbered("Lang%02d", {index})[0]);
+  }
+  return keys;
+}
+
 // The bundle's string tables hold every key the application looks up.
 TEST(ScanwiseTest, StringTablesHoldEveryKeyTheApplicationLooksUp) {
+  EXPECT_EQ(LanguageKeys().size(), 12u);
   const struct {
     const char* table;
     std::vector<std::string> keys;
@@ -182,6 +296,7 @@ TEST(ScanwiseTest, StringTablesHoldEveryKeyTheApplicationLooksUp) {
         "New Scan Documents Item",
         "New Scan Slides Item",
         "New Scan Negatives Item"}},
+      {"Display", LanguageKeys()},
       {"Error", ErrorKeys()},
       {"Kindlos", AdviceKeys()},
   };

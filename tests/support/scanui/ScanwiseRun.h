@@ -7,6 +7,7 @@
 // installation; the simulator's script (product 0x0401); Qt on the
 // offscreen platform.
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,44 +57,33 @@ class ScanwiseRun {
   }
 
   // Runs `program` with `args`; returns once it has ended.
-  ScanwiseResult Run(const std::string& program, const std::vector<std::string>& args) const {
-    ScanwiseResult result;
-    int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0) return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, err[0]);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", 0, 0);
-    std::vector<std::string> argStore = {program};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (std::string& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStore = Environment();
-    for (std::string& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned =
-        ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ::close(err[1]);
-    if (spawned == 0) {
-      ReadBoth(out[0], err[0], &result.out, &result.err);
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    ::close(out[0]);
-    ::close(err[0]);
-    return result;
+  ScanwiseResult Run(const std::string& program, const std::vector<std::string>& args) {
+    if (!Start(program, args)) return ScanwiseResult{};
+    return Finish();
   }
+
+  // Starts `program` with `args` and leaves it running (false: it could
+  // not be started).
+  bool Start(const std::string& program, const std::vector<std::string>& args);
+  // Reads the running program's standard output until it holds `text`
+  // (false: the output ended first).
+  bool WaitForOutput(const std::string& text);
+  // Sends `signal` (0: none), then reads what is left and waits for the
+  // end: the status, or -1 when a signal ended it.
+  ScanwiseResult Finish(int signal = 0);
+  ~ScanwiseRun() {
+    if (fPid > 0) Finish(SIGKILL);
+  }
+  ScanwiseRun(const ScanwiseRun&) = delete;
+  ScanwiseRun& operator=(const ScanwiseRun&) = delete;
 
  private:
   static void ReadBoth(int a, int b, std::string* outA, std::string* outB);
+
+  pid_t fPid = -1;
+  int fOut = -1, fErr = -1;
+  bool fErrEnded = false;
+  ScanwiseResult fResult;
 
   std::string fRoot;
   TempFolder fFolder{"orv-scanwise-run"};

@@ -1,0 +1,132 @@
+// Alert sheets.
+#include "platform/appkit/NSAlert.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/appkit/NSApplication.h"
+
+namespace {
+
+class AlertPanel;
+
+// The sheets begun and not yet ended: the application keeps them.
+std::vector<std::shared_ptr<AlertPanel>>& OpenAlerts() {
+  static auto* open = new std::vector<std::shared_ptr<AlertPanel>>;
+  return *open;
+}
+
+// The buttons' target: ends its panel with the button's tag.
+class AlertTarget final : public orv::appkit::Responder {
+ public:
+  explicit AlertTarget(AlertPanel* panel);
+};
+
+class AlertPanel final : public NSPanel {
+ public:
+  AlertPanel() : NSPanel(NSMakeRect(0, 0, 420, 130)) {}
+  std::string ClassName() const override { return "NSAlertPanel"; }
+  std::weak_ptr<NSWindow> parent;
+  NSSheetDidEnd didEnd;
+  std::shared_ptr<AlertTarget> target;
+  std::map<int, bool> buttons;
+
+  void End(int code) {
+    auto self = std::static_pointer_cast<NSWindow>(shared_from_this());
+    NSApp.EndSheet(self);
+    OrderOut();
+    NSSheetDidEnd callback = std::move(didEnd);
+    didEnd = nullptr;
+    // Kept until the callback has run.
+    std::shared_ptr<AlertPanel> keep = std::static_pointer_cast<AlertPanel>(self);
+    auto& open = OpenAlerts();
+    open.erase(std::remove(open.begin(), open.end(), keep), open.end());
+    if (callback) callback(*this, code);
+  }
+};
+
+AlertTarget::AlertTarget(AlertPanel* panel) {
+  DeclareAction("answer:", [panel](NSObject* sender) {
+    if (auto* button = dynamic_cast<NSButton*>(sender)) panel->End(button->Tag());
+  });
+}
+
+std::optional<int>& NextAnswer() {
+  static std::optional<int> answer;
+  return answer;
+}
+
+}  // namespace
+
+std::shared_ptr<NSPanel> NSBeginAlertSheet(const std::string& title,
+                                           const std::string& defaultButton,
+                                           const std::string& alternateButton,
+                                           const std::string& otherButton,
+                                           const std::shared_ptr<NSWindow>& docWindow,
+                                           NSSheetDidEnd didEnd, const std::string& message) {
+  auto panel = std::make_shared<AlertPanel>();
+  panel->SetName("Alert");
+  panel->SetTitle(title);
+  panel->parent = docWindow;
+  panel->didEnd = std::move(didEnd);
+  panel->target = std::make_shared<AlertTarget>(panel.get());
+  auto content = std::make_shared<NSView>(NSMakeRect(0, 0, 420, 130));
+  auto titleField = std::make_shared<NSTextField>(NSMakeRect(20, 96, 380, 20));
+  titleField->SetName("title");
+  titleField->SetStringValue(title);
+  auto messageField = std::make_shared<NSTextField>(NSMakeRect(20, 50, 380, 40));
+  messageField->SetName("message");
+  messageField->SetStringValue(message);
+  content->AddSubview(titleField);
+  content->AddSubview(messageField);
+  const struct {
+    const char* name;
+    std::string title;
+    int code;
+    double x;
+  } buttons[] = {
+      {"default", defaultButton.empty() ? "OK" : defaultButton, NSAlertDefaultReturn, 320},
+      {"alternate", alternateButton, NSAlertAlternateReturn, 230},
+      {"other", otherButton, NSAlertOtherReturn, 20}};
+  for (const auto& b : buttons) {
+    if (b.title.empty()) continue;
+    auto button = std::make_shared<NSButton>(NSMakeRect(b.x, 12, 80, 28));
+    button->SetName(b.name);
+    button->SetTitle(b.title);
+    button->SetTag(b.code);
+    button->SetTarget(panel->target);
+    button->SetAction("answer:");
+    if (b.code == NSAlertDefaultReturn) button->SetKeyEquivalent("\r");
+    content->AddSubview(button);
+    panel->buttons[b.code] = true;
+  }
+  panel->SetContentView(content);
+  NSApp.Register(panel);
+  OpenAlerts().push_back(panel);
+  if (docWindow) NSApp.BeginSheet(panel, docWindow);
+  if (std::optional<int> answer = std::exchange(NextAnswer(), std::nullopt)) {
+    std::weak_ptr<AlertPanel> weak = panel;
+    orv::appkit::PerformOnMainThread([weak, code = *answer] {
+      if (auto p = weak.lock(); p && p->buttons.count(code)) p->End(code);
+    });
+  }
+  return panel;
+}
+
+void NSBeep() { NSApp.Beep(); }
+
+namespace orv::appkit {
+
+void AnswerNextSheet(int returnCode) { NextAnswer() = returnCode; }
+
+bool AnswerSheet(NSWindow& window, int returnCode) {
+  auto panel = std::dynamic_pointer_cast<AlertPanel>(NSApp.AttachedSheet(window));
+  if (!panel || !panel->buttons.count(returnCode)) return false;
+  panel->End(returnCode);
+  return true;
+}
+
+}  // namespace orv::appkit

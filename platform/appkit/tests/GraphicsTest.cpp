@@ -1,0 +1,192 @@
+// Drawing: images of every depth read from their bottom-up buffers, the
+// buffer's last row on top in flipped and unflipped views; rectangles
+// filled in the view's direction; outlines stroked with dashes at a phase;
+// a view's drawing shown by its Qt widget.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include "platform/appkit/NSGraphics.h"
+#include "platform/appkit/tests/AppKitTestSupport.h"
+
+namespace orv::appkit::test {
+namespace {
+
+// Draws what it is given.
+class Canvas final : public NSView {
+ public:
+  Canvas(NSRect frame, bool flipped, std::function<void()> draw)
+      : NSView(frame), fDraw(std::move(draw)) {
+    SetFlipped(flipped);
+  }
+  void DrawRect(const NSRect&) override {
+    ++draws;
+    fDraw();
+  }
+  int draws = 0;
+
+ private:
+  std::function<void()> fDraw;
+};
+
+// The pixel at (x, y), rows top to bottom, as "r,g,b".
+std::string At(const Pixels& p, int x, int y) {
+  const unsigned char* px = p.rgba.data() + (std::size_t(y) * std::size_t(p.width) + x) * 4;
+  return std::to_string(px[0]) + "," + std::to_string(px[1]) + "," + std::to_string(px[2]);
+}
+
+std::string Grey(int v) {
+  return std::to_string(v) + "," + std::to_string(v) + "," + std::to_string(v);
+}
+
+struct ImageCase {
+  const char* name;
+  int depth;
+  std::uint32_t bytesPerRow;
+  // The buffer: 3 rows of 2 pixels, row 0 first (the bottom one drawn).
+  std::vector<std::uint8_t> buffer;
+  // What each drawn row shows, top row first, "pixel pixel".
+  std::vector<std::string> shown;
+};
+
+const ImageCase kImages[] = {
+    {"RGB 24, rows padded to 8 bytes",
+     24,
+     8,
+     {1, 2, 3, 4, 5, 6, 0, 0, 11, 12, 13, 14, 15, 16, 0, 0, 21, 22, 23, 24, 25, 26, 0, 0},
+     {"21,22,23 24,25,26", "11,12,13 14,15,16", "1,2,3 4,5,6"}},
+    {"grey 8",
+     8,
+     2,
+     {0, 10, 100, 110, 200, 255},
+     {Grey(200) + " " + Grey(255), Grey(100) + " " + Grey(110), Grey(0) + " " + Grey(10)}},
+    // Two pixels a byte, the high nibble first: n shows as n × 17.
+    {"grey 4",
+     4,
+     1,
+     {0x0F, 0x13, 0xA5},
+     {Grey(170) + " " + Grey(85), Grey(17) + " " + Grey(51), Grey(0) + " " + Grey(255)}},
+    // The most significant bit first: 0 black, 1 white.
+    {"grey 1",
+     1,
+     1,
+     {0x80, 0x40, 0xC0},
+     {Grey(255) + " " + Grey(255), Grey(0) + " " + Grey(255), Grey(255) + " " + Grey(0)}},
+};
+
+TEST(GraphicsTest, ImagesOfEachDepthShowTheirLastBufferRowOnTop) {
+  BackendScope scope(Kind::kRecording);
+  for (const ImageCase& c : kImages) {
+    for (bool flipped : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (flipped ? ", flipped view" : ", view y up"));
+      BufferImage image{c.buffer.data(), 2, 3, c.depth, c.bytesPerRow};
+      ASSERT_TRUE(IsDrawable(image));
+      Canvas view(NSMakeRect(0, 0, 2, 3), flipped,
+                  [&] { CurrentContext()->Draw(image, NSMakeRect(0, 0, 2, 3)); });
+      const Pixels p = DrawView(view);
+      ASSERT_EQ(p.width, 2);
+      ASSERT_EQ(p.height, 3);
+      for (int y = 0; y < 3; ++y) EXPECT_EQ(At(p, 0, y) + " " + At(p, 1, y), c.shown[y]) << y;
+    }
+  }
+}
+
+TEST(GraphicsTest, ImagesThatCannotBeReadDrawNothing) {
+  BackendScope scope(Kind::kRecording);
+  const std::vector<std::uint8_t> buffer(64, 0);
+  const BufferImage bad[] = {
+      {buffer.data(), 2, 3, 16, 8},  // no such depth
+      {buffer.data(), 2, 3, 24, 5},  // a row of 6 bytes in 5
+      {buffer.data(), 0, 3, 8, 2},   // no width
+      {buffer.data(), 2, 0, 8, 2},   // no height
+      {nullptr, 2, 3, 8, 2},         // no data
+  };
+  for (const BufferImage& image : bad) {
+    EXPECT_FALSE(IsDrawable(image)) << image.bitsPerPixel << " " << image.bytesPerRow;
+    Canvas view(NSMakeRect(0, 0, 2, 3), true,
+                [&] { CurrentContext()->Draw(image, NSMakeRect(0, 0, 2, 3)); });
+    EXPECT_EQ(At(DrawView(view), 0, 0), Grey(255));
+  }
+}
+
+// A fill of the bottom row lands at the bottom of a view with y up, at the
+// top of a flipped one.
+TEST(GraphicsTest, FillsFollowTheViewsDirection) {
+  BackendScope scope(Kind::kRecording);
+  for (bool flipped : {true, false}) {
+    SCOPED_TRACE(flipped ? "flipped" : "y up");
+    Canvas view(NSMakeRect(0, 0, 4, 4), flipped, [] {
+      NSColor::BlackColor().Set();
+      NSRectFill(NSMakeRect(0, 0, 4, 1));
+    });
+    const Pixels p = DrawView(view);
+    const int black = flipped ? 0 : 3, white = flipped ? 3 : 0;
+    EXPECT_EQ(At(p, 2, black), Grey(0));
+    EXPECT_EQ(At(p, 2, white), Grey(255));
+    EXPECT_EQ(At(p, 2, 1), Grey(255));
+  }
+}
+
+// The outline's top edge along {1, 1, 18, 8}: dashes of 5 on and 3 off,
+// starting `phase` into the pattern; the row inside stays white.
+TEST(GraphicsTest, OutlinesAreDashedFromTheirPhase) {
+  BackendScope scope(Kind::kRecording);
+  const struct {
+    double phase;
+    const char* topEdge;  // columns 1 to 18: # black, . white
+  } cases[] = {
+      {0, "#####...#####...##"},
+      {1, "####...#####...###"},
+      {5, "...#####...#####.."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.phase);
+    Canvas view(NSMakeRect(0, 0, 20, 10), true, [&] {
+      NSColor::BlackColor().Set();
+      NSBezierPath path = NSBezierPath::BezierPathWithRect(NSMakeRect(1, 1, 18, 8));
+      path.SetLineWidth(1);
+      const double dash[] = {5, 3};
+      path.SetLineDash(dash, 2, c.phase);
+      path.Stroke();
+    });
+    const Pixels p = DrawView(view);
+    std::string edge;
+    for (int x = 1; x <= 18; ++x) edge += At(p, x, 1) == Grey(0) ? '#' : '.';
+    EXPECT_EQ(edge, c.topEdge);
+    EXPECT_EQ(At(p, 0, 1), Grey(255));
+    EXPECT_EQ(At(p, 5, 2), Grey(255));
+    EXPECT_EQ(At(p, 19, 1), Grey(255));
+  }
+  // Solid: the whole outline, its four edges' pixels.
+  Canvas view(NSMakeRect(0, 0, 20, 10), true, [] {
+    NSColor::BlackColor().Set();
+    NSBezierPath::BezierPathWithRect(NSMakeRect(1, 1, 18, 8)).Stroke();
+  });
+  const Pixels p = DrawView(view);
+  for (const auto& [x, y] :
+       std::vector<std::pair<int, int>>{{1, 1}, {18, 1}, {18, 8}, {1, 8}, {10, 8}, {1, 5}})
+    EXPECT_EQ(At(p, x, y), Grey(0)) << x << "," << y;
+  EXPECT_EQ(At(p, 19, 9), Grey(255));
+  EXPECT_EQ(At(p, 10, 5), Grey(255));
+}
+
+// On Qt the view's widget paints through its -drawRect:.
+TEST(GraphicsTest, AViewsWidgetShowsItsDrawing) {
+  BackendScope scope(Kind::kQt);
+  auto window = std::make_shared<NSWindow>(NSMakeRect(100, 100, 60, 40));
+  auto view = std::make_shared<Canvas>(NSMakeRect(0, 0, 60, 40), true, [] {
+    NSColor{1, 0, 0, 1}.Set();
+    NSRectFill(NSMakeRect(0, 0, 30, 40));
+  });
+  window->ContentView()->AddSubview(view);
+  window->MakeKeyAndOrderFront();
+  const Pixels p = GrabPixels(*view);
+  ASSERT_EQ(p.width, 60);
+  EXPECT_EQ(At(p, 10, 10), "255,0,0");
+  EXPECT_NE(At(p, 50, 10), "255,0,0");
+  EXPECT_GT(view->draws, 0);
+}
+
+}  // namespace
+}  // namespace orv::appkit::test

@@ -1,0 +1,85 @@
+// Apple events to the application: the handlers installed before the first
+// event is processed, the socket of 'ovSc' served from the main loop.
+#include <memory>
+
+#include "platform/appleevents/EventServer.h"
+#include "platform/cf/CFFileDescriptor.h"
+#include "platform/cf/CFHolder.h"
+#include "platform/cf/CFRunLoop.h"
+#include "platform/win32compat/Win32Misc.h"
+#include "scanner/ui/Controller.h"
+
+namespace {
+
+struct HandledEvent {
+  char eventClass[5];
+  char eventID[5];
+  const char* handler;
+};
+
+// The outside requests; their work comes with the window's request flows.
+constexpr HandledEvent kHandledEvents[] = {
+    {"OVTE", "OVTO", "-handleTwainLaunchAppleEvent:withReplyEvent:"},
+    {"OVTE", "OVTI", "-handleTwainCommandAppleEvent:withReplyEvent:"},
+    {"OVSC", "BPSH", "-handleSVButtonAppleEvent:withReplyEvent:"},
+    {"Scan", "Pict", "-handleAiOPictureAppleEvent:withReplyEvent:"},
+    {"Scan", "Docu", "-handleAiODocumentAppleEvent:withReplyEvent:"},
+    {"Scan", "Nega", "-handleAiONegativeAppleEvent:withReplyEvent:"},
+    {"Scan", "Slid", "-handleAiOSlideAppleEvent:withReplyEvent:"},
+    {"Scan", "Prev", "-handleAiOPreviewAppleEvent:withReplyEvent:"},
+    {"Scan", "Spdf", "-handleAiOPDFAppleEvent:withReplyEvent:"},
+    {"Scan", "bAiO", "-handleAiOScanButtonAppleEvent:withReplyEvent:"},
+};
+
+std::uint32_t Code(const char (&c)[5]) { return FourCC(c); }
+
+// The server has something to serve: serve it, then hear the next.
+void ServeEvents(CFFileDescriptorRef watch, CFOptionFlags, void* info) {
+  static_cast<orv::ae::EventServer*>(info)->Poll(0);
+  CFFileDescriptorEnableCallBacks(watch, kCFFileDescriptorReadCallBack);
+}
+
+}  // namespace
+
+void Controller::Init() {
+  Observe("NSAppleEventManagerWillProcessFirstEventNotification", &Controller::registerEvents);
+}
+
+void Controller::registerEvents(const NSNotification&) {
+  if (m_pEvents) return;
+  auto server = std::make_unique<orv::ae::EventServer>();
+  for (const HandledEvent& e : kHandledEvents) {
+    const std::string name = e.handler;
+    server->InstallHandler(Code(e.eventClass), Code(e.eventID),
+                           [this, name](const AppleEvent&, AppleEvent&) -> OSErr {
+                             NotBuilt(name);
+                             return errAEEventNotHandled;
+                           });
+  }
+  // Another process of this user holds the socket (the TWAIN bridge's
+  // server, or another Scanwise): it keeps it, and this one runs without
+  // outside requests.
+  if (server->Open(kScanwiseSignature) != 0) {
+    ATLTRACE("Apple events: the socket of 'ovSc' is held by another process\n");
+    return;
+  }
+  CFFileDescriptorContext context{0, server.get(), nullptr, nullptr, nullptr};
+  m_pEventsWatch =
+      CFFileDescriptorCreate(nullptr, server->WaitDescriptor(), false, ServeEvents, &context);
+  orv::cf::CFHolder<CFRunLoopSourceRef> source(
+      CFFileDescriptorCreateRunLoopSource(nullptr, m_pEventsWatch, 0));
+  CFRunLoopAddSource(CFRunLoopGetMain(), source.get(), kCFRunLoopDefaultMode);
+  CFFileDescriptorEnableCallBacks(m_pEventsWatch, kCFFileDescriptorReadCallBack);
+  m_pEvents = std::move(server);
+}
+
+bool Controller::ServesAppleEvents() const { return m_pEvents && m_pEvents->IsOpen(); }
+
+void Controller::StopAppleEvents() {
+  if (m_pEventsWatch) {
+    CFFileDescriptorInvalidate(m_pEventsWatch);
+    CFRelease(m_pEventsWatch);
+    m_pEventsWatch = nullptr;
+  }
+  m_pEvents.reset();
+}
