@@ -144,15 +144,27 @@ inline std::uint32_t GreySample(const Image& image, std::uint16_t greyChannel, s
 inline std::uint32_t ThroughGamma(const GammaTables& gamma, int t, std::uint32_t sample,
                                   std::uint32_t depth) {
   const std::uint32_t top = (1u << depth) - 1;
-  std::uint64_t index = std::uint64_t{sample} * gamma.entries >> depth;
-  std::uint32_t v = 0;
   const std::vector<std::uint8_t>& table = gamma.table[t];
-  if (gamma.bytesPerEntry == 2) {
-    if (2 * index + 1 < table.size()) v = table[2 * index] | table[2 * index + 1] << 8;
-  } else if (index < table.size()) {
-    v = table[index];
+  auto entry = [&](std::uint64_t index) -> std::int64_t {
+    if (gamma.bytesPerEntry == 2)
+      return 2 * index + 1 < table.size() ? table[2 * index] | table[2 * index + 1] << 8 : 0;
+    return index < table.size() ? table[index] : 0;
+  };
+  std::uint64_t out = 0;
+  if (gamma.entries >= 2 && gamma.entries < (1u << depth)) {
+    // A table coarser than the samples is read between its entries: the
+    // sample lies at s x (N - 1) / top entries, so that a table of equal
+    // steps (an identity table) delivers every sample as it is.
+    const std::uint64_t at = std::uint64_t{sample} * (gamma.entries - 1);
+    const std::uint64_t i = at / top, rest = at % top;
+    const std::int64_t low = entry(i), high = i + 1 < gamma.entries ? entry(i + 1) : low;
+    const std::int64_t between = low * top + (high - low) * static_cast<std::int64_t>(rest);
+    out = (static_cast<std::uint64_t>(between) + gamma.maxValue / 2) / gamma.maxValue;
+  } else {
+    const std::uint64_t v =
+        static_cast<std::uint64_t>(entry(std::uint64_t{sample} * gamma.entries >> depth));
+    out = (v * top + gamma.maxValue / 2) / gamma.maxValue;
   }
-  std::uint64_t out = (std::uint64_t{v} * top + gamma.maxValue / 2) / gamma.maxValue;
   return out > top ? top : static_cast<std::uint32_t>(out);
 }
 

@@ -18,6 +18,7 @@
 #include "scanner/pipeline/Ttonemap.h"
 #include "tests/scan-e2e/EngineScan.h"
 #include "tests/support/ConverterTestSupport.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/SaneTestConfig.h"
 
 namespace {
@@ -121,9 +122,12 @@ class WholeBed : public ::testing::TestWithParam<BedRow> {
 // Disabled: the source stage records the driver's plain 8-bit answer over
 // the proposal of 8-bit data under the scanner's curve, so the
 // decompression stage never undoes the curve the bundle encodes with
-// (85 comes out 156); recording the proposal instead also needs the
-// simulator's rows to take the tables they are sent, and the backend's
-// dark end needs a profile with the scanner's gamma fixed (20036).
+// (85 comes out 156). Recording the proposal, with a profile of the
+// backend's model in the build root fixing the scanner's gamma (20036),
+// makes both rows pass; it also needs the simulator's rows to take the
+// tables they are sent, where three stay to mend: a clip alarm's curve
+// folded into the decompression curve, the probe's 8-bit steps under the
+// curve, the bed's white at 253 on the image-finding intake.
 TEST_P(WholeBed, DISABLED_AFinalEqualsScanimagesOfTheSameGeometryAndMode) {
   scan.engine->put_ImageType(GetParam().imageType);
   scan.engine->put_FinalResolution(100);
@@ -147,6 +151,44 @@ INSTANTIATE_TEST_SUITE_P(Modes, WholeBed,
                          ::testing::Values(BedRow{"Colour", scan_e2e::kColour, "Color", 3},
                                            BedRow{"Grey", scan_e2e::kGrey, "Gray", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Line art of the whole bed at the five presets' thresholds (1: 39424 …
+// 5: 20114), thresholded in software: each lower threshold whitens more of
+// the pattern, so the white pixels fall strictly from preset 5 to preset 1.
+TEST_F(ColourPattern, LineArtWhitensLessFromPresetFiveToPresetOne) {
+  const std::int32_t presets[] = {20114, 23467, 28160, 33792, 39424};
+  std::vector<std::size_t> whites;
+  scan.Preview();
+  scan.engine->put_ImageType(scan_e2e::kLineArt);
+  scan.engine->put_FinalResolution(100);
+  scan.engine->put_ScannerSelectionRect(kBed);
+  scan_e2e::NeutralRoad(scan.engine, scan_e2e::RoadGamma::kDefault);
+  // The analysis pass the new type asks for runs first (its automatic
+  // threshold would replace the one put).
+  scan.WhileBusy();
+  for (const std::int32_t threshold : presets) {
+    SCOPED_TRACE(threshold);
+    scan.engine->put_BlackWhiteThreshold(threshold);
+    ASSERT_EQ(scan.Save(20, scan.PathOf("unused.raw")), S_OK);
+    EXPECT_EQ(scan.LastError(), 0);
+    const std::vector<std::uint8_t> raw =
+        orv_test::ReadFile<std::vector<std::uint8_t>>(EngineScan::RawFilePath());
+    ASSERT_GE(raw.size(), 20u);
+    ASSERT_EQ(raw[6], 1);
+    const std::int32_t width = scan_e2e::Le32(raw.data() + 12);
+    const std::int32_t rows = scan_e2e::Le32(raw.data() + 16);
+    const std::size_t stride = ((std::size_t(width) + 7) / 8 + 3) / 4 * 4;
+    ASSERT_EQ(raw.size(), 20 + std::size_t(rows) * stride);
+    std::size_t white = 0;
+    for (std::int32_t r = 0; r < rows; ++r) {
+      for (std::int32_t c = 0; c < width; ++c)
+        white += raw[20 + std::size_t(r) * stride + std::size_t(c / 8)] >> (7 - c % 8) & 1;
+    }
+    whites.push_back(white);
+  }
+  for (std::size_t k = 1; k < whites.size(); ++k)
+    EXPECT_LT(whites[k], whites[k - 1]) << "preset " << 5 - k << " against " << 6 - k;
+}
 
 // The backend's "Grid", black and white squares of 10 mm counted from the
 // corner of the area it scans.

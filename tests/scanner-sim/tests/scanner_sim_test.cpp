@@ -543,6 +543,20 @@ TEST_F(ScannerSimTest, DeliversTheImageThroughTheTablesSent) {
   ASSERT_EQ(fTable.scanner->read(s, data.data(), 8, &delivered, &error), 0);
   EXPECT_EQ(data[0], 255 - 300 % 256);
   EXPECT_EQ(data[4], 255 - 301 % 256);
+  // 16 bits through the 256 entries: read between them, so the identity
+  // table keeps every sample and the inverting one gives 65535 - y.
+  p.BitsPerChannel = 16;
+  ASSERT_EQ(fTable.scanner->startScan(s, &p, &error), 0);
+  ASSERT_EQ(fTable.scanner->startTransfer(s, &error), 0);
+  ASSERT_EQ(fTable.scanner->read(s, data.data(), 16, &delivered, &error), 0);
+  EXPECT_EQ(data[0] | data[1] << 8, 65535 - 300);
+  EXPECT_EQ(data[8] | data[9] << 8, 65535 - 301);
+  p.ScanMode = T_COLOR;
+  ASSERT_EQ(fTable.scanner->startScan(s, &p, &error), 0);
+  ASSERT_EQ(fTable.scanner->startTransfer(s, &error), 0);
+  ASSERT_EQ(fTable.scanner->read(s, data.data(), 48, &delivered, &error), 0);
+  EXPECT_EQ(data[0] | data[1] << 8, 1200);
+  EXPECT_EQ(data[4] | data[5] << 8, 1500);
   // A table of the wrong size is refused.
   EXPECT_EQ(fTable.scanner->gamma(s, 512, identity, invert, identity, &error), -1);
   EXPECT_EQ(error, static_cast<std::uint32_t>(TERR_INVALID_PARAMETER));
