@@ -138,6 +138,39 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
                                                              double y1, double& width,
                                                              double& height, double& elongation);
 
+  // Solids and page skew (GridaneSolids.cpp). The skew is in radians,
+  // positive for content turned clockwise on the screen (rows falling to
+  // the right); the solids' outlines become rectangles aligned with it.
+  std::int32_t GridaneFindSolids();
+  std::int32_t GridaneSkewDetect();
+  std::int32_t GridaneScrubSolidsFromRegionMap();
+  std::int32_t GridaneFindSkewUsingNonsolidsOnly();
+  std::int32_t GridaneRectangularizeSolidRegions();
+  // The skew of the smoothed quarter-degree histogram (`count` bins, the
+  // middle one 0): its one highest bin, or the midpoint of the first and
+  // last highest bins when they are at most 4 apart, else 0; 0 when the
+  // top is below 1.
+  static double GridaneSkewFromSmoothedHistogram(const double* smoothed, std::int32_t count);
+  std::int32_t GridaneCopyVerticesAndScanLinesToPolygonRegion(
+      const std::int32_t* pyrange, std::int32_t rows, const std::int32_t* xcoordinates,
+      std::int32_t nxcoordinates, const std::int32_t* xvertices, const std::int32_t* yvertices,
+      std::int32_t nvertices, std::int32_t index);
+  // Whitespace inside a region (GridaneWhitespace.cpp): the blobs of white
+  // over a square inch lying inside the outline; Create appends their ink
+  // as regions when it is enough and marks the region modality 3.
+  std::int32_t GridaneFindWhitespaceRegionsWithinRegion(std::int32_t index, std::int32_t& count);
+  std::int32_t GridaneCreateWhitespaceRegionsWithinRegion(std::int32_t index);
+
+  // Regionalization (GridaneRegionalization.cpp): m_full_regions from the
+  // polygon regions; JUNK hidden; regions that fill their skew-aligned
+  // rectangle take it.
+  std::int32_t GridanePerformRegionalization();
+  std::int32_t GridaneRectangularizeAppropriateRegions();
+  std::int32_t GridaneReplacePolygonRegionVerticesAndScanLines(
+      const std::int32_t* pyrange, std::int32_t rows, const std::int32_t* xcoordinates,
+      std::int32_t nxcoordinates, const std::int32_t* xvertices, const std::int32_t* yvertices,
+      std::int32_t nvertices, std::int32_t index);
+
   // The members the stages share; tests read them.
   static constexpr std::uint8_t m_white = 0;
   static constexpr std::uint8_t m_black = 1;
@@ -174,6 +207,29 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   std::int32_t m_user_background_low = 0, m_user_background_high = 0;
 
  private:
+  struct WhitespaceBox {
+    std::unique_ptr<std::uint8_t[]> map;
+    std::int32_t width = 0, height = 0, blobs = 0;
+  };
+  static std::unique_ptr<RegionPolygon> NewPolygonRegion();
+  // Traces the next blob at or after `start_row` of `map` into `region`
+  // (outline, scan lines over `height` rows, size, box) and clears it
+  // from the map. -1 on a failed allocation or a blob under 5 vertices.
+  std::int32_t TraceNextRegion(std::uint8_t* map, std::int32_t width, std::int32_t height,
+                               std::int32_t& start_row, RegionPolygon& region) const;
+  std::int32_t AppendPolygonRegions(std::unique_ptr<RegionPolygon>* added, std::int32_t count);
+  // The rectangle aligned with m_Skew around the region's vertices,
+  // clamped to the image, closed (5 vertices).
+  void SkewAlignedRectangle(const RegionPolygon& region, std::int32_t* xs, std::int32_t* ys) const;
+  // Replaces the region's outline and scan lines by copies; 0 without
+  // change when a count is not positive.
+  static std::int32_t CopyOutline(RegionPolygon& r, const std::int32_t* pyrange, std::int32_t rows,
+                                  const std::int32_t* xcoordinates, std::int32_t nxcoordinates,
+                                  const std::int32_t* xvertices, const std::int32_t* yvertices,
+                                  std::int32_t nvertices);
+  std::int32_t WhitespaceMap(std::int32_t index, WhitespaceBox& box);
+  std::int32_t NextWhitespaceBlob(std::int32_t index, WhitespaceBox& box, std::int32_t& row,
+                                  RegionPolygon& blob, bool& inside) const;
   void Reset();
   // The finders' view of m_full_regions, rebuilt after each analysis.
   void RebuildView();
