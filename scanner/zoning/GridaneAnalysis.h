@@ -54,6 +54,10 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   std::int32_t GridaneThreshold();
   std::int32_t GridaneGenerateHistograms();
   std::int32_t GridanePerformKittlerThreshold(std::uint8_t& threshold_out);
+  // The minimum-error threshold's root of a.T^2 + b.T + c = 0: the larger
+  // root, -c / b when a = 0 (equal variances); false when there is none
+  // (no real root, or a = b = 0).
+  static bool GridaneKittlerRoot(double a, double b, double c, double& root);
   std::int32_t GridaneDetermineInitialThresholdValue(const double* smoothed, std::int32_t count,
                                                      std::int32_t& threshold_out) const;
   static std::int32_t GridanePerformHistogramSmoothing(double* dst, const double* src,
