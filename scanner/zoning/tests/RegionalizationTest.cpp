@@ -38,42 +38,33 @@ struct RegionalizationCase {
   const char* what;
   Probabilities outer;
   bool with_inner;                  // a small region inside the outer one
-  std::int32_t inner_x0, inner_y0;  // its corner (6 x 6)
-  bool outer_rectangle;             // the outer region takes its rectangle
+  std::int32_t inner_x0, inner_y0;  // its corner
+  std::int32_t inner_side;
+  bool outer_rectangle;  // the outer region takes its rectangle
   bool outer_hidden, inner_hidden;
 };
 
 TEST(GridaneRegionalization, WhichRegionsTakeTheirRectangle) {
   const RegionalizationCase cases[] = {
+      // clang-format off
       {"a photo filling 95 % of its box, a small region inside",
-       {0, 0, 1, 0, 0},
-       true,
-       60,
-       70,
-       true,
-       false,
-       true},
-      {"a photo alone", {0, 0, 1, 0, 0}, false, 0, 0, true, false, false},
+       {0, 0, 1, 0, 0}, true, 60, 70, 6, true, false, true},
+      {"a photo alone", {0, 0, 1, 0, 0}, false, 0, 0, 0, true, false, false},
       {"junk is hidden and keeps its outline",
-       {0.3, 0.3, 0.1, 0, 0},
-       false,
-       0,
-       0,
-       false,
-       true,
-       false},
-      {"a table keeps its outline", {0, 0, 0, 0, 1}, false, 0, 0, false, false, false},
+       {0.3, 0.3, 0.1, 0, 0}, false, 0, 0, 0, false, true, false},
+      {"a table keeps its outline", {0, 0, 0, 0, 1}, false, 0, 0, 0, false, false, false},
       {"text beside another region keeps its outline",
-       {0, 1, 0, 0, 0},
-       true,
-       60,
-       70,
-       false,
-       false,
-       false},
-      {"text alone takes it", {0, 1, 0, 0, 0}, false, 0, 0, true, false, false},
+       {0, 1, 0, 0, 0}, true, 60, 70, 6, false, false, false},
+      {"text alone takes it", {0, 1, 0, 0, 0}, false, 0, 0, 0, true, false, false},
+      // Regions inside making up 5 % of the rectangle (100 of 2000 pixels)
+      // are hidden by it; more forbid it.
+      {"a photo over 5 % inside", {0, 0, 1, 0, 0}, true, 60, 70, 10, true, false, true},
+      {"a photo over more than 5 % inside",
+       {0, 0, 1, 0, 0}, true, 60, 70, 11, false, false, false},
       // A region partly outside the rectangle forbids it.
-      {"a photo over a region reaching out", {0, 0, 1, 0, 0}, true, 86, 70, false, false, false},
+      {"a photo over a region reaching out",
+       {0, 0, 1, 0, 0}, true, 86, 70, 6, false, false, false},
+      // clang-format on
   };
   for (const RegionalizationCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -84,8 +75,8 @@ TEST(GridaneRegionalization, WhichRegionsTakeTheirRectangle) {
     regions.push_back(Notched(50, 50));
     SetProbabilities(*regions.back(), c.outer);
     if (c.with_inner) {
-      regions.push_back(
-          Rectangle(c.inner_x0, c.inner_y0, c.inner_x0 + 6, c.inner_y0 + 6, 200, 200));
+      regions.push_back(Rectangle(c.inner_x0, c.inner_y0, c.inner_x0 + c.inner_side,
+                                  c.inner_y0 + c.inner_side, 200, 200));
       SetProbabilities(*regions.back(), {0, 1, 0, 0, 0});
     }
     SetPolygons(engine, std::move(regions));

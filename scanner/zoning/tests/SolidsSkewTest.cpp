@@ -2,6 +2,7 @@
 // rectangles.
 
 #include "scanner/zoning/tests/ZoningFixtures.h"
+#include "tests/support/scan/AllocationSweep.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,18 @@ Page RingRow(int rings, double degrees) {
   return page;
 }
 
+// One column of thin rings as a page turned `degrees` clockwise stands it:
+// going down, it drifts to the left.
+Page RingColumn(int rings, double degrees) {
+  Page page(80, 40 + 15 * rings);
+  const double t = std::tan(degrees * M_PI / 180.0);
+  for (int i = 0; i < rings; ++i) {
+    const int y = 20 + 15 * i;
+    page.Ring(int(std::lround(50 - y * t)), y);
+  }
+  return page;
+}
+
 // Fewer than 20 word blobs: no skew; 20 tilted by 2 degrees: that tilt, in
 // quarter-degree bins, positive for rows falling to the right.
 TEST(GridaneSkew, TwentyBlobsAreNeededForASkew) {
@@ -56,15 +69,15 @@ TEST(GridaneSkew, TwentyBlobsAreNeededForASkew) {
     int rings;
     double degrees;
     double lowest, highest;  // the skew found, in bins
+    bool column = false;     // the rings stacked, not side by side
   };
-  const RowCase cases[] = {{19, 2.0, 0, 0},
-                           {20, 2.0, 7, 9},
-                           {30, -3.0, -13, -11},
-                           {30, 0.5, 0, 0}};  // below 0.6 degree: none
+  const RowCase cases[] = {{19, 2.0, 0, 0},       {20, 2.0, 7, 9},
+                           {30, -3.0, -13, -11},  {30, 0.5, 0, 0},  // below 0.6 degree: none
+                           {30, 2.0, 7, 9, true}, {30, -3.0, -13, -11, true}};
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.rings * 100 + c.degrees);
     GridaneAnalysis engine;
-    RingRow(c.rings, c.degrees).Take(engine);
+    (c.column ? RingColumn(c.rings, c.degrees) : RingRow(c.rings, c.degrees)).Take(engine);
     ASSERT_EQ(engine.GridanePerformAnalysis(), 0);
     const double bins = engine.m_Skew / kBin;
     EXPECT_NEAR(bins * 2, std::round(bins * 2), 1e-9);  // whole or half bins
@@ -136,6 +149,27 @@ TEST(GridaneSolids, ARectangleThatWouldCoverANeighbourIsRefused) {
     EXPECT_EQ(solid.Xmax, 40);
     EXPECT_EQ(solid.Ymin, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation of the solids, skew and regionalization stages refused
+// in turn: the analysis answers -1 and holds nothing afterwards.
+TEST(GridaneSolids, EachRefusedAllocationAnswersMinusOne) {
+  Page page = RingRow(20, 2.0);
+  page.Box(40, 50, 130, 75);
+  orv_test::ForEachRefusedAllocation(
+      [&] {
+        GridaneAnalysis engine;
+        std::int32_t r = engine.GridaneInternalizeScannerData(8, page.width, page.height, 75, 75,
+                                                              page.gray.data());
+        if (r == 0) r = engine.GridanePerformAnalysis();
+        if (r == 0 && (engine.m_Skew == 0.0 || engine.m_number_of_full_regions < 21)) r = 1;
+        return r;
+      },
+      {-1});
 }
 
 }  // namespace
