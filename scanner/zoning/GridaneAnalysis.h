@@ -8,11 +8,12 @@
 // answer -1, frees what the call held and stops the document pipeline. A
 // second intake returns the engine to its constructed state first.
 //
-// Built so far: the intake, the document pipeline's threshold stage and
-// its histogram primitives, the region records and their scan-line
-// segments. The pipeline's other stages and the crop, slide, negative and
-// positive-strip entry points are not built: the entry points log once
-// "<name> is not built" and answer -1.
+// Built so far: the intake, the document pipeline's threshold, solids,
+// page skew and regionalization stages with their primitives, and the
+// finder's merge into a box. The pipeline's non-solid, clustering and
+// classifier stages are not built (every region stays TEXT, its five
+// probabilities at 0.2); the crop, slide, negative and positive-strip entry
+// points log once "<name> is not built" and answer -1.
 
 #include "scanner/zoning/Gridane.h"
 #include "scanner/zoning/RegionFull.h"
