@@ -16,6 +16,7 @@
 // points log once "<name> is not built" and answer -1.
 
 #include "scanner/zoning/Gridane.h"
+#include "scanner/zoning/GridaneProj.h"
 #include "scanner/zoning/RegionFull.h"
 #include "scanner/zoning/RegionPolygon.h"
 
@@ -165,6 +166,71 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   // as regions when it is enough and marks the region modality 3.
   std::int32_t GridaneFindWhitespaceRegionsWithinRegion(std::int32_t index, std::int32_t& count);
   std::int32_t GridaneCreateWhitespaceRegionsWithinRegion(std::int32_t index);
+
+  // Projection-profile text statistics (GridaneTextStatistics.cpp): a
+  // region's text lines along the skewed rows (portrait) and columns
+  // (landscape), their mean thickness, and modality 2 for regions whose
+  // lines are thick, mixed or irregular.
+  std::int32_t GridaneWriteToScratchpadFromScanLineSegments(
+      std::uint8_t* pad, const std::int32_t* pyrange, const std::int32_t* xcoordinates,
+      std::int32_t w, std::int32_t h, std::int32_t xoffset, std::int32_t yoffset,
+      std::uint8_t value) const;
+  std::int32_t GridaneWriteBlackPixelsToOffsetScratchpad(std::uint8_t* pad, std::int32_t w,
+                                                         std::int32_t h, std::int32_t xoffset,
+                                                         std::int32_t yoffset, std::uint8_t match,
+                                                         std::uint8_t value,
+                                                         const std::uint8_t* map) const;
+  // Fills, row by row and then column by column within [x0, x1) x [y0, y1),
+  // the white pixels between the first and the last that are not white.
+  std::int32_t GridaneConvexSmearScratchpad(std::uint8_t* pad, std::int32_t width,
+                                            std::int32_t height, std::uint8_t value,
+                                            std::int32_t x0, std::int32_t x1, std::int32_t y0,
+                                            std::int32_t y1) const;
+  std::int32_t GridaneDetermineOptimalSmoothingFactor(const double* profile, std::int32_t size,
+                                                      std::int32_t& factor);
+  std::int32_t GridaneFindMaxLegitRangeOfProjections(const GRIDANE_PROJ* projections,
+                                                     std::int32_t count, std::int32_t& start,
+                                                     std::int32_t& end) const;
+  std::int32_t GridaneFindOptimalMinPctBlackForPossibleTextSmoothedArray(
+      const double* smoothed, std::int32_t size, std::int32_t minwidth, double maxthreshold,
+      double& threshold, bool& found);
+  std::int32_t GridaneGeneratePeaksAndPeakStatisticsForProjectionArray(
+      const GRIDANE_PROJ* projections, std::int32_t count, std::int32_t& npeaks,
+      std::int32_t& maxwidth, std::int32_t& minwidth, double& meanwidth, double& endwidth,
+      bool textmode);
+  std::int32_t GridaneDetermineTextStatistics(std::int32_t index);
+  // The lines of one profile as the text statistics take them: their
+  // count and mean thickness, and whether the profile is irregular (mean
+  // and end widths apart) or mixed (widths apart); two lines of which the
+  // thinner is small count as one. `error`: -1 on a failed allocation.
+  struct LineStatistics {
+    std::int32_t lines = 0, mean = 0;
+    bool irregular = false, mixed = false;
+  };
+  LineStatistics LinesOfProfile(const GRIDANE_PROJ* profile, std::int32_t count,
+                                std::int32_t& error);
+
+  // Non-solids and the text, drawing and junk scores (GridaneClassify.cpp).
+  // The non-solid stage measures every non-solid's text lines and cuts
+  // large irregular regions along their whitespace; its rule merging is
+  // not built.
+  std::int32_t GridaneFindNonsolids();
+  std::int32_t GridaneFindText();
+  std::int32_t GridaneFindDrawing();
+  std::int32_t GridaneFindJunk();
+  std::int32_t GridaneDeterminePowerWithinScanLineSegments(const std::uint8_t* gray,
+                                                           std::int32_t width, std::int32_t height,
+                                                           const std::int32_t* pyrange,
+                                                           const std::int32_t* xcoordinates,
+                                                           double& power) const;
+  std::int32_t GridaneComputeScanLineSegmentsDistanceFromEdgeStatistics(
+      const std::int32_t* pyrange, const std::int32_t* xcoordinates, double& mean,
+      std::int32_t& bordercount) const;
+  std::int32_t GridaneDetermineNonblackNonpeakFromScanLineSegments(const std::int32_t* pyrange,
+                                                                   const std::int32_t* xcoordinates,
+                                                                   const std::uint8_t* gray,
+                                                                   std::int32_t& count,
+                                                                   double& fraction) const;
 
   // Regionalization (GridaneRegionalization.cpp): m_full_regions from the
   // polygon regions; JUNK hidden; regions that fill their skew-aligned
