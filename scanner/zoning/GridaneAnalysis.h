@@ -8,12 +8,13 @@
 // answer -1, frees what the call held and stops the document pipeline. A
 // second intake returns the engine to its constructed state first.
 //
-// Built so far: the intake, the document pipeline's threshold, solids,
-// page skew and regionalization stages with their primitives, and the
-// finder's merge into a box. The pipeline's non-solid, clustering and
-// classifier stages are not built (every region stays TEXT, its five
-// probabilities at 0.2); the crop, slide, negative and positive-strip entry
-// points log once "<name> is not built" and answer -1.
+// Built so far: the intake; of the document pipeline the threshold,
+// solids, page skew, non-solids (text statistics and whitespace cutting,
+// not the rule merging), text, drawing, junk and regionalization stages
+// with their primitives; the finder's merge into a box. The clustering,
+// photo and table stages are not built (solids stay TEXT, their five
+// probabilities at 0.2); the crop, slide, negative and positive-strip
+// entry points log once "<name> is not built" and answer -1.
 
 #include "scanner/zoning/Gridane.h"
 #include "scanner/zoning/GridaneProj.h"
@@ -298,6 +299,11 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
                                   const std::int32_t* xcoordinates, std::int32_t nxcoordinates,
                                   const std::int32_t* xvertices, const std::int32_t* yvertices,
                                   std::int32_t nvertices);
+  // The region's size and box from its scan lines and vertices.
+  void MeasureOutline(RegionPolygon& r) const;
+  // Whitespace cutting of one region: its whitespace blobs found, then
+  // their ink made into regions when there are any.
+  std::int32_t CutAlongWhitespace(std::int32_t index);
   std::int32_t WhitespaceMap(std::int32_t index, WhitespaceBox& box);
   std::int32_t NextWhitespaceBlob(std::int32_t index, WhitespaceBox& box, std::int32_t& row,
                                   RegionPolygon& blob, bool& inside) const;

@@ -33,13 +33,8 @@ std::int32_t GridaneAnalysis::GridaneFindNonsolids() {
   for (std::int32_t i = 0; i < m_number_of_polygon_regions; ++i) {
     const RegionPolygon& r = *m_polygon_regions[i];
     if (r.Solidflag || r.Sizeinpixels < large || r.Regionmodality != 2) continue;
-    std::int32_t found = 0;
-    m_error = GridaneFindWhitespaceRegionsWithinRegion(i, found);
+    m_error = CutAlongWhitespace(i);
     if (m_error == -1) return -1;
-    if (found > 0) {
-      m_error = GridaneCreateWhitespaceRegionsWithinRegion(i);
-      if (m_error == -1) return -1;
-    }
   }
   return 0;
 }

@@ -125,10 +125,7 @@ std::int32_t GridaneAnalysis::GridaneRectangularizeAppropriateRegions() {
     m_error = GridaneReplacePolygonRegionVerticesAndScanLines(
         lines.pyrange.get(), m_height, lines.xcoordinates.get(), lines.nxcoordinates, xs, ys, 5, i);
     if (m_error == -1) return -1;
-    GridaneCalculateSizeInPixels(r.Pyrange.get(), m_width, m_height, r.Xcoordinates.get(),
-                                 r.Sizeinpixels);
-    GridaneCalculateBBoxFromVertices(r.Xvertices.get(), r.Yvertices.get(), r.Nvertices, r.Xmin,
-                                     r.Xmax, r.Ymin, r.Ymax);
+    MeasureOutline(r);
     m_error = r.GenerateHistograms(m_gray.get(), m_red.get(), m_green.get(), m_blue.get(), m_width,
                                    m_height, m_bits_per_pixel);
     if (m_error == -1) return -1;

@@ -133,13 +133,8 @@ std::int32_t GridaneAnalysis::GridaneFindSolids() {
   const std::int32_t traced = m_number_of_polygon_regions;
   for (std::int32_t i = 0; i < traced; ++i) {
     if (!m_polygon_regions[i]->Solidflag) continue;
-    std::int32_t found = 0;
-    m_error = GridaneFindWhitespaceRegionsWithinRegion(i, found);
+    m_error = CutAlongWhitespace(i);
     if (m_error == -1) return -1;
-    if (found > 0) {
-      m_error = GridaneCreateWhitespaceRegionsWithinRegion(i);
-      if (m_error == -1) return -1;
-    }
   }
   return 0;
 }
@@ -295,10 +290,7 @@ std::int32_t GridaneAnalysis::GridaneRectangularizeSolidRegions() {
     m_error = GridaneCopyVerticesAndScanLinesToPolygonRegion(
         lines.pyrange.get(), m_height, lines.xcoordinates.get(), lines.nxcoordinates, xs, ys, 5, i);
     if (m_error == -1) return -1;
-    GridaneCalculateSizeInPixels(r.Pyrange.get(), m_width, m_height, r.Xcoordinates.get(),
-                                 r.Sizeinpixels);
-    GridaneCalculateBBoxFromVertices(r.Xvertices.get(), r.Yvertices.get(), r.Nvertices, r.Xmin,
-                                     r.Xmax, r.Ymin, r.Ymax);
+    MeasureOutline(r);
   }
   return 0;
 }
@@ -310,6 +302,13 @@ std::int32_t GridaneAnalysis::GridaneCopyVerticesAndScanLinesToPolygonRegion(
   if (index < 0 || index >= m_number_of_polygon_regions) return 0;
   return CopyOutline(*m_polygon_regions[index], pyrange, rows, xcoordinates, nxcoordinates,
                      xvertices, yvertices, nvertices);
+}
+
+void GridaneAnalysis::MeasureOutline(RegionPolygon& r) const {
+  GridaneCalculateSizeInPixels(r.Pyrange.get(), m_width, m_height, r.Xcoordinates.get(),
+                               r.Sizeinpixels);
+  GridaneCalculateBBoxFromVertices(r.Xvertices.get(), r.Yvertices.get(), r.Nvertices, r.Xmin,
+                                   r.Xmax, r.Ymin, r.Ymax);
 }
 
 std::int32_t GridaneAnalysis::CopyOutline(RegionPolygon& r, const std::int32_t* pyrange,

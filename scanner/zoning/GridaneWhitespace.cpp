@@ -57,6 +57,13 @@ std::int32_t GridaneAnalysis::NextWhitespaceBlob(std::int32_t index, WhitespaceB
   return 0;
 }
 
+std::int32_t GridaneAnalysis::CutAlongWhitespace(std::int32_t index) {
+  std::int32_t found = 0;
+  m_error = GridaneFindWhitespaceRegionsWithinRegion(index, found);
+  if (m_error == -1 || found <= 0) return m_error == -1 ? -1 : 0;
+  return GridaneCreateWhitespaceRegionsWithinRegion(index);
+}
+
 std::int32_t GridaneAnalysis::GridaneFindWhitespaceRegionsWithinRegion(std::int32_t index,
                                                                        std::int32_t& count) {
   count = 0;
@@ -138,11 +145,7 @@ std::int32_t GridaneAnalysis::GridaneCreateWhitespaceRegionsWithinRegion(std::in
       region.Pyrange = std::move(lines.pyrange);
       region.Xcoordinates = std::move(lines.xcoordinates);
       region.Nxcoordinates = lines.nxcoordinates;
-      GridaneCalculateSizeInPixels(region.Pyrange.get(), m_width, m_height,
-                                   region.Xcoordinates.get(), region.Sizeinpixels);
-      GridaneCalculateBBoxFromVertices(region.Xvertices.get(), region.Yvertices.get(),
-                                       region.Nvertices, region.Xmin, region.Xmax, region.Ymin,
-                                       region.Ymax);
+      MeasureOutline(region);
     }
     m_polygon_regions[index]->Regionmodality = 3;
     m_error = AppendPolygonRegions(found.get(), kept);
