@@ -208,8 +208,12 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
     std::int32_t lines = 0, mean = 0;
     bool irregular = false, mixed = false;
   };
+  // `corrected` false: the peak count and mean width as they are.
   LineStatistics LinesOfProfile(const GRIDANE_PROJ* profile, std::int32_t count,
-                                std::int32_t& error);
+                                std::int32_t& error, bool corrected = true);
+  // The text statistics again, of the profiles asked, without the
+  // corrections; the modality is left.
+  std::int32_t GridaneRedetermineTextStatistics(std::int32_t index, bool portrait, bool landscape);
 
   // Non-solids and the text, drawing and junk scores (GridaneClassify.cpp).
   // The non-solid stage measures every non-solid's text lines and cuts
@@ -232,6 +236,47 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
                                                                    const std::uint8_t* gray,
                                                                    std::int32_t& count,
                                                                    double& fraction) const;
+
+  // Text clustering (GridaneClustering.cpp): text regions of compatible
+  // line heights grown into clusters along the reading direction, each
+  // merged into one region; m_orientation; single-line text on one line
+  // joined. Boxes here are closed for meeting, exclusive for overlap.
+  struct Box {
+    std::int32_t xmin, xmax, ymin, ymax;
+  };
+  struct Clusters {
+    std::unique_ptr<Box[]> box;
+    std::unique_ptr<double[]> percent;  // percent portrait
+    std::unique_ptr<std::int32_t[]> portrait, landscape, priority;
+    std::int32_t k = 0;
+    bool Allocate(std::int32_t n);
+    // Removes cluster c; region numbers above it drop by one.
+    void Remove(std::int32_t c, std::int32_t* numbers, std::int32_t n);
+  };
+  std::int32_t GridanePerformClustering();
+  std::int32_t GridaneAssignRegionsToClusters(std::int32_t n, const Box* boxes,
+                                              const bool* eligible, std::int32_t* numbers,
+                                              Clusters& clusters);
+  std::int32_t GridaneFindOptimumMeanLine(std::int32_t first, std::int32_t end, const bool* mask,
+                                          bool portrait, std::int32_t& best,
+                                          double& fraction) const;
+  std::int32_t GridaneDetermineNeighborhoodPctPortraitArray(std::int32_t radius, Clusters& clusters,
+                                                            std::int32_t n,
+                                                            const std::int32_t* numbers);
+  static void GridanePrioritizeClusters(Clusters& clusters);
+  void GridaneComputeMeanClusterPortraitAndLandscapeLines(Clusters& clusters, std::int32_t n,
+                                                          const std::int32_t* numbers) const;
+  std::int32_t GridaneDetermineOptimalSearchSpaceOnClusters(std::int32_t radius, bool vertical,
+                                                            const Clusters& clusters,
+                                                            std::int32_t& space);
+  std::int32_t GridaneIterativelyClusterAtGivenPriority(Clusters& clusters, std::int32_t* numbers,
+                                                        std::int32_t n, std::int32_t j,
+                                                        std::int32_t vertical,
+                                                        std::int32_t horizontal);
+  std::int32_t GridaneFormSingleRegionsFromClusters(std::int32_t n, std::int32_t* numbers,
+                                                    std::int32_t k, const Box* boxes);
+  std::int32_t GridaneDetermineOverallOrientation();
+  std::int32_t GridaneAssignSingleLineTextToClusters();
 
   // Regionalization (GridaneRegionalization.cpp): m_full_regions from the
   // polygon regions; JUNK hidden; regions that fill their skew-aligned
@@ -299,6 +344,22 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
                                   const std::int32_t* xcoordinates, std::int32_t nxcoordinates,
                                   const std::int32_t* xvertices, const std::int32_t* yvertices,
                                   std::int32_t nvertices);
+  // Both text statistics: `decide` applies the corrections and modality.
+  std::int32_t MeasureTextLines(std::int32_t index, bool portrait, bool landscape, bool decide);
+  // The regions' boxes, skew-aligned (their back-projections) when the
+  // page is skewed.
+  std::int32_t RegionBoxes(Box* boxes) const;
+  static double MeanArea(const Clusters& c);
+  // Merges cluster d into `seed` (its number follows the removal); the line
+  // heights become area-weighted means (only the one not excluded).
+  void MergeClusterInto(Clusters& c, std::int32_t* numbers, std::int32_t n, std::int32_t& seed,
+                        std::int32_t d, bool portrait_only, bool landscape_only);
+  // The cluster's regions written black into a pad over box p, smeared.
+  std::int32_t PadOfCluster(std::int32_t cluster, const std::int32_t* numbers, std::int32_t n,
+                            const Box& p, std::unique_ptr<std::uint8_t[]>& pad) const;
+  // Moves the outline by (dx, dy) and rebuilds its scan lines over the
+  // page, its size and box; -1 on failure.
+  std::int32_t PlaceOnPage(RegionPolygon& r, std::int32_t dx, std::int32_t dy);
   // The region's size and box from its scan lines and vertices.
   void MeasureOutline(RegionPolygon& r) const;
   // Whitespace cutting of one region: its whitespace blobs found, then

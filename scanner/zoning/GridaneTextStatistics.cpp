@@ -363,13 +363,18 @@ std::int32_t GridaneAnalysis::GridaneGeneratePeaksAndPeakStatisticsForProjection
 
 GridaneAnalysis::LineStatistics GridaneAnalysis::LinesOfProfile(const GRIDANE_PROJ* profile,
                                                                 std::int32_t count,
-                                                                std::int32_t& error) {
+                                                                std::int32_t& error,
+                                                                bool corrected) {
   LineStatistics s;
   std::int32_t maxw = 0, minw = 0;
   double meanw = 0.0, endw = 0.0;
   error = GridaneGeneratePeaksAndPeakStatisticsForProjectionArray(profile, count, s.lines, maxw,
                                                                   minw, meanw, endw, true);
   if (error == -1) return s;
+  if (!corrected) {
+    s.mean = GridaneRoundedValue(meanw);
+    return s;
+  }
   const double larger = std::max(meanw, endw), smaller = std::min(meanw, endw);
   const double d = larger >= 1e-6 ? 1 - smaller / larger : 0.0;
   const std::int32_t step = GridaneRoundedValue(m_resolution * 0.04);
@@ -390,6 +395,16 @@ GridaneAnalysis::LineStatistics GridaneAnalysis::LinesOfProfile(const GRIDANE_PR
 }
 
 std::int32_t GridaneAnalysis::GridaneDetermineTextStatistics(std::int32_t index) {
+  return MeasureTextLines(index, true, true, true);
+}
+
+std::int32_t GridaneAnalysis::GridaneRedetermineTextStatistics(std::int32_t index, bool portrait,
+                                                               bool landscape) {
+  return MeasureTextLines(index, portrait, landscape, false);
+}
+
+std::int32_t GridaneAnalysis::MeasureTextLines(std::int32_t index, bool measure_portrait,
+                                               bool measure_landscape, bool decide) {
   if (index < 0 || index >= m_number_of_polygon_regions) return 0;
   RegionPolygon& r = *m_polygon_regions[index];
   if (!r.Xvertices || r.Nvertices < 1) return 0;
@@ -425,7 +440,7 @@ std::int32_t GridaneAnalysis::GridaneDetermineTextStatistics(std::int32_t index)
   };
   LineStatistics portrait, landscape;
   const std::int32_t lp = GridaneRoundedValue(vmax) - GridaneRoundedValue(vmin);
-  if (lp > 0) {
+  if (lp > 0 && measure_portrait) {
     std::unique_ptr<GRIDANE_PROJ[]> lines = GridaneAllocate<GRIDANE_PROJ>(lp);
     if (!lines) return -1;
     double a = vmin - r.Ymin + 0.5 + (r.Xmin + 0.5) * t;
@@ -434,13 +449,13 @@ std::int32_t GridaneAnalysis::GridaneDetermineTextStatistics(std::int32_t index)
       for (std::int32_t k = 0; k < lp; ++k) count(lines[k], j, row + k);
     }
     fractions(lines.get(), lp);
-    portrait = LinesOfProfile(lines.get(), lp, m_error);
+    portrait = LinesOfProfile(lines.get(), lp, m_error, decide);
     if (m_error == -1) return -1;
   }
   r.Nportraitlines = portrait.lines;
   r.Meanportraitline = portrait.mean;
   const std::int32_t ll = GridaneRoundedValue(umax) - GridaneRoundedValue(umin);
-  if (ll > 0) {
+  if (ll > 0 && measure_landscape) {
     std::unique_ptr<GRIDANE_PROJ[]> lines = GridaneAllocate<GRIDANE_PROJ>(ll);
     if (!lines) return -1;
     double b = umin - r.Xmin + 0.5 - (r.Ymin + 0.5) * t;
@@ -449,11 +464,12 @@ std::int32_t GridaneAnalysis::GridaneDetermineTextStatistics(std::int32_t index)
       for (std::int32_t k = 0; k < ll; ++k) count(lines[k], column + k, m);
     }
     fractions(lines.get(), ll);
-    landscape = LinesOfProfile(lines.get(), ll, m_error);
+    landscape = LinesOfProfile(lines.get(), ll, m_error, decide);
     if (m_error == -1) return -1;
   }
   r.Nlandscapelines = landscape.lines;
   r.Meanlandscapeline = landscape.mean;
+  if (!decide) return 0;
   const std::int32_t half = GridaneRoundedValue(m_resolution * 0.5);
   const std::int32_t area = std::max(GridaneRoundedValue(m_resolution * 0.5 * m_resolution), 1);
   if (r.Meanlandscapeline >= half && r.Meanportraitline >= half) r.Regionmodality = 2;
