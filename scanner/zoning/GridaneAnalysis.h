@@ -254,6 +254,9 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
     void Remove(std::int32_t c, std::int32_t* numbers, std::int32_t n);
   };
   std::int32_t GridanePerformClustering();
+  // Line heights fit one text block: the smaller at least 0.6 of the
+  // larger, or neither positive.
+  static bool GridaneLineHeightsCompatible(std::int32_t a, std::int32_t b);
   std::int32_t GridaneAssignRegionsToClusters(std::int32_t n, const Box* boxes,
                                               const bool* eligible, std::int32_t* numbers,
                                               Clusters& clusters);

@@ -15,12 +15,6 @@ namespace orv::zoning::engine {
 
 namespace {
 
-// Line heights a and b fit one text block.
-bool Compatible(std::int32_t a, std::int32_t b) {
-  const std::int32_t larger = std::max(a, b), smaller = std::min(a, b);
-  return larger <= 0 || double(smaller) / larger >= 0.6;
-}
-
 bool Meet(const GridaneAnalysis::Box& a, const GridaneAnalysis::Box& b) {
   return a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
 }
@@ -38,6 +32,11 @@ void EraseAt(T* array, std::int32_t index, std::int32_t count) {
 }
 
 }  // namespace
+
+bool GridaneAnalysis::GridaneLineHeightsCompatible(std::int32_t a, std::int32_t b) {
+  const std::int32_t larger = std::max(a, b), smaller = std::min(a, b);
+  return larger <= 0 || double(smaller) / larger >= 0.6;
+}
 
 bool GridaneAnalysis::Clusters::Allocate(std::int32_t n) {
   box = GridaneAllocate<Box>(n);
@@ -363,8 +362,9 @@ std::int32_t GridaneAnalysis::GridaneIterativelyClusterAtGivenPriority(
       const std::int32_t beyond = portrait ? b.ymin - s.ymax : b.xmin - s.xmax;
       const std::int32_t before = portrait ? b.ymax - s.ymin : b.xmax - s.xmin;
       offsets[q] = beyond > 0 ? beyond : (before < 0 ? before : 0);
-      compatible[q] = portrait ? Compatible(c.portrait[seed], c.portrait[candidates[q]])
-                               : Compatible(c.landscape[seed], c.landscape[candidates[q]]);
+      compatible[q] =
+          portrait ? GridaneLineHeightsCompatible(c.portrait[seed], c.portrait[candidates[q]])
+                   : GridaneLineHeightsCompatible(c.landscape[seed], c.landscape[candidates[q]]);
       if (!compatible[q]) continue;
       if (offsets[q] > hi) {
         hi = offsets[q];
@@ -651,7 +651,7 @@ std::int32_t GridaneAnalysis::GridaneAssignSingleLineTextToClusters() {
       // with the one after it, the next pass meets it.
       for (std::int32_t m = 0; m < c.k; ++m) {
         if (m == a || !Meet(band, c.box[m])) continue;
-        if (!Compatible(g, upright ? c.portrait[m] : c.landscape[m])) continue;
+        if (!GridaneLineHeightsCompatible(g, upright ? c.portrait[m] : c.landscape[m])) continue;
         MergeClusterInto(c, numbers.get(), n, a, m, upright, !upright);
         merged = true;
       }

@@ -93,4 +93,23 @@ TEST(GridaneGroundTruth, ThePhotoTableAndDrawingAreOneZoneEach) {
   }
 }
 
+// Each text column is one visible TEXT zone matching its truth. (Holds on
+// these pages; the page turned 2 degrees at 150 dpi and -3 at 75 dpi still
+// split a column.)
+TEST(GridaneGroundTruth, EachTextColumnIsOneTextZone) {
+  const SkewCase cases[] = {{75, 0}, {75, 2}, {150, 0}, {150, 1}, {150, -3}};
+  for (const SkewCase& c : cases) {
+    SCOPED_TRACE(c.dpi * 100 + c.degrees);
+    const Zoned z = ZonePage(c.dpi, c.degrees);
+    const std::vector<gs::ZoneScore> scores =
+        gs::Score(z.zones, gs::TruthZones(z.bed.truth, c.dpi));
+    ASSERT_GE(scores.size(), 3u);
+    for (std::size_t i = 1; i < 3; ++i) {  // the title, then the two columns
+      EXPECT_EQ(scores[i].kind, "text");
+      EXPECT_GE(scores[i].iou, 0.8) << i;
+      EXPECT_TRUE(scores[i].type_right) << i;
+    }
+  }
+}
+
 }  // namespace
