@@ -281,6 +281,18 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   std::int32_t GridaneDetermineOverallOrientation();
   std::int32_t GridaneAssignSingleLineTextToClusters();
 
+  // Photo discrimination of the solids (GridanePhoto.cpp): photo p + 0.1
+  // and drawing 1.1 - p from the photo likelihood p of the region's pixels.
+  std::int32_t GridaneFindPhoto();
+  std::int32_t Gridane_SH_GenerateCrigSpaceMaps(std::int32_t x0, std::int32_t x1, std::int32_t y0,
+                                                std::int32_t y1, std::uint8_t* i, std::uint8_t* c1,
+                                                std::uint8_t* c2) const;
+  std::int32_t Gridane_SH_Discriminate(const std::uint8_t* mask, const std::uint8_t* i,
+                                       const std::uint8_t* c1, const std::uint8_t* c2,
+                                       std::int32_t w, std::int32_t h, double& p);
+  // The likelihood of a spread W: 0 below -200, 1 above 200, linear between.
+  static double GridanePhotoLikelihood(double spread);
+
   // Regionalization (GridaneRegionalization.cpp): m_full_regions from the
   // polygon regions; JUNK hidden; regions that fill their skew-aligned
   // rectangle take it.
