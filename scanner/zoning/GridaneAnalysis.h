@@ -8,13 +8,10 @@
 // answer -1, frees what the call held and stops the document pipeline. A
 // second intake returns the engine to its constructed state first.
 //
-// Built so far: the intake; of the document pipeline the threshold,
-// solids, page skew, non-solids (text statistics and whitespace cutting,
-// not the rule merging), text, drawing, junk and regionalization stages
-// with their primitives; the finder's merge into a box. The clustering,
-// photo and table stages are not built (solids stay TEXT, their five
-// probabilities at 0.2); the crop, slide, negative and positive-strip
-// entry points log once "<name> is not built" and answer -1.
+// Built so far: the intake; the document pipeline but the rule merging of
+// the non-solid stage and the table finder; the finder's merge into a box.
+// The crop, slide, negative and positive-strip entry points log once
+// "<name> is not built" and answer -1.
 
 #include "scanner/zoning/Gridane.h"
 #include "scanner/zoning/GridaneProj.h"
