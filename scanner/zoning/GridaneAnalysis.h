@@ -356,6 +356,26 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
                                   const std::int32_t* xcoordinates, std::int32_t nxcoordinates,
                                   const std::int32_t* xvertices, const std::int32_t* yvertices,
                                   std::int32_t nvertices);
+  // A region's scratchpad (outside white, inside interior, its ink black,
+  // convex-smeared) and where its skewed lines run: portrait line k visits
+  // (j, row[j] + k) in every column j, landscape line k (column[m] + k, m)
+  // in every row m.
+  struct RegionPad {
+    std::unique_ptr<std::uint8_t[]> pad;
+    std::unique_ptr<std::int32_t[]> row, column;
+    std::int32_t w = 0, h = 0, portrait_lines = 0, landscape_lines = 0;
+    template <class Visit>
+    void ForEachPixel(bool portrait, std::int32_t k, Visit visit) const {
+      const std::int32_t n = portrait ? w : h;
+      for (std::int32_t i = 0; i < n; ++i) {
+        const std::int32_t x = portrait ? i : column[i] + k, y = portrait ? row[i] + k : i;
+        if (x >= 0 && y >= 0 && x < w && y < h) visit(pad[std::int64_t(y) * w + x]);
+      }
+    }
+  };
+  std::int32_t MakeRegionPad(const RegionPolygon& r, RegionPad& pad) const;
+  // Counts every line of the pad's profile into `lines`.
+  void ProjectRegionPad(const RegionPad& pad, bool portrait, GRIDANE_PROJ* lines) const;
   // Both text statistics: `decide` applies the corrections and modality.
   std::int32_t MeasureTextLines(std::int32_t index, bool portrait, bool landscape, bool decide);
   // The regions' boxes, skew-aligned (their back-projections) when the

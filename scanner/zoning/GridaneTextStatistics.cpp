@@ -403,21 +403,20 @@ std::int32_t GridaneAnalysis::GridaneRedetermineTextStatistics(std::int32_t inde
   return MeasureTextLines(index, portrait, landscape, false);
 }
 
-std::int32_t GridaneAnalysis::MeasureTextLines(std::int32_t index, bool measure_portrait,
-                                               bool measure_landscape, bool decide) {
-  if (index < 0 || index >= m_number_of_polygon_regions) return 0;
-  RegionPolygon& r = *m_polygon_regions[index];
-  if (!r.Xvertices || r.Nvertices < 1) return 0;
-  r.Nportraitlines = r.Meanportraitline = r.Nlandscapelines = r.Meanlandscapeline = 0;
-  const std::int32_t w = r.Xmax - r.Xmin, h = r.Ymax - r.Ymin;
-  if (w <= 0 || h <= 0 || !r.Pyrange || !m_threshold_map) return 0;
-  std::unique_ptr<std::uint8_t[]> pad = GridaneAllocate<std::uint8_t>(std::int64_t(w) * h);
-  if (!pad) return -1;
-  GridaneWriteToScratchpadFromScanLineSegments(pad.get(), r.Pyrange.get(), r.Xcoordinates.get(), w,
-                                               h, r.Xmin, r.Ymin, m_interior);
-  GridaneWriteBlackPixelsToOffsetScratchpad(pad.get(), w, h, r.Xmin, r.Ymin, m_interior, m_black,
-                                            m_threshold_map.get());
-  GridaneConvexSmearScratchpad(pad.get(), w, h, m_interior, 0, w, 0, h);
+std::int32_t GridaneAnalysis::MakeRegionPad(const RegionPolygon& r, RegionPad& p) const {
+  p = RegionPad{};
+  p.w = r.Xmax - r.Xmin;
+  p.h = r.Ymax - r.Ymin;
+  if (p.w <= 0 || p.h <= 0 || !r.Pyrange || !m_threshold_map) return 0;
+  p.pad = GridaneAllocate<std::uint8_t>(std::int64_t(p.w) * p.h);
+  p.row = p.pad ? GridaneAllocate<std::int32_t>(p.w) : nullptr;
+  p.column = p.row ? GridaneAllocate<std::int32_t>(p.h) : nullptr;
+  if (!p.column) return -1;
+  GridaneWriteToScratchpadFromScanLineSegments(p.pad.get(), r.Pyrange.get(), r.Xcoordinates.get(),
+                                               p.w, p.h, r.Xmin, r.Ymin, m_interior);
+  GridaneWriteBlackPixelsToOffsetScratchpad(p.pad.get(), p.w, p.h, r.Xmin, r.Ymin, m_interior,
+                                            m_black, m_threshold_map.get());
+  GridaneConvexSmearScratchpad(p.pad.get(), p.w, p.h, m_interior, 0, p.w, 0, p.h);
   const double t = std::tan(m_Skew);
   double vmin = 0, vmax = 0, umin = 0, umax = 0;
   for (std::int32_t k = 0; k < r.Nvertices; ++k) {
@@ -427,46 +426,52 @@ std::int32_t GridaneAnalysis::MeasureTextLines(std::int32_t index, bool measure_
     umin = k == 0 ? u : std::min(umin, u);
     umax = k == 0 ? u : std::max(umax, u);
   }
-  auto count = [&](GRIDANE_PROJ& line, std::int32_t x, std::int32_t y) {
-    if (x < 0 || y < 0 || x >= w || y >= h) return;
-    const std::uint8_t p = pad[std::int64_t(y) * w + x];
-    if (p != m_white) ++line.Npixels;
-    if (p == m_black) ++line.Nblack;
-  };
-  auto fractions = [](GRIDANE_PROJ* lines, std::int32_t n) {
-    for (std::int32_t k = 0; k < n; ++k) {
-      if (lines[k].Npixels > 0) lines[k].Blackfraction = double(lines[k].Nblack) / lines[k].Npixels;
-    }
-  };
+  p.portrait_lines = GridaneRoundedValue(vmax) - GridaneRoundedValue(vmin);
+  p.landscape_lines = GridaneRoundedValue(umax) - GridaneRoundedValue(umin);
+  // Each column's first pad row of the skewed rows, each row's first pad
+  // column of the skewed columns.
+  double a = vmin - r.Ymin + 0.5 + (r.Xmin + 0.5) * t;
+  for (std::int32_t j = 0; j < p.w; ++j, a += t) p.row[j] = std::int32_t(a);
+  double b = umin - r.Xmin + 0.5 - (r.Ymin + 0.5) * t;
+  for (std::int32_t m = 0; m < p.h; ++m, b -= t) p.column[m] = std::int32_t(b);
+  return 0;
+}
+
+void GridaneAnalysis::ProjectRegionPad(const RegionPad& p, bool portrait,
+                                       GRIDANE_PROJ* lines) const {
+  const std::int32_t n = portrait ? p.portrait_lines : p.landscape_lines;
+  for (std::int32_t k = 0; k < n; ++k) {
+    GRIDANE_PROJ& line = lines[k];
+    line = GRIDANE_PROJ{};
+    p.ForEachPixel(portrait, k, [&](std::uint8_t& v) {
+      if (v != m_white) ++line.Npixels;
+      if (v == m_black) ++line.Nblack;
+    });
+    if (line.Npixels > 0) line.Blackfraction = double(line.Nblack) / line.Npixels;
+  }
+}
+
+std::int32_t GridaneAnalysis::MeasureTextLines(std::int32_t index, bool measure_portrait,
+                                               bool measure_landscape, bool decide) {
+  if (index < 0 || index >= m_number_of_polygon_regions) return 0;
+  RegionPolygon& r = *m_polygon_regions[index];
+  if (!r.Xvertices || r.Nvertices < 1) return 0;
+  r.Nportraitlines = r.Meanportraitline = r.Nlandscapelines = r.Meanlandscapeline = 0;
+  RegionPad pad;
+  if (MakeRegionPad(r, pad) == -1) return -1;
+  if (!pad.pad) return 0;
   LineStatistics portrait, landscape;
-  const std::int32_t lp = GridaneRoundedValue(vmax) - GridaneRoundedValue(vmin);
-  if (lp > 0 && measure_portrait) {
-    std::unique_ptr<GRIDANE_PROJ[]> lines = GridaneAllocate<GRIDANE_PROJ>(lp);
+  for (const bool upright : {true, false}) {
+    const std::int32_t n = upright ? pad.portrait_lines : pad.landscape_lines;
+    if (n <= 0 || !(upright ? measure_portrait : measure_landscape)) continue;
+    std::unique_ptr<GRIDANE_PROJ[]> lines = GridaneAllocate<GRIDANE_PROJ>(n);
     if (!lines) return -1;
-    double a = vmin - r.Ymin + 0.5 + (r.Xmin + 0.5) * t;
-    for (std::int32_t j = 0; j < w; ++j, a += t) {
-      const std::int32_t row = std::int32_t(a);
-      for (std::int32_t k = 0; k < lp; ++k) count(lines[k], j, row + k);
-    }
-    fractions(lines.get(), lp);
-    portrait = LinesOfProfile(lines.get(), lp, m_error, decide);
+    ProjectRegionPad(pad, upright, lines.get());
+    (upright ? portrait : landscape) = LinesOfProfile(lines.get(), n, m_error, decide);
     if (m_error == -1) return -1;
   }
   r.Nportraitlines = portrait.lines;
   r.Meanportraitline = portrait.mean;
-  const std::int32_t ll = GridaneRoundedValue(umax) - GridaneRoundedValue(umin);
-  if (ll > 0 && measure_landscape) {
-    std::unique_ptr<GRIDANE_PROJ[]> lines = GridaneAllocate<GRIDANE_PROJ>(ll);
-    if (!lines) return -1;
-    double b = umin - r.Xmin + 0.5 - (r.Ymin + 0.5) * t;
-    for (std::int32_t m = 0; m < h; ++m, b -= t) {
-      const std::int32_t column = std::int32_t(b);
-      for (std::int32_t k = 0; k < ll; ++k) count(lines[k], column + k, m);
-    }
-    fractions(lines.get(), ll);
-    landscape = LinesOfProfile(lines.get(), ll, m_error, decide);
-    if (m_error == -1) return -1;
-  }
   r.Nlandscapelines = landscape.lines;
   r.Meanlandscapeline = landscape.mean;
   if (!decide) return 0;
