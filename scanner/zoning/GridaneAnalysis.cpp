@@ -109,11 +109,17 @@ std::int32_t GridaneAnalysis::GridanePerformAnalysis() {
   if (m_resolution <= 0) return -3;
   // The stages built so far, in pipeline order; only -1 stops it.
   std::int32_t (GridaneAnalysis::*const stages[])() = {
-      &GridaneAnalysis::GridaneThreshold,         &GridaneAnalysis::GridaneFindSolids,
-      &GridaneAnalysis::GridaneSkewDetect,        &GridaneAnalysis::GridaneFindNonsolids,
-      &GridaneAnalysis::GridanePerformClustering, &GridaneAnalysis::GridaneFindText,
-      &GridaneAnalysis::GridaneFindPhoto,         &GridaneAnalysis::GridaneFindDrawing,
-      &GridaneAnalysis::GridaneFindJunk,          &GridaneAnalysis::GridanePerformRegionalization};
+      &GridaneAnalysis::GridaneThreshold,
+      &GridaneAnalysis::GridaneFindSolids,
+      &GridaneAnalysis::GridaneSkewDetect,
+      &GridaneAnalysis::GridaneFindNonsolids,
+      &GridaneAnalysis::GridanePerformClustering,
+      &GridaneAnalysis::GridaneFindText,
+      &GridaneAnalysis::GridaneFindPhoto,
+      &GridaneAnalysis::GridaneFindDrawing,
+      &GridaneAnalysis::GridaneFindJunk,
+      &GridaneAnalysis::GridaneFindTable,
+      &GridaneAnalysis::GridanePerformRegionalization};
   for (auto stage : stages) {
     m_error = (this->*stage)();
     if (m_error == -1) return -1;

@@ -290,6 +290,29 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   // The likelihood of a spread W: 0 below -200, 1 above 200, linear between.
   static double GridanePhotoLikelihood(double spread);
 
+  // Table finding (GridaneTable.cpp): large, nearly rectangular non-solids
+  // with rules both ways and text bands between them score as tables.
+  std::int32_t GridaneFindTable();
+  // The table variant of the peak statistics: `marks` (count entries)
+  // holds the kept peaks' lines.
+  std::int32_t GridaneGenerateTablePeaksAndPeakStatisticsForProjectionArray(
+      const GRIDANE_PROJ* projections, bool* marks, std::int32_t count, std::int32_t& npeaks,
+      std::int32_t& maxwidth, std::int32_t& minwidth, double& meanwidth, double& endwidth,
+      bool textmode);
+  std::int32_t GridaneLabelTextInProjectionArray(const GRIDANE_PROJ* projections, bool* marks,
+                                                 std::int32_t* lines, std::int32_t count) const;
+  static std::int32_t GridaneGenerateTextStatisticsForTable(
+      const GRIDANE_PROJ* projections, const std::int32_t* lines, std::int32_t count,
+      std::int32_t& bands, std::int32_t& shortest, std::int32_t& longest, double& fraction);
+  // How much a profile's near lines agree beside its far ones: 1 - near /
+  // far differences (at least 0); 1 without pairs. Both sampling steps are
+  // at least 1.
+  static std::int32_t GridaneDetermineProjectionArrayCorrelation(const GRIDANE_PROJ* projections,
+                                                                 std::int32_t count,
+                                                                 double& correlation);
+  static std::int32_t GridaneDecideIfLegitPerpendicularTableProjection(
+      bool& legit, const GRIDANE_PROJ* projections, const std::int32_t* lines, std::int32_t count);
+
   // Regionalization (GridaneRegionalization.cpp): m_full_regions from the
   // polygon regions; JUNK hidden; regions that fill their skew-aligned
   // rectangle take it.

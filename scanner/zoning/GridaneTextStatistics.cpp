@@ -4,6 +4,7 @@
 
 #include "scanner/zoning/GridaneAlloc.h"
 #include "scanner/zoning/GridaneAnalysis.h"
+#include "scanner/zoning/GridanePeaks.h"
 #include "scanner/zoning/GridaneScanLines.h"
 
 #include <algorithm>
@@ -12,45 +13,6 @@
 namespace orv::zoning::engine {
 
 namespace {
-
-// Grows the peaks of s over [lo, hi): a position no lower than its
-// neighbours that `starts` a peak absorbs, left and right, the positions
-// down to 0.35 of the peak's (growing) height; `kept` gets each peak's
-// [L, R). `marks` (hi entries) holds the absorbed positions.
-template <class Starts, class Kept>
-void GrowPeaks(const double* s, std::int32_t lo, std::int32_t hi, bool* marks, Starts starts,
-               Kept kept) {
-  std::int32_t k = lo;
-  while (k < hi) {
-    const bool candidate = (k - 1 < lo || s[k] >= s[k - 1]) && (k + 1 >= hi || s[k] >= s[k + 1]);
-    if (!candidate || !starts(k)) {
-      ++k;
-      continue;
-    }
-    double top = s[k], cutoff = 0.35 * top;
-    std::int32_t left = k;
-    for (std::int32_t j = k - 1; j >= lo && !marks[j] && s[j] >= cutoff; --j) {
-      marks[j] = true;
-      left = j;
-      if (s[j] > top) {
-        top = s[j];
-        cutoff = 0.35 * top;
-      }
-    }
-    std::int32_t right = k + 1;
-    for (std::int32_t j = k + 1; j < hi && s[j] >= cutoff && !marks[j]; ++j) {
-      marks[j] = true;
-      right = j + 1;
-      if (s[j] > top) {
-        top = s[j];
-        cutoff = 0.35 * top;
-      }
-    }
-    kept(left, right);
-    k = right + 1;
-    while (lo < k && k < hi && s[k] <= s[k - 1] + 1e-6) ++k;
-  }
-}
 
 struct Widths {
   std::int32_t count = 0, widest = 0, narrowest = 0;
@@ -136,7 +98,7 @@ std::int32_t GridaneAnalysis::GridaneDetermineOptimalSmoothingFactor(const doubl
     std::fill(marks.get(), marks.get() + size, false);
     Widths w;
     w.narrowest = size;
-    GrowPeaks(
+    GrowProfilePeaks(
         smoothed.get(), 0, size, marks.get(), [&](std::int32_t k) { return smoothed[k] >= 0.1; },
         [&](std::int32_t l, std::int32_t r) {
           if (r - l < least) return;
@@ -221,7 +183,7 @@ std::int32_t GridaneAnalysis::GridaneFindOptimalMinPctBlackForPossibleTextSmooth
     std::fill(marks.get(), marks.get() + size, false);
     std::int32_t m = 0;
     bool first = true;
-    GrowPeaks(
+    GrowProfilePeaks(
         smoothed, 0, size, marks.get(), [&](std::int32_t k) { return smoothed[k] >= t; },
         [&](std::int32_t l, std::int32_t r) {
           if (r - l < minwidth) return;
@@ -339,7 +301,7 @@ std::int32_t GridaneAnalysis::GridaneGeneratePeaksAndPeakStatisticsForProjection
     }
   }
   std::int32_t sum = 0, first = 0, last = 0;
-  GrowPeaks(
+  GrowProfilePeaks(
       smoothed.get(), lo, hi, marks.get(),
       [&](std::int32_t k) { return smoothed[k] >= floor || smoothed[k] >= h; },
       [&](std::int32_t l, std::int32_t rr) {

@@ -73,9 +73,7 @@ TEST(GridaneGroundTruth, PageSkew) {
 }
 
 // The photo, the table and the drawing are each found as one visible zone
-// matching the truth's turned rectangle; the photo is a PHOTO zone, the
-// drawing a DRAWING zone. (The table is typed by the table finder, not
-// built yet.)
+// of its type matching the truth's turned rectangle.
 TEST(GridaneGroundTruth, ThePhotoTableAndDrawingAreOneZoneEach) {
   const SkewCase cases[] = {{75, 0}, {75, 2}, {75, -3}, {150, 0}, {150, 1}};
   for (const SkewCase& c : cases) {
@@ -88,11 +86,8 @@ TEST(GridaneGroundTruth, ThePhotoTableAndDrawingAreOneZoneEach) {
       const double least = s.kind == "drawing" ? 0.6 : 0.8;
       if (s.kind != "photo" && s.kind != "table" && s.kind != "drawing") continue;
       ++seen;
-      EXPECT_GE(s.any_iou, least) << s.kind;
-      if (s.kind != "table") {
-        EXPECT_TRUE(s.type_right) << s.kind;
-        EXPECT_GE(s.iou, least) << s.kind;
-      }
+      EXPECT_GE(s.iou, least) << s.kind;
+      EXPECT_TRUE(s.type_right) << s.kind;
     }
     EXPECT_EQ(seen, 3);
   }
