@@ -217,6 +217,32 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   // large irregular regions along their whitespace; its rule merging is
   // not built.
   std::int32_t GridaneFindNonsolids();
+  // Rule merging: the four back-projections of every region (its extent
+  // along and across the skewed rows), the candidates' flags, and for the
+  // set being handled its members and the regions crossing its band.
+  struct RuleArrays {
+    std::unique_ptr<double[]> amin, amax, bmin, bmax;
+    std::unique_ptr<bool[]> horizontal, vertical, member, crossing;
+  };
+  std::int32_t GridaneComputeBackProjectionsPolygonRegions(double* amin, double* amax, double* bmin,
+                                                           double* bmax) const;
+  std::int32_t GridaneHandleSetOfRuleCandidates(bool horizontal, RuleArrays& arrays,
+                                                std::int32_t count, std::int32_t members);
+  std::int32_t GridaneFillInStatusArrayForRuleCandidate(bool horizontal, const std::uint8_t* pad,
+                                                        const std::int32_t* pyrange,
+                                                        const std::int32_t* xcoordinates,
+                                                        std::int32_t w, std::int32_t h,
+                                                        std::int32_t xoffset, std::int32_t yoffset,
+                                                        std::uint8_t* status) const;
+  std::int32_t GridaneCleanUpStatusArrayForRuleCandidate(bool horizontal, std::int32_t w,
+                                                         std::int32_t h,
+                                                         std::uint8_t* status) const;
+  std::int32_t GridaneOverwriteFirstNRulesPClusterRegions(bool horizontal, double low, double high,
+                                                          std::int32_t xmin, std::int32_t ymin,
+                                                          std::int32_t w, std::int32_t h,
+                                                          const std::uint8_t* status,
+                                                          std::int32_t runs, bool* member,
+                                                          std::int32_t count);
   std::int32_t GridaneFindText();
   std::int32_t GridaneFindDrawing();
   std::int32_t GridaneFindJunk();
@@ -399,6 +425,8 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   std::int32_t MakeRegionPad(const RegionPolygon& r, RegionPad& pad) const;
   // Counts every line of the pad's profile into `lines`.
   void ProjectRegionPad(const RegionPad& pad, bool portrait, GRIDANE_PROJ* lines) const;
+  // The rule merging of the non-solid stage.
+  std::int32_t MergeRules();
   // Both text statistics: `decide` applies the corrections and modality.
   std::int32_t MeasureTextLines(std::int32_t index, bool portrait, bool landscape, bool decide);
   // The regions' boxes, skew-aligned (their back-projections) when the

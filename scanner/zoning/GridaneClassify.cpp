@@ -23,6 +23,8 @@ void Score(RegionPolygon& r, double photo, double drawing, double junk, double t
 
 std::int32_t GridaneAnalysis::GridaneFindNonsolids() {
   if (m_number_of_polygon_regions <= 0) return 0;
+  m_error = MergeRules();
+  if (m_error == -1) return -1;
   for (std::int32_t i = 0; i < m_number_of_polygon_regions; ++i) {
     if (m_polygon_regions[i]->Solidflag) continue;
     m_error = GridaneDetermineTextStatistics(i);

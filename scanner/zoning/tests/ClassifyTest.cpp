@@ -253,3 +253,54 @@ TEST(GridaneClassify, DistanceFromTheEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rule merging at 75 dpi (thin: 3.75 pixels): collinear dashes with only
+// white between them become one rule; a region crossing the band between
+// them keeps them apart.
+TEST(GridaneRules, CollinearDashesMergeUnlessSomethingCrossesBetween) {
+  struct RuleCase {
+    const char* what;
+    std::vector<std::array<std::int32_t, 4>> boxes;
+    std::int32_t regions;             // left after the stage
+    std::int32_t first_x0, first_x1;  // the first region's extent
+    std::int32_t modality;
+  };
+  const RuleCase cases[] = {
+      {"two dashes", {{{10, 50, 60, 52}}, {{80, 50, 130, 52}}}, 1, 10, 130, 1},
+      {"three dashes",
+       {{{10, 50, 40, 52}}, {{50, 50, 90, 52}}, {{100, 50, 180, 52}}},
+       1,
+       10,
+       180,
+       1},
+      {"a region across the band between them",
+       {{{10, 50, 60, 52}}, {{80, 50, 130, 52}}, {{65, 40, 75, 60}}},
+       3,
+       10,
+       60,
+       0},
+      {"one dash alone", {{{10, 50, 60, 52}}}, 1, 10, 60, 0},
+      {"vertical dashes", {{{50, 5, 52, 40}}, {{50, 50, 52, 90}}}, 1, 50, 52, 1},
+  };
+  for (const RuleCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    GridaneAnalysis engine;
+    Page(200, 100).Take(engine);
+    ASSERT_EQ(engine.GridaneThreshold(), 0);
+    ASSERT_EQ(engine.GridaneGenerateThresholdAndRegionMap(), 0);
+    std::vector<std::unique_ptr<RegionPolygon>> regions;
+    for (const auto& b : c.boxes) regions.push_back(Rectangle(b[0], b[1], b[2], b[3], 200, 100));
+    SetPolygons(engine, std::move(regions));
+    ASSERT_EQ(engine.GridaneFindNonsolids(), 0);
+    ASSERT_EQ(engine.m_number_of_polygon_regions, c.regions);
+    const RegionPolygon& r = *engine.m_polygon_regions[0];
+    EXPECT_EQ(r.Xmin, c.first_x0);
+    EXPECT_EQ(r.Xmax, c.first_x1);
+    EXPECT_EQ(r.Regionmodality, c.modality);
+    EXPECT_EQ(r.Nvertices, 5);
+  }
+}
+
+}  // namespace
