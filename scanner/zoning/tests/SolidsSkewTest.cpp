@@ -173,3 +173,24 @@ TEST(GridaneSolids, EachRefusedAllocationAnswersMinusOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page of one colour, dark or white: the analysis answers 0 and no
+// region is visible (the whole dark page is one border-touching junk
+// region, hidden), so the finder answers the whole bed.
+TEST(GridaneSolids, AOneColourPageHasNoVisibleRegion) {
+  for (const std::uint8_t grey : {std::uint8_t(0), std::uint8_t(128), std::uint8_t(255)}) {
+    SCOPED_TRACE(int(grey));
+    Page page(150, 200);
+    std::fill(page.gray.begin(), page.gray.end(), grey);
+    GridaneAnalysis engine;
+    page.Take(engine);
+    ASSERT_EQ(engine.GridanePerformAnalysis(), 0);
+    for (std::int32_t i = 0; i < engine.NumberOfFullRegions(); ++i) {
+      EXPECT_TRUE(engine.FullRegion(i).Hiddenflag) << i;
+    }
+  }
+}
+
+}  // namespace
