@@ -8,10 +8,10 @@
 // answer -1, frees what the call held and stops the document pipeline. A
 // second intake returns the engine to its constructed state first.
 //
-// Built so far: the intake; the document pipeline but the rule merging of
-// the non-solid stage and the table finder; the finder's merge into a box.
-// The crop, slide, negative and positive-strip entry points log once
-// "<name> is not built" and answer -1.
+// Built so far: the intake, the document pipeline up to the
+// regionalization (the XML zoning file is not written) and the finder's
+// merge into a box. The crop, slide, negative and positive-strip entry
+// points log once "<name> is not built" and answer -1.
 
 #include "scanner/zoning/Gridane.h"
 #include "scanner/zoning/GridaneProj.h"
@@ -213,9 +213,9 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   std::int32_t GridaneRedetermineTextStatistics(std::int32_t index, bool portrait, bool landscape);
 
   // Non-solids and the text, drawing and junk scores (GridaneClassify.cpp).
-  // The non-solid stage measures every non-solid's text lines and cuts
-  // large irregular regions along their whitespace; its rule merging is
-  // not built.
+  // The non-solid stage merges collinear rule pieces (GridaneRules.cpp),
+  // measures every non-solid's text lines and cuts large irregular regions
+  // along their whitespace.
   std::int32_t GridaneFindNonsolids();
   // Rule merging: the four back-projections of every region (its extent
   // along and across the skewed rows), the candidates' flags, and for the
@@ -425,6 +425,10 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   std::int32_t MakeRegionPad(const RegionPolygon& r, RegionPad& pad) const;
   // Counts every line of the pad's profile into `lines`.
   void ProjectRegionPad(const RegionPad& pad, bool portrait, GRIDANE_PROJ* lines) const;
+  // The peak statistics of a profile; with `table_marks` the table variant.
+  std::int32_t ProfilePeaks(const GRIDANE_PROJ* projections, bool* table_marks, std::int32_t count,
+                            std::int32_t& npeaks, std::int32_t& maxwidth, std::int32_t& minwidth,
+                            double& meanwidth, double& endwidth, bool textmode);
   // The rule merging of the non-solid stage.
   std::int32_t MergeRules();
   // Both text statistics: `decide` applies the corrections and modality.

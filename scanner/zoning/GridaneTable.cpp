@@ -3,7 +3,6 @@
 
 #include "scanner/zoning/GridaneAlloc.h"
 #include "scanner/zoning/GridaneAnalysis.h"
-#include "scanner/zoning/GridanePeaks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,65 +14,6 @@ namespace {
 constexpr std::int32_t kNothing = 0, kText = 1, kRule = 2;
 
 }  // namespace
-
-std::int32_t GridaneAnalysis::GridaneGenerateTablePeaksAndPeakStatisticsForProjectionArray(
-    const GRIDANE_PROJ* projections, bool* marks, std::int32_t count, std::int32_t& npeaks,
-    std::int32_t& maxwidth, std::int32_t& minwidth, double& meanwidth, double& endwidth,
-    bool textmode) {
-  npeaks = maxwidth = minwidth = 0;
-  meanwidth = endwidth = 0.0;
-  std::fill(marks, marks + std::max(count, 0), false);
-  const std::int32_t f0 = std::min(GridaneRoundedValue(m_resolution * 0.03), 1);
-  const std::int32_t least = 2 * f0;
-  const double floor = textmode ? 0.1 : 1e-6;
-  bool inked = false;
-  for (std::int32_t i = 0; i < count; ++i) inked = inked || projections[i].Blackfraction >= floor;
-  if (!inked || count < least) return 0;
-  std::unique_ptr<double[]> profile = GridaneAllocate<double>(count);
-  std::unique_ptr<double[]> smoothed = profile ? GridaneAllocate<double>(count) : nullptr;
-  if (!smoothed) return -1;
-  for (std::int32_t i = 0; i < count; ++i) profile[i] = projections[i].Blackfraction;
-  std::int32_t f = f0;
-  m_error = GridaneDetermineOptimalSmoothingFactor(profile.get(), count, f);
-  if (m_error == -1) return -1;
-  f = std::min(f, least);
-  GridanePerformHistogramSmoothing(smoothed.get(), profile.get(), count, f);
-  std::int32_t lo = 0, hi = 0;
-  GridaneFindMaxLegitRangeOfProjections(projections, count, lo, hi);
-  double h = 0.0;
-  if (textmode) {
-    h = 0.5 * *std::max_element(smoothed.get(), smoothed.get() + count);
-    if (h > 0.01) {
-      double t = 0.0;
-      bool found = false;
-      m_error = GridaneFindOptimalMinPctBlackForPossibleTextSmoothedArray(smoothed.get(), count,
-                                                                          least, h, t, found);
-      if (m_error == -1) return -1;
-      if (found) h = t;
-    }
-  }
-  const double start = std::min(0.0875, h);
-  std::int32_t sum = 0, first = 0, last = 0;
-  GrowProfilePeaks(
-      smoothed.get(), lo, hi, marks,
-      [&](std::int32_t k) { return !textmode || smoothed[k] >= floor || smoothed[k] >= start; },
-      [&](std::int32_t l, std::int32_t r) {
-        const std::int32_t w = r - l;
-        if (w < least) return;
-        std::fill(marks + l, marks + r, true);
-        if (npeaks == 0) maxwidth = minwidth = first = w;
-        ++npeaks;
-        sum += w;
-        maxwidth = std::max(maxwidth, w);
-        minwidth = std::min(minwidth, w);
-        last = w;
-      });
-  if (npeaks > 0) {
-    meanwidth = double(sum) / npeaks;
-    endwidth = (first + last) * 0.5;
-  }
-  return 0;
-}
 
 std::int32_t GridaneAnalysis::GridaneLabelTextInProjectionArray(const GRIDANE_PROJ*, bool* marks,
                                                                 std::int32_t* lines,

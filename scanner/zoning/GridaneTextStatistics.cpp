@@ -267,11 +267,30 @@ std::int32_t GridaneAnalysis::GridaneGeneratePeaksAndPeakStatisticsForProjection
     const GRIDANE_PROJ* projections, std::int32_t count, std::int32_t& npeaks,
     std::int32_t& maxwidth, std::int32_t& minwidth, double& meanwidth, double& endwidth,
     bool textmode) {
+  return ProfilePeaks(projections, nullptr, count, npeaks, maxwidth, minwidth, meanwidth, endwidth,
+                      textmode);
+}
+
+std::int32_t GridaneAnalysis::GridaneGenerateTablePeaksAndPeakStatisticsForProjectionArray(
+    const GRIDANE_PROJ* projections, bool* marks, std::int32_t count, std::int32_t& npeaks,
+    std::int32_t& maxwidth, std::int32_t& minwidth, double& meanwidth, double& endwidth,
+    bool textmode) {
+  std::fill(marks, marks + std::max(count, 0), false);
+  return ProfilePeaks(projections, marks, count, npeaks, maxwidth, minwidth, meanwidth, endwidth,
+                      textmode);
+}
+
+std::int32_t GridaneAnalysis::ProfilePeaks(const GRIDANE_PROJ* projections, bool* table_marks,
+                                           std::int32_t count, std::int32_t& npeaks,
+                                           std::int32_t& maxwidth, std::int32_t& minwidth,
+                                           double& meanwidth, double& endwidth, bool textmode) {
   npeaks = maxwidth = minwidth = 0;
   meanwidth = endwidth = 0.0;
+  const bool table = table_marks != nullptr;
   const std::int32_t r = (m_xresolution + m_yresolution + 1) / 2;
   // Kept as the pipeline has it: min, so at most 1 (a two-line floor).
-  const std::int32_t f0 = std::min(GridaneRoundedValue(r * 0.015), 1);
+  const std::int32_t f0 = table ? std::min(GridaneRoundedValue(m_resolution * 0.03), 1)
+                                : std::min(GridaneRoundedValue(r * 0.015), 1);
   const std::int32_t least = 2 * f0;
   const double floor = textmode ? 0.1 : 1e-6;
   bool inked = false;
@@ -279,12 +298,14 @@ std::int32_t GridaneAnalysis::GridaneGeneratePeaksAndPeakStatisticsForProjection
   if (!inked || count < least) return 0;
   std::unique_ptr<double[]> profile = GridaneAllocate<double>(count);
   std::unique_ptr<double[]> smoothed = profile ? GridaneAllocate<double>(count) : nullptr;
-  std::unique_ptr<bool[]> marks = smoothed ? GridaneAllocate<bool>(count) : nullptr;
-  if (!marks) return -1;
+  std::unique_ptr<bool[]> own = smoothed && !table ? GridaneAllocate<bool>(count) : nullptr;
+  if (!smoothed || (!table && !own)) return -1;
+  bool* marks = table ? table_marks : own.get();
   for (std::int32_t i = 0; i < count; ++i) profile[i] = projections[i].Blackfraction;
   std::int32_t f = f0;
   m_error = GridaneDetermineOptimalSmoothingFactor(profile.get(), count, f);
   if (m_error == -1) return -1;
+  if (table) f = std::min(f, least);
   GridanePerformHistogramSmoothing(smoothed.get(), profile.get(), count, f);
   std::int32_t lo = 0, hi = 0;
   GridaneFindMaxLegitRangeOfProjections(projections, count, lo, hi);
@@ -300,22 +321,24 @@ std::int32_t GridaneAnalysis::GridaneGeneratePeaksAndPeakStatisticsForProjection
       if (found) h = t;
     }
   }
+  // Tables start a peak lower (and anywhere outside text mode).
+  const double start = table ? std::min(0.0875, h) : h;
+  const auto starts = [&](std::int32_t k) {
+    if (table && !textmode) return true;
+    return smoothed[k] >= floor || smoothed[k] >= start;
+  };
   std::int32_t sum = 0, first = 0, last = 0;
-  GrowProfilePeaks(
-      smoothed.get(), lo, hi, marks.get(),
-      [&](std::int32_t k) { return smoothed[k] >= floor || smoothed[k] >= h; },
-      [&](std::int32_t l, std::int32_t rr) {
-        const std::int32_t w = rr - l;
-        if (w < least) return;
-        if (npeaks == 0) {
-          maxwidth = minwidth = first = w;
-        }
-        ++npeaks;
-        sum += w;
-        maxwidth = std::max(maxwidth, w);
-        minwidth = std::min(minwidth, w);
-        last = w;
-      });
+  GrowProfilePeaks(smoothed.get(), lo, hi, marks, starts, [&](std::int32_t l, std::int32_t rr) {
+    const std::int32_t w = rr - l;
+    if (w < least) return;
+    if (table) std::fill(marks + l, marks + rr, true);
+    if (npeaks == 0) maxwidth = minwidth = first = w;
+    ++npeaks;
+    sum += w;
+    maxwidth = std::max(maxwidth, w);
+    minwidth = std::min(minwidth, w);
+    last = w;
+  });
   if (npeaks > 0) {
     meanwidth = double(sum) / npeaks;
     endwidth = (first + last) * 0.5;

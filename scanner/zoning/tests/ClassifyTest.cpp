@@ -13,17 +13,6 @@ namespace {
 using namespace zoning_test;
 using orv::zoning::engine::GRIDANE_PROJ;
 
-// A profile of Blackfraction values (every line counting 100 pixels).
-std::vector<GRIDANE_PROJ> Profile(const std::vector<double>& fractions) {
-  std::vector<GRIDANE_PROJ> p(fractions.size());
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    p[i].Npixels = 100;
-    p[i].Nblack = int(fractions[i] * 100);
-    p[i].Blackfraction = fractions[i];
-  }
-  return p;
-}
-
 // `n` lines of `width` full lines each, `gap` empty lines apart.
 std::vector<double> Lines(int n, int width, int gap) {
   std::vector<double> f(std::size_t(gap), 0.0);

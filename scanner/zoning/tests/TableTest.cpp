@@ -11,16 +11,6 @@ namespace {
 using namespace zoning_test;
 using orv::zoning::engine::GRIDANE_PROJ;
 
-std::vector<GRIDANE_PROJ> Profile(const std::vector<double>& fractions) {
-  std::vector<GRIDANE_PROJ> p(fractions.size());
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    p[i].Npixels = 100;
-    p[i].Nblack = int(fractions[i] * 100);
-    p[i].Blackfraction = fractions[i];
-  }
-  return p;
-}
-
 // Short profiles sample their far pairs a line apart (the step a / 3 is 0
 // below 20 lines).
 TEST(GridaneTable, ProfileCorrelation) {

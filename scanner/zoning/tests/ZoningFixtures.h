@@ -77,6 +77,18 @@ inline std::unique_ptr<RegionPolygon> Rectangle(std::int32_t x0, std::int32_t y0
   return Outline({x0, x1, x1, x0, x0}, {y0, y0, y1, y1, y0}, width, rows);
 }
 
+// A profile of Blackfraction values, every line counting 100 pixels.
+inline std::vector<orv::zoning::engine::GRIDANE_PROJ> Profile(
+    const std::vector<double>& fractions) {
+  std::vector<orv::zoning::engine::GRIDANE_PROJ> p(fractions.size());
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    p[i].Npixels = 100;
+    p[i].Nblack = int(fractions[i] * 100);
+    p[i].Blackfraction = fractions[i];
+  }
+  return p;
+}
+
 // Hands the regions to the engine as its polygon list.
 inline void SetPolygons(GridaneAnalysis& engine,
                         std::vector<std::unique_ptr<RegionPolygon>> regions) {
