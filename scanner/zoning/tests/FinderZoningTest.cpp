@@ -3,21 +3,75 @@
 // engine's visible zones widened by 0.08 inch (6 analysis pixels at
 // 75 dpi); for the unturned page that is the content's box widened.
 
-#include "scanner/finding/tests/FindingTestSupport.h"
+#include "scanner/finding/DebugLog.h"
+#include "scanner/finding/VardeenImpl.h"
+#include "scanner/finding/cDataCollab.h"
 #include "scanner/zoning/GridaneAnalysis.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/scan/ScanBeds.h"
 #include "tests/support/scan/ScriptedGridane.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
 namespace si = orv_scan_images;
 
-class FinderZoningTest : public finding_test::FindingTest {};
+// The finder's folders (support, temporary, preferences) in a private
+// folder of the process, empty: no configuration, no lid file.
+class FinderZoningTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static orv_test::TempFolder root{"zoning-finder-test"};
+    root.MakeFolder("root/Library/Application Support/Orvane/Scanwise/Support");
+    root.MakeFolder("tmp");
+    root.MakeFolder("prefs");
+    ::setenv("ORV_ROOT", root.PathOf("root").c_str(), 1);
+    ::setenv("TMPDIR", root.PathOf("tmp").c_str(), 1);
+    ::setenv("ORV_PREFS_ROOT", root.PathOf("prefs").c_str(), 1);
+  }
+  void SetUp() override {
+    orv::finding::ResetParameterStoreForTests();
+    orv::finding::ResetDiagnosticsForTests();
+  }
+};
+
+// A document preview of the picture through a new finder (model Z950, 24
+// bits, one strip of 37 lines after another): its regions.
+std::vector<orv::finding::RegionTypedef> FindDocument(const si::Picture& p) {
+  orv::finding::VardeenImpl engine;
+  const std::string model = "Z950", xpa = "Unknown";
+  engine.SetParameter(2, p.width);
+  engine.SetParameter(3, p.height);
+  engine.SetParameter(4, 24);
+  engine.SetParameter(5, std::int32_t(p.resolution));
+  engine.SetParameter(1, 1);  // document
+  engine.SetParameter(66, 240);
+  engine.SetParameter(68, reinterpret_cast<std::intptr_t>(model.c_str()));
+  engine.SetParameter(69, reinterpret_cast<std::intptr_t>(xpa.c_str()));
+  engine.Init();
+  std::vector<std::uint16_t> samples;
+  samples.reserve(std::size_t(p.width) * p.height * 3);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      for (int c = 0; c < 3; ++c) samples.push_back(std::uint16_t(p.at(x, y, c) * 257));
+    }
+  }
+  const std::size_t line = std::size_t(p.width) * 3;
+  for (int y = 0; y < p.height; y += 37) {
+    engine.ImageStrip16(samples.data() + std::size_t(y) * line, std::min(37, p.height - y));
+  }
+  engine.DoAnalysis();
+  std::vector<orv::finding::RegionTypedef> regions(std::size_t(engine.GetParameter(9)));
+  for (std::size_t i = 0; i < regions.size(); ++i) engine.GetRegion(std::int32_t(i), &regions[i]);
+  return regions;
+}
 
 struct Box {
   std::int64_t left = INT64_MAX, top = INT64_MAX, right = -1, bottom = -1;
@@ -25,12 +79,11 @@ struct Box {
 
 // The analysis image the finder hands the zoning engine, as a scripted
 // engine receives it.
-orv_test::GridaneRecord::Intake AnalysisImage(const si::Picture& picture,
-                                              const finding_test::Scan& scan) {
+orv_test::GridaneRecord::Intake AnalysisImage(const si::Picture& picture) {
   orv_test::GridaneScriptData data;
   data.answers["PerformAnalysis"] = orv_test::GridaneAnswer{0, {}};
   orv_test::GridaneScript script(data);
-  finding_test::RunEngine(picture, scan);
+  FindDocument(picture);
   return orv_test::GridaneScript::Last()->fIntake;
 }
 
@@ -60,15 +113,11 @@ TEST_F(FinderZoningTest, ADocumentIsTheVisibleZonesBoxWidened) {
     o.resolution = 150;
     o.skew = skew;
     const si::Bed bed = si::MakeBed("page", o);
-    finding_test::Scan scan;
-    scan.photoMode = 1;
-    scan.model = "Z950";
-    const orv_test::GridaneRecord::Intake in = AnalysisImage(bed.picture, scan);
+    const orv_test::GridaneRecord::Intake in = AnalysisImage(bed.picture);
     ASSERT_EQ(in.xResolution, 75);
     const Box zones = VisibleZones(in);
     ASSERT_GE(zones.right, 0);
-    const std::vector<orv::finding::RegionTypedef> found =
-        finding_test::RunEngine(bed.picture, scan);
+    const std::vector<orv::finding::RegionTypedef> found = FindDocument(bed.picture);
     ASSERT_EQ(found.size(), 1u);
     const orv::finding::RegionTypedef& r = found[0];
     EXPECT_EQ(r.skew, 0.0);
