@@ -64,8 +64,7 @@ void Accuracy(benchmark::State& state, const std::vector<gs::Zone>& zones, const
   state.counters["skew_deg"] = skew;
 }
 
-void Zoning(benchmark::State& state) {
-  const int dpi = int(state.range(0));
+void Zoning(benchmark::State& state, int dpi) {
   const Page& page = PageAt(dpi);
   const si::Picture& p = page.bed.picture;
   std::vector<gs::Zone> zones;
@@ -114,8 +113,7 @@ int TypeOfBlock(tesseract::PolyBlockType type) {
   }
 }
 
-void Zoning_reference(benchmark::State& state) {
-  const int dpi = int(state.range(0));
+void ZoningReference(benchmark::State& state, int dpi) {
   const Page& page = PageAt(dpi);
   const si::Picture& p = page.bed.picture;
   ::setenv("OMP_THREAD_LIMIT", "1", 1);
@@ -166,7 +164,14 @@ void Zoning_reference(benchmark::State& state) {
   Accuracy(state, zones, page, dpi, angle);
 }
 
-BENCHMARK(Zoning)->Arg(75)->Arg(150)->Unit(benchmark::kMillisecond);
-BENCHMARK(Zoning_reference)->Arg(75)->Arg(150)->Unit(benchmark::kMillisecond);
+void zoning_page_75(benchmark::State& state) { Zoning(state, 75); }
+void zoning_page_75_reference(benchmark::State& state) { ZoningReference(state, 75); }
+void zoning_page_150(benchmark::State& state) { Zoning(state, 150); }
+void zoning_page_150_reference(benchmark::State& state) { ZoningReference(state, 150); }
+
+BENCHMARK(zoning_page_75)->Unit(benchmark::kMillisecond);
+BENCHMARK(zoning_page_75_reference)->Unit(benchmark::kMillisecond);
+BENCHMARK(zoning_page_150)->Unit(benchmark::kMillisecond);
+BENCHMARK(zoning_page_150_reference)->Unit(benchmark::kMillisecond);
 
 }  // namespace
