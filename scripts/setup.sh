@@ -19,6 +19,7 @@ packages=(
   libtiff-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev libcairo2-dev time
   xdg-utils
   tesseract-ocr tesseract-ocr-eng libplist-utils
+  libtesseract-dev libleptonica-dev tesseract-ocr-osd
   libsane-dev libsane1 sane-utils
   snmpd snmp socat dbus-daemon
   libvips-dev

@@ -108,7 +108,18 @@ std::int32_t GridaneAnalysis::GridanePerformAnalysis() {
   m_resolution = (m_xresolution + m_yresolution + 1) / 2;
   if (m_resolution <= 0) return -3;
   // The stages built so far, in pipeline order; only -1 stops it.
-  std::int32_t (GridaneAnalysis::*const stages[])() = {&GridaneAnalysis::GridaneThreshold};
+  std::int32_t (GridaneAnalysis::*const stages[])() = {
+      &GridaneAnalysis::GridaneThreshold,
+      &GridaneAnalysis::GridaneFindSolids,
+      &GridaneAnalysis::GridaneSkewDetect,
+      &GridaneAnalysis::GridaneFindNonsolids,
+      &GridaneAnalysis::GridanePerformClustering,
+      &GridaneAnalysis::GridaneFindText,
+      &GridaneAnalysis::GridaneFindPhoto,
+      &GridaneAnalysis::GridaneFindDrawing,
+      &GridaneAnalysis::GridaneFindJunk,
+      &GridaneAnalysis::GridaneFindTable,
+      &GridaneAnalysis::GridanePerformRegionalization};
   for (auto stage : stages) {
     m_error = (this->*stage)();
     if (m_error == -1) return -1;
@@ -170,13 +181,6 @@ void GridaneAnalysis::RemoveFullRegion(std::int32_t index) {
   if (index < 0 || index >= std::int32_t(m_view.size())) return;
   m_view.erase(m_view.begin() + index);
   RegionFull::Remove(m_full_regions.get(), index, m_number_of_full_regions);
-}
-
-std::int32_t GridaneAnalysis::GridaneRectangularizePolygonRegionFromBBox(std::int32_t, std::int32_t,
-                                                                         std::int32_t, std::int32_t,
-                                                                         std::int32_t) {
-  LogNotBuilt("GridaneRectangularizePolygonRegionFromBBox");
-  return -1;
 }
 
 namespace {

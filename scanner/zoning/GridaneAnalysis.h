@@ -8,13 +8,13 @@
 // answer -1, frees what the call held and stops the document pipeline. A
 // second intake returns the engine to its constructed state first.
 //
-// Built so far: the intake, the document pipeline's threshold stage and
-// its histogram primitives, the region records and their scan-line
-// segments. The pipeline's other stages and the crop, slide, negative and
-// positive-strip entry points are not built: the entry points log once
-// "<name> is not built" and answer -1.
+// Built so far: the intake, the document pipeline up to the
+// regionalization (the XML zoning file is not written) and the finder's
+// merge into a box. The crop, slide, negative and positive-strip entry
+// points log once "<name> is not built" and answer -1.
 
 #include "scanner/zoning/Gridane.h"
+#include "scanner/zoning/GridaneProj.h"
 #include "scanner/zoning/RegionFull.h"
 #include "scanner/zoning/RegionPolygon.h"
 
@@ -54,6 +54,10 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   std::int32_t GridaneThreshold();
   std::int32_t GridaneGenerateHistograms();
   std::int32_t GridanePerformKittlerThreshold(std::uint8_t& threshold_out);
+  // The minimum-error threshold's root of a.T^2 + b.T + c = 0: the larger
+  // root, -c / b when a = 0 (equal variances); false when there is none
+  // (no real root, or a = b = 0).
+  static bool GridaneKittlerRoot(double a, double b, double c, double& root);
   std::int32_t GridaneDetermineInitialThresholdValue(const double* smoothed, std::int32_t count,
                                                      std::int32_t& threshold_out) const;
   static std::int32_t GridanePerformHistogramSmoothing(double* dst, const double* src,
@@ -138,6 +142,213 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
                                                              double y1, double& width,
                                                              double& height, double& elongation);
 
+  // Solids and page skew (GridaneSolids.cpp). The skew is in radians,
+  // positive for content turned clockwise on the screen (rows falling to
+  // the right); the solids' outlines become rectangles aligned with it.
+  std::int32_t GridaneFindSolids();
+  std::int32_t GridaneSkewDetect();
+  std::int32_t GridaneScrubSolidsFromRegionMap();
+  std::int32_t GridaneFindSkewUsingNonsolidsOnly();
+  std::int32_t GridaneRectangularizeSolidRegions();
+  // The skew of the smoothed quarter-degree histogram (`count` bins, the
+  // middle one 0): its one highest bin, or the midpoint of the first and
+  // last highest bins when they are at most 4 apart, else 0; 0 when the
+  // top is below 1.
+  static double GridaneSkewFromSmoothedHistogram(const double* smoothed, std::int32_t count);
+  std::int32_t GridaneCopyVerticesAndScanLinesToPolygonRegion(
+      const std::int32_t* pyrange, std::int32_t rows, const std::int32_t* xcoordinates,
+      std::int32_t nxcoordinates, const std::int32_t* xvertices, const std::int32_t* yvertices,
+      std::int32_t nvertices, std::int32_t index);
+  // Whitespace inside a region (GridaneWhitespace.cpp): the blobs of white
+  // over a square inch lying inside the outline; Create appends their ink
+  // as regions when it is enough and marks the region modality 3.
+  std::int32_t GridaneFindWhitespaceRegionsWithinRegion(std::int32_t index, std::int32_t& count);
+  std::int32_t GridaneCreateWhitespaceRegionsWithinRegion(std::int32_t index);
+
+  // Projection-profile text statistics (GridaneTextStatistics.cpp): a
+  // region's text lines along the skewed rows (portrait) and columns
+  // (landscape), their mean thickness, and modality 2 for regions whose
+  // lines are thick, mixed or irregular.
+  std::int32_t GridaneWriteToScratchpadFromScanLineSegments(
+      std::uint8_t* pad, const std::int32_t* pyrange, const std::int32_t* xcoordinates,
+      std::int32_t w, std::int32_t h, std::int32_t xoffset, std::int32_t yoffset,
+      std::uint8_t value) const;
+  std::int32_t GridaneWriteBlackPixelsToOffsetScratchpad(std::uint8_t* pad, std::int32_t w,
+                                                         std::int32_t h, std::int32_t xoffset,
+                                                         std::int32_t yoffset, std::uint8_t match,
+                                                         std::uint8_t value,
+                                                         const std::uint8_t* map) const;
+  // Fills, row by row and then column by column within [x0, x1) x [y0, y1),
+  // the white pixels between the first and the last that are not white.
+  std::int32_t GridaneConvexSmearScratchpad(std::uint8_t* pad, std::int32_t width,
+                                            std::int32_t height, std::uint8_t value,
+                                            std::int32_t x0, std::int32_t x1, std::int32_t y0,
+                                            std::int32_t y1) const;
+  std::int32_t GridaneDetermineOptimalSmoothingFactor(const double* profile, std::int32_t size,
+                                                      std::int32_t& factor);
+  std::int32_t GridaneFindMaxLegitRangeOfProjections(const GRIDANE_PROJ* projections,
+                                                     std::int32_t count, std::int32_t& start,
+                                                     std::int32_t& end) const;
+  std::int32_t GridaneFindOptimalMinPctBlackForPossibleTextSmoothedArray(
+      const double* smoothed, std::int32_t size, std::int32_t minwidth, double maxthreshold,
+      double& threshold, bool& found);
+  std::int32_t GridaneGeneratePeaksAndPeakStatisticsForProjectionArray(
+      const GRIDANE_PROJ* projections, std::int32_t count, std::int32_t& npeaks,
+      std::int32_t& maxwidth, std::int32_t& minwidth, double& meanwidth, double& endwidth,
+      bool textmode);
+  std::int32_t GridaneDetermineTextStatistics(std::int32_t index);
+  // The lines of one profile as the text statistics take them: their
+  // count and mean thickness, and whether the profile is irregular (mean
+  // and end widths apart) or mixed (widths apart); two lines of which the
+  // thinner is small count as one. `error`: -1 on a failed allocation.
+  struct LineStatistics {
+    std::int32_t lines = 0, mean = 0;
+    bool irregular = false, mixed = false;
+  };
+  // `corrected` false: the peak count and mean width as they are.
+  LineStatistics LinesOfProfile(const GRIDANE_PROJ* profile, std::int32_t count,
+                                std::int32_t& error, bool corrected = true);
+  // The text statistics again, of the profiles asked, without the
+  // corrections; the modality is left.
+  std::int32_t GridaneRedetermineTextStatistics(std::int32_t index, bool portrait, bool landscape);
+
+  // Non-solids and the text, drawing and junk scores (GridaneClassify.cpp).
+  // The non-solid stage merges collinear rule pieces (GridaneRules.cpp),
+  // measures every non-solid's text lines and cuts large irregular regions
+  // along their whitespace.
+  std::int32_t GridaneFindNonsolids();
+  // Rule merging: the four back-projections of every region (its extent
+  // along and across the skewed rows), the candidates' flags, and for the
+  // set being handled its members and the regions crossing its band.
+  struct RuleArrays {
+    std::unique_ptr<double[]> amin, amax, bmin, bmax;
+    std::unique_ptr<bool[]> horizontal, vertical, member, crossing;
+  };
+  std::int32_t GridaneComputeBackProjectionsPolygonRegions(double* amin, double* amax, double* bmin,
+                                                           double* bmax) const;
+  std::int32_t GridaneHandleSetOfRuleCandidates(bool horizontal, RuleArrays& arrays,
+                                                std::int32_t count, std::int32_t members);
+  std::int32_t GridaneFillInStatusArrayForRuleCandidate(bool horizontal, const std::uint8_t* pad,
+                                                        const std::int32_t* pyrange,
+                                                        const std::int32_t* xcoordinates,
+                                                        std::int32_t w, std::int32_t h,
+                                                        std::int32_t xoffset, std::int32_t yoffset,
+                                                        std::uint8_t* status) const;
+  std::int32_t GridaneCleanUpStatusArrayForRuleCandidate(bool horizontal, std::int32_t w,
+                                                         std::int32_t h,
+                                                         std::uint8_t* status) const;
+  std::int32_t GridaneOverwriteFirstNRulesPClusterRegions(bool horizontal, double low, double high,
+                                                          std::int32_t xmin, std::int32_t ymin,
+                                                          std::int32_t w, std::int32_t h,
+                                                          const std::uint8_t* status,
+                                                          std::int32_t runs, bool* member,
+                                                          std::int32_t count);
+  std::int32_t GridaneFindText();
+  std::int32_t GridaneFindDrawing();
+  std::int32_t GridaneFindJunk();
+  std::int32_t GridaneDeterminePowerWithinScanLineSegments(const std::uint8_t* gray,
+                                                           std::int32_t width, std::int32_t height,
+                                                           const std::int32_t* pyrange,
+                                                           const std::int32_t* xcoordinates,
+                                                           double& power) const;
+  std::int32_t GridaneComputeScanLineSegmentsDistanceFromEdgeStatistics(
+      const std::int32_t* pyrange, const std::int32_t* xcoordinates, double& mean,
+      std::int32_t& bordercount) const;
+  std::int32_t GridaneDetermineNonblackNonpeakFromScanLineSegments(const std::int32_t* pyrange,
+                                                                   const std::int32_t* xcoordinates,
+                                                                   const std::uint8_t* gray,
+                                                                   std::int32_t& count,
+                                                                   double& fraction) const;
+
+  // Text clustering (GridaneClustering.cpp): text regions of compatible
+  // line heights grown into clusters along the reading direction, each
+  // merged into one region; m_orientation; single-line text on one line
+  // joined. Boxes here are closed for meeting, exclusive for overlap.
+  struct Box {
+    std::int32_t xmin, xmax, ymin, ymax;
+  };
+  struct Clusters {
+    std::unique_ptr<Box[]> box;
+    std::unique_ptr<double[]> percent;  // percent portrait
+    std::unique_ptr<std::int32_t[]> portrait, landscape, priority;
+    std::int32_t k = 0;
+    bool Allocate(std::int32_t n);
+    // Removes cluster c; region numbers above it drop by one.
+    void Remove(std::int32_t c, std::int32_t* numbers, std::int32_t n);
+  };
+  std::int32_t GridanePerformClustering();
+  // Line heights fit one text block: the smaller at least 0.6 of the
+  // larger, or neither positive.
+  static bool GridaneLineHeightsCompatible(std::int32_t a, std::int32_t b);
+  std::int32_t GridaneAssignRegionsToClusters(std::int32_t n, const Box* boxes,
+                                              const bool* eligible, std::int32_t* numbers,
+                                              Clusters& clusters);
+  std::int32_t GridaneFindOptimumMeanLine(std::int32_t first, std::int32_t end, const bool* mask,
+                                          bool portrait, std::int32_t& best,
+                                          double& fraction) const;
+  std::int32_t GridaneDetermineNeighborhoodPctPortraitArray(std::int32_t radius, Clusters& clusters,
+                                                            std::int32_t n,
+                                                            const std::int32_t* numbers);
+  static void GridanePrioritizeClusters(Clusters& clusters);
+  void GridaneComputeMeanClusterPortraitAndLandscapeLines(Clusters& clusters, std::int32_t n,
+                                                          const std::int32_t* numbers) const;
+  std::int32_t GridaneDetermineOptimalSearchSpaceOnClusters(std::int32_t radius, bool vertical,
+                                                            const Clusters& clusters,
+                                                            std::int32_t& space);
+  std::int32_t GridaneIterativelyClusterAtGivenPriority(Clusters& clusters, std::int32_t* numbers,
+                                                        std::int32_t n, std::int32_t j,
+                                                        std::int32_t vertical,
+                                                        std::int32_t horizontal);
+  std::int32_t GridaneFormSingleRegionsFromClusters(std::int32_t n, std::int32_t* numbers,
+                                                    std::int32_t k, const Box* boxes);
+  std::int32_t GridaneDetermineOverallOrientation();
+  std::int32_t GridaneAssignSingleLineTextToClusters();
+
+  // Photo discrimination of the solids (GridanePhoto.cpp): photo p + 0.1
+  // and drawing 1.1 - p from the photo likelihood p of the region's pixels.
+  std::int32_t GridaneFindPhoto();
+  std::int32_t Gridane_SH_GenerateCrigSpaceMaps(std::int32_t x0, std::int32_t x1, std::int32_t y0,
+                                                std::int32_t y1, std::uint8_t* i, std::uint8_t* c1,
+                                                std::uint8_t* c2) const;
+  std::int32_t Gridane_SH_Discriminate(const std::uint8_t* mask, const std::uint8_t* i,
+                                       const std::uint8_t* c1, const std::uint8_t* c2,
+                                       std::int32_t w, std::int32_t h, double& p);
+  // The likelihood of a spread W: 0 below -200, 1 above 200, linear between.
+  static double GridanePhotoLikelihood(double spread);
+
+  // Table finding (GridaneTable.cpp): large, nearly rectangular non-solids
+  // with rules both ways and text bands between them score as tables.
+  std::int32_t GridaneFindTable();
+  // The table variant of the peak statistics: `marks` (count entries)
+  // holds the kept peaks' lines.
+  std::int32_t GridaneGenerateTablePeaksAndPeakStatisticsForProjectionArray(
+      const GRIDANE_PROJ* projections, bool* marks, std::int32_t count, std::int32_t& npeaks,
+      std::int32_t& maxwidth, std::int32_t& minwidth, double& meanwidth, double& endwidth,
+      bool textmode);
+  std::int32_t GridaneLabelTextInProjectionArray(const GRIDANE_PROJ* projections, bool* marks,
+                                                 std::int32_t* lines, std::int32_t count) const;
+  static std::int32_t GridaneGenerateTextStatisticsForTable(
+      const GRIDANE_PROJ* projections, const std::int32_t* lines, std::int32_t count,
+      std::int32_t& bands, std::int32_t& shortest, std::int32_t& longest, double& fraction);
+  // How much a profile's near lines agree beside its far ones: 1 - near /
+  // far differences (at least 0); 1 without pairs. Both sampling steps are
+  // at least 1.
+  static std::int32_t GridaneDetermineProjectionArrayCorrelation(const GRIDANE_PROJ* projections,
+                                                                 std::int32_t count,
+                                                                 double& correlation);
+  static std::int32_t GridaneDecideIfLegitPerpendicularTableProjection(
+      bool& legit, const GRIDANE_PROJ* projections, const std::int32_t* lines, std::int32_t count);
+
+  // Regionalization (GridaneRegionalization.cpp): m_full_regions from the
+  // polygon regions; JUNK hidden; regions that fill their skew-aligned
+  // rectangle take it.
+  std::int32_t GridanePerformRegionalization();
+  std::int32_t GridaneRectangularizeAppropriateRegions();
+  std::int32_t GridaneReplacePolygonRegionVerticesAndScanLines(
+      const std::int32_t* pyrange, std::int32_t rows, const std::int32_t* xcoordinates,
+      std::int32_t nxcoordinates, const std::int32_t* xvertices, const std::int32_t* yvertices,
+      std::int32_t nvertices, std::int32_t index);
+
   // The members the stages share; tests read them.
   static constexpr std::uint8_t m_white = 0;
   static constexpr std::uint8_t m_black = 1;
@@ -174,6 +385,76 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   std::int32_t m_user_background_low = 0, m_user_background_high = 0;
 
  private:
+  struct WhitespaceBox {
+    std::unique_ptr<std::uint8_t[]> map;
+    std::int32_t width = 0, height = 0, blobs = 0;
+  };
+  static std::unique_ptr<RegionPolygon> NewPolygonRegion();
+  // Traces the next blob at or after `start_row` of `map` into `region`
+  // (outline, scan lines over `height` rows, size, box) and clears it
+  // from the map. -1 on a failed allocation or a blob under 5 vertices.
+  std::int32_t TraceNextRegion(std::uint8_t* map, std::int32_t width, std::int32_t height,
+                               std::int32_t& start_row, RegionPolygon& region) const;
+  std::int32_t AppendPolygonRegions(std::unique_ptr<RegionPolygon>* added, std::int32_t count);
+  // The rectangle aligned with m_Skew around the region's vertices,
+  // clamped to the image, closed (5 vertices).
+  void SkewAlignedRectangle(const RegionPolygon& region, std::int32_t* xs, std::int32_t* ys) const;
+  // Replaces the region's outline and scan lines by copies; 0 without
+  // change when a count is not positive.
+  static std::int32_t CopyOutline(RegionPolygon& r, const std::int32_t* pyrange, std::int32_t rows,
+                                  const std::int32_t* xcoordinates, std::int32_t nxcoordinates,
+                                  const std::int32_t* xvertices, const std::int32_t* yvertices,
+                                  std::int32_t nvertices);
+  // A region's scratchpad (outside white, inside interior, its ink black,
+  // convex-smeared) and where its skewed lines run: portrait line k visits
+  // (j, row[j] + k) in every column j, landscape line k (column[m] + k, m)
+  // in every row m.
+  struct RegionPad {
+    std::unique_ptr<std::uint8_t[]> pad;
+    std::unique_ptr<std::int32_t[]> row, column;
+    std::int32_t w = 0, h = 0, portrait_lines = 0, landscape_lines = 0;
+    template <class Visit>
+    void ForEachPixel(bool portrait, std::int32_t k, Visit visit) const {
+      const std::int32_t n = portrait ? w : h;
+      for (std::int32_t i = 0; i < n; ++i) {
+        const std::int32_t x = portrait ? i : column[i] + k, y = portrait ? row[i] + k : i;
+        if (x >= 0 && y >= 0 && x < w && y < h) visit(pad[std::int64_t(y) * w + x]);
+      }
+    }
+  };
+  std::int32_t MakeRegionPad(const RegionPolygon& r, RegionPad& pad) const;
+  // Counts every line of the pad's profile into `lines`.
+  void ProjectRegionPad(const RegionPad& pad, bool portrait, GRIDANE_PROJ* lines) const;
+  // The peak statistics of a profile; with `table_marks` the table variant.
+  std::int32_t ProfilePeaks(const GRIDANE_PROJ* projections, bool* table_marks, std::int32_t count,
+                            std::int32_t& npeaks, std::int32_t& maxwidth, std::int32_t& minwidth,
+                            double& meanwidth, double& endwidth, bool textmode);
+  // The rule merging of the non-solid stage.
+  std::int32_t MergeRules();
+  // Both text statistics: `decide` applies the corrections and modality.
+  std::int32_t MeasureTextLines(std::int32_t index, bool portrait, bool landscape, bool decide);
+  // The regions' boxes, skew-aligned (their back-projections) when the
+  // page is skewed.
+  std::int32_t RegionBoxes(Box* boxes) const;
+  static double MeanArea(const Clusters& c);
+  // Merges cluster d into `seed` (its number follows the removal); the line
+  // heights become area-weighted means (only the one not excluded).
+  void MergeClusterInto(Clusters& c, std::int32_t* numbers, std::int32_t n, std::int32_t& seed,
+                        std::int32_t d, bool portrait_only, bool landscape_only);
+  // The cluster's regions written black into a pad over box p, smeared.
+  std::int32_t PadOfCluster(std::int32_t cluster, const std::int32_t* numbers, std::int32_t n,
+                            const Box& p, std::unique_ptr<std::uint8_t[]>& pad) const;
+  // Moves the outline by (dx, dy) and rebuilds its scan lines over the
+  // page, its size and box; -1 on failure.
+  std::int32_t PlaceOnPage(RegionPolygon& r, std::int32_t dx, std::int32_t dy);
+  // The region's size and box from its scan lines and vertices.
+  void MeasureOutline(RegionPolygon& r) const;
+  // Whitespace cutting of one region: its whitespace blobs found, then
+  // their ink made into regions when there are any.
+  std::int32_t CutAlongWhitespace(std::int32_t index);
+  std::int32_t WhitespaceMap(std::int32_t index, WhitespaceBox& box);
+  std::int32_t NextWhitespaceBlob(std::int32_t index, WhitespaceBox& box, std::int32_t& row,
+                                  RegionPolygon& blob, bool& inside) const;
   void Reset();
   // The finders' view of m_full_regions, rebuilt after each analysis.
   void RebuildView();

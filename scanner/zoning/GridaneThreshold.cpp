@@ -158,6 +158,19 @@ std::int32_t GridaneAnalysis::GridaneGenerateHistograms() {
   return 0;
 }
 
+bool GridaneAnalysis::GridaneKittlerRoot(double a, double b, double c, double& root) {
+  root = 0.0;
+  if (a == 0.0) {
+    // Equal variances: the quadratic is linear, its root -c / b.
+    if (b == 0.0) return false;
+    root = -c / b;
+    return true;
+  }
+  if (4 * a * c > b * b) return false;
+  root = (std::sqrt(b * b - 4 * a * c) - b) / (2 * a);
+  return true;
+}
+
 std::int32_t GridaneAnalysis::GridanePerformKittlerThreshold(std::uint8_t& threshold_out) {
   auto h = GridaneAllocate<double>(256);
   auto s = h ? GridaneAllocate<double>(256) : nullptr;
@@ -218,18 +231,7 @@ std::int32_t GridaneAnalysis::GridanePerformKittlerThreshold(std::uint8_t& thres
       const double c = m1 * m1 / v1 - m2 * m2 / v2 + std::log(v1) - std::log(v2) -
                        2.0 * (std::log(w1) - std::log(w2));
       double next = 0.0;
-      if (a == 0.0) {
-        // Equal variances: the quadratic is linear, its root -c / b.
-        if (b == 0.0) {
-          failed = true;
-        } else {
-          next = -c / b;
-        }
-      } else if (4 * a * c > b * b) {
-        failed = true;
-      } else {
-        next = (std::sqrt(b * b - 4 * a * c) - b) / (2 * a);
-      }
+      failed = !GridaneKittlerRoot(a, b, c, next);
       if (!failed) {
         if (!(next > -1.0 && next < 256.0)) {
           failed = true;

@@ -56,7 +56,8 @@ TEST(GridaneIntake, WorkingResolutionAndThePipelinesAnswer) {
   for (const ResolutionCase& c : cases) {
     SCOPED_TRACE(c.bits * 1000 + c.xres * 10 + c.yres);
     GridaneAnalysis engine;
-    const std::vector<std::uint8_t> px(3 * 16, 200);
+    // A white page: nothing below the threshold, so no region.
+    const std::vector<std::uint8_t> px(3 * 16, 255);
     ASSERT_EQ(engine.GridaneInternalizeScannerData(c.bits, 4, 4, c.xres, c.yres, px.data()), 0);
     EXPECT_EQ(engine.GridanePerformAnalysis(), c.analysis);
     EXPECT_EQ(engine.m_resolution, c.resolution);

@@ -144,3 +144,47 @@ TEST(GridaneThreshold, TheMapsAreBlackStrictlyBelowTheThreshold) {
 }
 
 }  // namespace
+
+namespace {
+
+// The minimum-error root: the quadratic's larger root, the linear root when
+// the two classes' variances are equal (a = 0), none when b is 0 as well
+// or the roots are not real.
+TEST(GridaneThreshold, KittlerRootIsLinearWhenTheVariancesAreEqual) {
+  struct RootCase {
+    double a, b, c;
+    bool found;
+    double root;
+  };
+  const RootCase cases[] = {
+      {0.0, -2.0, 240.0, true, 120.0},                               // equal variances: -c / b
+      {0.0, 4.0, -40.0, true, 10.0},   {0.0, 0.0, 5.0, false, 0.0},  // no slope: no root
+      {1.0, -10.0, 21.0, true, 7.0},                                 // roots 3 and 7: the larger
+      {1.0, 0.0, 4.0, false, 0.0},                                   // 4ac > b^2: not real
+  };
+  for (const RootCase& c : cases) {
+    double root = -1.0;
+    EXPECT_EQ(GridaneAnalysis::GridaneKittlerRoot(c.a, c.b, c.c, root), c.found) << c.b;
+    if (c.found) {
+      EXPECT_DOUBLE_EQ(root, c.root) << c.b;
+    }
+  }
+}
+
+// Black ink on paper spread over 116 … 255: the minimum-error threshold
+// lands at 14, below the lowest threshold the stage keeps.
+TEST(GridaneThreshold, AKittlerResultBelow16Becomes16) {
+  std::vector<std::uint8_t> page(100 * 100);
+  for (int i = 0; i < 10000; ++i)
+    page[i] = (i % 100) < 13 ? 0 : std::uint8_t(255 - (i * 7919) % 139);
+  GridaneAnalysis engine;
+  ASSERT_EQ(engine.GridaneInternalizeScannerData(8, 100, 100, 75, 75, page.data()), 0);
+  ASSERT_EQ(engine.GridaneGenerateHistograms(), 0);
+  std::uint8_t kittler = 0;
+  ASSERT_EQ(engine.GridanePerformKittlerThreshold(kittler), 0);
+  EXPECT_EQ(kittler, 14);
+  ASSERT_EQ(engine.GridaneThreshold(), 0);
+  EXPECT_EQ(engine.m_threshold, 16);
+}
+
+}  // namespace

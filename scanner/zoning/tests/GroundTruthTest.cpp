@@ -1,0 +1,115 @@
+// The document pipeline on the generated Letter page (title, two columns,
+// photo, ruled table, drawing, rule, specks) against its truth, at 75 and
+// 150 dpi as drawn.
+
+#include "scanner/zoning/GridaneAnalysis.h"
+#include "tests/support/scan/ScanBeds.h"
+#include "tools/gridane/GridaneScore.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using orv::zoning::engine::GridaneAnalysis;
+namespace si = orv_scan_images;
+namespace gs = orv::gridane;
+
+struct Zoned {
+  si::Bed bed;
+  std::unique_ptr<GridaneAnalysis> engine;
+  std::vector<gs::Zone> zones;
+};
+
+// The page at `dpi`, turned `skew` degrees, through the engine.
+Zoned ZonePage(double dpi, double skew) {
+  si::BedOptions o;
+  o.resolution = dpi;
+  o.skew = skew;
+  Zoned z{si::MakeBed("page", o), std::make_unique<GridaneAnalysis>(), {}};
+  const si::Picture& p = z.bed.picture;
+  std::vector<std::uint8_t> rgb(p.samples.begin(), p.samples.end());
+  const std::int32_t r = std::int32_t(dpi);
+  EXPECT_EQ(z.engine->GridaneInternalizeScannerData(24, p.width, p.height, r, r, rgb.data()), 0);
+  EXPECT_EQ(z.engine->GridanePerformAnalysis(), 0);
+  for (std::int32_t i = 0; i < z.engine->m_number_of_full_regions; ++i) {
+    const auto& f = *z.engine->m_full_regions[i];
+    gs::Zone zone;
+    zone.type = f.Regiontype;
+    zone.hidden = f.Hiddenflag;
+    for (std::int32_t k = 0; k < f.Nvertices; ++k) {
+      zone.outline.push_back({double(f.Xvertices[k]), double(f.Yvertices[k])});
+    }
+    z.zones.push_back(std::move(zone));
+  }
+  return z;
+}
+
+struct SkewCase {
+  double dpi, degrees;
+};
+
+// The page skew: none below 0.6 degree, else within a quarter degree of
+// the truth in eighth-degree steps (a bin, or the midpoint of tied bins),
+// with the sign turned: the truth's skew is positive for the page's rows
+// rising to the right, the engine's for rows falling to the right.
+TEST(GridaneGroundTruth, PageSkew) {
+  const SkewCase cases[] = {{75, 0},  {75, 0.5},  {75, 1},  {75, 2},  {75, -3},
+                            {150, 0}, {150, 0.5}, {150, 1}, {150, 2}, {150, -3}};
+  for (const SkewCase& c : cases) {
+    SCOPED_TRACE(c.dpi * 100 + c.degrees);
+    const Zoned z = ZonePage(c.dpi, c.degrees);
+    const double found = -z.engine->m_Skew * 180.0 / M_PI;
+    if (std::fabs(c.degrees) < 0.6) {
+      EXPECT_EQ(z.engine->m_Skew, 0.0);
+      continue;
+    }
+    EXPECT_NEAR(found, c.degrees, 0.25 + 1e-9);  // the bins are quarter degrees to 1e-12
+    EXPECT_NEAR(found * 8, std::round(found * 8), 1e-6);
+    EXPECT_EQ(z.engine->m_Skew, z.engine->FullRegion(0).Skew);
+  }
+}
+
+// The photo, the table and the drawing are each found as one visible zone
+// of its type matching the truth's turned rectangle.
+TEST(GridaneGroundTruth, ThePhotoTableAndDrawingAreOneZoneEach) {
+  const SkewCase cases[] = {{75, 0}, {75, 2}, {75, -3}, {150, 0}, {150, 1}};
+  for (const SkewCase& c : cases) {
+    SCOPED_TRACE(c.dpi * 100 + c.degrees);
+    const Zoned z = ZonePage(c.dpi, c.degrees);
+    const std::vector<gs::ZoneScore> scores =
+        gs::Score(z.zones, gs::TruthZones(z.bed.truth, c.dpi));
+    int seen = 0;
+    for (const gs::ZoneScore& s : scores) {
+      const double least = s.kind == "drawing" ? 0.6 : 0.8;
+      if (s.kind != "photo" && s.kind != "table" && s.kind != "drawing") continue;
+      ++seen;
+      EXPECT_GE(s.iou, least) << s.kind;
+      EXPECT_TRUE(s.type_right) << s.kind;
+    }
+    EXPECT_EQ(seen, 3);
+  }
+}
+
+// Each text column is one visible TEXT zone matching its truth. (Holds on
+// these pages; the page turned 2 degrees at 150 dpi and -3 at 75 dpi still
+// split a column.)
+TEST(GridaneGroundTruth, EachTextColumnIsOneTextZone) {
+  const SkewCase cases[] = {{75, 0}, {75, 2}, {150, 0}, {150, 1}, {150, -3}};
+  for (const SkewCase& c : cases) {
+    SCOPED_TRACE(c.dpi * 100 + c.degrees);
+    const Zoned z = ZonePage(c.dpi, c.degrees);
+    const std::vector<gs::ZoneScore> scores =
+        gs::Score(z.zones, gs::TruthZones(z.bed.truth, c.dpi));
+    ASSERT_GE(scores.size(), 3u);
+    for (std::size_t i = 1; i < 3; ++i) {  // the title, then the two columns
+      EXPECT_EQ(scores[i].kind, "text");
+      EXPECT_GE(scores[i].iou, 0.8) << i;
+      EXPECT_TRUE(scores[i].type_right) << i;
+    }
+  }
+}
+
+}  // namespace
