@@ -203,9 +203,10 @@ void DiffuseJointRowT(JointRows& j, const uint8_t* const src[], uint32_t w, uint
                                     {2, 2, 2, 2},         {1, 1, 1, 1}};
   const int32_t* cur = j.cur.data() + L;
   int32_t* next = j.next.data() + L;
-  Lanes right = {};        // 7/16 of the previous pixel's error, in sixteenths
-  Lanes p1 = {}, p2 = {};  // errors of the previous two pixels
-  Lanes acc = {};          // bits of the current bytes
+  Lanes right = {};  // 7/16 of the previous pixel's error, in sixteenths
+  Lanes p1 = {};     // the previous pixel's error
+  Lanes pend = {};   // 1/16 and 5/16 of the two before, for the row below
+  Lanes acc = {};    // bits of the current bytes
   const bool whiteIsZero = j.tones[0][0][0] == 0 && j.tones[1][0][1] == 0 &&
                            j.tones[2][0][2] == 0 && j.tones[3][0][3] == 0;
   // The tables and rows held apart from the arrays, which the stores below
@@ -221,10 +222,11 @@ void DiffuseJointRowT(JointRows& j, const uint8_t* const src[], uint32_t w, uint
     const Lanes v = (t + ((c + right) >> 4)) & (t != 0);  // white: 0
     const Lanes dot = v >= 2048;                          // all ones, or 0
     const Lanes e = v - (dot & 4095);
-    right = (e << 3) - e;
-    const Lanes below = p2 + (p1 << 2) + p1 + (e << 1) + e;
+    const Lanes e2 = e + e, e3 = e2 + e, e5 = e3 + e2;
+    const Lanes below = pend + e3;
     std::memcpy(next + L * (x - dir), &below, sizeof below);
-    p2 = p1;
+    right = e5 + e2;
+    pend = p1 + e5;
     p1 = e;
     acc |= dot & bit;
   };
@@ -239,11 +241,11 @@ void DiffuseJointRowT(JointRows& j, const uint8_t* const src[], uint32_t w, uint
         !WhiteByte(src[2] + x) || !WhiteByte(src[3] + x))
       return false;
     const ptrdiff_t first = kRightToLeft ? x + 7 : x;
-    const Lanes before = p2 + (p1 << 2) + p1;
-    std::memcpy(next + L * (first - dir), &before, sizeof before);
+    std::memcpy(next + L * (first - dir), &pend, sizeof pend);
     std::memcpy(next + L * first, &p1, sizeof p1);
-    std::memset(next + L * (x + 1), 0, 6 * L * sizeof *next);
-    right = p1 = p2 = Lanes{};
+    const Lanes zero = {};
+    for (ptrdiff_t i = 1; i < 7; ++i) std::memcpy(next + L * (x + i), &zero, sizeof zero);
+    right = p1 = pend = zero;
     put(x);
     return true;
   };
@@ -271,8 +273,7 @@ void DiffuseJointRowT(JointRows& j, const uint8_t* const src[], uint32_t w, uint
     if (whole != width) put(whole);
     last = width - 1;
   }
-  const Lanes end = p2 + (p1 << 2) + p1;
-  std::memcpy(next + L * last, &end, sizeof end);
+  std::memcpy(next + L * last, &pend, sizeof pend);
   j.cur.swap(j.next);
 }
 
