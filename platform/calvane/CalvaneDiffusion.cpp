@@ -222,11 +222,12 @@ void DiffuseJointRowT(JointRows& j, const uint8_t* const src[], uint32_t w, uint
     const Lanes v = (t + ((c + right) >> 4)) & (t != 0);  // white: 0
     const Lanes dot = v >= 2048;                          // all ones, or 0
     const Lanes e = v - (dot & 4095);
-    const Lanes e2 = e + e, e3 = e2 + e, e5 = e3 + e2;
+    // 7/16 of e to the right from v, two steps sooner than from e.
+    right = ((v << 3) - v) - (dot & (7 * 4095));
+    const Lanes e2 = e + e, e3 = e2 + e;
     const Lanes below = pend + e3;
     std::memcpy(next + L * (x - dir), &below, sizeof below);
-    right = e5 + e2;
-    pend = p1 + e5;
+    pend = p1 + e3 + e2;
     p1 = e;
     acc |= dot & bit;
   };
