@@ -215,14 +215,18 @@ void DiffuseJointRowT(JointRows& j, const uint8_t* const src[], uint32_t w, uint
   const uint8_t *const src0 = src[0], *const src1 = src[1], *const src2 = src[2],
                        *const src3 = src[3];
   const auto step = [&](ptrdiff_t x, const Lanes& bit) {
-    const Lanes t = (tones[src0[x]] | tones[256 + src1[x]]) |
-                    (tones[2 * 256 + src2[x]] | tones[3 * 256 + src3[x]]);
+    // The tones in sixteenths: t + ((c + right) >> 4) is (16 t + c + right) >> 4,
+    // whose first sum waits for no other pixel.
+    const Lanes t16 = (tones[src0[x]] | tones[256 + src1[x]]) |
+                      (tones[2 * 256 + src2[x]] | tones[3 * 256 + src3[x]]);
     Lanes c;
     std::memcpy(&c, cur + L * x, sizeof c);
-    const Lanes v = (t + ((c + right) >> 4)) & (t != 0);  // white: 0
-    const Lanes dot = v >= 2048;                          // all ones, or 0
+    const Lanes inked = t16 != 0;  // all ones, or 0 (white)
+    const Lanes sum = t16 + c + right;
+    const Lanes v = (sum >> 4) & inked;            // white: 0
+    const Lanes dot = (sum >= 2048 * 16) & inked;  // v >= 2048: all ones, or 0
     const Lanes e = v - (dot & 4095);
-    // 7/16 of e to the right from v, two steps sooner than from e.
+    // 7/16 of e to the right from v, sooner than from e.
     right = ((v << 3) - v) - (dot & (7 * 4095));
     const Lanes e2 = e + e, e3 = e2 + e;
     const Lanes below = pend + e3;
@@ -321,7 +325,7 @@ void JointBegin(JointRows& j, DyeState* const dyes[], unsigned n, uint32_t w) {
   for (unsigned l = 0; l < L; ++l)
     for (unsigned v = 0; v < 256; ++v) {
       j.tones[l][v] = Lanes{};
-      if (l < n) j.tones[l][v][l] = dyes[l]->lut[v];
+      if (l < n) j.tones[l][v][l] = 16 * dyes[l]->lut[v];
     }
 }
 

@@ -162,8 +162,8 @@ struct JointRows {
   static constexpr unsigned kLanes = 4;
   std::vector<int32_t> cur, next;
   std::vector<uint8_t> white, spare;  // a lane without a dye reads white, writes aside
-  // The tone tables of the lanes' dyes, each in its lane (0 in the others),
-  // so that a pixel's tones are four loads joined.
+  // The tone tables of the lanes' dyes in sixteenths, each in its lane (0
+  // in the others), so that a pixel's tones are four loads joined.
   Lanes tones[kLanes][256];
 };
 
