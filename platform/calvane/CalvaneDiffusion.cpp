@@ -108,9 +108,10 @@ void DiffuseTwoLevelRow(DyeState& d, const uint8_t* src, const uint32_t* map, ui
     const int t = lut[src[kIdentity ? x : map[x]]];
     int32_t e = 0;
     if (t != 0) {  // white: no ink, and the error that reached it is dropped
-      const int v = t + ((cur[x] + right) >> 4);
-      const int q = v >= 2048;
-      e = v - (q ? 4095 : 0);
+      // t + ((cur[x] + right) >> 4), its first sum waiting for no other pixel.
+      const int sum = 16 * t + cur[x] + right;
+      const int q = sum >= 2048 * 16;
+      e = (sum >> 4) - (q ? 4095 : 0);
       acc |= unsigned(q) << (7 - (x & 7));
     }
     right = 7 * e;
