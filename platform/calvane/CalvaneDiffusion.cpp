@@ -204,10 +204,9 @@ void DiffuseJointRowT(JointRows& j, const uint8_t* const src[], uint32_t w, uint
                                     {2, 2, 2, 2},         {1, 1, 1, 1}};
   const int32_t* cur = j.cur.data() + L;
   int32_t* next = j.next.data() + L;
-  Lanes right = {};  // 7/16 of the previous pixel's error, in sixteenths
-  Lanes p1 = {};     // the previous pixel's error
-  Lanes pend = {};   // 1/16 and 5/16 of the two before, for the row below
-  Lanes acc = {};    // bits of the current bytes
+  Lanes right = {};        // 7/16 of the previous pixel's error, in sixteenths
+  Lanes p1 = {}, p2 = {};  // errors of the previous two pixels
+  Lanes acc = {};          // bits of the current bytes
   const bool whiteIsZero = j.tones[0][0][0] == 0 && j.tones[1][0][1] == 0 &&
                            j.tones[2][0][2] == 0 && j.tones[3][0][3] == 0;
   // The tables and rows held apart from the arrays, which the stores below
@@ -229,10 +228,9 @@ void DiffuseJointRowT(JointRows& j, const uint8_t* const src[], uint32_t w, uint
     const Lanes e = v - (dot & 4095);
     // 7/16 of e to the right from v, sooner than from e.
     right = ((v << 3) - v) - (dot & (7 * 4095));
-    const Lanes e2 = e + e, e3 = e2 + e;
-    const Lanes below = pend + e3;
+    const Lanes below = p2 + (p1 << 2) + p1 + (e << 1) + e;
     std::memcpy(next + L * (x - dir), &below, sizeof below);
-    pend = p1 + e3 + e2;
+    p2 = p1;
     p1 = e;
     acc |= dot & bit;
   };
@@ -247,11 +245,12 @@ void DiffuseJointRowT(JointRows& j, const uint8_t* const src[], uint32_t w, uint
         !WhiteByte(src[2] + x) || !WhiteByte(src[3] + x))
       return false;
     const ptrdiff_t first = kRightToLeft ? x + 7 : x;
-    std::memcpy(next + L * (first - dir), &pend, sizeof pend);
+    const Lanes before = p2 + (p1 << 2) + p1;
+    std::memcpy(next + L * (first - dir), &before, sizeof before);
     std::memcpy(next + L * first, &p1, sizeof p1);
     const Lanes zero = {};
     for (ptrdiff_t i = 1; i < 7; ++i) std::memcpy(next + L * (x + i), &zero, sizeof zero);
-    right = p1 = pend = zero;
+    right = p1 = p2 = zero;
     put(x);
     return true;
   };
@@ -279,7 +278,8 @@ void DiffuseJointRowT(JointRows& j, const uint8_t* const src[], uint32_t w, uint
     if (whole != width) put(whole);
     last = width - 1;
   }
-  std::memcpy(next + L * last, &pend, sizeof pend);
+  const Lanes end = p2 + (p1 << 2) + p1;
+  std::memcpy(next + L * last, &end, sizeof end);
   j.cur.swap(j.next);
 }
 
