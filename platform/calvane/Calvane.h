@@ -139,9 +139,11 @@ TOrvStatus TOrvHalftoneEndJob(TOrvHalftoneRef halftone);
 typedef void (*TOrvRunParts)(void* runnerContext, uint32_t count,
                              void (*task)(void* taskContext, uint32_t index), void* taskContext);
 // From the next band on, ProcessBand separates its rows in ranges and
-// diffuses each dye through `runner` (null: all on the caller's thread).
-// The planes are the same whatever the runner.  Allowed at any time; the
-// runner is called only from within ProcessBand.
+// diffuses each dye through `runner` (null: all on the caller's thread);
+// dyes diffused together are diffused by one part while the others
+// separate, and that part may wait for a range another part is
+// separating.  The planes are the same whatever the runner.  Allowed at any
+// time; the runner is called only from within ProcessBand.
 TOrvStatus TOrvHalftoneSetRunner(TOrvHalftoneRef halftone, TOrvRunParts runner,
                                  void* runnerContext);
 

@@ -3,6 +3,7 @@
 // it fills until their rasters are delivered.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -107,9 +108,10 @@ void DiffuseTwoLevelRow(DyeState& d, const uint8_t* src, const uint32_t* map, ui
     const int t = lut[src[kIdentity ? x : map[x]]];
     int32_t e = 0;
     if (t != 0) {  // white: no ink, and the error that reached it is dropped
-      const int v = t + ((cur[x] + right) >> 4);
-      const int q = v >= 2048;
-      e = v - (q ? 4095 : 0);
+      // t + ((cur[x] + right) >> 4), its first sum waiting for no other pixel.
+      const int sum = 16 * t + cur[x] + right;
+      const int q = sum >= 2048 * 16;
+      e = (sum >> 4) - (q ? 4095 : 0);
       acc |= unsigned(q) << (7 - (x & 7));
     }
     right = 7 * e;
@@ -184,90 +186,97 @@ void DiffuseTwoLevelRow(DyeState& d, const uint8_t* src, const uint32_t* map, ui
   d.errCur.swap(d.errNext);
 }
 
-// Four 32-bit lanes, in the build's baseline (the compiler's generic
-// vectors, no instruction set's own calls).
-typedef int32_t Lanes __attribute__((vector_size(16)));
-
 // DiffuseTwoLevelRow<true, kRightToLeft> of four dyes at once, a dye in
-// each lane, the same arithmetic in every lane: a lane of tone 0 inks
-// nothing and drops the error that reached it, and eight pixels white in
-// every lane at once are done at once.  A pixel's dot shifts into its byte
-// from the side the row starts at.  The row's first pixel writes the spare
+// each lane, the same arithmetic in every lane: a lane of tone 0 has its
+// value set to 0, so that it inks nothing and drops the error that reached
+// it, and eight pixels white in every lane at once are done at once.  A
+// pixel's tones are its four lanes' table entries joined; its dot sets the
+// bit of its place in its byte.  The row's first pixel writes the spare
 // entry before it in the row below, which no row reads.
 template <bool kRightToLeft>
-void DiffuseJointRowT(JointRows& j, const uint16_t* const lut[], const uint8_t* const src[],
-                      uint32_t w, uint8_t* const out[]) {
+void DiffuseJointRowT(JointRows& j, const uint8_t* const src[], uint32_t w, uint8_t* const out[]) {
   constexpr int L = JointRows::kLanes;
   static_assert(L == 4, "a lane for each of four dyes");
   constexpr int dir = kRightToLeft ? -1 : 1;
+  // The bit of each place of a byte, in every lane.
+  static constexpr Lanes kBit[8] = {{128, 128, 128, 128}, {64, 64, 64, 64}, {32, 32, 32, 32},
+                                    {16, 16, 16, 16},     {8, 8, 8, 8},     {4, 4, 4, 4},
+                                    {2, 2, 2, 2},         {1, 1, 1, 1}};
   const int32_t* cur = j.cur.data() + L;
   int32_t* next = j.next.data() + L;
   Lanes right = {};        // 7/16 of the previous pixel's error, in sixteenths
   Lanes p1 = {}, p2 = {};  // errors of the previous two pixels
   Lanes acc = {};          // bits of the current bytes
-  const bool whiteIsZero = lut[0][0] == 0 && lut[1][0] == 0 && lut[2][0] == 0 && lut[3][0] == 0;
+  const bool whiteIsZero = j.tones[0][0][0] == 0 && j.tones[1][0][1] == 0 &&
+                           j.tones[2][0][2] == 0 && j.tones[3][0][3] == 0;
   // The tables and rows held apart from the arrays, which the stores below
   // could otherwise overwrite as far as the compiler knows.
-  const uint16_t *const lut0 = lut[0], *const lut1 = lut[1], *const lut2 = lut[2],
-                        *const lut3 = lut[3];
+  const Lanes* const tones = j.tones[0];  // the four tables one after the other
   const uint8_t *const src0 = src[0], *const src1 = src[1], *const src2 = src[2],
                        *const src3 = src[3];
-  const auto step = [&](int x) {
-    const Lanes t = {lut0[src0[x]], lut1[src1[x]], lut2[src2[x]], lut3[src3[x]]};
+  const auto step = [&](ptrdiff_t x, const Lanes& bit) {
+    // The tones in sixteenths: t + ((c + right) >> 4) is (16 t + c + right) >> 4,
+    // whose first sum waits for no other pixel.
+    const Lanes t16 = (tones[src0[x]] | tones[256 + src1[x]]) |
+                      (tones[2 * 256 + src2[x]] | tones[3 * 256 + src3[x]]);
     Lanes c;
     std::memcpy(&c, cur + L * x, sizeof c);
-    const Lanes v = t + ((c + right) >> 4);
-    const Lanes inked = t != 0;             // all ones, or 0
-    const Lanes dot = (v >= 2048) & inked;  // all ones, or 0
-    const Lanes e = (v - (dot & 4095)) & inked;
-    right = (e << 3) - e;
+    const Lanes inked = t16 != 0;  // all ones, or 0 (white)
+    const Lanes sum = t16 + c + right;
+    const Lanes v = (sum >> 4) & inked;            // white: 0
+    const Lanes dot = (sum >= 2048 * 16) & inked;  // v >= 2048: all ones, or 0
+    const Lanes e = v - (dot & 4095);
+    // 7/16 of e to the right from v, sooner than from e.
+    right = ((v << 3) - v) - (dot & (7 * 4095));
     const Lanes below = p2 + (p1 << 2) + p1 + (e << 1) + e;
     std::memcpy(next + L * (x - dir), &below, sizeof below);
     p2 = p1;
     p1 = e;
-    acc = kRightToLeft ? (acc >> 1) | (dot & 0x80) : (acc << 1) | (dot & 1);
+    acc |= dot & bit;
   };
-  const auto put = [&](int x) {
+  const auto put = [&](ptrdiff_t x) {
     for (int l = 0; l < L; ++l) out[l][unsigned(x) >> 3] = uint8_t(acc[l]);
     acc = Lanes{};
   };
   // Eight pixels from x on: the errors of the two before them still go to
   // the row below, the rest of their entries there are 0.
-  const auto white = [&](int x) {
+  const auto white = [&](ptrdiff_t x) {
     if (!whiteIsZero || !WhiteByte(src[0] + x) || !WhiteByte(src[1] + x) ||
         !WhiteByte(src[2] + x) || !WhiteByte(src[3] + x))
       return false;
-    const int first = kRightToLeft ? x + 7 : x;
+    const ptrdiff_t first = kRightToLeft ? x + 7 : x;
     const Lanes before = p2 + (p1 << 2) + p1;
     std::memcpy(next + L * (first - dir), &before, sizeof before);
     std::memcpy(next + L * first, &p1, sizeof p1);
-    std::memset(next + L * (x + 1), 0, 6 * L * sizeof *next);
-    right = p1 = p2 = Lanes{};
+    const Lanes zero = {};
+    for (ptrdiff_t i = 1; i < 7; ++i) std::memcpy(next + L * (x + i), &zero, sizeof zero);
+    right = p1 = p2 = zero;
     put(x);
     return true;
   };
-  const int whole = int(w) & ~7;
-  int last;  // the row's last pixel
+  const ptrdiff_t whole = ptrdiff_t(w) & ~7, width = w;
+  ptrdiff_t last;  // the row's last pixel
   if constexpr (kRightToLeft) {
     // The last, possibly partial, byte; then whole bytes.
-    for (int x = int(w) - 1; x >= whole; --x) step(x);
-    if (whole != int(w)) put(whole);
-    for (int x = whole - 8; x >= 0; x -= 8) {
+    for (ptrdiff_t x = width - 1; x >= whole; --x) step(x, kBit[x & 7]);
+    if (whole != width) put(whole);
+    for (ptrdiff_t x = whole - 8; x >= 0; x -= 8) {
       if (white(x)) continue;
-      for (int i = 7; i >= 0; --i) step(x + i);
+      step(x + 7, kBit[7]), step(x + 6, kBit[6]), step(x + 5, kBit[5]), step(x + 4, kBit[4]);
+      step(x + 3, kBit[3]), step(x + 2, kBit[2]), step(x + 1, kBit[1]), step(x, kBit[0]);
       put(x);
     }
     last = 0;
   } else {
-    for (int x = 0; x < whole; x += 8) {
+    for (ptrdiff_t x = 0; x < whole; x += 8) {
       if (white(x)) continue;
-      for (int i = 0; i < 8; ++i) step(x + i);
+      step(x, kBit[0]), step(x + 1, kBit[1]), step(x + 2, kBit[2]), step(x + 3, kBit[3]);
+      step(x + 4, kBit[4]), step(x + 5, kBit[5]), step(x + 6, kBit[6]), step(x + 7, kBit[7]);
       put(x);
     }
-    for (int x = whole; x < int(w); ++x) step(x);
-    acc <<= 8 - (int(w) - whole);
-    if (whole != int(w)) put(whole);
-    last = int(w) - 1;
+    for (ptrdiff_t x = whole; x < width; ++x) step(x, kBit[x & 7]);
+    if (whole != width) put(whole);
+    last = width - 1;
   }
   const Lanes end = p2 + (p1 << 2) + p1;
   std::memcpy(next + L * last, &end, sizeof end);
@@ -314,21 +323,23 @@ void JointBegin(JointRows& j, DyeState* const dyes[], unsigned n, uint32_t w) {
     for (uint32_t x = 0; x < w; ++x) j.cur[L * (x + 1) + l] = dyes[l]->errCur[x + 1];
   j.white.assign(w, 0);
   j.spare.resize((w + 7) / 8);
+  for (unsigned l = 0; l < L; ++l)
+    for (unsigned v = 0; v < 256; ++v) {
+      j.tones[l][v] = Lanes{};
+      if (l < n) j.tones[l][v][l] = 16 * dyes[l]->lut[v];
+    }
 }
 
-void DiffuseJointRow(JointRows& j, DyeState* const dyes[], unsigned n, const uint8_t* const src[],
+void DiffuseJointRow(JointRows& j, DyeState* const[], unsigned n, const uint8_t* const src[],
                      uint32_t w, bool rightToLeft, uint8_t* const out[]) {
-  static constexpr uint16_t kNoInk[256] = {};
-  const uint16_t* luts[JointRows::kLanes];
   const uint8_t* srcs[JointRows::kLanes];
   uint8_t* outs[JointRows::kLanes];
   for (unsigned l = 0; l < JointRows::kLanes; ++l) {
-    luts[l] = l < n ? dyes[l]->lut : kNoInk;
     srcs[l] = l < n ? src[l] : j.white.data();
     outs[l] = l < n ? out[l] : j.spare.data();
   }
-  rightToLeft ? DiffuseJointRowT<true>(j, luts, srcs, w, outs)
-              : DiffuseJointRowT<false>(j, luts, srcs, w, outs);
+  rightToLeft ? DiffuseJointRowT<true>(j, srcs, w, outs)
+              : DiffuseJointRowT<false>(j, srcs, w, outs);
 }
 
 void JointEnd(JointRows& j, DyeState* const dyes[], unsigned n, uint32_t w) {

@@ -151,6 +151,10 @@ struct DyeState {
   uint32_t mapWidth = 0, mapHdpi = 0;
 };
 
+// Four 32-bit lanes, in the build's baseline (the compiler's generic
+// vectors, no instruction set's own calls).
+typedef int32_t Lanes __attribute__((vector_size(16)));
+
 // Up to four two-level dyes diffused together, a dye in each of four lanes:
 // entry x of a row is at [4 * x + lane], with one spare entry each side.
 // The dyes' own error rows hold the errors between bands.
@@ -158,6 +162,9 @@ struct JointRows {
   static constexpr unsigned kLanes = 4;
   std::vector<int32_t> cur, next;
   std::vector<uint8_t> white, spare;  // a lane without a dye reads white, writes aside
+  // The tone tables of the lanes' dyes in sixteenths, each in its lane (0
+  // in the others), so that a pixel's tones are four loads joined.
+  Lanes tones[kLanes][256];
 };
 
 enum class Phase { kCreated, kJob, kPage };
@@ -260,7 +267,8 @@ void DiffuseRow(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t w
 // Diffuses the same row of `n` (2 to 4) two-level dyes at the input's
 // resolution, each into its planes, as DiffuseRow does each on its own
 // (CalvaneDiffusion.cpp).  JointBegin takes the dyes' error rows for rows
-// `w` pixels wide; JointEnd gives them back.
+// `w` pixels wide and their tone tables; JointEnd gives the error rows
+// back.
 void JointBegin(JointRows& j, DyeState* const dyes[], unsigned n, uint32_t w);
 void DiffuseJointRow(JointRows& j, DyeState* const dyes[], unsigned n, const uint8_t* const src[],
                      uint32_t w, bool rightToLeft, uint8_t* const out[]);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -65,41 +66,49 @@ void RunParts(const __TOrvHalftone& h, uint32_t parts, Part& part) {
 // Rows a range of the separation holds.
 constexpr uint32_t kSeparationRows = 16;
 
-// Diffuses the band's rows of every dye at once, when there are two to four
-// dyes, all with ink, two levels and the grid's resolution (a row of each
-// for each row of the band); false, doing nothing, otherwise.  The rows are
-// those each dye's own diffusion makes.
-bool DiffuseTogether(__TOrvHalftone& h, const __TOrvBand& grid, uint64_t firstRow) {
+// The dyes a band's rows are diffused together with, when there are two to
+// four, all with ink, two levels and the grid's resolution (a row of each
+// for each row of the band), into dyes[]; their count, or 0.
+unsigned JointDyes(__TOrvHalftone& h, const __TOrvBand& grid, DyeState* dyes[]) {
   const unsigned n = unsigned(h.dyes.size());
-  if (n < 2 || n > JointRows::kLanes) return false;
-  DyeState* dyes[JointRows::kLanes];
+  if (n < 2 || n > JointRows::kLanes) return 0;
   for (unsigned l = 0; l < n; ++l) {
     DyeState& d = h.dyes[l];
     if (d.ink == kInkEmpty || d.levels != 2 || d.hdpi != grid.hdpi || d.vdpi != h.inV ||
         d.produced != h.dyes[0].produced)
-      return false;
+      return 0;
     dyes[l] = &d;
   }
-  const uint32_t w = grid.width;
-  // Together only where most dyes ink about as much as the one that inks
-  // most (a text page's band is black alone): counted in groups of eight
-  // pixels, which both ways pass over where they are white, on every
-  // fourth row.
+  return n;
+}
+
+// Whether rows [begin, end) of the band are diffused together: where most
+// dyes ink about as much as the one that inks most (a text page's band is
+// black alone), counted in groups of eight pixels, which both ways pass
+// over where they are white, on every fourth row.  `inked` is set when some
+// dye inks there.
+bool InkedAlike(const __TOrvHalftone& h, DyeState* const dyes[], unsigned n, uint32_t w,
+                uint32_t begin, uint32_t end, bool* inked = nullptr) {
   uint64_t most = 0, all = 0;
   for (unsigned l = 0; l < n; ++l) {
-    uint64_t inked = 0;
-    for (uint32_t r = 0; r < grid.rows; r += 4) {
+    uint64_t groups = 0;
+    for (uint32_t r = begin; r < end; r += 4) {
       const uint8_t* row = h.contone[dyes[l]->ink].data() + size_t(r) * w;
       for (uint32_t x = 0; x + 8 <= w; x += 8) {
         uint64_t v;
         std::memcpy(&v, row + x, sizeof v);
-        inked += v != 0;
+        groups += v != 0;
       }
     }
-    most = std::max(most, inked);
-    all += inked;
+    most = std::max(most, groups);
+    all += groups;
   }
-  if (2 * all < 5 * most) return false;
+  if (inked != nullptr) *inked = most != 0;
+  return 2 * all >= 5 * most;
+}
+
+// Takes up the dyes' error rows for joint diffusion of rows `w` wide.
+void StartTogether(__TOrvHalftone& h, DyeState* const dyes[], unsigned n, uint32_t w) {
   for (unsigned l = 0; l < n; ++l) {
     DyeState& d = *dyes[l];
     if (d.errWidth != w) {  // errors of a row of another width do not carry
@@ -109,25 +118,96 @@ bool DiffuseTogether(__TOrvHalftone& h, const __TOrvBand& grid, uint64_t firstRo
     }
   }
   JointBegin(h.joint, dyes, n, w);
-  for (uint32_t r = 0; r < grid.rows; ++r) {
-    const uint64_t end = firstRow + r + 1;
+}
+
+// Diffuses rows [begin, end) of the band together (after StartTogether).
+void DiffuseRowsTogether(__TOrvHalftone& h, DyeState* const dyes[], unsigned n, uint32_t w,
+                         uint64_t firstRow, uint32_t begin, uint32_t end) {
+  for (uint32_t r = begin; r < end; ++r) {
+    const uint64_t last = firstRow + r + 1;
     const uint8_t* src[JointRows::kLanes];
     uint8_t* out[JointRows::kLanes];
     for (unsigned l = 0; l < n; ++l) src[l] = h.contone[dyes[l]->ink].data() + size_t(r) * w;
-    while (dyes[0]->produced < end) {
+    while (dyes[0]->produced < last) {
       for (unsigned l = 0; l < n; ++l) out[l] = AppendRow(*dyes[l], uint16_t((w + 7) / 8));
       DiffuseJointRow(h.joint, dyes, n, src, w, (dyes[0]->produced & 1) != 0, out);
       for (unsigned l = 0; l < n; ++l) ++dyes[l]->produced;
     }
   }
+}
+
+// Diffuses the band's rows of every dye at once when JointDyes gives dyes
+// and InkedAlike holds over the band; false, doing nothing, otherwise.
+// The rows are those each dye's own diffusion makes.
+bool DiffuseTogether(__TOrvHalftone& h, const __TOrvBand& grid, uint64_t firstRow) {
+  DyeState* dyes[JointRows::kLanes];
+  const unsigned n = JointDyes(h, grid, dyes);
+  const uint32_t w = grid.width;
+  if (n == 0 || !InkedAlike(h, dyes, n, w, 0, grid.rows)) return false;
+  StartTogether(h, dyes, n, w);
+  DiffuseRowsTogether(h, dyes, n, w, firstRow, 0, grid.rows);
   JointEnd(h.joint, dyes, n, w);
   return true;
+}
+
+// On a runner, the ranges of the band's separation handed out in order to
+// the parts that come for one, while the first part diffuses the rows of
+// the dyes together range by range as each is separated, separating a
+// range itself where no part has taken it yet (so that it never waits on a
+// part that has not started), when InkedAlike holds over the first range
+// and some dye inks there; the rows are those of the band separated, then
+// diffused.  Otherwise the band is only separated; false then.
+template <typename Separate>
+bool SeparateAndDiffuseTogether(__TOrvHalftone& h, DyeState* const dyes[], unsigned n,
+                                const __TOrvBand& grid, uint64_t firstRow, uint32_t ranges,
+                                Separate& separate) {
+  const uint32_t rows = grid.rows, w = grid.width;
+  std::atomic<uint32_t> next{0};
+  std::vector<std::atomic<uint32_t>> done(ranges);
+  // Separates the next range no part has taken; false when none is left.
+  const auto take = [&] {
+    const uint32_t range = next.fetch_add(1, std::memory_order_relaxed);
+    if (range >= ranges) return false;
+    separate(range);
+    done[range].store(1, std::memory_order_release);
+    done[range].notify_all();
+    return true;
+  };
+  // Returns once range `range` is separated.
+  const auto await = [&](uint32_t range) {
+    while (done[range].load(std::memory_order_acquire) == 0)
+      if (!take()) done[range].wait(0, std::memory_order_acquire);
+  };
+  bool together = false;
+  auto part = [&](uint32_t index) {
+    if (index == 0) {
+      await(0);
+      bool inked = false;
+      if (InkedAlike(h, dyes, n, w, 0, std::min(rows, kSeparationRows), &inked) && inked) {
+        together = true;
+        StartTogether(h, dyes, n, w);
+        for (uint32_t range = 0; range < ranges; ++range) {
+          await(range);
+          DiffuseRowsTogether(h, dyes, n, w, firstRow, range * kSeparationRows,
+                              std::min(rows, (range + 1) * kSeparationRows));
+        }
+        JointEnd(h.joint, dyes, n, w);
+        return;
+      }
+    }
+    while (take()) {
+    }
+  };
+  RunParts(h, ranges + 1, part);
+  return together;
 }
 
 // The rows of one band into the dyes' pending rows: the rows some dye
 // needs separated, range by range, then every dye diffused over the band
 // on its own (a dye's error rows run on from row to row, so its rows keep
-// their order; dyes share nothing).  The same rows as one row at a time.
+// their order; dyes share nothing), or the dyes together (on a runner,
+// while the later ranges are separated).  The same rows as one row at a
+// time.
 void HalftoneRows(__TOrvHalftone& h, const __TOrvBand* rgb, const __TOrvBand* k,
                   const __TOrvBand& grid) {
   const uint32_t rows = grid.rows, gridW = grid.width;
@@ -159,7 +239,15 @@ void HalftoneRows(__TOrvHalftone& h, const __TOrvBand* rgb, const __TOrvBand* k,
       SeparateRow(h, rgb, k, gridW, grid.hdpi, grid.vdpi, r, inks);
     }
   };
-  RunParts(h, (rows + kSeparationRows - 1) / kSeparationRows, separate);
+  const uint32_t ranges = (rows + kSeparationRows - 1) / kSeparationRows;
+  DyeState* joint[JointRows::kLanes];
+  const unsigned jointDyes = h.runner != nullptr && ranges > 1 ? JointDyes(h, grid, joint) : 0;
+  if (jointDyes == 0) {
+    RunParts(h, ranges, separate);
+  } else if (SeparateAndDiffuseTogether(h, joint, jointDyes, grid, firstRow, ranges, separate)) {
+    h.inRow = firstRow + rows;
+    return;
+  }
   auto diffuse = [&](uint32_t index) {
     DyeState& d = h.dyes[index];
     const uint32_t w = uint32_t((uint64_t(gridW) * d.hdpi + grid.hdpi - 1) / grid.hdpi);

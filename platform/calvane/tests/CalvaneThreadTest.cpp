@@ -39,10 +39,25 @@ void ThreadPerPart(void* context, uint32_t count, void (*task)(void*, uint32_t),
   for (auto& t : threads) t.join();
 }
 
+// Runners that run the parts on the caller's thread, the first first or
+// the last first; they count the parts.
+void CallerInOrder(void* context, uint32_t count, void (*task)(void*, uint32_t),
+                   void* taskContext) {
+  *static_cast<uint32_t*>(context) += count;
+  for (uint32_t i = 0; i < count; ++i) task(taskContext, i);
+}
+void CallerLastFirst(void* context, uint32_t count, void (*task)(void*, uint32_t),
+                     void* taskContext) {
+  *static_cast<uint32_t*>(context) += count;
+  for (uint32_t i = count; i-- > 0;) task(taskContext, i);
+}
+
 }  // namespace
 
 // A band's rows separated in ranges and its dyes diffused on threads of
-// their own give the planes of the object without a runner: dyes of two
+// their own, or on the caller's thread in another order (dyes diffused
+// together while the band's later ranges are separated, or after), give
+// the planes of the object without a runner: dyes of two
 // vertical resolutions, several levels, a placeholder dye, input rows
 // finer than the dyes', black rows, white skips between bands.
 TEST(CalvaneThreads, BandsOnARunnerGiveThePlanesOfTheCallersThread) {
@@ -83,10 +98,12 @@ TEST(CalvaneThreads, BandsOnARunnerGiveThePlanesOfTheCallersThread) {
       EXPECT_EQ(r.status, 0) << c.name;
       return rasters;
     };
-    uint32_t parts = 0;
     const std::vector<Raster> alone = run(nullptr, nullptr);
     EXPECT_FALSE(alone.empty()) << c.name;
-    EXPECT_EQ(run(ThreadPerPart, &parts), alone) << c.name;
-    EXPECT_GT(parts, 0u) << c.name;
+    for (TOrvRunParts runner : {ThreadPerPart, CallerInOrder, CallerLastFirst}) {
+      uint32_t parts = 0;
+      EXPECT_EQ(run(runner, &parts), alone) << c.name;
+      EXPECT_GT(parts, 0u) << c.name;
+    }
   }
 }
