@@ -190,21 +190,8 @@ std::int16_t TbiselSmooth5::processLine(std::uint16_t* out, const std::uint16_t*
       const __m128i result = _mm_xor_si128(_mm_packs_epi32(halves[0], halves[1]), flip);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), result);
     }
+    // The pixel the runs stopped in (if any) again, whole, below.
     from = at / n;
-    if (at % n != 0) {
-      // The rest of the pixel the runs stopped in, sample by sample.
-      for (int k = at; k < (from + 1) * n; ++k) {
-        const std::int32_t t = thresholds[k];
-        const std::int32_t centreSample = centre[k];
-        const std::int32_t twice = 2 * centreSample;
-        const std::int32_t sum = Softened(above[k - n] + below[k + n] - twice, t) +
-                                 Softened(above[k] + below[k] - twice, t) +
-                                 Softened(above[k + n] + below[k - n] - twice, t) +
-                                 Softened(centre[k - n] + centre[k + n] - twice, t);
-        out[k] = static_cast<std::uint16_t>(std::clamp(centreSample + sum / 9, 0, 65535));
-      }
-      ++from;
-    }
   }
 #endif
   for (int x = from; x < width - 1; ++x) {
