@@ -56,29 +56,19 @@ void Rate(benchmark::State& state) {
 }
 
 // The page pulled through the stage (and `between`, when given, above it)
-// in bands of 64 lines into one buffer, as a display or file branch takes
-// them.
+// in bands of 64 lines, each band handed on and not kept, as a scan's sink
+// takes them.
 void Pull(benchmark::State& state, cCollabMap& board, Transform& stage,
           Transform* between = nullptr) {
-  // One source for every round: it serves the same page from its start.
+  // One source for every round: it serves the same page from its start,
+  // copying its rows into each band as a scanner's source does.
   orv_test::ImageSource source(&board, PageMap(), Page());
   for (auto _ : state) {
     if (between != nullptr) between->connectInput(&source);
     stage.connectInput(between != nullptr ? between : &source);
-    std::int32_t lines = 0;
-    std::int16_t result = stage.init();
-    Tbuffer band(stage.getOutputMap());
-    if (result == 0 && !band.resize(64)) result = 2;
-    while (result == 0) {
-      std::int32_t count = 64;
-      result = stage.getImage(&count, &band);
-      if (count <= 0) break;
-      lines += count;
-      benchmark::DoNotOptimize(band.data());
-    }
-    const std::int16_t ended = stage.term();
+    const orv_test::Drained drained = orv_test::Drain(&stage, 64);
     stage.connectInput(nullptr);
-    if (result != 0 || ended != 0 || lines != kHeight) {
+    if (drained.result != 0 || drained.lines != kHeight) {
       state.SkipWithError("the pull failed");
       break;
     }

@@ -268,42 +268,49 @@ std::int16_t Tautosharp::getImageLine(std::int32_t y, std::uint16_t* out) {
 
 namespace {
 
-// The sum over window lines r0 ... r1 and columns x0 ... x1 of channel c.
-double Box(const double* const* rows, std::int32_t n, std::int32_t c, std::int32_t r0,
-           std::int32_t r1, std::int32_t x0, std::int32_t x1) {
-  const double* top = rows[r0];
-  const double* bottom = rows[r1 + 1];
-  const std::int32_t right = (x1 + 1) * n + c;
-  const std::int32_t left = x0 * n + c;
-  return bottom[right] - top[right] - bottom[left] + top[left];
-}
-
 std::int32_t Sign(std::int32_t v) { return v < 0 ? -1 : 1; }
 
-}  // namespace
+// One box of a kernel's differences: the window lines r0 ... r1 and the
+// columns from x + from to x + to of every pixel x.
+struct BoxShape {
+  std::int32_t r0, r1, from, to;
+};
 
-Tautosharp::Differences Tautosharp::Measure(const double* const* rows, std::int32_t x,
-                                            std::int32_t c, std::int32_t w, std::int32_t length,
-                                            std::int32_t square) const {
-  const std::int32_t n = fInputMap.fSamplesPerPixel;
-  const std::int32_t cy = fWindow / 2;
-  const auto mean = [&](std::int32_t r0, std::int32_t r1, std::int32_t x0, std::int32_t x1) {
-    const double area = double(r1 - r0 + 1) * double(x1 - x0 + 1);
-    return static_cast<std::int32_t>(Box(rows, n, c, r0, r1, x0, x1) / area - w);
-  };
-  const std::int32_t l = length;
-  Differences k{{mean(cy - l, cy - 1, x, x), mean(cy + 1, cy + l, x, x), mean(cy, cy, x - l, x - 1),
-                 mean(cy, cy, x + 1, x + l), 0, 0, 0, 0},
-                square > 0};
-  if (square > 0) {
-    const std::int32_t q = square;
-    k.d[4] = mean(cy - q, cy - 1, x + 1, x + q);
-    k.d[5] = mean(cy + 1, cy + q, x - q, x - 1);
-    k.d[6] = mean(cy - q, cy - 1, x - q, x - 1);
-    k.d[7] = mean(cy + 1, cy + q, x + 1, x + q);
+// A box's mean less the centre for the samples first ... first + count - 1
+// of a line: the box sum from the window's running sums (bottom right less
+// top right less bottom left plus top left, in that order), divided by the
+// area, less the sample, truncated. One simple loop the compiler runs two
+// samples at a time.
+void BoxMeans(const double* const* rows, std::int32_t n, BoxShape box, const std::uint16_t* centre,
+              std::int32_t first, std::int32_t count, std::int32_t* out) {
+  const double* top = rows[box.r0];
+  const double* bottom = rows[box.r1 + 1];
+  const std::int32_t right = (box.to + 1) * n;
+  const std::int32_t left = box.from * n;
+  const double area = double(box.r1 - box.r0 + 1) * double(box.to - box.from + 1);
+  for (std::int32_t k = 0; k < count; ++k) {
+    const std::int32_t i = first + k;
+    const double sum = bottom[i + right] - top[i + right] - bottom[i + left] + top[i + left];
+    out[k] = static_cast<std::int32_t>(sum / area - centre[i]);
   }
-  return k;
 }
+
+// A kernel's boxes in the order of its differences: up, down, left, right,
+// then (with squares) up-right, down-left, up-left, down-right.
+int KernelBoxes(std::int32_t cy, std::int32_t l, std::int32_t q, BoxShape* boxes) {
+  boxes[0] = {cy - l, cy - 1, 0, 0};
+  boxes[1] = {cy + 1, cy + l, 0, 0};
+  boxes[2] = {cy, cy, -l, -1};
+  boxes[3] = {cy, cy, 1, l};
+  if (q <= 0) return 4;
+  boxes[4] = {cy - q, cy - 1, 1, q};
+  boxes[5] = {cy + 1, cy + q, -q, -1};
+  boxes[6] = {cy - q, cy - 1, -q, -1};
+  boxes[7] = {cy + 1, cy + q, 1, q};
+  return 8;
+}
+
+}  // namespace
 
 std::int32_t Tautosharp::Pairs(const Differences& k, std::int32_t gF, std::int32_t gH,
                                std::int32_t t1, std::int32_t t2) {
@@ -374,14 +381,36 @@ void Tautosharp::Kernel_integral_dual(const std::uint16_t* centre, const double*
   const std::int32_t smallSquare = fKernels.k2 > 0 ? std::max(fKernels.k2 / 2, 1) : 0;
   std::memcpy(out, centre, std::size_t(width) * std::size_t(n) * 2);
   if (noise == nullptr) RobustConvolutionInitPixel(kDefaultNoise);
-  for (std::int32_t x = d; x < width - d; ++x) {
-    if (noise != nullptr) RobustConvolutionInitPixel(noise[x]);
-    for (std::int32_t c = 0; c < n; ++c) {
-      const std::int32_t w = centre[x * n + c];
-      const Differences large = Measure(rows, x, c, w, d, largeSquare);
-      const Differences small = Measure(rows, x, c, w, smallLine, smallSquare);
-      out[x * n + c] =
-          static_cast<std::uint16_t>(std::clamp(w + Correction(large, small), 0, 65535));
+  const std::int32_t cy = fWindow / 2;
+  BoxShape boxes[16];
+  const int large = KernelBoxes(cy, d, largeSquare, boxes);
+  const int small = KernelBoxes(cy, smallLine, smallSquare, boxes + 8);
+  // The differences of a run of pixels, box by box, then each pixel's
+  // correction from them.
+  constexpr std::int32_t kRun = 256;
+  std::int32_t means[16][kRun];
+  const std::int32_t pixels = std::max(kRun / std::max(n, 1), 1);
+  for (std::int32_t x0 = d; x0 < width - d; x0 += pixels) {
+    const std::int32_t x1 = std::min(x0 + pixels, width - d);
+    const std::int32_t count = (x1 - x0) * n;
+    for (int b = 0; b < 16; ++b) {
+      if (b % 8 < (b < 8 ? large : small))
+        BoxMeans(rows, n, boxes[b], centre, x0 * n, count, means[b]);
+    }
+    for (std::int32_t x = x0; x < x1; ++x) {
+      if (noise != nullptr) RobustConvolutionInitPixel(noise[x]);
+      for (std::int32_t c = 0; c < n; ++c) {
+        const std::int32_t k = (x - x0) * n + c;
+        Differences kernels[2];
+        for (int j = 0; j < 2; ++j) {
+          kernels[j].squares = (j == 0 ? large : small) == 8;
+          for (int b = 0; b < 8; ++b)
+            kernels[j].d[b] = b < (j == 0 ? large : small) ? means[8 * j + b][k] : 0;
+        }
+        const std::int32_t w = centre[x * n + c];
+        out[x * n + c] = static_cast<std::uint16_t>(
+            std::clamp(w + Correction(kernels[0], kernels[1]), 0, 65535));
+      }
     }
   }
 }

@@ -103,6 +103,4 @@ class Tautosharp : public TransformSW, public SharpControls {
   const std::uint16_t* RingLine(std::int32_t row) const;
   std::int16_t Fetch(std::uint16_t* line);
   void Release();
-  Differences Measure(const double* const* rows, std::int32_t x, std::int32_t c, std::int32_t w,
-                      std::int32_t lineLength, std::int32_t square) const;
 };

@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool SmoothsFormat(IMAGE_FORMAT format) {
@@ -66,6 +70,9 @@ std::int16_t TbiselSmooth5::postInit() {
       fLumaMultiplier = 2.5;
       fChromaMultiplier = 2.5;
     }
+    // Without memory for the thresholds the lines are smoothed one
+    // sample at a time.
+    fThresholds = orv::enhance::NewSamples<std::int32_t>(std::size_t(fSamples));
     if (fMode == 1 && n >= 3 && fInputMap.fFormat == kFormat16Bit) {
       fConverts = true;
       for (auto& line : fYcc) {
@@ -83,6 +90,7 @@ std::int16_t TbiselSmooth5::postInit() {
 std::int16_t TbiselSmooth5::postTerm() {
   fNoise.term();
   for (auto& line : fYcc) line.reset();
+  fThresholds.reset();
   return Tbuf5::postTerm();
 }
 
@@ -123,7 +131,70 @@ std::int16_t TbiselSmooth5::processLine(std::uint16_t* out, const std::uint16_t*
   const int n = fInputMap.fSamplesPerPixel;
   const int width = fInputMap.fWidth;
   std::memcpy(out, centre, std::size_t(n) * 2);
-  for (int x = 1; x < width - 1; ++x) {
+  int from = 1;
+#if defined(__SSE2__)
+  if (fThresholds != nullptr && width > 2) {
+    // Each sample's threshold, then eight samples at a time: the same
+    // whole-number steps, the ninth by a single-precision division (exact
+    // here: a sum is below 2^20 and a quotient not whole lies at least 1/9
+    // from every whole number).
+    std::int32_t* thresholds = fThresholds.get();
+    for (int x = 1; x < width - 1; ++x) {
+      const std::int32_t level = noise != nullptr ? noise[x] : kDefaultNoise;
+      const auto tY = static_cast<std::int32_t>(level * fLumaMultiplier);
+      const auto tC = static_cast<std::int32_t>(level * fChromaMultiplier);
+      for (int c = 0; c < n; ++c) thresholds[x * n + c] = fMode == 1 && c >= 1 ? tC : tY;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 ninth = _mm_set1_ps(9.0f);
+    const __m128i offset = _mm_set1_epi32(32768);
+    const __m128i flip = _mm_set1_epi16(-32768);
+    auto load = [](const std::uint16_t* p) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    const int end = (width - 1) * n;
+    int at = n;
+    for (; at + 8 <= end; at += 8) {
+      const __m128i v = load(centre + at);
+      const __m128i d[4][2] = {{load(above + at - n), load(below + at + n)},
+                               {load(above + at), load(below + at)},
+                               {load(above + at + n), load(below + at - n)},
+                               {load(centre + at - n), load(centre + at + n)}};
+      __m128i halves[2];
+      for (int part = 0; part < 2; ++part) {
+        auto widen = [&](__m128i x) {
+          return part == 0 ? _mm_unpacklo_epi16(x, zero) : _mm_unpackhi_epi16(x, zero);
+        };
+        const __m128i c = widen(v);
+        const __m128i twice = _mm_add_epi32(c, c);
+        const __m128i t =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(thresholds + at + 4 * part));
+        const __m128i t5 = _mm_add_epi32(_mm_slli_epi32(t, 2), t);
+        __m128i sum = zero;
+        for (const auto& pair : d) {
+          const __m128i e = _mm_sub_epi32(_mm_add_epi32(widen(pair[0]), widen(pair[1])), twice);
+          const __m128i sign = _mm_srai_epi32(e, 31);
+          const __m128i m = _mm_sub_epi32(_mm_xor_si128(e, sign), sign);
+          const __m128i near = _mm_cmpgt_epi32(t, m);
+          const __m128i within = _mm_cmpgt_epi32(t5, m);
+          const __m128i counted = _mm_srai_epi32(_mm_sub_epi32(t5, m), 2);
+          const __m128i signed_ = _mm_sub_epi32(_mm_xor_si128(counted, sign), sign);
+          sum = _mm_add_epi32(sum,
+                              _mm_or_si128(_mm_and_si128(near, e),
+                                           _mm_andnot_si128(near, _mm_and_si128(within, signed_))));
+        }
+        const __m128i q = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(sum), ninth));
+        halves[part] = _mm_sub_epi32(_mm_add_epi32(c, q), offset);
+      }
+      // Clamped to 0 ... 65535 by the signed pack about 32768.
+      const __m128i result = _mm_xor_si128(_mm_packs_epi32(halves[0], halves[1]), flip);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), result);
+    }
+    // The pixel the runs stopped in (if any) again, whole, below.
+    from = at / n;
+  }
+#endif
+  for (int x = from; x < width - 1; ++x) {
     const std::int32_t level = noise != nullptr ? noise[x] : kDefaultNoise;
     const auto tY = static_cast<std::int32_t>(level * fLumaMultiplier);
     const auto tC = static_cast<std::int32_t>(level * fChromaMultiplier);

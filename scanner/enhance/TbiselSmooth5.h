@@ -39,6 +39,7 @@ class TbiselSmooth5 : public Tbuf5 {
  private:
   // The window's lines in luminance and chrominance, top first.
   std::unique_ptr<std::uint16_t[]> fYcc[5];
+  std::unique_ptr<std::int32_t[]> fThresholds;  // per sample of a line
   bool fConverts = false;
   std::int32_t fSamples = 0;  // samples per line
 

@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr COLLAB_MSG kSubscribed[] = {kIMdeEchoFilterXPA, kIMdeEchoFilterReflective,
@@ -93,9 +97,10 @@ std::int16_t TdeEcho::postInit() {
     fStrength = taps.strength;
     fSmoothed = orv::enhance::NewSamples<double>(std::size_t(fInputMap.fWidth));
     fRoots = orv::enhance::NewSamples<std::uint16_t>(std::size_t(fInputMap.fWidth));
+    fRounded = orv::enhance::NewSamples<std::int32_t>(std::size_t(fInputMap.fWidth));
     fSquare = orv::enhance::NewSamples<std::uint16_t>(65536);
     fSquareRoot = orv::enhance::NewSamples<std::uint16_t>(65536);
-    if (!fSmoothed || !fRoots || !fSquare || !fSquareRoot) {
+    if (!fSmoothed || !fRoots || !fRounded || !fSquare || !fSquareRoot) {
       postTerm();
       return 2;
     }
@@ -111,6 +116,7 @@ std::int16_t TdeEcho::postInit() {
 std::int16_t TdeEcho::postTerm() {
   fSmoothed.reset();
   fRoots.reset();
+  fRounded.reset();
   fSquare.reset();
   fSquareRoot.reset();
   return Tbuf5::postTerm();
@@ -145,6 +151,79 @@ void TdeEcho::FilterChannel(std::uint16_t* out, const std::uint16_t* centre, int
     m[x] = kWeights[0] * s[x - 2 * d] + kWeights[1] * s[x - d] + kWeights[2] * s[x] +
            kWeights[3] * s[x + d] + kWeights[4] * s[x + 2 * d];
   }
+  // Every sample's filtered root first, two at a time where SSE2 is
+  // there, then the samples that take it.
+  std::int32_t* rounded = fRounded.get();
+  const double strength = fStrength;
+  auto filtered = [&](std::int32_t x) {
+    const double e = s[x];
+    const double f = std::abs(e - m[x - d]);
+    const double h = std::abs(e - m[x]);
+    const double l = std::abs(e - m[x + d]);
+    const double least = std::min({f, h, l});
+    const double wf = std::min(1.0, 3.0 / (f - least + 1));
+    const double wh = std::min(1.0, 3.0 / (h - least + 1));
+    const double wl = std::min(1.0, 3.0 / (l - least + 1));
+    const double o = wf + wh + wl;
+    const double v = e + strength * ((wf / o) * (s[x - d] - m[x - d]) + (wh / o) * (e - m[x]) +
+                                     (wl / o) * (s[x + d] - m[x + d]));
+    // To the nearest whole number, halves away from zero (the value is
+    // clamped at 0 first): the whole part and the exact remainder.
+    const double clamped = std::clamp(v, 0.0, 65535.0);
+    const auto whole = static_cast<std::int32_t>(clamped);
+    return whole + (clamped - whole >= 0.5 ? 1 : 0);
+  };
+  std::int32_t x = 2 * d;
+#if defined(__SSE2__)
+  {
+    // The same operations in the same order; min(a, b) is b < a ? b : a,
+    // as _mm_min_pd(b, a) gives it.
+    const __m128i zero = _mm_setzero_si128();
+    auto roots = [&](std::int32_t at) {
+      std::int32_t pair;
+      std::memcpy(&pair, s + at, sizeof pair);
+      return _mm_cvtepi32_pd(_mm_unpacklo_epi16(_mm_cvtsi32_si128(pair), zero));
+    };
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d three = _mm_set1_pd(3.0);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d top = _mm_set1_pd(65535.0);
+    const __m128d gain = _mm_set1_pd(strength);
+    for (; x + 2 <= width - 2 * d; x += 2) {
+      const __m128d e = roots(x);
+      const __m128d mb = _mm_loadu_pd(m + x - d);
+      const __m128d mc = _mm_loadu_pd(m + x);
+      const __m128d ma = _mm_loadu_pd(m + x + d);
+      const __m128d f = _mm_andnot_pd(sign, _mm_sub_pd(e, mb));
+      const __m128d h = _mm_andnot_pd(sign, _mm_sub_pd(e, mc));
+      const __m128d l = _mm_andnot_pd(sign, _mm_sub_pd(e, ma));
+      const __m128d least = _mm_min_pd(l, _mm_min_pd(h, f));
+      auto weight = [&](__m128d g) {
+        return _mm_min_pd(_mm_div_pd(three, _mm_add_pd(_mm_sub_pd(g, least), one)), one);
+      };
+      const __m128d wf = weight(f);
+      const __m128d wh = weight(h);
+      const __m128d wl = weight(l);
+      const __m128d o = _mm_add_pd(_mm_add_pd(wf, wh), wl);
+      const __m128d sum =
+          _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_div_pd(wf, o), _mm_sub_pd(roots(x - d), mb)),
+                                _mm_mul_pd(_mm_div_pd(wh, o), _mm_sub_pd(e, mc))),
+                     _mm_mul_pd(_mm_div_pd(wl, o), _mm_sub_pd(roots(x + d), ma)));
+      const __m128d v = _mm_add_pd(e, _mm_mul_pd(gain, sum));
+      // std::clamp(v, 0, 65535): v < 0 ? 0 : (65535 < v ? 65535 : v).
+      const __m128d low = _mm_cmplt_pd(v, _mm_setzero_pd());
+      const __m128d clamped = _mm_min_pd(top, _mm_andnot_pd(low, v));
+      const __m128i whole = _mm_cvttpd_epi32(clamped);
+      const __m128d up = _mm_cmpge_pd(_mm_sub_pd(clamped, _mm_cvtepi32_pd(whole)), half);
+      // The 64-bit masks' low halves as two 32-bit lanes.
+      const __m128i up32 = _mm_shuffle_epi32(_mm_castpd_si128(up), _MM_SHUFFLE(3, 3, 2, 0));
+      const __m128i result = _mm_sub_epi32(whole, up32);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(rounded + x), result);
+    }
+  }
+#endif
+  for (; x < width - 2 * d; ++x) rounded[x] = filtered(x);
   for (std::int32_t x = 2 * d; x < width - 2 * d; ++x) {
     if (gated) {
       const std::int32_t before = centre[(x - d) * n + channel];
@@ -155,21 +234,9 @@ void TdeEcho::FilterChannel(std::uint16_t* out, const std::uint16_t* centre, int
         continue;
       }
     }
-    const double e = s[x];
-    const double f = std::abs(e - m[x - d]);
-    const double h = std::abs(e - m[x]);
-    const double l = std::abs(e - m[x + d]);
-    const double least = std::min({f, h, l});
-    const double wf = std::min(1.0, 3.0 / (f - least + 1));
-    const double wh = std::min(1.0, 3.0 / (h - least + 1));
-    const double wl = std::min(1.0, 3.0 / (l - least + 1));
-    const double o = wf + wh + wl;
-    const double v = e + fStrength * ((wf / o) * (s[x - d] - m[x - d]) + (wh / o) * (e - m[x]) +
-                                      (wl / o) * (s[x + d] - m[x + d]));
     // The correction goes back through the square table as a difference,
     // so a sample the filter leaves keeps its value exactly.
-    const auto corrected = static_cast<std::int32_t>(std::lround(std::clamp(v, 0.0, 65535.0)));
-    const std::int32_t moved = fSquare[corrected] - fSquare[s[x]];
+    const std::int32_t moved = fSquare[rounded[x]] - fSquare[s[x]];
     std::uint16_t& sample = out[x * n + channel];
     sample = static_cast<std::uint16_t>(std::clamp(sample + moved, 0, 65535));
   }

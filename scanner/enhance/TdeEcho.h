@@ -42,6 +42,7 @@ class TdeEcho : public Tbuf5 {
 
   std::unique_ptr<double[]> fSmoothed;
   std::unique_ptr<std::uint16_t[]> fRoots;
+  std::unique_ptr<std::int32_t[]> fRounded;      // the filtered roots, rounded
   std::unique_ptr<std::uint16_t[]> fSquare;      // j^2 / 65536
   std::unique_ptr<std::uint16_t[]> fSquareRoot;  // sqrt(j x 65536)
   std::int32_t fLineCounter = 0;

@@ -45,6 +45,17 @@ class TsharpMap : public Tsharp {
   std::unique_ptr<std::int32_t[]> fCorrection;  // 131072 entries, index 65536 + Laplacian
 
  private:
+  // Whether the table's magnitudes are formed arithmetically (checked
+  // against every entry), with the multiplier's parts and the distance
+  // from which the table stays at the cap.
+  void PrepareArithmetic(double magnitude, std::int32_t sign);
+  bool fArithmetic = false;
+  bool fNegativeGain = false;
+  std::int32_t fLimit = 65535;
+  std::uint16_t fMulHi = 0;
+  std::uint16_t fMulMid = 0;
+  std::uint16_t fMulLo = 0;
+
   std::int16_t Table(std::uint16_t* out, const std::uint16_t* above, const std::uint16_t* centre,
                      const std::uint16_t* below);
 };

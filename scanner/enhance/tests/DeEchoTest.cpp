@@ -101,19 +101,28 @@ TEST(DeEchoTest, GrayLinesFollowTheFilterWrittenOut) {
     Board board(mode);
     TdeEcho stage(&board.map);
     std::mt19937 random(3);
-    const Picture p = AtDpi(kTypeGray16, 40, 6, dpi, [&](int x, int, int) {
-      return (x >= 15 ? 50000 : 9000) + (x == 17 ? 2500 : 0) + int(random() % 3000);
-    });
-    const orv_test::Pulled out = Bands(stage, &board.map, p);
-    ASSERT_EQ(orv_test::FirstFailure(out), 0);
-    const TdeEcho::Taps taps = TdeEcho::TapsFor(dpi, mode);
-    for (int y = 0; y < 6; ++y) {
-      std::vector<int> line(40);
-      for (int x = 0; x < 40; ++x) line[x] = At(p, x, y, 0);
-      const std::vector<int> want = Filtered(line, taps.distance, taps.strength);
-      for (int x = 0; x < 40; ++x) ASSERT_EQ(out.Row16(y)[x], want[x]) << x << "," << y;
+    // An echo beside an edge; black beside white runs of random length,
+    // whose filtered roots leave 0 ... 65535 on both sides.
+    const Picture pictures[] = {
+        AtDpi(kTypeGray16, 40, 6, dpi,
+              [&](int x, int, int) {
+                return (x >= 15 ? 50000 : 9000) + (x == 17 ? 2500 : 0) + int(random() % 3000);
+              }),
+        AtDpi(kTypeGray16, 40, 6, dpi,
+              [&](int, int, int) { return random() % 3 == 0 ? 65535 : int(random() % 40); }),
+    };
+    for (const Picture& p : pictures) {
+      const orv_test::Pulled out = Bands(stage, &board.map, p);
+      ASSERT_EQ(orv_test::FirstFailure(out), 0);
+      const TdeEcho::Taps taps = TdeEcho::TapsFor(dpi, mode);
+      for (int y = 0; y < 6; ++y) {
+        std::vector<int> line(40);
+        for (int x = 0; x < 40; ++x) line[x] = At(p, x, y, 0);
+        const std::vector<int> want = Filtered(line, taps.distance, taps.strength);
+        for (int x = 0; x < 40; ++x) ASSERT_EQ(out.Row16(y)[x], want[x]) << x << "," << y;
+      }
+      EXPECT_NE(out.rows, p.rows);
     }
-    EXPECT_NE(out.rows, p.rows);
   }
 }
 
