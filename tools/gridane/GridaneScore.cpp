@@ -11,7 +11,7 @@ int TypeOfTruthKind(const std::string& kind) {
   if (kind == "speck") return 0;
   if (kind == "text") return 1;
   if (kind == "photo") return 2;
-  if (kind == "drawing") return 3;
+  if (kind == "drawing" || kind == "rule") return 3;  // a rule is a DRAWING zone
   if (kind == "table") return 4;
   return -1;
 }

@@ -47,6 +47,11 @@ Zoned ZonePage(double dpi, double skew) {
   return z;
 }
 
+// Each truth zone's score against the zones found.
+std::vector<gs::ZoneScore> Scores(const Zoned& z, double dpi) {
+  return gs::Score(z.zones, gs::TruthZones(z.bed.truth, dpi));
+}
+
 struct SkewCase {
   double dpi, degrees;
 };
@@ -79,8 +84,7 @@ TEST(GridaneGroundTruth, ThePhotoTableAndDrawingAreOneZoneEach) {
   for (const SkewCase& c : cases) {
     SCOPED_TRACE(c.dpi * 100 + c.degrees);
     const Zoned z = ZonePage(c.dpi, c.degrees);
-    const std::vector<gs::ZoneScore> scores =
-        gs::Score(z.zones, gs::TruthZones(z.bed.truth, c.dpi));
+    const std::vector<gs::ZoneScore> scores = Scores(z, c.dpi);
     int seen = 0;
     for (const gs::ZoneScore& s : scores) {
       const double least = s.kind == "drawing" ? 0.6 : 0.8;
@@ -88,6 +92,14 @@ TEST(GridaneGroundTruth, ThePhotoTableAndDrawingAreOneZoneEach) {
       ++seen;
       EXPECT_GE(s.iou, least) << s.kind;
       EXPECT_TRUE(s.type_right) << s.kind;
+      // The photo and the table are covered by no zone of another type. The
+      // drawing's ink makes a region of its own inside it, more than 5 % of
+      // the drawing, so it stays visible (see the README).
+      if (s.kind == "drawing") {
+        EXPECT_GE(s.other, 0.5);
+      } else {
+        EXPECT_LE(s.other, 0.1) << s.kind;
+      }
     }
     EXPECT_EQ(seen, 3);
   }
@@ -101,14 +113,42 @@ TEST(GridaneGroundTruth, EachTextColumnIsOneTextZone) {
   for (const SkewCase& c : cases) {
     SCOPED_TRACE(c.dpi * 100 + c.degrees);
     const Zoned z = ZonePage(c.dpi, c.degrees);
-    const std::vector<gs::ZoneScore> scores =
-        gs::Score(z.zones, gs::TruthZones(z.bed.truth, c.dpi));
+    const std::vector<gs::ZoneScore> scores = Scores(z, c.dpi);
     ASSERT_GE(scores.size(), 3u);
     for (std::size_t i = 1; i < 3; ++i) {  // the title, then the two columns
       EXPECT_EQ(scores[i].kind, "text");
       EXPECT_GE(scores[i].iou, 0.8) << i;
       EXPECT_TRUE(scores[i].type_right) << i;
+      EXPECT_LE(scores[i].other, 0.1) << i;
     }
+  }
+}
+
+// The specks (each more than the junk stage's tiny area of solid ink) are
+// what the photo stage makes of a flat black solid: visible DRAWING zones.
+// The rule, with content above and below it, keeps the drawing stage's
+// scores: on the upright page one visible DRAWING zone matching it.
+TEST(GridaneGroundTruth, SpecksAndTheRuleAreDrawingZones) {
+  const SkewCase cases[] = {{75, 0}, {75, 2}, {75, -3}, {150, 0}, {150, 2}};
+  for (const SkewCase& c : cases) {
+    SCOPED_TRACE(c.dpi * 100 + c.degrees);
+    const Zoned z = ZonePage(c.dpi, c.degrees);
+    const std::vector<gs::ZoneScore> scores = Scores(z, c.dpi);
+    int specks = 0;
+    for (const gs::ZoneScore& s : scores) {
+      if (s.kind == "rule" && c.degrees == 0) {
+        EXPECT_GE(s.iou, 0.7);  // 3 pixels thick at 150 dpi: one row more is 0.75
+        EXPECT_TRUE(s.type_right);
+      }
+      if (s.kind != "speck") continue;
+      ++specks;
+      ASSERT_GE(s.overlapping, 0);
+      const gs::Zone& zone = z.zones[std::size_t(s.overlapping)];
+      EXPECT_STREQ(gs::TypeName(zone.type), "DRAWING");
+      EXPECT_FALSE(zone.hidden);
+      EXPECT_GE(s.any_iou, 0.3);
+    }
+    EXPECT_EQ(specks, 3);
   }
 }
 
