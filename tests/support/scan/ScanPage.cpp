@@ -72,9 +72,20 @@ Box DrawText(cairo_t* cr, const std::string& text, const char* family, bool bold
           y + static_cast<double>(ink.y + ink.height) / PANGO_SCALE};
 }
 
+// Strokes the current path; returns its extents in page units before the
+// page's turn. cairo's own extents on `cr` are the device box mapped back
+// through the turn, which inflates a turned stroke's box by its length.
 Box StrokeBox(cairo_t* cr) {
+  Surface probe(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+  Context flat(cairo_create(probe.get()));
+  cairo_path_t* path = cairo_copy_path(cr);
+  cairo_append_path(flat.get(), path);
+  cairo_path_destroy(path);
+  cairo_set_line_width(flat.get(), cairo_get_line_width(cr));
+  cairo_set_line_cap(flat.get(), cairo_get_line_cap(cr));
+  cairo_set_line_join(flat.get(), cairo_get_line_join(cr));
   Box b;
-  cairo_stroke_extents(cr, &b.x0, &b.y0, &b.x1, &b.y1);
+  cairo_stroke_extents(flat.get(), &b.x0, &b.y0, &b.x1, &b.y1);
   cairo_stroke(cr);
   return b;
 }

@@ -750,6 +750,11 @@ TEST_P(ScanPage, ZonesHoldTheirInk) {
   for (std::size_t i = 0; i < quads.size(); ++i) {
     SCOPED_TRACE(kinds[i] + " " + std::to_string(i));
     EXPECT_GT(ink[i], pixels[i] / 50);
+    // The rule is a solid stroke: its zone is the stroke's own turned box,
+    // not the upright box around the turned stroke.
+    if (kinds[i] == "rule") {
+      EXPECT_GT(ink[i], pixels[i] / 2);
+    }
     if (kinds[i] == "photo") {
       // No text in the photo zone: no text zone meets it.
       for (std::size_t j = 0; j < quads.size(); ++j) {
