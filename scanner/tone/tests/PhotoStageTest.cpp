@@ -1,0 +1,161 @@
+// The photo stages: the factory's kinds, the negatives' grey blend and
+// border ring, the inverted exposure ids and the end of a pass.
+
+#include "scanner/pipeline/Tbuffer.h"
+#include "scanner/tone/TphotStages.h"
+#include "scanner/tone/tests/ToneHarness.h"
+#include "tests/support/scan/TableParticipant.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+TEST(PhotoStages, TheFactoryMakesEachKindAndAPrintStageForAnyOther) {
+  struct Row {
+    std::int32_t kind, type;
+    const std::type_info& made;
+  };
+  const Row rows[] = {{0, 0, typeid(TphotPrt)}, {1, 1, typeid(TphotTransparency)},
+                      {2, 2, typeid(TphotNeg)}, {3, 3, typeid(TphotNeg2)},
+                      {7, 0, typeid(TphotPrt)}, {-1, 0, typeid(TphotPrt)}};
+  for (const Row& row : rows) {
+    cCollabMap board;
+    std::unique_ptr<Tphoto> stage(Tphoto::createTransform(row.kind, &board));
+    ASSERT_NE(stage, nullptr) << row.kind;
+    EXPECT_EQ(stage->getType(), row.type) << row.kind;
+    EXPECT_TRUE(typeid(*stage) == row.made) << row.kind;
+  }
+}
+
+// A band of `width` x `height` pixels of one colour.
+struct Band {
+  Band(std::int32_t width, std::int32_t height, orv_tone_test::Pixel colour)
+      : map(orv_tone_test::RGBMap(width, height)), buffer(&map) {
+    EXPECT_TRUE(buffer.resize(height));
+    auto* p = reinterpret_cast<std::uint16_t*>(buffer.data());
+    for (std::int32_t i = 0; i < width * height; ++i) std::memcpy(p + 3 * i, colour.data(), 6);
+  }
+  orv_tone_test::Pixel At(std::int32_t i) const {
+    const auto* p = reinterpret_cast<const std::uint16_t*>(buffer.data()) + 3 * i;
+    return {p[0], p[1], p[2]};
+  }
+  TransformMap map;
+  Tbuffer buffer;
+};
+
+TEST(PhotoStages, ABlackAndWhiteNegativeTurnsGrey) {
+  for (std::int32_t kind : {Tphoto::kNegative, Tphoto::kNegativeSecondMethod}) {
+    cCollabMap board;
+    std::unique_ptr<Tphoto> stage(Tphoto::createTransform(kind, &board));
+    Band band(2, 1, {100, 200, 300});
+    stage->fInputMap = band.map;
+    if (kind == Tphoto::kNegative) {
+      static_cast<TphotNeg&>(*stage).blendChannels(1, &band.buffer);
+    } else {
+      static_cast<TphotNeg2&>(*stage).blendChannels(1, &band.buffer);
+    }
+    EXPECT_EQ(band.At(0), (orv_tone_test::Pixel{200, 200, 200})) << kind;
+    EXPECT_EQ(band.At(1), (orv_tone_test::Pixel{200, 200, 200})) << kind;
+  }
+}
+
+TEST(PhotoStages, TheBorderRingFeedsOnlyTheBrightestSamples) {
+  cCollabMap board;
+  TphotNeg stage(&board);
+  Band band(8, 8, {60000, 60000, 60000});
+  stage.fInputMap = band.map;
+  stage.fAnalysisRect = {1, 1, 6, 6};  // bounds included: 6 x 6 pixels
+  stage.fInnerRect = {3, 3, 4, 4};     // 2 x 2
+  stage.fExposePending = 1;
+  std::int32_t lines = 8;
+  ASSERT_EQ(stage.postGetImage(&lines, &band.buffer), 0);
+  TautoColorNegative& analysis = static_cast<TautoColorNegative&>(*stage.analysis());
+  EXPECT_EQ(analysis.fHistogram[0]->doCount(), 4);
+  ASSERT_NE(analysis.fBrightest, nullptr);
+  EXPECT_EQ(analysis.fBrightest->count(), std::min(32, analysis.fBrightest->capacity()));
+  // Nothing pending: nothing measured.
+  stage.fExposePending = 0;
+  stage.fRow = 0;
+  ASSERT_EQ(stage.postGetImage(&lines, &band.buffer), 0);
+  EXPECT_EQ(analysis.fHistogram[0]->doCount(), 4);
+}
+
+TEST(PhotoStages, InvertedExposureIdsAreTheNegatedOpposites) {
+  cCollabMap board;
+  orv_test::TableParticipant engine(&board, {{kIMinvertColors, 1}});
+  engine.Subscribe({kIMhighlight, kIMshadow, kIMmidtoneGamma});
+  TphotPrt stage(&board);
+  TautoAnalysis& a = *stage.analysis();
+  a.highlight(10);
+  a.shadow(-20);
+  a.midtone(30);
+  EXPECT_EQ(CollabInt(engine.CoGetValue(kIMhighlight)), 10);
+  EXPECT_EQ(CollabInt(engine.CoGetValue(kIMshadow)), -20);
+  engine.fHeard.clear();
+  engine.CoPostMessage(kIMinvertColors);
+  EXPECT_EQ(engine.fHeard,
+            (std::vector<COLLAB_MSG>{kIMinvertColors, kIMhighlight, kIMmidtoneGamma, kIMshadow}));
+  EXPECT_EQ(CollabInt(engine.CoGetValue(kIMhighlight)), 20);
+  EXPECT_EQ(CollabInt(engine.CoGetValue(kIMshadow)), -10);
+  EXPECT_EQ(CollabInt(engine.CoGetValue(kIMmidtoneGamma)), -30);
+  engine.CoPutValue(kIMhighlight, 40);
+  engine.CoPutValue(kIMshadow, 50);
+  engine.CoPutValue(kIMmidtoneGamma, -5);
+  EXPECT_EQ(a.shadow(), -40);
+  EXPECT_EQ(a.highlight(), -50);
+  EXPECT_EQ(a.midtone(), 5);
+}
+
+TEST(PhotoStages, OnlyACompletePassAnalysesAndPosts) {
+  struct Row {
+    const char* name;
+    std::int32_t scanMode, linesDone;
+    bool analysed;
+  };
+  const Row rows[] = {{"complete", 16, 4, true},
+                      {"incomplete", 16, 3, false},
+                      {"a preview pass", 1, 4, false},
+                      {"nothing done", 16, 0, false}};
+  for (const Row& row : rows) {
+    cCollabMap board;
+    orv_test::TableParticipant engine(&board, {{kIMscanMode, row.scanMode}});
+    engine.Subscribe({kIMhighlight, kIMshadow, kIMmidtoneGamma, kIMmidtoneHueX, kIMmidtoneHueY});
+    TphotPrt stage(&board);
+    stage.fInputMap.fHeight = row.linesDone == 0 ? 0 : 4;
+    stage.fLinesDone = row.linesDone;
+    stage.fExposePending = 1;
+    stage.fColorPending = 1;
+    engine.fHeard.clear();
+    EXPECT_EQ(stage.postTerm(), 0) << row.name;
+    EXPECT_EQ(stage.fLinesDone, 0) << row.name;
+    EXPECT_EQ(stage.fExposePending, row.analysed ? 0 : 1) << row.name;
+    EXPECT_EQ(stage.fColorPending, row.analysed ? 0 : 1) << row.name;
+    const std::vector<COLLAB_MSG> posts{kIMhighlight, kIMshadow, kIMmidtoneGamma, kIMmidtoneHueX,
+                                        kIMmidtoneHueY};
+    EXPECT_EQ(engine.fHeard, row.analysed ? posts : std::vector<COLLAB_MSG>{}) << row.name;
+  }
+}
+
+TEST(PhotoStages, RequestsSetThePendingFlags) {
+  cCollabMap board;
+  orv_test::TableParticipant engine(&board, {{kIMdoAutoExposure, 1}, {kIMdoAutoColor, 0}});
+  TphotTransparency stage(&board);
+  engine.CoPostMessage(kIMdoAutoExposure);
+  engine.CoPostMessage(kIMdoAutoColor);
+  EXPECT_EQ(stage.fExposePending, 1);
+  EXPECT_EQ(stage.fColorPending, 0);
+  engine.Set(kIMdoAutoExposure, 0);
+  engine.Set(kIMdoAutoColor, 1);
+  engine.CoPostMessage(kIMdoAutoExposure);
+  engine.CoPostMessage(kIMdoAutoColor);
+  EXPECT_EQ(stage.fExposePending, 0);
+  EXPECT_EQ(stage.fColorPending, 1);
+}
+
+}  // namespace
