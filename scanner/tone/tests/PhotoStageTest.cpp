@@ -4,6 +4,7 @@
 #include "scanner/pipeline/Tbuffer.h"
 #include "scanner/tone/TphotStages.h"
 #include "scanner/tone/tests/ToneHarness.h"
+#include "tests/support/scan/RefusedAllocation.h"
 #include "tests/support/scan/TableParticipant.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,76 @@ TEST(PhotoStages, RequestsSetThePendingFlags) {
   engine.CoPostMessage(kIMdoAutoColor);
   EXPECT_EQ(stage.fExposePending, 0);
   EXPECT_EQ(stage.fColorPending, 1);
+}
+
+TEST(PhotoStages, APreviewPassLeavesSlideAndNegativeLinesAndMeasuresNothing) {
+  struct Row {
+    std::int32_t kind;
+    bool mapped;  // the print stage still maps a preview's lines
+  };
+  const Row rows[] = {{Tphoto::kReflective, true},
+                      {Tphoto::kSlide, false},
+                      {Tphoto::kNegative, false},
+                      {Tphoto::kNegativeSecondMethod, false}};
+  for (const Row& row : rows) {
+    cCollabMap board;
+    orv_test::TableParticipant engine(&board, {{kIMscanMode, 1}});
+    std::unique_ptr<Tphoto> made(Tphoto::createTransform(row.kind, &board));
+    auto& stage = static_cast<TphotCommon&>(*made);
+    Band band(4, 2, {1000, 2000, 3000});
+    stage.fInputMap = band.map;
+    ASSERT_EQ(stage.preInit(), 0) << row.kind;
+    for (Ttonemap* curve : {stage.fRed, stage.fGreen, stage.fBlue}) curve->zero();
+    stage.fInnerRect = {0, 0, 2, 4};
+    stage.fAnalysisRect = stage.fInnerRect;
+    stage.fExposePending = 1;
+    std::int32_t lines = 2;
+    ASSERT_EQ(stage.postGetImage(&lines, &band.buffer), 0) << row.kind;
+    const orv_tone_test::Pixel want =
+        row.mapped ? orv_tone_test::Pixel{0, 0, 0} : orv_tone_test::Pixel{1000, 2000, 3000};
+    EXPECT_EQ(band.At(5), want) << row.kind;
+    EXPECT_EQ(stage.analysis()->fHistogram[0]->doCount(), 0) << row.kind;
+    EXPECT_EQ(stage.fLinesDone, 2) << row.kind;
+  }
+}
+
+TEST(PhotoStages, RefusedMemoryMakesNoStageFailsItsPassOrIsDoneWithout) {
+  for (std::int32_t kind : {0, 1, 2, 3}) {
+    bool reached = false;
+    for (int nth = 1; nth < 64 && !reached; ++nth) {
+      cCollabMap board;
+      orv_test::RefusedAllocation refuse(nth);
+      std::unique_ptr<Tphoto> made(Tphoto::createTransform(kind, &board));
+      if (!refuse.Refused()) {
+        reached = true;  // every allocation of the stage passed
+        ASSERT_NE(made, nullptr) << kind;
+        EXPECT_EQ(made->preInit(), 0) << kind;
+        continue;
+      }
+      if (made == nullptr) continue;
+      auto& stage = static_cast<TphotCommon&>(*made);
+      Band band(4, 2, {1000, 2000, 3000});
+      stage.fInputMap = band.map;
+      bool complete = stage.analysis()->ready();
+      if (kind == Tphoto::kNegative) {
+        const auto& negative = static_cast<TautoColorNegative&>(*stage.analysis());
+        for (const auto& curve : negative.fCurve) complete = complete && curve != nullptr;
+      }
+      if (!complete) {
+        EXPECT_EQ(stage.preInit(), 2) << "kind " << kind << ", allocation " << nth;
+        continue;
+      }
+      // A part the analysis can do without: a whole pass still runs.
+      ASSERT_EQ(stage.preInit(), 0) << "kind " << kind << ", allocation " << nth;
+      ASSERT_EQ(stage.postInit(), 0);
+      stage.fExposePending = stage.fColorPending = 1;
+      std::int32_t lines = 2;
+      EXPECT_EQ(stage.postGetImage(&lines, &band.buffer), 0);
+      EXPECT_EQ(stage.postTerm(), 0);
+      EXPECT_EQ(stage.fExposePending, 0) << "kind " << kind << ", allocation " << nth;
+    }
+    EXPECT_TRUE(reached) << kind;
+  }
 }
 
 }  // namespace
