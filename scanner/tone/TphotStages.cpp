@@ -12,7 +12,7 @@ constexpr COLLAB_MSG kPublished[] = {kIMhighlight, kIMshadow, kIMmidtoneGamma, k
                                      kIMmidtoneHueY};
 constexpr COLLAB_MSG kRequests[] = {kIMdoAutoExposure, kIMdoAutoColor, kIMresetExposure,
                                     kIMresetGamma,     kIMresetColor,  kIMresetPhotoControls,
-                                    kIMinvertColors};
+                                    kIMinvertColors,   kIMholdRefresh, kIMreleaseRefresh};
 
 bool Is16BitRGBOrGray(const TransformMap& map) {
   return map.fFormat == kFormat16Bit && (map.fSamplesPerPixel == 3 || map.fSamplesPerPixel == 1);
@@ -80,24 +80,32 @@ void TphotCommon::CoPublisherPutValue(COLLAB_MSG id, COLLAB_VALUE value) {
   switch (id) {
     case kIMhighlight:
       invert ? a.shadow(std::int16_t(-v)) : a.highlight(v);
-      return;
+      break;
     case kIMshadow:
       invert ? a.highlight(std::int16_t(-v)) : a.shadow(v);
-      return;
+      break;
     case kIMmidtoneGamma:
       a.midtone(invert ? std::int16_t(-v) : v);
-      return;
+      break;
     case kIMmidtoneHueX:
       hue.x = FixToDouble(CollabInt(value));
       a.hue(hue, fHueSelector);
-      return;
+      break;
     case kIMmidtoneHueY:
       hue.y = FixToDouble(CollabInt(value));
       a.hue(hue, fHueSelector);
-      return;
+      break;
     default:
       Tphoto::CoPublisherPutValue(id, value);
+      return;
   }
+  Animate();
+}
+
+void TphotCommon::Animate() {
+  if (fAnimating == 0 || fAnimTable == nullptr || !makeMaps()) return;
+  *fAnimTable = fPalette;
+  putAnimTable(fAnimTable.get());
 }
 
 void TphotCommon::PostExposure() {
@@ -144,6 +152,22 @@ void TphotCommon::CoReceiveMessage(COLLAB_MSG id) {
     case kIMinvertColors:
       fInvert = flag();
       postReset();
+      return;
+    case kIMholdRefresh: {
+      if (CollabInt(CoGetValue(kIMpaletteAnimation)) == 0) return;
+      Tpalette* current = nullptr;
+      if (getAnimTable(&current) != 0 || current == nullptr) return;
+      if (fAnimTable == nullptr) fAnimTable.reset(new (std::nothrow) Tpalette);
+      if (fAnimTable == nullptr) return;
+      fPalette = *current;
+      fAnimating = 1;
+      return;
+    }
+    case kIMreleaseRefresh:
+      if (CollabInt(CoGetValue(kIMpaletteAnimation)) == 0) return;
+      putAnimTable(nullptr);
+      fAnimTable.reset();
+      fAnimating = 0;
       return;
     default:
       Tphoto::CoReceiveMessage(id);

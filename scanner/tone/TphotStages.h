@@ -12,8 +12,12 @@
 // read and written as the negated shadow, highlight and midtone), 20062 and
 // 20063 the midtone hue (16.16). Requests: 20044 and 20066 (automatic
 // exposure and colour for the next pass), 20053, 20054, 20067, 20068
-// (automatic or default exposure and colour), 20262 invert.
+// (automatic or default exposure and colour), 20262 invert. While 20117
+// says palette animation is possible, 20115 starts it (the stage keeps the
+// current table) and 20116 ends it; every accepted write while animating
+// hands the table through the rebuilt curves to `putAnimTable`.
 
+#include "scanner/pipeline/Palette.h"
 #include "scanner/pipeline/Tphoto.h"
 #include "scanner/tone/TautoAnalysis.h"
 #include "scanner/tone/TautoColorNegative.h"
@@ -46,6 +50,8 @@ class TphotCommon : public Tphoto {
   std::uint8_t fColorPending = 0;
   std::uint8_t fInvert = 0;
   std::uint8_t fBlackAndWhite = 0;
+  std::uint8_t fAnimating = 0;
+  Tpalette fPalette;
 
  protected:
   TphotCommon(cCollabMap* board, std::unique_ptr<TautoAnalysis> analysis, std::int32_t hue);
@@ -62,6 +68,8 @@ class TphotCommon : public Tphoto {
   bool Pending() const { return fExposePending != 0 || fColorPending != 0; }
   void PostExposure();
   void PostHue();
+  // After an accepted write: the animated table through the new curves.
+  void Animate();
   // Each 16-bit RGB pixel of the inner rectangle of `lines` lines, from
   // the stage's row counter, to `take`.
   template <class Take>
@@ -70,6 +78,7 @@ class TphotCommon : public Tphoto {
   bool TakeCurves(const Ttonemap& red, const Ttonemap& green, const Ttonemap& blue);
 
   std::unique_ptr<TautoAnalysis> fAnalysis;
+  std::unique_ptr<Tpalette> fAnimTable;
   std::int32_t fHueSelector;
   // The positive stages return to the automatic hue before a colour run.
   bool fAutoHueFirst = false;

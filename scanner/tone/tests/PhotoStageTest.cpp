@@ -229,4 +229,63 @@ TEST(PhotoStages, RefusedMemoryMakesNoStageFailsItsPassOrIsDoneWithout) {
   }
 }
 
+// The stage below the photo stage: it serves a palette and records what
+// it is handed.
+class PaletteRecorder : public TransformSW {
+ public:
+  using TransformSW::TransformSW;
+  std::int16_t getAnimTable(Tpalette** palette) override {
+    *palette = &fTable;
+    return 0;
+  }
+  std::int16_t putAnimTable(Tpalette* palette) override {
+    fHanded.push_back(palette != nullptr);
+    if (palette != nullptr) fLast = *palette;
+    return 0;
+  }
+  Tpalette fTable;
+  Tpalette fLast;
+  std::vector<bool> fHanded;  // a table, or none
+};
+
+TEST(PhotoStages, PaletteAnimationHandsTheTableAfterEachWrite) {
+  static_assert(sizeof(Tpalette) == 1538);
+  using Handed = std::vector<bool>;
+  for (bool possible : {true, false}) {
+    cCollabMap board;
+    orv_test::TableParticipant engine(&board, {{kIMpaletteAnimation, possible ? 1 : 0}});
+    TphotPrt stage(&board);
+    PaletteRecorder below(&board);
+    below.connectInput(&stage);
+    below.fTable.count = 2;
+    below.fTable.red[1] = below.fTable.green[1] = below.fTable.blue[1] = 30000;
+    ASSERT_EQ(stage.preInit(), 0);
+    engine.CoPutValue(kIMhighlight, 5);
+    EXPECT_TRUE(below.fHanded.empty()) << possible;
+    engine.CoPostMessage(kIMholdRefresh);
+    EXPECT_EQ(stage.fAnimating, possible ? 1 : 0);
+    // The kept copy: the table below taken back through the stage's curves.
+    const Tpalette kept = stage.fPalette;
+    if (possible) {
+      EXPECT_EQ(kept.count, 2);
+      EXPECT_EQ(kept.red[1], stage.fRed->inverse(30000));
+    }
+    engine.CoPutValue(kIMhighlight, 20);
+    engine.CoPutValue(kIMmidtoneHueX, DoubleToFix(0.25));
+    EXPECT_EQ(below.fHanded, possible ? Handed({true, true}) : Handed()) << possible;
+    if (possible) {
+      EXPECT_EQ(below.fLast.count, 2);
+      // The rebuilt curves map the kept copy.
+      EXPECT_NE(kept.red[1], 30000);
+      EXPECT_EQ(below.fLast.red[1], (*stage.fRed)[kept.red[1]]);
+      EXPECT_EQ(below.fLast.green[1], (*stage.fGreen)[kept.green[1]]);
+    }
+    engine.CoPostMessage(kIMreleaseRefresh);
+    EXPECT_EQ(stage.fAnimating, 0);
+    engine.CoPutValue(kIMhighlight, 30);
+    EXPECT_EQ(below.fHanded, possible ? Handed({true, true, false}) : Handed()) << possible;
+    below.connectInput(nullptr);
+  }
+}
+
 }  // namespace
