@@ -14,6 +14,14 @@ constexpr COLLAB_MSG kRequests[] = {kIMdoAutoExposure, kIMdoAutoColor, kIMresetE
                                     kIMresetGamma,     kIMresetColor,  kIMresetPhotoControls,
                                     kIMinvertColors,   kIMholdRefresh, kIMreleaseRefresh};
 
+constexpr COLLAB_MSG kPalette[] = {kIMpalHighlight, kIMpalShadow, kIMpalMidtone};
+COLLAB_MSG Exposure(COLLAB_MSG id) {
+  return id == kIMpalHighlight ? kIMhighlight
+         : id == kIMpalShadow  ? kIMshadow
+         : id == kIMpalMidtone ? kIMmidtoneGamma
+                               : id;
+}
+
 bool Is16BitRGBOrGray(const TransformMap& map) {
   return map.fFormat == kFormat16Bit && (map.fSamplesPerPixel == 3 || map.fSamplesPerPixel == 1);
 }
@@ -45,12 +53,33 @@ TphotCommon::TphotCommon(cCollabMap* board, std::unique_ptr<TautoAnalysis> analy
   fChannelMode = 3;
   for (COLLAB_MSG id : kPublished) CoPublish(id);
   for (COLLAB_MSG id : kRequests) CoSubscribe(id);
+  orv::tone::SubscribePhotoMessages(*this);
 }
 
 TphotCommon::~TphotCommon() {
+  orv::tone::CancelPhotoMessages(*this);
   for (COLLAB_MSG id : kRequests) CoCancelSubscription(id);
   for (COLLAB_MSG id : kPublished) CoUnPublish(id);
 }
+
+void TphotCommon::SaveState(std::uint32_t page, std::uint32_t photo) {
+  fRegions.Save(page, photo, {fExposePending, fColorPending, fColorRestored});
+}
+
+void TphotCommon::RestoreState(std::uint32_t page, std::uint32_t photo) {
+  const PhotTransRegion r = fRegions.Restore(page, photo);
+  fExposePending = r.exposePending;
+  fColorPending = r.colorPending;
+  fColorRestored = r.colorRestored;
+}
+
+void TphotCommon::DeletePageInfo() {
+  fRegions.Forget();
+  CoPostMessage(kIMresetPhotoControls);
+  CoPostMessage(kIMresetGamma);
+}
+
+void TphotCommon::DeleteCurrentPhoto() { fRegions.DeleteCurrent(*this); }
 
 COLLAB_VALUE TphotCommon::CoPublisherGetValue(COLLAB_MSG id) {
   TautoAnalysis& a = *fAnalysis;
@@ -170,7 +199,7 @@ void TphotCommon::CoReceiveMessage(COLLAB_MSG id) {
       fAnimating = 0;
       return;
     default:
-      Tphoto::CoReceiveMessage(id);
+      if (!orv::tone::PhotoMessage(*this, id)) Tphoto::CoReceiveMessage(id);
   }
 }
 
@@ -265,7 +294,59 @@ TphotPrt::TphotPrt(cCollabMap* board)
     : TphotCommon(board, std::make_unique<TautoColorPrint>(board), 1) {
   fAutoHueFirst = true;
   static_cast<TautoColorPrint&>(*fAnalysis).autoMatchesOriginal(0, 0);
+  for (COLLAB_MSG id : kPalette) CoPublish(id);
 }
+
+TphotPrt::~TphotPrt() {
+  for (COLLAB_MSG id : kPalette) CoUnPublish(id);
+}
+
+COLLAB_VALUE TphotPrt::CoPublisherGetValue(COLLAB_MSG id) {
+  return TphotCommon::CoPublisherGetValue(Exposure(id));
+}
+
+void TphotPrt::CoPublisherPutValue(COLLAB_MSG id, COLLAB_VALUE value) {
+  TphotCommon::CoPublisherPutValue(Exposure(id), value);
+}
+
+void TphotPrt::SaveState(std::uint32_t page, std::uint32_t photo) {
+  PhotPrtRegion r;
+  r.exposePending = fExposePending;
+  r.colorPending = fColorPending;
+  r.colorRestored = fColorRestored;
+  r.blackAndWhite = fBlackAndWhite;
+  r.invert = fInvert;
+  r.fadedPending = fFadedPending;
+  fPrtRegions.Save(page, photo, r);
+}
+
+void TphotPrt::RestoreState(std::uint32_t page, std::uint32_t photo) {
+  if (!fPrtRegions.Has(page, photo)) {
+    fAnalysisRect = {};
+    fInnerRect = {};
+  }
+  const PhotPrtRegion r = fPrtRegions.Restore(page, photo);
+  fExposePending = r.exposePending;
+  fColorPending = r.colorPending;
+  fColorRestored = r.colorRestored;
+  fBlackAndWhite = r.blackAndWhite;
+  fInvert = r.invert;
+  fFadedPending = r.fadedPending;
+  for (COLLAB_MSG id : {kIMhighlight, kIMpalHighlight, kIMshadow, kIMpalShadow, kIMmidtoneGamma,
+                        kIMpalMidtone, kIMcrudeExposure}) {
+    CoPostMessage(id);
+  }
+  makeMaps();
+}
+
+void TphotPrt::DeletePageInfo() {
+  fPrtRegions.Forget();
+  fFadedPending = 0;
+  CoPostMessage(kIMresetPhotoControls);
+  CoPostMessage(kIMresetGamma);
+}
+
+void TphotPrt::DeleteCurrentPhoto() { fPrtRegions.DeleteCurrent(*this); }
 
 void TphotPrt::prepareAnalysis() {
   auto& print = static_cast<TautoColorPrint&>(*fAnalysis);

@@ -19,6 +19,7 @@
 
 #include "scanner/pipeline/Palette.h"
 #include "scanner/pipeline/Tphoto.h"
+#include "scanner/tone/RegionTable.h"
 #include "scanner/tone/TautoAnalysis.h"
 #include "scanner/tone/TautoColorNegative.h"
 #include "scanner/tone/TautoColorNegative3.h"
@@ -27,6 +28,21 @@
 
 #include <cstdint>
 #include <memory>
+
+// The per-photo record of the slide and negative stages.
+struct PhotTransRegion {
+  std::uint8_t exposePending = 0, colorPending = 0, colorRestored = 0;
+};
+using PhotNegRegion = PhotTransRegion;
+using PhotNeg2Region = PhotTransRegion;
+
+// The print stage's per-photo record.
+struct PhotPrtRegion {
+  std::uint8_t lead = 0;
+  std::uint8_t exposePending = 0, colorPending = 0, colorRestored = 0;
+  TrectBase kept[2];
+  std::uint8_t blackAndWhite = 0, invert = 0, fadedPending = 0;
+};
 
 class TphotCommon : public Tphoto {
  public:
@@ -44,6 +60,14 @@ class TphotCommon : public Tphoto {
 
   TautoAnalysis* analysis() const { return fAnalysis.get(); }
 
+  // Per photo (20159, 20161, 20162, 20173): a restore of the slide and
+  // negative stages posts nothing; a forget posts 20068 and 20054, which
+  // return the stage to the default colour and exposure.
+  virtual void SaveState(std::uint32_t page, std::uint32_t photo);
+  virtual void RestoreState(std::uint32_t page, std::uint32_t photo);
+  virtual void DeletePageInfo();
+  virtual void DeleteCurrentPhoto();
+
   std::int32_t fLinesDone = 0;
   std::int32_t fRow = 0;
   std::uint8_t fExposePending = 0;
@@ -51,7 +75,10 @@ class TphotCommon : public Tphoto {
   std::uint8_t fInvert = 0;
   std::uint8_t fBlackAndWhite = 0;
   std::uint8_t fAnimating = 0;
+  std::uint8_t fColorRestored = 0;
+  std::uint8_t fFadedPending = 0;
   Tpalette fPalette;
+  orv::tone::RegionTable<PhotTransRegion> fRegions;
 
  protected:
   TphotCommon(cCollabMap* board, std::unique_ptr<TautoAnalysis> analysis, std::int32_t hue);
@@ -88,8 +115,21 @@ class TphotPrt : public TphotCommon {
  public:
   explicit TphotPrt(cCollabMap* board);
   std::int32_t getType() override { return kReflective; }
+  ~TphotPrt() override;
   std::int16_t postInit() override;
   bool makeMaps() override;
+  // 20025, 20027 and 20029 answer as 20504, 20505 and 20506.
+  COLLAB_VALUE CoPublisherGetValue(COLLAB_MSG id) override;
+  void CoPublisherPutValue(COLLAB_MSG id, COLLAB_VALUE value) override;
+  // Every restore posts 20504, 20025, 20505, 20027, 20506, 20029 and 20033
+  // and rebuilds the curves; one of an unsaved photo also clears both
+  // rectangles.
+  void SaveState(std::uint32_t page, std::uint32_t photo) override;
+  void RestoreState(std::uint32_t page, std::uint32_t photo) override;
+  void DeletePageInfo() override;
+  void DeleteCurrentPhoto() override;
+
+  orv::tone::RegionTable<PhotPrtRegion> fPrtRegions;
 
  protected:
   void prepareAnalysis() override;

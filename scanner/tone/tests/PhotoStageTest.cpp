@@ -288,4 +288,97 @@ TEST(PhotoStages, PaletteAnimationHandsTheTableAfterEachWrite) {
   }
 }
 
+TEST(PhotoStages, EachPhotoKeepsItsRequests) {
+  for (std::int32_t kind : {1, 2, 3, 0}) {
+    cCollabMap board;
+    orv_test::TableParticipant engine(
+        &board, {{kIMcurrentPageADFMultiPagePreview, 1}, {kIMcurrentPhoto, 1}});
+    std::unique_ptr<Tphoto> made(Tphoto::createTransform(kind, &board));
+    auto& stage = static_cast<TphotCommon&>(*made);
+    stage.fExposePending = 1;
+    engine.CoPostMessage(kIMsavePhotoState);
+    engine.Set(kIMcurrentPhoto, 2);
+    stage.fExposePending = 0;
+    stage.fColorPending = 1;
+    engine.CoPostMessage(kIMsavePhotoState);
+    engine.Set(kIMcurrentPhoto, 1);
+    engine.CoPostMessage(kIMrestorePhotoState);
+    EXPECT_EQ(stage.fExposePending, 1) << kind;
+    EXPECT_EQ(stage.fColorPending, 0) << kind;
+    // Deleting photo 1 moves photo 2's record into its place.
+    engine.CoPostMessage(kIMdeletePhotoState);
+    engine.CoPostMessage(kIMrestorePhotoState);
+    EXPECT_EQ(stage.fExposePending, 0) << kind;
+    EXPECT_EQ(stage.fColorPending, 1) << kind;
+    // An unsaved photo: no request.
+    engine.Set(kIMcurrentPhoto, 3);
+    engine.CoPostMessage(kIMrestorePhotoState);
+    EXPECT_EQ(stage.fExposePending, 0) << kind;
+    EXPECT_EQ(stage.fColorPending, 0) << kind;
+  }
+}
+
+TEST(PhotoStages, RestorePostsOfPrintsAndNegatives) {
+  const std::vector<COLLAB_MSG> heardOf{kIMhighlight,    kIMpalHighlight, kIMshadow,
+                                        kIMpalShadow,    kIMmidtoneGamma, kIMpalMidtone,
+                                        kIMcrudeExposure};
+  for (std::int32_t kind : {0, 2}) {
+    cCollabMap board;
+    orv_test::TableParticipant engine(
+        &board, {{kIMcurrentPageADFMultiPagePreview, 1}, {kIMcurrentPhoto, 1}});
+    engine.Subscribe({kIMhighlight, kIMpalHighlight, kIMshadow, kIMpalShadow, kIMmidtoneGamma,
+                      kIMpalMidtone, kIMcrudeExposure});
+    std::unique_ptr<Tphoto> made(Tphoto::createTransform(kind, &board));
+    auto& stage = static_cast<TphotCommon&>(*made);
+    stage.fAnalysisRect = stage.fInnerRect = {1, 2, 3, 4};
+    stage.fExposePending = stage.fColorPending = stage.fInvert = 1;
+    engine.fHeard.clear();
+    engine.CoPostMessage(kIMrestorePhotoState);
+    // The print's restore of an unsaved photo: seven posts, every flag and
+    // both rectangles cleared; the negative's posts nothing.
+    const bool print = kind == 0;
+    // (The analysis posts its own controls after its restore as well.)
+    const bool run = std::search(engine.fHeard.begin(), engine.fHeard.end(), heardOf.begin(),
+                                 heardOf.end()) != engine.fHeard.end();
+    EXPECT_EQ(run, print) << kind;
+    EXPECT_EQ(std::count(engine.fHeard.begin(), engine.fHeard.end(), kIMcrudeExposure),
+              print ? 1 : 0)
+        << kind;
+    EXPECT_EQ(stage.fExposePending + stage.fColorPending, 0) << kind;
+    EXPECT_EQ(stage.fInvert, print ? 0 : 1) << kind;
+    EXPECT_EQ(stage.fAnalysisRect.right, print ? 0 : 4) << kind;
+    EXPECT_EQ(stage.fInnerRect.bottom, print ? 0 : 3) << kind;
+  }
+}
+
+TEST(PhotoStages, ForgettingThePhotosReturnsToTheDefaults) {
+  cCollabMap board;
+  orv_test::TableParticipant engine(&board);
+  engine.Subscribe({kIMresetPhotoControls, kIMresetGamma, kIMhighlight, kIMshadow, kIMmidtoneGamma,
+                    kIMmidtoneHueX, kIMmidtoneHueY});
+  TphotNeg stage(&board);
+  stage.analysis()->midtone(40);
+  engine.fHeard.clear();
+  engine.CoPostMessage(kIMresetPageInfo);
+  // The stage hears each post before the engine does.
+  EXPECT_EQ(engine.fHeard,
+            (std::vector<COLLAB_MSG>{kIMmidtoneHueX, kIMmidtoneHueY, kIMresetPhotoControls,
+                                     kIMhighlight, kIMmidtoneGamma, kIMshadow, kIMresetGamma}));
+  EXPECT_EQ(stage.analysis()->midtone(), 0);
+}
+
+TEST(PhotoStages, ThePrintAnswersItsPaletteIdsAsTheExposureIds) {
+  cCollabMap board;
+  orv_test::TableParticipant engine(&board);
+  TphotPrt stage(&board);
+  engine.CoPutValue(kIMpalHighlight, 11);
+  engine.CoPutValue(kIMpalShadow, -12);
+  engine.CoPutValue(kIMpalMidtone, 13);
+  EXPECT_EQ(stage.analysis()->highlight(), 11);
+  EXPECT_EQ(stage.analysis()->shadow(), -12);
+  EXPECT_EQ(stage.analysis()->midtone(), 13);
+  EXPECT_EQ(CollabInt(engine.CoGetValue(kIMpalShadow)), -12);
+  EXPECT_EQ(CollabInt(engine.CoGetValue(kIMshadow)), -12);
+}
+
 }  // namespace
