@@ -22,6 +22,10 @@ COLLAB_MSG Exposure(COLLAB_MSG id) {
                                : id;
 }
 
+// The negative analysis's exposure target, then its red, green and blue.
+constexpr COLLAB_MSG kTargets[] = {kIMnegExposureTarget, kIMnegRedTarget, kIMnegGreenTarget,
+                                   kIMnegBlueTarget};
+
 bool Is16BitRGBOrGray(const TransformMap& map) {
   return map.fFormat == kFormat16Bit && (map.fSamplesPerPixel == 3 || map.fSamplesPerPixel == 1);
 }
@@ -490,6 +494,38 @@ TphotNeg::TphotNeg(cCollabMap* board) : TphotNegative(board, nullptr) {
   // The density step of the board (0: the analysis's own steps).
   const double step = FixToDouble(CollabInt(CoGetValue(kIMnegDensityStepSize)));
   fAnalysis = std::make_unique<TautoColorNegative>(board, step);
+  for (COLLAB_MSG id : kTargets) CoPublish(id);
+}
+
+TphotNeg::~TphotNeg() {
+  for (COLLAB_MSG id : kTargets) CoUnPublish(id);
+}
+
+COLLAB_VALUE TphotNeg::CoPublisherGetValue(COLLAB_MSG id) {
+  const auto* at = std::find(std::begin(kTargets), std::end(kTargets), id);
+  if (at == std::end(kTargets)) return TphotNegative::CoPublisherGetValue(id);
+  return DoubleToFix(negative().fTarget[at - std::begin(kTargets)]);
+}
+
+void TphotNeg::CoPublisherPutValue(COLLAB_MSG id, COLLAB_VALUE value) {
+  TautoColorNegative& a = negative();
+  const double v = static_cast<float>(FixToDouble(CollabInt(value)));
+  switch (id) {
+    case kIMnegExposureTarget:
+      a.expTarg(v);
+      return;
+    case kIMnegRedTarget:
+      a.redTarg(v);
+      return;
+    case kIMnegGreenTarget:
+      a.grnTarg(v);
+      return;
+    case kIMnegBlueTarget:
+      a.bluTarg(v);
+      return;
+    default:
+      TphotNegative::CoPublisherPutValue(id, value);
+  }
 }
 
 bool TphotNeg::makeMaps() {

@@ -168,11 +168,16 @@ class TphotNegative : public TphotCommon {
   void prepare(std::int32_t lines, Tbuffer* buffer) override;
 };
 
+// Also publishes the analysis's exposure target and red, green and blue
+// targets (20281 to 20284, 16.16; a write takes effect at the next curves).
 class TphotNeg : public TphotNegative<TautoColorNegative> {
  public:
   explicit TphotNeg(cCollabMap* board);
+  ~TphotNeg() override;
   std::int32_t getType() override { return kNegative; }
   bool makeMaps() override;
+  COLLAB_VALUE CoPublisherGetValue(COLLAB_MSG id) override;
+  void CoPublisherPutValue(COLLAB_MSG id, COLLAB_VALUE value) override;
 };
 
 class TphotNeg2 : public TphotNegative<TautoColorNegative3> {

@@ -381,4 +381,22 @@ TEST(PhotoStages, ThePrintAnswersItsPaletteIdsAsTheExposureIds) {
   EXPECT_EQ(CollabInt(engine.CoGetValue(kIMshadow)), -12);
 }
 
+TEST(PhotoStages, TheNegativeStagePublishesTheAnalysisTargets) {
+  cCollabMap board;
+  orv_test::TableParticipant engine(&board);
+  TphotNeg stage(&board);
+  auto& analysis = static_cast<TautoColorNegative&>(*stage.analysis());
+  const COLLAB_MSG ids[] = {kIMnegExposureTarget, kIMnegRedTarget, kIMnegGreenTarget,
+                            kIMnegBlueTarget};
+  const double values[] = {0.25, -0.125, 0.5, -0.0625};
+  for (int i = 0; i < 4; ++i) engine.CoPutValue(ids[i], DoubleToFix(values[i]));
+  EXPECT_EQ(analysis.expTarg(), 0.25);
+  EXPECT_EQ(analysis.redTarg(), -0.125);
+  EXPECT_EQ(analysis.grnTarg(), 0.5);
+  EXPECT_EQ(analysis.bluTarg(), -0.0625);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(CollabInt(engine.CoGetValue(ids[i])), DoubleToFix(values[i])) << ids[i];
+  }
+}
+
 }  // namespace
