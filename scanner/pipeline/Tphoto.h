@@ -4,9 +4,9 @@
 // stage feeds the pixels of its inner rectangle to the analysis; at the end
 // of a complete pass it analyses and posts the new values. The tone and
 // colour subsystem makes the four kinds (reflective, slide, negative and
-// the second negative method, `createTransform`) and registers them with
-// the image model's stage registry; the model asks a stage it holds which
-// kind it is, to keep it or make the kind a new pipe needs.
+// the second negative method, `createTransform`); the image model takes
+// its photo stage from the stage registry ("Tphoto") and asks a stage it
+// holds which kind it is, to keep it or make the kind a new pipe needs.
 //
 // Board values read: 20572 the analysis region on the preview (display
 // coordinates), 20085 the scan selection, 20568 the drawn preview, 20095
