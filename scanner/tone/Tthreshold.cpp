@@ -1,7 +1,7 @@
 #include "scanner/tone/Tthreshold.h"
 
+#include "scanner/pipeline/AnalysisRegion.h"
 #include "scanner/pipeline/ScanControls.h"
-#include "scanner/tone/AnalysisRegion.h"
 #include "scanner/tone/ToneSupport.h"
 
 #include <algorithm>
@@ -176,7 +176,7 @@ std::int16_t Tthreshold::postInit() {
     const std::int32_t rotation = orv::tone::ReadInt(*this, kIMxpaRotation);
     const bool swap =
         orv::tone::ReadInt(*this, kIMxpaScanEnabled) != 0 && (rotation == 90 || rotation == 270);
-    orv::tone::DisplayToScan(*this, fRegion, width, height, swap);
+    orv::pipeline::DisplayToScan(*this, fRegion, width, height, swap);
   }
   return 0;
 }

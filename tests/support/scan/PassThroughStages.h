@@ -93,6 +93,10 @@ class PassThroughPhoto : public Tphoto {
  public:
   PassThroughPhoto(cCollabMap* board, std::int32_t type) : Tphoto(board), fType(type) {}
   std::int32_t getType() override { return fType; }
+  // A double has no curves to hand to the scanner: the control goes on.
+  std::int16_t delegateToHW(TscanControl* control) override {
+    return Transform::delegateToHW(control);
+  }
   std::int16_t preInit() override {
     fPulled = false;
     return 0;

@@ -10,11 +10,11 @@
 
 #include <cstdint>
 
-namespace orv::tone {
+namespace orv::pipeline {
 
 // `swapSelection`: the selection's bottom and right are exchanged before
 // the factors are formed (a rotated transparency scan).
 void DisplayToScan(cCollaborator& who, TrectBase& region, std::int32_t width, std::int32_t height,
                    bool swapSelection);
 
-}  // namespace orv::tone
+}  // namespace orv::pipeline

@@ -1,6 +1,6 @@
-#include "scanner/tone/AnalysisRegion.h"
+#include "scanner/pipeline/AnalysisRegion.h"
 
-namespace orv::tone {
+namespace orv::pipeline {
 
 namespace {
 std::int32_t Scaled(std::int32_t v, double factor) {
@@ -36,4 +36,4 @@ void DisplayToScan(cCollaborator& who, TrectBase& region, std::int32_t width, st
   region.right = Scaled(region.right, resolution);
 }
 
-}  // namespace orv::tone
+}  // namespace orv::pipeline

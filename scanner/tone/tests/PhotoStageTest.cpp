@@ -1,0 +1,402 @@
+// The photo stages: the factory's kinds, the negatives' grey blend and
+// border ring, the inverted exposure ids and the end of a pass.
+
+#include "scanner/pipeline/Tbuffer.h"
+#include "scanner/tone/TphotStages.h"
+#include "scanner/tone/tests/ToneHarness.h"
+#include "tests/support/scan/RefusedAllocation.h"
+#include "tests/support/scan/TableParticipant.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+TEST(PhotoStages, TheFactoryMakesEachKindAndAPrintStageForAnyOther) {
+  struct Row {
+    std::int32_t kind, type;
+    const std::type_info& made;
+  };
+  const Row rows[] = {{0, 0, typeid(TphotPrt)}, {1, 1, typeid(TphotTransparency)},
+                      {2, 2, typeid(TphotNeg)}, {3, 3, typeid(TphotNeg2)},
+                      {7, 0, typeid(TphotPrt)}, {-1, 0, typeid(TphotPrt)}};
+  for (const Row& row : rows) {
+    cCollabMap board;
+    std::unique_ptr<Tphoto> stage(Tphoto::createTransform(row.kind, &board));
+    ASSERT_NE(stage, nullptr) << row.kind;
+    EXPECT_EQ(stage->getType(), row.type) << row.kind;
+    EXPECT_TRUE(typeid(*stage) == row.made) << row.kind;
+  }
+}
+
+// A band of `width` x `height` pixels of one colour.
+struct Band {
+  Band(std::int32_t width, std::int32_t height, orv_tone_test::Pixel colour)
+      : map(orv_tone_test::RGBMap(width, height)), buffer(&map) {
+    EXPECT_TRUE(buffer.resize(height));
+    auto* p = reinterpret_cast<std::uint16_t*>(buffer.data());
+    for (std::int32_t i = 0; i < width * height; ++i) std::memcpy(p + 3 * i, colour.data(), 6);
+  }
+  orv_tone_test::Pixel At(std::int32_t i) const {
+    const auto* p = reinterpret_cast<const std::uint16_t*>(buffer.data()) + 3 * i;
+    return {p[0], p[1], p[2]};
+  }
+  TransformMap map;
+  Tbuffer buffer;
+};
+
+TEST(PhotoStages, ABlackAndWhiteNegativeTurnsGrey) {
+  for (std::int32_t kind : {Tphoto::kNegative, Tphoto::kNegativeSecondMethod}) {
+    cCollabMap board;
+    std::unique_ptr<Tphoto> stage(Tphoto::createTransform(kind, &board));
+    Band band(2, 1, {100, 200, 300});
+    stage->fInputMap = band.map;
+    if (kind == Tphoto::kNegative) {
+      static_cast<TphotNeg&>(*stage).blendChannels(1, &band.buffer);
+    } else {
+      static_cast<TphotNeg2&>(*stage).blendChannels(1, &band.buffer);
+    }
+    EXPECT_EQ(band.At(0), (orv_tone_test::Pixel{200, 200, 200})) << kind;
+    EXPECT_EQ(band.At(1), (orv_tone_test::Pixel{200, 200, 200})) << kind;
+  }
+}
+
+TEST(PhotoStages, TheBorderRingFeedsOnlyTheBrightestSamples) {
+  cCollabMap board;
+  TphotNeg stage(&board);
+  Band band(8, 8, {60000, 60000, 60000});
+  stage.fInputMap = band.map;
+  stage.fAnalysisRect = {1, 1, 6, 6};  // bounds included: 6 x 6 pixels
+  stage.fInnerRect = {3, 3, 4, 4};     // 2 x 2
+  stage.fExposePending = 1;
+  std::int32_t lines = 8;
+  ASSERT_EQ(stage.postGetImage(&lines, &band.buffer), 0);
+  TautoColorNegative& analysis = static_cast<TautoColorNegative&>(*stage.analysis());
+  EXPECT_EQ(analysis.fHistogram[0]->doCount(), 4);
+  ASSERT_NE(analysis.fBrightest, nullptr);
+  EXPECT_EQ(analysis.fBrightest->count(), std::min(32, analysis.fBrightest->capacity()));
+  // Nothing pending: nothing measured.
+  stage.fExposePending = 0;
+  stage.fRow = 0;
+  ASSERT_EQ(stage.postGetImage(&lines, &band.buffer), 0);
+  EXPECT_EQ(analysis.fHistogram[0]->doCount(), 4);
+}
+
+TEST(PhotoStages, InvertedExposureIdsAreTheNegatedOpposites) {
+  cCollabMap board;
+  orv_test::TableParticipant engine(&board, {{kIMinvertColors, 1}});
+  engine.Subscribe({kIMhighlight, kIMshadow, kIMmidtoneGamma});
+  TphotPrt stage(&board);
+  TautoAnalysis& a = *stage.analysis();
+  a.highlight(10);
+  a.shadow(-20);
+  a.midtone(30);
+  EXPECT_EQ(CollabInt(engine.CoGetValue(kIMhighlight)), 10);
+  EXPECT_EQ(CollabInt(engine.CoGetValue(kIMshadow)), -20);
+  engine.fHeard.clear();
+  engine.CoPostMessage(kIMinvertColors);
+  EXPECT_EQ(engine.fHeard,
+            (std::vector<COLLAB_MSG>{kIMinvertColors, kIMhighlight, kIMmidtoneGamma, kIMshadow}));
+  EXPECT_EQ(CollabInt(engine.CoGetValue(kIMhighlight)), 20);
+  EXPECT_EQ(CollabInt(engine.CoGetValue(kIMshadow)), -10);
+  EXPECT_EQ(CollabInt(engine.CoGetValue(kIMmidtoneGamma)), -30);
+  engine.CoPutValue(kIMhighlight, 40);
+  engine.CoPutValue(kIMshadow, 50);
+  engine.CoPutValue(kIMmidtoneGamma, -5);
+  EXPECT_EQ(a.shadow(), -40);
+  EXPECT_EQ(a.highlight(), -50);
+  EXPECT_EQ(a.midtone(), 5);
+}
+
+TEST(PhotoStages, OnlyACompletePassAnalysesAndPosts) {
+  struct Row {
+    const char* name;
+    std::int32_t scanMode, linesDone;
+    bool analysed;
+  };
+  const Row rows[] = {{"complete", 16, 4, true},
+                      {"incomplete", 16, 3, false},
+                      {"a preview pass", 1, 4, false},
+                      {"nothing done", 16, 0, false}};
+  for (const Row& row : rows) {
+    cCollabMap board;
+    orv_test::TableParticipant engine(&board, {{kIMscanMode, row.scanMode}});
+    engine.Subscribe({kIMhighlight, kIMshadow, kIMmidtoneGamma, kIMmidtoneHueX, kIMmidtoneHueY});
+    TphotPrt stage(&board);
+    stage.fInputMap.fHeight = row.linesDone == 0 ? 0 : 4;
+    stage.fLinesDone = row.linesDone;
+    stage.fExposePending = 1;
+    stage.fColorPending = 1;
+    engine.fHeard.clear();
+    EXPECT_EQ(stage.postTerm(), 0) << row.name;
+    EXPECT_EQ(stage.fLinesDone, 0) << row.name;
+    EXPECT_EQ(stage.fExposePending, row.analysed ? 0 : 1) << row.name;
+    EXPECT_EQ(stage.fColorPending, row.analysed ? 0 : 1) << row.name;
+    const std::vector<COLLAB_MSG> posts{kIMhighlight, kIMshadow, kIMmidtoneGamma, kIMmidtoneHueX,
+                                        kIMmidtoneHueY};
+    EXPECT_EQ(engine.fHeard, row.analysed ? posts : std::vector<COLLAB_MSG>{}) << row.name;
+  }
+}
+
+TEST(PhotoStages, RequestsSetThePendingFlags) {
+  cCollabMap board;
+  orv_test::TableParticipant engine(&board, {{kIMdoAutoExposure, 1}, {kIMdoAutoColor, 0}});
+  TphotTransparency stage(&board);
+  engine.CoPostMessage(kIMdoAutoExposure);
+  engine.CoPostMessage(kIMdoAutoColor);
+  EXPECT_EQ(stage.fExposePending, 1);
+  EXPECT_EQ(stage.fColorPending, 0);
+  engine.Set(kIMdoAutoExposure, 0);
+  engine.Set(kIMdoAutoColor, 1);
+  engine.CoPostMessage(kIMdoAutoExposure);
+  engine.CoPostMessage(kIMdoAutoColor);
+  EXPECT_EQ(stage.fExposePending, 0);
+  EXPECT_EQ(stage.fColorPending, 1);
+}
+
+TEST(PhotoStages, APreviewPassLeavesSlideAndNegativeLinesAndMeasuresNothing) {
+  struct Row {
+    std::int32_t kind;
+    bool mapped;  // the print stage still maps a preview's lines
+  };
+  const Row rows[] = {{Tphoto::kReflective, true},
+                      {Tphoto::kSlide, false},
+                      {Tphoto::kNegative, false},
+                      {Tphoto::kNegativeSecondMethod, false}};
+  for (const Row& row : rows) {
+    cCollabMap board;
+    orv_test::TableParticipant engine(&board, {{kIMscanMode, 1}});
+    std::unique_ptr<Tphoto> made(Tphoto::createTransform(row.kind, &board));
+    auto& stage = static_cast<TphotCommon&>(*made);
+    Band band(4, 2, {1000, 2000, 3000});
+    stage.fInputMap = band.map;
+    ASSERT_EQ(stage.preInit(), 0) << row.kind;
+    for (Ttonemap* curve : {stage.fRed, stage.fGreen, stage.fBlue}) curve->zero();
+    stage.fInnerRect = {0, 0, 2, 4};
+    stage.fAnalysisRect = stage.fInnerRect;
+    stage.fExposePending = 1;
+    std::int32_t lines = 2;
+    ASSERT_EQ(stage.postGetImage(&lines, &band.buffer), 0) << row.kind;
+    const orv_tone_test::Pixel want =
+        row.mapped ? orv_tone_test::Pixel{0, 0, 0} : orv_tone_test::Pixel{1000, 2000, 3000};
+    EXPECT_EQ(band.At(5), want) << row.kind;
+    EXPECT_EQ(stage.analysis()->fHistogram[0]->doCount(), 0) << row.kind;
+    EXPECT_EQ(stage.fLinesDone, 2) << row.kind;
+  }
+}
+
+TEST(PhotoStages, RefusedMemoryMakesNoStageFailsItsPassOrIsDoneWithout) {
+  for (std::int32_t kind : {0, 1, 2, 3}) {
+    bool reached = false;
+    for (int nth = 1; nth < 64 && !reached; ++nth) {
+      cCollabMap board;
+      orv_test::RefusedAllocation refuse(nth);
+      std::unique_ptr<Tphoto> made(Tphoto::createTransform(kind, &board));
+      if (!refuse.Refused()) {
+        reached = true;  // every allocation of the stage passed
+        ASSERT_NE(made, nullptr) << kind;
+        EXPECT_EQ(made->preInit(), 0) << kind;
+        continue;
+      }
+      if (made == nullptr) continue;
+      auto& stage = static_cast<TphotCommon&>(*made);
+      Band band(4, 2, {1000, 2000, 3000});
+      stage.fInputMap = band.map;
+      bool complete = stage.analysis()->ready();
+      if (kind == Tphoto::kNegative) {
+        const auto& negative = static_cast<TautoColorNegative&>(*stage.analysis());
+        for (const auto& curve : negative.fCurve) complete = complete && curve != nullptr;
+      }
+      if (!complete) {
+        EXPECT_EQ(stage.preInit(), 2) << "kind " << kind << ", allocation " << nth;
+        continue;
+      }
+      // A part the analysis can do without: a whole pass still runs.
+      ASSERT_EQ(stage.preInit(), 0) << "kind " << kind << ", allocation " << nth;
+      ASSERT_EQ(stage.postInit(), 0);
+      stage.fExposePending = stage.fColorPending = 1;
+      std::int32_t lines = 2;
+      EXPECT_EQ(stage.postGetImage(&lines, &band.buffer), 0);
+      EXPECT_EQ(stage.postTerm(), 0);
+      EXPECT_EQ(stage.fExposePending, 0) << "kind " << kind << ", allocation " << nth;
+    }
+    EXPECT_TRUE(reached) << kind;
+  }
+}
+
+// The stage below the photo stage: it serves a palette and records what
+// it is handed.
+class PaletteRecorder : public TransformSW {
+ public:
+  using TransformSW::TransformSW;
+  std::int16_t getAnimTable(Tpalette** palette) override {
+    *palette = &fTable;
+    return 0;
+  }
+  std::int16_t putAnimTable(Tpalette* palette) override {
+    fHanded.push_back(palette != nullptr);
+    if (palette != nullptr) fLast = *palette;
+    return 0;
+  }
+  Tpalette fTable;
+  Tpalette fLast;
+  std::vector<bool> fHanded;  // a table, or none
+};
+
+TEST(PhotoStages, PaletteAnimationHandsTheTableAfterEachWrite) {
+  static_assert(sizeof(Tpalette) == 1538);
+  using Handed = std::vector<bool>;
+  for (bool possible : {true, false}) {
+    cCollabMap board;
+    orv_test::TableParticipant engine(&board, {{kIMpaletteAnimation, possible ? 1 : 0}});
+    TphotPrt stage(&board);
+    PaletteRecorder below(&board);
+    below.connectInput(&stage);
+    below.fTable.count = 2;
+    below.fTable.red[1] = below.fTable.green[1] = below.fTable.blue[1] = 30000;
+    ASSERT_EQ(stage.preInit(), 0);
+    engine.CoPutValue(kIMhighlight, 5);
+    EXPECT_TRUE(below.fHanded.empty()) << possible;
+    engine.CoPostMessage(kIMholdRefresh);
+    EXPECT_EQ(stage.fAnimating, possible ? 1 : 0);
+    // The kept copy: the table below taken back through the stage's curves.
+    const Tpalette kept = stage.fPalette;
+    if (possible) {
+      EXPECT_EQ(kept.count, 2);
+      EXPECT_EQ(kept.red[1], stage.fRed->inverse(30000));
+    }
+    engine.CoPutValue(kIMhighlight, 20);
+    engine.CoPutValue(kIMmidtoneHueX, DoubleToFix(0.25));
+    EXPECT_EQ(below.fHanded, possible ? Handed({true, true}) : Handed()) << possible;
+    if (possible) {
+      EXPECT_EQ(below.fLast.count, 2);
+      // The rebuilt curves map the kept copy.
+      EXPECT_NE(kept.red[1], 30000);
+      EXPECT_EQ(below.fLast.red[1], (*stage.fRed)[kept.red[1]]);
+      EXPECT_EQ(below.fLast.green[1], (*stage.fGreen)[kept.green[1]]);
+    }
+    engine.CoPostMessage(kIMreleaseRefresh);
+    EXPECT_EQ(stage.fAnimating, 0);
+    engine.CoPutValue(kIMhighlight, 30);
+    EXPECT_EQ(below.fHanded, possible ? Handed({true, true, false}) : Handed()) << possible;
+    below.connectInput(nullptr);
+  }
+}
+
+TEST(PhotoStages, EachPhotoKeepsItsRequests) {
+  for (std::int32_t kind : {1, 2, 3, 0}) {
+    cCollabMap board;
+    orv_test::TableParticipant engine(
+        &board, {{kIMcurrentPageADFMultiPagePreview, 1}, {kIMcurrentPhoto, 1}});
+    std::unique_ptr<Tphoto> made(Tphoto::createTransform(kind, &board));
+    auto& stage = static_cast<TphotCommon&>(*made);
+    stage.fExposePending = 1;
+    engine.CoPostMessage(kIMsavePhotoState);
+    engine.Set(kIMcurrentPhoto, 2);
+    stage.fExposePending = 0;
+    stage.fColorPending = 1;
+    engine.CoPostMessage(kIMsavePhotoState);
+    engine.Set(kIMcurrentPhoto, 1);
+    engine.CoPostMessage(kIMrestorePhotoState);
+    EXPECT_EQ(stage.fExposePending, 1) << kind;
+    EXPECT_EQ(stage.fColorPending, 0) << kind;
+    // Deleting photo 1 moves photo 2's record into its place.
+    engine.CoPostMessage(kIMdeletePhotoState);
+    engine.CoPostMessage(kIMrestorePhotoState);
+    EXPECT_EQ(stage.fExposePending, 0) << kind;
+    EXPECT_EQ(stage.fColorPending, 1) << kind;
+    // An unsaved photo: no request.
+    engine.Set(kIMcurrentPhoto, 3);
+    engine.CoPostMessage(kIMrestorePhotoState);
+    EXPECT_EQ(stage.fExposePending, 0) << kind;
+    EXPECT_EQ(stage.fColorPending, 0) << kind;
+  }
+}
+
+TEST(PhotoStages, RestorePostsOfPrintsAndNegatives) {
+  const std::vector<COLLAB_MSG> heardOf{kIMhighlight,    kIMpalHighlight, kIMshadow,
+                                        kIMpalShadow,    kIMmidtoneGamma, kIMpalMidtone,
+                                        kIMcrudeExposure};
+  for (std::int32_t kind : {0, 2}) {
+    cCollabMap board;
+    orv_test::TableParticipant engine(
+        &board, {{kIMcurrentPageADFMultiPagePreview, 1}, {kIMcurrentPhoto, 1}});
+    engine.Subscribe({kIMhighlight, kIMpalHighlight, kIMshadow, kIMpalShadow, kIMmidtoneGamma,
+                      kIMpalMidtone, kIMcrudeExposure});
+    std::unique_ptr<Tphoto> made(Tphoto::createTransform(kind, &board));
+    auto& stage = static_cast<TphotCommon&>(*made);
+    stage.fAnalysisRect = stage.fInnerRect = {1, 2, 3, 4};
+    stage.fExposePending = stage.fColorPending = stage.fInvert = 1;
+    engine.fHeard.clear();
+    engine.CoPostMessage(kIMrestorePhotoState);
+    // The print's restore of an unsaved photo: seven posts, every flag and
+    // both rectangles cleared; the negative's posts nothing.
+    const bool print = kind == 0;
+    // (The analysis posts its own controls after its restore as well.)
+    const bool run = std::search(engine.fHeard.begin(), engine.fHeard.end(), heardOf.begin(),
+                                 heardOf.end()) != engine.fHeard.end();
+    EXPECT_EQ(run, print) << kind;
+    EXPECT_EQ(std::count(engine.fHeard.begin(), engine.fHeard.end(), kIMcrudeExposure),
+              print ? 1 : 0)
+        << kind;
+    EXPECT_EQ(stage.fExposePending + stage.fColorPending, 0) << kind;
+    EXPECT_EQ(stage.fInvert, print ? 0 : 1) << kind;
+    EXPECT_EQ(stage.fAnalysisRect.right, print ? 0 : 4) << kind;
+    EXPECT_EQ(stage.fInnerRect.bottom, print ? 0 : 3) << kind;
+  }
+}
+
+TEST(PhotoStages, ForgettingThePhotosReturnsToTheDefaults) {
+  cCollabMap board;
+  orv_test::TableParticipant engine(&board);
+  engine.Subscribe({kIMresetPhotoControls, kIMresetGamma, kIMhighlight, kIMshadow, kIMmidtoneGamma,
+                    kIMmidtoneHueX, kIMmidtoneHueY});
+  TphotNeg stage(&board);
+  stage.analysis()->midtone(40);
+  engine.fHeard.clear();
+  engine.CoPostMessage(kIMresetPageInfo);
+  // The stage hears each post before the engine does.
+  EXPECT_EQ(engine.fHeard,
+            (std::vector<COLLAB_MSG>{kIMmidtoneHueX, kIMmidtoneHueY, kIMresetPhotoControls,
+                                     kIMhighlight, kIMmidtoneGamma, kIMshadow, kIMresetGamma}));
+  EXPECT_EQ(stage.analysis()->midtone(), 0);
+}
+
+TEST(PhotoStages, ThePrintAnswersItsPaletteIdsAsTheExposureIds) {
+  cCollabMap board;
+  orv_test::TableParticipant engine(&board);
+  TphotPrt stage(&board);
+  engine.CoPutValue(kIMpalHighlight, 11);
+  engine.CoPutValue(kIMpalShadow, -12);
+  engine.CoPutValue(kIMpalMidtone, 13);
+  EXPECT_EQ(stage.analysis()->highlight(), 11);
+  EXPECT_EQ(stage.analysis()->shadow(), -12);
+  EXPECT_EQ(stage.analysis()->midtone(), 13);
+  EXPECT_EQ(CollabInt(engine.CoGetValue(kIMpalShadow)), -12);
+  EXPECT_EQ(CollabInt(engine.CoGetValue(kIMshadow)), -12);
+}
+
+TEST(PhotoStages, TheNegativeStagePublishesTheAnalysisTargets) {
+  cCollabMap board;
+  orv_test::TableParticipant engine(&board);
+  TphotNeg stage(&board);
+  auto& analysis = static_cast<TautoColorNegative&>(*stage.analysis());
+  const COLLAB_MSG ids[] = {kIMnegExposureTarget, kIMnegRedTarget, kIMnegGreenTarget,
+                            kIMnegBlueTarget};
+  const double values[] = {0.25, -0.125, 0.5, -0.0625};
+  for (int i = 0; i < 4; ++i) engine.CoPutValue(ids[i], DoubleToFix(values[i]));
+  EXPECT_EQ(analysis.expTarg(), 0.25);
+  EXPECT_EQ(analysis.redTarg(), -0.125);
+  EXPECT_EQ(analysis.grnTarg(), 0.5);
+  EXPECT_EQ(analysis.bluTarg(), -0.0625);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(CollabInt(engine.CoGetValue(ids[i])), DoubleToFix(values[i])) << ids[i];
+  }
+}
+
+}  // namespace
