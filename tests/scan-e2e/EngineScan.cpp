@@ -116,6 +116,11 @@ std::string EngineScan::RawFilePath() {
 
 void NeutralRoad(CKivra* engine, RoadGamma gamma) {
   engine->put_Gamma(gamma == RoadGamma::kLinear ? 1.0 : 2.2);
+  // SetDefaults switches noise reduction and automatic sharpening on; the
+  // road takes both off before the fixed sharpening level goes to 0.
+  engine->put_NoiseReductionEnabled(0);
+  engine->put_AutoSharpenEnabled(0);
+  engine->put_SharpenLevel(0);
   std::int32_t type = kColour;
   engine->get_ImageType(&type);
   if (type != kColour) engine->CoPutValue(kIMgrayChannel, 5);

@@ -130,7 +130,9 @@ class EngineScan {
 // The neutral tone road, on which finals carry the scanner's samples: the
 // simulated product's profile (the device's model "ScanSim" names
 // orvsvScanSimt, resources/scanner/profiles: identity flatbed matrix,
-// linear colour coefficients, no dark values), the output gamma 1.0
+// linear colour coefficients, no dark values, sharpening strengths 0),
+// noise reduction and automatic sharpening off, the sharpening level 0,
+// the output gamma 1.0
 // and, for grey and line art, the output channel 5 (the identity matrix;
 // grey is then the luminance of the scanner's colour, rounded) put through
 // the engine; the

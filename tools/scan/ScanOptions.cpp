@@ -99,6 +99,8 @@ int UsageError(std::ostream& err, const std::string& fault) {
       "                [--threshold T] [--threshold-preset N] [--bw-channel N]\n"
       "                [--clip highlight|shadow|both] [--enhanced-color 0|1]\n"
       "                [--deep-pixel] [--xpa [--negative]] [--probe X,Y]\n"
+      "                [--sharpen N] [--auto-sharpen] [--quality-sharpen]\n"
+      "                [--noise-reduction 0|1] [--adaptive-lighting PCT] [--descreen]\n"
       "                [--auto-crop 0|1] [--straighten 0|1] [--multi-photo 0|1]\n"
       "                [--analysis-mode N] [--document] [--auto-type 0|1] [--photo N]\n"
       "       orv-scan [--device PID] --twain\n"
@@ -198,9 +200,15 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
   number("--threshold", 0, 65535, options.threshold);
   number("--threshold-preset", 1, 5, options.thresholdPreset);
   number("--bw-channel", 0, 5, options.bwChannel);
+  number("--sharpen", 0, 4, options.sharpen);
+  number("--noise-reduction", 0, 1, options.noiseReduction);
+  number("--adaptive-lighting", 0, 100, options.adaptiveLighting);
   table.Flag("--mac-gamma", options.macGamma)
       .Flag("--invert", options.invert)
       .Flag("--deep-pixel", options.deepPixel)
+      .Flag("--auto-sharpen", options.autoSharpen)
+      .Flag("--quality-sharpen", options.qualitySharpen)
+      .Flag("--descreen", options.descreen)
       .Flag("--xpa", options.xpa)
       .Flag("--negative", options.negative)
       .Value("--clip",
@@ -235,6 +243,7 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
   }
   if (!options.save.empty() && !options.ocr.empty()) return "give either --save or --ocr";
   if (options.negative && !options.xpa) return "--negative needs --xpa";
+  if (options.sharpen && options.autoSharpen) return "give either --sharpen or --auto-sharpen";
   if (options.probe && !options.preview) return "--probe needs --preview";
   if (options.photo && !options.preview) return "--photo needs --preview";
   if (ocrSettings && options.ocr.empty()) return "--ocr-format and --ocr-language need --ocr";

@@ -52,6 +52,13 @@ struct ScanOptions {
   bool deepPixel = false;                     // every curve in software, 16-bit finals
   bool xpa = false;                           // the transparency adapter
   bool negative = false;                      // colour negatives on the adapter
+  // Picture enhancement, put with the tone settings.
+  std::optional<std::int32_t> sharpen;           // the fixed sharpening level, 0 to 4
+  bool autoSharpen = false;                      // the automatic sharpening
+  bool qualitySharpen = false;                   // the quality-optimised sharpening
+  std::optional<std::int32_t> noiseReduction;    // 0 or 1
+  std::optional<std::int32_t> adaptiveLighting;  // the adaptive lighting's mask, 0 to 100
+  bool descreen = false;                         // the descreening filter
   std::optional<std::pair<std::int32_t, std::int32_t>> probe;  // draw coordinates
   // Image finding during the preview (none: the engine's own setting).
   std::optional<std::int32_t> autoCrop;      // 0 or 1

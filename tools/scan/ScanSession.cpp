@@ -553,7 +553,27 @@ class Run {
     if (fOptions.shadowClip) fEngine->put_ShadowClipAlarm(1);
     if (fOptions.enhancedColor)
       fEngine->put_EnhancedColorEnabled(std::int8_t(*fOptions.enhancedColor));
+    Enhancement();
     LineArt();
+  }
+
+  // Picture enhancement: noise reduction first; a fixed sharpening level
+  // switches the automatic sharpening off before it is put; the adaptive
+  // lighting's switch before its mask.
+  void Enhancement() {
+    if (fOptions.noiseReduction)
+      fEngine->put_NoiseReductionEnabled(std::int8_t(*fOptions.noiseReduction));
+    if (fOptions.autoSharpen) fEngine->put_AutoSharpenEnabled(1);
+    if (fOptions.qualitySharpen) fEngine->put_qualitySharpening(1);
+    if (fOptions.sharpen) {
+      fEngine->put_AutoSharpenEnabled(0);
+      fEngine->put_SharpenLevel(*fOptions.sharpen);
+    }
+    if (fOptions.adaptiveLighting) {
+      fEngine->put_RetinexEnabled(1);
+      fEngine->put_RetinexMask(*fOptions.adaptiveLighting);
+    }
+    if (fOptions.descreen) fEngine->put_DemoireEnabled(1);
   }
 
   // The line-art threshold and channel. A new image type asks for an

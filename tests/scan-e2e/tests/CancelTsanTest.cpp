@@ -33,6 +33,10 @@ TEST(CancelledFinal, EndsCleanlyAtEachPoint) {
     ASSERT_NE(scan.Start(), nullptr);
     scan.engine->put_FinalResolution(150);
     scan.engine->put_ScannerSelectionRect(tagRECT{0, 0, 1200, 1800});
+    // Automatic sharpening off: its image spool would hold the page until
+    // the last line is read, and the points past the first read would fall
+    // after the reads.
+    scan_e2e::NeutralRoad(scan.engine);
     bool begun = false;
     scan.sink.onImage = [&](std::int32_t type) {
       if (type == 8) begun = true;

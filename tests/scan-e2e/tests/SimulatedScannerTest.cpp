@@ -815,7 +815,7 @@ TEST(SimulatedScanner, OrvScanOfAPictureBedGivesTheMeanOfItsPixels) {
   const std::string out = scan.PathOf("out.tif");
   const converter_test::ChildRun run = converter_test::RunProgram(
       {ORV_SCAN_TOOL, "--preview", "--select", "30,60,630,540", "--resolution", "300", "--type",
-       "0", "--gamma", "1", "--save", out});
+       "0", "--gamma", "1", "--noise-reduction", "0", "--sharpen", "0", "--save", out});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto set = scan.Journal("scanner.setParameters");
   ASSERT_EQ(set.size(), 2u);  // the preview, the final

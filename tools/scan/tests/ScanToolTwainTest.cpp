@@ -81,8 +81,10 @@ class TwainTool {
         "<key>image</key><dict><key>kind</key><string>coordinates</string></dict>"));
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
-    // The neutral tone road: the output gamma 1.0.
-    fPid = tool.Start({"--twain", "--gamma", "1"}, {}, pipeFds[1]);
+    // The neutral road: the output gamma 1.0, no noise reduction, the fixed
+    // sharpening at level 0 (the product's strengths are 0).
+    fPid = tool.Start({"--twain", "--gamma", "1", "--noise-reduction", "0", "--sharpen", "0"}, {},
+                      pipeFds[1]);
     ::close(pipeFds[1]);
     fOut = pipeFds[0];
     char c = 0;
