@@ -513,9 +513,16 @@ void ARasterDataSourceImplCUPS::DallowProcess(unsigned long first, unsigned long
     }
     filter.writeBufferedRows();
   };
-  const unsigned long parts = fWorkers && fWorkers->Threads() > 1
-                                  ? std::min<unsigned long>(fWorkers->Threads(), groups)
-                                  : 1;
+  // The filter's work grows with the band's ink: a band that is mostly
+  // white (a text page's) is filtered in less time than handing its groups
+  // to other threads and back costs; it stays on this thread.
+  const unsigned long parts =
+      fWorkers && fWorkers->Threads() > 1 &&
+              InkedEnoughToSplit(window.GetBytesPtr(0), window.GetRowBytes(), window.GetWidth(),
+                                 hasX ? 4 : 3, hasX ? 1 : 0, rows,
+                                 flags ? window.GetWhiteInfoPtr(0) : nullptr)
+          ? std::min<unsigned long>(fWorkers->Threads(), groups)
+          : 1;
   if (parts <= 1) {
     filterGroups(*fDallow, 0, groups);
   } else {

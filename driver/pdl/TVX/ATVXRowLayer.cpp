@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/pdl/Compression/TamselCompress.h"
+#include "driver/raster/formats/RowScanning.h"
 
 using com_orv_cups_tessel1_util_1_0::ABuffer;
 
@@ -175,7 +176,8 @@ std::size_t ATVXRowLayer::PrintBandRows(const unsigned char* kData, std::size_t 
                                         std::size_t kBytes, unsigned char* rgbData,
                                         std::size_t rgbStride, std::size_t rgbBytes,
                                         std::size_t rows, const std::function<bool()>& aborted) {
-  if (fWorkers != nullptr && fWorkers->Threads() > 1 && rows > 1) {
+  if (fWorkers != nullptr && fWorkers->Threads() > 1 && rows > 1 &&
+      InkedEnoughToSplit(rgbData, rgbStride, rgbBytes / 3, 3, 0, rows)) {
     return PrintBandRowsOnWorkers(kData, kStride, kBytes, rgbData, rgbStride, rgbBytes, rows,
                                   aborted);
   }

@@ -255,6 +255,21 @@ bool PlainFindIfNotUint32(const void* elements, std::uint32_t value, std::uint32
   }
 }
 
+bool InkedEnoughToSplit(const unsigned char* rows, std::size_t stride, std::size_t pixels,
+                        unsigned pixelSize, unsigned colour, std::size_t height,
+                        const unsigned char* whiteFlags) {
+  if (rows == nullptr || pixels == 0 || height == 0) return false;
+  std::size_t sampled = 0, inked = 0;
+  for (std::size_t r = 0; r < height; r += 8) {
+    sampled += (pixels + 15) / 16;
+    if (whiteFlags != nullptr && whiteFlags[r] == 0xFF) continue;
+    const unsigned char* pixel = rows + r * stride + colour;
+    for (std::size_t x = 0; x < pixels; x += 16, pixel += 16 * pixelSize)
+      if ((pixel[0] & pixel[1] & pixel[2]) != 0xFF) ++inked;
+  }
+  return 4 * inked >= sampled;
+}
+
 extern "C" {
 
 bool find_if_not_uint8(const unsigned char* bytes, unsigned char value, std::size_t count) {

@@ -21,6 +21,16 @@ void PlainCopyARGBToRGB(unsigned char* destination, const unsigned char* source,
 void PlainCopyRGBToARGB(unsigned char* destination, const unsigned char* source,
                         std::size_t pixels);
 
+// Whether a band carries ink enough for its filtering or coding to pay for
+// a split over threads: at least a quarter of a sparse sample of its
+// pixels (every 8th row, every 16th pixel) not white.  The band has
+// `height` rows `stride` bytes apart of `pixels` pixels, `pixelSize` bytes
+// each with the three colour bytes from byte `colour`; a row whose byte in
+// `whiteFlags` (when not null: one a row) is 0xFF counts as white unread.
+bool InkedEnoughToSplit(const unsigned char* rows, std::size_t stride, std::size_t pixels,
+                        unsigned pixelSize, unsigned colour, std::size_t height,
+                        const unsigned char* whiteFlags = nullptr);
+
 extern "C" {
 // True when some of the `count` bytes differs from `value`.
 bool find_if_not_uint8(const unsigned char* bytes, unsigned char value, std::size_t count);

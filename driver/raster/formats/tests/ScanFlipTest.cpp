@@ -129,6 +129,54 @@ TEST(Scanners, WideCopiesAgreeWithThePlainCode) {
       }
 }
 
+// The split decision samples every 8th row and every 16th pixel of a band
+// and splits at a quarter of the sample inked: a white or text-like band
+// stays on one thread, a photo-like one splits.  Bands of 64 rows of 160
+// pixels: 8 sampled rows of 10 pixels, 80 in all; 20 inked is the bound.
+TEST(Scanners, OnlyABandInkedEnoughIsSplit) {
+  constexpr std::size_t kPixels = 160, kRows = 64;
+  struct Case {
+    const char* name;
+    unsigned pixelSize, colour;
+    std::size_t inked;  // sampled pixels inked, from the band's start
+    bool flagged;       // the inked rows flagged white
+    bool split;
+  };
+  const Case cases[] = {
+      {"white", 3, 0, 0, false, false},
+      {"text-like", 3, 0, 8, false, false},
+      {"one below the quarter", 3, 0, 19, false, false},
+      {"the quarter", 3, 0, 20, false, true},
+      {"photo-like", 3, 0, 80, false, true},
+      {"4-byte pixels, colour after the padding", 4, 1, 20, false, true},
+      {"4-byte pixels, one below", 4, 1, 19, false, false},
+      {"inked rows flagged white", 3, 0, 80, true, false},
+  };
+  for (const Case& c : cases) {
+    const std::size_t stride = kPixels * c.pixelSize + 5;
+    std::vector<unsigned char> band(stride * kRows, 0xFF);
+    std::vector<unsigned char> flags(kRows, 0);
+    for (std::size_t n = 0; n < c.inked; ++n) {
+      const std::size_t row = 8 * (n / 10), pixel = 16 * (n % 10);
+      // One colour byte off white; the padding byte of a 4-byte pixel and
+      // the unsampled pixels beside it inked too, which must not count.
+      band[row * stride + pixel * c.pixelSize + c.colour + n % 3] = 0x00;
+      if (c.flagged) flags[row] = 0xFF;
+    }
+    if (c.pixelSize == 4) {
+      for (std::size_t r = 0; r < kRows; ++r)
+        for (std::size_t x = 0; x < kPixels; ++x) band[r * stride + 4 * x] = 0x00;
+    }
+    for (std::size_t r = 1; r < kRows; r += 8)
+      for (std::size_t x = 0; x < kPixels * c.pixelSize; ++x) band[r * stride + x] = 0x00;
+    EXPECT_EQ(InkedEnoughToSplit(band.data(), stride, kPixels, c.pixelSize, c.colour, kRows,
+                                 flags.data()),
+              c.split)
+        << c.name;
+  }
+  EXPECT_FALSE(InkedEnoughToSplit(nullptr, 0, kPixels, 3, 0, kRows)) << "no plane";
+}
+
 TEST(Flip, RGBRowsBetweenTheirEnds) {
   std::vector<unsigned char> rows(2 * 24);
   for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<unsigned char>(i);
