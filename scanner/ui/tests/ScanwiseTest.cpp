@@ -83,6 +83,18 @@ TEST(ScanwiseTest, ScriptStepsPrintTheEnginesPhotosAndSelection) {
   EXPECT_NE(r.out.find("sheet 1\n"), std::string::npos) << r.out;
 }
 
+// A preview of the simulated scanner runs to its end: the engine's end of
+// the pass reaches the window as "ScanEndedNotification".
+TEST(ScanwiseTest, APreviewOnTheSimulatorEnds) {
+  orv_test::ScanwiseRun run(ORV_SIM_ROOT);
+  const std::string script =
+      run.Write("script.txt", "choose 100\nwait ScanEndedNotification 60\nphotos\nquit\n");
+  orv_test::ScanwiseResult r = run.Run(ORV_SCANWISE, {"--script", script});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("wait ScanEndedNotification 60\n"), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.out.find("quit\n"), std::string::npos) << r.out;
+}
+
 // Sends class/id to 'ovSc' in the private folder of the current TMPDIR;
 // answers AESend's result.
 OSErr SendToScanwise(const char (&eventClass)[5], const char (&eventID)[5]) {
