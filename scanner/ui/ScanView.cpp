@@ -92,6 +92,13 @@ HRESULT ScanView::ImageCallback(std::int32_t type, std::int32_t a, std::int32_t 
       }
       return 0;
     case 3:
+      // The engine ends every preview pass with this event and sends no
+      // empty band, so the end of the picture is announced here as well.
+      if (m_imageInProgress) {
+        m_imageInProgress = 0;
+        m_owner->ScanEnded();
+      }
+      return 0;
     case 4:
       m_imageInProgress = 0;
       return 0;

@@ -3,6 +3,7 @@
 // idle tick and the shutdown's order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -281,6 +282,38 @@ TEST_F(ScanControlTest, ImageEventsFillTheBufferFromItsEnd) {
       (std::vector<std::string>{
           "PreviewStartNotification", "PreviewUpdateNotification 0-2", "ScanEndedNotification",
           "UpdateThermometerNotification " + std::to_string((40 << 16) | 3)}));
+}
+
+// A picture ends once: on an empty band or on the end of the engine's pass;
+// an erased window ends it without a notice.
+TEST_F(ScanControlTest, APictureEndsOnceOnAnEmptyBandOrTheEndOfThePass) {
+  const struct {
+    const char* name;
+    std::vector<std::int32_t> ends;
+    std::size_t scanEnded;
+  } cases[] = {
+      {"empty band", {2}, 1},
+      {"end of the pass", {3}, 1},
+      {"empty band, then the end of the pass", {2, 3}, 1},
+      {"end of the pass twice", {3, 3}, 1},
+      {"erased", {4}, 0},
+      {"erased, then the end of the pass", {4, 3}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto listener = std::make_shared<Listener>();
+    NSNotificationCenter::DefaultCenter().AddObserver(listener, &Listener::Heard, std::nullopt);
+    control->Startup();
+    std::vector<std::uint8_t> header = Header(100, 50, 24, 15000);
+    mSA->ImageCallback(1, 0, 0, std::int32_t(header.size()), header.data());
+    std::vector<std::uint8_t> lines(300);
+    mSA->ImageCallback(2, 0, 0, 300, lines.data());
+    for (std::int32_t type : c.ends) mSA->ImageCallback(type, 0, 0, 0, nullptr);
+    EXPECT_EQ(std::count(listener->heard.begin(), listener->heard.end(), "ScanEndedNotification"),
+              std::ptrdiff_t(c.scanEnded));
+    NSNotificationCenter::DefaultCenter().RemoveObserver(listener.get());
+    control->Shutdown();
+  }
 }
 
 TEST_F(ScanControlTest, ImageHeadersAreCheckedBeforeUse) {

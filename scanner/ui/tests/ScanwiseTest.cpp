@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/appleevents/AppleEvents.h"
 #include "platform/appleevents/EventServer.h"
@@ -69,18 +71,31 @@ TEST(ScanwiseTest, ScriptsRunAgainstTheWindow) {
 
 // The steps that ask the engine print its answers; a drag goes through
 // the view's pointer and prints its line; a sheet answered (the one up,
-// or the next) prints its line.
+// or the next) prints its line. A preview of the simulated scanner runs to
+// its end: the engine's end of the pass reaches the window as
+// "ScanEndedNotification".
 TEST(ScanwiseTest, ScriptStepsPrintTheEnginesPhotosAndSelection) {
-  orv_test::ScanwiseRun run(ORV_SIM_ROOT);
-  const std::string script =
-      run.Write("script.txt", "photos\nselection\ndrag 5,5 105,85\nsheet 1\nquit\n");
-  orv_test::ScanwiseResult r = run.Run(ORV_SCANWISE, {"--script", script});
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("photos 0\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\nselection "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(" resolution "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("drag 5,5 105,85\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("sheet 1\n"), std::string::npos) << r.out;
+  const struct {
+    const char* name;
+    const char* script;
+    std::vector<std::string> printed;
+  } cases[] = {
+      {"engine answers, drag and sheet",
+       "photos\nselection\ndrag 5,5 105,85\nsheet 1\nquit\n",
+       {"photos 0\n", "\nselection ", " resolution ", "drag 5,5 105,85\n", "sheet 1\n"}},
+      {"a preview to its end",
+       "choose 100\nwait ScanEndedNotification 60\nphotos\nquit\n",
+       {"wait ScanEndedNotification 60\n", "quit\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    orv_test::ScanwiseRun run(ORV_SIM_ROOT);
+    const std::string script = run.Write("script.txt", c.script);
+    orv_test::ScanwiseResult r = run.Run(ORV_SCANWISE, {"--script", script});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (const std::string& line : c.printed)
+      EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out << r.err;
+  }
 }
 
 // Sends class/id to 'ovSc' in the private folder of the current TMPDIR;
