@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/carbon/MacMemory.h"
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/CFPreferences.h"
@@ -154,7 +155,15 @@ HRESULT ScanControl::AddPhoto(NSRect rect) {
 
 HRESULT ScanControl::GetAllPhotosRects(std::int32_t* count, tagRECT** rects) {
   CKivra* k = gsKivraPtr;
-  return k ? k->GetAllPhotos(count, rects) : kNoEngine;
+  *rects = nullptr;
+  const HRESULT hr = k ? k->GetAllPhotos(count, rects) : kNoEngine;
+  // A failed answer hands back no list: one the engine made anyway is freed
+  // here, so callers only free a list on success.
+  if (hr < 0 && *rects != nullptr) {
+    DisposePtr(reinterpret_cast<Ptr>(*rects));
+    *rects = nullptr;
+  }
+  return hr;
 }
 
 HRESULT ScanControl::getPixelColorColor(tagPOINT point, KV_COLOR_VAL* color) {
