@@ -99,3 +99,40 @@ TEST(GridaneClustering, WordsOfABlockBecomeOneRectangle) {
 }
 
 }  // namespace
+
+// The merge distance along the columns: a stack of k blocks 14 high with
+// gaps of `gap`, on 75 dpi (19 gap bins). Under 10 clusters it is left as
+// given; with too few gaps below the bins for a valley it falls back to the
+// radius; a column of 12 blocks finds a distance that bridges its gaps.
+TEST(GridaneClustering, TheMergeDistanceNeedsTenClustersAndEnoughGaps) {
+  struct SpaceCase {
+    std::int32_t k, gap, radius, given, low, high;
+  };
+  const SpaceCase cases[] = {
+      {9, 6, 1, 0, 0, 0},    // too few clusters: unchanged
+      {9, 6, 1, 7, 7, 7},    //   whatever was given
+      {12, 30, 3, 0, 3, 3},  // every gap beyond the bins: the radius
+      {12, 6, 1, 0, 6, 19},  // one column: at least its gap, at most the bins
+  };
+  for (const SpaceCase& c : cases) {
+    SCOPED_TRACE(c.k * 100 + c.gap);
+    GridaneAnalysis engine;
+    Page(100, 100).Take(engine, 75);
+    GridaneAnalysis::Clusters clusters;
+    ASSERT_TRUE(clusters.Allocate(c.k));
+    clusters.k = c.k;
+    for (std::int32_t i = 0; i < c.k; ++i) {
+      const std::int32_t top = i * (14 + c.gap);
+      clusters.box[i] = {10, 60, top, top + 14};
+    }
+    std::int32_t space = c.given;
+    ASSERT_EQ(engine.GridaneDetermineOptimalSearchSpaceOnClusters(c.radius, true, clusters, space),
+              0);
+    EXPECT_GE(space, c.low);
+    EXPECT_LE(space, c.high);
+    std::int32_t across = c.given;  // no two blocks side by side along x
+    ASSERT_EQ(
+        engine.GridaneDetermineOptimalSearchSpaceOnClusters(c.radius, false, clusters, across), 0);
+    EXPECT_EQ(across, c.k < 10 ? c.given : c.radius);
+  }
+}
