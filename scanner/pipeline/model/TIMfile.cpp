@@ -195,6 +195,11 @@ std::int16_t TIMfile::doAiOForeground(std::int32_t fileType, bool progress) {
           m_lastError = 1;
         } else {
           m_lastError = m_sink->getImage(&count, m_lines.get());
+          // The engine's cancel flag, read after every pull as the input
+          // buffer reads it: a stage that holds the page (the image spool)
+          // has read every line before the first one comes here, so the
+          // reads cannot see a cancel given while the held lines come down.
+          if (m_lastError == 0 && GetInt(kIMcancel) != 0) m_lastError = 1;
         }
         if (m_lastError != 0) {
           Put(kIMerrorCode, m_lastError);
