@@ -51,56 +51,61 @@ NSSavePanel::NSSavePanel() : NSPanel(NSMakeRect(0, 0, kWidth, kFieldsHeight)) {
   SetName("SavePanel");
   SetTitle("Save");
   fTarget = std::make_shared<SaveTarget>(this);
-  SetAccessoryView(nullptr);
-}
-
-void NSSavePanel::SetAccessoryView(const std::shared_ptr<NSView>& view) {
-  // Laid out anew: the fields on top, the accessory below them, the
-  // buttons at the bottom (y up).
-  const std::string message = FindView("message") ? Field(*this, "message")->StringValue() : "";
-  const std::string name = FindView("name") ? Field(*this, "name")->StringValue() : "";
-  const std::string folder = FindView("directory") ? Field(*this, "directory")->StringValue() : "";
-  fAccessory = view;
-  const double accessory = view ? view->Frame().size.height : 0;
-  const double height = kFieldsHeight + accessory;
-  auto content = std::make_shared<NSView>(NSMakeRect(0, 0, kWidth, height));
+  // One content view for the panel's life (views shown keep their
+  // widgets): the accessory is laid out within it.
+  auto content = std::make_shared<NSView>(NSMakeRect(0, 0, kWidth, kFieldsHeight));
   auto add = [&content](const std::shared_ptr<NSView>& v, const char* viewName) {
     v->SetName(viewName);
     content->AddSubview(v);
   };
-  auto messageField = std::make_shared<NSTextField>(NSMakeRect(20, height - 30, 400, 20));
-  messageField->SetStringValue(message);
-  add(messageField, "message");
-  auto nameField = std::make_shared<NSTextField>(NSMakeRect(20, height - 60, 400, 22));
-  nameField->SetEditable(true);
-  nameField->SetStringValue(name);
-  add(nameField, "name");
-  auto folderField = std::make_shared<NSTextField>(NSMakeRect(20, height - 88, 400, 22));
-  folderField->SetEditable(true);
-  folderField->SetStringValue(folder);
-  add(folderField, "directory");
-  auto box = std::make_shared<NSView>(NSMakeRect(0, 42, kWidth, accessory));
-  if (view) {
-    view->SetFrame(NSMakeRect(0, 0, view->Frame().size.width, accessory));
-    box->AddSubview(view);
+  add(std::make_shared<NSTextField>(), "message");
+  for (const char* editable : {"name", "directory"}) {
+    auto field = std::make_shared<NSTextField>();
+    field->SetEditable(true);
+    add(field, editable);
   }
-  add(box, "accessory");
+  add(std::make_shared<NSView>(), "accessory");
   const struct {
     const char* name;
     const char* title;
     const char* action;
-    double x;
-  } buttons[] = {{"save", "Save", "save:", 340}, {"cancel", "Cancel", "cancel:", 250}};
+  } buttons[] = {{"save", "Save", "save:"}, {"cancel", "Cancel", "cancel:"}};
   for (const auto& b : buttons) {
-    auto button = std::make_shared<NSButton>(NSMakeRect(b.x, 10, 80, 28));
+    auto button = std::make_shared<NSButton>();
     button->SetTitle(b.title);
     button->SetTarget(fTarget);
     button->SetAction(b.action);
     if (b.action == std::string("save:")) button->SetKeyEquivalent("\r");
     add(button, b.name);
   }
-  SetFrame(NSMakeRect(Frame().origin.x, Frame().origin.y, kWidth, height));
   SetContentView(content);
+  SetAccessoryView(nullptr);
+}
+
+void NSSavePanel::SetAccessoryView(const std::shared_ptr<NSView>& view) {
+  // The fields on top, the accessory below them, the buttons at the
+  // bottom (y up).
+  std::shared_ptr<NSView> box = FindView("accessory");
+  if (fAccessory && fAccessory != view) fAccessory->RemoveFromSuperview();
+  fAccessory = view;
+  const double accessory = view ? view->Frame().size.height : 0;
+  const double height = kFieldsHeight + accessory;
+  SetFrame(NSMakeRect(Frame().origin.x, Frame().origin.y, kWidth, height));
+  const struct {
+    const char* name;
+    NSRect frame;
+  } frames[] = {{"message", NSMakeRect(20, height - 30, 400, 20)},
+                {"name", NSMakeRect(20, height - 60, 400, 22)},
+                {"directory", NSMakeRect(20, height - 88, 400, 22)},
+                {"accessory", NSMakeRect(0, 42, kWidth, accessory)},
+                {"save", NSMakeRect(340, 10, 80, 28)},
+                {"cancel", NSMakeRect(250, 10, 80, 28)}};
+  ContentView()->SetFrame(NSMakeRect(0, 0, kWidth, height));
+  for (const auto& f : frames) FindView(f.name)->SetFrame(f.frame);
+  if (view) {
+    view->SetFrame(NSMakeRect(0, 0, view->Frame().size.width, accessory));
+    if (view->Superview() != box) box->AddSubview(view);
+  }
 }
 
 void NSSavePanel::SetDirectory(const std::string& directory) {

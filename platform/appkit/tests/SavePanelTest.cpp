@@ -140,5 +140,27 @@ TEST(SavePanelTest, TheNextPanelsAnswerIsGivenFromTheLoop) {
   second->Cancel();
 }
 
+// On Qt the panel is a window of its own with the accessory inside it,
+// shown as a sheet and answered from Qt's loop.
+TEST(SavePanelTest, OnQtTheSheetIsShownAndAnsweredFromTheLoop) {
+  BackendScope scope(Kind::kQt);
+  auto window = std::make_shared<NSWindow>(NSMakeRect(0, 0, 500, 400));
+  NSApp.Register(window);
+  window->MakeKeyAndOrderFront();
+  auto panel = NSSavePanel::SavePanel();
+  panel->SetRequiredFileType("tif");
+  panel->SetAccessoryView(std::make_shared<NSView>(NSMakeRect(0, 0, 300, 40)));
+  std::vector<int> ended;
+  AnswerNextSavePanel(std::string("/tmp/q/scan"));
+  panel->BeginSheetForDirectory("/home", "", window,
+                                [&ended](NSSavePanel&, int code) { ended.push_back(code); });
+  const Pixels shown = GrabPixels(*panel);
+  EXPECT_EQ(shown.height, int(panel->Frame().size.height));
+  ASSERT_TRUE(SpinUntil([&ended] { return !ended.empty(); }));
+  EXPECT_EQ(ended, std::vector<int>{NSOKButton});
+  EXPECT_EQ(panel->Filename(), "/tmp/q/scan.tif");
+  EXPECT_EQ(NSApp.AttachedSheet(*window), nullptr);
+}
+
 }  // namespace
 }  // namespace orv::appkit::test
