@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
 #include "platform/appkit/NSAlert.h"
+#include "platform/appkit/NSSavePanel.h"
 #include "platform/carbon/MacMemory.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -112,6 +114,19 @@ void Script::Run() {
     } else if (!orv::appkit::AnswerSheet(*controller->MainWindow(), code)) {
       return Fail(s, "the sheet has no such button");
     }
+  } else if (verb == "save") {
+    // The save panel up now on the window, else the next one shown.
+    std::optional<std::string> path;
+    if (s.words[1] != "cancel") path = s.words[1];
+    auto panel =
+        controller->MainWindow()
+            ? std::dynamic_pointer_cast<NSSavePanel>(NSApp.AttachedSheet(*controller->MainWindow()))
+            : nullptr;
+    if (panel) {
+      orv::appkit::AnswerSavePanel(*panel, path);
+    } else {
+      orv::appkit::AnswerNextSavePanel(path);
+    }
   } else if (verb == "selection") {
     CKivra* engine = gsKivraPtr;
     if (!engine) return Fail(s, "no engine");
@@ -190,7 +205,7 @@ bool StartScanwiseScript(const std::string& path) {
         (v == "quit" && n == 1) ||
         (v == "drag" && n == 3 && PointOf(s.words[1], &at) && PointOf(s.words[2], &at)) ||
         (v == "selection" && n == 1) || (v == "photos" && n == 1) ||
-        (v == "sheet" && n == 2 && number(s.words[1], true));
+        (v == "sheet" && n == 2 && number(s.words[1], true)) || (v == "save" && n == 2);
     if (!ok) {
       std::fprintf(stderr, "Scanwise script: line %d: %s: not a step\n", line, text.c_str());
       return false;

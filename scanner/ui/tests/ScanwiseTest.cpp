@@ -46,6 +46,7 @@ TEST(ScanwiseTest, ScriptsRunAgainstTheWindow) {
       {"a drag without a point", "drag 5 105,85\n", 1, "line 1: drag 5 105,85: not a step"},
       {"a drag to nowhere", "drag 5,5 x,85\n", 1, "line 1: drag 5,5 x,85: not a step"},
       {"a sheet's button not a number", "sheet OK\n", 1, "line 1: sheet OK: not a step"},
+      {"a save without a path", "save\n", 1, "line 1: save: not a step"},
   };
   for (const ScriptCase& c : cases) {
     SCOPED_TRACE(c.name);
