@@ -11,7 +11,8 @@ namespace orv::zoning::engine {
 
 namespace {
 
-constexpr std::int32_t kNothing = 0, kText = 1, kRule = 2;
+// A projection line or cell holds 0 (nothing found), text or a rule.
+constexpr std::int32_t kText = 1, kRule = 2;
 
 }  // namespace
 
