@@ -142,7 +142,11 @@ std::uint32_t Device::Check(const SCANNER_PARAMETERS& p) const {
       return TERR_INVALID_PARAMETER;
   }
   if (p.ScanMode == T_COLOR_T5R || p.ScanMode == T_COLOR_T5R_RAW) return TERR_NOT_IMPLEMENTED;
-  if ((p.ScanOptions & T_OPTION_INFRARED) != 0) return TERR_NOT_IMPLEMENTED;
+  // Infrared comes only through an adapter that offers it, with the
+  // visible samples of a colour or grey scan.
+  if ((p.ScanOptions & T_OPTION_INFRARED) != 0 &&
+      (!AdapterMethod(p.ScanMethod) || !AdapterInfrared(fProduct) || p.ScanMode == T_BW))
+    return TERR_NOT_IMPLEMENTED;
   switch (p.ScanMode) {
     case T_COLOR:
       if ((d.flags & 1) == 0 || !InList(colorDepths, 8, p.BitsPerChannel))
@@ -196,9 +200,12 @@ std::uint32_t Device::StartScan(Session& session, const SCANNER_PARAMETERS& p) {
   session.page.assign(std::size_t{layout.bytesPerLine} * lines, 0);
   const GammaTables* gamma = fProduct.applyGamma ? &session.gamma : nullptr;
   const Image& image = ImageOf(fProduct, p.ScanMethod);
+  const Dust* dust = AdapterMethod(p.ScanMethod) && !fProduct.adapterDust.Empty()
+                         ? &fProduct.adapterDust
+                         : nullptr;
   for (std::uint32_t row = 0; row < lines; ++row) {
     RenderLine(image, p, layout, gamma, row,
-               session.page.data() + std::size_t{row} * layout.bytesPerLine);
+               session.page.data() + std::size_t{row} * layout.bytesPerLine, dust);
   }
   session.position = 0;
   session.feederScan = feeder;

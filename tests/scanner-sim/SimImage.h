@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -17,8 +18,11 @@ namespace orv_scanner_sim {
 struct Layout {
   std::uint32_t width = 0;  // pixels per line
   std::uint32_t lines = 0;
-  std::uint32_t samples = 0;  // per pixel: 3 colour, 1 grey and black and white
-  std::uint32_t depth = 0;    // bits per sample
+  // Per pixel: 3 colour, 1 grey and black and white, one more with infrared
+  // (the last).
+  std::uint32_t samples = 0;
+  bool infrared = false;
+  std::uint32_t depth = 0;  // bits per sample
   std::uint32_t bytesPerLine = 0;
   std::uint32_t x0 = 0, y0 = 0;  // the bed column and row of the first pixel
 };
@@ -33,7 +37,8 @@ inline Layout LayoutOf(const SCANNER_PARAMETERS& p) {
   l.lines = static_cast<std::uint32_t>((std::uint64_t{p.PixelLength} * p.YResolution + 299) / 300);
   l.x0 = static_cast<std::uint32_t>((std::uint64_t{p.PixelLeft} * p.XResolution + 150) / 300);
   l.y0 = static_cast<std::uint32_t>((std::uint64_t{p.PixelTop} * p.YResolution + 150) / 300);
-  l.samples = p.ScanMode == T_COLOR ? 3 : 1;
+  l.infrared = (p.ScanOptions & T_OPTION_INFRARED) != 0 && p.ScanMode != T_BW;
+  l.samples = (p.ScanMode == T_COLOR ? 3 : 1) + (l.infrared ? 1 : 0);
   l.depth = p.ScanMode == T_BW ? 1 : p.BitsPerChannel;
   std::uint64_t bits = std::uint64_t{l.width} * l.samples * l.depth;
   l.bytesPerLine = static_cast<std::uint32_t>((bits + 7) / 8);
@@ -122,11 +127,10 @@ inline std::uint32_t LinearSample(const Image& image, int c, std::uint32_t x, st
   return 0;
 }
 
-// A grey sample from the three channels, as the grey channel asks.
-inline std::uint32_t GreySample(const Image& image, std::uint16_t greyChannel, std::uint32_t x,
-                                std::uint32_t y, std::uint32_t depth, std::uint32_t xres,
-                                std::uint32_t yres) {
-  auto channel = [&](int c) { return LinearSample(image, c, x, y, depth, xres, yres); };
+// A grey sample from the three channels (`channel(c)`), as the grey channel
+// asks.
+template <typename Channel>
+std::uint32_t GreyOf(std::uint16_t greyChannel, Channel&& channel) {
   switch (greyChannel) {
     case T_GREY_RED:
       return channel(0);
@@ -138,6 +142,75 @@ inline std::uint32_t GreySample(const Image& image, std::uint16_t greyChannel, s
     default:
       return channel(1);
   }
+}
+
+// The dust on the adapter's film over one line of a scan: which of the
+// specks and scratches reach the line, and whether a pixel's centre lies
+// under one of them. A pixel is dusty when its centre (in 1/300 inch) lies
+// within a speck's radius of its centre, or within half a scratch's width
+// of the scratch's segment.
+class DustLine {
+ public:
+  DustLine(const Dust* dust, std::uint32_t y, std::uint32_t yres, std::uint32_t xres)
+      : fUnit(300.0 / xres), fY((y + 0.5) * 300.0 / yres) {
+    if (dust == nullptr) return;
+    for (const Dust::Speck& s : dust->specks) {
+      if (std::fabs(fY - s.y) <= s.radius) fSpecks.push_back(&s);
+    }
+    for (const Dust::Scratch& s : dust->scratches) {
+      const double half = s.width / 2;
+      if (fY >= std::min(s.y0, s.y1) - half && fY <= std::max(s.y0, s.y1) + half)
+        fScratches.push_back(&s);
+    }
+  }
+
+  bool Empty() const { return fSpecks.empty() && fScratches.empty(); }
+
+  bool Covers(std::uint32_t x) const {
+    const double cx = (x + 0.5) * fUnit;
+    for (const Dust::Speck* s : fSpecks) {
+      const double dx = cx - s->x, dy = fY - s->y;
+      if (dx * dx + dy * dy <= s->radius * s->radius) return true;
+    }
+    for (const Dust::Scratch* s : fScratches) {
+      const double ux = s->x1 - s->x0, uy = s->y1 - s->y0, length2 = ux * ux + uy * uy;
+      double t = length2 > 0 ? ((cx - s->x0) * ux + (fY - s->y0) * uy) / length2 : 0;
+      t = std::clamp(t, 0.0, 1.0);
+      const double dx = cx - (s->x0 + t * ux), dy = fY - (s->y0 + t * uy);
+      if (dx * dx + dy * dy <= s->width * s->width / 4) return true;
+    }
+    return false;
+  }
+
+ private:
+  double fUnit, fY;
+  std::vector<const Dust::Speck*> fSpecks;
+  std::vector<const Dust::Scratch*> fScratches;
+};
+
+// Dust lets this much of the visible light through, and this much of the
+// infrared light of clear film.
+inline constexpr double kDustVisible = 0.15;
+inline constexpr double kDustInfrared = 0.05;
+
+// The infrared sample of clear film at a depth: near full scale, 95 %.
+inline std::uint32_t ClearInfrared(std::uint32_t depth) {
+  return static_cast<std::uint32_t>(0.95 * ((1u << depth) - 1) + 0.5);
+}
+
+// The infrared sample under a pixel whose clean linear red sample is `red`:
+// clear film darkened by a tenth of the red's density (the film's dyes
+// absorb a little infrared light), dust keeping 5 % of clear film's.
+inline std::uint32_t InfraredSample(std::uint32_t red, bool dusty, std::uint32_t depth) {
+  const double clear = ClearInfrared(depth), top = (1u << depth) - 1;
+  if (dusty) return static_cast<std::uint32_t>(kDustInfrared * clear + 0.5);
+  const double density = -std::log10(std::max<double>(red, 1) / top);
+  return static_cast<std::uint32_t>(clear * std::pow(10.0, -0.1 * density) + 0.5);
+}
+
+// A visible sample under dust.
+inline std::uint32_t Dusted(std::uint32_t sample) {
+  return static_cast<std::uint32_t>(sample * kDustVisible + 0.5);
 }
 
 // A sample of depth d through table t (0 red, 1 green, 2 blue).
@@ -169,29 +242,42 @@ inline std::uint32_t ThroughGamma(const GammaTables& gamma, int t, std::uint32_t
 }
 
 // Line `row` of the scan into `out` (layout.bytesPerLine bytes); `gamma`
-// null or unset delivers the samples as they are.
+// null or unset delivers the samples as they are; `dust` (an adapter
+// scan's, else null) darkens the pixels under it. The infrared sample
+// follows the visible ones, through no table.
 inline void RenderLine(const Image& image, const SCANNER_PARAMETERS& p, const Layout& layout,
-                       const GammaTables* gamma, std::uint32_t row, std::uint8_t* out) {
+                       const GammaTables* gamma, std::uint32_t row, std::uint8_t* out,
+                       const Dust* dust = nullptr) {
   const bool tables = gamma != nullptr && gamma->Set();
   const std::uint32_t y = layout.y0 + row;
   const std::uint32_t xres = p.XResolution, yres = p.YResolution;
+  const DustLine dustLine(dust, y, yres, xres);
+  const bool colour = p.ScanMode == T_COLOR;
+  const std::uint32_t visible = layout.samples - (layout.infrared ? 1 : 0);
   std::memset(out, 0, layout.bytesPerLine);
   for (std::uint32_t column = 0; column < layout.width; ++column) {
     const std::uint32_t x = layout.x0 + column;
+    const bool dusty = !dustLine.Empty() && dustLine.Covers(x);
+    const std::uint32_t depth = layout.depth == 1 ? 8 : layout.depth;
+    auto channel = [&](int c) {
+      const std::uint32_t v = LinearSample(image, c, x, y, depth, xres, yres);
+      return dusty ? Dusted(v) : v;
+    };
     if (layout.depth == 1) {
-      std::uint32_t g = GreySample(image, p.GreyChannel, x, y, 8, xres, yres);
+      std::uint32_t g = GreyOf(p.GreyChannel, channel);
       if (tables) g = ThroughGamma(*gamma, 1, g, 8);
       if (g >= 128) out[column / 8] |= static_cast<std::uint8_t>(0x80 >> (column % 8));
       continue;
     }
     for (std::uint32_t c = 0; c < layout.samples; ++c) {
-      std::uint32_t s =
-          layout.samples == 3
-              ? LinearSample(image, static_cast<int>(c), x, y, layout.depth, xres, yres)
-              : GreySample(image, p.GreyChannel, x, y, layout.depth, xres, yres);
-      if (tables)
-        s = ThroughGamma(*gamma, layout.samples == 3 ? static_cast<int>(c) : 1, s, layout.depth);
-      if (layout.depth == 16) {
+      std::uint32_t s = 0;
+      if (c == visible) {
+        s = InfraredSample(LinearSample(image, 0, x, y, depth, xres, yres), dusty, depth);
+      } else {
+        s = colour ? channel(static_cast<int>(c)) : GreyOf(p.GreyChannel, channel);
+        if (tables) s = ThroughGamma(*gamma, colour ? static_cast<int>(c) : 1, s, depth);
+      }
+      if (depth == 16) {
         *out++ = static_cast<std::uint8_t>(s);
         *out++ = static_cast<std::uint8_t>(s >> 8);
       } else {

@@ -1,5 +1,6 @@
 #include "tests/scanner-sim/SimScript.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -282,6 +283,17 @@ std::uint32_t Unsigned(CFTypeRef value, const std::string& where, long long max 
   return static_cast<std::uint32_t>(n);
 }
 
+// A length in 1/300 inch: an integer or a real, not negative.
+double Length(CFTypeRef value, const std::string& where) {
+  double number = 0;
+  if (value == nullptr || CFGetTypeID(value) != CFNumberGetTypeID() ||
+      !CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberDoubleType, &number) ||
+      !std::isfinite(number))
+    throw ScriptError(where + ": a number is expected");
+  if (number < 0) throw ScriptError(where + ": not below 0");
+  return number;
+}
+
 bool Flag(CFTypeRef value, const std::string& where) {
   if (value == nullptr || CFGetTypeID(value) != CFBooleanGetTypeID())
     throw ScriptError(where + ": true or false is expected");
@@ -439,6 +451,52 @@ Image ReadImage(CFTypeRef value, const std::string& where, const Reading& readin
   return image;
 }
 
+// The adapter's "dust": "specks" [{x, y, radius}], "scratches" [{x0, y0, x1,
+// y1, width}], every key of an item given, sizes above 0.
+Dust ReadDust(CFTypeRef value, const std::string& where) {
+  Dust dust;
+  auto lengths = [](CFTypeRef item, const std::string& at,
+                    const std::vector<std::pair<const char*, double*>>& keys) {
+    std::size_t given = 0;
+    EachKey(Dictionary(item, at), at, [&](const std::string& key, CFTypeRef v, auto& keyAt) {
+      for (const auto& [name, into] : keys) {
+        if (key != name) continue;
+        *into = Length(v, keyAt);
+        ++given;
+        return true;
+      }
+      return false;
+    });
+    if (given != keys.size()) {
+      std::string names;
+      for (const auto& key : keys) names += std::string(names.empty() ? "" : ", ") + key.first;
+      throw ScriptError(at + ": " + names + " are all needed");
+    }
+  };
+  EachKey(Dictionary(value, where), where, [&](const std::string& key, CFTypeRef v, auto& at) {
+    if (key == "specks") {
+      EachItem(Array(v, at), at, [&](CFTypeRef item, const std::string& itemAt) {
+        Dust::Speck s;
+        lengths(item, itemAt, {{"x", &s.x}, {"y", &s.y}, {"radius", &s.radius}});
+        if (s.radius <= 0) throw ScriptError(itemAt + "/radius: above 0");
+        dust.specks.push_back(s);
+      });
+    } else if (key == "scratches") {
+      EachItem(Array(v, at), at, [&](CFTypeRef item, const std::string& itemAt) {
+        Dust::Scratch s;
+        lengths(item, itemAt,
+                {{"x0", &s.x0}, {"y0", &s.y0}, {"x1", &s.x1}, {"y1", &s.y1}, {"width", &s.width}});
+        if (s.width <= 0) throw ScriptError(itemAt + "/width: above 0");
+        dust.scratches.push_back(s);
+      });
+    } else {
+      return false;
+    }
+    return true;
+  });
+  return dust;
+}
+
 void ReadEntry(Product& product, const std::string& name, CFTypeRef value, const std::string& where,
                const Reading& reading) {
   auto info = [](void* record, const std::vector<Field>& fields) {
@@ -465,8 +523,13 @@ void ReadEntry(Product& product, const std::string& name, CFTypeRef value, const
     };
   } else if (name == "adapter") {
     handler = [&](const std::string& key, CFTypeRef v, const std::string& at) {
-      if (key != "adapter-image") return info(&product.adapterInfo, kAdapterInfoFields)(key, v, at);
-      product.adapterImage = ReadImage(v, at, reading);
+      if (key == "adapter-image") {
+        product.adapterImage = ReadImage(v, at, reading);
+      } else if (key == "dust") {
+        product.adapterDust = ReadDust(v, at);
+      } else {
+        return info(&product.adapterInfo, kAdapterInfoFields)(key, v, at);
+      }
       return true;
     };
   } else if (name == "nvramBlock") {

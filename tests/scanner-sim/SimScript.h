@@ -25,6 +25,21 @@ struct Image {
   std::shared_ptr<const FileImage> file;
 };
 
+// Dust on the film in the transparency adapter, in 1/300 inch from the
+// origin of the adapter's area: round specks and straight scratches.
+struct Dust {
+  struct Speck {
+    double x = 0, y = 0, radius = 0;
+  };
+  struct Scratch {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0, width = 0;
+  };
+  std::vector<Speck> specks;
+  std::vector<Scratch> scratches;
+
+  bool Empty() const { return specks.empty() && scratches.empty(); }
+};
+
 struct Fault {
   std::string operation;   // "scanner.read"
   std::uint32_t call = 0;  // the nth call of the operation, from 1
@@ -78,8 +93,10 @@ struct Product {
   OrvEventsInfo eventsInfo;
 
   Image image;
-  // The transparency adapter's own image (none: the bed's).
+  // The transparency adapter's own image (none: the bed's) and the dust on
+  // its film.
   std::optional<Image> adapterImage;
+  Dust adapterDust;
   bool applyGamma = true;
   std::vector<Fault> faults;
   std::vector<ShortRead> shortReads;
@@ -93,10 +110,22 @@ struct Product {
   std::uint32_t lockWaitLimit = 0;
 };
 
+inline bool AdapterMethod(std::uint16_t method) {
+  return method == T_METHOD_XPA_POSITIVE || method == T_METHOD_XPA_NEGATIVE;
+}
+
 // The image a scan of a method (T_METHOD_…) delivers.
 inline const Image& ImageOf(const Product& product, std::uint16_t method) {
-  const bool adapter = method == T_METHOD_XPA_POSITIVE || method == T_METHOD_XPA_NEGATIVE;
-  return adapter && product.adapterImage ? *product.adapterImage : product.image;
+  return AdapterMethod(method) && product.adapterImage ? *product.adapterImage : product.image;
+}
+
+// Whether the adapter offers infrared: its record reports hardware
+// dust-and-scratch, or the template interface answers infrared.
+inline bool AdapterInfrared(const Product& product) {
+  if (product.entries.count("adapter") == 0) return false;
+  const bool hardware = (product.adapterInfo.flags2 & 16) != 0;
+  const bool templates = product.entries.count("templates") != 0 && (product.infraredFlags & 0x10);
+  return hardware || templates;
 }
 
 struct Script {
