@@ -59,6 +59,15 @@ struct DriverBundle {
   CloseMacZorlaProc closeMacZorla;
 };
 
+#ifdef ORV_SIM_SUPPORT
+// The simulator's driver bundle where the build assembles it, loaded once
+// (for the tests, which are given ORV_SIM_SUPPORT).
+inline DriverBundle& SimDriver() {
+  static DriverBundle driver(std::string(ORV_SIM_SUPPORT) + "/Scanwise/LIB/OrvScanSim.bundle");
+  return driver;
+}
+#endif
+
 // A script whose products dictionary holds `product` (the inside of a
 // <dict>, XML) for `productId`, with `top` (more top-level keys) beside it.
 inline std::string ScriptText(const std::string& product, std::uint16_t productId,

@@ -27,11 +27,6 @@ namespace {
 
 constexpr std::uint16_t kProduct = 1025;
 
-DriverBundle& Driver() {
-  static DriverBundle driver(std::string(ORV_SIM_SUPPORT) + "/Scanwise/LIB/OrvScanSim.bundle");
-  return driver;
-}
-
 // A picture as the test makes it: samples at its depth, each pixel's
 // together, rows top first.
 struct Picture {
@@ -265,7 +260,7 @@ TEST_P(ScannerSimFileKinds, EveryPixelIsTheMeanOfTheFilePixelsCentredInIt) {
     WriteTiff(fFolder.PathOf(name), picture);
   }
   Script("<key>image</key>" + ImageKeys(name));  // relative to the script
-  OpenScanner scanner(Driver(), kProduct);
+  OpenScanner scanner(SimDriver(), kProduct);
   for (const std::uint16_t res : {75, 150, 300, 600}) {
     for (const auto& [mode, bits] :
          {std::pair{T_COLOR, 8}, {T_COLOR, 16}, {T_GREYSCALE, 8}, std::pair{T_GREYSCALE, 16}}) {
@@ -416,12 +411,12 @@ class ScannerSimBadFile : public ScannerSimFile, public ::testing::WithParamInte
 TEST_P(ScannerSimBadFile, FailsTheOpenNamingTheKey) {
   GetParam().write(fFolder);
   Script("<key>image</key>" + ImageKeys("bad"));
-  Driver().setProductID(kProduct);
+  SimDriver().setProductID(kProduct);
   OrvInterfaceTable table{};
   table.version = ORV_SCANNER_ABI_VERSION;
   table.entryCount = ORV_INTERFACE_ENTRY_COUNT;
   ::testing::internal::CaptureStderr();
-  EXPECT_LT(Driver().openMacZorla(&table), 0);
+  EXPECT_LT(SimDriver().openMacZorla(&table), 0);
   const std::string message = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(table.scanner, nullptr);
   EXPECT_NE(
@@ -453,7 +448,7 @@ TEST_F(ScannerSimFile, TheAdapterScansItsOwnImage) {
     Script(bed + "<key>entries</key><dict><key>adapter</key><dict>" +
            (own ? "<key>adapter-image</key>" + ImageKeys(fFolder.PathOf("film.png")) : "") +
            "</dict></dict>");
-    OpenScanner scanner(Driver(), kProduct);
+    OpenScanner scanner(SimDriver(), kProduct);
     for (const std::uint16_t method :
          {T_METHOD_FLATBED, T_METHOD_XPA_POSITIVE, T_METHOD_XPA_NEGATIVE}) {
       SCOPED_TRACE("method " + std::to_string(method));

@@ -22,11 +22,6 @@ namespace {
 
 constexpr std::uint16_t kProduct = 1025;
 
-DriverBundle& Driver() {
-  static DriverBundle driver(std::string(ORV_SIM_SUPPORT) + "/Scanwise/LIB/OrvScanSim.bundle");
-  return driver;
-}
-
 const char kInfraredAdapter[] =
     "<key>adapter</key><dict><key>info</key><dict><key>flags2</key><integer>17</integer>"
     "</dict></dict>";
@@ -114,7 +109,7 @@ const OfferCase kOfferCases[] = {
 TEST_P(ScannerSimInfraredOffer, AnswersTheLinesOrTerrTen) {
   const OfferCase& c = GetParam();
   Script(std::string("<key>entries</key><dict>") + c.entries + "</dict>");
-  OpenScanner scanner(Driver(), kProduct);
+  OpenScanner scanner(SimDriver(), kProduct);
   SCANNER_PARAMETERS p = ColorScan(30, 3, 300, c.bits);
   p.ScanMode = c.mode;
   p.ScanOptions = T_OPTION_INFRARED;
@@ -203,7 +198,7 @@ TEST_F(ScannerSimFilm, InfraredFollowsTheVisibleSamplesAndDustDarkensBoth) {
       "<integer>17</integer></dict><key>adapter-image</key><dict><key>kind</key>"
       "<string>ramp</string></dict>" +
       std::string(kDust) + "</dict></dict>");
-  OpenScanner scanner(Driver(), kProduct);
+  OpenScanner scanner(SimDriver(), kProduct);
   std::uint32_t error = 0;
   for (const bool colour : {true, false}) {
     SCOPED_TRACE(colour ? "colour, 16 bits" : "grey, 8 bits, inverting table");

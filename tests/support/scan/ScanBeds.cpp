@@ -43,6 +43,13 @@ std::vector<KindOption> OnLid(std::vector<KindOption> own) {
   return own;
 }
 
+// The dust options of the adapter's film.
+std::vector<KindOption> OnFilm(std::vector<KindOption> own) {
+  own.insert(own.end(), {{"specks", "N", "N specks of dust (radius 2 to 6 pixels) on the frames"},
+                         {"scratches", "N", "N scratches (1 to 2 pixels wide) on the frames"}});
+  return own;
+}
+
 }  // namespace
 
 const std::vector<KindInfo>& Kinds() {
@@ -103,6 +110,14 @@ const std::vector<KindInfo>& Kinds() {
        {{"steps", "N", "how many steps (default 11)"},
         {"step", "D", "the density from step to step (default 0.2)"}},
        detail::MakeWedge},
+      {"adapter-slides",
+       "the transparency adapter's image (2 x 5 in): two slides in its template, the dust on "
+       "them in the truth (the simulator's adapter \"dust\")",
+       OnFilm({}), detail::MakeAdapterSlides},
+      {"adapter-negatives",
+       "the transparency adapter's image (2 x 5 in): a colour negative strip of three frames "
+       "in its holder, the dust on them in the truth",
+       OnFilm({}), detail::MakeAdapterNegatives},
       {"blank", "a blank bed: the lid alone", OnLid({}), detail::MakeBlank},
   };
   return kinds;

@@ -118,6 +118,8 @@ Bed MakeSlide(const BedOptions& o);
 Bed MakeSlides(const BedOptions& o);
 Bed MakeNegatives(const BedOptions& o);
 Bed MakeWedge(const BedOptions& o);
+Bed MakeAdapterSlides(const BedOptions& o);
+Bed MakeAdapterNegatives(const BedOptions& o);
 }  // namespace detail
 
 }  // namespace orv_scan_images

@@ -3,6 +3,7 @@
 // (kind "wedge"). Levels of transmitted light in 16-bit units.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "tests/support/scan/ScanBeds.h"
@@ -232,6 +233,138 @@ Bed MakeWedge(const BedOptions& o) {
                                        FilmDensity(std::pow(10.0, -density), 1),
                                        FilmDensity(std::pow(10.0, -density), 2)));
   }
+  return bed;
+}
+
+namespace {
+
+// The transparency adapter's film: its area is 2 x 5 in from its origin;
+// the film's holder (a slide template or a negative strip's) is opaque.
+constexpr double kAdapterWidth = 2.0, kAdapterHeight = 5.0;
+constexpr double kHolder = 200.0;  // 16-bit light through the holder
+
+enum AdapterStream : std::uint64_t {
+  kFilmNoise = 50,
+  kSpeckPlace = 51,
+  kScratchPlace = 52,
+};
+
+// --specks N and --scratches N on the film's frames: specks of radius 2 to
+// 6 pixels, scratches 1 to 2 pixels wide and 0.1 to 0.4 in long, each in
+// frame k mod the frames, wholly inside it. The truth's "dust" is the
+// simulator's adapter "dust" as it is.
+Truth AdapterDust(const BedOptions& o, const Picture& p, const std::vector<Quad>& frames) {
+  const double specks = o.Number("specks", 0), scratches = o.Number("scratches", 0);
+  if (specks < 0 || specks > 10000) throw BedError("--specks: 0 to 10000");
+  if (scratches < 0 || scratches > 100) throw BedError("--scratches: 0 to 100");
+  const double pixel = 300.0 / p.resolution;
+  Truth dust = Truth::Dict();
+  Truth& specksTruth = dust.Set("specks", Truth::Array());
+  for (int k = 0; k < static_cast<int>(specks); ++k) {
+    const Quad& f = frames[static_cast<std::size_t>(k) % frames.size()];
+    const auto key = static_cast<std::uint64_t>(k);
+    const double radius = (2.0 + 4.0 * Uniform(o.seed, kSpeckPlace, key, 0)) * pixel;
+    const double x =
+        f[0].x + radius + (f[2].x - f[0].x - 2 * radius) * Uniform(o.seed, kSpeckPlace, key, 1);
+    const double y =
+        f[0].y + radius + (f[2].y - f[0].y - 2 * radius) * Uniform(o.seed, kSpeckPlace, key, 2);
+    Truth& one = specksTruth.Add(Truth::Dict());
+    one.Set("x", Truth::Number(x));
+    one.Set("y", Truth::Number(y));
+    one.Set("radius", Truth::Number(radius));
+  }
+  Truth& scratchesTruth = dust.Set("scratches", Truth::Array());
+  for (int k = 0; k < static_cast<int>(scratches); ++k) {
+    const Quad& f = frames[static_cast<std::size_t>(k) % frames.size()];
+    const auto key = static_cast<std::uint64_t>(k);
+    const double width = (1.0 + Uniform(o.seed, kScratchPlace, key, 0)) * pixel;
+    const double length = (0.1 + 0.3 * Uniform(o.seed, kScratchPlace, key, 1)) * 300.0;
+    const double angle = 2 * std::numbers::pi * Uniform(o.seed, kScratchPlace, key, 2);
+    auto inside = [&](double v, double lo, double hi) {
+      return std::clamp(v, lo + width, hi - width);
+    };
+    const double x0 =
+        inside(f[0].x + (f[2].x - f[0].x) * Uniform(o.seed, kScratchPlace, key, 3), f[0].x, f[2].x);
+    const double y0 =
+        inside(f[0].y + (f[2].y - f[0].y) * Uniform(o.seed, kScratchPlace, key, 4), f[0].y, f[2].y);
+    Truth& one = scratchesTruth.Add(Truth::Dict());
+    one.Set("x0", Truth::Number(x0));
+    one.Set("y0", Truth::Number(y0));
+    one.Set("x1", Truth::Number(inside(x0 + length * std::cos(angle), f[0].x, f[2].x)));
+    one.Set("y1", Truth::Number(inside(y0 + length * std::sin(angle), f[0].y, f[2].y)));
+    one.Set("width", Truth::Number(width));
+  }
+  return dust;
+}
+
+// The adapter's picture: the holder everywhere (as far as --size reaches),
+// the truth's common keys and the adapter's size.
+Bed AdapterBed(const std::string& kind, const BedOptions& o) {
+  Bed bed;
+  bed.picture = BlankPicture(o, kAdapterWidth, kAdapterHeight, 3);
+  for (auto& s : bed.picture.samples) s = Stored(bed.picture, kHolder);
+  bed.truth = BaseTruth(kind, bed.picture, o);
+  bed.truth.Set("adapter", Truth::Pair(kAdapterWidth * 300, kAdapterHeight * 300));
+  return bed;
+}
+
+}  // namespace
+
+Bed MakeAdapterSlides(const BedOptions& o) {
+  Bed bed = AdapterBed("adapter-slides", o);
+  Picture& p = bed.picture;
+  // Two 2 x 2 in mounts, one above the other, each with a 36 x 24 mm hole.
+  const double mm = 300.0 / 25.4, hw = 36 * mm, hh = 24 * mm;
+  std::vector<Quad> holes;
+  Truth& slots = bed.truth.Set("slots", Truth::Array());
+  for (int i = 0; i < 2; ++i) {
+    const double top = (0.25 + 2.5 * i) * 300;
+    const Quad q = Box((600 - hw) / 2, top + (600 - hh) / 2, hw, hh);
+    holes.push_back(q);
+    FillBox(p, q, [&](int x, int y, int c, double u, double v) {
+      double rgb[3];
+      PhotoColour(u, v, rgb);
+      const double n = 3.0 * Gaussian(o.seed, kFilmNoise, static_cast<std::uint64_t>(x),
+                                      static_cast<std::uint64_t>(y));
+      return Level(p, rgb[c] + n);
+    });
+    slots.Add(Truth::Dict()).Set("corners", Truth::Corners(q));
+  }
+  bed.truth.Set("dust", AdapterDust(o, p, holes));
+  return bed;
+}
+
+Bed MakeAdapterNegatives(const BedOptions& o) {
+  Bed bed = AdapterBed("adapter-negatives", o);
+  Picture& p = bed.picture;
+  // One 35 mm strip down the adapter's middle, three 36 x 24 mm frames 38 mm
+  // apart along it, each a photo's picture through the film.
+  const double mm = 300.0 / 25.4, film = 35 * mm, along = 36 * mm, across = 24 * mm;
+  const double pitch = 38 * mm, left = (600 - film) / 2, top = 0.25 * 300;
+  const Quad strip = Box(left, top, film, 3 * pitch);
+  FillBox(p, strip, [&](int x, int y, int c, double, double) {
+    return Stored(
+        p, Through(kMask[c]) + 150 * Gaussian(o.seed, kFilmNoise, static_cast<std::uint64_t>(x),
+                                              static_cast<std::uint64_t>(y) * 4 + c));
+  });
+  bed.truth.Set("strip", Truth::Corners(strip));
+  std::vector<Quad> frames;
+  Truth& list = bed.truth.Set("frames", Truth::Array());
+  for (int f = 0; f < 3; ++f) {
+    const Quad q =
+        Box(left + (film - across) / 2, top + (pitch - along) / 2 + f * pitch, across, along);
+    frames.push_back(q);
+    FillBox(p, q, [&](int x, int y, int c, double u, double v) {
+      double rgb[3];
+      PhotoColour(v, 1 - u, rgb);  // the photo turned a quarter to run down the strip
+      const double n = 0.01 * Gaussian(o.seed, kFilmNoise + 1, static_cast<std::uint64_t>(x),
+                                       static_cast<std::uint64_t>(y));
+      return Stored(p, Through(FilmDensity(rgb[c] / 255.0 + n, c)));
+    });
+    list.Add(Truth::Corners(q));
+  }
+  bed.truth.Set("mask", Truth::Triple(kMask[0], kMask[1], kMask[2]));
+  bed.truth.Set("dust", AdapterDust(o, p, frames));
   return bed;
 }
 

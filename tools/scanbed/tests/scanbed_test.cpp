@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -68,8 +69,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Kind{"photos", "--specks 5 --lid-bmp LID"}, Kind{"page", "--skew 3"},
                     Kind{"target", "--field noise"}, Kind{"exposure", "--cast 1,0.9,0.8"},
                     Kind{"slide", "--level 40000"}, Kind{"slides", "--template slides12"},
-                    Kind{"negatives", "--strips 2"}, Kind{"wedge", "--steps 5"}, Kind{"blank", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+                    Kind{"negatives", "--strips 2"}, Kind{"wedge", "--steps 5"}, Kind{"blank", ""},
+                    Kind{"adapter-slides", "--specks 6 --scratches 1"},
+                    Kind{"adapter-negatives", "--specks 6 --size 2,2"}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
 
 TEST(Scanbed, SpecksWriteTheCleanPictureAndLidTheBitmap) {
   orv_test::TempFolder dir;

@@ -595,9 +595,124 @@ TEST(ScanWedge, StepsRingAndLightFollowTheTruth) {
   EXPECT_EQ(wrong, 0);
 }
 
+class ScanAdapterFilm : public testing::TestWithParam<const char*> {};
+
+// The adapter's image: film in its frames, the opaque holder everywhere
+// else; the dust of the truth lies wholly on the frames, as many and as
+// large as asked, and is not in the picture (the picture is the clean
+// film); --size gives the adapter's top part sample for sample, with the
+// same dust.
+TEST_P(ScanAdapterFilm, DustLiesOnTheFramesAndTheSizeCutsTheSameFilm) {
+  const std::string kind = GetParam();
+  si::BedOptions o = Options({{"specks", "40"}, {"scratches", "3"}}, 100);
+  o.depth = 16;
+  const si::Bed bed = si::MakeBed(kind, o);
+  const si::Picture& p = bed.picture;
+  ASSERT_EQ(p.width, 200);
+  ASSERT_EQ(p.height, 500);
+  EXPECT_EQ(bed.truth["adapter"].at(0).number(), 600.0);
+  EXPECT_EQ(bed.truth["adapter"].at(1).number(), 1500.0);
+  std::vector<Quad> frames;
+  const si::Truth& list = bed.truth[kind == "adapter-slides" ? "slots" : "frames"];
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    frames.push_back(kind == "adapter-slides" ? list.at(i)["corners"].corners()
+                                              : list.at(i).corners());
+  }
+  ASSERT_EQ(frames.size(), kind == "adapter-slides" ? 2u : 3u);
+  // The film's area: the frames, or the negative's whole strip.
+  std::vector<Quad> film = frames;
+  if (kind == "adapter-negatives") film = {bed.truth["strip"].corners()};
+  auto inside = [](const Quad& q, double x, double y, double margin) {
+    return x - margin >= q[0].x && x + margin <= q[2].x && y - margin >= q[0].y &&
+           y + margin <= q[2].y;
+  };
+  long holder = 0, holderRight = 0;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      bool onFilm = false;
+      for (const Quad& q : film) onFilm = onFilm || inside(q, p.centreX(x), p.centreY(y), -1.5);
+      if (onFilm) continue;
+      ++holder;
+      holderRight += p.at(x, y, 0) == 200 && p.at(x, y, 1) == 200 && p.at(x, y, 2) == 200 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(holder, p.width * p.height / 4);
+  EXPECT_EQ(holderRight, holder);
+  for (const Quad& q : frames) {
+    long n = 0, opaque = 0;
+    ForBox(p, q, [&](int x, int y) {
+      ++n;
+      opaque += p.at(x, y, 0) == 200 && p.at(x, y, 1) == 200 ? 1 : 0;
+    });
+    EXPECT_GT(n, 5000);
+    EXPECT_LT(opaque, n / 100 + 1);
+  }
+
+  const double pixel = 300.0 / 100;
+  const si::Truth& specks = bed.truth["dust"]["specks"];
+  const si::Truth& scratches = bed.truth["dust"]["scratches"];
+  ASSERT_EQ(specks.size(), 40u);
+  ASSERT_EQ(scratches.size(), 3u);
+  std::vector<int> perFrame(frames.size(), 0);
+  auto onAFrame = [&](double x, double y, double margin) {
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+      if (inside(frames[f], x, y, margin - 1e-9)) return static_cast<int>(f);
+    }
+    return -1;
+  };
+  for (std::size_t i = 0; i < specks.size(); ++i) {
+    SCOPED_TRACE("speck " + std::to_string(i));
+    const double r = specks.at(i)["radius"].number();
+    EXPECT_GE(r, 2 * pixel);
+    EXPECT_LE(r, 6 * pixel);
+    const int f = onAFrame(specks.at(i)["x"].number(), specks.at(i)["y"].number(), r);
+    ASSERT_GE(f, 0);
+    ++perFrame[static_cast<std::size_t>(f)];
+  }
+  for (int n : perFrame) EXPECT_GE(n, 40 / static_cast<int>(frames.size()));
+  for (std::size_t i = 0; i < scratches.size(); ++i) {
+    SCOPED_TRACE("scratch " + std::to_string(i));
+    const si::Truth& s = scratches.at(i);
+    const double w = s["width"].number();
+    EXPECT_GE(w, pixel);
+    EXPECT_LE(w, 2 * pixel);
+    const int f = onAFrame(s["x0"].number(), s["y0"].number(), w);
+    EXPECT_GE(f, 0);
+    EXPECT_EQ(onAFrame(s["x1"].number(), s["y1"].number(), w), f);
+    EXPECT_GT(std::hypot(s["x1"].number() - s["x0"].number(), s["y1"].number() - s["y0"].number()),
+              10 * pixel);
+  }
+
+  // The clean film: the same picture without dust asked for.
+  si::BedOptions clean = Options({}, 100);
+  clean.depth = 16;
+  EXPECT_EQ(si::MakeBed(kind, clean).picture.samples, p.samples);
+  EXPECT_EQ(si::MakeBed(kind, clean).truth["dust"]["specks"].size(), 0u);
+
+  // The top half alone.
+  si::BedOptions half = o;
+  half.width = 2.0;
+  half.height = 2.5;
+  const si::Bed top = si::MakeBed(kind, half);
+  ASSERT_EQ(top.picture.width, 200);
+  ASSERT_EQ(top.picture.height, 250);
+  EXPECT_TRUE(
+      std::equal(top.picture.samples.begin(), top.picture.samples.end(), p.samples.begin()));
+  EXPECT_EQ(top.truth["dust"], bed.truth["dust"]);
+  EXPECT_EQ(top.truth["size"].at(1).number(), 750.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ScanAdapterFilm,
+                         testing::Values("adapter-slides", "adapter-negatives"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
 TEST(ScanBeds, SameSeedSameSamplesOtherSeedOthers) {
-  for (const char* kind :
-       {"photos", "page", "target", "exposure", "slide", "slides", "negatives", "blank"}) {
+  for (const char* kind : {"photos", "page", "target", "exposure", "slide", "slides", "negatives",
+                           "blank", "adapter-slides", "adapter-negatives"}) {
     SCOPED_TRACE(kind);
     si::BedOptions o = Options({}, 30, 5);
     if (std::string(kind) == "target") o.values.emplace("field", "noise");
