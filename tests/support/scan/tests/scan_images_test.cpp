@@ -192,6 +192,36 @@ TEST(ScanPhotos, CleanPictureDiffersOnlyInsideTheSpecks) {
   }
 }
 
+// A photo alone, --size its own: the picture is the photo's area (no lid
+// in it), every speck lies inside it, full white.
+TEST(ScanPhotos, APhotoAloneFillsItsPictureWithItsSpecks) {
+  si::BedOptions o = Options({{"photo", "4,3,2,1.5,0"}, {"specks", "25"}}, 100);
+  o.width = 4;
+  o.height = 3;
+  const si::Bed bed = si::MakeBed("photos", o);
+  const si::Picture& p = bed.picture;
+  ASSERT_EQ(p.width, 400);
+  ASSERT_EQ(p.height, 300);
+  EXPECT_EQ(bed.truth["photos"].at(0)["corners"].corners()[2], (Point{1200, 900}));
+  ASSERT_TRUE(bed.lidOnly.has_value());
+  long lid = 0;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) lid += SamePixel(*bed.clean, *bed.lidOnly, x, y) ? 1 : 0;
+  }
+  EXPECT_LT(lid, p.width * p.height / 100);
+  const si::Truth& specks = bed.truth["specks"];
+  ASSERT_EQ(specks.size(), 25u);
+  for (std::size_t k = 0; k < specks.size(); ++k) {
+    SCOPED_TRACE("speck " + std::to_string(k));
+    const double cx = specks.at(k)["centre"].at(0).number();
+    const double cy = specks.at(k)["centre"].at(1).number();
+    const double r = specks.at(k)["radius"].number();
+    EXPECT_TRUE(cx - r >= 0 && cy - r >= 0 && cx + r <= 1200 && cy + r <= 900);
+    const int x = static_cast<int>(cx * 100 / 300), y = static_cast<int>(cy * 100 / 300);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(p.at(x, y, c), 255);
+  }
+}
+
 // The test's own reader of a lid bitmap.
 struct LidFile {
   std::uint32_t offset = 0, width = 0, bits = 0;
