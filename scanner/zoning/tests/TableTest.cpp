@@ -1,6 +1,7 @@
 // Table finding: the profile correlation and the decision on ruled grids.
 
 #include "scanner/zoning/tests/ZoningFixtures.h"
+#include "tests/support/scan/AllocationSweep.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,32 @@ TEST(GridaneTable, RuledGridsAndWhatIsNoTable) {
       EXPECT_DOUBLE_EQ(r.Textprobability, 0.3);
     }
   }
+}
+
+// Every allocation of the table stage on a ruled grid refused in turn: the
+// stage answers -1 each time (the clean run, the first, declares the
+// table).
+TEST(GridaneTable, EachRefusedAllocationAnswersMinusOne) {
+  const Page page = Grid(6, 4, 2, true, true, 2);
+  GridaneAnalysis engine;
+  page.Take(engine);
+  ASSERT_EQ(engine.GridaneThreshold(), 0);
+  ASSERT_EQ(engine.GridaneGenerateThresholdAndRegionMap(), 0);
+  std::vector<std::unique_ptr<RegionPolygon>> regions;
+  regions.push_back(Rectangle(16, 16, page.width - 16, page.height - 16, page.width, page.height));
+  SetPolygons(engine, std::move(regions));
+  RegionPolygon& grid = *engine.m_polygon_regions[0];
+  int runs = 0;
+  const int refused = orv_test::ForEachRefusedAllocation(
+      [&] {
+        const bool clean = runs++ == 0;
+        grid.Tableprobability = 0;
+        const std::int32_t r = engine.GridaneFindTable();
+        if (clean) return r == 0 && grid.Tableprobability >= 0.35 ? 0 : 1;
+        return r == -1 ? -1 : 1;
+      },
+      {-1});
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
