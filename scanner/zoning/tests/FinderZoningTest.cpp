@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,13 +89,21 @@ orv_test::GridaneRecord::Intake AnalysisImage(const si::Picture& picture) {
   return orv_test::GridaneScript::Last()->fIntake;
 }
 
+// The engine's document analysis of that image.
+std::unique_ptr<orv::zoning::engine::GridaneAnalysis> Analysed(
+    const orv_test::GridaneRecord::Intake& in) {
+  auto engine = std::make_unique<orv::zoning::engine::GridaneAnalysis>();
+  EXPECT_EQ(engine->GridaneInternalizeScannerData(in.bitsPerPixel, in.width, in.height,
+                                                  in.xResolution, in.yResolution, in.image.data()),
+            0);
+  EXPECT_EQ(engine->GridanePerformAnalysis(), 0);
+  return engine;
+}
+
 // The box of the engine's visible zones of that image (inclusive).
 Box VisibleZones(const orv_test::GridaneRecord::Intake& in) {
-  orv::zoning::engine::GridaneAnalysis engine;
-  EXPECT_EQ(engine.GridaneInternalizeScannerData(in.bitsPerPixel, in.width, in.height,
-                                                 in.xResolution, in.yResolution, in.image.data()),
-            0);
-  EXPECT_EQ(engine.GridanePerformAnalysis(), 0);
+  const auto analysed = Analysed(in);
+  orv::zoning::engine::GridaneAnalysis& engine = *analysed;
   Box box;
   for (std::int32_t i = 0; i < engine.NumberOfFullRegions(); ++i) {
     const orv::zoning::RegionFull& z = engine.FullRegion(i);
@@ -166,11 +175,8 @@ TEST_F(FinderZoningTest, TheFindersAnalysisImageZonesAsItsTruth) {
     const si::Bed bed = si::MakeBed("page", o);
     const orv_test::GridaneRecord::Intake in = AnalysisImage(bed.picture);
     ASSERT_EQ(in.xResolution, 75);
-    orv::zoning::engine::GridaneAnalysis engine;
-    ASSERT_EQ(engine.GridaneInternalizeScannerData(in.bitsPerPixel, in.width, in.height,
-                                                   in.xResolution, in.yResolution, in.image.data()),
-              0);
-    ASSERT_EQ(engine.GridanePerformAnalysis(), 0);
+    const auto analysed = Analysed(in);
+    orv::zoning::engine::GridaneAnalysis& engine = *analysed;
     const double found = -engine.m_Skew * 180.0 / M_PI;
     if (std::fabs(skew) < 0.6) {
       EXPECT_EQ(engine.m_Skew, 0.0);

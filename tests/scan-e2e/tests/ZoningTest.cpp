@@ -4,7 +4,6 @@
 // backend. The preview selects one box: the content's zones, found at the
 // finder's analysis resolution (75 dpi) and widened by 0.08 inch.
 
-#include "platform/carbon/MacMemory.h"
 #include "tests/scan-e2e/EngineScan.h"
 #include "tests/support/ConverterTestSupport.h"
 #include "tests/support/EnvironmentScope.h"
@@ -116,37 +115,30 @@ TEST(DocumentZoning, APreviewOfAComposedPageSelectsItsContentWidened) {
 }
 
 // SANE's test backend, its whole bed (200 x 200 mm, in 1/300 inch).
-const tagRECT kSaneBed{0, 0, 2362, 2362};
+constexpr double kSaneBed = 2362;
 
-// A document preview of the backend's pictures: one region, inside the bed.
+// A document preview of the backend's pictures through orv-scan on the
+// build's root: one region, inside the bed.
 TEST(DocumentZoning, ADocumentPreviewOnSanesTestBackendFindsOneRegionInsideTheBed) {
   for (const char* picture : {"Color pattern", "Grid"}) {
     SCOPED_TRACE(picture);
     const orv_sane_test::SaneConfig config(
         std::map<std::string, std::string>{{"test-picture", "\"" + std::string(picture) + "\""}});
-    EngineScan scan(ORV_BUILD_ROOT);
-    ASSERT_NE(scan.Start(), nullptr);
-    scan.engine->put_ImageType(scan_e2e::kColour);
-    scan.engine->put_AutoCropEnabled(1);
-    scan.engine->put_MultiPhotoEnabled(1);
-    scan.engine->put_AutoCropScanType(1);  // a document
-    scan.Preview();
-    ASSERT_EQ(scan.LastError(), 0);
-    std::int32_t count = 0;
-    tagRECT* rects = nullptr;
-    ASSERT_EQ(scan.engine->GetAllPhotos(&count, &rects), S_OK);
-    DisposePtr(reinterpret_cast<Ptr>(rects));
-    ASSERT_EQ(count, 1);
-    scan.engine->put_CurrentPhoto(0);
-    scan.WhileBusy();
-    tagRECT r{};
-    scan.engine->get_ScannerSelectionRect(&r);
-    EXPECT_GE(r.left, kSaneBed.left);
-    EXPECT_GE(r.top, kSaneBed.top);
-    EXPECT_LE(r.right, kSaneBed.right);
-    EXPECT_LE(r.bottom, kSaneBed.bottom);
-    EXPECT_GT(r.right - r.left, 0);
-    EXPECT_GT(r.bottom - r.top, 0);
+    EngineScan scan(ORV_BUILD_ROOT);  // the installation and folders
+    orv_test::EnvironmentScope env;
+    env.Set("HOME", scan.Folder().MakeFolder("home"));
+    const converter_test::ChildRun run = converter_test::RunProgram(
+        {ORV_SCAN_TOOL, "--preview", "--auto-crop", "1", "--multi-photo", "1", "--document"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("orv-scan: 1 photos\n"), std::string::npos) << run.out;
+    const std::vector<Box> boxes = PrintedBoxes(run.out, true);
+    ASSERT_EQ(boxes.size(), 1u) << run.out;
+    EXPECT_GE(boxes[0].left, 0);
+    EXPECT_GE(boxes[0].top, 0);
+    EXPECT_LE(boxes[0].right, kSaneBed);
+    EXPECT_LE(boxes[0].bottom, kSaneBed);
+    EXPECT_GT(boxes[0].right - boxes[0].left, 0);
+    EXPECT_GT(boxes[0].bottom - boxes[0].top, 0);
   }
 }
 
