@@ -116,14 +116,27 @@ Box VisibleZones(const orv_test::GridaneRecord::Intake& in) {
   return box;
 }
 
+// The composed page scanned at 150 dpi, turned `skew` degrees, and the
+// analysis image the finder makes of it.
+struct FindersPage {
+  si::Bed bed;
+  orv_test::GridaneRecord::Intake in;
+};
+FindersPage ThroughTheFinder(double skew) {
+  si::BedOptions o;
+  o.resolution = 150;
+  o.skew = skew;
+  FindersPage page{si::MakeBed("page", o), {}};
+  page.in = AnalysisImage(page.bed.picture);
+  return page;
+}
+
 TEST_F(FinderZoningTest, ADocumentIsTheVisibleZonesBoxWidened) {
   for (const double skew : {0.0, 2.0}) {
     SCOPED_TRACE(skew);
-    si::BedOptions o;
-    o.resolution = 150;
-    o.skew = skew;
-    const si::Bed bed = si::MakeBed("page", o);
-    const orv_test::GridaneRecord::Intake in = AnalysisImage(bed.picture);
+    const FindersPage page = ThroughTheFinder(skew);
+    const si::Bed& bed = page.bed;
+    const orv_test::GridaneRecord::Intake& in = page.in;
     ASSERT_EQ(in.xResolution, 75);
     const Box zones = VisibleZones(in);
     ASSERT_GE(zones.right, 0);
@@ -169,11 +182,9 @@ TEST_F(FinderZoningTest, ADocumentIsTheVisibleZonesBoxWidened) {
 TEST_F(FinderZoningTest, TheFindersAnalysisImageZonesAsItsTruth) {
   for (const double skew : {0.0, 0.5, 1.0, 2.0, -3.0}) {
     SCOPED_TRACE(skew);
-    si::BedOptions o;
-    o.resolution = 150;
-    o.skew = skew;
-    const si::Bed bed = si::MakeBed("page", o);
-    const orv_test::GridaneRecord::Intake in = AnalysisImage(bed.picture);
+    const FindersPage page = ThroughTheFinder(skew);
+    const si::Bed& bed = page.bed;
+    const orv_test::GridaneRecord::Intake& in = page.in;
     ASSERT_EQ(in.xResolution, 75);
     const auto analysed = Analysed(in);
     orv::zoning::engine::GridaneAnalysis& engine = *analysed;
