@@ -10,12 +10,14 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/scan/ScanBeds.h"
 #include "tests/support/scan/ScriptedGridane.h"
+#include "tools/gridane/GridaneScore.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,13 +89,21 @@ orv_test::GridaneRecord::Intake AnalysisImage(const si::Picture& picture) {
   return orv_test::GridaneScript::Last()->fIntake;
 }
 
+// The engine's document analysis of that image.
+std::unique_ptr<orv::zoning::engine::GridaneAnalysis> Analysed(
+    const orv_test::GridaneRecord::Intake& in) {
+  auto engine = std::make_unique<orv::zoning::engine::GridaneAnalysis>();
+  EXPECT_EQ(engine->GridaneInternalizeScannerData(in.bitsPerPixel, in.width, in.height,
+                                                  in.xResolution, in.yResolution, in.image.data()),
+            0);
+  EXPECT_EQ(engine->GridanePerformAnalysis(), 0);
+  return engine;
+}
+
 // The box of the engine's visible zones of that image (inclusive).
 Box VisibleZones(const orv_test::GridaneRecord::Intake& in) {
-  orv::zoning::engine::GridaneAnalysis engine;
-  EXPECT_EQ(engine.GridaneInternalizeScannerData(in.bitsPerPixel, in.width, in.height,
-                                                 in.xResolution, in.yResolution, in.image.data()),
-            0);
-  EXPECT_EQ(engine.GridanePerformAnalysis(), 0);
+  const auto analysed = Analysed(in);
+  orv::zoning::engine::GridaneAnalysis& engine = *analysed;
   Box box;
   for (std::int32_t i = 0; i < engine.NumberOfFullRegions(); ++i) {
     const orv::zoning::RegionFull& z = engine.FullRegion(i);
@@ -106,14 +116,27 @@ Box VisibleZones(const orv_test::GridaneRecord::Intake& in) {
   return box;
 }
 
+// The composed page scanned at 150 dpi, turned `skew` degrees, and the
+// analysis image the finder makes of it.
+struct FindersPage {
+  si::Bed bed;
+  orv_test::GridaneRecord::Intake in;
+};
+FindersPage ThroughTheFinder(double skew) {
+  si::BedOptions o;
+  o.resolution = 150;
+  o.skew = skew;
+  FindersPage page{si::MakeBed("page", o), {}};
+  page.in = AnalysisImage(page.bed.picture);
+  return page;
+}
+
 TEST_F(FinderZoningTest, ADocumentIsTheVisibleZonesBoxWidened) {
   for (const double skew : {0.0, 2.0}) {
     SCOPED_TRACE(skew);
-    si::BedOptions o;
-    o.resolution = 150;
-    o.skew = skew;
-    const si::Bed bed = si::MakeBed("page", o);
-    const orv_test::GridaneRecord::Intake in = AnalysisImage(bed.picture);
+    const FindersPage page = ThroughTheFinder(skew);
+    const si::Bed& bed = page.bed;
+    const orv_test::GridaneRecord::Intake& in = page.in;
     ASSERT_EQ(in.xResolution, 75);
     const Box zones = VisibleZones(in);
     ASSERT_GE(zones.right, 0);
@@ -144,6 +167,57 @@ TEST_F(FinderZoningTest, ADocumentIsTheVisibleZonesBoxWidened) {
     EXPECT_NEAR(r.top / 2.0, y0 - 6, 2.0);
     EXPECT_NEAR(r.right / 2.0, x1 + 6, 2.0);
     EXPECT_NEAR(r.bottom / 2.0, y1 + 6, 2.0);
+  }
+}
+
+// The composed page scanned at 150 dpi and zoned as the finder hands it
+// over (75 dpi, through its intake, tone map and brightening) against its
+// truth: the page skew (none below 0.6 degree, else within a quarter
+// degree in eighth-degree steps), and each text column and the photo one
+// visible zone of its type with an IoU of 0.8, no visible zone of another
+// type over a tenth of it. (The table's rules and the drawing's strokes,
+// a pixel wide at 150 dpi, reach the engine as light grey half-pixel
+// lines, mostly above the threshold: neither is found as its type here;
+// see the README.)
+TEST_F(FinderZoningTest, TheFindersAnalysisImageZonesAsItsTruth) {
+  for (const double skew : {0.0, 0.5, 1.0, 2.0, -3.0}) {
+    SCOPED_TRACE(skew);
+    const FindersPage page = ThroughTheFinder(skew);
+    const si::Bed& bed = page.bed;
+    const orv_test::GridaneRecord::Intake& in = page.in;
+    ASSERT_EQ(in.xResolution, 75);
+    const auto analysed = Analysed(in);
+    orv::zoning::engine::GridaneAnalysis& engine = *analysed;
+    const double found = -engine.m_Skew * 180.0 / M_PI;
+    if (std::fabs(skew) < 0.6) {
+      EXPECT_EQ(engine.m_Skew, 0.0);
+    } else {
+      EXPECT_NEAR(found, skew, 0.25 + 1e-9);
+      EXPECT_NEAR(found * 8, std::round(found * 8), 1e-6);
+    }
+    std::vector<orv::gridane::Zone> zones;
+    for (std::int32_t i = 0; i < engine.NumberOfFullRegions(); ++i) {
+      const orv::zoning::RegionFull& f = engine.FullRegion(i);
+      orv::gridane::Zone zone;
+      zone.type = f.Regiontype;
+      zone.hidden = f.Hiddenflag;
+      for (std::size_t k = 0; k < f.Xvertices.size(); ++k) {
+        zone.outline.push_back({double(f.Xvertices[k]), double(f.Yvertices[k])});
+      }
+      zones.push_back(std::move(zone));
+    }
+    const std::vector<orv::gridane::ZoneScore> scores =
+        orv::gridane::Score(zones, orv::gridane::TruthZones(bed.truth, 75));
+    int seen = 0;
+    for (const orv::gridane::ZoneScore& s : scores) {
+      if (s.kind == "photo" || (s.kind == "text" && &s != &scores.front())) {
+        ++seen;
+        EXPECT_GE(s.iou, 0.8) << s.kind;
+        EXPECT_TRUE(s.type_right) << s.kind;
+        EXPECT_LE(s.other, 0.1) << s.kind;
+      }
+    }
+    EXPECT_EQ(seen, 3);  // the two columns (the first text zone is the title) and the photo
   }
 }
 

@@ -78,9 +78,11 @@ TEST(GridaneGroundTruth, PageSkew) {
 }
 
 // The photo, the table and the drawing are each found as one visible zone
-// of its type matching the truth's turned rectangle.
+// of its type matching the truth's turned rectangle. (Not on the pages
+// turned 0.5 degree, whose skew is taken as none, nor at 150 dpi turned 2
+// degrees: see the README.)
 TEST(GridaneGroundTruth, ThePhotoTableAndDrawingAreOneZoneEach) {
-  const SkewCase cases[] = {{75, 0}, {75, 2}, {75, -3}, {150, 0}, {150, 1}};
+  const SkewCase cases[] = {{75, 0}, {75, 1}, {75, 2}, {75, -3}, {150, 0}, {150, 1}, {150, -3}};
   for (const SkewCase& c : cases) {
     SCOPED_TRACE(c.dpi * 100 + c.degrees);
     const Zoned z = ZonePage(c.dpi, c.degrees);
@@ -105,19 +107,29 @@ TEST(GridaneGroundTruth, ThePhotoTableAndDrawingAreOneZoneEach) {
   }
 }
 
-// Each text column is one visible TEXT zone matching its truth. (Holds on
-// these pages; the page turned 2 degrees at 150 dpi and -3 at 75 dpi still
-// split a column.)
+// Each text column is one visible TEXT zone matching its truth, and no
+// zone of another type covers more than a tenth of it. On two turned pages
+// (150 dpi at 2 degrees, 75 dpi at -3) a column is split into TEXT zones,
+// its best one still half of it: the solids stage smears the page along the
+// image's rows and columns before the page skew is known, and on those
+// pages its column smear joins word blobs across lines; the clustering then
+// starts from few, tall clusters and its merge distance falls back to a
+// pixel (see the README).
 TEST(GridaneGroundTruth, EachTextColumnIsOneTextZone) {
-  const SkewCase cases[] = {{75, 0}, {75, 2}, {150, 0}, {150, 1}, {150, -3}};
-  for (const SkewCase& c : cases) {
+  struct ColumnCase {
+    double dpi, degrees, least;
+  };
+  const ColumnCase cases[] = {{75, 0, 0.8},  {75, 0.5, 0.8}, {75, 1, 0.8},    {75, 2, 0.8},
+                              {75, -3, 0.5}, {150, 0, 0.8},  {150, 0.5, 0.8}, {150, 1, 0.8},
+                              {150, 2, 0.5}, {150, -3, 0.8}};
+  for (const ColumnCase& c : cases) {
     SCOPED_TRACE(c.dpi * 100 + c.degrees);
     const Zoned z = ZonePage(c.dpi, c.degrees);
     const std::vector<gs::ZoneScore> scores = Scores(z, c.dpi);
     ASSERT_GE(scores.size(), 3u);
     for (std::size_t i = 1; i < 3; ++i) {  // the title, then the two columns
       EXPECT_EQ(scores[i].kind, "text");
-      EXPECT_GE(scores[i].iou, 0.8) << i;
+      EXPECT_GE(scores[i].iou, c.least) << i;
       EXPECT_TRUE(scores[i].type_right) << i;
       EXPECT_LE(scores[i].other, 0.1) << i;
     }
@@ -127,17 +139,23 @@ TEST(GridaneGroundTruth, EachTextColumnIsOneTextZone) {
 // The specks (each more than the junk stage's tiny area of solid ink) are
 // what the photo stage makes of a flat black solid: visible DRAWING zones.
 // The rule, with content above and below it, keeps the drawing stage's
-// scores: on the upright page one visible DRAWING zone matching it.
+// scores: one visible DRAWING zone on it. Upright it matches the rule; on a
+// page whose skew is found the zone is a turned rectangle two or three
+// pixels thick like the truth's turned stroke, and a pixel of offset or
+// thickness between the two leaves a quarter to two thirds of the IoU (the
+// measure of every zone here): the row asks a quarter.
 TEST(GridaneGroundTruth, SpecksAndTheRuleAreDrawingZones) {
-  const SkewCase cases[] = {{75, 0}, {75, 2}, {75, -3}, {150, 0}, {150, 2}};
+  const SkewCase cases[] = {{75, 0},  {75, 1},  {75, 2},  {75, -3},
+                            {150, 0}, {150, 1}, {150, 2}, {150, -3}};
   for (const SkewCase& c : cases) {
     SCOPED_TRACE(c.dpi * 100 + c.degrees);
     const Zoned z = ZonePage(c.dpi, c.degrees);
     const std::vector<gs::ZoneScore> scores = Scores(z, c.dpi);
     int specks = 0;
     for (const gs::ZoneScore& s : scores) {
-      if (s.kind == "rule" && c.degrees == 0) {
-        EXPECT_GE(s.iou, 0.7);  // 3 pixels thick at 150 dpi: one row more is 0.75
+      if (s.kind == "rule") {
+        // Upright, 3 pixels thick at 150 dpi: one row more is 0.75.
+        EXPECT_GE(s.iou, c.degrees == 0 ? 0.7 : 0.24);
         EXPECT_TRUE(s.type_right);
       }
       if (s.kind != "speck") continue;
