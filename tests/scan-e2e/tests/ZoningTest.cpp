@@ -122,8 +122,8 @@ constexpr double kSaneBed = 2362;
 TEST(DocumentZoning, ADocumentPreviewOnSanesTestBackendFindsOneRegionInsideTheBed) {
   for (const char* picture : {"Color pattern", "Grid"}) {
     SCOPED_TRACE(picture);
-    const orv_sane_test::SaneConfig config(
-        std::map<std::string, std::string>{{"test-picture", "\"" + std::string(picture) + "\""}});
+    const orv_sane_test::SaneConfig config(std::map<std::string, std::string>{
+        {"test-picture", std::string("\"").append(picture).append("\"")}});
     EngineScan scan(ORV_BUILD_ROOT);  // the installation and folders
     orv_test::EnvironmentScope env;
     env.Set("HOME", scan.Folder().MakeFolder("home"));
