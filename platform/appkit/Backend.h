@@ -31,8 +31,13 @@ class Backend {
   virtual void RunModal(NSWindow& window, const bool& stopped) = 0;
   // The modal run's stop has been asked (wake the loop).
   virtual void ModalStopped() = 0;
-  // The run-loop mode changed (a modal run began or ended).
+  // The run-loop mode changed (a modal run or a session step began or
+  // ended).
   virtual void ModeChanged() = 0;
+  // A modal session step on `panel` (NSApplication.h), in the modal mode:
+  // pending events processed once under the step's filter and the main run
+  // loop run once in the current mode, then the deferred paints asked for.
+  virtual void SessionStep(NSWindow& panel) = 0;
 
   // A press at `from`, moves to `to` and the release there, in the view's
   // coordinates, as the user's pointer makes them (false: not shown).

@@ -37,6 +37,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -196,6 +197,115 @@ struct WindowPeer final : Peer {
 CFStringRef ModeString(const std::string& mode) {
   return CFStringCreateWithCString(nullptr, mode.c_str(), kCFStringEncodingUTF8);
 }
+
+// The top-level widget an event's receiver belongs to: a widget's window,
+// a window's widget, else its parent's (a shortcut's window); null for an
+// object of no window.
+QWidget* TopLevelOf(QObject* receiver) {
+  for (QObject* o = receiver; o != nullptr; o = o->parent()) {
+    if (o->isWidgetType()) return static_cast<QWidget*>(o)->window();
+    if (o->isWindowType()) {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowHandle() == o) return w;
+      }
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+bool IsInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::HoverMove:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+    case QEvent::Close:  // the user closing a window
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The filter of a modal session step: input passes to the panel's window
+// only, the rest is dropped; the other windows' paints are held (a window's
+// update request, a widget's paint) and asked for again after the step.
+class StepFilter final : public QObject {
+ public:
+  explicit StepFilter(QWidget* panel) : fPanel(panel) {}
+  void Replay() {
+    for (const QPointer<QWidget>& w : fUpdates) {
+      // Qt asks a window's paint once until its request is served.
+      if (w) {
+        QCoreApplication::postEvent(w, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+      }
+    }
+    for (const auto& [w, region] : fPaints) {
+      if (!w) continue;
+      if (region.isEmpty()) {
+        w->update();
+      } else {
+        w->update(region);
+      }
+    }
+    fUpdates.clear();
+    fPaints.clear();
+  }
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* e) override {
+    const QEvent::Type type = e->type();
+    const bool paint = type == QEvent::Paint || type == QEvent::UpdateRequest;
+    if (!paint && !IsInput(type)) return false;
+    QWidget* top = TopLevelOf(receiver);
+    if (top != nullptr && top == fPanel) return false;
+    if (!paint) return true;
+    if (!receiver->isWidgetType()) {
+      // A window's own request: its widget is painted whole after.
+      if (top != nullptr) fPaints.emplace_back(top, QRegion());
+      return true;
+    }
+    auto* w = static_cast<QWidget*>(receiver);
+    if (type == QEvent::UpdateRequest) {
+      fUpdates.emplace_back(w);
+    } else {
+      fPaints.emplace_back(w, static_cast<QPaintEvent*>(e)->region());
+    }
+    return true;
+  }
+
+ private:
+  QPointer<QWidget> fPanel;
+  std::vector<QPointer<QWidget>> fUpdates;
+  std::vector<std::pair<QPointer<QWidget>, QRegion>> fPaints;
+};
 
 double AbsoluteNow() {
   return double(orv::carbon::CurrentClock().WallMicroseconds()) / 1e6 -
@@ -380,6 +490,17 @@ class QtBackend final : public Backend {
     if (!fModalLoops.empty()) fModalLoops.back()->quit();
   }
   void ModeChanged() override { fBridge->SetMode(NSApp.CurrentMode()); }
+  void SessionStep(NSWindow& panel) override {
+    StepFilter filter(WidgetOf(panel));
+    qApp->installEventFilter(&filter);
+    struct Remove {
+      StepFilter& filter;
+      ~Remove() { qApp->removeEventFilter(&filter); }
+    } remove{filter};
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    fBridge->Serve();
+    filter.Replay();
+  }
 
   NSRect Screen() const override {
     QScreen* s = QGuiApplication::primaryScreen();

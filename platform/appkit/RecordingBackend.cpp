@@ -28,7 +28,28 @@ void RecordingBackend::Redisplay(NSView& view, const NSRect* rect) {
                   rect->size.width, rect->size.height);
     line += text;
   }
+  if (fStepPanel != nullptr && view.Window() != fStepPanel) {
+    fDeferred.push_back(line);
+    return;
+  }
   Note(line);
+}
+
+void RecordingBackend::SessionStep(NSWindow& panel) {
+  const std::string name = NameOf(panel);
+  Note("session step " + name);
+  fStepPanel = &panel;
+  struct Reset {
+    const NSWindow*& panel;
+    ~Reset() { panel = nullptr; }
+  } reset{fStepPanel};
+  orv::cf::CFHolder<CFStringRef> mode(
+      CFStringCreateWithCString(nullptr, NSApp.CurrentMode().c_str(), kCFStringEncodingUTF8));
+  CFRunLoopRunInMode(mode.get(), 0, false);
+  fStepPanel = nullptr;
+  Note("end session step " + name);
+  for (std::string& line : fDeferred) Note(std::move(line));
+  fDeferred.clear();
 }
 
 double RecordingBackend::StringWidth(const std::string& text, NSView&) {

@@ -8,7 +8,10 @@
 //
 // It runs the main thread's run loop only when asked: RunUntil(date) runs
 // it in the application's current mode up to the date (a fake clock gets
-// to each timer at once); Run returns at once.
+// to each timer at once); Run returns at once. A modal session step runs it
+// once in the modal mode between "session step PANEL" and "end session
+// step PANEL"; redisplays of views outside the panel asked during the step
+// are journalled after it.
 
 #include <functional>
 #include <map>
@@ -48,6 +51,7 @@ class RecordingBackend final : public Backend {
   void RunModal(NSWindow& window, const bool& stopped) override;
   void ModalStopped() override {}
   void ModeChanged() override {}
+  void SessionStep(NSWindow& panel) override;
   // Seven points a character (no fonts here).
   double StringWidth(const std::string& text, NSView&) override;
   void CursorChanged(const NSCursor& cursor) override { Note("cursor " + cursor.Name()); }
@@ -59,6 +63,8 @@ class RecordingBackend final : public Backend {
   std::map<std::string, ModalBody> fBodies;
   std::map<const NSWindow*, bool> fShown;
   int fRuns = 0;
+  const NSWindow* fStepPanel = nullptr;
+  std::vector<std::string> fDeferred;
 };
 
 }  // namespace orv::appkit
