@@ -4,6 +4,7 @@
 // widgets as the objects' peers.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/appkit/NSApplication.h"
@@ -42,6 +43,11 @@ class Backend {
   // A press at `from`, moves to `to` and the release there, in the view's
   // coordinates, as the user's pointer makes them (false: not shown).
   virtual bool Drag(NSView&, NSPoint, NSPoint) { return false; }
+  // Shows `menu` as a context menu at `at` (window coordinates) of the
+  // view's window until an item is chosen (answered) or it is dismissed
+  // (null); AnswerMenu chooses for the menu up now (false when none).
+  virtual NSMenuItem* PopUpMenu(NSMenu& menu, NSPoint at, NSView& view) = 0;
+  virtual bool AnswerMenu(const std::optional<std::string>& title) = 0;
   // The width of `text` in the font of `field` (points).
   virtual double StringWidth(const std::string& text, NSView& field) = 0;
   // The cursor to show changed.

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -430,6 +431,47 @@ class QtBackend final : public Backend {
     send(QEvent::MouseButtonRelease, local(to), Qt::LeftButton, Qt::NoButton);
     return true;
   }
+  // A context menu: a popup QMenu at the point, run by Qt until an item is
+  // triggered or the menu closes.
+  NSMenuItem* PopUpMenu(NSMenu& menu, NSPoint at, NSView& view) override {
+    NSWindow* window = view.Window();
+    QWidget* content = window ? WidgetOf(*window->ContentView()) : nullptr;
+    if (content == nullptr || !content->isVisible()) return nullptr;
+    QMenu popup;
+    std::map<const NSMenuItem*, QAction*> actions;
+    NSMenuItem* chosen = nullptr;
+    std::function<void(NSMenu&, QMenu*)> fill = [&](NSMenu& m, QMenu* q) {
+      for (const auto& item : m.Items()) {
+        if (item->IsSeparator()) {
+          q->addSeparator();
+        } else if (item->Submenu()) {
+          fill(*item->Submenu(), q->addMenu(Q(item->Title())));
+        } else {
+          QAction* action = q->addAction(Q(item->Title()));
+          SyncItem(*item, action);
+          NSMenuItem* raw = item.get();
+          QObject::connect(action, &QAction::triggered, [&chosen, raw] { chosen = raw; });
+          actions[raw] = action;
+        }
+      }
+    };
+    fill(menu, &popup);
+    const QPoint local(int(std::floor(at.x)), int(std::floor(window->Frame().size.height - at.y)));
+    fPopup = Popup{&popup, &menu, &actions};
+    popup.exec(content->mapToGlobal(local));
+    fPopup = Popup{};
+    return chosen;
+  }
+  bool AnswerMenu(const std::optional<std::string>& title) override {
+    if (fPopup.popup == nullptr) return false;
+    std::shared_ptr<NSMenuItem> item = title ? fPopup.menu->ItemWithTitle(*title) : nullptr;
+    if (item && item->IsEnabled()) {
+      auto it = fPopup.actions->find(item.get());
+      if (it != fPopup.actions->end()) it->second->trigger();
+    }
+    fPopup.popup->close();
+    return true;
+  }
   double StringWidth(const std::string& text, NSView& field) override {
     QWidget* w = WidgetOf(field);
     return QFontMetricsF(w ? w->font() : QApplication::font()).horizontalAdvance(Q(text));
@@ -536,8 +578,15 @@ class QtBackend final : public Backend {
   void BuildMenuBar(WindowWidget* w);
   void SyncItem(NSMenuItem& item, QAction* action);
 
+  struct Popup {
+    QMenu* popup = nullptr;
+    NSMenu* menu = nullptr;
+    std::map<const NSMenuItem*, QAction*>* actions = nullptr;
+  };
+
   std::unique_ptr<LoopBridge> fBridge;
   std::vector<QEventLoop*> fModalLoops;
+  Popup fPopup;
   std::map<const NSMenuItem*, QPointer<QAction>> fActions;
   QPointer<WindowWidget> fMenuWindow;
   bool fMenuDirty = false;

@@ -1,6 +1,7 @@
 #include "platform/appkit/RecordingBackend.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "platform/carbon/Clock.h"
 #include "platform/cf/CFHolder.h"
@@ -73,6 +74,29 @@ void RecordingBackend::RunModal(NSWindow& window, const bool& stopped) {
   body(window);
   if (!stopped) throw std::logic_error("modal run left open: " + name);
   Note("end modal " + name);
+}
+
+NSMenuItem* RecordingBackend::PopUpMenu(NSMenu& menu, NSPoint at, NSView& view) {
+  char where[64];
+  std::snprintf(where, sizeof where, " at %g %g", at.x, at.y);
+  Note("context menu " + (menu.Title().empty() ? view.Name() : menu.Title()) + where);
+  fMenu = &menu;
+  fChosen = nullptr;
+  // The menu's own turn of the loop: an answer given ahead comes now.
+  orv::cf::CFHolder<CFStringRef> mode(
+      CFStringCreateWithCString(nullptr, NSApp.CurrentMode().c_str(), kCFStringEncodingUTF8));
+  CFRunLoopRunInMode(mode.get(), 0, false);
+  fMenu = nullptr;
+  NSMenuItem* chosen = std::exchange(fChosen, nullptr);
+  Note(chosen ? "chose " + chosen->Title() : std::string("menu dismissed"));
+  return chosen;
+}
+
+bool RecordingBackend::AnswerMenu(const std::optional<std::string>& title) {
+  if (fMenu == nullptr) return false;
+  std::shared_ptr<NSMenuItem> item = title ? fMenu->ItemWithTitle(*title) : nullptr;
+  fChosen = item && item->IsEnabled() ? item.get() : nullptr;
+  return true;
 }
 
 void RecordingBackend::RunUntil(double seconds) {

@@ -52,6 +52,8 @@ class RecordingBackend final : public Backend {
   void ModalStopped() override {}
   void ModeChanged() override {}
   void SessionStep(NSWindow& panel) override;
+  NSMenuItem* PopUpMenu(NSMenu& menu, NSPoint at, NSView& view) override;
+  bool AnswerMenu(const std::optional<std::string>& title) override;
   // Seven points a character (no fonts here).
   double StringWidth(const std::string& text, NSView&) override;
   void CursorChanged(const NSCursor& cursor) override { Note("cursor " + cursor.Name()); }
@@ -65,6 +67,8 @@ class RecordingBackend final : public Backend {
   int fRuns = 0;
   const NSWindow* fStepPanel = nullptr;
   std::vector<std::string> fDeferred;
+  NSMenu* fMenu = nullptr;  // the context menu up
+  NSMenuItem* fChosen = nullptr;
 };
 
 }  // namespace orv::appkit
