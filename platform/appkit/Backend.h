@@ -22,6 +22,8 @@ class Backend {
   virtual void Redisplay(NSView& view, const NSRect* rect) = 0;
   virtual void Beep() = 0;
   virtual void OpenURL(const std::string& url) = 0;
+  // Shows the folder holding `path` in the file manager (NSWorkspace.h).
+  virtual bool Reveal(const std::string& path) = 0;
   virtual void SheetBegun(NSWindow& sheet, NSWindow& parent) = 0;
   virtual void SheetEnded(NSWindow& sheet) = 0;
 

@@ -50,6 +50,7 @@
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFRunLoop.h"
 #include "platform/cf/CFString.h"
+#include "platform/launch/Processes.h"
 
 namespace orv::appkit {
 
@@ -491,6 +492,9 @@ class QtBackend final : public Backend {
     }
   }
   void OpenURL(const std::string& url) override { QDesktopServices::openUrl(QUrl(Q(url))); }
+  bool Reveal(const std::string& path) override {
+    return orv::launch::RevealInFileManager(path) == noErr;
+  }
   // A sheet is a dialog of its parent's window, modal to that window only:
   // the other windows still take input.
   void SheetBegun(NSWindow& sheet, NSWindow& parent) override {

@@ -1,7 +1,7 @@
 #pragma once
 // The backend of tests: no widgets. It journals what a person would see
 // happen (windows shown and hidden, sheets, modal runs, beeps, redisplays,
-// cursors, URLs opened), one line each, and runs each modal run's body: a callable
+// cursors, URLs opened, files revealed), one line each, and runs each modal run's body: a callable
 // the test gives for the panel (by its name, else its title), acting on it
 // as a person would. A body that leaves its run open, or a modal run
 // without a body, fails: std::logic_error naming the panel.
@@ -44,6 +44,10 @@ class RecordingBackend final : public Backend {
   void Redisplay(NSView& view, const NSRect* rect) override;
   void Beep() override { Note("beep"); }
   void OpenURL(const std::string& url) override { Note("open " + url); }
+  bool Reveal(const std::string& path) override {
+    Note("reveal " + path);
+    return true;
+  }
   void SheetBegun(NSWindow& sheet, NSWindow& parent) override;
   void SheetEnded(NSWindow& sheet) override;
   void Run() override { ++fRuns; }
