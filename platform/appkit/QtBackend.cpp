@@ -58,9 +58,15 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
+// A view's widget, as long as the view shows it: when the view goes (or
+// stops showing, its peer dropped) the widget forgets it, its signals are
+// cut from the view (the guard is the context of every connection) and it
+// is hidden and deleted once Qt is back in its loop.
 struct WidgetPeer final : Peer {
   QPointer<QWidget> widget;
   std::string kind;
+  std::unique_ptr<QObject> guard = std::make_unique<QObject>();
+  ~WidgetPeer() override;
 };
 
 // The window: a QMainWindow whose central widget is the content view's.
@@ -126,18 +132,21 @@ class ViewWidget final : public QWidget {
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
   }
+  void Forget() { fView = nullptr; }
 
  protected:
   void paintEvent(QPaintEvent* e) override {
+    if (fView == nullptr) return;
     QPainter painter(this);
     painter.setClipRegion(e->region());
     PaintView(*fView, painter, ViewRect(*fView, e->rect()));
   }
   void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton) return;
+    if (fView == nullptr || e->button() != Qt::LeftButton) return;
     fView->MouseDown(Event(NSLeftMouseDown, e->position()));
   }
   void mouseMoveEvent(QMouseEvent* e) override {
+    if (fView == nullptr) return;
     if (e->buttons() & Qt::LeftButton) {
       fView->MouseDragged(Event(NSLeftMouseDragged, e->position()));
     } else if (NSWindow* window = fView->Window(); window && window->AcceptsMouseMovedEvents()) {
@@ -145,22 +154,23 @@ class ViewWidget final : public QWidget {
     }
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton) return;
+    if (fView == nullptr || e->button() != Qt::LeftButton) return;
     fView->MouseUp(Event(NSLeftMouseUp, e->position()));
   }
   void enterEvent(QEnterEvent* e) override {
-    if (fView->TrackingRects().empty()) return;
+    if (fView == nullptr || fView->TrackingRects().empty()) return;
     NSEvent event = Event(NSMouseEntered, e->position());
     event.SetTrackingNumber(fView->TrackingRects().begin()->first);
     fView->MouseEntered(event);
   }
   void leaveEvent(QEvent*) override {
-    if (fView->TrackingRects().empty()) return;
+    if (fView == nullptr || fView->TrackingRects().empty()) return;
     NSEvent event = Event(NSMouseExited, mapFromGlobal(QCursor::pos()));
     event.SetTrackingNumber(fView->TrackingRects().begin()->first);
     fView->MouseExited(event);
   }
   void keyPressEvent(QKeyEvent* e) override {
+    if (fView == nullptr) return;
     std::string characters;
     if (e->key() == Qt::Key_Left) {
       characters = NSCharacterString(NSLeftArrowFunctionKey);
@@ -183,8 +193,16 @@ class ViewWidget final : public QWidget {
   NSEvent Event(NSEventType type, const QPointF& at) {
     return NSEvent(type, WindowPoint(this, *fView, at));
   }
-  NSView* fView;  // the view owns the widget (its peer)
+  NSView* fView;  // null once the view has let go of the widget
 };
+
+WidgetPeer::~WidgetPeer() {
+  guard.reset();
+  if (!widget) return;
+  if (auto* v = dynamic_cast<ViewWidget*>(widget.data())) v->Forget();
+  widget->hide();
+  widget->deleteLater();
+}
 
 struct WindowPeer final : Peer {
   QPointer<WindowWidget> window;
@@ -577,7 +595,8 @@ class QtBackend final : public Backend {
 
   WindowWidget* SyncWindow(NSWindow& window);
   QWidget* Sync(NSView& view);
-  QWidget* Make(NSView& view, QWidget* parent, std::string& kind);
+  // The widget of the view; its signals reach the view while `guard` lives.
+  QWidget* Make(NSView& view, QWidget* parent, std::string& kind, QObject* guard);
   void Fill(NSView& view, QWidget* w);
   void BuildMenuBar(WindowWidget* w);
   void SyncItem(NSMenuItem& item, QAction* action);
@@ -634,12 +653,12 @@ WindowWidget* QtBackend::SyncWindow(NSWindow& window) {
   return w;
 }
 
-QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind) {
+QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind, QObject* guard) {
   if (auto* b = dynamic_cast<NSButton*>(&view)) {
     if (b->ButtonType() == NSSwitchButton) {
       kind = "check";
       auto* w = new QCheckBox(parent);
-      QObject::connect(w, &QCheckBox::clicked, [b](bool on) {
+      QObject::connect(w, &QCheckBox::clicked, guard, [b](bool on) {
         b->SetState(on ? NSOnState : NSOffState);
         b->SendAction();
       });
@@ -648,7 +667,7 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind) {
     if (b->ButtonType() == NSRadioButton) {
       kind = "radio";
       auto* w = new QRadioButton(parent);
-      QObject::connect(w, &QRadioButton::clicked, [b] {
+      QObject::connect(w, &QRadioButton::clicked, guard, [b] {
         b->SetState(NSOnState);
         b->SendAction();
       });
@@ -656,13 +675,13 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind) {
     }
     kind = "push";
     auto* w = new QPushButton(parent);
-    QObject::connect(w, &QPushButton::clicked, [b] { b->SendAction(); });
+    QObject::connect(w, &QPushButton::clicked, guard, [b] { b->SendAction(); });
     return w;
   }
   if (auto* p = dynamic_cast<NSPopUpButton*>(&view)) {
     kind = "popup";
     auto* w = new QComboBox(parent);
-    QObject::connect(w, &QComboBox::activated, [p](int index) {
+    QObject::connect(w, &QComboBox::activated, guard, [p](int index) {
       p->SelectItemAtIndex(index);
       p->SendAction();
     });
@@ -672,7 +691,7 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind) {
     kind = "combo";
     auto* w = new QComboBox(parent);
     w->setEditable(true);
-    QObject::connect(w, &QComboBox::textActivated, [c](const QString& text) {
+    QObject::connect(w, &QComboBox::textActivated, guard, [c](const QString& text) {
       c->SetStringValue(text.toStdString());
       c->SendAction();
     });
@@ -681,7 +700,7 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind) {
   if (auto* st = dynamic_cast<NSStepper*>(&view)) {
     kind = "stepper";
     auto* w = new QSpinBox(parent);
-    QObject::connect(w, &QSpinBox::valueChanged, [this, st](int v) {
+    QObject::connect(w, &QSpinBox::valueChanged, guard, [this, st](int v) {
       if (fSyncing) return;
       st->SetDoubleValue(v);
       st->SendAction();
@@ -691,7 +710,7 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind) {
   if (auto* s = dynamic_cast<NSSlider*>(&view)) {
     kind = "slider";
     auto* w = new QSlider(Qt::Horizontal, parent);
-    QObject::connect(w, &QSlider::valueChanged, [this, s](int v) {
+    QObject::connect(w, &QSlider::valueChanged, guard, [this, s](int v) {
       if (fSyncing) return;
       s->SetDoubleValue(v);
       s->SendAction();
@@ -702,7 +721,7 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind) {
     if (t->IsEditable()) {
       kind = "edit";
       auto* w = new QLineEdit(parent);
-      QObject::connect(w, &QLineEdit::editingFinished, [t, w] {
+      QObject::connect(w, &QLineEdit::editingFinished, guard, [t, w] {
         t->SetStringValue(w->text().toStdString());
         t->SendAction();
       });
@@ -729,8 +748,8 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind) {
       sv->ScrollToPoint(NSPoint{double(w->horizontalScrollBar()->value()),
                                 double(w->verticalScrollBar()->value())});
     };
-    QObject::connect(w->horizontalScrollBar(), &QScrollBar::valueChanged, scrolled);
-    QObject::connect(w->verticalScrollBar(), &QScrollBar::valueChanged, scrolled);
+    QObject::connect(w->horizontalScrollBar(), &QScrollBar::valueChanged, guard, scrolled);
+    QObject::connect(w->verticalScrollBar(), &QScrollBar::valueChanged, guard, scrolled);
     return w;
   }
   if (dynamic_cast<NSBox*>(&view)) {
@@ -813,7 +832,7 @@ QWidget* QtBackend::Sync(NSView& view) {
   QWidget* w = WidgetOf(view);
   if (w == nullptr) {
     auto peer = std::make_unique<WidgetPeer>();
-    peer->widget = Make(view, parent, peer->kind);
+    peer->widget = Make(view, parent, peer->kind, peer->guard.get());
     w = peer->widget;
     view.SetPeer(std::move(peer));
     if (super) {
