@@ -10,6 +10,18 @@
 
 namespace orv::appkit {
 
+namespace {
+
+// Runs the main run loop once in the application's current mode: what is
+// due and signalled.
+void RunLoopOnce() {
+  orv::cf::CFHolder<CFStringRef> mode(
+      CFStringCreateWithCString(nullptr, NSApp.CurrentMode().c_str(), kCFStringEncodingUTF8));
+  CFRunLoopRunInMode(mode.get(), 0, false);
+}
+
+}  // namespace
+
 std::string RecordingBackend::NameOf(const NSWindow& window) {
   return window.Name().empty() ? window.Title() : window.Name();
 }
@@ -44,10 +56,7 @@ void RecordingBackend::SessionStep(NSWindow& panel) {
     const NSWindow*& panel;
     ~Reset() { panel = nullptr; }
   } reset{fStepPanel};
-  orv::cf::CFHolder<CFStringRef> mode(
-      CFStringCreateWithCString(nullptr, NSApp.CurrentMode().c_str(), kCFStringEncodingUTF8));
-  CFRunLoopRunInMode(mode.get(), 0, false);
-  fStepPanel = nullptr;
+  RunLoopOnce();
   Note("end session step " + name);
   for (std::string& line : fDeferred) Note(std::move(line));
   fDeferred.clear();
@@ -83,9 +92,7 @@ NSMenuItem* RecordingBackend::PopUpMenu(NSMenu& menu, NSPoint at, NSView& view) 
   fMenu = &menu;
   fChosen = nullptr;
   // The menu's own turn of the loop: an answer given ahead comes now.
-  orv::cf::CFHolder<CFStringRef> mode(
-      CFStringCreateWithCString(nullptr, NSApp.CurrentMode().c_str(), kCFStringEncodingUTF8));
-  CFRunLoopRunInMode(mode.get(), 0, false);
+  RunLoopOnce();
   fMenu = nullptr;
   NSMenuItem* chosen = std::exchange(fChosen, nullptr);
   Note(chosen ? "chose " + chosen->Title() : std::string("menu dismissed"));
