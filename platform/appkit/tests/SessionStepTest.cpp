@@ -133,12 +133,20 @@ void PostClick(NSView& button) {
   }
 }
 
-TEST(SessionStepQtTest, OnQtOnlyThePanelLivesDuringAStep) {
+// The panel a window of its own, or a sheet on the main window (as the
+// thermometer is).
+class SessionStepQtTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SessionStepQtTest, OnQtOnlyThePanelLivesDuringAStep) {
   BackendScope backend(Kind::kQt);
   Window main("main", false, 300);
   Window panel("thermometer", true, 0);
   main.window->MakeKeyAndOrderFront();
-  panel.window->OrderFront();
+  if (GetParam()) {
+    NSApp.BeginSheet(panel.window, main.window);
+  } else {
+    panel.window->OrderFront();
+  }
   SpinUntil([&] { return main.view->draws > 0 && panel.view->draws > 0; });
 
   PostClick(*main.button);
@@ -158,8 +166,12 @@ TEST(SessionStepQtTest, OnQtOnlyThePanelLivesDuringAStep) {
   // Out of the step the main window takes its clicks again.
   PostClick(*main.button);
   SpinUntil([&] { return main.presses->count == 1; });
+  if (GetParam()) NSApp.EndSheet(panel.window);
   for (auto* w : {main.window.get(), panel.window.get()}) w->OrderOut();
 }
+
+INSTANTIATE_TEST_SUITE_P(Panels, SessionStepQtTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Sheet" : "Window"; });
 
 }  // namespace
 }  // namespace orv::appkit::test

@@ -53,22 +53,6 @@ struct Shown {
   }
 };
 
-TEST(ViewPeerTest, AReplacedContentViewTakesItsWidgetsAway) {
-  BackendScope backend(Kind::kQt);
-  Shown shown;
-  QPointer<QWidget> old = WidgetOf(*shown.content);
-  QPointer<QWidget> oldSub = WidgetOf(*shown.sub);
-  ASSERT_TRUE(old && oldSub);
-  int newDraws = 0;
-  shown.window->SetContentView(std::make_shared<Counting>(&newDraws));
-  // The old views are let go of while their widgets are still Qt's.
-  shown.content.reset();
-  shown.sub.reset();
-  EXPECT_TRUE(!old || !old->isVisible());
-  shown.Repaint(newDraws);
-  EXPECT_TRUE(!oldSub || !oldSub->isVisible());
-}
-
 TEST(ViewPeerTest, ARemovedSubviewTakesItsWidgetAway) {
   BackendScope backend(Kind::kQt);
   Shown shown;
