@@ -198,7 +198,7 @@ class ViewWidget final : public QWidget {
 
 WidgetPeer::~WidgetPeer() {
   guard.reset();
-  if (!widget) return;
+  if (!widget || QCoreApplication::closingDown()) return;
   if (auto* v = dynamic_cast<ViewWidget*>(widget.data())) v->Forget();
   widget->hide();
   widget->deleteLater();
