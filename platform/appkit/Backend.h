@@ -4,6 +4,7 @@
 // widgets as the objects' peers.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/appkit/NSApplication.h"
@@ -21,6 +22,8 @@ class Backend {
   virtual void Redisplay(NSView& view, const NSRect* rect) = 0;
   virtual void Beep() = 0;
   virtual void OpenURL(const std::string& url) = 0;
+  // Shows the folder holding `path` in the file manager (NSWorkspace.h).
+  virtual bool Reveal(const std::string& path) = 0;
   virtual void SheetBegun(NSWindow& sheet, NSWindow& parent) = 0;
   virtual void SheetEnded(NSWindow& sheet) = 0;
 
@@ -31,12 +34,22 @@ class Backend {
   virtual void RunModal(NSWindow& window, const bool& stopped) = 0;
   // The modal run's stop has been asked (wake the loop).
   virtual void ModalStopped() = 0;
-  // The run-loop mode changed (a modal run began or ended).
+  // The run-loop mode changed (a modal run or a session step began or
+  // ended).
   virtual void ModeChanged() = 0;
+  // A modal session step on `panel` (NSApplication.h), in the modal mode:
+  // pending events processed once under the step's filter and the main run
+  // loop run once in the current mode, then the deferred paints asked for.
+  virtual void SessionStep(NSWindow& panel) = 0;
 
   // A press at `from`, moves to `to` and the release there, in the view's
   // coordinates, as the user's pointer makes them (false: not shown).
   virtual bool Drag(NSView&, NSPoint, NSPoint) { return false; }
+  // Shows `menu` as a context menu at `at` (window coordinates) of the
+  // view's window until an item is chosen (answered) or it is dismissed
+  // (null); AnswerMenu chooses for the menu up now (false when none).
+  virtual NSMenuItem* PopUpMenu(NSMenu& menu, NSPoint at, NSView& view) = 0;
+  virtual bool AnswerMenu(const std::optional<std::string>& title) = 0;
   // The width of `text` in the font of `field` (points).
   virtual double StringWidth(const std::string& text, NSView& field) = 0;
   // The cursor to show changed.

@@ -96,6 +96,10 @@ void PerformOnMainThread(std::function<void()> work) {
   CFRunLoopWakeUp(CFRunLoopGetMain());
 }
 
+void RunModalSessionStep(NSWindow& panel) { NSApp.RunModalSessionStep(panel); }
+
+long ModalSessionSteps() { return NSApp.ModalSessionSteps(); }
+
 Pixels GrabPixels(NSView& view) { return CurrentBackend().Grab(view); }
 double StringWidth(const std::string& text, NSView& field) {
   return CurrentBackend().StringWidth(text, field);
@@ -170,7 +174,25 @@ void NSApplication::StopModalWithCode(int code) {
 }
 
 std::string NSApplication::CurrentMode() const {
-  return fModal.empty() ? std::string("kCFRunLoopDefaultMode") : NSModalPanelRunLoopMode;
+  return fModal.empty() && !fInStep ? std::string("kCFRunLoopDefaultMode")
+                                    : NSModalPanelRunLoopMode;
+}
+
+void NSApplication::RunModalSessionStep(NSWindow& panel) {
+  if (fInStep) return;
+  ++fSteps;
+  struct Step {
+    bool& on;
+    explicit Step(bool& flag) : on(flag) {
+      on = true;
+      CurrentBackend().ModeChanged();
+    }
+    ~Step() {
+      on = false;
+      CurrentBackend().ModeChanged();
+    }
+  } step(fInStep);
+  CurrentBackend().SessionStep(panel);
 }
 
 void NSApplication::BeginSheet(const std::shared_ptr<NSWindow>& sheet,

@@ -63,8 +63,14 @@ class NSApplication : public NSObject {
   void StopModal() { StopModalWithCode(NSModalResponseStop); }
   void StopModalWithCode(int code);
   bool InModalRun() const { return !fModal.empty(); }
-  // The run-loop mode now: NSModalPanelRunLoopMode during a modal run.
+  // The run-loop mode now: NSModalPanelRunLoopMode during a modal run or a
+  // modal session step.
   std::string CurrentMode() const;
+
+  // One step of a modal session on `panel` (orv::appkit::RunModalSessionStep).
+  void RunModalSessionStep(NSWindow& panel);
+  bool InModalSessionStep() const { return fInStep; }
+  long ModalSessionSteps() const { return fSteps; }
 
   // A sheet: shown over `parent` until EndSheet (on Qt modal to `parent`
   // alone).
@@ -100,6 +106,8 @@ class NSApplication : public NSObject {
   bool fLaunched = false;
   bool fRunning = false;
   bool fTerminated = false;
+  bool fInStep = false;
+  long fSteps = 0;
 };
 
 #define NSApp (NSApplication::Shared())
@@ -114,6 +122,20 @@ namespace orv::appkit {
 // Runs `work` on the main thread, from its run loop in the common modes
 // (NSModalPanelRunLoopMode among them), in the order posted. Any thread.
 void PerformOnMainThread(std::function<void()> work);
+
+// One step of a modal session on `panel`, for a long computation that keeps
+// the main thread (a final scan's stages): the user interface gets one turn
+// in which only the panel lives. The backend's pending events are processed
+// once: the panel's input and paints pass, input to any other window is
+// dropped (never performed), other windows' paints are deferred to after
+// the step. The main run loop runs once in NSModalPanelRunLoopMode, so
+// default-mode timers and sources (the application's idle, status and
+// marching-ants timers, its Apple-event server) stay silent while the
+// modal mode's and PerformOnMainThread's work run. A step asked for within
+// a step does nothing. Main thread only.
+void RunModalSessionStep(NSWindow& panel);
+// How many steps have run in this process.
+long ModalSessionSteps();
 
 // The window's or view's pixels as shown, RGBA rows top to bottom (Qt
 // backend; empty elsewhere).

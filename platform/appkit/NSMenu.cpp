@@ -1,6 +1,7 @@
 #include "platform/appkit/NSMenu.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/appkit/Backend.h"
 
@@ -102,6 +103,16 @@ std::shared_ptr<NSMenuItem> NSMenu::ItemWithTag(std::int32_t tag) const {
   return nullptr;
 }
 
+std::shared_ptr<NSMenuItem> NSMenu::ItemWithTitle(const std::string& title) const {
+  for (const auto& item : fItems) {
+    if (item->Title() == title && !item->IsSeparator() && !item->Submenu()) return item;
+    if (item->Submenu()) {
+      if (auto found = item->Submenu()->ItemWithTitle(title)) return found;
+    }
+  }
+  return nullptr;
+}
+
 int NSMenu::IndexOfItem(const NSMenuItem& item) const {
   for (std::size_t i = 0; i < fItems.size(); ++i) {
     if (fItems[i].get() == &item) return int(i);
@@ -120,3 +131,44 @@ bool NSMenu::PerformKeyEquivalent(const std::string& key) {
   }
   return false;
 }
+
+namespace {
+
+std::optional<std::optional<std::string>>& NextMenuAnswer() {
+  static std::optional<std::optional<std::string>> answer;
+  return answer;
+}
+
+void Validate(NSMenu& menu) {
+  menu.Update();
+  for (const auto& item : menu.Items()) {
+    if (item->Submenu()) Validate(*item->Submenu());
+  }
+}
+
+}  // namespace
+
+void NSMenu::PopUpContextMenu(const std::shared_ptr<NSMenu>& menu, const NSEvent& event,
+                              NSView& view) {
+  Validate(*menu);
+  if (auto answer = std::exchange(NextMenuAnswer(), std::nullopt)) {
+    orv::appkit::PerformOnMainThread([title = *answer] { orv::appkit::AnswerContextMenu(title); });
+  }
+  // Kept while it shows: an action may let go of the menu.
+  std::shared_ptr<NSMenu> shown = menu;
+  NSMenuItem* chosen =
+      orv::appkit::CurrentBackend().PopUpMenu(*shown, event.LocationInWindow(), view);
+  if (chosen) chosen->Choose();
+}
+
+namespace orv::appkit {
+
+void AnswerNextContextMenu(std::optional<std::string> title) {
+  NextMenuAnswer() = std::move(title);
+}
+
+bool AnswerContextMenu(const std::optional<std::string>& title) {
+  return CurrentBackend().AnswerMenu(title);
+}
+
+}  // namespace orv::appkit

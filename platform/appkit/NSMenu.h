@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,8 @@ class NSMenu : public NSObject {
   void RemoveAllItems();
   int NumberOfItems() const { return int(fItems.size()); }
   const std::vector<std::shared_ptr<NSMenuItem>>& Items() const { return fItems; }
-  std::shared_ptr<NSMenuItem> ItemWithTag(std::int32_t tag) const;  // this menu and below
+  std::shared_ptr<NSMenuItem> ItemWithTag(std::int32_t tag) const;            // this menu and below
+  std::shared_ptr<NSMenuItem> ItemWithTitle(const std::string& title) const;  // the same
   int IndexOfItem(const NSMenuItem& item) const;
 
   // Validates every item (the menu is about to show).
@@ -90,6 +92,16 @@ class NSMenu : public NSObject {
   // The item of a key equivalent (this menu and below), validated and
   // chosen; false when none answers or it is disabled.
   bool PerformKeyEquivalent(const std::string& key);
+
+  // popUpContextMenu:withEvent:forView: shows `menu` at the event's
+  // location in `view`'s window, its items validated first, and returns
+  // once the user has chosen an item (its action sent, as Choose) or
+  // dismissed the menu. A view not shown (Qt: no widget yet) shows nothing.
+  // The recording backend journals "context menu TITLE at X Y", then
+  // "chose ITEM" or "menu dismissed", and runs the main loop once in
+  // between (the answer below).
+  static void PopUpContextMenu(const std::shared_ptr<NSMenu>& menu, const NSEvent& event,
+                               NSView& view);
 
   // What shows the menu hears its changes (a pop-up button, a menu bar).
   void SetOwner(NSView* view) { fOwner = view; }
@@ -100,3 +112,15 @@ class NSMenu : public NSObject {
   std::vector<std::shared_ptr<NSMenuItem>> fItems;
   NSView* fOwner = nullptr;
 };
+
+namespace orv::appkit {
+
+// The answer to the next context menu shown (for scripts and other
+// programs): the item of that title chosen, or nullopt (dismissed), given
+// from the main loop once the menu is up. A title no enabled item has
+// dismisses the menu.
+void AnswerNextContextMenu(std::optional<std::string> title);
+// Answers the context menu up now so: false when none is up.
+bool AnswerContextMenu(const std::optional<std::string>& title);
+
+}  // namespace orv::appkit

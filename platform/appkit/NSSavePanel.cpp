@@ -51,8 +51,8 @@ NSSavePanel::NSSavePanel() : NSPanel(NSMakeRect(0, 0, kWidth, kFieldsHeight)) {
   SetName("SavePanel");
   SetTitle("Save");
   fTarget = std::make_shared<SaveTarget>(this);
-  // One content view for the panel's life (views shown keep their
-  // widgets): the accessory is laid out within it.
+  // One content view for the panel's life: the accessory is laid out
+  // within it.
   auto content = std::make_shared<NSView>(NSMakeRect(0, 0, kWidth, kFieldsHeight));
   auto add = [&content](const std::shared_ptr<NSView>& v, const char* viewName) {
     v->SetName(viewName);

@@ -69,7 +69,12 @@ void NSView::RemoveFromSuperview() {
   auto& v = super->fSubviews;
   v.erase(std::remove_if(v.begin(), v.end(), [this](auto& s) { return s.get() == this; }), v.end());
   fSuperview.reset();
+  DropPeers();
+}
+
+void NSView::DropPeers() {
   fPeer.reset();
+  for (const std::shared_ptr<NSView>& v : fSubviews) v->DropPeers();
 }
 
 NSWindow* NSView::Window() const {

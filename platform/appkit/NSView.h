@@ -118,6 +118,10 @@ class NSView : public NSObject {
  private:
   friend class NSWindow;
   void ResizeSubviews(const NSSize& old);
+  // Lets go of the backend's peers of this view and of every view below it
+  // (the view stopped showing where it was; it gets new ones where it shows
+  // next).
+  void DropPeers();
 
   NSRect fFrame;
   bool fFlipped = false;

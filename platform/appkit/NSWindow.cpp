@@ -33,7 +33,10 @@ void NSWindow::SetFrame(const NSRect& frame, bool) {
 }
 
 void NSWindow::SetContentView(const std::shared_ptr<NSView>& view) {
-  if (fContent) fContent->fWindow = nullptr;
+  if (fContent && fContent != view) {
+    fContent->fWindow = nullptr;
+    fContent->DropPeers();
+  }
   fContent = view;
   fContent->fWindow = this;
   fContent->fFrame = NSMakeRect(0, 0, fFrame.size.width, fFrame.size.height);

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -37,6 +38,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -48,6 +50,7 @@
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFRunLoop.h"
 #include "platform/cf/CFString.h"
+#include "platform/launch/Processes.h"
 
 namespace orv::appkit {
 
@@ -55,9 +58,15 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
+// A view's widget, as long as the view shows it: when the view goes (or
+// stops showing, its peer dropped) the widget forgets it, its signals are
+// cut from the view (the guard is the context of every connection) and it
+// is hidden and deleted once Qt is back in its loop.
 struct WidgetPeer final : Peer {
   QPointer<QWidget> widget;
   std::string kind;
+  std::unique_ptr<QObject> guard = std::make_unique<QObject>();
+  ~WidgetPeer() override;
 };
 
 // The window: a QMainWindow whose central widget is the content view's.
@@ -123,18 +132,21 @@ class ViewWidget final : public QWidget {
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
   }
+  void Forget() { fView = nullptr; }
 
  protected:
   void paintEvent(QPaintEvent* e) override {
+    if (fView == nullptr) return;
     QPainter painter(this);
     painter.setClipRegion(e->region());
     PaintView(*fView, painter, ViewRect(*fView, e->rect()));
   }
   void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton) return;
+    if (fView == nullptr || e->button() != Qt::LeftButton) return;
     fView->MouseDown(Event(NSLeftMouseDown, e->position()));
   }
   void mouseMoveEvent(QMouseEvent* e) override {
+    if (fView == nullptr) return;
     if (e->buttons() & Qt::LeftButton) {
       fView->MouseDragged(Event(NSLeftMouseDragged, e->position()));
     } else if (NSWindow* window = fView->Window(); window && window->AcceptsMouseMovedEvents()) {
@@ -142,22 +154,23 @@ class ViewWidget final : public QWidget {
     }
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton) return;
+    if (fView == nullptr || e->button() != Qt::LeftButton) return;
     fView->MouseUp(Event(NSLeftMouseUp, e->position()));
   }
   void enterEvent(QEnterEvent* e) override {
-    if (fView->TrackingRects().empty()) return;
+    if (fView == nullptr || fView->TrackingRects().empty()) return;
     NSEvent event = Event(NSMouseEntered, e->position());
     event.SetTrackingNumber(fView->TrackingRects().begin()->first);
     fView->MouseEntered(event);
   }
   void leaveEvent(QEvent*) override {
-    if (fView->TrackingRects().empty()) return;
+    if (fView == nullptr || fView->TrackingRects().empty()) return;
     NSEvent event = Event(NSMouseExited, mapFromGlobal(QCursor::pos()));
     event.SetTrackingNumber(fView->TrackingRects().begin()->first);
     fView->MouseExited(event);
   }
   void keyPressEvent(QKeyEvent* e) override {
+    if (fView == nullptr) return;
     std::string characters;
     if (e->key() == Qt::Key_Left) {
       characters = NSCharacterString(NSLeftArrowFunctionKey);
@@ -180,8 +193,16 @@ class ViewWidget final : public QWidget {
   NSEvent Event(NSEventType type, const QPointF& at) {
     return NSEvent(type, WindowPoint(this, *fView, at));
   }
-  NSView* fView;  // the view owns the widget (its peer)
+  NSView* fView;  // null once the view has let go of the widget
 };
+
+WidgetPeer::~WidgetPeer() {
+  guard.reset();
+  if (!widget || QCoreApplication::closingDown()) return;
+  if (auto* v = dynamic_cast<ViewWidget*>(widget.data())) v->Forget();
+  widget->hide();
+  widget->deleteLater();
+}
 
 struct WindowPeer final : Peer {
   QPointer<WindowWidget> window;
@@ -196,6 +217,115 @@ struct WindowPeer final : Peer {
 CFStringRef ModeString(const std::string& mode) {
   return CFStringCreateWithCString(nullptr, mode.c_str(), kCFStringEncodingUTF8);
 }
+
+// The top-level widget an event's receiver belongs to: a widget's window,
+// a window's widget, else its parent's (a shortcut's window); null for an
+// object of no window.
+QWidget* TopLevelOf(QObject* receiver) {
+  for (QObject* o = receiver; o != nullptr; o = o->parent()) {
+    if (o->isWidgetType()) return static_cast<QWidget*>(o)->window();
+    if (o->isWindowType()) {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowHandle() == o) return w;
+      }
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+bool IsInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::HoverMove:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+    case QEvent::Close:  // the user closing a window
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The filter of a modal session step: input passes to the panel's window
+// only, the rest is dropped; the other windows' paints are held (a window's
+// update request, a widget's paint) and asked for again after the step.
+class StepFilter final : public QObject {
+ public:
+  explicit StepFilter(QWidget* panel) : fPanel(panel) {}
+  void Replay() {
+    for (const QPointer<QWidget>& w : fUpdates) {
+      // Qt asks a window's paint once until its request is served.
+      if (w) {
+        QCoreApplication::postEvent(w, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+      }
+    }
+    for (const auto& [w, region] : fPaints) {
+      if (!w) continue;
+      if (region.isEmpty()) {
+        w->update();
+      } else {
+        w->update(region);
+      }
+    }
+    fUpdates.clear();
+    fPaints.clear();
+  }
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* e) override {
+    const QEvent::Type type = e->type();
+    const bool paint = type == QEvent::Paint || type == QEvent::UpdateRequest;
+    if (!paint && !IsInput(type)) return false;
+    QWidget* top = TopLevelOf(receiver);
+    if (top != nullptr && top == fPanel) return false;
+    if (!paint) return true;
+    if (!receiver->isWidgetType()) {
+      // A window's own request: its widget is painted whole after.
+      if (top != nullptr) fPaints.emplace_back(top, QRegion());
+      return true;
+    }
+    auto* w = static_cast<QWidget*>(receiver);
+    if (type == QEvent::UpdateRequest) {
+      fUpdates.emplace_back(w);
+    } else {
+      fPaints.emplace_back(w, static_cast<QPaintEvent*>(e)->region());
+    }
+    return true;
+  }
+
+ private:
+  QPointer<QWidget> fPanel;
+  std::vector<QPointer<QWidget>> fUpdates;
+  std::vector<std::pair<QPointer<QWidget>, QRegion>> fPaints;
+};
 
 double AbsoluteNow() {
   return double(orv::carbon::CurrentClock().WallMicroseconds()) / 1e6 -
@@ -320,6 +450,47 @@ class QtBackend final : public Backend {
     send(QEvent::MouseButtonRelease, local(to), Qt::LeftButton, Qt::NoButton);
     return true;
   }
+  // A context menu: a popup QMenu at the point, run by Qt until an item is
+  // triggered or the menu closes.
+  NSMenuItem* PopUpMenu(NSMenu& menu, NSPoint at, NSView& view) override {
+    NSWindow* window = view.Window();
+    QWidget* content = window ? WidgetOf(*window->ContentView()) : nullptr;
+    if (content == nullptr || !content->isVisible()) return nullptr;
+    QMenu popup;
+    std::map<const NSMenuItem*, QAction*> actions;
+    NSMenuItem* chosen = nullptr;
+    std::function<void(NSMenu&, QMenu*)> fill = [&](NSMenu& m, QMenu* q) {
+      for (const auto& item : m.Items()) {
+        if (item->IsSeparator()) {
+          q->addSeparator();
+        } else if (item->Submenu()) {
+          fill(*item->Submenu(), q->addMenu(Q(item->Title())));
+        } else {
+          QAction* action = q->addAction(Q(item->Title()));
+          SyncItem(*item, action);
+          NSMenuItem* raw = item.get();
+          QObject::connect(action, &QAction::triggered, [&chosen, raw] { chosen = raw; });
+          actions[raw] = action;
+        }
+      }
+    };
+    fill(menu, &popup);
+    const QPoint local(int(std::floor(at.x)), int(std::floor(window->Frame().size.height - at.y)));
+    fPopup = Popup{&popup, &menu, &actions};
+    popup.exec(content->mapToGlobal(local));
+    fPopup = Popup{};
+    return chosen;
+  }
+  bool AnswerMenu(const std::optional<std::string>& title) override {
+    if (fPopup.popup == nullptr) return false;
+    std::shared_ptr<NSMenuItem> item = title ? fPopup.menu->ItemWithTitle(*title) : nullptr;
+    if (item && item->IsEnabled()) {
+      auto it = fPopup.actions->find(item.get());
+      if (it != fPopup.actions->end()) it->second->trigger();
+    }
+    fPopup.popup->close();
+    return true;
+  }
   double StringWidth(const std::string& text, NSView& field) override {
     QWidget* w = WidgetOf(field);
     return QFontMetricsF(w ? w->font() : QApplication::font()).horizontalAdvance(Q(text));
@@ -339,6 +510,9 @@ class QtBackend final : public Backend {
     }
   }
   void OpenURL(const std::string& url) override { QDesktopServices::openUrl(QUrl(Q(url))); }
+  bool Reveal(const std::string& path) override {
+    return orv::launch::RevealInFileManager(path) == noErr;
+  }
   // A sheet is a dialog of its parent's window, modal to that window only:
   // the other windows still take input.
   void SheetBegun(NSWindow& sheet, NSWindow& parent) override {
@@ -380,6 +554,17 @@ class QtBackend final : public Backend {
     if (!fModalLoops.empty()) fModalLoops.back()->quit();
   }
   void ModeChanged() override { fBridge->SetMode(NSApp.CurrentMode()); }
+  void SessionStep(NSWindow& panel) override {
+    StepFilter filter(WidgetOf(panel));
+    qApp->installEventFilter(&filter);
+    struct Remove {
+      StepFilter& filter;
+      ~Remove() { qApp->removeEventFilter(&filter); }
+    } remove{filter};
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    fBridge->Serve();
+    filter.Replay();
+  }
 
   NSRect Screen() const override {
     QScreen* s = QGuiApplication::primaryScreen();
@@ -410,13 +595,21 @@ class QtBackend final : public Backend {
 
   WindowWidget* SyncWindow(NSWindow& window);
   QWidget* Sync(NSView& view);
-  QWidget* Make(NSView& view, QWidget* parent, std::string& kind);
+  // The widget of the view; its signals reach the view while `guard` lives.
+  QWidget* Make(NSView& view, QWidget* parent, std::string& kind, QObject* guard);
   void Fill(NSView& view, QWidget* w);
   void BuildMenuBar(WindowWidget* w);
   void SyncItem(NSMenuItem& item, QAction* action);
 
+  struct Popup {
+    QMenu* popup = nullptr;
+    NSMenu* menu = nullptr;
+    std::map<const NSMenuItem*, QAction*>* actions = nullptr;
+  };
+
   std::unique_ptr<LoopBridge> fBridge;
   std::vector<QEventLoop*> fModalLoops;
+  Popup fPopup;
   std::map<const NSMenuItem*, QPointer<QAction>> fActions;
   QPointer<WindowWidget> fMenuWindow;
   bool fMenuDirty = false;
@@ -460,12 +653,12 @@ WindowWidget* QtBackend::SyncWindow(NSWindow& window) {
   return w;
 }
 
-QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind) {
+QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind, QObject* guard) {
   if (auto* b = dynamic_cast<NSButton*>(&view)) {
     if (b->ButtonType() == NSSwitchButton) {
       kind = "check";
       auto* w = new QCheckBox(parent);
-      QObject::connect(w, &QCheckBox::clicked, [b](bool on) {
+      QObject::connect(w, &QCheckBox::clicked, guard, [b](bool on) {
         b->SetState(on ? NSOnState : NSOffState);
         b->SendAction();
       });
@@ -474,7 +667,7 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind) {
     if (b->ButtonType() == NSRadioButton) {
       kind = "radio";
       auto* w = new QRadioButton(parent);
-      QObject::connect(w, &QRadioButton::clicked, [b] {
+      QObject::connect(w, &QRadioButton::clicked, guard, [b] {
         b->SetState(NSOnState);
         b->SendAction();
       });
@@ -482,13 +675,13 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind) {
     }
     kind = "push";
     auto* w = new QPushButton(parent);
-    QObject::connect(w, &QPushButton::clicked, [b] { b->SendAction(); });
+    QObject::connect(w, &QPushButton::clicked, guard, [b] { b->SendAction(); });
     return w;
   }
   if (auto* p = dynamic_cast<NSPopUpButton*>(&view)) {
     kind = "popup";
     auto* w = new QComboBox(parent);
-    QObject::connect(w, &QComboBox::activated, [p](int index) {
+    QObject::connect(w, &QComboBox::activated, guard, [p](int index) {
       p->SelectItemAtIndex(index);
       p->SendAction();
     });
@@ -498,7 +691,7 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind) {
     kind = "combo";
     auto* w = new QComboBox(parent);
     w->setEditable(true);
-    QObject::connect(w, &QComboBox::textActivated, [c](const QString& text) {
+    QObject::connect(w, &QComboBox::textActivated, guard, [c](const QString& text) {
       c->SetStringValue(text.toStdString());
       c->SendAction();
     });
@@ -507,7 +700,7 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind) {
   if (auto* st = dynamic_cast<NSStepper*>(&view)) {
     kind = "stepper";
     auto* w = new QSpinBox(parent);
-    QObject::connect(w, &QSpinBox::valueChanged, [this, st](int v) {
+    QObject::connect(w, &QSpinBox::valueChanged, guard, [this, st](int v) {
       if (fSyncing) return;
       st->SetDoubleValue(v);
       st->SendAction();
@@ -517,7 +710,7 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind) {
   if (auto* s = dynamic_cast<NSSlider*>(&view)) {
     kind = "slider";
     auto* w = new QSlider(Qt::Horizontal, parent);
-    QObject::connect(w, &QSlider::valueChanged, [this, s](int v) {
+    QObject::connect(w, &QSlider::valueChanged, guard, [this, s](int v) {
       if (fSyncing) return;
       s->SetDoubleValue(v);
       s->SendAction();
@@ -528,7 +721,7 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind) {
     if (t->IsEditable()) {
       kind = "edit";
       auto* w = new QLineEdit(parent);
-      QObject::connect(w, &QLineEdit::editingFinished, [t, w] {
+      QObject::connect(w, &QLineEdit::editingFinished, guard, [t, w] {
         t->SetStringValue(w->text().toStdString());
         t->SendAction();
       });
@@ -555,8 +748,8 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind) {
       sv->ScrollToPoint(NSPoint{double(w->horizontalScrollBar()->value()),
                                 double(w->verticalScrollBar()->value())});
     };
-    QObject::connect(w->horizontalScrollBar(), &QScrollBar::valueChanged, scrolled);
-    QObject::connect(w->verticalScrollBar(), &QScrollBar::valueChanged, scrolled);
+    QObject::connect(w->horizontalScrollBar(), &QScrollBar::valueChanged, guard, scrolled);
+    QObject::connect(w->verticalScrollBar(), &QScrollBar::valueChanged, guard, scrolled);
     return w;
   }
   if (dynamic_cast<NSBox*>(&view)) {
@@ -639,7 +832,7 @@ QWidget* QtBackend::Sync(NSView& view) {
   QWidget* w = WidgetOf(view);
   if (w == nullptr) {
     auto peer = std::make_unique<WidgetPeer>();
-    peer->widget = Make(view, parent, peer->kind);
+    peer->widget = Make(view, parent, peer->kind, peer->guard.get());
     w = peer->widget;
     view.SetPeer(std::move(peer));
     if (super) {

@@ -25,9 +25,10 @@ class LoopBridge {
   void SetMode(const std::string& mode);
   // How many times the bridge ran the loop.
   long Runs() const { return fRuns; }
+  // Runs the loop once in the mode served, what is due and signalled.
+  void Serve();
 
  private:
-  void Serve();
   void Rearm();
 
   std::string fMode;

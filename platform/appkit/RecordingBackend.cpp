@@ -1,6 +1,7 @@
 #include "platform/appkit/RecordingBackend.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "platform/carbon/Clock.h"
 #include "platform/cf/CFHolder.h"
@@ -8,6 +9,18 @@
 #include "platform/cf/CFString.h"
 
 namespace orv::appkit {
+
+namespace {
+
+// Runs the main run loop once in the application's current mode: what is
+// due and signalled.
+void RunLoopOnce() {
+  orv::cf::CFHolder<CFStringRef> mode(
+      CFStringCreateWithCString(nullptr, NSApp.CurrentMode().c_str(), kCFStringEncodingUTF8));
+  CFRunLoopRunInMode(mode.get(), 0, false);
+}
+
+}  // namespace
 
 std::string RecordingBackend::NameOf(const NSWindow& window) {
   return window.Name().empty() ? window.Title() : window.Name();
@@ -28,7 +41,25 @@ void RecordingBackend::Redisplay(NSView& view, const NSRect* rect) {
                   rect->size.width, rect->size.height);
     line += text;
   }
+  if (fStepPanel != nullptr && view.Window() != fStepPanel) {
+    fDeferred.push_back(line);
+    return;
+  }
   Note(line);
+}
+
+void RecordingBackend::SessionStep(NSWindow& panel) {
+  const std::string name = NameOf(panel);
+  Note("session step " + name);
+  fStepPanel = &panel;
+  struct Reset {
+    const NSWindow*& panel;
+    ~Reset() { panel = nullptr; }
+  } reset{fStepPanel};
+  RunLoopOnce();
+  Note("end session step " + name);
+  for (std::string& line : fDeferred) Note(std::move(line));
+  fDeferred.clear();
 }
 
 double RecordingBackend::StringWidth(const std::string& text, NSView&) {
@@ -52,6 +83,27 @@ void RecordingBackend::RunModal(NSWindow& window, const bool& stopped) {
   body(window);
   if (!stopped) throw std::logic_error("modal run left open: " + name);
   Note("end modal " + name);
+}
+
+NSMenuItem* RecordingBackend::PopUpMenu(NSMenu& menu, NSPoint at, NSView& view) {
+  char where[64];
+  std::snprintf(where, sizeof where, " at %g %g", at.x, at.y);
+  Note("context menu " + (menu.Title().empty() ? view.Name() : menu.Title()) + where);
+  fMenu = &menu;
+  fChosen = nullptr;
+  // The menu's own turn of the loop: an answer given ahead comes now.
+  RunLoopOnce();
+  fMenu = nullptr;
+  NSMenuItem* chosen = std::exchange(fChosen, nullptr);
+  Note(chosen ? "chose " + chosen->Title() : std::string("menu dismissed"));
+  return chosen;
+}
+
+bool RecordingBackend::AnswerMenu(const std::optional<std::string>& title) {
+  if (fMenu == nullptr) return false;
+  std::shared_ptr<NSMenuItem> item = title ? fMenu->ItemWithTitle(*title) : nullptr;
+  fChosen = item && item->IsEnabled() ? item.get() : nullptr;
+  return true;
 }
 
 void RecordingBackend::RunUntil(double seconds) {

@@ -1,14 +1,17 @@
 #pragma once
 // The backend of tests: no widgets. It journals what a person would see
 // happen (windows shown and hidden, sheets, modal runs, beeps, redisplays,
-// cursors, URLs opened), one line each, and runs each modal run's body: a callable
+// cursors, URLs opened, files revealed), one line each, and runs each modal run's body: a callable
 // the test gives for the panel (by its name, else its title), acting on it
 // as a person would. A body that leaves its run open, or a modal run
 // without a body, fails: std::logic_error naming the panel.
 //
 // It runs the main thread's run loop only when asked: RunUntil(date) runs
 // it in the application's current mode up to the date (a fake clock gets
-// to each timer at once); Run returns at once.
+// to each timer at once); Run returns at once. A modal session step runs it
+// once in the modal mode between "session step PANEL" and "end session
+// step PANEL"; redisplays of views outside the panel asked during the step
+// are journalled after it.
 
 #include <functional>
 #include <map>
@@ -41,6 +44,10 @@ class RecordingBackend final : public Backend {
   void Redisplay(NSView& view, const NSRect* rect) override;
   void Beep() override { Note("beep"); }
   void OpenURL(const std::string& url) override { Note("open " + url); }
+  bool Reveal(const std::string& path) override {
+    Note("reveal " + path);
+    return true;
+  }
   void SheetBegun(NSWindow& sheet, NSWindow& parent) override;
   void SheetEnded(NSWindow& sheet) override;
   void Run() override { ++fRuns; }
@@ -48,6 +55,9 @@ class RecordingBackend final : public Backend {
   void RunModal(NSWindow& window, const bool& stopped) override;
   void ModalStopped() override {}
   void ModeChanged() override {}
+  void SessionStep(NSWindow& panel) override;
+  NSMenuItem* PopUpMenu(NSMenu& menu, NSPoint at, NSView& view) override;
+  bool AnswerMenu(const std::optional<std::string>& title) override;
   // Seven points a character (no fonts here).
   double StringWidth(const std::string& text, NSView&) override;
   void CursorChanged(const NSCursor& cursor) override { Note("cursor " + cursor.Name()); }
@@ -59,6 +69,10 @@ class RecordingBackend final : public Backend {
   std::map<std::string, ModalBody> fBodies;
   std::map<const NSWindow*, bool> fShown;
   int fRuns = 0;
+  const NSWindow* fStepPanel = nullptr;
+  std::vector<std::string> fDeferred;
+  NSMenu* fMenu = nullptr;  // the context menu up
+  NSMenuItem* fChosen = nullptr;
 };
 
 }  // namespace orv::appkit

@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -267,9 +269,45 @@ bool WaitForChild(pid_t pid, int timeoutMs, int* status, int stopFd) {
 
 void ReleaseChild(pid_t pid) { Reap(pid); }
 
+namespace {
+
+// "scheme:…": a letter, then letters, digits, '+', '-' or '.', then ':'.
+bool IsURL(const std::string& text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || !std::isalpha((unsigned char)text[0])) {
+    return false;
+  }
+  return std::all_of(text.begin() + 1, text.begin() + long(colon), [](unsigned char c) {
+    return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+  });
+}
+
+// The path from the root: never an option to the program it is given to.
+std::filesystem::path Absolute(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::absolute(path, error).lexically_normal();
+  if (error) return {};
+  if (!full.has_filename() && full.has_relative_path()) full = full.parent_path();
+  return full;
+}
+
+}  // namespace
+
 OSErr OpenWithDefaultProgram(const std::string& pathOrURL) {
   if (pathOrURL.empty()) return paramErr;
-  return SpawnFromPath("xdg-open", {"xdg-open", pathOrURL}, nullptr);
+  const std::string argument =
+      IsURL(pathOrURL) || pathOrURL.front() == '/' ? pathOrURL : Absolute(pathOrURL).string();
+  if (argument.empty()) return paramErr;
+  return SpawnFromPath("xdg-open", {"xdg-open", argument}, nullptr);
+}
+
+OSErr RevealInFileManager(const std::string& path) {
+  if (path.empty()) return paramErr;
+  const std::filesystem::path full = Absolute(path);
+  if (full.empty()) return paramErr;
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(full, error))) return fnfErr;
+  return SpawnFromPath("xdg-open", {"xdg-open", full.parent_path().string()}, nullptr);
 }
 
 }  // namespace orv::launch

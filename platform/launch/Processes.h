@@ -110,8 +110,15 @@ OSErr SpawnFromPath(const std::string& program, const std::vector<std::string>& 
 // Waits for its end.
 std::string RunForOutput(const std::string& program, const std::vector<std::string>& arguments);
 
-// Opens a file (path) or URL with xdg-open: noErr once started.
+// Opens a file (path) or URL with xdg-open: noErr once started. A relative
+// path is made absolute from the working folder first, so that xdg-open never
+// takes a name such as "-x" for an option.
 OSErr OpenWithDefaultProgram(const std::string& pathOrURL);
+// Shows the folder holding `path` (a file's or a folder's parent) in the
+// desktop's file manager, with xdg-open of that folder as an absolute path:
+// noErr once started; fnfErr when nothing is at `path`; paramErr for an
+// empty one.
+OSErr RevealInFileManager(const std::string& path);
 
 // Starts `program` as Spawn does, but the child is the caller's to wait for
 // (WaitForChild) or to hand to the layer's reaper (ReleaseChild).

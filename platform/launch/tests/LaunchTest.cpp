@@ -391,6 +391,56 @@ TEST_F(LaunchTest, FilesThatAreNoProgramOpenWithXdgOpen) {
   EXPECT_EQ(AHGotoPage(nullptr, nullptr, nullptr), paramErr);
 }
 
+// A reveal opens the folder holding the path, always as an absolute path
+// (a name beginning with '-' is no option to xdg-open), spaces and all in
+// one argument.
+TEST_F(LaunchTest, RevealOpensTheHoldingFolderAsAnAbsolutePath) {
+  orv_test::InstallRecordingScript(fFolder, "xdg-open");
+  const std::string spaced = fFolder.MakeFolder("scans of today");
+  const std::string scan = fFolder.Write("scans of today/scan 1.tif", "x");
+  fFolder.MakeFolder("-n");
+  fFolder.Write("-n/--help.tif", "x");
+  const std::string here = std::filesystem::current_path().string();
+  ASSERT_EQ(::chdir(fFolder.PathOf("").c_str()), 0);
+  // Relative names are taken from the working folder as the system names it.
+  const std::string root = std::filesystem::current_path().string();
+  const struct {
+    std::string path;
+    OSErr result;
+    std::string opened;  // empty: nothing started
+  } rows[] = {
+      {scan, noErr, spaced},
+      {spaced, noErr, fFolder.PathOf("")},
+      {spaced + "/", noErr, fFolder.PathOf("")},
+      {"-n/--help.tif", noErr, root + "/-n"},
+      {"./-n", noErr, root},
+      {spaced + "/missing.tif", fnfErr, ""},
+      {"", paramErr, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    orv_test::LaunchRecord record(fFolder, "reveal");
+    ASSERT_EQ(orv::launch::RevealInFileManager(row.path), row.result);
+    if (!row.opened.empty()) {
+      EXPECT_EQ(record.Arguments(),
+                std::vector<std::string>{std::filesystem::path(row.opened).lexically_normal()});
+    }
+  }
+  // Opening a relative name is as safe; URLs pass as given.
+  const struct {
+    std::string given;
+    std::string argument;
+  } opened[] = {{"-n/--help.tif", root + "/-n/--help.tif"},
+                {"file:///a%20b/c.tif", "file:///a%20b/c.tif"}};
+  for (const auto& row : opened) {
+    SCOPED_TRACE(row.given);
+    orv_test::LaunchRecord record(fFolder, "open");
+    ASSERT_EQ(orv::launch::OpenWithDefaultProgram(row.given), noErr);
+    EXPECT_EQ(record.Arguments(), std::vector<std::string>{row.argument});
+  }
+  ASSERT_EQ(::chdir(here.c_str()), 0);
+}
+
 TEST_F(LaunchTest, TheMailHelperIsXdgMimesDefaultMappedBackThroughTheTable) {
   WriteTable(false, {{"SMai", "/opt/stub/mail", {}, "Stub Mail", "stubmail.desktop", ""}});
   const unsigned char mailto[] = "\x0DHelper\xA5mailto";
