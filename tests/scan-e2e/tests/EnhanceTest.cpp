@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct Final {
 // What a scan switches on over the neutral road.
 struct Enhancement {
   int sharpen = 0;  // the fixed sharpening level
+  bool noiseReduction = false;
+  std::int32_t type = scan_e2e::kColour;
 };
 
 // The final of a 1 x 0.5 inch target bed (`field` and its options) at
@@ -50,22 +53,24 @@ Final ScanTarget(const std::vector<std::string>& field, const Enhancement& enhan
   Final final;
   if (scan.Start() == nullptr) return final;
   scan.engine->put_DeepPixelEnabled(1);
-  scan.engine->put_ImageType(scan_e2e::kColour);
+  scan.engine->put_ImageType(enhancement.type);
   scan.engine->put_FinalResolution(kDpi);
   scan.engine->put_ScannerSelectionRect(tagRECT{0, 0, 300, 150});
   scan_e2e::NeutralRoad(scan.engine);
   scan.engine->put_SharpenLevel(enhancement.sharpen);
+  if (enhancement.noiseReduction) scan.engine->put_NoiseReductionEnabled(1);
   if (scan.Save(20, scan.PathOf("unused.raw")) != S_OK) return final;
   const std::vector<std::uint8_t> raw =
       orv_test::ReadFile<std::vector<std::uint8_t>>(EngineScan::RawFilePath());
   if (raw.size() < 20 || raw[6] != 16) return final;
   final.width = Le32(raw.data() + 12);
   final.rows = Le32(raw.data() + 16);
-  const std::size_t rowBytes = std::size_t(final.width) * 6;
+  const std::size_t bytes = enhancement.type == scan_e2e::kColour ? 6 : 2;
+  const std::size_t rowBytes = std::size_t(final.width) * bytes;
   if (raw.size() < 20 + rowBytes * std::size_t(final.rows)) return Final{};
   for (std::int32_t y = 0; y < final.rows; ++y) {
     for (std::int32_t x = 0; x < final.width; ++x) {
-      const std::size_t at = 20 + std::size_t(y) * rowBytes + std::size_t(x) * 6;
+      const std::size_t at = 20 + std::size_t(y) * rowBytes + std::size_t(x) * bytes;
       final.red.push_back(int(raw[at]) | int(raw[at + 1]) << 8);
     }
   }
@@ -104,6 +109,65 @@ TEST(EnhanceEndToEnd, TheOvershootBesideAStepEdgeGrowsWithTheSharpeningLevel) {
     }
   }
   EXPECT_GT(last, 2 * kDark / 3);
+}
+
+// The spread of the red samples of a final, five pixels in from each side.
+double Rms(const Final& f) {
+  double sum = 0, squares = 0;
+  int n = 0;
+  for (int y = 5; y < f.rows - 5; ++y) {
+    for (int x = 5; x < f.width - 5; ++x) {
+      sum += f.at(x, y);
+      squares += double(f.at(x, y)) * f.at(x, y);
+      ++n;
+    }
+  }
+  const double mean = sum / n;
+  return std::sqrt(squares / n - mean * mean);
+}
+
+// The pixels the red samples of row `y` take to rise from 10 % to 90 % of
+// the way between `low` and `high`.
+int RiseWidth(const Final& f, int y, int low, int high) {
+  int first = -1, last = -1;
+  for (int x = 0; x < f.width; ++x) {
+    if (first < 0 && f.at(x, y) > low + (high - low) / 10) first = x;
+    if (last < 0 && f.at(x, y) >= low + (high - low) * 9 / 10) last = x;
+  }
+  return last - first;
+}
+
+// Noise reduction (the colour pipe's smoothing in luminance and
+// chrominance) on a flat patch with noise of sigma 500: each channel its
+// own noise, as a sensor gives it, loses at least 40 % of its spread; the
+// same noise in all three channels is left as it is (the local noise level
+// is measured as the channels' disagreement, none here), up to the
+// luminance round trip; a step edge keeps its width within a pixel.
+TEST(EnhanceEndToEnd, NoiseReductionLowersChannelNoiseAndKeepsEdges) {
+  Enhancement off, on;
+  on.noiseReduction = true;
+  const std::vector<std::string> channelNoise = {
+      "--field", "noise", "--levels", "32768,32768", "--sigma", "500", "--channel-noise"};
+  const double noisy = Rms(ScanTarget(channelNoise, off));
+  const double smoothed = Rms(ScanTarget(channelNoise, on));
+  EXPECT_GT(noisy, 300);
+  EXPECT_LE(smoothed, 0.6 * noisy);
+  const std::vector<std::string> greyNoise = {"--field",     "noise",   "--levels",
+                                              "32768,32768", "--sigma", "500"};
+  const Final plain = ScanTarget(greyNoise, off);
+  const Final kept = ScanTarget(greyNoise, on);
+  EXPECT_NEAR(Rms(kept), Rms(plain), 0.01 * Rms(plain));
+  ASSERT_EQ(kept.red.size(), plain.red.size());
+  for (std::size_t i = 0; i < plain.red.size(); ++i) {
+    ASSERT_NEAR(kept.red[i], plain.red[i], 24) << i;
+  }
+  const std::vector<std::string> edge = {"--field", "edge", "--levels", "13107,52428"};
+  const Final sharp = ScanTarget(edge, off);
+  const Final after = ScanTarget(edge, on);
+  ASSERT_GT(sharp.rows, 20);
+  ASSERT_GT(after.rows, 20);
+  const int y = sharp.rows / 2;
+  EXPECT_LE(RiseWidth(after, y, kDark, kBright), RiseWidth(sharp, y, kDark, kBright) + 1);
 }
 
 }  // namespace
