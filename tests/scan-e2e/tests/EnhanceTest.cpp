@@ -35,6 +35,8 @@ struct Enhancement {
   int sharpen = 0;  // the fixed sharpening level
   bool noiseReduction = false;
   std::int32_t type = scan_e2e::kColour;
+  int adaptiveLighting = 0;  // its strength in per cent; 0 off
+  bool preview = false;      // a preview before the final
 };
 
 // The final of a 1 x 0.5 inch target bed (`field` and its options) at
@@ -54,11 +56,20 @@ Final ScanTarget(const std::vector<std::string>& field, const Enhancement& enhan
   if (scan.Start() == nullptr) return final;
   scan.engine->put_DeepPixelEnabled(1);
   scan.engine->put_ImageType(enhancement.type);
+  if (enhancement.adaptiveLighting > 0) {
+    scan.engine->put_RetinexEnabled(1);
+    scan.engine->put_RetinexMask(enhancement.adaptiveLighting);
+  }
+  if (enhancement.preview) scan.Preview();
   scan.engine->put_FinalResolution(kDpi);
   scan.engine->put_ScannerSelectionRect(tagRECT{0, 0, 300, 150});
   scan_e2e::NeutralRoad(scan.engine);
   scan.engine->put_SharpenLevel(enhancement.sharpen);
   if (enhancement.noiseReduction) scan.engine->put_NoiseReductionEnabled(1);
+  if (enhancement.adaptiveLighting > 0) {
+    scan.engine->put_RetinexEnabled(1);
+    scan.engine->put_RetinexMask(enhancement.adaptiveLighting);
+  }
   if (scan.Save(20, scan.PathOf("unused.raw")) != S_OK) return final;
   const std::vector<std::uint8_t> raw =
       orv_test::ReadFile<std::vector<std::uint8_t>>(EngineScan::RawFilePath());
@@ -168,6 +179,57 @@ TEST(EnhanceEndToEnd, NoiseReductionLowersChannelNoiseAndKeepsEdges) {
   ASSERT_GT(after.rows, 20);
   const int y = sharp.rows / 2;
   EXPECT_LE(RiseWidth(after, y, kDark, kBright), RiseWidth(sharp, y, kDark, kBright) + 1);
+}
+
+// The means of the red samples left and right of the middle, three
+// pixels clear of it and five in from the sides.
+struct Halves {
+  double dark = 0, bright = 0;
+};
+Halves MeansOfHalves(const Final& f) {
+  double sums[2] = {0, 0};
+  int counts[2] = {0, 0};
+  for (int y = 5; y < f.rows - 5; ++y) {
+    for (int x = 5; x < f.width - 5; ++x) {
+      if (std::abs(x - f.width / 2) <= 3) continue;
+      const int half = x < f.width / 2 ? 0 : 1;
+      sums[half] += f.at(x, y);
+      ++counts[half];
+    }
+  }
+  return {sums[0] / std::max(counts[0], 1), sums[1] / std::max(counts[1], 1)};
+}
+
+// Adaptive lighting at 50 % on halves of 5 % and 60 %: the mask the
+// preview computes raises the final's dark half by at least 30 % and moves
+// the bright half by at most 5 %; without a preview there is no mask and
+// the final is the plain one.
+TEST(EnhanceEndToEnd, AdaptiveLightingRaisesTheDarkHalfWithThePreviewsMask) {
+  const std::vector<std::string> halves = {"--field", "halves", "--levels", "3277,39321"};
+  Enhancement plain, lit, unpreviewed;
+  plain.preview = lit.preview = true;
+  lit.adaptiveLighting = unpreviewed.adaptiveLighting = 50;
+  const Final before = ScanTarget(halves, plain);
+  const Final after = ScanTarget(halves, lit);
+  ASSERT_GT(before.width, 100);
+  ASSERT_EQ(after.red.size(), before.red.size());
+  const Halves b = MeansOfHalves(before), a = MeansOfHalves(after);
+  EXPECT_NEAR(b.dark, 3277, 1);
+  EXPECT_NEAR(b.bright, 39321, 1);
+  EXPECT_GE(a.dark, 1.3 * b.dark);
+  EXPECT_LE(std::abs(a.bright - b.bright), 0.05 * b.bright);
+  EXPECT_EQ(ScanTarget(halves, unpreviewed).red, before.red);
+  // Column by column: the preview's mask, cut to the final's selection,
+  // lies on the image (a selection mapped in other units moves the rise).
+  const int y = after.rows / 2;
+  for (int x = 5; x < after.width - 5; ++x) {
+    const double gain = double(after.at(x, y)) / before.at(x, y);
+    if (x < after.width / 2 - 5) {
+      EXPECT_GE(gain, 1.3) << x;
+    } else if (x > after.width / 2 + 5) {
+      EXPECT_LE(gain, 1.05) << x;
+    }
+  }
 }
 
 }  // namespace
