@@ -37,6 +37,7 @@ struct Enhancement {
   int adaptiveLighting = 0;  // its strength in per cent; 0 off
   bool preview = false;      // a preview before the final
   bool descreen = false;
+  bool copyScan = false;          // copy-scan mode: the fixed sharpening map
   int dpi = kDpi;                 // the final's resolution
   int bedDpi = 0;                 // the bed's; 0 the final's
   int width = 300, height = 150;  // the bed and the selection, 1/300 inch
@@ -89,6 +90,7 @@ Final ScanTarget(const std::vector<std::string>& field, const Enhancement& enhan
     scan.engine->put_RetinexMask(enhancement.adaptiveLighting);
   }
   if (enhancement.descreen) scan.engine->put_DemoireEnabled(1);
+  if (enhancement.copyScan) scan.engine->put_CopyScanEnabled(1);
   if (scan.Save(20, scan.PathOf("unused.raw")) != S_OK) return final;
   const std::vector<std::uint8_t> raw =
       orv_test::ReadFile<std::vector<std::uint8_t>>(EngineScan::RawFilePath());
@@ -106,40 +108,78 @@ Final ScanTarget(const std::vector<std::string>& field, const Enhancement& enhan
   return final;
 }
 
+// `bytes` in base 64, as a property list's data.
+std::string Base64(const std::string& bytes) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      v = v << 8 | (k < n ? std::uint8_t(bytes[i + k]) : 0u);
+    }
+    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
+  }
+  return out;
+}
+
+// The simulated product of the model class that keeps de-echo values in
+// its memory block: its device reports the model "ScanSimEcho" (profile
+// orvsvScanSimEchot: the neutral road and one destreak row, the red
+// channel filtered), its memory block holds `mode` for both sources.
+Enhancement EchoProduct(int mode) {
+  std::string block(2048, '\0');
+  block[43] = block[44] = static_cast<char>(mode);
+  Enhancement e;
+  e.product = 1169;
+  e.productKeys = "<key>device-info</key><dict><key>model</key><string>ScanSimEcho</string></dict>";
+  e.entries = "<key>nvramBlock</key><dict><key>data</key><data>" + Base64(block) + "</data></dict>";
+  return e;
+}
+
 constexpr int kDark = 13107, kBright = 52428;  // 20 % and 80 %
 
 // A step edge from 20 % to 80 % through the automatic chain (the
 // measurement, the image spool and the automatic sharpening stage, here at
-// a fixed level): no overshoot at level 0, more from level to level (the
-// dark side clips at 0 by level 4), flat areas four pixels and more from
-// the edge exactly unchanged.
+// a fixed level) and, in copy-scan mode, through the fixed sharpening map
+// (its gain from the profile's strength for the level: 0 at level 0, then
+// 20 to 80 on the product of EchoProduct; the neutral profile's strengths
+// are all 0, which leaves the map without gain): no overshoot at level 0,
+// one at 1, more from level to level until the dark side clips at 0, flat
+// areas four pixels and more from the edge exactly unchanged.
 TEST(EnhanceEndToEnd, TheOvershootBesideAStepEdgeGrowsWithTheSharpeningLevel) {
-  int last = -1;
-  for (int level = 0; level <= 4; ++level) {
-    SCOPED_TRACE(level);
-    Enhancement sharpened;
-    sharpened.sharpen = level;
-    const Final f = ScanTarget({"--field", "edge", "--levels", "13107,52428"}, sharpened);
-    ASSERT_GT(f.width, 100);
-    ASSERT_GT(f.rows, 20);
-    const int column = f.width / 2, y = f.rows / 2;
-    int overshoot = 0;
-    for (int x = column; x < column + 4; ++x) overshoot = std::max(overshoot, f.at(x, y) - kBright);
-    for (int x = column - 4; x < column; ++x) overshoot = std::max(overshoot, kDark - f.at(x, y));
-    if (level == 0) {
-      EXPECT_EQ(overshoot, 0);
+  for (bool copyScan : {false, true}) {
+    SCOPED_TRACE(copyScan ? "the sharpening map" : "the automatic chain");
+    int last = -1;
+    for (int level = 0; level <= 4; ++level) {
+      SCOPED_TRACE(level);
+      Enhancement sharpened = copyScan ? EchoProduct(0) : Enhancement{};
+      sharpened.copyScan = copyScan;
+      sharpened.sharpen = level;
+      const Final f = ScanTarget({"--field", "edge", "--levels", "13107,52428"}, sharpened);
+      ASSERT_GT(f.width, 100);
+      ASSERT_GT(f.rows, 20);
+      const int column = f.width / 2, y = f.rows / 2;
+      int overshoot = 0;
+      for (int x = column; x < column + 4; ++x) {
+        overshoot = std::max(overshoot, f.at(x, y) - kBright);
+      }
+      for (int x = column - 4; x < column; ++x) overshoot = std::max(overshoot, kDark - f.at(x, y));
+      if (level == 0) {
+        EXPECT_EQ(overshoot, 0);
+      } else if (level == 1 || (copyScan && last < kDark)) {
+        EXPECT_GT(overshoot, last);  // the map's gain grows with every level
+      } else {
+        EXPECT_GE(overshoot, last);  // the automatic kernels of levels 1 and 2 are alike here
+      }
+      last = overshoot;
+      // Flat areas away from the edge are exactly unchanged.
+      for (int x : {4, 20, column - 10, column + 10, f.width - 20}) {
+        EXPECT_EQ(f.at(x, y), x < column ? kDark : kBright) << x;
+      }
     }
-    if (level == 1) {
-      EXPECT_GT(overshoot, 0);
-    }
-    EXPECT_GE(overshoot, last);
-    last = overshoot;
-    // Flat areas away from the edge are exactly unchanged.
-    for (int x : {4, 20, column - 10, column + 10, f.width - 20}) {
-      EXPECT_EQ(f.at(x, y), x < column ? kDark : kBright) << x;
-    }
+    EXPECT_GT(last, 2 * kDark / 3);
   }
-  EXPECT_GT(last, 2 * kDark / 3);
 }
 
 // The spread of the red samples of a final, five pixels in from each side.
@@ -250,35 +290,6 @@ TEST(EnhanceEndToEnd, AdaptiveLightingRaisesTheDarkHalfWithThePreviewsMask) {
       EXPECT_LE(gain, 1.05) << x;
     }
   }
-}
-
-// `bytes` in base 64, as a property list's data.
-std::string Base64(const std::string& bytes) {
-  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    std::uint32_t v = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-      v = v << 8 | (k < n ? std::uint8_t(bytes[i + k]) : 0u);
-    }
-    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
-  }
-  return out;
-}
-
-// The simulated product of the model class that keeps de-echo values in
-// its memory block: its device reports the model "ScanSimEcho" (profile
-// orvsvScanSimEchot: the neutral road and one destreak row, the red
-// channel filtered), its memory block holds `mode` for both sources.
-Enhancement EchoProduct(int mode) {
-  std::string block(2048, '\0');
-  block[43] = block[44] = static_cast<char>(mode);
-  Enhancement e;
-  e.product = 1169;
-  e.productKeys = "<key>device-info</key><dict><key>model</key><string>ScanSimEcho</string></dict>";
-  e.entries = "<key>nvramBlock</key><dict><key>data</key><data>" + Base64(block) + "</data></dict>";
-  return e;
 }
 
 // De-echo at 1200 dpi (the memory block's mode 2: taps two pixels apart,
