@@ -13,22 +13,17 @@
 #include <vector>
 
 #include "tests/scan-e2e/EngineScan.h"
+#include "tests/scan-e2e/tests/EnhancedFinal.h"
 #include "tests/support/ConverterTestSupport.h"
 #include "tests/support/FileBytes.h"
 
 namespace {
 
 using scan_e2e::EngineScan;
-using scan_e2e::Le32;
+using scan_e2e::Final;
+using scan_e2e::ReadFinal;
 
 constexpr int kDpi = 150;
-
-// A 16-bit colour final, the red samples of its rows.
-struct Final {
-  std::int32_t width = 0, rows = 0;
-  std::vector<int> red;
-  int at(int x, int y) const { return red[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
-};
 
 // What a scan switches on over the neutral road, and where it scans.
 struct Enhancement {
@@ -92,20 +87,7 @@ Final ScanTarget(const std::vector<std::string>& field, const Enhancement& enhan
   if (enhancement.descreen) scan.engine->put_DemoireEnabled(1);
   if (enhancement.copyScan) scan.engine->put_CopyScanEnabled(1);
   if (scan.Save(20, scan.PathOf("unused.raw")) != S_OK) return final;
-  const std::vector<std::uint8_t> raw =
-      orv_test::ReadFile<std::vector<std::uint8_t>>(EngineScan::RawFilePath());
-  if (raw.size() < 20 || raw[6] != 16) return final;
-  final.width = Le32(raw.data() + 12);
-  final.rows = Le32(raw.data() + 16);
-  const std::size_t rowBytes = std::size_t(final.width) * 6;
-  if (raw.size() < 20 + rowBytes * std::size_t(final.rows)) return Final{};
-  for (std::int32_t y = 0; y < final.rows; ++y) {
-    for (std::int32_t x = 0; x < final.width; ++x) {
-      const std::size_t at = 20 + std::size_t(y) * rowBytes + std::size_t(x) * 6;
-      final.red.push_back(int(raw[at]) | int(raw[at + 1]) << 8);
-    }
-  }
-  return final;
+  return ReadFinal();
 }
 
 // `bytes` in base 64, as a property list's data.
@@ -125,8 +107,9 @@ std::string Base64(const std::string& bytes) {
 
 // The simulated product of the model class that keeps de-echo values in
 // its memory block: its device reports the model "ScanSimEcho" (profile
-// orvsvScanSimEchot: the neutral road and one destreak row, the red
-// channel filtered), its memory block holds `mode` for both sources.
+// orvsvScanSimEcho: the neutral road with sharpening strengths 0, 20, 40,
+// 60, 80 for the levels 0 to 4, and one destreak row, the red channel
+// filtered); its memory block holds `mode` for both sources.
 Enhancement EchoProduct(int mode) {
   std::string block(2048, '\0');
   block[43] = block[44] = static_cast<char>(mode);
