@@ -1,21 +1,19 @@
 // The picture enhancement stages end to end: generated target beds
-// (orv-scanbed, 16-bit, at the scan's resolution: a bed pixel is a scan
-// pixel) scanned with deep pixels on the neutral road, then with one
-// enhancement switched on.
+// (orv-scanbed, 16-bit, at the final's resolution, a bed pixel a final
+// pixel, unless a row gives the bed its own) scanned with deep pixels on
+// the neutral road, then with one enhancement switched on.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/scan-e2e/EngineScan.h"
 #include "tests/scan-e2e/tests/EnhancedFinal.h"
 #include "tests/support/ConverterTestSupport.h"
-#include "tests/support/FileBytes.h"
 
 namespace {
 
