@@ -405,12 +405,23 @@ TEST(RetinexTest, TablesAndStrength) {
 TEST(RetinexTest, TheMaskBrightensDarkRegionsOnly) {
   cCollabMap map;
   Tretinex stage(&map);
-  // A uniform image at the white level or above: no mask.
+  // A uniform image at the white level (log 63695) or above: no mask.
   for (int v : {48000, 52000, 65535}) {
     const Picture flat =
         Make(kTypeRGB16, 24, 16, [&](int, int, int c) { return c == 1 ? v : 100; });
     ASSERT_EQ(stage.computeMask(flat.rows.data(), flat.map), 0);
     EXPECT_EQ(*std::max_element(stage.fMask.v.begin(), stage.fMask.v.end()), 0) << v;
+  }
+  // Below the white level a uniform image gets a uniform mask: the
+  // product stays at the white level 63695, the mask is its distance from
+  // the image's log (a dark page is brightened evenly).
+  for (int v : {3277, 20000, 47000}) {
+    const Picture flat =
+        Make(kTypeRGB16, 24, 16, [&](int, int, int c) { return c == 2 ? v : 100; });
+    ASSERT_EQ(stage.computeMask(flat.rows.data(), flat.map), 0);
+    const int expected = 63695 - Tretinex::_m_loga16()[v];
+    ASSERT_GT(expected, 0) << v;
+    for (std::uint16_t m : stage.fMask.v) ASSERT_EQ(m, expected) << v;
   }
   // Dark and bright halves: the dark half gets the larger mask.
   const Picture halves =

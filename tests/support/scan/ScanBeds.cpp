@@ -77,6 +77,7 @@ const std::vector<KindInfo>& Kinds() {
        {{"field", "edge|noise|halves|checker|echo", "the field (default edge)"},
         {"levels", "A,B", "the two levels (default 16384,49152); noise uses A"},
         {"sigma", "S", "noise: the Gaussian noise's sigma (default 1000)"},
+        {"channel-noise", "", "noise: each channel its own noise (default the same in all three)"},
         {"column", "X", "edge, echo: the first column of level B (default the middle)"},
         {"strength", "K", "echo: the copy's strength (default 0.3)"},
         {"offset", "N", "echo: how many pixels right of the edge the copy lies (default 8)"}},

@@ -24,8 +24,19 @@ Bed MakeTarget(const BedOptions& o) {
   const double strength = o.Number("strength", 0.3);
   const int offset = static_cast<int>(o.Number("offset", 8));
   const double a = levels[0], b = levels[1];
+  const bool channelNoise = o.Has("channel-noise");
   for (int y = 0; y < p.height; ++y) {
     for (int x = 0; x < p.width; ++x) {
+      if (field == "noise" && channelNoise) {
+        // Each channel from a stream of its own (the grey noise's stream 4 then 5 and 6).
+        for (int c = 0; c < 3; ++c) {
+          const double v =
+              a + sigma * Gaussian(o.seed, 4 + static_cast<std::uint64_t>(c),
+                                   static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y));
+          p.at(x, y, c) = Level(p, v / 257.0);
+        }
+        continue;
+      }
       double v = a;
       if (field == "edge") {
         v = x >= column ? b : a;
@@ -47,6 +58,7 @@ Bed MakeTarget(const BedOptions& o) {
   bed.truth.Set("field", Truth::Text(field));
   bed.truth.Set("levels", Truth::Pair(a, b));
   if (field == "noise") bed.truth.Set("sigma", Truth::Number(sigma));
+  if (channelNoise) bed.truth.Set("channel-noise", Truth::Flag(true));
   if (field == "edge" || field == "echo") bed.truth.Set("column", Truth::Number(column));
   if (field == "halves") bed.truth.Set("column", Truth::Number(p.width / 2));
   if (field == "echo") {
