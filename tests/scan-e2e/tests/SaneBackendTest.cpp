@@ -59,11 +59,13 @@ std::size_t Differences(const converter_test::Decoded& ours, const converter_tes
   for (unsigned y = 0; y < ours.height; ++y) {
     for (unsigned x = 0; x < ours.width; ++x) {
       for (unsigned c = 0; c < channels; ++c) {
-        const unsigned got = ours.samples[(std::size_t{y} * ours.width + x) * channels + c];
+        const unsigned sample = ours.samples[(std::size_t{y} * ours.width + x) * channels + c];
+        const unsigned got = ours.bits == 16 ? sample >> 8 : sample;
         const unsigned tx = x + column, ty = y + line;
         const unsigned want =
             tx < theirs.width && ty < theirs.height
-                ? unsigned(theirs.samples[(std::size_t{ty} * theirs.width + tx) * channels + c])
+                ? unsigned(theirs.samples[(std::size_t{ty} * theirs.width + tx) * channels + c]) >>
+                      (theirs.bits == 16 ? 8 : 0)
                 : 255u;
         if (std::abs(int(got) - int(want)) > tolerance && wrong++ < 5)
           ADD_FAILURE() << "line " << y << " pixel " << x << " sample " << c << ": " << got
@@ -75,15 +77,16 @@ std::size_t Differences(const converter_test::Decoded& ours, const converter_tes
 }
 
 // scanimage -d test:0 of `area` (mm: left, top, width, length) at
-// `resolution` in `mode`, as TIFF.
+// `resolution` in `mode` with `depth` bits a sample, as TIFF.
 converter_test::Decoded Scanimage(const EngineScan& scan, const std::string& mode, int resolution,
-                                  const int (&area)[4]) {
+                                  const int (&area)[4], int depth = 8) {
   const std::string reference = scan.PathOf("reference.tif");
   const std::string command = "LD_PRELOAD='" ORV_SANE_HOST_PRELOAD "' scanimage -d test:0 --mode " +
-                              mode + " --resolution " + std::to_string(resolution) + " -l " +
-                              std::to_string(area[0]) + " -t " + std::to_string(area[1]) + " -x " +
-                              std::to_string(area[2]) + " -y " + std::to_string(area[3]) +
-                              " --format=tiff > '" + reference + "'";
+                              mode + " --depth " + std::to_string(depth) + " --resolution " +
+                              std::to_string(resolution) + " -l " + std::to_string(area[0]) +
+                              " -t " + std::to_string(area[1]) + " -x " + std::to_string(area[2]) +
+                              " -y " + std::to_string(area[3]) + " --format=tiff > '" + reference +
+                              "'";
   if (std::system(command.c_str()) != 0) {
     converter_test::Decoded failed;
     failed.error = "scanimage failed";
@@ -100,12 +103,14 @@ constexpr unsigned kBedPixels = 788;
 // (2362 pixels), which the engine reduces: 787.
 constexpr unsigned kBedFromPreview = 787;
 
-// A final of the whole bed, in colour and in grey.
+// A final of the whole bed, in colour and in grey, of 8 bits a sample or,
+// with deep pixels, of 16 (compared by their high byte).
 struct BedRow {
   const char* name;
   std::int32_t imageType;
   const char* mode;  // scanimage's
   unsigned channels;
+  bool deep;
 };
 
 void PrintTo(const BedRow& row, std::ostream* out) { *out << row.name; }
@@ -119,16 +124,12 @@ class WholeBed : public ::testing::TestWithParam<BedRow> {
 // Each is scanimage's of the same geometry in the same mode: a grey final
 // is the device's grey scan, not the luminance of its colour (the
 // backend's grey "Color pattern" is a picture of its own).
-// Disabled: the source stage records the driver's plain 8-bit answer over
-// the proposal of 8-bit data under the scanner's curve, so the
-// decompression stage never undoes the curve the bundle encodes with
-// (85 comes out 156). Recording the proposal, with a profile of the
-// backend's model in the build root fixing the scanner's gamma (20036),
-// makes both rows pass; it also needs the simulator's rows to take the
-// tables they are sent, where three stay to mend: a clip alarm's curve
-// folded into the decompression curve, the probe's 8-bit steps under the
-// curve, the bed's white at 253 on the image-finding intake.
-TEST_P(WholeBed, DISABLED_AFinalEqualsScanimagesOfTheSameGeometryAndMode) {
+// The backend's profile fixes the scanner's gamma: the bundle encodes its
+// samples under the sRGB curve sent, the decompression stage takes them
+// back to linear light, and the default tone road (gamma 2.2, the sRGB
+// curve) gives SANE's samples again.
+TEST_P(WholeBed, AFinalEqualsScanimagesOfTheSameGeometryAndMode) {
+  if (GetParam().deep) scan.engine->put_DeepPixelEnabled(1);
   scan.engine->put_ImageType(GetParam().imageType);
   scan.engine->put_FinalResolution(100);
   scan.engine->put_ScannerSelectionRect(kBed);
@@ -137,19 +138,24 @@ TEST_P(WholeBed, DISABLED_AFinalEqualsScanimagesOfTheSameGeometryAndMode) {
   EXPECT_EQ(scan.LastError(), 0);
   const converter_test::Decoded ours = converter_test::ReadTiff(scan.PathOf("scan.tif"));
   ASSERT_EQ(ours.error, "");
-  const converter_test::Decoded theirs = Scanimage(scan, GetParam().mode, 100, {0, 0, 200, 200});
+  const converter_test::Decoded theirs =
+      Scanimage(scan, GetParam().mode, 100, {0, 0, 200, 200}, GetParam().deep ? 16 : 8);
   ASSERT_EQ(theirs.error, "");
   ASSERT_EQ(ours.width, kBedPixels);
   ASSERT_EQ(ours.height, kBedPixels);
   ASSERT_EQ(theirs.width, 787u);
   ASSERT_EQ(theirs.height, 787u);
   ASSERT_EQ(ours.channels, GetParam().channels);
+  ASSERT_EQ(ours.bits, GetParam().deep ? 16u : 8u);
   EXPECT_EQ(Differences(ours, theirs, 0, 0, 2), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WholeBed,
-                         ::testing::Values(BedRow{"Colour", scan_e2e::kColour, "Color", 3},
-                                           BedRow{"Grey", scan_e2e::kGrey, "Gray", 1}),
+                         ::testing::Values(BedRow{"Colour", scan_e2e::kColour, "Color", 3, false},
+                                           BedRow{"Grey", scan_e2e::kGrey, "Gray", 1, false},
+                                           BedRow{"DeepColour", scan_e2e::kColour, "Color", 3,
+                                                  true},
+                                           BedRow{"DeepGrey", scan_e2e::kGrey, "Gray", 1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Line art of the whole bed at the five presets' thresholds (1: 39424 …
