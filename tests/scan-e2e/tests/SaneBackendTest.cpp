@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -261,6 +262,52 @@ TEST_F(ColourPattern, AnAutoCropPreviewFindsOneRegionInsideTheBed) {
   EXPECT_LE(r.bottom, kBed.bottom);
   EXPECT_GT(r.right - r.left, 0);
   EXPECT_GT(r.bottom - r.top, 0);
+}
+
+// Colour finals of the whole bed at 100 dpi on the default tone road: the
+// inverted one is the plain one's complement, sample for sample; at
+// saturation 0 the pattern's colours turn grey. The colour matrix mixes
+// channels by their differences from values floored at 255 (16 bits,
+// linear), so a channel below the floor (the pattern's primaries have two
+// at 0) leaves its mix up to 255 / 65535 apart: about a code of the sRGB
+// curve where the grey reaches 100. Pixels with a sample of 200 or more are
+// looked at: a third of that light is at least 120.
+TEST_F(ColourPattern, AnInvertedFinalIsTheComplementAndSaturationZeroIsGrey) {
+  constexpr std::uint32_t kBright = 200;
+  auto final = [this](const char* name) {
+    scan.engine->put_FinalResolution(100);
+    scan.engine->put_ScannerSelectionRect(kBed);
+    EXPECT_EQ(scan.Save(0, scan.PathOf(name)), S_OK);
+    EXPECT_EQ(scan.LastError(), 0);
+    return converter_test::ReadTiff(scan.PathOf(name));
+  };
+  scan_e2e::NeutralRoad(scan.engine, scan_e2e::RoadGamma::kDefault);
+  const converter_test::Decoded plain = final("plain.tif");
+  scan.engine->put_InvertColors(1);
+  const converter_test::Decoded inverted = final("inverted.tif");
+  scan.engine->put_InvertColors(0);
+  scan.engine->put_Saturation(0.0);
+  const converter_test::Decoded grey = final("grey.tif");
+  for (const converter_test::Decoded* image : {&plain, &inverted, &grey}) {
+    ASSERT_EQ(image->error, "");
+    ASSERT_EQ(image->channels, 3u);
+    ASSERT_EQ(image->samples.size(), plain.samples.size());
+  }
+  std::size_t notComplement = 0, notGrey = 0, colourful = 0;
+  for (std::size_t i = 0; i < plain.samples.size(); ++i) {
+    notComplement += inverted.samples[i] != 255 - plain.samples[i] ? 1 : 0;
+  }
+  for (std::size_t i = 0; i + 2 < grey.samples.size(); i += 3) {
+    const auto* g = &grey.samples[i];
+    const auto* p = &plain.samples[i];
+    if (std::max({p[0], p[1], p[2]}) < kBright) continue;
+    const std::uint32_t spread = std::max({g[0], g[1], g[2]}) - std::min({g[0], g[1], g[2]});
+    notGrey += spread > 2 ? 1 : 0;
+    colourful += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 50 ? 1 : 0;
+  }
+  EXPECT_EQ(notComplement, 0u);
+  EXPECT_EQ(notGrey, 0u);
+  EXPECT_GT(colourful, plain.samples.size() / 30);
 }
 
 // A preview ends its scan on the backend too: the final after it finds the
