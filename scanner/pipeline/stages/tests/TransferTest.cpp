@@ -191,12 +191,18 @@ class NegotiatingSource final : public orv_test::ImageSource {
   }
 };
 
+// One grey line of the 256 8-bit codes, 0 to 255.
+std::vector<std::uint8_t> EveryCode() {
+  std::vector<std::uint8_t> row(256);
+  for (int x = 0; x < 256; ++x) row[x] = static_cast<std::uint8_t>(x);
+  return row;
+}
+
 TEST(TunCompressTest, TheInverseFollowsTheNegotiatedCurve) {
   cCollabMap board;
   orv_test::TableParticipant engine(&board);
   const TransformMap map = MakeMap(kTypeGray8Compressed, kFormatAny, 256, 1);
-  std::vector<std::uint8_t> row(256);
-  for (int x = 0; x < 256; ++x) row[x] = static_cast<std::uint8_t>(x);
+  const std::vector<std::uint8_t> row = EveryCode();
   NegotiatingSource source(&board, map, row);
   TimtypControl offer;
   offer.type = kTypeGray8Compressed;
@@ -211,16 +217,14 @@ TEST(TunCompressTest, TheInverseFollowsTheNegotiatedCurve) {
 }
 
 // Under the 2.2 curve every code but the top one decodes to the curve's
-// inverse at its run's start (code x 256); the top
-// code, whose run starts at 65280, decodes not below 65280, the plain
-// transfer's white, which the curve's inverse there (about 64960) would
-// miss by two 8-bit steps.
+// inverse at its run's start (code x 256); the top code, whose run starts
+// at 65280, decodes not below 65280, the plain transfer's white, which the
+// curve's inverse there (about 64960) would miss by two 8-bit steps.
 TEST(TunCompressTest, TheTopCodeDecodesToThePlainTransfersWhite) {
   cCollabMap board;
   orv_test::TableParticipant engine(&board);
   const TransformMap map = MakeMap(kTypeGray8Compressed, kFormatAny, 256, 1);
-  std::vector<std::uint8_t> row(256);
-  for (int x = 0; x < 256; ++x) row[x] = static_cast<std::uint8_t>(x);
+  const std::vector<std::uint8_t> row = EveryCode();
   orv_test::ImageSource source(&board, map, row);
   TunCompress decompress(&board);
   orv_test::Chain chain{&source, &decompress};
