@@ -191,8 +191,14 @@ std::int16_t Tlut::delegateToHW(TscanControl* control) {
   return kControlPassedOn;
 }
 
+// The compressed transfer carries the curve folded here and the
+// decompression stage undoes it through its inverse: a master curve that
+// turns back on itself (a clip mark, say) has no inverse, so it stays out
+// and is applied to the decoded samples alone.
 std::int16_t Tlut::compressionSpecs(TcompressionControl* control) {
   if (control == nullptr || control->curve == nullptr) return kNegotiationEnds;
-  if (fChannelMode == 1 && fMaster != nullptr) *control->curve *= *fMaster;
+  if (fChannelMode == 1 && fMaster != nullptr && fMaster->testMonotonic()) {
+    *control->curve *= *fMaster;
+  }
   return kControlPassedOn;
 }

@@ -32,7 +32,7 @@ void EngineScan::Script(const std::string& product, const std::string& more,
                     "<key>products</key><dict><key>" +
                     std::to_string(fProduct) +
                     "</key><dict>"
-                    "<key>apply-gamma</key><false/><key>entries</key><dict>"
+                    "<key>entries</key><dict>"
                     "<key>convolution</key><dict/><key>dither</key><dict/>" +
                     entries + "</dict>" + product + "</dict></dict>" + more + "</dict></plist>\n");
 }

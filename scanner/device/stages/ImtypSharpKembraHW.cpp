@@ -180,12 +180,16 @@ std::int16_t TimtypKembraHW::init() {
   if (fDriver != nullptr) fDriver->initImtyp(&record);
   IMAGE_TYPE granted = 0;
   if (getKivraImageType(record, &granted) != 0) return kInvalid;
-  if (fControl.type == 6 || fControl.type == 21) {
-    if (granted == 0) granted = 6;
-    if (granted == 12) granted = 21;
-  }
-  fOutputMap.type(granted);
+  fOutputMap.type(RecordedType(fControl.type, granted));
   return 0;
+}
+
+IMAGE_TYPE TimtypKembraHW::RecordedType(IMAGE_TYPE proposed, IMAGE_TYPE granted) {
+  if (proposed == 6 || proposed == 21) {
+    if (granted == 0) return 6;
+    if (granted == 12) return 21;
+  }
+  return granted;
 }
 
 TsharpKembraHW::TsharpKembraHW(cCollabMap* board, IKembra* driver)

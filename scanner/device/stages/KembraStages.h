@@ -113,6 +113,11 @@ class TimtypKembraHW : public TransformHW {
   static bool KembraImageTypeFor(IMAGE_TYPE type, std::int32_t greyChannel,
                                  std::int32_t blackWhiteThreshold, _IMAGE_TYPE* out);
   static bool EngineImageTypeFor(const _IMAGE_TYPE& record, IMAGE_TYPE* out);
+  // The type recorded for `granted` when `proposed` was asked: a plain
+  // 8-bit answer to a proposal of 8-bit data under the scanner's tone
+  // curve (6 or 21) stays that proposal, so the decompression stage
+  // undoes the curve.
+  static IMAGE_TYPE RecordedType(IMAGE_TYPE proposed, IMAGE_TYPE granted);
 
   TimtypControl fControl;
   IMAGE_TYPE fRequestedType = 0;

@@ -227,7 +227,13 @@ std::int16_t TScannerModelKembra::InitAfterFirstScanInit() {
   if (const IKembra::Result r = d->initImtyp(&kembraType); r < 0) return mapError(r);
   IMAGE_TYPE granted = 0;
   if (const std::int16_t r = fImtyp->getKivraImageType(kembraType, &granted); r != 0) return r;
-  fImtyp->fControl.type = granted;
+  // The stage asks the driver again at its init. A driver that takes the
+  // tone tables delivers its plain 8-bit answer under them: the stage keeps
+  // its proposal then, so that the decompression stage undoes the curve.
+  std::uint8_t takesTables = 0;
+  const bool underTables = d->needsGammaTable(&takesTables) >= 0 && takesTables != 0;
+  fImtyp->fControl.type =
+      underTables ? TimtypKembraHW::RecordedType(fImtyp->fControl.type, granted) : granted;
 
   if (const std::int16_t r = fLastStage->init(); r != 0) return r;
   fInputMap = fLastStage->fOutputMap;

@@ -1,5 +1,6 @@
 #include "scanner/pipeline/stages/TselGray.h"
 
+#include "scanner/pipeline/ScanControls.h"
 #include "scanner/pipeline/Tbuffer.h"
 
 #include <new>
@@ -55,6 +56,10 @@ void TselGray::CoReceiveMessage(COLLAB_MSG id) {
 
 std::int16_t TselGray::getAnimTable(Tpalette** palette) { return Transform::getAnimTable(palette); }
 std::int16_t TselGray::putAnimTable(Tpalette* palette) { return Transform::putAnimTable(palette); }
+
+std::int16_t TselGray::compressionSpecs(TcompressionControl* control) {
+  return control == nullptr || control->curve == nullptr ? kNegotiationEnds : kControlPassedOn;
+}
 
 std::int16_t TselGray::postInit() {
   fLines = 0;

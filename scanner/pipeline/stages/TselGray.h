@@ -22,6 +22,10 @@ class TselGray : public Tlut {
 
   std::int16_t getAnimTable(Tpalette** palette) override;
   std::int16_t putAnimTable(Tpalette* palette) override;
+  // The shading curve lightens only what lies outside the selection: it
+  // is no curve of the whole transfer, and the compression control's curve
+  // stays as it is (3 without one, as the base answers).
+  std::int16_t compressionSpecs(TcompressionControl* control) override;
   // 2 without the shading curves.
   std::int16_t postInit() override;
   std::int16_t postGetImage(std::int32_t* count, Tbuffer* out) override;

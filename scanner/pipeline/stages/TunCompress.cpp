@@ -95,6 +95,14 @@ std::int16_t TunCompress::delegateToHW(TscanControl* control) {
   return kControlPassedOn;
 }
 
+void TunCompress::KeepTheTopCodeWhite(Ttonemap& inverse) {
+  constexpr std::int32_t kTopRun = 255 * 256;
+  if (inverse.size() != 65536 || inverse[0] >= inverse[65535] || inverse[kTopRun] >= kTopRun) {
+    return;
+  }
+  inverse.interpolate(kTopRun, kTopRun, 65535, 65535, 0);
+}
+
 std::int16_t TunCompress::calcMap() { return Tconv16::calcMap(); }
 
 std::int16_t TunCompress::postInit() {
@@ -112,6 +120,7 @@ std::int16_t TunCompress::postInit() {
     if (applied.size() != 65536) return kivra_error::kOutOfMemory;
     applied = *fControl->curve;
     fToneMap->inverse(applied);
+    KeepTheTopCodeWhite(*fToneMap);
   }
   if (CollabInt(CoGetValue(kIMid20536)) != 0 && CollabInt(CoGetValue(kIMisPreview)) != 0) {
     if (type == kTypeRGBI16) fOutputMap.type(kTypeRGB16);

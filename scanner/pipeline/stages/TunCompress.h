@@ -28,6 +28,13 @@ class TunCompress : public Tconv16 {
   // Straightens the steep end of a 65536-entry curve: its slope from the
   // end it starts at is kept at most 4.
   static void StraightenCurve(Ttonemap& curve);
+  // The 8-bit top code is the scanner's white. Each code decodes at the
+  // start of its run of curve values (code x 256); through the inverse of
+  // a curve steeper at the top than the identity, the top code's run
+  // (65280 and up) would decode short of the plain transfer's white (253
+  // under a 2.2 curve). A rising inverse keeps that run at least where the
+  // plain transfer puts it.
+  static void KeepTheTopCodeWhite(Ttonemap& inverse);
 
  private:
   std::unique_ptr<TcompressionControl> fControl;

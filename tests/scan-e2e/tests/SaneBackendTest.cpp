@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -59,11 +60,13 @@ std::size_t Differences(const converter_test::Decoded& ours, const converter_tes
   for (unsigned y = 0; y < ours.height; ++y) {
     for (unsigned x = 0; x < ours.width; ++x) {
       for (unsigned c = 0; c < channels; ++c) {
-        const unsigned got = ours.samples[(std::size_t{y} * ours.width + x) * channels + c];
+        const unsigned sample = ours.samples[(std::size_t{y} * ours.width + x) * channels + c];
+        const unsigned got = ours.bits == 16 ? sample >> 8 : sample;
         const unsigned tx = x + column, ty = y + line;
         const unsigned want =
             tx < theirs.width && ty < theirs.height
-                ? unsigned(theirs.samples[(std::size_t{ty} * theirs.width + tx) * channels + c])
+                ? unsigned(theirs.samples[(std::size_t{ty} * theirs.width + tx) * channels + c]) >>
+                      (theirs.bits == 16 ? 8 : 0)
                 : 255u;
         if (std::abs(int(got) - int(want)) > tolerance && wrong++ < 5)
           ADD_FAILURE() << "line " << y << " pixel " << x << " sample " << c << ": " << got
@@ -75,15 +78,16 @@ std::size_t Differences(const converter_test::Decoded& ours, const converter_tes
 }
 
 // scanimage -d test:0 of `area` (mm: left, top, width, length) at
-// `resolution` in `mode`, as TIFF.
+// `resolution` in `mode` with `depth` bits a sample, as TIFF.
 converter_test::Decoded Scanimage(const EngineScan& scan, const std::string& mode, int resolution,
-                                  const int (&area)[4]) {
+                                  const int (&area)[4], int depth = 8) {
   const std::string reference = scan.PathOf("reference.tif");
   const std::string command = "LD_PRELOAD='" ORV_SANE_HOST_PRELOAD "' scanimage -d test:0 --mode " +
-                              mode + " --resolution " + std::to_string(resolution) + " -l " +
-                              std::to_string(area[0]) + " -t " + std::to_string(area[1]) + " -x " +
-                              std::to_string(area[2]) + " -y " + std::to_string(area[3]) +
-                              " --format=tiff > '" + reference + "'";
+                              mode + " --depth " + std::to_string(depth) + " --resolution " +
+                              std::to_string(resolution) + " -l " + std::to_string(area[0]) +
+                              " -t " + std::to_string(area[1]) + " -x " + std::to_string(area[2]) +
+                              " -y " + std::to_string(area[3]) + " --format=tiff > '" + reference +
+                              "'";
   if (std::system(command.c_str()) != 0) {
     converter_test::Decoded failed;
     failed.error = "scanimage failed";
@@ -100,12 +104,14 @@ constexpr unsigned kBedPixels = 788;
 // (2362 pixels), which the engine reduces: 787.
 constexpr unsigned kBedFromPreview = 787;
 
-// A final of the whole bed, in colour and in grey.
+// A final of the whole bed, in colour and in grey, of 8 bits a sample or,
+// with deep pixels, of 16 (compared by their high byte).
 struct BedRow {
   const char* name;
   std::int32_t imageType;
   const char* mode;  // scanimage's
   unsigned channels;
+  bool deep;
 };
 
 void PrintTo(const BedRow& row, std::ostream* out) { *out << row.name; }
@@ -119,16 +125,12 @@ class WholeBed : public ::testing::TestWithParam<BedRow> {
 // Each is scanimage's of the same geometry in the same mode: a grey final
 // is the device's grey scan, not the luminance of its colour (the
 // backend's grey "Color pattern" is a picture of its own).
-// Disabled: the source stage records the driver's plain 8-bit answer over
-// the proposal of 8-bit data under the scanner's curve, so the
-// decompression stage never undoes the curve the bundle encodes with
-// (85 comes out 156). Recording the proposal, with a profile of the
-// backend's model in the build root fixing the scanner's gamma (20036),
-// makes both rows pass; it also needs the simulator's rows to take the
-// tables they are sent, where three stay to mend: a clip alarm's curve
-// folded into the decompression curve, the probe's 8-bit steps under the
-// curve, the bed's white at 253 on the image-finding intake.
-TEST_P(WholeBed, DISABLED_AFinalEqualsScanimagesOfTheSameGeometryAndMode) {
+// The backend's profile fixes the scanner's gamma: the bundle encodes its
+// samples under the sRGB curve sent, the decompression stage takes them
+// back to linear light, and the default tone road (gamma 2.2, the sRGB
+// curve) gives SANE's samples again.
+TEST_P(WholeBed, AFinalEqualsScanimagesOfTheSameGeometryAndMode) {
+  if (GetParam().deep) scan.engine->put_DeepPixelEnabled(1);
   scan.engine->put_ImageType(GetParam().imageType);
   scan.engine->put_FinalResolution(100);
   scan.engine->put_ScannerSelectionRect(kBed);
@@ -137,19 +139,24 @@ TEST_P(WholeBed, DISABLED_AFinalEqualsScanimagesOfTheSameGeometryAndMode) {
   EXPECT_EQ(scan.LastError(), 0);
   const converter_test::Decoded ours = converter_test::ReadTiff(scan.PathOf("scan.tif"));
   ASSERT_EQ(ours.error, "");
-  const converter_test::Decoded theirs = Scanimage(scan, GetParam().mode, 100, {0, 0, 200, 200});
+  const converter_test::Decoded theirs =
+      Scanimage(scan, GetParam().mode, 100, {0, 0, 200, 200}, GetParam().deep ? 16 : 8);
   ASSERT_EQ(theirs.error, "");
   ASSERT_EQ(ours.width, kBedPixels);
   ASSERT_EQ(ours.height, kBedPixels);
   ASSERT_EQ(theirs.width, 787u);
   ASSERT_EQ(theirs.height, 787u);
   ASSERT_EQ(ours.channels, GetParam().channels);
+  ASSERT_EQ(ours.bits, GetParam().deep ? 16u : 8u);
   EXPECT_EQ(Differences(ours, theirs, 0, 0, 2), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WholeBed,
-                         ::testing::Values(BedRow{"Colour", scan_e2e::kColour, "Color", 3},
-                                           BedRow{"Grey", scan_e2e::kGrey, "Gray", 1}),
+                         ::testing::Values(BedRow{"Colour", scan_e2e::kColour, "Color", 3, false},
+                                           BedRow{"Grey", scan_e2e::kGrey, "Gray", 1, false},
+                                           BedRow{"DeepColour", scan_e2e::kColour, "Color", 3,
+                                                  true},
+                                           BedRow{"DeepGrey", scan_e2e::kGrey, "Gray", 1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Line art of the whole bed at the five presets' thresholds (1: 39424 …
@@ -255,6 +262,52 @@ TEST_F(ColourPattern, AnAutoCropPreviewFindsOneRegionInsideTheBed) {
   EXPECT_LE(r.bottom, kBed.bottom);
   EXPECT_GT(r.right - r.left, 0);
   EXPECT_GT(r.bottom - r.top, 0);
+}
+
+// Colour finals of the whole bed at 100 dpi on the default tone road: the
+// inverted one is the plain one's complement, sample for sample; at
+// saturation 0 the pattern's colours turn grey. The colour matrix mixes
+// channels by their differences from values floored at 255 (16 bits,
+// linear), so a channel below the floor (the pattern's primaries have two
+// at 0) leaves its mix up to 255 / 65535 apart: about a code of the sRGB
+// curve where the grey reaches 100. Pixels with a sample of 200 or more are
+// looked at: a third of that light is at least 120.
+TEST_F(ColourPattern, AnInvertedFinalIsTheComplementAndSaturationZeroIsGrey) {
+  constexpr std::uint32_t kBright = 200;
+  auto final = [this](const char* name) {
+    scan.engine->put_FinalResolution(100);
+    scan.engine->put_ScannerSelectionRect(kBed);
+    EXPECT_EQ(scan.Save(0, scan.PathOf(name)), S_OK);
+    EXPECT_EQ(scan.LastError(), 0);
+    return converter_test::ReadTiff(scan.PathOf(name));
+  };
+  scan_e2e::NeutralRoad(scan.engine, scan_e2e::RoadGamma::kDefault);
+  const converter_test::Decoded plain = final("plain.tif");
+  scan.engine->put_InvertColors(1);
+  const converter_test::Decoded inverted = final("inverted.tif");
+  scan.engine->put_InvertColors(0);
+  scan.engine->put_Saturation(0.0);
+  const converter_test::Decoded grey = final("grey.tif");
+  for (const converter_test::Decoded* image : {&plain, &inverted, &grey}) {
+    ASSERT_EQ(image->error, "");
+    ASSERT_EQ(image->channels, 3u);
+    ASSERT_EQ(image->samples.size(), plain.samples.size());
+  }
+  std::size_t notComplement = 0, notGrey = 0, colourful = 0;
+  for (std::size_t i = 0; i < plain.samples.size(); ++i) {
+    notComplement += inverted.samples[i] != 255 - plain.samples[i] ? 1 : 0;
+  }
+  for (std::size_t i = 0; i + 2 < grey.samples.size(); i += 3) {
+    const auto* g = &grey.samples[i];
+    const auto* p = &plain.samples[i];
+    if (std::max({p[0], p[1], p[2]}) < kBright) continue;
+    const std::uint32_t spread = std::max({g[0], g[1], g[2]}) - std::min({g[0], g[1], g[2]});
+    notGrey += spread > 2 ? 1 : 0;
+    colourful += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 50 ? 1 : 0;
+  }
+  EXPECT_EQ(notComplement, 0u);
+  EXPECT_EQ(notGrey, 0u);
+  EXPECT_GT(colourful, plain.samples.size() / 30);
 }
 
 // A preview ends its scan on the backend too: the final after it finds the

@@ -897,12 +897,20 @@ TEST(SimulatedScanner, ThePixelProbeAnswersAfterAPreview) {
   scan_e2e::NeutralRoad(scan.engine);
   scan.engine->put_InvertColors(1);
   scan.WhileBusy();
+  // The preview is 8-bit data under the scanner's 2.2 curve: each reading
+  // lies within half a code step of that curve at its level, so the
+  // complement is good to half a step at either level.
+  auto halfStep = [](int level) {
+    return 65535.0 * 2.2 / 255.0 * std::pow(level / 65535.0, 1.2 / 2.2) / 2;
+  };
   for (std::size_t i = 0; i < plain.size(); ++i) {
     KV_COLOR_VAL color{};
     scan.engine->get_PixelColor(points[i], &color);
-    EXPECT_NEAR(color.red, 65535 - plain[i].red, 1) << i;
-    EXPECT_NEAR(color.green, 65535 - plain[i].green, 1) << i;
-    EXPECT_NEAR(color.blue, 65535 - plain[i].blue, 1) << i;
+    for (const auto& [got, linear] :
+         {std::pair{color.red, plain[i].red}, std::pair{color.green, plain[i].green},
+          std::pair{color.blue, plain[i].blue}}) {
+      EXPECT_NEAR(got, 65535 - linear, halfStep(linear) + halfStep(65535 - linear) + 1) << i;
+    }
   }
 }
 

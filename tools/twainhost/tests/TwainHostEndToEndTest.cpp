@@ -47,13 +47,14 @@ int Code(long x, long y, int channel) {
 
 // Grey of the simulator's colour at a bed point as the pipeline makes it
 // (tests/scan-e2e): the luminance (0.3, 0.59, 0.11) of the 16-bit
-// samples, rounded, then through the sRGB curve (linear up to 0.00304 with
-// slope 12.92, then the 1/2.4 power), its high byte.
-int EncodedGrey(long x, long y) {
+// samples, rounded, less `below` (16 bits), then through the sRGB curve
+// (linear up to 0.00304 with slope 12.92, then the 1/2.4 power), its high
+// byte.
+int EncodedGrey(long x, long y, int below = 0) {
   const float r = float(Code(x, y, 0) << 8), g = float(Code(x, y, 1) << 8),
               b = float(Code(x, y, 2) << 8);
-  const double linear =
-      double(std::uint16_t(double(0.3f * r) + double(0.59f * g) + double(0.11f * b) + 0.5)) / 65535;
+  const int grey = std::uint16_t(double(0.3f * r) + double(0.59f * g) + double(0.11f * b) + 0.5);
+  const double linear = std::max(0, grey - below) / 65535.0;
   const double encoded =
       linear <= 0.00304 ? linear * 12.92 : std::min(1.0, 1.055 * std::pow(linear, 1 / 2.4) - 0.055);
   return int(std::uint16_t(encoded * 65535 + 0.5) >> 8);
@@ -256,9 +257,14 @@ TEST_F(TwainHostEndToEnd, GreyMemoryStripsAreTheSimulatorsPixels) {
       const auto got = std::uint8_t(bytes[std::size_t(y) * std::size_t(rowBytes) + std::size_t(x)]);
       // The bridge's program runs on the default tone road: the output
       // curve is sRGB, sampled as a table, after the colour-matrix stage's
-      // 14-bit gray row: within one.
+      // 14-bit gray row: within one. The scanner sends 8 bits under that
+      // curve, its start straightened to a slope of 4, which the
+      // decompression stage takes back to the least linear value of each
+      // code: up to a code's step below, 64 in 16 bits in the darks (where
+      // the output curve rises up to 12.92 times as fast), some 100 above.
       const int want = EncodedGrey(x, y);
-      if (std::abs(int(got) - want) > 1 && wrong++ < 5) {
+      const int least = EncodedGrey(x, y, 128);
+      if ((int(got) > want + 1 || int(got) < least - 1) && wrong++ < 5) {
         ADD_FAILURE() << x << "," << y << ": " << int(got) << ", not " << want;
       }
     }

@@ -1,9 +1,11 @@
 // End to end over SANE's test backend: the image model's finals, driven by
 // the engine's stand-in, through the class factory, the scanner source and
-// the SANE driver bundle, in a private SANE configuration. With the tone
-// stage's base curve the bundle gives SANE's own samples, so each final
-// equals scanimage's of the same options within 1; the backend's faults
-// come back as the engine's errors.
+// the SANE driver bundle, in a private SANE configuration. The bundle gives
+// SANE's own samples under the sRGB tables the decompression stage sends,
+// and that stage takes them back to linear light (the software tone stages
+// that would encode them again stand aside here), so each final is
+// scanimage's of the same options in linear light, within 1; the backend's
+// faults come back as the engine's errors.
 #include <gtest/gtest.h>
 
 #include "scanner/device/stages/KembraStages.h"
@@ -19,6 +21,7 @@
 #include "tests/support/scan/SaneDecode.h"
 #include "tests/support/scan/SelectionMapDouble.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -133,9 +136,12 @@ struct SaneScan {
 };
 
 // The samples of `got` that are not `want`'s (scanimage's, cut at
-// (column, line); white where it has none) through the tables the tone
-// stage sent, as the bundle decodes them (with the base curve's tables,
-// SANE's own), by more than 1; -1 for another layout.
+// (column, line); white where it has none) as this road carries them, by
+// more than 1; -1 for another layout. The backend's profile fixes the
+// scanner's gamma: the tables sent are the sRGB curve, under which the
+// bundle gives SANE's own samples as codes, and the decompression stage
+// takes each code c back to linear light, to the least value the curve
+// lifts to c x 256 (the top code not below the plain transfer's 65280).
 int Mismatches(orv_test::EngineDouble& engine, const Image& got, const Image& want,
                std::uint32_t column = 0, std::uint32_t line = 0) {
   if (got.channels != 3 || want.channels != 3) return -1;
@@ -149,12 +155,20 @@ int Mismatches(orv_test::EngineDouble& engine, const Image& got, const Image& wa
                                                                : sent->blue);
     tables[c].assign(t, t + 4096);
   }
+  Ttonemap srgb(65536, kGammaFormulaPlain);
+  srgb.sRGBgamma();
+  const std::vector<std::uint16_t> curve(srgb.entries(), srgb.entries() + 65536);
+  auto linear8 = [&curve](int code) {
+    const auto at = std::lower_bound(curve.begin(), curve.end(), std::uint16_t(code * 256));
+    const int value = static_cast<int>(at - curve.begin());
+    return (code == 255 ? std::max(value, 65280) : value) >> 8;
+  };
   int wrong = 0;
   for (std::uint32_t y = 0; y < got.height; ++y) {
     for (std::uint32_t i = 0; i < got.width * 3; ++i) {
       const std::uint32_t wy = y + line, wi = i + column * 3;
       const int s = wy < want.height && wi < want.width * 3 ? want.rows[wy][wi] : 255;
-      wrong += std::abs(got.rows[y][i] - orv_sane_test::Map8(tables[i % 3], s)) > 1;
+      wrong += std::abs(got.rows[y][i] - linear8(orv_sane_test::Map8(tables[i % 3], s))) > 1;
     }
   }
   return wrong;

@@ -53,7 +53,7 @@ class SourceKembra : public orv_stages_test::RecordingKembra {
     return 0;
   }
   Result needsGammaTable(std::uint8_t* needs) override {
-    *needs = 0;
+    *needs = fNeedsTables;
     return 0;
   }
   Result get6ColorCapable(std::uint8_t* capable) override {
@@ -144,6 +144,7 @@ class SourceKembra : public orv_stages_test::RecordingKembra {
   std::vector<_SCAN_PROPS_4> fProps;
   Result fFirstScanInitResult = 0;
   std::uint32_t fBytesPerLine = 0;
+  std::uint8_t fNeedsTables = 0;
   std::vector<std::uint8_t> fLamps;
   std::uint8_t fAdapterReady = 0;
   std::vector<std::uint8_t> fCanCancel;
@@ -385,6 +386,41 @@ TEST(SourceStageTest, InitTellsTheDriverTheScanAndTakesItsSize) {
   EXPECT_EQ(s.driver->fScanTerms, 2);
   s.stage->term();
   EXPECT_EQ(s.driver->fScanTerms, 2);
+}
+
+// A driver that takes the tone tables and answers the proposal of 8-bit
+// data under them with plain 8-bit RGB: the scan is still recorded as that
+// proposal, so the decompression stage undoes the curve; a driver that
+// turns it into another type is recorded as that type, and one without
+// tables delivers what it answers.
+TEST(SourceStageTest, APlainAnswerUnderTheToneTablesKeepsTheProposal) {
+  struct Row {
+    const char* what;
+    std::uint8_t tables;
+    _IMAGE_TYPE answer;
+    IMAGE_TYPE recorded;
+  };
+  const Row rows[] = {
+      {"plain 8-bit RGB under tables", 1, {0, 8, 0}, 6},
+      {"into channel 6 under tables", 1, {6, 8, 0}, 3},
+      {"16 bits under tables", 1, {0, 16, 0}, 9},
+      {"plain 8-bit RGB without tables", 0, {0, 8, 0}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Source s;
+    s.engine.Set(kIMimageType, 3);
+    s.driver->fBytesPerLine = 900;
+    s.driver->fNeedsTables = row.tables;
+    const _IMAGE_TYPE answer = row.answer;
+    s.driver->fOnImtyp = [answer](_IMAGE_TYPE* t) { *t = answer; };
+    ASSERT_EQ(s.stage->initDriver(), 0);
+    // The fixture's tone stage builds no tables: a driver that takes them
+    // ends the pass after the sub-pipe's init with 2.
+    EXPECT_EQ(s.stage->init(), row.tables != 0 ? 2 : 0);
+    EXPECT_EQ(s.stage->fOutputMap.fType, row.recorded);
+    s.stage->term();
+  }
 }
 
 TEST(SourceStageTest, PutsAndMessages) {

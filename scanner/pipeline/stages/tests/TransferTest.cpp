@@ -1,16 +1,19 @@
 // The transfer stages: the decompression stage's negotiation (curves,
-// types, a later threshold stage), its round trip through the inverse
-// curve, the curve straightening; the CCD-row filters and their bypass.
+// types, a later threshold stage, the later curves it folds), its round trip through the inverse
+// curve, the top code's white, the curve straightening; the CCD-row filters and their bypass.
 #include <gtest/gtest.h>
 
 #include "scanner/pipeline/ScanControls.h"
+#include "scanner/pipeline/Tlut.h"
 #include "scanner/pipeline/stages/TconvFor2400.h"
 #include "scanner/pipeline/stages/Timtyp.h"
+#include "scanner/pipeline/stages/TselGray.h"
 #include "scanner/pipeline/stages/TunCompress.h"
 #include "tests/support/scan/StageHarness.h"
 #include "tests/support/scan/TableParticipant.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -80,6 +83,73 @@ TEST(TunCompressTest, TheNegotiationChoosesTypeAndCurves) {
   }
 }
 
+// A curve stage of the whole transfer, its master curve given.
+class MasterCurve final : public Tlut {
+ public:
+  MasterCurve(cCollabMap* board, const std::function<void(Ttonemap&)>& make) : Tlut(board) {
+    fMaster = new Ttonemap(65536, kGammaFormulaPlain);
+    make(*fMaster);
+  }
+};
+
+// The curve the compressed transfer carries folds the master curves of
+// the later stages that map every sample and that the decompression stage
+// can undo: a rising or a falling curve goes in; a clip mark's curve (the
+// top run to 0, or the bottom run to the top) has no inverse and stays
+// out, and so does the selection shading's, which touches only what lies
+// outside the selection.
+TEST(TunCompressTest, TheCompressionCurveFoldsOnlyCurvesItCanUndo) {
+  Ttonemap gamma(65536, kGammaFormulaPlain);
+  gamma.gamma(2.2);
+  Ttonemap falling(65536, kGammaFormulaPlain);
+  falling.interpolate(0, 65535, 65535, 0, 0);
+  struct Row {
+    const char* name;
+    std::function<std::unique_ptr<Transform>(cCollabMap*)> stage;
+    const Ttonemap* folded;  // null: the identity stays
+  };
+  auto master = [](std::function<void(Ttonemap&)> make) {
+    return [make](cCollabMap* board) -> std::unique_ptr<Transform> {
+      return std::make_unique<MasterCurve>(board, make);
+    };
+  };
+  const Row rows[] = {
+      {"a gamma curve", master([&](Ttonemap& c) { c = gamma; }), &gamma},
+      {"an inverting curve", master([&](Ttonemap& c) { c = falling; }), &falling},
+      {"the highlight mark: the top run to 0",
+       master([](Ttonemap& c) { c.interpolate(65280, 0, 65535, 0, 0); }), nullptr},
+      {"the shadow mark: the bottom run to the top",
+       master([](Ttonemap& c) { c.interpolate(0, 65535, 255, 65535, 0); }), nullptr},
+      {"the selection shading",
+       [](cCollabMap* board) -> std::unique_ptr<Transform> {
+         return std::make_unique<TselGray>(board);
+       },
+       nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    cCollabMap board;
+    orv_test::TableParticipant engine(&board, {{kIMscannerHasColor, 1}});
+    TunCompress decompress(&board);
+    TconvFor2400 transfer(&board);
+    Timtyp imtyp(&board);
+    const std::unique_ptr<Transform> curve = row.stage(&board);
+    engine.CoPutValue(kIMimageType, 3);
+    imtyp.preInit();
+    orv_test::Chain chain{&decompress, &transfer, &imtyp, curve.get()};
+    ASSERT_EQ(decompress.preInit(), 0);
+    TimtypControl offer;
+    offer.type = kTypeRGB8Compressed;
+    EXPECT_EQ(decompress.delegateToHW(&offer), 1);
+    const Ttonemap& carried = *decompress.compression()->curve;
+    if (row.folded == nullptr) {
+      EXPECT_TRUE(carried.isIdentity());
+    } else {
+      EXPECT_FALSE(carried != *row.folded);
+    }
+  }
+}
+
 TEST(TunCompressTest, CompressedSamplesComeBackThroughTheInverseCurve) {
   cCollabMap board;
   orv_test::TableParticipant engine(&board);
@@ -121,12 +191,18 @@ class NegotiatingSource final : public orv_test::ImageSource {
   }
 };
 
+// One grey line of the 256 8-bit codes, 0 to 255.
+std::vector<std::uint8_t> EveryCode() {
+  std::vector<std::uint8_t> row(256);
+  for (int x = 0; x < 256; ++x) row[x] = static_cast<std::uint8_t>(x);
+  return row;
+}
+
 TEST(TunCompressTest, TheInverseFollowsTheNegotiatedCurve) {
   cCollabMap board;
   orv_test::TableParticipant engine(&board);
   const TransformMap map = MakeMap(kTypeGray8Compressed, kFormatAny, 256, 1);
-  std::vector<std::uint8_t> row(256);
-  for (int x = 0; x < 256; ++x) row[x] = static_cast<std::uint8_t>(x);
+  const std::vector<std::uint8_t> row = EveryCode();
   NegotiatingSource source(&board, map, row);
   TimtypControl offer;
   offer.type = kTypeGray8Compressed;
@@ -138,6 +214,38 @@ TEST(TunCompressTest, TheInverseFollowsTheNegotiatedCurve) {
   EXPECT_EQ(out.map.fType, kTypeGray16);
   // The negotiation left the identity curve: its inverse is the identity.
   for (int x = 0; x < 256; ++x) ASSERT_EQ(out.Row16(0)[x], x * 256) << x;
+}
+
+// Under the 2.2 curve every code but the top one decodes to the curve's
+// inverse at its run's start (code x 256); the top code, whose run starts
+// at 65280, decodes not below 65280, the plain transfer's white, which the
+// curve's inverse there (about 64960) would miss by two 8-bit steps.
+TEST(TunCompressTest, TheTopCodeDecodesToThePlainTransfersWhite) {
+  cCollabMap board;
+  orv_test::TableParticipant engine(&board);
+  const TransformMap map = MakeMap(kTypeGray8Compressed, kFormatAny, 256, 1);
+  const std::vector<std::uint8_t> row = EveryCode();
+  orv_test::ImageSource source(&board, map, row);
+  TunCompress decompress(&board);
+  orv_test::Chain chain{&source, &decompress};
+  const orv_test::Pulled out = orv_test::PullAll(&decompress, 1);
+  ASSERT_EQ(out.result, 0);
+  Ttonemap curve(65536, kGammaFormulaPlain);
+  curve.gamma(2.2, 4.0);
+  for (int code = 0; code < 255; ++code) {
+    ASSERT_EQ(out.Row16(0)[code], curve.inverse(std::uint16_t(code * 256))) << code;
+  }
+  EXPECT_LT(out.Row16(0)[254], 65024) << "the curve's inverse lies below the plain transfer";
+  EXPECT_GE(out.Row16(0)[255], 65280);
+  EXPECT_EQ(out.Row16(0)[255] >> 8, 255);
+
+  // A falling inverse (a curve that inverts) keeps its top run: black.
+  Ttonemap falling(65536, kGammaFormulaPlain);
+  falling.interpolate(0, 65535, 65535, 0, 0);
+  Ttonemap before(65536, kGammaFormulaPlain);
+  before = falling;
+  TunCompress::KeepTheTopCodeWhite(falling);
+  EXPECT_FALSE(falling != before);
 }
 
 TEST(TunCompressTest, StraighteningLeavesAGentleStartAlone) {
