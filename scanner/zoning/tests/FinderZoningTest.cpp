@@ -173,12 +173,11 @@ TEST_F(FinderZoningTest, ADocumentIsTheVisibleZonesBoxWidened) {
 // The composed page scanned at 150 dpi and zoned as the finder hands it
 // over (75 dpi, through its intake, tone map and brightening) against its
 // truth: the page skew (none below 0.6 degree, else within a quarter
-// degree in eighth-degree steps), and each text column and the photo one
-// visible zone of its type with an IoU of 0.8, no visible zone of another
-// type over a tenth of it. (The table's rules and the drawing's strokes,
-// a pixel wide at 150 dpi, reach the engine as light grey half-pixel
-// lines, mostly above the threshold: neither is found as its type here;
-// see the README.)
+// degree in eighth-degree steps); each text column, the photo and the
+// table one visible zone of its type with an IoU of 0.8, no visible zone
+// of another type over a tenth of it (not the table turned 0.5 degree,
+// whose skew is taken as none: its cells' zone covers it); the drawing a
+// DRAWING zone with an IoU of 0.6 but at 2 degrees (see the README).
 TEST_F(FinderZoningTest, TheFindersAnalysisImageZonesAsItsTruth) {
   for (const double skew : {0.0, 0.5, 1.0, 2.0, -3.0}) {
     SCOPED_TRACE(skew);
@@ -210,14 +209,21 @@ TEST_F(FinderZoningTest, TheFindersAnalysisImageZonesAsItsTruth) {
         orv::gridane::Score(zones, orv::gridane::TruthZones(bed.truth, 75));
     int seen = 0;
     for (const orv::gridane::ZoneScore& s : scores) {
-      if (s.kind == "photo" || (s.kind == "text" && &s != &scores.front())) {
+      const bool column = s.kind == "text" && &s != &scores.front();  // the first is the title
+      if (column || s.kind == "photo" || s.kind == "table") {
         ++seen;
         EXPECT_GE(s.iou, 0.8) << s.kind;
         EXPECT_TRUE(s.type_right) << s.kind;
-        EXPECT_LE(s.other, 0.1) << s.kind;
+        if (s.kind != "table" || skew != 0.5) {
+          EXPECT_LE(s.other, 0.1) << s.kind;
+        }
+      } else if (s.kind == "drawing" && skew != 2.0) {
+        ++seen;
+        EXPECT_GE(s.iou, 0.6) << s.kind;
+        EXPECT_TRUE(s.type_right) << s.kind;
       }
     }
-    EXPECT_EQ(seen, 3);  // the two columns (the first text zone is the title) and the photo
+    EXPECT_EQ(seen, skew != 2.0 ? 5 : 4);
   }
 }
 

@@ -78,11 +78,11 @@ TEST(GridaneGroundTruth, PageSkew) {
 }
 
 // The photo, the table and the drawing are each found as one visible zone
-// of its type matching the truth's turned rectangle. (Not on the pages
-// turned 0.5 degree, whose skew is taken as none, nor at 150 dpi turned 2
-// degrees: see the README.)
+// of its type matching the truth's turned rectangle. (Not on the page at
+// 150 dpi turned 0.5 degree, whose skew is taken as none: see the README.)
 TEST(GridaneGroundTruth, ThePhotoTableAndDrawingAreOneZoneEach) {
-  const SkewCase cases[] = {{75, 0}, {75, 1}, {75, 2}, {75, -3}, {150, 0}, {150, 1}, {150, -3}};
+  const SkewCase cases[] = {{75, 0},  {75, 0.5}, {75, 1},  {75, 2},  {75, -3},
+                            {150, 0}, {150, 1},  {150, 2}, {150, -3}};
   for (const SkewCase& c : cases) {
     SCOPED_TRACE(c.dpi * 100 + c.degrees);
     const Zoned z = ZonePage(c.dpi, c.degrees);

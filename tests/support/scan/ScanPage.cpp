@@ -14,6 +14,11 @@ namespace {
 
 constexpr double kPageWidth = 2550.0;  // 1/300 inch
 constexpr double kPageHeight = 3300.0;
+// Every stroke (the rule, the table's rules, the drawing's lines) is a
+// fiftieth of an inch (1.44 pt): a firmly ruled form's weight, a pixel and
+// a half at the 75 dpi a document is zoned at, so a rule stays one dark
+// line through the finder's halving from 150 dpi on a turned page too.
+constexpr double kStroke = 6.0;
 
 struct Box {
   double x0, y0, x1, y1;
@@ -153,7 +158,7 @@ Bed MakePage(const BedOptions& o) {
                                         300 + i * (column + 150), 450, column));
   }
   if (!textOnly) {
-    cairo_set_line_width(cr.get(), 6);
+    cairo_set_line_width(cr.get(), kStroke);
     cairo_move_to(cr.get(), 300, 1620);
     cairo_line_to(cr.get(), 2250, 1620);
     zones.emplace_back("rule", StrokeBox(cr.get()));
@@ -161,7 +166,7 @@ Bed MakePage(const BedOptions& o) {
     zones.emplace_back("photo", DrawPhoto(cr.get(), {300, 1700, 1200, 2300}, p.resolution, o.seed));
 
     cairo_set_source_rgb(cr.get(), 0, 0, 0);
-    cairo_set_line_width(cr.get(), 3);
+    cairo_set_line_width(cr.get(), kStroke);
     const double tx = 1350, ty = 1700, cw = 225, ch = 100;
     for (int r = 0; r <= 6; ++r) {
       cairo_move_to(cr.get(), tx, ty + r * ch);
@@ -180,7 +185,7 @@ Bed MakePage(const BedOptions& o) {
     }
     zones.emplace_back("table", table);
 
-    cairo_set_line_width(cr.get(), 5);
+    cairo_set_line_width(cr.get(), kStroke);
     cairo_rectangle(cr.get(), 300, 2450, 900, 600);
     cairo_new_sub_path(cr.get());
     cairo_arc(cr.get(), 750, 2750, 220, 0, 2 * 3.14159265358979323846);
