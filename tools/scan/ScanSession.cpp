@@ -255,7 +255,7 @@ class Run {
       Finding();
       fEngine->Preview();
       Tone();  // the preview took up the photo's defaults; its pass runs at the next tick
-      WhilePreviewingTheStack();
+      WhilePassesFollow();
       if (Failed()) return 1;
       fEngine->get_TotalPagesADFMultiPagePreview(&stack);
     }
@@ -279,8 +279,11 @@ class Run {
         Tone();  // the preview took up the photo's defaults; its pass runs at the next tick
         WhileBusy();
         if (Failed()) return 1;
-        std::fprintf(fOut, "orv-scan: page %d preview %d x %d pixels\n", page, fSink.previewWidth,
-                     fSink.previewHeight);
+        const std::int32_t width = fSink.previewWidth, height = fSink.previewHeight;
+        // An automatic's analysis pass follows the preview by itself.
+        WhilePassesFollow();
+        if (Failed()) return 1;
+        std::fprintf(fOut, "orv-scan: page %d preview %d x %d pixels\n", page, width, height);
         Histograms(page);
         Posted(page);
         Probe();
@@ -452,8 +455,9 @@ class Run {
   }
 
   // Ticks until no pass runs and none has followed by itself at the next
-  // tick (the preview of the feeder's next sheet).
-  void WhilePreviewingTheStack() {
+  // tick (the preview of the feeder's next sheet, the analysis pass that
+  // follows a preview with an automatic on).
+  void WhilePassesFollow() {
     std::int8_t busy = 0;
     do {
       WhileBusy();
