@@ -299,10 +299,55 @@ TphotPrt::TphotPrt(cCollabMap* board)
   fAutoHueFirst = true;
   static_cast<TautoColorPrint&>(*fAnalysis).autoMatchesOriginal(0, 0);
   for (COLLAB_MSG id : kPalette) CoPublish(id);
+  CoSubscribe(kIMautoExposureEnabled);
 }
 
 TphotPrt::~TphotPrt() {
+  CoCancelSubscription(kIMautoExposureEnabled);
   for (COLLAB_MSG id : kPalette) CoUnPublish(id);
+}
+
+void TphotPrt::CoReceiveMessage(COLLAB_MSG id) {
+  const bool on = CollabInt(CoGetValue(id)) != 0;
+  switch (id) {
+    case kIMautoExposureEnabled:
+      if (!on) fExposePending = 0;
+      return;
+    case kIMdoAutoColor:
+      if (fColorPending == 0) fColorPending = on ? 1 : 0;
+      return;
+    case kIMresetColor:
+      TphotCommon::CoReceiveMessage(kIMresetPhotoControls);
+      return;
+    case kIMresetExposure:
+      fAnalysis->resetToAutoExposure();
+      fFadedPending = 0;
+      PostReset();
+      return;
+    case kIMresetGamma:
+      fAnalysis->defaultExposure();
+      fFadedPending = 0;
+      PostReset();
+      return;
+    case kIMinvertColors:
+      fInvert = on ? 1 : 0;
+      PostReset();
+      return;
+    default:
+      TphotCommon::CoReceiveMessage(id);
+  }
+}
+
+void TphotPrt::PostReset() {
+  for (COLLAB_MSG id :
+       {kIMpalHighlight, kIMpalMidtone, kIMpalShadow, kIMhighlight, kIMmidtoneGamma, kIMshadow}) {
+    CoPostMessage(id);
+  }
+}
+
+void TphotPrt::PostExposure() {
+  for (COLLAB_MSG id : kPalette) CoPostMessage(id);
+  TphotCommon::PostExposure();
 }
 
 COLLAB_VALUE TphotPrt::CoPublisherGetValue(COLLAB_MSG id) {

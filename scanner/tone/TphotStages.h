@@ -93,7 +93,8 @@ class TphotCommon : public Tphoto {
   // The analysis after a complete pass, posting what changed.
   virtual void analyzePass();
   bool Pending() const { return fExposePending != 0 || fColorPending != 0; }
-  void PostExposure();
+  // 20504, 20505 and 20506, after an analysis that set the exposure.
+  virtual void PostExposure();
   void PostHue();
   // After an accepted write: the animated table through the new curves.
   void Animate();
@@ -121,6 +122,12 @@ class TphotPrt : public TphotCommon {
   // 20025, 20027 and 20029 answer as 20504, 20505 and 20506.
   COLLAB_VALUE CoPublisherGetValue(COLLAB_MSG id) override;
   void CoPublisherPutValue(COLLAB_MSG id, COLLAB_VALUE value) override;
+  // The print's own request rules: 20133 reading 0 clears the exposure
+  // request; 20066 sets the colour request only when none is pending;
+  // 20067 gives the default colour as 20068 does, never the automatic one;
+  // 20053, 20054 (which also clear the faded-colour request) and 20262 post
+  // 20025, 20029, 20027, 20504, 20506 and 20505 in this order.
+  void CoReceiveMessage(COLLAB_MSG id) override;
   // Every restore posts 20504, 20025, 20505, 20027, 20506, 20029 and 20033
   // and rebuilds the curves; one of an unsaved photo also clears both
   // rectangles.
@@ -135,6 +142,11 @@ class TphotPrt : public TphotCommon {
   void prepareAnalysis() override;
   void measure(std::int32_t lines, Tbuffer* buffer) override;
   bool previewUntouched() const override { return false; }
+  // 20025, 20027 and 20029 first.
+  void PostExposure() override;
+
+ private:
+  void PostReset();
 };
 
 class TphotTransparency : public TphotCommon {

@@ -70,6 +70,18 @@ bool Point(const std::string& text, std::pair<std::int32_t, std::int32_t>* out) 
   return true;
 }
 
+// "X,Y", two reals from -1 to 1.
+bool Hue(const std::string& text, std::pair<double, double>* out) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string::npos) return false;
+  double x = 0, y = 0;
+  if (!Real(text.substr(0, comma), -1.0, 1.0, &x) || !Real(text.substr(comma + 1), -1.0, 1.0, &y)) {
+    return false;
+  }
+  *out = {x, y};
+  return true;
+}
+
 bool Rect(const std::string& text, BedRect* out) {
   std::int32_t values[4] = {};
   std::size_t start = 0;
@@ -99,6 +111,9 @@ int UsageError(std::ostream& err, const std::string& fault) {
       "                [--threshold T] [--threshold-preset N] [--bw-channel N]\n"
       "                [--clip highlight|shadow|both] [--enhanced-color 0|1]\n"
       "                [--deep-pixel] [--xpa [--negative]] [--probe X,Y]\n"
+      "                [--auto-exposure 0|1] [--auto-color 0|1] [--faded-color 0|1]\n"
+      "                [--highlight N] [--shadow N] [--midtone N] [--hue X,Y]\n"
+      "                [--brightness N] [--contrast N] [--crude-exposure N]\n"
       "                [--sharpen N] [--auto-sharpen] [--quality-sharpen]\n"
       "                [--noise-reduction 0|1] [--adaptive-lighting PCT] [--descreen]\n"
       "                [--auto-crop 0|1] [--straighten 0|1] [--multi-photo 0|1]\n"
@@ -203,6 +218,21 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
   number("--sharpen", 0, 4, options.sharpen);
   number("--noise-reduction", 0, 1, options.noiseReduction);
   number("--adaptive-lighting", 0, 100, options.adaptiveLighting);
+  number("--auto-exposure", 0, 1, options.autoExposure);
+  number("--auto-color", 0, 1, options.autoColor);
+  number("--faded-color", 0, 1, options.fadedColor);
+  number("--crude-exposure", 1, 5, options.crudeExposure);
+  number("--highlight", -100, 100, options.highlight);
+  number("--shadow", -100, 100, options.shadow);
+  number("--midtone", -100, 100, options.midtone);
+  number("--brightness", -127, 128, options.brightness);
+  number("--contrast", -127, 128, options.contrast);
+  table.Value("--hue", [&options](const std::string& value) -> std::string {
+    std::pair<double, double> hue;
+    if (!Hue(value, &hue)) return BadValue(value, "--hue");
+    options.hue = hue;
+    return {};
+  });
   table.Flag("--mac-gamma", options.macGamma)
       .Flag("--invert", options.invert)
       .Flag("--deep-pixel", options.deepPixel)

@@ -52,6 +52,19 @@ struct ScanOptions {
   bool deepPixel = false;                     // every curve in software, 16-bit finals
   bool xpa = false;                           // the transparency adapter
   bool negative = false;                      // colour negatives on the adapter
+  // The automatic exposure and colour the photo's analysis finds after a
+  // preview, and the controls they set, put as given (0 or 1; -100 to 100;
+  // hue X and Y -1 to 1; -127 to 128; the crude exposure's step 1 to 5).
+  std::optional<std::int32_t> autoExposure;
+  std::optional<std::int32_t> autoColor;
+  std::optional<std::int32_t> fadedColor;
+  std::optional<std::int32_t> crudeExposure;
+  std::optional<std::int32_t> highlight;
+  std::optional<std::int32_t> shadow;
+  std::optional<std::int32_t> midtone;
+  std::optional<std::pair<double, double>> hue;
+  std::optional<std::int32_t> brightness;
+  std::optional<std::int32_t> contrast;
   // Picture enhancement, put with the tone settings.
   std::optional<std::int32_t> sharpen;           // the fixed sharpening level, 0 to 4
   bool autoSharpen = false;                      // the automatic sharpening

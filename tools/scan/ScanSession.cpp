@@ -255,7 +255,7 @@ class Run {
       Finding();
       fEngine->Preview();
       Tone();  // the preview took up the photo's defaults; its pass runs at the next tick
-      WhilePreviewingTheStack();
+      WhilePassesFollow();
       if (Failed()) return 1;
       fEngine->get_TotalPagesADFMultiPagePreview(&stack);
     }
@@ -279,9 +279,13 @@ class Run {
         Tone();  // the preview took up the photo's defaults; its pass runs at the next tick
         WhileBusy();
         if (Failed()) return 1;
-        std::fprintf(fOut, "orv-scan: page %d preview %d x %d pixels\n", page, fSink.previewWidth,
-                     fSink.previewHeight);
+        const std::int32_t width = fSink.previewWidth, height = fSink.previewHeight;
+        // An automatic's analysis pass follows the preview by itself.
+        WhilePassesFollow();
+        if (Failed()) return 1;
+        std::fprintf(fOut, "orv-scan: page %d preview %d x %d pixels\n", page, width, height);
         Histograms(page);
+        Posted(page);
         Probe();
         if (fOptions.AsksFinding() && !Photos()) return 1;
       }
@@ -451,8 +455,9 @@ class Run {
   }
 
   // Ticks until no pass runs and none has followed by itself at the next
-  // tick (the preview of the feeder's next sheet).
-  void WhilePreviewingTheStack() {
+  // tick (the preview of the feeder's next sheet, the analysis pass that
+  // follows a preview with an automatic on).
+  void WhilePassesFollow() {
     std::int8_t busy = 0;
     do {
       WhileBusy();
@@ -553,8 +558,49 @@ class Run {
     if (fOptions.shadowClip) fEngine->put_ShadowClipAlarm(1);
     if (fOptions.enhancedColor)
       fEngine->put_EnhancedColorEnabled(std::int8_t(*fOptions.enhancedColor));
+    Exposure();
     Enhancement();
     LineArt();
+  }
+
+  // The automatics first (the faded-colour switch and the crude exposure
+  // reset the exposure), then the controls, which replace what an analysis
+  // found.
+  void Exposure() {
+    if (fOptions.autoExposure) {
+      fEngine->put_AutoExposureEnabled(std::int8_t(*fOptions.autoExposure));
+    }
+    if (fOptions.autoColor) fEngine->put_AutoColorEnabled(std::int8_t(*fOptions.autoColor));
+    if (fOptions.fadedColor) {
+      fEngine->put_AutoFadedColorEnabled(std::int8_t(*fOptions.fadedColor));
+    }
+    if (fOptions.crudeExposure) fEngine->put_CrudeExposure(*fOptions.crudeExposure);
+    if (fOptions.highlight) fEngine->put_Highlight(*fOptions.highlight);
+    if (fOptions.shadow) fEngine->put_Shadow(*fOptions.shadow);
+    if (fOptions.midtone) fEngine->put_MidtoneGamma(*fOptions.midtone);
+    if (fOptions.hue) {
+      fEngine->put_MidtoneHueX(fOptions.hue->first);
+      fEngine->put_MidtoneHueY(fOptions.hue->second);
+    }
+    if (fOptions.brightness) fEngine->put_Brightness(*fOptions.brightness);
+    if (fOptions.contrast) fEngine->put_Contrast(*fOptions.contrast);
+  }
+
+  // What the photo's analysis posted after the preview.
+  void Posted(std::int32_t page) {
+    std::int32_t highlight = 0, shadow = 0, brightness = 0, contrast = 0;
+    double midtone = 0, x = 0, y = 0;
+    fEngine->get_Highlight(&highlight);
+    fEngine->get_Shadow(&shadow);
+    fEngine->get_MidtoneGamma(&midtone);
+    fEngine->get_MidtoneHueX(&x);
+    fEngine->get_MidtoneHueY(&y);
+    fEngine->get_Brightness(&brightness);
+    fEngine->get_Contrast(&contrast);
+    std::fprintf(fOut,
+                 "orv-scan: page %d tone highlight %d shadow %d midtone %g hue %g,%g brightness %d "
+                 "contrast %d\n",
+                 page, highlight, shadow, midtone, x, y, brightness, contrast);
   }
 
   // Picture enhancement: noise reduction first; a fixed sharpening level

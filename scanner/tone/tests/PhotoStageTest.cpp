@@ -400,3 +400,75 @@ TEST(PhotoStages, TheNegativeStagePublishesTheAnalysisTargets) {
 }
 
 }  // namespace
+
+namespace {
+
+// The print stage's own request rules beside the slide stage's, which
+// keeps the shared ones.
+TEST(PhotoStages, ThePrintsOwnRequestRules) {
+  for (std::int32_t kind : {Tphoto::kReflective, Tphoto::kSlide}) {
+    SCOPED_TRACE(kind);
+    const bool print = kind == Tphoto::kReflective;
+    cCollabMap board;
+    orv_test::TableParticipant engine(&board, {{kIMautoExposureEnabled, 1}, {kIMdoAutoColor, 0}});
+    std::unique_ptr<Tphoto> made(Tphoto::createTransform(kind, &board));
+    auto& stage = static_cast<TphotCommon&>(*made);
+    // 20133 reading 0 drops a pending exposure request; reading 1 keeps it.
+    stage.fExposePending = 1;
+    engine.CoPostMessage(kIMautoExposureEnabled);
+    EXPECT_EQ(stage.fExposePending, 1);
+    engine.Set(kIMautoExposureEnabled, 0);
+    engine.CoPostMessage(kIMautoExposureEnabled);
+    EXPECT_EQ(stage.fExposePending, print ? 0 : 1);
+    // 20066 reading 0 leaves a pending colour request of the print.
+    stage.fColorPending = 1;
+    engine.CoPostMessage(kIMdoAutoColor);
+    EXPECT_EQ(stage.fColorPending, print ? 1 : 0);
+    // 20067: the print's default colour, the slide's automatic one.
+    TautoAnalysis& a = *stage.analysis();
+    a.fAutoHueValid = 1;
+    for (ThueAuto& h : a.fAutoHue) h = ThueAuto{0.25, -0.5};
+    engine.CoPostMessage(kIMresetColor);
+    const std::int32_t selector = print ? 1 : 0;
+    EXPECT_DOUBLE_EQ(a.hue(selector).x, print ? 0.0 : 0.25);
+    EXPECT_DOUBLE_EQ(a.hue(selector).y, print ? 0.0 : -0.5);
+  }
+}
+
+// The print's resets and inversion post its palette ids before the
+// exposure ids, in the order the image model's listeners read them; the
+// resets drop a faded-colour request; an analysis that set the exposure
+// posts the palette ids first as well.
+TEST(PhotoStages, ThePrintsResetsPostItsPaletteIdsFirst) {
+  const std::vector<COLLAB_MSG> reset{kIMpalHighlight, kIMpalMidtone,   kIMpalShadow,
+                                      kIMhighlight,    kIMmidtoneGamma, kIMshadow};
+  for (COLLAB_MSG id : {kIMresetExposure, kIMresetGamma, kIMinvertColors}) {
+    SCOPED_TRACE(id);
+    cCollabMap board;
+    orv_test::TableParticipant engine(&board, {{kIMinvertColors, 1}});
+    engine.Subscribe(
+        {kIMpalHighlight, kIMpalMidtone, kIMpalShadow, kIMhighlight, kIMmidtoneGamma, kIMshadow});
+    TphotPrt stage(&board);
+    stage.fFadedPending = 1;
+    engine.fHeard.clear();
+    engine.CoPostMessage(id);
+    // (The analysis's own reset may post its controls before.)
+    ASSERT_GE(engine.fHeard.size(), reset.size());
+    EXPECT_TRUE(std::equal(reset.begin(), reset.end(), engine.fHeard.end() - 6));
+    EXPECT_EQ(stage.fFadedPending, id == kIMinvertColors ? 1 : 0);
+  }
+  cCollabMap board;
+  orv_test::TableParticipant engine(&board, {{kIMscanMode, 16}});
+  engine.Subscribe(
+      {kIMpalHighlight, kIMpalShadow, kIMpalMidtone, kIMhighlight, kIMshadow, kIMmidtoneGamma});
+  TphotPrt stage(&board);
+  stage.fInputMap.fHeight = 4;
+  stage.fLinesDone = 4;
+  stage.fExposePending = 1;
+  engine.fHeard.clear();
+  stage.postTerm();
+  EXPECT_EQ(engine.fHeard, (std::vector<COLLAB_MSG>{kIMpalHighlight, kIMpalShadow, kIMpalMidtone,
+                                                    kIMhighlight, kIMshadow, kIMmidtoneGamma}));
+}
+
+}  // namespace

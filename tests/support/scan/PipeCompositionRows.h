@@ -2,7 +2,9 @@
 // The control pipes the image model builds by media, image type, model
 // state and switches, as rows: the model's tests run them with pass-through
 // doubles for every stage of later subsystems, the tone stages' tests with
-// the real stages linked in (doubles only for the names without one). The
+// the real stages linked in (doubles only for the names without one; where
+// a real photo stage is registered, each row names the class of its kind
+// where "Tphoto" stands). The
 // board is a ModelBoardOf the image model; `name` names a stage of the pipe
 // (CompositionName writes the names as the rows do, for a test that links
 // some of the real stages).
@@ -80,8 +82,31 @@ struct CompositionRow {
 
 inline const char* const kOrient = "Tmirror Trotate90 TsmallAngleRotate";
 
+// The real photo stages' classes, by kind.
+inline const char* const kPhotoClasses[] = {"TphotPrt", "TphotTransparency", "TphotNeg",
+                                            "TphotNeg2"};
+
+// `stages` with each "Tphoto" replaced by `photo`.
+inline std::string WithPhoto(std::string stages, const std::string& photo) {
+  const std::string word = "Tphoto";
+  for (std::size_t at = 0; (at = stages.find(word, at)) != std::string::npos;) {
+    const std::size_t end = at + word.size();
+    if (end == stages.size() || stages[end] == ' ') {
+      stages.replace(at, word.size(), photo);
+      at += photo.size();
+    } else {
+      at = end;
+    }
+  }
+  return stages;
+}
+
 template <class Board>
 void RunCompositionRows(PassThroughStages::Form form, StageNamer name) {
+  // A photo factory registered before the doubles is a real one: the rows
+  // then name its stage's class.
+  const bool realPhoto = form == PassThroughStages::kOnlyMissing &&
+                         orv::model::StageRegistry::Instance().Find("Tphoto") != nullptr;
   const std::string o = kOrient;
   const std::string autoSharp = "TsharpMeasure TimageSpool Tautosharp";
   const std::string refl =
@@ -151,12 +176,14 @@ void RunCompositionRows(PassThroughStages::Form form, StageNamer name) {
     b.model->setState(row.state);
     PassThroughStage head(&b.board, "head");
     Transform* last = b.model->buildControlsPipe(&head);
-    EXPECT_EQ(Walk(&head, last, name), expected) << row.name;
-    ASSERT_NE(b.model->photo(), nullptr) << row.name;
     const std::int32_t photo = row.media == kReflective ? 0
                                : row.media == kSlide    ? 1
                                : row.second             ? 3
                                                         : 2;
+    EXPECT_EQ(Walk(&head, last, name),
+              realPhoto ? WithPhoto(expected, kPhotoClasses[photo]) : expected)
+        << row.name;
+    ASSERT_NE(b.model->photo(), nullptr) << row.name;
     EXPECT_EQ(b.model->photo()->getType(), photo) << row.name;
     b.model->setState(0);
   }

@@ -117,6 +117,30 @@ TEST(ScanOptions, ToneSettingsTakeTheirValues) {
        [](const ScanOptions& o) {
          return o.probe == std::pair<std::int32_t, std::int32_t>{100, 120};
        }},
+      {{"--auto-exposure", "0"}, [](const ScanOptions& o) { return o.autoExposure == 0; }},
+      {{"--auto-exposure", "1"},
+       [](const ScanOptions& o) { return o.autoExposure == 1 && !o.autoColor; }},
+      {{"--auto-color", "1"},
+       [](const ScanOptions& o) { return o.autoColor == 1 && !o.autoExposure; }},
+      {{"--faded-color", "1"}, [](const ScanOptions& o) { return o.fadedColor == 1; }},
+      {{"--crude-exposure", "1"}, [](const ScanOptions& o) { return o.crudeExposure == 1; }},
+      {{"--crude-exposure", "5"}, [](const ScanOptions& o) { return o.crudeExposure == 5; }},
+      {{"--highlight", "-100"},
+       [](const ScanOptions& o) { return o.highlight == -100 && !o.shadow; }},
+      {{"--shadow", "100"}, [](const ScanOptions& o) { return o.shadow == 100 && !o.midtone; }},
+      {{"--midtone", "-7"}, [](const ScanOptions& o) { return o.midtone == -7 && !o.highlight; }},
+      {{"--hue", "0.25,-1"},
+       [](const ScanOptions& o) {
+         return o.hue == std::pair<double, double>{0.25, -1.0};
+       }},
+      {{"--hue", "0,0"},
+       [](const ScanOptions& o) {
+         return o.hue == std::pair<double, double>{0.0, 0.0};
+       }},
+      {{"--brightness", "128"},
+       [](const ScanOptions& o) { return o.brightness == 128 && !o.contrast; }},
+      {{"--contrast", "-127"},
+       [](const ScanOptions& o) { return o.contrast == -127 && !o.brightness; }},
   };
   for (const Row& row : rows) {
     std::vector<std::string> args = row.args;
@@ -126,8 +150,12 @@ TEST(ScanOptions, ToneSettingsTakeTheirValues) {
     EXPECT_TRUE(row.check(o)) << args.front() << " " << args[1];
   }
   ScanOptions twain;
-  EXPECT_EQ(ParseOptions({"--twain", "--gamma", "1"}, &twain), "");
+  EXPECT_EQ(ParseOptions({"--twain", "--gamma", "1", "--auto-exposure", "0", "--auto-color", "0"},
+                         &twain),
+            "");
   EXPECT_EQ(twain.gamma, 1.0);
+  EXPECT_EQ(twain.autoExposure, 0);
+  EXPECT_EQ(twain.autoColor, 0);
 }
 
 TEST(ScanOptions, FaultsAreNamedAndNothingIsTaken) {
@@ -168,6 +196,20 @@ TEST(ScanOptions, FaultsAreNamedAndNothingIsTaken) {
       {{"--preview", "--noise-reduction", "2"}, "bad value \"2\" for --noise-reduction"},
       {{"--preview", "--adaptive-lighting", "101"}, "bad value \"101\" for --adaptive-lighting"},
       {{"--preview", "--probe", "100"}, "bad value \"100\" for --probe"},
+      {{"--preview", "--auto-exposure", "2"}, "bad value \"2\" for --auto-exposure"},
+      {{"--preview", "--auto-color", "-1"}, "bad value \"-1\" for --auto-color"},
+      {{"--preview", "--faded-color", "2"}, "bad value \"2\" for --faded-color"},
+      {{"--preview", "--crude-exposure", "0"}, "bad value \"0\" for --crude-exposure"},
+      {{"--preview", "--crude-exposure", "6"}, "bad value \"6\" for --crude-exposure"},
+      {{"--preview", "--highlight", "101"}, "bad value \"101\" for --highlight"},
+      {{"--preview", "--shadow", "-101"}, "bad value \"-101\" for --shadow"},
+      {{"--preview", "--midtone", "1.5"}, "bad value \"1.5\" for --midtone"},
+      {{"--preview", "--hue", "0.5"}, "bad value \"0.5\" for --hue"},
+      {{"--preview", "--hue", "1.01,0"}, "bad value \"1.01,0\" for --hue"},
+      {{"--preview", "--hue", "0,-1.5"}, "bad value \"0,-1.5\" for --hue"},
+      {{"--preview", "--hue", "0,x"}, "bad value \"0,x\" for --hue"},
+      {{"--preview", "--brightness", "129"}, "bad value \"129\" for --brightness"},
+      {{"--preview", "--contrast", "-128"}, "bad value \"-128\" for --contrast"},
       {{"--preview", "--negative"}, "--negative needs --xpa"},
       {{"--save", "s.tif", "--probe", "1,1"}, "--probe needs --preview"},
       {{"--twain", "--probe", "1,1"},

@@ -83,8 +83,10 @@ class TwainTool {
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
     // The neutral road: the output gamma 1.0, no noise reduction, the fixed
     // sharpening at level 0 (the product's strengths are 0).
-    fPid = tool.Start({"--twain", "--gamma", "1", "--noise-reduction", "0", "--sharpen", "0"}, {},
-                      pipeFds[1]);
+    fPid = tool.Start({"--twain", "--gamma", "1", "--noise-reduction", "0", "--sharpen", "0",
+                       "--auto-exposure", "0", "--auto-color", "0", "--highlight", "0", "--shadow",
+                       "0", "--midtone", "0", "--hue", "0,0"},
+                      {}, pipeFds[1]);
     ::close(pipeFds[1]);
     fOut = pipeFds[0];
     char c = 0;
