@@ -1,5 +1,6 @@
 // The tone and colour stages the image model finds by class name.
 
+#include "scanner/pipeline/Tphoto.h"
 #include "scanner/pipeline/model/StageRegistry.h"
 #include "scanner/tone/TapplyStandardGamma.h"
 #include "scanner/tone/Tclip.h"
@@ -28,6 +29,12 @@ std::unique_ptr<Transform> Make(cCollabMap* board, const orv::model::StageArgume
   return std::unique_ptr<Transform>(new (std::nothrow) T(board));
 }
 
+// The photo stage of the kind the media's pipe asks for (any other kind a
+// reflective one); createTransform checks the allocation itself.
+std::unique_ptr<Transform> MakePhoto(cCollabMap* board, const orv::model::StageArgument& arg) {
+  return std::unique_ptr<Transform>(Tphoto::createTransform(arg.photoType, board));
+}
+
 using orv::model::StageRegistration;
 
 const StageRegistration kLinearizePrint("TlinearizePrint", &Make<TlinearizePrint>);
@@ -44,5 +51,6 @@ const StageRegistration kExposure("TexposureSettings", &Make<TexposureSettings>)
 const StageRegistration kPaperInterImage("TpaperInterImage", &Make<TpaperInterImage>);
 const StageRegistration kHistoTran("ThistoTran", &Make<ThistoTran>);
 const StageRegistration kThreshold("Tthreshold", &Make<Tthreshold>);
+const StageRegistration kPhoto("Tphoto", &MakePhoto);
 
 }  // namespace

@@ -121,6 +121,15 @@ void NeutralRoad(CKivra* engine, RoadGamma gamma) {
   engine->put_NoiseReductionEnabled(0);
   engine->put_AutoSharpenEnabled(0);
   engine->put_SharpenLevel(0);
+  // The photo stage's analysis off and its controls at their middle: its
+  // curves are then the identity.
+  engine->put_AutoExposureEnabled(0);
+  engine->put_AutoColorEnabled(0);
+  engine->put_Highlight(0);
+  engine->put_Shadow(0);
+  engine->put_MidtoneGamma(0);
+  engine->put_MidtoneHueX(0);
+  engine->put_MidtoneHueY(0);
   std::int32_t type = kColour;
   engine->get_ImageType(&type);
   if (type != kColour) engine->CoPutValue(kIMgrayChannel, 5);

@@ -132,7 +132,8 @@ class EngineScan {
 // orvsvScanSimt, resources/scanner/profiles: identity flatbed matrix,
 // linear colour coefficients, no dark values, sharpening strengths 0),
 // noise reduction and automatic sharpening off, the sharpening level 0,
-// the output gamma 1.0
+// the automatic exposure and colour off with highlight, shadow, midtone
+// and hue 0 (the photo stage's identity curves), the output gamma 1.0
 // and, for grey and line art, the output channel 5 (the identity matrix;
 // grey is then the luminance of the scanner's colour, rounded) put through
 // the engine; the

@@ -2,6 +2,7 @@
 // every class of this library stands where its pass-through double stood.
 
 #include "scanner/pipeline/model/cImageModel.h"
+#include "scanner/tone/TphotStages.h"
 #include "tests/support/scan/ModelBoard.h"
 #include "tests/support/scan/PipeCompositionRows.h"
 #include "tests/support/scan/TraceLines.h"
@@ -23,7 +24,7 @@ using Board = orv_test::ModelBoardOf<orv::model::cImageModel>;
 const char* const kToneStages[] = {
     "TlinearizePrint",    "TnegScanLinearize",   "TmatrPrint", "TmatrSlide", "TmatrixSW",
     "TselDarkProcessing", "TapplyStandardGamma", "Tclip",      "Tnegative",  "TnegRender",
-    "TexposureSettings",  "TpaperInterImage",    "ThistoTran", "Tthreshold"};
+    "TexposureSettings",  "TpaperInterImage",    "ThistoTran", "Tthreshold", "Tphoto"};
 
 // The double's name, else the stage's class.
 std::string ClassName(Transform* stage) {
@@ -61,6 +62,51 @@ TEST(ToneComposition, TheRealStagesStandWhereTheirDoublesStood) {
   for (const char* name : kToneStages) {
     EXPECT_NE(orv::model::StageRegistry::Instance().Find(name), nullptr) << name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A media switch remakes the photo stage, so the new one starts with an
+// empty region table: a request saved for the photo comes back on a
+// restore while the stage lives, not after a switch to slides and back.
+TEST(ToneComposition, AMediaSwitchRemakesThePhotoStageWithAnEmptyRegionTable) {
+  Board b({}, {}, orv_test::PassThroughStages::kOnlyMissing);
+  b.engine.Startup();
+  b.engine.Set(kIMxpaReady, 1);
+  b.engine.Set(kIMcurrentPageADFMultiPagePreview, 1);
+  b.engine.Set(kIMcurrentPhoto, 1);
+  b.engine.CoPutValue(kIMimageType, 3);
+  orv_test::PassThroughStage head(&b.board, "head");
+  const auto build = [&](bool slide) {
+    b.engine.Set(kIMxpaScanEnabled, slide ? 1 : 0);
+    b.engine.CoPutValue(kIMxpaScanEnabled, slide ? 1 : 0);
+    b.model->buildControlsPipe(&head);
+    return dynamic_cast<TphotCommon*>(b.model->photo());
+  };
+  TphotCommon* print = build(false);
+  ASSERT_NE(print, nullptr);
+  ASSERT_EQ(print->getType(), Tphoto::kReflective);
+  print->fExposePending = 1;
+  b.engine.CoPostMessage(kIMsavePhotoState);
+  print->fExposePending = 0;
+  b.engine.CoPostMessage(kIMrestorePhotoState);
+  EXPECT_EQ(print->fExposePending, 1);
+
+  TphotCommon* slide = build(true);
+  ASSERT_NE(slide, nullptr);
+  EXPECT_EQ(slide->getType(), Tphoto::kSlide);
+  b.engine.CoPostMessage(kIMrestorePhotoState);
+  EXPECT_EQ(slide->fExposePending, 0);
+
+  TphotCommon* again = build(false);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->getType(), Tphoto::kReflective);
+  again->fExposePending = 0;
+  b.engine.CoPostMessage(kIMrestorePhotoState);
+  EXPECT_EQ(again->fExposePending, 0);
+  b.model->setState(0);
 }
 
 }  // namespace

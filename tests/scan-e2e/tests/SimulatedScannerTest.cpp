@@ -813,9 +813,14 @@ TEST(SimulatedScanner, OrvScanOfAPictureBedGivesTheMeanOfItsPixels) {
       "<key>image</key><dict><key>kind</key><string>file</string>"
       "<key>path</key><string>bed.png</string></dict>");
   const std::string out = scan.PathOf("out.tif");
-  const converter_test::ChildRun run = converter_test::RunProgram(
-      {ORV_SCAN_TOOL, "--preview", "--select", "30,60,630,540", "--resolution", "300", "--type",
-       "0", "--gamma", "1", "--noise-reduction", "0", "--sharpen", "0", "--save", out});
+  std::vector<std::string> args;
+  args.assign({ORV_SCAN_TOOL, "--preview", "--select", "30,60,630,540", "--resolution", "300",
+               "--type", "0", "--gamma", "1", "--noise-reduction", "0", "--sharpen", "0", "--save",
+               out});
+  // The photo's automatics off and its controls at 0.
+  args.insert(args.end() - 2, {"--auto-exposure", "0", "--auto-color", "0", "--highlight", "0",
+                               "--shadow", "0", "--midtone", "0", "--hue", "0,0"});
+  const converter_test::ChildRun run = converter_test::RunProgram(args);
   ASSERT_EQ(run.status, 0) << run.err;
   const auto set = scan.Journal("scanner.setParameters");
   ASSERT_EQ(set.size(), 2u);  // the preview, the final
@@ -863,8 +868,11 @@ TEST(SimulatedScanner, ThePixelProbeAnswersAfterAPreview) {
   scan.Script("<key>image</key><dict><key>kind</key><string>coordinates</string></dict>");
   scan.Start();
   scan.engine->put_ImageType(scan_e2e::kColour);
-  scan.Preview();
+  // The road before the preview's pass runs: the photo stage takes its
+  // curves when its pass begins.
+  scan.engine->Preview();
   scan_e2e::NeutralRoad(scan.engine);
+  scan.WhileBusy();
   const tagPOINT points[] = {{10, 10}, {100, 100}, {200, 50}};
   std::vector<KV_COLOR_VAL> plain;
   for (const tagPOINT& at : points) {

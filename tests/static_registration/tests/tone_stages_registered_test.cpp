@@ -9,7 +9,7 @@ TEST(StaticRegistration, EveryToneStageIsRegisteredWhereTheEngineIsLinked) {
   for (const char* name :
        {"TlinearizePrint", "TnegScanLinearize", "TmatrPrint", "TmatrSlide", "TmatrixSW",
         "TselDarkProcessing", "TapplyStandardGamma", "Tclip", "Tnegative", "TnegRender",
-        "TexposureSettings", "TpaperInterImage", "ThistoTran", "Tthreshold"}) {
+        "TexposureSettings", "TpaperInterImage", "ThistoTran", "Tthreshold", "Tphoto"}) {
     EXPECT_NE(orv::model::StageRegistry::Instance().Find(name), nullptr) << name;
   }
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -492,6 +493,55 @@ TEST(ScanTool, TheProbePrintsThePixelAfterThePreview) {
   }
   EXPECT_GT(pixels[0][0], 0);
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(pixels[1][k], 65535 - pixels[0][k], 1) << k;
+}
+
+}  // namespace
+
+namespace {
+
+// The photo's controls as the preview left them: "orv-scan: page 1 tone
+// highlight H shadow S midtone M hue X,Y brightness B contrast C".
+std::string ToneLine(const std::string& out) {
+  const std::vector<std::string> lines = Lines(out, "orv-scan: page 1 tone ");
+  return lines.size() == 1 ? lines[0] : std::string();
+}
+
+int ToneValue(const std::string& line, const std::string& name) {
+  const std::size_t at = line.find(" " + name + " ");
+  return at == std::string::npos ? -1000 : std::atoi(line.c_str() + at + name.size() + 2);
+}
+
+std::string SolidImage(int level) {
+  const std::string v = "<integer>" + std::to_string(level) + "</integer>";
+  return "<key>image</key><dict><key>kind</key><string>solid</string><key>color</key><array>" + v +
+         v + v + "</array></dict>";
+}
+
+// The controls given reach the photo's analysis and come back after the
+// preview as it posted them; the automatic exposure, on a solid at 40000,
+// posts a highlight of its own above the reflective default's.
+TEST(ScanTool, APreviewPrintsThePhotosControlsAndTheAutomaticsChangeThem) {
+  ScanTool tool;
+  tool.Script(ScanTool::Connected({0x0401}, SolidImage(40000)));
+  const auto given =
+      tool.Run({"--preview", "--type", "0", "--auto-exposure", "0", "--auto-color", "0",
+                "--highlight", "20", "--shadow", "-30", "--midtone", "10", "--hue", "0.25,-0.5"});
+  ASSERT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(ToneLine(given.out).rfind(
+                "orv-scan: page 1 tone highlight 20 shadow -30 midtone 10 hue 0.25,-0.5 ", 0),
+            0u)
+      << given.out;
+
+  // Deep pixels: every curve in software; the analysis pass after the
+  // preview finds the exposure.
+  const auto manual = tool.Run({"--preview", "--deep-pixel", "--auto-exposure", "0"});
+  ASSERT_EQ(manual.status, 0) << manual.err;
+  const int byDefault = ToneValue(ToneLine(manual.out), "highlight");
+  const auto automatic = tool.Run({"--preview", "--deep-pixel", "--auto-exposure", "1"});
+  ASSERT_EQ(automatic.status, 0) << automatic.err;
+  const int found = ToneValue(ToneLine(automatic.out), "highlight");
+  EXPECT_GT(byDefault, -1000) << manual.out;
+  EXPECT_GT(found, byDefault) << automatic.out;
 }
 
 }  // namespace

@@ -92,7 +92,13 @@ class TwainHostEndToEnd : public ::testing::Test {
     ASSERT_NE(at, std::string::npos) << text;
     text.insert(at + twain.size(),
                 "<string>--noise-reduction</string><string>0</string>"
-                "<string>--sharpen</string><string>0</string>");
+                "<string>--sharpen</string><string>0</string>"
+                "<string>--auto-exposure</string><string>0</string>"
+                "<string>--auto-color</string><string>0</string>"
+                "<string>--highlight</string><string>0</string>"
+                "<string>--shadow</string><string>0</string>"
+                "<string>--midtone</string><string>0</string>"
+                "<string>--hue</string><string>0,0</string>");
     std::ofstream((root / table).string()) << text;
     fEnv.Set("ORV_ROOT", root.string());
   }
