@@ -467,6 +467,39 @@ TEST_F(AcceptTest, AnAllInOneApplicationGetsTheScanByItsReference) {
   }
 }
 
+// The services' test plug-in as the all-in-one's destinations: its first
+// destination's reference names the program the scan is handed to.
+TEST_F(AcceptTest, ThePlugInsFirstDestinationGetsTheScan) {
+  const std::string contents = folder.PathOf(
+      "root/Library/Application Support/Orvane/Plugins/"
+      "Orv AiO ScanDestinations.shlb/Contents");
+  fs::create_directories(contents + "/MacOS");
+  folder.Write(
+      "root/Library/Application Support/Orvane/Plugins/Orv AiO ScanDestinations.shlb/Contents/"
+      "Info.plist",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+      "<key>CFBundleExecutable</key><string>Destinations</string>"
+      "<key>CFBundleVersion</key><string>2.0.0</string></dict></plist>\n");
+  fs::copy_file(ORV_AIO_DESTINATIONS_PLUGIN, contents + "/MacOS/Destinations");
+  const std::string program = InstallApplication("TEST", "Photo Viewer");
+  env.Set("ORV_TEST_AIO_APPLICATION", program);
+  Load({{"DeviceUsed", 2}});
+  auto popUp =
+      std::dynamic_pointer_cast<NSPopUpButton>(controller->OutletNamed("mDestinationButton"));
+  ASSERT_EQ(popUp->ItemTitleAtIndex(4), "Menu 1");
+  popUp->SelectItemAtIndex(4);
+  orv_test::LaunchRecord launched(folder, "viewer");
+  controller->HandleAccept();
+  EXPECT_EQ(controller->m_DocInfo.transport, 1);
+  EXPECT_EQ(controller->m_DocInfo.currentCreator, FourCC("TEST"));
+  EXPECT_EQ(controller->m_ApplicationName, "Menu 1");
+  bool ok = false;
+  const std::vector<std::string> args = launched.Arguments(&ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(args.size(), 1u);
+  EXPECT_EQ(Contents(args[0]), "page 1 type 0\n");
+}
+
 // The destination pop-up: its four fixed entries, and from index 4 on
 // the all-in-one plug-in's record at index minus 3.
 TEST_F(AcceptTest, ThePopUpFillsTheRequest) {
