@@ -365,7 +365,20 @@ void Controller::MyImageFileSave() {
         c.put_JPEGCompressionQuality(kJPEGQualities[q]);
       }
     }
+    // The name takes the extension of the type chosen in the pop-up in
+    // place of the one the panel required.
     path = panel->Filename();
+    const std::string required = "." + panel->RequiredFileType();
+    const std::string wanted = CFileTools::Extension(m_ImageFileFormat);
+    if (required.size() > 1 && !wanted.empty() && required != wanted &&
+        path.size() > required.size() &&
+        path.compare(path.size() - required.size(), required.size(), required) == 0) {
+      path.resize(path.size() - required.size());
+      if (path.size() < wanted.size() ||
+          path.compare(path.size() - wanted.size(), wanted.size(), wanted) != 0) {
+        path += wanted;
+      }
+    }
     if (FolderReadOnly(path)) {
       char text[2048];
       std::snprintf(text, sizeof text, Localized("ReadOnlyFolder", "Error").c_str(),

@@ -309,8 +309,8 @@ TEST_F(AcceptTest, TheImagePanelChoosesTypeAndQuality) {
   EXPECT_EQ(Engine()->Calls("put_JPEGCompressionQuality"),
             std::vector<std::string>{"put_JPEGCompressionQuality 99"});
   EXPECT_EQ(Saves(4), 1u);
-  // The panel named the file before the type changed: its required type.
-  EXPECT_TRUE(fs::exists(folder.PathOf("out/photo.png")));
+  // The name follows the type chosen after the panel gave it its own.
+  EXPECT_EQ(Files(folder.PathOf("out")), std::vector<std::string>{"photo.jpg"});
 
   AnswerPanels(std::nullopt);
   controller->m_bDontQuit = false;
