@@ -136,7 +136,10 @@ class Controller : public orv::appkit::Responder,
   void DisposeThermometerDialog(const NSNotification& n);
   void UpdateThermometerDialog(const NSNotification& n);
   void ThermometerPaneClosed(const NSNotification& n);
+  // Made at first use from the nib Thermometer.nib.plist of the
+  // resources folder: the main bundle's, or the one a test sets.
   const std::shared_ptr<Thermometer>& ThermometerPanel();
+  static void SetResourcesFolder(const std::string& folder);
 
   // Preview (the window's and the menu's New Scan).
   void Scan(NSObject* sender);

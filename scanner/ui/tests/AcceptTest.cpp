@@ -59,6 +59,7 @@ class AcceptTest : public ::testing::Test {
     recording = backend.get();
     orv::appkit::UseBackend(std::move(backend));
     RegisterScanwiseClasses();
+    Controller::SetResourcesFolder(ORV_SCANWISE_RESOURCES);
     Controller::SetRevealer([this](const std::string& path) { revealed.push_back(path); });
   }
   ~AcceptTest() override {

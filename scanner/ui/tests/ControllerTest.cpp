@@ -52,6 +52,7 @@ class ControllerTest : public ::testing::Test {
     recording = backend.get();
     orv::appkit::UseBackend(std::move(backend));
     RegisterScanwiseClasses();
+    Controller::SetResourcesFolder(ORV_SCANWISE_RESOURCES);
   }
   ~ControllerTest() override {
     if (gsKivraPtr && controller && controller->Facade()) controller->Facade()->Shutdown();

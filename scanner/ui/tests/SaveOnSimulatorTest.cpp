@@ -112,6 +112,7 @@ class SaveOnSimulatorTest : public ::testing::Test {
     recording = backend.get();
     orv::appkit::UseBackend(std::move(backend));
     RegisterScanwiseClasses();
+    Controller::SetResourcesFolder(ORV_SCANWISE_RESOURCES);
     nib = orv::appkit::LoadNib(kNib);
     controller = std::dynamic_pointer_cast<Controller>(nib.objects["controller"]);
     if (controller) controller->ApplicationDidFinishLaunching();
