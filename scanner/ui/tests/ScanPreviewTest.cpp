@@ -5,12 +5,17 @@
 // without an image, the ants, the other photos).
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSGraphics.h"
+#include "platform/appkit/QtGraphics.h"
 #include "platform/appkit/RecordingBackend.h"
 #include "platform/cf/CFNumber.h"
 #include "platform/cf/CFPreferences.h"
@@ -334,6 +339,26 @@ TEST_F(ScanPreviewTest, DrawingTheAntsAndTheOtherPhotos) {
   Engine()->values["CanUnZoom"] = 1;
   p = orv::appkit::DrawView(*preview);
   EXPECT_EQ(Edge(p, 201, 201), "................");
+}
+
+// A band's redisplay draws the buffer's rows under it and nothing else:
+// drawn row r is buffer row 299 - r (the buffer's first row at the bottom).
+TEST_F(ScanPreviewTest, ABandDrawsItsOwnRowsOnly) {
+  Update(0, 300);
+  for (int row = 0; row < 300; ++row) {
+    std::fill_n(pixels.begin() + std::ptrdiff_t(row) * 1200, 1200, std::uint8_t(row / 2));
+  }
+  QImage shown(400, 300, QImage::Format_RGB32);
+  shown.fill(qRgb(255, 0, 255));
+  {
+    QPainter painter(&shown);
+    orv::appkit::PaintView(*preview, painter, NSMakeRect(0, 100, 400, 20));
+  }
+  for (int y : {99, 100, 119, 120}) {
+    const bool inBand = y >= 100 && y < 120;
+    const int value = (299 - y) / 2;
+    EXPECT_EQ(shown.pixel(50, y), inBand ? qRgb(value, value, value) : qRgb(255, 0, 255)) << y;
+  }
 }
 
 }  // namespace
