@@ -84,6 +84,25 @@ int QualityIndex(std::int32_t quality) {
   return 4;
 }
 
+// Deletes page files 0 to count - 1 of a save to `first`.
+void DeletePages(CFURLRef first, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    CFHolder<CFURLRef> page(UtilsQRN::GetCFURLRefFromBase(first, i));
+    UtilsQRN::DeleteFileFromCFURLRef(page.get());
+  }
+}
+
+// The recogniser over `count` images from `image` into `path`, in the
+// preferences' language and layout; whether it succeeded.
+bool Recognise(CFURLRef image, std::int32_t count, const std::string& path, OCRSettings settings,
+               CChassisPrefs* prefs) {
+  settings.language = OCRSupport::GetLangIDFromResStringIndex(prefs ? prefs->GetTextLanguage() : 1);
+  settings.layout = prefs ? prefs->GetTextFormat() : 0;
+  CFHolder<CFURLRef> target(URLOfPath(path));
+  ReadIris recogniser;
+  return recogniser.Run(image, count, target.get(), settings) == noErr;
+}
+
 template <class T>
 std::shared_ptr<T> Control(const std::shared_ptr<NSView>& view, const char* name) {
   return view ? std::dynamic_pointer_cast<T>(view->FindView(name)) : nullptr;
@@ -527,10 +546,7 @@ void Controller::ScanToPDFUseSpecialSave(const std::string& path, bool special) 
     if (error != 0) ATLTRACE("ScanToPDF: the pages were not joined: %d\n", int(error));
     UtilsQRN::UpdateFolderFromFileURLRef(target.get());
   }
-  for (std::int32_t i = 0; i < count; ++i) {
-    CFHolder<CFURLRef> page(UtilsQRN::GetCFURLRefFromBase(pages.get(), i));
-    UtilsQRN::DeleteFileFromCFURLRef(page.get());
-  }
+  DeletePages(pages.get(), count);
 }
 
 void Controller::ReadirisPDFFileSave() {
@@ -586,25 +602,18 @@ void Controller::ReadirisPDFFileSave() {
   c.put_JPEGCompressionQuality(quality);
   m_bSpecialSave = false;
   if (m_bUserCancel) {
-    for (std::int32_t i = 0; i <= m_suffix; ++i) {
-      CFHolder<CFURLRef> page(UtilsQRN::GetCFURLRefFromBase(image.get(), i));
-      UtilsQRN::DeleteFileFromCFURLRef(page.get());
-    }
+    // The page being written when the cancel came is removed too.
+    DeletePages(image.get(), m_suffix + 1);
     return;
   }
   OCRSettings settings;
   settings.format = 19;
-  settings.language =
-      OCRSupport::GetLangIDFromResStringIndex(m_prefs ? m_prefs->GetTextLanguage() : 1);
-  settings.layout = m_prefs ? m_prefs->GetTextFormat() : 0;
   settings.pdfKind = kind;
   settings.bookmarks = m_PDFCreateBookmarks;
   settings.textInColor = m_PDFRetainColors;
   settings.embedFonts = m_PDFEmbedFonts;
   settings.graphics = m_PDFIncludeGraphics;
-  CFHolder<CFURLRef> target(URLOfPath(path));
-  ReadIris recogniser;
-  if (recogniser.Run(image.get(), m_suffix, target.get(), settings) != noErr) {
+  if (!Recognise(image.get(), m_suffix, path, settings, m_prefs.get())) {
     DisplayErrorWithIdentifier("OCRError");
   } else if (Preference("OpenFolder")) {
     RevealInFinder(path);
@@ -634,10 +643,7 @@ void Controller::ScanToReadIrisWithFormatAlterName(const std::string& path, std:
   if (m_bUserCancel) {
     // Only what this save made goes: the recogniser's images, and the
     // target when it was not there before.
-    for (std::int32_t i = 0; i <= m_suffix; ++i) {
-      CFHolder<CFURLRef> page(UtilsQRN::GetCFURLRefFromBase(image.get(), i));
-      UtilsQRN::DeleteFileFromCFURLRef(page.get());
-    }
+    DeletePages(image.get(), m_suffix + 1);
     if (!existed) ::unlink(path.c_str());
     return;
   }
@@ -645,17 +651,12 @@ void Controller::ScanToReadIrisWithFormatAlterName(const std::string& path, std:
   c.get_ImageType(&imageType);
   OCRSettings settings;
   settings.format = format;
-  settings.language =
-      OCRSupport::GetLangIDFromResStringIndex(m_prefs ? m_prefs->GetTextLanguage() : 1);
-  settings.layout = m_prefs ? m_prefs->GetTextFormat() : 0;
   settings.pdfKind = 0;
   settings.bookmarks = true;
   settings.textInColor = imageType == 0;
   settings.embedFonts = false;
   settings.graphics = true;
-  CFHolder<CFURLRef> target(URLOfPath(path));
-  ReadIris recogniser;
-  if (recogniser.Run(image.get(), m_suffix, target.get(), settings) != noErr) {
+  if (!Recognise(image.get(), m_suffix, path, settings, m_prefs.get())) {
     DisplayErrorWithIdentifier("OCRError");
   }
 }

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/appkit/NSSavePanel.h"
 #include "platform/appkit/Nib.h"
@@ -16,7 +15,9 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "scanner/services/StateValues.h"
 #include "scanner/ui/Controller.h"
+#include "scanner/ui/tests/ControllerScope.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/LaunchRecord.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/scan/FakeClock.h"
@@ -30,13 +31,6 @@ namespace fs = std::filesystem;
 
 const std::string kNib = std::string(ORV_SCANWISE_RESOURCES) + "/en.lproj/MainMenu.nib.plist";
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 bool Traced(const orv_test::TraceLines& trace, const std::string& text) {
   for (const std::string& line : trace.Lines()) {
     if (line.find(text) != std::string::npos) return true;
@@ -47,31 +41,16 @@ bool Traced(const orv_test::TraceLines& trace, const std::string& text) {
 class AcceptTest : public ::testing::Test {
  protected:
   AcceptTest() {
-    folder.MakeFolder("config");
-    folder.MakeFolder("home");
+    orv_test::UsePrivateFolders(folder, env);
     folder.MakeFolder("out");
-    env.Set("XDG_CONFIG_HOME", folder.PathOf("config"))
-        .Set("HOME", folder.PathOf("home"))
-        .Set("TMPDIR", folder.Path())
-        .Set("ORV_ROOT", folder.PathOf("root"))
-        .Unset("ORV_PREFS_ROOT");
-    auto backend = std::make_unique<orv::appkit::RecordingBackend>();
-    recording = backend.get();
-    orv::appkit::UseBackend(std::move(backend));
-    RegisterScanwiseClasses();
-    Controller::SetResourcesFolder(ORV_SCANWISE_RESOURCES);
+    recording = orv_test::UseRecordingWindow();
     Controller::SetRevealer([this](const std::string& path) { revealed.push_back(path); });
   }
   ~AcceptTest() override {
     Controller::SetRevealer(nullptr);
     Unload();
   }
-  void Unload() {
-    if (gsKivraPtr && controller && controller->Facade()) controller->Facade()->Shutdown();
-    controller.reset();
-    nib.objects.clear();
-    NSNotificationCenter::ResetForTesting();
-  }
+  void Unload() { orv_test::UnloadController(controller, nib); }
   void Load(std::map<std::string, double> values = {}) {
     Unload();
     RecordingKivra::NextValues() = std::move(values);
@@ -223,7 +202,7 @@ TEST_F(AcceptTest, TheDispatchHandsEachKindToItsDestination) {
       EXPECT_EQ(SheetMessage(), r.sheet);
       EXPECT_EQ(Engine()->Calls("put_AnalysisMode 3").size(), r.wholePage && !loaded ? 1u : 0u);
       if (r.saveType == 0) {
-        EXPECT_EQ(Contents(target), "page 1 type 0\n");
+        EXPECT_EQ(orv_test::ReadFile(target), "page 1 type 0\n");
       }
       // A PDF's page files are gone once it is joined (or not).
       if (r.saveType == 9) {
@@ -246,7 +225,7 @@ TEST_F(AcceptTest, EachPhotoIsAFileOfItsOwn) {
   EXPECT_EQ(controller->m_suffix, 3);
   EXPECT_EQ(Files(folder.PathOf("out")),
             (std::vector<std::string>{"scan.tif", "scan01.tif", "scan02.tif"}));
-  EXPECT_EQ(Contents(folder.PathOf("out/scan02.tif")), "page 3 type 0\n");
+  EXPECT_EQ(orv_test::ReadFile(folder.PathOf("out/scan02.tif")), "page 3 type 0\n");
   EXPECT_EQ(Engine()->Calls("put_CurrentPhoto"),
             (std::vector<std::string>{"put_CurrentPhoto 0", "put_CurrentPhoto 1",
                                       "put_CurrentPhoto 2", "put_CurrentPhoto 0"}));
@@ -278,7 +257,7 @@ TEST_F(AcceptTest, AFailedOrCancelledSaveKeepsTheOldFile) {
       return r.result;
     };
     EXPECT_EQ(controller->DoAESaveWithTypeOcr(target, 0, false), r.replaced);
-    EXPECT_EQ(Contents(target), r.replaced ? "new bytes" : "the old scan");
+    EXPECT_EQ(orv_test::ReadFile(target), r.replaced ? "new bytes" : "the old scan");
     EXPECT_EQ(Files(folder.PathOf("out")), std::vector<std::string>{"scan.tif"});
   }
 }
@@ -449,7 +428,7 @@ TEST_F(AcceptTest, AnAllInOneApplicationGetsTheScanByItsReference) {
     if (resolvable) {
       // The stub records its arguments: the one document.
       ASSERT_EQ(args.size(), 1u);
-      EXPECT_EQ(Contents(args[0]), "page 1 type 0\n");
+      EXPECT_EQ(orv_test::ReadFile(args[0]), "page 1 type 0\n");
       EXPECT_EQ(controller->m_specialSaveNameCF, "Photo Viewer");
     } else {
       EXPECT_TRUE(Traced(trace, "the destination did not start: -43"));
@@ -458,7 +437,7 @@ TEST_F(AcceptTest, AnAllInOneApplicationGetsTheScanByItsReference) {
       bool kept = false;
       for (const auto& e : fs::recursive_directory_iterator(folder.Path())) {
         if (e.is_regular_file() && e.path().extension() == ".tif" &&
-            Contents(e.path()) == "page 1 type 0\n") {
+            orv_test::ReadFile(e.path()) == "page 1 type 0\n") {
           kept = true;
         }
       }
@@ -498,7 +477,7 @@ TEST_F(AcceptTest, ThePlugInsFirstDestinationGetsTheScan) {
   const std::vector<std::string> args = launched.Arguments(&ok);
   ASSERT_TRUE(ok);
   ASSERT_EQ(args.size(), 1u);
-  EXPECT_EQ(Contents(args[0]), "page 1 type 0\n");
+  EXPECT_EQ(orv_test::ReadFile(args[0]), "page 1 type 0\n");
 }
 
 // The destination pop-up: its four fixed entries, and from index 4 on

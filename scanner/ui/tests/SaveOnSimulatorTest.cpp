@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/appkit/NSSavePanel.h"
 #include "platform/appkit/Nib.h"
@@ -18,7 +17,9 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "scanner/ui/Controller.h"
 #include "scanner/ui/Thermometer.h"
+#include "scanner/ui/tests/ControllerScope.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/SimulatorScript.h"
 #include "tests/support/TempFolder.h"
 
@@ -33,13 +34,6 @@ struct Listener : NSObject {
 };
 
 const std::string kNib = std::string(ORV_SCANWISE_RESOURCES) + "/en.lproj/MainMenu.nib.plist";
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // What a command prints on its standard output (its arguments one word
 // each, no shell between).
@@ -108,21 +102,12 @@ class SaveOnSimulatorTest : public ::testing::Test {
         .Set("ORV_ROOT", ORV_SIM_ROOT)
         .Set("ORV_SCANNER_SIM_SCRIPT", folder.PathOf("script.plist"))
         .Unset("ORV_PREFS_ROOT");
-    auto backend = std::make_unique<orv::appkit::RecordingBackend>();
-    recording = backend.get();
-    orv::appkit::UseBackend(std::move(backend));
-    RegisterScanwiseClasses();
-    Controller::SetResourcesFolder(ORV_SCANWISE_RESOURCES);
+    recording = orv_test::UseRecordingWindow();
     nib = orv::appkit::LoadNib(kNib);
     controller = std::dynamic_pointer_cast<Controller>(nib.objects["controller"]);
     if (controller) controller->ApplicationDidFinishLaunching();
   }
-  ~SaveOnSimulatorTest() override {
-    if (gsKivraPtr && controller && controller->Facade()) controller->Facade()->Shutdown();
-    controller.reset();
-    nib.objects.clear();
-    NSNotificationCenter::ResetForTesting();
-  }
+  ~SaveOnSimulatorTest() override { orv_test::UnloadController(controller, nib); }
   // Runs the main loop until `name` is posted (at most a minute: the
   // simulator is quick, a lost notification must not hang the run).
   bool RunUntilPosted(const char* name) {
@@ -173,7 +158,7 @@ TEST_F(SaveOnSimulatorTest, AJPEGWithTheDefaultsHasQuality99) {
   });
   ASSERT_TRUE(fs::exists(path)) << testing::PrintToString(
       fs::directory_iterator(folder.PathOf("out"))->path().string());
-  EXPECT_EQ(JPEGQuality(Contents(path)), 99);
+  EXPECT_EQ(JPEGQuality(orv_test::ReadFile(path)), 99);
   EXPECT_EQ(controller->m_suffix, 1);
 }
 
@@ -239,7 +224,7 @@ TEST_F(SaveOnSimulatorTest, ACancelledPDFSaveKeepsTheOldPDF) {
   popUp->SelectItemAtIndex(2);
   controller->Accept(nullptr);
   EXPECT_GT(cancel->words, 0);
-  EXPECT_EQ(Contents(path), "%PDF-1.4 the old document");
+  EXPECT_EQ(orv_test::ReadFile(path), "%PDF-1.4 the old document");
   std::vector<std::string> left;
   for (const auto& e : fs::recursive_directory_iterator(folder.Path())) {
     if (e.is_regular_file() && e.path().parent_path().filename() != "config" &&
