@@ -438,6 +438,27 @@ void ScanPreview::KeyDown(const NSEvent& event) {
 
 // --- drawing ---
 
+bool ImageRowsUnder(const PreviewImage& image, const NSRect& into, const NSRect& dirty,
+                    PreviewImage* rows, NSRect* part) {
+  *rows = image;
+  *part = into;
+  if (into.size.height <= 0 || image.height <= 0) return true;
+  const double scale = double(image.height) / into.size.height;
+  const double top = std::max(dirty.origin.y, into.origin.y) - into.origin.y;
+  const double bottom =
+      std::min(dirty.origin.y + dirty.size.height, into.origin.y + into.size.height) -
+      into.origin.y;
+  const int drawnTop = std::clamp(int(std::floor(top * scale)), 0, image.height);
+  const int drawnEnd = std::clamp(int(std::ceil(bottom * scale)), 0, image.height);
+  if (drawnEnd <= drawnTop) return false;
+  // Drawn row r, from the top, is buffer row height - 1 - r.
+  rows->data = image.data + std::size_t(image.height - drawnEnd) * image.bytesPerRow;
+  rows->height = drawnEnd - drawnTop;
+  part->origin.y = into.origin.y + drawnTop / scale;
+  part->size.height = (drawnEnd - drawnTop) / scale;
+  return true;
+}
+
 void ScanPreview::DrawRect(const NSRect& dirty) {
   if (!m_imageRef || m_bPreviewingInit) {
     if (!m_bPreviewData) {
@@ -447,29 +468,9 @@ void ScanPreview::DrawRect(const NSRect& dirty) {
     return;
   }
   if (orv::appkit::GraphicsContext* context = orv::appkit::CurrentContext()) {
-    // Only the buffer's rows under the dirty rectangle are drawn (a band
-    // of a preview redraws its band, not the whole image): drawn row r,
-    // from the top, is buffer row height - 1 - r.
-    const PreviewImage& image = *m_imageRef;
-    const NSRect& into = m_sourceRect;
-    PreviewImage rows = image;
-    NSRect part = into;
-    bool shown = true;
-    if (into.size.height > 0 && image.height > 0) {
-      const double scale = double(image.height) / into.size.height;
-      const double top = std::max(dirty.origin.y, into.origin.y) - into.origin.y;
-      const double bottom =
-          std::min(dirty.origin.y + dirty.size.height, into.origin.y + into.size.height) -
-          into.origin.y;
-      const int drawnTop = std::clamp(int(std::floor(top * scale)), 0, image.height);
-      const int drawnEnd = std::clamp(int(std::ceil(bottom * scale)), 0, image.height);
-      shown = drawnEnd > drawnTop;
-      rows.data = image.data + std::size_t(image.height - drawnEnd) * image.bytesPerRow;
-      rows.height = drawnEnd - drawnTop;
-      part.origin.y = into.origin.y + drawnTop / scale;
-      part.size.height = (drawnEnd - drawnTop) / scale;
-    }
-    if (shown) context->Draw(rows, part);
+    PreviewImage rows;
+    NSRect part{};
+    if (ImageRowsUnder(*m_imageRef, m_sourceRect, dirty, &rows, &part)) context->Draw(rows, part);
   }
   if (!NSIsEmptyRect(m_SelRect)) {
     StrokeDashed(NSInsetRect(m_SelRect, 1, 1), gDashPhase);
