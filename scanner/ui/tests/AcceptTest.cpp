@@ -13,8 +13,10 @@
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/RecordingBackend.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "scanner/engine/OCRSupport.h"
 #include "scanner/services/StateValues.h"
 #include "scanner/ui/Controller.h"
+#include "scanner/ui/Thermometer.h"
 #include "scanner/ui/tests/ControllerScope.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/FileBytes.h"
@@ -478,6 +480,41 @@ TEST_F(AcceptTest, ThePlugInsFirstDestinationGetsTheScan) {
   ASSERT_TRUE(ok);
   ASSERT_EQ(args.size(), 1u);
   EXPECT_EQ(orv_test::ReadFile(args[0]), "page 1 type 0\n");
+}
+
+// A text file with its name preset: no panel; the recogniser (the launch
+// table's 'JDLD', a stub here) is started on the saved JPEG with the
+// page list, the output base, the language and the format; a recogniser
+// that writes nothing is an "OCRError".
+TEST_F(AcceptTest, TextGoesToTheRecogniserWithItsArguments) {
+  if (!OCRSupport::Instance().LanguageInstalled(1)) GTEST_SKIP() << "no English data";
+  fs::create_directories(
+      folder.PathOf("root/Library/Application Support/Orvane/Scanwise/DPE/DPE 11.6.app"));
+  InstallApplication("JDLD", "Recogniser");
+  Load();
+  controller->m_DocInfo.transport = 4;
+  controller->m_DocInfo.imageFileType = 17;
+  controller->m_inFileName = folder.PathOf("out/text.txt");
+  std::vector<std::string> args;
+  {
+    orv_test::LaunchRecord launched(folder, "recogniser");
+    // Nothing written: refused.
+    EXPECT_FALSE(controller->HandleScanTo());
+    bool ok = false;
+    args = launched.Arguments(&ok);
+    ASSERT_TRUE(ok);
+  }
+  ASSERT_EQ(args.size(), 5u) << testing::PrintToString(args);
+  EXPECT_EQ(args[0].rfind('/', 0), 0u);
+  EXPECT_EQ(std::vector<std::string>(args.begin() + 2, args.end()),
+            (std::vector<std::string>{"-l", "eng", "txt"}));
+  EXPECT_EQ(Saves(4), 1u);
+  for (const std::string& line : recording->Journal()) EXPECT_NE(line, "modal SavePanel");
+  // The progress sheet the save opened goes first (the recording engine
+  // never asks to close it).
+  controller->ThermometerPanel()->CloseThermometerForce(true);
+  EXPECT_EQ(SheetMessage(), "OCRError");
+  EXPECT_FALSE(fs::exists(folder.PathOf("out/text.txt")));
 }
 
 // The destination pop-up: its four fixed entries, and from index 4 on
