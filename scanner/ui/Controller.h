@@ -12,6 +12,7 @@
 // answers 1, the stand-alone scanner.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "platform/cf/CFNotificationCenter.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "scanner/services/OrvAiODestinations.h"
+#include "scanner/ui/DocInfo.h"
 #include "scanner/ui/ScanControl.h"
 
 class CChassisPrefs;
@@ -133,10 +136,43 @@ class Controller : public orv::appkit::Responder,
   void DisposeThermometerDialog(const NSNotification& n);
   void UpdateThermometerDialog(const NSNotification& n);
   void ThermometerPaneClosed(const NSNotification& n);
+  // Made at first use from the nib Thermometer.nib.plist of the
+  // resources folder: the main bundle's, or the one a test sets.
   const std::shared_ptr<Thermometer>& ThermometerPanel();
+  static void SetResourcesFolder(const std::string& folder);
 
   // Preview (the window's and the menu's New Scan).
   void Scan(NSObject* sender);
+
+  // Accept and the destination dispatch (ControllerAccept.cpp).
+  void Accept(NSObject* sender);
+  void HandleAccept();
+  bool HandleScanTo();
+  void ConvertAiODestination2DocInfo(const DestinationInfo& record, DocInfo* info);
+  bool HandleSaveImageFile();
+  // The advice checks; they approve (with one trace line) until built.
+  bool KindloApprovesIsPrintingSelectionAreaOnly(bool printing, bool selectionOnly);
+
+  // Saving scans to files, PDF and OCR (ControllerSave.cpp). Paths are
+  // absolute file-system paths.
+  bool DoAESaveWithTypeOcr(const std::string& path, std::int32_t type, bool ocr);
+  void MyImageFileSave();
+  bool SaveTextDialogAndFormat(std::string* path, std::int32_t* format);
+  void MyPDFFileSave();
+  void ImageConvertPDFFileSave();
+  void ReadirisPDFFileSave();
+  void ScanToPDFUseSpecialSave(const std::string& path, bool special);
+  void ScanToReadIrisWithFormatAlterName(const std::string& path, std::int32_t format,
+                                         bool alterName);
+  void validateOCRResolution(bool updateControls);
+  bool MultiPageDialog(bool glass);
+  void stopModalSheet(NSObject* sender);
+  void RevealInFinder(const std::string& path);
+  // The OCR resolution of the preference "OCRLanguage": 400 dpi for
+  // Japanese, Korean and simplified Chinese, 300 for the others.
+  std::int32_t OCRResolution() const;
+  // Who shows a saved file in the file manager (tests put theirs).
+  static void SetRevealer(std::function<void(const std::string&)> reveal);
   void NotBuiltObserver(const NSNotification& n);
 
   // Tests and the script: the facade, the state.
@@ -173,6 +209,29 @@ class Controller : public orv::appkit::Responder,
   bool m_bDocInfoPreview = false;
   // Present while a TWAIN client drives the application (the TWAIN side makes it).
   std::shared_ptr<NSObject> m_pTwain;
+
+  // The request and what the accept and save flows keep.
+  DocInfo m_DocInfo{};
+  bool m_bSpecialSave = false;
+  std::string m_specialSaveNameCF;
+  bool m_bDontQuit = false;
+  bool m_bKindlosOverride = false;
+  std::int32_t m_ImageFileFormat = 0;
+  std::int32_t m_textFileFormat = 17;
+  std::int32_t m_PDFFileFormat = -1;
+  bool m_PDFCreateBookmarks = true, m_PDFRetainColors = true, m_PDFEmbedFonts = false,
+       m_PDFIncludeGraphics = true;
+  std::string m_ApplicationName;
+  // The all-in-one destination's program (empty: unresolved).
+  std::string m_AiOappSpec;
+  // A preset output file (empty: none).
+  std::string m_inFileName;
+  std::int32_t m_suffix = 0;
+  bool m_bScanFromAPF = false;
+  bool m_bFirstScan = true;
+  bool m_bSaveToFile = false;
+  std::int32_t m_modalDialogReturnVal = 0;
+  bool m_bThermometerShown = false;
 
  private:
   void NotBuilt(const std::string& name);

@@ -78,12 +78,13 @@ Controller::Controller() {
   DeclareAction("myTerminate:", [this](NSObject* sender) { myTerminate(sender); });
   DeclareAction("Scan:", [this](NSObject* sender) { Scan(sender); });
   DeclareAction("NewScan:", [this](NSObject*) { Scan(nullptr); });
+  DeclareAction("Accept:", [this](NSObject* sender) { Accept(sender); });
+  DeclareAction("SheetAnswer:", [this](NSObject* sender) { stopModalSheet(sender); });
   // The nib's actions whose work comes with the window's later parts.
   for (const char* action : {"ScanPhotos:",
                              "ScanDocuments:",
                              "ScanSlides:",
                              "ScanNegatives:",
-                             "Accept:",
                              "LoadProfile:",
                              "SaveProfile:",
                              "RotateLeft:",
@@ -117,8 +118,7 @@ Controller::Controller() {
                              "Sharpen:",
                              "AutoResolution:",
                              "AdaptiveLighting:",
-                             "Kodachrome:",
-                             "SheetAnswer:"}) {
+                             "Kodachrome:"}) {
     const std::string name = action;
     DeclareAction(name, [this, name](NSObject*) { NotBuilt("-" + name); });
   }

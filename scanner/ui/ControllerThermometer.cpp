@@ -1,18 +1,33 @@
 // The progress sheet on the main window: opened by the flows and by the
 // TWAIN side's distributed notification, moved by the engine's progress
 // word, closed by the engine's dispose request.
+#include "platform/appkit/Nib.h"
 #include "platform/cf/CFDictionary.h"
 #include "platform/cf/CFString.h"
 #include "scanner/ui/Controller.h"
 #include "scanner/ui/Thermometer.h"
 
+namespace {
+
+std::string& ResourcesFolder() {
+  static std::string folder;
+  return folder;
+}
+
+}  // namespace
+
+void Controller::SetResourcesFolder(const std::string& folder) { ResourcesFolder() = folder; }
+
 const std::shared_ptr<Thermometer>& Controller::ThermometerPanel() {
   if (!mThermometer) {
-    mThermometer =
-        std::make_shared<Thermometer>([this](const char* key) { return Localized(key, "Display"); },
-                                      [this] {
-                                        if (m_pScanControl) m_pScanControl->RequestCancel();
-                                      });
+    const std::string folder =
+        ResourcesFolder().empty() ? orv::appkit::MainBundleResources() : ResourcesFolder();
+    mThermometer = std::make_shared<Thermometer>(
+        folder + "/en.lproj/Thermometer.nib.plist",
+        [this](const char* key) { return Localized(key, "Display"); },
+        [this] {
+          if (m_pScanControl) m_pScanControl->RequestCancel();
+        });
     NSApp.Register(mThermometer);
   }
   return mThermometer;

@@ -187,6 +187,11 @@ HRESULT ScanControl::SaveToFileWithCFURLRefWithType(const void* url, std::int32_
   return k ? k->SaveToFileWithCFURLRef(type, url) : kNoEngine;
 }
 
+HRESULT ScanControl::get_LastError(std::int32_t* value) {
+  CKivra* k = gsKivraPtr;
+  return k ? k->get_LastError(value) : kNoEngine;
+}
+
 bool ScanControl::IsZoomed() {
   CKivra* k = gsKivraPtr;
   if (!k) return true;
@@ -244,7 +249,9 @@ void ScanControl::Startup() {
       0.4, [this](NSTimer& t) { myTimer(t); }, PlistValue(), true);
 }
 
-void ScanControl::myTimer(NSTimer&) {
+void ScanControl::myTimer(NSTimer&) { IdleTick(); }
+
+void ScanControl::IdleTick() {
   if (m_bIdleEnabled && gsKivraPtr != nullptr) gsKivraPtr->Idle();
 }
 

@@ -177,6 +177,7 @@ class ScanControl : public NSObject {
   HRESULT HistogramDataRedGreenBlue(std::int32_t* red, std::int32_t* green, std::int32_t* blue);
   HRESULT HistogramDataBW(std::int32_t* counts);
   HRESULT SaveToFileWithCFURLRefWithType(const void* url, std::int32_t type);
+  HRESULT get_LastError(std::int32_t* value);
 
   // YES without an engine, else whether the engine can unzoom.
   bool IsZoomed();
@@ -188,6 +189,8 @@ class ScanControl : public NSObject {
   void Startup();
   void Shutdown();
   void myTimer(NSTimer& timer);
+  // One idle tick of the engine (the timer's work).
+  void IdleTick();
   void EnableIdle(bool on) { m_bIdleEnabled = on; }
   bool IdleEnabled() const { return m_bIdleEnabled; }
   void IgnorePreviewUpdates() { m_bIgnorePreview = true; }

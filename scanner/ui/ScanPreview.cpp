@@ -2,6 +2,7 @@
 // engine's notifications and the refresh tick.
 #include "scanner/ui/ScanPreview.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -437,7 +438,28 @@ void ScanPreview::KeyDown(const NSEvent& event) {
 
 // --- drawing ---
 
-void ScanPreview::DrawRect(const NSRect&) {
+bool ImageRowsUnder(const PreviewImage& image, const NSRect& into, const NSRect& dirty,
+                    PreviewImage* rows, NSRect* part) {
+  *rows = image;
+  *part = into;
+  if (into.size.height <= 0 || image.height <= 0) return true;
+  const double scale = double(image.height) / into.size.height;
+  const double top = std::max(dirty.origin.y, into.origin.y) - into.origin.y;
+  const double bottom =
+      std::min(dirty.origin.y + dirty.size.height, into.origin.y + into.size.height) -
+      into.origin.y;
+  const int drawnTop = std::clamp(int(std::floor(top * scale)), 0, image.height);
+  const int drawnEnd = std::clamp(int(std::ceil(bottom * scale)), 0, image.height);
+  if (drawnEnd <= drawnTop) return false;
+  // Drawn row r, from the top, is buffer row height - 1 - r.
+  rows->data = image.data + std::size_t(image.height - drawnEnd) * image.bytesPerRow;
+  rows->height = drawnEnd - drawnTop;
+  part->origin.y = into.origin.y + drawnTop / scale;
+  part->size.height = (drawnEnd - drawnTop) / scale;
+  return true;
+}
+
+void ScanPreview::DrawRect(const NSRect& dirty) {
   if (!m_imageRef || m_bPreviewingInit) {
     if (!m_bPreviewData) {
       NSColor::WhiteColor().Set();
@@ -445,8 +467,11 @@ void ScanPreview::DrawRect(const NSRect&) {
     }
     return;
   }
-  if (orv::appkit::GraphicsContext* context = orv::appkit::CurrentContext())
-    context->Draw(*m_imageRef, m_sourceRect);
+  if (orv::appkit::GraphicsContext* context = orv::appkit::CurrentContext()) {
+    PreviewImage rows;
+    NSRect part{};
+    if (ImageRowsUnder(*m_imageRef, m_sourceRect, dirty, &rows, &part)) context->Draw(rows, part);
+  }
   if (!NSIsEmptyRect(m_SelRect)) {
     StrokeDashed(NSInsetRect(m_SelRect, 1, 1), gDashPhase);
     gDashPhase += 1;

@@ -32,6 +32,13 @@ enum : std::int32_t {
   kZoneOtherPhoto = 10,
 };
 
+// The part of `image`, drawn into `into`, that lies under `dirty`: the
+// buffer's rows there (`rows`, the same image with its data and height cut
+// to them; the buffer's first row is drawn at the bottom) and the part of
+// `into` they fill. False when no row lies under it.
+bool ImageRowsUnder(const PreviewImage& image, const NSRect& into, const NSRect& dirty,
+                    PreviewImage* rows, NSRect* part);
+
 class ScanPreview : public NSView {
  public:
   explicit ScanPreview(NSRect frame = {});

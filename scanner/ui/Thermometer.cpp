@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/Nib.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/win32compat/Win32Misc.h"
 
 namespace {
 
@@ -65,30 +67,45 @@ std::string FitStatusString(const std::string& text, double available,
   return shown;
 }
 
-Thermometer::Thermometer(std::function<std::string(const char*)> localized,
+Thermometer::Thermometer(const std::string& nib, std::function<std::string(const char*)> localized,
                          std::function<void()> cancel)
     : NSPanel(NSMakeRect(0, 0, 400, 90)),
       fLocalized(std::move(localized)),
       fCancelTarget(std::make_shared<CancelTarget>(std::move(cancel))) {
-  auto content = std::make_shared<NSView>(NSMakeRect(0, 0, 400, 90));
-  mScanDescription = std::make_shared<NSTextField>(NSMakeRect(20, 52, 360, 20));
-  mScanDescription->SetName("mScanDescription");
-  mScanDescription->SetEditable(false);
-  mProgressBar = std::make_shared<NSProgressIndicator>(NSMakeRect(20, 24, 270, 16));
-  mProgressBar->SetName("mProgressBar");
-  mCancelButton = std::make_shared<NSButton>(NSMakeRect(300, 16, 80, 28));
-  mCancelButton->SetName("mCancelButton");
-  mCancelButton->SetTitle(fLocalized("Cancel"));
-  mCancelButton->SetTarget(fCancelTarget);
-  mCancelButton->SetAction("Cancel:");
-  content->AddSubview(mScanDescription);
-  content->AddSubview(mProgressBar);
-  content->AddSubview(mCancelButton);
-  SetContentView(content);
   SetName("Thermometer");
+  // The nib's panel lends its views and size; the panel of the nib itself
+  // goes with the load.
+  orv::appkit::NibResult loaded = orv::appkit::LoadNib(nib);
+  auto source = std::dynamic_pointer_cast<NSWindow>(loaded.objects["Thermometer"]);
+  if (!source) {
+    ATLTRACE("Thermometer: %s: %s\n", nib.c_str(),
+             loaded.error.empty() ? "no panel Thermometer" : loaded.error.c_str());
+    return;
+  }
+  SetFrame(source->Frame());
+  auto content = std::make_shared<NSView>(source->ContentView()->Frame());
+  const std::vector<std::shared_ptr<NSView>> views = source->ContentView()->Subviews();
+  for (const auto& view : views) {
+    view->RemoveFromSuperview();
+    content->AddSubview(view);
+  }
+  SetContentView(content);
+  source->OrderOut();
+  mScanDescription = std::dynamic_pointer_cast<NSTextField>(content->FindView("mScanDescription"));
+  mProgressBar = std::dynamic_pointer_cast<NSProgressIndicator>(content->FindView("mProgressBar"));
+  mCancelButton = std::dynamic_pointer_cast<NSButton>(content->FindView("mCancelButton"));
+  if (mScanDescription) mScanDescription->SetEditable(false);
+  if (mCancelButton) {
+    mCancelButton->SetTitle(fLocalized("Cancel"));
+    mCancelButton->SetTarget(fCancelTarget);
+    mCancelButton->SetAction("Cancel:");
+  }
 }
 
+bool Thermometer::Loaded() const { return mScanDescription && mProgressBar && mCancelButton; }
+
 void Thermometer::Initialize(const std::string& description, bool ignoreDispose) {
+  if (!Loaded()) return;
   m_nStatus = 0;
   m_bIgnoreDispose = ignoreDispose;
   mProgressBar->SetIndeterminate(false);
@@ -99,6 +116,7 @@ void Thermometer::Initialize(const std::string& description, bool ignoreDispose)
 }
 
 void Thermometer::SetDescription(const std::string& description) {
+  if (!Loaded()) return;
   m_nsScanDescription = description;
   SetStatusString(description);
   mProgressBar->SetDoubleValue(0);
@@ -107,6 +125,7 @@ void Thermometer::SetDescription(const std::string& description) {
 }
 
 void Thermometer::SetStatusString(const std::string& text) {
+  if (!mScanDescription) return;
   NSTextField& field = *mScanDescription;
   const double available = field.Frame().size.width - kFieldMargin;
   mScanDescription->SetStringValue(FitStatusString(text, available, [&field](const std::string& s) {
@@ -115,6 +134,7 @@ void Thermometer::SetStatusString(const std::string& text) {
 }
 
 void Thermometer::UpdateProgressAndStatus(std::int32_t percent, std::int32_t phase) {
+  if (!Loaded()) return;
   mProgressBar->SetDoubleValue(percent);
   if (phase == m_nStatus) return;
   m_nStatus = phase;

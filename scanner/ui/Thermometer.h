@@ -1,8 +1,9 @@
 #pragma once
 // The progress sheet: a determinate bar from 0 to 100 and one line of text
 // naming the operation or the scanner's phase, fitted to its field. Its
-// views are its own (mProgressBar, mScanDescription, mCancelButton, found
-// by name). Main thread only.
+// views (mProgressBar, mScanDescription, mCancelButton) and size come from
+// the nib Thermometer.nib.plist of the application's resources. Main
+// thread only.
 
 #include <cstdint>
 #include <functional>
@@ -20,10 +21,14 @@ std::string FitStatusString(const std::string& text, double available,
 
 class Thermometer : public NSPanel {
  public:
-  // `localized` gives the texts of the phase keys (table "Display");
-  // `cancel` is what its Cancel button asks (the user's cancel).
-  explicit Thermometer(std::function<std::string(const char*)> localized,
-                       std::function<void()> cancel = {});
+  // Its views from the panel "Thermometer" of the nib at `nib`; without
+  // them (one trace line) it shows nothing. `localized` gives the texts of
+  // the phase keys (table "Display"); `cancel` is what its Cancel button
+  // asks (the user's cancel).
+  Thermometer(const std::string& nib, std::function<std::string(const char*)> localized,
+              std::function<void()> cancel = {});
+  // The nib gave every view.
+  bool Loaded() const;
   std::string ClassName() const override { return "Thermometer"; }
 
   void Initialize(const std::string& description, bool ignoreDispose);

@@ -1,7 +1,11 @@
 // An all-in-one destinations plug-in for the tests, of the layout before
 // version 2.0.0: it fills the first 352 bytes of a record only. Two
 // destinations, "Menu 1" and "Menu 2"; a record's resolution is its index,
-// the front-panel records are named "Front".
+// the front-panel records are named "Front". With ORV_TEST_AIO_APPLICATION
+// set, "Menu 1" hands the scan to that program: its application reference
+// holds the path (docs/scanner-plugins.md) and its kind is 1, an
+// application; otherwise every reference is all zero.
+#include <cstdlib>
 #include <cstring>
 
 #include "scanner/services/OrvAiODestinations.h"
@@ -17,6 +21,14 @@ void Fill(int32_t index, const char* name, DestinationInfo* info) {
   std::memcpy(info->displayName + 1, name, std::strlen(name));
   info->preview = 1;
   std::memset(info->application, 0, sizeof info->application);
+}
+
+// Menu 1 for another application, when a test names one.
+void FillApplication(int32_t index, DestinationInfo* info) {
+  const char* program = std::getenv("ORV_TEST_AIO_APPLICATION");
+  if (index != 1 || program == nullptr || std::strlen(program) >= sizeof info->application) return;
+  std::memcpy(info->application, program, std::strlen(program) + 1);
+  info->transport = 1;
 }
 
 }  // namespace
@@ -42,5 +54,6 @@ extern "C" int32_t GetDestinationInfo(int16_t index, DestinationInfo* info) {
 extern "C" int32_t GetDestinationRec(int32_t index, DestinationInfo* info) {
   if (index < 1 || index > 2) return -1;
   Fill(index, index == 1 ? "Menu 1" : "Menu 2", info);
+  FillApplication(index, info);
   return 0;
 }

@@ -25,6 +25,7 @@
 #include "scanner/ui/ErrorHandling.h"
 #include "scanner/ui/ScanPreview.h"
 #include "scanner/ui/Thermometer.h"
+#include "scanner/ui/tests/ControllerScope.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/LaunchRecord.h"
 #include "tests/support/TempFolder.h"
@@ -41,24 +42,10 @@ const std::string kNib = std::string(ORV_SCANWISE_RESOURCES) + "/en.lproj/MainMe
 class ControllerTest : public ::testing::Test {
  protected:
   ControllerTest() {
-    folder.MakeFolder("config");
-    folder.MakeFolder("home");
-    env.Set("XDG_CONFIG_HOME", folder.PathOf("config"))
-        .Set("HOME", folder.PathOf("home"))
-        .Set("TMPDIR", folder.Path())
-        .Set("ORV_ROOT", folder.PathOf("root"))
-        .Unset("ORV_PREFS_ROOT");
-    auto backend = std::make_unique<orv::appkit::RecordingBackend>();
-    recording = backend.get();
-    orv::appkit::UseBackend(std::move(backend));
-    RegisterScanwiseClasses();
+    orv_test::UsePrivateFolders(folder, env);
+    recording = orv_test::UseRecordingWindow();
   }
-  ~ControllerTest() override {
-    if (gsKivraPtr && controller && controller->Facade()) controller->Facade()->Shutdown();
-    controller.reset();
-    nib.objects.clear();
-    NSNotificationCenter::ResetForTesting();
-  }
+  ~ControllerTest() override { orv_test::UnloadController(controller, nib); }
   // Loads the main nib (awakeFromNib runs) with the engine's answers.
   void Load(std::map<std::string, double> values = {{"XPAReady", 1}, {"PhotoNegativeCapable", 1}}) {
     RecordingKivra::NextValues() = std::move(values);
@@ -477,12 +464,7 @@ TEST_F(ControllerTest, APreviewRequestChecksTheFeederThenStartsThePreview) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    if (controller) {
-      if (gsKivraPtr && controller->Facade()) controller->Facade()->Shutdown();
-      controller.reset();
-      nib.objects.clear();
-      NSNotificationCenter::ResetForTesting();
-    }
+    if (controller) orv_test::UnloadController(controller, nib);
     Load();
     Launch();
     for (const auto& [k, v] : r.values) Engine()->values[k] = v;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/appkit/RecordingBackend.h"
+#include "platform/cf/CFURL.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "scanner/engine/KVInterface.h"
 #include "scanner/ui/ScanControl.h"
@@ -91,8 +92,11 @@ std::vector<Row> Rows() {
                   kSentinel});
   rows.push_back({"SaveToFileWithCFURLRef", "SaveToFileWithCFURLRef 4 url",
                   [](ScanControl& c, double*) {
-                    static int url;
-                    return c.SaveToFileWithCFURLRefWithType(&url, 4);
+                    // The recording engine writes a save that succeeds only.
+                    static const CFURLRef url = CFURLCreateFromFileSystemRepresentation(
+                        nullptr, reinterpret_cast<const UInt8*>("/nonexistent/scan.jpg"), 21,
+                        false);
+                    return c.SaveToFileWithCFURLRefWithType(url, 4);
                   },
                   kSentinel});
   return rows;

@@ -336,4 +336,48 @@ TEST_F(ScanPreviewTest, DrawingTheAntsAndTheOtherPhotos) {
   EXPECT_EQ(Edge(p, 201, 201), "................");
 }
 
+// A redisplayed rectangle draws only the buffer's rows under it: drawn
+// row r is buffer row height - 1 - r; a scaled image gives the rows that
+// touch the rectangle, the part they fill in view units.
+TEST(ImageRowsUnderTest, TheRowsUnderARectangleAndThePartTheyFill) {
+  std::vector<std::uint8_t> buffer(300 * 1200);
+  PreviewImage image;
+  image.data = buffer.data();
+  image.width = 400;
+  image.height = 300;
+  image.bitsPerPixel = 24;
+  image.bytesPerRow = 1200;
+  const struct {
+    const char* name;
+    NSRect into, dirty;
+    bool drawn;
+    int firstBufferRow, rows;
+    double top, height;
+  } rows[] = {
+      {"a band", NSMakeRect(0, 0, 400, 300), NSMakeRect(0, 100, 400, 20), true, 180, 20, 100, 20},
+      {"the top band", NSMakeRect(0, 0, 400, 300), NSMakeRect(0, 0, 400, 20), true, 280, 20, 0, 20},
+      {"the whole view", NSMakeRect(0, 0, 400, 300), NSMakeRect(0, 0, 400, 300), true, 0, 300, 0,
+       300},
+      {"reaching beyond the image", NSMakeRect(0, 0, 400, 300), NSMakeRect(0, 290, 400, 50), true,
+       0, 10, 290, 10},
+      {"outside the image", NSMakeRect(0, 0, 400, 300), NSMakeRect(0, 300, 400, 20), false, 0, 0, 0,
+       0},
+      {"drawn at half size", NSMakeRect(0, 0, 200, 150), NSMakeRect(0, 10.25, 200, 10), true, 259,
+       21, 10, 10.5},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    PreviewImage part;
+    NSRect into{};
+    ASSERT_EQ(ImageRowsUnder(image, r.into, r.dirty, &part, &into), r.drawn);
+    if (!r.drawn) continue;
+    EXPECT_EQ(part.data - buffer.data(), std::ptrdiff_t(r.firstBufferRow) * 1200);
+    EXPECT_EQ(part.height, r.rows);
+    EXPECT_EQ(part.width, 400);
+    EXPECT_DOUBLE_EQ(into.origin.y, r.top);
+    EXPECT_DOUBLE_EQ(into.size.height, r.height);
+    EXPECT_EQ(into.size.width, r.into.size.width);
+  }
+}
+
 }  // namespace

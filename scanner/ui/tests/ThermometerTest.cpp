@@ -9,8 +9,12 @@
 #include "platform/appkit/RecordingBackend.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "scanner/ui/Thermometer.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
+
+const std::string kThermometerNib =
+    std::string(ORV_SCANWISE_RESOURCES) + "/en.lproj/Thermometer.nib.plist";
 
 double SevenEach(const std::string& s) {
   std::size_t n = 0;
@@ -48,6 +52,8 @@ class ThermometerPanelTest : public ::testing::Test {
  protected:
   ThermometerPanelTest() {
     orv::appkit::UseBackend(std::make_unique<orv::appkit::RecordingBackend>());
+    panel = std::make_shared<Thermometer>(
+        kThermometerNib, [](const char* key) { return std::string("<") + key + ">"; });
   }
   ~ThermometerPanelTest() override { NSNotificationCenter::ResetForTesting(); }
   std::string Text() const {
@@ -58,8 +64,7 @@ class ThermometerPanelTest : public ::testing::Test {
     return std::static_pointer_cast<NSProgressIndicator>(panel->FindView("mProgressBar"))
         ->DoubleValue();
   }
-  std::shared_ptr<Thermometer> panel =
-      std::make_shared<Thermometer>([](const char* key) { return std::string("<") + key + ">"; });
+  std::shared_ptr<Thermometer> panel;
 };
 
 TEST_F(ThermometerPanelTest, PhasesShowTheirTextsTheSamePhaseOnlyTheBar) {
@@ -93,8 +98,8 @@ TEST_F(ThermometerPanelTest, PhasesShowTheirTextsTheSamePhaseOnlyTheBar) {
 TEST(ThermometerCancelTest, CancelAsksWhatTheOwnerGave) {
   orv::appkit::UseBackend(std::make_unique<orv::appkit::RecordingBackend>());
   int asked = 0;
-  auto panel = std::make_shared<Thermometer>([](const char* key) { return std::string(key); },
-                                             [&asked] { ++asked; });
+  auto panel = std::make_shared<Thermometer>(
+      kThermometerNib, [](const char* key) { return std::string(key); }, [&asked] { ++asked; });
   auto cancel = std::static_pointer_cast<NSButton>(panel->FindView("mCancelButton"));
   ASSERT_TRUE(cancel);
   cancel->PerformClick();
@@ -129,6 +134,36 @@ TEST_F(ThermometerPanelTest, TheFirstDisposeIsIgnoredOnceAForcedOneCloses) {
   EXPECT_FALSE(panel->IgnoreDispose());
   panel->CloseThermometerForce(false);
   EXPECT_EQ(closed, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The panel's views and size come from its nib; a nib without the panel
+// leaves it empty and showing nothing (one trace line).
+TEST(ThermometerNibTest, TheNibGivesThePanelItsViews) {
+  orv::appkit::UseBackend(std::make_unique<orv::appkit::RecordingBackend>());
+  auto panel = std::make_shared<Thermometer>(
+      kThermometerNib, [](const char* key) { return std::string("<") + key + ">"; });
+  ASSERT_TRUE(panel->Loaded());
+  EXPECT_EQ(panel->Frame().size.width, 400);
+  EXPECT_EQ(panel->Frame().size.height, 90);
+  auto cancel = std::static_pointer_cast<NSButton>(panel->FindView("mCancelButton"));
+  EXPECT_EQ(cancel->Title(), "<Cancel>");
+  EXPECT_EQ(cancel->Superview(), panel->ContentView());
+  EXPECT_EQ(panel->FindView("mScanDescription")->Frame().size.width, 360);
+
+  orv_test::TempFolder folder{"orv-thermometer"};
+  const std::string empty =
+      folder.Write("Empty.nib.plist",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                   "<key>objects</key><array/></dict></plist>\n");
+  auto bare = std::make_shared<Thermometer>(empty, [](const char* key) { return key; });
+  EXPECT_FALSE(bare->Loaded());
+  bare->Initialize("Scanning", false);
+  bare->UpdateProgressAndStatus(50, 3);
+  EXPECT_FALSE(bare->Initialized());
 }
 
 }  // namespace

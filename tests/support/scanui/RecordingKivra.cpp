@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/carbon/MacMemory.h"
+#include "platform/cf/CFURL.h"
 #include "scanner/engine/KVInterface.h"
 
 namespace orv_test {
@@ -206,7 +207,21 @@ HRESULT RecordingKivra::HistogramDataBW(std::int32_t* counts) {
   return Answer("HistogramDataBW");
 }
 HRESULT RecordingKivra::SaveToFileWithCFURLRef(std::int32_t fileType, const void* url) {
-  return Answer("SaveToFileWithCFURLRef " + Num(fileType) + (url ? " url" : " none"));
+  const HRESULT result =
+      Answer("SaveToFileWithCFURLRef " + Num(fileType) + (url ? " url" : " none"));
+  if (url == nullptr) return result;
+  UInt8 buffer[4096];
+  if (!CFURLGetFileSystemRepresentation(static_cast<CFURLRef>(url), true, buffer, sizeof buffer)) {
+    return result;
+  }
+  const std::string path(reinterpret_cast<const char*>(buffer));
+  if (saving) return saving(fileType, path);
+  if (result != S_OK) return result;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return E_FAIL;
+  std::fprintf(file, "page %d type %d\n", int(++saves), int(fileType));
+  std::fclose(file);
+  return result;
 }
 HRESULT RecordingKivra::get_PictHandle(const void** handle) {
   static const int kPicture = 0;

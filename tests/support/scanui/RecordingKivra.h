@@ -11,6 +11,7 @@
 // `Install()`; one at a time.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,6 +55,11 @@ class RecordingKivra : public CKivra {
   std::map<std::string, tagRECT> rects;
   std::wstring modelString;
   std::vector<tagRECT> photos;
+
+  // A save writes "page N type T" to its file when its result is 0; a
+  // test's `saving` writes (or not) in its place and gives the result.
+  std::function<HRESULT(std::int32_t type, const std::string& path)> saving;
+  std::int32_t saves = 0;
 
   IKivraEvents* Sink() const { return fSink; }
   // The journal's entries that start with `prefix`.

@@ -1,0 +1,49 @@
+#pragma once
+// What the delegate's tests on the recording backend share: the backend
+// made current with Scanwise's classes and resources (the progress sheet's
+// nib), and the end of a loaded controller.
+
+#include <memory>
+
+#include "platform/appkit/Nib.h"
+#include "platform/appkit/RecordingBackend.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "scanner/ui/Controller.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
+
+namespace orv_test {
+
+// The delegate's folders below `folder`: preferences ("config"), home
+// ("home"), temporary files (the folder) and the installation ("root").
+inline void UsePrivateFolders(TempFolder& folder, EnvironmentScope& env) {
+  folder.MakeFolder("config");
+  folder.MakeFolder("home");
+  env.Set("XDG_CONFIG_HOME", folder.PathOf("config"))
+      .Set("HOME", folder.PathOf("home"))
+      .Set("TMPDIR", folder.Path())
+      .Set("ORV_ROOT", folder.PathOf("root"))
+      .Unset("ORV_PREFS_ROOT");
+}
+
+// Makes a recording backend current, registers Scanwise's classes and
+// gives the controller the application's resources; answers the backend.
+inline orv::appkit::RecordingBackend* UseRecordingWindow() {
+  auto backend = std::make_unique<orv::appkit::RecordingBackend>();
+  orv::appkit::RecordingBackend* recording = backend.get();
+  orv::appkit::UseBackend(std::move(backend));
+  RegisterScanwiseClasses();
+  Controller::SetResourcesFolder(ORV_SCANWISE_RESOURCES);
+  return recording;
+}
+
+// Shuts the controller's engine down, then forgets the controller, its nib
+// and the default centre's observers.
+inline void UnloadController(std::shared_ptr<Controller>& controller, orv::appkit::NibResult& nib) {
+  if (gsKivraPtr && controller && controller->Facade()) controller->Facade()->Shutdown();
+  controller.reset();
+  nib.objects.clear();
+  NSNotificationCenter::ResetForTesting();
+}
+
+}  // namespace orv_test
