@@ -199,26 +199,30 @@ void OrvWorkflow::SetParameters(const PlistValue& parameters, std::size_t index)
   MutableStep(index, kReasonNilActionParameters, parameters).Set(kParametersKey, parameters);
 }
 
-std::shared_ptr<NSError> OrvWorkflow::AssignToClass(const std::string& className) {
+PlistValue::Array* OrvWorkflow::MutableClasses(std::shared_ptr<NSError>& error) {
   PlistValue::Dictionary* workflow = MutableWorkflow();
-  if (workflow == nullptr)
-    return OrvActionsError(kOrvErrorWorkflowData, kTextWorkflowInformationNotAvailable);
+  if (workflow == nullptr) {
+    error = OrvActionsError(kOrvErrorWorkflowData, kTextWorkflowInformationNotAvailable);
+    return nullptr;
+  }
   PlistValue* entry = workflow->Find(kClassKey);
   PlistValue::Array* classes = entry ? entry->AsArray() : nullptr;
   if (classes == nullptr)
-    return OrvActionsError(kOrvErrorClassData, kTextClassInformationNotAvailable);
-  classes->push_back(className);
-  return nullptr;
+    error = OrvActionsError(kOrvErrorClassData, kTextClassInformationNotAvailable);
+  return classes;
+}
+
+std::shared_ptr<NSError> OrvWorkflow::AssignToClass(const std::string& className) {
+  std::shared_ptr<NSError> error;
+  PlistValue::Array* classes = MutableClasses(error);
+  if (classes != nullptr) classes->push_back(className);
+  return error;
 }
 
 std::shared_ptr<NSError> OrvWorkflow::RemoveFromClass(const std::string& className) {
-  PlistValue::Dictionary* workflow = MutableWorkflow();
-  if (workflow == nullptr)
-    return OrvActionsError(kOrvErrorWorkflowData, kTextWorkflowInformationNotAvailable);
-  PlistValue* entry = workflow->Find(kClassKey);
-  PlistValue::Array* classes = entry ? entry->AsArray() : nullptr;
-  if (classes == nullptr)
-    return OrvActionsError(kOrvErrorClassData, kTextClassInformationNotAvailable);
+  std::shared_ptr<NSError> error;
+  PlistValue::Array* classes = MutableClasses(error);
+  if (classes == nullptr) return error;
   for (auto it = classes->begin(); it != classes->end(); ++it) {
     if (*it == PlistValue(className)) {
       classes->erase(it);

@@ -101,6 +101,8 @@ class OrvWorkflow : public NSObject {
 
  private:
   PlistValue::Dictionary* MutableWorkflow();
+  // "WorkflowClass", or null with the error 1 or 2.
+  PlistValue::Array* MutableClasses(std::shared_ptr<NSError>& error);
   PlistValue::Dictionary& MutableStep(std::size_t index, const char* nilReason,
                                       const PlistValue& value);
   PlistValue StepEntry(std::size_t index, const char* key) const;

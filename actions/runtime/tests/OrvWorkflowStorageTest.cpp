@@ -21,7 +21,9 @@ extern char** environ;
 
 namespace {
 
+using actions_test::CallerError;
 using actions_test::Document;
+using actions_test::ExpectActionsError;
 using actions_test::Step;
 using orv::actions::OrvWorkflow;
 using orv::actions::OrvWorkflowNames;
@@ -54,23 +56,6 @@ int RunProgram(std::vector<std::string> args) {
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void ExpectError(const std::shared_ptr<NSError>& error, int code, const std::string& text) {
-  ASSERT_NE(error, nullptr) << text;
-  EXPECT_EQ(error->Domain(), "com.orv.Actions.ErrorDomain");
-  EXPECT_EQ(error->Code(), code);
-  EXPECT_EQ(error->LocalizedDescription(), text);
-}
-
-template <class F>
-std::string CallerError(F body) {
-  try {
-    body();
-  } catch (const NSException& e) {
-    return e.Reason();
-  }
-  return {};
 }
 
 class WorkflowStorageTest : public actions_test::WorkflowFixture {
@@ -160,7 +145,7 @@ TEST_F(WorkflowStorageTest, NameQueriesTable) {
   // No document file in either folder: the error 4, three lists of nothing.
   for (const Query& query : {ofClass, ofAny, ofAll, ofEvery}) {
     OrvWorkflowNames out{{{"stale"}}, {{"stale"}}, {{"stale"}}};
-    ExpectError(query(out, 2), 4, "Workflows not available in users system");
+    ExpectActionsError(query(out, 2), 4, "Workflows not available in users system");
     EXPECT_FALSE(out.names || out.descriptions || out.identifiers);
   }
   // A corrupt document still counts as a document file.
@@ -228,8 +213,8 @@ TEST_F(WorkflowStorageTest, LookUpByIdentifierFindsTheUsersFirst) {
   EXPECT_EQ(found->GetLocalizedDisplayableName(), "Other");
   for (const char* missing : {"id.none", "id.sam", "", "../id.same"}) {
     found = std::make_shared<OrvWorkflow>();
-    ExpectError(Store().GetWorkflowWithID(missing, found), 4,
-                "Workflow with given ID not available");
+    ExpectActionsError(Store().GetWorkflowWithID(missing, found), 4,
+                       "Workflow with given ID not available");
     EXPECT_EQ(found, nullptr);
   }
 }
@@ -296,8 +281,8 @@ TEST_F(WorkflowStorageTest, SaveFailuresAndCallerErrors) {
   for (const char* identifier : {"", "a/b", "..", "../x", "a..b", "/abs", "x/"}) {
     SCOPED_TRACE(identifier);
     OrvWorkflow workflow(Document(identifier));
-    ExpectError(Store().SaveWorkflow(workflow, true), 3,
-                "System Error.Could not save given workflow");
+    ExpectActionsError(Store().SaveWorkflow(workflow, true), 3,
+                       "System Error.Could not save given workflow");
   }
   EXPECT_TRUE(std::filesystem::is_empty(UserFolder()));
 
@@ -305,9 +290,11 @@ TEST_F(WorkflowStorageTest, SaveFailuresAndCallerErrors) {
   // folder at all: the error 3.
   OrvWorkflow good(Document("id.good"));
   std::filesystem::remove_all(UserFolder());
-  ExpectError(Store().SaveWorkflow(good, true), 3, "System Error.Could not save given workflow");
+  ExpectActionsError(Store().SaveWorkflow(good, true), 3,
+                     "System Error.Could not save given workflow");
   PutBytes(fFolder.PathOf("data/Orvane"), "Workflows", "a file");
-  ExpectError(Store().SaveWorkflow(good, true), 3, "System Error.Could not save given workflow");
+  ExpectActionsError(Store().SaveWorkflow(good, true), 3,
+                     "System Error.Could not save given workflow");
 
   EXPECT_EQ(CallerError([] {
               OrvWorkflow anonymous(Document(PlistValue()));

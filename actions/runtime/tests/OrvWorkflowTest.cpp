@@ -11,28 +11,11 @@
 
 namespace {
 
+using actions_test::CallerError;
 using actions_test::Document;
+using actions_test::ExpectActionsError;
 using actions_test::Step;
 using orv::actions::OrvWorkflow;
-
-// The reason of the caller error `body` raises; empty when it raises none.
-template <class F>
-std::string CallerError(F body) {
-  try {
-    body();
-  } catch (const NSException& e) {
-    EXPECT_EQ(e.Name(), NSInternalInconsistencyException);
-    return e.Reason();
-  }
-  return {};
-}
-
-void ExpectError(const std::shared_ptr<NSError>& error, int code, const std::string& text) {
-  ASSERT_NE(error, nullptr) << text;
-  EXPECT_EQ(error->Domain(), "com.orv.Actions.ErrorDomain");
-  EXPECT_EQ(error->Code(), code);
-  EXPECT_EQ(error->LocalizedDescription(), text);
-}
 
 class OrvWorkflowTest : public actions_test::WorkflowFixture {
  protected:
@@ -107,7 +90,7 @@ TEST_F(OrvWorkflowTest, KeepsItsOwnCopyOfAPropertyListOnly) {
   EXPECT_NE(OrvWorkflow::WorkflowWithDictionary(PlistValue(document)), nullptr);
   EXPECT_EQ(CallerError([] { OrvWorkflow::WorkflowWithDictionary(PlistValue()); }),
             "Invalid parameter not satisfying: inWorkflowDictionary");
-  ExpectError(OrvWorkflow().SetWorkflowID("x"), 1, "Workflow information not available");
+  ExpectActionsError(OrvWorkflow().SetWorkflowID("x"), 1, "Workflow information not available");
 }
 
 TEST_F(OrvWorkflowTest, ClassesTable) {
@@ -122,20 +105,24 @@ TEST_F(OrvWorkflowTest, ClassesTable) {
   ASSERT_EQ(workflow.GetClasses(classes), nullptr);
   EXPECT_EQ(classes, (PlistValue::Array{"Panorama", "Photo"}));
 
-  ExpectError(workflow.RemoveFromClass("Scan"), 2, "Workflow does not belong to the given Class");
+  ExpectActionsError(workflow.RemoveFromClass("Scan"), 2,
+                     "Workflow does not belong to the given Class");
   ASSERT_EQ(workflow.GetClasses(classes), nullptr);
   EXPECT_EQ(classes, (PlistValue::Array{"Panorama", "Photo"}));
 
   OrvWorkflow classless(Document("id.none", "Name", PlistValue()));
-  ExpectError(classless.AssignToClass("A"), 2, "Class information not available in the workflow");
-  ExpectError(classless.RemoveFromClass("A"), 2, "Class information not available in the workflow");
+  ExpectActionsError(classless.AssignToClass("A"), 2,
+                     "Class information not available in the workflow");
+  ExpectActionsError(classless.RemoveFromClass("A"), 2,
+                     "Class information not available in the workflow");
   classes = PlistValue::Array{"stale"};
-  ExpectError(classless.GetClasses(classes), 2, "Error accessing Class information from Workflow");
+  ExpectActionsError(classless.GetClasses(classes), 2,
+                     "Error accessing Class information from Workflow");
   EXPECT_FALSE(classes.has_value());
 
   OrvWorkflow empty;
-  ExpectError(empty.AssignToClass("A"), 1, "Workflow information not available");
-  ExpectError(empty.RemoveFromClass("A"), 1, "Workflow information not available");
+  ExpectActionsError(empty.AssignToClass("A"), 1, "Workflow information not available");
+  ExpectActionsError(empty.RemoveFromClass("A"), 1, "Workflow information not available");
   classes = PlistValue::Array{"stale"};
   EXPECT_EQ(empty.GetClasses(classes), nullptr);
   EXPECT_FALSE(classes.has_value());

@@ -1,7 +1,7 @@
 #pragma once
-// The workflow tests' world: a private root (the local workflows below the
-// automation host's fallback place), a private user data folder and
-// preferences, and no locale; documents made and written by the test.
+// The runtime tests' helpers, and the workflow tests' world: a private root (the local workflows
+// below the automation host's fallback place), a private user data folder and preferences, and no
+// locale; documents made and written by the test.
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,33 @@
 #include <vector>
 
 #include "platform/cf/CFPreferences.h"
+#include "platform/foundation/NSError.h"
 #include "platform/foundation/PlistValue.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 
 namespace actions_test {
+
+// The reason of the caller error `body` raises; empty when it raises none.
+template <class F>
+std::string CallerError(F body) {
+  try {
+    body();
+  } catch (const NSException& e) {
+    EXPECT_EQ(e.Name(), NSInternalInconsistencyException);
+    return e.Reason();
+  }
+  return {};
+}
+
+// An error of the runtime's domain with that code and text.
+inline void ExpectActionsError(const std::shared_ptr<NSError>& error, int code,
+                               const std::string& text) {
+  ASSERT_NE(error, nullptr) << text;
+  EXPECT_EQ(error->Domain(), "com.orv.Actions.ErrorDomain");
+  EXPECT_EQ(error->Code(), code);
+  EXPECT_EQ(error->LocalizedDescription(), text);
+}
 
 // The document of a workflow; a null value leaves its key out.
 inline PlistValue::Dictionary Document(PlistValue identifier, PlistValue name = "Name",
