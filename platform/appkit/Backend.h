@@ -55,7 +55,9 @@ class Backend {
   // The cursor to show changed.
   virtual void CursorChanged(const NSCursor& cursor) = 0;
 
+  // The main screen's frame and its visible part, y up (NSScreen.h).
   virtual NSRect Screen() const { return NSMakeRect(0, 0, 1280, 1024); }
+  virtual NSRect VisibleScreen() const { return Screen(); }
   virtual Pixels Grab(NSView&) { return {}; }
   virtual Pixels Grab(NSWindow&) { return {}; }
 };

@@ -302,6 +302,40 @@ bool Responder::SetOutlet(const std::string& name, const std::shared_ptr<NSObjec
   return true;
 }
 
+void Responder::PerformAfterDelay(const std::string& selector, std::shared_ptr<NSObject> object,
+                                  double seconds) {
+  auto self = std::static_pointer_cast<Responder>(shared_from_this());
+  const NSObject* key = object.get();
+  // The timer's target holds the receiver until the timer fires or is
+  // invalidated.
+  auto timer = NSTimer::TimerWithTimeInterval(
+      std::max(seconds, 0.0), [self, selector, object](NSTimer& fired) {
+        auto& pending = self->fPending;
+        std::erase_if(pending, [&](const Request& r) {
+          return r.timer->GetCFRunLoopTimer() == fired.GetCFRunLoopTimer();
+        });
+        self->Perform(selector, object.get());
+      });
+  NSRunLoop::MainRunLoop()->AddTimer(*timer, NSDefaultRunLoopMode);
+  fPending.push_back(Request{selector, key, std::move(timer)});
+}
+
+void Responder::CancelPreviousPerformRequests() {
+  std::vector<Request> pending = std::move(fPending);
+  fPending.clear();
+  for (Request& r : pending) r.timer->Invalidate();
+}
+
+void Responder::CancelPreviousPerformRequests(const std::string& selector, const NSObject* object) {
+  std::vector<Request> cancelled;
+  std::erase_if(fPending, [&](Request& r) {
+    if (r.selector != selector || r.object != object) return false;
+    cancelled.push_back(std::move(r));
+    return true;
+  });
+  for (Request& r : cancelled) r.timer->Invalidate();
+}
+
 bool Responder::ValidateMenuItem(NSMenuItem& item) { return RespondsTo(item.Action()); }
 
 }  // namespace orv::appkit

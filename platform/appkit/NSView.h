@@ -26,6 +26,7 @@
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSGeometry.h"
 #include "platform/foundation/NSObject.h"
+#include "platform/foundation/NSRunLoop.h"
 
 namespace orv::appkit {
 
@@ -340,6 +341,21 @@ class Responder : public NSObject {
   // After a nib that made or names it is loaded.
   virtual void AwakeFromNib() {}
 
+  // performSelector:withObject:afterDelay: runs the action with `object` as
+  // its sender from the main run loop's default mode `seconds` from now on
+  // the one clock (at once on a fake clock, when the loop next runs). The
+  // receiver and the object are held until then. Main thread only; the
+  // receiver must be held by a std::shared_ptr.
+  void PerformAfterDelay(const std::string& selector, std::shared_ptr<NSObject> object,
+                         double seconds);
+  // cancelPreviousPerformRequestsWithTarget: (every request of this
+  // receiver not yet run) and …:selector:object: (those of the selector
+  // and object, matched by identity).
+  void CancelPreviousPerformRequests();
+  void CancelPreviousPerformRequests(const std::string& selector, const NSObject* object);
+  // The requests not yet run.
+  std::size_t PendingPerformRequests() const { return fPending.size(); }
+
  protected:
   void DeclareAction(const std::string& selector, Action action) {
     fActions[selector] = std::move(action);
@@ -354,8 +370,15 @@ class Responder : public NSObject {
   }
 
  private:
+  struct Request {
+    std::string selector;
+    const NSObject* object;
+    std::shared_ptr<NSTimer> timer;
+  };
+
   std::map<std::string, Action> fActions;
   std::map<std::string, Outlet> fOutlets;
+  std::vector<Request> fPending;
 };
 
 }  // namespace orv::appkit

@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QFontMetricsF>
 #include <QGroupBox>
@@ -37,7 +36,6 @@
 #include <QSocketNotifier>
 #include <QSpinBox>
 #include <QTimer>
-#include <QUrl>
 #include <QWindow>
 #include <cmath>
 #include <map>
@@ -509,7 +507,8 @@ class QtBackend final : public Backend {
       QApplication::changeOverrideCursor(QCursor(shape));
     }
   }
-  void OpenURL(const std::string& url) override { QDesktopServices::openUrl(QUrl(Q(url))); }
+  // xdg-open with the URL as its one argument, never through a shell.
+  void OpenURL(const std::string& url) override { orv::launch::OpenWithDefaultProgram(url); }
   bool Reveal(const std::string& path) override {
     return orv::launch::RevealInFileManager(path) == noErr;
   }
@@ -569,8 +568,15 @@ class QtBackend final : public Backend {
   NSRect Screen() const override {
     QScreen* s = QGuiApplication::primaryScreen();
     if (!s) return NSMakeRect(0, 0, 1280, 1024);
-    const QRect r = s->availableGeometry();
+    const QRect r = s->geometry();
     return NSMakeRect(0, 0, r.width(), r.height());
+  }
+  NSRect VisibleScreen() const override {
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s) return Screen();
+    const QRect g = s->geometry(), a = s->availableGeometry();
+    return NSMakeRect(a.x() - g.x(), (g.y() + g.height()) - (a.y() + a.height()), a.width(),
+                      a.height());
   }
   Pixels Grab(NSView& view) override {
     QWidget* w = WidgetOf(view);
