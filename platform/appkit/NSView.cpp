@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "platform/appkit/Backend.h"
+#include "platform/appkit/NSFormatter.h"
 #include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/foundation/NSNotificationCenter.h"
 
 NSView::NSView(NSRect frame) : fFrame(frame) {}
 
@@ -151,6 +153,39 @@ bool NSControl::SendAction() {
 }
 
 void NSControl::PerformClick() { SendAction(); }
+
+const std::string NSTextDidChangeNotification = "NSTextDidChangeNotification";
+
+bool NSTextField::ReplaceCharacters(NSRange range, const std::string& text, bool offer) {
+  const std::string& original = StringValue();
+  if (range.location > original.size() || range.length > original.size() - range.location) {
+    return false;
+  }
+  std::string proposed = original;
+  proposed.replace(range.location, range.length, text);
+  const NSRange after{range.location + text.size(), 0};
+  if (fFormatterObject && offer) {
+    std::string error;
+    if (!fFormatterObject->IsPartialStringValid(proposed, after, original, range, &error)) {
+      return false;
+    }
+  }
+  SetStringValue(proposed);
+  NSNotificationCenter::DefaultCenter().PostNotificationName(NSTextDidChangeNotification,
+                                                             weak_from_this().lock());
+  return true;
+}
+
+int NSTextField::TypeText(const std::string& text) {
+  int taken = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = at + 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    if (ReplaceCharacters(NSRange{StringValue().size(), 0}, text.substr(at, end - at))) ++taken;
+    at = end;
+  }
+  return taken;
+}
 
 void NSButton::SetKeyEquivalent(const std::string& key) {
   fKey = key;

@@ -27,6 +27,7 @@
 #include "platform/appkit/NSGeometry.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSString.h"
 
 namespace orv::appkit {
 
@@ -198,6 +199,12 @@ class NSButton : public NSControl {
   std::int32_t fBezel = 1;
 };
 
+class NSFormatter;
+
+// Posted on the default centre after each edit a field takes, the field
+// its object.
+extern const std::string NSTextDidChangeNotification;
+
 class NSTextField : public NSControl {
  public:
   using NSControl::NSControl;
@@ -207,10 +214,27 @@ class NSTextField : public NSControl {
   // The formatter's class name ("" none); stand-ins accept any text.
   const std::string& FormatterClass() const { return fFormatter; }
   void SetFormatterClass(std::string name) { fFormatter = std::move(name); }
+  // The formatter that checks each keystroke (none: every edit is taken).
+  void SetFormatter(std::shared_ptr<NSFormatter> formatter) {
+    fFormatterObject = std::move(formatter);
+  }
+  const std::shared_ptr<NSFormatter>& Formatter() const { return fFormatterObject; }
+
+  // A keystroke: the text of `range` (UTF-8 bytes) replaced by `text`,
+  // the insertion point after it. Offered to the formatter first; when
+  // taken it becomes the field's text and NSTextDidChangeNotification is
+  // posted. False when the formatter refused it (the text unchanged) or
+  // the range is outside the text. The Qt widget's edits come here, already
+  // offered by its validator (`offer` false).
+  bool ReplaceCharacters(NSRange range, const std::string& text, bool offer = true);
+  // Types each character (UTF-8 sequence) of `text` at the end, one
+  // keystroke each; answers how many were taken.
+  int TypeText(const std::string& text);
 
  private:
   bool fEditable = false;
   std::string fFormatter;
+  std::shared_ptr<NSFormatter> fFormatterObject;
 };
 
 class NSSlider : public NSControl {

@@ -36,12 +36,14 @@
 #include <QSocketNotifier>
 #include <QSpinBox>
 #include <QTimer>
+#include <QValidator>
 #include <QWindow>
 #include <cmath>
 #include <map>
 #include <vector>
 
 #include "platform/appkit/Backend.h"
+#include "platform/appkit/NSFormatter.h"
 #include "platform/appkit/QtBridge.h"
 #include "platform/appkit/QtGraphics.h"
 #include "platform/carbon/Clock.h"
@@ -121,6 +123,46 @@ NSPoint WindowPoint(QWidget* w, NSView& view, const QPointF& at) {
   const QPointF c = w->mapTo(content, at);
   return NSPoint{std::floor(c.x()), window->Frame().size.height - std::floor(c.y())};
 }
+
+// The edit that turns `original` into `proposed`: the range of `original`
+// replaced (UTF-8 bytes) and the text put there.
+std::pair<NSRange, std::string> EditBetween(const std::string& original,
+                                            const std::string& proposed) {
+  std::size_t prefix = 0;
+  while (prefix < original.size() && prefix < proposed.size() &&
+         original[prefix] == proposed[prefix]) {
+    ++prefix;
+  }
+  std::size_t suffix = 0;
+  while (suffix < original.size() - prefix && suffix < proposed.size() - prefix &&
+         original[original.size() - 1 - suffix] == proposed[proposed.size() - 1 - suffix]) {
+    ++suffix;
+  }
+  return {NSRange{prefix, original.size() - prefix - suffix},
+          proposed.substr(prefix, proposed.size() - prefix - suffix)};
+}
+
+// An editable field's keystrokes offered to its formatter before Qt takes
+// them.
+class FormatterValidator final : public QValidator {
+ public:
+  FormatterValidator(NSTextField* field, QObject* parent) : QValidator(parent), fField(field) {}
+  State validate(QString& input, int& pos) const override {
+    const std::shared_ptr<NSFormatter>& formatter = fField->Formatter();
+    if (!formatter) return Acceptable;
+    const std::string proposed = input.toStdString();
+    const std::string& original = fField->StringValue();
+    const auto [range, text] = EditBetween(original, proposed);
+    (void)text;
+    const NSRange after{std::size_t(input.left(pos).toUtf8().size()), 0};
+    std::string error;
+    return formatter->IsPartialStringValid(proposed, after, original, range, &error) ? Acceptable
+                                                                                     : Invalid;
+  }
+
+ private:
+  NSTextField* fField;
+};
 
 // A view: Qt's paint is the view's -drawRect:, Qt's mouse and keys its
 // events.
@@ -727,6 +769,12 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind, QObje
     if (t->IsEditable()) {
       kind = "edit";
       auto* w = new QLineEdit(parent);
+      w->setValidator(new FormatterValidator(t, w));
+      // Each keystroke the validator let through is the field's edit.
+      QObject::connect(w, &QLineEdit::textEdited, guard, [t, w](const QString& now) {
+        const auto [range, text] = EditBetween(t->StringValue(), now.toStdString());
+        if (!t->ReplaceCharacters(range, text, false)) w->setText(Q(t->StringValue()));
+      });
       QObject::connect(w, &QLineEdit::editingFinished, guard, [t, w] {
         t->SetStringValue(w->text().toStdString());
         t->SendAction();
