@@ -23,6 +23,8 @@ class NSFormatter : public NSObject {
                                     std::string* error);
   // The text shown for a number.
   virtual std::string StringForDouble(double value) const;
+  // After the nib that made it for a field is loaded and connected.
+  virtual void AwakeFromNib() {}
 };
 
 class NSNumberFormatter : public NSFormatter {

@@ -13,16 +13,19 @@
 #include <QEventLoop>
 #include <QFontMetricsF>
 #include <QGroupBox>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -35,7 +38,9 @@
 #include <QSlider>
 #include <QSocketNotifier>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QValidator>
 #include <QWindow>
 #include <cmath>
@@ -44,6 +49,9 @@
 
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/NSFormatter.h"
+#include "platform/appkit/NSImage.h"
+#include "platform/appkit/NSSegmentedControl.h"
+#include "platform/appkit/NSTableView.h"
 #include "platform/appkit/QtBridge.h"
 #include "platform/appkit/QtGraphics.h"
 #include "platform/carbon/Clock.h"
@@ -646,6 +654,8 @@ class QtBackend final : public Backend {
   // The widget of the view; its signals reach the view while `guard` lives.
   QWidget* Make(NSView& view, QWidget* parent, std::string& kind, QObject* guard);
   void Fill(NSView& view, QWidget* w);
+  // A segmented control's tool buttons, one a segment, at their widths.
+  void FillSegments(NSSegmentedControl& control, QWidget* w);
   void BuildMenuBar(WindowWidget* w);
   void SyncItem(NSMenuItem& item, QAction* action);
 
@@ -810,9 +820,73 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind, QObje
     kind = "box";
     return new QGroupBox(parent);
   }
+  if (auto* sc = dynamic_cast<NSSegmentedControl*>(&view)) {
+    (void)sc;
+    kind = "segments";
+    return new QWidget(parent);  // its buttons made in Fill
+  }
+  if (auto* tv = dynamic_cast<NSTableView*>(&view)) {
+    kind = "table";
+    auto* w = new QListWidget(parent);
+    QObject::connect(w, &QListWidget::currentRowChanged, guard, [this, tv](int row) {
+      if (!fSyncing) tv->ClickRow(row);
+    });
+    return w;
+  }
   kind = "view";
   auto* w = new ViewWidget(&view, parent);
+  if (auto* tabs = dynamic_cast<NSTabView*>(&view)) {
+    kind = "tabs";
+    auto* bar = new QTabBar(w);
+    QObject::connect(bar, &QTabBar::currentChanged, guard, [this, tabs](int index) {
+      if (!fSyncing) tabs->SelectTabViewItemAtIndex(index);
+    });
+  }
   return w;
+}
+
+void QtBackend::FillSegments(NSSegmentedControl& control, QWidget* w) {
+  QList<QToolButton*> buttons = w->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+  if (buttons.size() != control.SegmentCount()) {
+    for (QToolButton* b : buttons) delete b;
+    buttons.clear();
+    auto* peer = static_cast<WidgetPeer*>(control.GetPeer());
+    for (int i = 0; i < control.SegmentCount(); ++i) {
+      auto* b = new QToolButton(w);
+      QObject::connect(b, &QToolButton::clicked, peer->guard.get(),
+                       [&control, i] { control.ClickSegment(i); });
+      buttons.push_back(b);
+    }
+  }
+  // Segments of width 0 share what the others leave.
+  const int total = int(control.Frame().size.width);
+  int fixed = 0, open = 0;
+  for (int i = 0; i < control.SegmentCount(); ++i) {
+    const int width = int(std::lround(control.WidthForSegment(i)));
+    fixed += width;
+    open += width == 0 ? 1 : 0;
+  }
+  const int share = open > 0 ? std::max(total - fixed, 0) / open : 0;
+  int x = 0;
+  for (int i = 0; i < control.SegmentCount(); ++i) {
+    QToolButton* b = buttons[i];
+    const int width = int(std::lround(control.WidthForSegment(i)));
+    b->setGeometry(x, 0, width == 0 ? share : width, int(control.Frame().size.height));
+    x += b->width();
+    b->setText(Q(control.LabelForSegment(i)));
+    if (std::shared_ptr<NSImage> image = control.ImageForSegment(i)) {
+      const Pixels& p = image->Rgba();
+      const QImage q(p.rgba.data(), p.width, p.height, p.width * 4, QImage::Format_RGBA8888);
+      b->setIcon(QIcon(QPixmap::fromImage(q)));
+      b->setIconSize(QSize(int(image->Size().width), int(image->Size().height)));
+    } else {
+      b->setIcon(QIcon());
+    }
+    b->setCheckable(control.TrackingMode() == NSSegmentSwitchTrackingSelectOne);
+    b->setChecked(control.IsSelectedForSegment(i));
+    b->setEnabled(control.IsEnabled());
+    b->show();
+  }
 }
 
 void QtBackend::Fill(NSView& view, QWidget* w) {
@@ -859,6 +933,27 @@ void QtBackend::Fill(NSView& view, QWidget* w) {
     }
   } else if (auto* box = dynamic_cast<NSBox*>(&view)) {
     static_cast<QGroupBox*>(w)->setTitle(Q(box->Title()));
+  } else if (auto* sc = dynamic_cast<NSSegmentedControl*>(&view)) {
+    FillSegments(*sc, w);
+  } else if (auto* tv = dynamic_cast<NSTableView*>(&view)) {
+    auto* list = static_cast<QListWidget*>(w);
+    QStringList rows;
+    for (const std::string& r : tv->Rows()) rows << Q(r);
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
+    if (rows != shown) {
+      list->clear();
+      list->addItems(rows);
+    }
+    list->setCurrentRow(tv->SelectedRow());
+  } else if (auto* tabs = dynamic_cast<NSTabView*>(&view)) {
+    auto* bar = w->findChild<QTabBar*>();
+    while (bar->count() > tabs->NumberOfTabViewItems()) bar->removeTab(bar->count() - 1);
+    while (bar->count() < tabs->NumberOfTabViewItems()) bar->addTab(QString());
+    for (int i = 0; i < bar->count(); ++i) bar->setTabText(i, Q(tabs->LabelAtIndex(i)));
+    bar->setCurrentIndex(tabs->IndexOfSelectedTabViewItem());
+    bar->setGeometry(0, 0, int(view.Frame().size.width), bar->sizeHint().height());
+    bar->raise();
   } else if (auto* sv = dynamic_cast<NSScrollView*>(&view)) {
     auto* area = static_cast<QScrollArea*>(w);
     const NSRect visible = sv->DocumentVisibleRect();
