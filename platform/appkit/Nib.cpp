@@ -1,13 +1,12 @@
 #include "platform/appkit/Nib.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "platform/appkit/NSFormatter.h"
 #include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSSegmentedControl.h"
 #include "platform/appkit/NSTableView.h"
-
-#include <fstream>
-#include <iterator>
-
 #include "platform/cf/CFBundle.h"
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFURL.h"

@@ -8,6 +8,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
 #include <QEventLoop>
@@ -22,6 +23,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -39,6 +41,7 @@
 #include <QSocketNotifier>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QValidator>
@@ -542,6 +545,49 @@ class QtBackend final : public Backend {
   double StringWidth(const std::string& text, NSView& field) override {
     QWidget* w = WidgetOf(field);
     return QFontMetricsF(w ? w->font() : QApplication::font()).horizontalAdvance(Q(text));
+  }
+  void SetClipboard(const std::map<std::string, NSData>& data) override {
+    auto* mime = new QMimeData;
+    for (const auto& [type, bytes] : data) {
+      mime->setData(Q(type), QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                        qsizetype(bytes.size())));
+    }
+    QGuiApplication::clipboard()->setMimeData(mime);
+  }
+  std::map<std::string, NSData> ClipboardData() const override {
+    std::map<std::string, NSData> data;
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (mime == nullptr) return data;
+    for (const QString& type : mime->formats()) {
+      const QByteArray bytes = mime->data(type);
+      data[type.toStdString()] = NSData(bytes.begin(), bytes.end());
+    }
+    return data;
+  }
+  // QTextLayout in the widget's font (the application's before it has
+  // one), broken at word boundaries or anywhere, paragraph by paragraph.
+  std::vector<std::string> LayOutLines(const std::string& text, double width,
+                                       NSView& view) override {
+    std::vector<std::string> lines;
+    if (text.empty()) return lines;
+    QWidget* w = WidgetOf(view);
+    const QFont font = w ? w->font() : QApplication::font();
+    for (const QString& paragraph : Q(text).split(QLatin1Char('\n'))) {
+      QTextLayout layout(paragraph, font);
+      QTextOption option;
+      option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+      layout.setTextOption(option);
+      layout.beginLayout();
+      bool any = false;
+      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width, 0.0));
+        lines.push_back(paragraph.mid(line.textStart(), line.textLength()).toStdString());
+        any = true;
+      }
+      layout.endLayout();
+      if (!any) lines.emplace_back();
+    }
+    return lines;
   }
   void CursorChanged(const NSCursor& cursor) override {
     Qt::CursorShape shape = Qt::ArrowCursor;
