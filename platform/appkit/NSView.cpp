@@ -53,6 +53,11 @@ void NSView::ResizeSubviews(const NSSize& old) {
   }
 }
 
+void NSView::SetToolTip(const std::string& tip) {
+  fToolTip = tip;
+  Changed();
+}
+
 void NSView::SetHidden(bool hidden) {
   fHidden = hidden;
   Changed();
@@ -370,6 +375,8 @@ void Responder::CancelPreviousPerformRequests(const std::string& selector, const
   });
   for (Request& r : cancelled) r.timer->Invalidate();
 }
+
+bool Responder::ValidateToolbarItem(NSToolbarItem&) { return true; }
 
 bool Responder::ValidateMenuItem(NSMenuItem& item) { return RespondsTo(item.Action()); }
 

@@ -75,6 +75,9 @@ class NSView : public NSObject {
   void SetAutoresizingMask(unsigned mask) { fMask = mask; }
   std::int32_t Tag() const { return fTag; }
   void SetTag(std::int32_t tag) { fTag = tag; }
+  // The text shown when the pointer rests on the view ("" none).
+  const std::string& ToolTip() const { return fToolTip; }
+  void SetToolTip(const std::string& tip);
   // The outlet or nib name the view was made under (for scripts and traces).
   const std::string& Name() const { return fName; }
   void SetName(std::string name) { fName = std::move(name); }
@@ -131,6 +134,7 @@ class NSView : public NSObject {
   unsigned fMask = NSViewNotSizable;
   std::int32_t fTag = 0;
   std::string fName;
+  std::string fToolTip;
   std::string fClassName;
   std::vector<std::shared_ptr<NSView>> fSubviews;
   std::weak_ptr<NSView> fSuperview;
@@ -276,6 +280,7 @@ class NSProgressIndicator : public NSView {
 
 class NSMenu;
 class NSMenuItem;
+class NSToolbarItem;
 
 // A pop-up button: a menu of items, one selected.
 class NSPopUpButton : public NSControl {
@@ -362,6 +367,9 @@ class Responder : public NSObject {
   // validateMenuItem: (nothing: the item is enabled when an action answers).
   virtual bool ValidateMenuItem(NSMenuItem& item);
   virtual bool ValidatesMenuItems() const { return false; }
+  // validateToolbarItem: of the items it is the target of (NSToolbar.h):
+  // enabled by default.
+  virtual bool ValidateToolbarItem(NSToolbarItem& item);
   // After a nib that made or names it is loaded.
   virtual void AwakeFromNib() {}
 

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -43,6 +44,7 @@
 #include <QTabBar>
 #include <QTextLayout>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QValidator>
 #include <QWindow>
@@ -55,6 +57,7 @@
 #include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSSegmentedControl.h"
 #include "platform/appkit/NSTableView.h"
+#include "platform/appkit/NSToolbar.h"
 #include "platform/appkit/QtBridge.h"
 #include "platform/appkit/QtGraphics.h"
 #include "platform/carbon/Clock.h"
@@ -93,10 +96,13 @@ class WindowWidget final : public QMainWindow {
     if (syncing || fWindow == nullptr || centralWidget() == nullptr) return;
     const QSize s = centralWidget()->size();
     NSRect f = fWindow->Frame();
-    if (s.width() == int(f.size.width) && s.height() == int(f.size.height)) return;
+    // The frame holds the toolbar above the content.
+    const double bar = fWindow->Toolbar() ? fWindow->Toolbar()->Height() : 0;
+    const int height = s.height() + int(bar);
+    if (s.width() == int(f.size.width) && height == int(f.size.height)) return;
     // The top edge stays where it is (y up).
-    f.origin.y += f.size.height - s.height();
-    f.size = NSSize{double(s.width()), double(s.height())};
+    f.origin.y += f.size.height - height;
+    f.size = NSSize{double(s.width()), double(height)};
     fWindow->SetFrame(f);
   }
   void closeEvent(QCloseEvent* e) override {
@@ -696,6 +702,7 @@ class QtBackend final : public Backend {
   }
 
   WindowWidget* SyncWindow(NSWindow& window);
+  void SyncToolbar(NSWindow& window, WindowWidget* w);
   QWidget* Sync(NSView& view);
   // The widget of the view; its signals reach the view while `guard` lives.
   QWidget* Make(NSView& view, QWidget* parent, std::string& kind, QObject* guard);
@@ -751,10 +758,41 @@ WindowWidget* QtBackend::SyncWindow(NSWindow& window) {
   const int height = int(f.size.height) + menu;
   w->setGeometry(int(f.origin.x), int(screen.size.height - f.origin.y - f.size.height) - menu,
                  int(f.size.width), height);
-  if (central) central->resize(int(f.size.width), int(f.size.height));
+  if (central) {
+    const NSSize content = window.ContentView()->Frame().size;
+    central->resize(int(content.width), int(content.height));
+  }
+  SyncToolbar(window, w);
   if (window.IsVisible() != w->isVisible()) w->setVisible(window.IsVisible());
   w->syncing = false;
   return w;
+}
+
+// The window's toolbar: its view in a fixed QToolBar at the top.
+void QtBackend::SyncToolbar(NSWindow& window, WindowWidget* w) {
+  auto* bar = w->findChild<QToolBar*>("toolbar", Qt::FindDirectChildrenOnly);
+  const std::shared_ptr<NSToolbar>& toolbar = window.Toolbar();
+  if (!toolbar) {
+    if (bar) bar->hide();
+    return;
+  }
+  if (bar == nullptr) {
+    bar = new QToolBar(w);
+    bar->setObjectName("toolbar");
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    bar->layout()->setContentsMargins(0, 0, 0, 0);
+    bar->layout()->setSpacing(0);
+    bar->setStyleSheet("QToolBar { border: 0px; padding: 0px; spacing: 0px; }");
+    w->addToolBar(Qt::TopToolBarArea, bar);
+  }
+  const NSRect frame = toolbar->View()->Frame();
+  QWidget* view = Sync(*toolbar->View());
+  if (view && view->parentWidget() != bar) bar->addWidget(view);
+  if (view) view->setFixedSize(int(frame.size.width), int(frame.size.height));
+  bar->setFixedHeight(int(toolbar->Height()));
+  bar->setVisible(toolbar->IsVisible());
 }
 
 QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind, QObject* guard) {
@@ -938,6 +976,7 @@ void QtBackend::FillSegments(NSSegmentedControl& control, QWidget* w) {
 void QtBackend::Fill(NSView& view, QWidget* w) {
   fSyncing = true;
   if (auto* c = dynamic_cast<NSControl*>(&view)) w->setEnabled(c->IsEnabled());
+  if (w->toolTip().toStdString() != view.ToolTip()) w->setToolTip(Q(view.ToolTip()));
   if (auto* b = dynamic_cast<NSButton*>(&view)) {
     auto* ab = static_cast<QAbstractButton*>(w);
     ab->setText(Q(b->Title()));
@@ -1018,6 +1057,13 @@ QWidget* QtBackend::Sync(NSView& view) {
   std::shared_ptr<NSView> super = view.Superview();
   if (window == nullptr) return nullptr;
   QWidget* parent = nullptr;
+  if (!super && window->Toolbar() && window->Toolbar()->View().get() == &view) {
+    // The toolbar's view lives in the window's QToolBar (SyncToolbar).
+    QWidget* top = WidgetOf(*window);
+    if (top == nullptr) return nullptr;
+    parent = top->findChild<QToolBar*>("toolbar", Qt::FindDirectChildrenOnly);
+    if (parent == nullptr) return nullptr;
+  }
   if (super) {
     parent = WidgetOf(*super);
     if (parent == nullptr) parent = Sync(*super);
