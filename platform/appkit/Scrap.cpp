@@ -1,5 +1,6 @@
 #include "platform/appkit/Scrap.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/appkit/Backend.h"
@@ -54,23 +55,33 @@ OSStatus PutScrapFlavor(ScrapRef scrap, ScrapFlavorType type, ScrapFlavorFlags, 
   return noErr;
 }
 
-OSStatus GetScrapFlavorSize(ScrapRef scrap, ScrapFlavorType type, Size* size) {
-  if (size == nullptr) return paramErr;
+namespace {
+
+// The bytes of a flavour on the clipboard, or why there are none.
+OSStatus FlavourBytes(ScrapRef scrap, ScrapFlavorType type, NSData* bytes) {
   if (scrap != Current()) return noScrapErr;
   const std::map<std::string, NSData> flavours = orv::appkit::CurrentBackend().ClipboardData();
   auto it = flavours.find(orv::appkit::MimeTypeOfFlavor(type));
   if (it == flavours.end()) return scrapFlavorNotFoundErr;
-  *size = Size(it->second.size());
+  *bytes = it->second;
+  return noErr;
+}
+
+}  // namespace
+
+OSStatus GetScrapFlavorSize(ScrapRef scrap, ScrapFlavorType type, Size* size) {
+  if (size == nullptr) return paramErr;
+  NSData bytes;
+  if (OSStatus status = FlavourBytes(scrap, type, &bytes)) return status;
+  *size = Size(bytes.size());
   return noErr;
 }
 
 OSStatus GetScrapFlavorData(ScrapRef scrap, ScrapFlavorType type, Size* size, void* destination) {
   if (size == nullptr || *size < 0 || (destination == nullptr && *size > 0)) return paramErr;
-  if (scrap != Current()) return noScrapErr;
-  const std::map<std::string, NSData> flavours = orv::appkit::CurrentBackend().ClipboardData();
-  auto it = flavours.find(orv::appkit::MimeTypeOfFlavor(type));
-  if (it == flavours.end()) return scrapFlavorNotFoundErr;
-  *size = std::min(*size, Size(it->second.size()));
-  if (*size > 0) std::memcpy(destination, it->second.data(), std::size_t(*size));
+  NSData bytes;
+  if (OSStatus status = FlavourBytes(scrap, type, &bytes)) return status;
+  *size = std::min(*size, Size(bytes.size()));
+  if (*size > 0) std::memcpy(destination, bytes.data(), std::size_t(*size));
   return noErr;
 }
