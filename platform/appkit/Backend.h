@@ -3,11 +3,14 @@
 // application exists. The objects call it on every change; it keeps its
 // widgets as the objects' peers.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/foundation/PlistValue.h"
 
 namespace orv::appkit {
 
@@ -52,10 +55,19 @@ class Backend {
   virtual bool AnswerMenu(const std::optional<std::string>& title) = 0;
   // The width of `text` in the font of `field` (points).
   virtual double StringWidth(const std::string& text, NSView& field) = 0;
+  // The desktop's clipboard: its data by MIME type (Scrap.h).
+  virtual void SetClipboard(const std::map<std::string, NSData>& data) = 0;
+  virtual std::map<std::string, NSData> ClipboardData() const = 0;
+  // The lines `text` is laid out in within `width` points in the font of
+  // `view` (NSTextLayout.h).
+  virtual std::vector<std::string> LayOutLines(const std::string& text, double width,
+                                               NSView& view) = 0;
   // The cursor to show changed.
   virtual void CursorChanged(const NSCursor& cursor) = 0;
 
+  // The main screen's frame and its visible part, y up (NSScreen.h).
   virtual NSRect Screen() const { return NSMakeRect(0, 0, 1280, 1024); }
+  virtual NSRect VisibleScreen() const { return Screen(); }
   virtual Pixels Grab(NSView&) { return {}; }
   virtual Pixels Grab(NSWindow&) { return {}; }
 };

@@ -118,6 +118,8 @@ std::shared_ptr<NSPanel> NSBeginAlertSheet(const std::string& title,
 
 void NSBeep() { NSApp.Beep(); }
 
+void SysBeep(short) { NSApp.Beep(); }
+
 namespace orv::appkit {
 
 void AnswerNextSheet(int returnCode) { NextAnswer() = returnCode; }

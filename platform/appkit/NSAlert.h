@@ -23,6 +23,9 @@ std::shared_ptr<NSPanel> NSBeginAlertSheet(const std::string& title,
                                            const std::shared_ptr<NSWindow>& docWindow,
                                            NSSheetDidEnd didEnd, const std::string& message);
 void NSBeep();
+// The system beep (Carbon's SysBeep): the duration is not heard here; the
+// same beep as NSBeep.
+void SysBeep(short duration);
 
 namespace orv::appkit {
 

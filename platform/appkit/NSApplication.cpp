@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/appkit/Backend.h"
+#include "platform/appkit/NSTextLayout.h"
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/RecordingBackend.h"
 #include "platform/cf/CFBundle.h"
@@ -103,6 +104,9 @@ long ModalSessionSteps() { return NSApp.ModalSessionSteps(); }
 Pixels GrabPixels(NSView& view) { return CurrentBackend().Grab(view); }
 double StringWidth(const std::string& text, NSView& field) {
   return CurrentBackend().StringWidth(text, field);
+}
+std::vector<std::string> LaidOutLines(const std::string& text, double width, NSView& fontOf) {
+  return CurrentBackend().LayOutLines(text, width, fontOf);
 }
 bool DragInView(NSView& view, NSPoint from, NSPoint to) {
   return CurrentBackend().Drag(view, from, to);

@@ -18,6 +18,8 @@
 #include "platform/appkit/NSView.h"
 #include "platform/appkit/NSWindow.h"
 
+class NSImage;
+
 namespace orv::appkit {
 
 // An image over its owner's buffer, read in place while it is drawn: 24
@@ -48,6 +50,8 @@ class GraphicsContext {
                       const std::vector<double>& dash, double phase) = 0;
   // Nothing for an image that is not drawable.
   virtual void Draw(const BufferImage& image, const NSRect& into) = 0;
+  // An image's pixels into the rectangle, its first row on top.
+  virtual void Draw(const NSImage& image, const NSRect& into) = 0;
 
   // The colour NSColor::Set gave last (black at first).
   NSColor colour{0, 0, 0, 1};

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "platform/appkit/Backend.h"
+#include "platform/appkit/NSFormatter.h"
 #include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/foundation/NSNotificationCenter.h"
 
 NSView::NSView(NSRect frame) : fFrame(frame) {}
 
@@ -49,6 +51,11 @@ void NSView::ResizeSubviews(const NSSize& old) {
           f.size.height);
     v->SetFrame(f);
   }
+}
+
+void NSView::SetToolTip(const std::string& tip) {
+  fToolTip = tip;
+  Changed();
 }
 
 void NSView::SetHidden(bool hidden) {
@@ -151,6 +158,39 @@ bool NSControl::SendAction() {
 }
 
 void NSControl::PerformClick() { SendAction(); }
+
+const std::string NSTextDidChangeNotification = "NSTextDidChangeNotification";
+
+bool NSTextField::ReplaceCharacters(NSRange range, const std::string& text, bool offer) {
+  const std::string& original = StringValue();
+  if (range.location > original.size() || range.length > original.size() - range.location) {
+    return false;
+  }
+  std::string proposed = original;
+  proposed.replace(range.location, range.length, text);
+  const NSRange after{range.location + text.size(), 0};
+  if (fFormatterObject && offer) {
+    std::string error;
+    if (!fFormatterObject->IsPartialStringValid(proposed, after, original, range, &error)) {
+      return false;
+    }
+  }
+  SetStringValue(proposed);
+  NSNotificationCenter::DefaultCenter().PostNotificationName(NSTextDidChangeNotification,
+                                                             weak_from_this().lock());
+  return true;
+}
+
+int NSTextField::TypeText(const std::string& text) {
+  int taken = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = at + 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    if (ReplaceCharacters(NSRange{StringValue().size(), 0}, text.substr(at, end - at))) ++taken;
+    at = end;
+  }
+  return taken;
+}
 
 void NSButton::SetKeyEquivalent(const std::string& key) {
   fKey = key;
@@ -301,6 +341,42 @@ bool Responder::SetOutlet(const std::string& name, const std::shared_ptr<NSObjec
   it->second(object);
   return true;
 }
+
+void Responder::PerformAfterDelay(const std::string& selector, std::shared_ptr<NSObject> object,
+                                  double seconds) {
+  auto self = std::static_pointer_cast<Responder>(shared_from_this());
+  const NSObject* key = object.get();
+  // The timer's target holds the receiver until the timer fires or is
+  // invalidated.
+  auto timer = NSTimer::TimerWithTimeInterval(
+      std::max(seconds, 0.0), [self, selector, object](NSTimer& fired) {
+        auto& pending = self->fPending;
+        std::erase_if(pending, [&](const Request& r) {
+          return r.timer->GetCFRunLoopTimer() == fired.GetCFRunLoopTimer();
+        });
+        self->Perform(selector, object.get());
+      });
+  NSRunLoop::MainRunLoop()->AddTimer(*timer, NSDefaultRunLoopMode);
+  fPending.push_back(Request{selector, key, std::move(timer)});
+}
+
+void Responder::CancelPreviousPerformRequests() {
+  std::vector<Request> pending = std::move(fPending);
+  fPending.clear();
+  for (Request& r : pending) r.timer->Invalidate();
+}
+
+void Responder::CancelPreviousPerformRequests(const std::string& selector, const NSObject* object) {
+  std::vector<Request> cancelled;
+  std::erase_if(fPending, [&](Request& r) {
+    if (r.selector != selector || r.object != object) return false;
+    cancelled.push_back(std::move(r));
+    return true;
+  });
+  for (Request& r : cancelled) r.timer->Invalidate();
+}
+
+bool Responder::ValidateToolbarItem(NSToolbarItem&) { return true; }
 
 bool Responder::ValidateMenuItem(NSMenuItem& item) { return RespondsTo(item.Action()); }
 

@@ -26,6 +26,8 @@
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSGeometry.h"
 #include "platform/foundation/NSObject.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSString.h"
 
 namespace orv::appkit {
 
@@ -73,6 +75,9 @@ class NSView : public NSObject {
   void SetAutoresizingMask(unsigned mask) { fMask = mask; }
   std::int32_t Tag() const { return fTag; }
   void SetTag(std::int32_t tag) { fTag = tag; }
+  // The text shown when the pointer rests on the view ("" none).
+  const std::string& ToolTip() const { return fToolTip; }
+  void SetToolTip(const std::string& tip);
   // The outlet or nib name the view was made under (for scripts and traces).
   const std::string& Name() const { return fName; }
   void SetName(std::string name) { fName = std::move(name); }
@@ -129,6 +134,7 @@ class NSView : public NSObject {
   unsigned fMask = NSViewNotSizable;
   std::int32_t fTag = 0;
   std::string fName;
+  std::string fToolTip;
   std::string fClassName;
   std::vector<std::shared_ptr<NSView>> fSubviews;
   std::weak_ptr<NSView> fSuperview;
@@ -197,6 +203,12 @@ class NSButton : public NSControl {
   std::int32_t fBezel = 1;
 };
 
+class NSFormatter;
+
+// Posted on the default centre after each edit a field takes, the field
+// its object.
+extern const std::string NSTextDidChangeNotification;
+
 class NSTextField : public NSControl {
  public:
   using NSControl::NSControl;
@@ -206,10 +218,27 @@ class NSTextField : public NSControl {
   // The formatter's class name ("" none); stand-ins accept any text.
   const std::string& FormatterClass() const { return fFormatter; }
   void SetFormatterClass(std::string name) { fFormatter = std::move(name); }
+  // The formatter that checks each keystroke (none: every edit is taken).
+  void SetFormatter(std::shared_ptr<NSFormatter> formatter) {
+    fFormatterObject = std::move(formatter);
+  }
+  const std::shared_ptr<NSFormatter>& Formatter() const { return fFormatterObject; }
+
+  // A keystroke: the text of `range` (UTF-8 bytes) replaced by `text`,
+  // the insertion point after it. Offered to the formatter first; when
+  // taken it becomes the field's text and NSTextDidChangeNotification is
+  // posted. False when the formatter refused it (the text unchanged) or
+  // the range is outside the text. The Qt widget's edits come here, already
+  // offered by its validator (`offer` false).
+  bool ReplaceCharacters(NSRange range, const std::string& text, bool offer = true);
+  // Types each character (UTF-8 sequence) of `text` at the end, one
+  // keystroke each; answers how many were taken.
+  int TypeText(const std::string& text);
 
  private:
   bool fEditable = false;
   std::string fFormatter;
+  std::shared_ptr<NSFormatter> fFormatterObject;
 };
 
 class NSSlider : public NSControl {
@@ -251,6 +280,7 @@ class NSProgressIndicator : public NSView {
 
 class NSMenu;
 class NSMenuItem;
+class NSToolbarItem;
 
 // A pop-up button: a menu of items, one selected.
 class NSPopUpButton : public NSControl {
@@ -337,8 +367,26 @@ class Responder : public NSObject {
   // validateMenuItem: (nothing: the item is enabled when an action answers).
   virtual bool ValidateMenuItem(NSMenuItem& item);
   virtual bool ValidatesMenuItems() const { return false; }
+  // validateToolbarItem: of the items it is the target of (NSToolbar.h):
+  // enabled by default.
+  virtual bool ValidateToolbarItem(NSToolbarItem& item);
   // After a nib that made or names it is loaded.
   virtual void AwakeFromNib() {}
+
+  // performSelector:withObject:afterDelay: runs the action with `object` as
+  // its sender from the main run loop's default mode `seconds` from now on
+  // the one clock (at once on a fake clock, when the loop next runs). The
+  // receiver and the object are held until then. Main thread only; the
+  // receiver must be held by a std::shared_ptr.
+  void PerformAfterDelay(const std::string& selector, std::shared_ptr<NSObject> object,
+                         double seconds);
+  // cancelPreviousPerformRequestsWithTarget: (every request of this
+  // receiver not yet run) and …:selector:object: (those of the selector
+  // and object, matched by identity).
+  void CancelPreviousPerformRequests();
+  void CancelPreviousPerformRequests(const std::string& selector, const NSObject* object);
+  // The requests not yet run.
+  std::size_t PendingPerformRequests() const { return fPending.size(); }
 
  protected:
   void DeclareAction(const std::string& selector, Action action) {
@@ -354,8 +402,15 @@ class Responder : public NSObject {
   }
 
  private:
+  struct Request {
+    std::string selector;
+    const NSObject* object;
+    std::shared_ptr<NSTimer> timer;
+  };
+
   std::map<std::string, Action> fActions;
   std::map<std::string, Outlet> fOutlets;
+  std::vector<Request> fPending;
 };
 
 }  // namespace orv::appkit

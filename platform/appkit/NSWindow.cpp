@@ -1,8 +1,10 @@
 #include "platform/appkit/NSWindow.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/appkit/Backend.h"
+#include "platform/appkit/NSToolbar.h"
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/cf/CFString.h"
@@ -15,6 +17,43 @@ NSWindow::NSWindow(NSRect frame) : fFrame(frame), fContent(std::make_shared<NSVi
 
 NSWindow::~NSWindow() {
   if (fContent) fContent->fWindow = nullptr;
+  if (fToolbar) {
+    fToolbar->View()->fWindow = nullptr;
+    fToolbar->Detach();
+  }
+}
+
+NSRect NSWindow::ContentRectForFrameRect(const NSRect& frame, unsigned) { return frame; }
+
+NSRect NSWindow::ContentFrame() const {
+  const double bar = fToolbar ? fToolbar->Height() : 0;
+  return NSMakeRect(0, 0, fFrame.size.width, std::max(fFrame.size.height - bar, 0.0));
+}
+
+void NSWindow::SetToolbar(const std::shared_ptr<NSToolbar>& toolbar) {
+  if (toolbar == fToolbar) return;
+  if (fToolbar) {
+    const double before = fToolbar->Height();
+    fToolbar->View()->fWindow = nullptr;
+    fToolbar->View()->DropPeers();
+    fToolbar->Detach();
+    fToolbar = nullptr;
+    ToolbarHeightChanged(before);
+  }
+  if (!toolbar) return;
+  fToolbar = toolbar;
+  toolbar->View()->fWindow = this;
+  toolbar->Attach(this);
+  ToolbarHeightChanged(0);
+}
+
+void NSWindow::ToolbarHeightChanged(double before) {
+  const double now = fToolbar ? fToolbar->Height() : 0;
+  NSRect f = fFrame;
+  // The top edge stays; the window grows or shrinks below it.
+  f.origin.y -= now - before;
+  f.size.height += now - before;
+  SetFrame(f);
 }
 
 void NSWindow::Changed() {
@@ -28,7 +67,8 @@ void NSWindow::SetTitle(const std::string& title) {
 
 void NSWindow::SetFrame(const NSRect& frame, bool) {
   fFrame = frame;
-  fContent->SetFrame(NSMakeRect(0, 0, frame.size.width, frame.size.height));
+  fContent->SetFrame(ContentFrame());
+  if (fToolbar) fToolbar->Layout();
   Changed();
 }
 
@@ -39,7 +79,7 @@ void NSWindow::SetContentView(const std::shared_ptr<NSView>& view) {
   }
   fContent = view;
   fContent->fWindow = this;
-  fContent->fFrame = NSMakeRect(0, 0, fFrame.size.width, fFrame.size.height);
+  fContent->fFrame = ContentFrame();
   Changed();
 }
 
@@ -155,7 +195,7 @@ void NSDrawer::Close() {
 namespace orv::appkit {
 
 NSRect ScreenFrame() {
-  return HasBackend() ? CurrentBackend().Screen() : NSMakeRect(0, 0, 1280, 1024);
+  return HasBackend() ? CurrentBackend().VisibleScreen() : NSMakeRect(0, 0, 1280, 1024);
 }
 
 }  // namespace orv::appkit

@@ -15,6 +15,7 @@
 #include "platform/appkit/NSView.h"
 
 class NSWindow;
+class NSToolbar;
 
 class NSWindowDelegate {
  public:
@@ -45,7 +46,15 @@ class NSWindow : public NSObject {
   // Moves and sizes the window; its content view takes the new size (its
   // subviews following their masks).
   void SetFrame(const NSRect& frame, bool display = true);
+  // The content view fills the frame below the toolbar.
   const std::shared_ptr<NSView>& ContentView() const { return fContent; }
+  // contentRectForFrameRect:styleMask: (this layer's windows have no
+  // decorations of their own: the frame itself).
+  static NSRect ContentRectForFrameRect(const NSRect& frame, unsigned styleMask = 0);
+  // The toolbar (NSToolbar.h): put in, the frame grows downward by its
+  // height (the content keeps its size); null takes it away.
+  void SetToolbar(const std::shared_ptr<NSToolbar>& toolbar);
+  const std::shared_ptr<NSToolbar>& Toolbar() const { return fToolbar; }
   void SetContentView(const std::shared_ptr<NSView>& view);
   const NSColor& BackgroundColor() const { return fBackground; }
   void SetBackgroundColor(const NSColor& colour);
@@ -84,10 +93,16 @@ class NSWindow : public NSObject {
   void Changed();
 
  private:
+  friend class NSToolbar;
+  // The toolbar's height changed from `before`: the frame follows.
+  void ToolbarHeightChanged(double before);
+  NSRect ContentFrame() const;
+
   std::string fName;
   std::string fTitle;
   NSRect fFrame;
   std::shared_ptr<NSView> fContent;
+  std::shared_ptr<NSToolbar> fToolbar;
   NSColor fBackground{0.93, 0.93, 0.93, 1};
   bool fVisible = false;
   std::weak_ptr<NSView> fFirstResponder;

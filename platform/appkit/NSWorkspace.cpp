@@ -10,3 +10,5 @@ NSWorkspace& NSWorkspace::SharedWorkspace() {
 bool NSWorkspace::SelectFile(const std::string& fullPath) {
   return orv::appkit::CurrentBackend().Reveal(fullPath);
 }
+
+void NSWorkspace::OpenURL(const std::string& url) { orv::appkit::CurrentBackend().OpenURL(url); }

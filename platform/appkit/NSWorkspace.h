@@ -14,6 +14,10 @@ class NSWorkspace {
   // recording backend journals "reveal PATH"). False when nothing is at the
   // path or the file manager cannot be started.
   bool SelectFile(const std::string& fullPath);
+  // openURL: the URL in the desktop's program for it (Qt: xdg-open through
+  // platform/launch, the URL its one argument, never through a shell; the
+  // recording backend journals "open URL").
+  void OpenURL(const std::string& url);
 
  private:
   NSWorkspace() = default;

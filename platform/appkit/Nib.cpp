@@ -3,6 +3,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/appkit/NSFormatter.h"
+#include "platform/appkit/NSImage.h"
+#include "platform/appkit/NSSegmentedControl.h"
+#include "platform/appkit/NSTableView.h"
 #include "platform/cf/CFBundle.h"
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFURL.h"
@@ -78,6 +82,7 @@ class Loader {
   std::vector<Pending> fPending;
   int fAnonymous = 0;
   std::string fDelegateName;
+  std::vector<std::shared_ptr<NSFormatter>> fFormatters;
 };
 
 std::shared_ptr<NSObject> Loader::Make(const Dict& d, const std::string& name) {
@@ -106,6 +111,14 @@ std::shared_ptr<NSObject> Loader::Make(const Dict& d, const std::string& name) {
     o = std::make_shared<NSScrollView>(frame);
   else if (c == "NSBox")
     o = std::make_shared<NSBox>(frame);
+  else if (c == "NSImageView")
+    o = std::make_shared<NSImageView>(frame);
+  else if (c == "NSSegmentedControl")
+    o = std::make_shared<NSSegmentedControl>(frame);
+  else if (c == "NSTableView")
+    o = std::make_shared<NSTableView>(frame);
+  else if (c == "NSTabView")
+    o = std::make_shared<NSTabView>(frame);
   else if (c == "NSWindow")
     o = std::make_shared<NSWindow>(frame);
   else if (c == "NSPanel")
@@ -211,8 +224,15 @@ bool Loader::Fill(const Dict& d, const std::string& name, const std::shared_ptr<
       if (const std::string* f = Str(d, "formatter")) {
         Class formatter = NSClassFromString(*f);
         if (!formatter) return Fail(name, "unknown class " + *f);
-        formatter->New();  // made as the nib makes it (a stand-in says so)
+        std::shared_ptr<NSObject> made = formatter->New();
         field->SetFormatterClass(*f);
+        if (auto object = std::dynamic_pointer_cast<NSFormatter>(made)) {
+          if (auto* number = dynamic_cast<NSNumberFormatter*>(object.get())) {
+            if (const std::string* format = Str(d, "format")) number->SetFormat(*format);
+          }
+          field->SetFormatter(object);
+          fFormatters.push_back(object);
+        }
       }
     }
     if (auto* slider = dynamic_cast<NSSlider*>(view)) {
@@ -220,6 +240,39 @@ bool Loader::Fill(const Dict& d, const std::string& name, const std::shared_ptr<
     }
     if (auto* box = dynamic_cast<NSBox*>(view)) {
       if (const std::string* t = Str(d, "title")) box->SetTitle(*t);
+    }
+    if (auto* segments = dynamic_cast<NSSegmentedControl*>(view)) {
+      if (const PlistValue* list = d.Find("segments"); list && list->AsArray()) {
+        segments->SetSegmentCount(int(list->AsArray()->size()));
+        int i = 0;
+        for (const PlistValue& seg : *list->AsArray()) {
+          if (const Dict* sd = seg.AsDictionary()) {
+            if (const std::string* image = Str(*sd, "image")) {
+              segments->SetImage(NSImage::ImageNamed(*image), i);
+            }
+            if (const std::string* label = Str(*sd, "label")) segments->SetLabel(*label, i);
+            if (auto width = Num(*sd, "width")) segments->SetWidth(*width, i);
+          }
+          ++i;
+        }
+      }
+      if (auto tracking = Num(d, "tracking")) {
+        segments->SetTrackingMode(NSSegmentSwitchTracking(int(*tracking)));
+      }
+    }
+    if (auto* tabs = dynamic_cast<NSTabView*>(view)) {
+      if (const PlistValue* list = d.Find("tabs"); list && list->AsArray()) {
+        for (const PlistValue& tab : *list->AsArray()) {
+          const Dict* td = tab.AsDictionary();
+          if (!td) return Fail(name, "a tab that is not a dictionary");
+          std::shared_ptr<NSView> page;
+          if (const PlistValue* pv = td->Find("view")) {
+            page = MakeView(*pv, name);
+            if (!page) return false;
+          }
+          tabs->AddTabViewItem(Str(*td, "label") ? *Str(*td, "label") : "", page);
+        }
+      }
     }
     if (auto* popup = dynamic_cast<NSPopUpButton*>(view)) {
       if (!MakeItems(d, name, *popup->Menu())) return false;
@@ -367,6 +420,7 @@ NibResult Loader::Load(const PlistValue& root) {
   for (auto& [name, o] : fResult.objects) {
     if (auto r = std::dynamic_pointer_cast<Responder>(o)) r->AwakeFromNib();
   }
+  for (const std::shared_ptr<NSFormatter>& f : fFormatters) f->AwakeFromNib();
   return fResult;
 }
 

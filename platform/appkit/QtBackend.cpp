@@ -8,22 +8,27 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QFontMetricsF>
 #include <QGroupBox>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,14 +41,23 @@
 #include <QSlider>
 #include <QSocketNotifier>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTextLayout>
 #include <QTimer>
-#include <QUrl>
+#include <QToolBar>
+#include <QToolButton>
+#include <QValidator>
 #include <QWindow>
 #include <cmath>
 #include <map>
 #include <vector>
 
 #include "platform/appkit/Backend.h"
+#include "platform/appkit/NSFormatter.h"
+#include "platform/appkit/NSImage.h"
+#include "platform/appkit/NSSegmentedControl.h"
+#include "platform/appkit/NSTableView.h"
+#include "platform/appkit/NSToolbar.h"
 #include "platform/appkit/QtBridge.h"
 #include "platform/appkit/QtGraphics.h"
 #include "platform/carbon/Clock.h"
@@ -82,10 +96,13 @@ class WindowWidget final : public QMainWindow {
     if (syncing || fWindow == nullptr || centralWidget() == nullptr) return;
     const QSize s = centralWidget()->size();
     NSRect f = fWindow->Frame();
-    if (s.width() == int(f.size.width) && s.height() == int(f.size.height)) return;
+    // The frame holds the toolbar above the content.
+    const double bar = fWindow->Toolbar() ? fWindow->Toolbar()->Height() : 0;
+    const int height = s.height() + int(bar);
+    if (s.width() == int(f.size.width) && height == int(f.size.height)) return;
     // The top edge stays where it is (y up).
-    f.origin.y += f.size.height - s.height();
-    f.size = NSSize{double(s.width()), double(s.height())};
+    f.origin.y += f.size.height - height;
+    f.size = NSSize{double(s.width()), double(height)};
     fWindow->SetFrame(f);
   }
   void closeEvent(QCloseEvent* e) override {
@@ -123,6 +140,46 @@ NSPoint WindowPoint(QWidget* w, NSView& view, const QPointF& at) {
   const QPointF c = w->mapTo(content, at);
   return NSPoint{std::floor(c.x()), window->Frame().size.height - std::floor(c.y())};
 }
+
+// The edit that turns `original` into `proposed`: the range of `original`
+// replaced (UTF-8 bytes) and the text put there.
+std::pair<NSRange, std::string> EditBetween(const std::string& original,
+                                            const std::string& proposed) {
+  std::size_t prefix = 0;
+  while (prefix < original.size() && prefix < proposed.size() &&
+         original[prefix] == proposed[prefix]) {
+    ++prefix;
+  }
+  std::size_t suffix = 0;
+  while (suffix < original.size() - prefix && suffix < proposed.size() - prefix &&
+         original[original.size() - 1 - suffix] == proposed[proposed.size() - 1 - suffix]) {
+    ++suffix;
+  }
+  return {NSRange{prefix, original.size() - prefix - suffix},
+          proposed.substr(prefix, proposed.size() - prefix - suffix)};
+}
+
+// An editable field's keystrokes offered to its formatter before Qt takes
+// them.
+class FormatterValidator final : public QValidator {
+ public:
+  FormatterValidator(NSTextField* field, QObject* parent) : QValidator(parent), fField(field) {}
+  State validate(QString& input, int& pos) const override {
+    const std::shared_ptr<NSFormatter>& formatter = fField->Formatter();
+    if (!formatter) return Acceptable;
+    const std::string proposed = input.toStdString();
+    const std::string& original = fField->StringValue();
+    const auto [range, text] = EditBetween(original, proposed);
+    (void)text;
+    const NSRange after{std::size_t(input.left(pos).toUtf8().size()), 0};
+    std::string error;
+    return formatter->IsPartialStringValid(proposed, after, original, range, &error) ? Acceptable
+                                                                                     : Invalid;
+  }
+
+ private:
+  NSTextField* fField;
+};
 
 // A view: Qt's paint is the view's -drawRect:, Qt's mouse and keys its
 // events.
@@ -495,6 +552,49 @@ class QtBackend final : public Backend {
     QWidget* w = WidgetOf(field);
     return QFontMetricsF(w ? w->font() : QApplication::font()).horizontalAdvance(Q(text));
   }
+  void SetClipboard(const std::map<std::string, NSData>& data) override {
+    auto* mime = new QMimeData;
+    for (const auto& [type, bytes] : data) {
+      mime->setData(Q(type), QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                        qsizetype(bytes.size())));
+    }
+    QGuiApplication::clipboard()->setMimeData(mime);
+  }
+  std::map<std::string, NSData> ClipboardData() const override {
+    std::map<std::string, NSData> data;
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (mime == nullptr) return data;
+    for (const QString& type : mime->formats()) {
+      const QByteArray bytes = mime->data(type);
+      data[type.toStdString()] = NSData(bytes.begin(), bytes.end());
+    }
+    return data;
+  }
+  // QTextLayout in the widget's font (the application's before it has
+  // one), broken at word boundaries or anywhere, paragraph by paragraph.
+  std::vector<std::string> LayOutLines(const std::string& text, double width,
+                                       NSView& view) override {
+    std::vector<std::string> lines;
+    if (text.empty()) return lines;
+    QWidget* w = WidgetOf(view);
+    const QFont font = w ? w->font() : QApplication::font();
+    for (const QString& paragraph : Q(text).split(QLatin1Char('\n'))) {
+      QTextLayout layout(paragraph, font);
+      QTextOption option;
+      option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+      layout.setTextOption(option);
+      layout.beginLayout();
+      bool any = false;
+      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width, 0.0));
+        lines.push_back(paragraph.mid(line.textStart(), line.textLength()).toStdString());
+        any = true;
+      }
+      layout.endLayout();
+      if (!any) lines.emplace_back();
+    }
+    return lines;
+  }
   void CursorChanged(const NSCursor& cursor) override {
     Qt::CursorShape shape = Qt::ArrowCursor;
     if (&cursor == &NSCursor::CrosshairCursor()) shape = Qt::CrossCursor;
@@ -509,7 +609,8 @@ class QtBackend final : public Backend {
       QApplication::changeOverrideCursor(QCursor(shape));
     }
   }
-  void OpenURL(const std::string& url) override { QDesktopServices::openUrl(QUrl(Q(url))); }
+  // xdg-open with the URL as its one argument, never through a shell.
+  void OpenURL(const std::string& url) override { orv::launch::OpenWithDefaultProgram(url); }
   bool Reveal(const std::string& path) override {
     return orv::launch::RevealInFileManager(path) == noErr;
   }
@@ -569,8 +670,15 @@ class QtBackend final : public Backend {
   NSRect Screen() const override {
     QScreen* s = QGuiApplication::primaryScreen();
     if (!s) return NSMakeRect(0, 0, 1280, 1024);
-    const QRect r = s->availableGeometry();
+    const QRect r = s->geometry();
     return NSMakeRect(0, 0, r.width(), r.height());
+  }
+  NSRect VisibleScreen() const override {
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s) return Screen();
+    const QRect g = s->geometry(), a = s->availableGeometry();
+    return NSMakeRect(a.x() - g.x(), (g.y() + g.height()) - (a.y() + a.height()), a.width(),
+                      a.height());
   }
   Pixels Grab(NSView& view) override {
     QWidget* w = WidgetOf(view);
@@ -594,10 +702,13 @@ class QtBackend final : public Backend {
   }
 
   WindowWidget* SyncWindow(NSWindow& window);
+  void SyncToolbar(NSWindow& window, WindowWidget* w);
   QWidget* Sync(NSView& view);
   // The widget of the view; its signals reach the view while `guard` lives.
   QWidget* Make(NSView& view, QWidget* parent, std::string& kind, QObject* guard);
   void Fill(NSView& view, QWidget* w);
+  // A segmented control's tool buttons, one a segment, at their widths.
+  void FillSegments(NSSegmentedControl& control, QWidget* w);
   void BuildMenuBar(WindowWidget* w);
   void SyncItem(NSMenuItem& item, QAction* action);
 
@@ -647,10 +758,41 @@ WindowWidget* QtBackend::SyncWindow(NSWindow& window) {
   const int height = int(f.size.height) + menu;
   w->setGeometry(int(f.origin.x), int(screen.size.height - f.origin.y - f.size.height) - menu,
                  int(f.size.width), height);
-  if (central) central->resize(int(f.size.width), int(f.size.height));
+  if (central) {
+    const NSSize content = window.ContentView()->Frame().size;
+    central->resize(int(content.width), int(content.height));
+  }
+  SyncToolbar(window, w);
   if (window.IsVisible() != w->isVisible()) w->setVisible(window.IsVisible());
   w->syncing = false;
   return w;
+}
+
+// The window's toolbar: its view in a fixed QToolBar at the top.
+void QtBackend::SyncToolbar(NSWindow& window, WindowWidget* w) {
+  auto* bar = w->findChild<QToolBar*>("toolbar", Qt::FindDirectChildrenOnly);
+  const std::shared_ptr<NSToolbar>& toolbar = window.Toolbar();
+  if (!toolbar) {
+    if (bar) bar->hide();
+    return;
+  }
+  if (bar == nullptr) {
+    bar = new QToolBar(w);
+    bar->setObjectName("toolbar");
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    bar->layout()->setContentsMargins(0, 0, 0, 0);
+    bar->layout()->setSpacing(0);
+    bar->setStyleSheet("QToolBar { border: 0px; padding: 0px; spacing: 0px; }");
+    w->addToolBar(Qt::TopToolBarArea, bar);
+  }
+  const NSRect frame = toolbar->View()->Frame();
+  QWidget* view = Sync(*toolbar->View());
+  if (view && view->parentWidget() != bar) bar->addWidget(view);
+  if (view) view->setFixedSize(int(frame.size.width), int(frame.size.height));
+  bar->setFixedHeight(int(toolbar->Height()));
+  bar->setVisible(toolbar->IsVisible());
 }
 
 QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind, QObject* guard) {
@@ -721,6 +863,12 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind, QObje
     if (t->IsEditable()) {
       kind = "edit";
       auto* w = new QLineEdit(parent);
+      w->setValidator(new FormatterValidator(t, w));
+      // Each keystroke the validator let through is the field's edit.
+      QObject::connect(w, &QLineEdit::textEdited, guard, [t, w](const QString& now) {
+        const auto [range, text] = EditBetween(t->StringValue(), now.toStdString());
+        if (!t->ReplaceCharacters(range, text, false)) w->setText(Q(t->StringValue()));
+      });
       QObject::connect(w, &QLineEdit::editingFinished, guard, [t, w] {
         t->SetStringValue(w->text().toStdString());
         t->SendAction();
@@ -756,14 +904,79 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind, QObje
     kind = "box";
     return new QGroupBox(parent);
   }
+  if (auto* sc = dynamic_cast<NSSegmentedControl*>(&view)) {
+    (void)sc;
+    kind = "segments";
+    return new QWidget(parent);  // its buttons made in Fill
+  }
+  if (auto* tv = dynamic_cast<NSTableView*>(&view)) {
+    kind = "table";
+    auto* w = new QListWidget(parent);
+    QObject::connect(w, &QListWidget::currentRowChanged, guard, [this, tv](int row) {
+      if (!fSyncing) tv->ClickRow(row);
+    });
+    return w;
+  }
   kind = "view";
   auto* w = new ViewWidget(&view, parent);
+  if (auto* tabs = dynamic_cast<NSTabView*>(&view)) {
+    kind = "tabs";
+    auto* bar = new QTabBar(w);
+    QObject::connect(bar, &QTabBar::currentChanged, guard, [this, tabs](int index) {
+      if (!fSyncing) tabs->SelectTabViewItemAtIndex(index);
+    });
+  }
   return w;
+}
+
+void QtBackend::FillSegments(NSSegmentedControl& control, QWidget* w) {
+  QList<QToolButton*> buttons = w->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+  if (buttons.size() != control.SegmentCount()) {
+    for (QToolButton* b : buttons) delete b;
+    buttons.clear();
+    auto* peer = static_cast<WidgetPeer*>(control.GetPeer());
+    for (int i = 0; i < control.SegmentCount(); ++i) {
+      auto* b = new QToolButton(w);
+      QObject::connect(b, &QToolButton::clicked, peer->guard.get(),
+                       [&control, i] { control.ClickSegment(i); });
+      buttons.push_back(b);
+    }
+  }
+  // Segments of width 0 share what the others leave.
+  const int total = int(control.Frame().size.width);
+  int fixed = 0, open = 0;
+  for (int i = 0; i < control.SegmentCount(); ++i) {
+    const int width = int(std::lround(control.WidthForSegment(i)));
+    fixed += width;
+    open += width == 0 ? 1 : 0;
+  }
+  const int share = open > 0 ? std::max(total - fixed, 0) / open : 0;
+  int x = 0;
+  for (int i = 0; i < control.SegmentCount(); ++i) {
+    QToolButton* b = buttons[i];
+    const int width = int(std::lround(control.WidthForSegment(i)));
+    b->setGeometry(x, 0, width == 0 ? share : width, int(control.Frame().size.height));
+    x += b->width();
+    b->setText(Q(control.LabelForSegment(i)));
+    if (std::shared_ptr<NSImage> image = control.ImageForSegment(i)) {
+      const Pixels& p = image->Rgba();
+      const QImage q(p.rgba.data(), p.width, p.height, p.width * 4, QImage::Format_RGBA8888);
+      b->setIcon(QIcon(QPixmap::fromImage(q)));
+      b->setIconSize(QSize(int(image->Size().width), int(image->Size().height)));
+    } else {
+      b->setIcon(QIcon());
+    }
+    b->setCheckable(control.TrackingMode() == NSSegmentSwitchTrackingSelectOne);
+    b->setChecked(control.IsSelectedForSegment(i));
+    b->setEnabled(control.IsEnabled());
+    b->show();
+  }
 }
 
 void QtBackend::Fill(NSView& view, QWidget* w) {
   fSyncing = true;
   if (auto* c = dynamic_cast<NSControl*>(&view)) w->setEnabled(c->IsEnabled());
+  if (w->toolTip().toStdString() != view.ToolTip()) w->setToolTip(Q(view.ToolTip()));
   if (auto* b = dynamic_cast<NSButton*>(&view)) {
     auto* ab = static_cast<QAbstractButton*>(w);
     ab->setText(Q(b->Title()));
@@ -805,6 +1018,27 @@ void QtBackend::Fill(NSView& view, QWidget* w) {
     }
   } else if (auto* box = dynamic_cast<NSBox*>(&view)) {
     static_cast<QGroupBox*>(w)->setTitle(Q(box->Title()));
+  } else if (auto* sc = dynamic_cast<NSSegmentedControl*>(&view)) {
+    FillSegments(*sc, w);
+  } else if (auto* tv = dynamic_cast<NSTableView*>(&view)) {
+    auto* list = static_cast<QListWidget*>(w);
+    QStringList rows;
+    for (const std::string& r : tv->Rows()) rows << Q(r);
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
+    if (rows != shown) {
+      list->clear();
+      list->addItems(rows);
+    }
+    list->setCurrentRow(tv->SelectedRow());
+  } else if (auto* tabs = dynamic_cast<NSTabView*>(&view)) {
+    auto* bar = w->findChild<QTabBar*>();
+    while (bar->count() > tabs->NumberOfTabViewItems()) bar->removeTab(bar->count() - 1);
+    while (bar->count() < tabs->NumberOfTabViewItems()) bar->addTab(QString());
+    for (int i = 0; i < bar->count(); ++i) bar->setTabText(i, Q(tabs->LabelAtIndex(i)));
+    bar->setCurrentIndex(tabs->IndexOfSelectedTabViewItem());
+    bar->setGeometry(0, 0, int(view.Frame().size.width), bar->sizeHint().height());
+    bar->raise();
   } else if (auto* sv = dynamic_cast<NSScrollView*>(&view)) {
     auto* area = static_cast<QScrollArea*>(w);
     const NSRect visible = sv->DocumentVisibleRect();
@@ -823,6 +1057,13 @@ QWidget* QtBackend::Sync(NSView& view) {
   std::shared_ptr<NSView> super = view.Superview();
   if (window == nullptr) return nullptr;
   QWidget* parent = nullptr;
+  if (!super && window->Toolbar() && window->Toolbar()->View().get() == &view) {
+    // The toolbar's view lives in the window's QToolBar (SyncToolbar).
+    QWidget* top = WidgetOf(*window);
+    if (top == nullptr) return nullptr;
+    parent = top->findChild<QToolBar*>("toolbar", Qt::FindDirectChildrenOnly);
+    if (parent == nullptr) return nullptr;
+  }
   if (super) {
     parent = WidgetOf(*super);
     if (parent == nullptr) parent = Sync(*super);

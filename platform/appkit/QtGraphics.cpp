@@ -1,6 +1,8 @@
 // Drawing on a QPainter: the preview's calls, and images read in place.
 #include "platform/appkit/QtGraphics.h"
 
+#include "platform/appkit/NSImage.h"
+
 #include <QImage>
 #include <QPen>
 #include <QVector>
@@ -130,6 +132,22 @@ void PainterContext::Draw(const BufferImage& image, const NSRect& into) {
     fPainter.scale(1, -1);
   } else {
     fPainter.translate(into.origin.x, into.origin.y);
+  }
+  fPainter.drawImage(QRectF(0, 0, into.size.width, into.size.height), source);
+  fPainter.restore();
+}
+
+void PainterContext::Draw(const NSImage& image, const NSRect& into) {
+  const Pixels& p = image.Rgba();
+  if (p.width <= 0 || p.height <= 0) return;
+  const QImage source(p.rgba.data(), p.width, p.height, p.width * 4, QImage::Format_RGBA8888);
+  fPainter.save();
+  fPainter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  if (fFlipped) {
+    fPainter.translate(into.origin.x, into.origin.y);
+  } else {
+    fPainter.translate(into.origin.x, into.origin.y + into.size.height);
+    fPainter.scale(1, -1);
   }
   fPainter.drawImage(QRectF(0, 0, into.size.width, into.size.height), source);
   fPainter.restore();

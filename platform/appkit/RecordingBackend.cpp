@@ -1,5 +1,7 @@
 #include "platform/appkit/RecordingBackend.h"
 
+#include <algorithm>
+
 #include <stdexcept>
 #include <utility>
 
@@ -60,6 +62,69 @@ void RecordingBackend::SessionStep(NSWindow& panel) {
   Note("end session step " + name);
   for (std::string& line : fDeferred) Note(std::move(line));
   fDeferred.clear();
+}
+
+void RecordingBackend::SetClipboard(const std::map<std::string, NSData>& data) {
+  if (data.empty()) Note("clipboard cleared");
+  for (const auto& [mime, bytes] : data) {
+    auto it = fClipboard.find(mime);
+    if (it == fClipboard.end() || it->second != bytes) {
+      Note("clipboard " + mime + " " + std::to_string(bytes.size()) + " bytes");
+    }
+  }
+  fClipboard = data;
+}
+
+std::vector<std::string> RecordingBackend::LayOutLines(const std::string& text, double width,
+                                                       NSView&) {
+  const auto count = [](const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+  };
+  const std::size_t fit = std::max<std::size_t>(1, std::size_t(std::max(width, 0.0) / 7.0));
+  std::vector<std::string> lines;
+  if (text.empty()) return lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string paragraph = text.substr(start, end - start);
+    std::string line;
+    std::size_t at = 0;
+    while (at < paragraph.size()) {
+      // A word and the spaces after it.
+      std::size_t wordEnd = paragraph.find(' ', at);
+      if (wordEnd == std::string::npos) wordEnd = paragraph.size();
+      std::size_t tokenEnd = paragraph.find_first_not_of(' ', wordEnd);
+      if (tokenEnd == std::string::npos) tokenEnd = paragraph.size();
+      std::string word = paragraph.substr(at, wordEnd - at);
+      const std::string spaces = paragraph.substr(wordEnd, tokenEnd - wordEnd);
+      at = tokenEnd;
+      if (!line.empty() && count(line) + count(word) > fit) {
+        lines.push_back(line);
+        line.clear();
+      }
+      if (line.empty()) {
+        // A word wider than the line is broken anywhere.
+        while (count(word) > fit) {
+          std::size_t cut = 0;
+          for (std::size_t n = 0; n < fit; ++n) {
+            ++cut;
+            while (cut < word.size() && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) {
+              ++cut;
+            }
+          }
+          lines.push_back(word.substr(0, cut));
+          word = word.substr(cut);
+        }
+      }
+      line += word + spaces;
+    }
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
 }
 
 double RecordingBackend::StringWidth(const std::string& text, NSView&) {

@@ -61,6 +61,14 @@ class RecordingBackend final : public Backend {
   // Seven points a character (no fonts here).
   double StringWidth(const std::string& text, NSView&) override;
   void CursorChanged(const NSCursor& cursor) override { Note("cursor " + cursor.Name()); }
+  // Kept; each flavour journalled "clipboard MIME N bytes" (a clear:
+  // "clipboard cleared").
+  void SetClipboard(const std::map<std::string, NSData>& data) override;
+  std::map<std::string, NSData> ClipboardData() const override { return fClipboard; }
+  // Seven points a character, broken after spaces (a word wider than the
+  // width anywhere), each line keeping its trailing spaces.
+  std::vector<std::string> LayOutLines(const std::string& text, double width,
+                                       NSView& view) override;
 
  private:
   static std::string NameOf(const NSWindow& window);
@@ -71,6 +79,7 @@ class RecordingBackend final : public Backend {
   int fRuns = 0;
   const NSWindow* fStepPanel = nullptr;
   std::vector<std::string> fDeferred;
+  std::map<std::string, NSData> fClipboard;
   NSMenu* fMenu = nullptr;  // the context menu up
   NSMenuItem* fChosen = nullptr;
 };

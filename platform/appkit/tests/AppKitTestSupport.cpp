@@ -7,8 +7,10 @@
 namespace orv::appkit::test {
 
 namespace {
-// The Qt backend runs on the offscreen platform unless told otherwise.
-const int kOffscreen = ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+// The Qt backend runs on the offscreen platform unless told otherwise,
+// with one 1280 x 1024 screen (as Xvfb's).
+const int kOffscreen =
+    ::setenv("QT_QPA_PLATFORM", "offscreen:configfile=" ORV_APPKIT_OFFSCREEN_CONFIG, 0);
 }  // namespace
 
 BackendScope::BackendScope(Kind kind) : fKind(kind) {
