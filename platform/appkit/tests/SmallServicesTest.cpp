@@ -23,12 +23,15 @@ class SmallServicesTest : public ::testing::TestWithParam<Kind> {};
 
 // An image of `w` x `h` whose top half is red and bottom half blue.
 std::shared_ptr<NSImage> TwoBands(int w, int h) {
-  Pixels p{w, h, {}};
+  Pixels p{w, h, std::vector<unsigned char>(std::size_t(w) * std::size_t(h) * 4)};
+  unsigned char* px = p.rgba.data();
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const bool top = y < h / 2;
-      p.rgba.insert(p.rgba.end(), {top ? std::uint8_t(255) : std::uint8_t(0), 0,
-                                   top ? std::uint8_t(0) : std::uint8_t(255), 255});
+    const bool top = y < h / 2;
+    for (int x = 0; x < w; ++x, px += 4) {
+      px[0] = top ? 255 : 0;
+      px[1] = 0;
+      px[2] = top ? 0 : 255;
+      px[3] = 255;
     }
   }
   return NSImage::ImageWithPixels(std::move(p));
