@@ -214,7 +214,9 @@ void DiffuseJointRowT(JointRows& j, const uint8_t* const src[], uint32_t w, uint
   const Lanes* const tones = j.tones[0];  // the four tables one after the other
   const uint8_t *const src0 = src[0], *const src1 = src[1], *const src2 = src[2],
                        *const src3 = src[3];
-  const auto step = [&](ptrdiff_t x, const Lanes& bit) {
+  // Inlined at each of its uses: called, it kept the carried errors in
+  // memory, a store and a load in every pixel's chain of steps.
+  const auto step = [&](ptrdiff_t x, const Lanes& bit) __attribute__((always_inline)) {
     // The tones in sixteenths: t + ((c + right) >> 4) is (16 t + c + right) >> 4,
     // whose first sum waits for no other pixel.
     const Lanes t16 = (tones[src0[x]] | tones[256 + src1[x]]) |
