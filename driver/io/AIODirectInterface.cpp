@@ -18,21 +18,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kRecoverablePollMicroseconds = 10000;
 constexpr std::uint32_t kCancelWriteTimeout = 10000000;
-constexpr auto kSpin = std::chrono::microseconds(50);
 // Once CUPS cancels the job, a write that the device has not finished
 // within this time is given up: a printer that stopped reading must not
 // keep the cancelled driver alive.
 constexpr auto kCancelledWriteBound = std::chrono::seconds(1);
-
-// Watches `counter` for a moment until it moves past `seen`.
-void SpinWhile(const std::atomic<std::uint64_t>& counter, std::uint64_t seen) {
-  Clock::time_point end = Clock::now() + kSpin;
-  while (counter.load(std::memory_order_acquire) == seen && Clock::now() < end) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-}
 
 }  // namespace
 
@@ -86,20 +75,8 @@ void AIODirectInterface::OpenIO(ABucket& parameters) {
 
 void AIODirectInterface::WriteThreadProc() {
   AMutex::ALock lock(fMutex);
-  // Whether the last run came within a watch's time of the write before.
-  bool watch = true;
   while (!fStop) {
-    if (!fRequest && !fStop) {
-      const Clock::time_point waitFrom = Clock::now();
-      if (watch) {
-        std::uint64_t seen = fRequestsPosted.load();
-        fMutex.Unlock();
-        SpinWhile(fRequestsPosted, seen);
-        fMutex.Lock();
-      }
-      while (!fRequest && !fStop) fRequestCondition.Wait(fMutex);
-      watch = Clock::now() - waitFrom < kSpin;
-    }
+    while (!fRequest && !fStop) fRequestCondition.Wait(fMutex);
     if (fStop) break;
     std::vector<char> run;
     run.swap(fPendingRun);
@@ -122,7 +99,6 @@ void AIODirectInterface::WriteThreadProc() {
     fRequest = false;
     fResult = result;
     fDone = true;
-    fWritesFinished.fetch_add(1, std::memory_order_release);
     if (result != 0) {
       fFailure = result;
       break;
@@ -165,12 +141,7 @@ void AIODirectInterface::ToDevice(const char* bytes, unsigned long length, CmdSt
       fResult = 0;
       fDone = false;
       fRequest = true;
-      std::uint64_t finished = fWritesFinished.load();
-      fRequestsPosted.fetch_add(1, std::memory_order_release);
       fRequestCondition.Signal();
-      fMutex.Unlock();
-      SpinWhile(fWritesFinished, finished);
-      fMutex.Lock();
     } else if (!fRequest) {
       continue;
     }

@@ -35,7 +35,9 @@
 // Threads: the caller of ToDevice, the write thread and the thread that
 // opens, closes, aborts and cancels.  The hand-over is guarded by the
 // mutex; the write thread publishes its outcome under it and the caller
-// waits on that predicate.
+// waits on that predicate.  Both sleep on their conditions at once, with
+// no watch of the other's progress first: spinning cost more processor
+// time than the wake-ups it spared, on one thread and on several.
 
 #include <atomic>
 #include <cstdint>
@@ -99,12 +101,4 @@ class AIODirectInterface : public AIOInterface {
   PelvanoError fFailure = 0;  // the error that ended the write thread
   bool fStarted = false;
   std::atomic<std::uint32_t> fWriteTimeout{0};
-  // Counts of requests handed over and writes finished.  The caller
-  // watches the writes finished for a moment before it sleeps on its
-  // condition (a write into a pipe that keeps up ends within it).  The write
-  // thread watches the requests only while the runs come that fast (the
-  // job's work on several threads): when the last one came later, a watch
-  // would cost more processor time than the wake-up it spares.
-  std::atomic<std::uint64_t> fRequestsPosted{0};
-  std::atomic<std::uint64_t> fWritesFinished{0};
 };

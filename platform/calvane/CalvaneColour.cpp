@@ -75,8 +75,10 @@ struct SpanInks {
 // baseline; each test is a mask.  Only a group with a pixel above the ink
 // limit divides: a float division corrected to the exact quotient (which is
 // below 2^16, so the float is off by one at most).
-void SeparateGroup(const SpanInks& s, const uint8_t* p, uint8_t* __restrict outK,
-                   uint8_t* __restrict outC, uint8_t* __restrict outM, uint8_t* __restrict outY) {
+[[gnu::always_inline]] inline void SeparateGroup(const SpanInks& s, const uint8_t* p,
+                                                 uint8_t* __restrict outK, uint8_t* __restrict outC,
+                                                 uint8_t* __restrict outM,
+                                                 uint8_t* __restrict outY) {
   constexpr uint32_t n = kGroup;
   uint32_t px[n];
   std::memcpy(px, p, sizeof px);
@@ -145,9 +147,14 @@ void SeparateGroup(const SpanInks& s, const uint8_t* p, uint8_t* __restrict outK
 }
 
 // The inks of `count` XRGB pixels at p (a multiple of 8), group by group; a
-// last half group is separated from a copy.
-void SeparateSpan(const SpanInks& s, const uint8_t* p, uint32_t count, uint8_t* outK, uint8_t* outC,
-                  uint8_t* outM, uint8_t* outY) {
+// last half group is separated from a copy.  Built twice, for the baseline
+// and for processors with AVX2 (twice the lanes, chosen when the program
+// loads); integer lanes and one float division either way, so both give the
+// same inks.
+[[gnu::target_clones("avx2", "default")]] void SeparateSpan(const SpanInks& s, const uint8_t* p,
+                                                            uint32_t count, uint8_t* outK,
+                                                            uint8_t* outC, uint8_t* outM,
+                                                            uint8_t* outY) {
   uint32_t x = 0;
   for (; x + kGroup <= count; x += kGroup)
     SeparateGroup(s, p + size_t(x) * 4, outK + x, outC + x, outM + x, outY + x);

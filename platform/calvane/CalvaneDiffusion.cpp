@@ -194,7 +194,8 @@ void DiffuseTwoLevelRow(DyeState& d, const uint8_t* src, const uint32_t* map, ui
 // bit of its place in its byte.  The row's first pixel writes the spare
 // entry before it in the row below, which no row reads.
 template <bool kRightToLeft>
-void DiffuseJointRowT(JointRows& j, const uint8_t* const src[], uint32_t w, uint8_t* const out[]) {
+[[gnu::always_inline]] inline void DiffuseJointRowT(JointRows& j, const uint8_t* const src[],
+                                                    uint32_t w, uint8_t* const out[]) {
   constexpr int L = JointRows::kLanes;
   static_assert(L == 4, "a lane for each of four dyes");
   constexpr int dir = kRightToLeft ? -1 : 1;
@@ -214,7 +215,9 @@ void DiffuseJointRowT(JointRows& j, const uint8_t* const src[], uint32_t w, uint
   const Lanes* const tones = j.tones[0];  // the four tables one after the other
   const uint8_t *const src0 = src[0], *const src1 = src[1], *const src2 = src[2],
                        *const src3 = src[3];
-  const auto step = [&](ptrdiff_t x, const Lanes& bit) {
+  // Inlined at each of its uses: called, it kept the carried errors in
+  // memory, a store and a load in every pixel's chain of steps.
+  const auto step = [&](ptrdiff_t x, const Lanes& bit) __attribute__((always_inline)) {
     // The tones in sixteenths: t + ((c + right) >> 4) is (16 t + c + right) >> 4,
     // whose first sum waits for no other pixel.
     const Lanes t16 = (tones[src0[x]] | tones[256 + src1[x]]) |
@@ -330,8 +333,13 @@ void JointBegin(JointRows& j, DyeState* const dyes[], unsigned n, uint32_t w) {
     }
 }
 
-void DiffuseJointRow(JointRows& j, DyeState* const[], unsigned n, const uint8_t* const src[],
-                     uint32_t w, bool rightToLeft, uint8_t* const out[]) {
+// Built for the baseline and for AVX2 (chosen when the program loads): the
+// same integer lanes either way, with fewer register copies on AVX2.
+[[gnu::target_clones("avx2", "default")]] void DiffuseJointRow(JointRows& j, DyeState* const[],
+                                                               unsigned n,
+                                                               const uint8_t* const src[],
+                                                               uint32_t w, bool rightToLeft,
+                                                               uint8_t* const out[]) {
   const uint8_t* srcs[JointRows::kLanes];
   uint8_t* outs[JointRows::kLanes];
   for (unsigned l = 0; l < JointRows::kLanes; ++l) {

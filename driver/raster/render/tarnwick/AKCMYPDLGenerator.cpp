@@ -1,6 +1,7 @@
 #include "driver/raster/render/tarnwick/AKCMYPDLGenerator.h"
 
 #include <charconv>
+#include <cstddef>
 
 #include "platform/orvutils/AOrvString.h"
 
@@ -18,23 +19,50 @@ void AppendNumber(ABuffer& out, unsigned long value) {
 
 }  // namespace
 
+namespace {
+
+// The keys of the commands a band is made of, in the order of AKCMYPDLGenerator::Key.
+const char* const kKeys[] = {
+    "pdl-raster-begin",
+    "pdl-raster-end",
+    "pdl-raster-compression-level-0",
+    "pdl-raster-compression-level-2",
+    "pdl-raster-plane-size-begin",
+    "pdl-raster-plane-size-end",
+    "pdl-raster-plane-size-end-final",
+    "pdl-move-cap-vertical-begin",
+    "pdl-move-cap-vertical-end",
+};
+
+}  // namespace
+
 AKCMYPDLGenerator::AKCMYPDLGenerator(IPDLCommandProvider* provider)
-    : fCompressor(std::make_unique<AMode2Compressor>()), fProvider(provider) {}
+    : fCompressor(std::make_unique<AMode2Compressor>()),
+      fProvider(provider),
+      fRowKey("pdl-raster-row"),
+      fPlaneKey("pdl-raster-plane"),
+      fMoveKey("pdl-move-cap-vertical") {
+  static_assert(sizeof kKeys / sizeof kKeys[0] == std::size_t{kKeyCount});
+}
 
 AKCMYPDLGenerator::~AKCMYPDLGenerator() = default;
 
-ABuffer AKCMYPDLGenerator::Command(const char* key) const {
-  return fProvider->GetPDLCommandForKey(AOrvString(key));
+const ABuffer& AKCMYPDLGenerator::Command(Key key) {
+  if (!fKnown[key]) {
+    fCommands[key] = fProvider->GetPDLCommandForKey(AOrvString(kKeys[key]));
+    fKnown[key] = true;
+  }
+  return fCommands[key];
 }
 
-void AKCMYPDLGenerator::SendCommand(const char* key) {
-  fProvider->SendPDLCommandToDevice(AOrvString(key), Command(key));
+void AKCMYPDLGenerator::SendCommand(Key key) {
+  fProvider->SendPDLCommandToDevice(AOrvString(kKeys[key]), Command(key));
 }
 
 void AKCMYPDLGenerator::WillStartBandIteration(const IBandIterationState&) {
   fCompressing = true;
-  SendCommand("pdl-raster-begin");
-  SendCommand("pdl-raster-compression-level-2");
+  SendCommand(kRasterBegin);
+  SendCommand(kLevel2);
 }
 
 void AKCMYPDLGenerator::ConsumePlane(const ABufferRef& plane, const IBandIterationState& state) {
@@ -55,24 +83,23 @@ void AKCMYPDLGenerator::ConsumePlane(const ABufferRef& plane, const IBandIterati
 void AKCMYPDLGenerator::GeneratePlanePDL(const ABufferRef& data, bool compressed, bool last) {
   ABuffer command;
   if (compressed != fCompressing) {
-    command.append(
-        Command(compressed ? "pdl-raster-compression-level-2" : "pdl-raster-compression-level-0"));
-    command.append(Command("pdl-raster-plane-size-begin"));
+    command.append(Command(compressed ? kLevel2 : kLevel0));
+    command.append(Command(kPlaneSizeBegin));
   }
   AppendNumber(command, static_cast<unsigned long>(data.size));
-  command.append(Command(last ? "pdl-raster-plane-size-end-final" : "pdl-raster-plane-size-end"));
+  command.append(Command(last ? kPlaneSizeEndFinal : kPlaneSizeEnd));
   command.append(data);
-  fProvider->SendPDLCommandToDevice(AOrvString(last ? "pdl-raster-row" : "pdl-raster-plane"),
-                                    command);
+  fProvider->SendPDLCommandToDevice(last ? fRowKey : fPlaneKey, command);
 }
 
 void AKCMYPDLGenerator::DidFinishBandIteration(const IBandIterationState&) {
-  SendCommand("pdl-raster-end");
+  SendCommand(kRasterEnd);
 }
 
 void AKCMYPDLGenerator::SkipRows(unsigned long rows) {
-  ABuffer command = Command("pdl-move-cap-vertical-begin");
+  ABuffer command;
+  command.append(Command(kMoveBegin));
   AppendNumber(command, rows);
-  command.append(Command("pdl-move-cap-vertical-end"));
-  fProvider->SendPDLCommandToDevice(AOrvString("pdl-move-cap-vertical"), command);
+  command.append(Command(kMoveEnd));
+  fProvider->SendPDLCommandToDevice(fMoveKey, command);
 }

@@ -7,7 +7,8 @@
 // compressed (method 2) only when that is shorter than its own bytes; an
 // empty or all-zero plane goes as size 0 at the level in force.  Skipped
 // rows become one vertical move.  Every fixed byte is a command of the
-// model, asked of the command provider, which also receives the commands.
+// model, asked of the command provider once for each key (a job's commands
+// do not change), which also receives the commands.
 //
 // Threads: the renderer's thread only.
 
@@ -17,6 +18,7 @@
 #include "driver/raster/halftone/IHalftonedBandConsumer.h"
 #include "driver/raster/render/IPDLCommandProvider.h"
 #include "platform/orvutils/ABuffer.h"
+#include "platform/orvutils/AOrvString.h"
 
 class AKCMYPDLGenerator : public IHalftonedBandConsumer {
  public:
@@ -41,10 +43,27 @@ class AKCMYPDLGenerator : public IHalftonedBandConsumer {
  private:
   void GeneratePlanePDL(const com_orv_cups_tessel1_util_1_0::ABufferRef& data, bool compressed,
                         bool last);
-  com_orv_cups_tessel1_util_1_0::ABuffer Command(const char* key) const;
-  void SendCommand(const char* key);
+  enum Key {
+    kRasterBegin,
+    kRasterEnd,
+    kLevel0,
+    kLevel2,
+    kPlaneSizeBegin,
+    kPlaneSizeEnd,
+    kPlaneSizeEndFinal,
+    kMoveBegin,
+    kMoveEnd,
+    kKeyCount
+  };
+  // The bytes of a command, asked of the provider the first time.
+  const com_orv_cups_tessel1_util_1_0::ABuffer& Command(Key key);
+  void SendCommand(Key key);
 
   bool fCompressing = false;
   std::unique_ptr<AMode2Compressor> fCompressor;
   IPDLCommandProvider* fProvider;
+  com_orv_cups_tessel1_util_1_0::ABuffer fCommands[kKeyCount];
+  bool fKnown[kKeyCount] = {};
+  // The names the commands a plane, a row's last plane and a move go under.
+  const com_orv_cups_tessel1_util_1_0::AOrvString fRowKey, fPlaneKey, fMoveKey;
 };
