@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -127,6 +128,11 @@ TEST(DocumentZoning, ADocumentPreviewOnSanesTestBackendFindsOneRegionInsideTheBe
     EngineScan scan(ORV_BUILD_ROOT);  // the installation and folders
     orv_test::EnvironmentScope env;
     env.Set("HOME", scan.Folder().MakeFolder("home"));
+    // SANE's dll layer unloads the test backend at sane_exit, stranding
+    // what it kept in its statics: in the sanitizer tree the leak check
+    // would lay that at an unknown module, so it is off for this child.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.Set("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
     const converter_test::ChildRun run = converter_test::RunProgram(
         {ORV_SCAN_TOOL, "--preview", "--auto-crop", "1", "--multi-photo", "1", "--document"});
     ASSERT_EQ(run.status, 0) << run.err;
