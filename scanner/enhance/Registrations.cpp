@@ -11,6 +11,7 @@
 #include "scanner/enhance/TsharpListener.h"
 #include "scanner/enhance/TsharpMap.h"
 #include "scanner/enhance/TsharpMeasure.h"
+#include "scanner/enhance/TtransparencyLinearize.h"
 #include "scanner/pipeline/model/StageRegistry.h"
 
 #include "platform/carbon/MacMemory.h"
@@ -53,5 +54,7 @@ const orv::model::StageRegistration kMtRetinex("TmtRetinexListener", &Make<TmtRe
 const orv::model::StageRegistration kMnRetinex("TmnRetinexListener", &Make<TmnRetinexListener>);
 const orv::model::StageRegistration kDescreen("Tdescreen", &Make<Tdescreen>);
 const orv::model::StageRegistration kDeEcho("TdeEcho", &Make<TdeEcho>);
+const orv::model::StageRegistration kTransparencyLinearize("TtransparencyLinearize",
+                                                           &Make<TtransparencyLinearize>);
 
 }  // namespace

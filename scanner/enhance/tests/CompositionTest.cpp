@@ -26,19 +26,13 @@ namespace {
 
 using Board = orv_test::ModelBoardOf<orv::model::cImageModel>;
 
-const char* const kEnhanceStages[] = {"TbiselSmooth5",
-                                      "TsharpMap",
-                                      "TsharpMeasure",
-                                      "Tautosharp",
-                                      "TsharpListener",
-                                      "Tretinex",
-                                      "TretinexSpool",
-                                      "TretinexListener",
-                                      "TmpRetinexListener",
-                                      "TmtRetinexListener",
-                                      "TmnRetinexListener",
-                                      "Tdescreen",
-                                      "TdeEcho"};
+const char* const kEnhanceStages[] = {"TbiselSmooth5",      "TtransparencyLinearize",
+                                      "TsharpMap",          "TsharpMeasure",
+                                      "Tautosharp",         "TsharpListener",
+                                      "Tretinex",           "TretinexSpool",
+                                      "TretinexListener",   "TmpRetinexListener",
+                                      "TmtRetinexListener", "TmnRetinexListener",
+                                      "Tdescreen",          "TdeEcho"};
 
 std::string Named(Transform* stage) { return orv_test::CompositionName(stage, kEnhanceStages); }
 
