@@ -32,7 +32,8 @@ const char* const kEnhanceStages[] = {"TbiselSmooth5",      "TtransparencyLinear
                                       "Tretinex",           "TretinexSpool",
                                       "TretinexListener",   "TmpRetinexListener",
                                       "TmtRetinexListener", "TmnRetinexListener",
-                                      "Tdescreen",          "TdeEcho"};
+                                      "Tdescreen",          "TdeEcho",
+                                      "Tdustnscratch"};
 
 std::string Named(Transform* stage) { return orv_test::CompositionName(stage, kEnhanceStages); }
 
