@@ -100,6 +100,13 @@ void Tdustnscratch::AdjustForLevel(std::int32_t level, std::int32_t& kernel, dou
   }
 }
 
+std::int16_t Tdustnscratch::preInit() {
+  fUpstreamEnded = false;
+  fImageRead = 0;
+  fLineCount = 0;
+  return 0;
+}
+
 std::int16_t Tdustnscratch::postInit() {
   const bool infraredWorks = CollabInt(CoGetValue(kIMhwDustAndScratchEnabled)) == 0 &&
                              CollabInt(CoGetValue(kIMhwDustAndScratchCapable)) != 0 &&
@@ -110,9 +117,6 @@ std::int16_t Tdustnscratch::postInit() {
                       map.fType != kTypeThresholded &&
                       (map.fSamplesPerPixel == 3 || map.fSamplesPerPixel == 1);
   fBypass = fEnabled == 0 || infraredWorks || !usable ? 1 : 0;
-  fUpstreamEnded = false;
-  fLineCount = 0;
-  fImageRead = 0;
   fEarlyTermResult = 0;
   fPullError = 0;
   fFailed = 0;

@@ -47,6 +47,9 @@ class Tdustnscratch : public TransformSW {
   void CoReceiveMessage(COLLAB_MSG id) override;
   std::int16_t getImage(std::int32_t* count, Tbuffer* out) override;
   std::int16_t term() override;
+  // A new pass: nothing read, the upstream not yet ended (also when the
+  // upstream's init then fails).
+  std::int16_t preInit() override;
   std::int16_t postInit() override;
 
   void SaveState(std::uint32_t page, std::uint32_t photo);

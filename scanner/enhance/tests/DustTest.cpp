@@ -272,11 +272,13 @@ TEST(SoftwareDust, BypassedWhileTheInfraredStageWorks) {
 class CountingSource : public orv_test::ImageSource {
  public:
   using ImageSource::ImageSource;
+  std::int16_t init() override { return fInitError != 0 ? fInitError : ImageSource::init(); }
   std::int16_t postTerm() override {
     ++fTerms;
     return ImageSource::postTerm();
   }
   int fTerms = 0;
+  std::int16_t fInitError = 0;
 };
 
 TEST(SoftwareDust, TheEndsOfAPass) {
@@ -312,6 +314,11 @@ TEST(SoftwareDust, TheEndsOfAPass) {
     EXPECT_EQ(source.fTerms, 1);
     EXPECT_EQ(source.fRequests.front(), 7);
     EXPECT_EQ(source.fRequests.back(), 1);
+    // The next pass fails in the upstream's init: its term still ends it.
+    source.fInitError = 9;
+    EXPECT_EQ(s.stage.init(), 9);
+    s.stage.term();
+    EXPECT_EQ(source.fTerms, 2);
   }
   {
     // A cancel: 1 and no line.
