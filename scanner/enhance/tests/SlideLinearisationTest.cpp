@@ -2,18 +2,39 @@
 // type, the shadow desaturation and the curves' publication.
 
 #include "scanner/enhance/TtransparencyLinearize.h"
-#include "scanner/tone/tests/ToneHarness.h"
+#include "scanner/enhance/tests/EnhanceHarness.h"
 #include "tests/support/scan/RefusedAllocation.h"
 #include "tests/support/scan/TableParticipant.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <utility>
 #include <vector>
 
 namespace {
 
-using orv_tone_test::Pixel;
+using Pixel = std::array<std::uint16_t, 3>;
+
+// The pixels as one line through the stage (in bands of 1, 7 and 20).
+orv_test::Pulled Pull(cCollabMap* board, Transform* stage, const std::vector<Pixel>& pixels) {
+  const orv_enhance_test::Picture p = orv_enhance_test::Make(
+      kTypeRGB16, int(pixels.size()), 1,
+      [&](int x, int, int c) { return pixels[std::size_t(x)][std::size_t(c)]; });
+  return orv_enhance_test::Bands(*stage, board, p);
+}
+
+std::vector<Pixel> RunPixels(cCollabMap* board, Transform* stage,
+                             const std::vector<Pixel>& pixels) {
+  const orv_test::Pulled out = Pull(board, stage, pixels);
+  std::vector<Pixel> got;
+  if (out.lines < 1) return std::vector<Pixel>(pixels.size());
+  const std::uint16_t* row = out.Row16(0);
+  for (std::size_t x = 0; x < pixels.size(); ++x) {
+    got.push_back({row[x * 3], row[x * 3 + 1], row[x * 3 + 2]});
+  }
+  return got;
+}
 
 std::uint16_t From(std::int32_t v, std::int32_t black) {
   return static_cast<std::uint16_t>(Ttonemap::convRange(v, black, 65535, 0, 65535));
@@ -112,7 +133,7 @@ TEST(SlideLinearisation, BlackPointsGainsKneesAndTheGreyType) {
     orv_test::TableParticipant scanner(&board);
     Publish(scanner, row.values);
     TtransparencyLinearize stage(&board);
-    const std::vector<Pixel> out = orv_tone_test::RunPixels(&board, &stage, {row.in});
+    const std::vector<Pixel> out = RunPixels(&board, &stage, {row.in});
     EXPECT_EQ(out[0], row.want) << row.name;
   }
 }
@@ -166,7 +187,7 @@ TEST(SlideLinearisation, TheDesaturationLevel) {
     orv_test::TableParticipant scanner(&board);
     Publish(scanner, {{kIMslideShadowDesaturation, double(row.level)}});
     TtransparencyLinearize stage(&board);
-    const std::vector<Pixel> out = orv_tone_test::RunPixels(&board, &stage, {row.in});
+    const std::vector<Pixel> out = RunPixels(&board, &stage, {row.in});
     EXPECT_EQ(out[0], row.want) << row.name;
     EXPECT_EQ(stage.fDesaturate, row.on ? 1 : 0) << row.name;
     EXPECT_EQ(stage.fDesaturationThreshold, row.threshold) << row.name;
@@ -176,9 +197,9 @@ TEST(SlideLinearisation, TheDesaturationLevel) {
   orv_test::TableParticipant scanner(&board);
   Publish(scanner, {{kIMslideShadowDesaturation, 20}});
   TtransparencyLinearize stage(&board);
-  orv_tone_test::RunPixels(&board, &stage, {{0, 0, 0}});
+  RunPixels(&board, &stage, {{0, 0, 0}});
   scanner.Set(kIMslideShadowDesaturation, 5);
-  orv_tone_test::RunPixels(&board, &stage, {{0, 0, 0}});
+  RunPixels(&board, &stage, {{0, 0, 0}});
   EXPECT_EQ(stage.fDesaturationThreshold, 3276);
 }
 
@@ -268,10 +289,7 @@ TEST(SlideLinearisation, AnUnknownCurveModeFails) {
   cCollabMap board;
   TtransparencyLinearize stage(&board);
   stage.fChannelMode = 2;
-  const TransformMap map = orv_tone_test::RGBMap(1, 1);
-  const std::vector<std::uint8_t> rows = orv_tone_test::RowsOf(map, {{1, 2, 3}});
-  const orv_test::Pulled out = orv_tone_test::RunBands(&board, &stage, &stage, map, rows);
-  EXPECT_EQ(out.result, 22);
+  EXPECT_EQ(Pull(&board, &stage, {{1, 2, 3}}).result, 22);
 }
 
 }  // namespace
