@@ -1,10 +1,18 @@
 #include "scanner/enhance/Tdustnscratch.h"
 
+#include "platform/win32compat/Win32Files.h"
+#include "platform/win32compat/Win32Registry.h"
 #include "scanner/device/ScanAttribRecords.h"
 #include "scanner/pipeline/Neuron.h"
 #include "scanner/tone/ToneSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -19,6 +27,19 @@ double Deviation(double sum, double squares, double n) {
   return std::sqrt(v > 0 ? v : 0);
 }
 
+// The registry's DNSDebug number; 0 when it is not a number.
+DWORD DustDebugSwitch() {
+  HKEY handle = nullptr;
+  RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\Orvane\\Scanvela", 0, KEY_READ, &handle);
+  DWORD type = REG_NONE;
+  DWORD number = 0;
+  DWORD length = sizeof number;
+  const LONG result = RegQueryValueEx(handle, "DNSDebug", nullptr, &type,
+                                      reinterpret_cast<LPBYTE>(&number), &length);
+  RegCloseKey(handle);
+  return result == 0 && type == REG_DWORD ? number : 0;
+}
+
 int Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 }  // namespace
@@ -28,6 +49,34 @@ Tdustnscratch::Tdustnscratch(cCollabMap* board) : TransformSW(board), fRegions({
   CoPublish(kIMdustAndScratchEnabled);
   CoPublish(kIMdustAndScratchLevel);
   orv::tone::SubscribePhotoMessages(*this);
+  if (DustDebugSwitch() != 0) OpenDebugFolder();
+}
+
+void Tdustnscratch::OpenDebugFolder() {
+  char temp[MAX_PATH] = {};
+  if (GetTempPath(sizeof temp, temp) == 0) return;
+  const std::string folder = std::string(temp) + "DNSDebug";
+  ::mkdir(folder.c_str(), 0700);
+  struct stat info {};
+  // Only a folder of our own, never a link put in its place.
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+    return;
+  }
+  ::chmod(folder.c_str(), 0700);
+  fLogPath = folder + "/Tdustnscratch.txt";
+  ::unlink(fLogPath.c_str());
+}
+
+void Tdustnscratch::DebugPrint(const char* format, ...) {
+  if (fLogPath.empty() || format == nullptr) return;
+  const int fd =
+      ::open(fLogPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  va_list args;
+  va_start(args, format);
+  ::vdprintf(fd, format, args);
+  va_end(args);
+  ::close(fd);
 }
 
 Tdustnscratch::~Tdustnscratch() {
@@ -144,6 +193,10 @@ std::int16_t Tdustnscratch::postInit() {
   fLumCurve = orv::tone::NewCurve(65536, kGammaFormulaPlain);
   if (fLumCurve == nullptr) return 2;
   fLumCurve->gamma(2.2, 4.0);
+  DebugPrint("kernel size      = %5d (range 3..15)\nvolume thresh    = %6.4lf\n", fKernel, fVolume);
+  DebugPrint("gray step        = %4.2lf\ngray diff thresh = %6.4lf\n", fGrayStep, fGrayDifference);
+  DebugPrint("resolution       = %5d\nscale            = %5d\neffective res    = %5u\n\n",
+             map.fXResolution, map.fXScale, resolution);
   return 0;
 }
 
@@ -423,6 +476,7 @@ std::int16_t Tdustnscratch::getImage(std::int32_t* count, Tbuffer* out) {
   const std::int32_t height = fInputMap.fHeight;
   const std::int32_t n = std::max(0, std::min(*count, height - fLineCount));
   if (fLineCount == 0 && fImageRead == 0) {
+    DebugPrint("Tdustnscratch: level = %d\n", fLevel);
     const std::int16_t result = ReadWholeImage(n);
     if (result != 0) {
       *count = 0;
@@ -432,8 +486,14 @@ std::int16_t Tdustnscratch::getImage(std::int32_t* count, Tbuffer* out) {
   }
   if (fImageRead != 0 && fLineCount < height) {
     if (fLineCount == 0) {
+      DebugPrint("Tdustnscratch: %30s\n", "begin detect");
       std::int16_t result = Detect();
-      if (result == 0) result = Reconstruct();
+      DebugPrint("Tdustnscratch: %30s\n", "end detect");
+      if (result == 0) {
+        DebugPrint("Tdustnscratch: %30s\n", "begin reconstruct");
+        result = Reconstruct();
+        DebugPrint("Tdustnscratch: %30s\n", "end reconstruct");
+      }
       if (result != 0) {
         Release();
         *count = 0;

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct _DUSTNSCRATCH_COEFFS;
@@ -51,6 +52,10 @@ class Tdustnscratch : public TransformSW {
   // upstream's init then fails).
   std::int16_t preInit() override;
   std::int16_t postInit() override;
+  // The log's line, when the registry's DNSDebug is not 0: appended to
+  // <private temporary folder>DNSDebug/Tdustnscratch.txt (the folder 0700,
+  // the log 0600, a link in the log's place never followed).
+  void DebugPrint(const char* format, ...) override __attribute__((format(printf, 2, 3)));
 
   void SaveState(std::uint32_t page, std::uint32_t photo);
   // The stored record, or off at level 2; 20648 and 20650 are posted.
@@ -85,10 +90,12 @@ class Tdustnscratch : public TransformSW {
   std::int32_t fLineCount = 0;
   std::int32_t fRebuiltCount = 0;  // pixels rebuilt this pass
   std::vector<std::uint8_t> fDefects;
+  std::string fLogPath;  // empty: no log
   orv::tone::RegionTable<DustnscratchRegion> fRegions;
 
  private:
   bool Cancelled();
+  void OpenDebugFolder();
   std::int16_t ReadWholeImage(std::int32_t n);
   std::int16_t Detect();
   std::int16_t Reconstruct();

@@ -2,17 +2,30 @@
 // level, the exact median, specks rebuilt (an edge through them kept),
 // the border and the bypass, and the ends of a pass.
 
+#include "platform/cf/CFHolder.h"
+#include "platform/cf/CFNumber.h"
+#include "platform/cf/CFPreferences.h"
+#include "platform/cf/CFString.h"
+#include "platform/win32compat/Win32Files.h"
 #include "scanner/device/ScanAttribRecords.h"
 #include "scanner/enhance/Tdustnscratch.h"
 #include "scanner/enhance/tests/EnhanceHarness.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/scan/TableParticipant.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -331,6 +344,51 @@ TEST(SoftwareDust, TheEndsOfAPass) {
     EXPECT_EQ(out.lines, 0);
     EXPECT_EQ(source.fTerms, 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SoftwareDustLog, InThePrivateFolderNeverThroughALink) {
+  orv_test::TempFolder temp;
+  orv_test::EnvironmentScope env;
+  env.Set("ORV_PREFS_ROOT", temp.PathOf("prefs")).Set("TMPDIR", temp.Path());
+  std::int32_t on = 0x7E;
+  const orv::cf::CFHolder<CFNumberRef> number(CFNumberCreate(nullptr, kCFNumberSInt32Type, &on));
+  CFPreferencesSetAppValue(CFSTR("DNSDebug"), number.get(), CFSTR("com.orv.scanvela.registry"));
+  char folder[MAX_PATH] = {};
+  ASSERT_NE(GetTempPath(sizeof folder, folder), 0u);
+  const std::string dir = std::string(folder) + "DNSDebug";
+  const std::string log = dir + "/Tdustnscratch.txt";
+  const Picture in = Film({{40, 40, 2}}, 4000);
+  {
+    DustBoard s(true);
+    struct stat info {};
+    ASSERT_EQ(::lstat(dir.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    orv_test::ImageSource source(&s.board, in.map, in.rows);
+    s.stage.connectInput(&source);
+    ASSERT_EQ(orv_test::PullAll(&s.stage, 7).result, 0);
+    ASSERT_EQ(::lstat(log.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::ifstream text(log);
+    const std::string all((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find("begin detect"), std::string::npos);
+    EXPECT_NE(all.find("end reconstruct"), std::string::npos);
+  }
+  // A link planted at the log's name: the stage writes nothing through it.
+  DustBoard s(true);
+  const std::string target = temp.PathOf("target");
+  { std::ofstream(target) << ""; }
+  ASSERT_EQ(::symlink(target.c_str(), log.c_str()), 0);
+  orv_test::ImageSource source(&s.board, in.map, in.rows);
+  s.stage.connectInput(&source);
+  ASSERT_EQ(orv_test::PullAll(&s.stage, 7).result, 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, 0);
+  CFPreferencesSetAppValue(CFSTR("DNSDebug"), nullptr, CFSTR("com.orv.scanvela.registry"));
 }
 
 }  // namespace
