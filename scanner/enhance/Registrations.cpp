@@ -5,12 +5,14 @@
 #include "scanner/enhance/TbiselSmooth5.h"
 #include "scanner/enhance/TdeEcho.h"
 #include "scanner/enhance/Tdescreen.h"
+#include "scanner/enhance/Tdustnscratch.h"
 #include "scanner/enhance/Tretinex.h"
 #include "scanner/enhance/TretinexListener.h"
 #include "scanner/enhance/TretinexSpool.h"
 #include "scanner/enhance/TsharpListener.h"
 #include "scanner/enhance/TsharpMap.h"
 #include "scanner/enhance/TsharpMeasure.h"
+#include "scanner/enhance/TtransparencyLinearize.h"
 #include "scanner/pipeline/model/StageRegistry.h"
 
 #include "platform/carbon/MacMemory.h"
@@ -53,5 +55,8 @@ const orv::model::StageRegistration kMtRetinex("TmtRetinexListener", &Make<TmtRe
 const orv::model::StageRegistration kMnRetinex("TmnRetinexListener", &Make<TmnRetinexListener>);
 const orv::model::StageRegistration kDescreen("Tdescreen", &Make<Tdescreen>);
 const orv::model::StageRegistration kDeEcho("TdeEcho", &Make<TdeEcho>);
+const orv::model::StageRegistration kDustnscratch("Tdustnscratch", &Make<Tdustnscratch>);
+const orv::model::StageRegistration kTransparencyLinearize("TtransparencyLinearize",
+                                                           &Make<TtransparencyLinearize>);
 
 }  // namespace

@@ -826,6 +826,12 @@ inline constexpr COLLAB_MSG kIMreflLinearizeRed = 20386;
 inline constexpr COLLAB_MSG kIMreflLinearizeGreen = 20387;
 inline constexpr COLLAB_MSG kIMreflLinearizeBlue = 20388;
 inline constexpr COLLAB_MSG kIMreflLinearizeMaster = 20389;
+// record addresses: the slide linearisation's red, green and blue curves (Ttonemap; the fourth
+// is none), published by the first TtransparencyLinearize
+inline constexpr COLLAB_MSG kIMslideLinearizeRed = 20390;
+inline constexpr COLLAB_MSG kIMslideLinearizeGreen = 20391;
+inline constexpr COLLAB_MSG kIMslideLinearizeBlue = 20392;
+inline constexpr COLLAB_MSG kIMslideLinearizeMaster = 20393;
 // record addresses: the negative linearisation's red, green and blue curves (Ttonemap; the master
 // is none), published by the first TnegScanLinearize
 inline constexpr COLLAB_MSG kIMnegLinearizeRed = 20394;

@@ -6,9 +6,11 @@
 #include "scanner/enhance/Tautosharp.h"
 #include "scanner/enhance/TdeEcho.h"
 #include "scanner/enhance/Tdescreen.h"
+#include "scanner/enhance/Tdustnscratch.h"
 #include "scanner/enhance/TretinexListener.h"
 #include "scanner/enhance/TsharpMap.h"
 #include "scanner/enhance/TsharpMeasure.h"
+#include "scanner/enhance/TtransparencyLinearize.h"
 #include "scanner/pipeline/CollabMessages.h"
 #include "scanner/pipeline/model/TimageModel.h"
 #include "scanner/pipeline/model/cImageModel.h"
@@ -26,19 +28,14 @@ namespace {
 
 using Board = orv_test::ModelBoardOf<orv::model::cImageModel>;
 
-const char* const kEnhanceStages[] = {"TbiselSmooth5",
-                                      "TsharpMap",
-                                      "TsharpMeasure",
-                                      "Tautosharp",
-                                      "TsharpListener",
-                                      "Tretinex",
-                                      "TretinexSpool",
-                                      "TretinexListener",
-                                      "TmpRetinexListener",
-                                      "TmtRetinexListener",
-                                      "TmnRetinexListener",
-                                      "Tdescreen",
-                                      "TdeEcho"};
+const char* const kEnhanceStages[] = {"TbiselSmooth5",      "TtransparencyLinearize",
+                                      "TsharpMap",          "TsharpMeasure",
+                                      "Tautosharp",         "TsharpListener",
+                                      "Tretinex",           "TretinexSpool",
+                                      "TretinexListener",   "TmpRetinexListener",
+                                      "TmtRetinexListener", "TmnRetinexListener",
+                                      "Tdescreen",          "TdeEcho",
+                                      "Tdustnscratch"};
 
 std::string Named(Transform* stage) { return orv_test::CompositionName(stage, kEnhanceStages); }
 
@@ -62,6 +59,8 @@ class Model : public orv::model::cImageModel {
   Transform* deEcho() const { return m_deEcho.get(); }
   Transform* descreen() const { return m_descreen.get(); }
   Transform* retinexListener() const { return m_retinexListener.get(); }
+  Transform* linearizeSlide() const { return m_linearizeSlide.get(); }
+  Transform* dustScratch() const { return m_dustScratch.get(); }
 };
 
 TEST(EnhanceComposition, TheModelMakesTheRealSourceAndSharpeningStages) {
@@ -69,6 +68,8 @@ TEST(EnhanceComposition, TheModelMakesTheRealSourceAndSharpeningStages) {
   EXPECT_NE(dynamic_cast<TdeEcho*>(b.model->deEcho()), nullptr);
   EXPECT_NE(dynamic_cast<Tdescreen*>(b.model->descreen()), nullptr);
   EXPECT_NE(dynamic_cast<TretinexListener*>(b.model->retinexListener()), nullptr);
+  EXPECT_NE(dynamic_cast<TtransparencyLinearize*>(b.model->linearizeSlide()), nullptr);
+  EXPECT_NE(dynamic_cast<Tdustnscratch*>(b.model->dustScratch()), nullptr);
   // Both sharpening stages are on the board; the automatic one, made
   // after the map stage, answers the shared ids and publishes 20225.
   orv_test::TableParticipant watcher(&b.board, {});
