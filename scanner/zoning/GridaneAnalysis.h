@@ -339,6 +339,58 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   static std::int32_t GridaneDecideIfLegitPerpendicularTableProjection(
       bool& legit, const GRIDANE_PROJ* projections, const std::int32_t* lines, std::int32_t count);
 
+  // Projection profiles of an edge map and their strong edges
+  // (GridaneProfiles.cpp), for one skew with tangent t: the portrait
+  // profile's lines run along y - t*x, the landscape profile's along
+  // x + t*y. The sizes operations give a profile's length and strong-edge
+  // count; the statistics ones rebuild it into `profile` and, when the
+  // length and count are the expected ones, give the strong edges' line
+  // indices and positions. A later skew candidate keeps fewer edges.
+  std::int32_t GridaneObtainPortraitProjArraySizes(std::int32_t width, std::int32_t height,
+                                                   const std::uint8_t* map, double t,
+                                                   std::int32_t& nedges, std::int32_t& length,
+                                                   std::int32_t candidate);
+  std::int32_t GridaneObtainLandscapeProjArraySizes(std::int32_t width, std::int32_t height,
+                                                    const std::uint8_t* map, double t,
+                                                    std::int32_t& nedges, std::int32_t& length,
+                                                    std::int32_t candidate);
+  std::int32_t GridaneObtainPortraitProjectionProfileStatistics(
+      std::int32_t width, std::int32_t height, const std::uint8_t* map, double t,
+      std::int32_t nedges, double* positions, std::int32_t* indices, GRIDANE_PROJ* profile,
+      std::int32_t length, std::int32_t candidate);
+  std::int32_t GridaneObtainLandscapeProjectionProfileStatistics(
+      std::int32_t width, std::int32_t height, const std::uint8_t* map, double t,
+      std::int32_t nedges, double* positions, std::int32_t* indices, GRIDANE_PROJ* profile,
+      std::int32_t length, std::int32_t candidate);
+  std::int32_t GridaneComputeProjectionProfileStatistics(const GRIDANE_PROJ* profile,
+                                                         std::int32_t length, std::int32_t& nedges,
+                                                         std::int32_t candidate);
+  std::int32_t GridaneLearnStrongEdgeParameters(const GRIDANE_PROJ* profile, std::int32_t length,
+                                                std::int32_t minimum, double mean,
+                                                std::int32_t& nedges, std::int32_t candidate);
+  std::int32_t GridaneWriteProjectionProfileStrongEdgeStatistics(
+      const GRIDANE_PROJ* profile, std::int32_t length, std::int32_t nedges, double* positions,
+      std::int32_t* indices, std::int32_t candidate);
+  std::int32_t GridaneAssignStrongEdges(const GRIDANE_PROJ* profile, std::int32_t length,
+                                        std::int32_t minimum, double mean, std::int32_t nedges,
+                                        double* positions, std::int32_t* indices,
+                                        std::int32_t candidate);
+  // The least percent bin of the strong edges from a histogram of the
+  // peaks' percents (100 bins).
+  static std::int32_t GridaneFindHistogramStrongEdgeThreshold(const std::int32_t* histogram,
+                                                              std::int32_t bins,
+                                                              std::int32_t& threshold);
+  // Unflags the weakest flagged lines until `most` are left or the
+  // weakest is as strong as the strongest.
+  static std::int32_t GridanePareDownNumberOfStrongEdges(bool* flags, const GRIDANE_PROJ* profile,
+                                                         std::int32_t length, std::int32_t most);
+  // The extent [start, end) of the lines of a raw profile (black pixels
+  // per row or column, `length` the other dimension) above its low
+  // threshold, without noise cut off along the image's edge.
+  std::int32_t GridaneFindLowThresholdAndExtentOfRawProjProfile(
+      const std::int32_t* profile, std::int32_t count, std::int32_t length, std::int32_t& start,
+      std::int32_t& end, std::int32_t& low);
+
   // Regionalization (GridaneRegionalization.cpp): m_full_regions from the
   // polygon regions; JUNK hidden; regions that fill their skew-aligned
   // rectangle take it.
@@ -422,6 +474,22 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
       }
     }
   };
+  // The two profile families share these.
+  std::int32_t ProfileSizes(bool portrait, std::int32_t width, std::int32_t height,
+                            const std::uint8_t* map, double t, std::int32_t& nedges,
+                            std::int32_t& length, std::int32_t candidate);
+  std::int32_t ProfileStatistics(bool portrait, std::int32_t width, std::int32_t height,
+                                 const std::uint8_t* map, double t, std::int32_t nedges,
+                                 double* positions, std::int32_t* indices, GRIDANE_PROJ* profile,
+                                 std::int32_t length, std::int32_t candidate);
+  // The least length of a qualifying line and the mean share of black over
+  // the qualifying lines (divided by one more than their number).
+  void ProfileLineStatistics(const GRIDANE_PROJ* profile, std::int32_t length,
+                             std::int32_t& minimum, double& mean) const;
+  // Flags a profile's strong edges; `count` of them.
+  std::int32_t StrongEdgeFlags(const GRIDANE_PROJ* profile, std::int32_t length,
+                               std::int32_t minimum, double mean, std::int32_t candidate,
+                               bool* flags, std::int32_t& count);
   std::int32_t MakeRegionPad(const RegionPolygon& r, RegionPad& pad) const;
   // Counts every line of the pad's profile into `lines`.
   void ProjectRegionPad(const RegionPad& pad, bool portrait, GRIDANE_PROJ* lines) const;
