@@ -391,6 +391,46 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
       const std::int32_t* profile, std::int32_t count, std::int32_t length, std::int32_t& start,
       std::int32_t& end, std::int32_t& low);
 
+  // The cropper's skew estimates (GridaneCropSkew.cpp). Histograms have
+  // 361 quarter-degree bins (GridaneSkewBins.h); skews are radians. A
+  // polygon is solid for them when over half an inch either way.
+  std::int32_t GridaneTagRegionsForNonSolidSkewDetection(std::unique_ptr<RegionPolygon>* regions,
+                                                         std::int32_t count);
+  // The dominant direction of the lines joining the non-solids' centroids.
+  std::int32_t GridaneNonsolidSkewEstimate(std::unique_ptr<RegionPolygon>* regions,
+                                           std::int32_t count, double& skew, double& confidence);
+  // The dominant direction of the lines joining sampled black pixels of
+  // `map` (a solid's outline).
+  std::int32_t GridaneFindSolidSkewEstimate(double& skew, const std::uint8_t* map,
+                                            std::int32_t width, std::int32_t height,
+                                            double& confidence);
+  // Up to n ranked skews and their weights (the peaks' counts) from a skew
+  // map; the arrays are left as they are with under 20 black pixels.
+  std::int32_t GridaneFindSkewCandidatesFromSkewMap(double* skews, double* weights, std::int32_t n,
+                                                    const std::uint8_t* map, std::int32_t width,
+                                                    std::int32_t height, double& confidence);
+  // Clears a skew histogram's peak at bin b and its falling flanks, two
+  // bins at most on each side.
+  static void ClearSkewPeak(std::int32_t* histogram, std::int32_t b);
+  // Cuts the candidate list where the weights fall off.
+  static std::int32_t GridaneFindNSkewsUsed(const double* skews, const double* weights,
+                                            std::int32_t& n);
+  // Lowers a zero-skew peak to the mean when a significant peak lies
+  // elsewhere (bins = 90 x per_degree + 1).
+  static std::int32_t GridaneCheckForAliasSkewAngles(std::int32_t* histogram, std::int32_t bins,
+                                                     std::int32_t per_degree);
+  // How far the peak at `peak` stands above the rest: 0 up to nearly 1; -1
+  // for no bins or a peak outside them.
+  static std::int32_t GridaneComputePValueOfSkew(const std::int32_t* histogram, std::int32_t bins,
+                                                 std::int32_t peak, double& confidence);
+  // One skew from a histogram (after the alias check): the first maximum's
+  // bin, or the midpoint of tied maxima at most 4 bins apart (else none),
+  // none under about 0.6 degree; the confidence of the first maximum.
+  std::int32_t ChooseSkewFromHistogram(std::int32_t* histogram, double& skew, double& confidence);
+  // The skew index of the full regions [first, end) that dominates by cost.
+  std::int32_t GridaneComputeDominantSkewIndex(std::int32_t first, std::int32_t end,
+                                               const std::int32_t* skew_index);
+
   // Regionalization (GridaneRegionalization.cpp): m_full_regions from the
   // polygon regions; JUNK hidden; regions that fill their skew-aligned
   // rectangle take it.
@@ -474,6 +514,13 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
       }
     }
   };
+  // The skew estimates share these: a pair's bin, the votes of all pairs
+  // at least `least` apart (|dx| + |dy|), the normal table's confidence of
+  // a score, and the choice of one skew from a histogram.
+  static std::int32_t SkewBinOfPair(double dx, double dy);
+  static void VotePairs(const double* x, const double* y, std::int32_t n, double least,
+                        std::int32_t* histogram);
+  static double NormalConfidence(double d);
   // The two profile families share these.
   std::int32_t ProfileSizes(bool portrait, std::int32_t width, std::int32_t height,
                             const std::uint8_t* map, double t, std::int32_t& nedges,

@@ -2,6 +2,7 @@
 // threshold and the paring down of the edges, and a raw profile's extent.
 
 #include "scanner/zoning/GridaneAnalysis.h"
+#include "scanner/zoning/tests/ZoningFixtures.h"
 #include "tests/support/scan/AllocationSweep.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +25,6 @@ struct Map {
   std::uint8_t& at(std::int32_t x, std::int32_t y) { return pixels[std::size_t(y) * width + x]; }
 };
 
-// An engine at 75 dpi.
-void At75(GridaneAnalysis& engine) {
-  engine.m_xresolution = engine.m_yresolution = engine.m_resolution = 75;
-}
-
 // At skew 0 the landscape profile's lines are the map's columns and the
 // portrait profile's its rows; tilted, every pixel of the map lies on one
 // line of each family.
@@ -37,7 +33,7 @@ TEST(GridaneProfiles, ZeroSkewLinesAreTheColumnsAndRows) {
   std::mt19937 random(7);
   for (auto& p : map.pixels) p = random() % 3 == 0 ? GridaneAnalysis::m_black : 0;
   GridaneAnalysis engine;
-  At75(engine);
+  zoning_test::At75(engine);
   for (const double t : {0.0, 0.05, -0.12}) {
     SCOPED_TRACE(t);
     for (const bool portrait : {false, true}) {
@@ -99,7 +95,7 @@ TEST(GridaneProfiles, APhotosSidesAreTheStrongEdges) {
       }
     }
     GridaneAnalysis engine;
-    At75(engine);
+    zoning_test::At75(engine);
     std::int32_t edges = 0, length = 0;
     ASSERT_EQ(engine.GridaneObtainLandscapeProjArraySizes(map.width, map.height, map.pixels.data(),
                                                           t, edges, length, 0),
@@ -140,7 +136,7 @@ std::vector<GRIDANE_PROJ> Profile(const std::vector<std::int32_t>& black,
 // How many strong edges a profile has, for a candidate index.
 std::int32_t StrongEdges(const std::vector<GRIDANE_PROJ>& p, std::int32_t candidate = 0) {
   GridaneAnalysis engine;
-  At75(engine);
+  zoning_test::At75(engine);
   std::int32_t n = -1;
   EXPECT_EQ(engine.GridaneComputeProjectionProfileStatistics(p.data(), std::int32_t(p.size()), n,
                                                              candidate),
@@ -181,7 +177,7 @@ TEST(GridaneProfiles, StrongEdgeCounts) {
   for (const Case& c : cases) EXPECT_EQ(StrongEdges(c.profile, c.candidate), c.edges) << c.name;
   // Paring down keeps the largest.
   GridaneAnalysis engine;
-  At75(engine);
+  zoning_test::At75(engine);
   double positions[7] = {};
   std::int32_t indices[7] = {};
   ASSERT_EQ(engine.GridaneWriteProjectionProfileStrongEdgeStatistics(
@@ -248,7 +244,7 @@ TEST(GridaneProfiles, RawProfileExtent) {
   };
   for (const Case& c : cases) {
     GridaneAnalysis engine;
-    At75(engine);
+    zoning_test::At75(engine);
     std::int32_t start = -1, end = -1, low = -1;
     ASSERT_EQ(engine.GridaneFindLowThresholdAndExtentOfRawProjProfile(
                   c.profile.data(), std::int32_t(c.profile.size()), 200, start, end, low),
@@ -271,7 +267,7 @@ TEST(GridaneProfiles, RefusedAllocationsAnswerMinusOne) {
   orv_test::ForEachRefusedAllocation(
       [&] {
         GridaneAnalysis engine;
-        At75(engine);
+        zoning_test::At75(engine);
         std::int32_t edges = 0, length = 0;
         std::int32_t r = engine.GridaneObtainLandscapeProjArraySizes(
             map.width, map.height, map.pixels.data(), 0.0, edges, length, 0);
