@@ -427,6 +427,17 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   // bin, or the midpoint of tied maxima at most 4 bins apart (else none),
   // none under about 0.6 degree; the confidence of the first maximum.
   std::int32_t ChooseSkewFromHistogram(std::int32_t* histogram, double& skew, double& confidence);
+  // Region `index` becomes the rectangle tilted by m_Skew whose corners
+  // touch the sides of the box [xmin, xmax] x [ymin, ymax] (the box itself
+  // under about 0.6 degree, and at 45 degrees); the skew argument is not
+  // read.
+  std::int32_t GridaneCreateSingleSkewedPolygonRegion(std::unique_ptr<RegionPolygon>* regions,
+                                                      std::int32_t index, std::int32_t xmin,
+                                                      std::int32_t xmax, std::int32_t ymin,
+                                                      std::int32_t ymax, double skew);
+  // The full-region list becomes one photo: polygon `index`.
+  std::int32_t GridaneFormCroppedRegionFromBackgroundRegion(std::unique_ptr<RegionPolygon>* regions,
+                                                            std::int32_t index);
   // The skew index of the full regions [first, end) that dominates by cost.
   std::int32_t GridaneComputeDominantSkewIndex(std::int32_t first, std::int32_t end,
                                                const std::int32_t* skew_index);

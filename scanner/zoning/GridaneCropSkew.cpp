@@ -2,10 +2,12 @@
 // joining small regions' centroids (text) or sampled outline pixels (a
 // solid), the ranked skew candidates of a skew map, the confidence of a
 // histogram peak, the suppression of a zero-skew peak made by the pixel
-// grid, and the dominant skew among crop candidates.
+// grid, the dominant skew among crop candidates, and the single tilted
+// rectangle around all content as the only full region.
 
 #include "scanner/zoning/GridaneAlloc.h"
 #include "scanner/zoning/GridaneAnalysis.h"
+#include "scanner/zoning/GridaneScanLines.h"
 #include "scanner/zoning/GridaneSkewBins.h"
 
 #include <algorithm>
@@ -325,6 +327,80 @@ std::int32_t GridaneAnalysis::GridaneComputeDominantSkewIndex(std::int32_t first
     if (taker < 0) return dominant;
     dominant = skew_index[taker];
   }
+}
+
+std::int32_t GridaneAnalysis::GridaneCreateSingleSkewedPolygonRegion(
+    std::unique_ptr<RegionPolygon>* regions, std::int32_t index, std::int32_t xmin,
+    std::int32_t xmax, std::int32_t ymin, std::int32_t ymax, double) {
+  if (m_width <= 0 || m_height <= 0) return 0;
+  if (!regions[index]) regions[index] = GridaneNew<RegionPolygon>();
+  if (!regions[index]) return m_error = -1;
+  RegionPolygon& r = *regions[index];
+  const double l = std::fabs(std::tan(m_Skew));
+  const std::int32_t a = xmin, c = xmax, d = ymin, e = ymax;
+  std::int32_t xs[5] = {a, a, c, c, a}, ys[5] = {d, e, e, d, d};
+  // At 45 degrees no tilted rectangle fits the box: the box itself.
+  if (1 - l * l >= 1e-6 && std::fabs(m_Skew) >= kSixTenthsDegree) {
+    // The rectangle tilted by the skew whose corners touch the box's sides.
+    const double wb = c - a, hb = e - d;
+    const double s = (wb - hb * l) / (1 - l * l);
+    const std::int32_t dy = GridaneRoundedValue(l * s), dx = GridaneRoundedValue(wb - s);
+    const std::int32_t rising[2][5] = {{a + dx, a, c - dx, c, a + dx}, {d, e - dy, e, d + dy, d}};
+    const std::int32_t falling[2][5] = {{a, a + dx, c, c - dx, a}, {d + dy, e, e - dy, d, d + dy}};
+    const auto& v = m_Skew >= 0 ? rising : falling;
+    for (std::int32_t k = 0; k < 5; ++k) {
+      xs[k] = std::clamp(v[0][k], a, c);
+      ys[k] = std::clamp(v[1][k], d, e);
+    }
+  }
+  ScanLines lines;
+  if (BuildScanLines(xs, ys, 5, m_height, lines) == -1) return m_error = -1;
+  m_error = CopyOutline(r, lines.pyrange.get(), m_height, lines.xcoordinates.get(),
+                        lines.nxcoordinates, xs, ys, 5);
+  if (m_error == -1) return -1;
+  GridaneCalculateSizeInPixels(r.Pyrange.get(), m_width, m_height, r.Xcoordinates.get(),
+                               r.Sizeinpixels);
+  GridaneCalculateBBoxFromVertices(xs, ys, 5, r.Xmin, r.Xmax, r.Ymin, r.Ymax);
+  return m_error = 0;
+}
+
+std::int32_t GridaneAnalysis::GridaneFormCroppedRegionFromBackgroundRegion(
+    std::unique_ptr<RegionPolygon>* regions, std::int32_t index) {
+  const RegionPolygon& p = *regions[index];
+  std::unique_ptr<std::unique_ptr<RegionFull>[]> list =
+      GridaneAllocate<std::unique_ptr<RegionFull>>(1);
+  std::unique_ptr<RegionFull> f = list ? GridaneNew<RegionFull>() : nullptr;
+  if (!f) return m_error = -1;
+  f->Xmin = p.Xmin;
+  f->Xmax = p.Xmax;
+  f->Ymin = p.Ymin;
+  f->Ymax = p.Ymax;
+  if (p.Xvertices && p.Pyrange &&
+      CopyOutline(*f, p.Pyrange.get(), m_height, p.Xcoordinates.get(), p.Nxcoordinates,
+                  p.Xvertices.get(), p.Yvertices.get(), p.Nvertices) == -1) {
+    return m_error = -1;
+  }
+  // The one photo on the bed.
+  f->Solidflag = true;
+  f->Meanlandscapeline = f->Meanportraitline = f->Nlandscapelines = f->Nportraitlines = 0;
+  f->Regionmodality = 0;
+  f->Junkprobability = f->Textprobability = f->Drawingprobability = f->Tableprobability = 0.0;
+  f->Photoprobability = 1.0;
+  f->setRegiontype();
+  f->EnsureUnityPValueAssigned();
+  if (f->Pyrange) {
+    GridaneCalculateSizeInPixels(f->Pyrange.get(), m_width, m_height, f->Xcoordinates.get(),
+                                 f->Sizeinpixels);
+  }
+  if (f->GenerateHistograms(m_gray.get(), m_red.get(), m_green.get(), m_blue.get(), m_width,
+                            m_height, m_bits_per_pixel) == -1) {
+    return m_error = -1;
+  }
+  list[0] = std::move(f);
+  m_full_regions = std::move(list);
+  m_number_of_full_regions = 1;
+  m_full_region_capacity = 1;
+  return m_error = 0;
 }
 
 }  // namespace orv::zoning::engine

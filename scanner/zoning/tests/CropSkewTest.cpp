@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -237,7 +238,79 @@ TEST(GridaneCropSkew, ACandidatesPeakIsClearedWithItsFlanks) {
   }
 }
 
-// Each allocation of the estimates refused in turn: -1, nothing leaked.
+// The single region around all content: the box tilted by the page skew,
+// its corners on the box's sides; the box itself under 0.6 degree and at
+// 45 degrees (where no tilted rectangle fits).
+TEST(GridaneCropSkew, TheSingleSkewedRegion) {
+  struct Case {
+    const char* name;
+    double skew;
+    std::vector<std::int32_t> xs, ys;
+  };
+  const Case cases[] = {
+      {"0.005 radian", 0.005, {10, 10, 110, 110, 10}, {20, 80, 80, 20, 20}},
+      // Just under 0.6 degree the tilted rectangle would move its corners
+      // a pixel.
+      {"0.0104 radian", 0.0104, {10, 10, 110, 110, 10}, {20, 80, 80, 20, 20}},
+      {"45 degrees", M_PI / 4, {10, 10, 110, 110, 10}, {20, 80, 80, 20, 20}},
+      // l = tan 0.1 = 0.1003: s = (100 - 60 l) / (1 - l^2) = 94.93, the
+      // corners 10 down and 5 in.
+      {"0.1 radian", 0.1, {15, 10, 105, 110, 15}, {20, 70, 80, 30, 20}},
+      {"-0.1 radian", -0.1, {10, 15, 110, 105, 10}, {30, 80, 70, 20, 30}},
+  };
+  for (const Case& c : cases) {
+    GridaneAnalysis engine;
+    engine.m_width = 120;
+    engine.m_height = 100;
+    engine.m_Skew = c.skew;
+    std::unique_ptr<RegionPolygon> regions[1];
+    ASSERT_EQ(engine.GridaneCreateSingleSkewedPolygonRegion(regions, 0, 10, 110, 20, 80, 0.0), 0)
+        << c.name;
+    const RegionPolygon& r = *regions[0];
+    ASSERT_EQ(r.Nvertices, 5) << c.name;
+    EXPECT_EQ(std::vector<std::int32_t>(r.Xvertices.get(), r.Xvertices.get() + 5), c.xs) << c.name;
+    EXPECT_EQ(std::vector<std::int32_t>(r.Yvertices.get(), r.Yvertices.get() + 5), c.ys) << c.name;
+    ASSERT_TRUE(r.Pyrange) << c.name;
+    if (c.xs[0] == 10 && c.ys[0] == 20) {
+      EXPECT_EQ(r.Sizeinpixels, 100 * 60) << c.name;
+    } else {
+      EXPECT_LT(r.Sizeinpixels, 100 * 60) << c.name;
+      EXPECT_GT(r.Sizeinpixels, 100 * 60 * 3 / 4) << c.name;
+    }
+    EXPECT_EQ(r.Xmin, 10);
+    EXPECT_EQ(r.Xmax, 110);
+    EXPECT_EQ(r.Ymin, 20);
+    EXPECT_EQ(r.Ymax, 80);
+  }
+}
+
+// The background region becomes the only full region: a photo, solid.
+TEST(GridaneCropSkew, TheBackgroundRegionBecomesTheOnePhoto) {
+  zoning_test::Page page(100, 60);
+  page.Box(10, 10, 50, 40);
+  GridaneAnalysis engine;
+  page.Take(engine);
+  std::vector<std::unique_ptr<RegionPolygon>> regions;
+  regions.push_back(zoning_test::Rectangle(10, 10, 50, 40, 100, 60));
+  zoning_test::SetPolygons(engine, std::move(regions));
+  ASSERT_EQ(engine.GridaneFormCroppedRegionFromBackgroundRegion(engine.m_polygon_regions.get(), 0),
+            0);
+  ASSERT_EQ(engine.m_number_of_full_regions, 1);
+  EXPECT_EQ(engine.m_full_region_capacity, 1);
+  const RegionFull& f = *engine.m_full_regions[0];
+  EXPECT_EQ(f.Regiontype, orv::zoning::engine::PHOTO);
+  EXPECT_TRUE(f.Solidflag);
+  EXPECT_EQ(f.Photoprobability, 1.0);
+  EXPECT_EQ(f.Textprobability, 0.0);
+  EXPECT_EQ(f.Sizeinpixels, 40 * 30);
+  EXPECT_EQ(f.Nvertices, 5);
+  EXPECT_EQ(f.Xmin, 10);
+  EXPECT_EQ(f.Ymax, 40);
+  ASSERT_TRUE(f.Grayhistogram);
+  EXPECT_EQ(f.Grayhistogram[0], 40 * 30);
+}
+
+// Each allocation of the estimates and of the single region refused in turn: -1, nothing leaked.
 TEST(GridaneCropSkew, RefusedAllocationsAnswerMinusOne) {
   const std::vector<std::uint8_t> map = Line(40, 200, 40, 5, 1);
   GridaneAnalysis held;  // the regions, made before the sweep
@@ -260,6 +333,10 @@ TEST(GridaneCropSkew, RefusedAllocationsAnswerMinusOne) {
         if (r == 0) {
           r = engine.GridaneNonsolidSkewEstimate(held.m_polygon_regions.get(), 2, skew, confidence);
         }
+        std::unique_ptr<RegionPolygon> single[1];
+        engine.m_Skew = 0.1;
+        if (r == 0) r = engine.GridaneCreateSingleSkewedPolygonRegion(single, 0, 10, 110, 2, 30, 0);
+        if (r == 0) r = engine.GridaneFormCroppedRegionFromBackgroundRegion(single, 0);
         return r;
       },
       {-1});
