@@ -442,6 +442,47 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   std::int32_t GridaneComputeDominantSkewIndex(std::int32_t first, std::int32_t end,
                                                const std::int32_t* skew_index);
 
+  // The cropper's map operations (GridaneCropMaps.cpp).
+  // A threshold with under 3 % of the pixels below it moves to the
+  // emptiest bin between the 3 % and 15 % points.
+  static std::int32_t GridaneTweakThresholdIfNecessary(const std::int32_t* histogram,
+                                                       std::int32_t count, std::uint8_t& threshold);
+  // The region map's smear length (both ways) from its black runs and
+  // white gaps up to a tenth of an inch.
+  std::int32_t GridaneDetermineCropToRectangleSmearValuesBasedOnGapsAndRuns(
+      const std::uint8_t* map, std::int32_t width, std::int32_t height, std::int32_t& horizontal,
+      std::int32_t& vertical);
+  // Each pixel's mean absolute difference from its diagonal neighbours,
+  // times 7/10; left as it is for an image a pixel wide or high.
+  std::int32_t GridaneFillEntropyMap(std::uint8_t* map);
+  // Thresholds the entropy map at a low threshold from the gray one when
+  // that lies above the entropy threshold.
+  std::int32_t GridaneBackfillEdgeMapWithLowThreshold(std::uint8_t* map, std::uint8_t threshold);
+  // A region drawn black on white within the window becomes its outline.
+  std::int32_t GridaneHollowOutScratchpad(std::uint8_t* map, std::int32_t width,
+                                          std::int32_t height, std::int32_t xmin, std::int32_t xmax,
+                                          std::int32_t ymin, std::int32_t ymax);
+  // Black runs of at most `longest` pixels become white, rows then columns.
+  std::int32_t GridaneRemoveShortRunsInMap(std::uint8_t* map, std::int32_t width,
+                                           std::int32_t height, std::int32_t longest);
+  std::int32_t GridaneCreateOffsetScratchpadFromScanLineSegments(
+      std::uint8_t* pad, const std::int32_t* pyrange, const std::int32_t* xcoordinates,
+      std::int32_t w, std::int32_t h, std::int32_t xoffset, std::int32_t yoffset,
+      std::uint8_t value) const;
+  // Whether two boxes overlap or touch, and whether two regions' runs do
+  // (in a row, or across the shorter one's first or last row).
+  static std::int32_t GridaneCanRegionsAppose(std::int32_t xmin1, std::int32_t xmax1,
+                                              std::int32_t ymin1, std::int32_t ymax1,
+                                              std::int32_t xmin2, std::int32_t xmax2,
+                                              std::int32_t ymin2, std::int32_t ymax2, bool& appose);
+  static std::int32_t GridaneDoRegionsAppose(const std::int32_t* pyrange1,
+                                             const std::int32_t* xcoordinates1, std::int32_t xmin1,
+                                             std::int32_t xmax1, std::int32_t ymin1,
+                                             std::int32_t ymax1, const std::int32_t* pyrange2,
+                                             const std::int32_t* xcoordinates2, std::int32_t xmin2,
+                                             std::int32_t xmax2, std::int32_t ymin2,
+                                             std::int32_t ymax2, bool& appose);
+
   // Regionalization (GridaneRegionalization.cpp): m_full_regions from the
   // polygon regions; JUNK hidden; regions that fill their skew-aligned
   // rectangle take it.

@@ -1,0 +1,260 @@
+// The cropper's map operations: the gray threshold's adjustment, the smear
+// length of the region map, the local-contrast (entropy) map and its
+// backfill from a low threshold, hollowing a region to its outline,
+// removing short runs, writing a region into an offset scratchpad, and
+// whether two regions touch.
+
+#include "scanner/zoning/GridaneAlloc.h"
+#include "scanner/zoning/GridaneAnalysis.h"
+#include "scanner/zoning/GridaneScanLines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace orv::zoning::engine {
+
+std::int32_t GridaneAnalysis::GridaneTweakThresholdIfNecessary(const std::int32_t* histogram,
+                                                               std::int32_t count,
+                                                               std::uint8_t& threshold) {
+  std::int64_t total = 0, below = 0;
+  for (std::int32_t b = 0; b < count; ++b) {
+    total += histogram[b];
+    if (b < threshold) below += histogram[b];
+  }
+  if (total <= 0 || double(below) / double(total) >= 0.03) return 0;
+  // Too little ink below it: the emptiest bin between the 3 % and the 15 %
+  // points.
+  const std::int64_t low = GridaneRoundedValue(0.03 * double(total));
+  const std::int64_t high = GridaneRoundedValue(0.15 * double(total));
+  std::int64_t sum = 0;
+  std::int32_t a = 0;
+  bool reached = false;
+  for (std::int32_t b = 0; b < count && !reached; ++b) {
+    sum += histogram[b];
+    if (sum >= low) a = b, reached = true;
+  }
+  std::int32_t e = -1;
+  for (std::int32_t b = a + 1; b < count && e < 0; ++b) {
+    sum += histogram[b];
+    if (sum >= high) e = b;
+  }
+  std::int32_t emptiest = a;
+  for (std::int32_t b = a + 1; b <= e; ++b) {
+    if (histogram[b] < histogram[emptiest]) emptiest = b;
+  }
+  threshold = std::uint8_t(std::clamp(emptiest, 0, 255));
+  return 0;
+}
+
+std::int32_t GridaneAnalysis::GridaneDetermineCropToRectangleSmearValuesBasedOnGapsAndRuns(
+    const std::uint8_t* map, std::int32_t width, std::int32_t height, std::int32_t& horizontal,
+    std::int32_t& vertical) {
+  const std::int32_t n =
+      std::max(GridaneRoundedValue(0.05 * m_xresolution + 0.05 * m_yresolution), 1);
+  std::unique_ptr<std::int64_t[]> runs = GridaneAllocate<std::int64_t>(n + 1);
+  std::unique_ptr<std::int64_t[]> gaps = runs ? GridaneAllocate<std::int64_t>(n + 1) : nullptr;
+  if (!gaps) return -1;
+  std::int64_t black = 0, k = 0;
+  for (std::int64_t i = 0; i < std::int64_t(width) * height; ++i) black += map[i] == m_black;
+  // Every row, then every column, as maximal runs of one value.
+  const auto scan = [&](std::int32_t lines, std::int32_t length, auto at) {
+    for (std::int32_t line = 0; line < lines; ++line) {
+      for (std::int32_t i = 0; i < length;) {
+        const std::uint8_t v = at(line, i);
+        std::int32_t j = i;
+        while (j < length && at(line, j) == v) ++j;
+        const std::int32_t run = j - i;
+        if (v == m_black) {
+          ++k;
+          if (run <= n) ++runs[run];
+        } else if (v == m_white && run <= n) {
+          ++gaps[run];
+        }
+        i = j;
+      }
+    }
+  };
+  scan(height, width,
+       [&](std::int32_t y, std::int32_t x) { return map[std::int64_t(y) * width + x]; });
+  scan(width, height,
+       [&](std::int32_t x, std::int32_t y) { return map[std::int64_t(y) * width + x]; });
+  const auto mean = [n](const std::int64_t* h) {
+    double count = 0, sum = 0;
+    for (std::int32_t l = 0; l <= n; ++l) count += double(h[l]), sum += double(l) * double(h[l]);
+    return count > 0 ? sum / count : 0.0;
+  };
+  const double mr = mean(runs.get()), mg = mean(gaps.get());
+  double e = 0.25 * n;
+  if (mg > mr) e += 2 * (mg - mr);
+  if (0.5 * n > mr) e += 0.5 * (0.5 * n - mr);
+  // Many short runs for their ink (text, noise) smear further.
+  const double q = black > 0 ? double(k) * double(k) / (4.0 * double(black)) : 0.0;
+  double f = q < 1000 ? 0.5 * e : e;
+  if (q > 4000) f *= 2;
+  horizontal = vertical = std::min(GridaneRoundedValue(f), n / 2);
+  return 0;
+}
+
+std::int32_t GridaneAnalysis::GridaneFillEntropyMap(std::uint8_t* map) {
+  if (m_width <= 1 || m_height <= 1) return 0;
+  const bool colour = m_bits_per_pixel == 24 && m_red && m_green && m_blue;
+  const bool gray = m_bits_per_pixel == 8 && m_gray;
+  const std::int32_t w = m_width, h = m_height;
+  for (std::int32_t y = 0; y < h; ++y) {
+    for (std::int32_t x = 0; x < w; ++x) {
+      const std::int64_t at = std::int64_t(y) * w + x;
+      if (!colour && !gray) {
+        map[at] = 0;
+        continue;
+      }
+      std::int32_t sum = 0, count = 0;
+      for (const std::int32_t dy : {-1, 1}) {
+        for (const std::int32_t dx : {-1, 1}) {
+          if (x + dx < 0 || x + dx >= w || y + dy < 0 || y + dy >= h) continue;
+          const std::int64_t there = std::int64_t(y + dy) * w + x + dx;
+          if (colour) {
+            sum += std::abs(m_red[at] - m_red[there]) + std::abs(m_green[at] - m_green[there]) +
+                   std::abs(m_blue[at] - m_blue[there]);
+            count += 3;
+          } else {
+            sum += std::abs(m_gray[at] - m_gray[there]);
+            count += 1;
+          }
+        }
+      }
+      const std::int32_t value = count > 0 ? (sum + count / 2) / count : 0;
+      map[at] = std::uint8_t(value * 7 / 10);
+    }
+  }
+  return 0;
+}
+
+std::int32_t GridaneAnalysis::GridaneBackfillEdgeMapWithLowThreshold(std::uint8_t* map,
+                                                                     std::uint8_t threshold) {
+  if (m_number_of_pixels <= 0 || !m_gray) return 0;
+  const std::int32_t g = m_threshold;
+  // The paler the paper's threshold, the lower the contrast kept as edge.
+  std::int32_t low = 0;
+  if (g < 64) {
+    low = 32;
+  } else if (g > 208) {
+    low = 8;
+  } else {
+    low = std::clamp(std::int32_t(std::trunc((208 - g) / 144.0 * 24 + 0.5)) + 8, 8, 32);
+  }
+  if (low <= threshold) return 0;
+  for (std::int32_t i = 0; i < m_number_of_pixels; ++i) map[i] = map[i] < low ? m_white : m_black;
+  return 0;
+}
+
+std::int32_t GridaneAnalysis::GridaneHollowOutScratchpad(std::uint8_t* map, std::int32_t width,
+                                                         std::int32_t height, std::int32_t xmin,
+                                                         std::int32_t xmax, std::int32_t ymin,
+                                                         std::int32_t ymax) {
+  const std::int32_t x0 = std::max(xmin, 0), x1 = std::min(xmax, width);
+  const std::int32_t y0 = std::max(ymin, 0), y1 = std::min(ymax, height);
+  const auto at = [&](std::int32_t x, std::int32_t y) -> std::uint8_t& {
+    return map[std::int64_t(y) * width + x];
+  };
+  for (std::int32_t y = y0; y < y1; ++y) {
+    std::int32_t first = -1, last = -1;
+    for (std::int32_t x = x0; x < x1; ++x) {
+      if (at(x, y) != m_black) continue;
+      if (first < 0) first = x;
+      last = x;
+    }
+    for (std::int32_t x = first + 1; first >= 0 && x < last; ++x) at(x, y) = m_interior;
+  }
+  for (std::int32_t x = x0; x < x1; ++x) {
+    std::int32_t first = -1, last = -1;
+    for (std::int32_t y = y0; y < y1; ++y) {
+      if (at(x, y) == m_white) continue;
+      if (first < 0) first = y;
+      last = y;
+    }
+    if (first < 0) continue;
+    for (std::int32_t y = first + 1; y < last; ++y) {
+      if (at(x, y) != m_black) at(x, y) = m_white;
+    }
+    at(x, first) = at(x, last) = m_black;
+  }
+  return 0;
+}
+
+std::int32_t GridaneAnalysis::GridaneRemoveShortRunsInMap(std::uint8_t* map, std::int32_t width,
+                                                          std::int32_t height,
+                                                          std::int32_t longest) {
+  const auto pass = [&](std::int32_t lines, std::int32_t length, auto at) {
+    for (std::int32_t line = 0; line < lines; ++line) {
+      for (std::int32_t i = 0; i < length;) {
+        if (at(line, i) != m_black) {
+          ++i;
+          continue;
+        }
+        std::int32_t j = i;
+        while (j < length && at(line, j) == m_black) ++j;
+        if (j - i <= longest) {
+          for (std::int32_t m = i; m < j; ++m) at(line, m) = m_white;
+        }
+        i = j;
+      }
+    }
+  };
+  pass(height, width, [&](std::int32_t y, std::int32_t x) -> std::uint8_t& {
+    return map[std::int64_t(y) * width + x];
+  });
+  pass(width, height, [&](std::int32_t x, std::int32_t y) -> std::uint8_t& {
+    return map[std::int64_t(y) * width + x];
+  });
+  return 0;
+}
+
+std::int32_t GridaneAnalysis::GridaneCreateOffsetScratchpadFromScanLineSegments(
+    std::uint8_t* pad, const std::int32_t* pyrange, const std::int32_t* xcoordinates,
+    std::int32_t w, std::int32_t h, std::int32_t xoffset, std::int32_t yoffset,
+    std::uint8_t value) const {
+  return GridaneWriteToScratchpadFromScanLineSegments(pad, pyrange, xcoordinates, w, h, xoffset,
+                                                      yoffset, value);
+}
+
+std::int32_t GridaneAnalysis::GridaneCanRegionsAppose(std::int32_t xmin1, std::int32_t xmax1,
+                                                      std::int32_t ymin1, std::int32_t ymax1,
+                                                      std::int32_t xmin2, std::int32_t xmax2,
+                                                      std::int32_t ymin2, std::int32_t ymax2,
+                                                      bool& appose) {
+  appose = ymax1 >= ymin2 && ymax2 >= ymin1 && xmax1 >= xmin2 && xmax2 >= xmin1;
+  return 0;
+}
+
+std::int32_t GridaneAnalysis::GridaneDoRegionsAppose(
+    const std::int32_t* pyrange1, const std::int32_t* xcoordinates1, std::int32_t, std::int32_t,
+    std::int32_t ymin1, std::int32_t ymax1, const std::int32_t* pyrange2,
+    const std::int32_t* xcoordinates2, std::int32_t, std::int32_t, std::int32_t ymin2,
+    std::int32_t ymax2, bool& appose) {
+  appose = false;
+  // S, the region of fewer rows, against T.
+  const bool second = ymax2 - ymin2 < ymax1 - ymin1;
+  const std::int32_t* ps = second ? pyrange2 : pyrange1;
+  const std::int32_t* xs = second ? xcoordinates2 : xcoordinates1;
+  const std::int32_t* pt = second ? pyrange1 : pyrange2;
+  const std::int32_t* xt = second ? xcoordinates1 : xcoordinates2;
+  const std::int32_t s0 = second ? ymin2 : ymin1, s1 = second ? ymax2 : ymax1;
+  const std::int32_t t1 = second ? ymax1 : ymax2;
+  // Whether a run of S's row `ys` meets a run of T's row `yt` (touching
+  // runs meet).
+  const auto meet = [&](std::int32_t ys, std::int32_t yt) {
+    for (std::int32_t i = RowStart(ps, ys); i + 1 < ps[ys]; i += 2) {
+      for (std::int32_t j = RowStart(pt, yt); j + 1 < pt[yt]; j += 2) {
+        if (xs[i + 1] >= xt[j] && xt[j + 1] >= xs[i]) return true;
+      }
+    }
+    return false;
+  };
+  for (std::int32_t y = std::max(s0, 0); y < s1 && !appose; ++y) appose = meet(y, y);
+  if (!appose && s0 >= 1 && s0 < s1) appose = meet(s0, s0 - 1);
+  if (!appose && s1 < t1 && s1 >= 1) appose = meet(s1 - 1, s1);
+  return 0;
+}
+
+}  // namespace orv::zoning::engine

@@ -1,0 +1,205 @@
+// The cropper's map operations: the threshold tweak, the smear length, the
+// entropy map and its backfill, hollowing, short runs and touching regions.
+
+#include "scanner/zoning/GridaneAnalysis.h"
+#include "scanner/zoning/tests/ZoningFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using orv::zoning::engine::GridaneAnalysis;
+
+// A map from rows of '#' (black), '.' (white) and 'o' (interior).
+std::vector<std::uint8_t> Parse(const std::vector<std::string>& rows) {
+  std::vector<std::uint8_t> map;
+  for (const std::string& row : rows) {
+    for (const char c : row) {
+      map.push_back(c == '#'   ? GridaneAnalysis::m_black
+                    : c == 'o' ? GridaneAnalysis::m_interior
+                               : GridaneAnalysis::m_white);
+    }
+  }
+  return map;
+}
+
+TEST(GridaneCropMaps, TheThresholdTweak) {
+  struct Case {
+    const char* name;
+    std::int32_t below;  // pixels of 1000 under the threshold 100, at gray 50
+    std::int32_t threshold;
+  };
+  // Above it: 10 at 120 (the 3 % point with 2 % below), 5 in each bin to
+  // 129 but 1 at 125, 100 at 130 (the 15 % point), the rest at 200.
+  const Case cases[] = {
+      {"2 % below: the emptiest bin from the 3 % to the 15 % point", 20, 125},
+      {"3 % below: unchanged", 30, 100},
+  };
+  for (const Case& c : cases) {
+    std::int32_t h[256] = {};
+    h[50] = c.below;
+    h[120] = 10;
+    for (std::int32_t b = 121; b < 130; ++b) h[b] = b == 125 ? 1 : 5;
+    h[130] = 100;
+    h[200] = 1000 - c.below - 10 - 41 - 100;
+    std::uint8_t threshold = 100;
+    ASSERT_EQ(GridaneAnalysis::GridaneTweakThresholdIfNecessary(h, 256, threshold), 0);
+    EXPECT_EQ(threshold, c.threshold) << c.name;
+  }
+}
+
+TEST(GridaneCropMaps, TheSmearLengthOfAnEmptyMap) {
+  // No runs, no gaps under n = 8 (75 dpi): e = 0.25 n + 0.5 x 0.5 n,
+  // halved: 2.
+  const std::vector<std::uint8_t> map(40 * 30, GridaneAnalysis::m_white);
+  GridaneAnalysis engine;
+  zoning_test::At75(engine);
+  std::int32_t h = -1, v = -1;
+  ASSERT_EQ(
+      engine.GridaneDetermineCropToRectangleSmearValuesBasedOnGapsAndRuns(map.data(), 40, 30, h, v),
+      0);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(v, 2);
+  // Rows of single black pixels 3 apart: runs of 1, gaps of 2 (mean
+  // gap over run: e = 2 + 2 + 1.5 = 5.5, halved and rounded: 3); down the
+  // columns, runs of 30 are counted but not measured, and the columns
+  // between them are gaps of 30.
+  std::vector<std::uint8_t> dotted(40 * 30, GridaneAnalysis::m_white);
+  for (std::int32_t y = 0; y < 30; ++y) {
+    for (std::int32_t x = 1; x < 40; x += 3) dotted[std::size_t(y) * 40 + x] = 1;
+  }
+  ASSERT_EQ(engine.GridaneDetermineCropToRectangleSmearValuesBasedOnGapsAndRuns(dotted.data(), 40,
+                                                                                30, h, v),
+            0);
+  EXPECT_EQ(h, 3);
+}
+
+TEST(GridaneCropMaps, EntropyMapAndBackfill) {
+  // A uniform image: no contrast.
+  zoning_test::Page page(20, 10);
+  for (auto& g : page.gray) g = 120;
+  page.Dot(5, 5, 20);
+  GridaneAnalysis engine;
+  page.Take(engine);
+  std::vector<std::uint8_t> map(200, 77);
+  ASSERT_EQ(engine.GridaneFillEntropyMap(map.data()), 0);
+  // The dark pixel's four diagonal neighbours differ by 100 from it: 100,
+  // times 7/10. Each neighbour has one such pair of four: (100 + 2) / 4 =
+  // 25, times 7/10: 17.
+  EXPECT_EQ(map[5 * 20 + 5], 70);
+  EXPECT_EQ(map[4 * 20 + 4], 17);
+  EXPECT_EQ(map[5 * 20 + 4], 0);
+  EXPECT_EQ(map[0], 0);
+  // A corner pixel has one neighbour.
+  page.Dot(0, 0, 20);
+  page.Take(engine);
+  ASSERT_EQ(engine.GridaneFillEntropyMap(map.data()), 0);
+  EXPECT_EQ(map[0], 70);
+  EXPECT_EQ(map[1 * 20 + 1], 17);  // one of its four neighbours differs
+  // An image a pixel wide: the map stays.
+  zoning_test::Page thin(1, 10);
+  thin.Take(engine);
+  std::vector<std::uint8_t> kept(10, 77);
+  ASSERT_EQ(engine.GridaneFillEntropyMap(kept.data()), 0);
+  EXPECT_EQ(kept, std::vector<std::uint8_t>(10, 77));
+
+  // The backfill: gray threshold 200 gives 9.
+  struct Case {
+    std::uint8_t gray, entropy;
+    bool thresholded;
+    std::uint8_t at8, at9;
+  };
+  const Case cases[] = {
+      {200, 5, true, 0, 1},    // 9 over 5: below 9 white
+      {200, 9, false, 8, 9},   // not over 9: unchanged
+      {200, 12, false, 8, 9},  // the entropy values stay
+      {50, 20, true, 0, 0},    // 32
+      {220, 5, true, 1, 1},    // 8
+  };
+  for (const Case& c : cases) {
+    page.Take(engine);
+    engine.m_threshold = c.gray;
+    std::vector<std::uint8_t> e(200, 0);
+    e[0] = 8;
+    e[1] = 9;
+    ASSERT_EQ(engine.GridaneBackfillEdgeMapWithLowThreshold(e.data(), c.entropy), 0);
+    EXPECT_EQ(e[0], c.at8) << int(c.gray) << " " << int(c.entropy);
+    EXPECT_EQ(e[1], c.at9) << int(c.gray) << " " << int(c.entropy);
+  }
+}
+
+TEST(GridaneCropMaps, HollowingAndShortRuns) {
+  std::vector<std::uint8_t> map = Parse({
+      "........",
+      ".#####..",
+      ".#####..",
+      ".#####..",
+      ".#####..",
+      "........",
+  });
+  GridaneAnalysis engine;
+  ASSERT_EQ(engine.GridaneHollowOutScratchpad(map.data(), 8, 6, 0, 8, 0, 6), 0);
+  EXPECT_EQ(map, Parse({
+                     "........",
+                     ".#####..",
+                     ".#...#..",
+                     ".#...#..",
+                     ".#####..",
+                     "........",
+                 }));
+  // Runs of 3 go, runs of 4 stay: a 4 x 4 block stays, one 3 wide goes
+  // by its rows, one 3 high by its columns.
+  std::vector<std::uint8_t> runs = Parse({
+      "####.###.####.",
+      "####.###.####.",
+      "####.###.####.",
+      "####.###......",
+  });
+  ASSERT_EQ(engine.GridaneRemoveShortRunsInMap(runs.data(), 14, 4, 3), 0);
+  EXPECT_EQ(runs, Parse({
+                      "####..........",
+                      "####..........",
+                      "####..........",
+                      "####..........",
+                  }));
+}
+
+TEST(GridaneCropMaps, TouchingRegions) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> a, b;  // boxes x0, y0, x1, y1 (exclusive)
+    bool appose;
+  };
+  const Case cases[] = {
+      {"runs ending and starting at one x", {0, 0, 10, 5}, {10, 2, 20, 4}, true},
+      {"a column apart", {0, 0, 10, 5}, {11, 2, 20, 4}, false},
+      {"the row just below", {0, 0, 10, 5}, {3, 5, 8, 9}, true},
+      {"the row just above", {3, 5, 8, 9}, {0, 0, 10, 5}, true},
+      {"the shorter one's last row above the other", {3, 1, 8, 5}, {0, 5, 10, 10}, true},
+      {"two rows below", {0, 0, 10, 5}, {3, 6, 8, 9}, false},
+      {"itself", {2, 2, 6, 6}, {2, 2, 6, 6}, true},
+  };
+  for (const Case& c : cases) {
+    const auto ra = zoning_test::Rectangle(c.a[0], c.a[1], c.a[2], c.a[3], 30, 20);
+    const auto rb = zoning_test::Rectangle(c.b[0], c.b[1], c.b[2], c.b[3], 30, 20);
+    bool appose = !c.appose;
+    ASSERT_EQ(GridaneAnalysis::GridaneDoRegionsAppose(
+                  ra->Pyrange.get(), ra->Xcoordinates.get(), ra->Xmin, ra->Xmax, ra->Ymin, ra->Ymax,
+                  rb->Pyrange.get(), rb->Xcoordinates.get(), rb->Xmin, rb->Xmax, rb->Ymin, rb->Ymax,
+                  appose),
+              0);
+    EXPECT_EQ(appose, c.appose) << c.name;
+    bool boxes = false;
+    ASSERT_EQ(
+        GridaneAnalysis::GridaneCanRegionsAppose(ra->Xmin, ra->Xmax, ra->Ymin, ra->Ymax, rb->Xmin,
+                                                 rb->Xmax, rb->Ymin, rb->Ymax, boxes),
+        0);
+    EXPECT_TRUE(boxes || !c.appose) << c.name;
+  }
+}
+
+}  // namespace
