@@ -455,6 +455,19 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   // Each pixel's mean absolute difference from its diagonal neighbours,
   // times 7/10; left as it is for an image a pixel wide or high.
   std::int32_t GridaneFillEntropyMap(std::uint8_t* map);
+  // Thresholds the entropy map (its histogram's valley after the first
+  // peak, from 8 to 32, lowered when under 0.5 % lies above it).
+  std::int32_t GridaneThresholdEntropyMap(std::uint8_t* map, std::uint8_t& threshold);
+  static std::int32_t GridaneFind256EntropyMapThreshold(const std::int32_t* histogram,
+                                                        std::int32_t count,
+                                                        std::int32_t& threshold);
+  static std::int32_t GridaneGenerateSmoothedHistogram(const std::int32_t* source,
+                                                       std::int32_t* destination,
+                                                       std::int32_t count, std::int32_t radius);
+  static std::int32_t GridaneFindIndexLastPeakPctDiffInRange(const std::int32_t* histogram,
+                                                             std::int32_t end, std::int32_t first,
+                                                             std::int32_t last,
+                                                             std::int32_t& index);
   // Thresholds the entropy map at a low threshold from the gray one when
   // that lies above the entropy threshold.
   std::int32_t GridaneBackfillEdgeMapWithLowThreshold(std::uint8_t* map, std::uint8_t threshold);

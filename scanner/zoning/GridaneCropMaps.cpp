@@ -130,6 +130,179 @@ std::int32_t GridaneAnalysis::GridaneFillEntropyMap(std::uint8_t* map) {
   return 0;
 }
 
+std::int32_t GridaneAnalysis::GridaneFind256EntropyMapThreshold(const std::int32_t* h,
+                                                                std::int32_t count,
+                                                                std::int32_t& threshold) {
+  threshold = 0;
+  if (count != 256) return 0;
+  // The valley after the first peak, between 8 and 32.
+  std::int32_t t = 0;
+  std::int32_t start = h[0] > h[1] ? 1 : -1;
+  for (std::int32_t p = 1; start < 0 && p <= 31; ++p) {
+    if (h[p] >= h[p - 1] && h[p] >= h[p + 1]) start = p + 1;
+  }
+  if (start < 0) {
+    t = 32;
+  } else {
+    for (std::int32_t v = start; v <= 31; ++v) {
+      if (h[v] <= h[v - 1] && h[v] <= h[v + 1]) {
+        t = std::max(v, 8);
+        break;
+      }
+    }
+  }
+  t = std::max(std::min(t, 32), 8);
+  if (t <= 8) {
+    threshold = t;
+    return 0;
+  }
+  std::int64_t total = 0, above = 0;
+  for (std::int32_t b = 0; b < 256; ++b) {
+    total += h[b];
+    if (b >= t) above += h[b];
+  }
+  if (total <= 0 || double(above) / double(total) >= 0.005) {
+    threshold = t;
+    return 0;
+  }
+  // Under 0.5 % above it: just after the steepest relative drop between
+  // the 2 % and the 0.5 % tail points.
+  const std::int64_t half = GridaneRoundedValue(0.005 * double(total));
+  const std::int64_t two = GridaneRoundedValue(0.02 * double(total));
+  std::int64_t sum = 0;
+  std::int32_t p = 0, k = -1;
+  for (std::int32_t b = 255; b >= 0; --b) {
+    sum += h[b];
+    if (sum > half) {
+      p = b;
+      break;
+    }
+  }
+  for (std::int32_t b = p - 1; b >= 0; --b) {
+    sum += h[b];
+    if (sum > two) {
+      k = b;
+      break;
+    }
+  }
+  if (k < 8) k = 8;
+  const std::int32_t hi = std::min(p, 32);
+  if (hi <= k) {
+    threshold = k;
+    return 0;
+  }
+  t = h[k] > h[k + 1] && h[k + 1] > 0 ? k + 1 : k;
+  double steepest = 0.0;
+  for (std::int32_t l = k + 1; l < hi; ++l) {
+    if (!(h[l] > h[l + 1] && h[l + 1] > 0)) continue;
+    const double drop = double(h[l] - h[l + 1]) / h[l + 1];
+    if (drop > steepest) steepest = drop, t = l + 1;
+  }
+  threshold = t;
+  return 0;
+}
+
+std::int32_t GridaneAnalysis::GridaneGenerateSmoothedHistogram(const std::int32_t* source,
+                                                               std::int32_t* destination,
+                                                               std::int32_t count,
+                                                               std::int32_t radius) {
+  if (radius >= count / 2) radius = count / 2 - 1;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (radius <= 0) {
+      destination[i] = source[i];
+      continue;
+    }
+    const std::int32_t a = std::max(0, i - radius), b = std::min(count - 1, i + radius);
+    double sum = 0.0;
+    for (std::int32_t j = a; j <= b; ++j) sum += source[j];
+    destination[i] = std::int32_t(std::trunc(sum / (b - a + 1) + 0.5));
+  }
+  return 0;
+}
+
+std::int32_t GridaneAnalysis::GridaneFindIndexLastPeakPctDiffInRange(const std::int32_t* h,
+                                                                     std::int32_t end,
+                                                                     std::int32_t first,
+                                                                     std::int32_t last,
+                                                                     std::int32_t& index) {
+  index = first;
+  if (!(first > 0 && last < end)) return 0;
+  const auto drop = [h](std::int32_t i) { return h[i] > 0 ? double(h[i] - h[i + 1]) / h[i] : 0.0; };
+  double c = 0.0;
+  for (std::int32_t i = first; i < last; ++i) {
+    if (h[i + 1] < h[i] && drop(i) > c) c = drop(i), index = i;
+  }
+  if (c > 0.5 && index > 11) {
+    // The last drop nearly as steep.
+    for (std::int32_t i = index; i < last; ++i) {
+      if (h[i + 1] < h[i] && drop(i) >= c * 0.6666666666666666) index = i;
+    }
+  } else {
+    index = 8;
+  }
+  if (index > 11) {
+    std::int64_t above = 0, total = 0;
+    for (std::int32_t b = 0; b < end; ++b) {
+      total += h[b];
+      if (b > index) above += h[b];
+    }
+    if (total <= 0 || double(above) / double(total) < 0.005) {
+      const std::int64_t least = GridaneRoundedValue(0.005 * double(total));
+      while (index > 0 && above < least) above += h[index--];
+    }
+    if (index <= 11) index = 8;
+  }
+  return 0;
+}
+
+std::int32_t GridaneAnalysis::GridaneThresholdEntropyMap(std::uint8_t* map,
+                                                         std::uint8_t& threshold) {
+  threshold = 0;
+  if (m_width < 1 || m_height < 1 || std::int64_t(m_width) * m_height != m_number_of_pixels) {
+    return 0;
+  }
+  std::unique_ptr<std::int32_t[]> h = GridaneAllocate<std::int32_t>(256);
+  std::unique_ptr<std::int32_t[]> smoothed = h ? GridaneAllocate<std::int32_t>(256) : nullptr;
+  if (!smoothed) return -1;
+  for (std::int32_t i = 0; i < m_number_of_pixels; ++i) ++h[map[i]];
+  std::int32_t t = 0;
+  GridaneFind256EntropyMapThreshold(h.get(), 256, t);
+  if (t == 8) {
+    // The relative falls from bin 8 on: when the steepest two lie at its
+    // start, each local dip of the falls raises the threshold.
+    double r[16] = {};
+    for (std::int32_t k = 0; k < 16; ++k) {
+      r[k] = h[k + 8] > 0 ? double(h[k + 8] - h[k + 9]) / h[k + 8] : 0.0;
+    }
+    std::int32_t e1 = 0;
+    for (std::int32_t k = 1; k < 16; ++k) {
+      if (r[k] > r[e1]) e1 = k;
+    }
+    std::int32_t e2 = -1;
+    for (std::int32_t k = 0; k < 16; ++k) {
+      if (k != e1 && (e2 < 0 || r[k] > r[e2])) e2 = k;
+    }
+    if (e1 <= 1 && e2 <= 2 && e1 + e2 <= 2) {
+      for (std::int32_t k = 0; k <= 13; ++k) {
+        if (r[k] < r[k + 1] && r[k] < r[k + 2]) t += k;
+      }
+    }
+  }
+  if (t == 8) {
+    std::int32_t peaks = 0;
+    for (std::int32_t b = 8; b <= 23; ++b) peaks += h[b - 1] < h[b] && h[b] > h[b + 1];
+    if (peaks > 2) {
+      GridaneGenerateSmoothedHistogram(h.get(), smoothed.get(), 256, 1);
+      GridaneFindIndexLastPeakPctDiffInRange(smoothed.get(), 256, 8, 24, t);
+    }
+  }
+  threshold = std::uint8_t(std::clamp(t, 0, 255));
+  for (std::int32_t i = 0; i < m_number_of_pixels; ++i) {
+    map[i] = map[i] < threshold ? m_white : m_black;
+  }
+  return 0;
+}
+
 std::int32_t GridaneAnalysis::GridaneBackfillEdgeMapWithLowThreshold(std::uint8_t* map,
                                                                      std::uint8_t threshold) {
   if (m_number_of_pixels <= 0 || !m_gray) return 0;

@@ -132,6 +132,57 @@ TEST(GridaneCropMaps, EntropyMapAndBackfill) {
   }
 }
 
+TEST(GridaneCropMaps, TheEntropyThreshold) {
+  // A uniform image: the entropy map is all 0, the valley at bin 1, the
+  // threshold 8, and the map all white.
+  zoning_test::Page page(20, 10);
+  GridaneAnalysis engine;
+  page.Take(engine);
+  std::vector<std::uint8_t> map(200, 0);
+  ASSERT_EQ(engine.GridaneFillEntropyMap(map.data()), 0);
+  std::uint8_t threshold = 0;
+  ASSERT_EQ(engine.GridaneThresholdEntropyMap(map.data(), threshold), 0);
+  EXPECT_EQ(threshold, 8);
+  EXPECT_EQ(map, std::vector<std::uint8_t>(200, GridaneAnalysis::m_white));
+  // Edges at 40 over a background at 0..6: the valley after the first peak.
+  std::vector<std::uint8_t> edges(200, 3);
+  for (std::size_t i = 0; i < 200; i += 4) edges[i] = 40;
+  for (std::size_t i = 1; i < 200; i += 8) edges[i] = 12;
+  edges[3] = 8;  // at the threshold: an edge
+  ASSERT_EQ(engine.GridaneThresholdEntropyMap(edges.data(), threshold), 0);
+  EXPECT_EQ(threshold, 8);
+  EXPECT_EQ(edges[0], GridaneAnalysis::m_black);
+  EXPECT_EQ(edges[1], GridaneAnalysis::m_black);
+  EXPECT_EQ(edges[2], GridaneAnalysis::m_white);
+  EXPECT_EQ(edges[3], GridaneAnalysis::m_black);
+
+  // Histograms: a peak at 5, falling to a valley at 20; rising to 32 with
+  // no peak; and empty (its zeros tie, the valley at bin 2, raised to 8).
+  std::vector<std::int32_t> valley(256, 0), rising(256, 0), empty(256, 0);
+  for (std::int32_t b = 0; b <= 5; ++b) valley[std::size_t(b)] = b == 5 ? 100 : 10 * (b + 1);
+  for (std::int32_t b = 6; b < 20; ++b) valley[std::size_t(b)] = 40 - 2 * (b - 6);
+  valley[20] = 5;
+  for (std::int32_t b = 21; b < 30; ++b) valley[std::size_t(b)] = b - 15;
+  valley[30] = 60;
+  for (std::int32_t b = 0; b <= 32; ++b) rising[std::size_t(b)] = b + 1;
+  const std::pair<std::vector<std::int32_t>, std::int32_t> cases[] = {
+      {empty, 8}, {valley, 20}, {rising, 32}};
+  for (const auto& [h, expected] : cases) {
+    std::int32_t t = -1;
+    ASSERT_EQ(GridaneAnalysis::GridaneFind256EntropyMapThreshold(h.data(), 256, t), 0);
+    EXPECT_EQ(t, expected);
+  }
+  // Smoothing: the window shrinks at the ends; radius 0 copies.
+  const std::int32_t source[6] = {0, 3, 6, 0, 0, 9};
+  std::int32_t smoothed[6] = {};
+  ASSERT_EQ(GridaneAnalysis::GridaneGenerateSmoothedHistogram(source, smoothed, 6, 1), 0);
+  EXPECT_EQ(std::vector<std::int32_t>(smoothed, smoothed + 6),
+            (std::vector<std::int32_t>{2, 3, 3, 2, 3, 5}));
+  ASSERT_EQ(GridaneAnalysis::GridaneGenerateSmoothedHistogram(source, smoothed, 6, 0), 0);
+  EXPECT_EQ(std::vector<std::int32_t>(smoothed, smoothed + 6),
+            std::vector<std::int32_t>(source, source + 6));
+}
+
 TEST(GridaneCropMaps, HollowingAndShortRuns) {
   std::vector<std::uint8_t> map = Parse({
       "........",
