@@ -482,6 +482,22 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
       std::uint8_t* pad, const std::int32_t* pyrange, const std::int32_t* xcoordinates,
       std::int32_t w, std::int32_t h, std::int32_t xoffset, std::int32_t yoffset,
       std::uint8_t value) const;
+  // The union of two regions' runs replaces the first's scan lines (its
+  // outline, box and size stay); -1 for an empty union. The row routines
+  // count a row's union crossings and write them.
+  std::int32_t GridaneCombineScanLineSegmentsOfTwoOverlappingRegionsIntoFirst(
+      RegionPolygon& first, std::int32_t xmin1, std::int32_t xmax1, std::int32_t ymin1,
+      std::int32_t ymax1, const RegionPolygon& second, std::int32_t xmin2, std::int32_t xmax2,
+      std::int32_t ymin2, std::int32_t ymax2, std::int32_t width, std::int32_t height);
+  static std::int32_t GridaneCountVerticesInRow(std::int32_t row, const std::int32_t* pyrange1,
+                                                const std::int32_t* xcoordinates1,
+                                                const std::int32_t* pyrange2,
+                                                const std::int32_t* xcoordinates2,
+                                                std::int32_t& count, std::int32_t width);
+  static std::int32_t GridaneWriteVerticesInRowToXCoordinateArray(
+      std::int32_t row, const std::int32_t* pyrange1, const std::int32_t* xcoordinates1,
+      const std::int32_t* pyrange2, const std::int32_t* xcoordinates2, std::int32_t* out,
+      std::int32_t offset, std::int32_t capacity, std::int32_t& count, std::int32_t width);
   // Whether two boxes overlap or touch, and whether two regions' runs do
   // (in a row, or across the shorter one's first or last row).
   static std::int32_t GridaneCanRegionsAppose(std::int32_t xmin1, std::int32_t xmax1,
@@ -586,6 +602,13 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   static void VotePairs(const double* x, const double* y, std::int32_t n, double least,
                         std::int32_t* histogram);
   static double NormalConfidence(double d);
+  // Marks a row's runs of both regions in `marked` (width cells) and gives
+  // the crossings of their union, writing them to `out` while they fit.
+  static std::int32_t UnionStretches(std::int32_t row, const std::int32_t* pyrange1,
+                                     const std::int32_t* xcoordinates1,
+                                     const std::int32_t* pyrange2,
+                                     const std::int32_t* xcoordinates2, std::int32_t width,
+                                     bool* marked, std::int32_t* out, std::int32_t capacity);
   // The two profile families share these.
   std::int32_t ProfileSizes(bool portrait, std::int32_t width, std::int32_t height,
                             const std::uint8_t* map, double t, std::int32_t& nedges,

@@ -430,4 +430,94 @@ std::int32_t GridaneAnalysis::GridaneDoRegionsAppose(
   return 0;
 }
 
+std::int32_t GridaneAnalysis::UnionStretches(std::int32_t row, const std::int32_t* pyrange1,
+                                             const std::int32_t* xcoordinates1,
+                                             const std::int32_t* pyrange2,
+                                             const std::int32_t* xcoordinates2, std::int32_t width,
+                                             bool* marked, std::int32_t* out,
+                                             std::int32_t capacity) {
+  std::fill(marked, marked + width, false);
+  for (const auto& [pyrange, xs] :
+       {std::pair{pyrange1, xcoordinates1}, std::pair{pyrange2, xcoordinates2}}) {
+    for (std::int32_t i = RowStart(pyrange, row); i + 1 < pyrange[row]; i += 2) {
+      for (std::int32_t x = std::max(xs[i], 0); x < std::min(xs[i + 1], width); ++x) {
+        marked[x] = true;
+      }
+    }
+  }
+  std::int32_t count = 0;
+  for (std::int32_t x = 0; x < width;) {
+    if (!marked[x]) {
+      ++x;
+      continue;
+    }
+    std::int32_t end = x;
+    while (end < width && marked[end]) ++end;
+    if (out && count + 2 <= capacity) out[count] = x, out[count + 1] = end;
+    count += 2;
+    x = end;
+  }
+  return count;
+}
+
+std::int32_t GridaneAnalysis::GridaneCountVerticesInRow(std::int32_t row,
+                                                        const std::int32_t* pyrange1,
+                                                        const std::int32_t* xcoordinates1,
+                                                        const std::int32_t* pyrange2,
+                                                        const std::int32_t* xcoordinates2,
+                                                        std::int32_t& count, std::int32_t width) {
+  count = 0;
+  std::unique_ptr<bool[]> marked = GridaneAllocate<bool>(std::max(width, 1));
+  if (!marked) return -1;
+  count = UnionStretches(row, pyrange1, xcoordinates1, pyrange2, xcoordinates2, width, marked.get(),
+                         nullptr, 0);
+  return 0;
+}
+
+std::int32_t GridaneAnalysis::GridaneWriteVerticesInRowToXCoordinateArray(
+    std::int32_t row, const std::int32_t* pyrange1, const std::int32_t* xcoordinates1,
+    const std::int32_t* pyrange2, const std::int32_t* xcoordinates2, std::int32_t* out,
+    std::int32_t offset, std::int32_t capacity, std::int32_t& count, std::int32_t width) {
+  count = 0;
+  std::unique_ptr<bool[]> marked = GridaneAllocate<bool>(std::max(width, 1));
+  if (!marked) return -1;
+  count = UnionStretches(row, pyrange1, xcoordinates1, pyrange2, xcoordinates2, width, marked.get(),
+                         out + offset, std::max(capacity - offset, 0));
+  return 0;
+}
+
+std::int32_t GridaneAnalysis::GridaneCombineScanLineSegmentsOfTwoOverlappingRegionsIntoFirst(
+    RegionPolygon& first, std::int32_t, std::int32_t, std::int32_t ymin1, std::int32_t ymax1,
+    const RegionPolygon& second, std::int32_t, std::int32_t, std::int32_t ymin2, std::int32_t ymax2,
+    std::int32_t width, std::int32_t height) {
+  if (width <= 0 || height <= 0) return -1;
+  const std::int32_t y0 = std::max(0, std::min(ymin1, ymin2));
+  const std::int32_t y1 = std::min(height, std::max(ymax1, ymax2));
+  std::unique_ptr<bool[]> marked = GridaneAllocate<bool>(width);
+  std::unique_ptr<std::int32_t[]> pyrange =
+      marked ? GridaneAllocate<std::int32_t>(height) : nullptr;
+  if (!pyrange) return -1;
+  const std::int32_t* p1 = first.Pyrange.get();
+  const std::int32_t* x1 = first.Xcoordinates.get();
+  const std::int32_t* p2 = second.Pyrange.get();
+  const std::int32_t* x2 = second.Xcoordinates.get();
+  std::int32_t total = 0;
+  for (std::int32_t y = y0; y < y1; ++y) {
+    total += UnionStretches(y, p1, x1, p2, x2, width, marked.get(), nullptr, 0);
+    pyrange[y] = total;
+  }
+  for (std::int32_t y = std::max(y1, 0); y < height; ++y) pyrange[y] = total;
+  if (total == 0) return -1;
+  std::unique_ptr<std::int32_t[]> xs = GridaneAllocate<std::int32_t>(total);
+  if (!xs) return -1;
+  for (std::int32_t y = y0; y < y1; ++y) {
+    const std::int32_t at = RowStart(pyrange.get(), y);
+    UnionStretches(y, p1, x1, p2, x2, width, marked.get(), xs.get() + at, total - at);
+  }
+  first.Pyrange = std::move(pyrange);
+  first.Xcoordinates = std::move(xs);
+  first.Nxcoordinates = total;
+  return 0;
+}
+
 }  // namespace orv::zoning::engine

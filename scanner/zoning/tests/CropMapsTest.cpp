@@ -3,6 +3,7 @@
 
 #include "scanner/zoning/GridaneAnalysis.h"
 #include "scanner/zoning/tests/ZoningFixtures.h"
+#include "tests/support/scan/AllocationSweep.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +218,94 @@ TEST(GridaneCropMaps, HollowingAndShortRuns) {
                       "####..........",
                       "####..........",
                   }));
+}
+
+// A region's runs, row by row, as (row, start, end).
+std::vector<std::vector<std::int32_t>> Runs(const orv::zoning::engine::RegionPolygon& r,
+                                            std::int32_t rows) {
+  std::vector<std::vector<std::int32_t>> runs;
+  for (std::int32_t y = 0; y < rows; ++y) {
+    const std::int32_t start = y == 0 ? 0 : r.Pyrange[y - 1];
+    for (std::int32_t i = start; i + 1 < r.Pyrange[y]; i += 2) {
+      runs.push_back({y, r.Xcoordinates[i], r.Xcoordinates[i + 1]});
+    }
+  }
+  return runs;
+}
+
+TEST(GridaneCropMaps, MergingTwoRegionsScanLines) {
+  using Rows = std::vector<std::vector<std::int32_t>>;
+  GridaneAnalysis engine;
+  // With itself: the same runs.
+  auto a = zoning_test::Rectangle(2, 1, 6, 3, 20, 8);
+  const auto same = zoning_test::Rectangle(2, 1, 6, 3, 20, 8);
+  ASSERT_EQ(engine.GridaneCombineScanLineSegmentsOfTwoOverlappingRegionsIntoFirst(
+                *a, 2, 6, 1, 3, *same, 2, 6, 1, 3, 20, 8),
+            0);
+  EXPECT_EQ(Runs(*a, 8), (Rows{{1, 2, 6}, {2, 2, 6}}));
+  EXPECT_EQ(a->Nxcoordinates, 4);
+  EXPECT_EQ(a->Pyrange[7], 4);
+  // Overlapping, touching and apart in one row.
+  auto b = zoning_test::Rectangle(0, 0, 5, 3, 20, 8);
+  const auto c = zoning_test::Rectangle(3, 2, 9, 4, 20, 8);
+  ASSERT_EQ(engine.GridaneCombineScanLineSegmentsOfTwoOverlappingRegionsIntoFirst(
+                *b, 0, 5, 0, 3, *c, 3, 9, 2, 4, 20, 8),
+            0);
+  EXPECT_EQ(Runs(*b, 8), (Rows{{0, 0, 5}, {1, 0, 5}, {2, 0, 9}, {3, 3, 9}}));
+  auto d = zoning_test::Rectangle(0, 0, 5, 1, 20, 8);
+  const auto e = zoning_test::Rectangle(5, 0, 8, 1, 20, 8);
+  const auto f = zoning_test::Rectangle(10, 0, 12, 1, 20, 8);
+  ASSERT_EQ(engine.GridaneCombineScanLineSegmentsOfTwoOverlappingRegionsIntoFirst(
+                *d, 0, 5, 0, 1, *e, 5, 8, 0, 1, 20, 8),
+            0);
+  ASSERT_EQ(engine.GridaneCombineScanLineSegmentsOfTwoOverlappingRegionsIntoFirst(
+                *d, 0, 8, 0, 1, *f, 10, 12, 0, 1, 20, 8),
+            0);
+  EXPECT_EQ(Runs(*d, 8), (Rows{{0, 0, 8}, {0, 10, 12}}));
+  std::int32_t count = 0;
+  ASSERT_EQ(GridaneAnalysis::GridaneCountVerticesInRow(0, d->Pyrange.get(), d->Xcoordinates.get(),
+                                                       f->Pyrange.get(), f->Xcoordinates.get(),
+                                                       count, 20),
+            0);
+  EXPECT_EQ(count, 4);
+  // Outside the image: an empty union.
+  auto g = zoning_test::Rectangle(2, 1, 6, 3, 20, 8);
+  EXPECT_EQ(engine.GridaneCombineScanLineSegmentsOfTwoOverlappingRegionsIntoFirst(
+                *g, 2, 6, 5, 8, *g, 2, 6, 5, 8, 20, 8),
+            -1);
+}
+
+// Each allocation of the smear length, the entropy threshold and the
+// merge refused in turn: -1, nothing leaked.
+TEST(GridaneCropMaps, RefusedAllocationsAnswerMinusOne) {
+  zoning_test::Page page(20, 10);
+  page.Box(4, 2, 12, 8);
+  GridaneAnalysis held;  // the image and the regions, made before the sweep
+  std::vector<std::unique_ptr<orv::zoning::engine::RegionPolygon>> regions;
+  regions.push_back(zoning_test::Rectangle(0, 0, 5, 3, 20, 10));
+  regions.push_back(zoning_test::Rectangle(3, 2, 9, 4, 20, 10));
+  page.Take(held);
+  zoning_test::SetPolygons(held, std::move(regions));
+  orv_test::ForEachRefusedAllocation(
+      [&] {
+        GridaneAnalysis& engine = held;
+        std::vector<std::uint8_t> map(200, 0);
+        std::int32_t h = 0, v = 0;
+        std::int32_t r = engine.GridaneFillEntropyMap(map.data());
+        if (r == 0) {
+          r = engine.GridaneDetermineCropToRectangleSmearValuesBasedOnGapsAndRuns(map.data(), 20,
+                                                                                  10, h, v);
+        }
+        std::uint8_t t = 0;
+        if (r == 0) r = engine.GridaneThresholdEntropyMap(map.data(), t);
+        if (r == 0) {
+          r = engine.GridaneCombineScanLineSegmentsOfTwoOverlappingRegionsIntoFirst(
+              *held.m_polygon_regions[0], 0, 5, 0, 3, *held.m_polygon_regions[1], 3, 9, 2, 4, 20,
+              10);
+        }
+        return r;
+      },
+      {-1});
 }
 
 TEST(GridaneCropMaps, TouchingRegions) {
