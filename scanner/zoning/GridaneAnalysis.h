@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace orv::zoning::engine {
@@ -27,7 +28,8 @@ namespace orv::zoning::engine {
 class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
  public:
   GridaneAnalysis() = default;
-  ~GridaneAnalysis() override = default;
+  // Removes the zoning XML file when this engine wrote it.
+  ~GridaneAnalysis() override;
   GridaneAnalysis(const GridaneAnalysis&) = delete;
   GridaneAnalysis& operator=(const GridaneAnalysis&) = delete;
 
@@ -512,6 +514,14 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
                                              std::int32_t xmax2, std::int32_t ymin2,
                                              std::int32_t ymax2, bool& appose);
 
+  // The zoning XML file (GridaneZoningXml.cpp), the document pipeline's
+  // last step: the page and every full region, in the private temporary
+  // folder under its fixed name, created exclusively (0600, no link
+  // followed). -1 when it cannot be created (logged; nothing written).
+  std::int32_t CreateGridaneAnalysisXMLZoningInterchangeStandards();
+  // Where the file is made; empty without a temporary folder.
+  static std::string XmlPath();
+
   // Regionalization (GridaneRegionalization.cpp): m_full_regions from the
   // polygon regions; JUNK hidden; regions that fill their skew-aligned
   // rectangle take it.
@@ -555,6 +565,8 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   std::int32_t m_orientation = 0;
   std::int32_t m_number_of_skews_used = 1;
   std::unique_ptr<std::uint8_t[]> m_background_map;
+  // The XML file this engine wrote (empty: none), which it alone removes.
+  std::string m_xml_written;
   std::int32_t m_user_background_low = 0, m_user_background_high = 0;
 
  private:
@@ -661,6 +673,7 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   void Reset();
   // The finders' view of m_full_regions, rebuilt after each analysis.
   void RebuildView();
+  void RemoveOwnXml();
   std::vector<orv::zoning::RegionFull> m_view;
 };
 
