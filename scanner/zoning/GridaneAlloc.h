@@ -22,4 +22,11 @@ std::unique_ptr<T[]> GridaneAllocate(std::int64_t count) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[std::size_t(count)]());
 }
 
+// One record, through the same gate.
+template <class T>
+std::unique_ptr<T> GridaneNew() {
+  if (!orv::carbon::MayAllocate(std::int64_t(sizeof(T)))) return nullptr;
+  return std::unique_ptr<T>(new (std::nothrow) T());
+}
+
 }  // namespace orv::zoning::engine

@@ -19,6 +19,8 @@ void LogNotBuilt(const char* name) {
   if (logged.insert(name).second) std::fprintf(stderr, "%s is not built\n", name);
 }
 
+GridaneAnalysis::~GridaneAnalysis() { RemoveOwnXml(); }
+
 void GridaneAnalysis::Reset() {
   m_error = 0;
   m_height = m_width = m_bytes_per_row = m_bits_per_pixel = m_samples_per_pixel = 0;
@@ -124,6 +126,9 @@ std::int32_t GridaneAnalysis::GridanePerformAnalysis() {
     m_error = (this->*stage)();
     if (m_error == -1) return -1;
   }
+  // The zoning XML file; one that cannot be made leaves the regions as
+  // they are.
+  CreateGridaneAnalysisXMLZoningInterchangeStandards();
   RebuildView();
   return 0;
 }

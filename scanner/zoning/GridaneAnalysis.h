@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace orv::zoning::engine {
@@ -27,7 +28,8 @@ namespace orv::zoning::engine {
 class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
  public:
   GridaneAnalysis() = default;
-  ~GridaneAnalysis() override = default;
+  // Removes the zoning XML file when this engine wrote it.
+  ~GridaneAnalysis() override;
   GridaneAnalysis(const GridaneAnalysis&) = delete;
   GridaneAnalysis& operator=(const GridaneAnalysis&) = delete;
 
@@ -339,6 +341,187 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   static std::int32_t GridaneDecideIfLegitPerpendicularTableProjection(
       bool& legit, const GRIDANE_PROJ* projections, const std::int32_t* lines, std::int32_t count);
 
+  // Projection profiles of an edge map and their strong edges
+  // (GridaneProfiles.cpp), for one skew with tangent t: the portrait
+  // profile's lines run along y - t*x, the landscape profile's along
+  // x + t*y. The sizes operations give a profile's length and strong-edge
+  // count; the statistics ones rebuild it into `profile` and, when the
+  // length and count are the expected ones, give the strong edges' line
+  // indices and positions. A later skew candidate keeps fewer edges.
+  std::int32_t GridaneObtainPortraitProjArraySizes(std::int32_t width, std::int32_t height,
+                                                   const std::uint8_t* map, double t,
+                                                   std::int32_t& nedges, std::int32_t& length,
+                                                   std::int32_t candidate);
+  std::int32_t GridaneObtainLandscapeProjArraySizes(std::int32_t width, std::int32_t height,
+                                                    const std::uint8_t* map, double t,
+                                                    std::int32_t& nedges, std::int32_t& length,
+                                                    std::int32_t candidate);
+  std::int32_t GridaneObtainPortraitProjectionProfileStatistics(
+      std::int32_t width, std::int32_t height, const std::uint8_t* map, double t,
+      std::int32_t nedges, double* positions, std::int32_t* indices, GRIDANE_PROJ* profile,
+      std::int32_t length, std::int32_t candidate);
+  std::int32_t GridaneObtainLandscapeProjectionProfileStatistics(
+      std::int32_t width, std::int32_t height, const std::uint8_t* map, double t,
+      std::int32_t nedges, double* positions, std::int32_t* indices, GRIDANE_PROJ* profile,
+      std::int32_t length, std::int32_t candidate);
+  std::int32_t GridaneComputeProjectionProfileStatistics(const GRIDANE_PROJ* profile,
+                                                         std::int32_t length, std::int32_t& nedges,
+                                                         std::int32_t candidate);
+  std::int32_t GridaneLearnStrongEdgeParameters(const GRIDANE_PROJ* profile, std::int32_t length,
+                                                std::int32_t minimum, double mean,
+                                                std::int32_t& nedges, std::int32_t candidate);
+  std::int32_t GridaneWriteProjectionProfileStrongEdgeStatistics(
+      const GRIDANE_PROJ* profile, std::int32_t length, std::int32_t nedges, double* positions,
+      std::int32_t* indices, std::int32_t candidate);
+  std::int32_t GridaneAssignStrongEdges(const GRIDANE_PROJ* profile, std::int32_t length,
+                                        std::int32_t minimum, double mean, std::int32_t nedges,
+                                        double* positions, std::int32_t* indices,
+                                        std::int32_t candidate);
+  // The least percent bin of the strong edges from a histogram of the
+  // peaks' percents (100 bins).
+  static std::int32_t GridaneFindHistogramStrongEdgeThreshold(const std::int32_t* histogram,
+                                                              std::int32_t bins,
+                                                              std::int32_t& threshold);
+  // Unflags the weakest flagged lines until `most` are left or the
+  // weakest is as strong as the strongest.
+  static std::int32_t GridanePareDownNumberOfStrongEdges(bool* flags, const GRIDANE_PROJ* profile,
+                                                         std::int32_t length, std::int32_t most);
+  // The extent [start, end) of the lines of a raw profile (black pixels
+  // per row or column, `length` the other dimension) above its low
+  // threshold, without noise cut off along the image's edge.
+  std::int32_t GridaneFindLowThresholdAndExtentOfRawProjProfile(
+      const std::int32_t* profile, std::int32_t count, std::int32_t length, std::int32_t& start,
+      std::int32_t& end, std::int32_t& low);
+
+  // The cropper's skew estimates (GridaneCropSkew.cpp). Histograms have
+  // 361 quarter-degree bins (GridaneSkewBins.h); skews are radians. A
+  // polygon is solid for them when over half an inch either way.
+  std::int32_t GridaneTagRegionsForNonSolidSkewDetection(std::unique_ptr<RegionPolygon>* regions,
+                                                         std::int32_t count);
+  // The dominant direction of the lines joining the non-solids' centroids.
+  std::int32_t GridaneNonsolidSkewEstimate(std::unique_ptr<RegionPolygon>* regions,
+                                           std::int32_t count, double& skew, double& confidence);
+  // The dominant direction of the lines joining sampled black pixels of
+  // `map` (a solid's outline).
+  std::int32_t GridaneFindSolidSkewEstimate(double& skew, const std::uint8_t* map,
+                                            std::int32_t width, std::int32_t height,
+                                            double& confidence);
+  // Up to n ranked skews and their weights (the peaks' counts) from a skew
+  // map; the arrays are left as they are with under 20 black pixels.
+  std::int32_t GridaneFindSkewCandidatesFromSkewMap(double* skews, double* weights, std::int32_t n,
+                                                    const std::uint8_t* map, std::int32_t width,
+                                                    std::int32_t height, double& confidence);
+  // Clears a skew histogram's peak at bin b and its falling flanks, two
+  // bins at most on each side.
+  static void ClearSkewPeak(std::int32_t* histogram, std::int32_t b);
+  // Cuts the candidate list where the weights fall off.
+  static std::int32_t GridaneFindNSkewsUsed(const double* skews, const double* weights,
+                                            std::int32_t& n);
+  // Lowers a zero-skew peak to the mean when a significant peak lies
+  // elsewhere (bins = 90 x per_degree + 1).
+  static std::int32_t GridaneCheckForAliasSkewAngles(std::int32_t* histogram, std::int32_t bins,
+                                                     std::int32_t per_degree);
+  // How far the peak at `peak` stands above the rest: 0 up to nearly 1; -1
+  // for no bins or a peak outside them.
+  static std::int32_t GridaneComputePValueOfSkew(const std::int32_t* histogram, std::int32_t bins,
+                                                 std::int32_t peak, double& confidence);
+  // One skew from a histogram (after the alias check): the first maximum's
+  // bin, or the midpoint of tied maxima at most 4 bins apart (else none),
+  // none under about 0.6 degree; the confidence of the first maximum.
+  std::int32_t ChooseSkewFromHistogram(std::int32_t* histogram, double& skew, double& confidence);
+  // Region `index` becomes the rectangle tilted by m_Skew whose corners
+  // touch the sides of the box [xmin, xmax] x [ymin, ymax] (the box itself
+  // under about 0.6 degree, and at 45 degrees); the skew argument is not
+  // read.
+  std::int32_t GridaneCreateSingleSkewedPolygonRegion(std::unique_ptr<RegionPolygon>* regions,
+                                                      std::int32_t index, std::int32_t xmin,
+                                                      std::int32_t xmax, std::int32_t ymin,
+                                                      std::int32_t ymax, double skew);
+  // The full-region list becomes one photo: polygon `index`.
+  std::int32_t GridaneFormCroppedRegionFromBackgroundRegion(std::unique_ptr<RegionPolygon>* regions,
+                                                            std::int32_t index);
+  // The skew index of the full regions [first, end) that dominates by cost.
+  std::int32_t GridaneComputeDominantSkewIndex(std::int32_t first, std::int32_t end,
+                                               const std::int32_t* skew_index);
+
+  // The cropper's map operations (GridaneCropMaps.cpp).
+  // A threshold with under 3 % of the pixels below it moves to the
+  // emptiest bin between the 3 % and 15 % points.
+  static std::int32_t GridaneTweakThresholdIfNecessary(const std::int32_t* histogram,
+                                                       std::int32_t count, std::uint8_t& threshold);
+  // The region map's smear length (both ways) from its black runs and
+  // white gaps up to a tenth of an inch.
+  std::int32_t GridaneDetermineCropToRectangleSmearValuesBasedOnGapsAndRuns(
+      const std::uint8_t* map, std::int32_t width, std::int32_t height, std::int32_t& horizontal,
+      std::int32_t& vertical);
+  // Each pixel's mean absolute difference from its diagonal neighbours,
+  // times 7/10; left as it is for an image a pixel wide or high.
+  std::int32_t GridaneFillEntropyMap(std::uint8_t* map);
+  // Thresholds the entropy map (its histogram's valley after the first
+  // peak, from 8 to 32, lowered when under 0.5 % lies above it).
+  std::int32_t GridaneThresholdEntropyMap(std::uint8_t* map, std::uint8_t& threshold);
+  static std::int32_t GridaneFind256EntropyMapThreshold(const std::int32_t* histogram,
+                                                        std::int32_t count,
+                                                        std::int32_t& threshold);
+  static std::int32_t GridaneGenerateSmoothedHistogram(const std::int32_t* source,
+                                                       std::int32_t* destination,
+                                                       std::int32_t count, std::int32_t radius);
+  static std::int32_t GridaneFindIndexLastPeakPctDiffInRange(const std::int32_t* histogram,
+                                                             std::int32_t end, std::int32_t first,
+                                                             std::int32_t last,
+                                                             std::int32_t& index);
+  // Thresholds the entropy map at a low threshold from the gray one when
+  // that lies above the entropy threshold.
+  std::int32_t GridaneBackfillEdgeMapWithLowThreshold(std::uint8_t* map, std::uint8_t threshold);
+  // A region drawn black on white within the window becomes its outline.
+  std::int32_t GridaneHollowOutScratchpad(std::uint8_t* map, std::int32_t width,
+                                          std::int32_t height, std::int32_t xmin, std::int32_t xmax,
+                                          std::int32_t ymin, std::int32_t ymax);
+  // Black runs of at most `longest` pixels become white, rows then columns.
+  std::int32_t GridaneRemoveShortRunsInMap(std::uint8_t* map, std::int32_t width,
+                                           std::int32_t height, std::int32_t longest);
+  std::int32_t GridaneCreateOffsetScratchpadFromScanLineSegments(
+      std::uint8_t* pad, const std::int32_t* pyrange, const std::int32_t* xcoordinates,
+      std::int32_t w, std::int32_t h, std::int32_t xoffset, std::int32_t yoffset,
+      std::uint8_t value) const;
+  // The union of two regions' runs replaces the first's scan lines (its
+  // outline, box and size stay); -1 for an empty union. The row routines
+  // count a row's union crossings and write them.
+  std::int32_t GridaneCombineScanLineSegmentsOfTwoOverlappingRegionsIntoFirst(
+      RegionPolygon& first, std::int32_t xmin1, std::int32_t xmax1, std::int32_t ymin1,
+      std::int32_t ymax1, const RegionPolygon& second, std::int32_t xmin2, std::int32_t xmax2,
+      std::int32_t ymin2, std::int32_t ymax2, std::int32_t width, std::int32_t height);
+  static std::int32_t GridaneCountVerticesInRow(std::int32_t row, const std::int32_t* pyrange1,
+                                                const std::int32_t* xcoordinates1,
+                                                const std::int32_t* pyrange2,
+                                                const std::int32_t* xcoordinates2,
+                                                std::int32_t& count, std::int32_t width);
+  static std::int32_t GridaneWriteVerticesInRowToXCoordinateArray(
+      std::int32_t row, const std::int32_t* pyrange1, const std::int32_t* xcoordinates1,
+      const std::int32_t* pyrange2, const std::int32_t* xcoordinates2, std::int32_t* out,
+      std::int32_t offset, std::int32_t capacity, std::int32_t& count, std::int32_t width);
+  // Whether two boxes overlap or touch, and whether two regions' runs do
+  // (in a row, or across the shorter one's first or last row).
+  static std::int32_t GridaneCanRegionsAppose(std::int32_t xmin1, std::int32_t xmax1,
+                                              std::int32_t ymin1, std::int32_t ymax1,
+                                              std::int32_t xmin2, std::int32_t xmax2,
+                                              std::int32_t ymin2, std::int32_t ymax2, bool& appose);
+  static std::int32_t GridaneDoRegionsAppose(const std::int32_t* pyrange1,
+                                             const std::int32_t* xcoordinates1, std::int32_t xmin1,
+                                             std::int32_t xmax1, std::int32_t ymin1,
+                                             std::int32_t ymax1, const std::int32_t* pyrange2,
+                                             const std::int32_t* xcoordinates2, std::int32_t xmin2,
+                                             std::int32_t xmax2, std::int32_t ymin2,
+                                             std::int32_t ymax2, bool& appose);
+
+  // The zoning XML file (GridaneZoningXml.cpp), the document pipeline's
+  // last step: the page and every full region, in the private temporary
+  // folder under its fixed name, created exclusively (0600, no link
+  // followed). -1 when it cannot be created (logged; nothing written).
+  std::int32_t CreateGridaneAnalysisXMLZoningInterchangeStandards();
+  // Where the file is made; empty without a temporary folder.
+  static std::string XmlPath();
+
   // Regionalization (GridaneRegionalization.cpp): m_full_regions from the
   // polygon regions; JUNK hidden; regions that fill their skew-aligned
   // rectangle take it.
@@ -382,6 +565,8 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   std::int32_t m_orientation = 0;
   std::int32_t m_number_of_skews_used = 1;
   std::unique_ptr<std::uint8_t[]> m_background_map;
+  // The XML file this engine wrote (empty: none), which it alone removes.
+  std::string m_xml_written;
   std::int32_t m_user_background_low = 0, m_user_background_high = 0;
 
  private:
@@ -422,6 +607,36 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
       }
     }
   };
+  // The skew estimates share these: a pair's bin, the votes of all pairs
+  // at least `least` apart (|dx| + |dy|), the normal table's confidence of
+  // a score, and the choice of one skew from a histogram.
+  static std::int32_t SkewBinOfPair(double dx, double dy);
+  static void VotePairs(const double* x, const double* y, std::int32_t n, double least,
+                        std::int32_t* histogram);
+  static double NormalConfidence(double d);
+  // Marks a row's runs of both regions in `marked` (width cells) and gives
+  // the crossings of their union, writing them to `out` while they fit.
+  static std::int32_t UnionStretches(std::int32_t row, const std::int32_t* pyrange1,
+                                     const std::int32_t* xcoordinates1,
+                                     const std::int32_t* pyrange2,
+                                     const std::int32_t* xcoordinates2, std::int32_t width,
+                                     bool* marked, std::int32_t* out, std::int32_t capacity);
+  // The two profile families share these.
+  std::int32_t ProfileSizes(bool portrait, std::int32_t width, std::int32_t height,
+                            const std::uint8_t* map, double t, std::int32_t& nedges,
+                            std::int32_t& length, std::int32_t candidate);
+  std::int32_t ProfileStatistics(bool portrait, std::int32_t width, std::int32_t height,
+                                 const std::uint8_t* map, double t, std::int32_t nedges,
+                                 double* positions, std::int32_t* indices, GRIDANE_PROJ* profile,
+                                 std::int32_t length, std::int32_t candidate);
+  // The least length of a qualifying line and the mean share of black over
+  // the qualifying lines (divided by one more than their number).
+  void ProfileLineStatistics(const GRIDANE_PROJ* profile, std::int32_t length,
+                             std::int32_t& minimum, double& mean) const;
+  // Flags a profile's strong edges; `count` of them.
+  std::int32_t StrongEdgeFlags(const GRIDANE_PROJ* profile, std::int32_t length,
+                               std::int32_t minimum, double mean, std::int32_t candidate,
+                               bool* flags, std::int32_t& count);
   std::int32_t MakeRegionPad(const RegionPolygon& r, RegionPad& pad) const;
   // Counts every line of the pad's profile into `lines`.
   void ProjectRegionPad(const RegionPad& pad, bool portrait, GRIDANE_PROJ* lines) const;
@@ -458,6 +673,7 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   void Reset();
   // The finders' view of m_full_regions, rebuilt after each analysis.
   void RebuildView();
+  void RemoveOwnXml();
   std::vector<orv::zoning::RegionFull> m_view;
 };
 

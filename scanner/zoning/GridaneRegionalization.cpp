@@ -13,10 +13,7 @@ namespace orv::zoning::engine {
 
 namespace {
 
-std::unique_ptr<RegionFull> NewFullRegion() {
-  if (!orv::carbon::MayAllocate(std::int64_t(sizeof(RegionFull)))) return nullptr;
-  return std::unique_ptr<RegionFull>(new (std::nothrow) RegionFull());
-}
+std::unique_ptr<RegionFull> NewFullRegion() { return GridaneNew<RegionFull>(); }
 
 }  // namespace
 

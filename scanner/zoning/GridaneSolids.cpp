@@ -5,6 +5,7 @@
 #include "scanner/zoning/GridaneAlloc.h"
 #include "scanner/zoning/GridaneAnalysis.h"
 #include "scanner/zoning/GridaneScanLines.h"
+#include "scanner/zoning/GridaneSkewBins.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,14 +15,6 @@ namespace orv::zoning::engine {
 
 namespace {
 
-// Radians of one quarter-degree bin of the skew histogram, and its inverse.
-constexpr double kRadiansPerSkewBin = 0.004363323129986111;
-constexpr double kSkewBinsPerRadian = 229.1831180523142;
-// Skews smaller than this are taken as none. Kept as the document pipeline
-// has always used it: about 0.60006 degree, a hair above 0.6 degree
-// (0.010471975511965976 rad).
-constexpr double kSmallestPageSkew = 0.010472975511966666;
-constexpr std::int32_t kSkewBins = 361;
 constexpr std::int32_t kMostSkewRegions = 500;
 constexpr std::int32_t kFewestSkewRegions = 20;
 

@@ -129,9 +129,16 @@ std::vector<ZoneScore> Score(const std::vector<Zone>& zones, const std::vector<T
     const double area = double(PixelArea(t.outline));
     for (std::size_t i = 0; i < zones.size(); ++i) {
       const Zone& z = zones[i];
-      if (z.hidden) continue;
       const double common = Intersection(z.outline, t.outline);
       if (common <= 0) continue;
+      if (z.hidden) {
+        const double iou = PixelIoU(z.outline, t.outline);
+        if (iou > s.hidden_iou) {
+          s.hidden_iou = iou;
+          s.hidden_best = int(i);
+        }
+        continue;
+      }
       s.hidden = false;
       const double iou = PixelIoU(z.outline, t.outline);
       if (iou > s.any_iou) {

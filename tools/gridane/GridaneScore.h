@@ -38,6 +38,8 @@ struct ZoneScore {
   double other = 0.0;       // the largest share of the truth zone one visible zone of another
                             // type covers
   bool hidden = true;       // no visible zone covers any of it
+  int hidden_best = -1;     // the hidden zone with the best IoU; -1: none overlaps it
+  double hidden_iou = 0.0;  // its IoU
 };
 
 // The truth's zones at `resolution` dpi (its corners are in 1/300 inch).

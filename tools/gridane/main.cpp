@@ -126,9 +126,14 @@ int main(int argc, char** argv) {
       const gs::ZoneScore& s = scores[i];
       std::printf(
           "truth %zu %s: best %d iou %.3f; most overlapping %d iou %.3f type %s; "
-          "other type covers %.3f%s\n",
+          "other type covers %.3f%s",
           i, s.kind.c_str(), s.best, s.iou, s.overlapping, s.any_iou,
           s.type_right ? "right" : "wrong", s.other, s.hidden ? "; hidden" : "");
+      if (s.hidden_best >= 0) {
+        std::printf("; hidden region %d %s iou %.3f", s.hidden_best,
+                    gs::TypeName(zones[std::size_t(s.hidden_best)].type), s.hidden_iou);
+      }
+      std::printf("\n");
     }
   }
   return result == -1 ? 1 : 0;

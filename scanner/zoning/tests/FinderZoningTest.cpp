@@ -7,6 +7,7 @@
 #include "scanner/finding/VardeenImpl.h"
 #include "scanner/finding/cDataCollab.h"
 #include "scanner/zoning/GridaneAnalysis.h"
+#include "scanner/zoning/tests/TruthRows.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/scan/ScanBeds.h"
 #include "tests/support/scan/ScriptedGridane.h"
@@ -177,7 +178,9 @@ TEST_F(FinderZoningTest, ADocumentIsTheVisibleZonesBoxWidened) {
 // table one visible zone of its type with an IoU of 0.8, no visible zone
 // of another type over a tenth of it (not the table turned 0.5 degree,
 // whose skew is taken as none: its cells' zone covers it); the drawing a
-// DRAWING zone with an IoU of 0.6 but at 2 degrees (see the README).
+// DRAWING zone with an IoU of 0.6 but at 2 degrees (see the README); no
+// speck under a visible zone, each one hidden JUNK or, shrunk by the
+// finder's tone map below the least region, no region at all.
 TEST_F(FinderZoningTest, TheFindersAnalysisImageZonesAsItsTruth) {
   for (const double skew : {0.0, 0.5, 1.0, 2.0, -3.0}) {
     SCOPED_TRACE(skew);
@@ -224,6 +227,7 @@ TEST_F(FinderZoningTest, TheFindersAnalysisImageZonesAsItsTruth) {
       }
     }
     EXPECT_EQ(seen, skew != 2.0 ? 5 : 4);
+    zoning_test::ExpectSpecksHiddenJunk(zones, scores, zoning_test::kSpecksMayBeDropped);
   }
 }
 

@@ -3,6 +3,7 @@
 // 150 dpi as drawn.
 
 #include "scanner/zoning/GridaneAnalysis.h"
+#include "scanner/zoning/tests/TruthRows.h"
 #include "tests/support/scan/ScanBeds.h"
 #include "tools/gridane/GridaneScore.h"
 
@@ -136,37 +137,39 @@ TEST(GridaneGroundTruth, EachTextColumnIsOneTextZone) {
   }
 }
 
-// The specks (each more than the junk stage's tiny area of solid ink) are
-// what the photo stage makes of a flat black solid: visible DRAWING zones.
 // The rule, with content above and below it, keeps the drawing stage's
 // scores: one visible DRAWING zone on it. Upright it matches the rule; on a
 // page whose skew is found the zone is a turned rectangle two or three
 // pixels thick like the truth's turned stroke, and a pixel of offset or
 // thickness between the two leaves a quarter to two thirds of the IoU (the
 // measure of every zone here): the row asks a quarter.
-TEST(GridaneGroundTruth, SpecksAndTheRuleAreDrawingZones) {
+TEST(GridaneGroundTruth, TheRuleIsADrawingZone) {
   const SkewCase cases[] = {{75, 0},  {75, 1},  {75, 2},  {75, -3},
                             {150, 0}, {150, 1}, {150, 2}, {150, -3}};
   for (const SkewCase& c : cases) {
     SCOPED_TRACE(c.dpi * 100 + c.degrees);
     const Zoned z = ZonePage(c.dpi, c.degrees);
-    const std::vector<gs::ZoneScore> scores = Scores(z, c.dpi);
-    int specks = 0;
-    for (const gs::ZoneScore& s : scores) {
-      if (s.kind == "rule") {
-        // Upright, 3 pixels thick at 150 dpi: one row more is 0.75.
-        EXPECT_GE(s.iou, c.degrees == 0 ? 0.7 : 0.24);
-        EXPECT_TRUE(s.type_right);
-      }
-      if (s.kind != "speck") continue;
-      ++specks;
-      ASSERT_GE(s.overlapping, 0);
-      const gs::Zone& zone = z.zones[std::size_t(s.overlapping)];
-      EXPECT_STREQ(gs::TypeName(zone.type), "DRAWING");
-      EXPECT_FALSE(zone.hidden);
-      EXPECT_GE(s.any_iou, 0.3);
+    int rules = 0;
+    for (const gs::ZoneScore& s : Scores(z, c.dpi)) {
+      if (s.kind != "rule") continue;
+      ++rules;
+      // Upright, 3 pixels thick at 150 dpi: one row more is 0.75.
+      EXPECT_GE(s.iou, c.degrees == 0 ? 0.7 : 0.24);
+      EXPECT_TRUE(s.type_right);
     }
-    EXPECT_EQ(specks, 3);
+    EXPECT_EQ(rules, 1);
+  }
+}
+
+// Each speck is a region of its own, scored junk and hidden: no visible
+// zone covers any of it, and the hidden zone over it is JUNK.
+TEST(GridaneGroundTruth, TheSpecksAreHiddenJunk) {
+  const SkewCase cases[] = {{75, 0},  {75, 0.5},  {75, 1},  {75, 2},  {75, -3},
+                            {150, 0}, {150, 0.5}, {150, 1}, {150, 2}, {150, -3}};
+  for (const SkewCase& c : cases) {
+    SCOPED_TRACE(c.dpi * 100 + c.degrees);
+    const Zoned z = ZonePage(c.dpi, c.degrees);
+    zoning_test::ExpectSpecksHiddenJunk(z.zones, Scores(z, c.dpi));
   }
 }
 

@@ -89,6 +89,11 @@ inline std::vector<orv::zoning::engine::GRIDANE_PROJ> Profile(
   return p;
 }
 
+// Sets the engine's resolutions to 75 dpi, as an intake there would.
+inline void At75(GridaneAnalysis& engine) {
+  engine.m_xresolution = engine.m_yresolution = engine.m_resolution = 75;
+}
+
 // Hands the regions to the engine as its polygon list.
 inline void SetPolygons(GridaneAnalysis& engine,
                         std::vector<std::unique_ptr<RegionPolygon>> regions) {

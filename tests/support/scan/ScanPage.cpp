@@ -198,7 +198,10 @@ Bed MakePage(const BedOptions& o) {
     for (int k = 0; k < 3; ++k) {
       const double x = 1400 + 800 * Uniform(o.seed, 12, static_cast<std::uint64_t>(k), 0);
       const double y = 2500 + 500 * Uniform(o.seed, 12, static_cast<std::uint64_t>(k), 1);
-      const double r = 4 + 4 * Uniform(o.seed, 12, static_cast<std::uint64_t>(k), 2);
+      // A speck of dust or toner 0.033 to 0.035 inch across: once
+      // thresholded at 75 or 150 dpi, larger than the least region the
+      // zoning keeps and under the size its junk stage takes as tiny.
+      const double r = 5 + 0.2 * Uniform(o.seed, 12, static_cast<std::uint64_t>(k), 2);
       cairo_arc(cr.get(), x, y, r, 0, 2 * 3.14159265358979323846);
       cairo_fill(cr.get());
       zones.emplace_back("speck", Box{x - r, y - r, x + r, y + r});
