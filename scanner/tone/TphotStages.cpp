@@ -14,6 +14,26 @@ constexpr COLLAB_MSG kRequests[] = {kIMdoAutoExposure, kIMdoAutoColor, kIMresetE
                                     kIMresetGamma,     kIMresetColor,  kIMresetPhotoControls,
                                     kIMinvertColors,   kIMholdRefresh, kIMreleaseRefresh};
 
+// The faded-colour ids: 20145 switches the correction, 20146 says it ran,
+// 20570 a new selection.
+constexpr COLLAB_MSG kFaded[] = {kIMautoFadedColorEnabled, kIMdoFadedColor, kIMselection};
+// Zoom, rotation, mirror and descreen: the geometry of the scan changed.
+constexpr COLLAB_MSG kGeometry[] = {kIMzoomScan,          kIMsmallAngleRotation,
+                                    kIMrotateStoredValue, kIMrotateTo90,
+                                    kIMrotateClockwise,   kIMrotateCounterClockwise,
+                                    kIMrotateSetDefault,  kIMrotateSet90,
+                                    kIMrotateSet180,      kIMrotateSet270,
+                                    kIMresetOrientation,  kIMmirrorToggle,
+                                    kIMmirrorEffective,   kIMmirror,
+                                    kIMdemoireEnabled,    kIMunzoom};
+bool IsGeometry(COLLAB_MSG id) {
+  return std::find(std::begin(kGeometry), std::end(kGeometry), id) != std::end(kGeometry);
+}
+// The geometry ids a negative takes only while the rotation is not 0.
+bool IsRotation(COLLAB_MSG id) {
+  return id == kIMsmallAngleRotation || (id >= kIMrotateStoredValue && id <= kIMresetOrientation);
+}
+
 constexpr COLLAB_MSG kPalette[] = {kIMpalHighlight, kIMpalShadow, kIMpalMidtone};
 COLLAB_MSG Exposure(COLLAB_MSG id) {
   return id == kIMpalHighlight ? kIMhighlight
@@ -57,11 +77,15 @@ TphotCommon::TphotCommon(cCollabMap* board, std::unique_ptr<TautoAnalysis> analy
   fChannelMode = 3;
   for (COLLAB_MSG id : kPublished) CoPublish(id);
   for (COLLAB_MSG id : kRequests) CoSubscribe(id);
+  for (COLLAB_MSG id : kFaded) CoSubscribe(id);
+  for (COLLAB_MSG id : kGeometry) CoSubscribe(id);
   orv::tone::SubscribePhotoMessages(*this);
 }
 
 TphotCommon::~TphotCommon() {
   orv::tone::CancelPhotoMessages(*this);
+  for (COLLAB_MSG id : kGeometry) CoCancelSubscription(id);
+  for (COLLAB_MSG id : kFaded) CoCancelSubscription(id);
   for (COLLAB_MSG id : kRequests) CoCancelSubscription(id);
   for (COLLAB_MSG id : kPublished) CoUnPublish(id);
 }
@@ -152,7 +176,31 @@ void TphotCommon::PostHue() {
   CoPostMessage(kIMmidtoneHueY);
 }
 
+void TphotCommon::highCorrection(std::uint8_t on) {
+  fAnalysis->highCorrection(on);
+  if (on != 0) fFadedPending = 1;
+}
+
+void TphotCommon::FadedColor() {
+  const std::int32_t value = CollabInt(CoGetValue(kIMautoFadedColorEnabled));
+  if (value != 0) {
+    fAnalysis->highCorrection(std::uint8_t(value & 0xff));
+    fFadedPending = 1;
+    if (highCorrection() != 0) CoPostMessage(kIMdoFadedColor);
+    return;
+  }
+  fAnalysis->highCorrection(0);
+  if (fColorRestored == 0) return;
+  if (!On(kIMautoExposeLocked)) fExposePending = On(kIMprefAutoExposure) ? 1 : 0;
+  if (!On(kIMautoColorLocked)) fColorPending = On(kIMprefAutoColor) ? 1 : 0;
+  fColorRestored = 0;
+}
+
 void TphotCommon::CoReceiveMessage(COLLAB_MSG id) {
+  if (IsGeometry(id)) {
+    fGeometryChanged = 1;
+    return;
+  }
   const auto flag = [&] { return std::uint8_t(CollabInt(CoGetValue(id)) != 0 ? 1 : 0); };
   const auto postReset = [&] {
     CoPostMessage(kIMhighlight);
@@ -169,10 +217,26 @@ void TphotCommon::CoReceiveMessage(COLLAB_MSG id) {
     case kIMresetExposure:
       fAnalysis->resetToAutoExposure();
       postReset();
+      if (getType() == kSlide) fFadedPending = 0;
       return;
     case kIMresetGamma:
       fAnalysis->defaultExposure();
       postReset();
+      if (getType() == kSlide) fFadedPending = 0;
+      return;
+    case kIMselection:
+      if ((On(kIMautoFadedColorEnabled) && fGeometryChanged != 0) ||
+          (On(kIMautoExposeLocked) && On(kIMautoColorLocked))) {
+        return;
+      }
+      FadedColor();
+      return;
+    case kIMautoFadedColorEnabled:
+      FadedColor();
+      return;
+    case kIMdoFadedColor:
+      if (fColorRestored == 0) fGeometryChanged = 0;
+      if (fFadedPending != 0) fColorRestored = 1;
       return;
     case kIMresetColor:
       fAnalysis->resetToAutoHue();
@@ -243,19 +307,24 @@ std::int16_t TphotCommon::postTerm() {
 void TphotCommon::analyzePass() {
   const bool expose = fExposePending != 0;
   const bool color = fColorPending != 0;
-  if (fNoAnalysis == 0) {
-    if (color && fAutoHueFirst) fAnalysis->resetToAutoHue();
-    fAnalysis->analyze(expose && color ? kAnalyzeAll : expose ? kAnalyzeExposure : kAnalyzeColor);
+  const bool faded = fFadedPending != 0;
+  const bool none = fNoAnalysis != 0;
+  // A faded-colour run waits while the geometry changed, unless the image
+  // model asked for no analysis.
+  const bool fadedNow = faded && (fGeometryChanged == 0 || none);
+  if (fAutoHueFirst && ((color && !none) || fadedNow)) fAnalysis->resetToAutoHue();
+  if (expose && color && !none) {
+    fAnalysis->analyze(kAnalyzeAll);
+  } else if (fadedNow) {
+    fAnalysis->analyze(kAnalyzeAll);
+  } else if (faded || !none) {
+    if (expose) {
+      fAnalysis->analyze(kAnalyzeExposure);
+    } else if (color) {
+      fAnalysis->analyze(kAnalyzeColor);
+    }
   }
-  if (expose) {
-    fExposePending = 0;
-    PostExposure();
-  }
-  if (color) {
-    fColorPending = 0;
-    PostHue();
-  }
-  fNoAnalysis = 0;
+  ClearRequests(expose, color, faded, false);
 }
 
 template <class Take>
@@ -435,6 +504,8 @@ TphotTransparency::TphotTransparency(cCollabMap* board)
   auto& slide = static_cast<TautoColorTransparency&>(*fAnalysis);
   slide.autoMatchesOriginal(0, 0);
   slide.fMatchedBlack = 0.0015;
+  // The faded-colour state the board holds now.
+  for (COLLAB_MSG id : kFaded) CoReceiveMessage(id);
 }
 
 void TphotTransparency::prepareAnalysis() {
@@ -530,6 +601,87 @@ void TphotNegative<Analysis>::measure(std::int32_t lines, Tbuffer* buffer) {
       }
     }
   }
+}
+
+template <class Analysis>
+void TphotNegative<Analysis>::highCorrection(std::uint8_t on) {
+  fAnalysis->highCorrection(on);
+  if (on != 0) fFadedRequested = 1;
+}
+
+template <class Analysis>
+void TphotNegative<Analysis>::CoReceiveMessage(COLLAB_MSG id) {
+  if (IsGeometry(id)) {
+    const bool rotated = FixToDouble(CollabInt(CoGetValue(kIMsmallAngleRotation))) != 0.0;
+    if (On(kIMhasPreview) && (!IsRotation(id) || rotated)) fGeometryChanged = 1;
+    return;
+  }
+  switch (id) {
+    case kIMresetExposure:
+    case kIMresetGamma:
+      TphotCommon::CoReceiveMessage(id);
+      fFadedRequested = 0;
+      return;
+    case kIMdoFadedColor:
+      if (fColorRestored == 0) fFadedPending = 1;
+      return;
+    case kIMselection:
+      if (!On(kIMautoFadedColorEnabled) && On(kIMautoExposeLocked) && On(kIMautoColorLocked)) {
+        return;
+      }
+      [[fallthrough]];
+    case kIMautoFadedColorEnabled: {
+      const std::int32_t faded = CollabInt(CoGetValue(kIMautoFadedColorEnabled));
+      if (faded != 0 || !On(kIMautoExposeLocked)) {
+        fExposePending = On(kIMprefAutoExposure) ? 1 : 0;
+      }
+      if (faded != 0) {
+        fFadedPending = std::uint8_t(faded);
+        fColorRestored = 0;
+      } else if (!On(kIMautoColorLocked)) {
+        fColorPending = 1;
+      }
+      return;
+    }
+    default:
+      TphotCommon::CoReceiveMessage(id);
+  }
+}
+
+void TphotCommon::ClearRequests(bool expose, bool color, bool faded, bool allHues) {
+  if (expose) {
+    fExposePending = 0;
+    PostExposure();
+  }
+  if (color) {
+    fColorPending = 0;
+    if (allHues) {
+      for (COLLAB_MSG id : {kIMhighlightHueX, kIMhighlightHueY}) CoPostMessage(id);
+    }
+    PostHue();
+    if (allHues) {
+      for (COLLAB_MSG id : {kIMshadowHueX, kIMshadowHueY}) CoPostMessage(id);
+    }
+  }
+  if (faded) {
+    fFadedPending = 0;
+    fColorRestored = 1;
+    PostHue();
+  }
+  fGeometryChanged = 0;
+  fNoAnalysis = 0;
+}
+
+// Neither negative runs an analysis while the geometry changed or the
+// image model asked for none; the film-model stage posts all three hues.
+template <class Analysis>
+void TphotNegative<Analysis>::analyzePass() {
+  const bool expose = fExposePending != 0;
+  const bool color = fColorPending != 0;
+  if (fNoAnalysis == 0 && fGeometryChanged == 0) {
+    fAnalysis->analyze(expose && color ? kAnalyzeAll : expose ? kAnalyzeExposure : kAnalyzeColor);
+  }
+  ClearRequests(expose, color, fFadedPending != 0, getType() == kNegativeSecondMethod);
 }
 
 template class TphotNegative<TautoColorNegative>;

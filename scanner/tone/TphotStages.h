@@ -16,6 +16,9 @@
 // says palette animation is possible, 20115 starts it (the stage keeps the
 // current table) and 20116 ends it; every accepted write while animating
 // hands the table through the rebuilt curves to `putAnimTable`.
+// Faded colour: 20145 switches the correction, 20570 (a new selection)
+// acts as 20145, 20146 marks it run; the geometry ids (20084, 20300,
+// 20302 to 20313, 20347, 20466) mark the geometry changed.
 
 #include "scanner/pipeline/Palette.h"
 #include "scanner/pipeline/Tphoto.h"
@@ -68,6 +71,11 @@ class TphotCommon : public Tphoto {
   virtual void DeletePageInfo();
   virtual void DeleteCurrentPhoto();
 
+  // The faded-colour correction of the analysis; switching it on asks for
+  // a faded-colour run at the end of the next complete pass.
+  virtual void highCorrection(std::uint8_t on);
+  std::uint8_t highCorrection() const { return fAnalysis->fHighCorrection; }
+
   std::int32_t fLinesDone = 0;
   std::int32_t fRow = 0;
   std::uint8_t fExposePending = 0;
@@ -77,6 +85,9 @@ class TphotCommon : public Tphoto {
   std::uint8_t fAnimating = 0;
   std::uint8_t fColorRestored = 0;
   std::uint8_t fFadedPending = 0;
+  // Set by a change of the scan's geometry (zoom, rotation, mirror,
+  // descreen): a faded-colour run then waits for the next request.
+  std::uint8_t fGeometryChanged = 0;
   Tpalette fPalette;
   orv::tone::RegionTable<PhotTransRegion> fRegions;
 
@@ -92,10 +103,21 @@ class TphotCommon : public Tphoto {
   virtual bool previewUntouched() const { return true; }
   // The analysis after a complete pass, posting what changed.
   virtual void analyzePass();
-  bool Pending() const { return fExposePending != 0 || fColorPending != 0; }
+  bool Pending() const { return fExposePending != 0 || fColorPending != 0 || fFadedPending != 0; }
+  // 20145 switched: the correction on (a faded-colour run pending) or off
+  // (the automatic requests the faded run replaced come back from the
+  // engine's preferences 20134 and 20137, unless 20151 or 20152 lock them).
+  void FadedColor();
+  // The flag of `id` on the board.
+  bool On(COLLAB_MSG id) { return CollabInt(CoGetValue(id)) != 0; }
   // 20504, 20505 and 20506, after an analysis that set the exposure.
   virtual void PostExposure();
   void PostHue();
+  // Clears the requests after a pass and posts what they changed (with
+  // `allHues`, the highlight and shadow hues around the midtone's), the
+  // faded one marking the photo's colour restored; clears the geometry
+  // and no-analysis flags.
+  void ClearRequests(bool expose, bool color, bool faded, bool allHues);
   // After an accepted write: the animated table through the new curves.
   void Animate();
   // Each 16-bit RGB pixel of the inner rectangle of `lines` lines, from
@@ -178,6 +200,18 @@ class TphotNegative : public TphotCommon {
   void prepareAnalysis() override;
   void measure(std::int32_t lines, Tbuffer* buffer) override;
   void prepare(std::int32_t lines, Tbuffer* buffer) override;
+  // The negatives' own rules for the faded colour, the geometry ids (only
+  // once a preview exists, 20155) and 20053 and 20054.
+  void CoReceiveMessage(COLLAB_MSG id) override;
+  void highCorrection(std::uint8_t on) override;
+  // Neither negative analyses while the geometry changed or the image
+  // model asked for none; the film-model stage's colour posts the
+  // highlight, midtone and shadow hues (20060 to 20065).
+  void analyzePass() override;
+
+ public:
+  // Set by `highCorrection`, cleared by 20053 and 20054.
+  std::uint8_t fFadedRequested = 0;
 };
 
 // Also publishes the analysis's exposure target and red, green and blue

@@ -472,3 +472,324 @@ TEST(PhotoStages, ThePrintsResetsPostItsPaletteIdsFirst) {
 }
 
 }  // namespace
+
+// The board values the faded-colour rules read.
+struct FadedBoard {
+  std::int32_t faded = 0, exposeLocked = 0, colorLocked = 0, prefExpose = 0, prefColor = 0;
+};
+
+orv_test::TableParticipant* FadedEngine(cCollabMap* board, const FadedBoard& b) {
+  auto* engine = new orv_test::TableParticipant(board, {{kIMautoFadedColorEnabled, b.faded},
+                                                        {kIMautoExposeLocked, b.exposeLocked},
+                                                        {kIMautoColorLocked, b.colorLocked},
+                                                        {kIMprefAutoExposure, b.prefExpose},
+                                                        {kIMprefAutoColor, b.prefColor},
+                                                        {kIMscanMode, 16}});
+  engine->Subscribe({kIMdoFadedColor});
+  return engine;
+}
+
+TEST(PhotoStages, TheFadedColourSwitchOfSlidesAndPrints) {
+  struct Row {
+    const char* name;
+    FadedBoard board;
+    COLLAB_MSG posted;
+    std::uint8_t restored, geometry;
+    // After: the analysis's correction, faded, expose and colour requests,
+    // colour restored, and whether 20146 was posted.
+    std::uint8_t correction, faded, expose, color, restoredAfter;
+    bool doFaded;
+  };
+  const Row rows[] = {
+      // The stage hears its own 20146 too: the photo's colour is restored.
+      {"on", {1}, kIMautoFadedColorEnabled, 0, 0, 1, 1, 0, 0, 1, true},
+      {"on by a selection", {1}, kIMselection, 0, 0, 1, 1, 0, 0, 1, true},
+      {"a selection while on after a geometry change",
+       {1},
+       kIMselection,
+       0,
+       1,
+       0,
+       0,
+       0,
+       0,
+       0,
+       false},
+      {"a selection with both automatics locked",
+       {0, 1, 1, 1, 1},
+       kIMselection,
+       1,
+       0,
+       0,
+       0,
+       0,
+       0,
+       1,
+       false},
+      {"on with a low byte of 0", {256}, kIMautoFadedColorEnabled, 0, 0, 0, 1, 0, 0, 0, false},
+      {"off brings the preferred automatics back",
+       {0, 0, 0, 1, 1},
+       kIMautoFadedColorEnabled,
+       1,
+       0,
+       0,
+       0,
+       1,
+       1,
+       0,
+       false},
+      {"off with the exposure locked",
+       {0, 1, 0, 1, 1},
+       kIMautoFadedColorEnabled,
+       1,
+       0,
+       0,
+       0,
+       0,
+       1,
+       0,
+       false},
+      {"off with the colour locked", {0, 0, 1, 1, 1}, kIMselection, 1, 0, 0, 0, 1, 0, 0, false},
+      {"off before any restoring",
+       {0, 0, 0, 1, 1},
+       kIMautoFadedColorEnabled,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       false},
+  };
+  for (std::int32_t kind : {Tphoto::kReflective, Tphoto::kSlide}) {
+    for (const Row& row : rows) {
+      cCollabMap board;
+      std::unique_ptr<orv_test::TableParticipant> engine(FadedEngine(&board, {}));
+      std::unique_ptr<Tphoto> made(Tphoto::createTransform(kind, &board));
+      auto& stage = static_cast<TphotCommon&>(*made);
+      for (auto [id, value] : {std::pair{kIMautoFadedColorEnabled, row.board.faded},
+                               {kIMautoExposeLocked, row.board.exposeLocked},
+                               {kIMautoColorLocked, row.board.colorLocked},
+                               {kIMprefAutoExposure, row.board.prefExpose},
+                               {kIMprefAutoColor, row.board.prefColor}}) {
+        engine->Set(id, value);
+      }
+      stage.fColorRestored = row.restored;
+      stage.fGeometryChanged = row.geometry;
+      engine->fHeard.clear();
+      engine->CoPostMessage(row.posted);
+      EXPECT_EQ(stage.highCorrection(), row.correction) << kind << ": " << row.name;
+      EXPECT_EQ(stage.fFadedPending, row.faded) << kind << ": " << row.name;
+      EXPECT_EQ(stage.fExposePending, row.expose) << kind << ": " << row.name;
+      EXPECT_EQ(stage.fColorPending, row.color) << kind << ": " << row.name;
+      const bool doFaded =
+          std::count(engine->fHeard.begin(), engine->fHeard.end(), kIMdoFadedColor) != 0;
+      EXPECT_EQ(doFaded, row.doFaded) << kind << ": " << row.name;
+      EXPECT_EQ(stage.fColorRestored, row.restoredAfter) << kind << ": " << row.name;
+    }
+  }
+}
+
+TEST(PhotoStages, TheFadedColourRunMarksThePhotoRestored) {
+  struct Row {
+    std::uint8_t restored, faded, geometry;
+    std::uint8_t restoredAfter, geometryAfter;
+  };
+  const Row rows[] = {{0, 0, 1, 0, 0}, {0, 1, 1, 1, 0}, {1, 0, 1, 1, 1}, {1, 1, 1, 1, 1}};
+  for (const Row& row : rows) {
+    cCollabMap board;
+    orv_test::TableParticipant engine(&board, {});
+    TphotTransparency stage(&board);
+    stage.fColorRestored = row.restored;
+    stage.fFadedPending = row.faded;
+    stage.fGeometryChanged = row.geometry;
+    engine.CoPostMessage(kIMdoFadedColor);
+    EXPECT_EQ(stage.fColorRestored, row.restoredAfter) << int(row.restored) << int(row.faded);
+    EXPECT_EQ(stage.fGeometryChanged, row.geometryAfter) << int(row.restored) << int(row.faded);
+  }
+}
+
+// The last analysis type, or this when none ran.
+constexpr auto kNoRun = static_cast<ANALYSIS_TYPE>(9);
+
+struct PassRow {
+  const char* name;
+  std::uint8_t expose, color, faded, geometry, none;
+  ANALYSIS_TYPE ran;
+  std::vector<COLLAB_MSG> posts;
+};
+
+// One complete pass of `stage` with the row's requests.
+void CompletePass(TphotCommon& stage, orv_test::TableParticipant& engine, const PassRow& row) {
+  stage.fInputMap.fHeight = 4;
+  stage.fLinesDone = 4;
+  stage.fExposePending = row.expose;
+  stage.fColorPending = row.color;
+  stage.fFadedPending = row.faded;
+  stage.fGeometryChanged = row.geometry;
+  stage.fNoAnalysis = row.none;
+  stage.fColorRestored = 0;
+  stage.analysis()->fAnalysisType = kNoRun;
+  engine.fHeard.clear();
+  EXPECT_EQ(stage.postTerm(), 0) << row.name;
+  EXPECT_EQ(stage.analysis()->fAnalysisType, row.ran) << row.name;
+  EXPECT_EQ(engine.fHeard, row.posts) << row.name;
+  EXPECT_EQ(stage.fExposePending | stage.fColorPending | stage.fFadedPending, 0) << row.name;
+  EXPECT_EQ(stage.fGeometryChanged | stage.fNoAnalysis, 0) << row.name;
+  EXPECT_EQ(stage.fColorRestored, row.faded) << row.name;
+}
+
+constexpr COLLAB_MSG kH = kIMhighlight, kS = kIMshadow, kM = kIMmidtoneGamma, kX = kIMmidtoneHueX,
+                     kY = kIMmidtoneHueY;
+
+TEST(PhotoStages, TheEndOfASlidePassWithTheFadedColour) {
+  const PassRow rows[] = {
+      {"faded", 0, 0, 1, 0, 0, kAnalyzeAll, {kX, kY}},
+      {"faded after a geometry change", 0, 0, 1, 1, 0, kNoRun, {kX, kY}},
+      {"faded and exposure after a geometry change",
+       1,
+       0,
+       1,
+       1,
+       0,
+       kAnalyzeExposure,
+       {kH, kS, kM, kX, kY}},
+      {"faded, geometry changed, no analysis", 0, 0, 1, 1, 1, kAnalyzeAll, {kX, kY}},
+      {"exposure, no analysis", 1, 0, 0, 0, 1, kNoRun, {kH, kS, kM}},
+      {"colour after a geometry change", 0, 1, 0, 1, 0, kAnalyzeColor, {kX, kY}},
+      {"both and faded", 1, 1, 1, 1, 0, kAnalyzeAll, {kH, kS, kM, kX, kY, kX, kY}},
+  };
+  for (const PassRow& row : rows) {
+    cCollabMap board;
+    std::unique_ptr<orv_test::TableParticipant> engine(FadedEngine(&board, {}));
+    engine->Subscribe({kH, kS, kM, kX, kY});
+    TphotTransparency stage(&board);
+    CompletePass(stage, *engine, row);
+  }
+}
+
+TEST(PhotoStages, TheEndOfANegativePass) {
+  constexpr COLLAB_MSG kHX = kIMhighlightHueX, kHY = kIMhighlightHueY, kSX = kIMshadowHueX,
+                       kSY = kIMshadowHueY;
+  struct Row {
+    std::int32_t kind;
+    PassRow pass;
+  };
+  const Row rows[] = {
+      {2, {"faded", 0, 0, 1, 0, 0, kAnalyzeColor, {kX, kY}}},
+      {2, {"both after a geometry change", 1, 1, 0, 1, 0, kNoRun, {kH, kS, kM, kX, kY}}},
+      {2, {"exposure, no analysis", 1, 0, 0, 0, 1, kNoRun, {kH, kS, kM}}},
+      {2, {"both", 1, 1, 0, 0, 0, kAnalyzeAll, {kH, kS, kM, kX, kY}}},
+      {3, {"colour", 0, 1, 0, 0, 0, kAnalyzeColor, {kHX, kHY, kX, kY, kSX, kSY}}},
+      {3, {"both", 1, 1, 0, 0, 0, kAnalyzeAll, {kH, kS, kM, kHX, kHY, kX, kY, kSX, kSY}}},
+      {3, {"both, no analysis", 1, 1, 0, 0, 1, kNoRun, {kH, kS, kM, kHX, kHY, kX, kY, kSX, kSY}}},
+      {3, {"exposure after a geometry change", 1, 0, 0, 1, 0, kNoRun, {kH, kS, kM}}},
+      {3, {"faded", 0, 0, 1, 0, 0, kAnalyzeColor, {kX, kY}}},
+  };
+  for (const Row& row : rows) {
+    cCollabMap board;
+    std::unique_ptr<orv_test::TableParticipant> engine(FadedEngine(&board, {}));
+    engine->Subscribe({kH, kS, kM, kX, kY, kHX, kHY, kSX, kSY});
+    std::unique_ptr<Tphoto> made(Tphoto::createTransform(row.kind, &board));
+    SCOPED_TRACE(row.kind);
+    CompletePass(static_cast<TphotCommon&>(*made), *engine, row.pass);
+  }
+}
+
+TEST(PhotoStages, GeometryChangesOfPositivesAlwaysOfNegativesOnlyAfterAPreview) {
+  struct Row {
+    COLLAB_MSG id;
+    std::int32_t hasPreview, rotation;  // rotation in 16.16
+    std::uint8_t positive, negative;
+  };
+  const Row rows[] = {
+      {kIMzoomScan, 0, 0, 1, 0},
+      {kIMzoomScan, 1, 0, 1, 1},
+      {kIMmirror, 1, 0, 1, 1},
+      {kIMunzoom, 1, 0, 1, 1},
+      {kIMdemoireEnabled, 1, 0, 1, 1},
+      {kIMrotateClockwise, 1, 0, 1, 0},
+      {kIMrotateClockwise, 1, 65536, 1, 1},
+      {kIMsmallAngleRotation, 1, 0, 1, 0},
+      {kIMsmallAngleRotation, 0, 65536, 1, 0},
+      {kIMresetOrientation, 1, 65536, 1, 1},
+      {kIMsmallAngleStep, 1, 65536, 0, 0},
+  };
+  for (const Row& row : rows) {
+    for (std::int32_t kind : {0, 1, 2, 3}) {
+      cCollabMap board;
+      orv_test::TableParticipant engine(
+          &board, {{kIMhasPreview, row.hasPreview}, {kIMsmallAngleRotation, row.rotation}});
+      std::unique_ptr<Tphoto> made(Tphoto::createTransform(kind, &board));
+      auto& stage = static_cast<TphotCommon&>(*made);
+      engine.CoPostMessage(row.id);
+      EXPECT_EQ(stage.fGeometryChanged, kind < 2 ? row.positive : row.negative)
+          << row.id << " kind " << kind << " preview " << row.hasPreview;
+    }
+  }
+}
+
+TEST(PhotoStages, TheNegativesFadedColourRules) {
+  struct Row {
+    const char* name;
+    FadedBoard board;
+    COLLAB_MSG posted;
+    std::uint8_t expose, restored;  // before
+    std::uint8_t exposeAfter, color, faded, restoredAfter;
+  };
+  const Row rows[] = {
+      {"on", {3, 1, 1, 1, 0}, kIMautoFadedColorEnabled, 0, 1, 1, 0, 3, 0},
+      {"off", {0, 0, 0, 1, 0}, kIMautoFadedColorEnabled, 0, 1, 1, 1, 0, 1},
+      {"off, exposure locked", {0, 1, 0, 1, 0}, kIMautoFadedColorEnabled, 0, 0, 0, 1, 0, 0},
+      {"off, colour locked", {0, 0, 1, 0, 0}, kIMautoFadedColorEnabled, 1, 0, 0, 0, 0, 0},
+      {"a selection, off and both locked", {0, 1, 1, 0, 0}, kIMselection, 1, 1, 1, 0, 0, 1},
+      {"a selection, on and both locked", {1, 1, 1, 1, 0}, kIMselection, 0, 1, 1, 0, 1, 0},
+      {"the run done, nothing restored", {}, kIMdoFadedColor, 0, 0, 0, 0, 1, 0},
+      {"the run done, restored", {}, kIMdoFadedColor, 0, 1, 0, 0, 0, 1},
+  };
+  for (std::int32_t kind : {Tphoto::kNegative, Tphoto::kNegativeSecondMethod}) {
+    for (const Row& row : rows) {
+      cCollabMap board;
+      std::unique_ptr<orv_test::TableParticipant> engine(FadedEngine(&board, row.board));
+      std::unique_ptr<Tphoto> made(Tphoto::createTransform(kind, &board));
+      auto& stage = static_cast<TphotCommon&>(*made);
+      stage.fExposePending = row.expose;
+      stage.fColorRestored = row.restored;
+      engine->CoPostMessage(row.posted);
+      EXPECT_EQ(stage.fExposePending, row.exposeAfter) << kind << ": " << row.name;
+      EXPECT_EQ(stage.fColorPending, row.color) << kind << ": " << row.name;
+      EXPECT_EQ(stage.fFadedPending, row.faded) << kind << ": " << row.name;
+      EXPECT_EQ(stage.fColorRestored, row.restoredAfter) << kind << ": " << row.name;
+      // The negatives leave the analysis's correction to `highCorrection`.
+      EXPECT_EQ(stage.highCorrection(), 0) << kind << ": " << row.name;
+    }
+  }
+}
+
+TEST(PhotoStages, SwitchingTheCorrectionOnRequestsTheFadedRun) {
+  for (std::int32_t kind : {0, 1, 2, 3}) {
+    cCollabMap board;
+    orv_test::TableParticipant engine(&board, {});
+    engine.Subscribe({kH, kS, kM});
+    std::unique_ptr<Tphoto> made(Tphoto::createTransform(kind, &board));
+    auto& stage = static_cast<TphotCommon&>(*made);
+    stage.highCorrection(1);
+    EXPECT_EQ(stage.highCorrection(), 1) << kind;
+    if (kind < 2) {
+      EXPECT_EQ(stage.fFadedPending, 1) << kind;
+      // The automatic exposure reset drops the faded request.
+      engine.CoPostMessage(kIMresetExposure);
+      EXPECT_EQ(stage.fFadedPending, 0) << kind;
+      continue;
+    }
+    auto& negative = static_cast<TphotNegative<TautoColorNegative>&>(stage);
+    EXPECT_EQ(negative.fFadedRequested, 1) << kind;
+    stage.fFadedPending = 1;
+    engine.fHeard.clear();
+    engine.CoPostMessage(kIMresetGamma);
+    EXPECT_EQ(negative.fFadedRequested, 0) << kind;
+    EXPECT_EQ(stage.fFadedPending, 1) << kind;
+    EXPECT_EQ(engine.fHeard, (std::vector<COLLAB_MSG>{kH, kM, kS})) << kind;
+  }
+}
