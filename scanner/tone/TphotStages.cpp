@@ -552,7 +552,8 @@ void TphotNegative<Analysis>::prepareAnalysis() {
 }
 
 template <class Analysis>
-void TphotNegative<Analysis>::blendChannels(std::int32_t lines, Tbuffer* buffer) {
+template <class Set>
+void TphotNegative<Analysis>::EachPixel(std::int32_t lines, Tbuffer* buffer, Set set) {
   if (fInputMap.fFormat != kFormat16Bit || fInputMap.fSamplesPerPixel != 3) return;
   if (buffer == nullptr || buffer->data() == nullptr) return;
   lines = std::min(lines, buffer->capacity());
@@ -560,10 +561,28 @@ void TphotNegative<Analysis>::blendChannels(std::int32_t lines, Tbuffer* buffer)
     auto* p =
         reinterpret_cast<std::uint16_t*>(buffer->data() + std::int64_t(l) * fInputMap.fBytesPerRow);
     for (std::int32_t x = 0; x < fInputMap.fWidth; ++x, p += 3) {
-      const auto g = std::uint16_t((std::uint32_t(p[0]) + 2u * p[1] + p[2]) >> 2);
-      p[0] = p[1] = p[2] = g;
+      const std::uint16_t v = set(p);
+      p[0] = p[1] = p[2] = v;
     }
   }
+}
+
+template <class Analysis>
+void TphotNegative<Analysis>::blendChannels(std::int32_t lines, Tbuffer* buffer) {
+  EachPixel(lines, buffer, [](const std::uint16_t* p) {
+    return std::uint16_t((std::uint32_t(p[0]) + 2u * p[1] + p[2]) >> 2);
+  });
+}
+
+template <class Analysis>
+void TphotNegative<Analysis>::copyRedChannel(std::int32_t lines, Tbuffer* buffer) {
+  EachPixel(lines, buffer, [](const std::uint16_t* p) { return p[0]; });
+}
+
+template <class Analysis>
+const std::uint16_t* TphotNegative<Analysis>::getCurve() {
+  makeMaps();
+  return fMaster != nullptr ? fMaster->entries() : nullptr;
 }
 
 template <class Analysis>

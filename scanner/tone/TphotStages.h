@@ -193,6 +193,11 @@ class TphotNegative : public TphotCommon {
   std::int16_t delegateToHW(TscanControl* control) override;
   // Every pixel grey: (red + 2 green + blue) / 4.
   void blendChannels(std::int32_t lines, Tbuffer* buffer);
+  // Green and blue of every pixel take its red.
+  void copyRedChannel(std::int32_t lines, Tbuffer* buffer);
+  // The curves rebuilt, then the entries of the master curve (none while
+  // the stage has no master curve).
+  const std::uint16_t* getCurve();
 
  protected:
   TphotNegative(cCollabMap* board, std::unique_ptr<Analysis> analysis);
@@ -200,6 +205,9 @@ class TphotNegative : public TphotCommon {
   void prepareAnalysis() override;
   void measure(std::int32_t lines, Tbuffer* buffer) override;
   void prepare(std::int32_t lines, Tbuffer* buffer) override;
+  // Every pixel of three 16-bit channels: all three become `set`'s value.
+  template <class Set>
+  void EachPixel(std::int32_t lines, Tbuffer* buffer, Set set);
   // The negatives' own rules for the faded colour, the geometry ids (only
   // once a preview exists, 20155) and 20053 and 20054.
   void CoReceiveMessage(COLLAB_MSG id) override;

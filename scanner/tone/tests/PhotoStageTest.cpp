@@ -793,3 +793,36 @@ TEST(PhotoStages, SwitchingTheCorrectionOnRequestsTheFadedRun) {
     EXPECT_EQ(engine.fHeard, (std::vector<COLLAB_MSG>{kH, kM, kS})) << kind;
   }
 }
+
+TEST(PhotoStages, TheNegativesCopyTheRedChannel) {
+  cCollabMap board;
+  TphotNeg2 stage(&board);
+  Band band(2, 2, {100, 200, 300});
+  stage.fInputMap = band.map;
+  stage.copyRedChannel(2, &band.buffer);
+  for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(band.At(i), (orv_tone_test::Pixel{100, 100, 100}));
+  // Lines of one channel stay.
+  Band gray(2, 1, {100, 200, 300});
+  stage.fInputMap = gray.map;
+  stage.fInputMap.fSamplesPerPixel = 1;
+  stage.copyRedChannel(1, &gray.buffer);
+  EXPECT_EQ(gray.At(0), (orv_tone_test::Pixel{100, 200, 300}));
+}
+
+TEST(PhotoStages, TheNegativesCurveIsRebuiltBeforeItIsRead) {
+  cCollabMap board;
+  TphotNeg stage(&board);
+  ASSERT_EQ(stage.preInit(), 0);
+  // No master curve yet: no entries.
+  EXPECT_EQ(stage.getCurve(), nullptr);
+  stage.fMaster = new Ttonemap(65536, kGammaFormulaPlain);
+  const auto entries = [](const Ttonemap& t) {
+    return std::vector<std::uint16_t>(t.entries(), t.entries() + t.size());
+  };
+  const std::vector<std::uint16_t> before = entries(*stage.fRed);
+  stage.analysis()->midtone(60);
+  EXPECT_EQ(stage.getCurve(), stage.fMaster->entries());
+  const auto& negative = static_cast<TautoColorNegative&>(*stage.analysis());
+  EXPECT_NE(entries(*stage.fRed), before);
+  EXPECT_EQ(entries(*stage.fRed), entries(negative.rTonemap()));
+}
