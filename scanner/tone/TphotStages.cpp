@@ -290,6 +290,7 @@ std::int16_t TphotCommon::postGetImage(std::int32_t* count, Tbuffer* out) {
     if (!preview && Pending()) measure(lines, out);
     const std::int16_t mapped = Tlut::postGetImage(count, out);
     if (mapped != 0) return mapped;
+    finish(lines, out);
   }
   fRow += lines;
   fLinesDone += lines;
@@ -504,6 +505,10 @@ TphotTransparency::TphotTransparency(cCollabMap* board)
   auto& slide = static_cast<TautoColorTransparency&>(*fAnalysis);
   slide.autoMatchesOriginal(0, 0);
   slide.fMatchedBlack = 0.0015;
+  if (orv::carbon::MayAllocate(sizeof(TtransparencySurround))) {
+    fSurround.reset(new (std::nothrow) TtransparencySurround);
+  }
+  if (fSurround != nullptr) fSurround->initialize();
   // The faded-colour state the board holds now.
   for (COLLAB_MSG id : kFaded) CoReceiveMessage(id);
 }
@@ -517,7 +522,69 @@ std::int16_t TphotTransparency::postInit() {
   if (fBypass == 0 && !(fInputMap.fFormat == kFormat16Bit && fInputMap.fSamplesPerPixel == 3)) {
     fBypass = 1;
   }
-  return Tphoto::postInit();
+  const std::int16_t rects = Tphoto::postInit();
+  if (fBypass != 0) return rects;
+  if (fSurroundMap != nullptr) {
+    fSurroundMap->identity();
+  } else if (orv::carbon::MayAllocate(sizeof(Ttonemap) + 2 * 65536)) {
+    fSurroundMap.reset(new (std::nothrow) Ttonemap(65536, kGammaFormulaPlain));
+  }
+  if (fSurroundMap == nullptr || fSurroundMap->size() != 65536) {
+    fSurroundMap.reset();
+    return 2;
+  }
+  Ttonemap& map = *fSurroundMap;
+  const std::int16_t m = fAnalysis->midtone();
+  if (m < 0) {
+    map *= 1.0 / (m * 0.5 / 100 + 1);
+    return 0;
+  }
+  const auto step = static_cast<std::uint32_t>(65536 / (m / 100.0 + 1) + 0.5);
+  std::uint32_t sum = 0;
+  for (std::int32_t i = 0; i < 65536; ++i, sum += step) {
+    const auto v = std::int32_t(sum >> 16);
+    map.interpolate(i, v, i, v, 1);
+  }
+  const std::uint16_t* toD = Tdensity::m_toDensity;
+  const std::uint16_t* toR = Tdensity::m_toRadiance;
+  if (toD == nullptr || toR == nullptr) return 0;
+  // Never darker than the code of six times the radiance.
+  for (std::int32_t n = 65535; n >= 0; --n) {
+    const auto r = std::clamp(static_cast<std::int32_t>(toR[n] * 6.0 + 0.5), 0, 65535);
+    const std::int32_t e = toD[r];
+    if (e > map[n]) map.interpolate(n, e, n, e, 1);
+  }
+  return 0;
+}
+
+bool TphotTransparency::Surround() {
+  if (fSurround == nullptr || fSurroundMap == nullptr) return false;
+  if (fAnalysis->fHighCorrection != 0 || fExposePending != 0) return false;
+  std::int32_t r = 0, g = 0, b = 0;
+  static_cast<TautoColorTransparency&>(*fAnalysis).whitePoint(r, g, b);
+  fSurround->whitePoint(r, g, b);
+  return true;
+}
+
+void TphotTransparency::finish(std::int32_t lines, Tbuffer* buffer) {
+  if (buffer == nullptr || buffer->data() == nullptr || fInputMap.fSamplesPerPixel != 3) return;
+  if (!Surround()) return;
+  lines = std::min(lines, buffer->capacity());
+  for (std::int32_t l = 0; l < lines; ++l) {
+    auto* p =
+        reinterpret_cast<std::uint16_t*>(buffer->data() + std::int64_t(l) * fInputMap.fBytesPerRow);
+    for (std::int32_t x = 0; x < fInputMap.fWidth; ++x, p += 3) {
+      fSurround->apply(fSurroundMap.get(), &p[0], &p[1], &p[2]);
+    }
+  }
+}
+
+std::int16_t TphotTransparency::getPixel(Tpixel& pixel) {
+  const std::int16_t found = Tlut::getPixel(pixel);
+  if (found == 0 || fBypass != 0 || fInputMap.fSamplesPerPixel != 3 || !Surround()) return found;
+  TpixelValue& v = pixel.value;
+  fSurround->apply(fSurroundMap.get(), &v.red, &v.green, &v.blue);
+  return found;
 }
 
 bool TphotTransparency::makeMaps() {

@@ -28,6 +28,7 @@
 #include "scanner/tone/TautoColorNegative3.h"
 #include "scanner/tone/TautoColorPrint.h"
 #include "scanner/tone/TautoColorTransparency.h"
+#include "scanner/tone/TtransparencySurround.h"
 
 #include <cstdint>
 #include <memory>
@@ -99,6 +100,8 @@ class TphotCommon : public Tphoto {
   virtual void measure(std::int32_t lines, Tbuffer* buffer) = 0;
   // The band before measuring (a black-and-white negative turns grey).
   virtual void prepare(std::int32_t, Tbuffer*) {}
+  // The band after its curves.
+  virtual void finish(std::int32_t, Tbuffer*) {}
   // Whether a preview pass leaves the band untouched.
   virtual bool previewUntouched() const { return true; }
   // The analysis after a complete pass, posting what changed.
@@ -171,17 +174,35 @@ class TphotPrt : public TphotCommon {
   void PostReset();
 };
 
+// After its curves a slide is lifted against the light box's bright
+// surround: while neither the faded colour nor an automatic exposure is
+// pending, every pixel goes through the surround correction from the
+// analysis's white point with the surround map.
 class TphotTransparency : public TphotCommon {
  public:
   explicit TphotTransparency(cCollabMap* board);
   std::int32_t getType() override { return kSlide; }
   // The curves apply to three 16-bit channels only; other lines pass.
+  // Then the surround map from the midtone m: below 0 the identity scaled
+  // by 1 / (m / 200 + 1); else the identity scaled by 1 / (m / 100 + 1)
+  // and raised, code by code, to the density of six times the code's
+  // radiance. 2 when the map cannot be made.
   std::int16_t postInit() override;
   bool makeMaps() override;
+  // The curves' result, then the surround correction.
+  std::int16_t getPixel(Tpixel& pixel) override;
+
+  std::unique_ptr<TtransparencySurround> fSurround;
+  std::unique_ptr<Ttonemap> fSurroundMap;
 
  protected:
   void prepareAnalysis() override;
   void measure(std::int32_t lines, Tbuffer* buffer) override;
+  void finish(std::int32_t lines, Tbuffer* buffer) override;
+
+ private:
+  // The surround ready for this band or pixel; false when it is not used.
+  bool Surround();
 };
 
 // The two negative stages: the border ring feeds the brightest samples.

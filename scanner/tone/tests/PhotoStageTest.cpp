@@ -826,3 +826,118 @@ TEST(PhotoStages, TheNegativesCurveIsRebuiltBeforeItIsRead) {
   EXPECT_NE(entries(*stage.fRed), before);
   EXPECT_EQ(entries(*stage.fRed), entries(negative.rTonemap()));
 }
+
+TEST(PhotoStages, TheSlidesSurroundMapFollowsTheMidtone) {
+  // The code of six times the radiance of code n (the tables live while a
+  // slide stage does).
+  const auto floor = [](std::int32_t n) {
+    const std::uint16_t* toR = Tdensity::m_toRadiance;
+    return Tdensity::m_toDensity[std::clamp(static_cast<std::int32_t>(toR[n] * 6.0 + 0.5), 0,
+                                            65535)];
+  };
+  struct Row {
+    std::int16_t midtone;
+    std::int32_t code, entry;  // -1: the floor of the code
+  };
+  const Row rows[] = {
+      {0, 0, 0},         {0, 1000, 1000},    {0, 40000, 40000},
+      {0, 65535, 65535}, {100, 1000, 500},   {100, 40000, -1},
+      {100, 65535, -1},  {-100, 1000, 2000}, {-100, 40000, 65535},
+  };
+  for (const Row& row : rows) {
+    cCollabMap board;
+    TphotTransparency stage(&board);
+    ASSERT_NE(Tdensity::m_toDensity, nullptr);
+    Band band(4, 4, {1000, 2000, 3000});
+    stage.fInputMap = band.map;
+    stage.analysis()->midtone(row.midtone);
+    ASSERT_EQ(stage.postInit(), 0);
+    ASSERT_NE(stage.fSurroundMap, nullptr);
+    const std::int32_t want = row.entry < 0 ? floor(row.code) : row.entry;
+    EXPECT_EQ((*stage.fSurroundMap)[row.code], want) << row.midtone << " at " << row.code;
+    if (row.entry < 0) {
+      EXPECT_GT(want, row.code / 2) << row.code;
+    }
+  }
+  // The identity raised: every code at midtone 0.
+  cCollabMap board;
+  TphotTransparency stage(&board);
+  Band band(4, 4, {1000, 2000, 3000});
+  stage.fInputMap = band.map;
+  ASSERT_EQ(stage.postInit(), 0);
+  for (std::int32_t n = 0; n < 65536; ++n) {
+    ASSERT_EQ((*stage.fSurroundMap)[n], std::max<std::int32_t>(n, floor(n))) << n;
+  }
+}
+
+TEST(PhotoStages, TheSlidesSurroundMapRefusedFailsItsPass) {
+  cCollabMap board;
+  TphotTransparency stage(&board);
+  Band band(4, 4, {1000, 2000, 3000});
+  stage.fInputMap = band.map;
+  orv_test::RefusedAllocation refuse(1);
+  EXPECT_EQ(stage.postInit(), 2);
+  EXPECT_TRUE(refuse.Refused());
+}
+
+// A head that answers pixel probes with one colour.
+class ColourProbe : public TransformSW {
+ public:
+  ColourProbe(cCollabMap* board, orv_tone_test::Pixel colour)
+      : TransformSW(board), fColour(colour) {}
+  std::int16_t getPixel(Tpixel& pixel) override {
+    pixel.stored = {0, fColour[0], fColour[1], fColour[2]};
+    pixel.value = pixel.stored;
+    return 1;
+  }
+  orv_tone_test::Pixel fColour;
+};
+
+TEST(PhotoStages, TheSurroundLiftsASlideUnlessAnExposureOrTheFadedColourIsPending) {
+  struct Row {
+    const char* name;
+    std::uint8_t expose, correction;
+    bool lifted;
+  };
+  const Row rows[] = {{"nothing pending", 0, 0, true},
+                      {"an automatic exposure pending", 1, 0, false},
+                      {"the faded colour on", 0, 1, false}};
+  const orv_tone_test::Pixel colour{9000, 12000, 15000};
+  for (const Row& row : rows) {
+    cCollabMap board;
+    orv_test::TableParticipant engine(&board, {{kIMscanMode, 2}});
+    TphotTransparency stage(&board);
+    Band band(2, 2, colour);
+    stage.fInputMap = band.map;
+    ASSERT_EQ(stage.preInit(), 0);
+    stage.analysis()->midtone(100);  // a map that halves the densities
+    ASSERT_EQ(stage.postInit(), 0);
+    // The curves halve every code: the lift is told from the curves alone.
+    for (Ttonemap* curve : {stage.fRed, stage.fGreen, stage.fBlue}) {
+      curve->interpolate(0, 0, 65535, 32767, 1);
+    }
+    stage.fExposePending = row.expose;
+    stage.analysis()->fHighCorrection = row.correction;
+    std::int32_t lines = 2;
+    ASSERT_EQ(stage.postGetImage(&lines, &band.buffer), 0) << row.name;
+    orv_tone_test::Pixel want{(*stage.fRed)[colour[0]], (*stage.fGreen)[colour[1]],
+                              (*stage.fBlue)[colour[2]]};
+    const orv_tone_test::Pixel curved = want;
+    if (row.lifted) {
+      std::int32_t r = 0, g = 0, b = 0;
+      static_cast<TautoColorTransparency&>(*stage.analysis()).whitePoint(r, g, b);
+      stage.fSurround->whitePoint(r, g, b);
+      stage.fSurround->apply(stage.fSurroundMap.get(), &want[0], &want[1], &want[2]);
+      EXPECT_GT(want[0], curved[0] + 1000) << row.name;
+    }
+    for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(band.At(i), want) << row.name << " " << i;
+    // A probed pixel is lifted as the lines are.
+    ColourProbe probe(&board, colour);
+    stage.connectInput(&probe);
+    Tpixel pixel;
+    EXPECT_NE(stage.getPixel(pixel), 0);
+    EXPECT_EQ((orv_tone_test::Pixel{pixel.value.red, pixel.value.green, pixel.value.blue}), want)
+        << row.name;
+    stage.connectInput(nullptr);
+  }
+}
