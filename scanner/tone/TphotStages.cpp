@@ -14,6 +14,26 @@ constexpr COLLAB_MSG kRequests[] = {kIMdoAutoExposure, kIMdoAutoColor, kIMresetE
                                     kIMresetGamma,     kIMresetColor,  kIMresetPhotoControls,
                                     kIMinvertColors,   kIMholdRefresh, kIMreleaseRefresh};
 
+// The faded-colour ids: 20145 switches the correction, 20146 says it ran,
+// 20570 a new selection.
+constexpr COLLAB_MSG kFaded[] = {kIMautoFadedColorEnabled, kIMdoFadedColor, kIMselection};
+// Zoom, rotation, mirror and descreen: the geometry of the scan changed.
+constexpr COLLAB_MSG kGeometry[] = {kIMzoomScan,          kIMsmallAngleRotation,
+                                    kIMrotateStoredValue, kIMrotateTo90,
+                                    kIMrotateClockwise,   kIMrotateCounterClockwise,
+                                    kIMrotateSetDefault,  kIMrotateSet90,
+                                    kIMrotateSet180,      kIMrotateSet270,
+                                    kIMresetOrientation,  kIMmirrorToggle,
+                                    kIMmirrorEffective,   kIMmirror,
+                                    kIMdemoireEnabled,    kIMunzoom};
+bool IsGeometry(COLLAB_MSG id) {
+  return std::find(std::begin(kGeometry), std::end(kGeometry), id) != std::end(kGeometry);
+}
+// The geometry ids a negative takes only while the rotation is not 0.
+bool IsRotation(COLLAB_MSG id) {
+  return id == kIMsmallAngleRotation || (id >= kIMrotateStoredValue && id <= kIMresetOrientation);
+}
+
 constexpr COLLAB_MSG kPalette[] = {kIMpalHighlight, kIMpalShadow, kIMpalMidtone};
 COLLAB_MSG Exposure(COLLAB_MSG id) {
   return id == kIMpalHighlight ? kIMhighlight
@@ -57,11 +77,15 @@ TphotCommon::TphotCommon(cCollabMap* board, std::unique_ptr<TautoAnalysis> analy
   fChannelMode = 3;
   for (COLLAB_MSG id : kPublished) CoPublish(id);
   for (COLLAB_MSG id : kRequests) CoSubscribe(id);
+  for (COLLAB_MSG id : kFaded) CoSubscribe(id);
+  for (COLLAB_MSG id : kGeometry) CoSubscribe(id);
   orv::tone::SubscribePhotoMessages(*this);
 }
 
 TphotCommon::~TphotCommon() {
   orv::tone::CancelPhotoMessages(*this);
+  for (COLLAB_MSG id : kGeometry) CoCancelSubscription(id);
+  for (COLLAB_MSG id : kFaded) CoCancelSubscription(id);
   for (COLLAB_MSG id : kRequests) CoCancelSubscription(id);
   for (COLLAB_MSG id : kPublished) CoUnPublish(id);
 }
@@ -152,7 +176,31 @@ void TphotCommon::PostHue() {
   CoPostMessage(kIMmidtoneHueY);
 }
 
+void TphotCommon::highCorrection(std::uint8_t on) {
+  fAnalysis->highCorrection(on);
+  if (on != 0) fFadedPending = 1;
+}
+
+void TphotCommon::FadedColor() {
+  const std::int32_t value = CollabInt(CoGetValue(kIMautoFadedColorEnabled));
+  if (value != 0) {
+    fAnalysis->highCorrection(std::uint8_t(value & 0xff));
+    fFadedPending = 1;
+    if (highCorrection() != 0) CoPostMessage(kIMdoFadedColor);
+    return;
+  }
+  fAnalysis->highCorrection(0);
+  if (fColorRestored == 0) return;
+  if (!On(kIMautoExposeLocked)) fExposePending = On(kIMprefAutoExposure) ? 1 : 0;
+  if (!On(kIMautoColorLocked)) fColorPending = On(kIMprefAutoColor) ? 1 : 0;
+  fColorRestored = 0;
+}
+
 void TphotCommon::CoReceiveMessage(COLLAB_MSG id) {
+  if (IsGeometry(id)) {
+    fGeometryChanged = 1;
+    return;
+  }
   const auto flag = [&] { return std::uint8_t(CollabInt(CoGetValue(id)) != 0 ? 1 : 0); };
   const auto postReset = [&] {
     CoPostMessage(kIMhighlight);
@@ -169,10 +217,26 @@ void TphotCommon::CoReceiveMessage(COLLAB_MSG id) {
     case kIMresetExposure:
       fAnalysis->resetToAutoExposure();
       postReset();
+      if (getType() == kSlide) fFadedPending = 0;
       return;
     case kIMresetGamma:
       fAnalysis->defaultExposure();
       postReset();
+      if (getType() == kSlide) fFadedPending = 0;
+      return;
+    case kIMselection:
+      if ((On(kIMautoFadedColorEnabled) && fGeometryChanged != 0) ||
+          (On(kIMautoExposeLocked) && On(kIMautoColorLocked))) {
+        return;
+      }
+      FadedColor();
+      return;
+    case kIMautoFadedColorEnabled:
+      FadedColor();
+      return;
+    case kIMdoFadedColor:
+      if (fColorRestored == 0) fGeometryChanged = 0;
+      if (fFadedPending != 0) fColorRestored = 1;
       return;
     case kIMresetColor:
       fAnalysis->resetToAutoHue();
@@ -226,6 +290,7 @@ std::int16_t TphotCommon::postGetImage(std::int32_t* count, Tbuffer* out) {
     if (!preview && Pending()) measure(lines, out);
     const std::int16_t mapped = Tlut::postGetImage(count, out);
     if (mapped != 0) return mapped;
+    finish(lines, out);
   }
   fRow += lines;
   fLinesDone += lines;
@@ -243,19 +308,24 @@ std::int16_t TphotCommon::postTerm() {
 void TphotCommon::analyzePass() {
   const bool expose = fExposePending != 0;
   const bool color = fColorPending != 0;
-  if (fNoAnalysis == 0) {
-    if (color && fAutoHueFirst) fAnalysis->resetToAutoHue();
-    fAnalysis->analyze(expose && color ? kAnalyzeAll : expose ? kAnalyzeExposure : kAnalyzeColor);
+  const bool faded = fFadedPending != 0;
+  const bool none = fNoAnalysis != 0;
+  // A faded-colour run waits while the geometry changed, unless the image
+  // model asked for no analysis.
+  const bool fadedNow = faded && (fGeometryChanged == 0 || none);
+  if (fAutoHueFirst && ((color && !none) || fadedNow)) fAnalysis->resetToAutoHue();
+  if (expose && color && !none) {
+    fAnalysis->analyze(kAnalyzeAll);
+  } else if (fadedNow) {
+    fAnalysis->analyze(kAnalyzeAll);
+  } else if (faded || !none) {
+    if (expose) {
+      fAnalysis->analyze(kAnalyzeExposure);
+    } else if (color) {
+      fAnalysis->analyze(kAnalyzeColor);
+    }
   }
-  if (expose) {
-    fExposePending = 0;
-    PostExposure();
-  }
-  if (color) {
-    fColorPending = 0;
-    PostHue();
-  }
-  fNoAnalysis = 0;
+  ClearRequests(expose, color, faded, false);
 }
 
 template <class Take>
@@ -435,6 +505,12 @@ TphotTransparency::TphotTransparency(cCollabMap* board)
   auto& slide = static_cast<TautoColorTransparency&>(*fAnalysis);
   slide.autoMatchesOriginal(0, 0);
   slide.fMatchedBlack = 0.0015;
+  if (orv::carbon::MayAllocate(sizeof(TtransparencySurround))) {
+    fSurround.reset(new (std::nothrow) TtransparencySurround);
+  }
+  if (fSurround != nullptr) fSurround->initialize();
+  // The faded-colour state the board holds now.
+  for (COLLAB_MSG id : kFaded) CoReceiveMessage(id);
 }
 
 void TphotTransparency::prepareAnalysis() {
@@ -446,7 +522,69 @@ std::int16_t TphotTransparency::postInit() {
   if (fBypass == 0 && !(fInputMap.fFormat == kFormat16Bit && fInputMap.fSamplesPerPixel == 3)) {
     fBypass = 1;
   }
-  return Tphoto::postInit();
+  const std::int16_t rects = Tphoto::postInit();
+  if (fBypass != 0) return rects;
+  if (fSurroundMap != nullptr) {
+    fSurroundMap->identity();
+  } else if (orv::carbon::MayAllocate(sizeof(Ttonemap) + 2 * 65536)) {
+    fSurroundMap.reset(new (std::nothrow) Ttonemap(65536, kGammaFormulaPlain));
+  }
+  if (fSurroundMap == nullptr || fSurroundMap->size() != 65536) {
+    fSurroundMap.reset();
+    return 2;
+  }
+  Ttonemap& map = *fSurroundMap;
+  const std::int16_t m = fAnalysis->midtone();
+  if (m < 0) {
+    map *= 1.0 / (m * 0.5 / 100 + 1);
+    return 0;
+  }
+  const auto step = static_cast<std::uint32_t>(65536 / (m / 100.0 + 1) + 0.5);
+  std::uint32_t sum = 0;
+  for (std::int32_t i = 0; i < 65536; ++i, sum += step) {
+    const auto v = std::int32_t(sum >> 16);
+    map.interpolate(i, v, i, v, 1);
+  }
+  const std::uint16_t* toD = Tdensity::m_toDensity;
+  const std::uint16_t* toR = Tdensity::m_toRadiance;
+  if (toD == nullptr || toR == nullptr) return 0;
+  // Never darker than the code of six times the radiance.
+  for (std::int32_t n = 65535; n >= 0; --n) {
+    const auto r = std::clamp(static_cast<std::int32_t>(toR[n] * 6.0 + 0.5), 0, 65535);
+    const std::int32_t e = toD[r];
+    if (e > map[n]) map.interpolate(n, e, n, e, 1);
+  }
+  return 0;
+}
+
+bool TphotTransparency::Surround() {
+  if (fSurround == nullptr || fSurroundMap == nullptr) return false;
+  if (fAnalysis->fHighCorrection != 0 || fExposePending != 0) return false;
+  std::int32_t r = 0, g = 0, b = 0;
+  static_cast<TautoColorTransparency&>(*fAnalysis).whitePoint(r, g, b);
+  fSurround->whitePoint(r, g, b);
+  return true;
+}
+
+void TphotTransparency::finish(std::int32_t lines, Tbuffer* buffer) {
+  if (buffer == nullptr || buffer->data() == nullptr || fInputMap.fSamplesPerPixel != 3) return;
+  if (!Surround()) return;
+  lines = std::min(lines, buffer->capacity());
+  for (std::int32_t l = 0; l < lines; ++l) {
+    auto* p =
+        reinterpret_cast<std::uint16_t*>(buffer->data() + std::int64_t(l) * fInputMap.fBytesPerRow);
+    for (std::int32_t x = 0; x < fInputMap.fWidth; ++x, p += 3) {
+      fSurround->apply(fSurroundMap.get(), &p[0], &p[1], &p[2]);
+    }
+  }
+}
+
+std::int16_t TphotTransparency::getPixel(Tpixel& pixel) {
+  const std::int16_t found = Tlut::getPixel(pixel);
+  if (found == 0 || fBypass != 0 || fInputMap.fSamplesPerPixel != 3 || !Surround()) return found;
+  TpixelValue& v = pixel.value;
+  fSurround->apply(fSurroundMap.get(), &v.red, &v.green, &v.blue);
+  return found;
 }
 
 bool TphotTransparency::makeMaps() {
@@ -481,7 +619,8 @@ void TphotNegative<Analysis>::prepareAnalysis() {
 }
 
 template <class Analysis>
-void TphotNegative<Analysis>::blendChannels(std::int32_t lines, Tbuffer* buffer) {
+template <class Set>
+void TphotNegative<Analysis>::EachPixel(std::int32_t lines, Tbuffer* buffer, Set set) {
   if (fInputMap.fFormat != kFormat16Bit || fInputMap.fSamplesPerPixel != 3) return;
   if (buffer == nullptr || buffer->data() == nullptr) return;
   lines = std::min(lines, buffer->capacity());
@@ -489,10 +628,28 @@ void TphotNegative<Analysis>::blendChannels(std::int32_t lines, Tbuffer* buffer)
     auto* p =
         reinterpret_cast<std::uint16_t*>(buffer->data() + std::int64_t(l) * fInputMap.fBytesPerRow);
     for (std::int32_t x = 0; x < fInputMap.fWidth; ++x, p += 3) {
-      const auto g = std::uint16_t((std::uint32_t(p[0]) + 2u * p[1] + p[2]) >> 2);
-      p[0] = p[1] = p[2] = g;
+      const std::uint16_t v = set(p);
+      p[0] = p[1] = p[2] = v;
     }
   }
+}
+
+template <class Analysis>
+void TphotNegative<Analysis>::blendChannels(std::int32_t lines, Tbuffer* buffer) {
+  EachPixel(lines, buffer, [](const std::uint16_t* p) {
+    return std::uint16_t((std::uint32_t(p[0]) + 2u * p[1] + p[2]) >> 2);
+  });
+}
+
+template <class Analysis>
+void TphotNegative<Analysis>::copyRedChannel(std::int32_t lines, Tbuffer* buffer) {
+  EachPixel(lines, buffer, [](const std::uint16_t* p) { return p[0]; });
+}
+
+template <class Analysis>
+const std::uint16_t* TphotNegative<Analysis>::getCurve() {
+  makeMaps();
+  return fMaster != nullptr ? fMaster->entries() : nullptr;
 }
 
 template <class Analysis>
@@ -530,6 +687,87 @@ void TphotNegative<Analysis>::measure(std::int32_t lines, Tbuffer* buffer) {
       }
     }
   }
+}
+
+template <class Analysis>
+void TphotNegative<Analysis>::highCorrection(std::uint8_t on) {
+  fAnalysis->highCorrection(on);
+  if (on != 0) fFadedRequested = 1;
+}
+
+template <class Analysis>
+void TphotNegative<Analysis>::CoReceiveMessage(COLLAB_MSG id) {
+  if (IsGeometry(id)) {
+    const bool rotated = FixToDouble(CollabInt(CoGetValue(kIMsmallAngleRotation))) != 0.0;
+    if (On(kIMhasPreview) && (!IsRotation(id) || rotated)) fGeometryChanged = 1;
+    return;
+  }
+  switch (id) {
+    case kIMresetExposure:
+    case kIMresetGamma:
+      TphotCommon::CoReceiveMessage(id);
+      fFadedRequested = 0;
+      return;
+    case kIMdoFadedColor:
+      if (fColorRestored == 0) fFadedPending = 1;
+      return;
+    case kIMselection:
+      if (!On(kIMautoFadedColorEnabled) && On(kIMautoExposeLocked) && On(kIMautoColorLocked)) {
+        return;
+      }
+      [[fallthrough]];
+    case kIMautoFadedColorEnabled: {
+      const std::int32_t faded = CollabInt(CoGetValue(kIMautoFadedColorEnabled));
+      if (faded != 0 || !On(kIMautoExposeLocked)) {
+        fExposePending = On(kIMprefAutoExposure) ? 1 : 0;
+      }
+      if (faded != 0) {
+        fFadedPending = std::uint8_t(faded);
+        fColorRestored = 0;
+      } else if (!On(kIMautoColorLocked)) {
+        fColorPending = 1;
+      }
+      return;
+    }
+    default:
+      TphotCommon::CoReceiveMessage(id);
+  }
+}
+
+void TphotCommon::ClearRequests(bool expose, bool color, bool faded, bool allHues) {
+  if (expose) {
+    fExposePending = 0;
+    PostExposure();
+  }
+  if (color) {
+    fColorPending = 0;
+    if (allHues) {
+      for (COLLAB_MSG id : {kIMhighlightHueX, kIMhighlightHueY}) CoPostMessage(id);
+    }
+    PostHue();
+    if (allHues) {
+      for (COLLAB_MSG id : {kIMshadowHueX, kIMshadowHueY}) CoPostMessage(id);
+    }
+  }
+  if (faded) {
+    fFadedPending = 0;
+    fColorRestored = 1;
+    PostHue();
+  }
+  fGeometryChanged = 0;
+  fNoAnalysis = 0;
+}
+
+// Neither negative runs an analysis while the geometry changed or the
+// image model asked for none; the film-model stage posts all three hues.
+template <class Analysis>
+void TphotNegative<Analysis>::analyzePass() {
+  const bool expose = fExposePending != 0;
+  const bool color = fColorPending != 0;
+  if (fNoAnalysis == 0 && fGeometryChanged == 0) {
+    fAnalysis->analyze(expose && color ? kAnalyzeAll : expose ? kAnalyzeExposure : kAnalyzeColor);
+  }
+  ClearRequests(expose, color, fFadedPending != 0, getType() == kNegativeSecondMethod);
 }
 
 template class TphotNegative<TautoColorNegative>;

@@ -16,6 +16,9 @@
 // says palette animation is possible, 20115 starts it (the stage keeps the
 // current table) and 20116 ends it; every accepted write while animating
 // hands the table through the rebuilt curves to `putAnimTable`.
+// Faded colour: 20145 switches the correction, 20570 (a new selection)
+// acts as 20145, 20146 marks it run; the geometry ids (20084, 20300,
+// 20302 to 20313, 20347, 20466) mark the geometry changed.
 
 #include "scanner/pipeline/Palette.h"
 #include "scanner/pipeline/Tphoto.h"
@@ -25,6 +28,7 @@
 #include "scanner/tone/TautoColorNegative3.h"
 #include "scanner/tone/TautoColorPrint.h"
 #include "scanner/tone/TautoColorTransparency.h"
+#include "scanner/tone/TtransparencySurround.h"
 
 #include <cstdint>
 #include <memory>
@@ -68,6 +72,11 @@ class TphotCommon : public Tphoto {
   virtual void DeletePageInfo();
   virtual void DeleteCurrentPhoto();
 
+  // The faded-colour correction of the analysis; switching it on asks for
+  // a faded-colour run at the end of the next complete pass.
+  virtual void highCorrection(std::uint8_t on);
+  std::uint8_t highCorrection() const { return fAnalysis->fHighCorrection; }
+
   std::int32_t fLinesDone = 0;
   std::int32_t fRow = 0;
   std::uint8_t fExposePending = 0;
@@ -77,6 +86,9 @@ class TphotCommon : public Tphoto {
   std::uint8_t fAnimating = 0;
   std::uint8_t fColorRestored = 0;
   std::uint8_t fFadedPending = 0;
+  // Set by a change of the scan's geometry (zoom, rotation, mirror,
+  // descreen): a faded-colour run then waits for the next request.
+  std::uint8_t fGeometryChanged = 0;
   Tpalette fPalette;
   orv::tone::RegionTable<PhotTransRegion> fRegions;
 
@@ -88,14 +100,27 @@ class TphotCommon : public Tphoto {
   virtual void measure(std::int32_t lines, Tbuffer* buffer) = 0;
   // The band before measuring (a black-and-white negative turns grey).
   virtual void prepare(std::int32_t, Tbuffer*) {}
+  // The band after its curves.
+  virtual void finish(std::int32_t, Tbuffer*) {}
   // Whether a preview pass leaves the band untouched.
   virtual bool previewUntouched() const { return true; }
   // The analysis after a complete pass, posting what changed.
   virtual void analyzePass();
-  bool Pending() const { return fExposePending != 0 || fColorPending != 0; }
+  bool Pending() const { return fExposePending != 0 || fColorPending != 0 || fFadedPending != 0; }
+  // 20145 switched: the correction on (a faded-colour run pending) or off
+  // (the automatic requests the faded run replaced come back from the
+  // engine's preferences 20134 and 20137, unless 20151 or 20152 lock them).
+  void FadedColor();
+  // The flag of `id` on the board.
+  bool On(COLLAB_MSG id) { return CollabInt(CoGetValue(id)) != 0; }
   // 20504, 20505 and 20506, after an analysis that set the exposure.
   virtual void PostExposure();
   void PostHue();
+  // Clears the requests after a pass and posts what they changed (with
+  // `allHues`, the highlight and shadow hues around the midtone's), the
+  // faded one marking the photo's colour restored; clears the geometry
+  // and no-analysis flags.
+  void ClearRequests(bool expose, bool color, bool faded, bool allHues);
   // After an accepted write: the animated table through the new curves.
   void Animate();
   // Each 16-bit RGB pixel of the inner rectangle of `lines` lines, from
@@ -149,17 +174,35 @@ class TphotPrt : public TphotCommon {
   void PostReset();
 };
 
+// After its curves a slide is lifted against the light box's bright
+// surround: while neither the faded colour nor an automatic exposure is
+// pending, every pixel goes through the surround correction from the
+// analysis's white point with the surround map.
 class TphotTransparency : public TphotCommon {
  public:
   explicit TphotTransparency(cCollabMap* board);
   std::int32_t getType() override { return kSlide; }
   // The curves apply to three 16-bit channels only; other lines pass.
+  // Then the surround map from the midtone m: below 0 the identity scaled
+  // by 1 / (m / 200 + 1); else the identity scaled by 1 / (m / 100 + 1)
+  // and raised, code by code, to the density of six times the code's
+  // radiance. 2 when the map cannot be made.
   std::int16_t postInit() override;
   bool makeMaps() override;
+  // The curves' result, then the surround correction.
+  std::int16_t getPixel(Tpixel& pixel) override;
+
+  std::unique_ptr<TtransparencySurround> fSurround;
+  std::unique_ptr<Ttonemap> fSurroundMap;
 
  protected:
   void prepareAnalysis() override;
   void measure(std::int32_t lines, Tbuffer* buffer) override;
+  void finish(std::int32_t lines, Tbuffer* buffer) override;
+
+ private:
+  // The surround ready for this band or pixel; false when it is not used.
+  bool Surround();
 };
 
 // The two negative stages: the border ring feeds the brightest samples.
@@ -171,6 +214,11 @@ class TphotNegative : public TphotCommon {
   std::int16_t delegateToHW(TscanControl* control) override;
   // Every pixel grey: (red + 2 green + blue) / 4.
   void blendChannels(std::int32_t lines, Tbuffer* buffer);
+  // Green and blue of every pixel take its red.
+  void copyRedChannel(std::int32_t lines, Tbuffer* buffer);
+  // The curves rebuilt, then the entries of the master curve (none while
+  // the stage has no master curve).
+  const std::uint16_t* getCurve();
 
  protected:
   TphotNegative(cCollabMap* board, std::unique_ptr<Analysis> analysis);
@@ -178,6 +226,21 @@ class TphotNegative : public TphotCommon {
   void prepareAnalysis() override;
   void measure(std::int32_t lines, Tbuffer* buffer) override;
   void prepare(std::int32_t lines, Tbuffer* buffer) override;
+  // Every pixel of three 16-bit channels: all three become `set`'s value.
+  template <class Set>
+  void EachPixel(std::int32_t lines, Tbuffer* buffer, Set set);
+  // The negatives' own rules for the faded colour, the geometry ids (only
+  // once a preview exists, 20155) and 20053 and 20054.
+  void CoReceiveMessage(COLLAB_MSG id) override;
+  void highCorrection(std::uint8_t on) override;
+  // Neither negative analyses while the geometry changed or the image
+  // model asked for none; the film-model stage's colour posts the
+  // highlight, midtone and shadow hues (20060 to 20065).
+  void analyzePass() override;
+
+ public:
+  // Set by `highCorrection`, cleared by 20053 and 20054.
+  std::uint8_t fFadedRequested = 0;
 };
 
 // Also publishes the analysis's exposure target and red, green and blue

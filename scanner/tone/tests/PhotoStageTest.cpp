@@ -472,3 +472,472 @@ TEST(PhotoStages, ThePrintsResetsPostItsPaletteIdsFirst) {
 }
 
 }  // namespace
+
+// The board values the faded-colour rules read.
+struct FadedBoard {
+  std::int32_t faded = 0, exposeLocked = 0, colorLocked = 0, prefExpose = 0, prefColor = 0;
+};
+
+orv_test::TableParticipant* FadedEngine(cCollabMap* board, const FadedBoard& b) {
+  auto* engine = new orv_test::TableParticipant(board, {{kIMautoFadedColorEnabled, b.faded},
+                                                        {kIMautoExposeLocked, b.exposeLocked},
+                                                        {kIMautoColorLocked, b.colorLocked},
+                                                        {kIMprefAutoExposure, b.prefExpose},
+                                                        {kIMprefAutoColor, b.prefColor},
+                                                        {kIMscanMode, 16}});
+  engine->Subscribe({kIMdoFadedColor});
+  return engine;
+}
+
+TEST(PhotoStages, TheFadedColourSwitchOfSlidesAndPrints) {
+  struct Row {
+    const char* name;
+    FadedBoard board;
+    COLLAB_MSG posted;
+    std::uint8_t restored, geometry;
+    // After: the analysis's correction, faded, expose and colour requests,
+    // colour restored, and whether 20146 was posted.
+    std::uint8_t correction, faded, expose, color, restoredAfter;
+    bool doFaded;
+  };
+  const Row rows[] = {
+      // The stage hears its own 20146 too: the photo's colour is restored.
+      {"on", {1}, kIMautoFadedColorEnabled, 0, 0, 1, 1, 0, 0, 1, true},
+      {"on by a selection", {1}, kIMselection, 0, 0, 1, 1, 0, 0, 1, true},
+      {"a selection while on after a geometry change",
+       {1},
+       kIMselection,
+       0,
+       1,
+       0,
+       0,
+       0,
+       0,
+       0,
+       false},
+      {"a selection with both automatics locked",
+       {0, 1, 1, 1, 1},
+       kIMselection,
+       1,
+       0,
+       0,
+       0,
+       0,
+       0,
+       1,
+       false},
+      {"on with a low byte of 0", {256}, kIMautoFadedColorEnabled, 0, 0, 0, 1, 0, 0, 0, false},
+      {"off brings the preferred automatics back",
+       {0, 0, 0, 1, 1},
+       kIMautoFadedColorEnabled,
+       1,
+       0,
+       0,
+       0,
+       1,
+       1,
+       0,
+       false},
+      {"off with the exposure locked",
+       {0, 1, 0, 1, 1},
+       kIMautoFadedColorEnabled,
+       1,
+       0,
+       0,
+       0,
+       0,
+       1,
+       0,
+       false},
+      {"off with the colour locked", {0, 0, 1, 1, 1}, kIMselection, 1, 0, 0, 0, 1, 0, 0, false},
+      {"off before any restoring",
+       {0, 0, 0, 1, 1},
+       kIMautoFadedColorEnabled,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       false},
+  };
+  for (std::int32_t kind : {Tphoto::kReflective, Tphoto::kSlide}) {
+    for (const Row& row : rows) {
+      cCollabMap board;
+      std::unique_ptr<orv_test::TableParticipant> engine(FadedEngine(&board, {}));
+      std::unique_ptr<Tphoto> made(Tphoto::createTransform(kind, &board));
+      auto& stage = static_cast<TphotCommon&>(*made);
+      for (auto [id, value] : {std::pair{kIMautoFadedColorEnabled, row.board.faded},
+                               {kIMautoExposeLocked, row.board.exposeLocked},
+                               {kIMautoColorLocked, row.board.colorLocked},
+                               {kIMprefAutoExposure, row.board.prefExpose},
+                               {kIMprefAutoColor, row.board.prefColor}}) {
+        engine->Set(id, value);
+      }
+      stage.fColorRestored = row.restored;
+      stage.fGeometryChanged = row.geometry;
+      engine->fHeard.clear();
+      engine->CoPostMessage(row.posted);
+      EXPECT_EQ(stage.highCorrection(), row.correction) << kind << ": " << row.name;
+      EXPECT_EQ(stage.fFadedPending, row.faded) << kind << ": " << row.name;
+      EXPECT_EQ(stage.fExposePending, row.expose) << kind << ": " << row.name;
+      EXPECT_EQ(stage.fColorPending, row.color) << kind << ": " << row.name;
+      const bool doFaded =
+          std::count(engine->fHeard.begin(), engine->fHeard.end(), kIMdoFadedColor) != 0;
+      EXPECT_EQ(doFaded, row.doFaded) << kind << ": " << row.name;
+      EXPECT_EQ(stage.fColorRestored, row.restoredAfter) << kind << ": " << row.name;
+    }
+  }
+}
+
+TEST(PhotoStages, TheFadedColourRunMarksThePhotoRestored) {
+  struct Row {
+    std::uint8_t restored, faded, geometry;
+    std::uint8_t restoredAfter, geometryAfter;
+  };
+  const Row rows[] = {{0, 0, 1, 0, 0}, {0, 1, 1, 1, 0}, {1, 0, 1, 1, 1}, {1, 1, 1, 1, 1}};
+  for (const Row& row : rows) {
+    cCollabMap board;
+    orv_test::TableParticipant engine(&board, {});
+    TphotTransparency stage(&board);
+    stage.fColorRestored = row.restored;
+    stage.fFadedPending = row.faded;
+    stage.fGeometryChanged = row.geometry;
+    engine.CoPostMessage(kIMdoFadedColor);
+    EXPECT_EQ(stage.fColorRestored, row.restoredAfter) << int(row.restored) << int(row.faded);
+    EXPECT_EQ(stage.fGeometryChanged, row.geometryAfter) << int(row.restored) << int(row.faded);
+  }
+}
+
+// The last analysis type, or this when none ran.
+constexpr auto kNoRun = static_cast<ANALYSIS_TYPE>(9);
+
+struct PassRow {
+  const char* name;
+  std::uint8_t expose, color, faded, geometry, none;
+  ANALYSIS_TYPE ran;
+  std::vector<COLLAB_MSG> posts;
+};
+
+// One complete pass of `stage` with the row's requests.
+void CompletePass(TphotCommon& stage, orv_test::TableParticipant& engine, const PassRow& row) {
+  stage.fInputMap.fHeight = 4;
+  stage.fLinesDone = 4;
+  stage.fExposePending = row.expose;
+  stage.fColorPending = row.color;
+  stage.fFadedPending = row.faded;
+  stage.fGeometryChanged = row.geometry;
+  stage.fNoAnalysis = row.none;
+  stage.fColorRestored = 0;
+  stage.analysis()->fAnalysisType = kNoRun;
+  engine.fHeard.clear();
+  EXPECT_EQ(stage.postTerm(), 0) << row.name;
+  EXPECT_EQ(stage.analysis()->fAnalysisType, row.ran) << row.name;
+  EXPECT_EQ(engine.fHeard, row.posts) << row.name;
+  EXPECT_EQ(stage.fExposePending | stage.fColorPending | stage.fFadedPending, 0) << row.name;
+  EXPECT_EQ(stage.fGeometryChanged | stage.fNoAnalysis, 0) << row.name;
+  EXPECT_EQ(stage.fColorRestored, row.faded) << row.name;
+}
+
+constexpr COLLAB_MSG kH = kIMhighlight, kS = kIMshadow, kM = kIMmidtoneGamma, kX = kIMmidtoneHueX,
+                     kY = kIMmidtoneHueY;
+
+TEST(PhotoStages, TheEndOfASlidePassWithTheFadedColour) {
+  const PassRow rows[] = {
+      {"faded", 0, 0, 1, 0, 0, kAnalyzeAll, {kX, kY}},
+      {"faded after a geometry change", 0, 0, 1, 1, 0, kNoRun, {kX, kY}},
+      {"faded and exposure after a geometry change",
+       1,
+       0,
+       1,
+       1,
+       0,
+       kAnalyzeExposure,
+       {kH, kS, kM, kX, kY}},
+      {"faded, geometry changed, no analysis", 0, 0, 1, 1, 1, kAnalyzeAll, {kX, kY}},
+      {"exposure, no analysis", 1, 0, 0, 0, 1, kNoRun, {kH, kS, kM}},
+      {"colour after a geometry change", 0, 1, 0, 1, 0, kAnalyzeColor, {kX, kY}},
+      {"both and faded", 1, 1, 1, 1, 0, kAnalyzeAll, {kH, kS, kM, kX, kY, kX, kY}},
+  };
+  for (const PassRow& row : rows) {
+    cCollabMap board;
+    std::unique_ptr<orv_test::TableParticipant> engine(FadedEngine(&board, {}));
+    engine->Subscribe({kH, kS, kM, kX, kY});
+    TphotTransparency stage(&board);
+    CompletePass(stage, *engine, row);
+  }
+}
+
+TEST(PhotoStages, TheEndOfANegativePass) {
+  constexpr COLLAB_MSG kHX = kIMhighlightHueX, kHY = kIMhighlightHueY, kSX = kIMshadowHueX,
+                       kSY = kIMshadowHueY;
+  struct Row {
+    std::int32_t kind;
+    PassRow pass;
+  };
+  const Row rows[] = {
+      {2, {"faded", 0, 0, 1, 0, 0, kAnalyzeColor, {kX, kY}}},
+      {2, {"both after a geometry change", 1, 1, 0, 1, 0, kNoRun, {kH, kS, kM, kX, kY}}},
+      {2, {"exposure, no analysis", 1, 0, 0, 0, 1, kNoRun, {kH, kS, kM}}},
+      {2, {"both", 1, 1, 0, 0, 0, kAnalyzeAll, {kH, kS, kM, kX, kY}}},
+      {3, {"colour", 0, 1, 0, 0, 0, kAnalyzeColor, {kHX, kHY, kX, kY, kSX, kSY}}},
+      {3, {"both", 1, 1, 0, 0, 0, kAnalyzeAll, {kH, kS, kM, kHX, kHY, kX, kY, kSX, kSY}}},
+      {3, {"both, no analysis", 1, 1, 0, 0, 1, kNoRun, {kH, kS, kM, kHX, kHY, kX, kY, kSX, kSY}}},
+      {3, {"exposure after a geometry change", 1, 0, 0, 1, 0, kNoRun, {kH, kS, kM}}},
+      {3, {"faded", 0, 0, 1, 0, 0, kAnalyzeColor, {kX, kY}}},
+  };
+  for (const Row& row : rows) {
+    cCollabMap board;
+    std::unique_ptr<orv_test::TableParticipant> engine(FadedEngine(&board, {}));
+    engine->Subscribe({kH, kS, kM, kX, kY, kHX, kHY, kSX, kSY});
+    std::unique_ptr<Tphoto> made(Tphoto::createTransform(row.kind, &board));
+    SCOPED_TRACE(row.kind);
+    CompletePass(static_cast<TphotCommon&>(*made), *engine, row.pass);
+  }
+}
+
+TEST(PhotoStages, GeometryChangesOfPositivesAlwaysOfNegativesOnlyAfterAPreview) {
+  struct Row {
+    COLLAB_MSG id;
+    std::int32_t hasPreview, rotation;  // rotation in 16.16
+    std::uint8_t positive, negative;
+  };
+  const Row rows[] = {
+      {kIMzoomScan, 0, 0, 1, 0},
+      {kIMzoomScan, 1, 0, 1, 1},
+      {kIMmirror, 1, 0, 1, 1},
+      {kIMunzoom, 1, 0, 1, 1},
+      {kIMdemoireEnabled, 1, 0, 1, 1},
+      {kIMrotateClockwise, 1, 0, 1, 0},
+      {kIMrotateClockwise, 1, 65536, 1, 1},
+      {kIMsmallAngleRotation, 1, 0, 1, 0},
+      {kIMsmallAngleRotation, 0, 65536, 1, 0},
+      {kIMresetOrientation, 1, 65536, 1, 1},
+      {kIMsmallAngleStep, 1, 65536, 0, 0},
+  };
+  for (const Row& row : rows) {
+    for (std::int32_t kind : {0, 1, 2, 3}) {
+      cCollabMap board;
+      orv_test::TableParticipant engine(
+          &board, {{kIMhasPreview, row.hasPreview}, {kIMsmallAngleRotation, row.rotation}});
+      std::unique_ptr<Tphoto> made(Tphoto::createTransform(kind, &board));
+      auto& stage = static_cast<TphotCommon&>(*made);
+      engine.CoPostMessage(row.id);
+      EXPECT_EQ(stage.fGeometryChanged, kind < 2 ? row.positive : row.negative)
+          << row.id << " kind " << kind << " preview " << row.hasPreview;
+    }
+  }
+}
+
+TEST(PhotoStages, TheNegativesFadedColourRules) {
+  struct Row {
+    const char* name;
+    FadedBoard board;
+    COLLAB_MSG posted;
+    std::uint8_t expose, restored;  // before
+    std::uint8_t exposeAfter, color, faded, restoredAfter;
+  };
+  const Row rows[] = {
+      {"on", {3, 1, 1, 1, 0}, kIMautoFadedColorEnabled, 0, 1, 1, 0, 3, 0},
+      {"off", {0, 0, 0, 1, 0}, kIMautoFadedColorEnabled, 0, 1, 1, 1, 0, 1},
+      {"off, exposure locked", {0, 1, 0, 1, 0}, kIMautoFadedColorEnabled, 0, 0, 0, 1, 0, 0},
+      {"off, colour locked", {0, 0, 1, 0, 0}, kIMautoFadedColorEnabled, 1, 0, 0, 0, 0, 0},
+      {"a selection, off and both locked", {0, 1, 1, 0, 0}, kIMselection, 1, 1, 1, 0, 0, 1},
+      {"a selection, on and both locked", {1, 1, 1, 1, 0}, kIMselection, 0, 1, 1, 0, 1, 0},
+      {"the run done, nothing restored", {}, kIMdoFadedColor, 0, 0, 0, 0, 1, 0},
+      {"the run done, restored", {}, kIMdoFadedColor, 0, 1, 0, 0, 0, 1},
+  };
+  for (std::int32_t kind : {Tphoto::kNegative, Tphoto::kNegativeSecondMethod}) {
+    for (const Row& row : rows) {
+      cCollabMap board;
+      std::unique_ptr<orv_test::TableParticipant> engine(FadedEngine(&board, row.board));
+      std::unique_ptr<Tphoto> made(Tphoto::createTransform(kind, &board));
+      auto& stage = static_cast<TphotCommon&>(*made);
+      stage.fExposePending = row.expose;
+      stage.fColorRestored = row.restored;
+      engine->CoPostMessage(row.posted);
+      EXPECT_EQ(stage.fExposePending, row.exposeAfter) << kind << ": " << row.name;
+      EXPECT_EQ(stage.fColorPending, row.color) << kind << ": " << row.name;
+      EXPECT_EQ(stage.fFadedPending, row.faded) << kind << ": " << row.name;
+      EXPECT_EQ(stage.fColorRestored, row.restoredAfter) << kind << ": " << row.name;
+      // The negatives leave the analysis's correction to `highCorrection`.
+      EXPECT_EQ(stage.highCorrection(), 0) << kind << ": " << row.name;
+    }
+  }
+}
+
+TEST(PhotoStages, SwitchingTheCorrectionOnRequestsTheFadedRun) {
+  for (std::int32_t kind : {0, 1, 2, 3}) {
+    cCollabMap board;
+    orv_test::TableParticipant engine(&board, {});
+    engine.Subscribe({kH, kS, kM});
+    std::unique_ptr<Tphoto> made(Tphoto::createTransform(kind, &board));
+    auto& stage = static_cast<TphotCommon&>(*made);
+    stage.highCorrection(1);
+    EXPECT_EQ(stage.highCorrection(), 1) << kind;
+    if (kind < 2) {
+      EXPECT_EQ(stage.fFadedPending, 1) << kind;
+      // The automatic exposure reset drops the faded request.
+      engine.CoPostMessage(kIMresetExposure);
+      EXPECT_EQ(stage.fFadedPending, 0) << kind;
+      continue;
+    }
+    auto& negative = static_cast<TphotNegative<TautoColorNegative>&>(stage);
+    EXPECT_EQ(negative.fFadedRequested, 1) << kind;
+    stage.fFadedPending = 1;
+    engine.fHeard.clear();
+    engine.CoPostMessage(kIMresetGamma);
+    EXPECT_EQ(negative.fFadedRequested, 0) << kind;
+    EXPECT_EQ(stage.fFadedPending, 1) << kind;
+    EXPECT_EQ(engine.fHeard, (std::vector<COLLAB_MSG>{kH, kM, kS})) << kind;
+  }
+}
+
+TEST(PhotoStages, TheNegativesCopyTheRedChannel) {
+  cCollabMap board;
+  TphotNeg2 stage(&board);
+  Band band(2, 2, {100, 200, 300});
+  stage.fInputMap = band.map;
+  stage.copyRedChannel(2, &band.buffer);
+  for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(band.At(i), (orv_tone_test::Pixel{100, 100, 100}));
+  // Lines of one channel stay.
+  Band gray(2, 1, {100, 200, 300});
+  stage.fInputMap = gray.map;
+  stage.fInputMap.fSamplesPerPixel = 1;
+  stage.copyRedChannel(1, &gray.buffer);
+  EXPECT_EQ(gray.At(0), (orv_tone_test::Pixel{100, 200, 300}));
+}
+
+TEST(PhotoStages, TheNegativesCurveIsRebuiltBeforeItIsRead) {
+  cCollabMap board;
+  TphotNeg stage(&board);
+  ASSERT_EQ(stage.preInit(), 0);
+  // No master curve yet: no entries.
+  EXPECT_EQ(stage.getCurve(), nullptr);
+  stage.fMaster = new Ttonemap(65536, kGammaFormulaPlain);
+  const auto entries = [](const Ttonemap& t) {
+    return std::vector<std::uint16_t>(t.entries(), t.entries() + t.size());
+  };
+  const std::vector<std::uint16_t> before = entries(*stage.fRed);
+  stage.analysis()->midtone(60);
+  EXPECT_EQ(stage.getCurve(), stage.fMaster->entries());
+  const auto& negative = static_cast<TautoColorNegative&>(*stage.analysis());
+  EXPECT_NE(entries(*stage.fRed), before);
+  EXPECT_EQ(entries(*stage.fRed), entries(negative.rTonemap()));
+}
+
+TEST(PhotoStages, TheSlidesSurroundMapFollowsTheMidtone) {
+  // The code of six times the radiance of code n (the tables live while a
+  // slide stage does).
+  const auto floor = [](std::int32_t n) {
+    const std::uint16_t* toR = Tdensity::m_toRadiance;
+    return Tdensity::m_toDensity[std::clamp(static_cast<std::int32_t>(toR[n] * 6.0 + 0.5), 0,
+                                            65535)];
+  };
+  struct Row {
+    std::int16_t midtone;
+    std::int32_t code, entry;  // -1: the floor of the code
+  };
+  const Row rows[] = {
+      {0, 0, 0},         {0, 1000, 1000},    {0, 40000, 40000},
+      {0, 65535, 65535}, {100, 1000, 500},   {100, 40000, -1},
+      {100, 65535, -1},  {-100, 1000, 2000}, {-100, 40000, 65535},
+  };
+  for (const Row& row : rows) {
+    cCollabMap board;
+    TphotTransparency stage(&board);
+    ASSERT_NE(Tdensity::m_toDensity, nullptr);
+    Band band(4, 4, {1000, 2000, 3000});
+    stage.fInputMap = band.map;
+    stage.analysis()->midtone(row.midtone);
+    ASSERT_EQ(stage.postInit(), 0);
+    ASSERT_NE(stage.fSurroundMap, nullptr);
+    const std::int32_t want = row.entry < 0 ? floor(row.code) : row.entry;
+    EXPECT_EQ((*stage.fSurroundMap)[row.code], want) << row.midtone << " at " << row.code;
+    if (row.entry < 0) {
+      EXPECT_GT(want, row.code / 2) << row.code;
+    }
+  }
+  // The identity raised: every code at midtone 0.
+  cCollabMap board;
+  TphotTransparency stage(&board);
+  Band band(4, 4, {1000, 2000, 3000});
+  stage.fInputMap = band.map;
+  ASSERT_EQ(stage.postInit(), 0);
+  for (std::int32_t n = 0; n < 65536; ++n) {
+    ASSERT_EQ((*stage.fSurroundMap)[n], std::max<std::int32_t>(n, floor(n))) << n;
+  }
+}
+
+TEST(PhotoStages, TheSlidesSurroundMapRefusedFailsItsPass) {
+  cCollabMap board;
+  TphotTransparency stage(&board);
+  Band band(4, 4, {1000, 2000, 3000});
+  stage.fInputMap = band.map;
+  orv_test::RefusedAllocation refuse(1);
+  EXPECT_EQ(stage.postInit(), 2);
+  EXPECT_TRUE(refuse.Refused());
+}
+
+// A head that answers pixel probes with one colour.
+class ColourProbe : public TransformSW {
+ public:
+  ColourProbe(cCollabMap* board, orv_tone_test::Pixel colour)
+      : TransformSW(board), fColour(colour) {}
+  std::int16_t getPixel(Tpixel& pixel) override {
+    pixel.stored = {0, fColour[0], fColour[1], fColour[2]};
+    pixel.value = pixel.stored;
+    return 1;
+  }
+  orv_tone_test::Pixel fColour;
+};
+
+TEST(PhotoStages, TheSurroundLiftsASlideUnlessAnExposureOrTheFadedColourIsPending) {
+  struct Row {
+    const char* name;
+    std::uint8_t expose, correction;
+    bool lifted;
+  };
+  const Row rows[] = {{"nothing pending", 0, 0, true},
+                      {"an automatic exposure pending", 1, 0, false},
+                      {"the faded colour on", 0, 1, false}};
+  const orv_tone_test::Pixel colour{9000, 12000, 15000};
+  for (const Row& row : rows) {
+    cCollabMap board;
+    orv_test::TableParticipant engine(&board, {{kIMscanMode, 2}});
+    TphotTransparency stage(&board);
+    Band band(2, 2, colour);
+    stage.fInputMap = band.map;
+    ASSERT_EQ(stage.preInit(), 0);
+    stage.analysis()->midtone(100);  // a map that halves the densities
+    ASSERT_EQ(stage.postInit(), 0);
+    // The curves halve every code: the lift is told from the curves alone.
+    for (Ttonemap* curve : {stage.fRed, stage.fGreen, stage.fBlue}) {
+      curve->interpolate(0, 0, 65535, 32767, 1);
+    }
+    stage.fExposePending = row.expose;
+    stage.analysis()->fHighCorrection = row.correction;
+    std::int32_t lines = 2;
+    ASSERT_EQ(stage.postGetImage(&lines, &band.buffer), 0) << row.name;
+    orv_tone_test::Pixel want{(*stage.fRed)[colour[0]], (*stage.fGreen)[colour[1]],
+                              (*stage.fBlue)[colour[2]]};
+    const orv_tone_test::Pixel curved = want;
+    if (row.lifted) {
+      std::int32_t r = 0, g = 0, b = 0;
+      static_cast<TautoColorTransparency&>(*stage.analysis()).whitePoint(r, g, b);
+      stage.fSurround->whitePoint(r, g, b);
+      stage.fSurround->apply(stage.fSurroundMap.get(), &want[0], &want[1], &want[2]);
+      EXPECT_GT(want[0], curved[0] + 1000) << row.name;
+    }
+    for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(band.At(i), want) << row.name << " " << i;
+    // A probed pixel is lifted as the lines are.
+    ColourProbe probe(&board, colour);
+    stage.connectInput(&probe);
+    Tpixel pixel;
+    EXPECT_NE(stage.getPixel(pixel), 0);
+    EXPECT_EQ((orv_tone_test::Pixel{pixel.value.red, pixel.value.green, pixel.value.blue}), want)
+        << row.name;
+    stage.connectInput(nullptr);
+  }
+}
