@@ -1,0 +1,111 @@
+#pragma once
+// The numeric steps of the infrared dust and scratch removal, on a whole
+// film scan in memory: 16-bit samples, interleaved, the infrared sample last
+// (red, green, blue, infrared; or grey, infrared).
+//
+// Built so far: the ramp CLUT, the Gaussian kernel, the local activity, the
+// decorrelation of the infrared channel from the visible density, the
+// infrared confidence, the film edges and the erosion of the confidence.
+// The confidence smoothing, the repair with its directional rebuild and the
+// stage ThwDustnScratchnSmooth itself are not yet written (README.md).
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace hwdust {
+
+// Called once before each row of a long step; true stops the step, which
+// then returns 1 (the stage pumps the event queue there and reads the
+// board's cancel).
+using RowHook = std::function<bool()>;
+
+// A whole scan: `samples` 16-bit samples a pixel, rows packed.
+struct IrImage {
+  std::uint16_t* pixels = nullptr;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t samples = 4;
+
+  std::uint16_t* Pixel(std::int32_t y, std::int32_t x) const {
+    return pixels + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * std::size_t(samples);
+  }
+  std::uint16_t& Ir(std::int32_t y, std::int32_t x) const { return Pixel(y, x)[samples - 1]; }
+};
+
+// bytes per line x height, false when either is negative or the product
+// does not fit a size_t.
+bool WholeImageBytes(std::int64_t bytesPerLine, std::int64_t height, std::size_t* bytes);
+
+// A ramp over lower ... upper: 0 below, 1.0 above, (v - lower) / (upper -
+// lower) between (a single entry 0.0 when the ends are equal).
+class CLUT {
+ public:
+  void init(std::int32_t lower, std::int32_t upper);
+  double operator()(std::int64_t v) const;
+
+ private:
+  std::int32_t fLower = 0;
+  std::int32_t fUpper = 0;
+  std::vector<double> fTable{0.0};
+};
+
+// A w x w kernel, row-major, offsets -(w/2) ... w/2: exp(-0.5 ((r/s)^2 +
+// (c/s)^2)) rounded to single precision over the sum of the unrounded values.
+void Make2DGaussian(double* kernel, std::int32_t w, double s);
+
+// The confidence-weighted standard deviation of sample `sample` over the
+// (2 half + 1) square window around (row, col) of `image`; the weights are
+// the eroded confidences, row y's in ring slot slots[y] (width doubles each).
+// 0 when no weight.
+std::uint32_t localActivity(const std::uint16_t* image, const std::int32_t* slots,
+                            const double* ring, std::int32_t half, std::int32_t row,
+                            std::int32_t col, std::int32_t width, std::int32_t samples,
+                            std::int32_t sample);
+
+// The infrared statistics of one scan.
+struct IrStatistics {
+  double a = 1.0;  // predicted infrared density = a x visible density + b
+  double b = 0.0;
+  double background = 0.0;
+  double noise = 0.0;
+  std::int64_t taken = 0;
+  std::int64_t rejected = 0;
+  bool fitted = false;  // false: the scan was too small for the fit
+};
+
+// The inner margin the fit leaves on each side.
+std::int32_t FitMargin(std::int32_t width, std::int32_t height);
+
+// Removes from the infrared sample what the visible red (or grey) density
+// explains, with a robust line fit over the inner area, and gives the
+// scan's background and noise. A scan too small for the fit keeps its
+// infrared; its background and noise then come from that infrared, over
+// every pixel. 0, 1 when `atRow` stopped it, 2 without memory.
+std::int16_t dnsDecorrelateImage(const IrImage& image, IrStatistics* statistics,
+                                 const RowHook& atRow);
+
+// Replaces each infrared sample by its confidence, 0 (blocked: dust) to 255
+// (clear film), from its distance to the background in noise units over
+// t1 ... t2 (x 100, truncated). A noise of 0 gives 255 everywhere.
+std::int16_t dnsComputeIRConfidence(const IrImage& image, const IrStatistics& statistics, double t1,
+                                    double t2, const RowHook& atRow);
+
+struct FilmEdges {
+  std::int32_t top = 0;
+  std::int32_t bottom = 0;
+  std::int32_t left = 0;
+  std::int32_t right = 0;
+};
+
+// The film's edges in a confidence image (a non-zero confidence is film),
+// each a running mean of the rows' (columns') first film positions.
+FilmEdges findImageEdge(const IrImage& image);
+
+// Line y of the confidence image eroded with the 4-neighbour diamond, / 255,
+// into `out` (width doubles); the outer rows and columns keep their own.
+// A line outside the image writes nothing.
+void dnsErodeSmDiamond(const IrImage& image, std::int32_t y, double* out);
+
+}  // namespace hwdust

@@ -1,0 +1,311 @@
+// The numeric steps of the infrared dust and scratch removal: the ramp and
+// kernel, the local activity, the decorrelation (its fit, small scans, the
+// zero divisor and the row hook), the confidence, the film edges and the
+// erosion.
+
+#include "scanner/enhance/ThwDustnScratchnSmooth.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+using hwdust::IrImage;
+using hwdust::IrStatistics;
+
+const hwdust::RowHook kNeverStop = [] { return false; };
+
+// A w x h scan of `samples` samples a pixel, every sample `value`.
+struct Scan {
+  Scan(std::int32_t w, std::int32_t h, std::int32_t samples, std::uint16_t value)
+      : data(std::size_t(w) * std::size_t(h) * std::size_t(samples), value) {
+    image = IrImage{data.data(), w, h, samples};
+  }
+  std::vector<std::uint16_t> data;
+  IrImage image;
+};
+
+TEST(IrDustSteps, WholeImageSizeRefusesNegativeAndOverflowingProducts) {
+  std::size_t bytes = 0;
+  EXPECT_TRUE(hwdust::WholeImageBytes(8 * 6720, 4512, &bytes));
+  EXPECT_EQ(bytes, std::size_t(8) * 6720 * 4512);
+  EXPECT_TRUE(hwdust::WholeImageBytes(0, 0, &bytes));
+  EXPECT_EQ(bytes, 0u);
+  EXPECT_FALSE(hwdust::WholeImageBytes(-1, 10, &bytes));
+  EXPECT_FALSE(hwdust::WholeImageBytes(10, -1, &bytes));
+  const auto big = std::int64_t(1) << 40;
+  EXPECT_FALSE(hwdust::WholeImageBytes(big, big, &bytes));
+  // 2^31 lines of 2^31 bytes: past 32 bits, within a 64-bit size.
+  EXPECT_TRUE(hwdust::WholeImageBytes(std::int64_t(1) << 31, std::int64_t(1) << 31, &bytes));
+  EXPECT_EQ(bytes, std::size_t(1) << 62);
+}
+
+TEST(IrDustSteps, RampMapsItsRangeAndClampsOutside) {
+  struct Row {
+    std::int32_t lower, upper;
+    std::int64_t v;
+    double expected;
+  };
+  const Row rows[] = {
+      {2550, 12750, 2549, 0.0},
+      {2550, 12750, 2550, 0.0},
+      {2550, 12750, 7650, 0.5},
+      {2550, 12750, 12750, 1.0},
+      {2550, 12750, 12751, 1.0},
+      {-300, -100, -300, 0.0},
+      {-300, -100, -250, 0.25},
+      {-300, -100, -99, 1.0},
+      {-300, -100, -301, 0.0},
+      {5, 5, 5, 0.0},
+      {5, 5, 6, 1.0},
+      {5, 5, 4, 0.0},
+  };
+  for (const Row& row : rows) {
+    hwdust::CLUT ramp;
+    ramp.init(row.lower, row.upper);
+    EXPECT_DOUBLE_EQ(ramp(row.v), row.expected) << row.lower << ".." << row.upper << " " << row.v;
+  }
+}
+
+TEST(IrDustSteps, GaussianKernelIsRoundedOverTheExactSum) {
+  double kernel[9];
+  hwdust::Make2DGaussian(kernel, 3, 1.0);
+  const double sum = 1.0 + 4.0 * std::exp(-0.5) + 4.0 * std::exp(-1.0);
+  EXPECT_DOUBLE_EQ(kernel[4], 1.0 / sum);
+  EXPECT_DOUBLE_EQ(kernel[1], double(float(std::exp(-0.5))) / sum);
+  EXPECT_DOUBLE_EQ(kernel[0], double(float(std::exp(-1.0))) / sum);
+  EXPECT_DOUBLE_EQ(kernel[8], kernel[0]);
+  std::vector<double> wide(49);
+  hwdust::Make2DGaussian(wide.data(), 7, 1.2);
+  EXPECT_DOUBLE_EQ(
+      wide[0], double(float(std::exp(-0.5 * 2 * (3 / 1.2) * (3 / 1.2)))) / [] {
+        double s = 0;
+        for (int r = -3; r <= 3; ++r)
+          for (int c = -3; c <= 3; ++c)
+            s += std::exp(-0.5 * ((r / 1.2) * (r / 1.2) + (c / 1.2) * (c / 1.2)));
+        return s;
+      }());
+}
+
+TEST(IrDustSteps, LocalActivityWeighsByTheErodedConfidence) {
+  // 3 x 3 window of grey values 0 / 20 alternating by column; one outlier.
+  Scan scan(5, 5, 2, 0);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x) scan.image.Pixel(y, x)[0] = std::uint16_t(x % 2 == 0 ? 0 : 20);
+  scan.image.Pixel(2, 2)[0] = 60000;
+  std::vector<double> ring(5 * 5, 1.0);
+  const std::int32_t slots[5] = {4, 3, 2, 1, 0};  // rows kept out of order
+  // Every weight 1: the outlier counts.
+  EXPECT_GT(hwdust::localActivity(scan.data.data(), slots, ring.data(), 1, 2, 2, 5, 2, 0), 1000u);
+  // The outlier's confidence 0 (its slot is 2): six 0 and two 20 remain, sd = sqrt(75).
+  ring[std::size_t(slots[2]) * 5 + 2] = 0.0;
+  EXPECT_EQ(hwdust::localActivity(scan.data.data(), slots, ring.data(), 1, 2, 2, 5, 2, 0),
+            std::uint32_t(std::sqrt(75.0)));
+  // No weight at all, or a flat window: 0.
+  std::vector<double> none(25, 0.0);
+  EXPECT_EQ(hwdust::localActivity(scan.data.data(), slots, none.data(), 1, 2, 2, 5, 2, 0), 0u);
+  EXPECT_EQ(hwdust::localActivity(scan.data.data(), slots, ring.data(), 1, 2, 2, 5, 2, 1), 0u);
+}
+
+TEST(IrDustSteps, FitMarginsBySize) {
+  struct Row {
+    std::int32_t w, h, margin;
+  };
+  const Row rows[] = {{99, 500, 0},    {500, 99, 0},    {100, 100, 25},
+                      {199, 500, 25},  {500, 199, 25},  {200, 200, 50},
+                      {299, 1000, 50}, {1000, 299, 50}, {300, 300, 100}};
+  for (const Row& row : rows) {
+    EXPECT_EQ(hwdust::FitMargin(row.w, row.h), row.margin) << row.w << " x " << row.h;
+  }
+}
+
+// A slide of 120 x 120: a visible red ramp whose infrared density is 0.1 of
+// the red density, with a little grain on the infrared; a dense dark patch
+// (image, not dust) and one speck blocking the infrared.
+Scan Slide() {
+  Scan scan(120, 120, 4, 0);
+  std::mt19937 random(7);
+  std::normal_distribution<double> grain(0.0, 150.0);
+  for (int y = 0; y < 120; ++y) {
+    for (int x = 0; x < 120; ++x) {
+      std::uint16_t* p = scan.image.Pixel(y, x);
+      double red = 2000.0 + 500.0 * x;
+      if (x >= 70 && x < 80 && y >= 70 && y < 80) red = 300.0;  // dark image patch
+      const double density = -std::log10(red / 61500.0);
+      const double ir = 60000.0 * std::pow(10.0, -0.1 * density) + grain(random);
+      p[0] = p[1] = p[2] = std::uint16_t(red);
+      p[3] = std::uint16_t(std::clamp(ir, 0.0, 65535.0));
+    }
+  }
+  for (int y = 40; y < 44; ++y)
+    for (int x = 40; x < 44; ++x) scan.image.Ir(y, x) = 15000;  // dust
+  return scan;
+}
+
+TEST(IrDustSteps, DecorrelationFitsTheRedDensityAndSparesDarkImage) {
+  Scan scan = Slide();
+  std::uint16_t largest = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 120; ++x) largest = std::max(largest, scan.image.Ir(y, x));
+  IrStatistics stats;
+  ASSERT_EQ(hwdust::dnsDecorrelateImage(scan.image, &stats, kNeverStop), 0);
+  EXPECT_TRUE(stats.fitted);
+  EXPECT_NEAR(stats.a, 0.1, 0.02);
+  EXPECT_GT(stats.rejected, 0);  // the speck
+  EXPECT_DOUBLE_EQ(stats.background, largest / std::pow(10.0, 0.05));
+  EXPECT_GT(stats.noise, 0.0);
+  ASSERT_EQ(hwdust::dnsComputeIRConfidence(scan.image, stats, -3.0, -1.0, kNeverStop), 0);
+  EXPECT_EQ(scan.image.Ir(41, 41), 0);    // dust
+  EXPECT_EQ(scan.image.Ir(75, 75), 255);  // dense image, not dust
+  EXPECT_EQ(scan.image.Ir(20, 100), 255);
+  EXPECT_EQ(scan.image.Ir(20, 10), 255);
+}
+
+TEST(IrDustSteps, FlatVisibleGivesTheIdentityFit) {
+  // Every red sample equal: Sxx - Sx^2 / n is 0.
+  Scan scan(40, 40, 4, 30000);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) scan.image.Ir(y, x) = std::uint16_t(50000 + 10 * ((x + y) % 7));
+  IrStatistics stats;
+  ASSERT_EQ(hwdust::dnsDecorrelateImage(scan.image, &stats, kNeverStop), 0);
+  EXPECT_TRUE(stats.fitted);
+  EXPECT_EQ(stats.a, 1.0);
+  EXPECT_EQ(stats.b, 0.0);
+  EXPECT_TRUE(std::isfinite(stats.noise));
+  for (int x = 0; x < 40; ++x) EXPECT_LE(scan.image.Ir(20, x), 50060);
+}
+
+TEST(IrDustSteps, SmallScanKeepsItsInfraredAndItsOwnStatistics) {
+  struct Row {
+    std::int32_t w, h;
+  };
+  for (const Row row : {Row{9, 50}, Row{50, 9}, Row{9, 9}}) {
+    Scan scan(row.w, row.h, 2, 1000);
+    for (int y = 0; y < row.h; ++y)
+      for (int x = 0; x < row.w; ++x) scan.image.Ir(y, x) = std::uint16_t(40000 + 1000 * (x % 3));
+    const std::vector<std::uint16_t> before = scan.data;
+    IrStatistics stats;
+    stats.background = 123.0;  // an earlier scan's
+    stats.noise = 456.0;
+    ASSERT_EQ(hwdust::dnsDecorrelateImage(scan.image, &stats, kNeverStop), 0);
+    EXPECT_FALSE(stats.fitted);
+    EXPECT_EQ(scan.data, before);
+    const double background = 42000.0 / std::pow(10.0, 0.05);
+    double squares = 0;
+    for (int y = 0; y < row.h; ++y)
+      for (int x = 0; x < row.w; ++x) {
+        const double d = scan.image.Ir(y, x) - background;
+        squares += d * d;
+      }
+    EXPECT_DOUBLE_EQ(stats.background, background);
+    EXPECT_DOUBLE_EQ(stats.noise, std::sqrt(squares / (row.w * row.h)));
+  }
+  // 10 x 10: the fit runs.
+  Scan ten(10, 10, 2, 1000);
+  IrStatistics stats;
+  ASSERT_EQ(hwdust::dnsDecorrelateImage(ten.image, &stats, kNeverStop), 0);
+  EXPECT_TRUE(stats.fitted);
+}
+
+TEST(IrDustSteps, LongStepsAskOnceARowAndStopWithOne) {
+  Scan scan = Slide();  // margin 25: 70 fitted rows, then 120
+  int asked = 0;
+  IrStatistics stats;
+  ASSERT_EQ(hwdust::dnsDecorrelateImage(scan.image, &stats, [&asked] { return ++asked, false; }),
+            0);
+  EXPECT_EQ(asked, 70 + 120);
+  asked = 0;
+  ASSERT_EQ(hwdust::dnsComputeIRConfidence(scan.image, stats, -3.0, -1.0,
+                                           [&asked] { return ++asked, false; }),
+            0);
+  EXPECT_EQ(asked, 120);
+  for (const int stopAt : {1, 70, 71, 190}) {
+    Scan again = Slide();
+    asked = 0;
+    EXPECT_EQ(hwdust::dnsDecorrelateImage(again.image, &stats, [&] { return ++asked == stopAt; }),
+              1)
+        << stopAt;
+    EXPECT_EQ(asked, stopAt);
+  }
+  asked = 0;
+  EXPECT_EQ(
+      hwdust::dnsComputeIRConfidence(scan.image, stats, -3.0, -1.0, [&] { return ++asked == 5; }),
+      1);
+}
+
+TEST(IrDustSteps, ConfidenceByNoiseUnits) {
+  IrStatistics stats;
+  stats.background = 1000.0;
+  stats.noise = 100.0;
+  struct Row {
+    std::uint16_t ir;
+    std::uint16_t confidence;
+  };
+  const Row rows[] = {
+      {0, 0},     {690, 0},   {699, 0},   {700, 0},    {750, 63},    {800, 127},
+      {899, 253}, {900, 255}, {901, 255}, {1000, 255}, {65535, 255},
+  };
+  Scan scan(std::int32_t(std::size(rows)), 1, 4, 0);
+  for (std::size_t i = 0; i < std::size(rows); ++i) scan.image.Ir(0, std::int32_t(i)) = rows[i].ir;
+  ASSERT_EQ(hwdust::dnsComputeIRConfidence(scan.image, stats, -3.0, -1.0, kNeverStop), 0);
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(scan.image.Ir(0, std::int32_t(i)), rows[i].confidence) << rows[i].ir;
+  }
+  // No noise: clear film everywhere.
+  stats.noise = 0.0;
+  for (std::size_t i = 0; i < std::size(rows); ++i) scan.image.Ir(0, std::int32_t(i)) = rows[i].ir;
+  ASSERT_EQ(hwdust::dnsComputeIRConfidence(scan.image, stats, -3.0, -1.0, kNeverStop), 0);
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(scan.image.Ir(0, std::int32_t(i)), 255);
+}
+
+TEST(IrDustSteps, FilmEdgesIgnoreARowOfDustAtTheEdge) {
+  Scan scan(60, 40, 2, 0);
+  for (int y = 5; y < 35; ++y)
+    for (int x = 10; x < 50; ++x) scan.image.Ir(y, x) = 255;
+  const hwdust::FilmEdges clean = hwdust::findImageEdge(scan.image);
+  EXPECT_EQ(clean.left, 11);
+  EXPECT_EQ(clean.right, 48);
+  EXPECT_EQ(clean.top, 6);
+  EXPECT_EQ(clean.bottom, 33);
+  // Dust over the film's left end on row 30 and the top of column 40.
+  for (int x = 10; x < 25; ++x) scan.image.Ir(30, x) = 0;
+  for (int y = 5; y < 20; ++y) scan.image.Ir(y, 40) = 0;
+  const hwdust::FilmEdges dusty = hwdust::findImageEdge(scan.image);
+  EXPECT_EQ(dusty.left, 11);
+  EXPECT_EQ(dusty.top, 6);
+  EXPECT_EQ(dusty.right, 48);
+  EXPECT_EQ(dusty.bottom, 33);
+  // No film at all: the starting means.
+  Scan empty(30, 20, 2, 0);
+  const hwdust::FilmEdges none = hwdust::findImageEdge(empty.image);
+  EXPECT_EQ(none.left, 0);
+  EXPECT_EQ(none.right, 29);
+  EXPECT_EQ(none.top, 0);
+  EXPECT_EQ(none.bottom, 19);
+}
+
+TEST(IrDustSteps, ErosionTakesTheDiamondsSmallestInside) {
+  Scan scan(5, 5, 2, 255);
+  scan.image.Ir(2, 2) = 0;
+  scan.image.Ir(0, 1) = 51;
+  std::vector<double> line(5, -1.0);
+  hwdust::dnsErodeSmDiamond(scan.image, 2, line.data());
+  EXPECT_EQ(line, (std::vector<double>{1.0, 0.0, 0.0, 0.0, 1.0}));
+  hwdust::dnsErodeSmDiamond(scan.image, 1, line.data());
+  EXPECT_EQ(line, (std::vector<double>{1.0, 0.2, 0.0, 1.0, 1.0}));
+  hwdust::dnsErodeSmDiamond(scan.image, 0, line.data());  // first row: its own
+  EXPECT_EQ(line, (std::vector<double>{1.0, 0.2, 1.0, 1.0, 1.0}));
+  std::vector<double> untouched(5, -1.0);
+  hwdust::dnsErodeSmDiamond(scan.image, -1, untouched.data());
+  hwdust::dnsErodeSmDiamond(scan.image, 5, untouched.data());
+  EXPECT_EQ(untouched, std::vector<double>(5, -1.0));
+}
+
+}  // namespace
