@@ -274,9 +274,13 @@ TEST(IrDustSteps, FilmEdgesIgnoreARowOfDustAtTheEdge) {
   EXPECT_EQ(clean.right, 48);
   EXPECT_EQ(clean.top, 6);
   EXPECT_EQ(clean.bottom, 33);
-  // Dust over the film's left end on row 30 and the top of column 40.
-  for (int x = 10; x < 25; ++x) scan.image.Ir(30, x) = 0;
-  for (int y = 5; y < 20; ++y) scan.image.Ir(y, 40) = 0;
+  // A scratch over the film's left end on rows 28 to 33 and the top of
+  // columns 40 to 45: those rows and columns start far inside and are left
+  // out of the edges.
+  for (int y = 28; y < 34; ++y)
+    for (int x = 10; x < 40; ++x) scan.image.Ir(y, x) = 0;
+  for (int x = 40; x < 46; ++x)
+    for (int y = 5; y < 25; ++y) scan.image.Ir(y, x) = 0;
   const hwdust::FilmEdges dusty = hwdust::findImageEdge(scan.image);
   EXPECT_EQ(dusty.left, 11);
   EXPECT_EQ(dusty.top, 6);
