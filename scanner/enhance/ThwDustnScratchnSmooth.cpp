@@ -1,5 +1,7 @@
 #include "scanner/enhance/ThwDustnScratchnSmooth.h"
 
+#include "scanner/enhance/DirectionalRebuild.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -317,6 +319,64 @@ void dnsErodeSmDiamond(const IrImage& image, std::int32_t y, double* out) {
     }
     out[x] = c / 255.0;
   }
+}
+
+std::array<std::uint16_t, 3> directionalLocalRecons(const std::uint16_t* samples,
+                                                    const std::uint8_t* labels, std::int32_t spp,
+                                                    std::int32_t graystep, std::int32_t whalf,
+                                                    std::int32_t cy, std::int32_t cx,
+                                                    std::int32_t width) {
+  const auto at = [width](std::int32_t y, std::int32_t x) {
+    return std::size_t(y) * std::size_t(width) + std::size_t(x);
+  };
+  const auto sample = [&](std::int32_t y, std::int32_t x, std::int32_t s) -> double {
+    return samples[at(y, x) * std::size_t(spp) + std::size_t(s)];
+  };
+  const auto defect = [&](std::int32_t y, std::int32_t x) {
+    return labels[at(y, x)] == kNoConfidence;
+  };
+  const auto counts = [&](std::int32_t y, std::int32_t x) { return !defect(y, x); };
+  double value[3] = {0, 0, 0};
+  for (std::int32_t s = 0; s < spp; ++s) value[s] = sample(cy, cx, s);
+  dust::DirectionalRebuild(cy, cx, whalf, spp, spp == 3 ? 1 : 0, double(graystep), sample, counts,
+                           defect, value);
+  std::array<std::uint16_t, 3> out{0, 0, 0};
+  for (std::int32_t s = 0; s < spp; ++s) out[std::size_t(s)] = static_cast<std::uint16_t>(value[s]);
+  return out;
+}
+
+std::int16_t dnsRepairNoConfPixels(const RepairLines& lines, const FilmEdges& edges, std::int32_t w,
+                                   std::int32_t y) {
+  const std::int32_t half = (w - 1) / 2;
+  if (y < half || y >= lines.height - half || y < edges.top || y > edges.bottom) return 0;
+  const std::size_t spp = std::size_t(lines.spp);
+  std::vector<std::uint16_t> window;
+  std::vector<std::uint8_t> labels;
+  try {
+    window.resize(std::size_t(w) * std::size_t(w) * spp);
+    labels.resize(std::size_t(w) * std::size_t(w));
+  } catch (const std::bad_alloc&) {
+    return 2;
+  }
+  std::uint8_t* line = lines.labels(y);
+  std::uint16_t* out = lines.output(y);
+  const std::int32_t first = std::max(half, edges.left);
+  const std::int32_t last = std::min(lines.width - half - 1, edges.right);
+  for (std::int32_t x = first; x <= last; ++x) {
+    if (line[x] != kNoConfidence) continue;
+    for (std::int32_t r = 0; r < w; ++r) {
+      const std::uint16_t* from = lines.output(y - half + r) + std::size_t(x - half) * spp;
+      std::copy(from, from + std::size_t(w) * spp,
+                window.begin() + std::ptrdiff_t(std::size_t(r) * std::size_t(w) * spp));
+      const std::uint8_t* marks = lines.labels(y - half + r) + (x - half);
+      std::copy(marks, marks + w, labels.begin() + std::ptrdiff_t(r * w));
+    }
+    const std::array<std::uint16_t, 3> value = directionalLocalRecons(
+        window.data(), labels.data(), lines.spp, 256, half - 1, half, half, w);
+    for (std::size_t s = 0; s < spp; ++s) out[std::size_t(x) * spp + s] = value[s];
+    line[x] = kGood;
+  }
+  return 0;
 }
 
 }  // namespace hwdust

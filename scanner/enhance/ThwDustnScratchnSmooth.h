@@ -5,10 +5,11 @@
 //
 // Built so far: the ramp CLUT, the Gaussian kernel, the local activity, the
 // decorrelation of the infrared channel from the visible density, the
-// infrared confidence, the film edges and the erosion of the confidence.
-// The confidence smoothing, the repair with its directional rebuild and the
-// stage ThwDustnScratchnSmooth itself are not yet written (README.md).
+// infrared confidence, the film edges, the erosion of the confidence and the
+// repair of the pixels left without confidence. The confidence smoothing and
+// the stage ThwDustnScratchnSmooth itself are not yet written (README.md).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -107,5 +108,33 @@ FilmEdges findImageEdge(const IrImage& image);
 // into `out` (width doubles); the outer rows and columns keep their own.
 // A line outside the image writes nothing.
 void dnsErodeSmDiamond(const IrImage& image, std::int32_t y, double* out);
+
+enum : std::uint8_t { kNoConfidence = 17, kGood = 20 };
+
+// The new samples of the window's centre (cy, cx): the directional rebuild
+// over offsets -whalf ... whalf of a copied window `width` pixels wide, in
+// which every pixel not labelled kNoConfidence counts; `graystep` scales
+// the gradient weights (0 below 3 steps, 1 above 30).
+std::array<std::uint16_t, 3> directionalLocalRecons(const std::uint16_t* samples,
+                                                    const std::uint8_t* labels, std::int32_t spp,
+                                                    std::int32_t graystep, std::int32_t whalf,
+                                                    std::int32_t cy, std::int32_t cx,
+                                                    std::int32_t width);
+
+// The delivered lines around the one being repaired: output row y (spp
+// samples a pixel) and its labels, through the rings' slots.
+struct RepairLines {
+  std::function<std::uint16_t*(std::int32_t)> output;
+  std::function<std::uint8_t*(std::int32_t)> labels;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t spp = 3;
+};
+
+// Rebuilds every kNoConfidence pixel of line y from its w x w window and
+// labels it kGood; lines and columns within (w - 1) / 2 of the border or
+// outside the film's edges stay as they are. 2 without memory.
+std::int16_t dnsRepairNoConfPixels(const RepairLines& lines, const FilmEdges& edges, std::int32_t w,
+                                   std::int32_t y);
 
 }  // namespace hwdust

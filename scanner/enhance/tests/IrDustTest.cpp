@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -310,6 +311,108 @@ TEST(IrDustSteps, ErosionTakesTheDiamondsSmallestInside) {
   hwdust::dnsErodeSmDiamond(scan.image, -1, untouched.data());
   hwdust::dnsErodeSmDiamond(scan.image, 5, untouched.data());
   EXPECT_EQ(untouched, std::vector<double>(5, -1.0));
+}
+
+// A w x w window of grey-and-green samples (3 a pixel): the left columns
+// below `edge` dark, the rest light; the centre a defect.
+struct Window {
+  explicit Window(std::int32_t w, std::int32_t edge, std::uint16_t dark, std::uint16_t light)
+      : width(w),
+        samples(std::size_t(w) * std::size_t(w) * 3),
+        labels(std::size_t(w) * std::size_t(w), hwdust::kGood) {
+    for (std::int32_t y = 0; y < w; ++y)
+      for (std::int32_t x = 0; x < w; ++x)
+        for (std::int32_t s = 0; s < 3; ++s)
+          samples[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3 + std::size_t(s)] =
+              x < edge ? dark : light;
+    Mark(w / 2, w / 2, 0);
+  }
+  void Mark(std::int32_t y, std::int32_t x, std::uint16_t value) {
+    const std::size_t i = std::size_t(y) * std::size_t(width) + std::size_t(x);
+    labels[i] = hwdust::kNoConfidence;
+    for (std::size_t s = 0; s < 3; ++s) samples[i * 3 + s] = value;
+  }
+  std::array<std::uint16_t, 3> Rebuild(std::int32_t graystep = 256) const {
+    const std::int32_t half = (width - 1) / 2;
+    return hwdust::directionalLocalRecons(samples.data(), labels.data(), 3, graystep, half - 1,
+                                          half, half, width);
+  }
+  std::int32_t width;
+  std::vector<std::uint16_t> samples;
+  std::vector<std::uint8_t> labels;
+};
+
+TEST(IrDustSteps, DirectionalRebuildKeepsAnEdgeAndIgnoresDefects) {
+  // Flat film: the speck takes its neighbours' level, whatever it held.
+  EXPECT_EQ(Window(7, 0, 0, 30000).Rebuild(), (std::array<std::uint16_t, 3>{30000, 30000, 30000}));
+  // A vertical edge just left of the speck: rebuilt along it, from the light side.
+  EXPECT_EQ(Window(7, 3, 10000, 50000).Rebuild(),
+            (std::array<std::uint16_t, 3>{50000, 50000, 50000}));
+  // An edge below three grey steps is no edge: the window's mean.
+  const std::array<std::uint16_t, 3> soft = Window(7, 3, 10000, 10700).Rebuild();
+  EXPECT_GT(soft[1], 10000);
+  EXPECT_LT(soft[1], 10700);
+  // Other defects in the window do not count.
+  Window specks(7, 0, 0, 30000);
+  specks.Mark(2, 2, 0);
+  specks.Mark(3, 4, 65535);
+  EXPECT_EQ(specks.Rebuild(), (std::array<std::uint16_t, 3>{30000, 30000, 30000}));
+  // Nothing counts: the centre keeps its value.
+  Window all(5, 0, 0, 30000);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x) all.Mark(y, x, 123);
+  EXPECT_EQ(all.Rebuild(), (std::array<std::uint16_t, 3>{123, 123, 123}));
+}
+
+TEST(IrDustSteps, RepairSkipsTheBorderAndWhatLiesOutsideTheFilm) {
+  const std::int32_t width = 20, height = 12, w = 5;
+  std::vector<std::uint16_t> out(std::size_t(width) * height * 3, 30000);
+  std::vector<std::uint8_t> labels(std::size_t(width) * height, hwdust::kGood);
+  std::vector<std::int32_t> slots(height);
+  for (std::int32_t y = 0; y < height; ++y)
+    slots[std::size_t(y)] = (y * 7) % height;  // scrambled rows
+  const auto mark = [&](std::int32_t y, std::int32_t x) {
+    const std::size_t i = std::size_t(slots[std::size_t(y)]) * width + std::size_t(x);
+    labels[i] = hwdust::kNoConfidence;
+    for (std::size_t s = 0; s < 3; ++s) out[i * 3 + s] = 0;
+  };
+  const auto value = [&](std::int32_t y, std::int32_t x) {
+    return out[(std::size_t(slots[std::size_t(y)]) * width + std::size_t(x)) * 3 + 1];
+  };
+  hwdust::RepairLines lines;
+  lines.output = [&](std::int32_t y) {
+    return out.data() + std::size_t(slots[std::size_t(y)]) * width * 3;
+  };
+  lines.labels = [&](std::int32_t y) {
+    return labels.data() + std::size_t(slots[std::size_t(y)]) * width;
+  };
+  lines.width = width;
+  lines.height = height;
+  lines.spp = 3;
+  const hwdust::FilmEdges edges{3, 8, 3, 15};
+  for (const std::int32_t y : {1, 2, 3, 5, 8, 9, 10}) {
+    for (const std::int32_t x : {1, 2, 3, 8, 9, 15, 16, 17}) mark(y, x);
+  }
+  for (std::int32_t y = 0; y < height; ++y)
+    ASSERT_EQ(hwdust::dnsRepairNoConfPixels(lines, edges, w, y), 0);
+  struct Row {
+    std::int32_t y, x;
+    bool repaired;
+  };
+  const Row rows[] = {
+      {1, 8, false},                                  // within half of the top
+      {2, 8, false},                                  // above the film's top edge
+      {3, 8, true},   {3, 3, true},   {3, 2, false},  // left of its left edge
+      {5, 15, true},  {5, 16, false},                 // right of its right edge
+      {5, 17, false},                                 // within half of the side too
+      {8, 9, true},   {9, 9, false},                  // below its bottom edge
+      {10, 9, false},                                 // within half of the bottom
+  };
+  for (const Row& row : rows) {
+    const std::size_t i = std::size_t(slots[std::size_t(row.y)]) * width + std::size_t(row.x);
+    EXPECT_EQ(labels[i] == hwdust::kGood, row.repaired) << row.y << "," << row.x;
+    EXPECT_EQ(value(row.y, row.x) == 30000, row.repaired) << row.y << "," << row.x;
+  }
 }
 
 }  // namespace
