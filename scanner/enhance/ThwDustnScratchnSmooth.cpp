@@ -321,6 +321,95 @@ void dnsErodeSmDiamond(const IrImage& image, std::int32_t y, double* out) {
   }
 }
 
+std::int16_t dnsConfSmooth(const SmoothInput& input, std::int32_t y, const std::uint16_t* noise,
+                           std::uint16_t* out, std::uint8_t* labels) {
+  if (noise == nullptr) return 2;
+  const IrImage& image = input.image;
+  const std::int32_t width = image.width;
+  const std::int32_t height = image.height;
+  const std::int32_t w = input.w;
+  const std::int32_t half = (w - 1) / 2;
+  const std::int32_t visible = image.samples - 1;
+  const FilmEdges& edges = input.edges;
+  const auto confidence = [&](std::int32_t row, std::int32_t col) {
+    return input.ring[std::size_t(input.slots[row]) * std::size_t(width) + std::size_t(col)];
+  };
+  const double g0 = input.kernel[half * w + half + 1];
+  const bool rowOutside = y < half || y >= height - half || y < edges.top || y > edges.bottom;
+  for (std::int32_t x = 0; x < width; ++x) {
+    const std::uint16_t* p = image.Pixel(y, x);
+    std::uint16_t* o = out + std::size_t(x) * std::size_t(visible);
+    const double c0 = confidence(y, x);
+    if (rowOutside || x < half || x >= width - half || x < edges.left || x > edges.right) {
+      std::copy(p, p + visible, o);
+      labels[x] = c0 < 1e-6 ? kNoConfidence : kGood;
+      continue;
+    }
+    const auto threshold = static_cast<std::int64_t>(std::trunc(noise[x] * input.thresholdFactor));
+    // The similarity of a difference u to the centre: 1 within the noise,
+    // falling to 0 at twice it (a zero threshold keeps only equal samples).
+    const auto rho = [threshold](std::int64_t u) -> double {
+      if (u < threshold) return 1.0;
+      if (u > 2 * threshold) return 0.0;
+      if (threshold == 0) return 1.0;
+      return double(2 * threshold - u) / double(2 * threshold);
+    };
+    const double activity = (*input.activity)(
+        localActivity(image.pixels, input.slots, input.ring, half, y, x, width, image.samples, 0));
+    const double t = std::max(activity, c0);
+    double weight[3] = {t * g0, t * g0, t * g0};
+    double correction[3] = {0, 0, 0};
+    double structure = g0;
+    for (std::int32_t i = -half; i <= 0; ++i) {
+      for (std::int32_t j = -half; j <= half; ++j) {
+        if (i == 0 && j >= 0) break;
+        const std::uint16_t* n = image.Pixel(y + i, x + j);
+        const std::uint16_t* op = image.Pixel(y - i, x - j);
+        const double hn = confidence(y + i, x + j);
+        const double io = confidence(y - i, x - j);
+        const double high = std::max(hn, io);
+        const double r = high == 0.0 ? 0.0 : std::min(hn, io) / high;
+        const double g = input.kernel[(i + half) * w + (j + half)];
+        for (std::int32_t k = 0; k < visible; ++k) {
+          const std::int64_t pk = p[k];
+          const std::int64_t q = ((std::int64_t(n[k]) + op[k]) >> 1) - pk;
+          const std::int64_t dn = std::int64_t(n[k]) - pk;
+          const std::int64_t dOther = std::int64_t(op[k]) - pk;
+          const double wp =
+              r * g * rho(std::llabs(std::int64_t(std::ceil(t * double(q))))) * std::min(hn, io);
+          const double wn =
+              hn * rho(std::llabs(std::int64_t(std::ceil(t * double(dn))))) * (1 - r) * g;
+          const double wo =
+              io * rho(std::llabs(std::int64_t(std::ceil(t * double(dOther))))) * (1 - r) * g;
+          weight[k] += wn + wp + wo;
+          correction[k] += double(q) * wp + double(dn) * wn + double(dOther) * wo;
+          if (k == 0) structure += rho(std::llabs(std::int64_t(std::trunc(double(q) + 0.5)))) * g;
+        }
+      }
+    }
+    bool good = false;
+    double level = t;
+    if (weight[0] > 1e-6 && weight[1] > 1e-6 && weight[2] > 1e-6) {
+      for (std::int32_t k = 0; k < visible; ++k) {
+        const double value = std::trunc(p[k] + correction[k] / weight[k]);
+        o[k] = static_cast<std::uint16_t>(std::clamp(value, 0.0, 65535.0));
+      }
+      level = weight[0] / structure;
+      good = level > 1.0;
+    } else {
+      std::copy(p, p + visible, o);
+    }
+    if (good) {
+      labels[x] = kGood;
+    } else if (level < 1e-6 || (level < 0.5 && c0 < 1e-6 && activity > 0.05)) {
+      labels[x] = kNoConfidence;
+    } else {
+      labels[x] = kGood;
+    }
+  }
+  return 0;
+}
+
 std::array<std::uint16_t, 3> directionalLocalRecons(const std::uint16_t* samples,
                                                     const std::uint8_t* labels, std::int32_t spp,
                                                     std::int32_t graystep, std::int32_t whalf,

@@ -5,9 +5,10 @@
 //
 // Built so far: the ramp CLUT, the Gaussian kernel, the local activity, the
 // decorrelation of the infrared channel from the visible density, the
-// infrared confidence, the film edges, the erosion of the confidence and the
-// repair of the pixels left without confidence. The confidence smoothing and
-// the stage ThwDustnScratchnSmooth itself are not yet written (README.md).
+// infrared confidence, the film edges, the erosion of the confidence, the
+// confidence-weighted smoothing and the repair of the pixels left without
+// confidence. The stage ThwDustnScratchnSmooth itself, which runs them over
+// its line rings, is not yet written (README.md).
 
 #include <array>
 #include <cstddef>
@@ -110,6 +111,29 @@ FilmEdges findImageEdge(const IrImage& image);
 void dnsErodeSmDiamond(const IrImage& image, std::int32_t y, double* out);
 
 enum : std::uint8_t { kNoConfidence = 17, kGood = 20 };
+
+// What the smoothing of one line reads: the whole scan (its infrared now the
+// confidence), the eroded confidences (row y's in ring slot slots[y]), the
+// w x w Gaussian kernel, the activity ramp and the film's edges.
+struct SmoothInput {
+  IrImage image;
+  const std::int32_t* slots = nullptr;
+  const double* ring = nullptr;
+  const double* kernel = nullptr;
+  const CLUT* activity = nullptr;
+  FilmEdges edges;
+  std::int32_t w = 5;
+  double thresholdFactor = 1.0;  // on the noise, for the range weights
+};
+
+// Line y smoothed with weights from the kernel, the eroded confidence and
+// the similarity to the centre (the range threshold the noise line's value
+// at the column), the infrared dropped: `out` takes width x (samples - 1)
+// samples, `labels` width labels (kNoConfidence where nothing trustworthy
+// was near). The border of (w - 1) / 2 and what lies outside the film are
+// copied. 2 without a noise line.
+std::int16_t dnsConfSmooth(const SmoothInput& input, std::int32_t y, const std::uint16_t* noise,
+                           std::uint16_t* out, std::uint8_t* labels);
 
 // The new samples of the window's centre (cy, cx): the directional rebuild
 // over offsets -whalf ... whalf of a copied window `width` pixels wide, in

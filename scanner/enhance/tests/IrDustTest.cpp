@@ -415,4 +415,109 @@ TEST(IrDustSteps, RepairSkipsTheBorderAndWhatLiesOutsideTheFilm) {
   }
 }
 
+// A colour-and-confidence film of 7 x 7 pixels for the smoothing of its
+// middle line with a 3 x 3 window: every row alike unless changed, every
+// confidence 1, the noise 100 at every column.
+struct SmoothBed {
+  SmoothBed() : scan(7, 7, 4, 20000), ring(49, 1.0), noise(7, 100), out(7 * 3), labels(7, 0) {
+    for (std::int32_t y = 0; y < 7; ++y) slots[y] = 6 - y;
+    hwdust::Make2DGaussian(kernel, 3, 1.0);
+    activity.init(2550, 12750);
+    input.image = scan.image;
+    input.slots = slots;
+    input.ring = ring.data();
+    input.kernel = kernel;
+    input.activity = &activity;
+    input.edges = {0, 6, 0, 6};
+    input.w = 3;
+  }
+  void Column(std::int32_t x, std::uint16_t value) {
+    for (std::int32_t y = 0; y < 7; ++y)
+      for (std::int32_t s = 0; s < 3; ++s) scan.image.Pixel(y, x)[s] = value;
+  }
+  void Confidence(std::int32_t y, std::int32_t x, double c) {
+    ring[std::size_t(slots[y]) * 7 + std::size_t(x)] = c;
+  }
+  std::int16_t Smooth(std::int32_t y = 3) {
+    return hwdust::dnsConfSmooth(input, y, noise.data(), out.data(), labels.data());
+  }
+  std::uint16_t Out(std::int32_t x, std::int32_t s = 1) const {
+    return out[std::size_t(x) * 3 + std::size_t(s)];
+  }
+
+  Scan scan;
+  std::vector<double> ring;
+  std::vector<std::uint16_t> noise;
+  std::vector<std::uint16_t> out;
+  std::vector<std::uint8_t> labels;
+  std::int32_t slots[7];
+  double kernel[9];
+  hwdust::CLUT activity;
+  hwdust::SmoothInput input;
+};
+
+TEST(IrDustSteps, SmoothingWeighsPairsByTheirSharedConfidence) {
+  // Left of column 3 a grain of 5, right of it a step of 5000: the pairs'
+  // mean is far from the centre, so with equal confidence on both pixels of
+  // each pair (r = 1) the centre stays; the near single alone would move it.
+  SmoothBed bed;
+  bed.Column(2, 20005);
+  bed.Column(4, 25000);
+  ASSERT_EQ(bed.Smooth(), 0);
+  EXPECT_EQ(bed.Out(3), 20000);
+  EXPECT_EQ(bed.labels[3], hwdust::kGood);
+  // Half the confidence on the step's side: the singles now count, and the
+  // grain's side pulls the centre up.
+  for (std::int32_t y = 0; y < 7; ++y) bed.Confidence(y, 4, 0.5);
+  ASSERT_EQ(bed.Smooth(), 0);
+  EXPECT_GT(bed.Out(3), 20000);
+  EXPECT_LT(bed.Out(3), 20005);
+}
+
+TEST(IrDustSteps, SmoothingFillsASpeckAndMarksWhatItCannotTrust) {
+  // One pixel without confidence on clear film takes its neighbours' level.
+  SmoothBed speck;
+  speck.scan.image.Pixel(3, 3)[0] = speck.scan.image.Pixel(3, 3)[1] =
+      speck.scan.image.Pixel(3, 3)[2] = 4000;
+  speck.Confidence(3, 3, 0.0);
+  ASSERT_EQ(speck.Smooth(), 0);
+  EXPECT_EQ(speck.Out(3), 20000);
+  EXPECT_EQ(speck.labels[3], hwdust::kGood);
+  // A patch without confidence: left as it is, marked for the repair.
+  SmoothBed patch;
+  for (std::int32_t y = 1; y < 6; ++y)
+    for (std::int32_t x = 1; x < 6; ++x) {
+      patch.Confidence(y, x, 0.0);
+      for (std::int32_t s = 0; s < 3; ++s) patch.scan.image.Pixel(y, x)[s] = 4000;
+    }
+  ASSERT_EQ(patch.Smooth(), 0);
+  EXPECT_EQ(patch.Out(3), 4000);
+  EXPECT_EQ(patch.labels[3], hwdust::kNoConfidence);
+  // No noise line: 2.
+  EXPECT_EQ(hwdust::dnsConfSmooth(patch.input, 3, nullptr, patch.out.data(), patch.labels.data()),
+            2);
+}
+
+TEST(IrDustSteps, SmoothingCopiesTheBorderAndWhatLiesOutsideTheFilm) {
+  SmoothBed bed;
+  bed.Column(2, 20005);
+  bed.Column(4, 20010);  // grain: smoothed inside
+  bed.Confidence(3, 5, 0.0);
+  bed.scan.image.Pixel(3, 5)[1] = 7;
+  bed.input.edges = {0, 6, 0, 4};
+  ASSERT_EQ(bed.Smooth(), 0);
+  EXPECT_NE(bed.Out(3), 20000);  // inside: smoothed
+  EXPECT_EQ(bed.Out(5), 7);      // right of the film's right edge: copied
+  EXPECT_EQ(bed.labels[5], hwdust::kNoConfidence);
+  EXPECT_EQ(bed.Out(0), 20000);  // the border
+  EXPECT_EQ(bed.labels[0], hwdust::kGood);
+  // The first line (within the border) and a line below the film: copied.
+  for (const std::int32_t y : {0, 5}) {
+    bed.input.edges = {0, 4, 0, 6};
+    ASSERT_EQ(bed.Smooth(y), 0);
+    EXPECT_EQ(bed.Out(3), 20000) << y;
+    EXPECT_EQ(bed.Out(4), 20010) << y;
+  }
+}
+
 }  // namespace
