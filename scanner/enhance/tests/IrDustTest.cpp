@@ -266,15 +266,19 @@ TEST(IrDustSteps, ConfidenceByNoiseUnits) {
     EXPECT_EQ(scan.image.Ir(0, std::int32_t(i)), 255);
 }
 
+void ExpectEdges(const hwdust::FilmEdges& found, const hwdust::FilmEdges& expected,
+                 const char* what) {
+  EXPECT_EQ(found.top, expected.top) << what;
+  EXPECT_EQ(found.bottom, expected.bottom) << what;
+  EXPECT_EQ(found.left, expected.left) << what;
+  EXPECT_EQ(found.right, expected.right) << what;
+}
+
 TEST(IrDustSteps, FilmEdgesIgnoreARowOfDustAtTheEdge) {
   Scan scan(60, 40, 2, 0);
   for (int y = 5; y < 35; ++y)
     for (int x = 10; x < 50; ++x) scan.image.Ir(y, x) = 255;
-  const hwdust::FilmEdges clean = hwdust::findImageEdge(scan.image);
-  EXPECT_EQ(clean.left, 11);
-  EXPECT_EQ(clean.right, 48);
-  EXPECT_EQ(clean.top, 6);
-  EXPECT_EQ(clean.bottom, 33);
+  ExpectEdges(hwdust::findImageEdge(scan.image), {6, 33, 11, 48}, "clean");
   // A scratch over the film's left end on rows 28 to 33 and the top of
   // columns 40 to 45: those rows and columns start far inside and are left
   // out of the edges.
@@ -282,18 +286,10 @@ TEST(IrDustSteps, FilmEdgesIgnoreARowOfDustAtTheEdge) {
     for (int x = 10; x < 40; ++x) scan.image.Ir(y, x) = 0;
   for (int x = 40; x < 46; ++x)
     for (int y = 5; y < 25; ++y) scan.image.Ir(y, x) = 0;
-  const hwdust::FilmEdges dusty = hwdust::findImageEdge(scan.image);
-  EXPECT_EQ(dusty.left, 11);
-  EXPECT_EQ(dusty.top, 6);
-  EXPECT_EQ(dusty.right, 48);
-  EXPECT_EQ(dusty.bottom, 33);
+  ExpectEdges(hwdust::findImageEdge(scan.image), {6, 33, 11, 48}, "scratched");
   // No film at all: the starting means.
   Scan empty(30, 20, 2, 0);
-  const hwdust::FilmEdges none = hwdust::findImageEdge(empty.image);
-  EXPECT_EQ(none.left, 0);
-  EXPECT_EQ(none.right, 29);
-  EXPECT_EQ(none.top, 0);
-  EXPECT_EQ(none.bottom, 19);
+  ExpectEdges(hwdust::findImageEdge(empty.image), {0, 19, 0, 29}, "no film");
 }
 
 TEST(IrDustSteps, ErosionTakesTheDiamondsSmallestInside) {
