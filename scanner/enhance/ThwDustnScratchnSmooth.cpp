@@ -1,5 +1,6 @@
 #include "scanner/enhance/ThwDustnScratchnSmooth.h"
 
+#include "scanner/device/ScanAttribRecords.h"
 #include "scanner/enhance/DirectionalRebuild.h"
 
 #include <algorithm>
@@ -42,6 +43,36 @@ void Fit(double sx, double sy, double sxx, double sxy, std::int64_t n, double* a
 }
 
 }  // namespace
+
+std::int32_t EffectiveResolution(std::int32_t xResolution, std::int32_t scale) {
+  return static_cast<std::int32_t>(std::trunc(xResolution * double(scale) / 100.0 + 0.5));
+}
+
+IrParameters ChooseParameters(const _HW_DUSTNSCRATCH_COEFFS* records, std::int32_t count,
+                              std::int32_t effectiveResolution, std::int32_t level) {
+  IrParameters p;
+  if (records != nullptr && count > 0) {
+    std::int32_t chosen = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (records[i].minResolution <= static_cast<std::uint32_t>(effectiveResolution)) chosen = i;
+    }
+    p.window = static_cast<std::int32_t>(records[chosen].kernelSize);
+    p.t1 = records[chosen].IRdevThreshT1;
+    p.t2 = records[chosen].IRdevThreshT2;
+  }
+  if (level == 3) {
+    p.t1 += 2.0;
+    p.t2 += 2.0;
+    p.window += effectiveResolution >= 201 && effectiveResolution <= 600 ? 2 : 4;
+  }
+  if (p.window > 15) p.window = 15;
+  if (p.window < 3 || p.window % 2 == 0) p.window = 3;
+  p.t1 = std::clamp(p.t1, -5.0, -0.5);
+  p.t2 = std::clamp(p.t2, -5.0, -0.5);
+  if (p.t1 > p.t2) std::swap(p.t1, p.t2);
+  if (p.window > 5) p.sigma = 1.2;
+  return p;
+}
 
 bool WholeImageBytes(std::int64_t bytesPerLine, std::int64_t height, std::size_t* bytes) {
   if (bytesPerLine < 0 || height < 0) return false;

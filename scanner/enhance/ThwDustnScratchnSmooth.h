@@ -16,7 +16,29 @@
 #include <functional>
 #include <vector>
 
+struct _HW_DUSTNSCRATCH_COEFFS;
+
 namespace hwdust {
+
+// The window and thresholds of one scan.
+struct IrParameters {
+  std::int32_t window = 5;  // odd, 3 to 15
+  double t1 = -3.0;         // confidence 0 below, in noise units
+  double t2 = -1.0;         // confidence 255 above
+  double sigma = 1.0;       // the Gaussian kernel's spread
+};
+
+// trunc(x resolution x scale / 100 + 0.5).
+std::int32_t EffectiveResolution(std::int32_t xResolution, std::int32_t scale);
+
+// The scanner's record for the effective resolution (the last whose minimum
+// is not above it, else the first; none: the defaults), moved by level 3
+// (thresholds + 2.0, the window + 2 at 201 to 600 dpi, else + 4), then
+// kept within bounds: a window above 15 becomes 15, one below 3 or even 3;
+// thresholds within -5.0 to -0.5 and in order; a window above 5 spreads
+// its kernel to 1.2.
+IrParameters ChooseParameters(const _HW_DUSTNSCRATCH_COEFFS* records, std::int32_t count,
+                              std::int32_t effectiveResolution, std::int32_t level);
 
 // Called once before each row of a long step; true stops the step, which
 // then returns 1 (the stage pumps the event queue there and reads the

@@ -3,6 +3,7 @@
 // zero divisor and the row hook), the confidence, the film edges and the
 // erosion.
 
+#include "scanner/device/ScanAttribRecords.h"
 #include "scanner/enhance/ThwDustnScratchnSmooth.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,45 @@ struct Scan {
   std::vector<std::uint16_t> data;
   IrImage image;
 };
+
+TEST(IrDustSteps, ParametersByResolutionAndLevel) {
+  // The scanner's default record has its thresholds the other way round.
+  const _HW_DUSTNSCRATCH_COEFFS standard[] = {{0, 5, -1.0, -3.0}};
+  const _HW_DUSTNSCRATCH_COEFFS table[] = {
+      {0, 3, -3.5, -1.5}, {600, 7, -2.5, -1.0}, {1200, 13, -6.0, 0.0}, {2400, 2, -1.0, -1.0}};
+  struct Row {
+    const _HW_DUSTNSCRATCH_COEFFS* records;
+    std::int32_t count, dpi, level;
+    hwdust::IrParameters expected;
+  };
+  const Row rows[] = {
+      {nullptr, 0, 300, 2, {5, -3.0, -1.0, 1.0}},
+      {standard, 1, 300, 2, {5, -3.0, -1.0, 1.0}},  // swapped into order
+      {standard, 1, 300, 1, {5, -3.0, -1.0, 1.0}},  // level 1 changes nothing
+      {standard, 1, 300, 3, {7, -1.0, -0.5, 1.2}},  // + 2 at 300 dpi
+      {standard, 1, 201, 3, {7, -1.0, -0.5, 1.2}},
+      {standard, 1, 600, 3, {7, -1.0, -0.5, 1.2}},
+      {standard, 1, 200, 3, {9, -1.0, -0.5, 1.2}},  // + 4 outside 201 ... 600
+      {standard, 1, 1200, 3, {9, -1.0, -0.5, 1.2}},
+      {table, 4, 599, 2, {3, -3.5, -1.5, 1.0}},
+      {table, 4, 600, 2, {7, -2.5, -1.0, 1.2}},      // a resolution equal to a record's
+      {table, 4, 1200, 2, {13, -5.0, -0.5, 1.2}},    // thresholds clamped
+      {table, 4, 1200, 3, {15, -4.0, -0.5, 1.2}},    // 17 cut to 15
+      {table, 4, 4800, 2, {3, -1.0, -1.0, 1.0}},     // an even window becomes 3
+      {table + 1, 3, 300, 2, {7, -2.5, -1.0, 1.2}},  // below every record: the first
+  };
+  for (const Row& row : rows) {
+    const hwdust::IrParameters p =
+        hwdust::ChooseParameters(row.records, row.count, row.dpi, row.level);
+    EXPECT_EQ(p.window, row.expected.window) << row.dpi << " level " << row.level;
+    EXPECT_EQ(p.t1, row.expected.t1) << row.dpi << " level " << row.level;
+    EXPECT_EQ(p.t2, row.expected.t2) << row.dpi << " level " << row.level;
+    EXPECT_EQ(p.sigma, row.expected.sigma) << row.dpi << " level " << row.level;
+  }
+  EXPECT_EQ(hwdust::EffectiveResolution(1200, 100), 1200);
+  EXPECT_EQ(hwdust::EffectiveResolution(300, 150), 450);
+  EXPECT_EQ(hwdust::EffectiveResolution(333, 50), 167);  // 166.5 rounds up
+}
 
 TEST(IrDustSteps, WholeImageSizeRefusesNegativeAndOverflowingProducts) {
   std::size_t bytes = 0;
