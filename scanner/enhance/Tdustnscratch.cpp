@@ -3,6 +3,7 @@
 #include "platform/win32compat/Win32Files.h"
 #include "platform/win32compat/Win32Registry.h"
 #include "scanner/device/ScanAttribRecords.h"
+#include "scanner/enhance/DirectionalRebuild.h"
 #include "scanner/pipeline/Neuron.h"
 #include "scanner/tone/ToneSupport.h"
 
@@ -39,8 +40,6 @@ DWORD DustDebugSwitch() {
   RegCloseKey(handle);
   return result == 0 && type == REG_DWORD ? number : 0;
 }
-
-int Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 }  // namespace
 
@@ -409,51 +408,11 @@ std::int16_t Tdustnscratch::Reconstruct() {
     }
     for (std::int32_t x = half + 1; x <= w - half - 2; ++x) {
       if (label(y, x) != kDefect) continue;
-      double sums[3] = {0, 0, 0};
-      double weight = 0, gradient = 0, sv = 0, sh = 0, signs = 0;
-      for (std::int32_t r = -half; r <= half; ++r) {
-        for (std::int32_t c = -half; c <= half; ++c) {
-          const std::int32_t py = y + r, px = x + c;
-          if (!counts(py, px)) continue;
-          for (std::int32_t s = 0; s < spp; ++s) sums[s] += sample(py, px, s);
-          weight += 1;
-          if (label(py - 1, px) == kDefect || label(py, px - 1) == kDefect) continue;
-          const double gv = sample(py, px, g) - sample(py - 1, px, g);
-          const double gh = sample(py, px, g) - sample(py, px - 1, g);
-          const double m = std::sqrt(gv * gv + gh * gh);
-          const double gw = m < 3 * step ? 0 : (m > 30 * step ? 1 : (m - 3 * step) / (27 * step));
-          gradient += gw;
-          if (m > 0) {
-            sv += std::fabs(gv) * gw / m;
-            sh += std::fabs(gh) * gw / m;
-            signs += Sign(gh) * Sign(gv) * gw;
-          }
-        }
-      }
-      if (weight == 0) continue;
       double value[3];
-      for (std::int32_t s = 0; s < spp; ++s) value[s] = sums[s] / weight;
-      if (gradient >= 2.0) {
-        const double gvm = sv / gradient, ghm = sh / gradient;
-        const double sign = signs >= 0 ? 1 : -1;
-        const bool rows = ghm > gvm;
-        if (rows || gvm > 0) {
-          const double t = rows ? -sign * gvm / ghm : -sign * ghm / gvm;
-          double line[3] = {0, 0, 0};
-          double lineWeight = 0;
-          for (std::int32_t i = -half; i <= half; ++i) {
-            const auto j = static_cast<std::int32_t>(i * t);
-            const std::int32_t r = rows ? i : j, c = rows ? j : i;
-            if (!counts(y + r, x + c)) continue;
-            const double e =
-                std::exp(std::sqrt(double(r * r + c * c)) / (-1.4142135623730951 * half));
-            for (std::int32_t s = 0; s < spp; ++s) line[s] += sample(y + r, x + c, s) * e;
-            lineWeight += e;
-          }
-          if (lineWeight > 1e-5) {
-            for (std::int32_t s = 0; s < spp; ++s) value[s] = line[s] / lineWeight;
-          }
-        }
+      if (!dust::DirectionalRebuild(
+              y, x, half, spp, g, step, sample, counts,
+              [&](std::int32_t py, std::int32_t px) { return label(py, px) == kDefect; }, value)) {
+        continue;
       }
       std::uint16_t* px = Row(y) + std::int64_t(x) * spp;
       for (std::int32_t s = 0; s < spp; ++s) px[s] = static_cast<std::uint16_t>(value[s]);

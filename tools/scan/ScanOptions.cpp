@@ -116,6 +116,7 @@ int UsageError(std::ostream& err, const std::string& fault) {
       "                [--brightness N] [--contrast N] [--crude-exposure N]\n"
       "                [--sharpen N] [--auto-sharpen] [--quality-sharpen]\n"
       "                [--noise-reduction 0|1] [--adaptive-lighting PCT] [--descreen]\n"
+      "                [--dust N] [--ir-dust 0|1] [--kodachrome] [--template N]\n"
       "                [--auto-crop 0|1] [--straighten 0|1] [--multi-photo 0|1]\n"
       "                [--analysis-mode N] [--document] [--auto-type 0|1] [--photo N]\n"
       "       orv-scan [--device PID] --twain\n"
@@ -218,6 +219,10 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
   number("--sharpen", 0, 4, options.sharpen);
   number("--noise-reduction", 0, 1, options.noiseReduction);
   number("--adaptive-lighting", 0, 100, options.adaptiveLighting);
+  number("--dust", 0, 3, options.dust);
+  number("--ir-dust", 0, 1, options.irDust);
+  // The engine carries the template number in 16 bits.
+  number("--template", 0, 65535, options.xpaTemplate);
   number("--auto-exposure", 0, 1, options.autoExposure);
   number("--auto-color", 0, 1, options.autoColor);
   number("--faded-color", 0, 1, options.fadedColor);
@@ -239,6 +244,7 @@ std::string ParseOptions(const std::vector<std::string>& args, ScanOptions* out)
       .Flag("--auto-sharpen", options.autoSharpen)
       .Flag("--quality-sharpen", options.qualitySharpen)
       .Flag("--descreen", options.descreen)
+      .Flag("--kodachrome", options.kodachrome)
       .Flag("--xpa", options.xpa)
       .Flag("--negative", options.negative)
       .Value("--clip",

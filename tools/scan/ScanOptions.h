@@ -72,6 +72,12 @@ struct ScanOptions {
   std::optional<std::int32_t> noiseReduction;    // 0 or 1
   std::optional<std::int32_t> adaptiveLighting;  // the adaptive lighting's mask, 0 to 100
   bool descreen = false;                         // the descreening filter
+  // Film: dust and scratch removal (0 off, 1 to 3 the level), the infrared
+  // removal (0 or 1), Kodachrome slides, the adapter's template.
+  std::optional<std::int32_t> dust;
+  std::optional<std::int32_t> irDust;
+  bool kodachrome = false;
+  std::optional<std::int32_t> xpaTemplate;
   std::optional<std::pair<std::int32_t, std::int32_t>> probe;  // draw coordinates
   // Image finding during the preview (none: the engine's own setting).
   std::optional<std::int32_t> autoCrop;      // 0 or 1

@@ -620,6 +620,13 @@ class Run {
       fEngine->put_RetinexMask(*fOptions.adaptiveLighting);
     }
     if (fOptions.descreen) fEngine->put_DemoireEnabled(1);
+    if (fOptions.dust) {
+      fEngine->put_DustAndScratchEnabled(*fOptions.dust != 0 ? 1 : 0);
+      if (*fOptions.dust != 0) fEngine->put_DustAndScratchLevel(*fOptions.dust);
+    }
+    if (fOptions.irDust) fEngine->put_HWDustAndScratchEnabled(std::int8_t(*fOptions.irDust));
+    if (fOptions.kodachrome) fEngine->put_KodachromeEnabled(1);
+    if (fOptions.xpaTemplate) fEngine->put_XPATemplateNumber(*fOptions.xpaTemplate);
   }
 
   // The line-art threshold and channel. A new image type asks for an
