@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -168,11 +169,13 @@ class Controller : public orv::appkit::Responder,
   bool MultiPageDialog(bool glass);
   void stopModalSheet(NSObject* sender);
   void RevealInFinder(const std::string& path);
+  // Whether a saved file is shown in the file manager: the save panels'
+  // box as last set in this run, else the stored preference.
+  bool OpenFolderWanted() const;
+  void KeepOpenFolder(bool on);
   // The OCR resolution of the preference "OCRLanguage": 400 dpi for
   // Japanese, Korean and simplified Chinese, 300 for the others.
   std::int32_t OCRResolution() const;
-  // Who shows a saved file in the file manager (tests put theirs).
-  static void SetRevealer(std::function<void(const std::string&)> reveal);
   void NotBuiltObserver(const NSNotification& n);
 
   // Tests and the script: the facade, the state.
@@ -269,6 +272,10 @@ class Controller : public orv::appkit::Responder,
   std::unique_ptr<Destinations> m_pDests;
   std::unique_ptr<orv::ae::EventServer> m_pEvents;
   std::shared_ptr<Thermometer> mThermometer;
+  // When the thermometer last gave the user interface a session step (the
+  // one clock's microseconds; none yet: unset).
+  std::optional<std::int64_t> mLastSessionStep;
+  std::optional<bool> mOpenFolder;
   __CFFileDescriptor* m_pEventsWatch = nullptr;
   void StopAppleEvents();
 };

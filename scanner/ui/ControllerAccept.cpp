@@ -331,7 +331,7 @@ bool Controller::HandleScanTo() {
       ScanToReadIrisWithFormatAlterName(file, format, true);
       if (m_bUserCancel) return true;
       if (!std::filesystem::exists(file)) return false;
-      if (Preference("OpenFolder")) RevealInFinder(file);
+      if (OpenFolderWanted()) RevealInFinder(file);
       return true;
     }
     case 5:

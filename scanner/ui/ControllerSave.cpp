@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "platform/appkit/NSSavePanel.h"
+#include "platform/appkit/NSWorkspace.h"
 #include "platform/cf/CFArray.h"
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFURL.h"
@@ -32,11 +33,6 @@ namespace {
 
 using orv::cf::CFHolder;
 namespace fs = std::filesystem;
-
-std::function<void(const std::string&)>& Revealer() {
-  static std::function<void(const std::string&)> reveal;
-  return reveal;
-}
 
 bool Preference(const char* key) {
   std::int32_t value = 0;
@@ -110,16 +106,17 @@ std::shared_ptr<T> Control(const std::shared_ptr<NSView>& view, const char* name
 
 }  // namespace
 
-void Controller::SetRevealer(std::function<void(const std::string&)> reveal) {
-  Revealer() = std::move(reveal);
+void Controller::KeepOpenFolder(bool on) {
+  mOpenFolder = on;
+  if (m_prefs) m_prefs->SetOpenFolder(on);
+}
+
+bool Controller::OpenFolderWanted() const {
+  return mOpenFolder ? *mOpenFolder : Preference("OpenFolder");
 }
 
 void Controller::RevealInFinder(const std::string& path) {
-  if (Revealer()) {
-    Revealer()(path);
-    return;
-  }
-  NotBuilt("-RevealInFinder:");
+  NSWorkspace::SharedWorkspace().SelectFile(path);
 }
 
 std::int32_t Controller::OCRResolution() const {
@@ -366,13 +363,13 @@ void Controller::MyImageFileSave() {
       qualityMenu->SetEnabled(jpeg);
     }
     if (qualityText) qualityText->SetEnabled(jpeg);
-    if (openFolder) openFolder->SetState(Preference("OpenFolder") ? NSOnState : NSOffState);
+    if (openFolder) openFolder->SetState(OpenFolderWanted() ? NSOnState : NSOffState);
     if (!mWindow || !mWindow->IsVisible()) panel->Center();
     if (panel->RunModalForDirectory("", "") != NSOKButton) {
       m_bDontQuit = true;
       return;
     }
-    if (openFolder && m_prefs) m_prefs->SetOpenFolder(openFolder->State() == NSOnState);
+    if (openFolder) KeepOpenFolder(openFolder->State() == NSOnState);
     const int chosen = typeMenu ? typeMenu->IndexOfSelectedItem() : item;
     if (chosen >= 0 && chosen < int(std::size(kImageTypes))) {
       m_ImageFileFormat = kImageTypes[chosen].format;
@@ -408,7 +405,7 @@ void Controller::MyImageFileSave() {
     }
   }
   // An existing file stays until the new one is complete.
-  if (DoAESaveWithTypeOcr(path, m_ImageFileFormat, false) && Preference("OpenFolder")) {
+  if (DoAESaveWithTypeOcr(path, m_ImageFileFormat, false) && OpenFolderWanted()) {
     RevealInFinder(path);
   }
 }
@@ -455,14 +452,14 @@ bool Controller::SaveTextDialogAndFormat(std::string* path, std::int32_t* format
   auto typeMenu = Control<NSPopUpButton>(mSaveTextAsView, "mTextFileTypeMenu");
   auto openFolder = Control<NSButton>(mSaveTextAsView, "mOpenFolderText");
   if (typeMenu) typeMenu->SelectItemAtIndex(item);
-  if (openFolder) openFolder->SetState(Preference("OpenFolder") ? NSOnState : NSOffState);
+  if (openFolder) openFolder->SetState(OpenFolderWanted() ? NSOnState : NSOffState);
   const int answer = panel->RunModalForDirectory("", "");
   panel->SetDelegate(nullptr);
   if (answer != NSOKButton) {
     m_bDontQuit = true;
     return false;
   }
-  if (openFolder && m_prefs) m_prefs->SetOpenFolder(openFolder->State() == NSOnState);
+  if (openFolder) KeepOpenFolder(openFolder->State() == NSOnState);
   const int chosen = typeMenu ? typeMenu->IndexOfSelectedItem() : item;
   if (chosen >= 0 && chosen < 3) m_textFileFormat = kTextTypes[chosen].format;
   m_DocInfo.imageFileType = m_textFileFormat;
@@ -568,12 +565,12 @@ void Controller::ReadirisPDFFileSave() {
     }
   }
   auto openFolder = Control<NSButton>(mSavePDFAsView, "mOpenFolderPDF");
-  if (openFolder) openFolder->SetState(Preference("OpenFolder") ? NSOnState : NSOffState);
+  if (openFolder) openFolder->SetState(OpenFolderWanted() ? NSOnState : NSOffState);
   std::string path = m_inFileName;
   if (path.empty()) {
     path = RunPDFPanel(*this, mSavePDFAsView, nullptr);
     if (path.empty()) return;
-    if (openFolder && m_prefs) m_prefs->SetOpenFolder(openFolder->State() == NSOnState);
+    if (openFolder) KeepOpenFolder(openFolder->State() == NSOnState);
     if (kindMenu) kind = m_PDFFileFormat = kindMenu->IndexOfSelectedItem();
     for (const auto& s : switches) {
       if (auto b = Control<NSButton>(mSavePDFAsView, s.name)) *s.value = b->State() == NSOnState;
@@ -615,7 +612,7 @@ void Controller::ReadirisPDFFileSave() {
   settings.graphics = m_PDFIncludeGraphics;
   if (!Recognise(image.get(), m_suffix, path, settings, m_prefs.get())) {
     DisplayErrorWithIdentifier("OCRError");
-  } else if (Preference("OpenFolder")) {
+  } else if (OpenFolderWanted()) {
     RevealInFinder(path);
   }
 }

@@ -1,13 +1,18 @@
 // The progress sheet on the main window: opened by the flows and by the
 // TWAIN side's distributed notification, moved by the engine's progress
 // word, closed by the engine's dispose request.
+#include "platform/appkit/NSApplication.h"
 #include "platform/appkit/Nib.h"
+#include "platform/carbon/Clock.h"
 #include "platform/cf/CFDictionary.h"
 #include "platform/cf/CFString.h"
 #include "scanner/ui/Controller.h"
 #include "scanner/ui/Thermometer.h"
 
 namespace {
+
+// The least time between two session steps of the thermometer.
+constexpr std::int64_t kSessionStepInterval = 100000;  // microseconds
 
 std::string& ResourcesFolder() {
   static std::string folder;
@@ -53,6 +58,14 @@ void Controller::UpdateThermometerDialog(const NSNotification& n) {
   if (!word || !mThermometer) return;
   const std::uint32_t w = std::uint32_t(word->LongValue());
   mThermometer->UpdateProgressAndStatus(std::int32_t(w >> 16), std::int32_t(w & 0xFFFF));
+  // The engine's foreground loop takes the main thread: the thermometer
+  // alone gets a turn of the user interface (its paints, its Cancel), at
+  // most once a tenth of a second; every other window's input is dropped.
+  if (!mThermometer->Initialized()) return;
+  const std::int64_t now = orv::carbon::CurrentClock().MonotonicMicroseconds();
+  if (mLastSessionStep && now - *mLastSessionStep < kSessionStepInterval) return;
+  mLastSessionStep = now;
+  orv::appkit::RunModalSessionStep(*mThermometer);
 }
 
 void Controller::ThermometerPaneClosed(const NSNotification&) {

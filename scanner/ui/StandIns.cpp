@@ -5,6 +5,7 @@
 #include "platform/win32compat/Win32Misc.h"
 #include "scanner/ui/Controller.h"
 #include "scanner/ui/ScanPreview.h"
+#include "scanner/ui/TBMenuButtonView.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ void RegisterScanwiseClasses() {
     view->Init();
     return view;
   });
-  for (const char* view : {"SwatchView", "OrvUIGlassView", "TBMenuButtonView"}) {
+  NSRegisterClass("TBMenuButtonView", [] { return std::make_shared<TBMenuButtonView>(); });
+  for (const char* view : {"SwatchView", "OrvUIGlassView"}) {
     const std::string name = view;
     NSRegisterClass(name, [name] {
       ATLTRACE("not built: %s\n", name.c_str());

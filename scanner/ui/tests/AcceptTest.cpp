@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSSavePanel.h"
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/RecordingBackend.h"
+#include "platform/carbon/Clock.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "scanner/engine/OCRSupport.h"
 #include "scanner/services/StateValues.h"
@@ -46,12 +48,8 @@ class AcceptTest : public ::testing::Test {
     orv_test::UsePrivateFolders(folder, env);
     folder.MakeFolder("out");
     recording = orv_test::UseRecordingWindow();
-    Controller::SetRevealer([this](const std::string& path) { revealed.push_back(path); });
   }
-  ~AcceptTest() override {
-    Controller::SetRevealer(nullptr);
-    Unload();
-  }
+  ~AcceptTest() override { Unload(); }
   void Unload() { orv_test::UnloadController(controller, nib); }
   void Load(std::map<std::string, double> values = {}) {
     Unload();
@@ -114,7 +112,6 @@ class AcceptTest : public ::testing::Test {
   orv::appkit::RecordingBackend* recording = nullptr;
   orv::appkit::NibResult nib;
   std::shared_ptr<Controller> controller;
-  std::vector<std::string> revealed;
 };
 
 // Accept's checks of the scanner type and the feeder before the request
@@ -310,6 +307,79 @@ TEST_F(AcceptTest, TheImagePanelChoosesTypeAndQuality) {
   EXPECT_TRUE(controller->m_bDontQuit);
   EXPECT_EQ(SheetMessage().rfind("ReadOnlyFolder", 0), 0u);
   fs::permissions(folder.PathOf("locked"), fs::perms::owner_all);
+}
+
+// While the engine's foreground loop holds the main thread (a final's
+// save), each progress update gives the thermometer a session step, at
+// most one a tenth of a second of the one clock; its Cancel, pressed in a
+// step, has the engine's next progress callback answered 1 (stop).
+TEST_F(AcceptTest, TheThermometerGetsASessionStepAtMostEveryTenthOfASecond) {
+  Load();
+  controller->DisplayThermometerIgnoreDispose("Scanning", false);
+  const std::shared_ptr<Thermometer> panel = controller->ThermometerPanel();
+  ASSERT_TRUE(panel->Loaded());
+  auto cancel = std::static_pointer_cast<NSButton>(panel->FindView("mCancelButton"));
+  std::vector<std::int64_t> stepsAt;
+  std::vector<HRESULT> answers;
+  Engine()->saving = [&, this](std::int32_t, const std::string& path) {
+    IKivraEvents* sink = Engine()->Sink();
+    for (int i = 0; i < 12; ++i) {
+      const long before = orv::appkit::ModalSessionSteps();
+      // The user presses Cancel once the bar is past half: the press is
+      // taken in the next step.
+      if (i == 7) orv::appkit::PerformOnMainThread([cancel] { cancel->PerformClick(); });
+      answers.push_back(sink->ImageCallback(10, 0, 10 * i, 0, nullptr));
+      if (orv::appkit::ModalSessionSteps() != before) {
+        stepsAt.push_back(orv::carbon::CurrentClock().MonotonicMicroseconds());
+      }
+      clock.Advance(40000);
+    }
+    std::ofstream(path) << "scan";
+    return S_OK;
+  };
+  recording->ClearJournal();
+  EXPECT_TRUE(controller->DoAESaveWithTypeOcr(folder.PathOf("out/scan.tif"), 0, false));
+  // Updates at 0, 40, 80 … 440 ms: steps at 0, 120, 240, 360 ms.
+  EXPECT_EQ(stepsAt, (std::vector<std::int64_t>{0, 120000, 240000, 360000}));
+  for (std::size_t i = 1; i < stepsAt.size(); ++i) EXPECT_GE(stepsAt[i] - stepsAt[i - 1], 100000);
+  std::size_t journalled = 0;
+  for (const std::string& line : recording->Journal()) {
+    if (line == "session step Thermometer") ++journalled;
+  }
+  EXPECT_EQ(journalled, stepsAt.size());
+  // Cancel was pressed before the update at 280 ms, taken in the step at
+  // 360 ms (i = 9): from the next callback on the engine hears 1.
+  std::vector<HRESULT> expected(12, 0);
+  for (std::size_t i = 10; i < expected.size(); ++i) expected[i] = 1;
+  EXPECT_EQ(answers, expected);
+}
+
+// A saved image is shown in the file manager when the panel's "open the
+// folder" box is ticked, and only then: the workspace is asked for the
+// file's own path.
+TEST_F(AcceptTest, ASavedImageIsRevealedWhenAsked) {
+  for (const bool open : {true, false}) {
+    SCOPED_TRACE(open ? "ticked" : "not ticked");
+    Load();
+    recording->OnModal("SavePanel", [&, this](NSWindow& window) {
+      auto& panel = static_cast<NSSavePanel&>(window);
+      auto box =
+          std::dynamic_pointer_cast<NSButton>(panel.AccessoryView()->FindView("mOpenFolderImage"));
+      ASSERT_TRUE(box);
+      box->SetState(open ? NSOnState : NSOffState);
+      orv::appkit::AnswerSavePanel(panel, folder.PathOf("out/photo.tif"));
+    });
+    recording->ClearJournal();
+    controller->m_ImageFileFormat = 0;
+    controller->MyImageFileSave();
+    ASSERT_EQ(Saves(0), 1u);
+    std::vector<std::string> reveals;
+    for (const std::string& line : recording->Journal()) {
+      if (line.rfind("reveal ", 0) == 0) reveals.push_back(line);
+    }
+    EXPECT_EQ(reveals, open ? std::vector<std::string>{"reveal " + folder.PathOf("out/photo.tif")}
+                            : std::vector<std::string>{});
+  }
 }
 
 // The quality pop-up shows the engine's quality by its bands.

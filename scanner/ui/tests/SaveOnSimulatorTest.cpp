@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSSavePanel.h"
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/RecordingBackend.h"
@@ -160,6 +161,29 @@ TEST_F(SaveOnSimulatorTest, AJPEGWithTheDefaultsHasQuality99) {
       fs::directory_iterator(folder.PathOf("out"))->path().string());
   EXPECT_EQ(JPEGQuality(orv_test::ReadFile(path)), 99);
   EXPECT_EQ(controller->m_suffix, 1);
+}
+
+// A final slowed by the scanner's read latency: while the engine's
+// foreground loop holds the main thread, the thermometer still gets its
+// session steps (it repaints) and the file is written.
+TEST_F(SaveOnSimulatorTest, ASlowedFinalStillRepaintsTheThermometer) {
+  ASSERT_TRUE(controller);
+  std::string script = orv_test::kSimulatedScannerScript;
+  const std::string product = "<key>1025</key><dict>";
+  script.insert(script.find(product) + product.size(),
+                "<key>latency</key><dict><key>scanner.read</key><integer>20</integer></dict>");
+  folder.Write("script.plist", script);
+  controller->Scan(nullptr);
+  ASSERT_TRUE(RunUntilPosted("ScanEndedNotification"));
+  const std::string path = folder.PathOf("out/scan.tif");
+  AnswerPanels(path);
+  recording->ClearJournal();
+  const long before = orv::appkit::ModalSessionSteps();
+  controller->Accept(nullptr);
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_GT(orv::appkit::ModalSessionSteps(), before);
+  const auto& journal = recording->Journal();
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "session step Thermometer"), journal.end());
 }
 
 }  // namespace
