@@ -62,6 +62,11 @@ class AIODirectInterface : public AIOInterface {
 
   // How long opening the channel may take.
   virtual unsigned long GetOpenTimeout() const = 0;
+  // Runs of up to 64 KiB: every run costs the caller and the write thread a
+  // hand-over each way, so the links above collect that much before they
+  // pass it on.
+  unsigned long GetMaxIOBufferSize() const override { return kPreferredRunBytes; }
+  static constexpr unsigned long kPreferredRunBytes = 65536;
   // The code ToDevice reports for a failed write's code.
   virtual long MapError(long code) const { return code; }
   // The code reported for a failed device-ID read's code.

@@ -146,7 +146,9 @@ TEST(ChainTest, EveryRegisteredKeyGivesItsLinkAlone) {
     EXPECT_EQ(link->HasInternalBuffering(), c.buffers);
     EXPECT_FALSE(link->IOIsOpen());
     EXPECT_EQ(link->GetMinIOBufferSize(), 1ul);
-    EXPECT_EQ(link->GetMaxIOBufferSize(), 4096ul);
+    // A device link takes runs of 64 KiB; the others keep the chain end's 4096.
+    EXPECT_EQ(link->GetMaxIOBufferSize(),
+              dynamic_cast<AIODirectInterface*>(link) != nullptr ? 65536ul : 4096ul);
     EXPECT_EQ(link->GetCommunicationTimeout(), 180000000ul);
     EXPECT_EQ(link->GetReservedBufferSize(), 16ul);
     EXPECT_EQ(link->GetReservedBytesNumberToSendAfterTimeout(), 1ul);

@@ -280,7 +280,7 @@ TEST(DeviceInterfacesTest, OpenTimeOutsWriteLimitsAndCodes) {
     EXPECT_EQ(link->GetOpenTimeout(), c.openTimeout);
     EXPECT_EQ(link->GetWriteTimeout(), 0xFFFFFFFFul);
     EXPECT_EQ(link->GetWriteTryCount(), 0x7FFFFFFFul);
-    EXPECT_EQ(link->GetMaxIOBufferSize(), 4096ul);
+    EXPECT_EQ(link->GetMaxIOBufferSize(), 65536ul);
     EXPECT_FALSE(link->HasInternalBuffering());
     AOrvString status;
     try {
