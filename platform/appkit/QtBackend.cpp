@@ -420,17 +420,21 @@ void LoopBridge::SetMode(const std::string& mode) {
     QObject::connect(n, &QSocketNotifier::activated, [this] { Serve(); });
   }
   n->setEnabled(true);
-  // What the new mode holds may be due already.
+  // What the new mode holds may be due already: served before Qt next
+  // waits, whatever the mode's timers say.
+  fDue = true;
   fTimer->start(0);
 }
 
 void LoopBridge::Serve() {
+  fDue = false;
   ++fRuns;
   orv::cf::CFHolder<CFStringRef> name(ModeString(fMode));
   CFRunLoopRunInMode(name.get(), 0, false);
 }
 
 void LoopBridge::Rearm() {
+  if (fDue) return;
   orv::cf::CFHolder<CFStringRef> name(ModeString(fMode));
   const CFAbsoluteTime date = orv::cf::RunLoopNextTimerDate(CFRunLoopGetMain(), name.get());
   if (date == HUGE_VAL) {

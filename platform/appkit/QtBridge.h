@@ -35,6 +35,8 @@ class LoopBridge {
   std::map<std::string, QSocketNotifier*> fNotifiers;
   QTimer* fTimer = nullptr;
   long fRuns = 0;
+  // A run is owed at once (the mode changed).
+  bool fDue = false;
 };
 
 // The widget that shows the object (null when none does yet).

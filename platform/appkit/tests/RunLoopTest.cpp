@@ -1,8 +1,9 @@
 // The one main loop on both backends: modal runs serve their own mode (the
 // default mode's timers silent, the modal mode's and PerformOnMainThread
 // served) and answer the code they were stopped with; frames saved and
-// restored; and, on Qt, timers made in Qt's event handlers fire, and the
-// loop is run no more often than its timers and changes ask.
+// restored; and, on Qt, timers made in Qt's event handlers fire, a modal
+// run begun from work the loop is serving is served itself, and the loop
+// is run no more often than its timers and changes ask.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
@@ -10,7 +11,9 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+#include "platform/appkit/NSAlert.h"
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSSavePanel.h"
 #include "platform/appkit/QtBridge.h"
 #include "platform/appkit/tests/AppKitTestSupport.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -105,6 +108,146 @@ TEST(QtLoopTest, TimerMadeInAQtEventHandlerFires) {
   });
   SpinUntil([&] { return fired; });
   EXPECT_TRUE(fired);
+}
+
+// A button whose action is the case's body, clicked from work the loop
+// serves (as a script's step is), never from Qt's own input.
+class ClickTarget final : public Responder {
+ public:
+  explicit ClickTarget(std::function<void()> body) {
+    DeclareAction("act:", [body = std::move(body)](NSObject*) { body(); });
+  }
+};
+
+// What a modal run begun from served work must still be served: the
+// answers given ahead (save panel, alert), a modal-mode timer, work
+// performed on the main thread and a modal run nested in it; each piece of
+// work run once.
+TEST(QtLoopTest, ModalRunBegunFromServedWorkIsServed) {
+  BackendScope backend(Kind::kQt);
+  auto window = std::make_shared<NSWindow>(NSMakeRect(0, 0, 400, 300));
+  window->SetName("main");
+  NSApp.Register(window);
+  window->MakeKeyAndOrderFront();
+  int performed = 0;
+  const auto stopAfter = [](int code) {
+    return [code](NSWindow&, int) { NSApp.StopModalWithCode(code); };
+  };
+  const auto panelNamed = [](const char* name) {
+    auto panel = std::make_shared<NSPanel>(NSMakeRect(0, 0, 200, 100));
+    panel->SetName(name);
+    return panel;
+  };
+  const struct {
+    const char* name;
+    std::function<int()> action;
+    int code;
+    int performed;  // main-thread work run
+  } rows[] = {
+      {"modal save panel answered ahead",
+       [] {
+         auto panel = NSSavePanel::SavePanel();
+         panel->SetRequiredFileType("tif");
+         AnswerNextSavePanel(std::string("/tmp/served/scan"));
+         const int code = panel->RunModalForDirectory("/home", "untitled");
+         return code == NSOKButton && panel->Filename() == "/tmp/served/scan.tif" ? 1 : -code;
+       },
+       1, 0},
+      {"modal save panel cancelled ahead",
+       [] {
+         auto panel = NSSavePanel::SavePanel();
+         AnswerNextSavePanel(std::nullopt);
+         return panel->RunModalForDirectory("/home", "untitled");
+       },
+       NSCancelButton, 0},
+      {"save panel sheet session",
+       [&window, stopAfter] {
+         auto panel = NSSavePanel::SavePanel();
+         AnswerNextSavePanel(std::string("/tmp/served/sheet"));
+         panel->BeginSheetForDirectory("/home", "", window, [stopAfter](NSSavePanel& p, int code) {
+           stopAfter(code + 10)(p, code);
+         });
+         return NSApp.RunModalForWindow(panel);
+       },
+       NSOKButton + 10, 0},
+      {"alert sheet session answered ahead",
+       [&window, stopAfter] {
+         AnswerNextSheet(NSAlertAlternateReturn);
+         auto alert = NSBeginAlertSheet("Err", "OK", "Retry", "", window, stopAfter(42), "");
+         return NSApp.RunModalForWindow(alert);
+       },
+       42, 0},
+      {"modal-mode timer",
+       [panelNamed] {
+         auto stop = Timer(
+             0, [] { NSApp.StopModalWithCode(5); }, NSModalPanelRunLoopMode);
+         return NSApp.RunModalForWindow(panelNamed("timed"));
+       },
+       5, 0},
+      {"main-thread work",
+       [&performed, panelNamed] {
+         PerformOnMainThread([&performed] {
+           ++performed;
+           NSApp.StopModalWithCode(6);
+         });
+         return NSApp.RunModalForWindow(panelNamed("performed"));
+       },
+       6, 1},
+      {"modal run nested in served modal work",
+       [&performed, panelNamed] {
+         int inner = 0;
+         PerformOnMainThread([&] {
+           ++performed;
+           PerformOnMainThread([&performed] {
+             ++performed;
+             NSApp.StopModalWithCode(8);
+           });
+           inner = NSApp.RunModalForWindow(panelNamed("inner"));
+           NSApp.StopModalWithCode(inner + 1);
+         });
+         return NSApp.RunModalForWindow(panelNamed("outer"));
+       },
+       9, 2},
+      {"session step",
+       [&performed, panelNamed] {
+         auto panel = panelNamed("thermometer");
+         panel->OrderFront();
+         PerformOnMainThread([&performed] { ++performed; });
+         const int before = performed;
+         RunModalSessionStep(*panel);
+         panel->OrderOut();
+         return performed - before;
+       },
+       1, 1},
+  };
+  // The click as the loop's change (a timer due now) and as the bridge's
+  // own timer coming due.
+  for (const double delay : {0.0, 0.02}) {
+    for (const auto& r : rows) {
+      SCOPED_TRACE(std::string(r.name) + (delay > 0 ? ", timer come due" : ", timer due now"));
+      performed = 0;
+      std::optional<int> answered;
+      auto target = std::make_shared<ClickTarget>([&] { answered = r.action(); });
+      auto button = std::make_shared<NSButton>(NSMakeRect(10, 10, 80, 28));
+      button->SetTarget(target);
+      button->SetAction("act:");
+      window->ContentView()->AddSubview(button);
+      int clicks = 0;
+      auto click = NSTimer::ScheduledTimerWithTimeInterval(delay, [&](NSTimer&) {
+        ++clicks;
+        button->PerformClick();
+      });
+      // A case whose modal run is never served fails by ctest's time limit.
+      SpinUntil([&] { return answered.has_value(); });
+      EXPECT_EQ(*answered, r.code);
+      EXPECT_EQ(clicks, 1);
+      EXPECT_EQ(performed, r.performed);
+      EXPECT_FALSE(NSApp.InModalRun());
+      EXPECT_EQ(NSApp.AttachedSheet(*window), nullptr);
+      button->RemoveFromSuperview();
+    }
+  }
+  window->OrderOut();
 }
 
 // Counts the bridge's runs of the loop over a span of fake time, with the
