@@ -28,19 +28,6 @@ double Deviation(double sum, double squares, double n) {
   return std::sqrt(v > 0 ? v : 0);
 }
 
-// The registry's DNSDebug number; 0 when it is not a number.
-DWORD DustDebugSwitch() {
-  HKEY handle = nullptr;
-  RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\Orvane\\Scanvela", 0, KEY_READ, &handle);
-  DWORD type = REG_NONE;
-  DWORD number = 0;
-  DWORD length = sizeof number;
-  const LONG result = RegQueryValueEx(handle, "DNSDebug", nullptr, &type,
-                                      reinterpret_cast<LPBYTE>(&number), &length);
-  RegCloseKey(handle);
-  return result == 0 && type == REG_DWORD ? number : 0;
-}
-
 }  // namespace
 
 Tdustnscratch::Tdustnscratch(cCollabMap* board) : TransformSW(board), fRegions({0, 2}) {
@@ -48,7 +35,7 @@ Tdustnscratch::Tdustnscratch(cCollabMap* board) : TransformSW(board), fRegions({
   CoPublish(kIMdustAndScratchEnabled);
   CoPublish(kIMdustAndScratchLevel);
   orv::tone::SubscribePhotoMessages(*this);
-  if (DustDebugSwitch() != 0) OpenDebugFolder();
+  if (Transform::DebugNumber("DNSDebug") != 0) OpenDebugFolder();
 }
 
 void Tdustnscratch::OpenDebugFolder() {

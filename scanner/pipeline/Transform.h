@@ -109,6 +109,9 @@ class Transform : public cCollaborator {
   virtual std::int16_t DebugGetImageDst(std::int32_t count, const std::uint8_t* lines);
   // Whether the switch of `kind` is on for the stage `name`, and `enabled`.
   virtual bool DebugCheck(const char* name, const char* kind, bool enabled);
+  // The scanner's debug number `name` in the registry; 0 when it is
+  // missing or not a number.
+  static std::uint32_t DebugNumber(const char* name);
   virtual std::int16_t DebugCreateFile(const char* path, std::unique_ptr<TIFFFile>& file,
                                        std::int32_t* linesWritten, const TransformMap& map,
                                        std::int16_t samples);

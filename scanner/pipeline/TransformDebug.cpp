@@ -49,6 +49,11 @@ bool StartsWith(const char* text, const char* start) {
 
 }  // namespace
 
+std::uint32_t Transform::DebugNumber(const char* name) {
+  DWORD value = 0;
+  return ReadSwitch(kScanvelaKey, name, value) ? value : 0;
+}
+
 bool Transform::DebugCheck(const char* name, const char* kind, bool enabled) {
   std::uint32_t general = 0;
   std::uint32_t dustAndScratch = 0;

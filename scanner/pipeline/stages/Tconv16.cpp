@@ -15,19 +15,6 @@
 
 namespace {
 
-// The dump switch: a non-zero number.
-bool RawFileSwitch() {
-  HKEY handle = nullptr;
-  RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\Orvane\\Scanvela", 0, KEY_READ, &handle);
-  DWORD type = REG_NONE;
-  DWORD number = 0;
-  DWORD length = sizeof number;
-  const LONG result = RegQueryValueEx(handle, "RawFile", nullptr, &type,
-                                      reinterpret_cast<LPBYTE>(&number), &length);
-  RegCloseKey(handle);
-  return result == 0 && type == REG_DWORD && number != 0;
-}
-
 std::FILE* CreateExclusive(const char* path) {
   const int fd = orv::cf::OpenPrivateFile(path);
   if (fd < 0) return nullptr;
@@ -66,7 +53,7 @@ void SixteenBit(TransformMap& map) {
 
 Tconv16::Tconv16(cCollabMap* board) : TransformSW(board) {
   fOutputMap.format(kFormat16Bit);
-  if (!RawFileSwitch()) return;
+  if (Transform::DebugNumber("RawFile") == 0) return;
   char folder[kPathSize] = {};
   const DWORD length = GetTempPath(sizeof folder, folder);
   if (length == 0 || length >= sizeof folder) return;
