@@ -257,6 +257,9 @@ WidgetPeer::~WidgetPeer() {
   guard.reset();
   if (!widget || QCoreApplication::closingDown()) return;
   if (auto* v = dynamic_cast<ViewWidget*>(widget.data())) v->Forget();
+  // The field's formatter check reads the field: Qt may still ask it (a
+  // focus change as a window hides) until the widget is deleted.
+  if (auto* e = qobject_cast<QLineEdit*>(widget.data())) e->setValidator(nullptr);
   widget->hide();
   widget->deleteLater();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/calvane/CalvaneClones.h"
 #include "platform/calvane/CalvaneInternal.h"
 
 namespace calvane {
@@ -151,10 +152,8 @@ struct SpanInks {
 // and for processors with AVX2 (twice the lanes, chosen when the program
 // loads); integer lanes and one float division either way, so both give the
 // same inks.
-[[gnu::target_clones("avx2", "default")]] void SeparateSpan(const SpanInks& s, const uint8_t* p,
-                                                            uint32_t count, uint8_t* outK,
-                                                            uint8_t* outC, uint8_t* outM,
-                                                            uint8_t* outY) {
+ORV_CALVANE_CLONES void SeparateSpan(const SpanInks& s, const uint8_t* p, uint32_t count,
+                                     uint8_t* outK, uint8_t* outC, uint8_t* outM, uint8_t* outY) {
   uint32_t x = 0;
   for (; x + kGroup <= count; x += kGroup)
     SeparateGroup(s, p + size_t(x) * 4, outK + x, outC + x, outM + x, outY + x);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/calvane/CalvaneClones.h"
 #include "platform/calvane/CalvaneInternal.h"
 
 namespace calvane {
@@ -335,11 +336,9 @@ void JointBegin(JointRows& j, DyeState* const dyes[], unsigned n, uint32_t w) {
 
 // Built for the baseline and for AVX2 (chosen when the program loads): the
 // same integer lanes either way, with fewer register copies on AVX2.
-[[gnu::target_clones("avx2", "default")]] void DiffuseJointRow(JointRows& j, DyeState* const[],
-                                                               unsigned n,
-                                                               const uint8_t* const src[],
-                                                               uint32_t w, bool rightToLeft,
-                                                               uint8_t* const out[]) {
+ORV_CALVANE_CLONES void DiffuseJointRow(JointRows& j, DyeState* const[], unsigned n,
+                                        const uint8_t* const src[], uint32_t w, bool rightToLeft,
+                                        uint8_t* const out[]) {
   const uint8_t* srcs[JointRows::kLanes];
   uint8_t* outs[JointRows::kLanes];
   for (unsigned l = 0; l < JointRows::kLanes; ++l) {
