@@ -131,7 +131,7 @@ NSApplication& NSApplication::Shared() {
 
 void NSApplication::SetMainMenu(const std::shared_ptr<NSMenu>& menu) {
   fMainMenu = menu;
-  CurrentBackend().MenuChanged(*menu);
+  if (menu) CurrentBackend().MenuChanged(*menu);
 }
 
 void NSApplication::Run() {
@@ -159,15 +159,23 @@ void NSApplication::Terminate() {
 int NSApplication::RunModalForWindow(const std::shared_ptr<NSWindow>& window) {
   fModal.push_back(Modal{window});
   const std::size_t depth = fModal.size();
+  // The run ends here however the backend leaves it (a recording body
+  // that throws included): its record goes, the panel hides and the mode
+  // is the one outside it again.
+  struct Ending {
+    NSApplication& app;
+    NSWindow& panel;
+    ~Ending() {
+      app.fModal.pop_back();
+      panel.OrderOut();
+      CurrentBackend().ModeChanged();
+    }
+  } ending{*this, *window};
   CurrentBackend().ModeChanged();
   window->MakeKeyAndOrderFront();
   // Runs nested within this one leave its record where it is (a deque).
   CurrentBackend().RunModal(*window, fModal.back().stopped);
-  const int code = fModal[depth - 1].code;
-  fModal.pop_back();
-  window->OrderOut();
-  CurrentBackend().ModeChanged();
-  return code;
+  return fModal[depth - 1].code;
 }
 
 void NSApplication::StopModalWithCode(int code) {

@@ -46,6 +46,7 @@ class NSApplication : public NSObject {
 
   void SetDelegate(const std::shared_ptr<NSApplicationDelegate>& delegate) { fDelegate = delegate; }
   std::shared_ptr<NSApplicationDelegate> Delegate() const { return fDelegate; }
+  // Null takes the main menu away (windows made after it get no menu bar).
   void SetMainMenu(const std::shared_ptr<NSMenu>& menu);
   const std::shared_ptr<NSMenu>& MainMenu() const { return fMainMenu; }
 

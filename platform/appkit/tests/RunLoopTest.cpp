@@ -80,6 +80,13 @@ TEST_P(RunLoopTest, ModalRunLeftOpenFailsNamingThePanel) {
   } catch (const std::logic_error& e) {
     EXPECT_STREQ(e.what(), "modal run left open: mResolutionTooHigh");
   }
+  // Nothing of the failed run is left behind: the next test's loop runs
+  // in the default mode, and a later modal run ends with its own code.
+  EXPECT_EQ(NSApp.CurrentMode(), "kCFRunLoopDefaultMode");
+  EXPECT_FALSE(panel->IsVisible());
+  backend.Recording()->OnModal("mResolutionTooHigh", [](NSWindow&) { NSApp.StopModalWithCode(3); });
+  EXPECT_EQ(NSApp.RunModalForWindow(panel), 3);
+  EXPECT_EQ(NSApp.CurrentMode(), "kCFRunLoopDefaultMode");
 }
 
 TEST_P(RunLoopTest, FrameRestoredOrCentred) {
