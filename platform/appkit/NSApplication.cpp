@@ -1,7 +1,9 @@
 #include "platform/appkit/NSApplication.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <exception>
 #include <mutex>
 
 #include "platform/appkit/Backend.h"
@@ -14,6 +16,7 @@
 #include "platform/cf/CFString.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSThread.h"
 
 const std::string NSModalPanelRunLoopMode = "NSModalPanelRunLoopMode";
 const std::string NSAppleEventManagerWillProcessFirstEventNotification =
@@ -95,6 +98,35 @@ void PerformOnMainThread(std::function<void()> work) {
   }
   CFRunLoopSourceSignal(q.source);
   CFRunLoopWakeUp(CFRunLoopGetMain());
+}
+
+void PerformOnMainThreadAndWait(std::function<void()> work) {
+  if (NSThread::IsMainThread()) {
+    work();
+    return;
+  }
+  struct Done {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    std::exception_ptr failure;
+  };
+  auto done = std::make_shared<Done>();
+  PerformOnMainThread([done, work = std::move(work)] {
+    std::exception_ptr failure;
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    std::lock_guard<std::mutex> guard(done->lock);
+    done->failure = failure;
+    done->done = true;
+    done->changed.notify_all();
+  });
+  std::unique_lock<std::mutex> guard(done->lock);
+  done->changed.wait(guard, [&] { return done->done; });
+  if (done->failure) std::rethrow_exception(done->failure);
 }
 
 void RunModalSessionStep(NSWindow& panel) { NSApp.RunModalSessionStep(panel); }

@@ -123,6 +123,11 @@ namespace orv::appkit {
 // Runs `work` on the main thread, from its run loop in the common modes
 // (NSModalPanelRunLoopMode among them), in the order posted. Any thread.
 void PerformOnMainThread(std::function<void()> work);
+// performSelectorOnMainThread:withObject:waitUntilDone:YES: `work` run as
+// PerformOnMainThread runs it, the caller waiting until it has returned
+// (what it throws is thrown again in the caller); on the main thread it
+// runs at once. Any thread.
+void PerformOnMainThreadAndWait(std::function<void()> work);
 
 // One step of a modal session on `panel`, for a long computation that keeps
 // the main thread (a final scan's stages): the user interface gets one turn
