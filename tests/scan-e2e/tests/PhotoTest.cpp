@@ -87,7 +87,7 @@ Final ReadFinal() {
   return final;
 }
 
-enum class Media { kFlatbed, kNegative };
+enum class Media { kFlatbed, kSlide, kNegative };
 
 struct Scan {
   const char* kind;
@@ -221,6 +221,45 @@ TEST(PhotoEndToEnd, AutomaticColourMakesARedCastPhotoGreyOnAverage) {
   EXPECT_NEAR(mean[0], 1.0, 0.03);
   EXPECT_NEAR(mean[1], 1.0, 0.03);
   for (const auto& p : Patches(neutral, bed)) EXPECT_NEAR(p[0] / p[1], 1.0, 0.1);
+}
+
+// A slide with a blue cast (x 1.2) through the adapter, the selection
+// inside it, against the same slide without the cast. The slide's analysis
+// takes the white points from the slide's brightest 0.05 % and moves them
+// by half the white hue; the surround mapping then lines each pixel's
+// channels up on them. So about three quarters of the cast go: each grey
+// patch's B/G lies 1.02 to 1.07 times the uncast slide's (without the
+// analysis's white hue the mapping alone leaves 1.09 and more; the whole
+// hue would leave 1.00 or less), its R/G within 0.02 of the uncast one.
+TEST(PhotoEndToEnd, TheSlideAnalysisTakesOutHalfTheWhiteHueOfACast) {
+  auto slide = [](const char* cast, const Automatics& automatics, Bed* bed) {
+    return ScanBed({"slide",
+                    {{"level", "50000"}, {"cast", cast}},
+                    Media::kSlide,
+                    100,
+                    tagRECT{100, 170, 500, 430},
+                    automatics},
+                   bed);
+  };
+  Bed bed;
+  const Final plain = slide("1,1,1.2", {}, &bed);
+  ASSERT_GT(plain.width, 0);
+  for (const auto& p : Patches(plain, bed)) EXPECT_NEAR(p[2] / p[1], 1.2, 0.01);
+  const Final cast = slide("1,1,1.2", {true, true}, &bed);
+  const Final uncast = slide("1,1,1", {true, true}, &bed);
+  ASSERT_GT(cast.width, 0);
+  ASSERT_GT(uncast.width, 0);
+  const auto castPatches = Patches(cast, bed), uncastPatches = Patches(uncast, bed);
+  ASSERT_EQ(castPatches.size(), 3u);
+  for (std::size_t i = 0; i < castPatches.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& c = castPatches[i];
+    const auto& u = uncastPatches[i];
+    const double blue = (c[2] / c[1]) / (u[2] / u[1]);
+    EXPECT_GE(blue, 1.02);
+    EXPECT_LE(blue, 1.07);
+    EXPECT_NEAR(c[0] / c[1], u[0] / u[1], 0.02);
+  }
 }
 
 // A colour negative's wedge through the adapter: the final is a positive,
