@@ -96,6 +96,10 @@ struct Scan {
   int dpi = 50;
   tagRECT select{0, 0, 2550, 3508};  // 1/300 inch; flatbed: the whole bed
   Automatics automatics;
+  // The model the device reports, naming its profile: "ScanSim" the
+  // neutral road, "ScanSimNext" the same with the enhanced defaults'
+  // second-generation pipeline (20663: the film-response negative stage).
+  std::string model = "ScanSim";
 };
 
 // The bed of `scan` written at its resolution (the flatbed's covering the
@@ -116,10 +120,12 @@ Final ScanBed(const Scan& scan, Bed* made = nullptr) {
   const std::string image =
       "<key>image</key><dict><key>kind</key><string>file</string>"
       "<key>path</key><string>bed.png</string></dict>";
+  const std::string model =
+      "<key>device-info</key><dict><key>model</key><string>" + scan.model + "</string></dict>";
   if (scan.media == Media::kFlatbed) {
-    engine.Script(image);
+    engine.Script(image + model);
   } else {
-    engine.Script("", "", "<key>adapter</key><dict><key>adapter-" + image.substr(5) + "</dict>");
+    engine.Script(model, "", "<key>adapter</key><dict><key>adapter-" + image.substr(5) + "</dict>");
   }
   if (made != nullptr) *made = bed;
   Final final;
@@ -262,12 +268,9 @@ TEST(PhotoEndToEnd, TheSlideAnalysisTakesOutHalfTheWhiteHueOfACast) {
   }
 }
 
-// A colour negative's wedge through the adapter: the final is a positive,
-// the steps that let more light onto the film brighter, strictly where
-// their film densities differ (the thinnest steps all lie at the film
-// base), and neutral within 0.08.
-TEST(PhotoEndToEnd, ANegativeWedgeComesOutPositiveAndNeutral) {
-  Scan scan{"wedge", {}, Media::kNegative, 100, tagRECT{64, 60, 536, 390}, {true, true}};
+// The negative wedge scanned as `scan` says, checked as the row below
+// tells.
+void WedgeComesOutPositive(const Scan& scan) {
   Bed bed;
   const Final f = ScanBed(scan, &bed);
   ASSERT_GT(f.width, 0);
@@ -293,6 +296,20 @@ TEST(PhotoEndToEnd, ANegativeWedgeComesOutPositiveAndNeutral) {
   }
   // The densest film (step 0) is the brightest of the positive.
   EXPECT_GT(f.Mean(steps.at(0)["corners"].corners())[1], 50000);
+}
+
+// A colour negative's wedge through the adapter, on both negative stages
+// (20663 clear: the colour negative analysis; set: the film-response one
+// behind the negative renderer): the final is a positive, the steps that
+// let more light onto the film brighter, strictly where their film
+// densities differ (the thinnest steps all lie at the film base), and
+// neutral within 0.08.
+TEST(PhotoEndToEnd, ANegativeWedgeComesOutPositiveAndNeutral) {
+  for (const char* model : {"ScanSim", "ScanSimNext"}) {
+    SCOPED_TRACE(model);
+    Scan scan{"wedge", {}, Media::kNegative, 100, tagRECT{64, 60, 536, 390}, {true, true}, model};
+    WedgeComesOutPositive(scan);
+  }
 }
 
 // The simulator's script for a solid of the 16-bit level.
