@@ -12,7 +12,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -355,6 +357,151 @@ TEST(PhotoEndToEnd, BrightnessAndContrastMoveTheWhiteAndBlackLevels) {
     const auto [lo, hi] = std::minmax_element(f.samples.begin(), f.samples.end());
     EXPECT_NEAR(*lo, row.want, 1);
     EXPECT_NEAR(*hi, row.want, 1);
+  }
+}
+
+// What the photo's analysis posted, as the interface reads it.
+struct Posted {
+  std::int32_t highlight = 0, shadow = 0, brightness = 0, contrast = 0;
+  double midtone = 0, hueX = 0, hueY = 0;
+  bool operator==(const Posted&) const = default;
+};
+
+Posted ReadPosted(CKivra* e) {
+  Posted p;
+  e->get_Highlight(&p.highlight);
+  e->get_Shadow(&p.shadow);
+  e->get_MidtoneGamma(&p.midtone);
+  e->get_MidtoneHueX(&p.hueX);
+  e->get_MidtoneHueY(&p.hueY);
+  e->get_Brightness(&p.brightness);
+  e->get_Contrast(&p.contrast);
+  return p;
+}
+
+std::ostream& operator<<(std::ostream& out, const Posted& p) {
+  return out << "highlight " << p.highlight << " shadow " << p.shadow << " midtone " << p.midtone
+             << " hue " << p.hueX << "," << p.hueY << " brightness " << p.brightness << " contrast "
+             << p.contrast;
+}
+
+// The red-cast exposure bed over the whole flatbed with multi-photo on and
+// both automatics, previewed once.
+class MultiPhoto {
+ public:
+  MultiPhoto() {
+    orv_scan_images::BedOptions o;
+    o.resolution = 50;
+    o.depth = 16;
+    o.width = orv_scan_images::kBedWidth / 300;
+    o.height = orv_scan_images::kBedHeight / 300;
+    o.values = {{"level", "45000"}, {"cast", "1.2,1,1"}};
+    orv_scan_images::WriteBed(orv_scan_images::MakeBed("exposure", o), fScan.PathOf("bed.png"), o);
+    fScan.Script(
+        "<key>image</key><dict><key>kind</key><string>file</string>"
+        "<key>path</key><string>bed.png</string></dict>");
+    e = fScan.Start();
+    if (e == nullptr) return;
+    e->put_DeepPixelEnabled(1);
+    e->put_ImageType(scan_e2e::kColour);
+    e->put_FinalResolution(50);
+    e->put_MultiPhotoEnabled(1);
+    PhotoRoad(e, {true, true});
+    fScan.Preview();
+  }
+
+  // The interface's automatic buttons: the analysis pass over the preview.
+  Posted Analyse() {
+    e->AutoExpose();
+    e->AutoColor();
+    fScan.WhileBusy();
+    return ReadPosted(e);
+  }
+  // `run` cancelled from its first progress callback.
+  void Cancelled(const std::function<void()>& run) {
+    bool cancelled = false;
+    fScan.sink.onImage = [&](std::int32_t type) {
+      if (type != 10 || cancelled) return;
+      cancelled = true;
+      fScan.sink.imageAnswers[10] = 1;
+    };
+    run();
+    fScan.sink.onImage = nullptr;
+    fScan.sink.imageAnswers.clear();
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(fScan.LastError(), 1);
+    std::int8_t busy = 1;
+    e->get_IsBusy(&busy);
+    EXPECT_EQ(busy, 0);
+  }
+
+  EngineScan fScan{ORV_SIM_ROOT};
+  CKivra* e = nullptr;
+};
+
+// Two photos added on the previewed bed (the top left and the bottom
+// right quarter): each is analysed as the current photo, and each keeps
+// its own analysis when the other is made current and back.
+TEST(PhotoEndToEnd, EachPhotoOfAMultiPhotoBedKeepsItsOwnAnalysis) {
+  MultiPhoto bed;
+  ASSERT_NE(bed.e, nullptr);
+  tagRECT draw{};
+  bed.e->get_DrawRect(&draw);
+  const std::int32_t w = draw.right - draw.left, h = draw.bottom - draw.top;
+  ASSERT_GT(w, 0);
+  bed.e->DeleteAllPhotos();
+  bed.e->AddPhoto(tagRECT{draw.left, draw.top, draw.left + w / 2, draw.top + h / 2});
+  bed.e->AddPhoto(tagRECT{draw.left + w / 2, draw.top + h / 2, draw.right, draw.bottom});
+  bed.fScan.WhileBusy();
+  std::int32_t photos = 0;
+  bed.e->get_NumberOfPhotos(&photos);
+  ASSERT_EQ(photos, 2);
+  std::vector<Posted> own;
+  for (std::int32_t i = 0; i < 2; ++i) {
+    bed.e->put_CurrentPhoto(i);
+    bed.fScan.WhileBusy();
+    own.push_back(bed.Analyse());
+  }
+  EXPECT_NE(own[0], own[1]);
+  for (std::int32_t i : {0, 1, 0}) {
+    SCOPED_TRACE(i);
+    bed.e->put_CurrentPhoto(i);
+    bed.fScan.WhileBusy();
+    EXPECT_EQ(ReadPosted(bed.e), own[std::size_t(i)]);
+  }
+}
+
+// A multi-photo bed's analysis cancelled from its first progress callback
+// posts nothing (the preview's values stay); a preview cancelled so ends
+// without a crash, its start's reset alone posted (the values a preview
+// gives before any analysis). Nothing of the cancelled pass is left: the
+// next complete preview and analysis post what the first did.
+TEST(PhotoEndToEnd, ACancelledMultiPhotoPassPostsNothingOfItsAnalysis) {
+  MultiPhoto bed;
+  ASSERT_NE(bed.e, nullptr);
+  const Posted previewed = ReadPosted(bed.e);
+  const Posted analysed = bed.Analyse();
+  ASSERT_NE(analysed, previewed);
+  struct Row {
+    const char* name;
+    bool preview;  // else the analysis pass
+  };
+  for (const Row& row : {Row{"the preview", true}, Row{"the analysis pass", false}}) {
+    SCOPED_TRACE(row.name);
+    bed.fScan.Preview();
+    EXPECT_EQ(ReadPosted(bed.e), previewed);
+    bed.Cancelled([&] {
+      if (row.preview) {
+        bed.e->Preview();
+      } else {
+        bed.e->AutoExpose();
+        bed.e->AutoColor();
+      }
+      bed.fScan.WhileBusy();
+    });
+    EXPECT_EQ(ReadPosted(bed.e), previewed);
+    bed.fScan.Preview();
+    EXPECT_EQ(bed.Analyse(), analysed);
   }
 }
 
