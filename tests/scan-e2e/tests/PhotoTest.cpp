@@ -14,11 +14,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/scan-e2e/EngineScan.h"
+#include "tests/scan-e2e/tests/PhotoPosted.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/scan/ScanBeds.h"
 
@@ -28,6 +28,8 @@ using orv_scan_images::Bed;
 using orv_scan_images::Quad;
 using scan_e2e::EngineScan;
 using scan_e2e::Le32;
+using scan_e2e::Posted;
+using scan_e2e::ReadPosted;
 
 // The analysis off or on, and the controls at their middle: what the
 // photo stage adds to the neutral road.
@@ -358,31 +360,6 @@ TEST(PhotoEndToEnd, BrightnessAndContrastMoveTheWhiteAndBlackLevels) {
     EXPECT_NEAR(*lo, row.want, 1);
     EXPECT_NEAR(*hi, row.want, 1);
   }
-}
-
-// What the photo's analysis posted, as the interface reads it.
-struct Posted {
-  std::int32_t highlight = 0, shadow = 0, brightness = 0, contrast = 0;
-  double midtone = 0, hueX = 0, hueY = 0;
-  bool operator==(const Posted&) const = default;
-};
-
-Posted ReadPosted(CKivra* e) {
-  Posted p;
-  e->get_Highlight(&p.highlight);
-  e->get_Shadow(&p.shadow);
-  e->get_MidtoneGamma(&p.midtone);
-  e->get_MidtoneHueX(&p.hueX);
-  e->get_MidtoneHueY(&p.hueY);
-  e->get_Brightness(&p.brightness);
-  e->get_Contrast(&p.contrast);
-  return p;
-}
-
-std::ostream& operator<<(std::ostream& out, const Posted& p) {
-  return out << "highlight " << p.highlight << " shadow " << p.shadow << " midtone " << p.midtone
-             << " hue " << p.hueX << "," << p.hueY << " brightness " << p.brightness << " contrast "
-             << p.contrast;
 }
 
 // The red-cast exposure bed over the whole flatbed with multi-photo on and
