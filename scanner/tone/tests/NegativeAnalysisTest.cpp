@@ -112,6 +112,25 @@ TEST(NegativeAnalysis, TheAnalysisBalancesAMaskedWedgeWithinItsStepBounds) {
   EXPECT_NEAR(a.fFinalExposure, a.midtone() / 100.0 + 0.35, 0.1);
 }
 
+// The colour search on fixed measurements (the masked wedge above): its
+// rounds within 10, its evaluations and the density offsets it ends on
+// equal to a golden written once from a reviewed run.
+TEST(NegativeAnalysis, TheColourSearchOnAFixedWedgeMatchesItsGolden) {
+  Negative n;
+  TautoColorNegative& a = n.analysis;
+  n.Measure(
+      {{40000, 20000, 10000}, {20000, 10000, 5000}, {10000, 5000, 2500}, {60000, 30000, 15000}});
+  a.analyze(kAnalyzeAll);
+  a.fEvaluations = 0;
+  double x = 0, y = 0, z = 0;
+  a.analyzeColor(x, y, z, 0.2, false);
+  EXPECT_LE(a.fColorRounds, 10);
+  EXPECT_EQ(a.fColorRounds, 3);
+  EXPECT_EQ(a.fEvaluations, 21);
+  const double golden[3] = {-0.315456203, -0.003763778, 0.301188725};
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(a.fLastSearch[c], golden[c], 1e-6) << c;
+}
+
 TEST(NegativeAnalysis, AnAnalysisFedNothingStaysFinite) {
   Negative n;
   TautoColorNegative& a = n.analysis;
