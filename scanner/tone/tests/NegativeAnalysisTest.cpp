@@ -95,13 +95,18 @@ TEST(NegativeAnalysis, TheColourErrorSetsHueVectorOneFromTheDensityOffsets) {
   EXPECT_GE(flat.analysis.evaluateColor(0, 0, 0), 0.0);
 }
 
+// A neutral wedge under an orange mask (red 2x green, blue half of green)
+// measured and analysed.
+void AnalyseMaskedWedge(Negative& n) {
+  n.Measure(
+      {{40000, 20000, 10000}, {20000, 10000, 5000}, {10000, 5000, 2500}, {60000, 30000, 15000}});
+  n.analysis.analyze(kAnalyzeAll);
+}
+
 TEST(NegativeAnalysis, TheAnalysisBalancesAMaskedWedgeWithinItsStepBounds) {
   Negative n;
   TautoColorNegative& a = n.analysis;
-  // A neutral wedge under an orange mask: red 2x green, blue half of green.
-  n.Measure(
-      {{40000, 20000, 10000}, {20000, 10000, 5000}, {10000, 5000, 2500}, {60000, 30000, 15000}});
-  a.analyze(kAnalyzeAll);
+  AnalyseMaskedWedge(n);
   EXPECT_LE(a.fExposureSteps, 100);
   const double g = n.CurvedMean(1);
   EXPECT_NEAR(n.CurvedMean(0) / g, 1, 0.15);
@@ -118,9 +123,7 @@ TEST(NegativeAnalysis, TheAnalysisBalancesAMaskedWedgeWithinItsStepBounds) {
 TEST(NegativeAnalysis, TheColourSearchOnAFixedWedgeMatchesItsGolden) {
   Negative n;
   TautoColorNegative& a = n.analysis;
-  n.Measure(
-      {{40000, 20000, 10000}, {20000, 10000, 5000}, {10000, 5000, 2500}, {60000, 30000, 15000}});
-  a.analyze(kAnalyzeAll);
+  AnalyseMaskedWedge(n);
   a.fEvaluations = 0;
   double x = 0, y = 0, z = 0;
   a.analyzeColor(x, y, z, 0.2, false);
