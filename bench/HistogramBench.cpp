@@ -3,20 +3,14 @@
 // page's three histograms through the stage harness beside vips_hist_find
 // on the same pixels (goal: throughput ratio 1 or more); Tthreshold making
 // line art of the page's 16-bit grey beside libvips relational_const (more)
-// and a cast to 8 bits, one worker each. The print photo stage's measuring
-// (TautoColorPositive::measure over a 200 dpi A4 preview, 1700 x 2340)
-// beside vips_hist_find on the same pixels (goal: ratio 1 or more), and
-// the positive analysis's end-of-pass time on those measurements (ms, no
-// goal). Throughput in bytes of input.
+// and a cast to 8 bits, one worker each. Throughput in bytes of input.
 
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "scanner/tone/TautoColorPositive.h"
 #include "scanner/tone/ThistoTran.h"
 #include "scanner/tone/Tthreshold.h"
 #include "tests/support/scan/StageHarness.h"
@@ -25,7 +19,6 @@
 namespace {
 
 constexpr std::int32_t kWidth = 2550, kHeight = 3510;
-constexpr std::int32_t kPreviewWidth = 1700, kPreviewHeight = 2340;
 
 std::uint16_t Sample(std::int32_t x, std::int32_t y, std::int32_t c) {
   return std::uint16_t(x * 23 + y * 17 + c * 5000);
@@ -41,59 +34,6 @@ const std::vector<std::uint8_t>& Page(IMAGE_TYPE type) {
   static const std::vector<std::uint8_t> rgb = orv_test::Rows16(Map(kTypeRGB16), Sample);
   static const std::vector<std::uint8_t> grey = orv_test::Rows16(Map(kTypeGray16), Sample);
   return type == kTypeRGB16 ? rgb : grey;
-}
-
-// The 200 dpi preview: a photo-like page (smooth gradients, a colour cast).
-const std::vector<std::uint16_t>& Preview() {
-  static const std::vector<std::uint16_t> pixels = [] {
-    std::vector<std::uint16_t> p(std::size_t(kPreviewWidth) * kPreviewHeight * 3);
-    std::size_t i = 0;
-    for (std::int32_t y = 0; y < kPreviewHeight; ++y) {
-      for (std::int32_t x = 0; x < kPreviewWidth; ++x) {
-        const std::int32_t level = (x * 17 + y * 11) % 50000 + 2000;
-        p[i++] = std::uint16_t(std::min(level * 6 / 5, 65535));
-        p[i++] = std::uint16_t(level);
-        p[i++] = std::uint16_t(level * 9 / 10);
-      }
-    }
-    return p;
-  }();
-  return pixels;
-}
-
-constexpr std::int64_t kPreviewBytes = std::int64_t(kPreviewWidth) * kPreviewHeight * 6;
-
-void Measuring(benchmark::State& state) {
-  cCollabMap board;
-  TautoColorPositive analysis(&board);
-  const std::vector<std::uint16_t>& p = Preview();
-  for (auto _ : state) {
-    if (analysis.init() != 0) {
-      state.SkipWithError("the analysis has no storage");
-      break;
-    }
-    for (std::size_t i = 0; i < p.size(); i += 3) analysis.measure(p[i], p[i + 1], p[i + 2]);
-    benchmark::DoNotOptimize(analysis.fHistogram[0]->data());
-  }
-  if (analysis.fHistogram[1]->doCount() != kPreviewWidth * kPreviewHeight) {
-    state.SkipWithError("the histograms did not count the preview");
-  }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * kPreviewBytes);
-  state.SetLabel("goal ratio 1 or more");
-}
-
-// The analysis at the end of a preview pass, on the preview's measurements.
-void EndOfPass(benchmark::State& state) {
-  cCollabMap board;
-  TautoColorPositive analysis(&board);
-  const std::vector<std::uint16_t>& p = Preview();
-  analysis.init();
-  for (std::size_t i = 0; i < p.size(); i += 3) analysis.measure(p[i], p[i + 1], p[i + 2]);
-  for (auto _ : state) {
-    analysis.analyze(kAnalyzeAll);
-    benchmark::DoNotOptimize(analysis.rTonemap().entries());
-  }
-  state.SetLabel("the positive analysis, ms a pass, no goal");
 }
 
 void Processed(benchmark::State& state, IMAGE_TYPE type) {
@@ -145,29 +85,6 @@ bool VipsStarted() {
   return started;
 }
 
-void VipsPreview(benchmark::State& state) {
-  if (!VipsStarted()) {
-    state.SkipWithError("libvips did not start");
-    return;
-  }
-  const std::vector<std::uint16_t>& p = Preview();
-  for (auto _ : state) {
-    VipsImage* in = vips_image_new_from_memory(p.data(), p.size() * 2, kPreviewWidth,
-                                               kPreviewHeight, 3, VIPS_FORMAT_USHORT);
-    VipsImage* out = nullptr;
-    const bool ok =
-        in != nullptr && vips_hist_find(in, &out, nullptr) == 0 && vips_image_wio_input(out) == 0;
-    for (VipsImage* i : {out, in}) {
-      if (i != nullptr) g_object_unref(i);
-    }
-    if (!ok) {
-      state.SkipWithError(vips_error_buffer());
-      break;
-    }
-  }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * kPreviewBytes);
-}
-
 // libvips on the same pixels: the histograms, or the threshold to 8 bits.
 void Vips(benchmark::State& state, bool histograms) {
   if (!VipsStarted()) {
@@ -212,15 +129,6 @@ const bool kRegistered = [] {
       ->UseRealTime();
   benchmark::RegisterBenchmark("histo_tran_a4_reference",
                                [](benchmark::State& s) { Vips(s, true); })
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark("auto_positive_measure_preview", Measuring)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark("auto_positive_measure_preview_reference", VipsPreview)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark("auto_positive_end_of_pass", EndOfPass)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("threshold_a4", Threshold)

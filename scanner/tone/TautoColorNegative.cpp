@@ -184,7 +184,8 @@ void TautoColorNegative::analyzeColor(double& x, double& y, double& z, double st
   step *= 0.5;
   int successes = 0;
   bool usable = true;
-  for (int round = 0; round < 10 && successes < passes && usable; ++round) {
+  fColorRounds = 0;
+  for (int round = 0; round < 10 && successes < passes && usable; ++round, ++fColorRounds) {
     double d[3], f = 0;
     usable = Gradient3D(x, y, z, step * 0.5, d, f);
     if (usable && VectorMinimum3D(x, y, z, f, step * d[0], step * d[1], step * d[2])) {

@@ -103,9 +103,11 @@ class TautoColorNegative : public TautoAnalysis {
   double fHueScale[3] = {0, 0, 0};
   orv::tone::RegionTable<AutoNegRegion> fNegRegions;
 
-  // Runs of the exposure steps (all phases) and of the colour error.
+  // Runs of the exposure steps (all phases) and of the colour error; the
+  // rounds of the last colour search.
   std::int32_t fExposureSteps = 0;
   std::int32_t fEvaluations = 0;
+  std::int32_t fColorRounds = 0;
 
  private:
   void SetTarget(int i, double v) {

@@ -95,13 +95,18 @@ TEST(NegativeAnalysis, TheColourErrorSetsHueVectorOneFromTheDensityOffsets) {
   EXPECT_GE(flat.analysis.evaluateColor(0, 0, 0), 0.0);
 }
 
+// A neutral wedge under an orange mask (red 2x green, blue half of green)
+// measured and analysed.
+void AnalyseMaskedWedge(Negative& n) {
+  n.Measure(
+      {{40000, 20000, 10000}, {20000, 10000, 5000}, {10000, 5000, 2500}, {60000, 30000, 15000}});
+  n.analysis.analyze(kAnalyzeAll);
+}
+
 TEST(NegativeAnalysis, TheAnalysisBalancesAMaskedWedgeWithinItsStepBounds) {
   Negative n;
   TautoColorNegative& a = n.analysis;
-  // A neutral wedge under an orange mask: red 2x green, blue half of green.
-  n.Measure(
-      {{40000, 20000, 10000}, {20000, 10000, 5000}, {10000, 5000, 2500}, {60000, 30000, 15000}});
-  a.analyze(kAnalyzeAll);
+  AnalyseMaskedWedge(n);
   EXPECT_LE(a.fExposureSteps, 100);
   const double g = n.CurvedMean(1);
   EXPECT_NEAR(n.CurvedMean(0) / g, 1, 0.15);
@@ -110,6 +115,23 @@ TEST(NegativeAnalysis, TheAnalysisBalancesAMaskedWedgeWithinItsStepBounds) {
   EXPECT_LE(a.midtone(), 100);
   EXPECT_EQ(a.fAutoExposureValid, 1);
   EXPECT_NEAR(a.fFinalExposure, a.midtone() / 100.0 + 0.35, 0.1);
+}
+
+// The colour search on fixed measurements (the masked wedge above): its
+// rounds within 10, its evaluations and the density offsets it ends on
+// equal to a golden written once from a reviewed run.
+TEST(NegativeAnalysis, TheColourSearchOnAFixedWedgeMatchesItsGolden) {
+  Negative n;
+  TautoColorNegative& a = n.analysis;
+  AnalyseMaskedWedge(n);
+  a.fEvaluations = 0;
+  double x = 0, y = 0, z = 0;
+  a.analyzeColor(x, y, z, 0.2, false);
+  EXPECT_LE(a.fColorRounds, 10);
+  EXPECT_EQ(a.fColorRounds, 3);
+  EXPECT_EQ(a.fEvaluations, 21);
+  const double golden[3] = {-0.315456203, -0.003763778, 0.301188725};
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(a.fLastSearch[c], golden[c], 1e-6) << c;
 }
 
 TEST(NegativeAnalysis, AnAnalysisFedNothingStaysFinite) {

@@ -12,11 +12,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "tests/scan-e2e/EngineScan.h"
+#include "tests/scan-e2e/tests/PhotoPosted.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/scan/ScanBeds.h"
 
@@ -26,6 +28,8 @@ using orv_scan_images::Bed;
 using orv_scan_images::Quad;
 using scan_e2e::EngineScan;
 using scan_e2e::Le32;
+using scan_e2e::Posted;
+using scan_e2e::ReadPosted;
 
 // The analysis off or on, and the controls at their middle: what the
 // photo stage adds to the neutral road.
@@ -87,7 +91,7 @@ Final ReadFinal() {
   return final;
 }
 
-enum class Media { kFlatbed, kNegative };
+enum class Media { kFlatbed, kSlide, kNegative };
 
 struct Scan {
   const char* kind;
@@ -96,6 +100,10 @@ struct Scan {
   int dpi = 50;
   tagRECT select{0, 0, 2550, 3508};  // 1/300 inch; flatbed: the whole bed
   Automatics automatics;
+  // The model the device reports, naming its profile: "ScanSim" the
+  // neutral road, "ScanSimNext" the same with the enhanced defaults'
+  // second-generation pipeline (20663: the film-response negative stage).
+  std::string model = "ScanSim";
 };
 
 // The bed of `scan` written at its resolution (the flatbed's covering the
@@ -116,10 +124,12 @@ Final ScanBed(const Scan& scan, Bed* made = nullptr) {
   const std::string image =
       "<key>image</key><dict><key>kind</key><string>file</string>"
       "<key>path</key><string>bed.png</string></dict>";
+  const std::string model =
+      "<key>device-info</key><dict><key>model</key><string>" + scan.model + "</string></dict>";
   if (scan.media == Media::kFlatbed) {
-    engine.Script(image);
+    engine.Script(image + model);
   } else {
-    engine.Script("", "", "<key>adapter</key><dict><key>adapter-" + image.substr(5) + "</dict>");
+    engine.Script(model, "", "<key>adapter</key><dict><key>adapter-" + image.substr(5) + "</dict>");
   }
   if (made != nullptr) *made = bed;
   Final final;
@@ -223,12 +233,48 @@ TEST(PhotoEndToEnd, AutomaticColourMakesARedCastPhotoGreyOnAverage) {
   for (const auto& p : Patches(neutral, bed)) EXPECT_NEAR(p[0] / p[1], 1.0, 0.1);
 }
 
-// A colour negative's wedge through the adapter: the final is a positive,
-// the steps that let more light onto the film brighter, strictly where
-// their film densities differ (the thinnest steps all lie at the film
-// base), and neutral within 0.08.
-TEST(PhotoEndToEnd, ANegativeWedgeComesOutPositiveAndNeutral) {
-  Scan scan{"wedge", {}, Media::kNegative, 100, tagRECT{64, 60, 536, 390}, {true, true}};
+// A slide with a blue cast (x 1.2) through the adapter, the selection
+// inside it, against the same slide without the cast. The slide's analysis
+// takes the white points from the slide's brightest 0.05 % and moves them
+// by half the white hue; the surround mapping then lines each pixel's
+// channels up on them. So about three quarters of the cast go: each grey
+// patch's B/G lies 1.02 to 1.07 times the uncast slide's (without the
+// analysis's white hue the mapping alone leaves 1.09 and more; the whole
+// hue would leave 1.00 or less), its R/G within 0.02 of the uncast one.
+TEST(PhotoEndToEnd, TheSlideAnalysisTakesOutHalfTheWhiteHueOfACast) {
+  auto slide = [](const char* cast, const Automatics& automatics, Bed* bed) {
+    return ScanBed({"slide",
+                    {{"level", "50000"}, {"cast", cast}},
+                    Media::kSlide,
+                    100,
+                    tagRECT{100, 170, 500, 430},
+                    automatics},
+                   bed);
+  };
+  Bed bed;
+  const Final plain = slide("1,1,1.2", {}, &bed);
+  ASSERT_GT(plain.width, 0);
+  for (const auto& p : Patches(plain, bed)) EXPECT_NEAR(p[2] / p[1], 1.2, 0.01);
+  const Final cast = slide("1,1,1.2", {true, true}, &bed);
+  const Final uncast = slide("1,1,1", {true, true}, &bed);
+  ASSERT_GT(cast.width, 0);
+  ASSERT_GT(uncast.width, 0);
+  const auto castPatches = Patches(cast, bed), uncastPatches = Patches(uncast, bed);
+  ASSERT_EQ(castPatches.size(), 3u);
+  for (std::size_t i = 0; i < castPatches.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& c = castPatches[i];
+    const auto& u = uncastPatches[i];
+    const double blue = (c[2] / c[1]) / (u[2] / u[1]);
+    EXPECT_GE(blue, 1.02);
+    EXPECT_LE(blue, 1.07);
+    EXPECT_NEAR(c[0] / c[1], u[0] / u[1], 0.02);
+  }
+}
+
+// The negative wedge scanned as `scan` says, checked as the row below
+// tells.
+void WedgeComesOutPositive(const Scan& scan) {
   Bed bed;
   const Final f = ScanBed(scan, &bed);
   ASSERT_GT(f.width, 0);
@@ -254,6 +300,20 @@ TEST(PhotoEndToEnd, ANegativeWedgeComesOutPositiveAndNeutral) {
   }
   // The densest film (step 0) is the brightest of the positive.
   EXPECT_GT(f.Mean(steps.at(0)["corners"].corners())[1], 50000);
+}
+
+// A colour negative's wedge through the adapter, on both negative stages
+// (20663 clear: the colour negative analysis; set: the film-response one
+// behind the negative renderer): the final is a positive, the steps that
+// let more light onto the film brighter, strictly where their film
+// densities differ (the thinnest steps all lie at the film base), and
+// neutral within 0.08.
+TEST(PhotoEndToEnd, ANegativeWedgeComesOutPositiveAndNeutral) {
+  for (const char* model : {"ScanSim", "ScanSimNext"}) {
+    SCOPED_TRACE(model);
+    Scan scan{"wedge", {}, Media::kNegative, 100, tagRECT{64, 60, 536, 390}, {true, true}, model};
+    WedgeComesOutPositive(scan);
+  }
 }
 
 // The simulator's script for a solid of the 16-bit level.
@@ -299,6 +359,126 @@ TEST(PhotoEndToEnd, BrightnessAndContrastMoveTheWhiteAndBlackLevels) {
     const auto [lo, hi] = std::minmax_element(f.samples.begin(), f.samples.end());
     EXPECT_NEAR(*lo, row.want, 1);
     EXPECT_NEAR(*hi, row.want, 1);
+  }
+}
+
+// The red-cast exposure bed over the whole flatbed with multi-photo on and
+// both automatics, previewed once.
+class MultiPhoto {
+ public:
+  MultiPhoto() {
+    orv_scan_images::BedOptions o;
+    o.resolution = 50;
+    o.depth = 16;
+    o.width = orv_scan_images::kBedWidth / 300;
+    o.height = orv_scan_images::kBedHeight / 300;
+    o.values = {{"level", "45000"}, {"cast", "1.2,1,1"}};
+    orv_scan_images::WriteBed(orv_scan_images::MakeBed("exposure", o), fScan.PathOf("bed.png"), o);
+    fScan.Script(
+        "<key>image</key><dict><key>kind</key><string>file</string>"
+        "<key>path</key><string>bed.png</string></dict>");
+    e = fScan.Start();
+    if (e == nullptr) return;
+    e->put_DeepPixelEnabled(1);
+    e->put_ImageType(scan_e2e::kColour);
+    e->put_FinalResolution(50);
+    e->put_MultiPhotoEnabled(1);
+    PhotoRoad(e, {true, true});
+    fScan.Preview();
+  }
+
+  // The interface's automatic buttons: the analysis pass over the preview.
+  Posted Analyse() {
+    e->AutoExpose();
+    e->AutoColor();
+    fScan.WhileBusy();
+    return ReadPosted(e);
+  }
+  // `run` cancelled from its first progress callback.
+  void Cancelled(const std::function<void()>& run) {
+    bool cancelled = false;
+    fScan.sink.onImage = [&](std::int32_t type) {
+      if (type != 10 || cancelled) return;
+      cancelled = true;
+      fScan.sink.imageAnswers[10] = 1;
+    };
+    run();
+    fScan.sink.onImage = nullptr;
+    fScan.sink.imageAnswers.clear();
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(fScan.LastError(), 1);
+    std::int8_t busy = 1;
+    e->get_IsBusy(&busy);
+    EXPECT_EQ(busy, 0);
+  }
+
+  EngineScan fScan{ORV_SIM_ROOT};
+  CKivra* e = nullptr;
+};
+
+// Two photos added on the previewed bed (the top left and the bottom
+// right quarter): each is analysed as the current photo, and each keeps
+// its own analysis when the other is made current and back.
+TEST(PhotoEndToEnd, EachPhotoOfAMultiPhotoBedKeepsItsOwnAnalysis) {
+  MultiPhoto bed;
+  ASSERT_NE(bed.e, nullptr);
+  tagRECT draw{};
+  bed.e->get_DrawRect(&draw);
+  const std::int32_t w = draw.right - draw.left, h = draw.bottom - draw.top;
+  ASSERT_GT(w, 0);
+  bed.e->DeleteAllPhotos();
+  bed.e->AddPhoto(tagRECT{draw.left, draw.top, draw.left + w / 2, draw.top + h / 2});
+  bed.e->AddPhoto(tagRECT{draw.left + w / 2, draw.top + h / 2, draw.right, draw.bottom});
+  bed.fScan.WhileBusy();
+  std::int32_t photos = 0;
+  bed.e->get_NumberOfPhotos(&photos);
+  ASSERT_EQ(photos, 2);
+  std::vector<Posted> own;
+  for (std::int32_t i = 0; i < 2; ++i) {
+    bed.e->put_CurrentPhoto(i);
+    bed.fScan.WhileBusy();
+    own.push_back(bed.Analyse());
+  }
+  EXPECT_NE(own[0], own[1]);
+  for (std::int32_t i : {0, 1, 0}) {
+    SCOPED_TRACE(i);
+    bed.e->put_CurrentPhoto(i);
+    bed.fScan.WhileBusy();
+    EXPECT_EQ(ReadPosted(bed.e), own[std::size_t(i)]);
+  }
+}
+
+// A multi-photo bed's analysis cancelled from its first progress callback
+// posts nothing (the preview's values stay); a preview cancelled so ends
+// without a crash, its start's reset alone posted (the values a preview
+// gives before any analysis). Nothing of the cancelled pass is left: the
+// next complete preview and analysis post what the first did.
+TEST(PhotoEndToEnd, ACancelledMultiPhotoPassPostsNothingOfItsAnalysis) {
+  MultiPhoto bed;
+  ASSERT_NE(bed.e, nullptr);
+  const Posted previewed = ReadPosted(bed.e);
+  const Posted analysed = bed.Analyse();
+  ASSERT_NE(analysed, previewed);
+  struct Row {
+    const char* name;
+    bool preview;  // else the analysis pass
+  };
+  for (const Row& row : {Row{"the preview", true}, Row{"the analysis pass", false}}) {
+    SCOPED_TRACE(row.name);
+    bed.fScan.Preview();
+    EXPECT_EQ(ReadPosted(bed.e), previewed);
+    bed.Cancelled([&] {
+      if (row.preview) {
+        bed.e->Preview();
+      } else {
+        bed.e->AutoExpose();
+        bed.e->AutoColor();
+      }
+      bed.fScan.WhileBusy();
+    });
+    EXPECT_EQ(ReadPosted(bed.e), previewed);
+    bed.fScan.Preview();
+    EXPECT_EQ(bed.Analyse(), analysed);
   }
 }
 
