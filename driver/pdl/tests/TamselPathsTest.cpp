@@ -1,0 +1,172 @@
+// The Tamsel coder's path from a row's facts (the masks of the pixels that
+// differ from their seed or their neighbour, and the colours' bytes) gives
+// the bytes of the pixel-at-a-time block scans on every row: adversarial
+// rows (offsets, runs and literals at the lengths where their extension and
+// count bytes start, the last pixel joining a run or a literal, the cached,
+// west and north-east colours) and random rows of pieces.  Both write
+// nothing past the worst case and give the row back as it was.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/pdl/Compression/TamselCompress.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using com_orv_cups_tessel1_util_1_0::ABuffer;
+using Encoder = std::size_t (*)(unsigned char*, const ABuffer&, ABuffer&, std::size_t, std::size_t);
+
+constexpr std::uint8_t kGuard = 0xA5;
+
+// The row's code by `encode`, into an output one guard byte larger than
+// the worst case.
+Bytes Encoded(Encoder encode, Bytes row, const Bytes& seed, const std::string& name) {
+  const Bytes given = row;
+  std::size_t const bound = MaxTamselSize(row.size() / 3);
+  ABuffer out(bound + 1);
+  out[bound] = kGuard;
+  std::size_t const written =
+      encode(row.data(), ABuffer(seed.data(), seed.size()), out, row.size(), 3);
+  EXPECT_LE(written, bound) << name;
+  EXPECT_EQ(out[bound], kGuard) << name << ": written past the bound";
+  EXPECT_EQ(row, given) << name << ": the row was left changed";
+  return Bytes(out.data(), out.data() + written);
+}
+
+void ExpectSameCode(const Bytes& row, const Bytes& seed, const std::string& name) {
+  ASSERT_EQ(Encoded(TamselCompressFromFacts, row, seed, name),
+            Encoded(TamselCompressPlainScans, row, seed, name))
+      << name;
+}
+
+void SetPixel(Bytes& row, std::size_t i, std::uint32_t colour) {
+  row[3 * i] = static_cast<std::uint8_t>(colour >> 16);
+  row[3 * i + 1] = static_cast<std::uint8_t>(colour >> 8);
+  row[3 * i + 2] = static_cast<std::uint8_t>(colour);
+}
+
+Bytes Repeat(std::uint32_t colour, std::size_t pixels) {
+  Bytes row(3 * pixels);
+  for (std::size_t i = 0; i < pixels; ++i) SetPixel(row, i, colour);
+  return row;
+}
+
+TEST(TamselPaths, FactsGiveTheBlockScansBytesOnAdversarialRows) {
+  std::mt19937 random(23);
+  Bytes seed(3 * 700);
+  for (auto& v : seed) v = static_cast<std::uint8_t>(random());
+  auto fromSeed = [&](std::size_t pixels) {
+    return Bytes(seed.begin(), seed.begin() + static_cast<long>(3 * pixels));
+  };
+  struct Row {
+    std::string name;
+    Bytes row;
+  };
+  std::vector<Row> rows;
+  auto add = [&](const std::string& name, Bytes row) { rows.push_back({name, std::move(row)}); };
+  add("equal to the seed", fromSeed(50));
+  for (std::size_t at : {0, 1, 7, 8, 48, 49}) {
+    Bytes r = fromSeed(50);
+    r[3 * at + 1] ^= 0x40;
+    add("differs at pixel " + std::to_string(at), r);
+    Bytes low = fromSeed(50);
+    low[3 * at + 2] ^= 0x01;  // the bit that is never compared
+    add("differs in blue's low bit at pixel " + std::to_string(at), low);
+  }
+  for (std::size_t offset : {1, 2, 3, 4, 63, 64, 65, 257, 258, 259, 270, 520}) {
+    Bytes r = fromSeed(offset + 12);
+    for (std::size_t i = offset; i < offset + 12; ++i) SetPixel(r, i, 0x102030 + 0x050505 * i);
+    add("offset " + std::to_string(offset), r);
+  }
+  for (std::size_t literal : {1, 2, 7, 8, 9, 15, 16, 17, 262, 263, 264, 517, 518, 519}) {
+    for (std::size_t after : {0, 1, 6}) {
+      Bytes r = fromSeed(literal + 2 + after);
+      for (std::size_t i = 2; i < 2 + literal; ++i) SetPixel(r, i, std::uint32_t(i * 0x0B0703 + 1));
+      add("literal " + std::to_string(literal) + ", " + std::to_string(after) + " after", r);
+    }
+  }
+  for (std::size_t run : {2, 3, 8, 9, 10, 63, 64, 65, 263, 264, 265, 518}) {
+    for (std::uint32_t colour : {0x000000u, 0xFFFFFEu, 0xFFFFFFu, 0x808081u}) {
+      Bytes r = fromSeed(run + 5);
+      for (std::size_t i = 2; i < 2 + run; ++i) SetPixel(r, i, colour);
+      add("run " + std::to_string(run) + " of " + std::to_string(colour), r);
+      Bytes toEnd = fromSeed(run + 2);
+      for (std::size_t i = 2; i < 2 + run; ++i) SetPixel(toEnd, i, colour);
+      add("run to the end " + std::to_string(run) + " of " + std::to_string(colour), toEnd);
+      Bytes lastBut = toEnd;
+      SetPixel(lastBut, run + 1, colour ^ 0x100);
+      add("run up to a last pixel that differs " + std::to_string(run), lastBut);
+    }
+  }
+  Bytes abb;
+  for (int i = 0; i < 60; ++i) {
+    for (std::uint32_t c : {0x112233u, 0x445566u, 0x445566u}) {
+      abb.push_back(std::uint8_t(c >> 16)), abb.push_back(std::uint8_t(c >> 8)),
+          abb.push_back(std::uint8_t(c));
+    }
+  }
+  add("a b b", abb);
+  Bytes shifted = fromSeed(60);
+  std::copy(seed.begin() + 3, seed.begin() + 3 * 61, shifted.begin());
+  add("the seed moved left (north-east colours)", shifted);
+  Bytes stripes = fromSeed(60);
+  for (std::size_t i = 0; i < 60; i += 2) SetPixel(stripes, i, 0xFFFFFF);
+  add("white stripes (cached colours)", stripes);
+  Bytes repeats = fromSeed(80);
+  for (std::size_t i = 0; i < 80; ++i) SetPixel(repeats, i, i % 5 == 0 ? 0x203040 : 0x1000 * i);
+  add("a literal's first colour again inside it", repeats);
+  Bytes far(3 * 300);
+  for (auto& v : far) v = static_cast<std::uint8_t>(random());
+  add("far colours everywhere (near the worst case)", far);
+  for (std::size_t n : {1, 2, 3, 8, 9, 10, 11, 12, 16, 17}) {
+    Bytes noise(3 * n);
+    for (auto& v : noise) v = static_cast<std::uint8_t>(random());
+    add("random of " + std::to_string(n) + " px", noise);
+    add("white of " + std::to_string(n) + " px", Repeat(0xFFFFFF, n));
+    Bytes near = fromSeed(n);
+    for (std::size_t i = 0; i < near.size(); ++i) near[i] = std::uint8_t(near[i] + (i % 3 ? 3 : 0));
+    add("near the seed, " + std::to_string(n) + " px", near);
+  }
+  for (const Row& r : rows) {
+    ExpectSameCode(r.row, fromSeed(r.row.size() / 3), r.name);
+    ExpectSameCode(r.row, Repeat(0xFFFFFF, r.row.size() / 3), r.name + " on white");
+  }
+}
+
+// Rows of pieces over a random seed: runs, copies of the seed, near and far
+// colours and pixels of a small palette (equal to their neighbours, the
+// seed's or the cached colour here and there), so that commands meet at
+// every length and every place of a mask's byte and word.
+TEST(TamselPaths, FactsGiveTheBlockScansBytesOnRandomRows) {
+  std::mt19937 random(29);
+  for (int round = 0; round < 6000; ++round) {
+    std::size_t const pixels = 1 + random() % 900;
+    Bytes seed(3 * pixels);
+    for (auto& v : seed) v = static_cast<std::uint8_t>(random() % 4 == 0 ? 0xFF : random());
+    Bytes row = seed;
+    std::uint8_t const palette[3][3] = {{0xFF, 0xFF, 0xFE}, {0x10, 0x80, 0x40}, {0x12, 0x82, 0x43}};
+    std::size_t x = 0;
+    while (x < pixels) {
+      std::size_t const piece =
+          std::min<std::size_t>(pixels - x, 1 + random() % (random() % 8 == 0 ? 600 : 12));
+      const unsigned kind = random() % 5;
+      std::uint8_t const value = static_cast<std::uint8_t>(random());
+      for (std::size_t k = 3 * x; k < 3 * (x + piece); ++k) {
+        if (kind == 0) row[k] = value;                                                  // a run
+        if (kind == 1) row[k] = static_cast<std::uint8_t>(seed[k] + random() % 9 - 4);  // near
+        if (kind == 2) row[k] = static_cast<std::uint8_t>(random());                    // far
+        if (kind == 4 && k % 3 == 0) std::memcpy(&row[k], palette[random() % 3], 3);
+      }  // kind 3: the seed's
+      x += piece;
+    }
+    ExpectSameCode(row, seed, "round " + std::to_string(round));
+  }
+}
+
+}  // namespace
