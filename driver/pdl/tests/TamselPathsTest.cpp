@@ -139,32 +139,50 @@ TEST(TamselPaths, FactsGiveTheBlockScansBytesOnAdversarialRows) {
   }
 }
 
-// Rows of pieces over a random seed: runs, copies of the seed, near and far
-// colours and pixels of a small palette (equal to their neighbours, the
-// seed's or the cached colour here and there), so that commands meet at
-// every length and every place of a mask's byte and word.
+// Random rows over random seeds, pixel by pixel: each pixel the one before
+// it (runs), the seed's (offsets), the seed's next (north-east colours),
+// one of a small palette (cached and west colours), near the seed's, or far
+// from it, a kind usually kept for a few pixels and now and then for many,
+// so that commands of every length meet at every place of a mask's byte
+// and word.
 TEST(TamselPaths, FactsGiveTheBlockScansBytesOnRandomRows) {
   std::mt19937 random(29);
+  const std::uint32_t palette[] = {0xFFFFFE, 0x108040, 0x128243, 0xFFFFFF};
   for (int round = 0; round < 6000; ++round) {
     std::size_t const pixels = 1 + random() % 900;
-    Bytes seed(3 * pixels);
+    Bytes seed(3 * pixels + 3);
     for (auto& v : seed) v = static_cast<std::uint8_t>(random() % 4 == 0 ? 0xFF : random());
-    Bytes row = seed;
-    std::uint8_t const palette[3][3] = {{0xFF, 0xFF, 0xFE}, {0x10, 0x80, 0x40}, {0x12, 0x82, 0x43}};
-    std::size_t x = 0;
-    while (x < pixels) {
-      std::size_t const piece =
-          std::min<std::size_t>(pixels - x, 1 + random() % (random() % 8 == 0 ? 600 : 12));
-      const unsigned kind = random() % 5;
-      std::uint8_t const value = static_cast<std::uint8_t>(random());
-      for (std::size_t k = 3 * x; k < 3 * (x + piece); ++k) {
-        if (kind == 0) row[k] = value;                                                  // a run
-        if (kind == 1) row[k] = static_cast<std::uint8_t>(seed[k] + random() % 9 - 4);  // near
-        if (kind == 2) row[k] = static_cast<std::uint8_t>(random());                    // far
-        if (kind == 4 && k % 3 == 0) std::memcpy(&row[k], palette[random() % 3], 3);
-      }  // kind 3: the seed's
-      x += piece;
+    Bytes row(3 * pixels);
+    unsigned kind = 0, keep = 3;  // a kind lasts `keep` pixels on average
+    for (std::size_t i = 0; i < pixels; ++i) {
+      if (random() % keep == 0) {
+        kind = random() % 6;
+        keep = random() % 8 == 0 ? 150 : 3;
+      }
+      std::uint8_t* const at = &row[3 * i];
+      const std::uint8_t* const above = &seed[3 * i];
+      switch (i == 0 && kind == 0 ? 5 : kind) {
+        case 0:
+          std::copy(at - 3, at, at);
+          break;
+        case 1:
+          std::copy(above, above + 3, at);
+          break;
+        case 2:
+          std::copy(above + 3, above + 6, at);
+          break;
+        case 3:
+          SetPixel(row, i, palette[random() % 4]);
+          break;
+        case 4:
+          for (int k = 0; k < 3; ++k)
+            at[k] = static_cast<std::uint8_t>(above[k] + random() % 9 - 4);
+          break;
+        default:
+          for (int k = 0; k < 3; ++k) at[k] = static_cast<std::uint8_t>(random());
+      }
     }
+    seed.resize(3 * pixels);
     ExpectSameCode(row, seed, "round " + std::to_string(round));
   }
 }
