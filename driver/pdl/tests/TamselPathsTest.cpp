@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -104,23 +105,28 @@ TEST(TamselPaths, FactsGiveTheBlockScansBytesOnAdversarialRows) {
       add("run up to a last pixel that differs " + std::to_string(run), lastBut);
     }
   }
-  Bytes abb;
-  for (int i = 0; i < 60; ++i) {
-    for (std::uint32_t c : {0x112233u, 0x445566u, 0x445566u}) {
-      abb.push_back(std::uint8_t(c >> 16)), abb.push_back(std::uint8_t(c >> 8)),
-          abb.push_back(std::uint8_t(c));
-    }
+  // Pixel by pixel: the seed's colour where a pattern gives none.
+  auto seedColour = [&](std::size_t i) {
+    return std::uint32_t{seed[3 * i]} << 16 | std::uint32_t{seed[3 * i + 1]} << 8 | seed[3 * i + 2];
+  };
+  const struct {
+    const char* name;
+    std::size_t pixels;
+    std::function<std::uint32_t(std::size_t)> colour;
+  } kPatterns[] = {
+      {"a b b", 180, [](std::size_t i) { return i % 3 == 0 ? 0x112233u : 0x445566u; }},
+      {"the seed moved left (north-east colours)", 60,
+       [&](std::size_t i) { return seedColour(i + 1); }},
+      {"white stripes (cached colours)", 60,
+       [&](std::size_t i) { return i % 2 == 0 ? 0xFFFFFFu : seedColour(i); }},
+      {"a literal's first colour again inside it", 80,
+       [](std::size_t i) { return i % 5 == 0 ? 0x203040u : std::uint32_t(0x1000 * i); }},
+  };
+  for (const auto& pattern : kPatterns) {
+    Bytes r(3 * pattern.pixels);
+    for (std::size_t i = 0; i < pattern.pixels; ++i) SetPixel(r, i, pattern.colour(i));
+    add(pattern.name, r);
   }
-  add("a b b", abb);
-  Bytes shifted = fromSeed(60);
-  std::copy(seed.begin() + 3, seed.begin() + 3 * 61, shifted.begin());
-  add("the seed moved left (north-east colours)", shifted);
-  Bytes stripes = fromSeed(60);
-  for (std::size_t i = 0; i < 60; i += 2) SetPixel(stripes, i, 0xFFFFFF);
-  add("white stripes (cached colours)", stripes);
-  Bytes repeats = fromSeed(80);
-  for (std::size_t i = 0; i < 80; ++i) SetPixel(repeats, i, i % 5 == 0 ? 0x203040 : 0x1000 * i);
-  add("a literal's first colour again inside it", repeats);
   Bytes far(3 * 300);
   for (auto& v : far) v = static_cast<std::uint8_t>(random());
   add("far colours everywhere (near the worst case)", far);
