@@ -449,14 +449,13 @@ template <class Blocks>
 // for the whole row before it is encoded, as bit masks (bit i of a mask is
 // bit i % 8 of its byte i / 8): `differ` pixel i differs from the seed's
 // pixel i; `runEnds` it differs from pixel i + 1 (a run ends at it);
-// `northEast` it equals the seed's pixel i + 1; `stops` it equals the
-// seed's pixel, the next pixel or the seed's next (any of the three ends a
-// literal).  The last pixel's bit and every bit past it are set in
-// `differ`, `runEnds` and `stops`, so that a search for the next set bit
-// from any pixel of the row ends at the last pixel at the latest (the
-// encoder handles that pixel).  `flags` holds a pixel's runEnds and
-// northEast bits in a byte of its own (kRunEnd, kNorthEast), for the tests
-// of a single pixel.  `pixels` the masked values; `colours` the bytes of
+// `stops` it equals the seed's pixel, the next pixel or the seed's next
+// (any of the three ends a literal).  The last pixel's bit and every bit
+// past it are set in all three, so that a search for the next set bit from
+// any pixel of the row ends at the last pixel at the latest (the encoder
+// handles that pixel).  `flags` holds a pixel's runEnds bit (kRunEnd) and
+// whether it equals the seed's pixel i + 1 (kNorthEast) in a byte of its
+// own, for the tests of a single pixel.  `pixels` the masked values; `colours` the bytes of
 // the pixel's colour (Colour against the seed's pixel i) in memory order,
 // with their count in the top byte; `flags`, `pixels` and `colours` filled
 // for pixels 0 .. n - 2, with room for eight past the row.
@@ -762,7 +761,7 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
     std::size_t end = stop;
     {
       // The cached colour among the pixels before the stop, four at a time
-      // (the facts hold room for four past the row).
+      // (the facts hold room past the row).
       const __m128i wanted = _mm_set1_epi32(static_cast<int>(cached));
       for (std::size_t i = x + 1;; i += 4) {
         const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
