@@ -429,6 +429,73 @@ alignas(16) constexpr std::uint32_t kGroupFlags[4][4] = {
     {kVerticalPair, kVerticalPair, kBlock2x2First, kBlock2x2Second},
     {kBlock2x2First, kBlock2x2Second, kBlock2x2First, kBlock2x2Second}};
 
+// The pair pass's walk over a group of four columns (from a multiple of 4)
+// decided once for every pattern of its marks: white in both rows and
+// similar at T for each column, pair similar at T ÷ 2 for the odd ones.  A
+// group's outcome depends on its marks and pixels only, not on the group
+// before (its first column, even, neither makes a block with the one before
+// nor tries a pair).  `flags` the columns' flags before pairs are tried;
+// `puts` the columns (bit c) whose pixels take a value: their average, or
+// where `blocks` has the bit the block value of their pair of columns;
+// `tries` the odd columns (bit 0: column 1, bit 1: column 3) that try
+// pairs in each row; `wide` whether both pairs make blocks (a 4×2 block
+// when the blocks are similar at T ÷ 4).
+struct GroupPlan {
+  alignas(16) std::uint32_t flags[4];
+  unsigned char puts, blocks, tries;
+  bool wide;
+};
+
+// Its index: 2 bits for each even column (white, similar), 3 for each odd
+// one (white, similar, pair similar), from the four mark bytes.
+inline unsigned PlanIndex(std::uint32_t four) {
+  return (four & 3u) | (four >> 8 & 7u) << 2 | (four >> 16 & 3u) << 5 | (four >> 24 & 7u) << 7;
+}
+
+struct GroupPlans {
+  GroupPlans() {
+    for (unsigned index = 0; index < 1024; ++index) {
+      const unsigned mark[4] = {index & 3u, index >> 2 & 7u, index >> 5 & 3u, index >> 7 & 7u};
+      GroupPlan& plan = plans[index];
+      plan = {};
+      bool merged = false, block = false;
+      for (unsigned c = 0; c < 4; ++c) {
+        if (mark[c] & 1u) {  // white in both rows
+          plan.flags[c] = 0;
+          merged = false;
+          continue;
+        }
+        plan.flags[c] = kUpperPixel | kLowerPixel;
+        if (mark[c] & 2u) {  // similar at T
+          plan.flags[c] = kVerticalPair;
+          plan.puts |= static_cast<unsigned char>(1u << c);
+          if ((c & 1) && merged && (mark[c] & 4u)) {
+            plan.flags[c - 1] = kBlock2x2First;
+            plan.flags[c] = kBlock2x2Second;
+            plan.blocks |= static_cast<unsigned char>(3u << (c - 1));
+            plan.wide = c == 3 && block;
+            block = true;
+          }
+          merged = true;
+          continue;
+        }
+        if ((c & 1) && !merged) plan.tries |= static_cast<unsigned char>(1u << (c / 2));
+        merged = false;
+      }
+    }
+  }
+  GroupPlan plans[1024];
+};
+
+// Lanes all ones where bit c of the index is set.
+struct LaneMasks {
+  LaneMasks() {
+    for (unsigned b = 0; b < 16; ++b)
+      for (unsigned c = 0; c < 4; ++c) lanes[b][c] = (b >> c & 1u) ? ~0u : 0u;
+  }
+  alignas(16) std::uint32_t lanes[16][4];
+};
+
 // Four columns from i (a multiple of 4) of the pair pass's table, from
 // their pixels, vertical averages and block values as lanes and their lane
 // bits: white, similar at T and (at the odd lanes) pair similar at T ÷ 2.
@@ -719,8 +786,14 @@ void TDallowFilter::MergeGroup(Pixel* lower, Pixel* upper, long i, std::uint32_t
 
 // The pair pass over the pair's spans.  A span starts after white
 // columns (or at the first), as the walk over all columns would meet it.
+// With SSE2 its whole groups of four columns are done from their plans
+// (GroupPlans), the columns before and after them one at a time.
 void TDallowFilter::Filter2RawRows(Pixel* lower, Pixel* upper, const Spans& spans,
                                    std::uint32_t* flags) {
+#if defined(__SSE2__)
+  static const GroupPlans kPlans;
+  static const LaneMasks kLanes;
+#endif
   for (const Span& span : spans) {
     const long count = span.to;
     const unsigned t = fThreshold;
@@ -729,37 +802,13 @@ void TDallowFilter::Filter2RawRows(Pixel* lower, Pixel* upper, const Spans& span
     const Pixel* averages = fAverages.data();
     const Pixel* blocks = fBlocks.data();
     bool previousMerged = false, groupMark = false;
-    for (long i = span.from; i < count; ++i) {
-      if (i % 4 == 0) {
-        groupMark = false;
-        // Four white columns.
-        std::uint32_t four;
-        if (i + 4 <= count &&
-            (std::memcpy(&four, marks + i, 4), (four & 0x01010101u) == 0x01010101u)) {
-          std::memset(flags + i, 0, 4 * sizeof *flags);
-          previousMerged = false;
-          i += 3;
-          continue;
-        }
-        // A group whose four columns all merge vertically at once.  The
-        // group's first column does not depend on the one before it.
-#if defined(__SSE2__)
-        if (marks[i] & kGroupDone) {
-#else
-        if (i + 4 <= count &&
-            (std::memcpy(&four, marks + i, 4), (four & 0x03030303u) == 0x02020202u)) {
-          MergeGroup(lower, upper, i, flags);
-#endif
-          previousMerged = true;
-          i += 3;
-          continue;
-        }
-      }
+    // Column i as the walk meets it, once its group's own cases are past.
+    const auto column = [&](long i) {
       const unsigned mark = marks[i];
       if (mark & kBothWhite) {
         flags[i] = 0;
         previousMerged = false;
-        continue;
+        return;
       }
       flags[i] = kUpperPixel | kLowerPixel;
       if (mark & kVerticalSimilar) {
@@ -789,7 +838,7 @@ void TDallowFilter::Filter2RawRows(Pixel* lower, Pixel* upper, const Spans& span
           Put(lower[i], averages[i]);
         }
         previousMerged = true;
-        continue;
+        return;
       }
       const bool before = previousMerged;
       previousMerged = false;
@@ -797,7 +846,89 @@ void TDallowFilter::Filter2RawRows(Pixel* lower, Pixel* upper, const Spans& span
         TryPair(upper, i, flags, true);
         TryPair(lower, i, flags, false);
       }
+    };
+#if defined(__SSE2__)
+    long i = span.from;
+    for (; i < count && i % 4 != 0; ++i) column(i);
+    const __m128i byte0 = _mm_set1_epi32(0xFF);
+    for (; i + 4 <= count; i += 4) {
+      // A group whose four columns all merged vertically at once.  (The
+      // column after a group, even, does not ask whether the one before
+      // it merged.)
+      if (marks[i] & kGroupDone) continue;
+      std::uint32_t four;
+      std::memcpy(&four, marks + i, 4);
+      const GroupPlan& plan = kPlans.plans[PlanIndex(four)];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + i),
+                       _mm_load_si128(reinterpret_cast<const __m128i*>(plan.flags)));
+      if (plan.puts != 0) {
+        const Pixel block0 = blocks[i / 2], block1 = blocks[i / 2 + 1];
+        const __m128i inBlock =
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kLanes.lanes[plan.blocks]));
+        const __m128i value = _mm_or_si128(
+            _mm_and_si128(inBlock,
+                          _mm_set_epi32(static_cast<int>(block1), static_cast<int>(block1),
+                                        static_cast<int>(block0), static_cast<int>(block0))),
+            _mm_andnot_si128(inBlock,
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(averages + i))));
+        const __m128i put =
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kLanes.lanes[plan.puts]));
+        for (Pixel* row : {upper, lower}) {
+          __m128i* at = reinterpret_cast<__m128i*>(row + i);
+          const __m128i old = _mm_loadu_si128(at);
+          const __m128i taken = _mm_or_si128(value, _mm_and_si128(old, byte0));
+          _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(put, taken), _mm_andnot_si128(put, old)));
+        }
+        if (plan.wide && t > 11 && Similar(block1, block0, t >> 2)) {
+          // A 4×2 block.
+          const Pixel wide = Average(block1, block0, (i >> 2) & 1);
+          flags[i] = kBlock4x2First;
+          for (long c = i; c < i + 4; ++c) {
+            if (c != i) flags[c] = kBlock4x2Rest;
+            Put(upper[c], wide);
+            Put(lower[c], wide);
+          }
+        }
+      }
+      if (plan.tries & 1) {
+        TryPair(upper, i + 1, flags, true);
+        TryPair(lower, i + 1, flags, false);
+      }
+      if (plan.tries & 2) {
+        TryPair(upper, i + 3, flags, true);
+        TryPair(lower, i + 3, flags, false);
+      }
     }
+    for (; i < count; ++i) {
+      if (i % 4 == 0) groupMark = false;
+      column(i);
+    }
+#else
+    for (long i = span.from; i < count; ++i) {
+      if (i % 4 == 0) {
+        groupMark = false;
+        // Four white columns.
+        std::uint32_t four;
+        if (i + 4 <= count &&
+            (std::memcpy(&four, marks + i, 4), (four & 0x01010101u) == 0x01010101u)) {
+          std::memset(flags + i, 0, 4 * sizeof *flags);
+          previousMerged = false;
+          i += 3;
+          continue;
+        }
+        // A group whose four columns all merge vertically at once.  The
+        // group's first column does not depend on the one before it.
+        if (i + 4 <= count &&
+            (std::memcpy(&four, marks + i, 4), (four & 0x03030303u) == 0x02020202u)) {
+          MergeGroup(lower, upper, i, flags);
+          previousMerged = true;
+          i += 3;
+          continue;
+        }
+      }
+      column(i);
+    }
+#endif
   }
 }
 

@@ -446,30 +446,65 @@ template <class Blocks>
 }
 
 // What the encoder asks of each pixel i of a row against its seed, found
-// for the whole row before it is encoded: `flags` kSeedEqual when pixel i
-// equals the seed's pixel i, kNextEqual when it equals pixel i + 1,
-// kNorthEastEqual when it equals the seed's pixel i + 1 (any of the three
-// ends a literal); `pixels` the masked values; `colours` the bytes of the
-// pixel's colour (Colour against the seed's pixel i) in memory order, with
-// their count in the top byte.  Filled for pixels 0 .. n - 2; the last
-// pixel's flags are 0 (the encoder handles it).
+// for the whole row before it is encoded, as bit masks (bit i of a mask is
+// bit i % 8 of its byte i / 8): `differ` pixel i differs from the seed's
+// pixel i; `runEnds` it differs from pixel i + 1 (a run ends at it);
+// `stops` it equals the seed's pixel, the next pixel or the seed's next
+// (any of the three ends a literal).  The last pixel's bit and every bit
+// past it are set in all three, so that a search for the next set bit from
+// any pixel of the row ends at the last pixel at the latest (the encoder
+// handles that pixel).  `flags` holds a pixel's runEnds bit (kRunEnd) and
+// whether it equals the seed's pixel i + 1 (kNorthEast) in a byte of its
+// own, for the tests of a single pixel.  `pixels` the masked values; `colours` the bytes of
+// the pixel's colour (Colour against the seed's pixel i) in memory order,
+// with their count in the top byte; `flags`, `pixels` and `colours` filled
+// for pixels 0 .. n - 2, with room for eight past the row.
 struct RowFacts {
-  static constexpr unsigned char kSeedEqual = 1;
-  static constexpr unsigned char kNextEqual = 2;
-  static constexpr unsigned char kNorthEastEqual = 4;
-  static constexpr unsigned char kStops = kSeedEqual | kNextEqual | kNorthEastEqual;
+  static constexpr unsigned char kRunEnd = 1;
+  static constexpr unsigned char kNorthEast = 2;
 
-  std::vector<unsigned char> flags;
+  std::vector<unsigned char> differ, runEnds, stops, flags;
   std::vector<std::uint32_t> pixels, colours;
 
   void Fit(std::size_t n) {
-    if (pixels.size() < n) {
-      flags.resize(n);
-      pixels.resize(n);
-      colours.resize(n);
+    if (pixels.size() < n + 8) {
+      // Eight bytes are read from any byte of a mask.
+      std::size_t const bytes = n / 8 + 9;
+      for (auto* mask : {&differ, &runEnds, &stops}) {
+        mask->resize(bytes);
+      }
+      flags.resize(n + 8);
+      pixels.resize(n + 8);
+      colours.resize(n + 8);
     }
   }
+
+  // Sets the bits of the masks from the last pixel (`last`) on.
+  void EndAt(std::size_t last) {
+    for (auto* mask : {&differ, &runEnds, &stops}) {
+      unsigned char* const bits = mask->data();
+      bits[last / 8] |= static_cast<unsigned char>(0xFFu << (last % 8));
+      std::memset(bits + last / 8 + 1, 0xFF, mask->size() - last / 8 - 1);
+    }
+    flags[last] = kRunEnd;
+  }
 };
+
+// The first pixel from `from` on whose bit is set (there is one).
+inline std::size_t NextSetBit(const unsigned char* bits, std::size_t from) {
+  for (;;) {
+    std::uint64_t word;
+    std::memcpy(&word, bits + from / 8, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {
+      word = __builtin_bswap64(word);
+    }
+    word >>= from % 8;
+    if (word != 0) {
+      return from + static_cast<std::size_t>(std::countr_zero(word));
+    }
+    from = (from & ~std::size_t{7}) + 64;
+  }
+}
 
 // A colour's bytes (Colour) and their count in the top byte.
 inline std::uint32_t PackedColour(std::uint32_t pixel, std::uint32_t seed) {
@@ -479,23 +514,34 @@ inline std::uint32_t PackedColour(std::uint32_t pixel, std::uint32_t seed) {
          static_cast<std::uint32_t>(count) << 24;
 }
 
-// The facts of pixels [from, n - 1) one at a time, then the last pixel's
-// flags; those of pixels below `from` are already in place.
+// The facts of pixels [from, n - 1) one at a time (`from` a multiple of 8),
+// then the last pixel's bits; those of pixels below `from` are already in
+// place.
 void PixelFacts(const unsigned char* row, const unsigned char* seed, std::size_t n,
                 std::size_t from, RowFacts& facts) {
   std::size_t const L = n - 1;
   auto rowPixel = [&](std::size_t i) { return i < L ? InnerPixelAt(row, i) : PixelAt(row, i); };
   auto seedPixel = [&](std::size_t i) { return i < L ? InnerPixelAt(seed, i) : PixelAt(seed, i); };
+  for (auto* mask : {&facts.differ, &facts.runEnds, &facts.stops}) {
+    std::memset(mask->data() + from / 8, 0, mask->size() - from / 8);
+  }
   for (std::size_t i = from; i < L; ++i) {
     std::uint32_t const c = InnerPixelAt(row, i);
     std::uint32_t const s = InnerPixelAt(seed, i);
-    facts.flags[i] = static_cast<unsigned char>(
-        (c == s ? RowFacts::kSeedEqual : 0) | (c == rowPixel(i + 1) ? RowFacts::kNextEqual : 0) |
-        (c == seedPixel(i + 1) ? RowFacts::kNorthEastEqual : 0));
+    const unsigned bit = 1u << (i % 8);
+    const bool seedEqual = c == s;
+    const bool nextEqual = c == rowPixel(i + 1);
+    const bool northEastEqual = c == seedPixel(i + 1);
+    facts.differ[i / 8] |= static_cast<unsigned char>(seedEqual ? 0 : bit);
+    facts.runEnds[i / 8] |= static_cast<unsigned char>(nextEqual ? 0 : bit);
+    facts.flags[i] = static_cast<unsigned char>((nextEqual ? 0 : RowFacts::kRunEnd) |
+                                                (northEastEqual ? RowFacts::kNorthEast : 0));
+    facts.stops[i / 8] |=
+        static_cast<unsigned char>(seedEqual || nextEqual || northEastEqual ? bit : 0);
     facts.pixels[i] = c;
     facts.colours[i] = PackedColour(c, s);
   }
-  facts.flags[L] = 0;
+  facts.EndAt(L);
 }
 
 #if ORV_TAMSEL_AVX2
@@ -515,6 +561,11 @@ struct VectorFacts {
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
     const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
     return _mm256_and_si256(_mm256_shuffle_epi8(v, spread), _mm256_set1_epi32(0x00FEFFFF));
+  }
+
+  // The lanes' top bits, lane k's as bit k.
+  __attribute__((target("avx2"))) static std::uint32_t Bits(__m256i lanes) {
+    return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
   }
 
   // Blocks of eight while a block's reads (31 bytes of the row and of the
@@ -537,19 +588,25 @@ struct VectorFacts {
       const unsigned char* const z = seed + 3 * i;
       const __m256i c = Pixels(r);
       const __m256i s = Pixels(z);
-      const __m256i flags = _mm256_or_si256(
-          _mm256_or_si256(
-              _mm256_and_si256(_mm256_cmpeq_epi32(c, s), _mm256_set1_epi32(1)),
-              _mm256_and_si256(_mm256_cmpeq_epi32(c, Pixels(r + 3)), _mm256_set1_epi32(2))),
-          _mm256_and_si256(_mm256_cmpeq_epi32(c, Pixels(z + 3)), _mm256_set1_epi32(4)));
-      // Byte 0 of each lane, four from each half.
-      const __m256i gathered = _mm256_shuffle_epi8(
-          flags, _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4,
-                                  8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+      // One bit a pixel, pixel i's the lowest of byte i / 8.
+      const __m256i next = _mm256_cmpeq_epi32(c, Pixels(r + 3));
+      const __m256i northEast = _mm256_cmpeq_epi32(c, Pixels(z + 3));
+      std::uint32_t const seedEqual = Bits(_mm256_cmpeq_epi32(c, s));
+      std::uint32_t const nextEqual = Bits(next);
+      std::uint32_t const northEastEqual = Bits(northEast);
+      facts.differ[i / 8] = static_cast<unsigned char>(~seedEqual);
+      facts.runEnds[i / 8] = static_cast<unsigned char>(~nextEqual);
+      facts.stops[i / 8] = static_cast<unsigned char>(seedEqual | nextEqual | northEastEqual);
+      // The flag bytes: byte 0 of each lane, four from each half.
+      const __m256i flags = _mm256_shuffle_epi8(
+          _mm256_or_si256(_mm256_andnot_si256(next, _mm256_set1_epi32(RowFacts::kRunEnd)),
+                          _mm256_and_si256(northEast, _mm256_set1_epi32(RowFacts::kNorthEast))),
+          _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
+                           -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
       std::uint32_t const low =
-          static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(gathered)));
+          static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(flags)));
       std::uint32_t const high =
-          static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(gathered, 1)));
+          static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(flags, 1)));
       std::memcpy(facts.flags.data() + i, &low, 4);
       std::memcpy(facts.flags.data() + i + 4, &high, 4);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(facts.pixels.data() + i),
@@ -585,7 +642,19 @@ struct VectorFacts {
     PixelFacts(row, seed, n, i, facts);
   }
 };
-#endif
+
+// A packed colour's bytes at `out`: four stored where they fit, else its own.
+inline unsigned char* ColourBytes(unsigned char* out, const unsigned char* limit,
+                                  std::uint32_t packed) {
+  if (limit - out >= 4) {
+    std::memcpy(out, &packed, 4);
+    return out + (packed >> 24);
+  }
+  for (std::uint32_t k = 0; k < packed >> 24; ++k) {
+    *out++ = static_cast<unsigned char>(packed >> (8 * k));
+  }
+  return out;
+}
 
 // Encodes pixels 0 .. n - 1 (n >= 1) of `row` against `seed` from `start`,
 // writing nothing at or past `limit` (start + MaxTamselSize(n)); returns
@@ -622,45 +691,24 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
   facts.Fit(n);
   ComputeFacts(row, seed, n, facts);
   std::memcpy(row + 3 * L, saved, 3);
+  const unsigned char* const differ = facts.differ.data();
+  const unsigned char* const runEnds = facts.runEnds.data();
+  const unsigned char* const stops = facts.stops.data();
   const unsigned char* const flags = facts.flags.data();
   const std::uint32_t* const pixels = facts.pixels.data();
   const std::uint32_t* const colours = facts.colours.data();
 
+  // Each command's bounds come from the masks: its offset ends at the next
+  // pixel that differs from the seed's, a run at the next pixel that differs
+  // from its right neighbour, a literal at the next pixel that stops one or
+  // holds the cached colour.  Colours are stored four bytes at a time,
+  // whether or not they are kept, where the output has room for it: the
+  // path of every row but those near the worst case.
   std::uint32_t cached = kWhite;
-  auto chooseSource = [&](std::uint32_t colour, std::size_t x) {
-    if (colour == cached) {
-      return kCached;
-    }
-    if ((flags[x] & RowFacts::kNorthEastEqual) != 0) {
-      return kNorthEast;
-    }
-    if (x > 0 && (flags[x - 1] & RowFacts::kNextEqual) != 0) {
-      return kWest;
-    }
-    cached = colour;
-    return kNew;
-  };
-  // Pixel i's colour: four bytes stored where they fit, else its own.
-  auto colourOf = [&](unsigned char* out, std::size_t i) {
-    std::uint32_t const packed = colours[i];
-    if (limit - out >= 4) {
-      std::memcpy(out, &packed, 4);
-      return out + (packed >> 24);
-    }
-    for (std::uint32_t k = 0; k < packed >> 24; ++k) {
-      *out++ = static_cast<unsigned char>(packed >> (8 * k));
-    }
-    return out;
-  };
-
   unsigned char* out = start;
   std::size_t p = 0;
   while (p <= L) {
-    // The pixels equal to the seed's (the last pixel differs from it).
-    std::size_t x = p;
-    while ((flags[x] & RowFacts::kSeedEqual) != 0) {
-      ++x;
-    }
+    std::size_t const x = NextSetBit(differ, p);
     std::size_t const offset = x - p;
     if (x == L) {
       if (last != PixelAt(seed, L)) {
@@ -670,22 +718,34 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
       break;
     }
     std::uint32_t const colour = pixels[x];
-    if ((flags[x] & RowFacts::kNextEqual) != 0) {
+    const unsigned here = flags[x];
+    // The source without branches: cached, else north-east, else west.
+    const unsigned west = x > 0 ? (flags[x - 1] & RowFacts::kRunEnd) ^ 1u : 0u;
+    const unsigned northEast = (here & RowFacts::kNorthEast) != 0 ? 1u : 0u;
+    const unsigned notCached = colour == cached ? 0u : ~0u;
+    const unsigned source =
+        (kCached & ~notCached) | ((northEast << 1 | (west & (northEast ^ 1u))) & notCached);
+    const bool sendFirst = source == kNew;
+    cached = sendFirst ? colour : cached;
+    unsigned char* const commandByte = out;
+    out = Command(out, false, static_cast<Source>(source), offset);
+    const bool roomy = limit - out >= 16;
+    if (roomy) {
+      std::memcpy(out, &colours[x], 4);
+      out += (colours[x] >> 24) & (0u - static_cast<unsigned>(sendFirst));
+    } else if (sendFirst) {
+      out = ColourBytes(out, limit, colours[x]);
+    }
+
+    if ((here & RowFacts::kRunEnd) == 0) {
       // A run: it ends before the last pixel, which differs from it, or
       // takes the last pixel too when that pixel's own value is the run's.
-      std::size_t end = x + 1;
-      while ((flags[end] & RowFacts::kNextEqual) != 0) {
-        ++end;
-      }
+      std::size_t end = NextSetBit(runEnds, x + 1);
       if (end + 1 == L && last == colour) {
         end = L;
       }
-      const Source source = chooseSource(colour, x);
       std::size_t const count = end - x + 1;
-      out = RunCommand(out, source, offset, count);
-      if (source == kNew) {
-        out = colourOf(out, x);
-      }
+      *commandByte |= static_cast<unsigned char>(0x80 | (count - 2 < 7 ? count - 2 : 7));
       if (count >= 9) {
         out = Extension(out, count - 9);
       }
@@ -697,29 +757,65 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
     // one, the seed's here or to the north-east, or the cached colour; the
     // last pixel always joins it.  A byte of pixels still to come follows
     // the 8th pixel and every further 255, filled in once its end is known.
-    // Its colours are written while it is scanned.
-    const Source source = chooseSource(colour, x);
-    unsigned char* const commandByte = out;
-    out = Command(out, false, source, offset);
-    if (source == kNew) {
-      out = colourOf(out, x);
+    std::size_t const stop = NextSetBit(stops, x + 1);
+    std::size_t end = stop;
+    {
+      // The cached colour among the pixels before the stop, four at a time
+      // (the facts hold room past the row).
+      const __m128i wanted = _mm_set1_epi32(static_cast<int>(cached));
+      for (std::size_t i = x + 1;; i += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        const unsigned found =
+            static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted))));
+        if (stop - i <= 4) {
+          std::size_t const at = i + static_cast<std::size_t>(std::countr_zero(found | 16u));
+          end = at < stop ? at : stop;
+          break;
+        }
+        if (found != 0) {
+          end = i + static_cast<std::size_t>(std::countr_zero(found));
+          break;
+        }
+      }
+    }
+    const bool withLast = end == L;
+    std::size_t const taken = end - x + (withLast ? 1 : 0);
+    std::size_t i = x + 1;
+    // The literal's first eight pixels hold no count byte: their colours
+    // (up to seven after the first) go four at a time, each kept when the
+    // literal takes it.
+    std::size_t const firstTo = end < x + 8 ? end : x + 8;
+    if (roomy && limit - out >= 32) {
+      // Pixel x + 1 + k is kept when k < kept.
+      std::size_t const kept = firstTo - i;
+      auto put = [&](std::size_t k) {
+        std::uint32_t const packed = colours[i + k];
+        std::memcpy(out, &packed, 4);
+        out += (packed >> 24) & (0u - static_cast<std::uint32_t>(k < kept));
+      };
+      put(0), put(1), put(2), put(3);
+      if (kept > 4) {
+        put(4), put(5), put(6);
+      }
+      i = firstTo;
+    } else {
+      for (; i < firstTo; ++i) {
+        out = ColourBytes(out, limit, colours[i]);
+      }
     }
     unsigned char* count = nullptr;  // the last count byte
     std::size_t countAfter = x + 7;  // the pixel after which the next count byte goes
-    std::size_t end = x + 1;
-    while (end < L && (flags[end] & RowFacts::kStops) == 0 && pixels[end] != cached) {
-      out = colourOf(out, end);
-      if (end == countAfter) {
-        if (count != nullptr) {
-          *count = 255;
-        }
-        count = out++;
-        countAfter += 255;
+    while (i == countAfter + 1) {
+      if (count != nullptr) {
+        *count = 255;
       }
-      ++end;
+      count = out++;
+      countAfter += 255;
+      std::size_t const to = end < countAfter + 1 ? end : countAfter + 1;
+      for (; i < to; ++i) {
+        out = ColourBytes(out, limit, colours[i]);
+      }
     }
-    const bool withLast = end == L;
-    std::size_t const pixelsTaken = end - x + (withLast ? 1 : 0);
     if (withLast) {
       out = Colour(out, last, PixelAt(seed, L));
       if (L == countAfter) {
@@ -729,14 +825,16 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
         count = out++;
       }
     }
-    *commandByte |= static_cast<unsigned char>(pixelsTaken - 1 < 7 ? pixelsTaken - 1 : 7);
+    *commandByte |= static_cast<unsigned char>(taken - 1 < 7 ? taken - 1 : 7);
     if (count != nullptr) {
-      *count = static_cast<unsigned char>((pixelsTaken - 8) % 255);
+      *count = static_cast<unsigned char>((taken - 8) % 255);
     }
-    p = x + pixelsTaken;
+    p = x + taken;
   }
   return static_cast<std::size_t>(out - start);
 }
+
+#endif
 
 std::size_t EncodePlain(unsigned char* row, const unsigned char* seed, std::size_t n,
                         unsigned char* start, unsigned char* limit) {
@@ -748,11 +846,27 @@ std::size_t EncodePlain(unsigned char* row, const unsigned char* seed, std::size
 // as on photographs, where commands cover a few pixels each) are encoded
 // from their facts; the others, mostly equal to their seed or made of long
 // runs, with the block scans.  Both give the same bytes.
+// With the bit instructions of the processors that have AVX2 (a shift by a
+// register's count and the trailing zero count in one instruction each).
+bool FactsAvailable() {
+  static const bool kHave =
+      VectorFacts::Available() && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  return kHave;
+}
+
+__attribute__((target("avx2,bmi,bmi2"))) std::size_t EncodeFacts(unsigned char* row,
+                                                                 const unsigned char* seed,
+                                                                 std::size_t n,
+                                                                 unsigned char* start,
+                                                                 unsigned char* limit) {
+  return EncodeDenseRow<VectorFacts::Compute>(row, seed, n, start, limit);
+}
+
 std::size_t EncodeVector(unsigned char* row, const unsigned char* seed, std::size_t n,
                          unsigned char* start, unsigned char* limit) {
   thread_local bool dense = false;
-  std::size_t const length = dense
-                                 ? EncodeDenseRow<VectorFacts::Compute>(row, seed, n, start, limit)
+  std::size_t const length = dense && FactsAvailable()
+                                 ? EncodeFacts(row, seed, n, start, limit)
                                  : EncodeRow<VectorBlocks>(row, seed, n, start, limit);
   dense = length > n / 8;
   return length;
@@ -821,5 +935,15 @@ std::size_t TamselCompress(unsigned char* row, const ABuffer& seedRow, ABuffer& 
 
 std::size_t TamselCompressPlainScans(unsigned char* row, const ABuffer& seedRow, ABuffer& output,
                                      std::size_t length, std::size_t bytesPerPixel) {
+  return Encode(EncodePlain, row, seedRow.data(), seedRow.size(), output, length, bytesPerPixel);
+}
+
+std::size_t TamselCompressFromFacts(unsigned char* row, const ABuffer& seedRow, ABuffer& output,
+                                    std::size_t length, std::size_t bytesPerPixel) {
+#if ORV_TAMSEL_AVX2
+  if (FactsAvailable()) {
+    return Encode(EncodeFacts, row, seedRow.data(), seedRow.size(), output, length, bytesPerPixel);
+  }
+#endif
   return Encode(EncodePlain, row, seedRow.data(), seedRow.size(), output, length, bytesPerPixel);
 }

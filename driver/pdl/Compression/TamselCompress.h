@@ -24,9 +24,11 @@
 // Speed: a literal is scanned eight pixels a block, with AVX2 where the
 // processor has it and a pixel at a time elsewhere.  With AVX2, a row after
 // a dense one (photographs: commands of a few pixels each) is encoded from
-// facts found for the whole row first, eight pixels at a time (which pixels
-// equal their seed, their right neighbour, the seed's right neighbour, and
-// their colours' bytes).  Every path gives the same bytes.
+// facts found for the whole row first, eight pixels at a time (bit masks of
+// the pixels that differ from their seed, from their right neighbour, that
+// equal the seed's right neighbour, and their colours' bytes); each
+// command's bounds are then the next set bits of those masks, not a loop
+// over its pixels.  Every path gives the same bytes.
 //
 // Threads: one row per call; only the choice of path carries over from a
 // thread's row to its next.
@@ -72,3 +74,12 @@ std::size_t TamselCompressPlainScans(unsigned char* row,
                                      const com_orv_cups_tessel1_util_1_0::ABuffer& seed,
                                      com_orv_cups_tessel1_util_1_0::ABuffer& output,
                                      std::size_t length, std::size_t bytesPerPixel);
+
+// TamselCompress from the row's facts found first (the path of rows after a
+// dense one) where the processor has AVX2 and its bit instructions, else
+// with the pixel-at-a-time block scans: the same bytes, so that tests hold
+// both paths to them.
+std::size_t TamselCompressFromFacts(unsigned char* row,
+                                    const com_orv_cups_tessel1_util_1_0::ABuffer& seed,
+                                    com_orv_cups_tessel1_util_1_0::ABuffer& output,
+                                    std::size_t length, std::size_t bytesPerPixel);

@@ -265,6 +265,61 @@ TEST(Dallow, TextLikeRowsKeepTheirBytes) {
   }
 }
 
+// Groups of four columns in every pattern the pair pass tells apart: each
+// column white in both rows or not, its two pixels similar or not, and
+// each odd column's pair of averages similar or not, group after group
+// (all 1024 patterns, then again shifted by one and by two columns), on
+// both pixel sizes and at thresholds below and above the 2×2 and 4×2
+// levels.  Hashed; the values were recorded from the column-by-column walk
+// the pass had before it took whole groups from their patterns.
+TEST(Dallow, EveryPatternOfAGroupKeepsItsBytes) {
+  const struct {
+    unsigned threshold;
+    unsigned shift;
+    std::uint64_t hash;
+  } cases[] = {{6u, 0u, 0x36b9198df1a5e67eull},
+               {12u, 0u, 0x94d2a7c99ec16de4ull},
+               {48u, 0u, 0xbd0fbded96954741ull},
+               {12u, 1u, 0x67bb2f9cdfdf954bull},
+               {48u, 2u, 0xeb4686e857628d99ull}};
+  for (const auto& c : cases) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char size : {3, 4}) {
+      const unsigned width = 4 * 1024 + c.shift + 3;
+      std::vector<Row> rows(4);
+      std::mt19937 random(c.threshold + c.shift);
+      auto pixel = [&](Row& row, unsigned v, unsigned g) {
+        if (size == 4) row.push_back(static_cast<unsigned char>(random()));
+        row.push_back(static_cast<unsigned char>(v));
+        row.push_back(static_cast<unsigned char>(g));
+        row.push_back(static_cast<unsigned char>(101 + random() % 3));
+      };
+      for (unsigned x = 0; x < width; ++x) {
+        const unsigned at = x - std::min(x, c.shift);
+        const unsigned pattern = (at / 4) % 1024, column = at % 4;
+        const unsigned bits = column == 0   ? pattern & 3u
+                              : column == 1 ? pattern >> 2 & 7u
+                              : column == 2 ? pattern >> 5 & 3u
+                                            : pattern >> 7 & 7u;
+        // A pair's second column near its first when the pair is similar.
+        const unsigned base = 40 + (at / 2 % 7) * 25;
+        const unsigned v = (column & 1) && !(bits & 4u) ? base + 90 : base;
+        for (unsigned r = 0; r < 4; ++r) {
+          if (bits & 1u) {
+            for (unsigned n = 0; n < size; ++n) rows[r].push_back(255);
+            continue;
+          }
+          const unsigned step = (bits & 2u) ? r % 2 : 60 * (r % 2);
+          pixel(rows[r], v + step, 90 + (r / 2) * 3 + random() % 2);
+        }
+      }
+      for (const Row& row : Filter(rows, c.threshold, width, size))
+        for (unsigned char b : row) h = (h ^ b) * 1099511628211ull;
+    }
+    EXPECT_EQ(h, c.hash) << "threshold " << c.threshold << " shift " << c.shift;
+  }
+}
+
 // Photo-like rows (smooth areas, noise, white patches, flat runs) at random
 // widths and thresholds: the widest vector path gives the 128-bit path's
 // bytes.
