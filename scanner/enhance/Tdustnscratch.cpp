@@ -1,20 +1,19 @@
 #include "scanner/enhance/Tdustnscratch.h"
 
-#include "platform/win32compat/Win32Files.h"
 #include "platform/win32compat/Win32Registry.h"
 #include "scanner/device/ScanAttribRecords.h"
 #include "scanner/enhance/DirectionalRebuild.h"
+#include "scanner/enhance/DustDebug.h"
 #include "scanner/pipeline/Neuron.h"
 #include "scanner/tone/ToneSupport.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -39,30 +38,33 @@ Tdustnscratch::Tdustnscratch(cCollabMap* board) : TransformSW(board), fRegions({
 }
 
 void Tdustnscratch::OpenDebugFolder() {
-  char temp[MAX_PATH] = {};
-  if (GetTempPath(sizeof temp, temp) == 0) return;
-  const std::string folder = std::string(temp) + "DNSDebug";
-  ::mkdir(folder.c_str(), 0700);
-  struct stat info {};
-  // Only a folder of our own, never a link put in its place.
-  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-    return;
-  }
-  ::chmod(folder.c_str(), 0700);
-  fLogPath = folder + "/Tdustnscratch.txt";
+  fDumpFolder = orv::enhance::DustDebugFolder();
+  if (fDumpFolder.empty()) return;
+  fLogPath = fDumpFolder + "/Tdustnscratch.txt";
   ::unlink(fLogPath.c_str());
 }
 
 void Tdustnscratch::DebugPrint(const char* format, ...) {
-  if (fLogPath.empty() || format == nullptr) return;
-  const int fd =
-      ::open(fLogPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return;
   va_list args;
   va_start(args, format);
-  ::vdprintf(fd, format, args);
+  orv::enhance::AppendDustLog(fLogPath, format, args);
   va_end(args);
-  ::close(fd);
+}
+
+void Tdustnscratch::Dump(std::uint32_t bit, const char* prefix, const std::uint8_t* rows,
+                         std::int64_t bytesPerRow, std::int32_t samples) {
+  if ((fDumpMask & bit) == 0 || fDumpFolder.empty()) return;
+  const std::string path = orv::enhance::NextDustDumpPath(fDumpFolder, prefix);
+  if (orv::enhance::WriteDustDump(path, rows, bytesPerRow, fInputMap.fWidth, fInputMap.fHeight,
+                                  samples, fInputMap.fXResolution) != 0) {
+    DebugPrint("Out of disk space to write %s\n", path.c_str());
+  }
+}
+
+void Tdustnscratch::DumpPlane(std::uint32_t bit, const char* prefix,
+                              const std::vector<std::uint16_t>& plane) {
+  Dump(bit, prefix, reinterpret_cast<const std::uint8_t*>(plane.data()),
+       std::int64_t(fInputMap.fWidth) * 2, 1);
 }
 
 Tdustnscratch::~Tdustnscratch() {
@@ -157,6 +159,8 @@ std::int16_t Tdustnscratch::postInit() {
   fFailed = 0;
   fRebuiltCount = 0;
   if (fBypass != 0) return 0;
+  // The dumps are chosen again at every pass.
+  fDumpMask = fDumpFolder.empty() ? 0 : Transform::DebugNumber("DNSDebug");
 
   const auto resolution =
       static_cast<std::uint32_t>(std::trunc(map.fXResolution * map.fXScale / 100.0 + 0.5));
@@ -228,6 +232,7 @@ std::int16_t Tdustnscratch::ReadWholeImage(std::int32_t n) {
     fUpstreamEnded = true;
     fImageRead = 1;
     fInput.resize(0);
+    Dump(kDumpSource, "dns_src", fWhole.data(), fInputMap.fBytesPerRow, fInputMap.fSamplesPerPixel);
   }
   return 0;
 }
@@ -250,6 +255,8 @@ std::int16_t Tdustnscratch::Detect() {
   std::int16_t result =
       Median(fLum.data(), w, h, k, fMedian.data(), [this] { return Cancelled(); });
   if (result != 0) return result;
+  DumpPlane(kDumpLuminance, "dns_graylum", fLum);
+  DumpPlane(kDumpMedian, "dns_median", fMedian);
 
   fDefects.assign(pixels, kClean);
   auto at = [w](std::int32_t y, std::int32_t x) {
@@ -368,7 +375,34 @@ std::int16_t Tdustnscratch::Detect() {
   }
   fLum = {};
   fMedian = {};
+  if ((fDumpMask & kDumpMarked) != 0) DumpMarked();
   return 0;
+}
+
+// The picture with every defect found at full scale in its first sample
+// and 0 in the others.
+void Tdustnscratch::DumpMarked() {
+  const std::int32_t w = fInputMap.fWidth;
+  const std::int32_t h = fInputMap.fHeight;
+  const std::int32_t spp = fInputMap.fSamplesPerPixel;
+  std::vector<std::uint16_t> marked;
+  try {
+    marked.resize(std::size_t(w) * std::size_t(h) * std::size_t(spp));
+  } catch (const std::bad_alloc&) {
+    DebugPrint("Out of memory to mark the defects\n");
+    return;
+  }
+  for (std::int32_t y = 0; y < h; ++y) {
+    const std::uint16_t* row = Row(y);
+    std::uint16_t* to = marked.data() + std::size_t(y) * std::size_t(w) * std::size_t(spp);
+    std::copy(row, row + std::int64_t(w) * spp, to);
+    for (std::int32_t x = 0; x < w; ++x) {
+      if (fDefects[std::size_t(y) * std::size_t(w) + std::size_t(x)] != kDefect) continue;
+      for (std::int32_t c = 0; c < spp; ++c) to[std::int64_t(x) * spp + c] = c == 0 ? 65535 : 0;
+    }
+  }
+  Dump(kDumpMarked, "dns_marked", reinterpret_cast<const std::uint8_t*>(marked.data()),
+       std::int64_t(w) * spp * 2, spp);
 }
 
 std::int16_t Tdustnscratch::Reconstruct() {
@@ -409,6 +443,7 @@ std::int16_t Tdustnscratch::Reconstruct() {
     ClearMessageQueue(this)();
   }
   fDefects = {};
+  Dump(kDumpReconstruction, "dns_reconstruct", fWhole.data(), fInputMap.fBytesPerRow, spp);
   return 0;
 }
 
@@ -451,7 +486,11 @@ std::int16_t Tdustnscratch::getImage(std::int32_t* count, Tbuffer* out) {
       std::memcpy(out->data(), Row(fLineCount),
                   std::size_t(n) * std::size_t(fInputMap.fBytesPerRow));
     }
-    if (fLineCount + n >= height) fWhole.resize(0);
+    if (fLineCount + n >= height) {
+      Dump(kDumpDelivered, "dns_dst", fWhole.data(), fInputMap.fBytesPerRow,
+           fInputMap.fSamplesPerPixel);
+      fWhole.resize(0);
+    }
   }
   if (Cancelled()) {
     *count = 0;

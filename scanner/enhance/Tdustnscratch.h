@@ -54,7 +54,10 @@ class Tdustnscratch : public TransformSW {
   std::int16_t postInit() override;
   // The log's line, when the registry's DNSDebug is not 0: appended to
   // <private temporary folder>DNSDebug/Tdustnscratch.txt (the folder 0700,
-  // the log 0600, a link in the log's place never followed).
+  // the log 0600, a link in the log's place never followed). The same
+  // folder takes the whole-image dumps DNSDebug's bits choose, each
+  // dns_<what>NNN.tif created exclusively (000 ... 499; with all taken, 000
+  // is made again).
   void DebugPrint(const char* format, ...) override __attribute__((format(printf, 2, 3)));
 
   void SaveState(std::uint32_t page, std::uint32_t photo);
@@ -90,12 +93,27 @@ class Tdustnscratch : public TransformSW {
   std::int32_t fLineCount = 0;
   std::int32_t fRebuiltCount = 0;  // pixels rebuilt this pass
   std::vector<std::uint8_t> fDefects;
-  std::string fLogPath;  // empty: no log
+  std::string fLogPath;     // empty: no log
+  std::string fDumpFolder;  // empty: no dumps
+  std::uint32_t fDumpMask = 0;
   orv::tone::RegionTable<DustnscratchRegion> fRegions;
 
  private:
   bool Cancelled();
   void OpenDebugFolder();
+  // The whole-image dumps, each by its bit of the registry's DNSDebug.
+  enum : std::uint32_t {
+    kDumpSource = 0x2,
+    kDumpDelivered = 0x4,
+    kDumpLuminance = 0x8,
+    kDumpMedian = 0x10,
+    kDumpMarked = 0x20,
+    kDumpReconstruction = 0x40,
+  };
+  void Dump(std::uint32_t bit, const char* prefix, const std::uint8_t* rows,
+            std::int64_t bytesPerRow, std::int32_t samples);
+  void DumpPlane(std::uint32_t bit, const char* prefix, const std::vector<std::uint16_t>& plane);
+  void DumpMarked();
   std::int16_t ReadWholeImage(std::int32_t n);
   std::int16_t Detect();
   std::int16_t Reconstruct();

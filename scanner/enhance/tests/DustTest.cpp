@@ -8,8 +8,10 @@
 #include "platform/cf/CFString.h"
 #include "platform/win32compat/Win32Files.h"
 #include "scanner/device/ScanAttribRecords.h"
+#include "scanner/enhance/DustDebug.h"
 #include "scanner/enhance/Tdustnscratch.h"
 #include "scanner/enhance/tests/EnhanceHarness.h"
+#include "scanner/pipeline/TIFFFile.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/scan/TableParticipant.h"
@@ -31,19 +33,9 @@
 namespace {
 
 using orv_enhance_test::At;
+using orv_enhance_test::InSpeck;
 using orv_enhance_test::Picture;
-
-struct Speck {
-  int x, y, radius;
-};
-
-bool InSpeck(const std::vector<Speck>& specks, int x, int y, int margin = 0) {
-  for (const Speck& s : specks) {
-    const int r = s.radius + margin;
-    if ((x - s.x) * (x - s.x) + (y - s.y) * (y - s.y) <= r * r) return true;
-  }
-  return false;
-}
+using orv_enhance_test::Speck;
 
 // A 160 x 160 colour picture: 30000 left of column 80, 50000 from it on,
 // with specks of `speck` drawn in.
@@ -226,6 +218,36 @@ TEST(SoftwareDust, SpecksAreRebuiltAndTheRestKept) {
   }
 }
 
+// Dots crowded closer than the volume threshold allows (here more than 64
+// in a 33 x 33 box) are structure and stay; a dot alone is dust, also one
+// in the columns of the crowd but farther down than its box reaches.
+TEST(SoftwareDust, CrowdedDetectionsAreStructure) {
+  struct Row {
+    const char* name;
+    int spacing;  // of the dots in the 30 x 30 patch at (20, 20)
+    bool kept;
+  };
+  const Row rows[] = {{"crowded", 2, true}, {"sparse", 10, false}};
+  for (const Row& row : rows) {
+    auto dot = [&](int x, int y) {
+      return x >= 20 && x < 50 && y >= 20 && y < 50 && (x - 20) % row.spacing == 0 &&
+             (y - 20) % row.spacing == 0;
+    };
+    const Picture in = orv_enhance_test::Make(kTypeRGB16, 160, 160, [&](int x, int y, int c) {
+      if (dot(x, y) || (x == 120 && y == 120) || (x == 35 && y == 100)) return 4000;
+      return 30000 + 200 * c;
+    });
+    DustBoard s(true);
+    const orv_test::Pulled out = orv_enhance_test::Bands(s.stage, &s.board, in);
+    ASSERT_EQ(out.result, 0);
+    EXPECT_EQ(out.Row16(20)[20 * 3] == 4000, row.kept) << row.name;
+    EXPECT_EQ(out.Row16(40)[40 * 3] == 4000, row.kept) << row.name;
+    EXPECT_EQ(out.Row16(120)[120 * 3], 30000) << row.name;
+    // Below the patch, farther than the box reaches: alone.
+    EXPECT_EQ(out.Row16(100)[35 * 3], 30000) << row.name;
+  }
+}
+
 TEST(SoftwareDust, NothingNearTheBorderIsADefect) {
   // Kernel 9: h = 4; single-pixel specks on rows and columns 5 and 154
   // lie within h + 2 of a border, those on 6 and 153 just inside.
@@ -351,15 +373,9 @@ TEST(SoftwareDust, TheEndsOfAPass) {
 namespace {
 
 TEST(SoftwareDustLog, InThePrivateFolderNeverThroughALink) {
-  orv_test::TempFolder temp;
-  orv_test::EnvironmentScope env;
-  env.Set("ORV_PREFS_ROOT", temp.PathOf("prefs")).Set("TMPDIR", temp.Path());
-  std::int32_t on = 0x7E;
-  const orv::cf::CFHolder<CFNumberRef> number(CFNumberCreate(nullptr, kCFNumberSInt32Type, &on));
-  CFPreferencesSetAppValue(CFSTR("DNSDebug"), number.get(), CFSTR("com.orv.scanvela.registry"));
-  char folder[MAX_PATH] = {};
-  ASSERT_NE(GetTempPath(sizeof folder, folder), 0u);
-  const std::string dir = std::string(folder) + "DNSDebug";
+  const orv_enhance_test::DnsDebugScope debug(0x7E);
+  const orv_test::TempFolder& temp = debug.temp;
+  const std::string& dir = debug.dns;
   const std::string log = dir + "/Tdustnscratch.txt";
   const Picture in = Film({{40, 40, 2}}, 4000);
   {
@@ -389,6 +405,120 @@ TEST(SoftwareDustLog, InThePrivateFolderNeverThroughALink) {
   ASSERT_EQ(::stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_size, 0);
   CFPreferencesSetAppValue(CFSTR("DNSDebug"), nullptr, CFSTR("com.orv.scanvela.registry"));
+}
+
+}  // namespace
+
+namespace {
+
+class DumpFolder : public ::testing::Test {
+ protected:
+  void Pass() {
+    DustBoard s(true);
+    orv_test::ImageSource source(&s.board, in.map, in.rows);
+    s.stage.connectInput(&source);
+    ASSERT_EQ(orv_test::PullAll(&s.stage, 7).result, 0);
+  }
+  std::string Path(const char* name, int number) const {
+    char text[64];
+    std::snprintf(text, sizeof text, "/%s%.3d.tif", name, number);
+    return dir + text;
+  }
+
+  orv_enhance_test::DnsDebugScope debug{0x7E};
+  orv_test::TempFolder& temp = debug.temp;
+  const std::string& dir = debug.dns;
+  const Picture in = Film({{40, 40, 2}}, 4000);
+};
+
+TEST_F(DumpFolder, EveryDumpPrivateAndReadable) {
+  Pass();
+  Pass();
+  struct Dumped {
+    const char* name;
+    std::uint16_t samples;
+  };
+  for (const Dumped& d :
+       {Dumped{"dns_src", 3}, Dumped{"dns_dst", 3}, Dumped{"dns_graylum", 1},
+        Dumped{"dns_median", 1}, Dumped{"dns_marked", 3}, Dumped{"dns_reconstruct", 3}}) {
+    for (int number : {0, 1}) {
+      const std::string path = Path(d.name, number);
+      struct stat info {};
+      ASSERT_EQ(::lstat(path.c_str(), &info), 0) << path;
+      EXPECT_EQ(info.st_mode & 0777, 0600u) << path;
+      TIFFFile file(path.c_str(), 0x4949);
+      ASSERT_NE(file.codec(), nullptr) << path;
+      EXPECT_EQ(file.codec()->fSubfile.imageWidth, 160u) << path;
+      EXPECT_EQ(file.codec()->fSubfile.imageLength, 160u) << path;
+      EXPECT_EQ(file.codec()->fSubfile.samplesPerPixel, d.samples) << path;
+    }
+  }
+  // The speck is marked, and rebuilt in the reconstruction.
+  std::vector<std::uint8_t> line(160 * 6);
+  const auto* px = reinterpret_cast<const std::uint16_t*>(line.data());
+  TIFFFile marked(Path("dns_marked", 0).c_str(), 0x4949);
+  ASSERT_TRUE(marked.readLines(line.data(), 40, 1));
+  EXPECT_EQ(px[40 * 3], 65535);
+  TIFFFile rebuilt(Path("dns_reconstruct", 0).c_str(), 0x4949);
+  ASSERT_TRUE(rebuilt.readLines(line.data(), 40, 1));
+  EXPECT_EQ(px[40 * 3], 30000);
+}
+
+TEST_F(DumpFolder, WithAllNumbersTakenTheFirstIsMadeAgainNeverThroughALink) {
+  Pass();  // makes the folder
+  const std::string target = temp.PathOf("target");
+  { std::ofstream(target) << "kept"; }
+  ::unlink(Path("dns_src", 0).c_str());
+  ASSERT_EQ(::symlink(target.c_str(), Path("dns_src", 0).c_str()), 0);
+  for (int number = 1; number < 500; ++number) {
+    const std::string path = Path("dns_src", number);
+    ::unlink(path.c_str());
+    std::ofstream(path) << "old";
+  }
+  Pass();
+  struct stat info {};
+  ASSERT_EQ(::lstat(Path("dns_src", 0).c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  std::ifstream kept(target);
+  std::string text;
+  kept >> text;
+  EXPECT_EQ(text, "kept");
+  std::ifstream old(Path("dns_src", 499));
+  old >> text;
+  EXPECT_EQ(text, "old");
+}
+
+}  // namespace
+
+namespace {
+
+// A dump is only ever created: a file or a link already at its path (put
+// there after the number was chosen) is left as it is.
+TEST(DustDumpFile, NeverWritesOverWhatStandsAtItsPath) {
+  orv_test::TempFolder temp;
+  const std::vector<std::uint16_t> first(4 * 3, 1000);
+  const std::vector<std::uint16_t> second(4 * 3, 2000);
+  auto bytes = [](const std::vector<std::uint16_t>& v) {
+    return reinterpret_cast<const std::uint8_t*>(v.data());
+  };
+  const std::string target = temp.PathOf("target.tif");
+  ASSERT_EQ(orv::enhance::WriteDustDump(target, bytes(first), 8, 4, 3, 1, 300), 0);
+  struct stat info {};
+  ASSERT_EQ(::lstat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  const std::string link = temp.PathOf("link.tif");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  const std::string dangling = temp.PathOf("dangling.tif");
+  ASSERT_EQ(::symlink(temp.PathOf("nothing").c_str(), dangling.c_str()), 0);
+  for (const std::string& path : {target, link, dangling}) {
+    EXPECT_EQ(orv::enhance::WriteDustDump(path, bytes(second), 8, 4, 3, 1, 300), 2) << path;
+  }
+  TIFFFile kept(target.c_str(), 0x4949);
+  std::vector<std::uint16_t> row(4);
+  ASSERT_TRUE(kept.readLines(reinterpret_cast<std::uint8_t*>(row.data()), 1, 1));
+  EXPECT_EQ(row, std::vector<std::uint16_t>(4, 1000));
+  EXPECT_NE(::stat(temp.PathOf("nothing").c_str(), &info), 0);
 }
 
 }  // namespace

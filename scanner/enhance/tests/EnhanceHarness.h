@@ -3,8 +3,15 @@
 // function, its samples (lines beyond the edges repeat the edge line), and
 // a stage pulled over it in bands of 1, 7 and 20 lines, which must agree.
 
+#include "platform/cf/CFHolder.h"
+#include "platform/cf/CFNumber.h"
+#include "platform/cf/CFPreferences.h"
+#include "platform/cf/CFString.h"
+#include "platform/win32compat/Win32Files.h"
 #include "scanner/pipeline/Collab.h"
 #include "scanner/pipeline/Transform.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/scan/StageHarness.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace orv_enhance_test {
@@ -36,6 +44,20 @@ inline std::uint16_t At(const Picture& p, int x, int y, int c) {
       p.rows.data() + y * p.map.fBytesPerRow)[x * p.map.fSamplesPerPixel + c];
 }
 
+// A round speck of dust, in pixels.
+struct Speck {
+  int x, y, radius;
+};
+
+// Whether (x, y) lies within `margin` of one of the specks.
+inline bool InSpeck(const std::vector<Speck>& specks, int x, int y, int margin = 0) {
+  for (const Speck& s : specks) {
+    const int r = s.radius + margin;
+    if ((x - s.x) * (x - s.x) + (y - s.y) * (y - s.y) <= r * r) return true;
+  }
+  return false;
+}
+
 inline orv_test::Pulled Bands(Transform& stage, cCollabMap* board, const Picture& p) {
   orv_test::Pulled result;
   bool have = false;
@@ -54,5 +76,26 @@ inline orv_test::Pulled Bands(Transform& stage, cCollabMap* board, const Picture
   }
   return result;
 }
+
+// For its scope: the registry's DNSDebug at `mask`, in preferences and a
+// temporary folder of the test's own; `dns` is the folder the dust stages
+// then write into.
+struct DnsDebugScope {
+  explicit DnsDebugScope(std::int32_t mask) {
+    env.Set("ORV_PREFS_ROOT", temp.PathOf("prefs")).Set("TMPDIR", temp.Path());
+    const orv::cf::CFHolder<CFNumberRef> number(
+        CFNumberCreate(nullptr, kCFNumberSInt32Type, &mask));
+    CFPreferencesSetAppValue(CFSTR("DNSDebug"), number.get(), CFSTR("com.orv.scanvela.registry"));
+    char folder[MAX_PATH] = {};
+    if (GetTempPath(sizeof folder, folder) == 0) ADD_FAILURE() << "no temporary folder";
+    dns = std::string(folder) + "DNSDebug";
+  }
+  ~DnsDebugScope() {
+    CFPreferencesSetAppValue(CFSTR("DNSDebug"), nullptr, CFSTR("com.orv.scanvela.registry"));
+  }
+  orv_test::TempFolder temp;
+  orv_test::EnvironmentScope env;
+  std::string dns;
+};
 
 }  // namespace orv_enhance_test
