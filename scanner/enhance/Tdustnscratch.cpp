@@ -299,30 +299,40 @@ std::int16_t Tdustnscratch::Detect() {
       }
     }
   }
-  // Dense detections are structure, not dust.
+  // Dense detections are structure, not dust: a detection goes when the
+  // box of `radius` around it holds more than `most` of them. The boxes'
+  // counts come from running column sums over the box's rows; a dropped
+  // detection still counts for the boxes after it until the end.
   if (fVolume >= 0) {
+    constexpr std::uint8_t kDropped = 51;
     const std::int32_t radius = std::min(h, w) / 10;
     const auto most = static_cast<std::int64_t>(std::trunc(fVolume * (radius * half * 0.25)));
-    std::vector<std::int64_t> sums((std::size_t(w) + 1) * (std::size_t(h) + 1), 0);
-    auto s = [w](std::int32_t y, std::int32_t x) {
-      return std::size_t(y) * std::size_t(w + 1) + std::size_t(x);
-    };
-    for (std::int32_t y = 0; y < h; ++y) {
+    std::vector<std::int32_t> column(std::size_t(w), 0);
+    std::vector<std::int64_t> prefix(std::size_t(w) + 1, 0);
+    auto addRow = [&](std::int32_t y, std::int32_t sign) {
       for (std::int32_t x = 0; x < w; ++x) {
-        sums[s(y + 1, x + 1)] = sums[s(y, x + 1)] + sums[s(y + 1, x)] - sums[s(y, x)] +
-                                (fDefects[at(y, x)] == kDefect ? 1 : 0);
+        const std::uint8_t label = fDefects[at(y, x)];
+        if (label == kDefect || label == kDropped) column[std::size_t(x)] += sign;
       }
-    }
+    };
+    std::int32_t low = 0, high = -1;
     for (std::int32_t y = 0; y < h; ++y) {
+      const std::uint8_t* row = fDefects.data() + at(y, 0);
+      if (std::find(row, row + w, kDefect) == row + w) continue;
+      const std::int32_t y0 = std::max(0, y - radius), y1 = std::min(h - 1, y + radius);
+      while (high < y1) addRow(++high, 1);
+      while (low < y0) addRow(low++, -1);
+      for (std::int32_t x = 0; x < w; ++x) {
+        prefix[std::size_t(x) + 1] = prefix[std::size_t(x)] + column[std::size_t(x)];
+      }
       for (std::int32_t x = 0; x < w; ++x) {
         if (fDefects[at(y, x)] != kDefect) continue;
-        const std::int32_t y0 = std::max(0, y - radius), y1 = std::min(h - 1, y + radius);
         const std::int32_t x0 = std::max(0, x - radius), x1 = std::min(w - 1, x + radius);
-        const std::int64_t count =
-            sums[s(y1 + 1, x1 + 1)] - sums[s(y0, x1 + 1)] - sums[s(y1 + 1, x0)] + sums[s(y0, x0)];
-        if (count > most) fDefects[at(y, x)] = kClean;
+        const std::int64_t count = prefix[std::size_t(x1) + 1] - prefix[std::size_t(x0)];
+        if (count > most) fDefects[at(y, x)] = kDropped;
       }
     }
+    std::replace(fDefects.begin(), fDefects.end(), kDropped, std::uint8_t(kClean));
   }
   // The surroundings of larger kernels' defects, classified again.
   const std::int32_t distance = k >= 5 ? (k - 1) / 4 : 0;
