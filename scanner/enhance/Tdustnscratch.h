@@ -129,6 +129,7 @@ class Tdustnscratch : public TransformSW {
 };
 
 #include <algorithm>
+#include <array>
 
 template <class StopAsked>
 std::int16_t Tdustnscratch::Median(const std::uint16_t* in, std::int32_t w, std::int32_t h,
@@ -139,22 +140,67 @@ std::int16_t Tdustnscratch::Median(const std::uint16_t* in, std::int32_t w, std:
     while (i < 0 || i >= n) i = i < 0 ? -i - 1 : 2 * n - i - 1;
     return i;
   };
-  std::vector<std::uint16_t> window(std::size_t(k) * std::size_t(k));
-  std::vector<std::int32_t> columns(std::size_t(w) + 2 * std::size_t(r));
-  for (std::int32_t x = -r; x < w + r; ++x) columns[std::size_t(x + r)] = mirror(x, w);
-  const auto middle = window.begin() + (k * k - 1) / 2;
+  // The window's values counted by value and by their high byte; the
+  // median is tracked as it slides: `below` values lie under `median`, and
+  // the rank wanted (the middle one of k x k, as a sorted window has it)
+  // lies at `median` itself.
+  std::vector<std::uint8_t> fine(65536, 0);
+  std::array<std::int32_t, 256> coarse{};
+  std::vector<std::int32_t> columns(std::size_t(w) + 2 * std::size_t(r) + 1);
+  for (std::int32_t x = -r; x <= w + r; ++x) columns[std::size_t(x + r)] = mirror(x, w);
+  std::vector<const std::uint16_t*> rows(static_cast<std::size_t>(k));
+  const std::int32_t rank = (k * k - 1) / 2;
+  std::int32_t median = 0;
+  std::int32_t below = 0;
+  auto add = [&](std::uint16_t v) {
+    ++fine[v];
+    ++coarse[v >> 8];
+    below += v < median ? 1 : 0;
+  };
+  auto remove = [&](std::uint16_t v) {
+    --fine[v];
+    --coarse[v >> 8];
+    below -= v < median ? 1 : 0;
+  };
+  auto column = [&](std::int32_t x, auto apply) {
+    for (std::int32_t i = 0; i < k; ++i) apply(rows[std::size_t(i)][x]);
+  };
+  auto settle = [&] {
+    while (below > rank) {
+      // Down: a whole bin below at once when the rank is not in it.
+      const std::int32_t bin = (median - 1) >> 8;
+      if ((median & 255) == 0 && below - coarse[std::size_t(bin)] > rank) {
+        below -= coarse[std::size_t(bin)];
+        median -= 256;
+      } else {
+        --median;
+        below -= fine[std::size_t(median)];
+      }
+    }
+    while (below + fine[std::size_t(median)] <= rank) {
+      const std::int32_t bin = median >> 8;
+      if ((median & 255) == 0 && below + coarse[std::size_t(bin)] <= rank) {
+        below += coarse[std::size_t(bin)];
+        median += 256;
+      } else {
+        below += fine[std::size_t(median)];
+        ++median;
+      }
+    }
+  };
   for (std::int32_t y = 0; y < h; ++y) {
     if (cancelled()) return 1;
-    for (std::int32_t x = 0; x < w; ++x) {
-      std::size_t n = 0;
-      for (std::int32_t dy = -r; dy <= r; ++dy) {
-        const std::uint16_t* row = in + std::int64_t(mirror(y + dy, h)) * w;
-        for (std::int32_t dx = -r; dx <= r; ++dx)
-          window[n++] = row[columns[std::size_t(x + dx + r)]];
-      }
-      std::nth_element(window.begin(), middle, window.end());
-      out[std::int64_t(y) * w + x] = *middle;
+    for (std::int32_t i = 0; i < k; ++i) {
+      rows[std::size_t(i)] = in + std::int64_t(mirror(y - r + i, h)) * w;
     }
+    for (std::int32_t dx = -r; dx <= r; ++dx) column(columns[std::size_t(dx + r)], add);
+    for (std::int32_t x = 0; x < w; ++x) {
+      settle();
+      out[std::int64_t(y) * w + x] = static_cast<std::uint16_t>(median);
+      column(columns[std::size_t(x)], remove);           // x - r, mirrored
+      column(columns[std::size_t(x + 2 * r + 1)], add);  // x + r + 1, mirrored
+    }
+    for (std::int32_t dx = -r; dx <= r; ++dx) column(columns[std::size_t(w + dx + r)], remove);
   }
   return 0;
 }

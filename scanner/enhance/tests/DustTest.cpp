@@ -146,9 +146,9 @@ TEST(SoftwareDust, TheLevelIsPutWithinOneToThreeAndKeptPerPhoto) {
 // The median the long way: the window of every pixel with its rows and
 // columns reflected at the edges, sorted.
 std::vector<std::uint16_t> SortedMedian(const std::vector<std::uint16_t>& in, int w, int h, int k) {
+  // Mirrored at the border, as often as a small picture needs.
   auto reflect = [](int i, int n) {
-    if (i < 0) return -i - 1;
-    if (i >= n) return 2 * n - i - 1;
+    while (i < 0 || i >= n) i = i < 0 ? -i - 1 : 2 * n - i - 1;
     return i;
   };
   std::vector<std::uint16_t> out(in.size());
@@ -178,6 +178,20 @@ TEST(SoftwareDust, TheMedianEqualsASortedWindow) {
     std::vector<std::uint16_t> out(in.size());
     ASSERT_EQ(Tdustnscratch::Median(in.data(), w, h, k, out.data(), never), 0) << k;
     EXPECT_EQ(out, SortedMedian(in, w, h, k)) << k;
+  }
+  // A picture narrower and lower than the window (borders mirrored more
+  // than once), and one of few values close together.
+  std::vector<std::uint16_t> tiny(4 * 3);
+  for (std::uint16_t& v : tiny) v = static_cast<std::uint16_t>(random());
+  std::vector<std::uint16_t> close(in.size());
+  for (std::uint16_t& v : close) v = static_cast<std::uint16_t>(30000 + random() % 7);
+  for (int k : {3, 9, 15}) {
+    std::vector<std::uint16_t> out(tiny.size());
+    ASSERT_EQ(Tdustnscratch::Median(tiny.data(), 4, 3, k, out.data(), never), 0) << k;
+    EXPECT_EQ(out, SortedMedian(tiny, 4, 3, k)) << k;
+    out.assign(close.size(), 0);
+    ASSERT_EQ(Tdustnscratch::Median(close.data(), w, h, k, out.data(), never), 0) << k;
+    EXPECT_EQ(out, SortedMedian(close, w, h, k)) << k;
   }
   std::vector<std::uint16_t> out(in.size());
   for (int k : {2, 4, 17}) {
