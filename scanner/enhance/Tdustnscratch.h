@@ -131,6 +131,15 @@ class Tdustnscratch : public TransformSW {
 #include <algorithm>
 #include <array>
 
+namespace dust {
+
+// The 5 x 5 medians of one row of `width` (16 or more) pixels: rows[r]
+// points at the mirrored row r - 2 of the window, two mirrored columns
+// before the row's first pixel and two after its last.
+void Median5Row(const std::uint16_t* const* rows, std::int32_t width, std::uint16_t* out);
+
+}  // namespace dust
+
 template <class StopAsked>
 std::int16_t Tdustnscratch::Median(const std::uint16_t* in, std::int32_t w, std::int32_t h,
                                    std::int32_t k, std::uint16_t* out, StopAsked cancelled) {
@@ -188,6 +197,26 @@ std::int16_t Tdustnscratch::Median(const std::uint16_t* in, std::int32_t w, std:
       }
     }
   };
+  if (k == 5 && w >= 16) {
+    // Each row mirrored into a padded copy once; a ring of five.
+    std::vector<std::uint16_t> padded(std::size_t(w + 4) * 5);
+    auto pad = [&](std::int32_t slot, std::int32_t y) {
+      std::uint16_t* to = padded.data() + std::size_t(slot) * std::size_t(w + 4);
+      const std::uint16_t* from = in + std::int64_t(mirror(y, h)) * w;
+      for (std::int32_t x = -2; x < w + 2; ++x) to[x + 2] = from[columns[std::size_t(x + r)]];
+    };
+    std::array<const std::uint16_t*, 5> window{};
+    for (std::int32_t y = 0; y < h; ++y) {
+      if (cancelled()) return 1;
+      for (std::int32_t i = 0; i < 5; ++i) {
+        const std::int32_t row = y - 2 + i;
+        if (y == 0 || i == 4) pad((row + 10) % 5, row);
+        window[std::size_t(i)] = padded.data() + std::size_t((row + 10) % 5) * std::size_t(w + 4);
+      }
+      dust::Median5Row(window.data(), w, out + std::int64_t(y) * w);
+    }
+    return 0;
+  }
   for (std::int32_t y = 0; y < h; ++y) {
     if (cancelled()) return 1;
     for (std::int32_t i = 0; i < k; ++i) {
