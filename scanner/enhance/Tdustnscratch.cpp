@@ -164,6 +164,11 @@ std::int16_t Tdustnscratch::postInit() {
 
   const auto resolution =
       static_cast<std::uint32_t>(std::trunc(map.fXResolution * map.fXScale / 100.0 + 0.5));
+  // Each pass from the defaults: a level's change never adds to the last
+  // pass's.
+  fKernel = 3;
+  fVolume = 4.0;
+  fGrayDifference = 2560.0;
   if (fCoefficients != nullptr && fCoefficientCount > 0) {
     std::int32_t at = 0;
     while (at + 1 < fCoefficientCount && fCoefficients[at + 1].minResolution <= resolution) ++at;

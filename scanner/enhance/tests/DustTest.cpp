@@ -121,6 +121,31 @@ TEST(SoftwareDust, TheRecordByEffectiveResolution) {
   }
 }
 
+// Without the scanner's records every pass starts from kernel 3 and
+// volume 4.0: the level moves them once, not once more each pass.
+TEST(SoftwareDust, EachPassStartsFromTheDefaults) {
+  struct Row {
+    std::int32_t level, kernel;
+    double volume;
+  };
+  for (const Row& row : {Row{1, 3, 2.0}, Row{2, 3, 4.0}, Row{3, 5, 4.0}}) {
+    cCollabMap board;
+    orv_test::TableParticipant scanner(&board, {{kIMhwDustAndScratchEnabled, 1}});
+    Tdustnscratch stage(&board);
+    scanner.CoPutValue(kIMdustAndScratchEnabled, 1);
+    scanner.CoPutValue(kIMdustAndScratchLevel, row.level);
+    const Picture in = Film({}, 0);
+    for (int pass = 0; pass < 3; ++pass) {
+      orv_test::ImageSource source(&board, in.map, in.rows);
+      stage.connectInput(&source);
+      ASSERT_EQ(stage.init(), 0);
+      EXPECT_EQ(stage.fKernel, row.kernel) << row.level << " pass " << pass;
+      EXPECT_EQ(stage.fVolume, row.volume) << row.level << " pass " << pass;
+      stage.term();
+    }
+  }
+}
+
 TEST(SoftwareDust, TheLevelIsPutWithinOneToThreeAndKeptPerPhoto) {
   cCollabMap board;
   orv_test::TableParticipant ui(&board,
