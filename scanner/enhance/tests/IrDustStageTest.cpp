@@ -14,12 +14,14 @@
 #include "scanner/pipeline/TIFFFile.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/scan/ScanBeds.h"
 #include "tests/support/scan/TableParticipant.h"
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -328,6 +330,99 @@ TEST(IrDustStage, DumpsInThePrivateFolder) {
   struct stat info {};
   ASSERT_EQ(::lstat((dir + "/ThwDustnScratchnSmooth.txt").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+}  // namespace
+
+namespace {
+
+namespace si = orv_scan_images;
+
+// The generated film beds with their dust, as the simulated scanner's
+// adapter scans them with infrared (clear film at 95 % of full scale, the
+// infrared darkened by a tenth of the red density; under dust the visible
+// samples x 0.15 and the infrared 5 % of clear), the window of the
+// scanner's 1200 dpi record: the dust is rebuilt within 3 % of full scale
+// of the clean film, and elsewhere the film changes by less than its own
+// grain.
+// On a slide the dust left as it is stands a quarter of full scale off;
+// on the dense negative less.
+TEST(IrDustStage, TheFilmBedsDustIsRebuilt) {
+  struct Row {
+    const char* kind;
+    double untouched;  // the least mean distance of the dust left as it is
+  };
+  for (const Row& row : {Row{"adapter-slides", 0.25}, Row{"adapter-negatives", 0.05}}) {
+    const char* kind = row.kind;
+    si::BedOptions o;
+    o.seed = 3;
+    o.resolution = 300;
+    o.depth = 16;
+    o.width = 2.0;
+    o.height = 2.5;
+    o.values = {{"specks", "40"}, {"scratches", "3"}};
+    const si::Bed bed = si::MakeBed(kind, o);
+    const si::Picture& clean = bed.picture;
+    const si::Truth& dust = bed.truth["dust"];
+    std::vector<std::uint8_t> under(std::size_t(clean.width) * std::size_t(clean.height));
+    for (int y = 0; y < clean.height; ++y) {
+      for (int x = 0; x < clean.width; ++x) {
+        under[std::size_t(y) * std::size_t(clean.width) + std::size_t(x)] =
+            si::UnderAdapterDust(dust, x, y, 300) ? 1 : 0;
+      }
+    }
+    auto dusty = [&](int x, int y) {
+      return under[std::size_t(y) * std::size_t(clean.width) + std::size_t(x)] != 0;
+    };
+    const Picture scan =
+        orv_enhance_test::Make(kTypeRGBI16, clean.width, clean.height, [&](int x, int y, int c) {
+          if (c == 3) {
+            if (dusty(x, y)) return 3113;
+            const double d = -std::log10(std::max<double>(clean.at(x, y, 0), 1) / 65535.0);
+            return int(std::floor(62258 * std::pow(10.0, -0.1 * d) + 0.5));
+          }
+          const int v = clean.at(x, y, c);
+          return dusty(x, y) ? int(std::floor(v * 0.15 + 0.5)) : v;
+        });
+    IrBoard b;
+    static const _HW_DUSTNSCRATCH_COEFFS kWide[] = {{0, 13, -3.0, -1.0}};
+    b.scanner.Set(kIMhwDustnscratchCoeffs, CollabAddress(kWide));
+    b.scanner.Set(kIMhwDustnscratchCount, 1);
+    b.scanner.CoPostMessage(kIMhwDustnscratchCoeffs);
+    b.scanner.CoPostMessage(kIMhwDustnscratchCount);
+    orv_test::ImageSource source(&b.board, scan.map, scan.rows);
+    b.stage.connectInput(&source);
+    const orv_test::Pulled out = orv_test::PullAll(&b.stage, 16);
+    ASSERT_EQ(out.result, 0) << kind;
+    ASSERT_EQ(out.map.fType, kTypeRGB16) << kind;
+    double error = 0, untouched = 0, rest = 0, grain = 0;
+    long n = 0, m = 0, g = 0;
+    for (int y = 0; y < clean.height; ++y) {
+      for (int x = 0; x < clean.width; ++x) {
+        for (int c = 0; c < 3; ++c) {
+          const double d = double(out.Row16(y)[x * 3 + c]) - clean.at(x, y, c);
+          if (dusty(x, y)) {
+            error += std::fabs(d);
+            untouched += std::fabs(double(At(scan, x, y, c)) - clean.at(x, y, c));
+            ++n;
+          } else {
+            rest += d * d;
+            ++m;
+            if (x > 0 && x + 1 < clean.width && !dusty(x - 1, y) && !dusty(x + 1, y)) {
+              // The film's own grain: a second difference / sqrt(6).
+              const double s2 =
+                  double(clean.at(x - 1, y, c)) - 2.0 * clean.at(x, y, c) + clean.at(x + 1, y, c);
+              grain += s2 * s2 / 6;
+              ++g;
+            }
+          }
+        }
+      }
+    }
+    EXPECT_LE(error / n, 0.03 * 65535) << kind;
+    EXPECT_GE(untouched / n, row.untouched * 65535) << kind;
+    EXPECT_LE(std::sqrt(rest / double(m)), std::sqrt(grain / double(g))) << kind;
+  }
 }
 
 }  // namespace
