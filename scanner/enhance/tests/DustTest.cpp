@@ -14,6 +14,7 @@
 #include "scanner/pipeline/TIFFFile.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/scan/ScanBeds.h"
 #include "tests/support/scan/TableParticipant.h"
 
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -558,6 +560,95 @@ TEST(DustDumpFile, NeverWritesOverWhatStandsAtItsPath) {
   ASSERT_TRUE(kept.readLines(reinterpret_cast<std::uint8_t*>(row.data()), 1, 1));
   EXPECT_EQ(row, std::vector<std::uint16_t>(4, 1000));
   EXPECT_NE(::stat(temp.PathOf("nothing").c_str(), &info), 0);
+}
+
+}  // namespace
+
+namespace {
+
+namespace si = orv_scan_images;
+
+// The generated slide bed with its dust as the simulated adapter scans it
+// without infrared (the visible samples x 0.15 under dust), the software
+// removal at kernel 9: specks of radius 3 pixels or less are rebuilt
+// within 6 % of full scale of the clean slide; of the pixels farther than
+// 3 pixels from every defect at most 0.1 % change.
+TEST(SoftwareDust, TheSlideBedsSmallSpecksAreRebuilt) {
+  si::BedOptions o;
+  o.seed = 3;
+  o.resolution = 300;
+  o.depth = 16;
+  o.width = 2.0;
+  o.height = 2.5;
+  o.values = {{"specks", "40"}, {"scratches", "3"}};
+  const si::Bed bed = si::MakeBed("adapter-slides", o);
+  const si::Picture& clean = bed.picture;
+  const si::Truth& dust = bed.truth["dust"];
+  const int w = clean.width, h = clean.height;
+  std::vector<std::uint8_t> under(std::size_t(w) * std::size_t(h));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      under[std::size_t(y) * std::size_t(w) + std::size_t(x)] =
+          si::UnderAdapterDust(dust, x, y, 300) ? 1 : 0;
+    }
+  }
+  auto dusty = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < w && y < h &&
+           under[std::size_t(y) * std::size_t(w) + std::size_t(x)] != 0;
+  };
+  const Picture scan = orv_enhance_test::Make(kTypeRGB16, w, h, [&](int x, int y, int c) {
+    const int v = clean.at(x, y, c);
+    return dusty(x, y) ? int(std::floor(v * 0.15 + 0.5)) : v;
+  });
+  DustBoard s(true);
+  // The bed's grain (about 900) calls for a grey difference well above it
+  // (20 steps of 256).
+  static const _DUSTNSCRATCH_COEFFS kGrainy[] = {{0, 9, 4, 20}};
+  s.scanner.Set(kIMdustnscratchCoeffs, CollabAddress(kGrainy));
+  s.scanner.Set(kIMdustnscratchCount, 1);
+  s.scanner.CoPostMessage(kIMdustnscratchCoeffs);
+  s.scanner.CoPostMessage(kIMdustnscratchCount);
+  orv_test::ImageSource source(&s.board, scan.map, scan.rows);
+  s.stage.connectInput(&source);
+  const orv_test::Pulled out = orv_test::PullAll(&s.stage, 16);
+  ASSERT_EQ(out.result, 0);
+  // The small specks' pixels.
+  double error = 0;
+  long n = 0;
+  const si::Truth& specks = dust["specks"];
+  for (std::size_t i = 0; i < specks.size(); ++i) {
+    const si::Truth& speck = specks.at(i);
+    if (speck["radius"].number() > 3) continue;
+    const int cx = int(speck["x"].number()), cy = int(speck["y"].number());
+    for (int y = cy - 4; y <= cy + 4; ++y) {
+      for (int x = cx - 4; x <= cx + 4; ++x) {
+        if (!dusty(x, y)) continue;
+        for (int c = 0; c < 3; ++c)
+          error += std::fabs(double(out.Row16(y)[x * 3 + c]) - clean.at(x, y, c));
+        n += 3;
+      }
+    }
+  }
+  ASSERT_GT(n, 0);
+  // The pixels farther than 3 from every defect that changed.
+  long changed = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      bool near = false;
+      for (int dy = -3; dy <= 3 && !near; ++dy) {
+        for (int dx = -3; dx <= 3 && !near; ++dx) near = dusty(x + dx, y + dy);
+      }
+      if (near) continue;
+      for (int c = 0; c < 3; ++c) {
+        if (out.Row16(y)[x * 3 + c] != At(scan, x, y, c)) {
+          ++changed;
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_LE(error / double(n), 0.06 * 65535);
+  EXPECT_LE(double(changed), 0.001 * double(w) * double(h));
 }
 
 }  // namespace
