@@ -574,28 +574,11 @@ namespace si = orv_scan_images;
 // within 6 % of full scale of the clean slide; of the pixels farther than
 // 3 pixels from every defect at most 0.1 % change.
 TEST(SoftwareDust, TheSlideBedsSmallSpecksAreRebuilt) {
-  si::BedOptions o;
-  o.seed = 3;
-  o.resolution = 300;
-  o.depth = 16;
-  o.width = 2.0;
-  o.height = 2.5;
-  o.values = {{"specks", "40"}, {"scratches", "3"}};
-  const si::Bed bed = si::MakeBed("adapter-slides", o);
-  const si::Picture& clean = bed.picture;
-  const si::Truth& dust = bed.truth["dust"];
-  const int w = clean.width, h = clean.height;
-  std::vector<std::uint8_t> under(std::size_t(w) * std::size_t(h));
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      under[std::size_t(y) * std::size_t(w) + std::size_t(x)] =
-          si::UnderAdapterDust(dust, x, y, 300) ? 1 : 0;
-    }
-  }
-  auto dusty = [&](int x, int y) {
-    return x >= 0 && y >= 0 && x < w && y < h &&
-           under[std::size_t(y) * std::size_t(w) + std::size_t(x)] != 0;
-  };
+  const orv_enhance_test::FilmBed film("adapter-slides");
+  const si::Picture& clean = film.Clean();
+  const si::Truth& dust = film.Dust();
+  const int w = film.width, h = film.height;
+  auto dusty = [&](int x, int y) { return film.Dusty(x, y); };
   const Picture scan = orv_enhance_test::Make(kTypeRGB16, w, h, [&](int x, int y, int c) {
     const int v = clean.at(x, y, c);
     return dusty(x, y) ? int(std::floor(v * 0.15 + 0.5)) : v;

@@ -12,6 +12,7 @@
 #include "scanner/pipeline/Transform.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/scan/ScanBeds.h"
 #include "tests/support/scan/StageHarness.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,42 @@ inline orv_test::Pulled Bands(Transform& stage, cCollabMap* board, const Picture
   }
   return result;
 }
+
+// A generated film bed at 300 dpi, 16 bits (the adapter's top half: 2 x 2.5
+// inches), 40 specks and 3 scratches on it, and which of its pixels lie
+// under that dust as the simulated adapter decides it.
+struct FilmBed {
+  explicit FilmBed(const char* kind) {
+    orv_scan_images::BedOptions o;
+    o.seed = 3;
+    o.resolution = 300;
+    o.depth = 16;
+    o.width = 2.0;
+    o.height = 2.5;
+    o.values = {{"specks", "40"}, {"scratches", "3"}};
+    bed = orv_scan_images::MakeBed(kind, o);
+    width = bed.picture.width;
+    height = bed.picture.height;
+    under.resize(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        under[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
+            orv_scan_images::UnderAdapterDust(bed.truth["dust"], x, y, 300) ? 1 : 0;
+      }
+    }
+  }
+  // False outside the picture.
+  bool Dusty(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width && y < height &&
+           under[std::size_t(y) * std::size_t(width) + std::size_t(x)] != 0;
+  }
+  const orv_scan_images::Picture& Clean() const { return bed.picture; }
+  const orv_scan_images::Truth& Dust() const { return bed.truth["dust"]; }
+
+  orv_scan_images::Bed bed;
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> under;
+};
 
 // For its scope: the registry's DNSDebug at `mask`, in preferences and a
 // temporary folder of the test's own; `dns` is the folder the dust stages

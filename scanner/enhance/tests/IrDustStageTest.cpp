@@ -354,26 +354,9 @@ TEST(IrDustStage, TheFilmBedsDustIsRebuilt) {
   };
   for (const Row& row : {Row{"adapter-slides", 0.25}, Row{"adapter-negatives", 0.05}}) {
     const char* kind = row.kind;
-    si::BedOptions o;
-    o.seed = 3;
-    o.resolution = 300;
-    o.depth = 16;
-    o.width = 2.0;
-    o.height = 2.5;
-    o.values = {{"specks", "40"}, {"scratches", "3"}};
-    const si::Bed bed = si::MakeBed(kind, o);
-    const si::Picture& clean = bed.picture;
-    const si::Truth& dust = bed.truth["dust"];
-    std::vector<std::uint8_t> under(std::size_t(clean.width) * std::size_t(clean.height));
-    for (int y = 0; y < clean.height; ++y) {
-      for (int x = 0; x < clean.width; ++x) {
-        under[std::size_t(y) * std::size_t(clean.width) + std::size_t(x)] =
-            si::UnderAdapterDust(dust, x, y, 300) ? 1 : 0;
-      }
-    }
-    auto dusty = [&](int x, int y) {
-      return under[std::size_t(y) * std::size_t(clean.width) + std::size_t(x)] != 0;
-    };
+    const orv_enhance_test::FilmBed film(kind);
+    const si::Picture& clean = film.Clean();
+    auto dusty = [&](int x, int y) { return film.Dusty(x, y); };
     const Picture scan =
         orv_enhance_test::Make(kTypeRGBI16, clean.width, clean.height, [&](int x, int y, int c) {
           if (c == 3) {
