@@ -229,7 +229,8 @@ class ThwDustnScratchnSmooth : public TransformSW {
   void DebugPrint(const char* format, ...) override __attribute__((format(printf, 2, 3)));
 
   void SaveState(std::uint32_t page, std::uint32_t photo);
-  // The stored record, or off at level 2; 20648 and 20650 are posted.
+  // The stored record, or off at level 2; 20648 and 20650 are posted (and
+  // not read back by this stage: its record stands).
   void RestoreState(std::uint32_t page, std::uint32_t photo);
   void DeletePageInfo() { fRegions.Forget(); }
   void DeleteCurrentPhoto() { fRegions.DeleteCurrent(*this); }
@@ -278,7 +279,8 @@ class ThwDustnScratchnSmooth : public TransformSW {
   std::int32_t fErodedIndex = 0;
   std::int32_t fOutputIndex = 0;
   std::int16_t fFailed = 0;
-  TransformMap fPlaneMap;  // the stage's own dumps: one 16-bit sample a pixel
+  bool fRestoring = false;  // its own posts of 20648 and 20650 are not read back
+  TransformMap fPlaneMap;   // the stage's own dumps: one 16-bit sample a pixel
   std::vector<std::uint16_t> fDumpLine;
   Tbuffer fWhole{&fInputMap};
   Tbuffer fInput{&fInputMap};

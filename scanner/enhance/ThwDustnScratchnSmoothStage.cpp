@@ -76,6 +76,8 @@ void ThwDustnScratchnSmooth::CoPublisherPutValue(COLLAB_MSG id, COLLAB_VALUE val
 
 void ThwDustnScratchnSmooth::CoReceiveMessage(COLLAB_MSG id) {
   if (orv::tone::PhotoMessage(*this, id)) return;
+  // Its own restore's posts: the record just restored stands.
+  if (fRestoring && (id == kIMdustAndScratchEnabled || id == kIMdustAndScratchLevel)) return;
   switch (id) {
     case kIMdustAndScratchEnabled:
       fEnabled = CollabInt(CoGetValue(id)) != 0 ? 1 : 0;
@@ -102,8 +104,10 @@ void ThwDustnScratchnSmooth::RestoreState(std::uint32_t page, std::uint32_t phot
   const HWDustnscratchRegion r = fRegions.Restore(page, photo);
   fEnabled = r.enabled;
   fLevel = r.level;
+  fRestoring = true;
   CoPostMessage(kIMdustAndScratchEnabled);
   CoPostMessage(kIMdustAndScratchLevel);
+  fRestoring = false;
 }
 
 void ThwDustnScratchnSmooth::DebugPrint(const char* format, ...) {
