@@ -5,22 +5,45 @@
 // operator by filter2D; the automatic sharpening, the smoothing, the
 // descreening, the de-echo and the adaptive lighting's apply beside a
 // 3 x 3 GaussianBlur. Throughput in MPx/s.
+//
+// The film stages on a 35 mm frame at 4800 dpi (6720 x 4512, 16-bit
+// samples) of a slide with 0.5 % of it under dust, one thread: the
+// software dust removal (kernel 9) beside OpenCV doing the equal job (the
+// 8-bit luminance's medianBlur with k = 9, a threshold of the difference,
+// inpaint Telea on the 8-bit picture); its exact median alone at k = 5
+// beside medianBlur on 16 bits, at k = 9 and 11 beside libvips' median on
+// 16 bits (OpenCV takes 16 bits only up to k = 5; its 8-bit median is
+// shown); the infrared stage on the frame with infrared from a source that
+// makes its lines, beside OpenCV's inpaint plus bilateralFilter (5,
+// CV_32FC3). The two stages report their resident memory before the pass
+// and their peak above it (MiB) with the bound of 2.5 times the frame.
 
 #include <benchmark/benchmark.h>
+#include <vips/vips.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "scanner/device/ScanAttribRecords.h"
 #include "scanner/enhance/Tautosharp.h"
 #include "scanner/enhance/TbiselSmooth5.h"
 #include "scanner/enhance/TdeEcho.h"
 #include "scanner/enhance/Tdescreen.h"
+#include "scanner/enhance/Tdustnscratch.h"
+#include "scanner/enhance/ThwDustnScratchnSmooth.h"
 #include "scanner/enhance/Tretinex.h"
 #include "scanner/enhance/TsharpMap.h"
 #include "scanner/enhance/TsharpMeasure.h"
@@ -198,6 +221,337 @@ void BlurReference(benchmark::State& state) {
   }
   Rate(state);
 }
+
+// ---- The film stages on a 35 mm frame at 4800 dpi ----------------------
+
+const std::int32_t kFrameWidth = kSmall ? 672 : 6720;
+const std::int32_t kFrameHeight = kSmall ? 451 : 4512;
+const double kFrameMegapixels = double(kFrameWidth) * kFrameHeight / 1e6;
+
+void FrameRate(benchmark::State& state) {
+  state.counters["MPx_per_s"] = benchmark::Counter(double(state.iterations()) * kFrameMegapixels,
+                                                   benchmark::Counter::kIsRate);
+}
+
+// Where the frame lies under dust: specks of radius 2 to 6 until 0.5 % of
+// it is covered.
+const std::vector<std::uint8_t>& FrameDust() {
+  static const std::vector<std::uint8_t> dust = [] {
+    std::vector<std::uint8_t> d(std::size_t(kFrameWidth) * std::size_t(kFrameHeight), 0);
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> x(8, kFrameWidth - 9), y(8, kFrameHeight - 9), r(2, 6);
+    const auto wanted = static_cast<std::size_t>(0.005 * double(d.size()));
+    std::size_t covered = 0;
+    while (covered < wanted) {
+      const int cx = x(random), cy = y(random), radius = r(random);
+      for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+          if (dx * dx + dy * dy > radius * radius) continue;
+          std::uint8_t& at =
+              d[std::size_t(cy + dy) * std::size_t(kFrameWidth) + std::size_t(cx + dx)];
+          covered += at == 0 ? 1 : 0;
+          at = 1;
+        }
+      }
+    }
+    return d;
+  }();
+  return dust;
+}
+
+bool UnderDust(std::int32_t x, std::int32_t y) {
+  return FrameDust()[std::size_t(y) * std::size_t(kFrameWidth) + std::size_t(x)] != 0;
+}
+
+// The slide's clean sample: soft gradients, a few edges and some grain.
+std::uint16_t Slide(std::int32_t x, std::int32_t y, std::int32_t c) {
+  const int base = 9000 + (x * 7 + y * 5) % 30000 + (((x / 900) + (y / 700)) % 2) * 15000;
+  const int grain = int((std::uint32_t(x) * 2654435761u ^ std::uint32_t(y) * 40503u) >> 23) - 256;
+  return std::uint16_t(std::clamp(base + 2500 * c + grain, 0, 65535));
+}
+
+// Makes the frame's lines as it is asked for them: RGB, or RGB with
+// infrared (clear film near full scale less a tenth of the red density);
+// under dust the visible samples x 0.15 and the infrared 5 % of clear.
+class FrameSource : public TransformSW {
+ public:
+  FrameSource(cCollabMap* board, bool infrared) : TransformSW(board), fInfrared(infrared) {
+    fOutputMap = orv_test::MakeMap(infrared ? kTypeRGBI16 : kTypeRGB16, kFormat16Bit, kFrameWidth,
+                                   kFrameHeight, 4800);
+    fOutputMap.fXScale = fOutputMap.fYScale = 100;
+    fInputMap = fOutputMap;
+  }
+  std::int16_t init() override {
+    fNext = 0;
+    fOutputMap.height(kFrameHeight);
+    return Transform::init();
+  }
+  std::int16_t getImage(std::int32_t* count, Tbuffer* out) override {
+    const std::int32_t lines = std::max(0, std::min(*count, kFrameHeight - fNext));
+    const std::int32_t spp = fInfrared ? 4 : 3;
+    for (std::int32_t i = 0; i < lines; ++i) {
+      auto* row = reinterpret_cast<std::uint16_t*>(out->buf8(0, i));
+      const std::int32_t y = fNext + i;
+      for (std::int32_t x = 0; x < kFrameWidth; ++x) {
+        const bool dust = UnderDust(x, y);
+        std::uint16_t* px = row + std::size_t(x) * std::size_t(spp);
+        for (std::int32_t c = 0; c < 3; ++c) {
+          const std::uint16_t v = Slide(x, y, c);
+          px[c] = dust ? std::uint16_t(v * 0.15) : v;
+        }
+        if (fInfrared) {
+          const double density = -std::log10(std::max<double>(Slide(x, y, 0), 1) / 65535.0);
+          px[3] = std::uint16_t(dust ? 3100 : 62000 * std::pow(10.0, -0.1 * density));
+        }
+      }
+    }
+    fNext += lines;
+    *count = lines;
+    return 0;
+  }
+
+ private:
+  bool fInfrared;
+  std::int32_t fNext = 0;
+};
+
+// The resident memory of this process in KiB ("VmRSS" or "VmHWM").
+long Resident(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field) + 1);
+  }
+  return 0;
+}
+
+// The stage pulled over the frame in bands of 64 lines; the resident
+// memory before each pass and the peak above it (the peak mark reset
+// first), with the bound of 2.5 times the frame in memory.
+void PullFrame(benchmark::State& state, cCollabMap& board, Transform& stage, bool infrared) {
+  FrameSource source(&board, infrared);
+  FrameDust();
+  long before = 0, above = 0;
+  for (auto _ : state) {
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    before = Resident("VmRSS:");
+    stage.connectInput(&source);
+    const orv_test::Drained drained = orv_test::Drain(&stage, 64);
+    stage.connectInput(nullptr);
+    above = std::max(above, Resident("VmHWM:") - before);
+    if (drained.result != 0 || drained.lines != kFrameHeight) {
+      state.SkipWithError("the pull failed");
+      break;
+    }
+  }
+  const double frame = double(kFrameWidth) * kFrameHeight * (infrared ? 8 : 6) / (1024.0 * 1024);
+  state.counters["rss_before_MiB"] = double(before) / 1024;
+  state.counters["peak_above_MiB"] = double(above) / 1024;
+  state.counters["bound_MiB"] = 2.5 * frame;
+  char label[160];
+  std::snprintf(label, sizeof label,
+                "resident %.0f MiB before the pass, peak %.0f MiB above it (bound 2.5 x %.0f MiB "
+                "= %.0f MiB)",
+                double(before) / 1024, double(above) / 1024, frame, 2.5 * frame);
+  state.SetLabel(label);
+  FrameRate(state);
+}
+
+const _DUSTNSCRATCH_COEFFS kDustRecords[] = {{0, 9, 4, 10}};
+const _HW_DUSTNSCRATCH_COEFFS kIrRecords[] = {{0, 5, -3.0, -1.0}};
+
+// The board of a slide's final with dust removal at level 2.
+struct FilmBoard {
+  cCollabMap map;
+  orv_test::TableParticipant values{&map,
+                                    {{kIMxpaScanEnabled, 1},
+                                     {kIMkodachromeEnabled, 0},
+                                     {kIMhwDustAndScratchEnabled, 1},
+                                     {kIMhwDustAndScratchCapable, 1},
+                                     {kIMdustnscratchCount, 1},
+                                     {kIMdustnscratchCoeffs, CollabAddress(kDustRecords)},
+                                     {kIMhwDustnscratchCount, 1},
+                                     {kIMhwDustnscratchCoeffs, CollabAddress(kIrRecords)}}};
+};
+
+void Dust(benchmark::State& state) {
+  FilmBoard board;
+  Tdustnscratch stage(&board.map);
+  board.values.CoPostMessage(kIMxpaScanEnabled);
+  board.values.CoPutValue(kIMdustAndScratchEnabled, 1);
+  PullFrame(state, board.map, stage, false);
+}
+
+void InfraredDust(benchmark::State& state) {
+  FilmBoard board;
+  ThwDustnScratchnSmooth stage(&board.map);
+  board.values.CoPutValue(kIMhwDustAndScratchEnabled, 0);
+  PullFrame(state, board.map, stage, true);
+}
+
+// The frame's visible samples, 8 bits, and where the infrared says dust.
+cv::Mat Frame8() {
+  cv::Mat m(kFrameHeight, kFrameWidth, CV_8UC3);
+  for (std::int32_t y = 0; y < kFrameHeight; ++y) {
+    auto* row = m.ptr<std::uint8_t>(y);
+    for (std::int32_t x = 0; x < kFrameWidth; ++x) {
+      for (std::int32_t c = 0; c < 3; ++c) {
+        const std::uint16_t v = Slide(x, y, c);
+        row[x * 3 + c] = std::uint8_t((UnderDust(x, y) ? std::uint16_t(v * 0.15) : v) >> 8);
+      }
+    }
+  }
+  return m;
+}
+
+// The frame's 16-bit luminance (green), as the software stage's median
+// takes it.
+const std::vector<std::uint16_t>& FrameLuminance() {
+  static const std::vector<std::uint16_t> plane = [] {
+    std::vector<std::uint16_t> p(std::size_t(kFrameWidth) * std::size_t(kFrameHeight));
+    for (std::int32_t y = 0; y < kFrameHeight; ++y) {
+      for (std::int32_t x = 0; x < kFrameWidth; ++x) {
+        const std::uint16_t v = Slide(x, y, 1);
+        p[std::size_t(y) * std::size_t(kFrameWidth) + std::size_t(x)] =
+            UnderDust(x, y) ? std::uint16_t(v * 0.15) : v;
+      }
+    }
+    return p;
+  }();
+  return plane;
+}
+
+void DustReference(benchmark::State& state) {
+  cv::setNumThreads(1);
+  const cv::Mat frame = Frame8();
+  cv::Mat luminance, median, difference, mask, out;
+  for (auto _ : state) {
+    cv::cvtColor(frame, luminance, cv::COLOR_RGB2GRAY);
+    cv::medianBlur(luminance, median, 9);
+    cv::subtract(median, luminance, difference);
+    cv::threshold(difference, mask, 10, 255, cv::THRESH_BINARY);
+    cv::inpaint(frame, mask, out, 3, cv::INPAINT_TELEA);
+    benchmark::DoNotOptimize(out.data);
+  }
+  FrameRate(state);
+}
+
+void InfraredDustReference(benchmark::State& state) {
+  cv::setNumThreads(1);
+  const cv::Mat frame = Frame8();
+  cv::Mat mask(kFrameHeight, kFrameWidth, CV_8UC1);
+  for (std::int32_t y = 0; y < kFrameHeight; ++y) {
+    for (std::int32_t x = 0; x < kFrameWidth; ++x)
+      mask.at<std::uint8_t>(y, x) = UnderDust(x, y) ? 255 : 0;
+  }
+  cv::Mat repaired, floats, out;
+  for (auto _ : state) {
+    cv::inpaint(frame, mask, repaired, 3, cv::INPAINT_TELEA);
+    repaired.convertTo(floats, CV_32FC3, 1.0 / 255);
+    cv::bilateralFilter(floats, out, 5, 0.1, 5);
+    benchmark::DoNotOptimize(out.data);
+  }
+  FrameRate(state);
+}
+
+template <int K>
+void Median(benchmark::State& state) {
+  const std::vector<std::uint16_t>& in = FrameLuminance();
+  std::vector<std::uint16_t> out(in.size());
+  for (auto _ : state) {
+    const std::int16_t result = Tdustnscratch::Median(in.data(), kFrameWidth, kFrameHeight, K,
+                                                      out.data(), [] { return false; });
+    if (result != 0) {
+      state.SkipWithError("the median failed");
+      break;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  FrameRate(state);
+}
+
+// OpenCV's median on the 16-bit plane (k = 5), or on its 8-bit copy.
+template <int K, bool kEight>
+void CvMedian(benchmark::State& state) {
+  cv::setNumThreads(1);
+  const cv::Mat plane(kFrameHeight, kFrameWidth, CV_16UC1,
+                      const_cast<std::uint16_t*>(FrameLuminance().data()));
+  cv::Mat in, out;
+  if (kEight) {
+    plane.convertTo(in, CV_8UC1, 1.0 / 257);
+  } else {
+    in = plane;
+  }
+  for (auto _ : state) {
+    cv::medianBlur(in, out, K);
+    benchmark::DoNotOptimize(out.data);
+  }
+  FrameRate(state);
+}
+
+// libvips' median of the 16-bit plane, on one worker, into memory.
+template <int K>
+void VipsMedian(benchmark::State& state) {
+  static const bool started = VIPS_INIT("enhance_bench") == 0;
+  if (!started) {
+    state.SkipWithError("libvips did not start");
+    return;
+  }
+  vips_concurrency_set(1);
+  const std::vector<std::uint16_t>& plane = FrameLuminance();
+  for (auto _ : state) {
+    VipsImage* in = vips_image_new_from_memory(plane.data(), plane.size() * 2, kFrameWidth,
+                                               kFrameHeight, 1, VIPS_FORMAT_USHORT);
+    VipsImage* out = nullptr;
+    std::size_t length = 0;
+    void* bytes = nullptr;
+    if (in != nullptr && vips_median(in, &out, K, nullptr) == 0) {
+      bytes = vips_image_write_to_memory(out, &length);
+    }
+    if (bytes == nullptr) {
+      state.SkipWithError("libvips failed");
+    }
+    g_free(bytes);
+    if (out != nullptr) g_object_unref(out);
+    if (in != nullptr) g_object_unref(in);
+  }
+  FrameRate(state);
+}
+
+const bool kFilmRegistered = [] {
+  using Fn = void (*)(benchmark::State&);
+  const struct {
+    const char* name;
+    Fn run;
+    bool goal;  // a goal of 1 or more beside the reference
+  } rows[] = {
+      {"enhance_dust_35mm", &Dust, true},
+      {"enhance_dust_35mm_reference", &DustReference, false},
+      {"enhance_median5_35mm", &Median<5>, true},
+      {"enhance_median5_35mm_reference", &CvMedian<5, false>, false},
+      {"enhance_median9_35mm", &Median<9>, true},
+      {"enhance_median9_35mm_reference", &VipsMedian<9>, false},
+      {"enhance_median9_35mm_opencv8", &CvMedian<9, true>, false},
+      {"enhance_median11_35mm", &Median<11>, true},
+      {"enhance_median11_35mm_reference", &VipsMedian<11>, false},
+      {"enhance_median11_35mm_opencv8", &CvMedian<11, true>, false},
+      {"enhance_irdust_35mm", &InfraredDust, false},
+      {"enhance_irdust_35mm_reference", &InfraredDustReference, false},
+  };
+  // libvips works in a thread of its own even on one worker: every film
+  // row is timed by the wall clock, single-threaded each.
+  for (const auto& r : rows) {
+    benchmark::RegisterBenchmark(r.name,
+                                 [r](benchmark::State& state) {
+                                   r.run(state);
+                                   if (r.goal) state.counters["real_time_goal_ratio"] = 1;
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseRealTime();
+  }
+  return true;
+}();
 
 const bool kRegistered = [] {
   using Fn = void (*)(benchmark::State&);

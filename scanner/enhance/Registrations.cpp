@@ -6,6 +6,7 @@
 #include "scanner/enhance/TdeEcho.h"
 #include "scanner/enhance/Tdescreen.h"
 #include "scanner/enhance/Tdustnscratch.h"
+#include "scanner/enhance/ThwDustnScratchnSmooth.h"
 #include "scanner/enhance/Tretinex.h"
 #include "scanner/enhance/TretinexListener.h"
 #include "scanner/enhance/TretinexSpool.h"
@@ -56,6 +57,8 @@ const orv::model::StageRegistration kMnRetinex("TmnRetinexListener", &Make<TmnRe
 const orv::model::StageRegistration kDescreen("Tdescreen", &Make<Tdescreen>);
 const orv::model::StageRegistration kDeEcho("TdeEcho", &Make<TdeEcho>);
 const orv::model::StageRegistration kDustnscratch("Tdustnscratch", &Make<Tdustnscratch>);
+const orv::model::StageRegistration kHwDustnScratchnSmooth("ThwDustnScratchnSmooth",
+                                                           &Make<ThwDustnScratchnSmooth>);
 const orv::model::StageRegistration kTransparencyLinearize("TtransparencyLinearize",
                                                            &Make<TtransparencyLinearize>);
 

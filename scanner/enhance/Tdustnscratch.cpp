@@ -1,20 +1,19 @@
 #include "scanner/enhance/Tdustnscratch.h"
 
-#include "platform/win32compat/Win32Files.h"
 #include "platform/win32compat/Win32Registry.h"
 #include "scanner/device/ScanAttribRecords.h"
 #include "scanner/enhance/DirectionalRebuild.h"
+#include "scanner/enhance/DustDebug.h"
 #include "scanner/pipeline/Neuron.h"
 #include "scanner/tone/ToneSupport.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -39,30 +38,33 @@ Tdustnscratch::Tdustnscratch(cCollabMap* board) : TransformSW(board), fRegions({
 }
 
 void Tdustnscratch::OpenDebugFolder() {
-  char temp[MAX_PATH] = {};
-  if (GetTempPath(sizeof temp, temp) == 0) return;
-  const std::string folder = std::string(temp) + "DNSDebug";
-  ::mkdir(folder.c_str(), 0700);
-  struct stat info {};
-  // Only a folder of our own, never a link put in its place.
-  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-    return;
-  }
-  ::chmod(folder.c_str(), 0700);
-  fLogPath = folder + "/Tdustnscratch.txt";
+  fDumpFolder = orv::enhance::DustDebugFolder();
+  if (fDumpFolder.empty()) return;
+  fLogPath = fDumpFolder + "/Tdustnscratch.txt";
   ::unlink(fLogPath.c_str());
 }
 
 void Tdustnscratch::DebugPrint(const char* format, ...) {
-  if (fLogPath.empty() || format == nullptr) return;
-  const int fd =
-      ::open(fLogPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return;
   va_list args;
   va_start(args, format);
-  ::vdprintf(fd, format, args);
+  orv::enhance::AppendDustLog(fLogPath, format, args);
   va_end(args);
-  ::close(fd);
+}
+
+void Tdustnscratch::Dump(std::uint32_t bit, const char* prefix, const std::uint8_t* rows,
+                         std::int64_t bytesPerRow, std::int32_t samples) {
+  if ((fDumpMask & bit) == 0 || fDumpFolder.empty()) return;
+  const std::string path = orv::enhance::NextDustDumpPath(fDumpFolder, prefix);
+  if (orv::enhance::WriteDustDump(path, rows, bytesPerRow, fInputMap.fWidth, fInputMap.fHeight,
+                                  samples, fInputMap.fXResolution) != 0) {
+    DebugPrint("Out of disk space to write %s\n", path.c_str());
+  }
+}
+
+void Tdustnscratch::DumpPlane(std::uint32_t bit, const char* prefix,
+                              const std::vector<std::uint16_t>& plane) {
+  Dump(bit, prefix, reinterpret_cast<const std::uint8_t*>(plane.data()),
+       std::int64_t(fInputMap.fWidth) * 2, 1);
 }
 
 Tdustnscratch::~Tdustnscratch() {
@@ -157,9 +159,16 @@ std::int16_t Tdustnscratch::postInit() {
   fFailed = 0;
   fRebuiltCount = 0;
   if (fBypass != 0) return 0;
+  // The dumps are chosen again at every pass.
+  fDumpMask = fDumpFolder.empty() ? 0 : Transform::DebugNumber("DNSDebug");
 
   const auto resolution =
       static_cast<std::uint32_t>(std::trunc(map.fXResolution * map.fXScale / 100.0 + 0.5));
+  // Each pass from the defaults: a level's change never adds to the last
+  // pass's.
+  fKernel = 3;
+  fVolume = 4.0;
+  fGrayDifference = 2560.0;
   if (fCoefficients != nullptr && fCoefficientCount > 0) {
     std::int32_t at = 0;
     while (at + 1 < fCoefficientCount && fCoefficients[at + 1].minResolution <= resolution) ++at;
@@ -228,6 +237,7 @@ std::int16_t Tdustnscratch::ReadWholeImage(std::int32_t n) {
     fUpstreamEnded = true;
     fImageRead = 1;
     fInput.resize(0);
+    Dump(kDumpSource, "dns_src", fWhole.data(), fInputMap.fBytesPerRow, fInputMap.fSamplesPerPixel);
   }
   return 0;
 }
@@ -250,6 +260,8 @@ std::int16_t Tdustnscratch::Detect() {
   std::int16_t result =
       Median(fLum.data(), w, h, k, fMedian.data(), [this] { return Cancelled(); });
   if (result != 0) return result;
+  DumpPlane(kDumpLuminance, "dns_graylum", fLum);
+  DumpPlane(kDumpMedian, "dns_median", fMedian);
 
   fDefects.assign(pixels, kClean);
   auto at = [w](std::int32_t y, std::int32_t x) {
@@ -292,30 +304,40 @@ std::int16_t Tdustnscratch::Detect() {
       }
     }
   }
-  // Dense detections are structure, not dust.
+  // Dense detections are structure, not dust: a detection goes when the
+  // box of `radius` around it holds more than `most` of them. The boxes'
+  // counts come from running column sums over the box's rows; a dropped
+  // detection still counts for the boxes after it until the end.
   if (fVolume >= 0) {
+    constexpr std::uint8_t kDropped = 51;
     const std::int32_t radius = std::min(h, w) / 10;
     const auto most = static_cast<std::int64_t>(std::trunc(fVolume * (radius * half * 0.25)));
-    std::vector<std::int64_t> sums((std::size_t(w) + 1) * (std::size_t(h) + 1), 0);
-    auto s = [w](std::int32_t y, std::int32_t x) {
-      return std::size_t(y) * std::size_t(w + 1) + std::size_t(x);
-    };
-    for (std::int32_t y = 0; y < h; ++y) {
+    std::vector<std::int32_t> column(std::size_t(w), 0);
+    std::vector<std::int64_t> prefix(std::size_t(w) + 1, 0);
+    auto addRow = [&](std::int32_t y, std::int32_t sign) {
       for (std::int32_t x = 0; x < w; ++x) {
-        sums[s(y + 1, x + 1)] = sums[s(y, x + 1)] + sums[s(y + 1, x)] - sums[s(y, x)] +
-                                (fDefects[at(y, x)] == kDefect ? 1 : 0);
+        const std::uint8_t label = fDefects[at(y, x)];
+        if (label == kDefect || label == kDropped) column[std::size_t(x)] += sign;
       }
-    }
+    };
+    std::int32_t low = 0, high = -1;
     for (std::int32_t y = 0; y < h; ++y) {
+      const std::uint8_t* row = fDefects.data() + at(y, 0);
+      if (std::find(row, row + w, kDefect) == row + w) continue;
+      const std::int32_t y0 = std::max(0, y - radius), y1 = std::min(h - 1, y + radius);
+      while (high < y1) addRow(++high, 1);
+      while (low < y0) addRow(low++, -1);
+      for (std::int32_t x = 0; x < w; ++x) {
+        prefix[std::size_t(x) + 1] = prefix[std::size_t(x)] + column[std::size_t(x)];
+      }
       for (std::int32_t x = 0; x < w; ++x) {
         if (fDefects[at(y, x)] != kDefect) continue;
-        const std::int32_t y0 = std::max(0, y - radius), y1 = std::min(h - 1, y + radius);
         const std::int32_t x0 = std::max(0, x - radius), x1 = std::min(w - 1, x + radius);
-        const std::int64_t count =
-            sums[s(y1 + 1, x1 + 1)] - sums[s(y0, x1 + 1)] - sums[s(y1 + 1, x0)] + sums[s(y0, x0)];
-        if (count > most) fDefects[at(y, x)] = kClean;
+        const std::int64_t count = prefix[std::size_t(x1) + 1] - prefix[std::size_t(x0)];
+        if (count > most) fDefects[at(y, x)] = kDropped;
       }
     }
+    std::replace(fDefects.begin(), fDefects.end(), kDropped, std::uint8_t(kClean));
   }
   // The surroundings of larger kernels' defects, classified again.
   const std::int32_t distance = k >= 5 ? (k - 1) / 4 : 0;
@@ -368,7 +390,34 @@ std::int16_t Tdustnscratch::Detect() {
   }
   fLum = {};
   fMedian = {};
+  if ((fDumpMask & kDumpMarked) != 0) DumpMarked();
   return 0;
+}
+
+// The picture with every defect found at full scale in its first sample
+// and 0 in the others.
+void Tdustnscratch::DumpMarked() {
+  const std::int32_t w = fInputMap.fWidth;
+  const std::int32_t h = fInputMap.fHeight;
+  const std::int32_t spp = fInputMap.fSamplesPerPixel;
+  std::vector<std::uint16_t> marked;
+  try {
+    marked.resize(std::size_t(w) * std::size_t(h) * std::size_t(spp));
+  } catch (const std::bad_alloc&) {
+    DebugPrint("Out of memory to mark the defects\n");
+    return;
+  }
+  for (std::int32_t y = 0; y < h; ++y) {
+    const std::uint16_t* row = Row(y);
+    std::uint16_t* to = marked.data() + std::size_t(y) * std::size_t(w) * std::size_t(spp);
+    std::copy(row, row + std::int64_t(w) * spp, to);
+    for (std::int32_t x = 0; x < w; ++x) {
+      if (fDefects[std::size_t(y) * std::size_t(w) + std::size_t(x)] != kDefect) continue;
+      for (std::int32_t c = 0; c < spp; ++c) to[std::int64_t(x) * spp + c] = c == 0 ? 65535 : 0;
+    }
+  }
+  Dump(kDumpMarked, "dns_marked", reinterpret_cast<const std::uint8_t*>(marked.data()),
+       std::int64_t(w) * spp * 2, spp);
 }
 
 std::int16_t Tdustnscratch::Reconstruct() {
@@ -409,6 +458,7 @@ std::int16_t Tdustnscratch::Reconstruct() {
     ClearMessageQueue(this)();
   }
   fDefects = {};
+  Dump(kDumpReconstruction, "dns_reconstruct", fWhole.data(), fInputMap.fBytesPerRow, spp);
   return 0;
 }
 
@@ -451,7 +501,11 @@ std::int16_t Tdustnscratch::getImage(std::int32_t* count, Tbuffer* out) {
       std::memcpy(out->data(), Row(fLineCount),
                   std::size_t(n) * std::size_t(fInputMap.fBytesPerRow));
     }
-    if (fLineCount + n >= height) fWhole.resize(0);
+    if (fLineCount + n >= height) {
+      Dump(kDumpDelivered, "dns_dst", fWhole.data(), fInputMap.fBytesPerRow,
+           fInputMap.fSamplesPerPixel);
+      fWhole.resize(0);
+    }
   }
   if (Cancelled()) {
     *count = 0;

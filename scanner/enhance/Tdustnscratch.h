@@ -54,7 +54,10 @@ class Tdustnscratch : public TransformSW {
   std::int16_t postInit() override;
   // The log's line, when the registry's DNSDebug is not 0: appended to
   // <private temporary folder>DNSDebug/Tdustnscratch.txt (the folder 0700,
-  // the log 0600, a link in the log's place never followed).
+  // the log 0600, a link in the log's place never followed). The same
+  // folder takes the whole-image dumps DNSDebug's bits choose, each
+  // dns_<what>NNN.tif created exclusively (000 ... 499; with all taken, 000
+  // is made again).
   void DebugPrint(const char* format, ...) override __attribute__((format(printf, 2, 3)));
 
   void SaveState(std::uint32_t page, std::uint32_t photo);
@@ -90,12 +93,27 @@ class Tdustnscratch : public TransformSW {
   std::int32_t fLineCount = 0;
   std::int32_t fRebuiltCount = 0;  // pixels rebuilt this pass
   std::vector<std::uint8_t> fDefects;
-  std::string fLogPath;  // empty: no log
+  std::string fLogPath;     // empty: no log
+  std::string fDumpFolder;  // empty: no dumps
+  std::uint32_t fDumpMask = 0;
   orv::tone::RegionTable<DustnscratchRegion> fRegions;
 
  private:
   bool Cancelled();
   void OpenDebugFolder();
+  // The whole-image dumps, each by its bit of the registry's DNSDebug.
+  enum : std::uint32_t {
+    kDumpSource = 0x2,
+    kDumpDelivered = 0x4,
+    kDumpLuminance = 0x8,
+    kDumpMedian = 0x10,
+    kDumpMarked = 0x20,
+    kDumpReconstruction = 0x40,
+  };
+  void Dump(std::uint32_t bit, const char* prefix, const std::uint8_t* rows,
+            std::int64_t bytesPerRow, std::int32_t samples);
+  void DumpPlane(std::uint32_t bit, const char* prefix, const std::vector<std::uint16_t>& plane);
+  void DumpMarked();
   std::int16_t ReadWholeImage(std::int32_t n);
   std::int16_t Detect();
   std::int16_t Reconstruct();
@@ -111,6 +129,16 @@ class Tdustnscratch : public TransformSW {
 };
 
 #include <algorithm>
+#include <array>
+
+namespace dust {
+
+// The 5 x 5 medians of one row of `width` (16 or more) pixels: rows[r]
+// points at the mirrored row r - 2 of the window, two mirrored columns
+// before the row's first pixel and two after its last.
+void Median5Row(const std::uint16_t* const* rows, std::int32_t width, std::uint16_t* out);
+
+}  // namespace dust
 
 template <class StopAsked>
 std::int16_t Tdustnscratch::Median(const std::uint16_t* in, std::int32_t w, std::int32_t h,
@@ -121,22 +149,87 @@ std::int16_t Tdustnscratch::Median(const std::uint16_t* in, std::int32_t w, std:
     while (i < 0 || i >= n) i = i < 0 ? -i - 1 : 2 * n - i - 1;
     return i;
   };
-  std::vector<std::uint16_t> window(std::size_t(k) * std::size_t(k));
-  std::vector<std::int32_t> columns(std::size_t(w) + 2 * std::size_t(r));
-  for (std::int32_t x = -r; x < w + r; ++x) columns[std::size_t(x + r)] = mirror(x, w);
-  const auto middle = window.begin() + (k * k - 1) / 2;
+  // The window's values counted by value and by their high byte; the
+  // median is tracked as it slides: `below` values lie under `median`, and
+  // the rank wanted (the middle one of k x k, as a sorted window has it)
+  // lies at `median` itself.
+  std::vector<std::uint8_t> fine(65536, 0);
+  std::array<std::int32_t, 256> coarse{};
+  std::vector<std::int32_t> columns(std::size_t(w) + 2 * std::size_t(r) + 1);
+  for (std::int32_t x = -r; x <= w + r; ++x) columns[std::size_t(x + r)] = mirror(x, w);
+  std::vector<const std::uint16_t*> rows(static_cast<std::size_t>(k));
+  const std::int32_t rank = (k * k - 1) / 2;
+  std::int32_t median = 0;
+  std::int32_t below = 0;
+  auto add = [&](std::uint16_t v) {
+    ++fine[v];
+    ++coarse[v >> 8];
+    below += v < median ? 1 : 0;
+  };
+  auto remove = [&](std::uint16_t v) {
+    --fine[v];
+    --coarse[v >> 8];
+    below -= v < median ? 1 : 0;
+  };
+  auto column = [&](std::int32_t x, auto apply) {
+    for (std::int32_t i = 0; i < k; ++i) apply(rows[std::size_t(i)][x]);
+  };
+  auto settle = [&] {
+    while (below > rank) {
+      // Down: a whole bin below at once when the rank is not in it.
+      const std::int32_t bin = (median - 1) >> 8;
+      if ((median & 255) == 0 && below - coarse[std::size_t(bin)] > rank) {
+        below -= coarse[std::size_t(bin)];
+        median -= 256;
+      } else {
+        --median;
+        below -= fine[std::size_t(median)];
+      }
+    }
+    while (below + fine[std::size_t(median)] <= rank) {
+      const std::int32_t bin = median >> 8;
+      if ((median & 255) == 0 && below + coarse[std::size_t(bin)] <= rank) {
+        below += coarse[std::size_t(bin)];
+        median += 256;
+      } else {
+        below += fine[std::size_t(median)];
+        ++median;
+      }
+    }
+  };
+  if (k == 5 && w >= 16) {
+    // Each row mirrored into a padded copy once; a ring of five.
+    std::vector<std::uint16_t> padded(std::size_t(w + 4) * 5);
+    auto pad = [&](std::int32_t slot, std::int32_t y) {
+      std::uint16_t* to = padded.data() + std::size_t(slot) * std::size_t(w + 4);
+      const std::uint16_t* from = in + std::int64_t(mirror(y, h)) * w;
+      for (std::int32_t x = -2; x < w + 2; ++x) to[x + 2] = from[columns[std::size_t(x + r)]];
+    };
+    std::array<const std::uint16_t*, 5> window{};
+    for (std::int32_t y = 0; y < h; ++y) {
+      if (cancelled()) return 1;
+      for (std::int32_t i = 0; i < 5; ++i) {
+        const std::int32_t row = y - 2 + i;
+        if (y == 0 || i == 4) pad((row + 10) % 5, row);
+        window[std::size_t(i)] = padded.data() + std::size_t((row + 10) % 5) * std::size_t(w + 4);
+      }
+      dust::Median5Row(window.data(), w, out + std::int64_t(y) * w);
+    }
+    return 0;
+  }
   for (std::int32_t y = 0; y < h; ++y) {
     if (cancelled()) return 1;
-    for (std::int32_t x = 0; x < w; ++x) {
-      std::size_t n = 0;
-      for (std::int32_t dy = -r; dy <= r; ++dy) {
-        const std::uint16_t* row = in + std::int64_t(mirror(y + dy, h)) * w;
-        for (std::int32_t dx = -r; dx <= r; ++dx)
-          window[n++] = row[columns[std::size_t(x + dx + r)]];
-      }
-      std::nth_element(window.begin(), middle, window.end());
-      out[std::int64_t(y) * w + x] = *middle;
+    for (std::int32_t i = 0; i < k; ++i) {
+      rows[std::size_t(i)] = in + std::int64_t(mirror(y - r + i, h)) * w;
     }
+    for (std::int32_t dx = -r; dx <= r; ++dx) column(columns[std::size_t(dx + r)], add);
+    for (std::int32_t x = 0; x < w; ++x) {
+      settle();
+      out[std::int64_t(y) * w + x] = static_cast<std::uint16_t>(median);
+      column(columns[std::size_t(x)], remove);           // x - r, mirrored
+      column(columns[std::size_t(x + 2 * r + 1)], add);  // x + r + 1, mirrored
+    }
+    for (std::int32_t dx = -r; dx <= r; ++dx) column(columns[std::size_t(w + dx + r)], remove);
   }
   return 0;
 }

@@ -3,17 +3,24 @@
 // film scan in memory: 16-bit samples, interleaved, the infrared sample last
 // (red, green, blue, infrared; or grey, infrared).
 //
-// Built so far: the ramp CLUT, the Gaussian kernel, the local activity, the
+// The steps: the ramp CLUT, the Gaussian kernel, the local activity, the
 // decorrelation of the infrared channel from the visible density, the
 // infrared confidence, the film edges, the erosion of the confidence, the
 // confidence-weighted smoothing and the repair of the pixels left without
-// confidence. The stage ThwDustnScratchnSmooth itself, which runs them over
-// its line rings, is not yet written (README.md).
+// confidence. The stage ThwDustnScratchnSmooth (at the end) runs them over
+// its line rings.
+
+#include "scanner/enhance/NoiseEst.h"
+#include "scanner/pipeline/Tbuffer.h"
+#include "scanner/pipeline/Transform.h"
+#include "scanner/tone/RegionTable.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 struct _HW_DUSTNSCRATCH_COEFFS;
@@ -184,3 +191,102 @@ std::int16_t dnsRepairNoConfPixels(const RepairLines& lines, const FilmEdges& ed
                                    std::int32_t y);
 
 }  // namespace hwdust
+
+struct HWDustnscratchRegion {
+  std::uint8_t enabled = 0;
+  std::int32_t level = 2;
+};
+
+// Infrared dust and scratch removal with grain smoothing, in the final
+// source pipe of film scans with infrared (image types 11 and 20): reads
+// the whole scan on the first pull, turns the infrared channel into a
+// confidence, then delivers one line a call, each eroded, smoothed and
+// repaired over rings of 2w - 1 and w lines, the infrared dropped (types 9
+// and 19). Bypassed while 20649 (infrared removal off) is set, outside
+// the adapter, for Kodachrome and for any other input.
+//
+// A failed step returns its error and delivers no further line; the
+// board's cancel (20538), read once a row of every long step and once a
+// delivered line, ends the pass with 1.
+class ThwDustnScratchnSmooth : public TransformSW {
+ public:
+  explicit ThwDustnScratchnSmooth(cCollabMap* board);
+  ~ThwDustnScratchnSmooth() override;
+
+  COLLAB_VALUE CoPublisherGetValue(COLLAB_MSG id) override;
+  void CoPublisherPutValue(COLLAB_MSG id, COLLAB_VALUE value) override;
+  void CoReceiveMessage(COLLAB_MSG id) override;
+  std::int16_t getImage(std::int32_t* count, Tbuffer* out) override;
+  std::int16_t postInit() override;
+  std::int16_t postTerm() override;
+  // The framework's source and destination dumps and the stage's own:
+  // the eroded confidence ("IR"), the noise line ("Sigma") and the
+  // activity ramp ("Med") of every smoothed line.
+  std::int16_t DebugInit() override;
+  std::int16_t DebugTerm() override;
+  // Appended to ThwDustnScratchnSmooth.txt in the DNSDebug folder when
+  // the registry's DNSDebug is not 0 (0600, a link never followed).
+  void DebugPrint(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+
+  void SaveState(std::uint32_t page, std::uint32_t photo);
+  // The stored record, or off at level 2; 20648 and 20650 are posted (and
+  // not read back by this stage: its record stands).
+  void RestoreState(std::uint32_t page, std::uint32_t photo);
+  void DeletePageInfo() { fRegions.Forget(); }
+  void DeleteCurrentPhoto() { fRegions.DeleteCurrent(*this); }
+
+  std::uint8_t fInfraredOff = 1;
+  std::uint8_t fEnabled = 0;
+  std::int32_t fLevel = 2;
+  std::int32_t fCoefficientCount = 0;
+  const _HW_DUSTNSCRATCH_COEFFS* fCoefficients = nullptr;
+  hwdust::IrParameters fParameters;
+  hwdust::IrStatistics fStatistics;
+  hwdust::FilmEdges fEdges;
+  std::int32_t fLineCount = 0;
+  std::uint8_t fImageRead = 0;
+  std::int64_t fRepaired = 0;  // pixels rebuilt this pass
+  std::string fLogPath;        // empty: no log
+
+ private:
+  struct StageDump {
+    Dump dump;
+    const char* kind;
+    const char* suffix;
+  };
+
+  bool Stopped();
+  std::int16_t ReadWholeImage(std::int32_t n);
+  std::int16_t Prepare();
+  std::int16_t Erode(std::int32_t line);
+  std::int16_t Smooth(std::int32_t line);
+  std::int16_t Repair(std::int32_t line);
+  void DumpSmoothed(std::int32_t line, const std::uint16_t* noise);
+  void Release();
+  hwdust::IrImage Image() const;
+  std::uint16_t* OutputRow(std::int32_t line) const;
+  std::uint8_t* LabelRow(std::int32_t line) const;
+
+  std::int32_t Half() const { return (fParameters.window - 1) / 2; }
+
+  NoiseEst fNoise;
+  hwdust::CLUT fActivity;
+  std::vector<double> fKernel;
+  std::vector<std::int32_t> fErodedSlots;
+  std::vector<std::int32_t> fOutputSlots;
+  std::vector<double> fEroded;
+  std::vector<std::uint8_t> fLabels;
+  std::int32_t fErodedIndex = 0;
+  std::int32_t fOutputIndex = 0;
+  std::int16_t fFailed = 0;
+  bool fRestoring = false;  // its own posts of 20648 and 20650 are not read back
+  TransformMap fPlaneMap;   // the stage's own dumps: one 16-bit sample a pixel
+  std::vector<std::uint16_t> fDumpLine;
+  Tbuffer fWhole{&fInputMap};
+  Tbuffer fInput{&fInputMap};
+  Tbuffer fOutput{&fOutputMap};
+  StageDump fIrDump{{}, "IR", "_IR"};
+  StageDump fSigmaDump{{}, "Sigma", "_Sigma"};
+  StageDump fMedDump{{}, "Med", "_Med"};
+  orv::tone::RegionTable<HWDustnscratchRegion> fRegions;
+};

@@ -90,6 +90,11 @@ Bed MakeBed(const std::string& kind, const BedOptions& options);
 // given). Throws BedError naming the file that cannot be written or read.
 void WriteBed(const Bed& bed, const std::string& out, const BedOptions& options);
 
+// Whether the centre of pixel (x, y) of a scan at `dpi` lies under an
+// adapter bed's truth "dust" (its specks and scratches in 1/300 inch), as
+// the simulated scanner decides it.
+bool UnderAdapterDust(const Truth& dust, int x, int y, double dpi);
+
 // Reads a 256-entry curve: 256 numbers 0 … 255, separated by blanks.
 std::vector<std::uint8_t> ReadCurve(const std::string& path);
 

@@ -370,4 +370,23 @@ Bed MakeAdapterNegatives(const BedOptions& o) {
 
 }  // namespace detail
 
+bool UnderAdapterDust(const Truth& dust, int x, int y, double dpi) {
+  const double cx = (x + 0.5) * 300 / dpi, cy = (y + 0.5) * 300 / dpi;
+  const Truth& specks = dust["specks"];
+  for (std::size_t i = 0; i < specks.size(); ++i) {
+    const Truth& s = specks.at(i);
+    if (std::hypot(cx - s["x"].number(), cy - s["y"].number()) <= s["radius"].number()) return true;
+  }
+  const Truth& scratches = dust["scratches"];
+  for (std::size_t i = 0; i < scratches.size(); ++i) {
+    const Truth& s = scratches.at(i);
+    const double x0 = s["x0"].number(), y0 = s["y0"].number();
+    const double ux = s["x1"].number() - x0, uy = s["y1"].number() - y0;
+    const double t = std::clamp(
+        ((cx - x0) * ux + (cy - y0) * uy) / std::max(ux * ux + uy * uy, 1e-12), 0.0, 1.0);
+    if (std::hypot(cx - x0 - t * ux, cy - y0 - t * uy) <= s["width"].number() / 2) return true;
+  }
+  return false;
+}
+
 }  // namespace orv_scan_images
