@@ -595,6 +595,7 @@ std::vector<orv::zoning::RegionFull> Frames(int strips, int frames, int apart) {
 }
 
 TEST_F(TransparencyTest, EachNegativeStripGivesOneGapRecordOfItsColour) {
+  SetSwitches({{"analysis", 1}});
   const struct {
     const char* name;
     int strips, frames, apart;
@@ -610,7 +611,16 @@ TEST_F(TransparencyTest, EachNegativeStripGivesOneGapRecordOfItsColour) {
     GridaneScriptData data;
     data.answers["FindNegatives"] = GridaneAnswer{0, Frames(row.strips, row.frames, row.apart)};
     GridaneScript script(data);
+    std::filesystem::remove(Folders::Get().Temp() + "_AnalysisLog.txt");
     const XpaRun run = RunXpa(Plain(180, 120, 60), Config(">M Z909 K4\n>TIL 0 0\n"), true, "Z909");
+    // One gap measured a strip: the first.
+    const std::string log = ReadFile(Folders::Get().Temp() + "_AnalysisLog.txt");
+    std::size_t measured = 0;
+    for (std::size_t at = log.find("Interframe Gap - Left"); at != std::string::npos;
+         at = log.find("Interframe Gap - Left", at + 1)) {
+      ++measured;
+    }
+    EXPECT_EQ(measured, row.lefts.size());
     EXPECT_EQ(run.templateType, 5);
     EXPECT_EQ(run.regions.size(), std::size_t(row.strips * row.frames));
     ASSERT_EQ(run.gaps.size(), 5u);
@@ -675,6 +685,182 @@ TEST_F(TransparencyTest, EachRefusedAllocationGivesTheRegionsOrTheWholeBed) {
     EXPECT_TRUE(run.regions.size() == 4 || (run.regions.size() == 1 && run.wholeBed))
         << run.regions.size();
   }
+}
+
+TEST_F(TransparencyTest, SmoothingShiftsItsWindowInsideAndSeesWhatItSmoothed) {
+  std::vector<std::uint32_t> v{0, 0, 40, 0, 0};
+  orv::finding::cFindRectsInTmaTemplate::smooth_array(v.data(), 5, 4);
+  EXPECT_EQ(v, (std::vector<std::uint32_t>{10, 12, 15, 9, 11}));
+}
+
+// Vertical stripes of 60 and 160 (content everywhere, all above the
+// positive threshold) over columns [left, right) of an image of `ground`.
+Image Striped(std::int32_t w, std::int32_t h, std::vector<std::array<std::int32_t, 2>> pieces,
+              std::uint8_t ground = 0) {
+  Image image(w, h, ground);
+  for (const auto& p : pieces) {
+    for (std::int32_t x = p[0]; x < p[1]; ++x) image.Fill(x, 0, x + 1, h, x % 2 == 0 ? 60 : 160);
+  }
+  return image;
+}
+
+TEST_F(TransparencyTest, LargeFormatPiecesNeedTheirSizeAndContent) {
+  Param(4, 24);
+  using orv::finding::cFindRectsInTmaTemplate;
+  // Band rows 0-150: a piece of 52 columns (53 with the column that ends
+  // it) is under trunc(0.75 x 75) = 56; one of 56 is kept.
+  const Image image = Striped(300, 150, {{10, 62}, {100, 156}});
+  cFindRectsInTmaTemplate finder;
+  finder.SetImage(image.pixels.data(), 300, 150);
+  finder.threshold_data(40);
+  finder.generate_entropy_map();
+  std::vector<std::uint32_t> profile(300, 0);
+  for (std::size_t x = 10; x < 62; ++x) profile[x] = 75;
+  for (std::size_t x = 100; x < 156; ++x) profile[x] = 75;
+  finder.create_final_regions({0, 0, 299, 150}, profile);
+  ASSERT_EQ(finder.finalRegions().size(), 1u);
+  EXPECT_EQ(finder.finalRegions()[0], (tagRECT{100, 0, 157, 150}));
+
+  // A 2 x 2 in piece needs more than 9 content pixels a square inch
+  // inside its 0.2 in margins: 40 isolated bright pixels, not 39.
+  for (const int points : {40, 39}) {
+    Image dots(150, 150, 0);
+    for (int k = 0; k < points; ++k)
+      dots.Fill(20 + (k % 20) * 5, 40 + (k / 20) * 5, 21 + (k % 20) * 5, 41 + (k / 20) * 5, 100);
+    cFindRectsInTmaTemplate content;
+    content.SetImage(dots.pixels.data(), 150, 150);
+    content.generate_entropy_map();
+    EXPECT_EQ(content.HasContent({0, 0, 150, 150}), points == 40) << points;
+  }
+}
+
+TEST_F(TransparencyTest, LargeFormatBandsProfilesAndHints) {
+  Param(4, 24);
+  Param(42, 80);
+  using orv::finding::cFindRectsInTmaTemplate;
+  // Content under the positive threshold (40): no profile sees it, a hint
+  // does.
+  Image faint(300, 300, 0);
+  for (std::int32_t x = 60; x < 240; ++x) faint.Fill(x, 60, x + 1, 240, x % 2 == 0 ? 0 : 30);
+  const struct {
+    const char* name;
+    std::string records;
+    const Image* image;
+    std::size_t found;
+  } rows[] = {
+      {"faint film without a hint: no band", ">M Z907 K4\n", &faint, 0},
+      {"faint film with its hint", ">M Z907 K4\n>TLW 3 0.8 0.8 2.4 2.4\n", &faint, 1},
+      {"a hint elsewhere: no content", ">M Z907 K4\n>TLW 3 0 0 0.6 0.6\n", &faint, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Configured config(Config(row.records));
+    cFindRectsInTmaTemplate finder;
+    std::vector<tagRECT> rects;
+    std::int32_t count = -1;
+    EXPECT_EQ(finder.FindRects(row.image->pixels.data(), 300, 300, count, rects), 0);
+    EXPECT_EQ(std::size_t(count), row.found);
+    EXPECT_EQ(rects.size(), row.found);
+  }
+  // A striped sheet: one band, one piece, snapped within itself.
+  const Image sheet = Striped(300, 300, {{50, 250}});
+  const Configured none(Config(">M Z907 K4\n"));
+  cFindRectsInTmaTemplate finder;
+  std::vector<tagRECT> rects;
+  std::int32_t count = 0;
+  finder.FindRects(sheet.pixels.data(), 300, 300, count, rects);
+  ASSERT_EQ(count, 1);
+  ASSERT_EQ(finder.superRegions().size(), 1u);
+  EXPECT_NEAR(rects[0].left, 50, 3);
+  EXPECT_NEAR(rects[0].right, 250, 3);
+  // A hint reaching past the image is clamped to it.
+  {
+    const Configured past(Config(">M Z907 K4\n>TLW 3 2 2 3 3\n"));
+    cFindRectsInTmaTemplate hinted;
+    std::vector<tagRECT> clamped;
+    hinted.FindRects(sheet.pixels.data(), 300, 300, count, clamped);
+    ASSERT_EQ(clamped.size(), 1u);
+    EXPECT_LE(clamped[0].right, 300);
+    EXPECT_LE(clamped[0].bottom, 300);
+  }
+  // Another depth finds nothing.
+  Param(4, 8);
+  cFindRectsInTmaTemplate grey;
+  EXPECT_EQ(grey.FindRects(sheet.pixels.data(), 300, 300, count, rects), 0);
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(TransparencyTest, TheMostFrequentLevelOfAColumnCountsPast255Rows) {
+  Image image(4, 500, 50);
+  image.Fill(0, 0, 4, 300, 100);  // 300 rows of 100, 200 of 50
+  orv::finding::cFindRectsInTmaTemplate finder;
+  finder.SetImage(image.pixels.data(), 4, 500);
+  EXPECT_EQ(finder.get_median_for_vert_line(0, 500, 2), 100);
+  EXPECT_EQ(finder.get_median_for_vert_line(300, 500, 2), 50);
+  image.Fill(0, 0, 4, 200, 70);  // ties: the lowest level
+  EXPECT_EQ(finder.get_median_for_vert_line(0, 500, 2), 50);
+}
+
+TEST_F(TransparencyTest, TheFrameEdgeTableSpreadsLevels128To200) {
+  const auto table = orv::finding::CFindRectsInStripTemplate::FrameEdgeTable();
+  EXPECT_EQ(table[0], 0);
+  EXPECT_EQ(table[128], 0);
+  EXPECT_GT(table[129], 0);
+  EXPECT_LT(table[199], 255);
+  EXPECT_EQ(table[200], 255);
+  EXPECT_EQ(table[255], 255);
+}
+
+TEST_F(TransparencyTest, StripWindowsGoThroughTheirOwnZoningAndKeepFramesWithContent) {
+  // Two windows (75 dpi): one at the bed's left edge, one inside.
+  const Configured config(
+      Config(">M Z907 K4\n>TLW 2 0 0.2 1 2\n>TLW 2 1.5 0.2 1 2\n>TLW 3 0 0 1 1\n"));
+  Image image(200, 200, 120);
+  // Content: the first frame of each window varies, the second is flat.
+  for (std::int32_t y = 30; y < 70; ++y) {
+    for (std::int32_t x = 0; x < 200; ++x)
+      image.Set(x, y, std::uint8_t(90 + (x * 7 + y * 3) % 60), 100, 100);
+  }
+  GridaneScriptData data;
+  data.answers["AnalyzePositiveStrips"] =
+      GridaneAnswer{-1,
+                    {PhotoRegion(10, 20, 60, 55), PhotoRegion(10, 80, 60, 130),
+                     PhotoRegion(10, 20, 60, 55, 0.0, orv::zoning::kPhoto, true)}};
+  GridaneScript script(data);
+  orv::finding::CFindRectsInStripTemplate finder;
+  std::vector<tagRECT> rects;
+  std::int32_t count = 0;
+  ASSERT_TRUE(finder.FindStrips(image.pixels.data(), 200, 200, count, rects));
+  EXPECT_EQ(finder.windows(), (std::vector<tagRECT>{{0, 15, 75, 165}, {112, 15, 187, 165}}));
+  // The window widened by 7, only up to the image's edge.
+  EXPECT_EQ(GridaneScript::Last()->fIntake.width, 89);
+  EXPECT_EQ(GridaneScript::Last()->fIntake.height, 164);
+  // Each window's visible frame with content, moved by its widened
+  // window's corner; the flat and the hidden ones dropped; positives are
+  // not snapped.
+  EXPECT_EQ(rects, (std::vector<tagRECT>{{10, 28, 60, 63}, {115, 28, 165, 63}}));
+  EXPECT_EQ(count, 2);
+}
+
+TEST_F(TransparencyTest, NegativeFrameEdgesMoveOntoTheFilmsJumps) {
+  Param(65, 1);
+  // Column levels: dark film (100, table 0) above row 104, bright (220,
+  // table 255) from it on; the frame's top has no jump.
+  Image image(100, 160, 100);
+  image.Fill(0, 104, 100, 160, 220);
+  orv::finding::CFindRectsInStripTemplate finder;
+  finder.SetImage(image.pixels.data(), 100, 160);
+  std::vector<tagRECT> out;
+  finder.SnapEdges({{10, 20, 90, 110}}, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].top, 20);  // no jump: kept
+  // The jump between rows 103 and 104 is the second list's entry at
+  // bottom - 20 + 12 = 102; the bottom becomes that + 1.
+  EXPECT_EQ(out[0].bottom, 103);
+  Param(65, 0);
+  out.clear();
+  finder.SnapEdges({{10, 20, 90, 110}}, out);
+  EXPECT_EQ(out[0], (tagRECT{10, 20, 90, 110}));  // positives unchanged
 }
 
 }  // namespace
