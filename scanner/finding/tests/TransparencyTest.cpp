@@ -863,4 +863,65 @@ TEST_F(TransparencyTest, NegativeFrameEdgesMoveOntoTheFilmsJumps) {
   EXPECT_EQ(out[0], (tagRECT{10, 20, 90, 110}));  // positives unchanged
 }
 
+TEST_F(TransparencyTest, NegativeStripsInTheirTemplateGiveTheirFramesAndGapColours) {
+  // The zoning engine's negative finder is not built: each window's engine
+  // answers the truth's frames of the first strip, in its widened window
+  // (all windows and strips lie alike).
+  const orv_scan_images::Bed bed = Xpa(2);
+  const auto& window = orv_scan_images::TransparencyGeometry().stripWindows.front();
+  const std::int32_t areaLeft = std::int32_t(float(window.left) * 75.0f) - 7;
+  const std::int32_t areaTop = std::int32_t(float(window.top) * 75.0f) - 7;
+  GridaneScriptData data;
+  std::vector<orv::zoning::RegionFull> frames;
+  const orv_scan_images::Truth& first = bed.truth["strips"].at(0)["frames"];
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    const orv_scan_images::Quad q = first.at(i)["corners"].corners();
+    frames.push_back(PhotoRegion(
+        std::uint32_t(q[0].x / 4 - areaLeft), std::uint32_t(q[0].y / 4 - areaTop),
+        std::uint32_t(q[2].x / 4 - areaLeft - 1), std::uint32_t(q[2].y / 4 - areaTop - 1)));
+  }
+  data.answers["FindNegatives"] = GridaneAnswer{0, frames};
+  GridaneScript script(data);
+  const XpaRun run = RunXpa(bed.picture, K4Config(), true);
+  EXPECT_EQ(run.templateType, 2);
+  ASSERT_EQ(run.regions.size(), 12u);
+  for (double iou : IoUs(run, bed.truth)) EXPECT_GE(iou, 0.85);
+  ASSERT_EQ(run.gaps.size(), 5u);
+  for (std::size_t s = 0; s < 3; ++s) {
+    SCOPED_TRACE(s);
+    const orv_scan_images::Truth& colour = bed.truth["strips"].at(s)["gapColour"];
+    const orv::finding::InterframeGap& g = run.gaps[s];
+    EXPECT_EQ(g.left, run.regions[s * 4].left);
+    EXPECT_NEAR(g.red, colour.at(0).number(), 3);
+    EXPECT_NEAR(g.green, colour.at(1).number(), 3);
+    EXPECT_NEAR(g.blue, colour.at(2).number(), 3);
+  }
+  EXPECT_EQ(run.gaps[3].left, run.gaps[3].right);
+  EXPECT_EQ(run.gaps[4].left, run.gaps[4].right);
+}
+
+TEST_F(TransparencyTest, FreeFilmGoesToTheZoningsFindersWhichAreNotBuiltYet) {
+  // The zoning engine's slide and negative finders answer -1 until they
+  // are built: free film then gives the whole bed.
+  const struct {
+    const char* name;
+    std::vector<std::string> flags;
+    bool negative;
+    const char* call;
+  } rows[] = {{"free slides", {}, false, "FindSlides"},
+              {"free negative strips", {"negative"}, true, "FindNegatives"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    GridaneScriptData data;
+    data.answers["FindSlides"] = GridaneAnswer{-1, {}};
+    data.answers["FindNegatives"] = GridaneAnswer{-1, {}};
+    GridaneScript script(data);
+    const XpaRun run = RunXpa(Xpa(0, row.flags).picture, K4Config(), row.negative);
+    EXPECT_EQ(run.templateType, 0);
+    EXPECT_TRUE(Called(row.call));
+    EXPECT_EQ(run.regions.size(), 1u);
+    EXPECT_TRUE(run.wholeBed);
+  }
+}
+
 }  // namespace
