@@ -132,17 +132,25 @@ RegionTypedef CAutoFind::CreateWRegion(std::int32_t index) {
   return r;
 }
 
-RegionTypedef CAutoFind::SnapAndCreateWRegion(CEdgeSnap& snapper, std::int32_t index) {
+RegionTypedef CAutoFind::SnapAndCreate(CEdgeSnap& snapper, std::int32_t index, bool bright) {
   const orv::zoning::RegionFull& z = m_analysis->FullRegion(index);
   tagRECT box{std::int32_t(z.Xmin), std::int32_t(z.Ymin), std::int32_t(z.Xmax),
               std::int32_t(z.Ymax)};
-  snapper.SnapRectFromProfile(box, 0.1f);
+  if (bright) {
+    snapper.SnapRect(box, 0.1f);
+  } else {
+    snapper.SnapRectFromProfile(box, 0.1f);
+  }
   RegionTypedef r = CreateWRegion(index);
   r.left = ToInput(box.left);
   r.top = ToInput(box.top);
   r.right = ToInput(box.right);
   r.bottom = ToInput(box.bottom);
   return r;
+}
+
+RegionTypedef CAutoFind::SnapAndCreateWRegion(CEdgeSnap& snapper, std::int32_t index) {
+  return SnapAndCreate(snapper, index, false);
 }
 
 PolygonTypedef CAutoFind::CreateWPolygon(std::int32_t index) {
@@ -283,16 +291,7 @@ RegionTypedef CAutoFind::CreateTemplateRegion(const tagRECT& rect) const {
 }
 
 RegionTypedef CAutoFind::SnapAndCreateTMAWRegion(CEdgeSnap& snapper, std::int32_t index) {
-  const orv::zoning::RegionFull& z = m_analysis->FullRegion(index);
-  tagRECT box{std::int32_t(z.Xmin), std::int32_t(z.Ymin), std::int32_t(z.Xmax),
-              std::int32_t(z.Ymax)};
-  snapper.SnapRect(box, 0.1f);
-  RegionTypedef r = CreateWRegion(index);
-  r.left = ToInput(box.left);
-  r.top = ToInput(box.top);
-  r.right = ToInput(box.right);
-  r.bottom = ToInput(box.bottom);
-  return r;
+  return SnapAndCreate(snapper, index, true);
 }
 
 void CAutoFind::AddTemplateRegions(const std::vector<tagRECT>& rects) {

@@ -70,6 +70,9 @@ class CAutoFind : public cDataCollab {
   void AddInterframeGaps(const std::vector<std::uint8_t>& image);
   RegionTypedef CreateTemplateRegion(const tagRECT& rect) const;
   RegionTypedef SnapAndCreateTMAWRegion(CEdgeSnap& snapper, std::int32_t index);
+  // A zoning region snapped: to film brighter than its holder (SnapRect)
+  // or to photos darker than the lid (SnapRectFromProfile).
+  RegionTypedef SnapAndCreate(CEdgeSnap& snapper, std::int32_t index, bool bright);
   void AddTemplateRegions(const std::vector<tagRECT>& rects);
   bool BoundingBoxFromGridaneAnalysis();
   void DetermineRegionColor(const std::uint8_t* image);

@@ -181,14 +181,24 @@ std::int32_t CTMAFormat::TypeFromGroups(std::array<std::int64_t, 4> sum,
   return std::int32_t(sum[a] <= sum[b] ? b : a);
 }
 
-void CTMAFormat::IdentifyTemplateFromFeatures() {
-  if (m_records == nullptr) return;
-  const auto f = std::find_if(m_records->begin(), m_records->end(),
-                              [](const STMAIDDescr& d) { return d.kind == 'F'; });
-  if (f == m_records->end()) return;
-  const std::int32_t X = Pixels(f->value[2].f), Y = Pixels(f->value[3].f);
-  tagRECT r{X, Y, X + Pixels(f->value[4].f), Y + Pixels(f->value[5].f)};
+const STMAIDDescr* CTMAFormat::First(char kind) const {
+  if (m_records == nullptr) return nullptr;
+  const auto d = std::find_if(m_records->begin(), m_records->end(),
+                              [&](const STMAIDDescr& r) { return r.kind == kind; });
+  return d != m_records->end() ? &*d : nullptr;
+}
+
+tagRECT CTMAFormat::ImageRect(const DescrValue* v) const {
+  const std::int32_t X = Pixels(v[0].f), Y = Pixels(v[1].f);
+  tagRECT r{X, Y, X + Pixels(v[2].f), Y + Pixels(v[3].f)};
   ValidateBmpRect(r, m_width, m_height);
+  return r;
+}
+
+void CTMAFormat::IdentifyTemplateFromFeatures() {
+  const STMAIDDescr* f = First('F');
+  if (f == nullptr) return;
+  const tagRECT r = ImageRect(f->value + 2);
   const std::int64_t area = std::int64_t(r.right - r.left) * std::int64_t(r.bottom - r.top);
   if (r.right <= r.left || r.bottom <= r.top) return;
   std::int64_t sum = 0;
@@ -200,13 +210,10 @@ void CTMAFormat::IdentifyTemplateFromFeatures() {
 }
 
 void CTMAFormat::IdentifyTemplateFromCodeBox() {
-  if (m_records == nullptr) return;
-  const auto b = std::find_if(m_records->begin(), m_records->end(),
-                              [](const STMAIDDescr& d) { return d.kind == 'B'; });
-  if (b == m_records->end()) return;
-  const std::int32_t X = Pixels(b->value[0].f), Y = Pixels(b->value[1].f);
-  tagRECT box{X, Y, X + Pixels(b->value[2].f), Y + Pixels(b->value[3].f)};
-  ValidateBmpRect(box, m_width, m_height);
+  const STMAIDDescr* b = First('B');
+  if (b == nullptr) return;
+  const std::int32_t X = Pixels(b->value[0].f);
+  const tagRECT box = ImageRect(b->value);
   if (box.right <= box.left || box.bottom <= box.top) return;
   std::int32_t hx = 0, hy = 0;
   if (!LocateHole(m_image, box, m_rowBytes, 24, hx, hy)) return;

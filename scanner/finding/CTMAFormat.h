@@ -7,6 +7,7 @@
 // film strips, 3 large format.
 #include "scanner/finding/CConfigFile.h"
 #include "scanner/finding/DebugLog.h"
+#include "scanner/finding/ImageUtils.h"
 #include "scanner/finding/cDataCollab.h"
 
 #include <array>
@@ -66,6 +67,10 @@ class CTMAFormat : public cDataCollab {
   void IdentifyTemplateFromCodeBox();
   void IdentifyLidMedia();
   std::int32_t Pixels(float inches) const;
+  // The first record of a kind, or none.
+  const STMAIDDescr* First(char kind) const;
+  // x, y, width, height (inches) in analysis pixels, clamped to the image.
+  tagRECT ImageRect(const DescrValue* values) const;
   std::int32_t Grey(std::int32_t x, std::int32_t y) const;
 
   const std::uint8_t* m_image;
