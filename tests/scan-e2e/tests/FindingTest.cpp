@@ -340,4 +340,47 @@ TEST(ImageFinding, AnAdapterPreviewOfTheSlideTemplateFindsItsFourSlides) {
     EXPECT_NEAR(photos[i].bottom, q[2].y, 12) << i;
   }
 }
+TEST(ImageFinding, AnAdapterPreviewOfNegativeStripsFindsTheTwelveFramesStripByStrip) {
+  EngineScan scan(ORV_SIM_ROOT);
+  const orv_scan_images::Bed bed = ScanTheTemplate(scan, 2);
+  // The zoning engine's negative finder is not built: each strip window's
+  // engine answers the truth's frames of the first strip in its widened
+  // window (the windows and strips lie alike), at 75 dpi.
+  const auto& w = orv_scan_images::TransparencyGeometry().stripWindows.front();
+  const std::int32_t areaLeft = std::int32_t(float(w.left) * 75.0f) - 7;
+  const std::int32_t areaTop = std::int32_t(float(w.top) * 75.0f) - 7;
+  orv_test::GridaneScriptData data;
+  const orv_scan_images::Truth& first = bed.truth["strips"].at(0)["frames"];
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    const orv_scan_images::Quad q = first.at(i)["corners"].corners();
+    orv::zoning::RegionFull r;
+    r.Xmin = std::uint32_t(q[0].x / 4 - areaLeft);
+    r.Ymin = std::uint32_t(q[0].y / 4 - areaTop);
+    r.Xmax = std::uint32_t(q[2].x / 4 - areaLeft - 1);
+    r.Ymax = std::uint32_t(q[2].y / 4 - areaTop - 1);
+    r.Regiontype = orv::zoning::kPhoto;
+    data.answers["FindNegatives"].regions.push_back(r);
+  }
+  orv_test::GridaneScript zoning(data);
+  ASSERT_NE(scan.Start(), nullptr);
+  scan.engine->put_XPAScanEnabled(1);
+  scan.engine->put_PhotoNegativeEnabled(1);
+  scan.WhileBusy();
+  scan.engine->put_AutoCropEnabled(1);
+  scan.engine->put_MultiPhotoEnabled(1);
+  scan.engine->put_AnalysisMode(1);
+  scan.Preview();
+  std::vector<Rect> window;
+  Photos(scan, &window);
+  const orv_scan_images::Truth& regions = bed.truth["regions"];
+  ASSERT_EQ(window.size(), regions.size());
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    const orv_scan_images::Quad q = regions.at(i)["corners"].corners();
+    EXPECT_NEAR(window[i].left * 10, q[0].x, 18) << i;
+    EXPECT_NEAR(window[i].top * 10, q[0].y, 18) << i;
+    EXPECT_NEAR(window[i].right * 10, q[2].x, 18) << i;
+    EXPECT_NEAR(window[i].bottom * 10, q[2].y, 18) << i;
+  }
+}
+
 }  // namespace
