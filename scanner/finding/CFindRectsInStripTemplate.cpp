@@ -29,9 +29,8 @@ void CFindRectsInStripTemplate::GetStripLocations() {
   for (const STMALayoutDescr& d : *layouts) {
     if (d.kind != 'W' || d.value[0].i != 2) continue;
     const float x = d.value[1].f, y = d.value[2].f, w = d.value[3].f, h = d.value[4].f;
-    m_windows.push_back({static_cast<std::int32_t>(r * x), static_cast<std::int32_t>(r * y),
-                         static_cast<std::int32_t>((x + w) * r),
-                         static_cast<std::int32_t>((y + h) * r)});
+    m_windows.push_back({TruncPixels(r * x), TruncPixels(r * y), TruncPixels((x + w) * r),
+                         TruncPixels((y + h) * r)});
   }
 }
 

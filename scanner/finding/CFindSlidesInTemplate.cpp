@@ -98,10 +98,10 @@ bool CFindSlidesInTemplate::FindSlides(const std::uint8_t* image, std::int32_t w
       return d.kind == 'G' && d.value[0].i == 1;
     });
     if (g != layouts->end()) {
-      const auto X0 = static_cast<std::int32_t>(r * g->value[1].f);
-      const auto Y0 = static_cast<std::int32_t>(r * g->value[2].f);
-      const auto DX = static_cast<std::int32_t>(r * g->value[3].f);
-      const auto DY = static_cast<std::int32_t>(r * g->value[4].f);
+      const auto X0 = TruncPixels(r * g->value[1].f);
+      const auto Y0 = TruncPixels(r * g->value[2].f);
+      const auto DX = TruncPixels(r * g->value[3].f);
+      const auto DY = TruncPixels(r * g->value[4].f);
       for (std::int32_t row = 0; row < g->value[6].i && m_slots < kMaxSlots; ++row) {
         for (std::int32_t c = 0; c < g->value[5].i && m_slots < kMaxSlots; ++c) {
           place(X0 + c * DX + refX, Y0 + row * DY + refY, row, c);
@@ -110,8 +110,7 @@ bool CFindSlidesInTemplate::FindSlides(const std::uint8_t* image, std::int32_t w
     }
     for (const STMALayoutDescr& d : *layouts) {
       if (d.kind != 'P' || d.value[0].i != 1) continue;
-      place(static_cast<std::int32_t>(r * d.value[1].f),
-            static_cast<std::int32_t>(r * d.value[2].f), -1, -1);
+      place(TruncPixels(r * d.value[1].f), TruncPixels(r * d.value[2].f), -1, -1);
     }
   }
   if (m_slots == 0 || image == nullptr || m_width == 0 || m_height == 0) return false;

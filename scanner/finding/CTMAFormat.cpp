@@ -1,5 +1,6 @@
 #include "scanner/finding/CTMAFormat.h"
 
+#include "scanner/finding/FindingMemory.h"
 #include "scanner/finding/ImageUtils.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ CTMAFormat::~CTMAFormat() {
 }
 
 std::int32_t CTMAFormat::Pixels(float inches) const {
-  return static_cast<std::int32_t>(float(m_resolution) * inches);
+  return TruncPixels(float(m_resolution) * inches);
 }
 
 std::int32_t CTMAFormat::Grey(std::int32_t x, std::int32_t y) const {
@@ -54,16 +55,16 @@ void CTMAFormat::LoadArea(AreaTable& areas, std::int32_t& count, const SIDHole& 
   const bool wide = W > H;
   if (h.shape >= 2) {
     if (wide) {
-      add(static_cast<std::int32_t>((h.x + h.width - h.height) * r), Y, m, m);
+      add(TruncPixels((h.x + h.width - h.height) * r), Y, m, m);
     } else {
-      add(X, static_cast<std::int32_t>((h.y + h.height - h.width) * r), m, m);
+      add(X, TruncPixels((h.y + h.height - h.width) * r), m, m);
     }
   }
   if (h.shape >= 3) {
     if (wide) {
-      add(static_cast<std::int32_t>(r * (h.x + (h.width - h.height) * 0.5f)), Y, m, m);
+      add(TruncPixels(r * (h.x + (h.width - h.height) * 0.5f)), Y, m, m);
     } else {
-      add(X, static_cast<std::int32_t>(r * (h.y + (h.height - h.width) * 0.5f)), m, m);
+      add(X, TruncPixels(r * (h.y + (h.height - h.width) * 0.5f)), m, m);
     }
   }
 }
@@ -229,11 +230,12 @@ void CTMAFormat::IdentifyLidMedia() {
                               [](const STMAIDDescr& d) { return d.kind == 'L'; });
   if (l == m_records->rend()) return;
   const double r = m_resolution;
-  const auto lead = std::max(static_cast<std::int64_t>(double(l->value[0].f) * r), std::int64_t{0});
-  const auto trail =
-      std::max(static_cast<std::int64_t>(double(l->value[1].f) * r), std::int64_t{0});
+  // The margins are rows of nothing (dark) around the image.
+  const std::int64_t lead = std::max(TruncPixels(l->value[0].f * float(r)), 0);
+  const std::int64_t trail = std::max(TruncPixels(l->value[1].f * float(r)), 0);
   const std::int64_t total = lead + trail + m_height;
-  std::vector<std::int32_t> mean(std::size_t(total), 0);
+  std::vector<std::int32_t> mean;
+  if (!Allocate(mean, std::size_t(total))) return;
   const auto brightLimit = static_cast<std::int32_t>(r * 1.15);
   std::int64_t brightRows = 0;
   for (std::int32_t y = 0; y < m_height; ++y) {

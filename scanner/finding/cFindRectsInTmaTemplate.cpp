@@ -38,8 +38,8 @@ void cFindRectsInTmaTemplate::CollectHints() {
     if (d.kind != 'W' || d.value[0].i != 3) continue;
     const float x = d.value[1].f, y = d.value[2].f, w = d.value[3].f, h = d.value[4].f;
     Hints hint;
-    hint.rect = {static_cast<std::int32_t>(r * x), static_cast<std::int32_t>(r * y),
-                 static_cast<std::int32_t>((x + w) * r), static_cast<std::int32_t>((y + h) * r)};
+    hint.rect = {TruncPixels(r * x), TruncPixels(r * y), TruncPixels((x + w) * r),
+                 TruncPixels((y + h) * r)};
     ValidateBmpRect(hint.rect, m_width, m_height);
     m_hints.push_back(hint);
   }

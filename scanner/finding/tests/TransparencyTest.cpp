@@ -350,6 +350,36 @@ TEST_F(TransparencyTest, GeometryOutsideTheImageReadsNothingOutsideIt) {
   EXPECT_TRUE(rects.empty());
 }
 
+TEST_F(TransparencyTest, ConfiguredLengthsOutOfAnyRangeStopAtTheirLimit) {
+  const struct {
+    float pixels;
+    std::int32_t expected;
+  } rows[] = {{12.9f, 12},          {-3.5f, -3},        {0.0f, 0},          {1e30f, 1 << 20},
+              {-1e30f, -(1 << 20)}, {std::nanf(""), 0}, {INFINITY, 1 << 20}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(orv::finding::TruncPixels(row.pixels), row.expected) << row.pixels;
+  }
+  // Such records read nothing outside the image and find nothing.
+  const Configured config(
+      Config(">M Z907 K4\n>TIH 1 3 1e30 nan 1e30 0.25\n>TIH 2 2 -1e30 0 0.25 1e30\n"
+             ">TIB nan 1e30 1e30 1e30\n>TIL 1e30 1e30\n>TLG 1 1e30 -1e30 1e30 1e30 5 5\n"
+             ">TLP 1 nan nan\n>TLW 2 -1e30 -1e30 1e30 1e30\n>TLW 3 nan 0 1e30 1e30\n"));
+  const Image image(60, 40, 90);
+  EXPECT_EQ(Identify(image), 5);  // lid media: no bright row, few dark runs
+  std::vector<tagRECT> rects;
+  std::int32_t count = -1;
+  orv::finding::CFindSlidesInTemplate slides;
+  EXPECT_TRUE(slides.FindSlides(image.pixels.data(), 60, 40, count, rects));
+  EXPECT_EQ(count, 0);
+  orv::finding::cFindRectsInTmaTemplate large;
+  large.FindRects(image.pixels.data(), 60, 40, count, rects);
+  EXPECT_EQ(count, 0);
+  GridaneScript script;
+  orv::finding::CFindRectsInStripTemplate strips;
+  EXPECT_FALSE(strips.FindStrips(image.pixels.data(), 60, 40, count, rects));
+  EXPECT_TRUE(rects.empty());
+}
+
 TEST_F(TransparencyTest, SlotsComeFromTheGridRowByRowThenThePoints) {
   const struct {
     const char* name;
