@@ -12,6 +12,7 @@
 #include "scanner/finding/CTonemap.h"
 #include "scanner/finding/cFindRectsInTmaTemplate.h"
 #include "scanner/finding/tests/FindingTestSupport.h"
+#include "tests/support/scan/GridaneOracle.h"
 #include "tests/support/scan/RefusedAllocation.h"
 #include "tests/support/scan/ScanBeds.h"
 #include "tests/support/scan/ScriptedGridane.h"
@@ -895,22 +896,10 @@ TEST_F(TransparencyTest, NegativeFrameEdgesMoveOntoTheFilmsJumps) {
 
 TEST_F(TransparencyTest, NegativeStripsInTheirTemplateGiveTheirFramesAndGapColours) {
   // The zoning engine's negative finder is not built: each window's engine
-  // answers the truth's frames of the first strip, in its widened window
-  // (all windows and strips lie alike).
+  // answers the truth's frames.
   const orv_scan_images::Bed bed = Xpa(2);
-  const auto& window = orv_scan_images::TransparencyGeometry().stripWindows.front();
-  const std::int32_t areaLeft = std::int32_t(float(window.left) * 75.0f) - 7;
-  const std::int32_t areaTop = std::int32_t(float(window.top) * 75.0f) - 7;
   GridaneScriptData data;
-  std::vector<orv::zoning::RegionFull> frames;
-  const orv_scan_images::Truth& first = bed.truth["strips"].at(0)["frames"];
-  for (std::size_t i = 0; i < first.size(); ++i) {
-    const orv_scan_images::Quad q = first.at(i)["corners"].corners();
-    frames.push_back(PhotoRegion(
-        std::uint32_t(q[0].x / 4 - areaLeft), std::uint32_t(q[0].y / 4 - areaTop),
-        std::uint32_t(q[2].x / 4 - areaLeft - 1), std::uint32_t(q[2].y / 4 - areaTop - 1)));
-  }
-  data.answers["FindNegatives"] = GridaneAnswer{0, frames};
+  data.answers["FindNegatives"] = GridaneAnswer{0, orv_test::TruthStripWindowFrames(bed.truth)};
   GridaneScript script(data);
   const XpaRun run = RunXpa(bed.picture, K4Config(), true);
   EXPECT_EQ(run.templateType, 2);

@@ -305,74 +305,28 @@ orv_scan_images::Bed ScanTheTemplate(EngineScan& scan, int type) {
   return bed;
 }
 
-TEST(ImageFinding, AnAdapterPreviewOfTheSlideTemplateFindsItsFourSlides) {
-  EngineScan scan(ORV_SIM_ROOT);
-  const orv_scan_images::Bed bed = ScanTheTemplate(scan, 1);
-  ASSERT_NE(scan.Start(), nullptr);
+// A multi-photo preview (analysis mode 1) on the adapter, of negatives when
+// asked: the photos found (the scanner rectangles, the window's into
+// `window`).
+std::vector<Rect> PreviewTheAdapter(EngineScan& scan, bool negative, std::vector<Rect>& window) {
+  if (scan.Start() == nullptr) {
+    ADD_FAILURE() << "the engine did not start";
+    return {};
+  }
   scan.engine->put_XPAScanEnabled(1);
+  if (negative) scan.engine->put_PhotoNegativeEnabled(1);
   scan.WhileBusy();
   scan.engine->put_AutoCropEnabled(1);
   scan.engine->put_MultiPhotoEnabled(1);
   scan.engine->put_AnalysisMode(1);
   scan.Preview();
-  std::vector<Rect> window;
-  const std::vector<Rect> photos = Photos(scan, &window);
-  // Six slots, two empty: the four slides in slot order.
-  const orv_scan_images::Truth& regions = bed.truth["regions"];
-  ASSERT_EQ(photos.size(), regions.size());
-  ASSERT_EQ(window.size(), regions.size());
-  // The preview lays the adapter's 1650 x 2100 on 165 x 210 window
-  // pixels: every slide there within a window pixel and two analysis
-  // pixels (8 in 1/300 inch); as a selection, every slide but the first
-  // (the cache is cropped to it) within two analysis pixels at its left and
-  // top, three at its right and bottom (the slide finder puts a far side
-  // on its last bright column, an analysis pixel inside the film).
-  for (std::size_t i = 0; i < regions.size(); ++i) {
-    const orv_scan_images::Quad q = regions.at(i)["corners"].corners();
-    EXPECT_NEAR(window[i].left * 10, q[0].x, 18) << i;
-    EXPECT_NEAR(window[i].top * 10, q[0].y, 18) << i;
-    EXPECT_NEAR(window[i].right * 10, q[2].x, 18) << i;
-    EXPECT_NEAR(window[i].bottom * 10, q[2].y, 18) << i;
-    if (i == 0) continue;
-    EXPECT_NEAR(photos[i].left, q[0].x, 8) << i;
-    EXPECT_NEAR(photos[i].top, q[0].y, 8) << i;
-    EXPECT_NEAR(photos[i].right, q[2].x, 12) << i;
-    EXPECT_NEAR(photos[i].bottom, q[2].y, 12) << i;
-  }
+  return Photos(scan, &window);
 }
-TEST(ImageFinding, AnAdapterPreviewOfNegativeStripsFindsTheTwelveFramesStripByStrip) {
-  EngineScan scan(ORV_SIM_ROOT);
-  const orv_scan_images::Bed bed = ScanTheTemplate(scan, 2);
-  // The zoning engine's negative finder is not built: each strip window's
-  // engine answers the truth's frames of the first strip in its widened
-  // window (the windows and strips lie alike), at 75 dpi.
-  const auto& w = orv_scan_images::TransparencyGeometry().stripWindows.front();
-  const std::int32_t areaLeft = std::int32_t(float(w.left) * 75.0f) - 7;
-  const std::int32_t areaTop = std::int32_t(float(w.top) * 75.0f) - 7;
-  orv_test::GridaneScriptData data;
-  const orv_scan_images::Truth& first = bed.truth["strips"].at(0)["frames"];
-  for (std::size_t i = 0; i < first.size(); ++i) {
-    const orv_scan_images::Quad q = first.at(i)["corners"].corners();
-    orv::zoning::RegionFull r;
-    r.Xmin = std::uint32_t(q[0].x / 4 - areaLeft);
-    r.Ymin = std::uint32_t(q[0].y / 4 - areaTop);
-    r.Xmax = std::uint32_t(q[2].x / 4 - areaLeft - 1);
-    r.Ymax = std::uint32_t(q[2].y / 4 - areaTop - 1);
-    r.Regiontype = orv::zoning::kPhoto;
-    data.answers["FindNegatives"].regions.push_back(r);
-  }
-  orv_test::GridaneScript zoning(data);
-  ASSERT_NE(scan.Start(), nullptr);
-  scan.engine->put_XPAScanEnabled(1);
-  scan.engine->put_PhotoNegativeEnabled(1);
-  scan.WhileBusy();
-  scan.engine->put_AutoCropEnabled(1);
-  scan.engine->put_MultiPhotoEnabled(1);
-  scan.engine->put_AnalysisMode(1);
-  scan.Preview();
-  std::vector<Rect> window;
-  Photos(scan, &window);
-  const orv_scan_images::Truth& regions = bed.truth["regions"];
+
+// The preview lays the adapter's 1650 x 2100 on 165 x 210 window pixels:
+// every region there within a window pixel and two analysis pixels (8 in
+// 1/300 inch) of its truth.
+void ExpectInTheWindow(const std::vector<Rect>& window, const orv_scan_images::Truth& regions) {
   ASSERT_EQ(window.size(), regions.size());
   for (std::size_t i = 0; i < regions.size(); ++i) {
     const orv_scan_images::Quad q = regions.at(i)["corners"].corners();
@@ -383,4 +337,38 @@ TEST(ImageFinding, AnAdapterPreviewOfNegativeStripsFindsTheTwelveFramesStripBySt
   }
 }
 
+TEST(ImageFinding, AnAdapterPreviewOfTheSlideTemplateFindsItsFourSlides) {
+  EngineScan scan(ORV_SIM_ROOT);
+  const orv_scan_images::Bed bed = ScanTheTemplate(scan, 1);
+  std::vector<Rect> window;
+  const std::vector<Rect> photos = PreviewTheAdapter(scan, false, window);
+  // Six slots, two empty: the four slides in slot order.
+  const orv_scan_images::Truth& regions = bed.truth["regions"];
+  ASSERT_EQ(photos.size(), regions.size());
+  ExpectInTheWindow(window, regions);
+  // As a selection, every slide but the first (the cache is cropped to it)
+  // within two analysis pixels at its left and top, three at its right and
+  // bottom (the slide finder puts a far side on its last bright column, an
+  // analysis pixel inside the film).
+  for (std::size_t i = 1; i < regions.size(); ++i) {
+    const orv_scan_images::Quad q = regions.at(i)["corners"].corners();
+    EXPECT_NEAR(photos[i].left, q[0].x, 8) << i;
+    EXPECT_NEAR(photos[i].top, q[0].y, 8) << i;
+    EXPECT_NEAR(photos[i].right, q[2].x, 12) << i;
+    EXPECT_NEAR(photos[i].bottom, q[2].y, 12) << i;
+  }
+}
+
+TEST(ImageFinding, AnAdapterPreviewOfNegativeStripsFindsTheTwelveFramesStripByStrip) {
+  EngineScan scan(ORV_SIM_ROOT);
+  const orv_scan_images::Bed bed = ScanTheTemplate(scan, 2);
+  // The zoning engine's negative finder is not built: each strip window's
+  // engine answers the truth's frames.
+  orv_test::GridaneScriptData data;
+  data.answers["FindNegatives"].regions = orv_test::TruthStripWindowFrames(bed.truth);
+  orv_test::GridaneScript zoning(data);
+  std::vector<Rect> window;
+  PreviewTheAdapter(scan, true, window);
+  ExpectInTheWindow(window, bed.truth["regions"]);
+}
 }  // namespace
