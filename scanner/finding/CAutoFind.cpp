@@ -5,11 +5,16 @@
 #include "scanner/finding/CConfigFile.h"
 #include "scanner/finding/CEdgeSnap.h"
 #include "scanner/finding/CFillArea.h"
+#include "scanner/finding/CFindRectsInStripTemplate.h"
+#include "scanner/finding/CFindSlidesInTemplate.h"
 #include "scanner/finding/CLidRemoval.h"
+#include "scanner/finding/CStats.h"
+#include "scanner/finding/CTMAFormat.h"
 #include "scanner/finding/CTonemap.h"
 #include "scanner/finding/FindingMemory.h"
 #include "scanner/finding/ImageUtils.h"
 #include "scanner/finding/WriteDebugBmp.h"
+#include "scanner/finding/cFindRectsInTmaTemplate.h"
 
 #include <algorithm>
 #include <climits>
@@ -127,17 +132,25 @@ RegionTypedef CAutoFind::CreateWRegion(std::int32_t index) {
   return r;
 }
 
-RegionTypedef CAutoFind::SnapAndCreateWRegion(CEdgeSnap& snapper, std::int32_t index) {
+RegionTypedef CAutoFind::SnapAndCreate(CEdgeSnap& snapper, std::int32_t index, bool bright) {
   const orv::zoning::RegionFull& z = m_analysis->FullRegion(index);
   tagRECT box{std::int32_t(z.Xmin), std::int32_t(z.Ymin), std::int32_t(z.Xmax),
               std::int32_t(z.Ymax)};
-  snapper.SnapRectFromProfile(box, 0.1f);
+  if (bright) {
+    snapper.SnapRect(box, 0.1f);
+  } else {
+    snapper.SnapRectFromProfile(box, 0.1f);
+  }
   RegionTypedef r = CreateWRegion(index);
   r.left = ToInput(box.left);
   r.top = ToInput(box.top);
   r.right = ToInput(box.right);
   r.bottom = ToInput(box.bottom);
   return r;
+}
+
+RegionTypedef CAutoFind::SnapAndCreateWRegion(CEdgeSnap& snapper, std::int32_t index) {
+  return SnapAndCreate(snapper, index, false);
 }
 
 PolygonTypedef CAutoFind::CreateWPolygon(std::int32_t index) {
@@ -267,11 +280,176 @@ std::int32_t CAutoFind::Internalize() {
                                                    m_analysisResolution, m_image.data());
 }
 
-void CAutoFind::FindXPAImages() {
-  // The transparency finders are not built yet: the whole bed.
+RegionTypedef CAutoFind::CreateTemplateRegion(const tagRECT& rect) const {
+  RegionTypedef r;
+  r.left = ToInput(rect.left);
+  r.top = ToInput(rect.top);
+  r.right = ToInput(rect.right);
+  r.bottom = ToInput(rect.bottom);
+  r.uiImageType = ImageType();
+  return r;
+}
+
+RegionTypedef CAutoFind::SnapAndCreateTMAWRegion(CEdgeSnap& snapper, std::int32_t index) {
+  return SnapAndCreate(snapper, index, true);
+}
+
+void CAutoFind::AddTemplateRegions(const std::vector<tagRECT>& rects) {
   m_useAnalysisRegions = false;
-  WriteLog("\tNo Regions Found - Select Entire Bed");
-  AddWholeBed();
+  for (const tagRECT& rect : rects) {
+    m_regions.push_back(CreateTemplateRegion(rect));
+    m_polygons.emplace_back();
+  }
+}
+
+void CAutoFind::FindXPAImages() {
+  m_processMultiplePhotos = true;
+  const bool negative = CoGetValue(kPhotoNegative) != 0;
+  std::vector<std::uint8_t> untouched;
+  if (!Allocate(untouched, m_image.size())) {
+    m_useAnalysisRegions = false;
+    WriteLog("\tNo Regions Found - Select Entire Bed");
+    AddWholeBed();
+    return;
+  }
+  std::memcpy(untouched.data(), m_image.data(), m_image.size());
+  CTonemap tonemap;
+  tonemap.MakeCurrentTonemap();
+  tonemap.ApplyTonemap(m_image.data(), m_height);
+  // The template's reference pair lives as long as the identification.
+  const CTMAFormat format(m_image.data(), m_width, m_height, m_width * 3);
+  m_templateType = format.templateType();
+  CoPutValue(kTemplateType, m_templateType);
+  CFillArea(m_image.data(), m_width, m_height, m_width * 3).FromConfig();
+  if (!negative) {
+    const auto* gamma = CoGetPointer<const GammaRecord>(kConfigGamma);
+    const bool valid = gamma != nullptr && gamma->gammaValid != 0;
+    double g = 1.0;
+    if (m_templateType == 1 || m_templateType == 4) {
+      g = valid ? gamma->gammaBoost : 1.4;
+    } else if ((m_templateType == 2 || m_templateType == 5) && valid) {
+      g = gamma->gammaBoost;
+    }
+    if (g > 1.0) {
+      CTonemap boost;
+      boost.MakeManualTonemap(g, m_width);
+      boost.ApplyTonemap(m_image.data(), m_height);
+      WriteLogFmt("\tGammaBoost  %f", g);
+    }
+  }
+  if (CoGetValue(kLogMode) == 2) {
+    WriteDebugImage("_RuddleAutofind.bmp", m_image.data(), m_width, m_height, 75, 24);
+  }
+  std::vector<tagRECT> rects;
+  std::int32_t count = 0;
+  // 0: no zoning ran; else the intake's result, or the finder's after it.
+  bool zoned = false;
+  std::int32_t zoning = 0;
+  auto runZoning = [&](const char* line, std::int32_t (orv::zoning::GridaneAnalysis::*finder)()) {
+    m_useAnalysisRegions = true;
+    zoned = true;
+    zoning = Internalize();
+    if (zoning != 0) return;
+    WriteLog(line);
+    zoning = ((*m_analysis).*finder)();
+  };
+  using GA = orv::zoning::GridaneAnalysis;
+  switch (m_templateType) {
+    case 1:
+      if (CFindSlidesInTemplate().FindSlides(m_image.data(), m_width, m_height, count, rects)) {
+        WriteLog("\tMounted Template  >>  CFindSlidesInTemplate");
+        AddTemplateRegions(rects);
+        break;
+      }
+      [[fallthrough]];
+    case 4:
+      runZoning(negative ? "\tMounted Negatives  >> GridaneFindSlides "
+                         : "\tMounted Positives >> GridaneFindSlides ",
+                &GA::GridaneFindSlides);
+      break;
+    case 3:
+      WriteLog("\tLarge Format Template  >>  cFindRectsInTmaTemplate");
+      cFindRectsInTmaTemplate().FindRects(m_image.data(), m_width, m_height, count, rects);
+      AddTemplateRegions(rects);
+      break;
+    case 2:
+    case 5:
+      WriteLog("\tStrip Template");
+      if (CFindRectsInStripTemplate().FindStrips(m_image.data(), m_width, m_height, count, rects)) {
+        AddTemplateRegions(rects);
+        break;
+      }
+      [[fallthrough]];
+    default:
+      if (negative) {
+        runZoning("\tNegative UnknownFormat  >>  GridaneFindNegatives", &GA::GridaneFindNegatives);
+      } else {
+        runZoning("\tPositive UnknownFormat  >>  GridaneFindSlides", &GA::GridaneFindSlides);
+      }
+      break;
+  }
+  if (zoned && zoning == -1) {
+    WriteLog("\tGridane Memory alloc error");
+  } else if (zoned && zoning != 0) {
+    WriteLogFmt("  GridaneError = %d", zoning);
+  }
+  if (m_useAnalysisRegions && zoned && zoning != -1 && m_analysis != nullptr) {
+    CEdgeSnap snapper(m_image.data(), m_width, m_height, m_width * 3, true);
+    for (std::int32_t i = 0; i < ZoningCount(); ++i) {
+      if (!m_analysis->FullRegion(i).Hiddenflag) {
+        AddZoningRegion(SnapAndCreateTMAWRegion(snapper, i), i);
+      }
+    }
+  }
+  if (negative && (m_templateType == 2 || m_templateType == 5)) AddInterframeGaps(untouched);
+  if (m_regions.empty()) {
+    WriteLog("\tNo Regions Found - Select Entire Bed");
+    m_useAnalysisRegions = false;
+    AddWholeBed();
+  }
+}
+
+void CAutoFind::AddInterframeGaps(const std::vector<std::uint8_t>& image) {
+  std::size_t record = 0;
+  auto holds = [&](std::size_t i) { return m_interframeGaps[i].left != m_interframeGaps[i].right; };
+  for (std::size_t next = 1; next < m_regions.size() && record < m_interframeGaps.size(); ++next) {
+    const RegionTypedef& previous = m_regions[next - 1];
+    const RegionTypedef& following = m_regions[next];
+    if (following.left > previous.right) {
+      // The next frame lies in another strip; the gaps past the fifth
+      // have no record and are dropped.
+      if (holds(record)) ++record;
+      continue;
+    }
+    if (holds(record)) continue;
+    const auto top = static_cast<std::int32_t>(float(previous.bottom) * m_scale + 1.0f);
+    const auto bottom = static_cast<std::int32_t>(float(following.top) * m_scale - 1.0f);
+    if (bottom - top > 4) continue;
+    const auto centre =
+        static_cast<std::int32_t>(float((previous.left + previous.right) / 2) * m_scale);
+    const auto half = static_cast<std::int32_t>(
+        (float(previous.right) * m_scale - float(previous.left) * m_scale) * 0.25f);
+    CStats red, green, blue;
+    for (std::int32_t y = std::max(top, 0); y < std::min(bottom, m_height); ++y) {
+      for (std::int32_t x = std::max(centre - half, 0); x < std::min(centre + half, m_width); ++x) {
+        const std::uint8_t* p =
+            image.data() + (std::size_t(y) * std::size_t(m_width) + std::size_t(x)) * 3;
+        red.AddValue(p[0], 1);
+        green.AddValue(p[1], 1);
+        blue.AddValue(p[2], 1);
+      }
+    }
+    InterframeGap& gap = m_interframeGaps[record];
+    gap.left = previous.left;
+    gap.right = previous.right;
+    gap.red = static_cast<std::int32_t>(red.Mean());
+    gap.green = static_cast<std::int32_t>(green.Mean());
+    gap.blue = static_cast<std::int32_t>(blue.Mean());
+    WriteLogFmt("Interframe Gap - Left: %d, Top: %d, Right: %d,Bottom: %d, R->%d, G->%d, B->%d",
+                gap.left, static_cast<std::int32_t>(float(top) / m_scale), gap.right,
+                static_cast<std::int32_t>(float(bottom) / m_scale), gap.red, gap.green, gap.blue);
+  }
+  CoPutPointer(kInterframeGaps, m_interframeGaps.data());
 }
 
 void CAutoFind::FindFlatbedImages() {

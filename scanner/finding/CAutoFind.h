@@ -1,7 +1,7 @@
 #pragma once
 // The image finder: holds the 8-bit analysis image of one run, runs the
-// finder the scan calls for (flatbed photos, documents; transparency scans
-// answer the whole bed until their finders exist) and turns what it found
+// finder the scan calls for (flatbed photos, documents, film and slides on
+// the transparency adapter) and turns what it found
 // into regions in input pixels. A run always yields at least one region:
 // the whole bed answers every empty or failed result.
 //
@@ -9,6 +9,7 @@
 // zoning counts as failed.
 
 #include "scanner/finding/DebugLog.h"
+#include "scanner/finding/ImageUtils.h"
 #include "scanner/finding/Vardeen.h"
 #include "scanner/finding/cDataCollab.h"
 #include "scanner/zoning/Gridane.h"
@@ -64,6 +65,15 @@ class CAutoFind : public cDataCollab {
   void FindFlatbedImages();
   void FindDocumentImages();
   void FindXPAImages();
+  // The gap colour between neighbouring frames of each strip, from the
+  // image before any tone map; parameter 78 points at the records.
+  void AddInterframeGaps(const std::vector<std::uint8_t>& image);
+  RegionTypedef CreateTemplateRegion(const tagRECT& rect) const;
+  RegionTypedef SnapAndCreateTMAWRegion(CEdgeSnap& snapper, std::int32_t index);
+  // A zoning region snapped: to film brighter than its holder (SnapRect)
+  // or to photos darker than the lid (SnapRectFromProfile).
+  RegionTypedef SnapAndCreate(CEdgeSnap& snapper, std::int32_t index, bool bright);
+  void AddTemplateRegions(const std::vector<tagRECT>& rects);
   bool BoundingBoxFromGridaneAnalysis();
   void DetermineRegionColor(const std::uint8_t* image);
   std::int32_t Internalize();

@@ -1,5 +1,6 @@
 #include "scanner/finding/CEdgeSnap.h"
 
+#include "scanner/finding/CSlide.h"
 #include "scanner/finding/FindingMemory.h"
 #include "scanner/finding/WriteDebugBmp.h"
 
@@ -204,6 +205,60 @@ std::int32_t CEdgeSnap::SnapRect(tagRECT& rect, float margin) {
   if (left != 0) rect.left = w.left + left;
   if (right != 0) rect.right = w.right - right;
   return 1;
+}
+
+void CEdgeSnap::FindLaplaceEdgeStatistics(const std::vector<std::int32_t>& c,
+                                          const std::vector<std::int32_t>& laplace,
+                                          const std::vector<std::int32_t>& p, std::int32_t s,
+                                          SEdgeStatistics& result) {
+  const auto n = std::int64_t(p.size());
+  const float half = float(n) * 0.5f;
+  const std::int32_t a = s < 0 ? -s : s;
+  std::int32_t best = 0, bestIndex = 0, level = 0;
+  std::int64_t counted = 0;  // c[0] + … + c[i - 2]
+  for (std::int64_t i = 1; i < n / 2; ++i) {
+    if (i >= 2) counted += At(c, i - 2);
+    if (counted > 4) break;
+    const std::int32_t slope = i == 1 ? At(p, 3) - At(p, 0) : At(p, i + 2) - At(p, i - 2);
+    std::int32_t v = slope < 0 ? 0 : At(laplace, i);
+    if (v <= level) continue;
+    if (i > a) {
+      v = static_cast<std::int32_t>(float(v) * (half - float(i)) / (half - float(a)));
+      if (v <= level) continue;
+    }
+    level = 5 * v / 4;
+    best = v;
+    bestIndex = std::int32_t(i + 1);
+  }
+  result.strength = best;
+  result.offset = s >= 0 ? bestIndex - s : -s - bestIndex;
+  result.source = 0;
+}
+
+void CEdgeSnap::EvaluateSlideEdges(CSlide* slide) {
+  if (slide == nullptr) return;
+  const tagRECT r = slide->EdgeRect();
+  slide->evaluated = true;
+  if (m_laplacian.empty()) return;
+  std::int32_t m = 0;
+  const tagRECT w = Window(r, 0.14f, m);
+  if (w.right <= w.left || w.bottom <= w.top) return;
+  std::vector<std::int32_t> p, lp, c;
+  auto measure = [&](SEdgeStatistics& first, SEdgeStatistics& last) {
+    FindLaplaceEdgeStatistics(c, lp, p, m, first);
+    ReverseProfile(p);
+    ReverseProfile(lp);
+    ReverseProfile(c);
+    FindLaplaceEdgeStatistics(c, lp, p, -m, last);
+  };
+  BuildProfileAlongRows(m_image, w, p);
+  BuildProfileAlongRows(m_laplacian.data(), w, lp);
+  BuildThresholdProfileAlongRows(w, c);
+  measure(slide->edges[CSlide::kTop], slide->edges[CSlide::kBottom]);
+  BuildProfileAlongColumns(m_image, w, p);
+  BuildProfileAlongColumns(m_laplacian.data(), w, lp);
+  BuildThresholdProfileAlongColumns(w, c);
+  measure(slide->edges[CSlide::kLeft], slide->edges[CSlide::kRight]);
 }
 
 }  // namespace orv::finding

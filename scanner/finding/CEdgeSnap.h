@@ -13,6 +13,9 @@
 
 namespace orv::finding {
 
+class CSlide;
+struct SEdgeStatistics;
+
 class CEdgeSnap : public cDataCollab {
  public:
   CEdgeSnap(const std::uint8_t* image, std::int32_t width, std::int32_t height,
@@ -23,6 +26,9 @@ class CEdgeSnap : public cDataCollab {
   std::int32_t SnapRectFromProfile(tagRECT& rect, float margin);
   std::int32_t SnapRect(tagRECT& rect, float margin);
 
+  // Measures the slide's four edges within 0.14 in of its edge rectangle,
+  // moving nothing; marks it evaluated.
+  void EvaluateSlideEdges(CSlide* slide);
   const std::vector<std::uint8_t>& laplacian() const { return m_laplacian; }
 
   // Profiles over a rectangle (right and bottom exclusive).
@@ -39,6 +45,13 @@ class CEdgeSnap : public cDataCollab {
   static std::int32_t FindLaplaceEdge(const std::vector<std::int32_t>& counts,
                                       const std::vector<std::int32_t>& laplace,
                                       const std::vector<std::int32_t>& p);
+  // The strongest Laplacian edge in the first half of the profiles, the
+  // far half weighted down; `margin` is the window's widening, signed by
+  // the side the profile starts from.
+  static void FindLaplaceEdgeStatistics(const std::vector<std::int32_t>& counts,
+                                        const std::vector<std::int32_t>& laplace,
+                                        const std::vector<std::int32_t>& p, std::int32_t margin,
+                                        SEdgeStatistics& result);
 
  private:
   tagRECT Window(const tagRECT& rect, float margin, std::int32_t& m) const;

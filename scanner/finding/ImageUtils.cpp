@@ -92,6 +92,13 @@ std::int32_t ExtractImage(std::uint8_t* destination, const std::uint8_t* source,
   return rect.bottom - rect.top;
 }
 
+std::int32_t TruncPixels(float v) {
+  constexpr float kLimit = float(1 << 20);
+  if (!(v > -kLimit)) return v != v ? 0 : -(1 << 20);
+  if (!(v < kLimit)) return 1 << 20;
+  return static_cast<std::int32_t>(v);
+}
+
 void ValidateBmpRect(tagRECT& r, std::int32_t w, std::int32_t h) {
   if (r.left > w) {
     r.left = w - 1;

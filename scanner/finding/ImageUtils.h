@@ -37,6 +37,9 @@ void Apply3x3Kernel(std::uint8_t* image, std::int32_t width, std::int32_t height
 std::int32_t ExtractImage(std::uint8_t* destination, const std::uint8_t* source,
                           const tagRECT& rect, std::int32_t stride);
 void ValidateBmpRect(tagRECT& rect, std::int32_t width, std::int32_t height);
+// A configured length in pixels (inches × resolution), truncated; NaN is 0
+// and lengths stop at ±2^20 pixels, so that sums of a few stay in range.
+std::int32_t TruncPixels(float pixels);
 
 // The 5 % level of values in 0 … 256 (others are taken as 256).
 void FindLowerThreshold(const std::int32_t* values, std::int32_t count, std::int32_t& threshold);

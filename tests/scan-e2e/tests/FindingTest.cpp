@@ -283,4 +283,92 @@ TEST(ImageFinding, ASkewedPhotoIsSavedStraightAndCroppedToItsSize) {
   EXPECT_LE(double(bright), 0.05 * double(frame)) << bright << " of " << frame;
 }
 
+// The adapter "K4" of the Z907 holding the transparency template `type`
+// (a 150 dpi xpa bed) as its image, its extents the template's; the bed.
+orv_scan_images::Bed ScanTheTemplate(EngineScan& scan, int type) {
+  orv_scan_images::BedOptions o;
+  o.resolution = 150;
+  o.values.emplace("template", std::to_string(type));
+  orv_scan_images::Bed bed = orv_scan_images::MakeBed("xpa", o);
+  orv_scan_images::WriteBed(bed, scan.PathOf("xpa.png"), o);
+  const auto& g = orv_scan_images::TransparencyGeometry();
+  scan.Product(kZ907);
+  scan.Script(
+      "<key>device-info</key><dict><key>model</key><string>Z907</string></dict>", "",
+      "<key>adapter</key><dict><key>adapter-image</key><dict><key>kind</key><string>file</string>"
+      "<key>path</key><string>" +
+          scan.PathOf("xpa.png") +
+          "</string></dict><key>info</key><dict><key>model</key><string>K4</string>"
+          "<key>maxExtentX</key><integer>" +
+          std::to_string(int(g.width * 300)) + "</integer><key>maxExtentY</key><integer>" +
+          std::to_string(int(g.height * 300)) + "</integer></dict></dict>");
+  return bed;
+}
+
+// A multi-photo preview (analysis mode 1) on the adapter, of negatives when
+// asked: the photos found (the scanner rectangles, the window's into
+// `window`).
+std::vector<Rect> PreviewTheAdapter(EngineScan& scan, bool negative, std::vector<Rect>& window) {
+  if (scan.Start() == nullptr) {
+    ADD_FAILURE() << "the engine did not start";
+    return {};
+  }
+  scan.engine->put_XPAScanEnabled(1);
+  if (negative) scan.engine->put_PhotoNegativeEnabled(1);
+  scan.WhileBusy();
+  scan.engine->put_AutoCropEnabled(1);
+  scan.engine->put_MultiPhotoEnabled(1);
+  scan.engine->put_AnalysisMode(1);
+  scan.Preview();
+  return Photos(scan, &window);
+}
+
+// The preview lays the adapter's 1650 x 2100 on 165 x 210 window pixels:
+// every region there within a window pixel and two analysis pixels (8 in
+// 1/300 inch) of its truth.
+void ExpectInTheWindow(const std::vector<Rect>& window, const orv_scan_images::Truth& regions) {
+  ASSERT_EQ(window.size(), regions.size());
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    const orv_scan_images::Quad q = regions.at(i)["corners"].corners();
+    EXPECT_NEAR(window[i].left * 10, q[0].x, 18) << i;
+    EXPECT_NEAR(window[i].top * 10, q[0].y, 18) << i;
+    EXPECT_NEAR(window[i].right * 10, q[2].x, 18) << i;
+    EXPECT_NEAR(window[i].bottom * 10, q[2].y, 18) << i;
+  }
+}
+
+TEST(ImageFinding, AnAdapterPreviewOfTheSlideTemplateFindsItsFourSlides) {
+  EngineScan scan(ORV_SIM_ROOT);
+  const orv_scan_images::Bed bed = ScanTheTemplate(scan, 1);
+  std::vector<Rect> window;
+  const std::vector<Rect> photos = PreviewTheAdapter(scan, false, window);
+  // Six slots, two empty: the four slides in slot order.
+  const orv_scan_images::Truth& regions = bed.truth["regions"];
+  ASSERT_EQ(photos.size(), regions.size());
+  ExpectInTheWindow(window, regions);
+  // As a selection, every slide but the first (the cache is cropped to it)
+  // within two analysis pixels at its left and top, three at its right and
+  // bottom (the slide finder puts a far side on its last bright column, an
+  // analysis pixel inside the film).
+  for (std::size_t i = 1; i < regions.size(); ++i) {
+    const orv_scan_images::Quad q = regions.at(i)["corners"].corners();
+    EXPECT_NEAR(photos[i].left, q[0].x, 8) << i;
+    EXPECT_NEAR(photos[i].top, q[0].y, 8) << i;
+    EXPECT_NEAR(photos[i].right, q[2].x, 12) << i;
+    EXPECT_NEAR(photos[i].bottom, q[2].y, 12) << i;
+  }
+}
+
+TEST(ImageFinding, AnAdapterPreviewOfNegativeStripsFindsTheTwelveFramesStripByStrip) {
+  EngineScan scan(ORV_SIM_ROOT);
+  const orv_scan_images::Bed bed = ScanTheTemplate(scan, 2);
+  // The zoning engine's negative finder is not built: each strip window's
+  // engine answers the truth's frames.
+  orv_test::GridaneScriptData data;
+  data.answers["FindNegatives"].regions = orv_test::TruthStripWindowFrames(bed.truth);
+  orv_test::GridaneScript zoning(data);
+  std::vector<Rect> window;
+  PreviewTheAdapter(scan, true, window);
+  ExpectInTheWindow(window, bed.truth["regions"]);
+}
 }  // namespace

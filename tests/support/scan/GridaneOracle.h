@@ -8,6 +8,7 @@
 // using it link orv_scan_images.
 
 #include "scanner/zoning/Gridane.h"
+#include "tests/support/scan/ScanBeds.h"
 #include "tests/support/scan/ScanTruth.h"
 
 #include <algorithm>
@@ -43,6 +44,30 @@ inline std::vector<orv::zoning::RegionFull> TruthPhotoRegions(const orv_scan_ima
     regions.push_back(r);
   }
   return regions;
+}
+
+// The first strip's frames of an `xpa` strip-template bed's truth as the
+// zoning engine of a strip window would answer them at 75 dpi: in the
+// window widened by 7 pixels (every window and strip lies alike, so one
+// answer serves each window).
+inline std::vector<orv::zoning::RegionFull> TruthStripWindowFrames(
+    const orv_scan_images::Truth& truth) {
+  const auto& w = orv_scan_images::TransparencyGeometry().stripWindows.front();
+  const auto left = std::int32_t(float(w.left) * 75.0f) - 7;
+  const auto top = std::int32_t(float(w.top) * 75.0f) - 7;
+  std::vector<orv::zoning::RegionFull> frames;
+  const orv_scan_images::Truth& first = truth["strips"].at(0)["frames"];
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    const orv_scan_images::Quad q = first.at(i)["corners"].corners();
+    orv::zoning::RegionFull r;
+    r.Xmin = std::uint32_t(q[0].x / 4 - left);
+    r.Ymin = std::uint32_t(q[0].y / 4 - top);
+    r.Xmax = std::uint32_t(q[2].x / 4 - left - 1);
+    r.Ymax = std::uint32_t(q[2].y / 4 - top - 1);
+    r.Regiontype = orv::zoning::kPhoto;
+    frames.push_back(r);
+  }
+  return frames;
 }
 
 class GridaneOracle : public orv::zoning::GridaneAnalysis {

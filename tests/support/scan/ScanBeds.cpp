@@ -119,6 +119,17 @@ const std::vector<KindInfo>& Kinds() {
        "the transparency adapter's image (2 x 5 in): a colour negative strip of three frames "
        "in its holder, the dust on them in the truth",
        OnFilm({}), detail::MakeAdapterNegatives},
+      {"xpa",
+       "a transparency template (5.5 x 7 in) with its identification marks and film, or film "
+       "lying free on the adapter (the records: TransparencyRecords)",
+       {{"template", "T",
+         "1 slides (six slots, two empty, one turned), 2 strips (three of four frames), 3 large "
+         "film, 4 slides on light, 5 strips on grey media, 0 free film (default 1)"},
+        {"positive", "",
+         "template 2: positive strips, the second's second frame split by a "
+         "dark band (default negatives)"},
+        {"negative", "", "template 0: two free negative strips (default three free slides)"}},
+       detail::MakeXpa},
       {"blank", "a blank bed: the lid alone", OnLid({}), detail::MakeBlank},
   };
   return kinds;

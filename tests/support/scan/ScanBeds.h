@@ -78,6 +78,37 @@ struct SlideTemplate {
 };
 const std::vector<SlideTemplate>& SlideTemplates();
 
+// The transparency adapter's templates (kind "xpa"), in inches from the
+// adapter's origin: what identifies a template (its hole group, a feature
+// square, the code box's hole) and where its film lies (the slide slots of
+// template 1, the strip windows of template 2, the large-format hint of
+// template 3). The image finder's records for the K4 adapter are written
+// from this table (TransparencyRecords), so images and records agree.
+struct XpaGeometry {
+  struct Rect {
+    double left, top, width, height;
+  };
+  double width, height;       // every template's image
+  std::array<Rect, 3> holes;  // hole group g + 1, shape 3 (three squares)
+  double holeDot;             // the bright dot in each square of the template's group
+  Rect feature;               // bright (no template: 0) or dark (a template's body: 1)
+  std::int32_t featureThreshold;
+  Rect codeBox;
+  std::array<int, 3> codeHole;  // templates 1, 2, 3: the hole's column in the box, 75 dpi
+  double holeSize;              // the code box hole's side
+  // Template 1: a grid of slots (centres), then points.
+  double gridLeft, gridTop, gridPitchX, gridPitchY;
+  int gridColumns, gridRows;
+  std::vector<std::array<double, 2>> points;
+  std::vector<Rect> stripWindows;  // template 2
+  std::vector<Rect> hints;         // template 3
+  double leadMargin, trailMargin;  // the lid-media record (types 4 and 5)
+};
+const XpaGeometry& TransparencyGeometry();
+// The configuration's records for the adapter "K4": a section for the
+// Z907 (templates 0 to 3) and one for the Z909 (lid media: types 4, 5).
+std::string TransparencyRecords(const std::string& lineEnd = "\n");
+
 // Every kind, in the order --help lists them.
 const std::vector<KindInfo>& Kinds();
 const KindInfo* FindKind(const std::string& name);
@@ -125,6 +156,7 @@ Bed MakeNegatives(const BedOptions& o);
 Bed MakeWedge(const BedOptions& o);
 Bed MakeAdapterSlides(const BedOptions& o);
 Bed MakeAdapterNegatives(const BedOptions& o);
+Bed MakeXpa(const BedOptions& o);
 }  // namespace detail
 
 }  // namespace orv_scan_images

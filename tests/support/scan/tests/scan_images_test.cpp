@@ -760,9 +760,10 @@ TEST(ScanBeds, WrongOptionsFailNamingTheOption) {
     const char* key;
     const char* value;
   };
-  for (const Row& r : {Row{"photos", "photo", "1,2,3"}, Row{"photos", "photo", "1,1,1,1,0,shiny"},
-                       Row{"photos", "lid", "300"}, Row{"target", "field", "waves"},
-                       Row{"target", "levels", "1,x"}, Row{"blank", "specks", "3"}}) {
+  for (const Row& r :
+       {Row{"photos", "photo", "1,2,3"}, Row{"photos", "photo", "1,1,1,1,0,shiny"},
+        Row{"photos", "lid", "300"}, Row{"target", "field", "waves"},
+        Row{"target", "levels", "1,x"}, Row{"blank", "specks", "3"}, Row{"xpa", "template", "6"}}) {
     SCOPED_TRACE(std::string(r.kind) + " --" + r.key);
     try {
       si::MakeBed(r.kind, Options({{r.key, r.value}}, 20));
@@ -773,6 +774,41 @@ TEST(ScanBeds, WrongOptionsFailNamingTheOption) {
     }
   }
   EXPECT_THROW(si::MakeBed("lamp", Options({}, 20)), si::BedError);
+}
+
+TEST(ScanBeds, TransparencyTemplatesHoldTheirFilmWhereTheTruthSays) {
+  const struct {
+    const char* name;
+    const char* type;
+    const char* flag;
+    std::size_t regions, gapColours;
+  } rows[] = {{"slides: six slots, two empty", "1", nullptr, 4, 0},
+              {"negative strips", "2", nullptr, 12, 3},
+              {"positive strips", "2", "positive", 12, 0},
+              {"large film", "3", nullptr, 1, 0},
+              {"free negatives", "0", "negative", 6, 2}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    si::BedOptions o = Options({{"template", row.type}}, 75);
+    if (row.flag != nullptr) o.values.emplace(row.flag, "");
+    const si::Bed bed = si::MakeBed("xpa", o);
+    const si::Truth& regions = bed.truth["regions"];
+    ASSERT_EQ(regions.size(), row.regions);
+    // The middle of every region is film, not the template's body (5).
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+      const si::Quad q = regions.at(i)["corners"].corners();
+      const int x = int((q[0].x + q[2].x) / 2 / 4), y = int((q[0].y + q[2].y) / 2 / 4);
+      EXPECT_GT(bed.picture.at(x, y, 0) + bed.picture.at(x, y, 1) + bed.picture.at(x, y, 2), 30)
+          << i;
+    }
+    std::size_t colours = 0;
+    if (bed.truth.Has("strips")) {
+      for (std::size_t s = 0; s < bed.truth["strips"].size(); ++s) {
+        colours += bed.truth["strips"].at(s).Has("gapColour") ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(colours, row.gapColours);
+  }
 }
 
 TEST(ScanTruth, ReaderGivesBackWhatWasWritten) {
