@@ -452,7 +452,9 @@ TEST(PhotoEndToEnd, EachPhotoOfAMultiPhotoBedKeepsItsOwnAnalysis) {
 // posts nothing (the preview's values stay); a preview cancelled so ends
 // without a crash, its start's reset alone posted (the values a preview
 // gives before any analysis). Nothing of the cancelled pass is left: the
-// next complete preview and analysis post what the first did.
+// next complete analysis posts what the first did, straight after the
+// cancelled analysis pass (its cancel holds back no later analysis) and
+// after a new preview once the preview was the one cancelled.
 TEST(PhotoEndToEnd, ACancelledMultiPhotoPassPostsNothingOfItsAnalysis) {
   MultiPhoto bed;
   ASSERT_NE(bed.e, nullptr);
@@ -477,7 +479,7 @@ TEST(PhotoEndToEnd, ACancelledMultiPhotoPassPostsNothingOfItsAnalysis) {
       bed.fScan.WhileBusy();
     });
     EXPECT_EQ(ReadPosted(bed.e), previewed);
-    bed.fScan.Preview();
+    if (row.preview) bed.fScan.Preview();
     EXPECT_EQ(bed.Analyse(), analysed);
   }
 }
