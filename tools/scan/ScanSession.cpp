@@ -280,6 +280,12 @@ class Run {
         WhileBusy();
         if (Failed()) return 1;
         const std::int32_t width = fSink.previewWidth, height = fSink.previewHeight;
+        // The adapter's preview leaves the adapter's own selection: the
+        // command line's goes back before the analysis pass reads it.
+        if (fOptions.xpa && fOptions.select) {
+          const BedRect& r = *fOptions.select;
+          fEngine->put_ScannerSelectionRect(tagRECT{r.left, r.top, r.right, r.bottom});
+        }
         // An automatic's analysis pass follows the preview by itself.
         WhilePassesFollow();
         if (Failed()) return 1;

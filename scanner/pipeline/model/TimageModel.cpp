@@ -199,6 +199,9 @@ std::int16_t TimageModel::Idle() {
     const std::int16_t result = doUnitOfWork();
     if (result != 0) c = PutError(result);
   };
+  // An analysis or palette pass only reads the preview: cancelled, it
+  // leaves the preview (and its cache) for the next one.
+  const bool readsPreview = m_state == kPassAnalysis;
   switch (m_state) {
     case kPassIdle: {
       const bool analysis = m_request[kAutoExposure] || m_request[kAutoColor] ||
@@ -215,6 +218,9 @@ std::int16_t TimageModel::Idle() {
         m_request[kAutoExposure] = m_request[kAutoColor] = m_request[kAutoType] =
             m_request[kAutoThreshold] = 0;
       } else if ((m_hasPreview != 0 || GetInt(kIMcacheValid) != 0) && analysis) {
+        // A cancelled pass leaves its code for the caller to read; it holds
+        // back no later analysis, which starts clean. Any other error does.
+        if (GetInt(kIMerrorCode) == kivra_error::kCancelled) Put(kIMerrorCode, 0);
         if (GetInt(kIMerrorCode) == 0) {
           m_state = kPassAnalysis;
           c = initAutoAnalysis();
@@ -260,7 +266,7 @@ std::int16_t TimageModel::Idle() {
     m_refreshRequested = m_previewScanRequested = 0;
     clearRequests();
     Post(kIMpassAborted);
-    Post(kIMwindowErase);
+    if (!readsPreview || c != kivra_error::kCancelled) Post(kIMwindowErase);
     return c != 0 ? c : 1;
   }
   if (m_state == kPassIdle) Post(kIMpassIdle);

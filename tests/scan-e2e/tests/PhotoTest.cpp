@@ -19,6 +19,8 @@
 
 #include "tests/scan-e2e/EngineScan.h"
 #include "tests/scan-e2e/tests/PhotoPosted.h"
+#include "tests/support/ConverterTestSupport.h"
+#include "tests/support/EnvironmentScope.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/scan/ScanBeds.h"
 
@@ -76,9 +78,8 @@ struct Final {
   }
 };
 
-Final ReadFinal() {
-  const std::vector<std::uint8_t> raw =
-      orv_test::ReadFile<std::vector<std::uint8_t>>(EngineScan::RawFilePath());
+Final ReadFinal(const std::string& path = EngineScan::RawFilePath()) {
+  const std::vector<std::uint8_t> raw = orv_test::ReadFile<std::vector<std::uint8_t>>(path);
   Final final;
   if (raw.size() < 20 || raw[6] != 16) return final;
   final.width = Le32(raw.data() + 12);
@@ -107,10 +108,9 @@ struct Scan {
 };
 
 // The bed of `scan` written at its resolution (the flatbed's covering the
-// whole bed), scanned as the simulator's picture or the adapter's; the
-// final of the selection after a preview and the analysis asked.
-Final ScanBed(const Scan& scan, Bed* made = nullptr) {
-  EngineScan engine(ORV_SIM_ROOT);
+// whole bed) as the simulator's picture or the adapter's, with the model
+// the device reports.
+Bed WriteBed(EngineScan& engine, const Scan& scan) {
   orv_scan_images::BedOptions o;
   o.resolution = scan.dpi;
   o.depth = 16;
@@ -131,6 +131,14 @@ Final ScanBed(const Scan& scan, Bed* made = nullptr) {
   } else {
     engine.Script(model, "", "<key>adapter</key><dict><key>adapter-" + image.substr(5) + "</dict>");
   }
+  return bed;
+}
+
+// The bed of `scan` scanned through the engine: the final of the selection
+// after a preview and the analysis asked.
+Final ScanBed(const Scan& scan, Bed* made = nullptr) {
+  EngineScan engine(ORV_SIM_ROOT);
+  const Bed bed = WriteBed(engine, scan);
   if (made != nullptr) *made = bed;
   Final final;
   if (engine.Start() == nullptr) return final;
@@ -272,11 +280,8 @@ TEST(PhotoEndToEnd, TheSlideAnalysisTakesOutHalfTheWhiteHueOfACast) {
   }
 }
 
-// The negative wedge scanned as `scan` says, checked as the row below
-// tells.
-void WedgeComesOutPositive(const Scan& scan) {
-  Bed bed;
-  const Final f = ScanBed(scan, &bed);
+// The negative wedge's final, checked as the rows below tell.
+void WedgeComesOutPositive(const Final& f, const Bed& bed) {
   ASSERT_GT(f.width, 0);
   const auto& steps = bed.truth["steps"];
   ASSERT_EQ(steps.size(), 11u);
@@ -312,7 +317,55 @@ TEST(PhotoEndToEnd, ANegativeWedgeComesOutPositiveAndNeutral) {
   for (const char* model : {"ScanSim", "ScanSimNext"}) {
     SCOPED_TRACE(model);
     Scan scan{"wedge", {}, Media::kNegative, 100, tagRECT{64, 60, 536, 390}, {true, true}, model};
-    WedgeComesOutPositive(scan);
+    Bed bed;
+    const Final f = ScanBed(scan, &bed);
+    WedgeComesOutPositive(f, bed);
+  }
+}
+
+// The same wedge through orv-scan's preview with both automatics on, on
+// both negative stages: the tool puts its selection back after the
+// adapter's preview, so the analysis that follows reads the wedge, not the
+// clear film around it, and the final comes out positive and neutral.
+TEST(PhotoEndToEnd, OrvScanPreviewCorrectsANegativeWedge) {
+  for (const char* model : {"ScanSim", "ScanSimNext"}) {
+    SCOPED_TRACE(model);
+    const Scan scan{"wedge", {}, Media::kNegative, 100, tagRECT{64, 60, 536, 390}, {}, model};
+    EngineScan engine(ORV_SIM_ROOT);  // the installation, the script and folders; no engine here
+    orv_test::EnvironmentScope env;
+    env.Set("HOME", engine.Folder().MakeFolder("home"));
+    const Bed bed = WriteBed(engine, scan);
+    const std::string out = engine.PathOf("final.raw");
+    const converter_test::ChildRun run = converter_test::RunProgram({ORV_SCAN_TOOL,
+                                                                     "--xpa",
+                                                                     "--negative",
+                                                                     "--deep-pixel",
+                                                                     "--preview",
+                                                                     "--select",
+                                                                     "64,60,536,390",
+                                                                     "--resolution",
+                                                                     "100",
+                                                                     "--type",
+                                                                     "0",
+                                                                     "--gamma",
+                                                                     "1",
+                                                                     "--noise-reduction",
+                                                                     "0",
+                                                                     "--sharpen",
+                                                                     "0",
+                                                                     "--auto-exposure",
+                                                                     "1",
+                                                                     "--auto-color",
+                                                                     "1",
+                                                                     "--save",
+                                                                     out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Final f = ReadFinal(out);
+    f.bed = scan.select;
+    // The adapter's own percent scale (the tool keeps it) enlarges the
+    // final: its pixels per inch are read from its width.
+    f.dpi = f.width * 300 / (scan.select.right - scan.select.left);
+    WedgeComesOutPositive(f, bed);
   }
 }
 
@@ -452,7 +505,9 @@ TEST(PhotoEndToEnd, EachPhotoOfAMultiPhotoBedKeepsItsOwnAnalysis) {
 // posts nothing (the preview's values stay); a preview cancelled so ends
 // without a crash, its start's reset alone posted (the values a preview
 // gives before any analysis). Nothing of the cancelled pass is left: the
-// next complete preview and analysis post what the first did.
+// next complete analysis posts what the first did, straight after the
+// cancelled analysis pass (its cancel holds back no later analysis) and
+// after a new preview once the preview was the one cancelled.
 TEST(PhotoEndToEnd, ACancelledMultiPhotoPassPostsNothingOfItsAnalysis) {
   MultiPhoto bed;
   ASSERT_NE(bed.e, nullptr);
@@ -477,7 +532,7 @@ TEST(PhotoEndToEnd, ACancelledMultiPhotoPassPostsNothingOfItsAnalysis) {
       bed.fScan.WhileBusy();
     });
     EXPECT_EQ(ReadPosted(bed.e), previewed);
-    bed.fScan.Preview();
+    if (row.preview) bed.fScan.Preview();
     EXPECT_EQ(bed.Analyse(), analysed);
   }
 }

@@ -225,6 +225,49 @@ TEST(ImageModel, EdgeCases) {
   }
 }
 
+// After a complete preview, an analysis pass asked again once the last
+// pass ended: a cancelled analysis pass keeps the preview (no window erase)
+// and holds back no next analysis, whose start clears its code; any other
+// error left on the board still holds it back, and stays.
+TEST(ImageModel, ACancelledAnalysisHoldsBackNoNextOneAnErrorDoes) {
+  struct Row {
+    const char* name;
+    bool cancelAnalysis;  // else the error is put after the preview
+    std::int32_t error;
+    int state;  // after the next tick
+    std::int32_t errorAfter;
+  };
+  const Row rows[] = {
+      {"a cancelled analysis pass", true, 0, 3, 0},
+      {"a scanner fault", false, 9, 0, 9},
+      {"no scanner", false, 3, 0, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ModelBoard b;
+    StartPreview(b);
+    b.RunIdle();
+    ASSERT_EQ(b.model->state(), 0);
+    const int erased = b.Heard(kIMwindowErase);
+    if (row.cancelAnalysis) {
+      b.engine.CoPostMessage(kIMautoExpose);
+      b.engine.Idle();
+      ASSERT_EQ(b.model->state(), 3);
+      b.engine.Set(kIMcancel, 1);
+      EXPECT_EQ(b.model->Idle(), 1);
+      EXPECT_EQ(b.Read(kIMerrorCode), 1);
+      EXPECT_EQ(b.Heard(kIMwindowErase), erased);
+      b.engine.Set(kIMcancel, 0);
+    } else {
+      b.engine.CoPutValue(kIMerrorCode, row.error);
+    }
+    b.engine.CoPostMessage(kIMautoExpose);
+    b.engine.Idle();
+    EXPECT_EQ(b.model->state(), row.state);
+    EXPECT_EQ(b.Read(kIMerrorCode), row.errorAfter);
+  }
+}
+
 TEST(ImageModel, ANarrowSelectionRaisesTheResolutionToThreePixels) {
   orv_test::SelectionMapSettings narrow;
   narrow.bedWidth = 0.01;  // 2 pixels at 200 dpi
