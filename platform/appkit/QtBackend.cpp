@@ -489,10 +489,15 @@ class QtBackend final : public Backend {
     if (w == nullptr) return;
     const QRect area = rect == nullptr ? w->rect() : WidgetRect(view, *rect);
     w->update(area);
-    // Kept for DisplayIfNeeded, merged with what the widget owes already.
+    // Kept for DisplayIfNeeded, merged with what the widget owes already
+    // (a region of many pieces kept as its bounds); gone widgets dropped.
+    fDirty.erase(
+        std::remove_if(fDirty.begin(), fDirty.end(), [](const auto& d) { return !d.first; }),
+        fDirty.end());
     for (auto& [widget, region] : fDirty) {
       if (widget == w) {
         region += area;
+        if (region.rectCount() > 64) region = region.boundingRect();
         return;
       }
     }
