@@ -10,6 +10,9 @@
 #include <QRegion>
 #include <QVector>
 #include <algorithm>
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 
@@ -39,11 +42,39 @@ QImage WidenedGrey4(const BufferImage& image, int firstRow, int endRow) {
   return wide;
 }
 
-// `count` pixels of red, green, blue bytes as opaque 0xAARRGGBB words.
-void RGB24ToRGB32(const std::uint8_t* p, std::uint32_t* out, int count) {
+void RGB24ToRGB32Plain(const std::uint8_t* p, std::uint32_t* out, int count) {
   for (int x = 0; x < count; ++x, p += 3) {
     out[x] = 0xFF000000u | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
   }
+}
+
+#if defined(__x86_64__)
+// Four pixels a shuffle; a load reads 16 bytes for the 12 it takes, so the
+// last pixels of the row are left to the plain loop.
+__attribute__((target("ssse3"))) void RGB24ToRGB32Ssse3(const std::uint8_t* p, std::uint32_t* out,
+                                                        int count) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, -128, 5, 4, 3, -128, 8, 7, 6, -128, 11, 10, 9, -128);
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+  int x = 0;
+  for (; x + 6 <= count; x += 4, p += 12) {
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                     _mm_or_si128(_mm_shuffle_epi8(in, order), alpha));
+  }
+  RGB24ToRGB32Plain(p, out + x, count - x);
+}
+#endif
+
+// `count` pixels of red, green, blue bytes as opaque 0xAARRGGBB words.
+void RGB24ToRGB32(const std::uint8_t* p, std::uint32_t* out, int count) {
+#if defined(__x86_64__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) {
+    RGB24ToRGB32Ssse3(p, out, count);
+    return;
+  }
+#endif
+  RGB24ToRGB32Plain(p, out, count);
 }
 
 }  // namespace
