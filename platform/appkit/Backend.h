@@ -23,6 +23,9 @@ class Backend {
   virtual void WindowChanged(NSWindow& window) = 0;
   virtual void MenuChanged(NSMenu& menu) = 0;
   virtual void Redisplay(NSView& view, const NSRect* rect) = 0;
+  // The redisplays asked of the window's views so far, drawn now.
+  virtual void DisplayIfNeeded(NSWindow&) {}
+  virtual bool IsOnScreen(NSWindow& window) { return window.IsVisible(); }
   virtual void Beep() = 0;
   virtual void OpenURL(const std::string& url) = 0;
   // Shows the folder holding `path` in the file manager (NSWorkspace.h).

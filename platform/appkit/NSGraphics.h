@@ -10,7 +10,9 @@
 // drawn into a rectangle, a rectangle's outline stroked with a line width
 // and a dash pattern (NSBezierPath) in the colour set last (NSColor::Set).
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/appkit/NSApplication.h"
@@ -63,6 +65,43 @@ GraphicsContext* CurrentContext();
 // What the view's -drawRect: draws over white, as RGBA rows of its bounds'
 // size (the view's subviews are not drawn).
 Pixels DrawView(NSView& view);
+
+// The redisplays asked of the window's views so far (SetNeedsDisplay…),
+// drawn now rather than when the loop next runs: on Qt the window's
+// repaint of its dirty region into its backing store, as Qt's loop does
+// it, for a window on screen (IsOnScreen); nothing on the recording
+// backend. Main thread only.
+void DisplayIfNeeded(NSWindow& window);
+// The window can be drawn on: shown and, on Qt, exposed by the platform
+// (which it hears from Qt's loop after it is shown); on the recording
+// backend, shown.
+bool IsOnScreen(NSWindow& window);
+
+// An offscreen image in the format of a window's backing store, white at
+// first: a drawing target for measuring and checking drawing without a
+// window (Qt: a QImage and a QPainter on it). Main thread only.
+class OffscreenImage {
+ public:
+  OffscreenImage(int width, int height);
+  ~OffscreenImage();
+  OffscreenImage(const OffscreenImage&) = delete;
+  OffscreenImage& operator=(const OffscreenImage&) = delete;
+  int Width() const;
+  int Height() const;
+  // Plain image drawing (QPainter::drawImage): 24-bit RGB rows, top to
+  // bottom, their top left at (x, y), y down, a pixel a unit.
+  void DrawRGBRows(const std::uint8_t* rows, int width, int height, std::size_t bytesPerRow, int x,
+                   int y);
+  // A view's repaint as its widget does it: what its -drawRect: draws in
+  // `dirty` (the view's coordinates; the painter clipped to it), its bounds
+  // at the image's top left.
+  void Display(NSView& view, const NSRect& dirty);
+  Pixels ToPixels() const;
+
+ private:
+  struct Image;
+  std::unique_ptr<Image> fImage;
+};
 
 }  // namespace orv::appkit
 

@@ -487,11 +487,46 @@ class QtBackend final : public Backend {
   void Redisplay(NSView& view, const NSRect* rect) override {
     QWidget* w = WidgetOf(view);
     if (w == nullptr) return;
-    if (rect == nullptr) {
-      w->update();
-      return;
+    const QRect area = rect == nullptr ? w->rect() : WidgetRect(view, *rect);
+    w->update(area);
+    // Kept for DisplayIfNeeded, merged with what the widget owes already
+    // (a region of many pieces kept as its bounds); gone widgets dropped.
+    fDirty.erase(
+        std::remove_if(fDirty.begin(), fDirty.end(), [](const auto& d) { return !d.first; }),
+        fDirty.end());
+    for (auto& [widget, region] : fDirty) {
+      if (widget == w) {
+        region += area;
+        if (region.rectCount() > 64) region = region.boundingRect();
+        return;
+      }
     }
-    w->update(WidgetRect(view, *rect));
+    fDirty.emplace_back(w, QRegion(area));
+  }
+  bool IsOnScreen(NSWindow& window) override {
+    QWidget* top = WidgetOf(window);
+    return top != nullptr && top->isVisible() && top->windowHandle() != nullptr &&
+           top->windowHandle()->isExposed();
+  }
+  // What each widget of the window owes painted now: Qt's repaint paints
+  // the window's dirty region at once and flushes it, as its loop would.
+  void DisplayIfNeeded(NSWindow& window) override {
+    QWidget* top = WidgetOf(window);
+    if (top == nullptr) return;
+    std::vector<std::pair<QPointer<QWidget>, QRegion>> owed;
+    for (auto it = fDirty.begin(); it != fDirty.end();) {
+      if (!it->first) {
+        it = fDirty.erase(it);
+      } else if (it->first->window() == top) {
+        owed.push_back(std::move(*it));
+        it = fDirty.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto& [widget, region] : owed) {
+      if (widget && widget->isVisible()) widget->repaint(region);
+    }
   }
   void Beep() override { QApplication::beep(); }
   bool Drag(NSView& view, NSPoint from, NSPoint to) override {
@@ -726,6 +761,8 @@ class QtBackend final : public Backend {
   };
 
   std::unique_ptr<LoopBridge> fBridge;
+  // The widgets asked to redisplay and their regions, for DisplayIfNeeded.
+  std::vector<std::pair<QPointer<QWidget>, QRegion>> fDirty;
   std::vector<QEventLoop*> fModalLoops;
   Popup fPopup;
   std::map<const NSMenuItem*, QPointer<QAction>> fActions;

@@ -25,6 +25,9 @@ class PainterContext final : public GraphicsContext {
   void Draw(const NSImage& image, const NSRect& into) override;
 
  private:
+  bool DrawDirect(const BufferImage& image, const NSRect& into);
+  bool DrawUnscaled(const BufferImage& image, const NSRect& into);
+
   QPainter& fPainter;
   bool fFlipped;
   GraphicsContext* fPrevious;

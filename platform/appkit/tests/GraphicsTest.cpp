@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+
 #include <gtest/gtest.h>
 #include "platform/appkit/NSGraphics.h"
+#include "platform/appkit/QtGraphics.h"
 #include "platform/appkit/tests/AppKitTestSupport.h"
 
 namespace orv::appkit::test {
@@ -88,6 +93,79 @@ TEST(GraphicsTest, ImagesOfEachDepthShowTheirLastBufferRowOnTop) {
       ASSERT_EQ(p.width, 2);
       ASSERT_EQ(p.height, 3);
       for (int y = 0; y < 3; ++y) EXPECT_EQ(At(p, 0, y) + " " + At(p, 1, y), c.shown[y]) << y;
+      // The same drawn into a window's kind of image (32-bit: straight in).
+      OffscreenImage offscreen(2, 3);
+      offscreen.Display(view, NSMakeRect(0, 0, 2, 3));
+      const Pixels q = offscreen.ToPixels();
+      for (int y = 0; y < 3; ++y) EXPECT_EQ(At(q, 0, y) + " " + At(q, 1, y), c.shown[y]) << y;
+    }
+  }
+}
+
+// A band of a picture drawn at its size into 32-bit images: only the
+// dirty rows change, each pixel from its buffer row (the last on top), the
+// painter's offset and clip region (two rectangles) kept.
+TEST(GraphicsTest, BandsAreDrawnOnlyWhereDirtyAtThePaintersOffset) {
+  BackendScope scope(Kind::kQt);
+  constexpr int kW = 7, kH = 5, kRow = 24;  // rows padded
+  std::vector<std::uint8_t> buffer(kRow * kH, 0);
+  for (int r = 0; r < kH; ++r) {
+    for (int x = 0; x < kW; ++x) {
+      for (int c = 0; c < 3; ++c) buffer[r * kRow + x * 3 + c] = std::uint8_t(10 * r + x + 100 * c);
+    }
+  }
+  BufferImage image{buffer.data(), kW, kH, 24, kRow};
+  const NSRect into = NSMakeRect(2, 3, kW, kH);
+  Canvas view(NSMakeRect(0, 0, 12, 10), true, [&] {
+    NSColor{1, 0, 0, 1}.Set();
+    NSRectFill(NSMakeRect(0, 0, 12, 10));
+    CurrentContext()->Draw(image, into);
+  });
+  // What a pixel of the view shows when it was drawn.
+  auto expected = [&](int x, int y) {
+    if (x < 2 || x >= 2 + kW || y < 3 || y >= 3 + kH) return std::string("255,0,0");
+    const std::uint8_t* p = buffer.data() + (kH - 1 - (y - 3)) * kRow + (x - 2) * 3;
+    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+  };
+  const struct {
+    const char* name;
+    int dx, dy;               // the painter's offset in the image
+    std::vector<QRect> clip;  // in the view's coordinates
+  } rows[] = {
+      {"an offscreen image's band", 0, 0, {QRect(0, 4, 12, 2)}},
+      {"a moved painter clipped to two rectangles", 5, 7, {QRect(0, 4, 12, 2), QRect(3, 7, 2, 1)}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QImage target(20, 20, QImage::Format_RGB32);
+    target.fill(Qt::white);
+    {
+      QPainter painter(&target);
+      painter.translate(row.dx, row.dy);
+      QRegion clip;
+      for (const QRect& r : row.clip) clip += r;
+      painter.setClipRegion(clip);
+      PaintView(view, painter, NSMakeRect(0, 0, 12, 10));
+    }
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 20; ++x) {
+        const int vx = x - row.dx, vy = y - row.dy;
+        bool dirty = false;
+        for (const QRect& r : row.clip) dirty = dirty || r.contains(vx, vy);
+        const QRgb px = target.pixel(x, y);
+        const std::string shown = std::to_string(qRed(px)) + "," + std::to_string(qGreen(px)) +
+                                  "," + std::to_string(qBlue(px));
+        ASSERT_EQ(shown, dirty ? expected(vx, vy) : "255,255,255") << x << "," << y;
+      }
+    }
+  }
+  // The offscreen image's own band.
+  OffscreenImage offscreen(12, 10);
+  offscreen.Display(view, NSMakeRect(0, 4, 12, 2));
+  const Pixels p = offscreen.ToPixels();
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 12; ++x) {
+      ASSERT_EQ(At(p, x, y), y == 4 || y == 5 ? expected(x, y) : "255,255,255") << x << "," << y;
     }
   }
 }
@@ -186,6 +264,68 @@ TEST(GraphicsTest, AViewsWidgetShowsItsDrawing) {
   EXPECT_EQ(At(p, 10, 10), "255,0,0");
   EXPECT_NE(At(p, 50, 10), "255,0,0");
   EXPECT_GT(view->draws, 0);
+}
+
+// A view's redisplays are drawn at once by DisplayIfNeeded, with the
+// rectangle asked (a document view in a scroll view on Qt); nothing is
+// drawn on the recording backend.
+class Dirty final : public NSView {
+ public:
+  using NSView::NSView;
+  bool IsFlipped() const override { return true; }
+  void DrawRect(const NSRect& dirty) override { drawn.push_back(dirty); }
+  std::vector<NSRect> drawn;
+};
+
+TEST(GraphicsTest, RedisplaysAreDrawnAtOnceWhenAsked) {
+  for (Kind kind : {Kind::kQt, Kind::kRecording}) {
+    SCOPED_TRACE(KindName(kind));
+    BackendScope scope(kind);
+    auto window = std::make_shared<NSWindow>(NSMakeRect(100, 100, 300, 200));
+    auto scroll = std::make_shared<NSScrollView>(NSMakeRect(0, 0, 300, 200));
+    window->ContentView()->AddSubview(scroll);
+    auto view = std::make_shared<Dirty>(NSMakeRect(0, 0, 280, 180));
+    scroll->SetDocumentView(view);
+    window->MakeKeyAndOrderFront();
+    // On screen once the platform has exposed it (Qt: from its loop).
+    while (!IsOnScreen(*window)) RunModalSessionStep(*window);
+    DisplayIfNeeded(*window);
+    view->drawn.clear();
+    view->SetNeedsDisplayInRect(NSMakeRect(0, 40, 280, 20));
+    DisplayIfNeeded(*window);
+    if (kind == Kind::kRecording) {
+      EXPECT_TRUE(view->drawn.empty());
+      continue;
+    }
+    ASSERT_EQ(view->drawn.size(), 1u);
+    EXPECT_TRUE(NSEqualRects(view->drawn[0], NSMakeRect(0, 40, 280, 20)));
+    // Nothing owed: nothing drawn.
+    DisplayIfNeeded(*window);
+    EXPECT_EQ(view->drawn.size(), 1u);
+  }
+}
+
+// The offscreen image: a view's repaint of a rectangle and plain rows drawn.
+TEST(GraphicsTest, AnOffscreenImageTakesAViewsRepaintAndPlainRows) {
+  BackendScope scope(Kind::kQt);
+  auto view = std::make_shared<Canvas>(NSMakeRect(0, 0, 40, 30), true, [] {
+    NSColor{0, 0, 1, 1}.Set();
+    NSRectFill(NSMakeRect(0, 0, 40, 30));
+  });
+  OffscreenImage image(50, 40);
+  image.Display(*view, NSMakeRect(0, 10, 40, 5));
+  const std::uint8_t rows[] = {255, 0, 0, 0, 255, 0};  // one row of two pixels
+  image.DrawRGBRows(rows, 2, 1, 6, 45, 35);
+  const Pixels p = image.ToPixels();
+  ASSERT_EQ(p.width, 50);
+  ASSERT_EQ(p.height, 40);
+  EXPECT_EQ(At(p, 5, 9), "255,255,255");  // above the rectangle
+  EXPECT_EQ(At(p, 5, 10), "0,0,255");
+  EXPECT_EQ(At(p, 5, 14), "0,0,255");
+  EXPECT_EQ(At(p, 5, 15), "255,255,255");  // below it
+  EXPECT_EQ(At(p, 45, 35), "255,0,0");
+  EXPECT_EQ(At(p, 46, 35), "0,255,0");
+  EXPECT_EQ(At(p, 47, 35), "255,255,255");
 }
 
 }  // namespace
