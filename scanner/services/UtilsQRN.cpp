@@ -33,6 +33,10 @@
 #include <system_error>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 using orv::cf::CFHolder;
 
 namespace util = com_orv_cups_tessel1_util_1_0;
@@ -475,12 +479,74 @@ void UtilsQRN::FindAndInsertChar(std::string& text, char character, char inserte
   text.swap(out);
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// The swap of 48 bytes (sixteen 24-bit or eight 48-bit pixels) as three
+// sixteen-byte registers: each output register is the OR of a shuffle of
+// each input register (0x80 where the byte comes from another one).
+struct SwapShuffles {
+  alignas(16) signed char mask[3][3][16];
+};
+
+SwapShuffles MakeSwapShuffles(bool deep) {
+  SwapShuffles shuffles{};
+  for (int out = 0; out < 48; ++out) {
+    int in = 0;
+    if (deep) {
+      const int pixel = out / 6, word = (out % 6) / 2;
+      in = pixel * 6 + (2 - word) * 2 + out % 2;
+    } else {
+      in = (out / 3) * 3 + (2 - out % 3);
+    }
+    for (int source = 0; source < 3; ++source) {
+      shuffles.mask[out / 16][source][out % 16] =
+          static_cast<signed char>(in / 16 == source ? in % 16 : 0x80);
+    }
+  }
+  return shuffles;
+}
+
+__attribute__((target("ssse3"))) std::size_t SwapRGBShuffled(unsigned char* p, std::size_t bytes,
+                                                             int bitsPerPixel) {
+  static const SwapShuffles shallow = MakeSwapShuffles(false), deep = MakeSwapShuffles(true);
+  const SwapShuffles& shuffles = bitsPerPixel == 48 ? deep : shallow;
+  __m128i mask[3][3];
+  for (int out = 0; out < 3; ++out) {
+    for (int source = 0; source < 3; ++source) {
+      mask[out][source] =
+          _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.mask[out][source]));
+    }
+  }
+  std::size_t i = 0;
+  for (; i + 48 <= bytes; i += 48) {
+    __m128i* at = reinterpret_cast<__m128i*>(p + i);
+    const __m128i in[3] = {_mm_loadu_si128(at), _mm_loadu_si128(at + 1), _mm_loadu_si128(at + 2)};
+    for (int out = 0; out < 3; ++out) {
+      const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(in[0], mask[out][0]),
+                                                  _mm_shuffle_epi8(in[1], mask[out][1])),
+                                     _mm_shuffle_epi8(in[2], mask[out][2]));
+      _mm_storeu_si128(at + out, v);
+    }
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
 void UtilsQRN::SwapRGB(void* buffer, std::size_t bytes, int bitsPerPixel) {
   auto* p = static_cast<unsigned char*>(buffer);
+  if (bitsPerPixel != 24 && bitsPerPixel != 48) return;
+  std::size_t i = 0;
+#if defined(__x86_64__)
+  static const bool shuffles = __builtin_cpu_supports("ssse3");
+  if (shuffles) i = SwapRGBShuffled(p, bytes, bitsPerPixel);
+#endif
   if (bitsPerPixel == 24) {
-    for (std::size_t i = 0; i + 3 <= bytes; i += 3) std::swap(p[i], p[i + 2]);
-  } else if (bitsPerPixel == 48) {
-    for (std::size_t i = 0; i + 6 <= bytes; i += 6) {
+    for (; i + 3 <= bytes; i += 3) std::swap(p[i], p[i + 2]);
+  } else {
+    for (; i + 6 <= bytes; i += 6) {
       std::swap(p[i], p[i + 4]);
       std::swap(p[i + 1], p[i + 5]);
     }

@@ -113,6 +113,24 @@ TEST(UtilsTest, SwapRGBExchangesFirstAndThirdSamplesOfWholePixels) {
     UtilsQRN::SwapRGB(bytes.data(), bytes.size(), row.bits);
     EXPECT_EQ(bytes, row.out) << row.bits << " bits";
   }
+  // Rows long enough for the sixteen-byte steps, every length up to a few
+  // steps, against a pixel-by-pixel swap; bytes past the last whole pixel
+  // stay as they were.
+  for (const int bits : {24, 48}) {
+    const std::size_t pixel = std::size_t(bits / 8);
+    for (std::size_t length = 0; length <= 100; ++length) {
+      std::vector<unsigned char> bytes(length);
+      for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<unsigned char>(i * 7 + 1);
+      std::vector<unsigned char> expected = bytes;
+      for (std::size_t i = 0; i + pixel <= length; i += pixel) {
+        for (std::size_t b = 0; b < pixel / 3; ++b) {
+          std::swap(expected[i + b], expected[i + 2 * (pixel / 3) + b]);
+        }
+      }
+      UtilsQRN::SwapRGB(bytes.data(), bytes.size(), bits);
+      ASSERT_EQ(bytes, expected) << bits << " bits, " << length << " bytes";
+    }
+  }
 }
 
 TEST(UtilsTest, PascalStringsKeepTheirBoundsAndInsertionsHaveNone) {
