@@ -697,6 +697,8 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
     std::unique_ptr<std::int32_t[]> classes, labels;
     std::unique_ptr<bool[]> flags;
   };
+  // How many candidates the organiser keeps of a long list.
+  std::int32_t CandidateLimit() const;
   double InchWidth(const RegionFull& r) const;
   double InchHeight(const RegionFull& r) const;
   // Removes candidate `index`, its class, label and flag; the range ends

@@ -25,6 +25,13 @@ constexpr std::int32_t kUnassigned = -1;
 
 }  // namespace
 
+std::int32_t GridaneAnalysis::CandidateLimit() const {
+  // Fewer skews found, fewer candidates kept of a long list.
+  if (m_number_of_skews_used >= 5) return kMostCandidates;
+  return kMostCandidates -
+         std::min(m_number_of_full_regions / 50, 5) * (5 - m_number_of_skews_used);
+}
+
 double GridaneAnalysis::InchWidth(const RegionFull& r) const {
   return m_xresolution > 0 ? double(r.Xmax - r.Xmin) / m_xresolution : 0.0;
 }
