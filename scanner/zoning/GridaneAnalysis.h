@@ -734,6 +734,8 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
     bool nonsolid = false;
     double n = 0.0, cn = 0.0;
   };
+  std::int32_t CropToRectangle(double& skew_confidence, std::int32_t background_low,
+                               std::int32_t background_high);
   std::int32_t CropPrepare(CropWork& work);
   std::int32_t CropPolygonsOfRegionMap(CropWork& work);
   std::int32_t CropSingleRegionRoute(bool& taken);

@@ -110,6 +110,14 @@ std::int32_t GridaneAnalysis::AddPolygonsAsPhotos() {
 std::int32_t GridaneAnalysis::GridaneCropToRectangle(double& skew_confidence,
                                                      std::int32_t background_low,
                                                      std::int32_t background_high) {
+  const std::int32_t result = CropToRectangle(skew_confidence, background_low, background_high);
+  // The finders read what the call left, failed or not.
+  RebuildView();
+  return result;
+}
+
+std::int32_t GridaneAnalysis::CropToRectangle(double& skew_confidence, std::int32_t background_low,
+                                              std::int32_t background_high) {
   if (background_low != 0 && background_high != 0) {
     m_user_background_low = background_low;
     m_user_background_high = background_high;
