@@ -18,6 +18,7 @@ namespace orv::zoning::engine {
 namespace {
 
 constexpr double kMinimumCost = 1.5;
+constexpr std::int32_t kMostStrongEdges = 10;
 constexpr double kMaximumCost = 1.8;
 // The extra candidates' minimum after a standard print was seen.
 constexpr double kStandardExtraMargin = 0.15000000000000002;
@@ -113,7 +114,13 @@ std::int32_t GridaneAnalysis::GridanePerformIterativeProjectionProfiles(
     if (m_error < 0) return m_error;
     m_error = BuildProfileFamily(false, edge_map, width, height, t, i, l);
     if (m_error < 0) return m_error;
-    if (p.nedges <= 1 || l.nedges <= 1) continue;
+    // The paring keeps at most 10 strong edges unless every line is as
+    // strong as the strongest: then no line stands out as a side (and the
+    // candidates would grow with the square of the image's size).
+    if (p.nedges <= 1 || l.nedges <= 1 || p.nedges > kMostStrongEdges ||
+        l.nedges > kMostStrongEdges) {
+      continue;
+    }
     double minimum = 0.0;
     m_error = MinimumRequiredCost(p, l, minimum, standard_seen, false);
     if (m_error < 0) return m_error;

@@ -278,4 +278,17 @@ TEST(GridaneCropCandidates, ThePhotosOfAnEdgeMap) {
   EXPECT_TRUE(found);
 }
 
+TEST(GridaneCropCandidates, AnEdgeMapWithoutDistinctLinesHasNoCandidates) {
+  // Every line of an all-black edge map is as strong as the strongest: no
+  // line stands out as a side.
+  Page page(40, 30);
+  GridaneAnalysis engine;
+  page.Take(engine, 10);
+  const std::vector<std::uint8_t> edge(std::size_t(40) * 30, 1);
+  const double skews[1] = {0.0};
+  ASSERT_EQ(engine.GridanePerformIterativeProjectionProfiles(skews, skews, 1, edge.data(), 40, 30),
+            0);
+  EXPECT_EQ(engine.m_number_of_full_regions, 0);
+}
+
 }  // namespace
