@@ -550,4 +550,43 @@ TEST(GridaneBackgroundMap, PhotosOnAGreyLid) {
   EXPECT_EQ(confidence, 0.25);  // the background route leaves it
 }
 
+TEST(GridaneCrop, EveryRefusedAllocationAnswersMinusOne) {
+  // Each route: a grey lid with two dark photos (the background route),
+  // small photos on white with text (the edge route), text alone.
+  struct Case {
+    const char* name;
+    std::uint8_t lid;
+    bool rings;
+    std::int32_t dpi;
+  };
+  const Case cases[] = {
+      {"the background route", 200, false, 10},
+      // Photos of half a square inch: too small for the background map.
+      {"the edge route", 255, true, 50},
+      {"one rectangle around text", 255, true, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page(120, 90);
+    for (auto& v : page.gray) v = c.lid;
+    if (c.lid != 255 || c.dpi != 10) {
+      page.Box(20, 20, 55, 70);
+      page.Box(65, 20, 100, 70);
+    }
+    if (c.rings) {
+      for (std::int32_t x = 20; x < 100; x += 15) page.Ring(x, 78);
+    }
+    orv_test::ForEachRefusedAllocation([&] {
+      GridaneAnalysis engine;
+      if (engine.GridaneInternalizeScannerData(8, page.width, page.height, c.dpi, c.dpi,
+                                               page.gray.data()) != 0) {
+        return std::int32_t(kivra_error::kOutOfMemory);
+      }
+      double confidence = 0;
+      const std::int32_t r = engine.GridaneCropToRectangle(confidence, 0, 0);
+      return r == -1 ? std::int32_t(kivra_error::kOutOfMemory) : r;
+    });
+  }
+}
+
 }  // namespace
