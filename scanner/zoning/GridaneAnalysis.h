@@ -697,6 +697,12 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
     std::unique_ptr<std::int32_t[]> classes, labels;
     std::unique_ptr<bool[]> flags;
   };
+  // Frees a region's outline and scan lines.
+  static void ClearOutline(RegionPolygon& r);
+  // The box of x1..x2 and y1..y2 in ascending order clamped to the image;
+  // false when it is empty.
+  bool ClampedBox(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2,
+                  Box& box) const;
   // How many candidates the organiser keeps of a long list.
   std::int32_t CandidateLimit() const;
   double InchWidth(const RegionFull& r) const;
@@ -782,6 +788,12 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   // vertices, else the scan-line one; nothing unless their boxes overlap.
   std::int32_t SharedPixels(const RegionPolygon& a, const RegionPolygon& b, bool& overlap,
                             std::int32_t& count) const;
+  // Of every two records of the list that share pixels the smaller goes
+  // (the later one on a tie); `dropped` adds what it held beyond the
+  // shared pixels. -1 on a failed overlap test.
+  template <class Record>
+  std::int32_t RemoveSmallerOfOverlapping(std::unique_ptr<Record>* list, std::int32_t& count,
+                                          double& dropped);
   // The histograms of full regions [first, end); -1 on a failed
   // allocation.
   std::int32_t FinishFullRegions(std::int32_t first);

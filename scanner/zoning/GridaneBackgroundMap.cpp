@@ -386,30 +386,7 @@ std::int32_t GridaneAnalysis::ConvexOutlineOfRuns(RegionPolygon& a) {
 }
 
 std::int32_t GridaneAnalysis::DropOverlappedItems(double& small) {
-  for (std::int32_t i = 0; i < m_number_of_polygon_regions; ++i) {
-    for (std::int32_t j = 0; j < m_number_of_polygon_regions && i < m_number_of_polygon_regions;) {
-      if (j == i) {
-        ++j;
-        continue;
-      }
-      bool overlap = false;
-      std::int32_t shared = 0;
-      m_error = SharedPixels(*m_polygon_regions[j], *m_polygon_regions[i], overlap, shared);
-      if (m_error == -1) return -1;
-      if (!overlap) {
-        ++j;
-      } else if (m_polygon_regions[i]->Sizeinpixels < m_polygon_regions[j]->Sizeinpixels) {
-        small += m_polygon_regions[i]->Sizeinpixels - shared;
-        RegionPolygon::Remove(m_polygon_regions.get(), i, m_number_of_polygon_regions);
-        j = 0;
-      } else {
-        small += m_polygon_regions[j]->Sizeinpixels - shared;
-        RegionPolygon::Remove(m_polygon_regions.get(), j, m_number_of_polygon_regions);
-        if (j < i) --i;
-      }
-    }
-  }
-  return m_error = 0;
+  return RemoveSmallerOfOverlapping(m_polygon_regions.get(), m_number_of_polygon_regions, small);
 }
 
 }  // namespace orv::zoning::engine

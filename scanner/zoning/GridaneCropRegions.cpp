@@ -6,6 +6,7 @@
 #include "scanner/zoning/GridaneAlloc.h"
 #include "scanner/zoning/GridaneAnalysis.h"
 #include "scanner/zoning/GridaneScanLines.h"
+#include "scanner/zoning/GridaneStandardPrints.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,17 +16,6 @@ namespace orv::zoning::engine {
 
 namespace {
 
-// Standard photo prints, long side by short side in inches, the weight of
-// their cost bonus, the inverses of the sides (as kept) and the aspect
-// ratio short / long.
-struct StandardPrint {
-  double long_side, short_side, bonus, inverse_long, inverse_short, ratio;
-};
-constexpr StandardPrint kStandardPrints[] = {
-    {5.0, 3.5, 5, 0.2, 0.2857142857142857, 0.7},
-    {6.0, 4.0, 5, 0.16666666666666666, 0.25, 0.666667},
-    {5.905511811023622, 3.937007874015748, 4, 0.16933333333333334, 0.254, 0.666667},
-};
 // A side matches a standard one within 2.5 %; the looser test allows 4 %
 // when the aspect ratio agrees within 1 %.
 constexpr double kStandardTolerance = 0.025;
@@ -67,14 +57,20 @@ std::int32_t GridaneAnalysis::GridaneAddRectangularFullRegionToList(std::int32_t
   return m_error;
 }
 
+bool GridaneAnalysis::ClampedBox(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2,
+                                 Box& box) const {
+  box.xmin = std::clamp(std::min(x1, x2), 0, std::max(m_width, 0));
+  box.xmax = std::clamp(std::max(x1, x2), 0, std::max(m_width, 0));
+  box.ymin = std::clamp(std::min(y1, y2), 0, std::max(m_height, 0));
+  box.ymax = std::clamp(std::max(y1, y2), 0, std::max(m_height, 0));
+  return box.xmax > box.xmin && box.ymax > box.ymin;
+}
+
 std::int32_t GridaneAnalysis::GridaneAddNonskewedRectangularFullRegionToList(
     std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2, double cost) {
   // A rectangle that the image clamps to nothing is not appended.
-  const std::int32_t xmin = std::clamp(std::min(x1, x2), 0, std::max(m_width, 0));
-  const std::int32_t xmax = std::clamp(std::max(x1, x2), 0, std::max(m_width, 0));
-  const std::int32_t ymin = std::clamp(std::min(y1, y2), 0, std::max(m_height, 0));
-  const std::int32_t ymax = std::clamp(std::max(y1, y2), 0, std::max(m_height, 0));
-  if (xmax <= xmin || ymax <= ymin) return m_error = 0;
+  Box box{};
+  if (!ClampedBox(x1, x2, y1, y2, box)) return m_error = 0;
   RegionFull* f = AppendFullRegion();
   if (f == nullptr) return m_error = -1;
   m_error = GridaneFillNonskewedRectangularFullRegionFields(*f, m_number_of_full_regions - 1, x1,
@@ -112,13 +108,10 @@ std::int32_t GridaneAnalysis::GridaneFillRectangularFullRegionFields(
 std::int32_t GridaneAnalysis::GridaneFillNonskewedRectangularFullRegionFields(
     RegionFull& region, std::int32_t index, std::int32_t x1, std::int32_t x2, std::int32_t y1,
     std::int32_t y2, double cost) {
-  const std::int32_t xmin = std::clamp(std::min(x1, x2), 0, std::max(m_width, 0));
-  const std::int32_t xmax = std::clamp(std::max(x1, x2), 0, std::max(m_width, 0));
-  const std::int32_t ymin = std::clamp(std::min(y1, y2), 0, std::max(m_height, 0));
-  const std::int32_t ymax = std::clamp(std::max(y1, y2), 0, std::max(m_height, 0));
-  if (xmax <= xmin || ymax <= ymin) return 0;
-  const std::int32_t xs[5] = {xmin, xmax, xmax, xmin, xmin};
-  const std::int32_t ys[5] = {ymin, ymin, ymax, ymax, ymin};
+  Box b{};
+  if (!ClampedBox(x1, x2, y1, y2, b)) return 0;
+  const std::int32_t xs[5] = {b.xmin, b.xmax, b.xmax, b.xmin, b.xmin};
+  const std::int32_t ys[5] = {b.ymin, b.ymin, b.ymax, b.ymax, b.ymin};
   return GridaneFillRectangularFullRegionFields(region, index, 5, xs, ys, cost, 0.0);
 }
 
@@ -246,29 +239,44 @@ std::int32_t GridaneAnalysis::GridaneDeleteRegionsThatSignificantlyOverlapBackgr
     }
   }
   // Of two overlapping candidates the smaller goes (the later one on a tie).
-  for (std::int32_t i = 0; i < m_number_of_full_regions; ++i) {
-    for (std::int32_t j = 0; j < m_number_of_full_regions && i < m_number_of_full_regions;) {
+  double dropped = 0.0;
+  if (RemoveSmallerOfOverlapping(m_full_regions.get(), m_number_of_full_regions, dropped) == -1) {
+    return m_error = -1;
+  }
+  return FinishFullRegions(0);
+}
+
+template <class Record>
+std::int32_t GridaneAnalysis::RemoveSmallerOfOverlapping(std::unique_ptr<Record>* list,
+                                                         std::int32_t& count, double& dropped) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    for (std::int32_t j = 0; j < count && i < count;) {
       if (j == i) {
         ++j;
         continue;
       }
       bool overlap = false;
       std::int32_t shared = 0;
-      m_error = SharedPixels(*m_full_regions[i], *m_full_regions[j], overlap, shared);
+      m_error = SharedPixels(*list[j], *list[i], overlap, shared);
       if (m_error == -1) return -1;
       if (!overlap) {
         ++j;
-      } else if (m_full_regions[i]->Sizeinpixels < m_full_regions[j]->Sizeinpixels) {
-        RegionFull::Remove(m_full_regions.get(), i, m_number_of_full_regions);
+      } else if (list[i]->Sizeinpixels < list[j]->Sizeinpixels) {
+        dropped += list[i]->Sizeinpixels - shared;
+        RemoveRecord(list, i, count);
         j = 0;
       } else {
-        RegionFull::Remove(m_full_regions.get(), j, m_number_of_full_regions);
+        dropped += list[j]->Sizeinpixels - shared;
+        RemoveRecord(list, j, count);
         if (j < i) --i;
       }
     }
   }
-  return FinishFullRegions(0);
+  return m_error = 0;
 }
+
+template std::int32_t GridaneAnalysis::RemoveSmallerOfOverlapping(
+    std::unique_ptr<RegionPolygon>* list, std::int32_t& count, double& dropped);
 
 std::int32_t GridaneAnalysis::FinishFullRegions(std::int32_t first) {
   for (std::int32_t i = first; i < m_number_of_full_regions; ++i) {

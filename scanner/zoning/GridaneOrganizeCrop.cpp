@@ -25,6 +25,14 @@ constexpr std::int32_t kUnassigned = -1;
 
 }  // namespace
 
+void GridaneAnalysis::ClearOutline(RegionPolygon& r) {
+  r.Xvertices.reset();
+  r.Yvertices.reset();
+  r.Pyrange.reset();
+  r.Xcoordinates.reset();
+  r.Nvertices = r.Nxcoordinates = 0;
+}
+
 std::int32_t GridaneAnalysis::CandidateLimit() const {
   // Fewer skews found, fewer candidates kept of a long list.
   if (m_number_of_skews_used >= 5) return kMostCandidates;
@@ -192,11 +200,7 @@ std::int32_t GridaneAnalysis::ThinCandidates(std::int32_t first, std::int32_t& l
       if (c >= 1e-6) k /= c;
       if (std::fabs(k) < kSixTenthsDegree && straight >= 0) {
         RegionFull& r = *m_full_regions[straight];
-        r.Xvertices.reset();
-        r.Yvertices.reset();
-        r.Pyrange.reset();
-        r.Xcoordinates.reset();
-        r.Nvertices = r.Nxcoordinates = 0;
+        ClearOutline(r);
         m_error = GridaneFillNonskewedRectangularFullRegionFields(r, straight, v.xmin, v.xmax,
                                                                   v.ymin, v.ymax, 2 * cmax);
         if (m_error < 0) return m_error;
@@ -491,11 +495,7 @@ std::int32_t GridaneAnalysis::GridaneRenewRegionBoundaries(std::int32_t index,
                                                            const std::int32_t* yv, double cost) {
   if (index < 0 || index >= m_number_of_full_regions || nvertices < 5) return m_error = 0;
   RegionFull& r = *m_full_regions[index];
-  r.Xvertices.reset();
-  r.Yvertices.reset();
-  r.Pyrange.reset();
-  r.Xcoordinates.reset();
-  r.Nvertices = r.Nxcoordinates = 0;
+  ClearOutline(r);
   m_error = GridaneFillRectangularFullRegionFields(r, index, nvertices, xv, yv, cost, r.Skew);
   return m_error < 0 ? (m_error = -1) : 0;
 }

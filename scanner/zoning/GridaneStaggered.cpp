@@ -5,6 +5,7 @@
 
 #include "scanner/zoning/GridaneAlloc.h"
 #include "scanner/zoning/GridaneAnalysis.h"
+#include "scanner/zoning/GridaneStandardPrints.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,14 +15,6 @@ namespace orv::zoning::engine {
 
 namespace {
 
-struct Print {
-  double long_side, short_side, inverse_long, inverse_short;
-};
-constexpr Print kPrints[] = {
-    {5.0, 3.5, 0.2, 0.2857142857142857},
-    {6.0, 4.0, 0.16666666666666666, 0.25},
-    {5.905511811023622, 3.937007874015748, 0.16933333333333334, 0.254},
-};
 constexpr double kSpanTolerance = 0.02;
 constexpr double kNearCoverage = 0.95;
 constexpr double kFilledShare = 0.9746794344808963;
@@ -67,7 +60,7 @@ bool GridaneAnalysis::GridaneIsCroppedHighQuality(std::int32_t x1, std::int32_t 
   const double h = std::abs(y2 - y1) * (1.0 / m_yresolution);
   // A side cut by the image border may be further off.
   const double tx = touches_x ? 0.05 : 0.025, ty = touches_y ? 0.05 : 0.025;
-  for (const Print& p : kPrints) {
+  for (const StandardPrint& p : kStandardPrints) {
     if ((std::fabs(w - p.long_side) * p.inverse_long <= tx &&
          std::fabs(h - p.short_side) * p.inverse_short <= ty) ||
         (std::fabs(w - p.short_side) * p.inverse_short <= tx &&
