@@ -120,43 +120,26 @@ std::int32_t GridaneAnalysis::GridaneDetermineIfMatchesStandard(bool& match, dou
   match = false;
   if (width < 1e-6 || height < 1e-6) return 0;
   const double f = std::min(width, height) / std::max(width, height);
-  for (const StandardPrint& s : kStandardPrints) {
-    const double sides[2][4] = {
-        {s.long_side, s.inverse_long, s.short_side, s.inverse_short},
-        {s.short_side, s.inverse_short, s.long_side, s.inverse_long},
-    };
-    for (const auto& o : sides) {
-      const double dw = std::fabs(width - o[0]) * o[1];
-      const double dh = std::fabs(height - o[2]) * o[3];
-      if (dw <= kStandardTolerance) {
-        match = dh <= kStandardTolerance;
-      } else if (dw <= kLooseTolerance && dh <= kLooseTolerance) {
-        match = std::fabs(f - s.ratio) / s.ratio < kRatioTolerance;
-      }
-      if (match) return 0;
-    }
-  }
+  match =
+      ForEachStandardOrientation(width, height, [f](const StandardPrint& s, double dw, double dh) {
+        if (dw <= kStandardTolerance) return dh <= kStandardTolerance;
+        return dw <= kLooseTolerance && dh <= kLooseTolerance &&
+               std::fabs(f - s.ratio) / s.ratio < kRatioTolerance;
+      });
   return 0;
 }
 
 double GridaneAnalysis::StandardSizeBonus(double width, double height, bool& standard) {
   standard = false;
   double best = 0.0;
-  for (const StandardPrint& s : kStandardPrints) {
-    const double sides[2][4] = {
-        {s.long_side, s.inverse_long, s.short_side, s.inverse_short},
-        {s.short_side, s.inverse_short, s.long_side, s.inverse_long},
-    };
-    for (const auto& o : sides) {
-      const double da = std::fabs(width - o[0]) * o[1];
-      const double db = std::fabs(height - o[2]) * o[3];
-      if (da <= kStandardTolerance && db <= kStandardTolerance) {
-        standard = true;
-        best =
-            std::max(best, (1 - db / kStandardTolerance) * (1 - da / kStandardTolerance) * s.bonus);
-      }
+  ForEachStandardOrientation(width, height, [&](const StandardPrint& s, double da, double db) {
+    if (da <= kStandardTolerance && db <= kStandardTolerance) {
+      standard = true;
+      best =
+          std::max(best, (1 - db / kStandardTolerance) * (1 - da / kStandardTolerance) * s.bonus);
     }
-  }
+    return false;
+  });
   return best;
 }
 

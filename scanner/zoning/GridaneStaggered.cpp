@@ -60,15 +60,8 @@ bool GridaneAnalysis::GridaneIsCroppedHighQuality(std::int32_t x1, std::int32_t 
   const double h = std::abs(y2 - y1) * (1.0 / m_yresolution);
   // A side cut by the image border may be further off.
   const double tx = touches_x ? 0.05 : 0.025, ty = touches_y ? 0.05 : 0.025;
-  for (const StandardPrint& p : kStandardPrints) {
-    if ((std::fabs(w - p.long_side) * p.inverse_long <= tx &&
-         std::fabs(h - p.short_side) * p.inverse_short <= ty) ||
-        (std::fabs(w - p.short_side) * p.inverse_short <= tx &&
-         std::fabs(h - p.long_side) * p.inverse_long <= ty)) {
-      return true;
-    }
-  }
-  return false;
+  return ForEachStandardOrientation(
+      w, h, [tx, ty](const StandardPrint&, double dw, double dh) { return dw <= tx && dh <= ty; });
 }
 
 std::int32_t GridaneAnalysis::GridaneFindRectangleVerticesEnclosingAssociatedFullRegions(
