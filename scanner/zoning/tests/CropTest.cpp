@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -586,6 +587,47 @@ TEST(GridaneCrop, EveryRefusedAllocationAnswersMinusOne) {
       const std::int32_t r = engine.GridaneCropToRectangle(confidence, 0, 0);
       return r == -1 ? std::int32_t(kivra_error::kOutOfMemory) : r;
     });
+  }
+}
+
+// The maps the debug writer is handed, by name.
+std::vector<std::string>& WrittenMaps() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+void RecordMap(const char* name, const std::uint8_t*, std::int32_t width, std::int32_t height,
+               std::int32_t resolution) {
+  WrittenMaps().push_back(std::string(name) + " " + std::to_string(width) + "x" +
+                          std::to_string(height) + " " + std::to_string(resolution));
+}
+
+TEST(GridaneCrop, TheDebugMapsGoToTheWriterSet) {
+  struct Case {
+    const char* name;
+    std::uint8_t lid;
+    std::int32_t dpi;
+    std::vector<std::string> maps;
+  };
+  const Case cases[] = {
+      {"the background route", 200, 10, {"_BkgndMap.bmp 120x90 75"}},
+      {"the edge route", 255, 50, {"_BkgndMap.bmp 120x90 75", "_EdgeMap.bmp 120x90 75"}},
+  };
+  for (const Case& c : cases) {
+    Page page(120, 90);
+    for (auto& v : page.gray) v = c.lid;
+    page.Box(20, 20, 55, 70);
+    page.Box(65, 20, 100, 70);
+    for (std::int32_t x = 20; x < 100; x += 15) page.Ring(x, 78);
+    WrittenMaps().clear();
+    const orv::zoning::GridaneDebugMapWriter before =
+        orv::zoning::SetGridaneDebugMapWriter(&RecordMap);
+    GridaneAnalysis engine;
+    page.Take(engine, c.dpi);
+    double confidence = 0;
+    EXPECT_EQ(engine.GridaneCropToRectangle(confidence, 0, 0), 0) << c.name;
+    orv::zoning::SetGridaneDebugMapWriter(before);
+    EXPECT_EQ(WrittenMaps(), c.maps) << c.name;
   }
 }
 
