@@ -631,4 +631,42 @@ TEST(GridaneCrop, TheDebugMapsGoToTheWriterSet) {
   }
 }
 
+TEST(GridaneCrop, OverTwoHundredFiftyNineNonsolidsEstimateTheSkew) {
+  // Small dots in rows falling 3 degrees to the right, none solid: one
+  // rectangle around them, tilted by the skew of their centroids when there
+  // are 260 of them, not with 259.
+  struct Case {
+    std::int32_t dots;
+    bool estimated;
+  };
+  for (const Case& c : {Case{259, false}, Case{260, true}}) {
+    SCOPED_TRACE(c.dots);
+    Page page(600, 400);
+    GridaneAnalysis engine;
+    page.Take(engine);
+    ASSERT_EQ(engine.GridaneThreshold(), 0);
+    ASSERT_EQ(engine.GridaneGenerateThresholdAndRegionMap(), 0);
+    engine.m_polygon_regions =
+        std::make_unique<std::unique_ptr<RegionPolygon>[]>(std::size_t(c.dots));
+    const double t = std::tan(3 * kDegree);
+    for (std::int32_t k = 0; k < c.dots; ++k) {
+      const std::int32_t x = 40 + (k % 20) * 25,
+                         y = 60 + (k / 20) * 20 + std::int32_t(t * (k % 20) * 25);
+      engine.m_polygon_regions[k] = Rectangle(x, y, x + 3, y + 3, 600, 400);
+    }
+    engine.m_number_of_polygon_regions = c.dots;
+    GridaneAnalysis::CropWork work;
+    double confidence = -1;
+    ASSERT_EQ(engine.CropStandardRoute(work, confidence), 0);
+    ASSERT_EQ(engine.m_number_of_full_regions, 1);
+    if (c.estimated) {
+      EXPECT_NEAR(engine.m_Skew, 3 * kDegree, 0.25 * kDegree);
+      EXPECT_GT(confidence, 0.0);
+    } else {
+      EXPECT_EQ(engine.m_Skew, 0.0);
+      EXPECT_EQ(confidence, 0.0);
+    }
+  }
+}
+
 }  // namespace
