@@ -237,6 +237,53 @@ stitch_tiles() {
   echo "run: files: $run/panorama.jpg, the tiles and their truth in $run/tiles/"
 }
 
+# Makes a three-photo bed (8 x 6 in at 150 dpi, seed 1: the lid the
+# simulated Z907's support folder holds), previews it on the simulator with
+# automatic crop and multi-photo, prints the photos found and the truth's
+# (orv-vardeen's scores of the same bed), and saves the first photo
+# straightened under build/run/photos/.
+find_photos() {
+  local run=$runs/photos
+  local -a env
+  mkdir -p "$run"
+  echo
+  echo "run: === finding photos on the simulated scanner's bed ==="
+  build/tools/scanbed/orv-scanbed photos "$run/bed.png" --resolution 150 --size 8,6 \
+    --photo 3.5,2.5,2,1.6,3 --photo 3.5,2.5,6,1.6,-7 --photo 4,2.5,4,4.4,0 > /dev/null
+  cat > "$run/scanner.plist" <<PLIST
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>connected</key><array><integer>1028</integer></array>
+<key>products</key><dict><key>1028</key><dict><key>entries</key>
+<dict><key>convolution</key><dict/><key>dither</key><dict/></dict>
+<key>device-info</key><dict><key>model</key><string>Z907</string></dict>
+<key>image</key><dict><key>kind</key><string>file</string><key>path</key><string>$run/bed.png</string></dict>
+</dict></dict></dict></plist>
+PLIST
+  env=(ORV_ROOT="$PWD/build/sim-root" ORV_SCANNER_SIM_SCRIPT="$run/scanner.plist")
+  echo "run: orv-scan --preview --auto-crop 1 --multi-photo 1 --analysis-mode 1"
+  if ! env "${env[@]}" "$scan" --preview --auto-crop 1 --multi-photo 1 --analysis-mode 1 \
+    > "$run/photos.log" 2>&1; then
+    sed 's/^/  /' "$run/photos.log" >&2
+    echo "run: the preview failed" >&2
+    return 1
+  fi
+  grep -E '^orv-scan: ([0-9]+ photos|photo )' "$run/photos.log" | sed 's/^orv-scan: /  /'
+  echo "run: the truth's photos against the finder's (orv-vardeen --truth, 150 dpi pixels)"
+  build/tools/vardeen/orv-vardeen "$run/bed.png" --multi-photo 1 \
+    --truth "$run/bed.png.truth.plist" | grep -E '^(region|truth)' | sed 's/^/  /'
+  echo "run: orv-scan --preview --auto-crop 1 --straighten 1 --analysis-mode 0" \
+    "--resolution 100 --save $run/photo.tif"
+  if ! env "${env[@]}" "$scan" --preview --auto-crop 1 --straighten 1 --analysis-mode 0 \
+    --resolution 100 --save "$run/photo.tif" > "$run/photo.log" 2>&1; then
+    sed 's/^/  /' "$run/photo.log" >&2
+    echo "run: the straightened save failed" >&2
+    return 1
+  fi
+  grep -E '^orv-scan: (page 1 final|saved)' "$run/photo.log" | sed 's/^orv-scan: /  /'
+  [ -s "$run/photo.tif" ] || { echo "run: orv-scan wrote no photo.tif" >&2; return 1; }
+  echo "run: files: $run/bed.png and its truth, $run/photo.tif"
+}
+
 scan=$PWD/build/root/Applications/Orvane/Scanwise.app/Contents/MacOS/orv-scan
 
 print_on Tessel_C620
@@ -244,5 +291,6 @@ print_on Tessel_H840
 scan_with sim
 scan_with sane
 stitch_tiles
+find_photos
 echo
 echo "run: done; everything is under $runs"

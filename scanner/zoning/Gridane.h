@@ -90,6 +90,23 @@ inline GridaneMaker SetGridaneMaker(GridaneMaker maker) {
   return GridaneMakerSlot().exchange(maker);
 }
 
+// Where the cropper's debug maps go ("_BkgndMap.bmp", "_EdgeMap.bmp": a
+// name, a map of width x height bytes, its resolution); the image finder
+// sets it to its debug map writer. None: no maps are written.
+using GridaneDebugMapWriter = void (*)(const char* name, const std::uint8_t* map,
+                                       std::int32_t width, std::int32_t height,
+                                       std::int32_t resolution);
+
+inline std::atomic<GridaneDebugMapWriter>& GridaneDebugMapWriterSlot() {
+  static std::atomic<GridaneDebugMapWriter> slot{nullptr};
+  return slot;
+}
+
+// Sets the writer; returns the one it replaces.
+inline GridaneDebugMapWriter SetGridaneDebugMapWriter(GridaneDebugMapWriter writer) {
+  return GridaneDebugMapWriterSlot().exchange(writer);
+}
+
 // A new engine, or none without a maker (logged once on stderr).
 inline std::unique_ptr<GridaneAnalysis> MakeGridane() {
   const GridaneMaker maker = GridaneMakerSlot().load();

@@ -133,13 +133,6 @@ std::int32_t GridaneAnalysis::GridanePerformAnalysis() {
   return 0;
 }
 
-std::int32_t GridaneAnalysis::GridaneCropToRectangle(double& skew_confidence, std::int32_t,
-                                                     std::int32_t) {
-  skew_confidence = 0.0;
-  LogNotBuilt("GridaneCropToRectangle");
-  return -1;
-}
-
 std::int32_t GridaneAnalysis::GridaneFindSlides() {
   LogNotBuilt("GridaneFindSlides");
   return -1;

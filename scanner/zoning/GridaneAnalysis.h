@@ -8,10 +8,10 @@
 // answer -1, frees what the call held and stops the document pipeline. A
 // second intake returns the engine to its constructed state first.
 //
-// Built so far: the intake, the document pipeline up to the
-// regionalization (the XML zoning file is not written) and the finder's
-// merge into a box. The crop, slide, negative and positive-strip entry
-// points log once "<name> is not built" and answer -1.
+// Built so far: the intake, the document pipeline with its XML zoning
+// file, the cropper and the finder's merge into a box. The slide, negative
+// and positive-strip entry points log once "<name> is not built" and
+// answer -1.
 
 #include "scanner/zoning/Gridane.h"
 #include "scanner/zoning/GridaneProj.h"
@@ -444,6 +444,127 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   std::int32_t GridaneComputeDominantSkewIndex(std::int32_t first, std::int32_t end,
                                                const std::int32_t* skew_index);
 
+  // The cropper's full-region list (GridaneCropRegions.cpp). Appended
+  // regions are solid photos with the cost and skew given; a rectangle
+  // that the image clamps to nothing, or an outline under 4 vertices, is
+  // not appended. Sizes are inches, long or short side either way.
+  std::int32_t GridaneAddRectangularFullRegionToList(std::int32_t nvertices,
+                                                     const std::int32_t* xvertices,
+                                                     const std::int32_t* yvertices, double cost,
+                                                     double skew);
+  std::int32_t GridaneAddNonskewedRectangularFullRegionToList(std::int32_t x1, std::int32_t x2,
+                                                              std::int32_t y1, std::int32_t y2,
+                                                              double cost);
+  std::int32_t GridaneFillRectangularFullRegionFields(RegionFull& region, std::int32_t index,
+                                                      std::int32_t nvertices,
+                                                      const std::int32_t* xvertices,
+                                                      const std::int32_t* yvertices, double cost,
+                                                      double skew);
+  std::int32_t GridaneFillNonskewedRectangularFullRegionFields(RegionFull& region,
+                                                               std::int32_t index, std::int32_t x1,
+                                                               std::int32_t x2, std::int32_t y1,
+                                                               std::int32_t y2, double cost);
+  // A standard print within 2.5 % both ways, or within 4 % with the aspect
+  // ratio within 1 %.
+  std::int32_t GridaneDetermineIfMatchesStandard(bool& match, double width, double height) const;
+  // 1 when the box's size in inches is a standard print within 2.5 %.
+  std::int32_t GridaneIsHighQuality(std::int32_t x1, std::int32_t x2, std::int32_t y1,
+                                    std::int32_t y2) const;
+  std::int32_t GridaneComputeCostForCroppedRectangularCandidate(double width, double height,
+                                                                double density, double weight,
+                                                                std::int32_t edge_pixels,
+                                                                double& cost, bool& standard);
+  // The pixels of rows where both regions have one run.
+  std::int32_t GridaneCalculateOverlappingPixelsOfTwoRectangularRegions(
+      const std::int32_t* pyrange1, const std::int32_t* xcoordinates1, std::int32_t xmin1,
+      std::int32_t xmax1, std::int32_t ymin1, std::int32_t ymax1, const std::int32_t* pyrange2,
+      const std::int32_t* xcoordinates2, std::int32_t xmin2, std::int32_t xmax2, std::int32_t ymin2,
+      std::int32_t ymax2, bool& overlap, std::int32_t& count) const;
+  // Drops the candidates holding over a square inch of bed background
+  // (white in the peak map), then the smaller of two that overlap;
+  // histograms for the rest.
+  std::int32_t GridaneDeleteRegionsThatSignificantlyOverlapBackground(const std::uint8_t* peak_map);
+
+  // The cropper's driver (GridaneCropToRectangle.cpp). Region building
+  // from a map: the polygon list becomes the `count` blobs of `map` (each
+  // cleared from it as it is traced); -1 on a failed allocation or a blob
+  // under 5 vertices.
+  std::int32_t GridaneBuildRegionsFromMap(std::uint8_t* map, std::int32_t count);
+  // The bed background (GridaneBackgroundMap.cpp): the peak map marks what
+  // is not background (gray and, in colour, hue of the border bands); its
+  // rectangular blobs become the polygon list and `mode` says how far they
+  // are trusted: 2 the photos, 1 one dominant item or only small ones, 0
+  // not usable (left as the caller set it).
+  std::int32_t GridaneFindBackgroundMap(std::uint8_t* peak_map, const std::int32_t* histogram,
+                                        std::int32_t bins, std::int32_t width, std::int32_t height,
+                                        std::int32_t resolution, std::int32_t& mode);
+  // m_edge_histogram: the gray of the border bands, built once.
+  std::int32_t GridaneGenerateHistogramNearEdges();
+  std::int32_t GridaneGenerateHueHistogramNearEdges(const std::int32_t* hue_map,
+                                                    std::int32_t* histogram) const;
+  // Black runs shorter than a fifth of an inch (at most 5 % of the map)
+  // that start at a map border become white.
+  std::int32_t GridaneRemoveNarrowRegionsPeakMap(std::uint8_t* map, std::int32_t width,
+                                                 std::int32_t height);
+  // A pixel's hue in whole degrees; 0 for one with too little colour.
+  static std::int32_t GridanePixelHue(std::int32_t red, std::int32_t green, std::int32_t blue);
+  // The skew candidates of the solids' edges and their rectangle
+  // candidates appended to m_full_regions.
+  std::int32_t GridaneDetermineSolidSkewCandidatesAndWeighting(
+      const std::uint8_t* region_map, const std::uint8_t* edge_map, std::int32_t width,
+      std::int32_t height, double* skews, double* weights, std::int32_t n, double& confidence);
+  // The candidates [first, last) organised (GridaneOrganizeCrop.cpp):
+  // thinned to a limit, duplicates and nested alternatives removed, groups
+  // combined into standard prints, ordered by descending cost (stable),
+  // with histograms.
+  std::int32_t GridaneOrganizeCropToRectangleRegions(std::int32_t first, std::int32_t last);
+  std::int32_t GridaneOrderRegionsByCost();
+  // The rectangle aligned with the first member's skew around the members
+  // of cluster c (labels of regions first ..); its size in inches. Nothing
+  // written, sizes 0, when a corner would leave the image.
+  std::int32_t GridaneDetermineVerticesAndDimensionsOfRectangularCluster(
+      std::int32_t nvertices, std::int32_t* xv, std::int32_t* yv, std::int32_t c,
+      const std::int32_t* labels, std::int32_t n, std::int32_t first, double& width,
+      double& height);
+  // Region `index` becomes the photo outline given with this cost (its
+  // skew kept).
+  std::int32_t GridaneRenewRegionBoundaries(std::int32_t index, std::int32_t nvertices,
+                                            const std::int32_t* xv, const std::int32_t* yv,
+                                            double cost);
+  // Staggered clusters (GridaneStaggered.cpp): candidates that nearly
+  // cover one another with one width or height become, in the largest of
+  // them, the rectangle around them when it is plausible; a candidate
+  // holding smaller ones costs just above the best of them.
+  std::int32_t GridaneCombineStaggeredClusters(std::int32_t first, std::int32_t last);
+  std::int32_t GridaneAdjustCostsOfAssociatedRegions(std::int32_t first, std::int32_t last,
+                                                     const std::int32_t* classes);
+  std::int32_t GridaneFindRectangleVerticesEnclosingAssociatedFullRegions(
+      const std::uint8_t* flags, std::int32_t* xv, std::int32_t* yv, std::int32_t& width,
+      std::int32_t& height) const;
+  // A standard print within 2.5 %, or 5 % on a side that touches the image
+  // border.
+  bool GridaneIsCroppedHighQuality(std::int32_t x1, std::int32_t x2, std::int32_t y1,
+                                   std::int32_t y2, bool touches_x, bool touches_y) const;
+  std::int32_t GridaneDetermineNSidesAgainstFullRegion(std::int32_t index, std::int32_t& n) const;
+  // The largest steps in x and in y between consecutive vertices.
+  std::int32_t GridaneFindSpansForFullRegion(std::int32_t index, std::int32_t& sx,
+                                             std::int32_t& sy) const;
+  // |a - b| / max(a, b); 1 unless both are positive.
+  static std::int32_t GridaneFindSpanPctDifference(std::int32_t a, std::int32_t b, double& p);
+  // The rectangle candidates of each skew (the extra axis-aligned ones for
+  // the skew nearest zero) appended to m_full_regions; the weights are not
+  // read.
+  std::int32_t GridanePerformIterativeProjectionProfiles(const double* skews, const double* weights,
+                                                         std::int32_t n,
+                                                         const std::uint8_t* edge_map,
+                                                         std::int32_t width, std::int32_t height);
+
+  // Region shaping (GridaneShaping.cpp): polygon `index` becomes the
+  // smallest rectangle aligned with m_Skew around its vertices; left as it
+  // is with 5 vertices or when a corner would leave the image.
+  std::int32_t GridaneRectangularizeRegion(std::unique_ptr<RegionPolygon>* regions,
+                                           std::int32_t index);
+
   // The cropper's map operations (GridaneCropMaps.cpp).
   // A threshold with under 3 % of the pixels below it moves to the
   // emptiest bin between the 3 % and 15 % points.
@@ -531,6 +652,151 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
       const std::int32_t* pyrange, std::int32_t rows, const std::int32_t* xcoordinates,
       std::int32_t nxcoordinates, const std::int32_t* xvertices, const std::int32_t* yvertices,
       std::int32_t nvertices, std::int32_t index);
+
+  // The cropper's steps; tests call them.
+  // The same rectangle unclamped; false when a corner lies outside the
+  // image (its edges included).
+  bool SkewAlignedCorners(const RegionPolygon& region, std::int32_t* xs, std::int32_t* ys) const;
+  // One profile family of a skew candidate and its strong edges.
+  struct ProfileFamily {
+    std::unique_ptr<GRIDANE_PROJ[]> profile;
+    std::unique_ptr<std::int32_t[]> indices;
+    std::unique_ptr<double[]> positions;
+    std::int32_t length = 0, nedges = 0;
+    // The edge pixels of strong edge k's line; 0 for a line outside.
+    std::int32_t Black(std::int32_t k) const {
+      const std::int32_t i = indices[k];
+      return i >= 0 && i < length ? profile[i].Nblack : 0;
+    }
+  };
+  std::int32_t BuildProfileFamily(bool portrait, const std::uint8_t* map, std::int32_t width,
+                                  std::int32_t height, double t, std::int32_t candidate,
+                                  ProfileFamily& f);
+  // The two largest strong edges of each family, summed.
+  static std::int32_t MaxEdgePixelsForARectangle(const ProfileFamily& p, const ProfileFamily& l);
+  // The least cost a candidate must beat (1.5 to 1.8), from the spread of
+  // the edge pixels of all candidates; `extra` for the border candidates.
+  std::int32_t MinimumRequiredCost(const ProfileFamily& p, const ProfileFamily& l, double& cost,
+                                   bool& standard_seen, bool extra);
+  // The closed corners of landscape lines x1 < x2 and portrait lines
+  // y1 < y2 tilted by the skew from the positions ua and va; false when
+  // the order is wrong or a corner leaves the image.
+  bool RectangleCandidateCorners(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2,
+                                 double skew, double va, double ua, std::int32_t* xs,
+                                 std::int32_t* ys) const;
+  std::int32_t ScoreRectangularCandidates(const ProfileFamily& p, const ProfileFamily& l,
+                                          double skew, double minimum);
+  std::int32_t ScoreExtraRectangularCandidates(const ProfileFamily& p, const ProfileFamily& l,
+                                               double minimum);
+  std::int32_t AddExtraCandidate(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2,
+                                 std::int32_t n, std::int32_t perimeter, std::int32_t sides,
+                                 double e, double minimum);
+  // The organiser's working arrays: a skew class per full region, and
+  // while clustering a label and a drop flag per candidate of the range.
+  struct CandidateArrays {
+    std::unique_ptr<std::int32_t[]> classes, labels;
+    std::unique_ptr<bool[]> flags;
+  };
+  // Frees a region's outline and scan lines.
+  static void ClearOutline(RegionPolygon& r);
+  // The box of x1..x2 and y1..y2 in ascending order clamped to the image;
+  // false when it is empty.
+  bool ClampedBox(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2,
+                  Box& box) const;
+  // How many candidates the organiser keeps of a long list.
+  std::int32_t CandidateLimit() const;
+  double InchWidth(const RegionFull& r) const;
+  double InchHeight(const RegionFull& r) const;
+  // Removes candidate `index`, its class, label and flag; the range ends
+  // one earlier.
+  void RemoveCandidate(std::int32_t index, CandidateArrays& a, std::int32_t first,
+                       std::int32_t& last);
+  void CostRange(std::int32_t first, std::int32_t last, double& cmin, double& cmax,
+                 std::int32_t& best) const;
+  // Whether a candidate after q costing at least t is a standard print.
+  bool AnyStandardAfter(std::int32_t q, std::int32_t last, double t) const;
+  std::int32_t ThinCandidates(std::int32_t first, std::int32_t& last, std::int32_t limit,
+                              CandidateArrays& a);
+  void AssignSkewClasses(std::int32_t* classes) const;
+  std::int32_t RemoveDuplicateCandidates(std::int32_t first, std::int32_t& last,
+                                         CandidateArrays& a);
+  // The overlap (or apposition) clustering.
+  std::int32_t ClusterCandidates(std::int32_t first, std::int32_t& last, bool apposition,
+                                 CandidateArrays& a);
+  // Cluster c of the labels combined into its first member when it makes a
+  // standard print, else its cheapest member flagged.
+  std::int32_t SettleCluster(std::int32_t c, std::int32_t n, std::int32_t first,
+                             CandidateArrays& a);
+  bool GroupCombines(const std::uint8_t* member, std::int32_t first, std::int32_t last,
+                     const std::int32_t* xs, const std::int32_t* ys, std::int32_t w,
+                     std::int32_t h) const;
+  // One crop run's local maps and smear lengths.
+  struct CropWork {
+    std::unique_ptr<std::uint8_t[]> removed_edges, peak, saved_region;
+    std::int32_t sx = 0, sy = 0, mode = 0;
+  };
+  // The non-solid skew estimate, when there was one.
+  struct SkewChoice {
+    bool nonsolid = false;
+    double n = 0.0, cn = 0.0;
+  };
+  std::int32_t CropToRectangle(double& skew_confidence, std::int32_t background_low,
+                               std::int32_t background_high);
+  std::int32_t CropPrepare(CropWork& work);
+  std::int32_t CropPolygonsOfRegionMap(CropWork& work);
+  std::int32_t CropSingleRegionRoute(bool& taken);
+  std::int32_t CropStandardRoute(CropWork& work, double& skew_confidence);
+  std::int32_t CropAroundAllContent();
+  std::int32_t CropEdgeRoute(CropWork& work, const SkewChoice& choice, double& skew_confidence,
+                             bool& done);
+  std::int32_t CropSingleRectangleTest(CropWork& work, const std::uint8_t* edge, bool& done);
+  // Whether the edge content of the profiles is one rectangle within
+  // [left, right) x [top, bottom) reaching near an image border.
+  bool IsOneRectangle(const std::int32_t* rows, const std::int32_t* columns, std::int32_t top,
+                      std::int32_t bottom, std::int32_t left, std::int32_t right) const;
+  std::int32_t CropEnding(CropWork& work);
+  // m_Skew and the confidence from the solid skew s (confidence c) and the
+  // non-solid one.
+  void ChooseCropSkew(const SkewChoice& choice, double s, double c, double& skew_confidence);
+  std::int32_t WeighCandidatesByBorderEdges(const std::uint8_t* edge);
+  // Drops the polygons under `square_inches`.
+  std::int32_t RemoveSmallPolygons(double square_inches);
+  // Each polygon's solid skew from its hollowed outline, then its
+  // rectangle aligned with it; the skew kept as its crop skew.
+  std::int32_t SkewAndShapePolygons(std::uint8_t* scratch);
+  // Every polygon appended as a photo with its crop skew, and finished.
+  std::int32_t AddPolygonsAsPhotos();
+  void WriteCropDebugMap(const char* name, const std::uint8_t* map) const;
+  // The background map's steps: the hue mask of a colour bed (v becomes
+  // its smear length), the merge of items whose boxes overlap (when boxes
+  // cover under half the bed), an outline made convex over its runs, the
+  // smaller of overlapping items dropped into the small-area sum, and the
+  // mode from the areas in square inches.
+  std::int32_t MaskBackgroundHue(std::uint8_t* peak, std::int32_t& v);
+  std::int32_t MergeOverlappingItems();
+  std::int32_t ConvexOutlineOfRuns(RegionPolygon& a);
+  std::int32_t DropOverlappedItems(double& small);
+  static std::int32_t BackgroundMode(double small, double total, double largest, std::int32_t n,
+                                     double bed);
+  // Appends an empty record to m_full_regions (100 slots at a time); null
+  // on a failed allocation.
+  RegionFull* AppendFullRegion();
+  // The largest standard-print bonus of a width and height in inches, and
+  // whether any print matched within 2.5 % both ways.
+  static double StandardSizeBonus(double width, double height, bool& standard);
+  // The pixels two regions share: the rectangle count when both have 5
+  // vertices, else the scan-line one; nothing unless their boxes overlap.
+  std::int32_t SharedPixels(const RegionPolygon& a, const RegionPolygon& b, bool& overlap,
+                            std::int32_t& count) const;
+  // Of every two records of the list that share pixels the smaller goes
+  // (the later one on a tie); `dropped` adds what it held beyond the
+  // shared pixels. -1 on a failed overlap test.
+  template <class Record>
+  std::int32_t RemoveSmallerOfOverlapping(std::unique_ptr<Record>* list, std::int32_t& count,
+                                          double& dropped);
+  // The histograms of full regions [first, end); -1 on a failed
+  // allocation.
+  std::int32_t FinishFullRegions(std::int32_t first);
 
   // The members the stages share; tests read them.
   static constexpr std::uint8_t m_white = 0;

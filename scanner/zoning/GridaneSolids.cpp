@@ -88,27 +88,9 @@ std::int32_t GridaneAnalysis::GridaneFindSolids() {
   if (m_error == -1) return -1;
   m_polygon_regions.reset();
   m_number_of_polygon_regions = 0;
-  if (n > 0) {
-    m_polygon_regions = GridaneAllocate<std::unique_ptr<RegionPolygon>>(n);
-    if (!m_polygon_regions) return -1;
-    m_number_of_polygon_regions = n;
-    std::int32_t row = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-      m_polygon_regions[i] = NewPolygonRegion();
-      if (!m_polygon_regions[i]) return -1;
-      m_error = TraceNextRegion(m_region_map.get(), m_width, m_height, row, *m_polygon_regions[i]);
-      if (m_error == -1) return -1;
-    }
-  }
+  if (GridaneBuildRegionsFromMap(m_region_map.get(), n) == -1) return -1;
   const std::int32_t res = m_resolution;
-  const std::int32_t smallest = res <= 0 ? 0 : GridaneRoundedValue(double(res) * res * 0.0009);
-  for (std::int32_t i = 0; i < m_number_of_polygon_regions;) {
-    if (m_polygon_regions[i]->Sizeinpixels < smallest) {
-      RegionPolygon::Remove(m_polygon_regions.get(), i, m_number_of_polygon_regions);
-    } else {
-      ++i;
-    }
-  }
+  if (res > 0) RemoveSmallPolygons(0.0009);
   const double area_unit = res > 0 ? double(res) * res : 1.0;
   for (std::int32_t i = 0; i < m_number_of_polygon_regions; ++i) {
     RegionPolygon& r = *m_polygon_regions[i];
@@ -234,6 +216,15 @@ std::int32_t GridaneAnalysis::GridaneFindSkewUsingNonsolidsOnly() {
 
 void GridaneAnalysis::SkewAlignedRectangle(const RegionPolygon& region, std::int32_t* xs,
                                            std::int32_t* ys) const {
+  SkewAlignedCorners(region, xs, ys);
+  for (std::int32_t c = 0; c < 5; ++c) {
+    xs[c] = std::clamp(xs[c], 0, m_width);
+    ys[c] = std::clamp(ys[c], 0, m_height);
+  }
+}
+
+bool GridaneAnalysis::SkewAlignedCorners(const RegionPolygon& region, std::int32_t* xs,
+                                         std::int32_t* ys) const {
   const double t = std::tan(m_Skew), d = 1 + t * t;
   double pmin = 0, pmax = 0, qmin = 0, qmax = 0;
   for (std::int32_t k = 0; k < region.Nvertices; ++k) {
@@ -245,13 +236,16 @@ void GridaneAnalysis::SkewAlignedRectangle(const RegionPolygon& region, std::int
     if (k == 0 || q > qmax) qmax = q;
   }
   const double corners[4][2] = {{pmin, qmax}, {pmax, qmax}, {pmax, qmin}, {pmin, qmin}};
+  bool inside = true;
   for (std::int32_t c = 0; c < 4; ++c) {
     const double p = corners[c][0], q = corners[c][1];
-    xs[c] = std::clamp(GridaneRoundedValue((p - t * q) / d), 0, m_width);
-    ys[c] = std::clamp(GridaneRoundedValue((t * p + q) / d), 0, m_height);
+    xs[c] = GridaneRoundedValue((p - t * q) / d);
+    ys[c] = GridaneRoundedValue((t * p + q) / d);
+    inside = inside && xs[c] >= 0 && xs[c] <= m_width && ys[c] >= 0 && ys[c] <= m_height;
   }
   xs[4] = xs[0];
   ys[4] = ys[0];
+  return inside;
 }
 
 std::int32_t GridaneAnalysis::GridaneRectangularizeSolidRegions() {

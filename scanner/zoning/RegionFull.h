@@ -26,10 +26,28 @@ struct RegionFull : RegionPolygon {
                                   std::int32_t width, std::int32_t height,
                                   std::int32_t bits_per_pixel);
 
+  // The share of the region's run ends, along rows and along columns,
+  // that have an edge pixel (edge_value) within one pixel. 0 unless the
+  // map is the image's size; -1 on a failed allocation or an outline
+  // without column crossings.
+  std::int32_t getPercentBorderEdges(double& fraction, const std::uint8_t* edge_map,
+                                     std::uint8_t edge_value, std::int32_t width,
+                                     std::int32_t height, std::int32_t map_width,
+                                     std::int32_t map_height) const;
+
   static std::int32_t Remove(std::unique_ptr<RegionFull>* list, std::int32_t index,
                              std::int32_t& count) {
     return RemoveRecord(list, index, count);
   }
+
+  // The crop candidates' two tags, kept in line-count fields a photo
+  // candidate does not otherwise use: its size matched a standard print
+  // (Nportraitlines 1) and, for an axis-aligned candidate, how many of its
+  // sides lie on the image border (Nlandscapelines, 0 to 4).
+  bool StandardSizeTag() const { return Nportraitlines == 1; }
+  void SetStandardSizeTag(bool standard) { Nportraitlines = standard ? 1 : 0; }
+  std::int32_t BorderSides() const { return Nlandscapelines; }
+  void SetBorderSides(std::int32_t sides) { Nlandscapelines = sides; }
 
   bool Hiddenflag = false;
   std::int32_t Regiontype = TEXT;

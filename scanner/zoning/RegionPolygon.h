@@ -42,6 +42,11 @@ struct RegionPolygon {
   std::int32_t Nlandscapelines = 0, Meanlandscapeline = 0;
   double Junkprobability = 0.0, Textprobability = 0.0, Photoprobability = 0.0,
          Drawingprobability = 0.0, Tableprobability = 0.0;
+
+  // The cropper keeps a polygon's own skew (radians) in Junkprobability,
+  // which it does not otherwise use.
+  double CropSkew() const { return Junkprobability; }
+  void SetCropSkew(double skew) { Junkprobability = skew; }
 };
 
 // Removes entry `index` from a list of owned records of any kind, as

@@ -157,4 +157,40 @@ std::vector<ZoneScore> Score(const std::vector<Zone>& zones, const std::vector<T
   return scores;
 }
 
+std::vector<PhotoScore> ScorePhotos(const std::vector<FoundPhoto>& found, const si::Truth& truth,
+                                    double resolution) {
+  std::vector<PhotoScore> scores;
+  if (!truth.Has("photos")) return scores;
+  const si::Truth& photos = truth["photos"];
+  const double f = resolution / 300.0;
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    const si::Quad q = photos.at(i)["corners"].corners();
+    double x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;
+    for (const si::Point& p : q) {
+      x0 = std::min(x0, p.x);
+      x1 = std::max(x1, p.x);
+      y0 = std::min(y0, p.y);
+      y1 = std::max(y1, p.y);
+    }
+    // The truth's box in pixel edges, the found ones' inclusive boxes too.
+    const si::Quad box = {si::Point{x0 * f, y0 * f}, si::Point{x1 * f, y0 * f},
+                          si::Point{x1 * f, y1 * f}, si::Point{x0 * f, y1 * f}};
+    const double angle = photos.at(i).Has("angle") ? photos.at(i)["angle"].number() : 0.0;
+    PhotoScore best;
+    for (std::size_t k = 0; k < found.size(); ++k) {
+      const FoundPhoto& r = found[k];
+      const si::Quad b = {si::Point{r.left, r.top}, si::Point{r.right + 1, r.top},
+                          si::Point{r.right + 1, r.bottom + 1}, si::Point{r.left, r.bottom + 1}};
+      const double iou = si::IoU(box, b);
+      if (iou > best.iou) {
+        best.region = int(k);
+        best.iou = iou;
+        best.angle_error = si::AngleDifference(r.skew, angle);
+      }
+    }
+    scores.push_back(best);
+  }
+  return scores;
+}
+
 }  // namespace orv::gridane

@@ -51,4 +51,21 @@ double PixelIoU(const std::vector<orv_scan_images::Point>& a,
                 const std::vector<orv_scan_images::Point>& b);
 std::vector<ZoneScore> Score(const std::vector<Zone>& zones, const std::vector<TruthZone>& truth);
 
+// A photo finder's region: its box in image pixels (inclusive) and its
+// skew in degrees, the truth's sign.
+struct FoundPhoto {
+  double left = 0, top = 0, right = 0, bottom = 0, skew = 0;
+};
+// Per photo of a bed's truth: the found region whose box has the best IoU
+// with the truth's bounding box (at `resolution` dpi), that IoU and the
+// angle error of the region's skew against the truth's angle (degrees);
+// region -1 when none overlaps.
+struct PhotoScore {
+  int region = -1;
+  double iou = 0.0;
+  double angle_error = 0.0;
+};
+std::vector<PhotoScore> ScorePhotos(const std::vector<FoundPhoto>& found,
+                                    const orv_scan_images::Truth& truth, double resolution);
+
 }  // namespace orv::gridane

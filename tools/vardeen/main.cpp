@@ -1,12 +1,17 @@
 // orv-vardeen: the image-finding engine on a picture file (README.md).
 
 #include "scanner/finding/Vardeen.h"
+#include "scanner/finding/WriteDebugBmp.h"
+#include "scanner/zoning/Gridane.h"
 #include "tests/scanner-sim/SimFile.h"
+#include "tests/support/scan/ScanTruth.h"
 #include "tools/common/Arguments.h"
+#include "tools/gridane/GridaneScore.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,7 +22,8 @@ const orv::tools::Usage kUsage{
     "orv-vardeen",
     "usage: orv-vardeen PICTURE [--resolution DPI] [--strip-lines N] [--analysis-mode N]\n"
     "         [--multi-photo 0|1] [--document] [--model TEXT] [--xpa-model TEXT]\n"
-    "         [--lid-color L] [--exclusion USAGE,L,T,R,B]... [--rcf FILE] [--support DIR]\n"};
+    "         [--lid-color L] [--exclusion USAGE,L,T,R,B]... [--rcf FILE] [--support DIR]\n"
+    "         [--truth FILE.truth.plist]\n"};
 
 struct Exclusion {
   std::int32_t usage, left, top, right, bottom;
@@ -51,7 +57,7 @@ std::string ReadText(const std::string& path, std::string& out) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
-  std::string picture, model = "Unknown", xpaModel = "Unknown", rcfPath, support;
+  std::string picture, model = "Unknown", xpaModel = "Unknown", rcfPath, support, truthPath;
   long resolution = 0, strip = 37, mode = 1, multi = 1, lid = 240;
   bool document = false, help = false;
   std::vector<Exclusion> areas;
@@ -80,6 +86,7 @@ int main(int argc, char** argv) {
              })
       .Text("--rcf", rcfPath)
       .Text("--support", support)
+      .Text("--truth", truthPath)
       .Flag("--help", help)
       .Words([&picture](const std::string& w) {
         if (!picture.empty()) return "one picture only: " + w;
@@ -114,6 +121,16 @@ int main(int argc, char** argv) {
     }
     ::setenv("ORV_ROOT", dir.substr(0, dir.size() - suffix.size()).c_str(), 1);
   }
+  std::optional<orv_scan_images::Truth> truth;
+  if (!truthPath.empty()) {
+    truth = orv_scan_images::ReadTruth(truthPath);
+    if (!truth) {
+      std::cerr << "orv-vardeen: " << truthPath << ": not a truth file\n";
+      return 1;
+    }
+  }
+  // The cropper's debug maps go where the finder's go.
+  orv::zoning::SetGridaneDebugMapWriter(&orv::finding::WriteDebugMap);
   std::string error;
   const auto image = orv_scanner_sim::DecodeImageFile(picture, &error);
   if (image == nullptr) {
@@ -161,11 +178,20 @@ int main(int argc, char** argv) {
   engine->DoAnalysis();
   const std::intptr_t count = engine->GetParameter(9);
   std::cout << "regions " << count << " (" << dpi << " dpi pixels)\n";
+  std::vector<orv::gridane::FoundPhoto> found;
   for (std::intptr_t i = 0; i < count; ++i) {
     orv::finding::RegionTypedef r;
     engine->GetRegion(std::int32_t(i), &r);
     std::printf("region %ld: left %d top %d right %d bottom %d skew %.3f type %d image type %d\n",
                 long(i), r.left, r.top, r.right, r.bottom, r.skew, r.regionType, r.uiImageType);
+    found.push_back({double(r.left), double(r.top), double(r.right), double(r.bottom), r.skew});
+  }
+  if (truth) {
+    const auto scores = orv::gridane::ScorePhotos(found, *truth, double(dpi));
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+      std::printf("truth photo %zu: region %d iou %.3f angle error %.3f\n", i, scores[i].region,
+                  scores[i].iou, scores[i].angle_error);
+    }
   }
   std::cout << "template " << engine->GetParameter(64) << "\n";
   const auto* gaps = reinterpret_cast<const orv::finding::InterframeGap*>(engine->GetParameter(78));

@@ -45,25 +45,38 @@ class FinderZoningTest : public ::testing::Test {
   }
 };
 
-// A document preview of the picture through a new finder (model Z950, 24
-// bits, one strip of 37 lines after another): its regions.
-std::vector<orv::finding::RegionTypedef> FindDocument(const si::Picture& p) {
+// How the finder is asked: a document or a photo preview, its analysis
+// mode, multi-photo, the model and the lid's grey.
+struct Ask {
+  bool document = true;
+  std::int32_t mode = 1, multi = 1, lid = 240;
+  std::string model = "Z950";
+};
+
+// A preview of the picture through a new finder (24 bits, one strip of 37
+// lines after another): its regions in the picture's pixels.
+std::vector<orv::finding::RegionTypedef> Find(const si::Picture& p, const Ask& ask) {
   orv::finding::VardeenImpl engine;
-  const std::string model = "Z950", xpa = "Unknown";
+  const std::string xpa = "Unknown";
   engine.SetParameter(2, p.width);
   engine.SetParameter(3, p.height);
   engine.SetParameter(4, 24);
   engine.SetParameter(5, std::int32_t(p.resolution));
-  engine.SetParameter(1, 1);  // document
-  engine.SetParameter(66, 240);
-  engine.SetParameter(68, reinterpret_cast<std::intptr_t>(model.c_str()));
+  engine.SetParameter(1, ask.document ? 1 : 0);
+  engine.SetParameter(8, ask.mode);
+  engine.SetParameter(66, ask.lid);
+  engine.SetParameter(67, ask.multi);
+  engine.SetParameter(68, reinterpret_cast<std::intptr_t>(ask.model.c_str()));
   engine.SetParameter(69, reinterpret_cast<std::intptr_t>(xpa.c_str()));
   engine.Init();
   std::vector<std::uint16_t> samples;
   samples.reserve(std::size_t(p.width) * p.height * 3);
   for (int y = 0; y < p.height; ++y) {
     for (int x = 0; x < p.width; ++x) {
-      for (int c = 0; c < 3; ++c) samples.push_back(std::uint16_t(p.at(x, y, c) * 257));
+      for (int c = 0; c < 3; ++c) {
+        const std::uint32_t v = p.at(x, y, p.channels == 1 ? 0 : c);
+        samples.push_back(std::uint16_t(p.depth == 8 ? v * 257 : v));
+      }
     }
   }
   const std::size_t line = std::size_t(p.width) * 3;
@@ -74,6 +87,10 @@ std::vector<orv::finding::RegionTypedef> FindDocument(const si::Picture& p) {
   std::vector<orv::finding::RegionTypedef> regions(std::size_t(engine.GetParameter(9)));
   for (std::size_t i = 0; i < regions.size(); ++i) engine.GetRegion(std::int32_t(i), &regions[i]);
   return regions;
+}
+
+std::vector<orv::finding::RegionTypedef> FindDocument(const si::Picture& p) {
+  return Find(p, Ask{});
 }
 
 struct Box {
@@ -228,6 +245,117 @@ TEST_F(FinderZoningTest, TheFindersAnalysisImageZonesAsItsTruth) {
     }
     EXPECT_EQ(seen, skew != 2.0 ? 5 : 4);
     zoning_test::ExpectSpecksHiddenJunk(zones, scores, zoning_test::kSpecksMayBeDropped);
+  }
+}
+
+// Photos on the bed found by the cropper through the finder, against the
+// bed's truth: generated beds as 150 dpi 16-bit prescans; a region's box
+// against the truth's bounding box (or, for a photo with a border the lid
+// hides, its picture's) in prescan pixels, its skew against the truth's
+// angle.
+TEST_F(FinderZoningTest, PhotosOnTheBedAsTheirTruth) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> photos;  // --photo values; none: the default three
+    Ask ask;
+    std::string lid;  // --lid; empty: the default grey
+    std::size_t regions;
+    std::size_t matched;  // truth photos found with IoU >= 0.9, skew within 0.25 degree
+    bool picture;         // score against the picture inside the border
+    bool straight;        // a skew under 0.6 degree is taken as none
+    bool whole;           // one region, the whole bed
+  };
+  const Ask multi{false, 1, 1, 240, "Unknown"};
+  const Ask first{false, 0, 1, 240, "Unknown"};
+  const Ask box{false, 2, 1, 240, "Unknown"};
+  const Ask bed{false, 3, 1, 240, "Unknown"};
+  const Ask computed{false, 1, 1, 240, "Z901"};
+  const Case cases[] = {
+      {"the three photos", {}, multi, "", 3, 3, false, false, false},
+      {"the three photos, the first visible", {}, first, "", 1, 1, false, false, false},
+      {"the three photos, one box", {}, box, "", 1, 0, false, false, false},
+      {"the three photos, the whole bed", {}, bed, "", 1, 0, false, false, true},
+      {"a 3 x 4 in photo", {"3,4,3,3,0"}, multi, "", 1, 1, false, false, false},
+      {"a 3 x 4 in photo at 3 degrees", {"3,4,3,3,3"}, multi, "", 1, 1, false, false, false},
+      {"two 2.5 x 3 in photos",
+       {"2.5,3,2,2,0", "2.5,3,5,6,0"},
+       multi,
+       "",
+       2,
+       2,
+       false,
+       false,
+       false},
+      {"a 6 x 4 in photo at 0.5 degree", {"6,4,4,4,0.5"}, multi, "", 1, 1, false, true, false},
+      {"two photos 0.1 in apart",
+       {"4,3,2.1,2,0", "4,3,6.2,2,0"},
+       multi,
+       "",
+       2,
+       2,
+       false,
+       false,
+       false},
+      {"a dark lid, computed", {}, computed, "40", 3, 3, false, false, false},
+      {"a coloured lid, computed", {}, computed, "200,120,60", 3, 3, false, false, false},
+      {"a border like the lid", {"6,4,4,4,0,light"}, multi, "", 1, 1, true, false, false},
+      {"an empty bed", {"0.01,0.01,4,4,0"}, multi, "", 1, 0, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    si::BedOptions o;
+    o.resolution = 150;
+    o.depth = 16;
+    for (const std::string& p : c.photos) o.values.emplace("photo", p);
+    if (!c.lid.empty()) o.values.emplace("lid", c.lid);
+    si::Bed made = si::MakeBed("photos", o);
+    const si::Picture& picture = made.picture;
+    const std::vector<orv::finding::RegionTypedef> found = Find(picture, c.ask);
+    ASSERT_EQ(found.size(), c.regions);
+    if (c.whole) {
+      EXPECT_EQ(found[0].left, 0);
+      EXPECT_EQ(found[0].top, 0);
+      // The whole bed in whole analysis pixels.
+      EXPECT_GE(found[0].right, picture.width - 4);
+      EXPECT_GE(found[0].bottom, picture.height - 4);
+      continue;
+    }
+    if (c.picture) {
+      si::Truth& p0 = const_cast<si::Truth&>(made.truth["photos"].at(0));
+      p0.Set("corners", si::Truth::Corners(p0["picture"].corners()));
+    }
+    if (c.straight) {
+      si::Truth& p0 = const_cast<si::Truth&>(made.truth["photos"].at(0));
+      p0.Set("angle", si::Truth::Number(0.0));
+    }
+    std::vector<orv::gridane::FoundPhoto> regions;
+    for (const auto& r : found) {
+      regions.push_back({double(r.left), double(r.top), double(r.right), double(r.bottom), r.skew});
+    }
+    const auto scores = orv::gridane::ScorePhotos(regions, made.truth, 150);
+    std::size_t matched = 0;
+    for (const auto& s : scores) {
+      if (s.iou >= 0.9 && s.angle_error <= 0.25 + 1e-9) ++matched;
+    }
+    EXPECT_EQ(matched, c.matched);
+    if (c.ask.mode == 2) {
+      // One box around all three.
+      for (const auto& s : scores) EXPECT_EQ(s.region, 0);
+      double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+      const si::Truth& photos = made.truth["photos"];
+      for (std::size_t i = 0; i < photos.size(); ++i) {
+        for (const si::Point& p : photos.at(i)["corners"].corners()) {
+          x0 = std::min(x0, p.x * 0.5);
+          y0 = std::min(y0, p.y * 0.5);
+          x1 = std::max(x1, p.x * 0.5);
+          y1 = std::max(y1, p.y * 0.5);
+        }
+      }
+      EXPECT_LE(found[0].left, x0 + 2);
+      EXPECT_LE(found[0].top, y0 + 2);
+      EXPECT_GE(found[0].right, x1 - 3);
+      EXPECT_GE(found[0].bottom, y1 - 3);
+    }
   }
 }
 

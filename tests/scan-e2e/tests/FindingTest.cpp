@@ -97,7 +97,14 @@ void FindPhotos(EngineScan& scan, std::int32_t mode) {
   scan.Preview();
 }
 
+// No zoning engine for the scope's life (the real one is linked).
+struct NoZoningScope {
+  orv::zoning::GridaneMaker previous = orv::zoning::SetGridaneMaker(nullptr);
+  ~NoZoningScope() { orv::zoning::SetGridaneMaker(previous); }
+};
+
 TEST(ImageFinding, WithoutZoningAnAutoCropPreviewGivesOnePhotoTheWholeBed) {
+  NoZoningScope none;
   EngineScan scan(ORV_SIM_ROOT);
   WriteBed(scan, {"3,2,2.5,2,3"});
   FindPhotos(scan, 1);
@@ -110,16 +117,39 @@ TEST(ImageFinding, WithoutZoningAnAutoCropPreviewGivesOnePhotoTheWholeBed) {
   EXPECT_NEAR(photos[0].bottom, kBedHeight, 8);
 }
 
+void FindsEachPhotoWithinTwoAnalysisPixels(bool real);
+
+// With the zoning answering the bed's truth, and with the real engine.
 TEST(ImageFinding, WithTheTruthsZoningMultiPhotoFindsEachPhotoWithinTwoAnalysisPixels) {
+  for (const bool real : {false, true}) {
+    SCOPED_TRACE(real ? "the real zoning engine" : "the truth's zoning");
+    FindsEachPhotoWithinTwoAnalysisPixels(real);
+  }
+}
+
+void FindsEachPhotoWithinTwoAnalysisPixels(bool real) {
   EngineScan scan(ORV_SIM_ROOT);
-  const orv_scan_images::Truth bedTruth = WriteBed(scan, {"2.5,1.5,1.6,1.2,0", "2,1.4,4.3,3.4,0"});
-  orv_test::GridaneOracleScope oracle(bedTruth);
+  // The real engine on two photos the background map separates (two small
+  // ones, 6.5 square inches in all, it does not find apart yet).
+  const orv_scan_images::Truth bedTruth =
+      real ? WriteBed(scan, {"3.5,5,2,3,0", "3.5,5,5.95,3,2"})
+           : WriteBed(scan, {"2.5,1.5,1.6,1.2,0", "2,1.4,4.3,3.4,0"});
+  std::optional<orv_test::GridaneOracleScope> oracle;
+  if (!real) oracle.emplace(bedTruth);
   FindPhotos(scan, 1);
   std::vector<Rect> window;
-  const std::vector<Rect> photos = Photos(scan, &window);
-  const std::vector<orv::zoning::RegionFull> truth = orv_test::TruthPhotoRegions(bedTruth, 300.0);
+  std::vector<Rect> photos = Photos(scan, &window);
+  std::vector<orv::zoning::RegionFull> truth = orv_test::TruthPhotoRegions(bedTruth, 300.0);
   ASSERT_EQ(photos.size(), truth.size());
   ASSERT_EQ(window.size(), truth.size());
+  if (real) {
+    // The engine's order is its own: both from left to right.
+    auto byLeft = [](const Rect& a, const Rect& b) { return a.left < b.left; };
+    std::sort(photos.begin(), photos.end(), byLeft);
+    std::sort(window.begin(), window.end(), byLeft);
+    std::sort(truth.begin(), truth.end(),
+              [](const auto& a, const auto& b) { return a.Xmin < b.Xmin; });
+  }
   // GetAllPhotos answers the window the preview laid the whole bed on
   // (254 x 350 pixels): every photo there within a window pixel and two
   // analysis pixels of its truth.
@@ -249,11 +279,22 @@ bool LidOrWhite(const converter_test::Decoded& d, std::uint32_t x, std::uint32_t
   return true;
 }
 
+void SavesTheSkewedPhotoStraight(bool real);
+
+// With the zoning answering the bed's truth, and with the real engine.
 TEST(ImageFinding, ASkewedPhotoIsSavedStraightAndCroppedToItsSize) {
+  for (const bool real : {false, true}) {
+    SCOPED_TRACE(real ? "the real zoning engine" : "the truth's zoning");
+    SavesTheSkewedPhotoStraight(real);
+  }
+}
+
+void SavesTheSkewedPhotoStraight(bool real) {
   EngineScan scan(ORV_SIM_ROOT);
   const std::optional<orv_scan_images::Truth> truth = ScanTheBuildsBed(scan);
   ASSERT_TRUE(truth.has_value());
-  orv_test::GridaneOracleScope oracle(*truth);
+  std::optional<orv_test::GridaneOracleScope> oracle;
+  if (!real) oracle.emplace(*truth);
   ASSERT_NE(scan.Start(), nullptr);
   scan.engine->put_AutoCropEnabled(1);
   scan.engine->put_AutoStraightenEnabled(1);

@@ -1,8 +1,9 @@
-// Document zoning end to end: a document preview (`orv-scan --preview
-// --document`) with the real zoning engine, on the simulated scanner with
-// a composed Letter page at 300 dpi as its file bed, and on SANE's test
-// backend. The preview selects one box: the content's zones, found at the
-// finder's analysis resolution (75 dpi) and widened by 0.08 inch.
+// Zoning end to end with the real engine: a document preview (`orv-scan
+// --preview --document`) on the simulated scanner with a composed Letter
+// page at 300 dpi as its file bed, and on SANE's test backend, selects one
+// box: the content's zones, found at the finder's analysis resolution (75
+// dpi) and widened by 0.08 inch. Photo previews find each photo of a
+// three-photo bed, and regions inside SANE's bed.
 
 #include "tests/scan-e2e/EngineScan.h"
 #include "tests/support/ConverterTestSupport.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -151,6 +153,101 @@ TEST(DocumentZoning, ADocumentPreviewOnSanesTestBackendFindsOneRegionInsideTheBe
     EXPECT_LE(boxes[0].bottom, kSaneBed);
     EXPECT_GT(boxes[0].right - boxes[0].left, 0);
     EXPECT_GT(boxes[0].bottom - boxes[0].top, 0);
+  }
+}
+
+// Photo previews with the cropper. On the simulated Z907 (product 0x0404,
+// its model text the engine's) a three-photo bed of 8 x 6 in at 150 dpi as
+// the file bed: a multi-photo preview with automatic crop finds each photo,
+// its box within two analysis pixels (at 75 dpi) of the truth's bounding
+// box.
+TEST(PhotoZoning, AMultiPhotoPreviewFindsEachPhotoOfTheBed) {
+  EngineScan scan(ORV_SIM_ROOT);
+  orv_test::EnvironmentScope env;
+  env.Set("HOME", scan.Folder().MakeFolder("home"));
+  const std::string bed = scan.PathOf("bed.png");
+  const converter_test::ChildRun made = converter_test::RunProgram(
+      {ORV_SCANBED_TOOL, "photos", bed, "--resolution", "150", "--size", "8,6", "--photo",
+       "3.5,2.5,2,1.6,3", "--photo", "3.5,2.5,6,1.6,-7", "--photo", "4,2.5,4,4.4,0"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::optional<si::Truth> truth = si::ReadTruth(bed + ".truth.plist");
+  ASSERT_TRUE(truth.has_value());
+  scan.Product(0x0404);
+  scan.Script(
+      "<key>device-info</key><dict><key>model</key><string>Z907</string></dict>"
+      "<key>image</key><dict><key>kind</key><string>file</string>"
+      "<key>path</key><string>" +
+      bed + "</string></dict>");
+  const converter_test::ChildRun run =
+      converter_test::RunProgram({ORV_SCAN_TOOL, "--preview", "--auto-crop", "1", "--multi-photo",
+                                  "1", "--analysis-mode", "1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<Box> boxes = PrintedBoxes(run.out, true);
+  const si::Truth& photos = (*truth)["photos"];
+  ASSERT_EQ(boxes.size(), photos.size()) << run.out;
+  std::vector<Box> expected;
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    Box b{1e9, 1e9, -1e9, -1e9};
+    for (const si::Point& p : photos.at(i)["corners"].corners()) {
+      b.left = std::min(b.left, p.x);
+      b.top = std::min(b.top, p.y);
+      b.right = std::max(b.right, p.x);
+      b.bottom = std::max(b.bottom, p.y);
+    }
+    expected.push_back(b);
+  }
+  // The engine's order is its own: both from left to right.
+  auto byLeft = [](const Box& a, const Box& b) { return a.left < b.left; };
+  std::sort(boxes.begin(), boxes.end(), byLeft);
+  std::sort(expected.begin(), expected.end(), byLeft);
+  // Within two analysis pixels: their indices at 75 dpi (4 in 1/300 inch).
+  auto pixel = [](double v) { return std::floor(v / 4); };
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    EXPECT_NEAR(pixel(boxes[i].left), pixel(expected[i].left), 2) << i;
+    EXPECT_NEAR(pixel(boxes[i].top), pixel(expected[i].top), 2) << i;
+    EXPECT_NEAR(pixel(boxes[i].right), pixel(expected[i].right), 2) << i;
+    EXPECT_NEAR(pixel(boxes[i].bottom), pixel(expected[i].bottom), 2) << i;
+  }
+}
+
+// On SANE's test backend an automatic-crop, multi-photo preview answers
+// regions inside the bed, and a second preview the same.
+TEST(PhotoZoning, AnAutoCropPreviewOnSanesTestBackendAnswersRegionsInsideTheBed) {
+  const orv_sane_test::SaneConfig config(
+      std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}});
+  EngineScan scan(ORV_BUILD_ROOT);
+  orv_test::EnvironmentScope env;
+  env.Set("HOME", scan.Folder().MakeFolder("home"));
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.Set("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
+  std::vector<Box> first;
+  for (int preview = 0; preview < 2; ++preview) {
+    SCOPED_TRACE(preview);
+    const converter_test::ChildRun run =
+        converter_test::RunProgram({ORV_SCAN_TOOL, "--preview", "--auto-crop", "1", "--multi-photo",
+                                    "1", "--analysis-mode", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<Box> boxes = PrintedBoxes(run.out, true);
+    ASSERT_FALSE(boxes.empty()) << run.out;
+    for (const Box& b : boxes) {
+      EXPECT_GE(b.left, 0);
+      EXPECT_GE(b.top, 0);
+      EXPECT_LE(b.right, kSaneBed);
+      EXPECT_LE(b.bottom, kSaneBed);
+      EXPECT_GT(b.right - b.left, 0);
+      EXPECT_GT(b.bottom - b.top, 0);
+    }
+    if (preview == 0) {
+      first = boxes;
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), first.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_EQ(boxes[i].left, first[i].left);
+      EXPECT_EQ(boxes[i].top, first[i].top);
+      EXPECT_EQ(boxes[i].right, first[i].right);
+      EXPECT_EQ(boxes[i].bottom, first[i].bottom);
+    }
   }
 }
 

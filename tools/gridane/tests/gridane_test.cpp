@@ -46,6 +46,20 @@ TEST(GridaneTool, PrintsThePagesZonesAndTheirScores) {
   EXPECT_NE(out.find("result -1\n"), std::string::npos) << out;
 }
 
+TEST(GridaneTool, TheCropperAloneFindsTheBedsPhotos) {
+  orv_test::TempFolder dir("gridane-test");
+  orv_scan_images::BedOptions o;
+  o.resolution = 75;
+  const orv_scan_images::Bed bed = orv_scan_images::MakeBed("photos", o);
+  const std::string png = dir.PathOf("bed75.png");
+  ASSERT_TRUE(orv_scan_images::WritePng(png, bed.picture));
+  std::string out;
+  ASSERT_EQ(Gridane(dir, png + " --entry crop", out), 0) << out;
+  EXPECT_NE(out.find("result 0\nm_Skew"), std::string::npos) << out;
+  EXPECT_NE(out.find("regions 3\nregion 0 PHOTO box "), std::string::npos) << out;
+  EXPECT_NE(out.find("region 2 PHOTO box "), std::string::npos) << out;
+}
+
 TEST(GridaneTool, RefusesWrongCommandLines) {
   orv_test::TempFolder dir("gridane-test");
   struct Refusal {

@@ -187,9 +187,9 @@ TEST(ScanTool, APreviewWithAutomaticCropPrintsItsPhotos) {
   }
 }
 
-// Without a finding flag the preview asks no image finding: no photo list,
-// and the zoning engine (not linked: each entry point it is asked for says
-// so once) is never asked; a finding flag asks it.
+// Without a finding flag the preview asks no image finding: no photo list;
+// a finding flag asks it. The entry points a photo preview asks of the
+// zoning engine are built: none says it is not.
 TEST(ScanTool, APreviewWithoutAFindingFlagAsksNoZoningAndPrintsNoPhotos) {
   struct Row {
     std::vector<std::string> args;
@@ -205,7 +205,7 @@ TEST(ScanTool, APreviewWithoutAFindingFlagAsksNoZoningAndPrintsNoPhotos) {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(Has(run.out, "orv-scan: page 1 preview 254 x 350 pixels\n")) << run.out;
     EXPECT_EQ(Has(run.out, " photos\n"), row.finding) << run.out;
-    EXPECT_EQ(Has(run.err, "is not built"), row.finding) << run.err;
+    EXPECT_FALSE(Has(run.err, "is not built")) << run.err;
   }
 }
 

@@ -41,6 +41,13 @@ TEST(VardeenToolTest, ABedsRunAndTheRefusals) {
   o.height = 3;
   const std::string bed = folder.PathOf("bed.png");
   orv_scan_images::WriteBed(orv_scan_images::MakeBed("blank", o), bed, o);
+  // The three default photos as a 16-bit prescan, and its truth.
+  orv_scan_images::BedOptions p;
+  p.resolution = 150;
+  p.depth = 16;
+  const std::string photos = folder.PathOf("photos.png");
+  orv_scan_images::WriteBed(orv_scan_images::MakeBed("photos", p), photos, p);
+  const std::string truth = photos + ".truth.plist";
   struct Row {
     const char* name;
     std::string arguments;
@@ -55,6 +62,10 @@ TEST(VardeenToolTest, ABedsRunAndTheRefusals) {
        "region 0: left 0 top 0 right 598 bottom 448 skew 0.000 type 0 image type 3\n"},
       {"an exclusion and a configuration", bed + " --exclusion 1,0,0,60,3000 --rcf " + bed, 0,
        "regions 1"},
+      {"the photos against their truth", photos + " --truth " + truth, 0,
+       "truth photo 0: region 0 iou 0.99"},
+      {"the third photo", photos + " --truth " + truth, 0, "truth photo 2: region 2 iou 0.99"},
+      {"a truth that is none", photos + " --truth " + photos, 1, "not a truth file"},
       {"a picture that is none", folder.PathOf("none.png"), 1, "cannot be opened"},
       {"a wrong mode", bed + " --analysis-mode 4", 2, "usage: orv-vardeen"},
       {"a wrong exclusion", bed + " --exclusion 1,2,3", 2, "is no USAGE,L,T,R,B"},
