@@ -8,6 +8,7 @@
 // seed 1: every bed here is of that size and seed (the same lid).
 
 #include "platform/carbon/MacMemory.h"
+#include "scanner/pipeline/CollabMessages.h"
 #include "tests/scan-e2e/EngineScan.h"
 #include "tests/support/ConverterTestSupport.h"
 #include "tests/support/scan/GridaneOracle.h"
@@ -346,6 +347,7 @@ TEST(ImageFinding, AnAdapterPreviewOfTheSlideTemplateFindsItsFourSlides) {
   const orv_scan_images::Truth& regions = bed.truth["regions"];
   ASSERT_EQ(photos.size(), regions.size());
   ExpectInTheWindow(window, regions);
+  EXPECT_EQ(scan.engine->CoGetValue(kIManalysisDone), 1);
   // As a selection, every slide but the first (the cache is cropped to it)
   // within two analysis pixels at its left and top, three at its right and
   // bottom (the slide finder puts a far side on its last bright column, an
@@ -370,5 +372,18 @@ TEST(ImageFinding, AnAdapterPreviewOfNegativeStripsFindsTheTwelveFramesStripBySt
   std::vector<Rect> window;
   PreviewTheAdapter(scan, true, window);
   ExpectInTheWindow(window, bed.truth["regions"]);
+}
+
+TEST(ImageFinding, AnAdapterPreviewAnswersTheTemplateItIdentified) {
+  // The slide, strip and large-format templates, and film lying free (no
+  // template): the board's analysis answer is the template's type.
+  for (const int type : {1, 2, 3, 0}) {
+    SCOPED_TRACE(type);
+    EngineScan scan(ORV_SIM_ROOT);
+    ScanTheTemplate(scan, type);
+    std::vector<Rect> window;
+    PreviewTheAdapter(scan, false, window);
+    EXPECT_EQ(scan.engine->CoGetValue(kIManalysisDone), type);
+  }
 }
 }  // namespace
