@@ -285,17 +285,27 @@ TEST(ImageFinding, ASkewedPhotoIsSavedStraightAndCroppedToItsSize) {
 }
 
 // The adapter "K4" of the Z907 holding the transparency template `type`
-// (a 150 dpi xpa bed) as its image, its extents the template's; the bed.
+// (a 150 dpi xpa bed) as its image, its extents the template's, and a
+// photos bed on the flatbed (a preview that scans the flatbed instead finds
+// photos, not film); the template's bed.
 orv_scan_images::Bed ScanTheTemplate(EngineScan& scan, int type) {
   orv_scan_images::BedOptions o;
   o.resolution = 150;
   o.values.emplace("template", std::to_string(type));
   orv_scan_images::Bed bed = orv_scan_images::MakeBed("xpa", o);
   orv_scan_images::WriteBed(bed, scan.PathOf("xpa.png"), o);
+  orv_scan_images::BedOptions p;
+  p.resolution = 150;
+  p.width = 8;
+  p.height = 6;
+  orv_scan_images::WriteBed(orv_scan_images::MakeBed("photos", p), scan.PathOf("bed.png"), p);
   const auto& g = orv_scan_images::TransparencyGeometry();
   scan.Product(kZ907);
   scan.Script(
-      "<key>device-info</key><dict><key>model</key><string>Z907</string></dict>", "",
+      "<key>device-info</key><dict><key>model</key><string>Z907</string></dict>"
+      "<key>image</key><dict><key>kind</key><string>file</string><key>path</key><string>" +
+          scan.PathOf("bed.png") + "</string></dict>",
+      "",
       "<key>adapter</key><dict><key>adapter-image</key><dict><key>kind</key><string>file</string>"
       "<key>path</key><string>" +
           scan.PathOf("xpa.png") +
