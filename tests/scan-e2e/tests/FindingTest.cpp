@@ -8,6 +8,7 @@
 // seed 1: every bed here is of that size and seed (the same lid).
 
 #include "platform/carbon/MacMemory.h"
+#include "scanner/pipeline/CollabMessages.h"
 #include "tests/scan-e2e/EngineScan.h"
 #include "tests/support/ConverterTestSupport.h"
 #include "tests/support/scan/GridaneOracle.h"
@@ -325,17 +326,27 @@ void SavesTheSkewedPhotoStraight(bool real) {
 }
 
 // The adapter "K4" of the Z907 holding the transparency template `type`
-// (a 150 dpi xpa bed) as its image, its extents the template's; the bed.
+// (a 150 dpi xpa bed) as its image, its extents the template's, and a
+// photos bed on the flatbed (a preview that scans the flatbed instead finds
+// photos, not film); the template's bed.
 orv_scan_images::Bed ScanTheTemplate(EngineScan& scan, int type) {
   orv_scan_images::BedOptions o;
   o.resolution = 150;
   o.values.emplace("template", std::to_string(type));
   orv_scan_images::Bed bed = orv_scan_images::MakeBed("xpa", o);
   orv_scan_images::WriteBed(bed, scan.PathOf("xpa.png"), o);
+  orv_scan_images::BedOptions p;
+  p.resolution = 150;
+  p.width = 8;
+  p.height = 6;
+  orv_scan_images::WriteBed(orv_scan_images::MakeBed("photos", p), scan.PathOf("bed.png"), p);
   const auto& g = orv_scan_images::TransparencyGeometry();
   scan.Product(kZ907);
   scan.Script(
-      "<key>device-info</key><dict><key>model</key><string>Z907</string></dict>", "",
+      "<key>device-info</key><dict><key>model</key><string>Z907</string></dict>"
+      "<key>image</key><dict><key>kind</key><string>file</string><key>path</key><string>" +
+          scan.PathOf("bed.png") + "</string></dict>",
+      "",
       "<key>adapter</key><dict><key>adapter-image</key><dict><key>kind</key><string>file</string>"
       "<key>path</key><string>" +
           scan.PathOf("xpa.png") +
@@ -387,6 +398,7 @@ TEST(ImageFinding, AnAdapterPreviewOfTheSlideTemplateFindsItsFourSlides) {
   const orv_scan_images::Truth& regions = bed.truth["regions"];
   ASSERT_EQ(photos.size(), regions.size());
   ExpectInTheWindow(window, regions);
+  EXPECT_EQ(scan.engine->CoGetValue(kIManalysisDone), 1);
   // As a selection, every slide but the first (the cache is cropped to it)
   // within two analysis pixels at its left and top, three at its right and
   // bottom (the slide finder puts a far side on its last bright column, an
@@ -411,5 +423,18 @@ TEST(ImageFinding, AnAdapterPreviewOfNegativeStripsFindsTheTwelveFramesStripBySt
   std::vector<Rect> window;
   PreviewTheAdapter(scan, true, window);
   ExpectInTheWindow(window, bed.truth["regions"]);
+}
+
+TEST(ImageFinding, AnAdapterPreviewAnswersTheTemplateItIdentified) {
+  // The slide, strip and large-format templates, and film lying free (no
+  // template): the board's analysis answer is the template's type.
+  for (const int type : {1, 2, 3, 0}) {
+    SCOPED_TRACE(type);
+    EngineScan scan(ORV_SIM_ROOT);
+    ScanTheTemplate(scan, type);
+    std::vector<Rect> window;
+    PreviewTheAdapter(scan, false, window);
+    EXPECT_EQ(scan.engine->CoGetValue(kIManalysisDone), type);
+  }
 }
 }  // namespace
