@@ -59,9 +59,13 @@ std::string PageName(const std::string& path, int n) {
   return PathOfURL(page.get());
 }
 
+// Whether nothing can be written into the folder of `path`: one the user
+// may not write, one on a read-only file system, or no folder at all (a
+// file of that name, which even the superuser cannot write into).
 bool FolderReadOnly(const std::string& path) {
   const std::string folder = fs::path(path).parent_path().string();
-  return ::access(folder.c_str(), W_OK) != 0;
+  std::error_code error;
+  return !fs::is_directory(folder, error) || ::access(folder.c_str(), W_OK) != 0;
 }
 
 // The image panel's file types, in the pop-up's order.
@@ -227,24 +231,27 @@ bool Controller::DoAESaveWithTypeOcr(const std::string& path, std::int32_t type,
     } else {
       DisplayThermometerIgnoreDispose(text, false);
     }
-    // The page goes to a file of its own beside the target first.
-    std::string partial = fs::path(target).parent_path().string() + "/.orv-save-XXXXXX";
-    const int fd = ::mkstemp(partial.data());
+    // The page goes to a folder of its own beside the target first (made
+    // anew, so the engine creates its file there whatever the type: it
+    // refuses to write a raw page over a file), renamed over the target
+    // once complete.
+    std::string own = fs::path(target).parent_path().string() + "/.orv-save-XXXXXX";
+    const bool made = ::mkdtemp(own.data()) != nullptr;
+    const std::string partial = own + "/" + fs::path(target).filename().string();
     HRESULT result = E_FAIL;
     m_bSaveToFile = true;
-    if (fd >= 0) {
-      ::close(fd);
+    if (made) {
       CFHolder<CFURLRef> url(URLOfPath(partial));
       result = c.SaveToFileWithCFURLRefWithType(url.get(), type);
     }
     m_bSaveToFile = false;
     std::error_code error;
     const bool complete =
-        fd >= 0 && result == S_OK && !m_bUserCancel && fs::file_size(partial, error) > 0 && !error;
-    if (complete && ::rename(partial.c_str(), target.c_str()) == 0) {
-      wrote = true;
-    } else {
-      if (fd >= 0) ::unlink(partial.c_str());
+        made && result == S_OK && !m_bUserCancel && fs::file_size(partial, error) > 0 && !error;
+    const bool renamed = complete && ::rename(partial.c_str(), target.c_str()) == 0;
+    if (made) fs::remove_all(own, error);
+    if (renamed) wrote = true;
+    if (!renamed) {
       --m_suffix;
       if (!m_bUserCancel) ATLTRACE("DoAESave: %s was not written\n", target.c_str());
       break;

@@ -10,15 +10,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSSavePanel.h"
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/RecordingBackend.h"
+#include "platform/cf/CFPreferences.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "scanner/services/CAccessPrefs.h"
 #include "scanner/ui/Controller.h"
 #include "scanner/ui/Thermometer.h"
 #include "scanner/ui/tests/ControllerScope.h"
+#include "tests/support/ConverterTestSupport.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/SimulatorScript.h"
@@ -90,9 +94,29 @@ int JPEGQuality(const std::string& bytes) {
   return 0;
 }
 
+// The installation at `root` again at `to`: links to all it holds but the
+// folders on the way to `file` (relative to the root), made anew, and
+// `file` itself, written with `text`.
+void MirrorRoot(const fs::path& root, const fs::path& to, const fs::path& file,
+                const std::string& text) {
+  fs::create_directories(to);
+  const fs::path first = *file.begin();
+  const fs::path rest = file.lexically_relative(first);
+  for (const auto& e : fs::directory_iterator(root)) {
+    if (e.path().filename() != first) {
+      fs::create_symlink(e.path(), to / e.path().filename());
+    } else if (rest == ".") {
+      orv_test::WriteFile((to / first).string(), text);
+    } else {
+      MirrorRoot(e.path(), to / first, rest, text);
+    }
+  }
+}
+
 class SaveOnSimulatorTest : public ::testing::Test {
  protected:
-  SaveOnSimulatorTest() {
+  // On the installation at `root` (the simulator's by default).
+  explicit SaveOnSimulatorTest(const std::string& root = ORV_SIM_ROOT) {
     folder.MakeFolder("config");
     folder.MakeFolder("tmp");
     folder.MakeFolder("out");
@@ -100,7 +124,7 @@ class SaveOnSimulatorTest : public ::testing::Test {
     env.Set("XDG_CONFIG_HOME", folder.PathOf("config"))
         .Set("HOME", folder.Path())
         .Set("TMPDIR", folder.PathOf("tmp"))
-        .Set("ORV_ROOT", ORV_SIM_ROOT)
+        .Set("ORV_ROOT", root)
         .Set("ORV_SCANNER_SIM_SCRIPT", folder.PathOf("script.plist"))
         .Unset("ORV_PREFS_ROOT");
     recording = orv_test::UseRecordingWindow();
@@ -109,6 +133,18 @@ class SaveOnSimulatorTest : public ::testing::Test {
     if (controller) controller->ApplicationDidFinishLaunching();
   }
   ~SaveOnSimulatorTest() override { orv_test::UnloadController(controller, nib); }
+  // The window again, launched with these keys of its preferences.
+  void Relaunch(const std::string& keys) {
+    orv_test::UnloadController(controller, nib);
+    folder.Write("config/com.orv.scanwise.plist",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" +
+                     keys + "</dict></plist>\n");
+    // The domain read anew from its file.
+    CFPreferencesAppSynchronize(CFSTR("com.orv.scanwise"));
+    nib = orv::appkit::LoadNib(kNib);
+    controller = std::dynamic_pointer_cast<Controller>(nib.objects["controller"]);
+    if (controller) controller->ApplicationDidFinishLaunching();
+  }
   // Runs the main loop until `name` is posted (at most a minute: the
   // simulator is quick, a lost notification must not hang the run).
   bool RunUntilPosted(const char* name) {
@@ -138,6 +174,30 @@ class SaveOnSimulatorTest : public ::testing::Test {
     controller->Accept(nullptr);
   }
 
+  // Chooses the image panel's type (0 TIFF, 1 JPEG, 2 PNG) at the quality
+  // pop-up's first entry.
+  static std::function<void(NSSavePanel&)> ImageType(int index) {
+    return [index](NSSavePanel& panel) {
+      auto view = panel.AccessoryView();
+      std::dynamic_pointer_cast<NSPopUpButton>(view->FindView("mImageFileTypeMenu"))
+          ->SelectItemAtIndex(index);
+      std::dynamic_pointer_cast<NSPopUpButton>(view->FindView("mJPEGQualityMenu"))
+          ->SelectItemAtIndex(0);
+    };
+  }
+  std::vector<std::string> TwoPhotosToPDF(const std::string& path);
+  void ChooseDestination(int index) {
+    std::dynamic_pointer_cast<NSPopUpButton>(controller->OutletNamed("mDestinationButton"))
+        ->SelectItemAtIndex(index);
+  }
+  // The message of the sheet up on the main window ("" without one).
+  std::string SheetMessage() const {
+    auto sheet = NSApp.AttachedSheet(*controller->MainWindow());
+    if (!sheet) return "";
+    auto message = std::dynamic_pointer_cast<NSTextField>(sheet->FindView("message"));
+    return message ? message->StringValue() : "";
+  }
+
   orv_test::TempFolder folder{"orv-save-sim"};
   orv_test::EnvironmentScope env;
   orv::appkit::RecordingBackend* recording = nullptr;
@@ -150,17 +210,69 @@ class SaveOnSimulatorTest : public ::testing::Test {
 TEST_F(SaveOnSimulatorTest, AJPEGWithTheDefaultsHasQuality99) {
   ASSERT_TRUE(controller);
   const std::string path = folder.PathOf("out/scan.jpg");
-  PreviewAndAccept(path, [](NSSavePanel& panel) {
-    auto view = panel.AccessoryView();
-    std::dynamic_pointer_cast<NSPopUpButton>(view->FindView("mImageFileTypeMenu"))
-        ->SelectItemAtIndex(1);
-    std::dynamic_pointer_cast<NSPopUpButton>(view->FindView("mJPEGQualityMenu"))
-        ->SelectItemAtIndex(0);
-  });
+  PreviewAndAccept(path, ImageType(1));
   ASSERT_TRUE(fs::exists(path)) << testing::PrintToString(
       fs::directory_iterator(folder.PathOf("out"))->path().string());
   EXPECT_EQ(JPEGQuality(orv_test::ReadFile(path)), 99);
   EXPECT_EQ(controller->m_suffix, 1);
+
+  // The same scan as PNG: the JPEG is within 40 dB of it.
+  const std::string png = folder.PathOf("out/scan.png");
+  recording->OnModal("SavePanel", [png](NSWindow& window) {
+    auto& panel = static_cast<NSSavePanel&>(window);
+    ImageType(2)(panel);
+    orv::appkit::AnswerSavePanel(panel, png);
+  });
+  controller->Accept(nullptr);
+  const converter_test::Decoded lossless = converter_test::ReadPng(png);
+  ASSERT_EQ(lossless.error, "");
+  EXPECT_GE(converter_test::Psnr(converter_test::ReadJpeg(path), lossless), 40.0);
+}
+
+// The recogniser's resolution on the scanner: 400 dpi for Japanese,
+// simplified Chinese and Korean, 300 for the other languages of the
+// window's list.
+TEST_F(SaveOnSimulatorTest, TheOCRResolutionFollowsTheLanguage) {
+  ASSERT_TRUE(controller);
+  const struct {
+    int language;  // the window's list, from 1 ("Lang%02d")
+    std::int32_t dpi;
+  } rows[] = {{9, 400}, {10, 400}, {11, 400}, {12, 300}, {1, 300}, {2, 300}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.language);
+    Relaunch("<key>OCRLanguage</key><integer>" + std::to_string(row.language) + "</integer>");
+    ASSERT_TRUE(controller);
+    controller->Facade()->put_FinalResolution(150);
+    controller->validateOCRResolution(false);
+    std::int32_t dpi = 0;
+    controller->Facade()->get_FinalResolution(&dpi);
+    EXPECT_EQ(dpi, row.dpi);
+  }
+}
+
+// A folder nothing can be written into (here, as the tests run as the
+// superuser, a file where the folder should be): the panels' save is
+// refused with "ReadOnlyFolder" and nothing is scanned or written.
+TEST_F(SaveOnSimulatorTest, AFolderThatCannotBeWrittenIsRefused) {
+  ASSERT_TRUE(controller);
+  controller->Scan(nullptr);
+  ASSERT_TRUE(RunUntilPosted("ScanEndedNotification"));
+  folder.Write("out/plain", "a file, not a folder");
+  const struct {
+    const char* name;
+    int destination;
+    const char* file;
+  } rows[] = {{"image file", 0, "scan.tif"}, {"PDF file", 2, "pages.pdf"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ChooseDestination(row.destination);
+    AnswerPanels(folder.PathOf(std::string("out/plain/") + row.file));
+    controller->Accept(nullptr);
+    EXPECT_EQ(SheetMessage().rfind("ReadOnlyFolder", 0), 0u) << SheetMessage();
+    EXPECT_EQ(orv_test::ReadFile(folder.PathOf("out/plain")), "a file, not a folder");
+    NSApp.EndSheet(NSApp.AttachedSheet(*controller->MainWindow()));
+  }
+  EXPECT_EQ(controller->m_suffix, 0);
 }
 
 // A final slowed by the scanner's read latency: while the engine's
@@ -203,31 +315,106 @@ struct CancelAtProgress : NSObject {
 };
 
 // Two photos to the PDF destination: one PDF of two pages, no page file
-// left in the scan folder.
-TEST_F(SaveOnSimulatorTest, TwoPhotosBecomeOnePDFOfTwoPages) {
-  ASSERT_TRUE(controller);
+// left in the scan folder; answers what `pdfimages -list` says of its
+// images, one line each.
+std::vector<std::string> SaveOnSimulatorTest::TwoPhotosToPDF(const std::string& path) {
+  std::vector<std::string> images;
+  EXPECT_TRUE(controller);
+  if (!controller) return images;
   controller->Scan(nullptr);
-  ASSERT_TRUE(RunUntilPosted("ScanEndedNotification"));
+  EXPECT_TRUE(RunUntilPosted("ScanEndedNotification"));
   controller->Facade()->AddPhoto(NSMakeRect(20, 20, 100, 80));
   std::int32_t photos = 0;
   controller->Facade()->get_NumberOfPhotos(&photos);
-  ASSERT_EQ(photos, 2);
-  const std::string path = folder.PathOf("out/pages.pdf");
+  EXPECT_EQ(photos, 2);
   AnswerPanels(path);
-  auto popUp =
-      std::dynamic_pointer_cast<NSPopUpButton>(controller->OutletNamed("mDestinationButton"));
-  popUp->SelectItemAtIndex(2);
+  ChooseDestination(2);
   controller->Accept(nullptr);
-  ASSERT_TRUE(fs::exists(path));
+  EXPECT_TRUE(fs::exists(path)) << SheetMessage();
   // pdfinfo's "Pages:" line.
   const std::string info = Output({"pdfinfo", path});
   const std::size_t pages = info.find("\nPages:");
-  ASSERT_NE(pages, std::string::npos) << info;
-  EXPECT_EQ(std::atoi(info.c_str() + pages + 7), 2) << info;
+  EXPECT_NE(pages, std::string::npos) << info;
+  if (pages != std::string::npos) {
+    EXPECT_EQ(std::atoi(info.c_str() + pages + 7), 2) << info;
+  }
   EXPECT_EQ(controller->m_suffix, 2);
   for (const auto& e : fs::recursive_directory_iterator(folder.PathOf("Documents"))) {
     EXPECT_FALSE(e.is_regular_file()) << e.path();
   }
+  // Two heading lines, then the images.
+  std::istringstream list(Output({"pdfimages", "-list", path}));
+  int line = 0;
+  for (std::string text; std::getline(list, text);) {
+    if (++line > 2) images.push_back(text);
+  }
+  return images;
+}
+
+// The words of one line of `pdfimages -list` (its ninth the encoding).
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// With the recogniser (the installation's Tesseract) the PDF is its own,
+// from JPEG pages at quality 90 (the images pdfimages takes out).
+TEST_F(SaveOnSimulatorTest, TwoPhotosBecomeOnePDFOfTwoPages) {
+  const std::string path = folder.PathOf("out/pages.pdf");
+  const std::vector<std::string> images = TwoPhotosToPDF(path);
+  ASSERT_EQ(images.size(), 2u);
+  for (const std::string& image : images) EXPECT_EQ(Words(image).at(8), "jpeg") << image;
+  fs::create_directories(folder.PathOf("images"));
+  Output({"pdfimages", "-j", path, folder.PathOf("images/page")});
+  int count = 0;
+  for (const auto& e : fs::directory_iterator(folder.PathOf("images"))) {
+    SCOPED_TRACE(e.path().string());
+    EXPECT_EQ(JPEGQuality(orv_test::ReadFile(e.path().string())), 90);
+    ++count;
+  }
+  EXPECT_EQ(count, 2);
+}
+
+// Without a recogniser the image converter joins the raw pages: each
+// page's image kept whole (lossless, never below a JPEG of 95). The
+// destinations are read once a process, so this runs in one of its own, on
+// the simulator's installation but for the scanner's destinations, whose
+// recogniser is not there.
+TEST(SaveOnSimulatorPDFTest, WithoutARecogniserTheConverterJoinsLosslessPages) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto body = [] {
+    orv_test::TempFolder root{"orv-save-root"};
+    const std::string destinations =
+        "Library/Application Support/Orvane/Orv Scanvela Scanner/ScannerInfo.bundle/Contents/"
+        "Resources/Destinations.plist";
+    std::string table = orv_test::ReadFile(std::string(ORV_SIM_ROOT) + "/" + destinations);
+    const std::string tesseract = "<string>/usr/bin/tesseract</string>";
+    if (table.find(tesseract) == std::string::npos) std::exit(2);
+    table.replace(table.find(tesseract), tesseract.size(),
+                  "<string>" + root.PathOf("no-recogniser") + "</string>");
+    MirrorRoot(ORV_SIM_ROOT, root.PathOf("root"), destinations, table);
+    struct Run final : SaveOnSimulatorTest {
+      explicit Run(const std::string& at) : SaveOnSimulatorTest(at) {}
+      using SaveOnSimulatorTest::TwoPhotosToPDF;
+      using SaveOnSimulatorTest::folder;
+      void TestBody() override {}
+    } run(root.PathOf("root"));
+    const std::vector<std::string> images = run.TwoPhotosToPDF(run.folder.PathOf("out/p.pdf"));
+    // The converter draws a page in bands, an image each.
+    EXPECT_GE(images.size(), 2u);
+    for (const std::string& image : images) {
+      const std::vector<std::string> words = Words(image);
+      EXPECT_TRUE(words.size() > 8 && words[8] == "image") << image;
+    }
+  };
+  EXPECT_EXIT(
+      {
+        body();
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // A cancel during a two-page PDF saved over an existing PDF: its bytes
