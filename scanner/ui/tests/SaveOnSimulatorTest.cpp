@@ -447,3 +447,48 @@ TEST_F(SaveOnSimulatorTest, ACancelledPDFSaveKeepsTheOldPDF) {
 }
 
 }  // namespace
+
+namespace {
+
+// The feeder's prompt on the simulated scanner's feeder of two sheets,
+// the preference "PromptMultiPageADF" on: both sheets saved (name,
+// name01), then the prompt; Yes on the empty feeder asks again, No ends
+// the save. Without the preference no prompt.
+TEST_F(SaveOnSimulatorTest, TheFeedersPromptRepeatsUntilNo) {
+  std::string script = orv_test::kSimulatedScannerScript;
+  const std::string entries = "<key>entries</key><dict>";
+  script.insert(script.find(entries) + entries.size(),
+                "<key>feeder</key><dict><key>pages</key><integer>2</integer></dict>");
+  folder.Write("script.plist", script);
+  const struct {
+    const char* name;
+    int prompt;                // the preference
+    std::vector<int> answers;  // the prompts' buttons, in turn (1 Yes, 0 No)
+  } rows[] = {{"prompted", 1, {1, 1, 0}}, {"not prompted", 0, {}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Relaunch("<key>PromptMultiPageADF</key><integer>" + std::to_string(row.prompt) + "</integer>");
+    ASSERT_TRUE(controller);
+    std::vector<std::string> titles;
+    std::size_t asked = 0;
+    recording->OnModal("mScanAnotherSheet", [&](NSWindow& sheet) {
+      auto title = std::dynamic_pointer_cast<NSTextField>(sheet.FindView("mScanAnotherTitle"));
+      titles.push_back(title ? title->StringValue() : "");
+      const bool yes = asked < row.answers.size() && row.answers[asked] == 1;
+      ++asked;
+      std::dynamic_pointer_cast<NSButton>(
+          sheet.FindView(yes ? "mScanAnotherAnswerYes" : "mScanAnotherAnswerNo"))
+          ->PerformClick();
+    });
+    const std::string path = folder.PathOf(std::string("out/") + row.name + ".tif");
+    AnswerPanels(path);
+    ChooseDestination(0);
+    controller->Accept(nullptr);
+    EXPECT_EQ(titles, std::vector<std::string>(row.answers.size(), "ScanMorePagesADF"));
+    EXPECT_EQ(controller->m_suffix, 2);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_TRUE(fs::exists(folder.PathOf(std::string("out/") + row.name + "01.tif")));
+  }
+}
+
+}  // namespace
