@@ -75,6 +75,9 @@ struct ImageType {
 };
 constexpr ImageType kImageTypes[] = {{0, "tif"}, {4, "jpg"}, {8, "png"}};
 constexpr std::int32_t kJPEGQualities[] = {99, 80, 60, 40, 20};
+// The most idle ticks a save gives a busy engine before it asks for the
+// file.
+constexpr int kBusyTicks = 1000;
 
 int QualityIndex(std::int32_t quality) {
   if (quality > 80) return 0;
@@ -238,6 +241,14 @@ bool Controller::DoAESaveWithTypeOcr(const std::string& path, std::int32_t type,
     std::string own = fs::path(target).parent_path().string() + "/.orv-save-XXXXXX";
     const bool made = ::mkdtemp(own.data()) != nullptr;
     const std::string partial = own + "/" + fs::path(target).filename().string();
+    // The engine first ends what a change just made set going (the pass a
+    // new analysis mode asks for): its idle ticks, which the main loop's
+    // timer gives it between the user's steps, do not run while a panel
+    // runs modally, and a busy engine saves nothing.
+    std::int8_t busy = 0;
+    for (int tick = 0; tick < kBusyTicks && c.get_IsBusy(&busy) == S_OK && busy; ++tick) {
+      c.IdleTick();
+    }
     HRESULT result = E_FAIL;
     m_bSaveToFile = true;
     if (made) {

@@ -18,6 +18,7 @@
 #include "platform/appkit/RecordingBackend.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "scanner/engine/OCRSupport.h"
 #include "scanner/services/CAccessPrefs.h"
 #include "scanner/ui/Controller.h"
 #include "scanner/ui/Thermometer.h"
@@ -489,6 +490,38 @@ TEST_F(SaveOnSimulatorTest, TheFeedersPromptRepeatsUntilNo) {
     EXPECT_TRUE(fs::exists(path));
     EXPECT_TRUE(fs::exists(folder.PathOf(std::string("out/") + row.name + "01.tif")));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A page of real text (orv-scanbed's page, its title and two columns) as
+// the simulated scanner's bed, saved to the text destination: the
+// recogniser of the installation (Tesseract) reads it. The text
+// destination scans the whole page (analysis mode 3), which sets the
+// engine a pass to run first: the save gives it its idle ticks.
+TEST_F(SaveOnSimulatorTest, TextOfAPageIsRecognised) {
+  if (!OCRSupport::Instance().LanguageInstalled(1)) GTEST_SKIP() << "no English data";
+  const std::string bed = folder.PathOf("bed.png");
+  ASSERT_EQ(Output({ORV_SCANBED, "page", bed, "--text-only", "--resolution", "300"}), "");
+  ASSERT_TRUE(fs::exists(bed));
+  std::string script = orv_test::kSimulatedScannerScript;
+  const std::string coordinates = "<string>coordinates</string>";
+  script.replace(script.find(coordinates), coordinates.size(),
+                 "<string>file</string><key>path</key><string>" + bed + "</string>");
+  folder.Write("script.plist", script);
+  Relaunch("");
+  ASSERT_TRUE(controller);
+  controller->Scan(nullptr);
+  ASSERT_TRUE(RunUntilPosted("ScanEndedNotification"));
+  const std::string path = folder.PathOf("out/page.txt");
+  AnswerPanels(path);
+  ChooseDestination(1);
+  controller->Accept(nullptr);
+  const std::string text = orv_test::ReadFile(path);
+  EXPECT_NE(text.find("Scanner test page 1"), std::string::npos) << text << SheetMessage();
+  EXPECT_NE(text.find("curve of margin frame motor curve photo"), std::string::npos) << text;
 }
 
 }  // namespace
