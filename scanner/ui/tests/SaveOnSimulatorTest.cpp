@@ -276,27 +276,85 @@ TEST_F(SaveOnSimulatorTest, AFolderThatCannotBeWrittenIsRefused) {
   EXPECT_EQ(controller->m_suffix, 0);
 }
 
+// The thermometer's progress words during a save: the last percent and,
+// at the first, its Cancel pressed within the next session step.
+struct ProgressWords : NSObject {
+  Controller* controller = nullptr;
+  bool cancel = false;
+  int words = 0;
+  std::int32_t lastPercent = -1;
+  bool cancelledInStep = false;
+  std::vector<std::int32_t> errors;  // the engine's, as the window hears them
+  void Error(const NSNotification& n) {
+    if (auto info = std::dynamic_pointer_cast<ErrorInfo>(n.object))
+      errors.push_back(info->GetError());
+  }
+  void Heard(const NSNotification& n) {
+    auto word = std::dynamic_pointer_cast<NSNumber>(n.object);
+    if (!controller->m_bSaveToFile || !word) return;
+    lastPercent = std::int32_t(std::uint32_t(word->LongValue()) >> 16);
+    if (++words != 1 || !cancel) return;
+    orv::appkit::PerformOnMainThread([this] {
+      cancelledInStep = NSApp.InModalSessionStep();
+      std::dynamic_pointer_cast<NSButton>(
+          controller->ThermometerPanel()->ContentView()->FindView("mCancelButton"))
+          ->PerformClick();
+    });
+  }
+};
+
 // A final slowed by the scanner's read latency: while the engine's
 // foreground loop holds the main thread, the thermometer still gets its
-// session steps (it repaints) and the file is written.
+// session steps (it repaints) and the file is written, its bar at the
+// engine's last percent; its Cancel, pressed in a step, ends the pass
+// with the engine's error 1: no file, no sheet.
 TEST_F(SaveOnSimulatorTest, ASlowedFinalStillRepaintsTheThermometer) {
-  ASSERT_TRUE(controller);
   std::string script = orv_test::kSimulatedScannerScript;
   const std::string product = "<key>1025</key><dict>";
   script.insert(script.find(product) + product.size(),
                 "<key>latency</key><dict><key>scanner.read</key><integer>20</integer></dict>");
   folder.Write("script.plist", script);
-  controller->Scan(nullptr);
-  ASSERT_TRUE(RunUntilPosted("ScanEndedNotification"));
-  const std::string path = folder.PathOf("out/scan.tif");
-  AnswerPanels(path);
-  recording->ClearJournal();
-  const long before = orv::appkit::ModalSessionSteps();
-  controller->Accept(nullptr);
-  EXPECT_TRUE(fs::exists(path));
-  EXPECT_GT(orv::appkit::ModalSessionSteps(), before);
-  const auto& journal = recording->Journal();
-  EXPECT_NE(std::find(journal.begin(), journal.end(), "session step Thermometer"), journal.end());
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "saved");
+    Relaunch("");
+    ASSERT_TRUE(controller);
+    controller->Scan(nullptr);
+    ASSERT_TRUE(RunUntilPosted("ScanEndedNotification"));
+    const std::string path = folder.PathOf(cancel ? "out/cancelled.tif" : "out/scan.tif");
+    AnswerPanels(path);
+    auto words = std::make_shared<ProgressWords>();
+    words->controller = controller.get();
+    words->cancel = cancel;
+    NSNotificationCenter::DefaultCenter().AddObserver(words, &ProgressWords::Heard,
+                                                      std::string("UpdateThermometerNotification"));
+    NSNotificationCenter::DefaultCenter().AddObserver(words, &ProgressWords::Error,
+                                                      std::string("ErrorMessageNotification"));
+    recording->ClearJournal();
+    const long before = orv::appkit::ModalSessionSteps();
+    controller->Accept(nullptr);
+    NSNotificationCenter::DefaultCenter().RemoveObserver(words.get());
+    EXPECT_GT(orv::appkit::ModalSessionSteps(), before);
+    const auto& journal = recording->Journal();
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "session step Thermometer"), journal.end());
+    EXPECT_GT(words->words, 0);
+    EXPECT_EQ(SheetMessage(), "");
+    if (cancel) {
+      EXPECT_TRUE(words->cancelledInStep);
+      // The engine reports it from the pass and from the save.
+      EXPECT_FALSE(words->errors.empty());
+      for (std::int32_t e : words->errors) EXPECT_EQ(e, 1);
+      EXPECT_FALSE(fs::exists(path));
+      EXPECT_EQ(controller->m_suffix, 0);
+    } else {
+      EXPECT_EQ(words->errors, std::vector<std::int32_t>{});
+      EXPECT_TRUE(fs::exists(path));
+      auto bar = std::dynamic_pointer_cast<NSProgressIndicator>(
+          controller->ThermometerPanel()->ContentView()->FindView("mProgressBar"));
+      ASSERT_TRUE(bar);
+      EXPECT_EQ(bar->DoubleValue(), double(words->lastPercent));
+      EXPECT_GT(words->lastPercent, 0);
+    }
+  }
 }
 
 }  // namespace
