@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -34,10 +35,18 @@ namespace {
 using orv::cf::CFHolder;
 namespace fs = std::filesystem;
 
-bool Preference(const char* key) {
-  std::int32_t value = 0;
-  return CChassisPrefs::GetIntValue(key, &value) && value != 0;
-}
+// The preferences the window's flows ask, by their keys.
+constexpr struct {
+  const char* key;
+  std::int32_t CChassisPrefs::*field;
+} kPreferences[] = {
+    {"AutoExpose", &CChassisPrefs::fAutoExpose},
+    {"OpenFolder", &CChassisPrefs::fOpenFolder},
+    {"PromptMultiPageADF", &CChassisPrefs::fPromptMultiPageADF},
+    {"PromptMultiPageGlass", &CChassisPrefs::fPromptMultiPageGlass},
+    {"Rotate90ForAPF", &CChassisPrefs::fRotate90ForAPF},
+    {"ScanDuplexADF", &CChassisPrefs::fScanDuplexADF},
+};
 
 CFURLRef URLOfPath(const std::string& path) {
   return CFURLCreateFromFileSystemRepresentation(
@@ -112,6 +121,16 @@ std::shared_ptr<T> Control(const std::shared_ptr<NSView>& view, const char* name
 }
 
 }  // namespace
+
+bool Controller::Preference(const char* key) const {
+  // The preferences as the window holds them (read at start-up, the
+  // defaults where none is stored yet), not only what the domain stores.
+  for (const auto& p : kPreferences) {
+    if (m_prefs && std::strcmp(p.key, key) == 0) return (*m_prefs).*p.field != 0;
+  }
+  std::int32_t value = 0;
+  return CChassisPrefs::GetIntValue(key, &value) && value != 0;
+}
 
 void Controller::KeepOpenFolder(bool on) {
   mOpenFolder = on;

@@ -187,6 +187,12 @@ class SaveOnSimulatorTest : public ::testing::Test {
     };
   }
   std::vector<std::string> TwoPhotosToPDF(const std::string& path);
+  // The simulator's script of the tests with `text` after `marker`.
+  void WriteScript(const std::string& marker, const std::string& text) {
+    std::string script = orv_test::kSimulatedScannerScript;
+    script.insert(script.find(marker) + marker.size(), text);
+    folder.Write("script.plist", script);
+  }
   void ChooseDestination(int index) {
     std::dynamic_pointer_cast<NSPopUpButton>(controller->OutletNamed("mDestinationButton"))
         ->SelectItemAtIndex(index);
@@ -309,11 +315,8 @@ struct ProgressWords : NSObject {
 // engine's last percent; its Cancel, pressed in a step, ends the pass
 // with the engine's error 1: no file, no sheet.
 TEST_F(SaveOnSimulatorTest, ASlowedFinalStillRepaintsTheThermometer) {
-  std::string script = orv_test::kSimulatedScannerScript;
-  const std::string product = "<key>1025</key><dict>";
-  script.insert(script.find(product) + product.size(),
-                "<key>latency</key><dict><key>scanner.read</key><integer>20</integer></dict>");
-  folder.Write("script.plist", script);
+  WriteScript("<key>1025</key><dict>",
+              "<key>latency</key><dict><key>scanner.read</key><integer>20</integer></dict>");
   for (const bool cancel : {false, true}) {
     SCOPED_TRACE(cancel ? "cancelled" : "saved");
     Relaunch("");
@@ -514,11 +517,8 @@ namespace {
 // name01), then the prompt; Yes on the empty feeder asks again, No ends
 // the save. Without the preference no prompt.
 TEST_F(SaveOnSimulatorTest, TheFeedersPromptRepeatsUntilNo) {
-  std::string script = orv_test::kSimulatedScannerScript;
-  const std::string entries = "<key>entries</key><dict>";
-  script.insert(script.find(entries) + entries.size(),
-                "<key>feeder</key><dict><key>pages</key><integer>2</integer></dict>");
-  folder.Write("script.plist", script);
+  WriteScript("<key>entries</key><dict>",
+              "<key>feeder</key><dict><key>pages</key><integer>2</integer></dict>");
   const struct {
     const char* name;
     int prompt;                // the preference
@@ -580,6 +580,76 @@ TEST_F(SaveOnSimulatorTest, TextOfAPageIsRecognised) {
   const std::string text = orv_test::ReadFile(path);
   EXPECT_NE(text.find("Scanner test page 1"), std::string::npos) << text << SheetMessage();
   EXPECT_NE(text.find("curve of margin frame motor curve photo"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// Three photos (the preview's whole bed and two drawn) saved as TIFF: the
+// name, then name01 and name02, `m_suffix` 3.
+TEST_F(SaveOnSimulatorTest, ThreePhotosAreThreeFiles) {
+  ASSERT_TRUE(controller);
+  controller->Scan(nullptr);
+  ASSERT_TRUE(RunUntilPosted("ScanEndedNotification"));
+  controller->Facade()->AddPhoto(NSMakeRect(20, 20, 100, 80));
+  controller->Facade()->AddPhoto(NSMakeRect(150, 200, 60, 90));
+  std::int32_t photos = 0;
+  controller->Facade()->get_NumberOfPhotos(&photos);
+  ASSERT_EQ(photos, 3);
+  AnswerPanels(folder.PathOf("out/scan.tif"));
+  ChooseDestination(0);
+  controller->Accept(nullptr);
+  EXPECT_EQ(controller->m_suffix, 3);
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(folder.PathOf("out"))) {
+    files.push_back(e.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"scan.tif", "scan01.tif", "scan02.tif"}));
+  // Each its photo: the drawn ones smaller than the whole bed.
+  EXPECT_LT(fs::file_size(folder.PathOf("out/scan01.tif")),
+            fs::file_size(folder.PathOf("out/scan.tif")));
+  EXPECT_LT(fs::file_size(folder.PathOf("out/scan02.tif")),
+            fs::file_size(folder.PathOf("out/scan01.tif")));
+}
+
+// Documents on the glass with the preference "PromptMultiPageGlass" (on
+// by default): saved as JPEG no prompt; to the PDF destination the glass
+// prompt for another page, answered No.
+TEST_F(SaveOnSimulatorTest, DocumentsAsJPEGAreNotPromptedForAnotherPage) {
+  const struct {
+    const char* name;
+    int destination;
+    std::vector<std::string> prompts;
+  } rows[] = {{"JPEG", 0, {}}, {"PDF", 2, {"ScanAnotherPage"}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Relaunch("");
+    ASSERT_TRUE(controller);
+    controller->m_currentSource = 1;
+    controller->Scan(nullptr);
+    ASSERT_TRUE(RunUntilPosted("ScanEndedNotification"));
+    std::vector<std::string> prompts;
+    recording->OnModal("mScanAnotherSheet", [&](NSWindow& sheet) {
+      auto title = std::dynamic_pointer_cast<NSTextField>(sheet.FindView("mScanAnotherTitle"));
+      prompts.push_back(title ? title->StringValue() : "");
+      std::dynamic_pointer_cast<NSButton>(sheet.FindView("mScanAnotherAnswerNo"))->PerformClick();
+    });
+    const std::string path =
+        folder.PathOf(std::string("out/documents.") + (row.destination == 0 ? "jpg" : "pdf"));
+    recording->OnModal("SavePanel", [path](NSWindow& window) {
+      auto& panel = static_cast<NSSavePanel&>(window);
+      if (panel.AccessoryView() && panel.AccessoryView()->FindView("mImageFileTypeMenu")) {
+        ImageType(1)(panel);
+      }
+      orv::appkit::AnswerSavePanel(panel, path);
+    });
+    ChooseDestination(row.destination);
+    controller->Accept(nullptr);
+    EXPECT_EQ(prompts, row.prompts);
+    EXPECT_TRUE(fs::exists(path));
+  }
 }
 
 }  // namespace

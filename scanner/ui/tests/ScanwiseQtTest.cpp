@@ -75,6 +75,10 @@ TEST(ScanwiseQtTest, AFinalTakesNoClickOnTheWindowAndShowsItsThermometer) {
   script.insert(script.find(product) + product.size(),
                 "<key>latency</key><dict><key>scanner.read</key><integer>20</integer></dict>");
   folder.Write("script.plist", script);
+  // The saved file's folder is not opened.
+  folder.Write("config/com.orv.scanwise.plist",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+               "<key>OpenFolder</key><integer>0</integer></dict></plist>\n");
   orv_test::EnvironmentScope env;
   env.Set("XDG_CONFIG_HOME", folder.PathOf("config"))
       .Set("HOME", folder.Path())

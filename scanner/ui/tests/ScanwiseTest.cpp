@@ -378,12 +378,13 @@ TEST(ScanwiseTest, BundleHoldsEveryPicture) {
 namespace {
 
 // The run's preferences: no automatic type, exposure or colour, no
-// enhanced colour, so that the window's final and orv-scan's are one scan.
+// enhanced colour, so that the window's final and orv-scan's are one scan;
+// the saved file's folder not opened.
 constexpr const char* kPlainPreferences =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
     "<key>AutoType</key><integer>0</integer><key>AutoExpose</key><integer>0</integer>"
     "<key>AutoColor</key><integer>0</integer><key>EnhancedColor</key><integer>0</integer>"
-    "</dict></plist>\n";
+    "<key>OpenFolder</key><integer>0</integer></dict></plist>\n";
 
 struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;
