@@ -653,3 +653,46 @@ TEST_F(SaveOnSimulatorTest, DocumentsAsJPEGAreNotPromptedForAnotherPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A read fault in the final saved over an existing file (the scanner's
+// communication failing at the final's second read): the old file kept,
+// nothing of the save's own left beside it, the engine's error as a sheet.
+TEST_F(SaveOnSimulatorTest, AReadFaultKeepsTheOldFile) {
+  // The preview's reads, counted in the simulator's journal.
+  env.Set("ORV_SCANNER_SIM_RECORD", folder.PathOf("journal"));
+  Relaunch("");
+  ASSERT_TRUE(controller);
+  controller->Scan(nullptr);
+  ASSERT_TRUE(RunUntilPosted("ScanEndedNotification"));
+  std::istringstream journal(orv_test::ReadFile(folder.PathOf("journal")));
+  int reads = 0;
+  for (std::string line; std::getline(journal, line);) {
+    reads += line.find("scanner.read") != std::string::npos ? 1 : 0;
+  }
+  ASSERT_GT(reads, 0);
+  WriteScript("<key>1025</key><dict>",
+              "<key>faults</key><array><dict><key>operation</key><string>scanner.read</string>"
+              "<key>call</key><integer>" +
+                  std::to_string(reads + 2) +
+                  "</integer><key>terr</key><integer>12</integer></dict></array>");
+  Relaunch("");
+  ASSERT_TRUE(controller);
+  controller->Scan(nullptr);
+  ASSERT_TRUE(RunUntilPosted("ScanEndedNotification"));
+  const std::string path = folder.Write("out/scan.tif", "the old scan");
+  AnswerPanels(path);
+  ChooseDestination(0);
+  controller->Accept(nullptr);
+  EXPECT_EQ(orv_test::ReadFile(path), "the old scan");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(folder.PathOf("out"))) {
+    left.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"scan.tif"});
+  EXPECT_EQ(controller->m_suffix, 0);
+  EXPECT_NE(SheetMessage(), "");
+}
+
+}  // namespace
