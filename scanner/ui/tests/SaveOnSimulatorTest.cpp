@@ -218,8 +218,8 @@ TEST_F(SaveOnSimulatorTest, AJPEGWithTheDefaultsHasQuality99) {
   ASSERT_TRUE(controller);
   const std::string path = folder.PathOf("out/scan.jpg");
   PreviewAndAccept(path, ImageType(1));
-  ASSERT_TRUE(fs::exists(path)) << testing::PrintToString(
-      fs::directory_iterator(folder.PathOf("out"))->path().string());
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(fs::exists(path)) << SheetMessage();
   EXPECT_EQ(JPEGQuality(orv_test::ReadFile(path)), 99);
   EXPECT_EQ(controller->m_suffix, 1);
 
