@@ -172,6 +172,9 @@ class Controller : public orv::appkit::Responder,
   // Whether a saved file is shown in the file manager: the save panels'
   // box as last set in this run, else the stored preference.
   bool OpenFolderWanted() const;
+  // A Boolean preference of the window's flows ("PromptMultiPageGlass" …):
+  // the value the window holds, the default until one is stored.
+  bool Preference(const char* key) const;
   void KeepOpenFolder(bool on);
   // The OCR resolution of the preference "OCRLanguage": 400 dpi for
   // Japanese, Korean and simplified Chinese, 300 for the others.

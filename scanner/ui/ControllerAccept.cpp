@@ -25,11 +25,6 @@ constexpr OSType kPDFFileCreator = FourCC("OVpf");
 constexpr OSType kPhotoSoftwareCreator = FourCC("OVSd");
 constexpr OSErr kOutOfMemory = -108;
 
-bool Preference(const char* key) {
-  std::int32_t value = 0;
-  return CChassisPrefs::GetIntValue(key, &value) && value != 0;
-}
-
 // The path of a URL the file tools made (the URL released).
 std::string TakePath(CFURLRef url) {
   if (url == nullptr) return {};

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -34,10 +35,18 @@ namespace {
 using orv::cf::CFHolder;
 namespace fs = std::filesystem;
 
-bool Preference(const char* key) {
-  std::int32_t value = 0;
-  return CChassisPrefs::GetIntValue(key, &value) && value != 0;
-}
+// The preferences the window's flows ask, by their keys.
+constexpr struct {
+  const char* key;
+  std::int32_t CChassisPrefs::*field;
+} kPreferences[] = {
+    {"AutoExpose", &CChassisPrefs::fAutoExpose},
+    {"OpenFolder", &CChassisPrefs::fOpenFolder},
+    {"PromptMultiPageADF", &CChassisPrefs::fPromptMultiPageADF},
+    {"PromptMultiPageGlass", &CChassisPrefs::fPromptMultiPageGlass},
+    {"Rotate90ForAPF", &CChassisPrefs::fRotate90ForAPF},
+    {"ScanDuplexADF", &CChassisPrefs::fScanDuplexADF},
+};
 
 CFURLRef URLOfPath(const std::string& path) {
   return CFURLCreateFromFileSystemRepresentation(
@@ -59,9 +68,13 @@ std::string PageName(const std::string& path, int n) {
   return PathOfURL(page.get());
 }
 
+// Whether nothing can be written into the folder of `path`: one the user
+// may not write, one on a read-only file system, or no folder at all (a
+// file of that name, which even the superuser cannot write into).
 bool FolderReadOnly(const std::string& path) {
   const std::string folder = fs::path(path).parent_path().string();
-  return ::access(folder.c_str(), W_OK) != 0;
+  std::error_code error;
+  return !fs::is_directory(folder, error) || ::access(folder.c_str(), W_OK) != 0;
 }
 
 // The image panel's file types, in the pop-up's order.
@@ -71,6 +84,9 @@ struct ImageType {
 };
 constexpr ImageType kImageTypes[] = {{0, "tif"}, {4, "jpg"}, {8, "png"}};
 constexpr std::int32_t kJPEGQualities[] = {99, 80, 60, 40, 20};
+// The most idle ticks a save gives a busy engine before it asks for the
+// file.
+constexpr int kBusyTicks = 1000;
 
 int QualityIndex(std::int32_t quality) {
   if (quality > 80) return 0;
@@ -105,6 +121,16 @@ std::shared_ptr<T> Control(const std::shared_ptr<NSView>& view, const char* name
 }
 
 }  // namespace
+
+bool Controller::Preference(const char* key) const {
+  // The preferences as the window holds them (read at start-up, the
+  // defaults where none is stored yet), not only what the domain stores.
+  for (const auto& p : kPreferences) {
+    if (m_prefs && std::strcmp(p.key, key) == 0) return (*m_prefs).*p.field != 0;
+  }
+  std::int32_t value = 0;
+  return CChassisPrefs::GetIntValue(key, &value) && value != 0;
+}
 
 void Controller::KeepOpenFolder(bool on) {
   mOpenFolder = on;
@@ -227,24 +253,35 @@ bool Controller::DoAESaveWithTypeOcr(const std::string& path, std::int32_t type,
     } else {
       DisplayThermometerIgnoreDispose(text, false);
     }
-    // The page goes to a file of its own beside the target first.
-    std::string partial = fs::path(target).parent_path().string() + "/.orv-save-XXXXXX";
-    const int fd = ::mkstemp(partial.data());
+    // The page goes to a folder of its own beside the target first (made
+    // anew, so the engine creates its file there whatever the type: it
+    // refuses to write a raw page over a file), renamed over the target
+    // once complete.
+    std::string own = fs::path(target).parent_path().string() + "/.orv-save-XXXXXX";
+    const bool made = ::mkdtemp(own.data()) != nullptr;
+    const std::string partial = own + "/" + fs::path(target).filename().string();
+    // The engine first ends what a change just made set going (the pass a
+    // new analysis mode asks for): its idle ticks, which the main loop's
+    // timer gives it between the user's steps, do not run while a panel
+    // runs modally, and a busy engine saves nothing.
+    std::int8_t busy = 0;
+    for (int tick = 0; tick < kBusyTicks && c.get_IsBusy(&busy) == S_OK && busy; ++tick) {
+      c.IdleTick();
+    }
     HRESULT result = E_FAIL;
     m_bSaveToFile = true;
-    if (fd >= 0) {
-      ::close(fd);
+    if (made) {
       CFHolder<CFURLRef> url(URLOfPath(partial));
       result = c.SaveToFileWithCFURLRefWithType(url.get(), type);
     }
     m_bSaveToFile = false;
     std::error_code error;
     const bool complete =
-        fd >= 0 && result == S_OK && !m_bUserCancel && fs::file_size(partial, error) > 0 && !error;
-    if (complete && ::rename(partial.c_str(), target.c_str()) == 0) {
-      wrote = true;
-    } else {
-      if (fd >= 0) ::unlink(partial.c_str());
+        made && result == S_OK && !m_bUserCancel && fs::file_size(partial, error) > 0 && !error;
+    const bool renamed = complete && ::rename(partial.c_str(), target.c_str()) == 0;
+    if (made) fs::remove_all(own, error);
+    if (renamed) wrote = true;
+    if (!renamed) {
       --m_suffix;
       if (!m_bUserCancel) ATLTRACE("DoAESave: %s was not written\n", target.c_str());
       break;

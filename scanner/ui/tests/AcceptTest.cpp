@@ -14,6 +14,7 @@
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/RecordingBackend.h"
 #include "platform/carbon/Clock.h"
+#include "platform/cf/CFPreferences.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "scanner/engine/OCRSupport.h"
 #include "scanner/services/StateValues.h"
@@ -624,6 +625,37 @@ TEST_F(AcceptTest, TheOCRResolutionIsAskedUpToNineTimes) {
   controller->validateOCRResolution(false);
   EXPECT_EQ(Engine()->Calls("put_FinalResolution").size(), 0u);
   EXPECT_EQ(controller->OCRResolution(), 300);
+}
+
+}  // namespace
+
+namespace {
+
+// The feeder's prompt ("PromptMultiPageADF" on) after the feeder's one
+// sheet: Yes with paper loaded again saves the next page under the next
+// name, then the prompt comes again; No ends the save.
+TEST_F(AcceptTest, TheFeedersPromptTakesTheReloadedFeeder) {
+  folder.Write("config/com.orv.scanwise.plist",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+               "<key>PromptMultiPageADF</key><integer>1</integer></dict></plist>\n");
+  CFPreferencesAppSynchronize(CFSTR("com.orv.scanwise"));
+  Load({{"ADFReady", 1}});
+  controller->m_bFlatbedScan = false;
+  int prompts = 0;
+  recording->OnModal("mScanAnotherSheet", [&, this](NSWindow& sheet) {
+    // The first time the user puts another sheet in and answers Yes.
+    const bool yes = ++prompts == 1;
+    if (yes) Engine()->values["ADFReady"] = 1;
+    std::dynamic_pointer_cast<NSButton>(
+        sheet.FindView(yes ? "mScanAnotherAnswerYes" : "mScanAnotherAnswerNo"))
+        ->PerformClick();
+  });
+  EXPECT_TRUE(controller->DoAESaveWithTypeOcr(folder.PathOf("out/scan.tif"), 0, false));
+  EXPECT_EQ(prompts, 2);
+  EXPECT_EQ(controller->m_suffix, 2);
+  EXPECT_EQ(Files(folder.PathOf("out")), (std::vector<std::string>{"scan.tif", "scan01.tif"}));
+  EXPECT_EQ(Engine()->Calls("ResetForNewPage").size(), 1u);
+  CFPreferencesAppSynchronize(CFSTR("com.orv.scanwise"));
 }
 
 }  // namespace

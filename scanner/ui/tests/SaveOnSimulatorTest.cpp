@@ -10,15 +10,20 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSSavePanel.h"
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/RecordingBackend.h"
+#include "platform/cf/CFPreferences.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "scanner/engine/OCRSupport.h"
+#include "scanner/services/CAccessPrefs.h"
 #include "scanner/ui/Controller.h"
 #include "scanner/ui/Thermometer.h"
 #include "scanner/ui/tests/ControllerScope.h"
+#include "tests/support/ConverterTestSupport.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/SimulatorScript.h"
@@ -90,9 +95,29 @@ int JPEGQuality(const std::string& bytes) {
   return 0;
 }
 
+// The installation at `root` again at `to`: links to all it holds but the
+// folders on the way to `file` (relative to the root), made anew, and
+// `file` itself, written with `text`.
+void MirrorRoot(const fs::path& root, const fs::path& to, const fs::path& file,
+                const std::string& text) {
+  fs::create_directories(to);
+  const fs::path first = *file.begin();
+  const fs::path rest = file.lexically_relative(first);
+  for (const auto& e : fs::directory_iterator(root)) {
+    if (e.path().filename() != first) {
+      fs::create_symlink(e.path(), to / e.path().filename());
+    } else if (rest == ".") {
+      orv_test::WriteFile((to / first).string(), text);
+    } else {
+      MirrorRoot(e.path(), to / first, rest, text);
+    }
+  }
+}
+
 class SaveOnSimulatorTest : public ::testing::Test {
  protected:
-  SaveOnSimulatorTest() {
+  // On the installation at `root` (the simulator's by default).
+  explicit SaveOnSimulatorTest(const std::string& root = ORV_SIM_ROOT) {
     folder.MakeFolder("config");
     folder.MakeFolder("tmp");
     folder.MakeFolder("out");
@@ -100,7 +125,7 @@ class SaveOnSimulatorTest : public ::testing::Test {
     env.Set("XDG_CONFIG_HOME", folder.PathOf("config"))
         .Set("HOME", folder.Path())
         .Set("TMPDIR", folder.PathOf("tmp"))
-        .Set("ORV_ROOT", ORV_SIM_ROOT)
+        .Set("ORV_ROOT", root)
         .Set("ORV_SCANNER_SIM_SCRIPT", folder.PathOf("script.plist"))
         .Unset("ORV_PREFS_ROOT");
     recording = orv_test::UseRecordingWindow();
@@ -109,6 +134,18 @@ class SaveOnSimulatorTest : public ::testing::Test {
     if (controller) controller->ApplicationDidFinishLaunching();
   }
   ~SaveOnSimulatorTest() override { orv_test::UnloadController(controller, nib); }
+  // The window again, launched with these keys of its preferences.
+  void Relaunch(const std::string& keys) {
+    orv_test::UnloadController(controller, nib);
+    folder.Write("config/com.orv.scanwise.plist",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" +
+                     keys + "</dict></plist>\n");
+    // The domain read anew from its file.
+    CFPreferencesAppSynchronize(CFSTR("com.orv.scanwise"));
+    nib = orv::appkit::LoadNib(kNib);
+    controller = std::dynamic_pointer_cast<Controller>(nib.objects["controller"]);
+    if (controller) controller->ApplicationDidFinishLaunching();
+  }
   // Runs the main loop until `name` is posted (at most a minute: the
   // simulator is quick, a lost notification must not hang the run).
   bool RunUntilPosted(const char* name) {
@@ -138,6 +175,36 @@ class SaveOnSimulatorTest : public ::testing::Test {
     controller->Accept(nullptr);
   }
 
+  // Chooses the image panel's type (0 TIFF, 1 JPEG, 2 PNG) at the quality
+  // pop-up's first entry.
+  static std::function<void(NSSavePanel&)> ImageType(int index) {
+    return [index](NSSavePanel& panel) {
+      auto view = panel.AccessoryView();
+      std::dynamic_pointer_cast<NSPopUpButton>(view->FindView("mImageFileTypeMenu"))
+          ->SelectItemAtIndex(index);
+      std::dynamic_pointer_cast<NSPopUpButton>(view->FindView("mJPEGQualityMenu"))
+          ->SelectItemAtIndex(0);
+    };
+  }
+  std::vector<std::string> TwoPhotosToPDF(const std::string& path);
+  // The simulator's script of the tests with `text` after `marker`.
+  void WriteScript(const std::string& marker, const std::string& text) {
+    std::string script = orv_test::kSimulatedScannerScript;
+    script.insert(script.find(marker) + marker.size(), text);
+    folder.Write("script.plist", script);
+  }
+  void ChooseDestination(int index) {
+    std::dynamic_pointer_cast<NSPopUpButton>(controller->OutletNamed("mDestinationButton"))
+        ->SelectItemAtIndex(index);
+  }
+  // The message of the sheet up on the main window ("" without one).
+  std::string SheetMessage() const {
+    auto sheet = NSApp.AttachedSheet(*controller->MainWindow());
+    if (!sheet) return "";
+    auto message = std::dynamic_pointer_cast<NSTextField>(sheet->FindView("message"));
+    return message ? message->StringValue() : "";
+  }
+
   orv_test::TempFolder folder{"orv-save-sim"};
   orv_test::EnvironmentScope env;
   orv::appkit::RecordingBackend* recording = nullptr;
@@ -150,40 +217,147 @@ class SaveOnSimulatorTest : public ::testing::Test {
 TEST_F(SaveOnSimulatorTest, AJPEGWithTheDefaultsHasQuality99) {
   ASSERT_TRUE(controller);
   const std::string path = folder.PathOf("out/scan.jpg");
-  PreviewAndAccept(path, [](NSSavePanel& panel) {
-    auto view = panel.AccessoryView();
-    std::dynamic_pointer_cast<NSPopUpButton>(view->FindView("mImageFileTypeMenu"))
-        ->SelectItemAtIndex(1);
-    std::dynamic_pointer_cast<NSPopUpButton>(view->FindView("mJPEGQualityMenu"))
-        ->SelectItemAtIndex(0);
-  });
-  ASSERT_TRUE(fs::exists(path)) << testing::PrintToString(
-      fs::directory_iterator(folder.PathOf("out"))->path().string());
+  PreviewAndAccept(path, ImageType(1));
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(fs::exists(path)) << SheetMessage();
   EXPECT_EQ(JPEGQuality(orv_test::ReadFile(path)), 99);
   EXPECT_EQ(controller->m_suffix, 1);
+
+  // The same scan as PNG: the JPEG is within 40 dB of it.
+  const std::string png = folder.PathOf("out/scan.png");
+  recording->OnModal("SavePanel", [png](NSWindow& window) {
+    auto& panel = static_cast<NSSavePanel&>(window);
+    ImageType(2)(panel);
+    orv::appkit::AnswerSavePanel(panel, png);
+  });
+  controller->Accept(nullptr);
+  const converter_test::Decoded lossless = converter_test::ReadPng(png);
+  ASSERT_EQ(lossless.error, "");
+  EXPECT_GE(converter_test::Psnr(converter_test::ReadJpeg(path), lossless), 40.0);
 }
+
+// The recogniser's resolution on the scanner: 400 dpi for Japanese,
+// simplified Chinese and Korean, 300 for the other languages of the
+// window's list.
+TEST_F(SaveOnSimulatorTest, TheOCRResolutionFollowsTheLanguage) {
+  ASSERT_TRUE(controller);
+  const struct {
+    int language;  // the window's list, from 1 ("Lang%02d")
+    std::int32_t dpi;
+  } rows[] = {{9, 400}, {10, 400}, {11, 400}, {12, 300}, {1, 300}, {2, 300}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.language);
+    Relaunch("<key>OCRLanguage</key><integer>" + std::to_string(row.language) + "</integer>");
+    ASSERT_TRUE(controller);
+    controller->Facade()->put_FinalResolution(150);
+    controller->validateOCRResolution(false);
+    std::int32_t dpi = 0;
+    controller->Facade()->get_FinalResolution(&dpi);
+    EXPECT_EQ(dpi, row.dpi);
+  }
+}
+
+// A folder nothing can be written into (here, as the tests run as the
+// superuser, a file where the folder should be): the panels' save is
+// refused with "ReadOnlyFolder" and nothing is scanned or written.
+TEST_F(SaveOnSimulatorTest, AFolderThatCannotBeWrittenIsRefused) {
+  ASSERT_TRUE(controller);
+  controller->Scan(nullptr);
+  ASSERT_TRUE(RunUntilPosted("ScanEndedNotification"));
+  folder.Write("out/plain", "a file, not a folder");
+  const struct {
+    const char* name;
+    int destination;
+    const char* file;
+  } rows[] = {{"image file", 0, "scan.tif"}, {"PDF file", 2, "pages.pdf"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ChooseDestination(row.destination);
+    AnswerPanels(folder.PathOf(std::string("out/plain/") + row.file));
+    controller->Accept(nullptr);
+    EXPECT_EQ(SheetMessage().rfind("ReadOnlyFolder", 0), 0u) << SheetMessage();
+    EXPECT_EQ(orv_test::ReadFile(folder.PathOf("out/plain")), "a file, not a folder");
+    NSApp.EndSheet(NSApp.AttachedSheet(*controller->MainWindow()));
+  }
+  EXPECT_EQ(controller->m_suffix, 0);
+}
+
+// The thermometer's progress words during a save: the last percent and,
+// at the first, its Cancel pressed within the next session step.
+struct ProgressWords : NSObject {
+  Controller* controller = nullptr;
+  bool cancel = false;
+  int words = 0;
+  std::int32_t lastPercent = -1;
+  bool cancelledInStep = false;
+  std::vector<std::int32_t> errors;  // the engine's, as the window hears them
+  void Error(const NSNotification& n) {
+    if (auto info = std::dynamic_pointer_cast<ErrorInfo>(n.object))
+      errors.push_back(info->GetError());
+  }
+  void Heard(const NSNotification& n) {
+    auto word = std::dynamic_pointer_cast<NSNumber>(n.object);
+    if (!controller->m_bSaveToFile || !word) return;
+    lastPercent = std::int32_t(std::uint32_t(word->LongValue()) >> 16);
+    if (++words != 1 || !cancel) return;
+    orv::appkit::PerformOnMainThread([this] {
+      cancelledInStep = NSApp.InModalSessionStep();
+      std::dynamic_pointer_cast<NSButton>(
+          controller->ThermometerPanel()->ContentView()->FindView("mCancelButton"))
+          ->PerformClick();
+    });
+  }
+};
 
 // A final slowed by the scanner's read latency: while the engine's
 // foreground loop holds the main thread, the thermometer still gets its
-// session steps (it repaints) and the file is written.
+// session steps (it repaints) and the file is written, its bar at the
+// engine's last percent; its Cancel, pressed in a step, ends the pass
+// with the engine's error 1: no file, no sheet.
 TEST_F(SaveOnSimulatorTest, ASlowedFinalStillRepaintsTheThermometer) {
-  ASSERT_TRUE(controller);
-  std::string script = orv_test::kSimulatedScannerScript;
-  const std::string product = "<key>1025</key><dict>";
-  script.insert(script.find(product) + product.size(),
-                "<key>latency</key><dict><key>scanner.read</key><integer>20</integer></dict>");
-  folder.Write("script.plist", script);
-  controller->Scan(nullptr);
-  ASSERT_TRUE(RunUntilPosted("ScanEndedNotification"));
-  const std::string path = folder.PathOf("out/scan.tif");
-  AnswerPanels(path);
-  recording->ClearJournal();
-  const long before = orv::appkit::ModalSessionSteps();
-  controller->Accept(nullptr);
-  EXPECT_TRUE(fs::exists(path));
-  EXPECT_GT(orv::appkit::ModalSessionSteps(), before);
-  const auto& journal = recording->Journal();
-  EXPECT_NE(std::find(journal.begin(), journal.end(), "session step Thermometer"), journal.end());
+  WriteScript("<key>1025</key><dict>",
+              "<key>latency</key><dict><key>scanner.read</key><integer>20</integer></dict>");
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "saved");
+    Relaunch("");
+    ASSERT_TRUE(controller);
+    controller->Scan(nullptr);
+    ASSERT_TRUE(RunUntilPosted("ScanEndedNotification"));
+    const std::string path = folder.PathOf(cancel ? "out/cancelled.tif" : "out/scan.tif");
+    AnswerPanels(path);
+    auto words = std::make_shared<ProgressWords>();
+    words->controller = controller.get();
+    words->cancel = cancel;
+    NSNotificationCenter::DefaultCenter().AddObserver(words, &ProgressWords::Heard,
+                                                      std::string("UpdateThermometerNotification"));
+    NSNotificationCenter::DefaultCenter().AddObserver(words, &ProgressWords::Error,
+                                                      std::string("ErrorMessageNotification"));
+    recording->ClearJournal();
+    const long before = orv::appkit::ModalSessionSteps();
+    controller->Accept(nullptr);
+    NSNotificationCenter::DefaultCenter().RemoveObserver(words.get());
+    EXPECT_GT(orv::appkit::ModalSessionSteps(), before);
+    const auto& journal = recording->Journal();
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "session step Thermometer"), journal.end());
+    EXPECT_GT(words->words, 0);
+    EXPECT_EQ(SheetMessage(), "");
+    if (cancel) {
+      EXPECT_TRUE(words->cancelledInStep);
+      // The engine reports it from the pass and from the save.
+      EXPECT_FALSE(words->errors.empty());
+      for (std::int32_t e : words->errors) EXPECT_EQ(e, 1);
+      EXPECT_FALSE(fs::exists(path));
+      EXPECT_EQ(controller->m_suffix, 0);
+    } else {
+      EXPECT_EQ(words->errors, std::vector<std::int32_t>{});
+      EXPECT_TRUE(fs::exists(path));
+      auto bar = std::dynamic_pointer_cast<NSProgressIndicator>(
+          controller->ThermometerPanel()->ContentView()->FindView("mProgressBar"));
+      ASSERT_TRUE(bar);
+      EXPECT_EQ(bar->DoubleValue(), double(words->lastPercent));
+      EXPECT_GT(words->lastPercent, 0);
+    }
+  }
 }
 
 }  // namespace
@@ -203,31 +377,106 @@ struct CancelAtProgress : NSObject {
 };
 
 // Two photos to the PDF destination: one PDF of two pages, no page file
-// left in the scan folder.
-TEST_F(SaveOnSimulatorTest, TwoPhotosBecomeOnePDFOfTwoPages) {
-  ASSERT_TRUE(controller);
+// left in the scan folder; answers what `pdfimages -list` says of its
+// images, one line each.
+std::vector<std::string> SaveOnSimulatorTest::TwoPhotosToPDF(const std::string& path) {
+  std::vector<std::string> images;
+  EXPECT_TRUE(controller);
+  if (!controller) return images;
   controller->Scan(nullptr);
-  ASSERT_TRUE(RunUntilPosted("ScanEndedNotification"));
+  EXPECT_TRUE(RunUntilPosted("ScanEndedNotification"));
   controller->Facade()->AddPhoto(NSMakeRect(20, 20, 100, 80));
   std::int32_t photos = 0;
   controller->Facade()->get_NumberOfPhotos(&photos);
-  ASSERT_EQ(photos, 2);
-  const std::string path = folder.PathOf("out/pages.pdf");
+  EXPECT_EQ(photos, 2);
   AnswerPanels(path);
-  auto popUp =
-      std::dynamic_pointer_cast<NSPopUpButton>(controller->OutletNamed("mDestinationButton"));
-  popUp->SelectItemAtIndex(2);
+  ChooseDestination(2);
   controller->Accept(nullptr);
-  ASSERT_TRUE(fs::exists(path));
+  EXPECT_TRUE(fs::exists(path)) << SheetMessage();
   // pdfinfo's "Pages:" line.
   const std::string info = Output({"pdfinfo", path});
   const std::size_t pages = info.find("\nPages:");
-  ASSERT_NE(pages, std::string::npos) << info;
-  EXPECT_EQ(std::atoi(info.c_str() + pages + 7), 2) << info;
+  EXPECT_NE(pages, std::string::npos) << info;
+  if (pages != std::string::npos) {
+    EXPECT_EQ(std::atoi(info.c_str() + pages + 7), 2) << info;
+  }
   EXPECT_EQ(controller->m_suffix, 2);
   for (const auto& e : fs::recursive_directory_iterator(folder.PathOf("Documents"))) {
     EXPECT_FALSE(e.is_regular_file()) << e.path();
   }
+  // Two heading lines, then the images.
+  std::istringstream list(Output({"pdfimages", "-list", path}));
+  int line = 0;
+  for (std::string text; std::getline(list, text);) {
+    if (++line > 2) images.push_back(text);
+  }
+  return images;
+}
+
+// The words of one line of `pdfimages -list` (its ninth the encoding).
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// With the recogniser (the installation's Tesseract) the PDF is its own,
+// from JPEG pages at quality 90 (the images pdfimages takes out).
+TEST_F(SaveOnSimulatorTest, TwoPhotosBecomeOnePDFOfTwoPages) {
+  const std::string path = folder.PathOf("out/pages.pdf");
+  const std::vector<std::string> images = TwoPhotosToPDF(path);
+  ASSERT_EQ(images.size(), 2u);
+  for (const std::string& image : images) EXPECT_EQ(Words(image).at(8), "jpeg") << image;
+  fs::create_directories(folder.PathOf("images"));
+  Output({"pdfimages", "-j", path, folder.PathOf("images/page")});
+  int count = 0;
+  for (const auto& e : fs::directory_iterator(folder.PathOf("images"))) {
+    SCOPED_TRACE(e.path().string());
+    EXPECT_EQ(JPEGQuality(orv_test::ReadFile(e.path().string())), 90);
+    ++count;
+  }
+  EXPECT_EQ(count, 2);
+}
+
+// Without a recogniser the image converter joins the raw pages: each
+// page's image kept whole (lossless, never below a JPEG of 95). The
+// destinations are read once a process, so this runs in one of its own, on
+// the simulator's installation but for the scanner's destinations, whose
+// recogniser is not there.
+TEST(SaveOnSimulatorPDFTest, WithoutARecogniserTheConverterJoinsLosslessPages) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto body = [] {
+    orv_test::TempFolder root{"orv-save-root"};
+    const std::string destinations =
+        "Library/Application Support/Orvane/Orv Scanvela Scanner/ScannerInfo.bundle/Contents/"
+        "Resources/Destinations.plist";
+    std::string table = orv_test::ReadFile(std::string(ORV_SIM_ROOT) + "/" + destinations);
+    const std::string tesseract = "<string>/usr/bin/tesseract</string>";
+    if (table.find(tesseract) == std::string::npos) std::exit(2);
+    table.replace(table.find(tesseract), tesseract.size(),
+                  "<string>" + root.PathOf("no-recogniser") + "</string>");
+    MirrorRoot(ORV_SIM_ROOT, root.PathOf("root"), destinations, table);
+    struct Run final : SaveOnSimulatorTest {
+      explicit Run(const std::string& at) : SaveOnSimulatorTest(at) {}
+      using SaveOnSimulatorTest::TwoPhotosToPDF;
+      using SaveOnSimulatorTest::folder;
+      void TestBody() override {}
+    } run(root.PathOf("root"));
+    const std::vector<std::string> images = run.TwoPhotosToPDF(run.folder.PathOf("out/p.pdf"));
+    // The converter draws a page in bands, an image each.
+    EXPECT_GE(images.size(), 2u);
+    for (const std::string& image : images) {
+      const std::vector<std::string> words = Words(image);
+      EXPECT_TRUE(words.size() > 8 && words[8] == "image") << image;
+    }
+  };
+  EXPECT_EXIT(
+      {
+        body();
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // A cancel during a two-page PDF saved over an existing PDF: its bytes
@@ -257,6 +506,193 @@ TEST_F(SaveOnSimulatorTest, ACancelledPDFSaveKeepsTheOldPDF) {
     }
   }
   EXPECT_EQ(left, std::vector<std::string>{path});
+}
+
+}  // namespace
+
+namespace {
+
+// The feeder's prompt on the simulated scanner's feeder of two sheets,
+// the preference "PromptMultiPageADF" on: both sheets saved (name,
+// name01), then the prompt; Yes on the empty feeder asks again, No ends
+// the save. Without the preference no prompt.
+TEST_F(SaveOnSimulatorTest, TheFeedersPromptRepeatsUntilNo) {
+  WriteScript("<key>entries</key><dict>",
+              "<key>feeder</key><dict><key>pages</key><integer>2</integer></dict>");
+  const struct {
+    const char* name;
+    int prompt;                // the preference
+    std::vector<int> answers;  // the prompts' buttons, in turn (1 Yes, 0 No)
+  } rows[] = {{"prompted", 1, {1, 1, 0}}, {"not prompted", 0, {}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Relaunch("<key>PromptMultiPageADF</key><integer>" + std::to_string(row.prompt) + "</integer>");
+    ASSERT_TRUE(controller);
+    std::vector<std::string> titles;
+    std::size_t asked = 0;
+    recording->OnModal("mScanAnotherSheet", [&](NSWindow& sheet) {
+      auto title = std::dynamic_pointer_cast<NSTextField>(sheet.FindView("mScanAnotherTitle"));
+      titles.push_back(title ? title->StringValue() : "");
+      const bool yes = asked < row.answers.size() && row.answers[asked] == 1;
+      ++asked;
+      std::dynamic_pointer_cast<NSButton>(
+          sheet.FindView(yes ? "mScanAnotherAnswerYes" : "mScanAnotherAnswerNo"))
+          ->PerformClick();
+    });
+    const std::string path = folder.PathOf(std::string("out/") + row.name + ".tif");
+    AnswerPanels(path);
+    ChooseDestination(0);
+    controller->Accept(nullptr);
+    EXPECT_EQ(titles, std::vector<std::string>(row.answers.size(), "ScanMorePagesADF"));
+    EXPECT_EQ(controller->m_suffix, 2);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_TRUE(fs::exists(folder.PathOf(std::string("out/") + row.name + "01.tif")));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A page of real text (orv-scanbed's page, its title and two columns) as
+// the simulated scanner's bed, saved to the text destination: the
+// recogniser of the installation (Tesseract) reads it. The text
+// destination scans the whole page (analysis mode 3), which sets the
+// engine a pass to run first: the save gives it its idle ticks.
+TEST_F(SaveOnSimulatorTest, TextOfAPageIsRecognised) {
+  if (!OCRSupport::Instance().LanguageInstalled(1)) GTEST_SKIP() << "no English data";
+  const std::string bed = folder.PathOf("bed.png");
+  ASSERT_EQ(Output({ORV_SCANBED, "page", bed, "--text-only", "--resolution", "300"}), "");
+  ASSERT_TRUE(fs::exists(bed));
+  std::string script = orv_test::kSimulatedScannerScript;
+  const std::string coordinates = "<string>coordinates</string>";
+  script.replace(script.find(coordinates), coordinates.size(),
+                 "<string>file</string><key>path</key><string>" + bed + "</string>");
+  folder.Write("script.plist", script);
+  Relaunch("");
+  ASSERT_TRUE(controller);
+  controller->Scan(nullptr);
+  ASSERT_TRUE(RunUntilPosted("ScanEndedNotification"));
+  const std::string path = folder.PathOf("out/page.txt");
+  AnswerPanels(path);
+  ChooseDestination(1);
+  controller->Accept(nullptr);
+  const std::string text = orv_test::ReadFile(path);
+  EXPECT_NE(text.find("Scanner test page 1"), std::string::npos) << text << SheetMessage();
+  EXPECT_NE(text.find("curve of margin frame motor curve photo"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// Three photos (the preview's whole bed and two drawn) saved as TIFF: the
+// name, then name01 and name02, `m_suffix` 3.
+TEST_F(SaveOnSimulatorTest, ThreePhotosAreThreeFiles) {
+  ASSERT_TRUE(controller);
+  controller->Scan(nullptr);
+  ASSERT_TRUE(RunUntilPosted("ScanEndedNotification"));
+  controller->Facade()->AddPhoto(NSMakeRect(20, 20, 100, 80));
+  controller->Facade()->AddPhoto(NSMakeRect(150, 200, 60, 90));
+  std::int32_t photos = 0;
+  controller->Facade()->get_NumberOfPhotos(&photos);
+  ASSERT_EQ(photos, 3);
+  AnswerPanels(folder.PathOf("out/scan.tif"));
+  ChooseDestination(0);
+  controller->Accept(nullptr);
+  EXPECT_EQ(controller->m_suffix, 3);
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(folder.PathOf("out"))) {
+    files.push_back(e.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"scan.tif", "scan01.tif", "scan02.tif"}));
+  // Each its photo: the drawn ones smaller than the whole bed.
+  EXPECT_LT(fs::file_size(folder.PathOf("out/scan01.tif")),
+            fs::file_size(folder.PathOf("out/scan.tif")));
+  EXPECT_LT(fs::file_size(folder.PathOf("out/scan02.tif")),
+            fs::file_size(folder.PathOf("out/scan01.tif")));
+}
+
+// Documents on the glass with the preference "PromptMultiPageGlass" (on
+// by default): saved as JPEG no prompt; to the PDF destination the glass
+// prompt for another page, answered No.
+TEST_F(SaveOnSimulatorTest, DocumentsAsJPEGAreNotPromptedForAnotherPage) {
+  const struct {
+    const char* name;
+    int destination;
+    std::vector<std::string> prompts;
+  } rows[] = {{"JPEG", 0, {}}, {"PDF", 2, {"ScanAnotherPage"}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Relaunch("");
+    ASSERT_TRUE(controller);
+    controller->m_currentSource = 1;
+    controller->Scan(nullptr);
+    ASSERT_TRUE(RunUntilPosted("ScanEndedNotification"));
+    std::vector<std::string> prompts;
+    recording->OnModal("mScanAnotherSheet", [&](NSWindow& sheet) {
+      auto title = std::dynamic_pointer_cast<NSTextField>(sheet.FindView("mScanAnotherTitle"));
+      prompts.push_back(title ? title->StringValue() : "");
+      std::dynamic_pointer_cast<NSButton>(sheet.FindView("mScanAnotherAnswerNo"))->PerformClick();
+    });
+    const std::string path =
+        folder.PathOf(std::string("out/documents.") + (row.destination == 0 ? "jpg" : "pdf"));
+    recording->OnModal("SavePanel", [path](NSWindow& window) {
+      auto& panel = static_cast<NSSavePanel&>(window);
+      if (panel.AccessoryView() && panel.AccessoryView()->FindView("mImageFileTypeMenu")) {
+        ImageType(1)(panel);
+      }
+      orv::appkit::AnswerSavePanel(panel, path);
+    });
+    ChooseDestination(row.destination);
+    controller->Accept(nullptr);
+    EXPECT_EQ(prompts, row.prompts);
+    EXPECT_TRUE(fs::exists(path));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A read fault in the final saved over an existing file (the scanner's
+// communication failing at the final's second read): the old file kept,
+// nothing of the save's own left beside it, the engine's error as a sheet.
+TEST_F(SaveOnSimulatorTest, AReadFaultKeepsTheOldFile) {
+  // The preview's reads, counted in the simulator's journal.
+  env.Set("ORV_SCANNER_SIM_RECORD", folder.PathOf("journal"));
+  Relaunch("");
+  ASSERT_TRUE(controller);
+  controller->Scan(nullptr);
+  ASSERT_TRUE(RunUntilPosted("ScanEndedNotification"));
+  std::istringstream journal(orv_test::ReadFile(folder.PathOf("journal")));
+  int reads = 0;
+  for (std::string line; std::getline(journal, line);) {
+    reads += line.find("scanner.read") != std::string::npos ? 1 : 0;
+  }
+  ASSERT_GT(reads, 0);
+  WriteScript("<key>1025</key><dict>",
+              "<key>faults</key><array><dict><key>operation</key><string>scanner.read</string>"
+              "<key>call</key><integer>" +
+                  std::to_string(reads + 2) +
+                  "</integer><key>terr</key><integer>12</integer></dict></array>");
+  Relaunch("");
+  ASSERT_TRUE(controller);
+  controller->Scan(nullptr);
+  ASSERT_TRUE(RunUntilPosted("ScanEndedNotification"));
+  const std::string path = folder.Write("out/scan.tif", "the old scan");
+  AnswerPanels(path);
+  ChooseDestination(0);
+  controller->Accept(nullptr);
+  EXPECT_EQ(orv_test::ReadFile(path), "the old scan");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(folder.PathOf("out"))) {
+    left.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"scan.tif"});
+  EXPECT_EQ(controller->m_suffix, 0);
+  EXPECT_NE(SheetMessage(), "");
 }
 
 }  // namespace

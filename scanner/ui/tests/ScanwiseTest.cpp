@@ -16,6 +16,7 @@
 #include "platform/foundation/PlistValue.h"
 #include "scanner/engine/OCRSupport.h"
 #include "scanner/ui/Controller.h"
+#include "tests/support/ConverterTestSupport.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/scanui/ScanwiseRun.h"
 
@@ -369,6 +370,99 @@ TEST(ScanwiseTest, BundleHoldsEveryPicture) {
     };
     EXPECT_EQ(be32(16), p.width);
     EXPECT_EQ(be32(20), p.height);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The run's preferences: no automatic type, exposure or colour, no
+// enhanced colour, so that the window's final and orv-scan's are one scan;
+// the saved file's folder not opened.
+constexpr const char* kPlainPreferences =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+    "<key>AutoType</key><integer>0</integer><key>AutoExpose</key><integer>0</integer>"
+    "<key>AutoColor</key><integer>0</integer><key>EnhancedColor</key><integer>0</integer>"
+    "<key>OpenFolder</key><integer>0</integer></dict></plist>\n";
+
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+// The numbers of "L,T,R,B" at `at` in `text`.
+Rect RectAt(const std::string& text, std::size_t at) {
+  Rect r;
+  std::sscanf(text.c_str() + at, "%d,%d,%d,%d", &r.left, &r.top, &r.right, &r.bottom);
+  return r;
+}
+
+// A preview, a drag from a point outside every photo and Accept in the
+// window on the simulated scanner, the save panel answered: the TIFF is the
+// one orv-scan writes of the rectangle and resolution the window's
+// `selection` printed. The pictures of the run go to
+// build/screens/scanui_e2e/.
+TEST(ScanwiseTest, APreviewADragAndAcceptWriteTheTIFFOrvScanWrites) {
+  const std::string screens = std::string(ORV_BINARY_DIR) + "/screens/scanui_e2e";
+  std::filesystem::create_directories(screens);
+  orv_test::ScanwiseRun run(ORV_SIM_ROOT);
+  run.Write("config/com.orv.scanwise.plist", kPlainPreferences);
+  const std::string tif = run.PathOf("scan.tif");
+  const NSPoint from{450, 60}, to{200, 260};
+  char drag[64];
+  std::snprintf(drag, sizeof drag, "drag %g,%g %g,%g\n", from.x, from.y, to.x, to.y);
+  const std::string script = run.Write(
+      "script.txt", "choose 100\nwait ScanEndedNotification 60\ngrab window " + screens +
+                        "/preview.png\nphotos\n" + drag + "grab window " + screens +
+                        "/selection.png\nselection\nsave " + tif + "\nclick mAcceptButton\nquit\n");
+  const orv_test::ScanwiseResult r = run.Run(ORV_SCANWISE, {"--script", script});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+  // The drag began outside every photo the preview had.
+  const std::size_t photos = r.out.find("photos ");
+  ASSERT_NE(photos, std::string::npos) << r.out;
+  const int count = std::atoi(r.out.c_str() + photos + 7);
+  for (int i = 0; i < count; ++i) {
+    const std::string label = "photo " + std::to_string(i) + ": ";
+    const std::size_t at = r.out.find(label);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_FALSE(RectAt(r.out, at + label.size()).Holds(int(from.x), int(from.y))) << r.out;
+  }
+  const std::size_t selection = r.out.find("selection ");
+  const std::size_t resolution = r.out.find(" resolution ", selection);
+  ASSERT_NE(resolution, std::string::npos) << r.out;
+  const Rect bed = RectAt(r.out, selection + 10);
+  const int dpi = std::atoi(r.out.c_str() + resolution + 12);
+  ASSERT_GT(bed.right, bed.left) << r.out;
+  ASSERT_GT(bed.bottom, bed.top) << r.out;
+  ASSERT_GT(dpi, 0) << r.out;
+
+  // orv-scan with the window's settings: its preview, the Mac gamma (the
+  // window's preference "UseSRGB" is off), the automatics off.
+  char select[64];
+  std::snprintf(select, sizeof select, "%d,%d,%d,%d", bed.left, bed.top, bed.right, bed.bottom);
+  const std::string theirs = run.PathOf("orv-scan.tif");
+  const orv_test::ScanwiseResult tool =
+      run.Run(ORV_SCAN_TOOL, {"--preview", "--mac-gamma", "--select", select, "--resolution",
+                              std::to_string(dpi), "--auto-exposure", "0", "--auto-color", "0",
+                              "--enhanced-color", "0", "--save", theirs});
+  ASSERT_EQ(tool.status, 0) << tool.out << tool.err;
+
+  // The preview's one photo (the whole bed: no zoning engine here) is saved
+  // first, the drawn one second, with the next name.
+  EXPECT_EQ(count, 1) << r.out;
+  EXPECT_TRUE(std::filesystem::exists(tif));
+  const converter_test::Decoded mine = converter_test::ReadTiff(run.PathOf("scan01.tif"));
+  const converter_test::Decoded want = converter_test::ReadTiff(theirs);
+  ASSERT_EQ(mine.error, "");
+  ASSERT_EQ(want.error, "");
+  // The selection's size at the final resolution, as the engine rounds it.
+  EXPECT_NEAR(double(mine.width), (bed.right - bed.left) * dpi / 300.0, 1.0);
+  EXPECT_NEAR(double(mine.height), (bed.bottom - bed.top) * dpi / 300.0, 1.0);
+  EXPECT_EQ(converter_test::Difference(mine, want), "");
+  for (const char* png : {"preview.png", "selection.png"}) {
+    EXPECT_GT(std::filesystem::file_size(screens + "/" + png), 1000u) << png;
   }
 }
 
