@@ -1,0 +1,348 @@
+// Dust and scratch removal end to end: orv-scan on the simulated scanner
+// whose device reports the model "ScanSimNext" (its profile has the
+// enhanced defaults and both dust record sets), deep pixels on the neutral
+// road. Film beds are the adapter's image at the scan's resolution, their
+// truth's dust the adapter's "dust" key, so that the same bed scanned
+// without the key is the clean film through the same road; a reflective
+// photo with bright specks lies on the flatbed.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/scan-e2e/EngineScan.h"
+#include "tests/support/ConverterTestSupport.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/scan/ScanBeds.h"
+
+namespace {
+
+using orv_scan_images::Bed;
+using orv_scan_images::Truth;
+using scan_e2e::EngineScan;
+
+const std::string kModel =
+    "<key>device-info</key><dict><key>model</key><string>ScanSimFilm</string></dict>";
+
+// The product whose model class takes up the adapter's infrared (and the
+// profile of the model its device reports).
+constexpr std::int32_t kProduct = 1169;
+
+// The neutral road's flags and 16-bit samples, on that product.
+std::vector<std::string> NeutralFlags() {
+  return {ORV_SCAN_TOOL,
+          "--device",
+          "1169",
+          "--deep-pixel",
+          "--gamma",
+          "1",
+          "--noise-reduction",
+          "0",
+          "--sharpen",
+          "0",
+          "--auto-exposure",
+          "0",
+          "--auto-color",
+          "0",
+          "--highlight",
+          "0",
+          "--shadow",
+          "0",
+          "--midtone",
+          "0",
+          "--hue",
+          "0,0"};
+}
+
+// A truth dictionary as the XML of a property list's value.
+std::string Xml(EngineScan& scan, const Truth& truth) {
+  const std::string path = scan.PathOf("dust.plist");
+  if (!orv_scan_images::WriteTruth(path, truth)) return "<dict/>";
+  const std::string text = orv_test::ReadFile<std::string>(path);
+  const std::size_t from = text.find("<dict");
+  const std::size_t to = text.rfind("</plist>");
+  return from == std::string::npos || to == std::string::npos ? "<dict/>"
+                                                              : text.substr(from, to - from);
+}
+
+// A final saved by orv-scan with `flags` after the neutral road's.
+converter_test::Decoded SaveFinal(EngineScan& scan, const std::string& name,
+                                  const std::vector<std::string>& flags) {
+  std::vector<std::string> argv = NeutralFlags();
+  argv.insert(argv.end(), flags.begin(), flags.end());
+  const std::string out = scan.PathOf(name + ".tif");
+  argv.insert(argv.end(), {"--save", out});
+  const converter_test::ChildRun run = converter_test::RunProgram(argv);
+  EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+  return converter_test::ReadTiff(out);
+}
+
+// A film bed through the adapter at 1200 dpi, the selection inside its
+// first slide or frame ("slots" or "frames" of its truth).
+struct Film {
+  const char* kind;
+  bool negative;
+  const char* pictures;
+};
+
+constexpr int kFilmDpi = 1200;
+
+class FilmScan {
+ public:
+  explicit FilmScan(const Film& film) : fFilm(film) {
+    fEnv.Set("HOME", fScan.Folder().MakeFolder("home"));
+    fScan.Product(kProduct);
+    orv_scan_images::BedOptions o;
+    o.resolution = kFilmDpi;
+    o.depth = 16;
+    o.width = 2.0;
+    o.height = 2.5;
+    o.values = {{"specks", "40"}, {"scratches", "3"}};
+    fBed = orv_scan_images::MakeBed(film.kind, o);
+    orv_scan_images::WriteBed(fBed, fScan.PathOf("film.png"), o);
+    // 1/300 inch from the adapter's origin, 10 inside the picture.
+    const Truth& first = fBed.truth[film.pictures].at(0);
+    const auto q = film.negative ? first.corners() : first["corners"].corners();
+    fLeft = int(std::ceil(q[0].x)) + 10, fTop = int(std::ceil(q[0].y)) + 10;
+    fSelect = std::to_string(fLeft) + "," + std::to_string(fTop) + "," +
+              std::to_string(int(q[2].x) - 10) + "," + std::to_string(int(q[2].y) - 10);
+  }
+
+  const Truth& Dust() const { return fBed.truth["dust"]; }
+
+  // The scan with the adapter's dust or without it, `flags` added.
+  converter_test::Decoded Scan(bool dusty, const std::string& name,
+                               std::vector<std::string> flags) {
+    std::string adapter =
+        "<key>adapter</key><dict><key>info</key><dict><key>flags2</key><integer>17</integer>"
+        "</dict><key>adapter-image</key><dict><key>kind</key><string>file</string>"
+        "<key>path</key><string>film.png</string></dict>";
+    if (dusty) adapter += "<key>dust</key>" + Xml(fScan, Dust());
+    fScan.Script(kModel, "", adapter + "</dict>");
+    std::vector<std::string> argv = {"--xpa"};
+    if (fFilm.negative) argv.push_back("--negative");
+    argv.insert(argv.end(), {"--select", fSelect, "--resolution", std::to_string(kFilmDpi)});
+    argv.insert(argv.end(), flags.begin(), flags.end());
+    return SaveFinal(fScan, name, argv);
+  }
+
+  // Whether final pixel (x, y) lies under the dust (or under `dust`).
+  bool Under(int x, int y) const { return Under(Dust(), x, y); }
+  bool Under(const Truth& dust, int x, int y) const {
+    const int scale = kFilmDpi / 300;
+    return orv_scan_images::UnderAdapterDust(dust, x + fLeft * scale, y + fTop * scale, kFilmDpi);
+  }
+
+ private:
+  Film fFilm;
+  EngineScan fScan{ORV_SIM_ROOT};
+  orv_test::EnvironmentScope fEnv;
+  Bed fBed;
+  int fLeft = 0, fTop = 0;
+  std::string fSelect;
+};
+
+// The mean distance to `clean` over the pixels `pick` chooses, in full
+// scale, and the pixels chosen.
+template <typename Pick>
+std::pair<double, long> MeanError(const converter_test::Decoded& f,
+                                  const converter_test::Decoded& clean, Pick pick) {
+  double sum = 0;
+  long n = 0;
+  for (std::uint32_t y = 0; y < f.height; ++y) {
+    for (std::uint32_t x = 0; x < f.width; ++x) {
+      if (!pick(int(x), int(y))) continue;
+      ++n;
+      for (std::uint32_t c = 0; c < 3; ++c) {
+        const std::size_t at = (std::size_t(y) * f.width + x) * f.channels + c;
+        sum += std::fabs(double(f.samples[at]) - double(clean.samples[at])) / 65535 / 3;
+      }
+    }
+  }
+  return {n == 0 ? 0 : sum / double(n), n};
+}
+
+// The RMS difference to `clean` over the pixels `pick` chooses, in levels.
+template <typename Pick>
+double Rms(const converter_test::Decoded& f, const converter_test::Decoded& clean, Pick pick) {
+  double sum = 0;
+  long n = 0;
+  for (std::uint32_t y = 0; y < f.height; ++y) {
+    for (std::uint32_t x = 0; x < f.width; ++x) {
+      if (!pick(int(x), int(y))) continue;
+      for (std::uint32_t c = 0; c < 3; ++c, ++n) {
+        const std::size_t at = (std::size_t(y) * f.width + x) * f.channels + c;
+        const double d = double(f.samples[at]) - double(clean.samples[at]);
+        sum += d * d;
+      }
+    }
+  }
+  return n == 0 ? 0 : std::sqrt(sum / double(n));
+}
+
+void ExpectSameShape(const converter_test::Decoded& a, const converter_test::Decoded& b) {
+  ASSERT_EQ(a.error, "");
+  ASSERT_EQ(a.bits, 16u);
+  ASSERT_EQ(a.channels, 3u);
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.height, b.height);
+}
+
+// The film's grain: the slide's noise of 3 8-bit levels, in 16-bit levels.
+constexpr double kGrain = 3 * 257.0;
+
+// A slide and a negative strip, 40 specks (radius 2 to 6 px) and 3
+// scratches, through the adapter at 1200 dpi with the infrared removal on:
+// at the dust the mean error to the clean film is at most 3 % of full
+// scale (left untouched at least 25 %), elsewhere the RMS difference is
+// within the film's grain; the final has three samples, the infrared
+// dropped.
+TEST(FilmEndToEnd, InfraredRemovalRebuildsTheDustOfSlidesAndNegatives) {
+  const Film films[] = {{"adapter-slides", false, "slots"}, {"adapter-negatives", true, "frames"}};
+  for (const Film& film : films) {
+    SCOPED_TRACE(film.kind);
+    FilmScan scan(film);
+    const converter_test::Decoded clean = scan.Scan(false, "clean", {});
+    const converter_test::Decoded dusty = scan.Scan(true, "dusty", {});
+    const converter_test::Decoded repaired =
+        scan.Scan(true, "repaired", {"--dust", "2", "--ir-dust", "1"});
+    ASSERT_EQ(clean.error, "");
+    ASSERT_GT(clean.width, 100u);
+    ExpectSameShape(dusty, clean);
+    ExpectSameShape(repaired, clean);
+    auto under = [&](int x, int y) { return scan.Under(x, y); };
+    auto clear = [&](int x, int y) { return !scan.Under(x, y); };
+    const auto [untouched, dustPixels] = MeanError(dusty, clean, under);
+    EXPECT_GT(dustPixels, 40 * 12);
+    EXPECT_GE(untouched, 0.25);
+    EXPECT_LE(MeanError(repaired, clean, under).first, 0.03);
+    EXPECT_LE(Rms(repaired, clean, clear), kGrain);
+  }
+}
+
+// The dust split by the specks' radius in scan pixels: those up to
+// `radius` alone, and everything else (the larger specks, the scratches).
+std::pair<Truth, Truth> SplitSpecks(const Truth& dust, double radius) {
+  std::pair<Truth, Truth> split{Truth::Dict(), Truth::Dict()};
+  // The scratches first: a later key may move the earlier ones.
+  split.first.Set("scratches", Truth::Array());
+  split.second.Set("scratches", dust["scratches"]);
+  Truth& small = split.first.Set("specks", Truth::Array());
+  Truth& large = split.second.Set("specks", Truth::Array());
+  const Truth& specks = dust["specks"];
+  for (std::size_t i = 0; i < specks.size(); ++i) {
+    const double pixels = specks.at(i)["radius"].number() * kFilmDpi / 300;
+    (pixels <= radius ? small : large).Add(specks.at(i));
+  }
+  return split;
+}
+
+// The same slide with the infrared removal off, the software stage at the
+// profile's 9 x 9 median: specks up to 3 px in radius come within 6 % of
+// full scale of the clean slide (left untouched at least 25 % off), and of
+// the pixels farther than 3 px from every defect at most 0.1 % of the
+// image change.
+TEST(FilmEndToEnd, SoftwareRemovalRebuildsSmallSpecksAndLeavesTheRest) {
+  FilmScan scan({"adapter-slides", false, "slots"});
+  const converter_test::Decoded clean = scan.Scan(false, "clean", {});
+  const converter_test::Decoded dusty = scan.Scan(true, "dusty", {});
+  const converter_test::Decoded repaired =
+      scan.Scan(true, "repaired", {"--dust", "2", "--ir-dust", "0"});
+  ASSERT_EQ(clean.error, "");
+  ASSERT_GT(clean.width, 100u);
+  ExpectSameShape(dusty, clean);
+  ExpectSameShape(repaired, clean);
+  const auto [small, rest] = SplitSpecks(scan.Dust(), 3.0);
+  auto inSmall = [&](int x, int y) { return scan.Under(small, x, y) && !scan.Under(rest, x, y); };
+  const auto [untouched, smallPixels] = MeanError(dusty, clean, inSmall);
+  EXPECT_GT(smallPixels, 50);
+  EXPECT_GE(untouched, 0.25);
+  EXPECT_LE(MeanError(repaired, clean, inSmall).first, 0.06);
+  // The dust grown by 3 px.
+  const int w = int(clean.width), h = int(clean.height);
+  std::vector<char> near(std::size_t(w) * std::size_t(h), 0);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (!scan.Under(x, y)) continue;
+      for (int dy = -3; dy <= 3; ++dy) {
+        for (int dx = -3; dx <= 3; ++dx) {
+          const int u = x + dx, v = y + dy;
+          if (dx * dx + dy * dy <= 9 && u >= 0 && v >= 0 && u < w && v < h)
+            near[std::size_t(v) * std::size_t(w) + std::size_t(u)] = 1;
+        }
+      }
+    }
+  }
+  long changed = 0;
+  for (std::size_t i = 0; i < near.size(); ++i) {
+    if (near[i] != 0) continue;
+    for (std::size_t c = 0; c < 3; ++c) {
+      if (repaired.samples[i * repaired.channels + c] != dusty.samples[i * dusty.channels + c]) {
+        ++changed;
+        break;
+      }
+    }
+  }
+  EXPECT_LE(double(changed), 0.001 * double(near.size()));
+}
+
+// A reflective photo (4 x 3 in at 300 dpi) with 40 bright specks on the
+// flatbed: the speck pixels rebuilt grow with the levels 1, 2, 3 (the
+// profile's 11 x 11 median: 9, 11 and 13).
+TEST(FilmEndToEnd, MoreSpeckPixelsAreRebuiltFromLevelToLevel) {
+  EngineScan scan(ORV_SIM_ROOT);
+  orv_test::EnvironmentScope env;
+  env.Set("HOME", scan.Folder().MakeFolder("home"));
+  scan.Product(kProduct);
+  orv_scan_images::BedOptions o;
+  o.resolution = 300;
+  o.depth = 16;
+  o.width = 4;
+  o.height = 3;
+  o.values = {{"photo", "4,3,2,1.5,0"}, {"specks", "40"}};
+  const Bed bed = orv_scan_images::MakeBed("photos", o);
+  orv_scan_images::WriteBed(bed, scan.PathOf("photo.png"), o);
+  ASSERT_TRUE(bed.clean.has_value());
+  scan.Script(kModel +
+              "<key>image</key><dict><key>kind</key><string>file</string>"
+              "<key>path</key><string>photo.png</string></dict>");
+  auto final = [&](int level) {
+    return SaveFinal(
+        scan, "level-" + std::to_string(level),
+        {"--select", "0,0,1200,900", "--resolution", "300", "--dust", std::to_string(level)});
+  };
+  const converter_test::Decoded plain = final(0);
+  ASSERT_EQ(plain.error, "");
+  ASSERT_EQ(plain.bits, 16u);
+  ASSERT_EQ(plain.width, 1200u);
+  ASSERT_EQ(plain.height, 900u);
+  // The specks: where the scan stands far above the clean photo.
+  const orv_scan_images::Picture& clean = *bed.clean;
+  std::vector<std::size_t> specks;
+  for (std::uint32_t y = 0; y < plain.height; ++y) {
+    for (std::uint32_t x = 0; x < plain.width; ++x) {
+      const std::size_t at = (std::size_t(y) * plain.width + x) * plain.channels;
+      if (plain.samples[at] > std::uint32_t(clean.at(int(x), int(y), 0)) + 8192)
+        specks.push_back(at);
+    }
+  }
+  ASSERT_GT(specks.size(), 40u);
+  std::size_t last = 0;
+  for (int level = 1; level <= 3; ++level) {
+    SCOPED_TRACE(level);
+    const converter_test::Decoded cleaned = final(level);
+    ASSERT_EQ(cleaned.error, "");
+    ASSERT_EQ(cleaned.samples.size(), plain.samples.size());
+    std::size_t rebuilt = 0;
+    for (std::size_t at : specks) rebuilt += cleaned.samples[at] != plain.samples[at] ? 1 : 0;
+    EXPECT_GT(rebuilt, last);
+    last = rebuilt;
+  }
+}
+
+}  // namespace
