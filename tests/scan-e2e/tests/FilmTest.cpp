@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -342,6 +343,62 @@ TEST(FilmEndToEnd, MoreSpeckPixelsAreRebuiltFromLevelToLevel) {
     for (std::size_t at : specks) rebuilt += cleaned.samples[at] != plain.samples[at] ? 1 : 0;
     EXPECT_GT(rebuilt, last);
     last = rebuilt;
+  }
+}
+
+// The channel means over a final's middle half.
+std::vector<double> MiddleMeans(const converter_test::Decoded& f) {
+  std::vector<double> sum(f.channels, 0.0);
+  long n = 0;
+  for (std::uint32_t y = f.height / 4; y < f.height * 3 / 4; ++y) {
+    for (std::uint32_t x = f.width / 4; x < f.width * 3 / 4; ++x, ++n) {
+      for (std::uint32_t c = 0; c < f.channels; ++c)
+        sum[c] += f.samples[(std::size_t(y) * f.width + x) * f.channels + c];
+    }
+  }
+  for (double& v : sum) v /= double(std::max(n, 1L));
+  return sum;
+}
+
+// A solid slide through the adapter (100 dpi) linearised by the profile's
+// slide set (identity) or, with --kodachrome, its Kodachrome set (slopes
+// 0.5): a grey patch keeps its level or comes out at half of it. The
+// scanner's attributes publish the shadow desaturation (20426) as 0, which
+// switches it off: a dark coloured patch, far below the threshold it would
+// have, keeps its colour.
+TEST(FilmEndToEnd, SlideLinearisationFollowsTheSetKodachromeChooses) {
+  struct Row {
+    const char* name;
+    int colour[3];
+    bool kodachrome;
+    double want[3];  // the final's means, 0: a grey of any level
+    double within;   // of each mean
+  };
+  const Row rows[] = {
+      {"grey, slide set", {40000, 40000, 40000}, false, {40000, 40000, 40000}, 400},
+      {"grey, Kodachrome set", {40000, 40000, 40000}, true, {20000, 20000, 20000}, 400},
+      {"dark red, slide set", {60, 20, 10}, false, {60, 20, 10}, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EngineScan scan(ORV_SIM_ROOT);
+    orv_test::EnvironmentScope env;
+    env.Set("HOME", scan.Folder().MakeFolder("home"));
+    scan.Product(kProduct);
+    std::string colour;
+    for (int v : row.colour) colour += "<integer>" + std::to_string(v) + "</integer>";
+    scan.Script(kModel, "",
+                "<key>adapter</key><dict><key>adapter-image</key><dict><key>kind</key>"
+                "<string>solid</string><key>color</key><array>" +
+                    colour + "</array></dict></dict>");
+    std::vector<std::string> flags = {"--xpa", "--select", "100,100,400,400", "--resolution",
+                                      "100"};
+    if (row.kodachrome) flags.push_back("--kodachrome");
+    const converter_test::Decoded f = SaveFinal(scan, "slide", flags);
+    ASSERT_EQ(f.error, "");
+    ASSERT_EQ(f.channels, 3u);
+    const std::vector<double> m = MiddleMeans(f);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(m[std::size_t(c)], row.want[c], row.within) << c;
   }
 }
 
