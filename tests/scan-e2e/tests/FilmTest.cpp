@@ -11,10 +11,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/carbon/Events.h"
+#include "scanner/pipeline/CollabMessages.h"
 #include "tests/scan-e2e/EngineScan.h"
 #include "tests/support/ConverterTestSupport.h"
 #include "tests/support/EnvironmentScope.h"
@@ -83,6 +87,20 @@ converter_test::Decoded SaveFinal(EngineScan& scan, const std::string& name,
   return converter_test::ReadTiff(out);
 }
 
+// A 16-bit bed of `kind` written into the scan's folder as `file`.
+Bed WriteBedFile(EngineScan& scan, const char* kind, const std::string& file, int dpi, double width,
+                 double height, const std::multimap<std::string, std::string>& values) {
+  orv_scan_images::BedOptions o;
+  o.resolution = dpi;
+  o.depth = 16;
+  o.width = width;
+  o.height = height;
+  o.values = values;
+  Bed bed = orv_scan_images::MakeBed(kind, o);
+  orv_scan_images::WriteBed(bed, scan.PathOf(file), o);
+  return bed;
+}
+
 // A film bed through the adapter at 1200 dpi, the selection inside its
 // first slide or frame ("slots" or "frames" of its truth).
 struct Film {
@@ -93,19 +111,19 @@ struct Film {
 
 constexpr int kFilmDpi = 1200;
 
+// The clean film, the dusty film untouched and the dusty film with a
+// removal.
+struct Finals {
+  converter_test::Decoded clean, dusty, repaired;
+};
+
 class FilmScan {
  public:
   explicit FilmScan(const Film& film) : fFilm(film) {
     fEnv.Set("HOME", fScan.Folder().MakeFolder("home"));
     fScan.Product(kProduct);
-    orv_scan_images::BedOptions o;
-    o.resolution = kFilmDpi;
-    o.depth = 16;
-    o.width = 2.0;
-    o.height = 2.5;
-    o.values = {{"specks", "40"}, {"scratches", "3"}};
-    fBed = orv_scan_images::MakeBed(film.kind, o);
-    orv_scan_images::WriteBed(fBed, fScan.PathOf("film.png"), o);
+    fBed = WriteBedFile(fScan, film.kind, "film.png", kFilmDpi, 2.0, 2.5,
+                        {{"specks", "40"}, {"scratches", "3"}});
     // 1/300 inch from the adapter's origin, 10 inside the picture.
     const Truth& first = fBed.truth[film.pictures].at(0);
     const auto q = film.negative ? first.corners() : first["corners"].corners();
@@ -130,6 +148,10 @@ class FilmScan {
     argv.insert(argv.end(), {"--select", fSelect, "--resolution", std::to_string(kFilmDpi)});
     argv.insert(argv.end(), flags.begin(), flags.end());
     return SaveFinal(fScan, name, argv);
+  }
+
+  Finals CleanDustyRepaired(const std::vector<std::string>& removal) {
+    return {Scan(false, "clean", {}), Scan(true, "dusty", {}), Scan(true, "repaired", removal)};
   }
 
   // Whether final pixel (x, y) lies under the dust (or under `dust`).
@@ -186,12 +208,17 @@ double Rms(const converter_test::Decoded& f, const converter_test::Decoded& clea
   return n == 0 ? 0 : std::sqrt(sum / double(n));
 }
 
-void ExpectSameShape(const converter_test::Decoded& a, const converter_test::Decoded& b) {
-  ASSERT_EQ(a.error, "");
-  ASSERT_EQ(a.bits, 16u);
-  ASSERT_EQ(a.channels, 3u);
-  ASSERT_EQ(a.width, b.width);
-  ASSERT_EQ(a.height, b.height);
+// Three 16-bit colour finals of one size.
+void ExpectSameShapes(const Finals& f) {
+  ASSERT_EQ(f.clean.error, "");
+  ASSERT_GT(f.clean.width, 100u);
+  for (const converter_test::Decoded* d : {&f.clean, &f.dusty, &f.repaired}) {
+    ASSERT_EQ(d->error, "");
+    ASSERT_EQ(d->bits, 16u);
+    ASSERT_EQ(d->channels, 3u);
+    ASSERT_EQ(d->width, f.clean.width);
+    ASSERT_EQ(d->height, f.clean.height);
+  }
 }
 
 // The film's grain: the slide's noise of 3 8-bit levels, in 16-bit levels.
@@ -208,14 +235,9 @@ TEST(FilmEndToEnd, InfraredRemovalRebuildsTheDustOfSlidesAndNegatives) {
   for (const Film& film : films) {
     SCOPED_TRACE(film.kind);
     FilmScan scan(film);
-    const converter_test::Decoded clean = scan.Scan(false, "clean", {});
-    const converter_test::Decoded dusty = scan.Scan(true, "dusty", {});
-    const converter_test::Decoded repaired =
-        scan.Scan(true, "repaired", {"--dust", "2", "--ir-dust", "1"});
-    ASSERT_EQ(clean.error, "");
-    ASSERT_GT(clean.width, 100u);
-    ExpectSameShape(dusty, clean);
-    ExpectSameShape(repaired, clean);
+    const Finals f = scan.CleanDustyRepaired({"--dust", "2", "--ir-dust", "1"});
+    ASSERT_NO_FATAL_FAILURE(ExpectSameShapes(f));
+    const auto& [clean, dusty, repaired] = f;
     auto under = [&](int x, int y) { return scan.Under(x, y); };
     auto clear = [&](int x, int y) { return !scan.Under(x, y); };
     const auto [untouched, dustPixels] = MeanError(dusty, clean, under);
@@ -250,14 +272,9 @@ std::pair<Truth, Truth> SplitSpecks(const Truth& dust, double radius) {
 // image change.
 TEST(FilmEndToEnd, SoftwareRemovalRebuildsSmallSpecksAndLeavesTheRest) {
   FilmScan scan({"adapter-slides", false, "slots"});
-  const converter_test::Decoded clean = scan.Scan(false, "clean", {});
-  const converter_test::Decoded dusty = scan.Scan(true, "dusty", {});
-  const converter_test::Decoded repaired =
-      scan.Scan(true, "repaired", {"--dust", "2", "--ir-dust", "0"});
-  ASSERT_EQ(clean.error, "");
-  ASSERT_GT(clean.width, 100u);
-  ExpectSameShape(dusty, clean);
-  ExpectSameShape(repaired, clean);
+  const Finals f = scan.CleanDustyRepaired({"--dust", "2", "--ir-dust", "0"});
+  ASSERT_NO_FATAL_FAILURE(ExpectSameShapes(f));
+  const auto& [clean, dusty, repaired] = f;
   const auto [small, rest] = SplitSpecks(scan.Dust(), 3.0);
   auto inSmall = [&](int x, int y) { return scan.Under(small, x, y) && !scan.Under(rest, x, y); };
   const auto [untouched, smallPixels] = MeanError(dusty, clean, inSmall);
@@ -300,14 +317,8 @@ TEST(FilmEndToEnd, MoreSpeckPixelsAreRebuiltFromLevelToLevel) {
   orv_test::EnvironmentScope env;
   env.Set("HOME", scan.Folder().MakeFolder("home"));
   scan.Product(kProduct);
-  orv_scan_images::BedOptions o;
-  o.resolution = 300;
-  o.depth = 16;
-  o.width = 4;
-  o.height = 3;
-  o.values = {{"photo", "4,3,2,1.5,0"}, {"specks", "40"}};
-  const Bed bed = orv_scan_images::MakeBed("photos", o);
-  orv_scan_images::WriteBed(bed, scan.PathOf("photo.png"), o);
+  const Bed bed = WriteBedFile(scan, "photos", "photo.png", 300, 4, 3,
+                               {{"photo", "4,3,2,1.5,0"}, {"specks", "40"}});
   ASSERT_TRUE(bed.clean.has_value());
   scan.Script(kModel +
               "<key>image</key><dict><key>kind</key><string>file</string>"
@@ -399,6 +410,72 @@ TEST(FilmEndToEnd, SlideLinearisationFollowsTheSetKodachromeChooses) {
     ASSERT_EQ(f.channels, 3u);
     const std::vector<double> m = MiddleMeans(f);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(m[std::size_t(c)], row.want[c], row.within) << c;
+  }
+}
+
+// The event queue the engine's stages poll (ClearMessageQueue): empty,
+// but at its `at`-th poll the user's cancel reaches the board, as the
+// interface's handler of that event puts it; the polls are counted.
+class CancellingEvents final : public orv::carbon::EventSource {
+ public:
+  CancellingEvents(CKivra* engine, long at) : fEngine(engine), fAt(at) {
+    fPrevious = orv::carbon::InstallEventSource(this);
+  }
+  CancellingEvents(const CancellingEvents&) = delete;
+  CancellingEvents& operator=(const CancellingEvents&) = delete;
+  ~CancellingEvents() override { orv::carbon::InstallEventSource(fPrevious); }
+
+  bool NextEvent(EventMask, EventRecord&) override {
+    if (++fPolls == fAt) fEngine->CoPutValue(kIMcancel, 1);
+    return false;
+  }
+  long Polls() const { return fPolls; }
+
+ private:
+  CKivra* fEngine;
+  long fAt;
+  long fPolls = 0;
+  orv::carbon::EventSource* fPrevious = nullptr;
+};
+
+// A slide's final through the adapter with the infrared removal on (300
+// dpi, in process), cancelled through the event queue: while the stage
+// reads the scan (its first rows), and while it works on the whole image
+// (past its rows read). The pass ends with 1 at the poll that brought the
+// cancel (the stage polls once a row and reads the cancel after it), and
+// the final writes no file.
+TEST(FilmEndToEnd, ACancelThroughTheEventQueueEndsTheInfraredPassWithinARow) {
+  for (const double at : {0.25, 1.5}) {
+    SCOPED_TRACE(at);
+    EngineScan scan(ORV_SIM_ROOT);
+    scan.Product(kProduct);
+    const Bed bed =
+        WriteBedFile(scan, "adapter-slides", "film.png", 300, 2.0, 2.5, {{"specks", "40"}});
+    scan.Script(kModel, "",
+                "<key>adapter</key><dict><key>info</key><dict><key>flags2</key><integer>17"
+                "</integer></dict><key>adapter-image</key><dict><key>kind</key><string>file"
+                "</string><key>path</key><string>film.png</string></dict><key>dust</key>" +
+                    Xml(scan, bed.truth["dust"]) + "</dict>");
+    CKivra* e = scan.Start();
+    ASSERT_NE(e, nullptr);
+    e->put_XPAScanEnabled(1);
+    scan.WhileBusy();
+    e->put_DeepPixelEnabled(1);
+    e->put_ImageType(scan_e2e::kColour);
+    e->put_FinalResolution(300);
+    const tagRECT select{100, 250, 500, 500};
+    e->put_ScannerSelectionRect(select);
+    scan_e2e::NeutralRoad(e);
+    e->put_DustAndScratchEnabled(1);
+    e->put_DustAndScratchLevel(2);
+    e->put_HWDustAndScratchEnabled(1);
+    scan.WhileBusy();
+    const long rows = select.bottom - select.top;
+    CancellingEvents events(e, long(at * double(rows)));
+    scan.Save(0, scan.PathOf("final.tif"));
+    EXPECT_EQ(scan.LastError(), 1);
+    EXPECT_EQ(events.Polls(), long(at * double(rows)));
+    EXPECT_FALSE(std::ifstream(scan.PathOf("final.tif")).good());
   }
 }
 
