@@ -60,6 +60,16 @@ class StitchProgressSheet {
 };
 
 using StitchLocalizer = std::function<std::string(std::string_view key)>;
+// The texts of the bundle at `bundlePath` (Localizable.strings of its best
+// localisation); a key without text stands for itself.
+StitchLocalizer BundleLocalizer(const std::string& bundlePath);
+// The keys the controller asks for, and whether each is a format of a
+// file name.
+struct StitchTextKey {
+  const char* key;
+  bool namesFile;
+};
+extern const StitchTextKey kStitchTextKeys[12];
 
 // An object holding a panorama bitmap, for the job's "IMAGE_REPRESENTATION"
 // until the AppKit layer's bitmap image representation takes its place.

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -265,6 +267,34 @@ TEST_F(StitchControllerTest, TheRunStitchesTheValidFilesAsTheDelegateAllowsAndEm
     EXPECT_FALSE(sheet->IsShown());
     EXPECT_EQ(job->IsTerminated(), !row.stitched && row.answer == 0);
   }
+}
+
+// The bundle's English texts: one for every key the controller asks for, naming the file
+// exactly where the key is a format of its name.
+TEST(StitchTexts, TheBundlesEnglishTableHasEveryKeyWithItsFileNameWhereItTakesOne) {
+  orv_test::TempFolder bundle("stitchtexts");
+  const std::string table = "/resources/actions/stitchbundle/English.lproj/Localizable.strings";
+  std::filesystem::create_directories(bundle.PathOf("x.action/Contents/Resources/English.lproj"));
+  std::filesystem::copy_file(
+      ORV_SOURCE_DIR + table,
+      bundle.PathOf("x.action/Contents/Resources/English.lproj/Localizable.strings"));
+  const orv::actions::StitchLocalizer localize =
+      orv::actions::BundleLocalizer(bundle.PathOf("x.action"));
+  std::ifstream in(ORV_SOURCE_DIR + table, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::optional<PlistValue> texts =
+      PlistValue::FromPropertyListData(NSData(bytes.begin(), bytes.end()));
+  ASSERT_TRUE(texts && texts->AsDictionary() != nullptr);
+  EXPECT_EQ(texts->AsDictionary()->size(), std::size(orv::actions::kStitchTextKeys));
+  for (const orv::actions::StitchTextKey& key : orv::actions::kStitchTextKeys) {
+    SCOPED_TRACE(key.key);
+    const std::string text = localize(key.key);
+    ASSERT_NE(texts->AsDictionary()->Find(key.key), nullptr);
+    EXPECT_EQ(*texts->AsDictionary()->Find(key.key), PlistValue(text));
+    EXPECT_EQ(text.find("%@") != std::string::npos, key.namesFile);
+    EXPECT_EQ(text.find('%', text.find("%@") + 1), std::string::npos);
+  }
+  EXPECT_EQ(localize("NO_SUCH_KEY"), "NO_SUCH_KEY");
 }
 
 }  // namespace
