@@ -65,4 +65,37 @@ TEST_F(JobFixture, TerminatingFromAnotherThreadEndsTheThreadsRunAfterTheRunningA
                                                          "done RecordingAction", "end"));
 }
 
+// Signals when the first action begins and nothing more: the test's call to stop and the
+// run's reads of the flag are not ordered by anything else.
+class StartSignal : public actions_test::RecordingDelegate {
+ public:
+  StartSignal() : RecordingDelegate(0) {}
+  void ActionDidBegin(const std::shared_ptr<OrvAction>& action, OrvActionJob& job) override {
+    RecordingDelegate::ActionDidBegin(action, job);
+    if (fActions.size() == 1) fStarted.set_value();
+  }
+  void WorkflowDidEnd(const std::shared_ptr<OrvWorkflow>& workflow, OrvActionJob& job) override {
+    RecordingDelegate::WorkflowDidEnd(workflow, job);
+    fRan = fActions.size();
+    fEnded.set_value();
+  }
+  std::size_t fRan = 0;
+  std::promise<void> fStarted, fEnded;
+};
+
+TEST_F(JobFixture, StoppingARunningThreadRacesOnlyWithTheAtomicFlag) {
+  PlistValue::Array steps(200, actions_test::Step("Recording.action"));
+  auto job = std::make_shared<OrvActionJob>(actions_test::StepsWorkflow(steps));
+  StartSignal delegate;
+  job->SetDelegate(&delegate);
+  job->RunWorkflowInThread(true);
+  delegate.fStarted.get_future().wait();
+  job->TerminateWorkflow();
+  delegate.fEnded.get_future().wait();
+  NSThread::WaitForDetachedThreads();
+  EXPECT_GE(delegate.fRan, 1u);
+  EXPECT_LE(delegate.fRan, 200u);
+  EXPECT_EQ(delegate.fMessages.back(), "end");
+}
+
 }  // namespace
