@@ -1,6 +1,6 @@
 // Workflow documents from any bytes: whatever reads as a workflow answers every getter, and
-// its document written as XML reads back to a document that writes the same XML (dates
-// keep whole seconds in XML, so the first reading may differ from the bytes given).
+// its document, when XML can hold it, reads back to a document that writes the same XML
+// (dates keep whole seconds in XML, so the first reading may differ from the bytes given).
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!workflow.Document()) return 0;
   const std::optional<NSData> xml = PlistValue(*workflow.Document()).PropertyListData();
-  if (!xml) std::abort();
+  // Text XML cannot hold (U+0000, say) is not written: saving such a workflow is the error 3.
+  if (!xml) return 0;
   const std::optional<PlistValue> again = PlistValue::FromPropertyListData(*xml);
   if (!again) std::abort();
   if (again->PropertyListData() != xml) std::abort();
