@@ -116,6 +116,100 @@ std::shared_ptr<NSPanel> NSBeginAlertSheet(const std::string& title,
   return panel;
 }
 
+namespace {
+
+// The button an answer given ahead presses: the sheets' codes by position,
+// the alert's own codes as they are.
+std::size_t ButtonIndexOf(int code) {
+  switch (code) {
+    case NSAlertDefaultReturn:
+      return 0;
+    case NSAlertAlternateReturn:
+      return 1;
+    case NSAlertOtherReturn:
+      return 2;
+    default:
+      return code >= NSAlertFirstButtonReturn ? std::size_t(code - NSAlertFirstButtonReturn)
+                                              : std::size_t(-1);
+  }
+}
+
+constexpr double kAlertWidth = 420, kAlertHeight = 130;
+
+// The modal alert's buttons' target: stops the run with the button's tag.
+class ModalAlertTarget final : public orv::appkit::Responder {
+ public:
+  ModalAlertTarget() {
+    DeclareAction("press:", [](NSObject* sender) {
+      if (auto* button = dynamic_cast<NSButton*>(sender)) NSApp.StopModalWithCode(button->Tag());
+    });
+  }
+};
+
+}  // namespace
+
+NSAlert::NSAlert()
+    : fPanel(std::make_shared<NSPanel>(NSMakeRect(0, 0, kAlertWidth, kAlertHeight))) {
+  fPanel->SetName("Alert");
+  auto content = std::make_shared<NSView>(NSMakeRect(0, 0, kAlertWidth, kAlertHeight));
+  auto titleField = std::make_shared<NSTextField>(NSMakeRect(20, 96, 380, 20));
+  titleField->SetName("title");
+  auto messageField = std::make_shared<NSTextField>(NSMakeRect(20, 50, 380, 40));
+  messageField->SetName("message");
+  content->AddSubview(titleField);
+  content->AddSubview(messageField);
+  fPanel->SetContentView(content);
+  fTarget = std::make_shared<ModalAlertTarget>();
+}
+
+void NSAlert::SetMessageText(const std::string& text) {
+  auto field = std::static_pointer_cast<NSTextField>(fPanel->FindView("title"));
+  field->SetStringValue(text);
+  fPanel->SetTitle(text);
+}
+
+const std::string& NSAlert::MessageText() const {
+  return std::static_pointer_cast<NSTextField>(fPanel->FindView("title"))->StringValue();
+}
+
+void NSAlert::SetInformativeText(const std::string& text) {
+  std::static_pointer_cast<NSTextField>(fPanel->FindView("message"))->SetStringValue(text);
+}
+
+const std::string& NSAlert::InformativeText() const {
+  return std::static_pointer_cast<NSTextField>(fPanel->FindView("message"))->StringValue();
+}
+
+std::shared_ptr<NSButton> NSAlert::AddButtonWithTitle(const std::string& title) {
+  static const char* const kNames[] = {"default", "alternate", "other"};
+  const std::size_t index = fButtons.size();
+  auto button = std::make_shared<NSButton>(NSMakeRect(320 - 90 * double(index % 4), 12, 80, 28));
+  button->SetName(index < 3 ? kNames[index] : "button" + std::to_string(index + 1));
+  button->SetTitle(title);
+  button->SetTag(NSAlertFirstButtonReturn + int(index));
+  button->SetTarget(fTarget);
+  button->SetAction("press:");
+  if (index == 0) button->SetKeyEquivalent("\r");
+  fPanel->ContentView()->AddSubview(button);
+  fButtons.push_back(button);
+  return button;
+}
+
+int NSAlert::RunModal() {
+  if (fButtons.empty()) AddButtonWithTitle("OK");
+  NSApp.Register(fPanel);
+  if (std::optional<int> answer = std::exchange(NextAnswer(), std::nullopt)) {
+    const std::size_t index = ButtonIndexOf(*answer);
+    if (index < fButtons.size()) {
+      std::weak_ptr<NSButton> weak = fButtons[index];
+      orv::appkit::PerformOnMainThread([weak] {
+        if (auto button = weak.lock(); button && NSApp.InModalRun()) button->PerformClick();
+      });
+    }
+  }
+  return NSApp.RunModalForWindow(fPanel);
+}
+
 void NSBeep() { NSApp.Beep(); }
 
 void SysBeep(short) { NSApp.Beep(); }

@@ -1,7 +1,9 @@
 #include "platform/appkit/NSApplication.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <exception>
 #include <mutex>
 
 #include "platform/appkit/Backend.h"
@@ -14,6 +16,7 @@
 #include "platform/cf/CFString.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSThread.h"
 
 const std::string NSModalPanelRunLoopMode = "NSModalPanelRunLoopMode";
 const std::string NSAppleEventManagerWillProcessFirstEventNotification =
@@ -97,6 +100,35 @@ void PerformOnMainThread(std::function<void()> work) {
   CFRunLoopWakeUp(CFRunLoopGetMain());
 }
 
+void PerformOnMainThreadAndWait(std::function<void()> work) {
+  if (NSThread::IsMainThread()) {
+    work();
+    return;
+  }
+  struct Done {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    std::exception_ptr failure;
+  };
+  auto done = std::make_shared<Done>();
+  PerformOnMainThread([done, work = std::move(work)] {
+    std::exception_ptr failure;
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    std::lock_guard<std::mutex> guard(done->lock);
+    done->failure = failure;
+    done->done = true;
+    done->changed.notify_all();
+  });
+  std::unique_lock<std::mutex> guard(done->lock);
+  done->changed.wait(guard, [&] { return done->done; });
+  if (done->failure) std::rethrow_exception(done->failure);
+}
+
 void RunModalSessionStep(NSWindow& panel) { NSApp.RunModalSessionStep(panel); }
 
 long ModalSessionSteps() { return NSApp.ModalSessionSteps(); }
@@ -131,7 +163,7 @@ NSApplication& NSApplication::Shared() {
 
 void NSApplication::SetMainMenu(const std::shared_ptr<NSMenu>& menu) {
   fMainMenu = menu;
-  CurrentBackend().MenuChanged(*menu);
+  if (menu) CurrentBackend().MenuChanged(*menu);
 }
 
 void NSApplication::Run() {
@@ -159,15 +191,23 @@ void NSApplication::Terminate() {
 int NSApplication::RunModalForWindow(const std::shared_ptr<NSWindow>& window) {
   fModal.push_back(Modal{window});
   const std::size_t depth = fModal.size();
+  // The run ends here however the backend leaves it (a recording body
+  // that throws included): its record goes, the panel hides and the mode
+  // is the one outside it again.
+  struct Ending {
+    NSApplication& app;
+    NSWindow& panel;
+    ~Ending() {
+      app.fModal.pop_back();
+      panel.OrderOut();
+      CurrentBackend().ModeChanged();
+    }
+  } ending{*this, *window};
   CurrentBackend().ModeChanged();
   window->MakeKeyAndOrderFront();
   // Runs nested within this one leave its record where it is (a deque).
   CurrentBackend().RunModal(*window, fModal.back().stopped);
-  const int code = fModal[depth - 1].code;
-  fModal.pop_back();
-  window->OrderOut();
-  CurrentBackend().ModeChanged();
-  return code;
+  return fModal[depth - 1].code;
 }
 
 void NSApplication::StopModalWithCode(int code) {

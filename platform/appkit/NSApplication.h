@@ -46,6 +46,7 @@ class NSApplication : public NSObject {
 
   void SetDelegate(const std::shared_ptr<NSApplicationDelegate>& delegate) { fDelegate = delegate; }
   std::shared_ptr<NSApplicationDelegate> Delegate() const { return fDelegate; }
+  // Null takes the main menu away (windows made after it get no menu bar).
   void SetMainMenu(const std::shared_ptr<NSMenu>& menu);
   const std::shared_ptr<NSMenu>& MainMenu() const { return fMainMenu; }
 
@@ -122,6 +123,11 @@ namespace orv::appkit {
 // Runs `work` on the main thread, from its run loop in the common modes
 // (NSModalPanelRunLoopMode among them), in the order posted. Any thread.
 void PerformOnMainThread(std::function<void()> work);
+// performSelectorOnMainThread:withObject:waitUntilDone:YES: `work` run as
+// PerformOnMainThread runs it, the caller waiting until it has returned
+// (what it throws is thrown again in the caller); on the main thread it
+// runs at once. Any thread.
+void PerformOnMainThreadAndWait(std::function<void()> work);
 
 // One step of a modal session on `panel`, for a long computation that keeps
 // the main thread (a final scan's stages): the user interface gets one turn

@@ -1,6 +1,7 @@
 // The save panel.
 #include "platform/appkit/NSSavePanel.h"
 
+#include <cctype>
 #include <utility>
 
 #include "platform/appkit/NSApplication.h"
@@ -19,15 +20,26 @@ std::shared_ptr<NSTextField> Field(NSWindow& panel, const char* name) {
   return std::static_pointer_cast<NSTextField>(panel.FindView(name));
 }
 
-// The name with the required type: "scan" and "scan.tif" both end in ".tif".
-std::string WithType(const std::string& name, const std::string& type) {
-  if (type.empty()) return name;
+bool EndsWithType(const std::string& name, const std::string& type) {
   const std::string suffix = "." + type;
-  if (name.size() > suffix.size() &&
-      name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-    return name;
+  if (name.size() <= suffix.size()) return false;
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(name[name.size() - suffix.size() + i])) !=
+        std::tolower(static_cast<unsigned char>(suffix[i]))) {
+      return false;
+    }
   }
-  return name + suffix;
+  return true;
+}
+
+// The name with an allowed type: with "tif", "scan" and "scan.tif" both end
+// in ".tif"; with "jpg" and "jpeg", "pano.JPEG" keeps its own.
+std::string WithType(const std::string& name, const std::vector<std::string>& types) {
+  if (types.empty() || types[0].empty()) return name;
+  for (const std::string& type : types) {
+    if (!type.empty() && EndsWithType(name, type)) return name;
+  }
+  return name + "." + types[0];
 }
 
 // The buttons' target.
@@ -165,7 +177,9 @@ bool NSSavePanel::Save() {
   }
   std::string folder = Directory();
   if (!folder.empty() && folder.back() != '/') folder += '/';
-  fFilename = folder + WithType(name, fType);
+  const std::string path = folder + WithType(name, fTypes);
+  if (fDelegate && !fDelegate->PanelIsValidFilename(*this, path)) return false;
+  fFilename = path;
   End(NSOKButton);
   return true;
 }

@@ -2,13 +2,15 @@
 // The save panel: a name field, the folder it saves into, a message, the
 // caller's accessory view below the fields, and Save and Cancel. Run
 // modally or begun as a sheet on a window; Save asks the delegate about the
-// name entered, gives it the required type and ends with NSOKButton,
-// Cancel ends with NSCancelButton.
+// name entered, gives it the required (or first allowed) type, asks the
+// delegate about the whole path and ends with NSOKButton; Cancel ends with
+// NSCancelButton.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/appkit/NSWindow.h"
 
@@ -26,6 +28,9 @@ class NSSavePanelDelegate {
                                                               bool /*confirmed*/) {
     return filename;
   }
+  // panel:isValidFilename: the whole path about to be saved to (folder,
+  // name and type): false keeps the panel open.
+  virtual bool PanelIsValidFilename(NSSavePanel&, const std::string& /*path*/) { return true; }
 };
 
 class NSSavePanel final : public NSPanel {
@@ -41,8 +46,18 @@ class NSSavePanel final : public NSPanel {
   void SetAccessoryView(const std::shared_ptr<NSView>& view);
   std::shared_ptr<NSView> AccessoryView() const { return fAccessory; }
   // The extension the saved name gets ("tif"; "" none), without its dot.
-  void SetRequiredFileType(const std::string& type) { fType = type; }
-  const std::string& RequiredFileType() const { return fType; }
+  void SetRequiredFileType(const std::string& type) { fTypes.assign(1, type); }
+  std::string RequiredFileType() const { return fTypes.empty() ? std::string() : fTypes[0]; }
+  // setAllowedFileTypes: a name ending in one of them (in any case) keeps
+  // it, any other gets the first; empty: names as entered.
+  void SetAllowedFileTypes(const std::vector<std::string>& types) { fTypes = types; }
+  const std::vector<std::string>& AllowedFileTypes() const { return fTypes; }
+  // Kept as set (the panel shows every name whole and takes only the
+  // allowed types).
+  void SetCanSelectHiddenExtension(bool can) { fCanSelectHiddenExtension = can; }
+  bool CanSelectHiddenExtension() const { return fCanSelectHiddenExtension; }
+  void SetAllowsOtherFileTypes(bool allows) { fAllowsOtherFileTypes = allows; }
+  bool AllowsOtherFileTypes() const { return fAllowsOtherFileTypes; }
   void SetDirectory(const std::string& directory);
   std::string Directory() const;
   void SetMessage(const std::string& message);
@@ -68,7 +83,9 @@ class NSSavePanel final : public NSPanel {
 
   std::shared_ptr<NSView> fAccessory;
   std::shared_ptr<orv::appkit::Responder> fTarget;
-  std::string fType;
+  std::vector<std::string> fTypes;
+  bool fCanSelectHiddenExtension = false;
+  bool fAllowsOtherFileTypes = false;
   std::string fFilename;
   NSSavePanelDelegate* fDelegate = nullptr;
   bool fModal = false;

@@ -384,7 +384,7 @@ void Controller::MyImageFileSave() {
     // The name takes the extension of the type chosen in the pop-up in
     // place of the one the panel required.
     path = panel->Filename();
-    const std::string required = "." + panel->RequiredFileType();
+    const std::string required = std::string(".").append(panel->RequiredFileType());
     const std::string wanted = CFileTools::Extension(m_ImageFileFormat);
     if (required.size() > 1 && !wanted.empty() && required != wanted &&
         path.size() > required.size() &&

@@ -26,7 +26,12 @@ BackendScope::BackendScope(Kind kind) : fKind(kind) {
   }
 }
 
-BackendScope::~BackendScope() { UseBackend(nullptr); }
+BackendScope::~BackendScope() {
+  // The application outlives the backend: a main menu a case set would
+  // give the next case's first window a menu bar.
+  NSApp.SetMainMenu(nullptr);
+  UseBackend(nullptr);
+}
 
 bool SpinUntil(const std::function<bool()>& done) {
   // Each pass waits for the next event; a case whose event never comes

@@ -11,11 +11,17 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <stdexcept>
+#include <thread>
 #include "platform/appkit/NSAlert.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSSavePanel.h"
 #include "platform/appkit/QtBridge.h"
 #include "platform/appkit/tests/AppKitTestSupport.h"
+#include "platform/cf/CFHolder.h"
+#include "platform/cf/CFRunLoop.h"
+#include "platform/cf/CFString.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/scan/FakeClock.h"
 
@@ -80,6 +86,13 @@ TEST_P(RunLoopTest, ModalRunLeftOpenFailsNamingThePanel) {
   } catch (const std::logic_error& e) {
     EXPECT_STREQ(e.what(), "modal run left open: mResolutionTooHigh");
   }
+  // Nothing of the failed run is left behind: the next test's loop runs
+  // in the default mode, and a later modal run ends with its own code.
+  EXPECT_EQ(NSApp.CurrentMode(), "kCFRunLoopDefaultMode");
+  EXPECT_FALSE(panel->IsVisible());
+  backend.Recording()->OnModal("mResolutionTooHigh", [](NSWindow&) { NSApp.StopModalWithCode(3); });
+  EXPECT_EQ(NSApp.RunModalForWindow(panel), 3);
+  EXPECT_EQ(NSApp.CurrentMode(), "kCFRunLoopDefaultMode");
 }
 
 TEST_P(RunLoopTest, FrameRestoredOrCentred) {
@@ -98,6 +111,39 @@ TEST_P(RunLoopTest, FrameRestoredOrCentred) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, RunLoopTest, ::testing::Values(Kind::kRecording, Kind::kQt),
                          [](const auto& info) { return KindName(info.param); });
+
+// The waiting form: another thread's call returns only once the work has
+// run on the main thread (what it threw thrown again there); on the main
+// thread the work runs at once, the loop not turned.
+TEST(MainThreadTest, PerformOnMainThreadAndWaitReturnsAfterTheWork) {
+  BackendScope backend(Kind::kRecording);
+  std::atomic<int> done{0};
+  std::atomic<bool> returned{false}, returnedBeforeWork{false}, rethrown{false};
+  int seenByCaller = -1;
+  std::thread caller([&] {
+    PerformOnMainThreadAndWait([&] {
+      returnedBeforeWork = returned.load();
+      done = 1;
+    });
+    seenByCaller = done.load();
+    try {
+      PerformOnMainThreadAndWait([] { throw std::runtime_error("no panel"); });
+    } catch (const std::runtime_error& e) {
+      rethrown = std::string(e.what()) == "no panel";
+    }
+    returned = true;
+  });
+  orv::cf::CFHolder<CFStringRef> mode(
+      CFStringCreateWithCString(nullptr, "kCFRunLoopDefaultMode", kCFStringEncodingUTF8));
+  while (!returned) CFRunLoopRunInMode(mode.get(), 10, true);
+  caller.join();
+  EXPECT_FALSE(returnedBeforeWork);
+  EXPECT_EQ(seenByCaller, 1);
+  EXPECT_TRUE(rethrown);
+  bool ranAtOnce = false;
+  PerformOnMainThreadAndWait([&] { ranAtOnce = true; });
+  EXPECT_TRUE(ranAtOnce);
+}
 
 TEST(QtLoopTest, TimerMadeInAQtEventHandlerFires) {
   BackendScope backend(Kind::kQt);

@@ -1,5 +1,6 @@
 // The save panel on both backends' model: the accessory below the fields,
-// the required type given to the name, the delegate refusing or renaming,
+// the required or allowed types given to the name, the delegate refusing or
+// renaming the name or refusing the path,
 // modal and sheet runs, and the next panel's answer (a path or Cancel)
 // given ahead of it.
 #include <gtest/gtest.h>
@@ -23,6 +24,11 @@ class Renamer final : public NSSavePanelDelegate {
     asked.push_back(name);
     if (name == "bad") return std::nullopt;
     return name == "short" ? std::string("longer") : name;
+  }
+  std::vector<std::string> checked;
+  bool PanelIsValidFilename(NSSavePanel&, const std::string& path) override {
+    checked.push_back(path);
+    return path != "/d/locked.jpg";
   }
 };
 
@@ -60,23 +66,32 @@ TEST(SavePanelTest, SaveGivesTheRequiredTypeAndAsksTheDelegate) {
   Renamer renamer;
   const struct {
     const char* entered;
-    const char* type;
+    std::vector<std::string> types;  // one: the required type
     bool saved;
     const char* path;
   } rows[] = {
-      {"scan", "tif", true, "/d/scan.tif"},
-      {"scan.tif", "tif", true, "/d/scan.tif"},
-      {"scan.tiff", "tif", true, "/d/scan.tiff.tif"},
-      {"scan", "", true, "/d/scan"},
-      {"short", "jpg", true, "/d/longer.jpg"},
-      {"bad", "tif", false, ""},
-      {"", "tif", false, ""},
+      {"scan", {"tif"}, true, "/d/scan.tif"},
+      {"scan.tif", {"tif"}, true, "/d/scan.tif"},
+      {"scan.tiff", {"tif"}, true, "/d/scan.tiff.tif"},
+      {"scan", {""}, true, "/d/scan"},
+      {"short", {"jpg"}, true, "/d/longer.jpg"},
+      {"bad", {"tif"}, false, ""},
+      {"", {"tif"}, false, ""},
+      {"pano", {"jpg", "jpeg"}, true, "/d/pano.jpg"},
+      {"pano.jpeg", {"jpg", "jpeg"}, true, "/d/pano.jpeg"},
+      {"pano.JPG", {"jpg", "jpeg"}, true, "/d/pano.JPG"},
+      {"pano.png", {"jpg", "jpeg"}, true, "/d/pano.png.jpg"},
+      {"locked", {"jpg", "jpeg"}, false, ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.entered);
     auto panel = NSSavePanel::SavePanel();
     panel->SetDelegate(&renamer);
-    panel->SetRequiredFileType(row.type);
+    if (row.types.size() == 1) {
+      panel->SetRequiredFileType(row.types[0]);
+    } else {
+      panel->SetAllowedFileTypes(row.types);
+    }
     std::vector<int> ended;
     panel->BeginSheetForDirectory("/d", "", window,
                                   [&ended](NSSavePanel&, int code) { ended.push_back(code); });
@@ -96,7 +111,11 @@ TEST(SavePanelTest, SaveGivesTheRequiredTypeAndAsksTheDelegate) {
   }
   // An empty name never reaches the delegate.
   EXPECT_EQ(renamer.asked,
-            (std::vector<std::string>{"scan", "scan.tif", "scan.tiff", "scan", "short", "bad"}));
+            (std::vector<std::string>{"scan", "scan.tif", "scan.tiff", "scan", "short", "bad",
+                                      "pano", "pano.jpeg", "pano.JPG", "pano.png", "locked"}));
+  // The whole path is checked last, for each name the delegate took.
+  EXPECT_EQ(renamer.checked.back(), "/d/locked.jpg");
+  EXPECT_EQ(renamer.checked.size(), 10u);
 }
 
 TEST(SavePanelTest, TheNextPanelsAnswerIsGivenFromTheLoop) {
