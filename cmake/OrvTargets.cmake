@@ -86,8 +86,16 @@ function(orv_shared_layer name)
   add_library(${name}_shared SHARED $<TARGET_OBJECTS:${name}_objects>)
   target_include_directories(${name}_shared PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name}_shared PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
-  set_target_properties(${name}_shared PROPERTIES
-    OUTPUT_NAME ${name}
+  orv_shared_form(${name} ${name}_shared ${name}_static ${name})
+endfunction()
+
+# orv_shared_form(NAME SHARED STATIC OUTPUT)
+# SHARED becomes libOUTPUT.so.1 in lib/ of the build root (RUNPATH
+# $ORIGIN, linking the shared forms itself), and the interface NAME picks
+# SHARED for a target whose ORV_SHARED_CF is ON, else STATIC.
+function(orv_shared_form name shared static output)
+  set_target_properties(${shared} PROPERTIES
+    OUTPUT_NAME ${output}
     VERSION 1
     SOVERSION 1
     ORV_SHARED_CF ON
@@ -96,7 +104,7 @@ function(orv_shared_layer name)
     LIBRARY_OUTPUT_DIRECTORY "${ORV_SHARED_LIBRARY_DIR}")
   add_library(${name} INTERFACE)
   target_link_libraries(${name} INTERFACE
-    "$<IF:$<BOOL:$<TARGET_PROPERTY:ORV_SHARED_CF>>,${name}_shared,${name}_static>")
+    "$<IF:$<BOOL:$<TARGET_PROPERTY:ORV_SHARED_CF>>,${shared},${static}>")
 endfunction()
 
 # orv_test(NAME [SERIAL] SOURCES ... LIBS ... [LABELS ...])

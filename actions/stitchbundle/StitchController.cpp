@@ -11,6 +11,7 @@
 #include "actions/runtime/OrvActionData.h"
 #include "actions/runtime/OrvActionsError.h"
 #include "destinations/helplauncher/HelpLauncher.h"
+#include "platform/appkit/NSBitmapImageRep.h"
 #include "platform/cf/CFBundle.h"
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFString.h"
@@ -233,7 +234,12 @@ bool StitchController::ValidateAndCreatePath(const std::string& folder) {
 
 void StitchController::setImageRepresentation(const orv::stitch::PanoBitmap& bitmap) {
   if (fJob != nullptr) {
-    fJob->SetParameterValue(std::make_shared<PanoBitmapHolder>(bitmap), "IMAGE_REPRESENTATION");
+    // Over the engine's pixels, no copy; the representation holds the engine.
+    std::shared_ptr<NSBitmapImageRep> image = NSBitmapImageRep::WithBitmapData(
+        const_cast<std::uint8_t*>(bitmap.pixels), bitmap.owner, bitmap.width, bitmap.height,
+        bitmap.bitsPerSample, bitmap.samplesPerPixel, false, NSCalibratedRGBColorSpace,
+        std::int32_t(bitmap.bytesPerRow));
+    if (image) fJob->SetParameterValue(std::move(image), "IMAGE_REPRESENTATION");
   }
 }
 

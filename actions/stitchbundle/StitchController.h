@@ -71,18 +71,6 @@ struct StitchTextKey {
 };
 extern const StitchTextKey kStitchTextKeys[12];
 
-// An object holding a panorama bitmap, for the job's "IMAGE_REPRESENTATION"
-// until the AppKit layer's bitmap image representation takes its place.
-class PanoBitmapHolder : public NSObject {
- public:
-  explicit PanoBitmapHolder(orv::stitch::PanoBitmap bitmap) : fBitmap(std::move(bitmap)) {}
-  std::string ClassName() const override { return "PanoBitmapHolder"; }
-  const orv::stitch::PanoBitmap& Bitmap() const { return fBitmap; }
-
- private:
-  const orv::stitch::PanoBitmap fBitmap;
-};
-
 class StitchController : public orv::stitch::PanoStitchController {
  public:
   // Make it with std::make_shared and call Observe: it hears "StitchFailed".

@@ -14,7 +14,11 @@ found=0
 for layer in "${layers[@]}"; do
   [ -e "$libdir/$layer" ] || continue
   found=$((found + 1))
-  nm -D --defined-only "$libdir/$layer" | awk '$2 ~ /^[TDBR]$/ { print $3 }' >>"$work/layers"
+  # The linker's own markers (__bss_start, _edata, _end, _init, _fini) are
+  # in every object and belong to none.
+  nm -D --defined-only "$libdir/$layer" |
+    awk '$2 ~ /^[TDBR]$/ && $3 !~ /^(__bss_start|_edata|_end|_init|_fini)$/ { print $3 }' \
+      >>"$work/layers"
 done
 if [ "$found" -lt 3 ]; then
   echo "check_action_symbols: the shared layers are missing from $libdir" >&2

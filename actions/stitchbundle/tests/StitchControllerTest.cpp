@@ -21,6 +21,7 @@
 #include "actions/runtime/OrvActionData.h"
 #include "actions/runtime/OrvActionJob.h"
 #include "actions/stitchbundle/StitchController.h"
+#include "platform/appkit/NSBitmapImageRep.h"
 #include "stitch/action/PanoStitch.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
@@ -177,7 +178,12 @@ TEST_F(StitchControllerTest, TheBarMovesHalfAFileAStepAndNeverShowsMoreThan98) {
     EXPECT_THAT(fSheet->fBar, ::testing::Each(::testing::Le(98.0)));
     EXPECT_EQ(fSheet->fBar.back(), 98.0);
     EXPECT_FALSE(fSheet->IsShown());
-    EXPECT_FALSE(fJob->GetParameterValueForKey("IMAGE_REPRESENTATION").IsNull());
+    const auto image = std::dynamic_pointer_cast<NSBitmapImageRep>(
+        fJob->GetParameterValueForKey("IMAGE_REPRESENTATION").AsObject());
+    ASSERT_NE(image, nullptr);
+    EXPECT_GT(image->PixelsWide(), 200);
+    EXPECT_EQ(image->ColorSpaceName(), NSCalibratedRGBColorSpace);
+    EXPECT_EQ(image->SamplesPerPixel(), 3);
   }
   EXPECT_EQ(fJob->GetParameterValueForKey("RECOMMENDED_FILE_NAME"),
             PlistValue("tile_2-Panorama.jpg"));
