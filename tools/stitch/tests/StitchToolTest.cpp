@@ -176,6 +176,63 @@ TEST_F(StitchTool, ExitStatuses) {
   }
 }
 
+// As the automation host: the delegate's messages in order, and why a run stopped.
+TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
+  orv_test::EnvironmentScope env;
+  env.Set("ORV_ROOT", ORV_BUILD_ROOT)
+      .Set("ORV_PREFS_ROOT", dir_.PathOf("prefs"))
+      .Set("XDG_DATA_HOME", dir_.PathOf("data"))
+      .Set("QT_QPA_PLATFORM", "offscreen");
+  const std::string stitchOnly =
+      dir_.Write("stitch.plist",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                 "<key>Workflow</key><dict><key>Steps</key><array><dict><key>OrvActionName</key>"
+                 "<string>stitchbundle.action</string></dict></array></dict></dict></plist>");
+  const std::string sample = ORV_SOURCE_DIR "/resources/actions/workflows/StitchSaveNotify.plist";
+  const std::string broken = dir_.Write("broken.jpg", "no picture");
+  const std::string pano = dir_.PathOf("pano.jpg");
+  const struct {
+    const char* name;
+    std::vector<std::string> argv;
+    int status;
+    std::vector<std::string> says;  // in this order
+  } rows[] = {
+      {"the stitch alone",
+       WithTiles({"--workflow", stitchOnly, "--out", pano}),
+       0,
+       {"orv-stitch: workflowDidBegin", "orv-stitch: actionDidBegin StitchAction",
+        "orv-stitch: actionDidEnd StitchAction", "orv-stitch: workflowDidEnd"}},
+      {"the sample, whose save step is not installed",
+       WithTiles({"--workflow", sample, "--cancel-save"}),
+       1,
+       {"orv-stitch: actionDidEnd StitchAction", "orv-stitch: workflowDidEnd",
+        "orv-stitch: stopped: Action bundle not available for workflow step 1. Workflow "
+        "execution terminated"}},
+      {"a file that is no picture",
+       Command({"--workflow", stitchOnly, files_.paths[0], broken}),
+       1,
+       {"orv-stitch: actionDidFailWithError StitchAction com.orv.actionError.stitch 2: ",
+        "orv-stitch: actionDidEnd StitchAction", "orv-stitch: workflowDidEnd"}},
+      {"no such workflow", WithTiles({"--workflow", "com.orv.none"}), 2, {"no workflow"}},
+      {"both answers",
+       WithTiles({"--workflow", sample, "--out", pano, "--cancel-save"}),
+       2,
+       {"--out or --cancel-save"}},
+  };
+  for (const auto& r : rows) {
+    Child child(r.argv);
+    EXPECT_EQ(child.Wait(), r.status) << r.name << "\n" << child.output();
+    std::size_t at = 0;
+    for (const std::string& line : r.says) {
+      at = child.output().find(line, at);
+      ASSERT_NE(at, std::string::npos) << r.name << ": " << line << "\n" << child.output();
+    }
+    EXPECT_EQ(child.output().find("stopped:") != std::string::npos,
+              std::string(r.name).find("sample") != std::string::npos)
+        << r.name;
+  }
+}
+
 TEST_F(StitchTool, InterruptCancelsAtTheNextCallback) {
   const std::string pano = dir_.PathOf("pano.jpg");
   Child child(WithTiles({"--out", pano}), /*step=*/true);
