@@ -1,10 +1,9 @@
 // A photo workflow beside the plain stitch, whole programs in children of
 // one run: six 1600 x 1200 JPEG tiles from orv-stitchtiles, stitched by
-// `orv-stitch --workflow` running the sample workflow (the stitch action's
-// bundle, its sheet on an offscreen window; the sample stops after its
-// stitch step until its save and notice actions are built) and by
-// `orv-stitch --out`. CPU time and peak RSS of each child from wait4.
-// Counters: workflow_cpu_s, out_cpu_s, workflow_rss_MiB, out_rss_MiB and
+// `orv-stitch --workflow` running the sample workflow (the stitch and save
+// actions' bundles, their sheets on an offscreen window, the save sheet
+// cancelled, so the notice step does not run) and by `orv-stitch --out`. CPU time and peak RSS of
+// each child from wait4. Counters: workflow_cpu_s, out_cpu_s, workflow_rss_MiB, out_rss_MiB and
 // cpu_ratio (goal 1.3 or less).
 
 #include <benchmark/benchmark.h>

@@ -204,9 +204,9 @@ endfunction()
 # action, docs/photo-actions.md) is always SHARED_CF.  Every bundle and
 # plug-in of the project is made with it.
 #
-# EXTENSION app: an application, NAME.app/Contents/MacOS/NAME an executable
-# (no EXPORTS), with RESOURCES, a folder copied to Contents/Resources
-# whenever a file below it changes.
+# RESOURCES: a folder copied to Contents/Resources whenever a file below it
+# changes. EXTENSION app: an application, NAME.app/Contents/MacOS/NAME an
+# executable (no EXPORTS).
 function(orv_bundle name)
   cmake_parse_arguments(A "SHARED_CF" "EXTENSION;BUNDLE_NAME;ROOT;INFO_PLIST;RESOURCES"
                         "EXPORTS;SOURCES;LIBS" ${ARGN})
@@ -243,7 +243,11 @@ function(orv_bundle name)
   string(APPEND script "  local:\n    *;\n};\n")
   file(WRITE "${work}/exports.map" "${script}")
 
-  add_library(${target} MODULE ${A_SOURCES} "${contents}/Info.plist")
+  set(outputs "${contents}/Info.plist")
+  if(A_RESOURCES)
+    orv_bundle_resources(${target} "${A_RESOURCES}" "${work}" "${contents}" outputs)
+  endif()
+  add_library(${target} MODULE ${A_SOURCES} ${outputs})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${target} PRIVATE ORV_ROOT_DEFAULT="${ORV_ROOT}")
   target_link_libraries(${target} PRIVATE ${A_LIBS})
@@ -281,6 +285,21 @@ function(orv_bundle_info_plist name extension template work contents)
     COMMENT "Bundle ${name}.${extension}: Info.plist")
 endfunction()
 
+# RESOURCES, a folder, copied to CONTENTS/Resources whenever a file below it
+# changes; the stamp of the copy is appended to the list OUTPUTS_VAR.
+function(orv_bundle_resources name resources work contents outputs_var)
+  get_filename_component(resources "${resources}" ABSOLUTE)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS "${resources}/*")
+  set(stamp "${work}/resources.stamp")
+  add_custom_command(
+    OUTPUT "${stamp}"
+    COMMAND ${CMAKE_COMMAND} -E copy_directory "${resources}" "${contents}/Resources"
+    COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
+    DEPENDS ${files}
+    COMMENT "Bundle ${name}: Resources")
+  set(${outputs_var} ${${outputs_var}} "${stamp}" PARENT_SCOPE)
+endfunction()
+
 # The application form of orv_bundle (EXTENSION app).
 function(orv_application name)
   cmake_parse_arguments(A "" "EXTENSION;ROOT;INFO_PLIST;RESOURCES" "SOURCES;LIBS" ${ARGN})
@@ -292,16 +311,7 @@ function(orv_application name)
   orv_bundle_info_plist(${name} app "${A_INFO_PLIST}" "${work}" "${contents}")
   set(outputs "${contents}/Info.plist")
   if(A_RESOURCES)
-    get_filename_component(resources "${A_RESOURCES}" ABSOLUTE)
-    file(GLOB_RECURSE files CONFIGURE_DEPENDS "${resources}/*")
-    set(stamp "${work}/resources.stamp")
-    add_custom_command(
-      OUTPUT "${stamp}"
-      COMMAND ${CMAKE_COMMAND} -E copy_directory "${resources}" "${contents}/Resources"
-      COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
-      DEPENDS ${files}
-      COMMENT "Application ${name}.app: Resources")
-    list(APPEND outputs "${stamp}")
+    orv_bundle_resources(${name} "${A_RESOURCES}" "${work}" "${contents}" outputs)
   endif()
   add_executable(${name} ${A_SOURCES} ${outputs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})

@@ -257,10 +257,13 @@ stitch_workflow() {
   grep '^orv-stitch: ' "$run/workflow.log" | sed 's/^orv-stitch: /  /'
   grep -q '^orv-stitch: actionDidEnd StitchAction' "$run/workflow.log" ||
     { echo "run: the workflow's stitch did not run" >&2; return 1; }
+  grep -q '^orv-stitch: stopped: Action bundle not available for workflow step 2' \
+    "$run/workflow.log" && echo "run: the sample stops before its notice step: that action is not built yet"
   if [ -s "$run/workflow.jpg" ]; then
     echo "run: files: $run/workflow.jpg"
   else
-    echo "run: the sample stops after its stitch step: its save and notice actions are not built yet"
+    echo "run: the sample saved nothing" >&2
+    return 1
   fi
 }
 

@@ -18,13 +18,14 @@
 #include <string>
 #include <string_view>
 
+#include "actions/runtime/BundleStrings.h"
 #include "actions/runtime/OrvActionJob.h"
 
 class NSBitmapImageRep;
 
 namespace orv::actions {
 
-using PanoSaverLocalizer = std::function<std::string(std::string_view key)>;
+using PanoSaverLocalizer = BundleTexts;
 
 // The estimate's text: "0"; "%d <BYTES>" up to 1023; "%4.1f <KB>" up to
 // 1048575; "%4.1f <MB>" beyond; every "." then `decimalSeparator`.

@@ -12,10 +12,6 @@
 #include "actions/runtime/OrvActionsError.h"
 #include "destinations/helplauncher/HelpLauncher.h"
 #include "platform/appkit/NSBitmapImageRep.h"
-#include "platform/cf/CFBundle.h"
-#include "platform/cf/CFHolder.h"
-#include "platform/cf/CFString.h"
-#include "platform/cf/CFURL.h"
 #include "platform/foundation/NSString.h"
 #include "platform/imageio/ImageIO.h"
 #include "stitch/action/OrvImageUtils.h"
@@ -33,16 +29,6 @@ constexpr int kErrorColorModel = 4;
 std::string LastComponent(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string Utf8(CFStringRef text) {
-  const CFRange all = CFRangeMake(0, CFStringGetLength(text));
-  CFIndex bytes = 0;
-  CFStringGetBytes(text, all, kCFStringEncodingUTF8, 0, false, nullptr, 0, &bytes);
-  std::string utf8(std::size_t(bytes), '\0');
-  CFStringGetBytes(text, all, kCFStringEncodingUTF8, 0, false,
-                   reinterpret_cast<UInt8*>(utf8.data()), bytes, &bytes);
-  return utf8;
 }
 
 bool Readable(const std::string& path) {
@@ -68,25 +54,6 @@ const StitchTextKey kStitchTextKeys[12] = {
     {"UNSUPPORTED_COLOR_MODEL", true},
     {"ERROR_NO_IMAGES", false},
 };
-
-StitchLocalizer BundleLocalizer(const std::string& bundlePath) {
-  auto bundle = std::make_shared<orv::cf::CFHolder<CFBundleRef>>();
-  const orv::cf::CFHolder<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(
-      nullptr, reinterpret_cast<const UInt8*>(bundlePath.data()), CFIndex(bundlePath.size()),
-      true));
-  if (url) bundle->reset(CFBundleCreate(nullptr, url.get()));
-  return [bundle](std::string_view key) {
-    const std::string text(key);
-    if (!*bundle) return text;
-    const orv::cf::CFHolder<CFStringRef> cfKey(
-        CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text.data()),
-                                CFIndex(text.size()), kCFStringEncodingUTF8, false));
-    if (!cfKey) return text;
-    const orv::cf::CFHolder<CFStringRef> localized(
-        CFBundleCopyLocalizedString(bundle->get(), cfKey.get(), cfKey.get(), nullptr));
-    return localized ? Utf8(localized.get()) : text;
-  };
-}
 
 StitchController::StitchController(std::shared_ptr<StitchProgressSheet> sheet,
                                    StitchLocalizer localizer)

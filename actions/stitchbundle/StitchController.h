@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "actions/runtime/BundleStrings.h"
 #include "actions/runtime/OrvAction.h"
 #include "actions/runtime/OrvActionJob.h"
 #include "platform/foundation/NSError.h"
@@ -59,10 +60,7 @@ class StitchProgressSheet {
   virtual void EnableCancel(bool enabled) = 0;
 };
 
-using StitchLocalizer = std::function<std::string(std::string_view key)>;
-// The texts of the bundle at `bundlePath` (Localizable.strings of its best
-// localisation); a key without text stands for itself.
-StitchLocalizer BundleLocalizer(const std::string& bundlePath);
+using StitchLocalizer = BundleTexts;
 // The keys the controller asks for, and whether each is a format of a
 // file name.
 struct StitchTextKey {
