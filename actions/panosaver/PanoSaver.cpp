@@ -91,8 +91,20 @@ class PanoSaver final : public OrvAction, public NSSavePanelDelegate {
       fEnded = false;
     }
     orv::appkit::PerformOnMainThreadAndWait([this] { SaveStitchedImage(); });
-    std::unique_lock<std::mutex> hold(fMutex);
-    fCondition.wait(hold, [this] { return fEnded; });
+    {
+      std::unique_lock<std::mutex> hold(fMutex);
+      fCondition.wait(hold, [this] { return fEnded; });
+    }
+    // The panel and its views go on the main thread, where they live.
+    orv::appkit::PerformOnMainThreadAndWait([this] {
+      fPanel.reset();
+      fAccessory.reset();
+      fPreview.reset();
+      fQualitySlider.reset();
+      fEstimate.reset();
+      fOpenInPreview.reset();
+      fTarget.reset();
+    });
     fWindow.reset();
     fJob = nullptr;
     return {};
@@ -203,11 +215,15 @@ class PanoSaver final : public OrvAction, public NSSavePanelDelegate {
       fJob->TerminateWorkflow();
     }
     fPanel->SetDelegate(nullptr);
-    {
-      std::lock_guard<std::mutex> hold(fMutex);
-      fEnded = true;
-    }
-    fCondition.notify_all();
+    // The run is told from the main loop's next turn, once the panel has
+    // finished ending: the action may go as soon as its run returns.
+    orv::appkit::PerformOnMainThread([this] {
+      {
+        std::lock_guard<std::mutex> hold(fMutex);
+        fEnded = true;
+      }
+      fCondition.notify_all();
+    });
   }
 
   const orv::actions::BundleTexts fTexts;
