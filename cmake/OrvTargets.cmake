@@ -25,6 +25,10 @@ if(ORV_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Every action bundle (orv_bundle EXTENSION action), for the check that
+# none carries a copy of a shared layer (cmake/tests).
+add_custom_target(orv_action_bundles)
+
 # orv_interface(NAME [DEPS targets...])
 # A headers-only target; every header is included from the repository root
 # ("platform/cf/CFString.h").
@@ -61,6 +65,46 @@ function(orv_library name)
     target_link_libraries(${name} INTERFACE
       "$<LINK_LIBRARY:WHOLE_ARCHIVE,${archive}>")
   endif()
+endfunction()
+
+# orv_shared_layer(NAME SOURCES ... [PUBLIC ...] [PRIVATE ...])
+# A stateful layer (a registry, a centre, a clock: what a process must have
+# one of) in the two forms platform/cf has, made of one set of objects: a
+# static library, and libNAME.so.1 in lib/ of the build root, which finds
+# the other shared layers beside itself (RUNPATH $ORIGIN).  NAME is the one
+# name to link: a program, library or bundle whose property ORV_SHARED_CF
+# is ON gets the shared form, everything else the static one.
+function(orv_shared_layer name)
+  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  add_library(${name}_objects OBJECT ${A_SOURCES})
+  target_include_directories(${name}_objects PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name}_objects PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
+  orv_library(${name}_static
+    SOURCES $<TARGET_OBJECTS:${name}_objects>
+    PUBLIC ${A_PUBLIC}
+    PRIVATE ${A_PRIVATE})
+  add_library(${name}_shared SHARED $<TARGET_OBJECTS:${name}_objects>)
+  target_include_directories(${name}_shared PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name}_shared PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
+  orv_shared_form(${name} ${name}_shared ${name}_static ${name})
+endfunction()
+
+# orv_shared_form(NAME SHARED STATIC OUTPUT)
+# SHARED becomes libOUTPUT.so.1 in lib/ of the build root (RUNPATH
+# $ORIGIN, linking the shared forms itself), and the interface NAME picks
+# SHARED for a target whose ORV_SHARED_CF is ON, else STATIC.
+function(orv_shared_form name shared static output)
+  set_target_properties(${shared} PROPERTIES
+    OUTPUT_NAME ${output}
+    VERSION 1
+    SOVERSION 1
+    ORV_SHARED_CF ON
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "$ORIGIN"
+    LIBRARY_OUTPUT_DIRECTORY "${ORV_SHARED_LIBRARY_DIR}")
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE
+    "$<IF:$<BOOL:$<TARGET_PROPERTY:ORV_SHARED_CF>>,${shared},${static}>")
 endfunction()
 
 # orv_test(NAME [SERIAL] SOURCES ... LIBS ... [LABELS ...])
@@ -140,7 +184,7 @@ function(orv_collect_target target property)
   endif()
 endfunction()
 
-# orv_bundle(NAME [EXTENSION bundle|plugin|ds] [BUNDLE_NAME name] [SHARED_CF]
+# orv_bundle(NAME [EXTENSION bundle|plugin|ds|action] [BUNDLE_NAME name] [SHARED_CF]
 #            ROOT folder INFO_PLIST file EXPORTS symbols... SOURCES ... [LIBS ...])
 # A loadable bundle: a MODULE library, the target NAME, assembled in ROOT as
 #   NAME.<EXTENSION>/Contents/Info.plist
@@ -155,12 +199,14 @@ endfunction()
 # of the host never takes the place of the bundle's.  SHARED_CF: the
 # bundle links the shared Core Foundation layer (platform/cf) instead of a
 # copy of its own, and finds it relative to itself (RUNPATH $ORIGIN/...) in
-# lib/ of the root the bundle is in, built or installed.  Every bundle and
+# lib/ of the root the bundle is in, built or installed; so does every
+# other layer of orv_shared_layer it links.  EXTENSION action (a photo
+# action, docs/photo-actions.md) is always SHARED_CF.  Every bundle and
 # plug-in of the project is made with it.
 #
-# EXTENSION app: an application, NAME.app/Contents/MacOS/NAME an executable
-# (no EXPORTS), with RESOURCES, a folder copied to Contents/Resources
-# whenever a file below it changes.
+# RESOURCES: a folder copied to Contents/Resources whenever a file below it
+# changes. EXTENSION app: an application, NAME.app/Contents/MacOS/NAME an
+# executable (no EXPORTS).
 function(orv_bundle name)
   cmake_parse_arguments(A "SHARED_CF" "EXTENSION;BUNDLE_NAME;ROOT;INFO_PLIST;RESOURCES"
                         "EXPORTS;SOURCES;LIBS" ${ARGN})
@@ -175,8 +221,12 @@ function(orv_bundle name)
   if(NOT A_EXTENSION)
     set(A_EXTENSION bundle)
   endif()
-  if(NOT A_EXTENSION MATCHES "^(bundle|plugin|ds)$")
-    message(FATAL_ERROR "orv_bundle(${name}): EXTENSION is bundle, plugin or ds")
+  if(NOT A_EXTENSION MATCHES "^(bundle|plugin|ds|action)$")
+    message(FATAL_ERROR "orv_bundle(${name}): EXTENSION is bundle, plugin, ds or action")
+  endif()
+  # An action shares the host's registry of classes: it is always SHARED_CF.
+  if(A_EXTENSION STREQUAL "action")
+    set(A_SHARED_CF ON)
   endif()
   if(NOT A_ROOT OR NOT A_INFO_PLIST OR NOT A_EXPORTS OR NOT A_SOURCES)
     message(FATAL_ERROR "orv_bundle(${name}): ROOT, INFO_PLIST, EXPORTS and SOURCES are needed")
@@ -193,12 +243,21 @@ function(orv_bundle name)
   string(APPEND script "  local:\n    *;\n};\n")
   file(WRITE "${work}/exports.map" "${script}")
 
-  add_library(${target} MODULE ${A_SOURCES} "${contents}/Info.plist")
+  set(outputs "${contents}/Info.plist")
+  if(A_RESOURCES)
+    orv_bundle_resources(${target} "${A_RESOURCES}" "${work}" "${contents}" outputs)
+  endif()
+  add_library(${target} MODULE ${A_SOURCES} ${outputs})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${target} PRIVATE ORV_ROOT_DEFAULT="${ORV_ROOT}")
   target_link_libraries(${target} PRIVATE ${A_LIBS})
   target_link_options(${target} PRIVATE
     "LINKER:--version-script=${work}/exports.map" "LINKER:-Bsymbolic")
+  if(A_EXTENSION STREQUAL "action")
+    add_dependencies(orv_action_bundles ${target})
+    set_property(TARGET orv_action_bundles APPEND PROPERTY
+      ORV_ACTION_BUNDLE_FILES "$<TARGET_FILE:${target}>")
+  endif()
   set_target_properties(${target} PROPERTIES
     PREFIX "" SUFFIX "" OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY "${contents}/MacOS"
@@ -226,6 +285,21 @@ function(orv_bundle_info_plist name extension template work contents)
     COMMENT "Bundle ${name}.${extension}: Info.plist")
 endfunction()
 
+# RESOURCES, a folder, copied to CONTENTS/Resources whenever a file below it
+# changes; the stamp of the copy is appended to the list OUTPUTS_VAR.
+function(orv_bundle_resources name resources work contents outputs_var)
+  get_filename_component(resources "${resources}" ABSOLUTE)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS "${resources}/*")
+  set(stamp "${work}/resources.stamp")
+  add_custom_command(
+    OUTPUT "${stamp}"
+    COMMAND ${CMAKE_COMMAND} -E copy_directory "${resources}" "${contents}/Resources"
+    COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
+    DEPENDS ${files}
+    COMMENT "Bundle ${name}: Resources")
+  set(${outputs_var} ${${outputs_var}} "${stamp}" PARENT_SCOPE)
+endfunction()
+
 # The application form of orv_bundle (EXTENSION app).
 function(orv_application name)
   cmake_parse_arguments(A "" "EXTENSION;ROOT;INFO_PLIST;RESOURCES" "SOURCES;LIBS" ${ARGN})
@@ -237,16 +311,7 @@ function(orv_application name)
   orv_bundle_info_plist(${name} app "${A_INFO_PLIST}" "${work}" "${contents}")
   set(outputs "${contents}/Info.plist")
   if(A_RESOURCES)
-    get_filename_component(resources "${A_RESOURCES}" ABSOLUTE)
-    file(GLOB_RECURSE files CONFIGURE_DEPENDS "${resources}/*")
-    set(stamp "${work}/resources.stamp")
-    add_custom_command(
-      OUTPUT "${stamp}"
-      COMMAND ${CMAKE_COMMAND} -E copy_directory "${resources}" "${contents}/Resources"
-      COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
-      DEPENDS ${files}
-      COMMENT "Application ${name}.app: Resources")
-    list(APPEND outputs "${stamp}")
+    orv_bundle_resources(${name} "${A_RESOURCES}" "${work}" "${contents}" outputs)
   endif()
   add_executable(${name} ${A_SOURCES} ${outputs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})

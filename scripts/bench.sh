@@ -89,6 +89,16 @@ summarise() {
                               $(col["scanimage_wall_s"]), $(col["scanimage_rss_MiB"]),
                               $(col["orv_scan_wall_s"]) / $(col["scanimage_wall_s"]))
       }
+      # A photo workflow beside the plain stitch, each in a child: its own
+      # line alone.
+      if ("workflow_cpu_s" in col && $(col["workflow_cpu_s"]) != "") {
+        alone[name] = 1
+        extra[name] = sprintf("%s: orv-stitch --workflow CPU %.2f s, peak RSS %.0f MiB; " \
+                              "orv-stitch --out CPU %.2f s, peak RSS %.0f MiB; CPU ratio %.2f " \
+                              "(goal 1.3 or less)", name, $(col["workflow_cpu_s"]),
+                              $(col["workflow_rss_MiB"]), $(col["out_cpu_s"]),
+                              $(col["out_rss_MiB"]), $(col["cpu_ratio"]))
+      }
       # Panoramas from files: orv-stitch beside the OpenCV stitcher, each in a
       # child: their own line alone.
       if ("ours_cpu_s" in col && $(col["ours_cpu_s"]) != "") {

@@ -18,7 +18,10 @@
 # build/run/scan-sim/ and build/run/scan-sane/.  Last it writes 1 x 5
 # generated JPEG tiles of 1600 x 1200 under build/run/stitch/tiles/ with
 # orv-stitchtiles and stitches them with orv-stitch into
-# build/run/stitch/panorama.jpg, with its report.  It leaves nothing running.  The scheduler part needs root: without it, it runs
+# build/run/stitch/panorama.jpg, with its report; then runs the sample
+# photo workflow (stitch, save, notify) with orv-stitch --workflow on a copy
+# of the set whose first tile is stored turned (EXIF orientation 6), the
+# save answered with build/run/stitch/workflow.jpg.  It leaves nothing running.  The scheduler part needs root: without it, it runs
 # through sudo.  ORV_JOBS, when set, is the number of parallel jobs of the
 # build (default: every processor), as for the test command.
 set -euo pipefail
@@ -284,6 +287,33 @@ PLIST
   echo "run: files: $run/bed.png and its truth, $run/photo.tif"
 }
 
+# The sample workflow on a copy of the tiles, the first stored turned.
+stitch_workflow() {
+  local run=$runs/stitch
+  local stitcher="$PWD/build/root/Library/Application Support/Orvane/orvAutomation.app/Contents/MacOS/orv-stitch"
+  local sample=resources/actions/workflows/StitchSaveNotify.plist
+  echo "run: === the photo workflow: stitch, save, notify ==="
+  rm -rf "$run/workflow" "$run/workflow.jpg"
+  build/tools/stitchtiles/orv-stitchtiles --cols 5 --width 1600 --height 1200 --jitter-y 20 \
+    --gain-low 0.95 --gain-high 1.05 --orientations --out "$run/workflow" > /dev/null
+  mv "$run/workflow/turned_6.jpg" "$run/workflow/tile_00.jpg"
+  echo "run: orv-stitch --workflow $sample --out $run/workflow.jpg $run/workflow/tile_*.jpg"
+  ORV_ROOT=$PWD/build/root QT_QPA_PLATFORM=offscreen \
+    "$stitcher" --workflow "$sample" --out "$run/workflow.jpg" "$run"/workflow/tile_*.jpg \
+    > "$run/workflow.log" 2>&1 || true
+  grep '^orv-stitch: ' "$run/workflow.log" | sed 's/^orv-stitch: /  /'
+  grep -q '^orv-stitch: actionDidEnd StitchAction' "$run/workflow.log" ||
+    { echo "run: the workflow's stitch did not run" >&2; return 1; }
+  grep -q '^orv-stitch: stopped: Action bundle not available for workflow step 2' \
+    "$run/workflow.log" && echo "run: the sample stops before its notice step: that action is not built yet"
+  if [ -s "$run/workflow.jpg" ]; then
+    echo "run: files: $run/workflow.jpg"
+  else
+    echo "run: the sample saved nothing" >&2
+    return 1
+  fi
+}
+
 scan=$PWD/build/root/Applications/Orvane/Scanwise.app/Contents/MacOS/orv-scan
 
 print_on Tessel_C620
@@ -291,6 +321,7 @@ print_on Tessel_H840
 scan_with sim
 scan_with sane
 stitch_tiles
+stitch_workflow
 find_photos
 echo
 echo "run: done; everything is under $runs"

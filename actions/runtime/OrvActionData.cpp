@@ -1,6 +1,7 @@
 #include "actions/runtime/OrvActionData.h"
 
 #include "actions/runtime/OrvActionsError.h"
+#include "platform/appkit/NSBitmapImageRep.h"
 #include "platform/imageio/ImageIO.h"
 
 namespace orv::actions {
@@ -9,7 +10,16 @@ namespace {
 constexpr char kFileKey[] = "File";
 constexpr char kMetaDataKey[] = "MetaData";
 constexpr char kFileTypeKey[] = "FileType";
+constexpr char kImageKey[] = "Image";
 constexpr char kTextURLSetToNil[] = "Picture URL set to nil!!";
+constexpr char kTextImageSetToNil[] = "Image set to nil!!";
+constexpr char kTextNoPathToLoad[] = "Path Information not available to load the Image";
+constexpr char kTextNoFileURL[] = "Cannot create file URL from the given path information";
+constexpr char kTextCannotRead[] = "Cannot create CIImage from the file at given path!!";
+constexpr char kTextNoImage[] = "Image information not available";
+constexpr char kTextNoPathToSave[] = "Path Information not available to save the image";
+constexpr char kTextNoDestination[] = "Error initializing Image destination for getting Image data";
+constexpr char kTextCannotWrite[] = "Error writing data to the file";
 }  // namespace
 
 PlistValue::Dictionary MetaDataOfImageSource(const orv::imageio::ImageSource& source) {
@@ -27,8 +37,75 @@ OrvActionData::OrvActionData(const std::string& filePath) {
   mActionDataInfo.Set(kFileKey, filePath);
 }
 
+OrvActionData::OrvActionData(std::shared_ptr<NSBitmapImageRep> image,
+                             const std::optional<std::string>& filePath) {
+  if (filePath) mActionDataInfo.Set(kFileKey, *filePath);
+  if (image) mActionDataInfo.Set(kImageKey, PlistValue(std::move(image)));
+}
+
 std::shared_ptr<OrvActionData> OrvActionData::ActionDataWithFilepath(const std::string& filePath) {
   return std::make_shared<OrvActionData>(filePath);
+}
+
+std::shared_ptr<OrvActionData> OrvActionData::ActionDataWithImage(
+    std::shared_ptr<NSBitmapImageRep> image) {
+  return std::make_shared<OrvActionData>(std::move(image), std::nullopt);
+}
+
+std::shared_ptr<NSBitmapImageRep> OrvActionData::GetImage() const {
+  const PlistValue* image = mActionDataInfo.Find(kImageKey);
+  return image ? std::dynamic_pointer_cast<NSBitmapImageRep>(image->AsObject()) : nullptr;
+}
+
+std::shared_ptr<NSError> OrvActionData::SetImage(std::shared_ptr<NSBitmapImageRep> image) {
+  if (!image) {
+    mActionDataInfo.Remove(kImageKey);
+    return OrvActionsError(kOrvErrorSystem, kTextImageSetToNil);
+  }
+  mActionDataInfo.Set(kImageKey, PlistValue(std::move(image)));
+  return nullptr;
+}
+
+std::shared_ptr<NSError> OrvActionData::SetImageWithMetaData(
+    std::shared_ptr<NSBitmapImageRep> image,
+    const std::optional<PlistValue::Dictionary>& metaData) {
+  std::shared_ptr<NSError> error = SetImage(std::move(image));
+  SetMetaData(metaData.value_or(PlistValue::Dictionary{}));
+  return error;
+}
+
+std::shared_ptr<NSError> OrvActionData::LoadImage() {
+  const std::optional<std::string> path = GetURL();
+  if (!path) return OrvActionsError(kOrvErrorSystem, kTextNoPathToLoad);
+  if (path->empty()) return OrvActionsError(kOrvErrorSystem, kTextNoFileURL);
+  std::shared_ptr<NSBitmapImageRep> image = NSBitmapImageRep::ImageRepWithContentsOfFile(*path);
+  if (!image) return OrvActionsError(kOrvErrorSystem, kTextCannotRead);
+  SetImage(std::move(image));
+  if (const auto source = orv::imageio::ImageSource::CreateWithFile(*path)) {
+    SetFileTypeAndMetaDataOf(*source);
+  }
+  return nullptr;
+}
+
+std::shared_ptr<NSError> OrvActionData::SaveImage() const {
+  const std::shared_ptr<NSBitmapImageRep> image = GetImage();
+  if (!image) return OrvActionsError(kOrvErrorSystem, kTextNoImage);
+  const std::optional<std::string> path = GetURL();
+  if (!path || path->empty()) return OrvActionsError(kOrvErrorSystem, kTextNoPathToSave);
+  const std::optional<std::string> type = FileType();
+  auto destination = orv::imageio::ImageDestination::CreateWithFile(
+      *path, type && orv::imageio::IsKnownType(*type) ? *type : orv::imageio::kTypeJPEG);
+  if (!destination) return OrvActionsError(kOrvErrorSystem, kTextNoDestination);
+  const NSBitmapImageRep::RGBRows rows = image->RGB();
+  orv::imageio::DestinationProperties properties;
+  const PlistValue::Dictionary* metaData = MetaData();
+  const PlistValue* orientation = metaData ? metaData->Find("Orientation") : nullptr;
+  if (orientation && orientation->AsInteger())
+    properties.orientation = int(*orientation->AsInteger());
+  destination->AddImage({rows.pixels, image->PixelsWide(), image->PixelsHigh(), rows.bytesPerRow},
+                        properties);
+  if (!destination->Finalize()) return OrvActionsError(kOrvErrorSystem, kTextCannotWrite);
+  return nullptr;
 }
 
 std::optional<std::string> OrvActionData::GetURL() const {

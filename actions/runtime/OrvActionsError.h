@@ -23,6 +23,7 @@ inline constexpr int kOrvErrorWorkflowData = 1;
 inline constexpr int kOrvErrorClassData = 2;
 inline constexpr int kOrvErrorSystem = 3;
 inline constexpr int kOrvErrorNotAvailable = 4;
+inline constexpr int kOrvErrorStepBeyondBounds = 5;
 
 inline constexpr char kTextWorkflowInformationNotAvailable[] = "Workflow information not available";
 inline constexpr char kTextClassInformationNotAvailable[] =
@@ -33,6 +34,17 @@ inline constexpr char kTextErrorAccessingClasses[] =
 inline constexpr char kTextCouldNotSave[] = "System Error.Could not save given workflow";
 inline constexpr char kTextNoWorkflows[] = "Workflows not available in users system";
 inline constexpr char kTextNoWorkflowWithID[] = "Workflow with given ID not available";
+
+// Codes and texts of the workflow job, and the texts of a stopped run.
+inline constexpr char kTextWorkflowSetToNil[] = "Workflow set to nil!!";
+inline constexpr char kTextExecutionNotInitiated[] = "Action Execution not initiated";
+inline constexpr char kTextIncrementBeyondBounds[] =
+    "Worklow contains only %d Actions. Attempt to increment Action beyound bounds";
+inline constexpr char kTextNoWorkflowToExecute[] = "Workflow information not available to execute";
+inline constexpr char kTextNoActionForStep[] =
+    "Action information not available in workflow for workflow step %d";
+inline constexpr char kTextNoBundleForStep[] =
+    "Action bundle not available for workflow step %d. Workflow execution terminated";
 
 // Reasons of caller errors.
 inline constexpr char kReasonInvalidParameter[] = "Invalid parameter not satisfying: %s";

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "actions/runtime/DeepCopy.h"
+#include "actions/runtime/OrvActionManager.h"
 #include "actions/runtime/OrvActionsError.h"
 #include "platform/foundation/NSUserDefaults.h"
 
@@ -252,6 +253,22 @@ bool OrvWorkflow::BelongsToClass(const std::string& className) const {
     if (c == PlistValue(className)) return true;
   }
   return false;
+}
+
+bool OrvWorkflow::IsValid(std::vector<std::shared_ptr<NSError>>& errors) const {
+  errors.clear();
+  bool valid = true;
+  for (std::size_t step = 0; step < CountOfActionsInWorkflow(); ++step) {
+    const PlistValue name = GetOrvActionNameForStep(step);
+    if (name.AsString() == nullptr) continue;
+    const std::shared_ptr<OrvAction> action =
+        OrvActionManager::LoadActionWithName(*name.AsString());
+    if (action == nullptr) continue;
+    std::shared_ptr<NSError> error;
+    if (!action->IsValid(error)) valid = false;
+    if (error != nullptr) errors.push_back(std::move(error));
+  }
+  return valid;
 }
 
 }  // namespace orv::actions

@@ -96,6 +96,12 @@ class OrvWorkflow : public NSObject {
   std::shared_ptr<NSError> GetClasses(std::optional<PlistValue::Array>& classes) const;
   bool BelongsToClass(const std::string& className) const;
 
+  // Whether every step's action can run: each step's action is loaded
+  // (OrvActionManager) and asked; a step without action name, or whose
+  // action cannot be loaded, counts as valid. `errors` gets the errors the
+  // actions handed out, in step order (empty when none did).
+  bool IsValid(std::vector<std::shared_ptr<NSError>>& errors) const;
+
   const std::optional<std::string>& FileName() const { return mFileName; }
   void SetFileName(std::string name) { mFileName = std::move(name); }
 

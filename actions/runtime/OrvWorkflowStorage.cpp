@@ -23,15 +23,6 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The automation host as the workspace finds it in the applications
-// folder, else where it is installed beside its workflows.
-std::string AutomationApplicationPath() {
-  const std::string installed = orv::GetOrvRoot() + "/Applications/" + kAutomationApplication;
-  if (IsFolder(installed)) return installed;
-  return OrvWorkflowStorage::ApplicationSupportFolderInDomain(kLocalDomain) + "/Orvane/" +
-         kAutomationApplication;
-}
-
 std::string UserDataFolder() {
   const char* data = std::getenv("XDG_DATA_HOME");
   if (data != nullptr && data[0] == '/') return data;
@@ -55,6 +46,12 @@ std::vector<std::string> FilesOfScope(int scope) {
 }
 
 }  // namespace
+
+std::string OrvWorkflowStorage::AutomationApplicationPath() {
+  const std::string installed = orv::GetOrvRoot() + "/Applications/" + kAutomationApplication;
+  if (IsFolder(installed)) return installed;
+  return ApplicationSupportFolderInDomain(kLocalDomain) + "/Orvane/" + kAutomationApplication;
+}
 
 OrvWorkflowStorage& OrvWorkflowStorage::SharedWorkflowStorage() {
   static OrvWorkflowStorage* store = nullptr;

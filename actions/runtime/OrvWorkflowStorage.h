@@ -88,6 +88,8 @@ class OrvWorkflowStorage {
   // The domain's "Application Support" folder, and its workflow folder;
   // empty when it cannot be found (caller error for another domain).
   static std::string ApplicationSupportFolderInDomain(int domain);
+  // The automation host's folder (see above), whether it exists or not.
+  static std::string AutomationApplicationPath();
   static std::string WorkFlowFolderPathInDomain(int domain);
   // The user folder joined with the workflow's file name; empty when
   // either is missing.

@@ -1,5 +1,6 @@
 // orv-stitch: stitches image files into a panorama through the stitch
-// worker, with a console controller. Progress goes to standard output, one
+// worker, with a console controller (with --workflow: runs a workflow on
+// them as the automation host, Workflow.cpp). Progress goes to standard output, one
 // line per callback; SIGINT is recorded by its handler and answered -10 at
 // the next callback. At the end: frames, mosaic size, crop, bytes, seconds
 // and peak RSS. Exit 0 (stitched), 1 (failed), 2 (a wrong command line) or
@@ -28,13 +29,17 @@
 #include "stitch/action/PanoStitch.h"
 #include "stitch/action/PanoStitchController.h"
 #include "tools/common/Arguments.h"
+#include "tools/stitch/Workflow.h"
 
 namespace {
 
 constexpr orv::tools::Usage kUsage = {
     "orv-stitch",
     "usage: orv-stitch [--rows R] --out FILE FILES...\n"
-    "Stitches FILES (R rows of photographs, row by row; default 1) into the JPEG FILE.\n"};
+    "       orv-stitch --workflow ID|DOCUMENT [--out FILE | --cancel-save] FILES...\n"
+    "Stitches FILES (R rows of photographs, row by row; default 1) into the JPEG FILE;\n"
+    "or runs the workflow on FILES as its automation host, the save panel answered\n"
+    "with FILE or Cancel.\n"};
 
 volatile std::sig_atomic_t gInterrupted = 0;
 void OnInterrupt(int) { gInterrupted = 1; }
@@ -99,10 +104,26 @@ int main(int argc, char** argv) {
   int rows = 1;
   std::string out;
   std::vector<std::string> files;
+  std::string workflow;
+  bool cancelSave = false;
   orv::tools::Arguments args;
-  args.Value("--rows", Rows(rows)).Once().Text("--out", out).Once().Words(files);
+  args.Value("--rows", Rows(rows))
+      .Once()
+      .Text("--out", out)
+      .Once()
+      .Text("--workflow", workflow)
+      .Once()
+      .Flag("--cancel-save", cancelSave)
+      .Words(files);
   if (const orv::tools::Fault fault = args.Parse({argv + 1, argv + argc}))
     return kUsage.Refuse(std::cerr, fault.message);
+  if (!workflow.empty()) {
+    if (cancelSave && !out.empty()) return kUsage.Refuse(std::cerr, "--out or --cancel-save");
+    orv::stitchtool::WorkflowRun run{workflow, cancelSave || !out.empty(), std::nullopt, files};
+    if (!out.empty()) run.save = out;
+    return orv::stitchtool::RunWorkflow(run);
+  }
+  if (cancelSave) return kUsage.Refuse(std::cerr, "--cancel-save is for --workflow");
   if (out.empty()) return kUsage.Refuse(std::cerr, "--out is needed");
   if (files.empty()) return kUsage.Refuse(std::cerr, "no files to stitch");
   if (files.size() % static_cast<std::size_t>(rows) != 0)

@@ -1,9 +1,12 @@
-// Data items without their picture: the file, the metadata and type of a
-// picture file, further properties and the caller errors.
+// Data items: the file, the metadata and type of a picture file, further
+// properties and the caller errors; the picture loaded and saved.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "actions/runtime/OrvActionData.h"
 #include "actions/runtime/tests/WorkflowFixture.h"
+#include "platform/appkit/NSBitmapImageRep.h"
 #include "platform/imageio/ImageIO.h"
 #include "tests/support/PrintPlistValue.h"
 #include "tests/support/TempFolder.h"
@@ -88,6 +91,98 @@ TEST(OrvActionDataTest, TypeAndMetaDataOfPictureFiles) {
     EXPECT_EQ(*item.MetaData(), expected);
     EXPECT_EQ(item.GetURL(), path);
   }
+}
+
+// A picture of 4 x 3 pixels, each different, written as `type` with `orientation`.
+std::string WritePicture(const orv_test::TempFolder& folder, const std::string& name,
+                         const char* type, int orientation) {
+  orv::imageio::RGBImage picture{4, 3, {}};
+  for (int i = 0; i < 4 * 3 * 3; ++i) picture.pixels.push_back(std::uint8_t(i * 7));
+  const std::string path = folder.PathOf(name);
+  auto destination = orv::imageio::ImageDestination::CreateWithFile(path, type);
+  EXPECT_NE(destination, nullptr);
+  destination->AddImage(orv::imageio::ViewOf(picture), {orientation, 1.0});
+  EXPECT_TRUE(destination->Finalize());
+  return path;
+}
+
+TEST(OrvActionDataTest, APictureLoadsAsStoredWithItsTypeAndSavesBackInThatType) {
+  orv_test::TempFolder folder("actions-image");
+  const struct {
+    const char* type;
+    int orientation;
+    const char* savedAs;  // the item's "FileType" when saved: null keeps the loaded one
+    const char* written;
+  } rows[] = {
+      {"public.png", 0, nullptr, "public.png"},
+      {"public.tiff", 3, nullptr, "public.tiff"},
+      {"public.jpeg", 6, nullptr, "public.jpeg"},
+      {"public.png", 0, "com.example.unknown", "public.jpeg"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.type) + (row.savedAs ? " as unknown" : ""));
+    OrvActionData item(WritePicture(folder, "in", row.type, row.orientation));
+    EXPECT_EQ(item.LoadImage(), nullptr);
+    const std::shared_ptr<NSBitmapImageRep> image = item.GetImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->PixelsWide(), 4);  // as stored, never turned
+    EXPECT_EQ(image->PixelsHigh(), 3);
+    EXPECT_EQ(item.FileType(), row.type);
+    ASSERT_NE(item.MetaData(), nullptr);
+    EXPECT_EQ(item.MetaData()->Find("Orientation") != nullptr, row.orientation != 0);
+
+    if (row.savedAs) item.SetFileType(row.savedAs);
+    const std::string out = folder.PathOf("out");
+    EXPECT_EQ(item.SetURL(out), nullptr);
+    EXPECT_EQ(item.SaveImage(), nullptr);
+    const auto saved = orv::imageio::ImageSource::CreateWithFile(out);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->Type(), row.written);
+    EXPECT_EQ(saved->Properties().orientation, row.orientation);
+    orv::imageio::RGBImage pixels;
+    ASSERT_TRUE(saved->CreateImage(pixels));
+    EXPECT_EQ(pixels.width, 4);
+    if (std::string(row.written) != "public.jpeg") {
+      const NSBitmapImageRep::RGBRows rows = image->RGB();
+      EXPECT_EQ(pixels.pixels, std::vector<std::uint8_t>(rows.pixels, rows.pixels + 4 * 3 * 3));
+    }
+  }
+}
+
+TEST(OrvActionDataTest, LoadingAndSavingSayWhatIsMissing) {
+  orv_test::TempFolder folder("actions-image-errors");
+  const std::string picture = WritePicture(folder, "p.png", "public.png", 0);
+  auto image = NSBitmapImageRep::ImageRepWithContentsOfFile(picture);
+  ASSERT_NE(image, nullptr);
+  const struct {
+    const char* what;
+    std::function<std::shared_ptr<NSError>()> call;
+    const char* text;
+  } rows[] = {
+      {"load without path", [] { return OrvActionData().LoadImage(); },
+       "Path Information not available to load the Image"},
+      {"load of no picture",
+       [&] { return OrvActionData(folder.Write("notes.png", "text")).LoadImage(); },
+       "Cannot create CIImage from the file at given path!!"},
+      {"save without image", [&] { return OrvActionData(folder.PathOf("x.png")).SaveImage(); },
+       "Image information not available"},
+      {"save without path", [&] { return OrvActionData::ActionDataWithImage(image)->SaveImage(); },
+       "Path Information not available to save the image"},
+      {"save into no folder",
+       [&] { return OrvActionData(image, folder.PathOf("gone/x.png")).SaveImage(); },
+       "Error writing data to the file"},
+      {"image set to nothing", [&] { return OrvActionData(image, picture).SetImage(nullptr); },
+       "Image set to nil!!"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    actions_test::ExpectActionsError(row.call(), 3, row.text);
+  }
+  OrvActionData item(image, picture);
+  EXPECT_EQ(item.SetImageWithMetaData(image, std::nullopt), nullptr);
+  ASSERT_NE(item.MetaData(), nullptr);
+  EXPECT_TRUE(item.MetaData()->empty());
+  EXPECT_EQ(item.GetImage(), image);
 }
 
 }  // namespace

@@ -176,6 +176,104 @@ TEST_F(StitchTool, ExitStatuses) {
   }
 }
 
+// As the automation host: the delegate's messages in order, and why a run stopped.
+TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
+  orv_test::EnvironmentScope env;
+  env.Set("ORV_ROOT", ORV_BUILD_ROOT)
+      .Set("ORV_PREFS_ROOT", dir_.PathOf("prefs"))
+      .Set("XDG_DATA_HOME", dir_.PathOf("data"))
+      .Set("HOME", dir_.Path())
+      .Set("QT_QPA_PLATFORM", "offscreen");
+  auto document = [&](const char* name, std::vector<const char*> actions) {
+    std::string steps;
+    for (const char* action : actions) {
+      steps += std::string("<dict><key>OrvActionName</key><string>") + action + "</string></dict>";
+    }
+    return dir_.Write(name,
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                      "<key>Workflow</key><dict><key>Steps</key><array>" +
+                          steps + "</array></dict></dict></plist>");
+  };
+  const std::string stitchOnly = document("stitch.plist", {"stitchbundle.action"});
+  const std::string stitchSave =
+      document("save.plist", {"stitchbundle.action", "panosaver.action"});
+  const std::string sample = ORV_SOURCE_DIR "/resources/actions/workflows/StitchSaveNotify.plist";
+  const std::string broken = dir_.Write("broken.jpg", "no picture");
+  const std::string pano = dir_.PathOf("pano.jpg");
+  const struct {
+    const char* name;
+    std::vector<std::string> argv;
+    int status;
+    std::vector<std::string> says;  // in this order
+    bool saved;
+    bool stopped;
+  } rows[] = {
+      {"the stitch alone",
+       WithTiles({"--workflow", stitchOnly, "--out", pano}),
+       0,
+       {"orv-stitch: workflowDidBegin", "orv-stitch: actionDidBegin StitchAction",
+        "orv-stitch: actionDidEnd StitchAction", "orv-stitch: workflowDidEnd"},
+       false,
+       false},
+      {"stitch and save",
+       WithTiles({"--workflow", stitchSave, "--out", pano}),
+       0,
+       {"orv-stitch: actionDidEnd StitchAction", "orv-stitch: actionDidBegin PanoSaver",
+        "orv-stitch: actionDidEnd PanoSaver", "orv-stitch: workflowDidEnd"},
+       true,
+       false},
+      {"stitch and a cancelled save",
+       WithTiles({"--workflow", stitchSave, "--cancel-save"}),
+       1,
+       {"orv-stitch: actionDidEnd PanoSaver", "orv-stitch: workflowDidEnd"},
+       false,
+       false},
+      {"the sample, whose notice step is not installed",
+       WithTiles({"--workflow", sample, "--out", pano}),
+       1,
+       {"orv-stitch: actionDidEnd PanoSaver", "orv-stitch: workflowDidEnd",
+        "orv-stitch: stopped: Action bundle not available for workflow step 2. Workflow "
+        "execution terminated"},
+       true,
+       true},
+      {"a file that is no picture",
+       Command({"--workflow", stitchOnly, files_.paths[0], broken}),
+       1,
+       {"orv-stitch: actionDidFailWithError StitchAction com.orv.actionError.stitch 2: ",
+        "orv-stitch: actionDidEnd StitchAction", "orv-stitch: workflowDidEnd"},
+       false,
+       false},
+      {"no such workflow",
+       WithTiles({"--workflow", "com.orv.none"}),
+       2,
+       {"no workflow"},
+       false,
+       false},
+      {"both answers",
+       WithTiles({"--workflow", sample, "--out", pano, "--cancel-save"}),
+       2,
+       {"--out or --cancel-save"},
+       false,
+       false},
+  };
+  for (const auto& r : rows) {
+    std::filesystem::remove(pano);
+    Child child(r.argv);
+    EXPECT_EQ(child.Wait(), r.status) << r.name << "\n" << child.output();
+    std::size_t at = 0;
+    for (const std::string& line : r.says) {
+      at = child.output().find(line, at);
+      ASSERT_NE(at, std::string::npos) << r.name << ": " << line << "\n" << child.output();
+    }
+    EXPECT_EQ(child.output().find("stopped:") != std::string::npos, r.stopped) << r.name;
+    EXPECT_EQ(std::filesystem::exists(pano), r.saved) << r.name;
+    if (r.saved) {
+      const io::RGBImage saved = Decode(pano);
+      EXPECT_GT(saved.width, 320) << r.name;
+    }
+  }
+}
+
 TEST_F(StitchTool, InterruptCancelsAtTheNextCallback) {
   const std::string pano = dir_.PathOf("pano.jpg");
   Child child(WithTiles({"--out", pano}), /*step=*/true);

@@ -1,0 +1,21 @@
+#pragma once
+// orv-stitch --workflow: the tool as the automation host (Workflow.cpp).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv::stitchtool {
+
+struct WorkflowRun {
+  std::string workflow;             // an identifier, or a document file
+  bool answerSave = false;          // the next save panel is answered ahead:
+  std::optional<std::string> save;  // Save to this path, or (nothing) Cancel
+  std::vector<std::string> files;
+};
+
+// Runs the workflow on the files; 0 when it ran to its end, 1 when it was
+// stopped or failed, 2 when there is no such workflow.
+int RunWorkflow(const WorkflowRun& run);
+
+}  // namespace orv::stitchtool
