@@ -20,18 +20,22 @@ constexpr char kEstimatePrefix[] = "TempPanoSaved_";
 std::string Formatted(const char* format, double value, const std::string& unit) {
   char text[64];
   std::snprintf(text, sizeof text, format, value);
-  return std::string(text) + " " + unit;
+  std::string out(text);
+  out += ' ';
+  out += unit;
+  return out;
 }
 
 }  // namespace
 
 std::string EstimatedSizeText(std::uint64_t bytes, const PanoSaverLocalizer& localize,
                               char decimalSeparator) {
+  if (bytes == 0) return std::string(1, '0');
   std::string text;
-  if (bytes == 0) {
-    text = "0";
-  } else if (bytes < 1024) {
-    text = std::to_string(bytes) + " " + localize("BYTES");
+  if (bytes < 1024) {
+    text = std::to_string(bytes);
+    text += ' ';
+    text += localize("BYTES");
   } else if (bytes < 1048576) {
     text = Formatted("%4.1f", double(bytes) / 1024.0, localize("KB"));
   } else {
