@@ -181,6 +181,11 @@ void TselMap::CoReceiveMessage(COLLAB_MSG id) {
       TrectBase content;
       CoGetValue(kIManalysisCropRect, &content);
       if (!Empty(content)) {
+        // The content rectangle counts from the bed; the page the cache
+        // was cropped to starts at the image model's offset point.
+        std::int32_t offset[3] = {0, 0, 0};
+        CoGetValue(kIMscanOffset, offset, 3);
+        content.OffsetRect(-offset[0], -offset[1]);
         m_speedModeRect = content;
         bedToWindow(m_speedModeRect);
       } else {

@@ -299,6 +299,32 @@ TEST_F(SelMapTest, FoundPhotosKeepTheirPlaceOnTheBedAfterTheCacheIsCropped) {
   }
 }
 
+// The speed-mode rectangle of a page the cache was cropped to: the content
+// rectangle counts from the bed, the window from the cropped page's corner
+// (the offset point), so the rectangle moves by minus that point.
+TEST_F(SelMapTest, TheSpeedModeRectangleOfACroppedPageCountsFromItsCorner) {
+  struct Row {
+    std::int32_t offset[3];  // the cached page's corner on the bed
+  };
+  const Row rows[] = {{{0, 0, 0}}, {{231, 246, 0}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "offset " << row.offset[0] << "," << row.offset[1]);
+    std::int32_t offset[3] = {row.offset[0], row.offset[1], 0};
+    fModel->Set(kIMscanOffset, CollabAddress(offset));
+    fModel->Set(kIMphotoNegativeEnabled, 0);
+    TrectBase content = Trect(246, 231, 646, 511);
+    fModel->Set(kIManalysisCropRect, CollabAddress(&content));
+    fModel->CoPostMessage(kIMspeedModeRect);
+    const TrectBase* got = CollabRecord<TrectBase>(Get(kIMspeedModeRect));
+    ASSERT_NE(got, nullptr);
+    TrectBase want =
+        Trect(246 - row.offset[1], 231 - row.offset[0], 646 - row.offset[1], 511 - row.offset[0]);
+    fMap->bedToWindow(want);
+    EXPECT_TRUE(got->EqualRect(want))
+        << got->left << "," << got->top << "," << got->right << "," << got->bottom;
+  }
+}
+
 TEST_F(SelMapTest, RestoreOfPageZeroResetsAndAnnounces) {
   fModel->Subscribe({kIMphotoStateRestored, kIMwindowSelectionRect});
   PutFix(kIMpercentScale, 250.0);

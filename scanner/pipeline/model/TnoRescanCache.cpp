@@ -473,6 +473,9 @@ void TnoRescanCache::CoReceiveMessage(COLLAB_MSG id) {
     case kIMerrorCode:
       fLastError = Int(kIMerrorCode);
       if (fLastError > 1) flush();
+      // A preview cancelled before its first line leaves nothing cached:
+      // the next preview starts the cache anew.
+      if (fLastError == kivra_error::kCancelled) fPreviewHandled = 0;
       break;
     case kIMflushCache:
       flush();

@@ -178,8 +178,17 @@ void TpageAnalysis::DoCropAndDeskew() {
           ? reinterpret_cast<const InterframeGap*>(fEngine->GetParameter(Vardeen::kGaps))
           : nullptr;
   if (gaps != nullptr) {
+    // The engine's gaps span prescan pixels; the saved photos they are
+    // matched with count in 1/300 inch, as ConvertCropRect made them.
+    const std::int32_t xres = fInputMap.fXResolution;
     for (int i = 0; i < 5; ++i) {
-      if (gaps[i].left != gaps[i].right) fGaps.push_back(gaps[i]);
+      if (gaps[i].left == gaps[i].right) continue;
+      InterframeGap gap = gaps[i];
+      if (xres != 300 && xres > 0) {
+        gap.left = Scale(gap.left, 300.0 / xres);
+        gap.right = Scale(gap.right, 300.0 / xres);
+      }
+      fGaps.push_back(gap);
     }
   }
   fState = 6;

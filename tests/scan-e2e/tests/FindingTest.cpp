@@ -399,11 +399,11 @@ TEST(ImageFinding, AnAdapterPreviewOfTheSlideTemplateFindsItsFourSlides) {
   ASSERT_EQ(photos.size(), regions.size());
   ExpectInTheWindow(window, regions);
   EXPECT_EQ(scan.engine->CoGetValue(kIManalysisDone), 1);
-  // As a selection, every slide but the first (the cache is cropped to it)
-  // within two analysis pixels at its left and top, three at its right and
+  // As a selection, every slide within two analysis pixels at its left and
+  // top, three at its right and
   // bottom (the slide finder puts a far side on its last bright column, an
   // analysis pixel inside the film).
-  for (std::size_t i = 1; i < regions.size(); ++i) {
+  for (std::size_t i = 0; i < regions.size(); ++i) {
     const orv_scan_images::Quad q = regions.at(i)["corners"].corners();
     EXPECT_NEAR(photos[i].left, q[0].x, 8) << i;
     EXPECT_NEAR(photos[i].top, q[0].y, 8) << i;

@@ -129,6 +129,28 @@ TEST(NoRescanCache, APassIsCollectedAndTheNextIsServedWithoutTheScanner) {
   EXPECT_EQ(b.source->fRequests.size(), requests);  // the source was not asked
 }
 
+// A preview cancelled before its first line: the next preview, on a fresh
+// page, is collected again (it is not passed through uncached).
+TEST(NoRescanCache, APreviewAfterOneCancelledBeforeItsFirstLineIsCollected) {
+  CacheBoard b;
+  ASSERT_EQ(b.Fill(40, 30, 300).result, 0);
+  b.engine.CoPostMessage(kIMresetPageInfo);
+  b.Connect(40, 30, 300);
+  b.engine.CoPostMessage(kIMpreviewScan);
+  ASSERT_EQ(b.cache.init(), 0);
+  b.cache.term();
+  b.engine.Set(kIMerrorCode, kivra_error::kCancelled);
+  b.engine.CoPostMessage(kIMerrorCode);
+  b.engine.Set(kIMerrorCode, 0);
+  b.engine.CoPostMessage(kIMerrorCode);
+  b.engine.CoPostMessage(kIMresetPageInfo);
+  const orv_test::Pulled next = b.Fill(40, 30, 300);
+  ASSERT_EQ(next.result, 0);
+  EXPECT_EQ(next.rows, b.rows);
+  EXPECT_EQ(b.cache.mode(), 3);
+  EXPECT_FALSE(b.cache.cacheEmpty());
+}
+
 TEST(NoRescanCache, EdgeCases) {
   struct Case {
     const char* name;

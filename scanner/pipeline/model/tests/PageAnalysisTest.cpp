@@ -284,6 +284,32 @@ TEST(PageAnalysis, TheEngineGetsTheStagesOwnCopiesOfTheTexts) {
   EXPECT_EQ(b.Vardeen()->fTexts[68], "Scanner 9000");
 }
 
+// The engine's gaps count in prescan pixels, the saved photos in 1/300
+// inch: a photo finds its gap at every preview resolution.
+TEST(PageAnalysis, APhotoFindsTheGapAroundItsMiddleAtEveryPreviewResolution) {
+  struct Row {
+    std::int32_t dpi;
+    RegionTypedef photo;  // in prescan pixels
+    InterframeGap gap;    // in prescan pixels
+  };
+  for (const Row& row : {Row{300, Region(100, 0, 300, 150), InterframeGap{150, 250, 11, 22, 33}},
+                         Row{100, Region(34, 0, 100, 50), InterframeGap{50, 84, 11, 22, 33}},
+                         Row{150, Region(50, 0, 150, 75), InterframeGap{75, 125, 11, 22, 33}}}) {
+    SCOPED_TRACE(row.dpi);
+    VardeenScriptData film;
+    film.regions = {row.photo};
+    film.withGaps = true;
+    film.gaps[0] = row.gap;
+    AnalysisBoard b(film);
+    b.Preview(400 * row.dpi / 300, 150 * row.dpi / 300, row.dpi);
+    b.engine.CoPostMessage(kIMsavePhotoState);
+    const auto* reply = CollabRecord<std::uint16_t>(b.engine.CoGetValue(kIMinterframeGapColor));
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(std::vector<std::uint16_t>(reply, reply + 4),
+              (std::vector<std::uint16_t>{0, 11, 22, 33}));
+  }
+}
+
 TEST(PageAnalysis, GapColoursComeFromEveryPreviewUntilThePageInfoIsReset) {
   VardeenScriptData film;
   film.regions = {Region(100, 0, 300, 150)};
