@@ -23,6 +23,7 @@
 #include "scanner/ui/Controller.h"
 #include "scanner/ui/Thermometer.h"
 #include "scanner/ui/tests/ControllerScope.h"
+#include "tests/scan-e2e/EngineScan.h"
 #include "tests/support/ConverterTestSupport.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/FileBytes.h"
@@ -693,6 +694,61 @@ TEST_F(SaveOnSimulatorTest, AReadFaultKeepsTheOldFile) {
   EXPECT_EQ(left, std::vector<std::string>{"scan.tif"});
   EXPECT_EQ(controller->m_suffix, 0);
   EXPECT_NE(SheetMessage(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The window's scan of the preview's one photo on the neutral tone road
+// (the simulated product's profile, the road put into the engine once the
+// photo is chosen, as the save panel comes up): every pixel of the saved TIFF is the simulator's
+// coordinate code of its bed point in the photo's rectangle, at the final
+// resolution.
+TEST_F(SaveOnSimulatorTest, OnTheNeutralRoadEveryPixelIsItsBedPointsCode) {
+  Relaunch(
+      "<key>AutoType</key><integer>0</integer><key>AutoExpose</key><integer>0</integer>"
+      "<key>AutoColor</key><integer>0</integer><key>EnhancedColor</key><integer>0</integer>");
+  ASSERT_TRUE(controller);
+  controller->Scan(nullptr);
+  ASSERT_TRUE(RunUntilPosted("ScanEndedNotification"));
+  tagRECT bed{};
+  std::int32_t dpi = 0, type = -1;
+  const std::string path = folder.PathOf("out/scan.tif");
+  recording->OnModal("SavePanel", [&](NSWindow& window) {
+    scan_e2e::NeutralRoad(gsKivraPtr);
+    gsKivraPtr->get_ScannerSelectionRect(&bed);
+    gsKivraPtr->get_FinalResolution(&dpi);
+    gsKivraPtr->get_ImageType(&type);
+    orv::appkit::AnswerSavePanel(static_cast<NSSavePanel&>(window), path);
+  });
+  ChooseDestination(0);
+  controller->Accept(nullptr);
+  ASSERT_EQ(type, scan_e2e::kColour);
+  ASSERT_GT(dpi, 0);
+  const converter_test::Decoded tif = converter_test::ReadTiff(path);
+  ASSERT_EQ(tif.error, "") << SheetMessage();
+  ASSERT_EQ(tif.channels, 3u);
+  ASSERT_EQ(tif.bits, 8u);
+  EXPECT_NEAR(double(tif.width), (bed.right - bed.left) * dpi / 300.0, 1.0);
+  EXPECT_NEAR(double(tif.height), (bed.bottom - bed.top) * dpi / 300.0, 1.0);
+  // The bed pixels at the final resolution of the first pixel and line.
+  const std::int64_t x0 = (std::int64_t(bed.left) * dpi + 150) / 300;
+  const std::int64_t y0 = (std::int64_t(bed.top) * dpi + 150) / 300;
+  int wrong = 0;
+  for (std::uint32_t r = 0; r < tif.height; ++r) {
+    for (std::uint32_t c = 0; c < tif.width; ++c) {
+      const std::uint32_t* p = &tif.samples[(std::size_t(r) * tif.width + c) * 3];
+      // The code is the bed pixel modulo 4096 along each axis.
+      const std::int64_t x = x0 + c, y = y0 + r;
+      const std::int64_t gotX = (p[2] >> 4) * 256 + p[0], gotY = (p[2] & 15) * 256 + p[1];
+      if ((gotX != x % 4096 || gotY != y % 4096) && wrong++ < 5) {
+        ADD_FAILURE() << "pixel " << c << "," << r << " holds bed pixel " << gotX << "," << gotY
+                      << ", not " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
