@@ -516,17 +516,27 @@ namespace {
 // The feeder's prompt on the simulated scanner's feeder of two sheets,
 // the preference "PromptMultiPageADF" on: both sheets saved (name,
 // name01), then the prompt; Yes on the empty feeder asks again, No ends
-// the save. Without the preference no prompt.
+// the save; Yes with a page loaded again (the simulator's reload file
+// written as the prompt is up) saves it under the next name (name02), then
+// asks again. Without the preference no prompt.
 TEST_F(SaveOnSimulatorTest, TheFeedersPromptRepeatsUntilNo) {
+  const std::string reload = folder.PathOf("reload");
   WriteScript("<key>entries</key><dict>",
-              "<key>feeder</key><dict><key>pages</key><integer>2</integer></dict>");
+              "<key>feeder</key><dict><key>pages</key><integer>2</integer>"
+              "<key>reload</key><string>" +
+                  reload + "</string></dict>");
   const struct {
     const char* name;
     int prompt;                // the preference
     std::vector<int> answers;  // the prompts' buttons, in turn (1 Yes, 0 No)
-  } rows[] = {{"prompted", 1, {1, 1, 0}}, {"not prompted", 0, {}}};
+    int reloadAt;              // the prompt up when a page is loaded (-1 none)
+    int files;                 // name, name01 ...
+  } rows[] = {{"prompted", 1, {1, 1, 0}, -1, 2},
+              {"reloaded", 1, {1, 0}, 0, 3},
+              {"not prompted", 0, {}, -1, 2}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
+    std::filesystem::remove(reload);
     Relaunch("<key>PromptMultiPageADF</key><integer>" + std::to_string(row.prompt) + "</integer>");
     ASSERT_TRUE(controller);
     std::vector<std::string> titles;
@@ -534,6 +544,7 @@ TEST_F(SaveOnSimulatorTest, TheFeedersPromptRepeatsUntilNo) {
     recording->OnModal("mScanAnotherSheet", [&](NSWindow& sheet) {
       auto title = std::dynamic_pointer_cast<NSTextField>(sheet.FindView("mScanAnotherTitle"));
       titles.push_back(title ? title->StringValue() : "");
+      if (int(asked) == row.reloadAt) orv_test::WriteFile(reload, "1");
       const bool yes = asked < row.answers.size() && row.answers[asked] == 1;
       ++asked;
       std::dynamic_pointer_cast<NSButton>(
@@ -545,9 +556,14 @@ TEST_F(SaveOnSimulatorTest, TheFeedersPromptRepeatsUntilNo) {
     ChooseDestination(0);
     controller->Accept(nullptr);
     EXPECT_EQ(titles, std::vector<std::string>(row.answers.size(), "ScanMorePagesADF"));
-    EXPECT_EQ(controller->m_suffix, 2);
-    EXPECT_TRUE(fs::exists(path));
-    EXPECT_TRUE(fs::exists(folder.PathOf(std::string("out/") + row.name + "01.tif")));
+    EXPECT_EQ(controller->m_suffix, row.files);
+    for (int i = 0; i < row.files + 1; ++i) {
+      char suffix[16] = "";
+      if (i > 0) std::snprintf(suffix, sizeof suffix, "%02d", i);
+      EXPECT_EQ(fs::exists(folder.PathOf(std::string("out/") + row.name + suffix + ".tif")),
+                i < row.files)
+          << suffix;
+    }
   }
 }
 
