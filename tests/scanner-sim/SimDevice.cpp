@@ -1,6 +1,8 @@
 #include "tests/scanner-sim/SimDevice.h"
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <utility>
 
 namespace orv_scanner_sim {
@@ -22,6 +24,18 @@ Device::Device(Script script, std::uint32_t productId)
     : fScript(std::move(script)), fProduct(fScript.ProductFor(productId)) {
   feederPages = fProduct.feederPages;
   memoryValues = fProduct.memoryValues;
+}
+
+std::uint32_t Device::FeederPages() {
+  if (feederPages == 0 && !fProduct.feederReload.empty()) {
+    std::ifstream in(fProduct.feederReload);
+    std::uint32_t pages = 0;
+    if (in >> pages) {
+      feederPages = pages;
+      std::remove(fProduct.feederReload.c_str());
+    }
+  }
+  return feederPages;
 }
 
 Device::~Device() {
@@ -194,7 +208,7 @@ std::uint32_t Device::StartScan(Session& session, const SCANNER_PARAMETERS& p) {
   if (std::uint64_t{layout.bytesPerLine} * lines > kPageLimit) return TERR_OUT_OF_MEMORY;
   const bool feeder = p.ScanMethod == T_METHOD_ADF;
   if (feeder) {
-    if (feederPages == 0) return TERR_ADF_EMPTY;
+    if (FeederPages() == 0) return TERR_ADF_EMPTY;
     --feederPages;
   }
   session.page.assign(std::size_t{layout.bytesPerLine} * lines, 0);

@@ -84,6 +84,9 @@ class Device {
   bool flatbedLamp = false;
   bool adapterLamp = false;
   std::uint32_t feederPages = 0;
+  // The feeder's pages left, an empty feeder first reloaded from the
+  // product's reload file when there is one.
+  std::uint32_t FeederPages();
   std::map<std::uint32_t, std::uint32_t> memoryValues;
   bool networkReserved = false;
 

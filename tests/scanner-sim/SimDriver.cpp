@@ -271,7 +271,7 @@ constexpr IScanner kScanner = {
 std::int32_t FeederPaperPresent(std::uint32_t session, std::uint32_t* present,
                                 std::uint32_t* deviceError) {
   return Number("feeder.paperPresent", "present", session, present, deviceError, "",
-                [](Device::Call&, std::uint32_t&) { return Sim().feederPages > 0 ? 1u : 0u; });
+                [](Device::Call&, std::uint32_t&) { return Sim().FeederPages() > 0 ? 1u : 0u; });
 }
 std::int32_t FeederInfo(std::uint32_t session, OrvFeederInfo* info, std::uint32_t* deviceError) {
   return Info("feeder.info", session, info, &Product::feederInfo, deviceError);

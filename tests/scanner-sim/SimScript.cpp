@@ -516,6 +516,8 @@ void ReadEntry(Product& product, const std::string& name, CFTypeRef value, const
         product.feederPages = Unsigned(v, at);
       } else if (key == "page-length") {
         product.feederPageLength = Unsigned(v, at);
+      } else if (key == "reload") {
+        product.feederReload = Text(v, at);
       } else {
         return info(&product.feederInfo, kFeederInfoFields)(key, v, at);
       }

@@ -68,6 +68,9 @@ struct Product {
   OrvFeederInfo feederInfo;
   std::uint32_t feederPages = 1;
   std::uint32_t feederPageLength = 110;  // tenths of an inch
+  // A file whose number, once the feeder is empty, loads that many pages
+  // into it (the file then removed): paper put in while a run waits.
+  std::string feederReload;
   OrvAdapterInfo adapterInfo;
   OrvNVRAMBlockInfo nvramBlockInfo;
   std::vector<std::uint8_t> nvramBlock;  // the block's bytes, nvramBlockInfo.size of them

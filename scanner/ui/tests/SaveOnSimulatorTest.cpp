@@ -23,6 +23,7 @@
 #include "scanner/ui/Controller.h"
 #include "scanner/ui/Thermometer.h"
 #include "scanner/ui/tests/ControllerScope.h"
+#include "tests/scan-e2e/EngineScan.h"
 #include "tests/support/ConverterTestSupport.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/FileBytes.h"
@@ -515,17 +516,27 @@ namespace {
 // The feeder's prompt on the simulated scanner's feeder of two sheets,
 // the preference "PromptMultiPageADF" on: both sheets saved (name,
 // name01), then the prompt; Yes on the empty feeder asks again, No ends
-// the save. Without the preference no prompt.
+// the save; Yes with a page loaded again (the simulator's reload file
+// written as the prompt is up) saves it under the next name (name02), then
+// asks again. Without the preference no prompt.
 TEST_F(SaveOnSimulatorTest, TheFeedersPromptRepeatsUntilNo) {
+  const std::string reload = folder.PathOf("reload");
   WriteScript("<key>entries</key><dict>",
-              "<key>feeder</key><dict><key>pages</key><integer>2</integer></dict>");
+              "<key>feeder</key><dict><key>pages</key><integer>2</integer>"
+              "<key>reload</key><string>" +
+                  reload + "</string></dict>");
   const struct {
     const char* name;
     int prompt;                // the preference
     std::vector<int> answers;  // the prompts' buttons, in turn (1 Yes, 0 No)
-  } rows[] = {{"prompted", 1, {1, 1, 0}}, {"not prompted", 0, {}}};
+    int reloadAt;              // the prompt up when a page is loaded (-1 none)
+    int files;                 // name, name01 ...
+  } rows[] = {{"prompted", 1, {1, 1, 0}, -1, 2},
+              {"reloaded", 1, {1, 0}, 0, 3},
+              {"not prompted", 0, {}, -1, 2}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
+    std::filesystem::remove(reload);
     Relaunch("<key>PromptMultiPageADF</key><integer>" + std::to_string(row.prompt) + "</integer>");
     ASSERT_TRUE(controller);
     std::vector<std::string> titles;
@@ -533,6 +544,7 @@ TEST_F(SaveOnSimulatorTest, TheFeedersPromptRepeatsUntilNo) {
     recording->OnModal("mScanAnotherSheet", [&](NSWindow& sheet) {
       auto title = std::dynamic_pointer_cast<NSTextField>(sheet.FindView("mScanAnotherTitle"));
       titles.push_back(title ? title->StringValue() : "");
+      if (int(asked) == row.reloadAt) orv_test::WriteFile(reload, "1");
       const bool yes = asked < row.answers.size() && row.answers[asked] == 1;
       ++asked;
       std::dynamic_pointer_cast<NSButton>(
@@ -544,9 +556,14 @@ TEST_F(SaveOnSimulatorTest, TheFeedersPromptRepeatsUntilNo) {
     ChooseDestination(0);
     controller->Accept(nullptr);
     EXPECT_EQ(titles, std::vector<std::string>(row.answers.size(), "ScanMorePagesADF"));
-    EXPECT_EQ(controller->m_suffix, 2);
-    EXPECT_TRUE(fs::exists(path));
-    EXPECT_TRUE(fs::exists(folder.PathOf(std::string("out/") + row.name + "01.tif")));
+    EXPECT_EQ(controller->m_suffix, row.files);
+    for (int i = 0; i < row.files + 1; ++i) {
+      char suffix[16] = "";
+      if (i > 0) std::snprintf(suffix, sizeof suffix, "%02d", i);
+      EXPECT_EQ(fs::exists(folder.PathOf(std::string("out/") + row.name + suffix + ".tif")),
+                i < row.files)
+          << suffix;
+    }
   }
 }
 
@@ -693,6 +710,61 @@ TEST_F(SaveOnSimulatorTest, AReadFaultKeepsTheOldFile) {
   EXPECT_EQ(left, std::vector<std::string>{"scan.tif"});
   EXPECT_EQ(controller->m_suffix, 0);
   EXPECT_NE(SheetMessage(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The window's scan of the preview's one photo on the neutral tone road
+// (the simulated product's profile, the road put into the engine once the
+// photo is chosen, as the save panel comes up): every pixel of the saved TIFF is the simulator's
+// coordinate code of its bed point in the photo's rectangle, at the final
+// resolution.
+TEST_F(SaveOnSimulatorTest, OnTheNeutralRoadEveryPixelIsItsBedPointsCode) {
+  Relaunch(
+      "<key>AutoType</key><integer>0</integer><key>AutoExpose</key><integer>0</integer>"
+      "<key>AutoColor</key><integer>0</integer><key>EnhancedColor</key><integer>0</integer>");
+  ASSERT_TRUE(controller);
+  controller->Scan(nullptr);
+  ASSERT_TRUE(RunUntilPosted("ScanEndedNotification"));
+  tagRECT bed{};
+  std::int32_t dpi = 0, type = -1;
+  const std::string path = folder.PathOf("out/scan.tif");
+  recording->OnModal("SavePanel", [&](NSWindow& window) {
+    scan_e2e::NeutralRoad(gsKivraPtr);
+    gsKivraPtr->get_ScannerSelectionRect(&bed);
+    gsKivraPtr->get_FinalResolution(&dpi);
+    gsKivraPtr->get_ImageType(&type);
+    orv::appkit::AnswerSavePanel(static_cast<NSSavePanel&>(window), path);
+  });
+  ChooseDestination(0);
+  controller->Accept(nullptr);
+  ASSERT_EQ(type, scan_e2e::kColour);
+  ASSERT_GT(dpi, 0);
+  const converter_test::Decoded tif = converter_test::ReadTiff(path);
+  ASSERT_EQ(tif.error, "") << SheetMessage();
+  ASSERT_EQ(tif.channels, 3u);
+  ASSERT_EQ(tif.bits, 8u);
+  EXPECT_NEAR(double(tif.width), (bed.right - bed.left) * dpi / 300.0, 1.0);
+  EXPECT_NEAR(double(tif.height), (bed.bottom - bed.top) * dpi / 300.0, 1.0);
+  // The bed pixels at the final resolution of the first pixel and line.
+  const std::int64_t x0 = (std::int64_t(bed.left) * dpi + 150) / 300;
+  const std::int64_t y0 = (std::int64_t(bed.top) * dpi + 150) / 300;
+  int wrong = 0;
+  for (std::uint32_t r = 0; r < tif.height; ++r) {
+    for (std::uint32_t c = 0; c < tif.width; ++c) {
+      const std::uint32_t* p = &tif.samples[(std::size_t(r) * tif.width + c) * 3];
+      // The code is the bed pixel modulo 4096 along each axis.
+      const std::int64_t x = x0 + c, y = y0 + r;
+      const std::int64_t gotX = (p[2] >> 4) * 256 + p[0], gotY = (p[2] & 15) * 256 + p[1];
+      if ((gotX != x % 4096 || gotY != y % 4096) && wrong++ < 5) {
+        ADD_FAILURE() << "pixel " << c << "," << r << " holds bed pixel " << gotX << "," << gotY
+                      << ", not " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

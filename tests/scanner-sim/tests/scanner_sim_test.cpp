@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -433,6 +434,37 @@ TEST_F(ScannerSimTest, FeederPagesRunOutThenTheFeederIsEmpty) {
   EXPECT_EQ(fTable.scanner->startScan(s, &p, &error), -1);
   EXPECT_EQ(error, static_cast<std::uint32_t>(TERR_ADF_EMPTY));
   EXPECT_TRUE(Journaled("feeder.paperPresent s=1 lock=1 -> 0 terr=0 present=0"));
+}
+
+// An empty feeder with a reload file: nothing present until the file is
+// written; then its number of pages, the file gone, and empty again once
+// they are taken.
+TEST_F(ScannerSimTest, AReloadFileLoadsTheEmptyFeeder) {
+  const std::string reload = fFolder.PathOf("reload");
+  Script(
+      "<key>entries</key><dict><key>feeder</key><dict><key>pages</key><integer>0</integer>"
+      "<key>reload</key><string>" +
+      reload + "</string></dict></dict><key>end-of-page-after</key><integer>2</integer>");
+  ASSERT_EQ(OpenTable(), 0);
+  const std::uint32_t s = Session();
+  ASSERT_EQ(Lock(s).result, 0);
+  std::uint32_t present = 1;
+  EXPECT_EQ(PaperPresent(fTable, s, &present).result, 0);
+  EXPECT_EQ(present, 0u);
+  fFolder.Write("reload", "2\n");
+  for (int page = 0; page < 2; ++page) {
+    std::uint32_t delivered = 0;
+    EXPECT_EQ(PaperPresent(fTable, s, &present).result, 0);
+    EXPECT_EQ(present, 1u) << page;
+    EXPECT_FALSE(std::filesystem::exists(reload)) << page;
+    StartSmallScan(fTable, s, T_METHOD_ADF);
+    EXPECT_EQ(Read(fTable, s, 270, &delivered).terr,
+              static_cast<std::uint32_t>(TERR_ADF_END_OF_PAGE));
+    std::uint32_t error = 0;
+    EXPECT_EQ(fTable.scanner->endScan(s, &error), 0);
+  }
+  EXPECT_EQ(PaperPresent(fTable, s, &present).result, 0);
+  EXPECT_EQ(present, 0u);
 }
 
 TEST_F(ScannerSimTest, TwoSessionsHoldNestedLocks) {
