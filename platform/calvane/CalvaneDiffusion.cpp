@@ -206,9 +206,12 @@ template <bool kRightToLeft>
                                     {2, 2, 2, 2},         {1, 1, 1, 1}};
   const int32_t* cur = j.cur.data() + L;
   int32_t* next = j.next.data() + L;
-  Lanes right = {};        // 7/16 of the previous pixel's error, in sixteenths
-  Lanes p1 = {}, p2 = {};  // errors of the previous two pixels
-  Lanes acc = {};          // bits of the current bytes
+  Lanes right = {};  // 7/16 of the previous pixel's error, in sixteenths
+  Lanes p1 = {};     // the previous pixel's error
+  // The entry below the previous pixel as far as it is known: 1/16 of the
+  // error before it and 5/16 of its own; the next pixel adds its 3/16.
+  Lanes a = {};
+  Lanes acc = {};  // bits of the current bytes
   const bool whiteIsZero = j.tones[0][0][0] == 0 && j.tones[1][0][1] == 0 &&
                            j.tones[2][0][2] == 0 && j.tones[3][0][3] == 0;
   // The tables and rows held apart from the arrays, which the stores below
@@ -232,9 +235,10 @@ template <bool kRightToLeft>
     const Lanes e = v - (dot & 4095);
     // 7/16 of e to the right from v, sooner than from e.
     right = ((v << 3) - v) - (dot & (7 * 4095));
-    const Lanes below = p2 + (p1 << 2) + p1 + (e << 1) + e;
+    const Lanes e2 = e << 1, e3 = e2 + e;
+    const Lanes below = a + e3;
     std::memcpy(next + L * (x - dir), &below, sizeof below);
-    p2 = p1;
+    a = p1 + (e3 + e2);
     p1 = e;
     acc |= dot & bit;
   };
@@ -249,12 +253,11 @@ template <bool kRightToLeft>
         !WhiteByte(src[2] + x) || !WhiteByte(src[3] + x))
       return false;
     const ptrdiff_t first = kRightToLeft ? x + 7 : x;
-    const Lanes before = p2 + (p1 << 2) + p1;
-    std::memcpy(next + L * (first - dir), &before, sizeof before);
+    std::memcpy(next + L * (first - dir), &a, sizeof a);
     std::memcpy(next + L * first, &p1, sizeof p1);
     const Lanes zero = {};
     for (ptrdiff_t i = 1; i < 7; ++i) std::memcpy(next + L * (x + i), &zero, sizeof zero);
-    right = p1 = p2 = zero;
+    right = p1 = a = zero;
     put(x);
     return true;
   };
@@ -282,8 +285,7 @@ template <bool kRightToLeft>
     if (whole != width) put(whole);
     last = width - 1;
   }
-  const Lanes end = p2 + (p1 << 2) + p1;
-  std::memcpy(next + L * last, &end, sizeof end);
+  std::memcpy(next + L * last, &a, sizeof a);
   j.cur.swap(j.next);
 }
 
