@@ -228,7 +228,7 @@ template <bool kRightToLeft>
                       (tones[2 * 256 + src2[x]] | tones[3 * 256 + src3[x]]);
     Lanes c;
     std::memcpy(&c, cur + L * x, sizeof c);
-    const Lanes inked = t16 != 0;  // all ones, or 0 (white)
+    const Lanes inked = t16 > 0;  // all ones, or 0 (white): tones are never negative
     const Lanes sum = t16 + c + right;
     const Lanes v = (sum >> 4) & inked;            // white: 0
     const Lanes dot = (sum >= 2048 * 16) & inked;  // v >= 2048: all ones, or 0
