@@ -221,7 +221,9 @@ template <bool kRightToLeft>
                        *const src3 = src[3];
   // Inlined at each of its uses: called, it kept the carried errors in
   // memory, a store and a load in every pixel's chain of steps.
-  const auto step = [&](ptrdiff_t x, const Lanes& bit) __attribute__((always_inline)) {
+  // `bit` is the dot's bit in its byte; null in a whole byte, whose dots
+  // are shifted in, in the row's direction, without a constant for each place.
+  const auto step = [&](ptrdiff_t x, const Lanes* bit) __attribute__((always_inline)) {
     // The tones in sixteenths: t + ((c + right) >> 4) is (16 t + c + right) >> 4,
     // whose first sum waits for no other pixel.
     const Lanes t16 = (tones[src0[x]] | tones[256 + src1[x]]) |
@@ -240,7 +242,12 @@ template <bool kRightToLeft>
     std::memcpy(next + L * (x - dir), &below, sizeof below);
     a = p1 + (e3 + e2);
     p1 = e;
-    acc |= dot & bit;
+    if (bit != nullptr)
+      acc |= dot & *bit;
+    else if constexpr (kRightToLeft)
+      acc = (acc >> 1) | (dot & 128);  // the byte's last place first
+    else
+      acc = acc + acc - dot;  // its first place first
   };
   const auto put = [&](ptrdiff_t x) {
     for (int l = 0; l < L; ++l) out[l][unsigned(x) >> 3] = uint8_t(acc[l]);
@@ -265,23 +272,23 @@ template <bool kRightToLeft>
   ptrdiff_t last;  // the row's last pixel
   if constexpr (kRightToLeft) {
     // The last, possibly partial, byte; then whole bytes.
-    for (ptrdiff_t x = width - 1; x >= whole; --x) step(x, kBit[x & 7]);
+    for (ptrdiff_t x = width - 1; x >= whole; --x) step(x, &kBit[x & 7]);
     if (whole != width) put(whole);
     for (ptrdiff_t x = whole - 8; x >= 0; x -= 8) {
       if (white(x)) continue;
-      step(x + 7, kBit[7]), step(x + 6, kBit[6]), step(x + 5, kBit[5]), step(x + 4, kBit[4]);
-      step(x + 3, kBit[3]), step(x + 2, kBit[2]), step(x + 1, kBit[1]), step(x, kBit[0]);
+      step(x + 7, nullptr), step(x + 6, nullptr), step(x + 5, nullptr), step(x + 4, nullptr);
+      step(x + 3, nullptr), step(x + 2, nullptr), step(x + 1, nullptr), step(x, nullptr);
       put(x);
     }
     last = 0;
   } else {
     for (ptrdiff_t x = 0; x < whole; x += 8) {
       if (white(x)) continue;
-      step(x, kBit[0]), step(x + 1, kBit[1]), step(x + 2, kBit[2]), step(x + 3, kBit[3]);
-      step(x + 4, kBit[4]), step(x + 5, kBit[5]), step(x + 6, kBit[6]), step(x + 7, kBit[7]);
+      step(x, nullptr), step(x + 1, nullptr), step(x + 2, nullptr), step(x + 3, nullptr);
+      step(x + 4, nullptr), step(x + 5, nullptr), step(x + 6, nullptr), step(x + 7, nullptr);
       put(x);
     }
-    for (ptrdiff_t x = whole; x < width; ++x) step(x, kBit[x & 7]);
+    for (ptrdiff_t x = whole; x < width; ++x) step(x, &kBit[x & 7]);
     if (whole != width) put(whole);
     last = width - 1;
   }
