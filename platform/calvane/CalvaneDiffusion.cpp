@@ -206,9 +206,12 @@ template <bool kRightToLeft>
                                     {2, 2, 2, 2},         {1, 1, 1, 1}};
   const int32_t* cur = j.cur.data() + L;
   int32_t* next = j.next.data() + L;
-  Lanes right = {};        // 7/16 of the previous pixel's error, in sixteenths
-  Lanes p1 = {}, p2 = {};  // errors of the previous two pixels
-  Lanes acc = {};          // bits of the current bytes
+  Lanes right = {};  // 7/16 of the previous pixel's error, in sixteenths
+  Lanes p1 = {};     // the previous pixel's error
+  // The entry below the previous pixel as far as it is known: 1/16 of the
+  // error before it and 5/16 of its own; the next pixel adds its 3/16.
+  Lanes a = {};
+  Lanes acc = {};  // bits of the current bytes
   const bool whiteIsZero = j.tones[0][0][0] == 0 && j.tones[1][0][1] == 0 &&
                            j.tones[2][0][2] == 0 && j.tones[3][0][3] == 0;
   // The tables and rows held apart from the arrays, which the stores below
@@ -218,25 +221,33 @@ template <bool kRightToLeft>
                        *const src3 = src[3];
   // Inlined at each of its uses: called, it kept the carried errors in
   // memory, a store and a load in every pixel's chain of steps.
-  const auto step = [&](ptrdiff_t x, const Lanes& bit) __attribute__((always_inline)) {
+  // `bit` is the dot's bit in its byte; null in a whole byte, whose dots
+  // are shifted in, in the row's direction, without a constant for each place.
+  const auto step = [&](ptrdiff_t x, const Lanes* bit) __attribute__((always_inline)) {
     // The tones in sixteenths: t + ((c + right) >> 4) is (16 t + c + right) >> 4,
     // whose first sum waits for no other pixel.
     const Lanes t16 = (tones[src0[x]] | tones[256 + src1[x]]) |
                       (tones[2 * 256 + src2[x]] | tones[3 * 256 + src3[x]]);
     Lanes c;
     std::memcpy(&c, cur + L * x, sizeof c);
-    const Lanes inked = t16 != 0;  // all ones, or 0 (white)
+    const Lanes inked = t16 > 0;  // all ones, or 0 (white): tones are never negative
     const Lanes sum = t16 + c + right;
     const Lanes v = (sum >> 4) & inked;            // white: 0
     const Lanes dot = (sum >= 2048 * 16) & inked;  // v >= 2048: all ones, or 0
     const Lanes e = v - (dot & 4095);
     // 7/16 of e to the right from v, sooner than from e.
     right = ((v << 3) - v) - (dot & (7 * 4095));
-    const Lanes below = p2 + (p1 << 2) + p1 + (e << 1) + e;
+    const Lanes e2 = e << 1, e3 = e2 + e;
+    const Lanes below = a + e3;
     std::memcpy(next + L * (x - dir), &below, sizeof below);
-    p2 = p1;
+    a = p1 + (e3 + e2);
     p1 = e;
-    acc |= dot & bit;
+    if (bit != nullptr)
+      acc |= dot & *bit;
+    else if constexpr (kRightToLeft)
+      acc = (acc >> 1) | (dot & 128);  // the byte's last place first
+    else
+      acc = acc + acc - dot;  // its first place first
   };
   const auto put = [&](ptrdiff_t x) {
     for (int l = 0; l < L; ++l) out[l][unsigned(x) >> 3] = uint8_t(acc[l]);
@@ -249,12 +260,11 @@ template <bool kRightToLeft>
         !WhiteByte(src[2] + x) || !WhiteByte(src[3] + x))
       return false;
     const ptrdiff_t first = kRightToLeft ? x + 7 : x;
-    const Lanes before = p2 + (p1 << 2) + p1;
-    std::memcpy(next + L * (first - dir), &before, sizeof before);
+    std::memcpy(next + L * (first - dir), &a, sizeof a);
     std::memcpy(next + L * first, &p1, sizeof p1);
     const Lanes zero = {};
     for (ptrdiff_t i = 1; i < 7; ++i) std::memcpy(next + L * (x + i), &zero, sizeof zero);
-    right = p1 = p2 = zero;
+    right = p1 = a = zero;
     put(x);
     return true;
   };
@@ -262,28 +272,27 @@ template <bool kRightToLeft>
   ptrdiff_t last;  // the row's last pixel
   if constexpr (kRightToLeft) {
     // The last, possibly partial, byte; then whole bytes.
-    for (ptrdiff_t x = width - 1; x >= whole; --x) step(x, kBit[x & 7]);
+    for (ptrdiff_t x = width - 1; x >= whole; --x) step(x, &kBit[x & 7]);
     if (whole != width) put(whole);
     for (ptrdiff_t x = whole - 8; x >= 0; x -= 8) {
       if (white(x)) continue;
-      step(x + 7, kBit[7]), step(x + 6, kBit[6]), step(x + 5, kBit[5]), step(x + 4, kBit[4]);
-      step(x + 3, kBit[3]), step(x + 2, kBit[2]), step(x + 1, kBit[1]), step(x, kBit[0]);
+      step(x + 7, nullptr), step(x + 6, nullptr), step(x + 5, nullptr), step(x + 4, nullptr);
+      step(x + 3, nullptr), step(x + 2, nullptr), step(x + 1, nullptr), step(x, nullptr);
       put(x);
     }
     last = 0;
   } else {
     for (ptrdiff_t x = 0; x < whole; x += 8) {
       if (white(x)) continue;
-      step(x, kBit[0]), step(x + 1, kBit[1]), step(x + 2, kBit[2]), step(x + 3, kBit[3]);
-      step(x + 4, kBit[4]), step(x + 5, kBit[5]), step(x + 6, kBit[6]), step(x + 7, kBit[7]);
+      step(x, nullptr), step(x + 1, nullptr), step(x + 2, nullptr), step(x + 3, nullptr);
+      step(x + 4, nullptr), step(x + 5, nullptr), step(x + 6, nullptr), step(x + 7, nullptr);
       put(x);
     }
-    for (ptrdiff_t x = whole; x < width; ++x) step(x, kBit[x & 7]);
+    for (ptrdiff_t x = whole; x < width; ++x) step(x, &kBit[x & 7]);
     if (whole != width) put(whole);
     last = width - 1;
   }
-  const Lanes end = p2 + (p1 << 2) + p1;
-  std::memcpy(next + L * last, &end, sizeof end);
+  std::memcpy(next + L * last, &a, sizeof a);
   j.cur.swap(j.next);
 }
 
