@@ -164,14 +164,8 @@ std::vector<PhotoScore> ScorePhotos(const std::vector<FoundPhoto>& found, const 
   const si::Truth& photos = truth["photos"];
   const double f = resolution / 300.0;
   for (std::size_t i = 0; i < photos.size(); ++i) {
-    const si::Quad q = photos.at(i)["corners"].corners();
-    double x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;
-    for (const si::Point& p : q) {
-      x0 = std::min(x0, p.x);
-      x1 = std::max(x1, p.x);
-      y0 = std::min(y0, p.y);
-      y1 = std::max(y1, p.y);
-    }
+    const auto [least, greatest] = si::Bounds(photos.at(i)["corners"].corners());
+    const double x0 = least.x, y0 = least.y, x1 = greatest.x, y1 = greatest.y;
     // The truth's box in pixel edges, the found ones' inclusive boxes too.
     const si::Quad box = {si::Point{x0 * f, y0 * f}, si::Point{x1 * f, y0 * f},
                           si::Point{x1 * f, y1 * f}, si::Point{x0 * f, y1 * f}};

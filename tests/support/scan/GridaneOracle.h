@@ -26,14 +26,8 @@ inline std::vector<orv::zoning::RegionFull> TruthPhotoRegions(const orv_scan_ima
   const orv_scan_images::Truth& photos = truth["photos"];
   const double f = resolution / 300.0;
   for (std::size_t i = 0; i < photos.size(); ++i) {
-    const orv_scan_images::Quad q = photos.at(i)["corners"].corners();
-    double x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;
-    for (const orv_scan_images::Point& p : q) {
-      x0 = std::min(x0, p.x);
-      x1 = std::max(x1, p.x);
-      y0 = std::min(y0, p.y);
-      y1 = std::max(y1, p.y);
-    }
+    const auto [least, greatest] = orv_scan_images::Bounds(photos.at(i)["corners"].corners());
+    const double x0 = least.x, y0 = least.y, x1 = greatest.x, y1 = greatest.y;
     orv::zoning::RegionFull r;
     r.Xmin = std::uint32_t(std::max(0.0, std::floor(x0 * f)));
     r.Ymin = std::uint32_t(std::max(0.0, std::floor(y0 * f)));

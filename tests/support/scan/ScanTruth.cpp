@@ -23,6 +23,15 @@ Quad TurnedRect(Point centre, double w, double h, double angle) {
   return {at(-w / 2, -h / 2), at(w / 2, -h / 2), at(w / 2, h / 2), at(-w / 2, h / 2)};
 }
 
+std::pair<Point, Point> Bounds(const Quad& q) {
+  Point least = q[0], greatest = q[0];
+  for (const Point& p : q) {
+    least = {std::min(least.x, p.x), std::min(least.y, p.y)};
+    greatest = {std::max(greatest.x, p.x), std::max(greatest.y, p.y)};
+  }
+  return {least, greatest};
+}
+
 Quad Inset(const Quad& q, double inset) {
   Quad r;
   for (int i = 0; i < 4; ++i) {

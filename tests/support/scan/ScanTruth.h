@@ -32,6 +32,8 @@ using Quad = std::array<Point, 4>;
 Quad TurnedRect(Point centre, double w, double h, double angle);
 // `q` shrunk by `inset` on every side (a rectangle's inner edge).
 Quad Inset(const Quad& q, double inset);
+// The upright box around q: its least and greatest corner.
+std::pair<Point, Point> Bounds(const Quad& q);
 // Whether p lies inside the convex quadrilateral q (on an edge counts).
 bool Contains(const Quad& q, Point p);
 
