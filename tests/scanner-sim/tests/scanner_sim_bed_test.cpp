@@ -50,26 +50,6 @@ std::string Xml(const si::Truth& t) {
   }
 }
 
-// Whether the centre of pixel (x, y) at `dpi` lies under the truth's dust.
-bool UnderDust(const si::Truth& dust, int x, int y, double dpi) {
-  const double cx = (x + 0.5) * 300 / dpi, cy = (y + 0.5) * 300 / dpi;
-  const si::Truth& specks = dust["specks"];
-  for (std::size_t i = 0; i < specks.size(); ++i) {
-    const si::Truth& s = specks.at(i);
-    if (std::hypot(cx - s["x"].number(), cy - s["y"].number()) <= s["radius"].number()) return true;
-  }
-  const si::Truth& scratches = dust["scratches"];
-  for (std::size_t i = 0; i < scratches.size(); ++i) {
-    const si::Truth& s = scratches.at(i);
-    const double x0 = s["x0"].number(), y0 = s["y0"].number();
-    const double ux = s["x1"].number() - x0, uy = s["y1"].number() - y0;
-    const double t = std::clamp(
-        ((cx - x0) * ux + (cy - y0) * uy) / std::max(ux * ux + uy * uy, 1e-12), 0.0, 1.0);
-    if (std::hypot(cx - x0 - t * ux, cy - y0 - t * uy) <= s["width"].number() / 2) return true;
-  }
-  return false;
-}
-
 struct BedCase {
   const char* kind;
   std::uint16_t method;
@@ -134,7 +114,7 @@ TEST_P(ScannerSimBed, TheCleanFilmOffTheDustAndTheDustDarkOnIt) {
   double distance = 0;
   for (int y = 0; y < 1500; ++y) {
     for (int x = 0; x < 600; ++x) {
-      const bool under = UnderDust(dust, x, y, 300);
+      const bool under = si::UnderAdapterDust(dust, x, y, 300);
       for (int s = 0; s < 3; ++s) {
         const std::uint32_t film = y < clean.height ? clean.at(x, y, s) : 65535;
         const std::uint32_t want =
