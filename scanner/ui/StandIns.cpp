@@ -1,10 +1,11 @@
-// The classes the nibs name: the delegate, and stand-ins for the views and
-// formatters of the window's later parts (plain views; formatters that
-// accept any text), each tracing "not built: CLASS" when made.
+// The classes the nibs name: the delegate, the views, and stand-ins for the
+// formatters of the window's later parts (formatters that accept any
+// text), each tracing "not built: CLASS" when made.
 #include "platform/foundation/NSObject.h"
 #include "platform/win32compat/Win32Misc.h"
 #include "scanner/ui/Controller.h"
 #include "scanner/ui/ScanPreview.h"
+#include "scanner/ui/SwatchView.h"
 #include "scanner/ui/TBMenuButtonView.h"
 
 namespace {
@@ -34,14 +35,12 @@ void RegisterScanwiseClasses() {
     return view;
   });
   NSRegisterClass("TBMenuButtonView", [] { return std::make_shared<TBMenuButtonView>(); });
-  for (const char* view : {"SwatchView", "OrvUIGlassView"}) {
-    const std::string name = view;
-    NSRegisterClass(name, [name] {
-      ATLTRACE("not built: %s\n", name.c_str());
-      auto v = std::make_shared<NSView>();
-      return v;
-    });
-  }
+  NSRegisterClass("SwatchView", [] {
+    auto swatch = std::make_shared<SwatchView>();
+    swatch->AwakeFromNib();
+    return swatch;
+  });
+  NSRegisterClass("OrvUIGlassView", [] { return std::make_shared<OrvUIGlassView>(); });
   for (const char* formatter :
        {"My3DigitIntFormatter", "My3FloatFormatter", "My4DigitIntFormatter",
         "My4NegDigitIntFormatter", "My6DigitIntFormatter", "My6FloatFormatter"}) {
