@@ -1,26 +1,11 @@
-// The classes the nibs name: the delegate, and stand-ins for the views and
-// formatters of the window's later parts (plain views; formatters that
-// accept any text), each tracing "not built: CLASS" when made.
+// The classes the nibs name: the delegate, the views and the formatters.
 #include "platform/foundation/NSObject.h"
 #include "platform/win32compat/Win32Misc.h"
 #include "scanner/ui/Controller.h"
+#include "scanner/ui/NumberFormatters.h"
 #include "scanner/ui/ScanPreview.h"
+#include "scanner/ui/SwatchView.h"
 #include "scanner/ui/TBMenuButtonView.h"
-
-namespace {
-
-class StandInFormatter : public NSObject {
- public:
-  explicit StandInFormatter(std::string name) : fName(std::move(name)) {}
-  std::string ClassName() const override { return fName; }
-  // Any text is a valid partial string.
-  bool IsPartialStringValid(const std::string&) const { return true; }
-
- private:
-  std::string fName;
-};
-
-}  // namespace
 
 void RegisterScanwiseClasses() {
   NSRegisterClass("Controller", [] {
@@ -34,23 +19,13 @@ void RegisterScanwiseClasses() {
     return view;
   });
   NSRegisterClass("TBMenuButtonView", [] { return std::make_shared<TBMenuButtonView>(); });
-  for (const char* view : {"SwatchView", "OrvUIGlassView"}) {
-    const std::string name = view;
-    NSRegisterClass(name, [name] {
-      ATLTRACE("not built: %s\n", name.c_str());
-      auto v = std::make_shared<NSView>();
-      return v;
-    });
-  }
-  for (const char* formatter :
-       {"My3DigitIntFormatter", "My3FloatFormatter", "My4DigitIntFormatter",
-        "My4NegDigitIntFormatter", "My6DigitIntFormatter", "My6FloatFormatter"}) {
-    const std::string name = formatter;
-    NSRegisterClass(name, [name] {
-      ATLTRACE("not built: %s\n", name.c_str());
-      return std::make_shared<StandInFormatter>(name);
-    });
-  }
+  NSRegisterClass("SwatchView", [] {
+    auto swatch = std::make_shared<SwatchView>();
+    swatch->AwakeFromNib();
+    return swatch;
+  });
+  NSRegisterClass("OrvUIGlassView", [] { return std::make_shared<OrvUIGlassView>(); });
+  RegisterNumberFormatters();
 }
 
 namespace {

@@ -1,0 +1,20 @@
+// Titles wrapped as the first measured button lays them out.
+#include "scanner/ui/TextWrapping.h"
+
+#include "platform/appkit/NSTextLayout.h"
+#include "platform/appkit/NSView.h"
+
+const SharedTextView& SharedTextViewForCell(const std::shared_ptr<NSView>& cell) {
+  static const SharedTextView view{cell->Bounds().size.width - 20, cell};
+  return view;
+}
+
+std::string StringWrappedForCell(const std::string& text, const std::shared_ptr<NSView>& cell) {
+  const SharedTextView& view = SharedTextViewForCell(cell);
+  std::string wrapped;
+  for (const std::string& line : orv::appkit::LaidOutLines(text, view.width, *view.fontOf)) {
+    if (!wrapped.empty()) wrapped += '\n';
+    wrapped += line;
+  }
+  return wrapped;
+}
