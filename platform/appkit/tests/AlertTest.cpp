@@ -96,7 +96,9 @@ TEST(AlertTest, AModalAlertAnswersItsButtonsCode) {
       EXPECT_EQ(alert.Buttons()[1]->Title(), "Retry");
       if (row.answer) AnswerNextSheet(*row.answer);
       if (RecordingBackend* r = scope.Recording()) {
-        r->OnModal("Alert", [&](NSWindow& panel) {
+        // The body runs in RunModal below, after this block: it keeps its
+        // own copy of the backend's pointer.
+        r->OnModal("Alert", [&, r](NSWindow& panel) {
           EXPECT_EQ(std::static_pointer_cast<NSTextField>(panel.FindView("title"))->StringValue(),
                     "Save failed");
           EXPECT_EQ(std::static_pointer_cast<NSTextField>(panel.FindView("message"))->StringValue(),
