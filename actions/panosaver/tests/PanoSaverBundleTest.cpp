@@ -1,11 +1,8 @@
 // panosaver.action as a workflow's step, on its job's thread, the main thread running the
 // application under the recording backend; the save panel answered ahead.
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +29,7 @@
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/imageio/ImageIO.h"
+#include "tests/support/AsUser.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/LaunchRecord.h"
 #include "tests/support/TempFolder.h"
@@ -204,7 +202,7 @@ TEST_F(PanoSaverBundleTest, AnUnwritableFolderIsToldByAnAlertWhileThePanelStaysU
     check();
     return;
   }
-  const struct passwd* nobody = ::getpwnam("nobody");
+  const struct passwd* nobody = orv_test::Nobody();
   if (nobody == nullptr) GTEST_SKIP() << "running as root and there is no user nobody";
   // Everything the run writes belongs to nobody; the locked folder stays root's, 0755.
   ASSERT_EQ(::chmod(fFolder.Path().c_str(), 0755), 0);
@@ -214,19 +212,11 @@ TEST_F(PanoSaverBundleTest, AnUnwritableFolderIsToldByAnAlertWhileThePanelStaysU
     }
   }
   ASSERT_EQ(::chown(fFolder.Path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
-        ::setuid(nobody->pw_uid) != 0)
-      ::_exit(98);
+  const int status = orv_test::RunAsUser(*nobody, [&] {
     check();
-    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's checks failed (its output is above)";
+    return ::testing::Test::HasFailure() ? 1 : 0;
+  });
+  EXPECT_EQ(status, 0) << "the child's checks failed (its output is above)";
 }
 
 TEST_F(PanoSaverBundleTest, CancelLeavesNoItemsNoParametersAndStopsTheWorkflow) {

@@ -7,7 +7,6 @@
 #include <png.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -26,6 +25,7 @@
 #include "actions/stitchbundle/StitchController.h"
 #include "platform/appkit/NSBitmapImageRep.h"
 #include "stitch/action/PanoStitch.h"
+#include "tests/support/AsUser.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/stitchfront/PanoramaReference.h"
@@ -165,30 +165,22 @@ TEST_F(StitchControllerTest, AFileIsValidOnlyWhenItIsThereReadableAnRGBPicture) 
 // to that user; it answers the error's code, or 99 when the texts are not the access ones.
 TEST_F(StitchControllerTest, AFileTheUserCannotReadIsError2) {
   if (::geteuid() != 0) GTEST_SKIP() << "checked above without root; here it needs root to setuid";
-  const struct passwd* nobody = ::getpwnam("nobody");
+  const struct passwd* nobody = orv_test::Nobody();
   if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
   orv_test::TempFolder open{"stitchcontroller-open", orv_test::TempFolder::Access::kReadableByAll};
   const std::string tile = open.PathOf("tile.jpg");
   std::filesystem::copy_file(Tiles(2)[0], tile);
   for (const mode_t mode : {0644, 0600}) {
     ASSERT_EQ(::chmod(tile.c_str(), mode), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
-          ::setuid(nobody->pw_uid) != 0)
-        ::_exit(98);
+    const int status = orv_test::RunAsUser(*nobody, [&] {
       const std::shared_ptr<NSError> error = fController->IsValidFile(tile);
-      if (error == nullptr) ::_exit(0);
+      if (error == nullptr) return 0;
       const bool texts = error->LocalizedDescription() == "CANNOT_OPEN_TITLE tile.jpg" &&
                          *error->UserInfo().Find("NSLocalizedRecoverySuggestion") ==
                              PlistValue("ERROR_ACCESS_RIGHTS tile.jpg");
-      ::_exit(texts ? int(error->Code()) : 99);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), mode == 0644 ? 0 : 2) << std::oct << mode;
+      return texts ? int(error->Code()) : 99;
+    });
+    EXPECT_EQ(status, mode == 0644 ? 0 : 2) << std::oct << mode;
   }
 }
 

@@ -117,6 +117,15 @@ class StitchTool : public ::testing::Test {
     return Command(head);
   }
 
+  // The build's root and private preferences, data and home, offscreen.
+  void AsAutomationHost(orv_test::EnvironmentScope& env) const {
+    env.Set("ORV_ROOT", ORV_BUILD_ROOT)
+        .Set("ORV_PREFS_ROOT", dir_.PathOf("prefs"))
+        .Set("XDG_DATA_HOME", dir_.PathOf("data"))
+        .Set("HOME", dir_.Path())
+        .Set("QT_QPA_PLATFORM", "offscreen");
+  }
+
   orv_test::TempFolder dir_;
   test::TileFiles files_;
 };
@@ -179,11 +188,7 @@ TEST_F(StitchTool, ExitStatuses) {
 // As the automation host: the delegate's messages in order, and why a run stopped.
 TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
   orv_test::EnvironmentScope env;
-  env.Set("ORV_ROOT", ORV_BUILD_ROOT)
-      .Set("ORV_PREFS_ROOT", dir_.PathOf("prefs"))
-      .Set("XDG_DATA_HOME", dir_.PathOf("data"))
-      .Set("HOME", dir_.Path())
-      .Set("QT_QPA_PLATFORM", "offscreen");
+  AsAutomationHost(env);
   auto document = [&](const char* name, std::vector<const char*> actions) {
     std::string steps;
     for (const char* action : actions) {
@@ -279,11 +284,7 @@ TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
 // it less turned a quarter).
 TEST_F(StitchTool, AWorkflowStitchesATileStoredTurnedUpright) {
   orv_test::EnvironmentScope env;
-  env.Set("ORV_ROOT", ORV_BUILD_ROOT)
-      .Set("ORV_PREFS_ROOT", dir_.PathOf("prefs"))
-      .Set("XDG_DATA_HOME", dir_.PathOf("data"))
-      .Set("HOME", dir_.Path())
-      .Set("QT_QPA_PLATFORM", "offscreen");
+  AsAutomationHost(env);
   const io::RGBImage stored = io::Unorient(files_.decoded[1], 6);
   auto turned = io::ImageDestination::CreateWithFile(files_.paths[1], io::kTypeJPEG);
   turned->AddImage(io::ViewOf(stored), {6, 0.9});
