@@ -77,7 +77,7 @@ bool BmpProperties(Bytes in, ImageProperties& p, std::string* why) {
   p.pixelWidth = static_cast<int>(l.width);
   p.pixelHeight = static_cast<int>(l.height);
   p.depth = 8;
-  p.colorModel = kColorModelRGB;
+  p.colorModel = l.bits == 8 ? kColorModelIndexed : kColorModelRGB;
   p.hasAlpha = false;
   p.orientation = 0;
   return true;

@@ -1,6 +1,7 @@
 #include "platform/imageio/Codecs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,14 +12,41 @@ namespace orv::imageio {
 
 using detail::Fail;
 
+namespace {
+
+// The process's umask, read without changing it (umask(2) would, for every
+// thread): the "Umask:" line of /proc/self/status; 022 when it is not there.
+mode_t CurrentUmask() {
+  std::FILE* status = std::fopen("/proc/self/status", "re");
+  unsigned mask = 022;
+  if (status != nullptr) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+    }
+    std::fclose(status);
+  }
+  return static_cast<mode_t>(mask & 0777);
+}
+
+}  // namespace
+
 // Writes `bytes` to a new temporary file beside `path`, then renames it
 // over `path`; on any failure the temporary goes and `path` is untouched.
-// The file is made 0600, as every file the suite makes for its user.
+// The temporary is made 0600 by mkostemp; the file then gets 0644 less
+// the umask, as a plain create would give it, since a picture is for other
+// programs to read.
 bool WriteFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
                     std::string* why) {
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return Fail(why, path + ": " + std::strerror(errno));
+  if (::fchmod(fd, 0644 & ~CurrentUmask()) != 0) {
+    const int e = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return Fail(why, path + ": " + std::strerror(e));
+  }
   std::size_t put = 0;
   while (put < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + put, bytes.size() - put);

@@ -29,7 +29,9 @@
 // (24-bit, bottom row first). The orientation property is written as EXIF
 // (JPEG APP1, PNG eXIf, the TIFF tag; BMP has none). A file destination
 // writes whole or not at all: a temporary file beside the target, renamed
-// over it when complete; on failure the target is left as it was.
+// over it when complete; on failure the target is left as it was. The file
+// comes out 0644 less the umask, as a plain create makes it: a picture is
+// for other programs (viewers, the studio) to open.
 //
 // Errors: false or null, with the reason (what and where) in `why` when it
 // is given. Nothing is thrown.
@@ -62,6 +64,7 @@ inline constexpr int kMaxPaletteEntries = 256;
 inline constexpr char kColorModelRGB[] = "RGB";
 inline constexpr char kColorModelGray[] = "Gray";
 inline constexpr char kColorModelCMYK[] = "CMYK";
+inline constexpr char kColorModelIndexed[] = "Indexed";  // a palette, whatever its colours
 
 // The properties of image 0 (kCGImagePropertyPixelWidth, ...PixelHeight,
 // ...Depth (bits per sample), ...ColorModel, ...Orientation (0: none

@@ -64,7 +64,9 @@ bool Decode(Bytes in, ImageProperties& props, RGBImage* out, std::string* why) {
   props.pixelWidth = static_cast<int>(w);
   props.pixelHeight = static_cast<int>(h);
   props.depth = colour == PNG_COLOR_TYPE_PALETTE ? 8 : depth;
-  props.colorModel = (colour & PNG_COLOR_MASK_COLOR) != 0 ? kColorModelRGB : kColorModelGray;
+  props.colorModel = colour == PNG_COLOR_TYPE_PALETTE       ? kColorModelIndexed
+                     : (colour & PNG_COLOR_MASK_COLOR) != 0 ? kColorModelRGB
+                                                            : kColorModelGray;
   props.hasAlpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
   png_uint_32 exifBytes = 0;
   png_bytep exif = nullptr;

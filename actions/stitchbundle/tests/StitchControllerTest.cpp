@@ -2,8 +2,10 @@
 // records what it is asked to show.
 
 #include <gmock/gmock.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include "actions/stitchbundle/StitchController.h"
 #include "platform/appkit/NSBitmapImageRep.h"
 #include "stitch/action/PanoStitch.h"
+#include "tests/support/AsUser.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/stitchfront/PanoramaReference.h"
@@ -97,17 +100,19 @@ class StitchControllerTest : public ::testing::Test {
         .paths;
   }
 
-  // An 8-bit grey PNG.
-  std::string GreyPng(const std::string& name) const {
+  // An 8-bit PNG of one grey, or of index 1 into a palette of two.
+  std::string GreyPng(const std::string& name, int colourType = PNG_COLOR_TYPE_GRAY) const {
     const std::string path = fTiles.PathOf(name);
     FILE* file = std::fopen(path.c_str(), "wb");
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, file);
-    png_set_IHDR(png, info, 8, 4, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, 8, 4, 8, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    const png_color palette[2] = {{0, 0, 0}, {200, 40, 90}};
+    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette, 2);
     png_write_info(png, info);
-    std::vector<png_byte> row(8, 128);
+    std::vector<png_byte> row(8, colourType == PNG_COLOR_TYPE_PALETTE ? 1 : 128);
     for (int y = 0; y < 4; ++y) png_write_row(png, row.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -145,12 +150,37 @@ TEST_F(StitchControllerTest, AFileIsValidOnlyWhenItIsThereReadableAnRGBPicture) 
               "ERROR_NOT_AN_IMAGE notes.jpg");
   ExpectError(fController->IsValidFile(grey), 4, "UNSUPPORTED_COLOR_MODEL_MSG grey.png",
               "UNSUPPORTED_COLOR_MODEL grey.png");
+  ExpectError(fController->IsValidFile(GreyPng("palette.png", PNG_COLOR_TYPE_PALETTE)), 4,
+              "UNSUPPORTED_COLOR_MODEL_MSG palette.png", "UNSUPPORTED_COLOR_MODEL palette.png");
   EXPECT_EQ(fController->IsValidFile(tile), nullptr);
   if (::geteuid() != 0) {
     ASSERT_EQ(::chmod(tile.c_str(), 0), 0);
     const std::string name = std::filesystem::path(tile).filename();
     ExpectError(fController->IsValidFile(tile), 2, "CANNOT_OPEN_TITLE " + name,
                 "ERROR_ACCESS_RIGHTS " + name);
+  }
+}
+
+// Root reads every file, so the unreadable file is checked by `nobody`, in a child that drops
+// to that user; it answers the error's code, or 99 when the texts are not the access ones.
+TEST_F(StitchControllerTest, AFileTheUserCannotReadIsError2) {
+  if (::geteuid() != 0) GTEST_SKIP() << "checked above without root; here it needs root to setuid";
+  const struct passwd* nobody = orv_test::Nobody();
+  if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
+  orv_test::TempFolder open{"stitchcontroller-open", orv_test::TempFolder::Access::kReadableByAll};
+  const std::string tile = open.PathOf("tile.jpg");
+  std::filesystem::copy_file(Tiles(2)[0], tile);
+  for (const mode_t mode : {0644, 0600}) {
+    ASSERT_EQ(::chmod(tile.c_str(), mode), 0);
+    const int status = orv_test::RunAsUser(*nobody, [&] {
+      const std::shared_ptr<NSError> error = fController->IsValidFile(tile);
+      if (error == nullptr) return 0;
+      const bool texts = error->LocalizedDescription() == "CANNOT_OPEN_TITLE tile.jpg" &&
+                         *error->UserInfo().Find("NSLocalizedRecoverySuggestion") ==
+                             PlistValue("ERROR_ACCESS_RIGHTS tile.jpg");
+      return texts ? int(error->Code()) : 99;
+    });
+    EXPECT_EQ(status, mode == 0644 ? 0 : 2) << std::oct << mode;
   }
 }
 

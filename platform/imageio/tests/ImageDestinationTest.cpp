@@ -97,6 +97,17 @@ TEST(ImageDestination, WritesWholeOrNotAtAll) {
   good->AddImage(ViewOf(img));
   ASSERT_TRUE(good->Finalize(&why)) << why;
   EXPECT_EQ(ImageSource::CreateWithFile(path)->Type(), kTypePNG);
+  // It gets the mode a plain create gives a picture, not the temporary's 0600.
+  for (const mode_t mask : {022, 077, 002}) {
+    const mode_t was = ::umask(mask);
+    auto again = ImageDestination::CreateWithFile(path, kTypePNG);
+    again->AddImage(ViewOf(img));
+    ASSERT_TRUE(again->Finalize(&why)) << why;
+    ::umask(was);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644 & ~mask) << std::oct << mask;
+  }
   int entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.Path())) entries += e.exists();
   EXPECT_EQ(entries, 1);

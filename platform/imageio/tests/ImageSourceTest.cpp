@@ -249,7 +249,7 @@ std::vector<SourceCase> Cases() {
   c.push_back({"png_rgba", kTypePNG, 8, kColorModelRGB, true, png(PNG_COLOR_TYPE_RGBA, 4, 8)});
   c.push_back({"png_rgb16", kTypePNG, 16, kColorModelRGB, false, png(PNG_COLOR_TYPE_RGB, 3, 16)});
   c.push_back({"png_rgba16", kTypePNG, 16, kColorModelRGB, true, png(PNG_COLOR_TYPE_RGBA, 4, 16)});
-  c.push_back({"png_palette", kTypePNG, 8, kColorModelRGB, false,
+  c.push_back({"png_palette", kTypePNG, 8, kColorModelIndexed, false,
                [](const orv_test::TempFolder&, Bytes& b, RGBImage& ref) {
                  std::vector<png_color> pal(16);
                  for (int i = 0; i < 16; ++i)
@@ -286,6 +286,32 @@ std::vector<SourceCase> Cases() {
                tiff(1, 16, COMPRESSION_ADOBE_DEFLATE, 1)});
   c.push_back(
       {"tiff_two_pages", kTypeTIFF, 8, kColorModelRGB, false, tiff(3, 8, COMPRESSION_LZW, 2)});
+  c.push_back({"bmp_palette", kTypeBMP, 8, kColorModelIndexed, false,
+               [](const orv_test::TempFolder&, Bytes& b, RGBImage& ref) {
+                 // 8 bits an index into 16 entries (blue, green, red, 0), bottom row first.
+                 std::vector<unsigned> idx = Samples(kW, kH, 1, 8, 5);
+                 for (unsigned& v : idx) v %= 16;
+                 const std::uint32_t stride = (kW + 3) / 4 * 4, dataAt = 14 + 40 + 16 * 4;
+                 auto put = [&b](std::uint32_t v, int n) {
+                   for (int k = 0; k < n; ++k) b.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+                 };
+                 b = {'B', 'M'};
+                 put(dataAt + stride * kH, 4), put(0, 4), put(dataAt, 4);
+                 put(40, 4), put(kW, 4), put(kH, 4), put(1, 2), put(8, 2), put(0, 4);
+                 put(stride * kH, 4), put(2835, 4), put(2835, 4), put(16, 4), put(0, 4);
+                 for (unsigned i = 0; i < 16; ++i)
+                   put((i * 7) | (255 - i * 11) << 8 | (i * 15) << 16, 4);
+                 for (int y = kH - 1; y >= 0; --y) {
+                   for (int x = 0; x < kW; ++x)
+                     b.push_back(static_cast<std::uint8_t>(idx[y * kW + x]));
+                   b.resize(b.size() + stride - kW, 0);
+                 }
+                 ref = RGBImage{kW, kH, {}};
+                 for (unsigned v : idx)
+                   ref.pixels.insert(ref.pixels.end(), {static_cast<std::uint8_t>(v * 15),
+                                                        static_cast<std::uint8_t>(255 - v * 11),
+                                                        static_cast<std::uint8_t>(v * 7)});
+               }});
   c.push_back({"bmp_ours", kTypeBMP, 8, kColorModelRGB, false,
                [](const orv_test::TempFolder&, Bytes& b, RGBImage& ref) {
                  const auto s = Samples(kW, kH, 3, 8, 9);

@@ -117,6 +117,15 @@ class StitchTool : public ::testing::Test {
     return Command(head);
   }
 
+  // The build's root and private preferences, data and home, offscreen.
+  void AsAutomationHost(orv_test::EnvironmentScope& env) const {
+    env.Set("ORV_ROOT", ORV_BUILD_ROOT)
+        .Set("ORV_PREFS_ROOT", dir_.PathOf("prefs"))
+        .Set("XDG_DATA_HOME", dir_.PathOf("data"))
+        .Set("HOME", dir_.Path())
+        .Set("QT_QPA_PLATFORM", "offscreen");
+  }
+
   orv_test::TempFolder dir_;
   test::TileFiles files_;
 };
@@ -179,11 +188,7 @@ TEST_F(StitchTool, ExitStatuses) {
 // As the automation host: the delegate's messages in order, and why a run stopped.
 TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
   orv_test::EnvironmentScope env;
-  env.Set("ORV_ROOT", ORV_BUILD_ROOT)
-      .Set("ORV_PREFS_ROOT", dir_.PathOf("prefs"))
-      .Set("XDG_DATA_HOME", dir_.PathOf("data"))
-      .Set("HOME", dir_.Path())
-      .Set("QT_QPA_PLATFORM", "offscreen");
+  AsAutomationHost(env);
   auto document = [&](const char* name, std::vector<const char*> actions) {
     std::string steps;
     for (const char* action : actions) {
@@ -271,6 +276,38 @@ TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
       const io::RGBImage saved = Decode(pano);
       EXPECT_GT(saved.width, 320) << r.name;
     }
+  }
+}
+
+// The sample workflow's stitch and save on the row whose second tile is stored turned, with
+// EXIF orientation 6 to set it upright: the saved panorama is the scene upright (and matches
+// it less turned a quarter).
+TEST_F(StitchTool, AWorkflowStitchesATileStoredTurnedUpright) {
+  orv_test::EnvironmentScope env;
+  AsAutomationHost(env);
+  const io::RGBImage stored = io::Unorient(files_.decoded[1], 6);
+  auto turned = io::ImageDestination::CreateWithFile(files_.paths[1], io::kTypeJPEG);
+  turned->AddImage(io::ViewOf(stored), {6, 0.9});
+  ASSERT_TRUE(turned->Finalize());
+  ASSERT_EQ(io::ImageSource::CreateWithFile(files_.paths[1])->Properties().pixelWidth, 240);
+  const std::string pano = dir_.PathOf("pano.jpg");
+  const std::string save = dir_.Write(
+      "save.plist",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Workflow</"
+      "key><dict><key>Steps</key><array><dict><key>OrvActionName</key><string>stitchbundle.action"
+      "</string></dict><dict><key>OrvActionName</key><string>panosaver.action</string></dict>"
+      "</array></dict></dict></plist>");
+  Child child(WithTiles({"--workflow", save, "--out", pano}));
+  ASSERT_EQ(child.Wait(), 0) << child.output();
+  EXPECT_EQ(child.output().find("actionDidFailWithError"), std::string::npos) << child.output();
+  const io::RGBImage written = Decode(pano);
+  ASSERT_GT(written.width, 3 * 320) << child.output();
+  // Saved at the default quality 0.75: near 29 dB upright, under 20 with the tile left turned.
+  const double psnr = test::BestShiftPsnr(written, files_.scene);
+  EXPECT_GE(psnr, 26.0);
+  const io::RGBImage quarter = io::Orient(written, 6);
+  if (quarter.width <= files_.scene.width && quarter.height <= files_.scene.height) {
+    EXPECT_LT(test::BestShiftPsnr(quarter, files_.scene), psnr - 3.0);
   }
 }
 
