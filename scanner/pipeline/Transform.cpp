@@ -19,6 +19,9 @@ std::atomic<std::uint64_t> gReservedDisk{0};
 
 }  // namespace
 
+Transform::Dump::Dump() = default;
+Transform::Dump::~Dump() = default;
+
 Transform::Transform(cCollabMap* board) : cCollaborator(board) {
   fInputMap.type(kTypeRGB8);
   fOutputMap = fInputMap;

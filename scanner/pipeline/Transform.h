@@ -144,6 +144,10 @@ class Transform : public cCollaborator {
   static constexpr int kNameSize = 48;
 
   struct Dump {
+    // Made and ended where TIFFFile is complete (Transform.cpp), so a stage
+    // holding one need not see it.
+    Dump();
+    ~Dump();
     std::unique_ptr<TIFFFile> file;
     char path[kPathSize] = {};
     std::int32_t linesWritten = 0;
