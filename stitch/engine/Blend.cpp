@@ -5,8 +5,7 @@
 
 namespace orv::stitch {
 
-CBlend::CBlend(int initKind, int bitsPerSample, iImageBuffer* buffers, int extra)
-    : depth_(bitsPerSample) {
+CBlend::CBlend(int initKind, int bitsPerSample, iImageBuffer* buffers, int extra) {
   if (bitsPerSample == 16)
     e16_ =
         std::make_unique<CBlendGaussian<unsigned short>>(initKind, bitsPerSample, buffers, extra);

@@ -32,7 +32,6 @@ class CBlend {
   CBlendGaussian<unsigned short>* engine16() const { return e16_.get(); }
 
  private:
-  int depth_;
   std::unique_ptr<CBlendGaussian<unsigned short>> e16_;
   std::unique_ptr<CBlendGaussian<unsigned char>> e8_;
 };

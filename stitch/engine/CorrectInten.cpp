@@ -5,7 +5,7 @@
 
 namespace orv::stitch {
 
-CCorrectInten::CCorrectInten(int bitsPerSample, iImageBuffer* buffers) : depth_(bitsPerSample) {
+CCorrectInten::CCorrectInten(int bitsPerSample, iImageBuffer* buffers) {
   if (bitsPerSample == 16)
     e16_ = std::make_unique<CCorrectIntentpl<unsigned short>>(bitsPerSample, buffers);
   else

@@ -27,7 +27,6 @@ class CCorrectInten {
   CCorrectIntentpl<unsigned short>* engine16() const { return e16_.get(); }
 
  private:
-  int depth_;
   std::unique_ptr<CCorrectIntentpl<unsigned short>> e16_;
   std::unique_ptr<CCorrectIntentpl<unsigned char>> e8_;
 };

@@ -4,7 +4,7 @@
 
 namespace orv::stitch {
 
-CCrop::CCrop(int channels, int bitsPerSample) : depth_(bitsPerSample) {
+CCrop::CCrop(int channels, int bitsPerSample) {
   if (bitsPerSample == 16)
     e16_ = std::make_unique<CCroptpl<unsigned short>>(channels);
   else

@@ -20,7 +20,6 @@ class CCrop {
            int bottom);
 
  private:
-  int depth_;
   std::unique_ptr<CCroptpl<unsigned short>> e16_;
   std::unique_ptr<CCroptpl<unsigned char>> e8_;
 };

@@ -6,8 +6,7 @@ CMosaicOneScan::CMosaicOneScan(int mode, int format, iImageBuffer* buffers, iIma
                                MosaicProgress callback, std::intptr_t context, int scale,
                                int unused, int firstFrame, int totalFrames, int projection,
                                const char* systemFolder, int bitsPerSample, int singleScan,
-                               int intensityCorrection, int blendMode)
-    : depth_(bitsPerSample) {
+                               int intensityCorrection, int blendMode) {
   if (bitsPerSample == 16)
     e16_ = std::make_unique<CMosaicOneScantpl<unsigned short>>(
         mode, format, buffers, reader, callback, context, scale, unused, firstFrame, totalFrames,

@@ -44,7 +44,6 @@ class CMosaicOneScan {
   template <typename F>
   auto With(F&& f) const;
 
-  int depth_;
   std::unique_ptr<CMosaicOneScantpl<unsigned short>> e16_;
   std::unique_ptr<CMosaicOneScantpl<unsigned char>> e8_;
 };

@@ -8,8 +8,7 @@
 namespace orv::stitch {
 
 CStitchOnePass::CStitchOnePass(int mode, int format, int direction, double overlap, int blendMode,
-                               int frameCount, iImageBuffer* buffers, int bitsPerSample)
-    : depth_(bitsPerSample) {
+                               int frameCount, iImageBuffer* buffers, int bitsPerSample) {
   if (bitsPerSample == 16)
     e16_ = std::make_unique<CStitchOnePasstpl<unsigned short>>(
         mode, format, direction, overlap, blendMode, frameCount, buffers, bitsPerSample);

@@ -36,7 +36,6 @@ class CStitchOnePass {
   template <typename F>
   auto With(F&& f) const;
 
-  int depth_;
   std::unique_ptr<CStitchOnePasstpl<unsigned short>> e16_;
   std::unique_ptr<CStitchOnePasstpl<unsigned char>> e8_;
 };

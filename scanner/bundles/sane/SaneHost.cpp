@@ -12,7 +12,7 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
-extern "C" int pthread_setcanceltype(int type, int* oldtype) noexcept {
+extern "C" int pthread_setcanceltype(int type, int* oldtype) {
   using SetCancelType = int (*)(int, int*);
   static const auto next =
       reinterpret_cast<SetCancelType>(dlsym(RTLD_NEXT, "pthread_setcanceltype"));
