@@ -564,6 +564,18 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   // is with 5 vertices or when a corner would leave the image.
   std::int32_t GridaneRectangularizeRegion(std::unique_ptr<RegionPolygon>* regions,
                                            std::int32_t index);
+  // Every run of `value` loses its end pixels, rows first, then columns (a
+  // run of one or two goes).
+  std::int32_t GridaneThinEdgeMap(std::uint8_t* map, std::int32_t width, std::int32_t height,
+                                  std::uint8_t value);
+  // Every run of `value` gains a pixel at each end inside the map, columns
+  // first, then rows.
+  std::int32_t GridaneFattenEdgeMap(std::uint8_t* map, std::int32_t width, std::int32_t height,
+                                    std::uint8_t value);
+  // The polygon list reordered row by row, left to right (slides), or
+  // column by column, top to bottom (negatives); -1 without work arrays.
+  std::int32_t GridaneOrganizeSlides();
+  std::int32_t GridaneOrganizeNegatives();
 
   // The cropper's map operations (GridaneCropMaps.cpp).
   // A threshold with under 3 % of the pixels below it moves to the
@@ -836,6 +848,8 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   std::int32_t m_user_background_low = 0, m_user_background_high = 0;
 
  private:
+  // The polygon ordering: rows of regions (along y) or columns (along x).
+  std::int32_t OrganizeInLines(bool rows);
   struct WhitespaceBox {
     std::unique_ptr<std::uint8_t[]> map;
     std::int32_t width = 0, height = 0, blobs = 0;

@@ -457,6 +457,118 @@ TEST(GridaneShaping, TheSkewAlignedRectangleOfARegion) {
   }
 }
 
+// Maps as text rows, '#' the value 1 (m_black), '.' white.
+std::vector<std::uint8_t> MapOf(const std::vector<std::string>& rows) {
+  std::vector<std::uint8_t> map;
+  for (const std::string& row : rows) {
+    for (const char c : row) map.push_back(c == '#' ? 1 : 0);
+  }
+  return map;
+}
+
+TEST(GridaneShaping, ThinningAndFattening) {
+  struct Case {
+    const char* name;
+    bool thin;
+    std::vector<std::string> before, after;
+  };
+  const Case cases[] = {
+      // A run of three keeps its middle; runs of one or two go.
+      {"thin: runs of 1, 2 and 3, three rows of them",
+       true,
+       {"#.##.###", "#.##.###", "#.##.###"},
+       {"........", "......#.", "........"}},
+      {"thin: a 5 x 5 block, rows then columns",
+       true,
+       {"#####", "#####", "#####", "#####", "#####"},
+       {".....", ".###.", ".###.", ".###.", "....."}},
+      {"thin: a column of four", true, {"#", "#", "#", "#"}, {".", ".", ".", "."}},
+      // Columns first: the dot grows up and down, then that column sideways.
+      {"fatten: a dot, columns then rows",
+       false,
+       {".....", ".....", "..#..", ".....", "....."},
+       {".....", ".###.", ".###.", ".###.", "....."}},
+      {"fatten: a run on the border grows on the other side", false, {"##..."}, {"###.."}},
+      // The pixel written after a run is not taken as a new run.
+      {"fatten: two runs two apart", false, {"#...#...."}, {"##.###..."}},
+      {"fatten: the last pixel", false, {"....#"}, {"...##"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t width = std::int32_t(c.before[0].size());
+    const std::int32_t height = std::int32_t(c.before.size());
+    std::vector<std::uint8_t> map = MapOf(c.before);
+    GridaneAnalysis engine;
+    const std::int32_t result = c.thin ? engine.GridaneThinEdgeMap(map.data(), width, height, 1)
+                                       : engine.GridaneFattenEdgeMap(map.data(), width, height, 1);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(map, MapOf(c.after));
+  }
+}
+
+TEST(GridaneShaping, SlideAndNegativeOrdering) {
+  struct Box {
+    std::int32_t x0, y0, x1, y1;
+  };
+  struct Case {
+    const char* name;
+    bool slides;
+    std::vector<Box> boxes;
+    std::vector<std::int32_t> order;  // the old index at each new place
+  };
+  const Case cases[] = {
+      {"three in a row, given right to left",
+       true,
+       {{70, 12, 90, 30}, {40, 11, 60, 30}, {10, 10, 30, 30}},
+       {2, 1, 0}},
+      // The leftmost is the topmost: alone first, then the row beside it.
+      {"the leftmost also the topmost",
+       true,
+       {{40, 12, 60, 30}, {10, 5, 30, 30}, {70, 11, 90, 30}},
+       {1, 0, 2}},
+      // Alone, it does not pull both rows to its right into one.
+      {"a tall leftmost and topmost beside two rows",
+       true,
+       {{10, 5, 30, 90}, {70, 50, 90, 70}, {40, 52, 60, 70}, {70, 10, 90, 30}, {40, 12, 60, 30}},
+       {0, 4, 3, 2, 1}},
+      {"two rows of two",
+       true,
+       {{50, 50, 70, 70}, {10, 52, 30, 70}, {52, 10, 70, 30}, {12, 11, 30, 30}},
+       {3, 2, 1, 0}},
+      {"two columns of two",
+       false,
+       {{50, 50, 70, 70}, {52, 10, 70, 30}, {10, 52, 30, 70}, {11, 12, 30, 30}},
+       {3, 2, 1, 0}},
+      {"one column, given bottom up",
+       false,
+       {{12, 70, 30, 90}, {11, 40, 30, 60}, {10, 10, 30, 30}},
+       {2, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page(100, 100);
+    GridaneAnalysis engine;
+    page.Take(engine);
+    const std::int32_t n = std::int32_t(c.boxes.size());
+    engine.m_polygon_regions = std::make_unique<std::unique_ptr<RegionPolygon>[]>(std::size_t(n));
+    engine.m_number_of_polygon_regions = n;
+    for (std::int32_t i = 0; i < n; ++i) {
+      const Box& b = c.boxes[std::size_t(i)];
+      engine.m_polygon_regions[i] = Rectangle(b.x0, b.y0, b.x1, b.y1, 100, 100);
+    }
+    ASSERT_EQ(c.slides ? engine.GridaneOrganizeSlides() : engine.GridaneOrganizeNegatives(), 0);
+    std::vector<std::int32_t> order;
+    for (std::int32_t i = 0; i < n; ++i) {
+      const RegionPolygon& r = *engine.m_polygon_regions[i];
+      for (std::int32_t k = 0; k < n; ++k) {
+        const Box& b = c.boxes[std::size_t(k)];
+        if (r.Xmin == b.x0 && r.Ymin == b.y0) order.push_back(k);
+      }
+    }
+    EXPECT_EQ(order, c.order);
+  }
+}
+
 TEST(GridaneBackgroundMap, PixelHues) {
   struct Case {
     std::int32_t r, g, b, hue;
