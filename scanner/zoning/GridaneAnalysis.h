@@ -576,6 +576,15 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   // column by column, top to bottom (negatives); -1 without work arrays.
   std::int32_t GridaneOrganizeSlides();
   std::int32_t GridaneOrganizeNegatives();
+  // Measures of polygon `index` over its scan lines (0 with the output 0
+  // when there is nothing to measure, -1 without the histogram): the share
+  // of near-white pixels of a bright region (mean 224 or more: grey from
+  // mean - 8); the standard deviation of its grey / 256; the same over the
+  // pixels not below min(black, 64), and their share.
+  std::int32_t GridaneComputePolygonRegionPctWhite(std::int32_t index, double& white);
+  std::int32_t GridaneComputePolygonRegionPctStd(std::int32_t index, double& deviation);
+  std::int32_t GridaneComputeNonblackPolygonRegionPctStd(std::int32_t index, std::int32_t black,
+                                                         double& deviation, double& nonblack);
 
   // The cropper's map operations (GridaneCropMaps.cpp).
   // A threshold with under 3 % of the pixels below it moves to the
@@ -850,6 +859,9 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
  private:
   // The polygon ordering: rows of regions (along y) or columns (along x).
   std::int32_t OrganizeInLines(bool rows);
+  // The 256-bin grey histogram of polygon `index`'s scan lines; false
+  // with nothing to measure (m_error 0) or no histogram (m_error -1).
+  bool RegionGreyHistogram(std::int32_t index, std::unique_ptr<std::int64_t[]>& histogram);
   struct WhitespaceBox {
     std::unique_ptr<std::uint8_t[]> map;
     std::int32_t width = 0, height = 0, blobs = 0;

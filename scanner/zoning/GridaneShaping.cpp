@@ -1,12 +1,14 @@
 // Region shaping shared by the cropper and the transparency finders: the
 // skew-aligned rectangle of a region, thinning and fattening of an edge
-// map, and the slide and negative orderings of the polygon list.
+// map, the slide and negative orderings of the polygon list, and the grey
+// measures of a region.
 
 #include "scanner/zoning/GridaneAlloc.h"
 #include "scanner/zoning/GridaneAnalysis.h"
 #include "scanner/zoning/GridaneScanLines.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orv::zoning::engine {
 
@@ -119,5 +121,104 @@ std::int32_t GridaneAnalysis::OrganizeInLines(bool rows) {
 std::int32_t GridaneAnalysis::GridaneOrganizeSlides() { return OrganizeInLines(true); }
 
 std::int32_t GridaneAnalysis::GridaneOrganizeNegatives() { return OrganizeInLines(false); }
+
+bool GridaneAnalysis::RegionGreyHistogram(std::int32_t index,
+                                          std::unique_ptr<std::int64_t[]>& histogram) {
+  m_error = 0;
+  if (index < 0 || index >= m_number_of_polygon_regions || !m_polygon_regions ||
+      !m_polygon_regions[index] || m_width <= 0 || m_height <= 0 || !m_gray ||
+      (m_bits_per_pixel != 8 && m_bits_per_pixel != 24)) {
+    return false;
+  }
+  const RegionPolygon& r = *m_polygon_regions[index];
+  if (!r.Xvertices || !r.Yvertices || r.Nvertices <= 4 || !r.Pyrange || !r.Xcoordinates) {
+    return false;
+  }
+  histogram = GridaneAllocate<std::int64_t>(256);
+  if (!histogram) {
+    m_error = -1;
+    return false;
+  }
+  const std::int32_t* pyrange = r.Pyrange.get();
+  const std::int32_t* xs = r.Xcoordinates.get();
+  for (std::int32_t y = 0; y < m_height; ++y) {
+    for (std::int32_t i = RowStart(pyrange, y); i + 1 < pyrange[y]; i += 2) {
+      const std::int32_t a = std::max(xs[i], 0), b = std::min(xs[i + 1], m_width);
+      for (std::int32_t x = a; x < b; ++x) ++histogram[m_gray[std::int64_t(y) * m_width + x]];
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// The rounded mean grey and the standard deviation of a histogram's bins
+// from `first` on (both 0 without pixels).
+void GreyMoments(const std::int64_t* histogram, std::int32_t first, std::int64_t& count,
+                 std::int32_t& mean, double& deviation) {
+  count = 0;
+  double sum = 0.0;
+  for (std::int32_t v = first; v < 256; ++v) {
+    count += histogram[v];
+    sum += double(histogram[v]) * v;
+  }
+  mean = GridaneAnalysis::GridaneRoundedValue(count > 0 ? sum / double(count) : sum);
+  double squares = 0.0;
+  for (std::int32_t v = first; v < 256; ++v) {
+    squares += double(histogram[v]) * double(v - mean) * double(v - mean);
+  }
+  deviation = std::sqrt(count > 0 ? squares / double(count) : squares);
+}
+
+}  // namespace
+
+std::int32_t GridaneAnalysis::GridaneComputePolygonRegionPctWhite(std::int32_t index,
+                                                                  double& white) {
+  white = 0.0;
+  std::unique_ptr<std::int64_t[]> histogram;
+  if (!RegionGreyHistogram(index, histogram)) return m_error;
+  std::int64_t count = 0;
+  std::int32_t mean = 0;
+  double deviation = 0.0;
+  GreyMoments(histogram.get(), 0, count, mean, deviation);
+  if (mean >= 224 && count > 0) {
+    std::int64_t near = 0;
+    for (std::int32_t v = mean - 8; v < 256; ++v) near += histogram[v];
+    white = double(near) / double(count);
+  }
+  return m_error = 0;
+}
+
+std::int32_t GridaneAnalysis::GridaneComputePolygonRegionPctStd(std::int32_t index,
+                                                                double& deviation) {
+  deviation = 0.0;
+  std::unique_ptr<std::int64_t[]> histogram;
+  if (!RegionGreyHistogram(index, histogram)) return m_error;
+  std::int64_t count = 0;
+  std::int32_t mean = 0;
+  GreyMoments(histogram.get(), 0, count, mean, deviation);
+  deviation /= 256.0;
+  return m_error = 0;
+}
+
+std::int32_t GridaneAnalysis::GridaneComputeNonblackPolygonRegionPctStd(std::int32_t index,
+                                                                        std::int32_t black,
+                                                                        double& deviation,
+                                                                        double& nonblack) {
+  deviation = 0.0;
+  nonblack = 0.0;
+  std::unique_ptr<std::int64_t[]> histogram;
+  if (!RegionGreyHistogram(index, histogram)) return m_error;
+  // The bins below min(black, 64) are black and leave the histogram.
+  const std::int32_t first = std::clamp(black, 0, 64);
+  std::int64_t dark = 0;
+  for (std::int32_t v = 0; v < first; ++v) dark += histogram[v];
+  std::int64_t count = 0;
+  std::int32_t mean = 0;
+  GreyMoments(histogram.get(), first, count, mean, deviation);
+  deviation /= 256.0;
+  nonblack = count + dark > 0 ? double(count) / double(count + dark) : 0.0;
+  return m_error = 0;
+}
 
 }  // namespace orv::zoning::engine

@@ -569,6 +569,73 @@ TEST(GridaneShaping, SlideAndNegativeOrdering) {
   }
 }
 
+TEST(GridaneShaping, TheGreyMeasuresOfARegion) {
+  enum Measure { kWhite, kDeviation, kNonblack };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> rows;  // the grey of each of the region's 10 rows
+    Measure measure;
+    std::int32_t black;
+    double value, share;  // the outputs (share: the non-black one)
+  };
+  const std::vector<std::uint8_t> mixed = {255, 255, 255, 255, 255, 255, 255, 200, 200, 234};
+  const Case cases[] = {
+      // Mean 242: from 234 up, 8 of 10 rows.
+      {"white: mean 242", mixed, kWhite, 0, 0.8, 0},
+      {"white: mean 224", std::vector<std::uint8_t>(10, 224), kWhite, 0, 1.0, 0},
+      {"white: mean 223 is not bright", std::vector<std::uint8_t>(10, 223), kWhite, 0, 0.0, 0},
+      {"deviation: 100 and 200",
+       {100, 100, 100, 100, 100, 200, 200, 200, 200, 200},
+       kDeviation,
+       0,
+       50.0 / 256,
+       0},
+      {"non-black: below 30 is black",
+       {10, 10, 10, 10, 10, 100, 100, 200, 200, 100},
+       kNonblack,
+       30,
+       std::sqrt(0.24) * 100 / 256,
+       0.5},
+      // At most 64: 100 is not black.
+      {"non-black: the limit stops at 64",
+       {10, 10, 10, 10, 10, 100, 100, 200, 200, 100},
+       kNonblack,
+       150,
+       std::sqrt(0.24) * 100 / 256,
+       0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page(40, 30);
+    for (std::int32_t y = 10; y < 20; ++y) {
+      for (std::int32_t x = 10; x < 30; ++x) page.Dot(x, y, c.rows[std::size_t(y - 10)]);
+    }
+    GridaneAnalysis engine;
+    page.Take(engine);
+    engine.m_polygon_regions = std::make_unique<std::unique_ptr<RegionPolygon>[]>(1);
+    engine.m_number_of_polygon_regions = 1;
+    engine.m_polygon_regions[0] = Rectangle(10, 10, 30, 20, 40, 30);
+    double value = -1, share = -1;
+    switch (c.measure) {
+      case kWhite:
+        ASSERT_EQ(engine.GridaneComputePolygonRegionPctWhite(0, value), 0);
+        break;
+      case kDeviation:
+        ASSERT_EQ(engine.GridaneComputePolygonRegionPctStd(0, value), 0);
+        break;
+      case kNonblack:
+        ASSERT_EQ(engine.GridaneComputeNonblackPolygonRegionPctStd(0, c.black, value, share), 0);
+        EXPECT_DOUBLE_EQ(share, c.share);
+        break;
+    }
+    EXPECT_NEAR(value, c.value, 1e-12);
+    // Nothing to measure: a region outside the list.
+    value = -1;
+    EXPECT_EQ(engine.GridaneComputePolygonRegionPctStd(1, value), 0);
+    EXPECT_EQ(value, 0.0);
+  }
+}
+
 TEST(GridaneBackgroundMap, PixelHues) {
   struct Case {
     std::int32_t r, g, b, hue;
