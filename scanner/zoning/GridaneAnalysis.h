@@ -574,6 +574,10 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
                                     std::uint8_t value);
   // The polygon list reordered row by row, left to right (slides), or
   // column by column, top to bottom (negatives); -1 without work arrays.
+  // Polygon `index`'s outline becomes that of its convex smear; -1 (also
+  // in m_error) on a failure, the region then without outline.
+  std::int32_t GridaneConvexSmearPolygonRegion(std::unique_ptr<RegionPolygon>* regions,
+                                               std::int32_t index);
   std::int32_t GridaneOrganizeSlides();
   std::int32_t GridaneOrganizeNegatives();
   // Measures of polygon `index` over its scan lines (0 with the output 0

@@ -72,6 +72,40 @@ std::int32_t GridaneAnalysis::GridaneFattenEdgeMap(std::uint8_t* map, std::int32
   return m_error = 0;
 }
 
+std::int32_t GridaneAnalysis::GridaneConvexSmearPolygonRegion(
+    std::unique_ptr<RegionPolygon>* regions, std::int32_t index) {
+  if (index < 0 || m_width <= 0 || m_height <= 0 || !regions[index]) return m_error = 0;
+  RegionPolygon& r = *regions[index];
+  const std::int64_t pixels = std::int64_t(m_width) * m_height;
+  std::unique_ptr<std::uint8_t[]> pad = GridaneAllocate<std::uint8_t>(pixels);
+  if (!pad) return m_error = -1;
+  std::fill(pad.get(), pad.get() + pixels, m_white);
+  if (r.Pyrange && r.Xcoordinates) {
+    GridaneWriteToScratchpadFromScanLineSegments(pad.get(), r.Pyrange.get(), r.Xcoordinates.get(),
+                                                 m_width, m_height, 0, 0, m_black);
+  }
+  GridaneConvexSmearScratchpad(pad.get(), m_width, m_height, m_black, 0, m_width, 0, m_height);
+  // The smeared shape traced again from the region's old top row.
+  ClearOutline(r);
+  std::int32_t start = std::clamp(r.Ymin, 0, m_height - 1), count = 0;
+  m_error = GridaneCountVerticesInMap(start, pad.get(), m_width, m_height, count);
+  if (m_error < 0 || count <= 4) return m_error = -1;
+  std::unique_ptr<std::int32_t[]> xs = GridaneAllocate<std::int32_t>(count);
+  std::unique_ptr<std::int32_t[]> ys = xs ? GridaneAllocate<std::int32_t>(count) : nullptr;
+  if (!ys) return m_error = -1;
+  m_error =
+      GridaneMakeVerticesFromMap(start, pad.get(), m_width, m_height, count, xs.get(), ys.get());
+  if (m_error < 0) return m_error = -1;
+  ScanLines lines;
+  if (BuildScanLines(xs.get(), ys.get(), count, m_height, lines) != 0) return m_error = -1;
+  if (CopyOutline(r, lines.pyrange.get(), m_height, lines.xcoordinates.get(), lines.nxcoordinates,
+                  xs.get(), ys.get(), count) != 0) {
+    return m_error = -1;
+  }
+  GridaneCalculateBBoxFromVertices(xs.get(), ys.get(), count, r.Xmin, r.Xmax, r.Ymin, r.Ymax);
+  return m_error = 0;
+}
+
 std::int32_t GridaneAnalysis::OrganizeInLines(bool rows) {
   const std::int32_t n = m_number_of_polygon_regions;
   if (n <= 0 || !m_polygon_regions) return m_error = 0;

@@ -569,6 +569,44 @@ TEST(GridaneShaping, SlideAndNegativeOrdering) {
   }
 }
 
+TEST(GridaneShaping, TheConvexSmearOfARegion) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> xs, ys;  // the outline; empty: no outline
+    std::int32_t result;
+    std::vector<std::int32_t> box;  // after
+    std::int32_t size;              // of the new scan lines
+  };
+  const Case cases[] = {
+      // A U: its rows are filled across, a rectangle.
+      {"a U becomes its rectangle",
+       {10, 14, 14, 26, 26, 30, 30, 10, 10},
+       {10, 10, 36, 36, 10, 10, 40, 40, 10},
+       0,
+       {10, 30, 10, 40},
+       20 * 30},
+      {"a rectangle stays", {10, 30, 30, 10, 10}, {10, 10, 40, 40, 10}, 0, {10, 30, 10, 40}, 600},
+      {"nothing to trace", {}, {}, -1, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page(50, 60);
+    GridaneAnalysis engine;
+    page.Take(engine);
+    auto list = std::make_unique<std::unique_ptr<RegionPolygon>[]>(1);
+    list[0] = c.xs.empty() ? std::make_unique<RegionPolygon>() : Outline(c.xs, c.ys, 50, 60);
+    ASSERT_EQ(engine.GridaneConvexSmearPolygonRegion(list.get(), 0), c.result);
+    EXPECT_EQ(engine.m_error, c.result);
+    if (c.result != 0) continue;
+    const RegionPolygon& r = *list[0];
+    EXPECT_EQ((std::vector<std::int32_t>{r.Xmin, r.Xmax, r.Ymin, r.Ymax}), c.box);
+    std::int32_t size = 0;
+    GridaneAnalysis::GridaneCalculateSizeInPixels(r.Pyrange.get(), 50, 60, r.Xcoordinates.get(),
+                                                  size);
+    EXPECT_EQ(size, c.size);
+  }
+}
+
 TEST(GridaneShaping, TheGreyMeasuresOfARegion) {
   enum Measure { kWhite, kDeviation, kNonblack };
   struct Case {
