@@ -578,6 +578,10 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   // in m_error) on a failure, the region then without outline.
   std::int32_t GridaneConvexSmearPolygonRegion(std::unique_ptr<RegionPolygon>* regions,
                                                std::int32_t index);
+  // The slide and negative finders' hand-over: the polygon list becomes
+  // the full-region list (as the document regionalization makes it), or,
+  // without polygons, the full regions there are finished.
+  std::int32_t GridaneSlidesNegativesPerformRegionalization();
   std::int32_t GridaneOrganizeSlides();
   std::int32_t GridaneOrganizeNegatives();
   // Measures of polygon `index` over its scan lines (0 with the output 0
@@ -863,6 +867,8 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
  private:
   // The polygon ordering: rows of regions (along y) or columns (along x).
   std::int32_t OrganizeInLines(bool rows);
+  // Junk hidden, histograms made, the appropriate regions squared.
+  std::int32_t FinishHandedOverRegions();
   // The 256-bin grey histogram of polygon `index`'s scan lines; false
   // with nothing to measure (m_error 0) or no histogram (m_error -1).
   bool RegionGreyHistogram(std::int32_t index, std::unique_ptr<std::int64_t[]>& histogram);

@@ -607,6 +607,48 @@ TEST(GridaneShaping, TheConvexSmearOfARegion) {
   }
 }
 
+TEST(GridaneShaping, TheHandOverToResultRegions) {
+  struct Case {
+    const char* name;
+    bool polygons;  // two polygons, the second junk; else one full junk region
+    std::int32_t regions;
+    std::vector<bool> hidden;
+  };
+  const Case cases[] = {
+      {"the polygons become result regions", true, 2, {false, true}},
+      {"without polygons the list as it stands", false, 1, {true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page(100, 100);
+    GridaneAnalysis engine;
+    page.Take(engine);
+    engine.m_Skew = 0.01;
+    if (c.polygons) {
+      engine.m_polygon_regions = std::make_unique<std::unique_ptr<RegionPolygon>[]>(2);
+      engine.m_number_of_polygon_regions = 2;
+      engine.m_polygon_regions[0] = Rectangle(10, 10, 40, 40, 100, 100);
+      engine.m_polygon_regions[0]->Photoprobability = 1.0;
+      engine.m_polygon_regions[1] = Rectangle(60, 60, 70, 70, 100, 100);
+      engine.m_polygon_regions[1]->Junkprobability = 1.0;
+    } else {
+      ASSERT_EQ(engine.GridaneAddNonskewedRectangularFullRegionToList(10, 40, 10, 40, 1.0), 0);
+      engine.m_full_regions[0]->Junkprobability = 1.0;
+      engine.m_full_regions[0]->setRegiontype();
+    }
+    ASSERT_EQ(engine.GridaneSlidesNegativesPerformRegionalization(), 0);
+    ASSERT_EQ(engine.m_number_of_full_regions, c.regions);
+    for (std::int32_t i = 0; i < c.regions; ++i) {
+      const RegionFull& f = *engine.m_full_regions[i];
+      EXPECT_EQ(f.Hiddenflag, c.hidden[std::size_t(i)]) << i;
+      if (c.polygons) {
+        EXPECT_EQ(f.Skew, 0.01) << i;
+        EXPECT_EQ(f.Xmin, engine.m_polygon_regions[i]->Xmin) << i;
+      }
+    }
+  }
+}
+
 TEST(GridaneShaping, TheGreyMeasuresOfARegion) {
   enum Measure { kWhite, kDeviation, kNonblack };
   struct Case {
