@@ -33,19 +33,33 @@ std::int32_t GridaneAnalysis::GridaneRectangularizeRegion(std::unique_ptr<Region
   return m_error = 0;
 }
 
+namespace {
+
+// Each run of `value` on one line of `count` pixels `step` apart: `run`
+// gets its first and last index and answers where the scan goes on.
+template <typename Run>
+void ForEachRun(std::uint8_t* line, std::int32_t count, std::int64_t step, std::uint8_t value,
+                Run run) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (line[i * step] != value) continue;
+    std::int32_t end = i;
+    while (end + 1 < count && line[(end + 1) * step] == value) ++end;
+    i = run(i, end);
+  }
+}
+
+}  // namespace
+
 std::int32_t GridaneAnalysis::GridaneThinEdgeMap(std::uint8_t* map, std::int32_t width,
                                                  std::int32_t height, std::uint8_t value) {
   if (map == nullptr || width <= 0 || height <= 0) return m_error = 0;
-  // One line of `count` pixels `step` apart: each run's ends turn white.
+  // Each run's ends turn white; the scan goes on after the run.
   auto thin = [&](std::uint8_t* line, std::int32_t count, std::int64_t step) {
-    for (std::int32_t i = 0; i < count; ++i) {
-      if (line[i * step] != value) continue;
-      std::int32_t end = i;
-      while (end + 1 < count && line[(end + 1) * step] == value) ++end;
-      line[i * step] = m_white;
-      line[end * step] = m_white;
-      i = end;
-    }
+    ForEachRun(line, count, step, value, [&](std::int32_t first, std::int32_t last) {
+      line[first * step] = m_white;
+      line[last * step] = m_white;
+      return last;
+    });
   };
   for (std::int32_t y = 0; y < height; ++y) thin(map + std::int64_t(y) * width, width, 1);
   for (std::int32_t x = 0; x < width; ++x) thin(map + x, height, width);
@@ -58,14 +72,11 @@ std::int32_t GridaneAnalysis::GridaneFattenEdgeMap(std::uint8_t* map, std::int32
   // Each run gains the pixel before and after it; the scan resumes two
   // pixels past the run, beyond the pixel just written.
   auto fatten = [&](std::uint8_t* line, std::int32_t count, std::int64_t step) {
-    for (std::int32_t i = 0; i < count; ++i) {
-      if (line[i * step] != value) continue;
-      std::int32_t end = i;
-      while (end + 1 < count && line[(end + 1) * step] == value) ++end;
-      if (i > 0) line[(i - 1) * step] = value;
-      if (end + 1 < count) line[(end + 1) * step] = value;
-      i = end + 1;
-    }
+    ForEachRun(line, count, step, value, [&](std::int32_t first, std::int32_t last) {
+      if (first > 0) line[(first - 1) * step] = value;
+      if (last + 1 < count) line[(last + 1) * step] = value;
+      return last + 1;
+    });
   };
   for (std::int32_t x = 0; x < width; ++x) fatten(map + x, height, width);
   for (std::int32_t y = 0; y < height; ++y) fatten(map + std::int64_t(y) * width, width, 1);

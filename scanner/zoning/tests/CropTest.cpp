@@ -658,6 +658,7 @@ TEST(GridaneShaping, TheGreyMeasuresOfARegion) {
     std::int32_t black;
     double value, share;  // the outputs (share: the non-black one)
   };
+  const std::vector<std::uint8_t> darkHalf = {10, 10, 10, 10, 10, 100, 100, 200, 200, 100};
   const std::vector<std::uint8_t> mixed = {255, 255, 255, 255, 255, 255, 255, 200, 200, 234};
   const Case cases[] = {
       // Mean 242: from 234 up, 8 of 10 rows.
@@ -670,18 +671,9 @@ TEST(GridaneShaping, TheGreyMeasuresOfARegion) {
        0,
        50.0 / 256,
        0},
-      {"non-black: below 30 is black",
-       {10, 10, 10, 10, 10, 100, 100, 200, 200, 100},
-       kNonblack,
-       30,
-       std::sqrt(0.24) * 100 / 256,
-       0.5},
+      {"non-black: below 30 is black", darkHalf, kNonblack, 30, std::sqrt(0.24) * 100 / 256, 0.5},
       // At most 64: 100 is not black.
-      {"non-black: the limit stops at 64",
-       {10, 10, 10, 10, 10, 100, 100, 200, 200, 100},
-       kNonblack,
-       150,
-       std::sqrt(0.24) * 100 / 256,
+      {"non-black: the limit stops at 64", darkHalf, kNonblack, 150, std::sqrt(0.24) * 100 / 256,
        0.5},
   };
   for (const Case& c : cases) {
